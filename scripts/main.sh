@@ -7,4 +7,4 @@ jobs=$(nproc)
 cmake --preset release
 cmake --build --preset release -j "$jobs"
 # Until the operator examples exist, the main job demonstrates the component runtime.
-ctest --preset release -j "$jobs" -R '^DRX'
+ctest --preset release -j "$jobs" -R '^Host\.'

@@ -1,0 +1,26 @@
+// Host object allocation with a test switch that makes allocations fail.
+//
+// Code whose error path depends on a failed allocation (E_OUTOFMEMORY, a null
+// error object) allocates through DRXNew; tests arm DRXFailAllocationAfter to
+// make a chosen allocation answer null.
+#pragma once
+
+#include <new>
+#include <utility>
+
+// Consumes one allocation permit: false when the armed failure is due now.
+bool DRXAllocationMayProceed() noexcept;
+
+// Arms the switch: `successes` further DRXNew calls succeed, the next one fails,
+// and the switch is disarmed again. A negative value disarms it.
+void DRXFailAllocationAfter(int successes) noexcept;
+
+// Disarms the switch.
+void DRXClearAllocationFailure() noexcept;
+
+// A new T, or null when the allocation fails (or the test switch says so).
+template <class T, class... Args>
+T* DRXNew(Args&&... args) {
+  if (!DRXAllocationMayProceed()) return nullptr;
+  return new (std::nothrow) T(std::forward<Args>(args)...);
+}

@@ -1,0 +1,94 @@
+// Creation of components by class identifier: class factories, the module entry
+// DRXDllGetClassObject and DRXCreateInstance.
+//
+// Modules
+// -------
+// A component module is a shared library that exports
+//     extern "C" HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out);
+// answering E_NOTIMPL for any class identifier but its own, E_OUTOFMEMORY when
+// its class factory cannot be allocated. DRXServeClassObject below is that
+// entry's usual body.
+//
+// DRXCreateInstance finds the module serving a class identifier through the
+// module dictionary written at build time: a text file with one line
+//     <GUID text> <absolute path of the module>
+// per served class (blank lines and lines starting with '#' are skipped; a line
+// whose identifier does not parse is skipped; the first line for an identifier
+// wins). Its path is compiled in (BLX_MODULE_DICTIONARY, <build>/lib/drx_modules.dict)
+// and the environment variable DRX_MODULE_DICTIONARY overrides it. A module is
+// loaded once with dlopen(RTLD_NOW | RTLD_LOCAL) and never unloaded.
+#pragma once
+
+#include "DRXAllocation.h"
+#include "DRXBaseUnknown.h"
+#include "DRXString.h"
+
+class IClassFactory : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(IClassFactory)
+ public:
+  // Creates an instance and asks it for `iid`; the outer object is ignored.
+  virtual HRESULT CreateInstance(DRXBaseUnknown* outer, const IID& iid, void** out) = 0;
+  // Nothing to lock in this runtime; answers S_OK.
+  virtual HRESULT LockServer(int lock) = 0;
+};
+DRX_DECLARE_HANDLE(IClassFactory)
+
+using DRXGetClassObjectFunction = HRESULT (*)(const CLSID& clsid, const IID& iid, void** out);
+
+// Creates an instance of `clsid` answering `iid` into *out (one reference for the
+// caller). The module's code is returned unchanged when the module or its factory
+// fails; E_NOTIMPL when no module serves the class; E_FAIL when the module named
+// by the dictionary cannot be loaded or has no DRXDllGetClassObject (see
+// DRXGetCreateInstanceDiagnostic); E_INVALIDARG for a null `out`. `outer` and
+// `context` are accepted and not used.
+HRESULT DRXCreateInstance(const CLSID& clsid, DRXBaseUnknown* outer, DWORD context, const IID& iid,
+                          void** out);
+
+// Text explaining the last failure of DRXCreateInstance in this process (empty
+// after a success).
+DRXString DRXGetCreateInstanceDiagnostic();
+
+// Serves `clsid` from code already in the process, before the module dictionary
+// is consulted. The first registration of an identifier wins (false otherwise).
+bool DRXRegisterClassObject(const CLSID& clsid, DRXGetClassObjectFunction getClassObject) noexcept;
+
+// Test switches, each for the next DRXCreateInstance only: fail with `code`
+// (*out null), or succeed with S_OK and *out == nullptr. A call that consumes the
+// switch loads nothing.
+void DRXFailNextCreateInstance(HRESULT code) noexcept;
+void DRXSucceedNextCreateInstanceWithNull() noexcept;
+void DRXClearCreateInstanceSwitches() noexcept;
+
+// ---- helpers for modules --------------------------------------------------------
+
+// A class factory that creates `Impl` with its default constructor (allocated
+// through DRXNew), asks it for the interface and releases its own reference.
+template <class Impl>
+class DRXClassFactoryOf : public IClassFactory {
+ public:
+  HRESULT CreateInstance(DRXBaseUnknown* /*outer*/, const IID& iid, void** out) override {
+    if (!out) return E_INVALIDARG;
+    *out = nullptr;
+    Impl* object = DRXNew<Impl>();
+    if (!object) return E_OUTOFMEMORY;
+    const HRESULT hr = object->QueryInterface(iid, out);
+    object->Release();
+    return hr;
+  }
+  HRESULT LockServer(int /*lock*/) override { return S_OK; }
+};
+
+// Body of a module's DRXDllGetClassObject: E_NOTIMPL unless `requested` is
+// `own`; otherwise a new `Factory` asked for `iid` (E_OUTOFMEMORY when it cannot
+// be allocated).
+template <class Factory>
+HRESULT DRXServeClassObject(const CLSID& requested, const CLSID& own, const IID& iid, void** out) {
+  if (!out) return E_INVALIDARG;
+  *out = nullptr;
+  if (requested != own) return E_NOTIMPL;
+  Factory* factory = DRXNew<Factory>();
+  if (!factory) return E_OUTOFMEMORY;
+  const HRESULT hr = factory->QueryInterface(iid, out);
+  factory->Release();
+  return hr;
+}

@@ -1,0 +1,63 @@
+// Setting repositories: small keyed stores of the host, one per name, kept for
+// the life of the process.
+//
+// Each key holds a list of values kept as text (numbers in the "C" locale). A
+// read of a key that holds no value leaves the caller's buffer as it is (the
+// caller's default) and counts as a full read. Commit keeps the current values;
+// Rollback returns to the last committed ones; ResetToAdminValues returns to the
+// administrator values (none unless a test sets them). SaveRepository commits:
+// repositories live in memory only.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DRXHostTypes.h"
+#include "DRXString.h"
+
+class DRXSettingRepository {
+ public:
+  // The repository of that name, created empty on first use; null for an empty
+  // or null name. The host owns it: callers never delete it.
+  static DRXSettingRepository* GetRepository(const char* name, int reserved = 0, int accessType = 1,
+                                             void* controller = nullptr);
+
+  const DRXString& GetName() const noexcept { return name_; }
+
+  // Number of values read (at most `count`); 0 when a stored value does not read
+  // as the requested type, for a null key or buffer, or a non-positive count.
+  int ReadSetting(const char* key, int* values, int count);
+  int ReadSetting(const char* key, double* values, int count);
+  // One text: 1 when read (or kept as the default), 0 otherwise.
+  int ReadSetting(const char* key, DRXString& text);
+
+  // Number of values written; 0 for a null key or buffer or a non-positive count.
+  int WriteSetting(const char* key, const int* values, int count, int flags = 0);
+  int WriteSetting(const char* key, const double* values, int count, int flags = 0);
+  int WriteSetting(const char* key, const DRXString& text, int flags = 0);
+
+  bool HasSetting(const char* key) const;
+  HRESULT RemoveSetting(const char* key);
+
+  HRESULT Commit();
+  HRESULT Rollback();
+  HRESULT ResetToAdminValues();
+  HRESULT SaveRepository();
+
+  // Test support: administrator values, and the next read or write failing.
+  void SetAdminSetting(const char* key, const DRXString& text);
+  static void FailNextRead() noexcept;
+  static void FailNextWrite() noexcept;
+  // Empties every repository (values, committed and administrator values).
+  static void ResetAllForTests();
+
+ private:
+  explicit DRXSettingRepository(const char* name);
+  using Store = std::map<std::string, std::vector<std::string>>;
+
+  DRXString name_;
+  Store current_;
+  Store committed_;
+  Store admin_;
+};

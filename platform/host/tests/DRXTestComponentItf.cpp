@@ -1,0 +1,12 @@
+// Identifiers and interface meta classes of the host runtime's tests.
+#include "DRXTestComponentItf.h"
+
+#define DRX_GUID DRX_GUID_DEFINE
+#include "DRXTestComponent.def"
+#undef DRX_GUID
+
+DRX_IMPLEMENT_INTERFACE(DRXITestGreeter, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(DRXITestCounter, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(DRXITestShape, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(DRXITestCircle, DRXITestShape)
+DRX_IMPLEMENT_INTERFACE(DRXITestUnanswered, DRXBaseUnknown)

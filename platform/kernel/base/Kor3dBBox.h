@@ -1,0 +1,4 @@
+// Kor3dBBox: see Kor3d.h, which holds all of the kernel's 3D values.
+#pragma once
+
+#include "Kor3d.h"
