@@ -1,0 +1,37 @@
+// BLXICkeParmServices: the knowledge-parameter services component, which turns
+// a value into the text the host's knowledge parameter of that kind displays,
+// and its creator BLXCreateCkeParmServices.
+#ifndef BLXICkeParmServices_H
+#define BLXICkeParmServices_H
+
+#include "DRXBaseUnknown.h"
+#include "DRXUnicodeString.h"
+
+#define DRX_GUID DRX_GUID_DECLARE
+#include "BLXCkeParmServicesIdentifiers.def"
+#undef DRX_GUID
+
+class BLXICkeParmServices : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXICkeParmServices)
+public:
+  // Kinds of value.
+  enum ValueKind : int
+  {
+    Length = 0,
+    Angle = 1,
+    Real = 2,
+    Area = 3
+  };
+  // The value (in the host's internal units) as the knowledge parameter of
+  // that kind displays it; empty when it cannot be made.
+  virtual DRXUnicodeString GetValueAsText(int kind, double value) = 0;
+};
+DRX_DECLARE_HANDLE(BLXICkeParmServices)
+
+// Creates the services component through the host's component runtime
+// (CLSID_BLXECkeParmServices). On failure the handle is null and the host's
+// code is returned (E_NOTIMPL while no module serves the class).
+HRESULT BLXCreateCkeParmServices(BLXICkeParmServices_var& services);
+
+#endif

@@ -1,0 +1,60 @@
+// Localization bases of the versioned parameter components: an operator
+// plug-in derives from one of these to add its own version-dependent values to
+// a mapping component. The component owns its localization.
+#ifndef BLXOperatorComponentParametersLocalization_H
+#define BLXOperatorComponentParametersLocalization_H
+
+#include "DRXGuid.h"
+#include "DRXHostTypes.h"
+
+class BLXOperatorComponentParameters;
+class BLXApproximationMappingParameters;
+class BLXCellRestructuringMappingParameters;
+class BLXDataMappingParameters;
+class BLXOpaqueOperationBehaviourParameters;
+
+class BLXOperatorComponentParametersLocalization
+{
+public:
+  BLXOperatorComponentParametersLocalization() = default;
+  // A localization carries no state of this base: copies copy nothing.
+  BLXOperatorComponentParametersLocalization(const BLXOperatorComponentParametersLocalization&) {}
+  BLXOperatorComponentParametersLocalization& operator=(const BLXOperatorComponentParametersLocalization&) { return *this; }
+  virtual ~BLXOperatorComponentParametersLocalization();
+};
+
+// Each Localize receives the component being adapted (already set to the
+// values of its stored version) and the operator's own parameter component
+// (type 0), whose GetVersion() tells the stored version of the operator. It
+// changes the component only through its setters and returns S_OK, or a
+// failure for a version it does not know.
+
+class BLXApproximationMappingParametersLocalization : public BLXOperatorComponentParametersLocalization
+{
+public:
+  virtual HRESULT Localize(BLXApproximationMappingParameters* component,
+                           const BLXOperatorComponentParameters* ownParameters) = 0;
+};
+
+class BLXCellRestructuringMappingParametersLocalization : public BLXOperatorComponentParametersLocalization
+{
+public:
+  virtual HRESULT Localize(BLXCellRestructuringMappingParameters* component,
+                           const BLXOperatorComponentParameters* ownParameters) = 0;
+};
+
+class BLXDataMappingParametersLocalization : public BLXOperatorComponentParametersLocalization
+{
+public:
+  virtual HRESULT Localize(BLXDataMappingParameters* component,
+                           const BLXOperatorComponentParameters* ownParameters) = 0;
+};
+
+class BLXOpaqueOperationBehaviourParametersLocalization : public BLXOperatorComponentParametersLocalization
+{
+public:
+  virtual HRESULT Localize(BLXOpaqueOperationBehaviourParameters* component,
+                           const BLXOperatorComponentParameters* ownParameters) = 0;
+};
+
+#endif

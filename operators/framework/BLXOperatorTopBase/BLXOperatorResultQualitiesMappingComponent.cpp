@@ -1,0 +1,30 @@
+// Result-qualities component (type 4): the quality check runs only for models
+// that stored version 1.
+#include "BLXOperatorResultQualitiesMappingComponent.h"
+
+#include "BLXOperatorComponentIdentifiers.h"
+
+BLXOperatorResultQualitiesMappingComponent::BLXOperatorResultQualitiesMappingComponent()
+    : BLXOperatorComponentParameters(nullptr), _checkEnabled(false)
+{
+}
+
+BLXOperatorResultQualitiesMappingComponent::~BLXOperatorResultQualitiesMappingComponent() = default;
+
+const GUID& BLXOperatorResultQualitiesMappingComponent::ComponentId()
+{
+  return GUID_BLXOperatorResultQualitiesMappingComponent;
+}
+
+const GUID& BLXOperatorResultQualitiesMappingComponent::GetVersionId() const
+{
+  return ComponentId();
+}
+
+HRESULT BLXOperatorResultQualitiesMappingComponent::AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters*)
+{
+  // -1 (no configuration) and 0 (first registered under the environment
+  // switch) both leave the check off.
+  _checkEnabled = (GetVersion() == 1);
+  return S_OK;
+}

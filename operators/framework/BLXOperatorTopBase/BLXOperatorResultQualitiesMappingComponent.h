@@ -1,0 +1,30 @@
+// BLXOperatorResultQualitiesMappingComponent: versioned parameter component of
+// type 4. Decides per model whether an operator checks the qualities of its
+// approximated result: only models whose stored version is exactly 1.
+#ifndef BLXOperatorResultQualitiesMappingComponent_H
+#define BLXOperatorResultQualitiesMappingComponent_H
+
+#include "BLXOperatorComponentParameters.h"
+
+class BLXOperatorResultQualitiesMappingComponent : public BLXOperatorComponentParameters
+{
+public:
+  // Takes no localization.
+  BLXOperatorResultQualitiesMappingComponent();
+  ~BLXOperatorResultQualitiesMappingComponent() override;
+
+  const GUID& GetVersionId() const override;
+  static const GUID& ComponentId();
+  static constexpr short HeadVersion = 1;
+
+  bool CheckOperatorResultQualitiesEnabled() const { return _checkEnabled; }
+
+protected:
+  short GetHeadVersion() const override { return HeadVersion; }
+  HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) override;
+
+private:
+  bool _checkEnabled;
+};
+
+#endif

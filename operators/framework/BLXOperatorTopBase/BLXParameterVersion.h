@@ -1,0 +1,25 @@
+// BLXParameterVersion: the algorithm version of one versioned parameter
+// component (its identifier and a version), as handed to the versioning
+// service and to callers that ask an operator for its versions.
+#ifndef BLXParameterVersion_H
+#define BLXParameterVersion_H
+
+#include "BLXUtlAlgorithmVersioningService.h"
+
+class BLXParameterVersion : public BLXUtlAlgorithmVersion
+{
+public:
+  // componentId must outlive this object: it is static data of a component class.
+  BLXParameterVersion(short version, const GUID* componentId);
+  ~BLXParameterVersion() override;
+
+  short GetVersion() const override { return _version; }
+  // The null identifier when none was given.
+  GUID GetComponentId() const override;
+
+private:
+  short _version;
+  const GUID* _componentId; // not owned
+};
+
+#endif

@@ -1,0 +1,20 @@
+// BLXIAcceleratedSurfaceOperator: operation interface of the accelerated surface operation
+// (interface identifier IID_BLXIAcceleratedSurfaceOperator, component CLSID_BLXFactoryAccessKorAcceleratedSurface;
+// no operator module of this system serves it).
+#ifndef BLXIAcceleratedSurfaceOperator_H
+#define BLXIAcceleratedSurfaceOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIAcceleratedSurfaceOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIAcceleratedSurfaceOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIAcceleratedSurfaceOperator)
+
+#endif

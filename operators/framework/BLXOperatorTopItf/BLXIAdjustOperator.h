@@ -1,0 +1,21 @@
+// BLXIAdjustOperator: operation interface of the adjust operation
+// (interface identifier IID_BLXIAdjustOperator, component CLSID_BLXFactoryAccessKorAdjust;
+// served by the operator module BLXCLAKorAdjust).
+#ifndef BLXIAdjustOperator_H
+#define BLXIAdjustOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIAdjustOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIAdjustOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorAdjust); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXIAdjustOperator)
+
+#endif

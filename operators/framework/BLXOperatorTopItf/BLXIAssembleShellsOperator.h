@@ -1,0 +1,21 @@
+// BLXIAssembleShellsOperator: operation interface of the assemble shells operation
+// (interface identifier IID_BLXIAssembleShellsOperator, component CLSID_BLXFactoryAccessKorAssembleShells;
+// served by the operator module BLXCLAKorAssembleShells).
+#ifndef BLXIAssembleShellsOperator_H
+#define BLXIAssembleShellsOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIAssembleShellsOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIAssembleShellsOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorAssembleShells); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXIAssembleShellsOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXICellRestructuringOperator: operation interface of the cell restructuring operation
+// (interface identifier IID_BLXICellRestructuringOperator, component CLSID_BLXFactoryAccessKorCellRestructuring;
+// no operator module of this system serves it).
+#ifndef BLXICellRestructuringOperator_H
+#define BLXICellRestructuringOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXICellRestructuringOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXICellRestructuringOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXICellRestructuringOperator)
+
+#endif

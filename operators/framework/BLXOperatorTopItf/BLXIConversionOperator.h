@@ -1,0 +1,20 @@
+// BLXIConversionOperator: operation interface of the conversion operation
+// (interface identifier IID_BLXIConversionOperator, component CLSID_BLXFactoryAccessKorConversion;
+// no operator module of this system serves it).
+#ifndef BLXIConversionOperator_H
+#define BLXIConversionOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIConversionOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIConversionOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIConversionOperator)
+
+#endif

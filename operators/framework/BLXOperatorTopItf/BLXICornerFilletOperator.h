@@ -1,0 +1,20 @@
+// BLXICornerFilletOperator: operation interface of the corner fillet operation
+// (interface identifier IID_BLXICornerFilletOperator, component CLSID_BLXFactoryAccessKorCornerFillet;
+// no operator module of this system serves it).
+#ifndef BLXICornerFilletOperator_H
+#define BLXICornerFilletOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXICornerFilletOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXICornerFilletOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXICornerFilletOperator)
+
+#endif

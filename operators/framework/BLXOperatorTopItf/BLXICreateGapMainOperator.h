@@ -1,0 +1,20 @@
+// BLXICreateGapMainOperator: operation interface of the create gap main operation
+// (interface identifier IID_BLXICreateGapMainOperator, component CLSID_BLXFactoryAccessKorCreateGapMain;
+// no operator module of this system serves it).
+#ifndef BLXICreateGapMainOperator_H
+#define BLXICreateGapMainOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXICreateGapMainOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXICreateGapMainOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXICreateGapMainOperator)
+
+#endif

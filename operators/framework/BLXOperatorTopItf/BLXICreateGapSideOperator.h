@@ -1,0 +1,20 @@
+// BLXICreateGapSideOperator: operation interface of the create gap side operation
+// (interface identifier IID_BLXICreateGapSideOperator, component CLSID_BLXFactoryAccessKorCreateGapSide;
+// no operator module of this system serves it).
+#ifndef BLXICreateGapSideOperator_H
+#define BLXICreateGapSideOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXICreateGapSideOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXICreateGapSideOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXICreateGapSideOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXICurveBlendOperator: operation interface of the curve blend operation
+// (interface identifier IID_BLXICurveBlendOperator, component CLSID_BLXFactoryAccessKorCurveBlend;
+// no operator module of this system serves it).
+#ifndef BLXICurveBlendOperator_H
+#define BLXICurveBlendOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXICurveBlendOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXICurveBlendOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXICurveBlendOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXICurveOffsetOperator: operation interface of the curve offset operation
+// (interface identifier IID_BLXICurveOffsetOperator, component CLSID_BLXFactoryAccessKorCurveOffset;
+// no operator module of this system serves it).
+#ifndef BLXICurveOffsetOperator_H
+#define BLXICurveOffsetOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXICurveOffsetOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXICurveOffsetOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXICurveOffsetOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXIDiagDeviationOperator: operation interface of the diag deviation operation
+// (interface identifier IID_BLXIDiagDeviationOperator, component CLSID_BLXFactoryAccessKorDiagDeviation;
+// no operator module of this system serves it).
+#ifndef BLXIDiagDeviationOperator_H
+#define BLXIDiagDeviationOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIDiagDeviationOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIDiagDeviationOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIDiagDeviationOperator)
+
+#endif

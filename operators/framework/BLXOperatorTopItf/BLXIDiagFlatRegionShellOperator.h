@@ -1,0 +1,21 @@
+// BLXIDiagFlatRegionShellOperator: operation interface of the diag flat region shell operation
+// (interface identifier IID_BLXIDiagFlatRegionShellOperator, component CLSID_BLXFactoryAccessKorDiagFlatRegionShell;
+// served by the operator module BLXCLAKorDiagFlatRegionShell).
+#ifndef BLXIDiagFlatRegionShellOperator_H
+#define BLXIDiagFlatRegionShellOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIDiagFlatRegionShellOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIDiagFlatRegionShellOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorDiagFlatRegionShell); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXIDiagFlatRegionShellOperator)
+
+#endif

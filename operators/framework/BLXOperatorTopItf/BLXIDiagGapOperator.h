@@ -1,0 +1,20 @@
+// BLXIDiagGapOperator: operation interface of the diag gap operation
+// (interface identifier IID_BLXIDiagGapOperator, component CLSID_BLXFactoryAccessKorDiagGap;
+// no operator module of this system serves it).
+#ifndef BLXIDiagGapOperator_H
+#define BLXIDiagGapOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIDiagGapOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIDiagGapOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIDiagGapOperator)
+
+#endif

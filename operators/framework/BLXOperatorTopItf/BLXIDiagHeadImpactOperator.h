@@ -1,0 +1,21 @@
+// BLXIDiagHeadImpactOperator: operation interface of the diag head impact operation
+// (interface identifier IID_BLXIDiagHeadImpactOperator, component CLSID_BLXFactoryAccessKorDiagHeadImpact;
+// served by the operator module BLXCLAKorDiagHeadImpact).
+#ifndef BLXIDiagHeadImpactOperator_H
+#define BLXIDiagHeadImpactOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIDiagHeadImpactOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIDiagHeadImpactOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorDiagHeadImpact); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXIDiagHeadImpactOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXIDiagIsoCurvatureOperator: operation interface of the diag iso curvature operation
+// (interface identifier IID_BLXIDiagIsoCurvatureOperator, component CLSID_BLXFactoryAccessKorDiagIsoCurvature;
+// no operator module of this system serves it).
+#ifndef BLXIDiagIsoCurvatureOperator_H
+#define BLXIDiagIsoCurvatureOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIDiagIsoCurvatureOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIDiagIsoCurvatureOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIDiagIsoCurvatureOperator)
+
+#endif

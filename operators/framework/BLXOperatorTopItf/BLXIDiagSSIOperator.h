@@ -1,0 +1,20 @@
+// BLXIDiagSSIOperator: operation interface of the diag ssi operation
+// (interface identifier IID_BLXIDiagSSIOperator, component CLSID_BLXFactoryAccessKorDiagSSI;
+// no operator module of this system serves it).
+#ifndef BLXIDiagSSIOperator_H
+#define BLXIDiagSSIOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIDiagSSIOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIDiagSSIOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIDiagSSIOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXIExtrapolationFeatOperator: operation interface of the extrapolation feat operation
+// (interface identifier IID_BLXIExtrapolationFeatOperator, component CLSID_BLXFactoryAccessKorExtrapolationFeat;
+// no operator module of this system serves it).
+#ifndef BLXIExtrapolationFeatOperator_H
+#define BLXIExtrapolationFeatOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIExtrapolationFeatOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIExtrapolationFeatOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIExtrapolationFeatOperator)
+
+#endif

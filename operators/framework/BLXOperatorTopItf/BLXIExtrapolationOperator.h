@@ -1,0 +1,20 @@
+// BLXIExtrapolationOperator: operation interface of the extrapolation operation
+// (interface identifier IID_BLXIExtrapolationOperator, component CLSID_BLXFactoryAccessKorExtrapolation;
+// no operator module of this system serves it).
+#ifndef BLXIExtrapolationOperator_H
+#define BLXIExtrapolationOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIExtrapolationOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIExtrapolationOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIExtrapolationOperator)
+
+#endif

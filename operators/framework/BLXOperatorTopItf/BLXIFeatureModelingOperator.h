@@ -1,0 +1,20 @@
+// BLXIFeatureModelingOperator: operation interface of the feature modeling operation
+// (interface identifier IID_BLXIFeatureModelingOperator, component CLSID_BLXFactoryAccessKorFeatureModeling;
+// no operator module of this system serves it).
+#ifndef BLXIFeatureModelingOperator_H
+#define BLXIFeatureModelingOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIFeatureModelingOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIFeatureModelingOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIFeatureModelingOperator)
+
+#endif

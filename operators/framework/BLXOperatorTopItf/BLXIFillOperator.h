@@ -1,0 +1,21 @@
+// BLXIFillOperator: operation interface of the fill operation
+// (interface identifier IID_BLXIFillOperator, component CLSID_BLXFactoryAccessKorFill;
+// served by the operator module BLXCLAKorFill).
+#ifndef BLXIFillOperator_H
+#define BLXIFillOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIFillOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIFillOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorFill); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXIFillOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXIFilletFlangeOperator: operation interface of the fillet flange operation
+// (interface identifier IID_BLXIFilletFlangeOperator, component CLSID_BLXFactoryAccessKorFilletFlange;
+// no operator module of this system serves it).
+#ifndef BLXIFilletFlangeOperator_H
+#define BLXIFilletFlangeOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIFilletFlangeOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIFilletFlangeOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIFilletFlangeOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXIFilletOperator: operation interface of the fillet operation
+// (interface identifier IID_BLXIFilletOperator, component CLSID_BLXFactoryAccessKorFillet;
+// no operator module of this system serves it).
+#ifndef BLXIFilletOperator_H
+#define BLXIFilletOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIFilletOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIFilletOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIFilletOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXIFlangeOperator: operation interface of the flange operation
+// (interface identifier IID_BLXIFlangeOperator, component CLSID_BLXFactoryAccessKorFlange;
+// no operator module of this system serves it).
+#ifndef BLXIFlangeOperator_H
+#define BLXIFlangeOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIFlangeOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIFlangeOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIFlangeOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXIGlobalBlendOperator: operation interface of the global blend operation
+// (interface identifier IID_BLXIGlobalBlendOperator, component CLSID_BLXFactoryAccessKorGlobalBlend;
+// no operator module of this system serves it).
+#ifndef BLXIGlobalBlendOperator_H
+#define BLXIGlobalBlendOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIGlobalBlendOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIGlobalBlendOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIGlobalBlendOperator)
+
+#endif

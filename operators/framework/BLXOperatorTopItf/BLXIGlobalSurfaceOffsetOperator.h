@@ -1,0 +1,21 @@
+// BLXIGlobalSurfaceOffsetOperator: operation interface of the global surface offset operation
+// (interface identifier IID_BLXIGlobalSurfaceOffsetOperator, component CLSID_BLXFactoryAccessKorGlobalSurfaceOffset;
+// served by the operator module BLXCLAKorGlobalSurfaceOffset).
+#ifndef BLXIGlobalSurfaceOffsetOperator_H
+#define BLXIGlobalSurfaceOffsetOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIGlobalSurfaceOffsetOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIGlobalSurfaceOffsetOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorGlobalSurfaceOffset); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXIGlobalSurfaceOffsetOperator)
+
+#endif

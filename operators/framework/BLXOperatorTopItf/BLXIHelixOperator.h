@@ -1,0 +1,20 @@
+// BLXIHelixOperator: operation interface of the helix operation
+// (interface identifier IID_BLXIHelixOperator, component CLSID_BLXFactoryAccessKorHelix;
+// no operator module of this system serves it).
+#ifndef BLXIHelixOperator_H
+#define BLXIHelixOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIHelixOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIHelixOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIHelixOperator)
+
+#endif

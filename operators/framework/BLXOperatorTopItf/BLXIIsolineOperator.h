@@ -1,0 +1,21 @@
+// BLXIIsolineOperator: operation interface of the isoline operation
+// (interface identifier IID_BLXIIsolineOperator, component CLSID_BLXFactoryAccessKorIsoline;
+// served by the operator module BLXCLAKorIsoline).
+#ifndef BLXIIsolineOperator_H
+#define BLXIIsolineOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIIsolineOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIIsolineOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorIsoline); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXIIsolineOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXILoftOperator: operation interface of the loft operation
+// (interface identifier IID_BLXILoftOperator, component CLSID_BLXFactoryAccessKorLoft;
+// no operator module of this system serves it).
+#ifndef BLXILoftOperator_H
+#define BLXILoftOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXILoftOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXILoftOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXILoftOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXIMergeBodiesOperator: operation interface of the merge bodies operation
+// (interface identifier IID_BLXIMergeBodiesOperator, component CLSID_BLXFactoryAccessMergeBodies;
+// no operator module of this system serves it).
+#ifndef BLXIMergeBodiesOperator_H
+#define BLXIMergeBodiesOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIMergeBodiesOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIMergeBodiesOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIMergeBodiesOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXIMoveOperator: operation interface of the move operation
+// (interface identifier IID_BLXIMoveOperator, component CLSID_BLXFactoryAccessKorMove;
+// no operator module of this system serves it).
+#ifndef BLXIMoveOperator_H
+#define BLXIMoveOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIMoveOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIMoveOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIMoveOperator)
+
+#endif

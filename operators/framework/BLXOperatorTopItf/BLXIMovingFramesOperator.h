@@ -1,0 +1,21 @@
+// BLXIMovingFramesOperator: operation interface of the moving frames operation
+// (interface identifier IID_BLXIMovingFramesOperator, component CLSID_BLXFactoryAccessKorMovingFrames;
+// served by the operator module BLXCLAKorMovingFrames).
+#ifndef BLXIMovingFramesOperator_H
+#define BLXIMovingFramesOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIMovingFramesOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIMovingFramesOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorMovingFrames); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXIMovingFramesOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXIOrderOperator: operation interface of the order operation
+// (interface identifier IID_BLXIOrderOperator, component CLSID_BLXFactoryAccessKorOrder;
+// no operator module of this system serves it).
+#ifndef BLXIOrderOperator_H
+#define BLXIOrderOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIOrderOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIOrderOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIOrderOperator)
+
+#endif

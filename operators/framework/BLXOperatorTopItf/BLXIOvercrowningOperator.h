@@ -1,0 +1,21 @@
+// BLXIOvercrowningOperator: operation interface of the overcrowning operation
+// (interface identifier IID_BLXIOvercrowningOperator, component CLSID_BLXFactoryAccessKorOvercrowning;
+// served by the operator module BLXCLAKorOvercrowning).
+#ifndef BLXIOvercrowningOperator_H
+#define BLXIOvercrowningOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIOvercrowningOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIOvercrowningOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorOvercrowning); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXIOvercrowningOperator)
+
+#endif

@@ -1,0 +1,21 @@
+// BLXIPatchFromCurvesOperator: operation interface of the patch from curves operation
+// (interface identifier IID_BLXIPatchFromCurvesOperator, component CLSID_BLXFactoryAccessKorPatchFromCurves;
+// served by the operator module BLXCLAKorPatchFromCurves).
+#ifndef BLXIPatchFromCurvesOperator_H
+#define BLXIPatchFromCurvesOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIPatchFromCurvesOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIPatchFromCurvesOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorPatchFromCurves); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXIPatchFromCurvesOperator)
+
+#endif

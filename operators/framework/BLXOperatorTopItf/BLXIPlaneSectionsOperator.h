@@ -1,0 +1,20 @@
+// BLXIPlaneSectionsOperator: operation interface of the plane sections operation
+// (interface identifier IID_BLXIPlaneSectionsOperator, component CLSID_BLXFactoryAccessKorPlaneSections;
+// no operator module of this system serves it).
+#ifndef BLXIPlaneSectionsOperator_H
+#define BLXIPlaneSectionsOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIPlaneSectionsOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIPlaneSectionsOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIPlaneSectionsOperator)
+
+#endif

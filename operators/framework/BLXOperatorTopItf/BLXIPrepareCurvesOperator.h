@@ -1,0 +1,20 @@
+// BLXIPrepareCurvesOperator: operation interface of the prepare curves operation
+// (interface identifier IID_BLXIPrepareCurvesOperator, component CLSID_BLXFactoryAccessKorPrepareCurves;
+// no operator module of this system serves it).
+#ifndef BLXIPrepareCurvesOperator_H
+#define BLXIPrepareCurvesOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIPrepareCurvesOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIPrepareCurvesOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIPrepareCurvesOperator)
+
+#endif

@@ -1,0 +1,21 @@
+// BLXIRefitOperator: operation interface of the refit operation
+// (interface identifier IID_BLXIRefitOperator, component CLSID_BLXFactoryAccessKorRefit;
+// served by the operator module BLXCLAKorRefit).
+#ifndef BLXIRefitOperator_H
+#define BLXIRefitOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIRefitOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIRefitOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorRefit); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXIRefitOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXIRevolSurfaceOperator: operation interface of the revol surface operation
+// (interface identifier IID_BLXIRevolSurfaceOperator, component CLSID_BLXFactoryAccessKorRevolSurface;
+// no operator module of this system serves it).
+#ifndef BLXIRevolSurfaceOperator_H
+#define BLXIRevolSurfaceOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIRevolSurfaceOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIRevolSurfaceOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIRevolSurfaceOperator)
+
+#endif

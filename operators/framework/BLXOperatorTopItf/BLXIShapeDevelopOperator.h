@@ -1,0 +1,20 @@
+// BLXIShapeDevelopOperator: operation interface of the shape develop operation
+// (interface identifier IID_BLXIShapeDevelopOperator, component CLSID_BLXFactoryAccessKorShapeDevelop;
+// no operator module of this system serves it).
+#ifndef BLXIShapeDevelopOperator_H
+#define BLXIShapeDevelopOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIShapeDevelopOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIShapeDevelopOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIShapeDevelopOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXIShapeMappingOperator: operation interface of the shape mapping operation
+// (interface identifier IID_BLXIShapeMappingOperator, component CLSID_BLXFactoryAccessKorShapeMapping;
+// no operator module of this system serves it).
+#ifndef BLXIShapeMappingOperator_H
+#define BLXIShapeMappingOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIShapeMappingOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIShapeMappingOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIShapeMappingOperator)
+
+#endif

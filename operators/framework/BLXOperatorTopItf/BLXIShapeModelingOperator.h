@@ -1,0 +1,20 @@
+// BLXIShapeModelingOperator: operation interface of the shape modeling operation
+// (interface identifier IID_BLXIShapeModelingOperator, component CLSID_BLXFactoryAccessKorShapeModeling;
+// no operator module of this system serves it).
+#ifndef BLXIShapeModelingOperator_H
+#define BLXIShapeModelingOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIShapeModelingOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIShapeModelingOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIShapeModelingOperator)
+
+#endif

@@ -1,0 +1,21 @@
+// BLXISmoothingOperator: operation interface of the smoothing operation
+// (interface identifier IID_BLXISmoothingOperator, component CLSID_BLXFactoryAccessKorSmoothing;
+// served by the operator module BLXCLAKorSmoothing).
+#ifndef BLXISmoothingOperator_H
+#define BLXISmoothingOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXISmoothingOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXISmoothingOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorSmoothing); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXISmoothingOperator)
+
+#endif

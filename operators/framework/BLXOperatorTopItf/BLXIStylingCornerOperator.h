@@ -1,0 +1,20 @@
+// BLXIStylingCornerOperator: operation interface of the styling corner operation
+// (interface identifier IID_BLXIStylingCornerOperator, component CLSID_BLXFactoryAccessKorStylingCorner;
+// no operator module of this system serves it).
+#ifndef BLXIStylingCornerOperator_H
+#define BLXIStylingCornerOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXIStylingCornerOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXIStylingCornerOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXIStylingCornerOperator)
+
+#endif

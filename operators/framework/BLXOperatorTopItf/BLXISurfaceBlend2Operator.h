@@ -1,0 +1,20 @@
+// BLXISurfaceBlend2Operator: operation interface of the surface blend2 operation
+// (interface identifier IID_BLXISurfaceBlend2Operator, component CLSID_BLXFactoryAccessKorSurfaceBlend2;
+// no operator module of this system serves it).
+#ifndef BLXISurfaceBlend2Operator_H
+#define BLXISurfaceBlend2Operator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXISurfaceBlend2Operator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXISurfaceBlend2Operator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXISurfaceBlend2Operator)
+
+#endif

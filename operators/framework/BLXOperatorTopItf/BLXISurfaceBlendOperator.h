@@ -1,0 +1,20 @@
+// BLXISurfaceBlendOperator: operation interface of the surface blend operation
+// (interface identifier IID_BLXISurfaceBlendOperator, component CLSID_BLXFactoryAccessKorSurfaceBlend;
+// no operator module of this system serves it).
+#ifndef BLXISurfaceBlendOperator_H
+#define BLXISurfaceBlendOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXISurfaceBlendOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXISurfaceBlendOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXISurfaceBlendOperator)
+
+#endif

@@ -1,0 +1,20 @@
+// BLXISurfaceCheckerNoneTopOperator: operation interface of the surface checker none top operation
+// (interface identifier IID_BLXISurfaceCheckerNoneTopOperator, component CLSID_BLXFactoryAccessKorSurfaceCheckerNoneTop;
+// no operator module of this system serves it).
+#ifndef BLXISurfaceCheckerNoneTopOperator_H
+#define BLXISurfaceCheckerNoneTopOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXISurfaceCheckerNoneTopOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXISurfaceCheckerNoneTopOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXISurfaceCheckerNoneTopOperator)
+
+#endif

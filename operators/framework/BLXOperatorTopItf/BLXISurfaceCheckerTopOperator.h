@@ -1,0 +1,20 @@
+// BLXISurfaceCheckerTopOperator: operation interface of the surface checker top operation
+// (interface identifier IID_BLXISurfaceCheckerTopOperator, component CLSID_BLXFactoryAccessKorSurfaceCheckerTop;
+// no operator module of this system serves it).
+#ifndef BLXISurfaceCheckerTopOperator_H
+#define BLXISurfaceCheckerTopOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXISurfaceCheckerTopOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXISurfaceCheckerTopOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXISurfaceCheckerTopOperator)
+
+#endif

@@ -1,0 +1,21 @@
+// BLXISurfaceConversionOperator: operation interface of the surface conversion operation
+// (interface identifier IID_BLXISurfaceConversionOperator, component CLSID_BLXFactoryAccessKorSurfaceConversion;
+// served by the operator module BLXCLAKorSurfaceConversion).
+#ifndef BLXISurfaceConversionOperator_H
+#define BLXISurfaceConversionOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXISurfaceConversionOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXISurfaceConversionOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorSurfaceConversion); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXISurfaceConversionOperator)
+
+#endif

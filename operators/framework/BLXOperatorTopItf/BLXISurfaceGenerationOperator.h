@@ -1,0 +1,21 @@
+// BLXISurfaceGenerationOperator: operation interface of the surface generation operation
+// (interface identifier IID_BLXISurfaceGenerationOperator, component CLSID_BLXFactoryAccessKorSurfaceGeneration;
+// served by the operator module BLXCLAKorSurfaceGeneration).
+#ifndef BLXISurfaceGenerationOperator_H
+#define BLXISurfaceGenerationOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXISurfaceGenerationOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXISurfaceGenerationOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorSurfaceGeneration); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXISurfaceGenerationOperator)
+
+#endif

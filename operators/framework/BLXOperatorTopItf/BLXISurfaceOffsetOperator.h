@@ -1,0 +1,20 @@
+// BLXISurfaceOffsetOperator: operation interface of the surface offset operation
+// (interface identifier IID_BLXISurfaceOffsetOperator, component CLSID_BLXFactoryAccessKorSurfaceOffset;
+// no operator module of this system serves it).
+#ifndef BLXISurfaceOffsetOperator_H
+#define BLXISurfaceOffsetOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXISurfaceOffsetOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXISurfaceOffsetOperator)
+
+public:
+  // No operator module of this system serves this operation; a module
+  // outside it may, under its class identifier.
+};
+DRX_DECLARE_HANDLE(BLXISurfaceOffsetOperator)
+
+#endif

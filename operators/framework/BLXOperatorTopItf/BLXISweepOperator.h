@@ -1,0 +1,21 @@
+// BLXISweepOperator: operation interface of the sweep operation
+// (interface identifier IID_BLXISweepOperator, component CLSID_BLXFactoryAccessKorSweep;
+// served by the operator module BLXCLAKorSweep).
+#ifndef BLXISweepOperator_H
+#define BLXISweepOperator_H
+
+#include "BLXOperatorIdentifiers.h"
+#include "DRXBaseUnknown.h"
+
+class BLXISweepOperator : public DRXBaseUnknown
+{
+  DRX_DECLARE_INTERFACE(BLXISweepOperator)
+
+public:
+  // The operation's own methods follow the base slots in the order of the
+  // operator that implements them (BLXCLAKorSweep); they are declared
+  // together with that operator.
+};
+DRX_DECLARE_HANDLE(BLXISweepOperator)
+
+#endif
