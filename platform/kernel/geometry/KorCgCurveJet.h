@@ -1,0 +1,4 @@
+// KorCgCurveJet and KorCgSurfaceJet: declared in KorCgJets.h.
+#pragma once
+
+#include "KorCgJets.h"

@@ -1,0 +1,162 @@
+// Private numeric helpers of the geometry library: Gauss-Legendre rules and the
+// banded least-squares fit onto a B-spline basis (Eigen, kept private).
+#include "KorSbNumeric.h"
+
+#include <Eigen/Dense>
+#include <Eigen/Sparse>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace korsb_num {
+
+void gauss_legendre(int n, const double*& nodes, const double*& weights)
+{
+  struct Rule {
+    std::vector<double> x, w;
+  };
+  static std::map<int, Rule> cache;  // filled once per n; the library runs on one thread
+  if (n < 1) n = 1;
+  auto it = cache.find(n);
+  if (it == cache.end()) {
+    Rule r;
+    r.x.resize(n);
+    r.w.resize(n);
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < (n + 1) / 2; ++i) {
+      double z = std::cos(pi * (i + 0.75) / (n + 0.5));
+      double pp = 1.0;
+      for (int iter = 0; iter < 100; ++iter) {
+        double p1 = 1.0, p2 = 0.0;
+        for (int j = 1; j <= n; ++j) {
+          const double p3 = p2;
+          p2 = p1;
+          p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
+        }
+        pp = n * (z * p1 - p2) / (z * z - 1.0);
+        const double z1 = z;
+        z = z1 - p1 / pp;
+        if (std::fabs(z - z1) < 1e-16) break;
+      }
+      if (n == 1) { z = 0.0; pp = 1.0; }
+      r.x[i] = -z;
+      r.x[n - 1 - i] = z;
+      const double w = (n == 1) ? 2.0 : 2.0 / ((1.0 - z * z) * pp * pp);
+      r.w[i] = w;
+      r.w[n - 1 - i] = w;
+    }
+    it = cache.emplace(n, std::move(r)).first;
+  }
+  nodes = it->second.x.data();
+  weights = it->second.w.data();
+}
+
+std::vector<double> merged_breaks(const KorSbQrtBSpline& b1, const KorSbQrtBSpline* b2, double a, double b)
+{
+  std::vector<double> v;
+  v.push_back(a);
+  v.push_back(b);
+  auto add = [&](const KorSbQrtBSpline& bs) {
+    const size_t nb = bs.n_bp();
+    if (bs.is_periodic() && nb >= 2) {
+      const double T = bs.period();
+      const double s = bs.start_param();
+      const long k0 = static_cast<long>(std::floor((a - s) / T)) - 1;
+      const long k1 = static_cast<long>(std::ceil((b - s) / T)) + 1;
+      for (long k = k0; k <= k1; ++k)
+        for (size_t i = 0; i + 1 < nb; ++i) {
+          const double x = bs.bp_val(i) + static_cast<double>(k) * T;
+          if (x > a && x < b) v.push_back(x);
+        }
+      return;
+    }
+    for (size_t i = 0; i < nb; ++i) {
+      const double x = bs.bp_val(i);
+      if (x > a && x < b) v.push_back(x);
+    }
+  };
+  add(b1);
+  if (b2) add(*b2);
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  return v;
+}
+
+bool fit(const KorSbQrtBSpline& basis, int dim, const std::vector<double>& breaks, int per,
+         const std::function<void(double, double*)>& f, const std::vector<char>& free, double* coef)
+{
+  const int p = basis.degree();
+  const size_t n = basis.n_coeff();
+  std::vector<long> unknown(n, -1);
+  long nf = 0;
+  for (size_t j = 0; j < n; ++j)
+    if (free[j]) unknown[j] = nf++;
+  if (nf == 0) return true;
+
+  const double* gx;
+  const double* gw;
+  gauss_legendre(per, gx, gw);
+
+  std::vector<Eigen::Triplet<double>> trip;
+  Eigen::MatrixXd rhs = Eigen::MatrixXd::Zero(nf, dim);
+  std::vector<double> val(static_cast<size_t>(dim));
+  double N[KORSB_MAX_DEGREE + 1];
+  size_t idx[KORSB_MAX_DEGREE + 1];
+  std::vector<char> used(static_cast<size_t>(nf), 0);
+
+  for (size_t s = 0; s + 1 < breaks.size(); ++s) {
+    const double a = breaks[s], b = breaks[s + 1];
+    if (!(b > a)) continue;
+    // skip intervals where no free coefficient acts
+    basis.eval_basis(0.5 * (a + b), 0, N, idx, KorEvalFromRight);
+    bool any = false;
+    for (int j = 0; j <= p; ++j) any = any || free[idx[j]];
+    if (!any) continue;
+    for (int g = 0; g < per; ++g) {
+      const double t = 0.5 * (a + b) + 0.5 * (b - a) * gx[g];
+      const double w = 0.5 * (b - a) * gw[g];
+      basis.eval_basis(t, 0, N, idx, KorEvalFromRight);
+      f(t, val.data());
+      for (int j = 0; j <= p; ++j)
+        if (!free[idx[j]])
+          for (int d = 0; d < dim; ++d) val[d] -= N[j] * coef[idx[j] * dim + d];
+      for (int j = 0; j <= p; ++j) {
+        const long r = unknown[idx[j]];
+        if (r < 0) continue;
+        used[r] = 1;
+        for (int d = 0; d < dim; ++d) rhs(r, d) += w * N[j] * val[d];
+        for (int k = 0; k <= p; ++k) {
+          const long c = unknown[idx[k]];
+          if (c < 0) continue;
+          trip.emplace_back(r, c, w * N[j] * N[k]);
+        }
+      }
+    }
+  }
+  for (long r = 0; r < nf; ++r)
+    if (!used[r]) return false;
+  Eigen::SparseMatrix<double> M(nf, nf);
+  M.setFromTriplets(trip.begin(), trip.end());
+  Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(M);
+  Eigen::MatrixXd x;
+  bool ok = solver.info() == Eigen::Success;
+  if (ok) {
+    x = solver.solve(rhs);
+    ok = solver.info() == Eigen::Success && x.allFinite();
+  }
+  if (!ok) {
+    Eigen::MatrixXd D(M);
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(D);
+    if (qr.rank() < nf) return false;
+    x = qr.solve(rhs);
+    if (!x.allFinite()) return false;
+  }
+  for (size_t j = 0; j < n; ++j)
+    if (unknown[j] >= 0)
+      for (int d = 0; d < dim; ++d) coef[j * dim + d] = x(unknown[j], d);
+  return true;
+}
+
+}  // namespace korsb_num
