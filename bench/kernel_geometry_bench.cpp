@@ -1,0 +1,180 @@
+// Benchmarks of the kernel geometry stand-in on a bicubic 20 x 20 B-spline
+// surface (one core): random-uv point evaluation, position with first
+// partials, grid evaluation reusing the basis, seeded and global closest
+// points, and the least-squares fit of 400 x 400 gridded samples onto 40 x 40
+// poles. Counters report items per second (points, or samples for the fit).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "KelCgDist.h"
+#include "KorApFit.h"
+#include "KorCgSplineSurface.h"
+
+namespace {
+
+constexpr int kPoles = 20;
+constexpr std::size_t kBatch = 4096;
+
+// Clamped uniform bicubic basis with n coefficients over [0, 1].
+KorSbQrtBSpline uniform_basis(int degree, int n) {
+  return KorSbQrtBSpline(degree, KorInterval(0.0, 1.0), static_cast<size_t>(n - degree + 1), 1);
+}
+
+// A wavy bicubic 20 x 20 surface over [0, 1]^2 (fixed seed).
+const KorCgSplineSurface& test_surface() {
+  static const KorCgSplineSurface surface = [] {
+    std::mt19937 gen(20240611);
+    std::uniform_real_distribution<double> noise(-0.05, 0.05);
+    KorArray<Kor3dPoint> pts;
+    for (int j = 0; j < kPoles; ++j)
+      for (int i = 0; i < kPoles; ++i) {
+        const double x = i / (kPoles - 1.0), y = j / (kPoles - 1.0);
+        pts.append(Kor3dPoint(x + noise(gen), y + noise(gen), 0.2 * std::sin(3.0 * x) * std::cos(2.0 * y) + noise(gen)));
+      }
+    const KorSbQrtBSpline b = uniform_basis(3, kPoles);
+    return KorCgSplineSurface(b, b, pts, nullptr, true);
+  }();
+  return surface;
+}
+
+std::vector<double> random_params(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> dist(0.0, 1.0);
+  std::vector<double> out(n);
+  for (double& x : out) x = dist(gen);
+  return out;
+}
+
+void BM_PointEvalRandomUV(benchmark::State& state) {
+  const KorCgSplineSurface& s = test_surface();
+  const std::vector<double> u = random_params(kBatch, 1), v = random_params(kBatch, 2);
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < kBatch; ++k) {
+      Kor3dPoint p = s.point_at(u[k], v[k]);
+      benchmark::DoNotOptimize(p);
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBatch);
+}
+BENCHMARK(BM_PointEvalRandomUV);
+
+void BM_PointAndFirstDerivs(benchmark::State& state) {
+  const KorCgSplineSurface& s = test_surface();
+  const std::vector<double> u = random_params(kBatch, 3), v = random_params(kBatch, 4);
+  double out[9];
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < kBatch; ++k) {
+      s.evaluate_derivs(u[k], v[k], 1, out);
+      benchmark::DoNotOptimize(out);
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBatch);
+}
+BENCHMARK(BM_PointAndFirstDerivs);
+
+void BM_GridEvalReusedBasis(benchmark::State& state) {
+  const KorCgSplineSurface& s = test_surface();
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  std::vector<double> params(n);
+  for (std::size_t i = 0; i < n; ++i) params[i] = i / (n - 1.0);
+  const KorSbGridBasis gu(s.basis_u(), params.data(), n, 0), gv(s.basis_v(), params.data(), n, 0);
+  std::vector<double> out(3 * n * n);
+  for (auto _ : state) {
+    s.evaluate_grid(gu, gv, out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n * n));
+}
+BENCHMARK(BM_GridEvalReusedBasis)->Arg(100)->Arg(400);
+
+// Points 0.02 off the surface along its normal, seeds 0.02 away in uv.
+struct ProjectionCase {
+  std::vector<Kor3dPoint> points;
+  std::vector<KorUVPar> seeds;
+};
+
+const ProjectionCase& projection_case() {
+  static const ProjectionCase pc = [] {
+    ProjectionCase c;
+    const KorCgSplineSurface& s = test_surface();
+    const std::vector<double> u = random_params(kBatch, 5), v = random_params(kBatch, 6);
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<double> off(-0.02, 0.02);
+    for (std::size_t k = 0; k < kBatch; ++k) {
+      const double uu = 0.05 + 0.9 * u[k], vv = 0.05 + 0.9 * v[k];
+      const KorUVPar uv(uu, vv);
+      c.points.push_back(s.position(uv) + s.normal(uv) * 0.02);
+      c.seeds.emplace_back(uu + off(gen), vv + off(gen));
+    }
+    return c;
+  }();
+  return pc;
+}
+
+void BM_ClosestPointSeeded(benchmark::State& state) {
+  const KorCgSplineSurface& s = test_surface();
+  const ProjectionCase& pc = projection_case();
+  KorUVPar uv;
+  double d = 0.0;
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < kBatch; ++k) {
+      KelCgSrfDistPt(&s, pc.points[k], 1e-6, uv, d, pc.seeds[k]);
+      benchmark::DoNotOptimize(uv);
+      benchmark::DoNotOptimize(d);
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBatch);
+  state.counters["time_per_point"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBatch,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ClosestPointSeeded);
+
+void BM_ClosestPointGlobal(benchmark::State& state) {
+  const KorCgSplineSurface& s = test_surface();
+  const ProjectionCase& pc = projection_case();
+  KorUVPar uv;
+  double d = 0.0;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    KelCgSrfDistPt(&s, pc.points[k], 1e-6, uv, d);
+    benchmark::DoNotOptimize(uv);
+    k = (k + 1) % kBatch;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_ClosestPointGlobal);
+
+void BM_GridFit400To40(benchmark::State& state) {
+  constexpr std::size_t n = 400;
+  std::vector<double> us(n);
+  for (std::size_t i = 0; i < n; ++i) us[i] = i / (n - 1.0);
+  std::vector<double> values(3 * n * n);
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = 0; i < n; ++i) {
+      double* p = values.data() + 3 * (i + j * n);
+      p[0] = us[i];
+      p[1] = us[j];
+      p[2] = 0.3 * std::sin(4.0 * us[i]) * std::cos(3.0 * us[j]) + 0.05 * std::sin(25.0 * us[i] * us[j]);
+    }
+  const KorSbQrtBSpline b = uniform_basis(3, 40);
+  KorSbQrt2Spline spline(b, b, 3);
+  KorApFitReport report;
+  for (auto _ : state) {
+    const KorResult r = korap_fit_surface_grid(spline, n, us.data(), n, us.data(), values.data(), {}, &report);
+    if (r.failed()) state.SkipWithError(r.message().c_str());
+    benchmark::DoNotOptimize(spline.coeff_data());
+  }
+  state.counters["max_deviation"] = report.max_deviation;
+  state.counters["time_per_fit"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n * n));
+}
+BENCHMARK(BM_GridFit400To40)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,778 @@
+// Closest points of curves and surfaces to a point (seeded Newton and global
+// sampling plus Newton), closest-approach pairs of curves and of polylines,
+// and line-surface intersection.
+#include "KelCgDist.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "KorApEval.h"
+
+using korap::CurvePoint;
+using korap::SurfaceEvaluator;
+
+namespace {
+
+constexpr int kMaxIterations = 40;
+constexpr int kMaxHalvings = 12;
+constexpr std::size_t kMaxStarts = 8;
+
+double tolerance_of(double eps) { return eps > 0.0 && std::isfinite(eps) ? eps : Kor3dResObj::same_point_tol(); }
+
+bool finite(const Kor3dPoint& p) { return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()); }
+
+KorResult fail(const char* where, const char* what) {
+  return KorResult::failure(KorString(where) + ": " + what);
+}
+
+KorResult curve_range(const KorCgCurve* c, const KorInterval* interval, double& lo, double& hi) {
+  if (!c || !c->is_valid()) return KorResult::failure("invalid curve");
+  if (interval) {
+    if (interval->is_empty() || !std::isfinite(interval->start()) || !std::isfinite(interval->end()))
+      return KorResult::failure("empty or invalid interval");
+    lo = interval->start();
+    hi = interval->end();
+  } else {
+    lo = c->start_param();
+    hi = c->end_param();
+  }
+  if (!std::isfinite(lo) || !std::isfinite(hi) || hi < lo) return KorResult::failure("invalid curve range");
+  return KorResult::success();
+}
+
+// ------------------------------------------------------------ curve Newton
+
+struct CurveHit {
+  double t = 0.0;
+  double d2 = std::numeric_limits<double>::infinity();
+  int iterations = 0;
+  bool converged = false;
+  bool boundary = false;
+};
+
+// Safeguarded Newton on f(t) = C'(t).(C(t) - P) within [lo, hi].
+CurveHit curve_newton(const KorCgCurve& c, const Kor3dPoint& P, double t, double lo, double hi, double tol) {
+  CurveHit h;
+  t = std::clamp(t, lo, hi);
+  CurvePoint e = korap::eval_curve(c, t);
+  double d2 = (e.p - P).sq_length();
+  for (int it = 0; it < kMaxIterations; ++it) {
+    h.iterations = it + 1;
+    const Kor3dVector F = e.p - P;
+    const double g2 = e.d1.sq_length();
+    if (!(g2 > 0.0)) break;  // a point of zero speed: stay
+    const double f = e.d1 % F;
+    if (std::fabs(f) <= tol * std::sqrt(g2)) {
+      h.converged = true;
+      break;
+    }
+    const double fp = (e.d2 % F) + g2;
+    const bool newton = fp > 1e-9 * g2;
+    double dt = newton ? -f / fp : -f / g2;
+    double tn = std::clamp(t + dt, lo, hi);
+    if (tn == t) {  // blocked at an end of the range
+      h.converged = true;
+      h.boundary = true;
+      break;
+    }
+    CurvePoint en = korap::eval_curve(c, tn);
+    double dn = (en.p - P).sq_length();
+    if (!newton) {
+      // Concave here (near a farthest point): the gradient step is only a
+      // direction; stretch it while the distance keeps falling.
+      for (int k = 0; k < kMaxHalvings && dn < d2; ++k) {
+        const double t2 = std::clamp(t + 2.0 * dt, lo, hi);
+        const CurvePoint e2 = korap::eval_curve(c, t2);
+        const double d2n = (e2.p - P).sq_length();
+        if (!(d2n < dn) || t2 == tn) break;
+        dt *= 2.0;
+        tn = t2;
+        en = e2;
+        dn = d2n;
+      }
+    }
+    for (int k = 0; k < kMaxHalvings && dn > d2; ++k) {
+      dt *= 0.5;
+      tn = std::clamp(t + dt, lo, hi);
+      en = korap::eval_curve(c, tn);
+      dn = (en.p - P).sq_length();
+    }
+    if (dn > d2) {  // no descent left: t is the minimum within rounding
+      h.converged = true;
+      break;
+    }
+    const double moved = (en.p - e.p).length();
+    t = tn;
+    e = en;
+    d2 = dn;
+    if (moved <= tol) {
+      h.converged = true;
+      break;
+    }
+  }
+  h.t = t;
+  h.d2 = d2;
+  h.boundary = h.boundary || t == lo || t == hi;
+  return h;
+}
+
+bool better(double d2a, double ta, double d2b, double tb) {
+  // Equal within rounding: the smaller parameter wins.
+  const double scale = 1e-12 * std::max(1.0, std::max(d2a, d2b));
+  if (std::fabs(d2a - d2b) <= scale) return ta < tb;
+  return d2a < d2b;
+}
+
+// Indices of local minima of a sampled sequence (ends count with one side).
+std::vector<std::size_t> local_minima(const std::vector<double>& d2) {
+  std::vector<std::size_t> out;
+  const std::size_t n = d2.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool left = i == 0 || d2[i] <= d2[i - 1];
+    const bool right = i + 1 == n || d2[i] <= d2[i + 1];
+    if (left && right) out.push_back(i);
+  }
+  std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) { return d2[a] < d2[b]; });
+  return out;
+}
+
+void fill_info(KelCgDistInfo* info, int iterations, int starts, bool converged, bool boundary) {
+  if (!info) return;
+  info->iterations = iterations;
+  info->n_starts = starts;
+  info->converged = converged;
+  info->on_boundary = boundary;
+}
+
+// ------------------------------------------------------------ surface Newton
+
+struct SurfaceHit {
+  double u = 0.0, v = 0.0;
+  double d2 = std::numeric_limits<double>::infinity();
+  Kor3dPoint foot;
+  int iterations = 0;
+  bool converged = false;
+  bool boundary = false;
+};
+
+inline double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Safeguarded Newton on the gradient of |S(u, v) - P|^2 / 2 inside the box.
+SurfaceHit surface_newton(const SurfaceEvaluator& ev, const Kor3dPoint& P, double u, double v, const KorUVPar& lo,
+                          const KorUVPar& hi, double tol) {
+  SurfaceHit h;
+  u = std::clamp(u, lo.u(), hi.u());
+  v = std::clamp(v, lo.v(), hi.v());
+  double buf[2][18];
+  double* e = buf[0];
+  double* en = buf[1];
+  ev.eval2(u, v, e);
+  const double* pd = P.data();
+  double F[3] = {e[0] - pd[0], e[1] - pd[1], e[2] - pd[2]};
+  double d2 = dot3(F, F);
+  for (int it = 0; it < kMaxIterations; ++it) {
+    h.iterations = it + 1;
+    const double* Su = e + 3;
+    const double* Sv = e + 6;
+    const double guu = dot3(Su, Su), gvv = dot3(Sv, Sv), guv = dot3(Su, Sv);
+    const double gu = dot3(Su, F), gv = dot3(Sv, F);
+    // Stationary (the components pointing out of the box do not count).
+    const bool u_blocked = (u <= lo.u() && gu > 0.0) || (u >= hi.u() && gu < 0.0);
+    const bool v_blocked = (v <= lo.v() && gv > 0.0) || (v >= hi.v() && gv < 0.0);
+    const bool u_ok = u_blocked || std::fabs(gu) <= tol * std::sqrt(guu);
+    const bool v_ok = v_blocked || std::fabs(gv) <= tol * std::sqrt(gvv);
+    if (u_ok && v_ok) {
+      h.converged = true;
+      break;
+    }
+    const double h00 = guu + dot3(e + 9, F), h01 = guv + dot3(e + 12, F), h11 = gvv + dot3(e + 15, F);
+    double du = 0.0, dv = 0.0;
+    if (u_blocked && !v_blocked) {
+      dv = -gv / (h11 > 0.1 * gvv ? h11 : gvv);
+    } else if (v_blocked && !u_blocked) {
+      du = -gu / (h00 > 0.1 * guu ? h00 : guu);
+    } else {
+      const double det = h00 * h11 - h01 * h01;
+      if (h00 > 0.0 && det > 1e-12 * (guu * gvv + 1e-300)) {
+        du = -(h11 * gu - h01 * gv) / det;
+        dv = -(h00 * gv - h01 * gu) / det;
+      } else {
+        // Not convex here: Gauss-Newton with a little damping.
+        const double damp = 1e-9 * (guu + gvv) + 1e-300;
+        const double a = guu + damp, b = guv, c = gvv + damp;
+        const double dg = a * c - b * b;
+        if (!(dg > 0.0)) break;
+        du = -(c * gu - b * gv) / dg;
+        dv = -(a * gv - b * gu) / dg;
+      }
+    }
+    double un = std::clamp(u + du, lo.u(), hi.u());
+    double vn = std::clamp(v + dv, lo.v(), hi.v());
+    if (un == u && vn == v) {
+      h.converged = true;
+      break;
+    }
+    {
+      // A step that moves the point by less than the tolerance is taken to
+      // first order: near the solution Newton's error is the square of the
+      // step, far below the tolerance, and the evaluation is saved.
+      const double mu = un - u, mv = vn - v;
+      double lin[3];
+      for (int c = 0; c < 3; ++c) lin[c] = Su[c] * mu + Sv[c] * mv;
+      if (dot3(lin, lin) <= tol * tol) {
+        u = un;
+        v = vn;
+        for (int c = 0; c < 3; ++c) {
+          e[c] += lin[c];
+          F[c] += lin[c];
+        }
+        d2 = dot3(F, F);
+        h.converged = true;
+        break;
+      }
+    }
+    ev.eval2(un, vn, en);
+    double Fn[3] = {en[0] - pd[0], en[1] - pd[1], en[2] - pd[2]};
+    double dn = dot3(Fn, Fn);
+    for (int k = 0; k < kMaxHalvings && dn > d2; ++k) {
+      du *= 0.5;
+      dv *= 0.5;
+      un = std::clamp(u + du, lo.u(), hi.u());
+      vn = std::clamp(v + dv, lo.v(), hi.v());
+      ev.eval2(un, vn, en);
+      for (int c = 0; c < 3; ++c) Fn[c] = en[c] - pd[c];
+      dn = dot3(Fn, Fn);
+    }
+    if (dn > d2) {
+      h.converged = true;
+      break;
+    }
+    const double mx = en[0] - e[0], my = en[1] - e[1], mz = en[2] - e[2];
+    const double moved2 = mx * mx + my * my + mz * mz;
+    u = un;
+    v = vn;
+    std::swap(e, en);
+    for (int c = 0; c < 3; ++c) F[c] = Fn[c];
+    d2 = dn;
+    if (moved2 <= tol * tol) {
+      h.converged = true;
+      break;
+    }
+  }
+  h.u = u;
+  h.v = v;
+  h.d2 = d2;
+  h.foot = Kor3dPoint(e[0], e[1], e[2]);
+  h.boundary = u == lo.u() || u == hi.u() || v == lo.v() || v == hi.v();
+  return h;
+}
+
+bool surface_better(const SurfaceHit& a, const SurfaceHit& b) {
+  const double scale = 1e-12 * std::max(1.0, std::max(a.d2, b.d2));
+  if (std::fabs(a.d2 - b.d2) <= scale) return a.u < b.u || (a.u == b.u && a.v < b.v);
+  return a.d2 < b.d2;
+}
+
+KorResult surface_box(const KorCgSurface* s, KorUVPar& lo, KorUVPar& hi) {
+  if (!s || !s->is_valid()) return KorResult::failure("invalid surface");
+  lo = s->uv_min();
+  hi = s->uv_max();
+  if (!std::isfinite(lo.u()) || !std::isfinite(lo.v()) || !std::isfinite(hi.u()) || !std::isfinite(hi.v()) ||
+      hi.u() < lo.u() || hi.v() < lo.v())
+    return KorResult::failure("invalid surface range");
+  return KorResult::success();
+}
+
+// Local minima of a sampled grid (u fastest), best first.
+std::vector<std::size_t> grid_minima(const std::vector<double>& d2, std::size_t nu, std::size_t nv) {
+  std::vector<std::size_t> out;
+  for (std::size_t j = 0; j < nv; ++j)
+    for (std::size_t i = 0; i < nu; ++i) {
+      const double d = d2[i + j * nu];
+      bool minimum = true;
+      for (int dj = -1; dj <= 1 && minimum; ++dj)
+        for (int di = -1; di <= 1; ++di) {
+          if (!di && !dj) continue;
+          const long ii = static_cast<long>(i) + di, jj = static_cast<long>(j) + dj;
+          if (ii < 0 || jj < 0 || ii >= static_cast<long>(nu) || jj >= static_cast<long>(nv)) continue;
+          if (d2[static_cast<std::size_t>(ii) + static_cast<std::size_t>(jj) * nu] < d) {
+            minimum = false;
+            break;
+          }
+        }
+      if (minimum) out.push_back(i + j * nu);
+    }
+  std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) { return d2[a] < d2[b]; });
+  return out;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ curve / point
+
+KorResult KelCgCrvDistPt(const KorCgCurve* curve, const Kor3dPoint& point, double eps, double& t, double& distance,
+                         double t0, const KorInterval* interval, KelCgDistInfo* info) {
+  const char* where = "KelCgCrvDistPt";
+  double lo = 0.0, hi = 0.0;
+  const KorResult r = curve_range(curve, interval, lo, hi);
+  if (r.failed()) return fail(where, r.message().c_str());
+  if (!finite(point)) return fail(where, "non-finite point");
+  if (!std::isfinite(t0)) return fail(where, "non-finite start parameter");
+  const double tol = 1e-3 * tolerance_of(eps);
+  const CurveHit h = curve_newton(*curve, point, t0, lo, hi, tol);
+  t = h.t;
+  distance = std::sqrt(h.d2);
+  fill_info(info, h.iterations, 1, h.converged, h.boundary);
+  return KorResult::success();
+}
+
+KorResult KelCgCrvDistPt(const KorCgCurve* curve, const Kor3dPoint& point, double eps, double& t, double& distance,
+                         const KorInterval* interval, KelCgDistInfo* info) {
+  const char* where = "KelCgCrvDistPt";
+  double lo = 0.0, hi = 0.0;
+  const KorResult r = curve_range(curve, interval, lo, hi);
+  if (r.failed()) return fail(where, r.message().c_str());
+  if (!finite(point)) return fail(where, "non-finite point");
+  const double tol = 1e-3 * tolerance_of(eps);
+  const std::vector<double> ts = korap::curve_samples(*curve, lo, hi);
+  std::vector<double> d2(ts.size());
+  for (std::size_t i = 0; i < ts.size(); ++i) d2[i] = (curve->position(ts[i]) - point).sq_length();
+  const std::vector<std::size_t> starts = local_minima(d2);
+  CurveHit best;
+  // The best sample is the fallback answer.
+  for (std::size_t i = 0; i < ts.size(); ++i)
+    if (better(d2[i], ts[i], best.d2, best.t)) {
+      best.t = ts[i];
+      best.d2 = d2[i];
+      best.boundary = ts[i] == lo || ts[i] == hi;
+    }
+  int n_starts = 0;
+  for (std::size_t k = 0; k < starts.size() && k < kMaxStarts; ++k) {
+    const CurveHit h = curve_newton(*curve, point, ts[starts[k]], lo, hi, tol);
+    ++n_starts;
+    if (better(h.d2, h.t, best.d2, best.t) || (h.d2 <= best.d2 && !best.converged)) best = h;
+  }
+  t = best.t;
+  distance = std::sqrt(best.d2);
+  fill_info(info, best.iterations, n_starts, best.converged, best.boundary);
+  return KorResult::success();
+}
+
+// ------------------------------------------------------------ surface / point
+
+KorResult KelCgSrfDistPt(const KorCgSurface* surface, const Kor3dPoint& point, double eps, KorUVPar& uv,
+                         double& distance, const KorUVPar& start, Kor3dPoint* foot, KelCgDistInfo* info) {
+  const char* where = "KelCgSrfDistPt";
+  KorUVPar lo, hi;
+  const KorResult r = surface_box(surface, lo, hi);
+  if (r.failed()) return fail(where, r.message().c_str());
+  if (!finite(point)) return fail(where, "non-finite point");
+  if (!std::isfinite(start.u()) || !std::isfinite(start.v())) return fail(where, "non-finite start parameter");
+  const SurfaceEvaluator ev(*surface);
+  const SurfaceHit h = surface_newton(ev, point, start.u(), start.v(), lo, hi, 1e-3 * tolerance_of(eps));
+  uv = KorUVPar(h.u, h.v);
+  distance = std::sqrt(h.d2);
+  if (foot) *foot = h.foot;
+  fill_info(info, h.iterations, 1, h.converged, h.boundary);
+  return KorResult::success();
+}
+
+KorResult KelCgSrfDistPt(const KorCgSurface* surface, const Kor3dPoint& point, double eps, KorUVPar& uv,
+                         double& distance, Kor3dPoint* foot, KelCgDistInfo* info) {
+  const char* where = "KelCgSrfDistPt";
+  KorUVPar lo, hi;
+  const KorResult r = surface_box(surface, lo, hi);
+  if (r.failed()) return fail(where, r.message().c_str());
+  if (!finite(point)) return fail(where, "non-finite point");
+  const double tol = 1e-3 * tolerance_of(eps);
+  const SurfaceEvaluator ev(*surface);
+  const std::vector<double> us = korap::surface_samples(*surface, 0);
+  const std::vector<double> vs = korap::surface_samples(*surface, 1);
+  std::vector<double> pts;
+  ev.grid(us, vs, pts);
+  std::vector<double> d2(us.size() * vs.size());
+  for (std::size_t k = 0; k < d2.size(); ++k) {
+    const double dx = pts[3 * k] - point.x(), dy = pts[3 * k + 1] - point.y(), dz = pts[3 * k + 2] - point.z();
+    d2[k] = dx * dx + dy * dy + dz * dz;
+  }
+  const std::vector<std::size_t> starts = grid_minima(d2, us.size(), vs.size());
+  SurfaceHit best;
+  if (!starts.empty()) {
+    const std::size_t k = starts.front();
+    best.u = us[k % us.size()];
+    best.v = vs[k / us.size()];
+    best.d2 = d2[k];
+    best.foot = Kor3dPoint(pts[3 * k], pts[3 * k + 1], pts[3 * k + 2]);
+  }
+  int n_starts = 0;
+  for (std::size_t s = 0; s < starts.size() && s < kMaxStarts; ++s) {
+    const std::size_t k = starts[s];
+    const SurfaceHit h = surface_newton(ev, point, us[k % us.size()], vs[k / us.size()], lo, hi, tol);
+    ++n_starts;
+    if (surface_better(h, best) || (h.d2 <= best.d2 && !best.converged)) best = h;
+  }
+  uv = KorUVPar(best.u, best.v);
+  distance = std::sqrt(best.d2);
+  if (foot) *foot = best.foot;
+  fill_info(info, best.iterations, n_starts, best.converged, best.boundary);
+  return KorResult::success();
+}
+
+// ------------------------------------------------------------ curve / curve
+
+KorResult KelCgCrvDistCrv(const KorCgCurve* a, const KorCgCurve* b, double tol, KorArray<double>& par_a,
+                          KorArray<double>& par_b, KorArray<double>& dist, KelCgDistInfo* info) {
+  const char* where = "KelCgCrvDistCrv";
+  double alo = 0, ahi = 0, blo = 0, bhi = 0;
+  KorResult r = curve_range(a, nullptr, alo, ahi);
+  if (r.failed()) return fail(where, r.message().c_str());
+  r = curve_range(b, nullptr, blo, bhi);
+  if (r.failed()) return fail(where, r.message().c_str());
+  const double same = tolerance_of(tol);
+  const double ntol = 1e-3 * std::min(same, Kor3dResObj::same_point_tol());
+  par_a.clear();
+  par_b.clear();
+  dist.clear();
+
+  const std::vector<double> sa = korap::curve_samples(*a, alo, ahi);
+  const std::vector<double> sb = korap::curve_samples(*b, blo, bhi);
+  std::vector<Kor3dPoint> pa(sa.size()), pb(sb.size());
+  for (std::size_t i = 0; i < sa.size(); ++i) pa[i] = a->position(sa[i]);
+  for (std::size_t j = 0; j < sb.size(); ++j) pb[j] = b->position(sb[j]);
+  std::vector<double> d2(sa.size() * sb.size());
+  for (std::size_t j = 0; j < sb.size(); ++j)
+    for (std::size_t i = 0; i < sa.size(); ++i) d2[i + j * sa.size()] = pa[i].sq_distance(pb[j]);
+  const std::vector<std::size_t> starts = grid_minima(d2, sa.size(), sb.size());
+
+  struct Pair {
+    double s, t, d;
+    Kor3dPoint p, q;
+  };
+  std::vector<Pair> found;
+  int total_iterations = 0;
+  for (std::size_t k = 0; k < starts.size() && k < 64; ++k) {
+    double s = sa[starts[k] % sa.size()], t = sb[starts[k] / sa.size()];
+    CurvePoint A = korap::eval_curve(*a, s), B = korap::eval_curve(*b, t);
+    double f2 = (A.p - B.p).sq_length();
+    for (int it = 0; it < kMaxIterations; ++it) {
+      ++total_iterations;
+      const Kor3dVector F = A.p - B.p;
+      const double gs = A.d1 % F, gt = -(B.d1 % F);
+      const double h00 = (A.d1 % A.d1) + (A.d2 % F), h11 = (B.d1 % B.d1) - (B.d2 % F), h01 = -(A.d1 % B.d1);
+      const double det = h00 * h11 - h01 * h01;
+      double ds, dt;
+      if (h00 > 0.0 && det > 1e-12 * ((A.d1 % A.d1) * (B.d1 % B.d1) + 1e-300)) {
+        ds = -(h11 * gs - h01 * gt) / det;
+        dt = -(h00 * gt - h01 * gs) / det;
+      } else {
+        const double a00 = (A.d1 % A.d1) + 1e-300, a11 = (B.d1 % B.d1) + 1e-300;
+        ds = -gs / a00;
+        dt = -gt / a11;
+      }
+      double sn = std::clamp(s + ds, alo, ahi), tn = std::clamp(t + dt, blo, bhi);
+      if (sn == s && tn == t) break;
+      CurvePoint An = korap::eval_curve(*a, sn), Bn = korap::eval_curve(*b, tn);
+      double fn = (An.p - Bn.p).sq_length();
+      for (int h = 0; h < kMaxHalvings && fn > f2; ++h) {
+        ds *= 0.5;
+        dt *= 0.5;
+        sn = std::clamp(s + ds, alo, ahi);
+        tn = std::clamp(t + dt, blo, bhi);
+        An = korap::eval_curve(*a, sn);
+        Bn = korap::eval_curve(*b, tn);
+        fn = (An.p - Bn.p).sq_length();
+      }
+      if (fn > f2) break;
+      const double moved = std::max((An.p - A.p).length(), (Bn.p - B.p).length());
+      s = sn;
+      t = tn;
+      A = An;
+      B = Bn;
+      f2 = fn;
+      if (moved <= ntol) break;
+    }
+    const Pair pr{s, t, std::sqrt(f2), A.p, B.p};
+    bool duplicate = false;
+    for (Pair& q : found)
+      if (q.p.distance(pr.p) <= same && q.q.distance(pr.q) <= same) {
+        if (pr.d < q.d) q = pr;
+        duplicate = true;
+        break;
+      }
+    if (!duplicate) found.push_back(pr);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Pair& x, const Pair& y) {
+    return x.d < y.d || (x.d == y.d && x.s < y.s);
+  });
+  for (const Pair& pr : found) {
+    par_a.append(pr.s);
+    par_b.append(pr.t);
+    dist.append(pr.d);
+  }
+  fill_info(info, total_iterations, static_cast<int>(std::min<std::size_t>(starts.size(), 64)), true, false);
+  return KorResult::success();
+}
+
+// ------------------------------------------------------------ polyline / polyline
+
+namespace {
+// Closest points of segments [p0, p1] and [q0, q1]: fractions s, t in [0, 1].
+void segment_segment(const Kor3dPoint& p0, const Kor3dPoint& p1, const Kor3dPoint& q0, const Kor3dPoint& q1,
+                     double& s, double& t) {
+  const Kor3dVector d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
+  const double a = d1 % d1, e = d2 % d2, f = d2 % r;
+  const double tiny = 1e-300;
+  if (a <= tiny && e <= tiny) {
+    s = t = 0.0;
+    return;
+  }
+  if (a <= tiny) {
+    s = 0.0;
+    t = std::clamp(f / e, 0.0, 1.0);
+    return;
+  }
+  const double c = d1 % r;
+  if (e <= tiny) {
+    t = 0.0;
+    s = std::clamp(-c / a, 0.0, 1.0);
+    return;
+  }
+  const double b = d1 % d2;
+  const double denom = a * e - b * b;
+  s = denom > 1e-14 * a * e ? std::clamp((b * f - c * e) / denom, 0.0, 1.0) : 0.0;
+  t = (b * s + f) / e;
+  if (t < 0.0) {
+    t = 0.0;
+    s = std::clamp(-c / a, 0.0, 1.0);
+  } else if (t > 1.0) {
+    t = 1.0;
+    s = std::clamp((b - c) / a, 0.0, 1.0);
+  }
+}
+}  // namespace
+
+KorResult KelCgPlgnDistPlgn(const KorArray<Kor3dPoint>& a, const KorArray<Kor3dPoint>& b, double tol,
+                            KorArray<double>& sq_dist, KorArray<int>& seg_a, KorArray<double>& par_a,
+                            KorArray<int>& seg_b, KorArray<double>& par_b) {
+  sq_dist.clear();
+  seg_a.clear();
+  par_a.clear();
+  seg_b.clear();
+  par_b.clear();
+  if (a.size() < 2 || b.size() < 2) return KorResult::failure("KelCgPlgnDistPlgn: a polyline needs two points");
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!finite(a[i])) return KorResult::failure("KelCgPlgnDistPlgn: non-finite point");
+  for (std::size_t j = 0; j < b.size(); ++j)
+    if (!finite(b[j])) return KorResult::failure("KelCgPlgnDistPlgn: non-finite point");
+  const double same = tolerance_of(tol);
+  const std::size_t na = a.size() - 1, nb = b.size() - 1;
+  std::vector<double> S(na * nb), T(na * nb), D(na * nb);
+  for (std::size_t j = 0; j < nb; ++j)
+    for (std::size_t i = 0; i < na; ++i) {
+      double s, t;
+      segment_segment(a[i], a[i + 1], b[j], b[j + 1], s, t);
+      const std::size_t k = i + j * na;
+      S[k] = s;
+      T[k] = t;
+      D[k] = (Kor3dPoint::interpolate(a[i], a[i + 1], s) - Kor3dPoint::interpolate(b[j], b[j + 1], t)).sq_length();
+    }
+  const std::vector<std::size_t> minima = grid_minima(D, na, nb);
+  struct Pair {
+    double d2;
+    int i, j;
+    double s, t;
+    Kor3dPoint p, q;
+  };
+  std::vector<Pair> found;
+  for (std::size_t k : minima) {
+    const int i = static_cast<int>(k % na), j = static_cast<int>(k / na);
+    const Pair pr{D[k], i, j, S[k], T[k], Kor3dPoint::interpolate(a[i], a[i + 1], S[k]),
+                  Kor3dPoint::interpolate(b[j], b[j + 1], T[k])};
+    bool duplicate = false;
+    for (const Pair& q : found)
+      if (q.p.distance(pr.p) <= same && q.q.distance(pr.q) <= same) {
+        duplicate = true;
+        break;
+      }
+    if (!duplicate) found.push_back(pr);
+  }
+  for (const Pair& pr : found) {
+    sq_dist.append(pr.d2);
+    seg_a.append(pr.i);
+    par_a.append(pr.s);
+    seg_b.append(pr.j);
+    par_b.append(pr.t);
+  }
+  return KorResult::success();
+}
+
+// ------------------------------------------------------------ line / surface
+
+KorResult KelCgSrfIntersectLine(const KorCgSurface* surface, const Kor3dLine& line, double eps,
+                                KorArray<KelCgLineSrfHit>& hits, const KorInterval* range) {
+  const char* where = "KelCgSrfIntersectLine";
+  hits.clear();
+  KorUVPar lo, hi;
+  const KorResult r = surface_box(surface, lo, hi);
+  if (r.failed()) return fail(where, r.message().c_str());
+  const Kor3dPoint O = line.point();
+  const Kor3dVector D = line.vector();
+  if (!finite(O) || !finite(Kor3dPoint(D)) ) return fail(where, "non-finite line");
+  const double dd = D % D;
+  if (!(dd > 0.0)) return fail(where, "degenerate line");
+  if (range && (range->is_empty() || !std::isfinite(range->start()) || !std::isfinite(range->end())))
+    return fail(where, "empty or invalid line interval");
+  const double tol = tolerance_of(eps);
+  const double slo = range ? range->start() : -std::numeric_limits<double>::infinity();
+  const double shi = range ? range->end() : std::numeric_limits<double>::infinity();
+
+  const SurfaceEvaluator ev(*surface);
+  const std::vector<double> us = korap::surface_samples(*surface, 0);
+  const std::vector<double> vs = korap::surface_samples(*surface, 1);
+  const std::size_t nu = us.size(), nv = vs.size();
+  std::vector<double> pts;
+  ev.grid(us, vs, pts);
+  auto P = [&](std::size_t i, std::size_t j) {
+    const double* q = pts.data() + 3 * (i + j * nu);
+    return Kor3dPoint(q[0], q[1], q[2]);
+  };
+
+  struct Start {
+    double u, v, s;
+  };
+  std::vector<Start> starts;
+  // Crossings of the sampled triangles (slightly enlarged, so that hits on a
+  // cell edge are not lost between two cells).
+  for (std::size_t j = 0; j + 1 < nv; ++j)
+    for (std::size_t i = 0; i + 1 < nu; ++i) {
+      const Kor3dPoint c[4] = {P(i, j), P(i + 1, j), P(i + 1, j + 1), P(i, j + 1)};
+      const double cu[4] = {us[i], us[i + 1], us[i + 1], us[i]};
+      const double cv[4] = {vs[j], vs[j], vs[j + 1], vs[j + 1]};
+      const int tri[2][3] = {{0, 1, 2}, {0, 2, 3}};
+      for (const auto& tr : tri) {
+        const Kor3dVector e1 = c[tr[1]] - c[tr[0]], e2 = c[tr[2]] - c[tr[0]];
+        const Kor3dVector pv = D * e2;
+        const double det = e1 % pv;
+        if (std::fabs(det) <= 1e-30 * (e1.length() * e2.length() * std::sqrt(dd) + 1e-300)) continue;
+        const Kor3dVector tv = O - c[tr[0]];
+        const double b1 = (tv % pv) / det;
+        const Kor3dVector qv = tv * e1;
+        const double b2 = (D % qv) / det;
+        const double m = 0.1;
+        if (b1 < -m || b2 < -m || b1 + b2 > 1.0 + m) continue;
+        const double s = (e2 % qv) / det;
+        const double b0 = 1.0 - b1 - b2;
+        starts.push_back({b0 * cu[tr[0]] + b1 * cu[tr[1]] + b2 * cu[tr[2]],
+                          b0 * cv[tr[0]] + b1 * cv[tr[1]] + b2 * cv[tr[2]], s});
+      }
+    }
+  // Touching candidates: local minima of the distance of the samples to the line.
+  std::vector<double> d2(nu * nv);
+  for (std::size_t j = 0; j < nv; ++j)
+    for (std::size_t i = 0; i < nu; ++i) {
+      const Kor3dVector w = P(i, j) - O;
+      const double s = (w % D) / dd;
+      d2[i + j * nu] = (w - D * s).sq_length();
+    }
+  for (std::size_t k : grid_minima(d2, nu, nv)) {
+    const std::size_t i = k % nu, j = k / nu;
+    const std::size_t i1 = std::min(i + 1, nu - 1), j1 = std::min(j + 1, nv - 1);
+    const double cell = std::max(P(i, j).distance(P(i1, j)), P(i, j).distance(P(i, j1)));
+    if (d2[k] > 4.0 * cell * cell + tol * tol) continue;
+    starts.push_back({us[i], vs[j], ((P(i, j) - O) % D) / dd});
+  }
+
+  std::vector<KelCgLineSrfHit> found;
+  std::vector<double> radii;  // merge radius of each found hit
+  for (const Start& st : starts) {
+    double u = std::clamp(st.u, lo.u(), hi.u()), v = std::clamp(st.v, lo.v(), hi.v());
+    double s = std::clamp(st.s, slo, shi);
+    double e[18];
+    double g2 = 0.0;
+    for (int it = 0; it < kMaxIterations; ++it) {
+      ev.eval2(u, v, e);
+      const Kor3dPoint S(e[0], e[1], e[2]);
+      const Kor3dVector G = S - (O + D * s);
+      g2 = G % G;
+      if (g2 <= 1e-6 * tol * tol) break;
+      const Kor3dVector Su(e[3], e[4], e[5]), Sv(e[6], e[7], e[8]);
+      // Gauss-Newton on |G|^2 over (u, v, s) (Newton on G = 0 where J is regular).
+      const Kor3dVector c2 = -D;
+      double A[3][3] = {{Su % Su, Su % Sv, Su % c2}, {Su % Sv, Sv % Sv, Sv % c2}, {Su % c2, Sv % c2, c2 % c2}};
+      const double b[3] = {-(Su % G), -(Sv % G), -(c2 % G)};
+      const double damp = 1e-12 * (A[0][0] + A[1][1] + A[2][2]);
+      for (int q = 0; q < 3; ++q) A[q][q] += damp;
+      const double det = A[0][0] * (A[1][1] * A[2][2] - A[1][2] * A[2][1]) -
+                         A[0][1] * (A[1][0] * A[2][2] - A[1][2] * A[2][0]) +
+                         A[0][2] * (A[1][0] * A[2][1] - A[1][1] * A[2][0]);
+      if (!(std::fabs(det) > 0.0)) break;
+      double x[3];
+      for (int col = 0; col < 3; ++col) {
+        double M[3][3];
+        for (int rr = 0; rr < 3; ++rr)
+          for (int cc = 0; cc < 3; ++cc) M[rr][cc] = cc == col ? b[rr] : A[rr][cc];
+        x[col] = (M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+                  M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0])) /
+                 det;
+      }
+      const double un = std::clamp(u + x[0], lo.u(), hi.u()), vn = std::clamp(v + x[1], lo.v(), hi.v());
+      const double sn = std::clamp(s + x[2], slo, shi);
+      const double step = std::fabs(un - u) * std::sqrt(A[0][0]) + std::fabs(vn - v) * std::sqrt(A[1][1]) +
+                          std::fabs(sn - s) * std::sqrt(dd);
+      u = un;
+      v = vn;
+      s = sn;
+      if (step <= 1e-6 * tol) {
+        ev.eval2(u, v, e);
+        const Kor3dVector Gn = Kor3dPoint(e[0], e[1], e[2]) - (O + D * s);
+        g2 = Gn % Gn;
+        break;
+      }
+    }
+    if (!(g2 <= tol * tol)) continue;
+    ev.eval2(u, v, e);
+    KelCgLineSrfHit hit;
+    hit.s = s;
+    hit.uv = KorUVPar(u, v);
+    hit.point = Kor3dPoint(e[0], e[1], e[2]);
+    const Kor3dVector Su(e[3], e[4], e[5]), Sv(e[6], e[7], e[8]);
+    Kor3dVector n = Su * Sv;
+    double radius = tol;
+    if (n.normalize()) {
+      // Local model of the height of the line over the surface along s:
+      // h(s) = (n.D) s - kappa s^2 / 2, kappa the normal curvature along the
+      // line's direction in the tangent plane. A second root of h within the
+      // resolution sqrt(2 tol / kappa) of this one makes the hit a touch.
+      const double nd = n % D;
+      const Kor3dVector Dt = D - n * nd;
+      const double a = Su % Su, b = Su % Sv, c = Sv % Sv, det = a * c - b * b;
+      double kappa = 0.0;
+      if (det > 0.0) {
+        const double ru = Su % Dt, rv = Sv % Dt;
+        const double du = (c * ru - b * rv) / det, dv = (a * rv - b * ru) / det;
+        const Kor3dVector second = Kor3dVector(e[9], e[10], e[11]) * (du * du) +
+                                   Kor3dVector(e[12], e[13], e[14]) * (2.0 * du * dv) +
+                                   Kor3dVector(e[15], e[16], e[17]) * (dv * dv);
+        kappa = std::fabs(n % second);
+      }
+      const double resolution = kappa > 0.0 ? std::sqrt(2.0 * tol / kappa) : 0.0;  // in s
+      hit.tangent = std::fabs(nd) <= 2.0 * kappa * resolution + 1e-12 * std::sqrt(dd);
+      if (hit.tangent) radius = std::max(tol, 4.0 * resolution * std::sqrt(dd));
+    }
+    bool duplicate = false;
+    for (std::size_t k = 0; k < found.size(); ++k)
+      if (found[k].point.distance(hit.point) <= std::max(radius, radii[k])) {
+        duplicate = true;
+        break;
+      }
+    if (!duplicate) radii.push_back(radius);
+    if (!duplicate) found.push_back(hit);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const KelCgLineSrfHit& x, const KelCgLineSrfHit& y) {
+    return x.s < y.s;
+  });
+  for (const auto& h : found) hits.append(h);
+  return KorResult::success();
+}

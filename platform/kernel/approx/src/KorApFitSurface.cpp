@@ -1,0 +1,426 @@
+// Two-parameter least-squares fitting: scattered observations (sparse normal
+// equations with the thin-plate style fairing energy) and gridded values (the
+// separable fast path: a banded solve along v, then one along u).
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "KorApBanded.h"
+#include "KorApBasisTools.h"
+#include "KorApFit.h"
+#include "KorApSolve.h"
+
+using korap::all_finite;
+using korap::in_range;
+
+namespace {
+using EMat = Eigen::MatrixXd;
+
+KorResult fail(const char* where, const char* what) {
+  return KorResult::failure(KorString(where) + ": " + what);
+}
+
+// Index ranges of free coefficients after keeping boundary rows; false when a
+// kept side lies on a periodic direction or the levels are out of range.
+bool free_ranges(const KorSbQrt2Spline& s, const int keep[4], int& u0, int& u1, int& v0, int& v1, const char*& why) {
+  const int nu = static_cast<int>(s.n_coeff_u()), nv = static_cast<int>(s.n_coeff_v());
+  for (int side = 0; side < 4; ++side) {
+    if (keep[side] < -1) {
+      why = "boundary level below -1";
+      return false;
+    }
+    if (keep[side] >= 0) {
+      const KorSbQrtBSpline& b = side < 2 ? s.qrt_bspline_u() : s.qrt_bspline_v();
+      if (!b.is_clamped()) {
+        why = "boundary rows can only be kept across a clamped basis";
+        return false;
+      }
+    }
+  }
+  u0 = keep[0] + 1;
+  u1 = nu - (keep[1] + 1);
+  v0 = keep[2] + 1;
+  v1 = nv - (keep[3] + 1);
+  u0 = std::min(u0, nu);
+  v0 = std::min(v0, nv);
+  u1 = std::max(u1, u0);
+  v1 = std::max(v1, v0);
+  return true;
+}
+
+void measure(const KorSbQrt2Spline& spline, const KorApSurfaceData& data, double lambda, bool under,
+             KorApFitReport* report) {
+  if (!report) return;
+  const int dim = spline.dim();
+  KorApFitReport rep;
+  rep.smoothing_weight = lambda;
+  rep.underdetermined = under;
+  rep.n_observations = data.observations().size();
+  std::vector<double> val(static_cast<std::size_t>(dim));
+  double sum2 = 0.0;
+  std::size_t n_pos = 0;
+  for (std::size_t k = 0; k < data.observations().size(); ++k) {
+    const auto& it = data.observations()[k];
+    spline.evaluate(it.u, it.v, it.order_u, it.order_v, val.data());
+    double d2 = 0.0;
+    for (int c = 0; c < dim; ++c) {
+      const double d = val[static_cast<std::size_t>(c)] - data.value(it)[c];
+      d2 += d * d;
+    }
+    const double d = std::sqrt(d2);
+    if (it.order_u == 0 && it.order_v == 0) {
+      sum2 += d2;
+      ++n_pos;
+      if (d > rep.max_deviation || n_pos == 1) {
+        rep.max_deviation = d;
+        rep.max_index = k;
+        rep.max_param_u = it.u;
+        rep.max_param_v = it.v;
+      }
+    } else {
+      rep.max_derivative_deviation = std::max(rep.max_derivative_deviation, d);
+    }
+  }
+  rep.rms_deviation = n_pos ? std::sqrt(sum2 / static_cast<double>(n_pos)) : 0.0;
+  *report = rep;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- scattered
+
+KorResult korap_fit_surface(KorSbQrt2Spline& spline, const KorApSurfaceData& data,
+                            const KorApSurfaceFitOptions& options, KorApFitReport* report) {
+  const char* where = "korap_fit_surface";
+  if (!spline.is_valid()) return fail(where, "invalid spline");
+  const int dim = spline.dim();
+  if (dim != data.dim()) return fail(where, "the data have another dimension than the spline");
+  if (!(options.smoothing >= 0.0) || !std::isfinite(options.smoothing)) return fail(where, "invalid smoothing value");
+  if (options.fairing_order < 1 || options.fairing_order > 3) return fail(where, "fairing order outside 1..3");
+  const KorSbQrtBSpline& bu = spline.qrt_bspline_u();
+  const KorSbQrtBSpline& bv = spline.qrt_bspline_v();
+  const int nu = static_cast<int>(bu.n_coeff()), nv = static_cast<int>(bv.n_coeff());
+  const int pu = bu.degree(), pv = bv.degree();
+  const int n = nu * nv;
+  if (n <= 0) return fail(where, "empty basis");
+  int u0, u1, v0, v1;
+  const char* why = nullptr;
+  if (!free_ranges(spline, options.keep_boundary, u0, u1, v0, v1, why)) return fail(where, why);
+
+  std::size_t n_active = 0;
+  for (const auto& it : data.observations()) {
+    if (!in_range(bu, it.u) || !in_range(bv, it.v)) return fail(where, "observation parameter outside the basis range");
+    if (it.order_u < 0 || it.order_v < 0 || it.order_u + it.order_v > 3)
+      return fail(where, "derivative order outside 0..3");
+    if (!std::isfinite(it.weight) || it.weight < 0.0) return fail(where, "weights must be finite and not negative");
+    if (!all_finite(data.value(it), static_cast<std::size_t>(dim))) return fail(where, "non-finite observation value");
+    if (it.weight > 0.0) ++n_active;
+  }
+  if (n_active == 0) return fail(where, "no observation with a positive weight");
+
+  // Free coefficients get compact indices; kept ones keep their values.
+  std::vector<int> free_index(static_cast<std::size_t>(n), -1);
+  int nf = 0;
+  for (int b = 0; b < nv; ++b)
+    for (int a = 0; a < nu; ++a)
+      if (a >= u0 && a < u1 && b >= v0 && b < v1) free_index[static_cast<std::size_t>(a + b * nu)] = nf++;
+  const double* c_old = spline.coeff_data();
+
+  // Observation matrix A (free columns) and right-hand side, rows scaled by sqrt(w).
+  std::vector<korap::Triplet> trip;
+  trip.reserve(n_active * static_cast<std::size_t>((pu + 1) * (pv + 1)));
+  EMat rhs(static_cast<Eigen::Index>(n_active), dim);
+  std::vector<double> du(static_cast<std::size_t>(4 * (pu + 1))), dv(static_cast<std::size_t>(4 * (pv + 1)));
+  std::vector<std::size_t> iu(static_cast<std::size_t>(pu + 1)), iv(static_cast<std::size_t>(pv + 1));
+  int row = 0;
+  for (const auto& it : data.observations()) {
+    if (it.weight == 0.0) continue;
+    const double sw = std::sqrt(it.weight);
+    bu.eval_basis(it.u, it.order_u, du.data(), iu.data(), KorEvalFromRight);
+    bv.eval_basis(it.v, it.order_v, dv.data(), iv.data(), KorEvalFromRight);
+    const double* Nu = du.data() + static_cast<std::size_t>(it.order_u) * (pu + 1);
+    const double* Nv = dv.data() + static_cast<std::size_t>(it.order_v) * (pv + 1);
+    for (int c = 0; c < dim; ++c) rhs(row, c) = sw * data.value(it)[c];
+    for (int j = 0; j <= pv; ++j)
+      for (int i = 0; i <= pu; ++i) {
+        const double bval = sw * Nu[i] * Nv[j];
+        if (bval == 0.0) continue;
+        const std::size_t ci = iu[static_cast<std::size_t>(i)] + iv[static_cast<std::size_t>(j)] * nu;
+        const int f = free_index[ci];
+        if (f >= 0) {
+          trip.emplace_back(row, f, bval);
+        } else {
+          for (int c = 0; c < dim; ++c) rhs(row, c) -= bval * c_old[ci * dim + c];
+        }
+      }
+    ++row;
+  }
+  korap::SpMat A(row, nf);
+  A.setFromTriplets(trip.begin(), trip.end());
+  const korap::SpMat At = A.transpose();
+  const korap::SpMat N = At * A;
+  const EMat R = At * rhs;
+
+  // Fairing energy on the free coefficients, and its coupling to the kept ones.
+  const korap::SpMat Kfull = korap::tensor_energy(bu, bv, options.fairing_order);
+  std::vector<korap::Triplet> ktrip;
+  EMat Kc = EMat::Zero(nf, dim);
+  bool coupled = false;
+  for (int col = 0; col < Kfull.outerSize(); ++col)
+    for (korap::SpMat::InnerIterator it(Kfull, col); it; ++it) {
+      const int fr = free_index[static_cast<std::size_t>(it.row())];
+      const int fc = free_index[static_cast<std::size_t>(it.col())];
+      if (fr < 0) continue;
+      if (fc >= 0) {
+        ktrip.emplace_back(fr, fc, it.value());
+      } else {
+        coupled = true;
+        for (int c = 0; c < dim; ++c) Kc(fr, c) += it.value() * c_old[static_cast<std::size_t>(it.col()) * dim + c];
+      }
+    }
+  korap::SpMat K(nf, nf);
+  K.setFromTriplets(ktrip.begin(), ktrip.end());
+
+  korap::FitSolution sol;
+  if (nf > 0) {
+    const KorResult r = korap::solve_faired_sparse(N, R, K, coupled ? Kc : EMat(), options.smoothing, sol);
+    if (r.failed()) return fail(where, r.message().c_str());
+  }
+  double* coeff = spline.coeff_data();
+  for (int ci = 0; ci < n; ++ci) {
+    const int f = free_index[static_cast<std::size_t>(ci)];
+    if (f < 0) continue;
+    for (int c = 0; c < dim; ++c) coeff[static_cast<std::size_t>(ci) * dim + c] = sol.x(f, c);
+  }
+  measure(spline, data, sol.lambda, sol.underdetermined, report);
+  return sol.underdetermined ? KorResult::warning("korap_fit_surface: under-determined data, faired")
+                             : KorResult::success();
+}
+
+// ---------------------------------------------------------------- gridded
+
+namespace {
+
+// One direction of the separable fit: the normal matrix of the grid basis
+// restricted to the free coefficient range [f0, f1), faired, factorised.
+// Banded for a clamped basis, dense (Eigen LLT) for a periodic one.
+class DirectionSolver {
+ public:
+  KorResult setup(const KorSbQrtBSpline& basis, const KorSbGridBasis& grid, int f0, int f1, double smoothing,
+                  int fairing_order) {
+    f0_ = f0;
+    nf_ = f1 - f0;
+    if (nf_ <= 0) return KorResult::success();
+    const int p = grid.degree();
+    banded_ = !basis.is_periodic();
+    const int bw = banded_ ? p : nf_ - 1;
+    korap::BandMatrix data(nf_, bw);
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+      const std::size_t* idx = grid.index(i);
+      const double* N = grid.values(i, 0);
+      for (int a = 0; a <= p; ++a) {
+        const int fa = static_cast<int>(idx[a]) - f0;
+        if (fa < 0 || fa >= nf_ || N[a] == 0.0) continue;
+        for (int b = 0; b <= a; ++b) {
+          const int fb = static_cast<int>(idx[b]) - f0;
+          if (fb < 0 || fb >= nf_) continue;
+          if (fa == fb) data.lower(fa, fa) += N[a] * N[b];
+          else data.add(fa, fb, N[a] * N[b]);
+        }
+      }
+    }
+    korap::BandMatrix energy(nf_, bw);
+    const korap::SpMat g = korap::gram_matrix(basis, fairing_order);
+    for (int col = 0; col < g.outerSize(); ++col)
+      for (korap::SpMat::InnerIterator it(g, col); it; ++it) {
+        const int r = static_cast<int>(it.row()) - f0, c = static_cast<int>(it.col()) - f0;
+        if (r < 0 || r >= nf_ || c < 0 || c >= nf_ || r < c) continue;
+        energy.lower(r, c) += it.value();
+      }
+    const double trN = data.diagonal_trace(), trK = energy.diagonal_trace();
+    lambda_ = (smoothing > 0.0 && trK > 0.0) ? smoothing * trN / trK : 0.0;
+    if (factor(data, energy, lambda_)) return KorResult::success();
+    underdetermined_ = true;
+    if (lambda_ == 0.0 && trK > 0.0 && trN > 0.0) {
+      lambda_ = korap::kMinimalFairing * trN / trK;
+      if (factor(data, energy, lambda_)) return KorResult::success();
+    }
+    // Smallest-solution fallback: a ridge of 1e-10 of the largest pivot.
+    korap::BandMatrix ridge(nf_, 0);
+    for (int i = 0; i < nf_; ++i) ridge.lower(i, i) = 1e-10 * std::max(data.max_diagonal(), 1e-300);
+    data.add_scaled(ridge, 1.0);
+    if (factor(data, energy, lambda_)) return KorResult::success();
+    return KorResult::failure("the grid normal equations cannot be solved");
+  }
+
+  // Solves in place for m right-hand sides, row r at x + r * ld.
+  void solve(double* x, int m, std::size_t ld) const {
+    if (nf_ <= 0) return;
+    if (banded_) {
+      band_.solve(x, m, ld);
+      return;
+    }
+    Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>, 0, Eigen::OuterStride<>> X(
+        x, nf_, m, Eigen::OuterStride<>(static_cast<Eigen::Index>(ld)));
+    X = llt_.solve(EMat(X));
+  }
+
+  int n_free() const { return nf_; }
+  int first() const { return f0_; }
+  double lambda() const { return lambda_; }
+  bool underdetermined() const { return underdetermined_; }
+
+ private:
+  bool factor(const korap::BandMatrix& data, const korap::BandMatrix& energy, double lambda) {
+    korap::BandMatrix h = data;
+    if (lambda > 0.0) h.add_scaled(energy, lambda);
+    if (banded_) {
+      band_ = h;
+      return band_.factor(korap::kPivotTolerance);
+    }
+    EMat dense = EMat::Zero(nf_, nf_);
+    for (int i = 0; i < nf_; ++i)
+      for (int j = 0; j <= i; ++j) dense(i, j) = dense(j, i) = h.lower(i, j);
+    llt_.compute(dense);
+    if (llt_.info() != Eigen::Success) return false;
+    const Eigen::VectorXd d = EMat(llt_.matrixL()).diagonal();
+    return d.minCoeff() * d.minCoeff() > korap::kPivotTolerance * d.maxCoeff() * d.maxCoeff();
+  }
+
+  int f0_ = 0;
+  int nf_ = 0;
+  bool banded_ = true;
+  double lambda_ = 0.0;
+  bool underdetermined_ = false;
+  korap::BandMatrix band_;
+  Eigen::LLT<EMat> llt_;
+};
+
+}  // namespace
+
+KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const double* us, std::size_t n_v,
+                                 const double* vs, const double* values, const KorApSurfaceFitOptions& options,
+                                 KorApFitReport* report) {
+  const char* where = "korap_fit_surface_grid";
+  if (!spline.is_valid()) return fail(where, "invalid spline");
+  if (n_u == 0 || n_v == 0 || !us || !vs || !values) return fail(where, "empty grid");
+  if (!(options.smoothing >= 0.0) || !std::isfinite(options.smoothing)) return fail(where, "invalid smoothing value");
+  if (options.fairing_order < 1 || options.fairing_order > 3) return fail(where, "fairing order outside 1..3");
+  const KorSbQrtBSpline& bu = spline.qrt_bspline_u();
+  const KorSbQrtBSpline& bv = spline.qrt_bspline_v();
+  const int dim = spline.dim();
+  const int nu = static_cast<int>(bu.n_coeff()), nv = static_cast<int>(bv.n_coeff());
+  for (std::size_t i = 0; i < n_u; ++i)
+    if (!in_range(bu, us[i])) return fail(where, "u parameter outside the basis range");
+  for (std::size_t j = 0; j < n_v; ++j)
+    if (!in_range(bv, vs[j])) return fail(where, "v parameter outside the basis range");
+  const std::size_t n_values = n_u * n_v * static_cast<std::size_t>(dim);
+  if (!all_finite(values, n_values)) return fail(where, "non-finite grid value");
+  int u0, u1, v0, v1;
+  const char* why = nullptr;
+  if (!free_ranges(spline, options.keep_boundary, u0, u1, v0, v1, why)) return fail(where, why);
+
+  KorSbGridBasis gu, gv;
+  if (gu.init(bu, us, n_u, 0).failed() || gv.init(bv, vs, n_v, 0).failed())
+    return fail(where, "grid basis could not be built");
+
+  // Values to fit: the grid minus what the kept coefficients contribute.
+  const bool any_kept = u0 > 0 || u1 < nu || v0 > 0 || v1 < nv;
+  std::unique_ptr<double[]> work(new double[n_values]);
+  if (any_kept) {
+    KorSbQrt2Spline kept(spline);
+    double* c = kept.coeff_data();
+    for (int b = v0; b < v1; ++b)
+      for (int a = u0; a < u1; ++a)
+        for (int k = 0; k < dim; ++k) c[(static_cast<std::size_t>(a) + static_cast<std::size_t>(b) * nu) * dim + k] = 0.0;
+    const KorResult r = kept.evaluate_grid(gu, gv, work.get());
+    if (r.failed()) return fail(where, "grid evaluation failed");
+    for (std::size_t k = 0; k < n_values; ++k) work[k] = values[k] - work[k];
+  } else {
+    std::copy(values, values + n_values, work.get());
+  }
+
+  DirectionSolver sv, su;
+  KorResult r = sv.setup(bv, gv, v0, v1, options.smoothing, options.fairing_order);
+  if (r.failed()) return fail(where, r.message().c_str());
+  r = su.setup(bu, gu, u0, u1, options.smoothing, options.fairing_order);
+  if (r.failed()) return fail(where, r.message().c_str());
+  const int nfu = su.n_free(), nfv = sv.n_free();
+
+  if (nfu > 0 && nfv > 0) {
+    // Along v: T[b] = sum_j Bv(j, b) * row j of the grid (n_u * dim values).
+    const std::size_t row_len = n_u * static_cast<std::size_t>(dim);
+    std::vector<double> T(static_cast<std::size_t>(nfv) * row_len, 0.0);
+    const int pv = gv.degree();
+    for (std::size_t j = 0; j < n_v; ++j) {
+      const std::size_t* idx = gv.index(j);
+      const double* N = gv.values(j, 0);
+      const double* src = work.get() + j * row_len;
+      for (int k = 0; k <= pv; ++k) {
+        const int b = static_cast<int>(idx[k]) - v0;
+        if (b < 0 || b >= nfv || N[k] == 0.0) continue;
+        double* dst = T.data() + static_cast<std::size_t>(b) * row_len;
+        const double w = N[k];
+        for (std::size_t q = 0; q < row_len; ++q) dst[q] += w * src[q];
+      }
+    }
+    sv.solve(T.data(), static_cast<int>(row_len), row_len);
+
+    // Along u: W[a] (nfv * dim values) = sum_i Bu(i, a) * T[.](i).
+    const std::size_t wlen = static_cast<std::size_t>(nfv) * dim;
+    std::vector<double> W(static_cast<std::size_t>(nfu) * wlen, 0.0);
+    const int pu = gu.degree();
+    for (std::size_t i = 0; i < n_u; ++i) {
+      const std::size_t* idx = gu.index(i);
+      const double* N = gu.values(i, 0);
+      for (int k = 0; k <= pu; ++k) {
+        const int a = static_cast<int>(idx[k]) - u0;
+        if (a < 0 || a >= nfu || N[k] == 0.0) continue;
+        double* dst = W.data() + static_cast<std::size_t>(a) * wlen;
+        const double w = N[k];
+        const double* src = T.data() + i * dim;
+        for (int b = 0; b < nfv; ++b)
+          for (int c = 0; c < dim; ++c) dst[static_cast<std::size_t>(b) * dim + c] += w * src[static_cast<std::size_t>(b) * row_len + c];
+      }
+    }
+    su.solve(W.data(), static_cast<int>(wlen), wlen);
+
+    double* coeff = spline.coeff_data();
+    for (int a = 0; a < nfu; ++a)
+      for (int b = 0; b < nfv; ++b)
+        for (int c = 0; c < dim; ++c)
+          coeff[(static_cast<std::size_t>(a + u0) + static_cast<std::size_t>(b + v0) * nu) * dim + c] =
+              W[static_cast<std::size_t>(a) * wlen + static_cast<std::size_t>(b) * dim + c];
+  }
+
+  // Measured deviation: the fitted spline evaluated over the whole grid.
+  const bool under = su.underdetermined() || sv.underdetermined();
+  if (report) {
+    if (spline.evaluate_grid(gu, gv, work.get()).failed()) return fail(where, "grid evaluation failed");
+    KorApFitReport rep;
+    rep.smoothing_weight = std::max(su.lambda(), sv.lambda());
+    rep.underdetermined = under;
+    rep.n_observations = n_u * n_v;
+    double sum2 = 0.0;
+    for (std::size_t j = 0; j < n_v; ++j)
+      for (std::size_t i = 0; i < n_u; ++i) {
+        const std::size_t k = i + j * n_u;
+        double d2 = 0.0;
+        for (int c = 0; c < dim; ++c) {
+          const double d = work[k * dim + c] - values[k * dim + c];
+          d2 += d * d;
+        }
+        sum2 += d2;
+        if (d2 > rep.max_deviation * rep.max_deviation || k == 0) {
+          rep.max_deviation = std::sqrt(d2);
+          rep.max_index = k;
+          rep.max_param_u = us[i];
+          rep.max_param_v = vs[j];
+        }
+      }
+    rep.rms_deviation = std::sqrt(sum2 / static_cast<double>(n_u * n_v));
+    *report = rep;
+  }
+  return under ? KorResult::warning("korap_fit_surface_grid: under-determined data, faired") : KorResult::success();
+}
