@@ -6,5 +6,6 @@ bash scripts/setup.sh
 jobs=$(nproc)
 cmake --preset release
 cmake --build --preset release -j "$jobs"
-# Until the operator examples exist, the main job demonstrates the component runtime.
-ctest --preset release -j "$jobs" -R '^Host\.'
+# The main job: the surface-offset operator created through the operator factory and run on the
+# bundled example faces (constant and variable offsets).
+./build/release/bin/blx_surface_offset_example

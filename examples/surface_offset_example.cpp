@@ -1,0 +1,186 @@
+// blx_surface_offset_example: the main road of a surface offset, as a feature
+// build drives it. The surface-offset operator is created through the operator
+// factory (BLXCreateTopologicalOperator) for a new model, given a body, its
+// offset settings and approximation parameters, run, and its result body, state
+// and deviation taken. Four runs: a constant and a variable offset of a doubly
+// curved bicubic face, and of a trimmed face (a square with a circular hole).
+// Each prints the state, the deviation value and where it occurs, and the size
+// of the result face's surface in poles (u x v). The exit code is the number
+// of runs that did not succeed.
+#include <clocale>
+#include <cstdio>
+
+#include "BLXCreateTopologicalOperator.h"
+#include "BLXErrors.h"
+#include "BLXISurfaceOffset2Operator.h"
+#include "BLXKorBody.h"
+#include "DRXMath.h"
+#include "DRXSoftwareConfiguration.h"
+#include "KorBrContainer.h"
+#include "KorBrFace.h"
+#include "KorBrOperations.h"
+#include "KorBrShell.h"
+#include "KorBrTestShapes.h"
+#include "KorBrWire.h"
+#include "KorCgCurve.h"
+#include "KorCgSplineSurface.h"
+
+namespace
+{
+// The approximation the example asks for (model units, mm).
+constexpr double kTolerance = 1e-3;
+
+// A body holding a shell of the one face (taken over).
+BLXBody_var ShellBody(DRXGeoFactory_var& factory, KorBrFace* face)
+{
+  KorBrShell* shell = nullptr;
+  if (!face || KorBr_CreateShell(face, shell).failed() || !shell)
+  {
+    delete face;
+    return nullptr;
+  }
+  KorCgEntity* entity = shell;
+  BLXBody_var body;
+  if (FAILED(BLXCreateBodyFromEntity(factory, entity, body)))
+    delete entity;
+  return body;
+}
+
+// A body holding a wire along one side of the face's surface: kind 1 keeps
+// v = value (runs in u), kind 0 keeps u = value (runs in v).
+BLXBody_var SideWireBody(DRXGeoFactory_var& factory, const KorCgSurface* surface, int kind, double value)
+{
+  KorCgCurve* curve = nullptr;
+  if (!surface || surface->extract_isoparametric_curve(kind, value, curve).failed() || !curve)
+    return nullptr;
+  KorArray<KorCgCurve*> curves;
+  curves.append(curve);
+  KorArray<KorBrWire*> wires;
+  if (KorBr_CreateWires(curves, wires, 1e-6, 0).failed() || wires.size() != 1)
+  {
+    delete curve;
+    return nullptr;
+  }
+  KorCgEntity* entity = wires[0];
+  BLXBody_var body;
+  if (FAILED(BLXCreateBodyFromEntity(factory, entity, body)))
+    delete entity;
+  return body;
+}
+
+const KorBrFace* FirstFace(const BLXBody* body)
+{
+  const KorBtContainer* container = BLXGetBodyContainer(body);
+  if (!container)
+    return nullptr;
+  for (KorCgEntity* member : *container)
+    if (auto* shell = dynamic_cast<KorBrShell*>(member))
+      return shell->face(0);
+  return nullptr;
+}
+
+struct Case
+{
+  const char* name;
+  BLXBody_var surface;
+  bool variable;
+};
+
+// One run through the operator factory; prints one line. True on success.
+bool RunCase(const Case& c, DRXGeoFactory_var& factory)
+{
+  DRX_var<DRXSoftwareConfiguration> model = DRXAdopt(new DRXSoftwareConfiguration());
+  DRXTopData topData(model);
+  BLXITopologicalOperator_var op;
+  if (FAILED(BLXCreateTopologicalOperator(IID_BLXISurfaceOffset2Operator, op, factory, &topData)) || !op)
+  {
+    std::printf("%-34s operator not created\n", c.name);
+    return false;
+  }
+  BLXISurfaceOffset2Operator_var offset(op.get());
+  if (!offset || !c.surface)
+  {
+    std::printf("%-34s no operation interface or no input\n", c.name);
+    return false;
+  }
+
+  BLXBody_var surface = c.surface;
+  BLXBody_var uWire;
+  BLXBody_var vWire;
+  offset->SetSurface(surface);
+  if (c.variable)
+  {
+    // U along the side v = 0, V along the side u = 0: distance 1 at the corner
+    // (umin, vmin), 2 at (umax, vmin), 3 at (umin, vmax), 4 at (umax, vmax).
+    const KorBrFace* face = FirstFace(c.surface);
+    const KorCgSurface* basic = face ? face->geometry() : nullptr;
+    const KorUVPar lo = basic ? basic->uv_min() : KorUVPar();
+    uWire = SideWireBody(factory, basic, 1, lo.v());
+    vWire = SideWireBody(factory, basic, 0, lo.u());
+    offset->SetOffsetType(BLXISurfaceOffset2Operator::VariableOffset);
+    offset->SetBoundaryUDirection(uWire);
+    offset->SetBoundaryVDirection(vWire);
+    offset->SetOffsetDistanceVariable1(0.2);
+    offset->SetOffsetDistanceVariable2(0.4);
+    offset->SetOffsetDistanceVariable3(0.6);
+    offset->SetOffsetDistanceVariable4(0.8);
+    offset->SetUseBasicSurfaceForVariableOffset(0);
+  }
+  else
+  {
+    offset->SetOffsetType(BLXISurfaceOffset2Operator::ConstantOffset);
+    offset->SetOffsetDistanceConstant(0.5);
+    offset->SetOffsetInvertFlagConstant(0);
+  }
+  BLXApproximationParameters approximation;
+  approximation.SetApproxEnabled(true);
+  approximation.SetTolerance(kTolerance);
+  op->SetApproximationParameters(approximation);
+  op->SetCellRestructuringParameters(BLXCellRestructuringParameters());
+
+  const int state = op->Run();
+  BLXBody_var result;
+  op->GetResult(result);
+  DRX_var<DRXError> error = DRXAdopt(op->GetState());
+
+  const DRXMathPoint where = offset->GetDeviationPosition();
+  std::printf("%-34s state %d", c.name, state);
+  if (error)
+  {
+    auto* productError = dynamic_cast<BLXProductError*>(error.get());
+    std::printf(" (%s %d)", error->IsA(), productError ? productError->GetErrorNumber() : 0);
+  }
+  std::printf("  deviation %.3e at (%.4f, %.4f, %.4f)", offset->GetDeviationValue(), where.GetX(), where.GetY(),
+              where.GetZ());
+  const KorBrFace* face = FirstFace(result);
+  const auto* poles = face ? dynamic_cast<const KorCgControlPointSurface*>(face->geometry()) : nullptr;
+  if (poles)
+    std::printf("  surface %zu x %zu poles", poles->n_control_points_u(), poles->n_control_points_v());
+  else if (face && face->geometry())
+    std::printf("  surface %s", face->geometry()->class_name().c_str());
+  else
+    std::printf("  no result surface");
+  std::printf("\n");
+
+  DestroyBLXBody(factory, result);
+  return state == 0;
+}
+} // namespace
+
+int main()
+{
+  std::setlocale(LC_ALL, "C");
+  DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory());
+  std::printf("Surface offset through the operator factory, tolerance %.0e\n", kTolerance);
+
+  const Case cases[] = {
+      {"bicubic face, constant 0.5", ShellBody(factory, KorBrTest_make_bicubic_face()), false},
+      {"bicubic face, variable 0.2..0.8", ShellBody(factory, KorBrTest_make_bicubic_face()), true},
+      {"trimmed face, constant 0.5", ShellBody(factory, KorBrTest_make_square_with_hole(0.25, true)), false},
+      {"trimmed face, variable 0.2..0.8", ShellBody(factory, KorBrTest_make_square_with_hole(0.25, true)), true},
+  };
+  int failures = 0;
+  for (const Case& c : cases)
+    failures += RunCase(c, factory) ? 0 : 1;
+  return failures;
+}

@@ -1,0 +1,37 @@
+// The surface-offset operator's own parameter component and its version table.
+#include "BLXSurfaceOffset2Parameters.h"
+
+#define DRX_GUID DRX_GUID_DEFINE
+#include "BLXSurfaceOffset2Identifiers.def"
+#undef DRX_GUID
+
+namespace
+{
+// Line reported to the assertion hook for a stored version the table does not know.
+constexpr int kUnknownVersionLine = 30;
+
+BLXUnknownVersionPolicy UnknownVersionPolicy()
+{
+  BLXUnknownVersionPolicy policy;
+  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
+  policy.source = __FILE__;
+  policy.line = kUnknownVersionLine;
+  policy.result = E_FAIL;
+  return policy;
+}
+} // namespace
+
+const BLXSurfaceOffset2Parameters::Table& BLXSurfaceOffset2Parameters::VersionTable()
+{
+  static const Table table{&GUID_BLXSurfaceOffset2Parameters,
+                           HeadVersion,
+                           {{BLXVersionCondition::Only({0}), {1}}, {BLXVersionCondition::Only({1, -1}), {0}}},
+                           UnknownVersionPolicy()};
+  return table;
+}
+
+BLXSurfaceOffset2Parameters::BLXSurfaceOffset2Parameters() : BLXPluginParameters(VersionTable())
+{
+}
+
+BLXSurfaceOffset2Parameters::~BLXSurfaceOffset2Parameters() = default;

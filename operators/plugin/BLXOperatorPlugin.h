@@ -1,0 +1,168 @@
+// BLXOperatorPlugin<IO, Own>: the operator class frame shared by every
+// operator plug-in. The plug-in class BLXCLAKor<Op> derives from
+// BLXOperatorPlugin<BLXCLA<Op>, BLX<Op>Parameters> and adds only its
+// operation: its Run (built from the run steps here), its attach order and its
+// kernel call. The frame supplies
+//  - construction: the input/output class first, then the body adaptor, bound
+//    to the operator; the adaptor is destroyed before the base classes;
+//  - CreateOperatorParameters: a new Own (the plug-in's own component, type 0);
+//  - AttachInOrder: the plug-in's attach order, stopping at the first failure;
+//  - the run protocol: BeginRun (model clearing, or at least an empty result
+//    container, then PreRun), the early checks with their state codes,
+//    FinishRun (PostRun, SetState);
+//  - GetOwnParameters: the registered own component of class Own, else null;
+//  - BLXOperatorPluginAccess: the adaptor and the own component of any
+//    plug-in object, reached from its operator interface by dynamic_cast
+//    (callers that inspect a run, such as tests and diagnostics).
+// The operator identifier and the module exports come from BLXPluginModule.h.
+#ifndef BLXOperatorPlugin_H
+#define BLXOperatorPlugin_H
+
+#include <initializer_list>
+
+#include "BLXOperatorComponentParameters.h"
+#include "BLXOperatorComponentParametersLocalization.h"
+#include "BLXOperatorStates.h"
+#include "BLXTopAdaptor.h"
+#include "BLXTopOperator.h"
+#include "DRXAllocation.h"
+#include "KorBrContainer.h"
+
+// One component of an attach order: its type and the localization handed with
+// it (null for none). The component owns the localization from then on; a
+// refused attachment deletes it.
+struct BLXPluginAttachStep
+{
+  int type;
+  BLXOperatorComponentParametersLocalization* localization = nullptr;
+};
+
+// The early checks of a run, each with its state code.
+enum class BLXPluginCheck
+{
+  Factory,   // no geometry factory: 2
+  Output,    // an output body is still present: 3
+  Component, // own component missing, unregistered or not of class Own: 4
+  Input      // Check() of the input/output class: its code
+};
+
+// What every plug-in object answers whatever its operation; not a host
+// interface (no identity, no counting): reach it with dynamic_cast from the
+// object's BLXITopologicalOperator.
+class BLXOperatorPluginAccess
+{
+public:
+  virtual ~BLXOperatorPluginAccess();
+  // The kernel model of the plug-in's runs.
+  virtual BLXTopAdaptor& GetAdaptor() = 0;
+  // The registered own component (type 0), else null.
+  virtual BLXOperatorComponentParameters* GetOwnComponent() const = 0;
+};
+
+template <class IO, class Own>
+class BLXOperatorPlugin : public IO, public BLXOperatorPluginAccess
+{
+public:
+  BLXOperatorPlugin() : IO(), _adaptor() { _adaptor.set_operator(this); }
+  ~BLXOperatorPlugin() override = default;
+
+  BLXOperatorPlugin(const BLXOperatorPlugin&) = delete;
+  BLXOperatorPlugin& operator=(const BLXOperatorPlugin&) = delete;
+
+  // The registered own component, null when it is missing, unregistered or of
+  // another class.
+  Own* GetOwnParameters() const
+  {
+    return dynamic_cast<Own*>(this->GetComponentParameters(BLXTopOperator::OwnParameters));
+  }
+
+  BLXTopAdaptor& GetAdaptor() override { return _adaptor; }
+  BLXOperatorComponentParameters* GetOwnComponent() const override { return GetOwnParameters(); }
+
+protected:
+  BLXOperatorComponentParameters* CreateOperatorParameters() override { return DRXNew<Own>(); }
+
+  // Attaches the components in the given order and returns the first failure
+  // at once (the localizations of the steps not reached are deleted), else the
+  // result of the last attachment.
+  HRESULT AttachInOrder(std::initializer_list<BLXPluginAttachStep> steps)
+  {
+    HRESULT hr = E_FAIL;
+    for (auto step = steps.begin(); step != steps.end(); ++step)
+    {
+      hr = this->AttachComponentParameters(step->type, step->localization);
+      if (FAILED(hr))
+      {
+        for (auto rest = step + 1; rest != steps.end(); ++rest)
+          delete rest->localization;
+        return hr;
+      }
+    }
+    return hr;
+  }
+
+  // First step of every run: clears the adaptor's kernel model when asked,
+  // otherwise empties only the result container, then PreRun. The result
+  // container of a previous run is never carried into the next one: the body
+  // that run built holds copies of its own, and a second run's result body
+  // must hold that run's result alone.
+  void BeginRun(bool clearModel = false)
+  {
+    if (clearModel)
+      _adaptor.clear_model();
+    else if (KorBtContainer* result = _adaptor.result_container())
+      result->clear();
+    this->PreRun();
+  }
+
+  // The early checks in the order given; the state code of the first that
+  // fails, else 0.
+  int RunEarlyChecks(std::initializer_list<BLXPluginCheck> checks)
+  {
+    for (BLXPluginCheck check : checks)
+    {
+      int code = BLXOperatorState::Success;
+      switch (check)
+      {
+      case BLXPluginCheck::Factory:
+        if (!this->GetFactory())
+          code = BLXOperatorState::UnusableInput;
+        break;
+      case BLXPluginCheck::Output:
+        if (this->GetOutputBody())
+          code = BLXOperatorState::OutputPresent;
+        break;
+      case BLXPluginCheck::Component:
+        if (!GetOwnParameters())
+          code = BLXOperatorState::ParametersMissing;
+        break;
+      case BLXPluginCheck::Input:
+        code = this->Check();
+        break;
+      }
+      if (code != BLXOperatorState::Success)
+        return code;
+    }
+    return BLXOperatorState::Success;
+  }
+
+  // Last step of a run: PostRun, SetState, and the state to return.
+  int FinishRun(int state)
+  {
+    this->PostRun();
+    this->SetState(state);
+    return state;
+  }
+
+  // For the early exits of plug-ins that store their state without PostRun.
+  int FinishRunWithoutPostRun(int state)
+  {
+    this->SetState(state);
+    return state;
+  }
+
+private:
+  BLXTopAdaptor _adaptor;
+};
+
+#endif

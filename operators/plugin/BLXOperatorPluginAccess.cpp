@@ -1,0 +1,4 @@
+// Out-of-line members of the plug-in frame's non-template classes.
+#include "BLXOperatorPlugin.h"
+
+BLXOperatorPluginAccess::~BLXOperatorPluginAccess() = default;

@@ -1,0 +1,667 @@
+// The offset surface computation: exact offset on grids, the exact plane
+// cases, and the refined gridded least-squares approximation with its sampled
+// deviation measurement.
+#include "KorGtOffsetCore.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "KorApFit.h"
+#include "KorCgSplineSurface.h"
+#include "KorCgSurface.h"
+#include "KorGt.h"
+#include "KorJournal.h"
+#include "KorSb.h"
+#include "KorSbQrt2Spline.h"
+
+namespace {
+
+constexpr const char* kWhere = "KorGtSurfaceOffsetOperator";
+// Continuity of a breakpoint that refinement inserted: as smooth as the
+// degree allows (multiplicity 1).
+constexpr int kSmooth = INT_MAX / 2;
+// Passes of fit and refinement at most, and the coefficient count (per
+// coordinate) beyond which no pass is started.
+constexpr int kMaxPasses = 16;
+constexpr std::size_t kMaxCoefficients = 250000;
+
+KorResult fail(const char* what)
+{
+  char text[256];
+  std::snprintf(text, sizeof text, "%s: %s", kWhere, what);
+  return KorResult::failure(KorString(text));
+}
+
+bool is_finite(double x) { return std::isfinite(x); }
+
+// The continuity order a transition quality asks for (-1: none).
+int required_continuity(KorCg::TransitionQuality q)
+{
+  switch (q) {
+    case KorCg::DC: return -1;
+    case KorCg::C0: return 0;
+    case KorCg::G1:
+    case KorCg::C1: return 1;
+    case KorCg::G2:
+    case KorCg::C2: return 2;
+    case KorCg::G3:
+    case KorCg::C3: return 3;
+    default: return kSmooth;
+  }
+}
+
+// The basis of one parameter direction of the result while it is refined:
+// degree, distinct breakpoints (ends included) and the continuity each inner
+// breakpoint keeps (multiplicity degree - continuity, at least 1 and at most
+// the degree).
+struct DirPlan {
+  int degree = 3;
+  std::vector<double> bp;
+  std::vector<int> cont;  // same size as bp; the ends are unused
+
+  int segments() const { return static_cast<int>(bp.size()) - 1; }
+  int mult(std::size_t i) const
+  {
+    if (i == 0 || i + 1 == bp.size()) return degree + 1;
+    const long m = static_cast<long>(degree) - static_cast<long>(cont[i]);
+    return static_cast<int>(std::clamp<long>(m, 1, degree));
+  }
+  KorSbQrtBSpline basis() const
+  {
+    std::vector<int> m(bp.size());
+    for (std::size_t i = 0; i < bp.size(); ++i) m[i] = mult(i);
+    return KorSbQrtBSpline(degree, bp.size(), bp.data(), m.data());
+  }
+  std::size_t n_coeff() const
+  {
+    std::size_t n = 0;
+    for (std::size_t i = 1; i < bp.size(); ++i) n += static_cast<std::size_t>(mult(i));
+    return n;
+  }
+  // Parameters with `per_span` equal steps in every span (both ends of every
+  // span included once).
+  std::vector<double> params(int per_span) const
+  {
+    std::vector<double> t;
+    t.reserve(static_cast<std::size_t>(segments()) * per_span + 1);
+    for (int s = 0; s < segments(); ++s) {
+      const double a = bp[s], b = bp[s + 1];
+      for (int k = 0; k < per_span; ++k) t.push_back(a + (b - a) * k / per_span);
+    }
+    t.push_back(bp.back());
+    return t;
+  }
+  void uniform(double a, double b, int n_segments)
+  {
+    bp.resize(static_cast<std::size_t>(n_segments) + 1);
+    cont.assign(bp.size(), kSmooth);
+    for (int i = 0; i <= n_segments; ++i) bp[i] = a + (b - a) * i / n_segments;
+    bp.back() = b;
+  }
+  // Splits span s at its middle.
+  void split_marked(const std::vector<char>& marked)
+  {
+    std::vector<double> nb;
+    std::vector<int> nc;
+    for (std::size_t s = 0; s + 1 < bp.size(); ++s) {
+      nb.push_back(bp[s]);
+      nc.push_back(cont[s]);
+      if (marked[s]) {
+        nb.push_back(0.5 * (bp[s] + bp[s + 1]));
+        nc.push_back(kSmooth);
+      }
+    }
+    nb.push_back(bp.back());
+    nc.push_back(cont.back());
+    bp.swap(nb);
+    cont.swap(nc);
+  }
+};
+
+// Limits of one direction taken from the approximation options.
+struct DirLimits {
+  int min_degree = 1;
+  int max_degree = 9;  // for raising
+  int cap_degree = -1; // hard cap from a maximum order (-1 none)
+  int min_segments = 1;
+  int max_segments = 128;
+  bool max_segments_given = false;  // from the options (else the default, widened for big inputs)
+};
+
+DirLimits limits_of(const KorGtApproximationOptions& o, int dir, int default_max_segments, int default_max_degree)
+{
+  DirLimits l;
+  int min_order = -1, max_order = -1;
+  o.get_approximation_order(2, dir, min_order, max_order);
+  if (min_order >= 2) l.min_degree = std::min(min_order - 1, KorSb::max_degree());
+  if (max_order >= 2) l.cap_degree = std::min(max_order - 1, KorSb::max_degree());
+  l.max_degree = l.cap_degree > 0 ? l.cap_degree : default_max_degree;
+  l.max_degree = std::max(l.max_degree, l.min_degree);
+  int min_seg = -1, max_seg = -1;
+  o.get_segmentation_range(2, dir, min_seg, max_seg);
+  const int hard = o.get_maximum_segmentation(2, dir);
+  int cap = INT_MAX;
+  if (max_seg >= 1) cap = std::min(cap, max_seg);
+  if (hard >= 1) cap = std::min(cap, hard);
+  l.max_segments = cap == INT_MAX ? default_max_segments : cap;
+  l.max_segments_given = cap != INT_MAX;
+  if (min_seg >= 1) l.min_segments = std::min(min_seg, l.max_segments);
+  return l;
+}
+
+// The first plan of one direction over [a, b]: the surface's own breakpoints
+// inside, the degree raised to at least 3, one continuity order less than the
+// surface has at each breakpoint (but at least what the options ask).
+DirPlan initial_plan(const KorSbQrtBSpline* own, double a, double b, DirLimits& lim, int c_req)
+{
+  DirPlan plan;
+  int p_in = 3;
+  if (own && own->is_valid()) p_in = own->degree();
+  int p = std::max(3, p_in);
+  p = std::max(p, lim.min_degree);
+  if (lim.cap_degree > 0) p = std::min(p, lim.cap_degree);
+  plan.degree = std::clamp(p, 1, KorSb::max_degree());
+  if (own && own->is_valid()) {
+    const double eps = 1e-9 * std::max(1.0, std::fabs(b - a));
+    plan.bp.push_back(a);
+    plan.cont.push_back(0);
+    for (std::size_t i = 1; i + 1 < own->n_bp(); ++i) {
+      const double t = own->bp_val(i);
+      if (t <= a + eps || t >= b - eps) continue;
+      const int c_in = p_in - own->bp_mult(i);
+      const int c_off = c_in - 1;
+      int c = std::max(c_off, c_req);
+      c = std::clamp(c, 0, kSmooth);
+      plan.bp.push_back(t);
+      plan.cont.push_back(c);
+    }
+    plan.bp.push_back(b);
+    plan.cont.push_back(0);
+  } else {
+    plan.uniform(a, b, 4);
+  }
+  if (lim.max_segments_given) {
+    if (plan.segments() > lim.max_segments) plan.uniform(a, b, lim.max_segments);
+  } else {
+    // Without a given limit, a surface with many spans may still double them.
+    lim.max_segments = std::max(lim.max_segments, 2 * plan.segments());
+  }
+  while (plan.segments() < lim.min_segments) {
+    // Split the longest span.
+    std::size_t longest = 0;
+    for (std::size_t s = 1; s + 1 < plan.bp.size(); ++s)
+      if (plan.bp[s + 1] - plan.bp[s] > plan.bp[longest + 1] - plan.bp[longest]) longest = s;
+    std::vector<char> marked(plan.bp.size() - 1, 0);
+    marked[longest] = 1;
+    plan.split_marked(marked);
+  }
+  return plan;
+}
+
+// Span of check index i when every span holds `per_span` steps.
+inline int span_of(std::size_t i, int per_span, int n_segments)
+{
+  return std::min(static_cast<int>(i / static_cast<std::size_t>(per_span)), n_segments - 1);
+}
+
+struct Measure {
+  double max = 0.0;
+  std::size_t i = 0, j = 0;
+};
+
+void trace(KorJournal* journal, const char* what, int pass, const DirPlan& pu, const DirPlan& pv, double deviation)
+{
+  if (!journal) return;
+  *journal << what << " pass " << pass << ": degrees " << pu.degree << " x " << pv.degree << ", segments "
+           << pu.segments() << " x " << pv.segments() << ", deviation " << deviation << korEndExpr;
+}
+
+// Evaluates a result surface on a grid through its virtual interface.
+void evaluate_result(const KorCgSurface& s, const std::vector<double>& us, const std::vector<double>& vs,
+                     std::vector<double>& out)
+{
+  out.resize(us.size() * vs.size() * 3);
+  for (std::size_t j = 0; j < vs.size(); ++j)
+    for (std::size_t i = 0; i < us.size(); ++i) {
+      const Kor3dPoint p = s.position(KorUVPar(us[i], vs[j]));
+      double* o = out.data() + (i + j * us.size()) * 3;
+      o[0] = p.x();
+      o[1] = p.y();
+      o[2] = p.z();
+    }
+}
+
+Measure measure(const std::vector<double>& exact, const std::vector<double>& result, std::size_t nu,
+                std::vector<double>* errors)
+{
+  Measure m;
+  const std::size_t n = exact.size() / 3;
+  if (errors) errors->resize(n);
+  double max2 = -1.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double dx = result[3 * k] - exact[3 * k], dy = result[3 * k + 1] - exact[3 * k + 1],
+                 dz = result[3 * k + 2] - exact[3 * k + 2];
+    const double d2 = dx * dx + dy * dy + dz * dz;
+    if (errors) (*errors)[k] = std::sqrt(d2);
+    if (d2 > max2) {
+      max2 = d2;
+      m.i = k % nu;
+      m.j = k / nu;
+    }
+  }
+  m.max = std::sqrt(std::max(0.0, max2));
+  return m;
+}
+
+void fill_outcome(KorGtOffsetOutcome& out, const Measure& m, const std::vector<double>& us,
+                  const std::vector<double>& vs, const std::vector<double>& exact, const std::vector<double>& result)
+{
+  const std::size_t k = m.i + m.j * us.size();
+  out.deviation = m.max;
+  out.uv = KorUVPar(us[m.i], vs[m.j]);
+  out.exact = Kor3dPoint(exact[3 * k], exact[3 * k + 1], exact[3 * k + 2]);
+  out.result = Kor3dPoint(result[3 * k], result[3 * k + 1], result[3 * k + 2]);
+}
+
+// Check steps per span: 2 (degree + 1) (the fit's samples and the points
+// halfway between), multiplied so that every direction has at least 48.
+int check_factor(const DirPlan& plan)
+{
+  const int base = 2 * (plan.degree + 1) * plan.segments();
+  return std::max(1, (48 + base - 1) / base);
+}
+
+// The largest deviation near a check point: a pattern search on
+// |R(u, v) - O(u, v)| that starts at (u, v) with the check steps (hu, hv),
+// stays in the box and halves its steps until they fall below 1e-3 of the
+// starting ones. Replaces m's values when it finds more.
+struct PeakInfo {
+  double value = 0.0;
+  KorUVPar uv;
+  Kor3dPoint exact, result;
+};
+
+PeakInfo local_peak(const KorSbQrt2Spline& spline, const KorGtExactOffset& exact, const KorUVPar& start, double hu,
+                    double hv, const KorUVPar& lo, const KorUVPar& hi)
+{
+  std::vector<double> pu(1), pv(1), e;
+  auto eval = [&](double u, double v, PeakInfo& at) {
+    pu[0] = u;
+    pv[0] = v;
+    if (exact.evaluate_grid(pu, pv, e).failed()) return false;
+    double r[3];
+    if (!spline.evaluate(u, v, r)) return false;
+    at.uv = KorUVPar(u, v);
+    at.exact = Kor3dPoint(e[0], e[1], e[2]);
+    at.result = Kor3dPoint(r[0], r[1], r[2]);
+    at.value = at.exact.distance(at.result);
+    return true;
+  };
+  PeakInfo best;
+  if (!eval(start.u(), start.v(), best)) return best;
+  double su = hu, sv = hv;
+  for (int it = 0; it < 80 && (su > 1e-3 * hu || sv > 1e-3 * hv); ++it) {
+    bool moved = false;
+    for (int du = -1; du <= 1; ++du)
+      for (int dv = -1; dv <= 1; ++dv) {
+        if (!du && !dv) continue;
+        const double u = std::clamp(best.uv.u() + du * su, lo.u(), hi.u());
+        const double v = std::clamp(best.uv.v() + dv * sv, lo.v(), hi.v());
+        PeakInfo at;
+        if (eval(u, v, at) && at.value > best.value) {
+          best = at;
+          moved = true;
+        }
+      }
+    if (!moved) {
+      su *= 0.5;
+      sv *= 0.5;
+    }
+  }
+  return best;
+}
+
+// Planes: a constant distance shifts the plane, a variable one gives the
+// bilinear spline through the four offset corners. Both are exact.
+KorResult offset_plane(const KorGtOffsetRequest& rq, const KorGtExactOffset& exact, KorGtOffsetOutcome& out)
+{
+  const KorCgPlane& plane = static_cast<const KorCgPlane&>(*rq.surface);
+  Kor3dVector n = plane.u_axis() * plane.v_axis();
+  if (!(n.length() > 0.0) || !n.normalize()) return fail("degenerate normal of the plane");
+  const KorInterval ur(rq.lo.u(), rq.hi.u()), vr(rq.lo.v(), rq.hi.v());
+  std::unique_ptr<KorCgSurface> result;
+  if (!rq.variable) {
+    const Kor3dPoint base = plane.basepoint() + n * (rq.sign * rq.distance[0]);
+    result.reset(new KorCgPlane(base, plane.u_axis(), plane.v_axis(), &ur, &vr));
+  } else {
+    KorSbQrtBSpline bu(1, {rq.lo.u(), rq.hi.u()}, {2, 2}), bv(1, {rq.lo.v(), rq.hi.v()}, {2, 2});
+    KorArray<Kor3dPoint> pts;
+    for (int j = 0; j < 2; ++j)
+      for (int i = 0; i < 2; ++i) {
+        const double u = i ? rq.hi.u() : rq.lo.u(), v = j ? rq.hi.v() : rq.lo.v();
+        pts.append(plane.position(KorUVPar(u, v)) + n * exact.distance(u, v));
+      }
+    auto* s = new KorCgSplineSurface(bu, bv, pts, nullptr, true);
+    result.reset(s);
+    if (!s->is_valid()) return fail("the bilinear offset of the plane could not be built");
+  }
+  // Measured like every other result.
+  std::vector<double> us(9), vs(9), e, r;
+  for (int k = 0; k <= 8; ++k) {
+    us[k] = ur.param(k / 8.0);
+    vs[k] = vr.param(k / 8.0);
+  }
+  us.back() = ur.end();
+  vs.back() = vr.end();
+  KorResult res = exact.evaluate_grid(us, vs, e);
+  if (res.failed()) return res;
+  evaluate_result(*result, us, vs, r);
+  fill_outcome(out, measure(e, r, us.size(), nullptr), us, vs, e, r);
+  out.passes = 1;
+  out.tolerance_met = out.deviation <= out.tolerance;
+  out.surface = result.release();
+  return KorResult();
+}
+
+}  // namespace
+
+// ---- exact offset -------------------------------------------------------------
+
+double KorGtExactOffset::distance(double u, double v) const
+{
+  if (!rq_.variable) return rq_.sign * rq_.distance[0];
+  const double du = rq_.corner_hi.u() - rq_.corner_lo.u(), dv = rq_.corner_hi.v() - rq_.corner_lo.v();
+  const double s = du > 0.0 ? (u - rq_.corner_lo.u()) / du : 0.0;
+  const double t = dv > 0.0 ? (v - rq_.corner_lo.v()) / dv : 0.0;
+  const double* d = rq_.distance;
+  const double value = (1 - s) * (1 - t) * d[KorGt::CORNER_UMIN_VMIN] + (1 - s) * t * d[KorGt::CORNER_UMIN_VMAX] +
+                       s * t * d[KorGt::CORNER_UMAX_VMAX] + s * (1 - t) * d[KorGt::CORNER_UMAX_VMIN];
+  return rq_.sign * value;
+}
+
+bool KorGtExactOffset::limit_normal(double u, double v, Kor3dVector& n) const
+{
+  const double hu = 1e-7 * (rq_.hi.u() - rq_.lo.u()), hv = 1e-7 * (rq_.hi.v() - rq_.lo.v());
+  const double su = u < 0.5 * (rq_.lo.u() + rq_.hi.u()) ? 1.0 : -1.0;
+  const double sv = v < 0.5 * (rq_.lo.v() + rq_.hi.v()) ? 1.0 : -1.0;
+  const double steps[3][2] = {{0.0, sv * hv}, {su * hu, 0.0}, {su * hu, sv * hv}};
+  for (const auto& st : steps) {
+    Kor3dPoint p;
+    Kor3dVector a, b;
+    rq_.surface->evaluate(KorUVPar(u + st[0], v + st[1]), &p, &a, &b);
+    Kor3dVector c = a * b;
+    const double scale = a.sq_length() + b.sq_length();
+    const double len = c.length();
+    if (is_finite(len) && scale > 0.0 && len > 1e-12 * scale) {
+      n = c / len;
+      return true;
+    }
+  }
+  return false;
+}
+
+KorResult KorGtExactOffset::evaluate_grid(const std::vector<double>& us, const std::vector<double>& vs,
+                                          std::vector<double>& out) const
+{
+  const std::size_t nu = us.size(), nv = vs.size(), n = nu * nv;
+  out.resize(n * 3);
+  std::vector<double> P(n * 3), DU(n * 3), DV(n * 3);
+  const KorCgSurface& s = *rq_.surface;
+  if (s.isA(KorCgControlPointSurface::type_id())) {
+    const auto& cps = static_cast<const KorCgControlPointSurface&>(s);
+    KorSbGridBasis gu, gv;
+    if (gu.init(cps.basis_u(), us.data(), nu, 1).failed() || gv.init(cps.basis_v(), vs.data(), nv, 1).failed())
+      return fail("the surface could not be evaluated on the sample grid");
+    if (cps.evaluate_grid(gu, gv, P.data(), DU.data(), DV.data()).failed())
+      return fail("the surface could not be evaluated on the sample grid");
+  } else {
+    for (std::size_t j = 0; j < nv; ++j)
+      for (std::size_t i = 0; i < nu; ++i) {
+        Kor3dPoint p;
+        Kor3dVector a, b;
+        s.evaluate(KorUVPar(us[i], vs[j]), &p, &a, &b);
+        const std::size_t k = (i + j * nu) * 3;
+        for (int c = 0; c < 3; ++c) {
+          P[k + c] = p[c];
+          DU[k + c] = a[c];
+          DV[k + c] = b[c];
+        }
+      }
+  }
+  for (std::size_t j = 0; j < nv; ++j)
+    for (std::size_t i = 0; i < nu; ++i) {
+      const std::size_t k = (i + j * nu) * 3;
+      const Kor3dVector a(DU[k], DU[k + 1], DU[k + 2]), b(DV[k], DV[k + 1], DV[k + 2]);
+      Kor3dVector c = a * b;
+      const double scale = a.sq_length() + b.sq_length();
+      const double len = c.length();
+      Kor3dVector nrm;
+      if (is_finite(len) && scale > 0.0 && len > 1e-12 * scale) {
+        nrm = c / len;
+      } else if (!is_finite(len) || !is_finite(scale) || !limit_normal(us[i], vs[j], nrm)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "degenerate normal at (%.9g, %.9g): the offset is not defined there", us[i],
+                      vs[j]);
+        return fail(text);
+      }
+      const double d = distance(us[i], vs[j]);
+      for (int q = 0; q < 3; ++q) out[k + q] = P[k + q] + d * nrm[q];
+      if (!is_finite(out[k]) || !is_finite(out[k + 1]) || !is_finite(out[k + 2])) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the surface gives no finite point at (%.9g, %.9g)", us[i], vs[j]);
+        return fail(text);
+      }
+    }
+  return KorResult();
+}
+
+// ---- approximation -------------------------------------------------------------
+
+KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome& out)
+{
+  out = KorGtOffsetOutcome();
+  if (!rq.surface) return fail("no surface");
+  if (!rq.surface->is_valid()) return fail("invalid surface");
+  for (int k = 0; k < (rq.variable ? 4 : 1); ++k)
+    if (!is_finite(rq.distance[k])) return fail("offset distance is not a finite number");
+  if (!is_finite(rq.lo.u()) || !is_finite(rq.lo.v()) || !is_finite(rq.hi.u()) || !is_finite(rq.hi.v()) ||
+      !(rq.lo.u() < rq.hi.u()) || !(rq.lo.v() < rq.hi.v()))
+    return fail("empty parameter box");
+  const KorGtApproximationOptions defaults;
+  const KorGtApproximationOptions& opt = rq.options ? *rq.options : defaults;
+  out.tolerance = opt.effective_tolerance();
+  const KorGtExactOffset exact(rq);
+
+  if (rq.surface->isA(KorCgPlane::type_id())) {
+    KorResult r = offset_plane(rq, exact, out);
+    if (r.ok()) {
+      DirPlan linear;
+      linear.degree = 1;
+      linear.uniform(0.0, 1.0, 1);
+      trace(rq.journal, "surface offset (plane)", 1, linear, linear, out.deviation);
+    }
+    return r;
+  }
+
+  const KorCgControlPointSurface* cps = rq.surface->isA(KorCgControlPointSurface::type_id())
+                                            ? static_cast<const KorCgControlPointSurface*>(rq.surface)
+                                            : nullptr;
+  DirLimits lu = limits_of(opt, 0, 128, 9), lv = limits_of(opt, 1, 128, 9);
+  const int c_req = required_continuity(opt.get_geometry_continuity());
+  DirPlan pu = initial_plan(cps ? &cps->basis_u() : nullptr, rq.lo.u(), rq.hi.u(), lu, c_req);
+  DirPlan pv = initial_plan(cps ? &cps->basis_v() : nullptr, rq.lo.v(), rq.hi.v(), lv, c_req);
+
+  KorApSurfaceFitOptions fit_options;
+  if (opt.use_smoothing_factor()) {
+    const double s = std::max(opt.get_smoothing_factor(2, 0), opt.get_smoothing_factor(2, 1));
+    if (is_finite(s) && s > 0.0) fit_options.smoothing = s;
+  }
+  const KorGtApproximationOptions::BetteringStrategy strategy = opt.get_bettering_strategy();
+  const KorAp::RefineStrategy refine = opt.get_refine_strategy();
+  const bool may_split = refine != KorAp::NO_REFINE;
+  const bool uniform_split = refine == KorAp::UNLIMITED_UNIFORM || refine == KorAp::LIMITED_UNIFORM;
+
+  std::unique_ptr<KorSbQrt2Spline> best;
+  KorGtOffsetOutcome best_out;
+  double best_max = HUGE_VAL;
+  int stalls = 0;
+  std::vector<double> fit_values, check_exact, check_result, errors;
+
+  for (int pass = 1; pass <= kMaxPasses; ++pass) {
+    if (pu.n_coeff() * pv.n_coeff() > kMaxCoefficients && best) break;
+    const KorSbQrtBSpline bu = pu.basis(), bv = pv.basis();
+    if (!bu.is_valid() || !bv.is_valid()) return fail("the result basis could not be built");
+
+    // Fit on the sample grid.
+    const std::vector<double> fu = pu.params(pu.degree + 1), fv = pv.params(pv.degree + 1);
+    KorResult r = exact.evaluate_grid(fu, fv, fit_values);
+    if (r.failed()) return r;
+    auto spline = std::make_unique<KorSbQrt2Spline>(bu, bv, 3);
+    r = korap_fit_surface_grid(*spline, fu.size(), fu.data(), fv.size(), fv.data(), fit_values.data(), fit_options);
+    if (r.failed()) return fail(r.message().c_str());
+
+    // Measure on the check grid.
+    const int fu_step = 2 * check_factor(pu), fv_step = 2 * check_factor(pv);
+    const int su = (pu.degree + 1) * fu_step, sv = (pv.degree + 1) * fv_step;
+    const std::vector<double> cu = pu.params(su), cv = pv.params(sv);
+    r = exact.evaluate_grid(cu, cv, check_exact);
+    if (r.failed()) return r;
+    {
+      KorSbGridBasis gu, gv;
+      check_result.resize(check_exact.size());
+      if (gu.init(bu, cu.data(), cu.size(), 0).failed() || gv.init(bv, cv.data(), cv.size(), 0).failed() ||
+          spline->evaluate_grid(gu, gv, check_result.data()).failed())
+        return fail("the result could not be evaluated on the check grid");
+    }
+    const Measure m = measure(check_exact, check_result, cu.size(), &errors);
+    // The largest deviation between the check points near the worst one.
+    const int peak_span_u = span_of(m.i, su, pu.segments()), peak_span_v = span_of(m.j, sv, pv.segments());
+    const PeakInfo peak = local_peak(*spline, exact, KorUVPar(cu[m.i], cv[m.j]),
+                                     (pu.bp[peak_span_u + 1] - pu.bp[peak_span_u]) / su,
+                                     (pv.bp[peak_span_v + 1] - pv.bp[peak_span_v]) / sv, rq.lo, rq.hi);
+    const double max_dev = std::max(m.max, peak.value);
+    trace(rq.journal, "surface offset", pass, pu, pv, max_dev);
+    out.passes = pass;
+    if (max_dev < best_max) {
+      stalls = max_dev > 0.9 * best_max ? stalls + 1 : 0;
+      best_max = max_dev;
+      best = std::move(spline);
+      fill_outcome(best_out, m, cu, cv, check_exact, check_result);
+      if (peak.value > m.max) {
+        best_out.deviation = peak.value;
+        best_out.uv = peak.uv;
+        best_out.exact = peak.exact;
+        best_out.result = peak.result;
+      }
+    } else {
+      ++stalls;
+    }
+    if (max_dev <= out.tolerance || strategy == KorGtApproximationOptions::None || stalls >= 2) break;
+
+    // Where to improve: the spans holding samples above the tolerance, in
+    // the direction whose error dominates there. The error of direction u is
+    // read on the lines v = fit sample, that of v on the lines u = fit sample.
+    const int nsu = pu.segments(), nsv = pv.segments();
+    std::vector<double> eu(nsu, 0.0), ev(nsv, 0.0);
+    for (std::size_t j = 0; j < cv.size(); ++j)
+      for (std::size_t i = 0; i < cu.size(); ++i) {
+        const double e = errors[i + j * cu.size()];
+        const int a = span_of(i, su, nsu), b = span_of(j, sv, nsv);
+        if ((j % sv) % fv_step == 0) eu[a] = std::max(eu[a], e);
+        if ((i % su) % fu_step == 0) ev[b] = std::max(ev[b], e);
+      }
+    std::vector<char> mark_u(nsu, 0), mark_v(nsv, 0);
+    std::vector<double> worst_u(nsu, 0.0), worst_v(nsv, 0.0);
+    for (std::size_t j = 0; j < cv.size(); ++j)
+      for (std::size_t i = 0; i < cu.size(); ++i) {
+        const double e = errors[i + j * cu.size()];
+        if (e <= out.tolerance) continue;
+        const int a = span_of(i, su, nsu), b = span_of(j, sv, nsv);
+        if (eu[a] >= 0.5 * ev[b]) {
+          mark_u[a] = 1;
+          worst_u[a] = std::max(worst_u[a], e);
+        }
+        if (ev[b] >= 0.5 * eu[a]) {
+          mark_v[b] = 1;
+          worst_v[b] = std::max(worst_v[b], e);
+        }
+      }
+    if (std::find(mark_u.begin(), mark_u.end(), 1) == mark_u.end() &&
+        std::find(mark_v.begin(), mark_v.end(), 1) == mark_v.end()) {
+      // Only the peak between the check points misses the tolerance.
+      const int a = peak_span_u, b = peak_span_v;
+      if (eu[a] >= 0.5 * ev[b]) mark_u[a] = 1;
+      if (ev[b] >= 0.5 * eu[a]) mark_v[b] = 1;
+      worst_u[a] = worst_v[b] = peak.value;
+    }
+    const bool any_u = std::find(mark_u.begin(), mark_u.end(), 1) != mark_u.end();
+    const bool any_v = std::find(mark_v.begin(), mark_v.end(), 1) != mark_v.end();
+
+    // Splits the marked spans of a direction within its segment limit (the
+    // worst first); false when nothing could be split.
+    auto split = [&](DirPlan& plan, std::vector<char>& marked, const std::vector<double>& worst,
+                     const DirLimits& lim) {
+      if (!may_split) return false;
+      if (uniform_split) std::fill(marked.begin(), marked.end(), 1);
+      const int room = lim.max_segments - plan.segments();
+      if (room <= 0) return false;
+      std::vector<int> order;
+      for (int s = 0; s < plan.segments(); ++s)
+        if (marked[s]) order.push_back(s);
+      if (order.empty()) return false;
+      if (static_cast<int>(order.size()) > room) {
+        std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return worst[x] > worst[y]; });
+        std::vector<char> keep(marked.size(), 0);
+        for (int k = 0; k < room; ++k) keep[order[k]] = 1;
+        marked.swap(keep);
+      }
+      plan.split_marked(marked);
+      return true;
+    };
+    auto raise = [&](DirPlan& plan, const DirLimits& lim) {
+      if (plan.degree >= lim.max_degree || plan.degree >= KorSb::max_degree()) return false;
+      ++plan.degree;
+      return true;
+    };
+    auto improve = [&](DirPlan& plan, std::vector<char>& marked, const std::vector<double>& worst,
+                       const DirLimits& lim) {
+      switch (strategy) {
+        case KorGtApproximationOptions::IncreaseOrderOnly: return raise(plan, lim);
+        case KorGtApproximationOptions::IncreaseOrderPrimarily: return raise(plan, lim) || split(plan, marked, worst, lim);
+        case KorGtApproximationOptions::IncreaseSegmentationPrimarily:
+          return split(plan, marked, worst, lim) || raise(plan, lim);
+        case KorGtApproximationOptions::IncreaseSegmentationOnly:
+        default: return split(plan, marked, worst, lim);
+      }
+    };
+    bool changed = false;
+    if (any_u) changed = improve(pu, mark_u, worst_u, lu) || changed;
+    if (any_v) changed = improve(pv, mark_v, worst_v, lv) || changed;
+    if (!changed) break;
+  }
+
+  if (!best) return fail("no result could be fitted");
+  auto* surface = new KorCgSplineSurface;
+  KorResult r = surface->set_spl2_map(best.release());
+  if (r.failed()) {
+    delete surface;
+    return fail("the fitted spline could not become a surface");
+  }
+  const int passes = out.passes;
+  const double tol = out.tolerance;
+  out = best_out;
+  out.surface = surface;
+  out.passes = passes;
+  out.tolerance = tol;
+  out.tolerance_met = out.deviation <= tol;
+  if (!out.tolerance_met) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%s: tolerance %.6g not met, measured deviation %.6g", kWhere, tol,
+                  out.deviation);
+    return KorResult::warning(KorString(text));
+  }
+  return KorResult();
+}

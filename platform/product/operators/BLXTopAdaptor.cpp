@@ -1,0 +1,173 @@
+// The kernel model of an operator run: body conversion, the model's
+// containers and recorder, and the result body.
+#include "BLXTopAdaptor.h"
+
+#include "BLXKorBody.h"
+#include "BLXTopOperator.h"
+#include "KorBrContainer.h"
+#include "KorBrEntity.h"
+#include "KorBrFace.h"
+#include "KorBrShell.h"
+#include "KorBtCopyFactory.h"
+#include "KorCgSurface.h"
+#include "KorObjectDependency.h"
+
+BLXTopAdaptor::BLXTopAdaptor()
+    : _result(new KorBtContainer), _temporary(new KorBtContainer), _recorder(new KorBrTopologicalObjDependency) {}
+
+BLXTopAdaptor::~BLXTopAdaptor() {
+  clear_model();
+  KorBt_destroy_container(_result);
+  KorBt_destroy_container(_temporary);
+  delete _recorder;
+}
+
+KorObjectDependency* BLXTopAdaptor::dependency_recorder() const { return _recorder; }
+
+namespace {
+
+// The plane a face lies on, as a new plane whose normal is the face's; null
+// when the face is not on a plane.
+KorCgPlane* FacePlane(const KorBrFace* face) {
+  if (!face) return nullptr;
+  const KorCgPlane* plane = dynamic_cast<const KorCgPlane*>(face->geometry());
+  if (!plane) return nullptr;
+  KorCgPlane* copy = plane->clone();
+  if (face->orientation() == 1 && !copy->swap_uv().ok()) {
+    delete copy;
+    return nullptr;
+  }
+  return copy;
+}
+
+// Plane map mode 1: the face (bare or the only face of a shell) a member
+// stands for when it lies on a plane.
+const KorBrFace* PlanarFaceOf(const KorCgEntity* member) {
+  if (const KorBrFace* face = KorBrFace::cast(member)) return face;
+  if (const KorBrShell* shell = KorBrShell::cast(member)) return shell->n_faces() == 1 ? shell->face(0) : nullptr;
+  return nullptr;
+}
+
+// Plane map mode 1 on the copies: every planar face (bare or the only face of
+// a shell) is replaced by its plane, in place, keeping the container order.
+KorResult MapPlanes(KorBtContainer* container) {
+  KorArray<KorCgEntity*> members;
+  container->get_members_in_order_of_addition(members);
+  KorArray<KorCgEntity*> mapped;
+  KorArray<bool> is_new;
+  bool any = false;
+  for (KorCgEntity* member : members) {
+    if (KorCgPlane* plane = FacePlane(PlanarFaceOf(member))) {
+      mapped.append(plane);
+      is_new.append(true);
+      any = true;
+    } else {
+      member->add_ref();  // kept through the re-filling below
+      mapped.append(member);
+      is_new.append(false);
+    }
+  }
+  if (!any) {
+    for (KorCgEntity* member : mapped) member->remove_ref();
+    return KorResult();
+  }
+  container->clear();  // the replaced copies go here
+  KorResult result;
+  for (std::size_t i = 0; i < mapped.size(); ++i) {
+    KorCgEntity* entity = mapped[i];
+    const bool added = container->add_member(entity).normal();
+    if (is_new[i]) {
+      if (!added) {
+        delete entity;
+        result = KorResult::failure("BLXTopAdaptor: a plane was refused by the container");
+      }
+    } else {
+      entity->remove_ref();
+      if (!added) {
+        if (entity->n_refs() == 0) delete entity;
+        result = KorResult::failure("BLXTopAdaptor: a member was refused by the container");
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+KorResult BLXTopAdaptor::convert(const BLXBody* body, KorBtContainer*& container, int plane_map_mode,
+                                 const KorString* name) {
+  container = nullptr;
+  if (plane_map_mode != PlaneMapAsHeld && plane_map_mode != PlaneMapAsPlane)
+    return KorResult::failure("BLXTopAdaptor: unknown plane map mode");
+  if (!body) return KorResult::failure("BLXTopAdaptor: no body");
+  const KorBtContainer* source = BLXGetBodyContainer(body);
+  if (!source) return KorResult::failure("BLXTopAdaptor: the body holds no kernel content");
+
+  KorBtContainer* made = new KorBtContainer;
+  KorBtCopyFactory copier;  // conversion copies are not recorded
+  KorResult result = copier.copy_container(source, made);
+  if (result.ok() && plane_map_mode == PlaneMapAsPlane) result = MapPlanes(made);
+  if (result.ok() && name && !name->is_empty()) {
+    for (KorCgEntity* member : *made)
+      if (KorBrEntity* entity = KorBrEntity::cast(member)) entity->set_name(*name);
+  }
+  if (!result.ok()) {
+    KorBt_destroy_container(made);
+    return result;
+  }
+  _inputs.push_back(made);
+  container = made;
+  return result;
+}
+
+KorResult BLXTopAdaptor::get_container(const BLXBody* body, KorBtContainer*& container, int plane_map_mode,
+                                       const KorString* name) {
+  return convert(body, container, plane_map_mode, name);
+}
+
+KorResult BLXTopAdaptor::get_containers(const DRXListValBLXBody_var& bodies, KorArray<KorBtContainer*>& containers,
+                                        int plane_map_mode) {
+  containers.clear();
+  KorResult result;
+  for (const BLXBody_var& body : bodies) {
+    KorBtContainer* container = nullptr;
+    result.merge(convert(body, container, plane_map_mode, nullptr));
+    if (!result.ok()) {
+      containers.clear();
+      return result;
+    }
+    containers.append(container);
+  }
+  return result;
+}
+
+void BLXTopAdaptor::make_auxiliary_containers(int count) {
+  for (KorBtContainer* container : _auxiliary) KorBt_destroy_container(container);
+  _auxiliary.clear();
+  for (int i = 0; i < count; ++i) _auxiliary.push_back(new KorBtContainer);
+}
+
+KorBtContainer* BLXTopAdaptor::auxiliary_container(int index) const {
+  if (index < 0 || index >= static_cast<int>(_auxiliary.size())) return nullptr;
+  return _auxiliary[static_cast<std::size_t>(index)];
+}
+
+KorResult BLXTopAdaptor::get_result_body(BLXBody_var& body) {
+  body = NULL_var;
+  if (!_operator) return KorResult::failure("BLXTopAdaptor: no operator bound");
+  DRXGeoFactory_var factory = _operator->GetFactory();
+  if (!factory) return KorResult::failure("BLXTopAdaptor: the operator has no geometry factory");
+  if (_result->empty()) return KorResult();
+  const HRESULT hr = BLXCreateBodyFromContainerCopy(factory, _result, body);
+  if (FAILED(hr)) return KorResult::failure("BLXTopAdaptor: the result body cannot be made");
+  return KorResult();
+}
+
+void BLXTopAdaptor::clear_model() {
+  for (KorBtContainer* container : _inputs) KorBt_destroy_container(container);
+  _inputs.clear();
+  make_auxiliary_containers(0);
+  _result->clear();
+  _temporary->clear();
+  _recorder->clear();
+}
