@@ -1,4 +1,5 @@
-// DRXString and the number formatting shared by the string classes.
+// DRXString and the helpers shared by the string classes: number formatting,
+// range clamping and ASCII case mapping.
 #include "DRXString.h"
 
 #include <locale.h>
@@ -154,6 +155,23 @@ bool ParseReal(const std::string& text, double& value) {
   return true;
 }
 
+bool ClampRange(int size, int start, int length, int& take) noexcept {
+  if (start < 0 || start > size) return false;
+  const int available = size - start;
+  take = (length < 0 || length > available) ? available : length;
+  return true;
+}
+
+void AsciiToUpper(std::string& text) noexcept {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+void AsciiToLower(std::string& text) noexcept {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
 }  // namespace drx_detail
 
 DRXString::DRXString(const char* text, int lengthInBytes) {
@@ -161,10 +179,8 @@ DRXString::DRXString(const char* text, int lengthInBytes) {
 }
 
 DRXString DRXString::SubString(int start, int length) const {
-  const int size = GetLengthInByte();
-  if (start < 0 || start > size) return DRXString();
-  const int available = size - start;
-  const int take = (length < 0 || length > available) ? available : length;
+  int take = 0;
+  if (!drx_detail::ClampRange(GetLengthInByte(), start, length, take)) return DRXString();
   return DRXString(s_.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(take)));
 }
 
@@ -182,10 +198,8 @@ int DRXString::SearchSubString(const DRXString& text, int start, DRXSearchMode m
 }
 
 DRXString& DRXString::ReplaceSubString(int start, int length, const DRXString& with) {
-  const int size = GetLengthInByte();
-  if (start < 0 || start > size) return *this;
-  const int available = size - start;
-  const int take = (length < 0 || length > available) ? available : length;
+  int take = 0;
+  if (!drx_detail::ClampRange(GetLengthInByte(), start, length, take)) return *this;
   s_.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(take), with.s_);
   return *this;
 }
@@ -205,15 +219,9 @@ int DRXString::ReplaceAll(const DRXString& what, const DRXString& with) {
   return count;
 }
 
-void DRXString::ToUpper() {
-  for (char& c : s_)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
+void DRXString::ToUpper() { drx_detail::AsciiToUpper(s_); }
 
-void DRXString::ToLower() {
-  for (char& c : s_)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
+void DRXString::ToLower() { drx_detail::AsciiToLower(s_); }
 
 #define DRX_STRING_BUILD_FROM_NUM(Type, Formatter)            \
   int DRXString::BuildFromNum(Type value, const char* format) { \

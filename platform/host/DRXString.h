@@ -100,4 +100,11 @@ bool FormatUnsigned(unsigned long long value, const char* format, std::string& o
 bool FormatReal(double value, const char* format, std::string& out, int bits = 64);
 bool ParseInt(const std::string& text, int& value);
 bool ParseReal(const std::string& text, double& value);
+// The range of SubString and ReplaceSubString in a text of `size` units (bytes
+// or characters): false when `start` lies outside 0..size, otherwise `take` is
+// `length` clamped to the rest of the text (all of it for a negative length).
+bool ClampRange(int size, int start, int length, int& take) noexcept;
+// ASCII letters only; every other byte (UTF-8 sequences too) stays.
+void AsciiToUpper(std::string& text) noexcept;
+void AsciiToLower(std::string& text) noexcept;
 }  // namespace drx_detail

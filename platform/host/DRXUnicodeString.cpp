@@ -148,10 +148,8 @@ int DRXUnicodeString::CharIndex(std::size_t byteOffset) const noexcept {
 }
 
 DRXUnicodeString DRXUnicodeString::SubString(int start, int length) const {
-  const int size = GetLengthInChar();
-  if (start < 0 || start > size) return DRXUnicodeString();
-  const int available = size - start;
-  const int take = (length < 0 || length > available) ? available : length;
+  int take = 0;
+  if (!drx_detail::ClampRange(GetLengthInChar(), start, length, take)) return DRXUnicodeString();
   const std::size_t b = ByteOffset(start);
   const std::size_t e = ByteOffset(start + take);
   DRXUnicodeString r;
@@ -173,10 +171,8 @@ int DRXUnicodeString::SearchSubString(const DRXUnicodeString& text, int start, D
 }
 
 DRXUnicodeString& DRXUnicodeString::ReplaceSubString(int start, int length, const DRXUnicodeString& with) {
-  const int size = GetLengthInChar();
-  if (start < 0 || start > size) return *this;
-  const int available = size - start;
-  const int take = (length < 0 || length > available) ? available : length;
+  int take = 0;
+  if (!drx_detail::ClampRange(GetLengthInChar(), start, length, take)) return *this;
   const std::size_t b = ByteOffset(start);
   const std::size_t e = ByteOffset(start + take);
   s_.replace(b, e - b, with.s_);
@@ -190,15 +186,9 @@ int DRXUnicodeString::ReplaceAll(const DRXUnicodeString& what, const DRXUnicodeS
   return n;
 }
 
-void DRXUnicodeString::ToUpper() {
-  for (char& c : s_)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
+void DRXUnicodeString::ToUpper() { drx_detail::AsciiToUpper(s_); }
 
-void DRXUnicodeString::ToLower() {
-  for (char& c : s_)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
+void DRXUnicodeString::ToLower() { drx_detail::AsciiToLower(s_); }
 
 namespace {
 // Keeps the formatted number (its format's literal text may carry any bytes, so

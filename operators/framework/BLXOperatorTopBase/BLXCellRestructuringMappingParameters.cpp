@@ -75,24 +75,20 @@ const GUID& BLXCellRestructuringMappingParameters::GetVersionId() const
 HRESULT BLXCellRestructuringMappingParameters::AdaptParametersToCurrentVersion(
     const BLXOperatorComponentParameters* ownParameters)
 {
-  const short version = GetVersion() == -1 ? HeadVersion : GetVersion();
-  if (version < 0 || version > HeadVersion)
-  {
-    BLXTopBase::Assert(kSource, 197);
+  const VersionRow* row = BLXTopBase::VersionTableRow(kVersions, GetVersion(), kSource, 197);
+  if (!row)
     return E_FAIL;
-  }
-  const VersionRow& row = kVersions[version];
-  _allowClosedTopologyForCellReduction = row.closedTopology;
-  _setModelResolution = row.modelResolution;
-  _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly = row.avoidSurfacecurveDiscontinuities;
-  _propagateShellNormalFlag = row.propagateShellNormal;
-  _cleanDegeneratedEdges = row.cleanDegeneratedEdges;
-  _setDegeneratedEdgeTolerance = row.setDegeneratedEdgeTolerance;
-  _degeneratedEdgeTolerance = row.degeneratedEdgeTolerance;
-  _recomputationOfTopologicalTolerances = row.recomputeTopologicalTolerances;
-  _automaticOrderIncreaseForC2 = row.orderIncreaseC2;
-  _decreaseInnerMultiplicitiesForC2 = row.decreaseMultiplicitiesC2;
-  _applyBugfixForPartialWireReduction = row.partialWireFix;
+  _allowClosedTopologyForCellReduction = row->closedTopology;
+  _setModelResolution = row->modelResolution;
+  _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly = row->avoidSurfacecurveDiscontinuities;
+  _propagateShellNormalFlag = row->propagateShellNormal;
+  _cleanDegeneratedEdges = row->cleanDegeneratedEdges;
+  _setDegeneratedEdgeTolerance = row->setDegeneratedEdgeTolerance;
+  _degeneratedEdgeTolerance = row->degeneratedEdgeTolerance;
+  _recomputationOfTopologicalTolerances = row->recomputeTopologicalTolerances;
+  _automaticOrderIncreaseForC2 = row->orderIncreaseC2;
+  _decreaseInnerMultiplicitiesForC2 = row->decreaseMultiplicitiesC2;
+  _applyBugfixForPartialWireReduction = row->partialWireFix;
   return BLXTopBase::Localize<BLXCellRestructuringMappingParametersLocalization>(
       this, Localization(), ownParameters, kSource, 217);
 }
@@ -145,12 +141,7 @@ void BLXCellRestructuringMappingParameters::MapToCellRestructuringParameters(BLX
 }
 
 // Switches. Each one marks the component changed.
-#define BLX_SWITCH(Name, Member, Value)                       \
-  void BLXCellRestructuringMappingParameters::Name()          \
-  {                                                           \
-    Member = Value;                                           \
-    ParameterHasBeenChanged();                                \
-  }
+#define BLX_SWITCH(Name, Member, Value) BLX_TOPBASE_SWITCH(BLXCellRestructuringMappingParameters, Name, Member, Value)
 
 BLX_SWITCH(EnableIgnoringCellRestructuringEnabledSwitch, _ignoreCellRestructuringEnabledSwitch, true)
 BLX_SWITCH(DisableIgnoringCellRestructuringEnabledSwitch, _ignoreCellRestructuringEnabledSwitch, false)

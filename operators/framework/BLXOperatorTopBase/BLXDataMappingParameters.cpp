@@ -73,29 +73,25 @@ const GUID& BLXDataMappingParameters::GetVersionId() const
 
 HRESULT BLXDataMappingParameters::AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters)
 {
-  const short version = GetVersion() == -1 ? HeadVersion : GetVersion();
-  if (version < 0 || version > HeadVersion)
-  {
-    BLXTopBase::Assert(kSource, 271);
+  const VersionRow* row = BLXTopBase::VersionTableRow(kVersions, GetVersion(), kSource, 271);
+  if (!row)
     return E_FAIL;
-  }
   // Mapping adjustments are not versioned; these three are the same in every version.
   _extrapolationCutOff = true;
   _fixShellBeforeQrtImport = false;
   _map3DCurveToSplineCurve = false;
 
-  const VersionRow& row = kVersions[version];
-  _reparametrization = row.reparametrization;
-  _setModelResolution = row.modelResolution;
-  _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly = row.avoidSurfacecurveDiscontinuities;
-  _cleanDegeneratedEdges = row.cleanDegeneratedEdges;
-  _setDegeneratedEdgeTolerance = row.setDegeneratedEdgeTolerance;
-  _recomputationOfTopologicalTolerances = row.recomputeTopologicalTolerances;
-  _propagateShellNormalFlag = row.propagateShellNormal;
-  _objectDependencyConsiderSplitModificational = row.objectDependencySplit;
-  _restrictUsExtensionAndIncreaseIsotol = row.restrictUsExtension;
-  _keepIsoLinesOneSegment = row.keepIsoLinesOneSegment;
-  _degeneratedEdgeTolerance = row.degeneratedEdgeTolerance;
+  _reparametrization = row->reparametrization;
+  _setModelResolution = row->modelResolution;
+  _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly = row->avoidSurfacecurveDiscontinuities;
+  _cleanDegeneratedEdges = row->cleanDegeneratedEdges;
+  _setDegeneratedEdgeTolerance = row->setDegeneratedEdgeTolerance;
+  _recomputationOfTopologicalTolerances = row->recomputeTopologicalTolerances;
+  _propagateShellNormalFlag = row->propagateShellNormal;
+  _objectDependencyConsiderSplitModificational = row->objectDependencySplit;
+  _restrictUsExtensionAndIncreaseIsotol = row->restrictUsExtension;
+  _keepIsoLinesOneSegment = row->keepIsoLinesOneSegment;
+  _degeneratedEdgeTolerance = row->degeneratedEdgeTolerance;
   return BLXTopBase::Localize<BLXDataMappingParametersLocalization>(
       this, Localization(), ownParameters, kSource, 289);
 }
@@ -108,12 +104,7 @@ bool BLXDataMappingParameters::IsSetDegeneratedEdgeToleranceEnabled(double& tole
 }
 
 // Switches. Each one marks the component changed.
-#define BLX_SWITCH(Name, Member, Value)              \
-  void BLXDataMappingParameters::Name()              \
-  {                                                  \
-    Member = Value;                                  \
-    ParameterHasBeenChanged();                       \
-  }
+#define BLX_SWITCH(Name, Member, Value) BLX_TOPBASE_SWITCH(BLXDataMappingParameters, Name, Member, Value)
 
 BLX_SWITCH(EnableExtrapolationCutOff, _extrapolationCutOff, true)
 BLX_SWITCH(DisableExtrapolationCutOff, _extrapolationCutOff, false)

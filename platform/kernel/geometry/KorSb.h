@@ -1,6 +1,7 @@
 // Kernel spline module (KorSb): kernel-wide spline constants and enumerations,
-// and the free functions on spline bases (discontinuities and the sample
-// parameters used to approximate on a basis).
+// the free functions on spline bases (discontinuities and the sample
+// parameters used to approximate on a basis) and the Gauss-Legendre rules that
+// integrate over their polynomial pieces.
 #pragma once
 
 #include "KorSbBasisFuns.h"
@@ -34,3 +35,9 @@ int korsb_bp_continuity(const KorSbBSpline& basis, size_t i);
 // ascending order (density below 1 counts as 1). A basis without a segment gives
 // an empty array.
 void korsb_approx_param(const KorSbBSpline& basis, KorArray<double>& params, int density);
+
+// Nodes on [-1, 1] and weights of the n-point Gauss-Legendre rule (n below 1
+// counts as 1), exact for polynomials of degree 2n - 1. Each rule is computed
+// once and kept for the life of the process; the pointers stay valid that long.
+// The cache is not guarded: the kernel runs on one thread.
+void korsb_gauss_legendre(int n, const double*& nodes, const double*& weights);

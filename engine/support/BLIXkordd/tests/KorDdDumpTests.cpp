@@ -161,16 +161,22 @@ TEST(KorDdDump, Clearance) {
 }
 
 TEST(KorDdDump, Curvature) {
+  // The dump of the default counts and ranges with the two type lines given.
+  const auto counts_default = [](const std::string& plane, const std::string& type) {
+    return "KorDdCurvature\n"
+           "  count in u/v direction  : 20 / 4\n"
+           "  relative u/v range      : [0, 1] / [0, 1]\n"
+           "  curve surface curvature?: 0\n"
+           "  projection plane type   : " + plane + "\n"
+           "  surface curvature type  : " + type + "\n"
+           "  curvature associative to\n"
+           "     objects         ? 1\n";
+  };
+  const std::string defaults = counts_default("No Plane", "Normal U/V Direction");
+  const std::string yz_undefined = counts_default("YZ Plane", "Undefined");
+  const std::string xz = counts_default("XZ Plane", "Normal U/V Direction");
   run({
-      {"defaults", with<KorDdCurvature>(), 2, 0,
-       "KorDdCurvature\n"
-       "  count in u/v direction  : 20 / 4\n"
-       "  relative u/v range      : [0, 1] / [0, 1]\n"
-       "  curve surface curvature?: 0\n"
-       "  projection plane type   : No Plane\n"
-       "  surface curvature type  : Normal U/V Direction\n"
-       "  curvature associative to\n"
-       "     objects         ? 1\n"},
+      {"defaults", with<KorDdCurvature>(), 2, 0, defaults.c_str()},
       {"custom, indented", custom<KorDdCurvature>(), 2, 1,
        " KorDdCurvature\n"
        "   count in u/v direction  : 5 / 6\n"
@@ -184,43 +190,43 @@ TEST(KorDdDump, Curvature) {
          o.set_projection_plane_type(KorDdCurvature::YZPlane);
          o.set_srf_curvature_type(static_cast<KorDdCurvature::SrfCurvatureType>(3));
        }),
-       2, 0,
-       "KorDdCurvature\n"
-       "  count in u/v direction  : 20 / 4\n"
-       "  relative u/v range      : [0, 1] / [0, 1]\n"
-       "  curve surface curvature?: 0\n"
-       "  projection plane type   : YZ Plane\n"
-       "  surface curvature type  : Undefined\n"
-       "  curvature associative to\n"
-       "     objects         ? 1\n"},
+       2, 0, yz_undefined.c_str()},
       {"XZ plane", with<KorDdCurvature>([](KorDdCurvature& o) {
          o.set_projection_plane_type(KorDdCurvature::XZPlane);
        }),
-       2, 0,
-       "KorDdCurvature\n"
-       "  count in u/v direction  : 20 / 4\n"
-       "  relative u/v range      : [0, 1] / [0, 1]\n"
-       "  curve surface curvature?: 0\n"
-       "  projection plane type   : XZ Plane\n"
-       "  surface curvature type  : Normal U/V Direction\n"
-       "  curvature associative to\n"
-       "     objects         ? 1\n"},
+       2, 0, xz.c_str()},
   });
 }
 
 TEST(KorDdDump, Deviation) {
+  // The dump of the default counts and associativity around the given lines.
+  const auto counts_default = [](const std::string& lines) {
+    return "KorDdDeviation\n"
+           "  count u                : 10\n"
+           "  count v                : 10\n" +
+           lines +
+           "  deviation associative to\n"
+           "     objects         ? 1\n"
+           "     direction plane ? 0\n"
+           "     projection plane? 0\n";
+  };
+  // The same in the global system with normal projection, for a direction.
+  const auto global_default = [&](const std::string& direction) {
+    return counts_default(
+        "  projection type        : Normal Projection\n"
+        "  coordinate system      : Global\n"
+        "  coordinate direction   : " + direction + "\n");
+  };
+  const std::string defaults = global_default("3D");
+  const std::string view_3d = counts_default(
+      "  projection type        : Undefined\n"
+      "  coordinate system      : View\n"
+      "    z-axis of system       :     Kor3dDirection (0, 0, 1)\n"
+      "  coordinate direction   : 3D\n");
+  const std::string global_z = global_default("Z");
+  const std::string global_x = global_default("X");
   run({
-      {"defaults", with<KorDdDeviation>(), 2, 0,
-       "KorDdDeviation\n"
-       "  count u                : 10\n"
-       "  count v                : 10\n"
-       "  projection type        : Normal Projection\n"
-       "  coordinate system      : Global\n"
-       "  coordinate direction   : 3D\n"
-       "  deviation associative to\n"
-       "     objects         ? 1\n"
-       "     direction plane ? 0\n"
-       "     projection plane? 0\n"},
+      {"defaults", with<KorDdDeviation>(), 2, 0, defaults.c_str()},
       {"every line: the directions complete their label's line", custom<KorDdDeviation>(), 2, 0,
        "KorDdDeviation\n"
        "  count u                : 3\n"
@@ -240,46 +246,15 @@ TEST(KorDdDump, Deviation) {
          o.set_proj_type(static_cast<KorDdDeviation::ProjectionType>(5));
          o.set_direction(KorDdDeviation::Dir3D);
        }),
-       2, 0,
-       "KorDdDeviation\n"
-       "  count u                : 10\n"
-       "  count v                : 10\n"
-       "  projection type        : Undefined\n"
-       "  coordinate system      : View\n"
-       "    z-axis of system       :     Kor3dDirection (0, 0, 1)\n"
-       "  coordinate direction   : 3D\n"
-       "  deviation associative to\n"
-       "     objects         ? 1\n"
-       "     direction plane ? 0\n"
-       "     projection plane? 0\n"},
+       2, 0, view_3d.c_str()},
       {"global system with an axis direction: no axes", with<KorDdDeviation>([](KorDdDeviation& o) {
          o.set_direction(KorDdDeviation::DirZ);
        }),
-       2, 0,
-       "KorDdDeviation\n"
-       "  count u                : 10\n"
-       "  count v                : 10\n"
-       "  projection type        : Normal Projection\n"
-       "  coordinate system      : Global\n"
-       "  coordinate direction   : Z\n"
-       "  deviation associative to\n"
-       "     objects         ? 1\n"
-       "     direction plane ? 0\n"
-       "     projection plane? 0\n"},
+       2, 0, global_z.c_str()},
       {"direction X and an undefined direction", with<KorDdDeviation>([](KorDdDeviation& o) {
          o.set_direction(KorDdDeviation::DirX);
        }),
-       2, 0,
-       "KorDdDeviation\n"
-       "  count u                : 10\n"
-       "  count v                : 10\n"
-       "  projection type        : Normal Projection\n"
-       "  coordinate system      : Global\n"
-       "  coordinate direction   : X\n"
-       "  deviation associative to\n"
-       "     objects         ? 1\n"
-       "     direction plane ? 0\n"
-       "     projection plane? 0\n"},
+       2, 0, global_x.c_str()},
   });
 }
 

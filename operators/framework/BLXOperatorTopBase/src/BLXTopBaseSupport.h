@@ -1,10 +1,14 @@
-// Private helpers of the operator base library: the assertion hook, pi, and the
-// common end of a component's adaptation (its localization).
+// Private helpers of the operator base library: the assertion hook, pi, the
+// parts shared by the versioned components (the row of a version table, the
+// switch setters) and the common end of a component's adaptation (its
+// localization).
 #ifndef BLXTopBaseSupport_H
 #define BLXTopBaseSupport_H
 
 #include "BLXAssertion.h"
 #include "DRXHostTypes.h"
+
+#include <cstddef>
 
 class BLXOperatorComponentParameters;
 class BLXOperatorComponentParametersLocalization;
@@ -17,6 +21,21 @@ inline constexpr double Pi = 3.14159265358979323846;
 inline void Assert(const char* source, int line)
 {
   BLXSoftAssertion(source, line);
+}
+
+// The row of a component's version table (one row per version, the head
+// version last) for the stored version `stored`, -1 meaning the head version.
+// A version outside the table is reported at `line` and gives null.
+template <class Row, std::size_t N>
+const Row* VersionTableRow(const Row (&table)[N], short stored, const char* source, int line)
+{
+  const int version = stored == -1 ? static_cast<int>(N) - 1 : stored;
+  if (version < 0 || version >= static_cast<int>(N))
+  {
+    Assert(source, line);
+    return nullptr;
+  }
+  return &table[version];
 }
 
 // After a component has set the switches of its version: without own
@@ -39,5 +58,14 @@ HRESULT Localize(Component* component, BLXOperatorComponentParametersLocalizatio
   return typed->Localize(component, ownParameters);
 }
 } // namespace BLXTopBase
+
+// Defines the setter Class::Name(), which sets Member to Value and marks the
+// component changed.
+#define BLX_TOPBASE_SWITCH(Class, Name, Member, Value) \
+  void Class::Name()                                   \
+  {                                                    \
+    Member = Value;                                    \
+    ParameterHasBeenChanged();                         \
+  }
 
 #endif

@@ -285,25 +285,29 @@ KorResult surface_box(const KorCgSurface* s, KorUVPar& lo, KorUVPar& hi) {
   return KorResult::success();
 }
 
-// Local minima of a sampled grid (u fastest), best first.
+// Local minima of a sampled grid (u fastest), best first: the samples that no
+// neighbour (of the eight, fewer at the border) undercuts. The window is
+// clamped to the grid instead of testing each neighbour against the border,
+// and includes the sample itself, which never undercuts itself.
 std::vector<std::size_t> grid_minima(const std::vector<double>& d2, std::size_t nu, std::size_t nv) {
   std::vector<std::size_t> out;
-  for (std::size_t j = 0; j < nv; ++j)
+  for (std::size_t j = 0; j < nv; ++j) {
+    const std::size_t j0 = j > 0 ? j - 1 : 0, j1 = j + 1 < nv ? j + 1 : j;
     for (std::size_t i = 0; i < nu; ++i) {
+      const std::size_t i0 = i > 0 ? i - 1 : 0, i1 = i + 1 < nu ? i + 1 : i;
       const double d = d2[i + j * nu];
       bool minimum = true;
-      for (int dj = -1; dj <= 1 && minimum; ++dj)
-        for (int di = -1; di <= 1; ++di) {
-          if (!di && !dj) continue;
-          const long ii = static_cast<long>(i) + di, jj = static_cast<long>(j) + dj;
-          if (ii < 0 || jj < 0 || ii >= static_cast<long>(nu) || jj >= static_cast<long>(nv)) continue;
-          if (d2[static_cast<std::size_t>(ii) + static_cast<std::size_t>(jj) * nu] < d) {
+      for (std::size_t jj = j0; jj <= j1 && minimum; ++jj) {
+        const double* row = d2.data() + jj * nu;
+        for (std::size_t ii = i0; ii <= i1; ++ii)
+          if (row[ii] < d) {
             minimum = false;
             break;
           }
-        }
+      }
       if (minimum) out.push_back(i + j * nu);
     }
+  }
   std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) { return d2[a] < d2[b]; });
   return out;
 }

@@ -1,49 +1,13 @@
-// Gauss-Legendre rules, Gram matrices of B-spline basis derivatives and the
-// tensor-product fairing energy, plus the input checks of the fitting code.
+// Gram matrices of B-spline basis derivatives and the tensor-product fairing
+// energy, plus the input checks of the fitting code.
 #include "KorApBasisTools.h"
+
+#include "KorSb.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace korap {
-
-void gauss_legendre(int q, std::vector<double>& nodes, std::vector<double>& weights) {
-  q = std::clamp(q, 1, 64);
-  nodes.assign(static_cast<std::size_t>(q), 0.0);
-  weights.assign(static_cast<std::size_t>(q), 0.0);
-  const int half = (q + 1) / 2;
-  for (int i = 0; i < half; ++i) {
-    // Newton iteration on P_q from the Chebyshev-like first guess.
-    double z = std::cos(M_PI * (i + 0.75) / (q + 0.5));
-    double dp = 1.0;
-    for (int it = 0; it < 100; ++it) {
-      double p1 = 1.0, p2 = 0.0;
-      for (int j = 1; j <= q; ++j) {
-        const double p3 = p2;
-        p2 = p1;
-        p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
-      }
-      dp = q * (z * p1 - p2) / (z * z - 1.0);
-      const double z1 = z;
-      z = z1 - p1 / dp;
-      if (std::fabs(z - z1) <= 1e-16) break;
-    }
-    // Recompute the derivative at the converged node for the weight.
-    double p1 = 1.0, p2 = 0.0;
-    for (int j = 1; j <= q; ++j) {
-      const double p3 = p2;
-      p2 = p1;
-      p1 = ((2.0 * j - 1.0) * z * p2 - (j - 1.0) * p3) / j;
-    }
-    dp = q * (z * p1 - p2) / (z * z - 1.0);
-    const double w = 2.0 / ((1.0 - z * z) * dp * dp);
-    nodes[static_cast<std::size_t>(i)] = -z;
-    nodes[static_cast<std::size_t>(q - 1 - i)] = z;
-    weights[static_cast<std::size_t>(i)] = w;
-    weights[static_cast<std::size_t>(q - 1 - i)] = w;
-  }
-  if (q % 2 == 1) nodes[static_cast<std::size_t>(q / 2)] = 0.0;
-}
 
 double binomial(int n, int i) {
   if (i < 0 || i > n) return 0.0;
@@ -58,17 +22,20 @@ SpMat gram_matrix(const KorSbQrtBSpline& basis, int k) {
   SpMat g(n, n);
   const int p = basis.degree();
   if (k < 0 || k > p) return g;
-  std::vector<double> x, w;
-  gauss_legendre(p + 1, x, w);
+  // p + 1 points integrate the products of two degree-p pieces exactly.
+  const int nq = p + 1;
+  const double* x;
+  const double* w;
+  korsb_gauss_legendre(nq, x, w);
   std::vector<double> ders(static_cast<std::size_t>((k + 1) * (p + 1)));
   std::vector<std::size_t> idx(static_cast<std::size_t>(p + 1));
   std::vector<Triplet> trip;
-  trip.reserve(basis.n_bp() * x.size() * (p + 1) * (p + 1));
+  trip.reserve(basis.n_bp() * nq * (p + 1) * (p + 1));
   for (std::size_t s = 0; s + 1 < basis.n_bp(); ++s) {
     const double a = basis.bp_val(s), b = basis.bp_val(s + 1);
     if (!(b > a)) continue;
     const double mid = 0.5 * (a + b), half = 0.5 * (b - a);
-    for (std::size_t q = 0; q < x.size(); ++q) {
+    for (int q = 0; q < nq; ++q) {
       const double t = mid + half * x[q];
       basis.eval_basis(t, k, ders.data(), idx.data(), KorEvalFromRight);
       const double* d = ders.data() + static_cast<std::size_t>(k) * (p + 1);
@@ -110,6 +77,15 @@ double trace(const SpMat& m) {
   double t = 0.0;
   for (int k = 0; k < std::min(m.rows(), m.cols()); ++k) t += m.coeff(k, k);
   return t;
+}
+
+double quadratic_form(const SpMat& g, const double* c, int dim) {
+  double e = 0.0;
+  for (int col = 0; col < g.outerSize(); ++col)
+    for (SpMat::InnerIterator it(g, col); it; ++it)
+      for (int k = 0; k < dim; ++k)
+        e += it.value() * c[static_cast<std::size_t>(it.row()) * dim + k] * c[static_cast<std::size_t>(it.col()) * dim + k];
+  return e;
 }
 
 bool all_finite(const double* v, std::size_t n) {

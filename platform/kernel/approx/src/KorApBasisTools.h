@@ -1,6 +1,7 @@
-// Internal tools of the approximation library on B-spline bases: Gauss-Legendre
-// rules, the Gram matrices of basis derivatives (the building blocks of the
-// fairing energies) and input checks shared by the fitting routines.
+// Internal tools of the approximation library on B-spline bases: the Gram
+// matrices of basis derivatives (the building blocks of the fairing energies,
+// integrated with the kernel's Gauss-Legendre rules) and input checks shared by
+// the fitting routines.
 #pragma once
 
 #include <Eigen/Sparse>
@@ -15,10 +16,6 @@ namespace korap {
 
 using SpMat = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
 using Triplet = Eigen::Triplet<double, int>;
-
-// Gauss-Legendre nodes and weights on [-1, 1] with q points (1 <= q <= 64);
-// exact for polynomials of degree 2q - 1.
-void gauss_legendre(int q, std::vector<double>& nodes, std::vector<double>& weights);
 
 // G(a, b) = integral over the basis range of N_a^(k) N_b^(k) dt (order k of the
 // derivative; k = 0 gives the mass matrix), exact up to rounding. Indices are
@@ -36,6 +33,10 @@ SpMat tensor_energy(const KorSbQrtBSpline& bu, const KorSbQrtBSpline& bv, int k)
 
 // Trace of a sparse matrix.
 double trace(const SpMat& m);
+
+// Sum over the dim coordinates k of c_k^T G c_k, the coefficients stored
+// interleaved (c[i * dim + k]): the energy of a coefficient set under G.
+double quadratic_form(const SpMat& g, const double* c, int dim);
 
 // Checks shared by the fitting routines.
 bool all_finite(const double* v, std::size_t n);

@@ -16,14 +16,20 @@ void add_piece(std::vector<double>& out, double a, double b, int k) {
   for (int i = 0; i < k; ++i) out.push_back(a + (b - a) * static_cast<double>(i) / k);
 }
 
-std::vector<double> pieces(const std::vector<double>& breaks, double lo, double hi, int k) {
-  std::vector<double> out;
+// lo, hi and every break strictly between them, ascending and without repeats.
+std::vector<double> cut_points(const std::vector<double>& breaks, double lo, double hi) {
   std::vector<double> cuts{lo};
   for (double b : breaks)
     if (b > lo && b < hi) cuts.push_back(b);
   cuts.push_back(hi);
   std::sort(cuts.begin(), cuts.end());
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  return cuts;
+}
+
+// Every piece between two cuts in k steps, then hi.
+std::vector<double> sample_pieces(const std::vector<double>& cuts, int k, double hi) {
+  std::vector<double> out;
   for (std::size_t i = 0; i + 1 < cuts.size(); ++i) add_piece(out, cuts[i], cuts[i + 1], k);
   out.push_back(hi);
   return out;
@@ -69,23 +75,14 @@ std::vector<double> curve_pieces(const KorCgCurve& c, double lo, double hi, int*
     k = 4;
   }
   if (steps) *steps = k;
-  std::vector<double> cuts{lo};
-  for (double b : breaks)
-    if (b > lo && b < hi) cuts.push_back(b);
-  cuts.push_back(hi);
-  std::sort(cuts.begin(), cuts.end());
-  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-  return cuts;
+  return cut_points(breaks, lo, hi);
 }
 
 std::vector<double> curve_samples(const KorCgCurve& c, double lo, double hi) {
   if (!(hi > lo)) return {lo};
   int k = 1;
   const std::vector<double> cuts = curve_pieces(c, lo, hi, &k);
-  std::vector<double> out;
-  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) add_piece(out, cuts[i], cuts[i + 1], k);
-  out.push_back(hi);
-  return out;
+  return sample_pieces(cuts, k, hi);
 }
 
 std::vector<double> surface_samples(const KorCgSurface& s, int dir) {
@@ -99,7 +96,7 @@ std::vector<double> surface_samples(const KorCgSurface& s, int dir) {
   } else if ((dir == 0 ? s.degree_u() : s.degree_v()) == 1) {
     k = 2;
   }
-  return pieces(breaks, r.start(), r.end(), k);
+  return sample_pieces(cut_points(breaks, r.start(), r.end()), k, r.end());
 }
 
 }  // namespace korap

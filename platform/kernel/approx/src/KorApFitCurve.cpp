@@ -170,27 +170,13 @@ void korap_keep_ends(const KorSbQrt1Spline& current, int start_level, int end_le
 double korap_fairing_energy(const KorSbQrt1Spline& spline, int order) {
   if (!spline.is_valid() || order < 0) return 0.0;
   const korap::SpMat g = korap::gram_matrix(spline.qrt_bspline(), order);
-  const int dim = spline.dim();
-  const double* c = spline.coeff_data();
-  double e = 0.0;
-  for (int col = 0; col < g.outerSize(); ++col)
-    for (korap::SpMat::InnerIterator it(g, col); it; ++it)
-      for (int k = 0; k < dim; ++k)
-        e += it.value() * c[static_cast<std::size_t>(it.row()) * dim + k] * c[static_cast<std::size_t>(it.col()) * dim + k];
-  return e;
+  return korap::quadratic_form(g, spline.coeff_data(), spline.dim());
 }
 
 double korap_fairing_energy(const KorSbQrt2Spline& spline, int order) {
   if (!spline.is_valid() || order < 0) return 0.0;
   const korap::SpMat g = korap::tensor_energy(spline.qrt_bspline_u(), spline.qrt_bspline_v(), order);
-  const int dim = spline.dim();
-  const double* c = spline.coeff_data();
-  double e = 0.0;
-  for (int col = 0; col < g.outerSize(); ++col)
-    for (korap::SpMat::InnerIterator it(g, col); it; ++it)
-      for (int k = 0; k < dim; ++k)
-        e += it.value() * c[static_cast<std::size_t>(it.row()) * dim + k] * c[static_cast<std::size_t>(it.col()) * dim + k];
-  return e;
+  return korap::quadratic_form(g, spline.coeff_data(), spline.dim());
 }
 
 // ---------------------------------------------------------------- parameters

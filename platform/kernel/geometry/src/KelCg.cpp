@@ -533,7 +533,7 @@ double gauss(const KorCgCurve& c, double a, double b, int n)
 {
   const double* x;
   const double* w;
-  korsb_num::gauss_legendre(n, x, w);
+  korsb_gauss_legendre(n, x, w);
   double s = 0.0;
   for (int i = 0; i < n; ++i) s += w[i] * speed(c, 0.5 * (a + b) + 0.5 * (b - a) * x[i]);
   return 0.5 * (b - a) * s;

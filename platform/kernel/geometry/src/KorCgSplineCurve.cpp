@@ -4,6 +4,7 @@
 #include "KorCgSplineCurve.h"
 #include "KorSb.h"
 #include "KorAssert.h"
+#include "KorSbNumeric.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,27 +35,6 @@ void dehomogenize(const double* h, int n, double out[4][3])
   }
 }
 
-// Target basis for a degree change of `basis` to degree q: the same breakpoints,
-// each inner multiplicity shifted by the degree change (at least 1, at most q),
-// clamped ends q + 1 (a periodic seam like an inner breakpoint).
-KorSbQrtBSpline degree_basis(const KorSbQrtBSpline& basis, int q)
-{
-  const int p = basis.degree();
-  std::vector<double> bp = basis.bp_values();
-  std::vector<int> mu = basis.bp_mults();
-  const bool periodic = basis.is_periodic();
-  for (size_t i = 0; i < mu.size(); ++i) {
-    const bool end = (i == 0 || i + 1 == mu.size());
-    if (end && !periodic) {
-      mu[i] = q + 1;
-      continue;
-    }
-    int m = mu[i] + (q - p);
-    m = std::max(1, std::min(m, end ? q : q + 1));
-    mu[i] = m;
-  }
-  return KorSbQrtBSpline(q, bp.size(), bp.data(), mu.data());
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -153,11 +133,7 @@ KorResult KorCgControlPointCurve::set_weight(size_t i, double w)
     if (w == 1.0) return KorResult();
     // become rational: homogeneous with unit weights first
     const size_t n = n_control_points();
-    std::vector<double> c(n * 4);
-    for (size_t k = 0; k < n; ++k) {
-      std::copy(spl_.coeff_data() + k * 3, spl_.coeff_data() + k * 3 + 3, c.begin() + k * 4);
-      c[k * 4 + 3] = 1.0;
-    }
+    const std::vector<double> c = korsb_num::with_unit_weights(spl_.coeff_data(), n);
     KorResult r = install(KorSbQrt1Spline(spl_.qrt_bspline(), 4, static_cast<int>(n), c.data()), true);
     if (r.failed()) return r;
   }
@@ -289,7 +265,7 @@ KorResult change_curve_degree(KorCgControlPointCurve& curve, KorSbQrt1Spline& sp
   if (degree == p) return KorResult();
   if (degree > p) return spl.elevate_degree(degree);
   // reduction: least squares on the lower-degree basis with the end points kept
-  KorSbQrtBSpline target = degree_basis(spl.qrt_bspline(), degree);
+  KorSbQrtBSpline target = korsb_num::degree_basis(spl.qrt_bspline(), degree);
   if (!target.is_valid()) return target.status();
   KorSbQrt1Spline res;
   KorResult r = spl.approximate_on(target, res, true, nullptr);

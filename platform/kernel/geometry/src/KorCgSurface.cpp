@@ -7,6 +7,7 @@
 #include "KorCgSplineSurface.h"
 #include "KorSb.h"
 #include "KorAssert.h"
+#include "KorSbNumeric.h"
 
 #include <algorithm>
 #include <cmath>
@@ -298,11 +299,7 @@ KorResult KorCgControlPointSurface::set_weight(size_t i, size_t j, double w)
   if (!rational_) {
     if (w == 1.0) return KorResult();
     const size_t n = n_control_points();
-    std::vector<double> c(n * 4);
-    for (size_t k = 0; k < n; ++k) {
-      std::copy(spl_.coeff_data() + k * 3, spl_.coeff_data() + k * 3 + 3, c.begin() + k * 4);
-      c[k * 4 + 3] = 1.0;
-    }
+    const std::vector<double> c = korsb_num::with_unit_weights(spl_.coeff_data(), n);
     KorResult r = install(KorSbQrt2Spline(spl_.qrt_bspline_u(), spl_.qrt_bspline_v(), 4, static_cast<int>(n), c.data()),
                           true);
     if (r.failed()) return r;
@@ -498,23 +495,6 @@ KorResult KorCgControlPointSurface::swap_uv()
 }
 
 namespace {
-KorSbQrtBSpline degree_basis_srf(const KorSbQrtBSpline& basis, int q)
-{
-  const int p = basis.degree();
-  std::vector<double> bp = basis.bp_values();
-  std::vector<int> mu = basis.bp_mults();
-  const bool periodic = basis.is_periodic();
-  for (size_t i = 0; i < mu.size(); ++i) {
-    const bool end = (i == 0 || i + 1 == mu.size());
-    if (end && !periodic) {
-      mu[i] = q + 1;
-      continue;
-    }
-    mu[i] = std::max(1, std::min(mu[i] + (q - p), end ? q : q + 1));
-  }
-  return KorSbQrtBSpline(q, bp.size(), bp.data(), mu.data());
-}
-
 KorResult change_surface_degree(KorCgControlPointSurface& srf, KorSbQrt2Spline& spl, bool rational,
                                 KorSurfaceParDir dir, int degree, double* deviation)
 {
@@ -525,7 +505,7 @@ KorResult change_surface_degree(KorCgControlPointSurface& srf, KorSbQrt2Spline& 
   if (degree == p) return KorResult();
   if (degree > p) return spl.elevate_degree(dir, degree);
   KorSbQrt1Spline s = spl.as_curve(dir);
-  KorSbQrtBSpline target = degree_basis_srf(s.qrt_bspline(), degree);
+  KorSbQrtBSpline target = korsb_num::degree_basis(s.qrt_bspline(), degree);
   if (!target.is_valid()) return target.status();
   KorSbQrt1Spline res;
   KorResult r = s.approximate_on(target, res, true, nullptr);

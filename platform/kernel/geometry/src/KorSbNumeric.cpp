@@ -1,6 +1,9 @@
-// Private numeric helpers of the geometry library: Gauss-Legendre rules and the
-// banded least-squares fit onto a B-spline basis (Eigen, kept private).
+// Numeric helpers of the geometry library: the Gauss-Legendre rules (declared
+// in KorSb.h) and the private ones: the banded least-squares fit onto a
+// B-spline basis (Eigen, kept private), merged breakpoint lists, the target
+// basis of a degree change and unit-weight homogeneous coefficients.
 #include "KorSbNumeric.h"
+#include "KorSb.h"
 
 #include <Eigen/Dense>
 #include <Eigen/Sparse>
@@ -10,9 +13,7 @@
 #include <map>
 #include <memory>
 
-namespace korsb_num {
-
-void gauss_legendre(int n, const double*& nodes, const double*& weights)
+void korsb_gauss_legendre(int n, const double*& nodes, const double*& weights)
 {
   struct Rule {
     std::vector<double> x, w;
@@ -52,6 +53,8 @@ void gauss_legendre(int n, const double*& nodes, const double*& weights)
   nodes = it->second.x.data();
   weights = it->second.w.data();
 }
+
+namespace korsb_num {
 
 std::vector<double> merged_breaks(const KorSbQrtBSpline& b1, const KorSbQrtBSpline* b2, double a, double b)
 {
@@ -97,7 +100,7 @@ bool fit(const KorSbQrtBSpline& basis, int dim, const std::vector<double>& break
 
   const double* gx;
   const double* gw;
-  gauss_legendre(per, gx, gw);
+  korsb_gauss_legendre(per, gx, gw);
 
   std::vector<Eigen::Triplet<double>> trip;
   Eigen::MatrixXd rhs = Eigen::MatrixXd::Zero(nf, dim);
@@ -157,6 +160,33 @@ bool fit(const KorSbQrtBSpline& basis, int dim, const std::vector<double>& break
     if (unknown[j] >= 0)
       for (int d = 0; d < dim; ++d) coef[j * dim + d] = x(unknown[j], d);
   return true;
+}
+
+KorSbQrtBSpline degree_basis(const KorSbQrtBSpline& basis, int q)
+{
+  const int p = basis.degree();
+  std::vector<double> bp = basis.bp_values();
+  std::vector<int> mu = basis.bp_mults();
+  const bool periodic = basis.is_periodic();
+  for (size_t i = 0; i < mu.size(); ++i) {
+    const bool end = (i == 0 || i + 1 == mu.size());
+    if (end && !periodic) {
+      mu[i] = q + 1;
+      continue;
+    }
+    mu[i] = std::max(1, std::min(mu[i] + (q - p), end ? q : q + 1));
+  }
+  return KorSbQrtBSpline(q, bp.size(), bp.data(), mu.data());
+}
+
+std::vector<double> with_unit_weights(const double* xyz, size_t n)
+{
+  std::vector<double> c(n * 4);
+  for (size_t k = 0; k < n; ++k) {
+    std::copy(xyz + k * 3, xyz + k * 3 + 3, c.begin() + k * 4);
+    c[k * 4 + 3] = 1.0;
+  }
+  return c;
 }
 
 }  // namespace korsb_num

@@ -1,6 +1,6 @@
 // Tests of the B-spline basis: validation of bad input, coefficient counts and
 // segment indices, partition of unity and derivatives, periodic bases,
-// discontinuities and approximation parameters.
+// discontinuities, approximation parameters and the Gauss-Legendre rules.
 #include "KorSb.h"
 #include "KorSbQrtBSpline.h"
 #include "test_helpers.h"
@@ -231,6 +231,46 @@ TEST(BSpline, FastFirstDerivativesMatchTheGeneralRecursion)
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BSpline, GaussLegendreRulesAreExactUpToTheirDegree)
+{
+  for (int n : {1, 2, 3, 4, 7, 12, 26}) {
+    const double* x = nullptr;
+    const double* w = nullptr;
+    korsb_gauss_legendre(n, x, w);
+    ASSERT_NE(x, nullptr);
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_GT(w[i], 0.0) << n;
+      EXPECT_NEAR(x[i], -x[n - 1 - i], 1e-15) << n;  // symmetric nodes, ascending
+      if (i > 0) {
+        EXPECT_LT(x[i - 1], x[i]) << n;
+      }
+    }
+    // integral of t^k over [-1, 1] is 2 / (k + 1) for even k, 0 for odd k
+    for (int k = 0; k <= 2 * n - 1; ++k) {
+      double s = 0.0;
+      for (int i = 0; i < n; ++i) s += w[i] * std::pow(x[i], k);
+      EXPECT_NEAR(s, k % 2 ? 0.0 : 2.0 / (k + 1), 1e-13) << n << " " << k;
+    }
+    // the rule is kept: asking again gives the same storage
+    const double* x2 = nullptr;
+    const double* w2 = nullptr;
+    korsb_gauss_legendre(n, x2, w2);
+    EXPECT_EQ(x2, x);
+    EXPECT_EQ(w2, w);
+  }
+  // fewer than one point counts as the one-point rule (the midpoint rule)
+  const double* x = nullptr;
+  const double* w = nullptr;
+  korsb_gauss_legendre(0, x, w);
+  EXPECT_EQ(x[0], 0.0);
+  EXPECT_EQ(w[0], 2.0);
 }
 
 }  // namespace

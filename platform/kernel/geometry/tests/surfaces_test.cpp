@@ -1,7 +1,8 @@
 // Tests of the surface classes: planes, the two control-point orders of the
 // constructors, rational surfaces (a cylinder patch exact to 1e-12, partials
 // against finite differences, the rational grid), normals, isoparametric
-// curves, reversal and exchange of directions, and bad input.
+// curves, reversal and exchange of directions, a weight that makes a surface
+// rational, and bad input.
 #include "KelCg.h"
 #include "test_helpers.h"
 
@@ -174,6 +175,29 @@ TEST(Surfaces, IsoparametricCurvesLieOnTheSurface)
   ASSERT_TRUE(bez.extract_isoparametric_curve(1, 0.5, c).ok());
   std::unique_ptr<KorCgCurve> h3(c);
   EXPECT_TRUE(c->isA(KorCgBezierCurve::type_id()));
+}
+
+TEST(Surfaces, SettingAWeightMakesTheSurfaceRational)
+{
+  // bilinear-by-quadratic patch, u fastest
+  KorArray<Kor3dPoint> pts;
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3; ++i) pts.append(Kor3dPoint(i, j, i == 1 ? 1.0 : 0.0));
+  KorCgBezierSurface s(2, 1, pts, nullptr, true);
+  ASSERT_TRUE(s.is_valid());
+  ASSERT_FALSE(s.is_rational());
+  const Kor3dPoint corner = s.point_at(1.0, 1.0);
+  const double middle = s.point_at(0.5, 0.5).z();
+  ASSERT_TRUE(s.set_weight(1, 0, 3.0).ok());
+  EXPECT_TRUE(s.is_rational());
+  EXPECT_EQ(s.weight(1, 0), 3.0);
+  EXPECT_EQ(s.weight(1, 1), 1.0);
+  // every control point keeps its place, and so do the corners
+  for (size_t j = 0; j < 2; ++j)
+    for (size_t i = 0; i < 3; ++i) EXPECT_LT(dist(s.control_point(i, j), pts[i + 3 * j]), 1e-15) << i << " " << j;
+  EXPECT_LT(dist(s.point_at(1.0, 1.0), corner), 1e-15);
+  // the heavier point pulls its side of the patch up
+  EXPECT_GT(s.point_at(0.5, 0.0).z(), middle);
 }
 
 TEST(Surfaces, ReverseAndSwapDirections)
