@@ -68,17 +68,6 @@ BLXBody_var SideWireBody(DRXGeoFactory_var& factory, const KorCgSurface* surface
   return body;
 }
 
-const KorBrFace* FirstFace(const BLXBody* body)
-{
-  const KorBtContainer* container = BLXGetBodyContainer(body);
-  if (!container)
-    return nullptr;
-  for (KorCgEntity* member : *container)
-    if (auto* shell = dynamic_cast<KorBrShell*>(member))
-      return shell->face(0);
-  return nullptr;
-}
-
 struct Case
 {
   const char* name;
@@ -112,7 +101,7 @@ bool RunCase(const Case& c, DRXGeoFactory_var& factory)
   {
     // U along the side v = 0, V along the side u = 0: distance 1 at the corner
     // (umin, vmin), 2 at (umax, vmin), 3 at (umin, vmax), 4 at (umax, vmax).
-    const KorBrFace* face = FirstFace(c.surface);
+    const KorBrFace* face = BLXGetBodyFirstFace(c.surface);
     const KorCgSurface* basic = face ? face->geometry() : nullptr;
     const KorUVPar lo = basic ? basic->uv_min() : KorUVPar();
     uWire = SideWireBody(factory, basic, 1, lo.v());
@@ -152,7 +141,7 @@ bool RunCase(const Case& c, DRXGeoFactory_var& factory)
   }
   std::printf("  deviation %.3e at (%.4f, %.4f, %.4f)", offset->GetDeviationValue(), where.GetX(), where.GetY(),
               where.GetZ());
-  const KorBrFace* face = FirstFace(result);
+  const KorBrFace* face = BLXGetBodyFirstFace(result);
   const auto* poles = face ? dynamic_cast<const KorCgControlPointSurface*>(face->geometry()) : nullptr;
   if (poles)
     std::printf("  surface %zu x %zu poles", poles->n_control_points_u(), poles->n_control_points_v());

@@ -25,11 +25,12 @@
 
 #include "DRXCollections.h"
 
-class DRXMathVector {
+// Three coordinates with the host's accessors, shared by points and vectors.
+class DRXMathCoords {
  public:
-  constexpr DRXMathVector() = default;
-  constexpr DRXMathVector(double x, double y, double z) : c_{x, y, z} {}
-  explicit constexpr DRXMathVector(const double coords[3]) : c_{coords[0], coords[1], coords[2]} {}
+  constexpr DRXMathCoords() = default;
+  constexpr DRXMathCoords(double x, double y, double z) : c_{x, y, z} {}
+  explicit constexpr DRXMathCoords(const double coords[3]) : c_{coords[0], coords[1], coords[2]} {}
 
   constexpr double GetX() const { return c_[0]; }
   constexpr double GetY() const { return c_[1]; }
@@ -53,6 +54,16 @@ class DRXMathVector {
     c_[2] = z;
   }
   constexpr void SetCoord(const double coords[3]) { SetCoord(coords[0], coords[1], coords[2]); }
+  bool IsFinite() const { return std::isfinite(c_[0]) && std::isfinite(c_[1]) && std::isfinite(c_[2]); }
+
+ protected:
+  double c_[3] = {0.0, 0.0, 0.0};
+};
+
+class DRXMathVector : public DRXMathCoords {
+ public:
+  using DRXMathCoords::DRXMathCoords;
+
 
   constexpr double SquareNorm() const { return c_[0] * c_[0] + c_[1] * c_[1] + c_[2] * c_[2]; }
   double Norm() const { return std::sqrt(SquareNorm()); }
@@ -67,7 +78,6 @@ class DRXMathVector {
   }
   // Length at most `tolerance`.
   bool IsNull(double tolerance = 0.0) const { return Norm() <= tolerance; }
-  bool IsFinite() const { return std::isfinite(c_[0]) && std::isfinite(c_[1]) && std::isfinite(c_[2]); }
 
   constexpr double Dot(const DRXMathVector& o) const { return c_[0] * o.c_[0] + c_[1] * o.c_[1] + c_[2] * o.c_[2]; }
   constexpr DRXMathVector Cross(const DRXMathVector& o) const {
@@ -94,39 +104,12 @@ class DRXMathVector {
     return a.c_[0] == b.c_[0] && a.c_[1] == b.c_[1] && a.c_[2] == b.c_[2];
   }
 
- private:
-  double c_[3] = {0.0, 0.0, 0.0};
 };
 
-class DRXMathPoint {
+class DRXMathPoint : public DRXMathCoords {
  public:
-  constexpr DRXMathPoint() = default;
-  constexpr DRXMathPoint(double x, double y, double z) : c_{x, y, z} {}
-  explicit constexpr DRXMathPoint(const double coords[3]) : c_{coords[0], coords[1], coords[2]} {}
+  using DRXMathCoords::DRXMathCoords;
 
-  constexpr double GetX() const { return c_[0]; }
-  constexpr double GetY() const { return c_[1]; }
-  constexpr double GetZ() const { return c_[2]; }
-  constexpr void SetX(double x) { c_[0] = x; }
-  constexpr void SetY(double y) { c_[1] = y; }
-  constexpr void SetZ(double z) { c_[2] = z; }
-  constexpr void GetCoord(double& x, double& y, double& z) const {
-    x = c_[0];
-    y = c_[1];
-    z = c_[2];
-  }
-  constexpr void GetCoord(double coords[3]) const {
-    coords[0] = c_[0];
-    coords[1] = c_[1];
-    coords[2] = c_[2];
-  }
-  constexpr void SetCoord(double x, double y, double z) {
-    c_[0] = x;
-    c_[1] = y;
-    c_[2] = z;
-  }
-  constexpr void SetCoord(const double coords[3]) { SetCoord(coords[0], coords[1], coords[2]); }
-  bool IsFinite() const { return std::isfinite(c_[0]) && std::isfinite(c_[1]) && std::isfinite(c_[2]); }
 
   constexpr double SquareDistanceTo(const DRXMathPoint& o) const { return (*this - o).SquareNorm(); }
   double DistanceTo(const DRXMathPoint& o) const { return std::sqrt(SquareDistanceTo(o)); }
@@ -142,8 +125,6 @@ class DRXMathPoint {
     return a.c_[0] == b.c_[0] && a.c_[1] == b.c_[1] && a.c_[2] == b.c_[2];
   }
 
- private:
-  double c_[3] = {0.0, 0.0, 0.0};
 };
 
 class DRXMathDirection {

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "KorBrContainer.h"
+#include "KorBrFace.h"
+#include "KorBrShell.h"
 #include "KorBtCopyFactory.h"
 
 BLXKorBodyContent::BLXKorBodyContent(KorBtContainer* container) : _container(container) {}
@@ -80,4 +82,12 @@ const KorBtContainer* BLXGetBodyContainer(const BLXBody* body) {
   if (!body || body->IsDisposed()) return nullptr;
   const BLXKorBodyContent* content = body->GetContentAs<BLXKorBodyContent>();
   return content ? content->GetContainer() : nullptr;
+}
+
+const KorBrFace* BLXGetBodyFirstFace(const BLXBody* body) {
+  const KorBtContainer* container = BLXGetBodyContainer(body);
+  if (!container) return nullptr;
+  for (KorCgEntity* member : *container)
+    if (auto* shell = dynamic_cast<KorBrShell*>(member)) return shell->face(0);
+  return nullptr;
 }

@@ -15,6 +15,7 @@
 #include "BLXBody.h"
 
 class KorBrContainer;
+class KorBrFace;
 class KorBtContainer;
 class KorCgEntity;
 
@@ -56,3 +57,7 @@ HRESULT BLXCreateBodyFromEntityCopy(DRXGeoFactory_var& factory, const KorCgEntit
 // The kernel container of a body: null for a null body, a body that was
 // disposed of, or a body without kernel content.
 const KorBtContainer* BLXGetBodyContainer(const BLXBody* body);
+
+// The first face of the first shell of a body's container (container order):
+// null when the body has no container or no shell with a face.
+const KorBrFace* BLXGetBodyFirstFace(const BLXBody* body);

@@ -80,7 +80,7 @@ TEST_P(SurfaceOffset2Plane, LiesAtTheOffsetHeight)
   op->SetOffsetInvertFlagConstant(c.invert);
   BLXBody_var result;
   ASSERT_EQ(Run(result), 0);
-  const KorBrFace* face = ResultFace(result);
+  const KorBrFace* face = BLXGetBodyFirstFace(result);
   ASSERT_NE(face, nullptr);
   EXPECT_EQ(face->orientation(), c.orientation);
   const KorCgSurface* surface = face->geometry();
@@ -115,7 +115,7 @@ TEST_F(SurfaceOffset2Geometry, QuarterCylinderGrowsToTheOffsetRadius)
   op->SetOffsetDistanceConstant(5.0);
   BLXBody_var result;
   ASSERT_EQ(Run(result), 0);
-  const KorCgSurface* surface = ResultFace(result)->geometry();
+  const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
   ASSERT_NE(surface, nullptr);
   const KorUVPar lo = surface->uv_min();
   const KorUVPar hi = surface->uv_max();
@@ -144,13 +144,13 @@ TEST_F(SurfaceOffset2Geometry, ReportedDeviationAgreesWithAnIndependentMeasureme
 {
   // Inverted: the offset runs towards the axis.
   BLXBody_var input = ShellBody(factory, MakeQuarterCylinderFace(20.0, 10.0));
-  const KorCgSurface* inputSurface = ResultFace(input)->geometry();
+  const KorCgSurface* inputSurface = BLXGetBodyFirstFace(input)->geometry();
   op->SetSurface(input);
   op->SetOffsetDistanceConstant(5.0);
   op->SetOffsetInvertFlagConstant(1);
   BLXBody_var result;
   ASSERT_EQ(Run(result), 0);
-  const KorCgSurface* surface = ResultFace(result)->geometry();
+  const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
   const Measured measured = MeasureDeviation(*surface, *inputSurface, inputSurface->uv_min(), inputSurface->uv_max(),
                                              [](const KorUVPar&) { return -5.0; }, 201);
   const double reported = op->GetDeviationValue();
@@ -191,7 +191,7 @@ TEST_P(SurfaceOffset2Variable, EachDistanceMeetsItsCorner)
   {
     SetUp();
     BLXBody_var input = ShellBody(factory, KorBrTest_make_bicubic_face());
-    const KorCgSurface* inputSurface = ResultFace(input)->geometry();
+    const KorCgSurface* inputSurface = BLXGetBodyFirstFace(input)->geometry();
     BLXBody_var u = WireBody(factory, inputSurface, c.uKind, c.uValue, c.uReversed);
     BLXBody_var v = WireBody(factory, inputSurface, c.vKind, c.vValue, c.vReversed);
     ASSERT_NE(u.get(), nullptr);
@@ -207,7 +207,7 @@ TEST_P(SurfaceOffset2Variable, EachDistanceMeetsItsCorner)
     op->SetUseBasicSurfaceForVariableOffset(useBasic);
     BLXBody_var result;
     ASSERT_EQ(Run(result), 0) << "use basic " << int(useBasic);
-    const KorCgSurface* surface = ResultFace(result)->geometry();
+    const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
     for (int k = 0; k < 4; ++k)
     {
       const Kor3dPoint expected = ExactOffset(*inputSurface, c.corner[k], distances[k]);
@@ -235,7 +235,7 @@ TEST_F(SurfaceOffset2Geometry, VariableInvertFlagsAndOrientationSignTheCorners)
 {
   // Orientation 1 turns every corner against the normal unless its flag is 1.
   BLXBody_var input = ShellBody(factory, KorBrTest_make_bicubic_face(), 1);
-  const KorCgSurface* inputSurface = ResultFace(input)->geometry();
+  const KorCgSurface* inputSurface = BLXGetBodyFirstFace(input)->geometry();
   BLXBody_var u = WireBody(factory, inputSurface, 1, 0.0, false);
   BLXBody_var v = WireBody(factory, inputSurface, 0, 0.0, false);
   op->SetSurface(input);
@@ -250,7 +250,7 @@ TEST_F(SurfaceOffset2Geometry, VariableInvertFlagsAndOrientationSignTheCorners)
   op->SetOffsetInvertFlagVariable4(2); // counts as 0
   BLXBody_var result;
   ASSERT_EQ(Run(result), 0);
-  const KorCgSurface* surface = ResultFace(result)->geometry();
+  const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
   const KorUVPar corners[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(0, 1), KorUVPar(1, 1)};
   const double signedDistances[4] = {-0.1, 0.2, -0.3, -0.4};
   for (int k = 0; k < 4; ++k)
@@ -293,11 +293,11 @@ TEST_F(SurfaceOffset2Geometry, BasicSurfaceSwitchChoosesWhatIsOffset)
     SetUp();
     BLXBody_var input = ShellBody(factory, FaceOnLargerSurface());
     ASSERT_NE(input.get(), nullptr);
-    const KorCgSurface* inputSurface = ResultFace(input)->geometry();
+    const KorCgSurface* inputSurface = BLXGetBodyFirstFace(input)->geometry();
     // The wires run along the face's sides: made on the surface before its extension.
     BLXBody_var plain = ShellBody(factory, KorBrTest_make_bicubic_face());
-    BLXBody_var u = WireBody(factory, ResultFace(plain)->geometry(), 1, 0.0, false);
-    BLXBody_var v = WireBody(factory, ResultFace(plain)->geometry(), 0, 0.0, false);
+    BLXBody_var u = WireBody(factory, BLXGetBodyFirstFace(plain)->geometry(), 1, 0.0, false);
+    BLXBody_var v = WireBody(factory, BLXGetBodyFirstFace(plain)->geometry(), 0, 0.0, false);
     op->SetSurface(input);
     op->SetOffsetType(BLXISurfaceOffset2Operator::VariableOffset);
     op->SetBoundaryUDirection(u);
@@ -309,7 +309,7 @@ TEST_F(SurfaceOffset2Geometry, BasicSurfaceSwitchChoosesWhatIsOffset)
     op->SetUseBasicSurfaceForVariableOffset(useBasic);
     BLXBody_var result;
     ASSERT_EQ(Run(result), 0) << int(useBasic);
-    const KorCgSurface* surface = ResultFace(result)->geometry();
+    const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
 
     // Off: the face is offset, its corners take the distances and the result
     // covers the face's box. On: the whole surface, with the distances at its corners.
@@ -348,13 +348,13 @@ TEST_F(SurfaceOffset2Geometry, CurvedFaceOrientationAndInvertCombine)
   {
     SetUp();
     BLXBody_var input = ShellBody(factory, KorBrTest_make_bicubic_face(), c.orientation);
-    const KorCgSurface* inputSurface = ResultFace(input)->geometry();
+    const KorCgSurface* inputSurface = BLXGetBodyFirstFace(input)->geometry();
     op->SetSurface(input);
     op->SetOffsetDistanceConstant(0.3);
     op->SetOffsetInvertFlagConstant(c.invert);
     BLXBody_var result;
     ASSERT_EQ(Run(result), 0);
-    const KorCgSurface* surface = ResultFace(result)->geometry();
+    const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
     Kor3dPoint* seen = c.alongNormal ? along : against;
     bool& isFirst = first[c.alongNormal ? 0 : 1];
     for (int k = 0; k < 3; ++k)
@@ -376,7 +376,7 @@ TEST_F(SurfaceOffset2Geometry, TrimmedFaceKeepsItsHole)
   {
     SetUp();
     BLXBody_var input = ShellBody(factory, KorBrTest_make_square_with_hole(0.25, true));
-    const KorBrFace* inputFace = ResultFace(input);
+    const KorBrFace* inputFace = BLXGetBodyFirstFace(input);
     ASSERT_EQ(inputFace->n_boundaries(), 2u);
     BLXBody_var u = WireBody(factory, inputFace->geometry(), 1, 0.0, false);
     BLXBody_var v = WireBody(factory, inputFace->geometry(), 0, 0.0, false);
@@ -391,7 +391,7 @@ TEST_F(SurfaceOffset2Geometry, TrimmedFaceKeepsItsHole)
     op->SetOffsetDistanceVariable4(0.5);
     BLXBody_var result;
     ASSERT_EQ(Run(result), 0) << type;
-    const KorBrFace* face = ResultFace(result);
+    const KorBrFace* face = BLXGetBodyFirstFace(result);
     EXPECT_EQ(face->n_boundaries(), 2u) << type;
     EXPECT_TRUE(face->check_validity().ok()) << type;
     EXPECT_NEAR(face->geometry()->position(KorUVPar(0.5, 0.5)).z(), 0.5, 1e-6) << type;
@@ -451,8 +451,8 @@ TEST_F(SurfaceOffset2Geometry, ApproximationToleranceIsMet)
     BLXBody_var result;
     ASSERT_EQ(Run(result), 0) << tolerance;
     EXPECT_LE(op->GetDeviationValue(), tolerance);
-    const KorCgSurface* surface = ResultFace(result)->geometry();
-    const KorCgSurface* inputSurface = ResultFace(input)->geometry();
+    const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
+    const KorCgSurface* inputSurface = BLXGetBodyFirstFace(input)->geometry();
     const Measured measured = MeasureDeviation(*surface, *inputSurface, inputSurface->uv_min(),
                                                inputSurface->uv_max(), [](const KorUVPar&) { return 5.0; }, 101);
     EXPECT_LE(measured.deviation, tolerance * 1.05) << tolerance;

@@ -222,7 +222,7 @@ TEST_P(SurfaceOffset2Failures, StateAndNoCopy)
   }
   const KorCgSurface* square = nullptr;
   BLXBody_var squareBody = Square();
-  square = ResultFace(squareBody)->geometry();
+  square = BLXGetBodyFirstFace(squareBody)->geometry();
   BLXBody_var u = c.uBody ? WireBody(factory, square, 1, 0.0, false) : nullptr;
   BLXBody_var v = c.vBody ? WireBody(factory, square, 0, 0.0, false) : nullptr;
   op->SetSurface(input);
@@ -265,7 +265,7 @@ TEST_F(SurfaceOffset2Module, BoundaryBodiesWithoutWiresGiveTwo)
   BLXISurfaceOffset2Operator_var op = Create();
   BLXBody_var input = Square();
   BLXBody_var notAWire = Square();
-  const KorCgSurface* square = ResultFace(input)->geometry();
+  const KorCgSurface* square = BLXGetBodyFirstFace(input)->geometry();
   BLXBody_var u = WireBody(factory, square, 1, 0.0, false);
   op->SetSurface(input);
   op->SetOffsetType(BLXISurfaceOffset2Operator::VariableOffset);
@@ -302,8 +302,8 @@ TEST_F(SurfaceOffset2Module, SecondRunBeforeTakingTheResultGivesThree)
   ASSERT_EQ(base->GetResult(second), S_OK);
   EXPECT_EQ(ShellCount(second), 1);
   EXPECT_EQ(ShellCount(first), 1);
-  EXPECT_NEAR(ResultFace(second)->geometry()->position(KorUVPar(0.5, 0.5)).z(), 2.0, 1e-12);
-  EXPECT_NEAR(ResultFace(first)->geometry()->position(KorUVPar(0.5, 0.5)).z(), 5.0, 1e-12);
+  EXPECT_NEAR(BLXGetBodyFirstFace(second)->geometry()->position(KorUVPar(0.5, 0.5)).z(), 2.0, 1e-12);
+  EXPECT_NEAR(BLXGetBodyFirstFace(first)->geometry()->position(KorUVPar(0.5, 0.5)).z(), 5.0, 1e-12);
 }
 
 TEST_F(SurfaceOffset2Module, InputBodyIsNotChanged)
@@ -313,9 +313,9 @@ TEST_F(SurfaceOffset2Module, InputBodyIsNotChanged)
   op->SetSurface(input);
   op->SetOffsetDistanceConstant(5.0);
   ASSERT_EQ(Base(op)->Run(), 0);
-  EXPECT_NEAR(ResultFace(input)->geometry()->position(KorUVPar(0.5, 0.5)).z(), 0.0, 0.0);
+  EXPECT_NEAR(BLXGetBodyFirstFace(input)->geometry()->position(KorUVPar(0.5, 0.5)).z(), 0.0, 0.0);
   BLXBody_var result;
   ASSERT_EQ(Base(op)->GetResult(result), S_OK);
-  EXPECT_NE(ResultFace(result), ResultFace(input));
+  EXPECT_NE(BLXGetBodyFirstFace(result), BLXGetBodyFirstFace(input));
 }
 } // namespace

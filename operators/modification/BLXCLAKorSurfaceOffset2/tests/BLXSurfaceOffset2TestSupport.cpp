@@ -101,17 +101,6 @@ BLXBody_var CubeBody(DRXGeoFactory* factory)
   return body;
 }
 
-const KorBrFace* ResultFace(const BLXBody* body)
-{
-  const KorBtContainer* container = BLXGetBodyContainer(body);
-  if (!container)
-    return nullptr;
-  for (KorCgEntity* member : *container)
-    if (auto* shell = dynamic_cast<KorBrShell*>(member))
-      return shell->face(0);
-  return nullptr;
-}
-
 int ShellCount(const BLXBody* body)
 {
   const KorBtContainer* container = BLXGetBodyContainer(body);

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "BLXBody.h"
+#include "BLXKorBody.h"
 #include "BLXISurfaceOffset2Operator.h"
 #include "BLXITopologicalOperator.h"
 #include "DRXSoftwareConfiguration.h"
@@ -40,8 +41,7 @@ BLXBody_var BareFacesBody(DRXGeoFactory* factory, KorBrFace* first, KorBrFace* s
 // A body holding the unit cube's shell of six faces.
 BLXBody_var CubeBody(DRXGeoFactory* factory);
 
-// The first face of the first shell of a body, null when there is none.
-const KorBrFace* ResultFace(const BLXBody* body);
+// The number of shells in a body's container.
 int ShellCount(const BLXBody* body);
 
 // The surface-offset operator made through the operator factory for a model

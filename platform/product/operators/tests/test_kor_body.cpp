@@ -137,6 +137,25 @@ TEST_F(KorBody, BodiesWithoutKernelContentGiveNoContainer) {
   EXPECT_EQ(BLXGetBodyContainer(kept), nullptr);
 }
 
+TEST_F(KorBody, FirstFaceComesFromTheFirstShell) {
+  EXPECT_EQ(BLXGetBodyFirstFace(nullptr), nullptr);
+  BLXBody_var plain = factory->CreateBody();
+  EXPECT_EQ(BLXGetBodyFirstFace(plain), nullptr);
+
+  // A bare face is not inside a shell.
+  KorCgEntity* face = KorBrTest_make_planar_square();
+  BLXBody_var bare;
+  ASSERT_EQ(BLXCreateBodyFromEntity(factory, face, bare), S_OK);
+  EXPECT_EQ(BLXGetBodyFirstFace(bare), nullptr);
+
+  KorBrShell* cube = KorBrTest_make_unit_cube();
+  const KorBrFace* first = cube->face(0);
+  KorCgEntity* entity = cube;
+  BLXBody_var body;
+  ASSERT_EQ(BLXCreateBodyFromEntity(factory, entity, body), S_OK);
+  EXPECT_EQ(BLXGetBodyFirstFace(body), first);
+}
+
 TEST_F(KorBody, ABodyOutlivesItsFactory) {
   BLXBody_var body;
   {
