@@ -32,7 +32,8 @@ const KorCgSplineSurface& test_surface() {
     for (int j = 0; j < kPoles; ++j)
       for (int i = 0; i < kPoles; ++i) {
         const double x = i / (kPoles - 1.0), y = j / (kPoles - 1.0);
-        pts.append(Kor3dPoint(x + noise(gen), y + noise(gen), 0.2 * std::sin(3.0 * x) * std::cos(2.0 * y) + noise(gen)));
+        pts.append(
+            Kor3dPoint(x + noise(gen), y + noise(gen), 0.2 * std::sin(3.0 * x) * std::cos(2.0 * y) + noise(gen)));
       }
     const KorSbQrtBSpline b = uniform_basis(3, kPoles);
     return KorCgSplineSurface(b, b, pts, nullptr, true);

@@ -27,21 +27,18 @@
 #include "KorCgSplineSurface.h"
 #include "KorGtSurfaceOffsetOperator.h"
 
-namespace
-{
+namespace {
 constexpr int kPoles = 20;
 constexpr double kAmplitude = 0.87;
 constexpr double kDistance = 0.5;
 constexpr double kTolerance = 1e-3;
 
-std::unique_ptr<KorCgSplineSurface> MakeWave()
-{
+std::unique_ptr<KorCgSplineSurface> MakeWave() {
   const KorSbQrtBSpline basis(3, KorInterval(0.0, 10.0), static_cast<size_t>(kPoles - 2), 1);
   KorArray<double> knots;
   basis.get_knots(knots);
   std::vector<double> greville(kPoles);
-  for (int i = 0; i < kPoles; ++i)
-    greville[i] = (knots[i + 1] + knots[i + 2] + knots[i + 3]) / 3.0;
+  for (int i = 0; i < kPoles; ++i) greville[i] = (knots[i + 1] + knots[i + 2] + knots[i + 3]) / 3.0;
   KorArray<Kor3dPoint> points;
   for (int j = 0; j < kPoles; ++j)
     for (int i = 0; i < kPoles; ++i)
@@ -50,20 +47,16 @@ std::unique_ptr<KorCgSplineSurface> MakeWave()
 }
 
 // Smallest principal radius of curvature over an n x n grid.
-double SmallestRadius(const KorCgSplineSurface& s, int n)
-{
+double SmallestRadius(const KorCgSplineSurface& s, int n) {
   double largest = 0.0;
   const KorUVPar lo = s.uv_min();
   const KorUVPar hi = s.uv_max();
   double d[18];
-  for (int i = 0; i < n; ++i)
-  {
-    for (int j = 0; j < n; ++j)
-    {
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
       const double u = lo.u() + (hi.u() - lo.u()) * i / (n - 1);
       const double v = lo.v() + (hi.v() - lo.v()) * j / (n - 1);
-      if (!s.evaluate_derivs(u, v, 2, d))
-        continue;
+      if (!s.evaluate_derivs(u, v, 2, d)) continue;
       const Kor3dVector su(d[3], d[4], d[5]), sv(d[6], d[7], d[8]);
       const Kor3dVector suu(d[9], d[10], d[11]), suv(d[12], d[13], d[14]), svv(d[15], d[16], d[17]);
       const Kor3dVector normal = (su * sv).normalized();
@@ -79,15 +72,12 @@ double SmallestRadius(const KorCgSplineSurface& s, int n)
   return largest > 0.0 ? 1.0 / largest : 0.0;
 }
 
-double MeasuredDeviation(const KorCgSurface& result, const KorCgSurface& input, int n)
-{
+double MeasuredDeviation(const KorCgSurface& result, const KorCgSurface& input, int n) {
   const KorUVPar lo = input.uv_min();
   const KorUVPar hi = input.uv_max();
   double worst = 0.0;
-  for (int i = 0; i < n; ++i)
-  {
-    for (int j = 0; j < n; ++j)
-    {
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
       const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / (n - 1), lo.v() + (hi.v() - lo.v()) * j / (n - 1));
       Kor3dPoint p;
       Kor3dVector du;
@@ -100,8 +90,7 @@ double MeasuredDeviation(const KorCgSurface& result, const KorCgSurface& input, 
   return worst;
 }
 
-void ReportResult(benchmark::State& state, const KorCgSurface* result, const KorCgSurface& input, double reported)
-{
+void ReportResult(benchmark::State& state, const KorCgSurface* result, const KorCgSurface& input, double reported) {
   const auto* poles = dynamic_cast<const KorCgControlPointSurface*>(result);
   state.counters["poles_u"] = poles ? static_cast<double>(poles->n_control_points_u()) : 0.0;
   state.counters["poles_v"] = poles ? static_cast<double>(poles->n_control_points_v()) : 0.0;
@@ -111,19 +100,16 @@ void ReportResult(benchmark::State& state, const KorCgSurface* result, const Kor
   state.counters["min_radius"] = SmallestRadius(dynamic_cast<const KorCgSplineSurface&>(input), 201);
 }
 
-void BM_SurfaceOffsetOperator(benchmark::State& state)
-{
+void BM_SurfaceOffsetOperator(benchmark::State& state) {
   DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory());
   KorBrShell* shell = nullptr;
-  if (KorBr_CreateShell(new KorBrFace(MakeWave().release(), true), shell).failed())
-  {
+  if (KorBr_CreateShell(new KorBrFace(MakeWave().release(), true), shell).failed()) {
     state.SkipWithError("no input shell");
     return;
   }
   KorCgEntity* entity = shell;
   BLXBody_var input;
-  if (FAILED(BLXCreateBodyFromEntity(factory, entity, input)))
-  {
+  if (FAILED(BLXCreateBodyFromEntity(factory, entity, input))) {
     delete entity;
     state.SkipWithError("no input body");
     return;
@@ -134,13 +120,11 @@ void BM_SurfaceOffsetOperator(benchmark::State& state)
 
   BLXBody_var last;
   double reported = -1.0;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     DRX_var<DRXSoftwareConfiguration> model = DRXAdopt(new DRXSoftwareConfiguration());
     DRXTopData topData(model);
     BLXITopologicalOperator_var op;
-    if (FAILED(BLXCreateTopologicalOperator(IID_BLXISurfaceOffset2Operator, op, factory, &topData)) || !op)
-    {
+    if (FAILED(BLXCreateTopologicalOperator(IID_BLXISurfaceOffset2Operator, op, factory, &topData)) || !op) {
       state.SkipWithError("operator not created");
       return;
     }
@@ -148,8 +132,7 @@ void BM_SurfaceOffsetOperator(benchmark::State& state)
     offset->SetSurface(input);
     offset->SetOffsetDistanceConstant(kDistance);
     op->SetApproximationParameters(approximation);
-    if (op->Run() != 0)
-    {
+    if (op->Run() != 0) {
       DRX_var<DRXError> error = DRXAdopt(op->GetState());
       state.SkipWithError("run failed");
       return;
@@ -162,24 +145,20 @@ void BM_SurfaceOffsetOperator(benchmark::State& state)
 
   const KorBtContainer* container = BLXGetBodyContainer(last);
   const KorBrShell* resultShell = container ? dynamic_cast<const KorBrShell*>(container->member(0)) : nullptr;
-  const KorCgSurface* resultSurface =
-      resultShell && resultShell->face(0) ? resultShell->face(0)->geometry() : nullptr;
+  const KorCgSurface* resultSurface = resultShell && resultShell->face(0) ? resultShell->face(0)->geometry() : nullptr;
   ReportResult(state, resultSurface, *shell->face(0)->geometry(), reported);
   DestroyBLXBody(factory, last);
 }
 BENCHMARK(BM_SurfaceOffsetOperator)->Unit(benchmark::kMillisecond);
 
-void BM_KernelSurfaceOffset(benchmark::State& state)
-{
+void BM_KernelSurfaceOffset(benchmark::State& state) {
   const std::unique_ptr<KorCgSplineSurface> wave = MakeWave();
   std::unique_ptr<KorCgEntity> result;
   double reported = -1.0;
-  for (auto _ : state)
-  {
+  for (auto _ : state) {
     KorGtSurfaceOffsetOperator offset(wave.get(), kDistance);
     offset.set_tolerance(kTolerance);
-    if (offset.perform_operation().failed())
-    {
+    if (offset.perform_operation().failed()) {
       state.SkipWithError("offset failed");
       return;
     }
@@ -194,6 +173,6 @@ void BM_KernelSurfaceOffset(benchmark::State& state)
   ReportResult(state, dynamic_cast<const KorCgSurface*>(result.get()), *wave, reported);
 }
 BENCHMARK(BM_KernelSurfaceOffset)->Unit(benchmark::kMillisecond);
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

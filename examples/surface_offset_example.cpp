@@ -25,70 +25,58 @@
 #include "KorCgCurve.h"
 #include "KorCgSplineSurface.h"
 
-namespace
-{
+namespace {
 // The approximation the example asks for (model units, mm).
 constexpr double kTolerance = 1e-3;
 
 // A body holding a shell of the one face (taken over).
-BLXBody_var ShellBody(DRXGeoFactory_var& factory, KorBrFace* face)
-{
+BLXBody_var ShellBody(DRXGeoFactory_var& factory, KorBrFace* face) {
   KorBrShell* shell = nullptr;
-  if (!face || KorBr_CreateShell(face, shell).failed() || !shell)
-  {
+  if (!face || KorBr_CreateShell(face, shell).failed() || !shell) {
     delete face;
     return nullptr;
   }
   KorCgEntity* entity = shell;
   BLXBody_var body;
-  if (FAILED(BLXCreateBodyFromEntity(factory, entity, body)))
-    delete entity;
+  if (FAILED(BLXCreateBodyFromEntity(factory, entity, body))) delete entity;
   return body;
 }
 
 // A body holding a wire along one side of the face's surface: kind 1 keeps
 // v = value (runs in u), kind 0 keeps u = value (runs in v).
-BLXBody_var SideWireBody(DRXGeoFactory_var& factory, const KorCgSurface* surface, int kind, double value)
-{
+BLXBody_var SideWireBody(DRXGeoFactory_var& factory, const KorCgSurface* surface, int kind, double value) {
   KorCgCurve* curve = nullptr;
-  if (!surface || surface->extract_isoparametric_curve(kind, value, curve).failed() || !curve)
-    return nullptr;
+  if (!surface || surface->extract_isoparametric_curve(kind, value, curve).failed() || !curve) return nullptr;
   KorArray<KorCgCurve*> curves;
   curves.append(curve);
   KorArray<KorBrWire*> wires;
-  if (KorBr_CreateWires(curves, wires, 1e-6, 0).failed() || wires.size() != 1)
-  {
+  if (KorBr_CreateWires(curves, wires, 1e-6, 0).failed() || wires.size() != 1) {
     delete curve;
     return nullptr;
   }
   KorCgEntity* entity = wires[0];
   BLXBody_var body;
-  if (FAILED(BLXCreateBodyFromEntity(factory, entity, body)))
-    delete entity;
+  if (FAILED(BLXCreateBodyFromEntity(factory, entity, body))) delete entity;
   return body;
 }
 
-struct Case
-{
+struct Case {
   const char* name;
   BLXBody_var surface;
   bool variable;
 };
 
 // One run through the operator factory; prints one line. True on success.
-bool RunCase(const Case& c, DRXGeoFactory_var& factory)
-{
+bool RunCase(const Case& c, DRXGeoFactory_var& factory) {
   DRX_var<DRXSoftwareConfiguration> model = DRXAdopt(new DRXSoftwareConfiguration());
   DRXTopData topData(model);
   BLXITopologicalOperator_var op;
-  if (FAILED(BLXCreateTopologicalOperator(IID_BLXISurfaceOffset2Operator, op, factory, &topData)) || !op)
-  {
+  if (FAILED(BLXCreateTopologicalOperator(IID_BLXISurfaceOffset2Operator, op, factory, &topData)) || !op) {
     std::printf("%-34s operator not created\n", c.name);
     return false;
   }
   BLXISurfaceOffset2Operator_var offset(op.get());
-  if (!offset || !c.surface)
-  {
+  if (!offset || !c.surface) {
     std::printf("%-34s no operation interface or no input\n", c.name);
     return false;
   }
@@ -97,8 +85,7 @@ bool RunCase(const Case& c, DRXGeoFactory_var& factory)
   BLXBody_var uWire;
   BLXBody_var vWire;
   offset->SetSurface(surface);
-  if (c.variable)
-  {
+  if (c.variable) {
     // U along the side v = 0, V along the side u = 0: distance 1 at the corner
     // (umin, vmin), 2 at (umax, vmin), 3 at (umin, vmax), 4 at (umax, vmax).
     const KorBrFace* face = BLXGetBodyFirstFace(c.surface);
@@ -114,9 +101,7 @@ bool RunCase(const Case& c, DRXGeoFactory_var& factory)
     offset->SetOffsetDistanceVariable3(0.6);
     offset->SetOffsetDistanceVariable4(0.8);
     offset->SetUseBasicSurfaceForVariableOffset(0);
-  }
-  else
-  {
+  } else {
     offset->SetOffsetType(BLXISurfaceOffset2Operator::ConstantOffset);
     offset->SetOffsetDistanceConstant(0.5);
     offset->SetOffsetInvertFlagConstant(0);
@@ -134,8 +119,7 @@ bool RunCase(const Case& c, DRXGeoFactory_var& factory)
 
   const DRXMathPoint where = offset->GetDeviationPosition();
   std::printf("%-34s state %d", c.name, state);
-  if (error)
-  {
+  if (error) {
     auto* productError = dynamic_cast<BLXProductError*>(error.get());
     std::printf(" (%s %d)", error->IsA(), productError ? productError->GetErrorNumber() : 0);
   }
@@ -154,10 +138,9 @@ bool RunCase(const Case& c, DRXGeoFactory_var& factory)
   DestroyBLXBody(factory, result);
   return state == 0;
 }
-} // namespace
+}  // namespace
 
-int main()
-{
+int main() {
   std::setlocale(LC_ALL, "C");
   DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory());
   std::printf("Surface offset through the operator factory, tolerance %.0e\n", kTolerance);
@@ -169,7 +152,6 @@ int main()
       {"trimmed face, variable 0.2..0.8", ShellBody(factory, KorBrTest_make_square_with_hole(0.25, true)), true},
   };
   int failures = 0;
-  for (const Case& c : cases)
-    failures += RunCase(c, factory) ? 0 : 1;
+  for (const Case& c : cases) failures += RunCase(c, factory) ? 0 : 1;
   return failures;
 }

@@ -31,27 +31,24 @@
 // One component of an attach order: its type and the localization handed with
 // it (null for none). The component owns the localization from then on; a
 // refused attachment deletes it.
-struct BLXPluginAttachStep
-{
+struct BLXPluginAttachStep {
   int type;
   BLXOperatorComponentParametersLocalization* localization = nullptr;
 };
 
 // The early checks of a run, each with its state code.
-enum class BLXPluginCheck
-{
-  Factory,   // no geometry factory: 2
-  Output,    // an output body is still present: 3
-  Component, // own component missing, unregistered or not of class Own: 4
-  Input      // Check() of the input/output class: its code
+enum class BLXPluginCheck {
+  Factory,    // no geometry factory: 2
+  Output,     // an output body is still present: 3
+  Component,  // own component missing, unregistered or not of class Own: 4
+  Input       // Check() of the input/output class: its code
 };
 
 // What every plug-in object answers whatever its operation; not a host
 // interface (no identity, no counting): reach it with dynamic_cast from the
 // object's BLXITopologicalOperator.
-class BLXOperatorPluginAccess
-{
-public:
+class BLXOperatorPluginAccess {
+ public:
   virtual ~BLXOperatorPluginAccess();
   // The kernel model of the plug-in's runs.
   virtual BLXTopAdaptor& GetAdaptor() = 0;
@@ -60,9 +57,8 @@ public:
 };
 
 template <class IO, class Own>
-class BLXOperatorPlugin : public IO, public BLXOperatorPluginAccess
-{
-public:
+class BLXOperatorPlugin : public IO, public BLXOperatorPluginAccess {
+ public:
   BLXOperatorPlugin() : IO(), _adaptor() { _adaptor.set_operator(this); }
   ~BLXOperatorPlugin() override = default;
 
@@ -71,30 +67,25 @@ public:
 
   // The registered own component, null when it is missing, unregistered or of
   // another class.
-  Own* GetOwnParameters() const
-  {
+  Own* GetOwnParameters() const {
     return dynamic_cast<Own*>(this->GetComponentParameters(BLXTopOperator::OwnParameters));
   }
 
   BLXTopAdaptor& GetAdaptor() override { return _adaptor; }
   BLXOperatorComponentParameters* GetOwnComponent() const override { return GetOwnParameters(); }
 
-protected:
+ protected:
   BLXOperatorComponentParameters* CreateOperatorParameters() override { return DRXNew<Own>(); }
 
   // Attaches the components in the given order and returns the first failure
   // at once (the localizations of the steps not reached are deleted), else the
   // result of the last attachment.
-  HRESULT AttachInOrder(std::initializer_list<BLXPluginAttachStep> steps)
-  {
+  HRESULT AttachInOrder(std::initializer_list<BLXPluginAttachStep> steps) {
     HRESULT hr = E_FAIL;
-    for (auto step = steps.begin(); step != steps.end(); ++step)
-    {
+    for (auto step = steps.begin(); step != steps.end(); ++step) {
       hr = this->AttachComponentParameters(step->type, step->localization);
-      if (FAILED(hr))
-      {
-        for (auto rest = step + 1; rest != steps.end(); ++rest)
-          delete rest->localization;
+      if (FAILED(hr)) {
+        for (auto rest = step + 1; rest != steps.end(); ++rest) delete rest->localization;
         return hr;
       }
     }
@@ -106,8 +97,7 @@ protected:
   // container of a previous run is never carried into the next one: the body
   // that run built holds copies of its own, and a second run's result body
   // must hold that run's result alone.
-  void BeginRun(bool clearModel = false)
-  {
+  void BeginRun(bool clearModel = false) {
     if (clearModel)
       _adaptor.clear_model();
     else if (KorBtContainer* result = _adaptor.result_container())
@@ -117,51 +107,42 @@ protected:
 
   // The early checks in the order given; the state code of the first that
   // fails, else 0.
-  int RunEarlyChecks(std::initializer_list<BLXPluginCheck> checks)
-  {
-    for (BLXPluginCheck check : checks)
-    {
+  int RunEarlyChecks(std::initializer_list<BLXPluginCheck> checks) {
+    for (BLXPluginCheck check : checks) {
       int code = BLXOperatorState::Success;
-      switch (check)
-      {
-      case BLXPluginCheck::Factory:
-        if (!this->GetFactory())
-          code = BLXOperatorState::UnusableInput;
-        break;
-      case BLXPluginCheck::Output:
-        if (this->GetOutputBody())
-          code = BLXOperatorState::OutputPresent;
-        break;
-      case BLXPluginCheck::Component:
-        if (!GetOwnParameters())
-          code = BLXOperatorState::ParametersMissing;
-        break;
-      case BLXPluginCheck::Input:
-        code = this->Check();
-        break;
+      switch (check) {
+        case BLXPluginCheck::Factory:
+          if (!this->GetFactory()) code = BLXOperatorState::UnusableInput;
+          break;
+        case BLXPluginCheck::Output:
+          if (this->GetOutputBody()) code = BLXOperatorState::OutputPresent;
+          break;
+        case BLXPluginCheck::Component:
+          if (!GetOwnParameters()) code = BLXOperatorState::ParametersMissing;
+          break;
+        case BLXPluginCheck::Input:
+          code = this->Check();
+          break;
       }
-      if (code != BLXOperatorState::Success)
-        return code;
+      if (code != BLXOperatorState::Success) return code;
     }
     return BLXOperatorState::Success;
   }
 
   // Last step of a run: PostRun, SetState, and the state to return.
-  int FinishRun(int state)
-  {
+  int FinishRun(int state) {
     this->PostRun();
     this->SetState(state);
     return state;
   }
 
   // For the early exits of plug-ins that store their state without PostRun.
-  int FinishRunWithoutPostRun(int state)
-  {
+  int FinishRunWithoutPostRun(int state) {
     this->SetState(state);
     return state;
   }
 
-private:
+ private:
   BLXTopAdaptor _adaptor;
 };
 

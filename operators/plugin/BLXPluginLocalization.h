@@ -22,38 +22,32 @@
 #include "DRXAllocation.h"
 
 template <class LocalizationBase, class Component>
-class BLXPluginLocalizationOf : public LocalizationBase
-{
-public:
-  struct Row
-  {
+class BLXPluginLocalizationOf : public LocalizationBase {
+ public:
+  struct Row {
     BLXVersionCondition versions;
     std::function<void(Component&)> change;
   };
 
   explicit BLXPluginLocalizationOf(std::vector<Row> rows) : _rows(std::move(rows)) {}
 
-  HRESULT Localize(Component* component, const BLXOperatorComponentParameters* own) override
-  {
-    if (!component || !own)
-    {
+  HRESULT Localize(Component* component, const BLXOperatorComponentParameters* own) override {
+    if (!component || !own) {
       BLXSoftAssertion(__FILE__, __LINE__);
       return E_FAIL;
     }
     const short version = own->GetVersion();
     for (const Row& row : _rows)
-      if (row.versions.Matches(version) && row.change)
-        row.change(*component);
+      if (row.versions.Matches(version) && row.change) row.change(*component);
     return S_OK;
   }
 
   // A new localization with these rows, or null when it cannot be allocated.
-  static BLXPluginLocalizationOf* Make(std::vector<Row> rows)
-  {
+  static BLXPluginLocalizationOf* Make(std::vector<Row> rows) {
     return DRXNew<BLXPluginLocalizationOf>(std::move(rows));
   }
 
-private:
+ private:
   std::vector<Row> _rows;
 };
 
@@ -61,7 +55,8 @@ using BLXPluginApproximationLocalization =
     BLXPluginLocalizationOf<BLXApproximationMappingParametersLocalization, BLXApproximationMappingParameters>;
 using BLXPluginCellRestructuringLocalization =
     BLXPluginLocalizationOf<BLXCellRestructuringMappingParametersLocalization, BLXCellRestructuringMappingParameters>;
-using BLXPluginDataLocalization = BLXPluginLocalizationOf<BLXDataMappingParametersLocalization, BLXDataMappingParameters>;
+using BLXPluginDataLocalization =
+    BLXPluginLocalizationOf<BLXDataMappingParametersLocalization, BLXDataMappingParameters>;
 using BLXPluginOpaqueBehaviourLocalization =
     BLXPluginLocalizationOf<BLXOpaqueOperationBehaviourParametersLocalization, BLXOpaqueOperationBehaviourParameters>;
 

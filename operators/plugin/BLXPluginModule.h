@@ -32,47 +32,41 @@
 #include "DRXDictionary.h"
 #include "DRXString.h"
 
-#define BLX_PLUGIN_DECLARE(Op)   \
-  DRX_DECLARE_CLASS(Op)          \
-public:                          \
+#define BLX_PLUGIN_DECLARE(Op) \
+  DRX_DECLARE_CLASS(Op)        \
+ public:                       \
   const DRXString* GetOperatorId() override;
 
-#define BLX_PLUGIN_MODULE(Op, IOClass, Clsid, Interface)                                      \
-  namespace                                                                                   \
-  {                                                                                           \
-  const DRXString blx_plugin_operator_id_##Op(#Op);                                           \
-  }                                                                                           \
-  const DRXString* Op::GetOperatorId() { return &blx_plugin_operator_id_##Op; }               \
-  DRX_IMPLEMENT_CLASS(Op, IOClass)                                                            \
-  class Op##ClassFactory : public DRXClassFactoryOf<Op>                                       \
-  {                                                                                           \
-    DRX_DECLARE_CLASS(Op##ClassFactory)                                                       \
-  };                                                                                          \
-  DRX_IMPLEMENT_CLASS(Op##ClassFactory, IClassFactory)                                        \
-  extern "C"                                                                                  \
-  {                                                                                           \
-    HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out)              \
-    {                                                                                         \
-      return DRXServeClassObject<Op##ClassFactory>(clsid, Clsid, iid, out);                   \
-    }                                                                                         \
-    DRXBaseUnknown* CreateBOABLXITopologicalOperator##Op(DRXBaseUnknown* extended)            \
-    {                                                                                         \
-      Op* op = dynamic_cast<Op*>(extended);                                                   \
-      return op ? static_cast<BLXITopologicalOperator*>(op) : nullptr;                        \
-    }                                                                                         \
-    DRXBaseUnknown* CreateTIE##Interface##Op(DRXBaseUnknown* extended)                        \
-    {                                                                                         \
-      if (!dynamic_cast<Op*>(extended))                                                       \
-        return nullptr;                                                                       \
-      return DRXNew<TIE##Interface<Op>>(extended);                                            \
-    }                                                                                         \
-    DRXBaseUnknown* CreateTIEIClassFactory##Op##ClassFactory(DRXBaseUnknown*)                 \
-    {                                                                                         \
-      return DRXNew<Op##ClassFactory>();                                                      \
-    }                                                                                         \
-  }                                                                                           \
-  DRXFillDictionary(Op, BLXITopologicalOperator, CreateBOABLXITopologicalOperator##Op)        \
-  DRXFillDictionary(Op, Interface, CreateTIE##Interface##Op)                                  \
-  DRXFillDictionary(Op##ClassFactory, IClassFactory, CreateTIEIClassFactory##Op##ClassFactory)
+#define BLX_PLUGIN_MODULE(Op, IOClass, Clsid, Interface)                               \
+  namespace {                                                                          \
+  const DRXString blx_plugin_operator_id_##Op(#Op);                                    \
+  }                                                                                    \
+  const DRXString* Op::GetOperatorId() {                                               \
+    return &blx_plugin_operator_id_##Op;                                               \
+  }                                                                                    \
+  DRX_IMPLEMENT_CLASS(Op, IOClass)                                                     \
+  class Op##ClassFactory : public DRXClassFactoryOf<Op> {                              \
+    DRX_DECLARE_CLASS(Op##ClassFactory)                                                \
+  };                                                                                   \
+  DRX_IMPLEMENT_CLASS(Op##ClassFactory, IClassFactory)                                 \
+  extern "C" {                                                                         \
+  HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {       \
+    return DRXServeClassObject<Op##ClassFactory>(clsid, Clsid, iid, out);              \
+  }                                                                                    \
+  DRXBaseUnknown* CreateBOABLXITopologicalOperator##Op(DRXBaseUnknown* extended) {     \
+    Op* op = dynamic_cast<Op*>(extended);                                              \
+    return op ? static_cast<BLXITopologicalOperator*>(op) : nullptr;                   \
+  }                                                                                    \
+  DRXBaseUnknown* CreateTIE##Interface##Op(DRXBaseUnknown* extended) {                 \
+    if (!dynamic_cast<Op*>(extended)) return nullptr;                                  \
+    return DRXNew<TIE##Interface<Op>>(extended);                                       \
+  }                                                                                    \
+  DRXBaseUnknown* CreateTIEIClassFactory##Op##ClassFactory(DRXBaseUnknown*) {          \
+    return DRXNew<Op##ClassFactory>();                                                 \
+  }                                                                                    \
+  }                                                                                    \
+  DRXFillDictionary(Op, BLXITopologicalOperator, CreateBOABLXITopologicalOperator##Op) \
+      DRXFillDictionary(Op, Interface, CreateTIE##Interface##Op)                       \
+          DRXFillDictionary(Op##ClassFactory, IClassFactory, CreateTIEIClassFactory##Op##ClassFactory)
 
 #endif

@@ -17,13 +17,11 @@
 #include "DRXHostTypes.h"
 
 // What the adaptation does with a stored version that no row of the table names.
-struct BLXUnknownVersionPolicy
-{
-  enum SettingsChoice
-  {
-    KeepSettings,   // leave the settings as they are
-    OldestSettings, // take the first row's settings
-    HeadSettings    // take the settings of the head row
+struct BLXUnknownVersionPolicy {
+  enum SettingsChoice {
+    KeepSettings,    // leave the settings as they are
+    OldestSettings,  // take the first row's settings
+    HeadSettings     // take the settings of the head row
   };
   SettingsChoice settings = KeepSettings;
   // Reported to the product assertion hook when a source is given.
@@ -37,27 +35,22 @@ struct BLXUnknownVersionPolicy
 };
 
 template <class Settings>
-struct BLXPluginVersionTable
-{
-  struct Row
-  {
+struct BLXPluginVersionTable {
+  struct Row {
     BLXVersionCondition versions;
     Settings settings;
   };
-  const GUID* id;   // persisted identifier of the component (static data)
-  short head;       // head version
-  std::vector<Row> rows; // first matching row wins; the first row holds the oldest settings
+  const GUID* id;         // persisted identifier of the component (static data)
+  short head;             // head version
+  std::vector<Row> rows;  // first matching row wins; the first row holds the oldest settings
   BLXUnknownVersionPolicy unknown;
 };
 
 // Behaviour settings of plug-ins whose component has none.
-struct BLXNoBehaviourSettings
-{
-};
+struct BLXNoBehaviourSettings {};
 
-class BLXPluginParametersBase : public BLXOperatorComponentParameters
-{
-public:
+class BLXPluginParametersBase : public BLXOperatorComponentParameters {
+ public:
   BLXPluginParametersBase(const GUID* id, short head, const BLXUnknownVersionPolicy& policy);
   ~BLXPluginParametersBase() override;
 
@@ -67,7 +60,7 @@ public:
   // first two lines always, the third ("Current version = <head>") when lines is 3.
   static void WriteVersionProblem(short stored, short head, int lines);
 
-protected:
+ protected:
   short GetHeadVersion() const override { return _head; }
   // The row of GetVersion(), else the unknown-version policy.
   HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* own) override;
@@ -79,47 +72,39 @@ protected:
   virtual void ApplyOldestRow() = 0;
   virtual void ApplyHeadRow() = 0;
 
-private:
+ private:
   const GUID* _id;
   short _head;
   BLXUnknownVersionPolicy _policy;
 };
 
 template <class Settings>
-class BLXPluginParameters : public BLXPluginParametersBase, public Settings
-{
-public:
+class BLXPluginParameters : public BLXPluginParametersBase, public Settings {
+ public:
   using Table = BLXPluginVersionTable<Settings>;
 
   // table must be static data of the plug-in.
   explicit BLXPluginParameters(const Table& table)
-      : BLXPluginParametersBase(table.id, table.head, table.unknown), _table(table)
-  {
-  }
+      : BLXPluginParametersBase(table.id, table.head, table.unknown), _table(table) {}
 
   const Settings& GetBehaviour() const { return *this; }
 
-protected:
-  bool ApplyRowOf(short version) override
-  {
-    for (const auto& row : _table.rows)
-    {
-      if (row.versions.Matches(version))
-      {
+ protected:
+  bool ApplyRowOf(short version) override {
+    for (const auto& row : _table.rows) {
+      if (row.versions.Matches(version)) {
         static_cast<Settings&>(*this) = row.settings;
         return true;
       }
     }
     return false;
   }
-  void ApplyOldestRow() override
-  {
-    if (!_table.rows.empty())
-      static_cast<Settings&>(*this) = _table.rows.front().settings;
+  void ApplyOldestRow() override {
+    if (!_table.rows.empty()) static_cast<Settings&>(*this) = _table.rows.front().settings;
   }
   void ApplyHeadRow() override { ApplyRowOf(-1); }
 
-private:
+ private:
   const Table& _table;
 };
 

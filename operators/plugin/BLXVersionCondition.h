@@ -10,9 +10,8 @@
 #include <utility>
 #include <vector>
 
-class BLXVersionCondition
-{
-public:
+class BLXVersionCondition {
+ public:
   // Matches nothing.
   BLXVersionCondition() = default;
 
@@ -34,9 +33,9 @@ public:
 
   bool Matches(short version) const;
 
-private:
+ private:
   bool _head = false;
-  std::vector<std::pair<short, short>> _ranges; // stored versions, both ends included
+  std::vector<std::pair<short, short>> _ranges;  // stored versions, both ends included
 };
 
 #endif

@@ -15,6 +15,10 @@ bool DRXAllocationMayProceed() noexcept {
   return true;
 }
 
-void DRXFailAllocationAfter(int successes) noexcept { g_successesBeforeFailure = successes < 0 ? -1 : successes; }
+void DRXFailAllocationAfter(int successes) noexcept {
+  g_successesBeforeFailure = successes < 0 ? -1 : successes;
+}
 
-void DRXClearAllocationFailure() noexcept { g_successesBeforeFailure = -1; }
+void DRXClearAllocationFailure() noexcept {
+  g_successesBeforeFailure = -1;
+}

@@ -68,7 +68,9 @@ const DRXMetaClass& DRXBaseUnknown::MetaObject() {
 static const bool drx_interface_registered_DRXBaseUnknown =
     DRXMetaClass::RegisterInterface(DRXBaseUnknown::MetaObject());
 
-const DRXMetaClass& DRXBaseUnknown::GetMetaObject() const { return MetaObject(); }
+const DRXMetaClass& DRXBaseUnknown::GetMetaObject() const {
+  return MetaObject();
+}
 
 DRXBaseUnknown::~DRXBaseUnknown() {
   if (extensions_) {
@@ -79,7 +81,9 @@ DRXBaseUnknown::~DRXBaseUnknown() {
   }
 }
 
-ULONG DRXBaseUnknown::AddRef() { return ++refCount_; }
+ULONG DRXBaseUnknown::AddRef() {
+  return ++refCount_;
+}
 
 ULONG DRXBaseUnknown::Release() {
   if (refCount_ == 0) return 0;  // already dying: a release from inside the destructor

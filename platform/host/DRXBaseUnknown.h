@@ -52,8 +52,8 @@ class DRXMetaClass {
  public:
   using CastFunction = void* (*)(DRXBaseUnknown*);
 
-  DRXMetaClass(const char* className, const DRXMetaClass* base, const IID* interfaceId,
-               const char* lateType, CastFunction cast) noexcept;
+  DRXMetaClass(const char* className, const DRXMetaClass* base, const IID* interfaceId, const char* lateType,
+               CastFunction cast) noexcept;
   DRXMetaClass(const DRXMetaClass&) = delete;
   DRXMetaClass& operator=(const DRXMetaClass&) = delete;
 
@@ -125,25 +125,27 @@ class DRXBaseUnknown {
 
 // ---- meta-class declaration macros -------------------------------------------------
 
-#define DRX_DECLARE_INTERFACE(Name)                            \
- public:                                                       \
-  static const DRXMetaClass& MetaObject();                     \
-  static const char* ClassName() { return #Name; }             \
-  const DRXMetaClass& GetMetaObject() const override;          \
-                                                               \
+#define DRX_DECLARE_INTERFACE(Name)                   \
+ public:                                              \
+  static const DRXMetaClass& MetaObject();            \
+  static const char* ClassName() {                    \
+    return #Name;                                     \
+  }                                                   \
+  const DRXMetaClass& GetMetaObject() const override; \
+                                                      \
  public:
 
 #define DRX_DECLARE_CLASS(Name) DRX_DECLARE_INTERFACE(Name)
 
-#define DRX_DETAIL_IMPLEMENT_META(Name, Base, IidPtr, LateType)                               \
-  const DRXMetaClass& Name::MetaObject() {                                                  \
-    static const DRXMetaClass meta(#Name, &Base::MetaObject(), IidPtr, LateType,            \
-                                   [](DRXBaseUnknown* o) -> void* {                         \
-                                     return static_cast<Name*>(o);                          \
-                                   });                                                      \
-    return meta;                                                                            \
-  }                                                                                         \
-  const DRXMetaClass& Name::GetMetaObject() const { return MetaObject(); }
+#define DRX_DETAIL_IMPLEMENT_META(Name, Base, IidPtr, LateType)                                       \
+  const DRXMetaClass& Name::MetaObject() {                                                            \
+    static const DRXMetaClass meta(#Name, &Base::MetaObject(), IidPtr, LateType,                      \
+                                   [](DRXBaseUnknown* o) -> void* { return static_cast<Name*>(o); }); \
+    return meta;                                                                                      \
+  }                                                                                                   \
+  const DRXMetaClass& Name::GetMetaObject() const {                                                   \
+    return MetaObject();                                                                              \
+  }
 
 // An interface with identifier IID_<Name>.
 #define DRX_IMPLEMENT_INTERFACE(Name, Base)                   \
@@ -154,11 +156,10 @@ class DRXBaseUnknown {
 #define DRX_IMPLEMENT_CLASS(Name, Base) DRX_DETAIL_IMPLEMENT_META(Name, Base, nullptr, #Name)
 
 // An implementation with an explicit late type.
-#define DRX_IMPLEMENT_CLASS_AS(Name, Base, LateTypeText) \
-  DRX_DETAIL_IMPLEMENT_META(Name, Base, nullptr, LateTypeText)
+#define DRX_IMPLEMENT_CLASS_AS(Name, Base, LateTypeText) DRX_DETAIL_IMPLEMENT_META(Name, Base, nullptr, LateTypeText)
 
 // A concrete class that is also an interface (has IID_<Name>) and a late type.
-#define DRX_IMPLEMENT_INTERFACE_CLASS(Name, Base)       \
+#define DRX_IMPLEMENT_INTERFACE_CLASS(Name, Base)           \
   DRX_DETAIL_IMPLEMENT_META(Name, Base, &IID_##Name, #Name) \
   static const bool drx_interface_registered_##Name = DRXMetaClass::RegisterInterface(Name::MetaObject());
 
@@ -277,9 +278,7 @@ class DRXExtension : public I {
  public:
   explicit DRXExtension(DRXBaseUnknown* extended) noexcept : extended_(extended) {}
 
-  HRESULT QueryInterface(const IID& iid, void** out) override {
-    return extended_->QueryInterface(iid, out);
-  }
+  HRESULT QueryInterface(const IID& iid, void** out) override { return extended_->QueryInterface(iid, out); }
   ULONG AddRef() override { return extended_->AddRef(); }
   ULONG Release() override { return extended_->Release(); }
   DRXBaseUnknown* GetImpl() override { return extended_->GetImpl(); }

@@ -56,7 +56,8 @@ void LoadDictionary(RuntimeState& st, const std::string& path) {
   struct stat info {};
   const bool exists = !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
   const long long size = exists ? static_cast<long long>(info.st_size) : -1;
-  const long long time = exists ? static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec : -1;
+  const long long time =
+      exists ? static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec : -1;
   if (path == st.dictionaryPath && size == st.dictionarySize && time == st.dictionaryTime) return;
   st.dictionaryPath = path;
   st.dictionarySize = size;
@@ -163,7 +164,9 @@ HRESULT DRXCreateInstance(const CLSID& clsid, DRXBaseUnknown* /*outer*/, DWORD /
   return hr;
 }
 
-DRXString DRXGetCreateInstanceDiagnostic() { return DRXString(State().diagnostic); }
+DRXString DRXGetCreateInstanceDiagnostic() {
+  return DRXString(State().diagnostic);
+}
 
 bool DRXRegisterClassObject(const CLSID& clsid, DRXGetClassObjectFunction getClassObject) noexcept {
   if (!getClassObject) return false;

@@ -41,8 +41,7 @@ using DRXGetClassObjectFunction = HRESULT (*)(const CLSID& clsid, const IID& iid
 // by the dictionary cannot be loaded or has no DRXDllGetClassObject (see
 // DRXGetCreateInstanceDiagnostic); E_INVALIDARG for a null `out`. `outer` and
 // `context` are accepted and not used.
-HRESULT DRXCreateInstance(const CLSID& clsid, DRXBaseUnknown* outer, DWORD context, const IID& iid,
-                          void** out);
+HRESULT DRXCreateInstance(const CLSID& clsid, DRXBaseUnknown* outer, DWORD context, const IID& iid, void** out);
 
 // Text explaining the last failure of DRXCreateInstance in this process (empty
 // after a success).

@@ -35,4 +35,6 @@ DRXCreator DRXDictionary::Lookup(const char* typeName, const IID& iid) noexcept 
   }
 }
 
-int DRXDictionary::Count() noexcept { return static_cast<int>(Entries().size()); }
+int DRXDictionary::Count() noexcept {
+  return static_cast<int>(Entries().size());
+}

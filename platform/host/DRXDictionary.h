@@ -31,11 +31,11 @@ class DRXDictionary {
 // interface identifier is IID_<Interface>. Use at namespace scope in a source file.
 #define DRX_DETAIL_CONCAT2(a, b) a##b
 #define DRX_DETAIL_CONCAT(a, b) DRX_DETAIL_CONCAT2(a, b)
-#define DRXFillDictionary(TypeName, Interface, Creator)                      \
+#define DRXFillDictionary(TypeName, Interface, Creator)                     \
   static const bool DRX_DETAIL_CONCAT(drx_dictionary_entry_, __COUNTER__) = \
       DRXDictionary::Register(#TypeName, IID_##Interface, Creator);
 
 // The same with the type name given as text (late types that are no identifiers).
-#define DRXFillDictionaryText(TypeNameText, Interface, Creator)              \
+#define DRXFillDictionaryText(TypeNameText, Interface, Creator)             \
   static const bool DRX_DETAIL_CONCAT(drx_dictionary_entry_, __COUNTER__) = \
       DRXDictionary::Register(TypeNameText, IID_##Interface, Creator);

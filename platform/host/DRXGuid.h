@@ -50,7 +50,9 @@ constexpr bool operator==(const GUID& a, const GUID& b) noexcept {
   const auto wb = std::bit_cast<std::array<std::uint32_t, 4>>(b);
   return wa[0] == wb[0] && wa[1] == wb[1] && wa[2] == wb[2] && wa[3] == wb[3];
 }
-constexpr bool operator!=(const GUID& a, const GUID& b) noexcept { return !(a == b); }
+constexpr bool operator!=(const GUID& a, const GUID& b) noexcept {
+  return !(a == b);
+}
 
 // Strict weak order following the text form (Data1, Data2, Data3, Data4 bytes),
 // for ordered containers.
@@ -64,7 +66,9 @@ constexpr bool operator<(const GUID& a, const GUID& b) noexcept {
 }
 
 inline constexpr GUID DRXNullGuid{};
-constexpr bool DRXGuidIsNull(const GUID& g) noexcept { return g == DRXNullGuid; }
+constexpr bool DRXGuidIsNull(const GUID& g) noexcept {
+  return g == DRXNullGuid;
+}
 
 namespace drx_detail {
 
@@ -97,8 +101,8 @@ constexpr bool ParseGuid(std::string_view text, GUID& out) noexcept {
     ++nibbles;
   }
   GUID g{};
-  g.Data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-            (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+  g.Data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+            std::uint32_t{bytes[3]};
   g.Data2 = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);
   g.Data3 = static_cast<std::uint16_t>((bytes[6] << 8) | bytes[7]);
   for (int i = 0; i < 8; ++i) g.Data4[i] = bytes[8 + i];

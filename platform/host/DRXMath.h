@@ -64,7 +64,6 @@ class DRXMathVector : public DRXMathCoords {
  public:
   using DRXMathCoords::DRXMathCoords;
 
-
   constexpr double SquareNorm() const { return c_[0] * c_[0] + c_[1] * c_[1] + c_[2] * c_[2]; }
   double Norm() const { return std::sqrt(SquareNorm()); }
   // Scales to length 1: 0, or -1 for a null or non-finite vector (unchanged).
@@ -86,8 +85,12 @@ class DRXMathVector : public DRXMathCoords {
   // Angle to `o` in [0, pi]; 0 when either is null.
   double GetAngleTo(const DRXMathVector& o) const { return std::atan2(Cross(o).Norm(), Dot(o)); }
 
-  constexpr DRXMathVector operator+(const DRXMathVector& o) const { return {c_[0] + o.c_[0], c_[1] + o.c_[1], c_[2] + o.c_[2]}; }
-  constexpr DRXMathVector operator-(const DRXMathVector& o) const { return {c_[0] - o.c_[0], c_[1] - o.c_[1], c_[2] - o.c_[2]}; }
+  constexpr DRXMathVector operator+(const DRXMathVector& o) const {
+    return {c_[0] + o.c_[0], c_[1] + o.c_[1], c_[2] + o.c_[2]};
+  }
+  constexpr DRXMathVector operator-(const DRXMathVector& o) const {
+    return {c_[0] - o.c_[0], c_[1] - o.c_[1], c_[2] - o.c_[2]};
+  }
   constexpr DRXMathVector operator-() const { return {-c_[0], -c_[1], -c_[2]}; }
   constexpr DRXMathVector operator*(double s) const { return {c_[0] * s, c_[1] * s, c_[2] * s}; }
   constexpr DRXMathVector operator/(double s) const { return {c_[0] / s, c_[1] / s, c_[2] / s}; }
@@ -103,28 +106,31 @@ class DRXMathVector : public DRXMathCoords {
   friend constexpr bool operator==(const DRXMathVector& a, const DRXMathVector& b) {
     return a.c_[0] == b.c_[0] && a.c_[1] == b.c_[1] && a.c_[2] == b.c_[2];
   }
-
 };
 
 class DRXMathPoint : public DRXMathCoords {
  public:
   using DRXMathCoords::DRXMathCoords;
 
-
   constexpr double SquareDistanceTo(const DRXMathPoint& o) const { return (*this - o).SquareNorm(); }
   double DistanceTo(const DRXMathPoint& o) const { return std::sqrt(SquareDistanceTo(o)); }
   // Distance at most `tolerance`.
   bool IsEqualTo(const DRXMathPoint& o, double tolerance) const { return DistanceTo(o) <= tolerance; }
 
-  constexpr DRXMathVector operator-(const DRXMathPoint& o) const { return {c_[0] - o.c_[0], c_[1] - o.c_[1], c_[2] - o.c_[2]}; }
-  constexpr DRXMathPoint operator+(const DRXMathVector& v) const { return {c_[0] + v.GetX(), c_[1] + v.GetY(), c_[2] + v.GetZ()}; }
-  constexpr DRXMathPoint operator-(const DRXMathVector& v) const { return {c_[0] - v.GetX(), c_[1] - v.GetY(), c_[2] - v.GetZ()}; }
+  constexpr DRXMathVector operator-(const DRXMathPoint& o) const {
+    return {c_[0] - o.c_[0], c_[1] - o.c_[1], c_[2] - o.c_[2]};
+  }
+  constexpr DRXMathPoint operator+(const DRXMathVector& v) const {
+    return {c_[0] + v.GetX(), c_[1] + v.GetY(), c_[2] + v.GetZ()};
+  }
+  constexpr DRXMathPoint operator-(const DRXMathVector& v) const {
+    return {c_[0] - v.GetX(), c_[1] - v.GetY(), c_[2] - v.GetZ()};
+  }
   constexpr DRXMathPoint& operator+=(const DRXMathVector& v) { return *this = *this + v; }
   constexpr DRXMathPoint& operator-=(const DRXMathVector& v) { return *this = *this - v; }
   friend constexpr bool operator==(const DRXMathPoint& a, const DRXMathPoint& b) {
     return a.c_[0] == b.c_[0] && a.c_[1] == b.c_[1] && a.c_[2] == b.c_[2];
   }
-
 };
 
 class DRXMathDirection {
@@ -189,12 +195,13 @@ class DRXMathPlane {
   // Through `origin` with the given normal (the xy plane's normal for a null one).
   static DRXMathPlane FromNormal(const DRXMathPoint& origin, const DRXMathVector& normal) {
     DRXMathVector n = normal;
-    if (!n.IsFinite() || n.Normalize() != 0) return DRXMathPlane(origin, DRXMathVector(1, 0, 0), DRXMathVector(0, 1, 0));
+    if (!n.IsFinite() || n.Normalize() != 0)
+      return DRXMathPlane(origin, DRXMathVector(1, 0, 0), DRXMathVector(0, 1, 0));
     // Any vector orthogonal to n, crossed with the least aligned axis.
     const double ax = std::fabs(n.GetX()), ay = std::fabs(n.GetY()), az = std::fabs(n.GetZ());
     const DRXMathVector axis = (ax <= ay && ax <= az) ? DRXMathVector(1, 0, 0)
-                               : (ay <= az)          ? DRXMathVector(0, 1, 0)
-                                                     : DRXMathVector(0, 0, 1);
+                               : (ay <= az)           ? DRXMathVector(0, 1, 0)
+                                                      : DRXMathVector(0, 0, 1);
     const DRXMathVector first = axis ^ n;
     return DRXMathPlane(origin, first, n ^ first);
   }

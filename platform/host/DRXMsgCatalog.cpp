@@ -83,11 +83,20 @@ bool ParseLine(std::string line, std::string& key, std::string& text) {
       if (i == line.size()) return false;
       const char e = line[i++];
       switch (e) {
-        case '"': t += '"'; break;
-        case '\\': t += '\\'; break;
-        case 'n': t += '\n'; break;
-        case 't': t += '\t'; break;
-        default: return false;
+        case '"':
+          t += '"';
+          break;
+        case '\\':
+          t += '\\';
+          break;
+        case 'n':
+          t += '\n';
+          break;
+        case 't':
+          t += '\t';
+          break;
+        default:
+          return false;
       }
     } else {
       t += c;
@@ -119,8 +128,10 @@ std::shared_ptr<const CatalogueData> ReadFile(const std::string& path) {
     while (in.get(c)) {
       any = true;
       if (c == '\n') break;
-      if (line.size() < maxLine) line += c;
-      else overlong = true;
+      if (line.size() < maxLine)
+        line += c;
+      else
+        overlong = true;
     }
     if (!any) break;
     if (overlong) {
@@ -237,7 +248,9 @@ DRXUnicodeString DRXMsgCatalog::GetCatalogMsg(const DRXString& key) const {
   return it == data_->texts.end() ? DRXUnicodeString() : DRXUnicodeString(it->second);
 }
 
-int DRXMsgCatalog::GetRejectedLineCount() const noexcept { return data_ ? data_->rejected : 0; }
+int DRXMsgCatalog::GetRejectedLineCount() const noexcept {
+  return data_ ? data_->rejected : 0;
+}
 
 DRXUnicodeString DRXMsgCatalog::BuildMessage(const char* catalogue, const char* key, const DRXUnicodeString* parameters,
                                              int count, const char* defaultText) {

@@ -114,7 +114,9 @@ int DRXSettingRepository::WriteSetting(const char* key, const DRXString& text, i
   return 1;
 }
 
-bool DRXSettingRepository::HasSetting(const char* key) const { return key && current_.count(key) != 0; }
+bool DRXSettingRepository::HasSetting(const char* key) const {
+  return key && current_.count(key) != 0;
+}
 
 HRESULT DRXSettingRepository::RemoveSetting(const char* key) {
   if (!key) return E_INVALIDARG;
@@ -136,14 +138,20 @@ HRESULT DRXSettingRepository::ResetToAdminValues() {
   return S_OK;
 }
 
-HRESULT DRXSettingRepository::SaveRepository() { return Commit(); }
+HRESULT DRXSettingRepository::SaveRepository() {
+  return Commit();
+}
 
 void DRXSettingRepository::SetAdminSetting(const char* key, const DRXString& text) {
   if (key) admin_[key] = {text.str()};
 }
 
-void DRXSettingRepository::FailNextRead() noexcept { TheRegistry().failNextRead = true; }
-void DRXSettingRepository::FailNextWrite() noexcept { TheRegistry().failNextWrite = true; }
+void DRXSettingRepository::FailNextRead() noexcept {
+  TheRegistry().failNextRead = true;
+}
+void DRXSettingRepository::FailNextWrite() noexcept {
+  TheRegistry().failNextWrite = true;
+}
 
 void DRXSettingRepository::ResetAllForTests() {
   Registry& r = TheRegistry();

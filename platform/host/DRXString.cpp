@@ -219,16 +219,20 @@ int DRXString::ReplaceAll(const DRXString& what, const DRXString& with) {
   return count;
 }
 
-void DRXString::ToUpper() { drx_detail::AsciiToUpper(s_); }
+void DRXString::ToUpper() {
+  drx_detail::AsciiToUpper(s_);
+}
 
-void DRXString::ToLower() { drx_detail::AsciiToLower(s_); }
+void DRXString::ToLower() {
+  drx_detail::AsciiToLower(s_);
+}
 
-#define DRX_STRING_BUILD_FROM_NUM(Type, Formatter)            \
-  int DRXString::BuildFromNum(Type value, const char* format) { \
-    std::string out;                                          \
+#define DRX_STRING_BUILD_FROM_NUM(Type, Formatter)                                                 \
+  int DRXString::BuildFromNum(Type value, const char* format) {                                    \
+    std::string out;                                                                               \
     const bool ok = drx_detail::Formatter(value, format, out, 8 * static_cast<int>(sizeof(Type))); \
-    s_ = ok ? std::move(out) : std::string();                 \
-    return ok ? 0 : -1;                                       \
+    s_ = ok ? std::move(out) : std::string();                                                      \
+    return ok ? 0 : -1;                                                                            \
   }
 
 DRX_STRING_BUILD_FROM_NUM(int, FormatSigned)
@@ -241,7 +245,13 @@ DRX_STRING_BUILD_FROM_NUM(double, FormatReal)
 
 #undef DRX_STRING_BUILD_FROM_NUM
 
-bool DRXString::ConvertToNum(int& value) const { return drx_detail::ParseInt(s_, value); }
-bool DRXString::ConvertToNum(double& value) const { return drx_detail::ParseReal(s_, value); }
+bool DRXString::ConvertToNum(int& value) const {
+  return drx_detail::ParseInt(s_, value);
+}
+bool DRXString::ConvertToNum(double& value) const {
+  return drx_detail::ParseReal(s_, value);
+}
 
-std::ostream& operator<<(std::ostream& out, const DRXString& text) { return out << text.str(); }
+std::ostream& operator<<(std::ostream& out, const DRXString& text) {
+  return out << text.str();
+}

@@ -17,7 +17,7 @@ class DRXString {
  public:
   DRXString() = default;
   DRXString(const char* text) : s_(text ? text : "") {}  // null gives the empty string
-  DRXString(const char* text, int lengthInBytes);       // at most lengthInBytes bytes
+  DRXString(const char* text, int lengthInBytes);        // at most lengthInBytes bytes
   DRXString(const std::string& text) : s_(text) {}
   DRXString(std::string&& text) noexcept : s_(std::move(text)) {}
 

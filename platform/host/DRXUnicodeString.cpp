@@ -186,9 +186,13 @@ int DRXUnicodeString::ReplaceAll(const DRXUnicodeString& what, const DRXUnicodeS
   return n;
 }
 
-void DRXUnicodeString::ToUpper() { drx_detail::AsciiToUpper(s_); }
+void DRXUnicodeString::ToUpper() {
+  drx_detail::AsciiToUpper(s_);
+}
 
-void DRXUnicodeString::ToLower() { drx_detail::AsciiToLower(s_); }
+void DRXUnicodeString::ToLower() {
+  drx_detail::AsciiToLower(s_);
+}
 
 namespace {
 // Keeps the formatted number (its format's literal text may carry any bytes, so
@@ -199,11 +203,11 @@ int Assign(std::string& target, bool ok, const std::string& formatted) {
 }
 }  // namespace
 
-#define DRX_UNICODE_BUILD_FROM_NUM(Type, Formatter)                 \
-  int DRXUnicodeString::BuildFromNum(Type value, const char* format) { \
-    std::string out;                                                \
+#define DRX_UNICODE_BUILD_FROM_NUM(Type, Formatter)                                                \
+  int DRXUnicodeString::BuildFromNum(Type value, const char* format) {                             \
+    std::string out;                                                                               \
     const bool ok = drx_detail::Formatter(value, format, out, 8 * static_cast<int>(sizeof(Type))); \
-    return Assign(s_, ok, out);                                     \
+    return Assign(s_, ok, out);                                                                    \
   }
 
 DRX_UNICODE_BUILD_FROM_NUM(int, FormatSigned)
@@ -216,4 +220,6 @@ DRX_UNICODE_BUILD_FROM_NUM(double, FormatReal)
 
 #undef DRX_UNICODE_BUILD_FROM_NUM
 
-std::ostream& operator<<(std::ostream& out, const DRXUnicodeString& text) { return out << text.str(); }
+std::ostream& operator<<(std::ostream& out, const DRXUnicodeString& text) {
+  return out << text.str();
+}

@@ -15,10 +15,14 @@ struct PerformanceCounters {
 };
 PerformanceCounters g_performance;
 
-bool ValidMode(int mode) { return mode >= 0 && mode <= BLXUtlCheckPerformanceAgent::MaxMode; }
+bool ValidMode(int mode) {
+  return mode >= 0 && mode <= BLXUtlCheckPerformanceAgent::MaxMode;
+}
 }  // namespace
 
-BLXUtmSupport* BLXUtmSupportAgent::GetInterface() noexcept { return g_support; }
+BLXUtmSupport* BLXUtmSupportAgent::GetInterface() noexcept {
+  return g_support;
+}
 
 BLXUtmSupport* BLXUtmSupportAgent::SetInterface(BLXUtmSupport* support) noexcept {
   BLXUtmSupport* previous = g_support;
@@ -51,4 +55,6 @@ int BLXUtlCheckPerformanceAgent::GetOpenCount(int mode) noexcept {
   return ValidMode(mode) ? g_performance.open[static_cast<std::size_t>(mode)] : 0;
 }
 
-void BLXUtlCheckPerformanceAgent::ResetCounters() noexcept { g_performance = PerformanceCounters{}; }
+void BLXUtlCheckPerformanceAgent::ResetCounters() noexcept {
+  g_performance = PerformanceCounters{};
+}

@@ -61,8 +61,10 @@ bool DRXGeoFactory::Contains(const BLXBody* body) const noexcept {
 HRESULT DestroyBLXBody(DRXGeoFactory_var& factory, BLXBody_var& body) {
   if (!body) return S_FALSE;
   HRESULT hr = E_FAIL;
-  if (factory && factory->Contains(body)) hr = factory->Remove(body);
-  else if (DRXGeoFactory* own = body->GetFactory()) hr = own->Remove(body);
+  if (factory && factory->Contains(body))
+    hr = factory->Remove(body);
+  else if (DRXGeoFactory* own = body->GetFactory())
+    hr = own->Remove(body);
   body = NULL_var;
   return hr;
 }

@@ -23,7 +23,9 @@ class StandardErrorSink : public BLXTraceSink {
 StandardErrorSink g_defaultSink;
 BLXTraceSink* g_sink = nullptr;
 
-BLXTraceSink& Sink() { return g_sink ? *g_sink : g_defaultSink; }
+BLXTraceSink& Sink() {
+  return g_sink ? *g_sink : g_defaultSink;
+}
 
 template <class T>
 std::string Number(T value) {
@@ -43,8 +45,10 @@ BLXTraceJournal::~BLXTraceJournal() {
 void BLXTraceJournal::append_to_journal(const char* text) {
   if (!text) return;
   for (const char* p = text; *p; ++p) {
-    if (*p == '\n') end_of_line();
-    else pending_ += *p;
+    if (*p == '\n')
+      end_of_line();
+    else
+      pending_ += *p;
   }
 }
 
@@ -82,13 +86,27 @@ BLXTraceJournal& BLXTraceJournal::operator<<(char c) {
   append_to_journal(text);
   return *this;
 }
-BLXTraceJournal& BLXTraceJournal::operator<<(int v) { return *this << Number(v); }
-BLXTraceJournal& BLXTraceJournal::operator<<(unsigned int v) { return *this << Number(v); }
-BLXTraceJournal& BLXTraceJournal::operator<<(long v) { return *this << Number(v); }
-BLXTraceJournal& BLXTraceJournal::operator<<(unsigned long v) { return *this << Number(v); }
-BLXTraceJournal& BLXTraceJournal::operator<<(long long v) { return *this << Number(v); }
-BLXTraceJournal& BLXTraceJournal::operator<<(unsigned long long v) { return *this << Number(v); }
-BLXTraceJournal& BLXTraceJournal::operator<<(double v) { return *this << Number(v); }
+BLXTraceJournal& BLXTraceJournal::operator<<(int v) {
+  return *this << Number(v);
+}
+BLXTraceJournal& BLXTraceJournal::operator<<(unsigned int v) {
+  return *this << Number(v);
+}
+BLXTraceJournal& BLXTraceJournal::operator<<(long v) {
+  return *this << Number(v);
+}
+BLXTraceJournal& BLXTraceJournal::operator<<(unsigned long v) {
+  return *this << Number(v);
+}
+BLXTraceJournal& BLXTraceJournal::operator<<(long long v) {
+  return *this << Number(v);
+}
+BLXTraceJournal& BLXTraceJournal::operator<<(unsigned long long v) {
+  return *this << Number(v);
+}
+BLXTraceJournal& BLXTraceJournal::operator<<(double v) {
+  return *this << Number(v);
+}
 
 BLXTraceSink* BLXTraceJournal::SetSink(BLXTraceSink* sink) noexcept {
   BLXTraceSink* previous = g_sink;
@@ -96,4 +114,6 @@ BLXTraceSink* BLXTraceJournal::SetSink(BLXTraceSink* sink) noexcept {
   return previous;
 }
 
-BLXTraceSink* BLXTraceJournal::GetSink() noexcept { return g_sink; }
+BLXTraceSink* BLXTraceJournal::GetSink() noexcept {
+  return g_sink;
+}

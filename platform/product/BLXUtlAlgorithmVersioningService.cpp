@@ -17,7 +17,9 @@ BLXUtlAlgorithmVersioningService& BLXUtlAlgorithmVersioningService::operator=(
   return *this;
 }
 
-BLXUtlAlgorithmVersioningService::~BLXUtlAlgorithmVersioningService() { SetSoftwareConfiguration(nullptr); }
+BLXUtlAlgorithmVersioningService::~BLXUtlAlgorithmVersioningService() {
+  SetSoftwareConfiguration(nullptr);
+}
 
 void BLXUtlAlgorithmVersioningService::SetSoftwareConfiguration(DRXSoftwareConfiguration* configuration) {
   if (configuration) configuration->AddRef();

@@ -79,7 +79,9 @@ DRXTopData& DRXTopData::operator=(const DRXTopData& other) {
   return *this;
 }
 
-DRXTopData::~DRXTopData() { SetSoftwareConfiguration(nullptr); }
+DRXTopData::~DRXTopData() {
+  SetSoftwareConfiguration(nullptr);
+}
 
 void DRXTopData::SetSoftwareConfiguration(DRXSoftwareConfiguration* configuration) {
   if (configuration) configuration->AddRef();

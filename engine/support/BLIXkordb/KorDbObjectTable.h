@@ -36,8 +36,7 @@ class KorObject;
 class KorConstDbObjectTableIterator {
  public:
   KorConstDbObjectTableIterator() = default;
-  explicit KorConstDbObjectTableIterator(const KorConstArrayIterator<KorDbItemKey*>& position)
-      : position_(position) {}
+  explicit KorConstDbObjectTableIterator(const KorConstArrayIterator<KorDbItemKey*>& position) : position_(position) {}
   KorConstDbObjectTableIterator(const KorConstDbObjectTableIterator&) = default;
   KorConstDbObjectTableIterator& operator=(const KorConstDbObjectTableIterator&) = default;
 
@@ -143,9 +142,7 @@ class KorDbObjectTable : public KorObjectTable {
 
   KorDbObj* get_db_obj() const { return db_; }
 
-  KorConstDbObjectTableIterator begin() const {
-    return KorConstDbObjectTableIterator(entries_.checked_begin());
-  }
+  KorConstDbObjectTableIterator begin() const { return KorConstDbObjectTableIterator(entries_.checked_begin()); }
   KorConstDbObjectTableIterator end() const { return KorConstDbObjectTableIterator(entries_.checked_end()); }
 
  protected:
@@ -160,10 +157,10 @@ class KorDbObjectTable : public KorObjectTable {
   bool resizable_ = false;
 
  private:
-  KorDbItemKey* table_key_ = nullptr;   // owned
+  KorDbItemKey* table_key_ = nullptr;  // owned
   KorString name_;
-  KorDbObj* db_ = nullptr;              // not owned
-  KorArray<KorDbItemKey*> entries_;     // non-null keys owned
+  KorDbObj* db_ = nullptr;           // not owned
+  KorArray<KorDbItemKey*> entries_;  // non-null keys owned
   std::uint32_t offset_ = 0;
   std::uint32_t active_ = kNoIndex;
 };

@@ -23,11 +23,7 @@ class KorDdAngle : public KorDdDiagnosis {
 
   // Coordinate system.
   // Other values are kept as given and dump as "Undefined".
-  enum SystemType : int {
-    SystemGlobal = 1,
-    SystemPlane = 2,
-    SystemView = 3
-  };
+  enum SystemType : int { SystemGlobal = 1, SystemPlane = 2, SystemView = 3 };
 
   // The default settings.
   KorDdAngle();

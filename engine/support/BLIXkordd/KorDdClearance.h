@@ -13,11 +13,7 @@ class KorDdClearance : public KorDdDiagnosis {
  public:
   // Coordinate system.
   // Other values are kept as given and dump as "Undefined".
-  enum SystemType : int {
-    SystemGlobal = 1,
-    SystemPlane = 2,
-    SystemView = 3
-  };
+  enum SystemType : int { SystemGlobal = 1, SystemPlane = 2, SystemView = 3 };
 
   // The default settings.
   KorDdClearance();

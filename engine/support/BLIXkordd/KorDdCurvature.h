@@ -11,19 +11,11 @@ class KorDdCurvature : public KorDdDiagnosis {
  public:
   // Projection plane.
   // Other values are kept as given and dump as "Undefined".
-  enum PlaneType : int {
-    NoPlane = 1,
-    YZPlane = 2,
-    XZPlane = 3,
-    XYPlane = 4
-  };
+  enum PlaneType : int { NoPlane = 1, YZPlane = 2, XZPlane = 3, XYPlane = 4 };
 
   // Surface curvature type.
   // Other values are kept as given and dump as "Undefined".
-  enum SrfCurvatureType : int {
-    NormalUVDirection = 1,
-    Principal = 2
-  };
+  enum SrfCurvatureType : int { NormalUVDirection = 1, Principal = 2 };
 
   // The default settings.
   KorDdCurvature();

@@ -12,27 +12,15 @@ class KorDdDeviation : public KorDdDiagnosis {
  public:
   // Projection type.
   // Other values are kept as given and dump as "Undefined".
-  enum ProjectionType : int {
-    NormalProjection = 1,
-    DirectionProjection = 2
-  };
+  enum ProjectionType : int { NormalProjection = 1, DirectionProjection = 2 };
 
   // Coordinate system.
   // Other values are kept as given and dump as "Undefined".
-  enum SystemType : int {
-    SystemGlobal = 1,
-    SystemPlane = 2,
-    SystemView = 3
-  };
+  enum SystemType : int { SystemGlobal = 1, SystemPlane = 2, SystemView = 3 };
 
   // Coordinate direction.
   // Other values are kept as given and dump as "Undefined".
-  enum Direction : int {
-    DirX = 1,
-    DirY = 2,
-    DirZ = 3,
-    Dir3D = 4
-  };
+  enum Direction : int { DirX = 1, DirY = 2, DirZ = 3, Dir3D = 4 };
 
   // The default settings.
   KorDdDeviation();

@@ -12,11 +12,7 @@ class KorDdInflectionline : public KorDdDiagnosis {
  public:
   // Direction type.
   // Other values are kept as given and dump as "Undefined".
-  enum DirectionType : int {
-    UVAxes = 1,
-    GlobalAxes = 2,
-    PlaneNormals = 3
-  };
+  enum DirectionType : int { UVAxes = 1, GlobalAxes = 2, PlaneNormals = 3 };
 
   // The default settings.
   KorDdInflectionline();
@@ -34,7 +30,9 @@ class KorDdInflectionline : public KorDdDiagnosis {
 
   // The object itself when it is a KorDdInflectionline (isA), otherwise null.
   static KorDdInflectionline* cast(KorDynObj* object) { return kor_dd_cast<KorDdInflectionline>(object); }
-  static const KorDdInflectionline* cast(const KorDynObj* object) { return kor_dd_cast<const KorDdInflectionline>(object); }
+  static const KorDdInflectionline* cast(const KorDynObj* object) {
+    return kor_dd_cast<const KorDdInflectionline>(object);
+  }
 
   // Curvature.
   double get_curvature() const { return s_.curvature; }

@@ -12,13 +12,7 @@ class KorDdLevelling : public KorDdDiagnosis {
   // Extension of the objects or of the reference; 4 reads "Not Allowed" for
   // the objects and "Tangential" for the reference.
   // Other values are kept as given and dump as "Undefined".
-  enum Extension : int {
-    ExtNone = 1,
-    ExtEdgeMaximally = 2,
-    ExtEdge = 3,
-    ExtNotAllowed = 4,
-    ExtTangential = 4
-  };
+  enum Extension : int { ExtNone = 1, ExtEdgeMaximally = 2, ExtEdge = 3, ExtNotAllowed = 4, ExtTangential = 4 };
 
   // The default settings.
   KorDdLevelling();

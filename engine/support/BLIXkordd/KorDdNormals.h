@@ -11,11 +11,7 @@ class KorDdNormals : public KorDdDiagnosis {
  public:
   // Distribution of the normals.
   // Other values are kept as given and dump as "Undefined".
-  enum DistributionType : int {
-    UVDirection = 1,
-    OnlyOne = 2,
-    OnlyEdges = 3
-  };
+  enum DistributionType : int { UVDirection = 1, OnlyOne = 2, OnlyEdges = 3 };
 
   // The default settings.
   KorDdNormals();

@@ -14,10 +14,7 @@ class KorDdReflection : public KorDdDiagnosis {
  public:
   // Projection type.
   // Other values are kept as given and dump as "Undefined".
-  enum ProjectionType : int {
-    Parallel = 1,
-    Perspective = 2
-  };
+  enum ProjectionType : int { Parallel = 1, Perspective = 2 };
 
   // The default settings.
   KorDdReflection();

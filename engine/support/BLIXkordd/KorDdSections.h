@@ -13,30 +13,15 @@ class KorDdSections : public KorDdDiagnosis {
  public:
   // Kind of section plane.
   // Other values are kept as given and dump as "Undefined".
-  enum SecPlaneType : int {
-    NoPlane = 1,
-    YZPlane = 2,
-    XZPlane = 3,
-    XYPlane = 4,
-    WorkPlane = 5,
-    CurveNormalPlane = 6
-  };
+  enum SecPlaneType : int { NoPlane = 1, YZPlane = 2, XZPlane = 3, XYPlane = 4, WorkPlane = 5, CurveNormalPlane = 6 };
 
   // Distribution of the section planes.
   // Other values are kept as given and dump as "Undefined".
-  enum Distribution : int {
-    DistCount = 1,
-    DistDistance = 2,
-    DistDiscrete = 3
-  };
+  enum Distribution : int { DistCount = 1, DistDistance = 2, DistDiscrete = 3 };
 
   // Coordinate system.
   // Other values are kept as given and dump as "Undefined".
-  enum SystemType : int {
-    SystemGlobal = 1,
-    SystemPlane = 2,
-    SystemView = 3
-  };
+  enum SystemType : int { SystemGlobal = 1, SystemPlane = 2, SystemView = 3 };
 
   // The default settings.
   KorDdSections();

@@ -2,36 +2,31 @@
 // and the mapping onto an operator's approximation parameters.
 #include "BLXApproximationMappingParameters.h"
 
-#include "BLXOperatorComponentParametersLocalization.h"
 #include "BLXOperatorComponentIdentifiers.h"
+#include "BLXOperatorComponentParametersLocalization.h"
 #include "src/BLXTopBaseSupport.h"
 
-namespace
-{
+namespace {
 const char* const kSource = "BLXApproximationMappingParameters";
 }
 
 BLXApproximationMappingParameters::BLXApproximationMappingParameters(
     BLXOperatorComponentParametersLocalization* localization)
-    : BLXOperatorComponentParameters(localization)
-{
+    : BLXOperatorComponentParameters(localization) {
   SetHeadValues();
 }
 
 BLXApproximationMappingParameters::~BLXApproximationMappingParameters() = default;
 
-const GUID& BLXApproximationMappingParameters::ComponentId()
-{
+const GUID& BLXApproximationMappingParameters::ComponentId() {
   return GUID_BLXApproximationMappingParameters;
 }
 
-const GUID& BLXApproximationMappingParameters::GetVersionId() const
-{
+const GUID& BLXApproximationMappingParameters::GetVersionId() const {
   return ComponentId();
 }
 
-void BLXApproximationMappingParameters::SetHeadValues()
-{
+void BLXApproximationMappingParameters::SetHeadValues() {
   _approximationMode = 0;
   _modificationPreference = 1;
   _refineStrategy = 0;
@@ -64,35 +59,32 @@ void BLXApproximationMappingParameters::SetHeadValues()
 }
 
 HRESULT BLXApproximationMappingParameters::AdaptParametersToCurrentVersion(
-    const BLXOperatorComponentParameters* ownParameters)
-{
+    const BLXOperatorComponentParameters* ownParameters) {
   SetHeadValues();
   // Older versions switch off, one after the other, what later versions added.
-  switch (GetVersion())
-  {
-  case -1:
-  case 3:
-    break;
-  case 0:
-    _removeSegmentStrategy = 0;
-    [[fallthrough]];
-  case 1:
-    _reparametrization.SetEachDiscontIsAFixPoint(false);
-    [[fallthrough]];
-  case 2:
-    _useMultFromDesiredContinuityForInitialBspline = false;
-    _limitPostMatchingToG0Deviation = false;
-    break;
-  default:
-    BLXTopBase::Assert(kSource, 126);
-    return E_FAIL;
+  switch (GetVersion()) {
+    case -1:
+    case 3:
+      break;
+    case 0:
+      _removeSegmentStrategy = 0;
+      [[fallthrough]];
+    case 1:
+      _reparametrization.SetEachDiscontIsAFixPoint(false);
+      [[fallthrough]];
+    case 2:
+      _useMultFromDesiredContinuityForInitialBspline = false;
+      _limitPostMatchingToG0Deviation = false;
+      break;
+    default:
+      BLXTopBase::Assert(kSource, 126);
+      return E_FAIL;
   }
-  return BLXTopBase::Localize<BLXApproximationMappingParametersLocalization>(
-      this, Localization(), ownParameters, kSource, 144);
+  return BLXTopBase::Localize<BLXApproximationMappingParametersLocalization>(this, Localization(), ownParameters,
+                                                                             kSource, 144);
 }
 
-void BLXApproximationMappingParameters::MapToApproximationParameters(BLXApproximationParameters& target) const
-{
+void BLXApproximationMappingParameters::MapToApproximationParameters(BLXApproximationParameters& target) const {
   target.SetApproximationMode(_approximationMode);
   target.SetModificationPreference(_modificationPreference);
   target.SetRefineStrategy(_refineStrategy);
@@ -102,8 +94,7 @@ void BLXApproximationMappingParameters::MapToApproximationParameters(BLXApproxim
   target.SetUseMultFromDesiredContinuityForInitialBspline(_useMultFromDesiredContinuityForInitialBspline);
   target.SetLimitPostMatchingToG0Deviation(_limitPostMatchingToG0Deviation);
 
-  if (_swapOrderUV)
-  {
+  if (_swapOrderUV) {
     // Orders only; segment limits stay with their direction.
     const int minU = target.GetMinOrderU();
     const int maxU = target.GetMaxOrderU();
@@ -112,12 +103,9 @@ void BLXApproximationMappingParameters::MapToApproximationParameters(BLXApproxim
     target.SetMinOrderV(minU);
     target.SetMaxOrderV(maxU);
   }
-  if (_forceEnableTolerance)
-    target.SetToleranceEnabled(true);
-  if (_changeTolerance)
-    target.SetTolerance(_tolerance);
-  if (_changePrecision)
-    target.SetPrecision(_precision);
+  if (_forceEnableTolerance) target.SetToleranceEnabled(true);
+  if (_changeTolerance) target.SetTolerance(_tolerance);
+  if (_changePrecision) target.SetPrecision(_precision);
 
   // The caller's reparametrization mode is kept.
   const BLXReparametrizationParameters::ReparametrizationMode mode =
@@ -125,8 +113,7 @@ void BLXApproximationMappingParameters::MapToApproximationParameters(BLXApproxim
   target.SetReparametrizationParameters(_reparametrization);
   target.GetReparametrizationParameters().SetReparametrizationMode(mode);
 
-  if (target.AreCellFusionParametersHandledByVersionedOperatorParameters())
-  {
+  if (target.AreCellFusionParametersHandledByVersionedOperatorParameters()) {
     target.SetCellFusionType(_cellFusionType);
     target.SetBodyTypeOfFusedCells(_bodyTypeOfFusedCells);
     target.SetTransitionQuality(_transitionQuality);
@@ -137,133 +124,114 @@ void BLXApproximationMappingParameters::MapToApproximationParameters(BLXApproxim
   }
 }
 
-void BLXApproximationMappingParameters::SetApproximationMode(BLXApproximationParameters::ApproximationMode value)
-{
+void BLXApproximationMappingParameters::SetApproximationMode(BLXApproximationParameters::ApproximationMode value) {
   _approximationMode = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetModificationPreference(BLXApproximationParameters::ModificationPreference value)
-{
+void BLXApproximationMappingParameters::SetModificationPreference(
+    BLXApproximationParameters::ModificationPreference value) {
   _modificationPreference = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetRefineStrategy(BLXApproximationParameters::RefineStrategy value)
-{
+void BLXApproximationMappingParameters::SetRefineStrategy(BLXApproximationParameters::RefineStrategy value) {
   _refineStrategy = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetRemoveSegmentStrategy(BLXApproximationParameters::RemoveSegmentStrategy value)
-{
+void BLXApproximationMappingParameters::SetRemoveSegmentStrategy(
+    BLXApproximationParameters::RemoveSegmentStrategy value) {
   _removeSegmentStrategy = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetDesiredContinuity(BLXApproximationParameters::DesiredContinuity value)
-{
+void BLXApproximationMappingParameters::SetDesiredContinuity(BLXApproximationParameters::DesiredContinuity value) {
   _desiredContinuity = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetNumberOfAdditionalMeasuringParameters(int value)
-{
+void BLXApproximationMappingParameters::SetNumberOfAdditionalMeasuringParameters(int value) {
   _numberOfAdditionalMeasuringParameters = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetUseMultFromDesiredContinuityForInitialBspline(int value)
-{
+void BLXApproximationMappingParameters::SetUseMultFromDesiredContinuityForInitialBspline(int value) {
   _useMultFromDesiredContinuityForInitialBspline = (value == 1);
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetLimitPostMatchingToG0Deviation(int value)
-{
+void BLXApproximationMappingParameters::SetLimitPostMatchingToG0Deviation(int value) {
   _limitPostMatchingToG0Deviation = (value == 1);
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetSwapOrderUV(bool value)
-{
+void BLXApproximationMappingParameters::SetSwapOrderUV(bool value) {
   _swapOrderUV = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetForceEnableTolerance(bool value)
-{
+void BLXApproximationMappingParameters::SetForceEnableTolerance(bool value) {
   _forceEnableTolerance = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetChangeTolerance(bool value)
-{
+void BLXApproximationMappingParameters::SetChangeTolerance(bool value) {
   _changeTolerance = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetTolerance(double value)
-{
+void BLXApproximationMappingParameters::SetTolerance(double value) {
   _tolerance = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetChangePrecision(bool value)
-{
+void BLXApproximationMappingParameters::SetChangePrecision(bool value) {
   _changePrecision = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetPrecision(double value)
-{
+void BLXApproximationMappingParameters::SetPrecision(double value) {
   _precision = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetReparametrizationParameters(const BLXReparametrizationParameters& value)
-{
+void BLXApproximationMappingParameters::SetReparametrizationParameters(const BLXReparametrizationParameters& value) {
   _reparametrization = value;
 }
 
-void BLXApproximationMappingParameters::SetCellFusionType(BLXApproximationParameters::CellFusionType value)
-{
+void BLXApproximationMappingParameters::SetCellFusionType(BLXApproximationParameters::CellFusionType value) {
   _cellFusionType = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetBodyTypeOfFusedCells(BLXApproximationParameters::BodyTypeOfFusedCells value)
-{
+void BLXApproximationMappingParameters::SetBodyTypeOfFusedCells(
+    BLXApproximationParameters::BodyTypeOfFusedCells value) {
   _bodyTypeOfFusedCells = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetTransitionQuality(BLXApproximationParameters::TransitionQuality value)
-{
+void BLXApproximationMappingParameters::SetTransitionQuality(BLXApproximationParameters::TransitionQuality value) {
   _transitionQuality = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetG0LengthTolerance(double value)
-{
+void BLXApproximationMappingParameters::SetG0LengthTolerance(double value) {
   _g0LengthTolerance = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetG1AngleTolerance(double value)
-{
+void BLXApproximationMappingParameters::SetG1AngleTolerance(double value) {
   _g1AngleTolerance = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetG2RelativeTolerance(double value)
-{
+void BLXApproximationMappingParameters::SetG2RelativeTolerance(double value) {
   _g2RelativeTolerance = value;
   ParameterHasBeenChanged();
 }
 
-void BLXApproximationMappingParameters::SetG3AngleTolerance(double value)
-{
+void BLXApproximationMappingParameters::SetG3AngleTolerance(double value) {
   _g3AngleTolerance = value;
   ParameterHasBeenChanged();
 }

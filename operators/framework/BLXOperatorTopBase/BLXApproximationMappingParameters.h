@@ -4,15 +4,14 @@
 #ifndef BLXApproximationMappingParameters_H
 #define BLXApproximationMappingParameters_H
 
-#include "BLXOperatorComponentParameters.h"
 #include "BLXApproximationParameters.h"
+#include "BLXOperatorComponentParameters.h"
 #include "BLXReparametrizationParameters.h"
 
 class BLXApproximationMappingParametersLocalization;
 
-class BLXApproximationMappingParameters : public BLXOperatorComponentParameters
-{
-public:
+class BLXApproximationMappingParameters : public BLXOperatorComponentParameters {
+ public:
   // Sets the head-version values; takes ownership of the localization.
   explicit BLXApproximationMappingParameters(BLXOperatorComponentParametersLocalization* localization = nullptr);
   ~BLXApproximationMappingParameters() override;
@@ -24,7 +23,9 @@ public:
   // Every setter clears the registered flag, except SetReparametrizationParameters.
   BLXApproximationParameters::ApproximationMode GetApproximationMode() const { return _approximationMode; }
   void SetApproximationMode(BLXApproximationParameters::ApproximationMode value);
-  BLXApproximationParameters::ModificationPreference GetModificationPreference() const { return _modificationPreference; }
+  BLXApproximationParameters::ModificationPreference GetModificationPreference() const {
+    return _modificationPreference;
+  }
   void SetModificationPreference(BLXApproximationParameters::ModificationPreference value);
   BLXApproximationParameters::RefineStrategy GetRefineStrategy() const { return _refineStrategy; }
   void SetRefineStrategy(BLXApproximationParameters::RefineStrategy value);
@@ -35,7 +36,9 @@ public:
   int GetNumberOfAdditionalMeasuringParameters() const { return _numberOfAdditionalMeasuringParameters; }
   void SetNumberOfAdditionalMeasuringParameters(int value);
   // These two store whether the argument equals 1.
-  bool GetUseMultFromDesiredContinuityForInitialBspline() const { return _useMultFromDesiredContinuityForInitialBspline; }
+  bool GetUseMultFromDesiredContinuityForInitialBspline() const {
+    return _useMultFromDesiredContinuityForInitialBspline;
+  }
   void SetUseMultFromDesiredContinuityForInitialBspline(int value);
   bool GetLimitPostMatchingToG0Deviation() const { return _limitPostMatchingToG0Deviation; }
   void SetLimitPostMatchingToG0Deviation(int value);
@@ -74,11 +77,11 @@ public:
   // G0 to G3 values only when the target lets versioned parameters handle them.
   void MapToApproximationParameters(BLXApproximationParameters& target) const;
 
-protected:
+ protected:
   short GetHeadVersion() const override { return HeadVersion; }
   HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) override;
 
-private:
+ private:
   void SetHeadValues();
 
   BLXApproximationParameters::ApproximationMode _approximationMode;

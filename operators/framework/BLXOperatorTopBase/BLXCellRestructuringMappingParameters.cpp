@@ -2,18 +2,16 @@
 // mapping onto an operator's cell-restructuring parameters.
 #include "BLXCellRestructuringMappingParameters.h"
 
-#include "BLXOperatorComponentParametersLocalization.h"
 #include "BLXOperatorComponentIdentifiers.h"
+#include "BLXOperatorComponentParametersLocalization.h"
 #include "src/BLXTopBaseSupport.h"
 
-namespace
-{
+namespace {
 const char* const kSource = "BLXCellRestructuringMappingParameters";
 
 // Switches of each known version; the first five switches of the component
 // are not versioned.
-struct VersionRow
-{
+struct VersionRow {
   bool closedTopology;
   bool modelResolution;
   bool avoidSurfacecurveDiscontinuities;
@@ -36,7 +34,7 @@ constexpr VersionRow kVersions[] = {
     /* 5 */ {true, true, true, true, true, true, 0.001, false, true, true, true},
 };
 static_assert(sizeof(kVersions) / sizeof(kVersions[0]) == BLXCellRestructuringMappingParameters::HeadVersion + 1);
-} // namespace
+}  // namespace
 
 BLXCellRestructuringMappingParameters::BLXCellRestructuringMappingParameters(
     BLXOperatorComponentParametersLocalization* localization)
@@ -56,28 +54,22 @@ BLXCellRestructuringMappingParameters::BLXCellRestructuringMappingParameters(
       _automaticOrderIncreaseForC2(false),
       _decreaseInnerMultiplicitiesForC2(false),
       _applyBugfixForPartialWireReduction(false),
-      _degeneratedEdgeTolerance(1e-8)
-{
-}
+      _degeneratedEdgeTolerance(1e-8) {}
 
 BLXCellRestructuringMappingParameters::~BLXCellRestructuringMappingParameters() = default;
 
-const GUID& BLXCellRestructuringMappingParameters::ComponentId()
-{
+const GUID& BLXCellRestructuringMappingParameters::ComponentId() {
   return GUID_BLXCellRestructuringMappingParameters;
 }
 
-const GUID& BLXCellRestructuringMappingParameters::GetVersionId() const
-{
+const GUID& BLXCellRestructuringMappingParameters::GetVersionId() const {
   return ComponentId();
 }
 
 HRESULT BLXCellRestructuringMappingParameters::AdaptParametersToCurrentVersion(
-    const BLXOperatorComponentParameters* ownParameters)
-{
+    const BLXOperatorComponentParameters* ownParameters) {
   const VersionRow* row = BLXTopBase::VersionTableRow(kVersions, GetVersion(), kSource, 197);
-  if (!row)
-    return E_FAIL;
+  if (!row) return E_FAIL;
   _allowClosedTopologyForCellReduction = row->closedTopology;
   _setModelResolution = row->modelResolution;
   _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly = row->avoidSurfacecurveDiscontinuities;
@@ -89,29 +81,24 @@ HRESULT BLXCellRestructuringMappingParameters::AdaptParametersToCurrentVersion(
   _automaticOrderIncreaseForC2 = row->orderIncreaseC2;
   _decreaseInnerMultiplicitiesForC2 = row->decreaseMultiplicitiesC2;
   _applyBugfixForPartialWireReduction = row->partialWireFix;
-  return BLXTopBase::Localize<BLXCellRestructuringMappingParametersLocalization>(
-      this, Localization(), ownParameters, kSource, 217);
+  return BLXTopBase::Localize<BLXCellRestructuringMappingParametersLocalization>(this, Localization(), ownParameters,
+                                                                                 kSource, 217);
 }
 
-bool BLXCellRestructuringMappingParameters::IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const
-{
-  if (_setDegeneratedEdgeTolerance)
-    tolerance = _degeneratedEdgeTolerance;
+bool BLXCellRestructuringMappingParameters::IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const {
+  if (_setDegeneratedEdgeTolerance) tolerance = _degeneratedEdgeTolerance;
   return _setDegeneratedEdgeTolerance;
 }
 
-void BLXCellRestructuringMappingParameters::MapToCellRestructuringParameters(BLXCellRestructuringParameters& target) const
-{
-  if (_ignoreCellRestructuringEnabledSwitch)
-    target.SetCellRestructuringEnabled(true);
+void BLXCellRestructuringMappingParameters::MapToCellRestructuringParameters(
+    BLXCellRestructuringParameters& target) const {
+  if (_ignoreCellRestructuringEnabledSwitch) target.SetCellRestructuringEnabled(true);
   if (_useSpecializedInsteadOfGenericOperator)
     target.SetSpecializedInsteadOfGenericOperator(true);
   else if (_useSpecializedAndGenericOperator)
     target.SetSpecializedAndGenericOperatorUsage(true);
-  if (_useNoRestructuringInsteadOfBezierSingleCells)
-    target.SetBezierSingleCellsHandledBySpecializedOperator(true);
-  if (!_objDepAbsorptionInheritTargetQualifier)
-    target.SetAbsorptionInheritTargetQualifier(false);
+  if (_useNoRestructuringInsteadOfBezierSingleCells) target.SetBezierSingleCellsHandledBySpecializedOperator(true);
+  if (!_objDepAbsorptionInheritTargetQualifier) target.SetAbsorptionInheritTargetQualifier(false);
 
   target.SetAllowClosedTopologyForCellReduction(_allowClosedTopologyForCellReduction);
   if (_avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly)
@@ -155,8 +142,10 @@ BLX_SWITCH(EnableClosedTopologyForCellReduction, _allowClosedTopologyForCellRedu
 BLX_SWITCH(DisableClosedTopologyForCellReduction, _allowClosedTopologyForCellReduction, false)
 BLX_SWITCH(EnableSetModelResolution, _setModelResolution, true)
 BLX_SWITCH(DisableSetModelResolution, _setModelResolution, false)
-BLX_SWITCH(EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, true)
-BLX_SWITCH(DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, false)
+BLX_SWITCH(EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly,
+           _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, true)
+BLX_SWITCH(DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly,
+           _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, false)
 BLX_SWITCH(EnablePropagateShellNormalFlag, _propagateShellNormalFlag, true)
 BLX_SWITCH(DisablePropagateShellNormalFlag, _propagateShellNormalFlag, false)
 BLX_SWITCH(EnableCleanDegeneratedEdges, _cleanDegeneratedEdges, true)
@@ -174,15 +163,13 @@ BLX_SWITCH(DisableApplyBugfixForPartialWireReduction, _applyBugfixForPartialWire
 
 #undef BLX_SWITCH
 
-void BLXCellRestructuringMappingParameters::EnableUsageOfSpecializedInsteadOfGenericOperator()
-{
+void BLXCellRestructuringMappingParameters::EnableUsageOfSpecializedInsteadOfGenericOperator() {
   _useSpecializedInsteadOfGenericOperator = true;
   _useSpecializedAndGenericOperator = false;
   ParameterHasBeenChanged();
 }
 
-void BLXCellRestructuringMappingParameters::EnableUsageOfSpecializedAndGenericOperator()
-{
+void BLXCellRestructuringMappingParameters::EnableUsageOfSpecializedAndGenericOperator() {
   _useSpecializedAndGenericOperator = true;
   _useSpecializedInsteadOfGenericOperator = false;
   ParameterHasBeenChanged();

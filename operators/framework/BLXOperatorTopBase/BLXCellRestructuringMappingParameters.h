@@ -4,12 +4,11 @@
 #ifndef BLXCellRestructuringMappingParameters_H
 #define BLXCellRestructuringMappingParameters_H
 
-#include "BLXOperatorComponentParameters.h"
 #include "BLXCellRestructuringParameters.h"
+#include "BLXOperatorComponentParameters.h"
 
-class BLXCellRestructuringMappingParameters : public BLXOperatorComponentParameters
-{
-public:
+class BLXCellRestructuringMappingParameters : public BLXOperatorComponentParameters {
+ public:
   // Takes ownership of the localization.
   explicit BLXCellRestructuringMappingParameters(BLXOperatorComponentParametersLocalization* localization = nullptr);
   ~BLXCellRestructuringMappingParameters() override;
@@ -25,7 +24,9 @@ public:
   bool UseSpecializedAndGenericOperator() const { return _useSpecializedAndGenericOperator; }
   bool AllowClosedTopologyForCellReduction() const { return _allowClosedTopologyForCellReduction; }
   bool IsSetModelResolutionEnabled() const { return _setModelResolution; }
-  bool IsAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnlyEnabled() const { return _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly; }
+  bool IsAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnlyEnabled() const {
+    return _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly;
+  }
   bool IsPropagateShellNormalFlagEnabled() const { return _propagateShellNormalFlag; }
   bool IsCleanDegeneratedEdgesEnabled() const { return _cleanDegeneratedEdges; }
   // Writes the tolerance only when enabled.
@@ -73,11 +74,11 @@ public:
   // sets keep the caller's value.
   void MapToCellRestructuringParameters(BLXCellRestructuringParameters& target) const;
 
-protected:
+ protected:
   short GetHeadVersion() const override { return HeadVersion; }
   HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) override;
 
-private:
+ private:
   bool _ignoreCellRestructuringEnabledSwitch;
   bool _useNoRestructuringInsteadOfBezierSingleCells;
   bool _objDepAbsorptionInheritTargetQualifier;

@@ -2,16 +2,14 @@
 // host data and kernel data.
 #include "BLXDataMappingParameters.h"
 
-#include "BLXOperatorComponentParametersLocalization.h"
 #include "BLXOperatorComponentIdentifiers.h"
+#include "BLXOperatorComponentParametersLocalization.h"
 #include "src/BLXTopBaseSupport.h"
 
-namespace
-{
+namespace {
 const char* const kSource = "BLXDataMappingParameters";
 
-struct VersionRow
-{
+struct VersionRow {
   bool reparametrization;
   bool modelResolution;
   bool avoidSurfacecurveDiscontinuities;
@@ -37,7 +35,7 @@ constexpr VersionRow kVersions[] = {
     /* 8 */ {true, true, true, true, true, false, true, true, true, true, 0.001},
 };
 static_assert(sizeof(kVersions) / sizeof(kVersions[0]) == BLXDataMappingParameters::HeadVersion + 1);
-} // namespace
+}  // namespace
 
 BLXDataMappingParameters::BLXDataMappingParameters(BLXOperatorComponentParametersLocalization* localization)
     : BLXOperatorComponentParameters(localization),
@@ -55,27 +53,21 @@ BLXDataMappingParameters::BLXDataMappingParameters(BLXOperatorComponentParameter
       _objectDependencyConsiderSplitModificational(true),
       _restrictUsExtensionAndIncreaseIsotol(false),
       _keepIsoLinesOneSegment(false),
-      _degeneratedEdgeTolerance(1e-8)
-{
-}
+      _degeneratedEdgeTolerance(1e-8) {}
 
 BLXDataMappingParameters::~BLXDataMappingParameters() = default;
 
-const GUID& BLXDataMappingParameters::ComponentId()
-{
+const GUID& BLXDataMappingParameters::ComponentId() {
   return GUID_BLXDataMappingParameters;
 }
 
-const GUID& BLXDataMappingParameters::GetVersionId() const
-{
+const GUID& BLXDataMappingParameters::GetVersionId() const {
   return ComponentId();
 }
 
-HRESULT BLXDataMappingParameters::AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters)
-{
+HRESULT BLXDataMappingParameters::AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) {
   const VersionRow* row = BLXTopBase::VersionTableRow(kVersions, GetVersion(), kSource, 271);
-  if (!row)
-    return E_FAIL;
+  if (!row) return E_FAIL;
   // Mapping adjustments are not versioned; these three are the same in every version.
   _extrapolationCutOff = true;
   _fixShellBeforeQrtImport = false;
@@ -92,14 +84,11 @@ HRESULT BLXDataMappingParameters::AdaptParametersToCurrentVersion(const BLXOpera
   _restrictUsExtensionAndIncreaseIsotol = row->restrictUsExtension;
   _keepIsoLinesOneSegment = row->keepIsoLinesOneSegment;
   _degeneratedEdgeTolerance = row->degeneratedEdgeTolerance;
-  return BLXTopBase::Localize<BLXDataMappingParametersLocalization>(
-      this, Localization(), ownParameters, kSource, 289);
+  return BLXTopBase::Localize<BLXDataMappingParametersLocalization>(this, Localization(), ownParameters, kSource, 289);
 }
 
-bool BLXDataMappingParameters::IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const
-{
-  if (_setDegeneratedEdgeTolerance)
-    tolerance = _degeneratedEdgeTolerance;
+bool BLXDataMappingParameters::IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const {
+  if (_setDegeneratedEdgeTolerance) tolerance = _degeneratedEdgeTolerance;
   return _setDegeneratedEdgeTolerance;
 }
 
@@ -114,8 +103,10 @@ BLX_SWITCH(EnableMappingAdjustments, _mappingAdjustments, true)
 BLX_SWITCH(DisableMappingAdjustments, _mappingAdjustments, false)
 BLX_SWITCH(EnableSetModelResolution, _setModelResolution, true)
 BLX_SWITCH(DisableSetModelResolution, _setModelResolution, false)
-BLX_SWITCH(EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, true)
-BLX_SWITCH(DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, false)
+BLX_SWITCH(EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly,
+           _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, true)
+BLX_SWITCH(DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly,
+           _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, false)
 BLX_SWITCH(EnableCleanDegeneratedEdges, _cleanDegeneratedEdges, true)
 BLX_SWITCH(DisableCleanDegeneratedEdges, _cleanDegeneratedEdges, false)
 BLX_SWITCH(EnableSetDegeneratedEdgeTolerance, _setDegeneratedEdgeTolerance, true)

@@ -6,9 +6,8 @@
 
 #include "BLXOperatorComponentParameters.h"
 
-class BLXDataMappingParameters : public BLXOperatorComponentParameters
-{
-public:
+class BLXDataMappingParameters : public BLXOperatorComponentParameters {
+ public:
   // Takes ownership of the localization.
   explicit BLXDataMappingParameters(BLXOperatorComponentParametersLocalization* localization = nullptr);
   ~BLXDataMappingParameters() override;
@@ -21,7 +20,9 @@ public:
   bool IsReparametrizationEnabled() const { return _reparametrization; }
   bool UseMappingAdjustments() const { return _mappingAdjustments; }
   bool IsSetModelResolutionEnabled() const { return _setModelResolution; }
-  bool IsAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnlyEnabled() const { return _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly; }
+  bool IsAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnlyEnabled() const {
+    return _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly;
+  }
   bool IsCleanDegeneratedEdgesEnabled() const { return _cleanDegeneratedEdges; }
   // Writes the tolerance only when enabled.
   bool IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const;
@@ -63,11 +64,11 @@ public:
   void EnableTryToKeepIsoDRXPLinesAsOneSegmentDegreeOneIsoPNurbs();
   void DisableTryToKeepIsoDRXPLinesAsOneSegmentDegreeOneIsoPNurbs();
 
-protected:
+ protected:
   short GetHeadVersion() const override { return HeadVersion; }
   HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) override;
 
-private:
+ private:
   bool _extrapolationCutOff;
   bool _reparametrization;
   bool _mappingAdjustments;

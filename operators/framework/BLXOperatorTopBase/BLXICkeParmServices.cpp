@@ -9,15 +9,12 @@
 
 DRX_IMPLEMENT_INTERFACE(BLXICkeParmServices, DRXBaseUnknown)
 
-HRESULT BLXCreateCkeParmServices(BLXICkeParmServices_var& services)
-{
+HRESULT BLXCreateCkeParmServices(BLXICkeParmServices_var& services) {
   services = NULL_var;
   void* pointer = nullptr;
   const HRESULT hr = DRXCreateInstance(CLSID_BLXECkeParmServices, nullptr, 0, IID_BLXICkeParmServices, &pointer);
-  if (FAILED(hr))
-  {
-    if (pointer)
-      static_cast<BLXICkeParmServices*>(pointer)->Release();
+  if (FAILED(hr)) {
+    if (pointer) static_cast<BLXICkeParmServices*>(pointer)->Release();
     return hr;
   }
   // The handle takes over the creation reference.

@@ -11,18 +11,11 @@
 #include "BLXCkeParmServicesIdentifiers.def"
 #undef DRX_GUID
 
-class BLXICkeParmServices : public DRXBaseUnknown
-{
+class BLXICkeParmServices : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXICkeParmServices)
-public:
+ public:
   // Kinds of value.
-  enum ValueKind : int
-  {
-    Length = 0,
-    Angle = 1,
-    Real = 2,
-    Area = 3
-  };
+  enum ValueKind : int { Length = 0, Angle = 1, Real = 2, Area = 3 };
   // The value (in the host's internal units) as the knowledge parameter of
   // that kind displays it; empty when it cannot be made.
   virtual DRXUnicodeString GetValueAsText(int kind, double value) = 0;

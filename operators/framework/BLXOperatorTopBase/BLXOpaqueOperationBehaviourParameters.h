@@ -6,9 +6,8 @@
 
 #include "BLXOperatorComponentParameters.h"
 
-class BLXOpaqueOperationBehaviourParameters : public BLXOperatorComponentParameters
-{
-public:
+class BLXOpaqueOperationBehaviourParameters : public BLXOperatorComponentParameters {
+ public:
   // Takes ownership of the localization.
   explicit BLXOpaqueOperationBehaviourParameters(BLXOperatorComponentParametersLocalization* localization = nullptr);
   ~BLXOpaqueOperationBehaviourParameters() override;
@@ -25,11 +24,11 @@ public:
   int LoftMode() const { return _loftMode; }
   int FilletFlangeBaseMode() const { return _filletFlangeBaseMode; }
 
-protected:
+ protected:
   short GetHeadVersion() const override { return HeadVersion; }
   HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) override;
 
-private:
+ private:
   bool _curveTracerCreatesC1Curves;
   bool _avoidMiniSegments;
   int _g1SmoothingImprovement;

@@ -13,63 +13,51 @@
 #include "BLXOperatorComponentIdentifiers.def"
 #undef DRX_GUID
 
-namespace
-{
+namespace {
 // Read once when the library is loaded: with the variable present (whatever
 // its value) the result-quality component registers version 0, so models that
 // receive their first version now are never quality-checked.
 const bool s_invalidApproximationResultAllowed = DRXGetEnv("WKT_ALLOW_INVALID_APPROX_RESULT") != nullptr;
-} // namespace
+}  // namespace
 
 BLXOperatorComponentParametersLocalization::~BLXOperatorComponentParametersLocalization() = default;
 
-bool BLXOperatorComponentParameters::IsInvalidApproximationResultAllowed()
-{
+bool BLXOperatorComponentParameters::IsInvalidApproximationResultAllowed() {
   return s_invalidApproximationResultAllowed;
 }
 
 BLXOperatorComponentParameters::BLXOperatorComponentParameters(BLXOperatorComponentParametersLocalization* localization)
-    : _version(-1), _registered(false), _localization(localization)
-{
-}
+    : _version(-1), _registered(false), _localization(localization) {}
 
-BLXOperatorComponentParameters::~BLXOperatorComponentParameters()
-{
+BLXOperatorComponentParameters::~BLXOperatorComponentParameters() {
   delete _localization;
 }
 
-short BLXOperatorComponentParameters::RegistrationVersion() const
-{
+short BLXOperatorComponentParameters::RegistrationVersion() const {
   if (s_invalidApproximationResultAllowed && dynamic_cast<const BLXOperatorResultQualitiesMappingComponent*>(this))
     return 0;
   return GetHeadVersion();
 }
 
 HRESULT BLXOperatorComponentParameters::RegisterVersionAndProperlyAdaptParameters(
-    BLXUtlAlgorithmVersioningService& service, const BLXOperatorComponentParameters* ownParameters)
-{
+    BLXUtlAlgorithmVersioningService& service, const BLXOperatorComponentParameters* ownParameters) {
   const BLXParameterVersion version(RegistrationVersion(), &GetVersionId());
   // A model without an entry for this identifier takes the version given here.
   service.SetSoftwareConfiguration(service.GetSoftwareConfiguration(), version);
   _version = service.GetStoredVersion(version);
 
   HRESULT result;
-  if (_version > GetHeadVersion())
-  {
+  if (_version > GetHeadVersion()) {
     // Made by newer software: this software cannot replay it.
     BLXTopBase::Assert("BLXOperatorComponentParameters", 145);
     result = E_FAIL;
-  }
-  else
-  {
+  } else {
     result = AdaptParametersToCurrentVersion(ownParameters);
   }
-  if (SUCCEEDED(result))
-    _registered = true;
+  if (SUCCEEDED(result)) _registered = true;
   return result;
 }
 
-const BLXUtlAlgorithmVersion* BLXOperatorComponentParameters::GetAlgorithmVersion() const
-{
+const BLXUtlAlgorithmVersion* BLXOperatorComponentParameters::GetAlgorithmVersion() const {
   return DRXNew<BLXParameterVersion>(RegistrationVersion(), &GetVersionId());
 }

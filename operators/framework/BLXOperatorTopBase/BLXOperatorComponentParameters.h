@@ -6,15 +6,14 @@
 #ifndef BLXOperatorComponentParameters_H
 #define BLXOperatorComponentParameters_H
 
+#include "BLXUtlAlgorithmVersioningService.h"
 #include "DRXGuid.h"
 #include "DRXHostTypes.h"
-#include "BLXUtlAlgorithmVersioningService.h"
 
 class BLXOperatorComponentParametersLocalization;
 
-class BLXOperatorComponentParameters
-{
-public:
+class BLXOperatorComponentParameters {
+ public:
   // Takes ownership of the localization (may be null).
   explicit BLXOperatorComponentParameters(BLXOperatorComponentParametersLocalization* localization = nullptr);
   // Deletes the localization.
@@ -46,7 +45,7 @@ public:
   // the library was loaded (read once).
   static bool IsInvalidApproximationResultAllowed();
 
-protected:
+ protected:
   virtual short GetHeadVersion() const = 0;
   // Sets the switches to the values of GetVersion() (-1 is the head version).
   virtual HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) = 0;
@@ -56,13 +55,13 @@ protected:
   // the next registration.
   void ParameterHasBeenChanged() { _registered = false; }
 
-private:
+ private:
   // The version this component registers and reports as its algorithm version.
   short RegistrationVersion() const;
 
   short _version;
   bool _registered;
-  BLXOperatorComponentParametersLocalization* _localization; // owned
+  BLXOperatorComponentParametersLocalization* _localization;  // owned
 };
 
 #endif

@@ -13,13 +13,14 @@ class BLXCellRestructuringMappingParameters;
 class BLXDataMappingParameters;
 class BLXOpaqueOperationBehaviourParameters;
 
-class BLXOperatorComponentParametersLocalization
-{
-public:
+class BLXOperatorComponentParametersLocalization {
+ public:
   BLXOperatorComponentParametersLocalization() = default;
   // A localization carries no state of this base: copies copy nothing.
   BLXOperatorComponentParametersLocalization(const BLXOperatorComponentParametersLocalization&) {}
-  BLXOperatorComponentParametersLocalization& operator=(const BLXOperatorComponentParametersLocalization&) { return *this; }
+  BLXOperatorComponentParametersLocalization& operator=(const BLXOperatorComponentParametersLocalization&) {
+    return *this;
+  }
   virtual ~BLXOperatorComponentParametersLocalization();
 };
 
@@ -29,30 +30,26 @@ public:
 // changes the component only through its setters and returns S_OK, or a
 // failure for a version it does not know.
 
-class BLXApproximationMappingParametersLocalization : public BLXOperatorComponentParametersLocalization
-{
-public:
+class BLXApproximationMappingParametersLocalization : public BLXOperatorComponentParametersLocalization {
+ public:
   virtual HRESULT Localize(BLXApproximationMappingParameters* component,
                            const BLXOperatorComponentParameters* ownParameters) = 0;
 };
 
-class BLXCellRestructuringMappingParametersLocalization : public BLXOperatorComponentParametersLocalization
-{
-public:
+class BLXCellRestructuringMappingParametersLocalization : public BLXOperatorComponentParametersLocalization {
+ public:
   virtual HRESULT Localize(BLXCellRestructuringMappingParameters* component,
                            const BLXOperatorComponentParameters* ownParameters) = 0;
 };
 
-class BLXDataMappingParametersLocalization : public BLXOperatorComponentParametersLocalization
-{
-public:
+class BLXDataMappingParametersLocalization : public BLXOperatorComponentParametersLocalization {
+ public:
   virtual HRESULT Localize(BLXDataMappingParameters* component,
                            const BLXOperatorComponentParameters* ownParameters) = 0;
 };
 
-class BLXOpaqueOperationBehaviourParametersLocalization : public BLXOperatorComponentParametersLocalization
-{
-public:
+class BLXOpaqueOperationBehaviourParametersLocalization : public BLXOperatorComponentParametersLocalization {
+ public:
   virtual HRESULT Localize(BLXOpaqueOperationBehaviourParameters* component,
                            const BLXOperatorComponentParameters* ownParameters) = 0;
 };

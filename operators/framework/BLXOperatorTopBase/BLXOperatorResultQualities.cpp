@@ -6,19 +6,16 @@
 #include "BLXToleranceControlOptions.h"
 #include "src/BLXTopBaseSupport.h"
 
-namespace
-{
+namespace {
 const char* const kSource = "BLXOperatorResultQualities";
 
 // A limit below zero is unset (-1 by default): an unset minimum or maximum
 // order or segment count allows any achieved value.
-bool IsSetLimit(int limit)
-{
+bool IsSetLimit(int limit) {
   return limit >= 0;
 }
 
-DRXUnicodeString IntegerText(int value)
-{
+DRXUnicodeString IntegerText(int value) {
   DRXUnicodeString text;
   text.BuildFromNum(value, "%d");
   return text;
@@ -27,15 +24,12 @@ DRXUnicodeString IntegerText(int value)
 // Deviation check of one continuity: violated when enabled on both sides and
 // the achieved value is strictly greater than the tolerance (never for NaN).
 bool DeviationViolated(bool checkEnabled, double achieved, const BLXToleranceControlOptions& options,
-                       BLXToleranceControlOptions::Continuity continuity, double& tolerance)
-{
-  if (!checkEnabled || !options.GetToleranceEnabled(continuity))
-    return false;
-  if (!options.GetTolerance(continuity, tolerance))
-    return false;
+                       BLXToleranceControlOptions::Continuity continuity, double& tolerance) {
+  if (!checkEnabled || !options.GetToleranceEnabled(continuity)) return false;
+  if (!options.GetTolerance(continuity, tolerance)) return false;
   return achieved > tolerance;
 }
-} // namespace
+}  // namespace
 
 BLXOperatorResultQualities::BLXOperatorResultQualities()
     : _checkDeviation(false),
@@ -59,23 +53,20 @@ BLXOperatorResultQualities::BLXOperatorResultQualities()
       _checkMaxSegmentsV(false),
       _resultMaxSegmentsV(0),
       _checkCurveReparametrization(false),
-      _curveReparametrization(false)
-{
-}
+      _curveReparametrization(false) {}
 
 BLXOperatorResultQualities::~BLXOperatorResultQualities() = default;
 
-int BLXOperatorResultQualities::check(BLXApproximationParameters& limits, DRXListValDRXUnicodeString& arguments) const
-{
-  const BLXToleranceControlOptions& options = limits.GetToleranceControlOptions(BLXToleranceControlOptions::TaskContext2);
+int BLXOperatorResultQualities::check(BLXApproximationParameters& limits, DRXListValDRXUnicodeString& arguments) const {
+  const BLXToleranceControlOptions& options =
+      limits.GetToleranceControlOptions(BLXToleranceControlOptions::TaskContext2);
 
   // Formats the deviation texts; released when the check returns.
   BLXICkeParmServices_var services;
   const HRESULT created = BLXCreateCkeParmServices(services);
   const bool haveServices = SUCCEEDED(created) && services;
 
-  struct DeviationCheck
-  {
+  struct DeviationCheck {
     bool enabled;
     double achieved;
     BLXToleranceControlOptions::Continuity continuity;
@@ -89,31 +80,25 @@ int BLXOperatorResultQualities::check(BLXApproximationParameters& limits, DRXLis
       {_checkG1Deviation, _resultG1Deviation, BLXToleranceControlOptions::G1, BLXICkeParmServices::Angle,
        G1DeviationAboveTolerance, 340},
   };
-  for (const DeviationCheck& d : deviations)
-  {
+  for (const DeviationCheck& d : deviations) {
     double tolerance = 0.0;
-    if (!DeviationViolated(d.enabled, d.achieved, options, d.continuity, tolerance))
-      continue;
+    if (!DeviationViolated(d.enabled, d.achieved, options, d.continuity, tolerance)) continue;
     arguments.Resize(2);
-    if (haveServices)
-    {
+    if (haveServices) {
       arguments[1] = services->GetValueAsText(d.kind, tolerance);
       arguments[2] = services->GetValueAsText(d.kind, d.achieved);
-    }
-    else
-    {
+    } else {
       // Without the services component the code still stands, with empty texts.
       BLXTopBase::Assert(kSource, d.line);
     }
     return d.code;
   }
 
-  struct CountCheck
-  {
+  struct CountCheck {
     bool enabled;
     int achieved;
     int limit;
-    bool minimum; // a minimum is violated below the limit, a maximum above it
+    bool minimum;  // a minimum is violated below the limit, a maximum above it
     int code;
   };
   const CountCheck counts[] = {
@@ -126,20 +111,16 @@ int BLXOperatorResultQualities::check(BLXApproximationParameters& limits, DRXLis
       {_checkMaxSegmentsU, _resultMaxSegmentsU, limits.GetMaxSegmentsU(), false, MaxSegmentsUAboveLimit},
       {_checkMaxSegmentsV, _resultMaxSegmentsV, limits.GetMaxSegmentsV(), false, MaxSegmentsVAboveLimit},
   };
-  for (const CountCheck& c : counts)
-  {
-    if (!c.enabled || !IsSetLimit(c.limit))
-      continue;
+  for (const CountCheck& c : counts) {
+    if (!c.enabled || !IsSetLimit(c.limit)) continue;
     const bool violated = c.minimum ? c.achieved < c.limit : c.achieved > c.limit;
-    if (!violated)
-      continue;
+    if (!violated) continue;
     arguments.Resize(2);
     arguments[1] = IntegerText(c.limit);
     arguments[2] = IntegerText(c.achieved);
     return c.code;
   }
 
-  if (_checkCurveReparametrization && !_curveReparametrization)
-    return CurveReparametrizationMissing;
+  if (_checkCurveReparametrization && !_curveReparametrization) return CurveReparametrizationMissing;
   return NoViolation;
 }

@@ -4,16 +4,14 @@
 #ifndef BLXOperatorResultQualities_H
 #define BLXOperatorResultQualities_H
 
+#include "BLXApproximationParameters.h"
 #include "DRXCollections.h"
 #include "DRXUnicodeString.h"
-#include "BLXApproximationParameters.h"
 
-class BLXOperatorResultQualities
-{
-public:
+class BLXOperatorResultQualities {
+ public:
   // Result-quality codes returned by check.
-  enum Code : int
-  {
+  enum Code : int {
     NoViolation = 0,
     G0DeviationAboveTolerance = 21,
     MinOrderUBelowLimit = 22,
@@ -38,57 +36,90 @@ public:
   bool GetCheckDeviationEnabled() const { return _checkDeviation; }
   void SetCheckDeviationEnabled(bool value) { _checkDeviation = value; }
   double GetResultDeviation() const { return _resultDeviation; }
-  void SetResultDeviation(double value) { _resultDeviation = value; _checkDeviation = true; }
+  void SetResultDeviation(double value) {
+    _resultDeviation = value;
+    _checkDeviation = true;
+  }
 
   bool GetCheckG1DeviationEnabled() const { return _checkG1Deviation; }
   void SetCheckG1DeviationEnabled(bool value) { _checkG1Deviation = value; }
   double GetResultG1Deviation() const { return _resultG1Deviation; }
-  void SetResultG1Deviation(double value) { _resultG1Deviation = value; _checkG1Deviation = true; }
+  void SetResultG1Deviation(double value) {
+    _resultG1Deviation = value;
+    _checkG1Deviation = true;
+  }
 
   bool GetCheckMinOrderUEnabled() const { return _checkMinOrderU; }
   void SetCheckMinOrderUEnabled(bool value) { _checkMinOrderU = value; }
   int GetResultMinOrderU() const { return _resultMinOrderU; }
-  void SetResultMinOrderU(int value) { _resultMinOrderU = value; _checkMinOrderU = true; }
+  void SetResultMinOrderU(int value) {
+    _resultMinOrderU = value;
+    _checkMinOrderU = true;
+  }
 
   bool GetCheckMinOrderVEnabled() const { return _checkMinOrderV; }
   void SetCheckMinOrderVEnabled(bool value) { _checkMinOrderV = value; }
   int GetResultMinOrderV() const { return _resultMinOrderV; }
-  void SetResultMinOrderV(int value) { _resultMinOrderV = value; _checkMinOrderV = true; }
+  void SetResultMinOrderV(int value) {
+    _resultMinOrderV = value;
+    _checkMinOrderV = true;
+  }
 
   bool GetCheckMaxOrderUEnabled() const { return _checkMaxOrderU; }
   void SetCheckMaxOrderUEnabled(bool value) { _checkMaxOrderU = value; }
   int GetResultMaxOrderU() const { return _resultMaxOrderU; }
-  void SetResultMaxOrderU(int value) { _resultMaxOrderU = value; _checkMaxOrderU = true; }
+  void SetResultMaxOrderU(int value) {
+    _resultMaxOrderU = value;
+    _checkMaxOrderU = true;
+  }
 
   bool GetCheckMaxOrderVEnabled() const { return _checkMaxOrderV; }
   void SetCheckMaxOrderVEnabled(bool value) { _checkMaxOrderV = value; }
   int GetResultMaxOrderV() const { return _resultMaxOrderV; }
-  void SetResultMaxOrderV(int value) { _resultMaxOrderV = value; _checkMaxOrderV = true; }
+  void SetResultMaxOrderV(int value) {
+    _resultMaxOrderV = value;
+    _checkMaxOrderV = true;
+  }
 
   bool GetCheckMinSegmentsUEnabled() const { return _checkMinSegmentsU; }
   void SetCheckMinSegmentsUEnabled(bool value) { _checkMinSegmentsU = value; }
   int GetResultMinNumOfSegmentsU() const { return _resultMinSegmentsU; }
-  void SetResultMinNumOfSegmentsU(int value) { _resultMinSegmentsU = value; _checkMinSegmentsU = true; }
+  void SetResultMinNumOfSegmentsU(int value) {
+    _resultMinSegmentsU = value;
+    _checkMinSegmentsU = true;
+  }
 
   bool GetCheckMinSegmentsVEnabled() const { return _checkMinSegmentsV; }
   void SetCheckMinSegmentsVEnabled(bool value) { _checkMinSegmentsV = value; }
   int GetResultMinNumOfSegmentsV() const { return _resultMinSegmentsV; }
-  void SetResultMinNumOfSegmentsV(int value) { _resultMinSegmentsV = value; _checkMinSegmentsV = true; }
+  void SetResultMinNumOfSegmentsV(int value) {
+    _resultMinSegmentsV = value;
+    _checkMinSegmentsV = true;
+  }
 
   bool GetCheckMaxSegmentsUEnabled() const { return _checkMaxSegmentsU; }
   void SetCheckMaxSegmentsUEnabled(bool value) { _checkMaxSegmentsU = value; }
   int GetResultMaxNumOfSegmentsU() const { return _resultMaxSegmentsU; }
-  void SetResultMaxNumOfSegmentsU(int value) { _resultMaxSegmentsU = value; _checkMaxSegmentsU = true; }
+  void SetResultMaxNumOfSegmentsU(int value) {
+    _resultMaxSegmentsU = value;
+    _checkMaxSegmentsU = true;
+  }
 
   bool GetCheckMaxSegmentsVEnabled() const { return _checkMaxSegmentsV; }
   void SetCheckMaxSegmentsVEnabled(bool value) { _checkMaxSegmentsV = value; }
   int GetResultMaxNumOfSegmentsV() const { return _resultMaxSegmentsV; }
-  void SetResultMaxNumOfSegmentsV(int value) { _resultMaxSegmentsV = value; _checkMaxSegmentsV = true; }
+  void SetResultMaxNumOfSegmentsV(int value) {
+    _resultMaxSegmentsV = value;
+    _checkMaxSegmentsV = true;
+  }
 
   bool GetCheckCurveReparametrizationEnabled() const { return _checkCurveReparametrization; }
   void SetCheckCurveReparametrizationEnabled(bool value) { _checkCurveReparametrization = value; }
   bool GetCurveReparametrization() const { return _curveReparametrization; }
-  void SetCurveReparametrization(bool value) { _curveReparametrization = value; _checkCurveReparametrization = true; }
+  void SetCurveReparametrization(bool value) {
+    _curveReparametrization = value;
+    _checkCurveReparametrization = true;
+  }
 
   // Compares the enabled checks with the limits and returns 0 or the code of
   // the first violation, in the order G0 deviation, G1 deviation, minimum and
@@ -100,7 +131,7 @@ public:
   // reading their tolerance-control options synchronises them.
   int check(BLXApproximationParameters& limits, DRXListValDRXUnicodeString& arguments) const;
 
-private:
+ private:
   bool _checkDeviation;
   double _resultDeviation;
   bool _checkG1Deviation;

@@ -5,24 +5,20 @@
 #include "BLXOperatorComponentIdentifiers.h"
 
 BLXOperatorResultQualitiesMappingComponent::BLXOperatorResultQualitiesMappingComponent()
-    : BLXOperatorComponentParameters(nullptr), _checkEnabled(false)
-{
-}
+    : BLXOperatorComponentParameters(nullptr), _checkEnabled(false) {}
 
 BLXOperatorResultQualitiesMappingComponent::~BLXOperatorResultQualitiesMappingComponent() = default;
 
-const GUID& BLXOperatorResultQualitiesMappingComponent::ComponentId()
-{
+const GUID& BLXOperatorResultQualitiesMappingComponent::ComponentId() {
   return GUID_BLXOperatorResultQualitiesMappingComponent;
 }
 
-const GUID& BLXOperatorResultQualitiesMappingComponent::GetVersionId() const
-{
+const GUID& BLXOperatorResultQualitiesMappingComponent::GetVersionId() const {
   return ComponentId();
 }
 
-HRESULT BLXOperatorResultQualitiesMappingComponent::AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters*)
-{
+HRESULT BLXOperatorResultQualitiesMappingComponent::AdaptParametersToCurrentVersion(
+    const BLXOperatorComponentParameters*) {
   // -1 (no configuration) and 0 (first registered under the environment
   // switch) both leave the check off.
   _checkEnabled = (GetVersion() == 1);

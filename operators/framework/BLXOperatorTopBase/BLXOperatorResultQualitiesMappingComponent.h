@@ -6,9 +6,8 @@
 
 #include "BLXOperatorComponentParameters.h"
 
-class BLXOperatorResultQualitiesMappingComponent : public BLXOperatorComponentParameters
-{
-public:
+class BLXOperatorResultQualitiesMappingComponent : public BLXOperatorComponentParameters {
+ public:
   // Takes no localization.
   BLXOperatorResultQualitiesMappingComponent();
   ~BLXOperatorResultQualitiesMappingComponent() override;
@@ -19,11 +18,11 @@ public:
 
   bool CheckOperatorResultQualitiesEnabled() const { return _checkEnabled; }
 
-protected:
+ protected:
   short GetHeadVersion() const override { return HeadVersion; }
   HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) override;
 
-private:
+ private:
   bool _checkEnabled;
 };
 

@@ -4,13 +4,10 @@
 BLXParameterVersion::BLXParameterVersion(short version, const GUID* componentId)
     : BLXUtlAlgorithmVersion(componentId ? *componentId : DRXNullGuid, version),
       _version(version),
-      _componentId(componentId)
-{
-}
+      _componentId(componentId) {}
 
 BLXParameterVersion::~BLXParameterVersion() = default;
 
-GUID BLXParameterVersion::GetComponentId() const
-{
+GUID BLXParameterVersion::GetComponentId() const {
   return _componentId ? *_componentId : DRXNullGuid;
 }

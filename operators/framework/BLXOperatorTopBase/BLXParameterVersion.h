@@ -6,9 +6,8 @@
 
 #include "BLXUtlAlgorithmVersioningService.h"
 
-class BLXParameterVersion : public BLXUtlAlgorithmVersion
-{
-public:
+class BLXParameterVersion : public BLXUtlAlgorithmVersion {
+ public:
   // componentId must outlive this object: it is static data of a component class.
   BLXParameterVersion(short version, const GUID* componentId);
   ~BLXParameterVersion() override;
@@ -17,9 +16,9 @@ public:
   // The null identifier when none was given.
   GUID GetComponentId() const override;
 
-private:
+ private:
   short _version;
-  const GUID* _componentId; // not owned
+  const GUID* _componentId;  // not owned
 };
 
 #endif

@@ -8,46 +8,43 @@
 #ifndef BLXTopOperator_H
 #define BLXTopOperator_H
 
-#include "BLXITopologicalOperator.h"
 #include "BLXAgents.h"
+#include "BLXApproximationParameters.h"
 #include "BLXBody.h"
+#include "BLXBodyCountingParameters.h"
+#include "BLXCellRestructuringParameters.h"
+#include "BLXITopologicalOperator.h"
 #include "BLXUtlAlgorithmVersioningService.h"
 #include "DRXCollections.h"
 #include "DRXError.h"
 #include "DRXSoftwareConfiguration.h"
-#include "BLXApproximationParameters.h"
-#include "BLXCellRestructuringParameters.h"
-#include "BLXBodyCountingParameters.h"
 
 class BLXOperatorComponentParameters;
 class BLXOperatorComponentParametersLocalization;
 class BLXOperatorResultQualities;
 
-class BLXTopOperator : public BLXITopologicalOperator
-{
+class BLXTopOperator : public BLXITopologicalOperator {
   DRX_DECLARE_CLASS(BLXTopOperator)
-public:
+ public:
   // Kinds of versioned parameter components; at most one of each is attached.
   using ComponentParametersTypes = int;
-  enum : int
-  {
-    OwnParameters = 0,              // the operator's BLX<Op>Parameters
-    DataMapping = 1,                // BLXDataMappingParameters
-    ApproximationMapping = 2,       // BLXApproximationMappingParameters
-    CellRestructuringMapping = 3,   // BLXCellRestructuringMappingParameters
-    ResultQualitiesMapping = 4,     // BLXOperatorResultQualitiesMappingComponent
-    OpaqueOperationBehaviour = 5    // BLXOpaqueOperationBehaviourParameters
+  enum : int {
+    OwnParameters = 0,             // the operator's BLX<Op>Parameters
+    DataMapping = 1,               // BLXDataMappingParameters
+    ApproximationMapping = 2,      // BLXApproximationMappingParameters
+    CellRestructuringMapping = 3,  // BLXCellRestructuringMappingParameters
+    ResultQualitiesMapping = 4,    // BLXOperatorResultQualitiesMappingComponent
+    OpaqueOperationBehaviour = 5   // BLXOpaqueOperationBehaviourParameters
   };
 
   // How SetState builds the error object of a code above 20.
   using ErrorClassification = int;
-  enum : int
-  {
-    NoClassification = 0,   // internal error 8
-    InputErrorClass = 1,    // input error, the operator's own message catalogue
-    InternalErrorClass = 2, // internal error, the operator's own message catalogue
-    ResourceErrorClass = 3, // resource error, the operator's own message catalogue
-    ResultQualityClass = 4  // input error, catalogue "BLXOperatorResultQualities"
+  enum : int {
+    NoClassification = 0,    // internal error 8
+    InputErrorClass = 1,     // input error, the operator's own message catalogue
+    InternalErrorClass = 2,  // internal error, the operator's own message catalogue
+    ResourceErrorClass = 3,  // resource error, the operator's own message catalogue
+    ResultQualityClass = 4   // input error, catalogue "BLXOperatorResultQualities"
   };
 
   BLXTopOperator();
@@ -90,7 +87,7 @@ public:
   // The attached and registered component of a type, else null.
   BLXOperatorComponentParameters* GetComponentParameters(ComponentParametersTypes type) const;
 
-protected:
+ protected:
   // Copies the factory handle and the journal pointer only.
   BLXTopOperator(const BLXTopOperator& other);
   // Disposes of this operator's output body, then copies the factory handle
@@ -130,7 +127,7 @@ protected:
   // Builds the error object of a state code (null for 0) and stores it.
   virtual void SetState(int code);
 
-private:
+ private:
   bool ComponentListsAgree() const;
   // Position (1-based) of an attached component type, 0 when not attached.
   int FindComponentType(int type) const;
@@ -138,16 +135,16 @@ private:
 
   BLXBody_var _outputBody;
   DRXGeoFactory_var _factory;
-  DRXCGMJournalList* _journal; // not owned
+  DRXCGMJournalList* _journal;  // not owned
   BLXApproximationParameters _approximationParameters;
   BLXCellRestructuringParameters _cellRestructuringParameters;
   BLXBodyCountingParameters _bodyCountingParameters;
   ErrorClassification _errorClassification;
   DRXListValDRXUnicodeString _errorArguments;
-  DRXError* _state; // one reference held
+  DRXError* _state;  // one reference held
   BLXUtlAlgorithmVersioningService _versioningService;
-  DRXRawCollint _componentTypes;    // 1-based, parallel to _components
-  DRXRawCollPV _components;         // owned BLXOperatorComponentParameters
+  DRXRawCollint _componentTypes;  // 1-based, parallel to _components
+  DRXRawCollPV _components;       // owned BLXOperatorComponentParameters
   bool _attached;
 };
 

@@ -8,9 +8,8 @@
 #include "BLXReparametrizationParameters.h"
 #include "BLXToleranceControlOptions.h"
 
-class BLXApproximationParameters
-{
-public:
+class BLXApproximationParameters {
+ public:
   // Enumerations are handed on to the kernel's approximation unchanged; only
   // their defaults are fixed here.
   using ApproximationMode = int;
@@ -78,16 +77,26 @@ public:
   BLXReparametrizationParameters& GetReparametrizationParameters() { return _reparametrization; }
   void SetReparametrizationParameters(const BLXReparametrizationParameters& value) { _reparametrization = value; }
 
-  bool GetUseMultFromDesiredContinuityForInitialBspline() const { return _useMultFromDesiredContinuityForInitialBspline; }
-  void SetUseMultFromDesiredContinuityForInitialBspline(bool value) { _useMultFromDesiredContinuityForInitialBspline = value; }
+  bool GetUseMultFromDesiredContinuityForInitialBspline() const {
+    return _useMultFromDesiredContinuityForInitialBspline;
+  }
+  void SetUseMultFromDesiredContinuityForInitialBspline(bool value) {
+    _useMultFromDesiredContinuityForInitialBspline = value;
+  }
   bool GetLimitPostMatchingToG0Deviation() const { return _limitPostMatchingToG0Deviation; }
   void SetLimitPostMatchingToG0Deviation(bool value) { _limitPostMatchingToG0Deviation = value; }
 
   // Whether the approximation mapping component may overwrite the cell-fusion
   // and G0 to G3 values.
-  bool AreCellFusionParametersHandledByVersionedOperatorParameters() const { return _cellFusionHandledByVersionedParameters; }
-  void EnableHandlingOfCellFusionParametersByVersionedOperatorParameters() { _cellFusionHandledByVersionedParameters = true; }
-  void DisableHandlingOfCellFusionParametersByVersionedOperatorParameters() { _cellFusionHandledByVersionedParameters = false; }
+  bool AreCellFusionParametersHandledByVersionedOperatorParameters() const {
+    return _cellFusionHandledByVersionedParameters;
+  }
+  void EnableHandlingOfCellFusionParametersByVersionedOperatorParameters() {
+    _cellFusionHandledByVersionedParameters = true;
+  }
+  void DisableHandlingOfCellFusionParametersByVersionedOperatorParameters() {
+    _cellFusionHandledByVersionedParameters = false;
+  }
 
   CellFusionType GetCellFusionType() const { return _cellFusionType; }
   void SetCellFusionType(CellFusionType value) { _cellFusionType = value; }
@@ -123,7 +132,7 @@ public:
   static int GetUnlimitedNumberOfSegments() { return -1; }
   static bool IsUnlimitedNumberOfSegments(int n) { return n == -1; }
 
-private:
+ private:
   void SynchronizeToleranceControlOptions() const;
   // The shared neutral set (task context 0), built at load, destroyed at unload.
   static BLXToleranceControlOptions s_neutralToleranceControlOptions;

@@ -3,9 +3,8 @@
 #ifndef BLXBodyCountingParameters_H
 #define BLXBodyCountingParameters_H
 
-class BLXBodyCountingParameters
-{
-public:
+class BLXBodyCountingParameters {
+ public:
   int GetNumberCellsDim0() const { return _numberCellsDim0; }
   void SetNumberCellsDim0(int n) { _numberCellsDim0 = n; }
   int GetNumberCellsDim1() const { return _numberCellsDim1; }
@@ -25,7 +24,7 @@ public:
   int GetMaxSegmentV() const { return _maxSegmentV; }
   void SetMaxSegmentV(int n) { _maxSegmentV = n; }
 
-private:
+ private:
   int _numberCellsDim0 = 0;
   int _numberCellsDim1 = 0;
   int _numberCellsDim2 = 0;

@@ -3,19 +3,13 @@
 #ifndef BLXCellRestructuringParameters_H
 #define BLXCellRestructuringParameters_H
 
-class BLXCellRestructuringParameters
-{
-public:
+class BLXCellRestructuringParameters {
+ public:
   // Handed on to the kernel's restructuring unchanged; only the default is fixed.
   using RestructuringType = int;
 
   // Which restructuring operator runs.
-  enum OperatorUsage : int
-  {
-    GenericOperatorOnly = 0,
-    SpecializedInsteadOfGeneric = 1,
-    SpecializedAndGeneric = 2
-  };
+  enum OperatorUsage : int { GenericOperatorOnly = 0, SpecializedInsteadOfGeneric = 1, SpecializedAndGeneric = 2 };
 
   BLXCellRestructuringParameters();
   BLXCellRestructuringParameters(const BLXCellRestructuringParameters&) = default;
@@ -43,8 +37,12 @@ public:
   bool UseSpecializedAndGenericOperator() const { return _operatorUsage == SpecializedAndGeneric; }
   void SetSpecializedAndGenericOperatorUsage(bool value);
 
-  bool IsBezierSingleCellsHandledBySpecializedOperator() const { return _bezierSingleCellsHandledBySpecializedOperator; }
-  void SetBezierSingleCellsHandledBySpecializedOperator(bool value) { _bezierSingleCellsHandledBySpecializedOperator = value; }
+  bool IsBezierSingleCellsHandledBySpecializedOperator() const {
+    return _bezierSingleCellsHandledBySpecializedOperator;
+  }
+  void SetBezierSingleCellsHandledBySpecializedOperator(bool value) {
+    _bezierSingleCellsHandledBySpecializedOperator = value;
+  }
   bool ShouldAnAbsorptionEntryInheritTargetQualifier() const { return _absorptionInheritTargetQualifier; }
   void SetAbsorptionInheritTargetQualifier(bool value) { _absorptionInheritTargetQualifier = value; }
   bool GetAllowClosedTopologyForCellReduction() const { return _allowClosedTopologyForCellReduction; }
@@ -54,9 +52,15 @@ public:
   void DisableSetModelResolution() { _setModelResolution = false; }
   bool IsSetModelResolutionEnabled() const { return _setModelResolution; }
 
-  void EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly() { _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly = true; }
-  void DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly() { _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly = false; }
-  bool IsAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnlyEnabled() const { return _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly; }
+  void EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly() {
+    _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly = true;
+  }
+  void DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly() {
+    _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly = false;
+  }
+  bool IsAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnlyEnabled() const {
+    return _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly;
+  }
 
   bool GetPropagateShellNormalFlag() const { return _propagateShellNormalFlag; }
   void SetPropagateShellNormalFlag(bool value) { _propagateShellNormalFlag = value; }
@@ -82,7 +86,7 @@ public:
   bool GetApplyBugfixForPartialWireReduction() const { return _applyBugfixForPartialWireReduction; }
   void SetApplyBugfixForPartialWireReduction(bool value) { _applyBugfixForPartialWireReduction = value; }
 
-private:
+ private:
   RestructuringType _restructuringType;
   double _reductionDeviationTolerance;
   double _reductionAngularCorrection;

@@ -12,8 +12,8 @@
 // without an object; the host's own code when it cannot create the component.
 // On success the operator has had SetTopData(topData) (topData may be null) and
 // then SetFactory(factory) called, and the host's success code is returned.
-HRESULT BLXCreateTopologicalOperator(const GUID& iid, BLXITopologicalOperator_var& op,
-                                     DRXGeoFactory_var& factory, DRXTopData* topData);
+HRESULT BLXCreateTopologicalOperator(const GUID& iid, BLXITopologicalOperator_var& op, DRXGeoFactory_var& factory,
+                                     DRXTopData* topData);
 
 // The same with a null topology context and without a geometry factory: the
 // parameter components are attached and registered without a software

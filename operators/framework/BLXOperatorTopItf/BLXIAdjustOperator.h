@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIAdjustOperator : public DRXBaseUnknown
-{
+class BLXIAdjustOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIAdjustOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorAdjust); they are declared
   // together with that operator.

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIAssembleShellsOperator : public DRXBaseUnknown
-{
+class BLXIAssembleShellsOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIAssembleShellsOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorAssembleShells); they are declared
   // together with that operator.

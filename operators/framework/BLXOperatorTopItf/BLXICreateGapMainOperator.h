@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXICreateGapMainOperator : public DRXBaseUnknown
-{
+class BLXICreateGapMainOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXICreateGapMainOperator)
 
-public:
+ public:
   // No operator module of this system serves this operation; a module
   // outside it may, under its class identifier.
 };

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIDiagDeviationOperator : public DRXBaseUnknown
-{
+class BLXIDiagDeviationOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIDiagDeviationOperator)
 
-public:
+ public:
   // No operator module of this system serves this operation; a module
   // outside it may, under its class identifier.
 };

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIDiagFlatRegionDiscOperator : public DRXBaseUnknown
-{
+class BLXIDiagFlatRegionDiscOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIDiagFlatRegionDiscOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorDiagFlatRegionDisc); they are declared
   // together with that operator.

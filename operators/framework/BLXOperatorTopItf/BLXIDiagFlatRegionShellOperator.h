@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIDiagFlatRegionShellOperator : public DRXBaseUnknown
-{
+class BLXIDiagFlatRegionShellOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIDiagFlatRegionShellOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorDiagFlatRegionShell); they are declared
   // together with that operator.

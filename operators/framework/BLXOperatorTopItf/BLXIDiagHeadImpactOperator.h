@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIDiagHeadImpactOperator : public DRXBaseUnknown
-{
+class BLXIDiagHeadImpactOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIDiagHeadImpactOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorDiagHeadImpact); they are declared
   // together with that operator.

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIExtrapolationOperator : public DRXBaseUnknown
-{
+class BLXIExtrapolationOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIExtrapolationOperator)
 
-public:
+ public:
   // No operator module of this system serves this operation; a module
   // outside it may, under its class identifier.
 };

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIFeatureModelingOperator : public DRXBaseUnknown
-{
+class BLXIFeatureModelingOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIFeatureModelingOperator)
 
-public:
+ public:
   // No operator module of this system serves this operation; a module
   // outside it may, under its class identifier.
 };

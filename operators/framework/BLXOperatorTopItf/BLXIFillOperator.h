@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIFillOperator : public DRXBaseUnknown
-{
+class BLXIFillOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIFillOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorFill); they are declared
   // together with that operator.

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIGlobalSurfaceOffsetOperator : public DRXBaseUnknown
-{
+class BLXIGlobalSurfaceOffsetOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIGlobalSurfaceOffsetOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorGlobalSurfaceOffset); they are declared
   // together with that operator.

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIHelixOperator : public DRXBaseUnknown
-{
+class BLXIHelixOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIHelixOperator)
 
-public:
+ public:
   // No operator module of this system serves this operation; a module
   // outside it may, under its class identifier.
 };

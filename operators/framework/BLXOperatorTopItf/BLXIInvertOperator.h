@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIInvertOperator : public DRXBaseUnknown
-{
+class BLXIInvertOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIInvertOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorInvert); they are declared
   // together with that operator.

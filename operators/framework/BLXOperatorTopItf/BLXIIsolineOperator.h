@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIIsolineOperator : public DRXBaseUnknown
-{
+class BLXIIsolineOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIIsolineOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorIsoline); they are declared
   // together with that operator.

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIMoveOperator : public DRXBaseUnknown
-{
+class BLXIMoveOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIMoveOperator)
 
-public:
+ public:
   // No operator module of this system serves this operation; a module
   // outside it may, under its class identifier.
 };

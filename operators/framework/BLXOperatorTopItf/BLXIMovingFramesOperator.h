@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIMovingFramesOperator : public DRXBaseUnknown
-{
+class BLXIMovingFramesOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIMovingFramesOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorMovingFrames); they are declared
   // together with that operator.

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIOvercrowningOperator : public DRXBaseUnknown
-{
+class BLXIOvercrowningOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIOvercrowningOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorOvercrowning); they are declared
   // together with that operator.

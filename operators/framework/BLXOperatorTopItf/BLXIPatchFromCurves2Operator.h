@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIPatchFromCurves2Operator : public DRXBaseUnknown
-{
+class BLXIPatchFromCurves2Operator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIPatchFromCurves2Operator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorPatchFromCurves2); they are declared
   // together with that operator.

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIPatchFromCurvesOperator : public DRXBaseUnknown
-{
+class BLXIPatchFromCurvesOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIPatchFromCurvesOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorPatchFromCurves); they are declared
   // together with that operator.

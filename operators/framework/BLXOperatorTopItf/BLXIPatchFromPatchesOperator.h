@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIPatchFromPatchesOperator : public DRXBaseUnknown
-{
+class BLXIPatchFromPatchesOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIPatchFromPatchesOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorPatchFromPatches); they are declared
   // together with that operator.

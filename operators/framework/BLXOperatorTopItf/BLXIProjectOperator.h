@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIProjectOperator : public DRXBaseUnknown
-{
+class BLXIProjectOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIProjectOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorProject); they are declared
   // together with that operator.

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIReductionOperator : public DRXBaseUnknown
-{
+class BLXIReductionOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIReductionOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorReduction); they are declared
   // together with that operator.

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIRefitOperator : public DRXBaseUnknown
-{
+class BLXIRefitOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIRefitOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorRefit); they are declared
   // together with that operator.

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIShadowBorderOperator : public DRXBaseUnknown
-{
+class BLXIShadowBorderOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIShadowBorderOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorShadowBorder); they are declared
   // together with that operator.

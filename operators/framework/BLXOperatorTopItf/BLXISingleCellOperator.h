@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXISingleCellOperator : public DRXBaseUnknown
-{
+class BLXISingleCellOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISingleCellOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorSingleCell); they are declared
   // together with that operator.

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXISmoothingOperator : public DRXBaseUnknown
-{
+class BLXISmoothingOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISmoothingOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorSmoothing); they are declared
   // together with that operator.

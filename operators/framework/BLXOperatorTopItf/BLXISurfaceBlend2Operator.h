@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXISurfaceBlend2Operator : public DRXBaseUnknown
-{
+class BLXISurfaceBlend2Operator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISurfaceBlend2Operator)
 
-public:
+ public:
   // No operator module of this system serves this operation; a module
   // outside it may, under its class identifier.
 };

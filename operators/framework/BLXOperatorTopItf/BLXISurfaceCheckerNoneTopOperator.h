@@ -1,17 +1,16 @@
 // BLXISurfaceCheckerNoneTopOperator: operation interface of the surface checker none top operation
-// (interface identifier IID_BLXISurfaceCheckerNoneTopOperator, component CLSID_BLXFactoryAccessKorSurfaceCheckerNoneTop;
-// no operator module of this system serves it).
+// (interface identifier IID_BLXISurfaceCheckerNoneTopOperator, component
+// CLSID_BLXFactoryAccessKorSurfaceCheckerNoneTop; no operator module of this system serves it).
 #ifndef BLXISurfaceCheckerNoneTopOperator_H
 #define BLXISurfaceCheckerNoneTopOperator_H
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXISurfaceCheckerNoneTopOperator : public DRXBaseUnknown
-{
+class BLXISurfaceCheckerNoneTopOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISurfaceCheckerNoneTopOperator)
 
-public:
+ public:
   // No operator module of this system serves this operation; a module
   // outside it may, under its class identifier.
 };

@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXISurfaceConversionOperator : public DRXBaseUnknown
-{
+class BLXISurfaceConversionOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISurfaceConversionOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorSurfaceConversion); they are declared
   // together with that operator.

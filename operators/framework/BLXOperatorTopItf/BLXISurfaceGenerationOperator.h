@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXISurfaceGenerationOperator : public DRXBaseUnknown
-{
+class BLXISurfaceGenerationOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISurfaceGenerationOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorSurfaceGeneration); they are declared
   // together with that operator.

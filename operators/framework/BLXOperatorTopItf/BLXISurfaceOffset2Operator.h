@@ -14,18 +14,13 @@
 
 class DRXMathPoint;
 
-class BLXISurfaceOffset2Operator : public DRXBaseUnknown
-{
+class BLXISurfaceOffset2Operator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISurfaceOffset2Operator)
 
-public:
+ public:
   // 1 constant offset, 2 variable offset. The type is open: callers may pass any
   // other value, which the run refuses with state 2.
-  enum OffsetType : int
-  {
-    ConstantOffset = 1,
-    VariableOffset = 2
-  };
+  enum OffsetType : int { ConstantOffset = 1, VariableOffset = 2 };
 
   // The body to offset: it must hold a shell of exactly one face.
   virtual BLXBody_var& GetSurface() = 0;
@@ -84,9 +79,8 @@ DRX_DECLARE_HANDLE(BLXISurfaceOffset2Operator)
 // same-named method. The translation unit that instantiates it includes the
 // declaration of DRXMathPoint (DRXMath.h).
 template <class Impl>
-class TIEBLXISurfaceOffset2Operator : public DRXExtension<BLXISurfaceOffset2Operator>
-{
-public:
+class TIEBLXISurfaceOffset2Operator : public DRXExtension<BLXISurfaceOffset2Operator> {
+ public:
   using DRXExtension<BLXISurfaceOffset2Operator>::DRXExtension;
 
   BLXBody_var& GetSurface() override { return Impl_()->GetSurface(); }
@@ -117,22 +111,22 @@ public:
   void SetOffsetDistanceVariable4(double distance) override { Impl_()->SetOffsetDistanceVariable4(distance); }
   unsigned char GetOffsetInvertFlagVariable4() override { return Impl_()->GetOffsetInvertFlagVariable4(); }
   void SetOffsetInvertFlagVariable4(unsigned char invert) override { Impl_()->SetOffsetInvertFlagVariable4(invert); }
-  unsigned char GetUseBasicSurfaceForVariableOffset() override { return Impl_()->GetUseBasicSurfaceForVariableOffset(); }
-  void SetUseBasicSurfaceForVariableOffset(unsigned char useBasicSurface) override
-  {
+  unsigned char GetUseBasicSurfaceForVariableOffset() override {
+    return Impl_()->GetUseBasicSurfaceForVariableOffset();
+  }
+  void SetUseBasicSurfaceForVariableOffset(unsigned char useBasicSurface) override {
     Impl_()->SetUseBasicSurfaceForVariableOffset(useBasicSurface);
   }
   double GetDeviationValue() override { return Impl_()->GetDeviationValue(); }
   void SetDeviationValue(double deviation) override { Impl_()->SetDeviationValue(deviation); }
   // Spelled through Impl so that DRXMathPoint need only be complete where the
   // view is instantiated.
-  auto GetDeviationPosition() -> decltype(std::declval<Impl&>().GetDeviationPosition()) override
-  {
+  auto GetDeviationPosition() -> decltype(std::declval<Impl&>().GetDeviationPosition()) override {
     return Impl_()->GetDeviationPosition();
   }
   void SetDeviationPosition(const DRXMathPoint& position) override { Impl_()->SetDeviationPosition(position); }
 
-private:
+ private:
   Impl* Impl_() const { return static_cast<Impl*>(GetExtendedObject()); }
 };
 

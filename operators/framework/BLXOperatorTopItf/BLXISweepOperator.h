@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXISweepOperator : public DRXBaseUnknown
-{
+class BLXISweepOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISweepOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorSweep); they are declared
   // together with that operator.

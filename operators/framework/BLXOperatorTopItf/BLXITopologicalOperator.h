@@ -16,11 +16,10 @@
 #include "DRXSoftwareConfiguration.h"
 #include "DRXString.h"
 
-class BLXITopologicalOperator : public DRXBaseUnknown
-{
+class BLXITopologicalOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXITopologicalOperator)
 
-public:
+ public:
   // Identifier text of the operator; also the message catalogue of its own
   // error codes.
   virtual const DRXString* GetOperatorId() = 0;

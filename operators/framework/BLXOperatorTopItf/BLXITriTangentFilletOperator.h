@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXITriTangentFilletOperator : public DRXBaseUnknown
-{
+class BLXITriTangentFilletOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXITriTangentFilletOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorTriTangentFillet); they are declared
   // together with that operator.

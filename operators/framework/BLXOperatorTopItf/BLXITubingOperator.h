@@ -7,11 +7,10 @@
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
 
-class BLXITubingOperator : public DRXBaseUnknown
-{
+class BLXITubingOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXITubingOperator)
 
-public:
+ public:
   // The operation's own methods follow the base slots in the order of the
   // operator that implements them (BLXCLAKorTubing); they are declared
   // together with that operator.

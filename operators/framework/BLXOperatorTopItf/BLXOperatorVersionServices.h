@@ -5,9 +5,8 @@
 
 #include "BLXITopologicalOperator.h"
 
-class BLXOperatorVersionServices
-{
-public:
+class BLXOperatorVersionServices {
+ public:
   // version must be null on entry (E_FAIL and no operator is created
   // otherwise). E_FAIL when the operator cannot be created; otherwise what the
   // operator's GetOperatorVersion returns. The version object belongs to the

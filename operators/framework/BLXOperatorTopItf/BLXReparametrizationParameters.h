@@ -3,9 +3,8 @@
 #ifndef BLXReparametrizationParameters_H
 #define BLXReparametrizationParameters_H
 
-class BLXReparametrizationParameters
-{
-public:
+class BLXReparametrizationParameters {
+ public:
   // Enumerations are handed on to the kernel's approximation unchanged.
   using ReparametrizationMode = int;
   using Continuity = int;
@@ -33,7 +32,7 @@ public:
   ParameterType GetParameterType() const { return _parameterType; }
   void SetParameterType(ParameterType type) { _parameterType = type; }
 
-private:
+ private:
   ReparametrizationMode _reparametrizationMode = 0;
   bool _eachDiscontIsAFixPoint = true;
   double _approxTol = 0.0;

@@ -5,26 +5,16 @@
 
 class BLXApproximationParameters;
 
-class BLXToleranceControlOptions
-{
-public:
+class BLXToleranceControlOptions {
+ public:
   // The task context an option set belongs to. An approximation value carries
   // one set for context 1 and one for context 2; every other context is
   // answered with the shared neutral set (context 0). The underlying type is
   // int so that any value a caller passes is representable.
-  enum TaskContext : int
-  {
-    TaskContextNone = 0,
-    TaskContext1 = 1,
-    TaskContext2 = 2
-  };
+  enum TaskContext : int { TaskContextNone = 0, TaskContext1 = 1, TaskContext2 = 2 };
 
   // Continuity a tolerance applies to.
-  enum Continuity : int
-  {
-    G0 = 0,
-    G1 = 1
-  };
+  enum Continuity : int { G0 = 0, G1 = 1 };
 
   explicit BLXToleranceControlOptions(TaskContext context);
   BLXToleranceControlOptions(const BLXToleranceControlOptions& other);
@@ -50,11 +40,11 @@ public:
   static int NCont() { return 2; }
   static Continuity ContIt(int i) { return static_cast<Continuity>(i); }
 
-protected:
+ protected:
   // Neutral state: task context 0, tolerances 0.0, flags false.
   virtual void init();
 
-private:
+ private:
   friend class BLXApproximationParameters;
   BLXToleranceControlOptions();
 

@@ -23,51 +23,41 @@
 #include "KorGtSurfaceOffsetOperator.h"
 #include "KorObjectDependency.h"
 
-namespace
-{
+namespace {
 // The first member of the container that is of class T (in container order).
 template <class T>
-T* FirstMemberOf(const KorBtContainer* container)
-{
-  if (!container)
-    return nullptr;
+T* FirstMemberOf(const KorBtContainer* container) {
+  if (!container) return nullptr;
   for (KorCgEntity* member : *container)
-    if (T* found = dynamic_cast<T*>(member))
-      return found;
+    if (T* found = dynamic_cast<T*>(member)) return found;
   return nullptr;
 }
 
 // Runs a prepared offset operator and takes its surface and deviation.
 bool PerformOffset(KorGtSurfaceOffsetOperator& offset, const BLXApproximationParameters& approximation,
-                   KorCgSurface*& surface, Kor3dPoint& point, Kor3dPoint& position, double& deviation)
-{
+                   KorCgSurface*& surface, Kor3dPoint& point, Kor3dPoint& position, double& deviation) {
   BLXMapApproximationOptions(approximation, offset.approximation_options(), 0);
-  if (offset.perform_operation().failed())
-  {
+  if (offset.perform_operation().failed()) {
     BLXSoftAssertion(__FILE__, __LINE__);
     return false;
   }
   KorCgEntity* entity = nullptr;
-  if (offset.get_offset_surface(entity).failed() || !entity)
-    return false;
+  if (offset.get_offset_surface(entity).failed() || !entity) return false;
   surface = dynamic_cast<KorCgSurface*>(entity);
-  if (!surface)
-  {
+  if (!surface) {
     delete entity;
     return false;
   }
-  if (offset.get_deviation(point, position, deviation).failed())
-    BLXSoftAssertion(__FILE__, __LINE__);
+  if (offset.get_deviation(point, position, deviation).failed()) BLXSoftAssertion(__FILE__, __LINE__);
   return true;
 }
-} // namespace
+}  // namespace
 
 BLXCLAKorSurfaceOffset2::BLXCLAKorSurfaceOffset2() = default;
 
 BLXCLAKorSurfaceOffset2::~BLXCLAKorSurfaceOffset2() = default;
 
-HRESULT BLXCLAKorSurfaceOffset2::AttachOperatorComponentParameters()
-{
+HRESULT BLXCLAKorSurfaceOffset2::AttachOperatorComponentParameters() {
   return AttachInOrder({{OwnParameters},
                         {DataMapping},
                         {ApproximationMapping},
@@ -76,52 +66,42 @@ HRESULT BLXCLAKorSurfaceOffset2::AttachOperatorComponentParameters()
                         {OpaqueOperationBehaviour}});
 }
 
-int BLXCLAKorSurfaceOffset2::Run()
-{
+int BLXCLAKorSurfaceOffset2::Run() {
   BeginRun();
   int state = RunEarlyChecks({BLXPluginCheck::Output, BLXPluginCheck::Component, BLXPluginCheck::Input});
-  if (state == BLXOperatorState::Success)
-    state = OffsetShell();
+  if (state == BLXOperatorState::Success) state = OffsetShell();
   return FinishRun(state);
 }
 
-int BLXCLAKorSurfaceOffset2::OffsetShell()
-{
+int BLXCLAKorSurfaceOffset2::OffsetShell() {
   BLXTopAdaptor& adaptor = GetAdaptor();
   const int type = static_cast<int>(GetOffsetType());
 
   KorBtContainer* surfaceContainer = nullptr;
   const KorResult converted = adaptor.get_container(GetSurface(), surfaceContainer, BLXTopAdaptor::PlaneMapAsHeld);
-  if (converted.failed() || !surfaceContainer)
-    return BLXOperatorState::UnusableInput;
+  if (converted.failed() || !surfaceContainer) return BLXOperatorState::UnusableInput;
 
   KorBtContainer* uContainer = nullptr;
   KorBtContainer* vContainer = nullptr;
-  if (type == BLXISurfaceOffset2Operator::VariableOffset)
-  {
+  if (type == BLXISurfaceOffset2Operator::VariableOffset) {
     const bool uConverted = !adaptor.get_container(GetBoundaryUDirection(), uContainer).failed();
     const bool vConverted = uConverted && !adaptor.get_container(GetBoundaryVDirection(), vContainer).failed();
-    if (!uConverted || !vConverted || !uContainer || !vContainer)
-      return BLXOperatorState::UnusableInput;
+    if (!uConverted || !vConverted || !uContainer || !vContainer) return BLXOperatorState::UnusableInput;
   }
 
   KorBrShell* shell = FirstMemberOf<KorBrShell>(surfaceContainer);
-  if (!shell)
-  {
+  if (!shell) {
     BLXSoftAssertion(__FILE__, __LINE__);
     return BLXOperatorState::UnusableInput;
   }
-  if (shell->n_faces() != 1)
-    return BLXOperatorState::UnusableInput;
+  if (shell->n_faces() != 1) return BLXOperatorState::UnusableInput;
 
   KorBrWire* uWire = nullptr;
   KorBrWire* vWire = nullptr;
-  if (type == BLXISurfaceOffset2Operator::VariableOffset)
-  {
+  if (type == BLXISurfaceOffset2Operator::VariableOffset) {
     uWire = FirstMemberOf<KorBrWire>(uContainer);
     vWire = FirstMemberOf<KorBrWire>(vContainer);
-    if (!uWire || !vWire)
-      return BLXOperatorState::UnusableInput;
+    if (!uWire || !vWire) return BLXOperatorState::UnusableInput;
   }
 
   // Settings; only an invert flag of exactly 1 inverts.
@@ -130,34 +110,30 @@ int BLXCLAKorSurfaceOffset2::OffsetShell()
   double distances[4] = {0.0, 0.0, 0.0, 0.0};
   bool inverts[4] = {false, false, false, false};
   bool useBasicSurface = false;
-  switch (type)
-  {
-  case BLXISurfaceOffset2Operator::ConstantOffset:
-    distance = GetOffsetDistanceConstant();
-    invert = GetOffsetInvertFlagConstant() == 1;
-    break;
-  case BLXISurfaceOffset2Operator::VariableOffset:
-    for (int k = 1; k <= 4; ++k)
-    {
-      distances[k - 1] = GetOffsetDistanceVariable(k);
-      inverts[k - 1] = GetOffsetInvertFlagVariable(k) == 1;
-    }
-    useBasicSurface = GetUseBasicSurfaceForVariableOffset() != 0;
-    break;
-  default:
-    return BLXOperatorState::UnusableInput;
+  switch (type) {
+    case BLXISurfaceOffset2Operator::ConstantOffset:
+      distance = GetOffsetDistanceConstant();
+      invert = GetOffsetInvertFlagConstant() == 1;
+      break;
+    case BLXISurfaceOffset2Operator::VariableOffset:
+      for (int k = 1; k <= 4; ++k) {
+        distances[k - 1] = GetOffsetDistanceVariable(k);
+        inverts[k - 1] = GetOffsetInvertFlagVariable(k) == 1;
+      }
+      useBasicSurface = GetUseBasicSurfaceForVariableOffset() != 0;
+      break;
+    default:
+      return BLXOperatorState::UnusableInput;
   }
 
   // The copy that receives the offset surface; the input stays as it is.
   KorObjectDependency* recorder = adaptor.dependency_recorder();
-  if (recorder)
-    recorder->new_separator();
+  if (recorder) recorder->new_separator();
   KorBtCopyFactory copier(recorder);
   copier.set_dependency_options(true, GetOwnParameters()->CopyDependencyOption != 0, 0);
   // Ours until the result container takes it.
   std::unique_ptr<KorBrShell> copy(copier.make_copy(shell, nullptr));
-  if (!copy)
-    return BLXOperatorState::ResultFailure;
+  if (!copy) return BLXOperatorState::ResultFailure;
 
   double deviation = 0.0;
   Kor3dPoint point;
@@ -170,21 +146,18 @@ int BLXCLAKorSurfaceOffset2::OffsetShell()
           : OffsetFaceVariable(copy.get(), uWire, vWire, distances[0], inverts[0], distances[1], inverts[1],
                                distances[2], inverts[2], distances[3], inverts[3], useBasicSurface,
                                GetApproximationParameters(), surface, point, position, deviation);
-  if (!offset || !surface)
-  {
+  if (!offset || !surface) {
     delete surface;
     return BLXOperatorState::ResultFailure;
   }
 
   KorBrFace* face = copy->face(0);
-  if (!face)
-  {
+  if (!face) {
     delete surface;
     return BLXOperatorState::ResultFailure;
   }
   // The face takes the surface over whatever the outcome.
-  if (KorBr_replace_geometry(face, surface, true).failed())
-  {
+  if (KorBr_replace_geometry(face, surface, true).failed()) {
     BLXSoftAssertion(__FILE__, __LINE__);
     return BLXOperatorState::ResultFailure;
   }
@@ -194,28 +167,23 @@ int BLXCLAKorSurfaceOffset2::OffsetShell()
 
   KorGtOperatorResultQualities qualities;
   KorGtOperatorResultQualitiesServices::set_result_qualities_from_ordered_chessboard_shell(qualities, copy.get(),
-                                                                                         deviation, -1.0);
+                                                                                           deviation, -1.0);
   const int quality = CheckOperatorResultQualities(BLXMapOperatorResultQualities(qualities));
-  if (quality != 0)
-    return quality;
+  if (quality != 0) return quality;
 
   const KorResult added = adaptor.result_container()->add_member(copy.get());
-  if (!added.normal())
-    BLXSoftAssertion(__FILE__, __LINE__);
-  if (added.failed())
-    return BLXOperatorState::ResultFailure;
-  copy.release(); // held by the result container
+  if (!added.normal()) BLXSoftAssertion(__FILE__, __LINE__);
+  if (added.failed()) return BLXOperatorState::ResultFailure;
+  copy.release();  // held by the result container
 
   if (ApplyCellRestructuring(adaptor.result_container(), GetCellRestructuringParameters(),
-                             adaptor.temporary_container(), recorder) < 0)
-  {
+                             adaptor.temporary_container(), recorder) < 0) {
     BLXSoftAssertion(__FILE__, __LINE__);
     return BLXOperatorState::ResultFailure;
   }
 
   BLXBody_var body;
-  if (adaptor.get_result_body(body).failed() || !body)
-    return BLXOperatorState::ResultFailure;
+  if (adaptor.get_result_body(body).failed() || !body) return BLXOperatorState::ResultFailure;
   CreateResultBody(body);
   return BLXOperatorState::Success;
 }
@@ -223,12 +191,10 @@ int BLXCLAKorSurfaceOffset2::OffsetShell()
 bool BLXCLAKorSurfaceOffset2::OffsetFaceConstant(const KorBrShell* shell, double distance, bool invert,
                                                  const BLXApproximationParameters& approximation,
                                                  KorCgSurface*& surface, Kor3dPoint& point, Kor3dPoint& position,
-                                                 double& deviation)
-{
+                                                 double& deviation) {
   const KorBrFace* face = shell ? shell->face(0) : nullptr;
   const KorCgSurface* basic = face ? face->geometry() : nullptr;
-  if (!face || !basic)
-    return false;
+  if (!face || !basic) return false;
   const unsigned char orientation = face->orientation();
   // Orientation 0 not inverted, or orientation 1 inverted, offsets along the
   // kernel's surface normal.
@@ -247,42 +213,34 @@ bool BLXCLAKorSurfaceOffset2::OffsetFaceVariable(const KorBrShell* shell, const 
                                                  double distance4, bool invert4, bool useBasicSurface,
                                                  const BLXApproximationParameters& approximation,
                                                  KorCgSurface*& surface, Kor3dPoint& point, Kor3dPoint& position,
-                                                 double& deviation)
-{
+                                                 double& deviation) {
   const KorBrFace* face = shell ? shell->face(0) : nullptr;
   const KorCgSurface* basic = face ? face->geometry() : nullptr;
   const unsigned char orientation = face ? face->orientation() : 0;
 
   int indices[4] = {-1, -1, -1, -1};
   const KorResult mapped = map_surface_orientation_according_to_edges(shell, uWire, vWire, indices);
-  if (!mapped.normal())
-    BLXSoftAssertion(__FILE__, __LINE__);
-  if (mapped.failed())
-    return false;
+  if (!mapped.normal()) BLXSoftAssertion(__FILE__, __LINE__);
+  if (mapped.failed()) return false;
 
   const double distances[4] = {distance1, distance2, distance3, distance4};
   const bool inverts[4] = {invert1, invert2, invert3, invert4};
   double corners[4];
-  if (!BLXSurfaceOffset2PlaceCornerDistances(indices, distances, inverts, orientation, corners))
-  {
+  if (!BLXSurfaceOffset2PlaceCornerDistances(indices, distances, inverts, orientation, corners)) {
     BLXSoftAssertion(__FILE__, __LINE__);
     return false;
   }
 
   KorGtSurfaceOffsetOperator offset(nullptr, 0.0, true, nullptr);
-  if (useBasicSurface)
-  {
+  if (useBasicSurface) {
     offset.set_surface(basic);
     offset.set_offset_distance(corners);
-  }
-  else
-  {
+  } else {
     offset.set_surface(face);
     bool ok = false;
     KorUVPar cornerUV[4];
     offset.set_offset_distance(corners, ok, cornerUV);
-    if (!ok)
-      BLXSoftAssertion(__FILE__, __LINE__);
+    if (!ok) BLXSoftAssertion(__FILE__, __LINE__);
     offset.set_result_as_untrimmed_surface(true);
   }
   return PerformOffset(offset, approximation, surface, point, position, deviation);

@@ -30,19 +30,18 @@ class KorBrShell;
 class KorBrWire;
 class KorCgSurface;
 
-class BLXCLAKorSurfaceOffset2 : public BLXOperatorPlugin<BLXCLASurfaceOffset2, BLXSurfaceOffset2Parameters>
-{
+class BLXCLAKorSurfaceOffset2 : public BLXOperatorPlugin<BLXCLASurfaceOffset2, BLXSurfaceOffset2Parameters> {
   BLX_PLUGIN_DECLARE(BLXCLAKorSurfaceOffset2)
-public:
+ public:
   BLXCLAKorSurfaceOffset2();
   ~BLXCLAKorSurfaceOffset2() override;
 
   int Run() override;
 
-protected:
+ protected:
   HRESULT AttachOperatorComponentParameters() override;
 
-private:
+ private:
   // The run after the early checks; returns the state.
   int OffsetShell();
 

@@ -5,13 +5,11 @@
 #include "BLXSurfaceOffset2Identifiers.def"
 #undef DRX_GUID
 
-namespace
-{
+namespace {
 // Line reported to the assertion hook for a stored version the table does not know.
 constexpr int kUnknownVersionLine = 30;
 
-BLXUnknownVersionPolicy UnknownVersionPolicy()
-{
+BLXUnknownVersionPolicy UnknownVersionPolicy() {
   BLXUnknownVersionPolicy policy;
   policy.settings = BLXUnknownVersionPolicy::KeepSettings;
   policy.source = __FILE__;
@@ -19,10 +17,9 @@ BLXUnknownVersionPolicy UnknownVersionPolicy()
   policy.result = E_FAIL;
   return policy;
 }
-} // namespace
+}  // namespace
 
-const BLXSurfaceOffset2Parameters::Table& BLXSurfaceOffset2Parameters::VersionTable()
-{
+const BLXSurfaceOffset2Parameters::Table& BLXSurfaceOffset2Parameters::VersionTable() {
   static const Table table{&GUID_BLXSurfaceOffset2Parameters,
                            HeadVersion,
                            {{BLXVersionCondition::Only({0}), {1}}, {BLXVersionCondition::Only({1, -1}), {0}}},
@@ -30,8 +27,6 @@ const BLXSurfaceOffset2Parameters::Table& BLXSurfaceOffset2Parameters::VersionTa
   return table;
 }
 
-BLXSurfaceOffset2Parameters::BLXSurfaceOffset2Parameters() : BLXPluginParameters(VersionTable())
-{
-}
+BLXSurfaceOffset2Parameters::BLXSurfaceOffset2Parameters() : BLXPluginParameters(VersionTable()) {}
 
 BLXSurfaceOffset2Parameters::~BLXSurfaceOffset2Parameters() = default;

@@ -14,15 +14,13 @@
 #include "BLXSurfaceOffset2Identifiers.def"
 #undef DRX_GUID
 
-struct BLXSurfaceOffset2Behaviour
-{
+struct BLXSurfaceOffset2Behaviour {
   // Second dependency option of the shell copy; false after construction.
   unsigned char CopyDependencyOption = 0;
 };
 
-class BLXSurfaceOffset2Parameters : public BLXPluginParameters<BLXSurfaceOffset2Behaviour>
-{
-public:
+class BLXSurfaceOffset2Parameters : public BLXPluginParameters<BLXSurfaceOffset2Behaviour> {
+ public:
   static constexpr short HeadVersion = 1;
 
   BLXSurfaceOffset2Parameters();

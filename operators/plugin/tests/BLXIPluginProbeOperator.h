@@ -15,18 +15,16 @@
 #undef DRX_GUID
 
 // What became of the probe's localizations (owned by the test).
-struct BLXPluginProbeLog
-{
+struct BLXPluginProbeLog {
   int made = 0;
   int destroyed = 0;
   int localized = 0;
   short ownVersionSeen = -99;
 };
 
-class BLXIPluginProbeOperator : public DRXBaseUnknown
-{
+class BLXIPluginProbeOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIPluginProbeOperator)
-public:
+ public:
   virtual void SetInput(BLXBody_var& body) = 0;
   virtual BLXBody_var& GetInput() = 0;
   // The code the input check answers (0 by default).
@@ -46,9 +44,8 @@ public:
 DRX_DECLARE_HANDLE(BLXIPluginProbeOperator)
 
 template <class Impl>
-class TIEBLXIPluginProbeOperator : public DRXExtension<BLXIPluginProbeOperator>
-{
-public:
+class TIEBLXIPluginProbeOperator : public DRXExtension<BLXIPluginProbeOperator> {
+ public:
   using DRXExtension<BLXIPluginProbeOperator>::DRXExtension;
   void SetInput(BLXBody_var& body) override { Impl_()->SetInput(body); }
   BLXBody_var& GetInput() override { return Impl_()->GetInput(); }
@@ -59,7 +56,7 @@ public:
   int GetBehaviour() override { return Impl_()->GetBehaviour(); }
   HRESULT GetAttachResult() override { return Impl_()->GetAttachResult(); }
 
-private:
+ private:
   Impl* Impl_() const { return static_cast<Impl*>(GetExtendedObject()); }
 };
 

@@ -27,21 +27,17 @@
 #include "KorBrTestShapes.h"
 #include "KorObjectDependency.h"
 
-namespace
-{
+namespace {
 using ErrorHandle = DRX_var<DRXError>;
 
-DRXGetClassObjectFunction ModuleEntry()
-{
+DRXGetClassObjectFunction ModuleEntry() {
   static void* handle = dlopen(BLX_PLUGIN_PROBE_MODULE, RTLD_NOW | RTLD_LOCAL);
   return handle ? reinterpret_cast<DRXGetClassObjectFunction>(dlsym(handle, "DRXDllGetClassObject")) : nullptr;
 }
 
-class PluginFrame : public ::testing::Test
-{
-protected:
-  BLXITopologicalOperator_var Create()
-  {
+class PluginFrame : public ::testing::Test {
+ protected:
+  BLXITopologicalOperator_var Create() {
     void* pointer = nullptr;
     const HRESULT hr =
         DRXCreateInstance(CLSID_BLXFactoryAccessKorPluginProbe, nullptr, 0, IID_BLXITopologicalOperator, &pointer);
@@ -50,24 +46,20 @@ protected:
   }
 
   // Top data of a model that stored the own component at `stored` (-1: no entry).
-  void Attach(BLXITopologicalOperator* op, short stored)
-  {
+  void Attach(BLXITopologicalOperator* op, short stored) {
     configuration = DRXAdopt(new DRXSoftwareConfiguration());
-    if (stored != -1)
-      configuration->SetVersion(GUID_BLXPluginProbeParameters, stored);
+    if (stored != -1) configuration->SetVersion(GUID_BLXPluginProbeParameters, stored);
     DRXTopData topData(configuration);
     op->SetTopData(&topData);
   }
 
-  void GiveFactory(BLXITopologicalOperator* op)
-  {
+  void GiveFactory(BLXITopologicalOperator* op) {
     DRXGeoFactory_var given(factory);
     op->SetFactory(given);
   }
 
   // A body holding a shell of one planar square face.
-  BLXBody_var SquareBody()
-  {
+  BLXBody_var SquareBody() {
     KorBrShell* shell = nullptr;
     KorBrFace* face = KorBrTest_make_planar_square(2.0);
     EXPECT_TRUE(KorBr_CreateShell(face, shell).ok());
@@ -78,8 +70,7 @@ protected:
     return body;
   }
 
-  static BLXOperatorPluginAccess* Access(BLXITopologicalOperator* op)
-  {
+  static BLXOperatorPluginAccess* Access(BLXITopologicalOperator* op) {
     return dynamic_cast<BLXOperatorPluginAccess*>(op);
   }
 
@@ -87,8 +78,7 @@ protected:
   DRX_var<DRXSoftwareConfiguration> configuration;
 };
 
-TEST_F(PluginFrame, ModuleServesOnlyItsOwnClass)
-{
+TEST_F(PluginFrame, ModuleServesOnlyItsOwnClass) {
   DRXGetClassObjectFunction entry = ModuleEntry();
   ASSERT_NE(entry, nullptr) << dlerror();
   void* pointer = reinterpret_cast<void*>(1);
@@ -117,9 +107,9 @@ TEST_F(PluginFrame, ModuleServesOnlyItsOwnClass)
 
   void* handle = dlopen(BLX_PLUGIN_PROBE_MODULE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr);
-  for (const char* name :
-       {"DRXDllGetClassObject", "CreateBOABLXITopologicalOperatorBLXCLAKorPluginProbe",
-        "CreateTIEBLXIPluginProbeOperatorBLXCLAKorPluginProbe", "CreateTIEIClassFactoryBLXCLAKorPluginProbeClassFactory"})
+  for (const char* name : {"DRXDllGetClassObject", "CreateBOABLXITopologicalOperatorBLXCLAKorPluginProbe",
+                           "CreateTIEBLXIPluginProbeOperatorBLXCLAKorPluginProbe",
+                           "CreateTIEIClassFactoryBLXCLAKorPluginProbeClassFactory"})
     EXPECT_NE(dlsym(handle, name), nullptr) << name;
   dlclose(handle);
   EXPECT_NE(DRXDictionary::Lookup("BLXCLAKorPluginProbe", IID_BLXITopologicalOperator), nullptr);
@@ -127,8 +117,7 @@ TEST_F(PluginFrame, ModuleServesOnlyItsOwnClass)
   EXPECT_NE(DRXDictionary::Lookup("BLXCLAKorPluginProbeClassFactory", IID_IClassFactory), nullptr);
 }
 
-TEST_F(PluginFrame, OperatorIdentifierAndConstruction)
-{
+TEST_F(PluginFrame, OperatorIdentifierAndConstruction) {
   BLXITopologicalOperator_var op = Create();
   ASSERT_NE(op.get(), nullptr);
   EXPECT_STREQ(op->IsA(), "BLXCLAKorPluginProbe");
@@ -156,22 +145,20 @@ TEST_F(PluginFrame, OperatorIdentifierAndConstruction)
   EXPECT_EQ(op->GetStoredVersion(), -1);
 }
 
-struct AttachCase
-{
-  short stored; // -1: new model
+struct AttachCase {
+  short stored;  // -1: new model
   int behaviour;
-  double tolerance; // of SetApproximationParameters(2.0) after mapping
+  double tolerance;  // of SetApproximationParameters(2.0) after mapping
   bool specialized;
 };
 
-void PrintTo(const AttachCase& c, std::ostream* os) { *os << "stored " << c.stored; }
+void PrintTo(const AttachCase& c, std::ostream* os) {
+  *os << "stored " << c.stored;
+}
 
-class PluginFrameAttach : public PluginFrame, public ::testing::WithParamInterface<AttachCase>
-{
-};
+class PluginFrameAttach : public PluginFrame, public ::testing::WithParamInterface<AttachCase> {};
 
-TEST_P(PluginFrameAttach, AttachOrderVersionsAndLocalizations)
-{
+TEST_P(PluginFrameAttach, AttachOrderVersionsAndLocalizations) {
   const AttachCase& c = GetParam();
   BLXPluginProbeLog log;
   {
@@ -201,11 +188,9 @@ TEST_P(PluginFrameAttach, AttachOrderVersionsAndLocalizations)
     std::unique_ptr<BLXUtlAlgorithmVersion> own(static_cast<BLXUtlAlgorithmVersion*>(versions[6]));
     EXPECT_EQ(own->GetComponentId(), GUID_BLXPluginProbeParameters);
     EXPECT_EQ(own->GetVersion(), 2);
-    std::unique_ptr<BLXUtlAlgorithmVersion> approximationVersion(
-        static_cast<BLXUtlAlgorithmVersion*>(versions[4]));
+    std::unique_ptr<BLXUtlAlgorithmVersion> approximationVersion(static_cast<BLXUtlAlgorithmVersion*>(versions[4]));
     EXPECT_EQ(approximationVersion->GetComponentId(), BLXApproximationMappingParameters::ComponentId());
-    for (int i : {1, 2, 3, 5})
-      delete static_cast<BLXUtlAlgorithmVersion*>(versions[i]);
+    for (int i : {1, 2, 3, 5}) delete static_cast<BLXUtlAlgorithmVersion*>(versions[i]);
   }
   EXPECT_EQ(log.destroyed, 3);
 }
@@ -218,8 +203,7 @@ INSTANTIATE_TEST_SUITE_P(OwnVersions, PluginFrameAttach,
                                                         : "V" + std::to_string(info.param.stored);
                          });
 
-TEST_F(PluginFrame, RepeatedComponentTypeIsRefusedAndNothingLeaks)
-{
+TEST_F(PluginFrame, RepeatedComponentTypeIsRefusedAndNothingLeaks) {
   BLXPluginProbeLog log;
   BLXAssertionRecorder hooks;
   {
@@ -232,7 +216,7 @@ TEST_F(PluginFrame, RepeatedComponentTypeIsRefusedAndNothingLeaks)
     EXPECT_GE(hooks.Count(), 1);
     // Attached before the refusal: own, data and approximation mappings.
     EXPECT_EQ(log.made, 4);
-    EXPECT_EQ(log.destroyed, 2); // the refused localization and the one never reached
+    EXPECT_EQ(log.destroyed, 2);  // the refused localization and the one never reached
     EXPECT_EQ(view->GetBehaviour(), 12);
 
     // A later top data attaches again and is refused at once (the own type is there).
@@ -244,38 +228,34 @@ TEST_F(PluginFrame, RepeatedComponentTypeIsRefusedAndNothingLeaks)
   EXPECT_EQ(log.destroyed, log.made);
 }
 
-struct EarlyCheckCase
-{
+struct EarlyCheckCase {
   const char* name;
   bool factory;
-  short stored;      // 3 is above the head version
-  int checkCode;     // the input check's answer
-  bool outputLeft;   // a first run's result is left in place
+  short stored;     // 3 is above the head version
+  int checkCode;    // the input check's answer
+  bool outputLeft;  // a first run's result is left in place
   int state;
-  const char* errorClass; // null for success
+  const char* errorClass;  // null for success
   int errorNumber;
 };
 
-void PrintTo(const EarlyCheckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EarlyCheckCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class PluginFrameEarlyChecks : public PluginFrame, public ::testing::WithParamInterface<EarlyCheckCase>
-{
-};
+class PluginFrameEarlyChecks : public PluginFrame, public ::testing::WithParamInterface<EarlyCheckCase> {};
 
-TEST_P(PluginFrameEarlyChecks, StateCodesInTheirOrder)
-{
+TEST_P(PluginFrameEarlyChecks, StateCodesInTheirOrder) {
   const EarlyCheckCase& c = GetParam();
   BLXAssertionRecorder hooks;
   BLXITopologicalOperator_var op = Create();
   BLXIPluginProbeOperator_var view(op.get());
   Attach(op, c.stored);
-  if (c.factory)
-    GiveFactory(op);
+  if (c.factory) GiveFactory(op);
   BLXBody_var input = SquareBody();
   view->SetInput(input);
   BLXBody_var first;
-  if (c.outputLeft)
-  {
+  if (c.outputLeft) {
     ASSERT_EQ(op->Run(), 0);
     ASSERT_EQ(op->GetOutputBody(first), S_OK);
   }
@@ -283,8 +263,7 @@ TEST_P(PluginFrameEarlyChecks, StateCodesInTheirOrder)
 
   EXPECT_EQ(op->Run(), c.state);
   ErrorHandle error = DRXAdopt(op->GetState());
-  if (!c.errorClass)
-  {
+  if (!c.errorClass) {
     EXPECT_EQ(error.get(), nullptr);
     return;
   }
@@ -292,13 +271,10 @@ TEST_P(PluginFrameEarlyChecks, StateCodesInTheirOrder)
   EXPECT_STREQ(error->IsA(), c.errorClass);
   EXPECT_EQ(dynamic_cast<BLXProductError*>(error.get())->GetErrorNumber(), c.errorNumber);
   BLXBody_var output;
-  if (c.outputLeft)
-  {
+  if (c.outputLeft) {
     ASSERT_EQ(op->GetOutputBody(output), S_OK);
-    EXPECT_EQ(output.get(), first.get()); // the first result stays in place
-  }
-  else
-  {
+    EXPECT_EQ(output.get(), first.get());  // the first result stays in place
+  } else {
     EXPECT_EQ(op->GetOutputBody(output), E_FAIL);
   }
 }
@@ -315,16 +291,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyCheckCase{"InputCheckCode", true, -1, 7, false, 7, "BLXInputError", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
-int MemberCount(const BLXBody* body)
-{
+int MemberCount(const BLXBody* body) {
   const KorBtContainer* container = BLXGetBodyContainer(body);
   return container ? static_cast<int>(container->size()) : -1;
 }
 
-TEST_F(PluginFrame, EachRunResultHoldsOnlyItsOwnResult)
-{
-  for (bool clearModel : {false, true})
-  {
+TEST_F(PluginFrame, EachRunResultHoldsOnlyItsOwnResult) {
+  for (bool clearModel : {false, true}) {
     BLXITopologicalOperator_var op = Create();
     BLXIPluginProbeOperator_var view(op.get());
     view->SetClearModel(clearModel);
@@ -351,8 +324,7 @@ TEST_F(PluginFrame, EachRunResultHoldsOnlyItsOwnResult)
   }
 }
 
-TEST_F(PluginFrame, UntakenResultGoesWithTheOperator)
-{
+TEST_F(PluginFrame, UntakenResultGoesWithTheOperator) {
   BLXITopologicalOperator_var op = Create();
   BLXIPluginProbeOperator_var view(op.get());
   Attach(op, -1);
@@ -368,17 +340,16 @@ TEST_F(PluginFrame, UntakenResultGoesWithTheOperator)
   EXPECT_FALSE(input->IsDisposed());
 }
 
-TEST_F(PluginFrame, UnusableInputGivesTwo)
-{
+TEST_F(PluginFrame, UnusableInputGivesTwo) {
   BLXITopologicalOperator_var op = Create();
   BLXIPluginProbeOperator_var view(op.get());
   Attach(op, -1);
   GiveFactory(op);
-  BLXBody_var empty = factory->CreateBody(); // no kernel content
+  BLXBody_var empty = factory->CreateBody();  // no kernel content
   view->SetInput(empty);
   EXPECT_EQ(op->Run(), 2);
   ErrorHandle error = DRXAdopt(op->GetState());
   ASSERT_NE(error.get(), nullptr);
   EXPECT_STREQ(error->IsA(), "BLXInputError");
 }
-} // namespace
+}  // namespace

@@ -13,20 +13,16 @@
 #include "KorBtCopyFactory.h"
 #include "KorObjectDependency.h"
 
-namespace
-{
-struct ProbeBehaviour
-{
+namespace {
+struct ProbeBehaviour {
   int behaviour = 0;
 };
 
-class BLXPluginProbeParameters : public BLXPluginParameters<ProbeBehaviour>
-{
-public:
+class BLXPluginProbeParameters : public BLXPluginParameters<ProbeBehaviour> {
+ public:
   BLXPluginProbeParameters() : BLXPluginParameters<ProbeBehaviour>(Table()) {}
 
-  static const BLXPluginVersionTable<ProbeBehaviour>& Table()
-  {
+  static const BLXPluginVersionTable<ProbeBehaviour>& Table() {
     static const BLXPluginVersionTable<ProbeBehaviour> table{
         &GUID_BLXPluginProbeParameters,
         2,
@@ -40,130 +36,104 @@ public:
 
 // Makes the probe's localizations and reports on them.
 template <class Localization>
-class Logged : public Localization
-{
-public:
-  Logged(BLXPluginProbeLog* log, typename Localization::Row row) : Localization({std::move(row)}), _log(log)
-  {
-    if (_log)
-      ++_log->made;
+class Logged : public Localization {
+ public:
+  Logged(BLXPluginProbeLog* log, typename Localization::Row row) : Localization({std::move(row)}), _log(log) {
+    if (_log) ++_log->made;
   }
-  ~Logged() override
-  {
-    if (_log)
-      ++_log->destroyed;
+  ~Logged() override {
+    if (_log) ++_log->destroyed;
   }
   template <class Component>
-  HRESULT LocalizeLogged(Component* component, const BLXOperatorComponentParameters* own)
-  {
-    if (_log && own)
-    {
+  HRESULT LocalizeLogged(Component* component, const BLXOperatorComponentParameters* own) {
+    if (_log && own) {
       ++_log->localized;
       _log->ownVersionSeen = own->GetVersion();
     }
     return Localization::Localize(component, own);
   }
 
-private:
+ private:
   BLXPluginProbeLog* _log;
 };
 
-class ProbeDataLocalization : public Logged<BLXPluginDataLocalization>
-{
-public:
+class ProbeDataLocalization : public Logged<BLXPluginDataLocalization> {
+ public:
   explicit ProbeDataLocalization(BLXPluginProbeLog* log)
-      : Logged(log, {BLXVersionCondition::Only({0}), [](BLXDataMappingParameters& m) { m.DisableReparametrization(); }})
-  {
-  }
-  HRESULT Localize(BLXDataMappingParameters* c, const BLXOperatorComponentParameters* own) override
-  {
+      : Logged(log,
+               {BLXVersionCondition::Only({0}), [](BLXDataMappingParameters& m) { m.DisableReparametrization(); }}) {}
+  HRESULT Localize(BLXDataMappingParameters* c, const BLXOperatorComponentParameters* own) override {
     return LocalizeLogged(c, own);
   }
 };
 
-class ProbeApproximationLocalization : public Logged<BLXPluginApproximationLocalization>
-{
-public:
+class ProbeApproximationLocalization : public Logged<BLXPluginApproximationLocalization> {
+ public:
   explicit ProbeApproximationLocalization(BLXPluginProbeLog* log)
-      : Logged(log, {BLXVersionCondition::Below(2),
-                     [](BLXApproximationMappingParameters& m) {
+      : Logged(log, {BLXVersionCondition::Below(2), [](BLXApproximationMappingParameters& m) {
                        m.SetChangeTolerance(true);
                        m.SetTolerance(0.25);
-                     }})
-  {
-  }
-  HRESULT Localize(BLXApproximationMappingParameters* c, const BLXOperatorComponentParameters* own) override
-  {
+                     }}) {}
+  HRESULT Localize(BLXApproximationMappingParameters* c, const BLXOperatorComponentParameters* own) override {
     return LocalizeLogged(c, own);
   }
 };
 
-class ProbeCellLocalization : public Logged<BLXPluginCellRestructuringLocalization>
-{
-public:
+class ProbeCellLocalization : public Logged<BLXPluginCellRestructuringLocalization> {
+ public:
   explicit ProbeCellLocalization(BLXPluginProbeLog* log)
-      : Logged(log, {BLXVersionCondition::FromOnAndHead(1),
-                     [](BLXCellRestructuringMappingParameters& m) {
+      : Logged(log, {BLXVersionCondition::FromOnAndHead(1), [](BLXCellRestructuringMappingParameters& m) {
                        m.EnableUsageOfSpecializedInsteadOfGenericOperator();
-                     }})
-  {
-  }
-  HRESULT Localize(BLXCellRestructuringMappingParameters* c, const BLXOperatorComponentParameters* own) override
-  {
+                     }}) {}
+  HRESULT Localize(BLXCellRestructuringMappingParameters* c, const BLXOperatorComponentParameters* own) override {
     return LocalizeLogged(c, own);
   }
 };
-} // namespace
+}  // namespace
 
 // The probe's input/output class: one input body and the answer of its check.
-class BLXCLAPluginProbe : public BLXTopOperator
-{
+class BLXCLAPluginProbe : public BLXTopOperator {
   DRX_DECLARE_CLASS(BLXCLAPluginProbe)
-public:
+ public:
   BLXBody_var& GetInput() { return _input; }
   void SetInput(BLXBody_var& body) { _input = body; }
   void SetCheckCode(int code) { _checkCode = code; }
   int Check() const { return _checkCode; }
 
-protected:
+ protected:
   BLXCLAPluginProbe() = default;
 
-private:
+ private:
   BLXBody_var _input;
   int _checkCode = 0;
 };
 DRX_IMPLEMENT_CLASS(BLXCLAPluginProbe, BLXTopOperator)
 
-class BLXCLAKorPluginProbe : public BLXOperatorPlugin<BLXCLAPluginProbe, BLXPluginProbeParameters>
-{
+class BLXCLAKorPluginProbe : public BLXOperatorPlugin<BLXCLAPluginProbe, BLXPluginProbeParameters> {
   BLX_PLUGIN_DECLARE(BLXCLAKorPluginProbe)
-public:
+ public:
   BLXCLAKorPluginProbe() = default;
   ~BLXCLAKorPluginProbe() override = default;
 
-  int Run() override
-  {
+  int Run() override {
     BeginRun(_clearModel);
     int state = RunEarlyChecks(
         {BLXPluginCheck::Factory, BLXPluginCheck::Output, BLXPluginCheck::Component, BLXPluginCheck::Input});
-    if (state == BLXOperatorState::Success)
-      state = CopyInput();
+    if (state == BLXOperatorState::Success) state = CopyInput();
     return FinishRun(state);
   }
 
   void SetRepeatAttachment(bool repeat) { _repeat = repeat; }
   void SetLocalizationLog(BLXPluginProbeLog* log) { _log = log; }
   void SetClearModel(bool clear) { _clearModel = clear; }
-  int GetBehaviour() const
-  {
+  int GetBehaviour() const {
     const BLXPluginProbeParameters* own = GetOwnParameters();
     return own ? own->behaviour : -1;
   }
   HRESULT GetAttachResult() const { return _attachResult; }
 
-protected:
-  HRESULT AttachOperatorComponentParameters() override
-  {
+ protected:
+  HRESULT AttachOperatorComponentParameters() override {
     if (_repeat)
       _attachResult = AttachInOrder({{OwnParameters},
                                      {DataMapping, DRXNew<ProbeDataLocalization>(_log)},
@@ -182,27 +152,22 @@ protected:
     return _attachResult;
   }
 
-private:
-  int CopyInput()
-  {
+ private:
+  int CopyInput() {
     BLXTopAdaptor& adaptor = GetAdaptor();
     KorBtContainer* input = nullptr;
     const KorResult converted = adaptor.get_container(GetInput(), input, BLXTopAdaptor::PlaneMapAsHeld, nullptr);
-    if (converted.failed() || !input)
-      return BLXOperatorState::UnusableInput;
+    if (converted.failed() || !input) return BLXOperatorState::UnusableInput;
     KorObjectDependency* recorder = adaptor.dependency_recorder();
-    if (recorder)
-      recorder->new_separator();
+    if (recorder) recorder->new_separator();
     KorBtCopyFactory copier(recorder);
     copier.set_dependency_options(true, false, 0);
-    if (copier.copy_container(input, adaptor.result_container()).failed())
-      return BLXOperatorState::ResultFailure;
+    if (copier.copy_container(input, adaptor.result_container()).failed()) return BLXOperatorState::ResultFailure;
     if (ApplyCellRestructuring(adaptor.result_container(), GetCellRestructuringParameters(),
                                adaptor.temporary_container(), recorder) < 0)
       return BLXOperatorState::ResultFailure;
     BLXBody_var body;
-    if (adaptor.get_result_body(body).failed() || !body)
-      return BLXOperatorState::ResultFailure;
+    if (adaptor.get_result_body(body).failed() || !body) return BLXOperatorState::ResultFailure;
     CreateResultBody(body);
     return BLXOperatorState::Success;
   }

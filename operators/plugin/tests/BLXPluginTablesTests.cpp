@@ -19,20 +19,17 @@
 #include "BLXVersionCondition.h"
 #include "DRXSoftwareConfiguration.h"
 
-namespace
-{
+namespace {
 // ---- version conditions --------------------------------------------------------
 
-struct ConditionCase
-{
+struct ConditionCase {
   const char* name;
   BLXVersionCondition condition;
   std::vector<short> matching;
   std::vector<short> notMatching;
 };
 
-TEST(PluginVersionCondition, MatchesExactlyItsVersions)
-{
+TEST(PluginVersionCondition, MatchesExactlyItsVersions) {
   const std::vector<ConditionCase> cases = {
       {"Nothing", BLXVersionCondition(), {}, {-1, 0, 1, 7}},
       {"OnlyZero", BLXVersionCondition::Only({0}), {0}, {-1, 1}},
@@ -46,12 +43,9 @@ TEST(PluginVersionCondition, MatchesExactlyItsVersions)
       {"Any", BLXVersionCondition::Any(), {-1, -7, 0, 9}, {}},
       {"Union", BLXVersionCondition::Only({0}) | BLXVersionCondition::FromOnAndHead(3), {-1, 0, 3, 8}, {1, 2}},
   };
-  for (const ConditionCase& c : cases)
-  {
-    for (short v : c.matching)
-      EXPECT_TRUE(c.condition.Matches(v)) << c.name << " version " << v;
-    for (short v : c.notMatching)
-      EXPECT_FALSE(c.condition.Matches(v)) << c.name << " version " << v;
+  for (const ConditionCase& c : cases) {
+    for (short v : c.matching) EXPECT_TRUE(c.condition.Matches(v)) << c.name << " version " << v;
+    for (short v : c.notMatching) EXPECT_FALSE(c.condition.Matches(v)) << c.name << " version " << v;
   }
 }
 
@@ -59,8 +53,7 @@ TEST(PluginVersionCondition, MatchesExactlyItsVersions)
 
 const GUID kProbeId = {0x1a2b3c4d, 0x5e6f, 0x4a1b, {0x8c, 0x2d, 0x3e, 0x4f, 0x50, 0x61, 0x72, 0x83}};
 
-struct ProbeSettings
-{
+struct ProbeSettings {
   int journalType = 0;
   unsigned char legacyCopy = 0;
   unsigned char newBehaviour = 0;
@@ -69,8 +62,7 @@ struct ProbeSettings
 using ProbeTable = BLXPluginVersionTable<ProbeSettings>;
 
 // Version 1 is deliberately missing: it is "unknown" although below the head.
-ProbeTable MakeTable(BLXUnknownVersionPolicy policy)
-{
+ProbeTable MakeTable(BLXUnknownVersionPolicy policy) {
   return ProbeTable{&kProbeId,
                     3,
                     {{BLXVersionCondition::Only({0}), {2, 1, 0}},
@@ -79,25 +71,21 @@ ProbeTable MakeTable(BLXUnknownVersionPolicy policy)
                     policy};
 }
 
-class ProbeParameters : public BLXPluginParameters<ProbeSettings>
-{
-public:
+class ProbeParameters : public BLXPluginParameters<ProbeSettings> {
+ public:
   explicit ProbeParameters(const ProbeTable& table) : BLXPluginParameters<ProbeSettings>(table) {}
   using BLXPluginParameters<ProbeSettings>::GetHeadVersion;
 };
 
 // Registers the component against a model that stored `stored` (none for -1).
-HRESULT Register(BLXOperatorComponentParameters& component, short stored)
-{
+HRESULT Register(BLXOperatorComponentParameters& component, short stored) {
   DRX_var<DRXSoftwareConfiguration> configuration = DRXAdopt(new DRXSoftwareConfiguration());
-  if (stored != -1)
-    configuration->SetVersion(component.GetVersionId(), stored);
+  if (stored != -1) configuration->SetVersion(component.GetVersionId(), stored);
   BLXUtlAlgorithmVersioningService service(configuration);
   return component.RegisterVersionAndProperlyAdaptParameters(service, &component);
 }
 
-TEST(PluginParameters, ConstructionValuesAndIdentity)
-{
+TEST(PluginParameters, ConstructionValuesAndIdentity) {
   const ProbeTable table = MakeTable({});
   ProbeParameters p(table);
   EXPECT_EQ(p.GetVersionId(), kProbeId);
@@ -109,22 +97,20 @@ TEST(PluginParameters, ConstructionValuesAndIdentity)
   EXPECT_EQ(p.newBehaviour, 0);
 }
 
-struct KnownVersionCase
-{
+struct KnownVersionCase {
   short stored;
   int journalType;
   unsigned char legacyCopy;
   unsigned char newBehaviour;
 };
 
-void PrintTo(const KnownVersionCase& c, std::ostream* os) { *os << "stored " << c.stored; }
+void PrintTo(const KnownVersionCase& c, std::ostream* os) {
+  *os << "stored " << c.stored;
+}
 
-class PluginParametersKnownVersions : public ::testing::TestWithParam<KnownVersionCase>
-{
-};
+class PluginParametersKnownVersions : public ::testing::TestWithParam<KnownVersionCase> {};
 
-TEST_P(PluginParametersKnownVersions, TakeTheirRow)
-{
+TEST_P(PluginParametersKnownVersions, TakeTheirRow) {
   const KnownVersionCase& c = GetParam();
   const ProbeTable table = MakeTable({});
   ProbeParameters p(table);
@@ -145,25 +131,23 @@ INSTANTIATE_TEST_SUITE_P(Rows, PluginParametersKnownVersions,
                                                         : "V" + std::to_string(info.param.stored);
                          });
 
-struct UnknownVersionCase
-{
+struct UnknownVersionCase {
   const char* name;
   BLXUnknownVersionPolicy policy;
   short stored;
   HRESULT result;
-  int journalType; // settings after the adaptation (construction value 0)
+  int journalType;  // settings after the adaptation (construction value 0)
   bool assertion;
   std::vector<std::string> trace;
 };
 
-void PrintTo(const UnknownVersionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnknownVersionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class PluginParametersUnknownVersions : public ::testing::TestWithParam<UnknownVersionCase>
-{
-};
+class PluginParametersUnknownVersions : public ::testing::TestWithParam<UnknownVersionCase> {};
 
-TEST_P(PluginParametersUnknownVersions, FollowThePolicy)
-{
+TEST_P(PluginParametersUnknownVersions, FollowThePolicy) {
   const UnknownVersionCase& c = GetParam();
   const ProbeTable table = MakeTable(c.policy);
   ProbeParameters p(table);
@@ -174,16 +158,14 @@ TEST_P(PluginParametersUnknownVersions, FollowThePolicy)
   EXPECT_EQ(p.GetVersion(), c.stored);
   EXPECT_EQ(p.journalType, c.journalType);
   EXPECT_EQ(hooks.Count(), c.assertion ? 1 : 0);
-  if (c.assertion)
-  {
+  if (c.assertion) {
     EXPECT_TRUE(hooks.Contains("ProbeParameters", 77));
   }
   EXPECT_EQ(trace.Lines(), c.trace);
 }
 
 BLXUnknownVersionPolicy Policy(BLXUnknownVersionPolicy::SettingsChoice settings, bool assertion, int lines,
-                               HRESULT result)
-{
+                               HRESULT result) {
   BLXUnknownVersionPolicy p;
   p.settings = settings;
   p.source = assertion ? "src/ProbeParameters.cpp" : nullptr;
@@ -196,21 +178,34 @@ BLXUnknownVersionPolicy Policy(BLXUnknownVersionPolicy::SettingsChoice settings,
 INSTANTIATE_TEST_SUITE_P(
     Policies, PluginParametersUnknownVersions,
     ::testing::Values(
-        UnknownVersionCase{"KeepAssertFail", Policy(BLXUnknownVersionPolicy::KeepSettings, true, 0, E_FAIL), 1,
-                           E_FAIL, 0, true, {}},
-        UnknownVersionCase{"OldestAssertFail", Policy(BLXUnknownVersionPolicy::OldestSettings, true, 0, E_FAIL), 1,
-                           E_FAIL, 2, true, {}},
-        UnknownVersionCase{"HeadAccepts", Policy(BLXUnknownVersionPolicy::HeadSettings, false, 0, S_OK), 1, S_OK, 3,
-                           false, {}},
-        UnknownVersionCase{"TwoTraceLines", Policy(BLXUnknownVersionPolicy::KeepSettings, true, 2, E_FAIL), -4,
-                           E_FAIL, 0, true, {"A version problem found:", "Stored version  = -4"}},
-        UnknownVersionCase{"ThreeTraceLines", Policy(BLXUnknownVersionPolicy::HeadSettings, false, 3, S_OK), 1, S_OK,
-                           3, false,
+        UnknownVersionCase{
+            "KeepAssertFail", Policy(BLXUnknownVersionPolicy::KeepSettings, true, 0, E_FAIL), 1, E_FAIL, 0, true, {}},
+        UnknownVersionCase{"OldestAssertFail",
+                           Policy(BLXUnknownVersionPolicy::OldestSettings, true, 0, E_FAIL),
+                           1,
+                           E_FAIL,
+                           2,
+                           true,
+                           {}},
+        UnknownVersionCase{
+            "HeadAccepts", Policy(BLXUnknownVersionPolicy::HeadSettings, false, 0, S_OK), 1, S_OK, 3, false, {}},
+        UnknownVersionCase{"TwoTraceLines",
+                           Policy(BLXUnknownVersionPolicy::KeepSettings, true, 2, E_FAIL),
+                           -4,
+                           E_FAIL,
+                           0,
+                           true,
+                           {"A version problem found:", "Stored version  = -4"}},
+        UnknownVersionCase{"ThreeTraceLines",
+                           Policy(BLXUnknownVersionPolicy::HeadSettings, false, 3, S_OK),
+                           1,
+                           S_OK,
+                           3,
+                           false,
                            {"A version problem found:", "Stored version  = 1", "Current version = 3"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PluginParameters, StoredVersionAboveHeadNeverReachesTheTable)
-{
+TEST(PluginParameters, StoredVersionAboveHeadNeverReachesTheTable) {
   const ProbeTable table = MakeTable(Policy(BLXUnknownVersionPolicy::HeadSettings, false, 3, S_OK));
   ProbeParameters p(table);
   BLXAssertionRecorder hooks;
@@ -222,11 +217,10 @@ TEST(PluginParameters, StoredVersionAboveHeadNeverReachesTheTable)
   EXPECT_TRUE(trace.Lines().empty());
 }
 
-TEST(PluginParameters, ComponentWithoutBehaviourAcceptsEveryVersion)
-{
-  static const BLXPluginVersionTable<BLXNoBehaviourSettings> table{&kProbeId, 0, {{BLXVersionCondition::Any(), {}}}, {}};
-  for (short stored : {short(-1), short(0), short(-3)})
-  {
+TEST(PluginParameters, ComponentWithoutBehaviourAcceptsEveryVersion) {
+  static const BLXPluginVersionTable<BLXNoBehaviourSettings> table{
+      &kProbeId, 0, {{BLXVersionCondition::Any(), {}}}, {}};
+  for (short stored : {short(-1), short(0), short(-3)}) {
     BLXPluginParameters<BLXNoBehaviourSettings> p(table);
     EXPECT_EQ(Register(p, stored), S_OK) << stored;
     EXPECT_TRUE(p.IsComponentRegistered());
@@ -236,38 +230,34 @@ TEST(PluginParameters, ComponentWithoutBehaviourAcceptsEveryVersion)
 // ---- localizations ------------------------------------------------------------------
 
 // The mapping components localize against this own component's stored version.
-class OwnAtVersion : public BLXPluginParameters<ProbeSettings>
-{
-public:
+class OwnAtVersion : public BLXPluginParameters<ProbeSettings> {
+ public:
   explicit OwnAtVersion(const ProbeTable& table) : BLXPluginParameters<ProbeSettings>(table) {}
 };
 
-struct LocalizationCase
-{
+struct LocalizationCase {
   short ownVersion;
-  double tolerance;        // of the approximation mapping after registration
+  double tolerance;  // of the approximation mapping after registration
   bool changeTolerance;
   bool reparametrization;  // of the data mapping
   bool specialized;        // cell-restructuring mapping: specialised instead of generic operator
 };
 
-void PrintTo(const LocalizationCase& c, std::ostream* os) { *os << "own version " << c.ownVersion; }
+void PrintTo(const LocalizationCase& c, std::ostream* os) {
+  *os << "own version " << c.ownVersion;
+}
 
-class PluginLocalizations : public ::testing::TestWithParam<LocalizationCase>
-{
-};
+class PluginLocalizations : public ::testing::TestWithParam<LocalizationCase> {};
 
-TEST_P(PluginLocalizations, RowsFollowTheOwnVersion)
-{
+TEST_P(PluginLocalizations, RowsFollowTheOwnVersion) {
   const LocalizationCase& c = GetParam();
   const ProbeTable table = MakeTable({});
   OwnAtVersion own(table);
   ASSERT_EQ(Register(own, c.ownVersion), S_OK);
 
-  const double copiedInput = 0.125; // a value a plug-in copies from its inputs
+  const double copiedInput = 0.125;  // a value a plug-in copies from its inputs
   BLXApproximationMappingParameters approximation(BLXPluginApproximationLocalization::Make({
-      {BLXVersionCondition::Below(3),
-       [](BLXApproximationMappingParameters& m) { m.SetChangeTolerance(true); }},
+      {BLXVersionCondition::Below(3), [](BLXApproximationMappingParameters& m) { m.SetChangeTolerance(true); }},
       {BLXVersionCondition::Only({0}),
        [copiedInput](BLXApproximationMappingParameters& m) { m.SetTolerance(copiedInput); }},
       {BLXVersionCondition::Only({2}), [](BLXApproximationMappingParameters& m) { m.SetTolerance(0.5); }},
@@ -294,18 +284,15 @@ TEST_P(PluginLocalizations, RowsFollowTheOwnVersion)
   EXPECT_EQ(cells.UseSpecializedInsteadOfGenericOperator(), c.specialized);
 }
 
-INSTANTIATE_TEST_SUITE_P(OwnVersions, PluginLocalizations,
-                         ::testing::Values(LocalizationCase{0, 0.125, true, false, true},
-                                           LocalizationCase{2, 0.5, true, true, true},
-                                           LocalizationCase{3, -1.0, false, true, false},
-                                           LocalizationCase{-1, -1.0, false, true, false}),
-                         [](const auto& info) {
-                           return info.param.ownVersion < 0 ? std::string("NewModel")
-                                                            : "V" + std::to_string(info.param.ownVersion);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    OwnVersions, PluginLocalizations,
+    ::testing::Values(LocalizationCase{0, 0.125, true, false, true}, LocalizationCase{2, 0.5, true, true, true},
+                      LocalizationCase{3, -1.0, false, true, false}, LocalizationCase{-1, -1.0, false, true, false}),
+    [](const auto& info) {
+      return info.param.ownVersion < 0 ? std::string("NewModel") : "V" + std::to_string(info.param.ownVersion);
+    });
 
-TEST(PluginLocalization, MissingArgumentsAreRefused)
-{
+TEST(PluginLocalization, MissingArgumentsAreRefused) {
   std::unique_ptr<BLXPluginDataLocalization> localization(BLXPluginDataLocalization::Make({}));
   ASSERT_NE(localization, nullptr);
   BLXAssertionRecorder hooks;
@@ -314,4 +301,4 @@ TEST(PluginLocalization, MissingArgumentsAreRefused)
   EXPECT_EQ(localization->Localize(nullptr, nullptr), E_FAIL);
   EXPECT_EQ(hooks.Count(), 2);
 }
-} // namespace
+}  // namespace

@@ -37,7 +37,7 @@ static DRXBaseUnknown* CreateTIEDRXITestCounterDRXTestComponentImpl(DRXBaseUnkno
 }
 DRXFillDictionary(DRXTestComponentImpl, DRXITestCounter, CreateTIEDRXITestCounterDRXTestComponentImpl)
 
-using DRXTestComponentClassFactory = DRXClassFactoryOf<DRXTestComponentImpl>;
+    using DRXTestComponentClassFactory = DRXClassFactoryOf<DRXTestComponentImpl>;
 
 extern "C" HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
   return DRXServeClassObject<DRXTestComponentClassFactory>(clsid, CLSID_DRXTestComponent, iid, out);

@@ -46,14 +46,15 @@ TEST_F(HostCatalogue, ReadsEntriesAndRejectsMalformedLines) {
       "  Help.Line=\"Tab\\there \\\"quoted\\\" \\\\ end\\nnext\"   // trailing comment\n"
       "NoSemicolon = \"fine\"\n"
       "Crlf = \"windows\";\r\n"
-      "Unicode = \"Fl\xC3\xA4" "che \xFF\";\n"
-      "Title = \"second definition\";\n"      // rejected: duplicate
-      "Unclosed = \"no end;\n"                 // rejected
-      "Bad Key = \"x\";\n"                     // rejected
-      "NoQuotes = text;\n"                     // rejected
-      "Escape = \"\\q\";\n"                    // rejected: unknown escape
-      "Trailing = \"x\"; junk\n"               // rejected
-      "= \"no key\";\n"                        // rejected
+      "Unicode = \"Fl\xC3\xA4"
+      "che \xFF\";\n"
+      "Title = \"second definition\";\n"                             // rejected: duplicate
+      "Unclosed = \"no end;\n"                                       // rejected
+      "Bad Key = \"x\";\n"                                           // rejected
+      "NoQuotes = text;\n"                                           // rejected
+      "Escape = \"\\q\";\n"                                          // rejected: unknown escape
+      "Trailing = \"x\"; junk\n"                                     // rejected
+      "= \"no key\";\n"                                              // rejected
       + std::string("Long") + std::string(300, 'k') + " = \"x\";\n"  // rejected: key too long
       + "Huge = \"" + std::string(70000, 'h') + "\";\n"              // rejected: text too long
       + "Nul = \"a" + std::string(1, '\0') + "b\";\n"                // rejected
@@ -65,7 +66,9 @@ TEST_F(HostCatalogue, ReadsEntriesAndRejectsMalformedLines) {
   EXPECT_EQ(catalogue.GetCatalogMsg("Help.Line"), "Tab\there \"quoted\" \\ end\nnext");
   EXPECT_EQ(catalogue.GetCatalogMsg("NoSemicolon"), "fine");
   EXPECT_EQ(catalogue.GetCatalogMsg("Crlf"), "windows");
-  EXPECT_EQ(catalogue.GetCatalogMsg("Unicode"), "Fl\xC3\xA4" "che \xEF\xBF\xBD");
+  EXPECT_EQ(catalogue.GetCatalogMsg("Unicode"),
+            "Fl\xC3\xA4"
+            "che \xEF\xBF\xBD");
   EXPECT_EQ(catalogue.GetCatalogMsg("Last"), "still read");
   EXPECT_EQ(catalogue.GetRejectedLineCount(), 10);
   EXPECT_FALSE(catalogue.HasKey("Unclosed"));

@@ -2,8 +2,8 @@
 // dictionary: both interfaces, foreign identifiers, injected failures, and the
 // dictionary reader's handling of bad files.
 #include <dlfcn.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -177,7 +177,8 @@ TEST_F(HostComponentModule, BrokenModuleEntries) {
   } cases[] = {{"/no/such/module.so", E_FAIL}, {text, E_FAIL}, {hostLibrary, E_FAIL}};
   int index = 0;
   for (const Case& c : cases) {
-    DictionaryOverride use(WriteFile("broken" + std::to_string(++index) + ".dict", DRXGuidToText(CLSID_DRXTestForeign) + " " + c.module + "\n"));
+    DictionaryOverride use(WriteFile("broken" + std::to_string(++index) + ".dict",
+                                     DRXGuidToText(CLSID_DRXTestForeign) + " " + c.module + "\n"));
     void* out = nullptr;
     EXPECT_EQ(DRXCreateInstance(CLSID_DRXTestForeign, nullptr, 0, IID_DRXITestGreeter, &out), c.expected) << c.module;
     EXPECT_EQ(out, nullptr);

@@ -36,13 +36,13 @@ TEST(HostGuid, ParseAcceptsBracesAndLowerCase) {
 
 TEST(HostGuid, MalformedTextIsRefused) {
   const char* bad[] = {"",
-                       "D295E600-2689-4A17-8BE1-3B6ACC42D1A",     // short
-                       "D295E600-2689-4A17-8BE1-3B6ACC42D1AEE",   // long
-                       "D295E600_2689-4A17-8BE1-3B6ACC42D1AE",    // separator
-                       "D295E600-2689-4A17-8BE1-3B6ACC42D1AG",    // not hex
-                       "{D295E600-2689-4A17-8BE1-3B6ACC42D1AE",   // unbalanced brace
-                       " D295E600-2689-4A17-8BE1-3B6ACC42D1AE",   // blank
-                       "D295E6002-689-4A17-8BE1-3B6ACC42D1AE"};   // dash misplaced
+                       "D295E600-2689-4A17-8BE1-3B6ACC42D1A",    // short
+                       "D295E600-2689-4A17-8BE1-3B6ACC42D1AEE",  // long
+                       "D295E600_2689-4A17-8BE1-3B6ACC42D1AE",   // separator
+                       "D295E600-2689-4A17-8BE1-3B6ACC42D1AG",   // not hex
+                       "{D295E600-2689-4A17-8BE1-3B6ACC42D1AE",  // unbalanced brace
+                       " D295E600-2689-4A17-8BE1-3B6ACC42D1AE",  // blank
+                       "D295E6002-689-4A17-8BE1-3B6ACC42D1AE"};  // dash misplaced
   const GUID keep = kOperatorId;
   for (const char* text : bad) {
     GUID g = keep;

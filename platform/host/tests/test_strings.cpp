@@ -15,10 +15,17 @@ TEST(HostStrings, BuildFromNumFormats) {
     int value;
     const char* format;
     const char* expected;
-  } intCases[] = {{42, "%d", "42"},         {-7, "%d", "-7"},          {3, "(%d) ", "(3) "},
-                  {5, "%03d", "005"},        {255, "%x", "ff"},         {255, "%#X", "0XFF"},
-                  {12, "%-4d|", "12  |"},    {9, "%ld", "9"},           {100, "100%% %d", "100% 100"},
-                  {-1, "%u", "4294967295"}, {std::numeric_limits<int>::min(), "%d", "-2147483648"}};
+  } intCases[] = {{42, "%d", "42"},
+                  {-7, "%d", "-7"},
+                  {3, "(%d) ", "(3) "},
+                  {5, "%03d", "005"},
+                  {255, "%x", "ff"},
+                  {255, "%#X", "0XFF"},
+                  {12, "%-4d|", "12  |"},
+                  {9, "%ld", "9"},
+                  {100, "100%% %d", "100% 100"},
+                  {-1, "%u", "4294967295"},
+                  {std::numeric_limits<int>::min(), "%d", "-2147483648"}};
   for (const auto& c : intCases) {
     DRXUnicodeString u;
     EXPECT_EQ(u.BuildFromNum(c.value, c.format), 0) << c.format;
@@ -31,7 +38,7 @@ TEST(HostStrings, BuildFromNumFormats) {
     double value;
     const char* format;
     const char* expected;
-  } realCases[] = {{0.5, "%g", "0.5"}, {1.0 / 3.0, "%.3f", "0.333"}, {1e-8, "%g", "1e-08"},
+  } realCases[] = {{0.5, "%g", "0.5"},         {1.0 / 3.0, "%.3f", "0.333"}, {1e-8, "%g", "1e-08"},
                    {2.5, "%8.2f", "    2.50"}, {-0.25, "%+.1e", "-2.5e-01"}, {3.0, "%lf", "3.000000"}};
   for (const auto& c : realCases) {
     DRXUnicodeString u;
@@ -148,7 +155,10 @@ TEST(HostStrings, InvalidUtf8IsRepaired) {
   const struct {
     std::string bytes;
     std::string expected;
-  } cases[] = {{"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+  } cases[] = {{"a\xFF"
+                "b",
+                "a\xEF\xBF\xBD"
+                "b"},
                {"\xC3", "\xEF\xBF\xBD"},                                  // truncated sequence
                {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong '/'
                {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate

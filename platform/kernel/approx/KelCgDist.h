@@ -68,9 +68,9 @@ KorResult KelCgPlgnDistPlgn(const KorArray<Kor3dPoint>& a, const KorArray<Kor3dP
 
 // One intersection of a line with a surface.
 struct KelCgLineSrfHit {
-  double s = 0.0;     // line parameter: the point is line.point() + s * line.vector()
-  KorUVPar uv;        // surface parameter
-  Kor3dPoint point;   // the intersection point (on the surface)
+  double s = 0.0;        // line parameter: the point is line.point() + s * line.vector()
+  KorUVPar uv;           // surface parameter
+  Kor3dPoint point;      // the intersection point (on the surface)
   bool tangent = false;  // the line touches the surface there (no transversal crossing)
 };
 

@@ -26,9 +26,9 @@ KorResult KelCgCrvFit(KorCgControlPointCurve* curve, const KorApCurveData& data,
 // Points at parameters, optional smoothing (null: none), and the derivatives
 // 0..start_level / 0..end_level of the current curve kept at its ends (-1:
 // free end).
-KorResult KelCgCrvFit(KorCgControlPointCurve* curve, const KorArray<double>& params,
-                      const KorArray<Kor3dPoint>& points, const double* smoothing, int start_level = -1,
-                      int end_level = -1, KorApFitReport* report = nullptr);
+KorResult KelCgCrvFit(KorCgControlPointCurve* curve, const KorArray<double>& params, const KorArray<Kor3dPoint>& points,
+                      const double* smoothing, int start_level = -1, int end_level = -1,
+                      KorApFitReport* report = nullptr);
 
 // The same for a polynomial Bezier or spline surface (scattered observations).
 KorResult KelCgSrfFit(KorCgControlPointSurface* surface, const KorApSurfaceData& data,

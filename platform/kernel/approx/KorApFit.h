@@ -82,8 +82,8 @@ class KorApCurveData {
  public:
   struct Item {
     double t;
-    int order;      // 0 position, 1..3 derivative
-    double weight;  // observations only (constraints carry 1)
+    int order;           // 0 position, 1..3 derivative
+    double weight;       // observations only (constraints carry 1)
     std::size_t offset;  // first value in values()
   };
 
@@ -105,7 +105,8 @@ class KorApCurveData {
   void add_constraint(double t, int order, const Kor3dVector& d) { add(cons_, t, order, d.data(), 1.0); }
   void add_constraint(double t, const Kor3dPoint& p) { add(cons_, t, 0, p.data(), 1.0); }
   // Points at parameters (the same count; dim must be 3).
-  void add_points(const KorArray<double>& params, const KorArray<Kor3dPoint>& points, const KorArray<double>* weights = nullptr);
+  void add_points(const KorArray<double>& params, const KorArray<Kor3dPoint>& points,
+                  const KorArray<double>* weights = nullptr);
 
   const std::vector<Item>& observations() const { return obs_; }
   const std::vector<Item>& constraints() const { return cons_; }

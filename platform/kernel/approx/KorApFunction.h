@@ -113,9 +113,7 @@ class KorAp2MFunction {
   virtual const KorArray<double>* original_parameters() const { return nullptr; }
   virtual void debug(KorJournal& journal, KorDebug level, int indent) const;
   virtual bool native_value(double u, double v, double* out) const = 0;
-  virtual bool native_derivative(double, double, KorEvalLimit, KorEvalLimit, int, int, double*) const {
-    return false;
-  }
+  virtual bool native_derivative(double, double, KorEvalLimit, KorEvalLimit, int, int, double*) const { return false; }
 
   double start_param(KorSurfaceParDir dir) const { return bend_param(dir, 0); }
   double end_param(KorSurfaceParDir dir) const { return bend_param(dir, n_bend(dir) > 0 ? n_bend(dir) - 1 : 0); }

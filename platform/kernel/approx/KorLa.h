@@ -28,8 +28,8 @@ bool korla_ortho_vec(int n, const double* x, double* out);
 // orthogonal decomposition. eps is the relative threshold below which a
 // pivot counts as zero (eps <= 0: 1e-14). rank receives the numerical rank;
 // nullspace, when given, an n x (n - rank) orthonormal basis of A's null space.
-KorResult korla_linearsolve(const KorLaDblMat& A, const KorLaDblMat& B, KorLaDblMat& X, double eps,
-                            int* rank = nullptr, KorLaDblMat* nullspace = nullptr);
+KorResult korla_linearsolve(const KorLaDblMat& A, const KorLaDblMat& B, KorLaDblMat& X, double eps, int* rank = nullptr,
+                            KorLaDblMat* nullspace = nullptr);
 // Solve of A x = b for a symmetric positive definite A (Cholesky); fails when A
 // is not positive definite.
 KorResult korla_spd_solve(const KorLaDblMat& A, const KorLaDblMat& B, KorLaDblMat& X);

@@ -94,8 +94,12 @@ class Kor3dVector {
   double operator[](std::size_t i) const { return kor_detail::component(c_, i); }
   constexpr const double* data() const { return c_; }
 
-  constexpr Kor3dVector operator+(const Kor3dVector& o) const { return {c_[0] + o.c_[0], c_[1] + o.c_[1], c_[2] + o.c_[2]}; }
-  constexpr Kor3dVector operator-(const Kor3dVector& o) const { return {c_[0] - o.c_[0], c_[1] - o.c_[1], c_[2] - o.c_[2]}; }
+  constexpr Kor3dVector operator+(const Kor3dVector& o) const {
+    return {c_[0] + o.c_[0], c_[1] + o.c_[1], c_[2] + o.c_[2]};
+  }
+  constexpr Kor3dVector operator-(const Kor3dVector& o) const {
+    return {c_[0] - o.c_[0], c_[1] - o.c_[1], c_[2] - o.c_[2]};
+  }
   constexpr Kor3dVector operator-() const { return {-c_[0], -c_[1], -c_[2]}; }
   constexpr Kor3dVector operator*(double s) const { return {c_[0] * s, c_[1] * s, c_[2] * s}; }
   constexpr Kor3dVector operator/(double s) const { return {c_[0] / s, c_[1] / s, c_[2] / s}; }
@@ -176,10 +180,14 @@ class Kor3dPoint {
   // The position vector (from the origin).
   constexpr Kor3dVector vector() const { return {c_[0], c_[1], c_[2]}; }
 
-  constexpr Kor3dVector operator-(const Kor3dPoint& o) const { return {c_[0] - o.c_[0], c_[1] - o.c_[1], c_[2] - o.c_[2]}; }
+  constexpr Kor3dVector operator-(const Kor3dPoint& o) const {
+    return {c_[0] - o.c_[0], c_[1] - o.c_[1], c_[2] - o.c_[2]};
+  }
   constexpr Kor3dPoint operator+(const Kor3dVector& v) const { return {c_[0] + v.x(), c_[1] + v.y(), c_[2] + v.z()}; }
   constexpr Kor3dPoint operator-(const Kor3dVector& v) const { return {c_[0] - v.x(), c_[1] - v.y(), c_[2] - v.z()}; }
-  constexpr Kor3dPoint operator+(const Kor3dPoint& o) const { return {c_[0] + o.c_[0], c_[1] + o.c_[1], c_[2] + o.c_[2]}; }
+  constexpr Kor3dPoint operator+(const Kor3dPoint& o) const {
+    return {c_[0] + o.c_[0], c_[1] + o.c_[1], c_[2] + o.c_[2]};
+  }
   constexpr Kor3dPoint operator*(double s) const { return {c_[0] * s, c_[1] * s, c_[2] * s}; }
   constexpr Kor3dPoint operator/(double s) const { return {c_[0] / s, c_[1] / s, c_[2] / s}; }
   friend constexpr Kor3dPoint operator*(double s, const Kor3dPoint& p) { return p * s; }
@@ -269,7 +277,9 @@ class Kor3dDirection {
   double c_[3] = {0.0, 0.0, 1.0};
 };
 
-inline Kor3dDirection Kor3dVector::direction() const { return Kor3dDirection(*this); }
+inline Kor3dDirection Kor3dVector::direction() const {
+  return Kor3dDirection(*this);
+}
 
 // A vector orthogonal to `v` with the same length (the null vector for a
 // null vector).
@@ -277,8 +287,8 @@ inline Kor3dVector Kor3d_orthogonal_vector(const Kor3dVector& v) {
   const double ax = std::fabs(v.x()), ay = std::fabs(v.y()), az = std::fabs(v.z());
   // Cross with the axis least aligned with v.
   Kor3dVector w = (ax <= ay && ax <= az) ? v * Kor3dVector(1, 0, 0)
-                  : (ay <= az)          ? v * Kor3dVector(0, 1, 0)
-                                        : v * Kor3dVector(0, 0, 1);
+                  : (ay <= az)           ? v * Kor3dVector(0, 1, 0)
+                                         : v * Kor3dVector(0, 0, 1);
   const double len = w.length();
   return len > 0.0 ? w * (v.length() / len) : Kor3dVector();
 }
@@ -321,7 +331,9 @@ class Kor3dCoordSys {
 
   // Coordinates of a global point in this frame, and back.
   Kor3dPoint to_local(const Kor3dPoint& global) const;
-  Kor3dPoint to_global(const Kor3dPoint& local) const { return origin_ + axes_[0] * local.x() + axes_[1] * local.y() + axes_[2] * local.z(); }
+  Kor3dPoint to_global(const Kor3dPoint& local) const {
+    return origin_ + axes_[0] * local.x() + axes_[1] * local.y() + axes_[2] * local.z();
+  }
 
   void debug(KorJournal& journal, KorDebug level, bool flag, int indent) const;
 
@@ -383,7 +395,8 @@ class Kor3dTransform {
   friend constexpr Kor3dTransform operator*(const Kor3dTransform& a, const Kor3dTransform& b) {
     Kor3dTransform r;
     for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) r.m_[i][j] = a.m_[i][0] * b.m_[0][j] + a.m_[i][1] * b.m_[1][j] + a.m_[i][2] * b.m_[2][j];
+      for (int j = 0; j < 3; ++j)
+        r.m_[i][j] = a.m_[i][0] * b.m_[0][j] + a.m_[i][1] * b.m_[1][j] + a.m_[i][2] * b.m_[2][j];
       r.t_[i] = a.m_[i][0] * b.t_[0] + a.m_[i][1] * b.t_[1] + a.m_[i][2] * b.t_[2] + a.t_[i];
     }
     return r;
@@ -412,9 +425,15 @@ class Kor3dTransform {
   double t_[3] = {0.0, 0.0, 0.0};
 };
 
-inline void Kor3dVector::apply(const Kor3dTransform& transform) { *this = transform.apply(*this); }
-inline void Kor3dPoint::apply(const Kor3dTransform& transform) { *this = transform.apply(*this); }
-inline void Kor3dDirection::apply(const Kor3dTransform& transform) { *this = transform.apply(*this); }
+inline void Kor3dVector::apply(const Kor3dTransform& transform) {
+  *this = transform.apply(*this);
+}
+inline void Kor3dPoint::apply(const Kor3dTransform& transform) {
+  *this = transform.apply(*this);
+}
+inline void Kor3dDirection::apply(const Kor3dTransform& transform) {
+  *this = transform.apply(*this);
+}
 
 // A line p + t v. The parameter t is 0 at the point and 1 at the point plus
 // the vector (a line through two points runs from the first to the second).
@@ -504,9 +523,7 @@ class Kor3dPlane {
     const Kor3dVector d = p - origin_;
     return {d % x_axis_.vector(), d % (normal_ * x_axis_)};
   }
-  Kor3dPoint evaluate(double u, double v) const {
-    return origin_ + x_axis_.vector() * u + (normal_ * x_axis_) * v;
-  }
+  Kor3dPoint evaluate(double u, double v) const { return origin_ + x_axis_.vector() * u + (normal_ * x_axis_) * v; }
   Kor3dPoint evaluate(const KorUVPar& uv) const { return evaluate(uv.u(), uv.v()); }
   // Where the line meets the plane: its parameter `t` and (when asked) the
   // point; false when the line is parallel to the plane (or degenerate).

@@ -64,8 +64,7 @@ class KorArrayIteratorBase {
   using reference = std::conditional_t<Const, const T&, T&>;
 
   KorArrayIteratorBase() = default;
-  KorArrayIteratorBase(pointer position, pointer lower, pointer upper)
-      : pos_(position), lower_(lower), upper_(upper) {}
+  KorArrayIteratorBase(pointer position, pointer lower, pointer upper) : pos_(position), lower_(lower), upper_(upper) {}
 
   pointer position() const { return pos_; }
   pointer block_begin() const { return lower_; }
@@ -449,8 +448,7 @@ class KorArray {
   // Trivially copyable elements live in C heap storage that realloc can
   // grow in place (large blocks are remapped, not copied), which keeps the
   // linear growth steps beyond the doubling limit cheap.
-  static constexpr bool kRelocatable =
-      std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t);
+  static constexpr bool kRelocatable = std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t);
 
   void reallocate(std::size_t capacity) {
     if constexpr (kRelocatable) {

@@ -14,5 +14,4 @@ extern QrtAssertionHandler qrt_assertion_handler;
 void qrt_soft_assertion(const char* source, int line);
 
 // Reports (source, line) when `cond` is false; evaluates to `cond` as bool.
-#define KOR_SOFT_CHECK(cond, source, line) \
-  ((cond) ? true : (qrt_soft_assertion((source), (line)), false))
+#define KOR_SOFT_CHECK(cond, source, line) ((cond) ? true : (qrt_soft_assertion((source), (line)), false))

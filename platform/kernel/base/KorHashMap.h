@@ -190,9 +190,7 @@ class KorHashTable {
   // (released ones included), whether a position holds an entry, and the
   // entry at a position.
   std::size_t n_positions() const { return entries_.size(); }
-  bool has_entry_at(std::size_t position) const {
-    return position < entries_.size() && entries_[position].has_value();
-  }
+  bool has_entry_at(std::size_t position) const { return position < entries_.size() && entries_[position].has_value(); }
   const value_type& entry_at(std::size_t position) const { return *entries_[position]; }
 
  private:
@@ -343,9 +341,7 @@ class KorHashMap : public KorHashTable<K, V, H> {
  public:
   // The bucket count is a sizing hint of the kernel's interface; the table
   // sizes itself.
-  explicit KorHashMap(std::size_t buckets = 0, const H& hash = H()) : KorHashTable<K, V, H>(hash) {
-    (void)buckets;
-  }
+  explicit KorHashMap(std::size_t buckets = 0, const H& hash = H()) : KorHashTable<K, V, H>(hash) { (void)buckets; }
 };
 
 template <class K, class V>

@@ -38,9 +38,7 @@ class KorInterval {
     return len == 0.0 ? 0.0 : (value - start_) / len;
   }
   // The value clamped into the interval (unchanged for an empty interval).
-  constexpr double clamp(double value) const {
-    return is_empty() ? value : std::min(std::max(value, start_), end_);
-  }
+  constexpr double clamp(double value) const { return is_empty() ? value : std::min(std::max(value, start_), end_); }
   // Widens the interval to hold `value` (an empty interval becomes [value, value]).
   constexpr void include(double value) {
     if (is_empty()) {

@@ -32,16 +32,22 @@ class KorReactor;
 // the kernel object model): the private static `class_name_`, the static
 // type_id(), type(), class_name() and an address-only isA that asks `Base`
 // next. Leaves the access at public. Pair with KOR_DEFINE_TYPE in one source.
-#define KOR_DECLARE_TYPE(Class, Base)                                                     \
- private:                                                                                 \
-  static const KorString class_name_;                                                     \
-                                                                                          \
- public:                                                                                  \
-  static const KorString* type_id() { return &class_name_; }                              \
-  const KorString* type() const override { return &class_name_; }                        \
-  const KorString& class_name() const override { return class_name_; }                    \
-  bool isA(const KorString* type_name) const override {                                   \
-    return type_name == &class_name_ || Base::isA(type_name);                             \
+#define KOR_DECLARE_TYPE(Class, Base)                         \
+ private:                                                     \
+  static const KorString class_name_;                         \
+                                                              \
+ public:                                                      \
+  static const KorString* type_id() {                         \
+    return &class_name_;                                      \
+  }                                                           \
+  const KorString* type() const override {                    \
+    return &class_name_;                                      \
+  }                                                           \
+  const KorString& class_name() const override {              \
+    return class_name_;                                       \
+  }                                                           \
+  bool isA(const KorString* type_name) const override {       \
+    return type_name == &class_name_ || Base::isA(type_name); \
   }
 
 // Defines the static type name of `Class` from its own spelling.

@@ -178,7 +178,8 @@ class KorDaGaCurveAttrib : public KorDaGaEntityAttrib {
   KorDynObj* clone() const override { return new KorDaGaCurveAttrib(*this); }
 
  protected:
-  KorDaGaCurveAttrib(const KorDaSettingDef* layout, std::size_t layout_size) : KorDaGaEntityAttrib(layout, layout_size) {}
+  KorDaGaCurveAttrib(const KorDaSettingDef* layout, std::size_t layout_size)
+      : KorDaGaEntityAttrib(layout, layout_size) {}
 };
 
 // Polygons. Layout: the curve layout, then
@@ -225,7 +226,8 @@ class KorDaGaSurfaceAttrib : public KorDaGaEntityAttrib {
   KorDynObj* clone() const override { return new KorDaGaSurfaceAttrib(*this); }
 
  protected:
-  KorDaGaSurfaceAttrib(const KorDaSettingDef* layout, std::size_t layout_size) : KorDaGaEntityAttrib(layout, layout_size) {}
+  KorDaGaSurfaceAttrib(const KorDaSettingDef* layout, std::size_t layout_size)
+      : KorDaGaEntityAttrib(layout, layout_size) {}
 };
 
 // Trimmed faces. Layout: the surface layout, then

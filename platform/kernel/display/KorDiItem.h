@@ -72,8 +72,7 @@ class KorDi3dDirectionArrayItem : public KorDiItem {
  public:
   // One direction per point; the directions need not be unit vectors (they
   // are drawn with the given length) but must not vanish.
-  KorDi3dDirectionArrayItem(const KorArray<Kor3dPoint>& points, const KorArray<Kor3dVector>& directions,
-                            double length);
+  KorDi3dDirectionArrayItem(const KorArray<Kor3dPoint>& points, const KorArray<Kor3dVector>& directions, double length);
   KorDi3dDirectionArrayItem* clone() const override { return new KorDi3dDirectionArrayItem(*this); }
 
   bool is_valid(KorString* reason = nullptr) const override;

@@ -4,7 +4,7 @@
 namespace KorCg {
 // Transition quality between two pieces (or at a breakpoint), weakest first.
 enum TransitionQuality {
-  DC = 0,     // discontinuous
+  DC = 0,  // discontinuous
   C0 = 1,
   G1 = 2,
   C1 = 3,

@@ -3,9 +3,9 @@
 // transformation.
 #pragma once
 
+#include "Kor3d.h"
 #include "KorObject.h"
 #include "KorResult.h"
-#include "Kor3d.h"
 
 class KorCgEntity : public KorObject {
   KOR_DECLARE_TYPE(KorCgEntity, KorObject)

@@ -44,7 +44,10 @@ class KorCgSurfaceJet {
  public:
   // Partial derivatives by (i, j) = orders in u and v, total order <= 3, in the
   // slot order S, Su, Sv, Suu, Suv, Svv, Suuu, Suuv, Suvv, Svvv.
-  static int slot(int i, int j) { const int n = i + j; return n * (n + 1) / 2 + j; }
+  static int slot(int i, int j) {
+    const int n = i + j;
+    return n * (n + 1) / 2 + j;
+  }
 
   KorCgSurfaceJet() = default;
   const Kor3dPoint& position() const { return position_; }

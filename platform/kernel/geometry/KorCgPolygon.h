@@ -3,8 +3,8 @@
 // beyond the ends the first and the last segment continue.
 #pragma once
 
-#include "KorCgCurve.h"
 #include "KorArray.h"
+#include "KorCgCurve.h"
 
 class KorCgPolygon : public KorCgCurve {
   KOR_DECLARE_TYPE(KorCgPolygon, KorCgCurve)

@@ -9,9 +9,9 @@
 // must be positive and finite.
 #pragma once
 
+#include "KorArray.h"
 #include "KorCgCurve.h"
 #include "KorSbQrt1Spline.h"
-#include "KorArray.h"
 
 #include <initializer_list>
 
@@ -85,8 +85,7 @@ class KorCgBezierCurve : public KorCgControlPointCurve {
 
   KorResult set_points(const KorArray<Kor3dPoint>& points, const KorArray<double>* weights = nullptr);
   // Position, first and second derivative at t in [0, 1] (null outputs skipped).
-  void evaluate(double t, Kor3dPoint* p, Kor3dVector* d1 = nullptr, Kor3dVector* d2 = nullptr) const
-  {
+  void evaluate(double t, Kor3dPoint* p, Kor3dVector* d1 = nullptr, Kor3dVector* d2 = nullptr) const {
     KorCgControlPointCurve::evaluate(t, KorEvalFromRight, p, d1, d2, nullptr);
   }
   using KorCgControlPointCurve::evaluate;

@@ -4,13 +4,13 @@
 // extension, reversal and exchange of the parameter directions) and the plane.
 #pragma once
 
+#include "KorArray.h"
 #include "KorCg.h"
 #include "KorCgEntity.h"
 #include "KorCgJets.h"
 #include "KorInterval.h"
 #include "KorSbBasisFuns.h"
 #include "KorUVPar.h"
-#include "KorArray.h"
 
 class KorCgCurve;
 
@@ -32,8 +32,7 @@ class KorCgSurfaceEval {
   virtual void evaluate(const KorUVPar& uv, Kor3dPoint* p, Kor3dVector* du = nullptr, Kor3dVector* dv = nullptr) const;
   // Unit normal Su x Sv; false (normal untouched) where it vanishes.
   virtual bool normal(const KorUVPar& uv, Kor3dVector& n) const;
-  Kor3dVector normal(const KorUVPar& uv) const
-  {
+  Kor3dVector normal(const KorUVPar& uv) const {
     Kor3dVector n;
     normal(uv, n);
     return n;

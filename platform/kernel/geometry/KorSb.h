@@ -4,8 +4,8 @@
 // integrate over their polynomial pieces.
 #pragma once
 
-#include "KorSbBasisFuns.h"
 #include "KorArray.h"
+#include "KorSbBasisFuns.h"
 
 class KorSbBSpline;
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 class KorSbBSpline {
-public:
+ public:
   virtual ~KorSbBSpline() = default;
   virtual int degree() const = 0;
   virtual size_t n_bp() const = 0;

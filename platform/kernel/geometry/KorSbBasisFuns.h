@@ -21,8 +21,7 @@ constexpr KorEvalLimit KorEvalFromRight = 1;
 // domain is [U[p], U[n]] and the result lies in [p, n-1]; parameters outside the
 // domain take the first or the last span (polynomial extension). The span is
 // never of zero length.
-inline size_t korsb_find_span(const double* U, size_t n, int p, double t, KorEvalLimit limit)
-{
+inline size_t korsb_find_span(const double* U, size_t n, int p, double t, KorEvalLimit limit) {
   size_t lo = static_cast<size_t>(p);
   size_t hi = n;  // search in [lo, hi]
   if (limit == KorEvalFromLeft) {
@@ -31,25 +30,30 @@ inline size_t korsb_find_span(const double* U, size_t n, int p, double t, KorEva
     if (t > U[hi]) return hi - 1;
     while (hi - lo > 1) {
       size_t mid = (lo + hi) / 2;
-      if (U[mid] < t) lo = mid; else hi = mid;
+      if (U[mid] < t)
+        lo = mid;
+      else
+        hi = mid;
     }
     return lo;
   }
   // last k with U[k] <= t
   hi = n - 1;
-  if (t >= U[hi]) return hi;          // last span, or beyond the end
-  if (!(t >= U[lo + 1])) return lo;   // first span, or before the start
-  while (hi - lo > 1) {               // U[lo] <= t < U[hi]
+  if (t >= U[hi]) return hi;         // last span, or beyond the end
+  if (!(t >= U[lo + 1])) return lo;  // first span, or before the start
+  while (hi - lo > 1) {              // U[lo] <= t < U[hi]
     size_t mid = (lo + hi) / 2;
-    if (U[mid] <= t) lo = mid; else hi = mid;
+    if (U[mid] <= t)
+      lo = mid;
+    else
+      hi = mid;
   }
   return lo;
 }
 
 // The p+1 non-zero basis functions N[0..p] of degree p at t in span k
 // (N[j] belongs to coefficient k-p+j).
-inline void korsb_basis_funs(const double* U, size_t k, int p, double t, double* N)
-{
+inline void korsb_basis_funs(const double* U, size_t k, int p, double t, double* N) {
   double left[KORSB_MAX_DEGREE + 1];
   double right[KORSB_MAX_DEGREE + 1];
   N[0] = 1.0;
@@ -69,8 +73,7 @@ inline void korsb_basis_funs(const double* U, size_t k, int p, double t, double*
 // The same with the reciprocal knot differences of span k precomputed:
 // inv[j*(j-1)/2 + r] = 1 / (U[k+r+1] - U[k+1-j+r]) for j = 1..p, r = 0..j-1.
 // Division-free; the numbers are those of the Cox-de Boor recursion.
-inline void korsb_basis_funs_inv(const double* U, size_t k, int p, double t, const double* inv, double* N)
-{
+inline void korsb_basis_funs_inv(const double* U, size_t k, int p, double t, const double* inv, double* N) {
   double left[KORSB_MAX_DEGREE + 1];
   double right[KORSB_MAX_DEGREE + 1];
   N[0] = 1.0;
@@ -91,8 +94,7 @@ inline void korsb_basis_funs_inv(const double* U, size_t k, int p, double t, con
 // Values N[0..p] and first derivatives D[0..p] at t in span k (reciprocals as
 // above): the degree p-1 functions give both the last recursion level and the
 // derivative N'_(i,p) = p (N_(i,p-1) / (u_(i+p) - u_i) - N_(i+1,p-1) / (u_(i+p+1) - u_(i+1))).
-inline void korsb_basis_funs_d1(const double* U, size_t k, int p, double t, const double* inv, double* N, double* D)
-{
+inline void korsb_basis_funs_d1(const double* U, size_t k, int p, double t, const double* inv, double* N, double* D) {
   if (p == 0) {
     N[0] = 1.0;
     D[0] = 0.0;
@@ -117,8 +119,7 @@ inline void korsb_basis_funs_d1(const double* U, size_t k, int p, double t, cons
 
 // Basis functions and their derivatives up to order nd at t in span k.
 // ders[i*(p+1) + j] is the i-th derivative of N[j]; derivatives above p are 0.
-inline void korsb_ders_basis_funs(const double* U, size_t k, int p, double t, int nd, double* ders)
-{
+inline void korsb_ders_basis_funs(const double* U, size_t k, int p, double t, int nd, double* ders) {
   double ndu[KORSB_MAX_DEGREE + 1][KORSB_MAX_DEGREE + 1];
   double left[KORSB_MAX_DEGREE + 1];
   double right[KORSB_MAX_DEGREE + 1];
@@ -160,7 +161,9 @@ inline void korsb_ders_basis_funs(const double* U, size_t k, int p, double t, in
         d += a[s2][kk] * ndu[r][pk];
       }
       ders[kk * stride + r] = d;
-      const int tmp = s1; s1 = s2; s2 = tmp;
+      const int tmp = s1;
+      s1 = s2;
+      s2 = tmp;
     }
   }
   double f = p;

@@ -15,7 +15,7 @@
 #include <vector>
 
 class KorSbQrt1Spline {
-public:
+ public:
   KorSbQrt1Spline();
   // Zero coefficients.
   KorSbQrt1Spline(const KorSbBSpline& basis, int dim);
@@ -106,7 +106,7 @@ public:
 
   void debug(KorJournal& journal, int level, int indent) const;
 
-private:
+ private:
   friend class KorSbQrt2Spline;
   void blossom(size_t span, const double* args, double* out, double* scratch) const;
   KorResult rebase(const KorSbQrtBSpline& target, int elevate);

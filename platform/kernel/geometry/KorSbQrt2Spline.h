@@ -32,7 +32,7 @@ constexpr KorSurfaceParDir KorDirU = 0;
 constexpr KorSurfaceParDir KorDirV = 1;
 
 class KorSbGridBasis {
-public:
+ public:
   KorSbGridBasis() = default;
   // Spans and basis functions with derivatives up to n_deriv at every parameter.
   KorSbGridBasis(const KorSbQrtBSpline& basis, const double* params, size_t n, int n_deriv = 0,
@@ -49,7 +49,7 @@ public:
   // Basis values of derivative order o at parameter i (degree + 1 of them).
   const double* values(size_t i, int o) const { return N_.data() + (i * (nd_ + 1) + o) * (p_ + 1); }
 
-private:
+ private:
   size_t n_ = 0;
   int p_ = 0;
   int nd_ = 0;
@@ -59,7 +59,7 @@ private:
 };
 
 class KorSbQrt2Spline {
-public:
+ public:
   KorSbQrt2Spline();
   KorSbQrt2Spline(const KorSbBSpline& u, const KorSbBSpline& v, int dim);
   // count = n_coeff_u * n_coeff_v coefficients, u running fastest.
@@ -105,8 +105,7 @@ public:
                 KorEvalLimit limit_v = KorEvalFromRight) const;
   // Value only (the arguments the approximation functions pass: out, limits).
   bool evaluate(double u, double v, double* out, KorEvalLimit limit_u = KorEvalFromRight,
-                KorEvalLimit limit_v = KorEvalFromRight) const
-  {
+                KorEvalLimit limit_v = KorEvalFromRight) const {
     return evaluate(u, v, 0, 0, out, limit_u, limit_v);
   }
   bool evaluate(double u, double v, int order_u, int order_v, KorArray<double>& out,
@@ -150,7 +149,7 @@ public:
 
   void debug(KorJournal& journal, int level, int indent) const;
 
-private:
+ private:
   KorSbQrtBSpline bu_, bv_;
   int dim_ = 0;
   std::vector<double> c_;

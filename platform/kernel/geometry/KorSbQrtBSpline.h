@@ -10,11 +10,11 @@
 // breakpoint. For a clamped basis this is the usual clamped knot vector.
 #pragma once
 
-#include "KorSbBSpline.h"
-#include "KorSbBasisFuns.h"
 #include "KorArray.h"
 #include "KorInterval.h"
 #include "KorResult.h"
+#include "KorSbBSpline.h"
+#include "KorSbBasisFuns.h"
 
 #include <initializer_list>
 #include <vector>
@@ -22,7 +22,7 @@
 class KorJournal;
 
 class KorSbQrtBSpline : public KorSbBSpline {
-public:
+ public:
   // An empty basis (no breakpoints); is_valid() is false.
   KorSbQrtBSpline();
   // Breakpoints (strictly ascending, finite) and their multiplicities. Bad input
@@ -43,8 +43,7 @@ public:
   ~KorSbQrtBSpline() override = default;
 
   // Validating factory: the result tells what is wrong with the input.
-  static KorResult create(int degree, size_t n_bp, const double* bps, const int* mults,
-                          KorSbQrtBSpline& out);
+  static KorResult create(int degree, size_t n_bp, const double* bps, const int* mults, KorSbQrtBSpline& out);
   static KorResult check(int degree, size_t n_bp, const double* bps, const int* mults);
 
   bool is_valid() const { return valid_; }
@@ -87,8 +86,7 @@ public:
   const double* knots() const { return knots_.data(); }
   size_t n_knots() const { return knots_.size(); }
   size_t n_eval_coeff() const { return n_eval_; }
-  size_t coeff_index(size_t eval_index) const
-  {
+  size_t coeff_index(size_t eval_index) const {
     if (!periodic_) return eval_index;
     return (eval_index + n_coeff_ - offset_) % n_coeff_;
   }
@@ -101,21 +99,15 @@ public:
   // gives the evaluation span whose basis functions are those of coefficients
   // coeff_index(span - degree + j), j = 0..degree.
   double map_param(double t, KorEvalLimit limit) const { return periodic_ ? wrap_param(t, limit) : t; }
-  size_t span(double t, KorEvalLimit limit) const
-  {
-    return korsb_find_span(knots_.data(), n_eval_, degree_, t, limit);
-  }
-  void basis(size_t span, double t, double* N) const
-  {
+  size_t span(double t, KorEvalLimit limit) const { return korsb_find_span(knots_.data(), n_eval_, degree_, t, limit); }
+  void basis(size_t span, double t, double* N) const {
     korsb_basis_funs_inv(knots_.data(), span, degree_, t, inv_.data() + (span - degree_) * n_inv_, N);
   }
   // Values and first derivatives of the non-zero basis functions.
-  void basis_d1(size_t span, double t, double* N, double* D) const
-  {
+  void basis_d1(size_t span, double t, double* N, double* D) const {
     korsb_basis_funs_d1(knots_.data(), span, degree_, t, inv_.data() + (span - degree_) * n_inv_, N, D);
   }
-  void basis_derivs(size_t span, double t, int nd, double* ders) const
-  {
+  void basis_derivs(size_t span, double t, int nd, double* ders) const {
     korsb_ders_basis_funs(knots_.data(), span, degree_, t, nd, ders);
   }
   // All in one: the non-zero basis functions (and derivatives up to nd, laid out
@@ -134,7 +126,7 @@ public:
 
   void debug(KorJournal& journal, int level, int indent) const;
 
-private:
+ private:
   void build();
   void build_inverses();
   double wrap_param(double t, KorEvalLimit limit) const;

@@ -155,9 +155,7 @@ class KorScEdge : public KorScElement {
   // Vertex 0 (start) or 1 (end); null for another index.
   KorScVertex* vertex(int i) const { return i == 0 ? start_ : (i == 1 ? end_ : nullptr); }
   // The end opposite `v`; null when v is neither end.
-  KorScVertex* other_vertex(const KorScVertex* v) const {
-    return v == start_ ? end_ : (v == end_ ? start_ : nullptr);
-  }
+  KorScVertex* other_vertex(const KorScVertex* v) const { return v == start_ ? end_ : (v == end_ ? start_ : nullptr); }
   bool has_vertex(const KorScVertex* v) const { return v && (v == start_ || v == end_); }
 
   // Adjacent faces in creation order (at most two).

@@ -26,19 +26,21 @@ enum CornerSlot { CORNER_UMIN_VMIN = 0, CORNER_UMIN_VMAX = 1, CORNER_UMAX_VMAX =
 
 // The parameter of a corner slot of the box [lo, hi]; slots outside 0..3
 // answer lo.
-inline KorUVPar corner_parameter(int slot, const KorUVPar& lo, const KorUVPar& hi)
-{
+inline KorUVPar corner_parameter(int slot, const KorUVPar& lo, const KorUVPar& hi) {
   switch (slot) {
-    case CORNER_UMIN_VMAX: return KorUVPar(lo.u(), hi.v());
-    case CORNER_UMAX_VMAX: return KorUVPar(hi.u(), hi.v());
-    case CORNER_UMAX_VMIN: return KorUVPar(hi.u(), lo.v());
-    default: return lo;
+    case CORNER_UMIN_VMAX:
+      return KorUVPar(lo.u(), hi.v());
+    case CORNER_UMAX_VMAX:
+      return KorUVPar(hi.u(), hi.v());
+    case CORNER_UMAX_VMIN:
+      return KorUVPar(hi.u(), lo.v());
+    default:
+      return lo;
   }
 }
 
 // The corner slot at the box side ends (is_umax, is_vmax).
-inline int corner_slot(bool is_umax, bool is_vmax)
-{
+inline int corner_slot(bool is_umax, bool is_vmax) {
   if (!is_umax) return is_vmax ? CORNER_UMIN_VMAX : CORNER_UMIN_VMIN;
   return is_vmax ? CORNER_UMAX_VMAX : CORNER_UMAX_VMIN;
 }

@@ -43,11 +43,11 @@ class KorGtApproximationOptions {
  public:
   // How an operator improves a result that misses its tolerance.
   enum BetteringStrategy {
-    None = 0,                         // no improvement: one attempt, deviation reported
-    IncreaseOrderOnly = 1,            // raise the degree up to the maximum order
-    IncreaseSegmentationOnly = 2,     // split segments up to the maximum segmentation
-    IncreaseOrderPrimarily = 3,       // degree first, then segments
-    IncreaseSegmentationPrimarily = 4 // segments first, then degree
+    None = 0,                          // no improvement: one attempt, deviation reported
+    IncreaseOrderOnly = 1,             // raise the degree up to the maximum order
+    IncreaseSegmentationOnly = 2,      // split segments up to the maximum segmentation
+    IncreaseOrderPrimarily = 3,        // degree first, then segments
+    IncreaseSegmentationPrimarily = 4  // segments first, then degree
   };
 
   // The default tolerance of a deviation (model units).
@@ -169,9 +169,7 @@ class KorGtModelTolerances {
   // operator; bend_angle (radians): a smaller kink is smooth; max_gap: gaps up
   // to this size are closed.
   explicit KorGtModelTolerances(double model_resolution = 0.001, double bend_angle = 0.026, double max_gap = 0.1)
-      : resolution_(model_resolution), bend_angle_(bend_angle), max_gap_(max_gap)
-  {
-  }
+      : resolution_(model_resolution), bend_angle_(bend_angle), max_gap_(max_gap) {}
   KorGtModelTolerances(const KorGtModelTolerances&) = default;
   KorGtModelTolerances& operator=(const KorGtModelTolerances&) = default;
   virtual ~KorGtModelTolerances() = default;

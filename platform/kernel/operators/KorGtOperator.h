@@ -19,9 +19,8 @@ class KorGtOperator : public KorGtModelTolerances, public KorGtApproximationOpti
   // direction (kept; smoothing stays off until use_smoothing_factor(true)),
   // the geometry continuity and the precision. Everything else keeps the
   // defaults of KorGtApproximationOptions.
-  KorGtOperator(double model_resolution, double bend_angle, double max_gap, KorGt::OperatorMode mode,
-                double tolerance, int max_order, double smoothing, KorCg::TransitionQuality continuity,
-                double precision);
+  KorGtOperator(double model_resolution, double bend_angle, double max_gap, KorGt::OperatorMode mode, double tolerance,
+                int max_order, double smoothing, KorCg::TransitionQuality continuity, double precision);
   // Default settings of both groups.
   KorGtOperator() = default;
   KorGtOperator(const KorGtOperator&) = default;

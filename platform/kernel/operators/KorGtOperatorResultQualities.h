@@ -21,11 +21,17 @@ class KorGtOperatorResultQualities {
   // Largest distance of the result from its exact target (model units).
   bool has_g0_deviation() const { return has_g0_; }
   double get_g0_deviation() const { return g0_; }
-  void set_g0_deviation(double value) { g0_ = value; has_g0_ = true; }
+  void set_g0_deviation(double value) {
+    g0_ = value;
+    has_g0_ = true;
+  }
   // Largest normal angle between neighbouring result cells (radians).
   bool has_g1_deviation() const { return has_g1_; }
   double get_g1_deviation() const { return g1_; }
-  void set_g1_deviation(double value) { g1_ = value; has_g1_ = true; }
+  void set_g1_deviation(double value) {
+    g1_ = value;
+    has_g1_ = true;
+  }
 
   // Orders (degree + 1) of the result surfaces: smallest and largest in u and
   // in v; known together.
@@ -48,7 +54,10 @@ class KorGtOperatorResultQualities {
   // Whether result curves were reparametrized.
   bool has_curve_reparametrization() const { return has_reparam_; }
   bool get_curve_reparametrization() const { return reparam_; }
-  void set_curve_reparametrization(bool value) { reparam_ = value; has_reparam_ = true; }
+  void set_curve_reparametrization(bool value) {
+    reparam_ = value;
+    has_reparam_ = true;
+  }
 
  private:
   bool has_g0_ = false;

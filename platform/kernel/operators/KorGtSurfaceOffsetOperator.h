@@ -78,8 +78,8 @@ class KorGtSurfaceOffsetOperator : public KorGtOperator {
   // `entity` may be null or a surface (anything else makes perform_operation
   // fail); `direction` as set_offset_direction; `journal` receives a trace of
   // the passes (null: none; not owned).
-  explicit KorGtSurfaceOffsetOperator(const KorCgEntity* entity = nullptr, double distance = 0.0,
-                                      bool direction = true, KorJournal* journal = nullptr);
+  explicit KorGtSurfaceOffsetOperator(const KorCgEntity* entity = nullptr, double distance = 0.0, bool direction = true,
+                                      KorJournal* journal = nullptr);
   ~KorGtSurfaceOffsetOperator() override;
   KorGtSurfaceOffsetOperator(const KorGtSurfaceOffsetOperator&) = delete;
   KorGtSurfaceOffsetOperator& operator=(const KorGtSurfaceOffsetOperator&) = delete;

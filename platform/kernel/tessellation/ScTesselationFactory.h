@@ -95,8 +95,8 @@ class ScTesselationFactory {
   const KorResult& last_result() const { return last_; }
 
   // ---- test switch
-  static void fail_next(int count = 1,
-                        const KorResult& result = KorResult::failure("tessellation refused by the test failure switch"));
+  static void fail_next(
+      int count = 1, const KorResult& result = KorResult::failure("tessellation refused by the test failure switch"));
   static int pending_failures();
 
  private:

@@ -45,9 +45,13 @@ class KorBrContainer;
 
 // Static cast helpers of a B-rep class: the object as this class, or null when
 // it is null or of another class.
-#define KOR_BR_CAST(Class)                                                           \
-  static Class* cast(KorDynObj* object) { return dynamic_cast<Class*>(object); }     \
-  static const Class* cast(const KorDynObj* object) { return dynamic_cast<const Class*>(object); }
+#define KOR_BR_CAST(Class)                            \
+  static Class* cast(KorDynObj* object) {             \
+    return dynamic_cast<Class*>(object);              \
+  }                                                   \
+  static const Class* cast(const KorDynObj* object) { \
+    return dynamic_cast<const Class*>(object);        \
+  }
 
 // The name of a kernel entity. Names travel with copies (propagate() is true)
 // and may be shared by several entities (sharable() is true).

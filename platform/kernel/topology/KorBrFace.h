@@ -78,9 +78,7 @@ class KorBrFace : public KorBrEntity, public KorCgSurfaceEval {
 
   // ---- boundaries
   std::size_t n_boundaries() const { return boundaries_.size(); }
-  KorBrBoundary* boundary(std::size_t index) const {
-    return index < boundaries_.size() ? boundaries_[index] : nullptr;
-  }
+  KorBrBoundary* boundary(std::size_t index) const { return index < boundaries_.size() ? boundaries_[index] : nullptr; }
   // Appends a boundary (counted reference). Refused for null or a boundary
   // that belongs to a face.
   KorResult attach_boundary(KorBrBoundary* boundary);
@@ -133,8 +131,8 @@ class KorBrFace : public KorBrEntity, public KorCgSurfaceEval {
                     KorEvalLimit limit_v = KorEvalFromRight) const override;
   using KorCgSurfaceEval::evaluate;
   // Position, first and second partials at uv (null outputs skipped).
-  void evaluate(const KorUVPar& uv, Kor3dPoint* p, Kor3dVector* du, Kor3dVector* dv, Kor3dVector* duu,
-                Kor3dVector* duv, Kor3dVector* dvv) const;
+  void evaluate(const KorUVPar& uv, Kor3dPoint* p, Kor3dVector* du, Kor3dVector* dv, Kor3dVector* duu, Kor3dVector* duv,
+                Kor3dVector* dvv) const;
   Kor3dVector du(const KorUVPar& uv) const;
   Kor3dVector dv(const KorUVPar& uv) const;
 

@@ -180,8 +180,7 @@ class KorBrBuilder : public KorBrFactory {
   KorResult construct_edge(KorBrEdge*& edge, KorCgCurve* curve, const KorInterval& interval, double tolerance,
                            bool degenerated, KorBrVertex* start, KorBrVertex* end) override;
   KorResult construct_loop(KorBrLoop*& loop, KorBrBoundary* boundary) override;
-  KorResult construct_boundary(KorBrBoundary*& boundary, KorBrFace* face, KorBrLoop* loop1,
-                               KorBrLoop* loop2) override;
+  KorResult construct_boundary(KorBrBoundary*& boundary, KorBrFace* face, KorBrLoop* loop1, KorBrLoop* loop2) override;
   KorResult construct_face(KorBrFace*& face, KorCgSurface* surface, KorBrShell* shell, int orientation,
                            int condition) override;
   KorResult construct_shell(KorBrShell*& shell, const KorArray<KorBrFace*>& faces, double edge_tolerance,

@@ -36,8 +36,7 @@ KorResult KorBr_replace_geometry(KorBrFace* face, KorCgSurface* surface, bool up
 // update_vertices the vertices move to the curve's ends (in the edge's sense).
 KorResult KorBr_replace_geometry(KorBrEdge* edge, KorCgCurve* curve, bool update_vertices);
 // Edge, over the given range (which must lie in the curve's range).
-KorResult KorBr_replace_geometry(KorBrEdge* edge, KorCgCurve* curve, const KorInterval& range,
-                                 bool update_vertices);
+KorResult KorBr_replace_geometry(KorBrEdge* edge, KorCgCurve* curve, const KorInterval& range, bool update_vertices);
 // Directed edge: surface curve 0 becomes the curve (which keeps its surface
 // reference when it has one, else takes the directed edge's surface) over the
 // interval (which must lie in the curve's range); the face loses its

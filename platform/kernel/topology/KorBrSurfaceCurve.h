@@ -65,8 +65,8 @@ class KorBrSurfaceCurve : public KorCgCurve {
 
   // ---- uv evaluation
   // uv point and uv derivatives up to the third at t (null outputs skipped).
-  virtual void evaluate_uv(double t, KorEvalLimit limit, KorUVPar& uv, KorUVVec* d1 = nullptr,
-                           KorUVVec* d2 = nullptr, KorUVVec* d3 = nullptr) const;
+  virtual void evaluate_uv(double t, KorEvalLimit limit, KorUVPar& uv, KorUVVec* d1 = nullptr, KorUVVec* d2 = nullptr,
+                           KorUVVec* d3 = nullptr) const;
   // The same from the right.
   void evaluate_uv(double t, KorUVPar& uv, KorUVVec* d1 = nullptr, KorUVVec* d2 = nullptr) const {
     evaluate_uv(t, KorEvalFromRight, uv, d1, d2, nullptr);
@@ -95,8 +95,8 @@ class KorBrSurfaceCurve : public KorCgCurve {
   // ---- KorCgCurve
   double start_param() const override { return uv_curve().start_param(); }
   double end_param() const override { return uv_curve().end_param(); }
-  void evaluate(double t, KorEvalLimit limit, Kor3dPoint* point, Kor3dVector* d1 = nullptr,
-                Kor3dVector* d2 = nullptr, Kor3dVector* d3 = nullptr) const override;
+  void evaluate(double t, KorEvalLimit limit, Kor3dPoint* point, Kor3dVector* d1 = nullptr, Kor3dVector* d2 = nullptr,
+                Kor3dVector* d3 = nullptr) const override;
   bool periodic() const override { return uv_curve().periodic(); }
   std::size_t n_discont(int quality) const override { return uv_curve().n_discont(quality); }
   double discont(std::size_t k, int quality) const override { return uv_curve().discont(k, quality); }
@@ -203,8 +203,7 @@ class KorBrSplSurfaceCurve : public KorBrSurfaceCurve {
   }
 
   // Validating set-up of the uv definition (the curve is unchanged on failure).
-  KorResult set(const KorSbBSpline& basis, const KorArray<KorUVPar>& points,
-                const KorArray<double>* weights = nullptr);
+  KorResult set(const KorSbBSpline& basis, const KorArray<KorUVPar>& points, const KorArray<double>* weights = nullptr);
   const KorCgControlPointCurve& uv_curve() const override { return curve_; }
   const KorCgSplineCurve& spline_curve() const { return curve_; }
   const KorSbQrtBSpline& basis() const { return curve_.basis(); }

@@ -15,14 +15,12 @@
 
 namespace {
 
-KorResult fail(const char* what)
-{
+KorResult fail(const char* what) {
   return KorResult::failure(KorString("map_surface_orientation_according_to_edges: ") + KorString(what));
 }
 
 // The first and the last point of the wire in its running sense.
-bool wire_ends(const KorBrWire& wire, Kor3dPoint& first, Kor3dPoint& last)
-{
+bool wire_ends(const KorBrWire& wire, Kor3dPoint& first, Kor3dPoint& last) {
   const std::size_t n = wire.n_edges();
   if (n == 0 || !wire.edge(0) || !wire.edge(n - 1)) return false;
   const KorBrEdge& e0 = *wire.edge(0);
@@ -34,8 +32,7 @@ bool wire_ends(const KorBrWire& wire, Kor3dPoint& first, Kor3dPoint& last)
 
 // The corner slot whose point lies within tol of p and nearest to it; -1 for
 // none.
-int slot_of(const Kor3dPoint& p, const Kor3dPoint corners[4], double tol)
-{
+int slot_of(const Kor3dPoint& p, const Kor3dPoint corners[4], double tol) {
   int best = -1;
   double best_d = tol;
   for (int k = 0; k < 4; ++k) {
@@ -49,16 +46,15 @@ int slot_of(const Kor3dPoint& p, const Kor3dPoint corners[4], double tol)
 }
 
 // Neighbouring slots share a side of the box (the slots run around it).
-bool neighbours(int a, int b) { return a >= 0 && b >= 0 && ((a - b + 4) % 4 == 1 || (b - a + 4) % 4 == 1); }
+bool neighbours(int a, int b) {
+  return a >= 0 && b >= 0 && ((a - b + 4) % 4 == 1 || (b - a + 4) % 4 == 1);
+}
 
 // Distance of p from the side curve S(side, s) (const_u) or S(s, side),
 // s in [s0, s1]: dense samples, then a ternary search around the nearest.
 double side_distance(const KorCgSurface& surface, bool const_u, double side, double s0, double s1,
-                     const Kor3dPoint& p)
-{
-  auto at = [&](double s) {
-    return surface.position(const_u ? KorUVPar(side, s) : KorUVPar(s, side)).distance(p);
-  };
+                     const Kor3dPoint& p) {
+  auto at = [&](double s) { return surface.position(const_u ? KorUVPar(side, s) : KorUVPar(s, side)).distance(p); };
   const int n = 128;
   int best = 0;
   double best_d = at(s0);
@@ -82,9 +78,8 @@ double side_distance(const KorCgSurface& surface, bool const_u, double side, dou
 
 // Whether the inner points of the wire stay on the box side between the
 // corners a and b (neighbours) within tol.
-bool runs_along_side(const KorBrWire& wire, const KorCgSurface& surface, const KorUVPar& lo, const KorUVPar& hi,
-                     int a, int b, double tol)
-{
+bool runs_along_side(const KorBrWire& wire, const KorCgSurface& surface, const KorUVPar& lo, const KorUVPar& hi, int a,
+                     int b, double tol) {
   const KorUVPar pa = KorGt::corner_parameter(a, lo, hi), pb = KorGt::corner_parameter(b, lo, hi);
   const bool const_u = pa.u() == pb.u();
   const double side = const_u ? pa.u() : pa.v();
@@ -95,8 +90,7 @@ bool runs_along_side(const KorBrWire& wire, const KorCgSurface& surface, const K
     const KorCgCurve* curve = edge ? edge->geometry() : nullptr;
     if (!curve) continue;
     for (double f : {0.25, 0.5, 0.75})
-      if (side_distance(surface, const_u, side, s0, s1, curve->position(edge->range().param(f))) > tol)
-        return false;
+      if (side_distance(surface, const_u, side, s0, s1, curve->position(edge->range().param(f))) > tol) return false;
   }
   return true;
 }
@@ -104,8 +98,7 @@ bool runs_along_side(const KorBrWire& wire, const KorCgSurface& surface, const K
 }  // namespace
 
 KorResult map_surface_orientation_according_to_edges(const KorBrShell* shell, const KorBrWire* u_wire,
-                                                     const KorBrWire* v_wire, int indices[4])
-{
+                                                     const KorBrWire* v_wire, int indices[4]) {
   if (!indices) return fail("no index array");
   for (int k = 0; k < 4; ++k) indices[k] = -1;
   if (!shell) return fail("no shell");

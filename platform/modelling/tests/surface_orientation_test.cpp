@@ -24,16 +24,14 @@ struct FaceAndWires {
   std::unique_ptr<KorBrShell> shell;
   std::vector<std::unique_ptr<KorBrWire>> wires;
 
-  explicit FaceAndWires(KorBrFace* face)
-  {
+  explicit FaceAndWires(KorBrFace* face) {
     KorBrShell* raw = nullptr;
     EXPECT_TRUE(KorBr_CreateShell(face, raw).ok());
     shell.reset(raw);
   }
   const KorBrFace& face() const { return *shell->face(0); }
   // A wire through the points (straight edges from each to the next).
-  KorBrWire* polyline(std::initializer_list<Kor3dPoint> points)
-  {
+  KorBrWire* polyline(std::initializer_list<Kor3dPoint> points) {
     KorArray<KorCgCurve*> curves;
     const Kor3dPoint* prev = nullptr;
     for (const Kor3dPoint& p : points) {
@@ -44,8 +42,7 @@ struct FaceAndWires {
   }
   // A wire along the face's surface from corner slot a to corner slot b
   // (neighbours), as `pieces` isoparametric pieces.
-  KorBrWire* side(int a, int b, int pieces = 1)
-  {
+  KorBrWire* side(int a, int b, int pieces = 1) {
     const KorCgSurface& s = *face().geometry();
     const KorUVPar pa = KorGt::corner_parameter(a, lo(), hi()), pb = KorGt::corner_parameter(b, lo(), hi());
     KorArray<KorCgCurve*> curves;
@@ -61,22 +58,19 @@ struct FaceAndWires {
     }
     return take(curves);
   }
-  KorUVPar lo() const
-  {
+  KorUVPar lo() const {
     KorInterval u, v;
     face().get_uv_ranges(u, v);
     return KorUVPar(u.start(), v.start());
   }
-  KorUVPar hi() const
-  {
+  KorUVPar hi() const {
     KorInterval u, v;
     face().get_uv_ranges(u, v);
     return KorUVPar(u.end(), v.end());
   }
 
  private:
-  KorBrWire* take(KorArray<KorCgCurve*>& curves)
-  {
+  KorBrWire* take(KorArray<KorCgCurve*>& curves) {
     KorArray<KorBrWire*> made;
     EXPECT_TRUE(KorBr_CreateWires(curves, made, 1e-6, 0).ok());
     EXPECT_EQ(made.size(), 1u);
@@ -86,13 +80,16 @@ struct FaceAndWires {
 };
 
 // The corner slots next to slot c, and the one opposite.
-int next_slot(int c) { return (c + 1) % 4; }
-int prev_slot(int c) { return (c + 3) % 4; }
+int next_slot(int c) {
+  return (c + 1) % 4;
+}
+int prev_slot(int c) {
+  return (c + 3) % 4;
+}
 
 // Every placement: common corner c (4), which neighbour the U wire goes to
 // (2), and the running sense of each wire (2 x 2).
-void check_all_placements(FaceAndWires& setup, int pieces)
-{
+void check_all_placements(FaceAndWires& setup, int pieces) {
   for (int c = 0; c < 4; ++c)
     for (int u_to_next = 0; u_to_next < 2; ++u_to_next)
       for (int u_rev = 0; u_rev < 2; ++u_rev)
@@ -112,20 +109,17 @@ void check_all_placements(FaceAndWires& setup, int pieces)
         }
 }
 
-TEST(SurfaceOrientation, PlanarFaceAllPlacements)
-{
+TEST(SurfaceOrientation, PlanarFaceAllPlacements) {
   FaceAndWires setup(KorBrTest_make_planar_square(10.0));
   check_all_placements(setup, 1);
 }
 
-TEST(SurfaceOrientation, CurvedFaceWiresOfSeveralEdges)
-{
+TEST(SurfaceOrientation, CurvedFaceWiresOfSeveralEdges) {
   FaceAndWires setup(KorBrTest_make_bicubic_face());
   check_all_placements(setup, 3);
 }
 
-TEST(SurfaceOrientation, KernelCornerOrderOnTheSquare)
-{
+TEST(SurfaceOrientation, KernelCornerOrderOnTheSquare) {
   // The square [0, 10]^2 in z = 0 with u along x and v along y: slot 0 at the
   // origin, 1 at (0, 10), 2 at (10, 10), 3 at (10, 0).
   FaceAndWires setup(KorBrTest_make_planar_square(10.0));
@@ -146,8 +140,7 @@ TEST(SurfaceOrientation, KernelCornerOrderOnTheSquare)
   }
 }
 
-TEST(SurfaceOrientation, WireLeavingItsSideIsAWarning)
-{
+TEST(SurfaceOrientation, WireLeavingItsSideIsAWarning) {
   FaceAndWires setup(KorBrTest_make_planar_square(10.0));
   KorBrWire* u = setup.polyline({{0, 0, 0}, {5, 4, 0}, {10, 0, 0}});
   KorBrWire* v = setup.polyline({{0, 0, 0}, {0, 10, 0}});
@@ -160,8 +153,7 @@ TEST(SurfaceOrientation, WireLeavingItsSideIsAWarning)
   EXPECT_EQ(idx[3], 2);
 }
 
-TEST(SurfaceOrientation, RefusalsLeaveEveryIndexUnset)
-{
+TEST(SurfaceOrientation, RefusalsLeaveEveryIndexUnset) {
   FaceAndWires setup(KorBrTest_make_planar_square(10.0));
   KorBrWire* side_u = setup.polyline({{0, 0, 0}, {10, 0, 0}});
   KorBrWire* side_v = setup.polyline({{0, 0, 0}, {0, 10, 0}});

@@ -37,7 +37,9 @@ unsigned char BLXCLASurfaceOffset2::GetOffsetInvertFlagVariable(int k) const {
 }
 
 namespace {
-bool Usable(const BLXBody_var& body) { return body && !body->IsDisposed(); }
+bool Usable(const BLXBody_var& body) {
+  return body && !body->IsDisposed();
+}
 }  // namespace
 
 int BLXCLASurfaceOffset2::Check() const {

@@ -77,7 +77,9 @@ class BLXCLASurfaceOffset2 : public BLXTopOperator {
   // Variable offset: non-zero offsets the face's underlying (basic) surface,
   // zero the trimmed face. Default 0.
   virtual unsigned char GetUseBasicSurfaceForVariableOffset() const { return _useBasicSurface; }
-  virtual void SetUseBasicSurfaceForVariableOffset(unsigned char useBasicSurface) { _useBasicSurface = useBasicSurface; }
+  virtual void SetUseBasicSurfaceForVariableOffset(unsigned char useBasicSurface) {
+    _useBasicSurface = useBasicSurface;
+  }
 
   // Outputs, written by a successful run: the deviation of the offset surface
   // from the exact offset (default 0.0) and where it occurs (default origin).

@@ -10,7 +10,9 @@
 
 namespace {
 
-bool FaceUsable(const KorBrFace* face) { return face && face->geometry() && face->geometry()->is_valid(); }
+bool FaceUsable(const KorBrFace* face) {
+  return face && face->geometry() && face->geometry()->is_valid();
+}
 
 bool MemberUsable(const KorCgEntity* member) {
   if (!member) return false;

@@ -3,13 +3,21 @@
 
 #include "BLXAssertion.h"
 
-DRXMathPoint BLXConvert3d::Point(const Kor3dPoint& point) { return {point.x(), point.y(), point.z()}; }
+DRXMathPoint BLXConvert3d::Point(const Kor3dPoint& point) {
+  return {point.x(), point.y(), point.z()};
+}
 
-Kor3dPoint BLXConvert3d::Point(const DRXMathPoint& point) { return {point.GetX(), point.GetY(), point.GetZ()}; }
+Kor3dPoint BLXConvert3d::Point(const DRXMathPoint& point) {
+  return {point.GetX(), point.GetY(), point.GetZ()};
+}
 
-DRXMathVector BLXConvert3d::Vector(const Kor3dVector& vector) { return {vector.x(), vector.y(), vector.z()}; }
+DRXMathVector BLXConvert3d::Vector(const Kor3dVector& vector) {
+  return {vector.x(), vector.y(), vector.z()};
+}
 
-Kor3dVector BLXConvert3d::Vector(const DRXMathVector& vector) { return {vector.GetX(), vector.GetY(), vector.GetZ()}; }
+Kor3dVector BLXConvert3d::Vector(const DRXMathVector& vector) {
+  return {vector.GetX(), vector.GetY(), vector.GetZ()};
+}
 
 DRXMathDirection BLXConvert3d::Direction(const Kor3dDirection& direction) {
   if (direction.is_null()) {

@@ -10,7 +10,9 @@
 
 BLXKorBodyContent::BLXKorBodyContent(KorBtContainer* container) : _container(container) {}
 
-BLXKorBodyContent::~BLXKorBodyContent() { KorBt_destroy_container(_container); }
+BLXKorBodyContent::~BLXKorBodyContent() {
+  KorBt_destroy_container(_container);
+}
 
 HRESULT BLXCreateBodyFromContainer(DRXGeoFactory_var& factory, KorBtContainer*& container, BLXBody_var& body) {
   body = NULL_var;
@@ -30,8 +32,7 @@ HRESULT BLXCreateBodyFromContainer(DRXGeoFactory_var& factory, KorBtContainer*& 
   return S_OK;
 }
 
-HRESULT BLXCreateBodyFromContainerCopy(DRXGeoFactory_var& factory, const KorBrContainer* container,
-                                       BLXBody_var& body) {
+HRESULT BLXCreateBodyFromContainerCopy(DRXGeoFactory_var& factory, const KorBrContainer* container, BLXBody_var& body) {
   body = NULL_var;
   if (!factory || !container) return E_INVALIDARG;
   KorBtContainer* copy = new KorBtContainer;

@@ -43,8 +43,7 @@ HRESULT BLXCreateBodyFromContainer(DRXGeoFactory_var& factory, KorBtContainer*& 
 // A new body holding a deep copy of `container`'s members (in order; shared
 // sub-entities stay shared). E_FAIL when a member cannot be copied; otherwise
 // as BLXCreateBodyFromContainer.
-HRESULT BLXCreateBodyFromContainerCopy(DRXGeoFactory_var& factory, const KorBrContainer* container,
-                                       BLXBody_var& body);
+HRESULT BLXCreateBodyFromContainerCopy(DRXGeoFactory_var& factory, const KorBrContainer* container, BLXBody_var& body);
 
 // A new body whose container holds `entity` alone, taken over: on success
 // `entity` is cleared (the body's container holds it). A null entity is

@@ -51,5 +51,4 @@ HRESULT BLXMapApproximationOptions(const BLXApproximationParameters& parameters,
 
 // The same with surface parameter direction 0, for the operators that take
 // the mapped parameters as a whole.
-HRESULT BLXMapApproximationParameters(const BLXApproximationParameters& parameters,
-                                      KorGtApproximationOptions& options);
+HRESULT BLXMapApproximationParameters(const BLXApproximationParameters& parameters, KorGtApproximationOptions& options);

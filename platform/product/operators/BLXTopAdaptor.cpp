@@ -22,7 +22,9 @@ BLXTopAdaptor::~BLXTopAdaptor() {
   delete _recorder;
 }
 
-KorObjectDependency* BLXTopAdaptor::dependency_recorder() const { return _recorder; }
+KorObjectDependency* BLXTopAdaptor::dependency_recorder() const {
+  return _recorder;
+}
 
 namespace {
 

@@ -100,10 +100,10 @@ class BLXTopAdaptor {
  private:
   KorResult convert(const BLXBody* body, KorBtContainer*& container, int plane_map_mode, const KorString* name);
 
-  BLXTopOperator* _operator = nullptr;           // not owned
-  KorBtContainer* _result;                       // owned
-  KorBtContainer* _temporary;                    // owned
-  KorBrTopologicalObjDependency* _recorder;      // owned
-  std::vector<KorBtContainer*> _inputs;          // owned, in order of conversion
-  std::vector<KorBtContainer*> _auxiliary;       // owned
+  BLXTopOperator* _operator = nullptr;       // not owned
+  KorBtContainer* _result;                   // owned
+  KorBtContainer* _temporary;                // owned
+  KorBrTopologicalObjDependency* _recorder;  // owned
+  std::vector<KorBtContainer*> _inputs;      // owned, in order of conversion
+  std::vector<KorBtContainer*> _auxiliary;   // owned
 };

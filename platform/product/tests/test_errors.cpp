@@ -23,8 +23,8 @@ const ErrorCase kCases[] = {
      "BLXInternalError", nullptr, "Error_8", 8, -1},
     {"resource 1", [] { return static_cast<DRXError*>(new BLXResourceError(1, -1)); }, "BLXResourceError",
      "BLXResourceError", nullptr, "Error_1", 1, -1},
-    {"operator code", [] { return static_cast<DRXError*>(new BLXInputError(25, 5, "BLXCLAKorFill")); },
-     "BLXInputError", "BLXCLAKorFill", "BLXCLAKorFill", "Error_5", 25, 5},
+    {"operator code", [] { return static_cast<DRXError*>(new BLXInputError(25, 5, "BLXCLAKorFill")); }, "BLXInputError",
+     "BLXCLAKorFill", "BLXCLAKorFill", "Error_5", 25, 5},
     {"quality code", [] { return static_cast<DRXError*>(new BLXInputError(31, 11, "BLXOperatorResultQualities")); },
      "BLXInputError", "BLXOperatorResultQualities", "BLXOperatorResultQualities", "Error_11", 31, 11},
     {"catalogue without message number",
@@ -44,8 +44,10 @@ TEST(ProductErrors, NumbersCataloguesAndKeys) {
     auto* product = static_cast<BLXProductError*>(error);
     EXPECT_EQ(product->GetErrorNumber(), c.number);
     EXPECT_EQ(product->GetSecondNumber(), c.second);
-    if (c.given) EXPECT_STREQ(product->GetCatalogueName(), c.given);
-    else EXPECT_EQ(product->GetCatalogueName(), nullptr);
+    if (c.given)
+      EXPECT_STREQ(product->GetCatalogueName(), c.given);
+    else
+      EXPECT_EQ(product->GetCatalogueName(), nullptr);
     EXPECT_EQ(error->Release(), 0u);
   }
 }

@@ -36,8 +36,8 @@ TEST(ProductTrace, NumbersTextsAndPartialLines) {
     journal << "left at destruction";
     journal.append_to_journal(nullptr);
   }
-  const std::vector<std::string> expected = {"-42 0.1 1e-08 18446744073709551615 s Ω std", "two", "lines",
-                                             "pending", "left at destruction"};
+  const std::vector<std::string> expected = {"-42 0.1 1e-08 18446744073709551615 s Ω std", "two", "lines", "pending",
+                                             "left at destruction"};
   EXPECT_EQ(capture.Lines(), expected);
   EXPECT_EQ(capture.FlushedCount(), 2);
 }

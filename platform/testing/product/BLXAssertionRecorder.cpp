@@ -9,8 +9,7 @@ namespace {
 BLXAssertionRecorder* g_current = nullptr;
 }
 
-BLXAssertionRecorder::BLXAssertionRecorder()
-    : previousHandler_(blx_assertion_handler), previousRecorder_(g_current) {
+BLXAssertionRecorder::BLXAssertionRecorder() : previousHandler_(blx_assertion_handler), previousRecorder_(g_current) {
   g_current = this;
   blx_assertion_handler = &BLXAssertionRecorder::Record;
 }
@@ -34,7 +33,9 @@ std::string BLXAssertionRecorder::Stem(const char* source) {
   return s;
 }
 
-bool BLXAssertionRecorder::Contains(const std::string& stem, int line) const { return CountOf(stem, line) > 0; }
+bool BLXAssertionRecorder::Contains(const std::string& stem, int line) const {
+  return CountOf(stem, line) > 0;
+}
 
 int BLXAssertionRecorder::CountOf(const std::string& stem, int line) const {
   int n = 0;

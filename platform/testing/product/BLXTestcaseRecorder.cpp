@@ -4,7 +4,9 @@
 BLXTestcaseRecorder::BLXTestcaseRecorder(ReturnCode answer)
     : answer_(answer), previous_(BLXUtmSupportAgent::SetInterface(this)) {}
 
-BLXTestcaseRecorder::~BLXTestcaseRecorder() { BLXUtmSupportAgent::SetInterface(previous_); }
+BLXTestcaseRecorder::~BLXTestcaseRecorder() {
+  BLXUtmSupportAgent::SetInterface(previous_);
+}
 
 BLXUtmSupport::ReturnCode BLXTestcaseRecorder::CreateTestcase(DRXBaseUnknown* op, short storedVersion,
                                                               const void* reserved1, const void* reserved2) {

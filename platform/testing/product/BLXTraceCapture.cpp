@@ -3,4 +3,6 @@
 
 BLXTraceCapture::BLXTraceCapture() : previous_(BLXTraceJournal::SetSink(this)) {}
 
-BLXTraceCapture::~BLXTraceCapture() { BLXTraceJournal::SetSink(previous_); }
+BLXTraceCapture::~BLXTraceCapture() {
+  BLXTraceJournal::SetSink(previous_);
+}

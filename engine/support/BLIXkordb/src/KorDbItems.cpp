@@ -29,7 +29,9 @@ KorDbFilter& KorDbFilter::operator=(const KorDbFilter& other) {
 }
 
 // A query copy is the same query: it keeps the source's number.
-KorDbQuery::KorDbQuery(const KorDbQuery& other) : KorDynObj(other) { set_identity(other.identity()); }
+KorDbQuery::KorDbQuery(const KorDbQuery& other) : KorDynObj(other) {
+  set_identity(other.identity());
+}
 
 KorDbQuery& KorDbQuery::operator=(const KorDbQuery& other) {
   KorDynObj::operator=(other);
@@ -59,7 +61,9 @@ void KorDbNode::debug(KorJournal& journal, KorDebug level, bool flag, int indent
   if (level > 2) KorObject::debug(journal, level, flag, indent + Kor_DebugIndentStep());
 }
 
-KorInterface* KorDbNode::get_interface(const KorString*) const { return nullptr; }
+KorInterface* KorDbNode::get_interface(const KorString*) const {
+  return nullptr;
+}
 
 KorDbNode* KorDbNode::cast(KorDynObj* object) {
   if (object && object->isA(type_id())) return static_cast<KorDbNode*>(object);

@@ -77,7 +77,9 @@ void KorDbObjectTable::set_table_key(KorDbItemKey* key) {
 
 // ---- Queries
 
-std::uint32_t KorDbObjectTable::size() const { return static_cast<std::uint32_t>(entries_.size()); }
+std::uint32_t KorDbObjectTable::size() const {
+  return static_cast<std::uint32_t>(entries_.size());
+}
 
 std::uint32_t KorDbObjectTable::n_valid_entries() const {
   std::uint32_t n = 0;
@@ -86,7 +88,9 @@ std::uint32_t KorDbObjectTable::n_valid_entries() const {
   return n;
 }
 
-bool KorDbObjectTable::is_index_valid(std::uint32_t index) const { return index < size(); }
+bool KorDbObjectTable::is_index_valid(std::uint32_t index) const {
+  return index < size();
+}
 
 bool KorDbObjectTable::is_entry_valid(std::uint32_t index) const {
   return index < size() && entries_.data()[index] != nullptr;
@@ -243,7 +247,9 @@ bool KorDbObjectTable::erase_entry(std::uint32_t index) {
   return true;
 }
 
-bool KorDbObjectTable::remove_entry(std::uint32_t index) { return erase_entry(index); }
+bool KorDbObjectTable::remove_entry(std::uint32_t index) {
+  return erase_entry(index);
+}
 
 bool KorDbObjectTable::resize(std::uint32_t count) {
   const std::uint32_t old_size = size();

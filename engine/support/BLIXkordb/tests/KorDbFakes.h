@@ -180,17 +180,17 @@ class FakeDb : public BareDb {
   const Item& item(int id) const { return items_.at(id); }
 
   // Failure switches.
-  std::set<int> refuse_delete;     // ids whose deletion fails
+  std::set<int> refuse_delete;  // ids whose deletion fails
   bool refuse_rename = false;
   bool refuse_replace = false;
   bool refuse_get = false;
   bool hand_out_on_get_failure = false;  // a refused get still hands out an object
   bool refuse_add = false;
   bool hand_out_key_on_add_failure = false;
-  bool add_without_key = false;          // a successful add hands out no key
+  bool add_without_key = false;  // a successful add hands out no key
 
-  std::vector<int> add_parents;          // parent id of every add_item (-1: none)
-  std::vector<std::string> calls;        // names of the calls, in order
+  std::vector<int> add_parents;    // parent id of every add_item (-1: none)
+  std::vector<std::string> calls;  // names of the calls, in order
 
  private:
   static int id_of(const KorDbItemKey* key);

@@ -101,12 +101,9 @@ IdentityCase identity_case(const char* name, bool keeps, Args... args) {
 
 TEST(KorDbIdentity, CopyAndAssignmentRules) {
   const std::vector<IdentityCase> cases = {
-      identity_case<FakeDBKey>("KorDbDBKey", false),
-      identity_case<FakeItemKey>("KorDbItemKey", false, 5),
-      identity_case<FakeFilter>("KorDbFilter", false),
-      identity_case<FakeIterator>("KorDbIterator", false),
-      identity_case<FakeQuery>("KorDbQuery", true),
-      identity_case<BareDb>("KorDbObj", true),
+      identity_case<FakeDBKey>("KorDbDBKey", false),   identity_case<FakeItemKey>("KorDbItemKey", false, 5),
+      identity_case<FakeFilter>("KorDbFilter", false), identity_case<FakeIterator>("KorDbIterator", false),
+      identity_case<FakeQuery>("KorDbQuery", true),    identity_case<BareDb>("KorDbObj", true),
   };
   for (const IdentityCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -173,8 +173,8 @@ TEST_F(KorDbTableTest, BadInputIsReportedAndAnsweredNeutrally) {
   EXPECT_EQ(table.get_index_by_name(static_cast<const char*>(nullptr)), kNo);
   EXPECT_FALSE(table.set_name(static_cast<const char*>(nullptr)));
   EXPECT_EQ(table.get_name(), "Layers");
-  EXPECT_EQ(hook.stems_and_lines(), (Hooks{{"kordbobjecttable", 102}, {"kordbobjecttable", 101},
-                                           {"kordbobjecttable", 101}}));
+  EXPECT_EQ(hook.stems_and_lines(),
+            (Hooks{{"kordbobjecttable", 102}, {"kordbobjecttable", 101}, {"kordbobjecttable", 101}}));
 }
 
 TEST_F(KorDbTableTest, GetEntryHandsOutTheDatabasesObject) {

@@ -39,76 +39,113 @@ void end_dump(const KorDdDiagnosis& self, KorJournal& journal, KorDebug level, b
   if (level > 2) self.KorDdDiagnosis::debug(journal, level, flag, Levels(indent).l1);
 }
 
-int flag_value(bool flag) { return flag ? 1 : 0; }
+int flag_value(bool flag) {
+  return flag ? 1 : 0;
+}
 
-bool in_plane_or_view(int system) { return system == 2 || system == 3; }
-bool is_axis(int direction) { return direction >= 1 && direction <= 3; }
+bool in_plane_or_view(int system) {
+  return system == 2 || system == 3;
+}
+bool is_axis(int direction) {
+  return direction >= 1 && direction <= 3;
+}
 
 // ---- Texts of the enumeration values
 
 const char* text_system(int value) {
   switch (value) {
-    case 1: return "Global";
-    case 2: return "Plane";
-    case 3: return "View";
-    default: return "Undefined";
+    case 1:
+      return "Global";
+    case 2:
+      return "Plane";
+    case 3:
+      return "View";
+    default:
+      return "Undefined";
   }
 }
 
 const char* text_angle_direction(int value) {
   switch (value) {
-    case 1: return "X";
-    case 2: return "Y";
-    case 3: return "Z";
-    case 4: return "Normal";
-    case 5: return "Tangent";
-    case 6: return "Two Points";
-    default: return "Undefined";
+    case 1:
+      return "X";
+    case 2:
+      return "Y";
+    case 3:
+      return "Z";
+    case 4:
+      return "Normal";
+    case 5:
+      return "Tangent";
+    case 6:
+      return "Two Points";
+    default:
+      return "Undefined";
   }
 }
 
 const char* text_curvature_plane(int value) {
   switch (value) {
-    case 1: return "No Plane";
-    case 2: return "YZ Plane";
-    case 3: return "XZ Plane";
-    case 4: return "XY Plane";
-    default: return "Undefined";
+    case 1:
+      return "No Plane";
+    case 2:
+      return "YZ Plane";
+    case 3:
+      return "XZ Plane";
+    case 4:
+      return "XY Plane";
+    default:
+      return "Undefined";
   }
 }
 
 const char* text_srf_curvature(int value) {
   switch (value) {
-    case 1: return "Normal U/V Direction";
-    case 2: return "Principal";
-    default: return "Undefined";
+    case 1:
+      return "Normal U/V Direction";
+    case 2:
+      return "Principal";
+    default:
+      return "Undefined";
   }
 }
 
 const char* text_deviation_projection(int value) {
   switch (value) {
-    case 1: return "Normal Projection";
-    case 2: return "Direction Projection";
-    default: return "Undefined";
+    case 1:
+      return "Normal Projection";
+    case 2:
+      return "Direction Projection";
+    default:
+      return "Undefined";
   }
 }
 
 const char* text_deviation_direction(int value) {
   switch (value) {
-    case 1: return "X";
-    case 2: return "Y";
-    case 3: return "Z";
-    case 4: return "3D";
-    default: return "Undefined";
+    case 1:
+      return "X";
+    case 2:
+      return "Y";
+    case 3:
+      return "Z";
+    case 4:
+      return "3D";
+    default:
+      return "Undefined";
   }
 }
 
 const char* text_inflection_direction(int value) {
   switch (value) {
-    case 1: return "UV-Axes";
-    case 2: return "Global Axes";
-    case 3: return "Plane Normals";
-    default: return "Undefined";
+    case 1:
+      return "UV-Axes";
+    case 2:
+      return "Global Axes";
+    case 3:
+      return "Plane Normals";
+    default:
+      return "Undefined";
   }
 }
 
@@ -116,56 +153,78 @@ const char* text_inflection_direction(int value) {
 // extension, "Not Allowed" for the object extension.
 const char* text_extension(int value, bool reference) {
   switch (value) {
-    case 1: return "None";
-    case 2: return "Edge (Maximally)";
-    case 3: return "Edge";
-    case 4: return reference ? "Tangential" : "Not Allowed";
-    default: return "Undefined";
+    case 1:
+      return "None";
+    case 2:
+      return "Edge (Maximally)";
+    case 3:
+      return "Edge";
+    case 4:
+      return reference ? "Tangential" : "Not Allowed";
+    default:
+      return "Undefined";
   }
 }
 
 const char* text_normals_distribution(int value) {
   switch (value) {
-    case 1: return "UV Direction";
-    case 2: return "Only One";
-    case 3: return "Only Edges";
-    default: return "Undefined";
+    case 1:
+      return "UV Direction";
+    case 2:
+      return "Only One";
+    case 3:
+      return "Only Edges";
+    default:
+      return "Undefined";
   }
 }
 
 const char* text_reflection_projection(int value) {
   switch (value) {
-    case 1: return "Parallel";
-    case 2: return "Perspective";
-    default: return "Undefined";
+    case 1:
+      return "Parallel";
+    case 2:
+      return "Perspective";
+    default:
+      return "Undefined";
   }
 }
 
 const char* text_sec_plane(int value) {
   switch (value) {
-    case 1: return "No Plane";
-    case 2: return "YZ Plane";
-    case 3: return "XZ Plane";
-    case 4: return "XY Plane";
-    case 5: return "Work Plane";
-    case 6: return "Curve Normal Plane";
-    default: return "Undefined";
+    case 1:
+      return "No Plane";
+    case 2:
+      return "YZ Plane";
+    case 3:
+      return "XZ Plane";
+    case 4:
+      return "XY Plane";
+    case 5:
+      return "Work Plane";
+    case 6:
+      return "Curve Normal Plane";
+    default:
+      return "Undefined";
   }
 }
 
 const char* text_sections_distribution(int value) {
   switch (value) {
-    case 1: return "Count";
-    case 2: return "Distance";
-    case 3: return "Discrete";
-    default: return "Undefined";
+    case 1:
+      return "Count";
+    case 2:
+      return "Distance";
+    case 3:
+      return "Discrete";
+    default:
+      return "Undefined";
   }
 }
 
 // Shared by the highlight and the split line settings.
 void dump_highlight_lines(KorJournal& journal, KorDebug level, bool flag, const Levels& at_level, double angle_tol,
-                          double uv_stepsize, const Kor3dDirection& light_direction,
-                          const KorArray<double>& angles) {
+                          double uv_stepsize, const Kor3dDirection& light_direction, const KorArray<double>& angles) {
   at(journal, at_level.l1) << "angle tolerance        : " << angle_tol << korEndExpr;
   at(journal, at_level.l1) << "uv stepsize            : " << uv_stepsize << korEndExpr;
   at(journal, at_level.l1) << "direction from light   :" << korEndExpr;
@@ -212,8 +271,7 @@ void KorDdClearance::debug(KorJournal& journal, KorDebug level, bool flag, int i
     at(journal, l.l1) << "optimize?              : " << flag_value(s_.optimize_flag) << korEndExpr;
     at(journal, l.l1) << "part of curve?         : " << flag_value(s_.crv_part_flag) << korEndExpr;
     if (s_.crv_part_flag) {
-      at(journal, l.l2) << "relative curve range = [" << s_.crv_rel_min << ", " << s_.crv_rel_max << "]"
-                        << korEndExpr;
+      at(journal, l.l2) << "relative curve range = [" << s_.crv_rel_min << ", " << s_.crv_rel_max << "]" << korEndExpr;
     }
     at(journal, l.l1) << "discrete sections?     : " << flag_value(s_.discrete_flag) << korEndExpr;
     if (s_.discrete_flag) {
@@ -235,11 +293,11 @@ void KorDdCurvature::debug(KorJournal& journal, KorDebug level, bool flag, int i
   if (begin_dump(journal, level, indent, class_name_)) {
     const Levels l(indent);
     at(journal, l.l1) << "count in u/v direction  : " << s_.count_u << " / " << s_.count_v << korEndExpr;
-    at(journal, l.l1) << "relative u/v range      : " << "[" << s_.u_rel_min << ", " << s_.u_rel_max << "] / ["
-                      << s_.v_rel_min << ", " << s_.v_rel_max << "]" << korEndExpr;
+    at(journal, l.l1) << "relative u/v range      : "
+                      << "[" << s_.u_rel_min << ", " << s_.u_rel_max << "] / [" << s_.v_rel_min << ", " << s_.v_rel_max
+                      << "]" << korEndExpr;
     at(journal, l.l1) << "curve surface curvature?: " << flag_value(s_.srf_curvature_flag) << korEndExpr;
-    at(journal, l.l1) << "projection plane type   : " << text_curvature_plane(s_.projection_plane_type)
-                      << korEndExpr;
+    at(journal, l.l1) << "projection plane type   : " << text_curvature_plane(s_.projection_plane_type) << korEndExpr;
     at(journal, l.l1) << "surface curvature type  : " << text_srf_curvature(s_.srf_curvature_type) << korEndExpr;
     at(journal, l.l1) << "curvature associative to" << korEndExpr;
     at(journal, l.l1) << "   objects         ? " << flag_value(s_.curvature_assoc_to_objs_flag) << korEndExpr;
@@ -273,8 +331,7 @@ void KorDdDeviation::debug(KorJournal& journal, KorDebug level, bool flag, int i
     at(journal, l.l1) << "   objects         ? " << flag_value(s_.deviation_assoc_to_objs_flag) << korEndExpr;
     at(journal, l.l1) << "   direction plane ? " << flag_value(s_.deviation_assoc_to_direction_plane_flag)
                       << korEndExpr;
-    at(journal, l.l1) << "   projection plane? " << flag_value(s_.deviation_assoc_to_proj_plane_flag)
-                      << korEndExpr;
+    at(journal, l.l1) << "   projection plane? " << flag_value(s_.deviation_assoc_to_proj_plane_flag) << korEndExpr;
   }
   end_dump(*this, journal, level, flag, indent);
 }

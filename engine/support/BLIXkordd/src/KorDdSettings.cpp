@@ -8,7 +8,9 @@ KorDdDiagnosis& KorDdDiagnosis::operator=(const KorDdDiagnosis& other) {
   return *this;
 }
 KorDdDiagnosis::~KorDdDiagnosis() = default;
-KorDynObj* KorDdDiagnosis::clone() const { return new KorDdDiagnosis(*this); }
+KorDynObj* KorDdDiagnosis::clone() const {
+  return new KorDdDiagnosis(*this);
+}
 
 // ---- KorDdAngle
 
@@ -20,7 +22,9 @@ KorDdAngle& KorDdAngle::operator=(const KorDdAngle& other) {
   return *this;
 }
 KorDdAngle::~KorDdAngle() = default;
-KorDynObj* KorDdAngle::clone() const { return new KorDdAngle(*this); }
+KorDynObj* KorDdAngle::clone() const {
+  return new KorDdAngle(*this);
+}
 
 // ---- KorDdClearance
 
@@ -32,7 +36,9 @@ KorDdClearance& KorDdClearance::operator=(const KorDdClearance& other) {
   return *this;
 }
 KorDdClearance::~KorDdClearance() = default;
-KorDynObj* KorDdClearance::clone() const { return new KorDdClearance(*this); }
+KorDynObj* KorDdClearance::clone() const {
+  return new KorDdClearance(*this);
+}
 
 // ---- KorDdCurvature
 
@@ -44,7 +50,9 @@ KorDdCurvature& KorDdCurvature::operator=(const KorDdCurvature& other) {
   return *this;
 }
 KorDdCurvature::~KorDdCurvature() = default;
-KorDynObj* KorDdCurvature::clone() const { return new KorDdCurvature(*this); }
+KorDynObj* KorDdCurvature::clone() const {
+  return new KorDdCurvature(*this);
+}
 
 // ---- KorDdDeviation
 
@@ -56,7 +64,9 @@ KorDdDeviation& KorDdDeviation::operator=(const KorDdDeviation& other) {
   return *this;
 }
 KorDdDeviation::~KorDdDeviation() = default;
-KorDynObj* KorDdDeviation::clone() const { return new KorDdDeviation(*this); }
+KorDynObj* KorDdDeviation::clone() const {
+  return new KorDdDeviation(*this);
+}
 
 // ---- KorDdDistance
 
@@ -67,7 +77,9 @@ KorDdDistance& KorDdDistance::operator=(const KorDdDistance& other) {
   return *this;
 }
 KorDdDistance::~KorDdDistance() = default;
-KorDynObj* KorDdDistance::clone() const { return new KorDdDistance(*this); }
+KorDynObj* KorDdDistance::clone() const {
+  return new KorDdDistance(*this);
+}
 
 // ---- KorDdHighlight
 
@@ -79,7 +91,9 @@ KorDdHighlight& KorDdHighlight::operator=(const KorDdHighlight& other) {
   return *this;
 }
 KorDdHighlight::~KorDdHighlight() = default;
-KorDynObj* KorDdHighlight::clone() const { return new KorDdHighlight(*this); }
+KorDynObj* KorDdHighlight::clone() const {
+  return new KorDdHighlight(*this);
+}
 
 // ---- KorDdInflectionline
 
@@ -91,7 +105,9 @@ KorDdInflectionline& KorDdInflectionline::operator=(const KorDdInflectionline& o
   return *this;
 }
 KorDdInflectionline::~KorDdInflectionline() = default;
-KorDynObj* KorDdInflectionline::clone() const { return new KorDdInflectionline(*this); }
+KorDynObj* KorDdInflectionline::clone() const {
+  return new KorDdInflectionline(*this);
+}
 
 // ---- KorDdLevelling
 
@@ -103,7 +119,9 @@ KorDdLevelling& KorDdLevelling::operator=(const KorDdLevelling& other) {
   return *this;
 }
 KorDdLevelling::~KorDdLevelling() = default;
-KorDynObj* KorDdLevelling::clone() const { return new KorDdLevelling(*this); }
+KorDynObj* KorDdLevelling::clone() const {
+  return new KorDdLevelling(*this);
+}
 
 // ---- KorDdMatching
 
@@ -115,7 +133,9 @@ KorDdMatching& KorDdMatching::operator=(const KorDdMatching& other) {
   return *this;
 }
 KorDdMatching::~KorDdMatching() = default;
-KorDynObj* KorDdMatching::clone() const { return new KorDdMatching(*this); }
+KorDynObj* KorDdMatching::clone() const {
+  return new KorDdMatching(*this);
+}
 
 // ---- KorDdNormals
 
@@ -127,7 +147,9 @@ KorDdNormals& KorDdNormals::operator=(const KorDdNormals& other) {
   return *this;
 }
 KorDdNormals::~KorDdNormals() = default;
-KorDynObj* KorDdNormals::clone() const { return new KorDdNormals(*this); }
+KorDynObj* KorDdNormals::clone() const {
+  return new KorDdNormals(*this);
+}
 
 // ---- KorDdReflection
 
@@ -139,7 +161,9 @@ KorDdReflection& KorDdReflection::operator=(const KorDdReflection& other) {
   return *this;
 }
 KorDdReflection::~KorDdReflection() = default;
-KorDynObj* KorDdReflection::clone() const { return new KorDdReflection(*this); }
+KorDynObj* KorDdReflection::clone() const {
+  return new KorDdReflection(*this);
+}
 
 // ---- KorDdSections
 
@@ -151,7 +175,9 @@ KorDdSections& KorDdSections::operator=(const KorDdSections& other) {
   return *this;
 }
 KorDdSections::~KorDdSections() = default;
-KorDynObj* KorDdSections::clone() const { return new KorDdSections(*this); }
+KorDynObj* KorDdSections::clone() const {
+  return new KorDdSections(*this);
+}
 
 // ---- KorDdSplitline
 
@@ -163,7 +189,9 @@ KorDdSplitline& KorDdSplitline::operator=(const KorDdSplitline& other) {
   return *this;
 }
 KorDdSplitline::~KorDdSplitline() = default;
-KorDynObj* KorDdSplitline::clone() const { return new KorDdSplitline(*this); }
+KorDynObj* KorDdSplitline::clone() const {
+  return new KorDdSplitline(*this);
+}
 
 // ---- KorDdSections (computed axis)
 
@@ -182,4 +210,6 @@ KorDdSSI& KorDdSSI::operator=(const KorDdSSI& other) {
   return *this;
 }
 KorDdSSI::~KorDdSSI() = default;
-KorDynObj* KorDdSSI::clone() const { return new KorDdSSI(*this); }
+KorDynObj* KorDdSSI::clone() const {
+  return new KorDdSSI(*this);
+}

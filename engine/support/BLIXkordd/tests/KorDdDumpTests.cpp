@@ -48,7 +48,9 @@ void run(const std::vector<DumpCase>& cases) {
 const char* const kPlaneXY = "Kor3dPlane origin (0, 0, 0) normal (0, 0, 1) x-axis (1, 0, 0)";
 const char* const kPlaneSide = "Kor3dPlane origin (1, 2, 3) normal (1, 0, 0) x-axis (0, 1, 0)";
 
-std::string s(const std::string& a) { return a; }
+std::string s(const std::string& a) {
+  return a;
+}
 
 TEST(KorDdDump, Angle) {
   run({
@@ -167,8 +169,12 @@ TEST(KorDdDump, Curvature) {
            "  count in u/v direction  : 20 / 4\n"
            "  relative u/v range      : [0, 1] / [0, 1]\n"
            "  curve surface curvature?: 0\n"
-           "  projection plane type   : " + plane + "\n"
-           "  surface curvature type  : " + type + "\n"
+           "  projection plane type   : " +
+           plane +
+           "\n"
+           "  surface curvature type  : " +
+           type +
+           "\n"
            "  curvature associative to\n"
            "     objects         ? 1\n";
   };
@@ -191,10 +197,9 @@ TEST(KorDdDump, Curvature) {
          o.set_srf_curvature_type(static_cast<KorDdCurvature::SrfCurvatureType>(3));
        }),
        2, 0, yz_undefined.c_str()},
-      {"XZ plane", with<KorDdCurvature>([](KorDdCurvature& o) {
-         o.set_projection_plane_type(KorDdCurvature::XZPlane);
-       }),
-       2, 0, xz.c_str()},
+      {"XZ plane",
+       with<KorDdCurvature>([](KorDdCurvature& o) { o.set_projection_plane_type(KorDdCurvature::XZPlane); }), 2, 0,
+       xz.c_str()},
   });
 }
 
@@ -215,7 +220,8 @@ TEST(KorDdDump, Deviation) {
     return counts_default(
         "  projection type        : Normal Projection\n"
         "  coordinate system      : Global\n"
-        "  coordinate direction   : " + direction + "\n");
+        "  coordinate direction   : " +
+        direction + "\n");
   };
   const std::string defaults = global_default("3D");
   const std::string view_3d = counts_default(
@@ -247,14 +253,10 @@ TEST(KorDdDump, Deviation) {
          o.set_direction(KorDdDeviation::Dir3D);
        }),
        2, 0, view_3d.c_str()},
-      {"global system with an axis direction: no axes", with<KorDdDeviation>([](KorDdDeviation& o) {
-         o.set_direction(KorDdDeviation::DirZ);
-       }),
-       2, 0, global_z.c_str()},
-      {"direction X and an undefined direction", with<KorDdDeviation>([](KorDdDeviation& o) {
-         o.set_direction(KorDdDeviation::DirX);
-       }),
-       2, 0, global_x.c_str()},
+      {"global system with an axis direction: no axes",
+       with<KorDdDeviation>([](KorDdDeviation& o) { o.set_direction(KorDdDeviation::DirZ); }), 2, 0, global_z.c_str()},
+      {"direction X and an undefined direction",
+       with<KorDdDeviation>([](KorDdDeviation& o) { o.set_direction(KorDdDeviation::DirX); }), 2, 0, global_x.c_str()},
   });
 }
 
@@ -400,19 +402,16 @@ TEST(KorDdDump, Normals) {
        "KorDdNormals\n"
        "  distribution type      : UV Direction\n"
        "    count u/v              : 8 / 8\n"},
-      {"only one: no counts", with<KorDdNormals>([](KorDdNormals& o) {
-         o.set_distribution(KorDdNormals::OnlyOne);
-       }),
-       2, 0,
+      {"only one: no counts", with<KorDdNormals>([](KorDdNormals& o) { o.set_distribution(KorDdNormals::OnlyOne); }), 2,
+       0,
        "KorDdNormals\n"
        "  distribution type      : Only One\n"},
       {"only edges", custom<KorDdNormals>(), 2, 0,
        "KorDdNormals\n"
        "  distribution type      : Only Edges\n"
        "    count u/v              : 2 / 3\n"},
-      {"undefined", with<KorDdNormals>([](KorDdNormals& o) {
-         o.set_distribution(static_cast<KorDdNormals::DistributionType>(4));
-       }),
+      {"undefined",
+       with<KorDdNormals>([](KorDdNormals& o) { o.set_distribution(static_cast<KorDdNormals::DistributionType>(4)); }),
        2, 0,
        "KorDdNormals\n"
        "  distribution type      : Undefined\n"},
@@ -462,36 +461,51 @@ TEST(KorDdDump, Sections) {
                                "  sec plane distribution : Count\n"
                                "  count                  : 10\n"
                                "    distance               : 100\n"
-                               "  original plane         :   " + kPlaneXY + "\n"
+                               "  original plane         :   " +
+                               kPlaneXY +
+                               "\n"
                                "    distribution range?    : 0\n"
                                "    range = [0, 0]\n"
                                "  coordinate system      : Global\n"
-                               "  section planes         : \n" + tail;
+                               "  section planes         : \n" +
+                               tail;
   const std::string no_plane = s("KorDdSections\n") +
                                "  same point tolerance   : 0.001\n"
                                "  section plane type     : No Plane\n"
                                "  sec plane distribution : Count\n"
                                "  count                  : 10\n"
-                               "  original plane         :   " + kPlaneXY + "\n"
+                               "  original plane         :   " +
+                               kPlaneXY +
+                               "\n"
                                "  coordinate system      : Global\n"
-                               "  section planes         : \n" + tail;
+                               "  section planes         : \n" +
+                               tail;
   const std::string curve_normal = s("KorDdSections\n") +
                                    "  same point tolerance   : 0.001\n"
                                    "  section plane type     : Curve Normal Plane\n"
                                    "  sec plane distribution : Discrete\n"
                                    "  count                  : 10\n"
-                                   "  original plane         :   " + kPlaneXY + "\n"
+                                   "  original plane         :   " +
+                                   kPlaneXY +
+                                   "\n"
                                    "  coordinate system      : Global\n"
-                                   "  section planes         :     " + kPlaneXY + "\n"
-                                   "    " + kPlaneSide + "\n" + tail;
+                                   "  section planes         :     " +
+                                   kPlaneXY +
+                                   "\n"
+                                   "    " +
+                                   kPlaneSide + "\n" + tail;
   const std::string every_line = s("KorDdSections\n") +
                                  "  same point tolerance   : 0.5\n"
                                  "  section plane type     : Work Plane\n"
-                                 "    explicit plane         :     " + kPlaneSide + "\n"
+                                 "    explicit plane         :     " +
+                                 kPlaneSide +
+                                 "\n"
                                  "  sec plane distribution : Distance\n"
                                  "  count                  : 4\n"
                                  "    distance               : 12.5\n"
-                                 "  original plane         :   " + kPlaneSide + "\n"
+                                 "  original plane         :   " +
+                                 kPlaneSide +
+                                 "\n"
                                  "    distribution range?    : 1\n"
                                  "    range = [-5, 5]\n"
                                  "  coordinate system      : View\n"
@@ -501,7 +515,9 @@ TEST(KorDdDump, Sections) {
                                  "    Kor3dDirection (1, 0, 0)\n"
                                  "    y-axis of coordinate system:\n"
                                  "    Kor3dDirection (0, 1, 0)\n"
-                                 "  section planes         :     " + kPlaneXY + "\n"
+                                 "  section planes         :     " +
+                                 kPlaneXY +
+                                 "\n"
                                  "  sections associative to\n"
                                  "     objects         ? 0\n"
                                  "     projection plane? 1\n"
@@ -516,15 +532,17 @@ TEST(KorDdDump, Sections) {
                                         "  sec plane distribution : Distance\n"
                                         "  count                  : 10\n"
                                         "    distance               : 100\n"
-                                        "  original plane         :   " + kPlaneXY + "\n"
+                                        "  original plane         :   " +
+                                        kPlaneXY +
+                                        "\n"
                                         "  coordinate system      : Global\n"
-                                        "  section planes         : \n" + tail;
+                                        "  section planes         : \n" +
+                                        tail;
   run({
       {"defaults: the planes label ends its line", with<KorDdSections>(), 2, 0, defaults.c_str()},
-      {"no plane, count: no distance and no range", with<KorDdSections>([](KorDdSections& o) {
-         o.set_sec_plane_type(KorDdSections::NoPlane);
-       }),
-       2, 0, no_plane.c_str()},
+      {"no plane, count: no distance and no range",
+       with<KorDdSections>([](KorDdSections& o) { o.set_sec_plane_type(KorDdSections::NoPlane); }), 2, 0,
+       no_plane.c_str()},
       {"no plane, distance distribution: distance", with<KorDdSections>([](KorDdSections& o) {
          o.set_sec_plane_type(KorDdSections::NoPlane);
          o.set_distribution(KorDdSections::DistDistance);
@@ -594,10 +612,10 @@ TEST(KorDdDump, SSI) {
 
 TEST(KorDdDump, LevelOneOrBelowWritesNothingForAnyClass) {
   const std::vector<std::function<std::unique_ptr<KorDdDiagnosis>()>> makers = {
-      custom<KorDdAngle>(),      custom<KorDdClearance>(),      custom<KorDdCurvature>(), custom<KorDdDeviation>(),
-      custom<KorDdDistance>(),   custom<KorDdHighlight>(),      custom<KorDdInflectionline>(),
-      custom<KorDdLevelling>(),  custom<KorDdMatching>(),       custom<KorDdNormals>(),   custom<KorDdReflection>(),
-      custom<KorDdSections>(),   custom<KorDdSplitline>(),      custom<KorDdSSI>()};
+      custom<KorDdAngle>(),     custom<KorDdClearance>(), custom<KorDdCurvature>(),      custom<KorDdDeviation>(),
+      custom<KorDdDistance>(),  custom<KorDdHighlight>(), custom<KorDdInflectionline>(), custom<KorDdLevelling>(),
+      custom<KorDdMatching>(),  custom<KorDdNormals>(),   custom<KorDdReflection>(),     custom<KorDdSections>(),
+      custom<KorDdSplitline>(), custom<KorDdSSI>()};
   for (const auto& make : makers) {
     const std::unique_ptr<KorDdDiagnosis> object = make();
     for (KorDebug level : {-5, 0, 1}) EXPECT_EQ(dump_of(*object, level, 3), "") << object->class_name().c_str();

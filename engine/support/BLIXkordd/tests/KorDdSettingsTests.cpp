@@ -223,8 +223,7 @@ TEST(KorDdValues, AngleToleranceIsTakenAtConstructionAndCopied) {
 
 TEST(KorDdValues, ReflectionCloneOwnsItsLightSources) {
   KorDdReflection source;
-  for (int i = 0; i < 3; ++i)
-    source.get_light_sources().append(Kor3dLine(Kor3dPoint(i, 0, 0), Kor3dVector(0, 0, 1)));
+  for (int i = 0; i < 3; ++i) source.get_light_sources().append(Kor3dLine(Kor3dPoint(i, 0, 0), Kor3dVector(0, 0, 1)));
   std::unique_ptr<KorDynObj> clone(source.clone());
   KorDdReflection* copy = KorDdReflection::cast(clone.get());
   ASSERT_NE(copy, nullptr);

@@ -14,20 +14,19 @@ namespace {
 // Every type name of the library.
 const std::vector<const KorString*>& all_type_ids() {
   static const std::vector<const KorString*> ids = {
-      KorDdAngle::type_id(),     KorDdClearance::type_id(),      KorDdCurvature::type_id(),
-      KorDdDeviation::type_id(), KorDdDiagnosis::type_id(),      KorDdDistance::type_id(),
-      KorDdHighlight::type_id(), KorDdInflectionline::type_id(), KorDdLevelling::type_id(),
-      KorDdMatching::type_id(),  KorDdNormals::type_id(),        KorDdReflection::type_id(),
-      KorDdSections::type_id(),  KorDdSplitline::type_id(),      KorDdSSI::type_id(),
+      KorDdAngle::type_id(),     KorDdClearance::type_id(), KorDdCurvature::type_id(), KorDdDeviation::type_id(),
+      KorDdDiagnosis::type_id(), KorDdDistance::type_id(),  KorDdHighlight::type_id(), KorDdInflectionline::type_id(),
+      KorDdLevelling::type_id(), KorDdMatching::type_id(),  KorDdNormals::type_id(),   KorDdReflection::type_id(),
+      KorDdSections::type_id(),  KorDdSplitline::type_id(), KorDdSSI::type_id(),
   };
   return ids;
 }
 
 template <class T>
 struct Name;
-#define KORDD_NAME(T) \
-  template <>         \
-  struct Name<T> {    \
+#define KORDD_NAME(T)                       \
+  template <>                               \
+  struct Name<T> {                          \
     static constexpr const char* text = #T; \
   };
 KORDD_NAME(KorDdAngle)
@@ -56,10 +55,9 @@ class KorDdEveryClass : public ::testing::Test {
   }
 };
 
-using SettingsClasses =
-    ::testing::Types<KorDdAngle, KorDdClearance, KorDdCurvature, KorDdDeviation, KorDdDistance, KorDdHighlight,
-                     KorDdInflectionline, KorDdLevelling, KorDdMatching, KorDdNormals, KorDdReflection,
-                     KorDdSections, KorDdSplitline, KorDdSSI>;
+using SettingsClasses = ::testing::Types<KorDdAngle, KorDdClearance, KorDdCurvature, KorDdDeviation, KorDdDistance,
+                                         KorDdHighlight, KorDdInflectionline, KorDdLevelling, KorDdMatching,
+                                         KorDdNormals, KorDdReflection, KorDdSections, KorDdSplitline, KorDdSSI>;
 TYPED_TEST_SUITE(KorDdEveryClass, SettingsClasses);
 
 TYPED_TEST(KorDdEveryClass, TypeNameAndIsA) {

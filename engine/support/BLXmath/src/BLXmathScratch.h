@@ -12,6 +12,8 @@ inline void* scratch_alloc(std::size_t bytes, const char* source, int line) {
   return f_malloc(bytes, source, line);
 }
 
-inline void scratch_free(void* block, const char* source, int line) { f_free(block, source, line); }
+inline void scratch_free(void* block, const char* source, int line) {
+  f_free(block, source, line);
+}
 
 }  // namespace blxmath

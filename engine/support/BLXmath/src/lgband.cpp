@@ -17,8 +17,8 @@ double g_band_sums[kMaxBandRhs];
 extern "C" {
 
 // Calls that do not fit G (sizes below 1, ip or jt out of order, rows past mdg) change nothing.
-void lgbla_(double* G, const int* mdg, const int* nb, int* ip, int* ir, const int* mt,
-            const int* jt, const int* nrhs, const double* tol) {
+void lgbla_(double* G, const int* mdg, const int* nb, int* ip, int* ir, const int* mt, const int* jt, const int* nrhs,
+            const double* tol) {
   const int MDG = *mdg, NB = *nb, MT = *mt, JT = *jt, NRHS = *nrhs;
   if (MT < 1) return;
   const int ncol = NB + NRHS;
@@ -63,8 +63,8 @@ void lgbla_(double* G, const int* mdg, const int* nb, int* ip, int* ir, const in
     for (int j = 1; j <= NB; ++j) g(*ir - 1, j) = 0.0;
 }
 
-void lgbls_(const int* mode, double* G, const int* mdg, const int* nb, const int* ip, const int* n,
-            const int* nrhs, const double* tol, double* X, int* status) {
+void lgbls_(const int* mode, double* G, const int* mdg, const int* nb, const int* ip, const int* n, const int* nrhs,
+            const double* tol, double* X, int* status) {
   *status = 0;
   const int MODE = *mode, MDG = *mdg, NB = *nb, IP = *ip, N = *n, NRHS = *nrhs;
   const double TOL = *tol;

@@ -9,8 +9,8 @@ namespace {
 
 // Applies I + u u^T / b (u = (up at lp, u(l1..m))) to ncv vectors; skip_small leaves vectors
 // whose product with u is below tol unchanged.  Indices count from 1 as in the callers.
-void apply_reflection(int lp, int l1, int m, const double* u, long iue, double up, double b,
-                      double* c, long ice, long icv, int ncv, double tol, bool skip_small) {
+void apply_reflection(int lp, int l1, int m, const double* u, long iue, double up, double b, double* c, long ice,
+                      long icv, int ncv, double tol, bool skip_small) {
   for (int j = 0; j < ncv; ++j) {
     double* cj = c + j * icv;
     double s = cj[(lp - 1) * ice] * up;
@@ -26,9 +26,8 @@ void apply_reflection(int lp, int l1, int m, const double* u, long iue, double u
 
 extern "C" {
 
-void lghtr_(const int* mode, const int* lp, const int* l1, const int* m, double* u, const int* iue,
-            double* up, double* c, const int* ice, const int* icv, const int* ncv,
-            const double* tol, int* status) {
+void lghtr_(const int* mode, const int* lp, const int* l1, const int* m, double* u, const int* iue, double* up,
+            double* c, const int* ice, const int* icv, const int* ncv, const double* tol, int* status) {
   *status = 0;
   const int LP = *lp, L1 = *l1, M = *m;
   if (!(0 < LP && LP < L1 && L1 <= M)) return;
@@ -62,8 +61,8 @@ void lghtr_(const int* mode, const int* lp, const int* l1, const int* m, double*
   apply_reflection(LP, L1, M, u, ue, *up, b, c, *ice, *icv, *ncv, TOL, true);
 }
 
-void lghtrt_(const int* mode, const int* lp, const int* l1, const int* m, double* u, double* up_io,
-             double* C, const int* ncv, double* v, double* up, int* status) {
+void lghtrt_(const int* mode, const int* lp, const int* l1, const int* m, double* u, double* up_io, double* C,
+             const int* ncv, double* v, double* up, int* status) {
   *status = 0;
   const int LP = *lp, L1 = *l1, M = *m;
   if (!(0 < LP && LP < L1 && L1 <= M)) return;

@@ -75,9 +75,9 @@ int apply_constraint_steps_back(int p, int n, double* vec, double* vbuf) {
 
 extern "C" {
 
-void lglse1_(const int* l, const int* n, const int* p, const int* m, double* C, double* d, double* A,
-             double* b, double* x, const int* size1, const int* size2, double* W1, double* W2,
-             double* z1, double* z2, int* status) {
+void lglse1_(const int* l, const int* n, const int* p, const int* m, double* C, double* d, double* A, double* b,
+             double* x, const int* size1, const int* size2, double* W1, double* W2, double* z1, double* z2,
+             int* status) {
   const int L = *l, N = *n, P = *p, M = *m;
   if (L < 1 || N < 1 || P < 0 || M < 0) {
     *status = 6;
@@ -228,8 +228,8 @@ void lglse1_(const int* l, const int* n, const int* p, const int* m, double* C, 
   }
 }
 
-void lglse_(const int* l, const int* n, const int* p, const int* m, double* C, double* d, double* A,
-            double* b, double* x, int* status) {
+void lglse_(const int* l, const int* n, const int* p, const int* m, double* C, double* d, double* A, double* b,
+            double* x, int* status) {
   *status = 5;
   const int L = *l, N = *n, P = *p, M = *m;
   if (L < 1 || N < 1 || P < 0 || M < 0) {
@@ -254,16 +254,18 @@ void lglse_(const int* l, const int* n, const int* p, const int* m, double* C, d
   delete[] W1;
 }
 
-void lgloes_(const int* n, const int* m, double** A, const int* k, const double* X, const double* w,
-             double* Y, int* status) {
+void lgloes_(const int* n, const int* m, double** A, const int* k, const double* X, const double* w, double* Y,
+             int* status) {
   const int N = *n, M = *m, K = *k;
   if (N < 1 || M < 1 || K < 1 || A == nullptr || *A == nullptr) {
     *status = 1;
     return;
   }
   *status = 0;
-  double* wx = static_cast<double*>(blxmath::scratch_alloc(sizeof(double) * static_cast<size_t>(N), "lgloes", __LINE__));
-  double* ay = static_cast<double*>(blxmath::scratch_alloc(sizeof(double) * static_cast<size_t>(M), "lgloes", __LINE__));
+  double* wx =
+      static_cast<double*>(blxmath::scratch_alloc(sizeof(double) * static_cast<size_t>(N), "lgloes", __LINE__));
+  double* ay =
+      static_cast<double*>(blxmath::scratch_alloc(sizeof(double) * static_cast<size_t>(M), "lgloes", __LINE__));
   if (!wx || !ay) {
     if (wx) blxmath::scratch_free(wx, "lgloes", __LINE__);
     if (ay) blxmath::scratch_free(ay, "lgloes", __LINE__);

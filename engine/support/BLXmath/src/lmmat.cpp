@@ -116,9 +116,8 @@ void lmmatc_(const double* H, double* Q, int* s) {
   *s = rank;
 }
 
-void lmmat_(const int* no_rotation, const int* n, const int* weighted, const double* w,
-            const double* A, const double* B, double* R, double* t, const int* want_residual,
-            double* residual, int* status) {
+void lmmat_(const int* no_rotation, const int* n, const int* weighted, const double* w, const double* A,
+            const double* B, double* R, double* t, const int* want_residual, double* residual, int* status) {
   *status = 0;
   if (*want_residual) *residual = -1.0;
   identity3(R);
@@ -196,8 +195,7 @@ void lmmat_(const int* no_rotation, const int* n, const int* weighted, const dou
     for (int k = 0; k < count; ++k) {
       const double p[3] = {A[3 * k] + t[0], A[3 * k + 1] + t[1], A[3 * k + 2] + t[2]};
       double q[3];
-      for (int i = 0; i < 3; ++i)
-        q[i] = rotated ? R[3 * i] * p[0] + R[3 * i + 1] * p[1] + R[3 * i + 2] * p[2] : p[i];
+      for (int i = 0; i < 3; ++i) q[i] = rotated ? R[3 * i] * p[0] + R[3 * i + 1] * p[1] + R[3 * i + 2] * p[2] : p[i];
       double dist = 0.0;
       for (int i = 0; i < 3; ++i) dist += (q[i] - B[3 * k + i]) * (q[i] - B[3 * k + i]);
       dist = std::sqrt(dist);

@@ -9,8 +9,12 @@
 namespace {
 
 // Element (i, j) of a 3x3 matrix stored in column order / row order.
-inline double col(const double* m, int i, int j) { return m[i + 3 * j]; }
-inline double row(const double* m, int i, int j) { return m[3 * i + j]; }
+inline double col(const double* m, int i, int j) {
+  return m[i + 3 * j];
+}
+inline double row(const double* m, int i, int j) {
+  return m[3 * i + j];
+}
 
 void identity3(double* M) {
   for (int k = 0; k < 9; ++k) M[k] = (k % 4 == 0) ? 1.0 : 0.0;
@@ -49,8 +53,8 @@ void lmmulm_(const int* l, const int* m, const int* n, const double* A, const do
     }
 }
 
-void lmmlvn_(const int* mode, const int* ld, const int* rows, const int* cols, const double* A,
-             const double* x, double* y) {
+void lmmlvn_(const int* mode, const int* ld, const int* rows, const int* cols, const double* A, const double* x,
+             double* y) {
   const int LD = *ld, R = *rows, N = *cols;
   if (R < 0 || N < 0 || LD < R || LD < 1) return;
   if (*mode == 2) {
@@ -85,8 +89,7 @@ void lmmvs3_(const double* P, const int* n, const double* t, double* Q) {
 void lmrot3_(const double* M, const double* c, const double* P, const int* n, double* Q) {
   for (int k = 0; k < *n; ++k) {
     const double d[3] = {P[3 * k] - c[0], P[3 * k + 1] - c[1], P[3 * k + 2] - c[2]};
-    for (int i = 0; i < 3; ++i)
-      Q[3 * k + i] = row(M, i, 0) * d[0] + row(M, i, 1) * d[1] + row(M, i, 2) * d[2] + c[i];
+    for (int i = 0; i < 3; ++i) Q[3 * k + i] = row(M, i, 0) * d[0] + row(M, i, 1) * d[1] + row(M, i, 2) * d[2] + c[i];
   }
 }
 
@@ -104,9 +107,8 @@ void lmadj_(const double* M, double* F) {
 void lmdre3_(const double* a, const double* s, const double* c, double* M) {
   const double S = *s, C = *c, T = 1.0 - C;
   const double x = a[0], y = a[1], z = a[2];
-  const double t[9] = {C + T * x * x,     T * x * y - S * z, T * x * z + S * y,
-                       T * y * x + S * z, C + T * y * y,     T * y * z - S * x,
-                       T * z * x - S * y, T * z * y + S * x, C + T * z * z};
+  const double t[9] = {C + T * x * x,     T * x * y - S * z, T * x * z + S * y, T * y * x + S * z, C + T * y * y,
+                       T * y * z - S * x, T * z * x - S * y, T * z * y + S * x, C + T * z * z};
   std::memcpy(M, t, sizeof t);
 }
 
@@ -153,8 +155,7 @@ void lmdvec_(const double* a, const double* b, const double* f, double* M) {
 
 // A pair whose two vectors are parallel defines no plane: the call fails with status -1
 // and leaves M unchanged, as for a missing first vector.
-void lmdpl_(const double* a1, const double* a2, const double* b1, const double* b2, double* M,
-            int* status) {
+void lmdpl_(const double* a1, const double* a2, const double* b1, const double* b2, double* M, int* status) {
   *status = -1;
   double ua[3], ub[3];
   int sa = 0, sb = 0;
@@ -272,8 +273,8 @@ void lm2pwu_(const double* c, int* count, int* kind, double* roots) {
   }
 }
 
-void ltmbw3_(const double* P, const int* n, const double* M, const double* t, const void*,
-             const int* central, const void*, const double* d, double* Q) {
+void ltmbw3_(const double* P, const int* n, const double* M, const double* t, const void*, const int* central,
+             const void*, const double* d, double* Q) {
   for (int k = 0; k < *n; ++k) {
     double p[3] = {P[3 * k], P[3 * k + 1], P[3 * k + 2]};
     if (*central == 0) {
@@ -281,13 +282,12 @@ void ltmbw3_(const double* P, const int* n, const double* M, const double* t, co
       p[0] *= f;
       p[1] *= f;
     }
-    for (int i = 0; i < 3; ++i)
-      Q[3 * k + i] = col(M, i, 0) * p[0] + col(M, i, 1) * p[1] + col(M, i, 2) * p[2] + t[i];
+    for (int i = 0; i < 3; ++i) Q[3 * k + i] = col(M, i, 0) * p[0] + col(M, i, 1) * p[1] + col(M, i, 2) * p[2] + t[i];
   }
 }
 
-void ltmwb3_(const double* P, const int* n, const double* M, const double* t, const void*,
-             const int* central, const void*, const double* d, double* Q) {
+void ltmwb3_(const double* P, const int* n, const double* M, const double* t, const void*, const int* central,
+             const void*, const double* d, double* Q) {
   for (int k = 0; k < *n; ++k) {
     const double r[3] = {P[3 * k] - t[0], P[3 * k + 1] - t[1], P[3 * k + 2] - t[2]};
     double v[3];
@@ -370,8 +370,7 @@ void febew_points(int kind, const double* T, const double* M, int n, double* P) 
 
 #include "BLXmathScratch.h"
 
-void febew(const int* point_kind, const int* kind, const double* T, const double* M, const int* n,
-           double* P) {
+void febew(const int* point_kind, const int* kind, const double* T, const double* M, const int* n, double* P) {
   const int count = *n;
   if (count < 1 || *kind < 0 || *kind > 5) return;
   if (*point_kind != 2) {
@@ -379,8 +378,8 @@ void febew(const int* point_kind, const int* kind, const double* T, const double
     return;
   }
   // Homogeneous points: transform the Euclidean points in scratch, then scale back by w.
-  double* tmp = static_cast<double*>(blxmath::scratch_alloc(sizeof(double) * 3 * static_cast<size_t>(count),
-                                                             "febew", __LINE__));
+  double* tmp =
+      static_cast<double*>(blxmath::scratch_alloc(sizeof(double) * 3 * static_cast<size_t>(count), "febew", __LINE__));
   if (!tmp) return;
   for (int k = 0; k < count; ++k) {
     const double w = P[4 * k + 3];

@@ -10,7 +10,9 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-double length3(const double* a) { return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]); }
+double length3(const double* a) {
+  return std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+}
 
 void cross3(const double* a, const double* b, double* c) {
   const double x = a[1] * b[2] - a[2] * b[1];
@@ -63,9 +65,13 @@ void lvdis3_(const double* a, const double* b, double* d) {
   *d = x * x + y * y + z * z;
 }
 
-void lvkrp3_(const double* a, const double* b, double* c) { cross3(a, b, c); }
+void lvkrp3_(const double* a, const double* b, double* c) {
+  cross3(a, b, c);
+}
 
-double lvscl3_(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double lvscl3_(const double* a, const double* b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 double lvscln_(const int* n, const double* a, const double* b) {
   double s = 0.0;
@@ -79,7 +85,9 @@ double lvspa3_(const double* a, const double* b, const double* c) {
   return lvscl3_(a, bc);
 }
 
-double lvlgt3_(const double* a) { return length3(a); }
+double lvlgt3_(const double* a) {
+  return length3(a);
+}
 
 double lvlgtn_(const int* n, const double* a) {
   double s = 0.0;
@@ -188,6 +196,8 @@ void lvprmn_(const int* dir, const int* n, const double* a, double* b, const int
   }
 }
 
-double haacos_(const double* x) { return std::acos(std::clamp(*x, -1.0, 1.0)); }
+double haacos_(const double* x) {
+  return std::acos(std::clamp(*x, -1.0, 1.0));
+}
 
 }  // extern "C"

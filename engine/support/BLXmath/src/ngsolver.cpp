@@ -11,7 +11,9 @@
 
 namespace {
 
-double norm(int n, const double* v) { return lvlgtn_(&n, v); }
+double norm(int n, const double* v) {
+  return lvlgtn_(&n, v);
+}
 
 // |D o v|
 double scaled_norm(int n, const double* D, const double* v) {
@@ -65,10 +67,9 @@ void ngvsc1_(const int* ld, const int* m, const int* n, const double* J, double*
 // dimension ldr (at least m and at least 2n) and holds J in its first m rows on entry, rhs
 // holds f; R is the pivoted triangle with leading dimension m, qtb the transformed negated
 // residuals; dx holds the Gauss-Newton step on entry and the step for alpha on return.
-void ngpar1_(const int* ldr, const int* m, const int* n, const double* R, const double* qtb,
-             double* Aug, double* rhs, double* dx, const double* D, double* alpha,
-             const double* delta, const double* sigma, const int* maxit, const int* r,
-             const int* ip, double* w, int* iter) {
+void ngpar1_(const int* ldr, const int* m, const int* n, const double* R, const double* qtb, double* Aug, double* rhs,
+             double* dx, const double* D, double* alpha, const double* delta, const double* sigma, const int* maxit,
+             const int* r, const int* ip, double* w, int* iter) {
   const int LDR = *ldr, M = *m, N = *n;
   const double DELTA = *delta;
   const int fwd = 1, back = -1, mode_div = -1, mode_t = 2, upper_t = 3;
@@ -147,8 +148,8 @@ void ngpar1_(const int* ldr, const int* m, const int* n, const double* R, const 
 
 // Ratio of the actual to the predicted reduction.  A trial residual that is not a finite
 // number counts as no reduction.
-double ngrat1_(const int* ld, const int* m, const int* n, const double* J, const double* f,
-               const double* fp, const double* dx, const double* D, const double* alpha) {
+double ngrat1_(const int* ld, const int* m, const int* n, const double* J, const double* f, const double* fp,
+               const double* dx, const double* D, const double* alpha) {
   const double a = norm(*m, f), b = norm(*m, fp);
   if (!(b < a)) return 0.0;
   const double sd = scaled_norm(*n, D, dx) / a;
@@ -159,9 +160,9 @@ double ngrat1_(const int* ld, const int* m, const int* n, const double* J, const
   return (1.0 - (b / a) * (b / a)) / predicted;
 }
 
-int ngstp1_(const int* kind, const int* ld, const int* m, const int* n, const double* J,
-            const double* fp, const double* dx, const double* D, const double* xp,
-            const double* delta, const double* alpha, const double* tol, double*) {
+int ngstp1_(const int* kind, const int* ld, const int* m, const int* n, const double* J, const double* fp,
+            const double* dx, const double* D, const double* xp, const double* delta, const double* alpha,
+            const double* tol, double*) {
   switch (*kind) {
     case 1:
       return norm(*m, fp) <= *tol ? 1 : 0;
@@ -180,9 +181,8 @@ int ngstp1_(const int* kind, const int* ld, const int* m, const int* n, const do
 }
 
 // Factor of the trust radius; a trial residual that is not a finite number gives 0.1.
-double ngups1_(const int* ld, const int* m, const int* n, const double* J, const double* f,
-               const double* fp, const double* dx, const double* D, const double* alpha,
-               const double* rho) {
+double ngups1_(const int* ld, const int* m, const int* n, const double* J, const double* f, const double* fp,
+               const double* dx, const double* D, const double* alpha, const double* rho) {
   if (*rho > 0.25) return (*rho >= 0.75 || *alpha == 0.0) ? 2.0 : 1.0;
   const double a = norm(*m, f), b = norm(*m, fp);
   if (!(b <= 10.0 * a)) return 0.1;
@@ -195,9 +195,9 @@ double ngups1_(const int* ld, const int* m, const int* n, const double* J, const
 
 }  // extern "C"
 
-void MathNonLinearSolver(const MathNonLinearSolverRecord* record, const int* m, const int* n,
-                         void* context, MathNonLinearCallback callback, const int* trace_level,
-                         std::FILE* trace, double* x, double* f, double* dx, int* status) {
+void MathNonLinearSolver(const MathNonLinearSolverRecord* record, const int* m, const int* n, void* context,
+                         MathNonLinearCallback callback, const int* trace_level, std::FILE* trace, double* x, double* f,
+                         double* dx, int* status) {
   if (record == nullptr) {
     *status = -1;
     return;
@@ -246,7 +246,8 @@ void MathNonLinearSolver(const MathNonLinearSolverRecord* record, const int* m, 
   if (block <= static_cast<int64_t>(SIZE_MAX / sizeof(double))) {
     ip = static_cast<int*>(blxmath::scratch_alloc(sizeof(int) * static_cast<size_t>(N), "mathngsolver", __LINE__));
     if (ip)
-      work = static_cast<double*>(blxmath::scratch_alloc(sizeof(double) * static_cast<size_t>(block), "mathngsolver", __LINE__));
+      work = static_cast<double*>(
+          blxmath::scratch_alloc(sizeof(double) * static_cast<size_t>(block), "mathngsolver", __LINE__));
   }
 
   const long mn = static_cast<long>(M) * N;
@@ -338,7 +339,8 @@ void MathNonLinearSolver(const MathNonLinearSolverRecord* record, const int* m, 
       double s = scaled_norm(N, D, dx);
       if (s >= 1.1 * delta) {
         for (int j = 0; j < N; ++j)
-          for (int i = 0; i < LDA; ++i) Aug[i + static_cast<long>(j) * LDA] = (i < M) ? J[i + static_cast<long>(j) * M] : 0.0;
+          for (int i = 0; i < LDA; ++i)
+            Aug[i + static_cast<long>(j) * LDA] = (i < M) ? J[i + static_cast<long>(j) * M] : 0.0;
         for (int i = 0; i < LDA; ++i) rhs[i] = (i < M) ? f[i] : 0.0;
         const double sigma = 0.1;
         const int maxit = 10;

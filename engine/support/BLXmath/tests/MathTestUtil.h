@@ -14,9 +14,7 @@ namespace mathtest {
 class Random {
  public:
   explicit Random(unsigned seed = 20240611u) : engine_(seed) {}
-  double uniform(double lo = -1.0, double hi = 1.0) {
-    return std::uniform_real_distribution<double>(lo, hi)(engine_);
-  }
+  double uniform(double lo = -1.0, double hi = 1.0) { return std::uniform_real_distribution<double>(lo, hi)(engine_); }
   Eigen::MatrixXd matrix(int rows, int cols) {
     Eigen::MatrixXd m(rows, cols);
     for (int j = 0; j < cols; ++j)

@@ -13,8 +13,8 @@ namespace {
 // A banded problem: rows grouped by their first non-zero column jt, nb columns each.
 struct Band {
   int n = 7, nb = 3, nrhs = 2;
-  std::vector<int> jt;           // first column of each row
-  Eigen::MatrixXd A, B;          // dense rows and right-hand sides
+  std::vector<int> jt;   // first column of each row
+  Eigen::MatrixXd A, B;  // dense rows and right-hand sides
 };
 
 Band make_band(mathtest::Random& rnd) {
@@ -47,7 +47,8 @@ Accumulated accumulate(const Band& band) {
     int mt = 0;
     while (r + mt < band.jt.size() && band.jt[r + mt] == jt) {
       const int row = acc.ir + mt;
-      for (int c = 0; c < band.nb; ++c) acc.G[(row - 1) + static_cast<size_t>(c) * acc.mdg] = band.A(r + mt, jt - 1 + c);
+      for (int c = 0; c < band.nb; ++c)
+        acc.G[(row - 1) + static_cast<size_t>(c) * acc.mdg] = band.A(r + mt, jt - 1 + c);
       for (int k = 0; k < band.nrhs; ++k)
         acc.G[(row - 1) + static_cast<size_t>(band.nb + k) * acc.mdg] = band.B(r + mt, k);
       ++mt;

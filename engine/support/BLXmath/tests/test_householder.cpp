@@ -231,12 +231,9 @@ TEST(MathTriangular, StatusTable) {
     int status;
   };
   const Case cases[] = {
-      {"small diagonal", 2, 1, 2, 1e-9, 1},
-      {"diagonal not a number", 1, 1, 2, kNaN, 1},
-      {"unknown mode", 3, 1, 2, 1, 2},
-      {"no unknowns", 1, 1, 0, 1, 3},
-      {"no right-hand side", 1, 0, 2, 1, 4},
-      {"regular", 1, 1, 2, 1, 0},
+      {"small diagonal", 2, 1, 2, 1e-9, 1},  {"diagonal not a number", 1, 1, 2, kNaN, 1},
+      {"unknown mode", 3, 1, 2, 1, 2},       {"no unknowns", 1, 1, 0, 1, 3},
+      {"no right-hand side", 1, 0, 2, 1, 4}, {"regular", 1, 1, 2, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -221,8 +221,10 @@ TEST(MathWeightedApplication, RowsTimesWeightedMatrix) {
     int fail, status;
   };
   const Case cases[] = {
-      {"no rows", 3, 4, 0, false, 0, 1},       {"no columns", 0, 4, 2, false, 0, 1},
-      {"no matrix", 3, 4, 2, true, 0, 1},      {"first scratch fails", 3, 4, 2, false, 1, 5},
+      {"no rows", 3, 4, 0, false, 0, 1},
+      {"no columns", 0, 4, 2, false, 0, 1},
+      {"no matrix", 3, 4, 2, true, 0, 1},
+      {"first scratch fails", 3, 4, 2, false, 1, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -229,8 +229,8 @@ TEST(MathMatrixNorms, RankCountAndNormKinds) {
   const double tol = 1e-8;
   const int expected_rank = (std::fabs(A(0, 0)) > tol) + (std::fabs(A(2, 2)) > tol);
   EXPECT_EQ(lmtrkn_(&ld, &n, a.data(), &tol), expected_rank);
-  const double kinds[] = {A.cwiseAbs().colwise().sum().maxCoeff(), A.cwiseAbs().rowwise().sum().maxCoeff(),
-                          A.norm(), A.cwiseAbs().maxCoeff()};
+  const double kinds[] = {A.cwiseAbs().colwise().sum().maxCoeff(), A.cwiseAbs().rowwise().sum().maxCoeff(), A.norm(),
+                          A.cwiseAbs().maxCoeff()};
   for (int kind = 1; kind <= 4; ++kind) EXPECT_NEAR(lmnrmn_(&kind, &ld, &m, &n, a.data()), kinds[kind - 1], 1e-14);
   const int other = 7, bad_ld = 2;
   EXPECT_EQ(lmnrmn_(&other, &ld, &m, &n, a.data()), 0.0);
@@ -246,12 +246,12 @@ struct QuadraticCase {
 
 TEST(MathMatrixRoots, QuadraticTable) {
   const QuadraticCase cases[] = {
-      {{-6, 1, 1}, 2, 2, {2, 0, -3, 0}},            // (x - 2)(x + 3)
-      {{5, -2, 1}, 0, 2, {1, 2, 1, -2}},            // 1 +- 2i
-      {{1, -2, 1}, 2, 2, {1, 0, 1, 0}},             // double root
-      {{4, 2, 0}, 1, 1, {-2, 0, 0, 0}},             // linear
-      {{4, 1e-11, 1e-11}, 0, 0, {0, 0, 0, 0}},      // no solution
-      {{1e-11, 0, 0}, -1, -1, {0, 0, 0, 0}},        // every x
+      {{-6, 1, 1}, 2, 2, {2, 0, -3, 0}},        // (x - 2)(x + 3)
+      {{5, -2, 1}, 0, 2, {1, 2, 1, -2}},        // 1 +- 2i
+      {{1, -2, 1}, 2, 2, {1, 0, 1, 0}},         // double root
+      {{4, 2, 0}, 1, 1, {-2, 0, 0, 0}},         // linear
+      {{4, 1e-11, 1e-11}, 0, 0, {0, 0, 0, 0}},  // no solution
+      {{1e-11, 0, 0}, -1, -1, {0, 0, 0, 0}},    // every x
   };
   for (const auto& c : cases) {
     int count = 9, kind = 9;
@@ -317,13 +317,26 @@ TEST(MathMatrixFebew, KindTable) {
     Eigen::Vector3d e = p0;
     const Eigen::Vector3d t1(T[0], T[1], T[2]), t2(T[6], T[7], T[8]);
     switch (kind) {
-      case 0: e = p0 + t1; break;
-      case 1: e = turn(M, T, p0); break;
-      case 2: e = turn(M, T + 3, p0 + t1); break;
-      case 3: e = turn(M, T + 3, p0 + t1); break;
-      case 4: e = turn(M, T + 3, p0 + t1) + t2; break;
-      case 5: e = turn(M + 9, T + 9, turn(M, T + 3, p0 + t1) + t2); break;
-      default: break;
+      case 0:
+        e = p0 + t1;
+        break;
+      case 1:
+        e = turn(M, T, p0);
+        break;
+      case 2:
+        e = turn(M, T + 3, p0 + t1);
+        break;
+      case 3:
+        e = turn(M, T + 3, p0 + t1);
+        break;
+      case 4:
+        e = turn(M, T + 3, p0 + t1) + t2;
+        break;
+      case 5:
+        e = turn(M + 9, T + 9, turn(M, T + 3, p0 + t1) + t2);
+        break;
+      default:
+        break;
     }
     const int plain = 3, homogeneous = 2, one = 1;
     double P[3] = {p0[0], p0[1], p0[2]};

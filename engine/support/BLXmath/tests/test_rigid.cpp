@@ -32,8 +32,7 @@ struct Fit {
 };
 
 // Weighted Kabsch reference in the library's form B ~ Q (A + t).
-Fit kabsch(const std::vector<Eigen::Vector3d>& A, const std::vector<Eigen::Vector3d>& B,
-           const std::vector<double>& w) {
+Fit kabsch(const std::vector<Eigen::Vector3d>& A, const std::vector<Eigen::Vector3d>& B, const std::vector<double>& w) {
   Eigen::Vector3d ca = Eigen::Vector3d::Zero(), cb = Eigen::Vector3d::Zero();
   double ws = 0;
   for (size_t k = 0; k < A.size(); ++k) {
@@ -70,8 +69,8 @@ Result run_lmmat(const std::vector<Eigen::Vector3d>& A, const std::vector<Eigen:
   const int weighted = w ? 1 : 0;
   double R[9], t[3], residual = 12345;
   Result r;
-  lmmat_(&no_rotation, &n, &weighted, w ? w->data() : nullptr, a.data(), b.data(), R, t, &want_residual,
-         &residual, &r.status);
+  lmmat_(&no_rotation, &n, &weighted, w ? w->data() : nullptr, a.data(), b.data(), R, t, &want_residual, &residual,
+         &r.status);
   r.R = from_rows3(R);
   r.t = Eigen::Vector3d(t[0], t[1], t[2]);
   r.residual = residual;

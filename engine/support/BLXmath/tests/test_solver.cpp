@@ -26,9 +26,9 @@ struct Problem {
   int m = 0, n = 0;
   std::function<void(const double* x, double* f, double* J)> eval;
   // Behaviour of the callback.
-  int fail_eval_at = 0;    // evaluation number (from 1) that reports failure
-  int reject_check_at = 0; // check number (from 1) that rejects (flag > 0)
-  int fail_check_at = 0;   // check number (from 1) that fails (flag < 0)
+  int fail_eval_at = 0;     // evaluation number (from 1) that reports failure
+  int reject_check_at = 0;  // check number (from 1) that rejects (flag > 0)
+  int fail_check_at = 0;    // check number (from 1) that fails (flag < 0)
   bool leave_flags = false;
   // Counters.
   int evals = 0, checks = 0;
@@ -137,7 +137,8 @@ TEST(MathNonLinearSolver, CircleFitMatchesGaussNewtonReference) {
   Circle c;
   for (int i = 0; i < 25; ++i) {
     const double a = 0.25 * i;
-    c.points.emplace_back(2.0 + 3.0 * std::cos(a) + 0.05 * rnd.uniform(), -1.0 + 3.0 * std::sin(a) + 0.05 * rnd.uniform());
+    c.points.emplace_back(2.0 + 3.0 * std::cos(a) + 0.05 * rnd.uniform(),
+                          -1.0 + 3.0 * std::sin(a) + 0.05 * rnd.uniform());
   }
   const int m = static_cast<int>(c.points.size());
   Problem p;
@@ -161,7 +162,8 @@ TEST(MathNonLinearSolver, CircleFitMatchesGaussNewtonReference) {
   EXPECT_NEAR(r.x[2], x[2], 1e-6);
   // First-order optimality at the returned point.
   c.residuals(r.x.data(), f.data(), J.data());
-  const Eigen::VectorXd grad = mathtest::from_columns(J.data(), m, 3).transpose() * Eigen::Map<Eigen::VectorXd>(f.data(), m);
+  const Eigen::VectorXd grad =
+      mathtest::from_columns(J.data(), m, 3).transpose() * Eigen::Map<Eigen::VectorXd>(f.data(), m);
   EXPECT_LT(grad.norm(), 1e-6);
 }
 
@@ -247,11 +249,11 @@ bool matches_format(const std::string& line, const char* format) {
 }
 
 TEST(MathNonLinearSolver, TraceLinesFollowTheFormats) {
-  const char* formats[] = {"ANZAHL GLEICHUNGEN = %4d",   "ANZAHL VARIABLEN =  %4d",    "ITERATION = %4d",
-                           "ierr nach lghtr = %4d",      "VDIFF IN 200 LOOP= %20.12g", "VDIFF NACH LGDRE1 = %20.12g",
-                           "VDIFF nach LGRE1 = %20.12g", "   ITER ALFA = %5d",         "   ALFA = %f",
-                           "VDIFF NACH NGPAR1 = %20.12g", "   RHO = %20.12g",          "DELTA = %20.12g",
-                           "   VAR %d = %20.12g",        "   RES %d = %20.12g"};
+  const char* formats[] = {"ANZAHL GLEICHUNGEN = %4d",    "ANZAHL VARIABLEN =  %4d",    "ITERATION = %4d",
+                           "ierr nach lghtr = %4d",       "VDIFF IN 200 LOOP= %20.12g", "VDIFF NACH LGDRE1 = %20.12g",
+                           "VDIFF nach LGRE1 = %20.12g",  "   ITER ALFA = %5d",         "   ALFA = %f",
+                           "VDIFF NACH NGPAR1 = %20.12g", "   RHO = %20.12g",           "DELTA = %20.12g",
+                           "   VAR %d = %20.12g",         "   RES %d = %20.12g"};
   for (int level : {3, 4}) {
     Problem p = rosenbrock();
     const SolverRun r = run(p, record(100), {-1.2, 1.0}, level);
@@ -335,7 +337,8 @@ TEST(MathNonLinearSolver, StatusTable) {
     p.fail_eval_at = c.fail_eval_at;
     p.reject_check_at = c.reject_check_at;
     p.fail_check_at = c.fail_check_at;
-    if (c.nan_start) p.eval = [](const double*, double* f, double* J) { f[0] = kNaN, f[1] = 1, J[0] = J[1] = J[2] = J[3] = 1; };
+    if (c.nan_start)
+      p.eval = [](const double*, double* f, double* J) { f[0] = kNaN, f[1] = 1, J[0] = J[1] = J[2] = J[3] = 1; };
     MathNonLinearSolverRecord rec = record(c.name == std::string("iteration limit") ? 3 : 100);
     rec.mode = c.mode;
     rec.check = c.check;
@@ -459,8 +462,12 @@ TEST(MathSolverBlocks, RatioStopTestsAndRadiusFactor) {
   // h = (alpha |D dx|^2 + |J dx|^2) / |f|^2 = (0.5 + 1) / 4 = 0.375 for alpha 0.5.
   const double h = 0.375;
   const Factor factors[] = {
-      {better, 0.5, 0.8, 2.0},  {better, 0.5, 0.5, 1.0},  {better, 0.0, 0.5, 2.0},
-      {much_worse, 0.5, 0.1, 0.1}, {nan2, 0.5, 0.0, 0.1}, {better, 0.5, 0.1, 0.5},
+      {better, 0.5, 0.8, 2.0},
+      {better, 0.5, 0.5, 1.0},
+      {better, 0.0, 0.5, 2.0},
+      {much_worse, 0.5, 0.1, 0.1},
+      {nan2, 0.5, 0.0, 0.1},
+      {better, 0.5, 0.1, 0.5},
       {worse, 0.5, 0.1, h / (2.25 - 1.0 + 2.0 * h)},
   };
   for (const auto& c : factors) EXPECT_DOUBLE_EQ(ngups1_(&ld, &m, &n, J, f, c.fp, dx, D, &c.alpha, &c.rho), c.expected);
@@ -473,9 +480,8 @@ TEST(MathSolverBlocks, RatioStopTestsAndRadiusFactor) {
   };
   const double tiny[2] = {1e-9, 0}, xp[1] = {4};
   const Stop stops[] = {
-      {1, tiny, 1, 0, 1e-8, 1},     {1, better, 1, 0, 1e-8, 0},
-      {2, better, 3e-8, 0, 1e-8, 1}, {2, better, 5e-8, 0, 1e-8, 0},
-      {3, much_worse, 1, 0, 1e-2, 1}, {3, better, 1, 0, 1e-2, 0},
+      {1, tiny, 1, 0, 1e-8, 1},      {1, better, 1, 0, 1e-8, 0},     {2, better, 3e-8, 0, 1e-8, 1},
+      {2, better, 5e-8, 0, 1e-8, 0}, {3, much_worse, 1, 0, 1e-2, 1}, {3, better, 1, 0, 1e-2, 0},
       {9, tiny, 0, 0, 1, 0},
   };
   double w[2];

@@ -13,7 +13,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(const double* a, const double* b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 TEST(MathVectorBasics, ElementwiseAndProducts) {
   const double a[3] = {1, -2, 3}, b[3] = {4, 5, -6}, c3[3] = {0.5, 1, 2};
@@ -75,12 +77,8 @@ struct NormCase {
 
 TEST(MathVectorNormalise, StatusTable) {
   const NormCase cases[] = {
-      {"regular", {3, 0, 4}, 0},
-      {"tiny but valid", {2e-8, 0, 0}, 0},
-      {"below 1e-8", {5e-9, 0, 0}, 1},
-      {"zero", {0, 0, 0}, 1},
-      {"not a number", {kNaN, 1, 0}, 1},
-      {"infinite", {INFINITY, 0, 0}, 1},
+      {"regular", {3, 0, 4}, 0}, {"tiny but valid", {2e-8, 0, 0}, 0}, {"below 1e-8", {5e-9, 0, 0}, 1},
+      {"zero", {0, 0, 0}, 1},    {"not a number", {kNaN, 1, 0}, 1},   {"infinite", {INFINITY, 0, 0}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,8 +138,7 @@ TEST(MathVectorFrame, PerpendicularUnitFrames) {
 }
 
 TEST(MathVectorAngles, AngleBetweenAndArcCosine) {
-  const double x[3] = {2, 0, 0}, y[3] = {0, 3, 0}, mx[3] = {-1, 0, 0}, d[3] = {1, 1, 0},
-               tiny[3] = {1e-9, 0, 0};
+  const double x[3] = {2, 0, 0}, y[3] = {0, 3, 0}, mx[3] = {-1, 0, 0}, d[3] = {1, 1, 0}, tiny[3] = {1e-9, 0, 0};
   EXPECT_NEAR(lvwin3_(x, y), kPi / 2, 1e-15);
   EXPECT_NEAR(lvwin3_(x, mx), kPi, 1e-15);
   EXPECT_NEAR(lvwin3_(x, d), kPi / 4, 1e-15);
@@ -162,9 +159,8 @@ struct SweepCase {
 TEST(MathVectorAngles, SignedSweepTable) {
   const double tp = 6.283185307179586;
   const SweepCase cases[] = {
-      {0, 0, 1, tp},          {0, 0, 0, -tp},          {0, 5e-5, 1, tp},     {0, 5e-5, 0, -tp},
-      {0, 1, 1, 1},           {1, 0, 1, tp - 1},       {0, 1, 0, 1 - tp},    {1, 0, 0, -1},
-      {0.5, 3.0, 1, 2.5},     {3.0, 0.5, 0, -2.5},
+      {0, 0, 1, tp},     {0, 0, 0, -tp},    {0, 5e-5, 1, tp}, {0, 5e-5, 0, -tp},  {0, 1, 1, 1},
+      {1, 0, 1, tp - 1}, {0, 1, 0, 1 - tp}, {1, 0, 0, -1},    {0.5, 3.0, 1, 2.5}, {3.0, 0.5, 0, -2.5},
   };
   for (const auto& c : cases) {
     double d = 0;

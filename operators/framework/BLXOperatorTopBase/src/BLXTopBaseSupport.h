@@ -13,13 +13,11 @@
 class BLXOperatorComponentParameters;
 class BLXOperatorComponentParametersLocalization;
 
-namespace BLXTopBase
-{
+namespace BLXTopBase {
 // The host mathematics' pi.
 inline constexpr double Pi = 3.14159265358979323846;
 
-inline void Assert(const char* source, int line)
-{
+inline void Assert(const char* source, int line) {
   BLXSoftAssertion(source, line);
 }
 
@@ -27,11 +25,9 @@ inline void Assert(const char* source, int line)
 // version last) for the stored version `stored`, -1 meaning the head version.
 // A version outside the table is reported at `line` and gives null.
 template <class Row, std::size_t N>
-const Row* VersionTableRow(const Row (&table)[N], short stored, const char* source, int line)
-{
+const Row* VersionTableRow(const Row (&table)[N], short stored, const char* source, int line) {
   const int version = stored == -1 ? static_cast<int>(N) - 1 : stored;
-  if (version < 0 || version >= static_cast<int>(N))
-  {
+  if (version < 0 || version >= static_cast<int>(N)) {
     Assert(source, line);
     return nullptr;
   }
@@ -45,25 +41,21 @@ const Row* VersionTableRow(const Row (&table)[N], short stored, const char* sour
 // reported at `line` and fails.
 template <class LocalizationBase, class Component>
 HRESULT Localize(Component* component, BLXOperatorComponentParametersLocalization* localization,
-                 const BLXOperatorComponentParameters* ownParameters, const char* source, int line)
-{
-  if (!ownParameters || !localization)
-    return S_OK;
+                 const BLXOperatorComponentParameters* ownParameters, const char* source, int line) {
+  if (!ownParameters || !localization) return S_OK;
   auto* typed = dynamic_cast<LocalizationBase*>(localization);
-  if (!typed)
-  {
+  if (!typed) {
     Assert(source, line);
     return E_FAIL;
   }
   return typed->Localize(component, ownParameters);
 }
-} // namespace BLXTopBase
+}  // namespace BLXTopBase
 
 // Defines the setter Class::Name(), which sets Member to Value and marks the
 // component changed.
 #define BLX_TOPBASE_SWITCH(Class, Name, Member, Value) \
-  void Class::Name()                                   \
-  {                                                    \
+  void Class::Name() {                                 \
     Member = Value;                                    \
     ParameterHasBeenChanged();                         \
   }

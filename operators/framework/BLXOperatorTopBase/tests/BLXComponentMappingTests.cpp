@@ -9,18 +9,15 @@
 
 using namespace BLXTopBaseTest;
 
-namespace
-{
-void RegisterAt(BLXOperatorComponentParameters& component, short stored)
-{
+namespace {
+void RegisterAt(BLXOperatorComponentParameters& component, short stored) {
   auto configuration = MakeConfiguration({{component.GetVersionId(), stored}});
   BLXUtlAlgorithmVersioningService service(configuration);
   ASSERT_EQ(component.RegisterVersionAndProperlyAdaptParameters(service, nullptr), S_OK);
 }
-} // namespace
+}  // namespace
 
-TEST(TopBaseApproximationMapping, CopiesTheVersionedSettings)
-{
+TEST(TopBaseApproximationMapping, CopiesTheVersionedSettings) {
   BLXApproximationMappingParameters component;
   RegisterAt(component, 0);
   BLXApproximationParameters target;
@@ -34,15 +31,14 @@ TEST(TopBaseApproximationMapping, CopiesTheVersionedSettings)
   EXPECT_EQ(target.GetApproximationMode(), 0);
   EXPECT_EQ(target.GetModificationPreference(), 1);
   EXPECT_EQ(target.GetRefineStrategy(), 0);
-  EXPECT_EQ(target.GetRemoveSegmentStrategy(), 0); // version 0
+  EXPECT_EQ(target.GetRemoveSegmentStrategy(), 0);  // version 0
   EXPECT_EQ(target.GetDesiredContinuity(), 2);
   EXPECT_EQ(target.GetNumberOfAdditionalMeasuringParameters(), 3);
   EXPECT_FALSE(target.GetUseMultFromDesiredContinuityForInitialBspline());
   EXPECT_FALSE(target.GetLimitPostMatchingToG0Deviation());
 }
 
-TEST(TopBaseApproximationMapping, SwapExchangesOrdersButNotSegments)
-{
+TEST(TopBaseApproximationMapping, SwapExchangesOrdersButNotSegments) {
   BLXApproximationMappingParameters component;
   component.SetSwapOrderUV(true);
   BLXApproximationParameters target;
@@ -69,8 +65,7 @@ TEST(TopBaseApproximationMapping, SwapExchangesOrdersButNotSegments)
   EXPECT_EQ(target.GetMinOrderU(), 3);
 }
 
-TEST(TopBaseApproximationMapping, ToleranceAndPrecisionOnlyWhenAsked)
-{
+TEST(TopBaseApproximationMapping, ToleranceAndPrecisionOnlyWhenAsked) {
   BLXApproximationMappingParameters component;
   component.SetTolerance(0.5);
   component.SetPrecision(0.05);
@@ -97,8 +92,7 @@ TEST(TopBaseApproximationMapping, ToleranceAndPrecisionOnlyWhenAsked)
   EXPECT_TRUE(target.GetToleranceEnabled());
 }
 
-TEST(TopBaseApproximationMapping, KeepsTheCallersReparametrizationMode)
-{
+TEST(TopBaseApproximationMapping, KeepsTheCallersReparametrizationMode) {
   BLXApproximationMappingParameters component;
   BLXApproximationParameters target;
   target.GetReparametrizationParameters().SetReparametrizationMode(4);
@@ -112,8 +106,7 @@ TEST(TopBaseApproximationMapping, KeepsTheCallersReparametrizationMode)
   EXPECT_TRUE(r.GetEachDiscontIsAFixPoint());
 }
 
-TEST(TopBaseApproximationMapping, CellFusionOnlyWhenHandledByVersionedParameters)
-{
+TEST(TopBaseApproximationMapping, CellFusionOnlyWhenHandledByVersionedParameters) {
   BLXApproximationMappingParameters component;
   component.SetCellFusionType(1);
   component.SetBodyTypeOfFusedCells(3);
@@ -144,8 +137,7 @@ TEST(TopBaseApproximationMapping, CellFusionOnlyWhenHandledByVersionedParameters
   EXPECT_EQ(own.GetG3AngleTolerance(), before.GetG3AngleTolerance());
 }
 
-TEST(TopBaseCellRestructuringMapping, HeadVersionOntoDefaults)
-{
+TEST(TopBaseCellRestructuringMapping, HeadVersionOntoDefaults) {
   BLXCellRestructuringMappingParameters component;
   RegisterAt(component, -1);
   BLXCellRestructuringParameters target;
@@ -174,8 +166,7 @@ TEST(TopBaseCellRestructuringMapping, HeadVersionOntoDefaults)
   EXPECT_TRUE(target.GetApplyBugfixForPartialWireReduction());
 }
 
-TEST(TopBaseCellRestructuringMapping, VersionZeroClearsWhatLaterVersionsSet)
-{
+TEST(TopBaseCellRestructuringMapping, VersionZeroClearsWhatLaterVersionsSet) {
   BLXCellRestructuringMappingParameters component;
   RegisterAt(component, 0);
   BLXCellRestructuringParameters target;
@@ -198,8 +189,7 @@ TEST(TopBaseCellRestructuringMapping, VersionZeroClearsWhatLaterVersionsSet)
   EXPECT_EQ(tolerance, 0.5);
 }
 
-TEST(TopBaseCellRestructuringMapping, SwitchesThatOnlySet)
-{
+TEST(TopBaseCellRestructuringMapping, SwitchesThatOnlySet) {
   BLXCellRestructuringMappingParameters component;
   component.EnableIgnoringCellRestructuringEnabledSwitch();
   component.EnableUsageOfSpecializedInsteadOfGenericOperator();

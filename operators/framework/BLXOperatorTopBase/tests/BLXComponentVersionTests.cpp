@@ -16,30 +16,25 @@
 
 using namespace BLXTopBaseTest;
 
-namespace
-{
+namespace {
 // Registers `component` with a model whose configuration holds `stored` for
 // it (no entry when empty); `own` is handed on as the own parameters.
 HRESULT RegisterAt(BLXOperatorComponentParameters& component, std::optional<short> stored,
-                   const BLXOperatorComponentParameters* own = nullptr)
-{
+                   const BLXOperatorComponentParameters* own = nullptr) {
   auto configuration = MakeConfiguration({});
-  if (stored)
-    configuration->SetVersion(component.GetVersionId(), *stored);
+  if (stored) configuration->SetVersion(component.GetVersionId(), *stored);
   BLXUtlAlgorithmVersioningService service(configuration);
   return component.RegisterVersionAndProperlyAdaptParameters(service, own);
 }
 
-short QualityHead()
-{
+short QualityHead() {
   return BLXOperatorComponentParameters::IsInvalidApproximationResultAllowed() ? 0 : 1;
 }
-} // namespace
+}  // namespace
 
 // ---- registration ------------------------------------------------------------------
 
-struct ComponentKind
-{
+struct ComponentKind {
   const char* name;
   std::function<std::unique_ptr<BLXOperatorComponentParameters>()> make;
   const char* idText;
@@ -47,8 +42,8 @@ struct ComponentKind
 };
 
 const ComponentKind kKinds[] = {
-    {"DataMapping", [] { return std::make_unique<BLXDataMappingParameters>(); },
-     "430CD0D4-19F7-46F7-AB61-B3DAAB41912E", 8},
+    {"DataMapping", [] { return std::make_unique<BLXDataMappingParameters>(); }, "430CD0D4-19F7-46F7-AB61-B3DAAB41912E",
+     8},
     {"ApproximationMapping", [] { return std::make_unique<BLXApproximationMappingParameters>(); },
      "167D2BEC-DFDF-4116-987B-70D6B099F58B", 3},
     {"CellRestructuringMapping", [] { return std::make_unique<BLXCellRestructuringMappingParameters>(); },
@@ -59,12 +54,9 @@ const ComponentKind kKinds[] = {
      "E506EF36-460C-4233-89D0-853C2ACF6655", 2},
 };
 
-class TopBaseComponentRegistration : public ::testing::TestWithParam<ComponentKind>
-{
-};
+class TopBaseComponentRegistration : public ::testing::TestWithParam<ComponentKind> {};
 
-TEST_P(TopBaseComponentRegistration, NewModelTakesTheHeadVersion)
-{
+TEST_P(TopBaseComponentRegistration, NewModelTakesTheHeadVersion) {
   const ComponentKind& kind = GetParam();
   auto component = kind.make();
   EXPECT_EQ(component->GetVersionId(), DRXGuidFromText(kind.idText));
@@ -84,8 +76,7 @@ TEST_P(TopBaseComponentRegistration, NewModelTakesTheHeadVersion)
   EXPECT_EQ(hooks.Count(), 0);
 }
 
-TEST_P(TopBaseComponentRegistration, WithoutConfigurationTheVersionStaysHead)
-{
+TEST_P(TopBaseComponentRegistration, WithoutConfigurationTheVersionStaysHead) {
   auto component = GetParam().make();
   BLXUtlAlgorithmVersioningService service(nullptr);
   EXPECT_EQ(component->RegisterVersionAndProperlyAdaptParameters(service, nullptr), S_OK);
@@ -93,8 +84,7 @@ TEST_P(TopBaseComponentRegistration, WithoutConfigurationTheVersionStaysHead)
   EXPECT_TRUE(component->IsComponentRegistered());
 }
 
-TEST_P(TopBaseComponentRegistration, StoredVersionAboveHeadIsRefused)
-{
+TEST_P(TopBaseComponentRegistration, StoredVersionAboveHeadIsRefused) {
   const ComponentKind& kind = GetParam();
   auto component = kind.make();
   BLXAssertionRecorder hooks;
@@ -105,8 +95,7 @@ TEST_P(TopBaseComponentRegistration, StoredVersionAboveHeadIsRefused)
   EXPECT_TRUE(hooks.Contains("BLXOperatorComponentParameters", 145));
 }
 
-TEST_P(TopBaseComponentRegistration, FailureKeepsAnEarlierRegistration)
-{
+TEST_P(TopBaseComponentRegistration, FailureKeepsAnEarlierRegistration) {
   const ComponentKind& kind = GetParam();
   auto component = kind.make();
   ASSERT_EQ(RegisterAt(*component, std::nullopt), S_OK);
@@ -115,11 +104,10 @@ TEST_P(TopBaseComponentRegistration, FailureKeepsAnEarlierRegistration)
   EXPECT_TRUE(component->IsComponentRegistered());
 }
 
-TEST_P(TopBaseComponentRegistration, AlgorithmVersionIsHeadWithIdentifier)
-{
+TEST_P(TopBaseComponentRegistration, AlgorithmVersionIsHeadWithIdentifier) {
   const ComponentKind& kind = GetParam();
   auto component = kind.make();
-  ASSERT_EQ(RegisterAt(*component, 0), S_OK); // the stored version does not matter
+  ASSERT_EQ(RegisterAt(*component, 0), S_OK);  // the stored version does not matter
   std::unique_ptr<const BLXUtlAlgorithmVersion> version(component->GetAlgorithmVersion());
   ASSERT_NE(version, nullptr);
   const short head = component->GetVersionId() == BLXOperatorResultQualitiesMappingComponent::ComponentId()
@@ -132,8 +120,7 @@ TEST_P(TopBaseComponentRegistration, AlgorithmVersionIsHeadWithIdentifier)
 INSTANTIATE_TEST_SUITE_P(AllSharedTypes, TopBaseComponentRegistration, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TopBaseComponentRegistration, ExistingEntryIsKept)
-{
+TEST(TopBaseComponentRegistration, ExistingEntryIsKept) {
   BLXApproximationMappingParameters component;
   auto configuration = MakeConfiguration({{BLXApproximationMappingParameters::ComponentId(), 2}});
   BLXUtlAlgorithmVersioningService service(configuration);
@@ -144,8 +131,7 @@ TEST(TopBaseComponentRegistration, ExistingEntryIsKept)
 
 // ---- versions outside a component's table ----------------------------------------
 
-struct UnknownVersionCase
-{
+struct UnknownVersionCase {
   const char* name;
   std::function<std::unique_ptr<BLXOperatorComponentParameters>()> make;
   short stored;
@@ -153,12 +139,9 @@ struct UnknownVersionCase
   int line;
 };
 
-class TopBaseUnknownVersion : public ::testing::TestWithParam<UnknownVersionCase>
-{
-};
+class TopBaseUnknownVersion : public ::testing::TestWithParam<UnknownVersionCase> {};
 
-TEST_P(TopBaseUnknownVersion, FailsWithTheComponentsHook)
-{
+TEST_P(TopBaseUnknownVersion, FailsWithTheComponentsHook) {
   const UnknownVersionCase& c = GetParam();
   auto component = c.make();
   BLXAssertionRecorder hooks;
@@ -171,22 +154,21 @@ TEST_P(TopBaseUnknownVersion, FailsWithTheComponentsHook)
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, TopBaseUnknownVersion,
-    ::testing::Values(
-        UnknownVersionCase{"Data", [] { return std::make_unique<BLXDataMappingParameters>(); }, -2,
-                           "BLXDataMappingParameters", 271},
-        UnknownVersionCase{"Approximation", [] { return std::make_unique<BLXApproximationMappingParameters>(); },
-                           -2, "BLXApproximationMappingParameters", 126},
-        UnknownVersionCase{"CellRestructuring",
-                           [] { return std::make_unique<BLXCellRestructuringMappingParameters>(); }, -5,
-                           "BLXCellRestructuringMappingParameters", 197},
-        UnknownVersionCase{"Opaque", [] { return std::make_unique<BLXOpaqueOperationBehaviourParameters>(); }, -2,
-                           "BLXOpaqueOperatorBehaviourParameters", 107}),
+    ::testing::Values(UnknownVersionCase{"Data", [] { return std::make_unique<BLXDataMappingParameters>(); }, -2,
+                                         "BLXDataMappingParameters", 271},
+                      UnknownVersionCase{"Approximation",
+                                         [] { return std::make_unique<BLXApproximationMappingParameters>(); }, -2,
+                                         "BLXApproximationMappingParameters", 126},
+                      UnknownVersionCase{"CellRestructuring",
+                                         [] { return std::make_unique<BLXCellRestructuringMappingParameters>(); }, -5,
+                                         "BLXCellRestructuringMappingParameters", 197},
+                      UnknownVersionCase{"Opaque",
+                                         [] { return std::make_unique<BLXOpaqueOperationBehaviourParameters>(); }, -2,
+                                         "BLXOpaqueOperatorBehaviourParameters", 107}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TopBaseUnknownVersion, ResultQualitiesTreatsEveryOtherVersionAsUnchecked)
-{
-  for (short stored : {short(-7), short(-1), short(0)})
-  {
+TEST(TopBaseUnknownVersion, ResultQualitiesTreatsEveryOtherVersionAsUnchecked) {
+  for (short stored : {short(-7), short(-1), short(0)}) {
     BLXOperatorResultQualitiesMappingComponent component;
     EXPECT_EQ(RegisterAt(component, stored), S_OK) << stored;
     EXPECT_FALSE(component.CheckOperatorResultQualitiesEnabled()) << stored;
@@ -198,23 +180,19 @@ TEST(TopBaseUnknownVersion, ResultQualitiesTreatsEveryOtherVersionAsUnchecked)
 
 // ---- type 1: data mapping ----------------------------------------------------------
 
-struct DataRow
-{
+struct DataRow {
   short stored;
   bool reparametrization, modelResolution, avoidDiscontinuities, cleanEdges, setEdgeTolerance, recompute,
       propagateNormal, objectDependencySplit, restrictUs, keepIsoLines;
   double tolerance;
 };
 
-class TopBaseDataMappingVersions : public ::testing::TestWithParam<DataRow>
-{
-};
+class TopBaseDataMappingVersions : public ::testing::TestWithParam<DataRow> {};
 
-TEST_P(TopBaseDataMappingVersions, SwitchesFollowTheTable)
-{
+TEST_P(TopBaseDataMappingVersions, SwitchesFollowTheTable) {
   const DataRow& row = GetParam();
   BLXDataMappingParameters component;
-  component.DisableMappingAdjustments(); // not versioned: must survive adaptation
+  component.DisableMappingAdjustments();  // not versioned: must survive adaptation
   component.EnableFixShellBeforeQrtImport();
   component.EnableMap3DCurveToSplineCurve();
   ASSERT_EQ(RegisterAt(component, row.stored), S_OK);
@@ -256,12 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DataRow{7, true, true, true, true, true, false, true, true, true, false, 0.001},
                       DataRow{8, true, true, true, true, true, false, true, true, true, true, 0.001},
                       DataRow{-1, true, true, true, true, true, false, true, true, true, true, 0.001}),
-    [](const auto& info) {
-      return VersionLabel(info.param.stored);
-    });
+    [](const auto& info) { return VersionLabel(info.param.stored); });
 
-TEST(TopBaseDataMappingVersions, ConstructionValues)
-{
+TEST(TopBaseDataMappingVersions, ConstructionValues) {
   BLXDataMappingParameters component;
   EXPECT_FALSE(component.IsExtrapolationCutOffEnabled());
   EXPECT_FALSE(component.IsReparametrizationEnabled());
@@ -276,19 +251,15 @@ TEST(TopBaseDataMappingVersions, ConstructionValues)
 
 // ---- type 2: approximation mapping -------------------------------------------------
 
-struct ApproximationRow
-{
+struct ApproximationRow {
   short stored;
   int removeSegmentStrategy;
   bool eachDiscontinuityFixPoint, useMultiplicity, limitPostMatching;
 };
 
-class TopBaseApproximationMappingVersions : public ::testing::TestWithParam<ApproximationRow>
-{
-};
+class TopBaseApproximationMappingVersions : public ::testing::TestWithParam<ApproximationRow> {};
 
-TEST_P(TopBaseApproximationMappingVersions, ResetsToHeadThenAppliesTheVersion)
-{
+TEST_P(TopBaseApproximationMappingVersions, ResetsToHeadThenAppliesTheVersion) {
   const ApproximationRow& row = GetParam();
   BLXApproximationMappingParameters component;
   // Values set before registration are replaced by the head values.
@@ -336,26 +307,20 @@ INSTANTIATE_TEST_SUITE_P(Table, TopBaseApproximationMappingVersions,
                                            ApproximationRow{2, 1, true, false, false},
                                            ApproximationRow{3, 1, true, true, true},
                                            ApproximationRow{-1, 1, true, true, true}),
-                         [](const auto& info) {
-                           return VersionLabel(info.param.stored);
-                         });
+                         [](const auto& info) { return VersionLabel(info.param.stored); });
 
 // ---- type 3: cell-restructuring mapping --------------------------------------------
 
-struct CellRow
-{
+struct CellRow {
   short stored;
   bool closedTopology, modelResolution, avoidDiscontinuities, propagateNormal, cleanEdges, setEdgeTolerance;
   double tolerance;
   bool recompute, orderIncrease, decreaseMultiplicities, partialWireFix;
 };
 
-class TopBaseCellRestructuringMappingVersions : public ::testing::TestWithParam<CellRow>
-{
-};
+class TopBaseCellRestructuringMappingVersions : public ::testing::TestWithParam<CellRow> {};
 
-TEST_P(TopBaseCellRestructuringMappingVersions, SwitchesFollowTheTable)
-{
+TEST_P(TopBaseCellRestructuringMappingVersions, SwitchesFollowTheTable) {
   const CellRow& row = GetParam();
   BLXCellRestructuringMappingParameters component;
   // The first five switches are not versioned.
@@ -397,25 +362,19 @@ INSTANTIATE_TEST_SUITE_P(
                       CellRow{4, true, true, true, true, true, true, 0.001, false, false, false, false},
                       CellRow{5, true, true, true, true, true, true, 0.001, false, true, true, true},
                       CellRow{-1, true, true, true, true, true, true, 0.001, false, true, true, true}),
-    [](const auto& info) {
-      return VersionLabel(info.param.stored);
-    });
+    [](const auto& info) { return VersionLabel(info.param.stored); });
 
 // ---- type 5: opaque behaviour --------------------------------------------------------
 
-struct OpaqueRow
-{
+struct OpaqueRow {
   short stored;
   bool curveTracer, avoidMiniSegments;
   int ints;
 };
 
-class TopBaseOpaqueBehaviourVersions : public ::testing::TestWithParam<OpaqueRow>
-{
-};
+class TopBaseOpaqueBehaviourVersions : public ::testing::TestWithParam<OpaqueRow> {};
 
-TEST_P(TopBaseOpaqueBehaviourVersions, SwitchesFollowTheTable)
-{
+TEST_P(TopBaseOpaqueBehaviourVersions, SwitchesFollowTheTable) {
   const OpaqueRow& row = GetParam();
   BLXOpaqueOperationBehaviourParameters component;
   ASSERT_EQ(RegisterAt(component, row.stored), S_OK);
@@ -431,14 +390,11 @@ TEST_P(TopBaseOpaqueBehaviourVersions, SwitchesFollowTheTable)
 INSTANTIATE_TEST_SUITE_P(Table, TopBaseOpaqueBehaviourVersions,
                          ::testing::Values(OpaqueRow{0, false, false, 0}, OpaqueRow{1, true, false, 0},
                                            OpaqueRow{2, true, true, 1}, OpaqueRow{-1, true, true, 1}),
-                         [](const auto& info) {
-                           return VersionLabel(info.param.stored);
-                         });
+                         [](const auto& info) { return VersionLabel(info.param.stored); });
 
 // ---- localizations -------------------------------------------------------------------
 
-struct LocalizationCase
-{
+struct LocalizationCase {
   const char* name;
   // Makes the component with the given localization.
   std::function<std::unique_ptr<BLXOperatorComponentParameters>(BLXOperatorComponentParametersLocalization*)> make;
@@ -449,25 +405,21 @@ struct LocalizationCase
 };
 
 template <class Base, class Component>
-std::function<BLXOperatorComponentParametersLocalization*(LocalizationLog*, HRESULT)> Recording()
-{
+std::function<BLXOperatorComponentParametersLocalization*(LocalizationLog*, HRESULT)> Recording() {
   return [](LocalizationLog* log, HRESULT answer) { return new RecordingLocalization<Base, Component>(log, answer); };
 }
 
 template <class Component>
-std::function<std::unique_ptr<BLXOperatorComponentParameters>(BLXOperatorComponentParametersLocalization*)> Maker()
-{
+std::function<std::unique_ptr<BLXOperatorComponentParameters>(BLXOperatorComponentParametersLocalization*)> Maker() {
   return [](BLXOperatorComponentParametersLocalization* l) { return std::make_unique<Component>(l); };
 }
 
-class TopBaseComponentLocalization : public ::testing::TestWithParam<LocalizationCase>
-{
-protected:
+class TopBaseComponentLocalization : public ::testing::TestWithParam<LocalizationCase> {
+ protected:
   ProbeParameters own;
 };
 
-TEST_P(TopBaseComponentLocalization, CalledWithComponentAndOwnParameters)
-{
+TEST_P(TopBaseComponentLocalization, CalledWithComponentAndOwnParameters) {
   const LocalizationCase& c = GetParam();
   LocalizationLog log;
   auto component = c.make(c.localization(&log, S_OK));
@@ -478,11 +430,10 @@ TEST_P(TopBaseComponentLocalization, CalledWithComponentAndOwnParameters)
   EXPECT_EQ(log.componentSeen, component.get());
   EXPECT_TRUE(component->IsComponentRegistered());
   component.reset();
-  EXPECT_TRUE(log.destroyed); // the component owns its localization
+  EXPECT_TRUE(log.destroyed);  // the component owns its localization
 }
 
-TEST_P(TopBaseComponentLocalization, NotCalledWithoutOwnParameters)
-{
+TEST_P(TopBaseComponentLocalization, NotCalledWithoutOwnParameters) {
   const LocalizationCase& c = GetParam();
   LocalizationLog log;
   auto component = c.make(c.localization(&log, E_FAIL));
@@ -490,8 +441,7 @@ TEST_P(TopBaseComponentLocalization, NotCalledWithoutOwnParameters)
   EXPECT_EQ(log.calls, 0);
 }
 
-TEST_P(TopBaseComponentLocalization, ItsFailureFailsTheRegistration)
-{
+TEST_P(TopBaseComponentLocalization, ItsFailureFailsTheRegistration) {
   const LocalizationCase& c = GetParam();
   LocalizationLog log;
   auto component = c.make(c.localization(&log, E_FAIL));
@@ -500,8 +450,7 @@ TEST_P(TopBaseComponentLocalization, ItsFailureFailsTheRegistration)
   EXPECT_FALSE(component->IsComponentRegistered());
 }
 
-TEST_P(TopBaseComponentLocalization, LocalizationOfAnotherClassFails)
-{
+TEST_P(TopBaseComponentLocalization, LocalizationOfAnotherClassFails) {
   const LocalizationCase& c = GetParam();
   LocalizationLog log;
   auto component = c.make(new ForeignLocalization(&log));
@@ -520,26 +469,25 @@ INSTANTIATE_TEST_SUITE_P(
         LocalizationCase{"Data", Maker<BLXDataMappingParameters>(),
                          Recording<BLXDataMappingParametersLocalization, BLXDataMappingParameters>(),
                          "BLXDataMappingParameters", 289},
+        LocalizationCase{"Approximation", Maker<BLXApproximationMappingParameters>(),
+                         Recording<BLXApproximationMappingParametersLocalization, BLXApproximationMappingParameters>(),
+                         "BLXApproximationMappingParameters", 144},
         LocalizationCase{
-            "Approximation", Maker<BLXApproximationMappingParameters>(),
-            Recording<BLXApproximationMappingParametersLocalization, BLXApproximationMappingParameters>(),
-            "BLXApproximationMappingParameters", 144},
-        LocalizationCase{"CellRestructuring", Maker<BLXCellRestructuringMappingParameters>(),
-                         Recording<BLXCellRestructuringMappingParametersLocalization,
-                                   BLXCellRestructuringMappingParameters>(),
-                         "BLXCellRestructuringMappingParameters", 217},
-        LocalizationCase{"Opaque", Maker<BLXOpaqueOperationBehaviourParameters>(),
-                         Recording<BLXOpaqueOperationBehaviourParametersLocalization,
-                                   BLXOpaqueOperationBehaviourParameters>(),
-                         "BLXOpaqueOperatorBehaviourParameters", 125}),
+            "CellRestructuring", Maker<BLXCellRestructuringMappingParameters>(),
+            Recording<BLXCellRestructuringMappingParametersLocalization, BLXCellRestructuringMappingParameters>(),
+            "BLXCellRestructuringMappingParameters", 217},
+        LocalizationCase{
+            "Opaque", Maker<BLXOpaqueOperationBehaviourParameters>(),
+            Recording<BLXOpaqueOperationBehaviourParametersLocalization, BLXOpaqueOperationBehaviourParameters>(),
+            "BLXOpaqueOperatorBehaviourParameters", 125}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TopBaseComponentLocalization, SettersCalledByTheLocalizationKeepTheComponentRegistered)
-{
+TEST(TopBaseComponentLocalization, SettersCalledByTheLocalizationKeepTheComponentRegistered) {
   ProbeParameters own;
   ASSERT_EQ(RegisterAt(own, 0), S_OK);
-  auto* localization = new RecordingLocalization<BLXApproximationMappingParametersLocalization,
-                                                 BLXApproximationMappingParameters>(nullptr);
+  auto* localization =
+      new RecordingLocalization<BLXApproximationMappingParametersLocalization, BLXApproximationMappingParameters>(
+          nullptr);
   localization->onLocalize = [](BLXApproximationMappingParameters* c) {
     c->SetChangeTolerance(true);
     c->SetTolerance(0.25);
@@ -554,10 +502,8 @@ TEST(TopBaseComponentLocalization, SettersCalledByTheLocalizationKeepTheComponen
 // ---- setters -------------------------------------------------------------------------
 
 template <class Component>
-void ExpectEverySetterUnregisters(const std::vector<std::function<void(Component&)>>& setters)
-{
-  for (std::size_t i = 0; i < setters.size(); ++i)
-  {
+void ExpectEverySetterUnregisters(const std::vector<std::function<void(Component&)>>& setters) {
+  for (std::size_t i = 0; i < setters.size(); ++i) {
     Component component;
     ASSERT_EQ(RegisterAt(component, std::nullopt), S_OK);
     setters[i](component);
@@ -565,21 +511,30 @@ void ExpectEverySetterUnregisters(const std::vector<std::function<void(Component
   }
 }
 
-TEST(TopBaseComponentSetters, ApproximationSettersUnregisterExceptReparametrization)
-{
+TEST(TopBaseComponentSetters, ApproximationSettersUnregisterExceptReparametrization) {
   using C = BLXApproximationMappingParameters;
   ExpectEverySetterUnregisters<C>({
-      [](C& c) { c.SetApproximationMode(1); }, [](C& c) { c.SetModificationPreference(0); },
-      [](C& c) { c.SetRefineStrategy(1); }, [](C& c) { c.SetRemoveSegmentStrategy(0); },
-      [](C& c) { c.SetDesiredContinuity(1); }, [](C& c) { c.SetNumberOfAdditionalMeasuringParameters(5); },
+      [](C& c) { c.SetApproximationMode(1); },
+      [](C& c) { c.SetModificationPreference(0); },
+      [](C& c) { c.SetRefineStrategy(1); },
+      [](C& c) { c.SetRemoveSegmentStrategy(0); },
+      [](C& c) { c.SetDesiredContinuity(1); },
+      [](C& c) { c.SetNumberOfAdditionalMeasuringParameters(5); },
       [](C& c) { c.SetUseMultFromDesiredContinuityForInitialBspline(1); },
-      [](C& c) { c.SetLimitPostMatchingToG0Deviation(1); }, [](C& c) { c.SetSwapOrderUV(true); },
-      [](C& c) { c.SetForceEnableTolerance(true); }, [](C& c) { c.SetChangeTolerance(true); },
-      [](C& c) { c.SetTolerance(0.5); }, [](C& c) { c.SetChangePrecision(true); },
-      [](C& c) { c.SetPrecision(0.01); }, [](C& c) { c.SetCellFusionType(1); },
-      [](C& c) { c.SetBodyTypeOfFusedCells(2); }, [](C& c) { c.SetTransitionQuality(1); },
-      [](C& c) { c.SetG0LengthTolerance(0.1); }, [](C& c) { c.SetG1AngleTolerance(0.1); },
-      [](C& c) { c.SetG2RelativeTolerance(0.1); }, [](C& c) { c.SetG3AngleTolerance(0.1); },
+      [](C& c) { c.SetLimitPostMatchingToG0Deviation(1); },
+      [](C& c) { c.SetSwapOrderUV(true); },
+      [](C& c) { c.SetForceEnableTolerance(true); },
+      [](C& c) { c.SetChangeTolerance(true); },
+      [](C& c) { c.SetTolerance(0.5); },
+      [](C& c) { c.SetChangePrecision(true); },
+      [](C& c) { c.SetPrecision(0.01); },
+      [](C& c) { c.SetCellFusionType(1); },
+      [](C& c) { c.SetBodyTypeOfFusedCells(2); },
+      [](C& c) { c.SetTransitionQuality(1); },
+      [](C& c) { c.SetG0LengthTolerance(0.1); },
+      [](C& c) { c.SetG1AngleTolerance(0.1); },
+      [](C& c) { c.SetG2RelativeTolerance(0.1); },
+      [](C& c) { c.SetG3AngleTolerance(0.1); },
   });
 
   C component;
@@ -591,11 +546,9 @@ TEST(TopBaseComponentSetters, ApproximationSettersUnregisterExceptReparametrizat
   EXPECT_EQ(component.GetReparametrizationParameters().GetReparametrizationMode(), 3);
 }
 
-TEST(TopBaseComponentSetters, MultiplicityAndPostMatchingStoreWhetherTheArgumentIsOne)
-{
+TEST(TopBaseComponentSetters, MultiplicityAndPostMatchingStoreWhetherTheArgumentIsOne) {
   BLXApproximationMappingParameters component;
-  for (int value : {0, 1, 2, -1})
-  {
+  for (int value : {0, 1, 2, -1}) {
     component.SetUseMultFromDesiredContinuityForInitialBspline(value);
     component.SetLimitPostMatchingToG0Deviation(value);
     EXPECT_EQ(component.GetUseMultFromDesiredContinuityForInitialBspline(), value == 1) << value;
@@ -603,29 +556,35 @@ TEST(TopBaseComponentSetters, MultiplicityAndPostMatchingStoreWhetherTheArgument
   }
 }
 
-TEST(TopBaseComponentSetters, CellRestructuringSwitchesUnregister)
-{
+TEST(TopBaseComponentSetters, CellRestructuringSwitchesUnregister) {
   using C = BLXCellRestructuringMappingParameters;
   ExpectEverySetterUnregisters<C>({
       [](C& c) { c.EnableIgnoringCellRestructuringEnabledSwitch(); },
       [](C& c) { c.DisableIgnoringCellRestructuringEnabledSwitch(); },
-      [](C& c) { c.EnableUsageOfBezierSingleCellMode(); }, [](C& c) { c.DisableUsageOfBezierSingleCellMode(); },
+      [](C& c) { c.EnableUsageOfBezierSingleCellMode(); },
+      [](C& c) { c.DisableUsageOfBezierSingleCellMode(); },
       [](C& c) { c.EnableInheritanceOfTargetQualifiersForAbsorption(); },
       [](C& c) { c.DisableInheritanceOfTargetQualifiersForAbsorption(); },
       [](C& c) { c.EnableUsageOfSpecializedInsteadOfGenericOperator(); },
       [](C& c) { c.DisableUsageOfSpecializedInsteadOfGenericOperator(); },
       [](C& c) { c.EnableUsageOfSpecializedAndGenericOperator(); },
       [](C& c) { c.DisableUsageOfSpecializedAndGenericOperator(); },
-      [](C& c) { c.EnableClosedTopologyForCellReduction(); }, [](C& c) { c.DisableClosedTopologyForCellReduction(); },
-      [](C& c) { c.EnableSetModelResolution(); }, [](C& c) { c.DisableSetModelResolution(); },
+      [](C& c) { c.EnableClosedTopologyForCellReduction(); },
+      [](C& c) { c.DisableClosedTopologyForCellReduction(); },
+      [](C& c) { c.EnableSetModelResolution(); },
+      [](C& c) { c.DisableSetModelResolution(); },
       [](C& c) { c.EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly(); },
       [](C& c) { c.DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly(); },
-      [](C& c) { c.EnablePropagateShellNormalFlag(); }, [](C& c) { c.DisablePropagateShellNormalFlag(); },
-      [](C& c) { c.EnableCleanDegeneratedEdges(); }, [](C& c) { c.DisableCleanDegeneratedEdges(); },
-      [](C& c) { c.EnableSetDegeneratedEdgeTolerance(); }, [](C& c) { c.DisableSetDegeneratedEdgeTolerance(); },
+      [](C& c) { c.EnablePropagateShellNormalFlag(); },
+      [](C& c) { c.DisablePropagateShellNormalFlag(); },
+      [](C& c) { c.EnableCleanDegeneratedEdges(); },
+      [](C& c) { c.DisableCleanDegeneratedEdges(); },
+      [](C& c) { c.EnableSetDegeneratedEdgeTolerance(); },
+      [](C& c) { c.DisableSetDegeneratedEdgeTolerance(); },
       [](C& c) { c.EnableRecomputationOfTopologicalTolerances(); },
       [](C& c) { c.DisableRecomputationOfTopologicalTolerances(); },
-      [](C& c) { c.EnableAutomaticOrderIncreaseForC2(); }, [](C& c) { c.DisableAutomaticOrderIncreaseForC2(); },
+      [](C& c) { c.EnableAutomaticOrderIncreaseForC2(); },
+      [](C& c) { c.DisableAutomaticOrderIncreaseForC2(); },
       [](C& c) { c.EnableDecreaseInnerMultiplicitiesForC2(); },
       [](C& c) { c.DisableDecreaseInnerMultiplicitiesForC2(); },
       [](C& c) { c.EnableApplyBugfixForPartialWireReduction(); },
@@ -633,8 +592,7 @@ TEST(TopBaseComponentSetters, CellRestructuringSwitchesUnregister)
   });
 }
 
-TEST(TopBaseComponentSetters, CellRestructuringOperatorSelectionsExcludeEachOther)
-{
+TEST(TopBaseComponentSetters, CellRestructuringOperatorSelectionsExcludeEachOther) {
   BLXCellRestructuringMappingParameters component;
   component.EnableUsageOfSpecializedInsteadOfGenericOperator();
   EXPECT_TRUE(component.UseSpecializedInsteadOfGenericOperator());
@@ -651,23 +609,31 @@ TEST(TopBaseComponentSetters, CellRestructuringOperatorSelectionsExcludeEachOthe
   EXPECT_FALSE(component.UseNoRestructuringInsteadOfBezierSingleCells());
 }
 
-TEST(TopBaseComponentSetters, DataMappingSwitchesUnregister)
-{
+TEST(TopBaseComponentSetters, DataMappingSwitchesUnregister) {
   using C = BLXDataMappingParameters;
   ExpectEverySetterUnregisters<C>({
-      [](C& c) { c.EnableExtrapolationCutOff(); }, [](C& c) { c.DisableExtrapolationCutOff(); },
-      [](C& c) { c.EnableReparametrization(); }, [](C& c) { c.DisableReparametrization(); },
-      [](C& c) { c.EnableMappingAdjustments(); }, [](C& c) { c.DisableMappingAdjustments(); },
-      [](C& c) { c.EnableSetModelResolution(); }, [](C& c) { c.DisableSetModelResolution(); },
+      [](C& c) { c.EnableExtrapolationCutOff(); },
+      [](C& c) { c.DisableExtrapolationCutOff(); },
+      [](C& c) { c.EnableReparametrization(); },
+      [](C& c) { c.DisableReparametrization(); },
+      [](C& c) { c.EnableMappingAdjustments(); },
+      [](C& c) { c.DisableMappingAdjustments(); },
+      [](C& c) { c.EnableSetModelResolution(); },
+      [](C& c) { c.DisableSetModelResolution(); },
       [](C& c) { c.EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly(); },
       [](C& c) { c.DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly(); },
-      [](C& c) { c.EnableCleanDegeneratedEdges(); }, [](C& c) { c.DisableCleanDegeneratedEdges(); },
-      [](C& c) { c.EnableSetDegeneratedEdgeTolerance(); }, [](C& c) { c.DisableSetDegeneratedEdgeTolerance(); },
+      [](C& c) { c.EnableCleanDegeneratedEdges(); },
+      [](C& c) { c.DisableCleanDegeneratedEdges(); },
+      [](C& c) { c.EnableSetDegeneratedEdgeTolerance(); },
+      [](C& c) { c.DisableSetDegeneratedEdgeTolerance(); },
       [](C& c) { c.EnableRecomputationOfTopologicalTolerances(); },
       [](C& c) { c.DisableRecomputationOfTopologicalTolerances(); },
-      [](C& c) { c.EnableFixShellBeforeQrtImport(); }, [](C& c) { c.DisableFixShellBeforeQrtImport(); },
-      [](C& c) { c.EnablePropagateShellNormalFlag(); }, [](C& c) { c.DisablePropagateShellNormalFlag(); },
-      [](C& c) { c.EnableMap3DCurveToSplineCurve(); }, [](C& c) { c.DisableMap3DCurveToSplineCurve(); },
+      [](C& c) { c.EnableFixShellBeforeQrtImport(); },
+      [](C& c) { c.DisableFixShellBeforeQrtImport(); },
+      [](C& c) { c.EnablePropagateShellNormalFlag(); },
+      [](C& c) { c.DisablePropagateShellNormalFlag(); },
+      [](C& c) { c.EnableMap3DCurveToSplineCurve(); },
+      [](C& c) { c.DisableMap3DCurveToSplineCurve(); },
       [](C& c) { c.EnableObjectDependencyConsiderSplitModificational(); },
       [](C& c) { c.DisableObjectDependencyConsiderSplitModificational(); },
       [](C& c) { c.EnableRestrictUsExtensionAndIncreaseIsotol(); },

@@ -23,8 +23,7 @@ extern char** environ;
 
 using namespace BLXTopBaseTest;
 
-namespace
-{
+namespace {
 const char* const kVariable = "WKT_ALLOW_INVALID_APPROX_RESULT";
 // The child writes "passed" or "failed" into the file named here, so that a
 // child that ran no test at all is not taken for a success.
@@ -32,28 +31,24 @@ const char* const kReportVariable = "BLX_SWITCH_CHECK_REPORT";
 
 // Runs this program with only the switch checks and the variable set to
 // `value` (absent when null); true when the child ran them and they passed.
-bool RunSwitchChecks(const char* value)
-{
+bool RunSwitchChecks(const char* value) {
   char reportPath[] = "/tmp/blx-switch-check-XXXXXX";
   const int fd = mkstemp(reportPath);
-  if (fd < 0)
-    return false;
+  if (fd < 0) return false;
   close(fd);
 
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, kVariable, std::strlen(kVariable)) != 0 || (*e)[std::strlen(kVariable)] != '=')
       environment.emplace_back(*e);
-  if (value)
-  {
+  if (value) {
     std::string assignment(kVariable);
     environment.push_back(assignment.append("=").append(value));
   }
   std::string reportAssignment(kReportVariable);
   environment.push_back(reportAssignment.append("=").append(reportPath));
   std::vector<char*> envp;
-  for (std::string& s : environment)
-    envp.push_back(s.data());
+  for (std::string& s : environment) envp.push_back(s.data());
   envp.push_back(nullptr);
 
   std::string program = "/proc/self/exe";
@@ -62,33 +57,27 @@ bool RunSwitchChecks(const char* value)
   std::vector<char*> argv = {program.data(), filter.data(), alsoDisabled.data(), nullptr};
   pid_t pid = 0;
   int status = -1;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0)
-  {
-    if (waitpid(pid, &status, 0) != pid)
-      status = -1;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0) {
+    if (waitpid(pid, &status, 0) != pid) status = -1;
   }
   std::string report;
   std::ifstream(reportPath) >> report;
   std::remove(reportPath);
   return status == 0 && report == "passed";
 }
-} // namespace
+}  // namespace
 
-TEST(TopBaseResultQualitySwitch, VariablePresentAtLoadRegistersVersionZero)
-{
+TEST(TopBaseResultQualitySwitch, VariablePresentAtLoadRegistersVersionZero) {
   // Any value counts, the empty one too.
-  for (const char* value : {"1", ""})
-    EXPECT_TRUE(RunSwitchChecks(value)) << "value '" << value << "'";
+  for (const char* value : {"1", ""}) EXPECT_TRUE(RunSwitchChecks(value)) << "value '" << value << "'";
 }
 
-TEST(TopBaseResultQualitySwitch, VariableAbsentAtLoadRegistersVersionOne)
-{
+TEST(TopBaseResultQualitySwitch, VariableAbsentAtLoadRegistersVersionOne) {
   EXPECT_TRUE(RunSwitchChecks(nullptr));
 }
 
 // Run only in the child processes started above.
-TEST(DISABLED_TopBaseResultQualitySwitchInChild, ChecksFollowTheVariable)
-{
+TEST(DISABLED_TopBaseResultQualitySwitchInChild, ChecksFollowTheVariable) {
   const bool present = std::getenv(kVariable) != nullptr;
   EXPECT_EQ(BLXOperatorComponentParameters::IsInvalidApproximationResultAllowed(), present);
   const short registered = present ? 0 : 1;

@@ -12,10 +12,9 @@
 #include "BLXTestOperatorIdentifiers.def"
 #undef DRX_GUID
 
-class BLXITestOperator : public DRXBaseUnknown
-{
+class BLXITestOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXITestOperator)
-public:
+ public:
   // The body the operator copies into its result; a body of another factory,
   // a disposed body or none makes the run end with 2.
   virtual void SetInput(BLXBody* body) = 0;

@@ -15,15 +15,12 @@
 
 using namespace BLXTopBaseTest;
 
-namespace
-{
+namespace {
 // A services component standing in for the feature-model side: "<kind>:<value>".
-class FakeCkeParmServices : public BLXICkeParmServices
-{
+class FakeCkeParmServices : public BLXICkeParmServices {
   DRX_DECLARE_CLASS(FakeCkeParmServices)
-public:
-  DRXUnicodeString GetValueAsText(int kind, double value) override
-  {
+ public:
+  DRXUnicodeString GetValueAsText(int kind, double value) override {
     DRXUnicodeString number;
     number.BuildFromNum(value, "%g");
     DRXUnicodeString text(std::to_string(kind) + ":");
@@ -33,23 +30,18 @@ public:
 
 bool g_servicesServed = false;
 
-HRESULT FakeServicesClassObject(const CLSID& clsid, const IID& iid, void** out)
-{
-  if (!g_servicesServed)
-  {
-    if (out)
-      *out = nullptr;
+HRESULT FakeServicesClassObject(const CLSID& clsid, const IID& iid, void** out) {
+  if (!g_servicesServed) {
+    if (out) *out = nullptr;
     return E_NOTIMPL;
   }
   return DRXServeClassObject<DRXClassFactoryOf<FakeCkeParmServices>>(clsid, CLSID_BLXECkeParmServices, iid, out);
 }
 
 // Serves the services component while it lives.
-class ServedServices
-{
-public:
-  ServedServices()
-  {
+class ServedServices {
+ public:
+  ServedServices() {
     static const bool registered = DRXRegisterClassObject(CLSID_BLXECkeParmServices, FakeServicesClassObject);
     EXPECT_TRUE(registered);
     g_servicesServed = true;
@@ -59,8 +51,7 @@ public:
 
 // Limits with approximation on, tolerance 0.1 (G0 checked in task context 2)
 // and a G1 tolerance of 0.01 enabled.
-BLXApproximationParameters Limits()
-{
+BLXApproximationParameters Limits() {
   BLXApproximationParameters limits;
   limits.SetApproxEnabled(true);
   limits.SetTolerance(0.1);
@@ -71,16 +62,14 @@ BLXApproximationParameters Limits()
   return limits;
 }
 
-std::string Text(const DRXListValDRXUnicodeString& list, int position)
-{
+std::string Text(const DRXListValDRXUnicodeString& list, int position) {
   return list[position].str();
 }
-} // namespace
+}  // namespace
 
 DRX_IMPLEMENT_CLASS(FakeCkeParmServices, BLXICkeParmServices)
 
-TEST(TopBaseResultQualitiesRecord, ValueSettersEnableTheirCheck)
-{
+TEST(TopBaseResultQualitiesRecord, ValueSettersEnableTheirCheck) {
   BLXOperatorResultQualities q;
   EXPECT_FALSE(q.GetCheckMinOrderUEnabled());
   EXPECT_EQ(q.GetResultDeviation(), -1.0);
@@ -97,8 +86,7 @@ TEST(TopBaseResultQualitiesRecord, ValueSettersEnableTheirCheck)
   EXPECT_FALSE(q.GetCurveReparametrization());
 }
 
-TEST(TopBaseResultQualitiesCheck, NothingEnabledPasses)
-{
+TEST(TopBaseResultQualitiesCheck, NothingEnabledPasses) {
   BLXOperatorResultQualities q;
   BLXApproximationParameters limits = Limits();
   DRXListValDRXUnicodeString arguments;
@@ -108,8 +96,7 @@ TEST(TopBaseResultQualitiesCheck, NothingEnabledPasses)
 
 // ---- one violation per code ----------------------------------------------------------
 
-struct QualityCase
-{
+struct QualityCase {
   const char* name;
   std::function<void(BLXOperatorResultQualities&, BLXApproximationParameters&)> setup;
   int code;
@@ -117,12 +104,9 @@ struct QualityCase
   const char* achievedText;  // argument 2
 };
 
-class TopBaseResultQualityCodes : public ::testing::TestWithParam<QualityCase>
-{
-};
+class TopBaseResultQualityCodes : public ::testing::TestWithParam<QualityCase> {};
 
-TEST_P(TopBaseResultQualityCodes, FirstViolationWithItsArguments)
-{
+TEST_P(TopBaseResultQualityCodes, FirstViolationWithItsArguments) {
   const QualityCase& c = GetParam();
   BLXOperatorResultQualities q;
   BLXApproximationParameters limits = Limits();
@@ -132,8 +116,7 @@ TEST_P(TopBaseResultQualityCodes, FirstViolationWithItsArguments)
   BLXAssertionRecorder hooks;
   EXPECT_EQ(q.check(limits, arguments), c.code);
   EXPECT_EQ(hooks.Count(), 0);
-  if (!c.limitText)
-  {
+  if (!c.limitText) {
     EXPECT_EQ(arguments.Size(), 0);
     return;
   }
@@ -231,8 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0, nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TopBaseResultQualitiesCheck, MinimumAgainstNegativeAchievedStillNeedsASetLimit)
-{
+TEST(TopBaseResultQualitiesCheck, MinimumAgainstNegativeAchievedStillNeedsASetLimit) {
   BLXOperatorResultQualities q;
   q.SetResultMinNumOfSegmentsU(-5);
   BLXApproximationParameters limits = Limits();
@@ -245,8 +227,7 @@ TEST(TopBaseResultQualitiesCheck, MinimumAgainstNegativeAchievedStillNeedsASetLi
   EXPECT_EQ(Text(arguments, 2), "-5");
 }
 
-TEST(TopBaseResultQualitiesCheck, ReparametrizationLeavesTheArgumentsAlone)
-{
+TEST(TopBaseResultQualitiesCheck, ReparametrizationLeavesTheArgumentsAlone) {
   BLXOperatorResultQualities q;
   q.SetCurveReparametrization(false);
   BLXApproximationParameters limits = Limits();
@@ -259,16 +240,13 @@ TEST(TopBaseResultQualitiesCheck, ReparametrizationLeavesTheArgumentsAlone)
 
 // Without a services component the deviation codes still stand, with empty
 // arguments, after the assertion hook.
-TEST(TopBaseResultQualitiesCheck, DeviationWithoutServicesComponent)
-{
-  struct Case
-  {
+TEST(TopBaseResultQualitiesCheck, DeviationWithoutServicesComponent) {
+  struct Case {
     bool g1;
     int code;
     int line;
   };
-  for (const Case& c : {Case{false, 21, 318}, Case{true, 31, 340}})
-  {
+  for (const Case& c : {Case{false, 21, 318}, Case{true, 31, 340}}) {
     BLXOperatorResultQualities q;
     if (c.g1)
       q.SetResultG1Deviation(1.0);
@@ -286,8 +264,7 @@ TEST(TopBaseResultQualitiesCheck, DeviationWithoutServicesComponent)
   }
 }
 
-TEST(TopBaseResultQualitiesCheck, DeviationToleranceFollowsTheApproximationMode)
-{
+TEST(TopBaseResultQualitiesCheck, DeviationToleranceFollowsTheApproximationMode) {
   // In approximation mode 1 the G0 limit is the precision.
   BLXOperatorResultQualities q;
   q.SetResultDeviation(0.05);
@@ -300,8 +277,7 @@ TEST(TopBaseResultQualitiesCheck, DeviationToleranceFollowsTheApproximationMode)
   EXPECT_EQ(Text(arguments, 1), "0:0.001");
 }
 
-TEST(TopBaseResultQualitiesCheck, SynchronisesTheLimitsOptionSets)
-{
+TEST(TopBaseResultQualitiesCheck, SynchronisesTheLimitsOptionSets) {
   BLXOperatorResultQualities q;
   BLXApproximationParameters limits = Limits();
   limits.SetTolerance(0.3);
@@ -312,15 +288,13 @@ TEST(TopBaseResultQualitiesCheck, SynchronisesTheLimitsOptionSets)
   EXPECT_EQ(tolerance, 0.3);
 }
 
-TEST(TopBaseCkeParmServices, CreationFailsWhileNoModuleServesIt)
-{
+TEST(TopBaseCkeParmServices, CreationFailsWhileNoModuleServesIt) {
   BLXICkeParmServices_var services;
   EXPECT_EQ(BLXCreateCkeParmServices(services), E_NOTIMPL);
   EXPECT_EQ(services.get(), nullptr);
 }
 
-TEST(TopBaseCkeParmServices, HostSuccessWithoutObjectIsAFailure)
-{
+TEST(TopBaseCkeParmServices, HostSuccessWithoutObjectIsAFailure) {
   BLXICkeParmServices_var services;
   DRXSucceedNextCreateInstanceWithNull();
   EXPECT_EQ(BLXCreateCkeParmServices(services), E_FAIL);

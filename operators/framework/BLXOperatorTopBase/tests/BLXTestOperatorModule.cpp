@@ -16,92 +16,81 @@
 #include "DRXComponentRuntime.h"
 #include "DRXDictionary.h"
 
-namespace
-{
+namespace {
 // Built when the module is loaded, destroyed when it is unloaded.
 const DRXString s_operatorId(BLX_TEST_OPERATOR_ID);
 
 // Own parameters (type 0): one behaviour setting per stored version.
-class BLXTestOperatorParameters : public BLXOperatorComponentParameters
-{
-public:
+class BLXTestOperatorParameters : public BLXOperatorComponentParameters {
+ public:
   static constexpr short HeadVersion = 2;
 
   const GUID& GetVersionId() const override { return GUID_BLXTestOperatorParameters; }
   int Behaviour() const { return _behaviour; }
 
-protected:
+ protected:
   short GetHeadVersion() const override { return HeadVersion; }
-  HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters*) override
-  {
-    switch (GetVersion())
-    {
-    case 0:
-      _behaviour = 10;
-      return S_OK;
-    case 1:
-      _behaviour = 11;
-      return S_OK;
-    case 2:
-    case -1:
-      _behaviour = 12;
-      return S_OK;
-    default:
-      // Unknown versions fall back to the oldest behaviour.
-      _behaviour = 10;
-      BLXSoftAssertion("BLXTestOperatorParameters", 60);
-      return E_FAIL;
+  HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters*) override {
+    switch (GetVersion()) {
+      case 0:
+        _behaviour = 10;
+        return S_OK;
+      case 1:
+        _behaviour = 11;
+        return S_OK;
+      case 2:
+      case -1:
+        _behaviour = 12;
+        return S_OK;
+      default:
+        // Unknown versions fall back to the oldest behaviour.
+        _behaviour = 10;
+        BLXSoftAssertion("BLXTestOperatorParameters", 60);
+        return E_FAIL;
     }
   }
 
-private:
+ private:
   int _behaviour = 0;
 };
 
 // Localizations: operation-specific values of the mapping components that
 // depend on the stored version of the own parameters.
-class TestDataLocalization : public BLXDataMappingParametersLocalization
-{
-public:
+class TestDataLocalization : public BLXDataMappingParametersLocalization {
+ public:
   explicit TestDataLocalization(int* calls) : _calls(calls) {}
-  HRESULT Localize(BLXDataMappingParameters* component, const BLXOperatorComponentParameters* own) override
-  {
+  HRESULT Localize(BLXDataMappingParameters* component, const BLXOperatorComponentParameters* own) override {
     ++*_calls;
-    if (own->GetVersion() == 0)
-      component->DisableReparametrization();
+    if (own->GetVersion() == 0) component->DisableReparametrization();
     return S_OK;
   }
 
-private:
+ private:
   int* _calls;
 };
 
-class TestApproximationLocalization : public BLXApproximationMappingParametersLocalization
-{
-public:
+class TestApproximationLocalization : public BLXApproximationMappingParametersLocalization {
+ public:
   explicit TestApproximationLocalization(int* calls) : _calls(calls) {}
-  HRESULT Localize(BLXApproximationMappingParameters* component, const BLXOperatorComponentParameters* own) override
-  {
+  HRESULT Localize(BLXApproximationMappingParameters* component, const BLXOperatorComponentParameters* own) override {
     ++*_calls;
     // Models of the first version approximated with a fixed tolerance.
-    if (own->GetVersion() == 0)
-    {
+    if (own->GetVersion() == 0) {
       component->SetChangeTolerance(true);
       component->SetTolerance(0.25);
     }
     return S_OK;
   }
 
-private:
+ private:
   int* _calls;
 };
 
-class TestCellRestructuringLocalization : public BLXCellRestructuringMappingParametersLocalization
-{
-public:
+class TestCellRestructuringLocalization : public BLXCellRestructuringMappingParametersLocalization {
+ public:
   explicit TestCellRestructuringLocalization(int* calls) : _calls(calls) {}
-  HRESULT Localize(BLXCellRestructuringMappingParameters* component, const BLXOperatorComponentParameters* own) override
-  {
+  HRESULT Localize(BLXCellRestructuringMappingParameters* component,
+                   const BLXOperatorComponentParameters* own) override {
     ++*_calls;
     if (own->GetVersion() >= 0 && own->GetVersion() <= 1)
       component->EnableUsageOfSpecializedInsteadOfGenericOperator();
@@ -110,22 +99,20 @@ public:
     return S_OK;
   }
 
-private:
+ private:
   int* _calls;
 };
-} // namespace
+}  // namespace
 
-class BLXTestOperator : public BLXTopOperator
-{
+class BLXTestOperator : public BLXTopOperator {
   DRX_DECLARE_CLASS(BLXTestOperator)
-public:
+ public:
   BLXTestOperator() = default;
   ~BLXTestOperator() override = default;
 
   const DRXString* GetOperatorId() override { return &s_operatorId; }
 
-  int Run() override
-  {
+  int Run() override {
     PreRun();
     int code = 0;
     DRXGeoFactory_var factory = GetFactory();
@@ -137,18 +124,13 @@ public:
       code = 4;
     else if (!_input || _input->IsDisposed() || !factory->Contains(_input))
       code = 2;
-    else
-    {
+    else {
       code = CheckOperatorResultQualities(_qualities);
-      if (code == 0)
-      {
+      if (code == 0) {
         BLXBody_var result = factory->CreateBody();
-        if (!result)
-        {
+        if (!result) {
           code = 6;
-        }
-        else
-        {
+        } else {
           result->SetContent(_input->GetContent());
           CreateResultBody(result);
         }
@@ -161,45 +143,35 @@ public:
 
   void SetInput(BLXBody* body) { _input = body; }
   void SetResultQualities(const BLXOperatorResultQualities& qualities) { _qualities = qualities; }
-  int GetBehaviour() const
-  {
+  int GetBehaviour() const {
     auto* own = dynamic_cast<BLXTestOperatorParameters*>(GetComponentParameters(OwnParameters));
     return own ? own->Behaviour() : -1;
   }
   int GetFactorySeenAtAttachment() const { return _factorySeenAtAttachment; }
   int GetLocalizationCount() const { return _localizationCount; }
 
-protected:
-  HRESULT AttachOperatorComponentParameters() override
-  {
+ protected:
+  HRESULT AttachOperatorComponentParameters() override {
     DRXGeoFactory_var factory;
     _factorySeenAtAttachment = SUCCEEDED(GetFactory(factory)) ? 1 : 0;
 
     HRESULT hr = AttachComponentParameters(OwnParameters, nullptr);
-    if (FAILED(hr))
-      return hr;
+    if (FAILED(hr)) return hr;
     hr = AttachComponentParameters(DataMapping, DRXNew<TestDataLocalization>(&_localizationCount));
-    if (FAILED(hr))
-      return hr;
+    if (FAILED(hr)) return hr;
     hr = AttachComponentParameters(ApproximationMapping, DRXNew<TestApproximationLocalization>(&_localizationCount));
-    if (FAILED(hr))
-      return hr;
+    if (FAILED(hr)) return hr;
     hr = AttachComponentParameters(CellRestructuringMapping,
                                    DRXNew<TestCellRestructuringLocalization>(&_localizationCount));
-    if (FAILED(hr))
-      return hr;
+    if (FAILED(hr)) return hr;
     hr = AttachComponentParameters(ResultQualitiesMapping, nullptr);
-    if (FAILED(hr))
-      return hr;
+    if (FAILED(hr)) return hr;
     return AttachComponentParameters(OpaqueOperationBehaviour, nullptr);
   }
 
-  BLXOperatorComponentParameters* CreateOperatorParameters() override
-  {
-    return DRXNew<BLXTestOperatorParameters>();
-  }
+  BLXOperatorComponentParameters* CreateOperatorParameters() override { return DRXNew<BLXTestOperatorParameters>(); }
 
-private:
+ private:
   BLXBody_var _input;
   BLXOperatorResultQualities _qualities;
   int _factorySeenAtAttachment = -1;
@@ -209,58 +181,52 @@ private:
 DRX_IMPLEMENT_CLASS(BLXTestOperator, BLXTopOperator)
 
 // The operation-interface view: forwards to the operator it extends.
-class TIEBLXITestOperatorBLXTestOperator : public DRXExtension<BLXITestOperator>
-{
-public:
+class TIEBLXITestOperatorBLXTestOperator : public DRXExtension<BLXITestOperator> {
+ public:
   using DRXExtension<BLXITestOperator>::DRXExtension;
 
   void SetInput(BLXBody* body) override { Impl()->SetInput(body); }
-  void SetResultQualities(const BLXOperatorResultQualities& qualities) override { Impl()->SetResultQualities(qualities); }
+  void SetResultQualities(const BLXOperatorResultQualities& qualities) override {
+    Impl()->SetResultQualities(qualities);
+  }
   int GetBehaviour() override { return Impl()->GetBehaviour(); }
   int GetFactorySeenAtAttachment() override { return Impl()->GetFactorySeenAtAttachment(); }
   int GetLocalizationCount() override { return Impl()->GetLocalizationCount(); }
 
-private:
+ private:
   BLXTestOperator* Impl() const { return static_cast<BLXTestOperator*>(GetExtendedObject()); }
 };
 
-class BLXTestOperatorClassFactory : public DRXClassFactoryOf<BLXTestOperator>
-{
+class BLXTestOperatorClassFactory : public DRXClassFactoryOf<BLXTestOperator> {
   DRX_DECLARE_CLASS(BLXTestOperatorClassFactory)
 };
 
 DRX_IMPLEMENT_CLASS(BLXTestOperatorClassFactory, IClassFactory)
 
-extern "C"
-{
-  // Class-object entry: only CLSID_BLXTestOperator is served.
-  HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out)
-  {
-    return DRXServeClassObject<BLXTestOperatorClassFactory>(clsid, CLSID_BLXTestOperator, iid, out);
-  }
+extern "C" {
+// Class-object entry: only CLSID_BLXTestOperator is served.
+HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
+  return DRXServeClassObject<BLXTestOperatorClassFactory>(clsid, CLSID_BLXTestOperator, iid, out);
+}
 
-  // Base-interface view: the operator object itself.
-  DRXBaseUnknown* CreateBOABLXITopologicalOperatorBLXTestOperator(DRXBaseUnknown* extended)
-  {
-    auto* op = dynamic_cast<BLXTestOperator*>(extended);
-    return op ? static_cast<BLXITopologicalOperator*>(op) : nullptr;
-  }
+// Base-interface view: the operator object itself.
+DRXBaseUnknown* CreateBOABLXITopologicalOperatorBLXTestOperator(DRXBaseUnknown* extended) {
+  auto* op = dynamic_cast<BLXTestOperator*>(extended);
+  return op ? static_cast<BLXITopologicalOperator*>(op) : nullptr;
+}
 
-  // Operation-interface view, owned by the operator from then on.
-  DRXBaseUnknown* CreateTIEBLXITestOperatorBLXTestOperator(DRXBaseUnknown* extended)
-  {
-    if (!dynamic_cast<BLXTestOperator*>(extended))
-      return nullptr;
-    return DRXNew<TIEBLXITestOperatorBLXTestOperator>(extended);
-  }
+// Operation-interface view, owned by the operator from then on.
+DRXBaseUnknown* CreateTIEBLXITestOperatorBLXTestOperator(DRXBaseUnknown* extended) {
+  if (!dynamic_cast<BLXTestOperator*>(extended)) return nullptr;
+  return DRXNew<TIEBLXITestOperatorBLXTestOperator>(extended);
+}
 
-  // Class-factory view: a new class factory with one reference.
-  DRXBaseUnknown* CreateTIEIClassFactoryBLXTestOperatorClassFactory(DRXBaseUnknown*)
-  {
-    return DRXNew<BLXTestOperatorClassFactory>();
-  }
+// Class-factory view: a new class factory with one reference.
+DRXBaseUnknown* CreateTIEIClassFactoryBLXTestOperatorClassFactory(DRXBaseUnknown*) {
+  return DRXNew<BLXTestOperatorClassFactory>();
+}
 }
 
 DRXFillDictionary(BLXTestOperator, BLXITopologicalOperator, CreateBOABLXITopologicalOperatorBLXTestOperator)
-DRXFillDictionary(BLXTestOperator, BLXITestOperator, CreateTIEBLXITestOperatorBLXTestOperator)
-DRXFillDictionary(BLXTestOperatorClassFactory, IClassFactory, CreateTIEIClassFactoryBLXTestOperatorClassFactory)
+    DRXFillDictionary(BLXTestOperator, BLXITestOperator, CreateTIEBLXITestOperatorBLXTestOperator)
+        DRXFillDictionary(BLXTestOperatorClassFactory, IClassFactory, CreateTIEIClassFactoryBLXTestOperatorClassFactory)

@@ -22,31 +22,26 @@
 
 using namespace BLXTopBaseTest;
 
-namespace
-{
+namespace {
 using ErrorHandle = DRX_var<DRXError>;
 
 // The module's class-object entry, resolved from the module file itself.
-DRXGetClassObjectFunction ModuleEntry()
-{
+DRXGetClassObjectFunction ModuleEntry() {
   static void* handle = dlopen(BLX_TEST_OPERATOR_MODULE, RTLD_NOW | RTLD_LOCAL);
   return handle ? reinterpret_cast<DRXGetClassObjectFunction>(dlsym(handle, "DRXDllGetClassObject")) : nullptr;
 }
 
 // Serves an operation's class identifier by the test module.
-HRESULT OperationServedByTestModule(const CLSID&, const IID& iid, void** out)
-{
+HRESULT OperationServedByTestModule(const CLSID&, const IID& iid, void** out) {
   DRXGetClassObjectFunction entry = ModuleEntry();
   return entry ? entry(CLSID_BLXTestOperator, iid, out) : E_FAIL;
 }
 
 const GUID kOwnId = GUID_BLXTestOperatorParameters;
 
-class TopBaseTestOperatorModule : public ::testing::Test
-{
-protected:
-  BLXITopologicalOperator_var Create()
-  {
+class TopBaseTestOperatorModule : public ::testing::Test {
+ protected:
+  BLXITopologicalOperator_var Create() {
     void* pointer = nullptr;
     const HRESULT hr = DRXCreateInstance(CLSID_BLXTestOperator, nullptr, 0, IID_BLXITopologicalOperator, &pointer);
     EXPECT_EQ(hr, S_OK) << DRXGetCreateInstanceDiagnostic().c_str();
@@ -54,12 +49,10 @@ protected:
   }
 
   // A created operator with the model's configuration, then the factory.
-  BLXITopologicalOperator_var Prepare(std::initializer_list<std::pair<GUID, short>> stored)
-  {
+  BLXITopologicalOperator_var Prepare(std::initializer_list<std::pair<GUID, short>> stored) {
     configuration = MakeConfiguration(stored);
     BLXITopologicalOperator_var op = Create();
-    if (!op)
-      return op;
+    if (!op) return op;
     DRXTopData topData(configuration, &journal);
     op->SetTopData(&topData);
     DRXGeoFactory_var given(factory);
@@ -69,8 +62,7 @@ protected:
 
   static BLXTopOperator* Base(BLXITopologicalOperator* op) { return dynamic_cast<BLXTopOperator*>(op); }
 
-  BLXBody_var Input()
-  {
+  BLXBody_var Input() {
     BLXBody_var body = factory->CreateBody();
     body->SetContent(content);
     return body;
@@ -81,10 +73,9 @@ protected:
   DRXCGMJournalList journal;
   std::shared_ptr<BLXBodyContent> content = std::make_shared<BLXBodyContent>();
 };
-} // namespace
+}  // namespace
 
-TEST_F(TopBaseTestOperatorModule, CreatedByClassIdentifier)
-{
+TEST_F(TopBaseTestOperatorModule, CreatedByClassIdentifier) {
   BLXITopologicalOperator_var op = Create();
   ASSERT_NE(op.get(), nullptr);
   EXPECT_STREQ(op->IsA(), "BLXTestOperator");
@@ -92,17 +83,16 @@ TEST_F(TopBaseTestOperatorModule, CreatedByClassIdentifier)
   ASSERT_NE(op->GetOperatorId(), nullptr);
   EXPECT_EQ(*op->GetOperatorId(), BLX_TEST_OPERATOR_ID);
   BLXITopologicalOperator_var other = Create();
-  EXPECT_EQ(op->GetOperatorId(), other->GetOperatorId()); // one string per module
+  EXPECT_EQ(op->GetOperatorId(), other->GetOperatorId());  // one string per module
 
   // The operation interface is a view of the same object.
   BLXITestOperator_var view(op.get());
   ASSERT_NE(view.get(), nullptr);
   EXPECT_TRUE(view->IsEqual(op));
-  EXPECT_EQ(view->GetFactorySeenAtAttachment(), -1); // nothing attached yet
+  EXPECT_EQ(view->GetFactorySeenAtAttachment(), -1);  // nothing attached yet
 }
 
-TEST_F(TopBaseTestOperatorModule, ModuleServesOnlyItsOwnClass)
-{
+TEST_F(TopBaseTestOperatorModule, ModuleServesOnlyItsOwnClass) {
   DRXGetClassObjectFunction entry = ModuleEntry();
   ASSERT_NE(entry, nullptr) << dlerror();
   void* pointer = reinterpret_cast<void*>(1);
@@ -120,17 +110,17 @@ TEST_F(TopBaseTestOperatorModule, ModuleServesOnlyItsOwnClass)
   // The module's creators are exported and registered at load.
   void* handle = dlopen(BLX_TEST_OPERATOR_MODULE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr);
-  for (const char* name : {"CreateBOABLXITopologicalOperatorBLXTestOperator", "CreateTIEBLXITestOperatorBLXTestOperator",
-                           "CreateTIEIClassFactoryBLXTestOperatorClassFactory"})
+  for (const char* name :
+       {"CreateBOABLXITopologicalOperatorBLXTestOperator", "CreateTIEBLXITestOperatorBLXTestOperator",
+        "CreateTIEIClassFactoryBLXTestOperatorClassFactory"})
     EXPECT_NE(dlsym(handle, name), nullptr) << name;
-  dlclose(handle); // drops this extra reference only; the module stays loaded
+  dlclose(handle);  // drops this extra reference only; the module stays loaded
   EXPECT_NE(DRXDictionary::Lookup("BLXTestOperator", IID_BLXITopologicalOperator), nullptr);
   EXPECT_NE(DRXDictionary::Lookup("BLXTestOperator", IID_BLXITestOperator), nullptr);
   EXPECT_NE(DRXDictionary::Lookup("BLXTestOperatorClassFactory", IID_IClassFactory), nullptr);
 }
 
-TEST_F(TopBaseTestOperatorModule, TopDataBeforeFactoryAttachesAllTypes)
-{
+TEST_F(TopBaseTestOperatorModule, TopDataBeforeFactoryAttachesAllTypes) {
   BLXITopologicalOperator_var op = Prepare({{kOwnId, 1}, {BLXDataMappingParameters::ComponentId(), 3}});
   ASSERT_NE(op.get(), nullptr);
   BLXITestOperator_var view(op.get());
@@ -157,8 +147,7 @@ TEST_F(TopBaseTestOperatorModule, TopDataBeforeFactoryAttachesAllTypes)
   std::unique_ptr<BLXUtlAlgorithmVersion> last(static_cast<BLXUtlAlgorithmVersion*>(versions[6]));
   EXPECT_EQ(last->GetComponentId(), kOwnId);
   EXPECT_EQ(last->GetVersion(), 2);
-  for (int i = 1; i <= 5; ++i)
-    delete static_cast<BLXUtlAlgorithmVersion*>(versions[i]);
+  for (int i = 1; i <= 5; ++i) delete static_cast<BLXUtlAlgorithmVersion*>(versions[i]);
 
   const BLXUtlAlgorithmVersion* own = nullptr;
   ASSERT_EQ(op->GetOperatorVersion(own), S_OK);
@@ -166,24 +155,20 @@ TEST_F(TopBaseTestOperatorModule, TopDataBeforeFactoryAttachesAllTypes)
   delete own;
 }
 
-struct OwnVersionCase
-{
-  short stored; // -1: no entry in the model
+struct OwnVersionCase {
+  short stored;  // -1: no entry in the model
   int behaviour;
   double tolerance;
   bool reparametrization;
   bool specializedOperator;
 };
 
-class TopBaseTestOperatorVersions : public TopBaseTestOperatorModule, public ::testing::WithParamInterface<OwnVersionCase>
-{
-};
+class TopBaseTestOperatorVersions : public TopBaseTestOperatorModule,
+                                    public ::testing::WithParamInterface<OwnVersionCase> {};
 
-TEST_P(TopBaseTestOperatorVersions, LocalizationsFollowTheOwnVersion)
-{
+TEST_P(TopBaseTestOperatorVersions, LocalizationsFollowTheOwnVersion) {
   const OwnVersionCase& c = GetParam();
-  BLXITopologicalOperator_var op =
-      c.stored < 0 ? Prepare({}) : Prepare({{kOwnId, c.stored}});
+  BLXITopologicalOperator_var op = c.stored < 0 ? Prepare({}) : Prepare({{kOwnId, c.stored}});
   ASSERT_NE(op.get(), nullptr);
   BLXITestOperator_var view(op.get());
   EXPECT_EQ(view->GetBehaviour(), c.behaviour);
@@ -203,17 +188,13 @@ TEST_P(TopBaseTestOperatorVersions, LocalizationsFollowTheOwnVersion)
   EXPECT_EQ(op->GetCellRestructuringParameters().UseSpecializedInsteadOfGenericOperator(), c.specializedOperator);
 }
 
-INSTANTIATE_TEST_SUITE_P(OwnVersions, TopBaseTestOperatorVersions,
-                         ::testing::Values(OwnVersionCase{0, 10, 0.25, false, true},
-                                           OwnVersionCase{1, 11, 2.0, true, true},
-                                           OwnVersionCase{2, 12, 2.0, true, false},
-                                           OwnVersionCase{-1, 12, 2.0, true, false}),
-                         [](const auto& info) {
-                           return info.param.stored < 0 ? std::string("NewModel") : VersionLabel(info.param.stored);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    OwnVersions, TopBaseTestOperatorVersions,
+    ::testing::Values(OwnVersionCase{0, 10, 0.25, false, true}, OwnVersionCase{1, 11, 2.0, true, true},
+                      OwnVersionCase{2, 12, 2.0, true, false}, OwnVersionCase{-1, 12, 2.0, true, false}),
+    [](const auto& info) { return info.param.stored < 0 ? std::string("NewModel") : VersionLabel(info.param.stored); });
 
-TEST_F(TopBaseTestOperatorModule, RunHandsTheResultOverOnce)
-{
+TEST_F(TopBaseTestOperatorModule, RunHandsTheResultOverOnce) {
   BLXITopologicalOperator_var op = Prepare({});
   ASSERT_NE(op.get(), nullptr);
   BLXBody_var input = Input();
@@ -232,11 +213,10 @@ TEST_F(TopBaseTestOperatorModule, RunHandsTheResultOverOnce)
   EXPECT_EQ(op->GetResult(again), E_FAIL);
   EXPECT_EQ(again.get(), nullptr);
   op = nullptr;
-  EXPECT_FALSE(result->IsDisposed()); // taken results stay the caller's
+  EXPECT_FALSE(result->IsDisposed());  // taken results stay the caller's
 }
 
-TEST_F(TopBaseTestOperatorModule, SecondRunBeforeTakingTheResultGivesThree)
-{
+TEST_F(TopBaseTestOperatorModule, SecondRunBeforeTakingTheResultGivesThree) {
   BLXITopologicalOperator_var op = Prepare({});
   ASSERT_NE(op.get(), nullptr);
   BLXBody_var input = Input();
@@ -254,12 +234,11 @@ TEST_F(TopBaseTestOperatorModule, SecondRunBeforeTakingTheResultGivesThree)
   BLXBody_var result;
   ASSERT_EQ(op->GetResult(result), S_OK);
   EXPECT_EQ(result.get(), first.get());
-  EXPECT_EQ(factory->GetBodyCount(), 2); // the input and one result
+  EXPECT_EQ(factory->GetBodyCount(), 2);  // the input and one result
   EXPECT_EQ(op->Run(), 0);
 }
 
-TEST_F(TopBaseTestOperatorModule, StoredVersionAboveHeadIsRefused)
-{
+TEST_F(TopBaseTestOperatorModule, StoredVersionAboveHeadIsRefused) {
   BLXAssertionRecorder hooks;
   BLXITopologicalOperator_var op = Prepare({{kOwnId, 3}});
   ASSERT_NE(op.get(), nullptr);
@@ -277,34 +256,27 @@ TEST_F(TopBaseTestOperatorModule, StoredVersionAboveHeadIsRefused)
   EXPECT_EQ(op->GetOutputBody(none), E_FAIL);
 }
 
-TEST_F(TopBaseTestOperatorModule, UnusableInputOrNoFactoryGivesTwo)
-{
-  struct Case
-  {
+TEST_F(TopBaseTestOperatorModule, UnusableInputOrNoFactoryGivesTwo) {
+  struct Case {
     const char* name;
     bool withFactory;
-    int input; // 0 none, 1 of the operator's factory, 2 of another factory, 3 disposed
+    int input;  // 0 none, 1 of the operator's factory, 2 of another factory, 3 disposed
   };
   for (const Case& c : {Case{"NoFactory", false, 1}, Case{"NoInput", true, 0}, Case{"ForeignInput", true, 2},
-                        Case{"DisposedInput", true, 3}})
-  {
+                        Case{"DisposedInput", true, 3}}) {
     configuration = MakeConfiguration({});
     BLXITopologicalOperator_var op = Create();
     DRXTopData topData(configuration);
     op->SetTopData(&topData);
-    if (c.withFactory)
-    {
+    if (c.withFactory) {
       DRXGeoFactory_var given(factory);
       op->SetFactory(given);
     }
     DRX_var<DRXGeoFactory> otherFactory = DRXAdopt(new DRXGeoFactory());
     BLXBody_var input;
-    if (c.input == 1 || c.input == 3)
-      input = Input();
-    if (c.input == 2)
-      input = otherFactory->CreateBody();
-    if (c.input == 3)
-    {
+    if (c.input == 1 || c.input == 3) input = Input();
+    if (c.input == 2) input = otherFactory->CreateBody();
+    if (c.input == 3) {
       DRXGeoFactory_var f(factory);
       BLXBody_var disposed(input);
       DestroyBLXBody(f, disposed);
@@ -317,11 +289,10 @@ TEST_F(TopBaseTestOperatorModule, UnusableInputOrNoFactoryGivesTwo)
   }
 }
 
-TEST_F(TopBaseTestOperatorModule, ResultQualityViolationThroughTheRun)
-{
-  for (short qualityVersion : {short(1), short(0)})
-  {
-    BLXITopologicalOperator_var op = Prepare({{BLXOperatorResultQualitiesMappingComponent::ComponentId(), qualityVersion}});
+TEST_F(TopBaseTestOperatorModule, ResultQualityViolationThroughTheRun) {
+  for (short qualityVersion : {short(1), short(0)}) {
+    BLXITopologicalOperator_var op =
+        Prepare({{BLXOperatorResultQualitiesMappingComponent::ComponentId(), qualityVersion}});
     ASSERT_NE(op.get(), nullptr);
     BLXApproximationParameters p;
     p.SetApproxEnabled(true);
@@ -336,8 +307,7 @@ TEST_F(TopBaseTestOperatorModule, ResultQualityViolationThroughTheRun)
 
     const int code = op->Run();
     ErrorHandle error = DRXAdopt(op->GetState());
-    if (qualityVersion == 0)
-    {
+    if (qualityVersion == 0) {
       // Models that stored version 0 are not checked.
       EXPECT_EQ(code, 0);
       EXPECT_EQ(error.get(), nullptr);
@@ -359,8 +329,7 @@ TEST_F(TopBaseTestOperatorModule, ResultQualityViolationThroughTheRun)
   }
 }
 
-TEST_F(TopBaseTestOperatorModule, UntakenResultIsDisposedOfWithTheOperator)
-{
+TEST_F(TopBaseTestOperatorModule, UntakenResultIsDisposedOfWithTheOperator) {
   BLXITopologicalOperator_var op = Prepare({});
   ASSERT_NE(op.get(), nullptr);
   BLXBody_var input = Input();
@@ -378,8 +347,7 @@ TEST_F(TopBaseTestOperatorModule, UntakenResultIsDisposedOfWithTheOperator)
 
 // The operator factory creates by interface identifier: an operation that no
 // module of the system implements is served here by the test module.
-TEST_F(TopBaseTestOperatorModule, CreatedByInterfaceIdentifierThroughTheFactory)
-{
+TEST_F(TopBaseTestOperatorModule, CreatedByInterfaceIdentifierThroughTheFactory) {
   static const bool served = DRXRegisterClassObject(CLSID_BLXFactoryAccessKorLoft, OperationServedByTestModule);
   ASSERT_TRUE(served);
   configuration = MakeConfiguration({{kOwnId, 0}});

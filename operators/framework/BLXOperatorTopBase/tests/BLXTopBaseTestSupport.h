@@ -15,28 +15,25 @@
 #include "BLXTopOperator.h"
 #include "DRXSoftwareConfiguration.h"
 
-namespace BLXTopBaseTest
-{
+namespace BLXTopBaseTest {
 extern const GUID ProbeParametersId;
 
 // Own parameters of the probe operator: head version 3, knows 0 to 3.
-class ProbeParameters : public BLXOperatorComponentParameters
-{
-public:
+class ProbeParameters : public BLXOperatorComponentParameters {
+ public:
   static constexpr short HeadVersion = 3;
   const GUID& GetVersionId() const override { return ProbeParametersId; }
   int adaptCalls = 0;
   int behaviour = 0;
 
-protected:
+ protected:
   short GetHeadVersion() const override { return HeadVersion; }
   HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* own) override;
 };
 
 // Counts its Localize calls and remembers the own version it saw; answers a
 // chosen result. Sets *destroyed (when given) on destruction.
-struct LocalizationLog
-{
+struct LocalizationLog {
   int calls = 0;
   short ownVersionSeen = -99;
   const void* componentSeen = nullptr;
@@ -44,57 +41,46 @@ struct LocalizationLog
 };
 
 template <class Base, class Component>
-class RecordingLocalization : public Base
-{
-public:
+class RecordingLocalization : public Base {
+ public:
   explicit RecordingLocalization(LocalizationLog* log, HRESULT answer = S_OK) : _log(log), _answer(answer) {}
-  ~RecordingLocalization() override
-  {
-    if (_log)
-      _log->destroyed = true;
+  ~RecordingLocalization() override {
+    if (_log) _log->destroyed = true;
   }
-  HRESULT Localize(Component* component, const BLXOperatorComponentParameters* own) override
-  {
-    if (_log)
-    {
+  HRESULT Localize(Component* component, const BLXOperatorComponentParameters* own) override {
+    if (_log) {
       ++_log->calls;
       _log->ownVersionSeen = own->GetVersion();
       _log->componentSeen = component;
     }
-    if (onLocalize)
-      onLocalize(component);
+    if (onLocalize) onLocalize(component);
     return _answer;
   }
   std::function<void(Component*)> onLocalize;
 
-private:
+ private:
   LocalizationLog* _log;
   HRESULT _answer;
 };
 
 // A localization of no component's base class.
-class ForeignLocalization : public BLXOperatorComponentParametersLocalization
-{
-public:
+class ForeignLocalization : public BLXOperatorComponentParametersLocalization {
+ public:
   explicit ForeignLocalization(LocalizationLog* log = nullptr) : _log(log) {}
-  ~ForeignLocalization() override
-  {
-    if (_log)
-      _log->destroyed = true;
+  ~ForeignLocalization() override {
+    if (_log) _log->destroyed = true;
   }
 
-private:
+ private:
   LocalizationLog* _log;
 };
 
 // The probe operator. `plan` lists the component types it attaches, in order,
 // with the localization each gets (null for none).
-class ProbeOperator : public BLXTopOperator
-{
+class ProbeOperator : public BLXTopOperator {
   DRX_DECLARE_CLASS(ProbeOperator)
-public:
-  struct Step
-  {
+ public:
+  struct Step {
     int type;
     std::function<BLXOperatorComponentParametersLocalization*()> localization;
   };
@@ -124,7 +110,7 @@ public:
   using BLXTopOperator::SetErrorClassification;
   using BLXTopOperator::SetState;
 
-protected:
+ protected:
   HRESULT AttachOperatorComponentParameters() override;
   BLXOperatorComponentParameters* CreateOperatorParameters() override;
 };
@@ -142,6 +128,6 @@ std::string VersionLabel(short stored);
 
 // A configuration holding the given (identifier, version) entries.
 DRX_var<DRXSoftwareConfiguration> MakeConfiguration(std::initializer_list<std::pair<GUID, short>> entries);
-} // namespace BLXTopBaseTest
+}  // namespace BLXTopBaseTest
 
 #endif

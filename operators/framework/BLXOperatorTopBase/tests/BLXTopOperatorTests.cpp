@@ -19,28 +19,23 @@
 
 using namespace BLXTopBaseTest;
 
-namespace
-{
+namespace {
 using ErrorHandle = DRX_var<DRXError>;
 
 // Takes the state of `op` into a handle (the caller's reference).
-ErrorHandle TakeState(BLXTopOperator& op)
-{
+ErrorHandle TakeState(BLXTopOperator& op) {
   return DRXAdopt(op.GetState());
 }
 
-struct ErrorShape
-{
-  const char* className; // null: no error
+struct ErrorShape {
+  const char* className;  // null: no error
   int number;
   int second;
-  const char* catalogue; // null: none
+  const char* catalogue;  // null: none
 };
 
-void ExpectError(DRXError* error, const ErrorShape& expected)
-{
-  if (!expected.className)
-  {
+void ExpectError(DRXError* error, const ErrorShape& expected) {
+  if (!expected.className) {
     EXPECT_EQ(error, nullptr);
     return;
   }
@@ -50,30 +45,23 @@ void ExpectError(DRXError* error, const ErrorShape& expected)
   ASSERT_NE(productError, nullptr);
   EXPECT_EQ(productError->GetErrorNumber(), expected.number);
   EXPECT_EQ(productError->GetSecondNumber(), expected.second);
-  if (expected.catalogue)
-  {
+  if (expected.catalogue) {
     ASSERT_NE(productError->GetCatalogueName(), nullptr);
     EXPECT_STREQ(productError->GetCatalogueName(), expected.catalogue);
-  }
-  else
-  {
+  } else {
     EXPECT_EQ(productError->GetCatalogueName(), nullptr);
   }
 }
 
-DRXListValDRXUnicodeString Arguments(int count)
-{
+DRXListValDRXUnicodeString Arguments(int count) {
   DRXListValDRXUnicodeString list;
-  for (int i = 1; i <= count; ++i)
-    list.Append(DRXUnicodeString(Label("a", i)));
+  for (int i = 1; i <= count; ++i) list.Append(DRXUnicodeString(Label("a", i)));
   return list;
 }
 
-class TopBaseOperator : public ::testing::Test
-{
-protected:
-  void TearDown() override
-  {
+class TopBaseOperator : public ::testing::Test {
+ protected:
+  void TearDown() override {
     DRXClearAllocationFailure();
     BLXUtlCheckPerformanceAgent::ResetCounters();
   }
@@ -81,36 +69,30 @@ protected:
   DRX_var<ProbeOperator> op = NewProbe();
   DRX_var<DRXGeoFactory> factory = DRXAdopt(new DRXGeoFactory());
 };
-} // namespace
+}  // namespace
 
 // ---- state codes -----------------------------------------------------------------------
 
-struct StateCase
-{
+struct StateCase {
   int code;
   int classification;
   ErrorShape expected;
 };
 
-class TopBaseStateCodes : public TopBaseOperator, public ::testing::WithParamInterface<StateCase>
-{
-};
+class TopBaseStateCodes : public TopBaseOperator, public ::testing::WithParamInterface<StateCase> {};
 
-TEST_P(TopBaseStateCodes, CodeToErrorObject)
-{
+TEST_P(TopBaseStateCodes, CodeToErrorObject) {
   const StateCase& c = GetParam();
   op->SetErrorClassification(c.classification);
   op->SetErrorArguments(Arguments(2));
   op->SetState(c.code);
   ErrorHandle error = TakeState(*op);
   ExpectError(error, c.expected);
-  if (!error)
-    return;
+  if (!error) return;
   // Message parameters: for classified codes above 20 only.
   const bool carries = c.code > 20 && c.classification != 0;
   ASSERT_EQ(error->GetNLSParameterCount(), carries ? 2 : 0);
-  if (carries)
-  {
+  if (carries) {
     EXPECT_EQ(error->GetNLSParameter(1), "a1");
     EXPECT_EQ(error->GetNLSParameter(2), "a2");
   }
@@ -120,37 +102,26 @@ TEST_P(TopBaseStateCodes, CodeToErrorObject)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TopBaseStateCodes,
-    ::testing::Values(StateCase{0, 0, {nullptr, 0, 0, nullptr}},
-                      StateCase{1, 0, {"BLXInputError", 1, -1, nullptr}},
-                      StateCase{2, 0, {"BLXInputError", 2, -1, nullptr}},
-                      StateCase{3, 0, {"BLXInternalError", 1, -1, nullptr}},
-                      StateCase{4, 0, {"BLXInternalError", 2, -1, nullptr}},
-                      StateCase{5, 0, {"BLXInternalError", 3, -1, nullptr}},
-                      StateCase{6, 0, {"BLXResourceError", 1, -1, nullptr}},
-                      StateCase{7, 0, {"BLXInputError", 3, -1, nullptr}},
-                      StateCase{8, 0, {"BLXInputError", 4, -1, nullptr}},
-                      StateCase{9, 0, {"BLXInternalError", 7, -1, nullptr}},
-                      StateCase{10, 1, {"BLXInternalError", 8, -1, nullptr}},
-                      StateCase{15, 4, {"BLXInternalError", 8, -1, nullptr}},
-                      StateCase{20, 1, {"BLXInternalError", 8, -1, nullptr}},
-                      StateCase{-1, 0, {"BLXInternalError", 8, -1, nullptr}},
-                      StateCase{-3, 2, {"BLXInternalError", 8, -1, nullptr}},
-                      StateCase{25, 0, {"BLXInternalError", 8, -1, nullptr}},
-                      StateCase{25, 1, {"BLXInputError", 25, 5, "BLXCLAKorProbe"}},
-                      StateCase{21, 2, {"BLXInternalError", 21, 1, "BLXCLAKorProbe"}},
-                      StateCase{40, 3, {"BLXResourceError", 40, 20, "BLXCLAKorProbe"}},
-                      StateCase{24, 4, {"BLXInputError", 24, 4, "BLXOperatorResultQualities"}},
-                      StateCase{31, 4, {"BLXInputError", 31, 11, "BLXOperatorResultQualities"}},
-                      StateCase{26, 5, {"BLXInternalError", 8, -1, nullptr}},
-                      StateCase{26, -1, {"BLXInternalError", 8, -1, nullptr}}),
-    [](const auto& info) {
-      return Label("Code", info.param.code) + Label("Class", info.param.classification);
-    });
+    ::testing::Values(
+        StateCase{0, 0, {nullptr, 0, 0, nullptr}}, StateCase{1, 0, {"BLXInputError", 1, -1, nullptr}},
+        StateCase{2, 0, {"BLXInputError", 2, -1, nullptr}}, StateCase{3, 0, {"BLXInternalError", 1, -1, nullptr}},
+        StateCase{4, 0, {"BLXInternalError", 2, -1, nullptr}}, StateCase{5, 0, {"BLXInternalError", 3, -1, nullptr}},
+        StateCase{6, 0, {"BLXResourceError", 1, -1, nullptr}}, StateCase{7, 0, {"BLXInputError", 3, -1, nullptr}},
+        StateCase{8, 0, {"BLXInputError", 4, -1, nullptr}}, StateCase{9, 0, {"BLXInternalError", 7, -1, nullptr}},
+        StateCase{10, 1, {"BLXInternalError", 8, -1, nullptr}}, StateCase{15, 4, {"BLXInternalError", 8, -1, nullptr}},
+        StateCase{20, 1, {"BLXInternalError", 8, -1, nullptr}}, StateCase{-1, 0, {"BLXInternalError", 8, -1, nullptr}},
+        StateCase{-3, 2, {"BLXInternalError", 8, -1, nullptr}}, StateCase{25, 0, {"BLXInternalError", 8, -1, nullptr}},
+        StateCase{25, 1, {"BLXInputError", 25, 5, "BLXCLAKorProbe"}},
+        StateCase{21, 2, {"BLXInternalError", 21, 1, "BLXCLAKorProbe"}},
+        StateCase{40, 3, {"BLXResourceError", 40, 20, "BLXCLAKorProbe"}},
+        StateCase{24, 4, {"BLXInputError", 24, 4, "BLXOperatorResultQualities"}},
+        StateCase{31, 4, {"BLXInputError", 31, 11, "BLXOperatorResultQualities"}},
+        StateCase{26, 5, {"BLXInternalError", 8, -1, nullptr}},
+        StateCase{26, -1, {"BLXInternalError", 8, -1, nullptr}}),
+    [](const auto& info) { return Label("Code", info.param.code) + Label("Class", info.param.classification); });
 
-TEST_F(TopBaseOperator, ArgumentCountsForClassifiedCodes)
-{
-  for (int count : {0, 1, 5, 6})
-  {
+TEST_F(TopBaseOperator, ArgumentCountsForClassifiedCodes) {
+  for (int count : {0, 1, 5, 6}) {
     op->SetErrorClassification(1);
     op->SetErrorArguments(Arguments(count));
     BLXAssertionRecorder hooks;
@@ -160,15 +131,13 @@ TEST_F(TopBaseOperator, ArgumentCountsForClassifiedCodes)
     // More than five: the error is built without parameters.
     EXPECT_EQ(error->GetNLSParameterCount(), count <= 5 ? count : 0) << count;
     EXPECT_EQ(hooks.Contains("BLXTopOperator", 561), count > 5) << count;
-    if (count == 5)
-    {
+    if (count == 5) {
       EXPECT_EQ(error->GetNLSParameter(5), "a5");
     }
   }
 }
 
-TEST_F(TopBaseOperator, ClassificationEmptiesTheArguments)
-{
+TEST_F(TopBaseOperator, ClassificationEmptiesTheArguments) {
   op->SetErrorArguments(Arguments(3));
   op->SetErrorClassification(1);
   op->SetState(23);
@@ -177,26 +146,23 @@ TEST_F(TopBaseOperator, ClassificationEmptiesTheArguments)
   EXPECT_EQ(error->GetNLSParameterCount(), 0);
 }
 
-TEST_F(TopBaseOperator, SuccessClearsAnEarlierError)
-{
+TEST_F(TopBaseOperator, SuccessClearsAnEarlierError) {
   op->SetState(5);
   op->SetState(0);
   EXPECT_EQ(op->GetState(), nullptr);
 }
 
-TEST_F(TopBaseOperator, ErrorThatCannotBeAllocatedLeavesNoState)
-{
+TEST_F(TopBaseOperator, ErrorThatCannotBeAllocatedLeavesNoState) {
   op->SetState(2);
   DRXFailAllocationAfter(0);
   op->SetState(5);
   EXPECT_EQ(op->GetState(), nullptr);
 }
 
-TEST_F(TopBaseOperator, SetStateWithObjectTakesItAndReleasesThePrevious)
-{
+TEST_F(TopBaseOperator, SetStateWithObjectTakesItAndReleasesThePrevious) {
   ErrorHandle previous = DRXAdopt<DRXError>(new BLXInputError(1));
   DRXError* given = previous.get();
-  given->AddRef(); // the operator's reference
+  given->AddRef();  // the operator's reference
   op->SetState(given);
   EXPECT_EQ(given, nullptr);
   EXPECT_EQ(previous->GetRefCount(), 2u);
@@ -212,17 +178,14 @@ TEST_F(TopBaseOperator, SetStateWithObjectTakesItAndReleasesThePrevious)
 
 // ---- attachment ----------------------------------------------------------------------
 
-TEST_F(TopBaseOperator, FreshOperatorHasNoComponents)
-{
-  for (int type = 0; type <= 5; ++type)
-    EXPECT_EQ(op->GetComponentParameters(type), nullptr) << type;
+TEST_F(TopBaseOperator, FreshOperatorHasNoComponents) {
+  for (int type = 0; type <= 5; ++type) EXPECT_EQ(op->GetComponentParameters(type), nullptr) << type;
   DRXRawCollPV versions;
   EXPECT_EQ(op->GetAllOperatorComponentVersions(versions), S_OK);
   EXPECT_EQ(versions.Size(), 0);
 }
 
-TEST_F(TopBaseOperator, SetTopDataWithoutContextAttachesAndRegistersAll)
-{
+TEST_F(TopBaseOperator, SetTopDataWithoutContextAttachesAndRegistersAll) {
   BLXAssertionRecorder hooks;
   op->SetTopData(nullptr);
   EXPECT_EQ(hooks.Count(), 0);
@@ -238,8 +201,7 @@ TEST_F(TopBaseOperator, SetTopDataWithoutContextAttachesAndRegistersAll)
   EXPECT_EQ(op->Own()->behaviour, 100 + ProbeParameters::HeadVersion);
 }
 
-TEST_F(TopBaseOperator, TopDataGivesConfigurationAndJournal)
-{
+TEST_F(TopBaseOperator, TopDataGivesConfigurationAndJournal) {
   auto configuration = MakeConfiguration({{ProbeParametersId, 1}});
   DRXCGMJournalList journal(configuration);
   DRXTopData topData(configuration, &journal);
@@ -258,8 +220,7 @@ TEST_F(TopBaseOperator, TopDataGivesConfigurationAndJournal)
   EXPECT_EQ(out.GetJournal(), &journal);
 }
 
-TEST_F(TopBaseOperator, EverySetTopDataRegistersAgainButAttachesOnce)
-{
+TEST_F(TopBaseOperator, EverySetTopDataRegistersAgainButAttachesOnce) {
   op->SetTopData(nullptr);
   auto configuration = MakeConfiguration({{ProbeParametersId, 0}});
   DRXTopData topData(configuration);
@@ -269,13 +230,13 @@ TEST_F(TopBaseOperator, EverySetTopDataRegistersAgainButAttachesOnce)
   EXPECT_EQ(op->Own()->adaptCalls, 2);
 }
 
-TEST_F(TopBaseOperator, OwnComponentIsRegisteredFirst)
-{
+TEST_F(TopBaseOperator, OwnComponentIsRegisteredFirst) {
   LocalizationLog log;
-  op->plan = {{1, [&] { return new RecordingLocalization<BLXDataMappingParametersLocalization,
-                                                         BLXDataMappingParameters>(&log); }},
-              {2, nullptr},
-              {0, nullptr}};
+  op->plan = {
+      {1,
+       [&] { return new RecordingLocalization<BLXDataMappingParametersLocalization, BLXDataMappingParameters>(&log); }},
+      {2, nullptr},
+      {0, nullptr}};
   auto configuration = MakeConfiguration({{ProbeParametersId, 2}});
   DRXTopData topData(configuration);
   op->SetTopData(&topData);
@@ -290,18 +251,16 @@ TEST_F(TopBaseOperator, OwnComponentIsRegisteredFirst)
   const GUID expected[] = {BLXDataMappingParameters::ComponentId(), BLXApproximationMappingParameters::ComponentId(),
                            ProbeParametersId};
   const short heads[] = {8, 3, ProbeParameters::HeadVersion};
-  for (int i = 1; i <= 3; ++i)
-  {
+  for (int i = 1; i <= 3; ++i) {
     std::unique_ptr<BLXUtlAlgorithmVersion> version(static_cast<BLXUtlAlgorithmVersion*>(versions[i]));
     EXPECT_EQ(version->GetComponentId(), expected[i - 1]) << i;
     EXPECT_EQ(version->GetVersion(), heads[i - 1]) << i;
   }
-  op = nullptr; // the localization logs into this frame
+  op = nullptr;  // the localization logs into this frame
   EXPECT_TRUE(log.destroyed);
 }
 
-TEST_F(TopBaseOperator, WithoutOwnComponentNothingIsRegistered)
-{
+TEST_F(TopBaseOperator, WithoutOwnComponentNothingIsRegistered) {
   op->plan = {{1, nullptr}, {2, nullptr}};
   BLXAssertionRecorder hooks;
   op->SetTopData(nullptr);
@@ -310,8 +269,7 @@ TEST_F(TopBaseOperator, WithoutOwnComponentNothingIsRegistered)
   EXPECT_EQ(op->GetComponentParameters(2), nullptr);
 }
 
-TEST_F(TopBaseOperator, RegistrationFailureIsReportedAndTheOthersGoOn)
-{
+TEST_F(TopBaseOperator, RegistrationFailureIsReportedAndTheOthersGoOn) {
   auto configuration = MakeConfiguration({{ProbeParametersId, ProbeParameters::HeadVersion + 1}});
   DRXTopData topData(configuration);
   BLXAssertionRecorder hooks;
@@ -326,8 +284,7 @@ TEST_F(TopBaseOperator, RegistrationFailureIsReportedAndTheOthersGoOn)
   EXPECT_TRUE(hooks.Contains("BLXTopOperator", 266));
 }
 
-TEST_F(TopBaseOperator, FailedAttachmentIsTriedAgainAtTheNextTopData)
-{
+TEST_F(TopBaseOperator, FailedAttachmentIsTriedAgainAtTheNextTopData) {
   op->plan = {{0, nullptr}, {1, nullptr}, {9, nullptr}};
   op->SetTopData(nullptr);
   EXPECT_EQ(op->attachCalls, 1);
@@ -343,24 +300,20 @@ TEST_F(TopBaseOperator, FailedAttachmentIsTriedAgainAtTheNextTopData)
   EXPECT_TRUE(hooks.Contains("BLXTopOperator", 641));
 }
 
-TEST_F(TopBaseOperator, AttachingATypeTwiceIsRefusedAndTheLocalizationDeleted)
-{
+TEST_F(TopBaseOperator, AttachingATypeTwiceIsRefusedAndTheLocalizationDeleted) {
   op->plan = {};
   ASSERT_EQ(op->AttachComponentParameters(2, nullptr), S_OK);
   LocalizationLog log;
   BLXAssertionRecorder hooks;
-  EXPECT_EQ(op->AttachComponentParameters(
-                2, new RecordingLocalization<BLXApproximationMappingParametersLocalization,
-                                             BLXApproximationMappingParameters>(&log)),
+  EXPECT_EQ(op->AttachComponentParameters(2, new RecordingLocalization<BLXApproximationMappingParametersLocalization,
+                                                                       BLXApproximationMappingParameters>(&log)),
             E_FAIL);
   EXPECT_TRUE(log.destroyed);
   EXPECT_TRUE(hooks.Contains("BLXTopOperator", 641));
 }
 
-TEST_F(TopBaseOperator, UnknownTypeIsRefusedWithoutHook)
-{
-  for (int type : {6, 7, -1})
-  {
+TEST_F(TopBaseOperator, UnknownTypeIsRefusedWithoutHook) {
+  for (int type : {6, 7, -1}) {
     LocalizationLog log;
     BLXAssertionRecorder hooks;
     EXPECT_EQ(op->AttachComponentParameters(type, new ForeignLocalization(&log)), E_FAIL) << type;
@@ -369,17 +322,16 @@ TEST_F(TopBaseOperator, UnknownTypeIsRefusedWithoutHook)
   }
 }
 
-TEST_F(TopBaseOperator, ComponentThatCannotBeMadeIsAFailure)
-{
+TEST_F(TopBaseOperator, ComponentThatCannotBeMadeIsAFailure) {
   op->ownParametersFail = true;
   EXPECT_EQ(op->AttachComponentParameters(0, nullptr), E_FAIL);
 
   LocalizationLog log;
   DRXFailAllocationAfter(0);
-  EXPECT_EQ(op->AttachComponentParameters(
-                3, new RecordingLocalization<BLXCellRestructuringMappingParametersLocalization,
-                                             BLXCellRestructuringMappingParameters>(&log)),
-            E_FAIL);
+  EXPECT_EQ(
+      op->AttachComponentParameters(3, new RecordingLocalization<BLXCellRestructuringMappingParametersLocalization,
+                                                                 BLXCellRestructuringMappingParameters>(&log)),
+      E_FAIL);
   EXPECT_TRUE(log.destroyed);
   // Nothing was appended: the same types attach afterwards.
   op->ownParametersFail = false;
@@ -387,22 +339,20 @@ TEST_F(TopBaseOperator, ComponentThatCannotBeMadeIsAFailure)
   EXPECT_EQ(op->AttachComponentParameters(3, nullptr), S_OK);
 }
 
-TEST_F(TopBaseOperator, LocalizationGivenToAnUnlocalizedTypeIsNotLost)
-{
-  for (int type : {0, 4})
-  {
+TEST_F(TopBaseOperator, LocalizationGivenToAnUnlocalizedTypeIsNotLost) {
+  for (int type : {0, 4}) {
     LocalizationLog log;
     EXPECT_EQ(op->AttachComponentParameters(type, new ForeignLocalization(&log)), S_OK);
     EXPECT_TRUE(log.destroyed) << type;
   }
 }
 
-TEST_F(TopBaseOperator, ComponentsAreDeletedWithTheOperator)
-{
+TEST_F(TopBaseOperator, ComponentsAreDeletedWithTheOperator) {
   LocalizationLog log;
-  op->plan = {{0, nullptr},
-              {5, [&] { return new RecordingLocalization<BLXOpaqueOperationBehaviourParametersLocalization,
-                                                         BLXOpaqueOperationBehaviourParameters>(&log); }}};
+  op->plan = {{0, nullptr}, {5, [&] {
+                               return new RecordingLocalization<BLXOpaqueOperationBehaviourParametersLocalization,
+                                                                BLXOpaqueOperationBehaviourParameters>(&log);
+                             }}};
   op->SetTopData(nullptr);
   EXPECT_FALSE(log.destroyed);
   op = nullptr;
@@ -411,16 +361,14 @@ TEST_F(TopBaseOperator, ComponentsAreDeletedWithTheOperator)
 
 // ---- parameter mapping -----------------------------------------------------------------
 
-TEST_F(TopBaseOperator, ApproximationParametersBeforeRegistrationAreStoredUnmapped)
-{
+TEST_F(TopBaseOperator, ApproximationParametersBeforeRegistrationAreStoredUnmapped) {
   BLXApproximationParameters p;
   p.SetRemoveSegmentStrategy(7);
   op->SetApproximationParameters(p);
   EXPECT_EQ(op->GetApproximationParameters().GetRemoveSegmentStrategy(), 7);
 }
 
-TEST_F(TopBaseOperator, ApproximationParametersAreMappedByTheStoredVersion)
-{
+TEST_F(TopBaseOperator, ApproximationParametersAreMappedByTheStoredVersion) {
   auto configuration = MakeConfiguration({{BLXApproximationMappingParameters::ComponentId(), 0}});
   DRXTopData topData(configuration);
   op->SetTopData(&topData);
@@ -435,8 +383,7 @@ TEST_F(TopBaseOperator, ApproximationParametersAreMappedByTheStoredVersion)
   EXPECT_EQ(p.GetRemoveSegmentStrategy(), 7);
 }
 
-TEST_F(TopBaseOperator, ChangedComponentCountsAsAbsentUntilRegisteredAgain)
-{
+TEST_F(TopBaseOperator, ChangedComponentCountsAsAbsentUntilRegisteredAgain) {
   op->SetTopData(nullptr);
   auto* mapping = dynamic_cast<BLXApproximationMappingParameters*>(op->GetComponentParameters(2));
   ASSERT_NE(mapping, nullptr);
@@ -446,11 +393,10 @@ TEST_F(TopBaseOperator, ChangedComponentCountsAsAbsentUntilRegisteredAgain)
   p.SetMinOrderU(2);
   op->SetApproximationParameters(p);
   EXPECT_EQ(op->GetApproximationParameters().GetMinOrderU(), 2);
-  EXPECT_EQ(op->GetApproximationParameters().GetRemoveSegmentStrategy(), 0); // unmapped default
+  EXPECT_EQ(op->GetApproximationParameters().GetRemoveSegmentStrategy(), 0);  // unmapped default
 }
 
-TEST_F(TopBaseOperator, CellRestructuringParametersAreMapped)
-{
+TEST_F(TopBaseOperator, CellRestructuringParametersAreMapped) {
   BLXCellRestructuringParameters p;
   p.DisableSetModelResolution();
   op->SetCellRestructuringParameters(p);
@@ -464,8 +410,7 @@ TEST_F(TopBaseOperator, CellRestructuringParametersAreMapped)
   EXPECT_FALSE(op->GetCellRestructuringParameters().GetAllowClosedTopologyForCellReduction());
 }
 
-TEST_F(TopBaseOperator, BodyCountingParametersAreCopied)
-{
+TEST_F(TopBaseOperator, BodyCountingParametersAreCopied) {
   BLXBodyCountingParameters p;
   p.SetNumberCellsDim2(4);
   p.SetMaxSegmentV(9);
@@ -476,8 +421,7 @@ TEST_F(TopBaseOperator, BodyCountingParametersAreCopied)
 
 // ---- factory and output body --------------------------------------------------------------
 
-TEST_F(TopBaseOperator, FactoryIsCopiedOut)
-{
+TEST_F(TopBaseOperator, FactoryIsCopiedOut) {
   DRXGeoFactory_var out;
   EXPECT_EQ(op->GetFactory(out), E_FAIL);
   DRXGeoFactory_var given(factory);
@@ -491,8 +435,7 @@ TEST_F(TopBaseOperator, FactoryIsCopiedOut)
   EXPECT_EQ(withFactory.GetFactory().get(), factory.get());
 }
 
-TEST_F(TopBaseOperator, ResultBodyIsHandedOverOnce)
-{
+TEST_F(TopBaseOperator, ResultBodyIsHandedOverOnce) {
   BLXBody_var body = factory->CreateBody();
   BLXBody* raw = body.get();
   BLXBody_var given(body);
@@ -502,7 +445,7 @@ TEST_F(TopBaseOperator, ResultBodyIsHandedOverOnce)
   BLXBody_var out;
   EXPECT_EQ(op->GetOutputBody(out), S_OK);
   EXPECT_EQ(out.get(), raw);
-  EXPECT_EQ(op->GetOutputBody().get(), raw); // still the operator's
+  EXPECT_EQ(op->GetOutputBody().get(), raw);  // still the operator's
 
   BLXBody_var result;
   EXPECT_EQ(op->GetResult(result), S_OK);
@@ -513,8 +456,7 @@ TEST_F(TopBaseOperator, ResultBodyIsHandedOverOnce)
   EXPECT_FALSE(raw->IsDisposed());
 }
 
-TEST_F(TopBaseOperator, SecondResultBodyIsRefused)
-{
+TEST_F(TopBaseOperator, SecondResultBodyIsRefused) {
   BLXBody_var first = factory->CreateBody();
   BLXBody_var second = factory->CreateBody();
   BLXBody_var given(first);
@@ -523,7 +465,7 @@ TEST_F(TopBaseOperator, SecondResultBodyIsRefused)
   BLXBody_var again(second);
   BLXBody_var& kept = op->CreateResultBody(again);
   EXPECT_EQ(kept.get(), first.get());
-  EXPECT_EQ(again.get(), second.get()); // left to the caller
+  EXPECT_EQ(again.get(), second.get());  // left to the caller
   EXPECT_TRUE(hooks.Contains("BLXTopOperator", 413));
 
   hooks.Clear();
@@ -534,8 +476,7 @@ TEST_F(TopBaseOperator, SecondResultBodyIsRefused)
   EXPECT_EQ(op->GetOutputBody().get(), nullptr);
 }
 
-TEST_F(TopBaseOperator, UntakenOutputBodyIsDisposedOfWithTheOperator)
-{
+TEST_F(TopBaseOperator, UntakenOutputBodyIsDisposedOfWithTheOperator) {
   DRXGeoFactory_var given(factory);
   op->SetFactory(given);
   BLXBody_var body = factory->CreateBody();
@@ -546,8 +487,7 @@ TEST_F(TopBaseOperator, UntakenOutputBodyIsDisposedOfWithTheOperator)
   EXPECT_FALSE(factory->Contains(body));
 }
 
-TEST_F(TopBaseOperator, AssignmentDisposesOfTheOutputBodyOnce)
-{
+TEST_F(TopBaseOperator, AssignmentDisposesOfTheOutputBodyOnce) {
   DRXGeoFactory_var given(factory);
   op->SetFactory(given);
   BLXBody_var body = factory->CreateBody();
@@ -580,12 +520,11 @@ TEST_F(TopBaseOperator, AssignmentDisposesOfTheOutputBodyOnce)
   EXPECT_EQ(op->GetOutputBody().get(), next.get());
   EXPECT_FALSE(sourceBody->IsDisposed());
 
-  op->AssignFrom(*op); // self-assignment changes nothing
+  op->AssignFrom(*op);  // self-assignment changes nothing
   EXPECT_EQ(op->GetOutputBody().get(), next.get());
 }
 
-TEST_F(TopBaseOperator, CopyTakesFactoryAndJournalOnly)
-{
+TEST_F(TopBaseOperator, CopyTakesFactoryAndJournalOnly) {
   DRXGeoFactory_var given(factory);
   op->SetFactory(given);
   DRXCGMJournalList journal;
@@ -607,8 +546,7 @@ TEST_F(TopBaseOperator, CopyTakesFactoryAndJournalOnly)
 
 // ---- run frame -----------------------------------------------------------------------------
 
-TEST_F(TopBaseOperator, RunFrameWithoutTestcaseAgent)
-{
+TEST_F(TopBaseOperator, RunFrameWithoutTestcaseAgent) {
   BLXUtlCheckPerformanceAgent::ResetCounters();
   EXPECT_EQ(op->CreateTestcase(), BLXUtmSupport::CaptureNotActive);
   op->PreRun();
@@ -619,13 +557,11 @@ TEST_F(TopBaseOperator, RunFrameWithoutTestcaseAgent)
   EXPECT_EQ(BLXUtlCheckPerformanceAgent::GetOpenCount(1), 0);
 }
 
-TEST_F(TopBaseOperator, PreRunHandsTheOperatorToTheTestcaseAgent)
-{
+TEST_F(TopBaseOperator, PreRunHandsTheOperatorToTheTestcaseAgent) {
   auto configuration = MakeConfiguration({{ProbeParametersId, 2}});
   DRXTopData topData(configuration);
   op->SetTopData(&topData);
-  for (auto answer : {BLXUtmSupport::CaptureDone, BLXUtmSupport::CaptureDeclined, BLXUtmSupport::CaptureFailed})
-  {
+  for (auto answer : {BLXUtmSupport::CaptureDone, BLXUtmSupport::CaptureDeclined, BLXUtmSupport::CaptureFailed}) {
     BLXTestcaseRecorder agent(answer);
     BLXAssertionRecorder hooks;
     EXPECT_EQ(op->PreRun(), answer);
@@ -641,25 +577,21 @@ TEST_F(TopBaseOperator, PreRunHandsTheOperatorToTheTestcaseAgent)
 
 // ---- result-quality check -----------------------------------------------------------------
 
-class TopBaseQualityCheck : public TopBaseOperator
-{
-protected:
+class TopBaseQualityCheck : public TopBaseOperator {
+ protected:
   // Registers the operator with the result-quality component at `stored`.
-  void Register(short stored)
-  {
+  void Register(short stored) {
     configuration = MakeConfiguration({{BLXOperatorResultQualitiesMappingComponent::ComponentId(), stored}});
     DRXTopData topData(configuration);
     op->SetTopData(&topData);
   }
-  void EnableApproximation(int maxOrderU)
-  {
+  void EnableApproximation(int maxOrderU) {
     BLXApproximationParameters p;
     p.SetApproxEnabled(true);
     p.SetMaxOrderU(maxOrderU);
     op->SetApproximationParameters(p);
   }
-  BLXOperatorResultQualities TooHighOrder()
-  {
+  BLXOperatorResultQualities TooHighOrder() {
     BLXOperatorResultQualities q;
     q.SetResultMaxOrderU(6);
     return q;
@@ -667,16 +599,14 @@ protected:
   DRX_var<DRXSoftwareConfiguration> configuration;
 };
 
-TEST_F(TopBaseQualityCheck, SkippedWithApproximationOff)
-{
+TEST_F(TopBaseQualityCheck, SkippedWithApproximationOff) {
   Register(1);
   BLXAssertionRecorder hooks;
   EXPECT_EQ(op->CheckOperatorResultQualities(TooHighOrder()), 0);
   EXPECT_EQ(hooks.Count(), 0);
 }
 
-TEST_F(TopBaseQualityCheck, WithoutResultQualityComponent)
-{
+TEST_F(TopBaseQualityCheck, WithoutResultQualityComponent) {
   op->plan = {{0, nullptr}, {2, nullptr}};
   op->SetTopData(nullptr);
   EnableApproximation(4);
@@ -685,10 +615,8 @@ TEST_F(TopBaseQualityCheck, WithoutResultQualityComponent)
   EXPECT_TRUE(hooks.Contains("BLXTopOperator", 795));
 }
 
-TEST_F(TopBaseQualityCheck, OnlyVersionOneChecks)
-{
-  for (short stored : {short(-1), short(0)})
-  {
+TEST_F(TopBaseQualityCheck, OnlyVersionOneChecks) {
+  for (short stored : {short(-1), short(0)}) {
     op = NewProbe();
     Register(stored);
     EnableApproximation(4);
@@ -696,8 +624,7 @@ TEST_F(TopBaseQualityCheck, OnlyVersionOneChecks)
   }
 }
 
-TEST_F(TopBaseQualityCheck, ViolationBecomesAResultQualityError)
-{
+TEST_F(TopBaseQualityCheck, ViolationBecomesAResultQualityError) {
   Register(1);
   EnableApproximation(4);
   const int code = op->CheckOperatorResultQualities(TooHighOrder());
@@ -711,8 +638,7 @@ TEST_F(TopBaseQualityCheck, ViolationBecomesAResultQualityError)
   EXPECT_EQ(error->GetNLSMessage(), "The result has a highest order in U of 6, above the maximum order 4.");
 }
 
-TEST_F(TopBaseQualityCheck, PassingResultKeepsTheClassification)
-{
+TEST_F(TopBaseQualityCheck, PassingResultKeepsTheClassification) {
   Register(1);
   EnableApproximation(8);
   op->SetErrorClassification(1);
@@ -721,8 +647,7 @@ TEST_F(TopBaseQualityCheck, PassingResultKeepsTheClassification)
   ExpectError(TakeState(*op), {"BLXInputError", 22, 2, "BLXCLAKorProbe"});
 }
 
-TEST_F(TopBaseQualityCheck, UnsetLimitAcceptsEveryOrder)
-{
+TEST_F(TopBaseQualityCheck, UnsetLimitAcceptsEveryOrder) {
   Register(1);
   BLXApproximationParameters p;
   p.SetApproxEnabled(true);
@@ -732,8 +657,7 @@ TEST_F(TopBaseQualityCheck, UnsetLimitAcceptsEveryOrder)
 
 // ---- versions ------------------------------------------------------------------------------
 
-TEST_F(TopBaseOperator, OperatorVersionIsTheOwnComponentsHead)
-{
+TEST_F(TopBaseOperator, OperatorVersionIsTheOwnComponentsHead) {
   auto configuration = MakeConfiguration({{ProbeParametersId, 1}});
   DRXTopData topData(configuration);
   op->SetTopData(&topData);
@@ -745,8 +669,7 @@ TEST_F(TopBaseOperator, OperatorVersionIsTheOwnComponentsHead)
   EXPECT_EQ(version->GetComponentId(), ProbeParametersId);
 }
 
-TEST_F(TopBaseOperator, OperatorVersionRefusesAGivenObject)
-{
+TEST_F(TopBaseOperator, OperatorVersionRefusesAGivenObject) {
   op->SetTopData(nullptr);
   const BLXUtlAlgorithmVersion given(ProbeParametersId, 9);
   const BLXUtlAlgorithmVersion* version = &given;
@@ -756,8 +679,7 @@ TEST_F(TopBaseOperator, OperatorVersionRefusesAGivenObject)
   EXPECT_TRUE(hooks.Contains("BLXTopOperator", 735));
 }
 
-TEST_F(TopBaseOperator, OperatorVersionWithoutOwnComponent)
-{
+TEST_F(TopBaseOperator, OperatorVersionWithoutOwnComponent) {
   const BLXUtlAlgorithmVersion* version = nullptr;
   BLXAssertionRecorder hooks;
   EXPECT_EQ(op->GetOperatorVersion(version), E_FAIL);
@@ -774,8 +696,7 @@ TEST_F(TopBaseOperator, OperatorVersionWithoutOwnComponent)
   EXPECT_TRUE(hooks.Contains("BLXTopOperator", 742));
 }
 
-TEST_F(TopBaseOperator, AllVersionsLastAttachedFirst)
-{
+TEST_F(TopBaseOperator, AllVersionsLastAttachedFirst) {
   op->SetTopData(nullptr);
   DRXRawCollPV versions;
   ASSERT_EQ(op->GetAllComponentParametersVersions(versions), S_OK);
@@ -786,15 +707,13 @@ TEST_F(TopBaseOperator, AllVersionsLastAttachedFirst)
                            BLXApproximationMappingParameters::ComponentId(),
                            BLXDataMappingParameters::ComponentId(),
                            ProbeParametersId};
-  for (int i = 1; i <= 6; ++i)
-  {
+  for (int i = 1; i <= 6; ++i) {
     std::unique_ptr<BLXUtlAlgorithmVersion> version(static_cast<BLXUtlAlgorithmVersion*>(versions[i]));
     EXPECT_EQ(version->GetComponentId(), expected[i - 1]) << i;
   }
 }
 
-TEST_F(TopBaseOperator, AllVersionsNeedAnEmptyList)
-{
+TEST_F(TopBaseOperator, AllVersionsNeedAnEmptyList) {
   op->SetTopData(nullptr);
   DRXRawCollPV versions;
   int marker = 0;
@@ -805,14 +724,12 @@ TEST_F(TopBaseOperator, AllVersionsNeedAnEmptyList)
   EXPECT_TRUE(hooks.Contains("BLXTopOperator", 757));
 }
 
-TEST_F(TopBaseOperator, AllVersionsReportAVersionThatCannotBeMade)
-{
+TEST_F(TopBaseOperator, AllVersionsReportAVersionThatCannotBeMade) {
   op->SetTopData(nullptr);
   DRXRawCollPV versions;
   DRXFailAllocationAfter(2);
   EXPECT_EQ(op->GetAllOperatorComponentVersions(versions), E_FAIL);
   // The versions gathered before belong to the caller.
   ASSERT_EQ(versions.Size(), 2);
-  for (void* v : versions)
-    delete static_cast<BLXUtlAlgorithmVersion*>(v);
+  for (void* v : versions) delete static_cast<BLXUtlAlgorithmVersion*>(v);
 }

@@ -5,10 +5,8 @@
 #include "BLXAssertion.h"
 #include "DRXComponentRuntime.h"
 
-namespace
-{
-struct OperatorClassRow
-{
+namespace {
+struct OperatorClassRow {
   const IID* iid;
   const CLSID* clsid;
 };
@@ -20,12 +18,9 @@ const OperatorClassRow kOperatorClasses[] = {
 #undef BLX_OPERATOR_CLASS
 
 // The class identifier of the operation whose interface is `iid`.
-bool FindOperatorClass(const GUID& iid, CLSID& clsid)
-{
-  for (const OperatorClassRow& row : kOperatorClasses)
-  {
-    if (*row.iid == iid)
-    {
+bool FindOperatorClass(const GUID& iid, CLSID& clsid) {
+  for (const OperatorClassRow& row : kOperatorClasses) {
+    if (*row.iid == iid) {
       clsid = *row.clsid;
       return true;
     }
@@ -35,25 +30,20 @@ bool FindOperatorClass(const GUID& iid, CLSID& clsid)
 
 // Creation, first SetTopData and the hand-over into op. The factory, when
 // given, is set after the top data.
-HRESULT CreateOperator(const GUID& iid, BLXITopologicalOperator_var& op, DRXTopData* topData)
-{
+HRESULT CreateOperator(const GUID& iid, BLXITopologicalOperator_var& op, DRXTopData* topData) {
   op = NULL_var;
 
   CLSID clsid{};
-  if (!FindOperatorClass(iid, clsid))
-    return E_FAIL;
+  if (!FindOperatorClass(iid, clsid)) return E_FAIL;
 
   void* created = nullptr;
   const HRESULT hr = DRXCreateInstance(clsid, nullptr, 0, IID_BLXITopologicalOperator, &created);
   BLXITopologicalOperator* object = static_cast<BLXITopologicalOperator*>(created);
-  if (FAILED(hr))
-  {
-    if (object)
-      object->Release();
+  if (FAILED(hr)) {
+    if (object) object->Release();
     return hr;
   }
-  if (!object)
-  {
+  if (!object) {
     BLXSoftAssertion("BLXCreateTopologicalOperator", 323);
     return E_FAIL;
   }
@@ -63,18 +53,15 @@ HRESULT CreateOperator(const GUID& iid, BLXITopologicalOperator_var& op, DRXTopD
   object->Release();  // the creation reference; op keeps the operator alive
   return hr;
 }
-}
+}  // namespace
 
 HRESULT BLXCreateTopologicalOperator(const GUID& iid, BLXITopologicalOperator_var& op, DRXGeoFactory_var& factory,
-                                     DRXTopData* topData)
-{
+                                     DRXTopData* topData) {
   const HRESULT hr = CreateOperator(iid, op, topData);
-  if (SUCCEEDED(hr) && op)
-    op->SetFactory(factory);
+  if (SUCCEEDED(hr) && op) op->SetFactory(factory);
   return hr;
 }
 
-HRESULT BLXCreateTopologicalOperatorAndDontSetFactory(const GUID& iid, BLXITopologicalOperator_var& op)
-{
+HRESULT BLXCreateTopologicalOperatorAndDontSetFactory(const GUID& iid, BLXITopologicalOperator_var& op) {
   return CreateOperator(iid, op, nullptr);
 }

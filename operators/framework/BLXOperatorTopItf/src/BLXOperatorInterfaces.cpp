@@ -1,7 +1,7 @@
 // Meta objects of the generic operator interface and of the operation
 // interfaces, registered with the host when the library is loaded.
-#include "BLXITopologicalOperator.h"
 #include "BLXOperatorInterfaces.h"
+#include "BLXITopologicalOperator.h"
 
 DRX_IMPLEMENT_INTERFACE(BLXITopologicalOperator, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(BLXIAcceleratedSurfaceOperator, DRXBaseUnknown)

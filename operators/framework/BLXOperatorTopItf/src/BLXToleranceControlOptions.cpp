@@ -4,47 +4,38 @@
 
 #include "BLXAssertion.h"
 
-namespace
-{
+namespace {
 const char* const kSource = "BLXToleranceControlOptions";
 
-bool IsKnownContinuity(BLXToleranceControlOptions::Continuity continuity)
-{
+bool IsKnownContinuity(BLXToleranceControlOptions::Continuity continuity) {
   return continuity == BLXToleranceControlOptions::G0 || continuity == BLXToleranceControlOptions::G1;
 }
-}
+}  // namespace
 
-BLXToleranceControlOptions::BLXToleranceControlOptions()
-{
+BLXToleranceControlOptions::BLXToleranceControlOptions() {
   init();
 }
 
-BLXToleranceControlOptions::BLXToleranceControlOptions(TaskContext context)
-{
+BLXToleranceControlOptions::BLXToleranceControlOptions(TaskContext context) {
   init();
   SetTaskContext(context);
 }
 
-BLXToleranceControlOptions::BLXToleranceControlOptions(const BLXToleranceControlOptions& other)
-{
+BLXToleranceControlOptions::BLXToleranceControlOptions(const BLXToleranceControlOptions& other) {
   init();
-  if (this != &other)
-  {
+  if (this != &other) {
     SetTaskContext(other._taskContext);
     CopyValues(other);
   }
 }
 
 BLXToleranceControlOptions::BLXToleranceControlOptions(TaskContext context, const BLXToleranceControlOptions& other)
-  : BLXToleranceControlOptions(other)
-{
+    : BLXToleranceControlOptions(other) {
   SetTaskContext(context);
 }
 
-BLXToleranceControlOptions& BLXToleranceControlOptions::operator=(const BLXToleranceControlOptions& other)
-{
-  if (this != &other)
-  {
+BLXToleranceControlOptions& BLXToleranceControlOptions::operator=(const BLXToleranceControlOptions& other) {
+  if (this != &other) {
     SetTaskContext(other._taskContext);
     CopyValues(other);
   }
@@ -53,8 +44,7 @@ BLXToleranceControlOptions& BLXToleranceControlOptions::operator=(const BLXToler
 
 BLXToleranceControlOptions::~BLXToleranceControlOptions() = default;
 
-void BLXToleranceControlOptions::init()
-{
+void BLXToleranceControlOptions::init() {
   _taskContext = TaskContextNone;
   _tolerance[G0] = 0.0;
   _tolerance[G1] = 0.0;
@@ -62,8 +52,7 @@ void BLXToleranceControlOptions::init()
   _toleranceEnabled[G1] = false;
 }
 
-void BLXToleranceControlOptions::SetTaskContext(TaskContext context)
-{
+void BLXToleranceControlOptions::SetTaskContext(TaskContext context) {
   // Once a set carries a context outside 0..2 it keeps it.
   if (_taskContext == TaskContextNone || _taskContext == TaskContext1 || _taskContext == TaskContext2)
     _taskContext = context;
@@ -71,18 +60,15 @@ void BLXToleranceControlOptions::SetTaskContext(TaskContext context)
     BLXSoftAssertion(kSource, 130);
 }
 
-void BLXToleranceControlOptions::CopyValues(const BLXToleranceControlOptions& other)
-{
+void BLXToleranceControlOptions::CopyValues(const BLXToleranceControlOptions& other) {
   _tolerance[G0] = other._tolerance[G0];
   _tolerance[G1] = other._tolerance[G1];
   _toleranceEnabled[G0] = other._toleranceEnabled[G0];
   _toleranceEnabled[G1] = other._toleranceEnabled[G1];
 }
 
-void BLXToleranceControlOptions::SetTolerance(Continuity continuity, double tolerance)
-{
-  if (IsKnownContinuity(continuity))
-  {
+void BLXToleranceControlOptions::SetTolerance(Continuity continuity, double tolerance) {
+  if (IsKnownContinuity(continuity)) {
     _tolerance[continuity] = tolerance;
     return;
   }
@@ -90,10 +76,8 @@ void BLXToleranceControlOptions::SetTolerance(Continuity continuity, double tole
   _tolerance[G0] = tolerance;
 }
 
-bool BLXToleranceControlOptions::GetTolerance(Continuity continuity, double& tolerance) const
-{
-  if (!IsKnownContinuity(continuity))
-  {
+bool BLXToleranceControlOptions::GetTolerance(Continuity continuity, double& tolerance) const {
+  if (!IsKnownContinuity(continuity)) {
     BLXSoftAssertion(kSource, 172);
     return false;
   }
@@ -101,14 +85,11 @@ bool BLXToleranceControlOptions::GetTolerance(Continuity continuity, double& tol
   return true;
 }
 
-void BLXToleranceControlOptions::SetToleranceEnabled(Continuity continuity, bool enabled)
-{
+void BLXToleranceControlOptions::SetToleranceEnabled(Continuity continuity, bool enabled) {
   // An unknown continuity has no flag to set.
-  if (IsKnownContinuity(continuity))
-    _toleranceEnabled[continuity] = enabled;
+  if (IsKnownContinuity(continuity)) _toleranceEnabled[continuity] = enabled;
 }
 
-bool BLXToleranceControlOptions::GetToleranceEnabled(Continuity continuity) const
-{
+bool BLXToleranceControlOptions::GetToleranceEnabled(Continuity continuity) const {
   return IsKnownContinuity(continuity) && _toleranceEnabled[continuity];
 }

@@ -13,17 +13,15 @@
 #include "DRXComponentRuntime.h"
 
 // What the fake class object does when asked for an operator.
-enum class BLXFakeCreation
-{
-  Create,            // a new operator, the instance code of the query
-  RefuseClass,       // the class object answers `code`
-  FailWithObject,    // CreateInstance answers `code` and still hands out an object
-  SucceedWithCode,   // a new operator, CreateInstance answers `code` (a success code)
-  Forward            // the instance is created by the host from `forwardTo`
+enum class BLXFakeCreation {
+  Create,           // a new operator, the instance code of the query
+  RefuseClass,      // the class object answers `code`
+  FailWithObject,   // CreateInstance answers `code` and still hands out an object
+  SucceedWithCode,  // a new operator, CreateInstance answers `code` (a success code)
+  Forward           // the instance is created by the host from `forwardTo`
 };
 
-struct BLXFakeOperatorWorld
-{
+struct BLXFakeOperatorWorld {
   // Class identifiers asked of the class object, in order.
   std::vector<CLSID> requests;
   BLXFakeCreation creation = BLXFakeCreation::Create;
@@ -54,11 +52,10 @@ BLXFakeOperatorWorld& FakeWorld();
 void ServeOperatorClassesWithFake();
 bool FakeServesOperatorClasses();
 
-class BLXFakeOperator : public BLXITopologicalOperator
-{
+class BLXFakeOperator : public BLXITopologicalOperator {
   DRX_DECLARE_CLASS(BLXFakeOperator)
 
-public:
+ public:
   BLXFakeOperator();
   ~BLXFakeOperator() override;
 
@@ -85,7 +82,7 @@ public:
 
   const DRXGeoFactory_var& Factory() const { return _factory; }
 
-private:
+ private:
   DRXGeoFactory_var _factory;
   BLXApproximationParameters _approximation;
   BLXCellRestructuringParameters _cells;

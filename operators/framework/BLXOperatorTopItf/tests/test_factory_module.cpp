@@ -17,12 +17,10 @@
 #include "BLXFakeOperator.h"
 #include "BLXITestOperator.h"
 
-namespace
-{
+namespace {
 // Identifiers and head versions of the shared parameter components; persisted
 // keys, fixed for every operator.
-struct ComponentVersion
-{
+struct ComponentVersion {
   const char* id;
   short head;
 };
@@ -34,16 +32,13 @@ const ComponentVersion kOpaqueBehaviour{"E506EF36-460C-4233-89D0-853C2ACF6655", 
 // The test operator's own parameters: head version 2, behaviour 10 + version.
 const short kOwnHead = 2;
 
-std::string Text(const GUID& g)
-{
+std::string Text(const GUID& g) {
   return DRXGuidToText(g);
 }
 
-class FactoryWithModule : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
+class FactoryWithModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
     FakeWorld().Reset();
     DRXClearCreateInstanceSwitches();
     ServeOperatorClassesWithFake();
@@ -53,11 +48,10 @@ protected:
   }
   void TearDown() override { DRXClearCreateInstanceSwitches(); }
 
-  BLXITopologicalOperator_var Create(DRXTopData* topData)
-  {
+  BLXITopologicalOperator_var Create(DRXTopData* topData) {
     BLXITopologicalOperator_var op;
     EXPECT_EQ(BLXCreateTopologicalOperator(IID_BLXISurfaceOffset2Operator, op, geoFactory, topData), S_OK)
-      << DRXGetCreateInstanceDiagnostic().c_str();
+        << DRXGetCreateInstanceDiagnostic().c_str();
     EXPECT_EQ(FakeWorld().requests, (std::vector<CLSID>{CLSID_BLXFactoryAccessKorSurfaceOffset2}));
     return op;
   }
@@ -68,28 +62,24 @@ protected:
 
 // ---- creation by interface identifier ---------------------------------------
 
-struct PresetCase
-{
+struct PresetCase {
   const char* name;
   short preset;  // -1: the model holds no version yet
   short stored;
   int behaviour;
 };
 
-TEST_F(FactoryWithModule, TheStoredVersionOfThePresetConfigurationIsReplayed)
-{
+TEST_F(FactoryWithModule, TheStoredVersionOfThePresetConfigurationIsReplayed) {
   const std::vector<PresetCase> cases = {
-    {"new model", -1, kOwnHead, 12},
-    {"version 0", 0, 0, 10},
-    {"version 1", 1, 1, 11},
-    {"head version", 2, 2, 12},
+      {"new model", -1, kOwnHead, 12},
+      {"version 0", 0, 0, 10},
+      {"version 1", 1, 1, 11},
+      {"head version", 2, 2, 12},
   };
-  for (const PresetCase& c : cases)
-  {
+  for (const PresetCase& c : cases) {
     FakeWorld().requests.clear();
     DRX_var<DRXSoftwareConfiguration> config = DRXAdopt(new DRXSoftwareConfiguration());
-    if (c.preset >= 0)
-      config->SetVersion(GUID_BLXTestOperatorParameters, c.preset);
+    if (c.preset >= 0) config->SetVersion(GUID_BLXTestOperatorParameters, c.preset);
     DRXTopData topData(config);
     BLXAssertionRecorder hooks;
 
@@ -105,20 +95,18 @@ TEST_F(FactoryWithModule, TheStoredVersionOfThePresetConfigurationIsReplayed)
   }
 }
 
-TEST_F(FactoryWithModule, ANewModelTakesTheHeadVersionOfEveryComponent)
-{
+TEST_F(FactoryWithModule, ANewModelTakesTheHeadVersionOfEveryComponent) {
   DRXTopData topData(configuration);
   BLXITopologicalOperator_var op = Create(&topData);
   ASSERT_TRUE(op);
   EXPECT_EQ(configuration->GetEntryCount(), 6);
   EXPECT_EQ(configuration->GetVersion(GUID_BLXTestOperatorParameters), kOwnHead);
-  for (const ComponentVersion& c : {kDataMapping, kApproximationMapping, kCellRestructuringMapping,
-                                    kResultQualitiesMapping, kOpaqueBehaviour})
+  for (const ComponentVersion& c :
+       {kDataMapping, kApproximationMapping, kCellRestructuringMapping, kResultQualitiesMapping, kOpaqueBehaviour})
     EXPECT_EQ(configuration->GetVersion(DRXGuidFromText(c.id)), c.head) << c.id;
 }
 
-TEST_F(FactoryWithModule, TopDataIsSetBeforeTheFactory)
-{
+TEST_F(FactoryWithModule, TopDataIsSetBeforeTheFactory) {
   DRXTopData topData(configuration);
   BLXITopologicalOperator_var op = Create(&topData);
   ASSERT_TRUE(op);
@@ -132,8 +120,7 @@ TEST_F(FactoryWithModule, TopDataIsSetBeforeTheFactory)
   EXPECT_STREQ(op->GetOperatorId()->c_str(), BLX_TEST_OPERATOR_ID);
 }
 
-TEST_F(FactoryWithModule, AStoredVersionAboveTheHeadIsRefused)
-{
+TEST_F(FactoryWithModule, AStoredVersionAboveTheHeadIsRefused) {
   configuration->SetVersion(GUID_BLXTestOperatorParameters, kOwnHead + 1);
   DRXTopData topData(configuration);
   BLXAssertionRecorder hooks;
@@ -159,8 +146,7 @@ TEST_F(FactoryWithModule, AStoredVersionAboveTheHeadIsRefused)
   EXPECT_FALSE(result);
 }
 
-TEST_F(FactoryWithModule, TheResultIsHandedOverOnce)
-{
+TEST_F(FactoryWithModule, TheResultIsHandedOverOnce) {
   DRXTopData topData(configuration);
   BLXITopologicalOperator_var op = Create(&topData);
   ASSERT_TRUE(op);
@@ -193,8 +179,7 @@ TEST_F(FactoryWithModule, TheResultIsHandedOverOnce)
   EXPECT_EQ(op->Run(), 0);
 }
 
-TEST_F(FactoryWithModule, AResultNeverTakenIsDisposedOfWithTheOperator)
-{
+TEST_F(FactoryWithModule, AResultNeverTakenIsDisposedOfWithTheOperator) {
   DRXTopData topData(configuration);
   BLXITopologicalOperator_var op = Create(&topData);
   ASSERT_TRUE(op);
@@ -213,8 +198,7 @@ TEST_F(FactoryWithModule, AResultNeverTakenIsDisposedOfWithTheOperator)
   EXPECT_TRUE(geoFactory->Contains(input));
 }
 
-TEST_F(FactoryWithModule, WithoutFactoryTheOperatorHasNoConfigurationAndNoFactory)
-{
+TEST_F(FactoryWithModule, WithoutFactoryTheOperatorHasNoConfigurationAndNoFactory) {
   BLXITopologicalOperator_var op;
   ASSERT_EQ(BLXCreateTopologicalOperatorAndDontSetFactory(IID_BLXISurfaceOffset2Operator, op), S_OK);
   ASSERT_TRUE(op);
@@ -233,8 +217,7 @@ TEST_F(FactoryWithModule, WithoutFactoryTheOperatorHasNoConfigurationAndNoFactor
 
 // ---- version services --------------------------------------------------------
 
-TEST_F(FactoryWithModule, OperatorVersionIsTheOwnComponentsHeadVersion)
-{
+TEST_F(FactoryWithModule, OperatorVersionIsTheOwnComponentsHeadVersion) {
   const BLXUtlAlgorithmVersion* version = nullptr;
   ASSERT_EQ(BLXOperatorVersionServices::GetOperatorVersion(IID_BLXISurfaceOffset2Operator, version), S_OK);
   ASSERT_NE(version, nullptr);
@@ -243,26 +226,24 @@ TEST_F(FactoryWithModule, OperatorVersionIsTheOwnComponentsHeadVersion)
   delete version;
 }
 
-TEST_F(FactoryWithModule, AllComponentVersionsComeLastAttachedFirst)
-{
+TEST_F(FactoryWithModule, AllComponentVersionsComeLastAttachedFirst) {
   DRXRawCollPV versions;
   ASSERT_EQ(BLXOperatorVersionServices::GetAllOperatorComponentVersions(IID_BLXISurfaceOffset2Operator, versions),
             S_OK);
   std::vector<std::pair<std::string, short>> got;
-  for (void* v : versions)
-  {
+  for (void* v : versions) {
     auto* version = static_cast<const BLXUtlAlgorithmVersion*>(v);
     got.emplace_back(Text(version->GetComponentId()), version->GetVersion());
     delete version;
   }
   const std::vector<std::pair<std::string, short>> expected = {
-    {kOpaqueBehaviour.id, kOpaqueBehaviour.head},
-    {kResultQualitiesMapping.id, kResultQualitiesMapping.head},
-    {kCellRestructuringMapping.id, kCellRestructuringMapping.head},
-    {kApproximationMapping.id, kApproximationMapping.head},
-    {kDataMapping.id, kDataMapping.head},
-    {Text(GUID_BLXTestOperatorParameters), kOwnHead},
+      {kOpaqueBehaviour.id, kOpaqueBehaviour.head},
+      {kResultQualitiesMapping.id, kResultQualitiesMapping.head},
+      {kCellRestructuringMapping.id, kCellRestructuringMapping.head},
+      {kApproximationMapping.id, kApproximationMapping.head},
+      {kDataMapping.id, kDataMapping.head},
+      {Text(GUID_BLXTestOperatorParameters), kOwnHead},
   };
   EXPECT_EQ(got, expected);
 }
-}
+}  // namespace

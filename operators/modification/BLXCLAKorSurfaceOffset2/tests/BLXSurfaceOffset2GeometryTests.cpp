@@ -20,31 +20,26 @@
 
 using namespace SurfaceOffset2Test;
 
-namespace
-{
+namespace {
 using ErrorHandle = DRX_var<DRXError>;
 
 // The kernel's tolerance when the caller asks for no approximation control.
 constexpr double kDefaultTolerance = 1e-3;
 
-class SurfaceOffset2Geometry : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
+class SurfaceOffset2Geometry : public ::testing::Test {
+ protected:
+  void SetUp() override {
     configuration = DRXAdopt(new DRXSoftwareConfiguration());
     op = CreateOperator(factory, configuration);
     ASSERT_NE(op.get(), nullptr);
   }
 
   // Runs and takes the result; the state is returned.
-  int Run(BLXBody_var& result)
-  {
+  int Run(BLXBody_var& result) {
     BLXITopologicalOperator_var base = Base(op);
     const int state = base->Run();
     ErrorHandle error = DRXAdopt(base->GetState());
-    if (state == 0)
-    {
+    if (state == 0) {
       EXPECT_EQ(base->GetResult(result), S_OK);
     }
     return state;
@@ -55,24 +50,19 @@ protected:
   BLXISurfaceOffset2Operator_var op;
 };
 
-struct PlaneCase
-{
+struct PlaneCase {
   unsigned char orientation;
   unsigned char invert;
   double z;
 };
 
-void PrintTo(const PlaneCase& c, std::ostream* os)
-{
+void PrintTo(const PlaneCase& c, std::ostream* os) {
   *os << "orientation " << int(c.orientation) << " invert " << int(c.invert);
 }
 
-class SurfaceOffset2Plane : public SurfaceOffset2Geometry, public ::testing::WithParamInterface<PlaneCase>
-{
-};
+class SurfaceOffset2Plane : public SurfaceOffset2Geometry, public ::testing::WithParamInterface<PlaneCase> {};
 
-TEST_P(SurfaceOffset2Plane, LiesAtTheOffsetHeight)
-{
+TEST_P(SurfaceOffset2Plane, LiesAtTheOffsetHeight) {
   const PlaneCase& c = GetParam();
   BLXBody_var input = ShellBody(factory, KorBrTest_make_planar_square(10.0), c.orientation);
   op->SetSurface(input);
@@ -85,10 +75,8 @@ TEST_P(SurfaceOffset2Plane, LiesAtTheOffsetHeight)
   EXPECT_EQ(face->orientation(), c.orientation);
   const KorCgSurface* surface = face->geometry();
   ASSERT_NE(surface, nullptr);
-  for (double u : {0.0, 0.3, 1.0})
-  {
-    for (double v : {0.0, 0.7, 1.0})
-    {
+  for (double u : {0.0, 0.3, 1.0}) {
+    for (double v : {0.0, 0.7, 1.0}) {
       const Kor3dPoint p = surface->position(KorUVPar(u, v));
       EXPECT_NEAR(p.z(), c.z, 1e-12);
       EXPECT_NEAR(p.x(), 10.0 * u, 1e-12);
@@ -108,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(OrientationAndInvert, SurfaceOffset2Plane,
                                   std::to_string(info.param.invert);
                          });
 
-TEST_F(SurfaceOffset2Geometry, QuarterCylinderGrowsToTheOffsetRadius)
-{
+TEST_F(SurfaceOffset2Geometry, QuarterCylinderGrowsToTheOffsetRadius) {
   BLXBody_var input = ShellBody(factory, MakeQuarterCylinderFace(20.0, 10.0));
   op->SetSurface(input);
   op->SetOffsetDistanceConstant(5.0);
@@ -121,10 +108,8 @@ TEST_F(SurfaceOffset2Geometry, QuarterCylinderGrowsToTheOffsetRadius)
   const KorUVPar hi = surface->uv_max();
   double worst = 0.0;
   const int n = 61;
-  for (int i = 0; i < n; ++i)
-  {
-    for (int j = 0; j < n; ++j)
-    {
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
       const Kor3dPoint p = surface->position(
           KorUVPar(lo.u() + (hi.u() - lo.u()) * i / (n - 1), lo.v() + (hi.v() - lo.v()) * j / (n - 1)));
       worst = std::max(worst, std::fabs(std::hypot(p.x(), p.y()) - 25.0));
@@ -133,15 +118,14 @@ TEST_F(SurfaceOffset2Geometry, QuarterCylinderGrowsToTheOffsetRadius)
     }
   }
   EXPECT_LE(worst, kDefaultTolerance);
-  EXPECT_GT(op->GetDeviationValue(), 0.0); // a rational surface is approximated
+  EXPECT_GT(op->GetDeviationValue(), 0.0);  // a rational surface is approximated
   EXPECT_LE(op->GetDeviationValue(), kDefaultTolerance);
   // The reported position lies on the result at the reported distance from radius 25.
   const DRXMathPoint where = op->GetDeviationPosition();
   EXPECT_NEAR(std::hypot(where.GetX(), where.GetY()), 25.0, op->GetDeviationValue() + 1e-9);
 }
 
-TEST_F(SurfaceOffset2Geometry, ReportedDeviationAgreesWithAnIndependentMeasurement)
-{
+TEST_F(SurfaceOffset2Geometry, ReportedDeviationAgreesWithAnIndependentMeasurement) {
   // Inverted: the offset runs towards the axis.
   BLXBody_var input = ShellBody(factory, MakeQuarterCylinderFace(20.0, 10.0));
   const KorCgSurface* inputSurface = BLXGetBodyFirstFace(input)->geometry();
@@ -151,22 +135,21 @@ TEST_F(SurfaceOffset2Geometry, ReportedDeviationAgreesWithAnIndependentMeasureme
   BLXBody_var result;
   ASSERT_EQ(Run(result), 0);
   const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
-  const Measured measured = MeasureDeviation(*surface, *inputSurface, inputSurface->uv_min(), inputSurface->uv_max(),
-                                             [](const KorUVPar&) { return -5.0; }, 201);
+  const Measured measured = MeasureDeviation(
+      *surface, *inputSurface, inputSurface->uv_min(), inputSurface->uv_max(), [](const KorUVPar&) { return -5.0; },
+      201);
   const double reported = op->GetDeviationValue();
   ASSERT_GT(reported, 0.0);
   // A finer grid finds nothing much larger than the operator's own check grid,
   // and the operator does not overstate what the surface misses.
   EXPECT_LE(measured.deviation, reported * 1.05);
   EXPECT_GE(measured.deviation, reported * 0.8);
-  EXPECT_NEAR(std::hypot(op->GetDeviationPosition().GetX(), op->GetDeviationPosition().GetY()), 15.0,
-              reported + 1e-9);
+  EXPECT_NEAR(std::hypot(op->GetDeviationPosition().GetX(), op->GetDeviationPosition().GetY()), 15.0, reported + 1e-9);
 }
 
 // ---- variable offsets --------------------------------------------------------------
 
-struct WireSetup
-{
+struct WireSetup {
   const char* name;
   int uKind;
   double uValue;
@@ -174,21 +157,19 @@ struct WireSetup
   int vKind;
   double vValue;
   bool vReversed;
-  KorUVPar corner[4]; // where distance k is expected
+  KorUVPar corner[4];  // where distance k is expected
 };
 
-void PrintTo(const WireSetup& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WireSetup& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class SurfaceOffset2Variable : public SurfaceOffset2Geometry, public ::testing::WithParamInterface<WireSetup>
-{
-};
+class SurfaceOffset2Variable : public SurfaceOffset2Geometry, public ::testing::WithParamInterface<WireSetup> {};
 
-TEST_P(SurfaceOffset2Variable, EachDistanceMeetsItsCorner)
-{
+TEST_P(SurfaceOffset2Variable, EachDistanceMeetsItsCorner) {
   const WireSetup& c = GetParam();
   const double distances[4] = {0.1, 0.2, 0.3, 0.4};
-  for (unsigned char useBasic : {0, 1})
-  {
+  for (unsigned char useBasic : {0, 1}) {
     SetUp();
     BLXBody_var input = ShellBody(factory, KorBrTest_make_bicubic_face());
     const KorCgSurface* inputSurface = BLXGetBodyFirstFace(input)->geometry();
@@ -208,8 +189,7 @@ TEST_P(SurfaceOffset2Variable, EachDistanceMeetsItsCorner)
     BLXBody_var result;
     ASSERT_EQ(Run(result), 0) << "use basic " << int(useBasic);
     const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
-    for (int k = 0; k < 4; ++k)
-    {
+    for (int k = 0; k < 4; ++k) {
       const Kor3dPoint expected = ExactOffset(*inputSurface, c.corner[k], distances[k]);
       EXPECT_LE(surface->position(c.corner[k]).distance(expected), kDefaultTolerance)
           << "distance " << k + 1 << " use basic " << int(useBasic);
@@ -221,18 +201,29 @@ TEST_P(SurfaceOffset2Variable, EachDistanceMeetsItsCorner)
 INSTANTIATE_TEST_SUITE_P(
     Wires, SurfaceOffset2Variable,
     ::testing::Values(
-        WireSetup{"UAlongU", 1, 0.0, false, 0, 0.0, false,
-                  {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(0, 1), KorUVPar(1, 1)}},
-        WireSetup{"UAlongV", 0, 0.0, false, 1, 0.0, false,
-                  {KorUVPar(0, 0), KorUVPar(0, 1), KorUVPar(1, 0), KorUVPar(1, 1)}},
-        WireSetup{"ReversedWires", 1, 1.0, true, 0, 1.0, true,
+        WireSetup{
+            "UAlongU", 1, 0.0, false, 0, 0.0, false, {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(0, 1), KorUVPar(1, 1)}},
+        WireSetup{
+            "UAlongV", 0, 0.0, false, 1, 0.0, false, {KorUVPar(0, 0), KorUVPar(0, 1), KorUVPar(1, 0), KorUVPar(1, 1)}},
+        WireSetup{"ReversedWires",
+                  1,
+                  1.0,
+                  true,
+                  0,
+                  1.0,
+                  true,
                   {KorUVPar(1, 1), KorUVPar(0, 1), KorUVPar(1, 0), KorUVPar(0, 0)}},
-        WireSetup{"StartAtUMax", 1, 0.0, true, 0, 1.0, false,
+        WireSetup{"StartAtUMax",
+                  1,
+                  0.0,
+                  true,
+                  0,
+                  1.0,
+                  false,
                   {KorUVPar(1, 0), KorUVPar(0, 0), KorUVPar(1, 1), KorUVPar(0, 1)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SurfaceOffset2Geometry, VariableInvertFlagsAndOrientationSignTheCorners)
-{
+TEST_F(SurfaceOffset2Geometry, VariableInvertFlagsAndOrientationSignTheCorners) {
   // Orientation 1 turns every corner against the normal unless its flag is 1.
   BLXBody_var input = ShellBody(factory, KorBrTest_make_bicubic_face(), 1);
   const KorCgSurface* inputSurface = BLXGetBodyFirstFace(input)->geometry();
@@ -247,7 +238,7 @@ TEST_F(SurfaceOffset2Geometry, VariableInvertFlagsAndOrientationSignTheCorners)
   op->SetOffsetDistanceVariable3(0.3);
   op->SetOffsetDistanceVariable4(0.4);
   op->SetOffsetInvertFlagVariable2(1);
-  op->SetOffsetInvertFlagVariable4(2); // counts as 0
+  op->SetOffsetInvertFlagVariable4(2);  // counts as 0
   BLXBody_var result;
   ASSERT_EQ(Run(result), 0);
   const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
@@ -259,21 +250,20 @@ TEST_F(SurfaceOffset2Geometry, VariableInvertFlagsAndOrientationSignTheCorners)
         << k + 1;
 
   // The reported deviation agrees with the blend of the signed corner distances.
-  const Measured measured =
-      MeasureDeviation(*surface, *inputSurface, KorUVPar(0, 0), KorUVPar(1, 1),
-                       [&](const KorUVPar& uv) {
-                         const double a = signedDistances[0] * (1 - uv.u()) + signedDistances[1] * uv.u();
-                         const double b = signedDistances[2] * (1 - uv.u()) + signedDistances[3] * uv.u();
-                         return a * (1 - uv.v()) + b * uv.v();
-                       },
-                       101);
+  const Measured measured = MeasureDeviation(
+      *surface, *inputSurface, KorUVPar(0, 0), KorUVPar(1, 1),
+      [&](const KorUVPar& uv) {
+        const double a = signedDistances[0] * (1 - uv.u()) + signedDistances[1] * uv.u();
+        const double b = signedDistances[2] * (1 - uv.u()) + signedDistances[3] * uv.u();
+        return a * (1 - uv.v()) + b * uv.v();
+      },
+      101);
   EXPECT_LE(measured.deviation, op->GetDeviationValue() * 1.05 + 1e-12);
   EXPECT_LE(op->GetDeviationValue(), kDefaultTolerance);
 }
 
 // A bicubic face bounded by [0, 1]^2 on a surface that reaches [-0.25, 1.25]^2.
-KorBrFace* FaceOnLargerSurface()
-{
+KorBrFace* FaceOnLargerSurface() {
   KorBrFace* face = KorBrTest_make_bicubic_face();
   KorCgSurface* larger = face->geometry()->clone();
   EXPECT_TRUE(larger->trim_extend(KorInterval(-0.25, 1.25), KorInterval(-0.25, 1.25)).ok());
@@ -282,14 +272,12 @@ KorBrFace* FaceOnLargerSurface()
   return face;
 }
 
-TEST_F(SurfaceOffset2Geometry, BasicSurfaceSwitchChoosesWhatIsOffset)
-{
+TEST_F(SurfaceOffset2Geometry, BasicSurfaceSwitchChoosesWhatIsOffset) {
   const double distances[4] = {0.1, 0.2, 0.3, 0.4};
   const KorUVPar faceCorners[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(0, 1), KorUVPar(1, 1)};
   const KorUVPar surfaceCorners[4] = {KorUVPar(-0.25, -0.25), KorUVPar(1.25, -0.25), KorUVPar(-0.25, 1.25),
                                       KorUVPar(1.25, 1.25)};
-  for (unsigned char useBasic : {0, 1})
-  {
+  for (unsigned char useBasic : {0, 1}) {
     SetUp();
     BLXBody_var input = ShellBody(factory, FaceOnLargerSurface());
     ASSERT_NE(input.get(), nullptr);
@@ -320,8 +308,7 @@ TEST_F(SurfaceOffset2Geometry, BasicSurfaceSwitchChoosesWhatIsOffset)
       EXPECT_LE(surface->position(corners[k]).distance(ExactOffset(*inputSurface, corners[k], distances[k])),
                 kDefaultTolerance)
           << "distance " << k + 1 << " use basic " << int(useBasic);
-    if (useBasic)
-    {
+    if (useBasic) {
       // Inside the larger box the face's corner lies between the distances.
       const double atCorner = surface->position(faceCorners[0]).distance(inputSurface->position(faceCorners[0]));
       EXPECT_GT(atCorner, distances[0] + 0.01);
@@ -329,23 +316,20 @@ TEST_F(SurfaceOffset2Geometry, BasicSurfaceSwitchChoosesWhatIsOffset)
   }
 }
 
-TEST_F(SurfaceOffset2Geometry, CurvedFaceOrientationAndInvertCombine)
-{
+TEST_F(SurfaceOffset2Geometry, CurvedFaceOrientationAndInvertCombine) {
   // Orientation 1 inverted offsets as orientation 0 not inverted, and the
   // other two combinations to the other side.
   const KorUVPar probes[3] = {KorUVPar(0.1, 0.2), KorUVPar(0.5, 0.5), KorUVPar(0.9, 0.6)};
   Kor3dPoint along[3];
   Kor3dPoint against[3];
-  struct Combination
-  {
+  struct Combination {
     unsigned char orientation;
     unsigned char invert;
     bool alongNormal;
   };
   bool first[2] = {true, true};
-  for (const Combination& c : {Combination{0, 0, true}, Combination{1, 1, true}, Combination{0, 1, false},
-                               Combination{1, 0, false}})
-  {
+  for (const Combination& c :
+       {Combination{0, 0, true}, Combination{1, 1, true}, Combination{0, 1, false}, Combination{1, 0, false}}) {
     SetUp();
     BLXBody_var input = ShellBody(factory, KorBrTest_make_bicubic_face(), c.orientation);
     const KorCgSurface* inputSurface = BLXGetBodyFirstFace(input)->geometry();
@@ -357,8 +341,7 @@ TEST_F(SurfaceOffset2Geometry, CurvedFaceOrientationAndInvertCombine)
     const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
     Kor3dPoint* seen = c.alongNormal ? along : against;
     bool& isFirst = first[c.alongNormal ? 0 : 1];
-    for (int k = 0; k < 3; ++k)
-    {
+    for (int k = 0; k < 3; ++k) {
       const Kor3dPoint p = surface->position(probes[k]);
       EXPECT_LE(p.distance(ExactOffset(*inputSurface, probes[k], c.alongNormal ? 0.3 : -0.3)), kDefaultTolerance);
       if (isFirst)
@@ -370,10 +353,8 @@ TEST_F(SurfaceOffset2Geometry, CurvedFaceOrientationAndInvertCombine)
   }
 }
 
-TEST_F(SurfaceOffset2Geometry, TrimmedFaceKeepsItsHole)
-{
-  for (int type : {1, 2})
-  {
+TEST_F(SurfaceOffset2Geometry, TrimmedFaceKeepsItsHole) {
+  for (int type : {1, 2}) {
     SetUp();
     BLXBody_var input = ShellBody(factory, KorBrTest_make_square_with_hole(0.25, true));
     const KorBrFace* inputFace = BLXGetBodyFirstFace(input);
@@ -400,8 +381,7 @@ TEST_F(SurfaceOffset2Geometry, TrimmedFaceKeepsItsHole)
 
 // ---- result qualities -----------------------------------------------------------------
 
-TEST_F(SurfaceOffset2Geometry, ToleranceTighterThanAchievedFailsWithTwentyOne)
-{
+TEST_F(SurfaceOffset2Geometry, ToleranceTighterThanAchievedFailsWithTwentyOne) {
   BLXBody_var input = ShellBody(factory, MakeQuarterCylinderFace(20.0, 10.0));
   op->SetSurface(input);
   op->SetOffsetDistanceConstant(5.0);
@@ -436,10 +416,8 @@ TEST_F(SurfaceOffset2Geometry, ToleranceTighterThanAchievedFailsWithTwentyOne)
   EXPECT_LE(op->GetDeviationValue(), 0.05);
 }
 
-TEST_F(SurfaceOffset2Geometry, ApproximationToleranceIsMet)
-{
-  for (double tolerance : {1e-2, 1e-4})
-  {
+TEST_F(SurfaceOffset2Geometry, ApproximationToleranceIsMet) {
+  for (double tolerance : {1e-2, 1e-4}) {
     SetUp();
     BLXBody_var input = ShellBody(factory, MakeQuarterCylinderFace(20.0, 10.0));
     op->SetSurface(input);
@@ -453,9 +431,10 @@ TEST_F(SurfaceOffset2Geometry, ApproximationToleranceIsMet)
     EXPECT_LE(op->GetDeviationValue(), tolerance);
     const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
     const KorCgSurface* inputSurface = BLXGetBodyFirstFace(input)->geometry();
-    const Measured measured = MeasureDeviation(*surface, *inputSurface, inputSurface->uv_min(),
-                                               inputSurface->uv_max(), [](const KorUVPar&) { return 5.0; }, 101);
+    const Measured measured = MeasureDeviation(
+        *surface, *inputSurface, inputSurface->uv_min(), inputSurface->uv_max(), [](const KorUVPar&) { return 5.0; },
+        101);
     EXPECT_LE(measured.deviation, tolerance * 1.05) << tolerance;
   }
 }
-} // namespace
+}  // namespace

@@ -19,24 +19,20 @@
 #include "DRXMath.h"
 #include "KorBrContainer.h"
 #include "KorBrFace.h"
-#include "KorCgSurface.h"
 #include "KorBrTestShapes.h"
+#include "KorCgSurface.h"
 #include "KorObjectDependency.h"
 
 using namespace SurfaceOffset2Test;
 
-namespace
-{
+namespace {
 using ErrorHandle = DRX_var<DRXError>;
 
-class SurfaceOffset2Module : public ::testing::Test
-{
-protected:
-  BLXISurfaceOffset2Operator_var Create(short stored = -1)
-  {
+class SurfaceOffset2Module : public ::testing::Test {
+ protected:
+  BLXISurfaceOffset2Operator_var Create(short stored = -1) {
     configuration = DRXAdopt(new DRXSoftwareConfiguration());
-    if (stored != -1)
-      configuration->SetVersion(GUID_BLXSurfaceOffset2Parameters, stored);
+    if (stored != -1) configuration->SetVersion(GUID_BLXSurfaceOffset2Parameters, stored);
     BLXISurfaceOffset2Operator_var op = CreateOperator(factory, configuration);
     EXPECT_NE(op.get(), nullptr);
     return op;
@@ -44,14 +40,12 @@ protected:
 
   BLXBody_var Square() { return ShellBody(factory, KorBrTest_make_planar_square(10.0)); }
 
-  static BLXOperatorPluginAccess* Access(BLXISurfaceOffset2Operator* op)
-  {
+  static BLXOperatorPluginAccess* Access(BLXISurfaceOffset2Operator* op) {
     return dynamic_cast<BLXOperatorPluginAccess*>(Base(op).get());
   }
 
   // Records made by the runs of the operator so far.
-  static int RecordCount(BLXISurfaceOffset2Operator* op)
-  {
+  static int RecordCount(BLXISurfaceOffset2Operator* op) {
     return static_cast<int>(Access(op)->GetAdaptor().dependency_recorder()->n_records());
   }
 
@@ -59,8 +53,7 @@ protected:
   DRX_var<DRXSoftwareConfiguration> configuration;
 };
 
-TEST_F(SurfaceOffset2Module, ServesOnlyItsOwnClassIdentifier)
-{
+TEST_F(SurfaceOffset2Module, ServesOnlyItsOwnClassIdentifier) {
   void* handle = dlopen(BLX_SURFACE_OFFSET2_MODULE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();
   auto entry = reinterpret_cast<DRXGetClassObjectFunction>(dlsym(handle, "DRXDllGetClassObject"));
@@ -79,8 +72,7 @@ TEST_F(SurfaceOffset2Module, ServesOnlyItsOwnClassIdentifier)
   EXPECT_NE(DRXDictionary::Lookup("BLXCLAKorSurfaceOffset2ClassFactory", IID_IClassFactory), nullptr);
 }
 
-TEST_F(SurfaceOffset2Module, IdentityAndDefaults)
-{
+TEST_F(SurfaceOffset2Module, IdentityAndDefaults) {
   BLXISurfaceOffset2Operator_var op = Create();
   BLXISurfaceOffset2Operator_var other = Create();
   ASSERT_NE(op.get(), nullptr);
@@ -109,21 +101,19 @@ TEST_F(SurfaceOffset2Module, IdentityAndDefaults)
   EXPECT_EQ(op->GetDeviationPosition().GetZ(), 3.0);
 }
 
-struct VersionCase
-{
-  short stored; // -1: new model
+struct VersionCase {
+  short stored;  // -1: new model
   int state;
-  int copyRecordType; // record type of the shell copy; 0 when no copy was made
+  int copyRecordType;  // record type of the shell copy; 0 when no copy was made
 };
 
-void PrintTo(const VersionCase& c, std::ostream* os) { *os << "stored " << c.stored; }
+void PrintTo(const VersionCase& c, std::ostream* os) {
+  *os << "stored " << c.stored;
+}
 
-class SurfaceOffset2Versions : public SurfaceOffset2Module, public ::testing::WithParamInterface<VersionCase>
-{
-};
+class SurfaceOffset2Versions : public SurfaceOffset2Module, public ::testing::WithParamInterface<VersionCase> {};
 
-TEST_P(SurfaceOffset2Versions, CopyDependencyOptionFollowsTheStoredVersion)
-{
+TEST_P(SurfaceOffset2Versions, CopyDependencyOptionFollowsTheStoredVersion) {
   const VersionCase& c = GetParam();
   BLXAssertionRecorder hooks;
   BLXISurfaceOffset2Operator_var op = Create(c.stored);
@@ -134,8 +124,7 @@ TEST_P(SurfaceOffset2Versions, CopyDependencyOptionFollowsTheStoredVersion)
   EXPECT_EQ(base->Run(), c.state);
   ErrorHandle error = DRXAdopt(base->GetState());
   BLXBody_var result;
-  if (c.state != 0)
-  {
+  if (c.state != 0) {
     // Registration refused the version: reported, and the run stops before any copy.
     EXPECT_TRUE(hooks.Contains("BLXOperatorComponentParameters", 145));
     ASSERT_NE(error.get(), nullptr);
@@ -155,8 +144,7 @@ TEST_P(SurfaceOffset2Versions, CopyDependencyOptionFollowsTheStoredVersion)
   // that the second dependency option selects.
   const KorObjectDependency* recorder = Access(op)->GetAdaptor().dependency_recorder();
   ASSERT_GT(recorder->n_records(), 1u);
-  for (std::size_t i = 0; i < recorder->n_records(); ++i)
-    EXPECT_EQ(recorder->record(i).type, c.copyRecordType) << i;
+  for (std::size_t i = 0; i < recorder->n_records(); ++i) EXPECT_EQ(recorder->record(i).type, c.copyRecordType) << i;
   EXPECT_EQ(base->GetResult(result), S_OK);
 }
 
@@ -171,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(StoredVersions, SurfaceOffset2Versions,
 
 // ---- failure table -------------------------------------------------------------------
 
-enum class Input
-{
+enum class Input {
   Square,
   TwoBareFaces,
   Cube,
@@ -180,8 +167,7 @@ enum class Input
   EmptyBody,
 };
 
-struct FailureCase
-{
+struct FailureCase {
   const char* name;
   Input input;
   int type;
@@ -191,34 +177,32 @@ struct FailureCase
   const char* errorClass;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class SurfaceOffset2Failures : public SurfaceOffset2Module, public ::testing::WithParamInterface<FailureCase>
-{
-};
+class SurfaceOffset2Failures : public SurfaceOffset2Module, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(SurfaceOffset2Failures, StateAndNoCopy)
-{
+TEST_P(SurfaceOffset2Failures, StateAndNoCopy) {
   const FailureCase& c = GetParam();
   BLXAssertionRecorder hooks;
   BLXISurfaceOffset2Operator_var op = Create();
   BLXBody_var input;
-  switch (c.input)
-  {
-  case Input::Square:
-    input = Square();
-    break;
-  case Input::TwoBareFaces:
-    input = BareFacesBody(factory, KorBrTest_make_planar_square(1.0), KorBrTest_make_planar_square(2.0));
-    break;
-  case Input::Cube:
-    input = CubeBody(factory);
-    break;
-  case Input::NoSurface:
-    break;
-  case Input::EmptyBody:
-    input = factory->CreateBody();
-    break;
+  switch (c.input) {
+    case Input::Square:
+      input = Square();
+      break;
+    case Input::TwoBareFaces:
+      input = BareFacesBody(factory, KorBrTest_make_planar_square(1.0), KorBrTest_make_planar_square(2.0));
+      break;
+    case Input::Cube:
+      input = CubeBody(factory);
+      break;
+    case Input::NoSurface:
+      break;
+    case Input::EmptyBody:
+      input = factory->CreateBody();
+      break;
   }
   const KorCgSurface* square = nullptr;
   BLXBody_var squareBody = Square();
@@ -237,13 +221,12 @@ TEST_P(SurfaceOffset2Failures, StateAndNoCopy)
   ASSERT_NE(error.get(), nullptr);
   EXPECT_STREQ(error->IsA(), c.errorClass);
   EXPECT_EQ(dynamic_cast<BLXProductError*>(error.get())->GetErrorNumber(), c.state == 2 ? 2 : 1);
-  EXPECT_EQ(RecordCount(op), 0); // no copy was made
+  EXPECT_EQ(RecordCount(op), 0);  // no copy was made
   EXPECT_EQ(op->GetDeviationValue(), -7.0);
   BLXBody_var none;
   EXPECT_EQ(base->GetOutputBody(none), E_FAIL);
-  if (c.input == Input::TwoBareFaces)
-  {
-    EXPECT_EQ(hooks.CountOf("BLXCLAKorSurfaceOffset2"), 1); // no shell at all
+  if (c.input == Input::TwoBareFaces) {
+    EXPECT_EQ(hooks.CountOf("BLXCLAKorSurfaceOffset2"), 1);  // no shell at all
   }
 }
 
@@ -260,8 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"VariableWithoutWires", Input::Square, 2, false, false, 2, "BLXInputError"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SurfaceOffset2Module, BoundaryBodiesWithoutWiresGiveTwo)
-{
+TEST_F(SurfaceOffset2Module, BoundaryBodiesWithoutWiresGiveTwo) {
   BLXISurfaceOffset2Operator_var op = Create();
   BLXBody_var input = Square();
   BLXBody_var notAWire = Square();
@@ -275,8 +257,7 @@ TEST_F(SurfaceOffset2Module, BoundaryBodiesWithoutWiresGiveTwo)
   EXPECT_EQ(RecordCount(op), 0);
 }
 
-TEST_F(SurfaceOffset2Module, SecondRunBeforeTakingTheResultGivesThree)
-{
+TEST_F(SurfaceOffset2Module, SecondRunBeforeTakingTheResultGivesThree) {
   BLXISurfaceOffset2Operator_var op = Create();
   BLXBody_var input = Square();
   op->SetSurface(input);
@@ -306,8 +287,7 @@ TEST_F(SurfaceOffset2Module, SecondRunBeforeTakingTheResultGivesThree)
   EXPECT_NEAR(BLXGetBodyFirstFace(first)->geometry()->position(KorUVPar(0.5, 0.5)).z(), 5.0, 1e-12);
 }
 
-TEST_F(SurfaceOffset2Module, InputBodyIsNotChanged)
-{
+TEST_F(SurfaceOffset2Module, InputBodyIsNotChanged) {
   BLXISurfaceOffset2Operator_var op = Create();
   BLXBody_var input = Square();
   op->SetSurface(input);
@@ -318,4 +298,4 @@ TEST_F(SurfaceOffset2Module, InputBodyIsNotChanged)
   ASSERT_EQ(Base(op)->GetResult(result), S_OK);
   EXPECT_NE(BLXGetBodyFirstFace(result), BLXGetBodyFirstFace(input));
 }
-} // namespace
+}  // namespace

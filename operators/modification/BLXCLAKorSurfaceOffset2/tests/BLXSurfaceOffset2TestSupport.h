@@ -10,9 +10,9 @@
 #include <functional>
 
 #include "BLXBody.h"
-#include "BLXKorBody.h"
 #include "BLXISurfaceOffset2Operator.h"
 #include "BLXITopologicalOperator.h"
+#include "BLXKorBody.h"
 #include "DRXSoftwareConfiguration.h"
 #include "Kor3d.h"
 #include "KorUVPar.h"
@@ -21,8 +21,7 @@ class KorBrFace;
 class KorBrShell;
 class KorCgSurface;
 
-namespace SurfaceOffset2Test
-{
+namespace SurfaceOffset2Test {
 // A face on the quarter cylinder x^2 + y^2 = radius^2, x, y >= 0, 0 <= z <= height
 // (exact rational quadratic in u, linear in v; normal pointing away from the axis).
 KorBrFace* MakeQuarterCylinderFace(double radius, double height);
@@ -54,13 +53,12 @@ Kor3dPoint ExactOffset(const KorCgSurface& surface, const KorUVPar& uv, double d
 
 // Largest parameter-matched distance |R(uv) - (S(uv) + d(uv) N(uv))| over an
 // n x n grid of the uv box [lo, hi], and where on R it occurs.
-struct Measured
-{
+struct Measured {
   double deviation = 0.0;
   Kor3dPoint position;
 };
-Measured MeasureDeviation(const KorCgSurface& result, const KorCgSurface& input, const KorUVPar& lo,
-                          const KorUVPar& hi, const std::function<double(const KorUVPar&)>& distance, int n);
-} // namespace SurfaceOffset2Test
+Measured MeasureDeviation(const KorCgSurface& result, const KorCgSurface& input, const KorUVPar& lo, const KorUVPar& hi,
+                          const std::function<double(const KorUVPar&)>& distance, int n);
+}  // namespace SurfaceOffset2Test
 
 #endif

@@ -12,33 +12,29 @@
 #include "BLXSurfaceOffset2Parameters.h"
 #include "DRXSoftwareConfiguration.h"
 
-namespace
-{
-struct ParametersCase
-{
-  short stored; // -1: no entry
+namespace {
+struct ParametersCase {
+  short stored;  // -1: no entry
   HRESULT result;
   unsigned char copyDependencyOption;
   bool registered;
   int assertions;
 };
 
-void PrintTo(const ParametersCase& c, std::ostream* os) { *os << "stored " << c.stored; }
+void PrintTo(const ParametersCase& c, std::ostream* os) {
+  *os << "stored " << c.stored;
+}
 
-class SurfaceOffset2ParametersTable : public ::testing::TestWithParam<ParametersCase>
-{
-};
+class SurfaceOffset2ParametersTable : public ::testing::TestWithParam<ParametersCase> {};
 
-TEST_P(SurfaceOffset2ParametersTable, CopyDependencyOptionByStoredVersion)
-{
+TEST_P(SurfaceOffset2ParametersTable, CopyDependencyOptionByStoredVersion) {
   const ParametersCase& c = GetParam();
   BLXSurfaceOffset2Parameters parameters;
   EXPECT_EQ(parameters.GetVersionId(), GUID_BLXSurfaceOffset2Parameters);
-  EXPECT_EQ(parameters.CopyDependencyOption, 0); // construction value
+  EXPECT_EQ(parameters.CopyDependencyOption, 0);  // construction value
 
   DRX_var<DRXSoftwareConfiguration> configuration = DRXAdopt(new DRXSoftwareConfiguration());
-  if (c.stored != -1)
-    configuration->SetVersion(GUID_BLXSurfaceOffset2Parameters, c.stored);
+  if (c.stored != -1) configuration->SetVersion(GUID_BLXSurfaceOffset2Parameters, c.stored);
   BLXUtlAlgorithmVersioningService service(configuration);
   BLXAssertionRecorder hooks;
   EXPECT_EQ(parameters.RegisterVersionAndProperlyAdaptParameters(service, &parameters), c.result);
@@ -51,8 +47,7 @@ TEST_P(SurfaceOffset2ParametersTable, CopyDependencyOptionByStoredVersion)
 
 INSTANTIATE_TEST_SUITE_P(Versions, SurfaceOffset2ParametersTable,
                          ::testing::Values(ParametersCase{0, S_OK, 1, true, 0}, ParametersCase{1, S_OK, 0, true, 0},
-                                           ParametersCase{-1, S_OK, 0, true, 0},
-                                           ParametersCase{2, E_FAIL, 0, false, 1},
+                                           ParametersCase{-1, S_OK, 0, true, 0}, ParametersCase{2, E_FAIL, 0, false, 1},
                                            ParametersCase{-3, E_FAIL, 0, false, 1}),
                          [](const auto& info) {
                            return info.param.stored == -1 ? std::string("NewModel")
@@ -60,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, SurfaceOffset2ParametersTable,
                                                                 std::to_string(std::abs(info.param.stored));
                          });
 
-TEST(SurfaceOffset2ParametersTable, UnknownVersionKeepsTheSetting)
-{
+TEST(SurfaceOffset2ParametersTable, UnknownVersionKeepsTheSetting) {
   // Adapted to version 0 first, then a model with an unknown version.
   BLXSurfaceOffset2Parameters parameters;
   DRX_var<DRXSoftwareConfiguration> configuration = DRXAdopt(new DRXSoftwareConfiguration());
@@ -77,8 +71,7 @@ TEST(SurfaceOffset2ParametersTable, UnknownVersionKeepsTheSetting)
 
 // ---- corner placement ---------------------------------------------------------------
 
-struct CornerCase
-{
+struct CornerCase {
   const char* name;
   int indices[4];
   bool invert[4];
@@ -87,14 +80,13 @@ struct CornerCase
   double corners[4];
 };
 
-void PrintTo(const CornerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CornerCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class SurfaceOffset2Corners : public ::testing::TestWithParam<CornerCase>
-{
-};
+class SurfaceOffset2Corners : public ::testing::TestWithParam<CornerCase> {};
 
-TEST_P(SurfaceOffset2Corners, PlacesEachDistanceOnceOrRefuses)
-{
+TEST_P(SurfaceOffset2Corners, PlacesEachDistanceOnceOrRefuses) {
   const CornerCase& c = GetParam();
   const double distances[4] = {1.0, 2.0, 3.0, 4.0};
   // Guard slots around the four corners catch any write outside them.
@@ -103,8 +95,7 @@ TEST_P(SurfaceOffset2Corners, PlacesEachDistanceOnceOrRefuses)
             c.placed);
   EXPECT_EQ(guarded[0], -99.0);
   EXPECT_EQ(guarded[5], -99.0);
-  for (int k = 0; k < 4; ++k)
-    EXPECT_EQ(guarded[k + 1], c.corners[k]) << "slot " << k;
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(guarded[k + 1], c.corners[k]) << "slot " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,4 +111,4 @@ INSTANTIATE_TEST_SUITE_P(
         CornerCase{"IndexFour", {0, 1, 2, 4}, {false, false, false, false}, 0, false, {0, 0, 0, 0}},
         CornerCase{"Repeated", {0, 1, 1, 3}, {false, false, false, false}, 0, false, {0, 0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
-} // namespace
+}  // namespace

@@ -19,9 +19,13 @@ constexpr int kMaxIterations = 40;
 constexpr int kMaxHalvings = 12;
 constexpr std::size_t kMaxStarts = 8;
 
-double tolerance_of(double eps) { return eps > 0.0 && std::isfinite(eps) ? eps : Kor3dResObj::same_point_tol(); }
+double tolerance_of(double eps) {
+  return eps > 0.0 && std::isfinite(eps) ? eps : Kor3dResObj::same_point_tol();
+}
 
-bool finite(const Kor3dPoint& p) { return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()); }
+bool finite(const Kor3dPoint& p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
 
 KorResult fail(const char* where, const char* what) {
   return KorResult::failure(KorString(where) + ": " + what);
@@ -157,7 +161,9 @@ struct SurfaceHit {
   bool boundary = false;
 };
 
-inline double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline double dot3(const double* a, const double* b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 // Safeguarded Newton on the gradient of |S(u, v) - P|^2 / 2 inside the box.
 SurfaceHit surface_newton(const SurfaceEvaluator& ev, const Kor3dPoint& P, double u, double v, const KorUVPar& lo,
@@ -507,9 +513,8 @@ KorResult KelCgCrvDistCrv(const KorCgCurve* a, const KorCgCurve* b, double tol, 
       }
     if (!duplicate) found.push_back(pr);
   }
-  std::stable_sort(found.begin(), found.end(), [](const Pair& x, const Pair& y) {
-    return x.d < y.d || (x.d == y.d && x.s < y.s);
-  });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Pair& x, const Pair& y) { return x.d < y.d || (x.d == y.d && x.s < y.s); });
   for (const Pair& pr : found) {
     par_a.append(pr.s);
     par_b.append(pr.t);
@@ -523,8 +528,8 @@ KorResult KelCgCrvDistCrv(const KorCgCurve* a, const KorCgCurve* b, double tol, 
 
 namespace {
 // Closest points of segments [p0, p1] and [q0, q1]: fractions s, t in [0, 1].
-void segment_segment(const Kor3dPoint& p0, const Kor3dPoint& p1, const Kor3dPoint& q0, const Kor3dPoint& q1,
-                     double& s, double& t) {
+void segment_segment(const Kor3dPoint& p0, const Kor3dPoint& p1, const Kor3dPoint& q0, const Kor3dPoint& q1, double& s,
+                     double& t) {
   const Kor3dVector d1 = p1 - p0, d2 = q1 - q0, r = p0 - q0;
   const double a = d1 % d1, e = d2 % d2, f = d2 % r;
   const double tiny = 1e-300;
@@ -592,7 +597,12 @@ KorResult KelCgPlgnDistPlgn(const KorArray<Kor3dPoint>& a, const KorArray<Kor3dP
   std::vector<Pair> found;
   for (std::size_t k : minima) {
     const int i = static_cast<int>(k % na), j = static_cast<int>(k / na);
-    const Pair pr{D[k], i, j, S[k], T[k], Kor3dPoint::interpolate(a[i], a[i + 1], S[k]),
+    const Pair pr{D[k],
+                  i,
+                  j,
+                  S[k],
+                  T[k],
+                  Kor3dPoint::interpolate(a[i], a[i + 1], S[k]),
                   Kor3dPoint::interpolate(b[j], b[j + 1], T[k])};
     bool duplicate = false;
     for (const Pair& q : found)
@@ -623,7 +633,7 @@ KorResult KelCgSrfIntersectLine(const KorCgSurface* surface, const Kor3dLine& li
   if (r.failed()) return fail(where, r.message().c_str());
   const Kor3dPoint O = line.point();
   const Kor3dVector D = line.vector();
-  if (!finite(O) || !finite(Kor3dPoint(D)) ) return fail(where, "non-finite line");
+  if (!finite(O) || !finite(Kor3dPoint(D))) return fail(where, "non-finite line");
   const double dd = D % D;
   if (!(dd > 0.0)) return fail(where, "degenerate line");
   if (range && (range->is_empty() || !std::isfinite(range->start()) || !std::isfinite(range->end())))
@@ -668,8 +678,8 @@ KorResult KelCgSrfIntersectLine(const KorCgSurface* surface, const Kor3dLine& li
         if (b1 < -m || b2 < -m || b1 + b2 > 1.0 + m) continue;
         const double s = (e2 % qv) / det;
         const double b0 = 1.0 - b1 - b2;
-        starts.push_back({b0 * cu[tr[0]] + b1 * cu[tr[1]] + b2 * cu[tr[2]],
-                          b0 * cv[tr[0]] + b1 * cv[tr[1]] + b2 * cv[tr[2]], s});
+        starts.push_back(
+            {b0 * cu[tr[0]] + b1 * cu[tr[1]] + b2 * cu[tr[2]], b0 * cv[tr[0]] + b1 * cv[tr[1]] + b2 * cv[tr[2]], s});
       }
     }
   // Touching candidates: local minima of the distance of the samples to the line.
@@ -717,9 +727,10 @@ KorResult KelCgSrfIntersectLine(const KorCgSurface* surface, const Kor3dLine& li
         double M[3][3];
         for (int rr = 0; rr < 3; ++rr)
           for (int cc = 0; cc < 3; ++cc) M[rr][cc] = cc == col ? b[rr] : A[rr][cc];
-        x[col] = (M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
-                  M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0])) /
-                 det;
+        x[col] =
+            (M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+             M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0])) /
+            det;
       }
       const double un = std::clamp(u + x[0], lo.u(), hi.u()), vn = std::clamp(v + x[1], lo.v(), hi.v());
       const double sn = std::clamp(s + x[2], slo, shi);
@@ -774,9 +785,8 @@ KorResult KelCgSrfIntersectLine(const KorCgSurface* surface, const Kor3dLine& li
     if (!duplicate) radii.push_back(radius);
     if (!duplicate) found.push_back(hit);
   }
-  std::stable_sort(found.begin(), found.end(), [](const KelCgLineSrfHit& x, const KelCgLineSrfHit& y) {
-    return x.s < y.s;
-  });
+  std::stable_sort(found.begin(), found.end(),
+                   [](const KelCgLineSrfHit& x, const KelCgLineSrfHit& y) { return x.s < y.s; });
   for (const auto& h : found) hits.append(h);
   return KorResult::success();
 }

@@ -20,7 +20,9 @@ KorResult fail(const char* where, const char* what) {
   return KorResult::failure(KorString(where) + ": " + what);
 }
 
-bool finite(const Kor3dPoint& p) { return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()); }
+bool finite(const Kor3dPoint& p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
 
 // Distance of q from the segment [a, b] and the fraction of its foot point.
 double point_segment(const Kor3dPoint& q, const Kor3dPoint& a, const Kor3dPoint& b, double* fraction = nullptr) {
@@ -77,9 +79,8 @@ KorResult KelCgCrvFit(KorCgControlPointCurve* curve, const KorApCurveData& data,
   return set.failed() ? set : r;
 }
 
-KorResult KelCgCrvFit(KorCgControlPointCurve* curve, const KorArray<double>& params,
-                      const KorArray<Kor3dPoint>& points, const double* smoothing, int start_level, int end_level,
-                      KorApFitReport* report) {
+KorResult KelCgCrvFit(KorCgControlPointCurve* curve, const KorArray<double>& params, const KorArray<Kor3dPoint>& points,
+                      const double* smoothing, int start_level, int end_level, KorApFitReport* report) {
   if (!curve || !curve->is_valid()) return fail("KelCgCrvFit", "invalid curve");
   if (params.size() != points.size()) return fail("KelCgCrvFit", "parameter and point counts differ");
   KorApCurveData data(3);
@@ -273,7 +274,8 @@ KorResult KorGt_approximate_polygon(const KorArray<Kor3dPoint>& points, int degr
   if (interpolate)
     for (std::size_t k = 0; k < interpolate->size(); ++k) {
       const int i = (*interpolate)[k];
-      if (i < 0 || static_cast<std::size_t>(i) >= n0) return fail(where, "index of a point to pass outside the polygon");
+      if (i < 0 || static_cast<std::size_t>(i) >= n0)
+        return fail(where, "index of a point to pass outside the polygon");
       must[static_cast<std::size_t>(i)] = true;
     }
 
@@ -357,8 +359,7 @@ KorResult KorGt_approximate_polygon(const KorArray<Kor3dPoint>& points, int degr
   param_of_max = best_at;
   if (max_point) *max_point = best->position(best_at);
   curve = best.release();
-  if (max_deviation > tolerance)
-    return KorResult::warning("KorGt_approximate_polygon: the tolerance could not be met");
+  if (max_deviation > tolerance) return KorResult::warning("KorGt_approximate_polygon: the tolerance could not be met");
   return KorResult::success();
 }
 

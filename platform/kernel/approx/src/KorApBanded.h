@@ -14,7 +14,7 @@ namespace korap {
 
 // Lower half of a symmetric band matrix: element (i, i - k) for 0 <= k <= bw.
 class BandMatrix {
-public:
+ public:
   BandMatrix() = default;
   BandMatrix(int n, int bw) { reset(n, bw); }
 
@@ -117,7 +117,7 @@ public:
     }
   }
 
-private:
+ private:
   int n_ = 0;
   int bw_ = 0;
   std::vector<double> a_;

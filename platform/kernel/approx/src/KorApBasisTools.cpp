@@ -84,7 +84,8 @@ double quadratic_form(const SpMat& g, const double* c, int dim) {
   for (int col = 0; col < g.outerSize(); ++col)
     for (SpMat::InnerIterator it(g, col); it; ++it)
       for (int k = 0; k < dim; ++k)
-        e += it.value() * c[static_cast<std::size_t>(it.row()) * dim + k] * c[static_cast<std::size_t>(it.col()) * dim + k];
+        e += it.value() * c[static_cast<std::size_t>(it.row()) * dim + k] *
+             c[static_cast<std::size_t>(it.col()) * dim + k];
   return e;
 }
 

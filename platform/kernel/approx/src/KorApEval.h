@@ -143,10 +143,8 @@ class FastSplineSurface {
 // for control-point surfaces (no virtual call, no allocation).
 class SurfaceEvaluator {
  public:
-  explicit SurfaceEvaluator(const KorCgSurface& s)
-      : s_(s), cp_(dynamic_cast<const KorCgControlPointSurface*>(&s)) {
-    if (cp_ && cp_->is_valid() && !cp_->is_rational() && cp_->spl2_map().dim() == 3)
-      fast_.emplace(cp_->spl2_map());
+  explicit SurfaceEvaluator(const KorCgSurface& s) : s_(s), cp_(dynamic_cast<const KorCgControlPointSurface*>(&s)) {
+    if (cp_ && cp_->is_valid() && !cp_->is_rational() && cp_->spl2_map().dim() == 3) fast_.emplace(cp_->spl2_map());
   }
 
   // out: S, Su, Sv, Suu, Suv, Svv (three values each).

@@ -15,7 +15,9 @@ using korap::in_range;
 namespace {
 using EMat = Eigen::MatrixXd;
 
-KorResult fail(const char* what) { return KorResult::failure(KorString("korap_fit_curve: ") + what); }
+KorResult fail(const char* what) {
+  return KorResult::failure(KorString("korap_fit_curve: ") + what);
+}
 }  // namespace
 
 // ---------------------------------------------------------------- containers

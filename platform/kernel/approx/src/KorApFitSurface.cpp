@@ -225,8 +225,10 @@ class DirectionSolver {
         for (int b = 0; b <= a; ++b) {
           const int fb = static_cast<int>(idx[b]) - f0;
           if (fb < 0 || fb >= nf_) continue;
-          if (fa == fb) data.lower(fa, fa) += N[a] * N[b];
-          else data.add(fa, fb, N[a] * N[b]);
+          if (fa == fb)
+            data.lower(fa, fa) += N[a] * N[b];
+          else
+            data.add(fa, fb, N[a] * N[b]);
         }
       }
     }
@@ -333,7 +335,8 @@ KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const
     double* c = kept.coeff_data();
     for (int b = v0; b < v1; ++b)
       for (int a = u0; a < u1; ++a)
-        for (int k = 0; k < dim; ++k) c[(static_cast<std::size_t>(a) + static_cast<std::size_t>(b) * nu) * dim + k] = 0.0;
+        for (int k = 0; k < dim; ++k)
+          c[(static_cast<std::size_t>(a) + static_cast<std::size_t>(b) * nu) * dim + k] = 0.0;
     const KorResult r = kept.evaluate_grid(gu, gv, work.get());
     if (r.failed()) return fail(where, "grid evaluation failed");
     for (std::size_t k = 0; k < n_values; ++k) work[k] = values[k] - work[k];
@@ -381,7 +384,8 @@ KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const
         const double w = N[k];
         const double* src = T.data() + i * dim;
         for (int b = 0; b < nfv; ++b)
-          for (int c = 0; c < dim; ++c) dst[static_cast<std::size_t>(b) * dim + c] += w * src[static_cast<std::size_t>(b) * row_len + c];
+          for (int c = 0; c < dim; ++c)
+            dst[static_cast<std::size_t>(b) * dim + c] += w * src[static_cast<std::size_t>(b) * row_len + c];
       }
     }
     su.solve(W.data(), static_cast<int>(wlen), wlen);

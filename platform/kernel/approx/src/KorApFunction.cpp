@@ -20,7 +20,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // (Fornberg's recursion); w receives n weights.
 void fd_weights(double x0, const std::vector<double>& x, int order, std::vector<double>& w) {
   const int n = static_cast<int>(x.size());
-  std::vector<std::vector<double>> c(static_cast<std::size_t>(n), std::vector<double>(static_cast<std::size_t>(order + 1), 0.0));
+  std::vector<std::vector<double>> c(static_cast<std::size_t>(n),
+                                     std::vector<double>(static_cast<std::size_t>(order + 1), 0.0));
   double c1 = 1.0, c4 = x[0] - x0;
   c[0][0] = 1.0;
   for (int i = 1; i < n; ++i) {
@@ -34,20 +35,24 @@ void fd_weights(double x0, const std::vector<double>& x, int order, std::vector<
       if (j == i - 1) {
         for (int k = mn; k >= 1; --k)
           c[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] =
-              c1 * (k * c[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k - 1)] -
-                    c5 * c[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k)]) / c2;
+              c1 *
+              (k * c[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k - 1)] -
+               c5 * c[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(k)]) /
+              c2;
         c[static_cast<std::size_t>(i)][0] = -c1 * c5 * c[static_cast<std::size_t>(i - 1)][0] / c2;
       }
       for (int k = mn; k >= 1; --k)
         c[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] =
             (c4 * c[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] -
-             k * c[static_cast<std::size_t>(j)][static_cast<std::size_t>(k - 1)]) / c3;
+             k * c[static_cast<std::size_t>(j)][static_cast<std::size_t>(k - 1)]) /
+            c3;
       c[static_cast<std::size_t>(j)][0] = c4 * c[static_cast<std::size_t>(j)][0] / c3;
     }
     c1 = c2;
   }
   w.resize(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) w[static_cast<std::size_t>(i)] = c[static_cast<std::size_t>(i)][static_cast<std::size_t>(order)];
+  for (int i = 0; i < n; ++i)
+    w[static_cast<std::size_t>(i)] = c[static_cast<std::size_t>(i)][static_cast<std::size_t>(order)];
 }
 
 // Stencil nodes around t for a derivative of the order inside [lo, hi]; at a
@@ -97,7 +102,9 @@ bool is_bend(const std::vector<double>& b, double t) {
   return std::binary_search(b.begin(), b.end(), t);
 }
 
-void blanks(KorJournal& j, int n) { Kor_DebugIndentation(j, n); }
+void blanks(KorJournal& j, int n) {
+  Kor_DebugIndentation(j, n);
+}
 
 }  // namespace
 
@@ -174,8 +181,10 @@ double KorAp1MFunction::distance(const double* point, double* t_out) const {
     auto f = [&](double t) { return native_value(t, v.data()) ? sq_dist(d, v.data(), point) : kInf; };
     for (int it = 0; it < 80 && c - a > 1e-15 * (1.0 + std::fabs(c)); ++it) {
       const double m1 = a + (c - a) * 0.3819660112501051, m2 = a + (c - a) * 0.6180339887498949;
-      if (f(m1) < f(m2)) c = m2;
-      else a = m1;
+      if (f(m1) < f(m2))
+        c = m2;
+      else
+        a = m1;
     }
     const double tm = 0.5 * (a + c), fm = f(tm);
     if (fm < best) {
@@ -261,9 +270,7 @@ double KorAp2MFunction::distance(const double* point, double* uv) const {
   const double u0 = start_param(KorDirU), u1 = end_param(KorDirU), v0 = start_param(KorDirV), v1 = end_param(KorDirV);
   if (!(u1 >= u0) || !(v1 >= v0)) return -1.0;
   std::vector<double> val(static_cast<std::size_t>(d));
-  auto f = [&](double u, double v) {
-    return native_value(u, v, val.data()) ? sq_dist(d, val.data(), point) : kInf;
-  };
+  auto f = [&](double u, double v) { return native_value(u, v, val.data()) ? sq_dist(d, val.data(), point) : kInf; };
   const int n = 32;
   double best = kInf, bu = u0, bv = v0;
   for (int j = 0; j <= n; ++j)
@@ -353,8 +360,8 @@ void KorAp2MSplineCurveFamily::debug(KorJournal& journal, KorDebug level, int in
   blanks(journal, indent);
   journal << "KorAp2MSplineCurveFamily begin {\n";
   blanks(journal, indent + Kor_DebugIndentStep());
-  journal << "dimension " << dim_ << ", " << static_cast<int>(u_.n_coeff()) << " coefficients of degree "
-          << u_.degree() << " per curve, cross degree " << cross_.degree() << "\n";
+  journal << "dimension " << dim_ << ", " << static_cast<int>(u_.n_coeff()) << " coefficients of degree " << u_.degree()
+          << " per curve, cross degree " << cross_.degree() << "\n";
   KorAp2MFunction::debug(journal, level, indent + Kor_DebugIndentStep());
   blanks(journal, indent);
   journal << "KorAp2MSplineCurveFamily end   }\n";
@@ -522,7 +529,8 @@ KorResult korap_approximate(const KorAp2MFunction& f, int degree_u, int degree_v
         if (!f.native_value(ts[0][i], ts[1][j], values.data() + (i + j * ts[0].size()) * d))
           return KorResult::failure(KorString(where) + ": value cannot be evaluated");
     KorSbQrt2Spline s(basis[0], basis[1], d);
-    const KorResult r = korap_fit_surface_grid(s, ts[0].size(), ts[0].data(), ts[1].size(), ts[1].data(), values.data());
+    const KorResult r =
+        korap_fit_surface_grid(s, ts[0].size(), ts[0].data(), ts[1].size(), ts[1].data(), values.data());
     if (r.failed()) return r;
     std::vector<double> dev[2] = {std::vector<double>(cuts[0].size() - 1, 0.0),
                                   std::vector<double>(cuts[1].size() - 1, 0.0)};

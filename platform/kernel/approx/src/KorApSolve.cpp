@@ -30,8 +30,8 @@ bool try_ldlt(const EMat& H, const EMat& g, EMat& y) {
 }
 }  // namespace
 
-KorResult solve_faired_lsq(const EMat& N, const EMat& R, const EMat& K, double smoothing, const EMat& C,
-                           const EMat& D, FitSolution& out) {
+KorResult solve_faired_lsq(const EMat& N, const EMat& R, const EMat& K, double smoothing, const EMat& C, const EMat& D,
+                           FitSolution& out) {
   const Eigen::Index n = N.rows();
   const Eigen::Index dim = R.cols();
   const double trN = N.trace();

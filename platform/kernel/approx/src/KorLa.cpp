@@ -10,7 +10,9 @@ namespace {
 using EMat = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor>;
 using ECMap = Eigen::Map<const EMat>;
 
-ECMap map(const KorLaDblMat& m) { return ECMap(m.data(), m.rows(), m.cols()); }
+ECMap map(const KorLaDblMat& m) {
+  return ECMap(m.data(), m.rows(), m.cols());
+}
 
 KorLaDblMat from(const EMat& e) {
   return KorLaDblMat(static_cast<int>(e.rows()), static_cast<int>(e.cols()), e.data());
@@ -128,8 +130,7 @@ KorResult korla_linearsolve(const KorLaDblMat& A, const KorLaDblMat& B, KorLaDbl
 }
 
 KorResult korla_spd_solve(const KorLaDblMat& A, const KorLaDblMat& B, KorLaDblMat& X) {
-  if (!A.is_square() || A.rows() != B.rows())
-    return KorResult::failure("korla_spd_solve: shapes do not match");
+  if (!A.is_square() || A.rows() != B.rows()) return KorResult::failure("korla_spd_solve: shapes do not match");
   if (A.is_empty()) return KorResult::failure("korla_spd_solve: empty matrix");
   if (!all_finite(A) || !all_finite(B)) return KorResult::failure("korla_spd_solve: non-finite input");
   Eigen::LLT<EMat> llt(map(A));

@@ -99,7 +99,9 @@ void KorLaDblMat::resize(int rows, int cols, bool keep) {
   cols_ = cols;
 }
 
-void KorLaDblMat::initialize(double value) { std::fill(a_.begin(), a_.end(), value); }
+void KorLaDblMat::initialize(double value) {
+  std::fill(a_.begin(), a_.end(), value);
+}
 
 void KorLaDblMat::set_diagonal(double value, int k) {
   for (int i = 0; i < rows_; ++i) {
@@ -108,7 +110,9 @@ void KorLaDblMat::set_diagonal(double value, int k) {
   }
 }
 
-void KorLaDblMat::transpose() { *this = tr(); }
+void KorLaDblMat::transpose() {
+  *this = tr();
+}
 
 KorLaDblMat KorLaDblMat::tr() const {
   KorLaDblMat t(cols_, rows_);
@@ -307,11 +311,15 @@ double KorLaDblVec::operator()(int i) const {
 
 void KorLaDblVec::resize(int n, bool keep) {
   n = std::max(n, 0);
-  if (!keep) v_.assign(static_cast<std::size_t>(n), 0.0);
-  else v_.resize(static_cast<std::size_t>(n), 0.0);
+  if (!keep)
+    v_.assign(static_cast<std::size_t>(n), 0.0);
+  else
+    v_.resize(static_cast<std::size_t>(n), 0.0);
 }
 
-void KorLaDblVec::initialize(double value) { std::fill(v_.begin(), v_.end(), value); }
+void KorLaDblVec::initialize(double value) {
+  std::fill(v_.begin(), v_.end(), value);
+}
 
 double KorLaDblVec::sq_norm() const {
   double s = 0.0;
@@ -319,7 +327,9 @@ double KorLaDblVec::sq_norm() const {
   return s;
 }
 
-double KorLaDblVec::norm() const { return std::sqrt(sq_norm()); }
+double KorLaDblVec::norm() const {
+  return std::sqrt(sq_norm());
+}
 
 double KorLaDblVec::normalize() {
   const double len = norm();

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <random>
 
+#include "../src/KorApEval.h"
 #include "KelCgDist.h"
 #include "KorCgEllipse.h"
 #include "KorCgLine.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
-#include "../src/KorApEval.h"
 
 namespace {
 
@@ -56,8 +56,10 @@ double brute_curve_distance(const KorCgCurve& c, const Kor3dPoint& p, double lo,
   double a = std::max(lo, bt - (hi - lo) / n), b = std::min(hi, bt + (hi - lo) / n);
   for (int it = 0; it < 100; ++it) {
     const double m1 = a + (b - a) * 0.381966, m2 = a + (b - a) * 0.618034;
-    if (c.position(m1).distance(p) < c.position(m2).distance(p)) b = m2;
-    else a = m1;
+    if (c.position(m1).distance(p) < c.position(m2).distance(p))
+      b = m2;
+    else
+      a = m1;
   }
   return std::min(best, c.position(0.5 * (a + b)).distance(p));
 }
@@ -81,7 +83,8 @@ TEST(KorApBasisDers2, MatchesTheGeneralRecursion) {
       double mine[3 * (KORSB_MAX_DEGREE + 1)], ref[3 * (KORSB_MAX_DEGREE + 1)];
       korap::basis_ders2(b.knots(), span, p, tm, mine);
       b.basis_derivs(span, tm, 2, ref);
-      for (int i = 0; i < 3 * (p + 1); ++i) EXPECT_NEAR(mine[i], ref[i], 1e-10 * (1.0 + std::fabs(ref[i]))) << p << " " << t;
+      for (int i = 0; i < 3 * (p + 1); ++i)
+        EXPECT_NEAR(mine[i], ref[i], 1e-10 * (1.0 + std::fabs(ref[i]))) << p << " " << t;
     }
   }
 }
@@ -212,7 +215,8 @@ TEST(KelCgSrfDistPt, GlobalSearchAgreesWithBruteForce) {
     EXPECT_NEAR(foot.distance(s.position(uv)), 0.0, 1e-12);
     double brute = INFINITY;
     for (int j = 0; j <= n; ++j)
-      for (int i = 0; i <= n; ++i) brute = std::min(brute, s.position(KorUVPar(i / double(n), j / double(n))).distance(p));
+      for (int i = 0; i <= n; ++i)
+        brute = std::min(brute, s.position(KorUVPar(i / double(n), j / double(n))).distance(p));
     EXPECT_LE(d, brute + 1e-9) << k;
     EXPECT_GT(d, brute - 1e-3) << k;  // the grid is within a few 1e-4 of the truth
   }
@@ -324,7 +328,8 @@ TEST(KelCgSrfIntersectLine, VerticalLinesHitAGraphOnce) {
   ASSERT_TRUE(KelCgSrfIntersectLine(&s, Kor3dLine(Kor3dPoint(1.5, 0.5, -5), Kor3dVector(0, 0, 1)), 1e-9, hits).ok());
   EXPECT_TRUE(hits.empty());
   const KorInterval below(0.0, 1.0);
-  ASSERT_TRUE(KelCgSrfIntersectLine(&s, Kor3dLine(Kor3dPoint(0.5, 0.5, -5), Kor3dVector(0, 0, 1)), 1e-9, hits, &below).ok());
+  ASSERT_TRUE(
+      KelCgSrfIntersectLine(&s, Kor3dLine(Kor3dPoint(0.5, 0.5, -5), Kor3dVector(0, 0, 1)), 1e-9, hits, &below).ok());
   EXPECT_TRUE(hits.empty());
 }
 

@@ -223,12 +223,9 @@ struct BadCase {
 TEST(KorApFitCurve, BadInputFailsAndLeavesTheSplineUnchanged) {
   const KorSbQrtBSpline basis(2, KorInterval(0.0, 1.0), 3, 1);
   const BadCase cases[] = {
-      {"nan parameter", std::nan(""), 1.0, 1.0, 0},
-      {"nan value", 0.5, std::nan(""), 1.0, 0},
-      {"negative weight", 0.5, 1.0, -1.0, 0},
-      {"infinite weight", 0.5, 1.0, INFINITY, 0},
-      {"parameter outside", 1.5, 1.0, 1.0, 0},
-      {"order 4", 0.5, 1.0, 1.0, 4},
+      {"nan parameter", std::nan(""), 1.0, 1.0, 0}, {"nan value", 0.5, std::nan(""), 1.0, 0},
+      {"negative weight", 0.5, 1.0, -1.0, 0},       {"infinite weight", 0.5, 1.0, INFINITY, 0},
+      {"parameter outside", 1.5, 1.0, 1.0, 0},      {"order 4", 0.5, 1.0, 1.0, 4},
   };
   for (const BadCase& bc : cases) {
     KorSbQrt1Spline s = random_spline(basis, 1, 8);

@@ -32,7 +32,8 @@ std::vector<double> even(double a, double b, int n) {
 }
 
 // Values of s on the grid us x vs (u fastest).
-std::vector<double> grid_values(const KorSbQrt2Spline& s, const std::vector<double>& us, const std::vector<double>& vs) {
+std::vector<double> grid_values(const KorSbQrt2Spline& s, const std::vector<double>& us,
+                                const std::vector<double>& vs) {
   std::vector<double> out(3 * us.size() * vs.size());
   for (std::size_t j = 0; j < vs.size(); ++j)
     for (std::size_t i = 0; i < us.size(); ++i) s.evaluate(us[i], vs[j], out.data() + 3 * (i + j * us.size()));
@@ -131,7 +132,8 @@ TEST(KorApFitSurface, KeptBoundaryRowsStayAndBothSolversAgree) {
         for (int c = 0; c < 3; ++c) scrambled.coeff(i, j, c) = other.coeff(i, j, c);
   const std::vector<double> own = grid_values(start, us, vs);
   KorApFitReport report;
-  ASSERT_TRUE(korap_fit_surface_grid(scrambled, us.size(), us.data(), vs.size(), vs.data(), own.data(), opt, &report).ok());
+  ASSERT_TRUE(
+      korap_fit_surface_grid(scrambled, us.size(), us.data(), vs.size(), vs.data(), own.data(), opt, &report).ok());
   EXPECT_LT(max_coeff_diff(scrambled, start), 1e-10);
   EXPECT_LT(report.max_deviation, 1e-10);
 }
@@ -156,8 +158,9 @@ TEST(KorApFitSurface, SmoothingLowersTheThinPlateEnergy) {
       KorApSurfaceFitOptions opt;
       opt.smoothing = smoothing;
       KorApFitReport report;
-      const KorResult r = grid ? korap_fit_surface_grid(s, t.size(), t.data(), t.size(), t.data(), values.data(), opt, &report)
-                               : korap_fit_surface(s, grid_data(values, t, t), opt, &report);
+      const KorResult r =
+          grid ? korap_fit_surface_grid(s, t.size(), t.data(), t.size(), t.data(), values.data(), opt, &report)
+               : korap_fit_surface(s, grid_data(values, t, t), opt, &report);
       ASSERT_TRUE(r.ok()) << r.message().c_str();
       const double e = korap_fairing_energy(s, 2);
       if (smoothing > 0.0) {

@@ -115,8 +115,8 @@ TEST(KorLaDblMat, MisuseReportsAndAnswersNeutrally) {
   KorLaDblVec v(2);
   EXPECT_EQ(v(3), 0.0);
   EXPECT_EQ(v * KorLaDblVec(3), 0.0);
-  const MisuseCase expected[] = {{"read", 10}, {"write", 10}, {"product", 20}, {"sum", 21},
-                                 {"matvec", 22}, {"inverse", 30}, {"vector", 40}, {"dot", 41}};
+  const MisuseCase expected[] = {{"read", 10},   {"write", 10},   {"product", 20}, {"sum", 21},
+                                 {"matvec", 22}, {"inverse", 30}, {"vector", 40},  {"dot", 41}};
   ASSERT_EQ(rec.count(), std::size(expected));
   for (std::size_t k = 0; k < std::size(expected); ++k) {
     EXPECT_EQ(rec.records()[k].stem, "korladblmat") << expected[k].name;

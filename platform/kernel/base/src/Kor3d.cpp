@@ -13,7 +13,9 @@ namespace {
 void write_triple(KorJournal& journal, double x, double y, double z) {
   journal << "(" << x << ", " << y << ", " << z << ")";
 }
-void write_triple(KorJournal& journal, const Kor3dVector& v) { write_triple(journal, v.x(), v.y(), v.z()); }
+void write_triple(KorJournal& journal, const Kor3dVector& v) {
+  write_triple(journal, v.x(), v.y(), v.z());
+}
 
 // Starts a one-line dump; false when the level asks for nothing.
 bool begin_dump(KorJournal& journal, KorDebug level, int indent, const char* name) {
@@ -110,7 +112,9 @@ bool Kor3dCoordSys::is_orthonormal() const {
   return determinant() > 0.0;
 }
 
-Kor3dPoint Kor3dCoordSys::to_local(const Kor3dPoint& global) const { return Kor3dTransform(*this, 0).apply(global); }
+Kor3dPoint Kor3dCoordSys::to_local(const Kor3dPoint& global) const {
+  return Kor3dTransform(*this, 0).apply(global);
+}
 
 // ---- Transforms
 

@@ -26,21 +26,29 @@ std::string double_text(double value, int precision) {
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   if (value == 0.0) return "0";  // also negative zero
   char buf[64];
-  const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general,
-                                 std::clamp(precision, 1, 17)).ptr;
+  const auto end =
+      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, std::clamp(precision, 1, 17)).ptr;
   return std::string(buf, end);
 }
 
 }  // namespace
 
-KorString kor_format_double(double value, int precision) { return KorString(double_text(value, precision)); }
+KorString kor_format_double(double value, int precision) {
+  return KorString(double_text(value, precision));
+}
 
-void KorJournal::set_precision(int precision) { precision_ = std::clamp(precision, 1, 17); }
-void KorJournal::set_width(int width) { width_ = std::clamp(width, 0, 64); }
+void KorJournal::set_precision(int precision) {
+  precision_ = std::clamp(precision, 1, 17);
+}
+void KorJournal::set_width(int width) {
+  width_ = std::clamp(width, 0, 64);
+}
 
 void KorJournal::append_to_journal(const KorString&) {}
 
-void KorJournal::put(const char* text, std::size_t length) { append_to_journal(KorString(text, length)); }
+void KorJournal::put(const char* text, std::size_t length) {
+  append_to_journal(KorString(text, length));
+}
 
 KorJournal& KorJournal::operator<<(const char* text) {
   if (!text) text = "(null)";
@@ -109,10 +117,16 @@ KorJournal& KorJournal::operator<<(const void* pointer) {
   return *this;
 }
 
-void KorStreamJournal::append_to_journal(const KorString& text) { stream_->write(text.data(), static_cast<std::streamsize>(text.length())); }
-void KorStreamJournal::flush() { stream_->flush(); }
+void KorStreamJournal::append_to_journal(const KorString& text) {
+  stream_->write(text.data(), static_cast<std::streamsize>(text.length()));
+}
+void KorStreamJournal::flush() {
+  stream_->flush();
+}
 
-int Kor_DebugIndentStep() { return 2; }
+int Kor_DebugIndentStep() {
+  return 2;
+}
 
 void Kor_DebugIndentation(KorJournal& journal, int count) {
   if (count > 0) journal << kor_blankstring(count);

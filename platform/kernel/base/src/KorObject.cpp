@@ -30,10 +30,18 @@ bool KorDynObj::same_type_name(const KorString* given, const KorString& own) {
   return given == &own || (given && *given == own);
 }
 
-const KorString* KorDynObj::type_id() { return &class_name_; }
-const KorString* KorDynObj::type() const { return &class_name_; }
-const KorString& KorDynObj::class_name() const { return class_name_; }
-bool KorDynObj::isA(const KorString* type_name) const { return same_type_name(type_name, class_name_); }
+const KorString* KorDynObj::type_id() {
+  return &class_name_;
+}
+const KorString* KorDynObj::type() const {
+  return &class_name_;
+}
+const KorString& KorDynObj::class_name() const {
+  return class_name_;
+}
+bool KorDynObj::isA(const KorString* type_name) const {
+  return same_type_name(type_name, class_name_);
+}
 
 // ---- KorRCObj
 
@@ -66,9 +74,15 @@ KorObject::~KorObject() {
   delete reactors;
 }
 
-const KorString* KorObject::type_id() { return &class_name_; }
-const KorString* KorObject::type() const { return &class_name_; }
-const KorString& KorObject::class_name() const { return class_name_; }
+const KorString* KorObject::type_id() {
+  return &class_name_;
+}
+const KorString* KorObject::type() const {
+  return &class_name_;
+}
+const KorString& KorObject::class_name() const {
+  return class_name_;
+}
 bool KorObject::isA(const KorString* type_name) const {
   return same_type_name(type_name, class_name_) || KorDynObj::isA(type_name);
 }
@@ -79,9 +93,13 @@ void KorObject::debug(KorJournal& journal, KorDebug level, bool, int indent) con
   journal << "KorObject" << korEndExpr;
 }
 
-KorInterface* KorObject::get_interface(const KorString*) const { return nullptr; }
+KorInterface* KorObject::get_interface(const KorString*) const {
+  return nullptr;
+}
 
-void KorObject::notify() { send(KorObjectModified(identity())); }
+void KorObject::notify() {
+  send(KorObjectModified(identity()));
+}
 
 void KorObject::send(const KorEvent& event) const {
   if (!reactors_) return;
@@ -115,33 +133,83 @@ bool KorObject::remove_reactor(KorReactor* reactor) {
 
 // ---- Events, reactors, attributes, reports
 
-const KorString* KorEvent::type_id() { return &class_name_; }
-const KorString* KorEvent::type() const { return &class_name_; }
-const KorString& KorEvent::class_name() const { return class_name_; }
-bool KorEvent::isA(const KorString* t) const { return same_type_name(t, class_name_) || KorDynObj::isA(t); }
+const KorString* KorEvent::type_id() {
+  return &class_name_;
+}
+const KorString* KorEvent::type() const {
+  return &class_name_;
+}
+const KorString& KorEvent::class_name() const {
+  return class_name_;
+}
+bool KorEvent::isA(const KorString* t) const {
+  return same_type_name(t, class_name_) || KorDynObj::isA(t);
+}
 
-const KorString* KorObjectModified::type_id() { return &class_name_; }
-const KorString* KorObjectModified::type() const { return &class_name_; }
-const KorString& KorObjectModified::class_name() const { return class_name_; }
-bool KorObjectModified::isA(const KorString* t) const { return same_type_name(t, class_name_) || KorEvent::isA(t); }
+const KorString* KorObjectModified::type_id() {
+  return &class_name_;
+}
+const KorString* KorObjectModified::type() const {
+  return &class_name_;
+}
+const KorString& KorObjectModified::class_name() const {
+  return class_name_;
+}
+bool KorObjectModified::isA(const KorString* t) const {
+  return same_type_name(t, class_name_) || KorEvent::isA(t);
+}
 
-const KorString* KorObjectDelete::type_id() { return &class_name_; }
-const KorString* KorObjectDelete::type() const { return &class_name_; }
-const KorString& KorObjectDelete::class_name() const { return class_name_; }
-bool KorObjectDelete::isA(const KorString* t) const { return same_type_name(t, class_name_) || KorEvent::isA(t); }
+const KorString* KorObjectDelete::type_id() {
+  return &class_name_;
+}
+const KorString* KorObjectDelete::type() const {
+  return &class_name_;
+}
+const KorString& KorObjectDelete::class_name() const {
+  return class_name_;
+}
+bool KorObjectDelete::isA(const KorString* t) const {
+  return same_type_name(t, class_name_) || KorEvent::isA(t);
+}
 
-const KorString* KorReactor::type_id() { return &class_name_; }
-const KorString* KorReactor::type() const { return &class_name_; }
-const KorString& KorReactor::class_name() const { return class_name_; }
-bool KorReactor::isA(const KorString* t) const { return same_type_name(t, class_name_) || KorDynObj::isA(t); }
+const KorString* KorReactor::type_id() {
+  return &class_name_;
+}
+const KorString* KorReactor::type() const {
+  return &class_name_;
+}
+const KorString& KorReactor::class_name() const {
+  return class_name_;
+}
+bool KorReactor::isA(const KorString* t) const {
+  return same_type_name(t, class_name_) || KorDynObj::isA(t);
+}
 
-const KorString* KorAttrib::type_id() { return &class_name_; }
-const KorString* KorAttrib::type() const { return &class_name_; }
-const KorString& KorAttrib::class_name() const { return class_name_; }
-bool KorAttrib::isA(const KorString* t) const { return same_type_name(t, class_name_) || KorDynObj::isA(t); }
-bool KorAttrib::invariant(const KorEvent&) const { return false; }
+const KorString* KorAttrib::type_id() {
+  return &class_name_;
+}
+const KorString* KorAttrib::type() const {
+  return &class_name_;
+}
+const KorString& KorAttrib::class_name() const {
+  return class_name_;
+}
+bool KorAttrib::isA(const KorString* t) const {
+  return same_type_name(t, class_name_) || KorDynObj::isA(t);
+}
+bool KorAttrib::invariant(const KorEvent&) const {
+  return false;
+}
 
-const KorString* KorReport::type_id() { return &class_name_; }
-const KorString* KorReport::type() const { return &class_name_; }
-const KorString& KorReport::class_name() const { return class_name_; }
-bool KorReport::isA(const KorString* t) const { return same_type_name(t, class_name_) || KorDynObj::isA(t); }
+const KorString* KorReport::type_id() {
+  return &class_name_;
+}
+const KorString* KorReport::type() const {
+  return &class_name_;
+}
+const KorString& KorReport::class_name() const {
+  return class_name_;
+}
+bool KorReport::isA(const KorString* t) const {
+  return same_type_name(t, class_name_) || KorDynObj::isA(t);
+}

@@ -32,4 +32,6 @@ char KorString::operator[](std::size_t index) const {
   return text_[index];
 }
 
-KorString kor_blankstring(int count) { return KorString(std::string(count > 0 ? count : 0, ' ')); }
+KorString kor_blankstring(int count) {
+  return KorString(std::string(count > 0 ? count : 0, ' '));
+}

@@ -34,7 +34,9 @@ bool selected_to_fail() {
   return true;
 }
 
-Header* header_of(void* block) { return static_cast<Header*>(block) - 1; }
+Header* header_of(void* block) {
+  return static_cast<Header*>(block) - 1;
+}
 
 }  // namespace
 
@@ -82,13 +84,21 @@ void f_free(void* block, const char*, int) {
   std::free(h);
 }
 
-std::size_t kor_alloc_live_blocks() { return g_live_blocks; }
-std::size_t kor_alloc_live_bytes() { return g_live_bytes; }
-std::size_t kor_alloc_call_count() { return g_calls; }
+std::size_t kor_alloc_live_blocks() {
+  return g_live_blocks;
+}
+std::size_t kor_alloc_live_bytes() {
+  return g_live_bytes;
+}
+std::size_t kor_alloc_call_count() {
+  return g_calls;
+}
 
 void kor_alloc_fail_next(int count, int skip) {
   g_fail = count > 0 ? count : 0;
   g_skip = count > 0 && skip > 0 ? skip : 0;
 }
 
-int kor_alloc_pending_failures() { return g_fail; }
+int kor_alloc_pending_failures() {
+  return g_fail;
+}

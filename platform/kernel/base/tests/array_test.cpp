@@ -40,10 +40,20 @@ TEST(KorArrayGrowth, GrownCapacityTable) {
     std::size_t capacity, needed, expected;
   };
   const Case cases[] = {
-      {0, 1, 1},           {1, 2, 2},          {2, 3, 4},          {0, 5, 8},
-      {5, 6, 10},          {32768, 32769, 65536}, {0, 63999, 65536}, {40000, 63999, 80000},
-      {0, 64000, 65536},   {65536, 65537, 69632}, {65536, 70000, 73728}, {100, 100, 100},
-      {100, 50, 100},      {63999, 64000, 63999 + 4096},
+      {0, 1, 1},
+      {1, 2, 2},
+      {2, 3, 4},
+      {0, 5, 8},
+      {5, 6, 10},
+      {32768, 32769, 65536},
+      {0, 63999, 65536},
+      {40000, 63999, 80000},
+      {0, 64000, 65536},
+      {65536, 65537, 69632},
+      {65536, 70000, 73728},
+      {100, 100, 100},
+      {100, 50, 100},
+      {63999, 64000, 63999 + 4096},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KorArray<int>::grown_capacity(c.capacity, c.needed), c.expected)
@@ -91,9 +101,10 @@ TEST(KorArrayAccess, IndexBeyondSizeReportsAndStaysInBounds) {
   EXPECT_EQ(a[7], 0) << "the scratch element does not keep the refused write";
   KorArray<int> empty;
   EXPECT_EQ(static_cast<const KorArray<int>&>(empty).first(), 0);
-  EXPECT_EQ(hooks.stems_and_lines(),
-            (std::vector<Hook>{{"korarray_i", 142}, {"korarray_i", 142}, {"korarray_i", 149}, {"korarray_i", 149},
-                               {"korarray_i", 142}}));
+  EXPECT_EQ(
+      hooks.stems_and_lines(),
+      (std::vector<Hook>{
+          {"korarray_i", 142}, {"korarray_i", 142}, {"korarray_i", 149}, {"korarray_i", 149}, {"korarray_i", 142}}));
 }
 
 TEST(KorArrayAccess, NeutralElementOfClassType) {

@@ -100,7 +100,8 @@ TEST(Kor3dValues, DirectionsAreUnitAndRefuseNullVectors) {
 }
 
 TEST(Kor3dValues, OrthogonalVectorHasTheSameLength) {
-  for (const Kor3dVector& v : {Kor3dVector(1, 0, 0), Kor3dVector(0, 0, -2), Kor3dVector(1, 2, 3), Kor3dVector(-4, 1e-3, 7)}) {
+  for (const Kor3dVector& v :
+       {Kor3dVector(1, 0, 0), Kor3dVector(0, 0, -2), Kor3dVector(1, 2, 3), Kor3dVector(-4, 1e-3, 7)}) {
     const Kor3dVector w = Kor3d_orthogonal_vector(v);
     EXPECT_NEAR(w % v, 0.0, 1e-12);
     EXPECT_NEAR(w.length(), v.length(), 1e-12);

@@ -25,35 +25,42 @@ namespace {
 using K = KorDaSettingKind;
 
 constexpr KorDaSettingDef kItemLayout[] = {
-    {"colour", K::Integer, 1},       {"point_size", K::Integer, 1},  {"line_width", K::Integer, 1},
-    {"line_style", K::Integer, 0},   {"colour_steps", K::Integer, 16}, {"show_legend", K::Flag, 0},
+    {"colour", K::Integer, 1},      {"point_size", K::Integer, 1},    {"line_width", K::Integer, 1},
+    {"line_style", K::Integer, 0},  {"colour_steps", K::Integer, 16}, {"show_legend", K::Flag, 0},
     {"smooth_colours", K::Flag, 1},
 };
 
 // Entity, curve and surface layouts are written out in full per class: each
 // starts with the layout of its base, in the same order.
-#define KOR_ENTITY_SETTINGS {"colour", K::Integer, 10}, {"line_width", K::Integer, 1}, {"line_style", K::Integer, 0}
+#define KOR_ENTITY_SETTINGS                                    \
+  {"colour", K::Integer, 10}, {"line_width", K::Integer, 1}, { \
+    "line_style", K::Integer, 0                                \
+  }
 
-#define KOR_CURVE_SETTINGS                                                                                      \
-  KOR_ENTITY_SETTINGS, {"highlight_colour", K::Integer, 10}, {"show_control_polygon", K::Flag, 0},              \
-      {"show_end_points", K::Flag, 0}, {"show_curvature", K::Flag, 0}, {"show_direction", K::Flag, 0},       \
-      {"chord_tolerance", K::Real, 0.01}, {"curvature_scale", K::Real, 1.0}
+#define KOR_CURVE_SETTINGS                                                                             \
+  KOR_ENTITY_SETTINGS, {"highlight_colour", K::Integer, 10}, {"show_control_polygon", K::Flag, 0},     \
+      {"show_end_points", K::Flag, 0}, {"show_curvature", K::Flag, 0}, {"show_direction", K::Flag, 0}, \
+      {"chord_tolerance", K::Real, 0.01}, {                                                            \
+    "curvature_scale", K::Real, 1.0                                                                    \
+  }
 
-#define KOR_SURFACE_SETTINGS                                                                                    \
-  KOR_ENTITY_SETTINGS, {"iso_lines_u", K::Integer, 3}, {"iso_lines_v", K::Integer, 3},                         \
-      {"show_boundary", K::Flag, 1}, {"show_iso_lines", K::Flag, 1}, {"show_shaded", K::Flag, 0},           \
-      {"show_normals", K::Flag, 0}, {"show_control_net", K::Flag, 0}, {"show_mesh", K::Flag, 0},            \
-      {"show_back_side", K::Flag, 1}, {"chord_tolerance", K::Real, 0.01}, {"normal_length", K::Real, 1.0}
+#define KOR_SURFACE_SETTINGS                                                                                          \
+  KOR_ENTITY_SETTINGS, {"iso_lines_u", K::Integer, 3}, {"iso_lines_v", K::Integer, 3}, {"show_boundary", K::Flag, 1}, \
+      {"show_iso_lines", K::Flag, 1}, {"show_shaded", K::Flag, 0}, {"show_normals", K::Flag, 0},                      \
+      {"show_control_net", K::Flag, 0}, {"show_mesh", K::Flag, 0}, {"show_back_side", K::Flag, 1},                    \
+      {"chord_tolerance", K::Real, 0.01}, {                                                                           \
+    "normal_length", K::Real, 1.0                                                                                     \
+  }
 
 constexpr KorDaSettingDef kEntityLayout[] = {KOR_ENTITY_SETTINGS};
 constexpr KorDaSettingDef kCurveLayout[] = {KOR_CURVE_SETTINGS};
-constexpr KorDaSettingDef kPolygonLayout[] = {KOR_CURVE_SETTINGS, {"point_marker_size", K::Integer, 2},
-                                               {"show_points", K::Flag, 1}};
-constexpr KorDaSettingDef kSplineCurveLayout[] = {KOR_CURVE_SETTINGS, {"control_point_colour", K::Integer, 10},
-                                                   {"show_knots", K::Flag, 0}};
+constexpr KorDaSettingDef kPolygonLayout[] = {
+    KOR_CURVE_SETTINGS, {"point_marker_size", K::Integer, 2}, {"show_points", K::Flag, 1}};
+constexpr KorDaSettingDef kSplineCurveLayout[] = {
+    KOR_CURVE_SETTINGS, {"control_point_colour", K::Integer, 10}, {"show_knots", K::Flag, 0}};
 constexpr KorDaSettingDef kSurfaceLayout[] = {KOR_SURFACE_SETTINGS};
-constexpr KorDaSettingDef kFaceLayout[] = {KOR_SURFACE_SETTINGS, {"trim_colour", K::Integer, 10},
-                                            {"show_trim_curves", K::Flag, 1}};
+constexpr KorDaSettingDef kFaceLayout[] = {
+    KOR_SURFACE_SETTINGS, {"trim_colour", K::Integer, 10}, {"show_trim_curves", K::Flag, 1}};
 constexpr KorDaSettingDef kScanLayout[] = {
     KOR_SURFACE_SETTINGS,
     {"vertex_mode", K::Integer, 0},
@@ -68,8 +75,8 @@ constexpr KorDaSettingDef kScanLayout[] = {
     {"region_mode", K::Integer, 1},
     {"show_unselected", K::Flag, 1},
 };
-constexpr KorDaSettingDef kSplineSurfaceLayout[] = {KOR_SURFACE_SETTINGS, {"control_net_colour", K::Integer, 10},
-                                                     {"show_knot_lines", K::Flag, 0}};
+constexpr KorDaSettingDef kSplineSurfaceLayout[] = {
+    KOR_SURFACE_SETTINGS, {"control_net_colour", K::Integer, 10}, {"show_knot_lines", K::Flag, 0}};
 
 #undef KOR_ENTITY_SETTINGS
 #undef KOR_CURVE_SETTINGS
@@ -148,8 +155,7 @@ double KorDaGaAttrib::setting(std::size_t index) const {
 
 KorResult KorDaGaAttrib::set_setting(std::size_t index, double value) {
   if (index >= layout_size_) {
-    return KorResult::failure(KorString("display attribute setting index beyond the layout of ") +
-                              class_name());
+    return KorResult::failure(KorString("display attribute setting index beyond the layout of ") + class_name());
   }
   if (!std::isfinite(value)) return KorResult::failure("display attribute setting value is not finite");
   switch (layout_[index].kind) {
@@ -161,7 +167,8 @@ KorResult KorDaGaAttrib::set_setting(std::size_t index, double value) {
       break;
     case KorDaSettingKind::Flag:
       if (value != 0.0 && value != 1.0) {
-        return KorResult::failure(KorString("display flag ") + layout_[index].name + " given a value other than 0 or 1");
+        return KorResult::failure(KorString("display flag ") + layout_[index].name +
+                                  " given a value other than 0 or 1");
       }
       break;
     case KorDaSettingKind::Real:

@@ -25,7 +25,9 @@ bool fail(KorString* reason, const char* text) {
   return false;
 }
 
-bool finite_vector(const Kor3dVector& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+bool finite_vector(const Kor3dVector& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
 
 }  // namespace
 
@@ -105,8 +107,7 @@ Kor3dBBox KorDi3dDirectionArrayItem::bbox() const {
 
 // ---- KorDi3dVectorArrayItem
 
-KorDi3dVectorArrayItem::KorDi3dVectorArrayItem(const KorArray<Kor3dPoint>& points,
-                                               const KorArray<Kor3dVector>& vectors)
+KorDi3dVectorArrayItem::KorDi3dVectorArrayItem(const KorArray<Kor3dPoint>& points, const KorArray<Kor3dVector>& vectors)
     : points_(points), vectors_(vectors) {}
 
 bool KorDi3dVectorArrayItem::is_valid(KorString* reason) const {
@@ -131,8 +132,7 @@ Kor3dBBox KorDi3dVectorArrayItem::bbox() const {
 
 // ---- KorDi3dStringArrayItem
 
-KorDi3dStringArrayItem::KorDi3dStringArrayItem(const KorArray<Kor3dPoint>& points,
-                                               const KorArray<KorString>& strings)
+KorDi3dStringArrayItem::KorDi3dStringArrayItem(const KorArray<Kor3dPoint>& points, const KorArray<KorString>& strings)
     : points_(points), strings_(strings) {}
 
 bool KorDi3dStringArrayItem::is_valid(KorString* reason) const {
@@ -170,8 +170,8 @@ double KorDiColourScale::fraction(double value) const {
 
 // ---- KorDiColoredPolylineItem
 
-KorDiColoredPolylineItem::KorDiColoredPolylineItem(const KorArray<Kor3dPoint>& points,
-                                                   const KorArray<double>& values, const KorInterval& range)
+KorDiColoredPolylineItem::KorDiColoredPolylineItem(const KorArray<Kor3dPoint>& points, const KorArray<double>& values,
+                                                   const KorInterval& range)
     : points_(points), values_(values), scale_(range) {}
 
 bool KorDiColoredPolylineItem::is_valid(KorString* reason) const {

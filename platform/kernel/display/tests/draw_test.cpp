@@ -25,7 +25,9 @@ class Stranger : public KorObject {
   KorDynObj* clone() const override { return new Stranger(*this); }
 };
 
-KorArray<Kor3dPoint> pts(std::initializer_list<Kor3dPoint> list) { return KorArray<Kor3dPoint>(list); }
+KorArray<Kor3dPoint> pts(std::initializer_list<Kor3dPoint> list) {
+  return KorArray<Kor3dPoint>(list);
+}
 
 KorCgBezierSurface bilinear_patch() {
   KorArray<Kor3dPoint> net = {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(0, 1, 0), Kor3dPoint(1, 1, 1)};

@@ -25,8 +25,8 @@ struct SegmentCase {
 
 TEST(KorDi3dPointArrayItem, SegmentsFollowTheRepresentationMode) {
   const SegmentCase cases[] = {
-      {KorDiPoints, 5, 0, -1},   {KorDiSegments, 4, 2, 2}, {KorDiSegments, 5, 2, 2},
-      {KorDiPolyline, 5, 4, 1},  {KorDiPolyline, 1, 0, -1}, {KorDiSegments, 1, 0, -1},
+      {KorDiPoints, 5, 0, -1},  {KorDiSegments, 4, 2, 2},  {KorDiSegments, 5, 2, 2},
+      {KorDiPolyline, 5, 4, 1}, {KorDiPolyline, 1, 0, -1}, {KorDiSegments, 1, 0, -1},
   };
   for (const SegmentCase& c : cases) {
     KorDi3dPointArrayItem item(points(c.n_points), c.mode);
@@ -161,10 +161,22 @@ TEST(KorDiColoredMeshItem, MalformedMeshesAreInvalid) {
     void (*spoil)(KorDiMesh&);
   };
   const Case cases[] = {
-      {"repeats", [](KorDiMesh& m) { m.faces[0] = KorArray<int>{0, 1, 1}; }},
-      {"does not exist", [](KorDiMesh& m) { m.faces[1] = KorArray<int>{0, 2, 4}; }},
-      {"does not exist", [](KorDiMesh& m) { m.faces[1] = KorArray<int>{-1, 2, 3}; }},
-      {"fewer than three", [](KorDiMesh& m) { m.faces[1] = KorArray<int>{0, 2}; }},
+      {"repeats",
+       [](KorDiMesh& m) {
+         m.faces[0] = KorArray<int>{0, 1, 1};
+       }},
+      {"does not exist",
+       [](KorDiMesh& m) {
+         m.faces[1] = KorArray<int>{0, 2, 4};
+       }},
+      {"does not exist",
+       [](KorDiMesh& m) {
+         m.faces[1] = KorArray<int>{-1, 2, 3};
+       }},
+      {"fewer than three",
+       [](KorDiMesh& m) {
+         m.faces[1] = KorArray<int>{0, 2};
+       }},
       {"number of vertex values", [](KorDiMesh& m) { m.values.set_size(3); }},
       {"not finite", [](KorDiMesh& m) { m.values[2] = std::numeric_limits<double>::infinity(); }},
   };

@@ -10,14 +10,19 @@
 #include <memory>
 
 namespace {
-KorResult fail(const char* why) { return KorResult::failure(KorString(why)); }
+KorResult fail(const char* why) {
+  return KorResult::failure(KorString(why));
+}
 constexpr double kPi = 3.14159265358979323846;
 
-KorCgControlPointCurve* as_cp(KorCgCurve* c) { return dynamic_cast<KorCgControlPointCurve*>(c); }
-const KorCgControlPointCurve* as_cp(const KorCgCurve* c) { return dynamic_cast<const KorCgControlPointCurve*>(c); }
+KorCgControlPointCurve* as_cp(KorCgCurve* c) {
+  return dynamic_cast<KorCgControlPointCurve*>(c);
+}
+const KorCgControlPointCurve* as_cp(const KorCgCurve* c) {
+  return dynamic_cast<const KorCgControlPointCurve*>(c);
+}
 
-double curve_distance(const KorCgCurve& a, const KorCgCurve& b, const std::vector<double>& breaks)
-{
+double curve_distance(const KorCgCurve& a, const KorCgCurve& b, const std::vector<double>& breaks) {
   double dev = 0.0;
   for (size_t s = 0; s + 1 < breaks.size(); ++s)
     for (int k = 0; k <= 32; ++k) {
@@ -27,8 +32,7 @@ double curve_distance(const KorCgCurve& a, const KorCgCurve& b, const std::vecto
   return dev;
 }
 
-std::vector<double> curve_breaks(const KorCgControlPointCurve& a, const KorCgControlPointCurve& b)
-{
+std::vector<double> curve_breaks(const KorCgControlPointCurve& a, const KorCgControlPointCurve& b) {
   std::vector<double> br;
   for (size_t i = 0; i < a.basis().n_bp(); ++i) br.push_back(a.basis().bp_val(i));
   for (size_t i = 0; i < b.basis().n_bp(); ++i) br.push_back(b.basis().bp_val(i));
@@ -37,8 +41,7 @@ std::vector<double> curve_breaks(const KorCgControlPointCurve& a, const KorCgCon
   return br;
 }
 
-double surface_distance(const KorCgSurface& a, const KorCgSurface& b, int nu, int nv)
-{
+double surface_distance(const KorCgSurface& a, const KorCgSurface& b, int nu, int nv) {
   const KorUVPar lo = a.uv_min(), hi = a.uv_max();
   double dev = 0.0;
   for (int j = 0; j <= nv; ++j)
@@ -49,8 +52,7 @@ double surface_distance(const KorCgSurface& a, const KorCgSurface& b, int nu, in
   return dev;
 }
 
-int sample_count(const KorCgControlPointSurface& s, KorSurfaceParDir dir)
-{
+int sample_count(const KorCgControlPointSurface& s, KorSurfaceParDir dir) {
   const size_t nb = dir == KorDirU ? s.basis_u().n_bp() : s.basis_v().n_bp();
   return static_cast<int>(std::min<size_t>(400, 8 * std::max<size_t>(nb, 2)));
 }
@@ -59,8 +61,7 @@ int sample_count(const KorCgControlPointSurface& s, KorSurfaceParDir dir)
 // ---------------------------------------------------------------------------
 // Degree
 
-KorResult KelCgCrvChangeDegree(KorCgCurve* curve, int degree, double* deviation)
-{
+KorResult KelCgCrvChangeDegree(KorCgCurve* curve, int degree, double* deviation) {
   if (deviation) *deviation = 0.0;
   KorCgControlPointCurve* c = as_cp(curve);
   if (!c) return fail("KelCgCrvChangeDegree: not a Bezier or spline curve");
@@ -70,8 +71,7 @@ KorResult KelCgCrvChangeDegree(KorCgCurve* curve, int degree, double* deviation)
   return r;
 }
 
-KorResult KelCgSrfChangeDegrees(KorCgSurface* surface, const int (&degrees)[2], double* deviation)
-{
+KorResult KelCgSrfChangeDegrees(KorCgSurface* surface, const int (&degrees)[2], double* deviation) {
   if (deviation) *deviation = 0.0;
   KorCgControlPointSurface* s = dynamic_cast<KorCgControlPointSurface*>(surface);
   if (!s) return fail("KelCgSrfChangeDegrees: not a Bezier or spline surface");
@@ -88,8 +88,7 @@ KorResult KelCgSrfChangeDegrees(KorCgSurface* surface, const int (&degrees)[2], 
   return r;
 }
 
-int KelCgCrvGetDegree(const KorCgCurve* curve)
-{
+int KelCgCrvGetDegree(const KorCgCurve* curve) {
   if (!curve) return -1;
   if (curve->isA(KorCgEllipse::type_id())) return 2;
   return curve->degree();
@@ -98,8 +97,7 @@ int KelCgCrvGetDegree(const KorCgCurve* curve)
 // ---------------------------------------------------------------------------
 // Parameter transformation
 
-KorResult KelCgCurveParamTrafo(const KorCgCurve* curve, double start, double end, KorCgCurve*& result)
-{
+KorResult KelCgCurveParamTrafo(const KorCgCurve* curve, double start, double end, KorCgCurve*& result) {
   result = nullptr;
   if (!curve || !curve->is_valid()) return fail("KelCgCurveParamTrafo: null or invalid curve");
   if (!std::isfinite(start) || !std::isfinite(end) || !(start < end))
@@ -112,8 +110,7 @@ KorResult KelCgCurveParamTrafo(const KorCgCurve* curve, double start, double end
 }
 
 KorResult KelCgSurfaceParamTrafo(const KorCgSurface* surface, const KorUVPar& lo, const KorUVPar& hi,
-                                 KorCgSurface*& result)
-{
+                                 KorCgSurface*& result) {
   result = nullptr;
   if (!surface || !surface->is_valid()) return fail("KelCgSurfaceParamTrafo: null or invalid surface");
   if (!(lo.u() < hi.u()) || !(lo.v() < hi.v()) || !std::isfinite(lo.u()) || !std::isfinite(lo.v()) ||
@@ -129,8 +126,7 @@ KorResult KelCgSurfaceParamTrafo(const KorCgSurface* surface, const KorUVPar& lo
 // ---------------------------------------------------------------------------
 // Conversion
 
-KorResult KelCgCrvCreateFromCrv::spline_curve(KorCgSplineCurve*& result) const
-{
+KorResult KelCgCrvCreateFromCrv::spline_curve(KorCgSplineCurve*& result) const {
   result = nullptr;
   const KorCgCurve* c = curve_;
   if (!c || !c->is_valid()) return fail("KelCgCrvCreateFromCrv: null or invalid curve");
@@ -190,8 +186,7 @@ KorResult KelCgCrvCreateFromCrv::spline_curve(KorCgSplineCurve*& result) const
 }
 
 KorResult KelCgCrvCreateFromCrv::spline_curve_as_curve(KorCgCurve*& result, const KorInterval* range, const double*,
-                                                      double* deviation) const
-{
+                                                       double* deviation) const {
   result = nullptr;
   if (deviation) *deviation = 0.0;
   KorCgSplineCurve* s = nullptr;
@@ -208,8 +203,7 @@ KorResult KelCgCrvCreateFromCrv::spline_curve_as_curve(KorCgCurve*& result, cons
   return KorResult();
 }
 
-KorResult KelCgCrvCreateFromCrv::bezier_curve(KorCgBezierCurve*& result) const
-{
+KorResult KelCgCrvCreateFromCrv::bezier_curve(KorCgBezierCurve*& result) const {
   result = nullptr;
   KorCgSplineCurve* s = nullptr;
   KorResult r = spline_curve(s);
@@ -230,8 +224,7 @@ KorResult KelCgCrvCreateFromCrv::bezier_curve(KorCgBezierCurve*& result) const
   return KorResult();
 }
 
-KorResult KelCgSrfCreateSplineSurface(const KorCgSurface* surface, KorCgSplineSurface*& result)
-{
+KorResult KelCgSrfCreateSplineSurface(const KorCgSurface* surface, KorCgSplineSurface*& result) {
   result = nullptr;
   if (!surface || !surface->is_valid()) return fail("KelCgSrfCreateSplineSurface: null or invalid surface");
   std::unique_ptr<KorCgSplineSurface> out(new KorCgSplineSurface);
@@ -241,8 +234,8 @@ KorResult KelCgSrfCreateSplineSurface(const KorCgSurface* surface, KorCgSplineSu
   } else if (const KorCgPlane* pl = dynamic_cast<const KorCgPlane*>(surface)) {
     const KorUVPar a = pl->uv_min(), b = pl->uv_max();
     const KorSbQrtBSpline bu(1, {a.u(), b.u()}, {2, 2}), bv(1, {a.v(), b.v()}, {2, 2});
-    KorArray<Kor3dPoint> pts{pl->position(a), pl->position(KorUVPar(b.u(), a.v())), pl->position(KorUVPar(a.u(), b.v())),
-                             pl->position(b)};
+    KorArray<Kor3dPoint> pts{pl->position(a), pl->position(KorUVPar(b.u(), a.v())),
+                             pl->position(KorUVPar(a.u(), b.v())), pl->position(b)};
     r = out->set(bu, bv, pts, nullptr, true);
   } else {
     return fail("KelCgSrfCreateSplineSurface: no spline form for this kind of surface");
@@ -252,8 +245,7 @@ KorResult KelCgSrfCreateSplineSurface(const KorCgSurface* surface, KorCgSplineSu
   return KorResult();
 }
 
-bool convert_if_possible_to_bezier(KorCgCurve*& curve)
-{
+bool convert_if_possible_to_bezier(KorCgCurve*& curve) {
   KorCgSplineCurve* s = dynamic_cast<KorCgSplineCurve*>(curve);
   if (!s || !s->is_valid() || s->basis().n_bp() != 2 || !s->basis().is_clamped()) return false;
   KorCgBezierCurve* b = nullptr;
@@ -263,8 +255,7 @@ bool convert_if_possible_to_bezier(KorCgCurve*& curve)
   return true;
 }
 
-bool convert_if_possible_to_bezier(KorCgSurface*& surface)
-{
+bool convert_if_possible_to_bezier(KorCgSurface*& surface) {
   KorCgSplineSurface* s = dynamic_cast<KorCgSplineSurface*>(surface);
   if (!s || !s->is_valid() || s->basis_u().n_bp() != 2 || s->basis_v().n_bp() != 2 || !s->basis_u().is_clamped() ||
       !s->basis_v().is_clamped())
@@ -285,8 +276,7 @@ namespace {
 // Scales homogeneous coefficients (dim 4, weight last) so that the first weight
 // is 1; strips the weights when all are equal. Returns the new spline data and
 // dimension through the arguments; true when something changed.
-bool normalize_weights(std::vector<double>& c, int& dim)
-{
+bool normalize_weights(std::vector<double>& c, int& dim) {
   if (dim != 4 || c.size() < 4) return false;
   const size_t n = c.size() / 4;
   const double w0 = c[3];
@@ -307,8 +297,7 @@ bool normalize_weights(std::vector<double>& c, int& dim)
 }
 }  // namespace
 
-bool normalize_if_possible(KorCgCurve* curve)
-{
+bool normalize_if_possible(KorCgCurve* curve) {
   KorCgControlPointCurve* c = as_cp(curve);
   if (!c || !c->is_valid() || !c->is_rational()) return false;
   std::vector<double> data = c->spl1_map().coeffs();
@@ -318,15 +307,14 @@ bool normalize_if_possible(KorCgCurve* curve)
   return c->set_spl1_map(s).ok();
 }
 
-bool normalize_if_possible(KorCgSurface* surface)
-{
+bool normalize_if_possible(KorCgSurface* surface) {
   KorCgControlPointSurface* c = dynamic_cast<KorCgControlPointSurface*>(surface);
   if (!c || !c->is_valid() || !c->is_rational()) return false;
   std::vector<double> data = c->spl2_map().coeffs();
   int dim = 4;
   if (!normalize_weights(data, dim)) return false;
-  KorSbQrt2Spline* s = new KorSbQrt2Spline(c->basis_u(), c->basis_v(), dim, static_cast<int>(c->n_control_points()),
-                                           data.data());
+  KorSbQrt2Spline* s =
+      new KorSbQrt2Spline(c->basis_u(), c->basis_v(), dim, static_cast<int>(c->n_control_points()), data.data());
   return c->set_spl2_map(s).ok();
 }
 
@@ -335,8 +323,7 @@ bool normalize_if_possible(KorCgSurface* surface)
 
 namespace {
 // Inserts the values into a one-parameter spline (the basis of one direction).
-KorResult insert_values(KorSbQrt1Spline& s, const KorArray<double>& values, const KorArray<int>& conts, double snap)
-{
+KorResult insert_values(KorSbQrt1Spline& s, const KorArray<double>& values, const KorArray<int>& conts, double snap) {
   if (conts.size() < values.size()) return fail("KelCg insert knots: fewer continuities than values");
   const int p = s.degree();
   for (size_t k = 0; k < values.size(); ++k) {
@@ -367,8 +354,7 @@ KorResult insert_values(KorSbQrt1Spline& s, const KorArray<double>& values, cons
   return KorResult();
 }
 
-bool to_spline_in_place(KorCgCurve*& curve)
-{
+bool to_spline_in_place(KorCgCurve*& curve) {
   if (dynamic_cast<KorCgSplineCurve*>(curve)) return true;
   if (!dynamic_cast<KorCgBezierCurve*>(curve)) return false;
   KorCgSplineCurve* s = nullptr;
@@ -378,8 +364,7 @@ bool to_spline_in_place(KorCgCurve*& curve)
   return true;
 }
 
-bool to_spline_in_place(KorCgSurface*& surface)
-{
+bool to_spline_in_place(KorCgSurface*& surface) {
   if (dynamic_cast<KorCgSplineSurface*>(surface)) return true;
   if (!dynamic_cast<KorCgBezierSurface*>(surface)) return false;
   KorCgSplineSurface* s = nullptr;
@@ -391,8 +376,7 @@ bool to_spline_in_place(KorCgSurface*& surface)
 }  // namespace
 
 KorResult KelCgCrvInsertKnots(KorCgCurve*& curve, const KorArray<double>& values, const KorArray<int>& continuities,
-                              double snap)
-{
+                              double snap) {
   if (!curve || !curve->is_valid()) return fail("KelCgCrvInsertKnots: null or invalid curve");
   if (!(snap >= 0.0) || snap >= 0.5) return fail("KelCgCrvInsertKnots: snap must lie in [0, 0.5)");
   if (values.size() == 0) return KorResult();
@@ -421,8 +405,7 @@ KorResult KelCgCrvInsertKnots(KorCgCurve*& curve, const KorArray<double>& values
 }
 
 KorResult KelCgSrfInsertKnots(KorCgSurface*& surface, const KorArray<double> (&values)[2],
-                              const KorArray<int> (&continuities)[2], const double (&snap)[2])
-{
+                              const KorArray<int> (&continuities)[2], const double (&snap)[2]) {
   if (!surface || !surface->is_valid()) return fail("KelCgSrfInsertKnots: null or invalid surface");
   for (int d = 0; d < 2; ++d)
     if (!(snap[d] >= 0.0) || snap[d] >= 0.5) return fail("KelCgSrfInsertKnots: snap must lie in [0, 0.5)");
@@ -453,11 +436,11 @@ KorResult KelCgSrfInsertKnots(KorCgSurface*& surface, const KorArray<double> (&v
 namespace {
 // Removes the breakpoints at the values from a one-parameter spline; false
 // (with a message) when a value is not an inner breakpoint.
-KorResult remove_values(KorSbQrt1Spline& s, const KorArray<double>& values, double par_tol)
-{
+KorResult remove_values(KorSbQrt1Spline& s, const KorArray<double>& values, double par_tol) {
   for (size_t k = 0; k < values.size(); ++k) {
     const long at = s.qrt_bspline().find_bp(values[k], par_tol);
-    if (at <= 0 || at + 1 >= static_cast<long>(s.n_bp())) return fail("KelCg remove knots: value is not an inner breakpoint");
+    if (at <= 0 || at + 1 >= static_cast<long>(s.n_bp()))
+      return fail("KelCg remove knots: value is not an inner breakpoint");
     KorResult r = s.reduce_mult(static_cast<size_t>(at), 0, nullptr);
     if (r.failed()) return r;
   }
@@ -466,8 +449,7 @@ KorResult remove_values(KorSbQrt1Spline& s, const KorArray<double>& values, doub
 }  // namespace
 
 KorResult KelCgCrvRemoveKnots(KorCgCurve* curve, const KorArray<double>& values, const double* tolerance,
-                              double* deviation)
-{
+                              double* deviation) {
   if (deviation) *deviation = 0.0;
   KorCgControlPointCurve* c = as_cp(curve);
   if (!c || !c->is_valid()) return fail("KelCgCrvRemoveKnots: not a Bezier or spline curve");
@@ -489,8 +471,7 @@ KorResult KelCgCrvRemoveKnots(KorCgCurve* curve, const KorArray<double>& values,
 }
 
 KorResult KelCgSrfRemoveKnots(KorCgSurface* surface, const KorArray<double> (&values)[2], const double* tolerance,
-                              double* deviation)
-{
+                              double* deviation) {
   if (deviation) *deviation = 0.0;
   KorCgControlPointSurface* c = dynamic_cast<KorCgControlPointSurface*>(surface);
   if (!c || !c->is_valid()) return fail("KelCgSrfRemoveKnots: not a Bezier or spline surface");
@@ -521,16 +502,14 @@ KorResult KelCgSrfRemoveKnots(KorCgSurface* surface, const KorArray<double> (&va
 // Arc length
 
 namespace {
-double speed(const KorCgCurve& c, double t)
-{
+double speed(const KorCgCurve& c, double t) {
   Kor3dPoint p;
   Kor3dVector d;
   c.evaluate(t, KorEvalFromRight, &p, &d);
   return d.length();
 }
 
-double gauss(const KorCgCurve& c, double a, double b, int n)
-{
+double gauss(const KorCgCurve& c, double a, double b, int n) {
   const double* x;
   const double* w;
   korsb_gauss_legendre(n, x, w);
@@ -539,8 +518,7 @@ double gauss(const KorCgCurve& c, double a, double b, int n)
   return 0.5 * (b - a) * s;
 }
 
-double adaptive(const KorCgCurve& c, double a, double b, double whole, int depth)
-{
+double adaptive(const KorCgCurve& c, double a, double b, double whole, int depth) {
   const double g1 = gauss(c, a, b, 12);
   const double g2 = gauss(c, a, b, 24);
   if (std::fabs(g2 - g1) <= 1e-14 * std::max(whole, 1e-300) || depth >= 40 || !(b - a > 0.0)) return g2;
@@ -549,8 +527,7 @@ double adaptive(const KorCgCurve& c, double a, double b, double whole, int depth
 }
 
 // Smooth pieces of [a, b] (a < b): split at the curve's breakpoints inside.
-std::vector<double> pieces(const KorCgCurve& c, double a, double b)
-{
+std::vector<double> pieces(const KorCgCurve& c, double a, double b) {
   std::vector<double> br{a, b};
   const size_t n = c.n_discont(KorCg::C_inf);
   for (size_t k = 0; k < n; ++k) {
@@ -562,8 +539,7 @@ std::vector<double> pieces(const KorCgCurve& c, double a, double b)
   return br;
 }
 
-double arc_length(const KorCgCurve& c, double a, double b)
-{
+double arc_length(const KorCgCurve& c, double a, double b) {
   if (a == b) return 0.0;
   const double sign = b < a ? -1.0 : 1.0;
   if (b < a) std::swap(a, b);
@@ -577,8 +553,7 @@ double arc_length(const KorCgCurve& c, double a, double b)
 }
 }  // namespace
 
-KorResult KelCgCrvArcLength(const KorCgCurve* curve, double t0, double t1, double& length)
-{
+KorResult KelCgCrvArcLength(const KorCgCurve* curve, double t0, double t1, double& length) {
   length = 0.0;
   if (!curve || !curve->is_valid()) return fail("KelCgCrvArcLength: null or invalid curve");
   if (!std::isfinite(t0) || !std::isfinite(t1)) return fail("KelCgCrvArcLength: parameter is not finite");
@@ -586,8 +561,7 @@ KorResult KelCgCrvArcLength(const KorCgCurve* curve, double t0, double t1, doubl
   return KorResult();
 }
 
-KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double length, double& t)
-{
+KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double length, double& t) {
   t = t0;
   if (!curve || !curve->is_valid()) return fail("KelCgCrvParamAtArcLength: null or invalid curve");
   if (!std::isfinite(t0) || !std::isfinite(length)) return fail("KelCgCrvParamAtArcLength: argument is not finite");
@@ -634,8 +608,7 @@ KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double le
 // Polygon approximation
 
 namespace {
-double chord_distance(const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& p)
-{
+double chord_distance(const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& p) {
   const Kor3dVector ab = b - a;
   const double l2 = ab.sq_length();
   if (!(l2 > 0.0)) return p.distance(a);
@@ -644,8 +617,7 @@ double chord_distance(const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint
 }
 
 void bisect(const KorCgCurve& c, double a, double b, const Kor3dPoint& pa, const Kor3dPoint& pb, double tol, int depth,
-            KorArray<Kor3dPoint>& points, KorArray<double>& params)
-{
+            KorArray<Kor3dPoint>& points, KorArray<double>& params) {
   double worst = 0.0;
   for (int k = 1; k <= 3; ++k) worst = std::max(worst, chord_distance(pa, pb, c.position(a + (b - a) * k / 4.0)));
   if (worst <= tol || depth >= 24) {
@@ -661,8 +633,7 @@ void bisect(const KorCgCurve& c, double a, double b, const Kor3dPoint& pa, const
 }  // namespace
 
 KorResult KelCgCrvApproxPlgn(const KorCgCurve* curve, int resolution, KorArray<Kor3dPoint>& points,
-                             KorArray<double>& params, const KorInterval* interval)
-{
+                             KorArray<double>& params, const KorInterval* interval) {
   points.set_size(0);
   params.set_size(0);
   if (!curve || !curve->is_valid()) return fail("KelCgCrvApproxPlgn: null or invalid curve");
@@ -671,8 +642,8 @@ KorResult KelCgCrvApproxPlgn(const KorCgCurve* curve, int resolution, KorArray<K
   if (!std::isfinite(a) || !std::isfinite(b) || !(a < b)) return fail("KelCgCrvApproxPlgn: empty or infinite interval");
   Kor3dBBox box;
   for (int k = 0; k <= 64; ++k) box.add(curve->position(a + (b - a) * k / 64.0));
-  const double tol = std::max(box.diagonal().length() / (1000.0 * std::max(1, resolution)),
-                              0.1 * Kor3dResObj::same_point_tol());
+  const double tol =
+      std::max(box.diagonal().length() / (1000.0 * std::max(1, resolution)), 0.1 * Kor3dResObj::same_point_tol());
   const std::vector<double> br = pieces(*curve, a, b);
   Kor3dPoint pa = curve->position(a);
   points.append(pa);
@@ -690,8 +661,7 @@ KorResult KelCgCrvApproxPlgn(const KorCgCurve* curve, int resolution, KorArray<K
 // ---------------------------------------------------------------------------
 // Comparison
 
-bool KelCgSrfNumEqual(const KorCgSurface* a, const KorCgSurface* b, double tol)
-{
+bool KelCgSrfNumEqual(const KorCgSurface* a, const KorCgSurface* b, double tol) {
   if (!a || !b || !a->is_valid() || !b->is_valid()) return false;
   const KorUVPar a0 = a->uv_min(), a1 = a->uv_max(), b0 = b->uv_min(), b1 = b->uv_max();
   const double pt = 1e-9 * std::max({1.0, a1.u() - a0.u(), a1.v() - a0.v()});

@@ -1,10 +1,10 @@
 // Curve jets, the default curve evaluation, and the analytic curves: line,
 // ellipse and polygon.
 #include "KorCgCurve.h"
+#include "KorAssert.h"
 #include "KorCgEllipse.h"
 #include "KorCgLine.h"
 #include "KorCgPolygon.h"
-#include "KorAssert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,53 +16,55 @@ KOR_DEFINE_TYPE(KorCgEllipse);
 KOR_DEFINE_TYPE(KorCgPolygon);
 
 namespace {
-KorResult fail(const char* why) { return KorResult::failure(KorString(why)); }
-bool finite(const Kor3dVector& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
-bool finite(const Kor3dPoint& p) { return finite(p.vector()); }
+KorResult fail(const char* why) {
+  return KorResult::failure(KorString(why));
+}
+bool finite(const Kor3dVector& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+bool finite(const Kor3dPoint& p) {
+  return finite(p.vector());
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Jets
 
-Kor3dVector KorCgCurveJet::derivative(int order) const
-{
+Kor3dVector KorCgCurveJet::derivative(int order) const {
   if (order <= 0) return position_.vector();
   if (order > 3) return Kor3dVector();
   return d_[order - 1];
 }
 
-void KorCgCurveJet::set_derivative(int order, const Kor3dVector& d)
-{
+void KorCgCurveJet::set_derivative(int order, const Kor3dVector& d) {
   if (order >= 1 && order <= 3) d_[order - 1] = d;
 }
 
-bool KorCgCurveJet::unit_tangent(Kor3dVector& tangent) const
-{
+bool KorCgCurveJet::unit_tangent(Kor3dVector& tangent) const {
   const double l = d_[0].length();
   if (!(l > 0.0)) return false;
   tangent = d_[0] / l;
   return true;
 }
 
-Kor3dVector KorCgCurveJet::curvature_vector() const
-{
+Kor3dVector KorCgCurveJet::curvature_vector() const {
   const double l2 = d_[0].sq_length();
   if (!(l2 > 0.0)) return Kor3dVector();
   return ((d_[0] * d_[1]) * d_[0]) / (l2 * l2);
 }
 
-double KorCgCurveJet::curvature() const { return curvature_vector().length(); }
+double KorCgCurveJet::curvature() const {
+  return curvature_vector().length();
+}
 
-double KorCgCurveJet::torsion() const
-{
+double KorCgCurveJet::torsion() const {
   const Kor3dVector b = d_[0] * d_[1];
   const double b2 = b.sq_length();
   if (!(b2 > 0.0)) return 0.0;
   return (b % d_[2]) / b2;
 }
 
-bool KorCgSurfaceJet::unit_normal(Kor3dVector& normal) const
-{
+bool KorCgSurfaceJet::unit_normal(Kor3dVector& normal) const {
   const Kor3dVector n = d_[0] * d_[1];
   const double l = n.length();
   if (!(l > 0.0)) return false;
@@ -73,29 +75,25 @@ bool KorCgSurfaceJet::unit_normal(Kor3dVector& normal) const
 // ---------------------------------------------------------------------------
 // Default evaluation
 
-Kor3dPoint KorCgCurveDefaultEval::position(double t) const
-{
+Kor3dPoint KorCgCurveDefaultEval::position(double t) const {
   Kor3dPoint p;
   evaluate(t, KorEvalFromRight, &p);
   return p;
 }
 
-Kor3dPoint KorCgCurveDefaultEval::start_position() const
-{
+Kor3dPoint KorCgCurveDefaultEval::start_position() const {
   Kor3dPoint p;
   evaluate(start_param(), KorEvalFromRight, &p);
   return p;
 }
 
-Kor3dPoint KorCgCurveDefaultEval::end_position() const
-{
+Kor3dPoint KorCgCurveDefaultEval::end_position() const {
   Kor3dPoint p;
   evaluate(end_param(), KorEvalFromLeft, &p);
   return p;
 }
 
-Kor3dVector KorCgCurveDefaultEval::derivative(double t, int order, KorEvalLimit limit) const
-{
+Kor3dVector KorCgCurveDefaultEval::derivative(double t, int order, KorEvalLimit limit) const {
   Kor3dPoint p;
   Kor3dVector d[3];
   if (order <= 0) return position(t).vector();
@@ -104,8 +102,7 @@ Kor3dVector KorCgCurveDefaultEval::derivative(double t, int order, KorEvalLimit 
   return d[order - 1];
 }
 
-Kor3dVector KorCgCurveDefaultEval::direction(double t, KorEvalLimit limit) const
-{
+Kor3dVector KorCgCurveDefaultEval::direction(double t, KorEvalLimit limit) const {
   const Kor3dVector d = derivative(t, 1, limit);
   const double l = d.length();
   if (l > 0.0) return d / l;
@@ -118,8 +115,7 @@ Kor3dVector KorCgCurveDefaultEval::direction(double t, KorEvalLimit limit) const
   return Kor3dVector();
 }
 
-void KorCgCurveDefaultEval::evaluate_jet(double t, KorEvalLimit limit, KorCgCurveJet& jet, int order) const
-{
+void KorCgCurveDefaultEval::evaluate_jet(double t, KorEvalLimit limit, KorCgCurveJet& jet, int order) const {
   Kor3dPoint p;
   Kor3dVector d1, d2, d3;
   const int o = std::max(0, std::min(order, 3));
@@ -127,17 +123,19 @@ void KorCgCurveDefaultEval::evaluate_jet(double t, KorEvalLimit limit, KorCgCurv
   jet = KorCgCurveJet(p, d1, d2, d3, o);
 }
 
-bool KorCgCurveDefaultEval::closed() const
-{
+bool KorCgCurveDefaultEval::closed() const {
   return start_position().geom_equal(end_position());
 }
 
-size_t KorCgCurveDefaultEval::n_discont(int) const { return 2; }
+size_t KorCgCurveDefaultEval::n_discont(int) const {
+  return 2;
+}
 
-double KorCgCurveDefaultEval::discont(size_t k, int) const { return k == 0 ? start_param() : end_param(); }
+double KorCgCurveDefaultEval::discont(size_t k, int) const {
+  return k == 0 ? start_param() : end_param();
+}
 
-double KorCgCurveDefaultEval::same_par_tol() const
-{
+double KorCgCurveDefaultEval::same_par_tol() const {
   const double a = start_param(), b = end_param();
   double speed = 0.0;
   for (int i = 0; i <= 8; ++i) speed = std::max(speed, derivative(a + (b - a) * i / 8.0, 1).length());
@@ -145,16 +143,14 @@ double KorCgCurveDefaultEval::same_par_tol() const
   return std::max(Kor3dResObj::same_par_tol(), Kor3dResObj::same_point_tol() / speed);
 }
 
-Kor3dBBox KorCgCurve::bbox() const
-{
+Kor3dBBox KorCgCurve::bbox() const {
   Kor3dBBox box;
   const double a = start_param(), b = end_param();
   for (int i = 0; i <= 64; ++i) box.add(position(a + (b - a) * i / 64.0));
   return box;
 }
 
-KorResult KorCgCurve::split_right(double t, KorCgCurve*& second)
-{
+KorResult KorCgCurve::split_right(double t, KorCgCurve*& second) {
   second = nullptr;
   const double a = start_param(), b = end_param();
   if (!(t > a && t < b)) return fail("KorCgCurve::split_right: parameter not inside the range");
@@ -177,35 +173,32 @@ KorResult KorCgCurve::split_right(double t, KorCgCurve*& second)
 // Line
 
 KorCgLine::KorCgLine(const Kor3dPoint& root, const Kor3dVector& direction, const KorInterval& range)
-    : root_(root), dir_(direction), range_(range)
-{
-}
+    : root_(root), dir_(direction), range_(range) {}
 
-bool KorCgLine::is_valid() const
-{
+bool KorCgLine::is_valid() const {
   return finite(root_) && finite(dir_) && dir_.length() > 0.0 && !range_.is_empty() && std::isfinite(range_.start()) &&
          std::isfinite(range_.end());
 }
 
-Kor3dBBox KorCgLine::bbox() const { return Kor3dBBox(position(range_.start()), position(range_.end())); }
+Kor3dBBox KorCgLine::bbox() const {
+  return Kor3dBBox(position(range_.start()), position(range_.end()));
+}
 
-KorResult KorCgLine::transform(const Kor3dTransform& t)
-{
+KorResult KorCgLine::transform(const Kor3dTransform& t) {
   root_ = t.apply(root_);
   dir_ = t.apply(dir_);
   return KorResult();
 }
 
-void KorCgLine::evaluate(double t, KorEvalLimit, Kor3dPoint* p, Kor3dVector* d1, Kor3dVector* d2, Kor3dVector* d3) const
-{
+void KorCgLine::evaluate(double t, KorEvalLimit, Kor3dPoint* p, Kor3dVector* d1, Kor3dVector* d2,
+                         Kor3dVector* d3) const {
   if (p) *p = root_ + dir_ * t;
   if (d1) *d1 = dir_;
   if (d2) *d2 = Kor3dVector();
   if (d3) *d3 = Kor3dVector();
 }
 
-KorResult KorCgLine::reverse()
-{
+KorResult KorCgLine::reverse() {
   // P'(t) = P(a + b - t) = (root + (a + b) dir) - t dir
   const double s = range_.start() + range_.end();
   root_ = root_ + dir_ * s;
@@ -213,9 +206,9 @@ KorResult KorCgLine::reverse()
   return KorResult();
 }
 
-KorResult KorCgLine::trim_extend(const KorInterval& range)
-{
-  if (range.is_empty() || !(range.end() > range.start()) || !std::isfinite(range.start()) || !std::isfinite(range.end()))
+KorResult KorCgLine::trim_extend(const KorInterval& range) {
+  if (range.is_empty() || !(range.end() > range.start()) || !std::isfinite(range.start()) ||
+      !std::isfinite(range.end()))
     return fail("KorCgLine::trim_extend: empty or infinite range");
   range_ = range;
   return KorResult();
@@ -226,26 +219,21 @@ KorResult KorCgLine::trim_extend(const KorInterval& range)
 
 KorCgEllipse::KorCgEllipse(double start, double end, const Kor3dPoint& center, const Kor3dVector& axis1,
                            const Kor3dVector& axis2)
-    : start_(start), end_(end), center_(center), a1_(axis1), a2_(axis2)
-{
-}
+    : start_(start), end_(end), center_(center), a1_(axis1), a2_(axis2) {}
 
-Kor3dVector KorCgEllipse::plane_normal() const
-{
+Kor3dVector KorCgEllipse::plane_normal() const {
   const Kor3dVector n = a1_ * a2_;
   const double l = n.length();
   return l > 0.0 ? n / l : Kor3dVector();
 }
 
-bool KorCgEllipse::is_valid() const
-{
+bool KorCgEllipse::is_valid() const {
   return finite(center_) && finite(a1_) && finite(a2_) && std::isfinite(start_) && std::isfinite(end_) &&
          end_ > start_ && (a1_ * a2_).length() > 0.0;
 }
 
 void KorCgEllipse::evaluate(double t, KorEvalLimit, Kor3dPoint* p, Kor3dVector* d1, Kor3dVector* d2,
-                            Kor3dVector* d3) const
-{
+                            Kor3dVector* d3) const {
   const double c = std::cos(t), n = std::sin(t);
   if (p) *p = center_ + a1_ * c + a2_ * n;
   if (d1) *d1 = a1_ * (-n) + a2_ * c;
@@ -253,8 +241,7 @@ void KorCgEllipse::evaluate(double t, KorEvalLimit, Kor3dPoint* p, Kor3dVector* 
   if (d3) *d3 = a1_ * n + a2_ * (-c);
 }
 
-Kor3dBBox KorCgEllipse::bbox() const
-{
+Kor3dBBox KorCgEllipse::bbox() const {
   Kor3dBBox box;
   box.add(start_position());
   box.add(end_position());
@@ -269,16 +256,14 @@ Kor3dBBox KorCgEllipse::bbox() const
   return box;
 }
 
-KorResult KorCgEllipse::transform(const Kor3dTransform& t)
-{
+KorResult KorCgEllipse::transform(const Kor3dTransform& t) {
   center_ = t.apply(center_);
   a1_ = t.apply(a1_);
   a2_ = t.apply(a2_);
   return KorResult();
 }
 
-KorResult KorCgEllipse::reverse()
-{
+KorResult KorCgEllipse::reverse() {
   // P'(t) = P(a + b - t); with cos(ab - t) = cos ab cos t + sin ab sin t and
   // sin(ab - t) = sin ab cos t - cos ab sin t:
   // P'(t) = c + cos t (a1 cos ab + a2 sin ab) + sin t (a1 sin ab - a2 cos ab)
@@ -290,8 +275,7 @@ KorResult KorCgEllipse::reverse()
   return KorResult();
 }
 
-KorResult KorCgEllipse::normalize()
-{
+KorResult KorCgEllipse::normalize() {
   if (!is_valid()) return fail("KorCgEllipse::normalize: degenerate ellipse");
   // principal axes: P(s) = c + a1 cos s + a2 sin s; choose phi with
   // (a1 cos phi + a2 sin phi) . (-a1 sin phi + a2 cos phi) = 0
@@ -314,9 +298,9 @@ KorResult KorCgEllipse::normalize()
   return KorResult();
 }
 
-KorResult KorCgEllipse::trim_extend(const KorInterval& range)
-{
-  if (range.is_empty() || !(range.end() > range.start()) || !std::isfinite(range.start()) || !std::isfinite(range.end()))
+KorResult KorCgEllipse::trim_extend(const KorInterval& range) {
+  if (range.is_empty() || !(range.end() > range.start()) || !std::isfinite(range.start()) ||
+      !std::isfinite(range.end()))
     return fail("KorCgEllipse::trim_extend: empty or infinite range");
   start_ = range.start();
   end_ = range.end();
@@ -328,8 +312,7 @@ KorResult KorCgEllipse::trim_extend(const KorInterval& range)
 
 KorCgPolygon::KorCgPolygon(const KorArray<Kor3dPoint>& points) : pts_(points) {}
 
-Kor3dPoint KorCgPolygon::get_point(size_t i) const
-{
+Kor3dPoint KorCgPolygon::get_point(size_t i) const {
   if (i >= pts_.size()) {
     qrt_soft_assertion("korcgpolygon", 1);
     return Kor3dPoint();
@@ -337,24 +320,21 @@ Kor3dPoint KorCgPolygon::get_point(size_t i) const
   return pts_[i];
 }
 
-KorResult KorCgPolygon::set_point(size_t i, const Kor3dPoint& p)
-{
+KorResult KorCgPolygon::set_point(size_t i, const Kor3dPoint& p) {
   if (i >= pts_.size()) return fail("KorCgPolygon::set_point: index beyond the points");
   if (!finite(p)) return fail("KorCgPolygon::set_point: point is not finite");
   pts_[i] = p;
   return KorResult();
 }
 
-KorResult KorCgPolygon::set_points(const KorArray<Kor3dPoint>& points)
-{
+KorResult KorCgPolygon::set_points(const KorArray<Kor3dPoint>& points) {
   for (const Kor3dPoint& p : points)
     if (!finite(p)) return fail("KorCgPolygon::set_points: point is not finite");
   pts_ = points;
   return KorResult();
 }
 
-KorResult KorCgPolygon::add_point(const Kor3dPoint& p, const double*, size_t index)
-{
+KorResult KorCgPolygon::add_point(const Kor3dPoint& p, const double*, size_t index) {
   if (!finite(p)) return fail("KorCgPolygon::add_point: point is not finite");
   if (index == static_cast<size_t>(-1) || index >= pts_.size()) {
     if (index != static_cast<size_t>(-1) && index > pts_.size())
@@ -366,40 +346,36 @@ KorResult KorCgPolygon::add_point(const Kor3dPoint& p, const double*, size_t ind
   return KorResult();
 }
 
-KorResult KorCgPolygon::remove_point(size_t i)
-{
+KorResult KorCgPolygon::remove_point(size_t i) {
   if (i >= pts_.size()) return fail("KorCgPolygon::remove_point: index beyond the points");
   pts_.remove(i);
   return KorResult();
 }
 
-KorResult KorCgPolygon::remove_points(const KorArray<int>& indices)
-{
+KorResult KorCgPolygon::remove_points(const KorArray<int>& indices) {
   std::vector<int> idx(indices.begin(), indices.end());
   std::sort(idx.begin(), idx.end());
   idx.erase(std::unique(idx.begin(), idx.end()), idx.end());
   for (int i : idx)
-    if (i < 0 || static_cast<size_t>(i) >= pts_.size()) return fail("KorCgPolygon::remove_points: index beyond the points");
+    if (i < 0 || static_cast<size_t>(i) >= pts_.size())
+      return fail("KorCgPolygon::remove_points: index beyond the points");
   for (auto it = idx.rbegin(); it != idx.rend(); ++it) pts_.remove(static_cast<size_t>(*it));
   return KorResult();
 }
 
-Kor3dBBox KorCgPolygon::bbox() const
-{
+Kor3dBBox KorCgPolygon::bbox() const {
   Kor3dBBox box;
   for (const Kor3dPoint& p : pts_) box.add(p);
   return box;
 }
 
-KorResult KorCgPolygon::transform(const Kor3dTransform& t)
-{
+KorResult KorCgPolygon::transform(const Kor3dTransform& t) {
   for (Kor3dPoint& p : pts_) p = t.apply(p);
   return KorResult();
 }
 
 void KorCgPolygon::evaluate(double t, KorEvalLimit limit, Kor3dPoint* p, Kor3dVector* d1, Kor3dVector* d2,
-                            Kor3dVector* d3) const
-{
+                            Kor3dVector* d3) const {
   const size_t n = pts_.size();
   if (d2) *d2 = Kor3dVector();
   if (d3) *d3 = Kor3dVector();
@@ -427,29 +403,26 @@ void KorCgPolygon::evaluate(double t, KorEvalLimit limit, Kor3dPoint* p, Kor3dVe
   if (d1) *d1 = d;
 }
 
-size_t KorCgPolygon::n_discont(int quality) const
-{
+size_t KorCgPolygon::n_discont(int quality) const {
   if (pts_.size() < 2) return pts_.size();
   return quality <= 1 ? 2 : pts_.size();
 }
 
-double KorCgPolygon::discont(size_t k, int quality) const
-{
+double KorCgPolygon::discont(size_t k, int quality) const {
   if (pts_.size() < 2) return 0.0;
   if (quality <= 1) return k == 0 ? 0.0 : end_param();
   return static_cast<double>(std::min(k, pts_.size() - 1));
 }
 
-KorResult KorCgPolygon::reverse()
-{
+KorResult KorCgPolygon::reverse() {
   pts_.reverse();
   return KorResult();
 }
 
-KorResult KorCgPolygon::trim_extend(const KorInterval& range)
-{
+KorResult KorCgPolygon::trim_extend(const KorInterval& range) {
   if (pts_.size() < 2) return fail("KorCgPolygon::trim_extend: fewer than two points");
-  if (range.is_empty() || !(range.end() > range.start()) || !std::isfinite(range.start()) || !std::isfinite(range.end()))
+  if (range.is_empty() || !(range.end() > range.start()) || !std::isfinite(range.start()) ||
+      !std::isfinite(range.end()))
     return fail("KorCgPolygon::trim_extend: empty or infinite range");
   KorArray<Kor3dPoint> np;
   np.append(position(range.start()));
@@ -464,8 +437,7 @@ KorResult KorCgPolygon::trim_extend(const KorInterval& range)
   return KorResult();
 }
 
-KorResult KorCgPolygon::split_right(double t, KorCgCurve*& second)
-{
+KorResult KorCgPolygon::split_right(double t, KorCgCurve*& second) {
   second = nullptr;
   if (pts_.size() < 2) return fail("KorCgPolygon::split_right: fewer than two points");
   if (!(t > 0.0 && t < end_param())) return fail("KorCgPolygon::split_right: parameter not inside the range");

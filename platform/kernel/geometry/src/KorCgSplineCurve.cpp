@@ -2,8 +2,8 @@
 // derivatives (quotient rule on the homogeneous function), degree change,
 // trimming and extension of Bezier and spline curves.
 #include "KorCgSplineCurve.h"
-#include "KorSb.h"
 #include "KorAssert.h"
+#include "KorSb.h"
 #include "KorSbNumeric.h"
 
 #include <algorithm>
@@ -14,11 +14,12 @@ KOR_DEFINE_TYPE(KorCgBezierCurve);
 KOR_DEFINE_TYPE(KorCgSplineCurve);
 
 namespace {
-KorResult fail(const char* why) { return KorResult::failure(KorString(why)); }
+KorResult fail(const char* why) {
+  return KorResult::failure(KorString(why));
+}
 
 // Cartesian derivatives up to order n from homogeneous ones: h[k*4 + c].
-void dehomogenize(const double* h, int n, double out[4][3])
-{
+void dehomogenize(const double* h, int n, double out[4][3]) {
   const double w = h[3];
   for (int k = 0; k <= n; ++k) {
     const double* A = h + k * 4;
@@ -40,8 +41,7 @@ void dehomogenize(const double* h, int n, double out[4][3])
 // ---------------------------------------------------------------------------
 // KorCgControlPointCurve
 
-KorResult KorCgControlPointCurve::install(KorSbQrt1Spline&& spline, bool rational)
-{
+KorResult KorCgControlPointCurve::install(KorSbQrt1Spline&& spline, bool rational) {
   if (!spline.is_valid()) return spline.status();
   const int dim = spline.dim();
   if (dim != (rational ? 4 : 3)) return fail("KorCgControlPointCurve: spline dimension does not fit the curve");
@@ -56,8 +56,7 @@ KorResult KorCgControlPointCurve::install(KorSbQrt1Spline&& spline, bool rationa
 }
 
 KorResult KorCgControlPointCurve::set(const KorSbBSpline& basis, const KorArray<Kor3dPoint>& points,
-                                      const KorArray<double>* weights)
-{
+                                      const KorArray<double>* weights) {
   const KorSbQrtBSpline b(basis);
   if (!b.is_valid()) return b.status();
   const size_t n = b.n_coeff();
@@ -79,21 +78,18 @@ KorResult KorCgControlPointCurve::set(const KorSbBSpline& basis, const KorArray<
   return install(KorSbQrt1Spline(b, d, static_cast<int>(n), c.data()), weights != nullptr);
 }
 
-KorResult KorCgControlPointCurve::set_spl1_map(KorSbQrt1Spline* spline)
-{
+KorResult KorCgControlPointCurve::set_spl1_map(KorSbQrt1Spline* spline) {
   if (!spline) return fail("KorCgControlPointCurve::set_spl1_map: null spline");
   KorSbQrt1Spline s(std::move(*spline));
   delete spline;
   return install(std::move(s), s.dim() == 4);
 }
 
-KorSbQrt1Spline* KorCgControlPointCurve::get_spl1_map() const
-{
+KorSbQrt1Spline* KorCgControlPointCurve::get_spl1_map() const {
   return spl_.is_valid() ? new KorSbQrt1Spline(spl_) : nullptr;
 }
 
-Kor3dPoint KorCgControlPointCurve::control_point(size_t i) const
-{
+Kor3dPoint KorCgControlPointCurve::control_point(size_t i) const {
   if (i >= n_control_points()) {
     qrt_soft_assertion("korcgcontrolpointcurve", 1);
     return Kor3dPoint();
@@ -103,8 +99,7 @@ Kor3dPoint KorCgControlPointCurve::control_point(size_t i) const
   return Kor3dPoint(c[0] / w, c[1] / w, c[2] / w);
 }
 
-double KorCgControlPointCurve::weight(size_t i) const
-{
+double KorCgControlPointCurve::weight(size_t i) const {
   if (i >= n_control_points()) {
     qrt_soft_assertion("korcgcontrolpointcurve", 2);
     return 1.0;
@@ -112,9 +107,9 @@ double KorCgControlPointCurve::weight(size_t i) const
   return rational_ ? spl_.coeff_data()[i * 4 + 3] : 1.0;
 }
 
-KorResult KorCgControlPointCurve::set_control_point(size_t i, const Kor3dPoint& p)
-{
-  if (i >= n_control_points()) return fail("KorCgControlPointCurve::set_control_point: index beyond the control points");
+KorResult KorCgControlPointCurve::set_control_point(size_t i, const Kor3dPoint& p) {
+  if (i >= n_control_points())
+    return fail("KorCgControlPointCurve::set_control_point: index beyond the control points");
   if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(p.z()))
     return fail("KorCgControlPointCurve::set_control_point: point is not finite");
   double* c = spl_.coeff_data() + i * spl_.dim();
@@ -125,8 +120,7 @@ KorResult KorCgControlPointCurve::set_control_point(size_t i, const Kor3dPoint& 
   return KorResult();
 }
 
-KorResult KorCgControlPointCurve::set_weight(size_t i, double w)
-{
+KorResult KorCgControlPointCurve::set_weight(size_t i, double w) {
   if (i >= n_control_points()) return fail("KorCgControlPointCurve::set_weight: index beyond the control points");
   if (!(w > 0.0) || !std::isfinite(w)) return fail("KorCgControlPointCurve::set_weight: weights must be positive");
   if (!rational_) {
@@ -146,29 +140,25 @@ KorResult KorCgControlPointCurve::set_weight(size_t i, double w)
   return KorResult();
 }
 
-void KorCgControlPointCurve::get_control_points(KorArray<Kor3dPoint>& points) const
-{
+void KorCgControlPointCurve::get_control_points(KorArray<Kor3dPoint>& points) const {
   const size_t n = n_control_points();
   points.set_size(n);
   for (size_t i = 0; i < n; ++i) points[i] = control_point(i);
 }
 
-void KorCgControlPointCurve::get_weights(KorArray<double>& weights) const
-{
+void KorCgControlPointCurve::get_weights(KorArray<double>& weights) const {
   const size_t n = n_control_points();
   weights.set_size(n);
   for (size_t i = 0; i < n; ++i) weights[i] = weight(i);
 }
 
-Kor3dBBox KorCgControlPointCurve::bbox() const
-{
+Kor3dBBox KorCgControlPointCurve::bbox() const {
   Kor3dBBox box;
   for (size_t i = 0; i < n_control_points(); ++i) box.add(control_point(i));
   return box;
 }
 
-KorResult KorCgControlPointCurve::transform(const Kor3dTransform& t)
-{
+KorResult KorCgControlPointCurve::transform(const Kor3dTransform& t) {
   for (size_t i = 0; i < n_control_points(); ++i) {
     KorResult r = set_control_point(i, t.apply(control_point(i)));
     if (r.failed()) return r;
@@ -176,8 +166,7 @@ KorResult KorCgControlPointCurve::transform(const Kor3dTransform& t)
   return KorResult();
 }
 
-Kor3dPoint KorCgControlPointCurve::point_at(double t, KorEvalLimit limit) const
-{
+Kor3dPoint KorCgControlPointCurve::point_at(double t, KorEvalLimit limit) const {
   double h[4];
   if (!spl_.evaluate(t, 0, h, limit)) return Kor3dPoint();
   if (!rational_) return Kor3dPoint(h[0], h[1], h[2]);
@@ -185,8 +174,7 @@ Kor3dPoint KorCgControlPointCurve::point_at(double t, KorEvalLimit limit) const
 }
 
 void KorCgControlPointCurve::evaluate(double t, KorEvalLimit limit, Kor3dPoint* p, Kor3dVector* d1, Kor3dVector* d2,
-                                      Kor3dVector* d3) const
-{
+                                      Kor3dVector* d3) const {
   const int n = d3 ? 3 : (d2 ? 2 : (d1 ? 1 : 0));
   if (!spl_.is_valid()) {
     if (p) *p = Kor3dPoint();
@@ -210,8 +198,7 @@ void KorCgControlPointCurve::evaluate(double t, KorEvalLimit limit, Kor3dPoint* 
   if (d3) *d3 = Kor3dVector(c[3][0], c[3][1], c[3][2]);
 }
 
-void KorCgControlPointCurve::evaluate_jet(double t, KorEvalLimit limit, KorCgCurveJet& jet, int order) const
-{
+void KorCgControlPointCurve::evaluate_jet(double t, KorEvalLimit limit, KorCgCurveJet& jet, int order) const {
   const int o = std::max(0, std::min(order, 3));
   Kor3dPoint p;
   Kor3dVector d1, d2, d3;
@@ -219,18 +206,15 @@ void KorCgControlPointCurve::evaluate_jet(double t, KorEvalLimit limit, KorCgCur
   jet = KorCgCurveJet(p, d1, d2, d3, o);
 }
 
-size_t KorCgControlPointCurve::n_discont(int quality) const
-{
+size_t KorCgControlPointCurve::n_discont(int quality) const {
   return spl_.is_valid() ? korsb_n_discont(spl_.qrt_bspline(), quality) : 0;
 }
 
-double KorCgControlPointCurve::discont(size_t k, int quality) const
-{
+double KorCgControlPointCurve::discont(size_t k, int quality) const {
   return spl_.is_valid() ? korsb_discont_param(spl_.qrt_bspline(), k, quality) : 0.0;
 }
 
-KorResult KorCgControlPointCurve::reverse()
-{
+KorResult KorCgControlPointCurve::reverse() {
   if (!spl_.is_valid()) return fail("KorCgControlPointCurve::reverse: empty curve");
   spl_.reverse();
   return KorResult();
@@ -239,8 +223,7 @@ KorResult KorCgControlPointCurve::reverse()
 namespace {
 // Largest distance between two curves over the first one's range, sampled
 // densely per segment of both.
-double curve_deviation(const KorCgControlPointCurve& a, const KorCgControlPointCurve& b)
-{
+double curve_deviation(const KorCgControlPointCurve& a, const KorCgControlPointCurve& b) {
   std::vector<double> br;
   for (size_t i = 0; i < a.basis().n_bp(); ++i) br.push_back(a.basis().bp_val(i));
   for (size_t i = 0; i < b.basis().n_bp(); ++i) br.push_back(b.basis().bp_val(i));
@@ -256,8 +239,7 @@ double curve_deviation(const KorCgControlPointCurve& a, const KorCgControlPointC
 }
 
 KorResult change_curve_degree(KorCgControlPointCurve& curve, KorSbQrt1Spline& spl, bool rational, int degree,
-                              double* deviation)
-{
+                              double* deviation) {
   if (deviation) *deviation = 0.0;
   if (!spl.is_valid()) return fail("KelCg: change of degree of an empty curve");
   if (degree < 1 || degree > KorSb::max_degree()) return fail("KelCg: degree outside 1 .. the kernel maximum");
@@ -288,20 +270,17 @@ KorResult change_curve_degree(KorCgControlPointCurve& curve, KorSbQrt1Spline& sp
 // ---------------------------------------------------------------------------
 // KorCgBezierCurve
 
-KorCgBezierCurve::KorCgBezierCurve(const KorArray<Kor3dPoint>& points, const KorArray<double>* weights)
-{
+KorCgBezierCurve::KorCgBezierCurve(const KorArray<Kor3dPoint>& points, const KorArray<double>* weights) {
   set_points(points, weights);
 }
 
-KorCgBezierCurve::KorCgBezierCurve(std::initializer_list<Kor3dPoint> points)
-{
+KorCgBezierCurve::KorCgBezierCurve(std::initializer_list<Kor3dPoint> points) {
   KorArray<Kor3dPoint> a;
   for (const Kor3dPoint& p : points) a.append(p);
   set_points(a, nullptr);
 }
 
-KorResult KorCgBezierCurve::set_points(const KorArray<Kor3dPoint>& points, const KorArray<double>* weights)
-{
+KorResult KorCgBezierCurve::set_points(const KorArray<Kor3dPoint>& points, const KorArray<double>* weights) {
   if (points.size() < 2) return fail("KorCgBezierCurve: fewer than two control points");
   const int degree = static_cast<int>(points.size()) - 1;
   if (degree > KorSb::max_degree()) return fail("KorCgBezierCurve: degree above the kernel maximum");
@@ -309,11 +288,9 @@ KorResult KorCgBezierCurve::set_points(const KorArray<Kor3dPoint>& points, const
   return set(b, points, weights);
 }
 
-KorResult KorCgBezierCurve::trim_extend(const KorInterval& range)
-{
+KorResult KorCgBezierCurve::trim_extend(const KorInterval& range) {
   if (!spl_.is_valid()) return fail("KorCgBezierCurve::trim_extend: empty curve");
-  if (range.is_empty() || !(range.end() > range.start()))
-    return fail("KorCgBezierCurve::trim_extend: empty range");
+  if (range.is_empty() || !(range.end() > range.start())) return fail("KorCgBezierCurve::trim_extend: empty range");
   KorSbQrt1Spline s = spl_;
   KorResult r = s.trim_extend(range.start(), range.end());
   if (r.failed()) return r;
@@ -323,8 +300,7 @@ KorResult KorCgBezierCurve::trim_extend(const KorInterval& range)
   return KorResult();
 }
 
-KorResult KorCgBezierCurve::change_degree(int degree, double* deviation)
-{
+KorResult KorCgBezierCurve::change_degree(int degree, double* deviation) {
   return change_curve_degree(*this, spl_, rational_, degree, deviation);
 }
 
@@ -332,32 +308,26 @@ KorResult KorCgBezierCurve::change_degree(int degree, double* deviation)
 // KorCgSplineCurve
 
 KorCgSplineCurve::KorCgSplineCurve(const KorSbBSpline& basis, const KorArray<Kor3dPoint>& points,
-                                   const KorArray<double>* weights)
-{
+                                   const KorArray<double>* weights) {
   set(basis, points, weights);
 }
 
-KorResult KorCgSplineCurve::trim_extend(const KorInterval& range)
-{
+KorResult KorCgSplineCurve::trim_extend(const KorInterval& range) {
   if (!spl_.is_valid()) return fail("KorCgSplineCurve::trim_extend: empty curve");
-  if (range.is_empty() || !(range.end() > range.start()))
-    return fail("KorCgSplineCurve::trim_extend: empty range");
+  if (range.is_empty() || !(range.end() > range.start())) return fail("KorCgSplineCurve::trim_extend: empty range");
   return spl_.trim_extend(range.start(), range.end());
 }
 
-KorResult KorCgSplineCurve::change_degree(int degree, double* deviation)
-{
+KorResult KorCgSplineCurve::change_degree(int degree, double* deviation) {
   return change_curve_degree(*this, spl_, rational_, degree, deviation);
 }
 
-KorResult KorCgSplineCurve::insert_bp(double value, int mult)
-{
+KorResult KorCgSplineCurve::insert_bp(double value, int mult) {
   if (!spl_.is_valid()) return fail("KorCgSplineCurve::insert_bp: empty curve");
   return spl_.insert_bp(value, mult);
 }
 
-KorResult KorCgSplineCurve::reparametrize(double start, double end)
-{
+KorResult KorCgSplineCurve::reparametrize(double start, double end) {
   if (!spl_.is_valid()) return fail("KorCgSplineCurve::reparametrize: empty curve");
   return spl_.reparametrize(start, end);
 }

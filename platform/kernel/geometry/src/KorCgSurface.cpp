@@ -2,11 +2,11 @@
 // surfaces (set-up, rational evaluation, grid evaluation, isoparametric curves,
 // trimming and extension, degree change).
 #include "KorCgSurface.h"
+#include "KorAssert.h"
 #include "KorCgLine.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorSb.h"
-#include "KorAssert.h"
 #include "KorSbNumeric.h"
 
 #include <algorithm>
@@ -19,10 +19,13 @@ KOR_DEFINE_TYPE(KorCgBezierSurface);
 KOR_DEFINE_TYPE(KorCgSplineSurface);
 
 namespace {
-KorResult fail(const char* why) { return KorResult::failure(KorString(why)); }
-bool finite(const Kor3dVector& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
-bool good_range(const KorInterval& r)
-{
+KorResult fail(const char* why) {
+  return KorResult::failure(KorString(why));
+}
+bool finite(const Kor3dVector& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+bool good_range(const KorInterval& r) {
   return !r.is_empty() && r.end() > r.start() && std::isfinite(r.start()) && std::isfinite(r.end());
 }
 }  // namespace
@@ -30,15 +33,13 @@ bool good_range(const KorInterval& r)
 // ---------------------------------------------------------------------------
 // KorCgSurfaceEval defaults
 
-Kor3dPoint KorCgSurfaceEval::position(const KorUVPar& uv) const
-{
+Kor3dPoint KorCgSurfaceEval::position(const KorUVPar& uv) const {
   KorCgSurfaceJet jet;
   evaluate_jet(uv, jet, 0);
   return jet.position();
 }
 
-void KorCgSurfaceEval::evaluate(const KorUVPar& uv, Kor3dPoint* p, Kor3dVector* du, Kor3dVector* dv) const
-{
+void KorCgSurfaceEval::evaluate(const KorUVPar& uv, Kor3dPoint* p, Kor3dVector* du, Kor3dVector* dv) const {
   KorCgSurfaceJet jet;
   evaluate_jet(uv, jet, (du || dv) ? 1 : 0);
   if (p) *p = jet.position();
@@ -46,8 +47,7 @@ void KorCgSurfaceEval::evaluate(const KorUVPar& uv, Kor3dPoint* p, Kor3dVector* 
   if (dv) *dv = jet.dv();
 }
 
-bool KorCgSurfaceEval::normal(const KorUVPar& uv, Kor3dVector& n) const
-{
+bool KorCgSurfaceEval::normal(const KorUVPar& uv, Kor3dVector& n) const {
   Kor3dPoint p;
   Kor3dVector du, dv;
   evaluate(uv, &p, &du, &dv);
@@ -69,14 +69,12 @@ bool KorCgSurfaceEval::normal(const KorUVPar& uv, Kor3dVector& n) const
   return false;
 }
 
-bool KorCgSurfaceEval::in_range(const KorUVPar& uv, double tol) const
-{
+bool KorCgSurfaceEval::in_range(const KorUVPar& uv, double tol) const {
   const KorUVPar a = uv_min(), b = uv_max();
   return uv.u() >= a.u() - tol && uv.u() <= b.u() + tol && uv.v() >= a.v() - tol && uv.v() <= b.v() + tol;
 }
 
-bool KorCgSurfaceEval::closed_u() const
-{
+bool KorCgSurfaceEval::closed_u() const {
   const KorUVPar a = uv_min(), b = uv_max();
   for (int i = 0; i <= 8; ++i) {
     const double v = a.v() + (b.v() - a.v()) * i / 8.0;
@@ -85,8 +83,7 @@ bool KorCgSurfaceEval::closed_u() const
   return true;
 }
 
-bool KorCgSurfaceEval::closed_v() const
-{
+bool KorCgSurfaceEval::closed_v() const {
   const KorUVPar a = uv_min(), b = uv_max();
   for (int i = 0; i <= 8; ++i) {
     const double u = a.u() + (b.u() - a.u()) * i / 8.0;
@@ -95,8 +92,7 @@ bool KorCgSurfaceEval::closed_v() const
   return true;
 }
 
-KorUVVec KorCgSurfaceEval::same_par_tol() const
-{
+KorUVVec KorCgSurfaceEval::same_par_tol() const {
   const KorUVPar a = uv_min(), b = uv_max();
   double su = 0.0, sv = 0.0;
   for (int i = 0; i <= 4; ++i)
@@ -116,36 +112,31 @@ KorUVVec KorCgSurfaceEval::same_par_tol() const
 
 KorCgPlane::KorCgPlane(const Kor3dPoint& base, const Kor3dVector& u_axis, const Kor3dVector& v_axis,
                        const KorInterval* u_range, const KorInterval* v_range)
-    : base_(base), u_(u_axis), v_(v_axis)
-{
+    : base_(base), u_(u_axis), v_(v_axis) {
   if (u_range) ur_ = *u_range;
   if (v_range) vr_ = *v_range;
 }
 
-bool KorCgPlane::is_valid() const
-{
+bool KorCgPlane::is_valid() const {
   return finite(base_.vector()) && finite(u_) && finite(v_) && (u_ * v_).length() > 0.0 && good_range(ur_) &&
          good_range(vr_);
 }
 
-Kor3dBBox KorCgPlane::bbox() const
-{
+Kor3dBBox KorCgPlane::bbox() const {
   Kor3dBBox box;
   for (int i = 0; i < 4; ++i)
     box.add(position(KorUVPar((i & 1) ? ur_.end() : ur_.start(), (i & 2) ? vr_.end() : vr_.start())));
   return box;
 }
 
-KorResult KorCgPlane::transform(const Kor3dTransform& t)
-{
+KorResult KorCgPlane::transform(const Kor3dTransform& t) {
   base_ = t.apply(base_);
   u_ = t.apply(u_);
   v_ = t.apply(v_);
   return KorResult();
 }
 
-void KorCgPlane::evaluate_jet(const KorUVPar& uv, KorCgSurfaceJet& jet, int order, KorEvalLimit, KorEvalLimit) const
-{
+void KorCgPlane::evaluate_jet(const KorUVPar& uv, KorCgSurfaceJet& jet, int order, KorEvalLimit, KorEvalLimit) const {
   jet = KorCgSurfaceJet();
   jet.set_position(base_ + u_ * uv.u() + v_ * uv.v());
   if (order >= 1) {
@@ -155,8 +146,7 @@ void KorCgPlane::evaluate_jet(const KorUVPar& uv, KorCgSurfaceJet& jet, int orde
   jet.set_order(order);
 }
 
-KorResult KorCgPlane::extract_isoparametric_curve(int kind, double value, KorCgCurve*& curve) const
-{
+KorResult KorCgPlane::extract_isoparametric_curve(int kind, double value, KorCgCurve*& curve) const {
   curve = nullptr;
   if (!std::isfinite(value)) return fail("KorCgPlane::extract_isoparametric_curve: parameter is not finite");
   if (kind == 1) {
@@ -169,30 +159,26 @@ KorResult KorCgPlane::extract_isoparametric_curve(int kind, double value, KorCgC
   return KorResult();
 }
 
-KorResult KorCgPlane::trim_extend(const KorInterval& u, const KorInterval& v)
-{
+KorResult KorCgPlane::trim_extend(const KorInterval& u, const KorInterval& v) {
   if (!good_range(u) || !good_range(v)) return fail("KorCgPlane::trim_extend: empty or infinite range");
   ur_ = u;
   vr_ = v;
   return KorResult();
 }
 
-KorResult KorCgPlane::reverse_u()
-{
+KorResult KorCgPlane::reverse_u() {
   base_ = base_ + u_ * (ur_.start() + ur_.end());
   u_ = -u_;
   return KorResult();
 }
 
-KorResult KorCgPlane::reverse_v()
-{
+KorResult KorCgPlane::reverse_v() {
   base_ = base_ + v_ * (vr_.start() + vr_.end());
   v_ = -v_;
   return KorResult();
 }
 
-KorResult KorCgPlane::swap_uv()
-{
+KorResult KorCgPlane::swap_uv() {
   std::swap(u_, v_);
   std::swap(ur_, vr_);
   return KorResult();
@@ -201,8 +187,7 @@ KorResult KorCgPlane::swap_uv()
 // ---------------------------------------------------------------------------
 // KorCgControlPointSurface
 
-KorResult KorCgControlPointSurface::install(KorSbQrt2Spline&& spline, bool rational)
-{
+KorResult KorCgControlPointSurface::install(KorSbQrt2Spline&& spline, bool rational) {
   if (!spline.is_valid()) return spline.status();
   if (spline.dim() != (rational ? 4 : 3)) return fail("KorCgControlPointSurface: spline dimension does not fit");
   if (rational)
@@ -217,8 +202,7 @@ KorResult KorCgControlPointSurface::install(KorSbQrt2Spline&& spline, bool ratio
 
 KorResult KorCgControlPointSurface::set(const KorSbBSpline& basis_u, const KorSbBSpline& basis_v,
                                         const KorArray<Kor3dPoint>& points, const KorArray<double>* weights,
-                                        bool u_fastest)
-{
+                                        bool u_fastest) {
   const KorSbQrtBSpline bu(basis_u), bv(basis_v);
   if (!bu.is_valid()) return bu.status();
   if (!bv.is_valid()) return bv.status();
@@ -244,8 +228,7 @@ KorResult KorCgControlPointSurface::set(const KorSbBSpline& basis_u, const KorSb
   return install(KorSbQrt2Spline(bu, bv, d, static_cast<int>(nu * nv), c.data()), weights != nullptr);
 }
 
-KorResult KorCgControlPointSurface::set_spl2_map(KorSbQrt2Spline* spline)
-{
+KorResult KorCgControlPointSurface::set_spl2_map(KorSbQrt2Spline* spline) {
   if (!spline) return fail("KorCgControlPointSurface::set_spl2_map: null spline");
   KorSbQrt2Spline s(std::move(*spline));
   delete spline;
@@ -253,13 +236,11 @@ KorResult KorCgControlPointSurface::set_spl2_map(KorSbQrt2Spline* spline)
   return install(std::move(s), rational);
 }
 
-KorSbQrt2Spline* KorCgControlPointSurface::get_spl2_map() const
-{
+KorSbQrt2Spline* KorCgControlPointSurface::get_spl2_map() const {
   return spl_.is_valid() ? new KorSbQrt2Spline(spl_) : nullptr;
 }
 
-Kor3dPoint KorCgControlPointSurface::control_point(size_t i, size_t j) const
-{
+Kor3dPoint KorCgControlPointSurface::control_point(size_t i, size_t j) const {
   if (i >= n_control_points_u() || j >= n_control_points_v()) {
     qrt_soft_assertion("korcgcontrolpointsurface", 1);
     return Kor3dPoint();
@@ -269,8 +250,7 @@ Kor3dPoint KorCgControlPointSurface::control_point(size_t i, size_t j) const
   return Kor3dPoint(c[0] / w, c[1] / w, c[2] / w);
 }
 
-double KorCgControlPointSurface::weight(size_t i, size_t j) const
-{
+double KorCgControlPointSurface::weight(size_t i, size_t j) const {
   if (i >= n_control_points_u() || j >= n_control_points_v()) {
     qrt_soft_assertion("korcgcontrolpointsurface", 2);
     return 1.0;
@@ -278,8 +258,7 @@ double KorCgControlPointSurface::weight(size_t i, size_t j) const
   return rational_ ? spl_.coeff_data()[(i + j * n_control_points_u()) * 4 + 3] : 1.0;
 }
 
-KorResult KorCgControlPointSurface::set_control_point(size_t i, size_t j, const Kor3dPoint& p)
-{
+KorResult KorCgControlPointSurface::set_control_point(size_t i, size_t j, const Kor3dPoint& p) {
   if (i >= n_control_points_u() || j >= n_control_points_v())
     return fail("KorCgControlPointSurface::set_control_point: index beyond the net");
   if (!finite(p.vector())) return fail("KorCgControlPointSurface::set_control_point: point is not finite");
@@ -291,8 +270,7 @@ KorResult KorCgControlPointSurface::set_control_point(size_t i, size_t j, const 
   return KorResult();
 }
 
-KorResult KorCgControlPointSurface::set_weight(size_t i, size_t j, double w)
-{
+KorResult KorCgControlPointSurface::set_weight(size_t i, size_t j, double w) {
   if (i >= n_control_points_u() || j >= n_control_points_v())
     return fail("KorCgControlPointSurface::set_weight: index beyond the net");
   if (!(w > 0.0) || !std::isfinite(w)) return fail("KorCgControlPointSurface::set_weight: weights must be positive");
@@ -300,8 +278,8 @@ KorResult KorCgControlPointSurface::set_weight(size_t i, size_t j, double w)
     if (w == 1.0) return KorResult();
     const size_t n = n_control_points();
     const std::vector<double> c = korsb_num::with_unit_weights(spl_.coeff_data(), n);
-    KorResult r = install(KorSbQrt2Spline(spl_.qrt_bspline_u(), spl_.qrt_bspline_v(), 4, static_cast<int>(n), c.data()),
-                          true);
+    KorResult r =
+        install(KorSbQrt2Spline(spl_.qrt_bspline_u(), spl_.qrt_bspline_v(), 4, static_cast<int>(n), c.data()), true);
     if (r.failed()) return r;
   }
   const Kor3dPoint p = control_point(i, j);
@@ -313,32 +291,28 @@ KorResult KorCgControlPointSurface::set_weight(size_t i, size_t j, double w)
   return KorResult();
 }
 
-void KorCgControlPointSurface::get_control_points(KorArray<Kor3dPoint>& points, bool u_fastest) const
-{
+void KorCgControlPointSurface::get_control_points(KorArray<Kor3dPoint>& points, bool u_fastest) const {
   const size_t nu = n_control_points_u(), nv = n_control_points_v();
   points.set_size(nu * nv);
   for (size_t j = 0; j < nv; ++j)
     for (size_t i = 0; i < nu; ++i) points[u_fastest ? i + j * nu : i * nv + j] = control_point(i, j);
 }
 
-void KorCgControlPointSurface::get_weights(KorArray<double>& weights, bool u_fastest) const
-{
+void KorCgControlPointSurface::get_weights(KorArray<double>& weights, bool u_fastest) const {
   const size_t nu = n_control_points_u(), nv = n_control_points_v();
   weights.set_size(nu * nv);
   for (size_t j = 0; j < nv; ++j)
     for (size_t i = 0; i < nu; ++i) weights[u_fastest ? i + j * nu : i * nv + j] = weight(i, j);
 }
 
-Kor3dBBox KorCgControlPointSurface::bbox() const
-{
+Kor3dBBox KorCgControlPointSurface::bbox() const {
   Kor3dBBox box;
   for (size_t j = 0; j < n_control_points_v(); ++j)
     for (size_t i = 0; i < n_control_points_u(); ++i) box.add(control_point(i, j));
   return box;
 }
 
-KorResult KorCgControlPointSurface::transform(const Kor3dTransform& t)
-{
+KorResult KorCgControlPointSurface::transform(const Kor3dTransform& t) {
   for (size_t j = 0; j < n_control_points_v(); ++j)
     for (size_t i = 0; i < n_control_points_u(); ++i) {
       KorResult r = set_control_point(i, j, t.apply(control_point(i, j)));
@@ -347,8 +321,7 @@ KorResult KorCgControlPointSurface::transform(const Kor3dTransform& t)
   return KorResult();
 }
 
-Kor3dPoint KorCgControlPointSurface::point_at(double u, double v) const
-{
+Kor3dPoint KorCgControlPointSurface::point_at(double u, double v) const {
   double h[4];
   if (!spl_.evaluate(u, v, 0, 0, h)) return Kor3dPoint();
   if (!rational_) return Kor3dPoint(h[0], h[1], h[2]);
@@ -356,8 +329,7 @@ Kor3dPoint KorCgControlPointSurface::point_at(double u, double v) const
 }
 
 bool KorCgControlPointSurface::evaluate_derivs(double u, double v, int n, double* out, KorEvalLimit lu,
-                                               KorEvalLimit lv) const
-{
+                                               KorEvalLimit lv) const {
   if (!spl_.is_valid() || n < 0 || n > 3 || !out) return false;
   const int slots = (n + 1) * (n + 2) / 2;
   if (!rational_) return spl_.evaluate_derivs(u, v, n, out, lu, lv);
@@ -385,8 +357,7 @@ bool KorCgControlPointSurface::evaluate_derivs(double u, double v, int n, double
 }
 
 void KorCgControlPointSurface::evaluate_jet(const KorUVPar& uv, KorCgSurfaceJet& jet, int order, KorEvalLimit lu,
-                                            KorEvalLimit lv) const
-{
+                                            KorEvalLimit lv) const {
   jet = KorCgSurfaceJet();
   const int n = std::max(0, std::min(order, 3));
   double out[30] = {};
@@ -400,8 +371,7 @@ void KorCgControlPointSurface::evaluate_jet(const KorUVPar& uv, KorCgSurfaceJet&
   jet.set_order(n);
 }
 
-void KorCgControlPointSurface::evaluate(const KorUVPar& uv, Kor3dPoint* p, Kor3dVector* du, Kor3dVector* dv) const
-{
+void KorCgControlPointSurface::evaluate(const KorUVPar& uv, Kor3dPoint* p, Kor3dVector* du, Kor3dVector* dv) const {
   double out[9] = {};
   evaluate_derivs(uv.u(), uv.v(), (du || dv) ? 1 : 0, out);
   if (p) *p = Kor3dPoint(out[0], out[1], out[2]);
@@ -410,8 +380,7 @@ void KorCgControlPointSurface::evaluate(const KorUVPar& uv, Kor3dPoint* p, Kor3d
 }
 
 KorResult KorCgControlPointSurface::evaluate_grid(const KorSbGridBasis& gu, const KorSbGridBasis& gv, double* points,
-                                                  double* du, double* dv) const
-{
+                                                  double* du, double* dv) const {
   if (!spl_.is_valid()) return fail("KorCgControlPointSurface::evaluate_grid: empty surface");
   if (!rational_) {
     KorResult r;
@@ -448,8 +417,7 @@ KorResult KorCgControlPointSurface::evaluate_grid(const KorSbGridBasis& gu, cons
   return KorResult();
 }
 
-KorResult KorCgControlPointSurface::extract_isoparametric_curve(int kind, double value, KorCgCurve*& curve) const
-{
+KorResult KorCgControlPointSurface::extract_isoparametric_curve(int kind, double value, KorCgCurve*& curve) const {
   curve = nullptr;
   if (!spl_.is_valid()) return fail("KorCgControlPointSurface::extract_isoparametric_curve: empty surface");
   if (kind != 0 && kind != 1) return fail("KorCgControlPointSurface::extract_isoparametric_curve: unknown kind");
@@ -473,22 +441,19 @@ KorResult KorCgControlPointSurface::extract_isoparametric_curve(int kind, double
   return KorResult();
 }
 
-KorResult KorCgControlPointSurface::reverse_u()
-{
+KorResult KorCgControlPointSurface::reverse_u() {
   if (!spl_.is_valid()) return fail("KorCgControlPointSurface::reverse_u: empty surface");
   spl_.reverse(KorDirU);
   return KorResult();
 }
 
-KorResult KorCgControlPointSurface::reverse_v()
-{
+KorResult KorCgControlPointSurface::reverse_v() {
   if (!spl_.is_valid()) return fail("KorCgControlPointSurface::reverse_v: empty surface");
   spl_.reverse(KorDirV);
   return KorResult();
 }
 
-KorResult KorCgControlPointSurface::swap_uv()
-{
+KorResult KorCgControlPointSurface::swap_uv() {
   if (!spl_.is_valid()) return fail("KorCgControlPointSurface::swap_uv: empty surface");
   spl_.swap_uv();
   return KorResult();
@@ -496,8 +461,7 @@ KorResult KorCgControlPointSurface::swap_uv()
 
 namespace {
 KorResult change_surface_degree(KorCgControlPointSurface& srf, KorSbQrt2Spline& spl, bool rational,
-                                KorSurfaceParDir dir, int degree, double* deviation)
-{
+                                KorSurfaceParDir dir, int degree, double* deviation) {
   if (deviation) *deviation = 0.0;
   if (!spl.is_valid()) return fail("KelCg: change of degree of an empty surface");
   if (degree < 1 || degree > KorSb::max_degree()) return fail("KelCg: degree outside 1 .. the kernel maximum");
@@ -525,7 +489,8 @@ KorResult change_surface_degree(KorCgControlPointSurface& srf, KorSbQrt2Spline& 
     orig.set_spl2_map(new KorSbQrt2Spline(old));
     double dev = 0.0;
     const KorUVPar a = srf.uv_min(), b = srf.uv_max();
-    const int nu = 8 * static_cast<int>(std::max<size_t>(1, spl.n_bp_u())), nv = 8 * static_cast<int>(std::max<size_t>(1, spl.n_bp_v()));
+    const int nu = 8 * static_cast<int>(std::max<size_t>(1, spl.n_bp_u())),
+              nv = 8 * static_cast<int>(std::max<size_t>(1, spl.n_bp_v()));
     for (int j = 0; j <= nv; ++j)
       for (int i = 0; i <= nu; ++i) {
         const double u = a.u() + (b.u() - a.u()) * i / nu, v = a.v() + (b.v() - a.v()) * j / nv;
@@ -541,16 +506,15 @@ KorResult change_surface_degree(KorCgControlPointSurface& srf, KorSbQrt2Spline& 
 // KorCgBezierSurface
 
 KorCgBezierSurface::KorCgBezierSurface(int degree_u, int degree_v, const KorArray<Kor3dPoint>& points,
-                                       const KorArray<double>* weights, bool u_fastest)
-{
+                                       const KorArray<double>* weights, bool u_fastest) {
   if (degree_u < 0 || degree_v < 0 || degree_u > KorSb::max_degree() || degree_v > KorSb::max_degree()) return;
   const KorSbQrtBSpline bu(degree_u, {0.0, 1.0}, {degree_u + 1, degree_u + 1});
   const KorSbQrtBSpline bv(degree_v, {0.0, 1.0}, {degree_v + 1, degree_v + 1});
   set(bu, bv, points, weights, u_fastest);
 }
 
-KorCgBezierSurface::KorCgBezierSurface(const KorArray<KorArray<Kor3dPoint>>& net, const KorArray<KorArray<double>>* weights)
-{
+KorCgBezierSurface::KorCgBezierSurface(const KorArray<KorArray<Kor3dPoint>>& net,
+                                       const KorArray<KorArray<double>>* weights) {
   const size_t nu = net.size();
   if (nu < 1) return;
   const size_t nv = net[0].size();
@@ -572,8 +536,7 @@ KorCgBezierSurface::KorCgBezierSurface(const KorArray<KorArray<Kor3dPoint>>& net
   set(bu, bv, pts, weights ? &w : nullptr, false);
 }
 
-KorResult KorCgBezierSurface::trim_extend(const KorInterval& u, const KorInterval& v)
-{
+KorResult KorCgBezierSurface::trim_extend(const KorInterval& u, const KorInterval& v) {
   if (!spl_.is_valid()) return fail("KorCgBezierSurface::trim_extend: empty surface");
   if (!good_range(u) || !good_range(v)) return fail("KorCgBezierSurface::trim_extend: empty or infinite range");
   KorSbQrt2Spline s = spl_;
@@ -586,13 +549,11 @@ KorResult KorCgBezierSurface::trim_extend(const KorInterval& u, const KorInterva
   return KorResult();
 }
 
-KorResult KorCgBezierSurface::change_degree_u(int degree, double* deviation)
-{
+KorResult KorCgBezierSurface::change_degree_u(int degree, double* deviation) {
   return change_surface_degree(*this, spl_, rational_, KorDirU, degree, deviation);
 }
 
-KorResult KorCgBezierSurface::change_degree_v(int degree, double* deviation)
-{
+KorResult KorCgBezierSurface::change_degree_v(int degree, double* deviation) {
   return change_surface_degree(*this, spl_, rational_, KorDirV, degree, deviation);
 }
 
@@ -601,13 +562,11 @@ KorResult KorCgBezierSurface::change_degree_v(int degree, double* deviation)
 
 KorCgSplineSurface::KorCgSplineSurface(const KorSbBSpline& basis_u, const KorSbBSpline& basis_v,
                                        const KorArray<Kor3dPoint>& points, const KorArray<double>* weights,
-                                       bool u_fastest)
-{
+                                       bool u_fastest) {
   set(basis_u, basis_v, points, weights, u_fastest);
 }
 
-KorResult KorCgSplineSurface::trim_extend(const KorInterval& u, const KorInterval& v)
-{
+KorResult KorCgSplineSurface::trim_extend(const KorInterval& u, const KorInterval& v) {
   if (!spl_.is_valid()) return fail("KorCgSplineSurface::trim_extend: empty surface");
   if (!good_range(u) || !good_range(v)) return fail("KorCgSplineSurface::trim_extend: empty or infinite range");
   KorSbQrt2Spline s = spl_;
@@ -618,24 +577,20 @@ KorResult KorCgSplineSurface::trim_extend(const KorInterval& u, const KorInterva
   return KorResult();
 }
 
-KorResult KorCgSplineSurface::change_degree_u(int degree, double* deviation)
-{
+KorResult KorCgSplineSurface::change_degree_u(int degree, double* deviation) {
   return change_surface_degree(*this, spl_, rational_, KorDirU, degree, deviation);
 }
 
-KorResult KorCgSplineSurface::change_degree_v(int degree, double* deviation)
-{
+KorResult KorCgSplineSurface::change_degree_v(int degree, double* deviation) {
   return change_surface_degree(*this, spl_, rational_, KorDirV, degree, deviation);
 }
 
-KorResult KorCgSplineSurface::insert_bp(KorSurfaceParDir dir, double value, int mult)
-{
+KorResult KorCgSplineSurface::insert_bp(KorSurfaceParDir dir, double value, int mult) {
   if (!spl_.is_valid()) return fail("KorCgSplineSurface::insert_bp: empty surface");
   return spl_.insert_bp(dir, value, mult);
 }
 
-KorResult KorCgSplineSurface::reparametrize(const KorInterval& u, const KorInterval& v)
-{
+KorResult KorCgSplineSurface::reparametrize(const KorInterval& u, const KorInterval& v) {
   if (!spl_.is_valid()) return fail("KorCgSplineSurface::reparametrize: empty surface");
   if (!good_range(u) || !good_range(v)) return fail("KorCgSplineSurface::reparametrize: empty or infinite range");
   KorSbQrt2Spline s = spl_;

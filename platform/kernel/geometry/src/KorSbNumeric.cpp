@@ -13,8 +13,7 @@
 #include <map>
 #include <memory>
 
-void korsb_gauss_legendre(int n, const double*& nodes, const double*& weights)
-{
+void korsb_gauss_legendre(int n, const double*& nodes, const double*& weights) {
   struct Rule {
     std::vector<double> x, w;
   };
@@ -41,7 +40,10 @@ void korsb_gauss_legendre(int n, const double*& nodes, const double*& weights)
         z = z1 - p1 / pp;
         if (std::fabs(z - z1) < 1e-16) break;
       }
-      if (n == 1) { z = 0.0; pp = 1.0; }
+      if (n == 1) {
+        z = 0.0;
+        pp = 1.0;
+      }
       r.x[i] = -z;
       r.x[n - 1 - i] = z;
       const double w = (n == 1) ? 2.0 : 2.0 / ((1.0 - z * z) * pp * pp);
@@ -56,8 +58,7 @@ void korsb_gauss_legendre(int n, const double*& nodes, const double*& weights)
 
 namespace korsb_num {
 
-std::vector<double> merged_breaks(const KorSbQrtBSpline& b1, const KorSbQrtBSpline* b2, double a, double b)
-{
+std::vector<double> merged_breaks(const KorSbQrtBSpline& b1, const KorSbQrtBSpline* b2, double a, double b) {
   std::vector<double> v;
   v.push_back(a);
   v.push_back(b);
@@ -88,8 +89,7 @@ std::vector<double> merged_breaks(const KorSbQrtBSpline& b1, const KorSbQrtBSpli
 }
 
 bool fit(const KorSbQrtBSpline& basis, int dim, const std::vector<double>& breaks, int per,
-         const std::function<void(double, double*)>& f, const std::vector<char>& free, double* coef)
-{
+         const std::function<void(double, double*)>& f, const std::vector<char>& free, double* coef) {
   const int p = basis.degree();
   const size_t n = basis.n_coeff();
   std::vector<long> unknown(n, -1);
@@ -162,8 +162,7 @@ bool fit(const KorSbQrtBSpline& basis, int dim, const std::vector<double>& break
   return true;
 }
 
-KorSbQrtBSpline degree_basis(const KorSbQrtBSpline& basis, int q)
-{
+KorSbQrtBSpline degree_basis(const KorSbQrtBSpline& basis, int q) {
   const int p = basis.degree();
   std::vector<double> bp = basis.bp_values();
   std::vector<int> mu = basis.bp_mults();
@@ -179,8 +178,7 @@ KorSbQrtBSpline degree_basis(const KorSbQrtBSpline& basis, int q)
   return KorSbQrtBSpline(q, bp.size(), bp.data(), mu.data());
 }
 
-std::vector<double> with_unit_weights(const double* xyz, size_t n)
-{
+std::vector<double> with_unit_weights(const double* xyz, size_t n) {
   std::vector<double> c(n * 4);
   for (size_t k = 0; k < n; ++k) {
     std::copy(xyz + k * 3, xyz + k * 3 + 3, c.begin() + k * 4);

@@ -3,10 +3,10 @@
 // new knots) and the approximate ones (local or global least-squares refits with
 // a measured deviation).
 #include "KorSbQrt1Spline.h"
-#include "KorSbNumeric.h"
-#include "KorSb.h"
 #include "KorAssert.h"
 #include "KorJournal.h"
+#include "KorSb.h"
+#include "KorSbNumeric.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,14 +14,17 @@
 #include <string>
 
 namespace {
-KorResult fail(const std::string& why) { return KorResult::failure(KorString(why)); }
+KorResult fail(const std::string& why) {
+  return KorResult::failure(KorString(why));
+}
 double scratch_value;
 }  // namespace
 
-KorSbQrt1Spline::KorSbQrt1Spline() { status_ = fail("KorSbQrt1Spline: empty spline"); }
+KorSbQrt1Spline::KorSbQrt1Spline() {
+  status_ = fail("KorSbQrt1Spline: empty spline");
+}
 
-KorSbQrt1Spline::KorSbQrt1Spline(const KorSbBSpline& basis, int dim) : basis_(basis), dim_(dim)
-{
+KorSbQrt1Spline::KorSbQrt1Spline(const KorSbBSpline& basis, int dim) : basis_(basis), dim_(dim) {
   if (!basis_.is_valid()) {
     status_ = basis_.status();
   } else if (dim < 1) {
@@ -33,8 +36,7 @@ KorSbQrt1Spline::KorSbQrt1Spline(const KorSbBSpline& basis, int dim) : basis_(ba
 }
 
 KorSbQrt1Spline::KorSbQrt1Spline(const KorSbBSpline& basis, int dim, int count, const double* coeffs)
-    : KorSbQrt1Spline(basis, dim)
-{
+    : KorSbQrt1Spline(basis, dim) {
   if (!valid_) return;
   if (count < 0 || static_cast<size_t>(count) != basis_.n_coeff()) {
     valid_ = false;
@@ -57,8 +59,7 @@ KorSbQrt1Spline::KorSbQrt1Spline(const KorSbBSpline& basis, int dim, int count, 
 }
 
 KorSbQrt1Spline::KorSbQrt1Spline(const KorSbBSpline& basis, int dim, const KorArray<double>& coeffs)
-    : KorSbQrt1Spline(basis, dim)
-{
+    : KorSbQrt1Spline(basis, dim) {
   if (!valid_) return;
   if (coeffs.size() != c_.size()) {
     valid_ = false;
@@ -68,16 +69,14 @@ KorSbQrt1Spline::KorSbQrt1Spline(const KorSbBSpline& basis, int dim, const KorAr
   *this = KorSbQrt1Spline(basis, dim, static_cast<int>(basis_.n_coeff()), coeffs.data());
 }
 
-KorResult KorSbQrt1Spline::set(const KorSbQrtBSpline& basis, int dim, const double* coeffs)
-{
+KorResult KorSbQrt1Spline::set(const KorSbQrtBSpline& basis, int dim, const double* coeffs) {
   KorSbQrt1Spline s(basis, dim, static_cast<int>(basis.n_coeff()), coeffs);
   if (!s.is_valid()) return s.status();
   *this = std::move(s);
   return KorResult();
 }
 
-double& KorSbQrt1Spline::coeff(size_t i, int j)
-{
+double& KorSbQrt1Spline::coeff(size_t i, int j) {
   const size_t k = i * static_cast<size_t>(dim_) + static_cast<size_t>(j);
   if (j < 0 || j >= dim_ || k >= c_.size()) {
     qrt_soft_assertion("korsbqrt1spline", 1);
@@ -87,8 +86,7 @@ double& KorSbQrt1Spline::coeff(size_t i, int j)
   return c_[k];
 }
 
-double KorSbQrt1Spline::coeff(size_t i, int j) const
-{
+double KorSbQrt1Spline::coeff(size_t i, int j) const {
   const size_t k = i * static_cast<size_t>(dim_) + static_cast<size_t>(j);
   if (j < 0 || j >= dim_ || k >= c_.size()) {
     qrt_soft_assertion("korsbqrt1spline", 2);
@@ -97,15 +95,13 @@ double KorSbQrt1Spline::coeff(size_t i, int j) const
   return c_[k];
 }
 
-const KorArray<double> KorSbQrt1Spline::coeff() const
-{
+const KorArray<double> KorSbQrt1Spline::coeff() const {
   KorArray<double> a(c_.size());
   for (size_t i = 0; i < c_.size(); ++i) a[i] = c_[i];
   return a;
 }
 
-void KorSbQrt1Spline::set_coeff(size_t i, const double* values)
-{
+void KorSbQrt1Spline::set_coeff(size_t i, const double* values) {
   if (i >= n_coeff() || !values) {
     qrt_soft_assertion("korsbqrt1spline", 3);
     return;
@@ -113,8 +109,7 @@ void KorSbQrt1Spline::set_coeff(size_t i, const double* values)
   std::copy(values, values + dim_, c_.begin() + static_cast<long>(i * dim_));
 }
 
-bool KorSbQrt1Spline::evaluate(double t, int order, double* out, KorEvalLimit limit, bool all_orders) const
-{
+bool KorSbQrt1Spline::evaluate(double t, int order, double* out, KorEvalLimit limit, bool all_orders) const {
   if (!valid_ || order < 0 || !out) return false;
   const int p = basis_.degree();
   const int d = dim_;
@@ -147,16 +142,14 @@ bool KorSbQrt1Spline::evaluate(double t, int order, double* out, KorEvalLimit li
   return true;
 }
 
-bool KorSbQrt1Spline::evaluate(double t, int order, KorArray<double>& out, KorEvalLimit limit, bool all_orders) const
-{
+bool KorSbQrt1Spline::evaluate(double t, int order, KorArray<double>& out, KorEvalLimit limit, bool all_orders) const {
   if (!valid_ || order < 0) return false;
   out.set_size(static_cast<size_t>(all_orders ? (order + 1) * dim_ : dim_));
   return evaluate(t, order, out.data(), limit, all_orders);
 }
 
 // Blossom of the polynomial piece of evaluation span k at the degree p arguments.
-void KorSbQrt1Spline::blossom(size_t k, const double* args, double* out, double* scratch) const
-{
+void KorSbQrt1Spline::blossom(size_t k, const double* args, double* out, double* scratch) const {
   const int p = basis_.degree();
   const int d = dim_;
   const double* E = basis_.knots();
@@ -180,8 +173,7 @@ void KorSbQrt1Spline::blossom(size_t k, const double* args, double* out, double*
 // New coefficients on `target` (degree + elevate, elevate 0 or 1) from blossoms
 // of this function's pieces; the caller guarantees the target represents the
 // function (refinement, restriction, extension, elevation).
-KorResult KorSbQrt1Spline::rebase(const KorSbQrtBSpline& target, int elevate)
-{
+KorResult KorSbQrt1Spline::rebase(const KorSbQrtBSpline& target, int elevate) {
   if (!target.is_valid()) return target.status();
   const int p = basis_.degree();
   const int q = target.degree();
@@ -229,8 +221,7 @@ KorResult KorSbQrt1Spline::rebase(const KorSbQrtBSpline& target, int elevate)
   return KorResult();
 }
 
-KorResult KorSbQrt1Spline::insert_bp(double value, int mult)
-{
+KorResult KorSbQrt1Spline::insert_bp(double value, int mult) {
   if (!valid_) return status_;
   if (mult < 1) return fail("KorSbQrt1Spline::insert_bp: multiplicity below 1");
   if (!std::isfinite(value)) return fail("KorSbQrt1Spline::insert_bp: value is not a finite number");
@@ -260,8 +251,7 @@ KorResult KorSbQrt1Spline::insert_bp(double value, int mult)
   return rebase(nb, 0);
 }
 
-KorResult KorSbQrt1Spline::refine_to(const KorSbQrtBSpline& target)
-{
+KorResult KorSbQrt1Spline::refine_to(const KorSbQrtBSpline& target) {
   if (!valid_) return status_;
   if (!target.is_valid()) return target.status();
   if (target.degree() != degree()) return fail("KorSbQrt1Spline::refine_to: degrees differ");
@@ -277,8 +267,7 @@ KorResult KorSbQrt1Spline::refine_to(const KorSbQrtBSpline& target)
   return KorResult();
 }
 
-KorResult KorSbQrt1Spline::elevate_degree(int new_degree)
-{
+KorResult KorSbQrt1Spline::elevate_degree(int new_degree) {
   if (!valid_) return status_;
   const int p = degree();
   if (new_degree < p) return fail("KorSbQrt1Spline::elevate_degree: the new degree is below the current one");
@@ -294,8 +283,7 @@ KorResult KorSbQrt1Spline::elevate_degree(int new_degree)
   return KorResult();
 }
 
-KorResult KorSbQrt1Spline::trim_extend(double a, double b)
-{
+KorResult KorSbQrt1Spline::trim_extend(double a, double b) {
   if (!valid_) return status_;
   if (!std::isfinite(a) || !std::isfinite(b) || !(a < b))
     return fail("KorSbQrt1Spline::trim_extend: the range must be finite and increasing");
@@ -331,8 +319,7 @@ KorResult KorSbQrt1Spline::trim_extend(double a, double b)
   return rebase(nbs, 0);
 }
 
-KorResult KorSbQrt1Spline::elevate_bnd_mult(int m)
-{
+KorResult KorSbQrt1Spline::elevate_bnd_mult(int m) {
   if (!valid_) return status_;
   const int p = degree();
   if (m > p + 1) return fail("KorSbQrt1Spline::elevate_bnd_mult: multiplicity above degree + 1");
@@ -345,14 +332,12 @@ KorResult KorSbQrt1Spline::elevate_bnd_mult(int m)
   return rebase(nb, 0);
 }
 
-KorResult KorSbQrt1Spline::reparametrize(double start, double end)
-{
+KorResult KorSbQrt1Spline::reparametrize(double start, double end) {
   if (!valid_) return status_;
   return basis_.reparametrize(start, end);
 }
 
-void KorSbQrt1Spline::reverse()
-{
+void KorSbQrt1Spline::reverse() {
   if (!valid_) return;
   const size_t n = n_coeff();
   const int d = dim_;
@@ -374,8 +359,7 @@ void KorSbQrt1Spline::reverse()
 }
 
 KorResult KorSbQrt1Spline::approximate_on(const KorSbQrtBSpline& target, KorSbQrt1Spline& out, bool keep_ends,
-                                          double* deviation) const
-{
+                                          double* deviation) const {
   if (!valid_) return status_;
   if (!target.is_valid()) return target.status();
   const int d = dim_;
@@ -398,8 +382,7 @@ KorResult KorSbQrt1Spline::approximate_on(const KorSbQrtBSpline& target, KorSbQr
   return KorResult();
 }
 
-KorResult KorSbQrt1Spline::reduce_mult(size_t bp, int mult, double* deviation)
-{
+KorResult KorSbQrt1Spline::reduce_mult(size_t bp, int mult, double* deviation) {
   if (!valid_) return status_;
   const size_t nb = n_bp();
   if (bp == 0 || bp + 1 >= nb) return fail("KorSbQrt1Spline::reduce_mult: not an inner breakpoint");
@@ -443,8 +426,7 @@ KorResult KorSbQrt1Spline::reduce_mult(size_t bp, int mult, double* deviation)
   return KorResult();
 }
 
-KorResult KorSbQrt1Spline::reduce_bnd_mult(int m, double* deviation)
-{
+KorResult KorSbQrt1Spline::reduce_bnd_mult(int m, double* deviation) {
   if (!valid_) return status_;
   const int p = degree();
   if (m < 1 || m > p) return fail("KorSbQrt1Spline::reduce_bnd_mult: multiplicity outside 1 .. degree");
@@ -463,8 +445,7 @@ KorResult KorSbQrt1Spline::reduce_bnd_mult(int m, double* deviation)
   return KorResult();
 }
 
-KorResult KorSbQrt1Spline::remove_knot(double value, double tol, int* removed, double* deviation)
-{
+KorResult KorSbQrt1Spline::remove_knot(double value, double tol, int* removed, double* deviation) {
   if (removed) *removed = 0;
   if (deviation) *deviation = 0.0;
   if (!valid_) return status_;
@@ -487,12 +468,12 @@ KorResult KorSbQrt1Spline::remove_knot(double value, double tol, int* removed, d
   }
   if (removed) *removed = done;
   if (deviation) *deviation = dev_done;
-  if (done == 0) return KorResult::warning(KorString("KorSbQrt1Spline::remove_knot: nothing removable within the tolerance"));
+  if (done == 0)
+    return KorResult::warning(KorString("KorSbQrt1Spline::remove_knot: nothing removable within the tolerance"));
   return KorResult();
 }
 
-double KorSbQrt1Spline::max_deviation(const KorSbQrt1Spline& other, int per) const
-{
+double KorSbQrt1Spline::max_deviation(const KorSbQrt1Spline& other, int per) const {
   if (!valid_ || !other.valid_ || other.dim_ != dim_) return HUGE_VAL;
   const double a = std::max(start_param(), other.start_param());
   const double b = std::min(end_param(), other.end_param());
@@ -518,11 +499,10 @@ double KorSbQrt1Spline::max_deviation(const KorSbQrt1Spline& other, int per) con
   return best;
 }
 
-void KorSbQrt1Spline::debug(KorJournal& journal, int level, int indent) const
-{
+void KorSbQrt1Spline::debug(KorJournal& journal, int level, int indent) const {
   const std::string pad(static_cast<size_t>(indent > 0 ? indent : 0), ' ');
-  std::string text = pad + "KorSbQrt1Spline dimension " + std::to_string(dim_) + ", " + std::to_string(n_coeff()) +
-                     " coefficients\n";
+  std::string text =
+      pad + "KorSbQrt1Spline dimension " + std::to_string(dim_) + ", " + std::to_string(n_coeff()) + " coefficients\n";
   journal << text.c_str();
   basis_.debug(journal, level, indent + 2);
   char buf[64];

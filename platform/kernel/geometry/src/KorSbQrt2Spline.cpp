@@ -3,16 +3,18 @@
 // evaluator, isolines, and the per-direction operations through the
 // one-parameter view of the coefficient net.
 #include "KorSbQrt2Spline.h"
-#include "KorSbNumeric.h"
 #include "KorAssert.h"
 #include "KorJournal.h"
+#include "KorSbNumeric.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 namespace {
-KorResult fail(const std::string& why) { return KorResult::failure(KorString(why)); }
+KorResult fail(const std::string& why) {
+  return KorResult::failure(KorString(why));
+}
 double scratch_value;
 constexpr int MAXP = KORSB_MAX_DEGREE + 1;
 }  // namespace
@@ -21,14 +23,12 @@ constexpr int MAXP = KORSB_MAX_DEGREE + 1;
 // KorSbGridBasis
 
 KorSbGridBasis::KorSbGridBasis(const KorSbQrtBSpline& basis, const double* params, size_t n, int n_deriv,
-                               KorEvalLimit limit)
-{
+                               KorEvalLimit limit) {
   init(basis, params, n, n_deriv, limit);
 }
 
 KorResult KorSbGridBasis::init(const KorSbQrtBSpline& basis, const double* params, size_t n, int n_deriv,
-                               KorEvalLimit limit)
-{
+                               KorEvalLimit limit) {
   n_ = 0;
   idx_.clear();
   N_.clear();
@@ -41,7 +41,8 @@ KorResult KorSbGridBasis::init(const KorSbQrtBSpline& basis, const double* param
   const size_t w = static_cast<size_t>(p_ + 1);
   idx_.resize(n * w);
   N_.resize(n * (nd_ + 1) * w);
-  for (size_t i = 0; i < n; ++i) basis.eval_basis(params[i], nd_, N_.data() + i * (nd_ + 1) * w, idx_.data() + i * w, limit);
+  for (size_t i = 0; i < n; ++i)
+    basis.eval_basis(params[i], nd_, N_.data() + i * (nd_ + 1) * w, idx_.data() + i * w, limit);
   n_ = n;
   return KorResult();
 }
@@ -49,10 +50,11 @@ KorResult KorSbGridBasis::init(const KorSbQrtBSpline& basis, const double* param
 // ---------------------------------------------------------------------------
 // KorSbQrt2Spline
 
-KorSbQrt2Spline::KorSbQrt2Spline() { status_ = fail("KorSbQrt2Spline: empty spline"); }
+KorSbQrt2Spline::KorSbQrt2Spline() {
+  status_ = fail("KorSbQrt2Spline: empty spline");
+}
 
-KorSbQrt2Spline::KorSbQrt2Spline(const KorSbBSpline& u, const KorSbBSpline& v, int dim) : bu_(u), bv_(v), dim_(dim)
-{
+KorSbQrt2Spline::KorSbQrt2Spline(const KorSbBSpline& u, const KorSbBSpline& v, int dim) : bu_(u), bv_(v), dim_(dim) {
   if (!bu_.is_valid()) {
     status_ = bu_.status();
   } else if (!bv_.is_valid()) {
@@ -65,10 +67,8 @@ KorSbQrt2Spline::KorSbQrt2Spline(const KorSbBSpline& u, const KorSbBSpline& v, i
   }
 }
 
-KorSbQrt2Spline::KorSbQrt2Spline(const KorSbBSpline& u, const KorSbBSpline& v, int dim, int count,
-                                 const double* coeffs)
-    : KorSbQrt2Spline(u, v, dim)
-{
+KorSbQrt2Spline::KorSbQrt2Spline(const KorSbBSpline& u, const KorSbBSpline& v, int dim, int count, const double* coeffs)
+    : KorSbQrt2Spline(u, v, dim) {
   if (!valid_) return;
   if (count < 0 || static_cast<size_t>(count) != n_coeff()) {
     valid_ = false;
@@ -90,8 +90,7 @@ KorSbQrt2Spline::KorSbQrt2Spline(const KorSbBSpline& u, const KorSbBSpline& v, i
   }
 }
 
-double& KorSbQrt2Spline::coeff(size_t iu, size_t iv, int k)
-{
+double& KorSbQrt2Spline::coeff(size_t iu, size_t iv, int k) {
   if (iu >= n_coeff_u() || iv >= n_coeff_v() || k < 0 || k >= dim_) {
     qrt_soft_assertion("korsbqrt2spline", 1);
     scratch_value = 0.0;
@@ -100,8 +99,7 @@ double& KorSbQrt2Spline::coeff(size_t iu, size_t iv, int k)
   return c_[(iu + iv * n_coeff_u()) * dim_ + k];
 }
 
-double KorSbQrt2Spline::coeff(size_t iu, size_t iv, int k) const
-{
+double KorSbQrt2Spline::coeff(size_t iu, size_t iv, int k) const {
   if (iu >= n_coeff_u() || iv >= n_coeff_v() || k < 0 || k >= dim_) {
     qrt_soft_assertion("korsbqrt2spline", 2);
     return 0.0;
@@ -109,8 +107,7 @@ double KorSbQrt2Spline::coeff(size_t iu, size_t iv, int k) const
   return c_[(iu + iv * n_coeff_u()) * dim_ + k];
 }
 
-const KorArray<double> KorSbQrt2Spline::coeff() const
-{
+const KorArray<double> KorSbQrt2Spline::coeff() const {
   KorArray<double> a(c_.size());
   for (size_t i = 0; i < c_.size(); ++i) a[i] = c_[i];
   return a;
@@ -118,8 +115,7 @@ const KorArray<double> KorSbQrt2Spline::coeff() const
 
 namespace {
 // Non-zero basis functions (or their derivatives of order o) at t in span k.
-inline void basis_row(const KorSbQrtBSpline& b, size_t k, double t, int o, double* N)
-{
+inline void basis_row(const KorSbQrtBSpline& b, size_t k, double t, int o, double* N) {
   const int p = b.degree();
   if (o == 0) {
     b.basis(k, t, N);
@@ -134,8 +130,8 @@ inline void basis_row(const KorSbQrtBSpline& b, size_t k, double t, int o, doubl
 }
 }  // namespace
 
-bool KorSbQrt2Spline::evaluate(double u, double v, int ou, int ov, double* out, KorEvalLimit lu, KorEvalLimit lv) const
-{
+bool KorSbQrt2Spline::evaluate(double u, double v, int ou, int ov, double* out, KorEvalLimit lu,
+                               KorEvalLimit lv) const {
   if (!valid_ || ou < 0 || ov < 0 || !out) return false;
   const int p = bu_.degree(), q = bv_.degree(), d = dim_;
   if (ou > p || ov > q) {
@@ -196,15 +192,13 @@ bool KorSbQrt2Spline::evaluate(double u, double v, int ou, int ov, double* out, 
 }
 
 bool KorSbQrt2Spline::evaluate(double u, double v, int ou, int ov, KorArray<double>& out, KorEvalLimit lu,
-                               KorEvalLimit lv) const
-{
+                               KorEvalLimit lv) const {
   if (!valid_) return false;
   out.set_size(static_cast<size_t>(dim_));
   return evaluate(u, v, ou, ov, out.data(), lu, lv);
 }
 
-bool KorSbQrt2Spline::evaluate_derivs(double u, double v, int n, double* out, KorEvalLimit lu, KorEvalLimit lv) const
-{
+bool KorSbQrt2Spline::evaluate_derivs(double u, double v, int n, double* out, KorEvalLimit lu, KorEvalLimit lv) const {
   if (!valid_ || n < 0 || n > 3 || !out) return false;
   if (n == 0) return evaluate(u, v, 0, 0, out, lu, lv);
   const int p = bu_.degree(), q = bv_.degree(), d = dim_;
@@ -277,8 +271,7 @@ bool KorSbQrt2Spline::evaluate_derivs(double u, double v, int n, double* out, Ko
   return true;
 }
 
-KorResult KorSbQrt2Spline::isoline(KorSurfaceParConst kind, double t, KorSbQrt1Spline& out, KorEvalLimit limit) const
-{
+KorResult KorSbQrt2Spline::isoline(KorSurfaceParConst kind, double t, KorSbQrt1Spline& out, KorEvalLimit limit) const {
   if (!valid_) return status_;
   if (!std::isfinite(t)) return fail("KorSbQrt2Spline::isoline: parameter is not a finite number");
   const int d = dim_;
@@ -307,8 +300,7 @@ KorResult KorSbQrt2Spline::isoline(KorSurfaceParConst kind, double t, KorSbQrt1S
 }
 
 KorResult KorSbQrt2Spline::evaluate_grid(const KorSbGridBasis& gu, const KorSbGridBasis& gv, double* out, int ou,
-                                         int ov) const
-{
+                                         int ov) const {
   if (!valid_) return status_;
   if (gu.degree() != bu_.degree() || gu.n_coeff() != n_coeff_u() || gv.degree() != bv_.degree() ||
       gv.n_coeff() != n_coeff_v())
@@ -368,8 +360,8 @@ KorResult KorSbQrt2Spline::evaluate_grid(const KorSbGridBasis& gu, const KorSbGr
   return KorResult();
 }
 
-KorResult KorSbQrt2Spline::evaluate_grid(const double* us, size_t n_u, const double* vs, size_t n_v, double* out) const
-{
+KorResult KorSbQrt2Spline::evaluate_grid(const double* us, size_t n_u, const double* vs, size_t n_v,
+                                         double* out) const {
   if (!valid_) return status_;
   KorSbGridBasis gu, gv;
   KorResult r = gu.init(bu_, us, n_u);
@@ -379,8 +371,7 @@ KorResult KorSbQrt2Spline::evaluate_grid(const double* us, size_t n_u, const dou
   return evaluate_grid(gu, gv, out);
 }
 
-KorSbQrt1Spline KorSbQrt2Spline::as_curve(KorSurfaceParDir dir) const
-{
+KorSbQrt1Spline KorSbQrt2Spline::as_curve(KorSurfaceParDir dir) const {
   if (!valid_) return KorSbQrt1Spline();
   const size_t nu = n_coeff_u(), nv = n_coeff_v();
   const int d = dim_;
@@ -392,8 +383,7 @@ KorSbQrt1Spline KorSbQrt2Spline::as_curve(KorSurfaceParDir dir) const
   return KorSbQrt1Spline(bu_, static_cast<int>(nv) * d, static_cast<int>(nu), t.data());
 }
 
-KorResult KorSbQrt2Spline::from_curve(KorSurfaceParDir dir, const KorSbQrt1Spline& s)
-{
+KorResult KorSbQrt2Spline::from_curve(KorSurfaceParDir dir, const KorSbQrt1Spline& s) {
   if (!s.is_valid()) return s.status();
   const int d = dim_;
   if (dir == KorDirV) {
@@ -415,45 +405,40 @@ KorResult KorSbQrt2Spline::from_curve(KorSurfaceParDir dir, const KorSbQrt1Splin
   return KorResult();
 }
 
-#define KORSB2_DIR_OP(call)                         \
-  if (!valid_) return status_;                      \
-  KorSbQrt1Spline s = as_curve(dir);                \
-  KorResult r = s.call;                             \
-  if (r.failed()) return r;                         \
-  KorResult back = from_curve(dir, s);              \
+#define KORSB2_DIR_OP(call)            \
+  if (!valid_) return status_;         \
+  KorSbQrt1Spline s = as_curve(dir);   \
+  KorResult r = s.call;                \
+  if (r.failed()) return r;            \
+  KorResult back = from_curve(dir, s); \
   return back.failed() ? back : r;
 
-KorResult KorSbQrt2Spline::insert_bp(KorSurfaceParDir dir, double value, int mult) { KORSB2_DIR_OP(insert_bp(value, mult)) }
-KorResult KorSbQrt2Spline::elevate_degree(KorSurfaceParDir dir, int nd) { KORSB2_DIR_OP(elevate_degree(nd)) }
-KorResult KorSbQrt2Spline::trim_extend(KorSurfaceParDir dir, double a, double b) { KORSB2_DIR_OP(trim_extend(a, b)) }
-KorResult KorSbQrt2Spline::elevate_bnd_mult(KorSurfaceParDir dir, int m) { KORSB2_DIR_OP(elevate_bnd_mult(m)) }
+KorResult KorSbQrt2Spline::insert_bp(KorSurfaceParDir dir, double value, int mult){
+    KORSB2_DIR_OP(insert_bp(value, mult))} KorResult KorSbQrt2Spline::elevate_degree(KorSurfaceParDir dir, int nd){
+    KORSB2_DIR_OP(elevate_degree(nd))} KorResult KorSbQrt2Spline::trim_extend(KorSurfaceParDir dir, double a, double b){
+    KORSB2_DIR_OP(trim_extend(a, b))} KorResult KorSbQrt2Spline::elevate_bnd_mult(KorSurfaceParDir dir, int m){
+    KORSB2_DIR_OP(elevate_bnd_mult(m))}
 
-KorResult KorSbQrt2Spline::reparametrize(KorSurfaceParDir dir, double start, double end)
-{
+KorResult KorSbQrt2Spline::reparametrize(KorSurfaceParDir dir, double start, double end) {
   if (!valid_) return status_;
   return dir == KorDirU ? bu_.reparametrize(start, end) : bv_.reparametrize(start, end);
 }
 
-KorResult KorSbQrt2Spline::reduce_mult(KorSurfaceParDir dir, size_t bp, int mult, double* deviation)
-{
-  KORSB2_DIR_OP(reduce_mult(bp, mult, deviation))
-}
+KorResult KorSbQrt2Spline::reduce_mult(KorSurfaceParDir dir, size_t bp, int mult,
+                                       double* deviation){KORSB2_DIR_OP(reduce_mult(bp, mult, deviation))}
 
-KorResult KorSbQrt2Spline::reduce_bnd_mult(KorSurfaceParDir dir, int m, double* deviation)
-{
+KorResult KorSbQrt2Spline::reduce_bnd_mult(KorSurfaceParDir dir, int m, double* deviation) {
   KORSB2_DIR_OP(reduce_bnd_mult(m, deviation))
 }
 
-void KorSbQrt2Spline::reverse(KorSurfaceParDir dir)
-{
+void KorSbQrt2Spline::reverse(KorSurfaceParDir dir) {
   if (!valid_) return;
   KorSbQrt1Spline s = as_curve(dir);
   s.reverse();
   from_curve(dir, s);
 }
 
-void KorSbQrt2Spline::swap_uv()
-{
+void KorSbQrt2Spline::swap_uv() {
   if (!valid_) return;
   const size_t nu = n_coeff_u(), nv = n_coeff_v();
   const int d = dim_;
@@ -465,8 +450,7 @@ void KorSbQrt2Spline::swap_uv()
   std::swap(bu_, bv_);
 }
 
-double KorSbQrt2Spline::max_deviation(const KorSbQrt2Spline& other, int per) const
-{
+double KorSbQrt2Spline::max_deviation(const KorSbQrt2Spline& other, int per) const {
   if (!valid_ || !other.valid_ || other.dim_ != dim_) return HUGE_VAL;
   const double ua = std::max(start_param_u(), other.start_param_u()), ub = std::min(end_param_u(), other.end_param_u());
   const double va = std::max(start_param_v(), other.start_param_v()), vb = std::min(end_param_v(), other.end_param_v());
@@ -494,8 +478,7 @@ double KorSbQrt2Spline::max_deviation(const KorSbQrt2Spline& other, int per) con
   return best;
 }
 
-void KorSbQrt2Spline::debug(KorJournal& journal, int level, int indent) const
-{
+void KorSbQrt2Spline::debug(KorJournal& journal, int level, int indent) const {
   const std::string pad(static_cast<size_t>(indent > 0 ? indent : 0), ' ');
   std::string text = pad + "KorSbQrt2Spline dimension " + std::to_string(dim_) + ", " + std::to_string(n_coeff_u()) +
                      " x " + std::to_string(n_coeff_v()) + " coefficients\n";

@@ -2,24 +2,29 @@
 // reversal and reparametrisation of the kernel's B-spline basis; the free
 // functions of KorSb on bases (discontinuities, approximation parameters).
 #include "KorSbQrtBSpline.h"
-#include "KorSb.h"
 #include "KorJournal.h"
+#include "KorSb.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-int KorSb::max_degree() { return KORSB_MAX_DEGREE; }
+int KorSb::max_degree() {
+  return KORSB_MAX_DEGREE;
+}
 
 namespace {
-KorResult fail(const std::string& why) { return KorResult::failure(KorString(why)); }
+KorResult fail(const std::string& why) {
+  return KorResult::failure(KorString(why));
+}
 }  // namespace
 
-KorSbQrtBSpline::KorSbQrtBSpline() { status_ = fail("KorSbQrtBSpline: empty basis"); }
+KorSbQrtBSpline::KorSbQrtBSpline() {
+  status_ = fail("KorSbQrtBSpline: empty basis");
+}
 
-KorSbQrtBSpline::KorSbQrtBSpline(int degree, const KorArray<double>& bps, const KorArray<int>& mults)
-{
+KorSbQrtBSpline::KorSbQrtBSpline(int degree, const KorArray<double>& bps, const KorArray<int>& mults) {
   degree_ = degree;
   if (bps.size() != mults.size()) {
     set_invalid(fail("KorSbQrtBSpline: breakpoint and multiplicity counts differ"));
@@ -30,8 +35,7 @@ KorSbQrtBSpline::KorSbQrtBSpline(int degree, const KorArray<double>& bps, const 
   build();
 }
 
-KorSbQrtBSpline::KorSbQrtBSpline(int degree, std::initializer_list<double> bps, std::initializer_list<int> mults)
-{
+KorSbQrtBSpline::KorSbQrtBSpline(int degree, std::initializer_list<double> bps, std::initializer_list<int> mults) {
   degree_ = degree;
   if (bps.size() != mults.size()) {
     set_invalid(fail("KorSbQrtBSpline: breakpoint and multiplicity counts differ"));
@@ -42,8 +46,7 @@ KorSbQrtBSpline::KorSbQrtBSpline(int degree, std::initializer_list<double> bps, 
   build();
 }
 
-KorSbQrtBSpline::KorSbQrtBSpline(int degree, size_t n_bp, const double* bps, const int* mults)
-{
+KorSbQrtBSpline::KorSbQrtBSpline(int degree, size_t n_bp, const double* bps, const int* mults) {
   degree_ = degree;
   if (n_bp > 0 && (!bps || !mults)) {
     set_invalid(fail("KorSbQrtBSpline: null breakpoint data"));
@@ -56,11 +59,13 @@ KorSbQrtBSpline::KorSbQrtBSpline(int degree, size_t n_bp, const double* bps, con
   build();
 }
 
-KorSbQrtBSpline::KorSbQrtBSpline(int degree, const KorInterval& range, size_t n_bp, int inner_mult)
-{
+KorSbQrtBSpline::KorSbQrtBSpline(int degree, const KorInterval& range, size_t n_bp, int inner_mult) {
   degree_ = degree;
   double a = range.start(), b = range.end();
-  if (a > b) { a = 0.0; b = 1.0; }
+  if (a > b) {
+    a = 0.0;
+    b = 1.0;
+  }
   if (n_bp < 2) {
     set_invalid(fail("KorSbQrtBSpline: fewer than two breakpoints"));
     return;
@@ -74,8 +79,7 @@ KorSbQrtBSpline::KorSbQrtBSpline(int degree, const KorInterval& range, size_t n_
   build();
 }
 
-KorSbQrtBSpline::KorSbQrtBSpline(const KorSbBSpline& other)
-{
+KorSbQrtBSpline::KorSbQrtBSpline(const KorSbBSpline& other) {
   degree_ = other.degree();
   const size_t n = other.n_bp();
   bp_.resize(n);
@@ -87,8 +91,7 @@ KorSbQrtBSpline::KorSbQrtBSpline(const KorSbBSpline& other)
   build();
 }
 
-KorResult KorSbQrtBSpline::check(int degree, size_t n_bp, const double* bps, const int* mults)
-{
+KorResult KorSbQrtBSpline::check(int degree, size_t n_bp, const double* bps, const int* mults) {
   if (degree < 0) return fail("KorSbQrtBSpline: negative degree");
   if (degree > KorSb::max_degree()) return fail("KorSbQrtBSpline: degree above the kernel maximum");
   if (n_bp < 2) return fail("KorSbQrtBSpline: fewer than two breakpoints (empty knot vector)");
@@ -110,16 +113,14 @@ KorResult KorSbQrtBSpline::check(int degree, size_t n_bp, const double* bps, con
   return KorResult();
 }
 
-KorResult KorSbQrtBSpline::create(int degree, size_t n_bp, const double* bps, const int* mults, KorSbQrtBSpline& out)
-{
+KorResult KorSbQrtBSpline::create(int degree, size_t n_bp, const double* bps, const int* mults, KorSbQrtBSpline& out) {
   KorResult r = check(degree, n_bp, bps, mults);
   if (r.failed()) return r;
   out = KorSbQrtBSpline(degree, n_bp, bps, mults);
   return out.status();
 }
 
-void KorSbQrtBSpline::set_invalid(const KorResult& why)
-{
+void KorSbQrtBSpline::set_invalid(const KorResult& why) {
   valid_ = false;
   status_ = why;
   knots_.clear();
@@ -129,8 +130,7 @@ void KorSbQrtBSpline::set_invalid(const KorResult& why)
   periodic_ = false;
 }
 
-void KorSbQrtBSpline::build()
-{
+void KorSbQrtBSpline::build() {
   KorResult r = check(degree_, bp_.size(), bp_.data(), mult_.data());
   if (r.failed()) {
     set_invalid(r);
@@ -172,8 +172,7 @@ void KorSbQrtBSpline::build()
   build_inverses();
 }
 
-void KorSbQrtBSpline::build_inverses()
-{
+void KorSbQrtBSpline::build_inverses() {
   const int p = degree_;
   n_inv_ = static_cast<size_t>(p) * (p + 1) / 2;
   inv_.assign((n_eval_ - p) * n_inv_ + 1, 0.0);
@@ -188,8 +187,7 @@ void KorSbQrtBSpline::build_inverses()
   }
 }
 
-double KorSbQrtBSpline::bp_val(size_t i) const
-{
+double KorSbQrtBSpline::bp_val(size_t i) const {
   if (i >= bp_.size()) {
     qrt_soft_assertion("korsbqrtbspline", 1);
     return bp_.empty() ? 0.0 : bp_.back();
@@ -197,8 +195,7 @@ double KorSbQrtBSpline::bp_val(size_t i) const
   return bp_[i];
 }
 
-int KorSbQrtBSpline::bp_mult(size_t i) const
-{
+int KorSbQrtBSpline::bp_mult(size_t i) const {
   if (i >= mult_.size()) {
     qrt_soft_assertion("korsbqrtbspline", 2);
     return 0;
@@ -206,10 +203,11 @@ int KorSbQrtBSpline::bp_mult(size_t i) const
   return mult_[i];
 }
 
-KorInterval KorSbQrtBSpline::range() const { return KorInterval(start_param(), end_param()); }
+KorInterval KorSbQrtBSpline::range() const {
+  return KorInterval(start_param(), end_param());
+}
 
-void KorSbQrtBSpline::get_bp(KorArray<double>& values, KorArray<int>& mults) const
-{
+void KorSbQrtBSpline::get_bp(KorArray<double>& values, KorArray<int>& mults) const {
   values.set_size(bp_.size());
   mults.set_size(mult_.size());
   for (size_t i = 0; i < bp_.size(); ++i) {
@@ -218,8 +216,7 @@ void KorSbQrtBSpline::get_bp(KorArray<double>& values, KorArray<int>& mults) con
   }
 }
 
-double KorSbQrtBSpline::wrap_param(double t, KorEvalLimit limit) const
-{
+double KorSbQrtBSpline::wrap_param(double t, KorEvalLimit limit) const {
   if (!periodic_ || bp_.size() < 2) return t;
   const double a = bp_.front(), T = bp_.back() - bp_.front();
   if (!(T > 0.0) || !std::isfinite(t)) return t;
@@ -231,8 +228,7 @@ double KorSbQrtBSpline::wrap_param(double t, KorEvalLimit limit) const
   return r;
 }
 
-size_t KorSbQrtBSpline::segment(double t, KorEvalLimit limit) const
-{
+size_t KorSbQrtBSpline::segment(double t, KorEvalLimit limit) const {
   const size_t nb = bp_.size();
   if (nb < 2) return 0;
   t = map_param(t, limit);
@@ -251,8 +247,7 @@ size_t KorSbQrtBSpline::segment(double t, KorEvalLimit limit) const
   return static_cast<size_t>(i);
 }
 
-size_t KorSbQrtBSpline::start_index(size_t seg) const
-{
+size_t KorSbQrtBSpline::start_index(size_t seg) const {
   if (!valid_ || n_coeff_ == 0) return 0;
   if (seg > bp_.size() - 2) seg = bp_.size() - 2;
   // evaluation span of the segment: last copy of bp[seg] in the evaluation knots
@@ -262,15 +257,13 @@ size_t KorSbQrtBSpline::start_index(size_t seg) const
   return coeff_index(static_cast<size_t>(first));
 }
 
-size_t KorSbQrtBSpline::end_index(size_t seg) const
-{
+size_t KorSbQrtBSpline::end_index(size_t seg) const {
   if (!valid_ || n_coeff_ == 0) return 0;
   const size_t s = start_index(seg) + static_cast<size_t>(degree_);
   return periodic_ ? s % n_coeff_ : s;
 }
 
-long KorSbQrtBSpline::find_bp(double value, double tol) const
-{
+long KorSbQrtBSpline::find_bp(double value, double tol) const {
   long best = -1;
   double bestd = tol;
   for (size_t i = 0; i < bp_.size(); ++i) {
@@ -283,8 +276,7 @@ long KorSbQrtBSpline::find_bp(double value, double tol) const
   return best;
 }
 
-void KorSbQrtBSpline::get_knots(KorArray<double>& knots) const
-{
+void KorSbQrtBSpline::get_knots(KorArray<double>& knots) const {
   if (!periodic_) {
     knots.set_size(knots_.size());
     for (size_t i = 0; i < knots_.size(); ++i) knots[i] = knots_[i];
@@ -294,8 +286,7 @@ void KorSbQrtBSpline::get_knots(KorArray<double>& knots) const
   for (size_t i = 0; i < n_coeff_; ++i) knots[i] = knots_[i + offset_];
 }
 
-void KorSbQrtBSpline::eval_basis(double t, int nd, double* ders, size_t* coeff, KorEvalLimit limit) const
-{
+void KorSbQrtBSpline::eval_basis(double t, int nd, double* ders, size_t* coeff, KorEvalLimit limit) const {
   if (!valid_) return;
   t = map_param(t, limit);
   const size_t k = span(t, limit);
@@ -304,8 +295,7 @@ void KorSbQrtBSpline::eval_basis(double t, int nd, double* ders, size_t* coeff, 
     for (int j = 0; j <= degree_; ++j) coeff[j] = coeff_index(k - degree_ + j);
 }
 
-void KorSbQrtBSpline::eval_all(double t, int derivative, double* values, KorEvalLimit limit) const
-{
+void KorSbQrtBSpline::eval_all(double t, int derivative, double* values, KorEvalLimit limit) const {
   if (!valid_) return;
   std::fill(values, values + n_coeff_, 0.0);
   if (derivative < 0) return;
@@ -317,8 +307,7 @@ void KorSbQrtBSpline::eval_all(double t, int derivative, double* values, KorEval
   for (int j = 0; j <= degree_; ++j) values[idx[j]] += ders[nd * (degree_ + 1) + j];
 }
 
-void KorSbQrtBSpline::reverse()
-{
+void KorSbQrtBSpline::reverse() {
   if (bp_.size() < 2) return;
   const double a = bp_.front(), b = bp_.back();
   std::reverse(bp_.begin(), bp_.end());
@@ -329,8 +318,7 @@ void KorSbQrtBSpline::reverse()
   build();
 }
 
-KorResult KorSbQrtBSpline::reparametrize(double start, double end)
-{
+KorResult KorSbQrtBSpline::reparametrize(double start, double end) {
   if (!valid_) return status_;
   if (!(start < end) || !std::isfinite(start) || !std::isfinite(end))
     return fail("KorSbQrtBSpline::reparametrize: the new range must be finite and increasing");
@@ -344,8 +332,7 @@ KorResult KorSbQrtBSpline::reparametrize(double start, double end)
   return status_;
 }
 
-bool KorSbQrtBSpline::equals(const KorSbBSpline& other, double tol) const
-{
+bool KorSbQrtBSpline::equals(const KorSbBSpline& other, double tol) const {
   if (other.degree() != degree_ || other.n_bp() != bp_.size()) return false;
   for (size_t i = 0; i < bp_.size(); ++i) {
     if (other.bp_mult(i) != mult_[i]) return false;
@@ -354,12 +341,11 @@ bool KorSbQrtBSpline::equals(const KorSbBSpline& other, double tol) const
   return true;
 }
 
-void KorSbQrtBSpline::debug(KorJournal& journal, int level, int indent) const
-{
+void KorSbQrtBSpline::debug(KorJournal& journal, int level, int indent) const {
   (void)level;
   const std::string pad(static_cast<size_t>(indent > 0 ? indent : 0), ' ');
-  std::string text = pad + "KorSbQrtBSpline degree " + std::to_string(degree_) + (periodic_ ? " periodic" : " clamped") +
-                     ", " + std::to_string(bp_.size()) + " breakpoints:";
+  std::string text = pad + "KorSbQrtBSpline degree " + std::to_string(degree_) +
+                     (periodic_ ? " periodic" : " clamped") + ", " + std::to_string(bp_.size()) + " breakpoints:";
   char buf[64];
   for (size_t i = 0; i < bp_.size(); ++i) {
     std::snprintf(buf, sizeof buf, " %.17g(%d)", bp_[i], mult_[i]);
@@ -372,15 +358,13 @@ void KorSbQrtBSpline::debug(KorJournal& journal, int level, int indent) const
 // ---------------------------------------------------------------------------
 // Free functions on bases
 
-int korsb_bp_continuity(const KorSbBSpline& basis, size_t i)
-{
+int korsb_bp_continuity(const KorSbBSpline& basis, size_t i) {
   return basis.degree() - basis.bp_mult(i);
 }
 
 namespace {
 // Smallest continuity order (p - m) a breakpoint needs to reach the quality.
-int required_order(int quality)
-{
+int required_order(int quality) {
   if (quality <= 0) return -1000;
   if (quality == 1) return 0;
   if (quality <= 3) return 1;
@@ -390,8 +374,7 @@ int required_order(int quality)
 }
 }  // namespace
 
-size_t korsb_n_discont(const KorSbBSpline& basis, int quality)
-{
+size_t korsb_n_discont(const KorSbBSpline& basis, int quality) {
   const size_t nb = basis.n_bp();
   if (nb < 2) return nb;
   const int need = required_order(quality);
@@ -401,8 +384,7 @@ size_t korsb_n_discont(const KorSbBSpline& basis, int quality)
   return n;
 }
 
-double korsb_discont_param(const KorSbBSpline& basis, size_t k, int quality)
-{
+double korsb_discont_param(const KorSbBSpline& basis, size_t k, int quality) {
   const size_t nb = basis.n_bp();
   if (nb == 0) return 0.0;
   if (k == 0) return basis.bp_val(0);
@@ -417,8 +399,7 @@ double korsb_discont_param(const KorSbBSpline& basis, size_t k, int quality)
   return basis.bp_val(nb - 1);
 }
 
-void korsb_approx_param(const KorSbBSpline& basis, KorArray<double>& params, int density)
-{
+void korsb_approx_param(const KorSbBSpline& basis, KorArray<double>& params, int density) {
   params.set_size(0);
   const size_t nb = basis.n_bp();
   if (nb < 2) return;

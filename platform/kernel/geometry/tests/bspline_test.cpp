@@ -22,13 +22,13 @@ struct BadBasis {
   std::vector<int> mult;
 };
 
-void PrintTo(const BadBasis& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const BadBasis& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BSplineRejects : public ::testing::TestWithParam<BadBasis> {};
 
-TEST_P(BSplineRejects, InvalidInputGivesFailureNotCrash)
-{
+TEST_P(BSplineRejects, InvalidInputGivesFailureNotCrash) {
   const BadBasis& c = GetParam();
   const KorSbQrtBSpline b(c.degree, c.bp.size(), c.bp.data(), c.mult.data());
   EXPECT_FALSE(b.is_valid()) << c.name;
@@ -41,29 +41,29 @@ TEST_P(BSplineRejects, InvalidInputGivesFailureNotCrash)
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BSplineRejects,
-    ::testing::Values(BadBasis{"empty", 3, {}, {}}, BadBasis{"one breakpoint", 3, {0.0}, {4}},
-                      BadBasis{"decreasing", 2, {0.0, 2.0, 1.0}, {3, 1, 3}},
-                      BadBasis{"repeated value", 2, {0.0, 1.0, 1.0}, {3, 1, 3}},
-                      BadBasis{"multiplicity above degree + 1", 2, {0.0, 0.5, 1.0}, {3, 4, 3}},
-                      BadBasis{"end multiplicity above degree + 1", 2, {0.0, 1.0}, {4, 4}},
-                      BadBasis{"multiplicity zero", 2, {0.0, 0.5, 1.0}, {3, 0, 3}},
-                      BadBasis{"NaN breakpoint", 2, {0.0, kNaN, 1.0}, {3, 1, 3}},
-                      BadBasis{"negative degree", -1, {0.0, 1.0}, {1, 1}},
-                      BadBasis{"degree above maximum", KORSB_MAX_DEGREE + 1, {0.0, 1.0},
-                               {KORSB_MAX_DEGREE + 2, KORSB_MAX_DEGREE + 2}},
-                      BadBasis{"ends differ", 3, {0.0, 1.0, 2.0}, {4, 1, 3}},
-                      BadBasis{"periodic too short", 3, {0.0, 1.0}, {2, 2}}),
-    [](const ::testing::TestParamInfo<BadBasis>& info) {
-      std::string s = info.param.name;
-      for (char& ch : s)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return s;
-    });
+INSTANTIATE_TEST_SUITE_P(Table, BSplineRejects,
+                         ::testing::Values(BadBasis{"empty", 3, {}, {}}, BadBasis{"one breakpoint", 3, {0.0}, {4}},
+                                           BadBasis{"decreasing", 2, {0.0, 2.0, 1.0}, {3, 1, 3}},
+                                           BadBasis{"repeated value", 2, {0.0, 1.0, 1.0}, {3, 1, 3}},
+                                           BadBasis{"multiplicity above degree + 1", 2, {0.0, 0.5, 1.0}, {3, 4, 3}},
+                                           BadBasis{"end multiplicity above degree + 1", 2, {0.0, 1.0}, {4, 4}},
+                                           BadBasis{"multiplicity zero", 2, {0.0, 0.5, 1.0}, {3, 0, 3}},
+                                           BadBasis{"NaN breakpoint", 2, {0.0, kNaN, 1.0}, {3, 1, 3}},
+                                           BadBasis{"negative degree", -1, {0.0, 1.0}, {1, 1}},
+                                           BadBasis{"degree above maximum",
+                                                    KORSB_MAX_DEGREE + 1,
+                                                    {0.0, 1.0},
+                                                    {KORSB_MAX_DEGREE + 2, KORSB_MAX_DEGREE + 2}},
+                                           BadBasis{"ends differ", 3, {0.0, 1.0, 2.0}, {4, 1, 3}},
+                                           BadBasis{"periodic too short", 3, {0.0, 1.0}, {2, 2}}),
+                         [](const ::testing::TestParamInfo<BadBasis>& info) {
+                           std::string s = info.param.name;
+                           for (char& ch : s)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return s;
+                         });
 
-TEST(BSpline, CountsSegmentsAndIndices)
-{
+TEST(BSpline, CountsSegmentsAndIndices) {
   const KorSbQrtBSpline b = geomtest::cubic_basis();
   ASSERT_TRUE(b.is_valid());
   EXPECT_TRUE(b.is_clamped());
@@ -86,8 +86,7 @@ TEST(BSpline, CountsSegmentsAndIndices)
   EXPECT_EQ(bez.end_index(bez.segment(0.4)), 3u);
 }
 
-TEST(BSpline, IntervalConstructorAndEmptyRangeMeansUnit)
-{
+TEST(BSpline, IntervalConstructorAndEmptyRangeMeansUnit) {
   const KorSbQrtBSpline a(2, KorInterval(2.0, 4.0), 5, 0);
   ASSERT_TRUE(a.is_valid());
   EXPECT_EQ(a.n_bp(), 5u);
@@ -101,8 +100,7 @@ TEST(BSpline, IntervalConstructorAndEmptyRangeMeansUnit)
   EXPECT_EQ(u.n_coeff(), 4u);
 }
 
-void check_partition_and_derivatives(const KorSbQrtBSpline& b)
-{
+void check_partition_and_derivatives(const KorSbQrtBSpline& b) {
   const size_t n = b.n_coeff();
   std::vector<double> v(n), d(n), vp(n), vm(n);
   const double h = 1e-6;
@@ -122,14 +120,12 @@ void check_partition_and_derivatives(const KorSbQrtBSpline& b)
   }
 }
 
-TEST(BSpline, PartitionOfUnityAndDerivativesClamped)
-{
+TEST(BSpline, PartitionOfUnityAndDerivativesClamped) {
   check_partition_and_derivatives(geomtest::cubic_basis());
   check_partition_and_derivatives(KorSbQrtBSpline(5, {0.0, 0.3, 1.0, 1.7}, {6, 2, 6, 6}));
 }
 
-TEST(BSpline, PeriodicBasisWrapsAndSumsToOne)
-{
+TEST(BSpline, PeriodicBasisWrapsAndSumsToOne) {
   // cubic periodic, seam multiplicity 1: C2 everywhere
   const KorSbQrtBSpline b(3, {0.0, 1.0, 2.0, 3.0, 4.0, 5.0}, {1, 1, 1, 1, 1, 1});
   ASSERT_TRUE(b.is_valid());
@@ -147,8 +143,7 @@ TEST(BSpline, PeriodicBasisWrapsAndSumsToOne)
   check_partition_and_derivatives(KorSbQrtBSpline(3, {0.0, 1.0, 2.5, 3.0}, {2, 1, 2, 2}));
 }
 
-TEST(BSpline, DiscontinuitiesIncludeEndsAndFollowQuality)
-{
+TEST(BSpline, DiscontinuitiesIncludeEndsAndFollowQuality) {
   // cubic with inner multiplicities 1 (C2), 2 (C1), 3 (C0), 4 (jump)
   const KorSbQrtBSpline b(3, {0.0, 1.0, 2.0, 3.0, 4.0, 5.0}, {4, 1, 2, 3, 4, 4});
   ASSERT_TRUE(b.is_valid());
@@ -156,7 +151,7 @@ TEST(BSpline, DiscontinuitiesIncludeEndsAndFollowQuality)
     int quality;
     std::vector<double> expected;
   };
-  const Row rows[] = {{0, {0, 5}},          {1, {0, 4, 5}},          {2, {0, 3, 4, 5}}, {3, {0, 3, 4, 5}},
+  const Row rows[] = {{0, {0, 5}},          {1, {0, 4, 5}},          {2, {0, 3, 4, 5}},      {3, {0, 3, 4, 5}},
                       {5, {0, 2, 3, 4, 5}}, {7, {0, 1, 2, 3, 4, 5}}, {8, {0, 1, 2, 3, 4, 5}}};
   for (const Row& r : rows) {
     ASSERT_EQ(korsb_n_discont(b, r.quality), r.expected.size()) << r.quality;
@@ -165,8 +160,7 @@ TEST(BSpline, DiscontinuitiesIncludeEndsAndFollowQuality)
   }
 }
 
-TEST(BSpline, ApproximationParametersCoverEverySegment)
-{
+TEST(BSpline, ApproximationParametersCoverEverySegment) {
   const KorSbQrtBSpline b = geomtest::cubic_basis();
   KorArray<double> p;
   korsb_approx_param(b, p, 1);
@@ -180,8 +174,7 @@ TEST(BSpline, ApproximationParametersCoverEverySegment)
   EXPECT_EQ(p.size(), 0u);
 }
 
-TEST(BSpline, ReverseAndReparametrize)
-{
+TEST(BSpline, ReverseAndReparametrize) {
   KorSbQrtBSpline b = geomtest::cubic_basis();
   b.reverse();
   EXPECT_EQ(b.bp_val(1), 1.0);
@@ -195,8 +188,7 @@ TEST(BSpline, ReverseAndReparametrize)
   EXPECT_TRUE(b.equals(KorSbQrtBSpline(3, {10.0, 12.0, 14.0, 16.0}, {4, 2, 1, 4}), 1e-12));
 }
 
-TEST(BSpline, CopyThroughBreakPointInterface)
-{
+TEST(BSpline, CopyThroughBreakPointInterface) {
   const KorSbQrtBSpline a = geomtest::cubic_basis();
   const KorSbBSpline& iface = a;
   const KorSbQrtBSpline b(iface);
@@ -208,11 +200,10 @@ TEST(BSpline, CopyThroughBreakPointInterface)
 
 namespace {
 
-TEST(BSpline, FastFirstDerivativesMatchTheGeneralRecursion)
-{
-  for (const KorSbQrtBSpline& b : {geomtest::cubic_basis(), KorSbQrtBSpline(5, {0.0, 0.3, 1.0, 1.7}, {6, 2, 6, 6}),
-                                   KorSbQrtBSpline(3, {0.0, 1.0, 2.5, 3.0}, {2, 1, 2, 2}),
-                                   KorSbQrtBSpline(0, {0.0, 1.0, 2.0}, {1, 1, 1})}) {
+TEST(BSpline, FastFirstDerivativesMatchTheGeneralRecursion) {
+  for (const KorSbQrtBSpline& b :
+       {geomtest::cubic_basis(), KorSbQrtBSpline(5, {0.0, 0.3, 1.0, 1.7}, {6, 2, 6, 6}),
+        KorSbQrtBSpline(3, {0.0, 1.0, 2.5, 3.0}, {2, 1, 2, 2}), KorSbQrtBSpline(0, {0.0, 1.0, 2.0}, {1, 1, 1})}) {
     ASSERT_TRUE(b.is_valid());
     const int p = b.degree();
     for (double t : {0.05, 0.5, 1.0, 1.2, 2.9}) {
@@ -237,8 +228,7 @@ TEST(BSpline, FastFirstDerivativesMatchTheGeneralRecursion)
 
 namespace {
 
-TEST(BSpline, GaussLegendreRulesAreExactUpToTheirDegree)
-{
+TEST(BSpline, GaussLegendreRulesAreExactUpToTheirDegree) {
   for (int n : {1, 2, 3, 4, 7, 12, 26}) {
     const double* x = nullptr;
     const double* w = nullptr;

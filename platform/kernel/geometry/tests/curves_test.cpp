@@ -19,27 +19,24 @@ constexpr double kPi = 3.14159265358979323846;
 using geomtest::dist;
 
 // Quarter circle of radius 1 as a rational quadratic Bezier curve.
-KorCgBezierCurve quarter_circle()
-{
+KorCgBezierCurve quarter_circle() {
   KorArray<Kor3dPoint> p{Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(0, 1, 0)};
   KorArray<double> w{1.0, std::sqrt(0.5), 1.0};
   return KorCgBezierCurve(p, &w);
 }
 
 // Full circle of radius 1 as a rational quadratic spline (four quarters).
-KorCgSplineCurve full_circle()
-{
+KorCgSplineCurve full_circle() {
   const double s = std::sqrt(0.5);
-  KorArray<Kor3dPoint> p{Kor3dPoint(1, 0, 0),  Kor3dPoint(1, 1, 0),   Kor3dPoint(0, 1, 0),
-                         Kor3dPoint(-1, 1, 0), Kor3dPoint(-1, 0, 0),  Kor3dPoint(-1, -1, 0),
-                         Kor3dPoint(0, -1, 0), Kor3dPoint(1, -1, 0),  Kor3dPoint(1, 0, 0)};
+  KorArray<Kor3dPoint> p{Kor3dPoint(1, 0, 0),  Kor3dPoint(1, 1, 0),  Kor3dPoint(0, 1, 0),
+                         Kor3dPoint(-1, 1, 0), Kor3dPoint(-1, 0, 0), Kor3dPoint(-1, -1, 0),
+                         Kor3dPoint(0, -1, 0), Kor3dPoint(1, -1, 0), Kor3dPoint(1, 0, 0)};
   KorArray<double> w{1, s, 1, s, 1, s, 1, s, 1};
   const KorSbQrtBSpline b(2, {0.0, 1.0, 2.0, 3.0, 4.0}, {3, 2, 2, 2, 3});
   return KorCgSplineCurve(b, p, &w);
 }
 
-void expect_fd_derivatives(const KorCgCurve& c, double t, double tol)
-{
+void expect_fd_derivatives(const KorCgCurve& c, double t, double tol) {
   const double h = 1e-5;
   Kor3dPoint p;
   Kor3dVector d1, d2, d3;
@@ -49,8 +46,7 @@ void expect_fd_derivatives(const KorCgCurve& c, double t, double tol)
   EXPECT_LT(dist(d3, (c.derivative(t + h, 2) - c.derivative(t - h, 2)) / (2 * h)), 10 * tol);
 }
 
-TEST(Curves, RationalQuadraticCircleHasRadiusOne)
-{
+TEST(Curves, RationalQuadraticCircleHasRadiusOne) {
   const KorCgBezierCurve q = quarter_circle();
   ASSERT_TRUE(q.is_valid());
   EXPECT_TRUE(q.is_rational());
@@ -65,8 +61,7 @@ TEST(Curves, RationalQuadraticCircleHasRadiusOne)
   EXPECT_LT(dist(q.control_point(1), Kor3dPoint(1, 1, 0)), 1e-15);
 }
 
-TEST(Curves, RationalDerivativesAndCurvature)
-{
+TEST(Curves, RationalDerivativesAndCurvature) {
   const KorCgBezierCurve q = quarter_circle();
   for (double t : {0.1, 0.5, 0.83}) {
     expect_fd_derivatives(q, t, 1e-6);
@@ -82,8 +77,7 @@ TEST(Curves, RationalDerivativesAndCurvature)
   for (double t : {0.3, 1.7, 3.2}) expect_fd_derivatives(f, t, 1e-6);
 }
 
-TEST(Curves, ControlPointCurveRefusesBadInput)
-{
+TEST(Curves, ControlPointCurveRefusesBadInput) {
   KorArray<Kor3dPoint> p{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(2, 1, 0)};
   KorArray<double> zero{1.0, 0.0, 1.0};
   KorArray<double> neg{1.0, -2.0, 1.0};
@@ -111,8 +105,7 @@ TEST(Curves, ControlPointCurveRefusesBadInput)
   EXPECT_FALSE(KorCgBezierCurve().is_valid());
 }
 
-TEST(Curves, SettingAWeightMakesTheCurveRational)
-{
+TEST(Curves, SettingAWeightMakesTheCurveRational) {
   KorCgBezierCurve c({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(2, 0, 0)});
   ASSERT_FALSE(c.is_rational());
   const Kor3dPoint ends[2] = {c.start_position(), c.end_position()};
@@ -126,8 +119,7 @@ TEST(Curves, SettingAWeightMakesTheCurveRational)
   EXPECT_GT(c.position(0.5).y(), 0.5);
 }
 
-TEST(Curves, LineEllipsePolygonEvaluation)
-{
+TEST(Curves, LineEllipsePolygonEvaluation) {
   const KorCgLine line(Kor3dPoint(1, 2, 3), Kor3dVector(2, 0, 0));
   EXPECT_TRUE(line.is_valid());
   EXPECT_LT(dist(line.end_position(), Kor3dPoint(3, 2, 3)), 1e-15);
@@ -153,8 +145,7 @@ TEST(Curves, LineEllipsePolygonEvaluation)
   EXPECT_LT(dist(pg.get_point(7), Kor3dPoint()), 1e-15);  // out of range: neutral point
 }
 
-TEST(Curves, EllipseNormalizeKeepsThePoints)
-{
+TEST(Curves, EllipseNormalizeKeepsThePoints) {
   KorCgEllipse el(0.2, 2.0, Kor3dPoint(1, 0, 0), Kor3dVector(1, 1, 0), Kor3dVector(-1, 2, 0));
   const KorCgEllipse orig = el;
   ASSERT_TRUE(el.normalize().ok());
@@ -171,13 +162,13 @@ struct ReverseCase {
   std::function<KorCgCurve*()> make;
 };
 
-void PrintTo(const ReverseCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const ReverseCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CurvesReverse : public ::testing::TestWithParam<ReverseCase> {};
 
-TEST_P(CurvesReverse, ReverseRunsBackwardsOverTheSameRange)
-{
+TEST_P(CurvesReverse, ReverseRunsBackwardsOverTheSameRange) {
   std::unique_ptr<KorCgCurve> c(GetParam().make());
   std::unique_ptr<KorCgCurve> r(c->clone());
   ASSERT_TRUE(r->reverse().ok());
@@ -192,15 +183,25 @@ TEST_P(CurvesReverse, ReverseRunsBackwardsOverTheSameRange)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CurvesReverse,
-    ::testing::Values(
-        ReverseCase{"line", [] { return static_cast<KorCgCurve*>(new KorCgLine(Kor3dPoint(1, 0, 0), Kor3dVector(0, 2, 1), KorInterval(-1, 3))); }},
-        ReverseCase{"ellipse", [] { return static_cast<KorCgCurve*>(new KorCgEllipse(0.3, 2.5, Kor3dPoint(), Kor3dVector(2, 0, 0), Kor3dVector(0, 1, 1))); }},
-        ReverseCase{"polygon", [] { return static_cast<KorCgCurve*>(new KorCgPolygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 2, 0), Kor3dPoint(3, 1, 1)})); }},
-        ReverseCase{"circle", [] { return static_cast<KorCgCurve*>(full_circle().clone()); }}),
+    ::testing::Values(ReverseCase{"line",
+                                  [] {
+                                    return static_cast<KorCgCurve*>(
+                                        new KorCgLine(Kor3dPoint(1, 0, 0), Kor3dVector(0, 2, 1), KorInterval(-1, 3)));
+                                  }},
+                      ReverseCase{"ellipse",
+                                  [] {
+                                    return static_cast<KorCgCurve*>(new KorCgEllipse(
+                                        0.3, 2.5, Kor3dPoint(), Kor3dVector(2, 0, 0), Kor3dVector(0, 1, 1)));
+                                  }},
+                      ReverseCase{"polygon",
+                                  [] {
+                                    return static_cast<KorCgCurve*>(new KorCgPolygon(KorArray<Kor3dPoint>{
+                                        Kor3dPoint(0, 0, 0), Kor3dPoint(1, 2, 0), Kor3dPoint(3, 1, 1)}));
+                                  }},
+                      ReverseCase{"circle", [] { return static_cast<KorCgCurve*>(full_circle().clone()); }}),
     [](const ::testing::TestParamInfo<ReverseCase>& info) { return std::string(info.param.name); });
 
-TEST(Curves, SplitRightKeepsBothHalves)
-{
+TEST(Curves, SplitRightKeepsBothHalves) {
   KorCgSplineCurve c = full_circle();
   const KorCgSplineCurve orig = c;
   KorCgCurve* second = nullptr;
@@ -215,7 +216,8 @@ TEST(Curves, SplitRightKeepsBothHalves)
   EXPECT_TRUE(c.split_right(5.0, none).failed());
   EXPECT_EQ(none, nullptr);
 
-  KorCgPolygon pg(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(2, 0, 0), Kor3dPoint(3, 0, 0)});
+  KorCgPolygon pg(
+      KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(2, 0, 0), Kor3dPoint(3, 0, 0)});
   ASSERT_TRUE(pg.split_right(1.5, second).ok());
   hold.reset(second);
   EXPECT_EQ(pg.n_points(), 3u);
@@ -223,8 +225,7 @@ TEST(Curves, SplitRightKeepsBothHalves)
   EXPECT_LT(dist(second->start_position(), Kor3dPoint(1.5, 0, 0)), 1e-15);
 }
 
-TEST(Curves, TypeIdentityAndClone)
-{
+TEST(Curves, TypeIdentityAndClone) {
   const KorCgSplineCurve c = full_circle();
   EXPECT_TRUE(c.isA(KorCgSplineCurve::type_id()));
   EXPECT_TRUE(c.isA(KorCgControlPointCurve::type_id()));
@@ -238,8 +239,7 @@ TEST(Curves, TypeIdentityAndClone)
   EXPECT_TRUE(copy->isA(KorCgSplineCurve::type_id()));
 }
 
-TEST(Curves, TransformMovesControlPointsAndKeepsWeights)
-{
+TEST(Curves, TransformMovesControlPointsAndKeepsWeights) {
   KorCgSplineCurve c = full_circle();
   ASSERT_TRUE(c.transform(Kor3dTransform::translation(Kor3dVector(0, 0, 5))).ok());
   for (int k = 0; k < 8; ++k) {

@@ -17,8 +17,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 using geomtest::dist;
 
-KorCgSplineCurve wavy_cubic()
-{
+KorCgSplineCurve wavy_cubic() {
   const KorSbQrtBSpline b = geomtest::cubic_basis();
   KorArray<Kor3dPoint> p;
   const std::vector<double> r = geomtest::random_values(b.n_coeff() * 3, 77);
@@ -26,8 +25,7 @@ KorCgSplineCurve wavy_cubic()
   return KorCgSplineCurve(b, p, nullptr);
 }
 
-double max_dist(const KorCgCurve& a, const KorCgCurve& b, double t0, double t1)
-{
+double max_dist(const KorCgCurve& a, const KorCgCurve& b, double t0, double t1) {
   double d = 0.0;
   for (int k = 0; k <= 300; ++k) {
     const double t = t0 + (t1 - t0) * k / 300.0;
@@ -36,8 +34,7 @@ double max_dist(const KorCgCurve& a, const KorCgCurve& b, double t0, double t1)
   return d;
 }
 
-TEST(Operations, DegreeElevationIsExactAndReductionIsMeasured)
-{
+TEST(Operations, DegreeElevationIsExactAndReductionIsMeasured) {
   const KorCgSplineCurve orig = wavy_cubic();
   KorCgSplineCurve c = orig;
   double dev = -1.0;
@@ -67,8 +64,7 @@ TEST(Operations, DegreeElevationIsExactAndReductionIsMeasured)
   EXPECT_EQ(KelCgCrvGetDegree(nullptr), -1);
 }
 
-TEST(Operations, SurfaceDegreeChange)
-{
+TEST(Operations, SurfaceDegreeChange) {
   KorArray<Kor3dPoint> p;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 4; ++i) p.append(Kor3dPoint(i, j, 0.3 * i * j - 0.1 * i * i + 0.2 * j * j));
@@ -86,8 +82,7 @@ TEST(Operations, SurfaceDegreeChange)
   EXPECT_TRUE(KelCgSrfChangeDegrees(&pl, {2, 2}, nullptr).failed());
 }
 
-TEST(Operations, ParamTrafoExtendsAlongTheSamePolynomial)
-{
+TEST(Operations, ParamTrafoExtendsAlongTheSamePolynomial) {
   const KorCgSplineCurve orig = wavy_cubic();
   KorCgCurve* e = nullptr;
   ASSERT_TRUE(KelCgCurveParamTrafo(&orig, -0.5, 3.5, e).ok());
@@ -113,8 +108,7 @@ TEST(Operations, ParamTrafoExtendsAlongTheSamePolynomial)
   EXPECT_TRUE(KelCgCurveParamTrafo(nullptr, 0.0, 1.0, r).failed());
 }
 
-TEST(Operations, SurfaceParamTrafo)
-{
+TEST(Operations, SurfaceParamTrafo) {
   KorArray<Kor3dPoint> p;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) p.append(Kor3dPoint(i, j, (i - 1) * (j - 1)));
@@ -134,8 +128,7 @@ TEST(Operations, SurfaceParamTrafo)
   EXPECT_TRUE(KelCgSurfaceParamTrafo(sp, KorUVPar(0.8, 0.2), KorUVPar(0.2, 1.4), r).failed());
 }
 
-TEST(Operations, ConversionsToSplineForm)
-{
+TEST(Operations, ConversionsToSplineForm) {
   // line: exact
   const KorCgLine line(Kor3dPoint(1, 1, 0), Kor3dVector(2, 0, 0), KorInterval(-1.0, 2.0));
   KorCgCurve* c = nullptr;
@@ -174,10 +167,10 @@ TEST(Operations, ConversionsToSplineForm)
   EXPECT_NEAR(b->position(0.4).vector().length(), 1.0, 1e-12);
 }
 
-TEST(Operations, ConvertIfPossibleAndNormalize)
-{
-  KorCgCurve* c = new KorCgSplineCurve(KorSbQrtBSpline(2, {1.0, 3.0}, {3, 3}),
-                                       KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(2, 0, 0)});
+TEST(Operations, ConvertIfPossibleAndNormalize) {
+  KorCgCurve* c =
+      new KorCgSplineCurve(KorSbQrtBSpline(2, {1.0, 3.0}, {3, 3}),
+                           KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(2, 0, 0)});
   const Kor3dPoint mid = c->position(2.0);
   EXPECT_TRUE(convert_if_possible_to_bezier(c));
   std::unique_ptr<KorCgCurve> h(c);
@@ -203,9 +196,9 @@ TEST(Operations, ConvertIfPossibleAndNormalize)
   EXPECT_FALSE(normalize_if_possible(&r));
 }
 
-TEST(Operations, KnotInsertionWithContinuityAndSnap)
-{
-  KorCgCurve* c = new KorCgBezierCurve({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 2, 0), Kor3dPoint(3, 1, 0), Kor3dPoint(4, 0, 1)});
+TEST(Operations, KnotInsertionWithContinuityAndSnap) {
+  KorCgCurve* c =
+      new KorCgBezierCurve({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 2, 0), Kor3dPoint(3, 1, 0), Kor3dPoint(4, 0, 1)});
   std::unique_ptr<KorCgCurve> orig(c->clone());
   ASSERT_TRUE(KelCgCrvInsertKnots(c, KorArray<double>{0.5, 0.25, 0.26}, KorArray<int>{2, 1, 0}, 0.1).ok());
   std::unique_ptr<KorCgCurve> h(c);
@@ -222,8 +215,7 @@ TEST(Operations, KnotInsertionWithContinuityAndSnap)
   EXPECT_EQ(s->basis().n_bp(), 4u);
 }
 
-TEST(Operations, KnotRemovalWithinTolerance)
-{
+TEST(Operations, KnotRemovalWithinTolerance) {
   const KorCgSplineCurve orig = wavy_cubic();
   KorCgSplineCurve c = orig;
   ASSERT_TRUE(c.insert_bp(0.5, 1).ok());
@@ -246,8 +238,7 @@ TEST(Operations, KnotRemovalWithinTolerance)
   EXPECT_TRUE(KelCgCrvRemoveKnots(&c, KorArray<double>{0.123}, nullptr, &dev).failed());
 }
 
-TEST(Operations, SurfaceKnotInsertionAndRemoval)
-{
+TEST(Operations, SurfaceKnotInsertionAndRemoval) {
   KorArray<Kor3dPoint> p;
   for (int j = 0; j < 4; ++j)
     for (int i = 0; i < 4; ++i) p.append(Kor3dPoint(i, j, std::sin(i + 2.0 * j)));
@@ -275,8 +266,7 @@ TEST(Operations, SurfaceKnotInsertionAndRemoval)
   EXPECT_TRUE(s->isA(KorCgBezierSurface::type_id()));
 }
 
-TEST(Operations, ArcLengthOfACircleArcIsExact)
-{
+TEST(Operations, ArcLengthOfACircleArcIsExact) {
   const KorCgEllipse circle(0.0, 2.0 * kPi, Kor3dPoint(), Kor3dVector(2, 0, 0), Kor3dVector(0, 2, 0));
   double len = 0.0;
   ASSERT_TRUE(KelCgCrvArcLength(&circle, 0.3, 1.7, len).ok());
@@ -312,8 +302,7 @@ TEST(Operations, ArcLengthOfACircleArcIsExact)
 
 namespace {
 
-TEST(Operations, PolygonApproximationFollowsTheCurve)
-{
+TEST(Operations, PolygonApproximationFollowsTheCurve) {
   const KorCgEllipse circle(0.0, 2.0 * kPi, Kor3dPoint(), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
   KorArray<Kor3dPoint> pts;
   KorArray<double> par;

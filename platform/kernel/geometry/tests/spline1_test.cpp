@@ -19,15 +19,13 @@ namespace {
 using geomtest::cubic_basis;
 using geomtest::random_spline;
 
-double bernstein(int n, int i, double t)
-{
+double bernstein(int n, int i, double t) {
   double c = 1.0;
   for (int k = 1; k <= i; ++k) c = c * (n - k + 1) / k;
   return c * std::pow(t, i) * std::pow(1.0 - t, n - i);
 }
 
-TEST(Spline1, BezierEvaluationMatchesBernsteinForm)
-{
+TEST(Spline1, BezierEvaluationMatchesBernsteinForm) {
   const int n = 5;
   const KorSbQrtBSpline b(n, {0.0, 1.0}, {n + 1, n + 1});
   const KorSbQrt1Spline s = random_spline(b, 2, 7);
@@ -42,8 +40,7 @@ TEST(Spline1, BezierEvaluationMatchesBernsteinForm)
   }
 }
 
-TEST(Spline1, DerivativesAgreeWithFiniteDifferences)
-{
+TEST(Spline1, DerivativesAgreeWithFiniteDifferences) {
   const KorSbQrt1Spline s = random_spline(cubic_basis(), 3, 11);
   const double h = 1e-5;
   for (double t : {0.2, 0.9, 1.5, 2.6}) {
@@ -68,8 +65,7 @@ TEST(Spline1, DerivativesAgreeWithFiniteDifferences)
   for (double x : d4) EXPECT_EQ(x, 0.0);
 }
 
-TEST(Spline1, SideLimitsAtAC1Breakpoint)
-{
+TEST(Spline1, SideLimitsAtAC1Breakpoint) {
   // the double knot at 2 makes the second derivative jump there
   const KorSbQrt1Spline s = random_spline(cubic_basis(), 1, 3);
   double l[3], r[3];
@@ -85,8 +81,7 @@ TEST(Spline1, SideLimitsAtAC1Breakpoint)
   EXPECT_GT(std::fabs(l[2] - r[2]), 1e-3);
 }
 
-TEST(Spline1, BadInputIsRefused)
-{
+TEST(Spline1, BadInputIsRefused) {
   const KorSbQrtBSpline b = cubic_basis();
   std::vector<double> c(b.n_coeff() * 3, 1.0);
   EXPECT_FALSE(KorSbQrt1Spline(b, 3, static_cast<int>(b.n_coeff()) - 1, c.data()).is_valid());
@@ -112,13 +107,13 @@ struct ExactCase {
   std::function<KorResult(KorSbQrt1Spline&)> op;
 };
 
-void PrintTo(const ExactCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const ExactCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Spline1Exact : public ::testing::TestWithParam<ExactCase> {};
 
-TEST_P(Spline1Exact, ShapeIsKept)
-{
+TEST_P(Spline1Exact, ShapeIsKept) {
   const KorSbQrt1Spline orig = random_spline(cubic_basis(), 3, 21);
   KorSbQrt1Spline s = orig;
   ASSERT_TRUE(GetParam().op(s).ok()) << GetParam().name;
@@ -137,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{"extend", [](KorSbQrt1Spline& s) { return s.trim_extend(-1.0, 4.5); }}),
     [](const ::testing::TestParamInfo<ExactCase>& info) { return std::string(info.param.name); });
 
-TEST(Spline1, ElevationKeepsContinuityStructure)
-{
+TEST(Spline1, ElevationKeepsContinuityStructure) {
   KorSbQrt1Spline s = random_spline(cubic_basis(), 2, 5);
   ASSERT_TRUE(s.elevate_degree(5).ok());
   EXPECT_EQ(s.degree(), 5);
@@ -149,8 +143,7 @@ TEST(Spline1, ElevationKeepsContinuityStructure)
   EXPECT_TRUE(s.elevate_degree(KorSb::max_degree() + 1).failed());
 }
 
-TEST(Spline1, ExtensionContinuesTheEndPolynomials)
-{
+TEST(Spline1, ExtensionContinuesTheEndPolynomials) {
   const KorSbQrt1Spline s = random_spline(cubic_basis(), 2, 8);
   KorSbQrt1Spline e = s;
   ASSERT_TRUE(e.trim_extend(-2.0, 5.0).ok());
@@ -168,8 +161,7 @@ TEST(Spline1, ExtensionContinuesTheEndPolynomials)
   EXPECT_TRUE(e.trim_extend(std::nan(""), 1.0).failed());
 }
 
-TEST(Spline1, RemovingAnInsertedKnotRestoresTheOriginal)
-{
+TEST(Spline1, RemovingAnInsertedKnotRestoresTheOriginal) {
   const KorSbQrt1Spline orig = random_spline(cubic_basis(), 3, 31);
   KorSbQrt1Spline s = orig;
   ASSERT_TRUE(s.insert_bp(0.6, 2).ok());
@@ -190,8 +182,7 @@ TEST(Spline1, RemovingAnInsertedKnotRestoresTheOriginal)
   EXPECT_TRUE(t.remove_knot(0.0, 1.0).failed());  // an end
 }
 
-TEST(Spline1, ForcedReductionReportsMeasuredDeviation)
-{
+TEST(Spline1, ForcedReductionReportsMeasuredDeviation) {
   const KorSbQrt1Spline orig = random_spline(cubic_basis(), 1, 41);
   KorSbQrt1Spline s = orig;
   double dev = -1.0;
@@ -211,8 +202,7 @@ TEST(Spline1, ForcedReductionReportsMeasuredDeviation)
   EXPECT_TRUE(s.reduce_mult(2, 3).failed());
 }
 
-TEST(Spline1, PeriodicBoundaryMultiplicityRoundTrip)
-{
+TEST(Spline1, PeriodicBoundaryMultiplicityRoundTrip) {
   // a C2 periodic cubic; raising the seam to 4 clamps it exactly, lowering it
   // back to 1 restores it
   const KorSbQrtBSpline pb(3, {0.0, 1.0, 2.0, 3.0, 4.0}, {1, 1, 1, 1, 1});
@@ -237,8 +227,7 @@ TEST(Spline1, PeriodicBoundaryMultiplicityRoundTrip)
   EXPECT_TRUE(s.reduce_bnd_mult(4).failed());
 }
 
-TEST(Spline1, ReverseRunsBackwards)
-{
+TEST(Spline1, ReverseRunsBackwards) {
   const KorSbQrtBSpline pb(3, {0.0, 1.0, 2.5, 3.0, 4.0}, {2, 1, 2, 1, 2});
   for (const KorSbQrt1Spline& orig : {random_spline(cubic_basis(), 2, 61), random_spline(pb, 2, 62)}) {
     ASSERT_TRUE(orig.is_valid());
@@ -256,8 +245,7 @@ TEST(Spline1, ReverseRunsBackwards)
   }
 }
 
-TEST(Spline1, PeriodicInsertionAndRestrictionAcrossTheSeam)
-{
+TEST(Spline1, PeriodicInsertionAndRestrictionAcrossTheSeam) {
   const KorSbQrtBSpline pb(2, {0.0, 1.0, 2.0, 3.0}, {1, 1, 1, 1});
   const KorSbQrt1Spline orig = random_spline(pb, 1, 71);
   KorSbQrt1Spline s = orig;
@@ -273,8 +261,7 @@ TEST(Spline1, PeriodicInsertionAndRestrictionAcrossTheSeam)
   }
 }
 
-TEST(Spline1, ApproximationOnOwnBasisReproduces)
-{
+TEST(Spline1, ApproximationOnOwnBasisReproduces) {
   const KorSbQrt1Spline orig = random_spline(cubic_basis(), 3, 81);
   KorSbQrt1Spline out;
   double dev = 1.0;

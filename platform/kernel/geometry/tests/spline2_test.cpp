@@ -11,16 +11,14 @@
 
 namespace {
 
-KorSbQrt2Spline random_surface(int dim, unsigned seed)
-{
+KorSbQrt2Spline random_surface(int dim, unsigned seed) {
   const KorSbQrtBSpline bu = geomtest::cubic_basis();
   const KorSbQrtBSpline bv(2, {-1.0, 0.0, 0.5, 1.0}, {3, 1, 2, 3});
   const std::vector<double> c = geomtest::random_values(bu.n_coeff() * bv.n_coeff() * dim, seed);
   return KorSbQrt2Spline(bu, bv, dim, static_cast<int>(bu.n_coeff() * bv.n_coeff()), c.data());
 }
 
-TEST(Spline2, ValueIsTheTensorOfTheBases)
-{
+TEST(Spline2, ValueIsTheTensorOfTheBases) {
   const KorSbQrt2Spline s = random_surface(3, 5);
   ASSERT_TRUE(s.is_valid());
   const size_t nu = s.n_coeff_u(), nv = s.n_coeff_v();
@@ -40,8 +38,7 @@ TEST(Spline2, ValueIsTheTensorOfTheBases)
     }
 }
 
-TEST(Spline2, AllPartialsAgreeWithFiniteDifferences)
-{
+TEST(Spline2, AllPartialsAgreeWithFiniteDifferences) {
   const KorSbQrt2Spline s = random_surface(2, 9);
   const double h = 1e-5;
   const double u = 1.4, v = 0.23;
@@ -76,8 +73,7 @@ TEST(Spline2, AllPartialsAgreeWithFiniteDifferences)
   }
 }
 
-TEST(Spline2, GridEvaluatorMatchesPointEvaluation)
-{
+TEST(Spline2, GridEvaluatorMatchesPointEvaluation) {
   const KorSbQrt2Spline s = random_surface(3, 13);
   std::vector<double> us, vs;
   for (int i = 0; i <= 17; ++i) us.push_back(3.0 * i / 17.0);
@@ -109,8 +105,7 @@ TEST(Spline2, GridEvaluatorMatchesPointEvaluation)
   EXPECT_EQ(P, P2);
 }
 
-TEST(Spline2, IsolinesAgreeWithTheSurface)
-{
+TEST(Spline2, IsolinesAgreeWithTheSurface) {
   const KorSbQrt2Spline s = random_surface(3, 17);
   KorSbQrt1Spline along_u, along_v;
   ASSERT_TRUE(s.isoline(KorConstV, 0.3, along_u).ok());
@@ -132,8 +127,7 @@ TEST(Spline2, IsolinesAgreeWithTheSurface)
   EXPECT_TRUE(s.isoline(7, 0.3, along_u).failed());
 }
 
-TEST(Spline2, DirectionOperationsKeepTheShape)
-{
+TEST(Spline2, DirectionOperationsKeepTheShape) {
   const KorSbQrt2Spline orig = random_surface(3, 19);
   KorSbQrt2Spline s = orig;
   ASSERT_TRUE(s.insert_bp(KorDirU, 0.5, 2).ok());
@@ -157,8 +151,7 @@ TEST(Spline2, DirectionOperationsKeepTheShape)
   for (size_t i = 0; i < r.coeffs().size(); ++i) EXPECT_NEAR(r.coeffs()[i], orig.coeffs()[i], 1e-11);
 }
 
-TEST(Spline2, ReverseAndSwap)
-{
+TEST(Spline2, ReverseAndSwap) {
   const KorSbQrt2Spline orig = random_surface(2, 23);
   KorSbQrt2Spline s = orig;
   s.reverse(KorDirU);
@@ -170,8 +163,7 @@ TEST(Spline2, ReverseAndSwap)
   EXPECT_NEAR(a[1], b[1], 1e-13);
 }
 
-TEST(Spline2, BadInputIsRefused)
-{
+TEST(Spline2, BadInputIsRefused) {
   const KorSbQrtBSpline bu = geomtest::cubic_basis();
   std::vector<double> c(bu.n_coeff() * bu.n_coeff() * 3, 0.0);
   EXPECT_FALSE(KorSbQrt2Spline(bu, bu, 3, 5, c.data()).is_valid());

@@ -17,8 +17,7 @@ using geomtest::dist;
 
 // Quarter cylinder of radius 2 around the z axis, height 3: rational quadratic
 // in u, linear in v.
-KorCgSplineSurface quarter_cylinder()
-{
+KorCgSplineSurface quarter_cylinder() {
   const double s = std::sqrt(0.5);
   KorArray<Kor3dPoint> p;
   KorArray<double> w;
@@ -31,21 +30,21 @@ KorCgSplineSurface quarter_cylinder()
     w.append(s);
     w.append(1.0);
   }
-  return KorCgSplineSurface(KorSbQrtBSpline(2, {0.0, 1.0}, {3, 3}), KorSbQrtBSpline(1, {0.0, 1.0}, {2, 2}), p, &w, true);
+  return KorCgSplineSurface(KorSbQrtBSpline(2, {0.0, 1.0}, {3, 3}), KorSbQrtBSpline(1, {0.0, 1.0}, {2, 2}), p, &w,
+                            true);
 }
 
-KorCgSplineSurface random_bicubic(unsigned seed)
-{
+KorCgSplineSurface random_bicubic(unsigned seed) {
   const KorSbQrtBSpline b(3, {0.0, 0.5, 1.0}, {4, 1, 4});
   const std::vector<double> c = geomtest::random_values(25 * 3, seed);
   KorArray<Kor3dPoint> p;
   for (int j = 0; j < 5; ++j)
-    for (int i = 0; i < 5; ++i) p.append(Kor3dPoint(i + 0.2 * c[(i + 5 * j) * 3], j + 0.2 * c[(i + 5 * j) * 3 + 1], c[(i + 5 * j) * 3 + 2]));
+    for (int i = 0; i < 5; ++i)
+      p.append(Kor3dPoint(i + 0.2 * c[(i + 5 * j) * 3], j + 0.2 * c[(i + 5 * j) * 3 + 1], c[(i + 5 * j) * 3 + 2]));
   return KorCgSplineSurface(b, b, p, nullptr, true);
 }
 
-TEST(Surfaces, PlaneEvaluationAndRange)
-{
+TEST(Surfaces, PlaneEvaluationAndRange) {
   const KorInterval ur(-1.0, 2.0);
   const KorCgPlane pl(Kor3dPoint(0, 0, 1), Kor3dVector(1, 0, 0), Kor3dVector(0, 2, 0), &ur, nullptr);
   ASSERT_TRUE(pl.is_valid());
@@ -61,8 +60,7 @@ TEST(Surfaces, PlaneEvaluationAndRange)
   EXPECT_FALSE(KorCgPlane(Kor3dPoint(), Kor3dVector(1, 0, 0), Kor3dVector(2, 0, 0)).is_valid());
 }
 
-TEST(Surfaces, ConstructorOrdersOfControlPoints)
-{
+TEST(Surfaces, ConstructorOrdersOfControlPoints) {
   // 3 x 2 net: point (i, j) = (i, j, i * 10 + j)
   KorArray<Kor3dPoint> ufast, umajor;
   for (int j = 0; j < 2; ++j)
@@ -91,8 +89,7 @@ TEST(Surfaces, ConstructorOrdersOfControlPoints)
   EXPECT_LT(dist(c.position(KorUVPar(0.3, 0.6)), a.position(KorUVPar(0.3, 0.6))), 1e-15);
 }
 
-TEST(Surfaces, RationalCylinderIsExactAndDifferentiable)
-{
+TEST(Surfaces, RationalCylinderIsExactAndDifferentiable) {
   const KorCgSplineSurface cyl = quarter_cylinder();
   ASSERT_TRUE(cyl.is_valid());
   ASSERT_TRUE(cyl.is_rational());
@@ -129,8 +126,7 @@ TEST(Surfaces, RationalCylinderIsExactAndDifferentiable)
     }
 }
 
-TEST(Surfaces, GridOfRationalSurfaceMatchesPoints)
-{
+TEST(Surfaces, GridOfRationalSurfaceMatchesPoints) {
   const KorCgSplineSurface cyl = quarter_cylinder();
   const double us[] = {0.0, 0.2, 0.5, 0.9, 1.0};
   const double vs[] = {0.0, 0.4, 1.0};
@@ -149,12 +145,11 @@ TEST(Surfaces, GridOfRationalSurfaceMatchesPoints)
     }
 }
 
-TEST(Surfaces, IsoparametricCurvesLieOnTheSurface)
-{
+TEST(Surfaces, IsoparametricCurvesLieOnTheSurface) {
   const KorCgSplineSurface s = random_bicubic(3);
   const KorCgSplineSurface cyl = quarter_cylinder();
-  for (const KorCgControlPointSurface* srf : {static_cast<const KorCgControlPointSurface*>(&s),
-                                              static_cast<const KorCgControlPointSurface*>(&cyl)}) {
+  for (const KorCgControlPointSurface* srf :
+       {static_cast<const KorCgControlPointSurface*>(&s), static_cast<const KorCgControlPointSurface*>(&cyl)}) {
     KorCgCurve* cu = nullptr;
     KorCgCurve* cv = nullptr;
     ASSERT_TRUE(srf->extract_isoparametric_curve(1, 0.3, cu).ok());
@@ -170,15 +165,16 @@ TEST(Surfaces, IsoparametricCurvesLieOnTheSurface)
     EXPECT_EQ(bad, nullptr);
   }
   // a Bezier surface gives Bezier curves
-  KorCgBezierSurface bez(1, 1, KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(0, 1, 0), Kor3dPoint(1, 1, 1)}, nullptr, true);
+  KorCgBezierSurface bez(
+      1, 1, KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(0, 1, 0), Kor3dPoint(1, 1, 1)},
+      nullptr, true);
   KorCgCurve* c = nullptr;
   ASSERT_TRUE(bez.extract_isoparametric_curve(1, 0.5, c).ok());
   std::unique_ptr<KorCgCurve> h3(c);
   EXPECT_TRUE(c->isA(KorCgBezierCurve::type_id()));
 }
 
-TEST(Surfaces, SettingAWeightMakesTheSurfaceRational)
-{
+TEST(Surfaces, SettingAWeightMakesTheSurfaceRational) {
   // bilinear-by-quadratic patch, u fastest
   KorArray<Kor3dPoint> pts;
   for (int j = 0; j < 2; ++j)
@@ -200,8 +196,7 @@ TEST(Surfaces, SettingAWeightMakesTheSurfaceRational)
   EXPECT_GT(s.point_at(0.5, 0.0).z(), middle);
 }
 
-TEST(Surfaces, ReverseAndSwapDirections)
-{
+TEST(Surfaces, ReverseAndSwapDirections) {
   const KorCgSplineSurface orig = random_bicubic(5);
   KorCgSplineSurface s = orig;
   ASSERT_TRUE(s.reverse_v().ok());
@@ -212,8 +207,7 @@ TEST(Surfaces, ReverseAndSwapDirections)
   EXPECT_LT(dist(pl.position(KorUVPar(0.0, 0.0)), Kor3dPoint(1, 0, 0)), 1e-15);
 }
 
-TEST(Surfaces, BadInputIsRefused)
-{
+TEST(Surfaces, BadInputIsRefused) {
   const KorSbQrtBSpline b(1, {0.0, 1.0}, {2, 2});
   KorArray<Kor3dPoint> p{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(0, 1, 0), Kor3dPoint(1, 1, 0)};
   KorArray<double> w{1.0, 1.0, 0.0, 1.0};

@@ -21,7 +21,9 @@ const KorScDoubleAttrib* KorScDoubleAttrib::cast(const KorScAttrib* attribute) {
   return dynamic_cast<const KorScDoubleAttrib*>(attribute);
 }
 
-KorScIntAttrib* KorScIntAttrib::cast(KorScAttrib* attribute) { return dynamic_cast<KorScIntAttrib*>(attribute); }
+KorScIntAttrib* KorScIntAttrib::cast(KorScAttrib* attribute) {
+  return dynamic_cast<KorScIntAttrib*>(attribute);
+}
 
 const KorScIntAttrib* KorScIntAttrib::cast(const KorScAttrib* attribute) {
   return dynamic_cast<const KorScIntAttrib*>(attribute);

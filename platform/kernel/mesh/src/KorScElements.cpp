@@ -8,7 +8,9 @@
 
 // ---- KorScElement -----------------------------------------------------------
 
-KorScElement::~KorScElement() { delete release_attribute(); }
+KorScElement::~KorScElement() {
+  delete release_attribute();
+}
 
 bool KorScElement::set_attribute(const KorScAttrib* attribute) {
   if (!attribute) return false;
@@ -82,9 +84,13 @@ bool KorScFace::edge_reversed(std::size_t i) const {
   return e && e->start_vertex() != vertex(i);
 }
 
-long KorScFace::index_of(const KorScVertex* v) const { return v ? vertices_.find(const_cast<KorScVertex*>(v)) : -1; }
+long KorScFace::index_of(const KorScVertex* v) const {
+  return v ? vertices_.find(const_cast<KorScVertex*>(v)) : -1;
+}
 
-long KorScFace::index_of(const KorScEdge* e) const { return e ? edges_.find(const_cast<KorScEdge*>(e)) : -1; }
+long KorScFace::index_of(const KorScEdge* e) const {
+  return e ? edges_.find(const_cast<KorScEdge*>(e)) : -1;
+}
 
 KorScVertex* KorScFace::next_vertex(const KorScVertex* v) const {
   const long i = index_of(v);

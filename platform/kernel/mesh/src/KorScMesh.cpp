@@ -15,7 +15,9 @@ KOR_DEFINE_TYPE(KorScMesh1);
 
 namespace {
 
-bool finite_point(const Kor3dPoint& p) { return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()); }
+bool finite_point(const Kor3dPoint& p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
 
 // Writes a failure into the optional result and answers `value`.
 template <class T>
@@ -30,7 +32,9 @@ void succeed(KorResult* result) {
 
 }  // namespace
 
-KorScMesh::~KorScMesh() { destroy_all(); }
+KorScMesh::~KorScMesh() {
+  destroy_all();
+}
 
 void KorScMesh::destroy_all() {
   // Faces first, then edges, then vertices: no element outlives one it
@@ -124,7 +128,8 @@ bool KorScMesh::check_cycle(const KorArray<KorScVertex*>& vertices, const KorScF
   for (std::size_t i = 0; i < n; ++i) {
     KorScVertex* v = vertices[i];
     if (!v) return refuse(result, name + ": vertex " + std::to_string(i) + " is null", false);
-    if (!contains(v)) return refuse(result, name + ": vertex " + std::to_string(i) + " does not belong to this mesh", false);
+    if (!contains(v))
+      return refuse(result, name + ": vertex " + std::to_string(i) + " does not belong to this mesh", false);
     if (seen.contains(v))
       return refuse(result,
                     name + ": vertex " + std::to_string(i) + " repeats vertex " + std::to_string(seen.retrieve(v)) +
@@ -158,7 +163,8 @@ KorScFace* KorScMesh::replace_face(KorScFace* face, const KorArray<KorScVertex*>
   if (kor_sc_injected_failure(KorScFailPoint::CreateFace))
     return refuse<KorScFace*>(result, "replace_face: failure injected", nullptr);
   if (!face) return refuse<KorScFace*>(result, "replace_face: the face is null", nullptr);
-  if (!contains(face)) return refuse<KorScFace*>(result, "replace_face: the face does not belong to this mesh", nullptr);
+  if (!contains(face))
+    return refuse<KorScFace*>(result, "replace_face: the face does not belong to this mesh", nullptr);
   if (!check_cycle(vertices, face, "replace_face", result)) return nullptr;
   KorScAttrib* attribute = face->release_attribute();
   const KorArray<KorScEdge*> old_edges = face->edges_;
@@ -203,14 +209,15 @@ void KorScMesh::drop_selection(KorScElement* element) {
 }
 
 bool KorScMesh::remove_vertex(KorScVertex* vertex, KorResult* result) {
-  if (kor_sc_injected_failure(KorScFailPoint::RemoveVertex)) return refuse(result, "remove_vertex: failure injected", false);
+  if (kor_sc_injected_failure(KorScFailPoint::RemoveVertex))
+    return refuse(result, "remove_vertex: failure injected", false);
   if (!vertex) return refuse(result, "remove_vertex: the vertex is null", false);
   if (!contains(vertex)) return refuse(result, "remove_vertex: the vertex does not belong to this mesh", false);
   if (vertex->n_adj_edges() > 0)
-    return refuse(result,
-                  "remove_vertex: the vertex still has " + std::to_string(vertex->n_adj_edges()) +
-                      " edge(s); remove them first",
-                  false);
+    return refuse(
+        result,
+        "remove_vertex: the vertex still has " + std::to_string(vertex->n_adj_edges()) + " edge(s); remove them first",
+        false);
   vertex_removing(vertex);
   drop_selection(vertex);
   unlink(vertices_, vertex);
@@ -230,14 +237,15 @@ void KorScMesh::delete_edge(KorScEdge* edge) {
 }
 
 bool KorScMesh::remove_edge(KorScEdge* edge, KorResult* result) {
-  if (kor_sc_injected_failure(KorScFailPoint::RemoveEdge)) return refuse(result, "remove_edge: failure injected", false);
+  if (kor_sc_injected_failure(KorScFailPoint::RemoveEdge))
+    return refuse(result, "remove_edge: failure injected", false);
   if (!edge) return refuse(result, "remove_edge: the edge is null", false);
   if (!contains(edge)) return refuse(result, "remove_edge: the edge does not belong to this mesh", false);
   if (!edge->is_wire())
-    return refuse(result,
-                  "remove_edge: the edge is used by " + std::to_string(edge->n_adj_faces()) +
-                      " face(s); remove them first",
-                  false);
+    return refuse(
+        result,
+        "remove_edge: the edge is used by " + std::to_string(edge->n_adj_faces()) + " face(s); remove them first",
+        false);
   delete_edge(edge);
   succeed(result);
   return true;
@@ -254,7 +262,8 @@ void KorScMesh::detach_face(KorScFace* face) {
 }
 
 bool KorScMesh::remove_face(KorScFace* face, KorResult* result) {
-  if (kor_sc_injected_failure(KorScFailPoint::RemoveFace)) return refuse(result, "remove_face: failure injected", false);
+  if (kor_sc_injected_failure(KorScFailPoint::RemoveFace))
+    return refuse(result, "remove_face: failure injected", false);
   if (!face) return refuse(result, "remove_face: the face is null", false);
   if (!contains(face)) return refuse(result, "remove_face: the face does not belong to this mesh", false);
   const KorArray<KorScEdge*> edges = face->edges_;
@@ -265,7 +274,9 @@ bool KorScMesh::remove_face(KorScFace* face, KorResult* result) {
   return true;
 }
 
-void KorScMesh::clear() { destroy_all(); }
+void KorScMesh::clear() {
+  destroy_all();
+}
 
 // ---- selection ----------------------------------------------------------------
 
@@ -463,7 +474,9 @@ void write_attribute(KorJournal& journal, const KorScElement& element) {
   journal << " attribute " << (element.attribute() ? element.attribute()->class_name().c_str() : "none");
 }
 
-void write_point(KorJournal& journal, const Kor3dPoint& p) { journal << p.x() << ' ' << p.y() << ' ' << p.z(); }
+void write_point(KorJournal& journal, const Kor3dPoint& p) {
+  journal << p.x() << ' ' << p.y() << ' ' << p.z();
+}
 
 }  // namespace
 

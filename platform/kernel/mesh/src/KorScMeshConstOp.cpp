@@ -104,7 +104,8 @@ void KorScMeshConstOp::trace(const char* text) const {
 
 KorResult KorScMeshConstOp::find_component(KorScVertex* seed, KorScVertexSet* vertices, KorScFaceSet* faces) const {
   trace("find_component");
-  if (kor_sc_injected_failure(KorScFailPoint::FindComponent)) return KorResult::failure("find_component: failure injected");
+  if (kor_sc_injected_failure(KorScFailPoint::FindComponent))
+    return KorResult::failure("find_component: failure injected");
   if (!mesh_) return KorResult::failure("find_component: no mesh");
   if (!seed) return KorResult::failure("find_component: the seed vertex is null");
   if (!mesh_->contains(seed)) return KorResult::failure("find_component: the seed vertex belongs to another mesh");
@@ -205,7 +206,8 @@ bool KorScMeshConstOp::vertex_curvature(const KorScVertex* vertex, double& value
 
 KorResult KorScMeshConstOp::init_feature_lines(FeatureType kind, const Kor3dDirection* direction) {
   trace("init_feature_lines");
-  if (kor_sc_injected_failure(KorScFailPoint::InitFeatureLines)) return KorResult::failure("init_feature_lines: failure injected");
+  if (kor_sc_injected_failure(KorScFailPoint::InitFeatureLines))
+    return KorResult::failure("init_feature_lines: failure injected");
   if (!mesh_) return KorResult::failure("init_feature_lines: no mesh");
   if (kind < FeatureBoundary || kind > FeatureSplitLine)
     return KorResult::failure(KorString("init_feature_lines: unknown feature kind " + std::to_string(int(kind))));
@@ -270,7 +272,8 @@ KorResult KorScMeshConstOp::extract_feature_lines(FeatureType kind, double thres
                                                   KorScMesh* feature_mesh, bool nearest_chain,
                                                   const Kor3dPoint* point) const {
   trace("extract_feature_lines");
-  if (kor_sc_injected_failure(KorScFailPoint::ExtractFeatureLines)) return KorResult::failure("extract_feature_lines: failure injected");
+  if (kor_sc_injected_failure(KorScFailPoint::ExtractFeatureLines))
+    return KorResult::failure("extract_feature_lines: failure injected");
   if (!mesh_) return KorResult::failure("extract_feature_lines: no mesh");
   if (kind < FeatureBoundary || kind > FeatureSplitLine)
     return KorResult::failure(KorString("extract_feature_lines: unknown feature kind " + std::to_string(int(kind))));
@@ -311,7 +314,8 @@ KorResult KorScMeshConstOp::extract_feature_lines(FeatureType kind, double thres
     std::size_t best = 0;
     double best_distance = 0.0;
     for (std::size_t i = 0; i < found.size(); ++i) {
-      const double d = segment_distance(*point, found[i]->start_vertex()->geometry(), found[i]->end_vertex()->geometry());
+      const double d =
+          segment_distance(*point, found[i]->start_vertex()->geometry(), found[i]->end_vertex()->geometry());
       if (i == 0 || d < best_distance) {
         best = i;
         best_distance = d;

@@ -14,7 +14,9 @@ struct Flat {
   double y;
 };
 
-double cross(const Flat& a, const Flat& b, const Flat& c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+double cross(const Flat& a, const Flat& b, const Flat& c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
 
 // Whether p lies inside or on the triangle abc (counter-clockwise).
 bool in_triangle(const Flat& p, const Flat& a, const Flat& b, const Flat& c, double eps) {

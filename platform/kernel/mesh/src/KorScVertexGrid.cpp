@@ -7,7 +7,9 @@
 
 namespace {
 
-bool finite(const Kor3dPoint& p) { return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()); }
+bool finite(const Kor3dPoint& p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
 
 }  // namespace
 

@@ -65,7 +65,8 @@ TEST_F(KorScAttribOwnership, RemovedElementsFreeTheirAttributes) {
   KorArray<KorScVertex*> v = build_grid(mesh, 2, 1);
   for (KorScVertex* x : v) ASSERT_TRUE(x->set_attribute(new CountedAttrib()));
   KorScMeshEdgeIterator edges(&mesh);
-  for (edges.reset(); !edges.done(); edges.next()) ASSERT_TRUE(edges.current_item()->set_attribute(new CountedAttrib()));
+  for (edges.reset(); !edges.done(); edges.next())
+    ASSERT_TRUE(edges.current_item()->set_attribute(new CountedAttrib()));
   ASSERT_TRUE(mesh.first_face()->set_attribute(new CountedAttrib()));
   EXPECT_EQ(CountedAttrib::live, 6 + 7 + 1);
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "KorScIterators.h"
@@ -104,7 +104,9 @@ struct FaceRefusal {
   const char* reason;
 };
 
-void PrintTo(const FaceRefusal& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaceRefusal& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KorScMeshFaceRefusal : public ::testing::TestWithParam<FaceRefusal> {};
 
@@ -126,23 +128,41 @@ TEST_P(KorScMeshFaceRefusal, IsRefusedWithReasonAndChangesNothing) {
   EXPECT_TRUE(mesh.check().ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KorScMeshFaceRefusal,
-    ::testing::Values(
-        FaceRefusal{"RepeatedVertex", [](auto& v, auto*) { return KorArray<KorScVertex*>{v[1], v[4], v[3], v[4]}; },
-                    "vertex 3 repeats vertex 1"},
-        FaceRefusal{"RepeatedNeighbour", [](auto& v, auto*) { return KorArray<KorScVertex*>{v[1], v[1], v[4]}; },
-                    "vertex 1 repeats vertex 0"},
-        FaceRefusal{"TwoVertices", [](auto& v, auto*) { return KorArray<KorScVertex*>{v[1], v[4]}; },
-                    "at least three vertices"},
-        FaceRefusal{"NoVertices", [](auto&, auto*) { return KorArray<KorScVertex*>{}; }, "at least three vertices"},
-        FaceRefusal{"NullVertex", [](auto& v, auto*) { return KorArray<KorScVertex*>{v[1], nullptr, v[4]}; },
-                    "vertex 1 is null"},
-        FaceRefusal{"ForeignVertex", [](auto& v, auto* f) { return KorArray<KorScVertex*>{v[1], v[4], f}; },
-                    "vertex 2 does not belong to this mesh"},
-        FaceRefusal{"ThirdFaceOnEdge", [](auto& v, auto*) { return KorArray<KorScVertex*>{v[2], v[0], v[4]}; },
-                    "already has two faces"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, KorScMeshFaceRefusal,
+                         ::testing::Values(FaceRefusal{"RepeatedVertex",
+                                                       [](auto& v, auto*) {
+                                                         return KorArray<KorScVertex*>{v[1], v[4], v[3], v[4]};
+                                                       },
+                                                       "vertex 3 repeats vertex 1"},
+                                           FaceRefusal{"RepeatedNeighbour",
+                                                       [](auto& v, auto*) {
+                                                         return KorArray<KorScVertex*>{v[1], v[1], v[4]};
+                                                       },
+                                                       "vertex 1 repeats vertex 0"},
+                                           FaceRefusal{"TwoVertices",
+                                                       [](auto& v, auto*) {
+                                                         return KorArray<KorScVertex*>{v[1], v[4]};
+                                                       },
+                                                       "at least three vertices"},
+                                           FaceRefusal{"NoVertices",
+                                                       [](auto&, auto*) { return KorArray<KorScVertex*>{}; },
+                                                       "at least three vertices"},
+                                           FaceRefusal{"NullVertex",
+                                                       [](auto& v, auto*) {
+                                                         return KorArray<KorScVertex*>{v[1], nullptr, v[4]};
+                                                       },
+                                                       "vertex 1 is null"},
+                                           FaceRefusal{"ForeignVertex",
+                                                       [](auto& v, auto* f) {
+                                                         return KorArray<KorScVertex*>{v[1], v[4], f};
+                                                       },
+                                                       "vertex 2 does not belong to this mesh"},
+                                           FaceRefusal{"ThirdFaceOnEdge",
+                                                       [](auto& v, auto*) {
+                                                         return KorArray<KorScVertex*>{v[2], v[0], v[4]};
+                                                       },
+                                                       "already has two faces"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KorScMeshBuild, EdgeRefusals) {
   KorScMesh1 other(0);
@@ -294,7 +314,7 @@ TEST(KorScMeshRemove, ReplaceFaceGluesOneSquareOntoAnother) {
     EXPECT_EQ(mesh.n_faces(), 2u);
     EXPECT_TRUE(right_of_a->is_inner());
     EXPECT_EQ(right_of_a->other_face(fa), glued);
-    EXPECT_EQ(b[1]->find_adj_edge(b[2]), kept);  // reused with its attribute
+    EXPECT_EQ(b[1]->find_adj_edge(b[2]), kept);                         // reused with its attribute
     EXPECT_EQ(static_cast<CountedAttrib*>(glued->attribute())->id, 4);  // moved over
     EXPECT_EQ(b[0]->n_adj_edges(), 0u);
     EXPECT_EQ(b[3]->n_adj_edges(), 0u);

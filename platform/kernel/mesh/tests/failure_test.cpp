@@ -54,7 +54,8 @@ TEST_F(KorScFailureInjection, EveryPointFailsItsCall) {
   kor_sc_fail_next(KorScFailPoint::InitFeatureLines, 1);
   EXPECT_TRUE(read.init_feature_lines(KorScMeshConstOp::FeatureBoundary).failed());
   kor_sc_fail_next(KorScFailPoint::ExtractFeatureLines, 1);
-  EXPECT_TRUE(read.extract_feature_lines(KorScMeshConstOp::FeatureBoundary, 0, edges, nullptr, false, nullptr).failed());
+  EXPECT_TRUE(
+      read.extract_feature_lines(KorScMeshConstOp::FeatureBoundary, 0, edges, nullptr, false, nullptr).failed());
   kor_sc_fail_next(KorScFailPoint::RetriangulateFace, 1);
   EXPECT_TRUE(write.retriangulate_face(mesh.first_face(), nullptr).failed());
   EXPECT_EQ(mesh.n_vertices(), 5u);
@@ -75,8 +76,8 @@ TEST_F(KorScFailureInjection, InternalElementMakingIsNotAffected) {
   kor_sc_fail_next(KorScFailPoint::CreateEdge, 100);
   kor_sc_fail_next(KorScFailPoint::CreateVertex, 100);
   KorScScan scan;
-  ASSERT_TRUE(scan.add_scan_line({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(0, 1, 0)})
-                  .ok());
+  ASSERT_TRUE(
+      scan.add_scan_line({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(0, 1, 0)}).ok());
   KorScFace* quad = scan.create_face(scan.scan_line(0));
   ASSERT_NE(quad, nullptr);
   EXPECT_EQ(scan.n_edges(), 4u);

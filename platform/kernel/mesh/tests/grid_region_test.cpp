@@ -104,7 +104,7 @@ TEST(KorScVertexGrid, BuiltPositionsAndEmptyGrids) {
   KorScVertex* b = mesh.create_vertex(Kor3dPoint(1, 1, 1));  // all points equal: a one-cell grid
   KorScMeshVertexIterator all(&mesh);
   KorScVertexGrid grid(3, mesh.bbox(), all, 0, 0.0, nullptr);
-  a->set_geometry(Kor3dPoint(8, 8, 8));  // found where it was when the grid was built
+  a->set_geometry(Kor3dPoint(8, 8, 8));     // found where it was when the grid was built
   mesh.create_vertex(Kor3dPoint(1, 1, 1));  // added later: not found
   KorArray<KorScVertex*> found;
   grid.find_vertices(Kor3dPoint(1, 1, 1), 0.0, found);
@@ -147,10 +147,10 @@ TEST(KorScRegionSelection, ViewPolygonPicksAlongTheViewDirection) {
   const KorArray<KorUVPar> lasso{KorUVPar(0, 0), KorUVPar(2, 0), KorUVPar(2, 1),
                                  KorUVPar(1, 1), KorUVPar(1, 2), KorUVPar(0, 2)};
   const KorScRegionSelection region(view, lasso);
-  EXPECT_TRUE(region.is_selected(Kor3dPoint(-100, 0.5, 1.5)));   // any depth
+  EXPECT_TRUE(region.is_selected(Kor3dPoint(-100, 0.5, 1.5)));  // any depth
   EXPECT_TRUE(region.is_selected(Kor3dPoint(7, 1.5, 0.5)));
-  EXPECT_FALSE(region.is_selected(Kor3dPoint(0, 1.5, 1.5)));     // in the notch
-  EXPECT_TRUE(region.is_selected(Kor3dPoint(0, 1.0, 1.5), true, false));   // on the border
+  EXPECT_FALSE(region.is_selected(Kor3dPoint(0, 1.5, 1.5)));              // in the notch
+  EXPECT_TRUE(region.is_selected(Kor3dPoint(0, 1.0, 1.5), true, false));  // on the border
   EXPECT_FALSE(region.is_selected(Kor3dPoint(0, 1.0, 1.5), false, false));
 
   const KorScRegionSelection too_small(view, KorArray<KorUVPar>{KorUVPar(0, 0), KorUVPar(1, 1)});

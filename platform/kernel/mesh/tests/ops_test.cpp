@@ -181,19 +181,20 @@ TEST(KorScMeshConstOpFeatures, SplitAndHighlightLinesFollowLatitudes) {
   ASSERT_TRUE(op.init_feature_lines(KorScMeshConstOp::FeatureSplitLine, &up).ok());
   KorArray<KorScEdge*> edges;
   // Thresholds halfway between the equator's value and the next ring's.
-  ASSERT_TRUE(op.extract_feature_lines(KorScMeshConstOp::FeatureSplitLine, -0.078, edges, nullptr, false, nullptr).ok());
+  ASSERT_TRUE(
+      op.extract_feature_lines(KorScMeshConstOp::FeatureSplitLine, -0.078, edges, nullptr, false, nullptr).ok());
   expect_ring(edges, sectors, 0.0);
 
   ASSERT_TRUE(op.init_feature_lines(KorScMeshConstOp::FeatureHighlight, &up).ok());
   edges.clear();
   ASSERT_TRUE(
-      op.extract_feature_lines(KorScMeshConstOp::FeatureHighlight, kPi / 2 - 0.078, edges, nullptr, false, nullptr).ok());
+      op.extract_feature_lines(KorScMeshConstOp::FeatureHighlight, kPi / 2 - 0.078, edges, nullptr, false, nullptr)
+          .ok());
   expect_ring(edges, sectors, 0.0);
   // The angle to the up direction grows from the north pole to the south.
   EXPECT_NEAR(value_of(sphere.first_vertex()), 0.0, 1e-12);
 
-  EXPECT_TRUE(op.extract_feature_lines(KorScMeshConstOp::FeatureSplitLine, std::nan(""), edges, nullptr, false,
-                                       nullptr)
+  EXPECT_TRUE(op.extract_feature_lines(KorScMeshConstOp::FeatureSplitLine, std::nan(""), edges, nullptr, false, nullptr)
                   .failed());
   EXPECT_TRUE(op.init_feature_lines(static_cast<KorScMeshConstOp::FeatureType>(9)).failed());
 }

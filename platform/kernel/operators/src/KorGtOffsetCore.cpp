@@ -28,28 +28,34 @@ constexpr int kSmooth = INT_MAX / 2;
 constexpr int kMaxPasses = 16;
 constexpr std::size_t kMaxCoefficients = 250000;
 
-KorResult fail(const char* what)
-{
+KorResult fail(const char* what) {
   char text[256];
   std::snprintf(text, sizeof text, "%s: %s", kWhere, what);
   return KorResult::failure(KorString(text));
 }
 
-bool is_finite(double x) { return std::isfinite(x); }
+bool is_finite(double x) {
+  return std::isfinite(x);
+}
 
 // The continuity order a transition quality asks for (-1: none).
-int required_continuity(KorCg::TransitionQuality q)
-{
+int required_continuity(KorCg::TransitionQuality q) {
   switch (q) {
-    case KorCg::DC: return -1;
-    case KorCg::C0: return 0;
+    case KorCg::DC:
+      return -1;
+    case KorCg::C0:
+      return 0;
     case KorCg::G1:
-    case KorCg::C1: return 1;
+    case KorCg::C1:
+      return 1;
     case KorCg::G2:
-    case KorCg::C2: return 2;
+    case KorCg::C2:
+      return 2;
     case KorCg::G3:
-    case KorCg::C3: return 3;
-    default: return kSmooth;
+    case KorCg::C3:
+      return 3;
+    default:
+      return kSmooth;
   }
 }
 
@@ -63,28 +69,24 @@ struct DirPlan {
   std::vector<int> cont;  // same size as bp; the ends are unused
 
   int segments() const { return static_cast<int>(bp.size()) - 1; }
-  int mult(std::size_t i) const
-  {
+  int mult(std::size_t i) const {
     if (i == 0 || i + 1 == bp.size()) return degree + 1;
     const long m = static_cast<long>(degree) - static_cast<long>(cont[i]);
     return static_cast<int>(std::clamp<long>(m, 1, degree));
   }
-  KorSbQrtBSpline basis() const
-  {
+  KorSbQrtBSpline basis() const {
     std::vector<int> m(bp.size());
     for (std::size_t i = 0; i < bp.size(); ++i) m[i] = mult(i);
     return KorSbQrtBSpline(degree, bp.size(), bp.data(), m.data());
   }
-  std::size_t n_coeff() const
-  {
+  std::size_t n_coeff() const {
     std::size_t n = 0;
     for (std::size_t i = 1; i < bp.size(); ++i) n += static_cast<std::size_t>(mult(i));
     return n;
   }
   // Parameters with `per_span` equal steps in every span (both ends of every
   // span included once).
-  std::vector<double> params(int per_span) const
-  {
+  std::vector<double> params(int per_span) const {
     std::vector<double> t;
     t.reserve(static_cast<std::size_t>(segments()) * per_span + 1);
     for (int s = 0; s < segments(); ++s) {
@@ -94,16 +96,14 @@ struct DirPlan {
     t.push_back(bp.back());
     return t;
   }
-  void uniform(double a, double b, int n_segments)
-  {
+  void uniform(double a, double b, int n_segments) {
     bp.resize(static_cast<std::size_t>(n_segments) + 1);
     cont.assign(bp.size(), kSmooth);
     for (int i = 0; i <= n_segments; ++i) bp[i] = a + (b - a) * i / n_segments;
     bp.back() = b;
   }
   // Splits span s at its middle.
-  void split_marked(const std::vector<char>& marked)
-  {
+  void split_marked(const std::vector<char>& marked) {
     std::vector<double> nb;
     std::vector<int> nc;
     for (std::size_t s = 0; s + 1 < bp.size(); ++s) {
@@ -124,15 +124,14 @@ struct DirPlan {
 // Limits of one direction taken from the approximation options.
 struct DirLimits {
   int min_degree = 1;
-  int max_degree = 9;  // for raising
-  int cap_degree = -1; // hard cap from a maximum order (-1 none)
+  int max_degree = 9;   // for raising
+  int cap_degree = -1;  // hard cap from a maximum order (-1 none)
   int min_segments = 1;
   int max_segments = 128;
   bool max_segments_given = false;  // from the options (else the default, widened for big inputs)
 };
 
-DirLimits limits_of(const KorGtApproximationOptions& o, int dir, int default_max_segments, int default_max_degree)
-{
+DirLimits limits_of(const KorGtApproximationOptions& o, int dir, int default_max_segments, int default_max_degree) {
   DirLimits l;
   int min_order = -1, max_order = -1;
   o.get_approximation_order(2, dir, min_order, max_order);
@@ -155,8 +154,7 @@ DirLimits limits_of(const KorGtApproximationOptions& o, int dir, int default_max
 // The first plan of one direction over [a, b]: the surface's own breakpoints
 // inside, the degree raised to at least 3, one continuity order less than the
 // surface has at each breakpoint (but at least what the options ask).
-DirPlan initial_plan(const KorSbQrtBSpline* own, double a, double b, DirLimits& lim, int c_req)
-{
+DirPlan initial_plan(const KorSbQrtBSpline* own, double a, double b, DirLimits& lim, int c_req) {
   DirPlan plan;
   int p_in = 3;
   if (own && own->is_valid()) p_in = own->degree();
@@ -202,8 +200,7 @@ DirPlan initial_plan(const KorSbQrtBSpline* own, double a, double b, DirLimits& 
 }
 
 // Span of check index i when every span holds `per_span` steps.
-inline int span_of(std::size_t i, int per_span, int n_segments)
-{
+inline int span_of(std::size_t i, int per_span, int n_segments) {
   return std::min(static_cast<int>(i / static_cast<std::size_t>(per_span)), n_segments - 1);
 }
 
@@ -212,8 +209,7 @@ struct Measure {
   std::size_t i = 0, j = 0;
 };
 
-void trace(KorJournal* journal, const char* what, int pass, const DirPlan& pu, const DirPlan& pv, double deviation)
-{
+void trace(KorJournal* journal, const char* what, int pass, const DirPlan& pu, const DirPlan& pv, double deviation) {
   if (!journal) return;
   *journal << what << " pass " << pass << ": degrees " << pu.degree << " x " << pv.degree << ", segments "
            << pu.segments() << " x " << pv.segments() << ", deviation " << deviation << korEndExpr;
@@ -221,8 +217,7 @@ void trace(KorJournal* journal, const char* what, int pass, const DirPlan& pu, c
 
 // Evaluates a result surface on a grid through its virtual interface.
 void evaluate_result(const KorCgSurface& s, const std::vector<double>& us, const std::vector<double>& vs,
-                     std::vector<double>& out)
-{
+                     std::vector<double>& out) {
   out.resize(us.size() * vs.size() * 3);
   for (std::size_t j = 0; j < vs.size(); ++j)
     for (std::size_t i = 0; i < us.size(); ++i) {
@@ -235,8 +230,7 @@ void evaluate_result(const KorCgSurface& s, const std::vector<double>& us, const
 }
 
 Measure measure(const std::vector<double>& exact, const std::vector<double>& result, std::size_t nu,
-                std::vector<double>* errors)
-{
+                std::vector<double>* errors) {
   Measure m;
   const std::size_t n = exact.size() / 3;
   if (errors) errors->resize(n);
@@ -257,8 +251,7 @@ Measure measure(const std::vector<double>& exact, const std::vector<double>& res
 }
 
 void fill_outcome(KorGtOffsetOutcome& out, const Measure& m, const std::vector<double>& us,
-                  const std::vector<double>& vs, const std::vector<double>& exact, const std::vector<double>& result)
-{
+                  const std::vector<double>& vs, const std::vector<double>& exact, const std::vector<double>& result) {
   const std::size_t k = m.i + m.j * us.size();
   out.deviation = m.max;
   out.uv = KorUVPar(us[m.i], vs[m.j]);
@@ -268,8 +261,7 @@ void fill_outcome(KorGtOffsetOutcome& out, const Measure& m, const std::vector<d
 
 // Check steps per span: 2 (degree + 1) (the fit's samples and the points
 // halfway between), multiplied so that every direction has at least 48.
-int check_factor(const DirPlan& plan)
-{
+int check_factor(const DirPlan& plan) {
   const int base = 2 * (plan.degree + 1) * plan.segments();
   return std::max(1, (48 + base - 1) / base);
 }
@@ -285,8 +277,7 @@ struct PeakInfo {
 };
 
 PeakInfo local_peak(const KorSbQrt2Spline& spline, const KorGtExactOffset& exact, const KorUVPar& start, double hu,
-                    double hv, const KorUVPar& lo, const KorUVPar& hi)
-{
+                    double hv, const KorUVPar& lo, const KorUVPar& hi) {
   std::vector<double> pu(1), pv(1), e;
   auto eval = [&](double u, double v, PeakInfo& at) {
     pu[0] = u;
@@ -326,8 +317,7 @@ PeakInfo local_peak(const KorSbQrt2Spline& spline, const KorGtExactOffset& exact
 
 // Planes: a constant distance shifts the plane, a variable one gives the
 // bilinear spline through the four offset corners. Both are exact.
-KorResult offset_plane(const KorGtOffsetRequest& rq, const KorGtExactOffset& exact, KorGtOffsetOutcome& out)
-{
+KorResult offset_plane(const KorGtOffsetRequest& rq, const KorGtExactOffset& exact, KorGtOffsetOutcome& out) {
   const KorCgPlane& plane = static_cast<const KorCgPlane&>(*rq.surface);
   Kor3dVector n = plane.u_axis() * plane.v_axis();
   if (!(n.length() > 0.0) || !n.normalize()) return fail("degenerate normal of the plane");
@@ -370,8 +360,7 @@ KorResult offset_plane(const KorGtOffsetRequest& rq, const KorGtExactOffset& exa
 
 // ---- exact offset -------------------------------------------------------------
 
-double KorGtExactOffset::distance(double u, double v) const
-{
+double KorGtExactOffset::distance(double u, double v) const {
   if (!rq_.variable) return rq_.sign * rq_.distance[0];
   const double du = rq_.corner_hi.u() - rq_.corner_lo.u(), dv = rq_.corner_hi.v() - rq_.corner_lo.v();
   const double s = du > 0.0 ? (u - rq_.corner_lo.u()) / du : 0.0;
@@ -382,8 +371,7 @@ double KorGtExactOffset::distance(double u, double v) const
   return rq_.sign * value;
 }
 
-bool KorGtExactOffset::limit_normal(double u, double v, Kor3dVector& n) const
-{
+bool KorGtExactOffset::limit_normal(double u, double v, Kor3dVector& n) const {
   const double hu = 1e-7 * (rq_.hi.u() - rq_.lo.u()), hv = 1e-7 * (rq_.hi.v() - rq_.lo.v());
   const double su = u < 0.5 * (rq_.lo.u() + rq_.hi.u()) ? 1.0 : -1.0;
   const double sv = v < 0.5 * (rq_.lo.v() + rq_.hi.v()) ? 1.0 : -1.0;
@@ -404,8 +392,7 @@ bool KorGtExactOffset::limit_normal(double u, double v, Kor3dVector& n) const
 }
 
 KorResult KorGtExactOffset::evaluate_grid(const std::vector<double>& us, const std::vector<double>& vs,
-                                          std::vector<double>& out) const
-{
+                                          std::vector<double>& out) const {
   const std::size_t nu = us.size(), nv = vs.size(), n = nu * nv;
   out.resize(n * 3);
   std::vector<double> P(n * 3), DU(n * 3), DV(n * 3);
@@ -460,8 +447,7 @@ KorResult KorGtExactOffset::evaluate_grid(const std::vector<double>& us, const s
 
 // ---- approximation -------------------------------------------------------------
 
-KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome& out)
-{
+KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome& out) {
   out = KorGtOffsetOutcome();
   if (!rq.surface) return fail("no surface");
   if (!rq.surface->is_valid()) return fail("invalid surface");
@@ -539,9 +525,9 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
     const Measure m = measure(check_exact, check_result, cu.size(), &errors);
     // The largest deviation between the check points near the worst one.
     const int peak_span_u = span_of(m.i, su, pu.segments()), peak_span_v = span_of(m.j, sv, pv.segments());
-    const PeakInfo peak = local_peak(*spline, exact, KorUVPar(cu[m.i], cv[m.j]),
-                                     (pu.bp[peak_span_u + 1] - pu.bp[peak_span_u]) / su,
-                                     (pv.bp[peak_span_v + 1] - pv.bp[peak_span_v]) / sv, rq.lo, rq.hi);
+    const PeakInfo peak =
+        local_peak(*spline, exact, KorUVPar(cu[m.i], cv[m.j]), (pu.bp[peak_span_u + 1] - pu.bp[peak_span_u]) / su,
+                   (pv.bp[peak_span_v + 1] - pv.bp[peak_span_v]) / sv, rq.lo, rq.hi);
     const double max_dev = std::max(m.max, peak.value);
     trace(rq.journal, "surface offset", pass, pu, pv, max_dev);
     out.passes = pass;
@@ -602,8 +588,7 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
 
     // Splits the marked spans of a direction within its segment limit (the
     // worst first); false when nothing could be split.
-    auto split = [&](DirPlan& plan, std::vector<char>& marked, const std::vector<double>& worst,
-                     const DirLimits& lim) {
+    auto split = [&](DirPlan& plan, std::vector<char>& marked, const std::vector<double>& worst, const DirLimits& lim) {
       if (!may_split) return false;
       if (uniform_split) std::fill(marked.begin(), marked.end(), 1);
       const int room = lim.max_segments - plan.segments();
@@ -629,12 +614,15 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
     auto improve = [&](DirPlan& plan, std::vector<char>& marked, const std::vector<double>& worst,
                        const DirLimits& lim) {
       switch (strategy) {
-        case KorGtApproximationOptions::IncreaseOrderOnly: return raise(plan, lim);
-        case KorGtApproximationOptions::IncreaseOrderPrimarily: return raise(plan, lim) || split(plan, marked, worst, lim);
+        case KorGtApproximationOptions::IncreaseOrderOnly:
+          return raise(plan, lim);
+        case KorGtApproximationOptions::IncreaseOrderPrimarily:
+          return raise(plan, lim) || split(plan, marked, worst, lim);
         case KorGtApproximationOptions::IncreaseSegmentationPrimarily:
           return split(plan, marked, worst, lim) || raise(plan, lim);
         case KorGtApproximationOptions::IncreaseSegmentationOnly:
-        default: return split(plan, marked, worst, lim);
+        default:
+          return split(plan, marked, worst, lim);
       }
     };
     bool changed = false;
@@ -659,8 +647,7 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
   out.tolerance_met = out.deviation <= tol;
   if (!out.tolerance_met) {
     char text[200];
-    std::snprintf(text, sizeof text, "%s: tolerance %.6g not met, measured deviation %.6g", kWhere, tol,
-                  out.deviation);
+    std::snprintf(text, sizeof text, "%s: tolerance %.6g not met, measured deviation %.6g", kWhere, tol, out.deviation);
     return KorResult::warning(KorString(text));
   }
   return KorResult();

@@ -20,8 +20,8 @@ struct KorGtOffsetRequest {
   KorUVPar lo, hi;                // the box the result covers
   KorUVPar corner_lo, corner_hi;  // the box whose corners carry the distances
   bool variable = false;
-  double distance[4] = {0.0, 0.0, 0.0, 0.0};  // constant: [0]; variable: corner slots
-  double sign = 1.0;                          // +1 along the normal, -1 against it
+  double distance[4] = {0.0, 0.0, 0.0, 0.0};           // constant: [0]; variable: corner slots
+  double sign = 1.0;                                   // +1 along the normal, -1 against it
   const KorGtApproximationOptions* options = nullptr;  // null: defaults
   KorJournal* journal = nullptr;
 };
@@ -48,8 +48,7 @@ class KorGtExactOffset {
   // O(u_i, v_j) for every grid point into out (three values each, u fastest).
   // Fails on a degenerate normal or a non-finite evaluation, naming the
   // parameter.
-  KorResult evaluate_grid(const std::vector<double>& us, const std::vector<double>& vs,
-                          std::vector<double>& out) const;
+  KorResult evaluate_grid(const std::vector<double>& us, const std::vector<double>& vs, std::vector<double>& out) const;
 
  private:
   // Unit normal at (u, v); where Su x Sv vanishes, the limit from inside the

@@ -11,8 +11,7 @@
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 
-void KorGtOperatorResultQualities::set_orders(int min_u, int max_u, int min_v, int max_v)
-{
+void KorGtOperatorResultQualities::set_orders(int min_u, int max_u, int min_v, int max_v) {
   min_order_[0] = min_u;
   max_order_[0] = max_u;
   min_order_[1] = min_v;
@@ -20,8 +19,7 @@ void KorGtOperatorResultQualities::set_orders(int min_u, int max_u, int min_v, i
   has_orders_ = true;
 }
 
-void KorGtOperatorResultQualities::set_segments(int min_u, int max_u, int min_v, int max_v)
-{
+void KorGtOperatorResultQualities::set_segments(int min_u, int max_u, int min_v, int max_v) {
   min_segments_[0] = min_u;
   max_segments_[0] = max_u;
   min_segments_[1] = min_v;
@@ -31,14 +29,12 @@ void KorGtOperatorResultQualities::set_segments(int min_u, int max_u, int min_v,
 
 namespace {
 
-KorResult fail(const char* what)
-{
+KorResult fail(const char* what) {
   return KorResult::failure(KorString("KorGtOperatorResultQualitiesServices: ") + KorString(what));
 }
 
 // A deviation is known when it is a non-negative number.
-void set_deviations(KorGtOperatorResultQualities& q, double g0, double g1)
-{
+void set_deviations(KorGtOperatorResultQualities& q, double g0, double g1) {
   if (g0 >= 0.0) q.set_g0_deviation(g0);
   if (g1 >= 0.0) q.set_g1_deviation(g1);
 }
@@ -46,8 +42,7 @@ void set_deviations(KorGtOperatorResultQualities& q, double g0, double g1)
 struct Range {
   int lo[2] = {INT_MAX, INT_MAX};
   int hi[2] = {INT_MIN, INT_MIN};
-  void add(const int v[2])
-  {
+  void add(const int v[2]) {
     for (int d = 0; d < 2; ++d) {
       lo[d] = std::min(lo[d], v[d]);
       hi[d] = std::max(hi[d], v[d]);
@@ -58,8 +53,7 @@ struct Range {
 }  // namespace
 
 bool KorGtOperatorResultQualitiesServices::surface_orders_and_segments(const KorCgSurface* surface, int order[2],
-                                                                       int segments[2])
-{
+                                                                       int segments[2]) {
   if (!surface) return false;
   if (surface->isA(KorCgPlane::type_id())) {
     order[0] = order[1] = 2;
@@ -79,8 +73,7 @@ bool KorGtOperatorResultQualitiesServices::surface_orders_and_segments(const Kor
 }
 
 KorResult KorGtOperatorResultQualitiesServices::set_result_qualities_from_ordered_chessboard_shell(
-    KorGtOperatorResultQualities& qualities, const KorBrShell* shell, double g0_deviation, double g1_deviation)
-{
+    KorGtOperatorResultQualities& qualities, const KorBrShell* shell, double g0_deviation, double g1_deviation) {
   qualities.clear();
   set_deviations(qualities, g0_deviation, g1_deviation);
   if (!shell) return fail("no shell");
@@ -100,8 +93,7 @@ KorResult KorGtOperatorResultQualitiesServices::set_result_qualities_from_ordere
 }
 
 KorResult KorGtOperatorResultQualitiesServices::set_result_qualities_from_shell_not_possible(
-    KorGtOperatorResultQualities& qualities, const KorCgSurface* surface, double g0_deviation, double g1_deviation)
-{
+    KorGtOperatorResultQualities& qualities, const KorCgSurface* surface, double g0_deviation, double g1_deviation) {
   qualities.clear();
   set_deviations(qualities, g0_deviation, g1_deviation);
   if (!surface) return fail("no surface");

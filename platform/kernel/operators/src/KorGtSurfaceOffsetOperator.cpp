@@ -11,15 +11,13 @@
 
 namespace {
 
-KorResult fail(const char* what)
-{
+KorResult fail(const char* what) {
   return KorResult::failure(KorString("KorGtSurfaceOffsetOperator: ") + KorString(what));
 }
 
 // The parameter box of a face: the uv box of its boundary, within the range
 // of its surface. False when the face has no surface or the box is empty.
-bool face_box(const KorBrFace& face, KorUVPar& lo, KorUVPar& hi)
-{
+bool face_box(const KorBrFace& face, KorUVPar& lo, KorUVPar& hi) {
   const KorCgSurface* surface = face.geometry();
   if (!surface) return false;
   KorInterval ur, vr;
@@ -36,8 +34,7 @@ bool face_box(const KorBrFace& face, KorUVPar& lo, KorUVPar& hi)
 
 KorGtSurfaceOffsetOperator::KorGtSurfaceOffsetOperator(const KorCgEntity* entity, double distance, bool direction,
                                                        KorJournal* journal)
-    : direction_(direction)
-{
+    : direction_(direction) {
   set_journal(journal);
   distance_[0] = distance;
   if (entity) {
@@ -50,36 +47,33 @@ KorGtSurfaceOffsetOperator::KorGtSurfaceOffsetOperator(const KorCgEntity* entity
   }
 }
 
-KorGtSurfaceOffsetOperator::~KorGtSurfaceOffsetOperator() { delete result_; }
+KorGtSurfaceOffsetOperator::~KorGtSurfaceOffsetOperator() {
+  delete result_;
+}
 
-void KorGtSurfaceOffsetOperator::set_surface(const KorCgSurface* surface)
-{
+void KorGtSurfaceOffsetOperator::set_surface(const KorCgSurface* surface) {
   surface_ = surface;
   face_ = nullptr;
   entity_not_surface_ = false;
 }
 
-void KorGtSurfaceOffsetOperator::set_surface(const KorBrFace* face)
-{
+void KorGtSurfaceOffsetOperator::set_surface(const KorBrFace* face) {
   face_ = face;
   surface_ = nullptr;
   entity_not_surface_ = false;
 }
 
-void KorGtSurfaceOffsetOperator::set_offset_distance(double distance)
-{
+void KorGtSurfaceOffsetOperator::set_offset_distance(double distance) {
   variable_ = false;
   distance_[0] = distance_[1] = distance_[2] = distance_[3] = distance;
 }
 
-void KorGtSurfaceOffsetOperator::set_offset_distance(const double distances[4])
-{
+void KorGtSurfaceOffsetOperator::set_offset_distance(const double distances[4]) {
   variable_ = true;
   for (int k = 0; k < 4; ++k) distance_[k] = distances[k];
 }
 
-void KorGtSurfaceOffsetOperator::set_offset_distance(const double distances[4], bool& ok, KorUVPar corner_uv[4])
-{
+void KorGtSurfaceOffsetOperator::set_offset_distance(const double distances[4], bool& ok, KorUVPar corner_uv[4]) {
   set_offset_distance(distances);
   KorUVPar lo, hi;
   ok = false;
@@ -94,13 +88,11 @@ void KorGtSurfaceOffsetOperator::set_offset_distance(const double distances[4], 
   for (int k = 0; k < 4; ++k) corner_uv[k] = KorGt::corner_parameter(k, lo, hi);
 }
 
-double KorGtSurfaceOffsetOperator::get_offset_distance(int slot) const
-{
+double KorGtSurfaceOffsetOperator::get_offset_distance(int slot) const {
   return slot >= 0 && slot < 4 ? distance_[slot] : distance_[0];
 }
 
-void KorGtSurfaceOffsetOperator::reset_result()
-{
+void KorGtSurfaceOffsetOperator::reset_result() {
   delete result_;
   result_ = nullptr;
   has_result_ = false;
@@ -111,8 +103,7 @@ void KorGtSurfaceOffsetOperator::reset_result()
   passes_ = 0;
 }
 
-void KorGtSurfaceOffsetOperator::clear()
-{
+void KorGtSurfaceOffsetOperator::clear() {
   reset_result();
   surface_ = nullptr;
   face_ = nullptr;
@@ -124,8 +115,7 @@ void KorGtSurfaceOffsetOperator::clear()
   used_tolerance_ = 0.0;
 }
 
-KorResult KorGtSurfaceOffsetOperator::perform_operation()
-{
+KorResult KorGtSurfaceOffsetOperator::perform_operation() {
   reset_result();
   used_tolerance_ = effective_tolerance();
   if (entity_not_surface_) return fail("the entity to offset is neither a surface nor a face");
@@ -172,16 +162,14 @@ KorResult KorGtSurfaceOffsetOperator::perform_operation()
   return r;
 }
 
-KorResult KorGtSurfaceOffsetOperator::get_offset_surface(KorCgEntity*& surface) const
-{
+KorResult KorGtSurfaceOffsetOperator::get_offset_surface(KorCgEntity*& surface) const {
   surface = nullptr;
   if (!has_result_) return fail("no offset surface: the operation has not run successfully");
   surface = result_->clone();
   return KorResult();
 }
 
-KorResult KorGtSurfaceOffsetOperator::get_deviation(Kor3dPoint& point, Kor3dPoint& position, double& deviation) const
-{
+KorResult KorGtSurfaceOffsetOperator::get_deviation(Kor3dPoint& point, Kor3dPoint& position, double& deviation) const {
   if (!has_result_) return fail("no deviation: the operation has not run successfully");
   point = exact_point_;
   position = result_point_;
@@ -189,17 +177,15 @@ KorResult KorGtSurfaceOffsetOperator::get_deviation(Kor3dPoint& point, Kor3dPoin
   return KorResult();
 }
 
-KorResult KorGtSurfaceOffsetOperator::get_deviation_parameter(KorUVPar& uv) const
-{
+KorResult KorGtSurfaceOffsetOperator::get_deviation_parameter(KorUVPar& uv) const {
   if (!has_result_) return fail("no deviation: the operation has not run successfully");
   uv = deviation_uv_;
   return KorResult();
 }
 
-KorResult KorGtSurfaceOffsetOperator::get_result_qualities(KorGtOperatorResultQualities& qualities) const
-{
+KorResult KorGtSurfaceOffsetOperator::get_result_qualities(KorGtOperatorResultQualities& qualities) const {
   qualities.clear();
   if (!has_result_) return fail("no result qualities: the operation has not run successfully");
   return KorGtOperatorResultQualitiesServices::set_result_qualities_from_shell_not_possible(qualities, result_,
-                                                                                           deviation_, -1.0);
+                                                                                            deviation_, -1.0);
 }

@@ -15,8 +15,7 @@ using namespace offset_test;
 
 namespace {
 
-std::unique_ptr<KorCgSurface> result_of(const KorGtSurfaceOffsetOperator& op)
-{
+std::unique_ptr<KorCgSurface> result_of(const KorGtSurfaceOffsetOperator& op) {
   KorCgEntity* e = nullptr;
   EXPECT_TRUE(op.get_offset_surface(e).ok());
   return std::unique_ptr<KorCgSurface>(dynamic_cast<KorCgSurface*>(e));
@@ -26,8 +25,7 @@ std::unique_ptr<KorCgSurface> result_of(const KorGtSurfaceOffsetOperator& op)
 // beyond it to [-0.5, 2.5] x [-0.25, 1.5]: the natural face of the bicubic,
 // then its surface replaced by the extended one (the boundary stays, and is
 // no longer the natural one).
-std::unique_ptr<KorBrFace> make_inner_face()
-{
+std::unique_ptr<KorBrFace> make_inner_face() {
   auto face = std::make_unique<KorBrFace>(make_bicubic().release(), true);
   KorCgSurface* extended = face->geometry()->clone();
   EXPECT_TRUE(extended->trim_extend(KorInterval(-0.5, 2.5), KorInterval(-0.25, 1.5)).ok());
@@ -36,8 +34,7 @@ std::unique_ptr<KorBrFace> make_inner_face()
   return face;
 }
 
-TEST(FaceOffset, CornerParametersAreThoseOfTheFaceBox)
-{
+TEST(FaceOffset, CornerParametersAreThoseOfTheFaceBox) {
   const auto face = make_inner_face();
   KorGtSurfaceOffsetOperator op;
   op.set_surface(face.get());
@@ -50,8 +47,7 @@ TEST(FaceOffset, CornerParametersAreThoseOfTheFaceBox)
   for (int k = 0; k < 4; ++k) EXPECT_EQ(uv[k], expected[k]) << k;
 }
 
-TEST(FaceOffset, UntrimmedResultCoversTheFaceBoxAndMeetsTheCorners)
-{
+TEST(FaceOffset, UntrimmedResultCoversTheFaceBoxAndMeetsTheCorners) {
   const auto face = make_inner_face();
   const KorCgSurface& surface = *face->geometry();
   const double d[4] = {0.5, 1.0, 1.5, 2.0};
@@ -86,8 +82,7 @@ TEST(FaceOffset, UntrimmedResultCoversTheFaceBoxAndMeetsTheCorners)
   }
 }
 
-TEST(FaceOffset, TrimmedPlanarFaceGivesTheShiftedPlane)
-{
+TEST(FaceOffset, TrimmedPlanarFaceGivesTheShiftedPlane) {
   for (bool spline_surface : {false, true}) {
     std::unique_ptr<KorBrFace> face(KorBrTest_make_square_with_hole(0.25, spline_surface));
     ASSERT_TRUE(face);
@@ -105,8 +100,7 @@ TEST(FaceOffset, TrimmedPlanarFaceGivesTheShiftedPlane)
   }
 }
 
-TEST(FaceOffset, CurvedFixtureFaceWithinTolerance)
-{
+TEST(FaceOffset, CurvedFixtureFaceWithinTolerance) {
   std::unique_ptr<KorBrFace> face(KorBrTest_make_bicubic_face());
   ASSERT_TRUE(face);
   KorGtSurfaceOffsetOperator op;
@@ -115,8 +109,8 @@ TEST(FaceOffset, CurvedFixtureFaceWithinTolerance)
   op.set_tolerance(1e-4);
   ASSERT_TRUE(op.perform_operation().normal());
   const auto result = result_of(op);
-  const double independent = independent_deviation(*face->geometry(), *result, result->uv_min(), result->uv_max(),
-                                                    [](const KorUVPar&) { return -0.2; }, 60, 500);
+  const double independent = independent_deviation(
+      *face->geometry(), *result, result->uv_min(), result->uv_max(), [](const KorUVPar&) { return -0.2; }, 60, 500);
   Kor3dPoint a, b;
   double deviation = 0.0;
   ASSERT_TRUE(op.get_deviation(a, b, deviation).ok());
@@ -124,8 +118,7 @@ TEST(FaceOffset, CurvedFixtureFaceWithinTolerance)
   EXPECT_LE(independent, deviation * 1.1 + 1e-12);
 }
 
-TEST(FaceOffset, FaceWithoutSurfaceIsRefused)
-{
+TEST(FaceOffset, FaceWithoutSurfaceIsRefused) {
   KorBrFace empty;
   KorGtSurfaceOffsetOperator op;
   op.set_surface(&empty);

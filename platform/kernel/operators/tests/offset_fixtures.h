@@ -17,8 +17,7 @@
 namespace offset_test {
 
 // z = 0 plane over [0, 10] x [0, 6] with its normal along +z.
-inline std::unique_ptr<KorCgPlane> make_plane()
-{
+inline std::unique_ptr<KorCgPlane> make_plane() {
   const KorInterval ur(0.0, 10.0), vr(0.0, 6.0);
   return std::make_unique<KorCgPlane>(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), &ur, &vr);
 }
@@ -26,8 +25,7 @@ inline std::unique_ptr<KorCgPlane> make_plane()
 // The quarter of the cylinder x^2 + y^2 = r^2 between angles 0 and pi/2 (u, an
 // exact rational quadratic arc over [0, 1]) and heights 0..length (v, linear).
 // Su x Sv points away from the axis.
-inline std::unique_ptr<KorCgSplineSurface> make_quarter_cylinder(double r, double length)
-{
+inline std::unique_ptr<KorCgSplineSurface> make_quarter_cylinder(double r, double length) {
   const KorSbQrtBSpline bu(2, {0.0, 1.0}, {3, 3}), bv(1, {0.0, 1.0}, {2, 2});
   const double w = std::sqrt(0.5);
   const Kor3dPoint arc[3] = {{r, 0, 0}, {r, r, 0}, {0, r, 0}};
@@ -44,8 +42,7 @@ inline std::unique_ptr<KorCgSplineSurface> make_quarter_cylinder(double r, doubl
 
 // A doubly curved bicubic patch (5 x 4 control points, one inner breakpoint in
 // u) over [0, 2] x [0, 1], roughly 40 x 30 in size with bulges of a few units.
-inline std::unique_ptr<KorCgSplineSurface> make_bicubic()
-{
+inline std::unique_ptr<KorCgSplineSurface> make_bicubic() {
   const KorSbQrtBSpline bu(3, {0.0, 1.0, 2.0}, {4, 1, 4}), bv(3, {0.0, 1.0}, {4, 4});
   KorArray<Kor3dPoint> pts;
   for (int j = 0; j < 4; ++j)
@@ -59,8 +56,7 @@ inline std::unique_ptr<KorCgSplineSurface> make_bicubic()
 
 // Bicubic wave with n x n control points over [0, 10]^2: heights
 // a sin(x) sin(y) at the Greville abscissae.
-inline std::unique_ptr<KorCgSplineSurface> make_wave(double a, int n = 20)
-{
+inline std::unique_ptr<KorCgSplineSurface> make_wave(double a, int n = 20) {
   const KorSbQrtBSpline b(3, KorInterval(0.0, 10.0), static_cast<size_t>(n - 2), 1);
   KorArray<double> knots;
   b.get_knots(knots);
@@ -74,8 +70,7 @@ inline std::unique_ptr<KorCgSplineSurface> make_wave(double a, int n = 20)
 
 // A bicubic patch whose v = 0 side collapses into one point (a triangle-like
 // patch): Su vanishes there and the normal exists only as a limit.
-inline std::unique_ptr<KorCgSplineSurface> make_collapsed()
-{
+inline std::unique_ptr<KorCgSplineSurface> make_collapsed() {
   const KorSbQrtBSpline b(3, {0.0, 1.0}, {4, 4});
   KorArray<Kor3dPoint> pts;
   for (int j = 0; j < 4; ++j)
@@ -87,8 +82,7 @@ inline std::unique_ptr<KorCgSplineSurface> make_collapsed()
 }
 
 // All control points on one line: the normal vanishes everywhere.
-inline std::unique_ptr<KorCgSplineSurface> make_flat_line()
-{
+inline std::unique_ptr<KorCgSplineSurface> make_flat_line() {
   const KorSbQrtBSpline b(1, {0.0, 1.0}, {2, 2});
   KorArray<Kor3dPoint> pts;
   for (int k = 0; k < 4; ++k) pts.append(Kor3dPoint(k, 0, 0));
@@ -96,8 +90,7 @@ inline std::unique_ptr<KorCgSplineSurface> make_flat_line()
 }
 
 // The test's own exact offset: S + d N with N from the first derivatives.
-inline Kor3dPoint exact_offset(const KorCgSurface& s, const KorUVPar& uv, double d)
-{
+inline Kor3dPoint exact_offset(const KorCgSurface& s, const KorUVPar& uv, double d) {
   Kor3dPoint p;
   Kor3dVector su, sv;
   s.evaluate(uv, &p, &su, &sv);
@@ -108,8 +101,7 @@ inline Kor3dPoint exact_offset(const KorCgSurface& s, const KorUVPar& uv, double
 
 // Bilinear blend of corner distances in corner order (umin,vmin), (umin,vmax),
 // (umax,vmax), (umax,vmin) over the box [lo, hi].
-inline double blend(const double d[4], const KorUVPar& lo, const KorUVPar& hi, const KorUVPar& uv)
-{
+inline double blend(const double d[4], const KorUVPar& lo, const KorUVPar& hi, const KorUVPar& uv) {
   const double s = (uv.u() - lo.u()) / (hi.u() - lo.u()), t = (uv.v() - lo.v()) / (hi.v() - lo.v());
   return (1 - s) * (1 - t) * d[0] + (1 - s) * t * d[1] + s * t * d[2] + s * (1 - t) * d[3];
 }
@@ -118,8 +110,7 @@ inline double blend(const double d[4], const KorUVPar& lo, const KorUVPar& hi, c
 // random parameters (fixed seed) of the box; `distance` gives d at a parameter.
 template <class Distance>
 double independent_deviation(const KorCgSurface& surface, const KorCgSurface& result, const KorUVPar& lo,
-                             const KorUVPar& hi, Distance distance, int n = 97, int n_random = 2000)
-{
+                             const KorUVPar& hi, Distance distance, int n = 97, int n_random = 2000) {
   double worst = 0.0;
   auto probe = [&](const KorUVPar& uv) {
     worst = std::max(worst, result.position(uv).distance(exact_offset(surface, uv, distance(uv))));

@@ -16,8 +16,7 @@ class ProbeOperator : public KorGtOperator {
   KorResult perform_operation() override { return KorResult(); }
 };
 
-TEST(KorGtApproximationOptions, DefaultsLeaveOrdersAndSegmentsUnset)
-{
+TEST(KorGtApproximationOptions, DefaultsLeaveOrdersAndSegmentsUnset) {
   const KorGtApproximationOptions o;
   EXPECT_TRUE(o.use_deviation_tolerance());
   EXPECT_DOUBLE_EQ(o.get_tolerance(), 1e-3);
@@ -38,8 +37,7 @@ TEST(KorGtApproximationOptions, DefaultsLeaveOrdersAndSegmentsUnset)
   }
 }
 
-TEST(KorGtApproximationOptions, DirectionsAreKeptApart)
-{
+TEST(KorGtApproximationOptions, DirectionsAreKeptApart) {
   KorGtApproximationOptions o;
   EXPECT_TRUE(o.set_approximation_order(2, 0, 3, 6));
   EXPECT_TRUE(o.set_approximation_order(2, 1, 2, 4));
@@ -68,8 +66,7 @@ TEST(KorGtApproximationOptions, DirectionsAreKeptApart)
   EXPECT_EQ(o.get_default_order(2, 0), 5);
 }
 
-TEST(KorGtApproximationOptions, UnknownDirectionsAreRefused)
-{
+TEST(KorGtApproximationOptions, UnknownDirectionsAreRefused) {
   KorGtApproximationOptions o;
   const int bad[4][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}};
   for (const auto& p : bad) {
@@ -86,8 +83,7 @@ TEST(KorGtApproximationOptions, UnknownDirectionsAreRefused)
   }
 }
 
-TEST(KorGtApproximationOptions, EffectiveToleranceFallsBackOnUnusableValues)
-{
+TEST(KorGtApproximationOptions, EffectiveToleranceFallsBackOnUnusableValues) {
   struct Case {
     bool use;
     double tolerance;
@@ -108,8 +104,7 @@ TEST(KorGtApproximationOptions, EffectiveToleranceFallsBackOnUnusableValues)
   }
 }
 
-TEST(KorGtOperator, SettingsConstructorFillsBothGroups)
-{
+TEST(KorGtOperator, SettingsConstructorFillsBothGroups) {
   ProbeOperator op(0.02, 0.026, 0.1, KorGt::ACCURACY_BIASED, 0.02, 7, 0.2, KorCg::C2, 1e-6);
   EXPECT_DOUBLE_EQ(op.get_model_resolution(), 0.02);
   EXPECT_DOUBLE_EQ(op.get_bend_angle(), 0.026);
@@ -129,8 +124,7 @@ TEST(KorGtOperator, SettingsConstructorFillsBothGroups)
   EXPECT_EQ(op.get_approximation_options(), &op.approximation_options());
 }
 
-TEST(KorGtOperator, OptionsCopyIntoAnOperator)
-{
+TEST(KorGtOperator, OptionsCopyIntoAnOperator) {
   KorGtApproximationOptions given;
   given.set_tolerance(0.3);
   given.set_approximation_order(2, 0, 4, 4);

@@ -16,8 +16,7 @@ using namespace offset_test;
 
 namespace {
 
-TEST(ResultQualities, StartsUnknownAndClears)
-{
+TEST(ResultQualities, StartsUnknownAndClears) {
   KorGtOperatorResultQualities q;
   EXPECT_FALSE(q.has_g0_deviation());
   EXPECT_FALSE(q.has_g1_deviation());
@@ -35,8 +34,7 @@ TEST(ResultQualities, StartsUnknownAndClears)
   EXPECT_FALSE(q.has_curve_reparametrization());
 }
 
-TEST(ResultQualities, SurfaceOrdersAndSegments)
-{
+TEST(ResultQualities, SurfaceOrdersAndSegments) {
   const auto plane = make_plane();
   const auto bicubic = make_bicubic();
   const auto cylinder = make_quarter_cylinder(20, 30);
@@ -59,8 +57,7 @@ TEST(ResultQualities, SurfaceOrdersAndSegments)
   EXPECT_EQ(order[0], 7);
 }
 
-TEST(ResultQualities, ChessboardShellGivesTheRangeOverItsFaces)
-{
+TEST(ResultQualities, ChessboardShellGivesTheRangeOverItsFaces) {
   // A shell of a planar face and a bicubic face (not connected).
   KorArray<KorBrFace*> faces;
   faces.append(KorBrTest_make_planar_square(1.0));
@@ -74,7 +71,7 @@ TEST(ResultQualities, ChessboardShellGivesTheRangeOverItsFaces)
 
   KorGtOperatorResultQualities q;
   ASSERT_TRUE(KorGtOperatorResultQualitiesServices::set_result_qualities_from_ordered_chessboard_shell(q, shell.get(),
-                                                                                                      0.002, -1.0)
+                                                                                                       0.002, -1.0)
                   .ok());
   ASSERT_TRUE(q.has_g0_deviation());
   EXPECT_DOUBLE_EQ(q.get_g0_deviation(), 0.002);
@@ -90,8 +87,7 @@ TEST(ResultQualities, ChessboardShellGivesTheRangeOverItsFaces)
   EXPECT_EQ(q.get_max_segments_v(), 1);
 }
 
-TEST(ResultQualities, CubeShellOfBicubicFaces)
-{
+TEST(ResultQualities, CubeShellOfBicubicFaces) {
   std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
   ASSERT_TRUE(cube);
   KorGtOperatorResultQualities q;
@@ -106,8 +102,7 @@ TEST(ResultQualities, CubeShellOfBicubicFaces)
   EXPECT_EQ(q.get_max_segments_v(), 2);
 }
 
-TEST(ResultQualities, BadInputKeepsOnlyTheDeviations)
-{
+TEST(ResultQualities, BadInputKeepsOnlyTheDeviations) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   KorGtOperatorResultQualities q;
   q.set_orders(1, 1, 1, 1);
@@ -124,8 +119,8 @@ TEST(ResultQualities, BadInputKeepsOnlyTheDeviations)
           .failed());
   EXPECT_FALSE(q.has_g0_deviation());
 
-  EXPECT_TRUE(
-      KorGtOperatorResultQualitiesServices::set_result_qualities_from_shell_not_possible(q, nullptr, 0.1, 0.1).failed());
+  EXPECT_TRUE(KorGtOperatorResultQualitiesServices::set_result_qualities_from_shell_not_possible(q, nullptr, 0.1, 0.1)
+                  .failed());
   const auto bicubic = make_bicubic();
   ASSERT_TRUE(
       KorGtOperatorResultQualitiesServices::set_result_qualities_from_shell_not_possible(q, bicubic.get(), 0.1, -1.0)

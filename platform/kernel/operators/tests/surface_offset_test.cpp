@@ -23,8 +23,7 @@ using namespace offset_test;
 namespace {
 
 // Runs the operator and hands back the result surface (owned).
-std::unique_ptr<KorCgSurface> result_of(const KorGtSurfaceOffsetOperator& op)
-{
+std::unique_ptr<KorCgSurface> result_of(const KorGtSurfaceOffsetOperator& op) {
   KorCgEntity* e = nullptr;
   const KorResult r = op.get_offset_surface(e);
   EXPECT_TRUE(r.ok());
@@ -34,8 +33,7 @@ std::unique_ptr<KorCgSurface> result_of(const KorGtSurfaceOffsetOperator& op)
   return std::unique_ptr<KorCgSurface>(s);
 }
 
-TEST(SurfaceOffsetPlane, ConstantDistanceGivesTheShiftedPlaneExactly)
-{
+TEST(SurfaceOffsetPlane, ConstantDistanceGivesTheShiftedPlaneExactly) {
   struct Case {
     bool direction;
     double distance;
@@ -68,8 +66,7 @@ TEST(SurfaceOffsetPlane, ConstantDistanceGivesTheShiftedPlaneExactly)
   }
 }
 
-TEST(SurfaceOffsetPlane, VariableDistanceGivesTheBilinearOffsetExactly)
-{
+TEST(SurfaceOffsetPlane, VariableDistanceGivesTheBilinearOffsetExactly) {
   const auto plane = make_plane();
   const double d[4] = {1.0, 2.0, 3.0, 4.0};
   KorGtSurfaceOffsetOperator op;
@@ -88,8 +85,7 @@ TEST(SurfaceOffsetPlane, VariableDistanceGivesTheBilinearOffsetExactly)
     EXPECT_NEAR(p.x(), corners[k].u(), 1e-12);
   }
   EXPECT_NEAR(result->position(KorUVPar(5, 3)).z(), 2.5, 1e-12);
-  EXPECT_NEAR(result->position(KorUVPar(2.5, 1.5)).z(), blend(d, plane->uv_min(), plane->uv_max(), {2.5, 1.5}),
-              1e-12);
+  EXPECT_NEAR(result->position(KorUVPar(2.5, 1.5)).z(), blend(d, plane->uv_min(), plane->uv_max(), {2.5, 1.5}), 1e-12);
 }
 
 struct CylinderCase {
@@ -98,15 +94,13 @@ struct CylinderCase {
   double radius;
 };
 
-void PrintTo(const CylinderCase& c, std::ostream* os)
-{
+void PrintTo(const CylinderCase& c, std::ostream* os) {
   *os << (c.direction ? "outward" : "inward") << " tolerance " << c.tolerance << " radius " << c.radius;
 }
 
 class SurfaceOffsetCylinder : public ::testing::TestWithParam<CylinderCase> {};
 
-TEST_P(SurfaceOffsetCylinder, SampledPointsLieOnTheOffsetCylinder)
-{
+TEST_P(SurfaceOffsetCylinder, SampledPointsLieOnTheOffsetCylinder) {
   const CylinderCase c = GetParam();
   const auto cyl = make_quarter_cylinder(20.0, 30.0);
   KorGtSurfaceOffsetOperator op(cyl.get(), 5.0, c.direction);
@@ -140,8 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Radii, SurfaceOffsetCylinder,
                                   std::to_string(info.index);
                          });
 
-TEST(SurfaceOffsetVariable, EachCornerDistanceIsMetAtItsCorner)
-{
+TEST(SurfaceOffsetVariable, EachCornerDistanceIsMetAtItsCorner) {
   const auto srf = make_bicubic();
   const double d[4] = {0.5, 1.25, 2.0, 3.5};
   for (bool direction : {true, false}) {
@@ -166,8 +159,7 @@ TEST(SurfaceOffsetVariable, EachCornerDistanceIsMetAtItsCorner)
   }
 }
 
-TEST(SurfaceOffsetDeviation, AgreesWithAnIndependentMeasurement)
-{
+TEST(SurfaceOffsetDeviation, AgreesWithAnIndependentMeasurement) {
   struct Case {
     const char* name;
     std::unique_ptr<KorCgSplineSurface> surface;
@@ -225,8 +217,7 @@ TEST(SurfaceOffsetDeviation, AgreesWithAnIndependentMeasurement)
   }
 }
 
-TEST(SurfaceOffsetApproximation, ResultStartsFromTheSurfaceBasis)
-{
+TEST(SurfaceOffsetApproximation, ResultStartsFromTheSurfaceBasis) {
   // The bicubic's breakpoints stay in the result; the surface is C2 at u = 1,
   // the offset C1, so the breakpoint gets multiplicity 2.
   const auto srf = make_bicubic();
@@ -252,8 +243,7 @@ TEST(SurfaceOffsetApproximation, ResultStartsFromTheSurfaceBasis)
   EXPECT_EQ(dynamic_cast<const KorCgSplineSurface*>(smooth.get())->basis_u().bp_mult(1), 1);
 }
 
-TEST(SurfaceOffsetApproximation, LimitsAreKeptAndAMissedToleranceIsAWarning)
-{
+TEST(SurfaceOffsetApproximation, LimitsAreKeptAndAMissedToleranceIsAWarning) {
   const auto wave = make_wave(0.87);
   KorGtSurfaceOffsetOperator op(wave.get(), 0.5);
   op.set_tolerance(1e-9);
@@ -274,14 +264,13 @@ TEST(SurfaceOffsetApproximation, LimitsAreKeptAndAMissedToleranceIsAWarning)
   EXPECT_LE(spl->basis_u().n_segments(), 20u);
   EXPECT_LE(spl->basis_v().n_segments(), 18u);
   // The deviation reported is the result's: measured independently it agrees.
-  const double independent = independent_deviation(*wave, *result, wave->uv_min(), wave->uv_max(),
-                                                    [](const KorUVPar&) { return 0.5; }, 150, 0);
+  const double independent = independent_deviation(
+      *wave, *result, wave->uv_min(), wave->uv_max(), [](const KorUVPar&) { return 0.5; }, 150, 0);
   EXPECT_LE(independent, deviation * 1.1);
   EXPECT_GE(independent, deviation * 0.5);
 }
 
-TEST(SurfaceOffsetApproximation, MinimumSegmentsAndOrdersAreReached)
-{
+TEST(SurfaceOffsetApproximation, MinimumSegmentsAndOrdersAreReached) {
   const auto srf = make_bicubic();
   KorGtSurfaceOffsetOperator op(srf.get(), 1.0);
   op.set_tolerance(1.0);
@@ -296,8 +285,7 @@ TEST(SurfaceOffsetApproximation, MinimumSegmentsAndOrdersAreReached)
   EXPECT_EQ(q.get_min_order_v(), 4);
 }
 
-TEST(SurfaceOffsetApproximation, BetteringStrategiesImproveTheFirstFit)
-{
+TEST(SurfaceOffsetApproximation, BetteringStrategiesImproveTheFirstFit) {
   const auto srf = make_bicubic();
   struct Case {
     KorGtApproximationOptions::BetteringStrategy strategy;
@@ -327,8 +315,7 @@ TEST(SurfaceOffsetApproximation, BetteringStrategiesImproveTheFirstFit)
   }
 }
 
-TEST(SurfaceOffsetApproximation, CollapsedSideUsesTheLimitNormal)
-{
+TEST(SurfaceOffsetApproximation, CollapsedSideUsesTheLimitNormal) {
   const auto srf = make_collapsed();
   KorGtSurfaceOffsetOperator op(srf.get(), 1.0);
   const KorResult r = op.perform_operation();
@@ -339,8 +326,7 @@ TEST(SurfaceOffsetApproximation, CollapsedSideUsesTheLimitNormal)
   EXPECT_LE(p.distance(exact_offset(*srf, KorUVPar(0.4, 0.6), 1.0)), op.get_used_tolerance() * 1.5);
 }
 
-TEST(SurfaceOffsetOperator, RunsAgainWithNewSettingsAndHandsOutCopies)
-{
+TEST(SurfaceOffsetOperator, RunsAgainWithNewSettingsAndHandsOutCopies) {
   const auto plane = make_plane();
   KorGtSurfaceOffsetOperator op(plane.get(), 1.0);
   ASSERT_TRUE(op.perform_operation().ok());
@@ -359,8 +345,7 @@ TEST(SurfaceOffsetOperator, RunsAgainWithNewSettingsAndHandsOutCopies)
   EXPECT_TRUE(op.perform_operation().failed());
 }
 
-TEST(SurfaceOffsetOperator, JournalTracesEveryPass)
-{
+TEST(SurfaceOffsetOperator, JournalTracesEveryPass) {
   const auto srf = make_bicubic();
   KorJournalRecorder journal;
   KorGtSurfaceOffsetOperator op(srf.get(), 6.0, true, &journal);
@@ -372,8 +357,7 @@ TEST(SurfaceOffsetOperator, JournalTracesEveryPass)
   EXPECT_EQ(lines[0].rfind("surface offset pass 1: degrees 3 x 3, segments 2 x 1, deviation ", 0), 0u) << lines[0];
 }
 
-TEST(SurfaceOffsetOperator, BadInputIsRefusedWithAFailure)
-{
+TEST(SurfaceOffsetOperator, BadInputIsRefusedWithAFailure) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const auto bicubic = make_bicubic();
@@ -413,8 +397,7 @@ TEST(SurfaceOffsetOperator, BadInputIsRefusedWithAFailure)
   }
 }
 
-TEST(SurfaceOffsetOperator, CornerParametersNeedASurface)
-{
+TEST(SurfaceOffsetOperator, CornerParametersNeedASurface) {
   KorGtSurfaceOffsetOperator op;
   const double d[4] = {1, 2, 3, 4};
   KorUVPar uv[4] = {{7, 7}, {7, 7}, {7, 7}, {7, 7}};

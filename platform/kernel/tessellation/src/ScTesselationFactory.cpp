@@ -71,7 +71,9 @@ KorResult& injected_result() {
   return result;
 }
 
-bool finite_positive(double value) { return std::isfinite(value) && value > 0.0; }
+bool finite_positive(double value) {
+  return std::isfinite(value) && value > 0.0;
+}
 
 }  // namespace
 
@@ -79,11 +81,15 @@ void ScTesselationFactory::fail_next(int count, const KorResult& result) {
   g_pending_failures = count < 0 ? 0 : count;
   KorResult r = result;
   // A switch that is to make calls fail never hands out a success.
-  if (!r.failed()) r = KorResult::failure(result.message().is_empty() ? KorString("tessellation refused by the test failure switch") : result.message());
+  if (!r.failed())
+    r = KorResult::failure(result.message().is_empty() ? KorString("tessellation refused by the test failure switch")
+                                                       : result.message());
   injected_result() = r;
 }
 
-int ScTesselationFactory::pending_failures() { return g_pending_failures; }
+int ScTesselationFactory::pending_failures() {
+  return g_pending_failures;
+}
 
 // ---- settings
 
@@ -110,7 +116,9 @@ void ScTesselationFactory::set_tesselation_mode(int mode, double value) {
   if (mode == ByAbsoluteTolerance || mode == ByRelativeTolerance) tolerance_ = value;
 }
 
-void ScTesselationFactory::set_edge_length(double length) { edge_length_ = length; }
+void ScTesselationFactory::set_edge_length(double length) {
+  edge_length_ = length;
+}
 
 // ---- tessellation
 
@@ -287,7 +295,8 @@ KorResult ScTesselationFactory::tesselate(const KorObject* entity, ScTriangleMes
                                       ": neither a surface nor a face");
   }
   if (mode_ == ByRelativeTolerance) {
-    const Kor3dBBox box = static_cast<const KorCgEntity*>(face ? static_cast<const KorCgEntity*>(face) : surface)->bbox();
+    const Kor3dBBox box =
+        static_cast<const KorCgEntity*>(face ? static_cast<const KorCgEntity*>(face) : surface)->bbox();
     const double diagonal = box.diagonal().length();
     if (!finite_positive(diagonal)) {
       return last_ = KorResult::failure("relative tolerance of an entity without extent");

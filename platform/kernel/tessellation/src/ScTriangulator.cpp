@@ -750,8 +750,8 @@ class Mesher {
       };
       std::vector<std::uint64_t> boundary_splits;
       std::unordered_set<std::uint64_t> chosen_edges;
-      std::vector<std::pair<int, int>> edge_splits;  // interior edges a-b
-      std::vector<int> centroids;                    // triangles
+      std::vector<std::pair<int, int>> edge_splits;               // interior edges a-b
+      std::vector<int> centroids;                                 // triangles
       std::vector<std::vector<std::uint64_t>> centroid_boundary;  // their boundary segments
       for (std::size_t t = 0; t < t_.size(); ++t) {
         if (inside_[t] != 1) continue;
@@ -856,9 +856,15 @@ class Mesher {
       out.xyz.push_back(v_[v].p);
     }
     double deviation = 0.0;
-    static const double bary[10][3] = {{0.5, 0.5, 0.0},         {0.0, 0.5, 0.5},         {0.5, 0.0, 0.5},
-                                       {1.0 / 3, 1.0 / 3, 1.0 / 3}, {2.0 / 3, 1.0 / 6, 1.0 / 6}, {1.0 / 6, 2.0 / 3, 1.0 / 6},
-                                       {1.0 / 6, 1.0 / 6, 2.0 / 3}, {0.5, 0.25, 0.25},      {0.25, 0.5, 0.25},
+    static const double bary[10][3] = {{0.5, 0.5, 0.0},
+                                       {0.0, 0.5, 0.5},
+                                       {0.5, 0.0, 0.5},
+                                       {1.0 / 3, 1.0 / 3, 1.0 / 3},
+                                       {2.0 / 3, 1.0 / 6, 1.0 / 6},
+                                       {1.0 / 6, 2.0 / 3, 1.0 / 6},
+                                       {1.0 / 6, 1.0 / 6, 2.0 / 3},
+                                       {0.5, 0.25, 0.25},
+                                       {0.25, 0.5, 0.25},
                                        {0.25, 0.25, 0.5}};
     for (std::size_t t = 0; t < t_.size(); ++t) {
       if (inside_[t] != 1) continue;

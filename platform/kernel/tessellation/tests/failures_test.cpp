@@ -56,11 +56,18 @@ TEST(ScTesselationFactoryRefusal, BadSettings) {
   const Case cases[] = {
       {"tolerance must be above 0", [](ScTesselationFactory& f) { f.set_tesselation_by_absolute_tolerance(0.0); }},
       {"tolerance must be above 0", [](ScTesselationFactory& f) { f.set_tesselation_by_absolute_tolerance(-1.0); }},
-      {"tolerance must be above 0", [](ScTesselationFactory& f) { f.set_tesselation_by_relative_tolerance(std::numeric_limits<double>::quiet_NaN()); }},
-      {"tolerance must be above 0", [](ScTesselationFactory& f) { f.set_tesselation_by_absolute_tolerance(std::numeric_limits<double>::infinity()); }},
+      {"tolerance must be above 0",
+       [](ScTesselationFactory& f) {
+         f.set_tesselation_by_relative_tolerance(std::numeric_limits<double>::quiet_NaN());
+       }},
+      {"tolerance must be above 0",
+       [](ScTesselationFactory& f) {
+         f.set_tesselation_by_absolute_tolerance(std::numeric_limits<double>::infinity());
+       }},
       {"at least 1", [](ScTesselationFactory& f) { f.set_tesselation_by_isoparameter(0, 4); }},
       {"at least 1", [](ScTesselationFactory& f) { f.set_tesselation_by_isoparameter(4, -2); }},
-      {"vertex limit", [](ScTesselationFactory& f) {
+      {"vertex limit",
+       [](ScTesselationFactory& f) {
          f.set_max_vertices(100);
          f.set_tesselation_by_isoparameter(20, 20);
        }},

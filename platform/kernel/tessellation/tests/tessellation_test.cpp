@@ -93,8 +93,8 @@ void expect_sound_mesh(const ScTriangleMesh& mesh, const KorBrFace& face) {
   for (std::size_t i = 0; i < mesh.n_vertices(); ++i) {
     const KorUVPar& uv = mesh.uv(i);
     EXPECT_LE(mesh.position(i).distance(face.position(uv)), 1e-12) << "vertex " << i << " off the surface";
-    EXPECT_TRUE(face.param_in_face(uv, nullptr, 1e-9)) << "vertex " << i << " outside the face at (" << uv.u()
-                                                         << ", " << uv.v() << ")";
+    EXPECT_TRUE(face.param_in_face(uv, nullptr, 1e-9))
+        << "vertex " << i << " outside the face at (" << uv.u() << ", " << uv.v() << ")";
     Kor3dVector n;
     ASSERT_TRUE(face.oriented_normal(uv, n));
     EXPECT_NEAR((mesh.normal(i) - n).length(), 0.0, 1e-12);
@@ -179,7 +179,8 @@ TEST(ScTesselationFactory, HoleBoundaryPointsLieOnTheCircle) {
 TEST(ScTesselationFactory, UntrimmedSurfaceAndNaturalFace) {
   FacePtr natural(KorBrTest_make_bicubic_face());
   const KorCgSurface* surface = natural->geometry();
-  for (const KorObject* entity : {static_cast<const KorObject*>(surface), static_cast<const KorObject*>(natural.get())}) {
+  for (const KorObject* entity :
+       {static_cast<const KorObject*>(surface), static_cast<const KorObject*>(natural.get())}) {
     ScTesselationFactory f = factory_with(1e-3);
     MeshPtr mesh(f.tesselate_triangles(entity));
     ASSERT_NE(mesh, nullptr) << f.last_result().message().c_str();
@@ -309,7 +310,8 @@ TEST(ScTesselationFactory, EdgeLengthLimitsEveryEdge) {
     for (std::size_t t = 0; t < mesh->n_triangles(); ++t) {
       int v[3];
       mesh->triangle(t, v[0], v[1], v[2]);
-      for (int k = 0; k < 3; ++k) longest = std::max(longest, mesh->position(v[k]).distance(mesh->position(v[(k + 1) % 3])));
+      for (int k = 0; k < 3; ++k)
+        longest = std::max(longest, mesh->position(v[k]).distance(mesh->position(v[(k + 1) % 3])));
     }
     EXPECT_LE(longest, length);
     EXPECT_GT(longest, 0.4 * length);
@@ -362,9 +364,9 @@ TEST(ScTesselationFactory, KernelMeshOfATrimmedFace) {
   EXPECT_EQ(scan->n_vertices(), triangles->n_vertices());
   EXPECT_EQ(scan->n_faces(), triangles->n_triangles());
   // One face with one hole: V - E + F = 0, so every inner edge is shared.
-  EXPECT_EQ(static_cast<long>(scan->n_vertices()) - static_cast<long>(scan->n_edges()) +
-                static_cast<long>(scan->n_faces()),
-            0);
+  EXPECT_EQ(
+      static_cast<long>(scan->n_vertices()) - static_cast<long>(scan->n_edges()) + static_cast<long>(scan->n_faces()),
+      0);
   // Vertices in the same order, each with its (u, v) although uv generation
   // is off, and with its normal.
   std::size_t i = 0;

@@ -18,7 +18,9 @@
 KOR_DEFINE_TYPE(KorBrContainer);
 KOR_DEFINE_TYPE(KorBtContainer);
 
-KorBrContainer::~KorBrContainer() { clear(); }
+KorBrContainer::~KorBrContainer() {
+  clear();
+}
 
 KorBrContainer* KorBrContainer::clone() const {
   auto* copy = new KorBrContainer();
@@ -50,9 +52,13 @@ KorResult KorBrContainer::remove_member(KorCgEntity* entity) {
   return KorResult();
 }
 
-bool KorBrContainer::is_member(const KorCgEntity* entity) const { return entity && index_.count(entity) > 0; }
+bool KorBrContainer::is_member(const KorCgEntity* entity) const {
+  return entity && index_.count(entity) > 0;
+}
 
-void KorBrContainer::get_members_in_order_of_addition(KorArray<KorCgEntity*>& members) const { members = members_; }
+void KorBrContainer::get_members_in_order_of_addition(KorArray<KorCgEntity*>& members) const {
+  members = members_;
+}
 
 void KorBrContainer::clear() {
   KorArray<KorCgEntity*> held;

@@ -65,8 +65,8 @@ KorCgEntity* KorBrCopier::copy_geometry(const KorCgEntity* geometry) {
 KorBrVertex* KorBrCopier::copy_vertex(const KorBrVertex* vertex) {
   if (!vertex) return nullptr;
   if (KorCgEntity* done = lookup(vertex)) return static_cast<KorBrVertex*>(done);
-  KorBrVertex* copy = vertex->geometry_attached() ? new KorBrVertex(vertex->geometry(), vertex->tolerance())
-                                                  : new KorBrVertex();
+  KorBrVertex* copy =
+      vertex->geometry_attached() ? new KorBrVertex(vertex->geometry(), vertex->tolerance()) : new KorBrVertex();
   if (!vertex->geometry_attached()) copy->set_tolerance(vertex->tolerance());
   copy->copy_attribs_from(*vertex);
   note(vertex, copy);

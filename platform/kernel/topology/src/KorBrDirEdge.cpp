@@ -82,7 +82,9 @@ void KorBrDirEdge::attach_edge(KorBrEdge* edge) {
   }
 }
 
-KorBrFace* KorBrDirEdge::face() const { return loop_ ? loop_->face() : nullptr; }
+KorBrFace* KorBrDirEdge::face() const {
+  return loop_ ? loop_->face() : nullptr;
+}
 
 const KorCgSurface* KorBrDirEdge::surface() const {
   if (const KorBrFace* f = face())
@@ -126,9 +128,13 @@ KorBrVertex* KorBrDirEdge::end_vertex() const {
   return reversed_from_edge_ ? edge_->start_vertex() : edge_->end_vertex();
 }
 
-KorBrVertex* KorBrDirEdge::loop_start_vertex() const { return reversed_from_loop_ ? end_vertex() : start_vertex(); }
+KorBrVertex* KorBrDirEdge::loop_start_vertex() const {
+  return reversed_from_loop_ ? end_vertex() : start_vertex();
+}
 
-KorBrVertex* KorBrDirEdge::loop_end_vertex() const { return reversed_from_loop_ ? start_vertex() : end_vertex(); }
+KorBrVertex* KorBrDirEdge::loop_end_vertex() const {
+  return reversed_from_loop_ ? start_vertex() : end_vertex();
+}
 
 void KorBrDirEdge::set_tol_dig(KorBrTolDig* digitisation) {
   if (digitisation == tol_dig_) return;
@@ -136,7 +142,9 @@ void KorBrDirEdge::set_tol_dig(KorBrTolDig* digitisation) {
   tol_dig_ = digitisation;
 }
 
-bool KorBrDirEdge::is_valid() const { return check_validity().ok(); }
+bool KorBrDirEdge::is_valid() const {
+  return check_validity().ok();
+}
 
 KorResult KorBrDirEdge::check_validity() const {
   const KorBrSurfaceCurve* c = surface_curve(0);

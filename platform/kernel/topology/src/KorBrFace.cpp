@@ -91,8 +91,7 @@ KorBrFace::KorBrFace(KorCgSurface* surface, bool natural_boundary) : surface_(su
   if (natural_boundary) build_natural_boundary();
 }
 
-KorBrFace::KorBrFace(KorCgSurface* surface, const KorArray<KorBrBoundary*>& boundaries, int orientation,
-                     int condition)
+KorBrFace::KorBrFace(KorCgSurface* surface, const KorArray<KorBrBoundary*>& boundaries, int orientation, int condition)
     : surface_(surface), reversed_(orientation == -1 ? 1 : 0), natural_(condition == NaturalBoundary) {
   for (KorBrBoundary* b : boundaries)
     if (b && !b->face()) attach_boundary(b);
@@ -244,10 +243,8 @@ void KorBrFace::build_natural_boundary() {
     double value;
     bool with_loop;
   };
-  const Side sides[4] = {{0, 1, 1, lo.v(), true},
-                         {1, 2, 0, hi.u(), true},
-                         {3, 2, 1, hi.v(), false},
-                         {0, 3, 0, lo.u(), false}};
+  const Side sides[4] = {
+      {0, 1, 1, lo.v(), true}, {1, 2, 0, hi.u(), true}, {3, 2, 1, hi.v(), false}, {0, 3, 0, lo.u(), false}};
   KorBrBoundary* boundary = new KorBrBoundary();
   KorBrLoop* loop = new KorBrLoop();
   boundary->attach_loop1(loop);
@@ -330,7 +327,9 @@ const KorBrFaceCache& KorBrFace::cache() const {
   return *cache_;
 }
 
-void KorBrFace::invalidate_cache() { cache_.reset(); }
+void KorBrFace::invalidate_cache() {
+  cache_.reset();
+}
 
 void KorBrFace::get_uv_polygons(KorArray<KorArray<KorUVPar>>& polygons, KorArray<double>* signed_areas) const {
   const KorBrFaceCache& c = cache();
@@ -423,8 +422,12 @@ KorResult KorBrFace::flip_u_v() {
 
 // ---- KorCgSurfaceEval
 
-KorUVPar KorBrFace::uv_min() const { return surface_ ? surface_->uv_min() : KorUVPar(); }
-KorUVPar KorBrFace::uv_max() const { return surface_ ? surface_->uv_max() : KorUVPar(); }
+KorUVPar KorBrFace::uv_min() const {
+  return surface_ ? surface_->uv_min() : KorUVPar();
+}
+KorUVPar KorBrFace::uv_max() const {
+  return surface_ ? surface_->uv_max() : KorUVPar();
+}
 
 void KorBrFace::evaluate_jet(const KorUVPar& uv, KorCgSurfaceJet& jet, int order, KorEvalLimit limit_u,
                              KorEvalLimit limit_v) const {
@@ -462,7 +465,9 @@ Kor3dVector KorBrFace::dv(const KorUVPar& uv) const {
 
 // ---- checks
 
-bool KorBrFace::is_valid() const { return check_validity().ok(); }
+bool KorBrFace::is_valid() const {
+  return check_validity().ok();
+}
 
 KorResult KorBrFace::check_validity() const {
   if (!surface_) return kor_br::fail("KorBrFace: no surface");

@@ -18,11 +18,17 @@
 
 namespace {
 
-bool good_tolerance(double t) { return t >= 0.0 && std::isfinite(t); }
+bool good_tolerance(double t) {
+  return t >= 0.0 && std::isfinite(t);
+}
 
-bool finite_point(const Kor3dPoint& p) { return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()); }
+bool finite_point(const Kor3dPoint& p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
 
-std::string num(double d) { return std::to_string(d); }
+std::string num(double d) {
+  return std::to_string(d);
+}
 
 // The interval lies in the curve's range (periodic curves take any interval).
 bool inside_range(const KorCgCurveEval& c, const KorInterval& i, bool periodic) {
@@ -76,9 +82,9 @@ KorResult KorBrFactory::construct_edge(KorBrEdge*& edge, KorCgCurve* curve, cons
   return KorResult();
 }
 
-KorResult KorBrFactory::construct_diredge(KorBrDirEdge*& diredge, KorBrSurfaceCurve* curve,
-                                          const KorInterval& interval, KorBrEdge* edge, KorBrLoop* loop,
-                                          bool reversed_from_loop, bool reversed_from_edge) {
+KorResult KorBrFactory::construct_diredge(KorBrDirEdge*& diredge, KorBrSurfaceCurve* curve, const KorInterval& interval,
+                                          KorBrEdge* edge, KorBrLoop* loop, bool reversed_from_loop,
+                                          bool reversed_from_edge) {
   diredge = nullptr;
   if (!curve) return kor_br::fail("construct_diredge: no surface curve");
   if (!curve->uv_curve().is_valid()) return kor_br::fail("construct_diredge: the surface curve is not valid");
@@ -95,11 +101,13 @@ KorResult KorBrFactory::construct_diredge(KorBrDirEdge*& diredge, KorBrSurfaceCu
     const KorBrVertex* ve = reversed_from_edge ? edge->start_vertex() : edge->end_vertex();
     const Kor3dPoint p0 = curve->position(interval.start()), p1 = curve->position(interval.end());
     if (vs && vs->geometry_attached() && vs->geometry().distance(p0) > tol)
-      return kor_br::fail("construct_diredge: the surface curve does not reach the edge's vertex at its start (distance " +
-                          num(vs->geometry().distance(p0)) + ")");
+      return kor_br::fail(
+          "construct_diredge: the surface curve does not reach the edge's vertex at its start (distance " +
+          num(vs->geometry().distance(p0)) + ")");
     if (ve && ve->geometry_attached() && ve->geometry().distance(p1) > tol)
-      return kor_br::fail("construct_diredge: the surface curve does not reach the edge's vertex at its end (distance " +
-                          num(ve->geometry().distance(p1)) + ")");
+      return kor_br::fail(
+          "construct_diredge: the surface curve does not reach the edge's vertex at its end (distance " +
+          num(ve->geometry().distance(p1)) + ")");
   }
   if (loop && face && face->geometry() && !curve->surface_ref()) curve->set_surface_ref(face->geometry());
   diredge = new KorBrDirEdge(curve, interval, edge, reversed_from_loop, reversed_from_edge);
@@ -284,8 +292,8 @@ KorResult KorBrFactory::split_diredge(KorBrDirEdge* diredge, double t, KorBrDirE
       tu = kor_br::closest_param(*uc, u->interval(), point, &d);
       const double ue = kor_br::par_tol(u->interval());
       if (d > tol || !(tu > u->interval().start() + ue && tu < u->interval().end() - ue))
-        return kor_br::fail("split_diredge: another use of the edge does not pass the split point (distance " +
-                            num(d) + ")");
+        return kor_br::fail("split_diredge: another use of the edge does not pass the split point (distance " + num(d) +
+                            ")");
     }
     uses.append(u);
     params.append(tu);
@@ -346,7 +354,9 @@ KorBrShellFactory::KorBrShellFactory(KorIterator<KorCgEntity**>& slots)
     if (KorCgEntity** slot = slots.current_item()) slots_.append(slot);
 }
 
-KorBrShellFactory::~KorBrShellFactory() { delete iterator_; }
+KorBrShellFactory::~KorBrShellFactory() {
+  delete iterator_;
+}
 
 KorResult KorBrShellFactory::stitch() {
   if (stitched_) return kor_br::fail("KorBrShellFactory::stitch: the factory has stitched already");
@@ -410,7 +420,9 @@ KorResult KorBrShellFactory::stitch() {
 
 KorBrBuilder::KorBrBuilder() : iterator_(new KorDynListIterator<KorCgEntity>(built_)) {}
 
-KorBrBuilder::~KorBrBuilder() { delete iterator_; }
+KorBrBuilder::~KorBrBuilder() {
+  delete iterator_;
+}
 
 void KorBrBuilder::note(KorCgEntity* entity) {
   if (!entity) return;
@@ -420,9 +432,9 @@ void KorBrBuilder::note(KorCgEntity* entity) {
   iterator_ = new KorDynListIterator<KorCgEntity>(built_);
 }
 
-KorResult KorBrBuilder::construct_diredge(KorBrDirEdge*& diredge, KorBrSurfaceCurve* curve,
-                                          const KorInterval& interval, KorBrEdge* edge, KorBrLoop* loop,
-                                          bool reversed_from_loop, bool reversed_from_edge) {
+KorResult KorBrBuilder::construct_diredge(KorBrDirEdge*& diredge, KorBrSurfaceCurve* curve, const KorInterval& interval,
+                                          KorBrEdge* edge, KorBrLoop* loop, bool reversed_from_loop,
+                                          bool reversed_from_edge) {
   KorResult r =
       KorBrFactory::construct_diredge(diredge, curve, interval, edge, loop, reversed_from_loop, reversed_from_edge);
   note(diredge);

@@ -13,15 +13,16 @@
 
 namespace kor_br {
 
-KorResult fail(const std::string& message) { return KorResult::failure(KorString(message)); }
+KorResult fail(const std::string& message) {
+  return KorResult::failure(KorString(message));
+}
 
 double par_tol(const KorInterval& range) {
   const double size = range.is_empty() ? 1.0 : std::max({1.0, std::fabs(range.start()), std::fabs(range.end())});
   return Kor3dResObj::same_par_tol() * size;
 }
 
-double closest_param(const KorCgCurveEval& curve, const KorInterval& range, const Kor3dPoint& point,
-                     double* distance) {
+double closest_param(const KorCgCurveEval& curve, const KorInterval& range, const Kor3dPoint& point, double* distance) {
   const double a = range.start(), b = range.end();
   if (!(a <= b)) {
     if (distance) *distance = std::numeric_limits<double>::infinity();
@@ -83,8 +84,8 @@ void add_breaks(const KorCgCurveEval& curve, double lo, double hi, KorArray<doub
 // values, wild oscillation) stops refining there.
 constexpr std::size_t kPointBudget = 200000;
 
-void subdivide_uv(const KorBrSurfaceCurve& c, double t0, const KorUVPar& p0, double t1, const KorUVPar& p1,
-                  double tol, int depth, KorArray<double>& out) {
+void subdivide_uv(const KorBrSurfaceCurve& c, double t0, const KorUVPar& p0, double t1, const KorUVPar& p1, double tol,
+                  int depth, KorArray<double>& out) {
   const double tm = 0.5 * (t0 + t1);
   const KorUVPar pm = c.uv(tm);
   const KorUVPar mid = KorUVPar::interpolate(p0, p1, 0.5);
@@ -179,8 +180,7 @@ Kor3dBBox restricted_surface_bbox(const KorCgSurface& surface, KorUVPar lo, KorU
   }
   if (u1 - u0 >= smax.u() - smin.u() && v1 - v0 >= smax.v() - smin.v()) return surface.bbox();
   KorCgSurface* part = nullptr;
-  if (u1 > u0 && v1 > v0 &&
-      KelCgSurfaceParamTrafo(&surface, KorUVPar(u0, v0), KorUVPar(u1, v1), part).ok() && part) {
+  if (u1 > u0 && v1 > v0 && KelCgSurfaceParamTrafo(&surface, KorUVPar(u0, v0), KorUVPar(u1, v1), part).ok() && part) {
     Kor3dBBox box = part->bbox();
     delete part;
     if (!box.is_empty()) return box;

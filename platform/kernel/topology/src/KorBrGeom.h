@@ -19,7 +19,9 @@ class KorBrSurfaceCurve;
 namespace kor_br {
 
 // Failure with a message.
-inline KorResult fail(const char* message) { return KorResult::failure(KorString(message)); }
+inline KorResult fail(const char* message) {
+  return KorResult::failure(KorString(message));
+}
 KorResult fail(const std::string& message);
 
 // Parameter tolerance for an interval: the kernel's parameter tolerance

@@ -35,7 +35,9 @@ KorBrLoop* KorBrLoop::clone() const {
   return copier.copy_loop(this);
 }
 
-KorBrFace* KorBrLoop::face() const { return boundary_ ? boundary_->face() : nullptr; }
+KorBrFace* KorBrLoop::face() const {
+  return boundary_ ? boundary_->face() : nullptr;
+}
 
 KorResult KorBrLoop::attach_diredge(KorBrDirEdge* diredge, KorBrDirEdge* predecessor, bool before) {
   if (!diredge) return kor_br::fail("KorBrLoop::attach_diredge: no directed edge");
@@ -74,7 +76,9 @@ double KorBrLoop::junction_gap(std::size_t k) const {
   return a.distance(b);
 }
 
-bool KorBrLoop::is_valid() const { return check_validity().ok(); }
+bool KorBrLoop::is_valid() const {
+  return check_validity().ok();
+}
 
 KorResult KorBrLoop::check_validity() const {
   const std::size_t n = diredges_.size();
@@ -92,8 +96,8 @@ KorResult KorBrLoop::check_validity() const {
     if (b->edge()) tol = std::max(tol, b->edge()->check_tolerance());
     const double gap = junction_gap(k);
     if (gap < 0.0 || gap > tol)
-      return kor_br::fail("KorBrLoop: the loop is not closed: gap " + std::to_string(gap) +
-                          " between directed edges " + std::to_string(k) + " and " + std::to_string((k + 1) % n));
+      return kor_br::fail("KorBrLoop: the loop is not closed: gap " + std::to_string(gap) + " between directed edges " +
+                          std::to_string(k) + " and " + std::to_string((k + 1) % n));
     const KorBrVertex* va = a->loop_end_vertex();
     const KorBrVertex* vb = b->loop_start_vertex();
     if (va && vb && va != vb)
@@ -164,8 +168,12 @@ KorResult KorBrBoundary::attach_loop(KorBrLoop* loop, int slot) {
   return KorResult();
 }
 
-KorResult KorBrBoundary::attach_loop1(KorBrLoop* loop) { return attach_loop(loop, 0); }
-KorResult KorBrBoundary::attach_loop2(KorBrLoop* loop) { return attach_loop(loop, 1); }
+KorResult KorBrBoundary::attach_loop1(KorBrLoop* loop) {
+  return attach_loop(loop, 0);
+}
+KorResult KorBrBoundary::attach_loop2(KorBrLoop* loop) {
+  return attach_loop(loop, 1);
+}
 
 KorResult KorBrBoundary::detach_loop(KorBrLoop* loop) {
   for (KorBrLoop*& slot : loops_) {
@@ -180,7 +188,9 @@ KorResult KorBrBoundary::detach_loop(KorBrLoop* loop) {
   return kor_br::fail("KorBrBoundary::detach_loop: the loop is not in this boundary");
 }
 
-bool KorBrBoundary::is_valid() const { return check_validity().ok(); }
+bool KorBrBoundary::is_valid() const {
+  return check_validity().ok();
+}
 
 KorResult KorBrBoundary::check_validity() const {
   if (!loops_[0]) return kor_br::fail("KorBrBoundary: no first loop");

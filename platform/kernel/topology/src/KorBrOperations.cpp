@@ -443,7 +443,8 @@ bool KorBr_face_is_trimmed_at_isocurves(const KorBrFace* face, KorInterval& u, K
 }
 
 KorResult KorBr_resize_planar_face(KorBrFace* face, const Kor3dBBox& box) {
-  if (!face || !face->natural_boundary()) return kor_br::fail("KorBr_resize_planar_face: not a face with natural boundary");
+  if (!face || !face->natural_boundary())
+    return kor_br::fail("KorBr_resize_planar_face: not a face with natural boundary");
   auto* plane = dynamic_cast<KorCgPlane*>(face->geometry());
   if (!plane) return kor_br::fail("KorBr_resize_planar_face: the face does not lie on a plane");
   if (box.is_empty()) return kor_br::fail("KorBr_resize_planar_face: the box is empty");

@@ -262,11 +262,14 @@ KorResult KorBrShell::orientate_normal(int mode) {
   return KorResult();
 }
 
-bool KorBrShell::is_valid() const { return check_validity().ok(); }
+bool KorBrShell::is_valid() const {
+  return check_validity().ok();
+}
 
 KorResult KorBrShell::check_validity() const {
   for (std::size_t i = 0; i < faces_.size(); ++i) {
-    if (faces_[i]->shell() != this) return kor_br::fail("KorBrShell: face " + std::to_string(i) + " names another shell");
+    if (faces_[i]->shell() != this)
+      return kor_br::fail("KorBrShell: face " + std::to_string(i) + " names another shell");
     KorResult r = faces_[i]->check_validity();
     if (r.failed()) return kor_br::fail("KorBrShell: face " + std::to_string(i) + ": " + r.message().c_str());
   }

@@ -141,7 +141,9 @@ bool KorBrSurfaceCurve::is_natural_boundary(int& side, bool& reversed) const {
   return false;
 }
 
-bool KorBrSurfaceCurve::is_valid() const { return surface_ != nullptr && uv_curve().is_valid() && surface_->is_valid(); }
+bool KorBrSurfaceCurve::is_valid() const {
+  return surface_ != nullptr && uv_curve().is_valid() && surface_->is_valid();
+}
 
 Kor3dBBox KorBrSurfaceCurve::bbox() const {
   if (!surface_ || !uv_curve().is_valid()) return uv_curve().bbox();
@@ -154,7 +156,9 @@ KorResult KorBrSurfaceCurve::transform(const Kor3dTransform&) {
   return kor_br::fail("KorBrSurfaceCurve::transform: a surface curve follows its surface; transform the surface");
 }
 
-KorResult KorBrSurfaceCurve::reverse() { return uv_curve_ref().reverse(); }
+KorResult KorBrSurfaceCurve::reverse() {
+  return uv_curve_ref().reverse();
+}
 
 KorResult KorBrSurfaceCurve::split_right(double t, KorCgCurve*& second) {
   second = nullptr;
@@ -211,7 +215,9 @@ KorResult KorBrBezSurfaceCurve::take_definition(const KorBrSurfaceCurve& other) 
   return KorResult();
 }
 
-KorResult KorBrBezSurfaceCurve::trim_extend(const KorInterval& range) { return curve_.trim_extend(range); }
+KorResult KorBrBezSurfaceCurve::trim_extend(const KorInterval& range) {
+  return curve_.trim_extend(range);
+}
 
 KorBrSurfaceCurve* KorBrBezSurfaceCurve::make_like(KorCgCurve* planar_piece) const {
   KorBrSurfaceCurve* out = nullptr;
@@ -273,7 +279,9 @@ KorResult KorBrSplSurfaceCurve::take_definition(const KorBrSurfaceCurve& other) 
   return KorResult();
 }
 
-KorResult KorBrSplSurfaceCurve::trim_extend(const KorInterval& range) { return curve_.trim_extend(range); }
+KorResult KorBrSplSurfaceCurve::trim_extend(const KorInterval& range) {
+  return curve_.trim_extend(range);
+}
 
 KorBrSurfaceCurve* KorBrSplSurfaceCurve::make_like(KorCgCurve* planar_piece) const {
   KorBrSurfaceCurve* out = nullptr;

@@ -13,7 +13,9 @@ KOR_DEFINE_TYPE(KorBrVertex);
 KOR_DEFINE_TYPE(KorBrEdge);
 
 namespace {
-bool good_tolerance(double t) { return t >= 0.0 && std::isfinite(t); }
+bool good_tolerance(double t) {
+  return t >= 0.0 && std::isfinite(t);
+}
 }  // namespace
 
 // ---- KorBrVertex
@@ -21,7 +23,9 @@ bool good_tolerance(double t) { return t >= 0.0 && std::isfinite(t); }
 KorBrVertex::KorBrVertex() = default;
 
 KorBrVertex::KorBrVertex(const Kor3dPoint& point, double tolerance)
-    : point_(point), has_point_(true), tolerance_(good_tolerance(tolerance) ? tolerance : Kor3dResObj::same_point_tol()) {}
+    : point_(point),
+      has_point_(true),
+      tolerance_(good_tolerance(tolerance) ? tolerance : Kor3dResObj::same_point_tol()) {}
 
 KorBrVertex::~KorBrVertex() {
   // Edges still naming the vertex (it was deleted while in use) forget it.
@@ -43,7 +47,9 @@ KorResult KorBrVertex::set_tolerance(double tolerance) {
   return KorResult();
 }
 
-void KorBrVertex::attach_edge(KorBrEdge* edge) { edges_.append(edge); }
+void KorBrVertex::attach_edge(KorBrEdge* edge) {
+  edges_.append(edge);
+}
 
 void KorBrVertex::detach_edge(KorBrEdge* edge) {
   const long at = edges_.find(edge);
@@ -176,14 +182,18 @@ bool KorBrEdge::end_point(Kor3dPoint& point) const {
   return false;
 }
 
-void KorBrEdge::attach_diredge(KorBrDirEdge* diredge) { diredges_.append(diredge); }
+void KorBrEdge::attach_diredge(KorBrDirEdge* diredge) {
+  diredges_.append(diredge);
+}
 
 void KorBrEdge::detach_diredge(KorBrDirEdge* diredge) {
   const long at = diredges_.find(diredge);
   if (at >= 0) diredges_.remove(static_cast<std::size_t>(at));
 }
 
-bool KorBrEdge::is_valid() const { return check_validity().ok(); }
+bool KorBrEdge::is_valid() const {
+  return check_validity().ok();
+}
 
 KorResult KorBrEdge::check_validity() const {
   const double tol = check_tolerance();

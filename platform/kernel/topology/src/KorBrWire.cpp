@@ -38,7 +38,9 @@ KorBrWire* KorBrWire::clone() const {
   return copier.copy_wire(this);
 }
 
-KorResult KorBrWire::add_edge(KorBrEdge* edge) { return insert_edge(edges_.size(), edge); }
+KorResult KorBrWire::add_edge(KorBrEdge* edge) {
+  return insert_edge(edges_.size(), edge);
+}
 
 KorResult KorBrWire::insert_edge(std::size_t index, KorBrEdge* edge) {
   if (!edge) return kor_br::fail("KorBrWire::insert_edge: no edge");
@@ -163,7 +165,9 @@ KorBrWire::WireShape KorBrWire::evaluate_shape(bool geometric) {
   return shape_ = meet(edges_.last(), senses.last(), edges_[0], !senses[0]) ? Closed : Open;
 }
 
-bool KorBrWire::is_valid() const { return check_validity().ok(); }
+bool KorBrWire::is_valid() const {
+  return check_validity().ok();
+}
 
 KorResult KorBrWire::check_validity() const {
   if (edges_.is_empty()) return kor_br::fail("KorBrWire: no edges");

@@ -37,8 +37,8 @@ KorResult KorObjectDependency::record_dependency(KorDynIterator<KorCgEntity>& so
 }
 
 KorResult KorObjectDependency::record_dependency(const KorArray<const KorObject*>& sources,
-                                                 const KorArray<const KorObject*>& targets, int type,
-                                                 const int* index, const KorString* role) {
+                                                 const KorArray<const KorObject*>& targets, int type, const int* index,
+                                                 const KorString* role) {
   KorResult result;
   for (const KorObject* s : sources)
     for (const KorObject* t : targets) result.merge(record_dependency(s, t, type, index, role));

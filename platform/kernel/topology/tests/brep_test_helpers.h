@@ -26,7 +26,9 @@ inline KorCgSplineCurve* segment(const Kor3dPoint& a, const Kor3dPoint& b, doubl
 }
 
 // The unit plane z = 0 over [0, 1]^2 (u = x, v = y).
-inline KorCgPlane* unit_plane() { return new KorCgPlane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0)); }
+inline KorCgPlane* unit_plane() {
+  return new KorCgPlane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
+}
 
 // The face's unit normal at the middle of its uv box.
 inline Kor3dVector centre_normal(const KorBrFace* face, Kor3dPoint* point = nullptr) {
@@ -48,6 +50,8 @@ inline double outwardness(const KorBrFace* face, const Kor3dPoint& centre) {
 }
 
 // Directed edges of the shell's faces that use the edge.
-inline std::size_t uses_in(const KorBrShell* shell, const KorBrEdge* edge) { return shell->n_uses(edge); }
+inline std::size_t uses_in(const KorBrShell* shell, const KorBrEdge* edge) {
+  return shell->n_uses(edge);
+}
 
 }  // namespace breptest

@@ -13,7 +13,9 @@ using namespace breptest;
 
 namespace {
 
-bool mentions(const KorResult& r, const char* text) { return std::string(r.message().c_str()).find(text) != std::string::npos; }
+bool mentions(const KorResult& r, const char* text) {
+  return std::string(r.message().c_str()).find(text) != std::string::npos;
+}
 
 // Builds the square [0, 1]^2 on the unit plane through the factory; with
 // `gap` the third side ends short of the fourth side's start.
@@ -100,7 +102,7 @@ TEST(BrepConstruction, EdgeWhoseCurveMissesItsVerticesIsRefused) {
   };
   const Case cases[] = {
       {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), true, false},
-      {Kor3dPoint(1, 0, 0), Kor3dPoint(0, 0, 0), true, true},      // runs the other way: taken reversed
+      {Kor3dPoint(1, 0, 0), Kor3dPoint(0, 0, 0), true, true},        // runs the other way: taken reversed
       {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0.001, 0), false, false},  // misses the end vertex
       {Kor3dPoint(0, 0, 1), Kor3dPoint(1, 0, 1), false, false},      // misses both
       {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 5e-7, 0), true, false},    // within the tolerance

@@ -92,11 +92,11 @@ TEST(BrepReplaceGeometry, RefusedGeometryIsDeleted) {
           .failed());
   KorArray<KorBrDirEdge*> diredges;
   face->get_diredges(diredges);
-  EXPECT_TRUE(KorBr_replace_geometry(diredges[0],
-                                     KorBrSplSurfaceCurve::make_segment(face->geometry(), KorUVPar(0, 0),
-                                                                        KorUVPar(1, 0), 0, 1),
-                                     KorInterval(0, 3), true)
-                  .failed());
+  EXPECT_TRUE(
+      KorBr_replace_geometry(diredges[0],
+                             KorBrSplSurfaceCurve::make_segment(face->geometry(), KorUVPar(0, 0), KorUVPar(1, 0), 0, 1),
+                             KorInterval(0, 3), true)
+          .failed());
   EXPECT_TRUE(face->check_validity().ok());
 }
 
@@ -179,8 +179,9 @@ TEST(BrepSplit, SplittingAForwardDirectedEdgeWithoutEdge) {
   auto* loop = new KorBrLoop();
   const KorUVPar c[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
   for (int i = 0; i < 4; ++i)
-    loop->attach_diredge(new KorBrDirEdge(KorBrSplSurfaceCurve::make_segment(face->geometry(), c[i], c[(i + 1) % 4], 0, 1),
-                                          KorInterval(0, 1), nullptr, false, false));
+    loop->attach_diredge(
+        new KorBrDirEdge(KorBrSplSurfaceCurve::make_segment(face->geometry(), c[i], c[(i + 1) % 4], 0, 1),
+                         KorInterval(0, 1), nullptr, false, false));
   auto* boundary = new KorBrBoundary();
   boundary->attach_loop1(loop);
   face->attach_boundary(boundary);

@@ -81,7 +81,8 @@ TEST(BrepSurfaceCurve, IsoKindsAndNaturalSides) {
 
 TEST(BrepSurfaceCurve, BoxHoldsTheCurveAndStaysNearIt) {
   Owned<KorCgSplineSurface> s(bump());
-  Owned<KorBrSplSurfaceCurve> c(KorBrSplSurfaceCurve::make_segment(s.get(), KorUVPar(0.1, 0.1), KorUVPar(0.2, 0.3), 0, 1));
+  Owned<KorBrSplSurfaceCurve> c(
+      KorBrSplSurfaceCurve::make_segment(s.get(), KorUVPar(0.1, 0.1), KorUVPar(0.2, 0.3), 0, 1));
   const Kor3dBBox box = c->bbox();
   for (int k = 0; k <= 50; ++k) EXPECT_TRUE(box.contains(c->position(k / 50.0), 1e-12));
   // Much smaller than the surface's box.

@@ -177,10 +177,11 @@ TEST(BrepFace, SquareWithHoleHasTwoBoundariesAndAnExactInsideTest) {
       KorUVPar uv;
       bool inside;
     };
-    const Case cases[] = {{KorUVPar(0.1, 0.1), true},      {KorUVPar(0.5, 0.5), false},
-                          {KorUVPar(0.5, 0.76), true},     {KorUVPar(0.5, 0.74), false},
-                          {KorUVPar(1.2, 0.5), false},     {KorUVPar(0.5 + 0.25 * std::cos(1.0), 0.5 + 0.25 * std::sin(1.0)), true},
-                          {KorUVPar(0.0, 0.5), true},      {KorUVPar(-1e-3, 0.5), false}};
+    const Case cases[] = {
+        {KorUVPar(0.1, 0.1), true},  {KorUVPar(0.5, 0.5), false},
+        {KorUVPar(0.5, 0.76), true}, {KorUVPar(0.5, 0.74), false},
+        {KorUVPar(1.2, 0.5), false}, {KorUVPar(0.5 + 0.25 * std::cos(1.0), 0.5 + 0.25 * std::sin(1.0)), true},
+        {KorUVPar(0.0, 0.5), true},  {KorUVPar(-1e-3, 0.5), false}};
     for (const Case& c : cases) {
       EXPECT_EQ(face->param_in_face(c.uv), c.inside) << c.uv.u() << ", " << c.uv.v();
     }

@@ -184,12 +184,9 @@ TEST(BrepUtils, ExternalDigitisationsAreCheckedBeforeTheyAreAttached) {
     double tol;
     bool taken;
   };
-  const Case cases[] = {{{0, 0, 0, 1, 1, 0}, 0.001, true},
-                        {{0, 0, 0}, 0.001, false},
-                        {{0, 0, 0, 0, 1, 0}, 0.001, false},
-                        {{1, 0, 0, 0, 1, 0}, 0.001, false},
-                        {{0, 0, 0, 1, nan, 0}, 0.001, false},
-                        {{0, 0, 0, 1, 1, 0}, -1.0, false},
+  const Case cases[] = {{{0, 0, 0, 1, 1, 0}, 0.001, true},    {{0, 0, 0}, 0.001, false},
+                        {{0, 0, 0, 0, 1, 0}, 0.001, false},   {{1, 0, 0, 0, 1, 0}, 0.001, false},
+                        {{0, 0, 0, 1, nan, 0}, 0.001, false}, {{0, 0, 0, 1, 1, 0}, -1.0, false},
                         {{0, 0, 0, 1, 1}, 0.001, false}};
   for (const Case& c : cases) {
     const KorBrTolDig* dig = KorBrUtils::KorBrDiredge_AttachExternalTolDig(d, c.tol, c.tuv);

@@ -102,7 +102,9 @@ struct RefusedCase {
   std::function<BLXBody_var(Adaptor&)> body;
   int mode;
 };
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 class AdaptorRefuses : public Adaptor, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(AdaptorRefuses, WithAFailedResultAndNoContainer) {

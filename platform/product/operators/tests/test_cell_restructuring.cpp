@@ -51,7 +51,9 @@ TEST_F(CellRestructuring, DisabledDoesNothingEvenWithoutAContainer) {
   EXPECT_EQ(hook.Count(), 0);
 }
 
-TEST_F(CellRestructuring, AnEmptyResultIsDone) { EXPECT_EQ(Apply(), 0); }
+TEST_F(CellRestructuring, AnEmptyResultIsDone) {
+  EXPECT_EQ(Apply(), 0);
+}
 
 TEST_F(CellRestructuring, PropagatesShellNormalsWhenAsked) {
   // Two faces of the cube with disagreeing normals, in one shell without orientation.
@@ -91,31 +93,32 @@ struct RefusalCase {
   bool null_result;
   int expected;
 };
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 class CellRestructuringRefuses : public CellRestructuring, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(CellRestructuringRefuses, WithANegativeCode) {
   GetParam().arrange(*this);
   BLXAssertionRecorder hook;
-  const int code = GetParam().null_result ? ApplyCellRestructuring(nullptr, parameters, &temporary, &recorder)
-                                          : Apply();
+  const int code =
+      GetParam().null_result ? ApplyCellRestructuring(nullptr, parameters, &temporary, &recorder) : Apply();
   EXPECT_EQ(code, GetParam().expected);
   EXPECT_EQ(hook.CountOf("BLXCellRestructuring"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CellRestructuringRefuses,
-    ::testing::Values(RefusalCase{"NoResultContainer", [](CellRestructuring&) {}, true, -1},
-                      RefusalCase{"NegativeType", [](CellRestructuring& f) { f.parameters.SetRestructuringType(-1); },
-                                  false, -2},
-                      RefusalCase{"UnknownType", [](CellRestructuring& f) { f.parameters.SetRestructuringType(3); },
-                                  false, -2},
-                      RefusalCase{"FaceWithoutSurface",
-                                  [](CellRestructuring& f) {
-                                    KorBrShell* shell = f.AddShell(KorBrTest_make_planar_square());
-                                    delete shell->face(0)->detach_geometry();
-                                  },
-                                  false, -3}),
+    ::testing::Values(
+        RefusalCase{"NoResultContainer", [](CellRestructuring&) {}, true, -1},
+        RefusalCase{"NegativeType", [](CellRestructuring& f) { f.parameters.SetRestructuringType(-1); }, false, -2},
+        RefusalCase{"UnknownType", [](CellRestructuring& f) { f.parameters.SetRestructuringType(3); }, false, -2},
+        RefusalCase{"FaceWithoutSurface",
+                    [](CellRestructuring& f) {
+                      KorBrShell* shell = f.AddShell(KorBrTest_make_planar_square());
+                      delete shell->face(0)->detach_geometry();
+                    },
+                    false, -3}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CellRestructuring, KnownTypesAreAccepted) {

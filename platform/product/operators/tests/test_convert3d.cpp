@@ -96,8 +96,7 @@ TEST_P(Convert3dRoundTrip, PointsAndVectorsKeepTheirCoordinates) {
 
 INSTANTIATE_TEST_SUITE_P(Values, Convert3dRoundTrip,
                          ::testing::Values(Coordinates{0.0, 0.0, 0.0}, Coordinates{-0.0, 1.5, -2.25},
-                                           Coordinates{1e300, -1e-300, 123456.789},
-                                           Coordinates{-7.0, 3.0, 1e-9}));
+                                           Coordinates{1e300, -1e-300, 123456.789}, Coordinates{-7.0, 3.0, 1e-9}));
 
 TEST(Convert3d, DirectionsKeepTheirSense) {
   const Kor3dDirection kd(1, -1, 0);

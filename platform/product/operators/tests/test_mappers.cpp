@@ -165,7 +165,9 @@ struct MapCase {
   int direction;
   std::function<void(const KorGtApproximationOptions&)> expect;
 };
-void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MapCase& c, std::ostream* os) {
+  *os << c.name;
+}
 class MapApproximationRow : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(MapApproximationRow, MapsTheValue) {
@@ -201,109 +203,110 @@ void ExpectRange(const KorGtApproximationOptions& o, bool orders, int dim, int d
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MapApproximationRow,
-    ::testing::Values(
-        MapCase{"Tolerance", [](BLXApproximationParameters& p) { p.SetTolerance(0.002); }, 0,
-                [](const KorGtApproximationOptions& o) {
-                  EXPECT_TRUE(o.use_deviation_tolerance());
-                  EXPECT_EQ(o.get_tolerance(), 0.002);
-                  EXPECT_EQ(o.effective_tolerance(), 0.002);
-                }},
-        MapCase{"ToleranceOffUsesTheKernelDefault",
-                [](BLXApproximationParameters& p) {
-                  p.SetToleranceEnabled(false);
-                  p.SetTolerance(7.0);
-                },
-                0,
-                [](const KorGtApproximationOptions& o) {
-                  EXPECT_FALSE(o.use_deviation_tolerance());
-                  EXPECT_EQ(o.effective_tolerance(), KorGtApproximationOptions::default_tolerance());
-                }},
-        MapCase{"Precision", [](BLXApproximationParameters& p) { p.SetPrecision(1e-5); }, 0,
-                [](const KorGtApproximationOptions& o) { EXPECT_EQ(o.get_precision(), 1e-5); }},
-        MapCase{"OrdersDirection0", Orders, 0,
-                [](const KorGtApproximationOptions& o) {
-                  ExpectRange(o, true, 2, 0, 3, 5);
-                  ExpectRange(o, true, 2, 1, 4, 8);
-                  ExpectRange(o, true, 1, 0, 3, 5);
-                }},
-        MapCase{"OrdersDirection1SwapsUAndV", Orders, 1,
-                [](const KorGtApproximationOptions& o) {
-                  ExpectRange(o, true, 2, 1, 3, 5);
-                  ExpectRange(o, true, 2, 0, 4, 8);
-                  ExpectRange(o, true, 1, 0, 3, 5);
-                }},
-        MapCase{"OnlyMaxOrderSet", [](BLXApproximationParameters& p) { p.SetMaxOrderV(6); }, 0,
-                [](const KorGtApproximationOptions& o) {
-                  ExpectRange(o, true, 2, 0, -1, -1);
-                  ExpectRange(o, true, 2, 1, -1, 6);
-                }},
-        MapCase{"SegmentsDirection0", Segments, 0,
-                [](const KorGtApproximationOptions& o) {
-                  ExpectRange(o, false, 2, 0, 1, 10);
-                  ExpectRange(o, false, 2, 1, 2, 20);
-                  ExpectRange(o, false, 1, 0, 1, 10);
-                }},
-        MapCase{"SegmentsDirection1SwapsUAndV", Segments, 1,
-                [](const KorGtApproximationOptions& o) {
-                  ExpectRange(o, false, 2, 1, 1, 10);
-                  ExpectRange(o, false, 2, 0, 2, 20);
-                }},
-        MapCase{"Smoothing",
-                [](BLXApproximationParameters& p) {
-                  p.SetUseSmoothing(true);
-                  p.SetSmoothing(0.25);
-                },
-                0,
-                [](const KorGtApproximationOptions& o) {
-                  EXPECT_TRUE(o.use_smoothing_factor());
-                  EXPECT_EQ(o.get_smoothing_factor(2, 0), 0.25);
-                  EXPECT_EQ(o.get_smoothing_factor(2, 1), 0.25);
-                  EXPECT_EQ(o.get_smoothing_factor(1, 0), 0.25);
-                }},
-        MapCase{"Continuity", [](BLXApproximationParameters& p) { p.SetDesiredContinuity(KorCg::C2); }, 0,
-                [](const KorGtApproximationOptions& o) { EXPECT_EQ(o.get_geometry_continuity(), KorCg::C2); }},
-        MapCase{"AccuracyBiasedModeWorksToThePrecision",
-                [](BLXApproximationParameters& p) {
-                  p.SetApproximationMode(1);
-                  p.SetTolerance(0.5);
-                  p.SetPrecision(0.002);
-                },
-                0,
-                [](const KorGtApproximationOptions& o) {
-                  EXPECT_EQ(o.get_approximation_mode(), KorGt::ACCURACY_BIASED);
-                  EXPECT_EQ(o.get_tolerance(), 0.002);
-                  EXPECT_EQ(o.get_precision(), 0.002);
-                }},
-        MapCase{"Strategies",
-                [](BLXApproximationParameters& p) {
-                  p.SetRefineStrategy(KorAp::LIMITED_UNIFORM);
-                  p.SetRemoveSegmentStrategy(KorSb::UniformlyDistributedSegments);
-                  p.SetNumberOfAdditionalMeasuringParameters(3);
-                },
-                0,
-                [](const KorGtApproximationOptions& o) {
-                  EXPECT_EQ(o.get_refine_strategy(), KorAp::LIMITED_UNIFORM);
-                  EXPECT_EQ(o.get_remove_segment_strategy(), KorSb::UniformlyDistributedSegments);
-                  EXPECT_EQ(o.get_number_of_additional_measuring_parameters(), 3);
-                }},
-        MapCase{"Transitions",
-                [](BLXApproximationParameters& p) {
-                  p.SetCellFusionType(KorAp::EnableCellFusionWithDivision);
-                  p.SetTransitionQuality(KorAp::G1);
-                  p.SetG0LengthTolerance(0.01);
-                  p.SetG1AngleTolerance(0.02);
-                  p.SetG2RelativeTolerance(3.0);
-                  p.SetG3AngleTolerance(0.04);
-                },
-                0,
-                [](const KorGtApproximationOptions& o) {
-                  EXPECT_EQ(o.get_cell_fusion_type(), KorAp::EnableCellFusionWithDivision);
-                  EXPECT_EQ(o.get_transition_quality(), KorAp::G1);
-                  EXPECT_EQ(o.get_G0_length_tolerance(), 0.01);
-                  EXPECT_EQ(o.get_G1_angle_tolerance(), 0.02);
-                  EXPECT_EQ(o.get_G2_relative_tolerance(), 3.0);
-                  EXPECT_EQ(o.get_G3_angle_tolerance(), 0.04);
-                }}),
+    ::testing::Values(MapCase{"Tolerance", [](BLXApproximationParameters& p) { p.SetTolerance(0.002); }, 0,
+                              [](const KorGtApproximationOptions& o) {
+                                EXPECT_TRUE(o.use_deviation_tolerance());
+                                EXPECT_EQ(o.get_tolerance(), 0.002);
+                                EXPECT_EQ(o.effective_tolerance(), 0.002);
+                              }},
+                      MapCase{"ToleranceOffUsesTheKernelDefault",
+                              [](BLXApproximationParameters& p) {
+                                p.SetToleranceEnabled(false);
+                                p.SetTolerance(7.0);
+                              },
+                              0,
+                              [](const KorGtApproximationOptions& o) {
+                                EXPECT_FALSE(o.use_deviation_tolerance());
+                                EXPECT_EQ(o.effective_tolerance(), KorGtApproximationOptions::default_tolerance());
+                              }},
+                      MapCase{"Precision", [](BLXApproximationParameters& p) { p.SetPrecision(1e-5); }, 0,
+                              [](const KorGtApproximationOptions& o) { EXPECT_EQ(o.get_precision(), 1e-5); }},
+                      MapCase{"OrdersDirection0", Orders, 0,
+                              [](const KorGtApproximationOptions& o) {
+                                ExpectRange(o, true, 2, 0, 3, 5);
+                                ExpectRange(o, true, 2, 1, 4, 8);
+                                ExpectRange(o, true, 1, 0, 3, 5);
+                              }},
+                      MapCase{"OrdersDirection1SwapsUAndV", Orders, 1,
+                              [](const KorGtApproximationOptions& o) {
+                                ExpectRange(o, true, 2, 1, 3, 5);
+                                ExpectRange(o, true, 2, 0, 4, 8);
+                                ExpectRange(o, true, 1, 0, 3, 5);
+                              }},
+                      MapCase{"OnlyMaxOrderSet", [](BLXApproximationParameters& p) { p.SetMaxOrderV(6); }, 0,
+                              [](const KorGtApproximationOptions& o) {
+                                ExpectRange(o, true, 2, 0, -1, -1);
+                                ExpectRange(o, true, 2, 1, -1, 6);
+                              }},
+                      MapCase{"SegmentsDirection0", Segments, 0,
+                              [](const KorGtApproximationOptions& o) {
+                                ExpectRange(o, false, 2, 0, 1, 10);
+                                ExpectRange(o, false, 2, 1, 2, 20);
+                                ExpectRange(o, false, 1, 0, 1, 10);
+                              }},
+                      MapCase{"SegmentsDirection1SwapsUAndV", Segments, 1,
+                              [](const KorGtApproximationOptions& o) {
+                                ExpectRange(o, false, 2, 1, 1, 10);
+                                ExpectRange(o, false, 2, 0, 2, 20);
+                              }},
+                      MapCase{"Smoothing",
+                              [](BLXApproximationParameters& p) {
+                                p.SetUseSmoothing(true);
+                                p.SetSmoothing(0.25);
+                              },
+                              0,
+                              [](const KorGtApproximationOptions& o) {
+                                EXPECT_TRUE(o.use_smoothing_factor());
+                                EXPECT_EQ(o.get_smoothing_factor(2, 0), 0.25);
+                                EXPECT_EQ(o.get_smoothing_factor(2, 1), 0.25);
+                                EXPECT_EQ(o.get_smoothing_factor(1, 0), 0.25);
+                              }},
+                      MapCase{"Continuity", [](BLXApproximationParameters& p) { p.SetDesiredContinuity(KorCg::C2); }, 0,
+                              [](const KorGtApproximationOptions& o) {
+                                EXPECT_EQ(o.get_geometry_continuity(), KorCg::C2);
+                              }},
+                      MapCase{"AccuracyBiasedModeWorksToThePrecision",
+                              [](BLXApproximationParameters& p) {
+                                p.SetApproximationMode(1);
+                                p.SetTolerance(0.5);
+                                p.SetPrecision(0.002);
+                              },
+                              0,
+                              [](const KorGtApproximationOptions& o) {
+                                EXPECT_EQ(o.get_approximation_mode(), KorGt::ACCURACY_BIASED);
+                                EXPECT_EQ(o.get_tolerance(), 0.002);
+                                EXPECT_EQ(o.get_precision(), 0.002);
+                              }},
+                      MapCase{"Strategies",
+                              [](BLXApproximationParameters& p) {
+                                p.SetRefineStrategy(KorAp::LIMITED_UNIFORM);
+                                p.SetRemoveSegmentStrategy(KorSb::UniformlyDistributedSegments);
+                                p.SetNumberOfAdditionalMeasuringParameters(3);
+                              },
+                              0,
+                              [](const KorGtApproximationOptions& o) {
+                                EXPECT_EQ(o.get_refine_strategy(), KorAp::LIMITED_UNIFORM);
+                                EXPECT_EQ(o.get_remove_segment_strategy(), KorSb::UniformlyDistributedSegments);
+                                EXPECT_EQ(o.get_number_of_additional_measuring_parameters(), 3);
+                              }},
+                      MapCase{"Transitions",
+                              [](BLXApproximationParameters& p) {
+                                p.SetCellFusionType(KorAp::EnableCellFusionWithDivision);
+                                p.SetTransitionQuality(KorAp::G1);
+                                p.SetG0LengthTolerance(0.01);
+                                p.SetG1AngleTolerance(0.02);
+                                p.SetG2RelativeTolerance(3.0);
+                                p.SetG3AngleTolerance(0.04);
+                              },
+                              0,
+                              [](const KorGtApproximationOptions& o) {
+                                EXPECT_EQ(o.get_cell_fusion_type(), KorAp::EnableCellFusionWithDivision);
+                                EXPECT_EQ(o.get_transition_quality(), KorAp::G1);
+                                EXPECT_EQ(o.get_G0_length_tolerance(), 0.01);
+                                EXPECT_EQ(o.get_G1_angle_tolerance(), 0.02);
+                                EXPECT_EQ(o.get_G2_relative_tolerance(), 3.0);
+                                EXPECT_EQ(o.get_G3_angle_tolerance(), 0.04);
+                              }}),
     [](const ::testing::TestParamInfo<MapCase>& info) { return std::string(info.param.name); });
 
 TEST(MapApproximationOptions, ValuesOutsideTheKernelsSetsAreReportedAndKeepTheOption) {
@@ -406,7 +409,9 @@ struct QualityCase {
   std::function<void(BLXApproximationParameters&)> limits;
   int expected;
 };
-void PrintTo(const QualityCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const QualityCase& c, std::ostream* os) {
+  *os << c.name;
+}
 class MappedQualityCheck : public ::testing::TestWithParam<QualityCase> {};
 
 TEST_P(MappedQualityCheck, GivesTheFirstViolatedLimit) {
@@ -427,8 +432,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         QualityCase{"WithinEveryLimit", [](BLXApproximationParameters&) {}, 0},
         QualityCase{"DeviationEqualToTolerance", [](BLXApproximationParameters& p) { p.SetTolerance(0.004); }, 0},
-        QualityCase{"ToleranceTighterThanDeviation", [](BLXApproximationParameters& p) { p.SetTolerance(0.001); },
-                    21},
+        QualityCase{"ToleranceTighterThanDeviation", [](BLXApproximationParameters& p) { p.SetTolerance(0.001); }, 21},
         QualityCase{"MinOrderUAboveResult", [](BLXApproximationParameters& p) { p.SetMinOrderU(5); }, 22},
         QualityCase{"MaxOrderVBelowResult", [](BLXApproximationParameters& p) { p.SetMaxOrderV(3); }, 25},
         QualityCase{"MinSegmentsVAboveResult", [](BLXApproximationParameters& p) { p.SetMinSegmentsV(6); }, 27},

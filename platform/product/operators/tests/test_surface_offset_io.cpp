@@ -111,7 +111,9 @@ struct CheckCase {
   int expected;
 };
 
-void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CheckCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SurfaceOffsetCheck : public SurfaceOffsetIO, public ::testing::WithParamInterface<CheckCase> {};
 
@@ -132,7 +134,9 @@ void WithBoundaries(SurfaceOffsetIO& f, bool u, bool v) {
     f.op->SetBoundaryVDirection(b);
   }
 }
-void Variable(SurfaceOffsetIO& f) { f.op->SetOffsetType(BLXISurfaceOffset2Operator::VariableOffset); }
+void Variable(SurfaceOffsetIO& f) {
+  f.op->SetOffsetType(BLXISurfaceOffset2Operator::VariableOffset);
+}
 
 TEST_P(SurfaceOffsetCheck, AnswersTheStateOfTheInputs) {
   GetParam().arrange(*this);
@@ -143,99 +147,102 @@ TEST_P(SurfaceOffsetCheck, AnswersTheStateOfTheInputs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SurfaceOffsetCheck,
-    ::testing::Values(
-        CheckCase{"NoSurface", [](SurfaceOffsetIO&) {}, 2},
-        CheckCase{"ConstantWithSurface", [](SurfaceOffsetIO& f) { WithSurface(f); }, 0},
-        CheckCase{"ConstantNegativeZeroDistance",
-                  [](SurfaceOffsetIO& f) {
-                    WithSurface(f);
-                    f.op->SetOffsetDistanceConstant(-0.0);
-                  },
-                  0},
-        CheckCase{"ConstantNaNDistance",
-                  [](SurfaceOffsetIO& f) {
-                    WithSurface(f);
-                    f.op->SetOffsetDistanceConstant(kNaN);
-                  },
-                  2},
-        CheckCase{"ConstantInfiniteDistance",
-                  [](SurfaceOffsetIO& f) {
-                    WithSurface(f);
-                    f.op->SetOffsetDistanceConstant(-kInf);
-                  },
-                  2},
-        CheckCase{"ConstantIgnoresVariableValues",
-                  [](SurfaceOffsetIO& f) {
-                    WithSurface(f);
-                    f.op->SetOffsetDistanceVariable3(kNaN);
-                  },
-                  0},
-        CheckCase{"DisposedSurface",
-                  [](SurfaceOffsetIO& f) {
-                    WithSurface(f);
-                    f.factory->Remove(f.op->GetSurface());
-                  },
-                  2},
-        CheckCase{"OffsetType0", [](SurfaceOffsetIO& f) {
-                    WithSurface(f);
-                    f.op->SetOffsetType(static_cast<BLXISurfaceOffset2Operator::OffsetType>(0));
-                  }, 2},
-        CheckCase{"OffsetType3", [](SurfaceOffsetIO& f) {
-                    WithSurface(f);
-                    WithBoundaries(f, true, true);
-                    f.op->SetOffsetType(static_cast<BLXISurfaceOffset2Operator::OffsetType>(3));
-                  }, 2},
-        CheckCase{"VariableComplete",
-                  [](SurfaceOffsetIO& f) {
-                    WithSurface(f);
-                    WithBoundaries(f, true, true);
-                    Variable(f);
-                  },
-                  0},
-        CheckCase{"VariableWithoutV",
-                  [](SurfaceOffsetIO& f) {
-                    WithSurface(f);
-                    WithBoundaries(f, true, false);
-                    Variable(f);
-                  },
-                  2},
-        CheckCase{"VariableWithoutU",
-                  [](SurfaceOffsetIO& f) {
-                    WithSurface(f);
-                    WithBoundaries(f, false, true);
-                    Variable(f);
-                  },
-                  2},
-        CheckCase{"VariableDisposedV",
-                  [](SurfaceOffsetIO& f) {
-                    WithSurface(f);
-                    WithBoundaries(f, true, true);
-                    Variable(f);
-                    f.factory->Remove(f.op->GetBoundaryVDirection());
-                  },
-                  2},
-        CheckCase{"VariableNaNCorner4",
-                  [](SurfaceOffsetIO& f) {
-                    WithSurface(f);
-                    WithBoundaries(f, true, true);
-                    Variable(f);
-                    f.op->SetOffsetDistanceVariable4(kNaN);
-                  },
-                  2},
-        CheckCase{"VariableIgnoresConstantDistance",
-                  [](SurfaceOffsetIO& f) {
-                    WithSurface(f);
-                    WithBoundaries(f, true, true);
-                    Variable(f);
-                    f.op->SetOffsetDistanceConstant(kInf);
-                  },
-                  0},
-        CheckCase{"VariableWithoutSurface",
-                  [](SurfaceOffsetIO& f) {
-                    WithBoundaries(f, true, true);
-                    Variable(f);
-                  },
-                  2}),
+    ::testing::Values(CheckCase{"NoSurface", [](SurfaceOffsetIO&) {}, 2},
+                      CheckCase{"ConstantWithSurface", [](SurfaceOffsetIO& f) { WithSurface(f); }, 0},
+                      CheckCase{"ConstantNegativeZeroDistance",
+                                [](SurfaceOffsetIO& f) {
+                                  WithSurface(f);
+                                  f.op->SetOffsetDistanceConstant(-0.0);
+                                },
+                                0},
+                      CheckCase{"ConstantNaNDistance",
+                                [](SurfaceOffsetIO& f) {
+                                  WithSurface(f);
+                                  f.op->SetOffsetDistanceConstant(kNaN);
+                                },
+                                2},
+                      CheckCase{"ConstantInfiniteDistance",
+                                [](SurfaceOffsetIO& f) {
+                                  WithSurface(f);
+                                  f.op->SetOffsetDistanceConstant(-kInf);
+                                },
+                                2},
+                      CheckCase{"ConstantIgnoresVariableValues",
+                                [](SurfaceOffsetIO& f) {
+                                  WithSurface(f);
+                                  f.op->SetOffsetDistanceVariable3(kNaN);
+                                },
+                                0},
+                      CheckCase{"DisposedSurface",
+                                [](SurfaceOffsetIO& f) {
+                                  WithSurface(f);
+                                  f.factory->Remove(f.op->GetSurface());
+                                },
+                                2},
+                      CheckCase{"OffsetType0",
+                                [](SurfaceOffsetIO& f) {
+                                  WithSurface(f);
+                                  f.op->SetOffsetType(static_cast<BLXISurfaceOffset2Operator::OffsetType>(0));
+                                },
+                                2},
+                      CheckCase{"OffsetType3",
+                                [](SurfaceOffsetIO& f) {
+                                  WithSurface(f);
+                                  WithBoundaries(f, true, true);
+                                  f.op->SetOffsetType(static_cast<BLXISurfaceOffset2Operator::OffsetType>(3));
+                                },
+                                2},
+                      CheckCase{"VariableComplete",
+                                [](SurfaceOffsetIO& f) {
+                                  WithSurface(f);
+                                  WithBoundaries(f, true, true);
+                                  Variable(f);
+                                },
+                                0},
+                      CheckCase{"VariableWithoutV",
+                                [](SurfaceOffsetIO& f) {
+                                  WithSurface(f);
+                                  WithBoundaries(f, true, false);
+                                  Variable(f);
+                                },
+                                2},
+                      CheckCase{"VariableWithoutU",
+                                [](SurfaceOffsetIO& f) {
+                                  WithSurface(f);
+                                  WithBoundaries(f, false, true);
+                                  Variable(f);
+                                },
+                                2},
+                      CheckCase{"VariableDisposedV",
+                                [](SurfaceOffsetIO& f) {
+                                  WithSurface(f);
+                                  WithBoundaries(f, true, true);
+                                  Variable(f);
+                                  f.factory->Remove(f.op->GetBoundaryVDirection());
+                                },
+                                2},
+                      CheckCase{"VariableNaNCorner4",
+                                [](SurfaceOffsetIO& f) {
+                                  WithSurface(f);
+                                  WithBoundaries(f, true, true);
+                                  Variable(f);
+                                  f.op->SetOffsetDistanceVariable4(kNaN);
+                                },
+                                2},
+                      CheckCase{"VariableIgnoresConstantDistance",
+                                [](SurfaceOffsetIO& f) {
+                                  WithSurface(f);
+                                  WithBoundaries(f, true, true);
+                                  Variable(f);
+                                  f.op->SetOffsetDistanceConstant(kInf);
+                                },
+                                0},
+                      CheckCase{"VariableWithoutSurface",
+                                [](SurfaceOffsetIO& f) {
+                                  WithBoundaries(f, true, true);
+                                  Variable(f);
+                                },
+                                2}),
     [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

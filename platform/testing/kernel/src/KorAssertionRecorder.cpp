@@ -5,8 +5,7 @@ namespace {
 KorAssertionRecorder* g_active = nullptr;
 }  // namespace
 
-KorAssertionRecorder::KorAssertionRecorder()
-    : previous_handler_(qrt_assertion_handler), previous_recorder_(g_active) {
+KorAssertionRecorder::KorAssertionRecorder() : previous_handler_(qrt_assertion_handler), previous_recorder_(g_active) {
   g_active = this;
   qrt_assertion_handler = &KorAssertionRecorder::handle;
 }

@@ -15,7 +15,9 @@ namespace {
 using Hook = std::pair<std::string, int>;
 
 std::vector<Hook> g_plain;
-void plain_hook(const char* source, int line) { g_plain.emplace_back(source, line); }
+void plain_hook(const char* source, int line) {
+  g_plain.emplace_back(source, line);
+}
 
 TEST(KorAssertionRecorder, StemsOfSources) {
   struct Case {
