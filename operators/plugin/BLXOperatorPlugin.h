@@ -15,8 +15,7 @@
 //    plug-in object, reached from its operator interface by dynamic_cast
 //    (callers that inspect a run, such as tests and diagnostics).
 // The operator identifier and the module exports come from BLXPluginModule.h.
-#ifndef BLXOperatorPlugin_H
-#define BLXOperatorPlugin_H
+#pragma once
 
 #include <initializer_list>
 
@@ -59,7 +58,7 @@ class BLXOperatorPluginAccess {
 template <class IO, class Own>
 class BLXOperatorPlugin : public IO, public BLXOperatorPluginAccess {
  public:
-  BLXOperatorPlugin() : IO(), _adaptor() { _adaptor.set_operator(this); }
+  BLXOperatorPlugin() : IO(), adaptor_() { adaptor_.set_operator(this); }
   ~BLXOperatorPlugin() override = default;
 
   BLXOperatorPlugin(const BLXOperatorPlugin&) = delete;
@@ -71,7 +70,7 @@ class BLXOperatorPlugin : public IO, public BLXOperatorPluginAccess {
     return dynamic_cast<Own*>(this->GetComponentParameters(BLXTopOperator::OwnParameters));
   }
 
-  BLXTopAdaptor& GetAdaptor() override { return _adaptor; }
+  BLXTopAdaptor& GetAdaptor() override { return adaptor_; }
   BLXOperatorComponentParameters* GetOwnComponent() const override { return GetOwnParameters(); }
 
  protected:
@@ -99,8 +98,8 @@ class BLXOperatorPlugin : public IO, public BLXOperatorPluginAccess {
   // must hold that run's result alone.
   void BeginRun(bool clearModel = false) {
     if (clearModel)
-      _adaptor.clear_model();
-    else if (KorBtContainer* result = _adaptor.result_container())
+      adaptor_.clear_model();
+    else if (KorBtContainer* result = adaptor_.result_container())
       result->clear();
     this->PreRun();
   }
@@ -143,7 +142,5 @@ class BLXOperatorPlugin : public IO, public BLXOperatorPluginAccess {
   }
 
  private:
-  BLXTopAdaptor _adaptor;
+  BLXTopAdaptor adaptor_;
 };
-
-#endif

@@ -4,8 +4,7 @@
 // applies every row whose condition matches the stored version of the own
 // component, in table order, and returns 0. A row may capture values copied
 // from the operator's inputs when the localization is made.
-#ifndef BLXPluginLocalization_H
-#define BLXPluginLocalization_H
+#pragma once
 
 #include <functional>
 #include <utility>
@@ -29,7 +28,7 @@ class BLXPluginLocalizationOf : public LocalizationBase {
     std::function<void(Component&)> change;
   };
 
-  explicit BLXPluginLocalizationOf(std::vector<Row> rows) : _rows(std::move(rows)) {}
+  explicit BLXPluginLocalizationOf(std::vector<Row> rows) : rows_(std::move(rows)) {}
 
   HRESULT Localize(Component* component, const BLXOperatorComponentParameters* own) override {
     if (!component || !own) {
@@ -37,7 +36,7 @@ class BLXPluginLocalizationOf : public LocalizationBase {
       return E_FAIL;
     }
     const short version = own->GetVersion();
-    for (const Row& row : _rows)
+    for (const Row& row : rows_)
       if (row.versions.Matches(version) && row.change) row.change(*component);
     return S_OK;
   }
@@ -48,7 +47,7 @@ class BLXPluginLocalizationOf : public LocalizationBase {
   }
 
  private:
-  std::vector<Row> _rows;
+  std::vector<Row> rows_;
 };
 
 using BLXPluginApproximationLocalization =
@@ -59,5 +58,3 @@ using BLXPluginDataLocalization =
     BLXPluginLocalizationOf<BLXDataMappingParametersLocalization, BLXDataMappingParameters>;
 using BLXPluginOpaqueBehaviourLocalization =
     BLXPluginLocalizationOf<BLXOpaqueOperationBehaviourParametersLocalization, BLXOpaqueOperationBehaviourParameters>;
-
-#endif

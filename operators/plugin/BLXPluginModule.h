@@ -23,8 +23,7 @@
 //    (<Op>, <Interface>) and (<Op>ClassFactory, IClassFactory).
 // The operation-interface view is the tie template TIE<Interface><Impl>
 // declared with the interface.
-#ifndef BLXPluginModule_H
-#define BLXPluginModule_H
+#pragma once
 
 #include "BLXITopologicalOperator.h"
 #include "DRXAllocation.h"
@@ -68,5 +67,3 @@
   DRXFillDictionary(Op, BLXITopologicalOperator, CreateBOABLXITopologicalOperator##Op) \
       DRXFillDictionary(Op, Interface, CreateTIE##Interface##Op)                       \
           DRXFillDictionary(Op##ClassFactory, IClassFactory, CreateTIEIClassFactory##Op##ClassFactory)
-
-#endif

@@ -6,13 +6,13 @@
 #include "BLXTraceJournal.h"
 
 BLXPluginParametersBase::BLXPluginParametersBase(const GUID* id, short head, const BLXUnknownVersionPolicy& policy)
-    : BLXOperatorComponentParameters(nullptr), _id(id), _head(head), _policy(policy) {}
+    : BLXOperatorComponentParameters(nullptr), id_(id), head_(head), policy_(policy) {}
 
 BLXPluginParametersBase::~BLXPluginParametersBase() = default;
 
 const GUID& BLXPluginParametersBase::GetVersionId() const {
   static const GUID none{};
-  return _id ? *_id : none;
+  return id_ ? *id_ : none;
 }
 
 void BLXPluginParametersBase::WriteVersionProblem(short stored, short head, int lines) {
@@ -28,8 +28,8 @@ HRESULT BLXPluginParametersBase::AdaptParametersToCurrentVersion(const BLXOperat
 }
 
 HRESULT BLXPluginParametersBase::AdaptUnknownVersion() {
-  if (_policy.traceLines >= 2) WriteVersionProblem(GetVersion(), _head, _policy.traceLines);
-  switch (_policy.settings) {
+  if (policy_.traceLines >= 2) WriteVersionProblem(GetVersion(), head_, policy_.traceLines);
+  switch (policy_.settings) {
     case BLXUnknownVersionPolicy::OldestSettings:
       ApplyOldestRow();
       break;
@@ -39,6 +39,6 @@ HRESULT BLXPluginParametersBase::AdaptUnknownVersion() {
     case BLXUnknownVersionPolicy::KeepSettings:
       break;
   }
-  if (_policy.source) BLXSoftAssertion(_policy.source, _policy.line);
-  return _policy.result;
+  if (policy_.source) BLXSoftAssertion(policy_.source, policy_.line);
+  return policy_.result;
 }

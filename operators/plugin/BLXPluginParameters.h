@@ -6,8 +6,7 @@
 // struct whose default values are the construction values, writes its table
 // once as static data and derives its BLX<Op>Parameters from
 // BLXPluginParameters<Settings>; the settings are then fields of the component.
-#ifndef BLXPluginParameters_H
-#define BLXPluginParameters_H
+#pragma once
 
 #include <vector>
 
@@ -61,7 +60,7 @@ class BLXPluginParametersBase : public BLXOperatorComponentParameters {
   static void WriteVersionProblem(short stored, short head, int lines);
 
  protected:
-  short GetHeadVersion() const override { return _head; }
+  short GetHeadVersion() const override { return head_; }
   // The row of GetVersion(), else the unknown-version policy.
   HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* own) override;
   // Applies the policy to GetVersion(); a plug-in with its own rules overrides it.
@@ -73,9 +72,9 @@ class BLXPluginParametersBase : public BLXOperatorComponentParameters {
   virtual void ApplyHeadRow() = 0;
 
  private:
-  const GUID* _id;
-  short _head;
-  BLXUnknownVersionPolicy _policy;
+  const GUID* id_;
+  short head_;
+  BLXUnknownVersionPolicy policy_;
 };
 
 template <class Settings>
@@ -85,13 +84,13 @@ class BLXPluginParameters : public BLXPluginParametersBase, public Settings {
 
   // table must be static data of the plug-in.
   explicit BLXPluginParameters(const Table& table)
-      : BLXPluginParametersBase(table.id, table.head, table.unknown), _table(table) {}
+      : BLXPluginParametersBase(table.id, table.head, table.unknown), table_(table) {}
 
   const Settings& GetBehaviour() const { return *this; }
 
  protected:
   bool ApplyRowOf(short version) override {
-    for (const auto& row : _table.rows) {
+    for (const auto& row : table_.rows) {
       if (row.versions.Matches(version)) {
         static_cast<Settings&>(*this) = row.settings;
         return true;
@@ -100,12 +99,10 @@ class BLXPluginParameters : public BLXPluginParametersBase, public Settings {
     return false;
   }
   void ApplyOldestRow() override {
-    if (!_table.rows.empty()) static_cast<Settings&>(*this) = _table.rows.front().settings;
+    if (!table_.rows.empty()) static_cast<Settings&>(*this) = table_.rows.front().settings;
   }
   void ApplyHeadRow() override { ApplyRowOf(-1); }
 
  private:
-  const Table& _table;
+  const Table& table_;
 };
-
-#endif

@@ -3,8 +3,7 @@
 // Version -1 stands for the head version (a model that stored no entry, or a
 // component that was never registered); it matches only where a condition
 // names it.
-#ifndef BLXVersionCondition_H
-#define BLXVersionCondition_H
+#pragma once
 
 #include <initializer_list>
 #include <utility>
@@ -34,8 +33,6 @@ class BLXVersionCondition {
   bool Matches(short version) const;
 
  private:
-  bool _head = false;
-  std::vector<std::pair<short, short>> _ranges;  // stored versions, both ends included
+  bool head_ = false;
+  std::vector<std::pair<short, short>> ranges_;  // stored versions, both ends included
 };
-
-#endif

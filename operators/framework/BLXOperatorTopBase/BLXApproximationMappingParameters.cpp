@@ -27,35 +27,35 @@ const GUID& BLXApproximationMappingParameters::GetVersionId() const {
 }
 
 void BLXApproximationMappingParameters::SetHeadValues() {
-  _approximationMode = 0;
-  _modificationPreference = 1;
-  _refineStrategy = 0;
-  _removeSegmentStrategy = 1;
-  _desiredContinuity = 2;
-  _numberOfAdditionalMeasuringParameters = 3;
-  _useMultFromDesiredContinuityForInitialBspline = true;
-  _limitPostMatchingToG0Deviation = true;
-  _swapOrderUV = false;
-  _forceEnableTolerance = false;
-  _changeTolerance = false;
-  _changePrecision = false;
-  _tolerance = 1.0;
-  _precision = 0.001;
-  _reparametrization = BLXReparametrizationParameters();
-  _reparametrization.SetReparametrizationMode(0);
-  _reparametrization.SetEachDiscontIsAFixPoint(true);
-  _reparametrization.SetApproxTol(0.001);
-  _reparametrization.SetContinuity(1);
-  _reparametrization.SetAlgorithm(1);
-  _reparametrization.SetMappingType(0);
-  _reparametrization.SetParameterType(0);
-  _cellFusionType = 0;
-  _bodyTypeOfFusedCells = 1;
-  _transitionQuality = 2;
-  _g0LengthTolerance = 0.001;
-  _g1AngleTolerance = BLXTopBase::Pi * 0.5 / 360.0;
-  _g2RelativeTolerance = 5.0;
-  _g3AngleTolerance = BLXTopBase::Pi * 15.0 / 360.0;
+  approximationMode_ = 0;
+  modificationPreference_ = 1;
+  refineStrategy_ = 0;
+  removeSegmentStrategy_ = 1;
+  desiredContinuity_ = 2;
+  numberOfAdditionalMeasuringParameters_ = 3;
+  useMultFromDesiredContinuityForInitialBspline_ = true;
+  limitPostMatchingToG0Deviation_ = true;
+  swapOrderUV_ = false;
+  forceEnableTolerance_ = false;
+  changeTolerance_ = false;
+  changePrecision_ = false;
+  tolerance_ = 1.0;
+  precision_ = 0.001;
+  reparametrization_ = BLXReparametrizationParameters();
+  reparametrization_.SetReparametrizationMode(0);
+  reparametrization_.SetEachDiscontIsAFixPoint(true);
+  reparametrization_.SetApproxTol(0.001);
+  reparametrization_.SetContinuity(1);
+  reparametrization_.SetAlgorithm(1);
+  reparametrization_.SetMappingType(0);
+  reparametrization_.SetParameterType(0);
+  cellFusionType_ = 0;
+  bodyTypeOfFusedCells_ = 1;
+  transitionQuality_ = 2;
+  g0LengthTolerance_ = 0.001;
+  g1AngleTolerance_ = BLXTopBase::Pi * 0.5 / 360.0;
+  g2RelativeTolerance_ = 5.0;
+  g3AngleTolerance_ = BLXTopBase::Pi * 15.0 / 360.0;
 }
 
 HRESULT BLXApproximationMappingParameters::AdaptParametersToCurrentVersion(
@@ -67,14 +67,14 @@ HRESULT BLXApproximationMappingParameters::AdaptParametersToCurrentVersion(
     case 3:
       break;
     case 0:
-      _removeSegmentStrategy = 0;
+      removeSegmentStrategy_ = 0;
       [[fallthrough]];
     case 1:
-      _reparametrization.SetEachDiscontIsAFixPoint(false);
+      reparametrization_.SetEachDiscontIsAFixPoint(false);
       [[fallthrough]];
     case 2:
-      _useMultFromDesiredContinuityForInitialBspline = false;
-      _limitPostMatchingToG0Deviation = false;
+      useMultFromDesiredContinuityForInitialBspline_ = false;
+      limitPostMatchingToG0Deviation_ = false;
       break;
     default:
       BLXTopBase::Assert(kSource, 126);
@@ -85,16 +85,16 @@ HRESULT BLXApproximationMappingParameters::AdaptParametersToCurrentVersion(
 }
 
 void BLXApproximationMappingParameters::MapToApproximationParameters(BLXApproximationParameters& target) const {
-  target.SetApproximationMode(_approximationMode);
-  target.SetModificationPreference(_modificationPreference);
-  target.SetRefineStrategy(_refineStrategy);
-  target.SetRemoveSegmentStrategy(_removeSegmentStrategy);
-  target.SetDesiredContinuity(_desiredContinuity);
-  target.SetNumberOfAdditionalMeasuringParameters(_numberOfAdditionalMeasuringParameters);
-  target.SetUseMultFromDesiredContinuityForInitialBspline(_useMultFromDesiredContinuityForInitialBspline);
-  target.SetLimitPostMatchingToG0Deviation(_limitPostMatchingToG0Deviation);
+  target.SetApproximationMode(approximationMode_);
+  target.SetModificationPreference(modificationPreference_);
+  target.SetRefineStrategy(refineStrategy_);
+  target.SetRemoveSegmentStrategy(removeSegmentStrategy_);
+  target.SetDesiredContinuity(desiredContinuity_);
+  target.SetNumberOfAdditionalMeasuringParameters(numberOfAdditionalMeasuringParameters_);
+  target.SetUseMultFromDesiredContinuityForInitialBspline(useMultFromDesiredContinuityForInitialBspline_);
+  target.SetLimitPostMatchingToG0Deviation(limitPostMatchingToG0Deviation_);
 
-  if (_swapOrderUV) {
+  if (swapOrderUV_) {
     // Orders only; segment limits stay with their direction.
     const int minU = target.GetMinOrderU();
     const int maxU = target.GetMaxOrderU();
@@ -103,135 +103,135 @@ void BLXApproximationMappingParameters::MapToApproximationParameters(BLXApproxim
     target.SetMinOrderV(minU);
     target.SetMaxOrderV(maxU);
   }
-  if (_forceEnableTolerance) target.SetToleranceEnabled(true);
-  if (_changeTolerance) target.SetTolerance(_tolerance);
-  if (_changePrecision) target.SetPrecision(_precision);
+  if (forceEnableTolerance_) target.SetToleranceEnabled(true);
+  if (changeTolerance_) target.SetTolerance(tolerance_);
+  if (changePrecision_) target.SetPrecision(precision_);
 
   // The caller's reparametrization mode is kept.
   const BLXReparametrizationParameters::ReparametrizationMode mode =
       target.GetReparametrizationParameters().GetReparametrizationMode();
-  target.SetReparametrizationParameters(_reparametrization);
+  target.SetReparametrizationParameters(reparametrization_);
   target.GetReparametrizationParameters().SetReparametrizationMode(mode);
 
   if (target.AreCellFusionParametersHandledByVersionedOperatorParameters()) {
-    target.SetCellFusionType(_cellFusionType);
-    target.SetBodyTypeOfFusedCells(_bodyTypeOfFusedCells);
-    target.SetTransitionQuality(_transitionQuality);
-    target.SetG0LengthTolerance(_g0LengthTolerance);
-    target.SetG1AngleTolerance(_g1AngleTolerance);
-    target.SetG2RelativeTolerance(_g2RelativeTolerance);
-    target.SetG3AngleTolerance(_g3AngleTolerance);
+    target.SetCellFusionType(cellFusionType_);
+    target.SetBodyTypeOfFusedCells(bodyTypeOfFusedCells_);
+    target.SetTransitionQuality(transitionQuality_);
+    target.SetG0LengthTolerance(g0LengthTolerance_);
+    target.SetG1AngleTolerance(g1AngleTolerance_);
+    target.SetG2RelativeTolerance(g2RelativeTolerance_);
+    target.SetG3AngleTolerance(g3AngleTolerance_);
   }
 }
 
 void BLXApproximationMappingParameters::SetApproximationMode(BLXApproximationParameters::ApproximationMode value) {
-  _approximationMode = value;
+  approximationMode_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetModificationPreference(
     BLXApproximationParameters::ModificationPreference value) {
-  _modificationPreference = value;
+  modificationPreference_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetRefineStrategy(BLXApproximationParameters::RefineStrategy value) {
-  _refineStrategy = value;
+  refineStrategy_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetRemoveSegmentStrategy(
     BLXApproximationParameters::RemoveSegmentStrategy value) {
-  _removeSegmentStrategy = value;
+  removeSegmentStrategy_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetDesiredContinuity(BLXApproximationParameters::DesiredContinuity value) {
-  _desiredContinuity = value;
+  desiredContinuity_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetNumberOfAdditionalMeasuringParameters(int value) {
-  _numberOfAdditionalMeasuringParameters = value;
+  numberOfAdditionalMeasuringParameters_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetUseMultFromDesiredContinuityForInitialBspline(int value) {
-  _useMultFromDesiredContinuityForInitialBspline = (value == 1);
+  useMultFromDesiredContinuityForInitialBspline_ = (value == 1);
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetLimitPostMatchingToG0Deviation(int value) {
-  _limitPostMatchingToG0Deviation = (value == 1);
+  limitPostMatchingToG0Deviation_ = (value == 1);
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetSwapOrderUV(bool value) {
-  _swapOrderUV = value;
+  swapOrderUV_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetForceEnableTolerance(bool value) {
-  _forceEnableTolerance = value;
+  forceEnableTolerance_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetChangeTolerance(bool value) {
-  _changeTolerance = value;
+  changeTolerance_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetTolerance(double value) {
-  _tolerance = value;
+  tolerance_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetChangePrecision(bool value) {
-  _changePrecision = value;
+  changePrecision_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetPrecision(double value) {
-  _precision = value;
+  precision_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetReparametrizationParameters(const BLXReparametrizationParameters& value) {
-  _reparametrization = value;
+  reparametrization_ = value;
 }
 
 void BLXApproximationMappingParameters::SetCellFusionType(BLXApproximationParameters::CellFusionType value) {
-  _cellFusionType = value;
+  cellFusionType_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetBodyTypeOfFusedCells(
     BLXApproximationParameters::BodyTypeOfFusedCells value) {
-  _bodyTypeOfFusedCells = value;
+  bodyTypeOfFusedCells_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetTransitionQuality(BLXApproximationParameters::TransitionQuality value) {
-  _transitionQuality = value;
+  transitionQuality_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetG0LengthTolerance(double value) {
-  _g0LengthTolerance = value;
+  g0LengthTolerance_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetG1AngleTolerance(double value) {
-  _g1AngleTolerance = value;
+  g1AngleTolerance_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetG2RelativeTolerance(double value) {
-  _g2RelativeTolerance = value;
+  g2RelativeTolerance_ = value;
   ParameterHasBeenChanged();
 }
 
 void BLXApproximationMappingParameters::SetG3AngleTolerance(double value) {
-  _g3AngleTolerance = value;
+  g3AngleTolerance_ = value;
   ParameterHasBeenChanged();
 }

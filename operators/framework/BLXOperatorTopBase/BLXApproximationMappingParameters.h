@@ -1,8 +1,7 @@
 // BLXApproximationMappingParameters: versioned parameter component of type 2.
 // Holds the approximation values of one algorithm version and maps them onto
 // the approximation parameters a caller gives an operator.
-#ifndef BLXApproximationMappingParameters_H
-#define BLXApproximationMappingParameters_H
+#pragma once
 
 #include "BLXApproximationParameters.h"
 #include "BLXOperatorComponentParameters.h"
@@ -21,55 +20,55 @@ class BLXApproximationMappingParameters : public BLXOperatorComponentParameters 
   static constexpr short HeadVersion = 3;
 
   // Every setter clears the registered flag, except SetReparametrizationParameters.
-  BLXApproximationParameters::ApproximationMode GetApproximationMode() const { return _approximationMode; }
+  BLXApproximationParameters::ApproximationMode GetApproximationMode() const { return approximationMode_; }
   void SetApproximationMode(BLXApproximationParameters::ApproximationMode value);
   BLXApproximationParameters::ModificationPreference GetModificationPreference() const {
-    return _modificationPreference;
+    return modificationPreference_;
   }
   void SetModificationPreference(BLXApproximationParameters::ModificationPreference value);
-  BLXApproximationParameters::RefineStrategy GetRefineStrategy() const { return _refineStrategy; }
+  BLXApproximationParameters::RefineStrategy GetRefineStrategy() const { return refineStrategy_; }
   void SetRefineStrategy(BLXApproximationParameters::RefineStrategy value);
-  BLXApproximationParameters::RemoveSegmentStrategy GetRemoveSegmentStrategy() const { return _removeSegmentStrategy; }
+  BLXApproximationParameters::RemoveSegmentStrategy GetRemoveSegmentStrategy() const { return removeSegmentStrategy_; }
   void SetRemoveSegmentStrategy(BLXApproximationParameters::RemoveSegmentStrategy value);
-  BLXApproximationParameters::DesiredContinuity GetDesiredContinuity() const { return _desiredContinuity; }
+  BLXApproximationParameters::DesiredContinuity GetDesiredContinuity() const { return desiredContinuity_; }
   void SetDesiredContinuity(BLXApproximationParameters::DesiredContinuity value);
-  int GetNumberOfAdditionalMeasuringParameters() const { return _numberOfAdditionalMeasuringParameters; }
+  int GetNumberOfAdditionalMeasuringParameters() const { return numberOfAdditionalMeasuringParameters_; }
   void SetNumberOfAdditionalMeasuringParameters(int value);
   // These two store whether the argument equals 1.
   bool GetUseMultFromDesiredContinuityForInitialBspline() const {
-    return _useMultFromDesiredContinuityForInitialBspline;
+    return useMultFromDesiredContinuityForInitialBspline_;
   }
   void SetUseMultFromDesiredContinuityForInitialBspline(int value);
-  bool GetLimitPostMatchingToG0Deviation() const { return _limitPostMatchingToG0Deviation; }
+  bool GetLimitPostMatchingToG0Deviation() const { return limitPostMatchingToG0Deviation_; }
   void SetLimitPostMatchingToG0Deviation(int value);
-  bool GetSwapOrderUV() const { return _swapOrderUV; }
+  bool GetSwapOrderUV() const { return swapOrderUV_; }
   void SetSwapOrderUV(bool value);
-  bool GetForceEnableTolerance() const { return _forceEnableTolerance; }
+  bool GetForceEnableTolerance() const { return forceEnableTolerance_; }
   void SetForceEnableTolerance(bool value);
-  bool GetChangeTolerance() const { return _changeTolerance; }
+  bool GetChangeTolerance() const { return changeTolerance_; }
   void SetChangeTolerance(bool value);
-  double GetTolerance() const { return _tolerance; }
+  double GetTolerance() const { return tolerance_; }
   void SetTolerance(double value);
-  bool GetChangePrecision() const { return _changePrecision; }
+  bool GetChangePrecision() const { return changePrecision_; }
   void SetChangePrecision(bool value);
-  double GetPrecision() const { return _precision; }
+  double GetPrecision() const { return precision_; }
   void SetPrecision(double value);
-  const BLXReparametrizationParameters& GetReparametrizationParameters() const { return _reparametrization; }
+  const BLXReparametrizationParameters& GetReparametrizationParameters() const { return reparametrization_; }
   // Copies the values and keeps the registered flag.
   void SetReparametrizationParameters(const BLXReparametrizationParameters& value);
-  BLXApproximationParameters::CellFusionType GetCellFusionType() const { return _cellFusionType; }
+  BLXApproximationParameters::CellFusionType GetCellFusionType() const { return cellFusionType_; }
   void SetCellFusionType(BLXApproximationParameters::CellFusionType value);
-  BLXApproximationParameters::BodyTypeOfFusedCells GetBodyTypeOfFusedCells() const { return _bodyTypeOfFusedCells; }
+  BLXApproximationParameters::BodyTypeOfFusedCells GetBodyTypeOfFusedCells() const { return bodyTypeOfFusedCells_; }
   void SetBodyTypeOfFusedCells(BLXApproximationParameters::BodyTypeOfFusedCells value);
-  BLXApproximationParameters::TransitionQuality GetTransitionQuality() const { return _transitionQuality; }
+  BLXApproximationParameters::TransitionQuality GetTransitionQuality() const { return transitionQuality_; }
   void SetTransitionQuality(BLXApproximationParameters::TransitionQuality value);
-  double GetG0LengthTolerance() const { return _g0LengthTolerance; }
+  double GetG0LengthTolerance() const { return g0LengthTolerance_; }
   void SetG0LengthTolerance(double value);
-  double GetG1AngleTolerance() const { return _g1AngleTolerance; }
+  double GetG1AngleTolerance() const { return g1AngleTolerance_; }
   void SetG1AngleTolerance(double value);
-  double GetG2RelativeTolerance() const { return _g2RelativeTolerance; }
+  double GetG2RelativeTolerance() const { return g2RelativeTolerance_; }
   void SetG2RelativeTolerance(double value);
-  double GetG3AngleTolerance() const { return _g3AngleTolerance; }
+  double GetG3AngleTolerance() const { return g3AngleTolerance_; }
   void SetG3AngleTolerance(double value);
 
   // Applies this component's values to a copy of the caller's parameters.
@@ -84,28 +83,26 @@ class BLXApproximationMappingParameters : public BLXOperatorComponentParameters 
  private:
   void SetHeadValues();
 
-  BLXApproximationParameters::ApproximationMode _approximationMode;
-  BLXApproximationParameters::ModificationPreference _modificationPreference;
-  BLXApproximationParameters::RefineStrategy _refineStrategy;
-  BLXApproximationParameters::RemoveSegmentStrategy _removeSegmentStrategy;
-  BLXApproximationParameters::DesiredContinuity _desiredContinuity;
-  int _numberOfAdditionalMeasuringParameters;
-  bool _useMultFromDesiredContinuityForInitialBspline;
-  bool _limitPostMatchingToG0Deviation;
-  bool _swapOrderUV;
-  bool _forceEnableTolerance;
-  bool _changeTolerance;
-  bool _changePrecision;
-  double _tolerance;
-  double _precision;
-  BLXReparametrizationParameters _reparametrization;
-  BLXApproximationParameters::CellFusionType _cellFusionType;
-  BLXApproximationParameters::BodyTypeOfFusedCells _bodyTypeOfFusedCells;
-  BLXApproximationParameters::TransitionQuality _transitionQuality;
-  double _g0LengthTolerance;
-  double _g1AngleTolerance;
-  double _g2RelativeTolerance;
-  double _g3AngleTolerance;
+  BLXApproximationParameters::ApproximationMode approximationMode_;
+  BLXApproximationParameters::ModificationPreference modificationPreference_;
+  BLXApproximationParameters::RefineStrategy refineStrategy_;
+  BLXApproximationParameters::RemoveSegmentStrategy removeSegmentStrategy_;
+  BLXApproximationParameters::DesiredContinuity desiredContinuity_;
+  int numberOfAdditionalMeasuringParameters_;
+  bool useMultFromDesiredContinuityForInitialBspline_;
+  bool limitPostMatchingToG0Deviation_;
+  bool swapOrderUV_;
+  bool forceEnableTolerance_;
+  bool changeTolerance_;
+  bool changePrecision_;
+  double tolerance_;
+  double precision_;
+  BLXReparametrizationParameters reparametrization_;
+  BLXApproximationParameters::CellFusionType cellFusionType_;
+  BLXApproximationParameters::BodyTypeOfFusedCells bodyTypeOfFusedCells_;
+  BLXApproximationParameters::TransitionQuality transitionQuality_;
+  double g0LengthTolerance_;
+  double g1AngleTolerance_;
+  double g2RelativeTolerance_;
+  double g3AngleTolerance_;
 };
-
-#endif

@@ -39,22 +39,22 @@ static_assert(sizeof(kVersions) / sizeof(kVersions[0]) == BLXCellRestructuringMa
 BLXCellRestructuringMappingParameters::BLXCellRestructuringMappingParameters(
     BLXOperatorComponentParametersLocalization* localization)
     : BLXOperatorComponentParameters(localization),
-      _ignoreCellRestructuringEnabledSwitch(false),
-      _useNoRestructuringInsteadOfBezierSingleCells(false),
-      _objDepAbsorptionInheritTargetQualifier(true),
-      _useSpecializedInsteadOfGenericOperator(false),
-      _useSpecializedAndGenericOperator(false),
-      _allowClosedTopologyForCellReduction(true),
-      _setModelResolution(false),
-      _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly(false),
-      _propagateShellNormalFlag(false),
-      _cleanDegeneratedEdges(false),
-      _setDegeneratedEdgeTolerance(false),
-      _recomputationOfTopologicalTolerances(false),
-      _automaticOrderIncreaseForC2(false),
-      _decreaseInnerMultiplicitiesForC2(false),
-      _applyBugfixForPartialWireReduction(false),
-      _degeneratedEdgeTolerance(1e-8) {}
+      ignoreCellRestructuringEnabledSwitch_(false),
+      useNoRestructuringInsteadOfBezierSingleCells_(false),
+      objDepAbsorptionInheritTargetQualifier_(true),
+      useSpecializedInsteadOfGenericOperator_(false),
+      useSpecializedAndGenericOperator_(false),
+      allowClosedTopologyForCellReduction_(true),
+      setModelResolution_(false),
+      avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_(false),
+      propagateShellNormalFlag_(false),
+      cleanDegeneratedEdges_(false),
+      setDegeneratedEdgeTolerance_(false),
+      recomputationOfTopologicalTolerances_(false),
+      automaticOrderIncreaseForC2_(false),
+      decreaseInnerMultiplicitiesForC2_(false),
+      applyBugfixForPartialWireReduction_(false),
+      degeneratedEdgeTolerance_(1e-8) {}
 
 BLXCellRestructuringMappingParameters::~BLXCellRestructuringMappingParameters() = default;
 
@@ -70,107 +70,107 @@ HRESULT BLXCellRestructuringMappingParameters::AdaptParametersToCurrentVersion(
     const BLXOperatorComponentParameters* ownParameters) {
   const VersionRow* row = BLXTopBase::VersionTableRow(kVersions, GetVersion(), kSource, 197);
   if (!row) return E_FAIL;
-  _allowClosedTopologyForCellReduction = row->closedTopology;
-  _setModelResolution = row->modelResolution;
-  _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly = row->avoidSurfacecurveDiscontinuities;
-  _propagateShellNormalFlag = row->propagateShellNormal;
-  _cleanDegeneratedEdges = row->cleanDegeneratedEdges;
-  _setDegeneratedEdgeTolerance = row->setDegeneratedEdgeTolerance;
-  _degeneratedEdgeTolerance = row->degeneratedEdgeTolerance;
-  _recomputationOfTopologicalTolerances = row->recomputeTopologicalTolerances;
-  _automaticOrderIncreaseForC2 = row->orderIncreaseC2;
-  _decreaseInnerMultiplicitiesForC2 = row->decreaseMultiplicitiesC2;
-  _applyBugfixForPartialWireReduction = row->partialWireFix;
+  allowClosedTopologyForCellReduction_ = row->closedTopology;
+  setModelResolution_ = row->modelResolution;
+  avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_ = row->avoidSurfacecurveDiscontinuities;
+  propagateShellNormalFlag_ = row->propagateShellNormal;
+  cleanDegeneratedEdges_ = row->cleanDegeneratedEdges;
+  setDegeneratedEdgeTolerance_ = row->setDegeneratedEdgeTolerance;
+  degeneratedEdgeTolerance_ = row->degeneratedEdgeTolerance;
+  recomputationOfTopologicalTolerances_ = row->recomputeTopologicalTolerances;
+  automaticOrderIncreaseForC2_ = row->orderIncreaseC2;
+  decreaseInnerMultiplicitiesForC2_ = row->decreaseMultiplicitiesC2;
+  applyBugfixForPartialWireReduction_ = row->partialWireFix;
   return BLXTopBase::Localize<BLXCellRestructuringMappingParametersLocalization>(this, Localization(), ownParameters,
                                                                                  kSource, 217);
 }
 
 bool BLXCellRestructuringMappingParameters::IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const {
-  if (_setDegeneratedEdgeTolerance) tolerance = _degeneratedEdgeTolerance;
-  return _setDegeneratedEdgeTolerance;
+  if (setDegeneratedEdgeTolerance_) tolerance = degeneratedEdgeTolerance_;
+  return setDegeneratedEdgeTolerance_;
 }
 
 void BLXCellRestructuringMappingParameters::MapToCellRestructuringParameters(
     BLXCellRestructuringParameters& target) const {
-  if (_ignoreCellRestructuringEnabledSwitch) target.SetCellRestructuringEnabled(true);
-  if (_useSpecializedInsteadOfGenericOperator)
+  if (ignoreCellRestructuringEnabledSwitch_) target.SetCellRestructuringEnabled(true);
+  if (useSpecializedInsteadOfGenericOperator_)
     target.SetSpecializedInsteadOfGenericOperator(true);
-  else if (_useSpecializedAndGenericOperator)
+  else if (useSpecializedAndGenericOperator_)
     target.SetSpecializedAndGenericOperatorUsage(true);
-  if (_useNoRestructuringInsteadOfBezierSingleCells) target.SetBezierSingleCellsHandledBySpecializedOperator(true);
-  if (!_objDepAbsorptionInheritTargetQualifier) target.SetAbsorptionInheritTargetQualifier(false);
+  if (useNoRestructuringInsteadOfBezierSingleCells_) target.SetBezierSingleCellsHandledBySpecializedOperator(true);
+  if (!objDepAbsorptionInheritTargetQualifier_) target.SetAbsorptionInheritTargetQualifier(false);
 
-  target.SetAllowClosedTopologyForCellReduction(_allowClosedTopologyForCellReduction);
-  if (_avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly)
+  target.SetAllowClosedTopologyForCellReduction(allowClosedTopologyForCellReduction_);
+  if (avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_)
     target.EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly();
   else
     target.DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly();
-  if (_setModelResolution)
+  if (setModelResolution_)
     target.EnableSetModelResolution();
   else
     target.DisableSetModelResolution();
-  target.SetPropagateShellNormalFlag(_propagateShellNormalFlag);
-  if (_cleanDegeneratedEdges)
+  target.SetPropagateShellNormalFlag(propagateShellNormalFlag_);
+  if (cleanDegeneratedEdges_)
     target.EnableCleanDegeneratedEdges();
   else
     target.DisableCleanDegeneratedEdges();
-  if (_setDegeneratedEdgeTolerance)
-    target.EnableSetDegeneratedEdgeTolerance(_degeneratedEdgeTolerance);
+  if (setDegeneratedEdgeTolerance_)
+    target.EnableSetDegeneratedEdgeTolerance(degeneratedEdgeTolerance_);
   else
     target.DisableSetDegeneratedEdgeTolerance();
-  if (_recomputationOfTopologicalTolerances)
+  if (recomputationOfTopologicalTolerances_)
     target.EnableRecomputationOfTopologicalTolerances();
   else
     target.DisableRecomputationOfTopologicalTolerances();
-  target.SetAutomaticOrderIncreaseForC2(_automaticOrderIncreaseForC2);
-  target.SetDecreaseInnerMultiplicitiesForC2(_decreaseInnerMultiplicitiesForC2);
-  target.SetApplyBugfixForPartialWireReduction(_applyBugfixForPartialWireReduction);
+  target.SetAutomaticOrderIncreaseForC2(automaticOrderIncreaseForC2_);
+  target.SetDecreaseInnerMultiplicitiesForC2(decreaseInnerMultiplicitiesForC2_);
+  target.SetApplyBugfixForPartialWireReduction(applyBugfixForPartialWireReduction_);
 }
 
 // Switches. Each one marks the component changed.
 #define BLX_SWITCH(Name, Member, Value) BLX_TOPBASE_SWITCH(BLXCellRestructuringMappingParameters, Name, Member, Value)
 
-BLX_SWITCH(EnableIgnoringCellRestructuringEnabledSwitch, _ignoreCellRestructuringEnabledSwitch, true)
-BLX_SWITCH(DisableIgnoringCellRestructuringEnabledSwitch, _ignoreCellRestructuringEnabledSwitch, false)
-BLX_SWITCH(EnableUsageOfBezierSingleCellMode, _useNoRestructuringInsteadOfBezierSingleCells, false)
-BLX_SWITCH(DisableUsageOfBezierSingleCellMode, _useNoRestructuringInsteadOfBezierSingleCells, true)
-BLX_SWITCH(EnableInheritanceOfTargetQualifiersForAbsorption, _objDepAbsorptionInheritTargetQualifier, true)
-BLX_SWITCH(DisableInheritanceOfTargetQualifiersForAbsorption, _objDepAbsorptionInheritTargetQualifier, false)
-BLX_SWITCH(DisableUsageOfSpecializedInsteadOfGenericOperator, _useSpecializedInsteadOfGenericOperator, false)
-BLX_SWITCH(DisableUsageOfSpecializedAndGenericOperator, _useSpecializedAndGenericOperator, false)
-BLX_SWITCH(EnableClosedTopologyForCellReduction, _allowClosedTopologyForCellReduction, true)
-BLX_SWITCH(DisableClosedTopologyForCellReduction, _allowClosedTopologyForCellReduction, false)
-BLX_SWITCH(EnableSetModelResolution, _setModelResolution, true)
-BLX_SWITCH(DisableSetModelResolution, _setModelResolution, false)
+BLX_SWITCH(EnableIgnoringCellRestructuringEnabledSwitch, ignoreCellRestructuringEnabledSwitch_, true)
+BLX_SWITCH(DisableIgnoringCellRestructuringEnabledSwitch, ignoreCellRestructuringEnabledSwitch_, false)
+BLX_SWITCH(EnableUsageOfBezierSingleCellMode, useNoRestructuringInsteadOfBezierSingleCells_, false)
+BLX_SWITCH(DisableUsageOfBezierSingleCellMode, useNoRestructuringInsteadOfBezierSingleCells_, true)
+BLX_SWITCH(EnableInheritanceOfTargetQualifiersForAbsorption, objDepAbsorptionInheritTargetQualifier_, true)
+BLX_SWITCH(DisableInheritanceOfTargetQualifiersForAbsorption, objDepAbsorptionInheritTargetQualifier_, false)
+BLX_SWITCH(DisableUsageOfSpecializedInsteadOfGenericOperator, useSpecializedInsteadOfGenericOperator_, false)
+BLX_SWITCH(DisableUsageOfSpecializedAndGenericOperator, useSpecializedAndGenericOperator_, false)
+BLX_SWITCH(EnableClosedTopologyForCellReduction, allowClosedTopologyForCellReduction_, true)
+BLX_SWITCH(DisableClosedTopologyForCellReduction, allowClosedTopologyForCellReduction_, false)
+BLX_SWITCH(EnableSetModelResolution, setModelResolution_, true)
+BLX_SWITCH(DisableSetModelResolution, setModelResolution_, false)
 BLX_SWITCH(EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly,
-           _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, true)
+           avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_, true)
 BLX_SWITCH(DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly,
-           _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, false)
-BLX_SWITCH(EnablePropagateShellNormalFlag, _propagateShellNormalFlag, true)
-BLX_SWITCH(DisablePropagateShellNormalFlag, _propagateShellNormalFlag, false)
-BLX_SWITCH(EnableCleanDegeneratedEdges, _cleanDegeneratedEdges, true)
-BLX_SWITCH(DisableCleanDegeneratedEdges, _cleanDegeneratedEdges, false)
-BLX_SWITCH(EnableSetDegeneratedEdgeTolerance, _setDegeneratedEdgeTolerance, true)
-BLX_SWITCH(DisableSetDegeneratedEdgeTolerance, _setDegeneratedEdgeTolerance, false)
-BLX_SWITCH(EnableRecomputationOfTopologicalTolerances, _recomputationOfTopologicalTolerances, true)
-BLX_SWITCH(DisableRecomputationOfTopologicalTolerances, _recomputationOfTopologicalTolerances, false)
-BLX_SWITCH(EnableAutomaticOrderIncreaseForC2, _automaticOrderIncreaseForC2, true)
-BLX_SWITCH(DisableAutomaticOrderIncreaseForC2, _automaticOrderIncreaseForC2, false)
-BLX_SWITCH(EnableDecreaseInnerMultiplicitiesForC2, _decreaseInnerMultiplicitiesForC2, true)
-BLX_SWITCH(DisableDecreaseInnerMultiplicitiesForC2, _decreaseInnerMultiplicitiesForC2, false)
-BLX_SWITCH(EnableApplyBugfixForPartialWireReduction, _applyBugfixForPartialWireReduction, true)
-BLX_SWITCH(DisableApplyBugfixForPartialWireReduction, _applyBugfixForPartialWireReduction, false)
+           avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_, false)
+BLX_SWITCH(EnablePropagateShellNormalFlag, propagateShellNormalFlag_, true)
+BLX_SWITCH(DisablePropagateShellNormalFlag, propagateShellNormalFlag_, false)
+BLX_SWITCH(EnableCleanDegeneratedEdges, cleanDegeneratedEdges_, true)
+BLX_SWITCH(DisableCleanDegeneratedEdges, cleanDegeneratedEdges_, false)
+BLX_SWITCH(EnableSetDegeneratedEdgeTolerance, setDegeneratedEdgeTolerance_, true)
+BLX_SWITCH(DisableSetDegeneratedEdgeTolerance, setDegeneratedEdgeTolerance_, false)
+BLX_SWITCH(EnableRecomputationOfTopologicalTolerances, recomputationOfTopologicalTolerances_, true)
+BLX_SWITCH(DisableRecomputationOfTopologicalTolerances, recomputationOfTopologicalTolerances_, false)
+BLX_SWITCH(EnableAutomaticOrderIncreaseForC2, automaticOrderIncreaseForC2_, true)
+BLX_SWITCH(DisableAutomaticOrderIncreaseForC2, automaticOrderIncreaseForC2_, false)
+BLX_SWITCH(EnableDecreaseInnerMultiplicitiesForC2, decreaseInnerMultiplicitiesForC2_, true)
+BLX_SWITCH(DisableDecreaseInnerMultiplicitiesForC2, decreaseInnerMultiplicitiesForC2_, false)
+BLX_SWITCH(EnableApplyBugfixForPartialWireReduction, applyBugfixForPartialWireReduction_, true)
+BLX_SWITCH(DisableApplyBugfixForPartialWireReduction, applyBugfixForPartialWireReduction_, false)
 
 #undef BLX_SWITCH
 
 void BLXCellRestructuringMappingParameters::EnableUsageOfSpecializedInsteadOfGenericOperator() {
-  _useSpecializedInsteadOfGenericOperator = true;
-  _useSpecializedAndGenericOperator = false;
+  useSpecializedInsteadOfGenericOperator_ = true;
+  useSpecializedAndGenericOperator_ = false;
   ParameterHasBeenChanged();
 }
 
 void BLXCellRestructuringMappingParameters::EnableUsageOfSpecializedAndGenericOperator() {
-  _useSpecializedAndGenericOperator = true;
-  _useSpecializedInsteadOfGenericOperator = false;
+  useSpecializedAndGenericOperator_ = true;
+  useSpecializedInsteadOfGenericOperator_ = false;
   ParameterHasBeenChanged();
 }

@@ -1,8 +1,7 @@
 // BLXCellRestructuringMappingParameters: versioned parameter component of
 // type 3. Holds the cell-restructuring switches of one algorithm version and
 // maps them onto the cell-restructuring parameters a caller gives an operator.
-#ifndef BLXCellRestructuringMappingParameters_H
-#define BLXCellRestructuringMappingParameters_H
+#pragma once
 
 #include "BLXCellRestructuringParameters.h"
 #include "BLXOperatorComponentParameters.h"
@@ -17,24 +16,24 @@ class BLXCellRestructuringMappingParameters : public BLXOperatorComponentParamet
   static const GUID& ComponentId();
   static constexpr short HeadVersion = 5;
 
-  bool IgnoreCellRestructuringEnabledSwitch() const { return _ignoreCellRestructuringEnabledSwitch; }
-  bool UseNoRestructuringInsteadOfBezierSingleCells() const { return _useNoRestructuringInsteadOfBezierSingleCells; }
-  bool ShouldObjDepAbsorptionInheritTargetQualifier() const { return _objDepAbsorptionInheritTargetQualifier; }
-  bool UseSpecializedInsteadOfGenericOperator() const { return _useSpecializedInsteadOfGenericOperator; }
-  bool UseSpecializedAndGenericOperator() const { return _useSpecializedAndGenericOperator; }
-  bool AllowClosedTopologyForCellReduction() const { return _allowClosedTopologyForCellReduction; }
-  bool IsSetModelResolutionEnabled() const { return _setModelResolution; }
+  bool IgnoreCellRestructuringEnabledSwitch() const { return ignoreCellRestructuringEnabledSwitch_; }
+  bool UseNoRestructuringInsteadOfBezierSingleCells() const { return useNoRestructuringInsteadOfBezierSingleCells_; }
+  bool ShouldObjDepAbsorptionInheritTargetQualifier() const { return objDepAbsorptionInheritTargetQualifier_; }
+  bool UseSpecializedInsteadOfGenericOperator() const { return useSpecializedInsteadOfGenericOperator_; }
+  bool UseSpecializedAndGenericOperator() const { return useSpecializedAndGenericOperator_; }
+  bool AllowClosedTopologyForCellReduction() const { return allowClosedTopologyForCellReduction_; }
+  bool IsSetModelResolutionEnabled() const { return setModelResolution_; }
   bool IsAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnlyEnabled() const {
-    return _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly;
+    return avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_;
   }
-  bool IsPropagateShellNormalFlagEnabled() const { return _propagateShellNormalFlag; }
-  bool IsCleanDegeneratedEdgesEnabled() const { return _cleanDegeneratedEdges; }
+  bool IsPropagateShellNormalFlagEnabled() const { return propagateShellNormalFlag_; }
+  bool IsCleanDegeneratedEdgesEnabled() const { return cleanDegeneratedEdges_; }
   // Writes the tolerance only when enabled.
   bool IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const;
-  bool IsRecomputationOfTopologicalTolerancesEnabled() const { return _recomputationOfTopologicalTolerances; }
-  bool IsAutomaticOrderIncreaseForC2Enabled() const { return _automaticOrderIncreaseForC2; }
-  bool IsDecreaseInnerMultiplicitiesForC2Enabled() const { return _decreaseInnerMultiplicitiesForC2; }
-  bool IsApplyBugfixForPartialWireReductionEnabled() const { return _applyBugfixForPartialWireReduction; }
+  bool IsRecomputationOfTopologicalTolerancesEnabled() const { return recomputationOfTopologicalTolerances_; }
+  bool IsAutomaticOrderIncreaseForC2Enabled() const { return automaticOrderIncreaseForC2_; }
+  bool IsDecreaseInnerMultiplicitiesForC2Enabled() const { return decreaseInnerMultiplicitiesForC2_; }
+  bool IsApplyBugfixForPartialWireReductionEnabled() const { return applyBugfixForPartialWireReduction_; }
 
   // Switches; each clears the registered flag.
   void EnableIgnoringCellRestructuringEnabledSwitch();
@@ -79,22 +78,20 @@ class BLXCellRestructuringMappingParameters : public BLXOperatorComponentParamet
   HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) override;
 
  private:
-  bool _ignoreCellRestructuringEnabledSwitch;
-  bool _useNoRestructuringInsteadOfBezierSingleCells;
-  bool _objDepAbsorptionInheritTargetQualifier;
-  bool _useSpecializedInsteadOfGenericOperator;
-  bool _useSpecializedAndGenericOperator;
-  bool _allowClosedTopologyForCellReduction;
-  bool _setModelResolution;
-  bool _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly;
-  bool _propagateShellNormalFlag;
-  bool _cleanDegeneratedEdges;
-  bool _setDegeneratedEdgeTolerance;
-  bool _recomputationOfTopologicalTolerances;
-  bool _automaticOrderIncreaseForC2;
-  bool _decreaseInnerMultiplicitiesForC2;
-  bool _applyBugfixForPartialWireReduction;
-  double _degeneratedEdgeTolerance;
+  bool ignoreCellRestructuringEnabledSwitch_;
+  bool useNoRestructuringInsteadOfBezierSingleCells_;
+  bool objDepAbsorptionInheritTargetQualifier_;
+  bool useSpecializedInsteadOfGenericOperator_;
+  bool useSpecializedAndGenericOperator_;
+  bool allowClosedTopologyForCellReduction_;
+  bool setModelResolution_;
+  bool avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_;
+  bool propagateShellNormalFlag_;
+  bool cleanDegeneratedEdges_;
+  bool setDegeneratedEdgeTolerance_;
+  bool recomputationOfTopologicalTolerances_;
+  bool automaticOrderIncreaseForC2_;
+  bool decreaseInnerMultiplicitiesForC2_;
+  bool applyBugfixForPartialWireReduction_;
+  double degeneratedEdgeTolerance_;
 };
-
-#endif

@@ -39,21 +39,21 @@ static_assert(sizeof(kVersions) / sizeof(kVersions[0]) == BLXDataMappingParamete
 
 BLXDataMappingParameters::BLXDataMappingParameters(BLXOperatorComponentParametersLocalization* localization)
     : BLXOperatorComponentParameters(localization),
-      _extrapolationCutOff(false),
-      _reparametrization(false),
-      _mappingAdjustments(true),
-      _setModelResolution(false),
-      _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly(false),
-      _cleanDegeneratedEdges(false),
-      _setDegeneratedEdgeTolerance(false),
-      _recomputationOfTopologicalTolerances(false),
-      _fixShellBeforeQrtImport(false),
-      _propagateShellNormalFlag(false),
-      _map3DCurveToSplineCurve(false),
-      _objectDependencyConsiderSplitModificational(true),
-      _restrictUsExtensionAndIncreaseIsotol(false),
-      _keepIsoLinesOneSegment(false),
-      _degeneratedEdgeTolerance(1e-8) {}
+      extrapolationCutOff_(false),
+      reparametrization_(false),
+      mappingAdjustments_(true),
+      setModelResolution_(false),
+      avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_(false),
+      cleanDegeneratedEdges_(false),
+      setDegeneratedEdgeTolerance_(false),
+      recomputationOfTopologicalTolerances_(false),
+      fixShellBeforeQrtImport_(false),
+      propagateShellNormalFlag_(false),
+      map3DCurveToSplineCurve_(false),
+      objectDependencyConsiderSplitModificational_(true),
+      restrictUsExtensionAndIncreaseIsotol_(false),
+      keepIsoLinesOneSegment_(false),
+      degeneratedEdgeTolerance_(1e-8) {}
 
 BLXDataMappingParameters::~BLXDataMappingParameters() = default;
 
@@ -69,61 +69,61 @@ HRESULT BLXDataMappingParameters::AdaptParametersToCurrentVersion(const BLXOpera
   const VersionRow* row = BLXTopBase::VersionTableRow(kVersions, GetVersion(), kSource, 271);
   if (!row) return E_FAIL;
   // Mapping adjustments are not versioned; these three are the same in every version.
-  _extrapolationCutOff = true;
-  _fixShellBeforeQrtImport = false;
-  _map3DCurveToSplineCurve = false;
+  extrapolationCutOff_ = true;
+  fixShellBeforeQrtImport_ = false;
+  map3DCurveToSplineCurve_ = false;
 
-  _reparametrization = row->reparametrization;
-  _setModelResolution = row->modelResolution;
-  _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly = row->avoidSurfacecurveDiscontinuities;
-  _cleanDegeneratedEdges = row->cleanDegeneratedEdges;
-  _setDegeneratedEdgeTolerance = row->setDegeneratedEdgeTolerance;
-  _recomputationOfTopologicalTolerances = row->recomputeTopologicalTolerances;
-  _propagateShellNormalFlag = row->propagateShellNormal;
-  _objectDependencyConsiderSplitModificational = row->objectDependencySplit;
-  _restrictUsExtensionAndIncreaseIsotol = row->restrictUsExtension;
-  _keepIsoLinesOneSegment = row->keepIsoLinesOneSegment;
-  _degeneratedEdgeTolerance = row->degeneratedEdgeTolerance;
+  reparametrization_ = row->reparametrization;
+  setModelResolution_ = row->modelResolution;
+  avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_ = row->avoidSurfacecurveDiscontinuities;
+  cleanDegeneratedEdges_ = row->cleanDegeneratedEdges;
+  setDegeneratedEdgeTolerance_ = row->setDegeneratedEdgeTolerance;
+  recomputationOfTopologicalTolerances_ = row->recomputeTopologicalTolerances;
+  propagateShellNormalFlag_ = row->propagateShellNormal;
+  objectDependencyConsiderSplitModificational_ = row->objectDependencySplit;
+  restrictUsExtensionAndIncreaseIsotol_ = row->restrictUsExtension;
+  keepIsoLinesOneSegment_ = row->keepIsoLinesOneSegment;
+  degeneratedEdgeTolerance_ = row->degeneratedEdgeTolerance;
   return BLXTopBase::Localize<BLXDataMappingParametersLocalization>(this, Localization(), ownParameters, kSource, 289);
 }
 
 bool BLXDataMappingParameters::IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const {
-  if (_setDegeneratedEdgeTolerance) tolerance = _degeneratedEdgeTolerance;
-  return _setDegeneratedEdgeTolerance;
+  if (setDegeneratedEdgeTolerance_) tolerance = degeneratedEdgeTolerance_;
+  return setDegeneratedEdgeTolerance_;
 }
 
 // Switches. Each one marks the component changed.
 #define BLX_SWITCH(Name, Member, Value) BLX_TOPBASE_SWITCH(BLXDataMappingParameters, Name, Member, Value)
 
-BLX_SWITCH(EnableExtrapolationCutOff, _extrapolationCutOff, true)
-BLX_SWITCH(DisableExtrapolationCutOff, _extrapolationCutOff, false)
-BLX_SWITCH(EnableReparametrization, _reparametrization, true)
-BLX_SWITCH(DisableReparametrization, _reparametrization, false)
-BLX_SWITCH(EnableMappingAdjustments, _mappingAdjustments, true)
-BLX_SWITCH(DisableMappingAdjustments, _mappingAdjustments, false)
-BLX_SWITCH(EnableSetModelResolution, _setModelResolution, true)
-BLX_SWITCH(DisableSetModelResolution, _setModelResolution, false)
+BLX_SWITCH(EnableExtrapolationCutOff, extrapolationCutOff_, true)
+BLX_SWITCH(DisableExtrapolationCutOff, extrapolationCutOff_, false)
+BLX_SWITCH(EnableReparametrization, reparametrization_, true)
+BLX_SWITCH(DisableReparametrization, reparametrization_, false)
+BLX_SWITCH(EnableMappingAdjustments, mappingAdjustments_, true)
+BLX_SWITCH(DisableMappingAdjustments, mappingAdjustments_, false)
+BLX_SWITCH(EnableSetModelResolution, setModelResolution_, true)
+BLX_SWITCH(DisableSetModelResolution, setModelResolution_, false)
 BLX_SWITCH(EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly,
-           _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, true)
+           avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_, true)
 BLX_SWITCH(DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly,
-           _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly, false)
-BLX_SWITCH(EnableCleanDegeneratedEdges, _cleanDegeneratedEdges, true)
-BLX_SWITCH(DisableCleanDegeneratedEdges, _cleanDegeneratedEdges, false)
-BLX_SWITCH(EnableSetDegeneratedEdgeTolerance, _setDegeneratedEdgeTolerance, true)
-BLX_SWITCH(DisableSetDegeneratedEdgeTolerance, _setDegeneratedEdgeTolerance, false)
-BLX_SWITCH(EnableRecomputationOfTopologicalTolerances, _recomputationOfTopologicalTolerances, true)
-BLX_SWITCH(DisableRecomputationOfTopologicalTolerances, _recomputationOfTopologicalTolerances, false)
-BLX_SWITCH(EnableFixShellBeforeQrtImport, _fixShellBeforeQrtImport, true)
-BLX_SWITCH(DisableFixShellBeforeQrtImport, _fixShellBeforeQrtImport, false)
-BLX_SWITCH(EnablePropagateShellNormalFlag, _propagateShellNormalFlag, true)
-BLX_SWITCH(DisablePropagateShellNormalFlag, _propagateShellNormalFlag, false)
-BLX_SWITCH(EnableMap3DCurveToSplineCurve, _map3DCurveToSplineCurve, true)
-BLX_SWITCH(DisableMap3DCurveToSplineCurve, _map3DCurveToSplineCurve, false)
-BLX_SWITCH(EnableObjectDependencyConsiderSplitModificational, _objectDependencyConsiderSplitModificational, true)
-BLX_SWITCH(DisableObjectDependencyConsiderSplitModificational, _objectDependencyConsiderSplitModificational, false)
-BLX_SWITCH(EnableRestrictUsExtensionAndIncreaseIsotol, _restrictUsExtensionAndIncreaseIsotol, true)
-BLX_SWITCH(DisableRestrictUsExtensionAndIncreaseIsotol, _restrictUsExtensionAndIncreaseIsotol, false)
-BLX_SWITCH(EnableTryToKeepIsoDRXPLinesAsOneSegmentDegreeOneIsoPNurbs, _keepIsoLinesOneSegment, true)
-BLX_SWITCH(DisableTryToKeepIsoDRXPLinesAsOneSegmentDegreeOneIsoPNurbs, _keepIsoLinesOneSegment, false)
+           avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_, false)
+BLX_SWITCH(EnableCleanDegeneratedEdges, cleanDegeneratedEdges_, true)
+BLX_SWITCH(DisableCleanDegeneratedEdges, cleanDegeneratedEdges_, false)
+BLX_SWITCH(EnableSetDegeneratedEdgeTolerance, setDegeneratedEdgeTolerance_, true)
+BLX_SWITCH(DisableSetDegeneratedEdgeTolerance, setDegeneratedEdgeTolerance_, false)
+BLX_SWITCH(EnableRecomputationOfTopologicalTolerances, recomputationOfTopologicalTolerances_, true)
+BLX_SWITCH(DisableRecomputationOfTopologicalTolerances, recomputationOfTopologicalTolerances_, false)
+BLX_SWITCH(EnableFixShellBeforeQrtImport, fixShellBeforeQrtImport_, true)
+BLX_SWITCH(DisableFixShellBeforeQrtImport, fixShellBeforeQrtImport_, false)
+BLX_SWITCH(EnablePropagateShellNormalFlag, propagateShellNormalFlag_, true)
+BLX_SWITCH(DisablePropagateShellNormalFlag, propagateShellNormalFlag_, false)
+BLX_SWITCH(EnableMap3DCurveToSplineCurve, map3DCurveToSplineCurve_, true)
+BLX_SWITCH(DisableMap3DCurveToSplineCurve, map3DCurveToSplineCurve_, false)
+BLX_SWITCH(EnableObjectDependencyConsiderSplitModificational, objectDependencyConsiderSplitModificational_, true)
+BLX_SWITCH(DisableObjectDependencyConsiderSplitModificational, objectDependencyConsiderSplitModificational_, false)
+BLX_SWITCH(EnableRestrictUsExtensionAndIncreaseIsotol, restrictUsExtensionAndIncreaseIsotol_, true)
+BLX_SWITCH(DisableRestrictUsExtensionAndIncreaseIsotol, restrictUsExtensionAndIncreaseIsotol_, false)
+BLX_SWITCH(EnableTryToKeepIsoDRXPLinesAsOneSegmentDegreeOneIsoPNurbs, keepIsoLinesOneSegment_, true)
+BLX_SWITCH(DisableTryToKeepIsoDRXPLinesAsOneSegmentDegreeOneIsoPNurbs, keepIsoLinesOneSegment_, false)
 
 #undef BLX_SWITCH

@@ -1,8 +1,7 @@
 // BLXDataMappingParameters: versioned parameter component of type 1. Holds the
 // switches of one algorithm version that decide how an operator maps host data
 // to the kernel and back; the operators read them directly.
-#ifndef BLXDataMappingParameters_H
-#define BLXDataMappingParameters_H
+#pragma once
 
 #include "BLXOperatorComponentParameters.h"
 
@@ -16,23 +15,23 @@ class BLXDataMappingParameters : public BLXOperatorComponentParameters {
   static const GUID& ComponentId();
   static constexpr short HeadVersion = 8;
 
-  bool IsExtrapolationCutOffEnabled() const { return _extrapolationCutOff; }
-  bool IsReparametrizationEnabled() const { return _reparametrization; }
-  bool UseMappingAdjustments() const { return _mappingAdjustments; }
-  bool IsSetModelResolutionEnabled() const { return _setModelResolution; }
+  bool IsExtrapolationCutOffEnabled() const { return extrapolationCutOff_; }
+  bool IsReparametrizationEnabled() const { return reparametrization_; }
+  bool UseMappingAdjustments() const { return mappingAdjustments_; }
+  bool IsSetModelResolutionEnabled() const { return setModelResolution_; }
   bool IsAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnlyEnabled() const {
-    return _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly;
+    return avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_;
   }
-  bool IsCleanDegeneratedEdgesEnabled() const { return _cleanDegeneratedEdges; }
+  bool IsCleanDegeneratedEdgesEnabled() const { return cleanDegeneratedEdges_; }
   // Writes the tolerance only when enabled.
   bool IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const;
-  bool IsRecomputationOfTopologicalTolerancesEnabled() const { return _recomputationOfTopologicalTolerances; }
-  bool IsFixShellBeforeQrtImportEnabled() const { return _fixShellBeforeQrtImport; }
-  bool IsPropagateShellNormalFlagEnabled() const { return _propagateShellNormalFlag; }
-  bool IsMap3DCurveToSplineCurveEnabled() const { return _map3DCurveToSplineCurve; }
-  bool IsObjectDependencyConsiderSplitModificational() const { return _objectDependencyConsiderSplitModificational; }
-  bool IsRestrictUsExtensionAndIncreaseIsotolEnabled() const { return _restrictUsExtensionAndIncreaseIsotol; }
-  bool IsTryToKeepIsoDRXPLinesAsOneSegmentDegreeOneIsoPNurbsEnabled() const { return _keepIsoLinesOneSegment; }
+  bool IsRecomputationOfTopologicalTolerancesEnabled() const { return recomputationOfTopologicalTolerances_; }
+  bool IsFixShellBeforeQrtImportEnabled() const { return fixShellBeforeQrtImport_; }
+  bool IsPropagateShellNormalFlagEnabled() const { return propagateShellNormalFlag_; }
+  bool IsMap3DCurveToSplineCurveEnabled() const { return map3DCurveToSplineCurve_; }
+  bool IsObjectDependencyConsiderSplitModificational() const { return objectDependencyConsiderSplitModificational_; }
+  bool IsRestrictUsExtensionAndIncreaseIsotolEnabled() const { return restrictUsExtensionAndIncreaseIsotol_; }
+  bool IsTryToKeepIsoDRXPLinesAsOneSegmentDegreeOneIsoPNurbsEnabled() const { return keepIsoLinesOneSegment_; }
 
   // Switches; each clears the registered flag.
   void EnableExtrapolationCutOff();
@@ -69,21 +68,19 @@ class BLXDataMappingParameters : public BLXOperatorComponentParameters {
   HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) override;
 
  private:
-  bool _extrapolationCutOff;
-  bool _reparametrization;
-  bool _mappingAdjustments;
-  bool _setModelResolution;
-  bool _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly;
-  bool _cleanDegeneratedEdges;
-  bool _setDegeneratedEdgeTolerance;
-  bool _recomputationOfTopologicalTolerances;
-  bool _fixShellBeforeQrtImport;
-  bool _propagateShellNormalFlag;
-  bool _map3DCurveToSplineCurve;
-  bool _objectDependencyConsiderSplitModificational;
-  bool _restrictUsExtensionAndIncreaseIsotol;
-  bool _keepIsoLinesOneSegment;
-  double _degeneratedEdgeTolerance;
+  bool extrapolationCutOff_;
+  bool reparametrization_;
+  bool mappingAdjustments_;
+  bool setModelResolution_;
+  bool avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_;
+  bool cleanDegeneratedEdges_;
+  bool setDegeneratedEdgeTolerance_;
+  bool recomputationOfTopologicalTolerances_;
+  bool fixShellBeforeQrtImport_;
+  bool propagateShellNormalFlag_;
+  bool map3DCurveToSplineCurve_;
+  bool objectDependencyConsiderSplitModificational_;
+  bool restrictUsExtensionAndIncreaseIsotol_;
+  bool keepIsoLinesOneSegment_;
+  double degeneratedEdgeTolerance_;
 };
-
-#endif

@@ -1,8 +1,7 @@
 // BLXICkeParmServices: the knowledge-parameter services component, which turns
 // a value into the text the host's knowledge parameter of that kind displays,
 // and its creator BLXCreateCkeParmServices.
-#ifndef BLXICkeParmServices_H
-#define BLXICkeParmServices_H
+#pragma once
 
 #include "DRXBaseUnknown.h"
 #include "DRXUnicodeString.h"
@@ -26,5 +25,3 @@ DRX_DECLARE_HANDLE(BLXICkeParmServices)
 // (CLSID_BLXECkeParmServices). On failure the handle is null and the host's
 // code is returned (E_NOTIMPL while no module serves the class).
 HRESULT BLXCreateCkeParmServices(BLXICkeParmServices_var& services);
-
-#endif

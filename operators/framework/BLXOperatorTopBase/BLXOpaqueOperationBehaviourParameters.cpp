@@ -13,13 +13,13 @@ const char* const kSource = "BLXOpaqueOperatorBehaviourParameters";
 BLXOpaqueOperationBehaviourParameters::BLXOpaqueOperationBehaviourParameters(
     BLXOperatorComponentParametersLocalization* localization)
     : BLXOperatorComponentParameters(localization),
-      _curveTracerCreatesC1Curves(false),
-      _avoidMiniSegments(false),
-      _g1SmoothingImprovement(0),
-      _midValueCalculation(0),
-      _rootChainApproximation(0),
-      _loftMode(0),
-      _filletFlangeBaseMode(0) {}
+      curveTracerCreatesC1Curves_(false),
+      avoidMiniSegments_(false),
+      g1SmoothingImprovement_(0),
+      midValueCalculation_(0),
+      rootChainApproximation_(0),
+      loftMode_(0),
+      filletFlangeBaseMode_(0) {}
 
 BLXOpaqueOperationBehaviourParameters::~BLXOpaqueOperationBehaviourParameters() = default;
 
@@ -35,19 +35,19 @@ HRESULT BLXOpaqueOperationBehaviourParameters::AdaptParametersToCurrentVersion(
     const BLXOperatorComponentParameters* ownParameters) {
   switch (GetVersion()) {
     case 0:
-      _curveTracerCreatesC1Curves = false;
-      _avoidMiniSegments = false;
-      _g1SmoothingImprovement = _midValueCalculation = _rootChainApproximation = _loftMode = _filletFlangeBaseMode = 0;
+      curveTracerCreatesC1Curves_ = false;
+      avoidMiniSegments_ = false;
+      g1SmoothingImprovement_ = midValueCalculation_ = rootChainApproximation_ = loftMode_ = filletFlangeBaseMode_ = 0;
       break;
     case 1:
       // Only the curve tracer changed in this version.
-      _curveTracerCreatesC1Curves = true;
+      curveTracerCreatesC1Curves_ = true;
       break;
     case 2:
     case -1:
-      _curveTracerCreatesC1Curves = true;
-      _avoidMiniSegments = true;
-      _g1SmoothingImprovement = _midValueCalculation = _rootChainApproximation = _loftMode = _filletFlangeBaseMode = 1;
+      curveTracerCreatesC1Curves_ = true;
+      avoidMiniSegments_ = true;
+      g1SmoothingImprovement_ = midValueCalculation_ = rootChainApproximation_ = loftMode_ = filletFlangeBaseMode_ = 1;
       break;
     default:
       BLXTopBase::Assert(kSource, 107);

@@ -1,8 +1,7 @@
 // BLXOpaqueOperationBehaviourParameters: versioned parameter component of
 // type 5. Behaviour switches of the kernel operations that only the stored
 // version sets (there are no setters).
-#ifndef BLXOpaqueOperationBehaviourParameters_H
-#define BLXOpaqueOperationBehaviourParameters_H
+#pragma once
 
 #include "BLXOperatorComponentParameters.h"
 
@@ -16,26 +15,24 @@ class BLXOpaqueOperationBehaviourParameters : public BLXOperatorComponentParamet
   static const GUID& ComponentId();
   static constexpr short HeadVersion = 2;
 
-  bool CurveTracer_Create_C1_Curves() const { return _curveTracerCreatesC1Curves; }
-  bool AvoidMiniSegments() const { return _avoidMiniSegments; }
-  int G1SmoothingImprovement() const { return _g1SmoothingImprovement; }
-  int MidValueCalculation() const { return _midValueCalculation; }
-  int RootChainApproximation() const { return _rootChainApproximation; }
-  int LoftMode() const { return _loftMode; }
-  int FilletFlangeBaseMode() const { return _filletFlangeBaseMode; }
+  bool CurveTracer_Create_C1_Curves() const { return curveTracerCreatesC1Curves_; }
+  bool AvoidMiniSegments() const { return avoidMiniSegments_; }
+  int G1SmoothingImprovement() const { return g1SmoothingImprovement_; }
+  int MidValueCalculation() const { return midValueCalculation_; }
+  int RootChainApproximation() const { return rootChainApproximation_; }
+  int LoftMode() const { return loftMode_; }
+  int FilletFlangeBaseMode() const { return filletFlangeBaseMode_; }
 
  protected:
   short GetHeadVersion() const override { return HeadVersion; }
   HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) override;
 
  private:
-  bool _curveTracerCreatesC1Curves;
-  bool _avoidMiniSegments;
-  int _g1SmoothingImprovement;
-  int _midValueCalculation;
-  int _rootChainApproximation;
-  int _loftMode;
-  int _filletFlangeBaseMode;
+  bool curveTracerCreatesC1Curves_;
+  bool avoidMiniSegments_;
+  int g1SmoothingImprovement_;
+  int midValueCalculation_;
+  int rootChainApproximation_;
+  int loftMode_;
+  int filletFlangeBaseMode_;
 };
-
-#endif

@@ -27,10 +27,10 @@ bool BLXOperatorComponentParameters::IsInvalidApproximationResultAllowed() {
 }
 
 BLXOperatorComponentParameters::BLXOperatorComponentParameters(BLXOperatorComponentParametersLocalization* localization)
-    : _version(-1), _registered(false), _localization(localization) {}
+    : version_(-1), registered_(false), localization_(localization) {}
 
 BLXOperatorComponentParameters::~BLXOperatorComponentParameters() {
-  delete _localization;
+  delete localization_;
 }
 
 short BLXOperatorComponentParameters::RegistrationVersion() const {
@@ -44,17 +44,17 @@ HRESULT BLXOperatorComponentParameters::RegisterVersionAndProperlyAdaptParameter
   const BLXParameterVersion version(RegistrationVersion(), &GetVersionId());
   // A model without an entry for this identifier takes the version given here.
   service.SetSoftwareConfiguration(service.GetSoftwareConfiguration(), version);
-  _version = service.GetStoredVersion(version);
+  version_ = service.GetStoredVersion(version);
 
   HRESULT result;
-  if (_version > GetHeadVersion()) {
+  if (version_ > GetHeadVersion()) {
     // Made by newer software: this software cannot replay it.
     BLXTopBase::Assert("BLXOperatorComponentParameters", 145);
     result = E_FAIL;
   } else {
     result = AdaptParametersToCurrentVersion(ownParameters);
   }
-  if (SUCCEEDED(result)) _registered = true;
+  if (SUCCEEDED(result)) registered_ = true;
   return result;
 }
 

@@ -3,8 +3,7 @@
 // operator receives its top data the component registers itself with the
 // algorithm-versioning service of the model and adapts its behaviour switches
 // to the version stored for it there.
-#ifndef BLXOperatorComponentParameters_H
-#define BLXOperatorComponentParameters_H
+#pragma once
 
 #include "BLXUtlAlgorithmVersioningService.h"
 #include "DRXGuid.h"
@@ -26,8 +25,8 @@ class BLXOperatorComponentParameters {
   virtual const GUID& GetVersionId() const = 0;
 
   // The stored version after registration; -1 (the head version) before.
-  short GetVersion() const { return _version; }
-  bool IsComponentRegistered() const { return _registered; }
+  short GetVersion() const { return version_; }
+  bool IsComponentRegistered() const { return registered_; }
 
   // Registers the component with the model's configuration held by the service
   // (a model without an entry takes the head version), reads back the stored
@@ -50,18 +49,16 @@ class BLXOperatorComponentParameters {
   // Sets the switches to the values of GetVersion() (-1 is the head version).
   virtual HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) = 0;
 
-  BLXOperatorComponentParametersLocalization* Localization() const { return _localization; }
+  BLXOperatorComponentParametersLocalization* Localization() const { return localization_; }
   // Called by every setter: the component no longer counts as registered until
   // the next registration.
-  void ParameterHasBeenChanged() { _registered = false; }
+  void ParameterHasBeenChanged() { registered_ = false; }
 
  private:
   // The version this component registers and reports as its algorithm version.
   short RegistrationVersion() const;
 
-  short _version;
-  bool _registered;
-  BLXOperatorComponentParametersLocalization* _localization;  // owned
+  short version_;
+  bool registered_;
+  BLXOperatorComponentParametersLocalization* localization_;  // owned
 };
-
-#endif

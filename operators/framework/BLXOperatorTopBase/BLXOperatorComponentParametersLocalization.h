@@ -1,8 +1,7 @@
 // Localization bases of the versioned parameter components: an operator
 // plug-in derives from one of these to add its own version-dependent values to
 // a mapping component. The component owns its localization.
-#ifndef BLXOperatorComponentParametersLocalization_H
-#define BLXOperatorComponentParametersLocalization_H
+#pragma once
 
 #include "DRXGuid.h"
 #include "DRXHostTypes.h"
@@ -53,5 +52,3 @@ class BLXOpaqueOperationBehaviourParametersLocalization : public BLXOperatorComp
   virtual HRESULT Localize(BLXOpaqueOperationBehaviourParameters* component,
                            const BLXOperatorComponentParameters* ownParameters) = 0;
 };
-
-#endif

@@ -32,28 +32,28 @@ bool DeviationViolated(bool checkEnabled, double achieved, const BLXToleranceCon
 }  // namespace
 
 BLXOperatorResultQualities::BLXOperatorResultQualities()
-    : _checkDeviation(false),
-      _resultDeviation(-1.0),
-      _checkG1Deviation(false),
-      _resultG1Deviation(-1.0),
-      _checkMinOrderU(false),
-      _resultMinOrderU(0),
-      _checkMinOrderV(false),
-      _resultMinOrderV(0),
-      _checkMaxOrderU(false),
-      _resultMaxOrderU(0),
-      _checkMaxOrderV(false),
-      _resultMaxOrderV(0),
-      _checkMinSegmentsU(false),
-      _resultMinSegmentsU(0),
-      _checkMinSegmentsV(false),
-      _resultMinSegmentsV(0),
-      _checkMaxSegmentsU(false),
-      _resultMaxSegmentsU(0),
-      _checkMaxSegmentsV(false),
-      _resultMaxSegmentsV(0),
-      _checkCurveReparametrization(false),
-      _curveReparametrization(false) {}
+    : checkDeviation_(false),
+      resultDeviation_(-1.0),
+      checkG1Deviation_(false),
+      resultG1Deviation_(-1.0),
+      checkMinOrderU_(false),
+      resultMinOrderU_(0),
+      checkMinOrderV_(false),
+      resultMinOrderV_(0),
+      checkMaxOrderU_(false),
+      resultMaxOrderU_(0),
+      checkMaxOrderV_(false),
+      resultMaxOrderV_(0),
+      checkMinSegmentsU_(false),
+      resultMinSegmentsU_(0),
+      checkMinSegmentsV_(false),
+      resultMinSegmentsV_(0),
+      checkMaxSegmentsU_(false),
+      resultMaxSegmentsU_(0),
+      checkMaxSegmentsV_(false),
+      resultMaxSegmentsV_(0),
+      checkCurveReparametrization_(false),
+      curveReparametrization_(false) {}
 
 BLXOperatorResultQualities::~BLXOperatorResultQualities() = default;
 
@@ -75,9 +75,9 @@ int BLXOperatorResultQualities::check(BLXApproximationParameters& limits, DRXLis
     int line;
   };
   const DeviationCheck deviations[] = {
-      {_checkDeviation, _resultDeviation, BLXToleranceControlOptions::G0, BLXICkeParmServices::Length,
+      {checkDeviation_, resultDeviation_, BLXToleranceControlOptions::G0, BLXICkeParmServices::Length,
        G0DeviationAboveTolerance, 318},
-      {_checkG1Deviation, _resultG1Deviation, BLXToleranceControlOptions::G1, BLXICkeParmServices::Angle,
+      {checkG1Deviation_, resultG1Deviation_, BLXToleranceControlOptions::G1, BLXICkeParmServices::Angle,
        G1DeviationAboveTolerance, 340},
   };
   for (const DeviationCheck& d : deviations) {
@@ -102,14 +102,14 @@ int BLXOperatorResultQualities::check(BLXApproximationParameters& limits, DRXLis
     int code;
   };
   const CountCheck counts[] = {
-      {_checkMinOrderU, _resultMinOrderU, limits.GetMinOrderU(), true, MinOrderUBelowLimit},
-      {_checkMinOrderV, _resultMinOrderV, limits.GetMinOrderV(), true, MinOrderVBelowLimit},
-      {_checkMaxOrderU, _resultMaxOrderU, limits.GetMaxOrderU(), false, MaxOrderUAboveLimit},
-      {_checkMaxOrderV, _resultMaxOrderV, limits.GetMaxOrderV(), false, MaxOrderVAboveLimit},
-      {_checkMinSegmentsU, _resultMinSegmentsU, limits.GetMinSegmentsU(), true, MinSegmentsUBelowLimit},
-      {_checkMinSegmentsV, _resultMinSegmentsV, limits.GetMinSegmentsV(), true, MinSegmentsVBelowLimit},
-      {_checkMaxSegmentsU, _resultMaxSegmentsU, limits.GetMaxSegmentsU(), false, MaxSegmentsUAboveLimit},
-      {_checkMaxSegmentsV, _resultMaxSegmentsV, limits.GetMaxSegmentsV(), false, MaxSegmentsVAboveLimit},
+      {checkMinOrderU_, resultMinOrderU_, limits.GetMinOrderU(), true, MinOrderUBelowLimit},
+      {checkMinOrderV_, resultMinOrderV_, limits.GetMinOrderV(), true, MinOrderVBelowLimit},
+      {checkMaxOrderU_, resultMaxOrderU_, limits.GetMaxOrderU(), false, MaxOrderUAboveLimit},
+      {checkMaxOrderV_, resultMaxOrderV_, limits.GetMaxOrderV(), false, MaxOrderVAboveLimit},
+      {checkMinSegmentsU_, resultMinSegmentsU_, limits.GetMinSegmentsU(), true, MinSegmentsUBelowLimit},
+      {checkMinSegmentsV_, resultMinSegmentsV_, limits.GetMinSegmentsV(), true, MinSegmentsVBelowLimit},
+      {checkMaxSegmentsU_, resultMaxSegmentsU_, limits.GetMaxSegmentsU(), false, MaxSegmentsUAboveLimit},
+      {checkMaxSegmentsV_, resultMaxSegmentsV_, limits.GetMaxSegmentsV(), false, MaxSegmentsVAboveLimit},
   };
   for (const CountCheck& c : counts) {
     if (!c.enabled || !IsSetLimit(c.limit)) continue;
@@ -121,6 +121,6 @@ int BLXOperatorResultQualities::check(BLXApproximationParameters& limits, DRXLis
     return c.code;
   }
 
-  if (_checkCurveReparametrization && !_curveReparametrization) return CurveReparametrizationMissing;
+  if (checkCurveReparametrization_ && !curveReparametrization_) return CurveReparametrizationMissing;
   return NoViolation;
 }

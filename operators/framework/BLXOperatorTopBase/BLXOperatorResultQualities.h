@@ -1,8 +1,7 @@
 // BLXOperatorResultQualities: what an approximated result achieved (G0 and G1
 // deviation, orders and segment counts, curve reparametrization), and the
 // check of those values against the caller's approximation limits.
-#ifndef BLXOperatorResultQualities_H
-#define BLXOperatorResultQualities_H
+#pragma once
 
 #include "BLXApproximationParameters.h"
 #include "DRXCollections.h"
@@ -33,92 +32,92 @@ class BLXOperatorResultQualities {
 
   // Each setter of an achieved value also enables its check; the flag setters
   // set the flag alone.
-  bool GetCheckDeviationEnabled() const { return _checkDeviation; }
-  void SetCheckDeviationEnabled(bool value) { _checkDeviation = value; }
-  double GetResultDeviation() const { return _resultDeviation; }
+  bool GetCheckDeviationEnabled() const { return checkDeviation_; }
+  void SetCheckDeviationEnabled(bool value) { checkDeviation_ = value; }
+  double GetResultDeviation() const { return resultDeviation_; }
   void SetResultDeviation(double value) {
-    _resultDeviation = value;
-    _checkDeviation = true;
+    resultDeviation_ = value;
+    checkDeviation_ = true;
   }
 
-  bool GetCheckG1DeviationEnabled() const { return _checkG1Deviation; }
-  void SetCheckG1DeviationEnabled(bool value) { _checkG1Deviation = value; }
-  double GetResultG1Deviation() const { return _resultG1Deviation; }
+  bool GetCheckG1DeviationEnabled() const { return checkG1Deviation_; }
+  void SetCheckG1DeviationEnabled(bool value) { checkG1Deviation_ = value; }
+  double GetResultG1Deviation() const { return resultG1Deviation_; }
   void SetResultG1Deviation(double value) {
-    _resultG1Deviation = value;
-    _checkG1Deviation = true;
+    resultG1Deviation_ = value;
+    checkG1Deviation_ = true;
   }
 
-  bool GetCheckMinOrderUEnabled() const { return _checkMinOrderU; }
-  void SetCheckMinOrderUEnabled(bool value) { _checkMinOrderU = value; }
-  int GetResultMinOrderU() const { return _resultMinOrderU; }
+  bool GetCheckMinOrderUEnabled() const { return checkMinOrderU_; }
+  void SetCheckMinOrderUEnabled(bool value) { checkMinOrderU_ = value; }
+  int GetResultMinOrderU() const { return resultMinOrderU_; }
   void SetResultMinOrderU(int value) {
-    _resultMinOrderU = value;
-    _checkMinOrderU = true;
+    resultMinOrderU_ = value;
+    checkMinOrderU_ = true;
   }
 
-  bool GetCheckMinOrderVEnabled() const { return _checkMinOrderV; }
-  void SetCheckMinOrderVEnabled(bool value) { _checkMinOrderV = value; }
-  int GetResultMinOrderV() const { return _resultMinOrderV; }
+  bool GetCheckMinOrderVEnabled() const { return checkMinOrderV_; }
+  void SetCheckMinOrderVEnabled(bool value) { checkMinOrderV_ = value; }
+  int GetResultMinOrderV() const { return resultMinOrderV_; }
   void SetResultMinOrderV(int value) {
-    _resultMinOrderV = value;
-    _checkMinOrderV = true;
+    resultMinOrderV_ = value;
+    checkMinOrderV_ = true;
   }
 
-  bool GetCheckMaxOrderUEnabled() const { return _checkMaxOrderU; }
-  void SetCheckMaxOrderUEnabled(bool value) { _checkMaxOrderU = value; }
-  int GetResultMaxOrderU() const { return _resultMaxOrderU; }
+  bool GetCheckMaxOrderUEnabled() const { return checkMaxOrderU_; }
+  void SetCheckMaxOrderUEnabled(bool value) { checkMaxOrderU_ = value; }
+  int GetResultMaxOrderU() const { return resultMaxOrderU_; }
   void SetResultMaxOrderU(int value) {
-    _resultMaxOrderU = value;
-    _checkMaxOrderU = true;
+    resultMaxOrderU_ = value;
+    checkMaxOrderU_ = true;
   }
 
-  bool GetCheckMaxOrderVEnabled() const { return _checkMaxOrderV; }
-  void SetCheckMaxOrderVEnabled(bool value) { _checkMaxOrderV = value; }
-  int GetResultMaxOrderV() const { return _resultMaxOrderV; }
+  bool GetCheckMaxOrderVEnabled() const { return checkMaxOrderV_; }
+  void SetCheckMaxOrderVEnabled(bool value) { checkMaxOrderV_ = value; }
+  int GetResultMaxOrderV() const { return resultMaxOrderV_; }
   void SetResultMaxOrderV(int value) {
-    _resultMaxOrderV = value;
-    _checkMaxOrderV = true;
+    resultMaxOrderV_ = value;
+    checkMaxOrderV_ = true;
   }
 
-  bool GetCheckMinSegmentsUEnabled() const { return _checkMinSegmentsU; }
-  void SetCheckMinSegmentsUEnabled(bool value) { _checkMinSegmentsU = value; }
-  int GetResultMinNumOfSegmentsU() const { return _resultMinSegmentsU; }
+  bool GetCheckMinSegmentsUEnabled() const { return checkMinSegmentsU_; }
+  void SetCheckMinSegmentsUEnabled(bool value) { checkMinSegmentsU_ = value; }
+  int GetResultMinNumOfSegmentsU() const { return resultMinSegmentsU_; }
   void SetResultMinNumOfSegmentsU(int value) {
-    _resultMinSegmentsU = value;
-    _checkMinSegmentsU = true;
+    resultMinSegmentsU_ = value;
+    checkMinSegmentsU_ = true;
   }
 
-  bool GetCheckMinSegmentsVEnabled() const { return _checkMinSegmentsV; }
-  void SetCheckMinSegmentsVEnabled(bool value) { _checkMinSegmentsV = value; }
-  int GetResultMinNumOfSegmentsV() const { return _resultMinSegmentsV; }
+  bool GetCheckMinSegmentsVEnabled() const { return checkMinSegmentsV_; }
+  void SetCheckMinSegmentsVEnabled(bool value) { checkMinSegmentsV_ = value; }
+  int GetResultMinNumOfSegmentsV() const { return resultMinSegmentsV_; }
   void SetResultMinNumOfSegmentsV(int value) {
-    _resultMinSegmentsV = value;
-    _checkMinSegmentsV = true;
+    resultMinSegmentsV_ = value;
+    checkMinSegmentsV_ = true;
   }
 
-  bool GetCheckMaxSegmentsUEnabled() const { return _checkMaxSegmentsU; }
-  void SetCheckMaxSegmentsUEnabled(bool value) { _checkMaxSegmentsU = value; }
-  int GetResultMaxNumOfSegmentsU() const { return _resultMaxSegmentsU; }
+  bool GetCheckMaxSegmentsUEnabled() const { return checkMaxSegmentsU_; }
+  void SetCheckMaxSegmentsUEnabled(bool value) { checkMaxSegmentsU_ = value; }
+  int GetResultMaxNumOfSegmentsU() const { return resultMaxSegmentsU_; }
   void SetResultMaxNumOfSegmentsU(int value) {
-    _resultMaxSegmentsU = value;
-    _checkMaxSegmentsU = true;
+    resultMaxSegmentsU_ = value;
+    checkMaxSegmentsU_ = true;
   }
 
-  bool GetCheckMaxSegmentsVEnabled() const { return _checkMaxSegmentsV; }
-  void SetCheckMaxSegmentsVEnabled(bool value) { _checkMaxSegmentsV = value; }
-  int GetResultMaxNumOfSegmentsV() const { return _resultMaxSegmentsV; }
+  bool GetCheckMaxSegmentsVEnabled() const { return checkMaxSegmentsV_; }
+  void SetCheckMaxSegmentsVEnabled(bool value) { checkMaxSegmentsV_ = value; }
+  int GetResultMaxNumOfSegmentsV() const { return resultMaxSegmentsV_; }
   void SetResultMaxNumOfSegmentsV(int value) {
-    _resultMaxSegmentsV = value;
-    _checkMaxSegmentsV = true;
+    resultMaxSegmentsV_ = value;
+    checkMaxSegmentsV_ = true;
   }
 
-  bool GetCheckCurveReparametrizationEnabled() const { return _checkCurveReparametrization; }
-  void SetCheckCurveReparametrizationEnabled(bool value) { _checkCurveReparametrization = value; }
-  bool GetCurveReparametrization() const { return _curveReparametrization; }
+  bool GetCheckCurveReparametrizationEnabled() const { return checkCurveReparametrization_; }
+  void SetCheckCurveReparametrizationEnabled(bool value) { checkCurveReparametrization_ = value; }
+  bool GetCurveReparametrization() const { return curveReparametrization_; }
   void SetCurveReparametrization(bool value) {
-    _curveReparametrization = value;
-    _checkCurveReparametrization = true;
+    curveReparametrization_ = value;
+    checkCurveReparametrization_ = true;
   }
 
   // Compares the enabled checks with the limits and returns 0 or the code of
@@ -132,28 +131,26 @@ class BLXOperatorResultQualities {
   int check(BLXApproximationParameters& limits, DRXListValDRXUnicodeString& arguments) const;
 
  private:
-  bool _checkDeviation;
-  double _resultDeviation;
-  bool _checkG1Deviation;
-  double _resultG1Deviation;
-  bool _checkMinOrderU;
-  int _resultMinOrderU;
-  bool _checkMinOrderV;
-  int _resultMinOrderV;
-  bool _checkMaxOrderU;
-  int _resultMaxOrderU;
-  bool _checkMaxOrderV;
-  int _resultMaxOrderV;
-  bool _checkMinSegmentsU;
-  int _resultMinSegmentsU;
-  bool _checkMinSegmentsV;
-  int _resultMinSegmentsV;
-  bool _checkMaxSegmentsU;
-  int _resultMaxSegmentsU;
-  bool _checkMaxSegmentsV;
-  int _resultMaxSegmentsV;
-  bool _checkCurveReparametrization;
-  bool _curveReparametrization;
+  bool checkDeviation_;
+  double resultDeviation_;
+  bool checkG1Deviation_;
+  double resultG1Deviation_;
+  bool checkMinOrderU_;
+  int resultMinOrderU_;
+  bool checkMinOrderV_;
+  int resultMinOrderV_;
+  bool checkMaxOrderU_;
+  int resultMaxOrderU_;
+  bool checkMaxOrderV_;
+  int resultMaxOrderV_;
+  bool checkMinSegmentsU_;
+  int resultMinSegmentsU_;
+  bool checkMinSegmentsV_;
+  int resultMinSegmentsV_;
+  bool checkMaxSegmentsU_;
+  int resultMaxSegmentsU_;
+  bool checkMaxSegmentsV_;
+  int resultMaxSegmentsV_;
+  bool checkCurveReparametrization_;
+  bool curveReparametrization_;
 };
-
-#endif

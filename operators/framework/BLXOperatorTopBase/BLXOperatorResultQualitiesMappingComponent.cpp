@@ -5,7 +5,7 @@
 #include "BLXOperatorComponentIdentifiers.h"
 
 BLXOperatorResultQualitiesMappingComponent::BLXOperatorResultQualitiesMappingComponent()
-    : BLXOperatorComponentParameters(nullptr), _checkEnabled(false) {}
+    : BLXOperatorComponentParameters(nullptr), checkEnabled_(false) {}
 
 BLXOperatorResultQualitiesMappingComponent::~BLXOperatorResultQualitiesMappingComponent() = default;
 
@@ -21,6 +21,6 @@ HRESULT BLXOperatorResultQualitiesMappingComponent::AdaptParametersToCurrentVers
     const BLXOperatorComponentParameters*) {
   // -1 (no configuration) and 0 (first registered under the environment
   // switch) both leave the check off.
-  _checkEnabled = (GetVersion() == 1);
+  checkEnabled_ = (GetVersion() == 1);
   return S_OK;
 }

@@ -1,8 +1,7 @@
 // BLXOperatorResultQualitiesMappingComponent: versioned parameter component of
 // type 4. Decides per model whether an operator checks the qualities of its
 // approximated result: only models whose stored version is exactly 1.
-#ifndef BLXOperatorResultQualitiesMappingComponent_H
-#define BLXOperatorResultQualitiesMappingComponent_H
+#pragma once
 
 #include "BLXOperatorComponentParameters.h"
 
@@ -16,14 +15,12 @@ class BLXOperatorResultQualitiesMappingComponent : public BLXOperatorComponentPa
   static const GUID& ComponentId();
   static constexpr short HeadVersion = 1;
 
-  bool CheckOperatorResultQualitiesEnabled() const { return _checkEnabled; }
+  bool CheckOperatorResultQualitiesEnabled() const { return checkEnabled_; }
 
  protected:
   short GetHeadVersion() const override { return HeadVersion; }
   HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) override;
 
  private:
-  bool _checkEnabled;
+  bool checkEnabled_;
 };
-
-#endif

@@ -3,11 +3,11 @@
 
 BLXParameterVersion::BLXParameterVersion(short version, const GUID* componentId)
     : BLXUtlAlgorithmVersion(componentId ? *componentId : DRXNullGuid, version),
-      _version(version),
-      _componentId(componentId) {}
+      version_(version),
+      componentId_(componentId) {}
 
 BLXParameterVersion::~BLXParameterVersion() = default;
 
 GUID BLXParameterVersion::GetComponentId() const {
-  return _componentId ? *_componentId : DRXNullGuid;
+  return componentId_ ? *componentId_ : DRXNullGuid;
 }

@@ -1,8 +1,7 @@
 // BLXParameterVersion: the algorithm version of one versioned parameter
 // component (its identifier and a version), as handed to the versioning
 // service and to callers that ask an operator for its versions.
-#ifndef BLXParameterVersion_H
-#define BLXParameterVersion_H
+#pragma once
 
 #include "BLXUtlAlgorithmVersioningService.h"
 
@@ -12,13 +11,11 @@ class BLXParameterVersion : public BLXUtlAlgorithmVersion {
   BLXParameterVersion(short version, const GUID* componentId);
   ~BLXParameterVersion() override;
 
-  short GetVersion() const override { return _version; }
+  short GetVersion() const override { return version_; }
   // The null identifier when none was given.
   GUID GetComponentId() const override;
 
  private:
-  short _version;
-  const GUID* _componentId;  // not owned
+  short version_;
+  const GUID* componentId_;  // not owned
 };
-
-#endif

@@ -28,82 +28,82 @@ BLXOperatorComponentParameters* AsComponent(void* p) {
 }  // namespace
 
 BLXTopOperator::BLXTopOperator()
-    : _journal(nullptr),
-      _errorClassification(NoClassification),
-      _state(nullptr),
-      _versioningService(nullptr),
-      _attached(false) {}
+    : journal_(nullptr),
+      errorClassification_(NoClassification),
+      state_(nullptr),
+      versioningService_(nullptr),
+      attached_(false) {}
 
 BLXTopOperator::BLXTopOperator(DRXGeoFactory_var& factory) : BLXTopOperator() {
-  _factory = factory;
+  factory_ = factory;
 }
 
 BLXTopOperator::BLXTopOperator(const BLXTopOperator& other) : BLXTopOperator() {
-  _factory = other._factory;
-  _journal = other._journal;
+  factory_ = other.factory_;
+  journal_ = other.journal_;
 }
 
 BLXTopOperator& BLXTopOperator::operator=(const BLXTopOperator& other) {
   if (this != &other) {
     // The body is disposed of here and forgotten, so that the destructor does
     // not dispose of it a second time.
-    DestroyBLXBody(_factory, _outputBody);
-    _outputBody = NULL_var;
-    _factory = other._factory;
-    _journal = other._journal;
+    DestroyBLXBody(factory_, outputBody_);
+    outputBody_ = NULL_var;
+    factory_ = other.factory_;
+    journal_ = other.journal_;
   }
   return *this;
 }
 
 BLXTopOperator::~BLXTopOperator() {
   // An output body that was never taken is disposed of.
-  DestroyBLXBody(_factory, _outputBody);
-  _journal = nullptr;
-  if (_state) {
-    _state->Release();
-    _state = nullptr;
+  DestroyBLXBody(factory_, outputBody_);
+  journal_ = nullptr;
+  if (state_) {
+    state_->Release();
+    state_ = nullptr;
   }
   DeleteComponents();
 }
 
 void BLXTopOperator::DeleteComponents() {
-  for (int i = _components.Size(); i >= 1; --i) delete AsComponent(_components[i]);
-  _components.RemoveAll();
-  _componentTypes.RemoveAll();
+  for (int i = components_.Size(); i >= 1; --i) delete AsComponent(components_[i]);
+  components_.RemoveAll();
+  componentTypes_.RemoveAll();
 }
 
 bool BLXTopOperator::ComponentListsAgree() const {
-  return _componentTypes.Size() == _components.Size();
+  return componentTypes_.Size() == components_.Size();
 }
 
 int BLXTopOperator::FindComponentType(int type) const {
-  return _componentTypes.Locate(type);
+  return componentTypes_.Locate(type);
 }
 
 // ---- factory, top data, journal --------------------------------------------------
 
 void BLXTopOperator::SetFactory(DRXGeoFactory_var& factory) {
-  _factory = factory;
+  factory_ = factory;
 }
 
 DRXGeoFactory_var BLXTopOperator::GetFactory() const {
-  return _factory;
+  return factory_;
 }
 
 HRESULT BLXTopOperator::GetFactory(DRXGeoFactory_var& factory) const {
-  factory = _factory;
+  factory = factory_;
   return factory ? S_OK : E_FAIL;
 }
 
 void BLXTopOperator::SetTopData(DRXTopData* topData) {
   if (topData) {
-    _versioningService.SetSoftwareConfiguration(topData->GetSoftwareConfiguration());
-    _journal = topData->GetJournal();
+    versioningService_.SetSoftwareConfiguration(topData->GetSoftwareConfiguration());
+    journal_ = topData->GetJournal();
   }
 
-  if (!_attached) {
+  if (!attached_) {
     if (SUCCEEDED(AttachOperatorComponentParameters())) {
-      _attached = true;
+      attached_ = true;
     } else if (!ComponentListsAgree()) {
       BLXTopBase::Assert(kSource, 198);
       return;
@@ -119,14 +119,14 @@ void BLXTopOperator::SetTopData(DRXTopData* topData) {
   }
   // The own component comes first: the others localize against its version.
   if (ownPosition != 1) {
-    _componentTypes.Swap(1, ownPosition);
-    _components.Swap(1, ownPosition);
+    componentTypes_.Swap(1, ownPosition);
+    components_.Swap(1, ownPosition);
   }
 
-  const BLXOperatorComponentParameters* own = AsComponent(_components[1]);
-  for (int i = 1; i <= _components.Size(); ++i) {
-    BLXOperatorComponentParameters* component = AsComponent(_components[i]);
-    if (component && FAILED(component->RegisterVersionAndProperlyAdaptParameters(_versioningService, own)))
+  const BLXOperatorComponentParameters* own = AsComponent(components_[1]);
+  for (int i = 1; i <= components_.Size(); ++i) {
+    BLXOperatorComponentParameters* component = AsComponent(components_[i]);
+    if (component && FAILED(component->RegisterVersionAndProperlyAdaptParameters(versioningService_, own)))
       BLXTopBase::Assert(kSource, 234);
   }
 }
@@ -137,17 +137,17 @@ void BLXTopOperator::GetTopData(DRXTopData& topData) const {
 }
 
 DRXSoftwareConfiguration* BLXTopOperator::GetSoftwareConfiguration() const {
-  return _versioningService.GetSoftwareConfiguration();
+  return versioningService_.GetSoftwareConfiguration();
 }
 
 DRXCGMJournalList* BLXTopOperator::GetJournal() const {
-  return _journal;
+  return journal_;
 }
 
 // ---- parameters --------------------------------------------------------------------
 
 const BLXApproximationParameters& BLXTopOperator::GetApproximationParameters() const {
-  return _approximationParameters;
+  return approximationParameters_;
 }
 
 void BLXTopOperator::SetApproximationParameters(const BLXApproximationParameters& parameters) {
@@ -155,16 +155,16 @@ void BLXTopOperator::SetApproximationParameters(const BLXApproximationParameters
     if (auto* mapping = dynamic_cast<BLXApproximationMappingParameters*>(component)) {
       BLXApproximationParameters mapped(parameters);
       mapping->MapToApproximationParameters(mapped);
-      _approximationParameters = mapped;
+      approximationParameters_ = mapped;
       return;
     }
     BLXTopBase::Assert(kSource, 344);
   }
-  _approximationParameters = parameters;
+  approximationParameters_ = parameters;
 }
 
 const BLXCellRestructuringParameters& BLXTopOperator::GetCellRestructuringParameters() const {
-  return _cellRestructuringParameters;
+  return cellRestructuringParameters_;
 }
 
 void BLXTopOperator::SetCellRestructuringParameters(const BLXCellRestructuringParameters& parameters) {
@@ -172,26 +172,26 @@ void BLXTopOperator::SetCellRestructuringParameters(const BLXCellRestructuringPa
     if (auto* mapping = dynamic_cast<BLXCellRestructuringMappingParameters*>(component)) {
       BLXCellRestructuringParameters mapped(parameters);
       mapping->MapToCellRestructuringParameters(mapped);
-      _cellRestructuringParameters = mapped;
+      cellRestructuringParameters_ = mapped;
       return;
     }
     BLXTopBase::Assert(kSource, 387);
   }
-  _cellRestructuringParameters = parameters;
+  cellRestructuringParameters_ = parameters;
 }
 
 const BLXBodyCountingParameters& BLXTopOperator::GetBodyCountingParameters() const {
-  return _bodyCountingParameters;
+  return bodyCountingParameters_;
 }
 
 void BLXTopOperator::SetBodyCountingParameters(const BLXBodyCountingParameters& parameters) {
-  _bodyCountingParameters = parameters;
+  bodyCountingParameters_ = parameters;
 }
 
 // ---- output body and state ---------------------------------------------------------
 
 BLXBody_var& BLXTopOperator::GetOutputBody() {
-  return _outputBody;
+  return outputBody_;
 }
 
 HRESULT BLXTopOperator::GetOutputBody(BLXBody_var& body) {
@@ -200,8 +200,8 @@ HRESULT BLXTopOperator::GetOutputBody(BLXBody_var& body) {
 }
 
 BLXBody_var BLXTopOperator::GetResult() {
-  BLXBody_var result = std::move(_outputBody);
-  _outputBody = NULL_var;
+  BLXBody_var result = std::move(outputBody_);
+  outputBody_ = NULL_var;
   return result;
 }
 
@@ -211,35 +211,35 @@ HRESULT BLXTopOperator::GetResult(BLXBody_var& body) {
 }
 
 BLXBody_var& BLXTopOperator::CreateResultBody(BLXBody_var& body) {
-  if (_outputBody) {
+  if (outputBody_) {
     // The previous result was not taken: it stays, the new body stays the caller's.
     BLXTopBase::Assert(kSource, 413);
   } else if (!body) {
     BLXTopBase::Assert(kSource, 423);
   } else {
-    _outputBody = std::move(body);
+    outputBody_ = std::move(body);
     body = NULL_var;
   }
-  return _outputBody;
+  return outputBody_;
 }
 
 DRXError* BLXTopOperator::GetState() {
-  return std::exchange(_state, nullptr);
+  return std::exchange(state_, nullptr);
 }
 
 void BLXTopOperator::SetState(DRXError*& error) {
-  if (_state) _state->Release();
-  _state = std::exchange(error, nullptr);
+  if (state_) state_->Release();
+  state_ = std::exchange(error, nullptr);
 }
 
 void BLXTopOperator::SetErrorClassification(ErrorClassification classification) {
-  _errorArguments.RemoveAll();
-  _errorClassification = classification;
+  errorArguments_.RemoveAll();
+  errorClassification_ = classification;
 }
 
 void BLXTopOperator::SetErrorArguments(const DRXListValDRXUnicodeString& arguments) {
-  _errorArguments.Resize(arguments.Size());
-  for (int i = 1; i <= arguments.Size(); ++i) _errorArguments[i] = arguments[i];
+  errorArguments_.Resize(arguments.Size());
+  for (int i = 1; i <= arguments.Size(); ++i) errorArguments_[i] = arguments[i];
 }
 
 void BLXTopOperator::SetState(int code) {
@@ -247,7 +247,7 @@ void BLXTopOperator::SetState(int code) {
   if (code > 20) {
     const DRXString* operatorId = GetOperatorId();
     const char* ownCatalogue = operatorId ? operatorId->c_str() : nullptr;
-    switch (_errorClassification) {
+    switch (errorClassification_) {
       case NoClassification:
         error = DRXNew<BLXInternalError>(8, -1, nullptr);
         break;
@@ -268,12 +268,12 @@ void BLXTopOperator::SetState(int code) {
         break;
     }
     // The message arguments of a classified code become the error's parameters.
-    if (error && _errorClassification != NoClassification) {
-      const int count = _errorArguments.Size();
+    if (error && errorClassification_ != NoClassification) {
+      const int count = errorArguments_.Size();
       if (count > DRXError::MaxNLSParameters)
         BLXTopBase::Assert(kSource, 561);
       else if (count > 0)
-        error->SetNLSParameters(_errorArguments);
+        error->SetNLSParameters(errorArguments_);
     }
   } else {
     switch (code) {
@@ -359,8 +359,8 @@ HRESULT BLXTopOperator::AttachComponentParameters(ComponentParametersTypes type,
     if (type != OwnParameters && type != ResultQualitiesMapping) delete localization;
     return E_FAIL;
   }
-  _componentTypes.Append(type);
-  _components.Append(component);
+  componentTypes_.Append(type);
+  components_.Append(component);
   return S_OK;
 }
 
@@ -368,7 +368,7 @@ BLXOperatorComponentParameters* BLXTopOperator::GetComponentParameters(Component
   if (!ComponentListsAgree()) return nullptr;
   const int position = FindComponentType(type);
   if (position == 0) return nullptr;
-  BLXOperatorComponentParameters* component = AsComponent(_components[position]);
+  BLXOperatorComponentParameters* component = AsComponent(components_[position]);
   return component && component->IsComponentRegistered() ? component : nullptr;
 }
 
@@ -394,7 +394,7 @@ BLXUtmSupport::ReturnCode BLXTopOperator::PostRun() {
 }
 
 int BLXTopOperator::CheckOperatorResultQualities(const BLXOperatorResultQualities& qualities) {
-  if (!_approximationParameters.GetApproxEnabled()) return 0;
+  if (!approximationParameters_.GetApproxEnabled()) return 0;
   BLXOperatorComponentParameters* component = GetComponentParameters(ResultQualitiesMapping);
   if (!component) {
     BLXTopBase::Assert(kSource, 795);
@@ -405,7 +405,7 @@ int BLXTopOperator::CheckOperatorResultQualities(const BLXOperatorResultQualitie
 
   DRXListValDRXUnicodeString arguments;
   // Checking synchronises the tolerance-control options of the stored parameters.
-  const int code = qualities.check(_approximationParameters, arguments);
+  const int code = qualities.check(approximationParameters_, arguments);
   if (code != 0) {
     SetErrorClassification(ResultQualityClass);
     SetErrorArguments(arguments);
@@ -444,8 +444,8 @@ HRESULT BLXTopOperator::GetAllOperatorComponentVersions(DRXRawCollPV& versions) 
     BLXTopBase::Assert(kSource, 757);
     return E_FAIL;
   }
-  for (int i = _components.Size(); i >= 1; --i) {
-    const BLXOperatorComponentParameters* component = AsComponent(_components[i]);
+  for (int i = components_.Size(); i >= 1; --i) {
+    const BLXOperatorComponentParameters* component = AsComponent(components_[i]);
     if (!component) {
       BLXTopBase::Assert(kSource, 765);
       return E_FAIL;

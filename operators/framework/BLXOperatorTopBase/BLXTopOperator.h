@@ -5,8 +5,7 @@
 // components, the attachment and version registration of those components,
 // the run frame, the result-quality check and the translation of a run's state
 // code into the error object the caller takes with GetState.
-#ifndef BLXTopOperator_H
-#define BLXTopOperator_H
+#pragma once
 
 #include "BLXAgents.h"
 #include "BLXApproximationParameters.h"
@@ -133,19 +132,17 @@ class BLXTopOperator : public BLXITopologicalOperator {
   int FindComponentType(int type) const;
   void DeleteComponents();
 
-  BLXBody_var _outputBody;
-  DRXGeoFactory_var _factory;
-  DRXCGMJournalList* _journal;  // not owned
-  BLXApproximationParameters _approximationParameters;
-  BLXCellRestructuringParameters _cellRestructuringParameters;
-  BLXBodyCountingParameters _bodyCountingParameters;
-  ErrorClassification _errorClassification;
-  DRXListValDRXUnicodeString _errorArguments;
-  DRXError* _state;  // one reference held
-  BLXUtlAlgorithmVersioningService _versioningService;
-  DRXRawCollint _componentTypes;  // 1-based, parallel to _components
-  DRXRawCollPV _components;       // owned BLXOperatorComponentParameters
-  bool _attached;
+  BLXBody_var outputBody_;
+  DRXGeoFactory_var factory_;
+  DRXCGMJournalList* journal_;  // not owned
+  BLXApproximationParameters approximationParameters_;
+  BLXCellRestructuringParameters cellRestructuringParameters_;
+  BLXBodyCountingParameters bodyCountingParameters_;
+  ErrorClassification errorClassification_;
+  DRXListValDRXUnicodeString errorArguments_;
+  DRXError* state_;  // one reference held
+  BLXUtlAlgorithmVersioningService versioningService_;
+  DRXRawCollint componentTypes_;  // 1-based, parallel to components_
+  DRXRawCollPV components_;       // owned BLXOperatorComponentParameters
+  bool attached_;
 };
-
-#endif

@@ -2,8 +2,7 @@
 // (tolerances, orders and segment limits, continuity and cell fusion), with the
 // reparametrization parameters and the tolerance-control options of task
 // contexts 1 and 2.
-#ifndef BLXApproximationParameters_H
-#define BLXApproximationParameters_H
+#pragma once
 
 #include "BLXReparametrizationParameters.h"
 #include "BLXToleranceControlOptions.h"
@@ -27,91 +26,91 @@ class BLXApproximationParameters {
   BLXApproximationParameters& operator=(const BLXApproximationParameters&) = default;
   virtual ~BLXApproximationParameters();
 
-  bool GetApproxEnabled() const { return _approxEnabled; }
-  void SetApproxEnabled(bool value) { _approxEnabled = value; }
-  bool GetToleranceEnabled() const { return _toleranceEnabled; }
-  void SetToleranceEnabled(bool value) { _toleranceEnabled = value; }
-  double GetTolerance() const { return _tolerance; }
-  void SetTolerance(double value) { _tolerance = value; }
-  double GetPrecision() const { return _precision; }
-  void SetPrecision(double value) { _precision = value; }
+  bool GetApproxEnabled() const { return approxEnabled_; }
+  void SetApproxEnabled(bool value) { approxEnabled_ = value; }
+  bool GetToleranceEnabled() const { return toleranceEnabled_; }
+  void SetToleranceEnabled(bool value) { toleranceEnabled_ = value; }
+  double GetTolerance() const { return tolerance_; }
+  void SetTolerance(double value) { tolerance_ = value; }
+  double GetPrecision() const { return precision_; }
+  void SetPrecision(double value) { precision_ = value; }
 
   // Orders and segment counts: -1 is "unset" (for segments "unlimited").
-  int GetMinOrderU() const { return _minOrderU; }
-  void SetMinOrderU(int value) { _minOrderU = value; }
-  int GetMaxOrderU() const { return _maxOrderU; }
-  void SetMaxOrderU(int value) { _maxOrderU = value; }
-  int GetMinOrderV() const { return _minOrderV; }
-  void SetMinOrderV(int value) { _minOrderV = value; }
-  int GetMaxOrderV() const { return _maxOrderV; }
-  void SetMaxOrderV(int value) { _maxOrderV = value; }
-  int GetMinSegmentsU() const { return _minSegmentsU; }
-  void SetMinSegmentsU(int value) { _minSegmentsU = value; }
-  int GetMaxSegmentsU() const { return _maxSegmentsU; }
-  void SetMaxSegmentsU(int value) { _maxSegmentsU = value; }
-  int GetMinSegmentsV() const { return _minSegmentsV; }
-  void SetMinSegmentsV(int value) { _minSegmentsV = value; }
-  int GetMaxSegmentsV() const { return _maxSegmentsV; }
-  void SetMaxSegmentsV(int value) { _maxSegmentsV = value; }
+  int GetMinOrderU() const { return minOrderU_; }
+  void SetMinOrderU(int value) { minOrderU_ = value; }
+  int GetMaxOrderU() const { return maxOrderU_; }
+  void SetMaxOrderU(int value) { maxOrderU_ = value; }
+  int GetMinOrderV() const { return minOrderV_; }
+  void SetMinOrderV(int value) { minOrderV_ = value; }
+  int GetMaxOrderV() const { return maxOrderV_; }
+  void SetMaxOrderV(int value) { maxOrderV_ = value; }
+  int GetMinSegmentsU() const { return minSegmentsU_; }
+  void SetMinSegmentsU(int value) { minSegmentsU_ = value; }
+  int GetMaxSegmentsU() const { return maxSegmentsU_; }
+  void SetMaxSegmentsU(int value) { maxSegmentsU_ = value; }
+  int GetMinSegmentsV() const { return minSegmentsV_; }
+  void SetMinSegmentsV(int value) { minSegmentsV_ = value; }
+  int GetMaxSegmentsV() const { return maxSegmentsV_; }
+  void SetMaxSegmentsV(int value) { maxSegmentsV_ = value; }
 
-  bool GetUseSmoothing() const { return _useSmoothing; }
-  void SetUseSmoothing(bool value) { _useSmoothing = value; }
-  double GetSmoothing() const { return _smoothing; }
-  void SetSmoothing(double value) { _smoothing = value; }
+  bool GetUseSmoothing() const { return useSmoothing_; }
+  void SetUseSmoothing(bool value) { useSmoothing_ = value; }
+  double GetSmoothing() const { return smoothing_; }
+  void SetSmoothing(double value) { smoothing_ = value; }
 
-  ApproximationMode GetApproximationMode() const { return _approximationMode; }
-  void SetApproximationMode(ApproximationMode value) { _approximationMode = value; }
-  ModificationPreference GetModificationPreference() const { return _modificationPreference; }
-  void SetModificationPreference(ModificationPreference value) { _modificationPreference = value; }
-  RefineStrategy GetRefineStrategy() const { return _refineStrategy; }
-  void SetRefineStrategy(RefineStrategy value) { _refineStrategy = value; }
-  RemoveSegmentStrategy GetRemoveSegmentStrategy() const { return _removeSegmentStrategy; }
-  void SetRemoveSegmentStrategy(RemoveSegmentStrategy value) { _removeSegmentStrategy = value; }
-  DesiredContinuity GetDesiredContinuity() const { return _desiredContinuity; }
-  void SetDesiredContinuity(DesiredContinuity value) { _desiredContinuity = value; }
-  int GetNumberOfAdditionalMeasuringParameters() const { return _numberOfAdditionalMeasuringParameters; }
-  void SetNumberOfAdditionalMeasuringParameters(int value) { _numberOfAdditionalMeasuringParameters = value; }
+  ApproximationMode GetApproximationMode() const { return approximationMode_; }
+  void SetApproximationMode(ApproximationMode value) { approximationMode_ = value; }
+  ModificationPreference GetModificationPreference() const { return modificationPreference_; }
+  void SetModificationPreference(ModificationPreference value) { modificationPreference_ = value; }
+  RefineStrategy GetRefineStrategy() const { return refineStrategy_; }
+  void SetRefineStrategy(RefineStrategy value) { refineStrategy_ = value; }
+  RemoveSegmentStrategy GetRemoveSegmentStrategy() const { return removeSegmentStrategy_; }
+  void SetRemoveSegmentStrategy(RemoveSegmentStrategy value) { removeSegmentStrategy_ = value; }
+  DesiredContinuity GetDesiredContinuity() const { return desiredContinuity_; }
+  void SetDesiredContinuity(DesiredContinuity value) { desiredContinuity_ = value; }
+  int GetNumberOfAdditionalMeasuringParameters() const { return numberOfAdditionalMeasuringParameters_; }
+  void SetNumberOfAdditionalMeasuringParameters(int value) { numberOfAdditionalMeasuringParameters_ = value; }
 
   // The embedded reparametrization parameters.
-  const BLXReparametrizationParameters& GetReparametrizationParameters() const { return _reparametrization; }
-  BLXReparametrizationParameters& GetReparametrizationParameters() { return _reparametrization; }
-  void SetReparametrizationParameters(const BLXReparametrizationParameters& value) { _reparametrization = value; }
+  const BLXReparametrizationParameters& GetReparametrizationParameters() const { return reparametrization_; }
+  BLXReparametrizationParameters& GetReparametrizationParameters() { return reparametrization_; }
+  void SetReparametrizationParameters(const BLXReparametrizationParameters& value) { reparametrization_ = value; }
 
   bool GetUseMultFromDesiredContinuityForInitialBspline() const {
-    return _useMultFromDesiredContinuityForInitialBspline;
+    return useMultFromDesiredContinuityForInitialBspline_;
   }
   void SetUseMultFromDesiredContinuityForInitialBspline(bool value) {
-    _useMultFromDesiredContinuityForInitialBspline = value;
+    useMultFromDesiredContinuityForInitialBspline_ = value;
   }
-  bool GetLimitPostMatchingToG0Deviation() const { return _limitPostMatchingToG0Deviation; }
-  void SetLimitPostMatchingToG0Deviation(bool value) { _limitPostMatchingToG0Deviation = value; }
+  bool GetLimitPostMatchingToG0Deviation() const { return limitPostMatchingToG0Deviation_; }
+  void SetLimitPostMatchingToG0Deviation(bool value) { limitPostMatchingToG0Deviation_ = value; }
 
   // Whether the approximation mapping component may overwrite the cell-fusion
   // and G0 to G3 values.
   bool AreCellFusionParametersHandledByVersionedOperatorParameters() const {
-    return _cellFusionHandledByVersionedParameters;
+    return cellFusionHandledByVersionedParameters_;
   }
   void EnableHandlingOfCellFusionParametersByVersionedOperatorParameters() {
-    _cellFusionHandledByVersionedParameters = true;
+    cellFusionHandledByVersionedParameters_ = true;
   }
   void DisableHandlingOfCellFusionParametersByVersionedOperatorParameters() {
-    _cellFusionHandledByVersionedParameters = false;
+    cellFusionHandledByVersionedParameters_ = false;
   }
 
-  CellFusionType GetCellFusionType() const { return _cellFusionType; }
-  void SetCellFusionType(CellFusionType value) { _cellFusionType = value; }
-  BodyTypeOfFusedCells GetBodyTypeOfFusedCells() const { return _bodyTypeOfFusedCells; }
-  void SetBodyTypeOfFusedCells(BodyTypeOfFusedCells value) { _bodyTypeOfFusedCells = value; }
-  TransitionQuality GetTransitionQuality() const { return _transitionQuality; }
-  void SetTransitionQuality(TransitionQuality value) { _transitionQuality = value; }
-  double GetG0LengthTolerance() const { return _g0LengthTolerance; }
-  void SetG0LengthTolerance(double value) { _g0LengthTolerance = value; }
-  double GetG1AngleTolerance() const { return _g1AngleTolerance; }
-  void SetG1AngleTolerance(double value) { _g1AngleTolerance = value; }
-  double GetG2RelativeTolerance() const { return _g2RelativeTolerance; }
-  void SetG2RelativeTolerance(double value) { _g2RelativeTolerance = value; }
-  double GetG3AngleTolerance() const { return _g3AngleTolerance; }
-  void SetG3AngleTolerance(double value) { _g3AngleTolerance = value; }
+  CellFusionType GetCellFusionType() const { return cellFusionType_; }
+  void SetCellFusionType(CellFusionType value) { cellFusionType_ = value; }
+  BodyTypeOfFusedCells GetBodyTypeOfFusedCells() const { return bodyTypeOfFusedCells_; }
+  void SetBodyTypeOfFusedCells(BodyTypeOfFusedCells value) { bodyTypeOfFusedCells_ = value; }
+  TransitionQuality GetTransitionQuality() const { return transitionQuality_; }
+  void SetTransitionQuality(TransitionQuality value) { transitionQuality_ = value; }
+  double GetG0LengthTolerance() const { return g0LengthTolerance_; }
+  void SetG0LengthTolerance(double value) { g0LengthTolerance_ = value; }
+  double GetG1AngleTolerance() const { return g1AngleTolerance_; }
+  void SetG1AngleTolerance(double value) { g1AngleTolerance_ = value; }
+  double GetG2RelativeTolerance() const { return g2RelativeTolerance_; }
+  void SetG2RelativeTolerance(double value) { g2RelativeTolerance_ = value; }
+  double GetG3AngleTolerance() const { return g3AngleTolerance_; }
+  void SetG3AngleTolerance(double value) { g3AngleTolerance_ = value; }
 
   // Tolerance-control options. Both forms synchronise the option sets with the
   // tolerance, precision and tolerance-enabled values first (the const form
@@ -137,40 +136,38 @@ class BLXApproximationParameters {
   // The shared neutral set (task context 0), built at load, destroyed at unload.
   static BLXToleranceControlOptions s_neutralToleranceControlOptions;
 
-  bool _approxEnabled;
-  bool _toleranceEnabled;
-  double _tolerance;
-  double _precision;
+  bool approxEnabled_;
+  bool toleranceEnabled_;
+  double tolerance_;
+  double precision_;
   // Synchronised from const operations as well.
-  mutable BLXToleranceControlOptions _toleranceControlOptions1;
-  mutable BLXToleranceControlOptions _toleranceControlOptions2;
-  int _minOrderU;
-  int _maxOrderU;
-  int _minOrderV;
-  int _maxOrderV;
-  int _minSegmentsU;
-  int _maxSegmentsU;
-  int _minSegmentsV;
-  int _maxSegmentsV;
-  bool _useSmoothing;
-  double _smoothing;
-  ApproximationMode _approximationMode;
-  ModificationPreference _modificationPreference;
-  RefineStrategy _refineStrategy;
-  RemoveSegmentStrategy _removeSegmentStrategy;
-  DesiredContinuity _desiredContinuity;
-  int _numberOfAdditionalMeasuringParameters;
-  BLXReparametrizationParameters _reparametrization;
-  bool _useMultFromDesiredContinuityForInitialBspline;
-  bool _limitPostMatchingToG0Deviation;
-  bool _cellFusionHandledByVersionedParameters;
-  CellFusionType _cellFusionType;
-  BodyTypeOfFusedCells _bodyTypeOfFusedCells;
-  TransitionQuality _transitionQuality;
-  double _g0LengthTolerance;
-  double _g1AngleTolerance;
-  double _g2RelativeTolerance;
-  double _g3AngleTolerance;
+  mutable BLXToleranceControlOptions toleranceControlOptions1_;
+  mutable BLXToleranceControlOptions toleranceControlOptions2_;
+  int minOrderU_;
+  int maxOrderU_;
+  int minOrderV_;
+  int maxOrderV_;
+  int minSegmentsU_;
+  int maxSegmentsU_;
+  int minSegmentsV_;
+  int maxSegmentsV_;
+  bool useSmoothing_;
+  double smoothing_;
+  ApproximationMode approximationMode_;
+  ModificationPreference modificationPreference_;
+  RefineStrategy refineStrategy_;
+  RemoveSegmentStrategy removeSegmentStrategy_;
+  DesiredContinuity desiredContinuity_;
+  int numberOfAdditionalMeasuringParameters_;
+  BLXReparametrizationParameters reparametrization_;
+  bool useMultFromDesiredContinuityForInitialBspline_;
+  bool limitPostMatchingToG0Deviation_;
+  bool cellFusionHandledByVersionedParameters_;
+  CellFusionType cellFusionType_;
+  BodyTypeOfFusedCells bodyTypeOfFusedCells_;
+  TransitionQuality transitionQuality_;
+  double g0LengthTolerance_;
+  double g1AngleTolerance_;
+  double g2RelativeTolerance_;
+  double g3AngleTolerance_;
 };
-
-#endif

@@ -1,39 +1,36 @@
 // BLXBodyCountingParameters: cell, order and segment counts passed to every
 // operator beside its approximation and cell-restructuring parameters.
-#ifndef BLXBodyCountingParameters_H
-#define BLXBodyCountingParameters_H
+#pragma once
 
 class BLXBodyCountingParameters {
  public:
-  int GetNumberCellsDim0() const { return _numberCellsDim0; }
-  void SetNumberCellsDim0(int n) { _numberCellsDim0 = n; }
-  int GetNumberCellsDim1() const { return _numberCellsDim1; }
-  void SetNumberCellsDim1(int n) { _numberCellsDim1 = n; }
-  int GetNumberCellsDim2() const { return _numberCellsDim2; }
-  void SetNumberCellsDim2(int n) { _numberCellsDim2 = n; }
-  int GetMaxOrder() const { return _maxOrder; }
-  void SetMaxOrder(int n) { _maxOrder = n; }
-  int GetMaxOrderU() const { return _maxOrderU; }
-  void SetMaxOrderU(int n) { _maxOrderU = n; }
-  int GetMaxOrderV() const { return _maxOrderV; }
-  void SetMaxOrderV(int n) { _maxOrderV = n; }
-  int GetMaxSegment() const { return _maxSegment; }
-  void SetMaxSegment(int n) { _maxSegment = n; }
-  int GetMaxSegmentU() const { return _maxSegmentU; }
-  void SetMaxSegmentU(int n) { _maxSegmentU = n; }
-  int GetMaxSegmentV() const { return _maxSegmentV; }
-  void SetMaxSegmentV(int n) { _maxSegmentV = n; }
+  int GetNumberCellsDim0() const { return numberCellsDim0_; }
+  void SetNumberCellsDim0(int n) { numberCellsDim0_ = n; }
+  int GetNumberCellsDim1() const { return numberCellsDim1_; }
+  void SetNumberCellsDim1(int n) { numberCellsDim1_ = n; }
+  int GetNumberCellsDim2() const { return numberCellsDim2_; }
+  void SetNumberCellsDim2(int n) { numberCellsDim2_ = n; }
+  int GetMaxOrder() const { return maxOrder_; }
+  void SetMaxOrder(int n) { maxOrder_ = n; }
+  int GetMaxOrderU() const { return maxOrderU_; }
+  void SetMaxOrderU(int n) { maxOrderU_ = n; }
+  int GetMaxOrderV() const { return maxOrderV_; }
+  void SetMaxOrderV(int n) { maxOrderV_ = n; }
+  int GetMaxSegment() const { return maxSegment_; }
+  void SetMaxSegment(int n) { maxSegment_ = n; }
+  int GetMaxSegmentU() const { return maxSegmentU_; }
+  void SetMaxSegmentU(int n) { maxSegmentU_ = n; }
+  int GetMaxSegmentV() const { return maxSegmentV_; }
+  void SetMaxSegmentV(int n) { maxSegmentV_ = n; }
 
  private:
-  int _numberCellsDim0 = 0;
-  int _numberCellsDim1 = 0;
-  int _numberCellsDim2 = 0;
-  int _maxOrder = 0;
-  int _maxOrderU = 0;
-  int _maxOrderV = 0;
-  int _maxSegment = 0;
-  int _maxSegmentU = 0;
-  int _maxSegmentV = 0;
+  int numberCellsDim0_ = 0;
+  int numberCellsDim1_ = 0;
+  int numberCellsDim2_ = 0;
+  int maxOrder_ = 0;
+  int maxOrderU_ = 0;
+  int maxOrderV_ = 0;
+  int maxSegment_ = 0;
+  int maxSegmentU_ = 0;
+  int maxSegmentV_ = 0;
 };
-
-#endif

@@ -1,7 +1,6 @@
 // BLXCellRestructuringParameters: how an operator restructures (reduces,
 // merges) the cells of its result body.
-#ifndef BLXCellRestructuringParameters_H
-#define BLXCellRestructuringParameters_H
+#pragma once
 
 class BLXCellRestructuringParameters {
  public:
@@ -16,97 +15,95 @@ class BLXCellRestructuringParameters {
   BLXCellRestructuringParameters& operator=(const BLXCellRestructuringParameters&) = default;
   virtual ~BLXCellRestructuringParameters();
 
-  RestructuringType GetRestructuringType() const { return _restructuringType; }
-  void SetRestructuringType(RestructuringType value) { _restructuringType = value; }
-  double GetReductionDeviationTolerance() const { return _reductionDeviationTolerance; }
-  void SetReductionDeviationTolerance(double value) { _reductionDeviationTolerance = value; }
-  double GetReductionAngularCorrection() const { return _reductionAngularCorrection; }
-  void SetReductionAngularCorrection(double value) { _reductionAngularCorrection = value; }
-  bool GetUseReductionMaxDeviation() const { return _useReductionMaxDeviation; }
-  void SetUseReductionMaxDeviation(bool value) { _useReductionMaxDeviation = value; }
-  bool GetUseAngularCorrection() const { return _useAngularCorrection; }
-  void SetUseAngularCorrection(bool value) { _useAngularCorrection = value; }
-  bool GetCellRestructuringEnabled() const { return _cellRestructuringEnabled; }
-  void SetCellRestructuringEnabled(bool value) { _cellRestructuringEnabled = value; }
+  RestructuringType GetRestructuringType() const { return restructuringType_; }
+  void SetRestructuringType(RestructuringType value) { restructuringType_ = value; }
+  double GetReductionDeviationTolerance() const { return reductionDeviationTolerance_; }
+  void SetReductionDeviationTolerance(double value) { reductionDeviationTolerance_ = value; }
+  double GetReductionAngularCorrection() const { return reductionAngularCorrection_; }
+  void SetReductionAngularCorrection(double value) { reductionAngularCorrection_ = value; }
+  bool GetUseReductionMaxDeviation() const { return useReductionMaxDeviation_; }
+  void SetUseReductionMaxDeviation(bool value) { useReductionMaxDeviation_ = value; }
+  bool GetUseAngularCorrection() const { return useAngularCorrection_; }
+  void SetUseAngularCorrection(bool value) { useAngularCorrection_ = value; }
+  bool GetCellRestructuringEnabled() const { return cellRestructuringEnabled_; }
+  void SetCellRestructuringEnabled(bool value) { cellRestructuringEnabled_ = value; }
 
   // Operator usage. Choosing the specialised operator instead of the generic
   // one also hands Bezier single cells to it; turning that off keeps the
   // Bezier flag.
-  bool UseSpecializedInsteadOfGenericOperator() const { return _operatorUsage == SpecializedInsteadOfGeneric; }
+  bool UseSpecializedInsteadOfGenericOperator() const { return operatorUsage_ == SpecializedInsteadOfGeneric; }
   void SetSpecializedInsteadOfGenericOperator(bool value);
-  bool UseSpecializedAndGenericOperator() const { return _operatorUsage == SpecializedAndGeneric; }
+  bool UseSpecializedAndGenericOperator() const { return operatorUsage_ == SpecializedAndGeneric; }
   void SetSpecializedAndGenericOperatorUsage(bool value);
 
   bool IsBezierSingleCellsHandledBySpecializedOperator() const {
-    return _bezierSingleCellsHandledBySpecializedOperator;
+    return bezierSingleCellsHandledBySpecializedOperator_;
   }
   void SetBezierSingleCellsHandledBySpecializedOperator(bool value) {
-    _bezierSingleCellsHandledBySpecializedOperator = value;
+    bezierSingleCellsHandledBySpecializedOperator_ = value;
   }
-  bool ShouldAnAbsorptionEntryInheritTargetQualifier() const { return _absorptionInheritTargetQualifier; }
-  void SetAbsorptionInheritTargetQualifier(bool value) { _absorptionInheritTargetQualifier = value; }
-  bool GetAllowClosedTopologyForCellReduction() const { return _allowClosedTopologyForCellReduction; }
-  void SetAllowClosedTopologyForCellReduction(bool value) { _allowClosedTopologyForCellReduction = value; }
+  bool ShouldAnAbsorptionEntryInheritTargetQualifier() const { return absorptionInheritTargetQualifier_; }
+  void SetAbsorptionInheritTargetQualifier(bool value) { absorptionInheritTargetQualifier_ = value; }
+  bool GetAllowClosedTopologyForCellReduction() const { return allowClosedTopologyForCellReduction_; }
+  void SetAllowClosedTopologyForCellReduction(bool value) { allowClosedTopologyForCellReduction_ = value; }
 
-  void EnableSetModelResolution() { _setModelResolution = true; }
-  void DisableSetModelResolution() { _setModelResolution = false; }
-  bool IsSetModelResolutionEnabled() const { return _setModelResolution; }
+  void EnableSetModelResolution() { setModelResolution_ = true; }
+  void DisableSetModelResolution() { setModelResolution_ = false; }
+  bool IsSetModelResolutionEnabled() const { return setModelResolution_; }
 
   void EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly() {
-    _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly = true;
+    avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_ = true;
   }
   void DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly() {
-    _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly = false;
+    avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_ = false;
   }
   bool IsAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnlyEnabled() const {
-    return _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly;
+    return avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_;
   }
 
-  bool GetPropagateShellNormalFlag() const { return _propagateShellNormalFlag; }
-  void SetPropagateShellNormalFlag(bool value) { _propagateShellNormalFlag = value; }
+  bool GetPropagateShellNormalFlag() const { return propagateShellNormalFlag_; }
+  void SetPropagateShellNormalFlag(bool value) { propagateShellNormalFlag_ = value; }
 
-  void EnableCleanDegeneratedEdges() { _cleanDegeneratedEdges = true; }
-  void DisableCleanDegeneratedEdges() { _cleanDegeneratedEdges = false; }
-  bool IsCleanDegeneratedEdgesEnabled() const { return _cleanDegeneratedEdges; }
+  void EnableCleanDegeneratedEdges() { cleanDegeneratedEdges_ = true; }
+  void DisableCleanDegeneratedEdges() { cleanDegeneratedEdges_ = false; }
+  bool IsCleanDegeneratedEdgesEnabled() const { return cleanDegeneratedEdges_; }
 
   // Stores the tolerance and sets the flag; disabling keeps the tolerance.
   void EnableSetDegeneratedEdgeTolerance(double tolerance);
-  void DisableSetDegeneratedEdgeTolerance() { _setDegeneratedEdgeTolerance = false; }
+  void DisableSetDegeneratedEdgeTolerance() { setDegeneratedEdgeTolerance_ = false; }
   // Returns the flag; writes the tolerance only when the flag is set.
   bool IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const;
 
-  void EnableRecomputationOfTopologicalTolerances() { _recomputationOfTopologicalTolerances = true; }
-  void DisableRecomputationOfTopologicalTolerances() { _recomputationOfTopologicalTolerances = false; }
-  bool IsRecomputationOfTopologicalTolerancesEnabled() const { return _recomputationOfTopologicalTolerances; }
+  void EnableRecomputationOfTopologicalTolerances() { recomputationOfTopologicalTolerances_ = true; }
+  void DisableRecomputationOfTopologicalTolerances() { recomputationOfTopologicalTolerances_ = false; }
+  bool IsRecomputationOfTopologicalTolerancesEnabled() const { return recomputationOfTopologicalTolerances_; }
 
-  bool GetAutomaticOrderIncreaseForC2() const { return _automaticOrderIncreaseForC2; }
-  void SetAutomaticOrderIncreaseForC2(bool value) { _automaticOrderIncreaseForC2 = value; }
-  bool GetDecreaseInnerMultiplicitiesForC2() const { return _decreaseInnerMultiplicitiesForC2; }
-  void SetDecreaseInnerMultiplicitiesForC2(bool value) { _decreaseInnerMultiplicitiesForC2 = value; }
-  bool GetApplyBugfixForPartialWireReduction() const { return _applyBugfixForPartialWireReduction; }
-  void SetApplyBugfixForPartialWireReduction(bool value) { _applyBugfixForPartialWireReduction = value; }
+  bool GetAutomaticOrderIncreaseForC2() const { return automaticOrderIncreaseForC2_; }
+  void SetAutomaticOrderIncreaseForC2(bool value) { automaticOrderIncreaseForC2_ = value; }
+  bool GetDecreaseInnerMultiplicitiesForC2() const { return decreaseInnerMultiplicitiesForC2_; }
+  void SetDecreaseInnerMultiplicitiesForC2(bool value) { decreaseInnerMultiplicitiesForC2_ = value; }
+  bool GetApplyBugfixForPartialWireReduction() const { return applyBugfixForPartialWireReduction_; }
+  void SetApplyBugfixForPartialWireReduction(bool value) { applyBugfixForPartialWireReduction_ = value; }
 
  private:
-  RestructuringType _restructuringType;
-  double _reductionDeviationTolerance;
-  double _reductionAngularCorrection;
-  bool _useReductionMaxDeviation;
-  bool _useAngularCorrection;
-  bool _cellRestructuringEnabled;
-  int _operatorUsage;
-  bool _bezierSingleCellsHandledBySpecializedOperator;
-  bool _absorptionInheritTargetQualifier;
-  bool _allowClosedTopologyForCellReduction;
-  bool _setModelResolution;
-  bool _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly;
-  bool _propagateShellNormalFlag;
-  bool _cleanDegeneratedEdges;
-  bool _setDegeneratedEdgeTolerance;
-  bool _recomputationOfTopologicalTolerances;
-  bool _automaticOrderIncreaseForC2;
-  bool _decreaseInnerMultiplicitiesForC2;
-  bool _applyBugfixForPartialWireReduction;
-  double _degeneratedEdgeTolerance;
+  RestructuringType restructuringType_;
+  double reductionDeviationTolerance_;
+  double reductionAngularCorrection_;
+  bool useReductionMaxDeviation_;
+  bool useAngularCorrection_;
+  bool cellRestructuringEnabled_;
+  int operatorUsage_;
+  bool bezierSingleCellsHandledBySpecializedOperator_;
+  bool absorptionInheritTargetQualifier_;
+  bool allowClosedTopologyForCellReduction_;
+  bool setModelResolution_;
+  bool avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_;
+  bool propagateShellNormalFlag_;
+  bool cleanDegeneratedEdges_;
+  bool setDegeneratedEdgeTolerance_;
+  bool recomputationOfTopologicalTolerances_;
+  bool automaticOrderIncreaseForC2_;
+  bool decreaseInnerMultiplicitiesForC2_;
+  bool applyBugfixForPartialWireReduction_;
+  double degeneratedEdgeTolerance_;
 };
-
-#endif

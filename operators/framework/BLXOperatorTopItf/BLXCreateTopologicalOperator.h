@@ -1,8 +1,7 @@
 // The operator factory: creates the operator component of an operation from
 // the operation's interface identifier, attaches and registers its parameter
 // components against the topology context and sets its geometry factory.
-#ifndef BLXCreateTopologicalOperator_H
-#define BLXCreateTopologicalOperator_H
+#pragma once
 
 #include "BLXITopologicalOperator.h"
 
@@ -19,5 +18,3 @@ HRESULT BLXCreateTopologicalOperator(const GUID& iid, BLXITopologicalOperator_va
 // parameter components are attached and registered without a software
 // configuration.
 HRESULT BLXCreateTopologicalOperatorAndDontSetFactory(const GUID& iid, BLXITopologicalOperator_var& op);
-
-#endif

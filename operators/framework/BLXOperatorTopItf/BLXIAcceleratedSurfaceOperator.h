@@ -1,8 +1,7 @@
 // BLXIAcceleratedSurfaceOperator: operation interface of the accelerated surface operation
 // (interface identifier IID_BLXIAcceleratedSurfaceOperator, component CLSID_BLXFactoryAccessKorAcceleratedSurface;
 // no operator module of this system serves it).
-#ifndef BLXIAcceleratedSurfaceOperator_H
-#define BLXIAcceleratedSurfaceOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIAcceleratedSurfaceOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIAcceleratedSurfaceOperator)
-
-#endif

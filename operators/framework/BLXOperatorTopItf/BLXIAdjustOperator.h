@@ -1,8 +1,7 @@
 // BLXIAdjustOperator: operation interface of the adjust operation
 // (interface identifier IID_BLXIAdjustOperator, component CLSID_BLXFactoryAccessKorAdjust;
 // served by the operator module BLXCLAKorAdjust).
-#ifndef BLXIAdjustOperator_H
-#define BLXIAdjustOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIAdjustOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIAdjustOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIAssembleShellsOperator: operation interface of the assemble shells operation
 // (interface identifier IID_BLXIAssembleShellsOperator, component CLSID_BLXFactoryAccessKorAssembleShells;
 // served by the operator module BLXCLAKorAssembleShells).
-#ifndef BLXIAssembleShellsOperator_H
-#define BLXIAssembleShellsOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIAssembleShellsOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIAssembleShellsOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXICellRestructuringOperator: operation interface of the cell restructuring operation
 // (interface identifier IID_BLXICellRestructuringOperator, component CLSID_BLXFactoryAccessKorCellRestructuring;
 // no operator module of this system serves it).
-#ifndef BLXICellRestructuringOperator_H
-#define BLXICellRestructuringOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXICellRestructuringOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXICellRestructuringOperator)
-
-#endif

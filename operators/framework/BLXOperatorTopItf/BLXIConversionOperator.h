@@ -1,8 +1,7 @@
 // BLXIConversionOperator: operation interface of the conversion operation
 // (interface identifier IID_BLXIConversionOperator, component CLSID_BLXFactoryAccessKorConversion;
 // no operator module of this system serves it).
-#ifndef BLXIConversionOperator_H
-#define BLXIConversionOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIConversionOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIConversionOperator)
-
-#endif

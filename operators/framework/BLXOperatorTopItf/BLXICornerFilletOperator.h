@@ -1,8 +1,7 @@
 // BLXICornerFilletOperator: operation interface of the corner fillet operation
 // (interface identifier IID_BLXICornerFilletOperator, component CLSID_BLXFactoryAccessKorCornerFillet;
 // no operator module of this system serves it).
-#ifndef BLXICornerFilletOperator_H
-#define BLXICornerFilletOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXICornerFilletOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXICornerFilletOperator)
-
-#endif

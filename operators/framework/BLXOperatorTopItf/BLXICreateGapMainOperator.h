@@ -1,8 +1,7 @@
 // BLXICreateGapMainOperator: operation interface of the create gap main operation
 // (interface identifier IID_BLXICreateGapMainOperator, component CLSID_BLXFactoryAccessKorCreateGapMain;
 // no operator module of this system serves it).
-#ifndef BLXICreateGapMainOperator_H
-#define BLXICreateGapMainOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXICreateGapMainOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXICreateGapMainOperator)
-
-#endif

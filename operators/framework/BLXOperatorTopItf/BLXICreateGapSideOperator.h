@@ -1,8 +1,7 @@
 // BLXICreateGapSideOperator: operation interface of the create gap side operation
 // (interface identifier IID_BLXICreateGapSideOperator, component CLSID_BLXFactoryAccessKorCreateGapSide;
 // no operator module of this system serves it).
-#ifndef BLXICreateGapSideOperator_H
-#define BLXICreateGapSideOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXICreateGapSideOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXICreateGapSideOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXICurveBlendOperator: operation interface of the curve blend operation
 // (interface identifier IID_BLXICurveBlendOperator, component CLSID_BLXFactoryAccessKorCurveBlend;
 // no operator module of this system serves it).
-#ifndef BLXICurveBlendOperator_H
-#define BLXICurveBlendOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXICurveBlendOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXICurveBlendOperator)
-
-#endif

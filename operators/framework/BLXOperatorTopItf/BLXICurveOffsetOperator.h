@@ -1,8 +1,7 @@
 // BLXICurveOffsetOperator: operation interface of the curve offset operation
 // (interface identifier IID_BLXICurveOffsetOperator, component CLSID_BLXFactoryAccessKorCurveOffset;
 // no operator module of this system serves it).
-#ifndef BLXICurveOffsetOperator_H
-#define BLXICurveOffsetOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXICurveOffsetOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXICurveOffsetOperator)
-
-#endif

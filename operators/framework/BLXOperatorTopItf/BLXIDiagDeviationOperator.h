@@ -1,8 +1,7 @@
 // BLXIDiagDeviationOperator: operation interface of the diag deviation operation
 // (interface identifier IID_BLXIDiagDeviationOperator, component CLSID_BLXFactoryAccessKorDiagDeviation;
 // no operator module of this system serves it).
-#ifndef BLXIDiagDeviationOperator_H
-#define BLXIDiagDeviationOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIDiagDeviationOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIDiagDeviationOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIDiagFlatRegionDiscOperator: operation interface of the diag flat region disc operation
 // (interface identifier IID_BLXIDiagFlatRegionDiscOperator, component CLSID_BLXFactoryAccessKorDiagFlatRegionDisc;
 // served by the operator module BLXCLAKorDiagFlatRegionDisc).
-#ifndef BLXIDiagFlatRegionDiscOperator_H
-#define BLXIDiagFlatRegionDiscOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIDiagFlatRegionDiscOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIDiagFlatRegionDiscOperator)
-
-#endif

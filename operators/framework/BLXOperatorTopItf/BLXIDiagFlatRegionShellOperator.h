@@ -1,8 +1,7 @@
 // BLXIDiagFlatRegionShellOperator: operation interface of the diag flat region shell operation
 // (interface identifier IID_BLXIDiagFlatRegionShellOperator, component CLSID_BLXFactoryAccessKorDiagFlatRegionShell;
 // served by the operator module BLXCLAKorDiagFlatRegionShell).
-#ifndef BLXIDiagFlatRegionShellOperator_H
-#define BLXIDiagFlatRegionShellOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIDiagFlatRegionShellOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIDiagFlatRegionShellOperator)
-
-#endif

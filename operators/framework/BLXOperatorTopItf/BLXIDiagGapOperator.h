@@ -1,8 +1,7 @@
 // BLXIDiagGapOperator: operation interface of the diag gap operation
 // (interface identifier IID_BLXIDiagGapOperator, component CLSID_BLXFactoryAccessKorDiagGap;
 // no operator module of this system serves it).
-#ifndef BLXIDiagGapOperator_H
-#define BLXIDiagGapOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIDiagGapOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIDiagGapOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIDiagHeadImpactOperator: operation interface of the diag head impact operation
 // (interface identifier IID_BLXIDiagHeadImpactOperator, component CLSID_BLXFactoryAccessKorDiagHeadImpact;
 // served by the operator module BLXCLAKorDiagHeadImpact).
-#ifndef BLXIDiagHeadImpactOperator_H
-#define BLXIDiagHeadImpactOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIDiagHeadImpactOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIDiagHeadImpactOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIDiagIsoCurvatureOperator: operation interface of the diag iso curvature operation
 // (interface identifier IID_BLXIDiagIsoCurvatureOperator, component CLSID_BLXFactoryAccessKorDiagIsoCurvature;
 // no operator module of this system serves it).
-#ifndef BLXIDiagIsoCurvatureOperator_H
-#define BLXIDiagIsoCurvatureOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIDiagIsoCurvatureOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIDiagIsoCurvatureOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIDiagSSIOperator: operation interface of the diag ssi operation
 // (interface identifier IID_BLXIDiagSSIOperator, component CLSID_BLXFactoryAccessKorDiagSSI;
 // no operator module of this system serves it).
-#ifndef BLXIDiagSSIOperator_H
-#define BLXIDiagSSIOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIDiagSSIOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIDiagSSIOperator)
-
-#endif

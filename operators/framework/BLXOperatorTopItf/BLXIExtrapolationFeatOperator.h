@@ -1,8 +1,7 @@
 // BLXIExtrapolationFeatOperator: operation interface of the extrapolation feat operation
 // (interface identifier IID_BLXIExtrapolationFeatOperator, component CLSID_BLXFactoryAccessKorExtrapolationFeat;
 // no operator module of this system serves it).
-#ifndef BLXIExtrapolationFeatOperator_H
-#define BLXIExtrapolationFeatOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIExtrapolationFeatOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIExtrapolationFeatOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIExtrapolationOperator: operation interface of the extrapolation operation
 // (interface identifier IID_BLXIExtrapolationOperator, component CLSID_BLXFactoryAccessKorExtrapolation;
 // no operator module of this system serves it).
-#ifndef BLXIExtrapolationOperator_H
-#define BLXIExtrapolationOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIExtrapolationOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIExtrapolationOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIFeatureModelingOperator: operation interface of the feature modeling operation
 // (interface identifier IID_BLXIFeatureModelingOperator, component CLSID_BLXFactoryAccessKorFeatureModeling;
 // no operator module of this system serves it).
-#ifndef BLXIFeatureModelingOperator_H
-#define BLXIFeatureModelingOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIFeatureModelingOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIFeatureModelingOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIFillOperator: operation interface of the fill operation
 // (interface identifier IID_BLXIFillOperator, component CLSID_BLXFactoryAccessKorFill;
 // served by the operator module BLXCLAKorFill).
-#ifndef BLXIFillOperator_H
-#define BLXIFillOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIFillOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIFillOperator)
-
-#endif

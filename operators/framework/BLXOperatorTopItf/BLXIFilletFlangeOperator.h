@@ -1,8 +1,7 @@
 // BLXIFilletFlangeOperator: operation interface of the fillet flange operation
 // (interface identifier IID_BLXIFilletFlangeOperator, component CLSID_BLXFactoryAccessKorFilletFlange;
 // no operator module of this system serves it).
-#ifndef BLXIFilletFlangeOperator_H
-#define BLXIFilletFlangeOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIFilletFlangeOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIFilletFlangeOperator)
-
-#endif

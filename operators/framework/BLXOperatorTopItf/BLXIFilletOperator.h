@@ -1,8 +1,7 @@
 // BLXIFilletOperator: operation interface of the fillet operation
 // (interface identifier IID_BLXIFilletOperator, component CLSID_BLXFactoryAccessKorFillet;
 // no operator module of this system serves it).
-#ifndef BLXIFilletOperator_H
-#define BLXIFilletOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIFilletOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIFilletOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIFlangeOperator: operation interface of the flange operation
 // (interface identifier IID_BLXIFlangeOperator, component CLSID_BLXFactoryAccessKorFlange;
 // no operator module of this system serves it).
-#ifndef BLXIFlangeOperator_H
-#define BLXIFlangeOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIFlangeOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIFlangeOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIGlobalBlendOperator: operation interface of the global blend operation
 // (interface identifier IID_BLXIGlobalBlendOperator, component CLSID_BLXFactoryAccessKorGlobalBlend;
 // no operator module of this system serves it).
-#ifndef BLXIGlobalBlendOperator_H
-#define BLXIGlobalBlendOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIGlobalBlendOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIGlobalBlendOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIGlobalSurfaceOffsetOperator: operation interface of the global surface offset operation
 // (interface identifier IID_BLXIGlobalSurfaceOffsetOperator, component CLSID_BLXFactoryAccessKorGlobalSurfaceOffset;
 // served by the operator module BLXCLAKorGlobalSurfaceOffset).
-#ifndef BLXIGlobalSurfaceOffsetOperator_H
-#define BLXIGlobalSurfaceOffsetOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIGlobalSurfaceOffsetOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIGlobalSurfaceOffsetOperator)
-
-#endif

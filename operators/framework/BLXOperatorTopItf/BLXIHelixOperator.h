@@ -1,8 +1,7 @@
 // BLXIHelixOperator: operation interface of the helix operation
 // (interface identifier IID_BLXIHelixOperator, component CLSID_BLXFactoryAccessKorHelix;
 // no operator module of this system serves it).
-#ifndef BLXIHelixOperator_H
-#define BLXIHelixOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIHelixOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIHelixOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIInvertOperator: operation interface of the invert operation
 // (interface identifier IID_BLXIInvertOperator, component CLSID_BLXFactoryAccessKorInvert;
 // served by the operator module BLXCLAKorInvert).
-#ifndef BLXIInvertOperator_H
-#define BLXIInvertOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIInvertOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIInvertOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIIsolineOperator: operation interface of the isoline operation
 // (interface identifier IID_BLXIIsolineOperator, component CLSID_BLXFactoryAccessKorIsoline;
 // served by the operator module BLXCLAKorIsoline).
-#ifndef BLXIIsolineOperator_H
-#define BLXIIsolineOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIIsolineOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIIsolineOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXILoftOperator: operation interface of the loft operation
 // (interface identifier IID_BLXILoftOperator, component CLSID_BLXFactoryAccessKorLoft;
 // no operator module of this system serves it).
-#ifndef BLXILoftOperator_H
-#define BLXILoftOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXILoftOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXILoftOperator)
-
-#endif

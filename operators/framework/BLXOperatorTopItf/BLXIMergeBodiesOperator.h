@@ -1,8 +1,7 @@
 // BLXIMergeBodiesOperator: operation interface of the merge bodies operation
 // (interface identifier IID_BLXIMergeBodiesOperator, component CLSID_BLXFactoryAccessMergeBodies;
 // no operator module of this system serves it).
-#ifndef BLXIMergeBodiesOperator_H
-#define BLXIMergeBodiesOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIMergeBodiesOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIMergeBodiesOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIMoveOperator: operation interface of the move operation
 // (interface identifier IID_BLXIMoveOperator, component CLSID_BLXFactoryAccessKorMove;
 // no operator module of this system serves it).
-#ifndef BLXIMoveOperator_H
-#define BLXIMoveOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIMoveOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIMoveOperator)
-
-#endif

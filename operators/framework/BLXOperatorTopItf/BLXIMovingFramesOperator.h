@@ -1,8 +1,7 @@
 // BLXIMovingFramesOperator: operation interface of the moving frames operation
 // (interface identifier IID_BLXIMovingFramesOperator, component CLSID_BLXFactoryAccessKorMovingFrames;
 // served by the operator module BLXCLAKorMovingFrames).
-#ifndef BLXIMovingFramesOperator_H
-#define BLXIMovingFramesOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIMovingFramesOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIMovingFramesOperator)
-
-#endif

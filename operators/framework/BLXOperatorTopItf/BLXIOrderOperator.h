@@ -1,8 +1,7 @@
 // BLXIOrderOperator: operation interface of the order operation
 // (interface identifier IID_BLXIOrderOperator, component CLSID_BLXFactoryAccessKorOrder;
 // no operator module of this system serves it).
-#ifndef BLXIOrderOperator_H
-#define BLXIOrderOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIOrderOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIOrderOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIOvercrowningOperator: operation interface of the overcrowning operation
 // (interface identifier IID_BLXIOvercrowningOperator, component CLSID_BLXFactoryAccessKorOvercrowning;
 // served by the operator module BLXCLAKorOvercrowning).
-#ifndef BLXIOvercrowningOperator_H
-#define BLXIOvercrowningOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIOvercrowningOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIOvercrowningOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIPatchFromCurves2Operator: operation interface of the patch from curves2 operation
 // (interface identifier IID_BLXIPatchFromCurves2Operator, component CLSID_BLXFactoryAccessKorPatchFromCurves2;
 // served by the operator module BLXCLAKorPatchFromCurves2).
-#ifndef BLXIPatchFromCurves2Operator_H
-#define BLXIPatchFromCurves2Operator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIPatchFromCurves2Operator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIPatchFromCurves2Operator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIPatchFromCurvesOperator: operation interface of the patch from curves operation
 // (interface identifier IID_BLXIPatchFromCurvesOperator, component CLSID_BLXFactoryAccessKorPatchFromCurves;
 // served by the operator module BLXCLAKorPatchFromCurves).
-#ifndef BLXIPatchFromCurvesOperator_H
-#define BLXIPatchFromCurvesOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIPatchFromCurvesOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIPatchFromCurvesOperator)
-
-#endif

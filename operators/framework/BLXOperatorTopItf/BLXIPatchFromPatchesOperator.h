@@ -1,8 +1,7 @@
 // BLXIPatchFromPatchesOperator: operation interface of the patch from patches operation
 // (interface identifier IID_BLXIPatchFromPatchesOperator, component CLSID_BLXFactoryAccessKorPatchFromPatches;
 // served by the operator module BLXCLAKorPatchFromPatches).
-#ifndef BLXIPatchFromPatchesOperator_H
-#define BLXIPatchFromPatchesOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIPatchFromPatchesOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIPatchFromPatchesOperator)
-
-#endif

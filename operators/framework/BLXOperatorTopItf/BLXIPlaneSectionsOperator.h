@@ -1,8 +1,7 @@
 // BLXIPlaneSectionsOperator: operation interface of the plane sections operation
 // (interface identifier IID_BLXIPlaneSectionsOperator, component CLSID_BLXFactoryAccessKorPlaneSections;
 // no operator module of this system serves it).
-#ifndef BLXIPlaneSectionsOperator_H
-#define BLXIPlaneSectionsOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIPlaneSectionsOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIPlaneSectionsOperator)
-
-#endif

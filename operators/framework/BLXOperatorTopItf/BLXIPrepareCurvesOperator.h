@@ -1,8 +1,7 @@
 // BLXIPrepareCurvesOperator: operation interface of the prepare curves operation
 // (interface identifier IID_BLXIPrepareCurvesOperator, component CLSID_BLXFactoryAccessKorPrepareCurves;
 // no operator module of this system serves it).
-#ifndef BLXIPrepareCurvesOperator_H
-#define BLXIPrepareCurvesOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIPrepareCurvesOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIPrepareCurvesOperator)
-
-#endif

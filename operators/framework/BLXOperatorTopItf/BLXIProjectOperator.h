@@ -1,8 +1,7 @@
 // BLXIProjectOperator: operation interface of the project operation
 // (interface identifier IID_BLXIProjectOperator, component CLSID_BLXFactoryAccessKorProject;
 // served by the operator module BLXCLAKorProject).
-#ifndef BLXIProjectOperator_H
-#define BLXIProjectOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIProjectOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIProjectOperator)
-
-#endif

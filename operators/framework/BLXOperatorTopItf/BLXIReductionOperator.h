@@ -1,8 +1,7 @@
 // BLXIReductionOperator: operation interface of the reduction operation
 // (interface identifier IID_BLXIReductionOperator, component CLSID_BLXFactoryAccessKorReduction;
 // served by the operator module BLXCLAKorReduction).
-#ifndef BLXIReductionOperator_H
-#define BLXIReductionOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIReductionOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIReductionOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIRefitOperator: operation interface of the refit operation
 // (interface identifier IID_BLXIRefitOperator, component CLSID_BLXFactoryAccessKorRefit;
 // served by the operator module BLXCLAKorRefit).
-#ifndef BLXIRefitOperator_H
-#define BLXIRefitOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIRefitOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIRefitOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIRevolSurfaceOperator: operation interface of the revol surface operation
 // (interface identifier IID_BLXIRevolSurfaceOperator, component CLSID_BLXFactoryAccessKorRevolSurface;
 // no operator module of this system serves it).
-#ifndef BLXIRevolSurfaceOperator_H
-#define BLXIRevolSurfaceOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIRevolSurfaceOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIRevolSurfaceOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIShadowBorderOperator: operation interface of the shadow border operation
 // (interface identifier IID_BLXIShadowBorderOperator, component CLSID_BLXFactoryAccessKorShadowBorder;
 // served by the operator module BLXCLAKorShadowBorder).
-#ifndef BLXIShadowBorderOperator_H
-#define BLXIShadowBorderOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXIShadowBorderOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXIShadowBorderOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIShapeDevelopOperator: operation interface of the shape develop operation
 // (interface identifier IID_BLXIShapeDevelopOperator, component CLSID_BLXFactoryAccessKorShapeDevelop;
 // no operator module of this system serves it).
-#ifndef BLXIShapeDevelopOperator_H
-#define BLXIShapeDevelopOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIShapeDevelopOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIShapeDevelopOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIShapeMappingOperator: operation interface of the shape mapping operation
 // (interface identifier IID_BLXIShapeMappingOperator, component CLSID_BLXFactoryAccessKorShapeMapping;
 // no operator module of this system serves it).
-#ifndef BLXIShapeMappingOperator_H
-#define BLXIShapeMappingOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIShapeMappingOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIShapeMappingOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXIShapeModelingOperator: operation interface of the shape modeling operation
 // (interface identifier IID_BLXIShapeModelingOperator, component CLSID_BLXFactoryAccessKorShapeModeling;
 // no operator module of this system serves it).
-#ifndef BLXIShapeModelingOperator_H
-#define BLXIShapeModelingOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIShapeModelingOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIShapeModelingOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXISingleCellOperator: operation interface of the single cell operation
 // (interface identifier IID_BLXISingleCellOperator, component CLSID_BLXFactoryAccessKorSingleCell;
 // served by the operator module BLXCLAKorSingleCell).
-#ifndef BLXISingleCellOperator_H
-#define BLXISingleCellOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXISingleCellOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXISingleCellOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXISmoothingOperator: operation interface of the smoothing operation
 // (interface identifier IID_BLXISmoothingOperator, component CLSID_BLXFactoryAccessKorSmoothing;
 // served by the operator module BLXCLAKorSmoothing).
-#ifndef BLXISmoothingOperator_H
-#define BLXISmoothingOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXISmoothingOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXISmoothingOperator)
-
-#endif

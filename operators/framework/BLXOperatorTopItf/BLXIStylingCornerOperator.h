@@ -1,8 +1,7 @@
 // BLXIStylingCornerOperator: operation interface of the styling corner operation
 // (interface identifier IID_BLXIStylingCornerOperator, component CLSID_BLXFactoryAccessKorStylingCorner;
 // no operator module of this system serves it).
-#ifndef BLXIStylingCornerOperator_H
-#define BLXIStylingCornerOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXIStylingCornerOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXIStylingCornerOperator)
-
-#endif

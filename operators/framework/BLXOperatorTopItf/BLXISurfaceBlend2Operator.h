@@ -1,8 +1,7 @@
 // BLXISurfaceBlend2Operator: operation interface of the surface blend2 operation
 // (interface identifier IID_BLXISurfaceBlend2Operator, component CLSID_BLXFactoryAccessKorSurfaceBlend2;
 // no operator module of this system serves it).
-#ifndef BLXISurfaceBlend2Operator_H
-#define BLXISurfaceBlend2Operator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXISurfaceBlend2Operator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXISurfaceBlend2Operator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXISurfaceBlendOperator: operation interface of the surface blend operation
 // (interface identifier IID_BLXISurfaceBlendOperator, component CLSID_BLXFactoryAccessKorSurfaceBlend;
 // no operator module of this system serves it).
-#ifndef BLXISurfaceBlendOperator_H
-#define BLXISurfaceBlendOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXISurfaceBlendOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXISurfaceBlendOperator)
-
-#endif

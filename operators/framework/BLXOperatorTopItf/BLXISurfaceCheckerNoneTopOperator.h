@@ -1,8 +1,7 @@
 // BLXISurfaceCheckerNoneTopOperator: operation interface of the surface checker none top operation
 // (interface identifier IID_BLXISurfaceCheckerNoneTopOperator, component
 // CLSID_BLXFactoryAccessKorSurfaceCheckerNoneTop; no operator module of this system serves it).
-#ifndef BLXISurfaceCheckerNoneTopOperator_H
-#define BLXISurfaceCheckerNoneTopOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXISurfaceCheckerNoneTopOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXISurfaceCheckerNoneTopOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXISurfaceCheckerTopOperator: operation interface of the surface checker top operation
 // (interface identifier IID_BLXISurfaceCheckerTopOperator, component CLSID_BLXFactoryAccessKorSurfaceCheckerTop;
 // no operator module of this system serves it).
-#ifndef BLXISurfaceCheckerTopOperator_H
-#define BLXISurfaceCheckerTopOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXISurfaceCheckerTopOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXISurfaceCheckerTopOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXISurfaceConversionOperator: operation interface of the surface conversion operation
 // (interface identifier IID_BLXISurfaceConversionOperator, component CLSID_BLXFactoryAccessKorSurfaceConversion;
 // served by the operator module BLXCLAKorSurfaceConversion).
-#ifndef BLXISurfaceConversionOperator_H
-#define BLXISurfaceConversionOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXISurfaceConversionOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXISurfaceConversionOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXISurfaceGenerationOperator: operation interface of the surface generation operation
 // (interface identifier IID_BLXISurfaceGenerationOperator, component CLSID_BLXFactoryAccessKorSurfaceGeneration;
 // served by the operator module BLXCLAKorSurfaceGeneration).
-#ifndef BLXISurfaceGenerationOperator_H
-#define BLXISurfaceGenerationOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXISurfaceGenerationOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXISurfaceGenerationOperator)
-
-#endif

@@ -3,8 +3,7 @@
 // served by the operator module BLXCLAKorSurfaceOffset2), and its tie template
 // TIEBLXISurfaceOffset2Operator, the view that forwards every method to the
 // same-named method of the operator object.
-#ifndef BLXISurfaceOffset2Operator_H
-#define BLXISurfaceOffset2Operator_H
+#pragma once
 
 #include <utility>
 
@@ -129,5 +128,3 @@ class TIEBLXISurfaceOffset2Operator : public DRXExtension<BLXISurfaceOffset2Oper
  private:
   Impl* Impl_() const { return static_cast<Impl*>(GetExtendedObject()); }
 };
-
-#endif

@@ -1,8 +1,7 @@
 // BLXISurfaceOffsetOperator: operation interface of the surface offset operation
 // (interface identifier IID_BLXISurfaceOffsetOperator, component CLSID_BLXFactoryAccessKorSurfaceOffset;
 // no operator module of this system serves it).
-#ifndef BLXISurfaceOffsetOperator_H
-#define BLXISurfaceOffsetOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXISurfaceOffsetOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXISurfaceOffsetOperator)
-
-#endif

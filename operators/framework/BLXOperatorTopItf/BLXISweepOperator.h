@@ -1,8 +1,7 @@
 // BLXISweepOperator: operation interface of the sweep operation
 // (interface identifier IID_BLXISweepOperator, component CLSID_BLXFactoryAccessKorSweep;
 // served by the operator module BLXCLAKorSweep).
-#ifndef BLXISweepOperator_H
-#define BLXISweepOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXISweepOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXISweepOperator)
-
-#endif

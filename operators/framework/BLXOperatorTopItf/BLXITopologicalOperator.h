@@ -1,8 +1,7 @@
 // BLXITopologicalOperator: the interface every operator component answers:
 // identity, geometry factory, topology context, the three parameter values,
 // run, result, state and versions.
-#ifndef BLXITopologicalOperator_H
-#define BLXITopologicalOperator_H
+#pragma once
 
 #include "BLXApproximationParameters.h"
 #include "BLXBody.h"
@@ -66,5 +65,3 @@ class BLXITopologicalOperator : public DRXBaseUnknown {
   virtual HRESULT GetAllOperatorComponentVersions(DRXRawCollPV& versions) const = 0;
 };
 DRX_DECLARE_HANDLE(BLXITopologicalOperator)
-
-#endif

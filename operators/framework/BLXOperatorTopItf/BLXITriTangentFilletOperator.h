@@ -1,8 +1,7 @@
 // BLXITriTangentFilletOperator: operation interface of the tri tangent fillet operation
 // (interface identifier IID_BLXITriTangentFilletOperator, component CLSID_BLXFactoryAccessKorTriTangentFillet;
 // served by the operator module BLXCLAKorTriTangentFillet).
-#ifndef BLXITriTangentFilletOperator_H
-#define BLXITriTangentFilletOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXITriTangentFilletOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXITriTangentFilletOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXITrimOperator: operation interface of the trim operation
 // (interface identifier IID_BLXITrimOperator, component CLSID_BLXFactoryAccessKorTrim;
 // no operator module of this system serves it).
-#ifndef BLXITrimOperator_H
-#define BLXITrimOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -15,5 +14,3 @@ class BLXITrimOperator : public DRXBaseUnknown {
   // outside it may, under its class identifier.
 };
 DRX_DECLARE_HANDLE(BLXITrimOperator)
-
-#endif

@@ -1,8 +1,7 @@
 // BLXITubingOperator: operation interface of the tubing operation
 // (interface identifier IID_BLXITubingOperator, component CLSID_BLXFactoryAccessKorTubing;
 // served by the operator module BLXCLAKorTubing).
-#ifndef BLXITubingOperator_H
-#define BLXITubingOperator_H
+#pragma once
 
 #include "BLXOperatorIdentifiers.h"
 #include "DRXBaseUnknown.h"
@@ -16,5 +15,3 @@ class BLXITubingOperator : public DRXBaseUnknown {
   // together with that operator.
 };
 DRX_DECLARE_HANDLE(BLXITubingOperator)
-
-#endif

@@ -1,6 +1,5 @@
 // Every operation interface of the operator framework in one include.
-#ifndef BLXOperatorInterfaces_H
-#define BLXOperatorInterfaces_H
+#pragma once
 
 #include "BLXIAcceleratedSurfaceOperator.h"
 #include "BLXIAdjustOperator.h"
@@ -65,5 +64,3 @@
 #include "BLXITriTangentFilletOperator.h"
 #include "BLXITrimOperator.h"
 #include "BLXITubingOperator.h"
-
-#endif

@@ -1,7 +1,6 @@
 // BLXOperatorVersionServices: the algorithm versions of an operation, asked
 // from a temporary operator without running it.
-#ifndef BLXOperatorVersionServices_H
-#define BLXOperatorVersionServices_H
+#pragma once
 
 #include "BLXITopologicalOperator.h"
 
@@ -20,5 +19,3 @@ class BLXOperatorVersionServices {
   // version objects belong to the caller.
   static HRESULT GetAllOperatorComponentVersions(const GUID& iid, DRXRawCollPV& versions);
 };
-
-#endif

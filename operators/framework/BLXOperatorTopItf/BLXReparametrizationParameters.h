@@ -1,7 +1,6 @@
 // BLXReparametrizationParameters: how curves of an approximated result are
 // reparametrized (part of the approximation parameters of every operator).
-#ifndef BLXReparametrizationParameters_H
-#define BLXReparametrizationParameters_H
+#pragma once
 
 class BLXReparametrizationParameters {
  public:
@@ -17,29 +16,27 @@ class BLXReparametrizationParameters {
   BLXReparametrizationParameters& operator=(const BLXReparametrizationParameters&) = default;
   virtual ~BLXReparametrizationParameters();
 
-  ReparametrizationMode GetReparametrizationMode() const { return _reparametrizationMode; }
-  void SetReparametrizationMode(ReparametrizationMode mode) { _reparametrizationMode = mode; }
-  bool GetEachDiscontIsAFixPoint() const { return _eachDiscontIsAFixPoint; }
-  void SetEachDiscontIsAFixPoint(bool value) { _eachDiscontIsAFixPoint = value; }
-  double GetApproxTol() const { return _approxTol; }
-  void SetApproxTol(double tolerance) { _approxTol = tolerance; }
-  Continuity GetContinuity() const { return _continuity; }
-  void SetContinuity(Continuity continuity) { _continuity = continuity; }
-  Algorithm GetAlgorithm() const { return _algorithm; }
-  void SetAlgorithm(Algorithm algorithm) { _algorithm = algorithm; }
-  MappingType GetMappingType() const { return _mappingType; }
-  void SetMappingType(MappingType type) { _mappingType = type; }
-  ParameterType GetParameterType() const { return _parameterType; }
-  void SetParameterType(ParameterType type) { _parameterType = type; }
+  ReparametrizationMode GetReparametrizationMode() const { return reparametrizationMode_; }
+  void SetReparametrizationMode(ReparametrizationMode mode) { reparametrizationMode_ = mode; }
+  bool GetEachDiscontIsAFixPoint() const { return eachDiscontIsAFixPoint_; }
+  void SetEachDiscontIsAFixPoint(bool value) { eachDiscontIsAFixPoint_ = value; }
+  double GetApproxTol() const { return approxTol_; }
+  void SetApproxTol(double tolerance) { approxTol_ = tolerance; }
+  Continuity GetContinuity() const { return continuity_; }
+  void SetContinuity(Continuity continuity) { continuity_ = continuity; }
+  Algorithm GetAlgorithm() const { return algorithm_; }
+  void SetAlgorithm(Algorithm algorithm) { algorithm_ = algorithm; }
+  MappingType GetMappingType() const { return mappingType_; }
+  void SetMappingType(MappingType type) { mappingType_ = type; }
+  ParameterType GetParameterType() const { return parameterType_; }
+  void SetParameterType(ParameterType type) { parameterType_ = type; }
 
  private:
-  ReparametrizationMode _reparametrizationMode = 0;
-  bool _eachDiscontIsAFixPoint = true;
-  double _approxTol = 0.0;
-  Continuity _continuity = 0;
-  Algorithm _algorithm = 1;
-  MappingType _mappingType = 0;
-  ParameterType _parameterType = 0;
+  ReparametrizationMode reparametrizationMode_ = 0;
+  bool eachDiscontIsAFixPoint_ = true;
+  double approxTol_ = 0.0;
+  Continuity continuity_ = 0;
+  Algorithm algorithm_ = 1;
+  MappingType mappingType_ = 0;
+  ParameterType parameterType_ = 0;
 };
-
-#endif

@@ -1,7 +1,6 @@
 // BLXToleranceControlOptions: per-continuity tolerances (G0, G1) of one task
 // context of the approximation parameters.
-#ifndef BLXToleranceControlOptions_H
-#define BLXToleranceControlOptions_H
+#pragma once
 
 class BLXApproximationParameters;
 
@@ -22,8 +21,8 @@ class BLXToleranceControlOptions {
   BLXToleranceControlOptions& operator=(const BLXToleranceControlOptions& other);
   virtual ~BLXToleranceControlOptions();
 
-  TaskContext GetTaskContext() const { return _taskContext; }
-  bool isA(TaskContext context) const { return _taskContext == context; }
+  TaskContext GetTaskContext() const { return taskContext_; }
+  bool isA(TaskContext context) const { return taskContext_ == context; }
 
   // Continuity 0 stores the G0, 1 the G1 tolerance; any other value is
   // reported and stored as the G0 tolerance.
@@ -52,9 +51,7 @@ class BLXToleranceControlOptions {
   void SetTaskContext(TaskContext context);
   void CopyValues(const BLXToleranceControlOptions& other);
 
-  TaskContext _taskContext;
-  double _tolerance[2];
-  bool _toleranceEnabled[2];
+  TaskContext taskContext_;
+  double tolerance_[2];
+  bool toleranceEnabled_[2];
 };
-
-#endif

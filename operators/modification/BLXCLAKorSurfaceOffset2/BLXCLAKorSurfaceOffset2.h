@@ -17,8 +17,7 @@
 // A corner mapping that does not give the four corner slots 0 to 3 each once
 // counts as failed (state 6): its indices would place the distances outside
 // the four corners.
-#ifndef BLXCLAKorSurfaceOffset2_H
-#define BLXCLAKorSurfaceOffset2_H
+#pragma once
 
 #include "BLXCLASurfaceOffset2.h"
 #include "BLXOperatorPlugin.h"
@@ -57,5 +56,3 @@ class BLXCLAKorSurfaceOffset2 : public BLXOperatorPlugin<BLXCLASurfaceOffset2, B
                           const BLXApproximationParameters& approximation, KorCgSurface*& surface, Kor3dPoint& point,
                           Kor3dPoint& position, double& deviation);
 };
-
-#endif

@@ -1,8 +1,7 @@
 // Corner distances of a variable surface offset: the four distances, given in
 // the order the two boundary wires fix, placed into the kernel's corner slots
 // by the indices of the corner mapping, each with its sign.
-#ifndef BLXSurfaceOffset2Corners_H
-#define BLXSurfaceOffset2Corners_H
+#pragma once
 
 // indices[k - 1] is the corner slot of distance k. Slot indices[k - 1]
 // receives distances[k - 1], negated when the face's orientation flag differs
@@ -12,5 +11,3 @@
 // corners or leave a corner without its distance.
 bool BLXSurfaceOffset2PlaceCornerDistances(const int indices[4], const double distances[4], const bool invert[4],
                                            unsigned char orientation, double corners[4]);
-
-#endif

@@ -5,8 +5,7 @@
 //   stored 1, head    CopyDependencyOption false
 //   any other         unchanged, assertion, E_FAIL (registration fails)
 // The flag is the second dependency option of the copy of the input shell.
-#ifndef BLXSurfaceOffset2Parameters_H
-#define BLXSurfaceOffset2Parameters_H
+#pragma once
 
 #include "BLXPluginParameters.h"
 
@@ -29,5 +28,3 @@ class BLXSurfaceOffset2Parameters : public BLXPluginParameters<BLXSurfaceOffset2
   // The version table of the component.
   static const Table& VersionTable();
 };
-
-#endif

@@ -4,8 +4,7 @@
 // test choose the answer of its input check, an attach order that repeats a
 // component type and the clearing of the model before a run, and counters
 // tell what became of its localizations.
-#ifndef BLXIPluginProbeOperator_H
-#define BLXIPluginProbeOperator_H
+#pragma once
 
 #include "BLXBody.h"
 #include "DRXBaseUnknown.h"
@@ -59,5 +58,3 @@ class TIEBLXIPluginProbeOperator : public DRXExtension<BLXIPluginProbeOperator> 
  private:
   Impl* Impl_() const { return static_cast<Impl*>(GetExtendedObject()); }
 };
-
-#endif

@@ -38,23 +38,23 @@ class BLXPluginProbeParameters : public BLXPluginParameters<ProbeBehaviour> {
 template <class Localization>
 class Logged : public Localization {
  public:
-  Logged(BLXPluginProbeLog* log, typename Localization::Row row) : Localization({std::move(row)}), _log(log) {
-    if (_log) ++_log->made;
+  Logged(BLXPluginProbeLog* log, typename Localization::Row row) : Localization({std::move(row)}), log_(log) {
+    if (log_) ++log_->made;
   }
   ~Logged() override {
-    if (_log) ++_log->destroyed;
+    if (log_) ++log_->destroyed;
   }
   template <class Component>
   HRESULT LocalizeLogged(Component* component, const BLXOperatorComponentParameters* own) {
-    if (_log && own) {
-      ++_log->localized;
-      _log->ownVersionSeen = own->GetVersion();
+    if (log_ && own) {
+      ++log_->localized;
+      log_->ownVersionSeen = own->GetVersion();
     }
     return Localization::Localize(component, own);
   }
 
  private:
-  BLXPluginProbeLog* _log;
+  BLXPluginProbeLog* log_;
 };
 
 class ProbeDataLocalization : public Logged<BLXPluginDataLocalization> {
@@ -95,17 +95,17 @@ class ProbeCellLocalization : public Logged<BLXPluginCellRestructuringLocalizati
 class BLXCLAPluginProbe : public BLXTopOperator {
   DRX_DECLARE_CLASS(BLXCLAPluginProbe)
  public:
-  BLXBody_var& GetInput() { return _input; }
-  void SetInput(BLXBody_var& body) { _input = body; }
-  void SetCheckCode(int code) { _checkCode = code; }
-  int Check() const { return _checkCode; }
+  BLXBody_var& GetInput() { return input_; }
+  void SetInput(BLXBody_var& body) { input_ = body; }
+  void SetCheckCode(int code) { checkCode_ = code; }
+  int Check() const { return checkCode_; }
 
  protected:
   BLXCLAPluginProbe() = default;
 
  private:
-  BLXBody_var _input;
-  int _checkCode = 0;
+  BLXBody_var input_;
+  int checkCode_ = 0;
 };
 DRX_IMPLEMENT_CLASS(BLXCLAPluginProbe, BLXTopOperator)
 
@@ -116,40 +116,40 @@ class BLXCLAKorPluginProbe : public BLXOperatorPlugin<BLXCLAPluginProbe, BLXPlug
   ~BLXCLAKorPluginProbe() override = default;
 
   int Run() override {
-    BeginRun(_clearModel);
+    BeginRun(clearModel_);
     int state = RunEarlyChecks(
         {BLXPluginCheck::Factory, BLXPluginCheck::Output, BLXPluginCheck::Component, BLXPluginCheck::Input});
     if (state == BLXOperatorState::Success) state = CopyInput();
     return FinishRun(state);
   }
 
-  void SetRepeatAttachment(bool repeat) { _repeat = repeat; }
-  void SetLocalizationLog(BLXPluginProbeLog* log) { _log = log; }
-  void SetClearModel(bool clear) { _clearModel = clear; }
+  void SetRepeatAttachment(bool repeat) { repeat_ = repeat; }
+  void SetLocalizationLog(BLXPluginProbeLog* log) { log_ = log; }
+  void SetClearModel(bool clear) { clearModel_ = clear; }
   int GetBehaviour() const {
     const BLXPluginProbeParameters* own = GetOwnParameters();
     return own ? own->behaviour : -1;
   }
-  HRESULT GetAttachResult() const { return _attachResult; }
+  HRESULT GetAttachResult() const { return attachResult_; }
 
  protected:
   HRESULT AttachOperatorComponentParameters() override {
-    if (_repeat)
-      _attachResult = AttachInOrder({{OwnParameters},
-                                     {DataMapping, DRXNew<ProbeDataLocalization>(_log)},
-                                     {ApproximationMapping, DRXNew<ProbeApproximationLocalization>(_log)},
-                                     {ApproximationMapping, DRXNew<ProbeApproximationLocalization>(_log)},
-                                     {CellRestructuringMapping, DRXNew<ProbeCellLocalization>(_log)},
+    if (repeat_)
+      attachResult_ = AttachInOrder({{OwnParameters},
+                                     {DataMapping, DRXNew<ProbeDataLocalization>(log_)},
+                                     {ApproximationMapping, DRXNew<ProbeApproximationLocalization>(log_)},
+                                     {ApproximationMapping, DRXNew<ProbeApproximationLocalization>(log_)},
+                                     {CellRestructuringMapping, DRXNew<ProbeCellLocalization>(log_)},
                                      {ResultQualitiesMapping},
                                      {OpaqueOperationBehaviour}});
     else
-      _attachResult = AttachInOrder({{OwnParameters},
-                                     {DataMapping, DRXNew<ProbeDataLocalization>(_log)},
-                                     {ApproximationMapping, DRXNew<ProbeApproximationLocalization>(_log)},
-                                     {CellRestructuringMapping, DRXNew<ProbeCellLocalization>(_log)},
+      attachResult_ = AttachInOrder({{OwnParameters},
+                                     {DataMapping, DRXNew<ProbeDataLocalization>(log_)},
+                                     {ApproximationMapping, DRXNew<ProbeApproximationLocalization>(log_)},
+                                     {CellRestructuringMapping, DRXNew<ProbeCellLocalization>(log_)},
                                      {ResultQualitiesMapping},
                                      {OpaqueOperationBehaviour}});
-    return _attachResult;
+    return attachResult_;
   }
 
  private:
@@ -172,10 +172,10 @@ class BLXCLAKorPluginProbe : public BLXOperatorPlugin<BLXCLAPluginProbe, BLXPlug
     return BLXOperatorState::Success;
   }
 
-  bool _repeat = false;
-  bool _clearModel = false;
-  BLXPluginProbeLog* _log = nullptr;
-  HRESULT _attachResult = 1;
+  bool repeat_ = false;
+  bool clearModel_ = false;
+  BLXPluginProbeLog* log_ = nullptr;
+  HRESULT attachResult_ = 1;
 };
 
 BLX_PLUGIN_MODULE(BLXCLAKorPluginProbe, BLXCLAPluginProbe, CLSID_BLXFactoryAccessKorPluginProbe,

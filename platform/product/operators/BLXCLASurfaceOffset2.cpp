@@ -9,14 +9,14 @@
 DRX_IMPLEMENT_CLASS(BLXCLASurfaceOffset2, BLXTopOperator)
 
 BLXCLASurfaceOffset2::BLXCLASurfaceOffset2()
-    : _offsetType(BLXISurfaceOffset2Operator::ConstantOffset),
-      _distanceConstant(1.0),
-      _invertConstant(0),
-      _distanceVariable{1.0, 1.0, 1.0, 1.0},
-      _invertVariable{0, 0, 0, 0},
-      _useBasicSurface(0),
-      _deviationValue(0.0),
-      _deviationPosition(0.0, 0.0, 0.0) {}
+    : offsetType_(BLXISurfaceOffset2Operator::ConstantOffset),
+      distanceConstant_(1.0),
+      invertConstant_(0),
+      distanceVariable_{1.0, 1.0, 1.0, 1.0},
+      invertVariable_{0, 0, 0, 0},
+      useBasicSurface_(0),
+      deviationValue_(0.0),
+      deviationPosition_(0.0, 0.0, 0.0) {}
 
 BLXCLASurfaceOffset2::~BLXCLASurfaceOffset2() = default;
 
@@ -25,7 +25,7 @@ double BLXCLASurfaceOffset2::GetOffsetDistanceVariable(int k) const {
     BLXSoftAssertion(__FILE__, __LINE__);
     return 0.0;
   }
-  return _distanceVariable[k - 1];
+  return distanceVariable_[k - 1];
 }
 
 unsigned char BLXCLASurfaceOffset2::GetOffsetInvertFlagVariable(int k) const {
@@ -33,7 +33,7 @@ unsigned char BLXCLASurfaceOffset2::GetOffsetInvertFlagVariable(int k) const {
     BLXSoftAssertion(__FILE__, __LINE__);
     return 0;
   }
-  return _invertVariable[k - 1];
+  return invertVariable_[k - 1];
 }
 
 namespace {
@@ -43,14 +43,14 @@ bool Usable(const BLXBody_var& body) {
 }  // namespace
 
 int BLXCLASurfaceOffset2::Check() const {
-  if (!Usable(_surface)) return BLXOperatorState::UnusableInput;
-  switch (static_cast<int>(_offsetType)) {
+  if (!Usable(surface_)) return BLXOperatorState::UnusableInput;
+  switch (static_cast<int>(offsetType_)) {
     case BLXISurfaceOffset2Operator::ConstantOffset:
-      if (!std::isfinite(_distanceConstant)) return BLXOperatorState::UnusableInput;
+      if (!std::isfinite(distanceConstant_)) return BLXOperatorState::UnusableInput;
       return BLXOperatorState::Success;
     case BLXISurfaceOffset2Operator::VariableOffset:
-      if (!Usable(_boundaryU) || !Usable(_boundaryV)) return BLXOperatorState::UnusableInput;
-      for (double distance : _distanceVariable)
+      if (!Usable(boundaryU_) || !Usable(boundaryV_)) return BLXOperatorState::UnusableInput;
+      for (double distance : distanceVariable_)
         if (!std::isfinite(distance)) return BLXOperatorState::UnusableInput;
       return BLXOperatorState::Success;
     default:

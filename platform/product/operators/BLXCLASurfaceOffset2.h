@@ -28,46 +28,46 @@ class BLXCLASurfaceOffset2 : public BLXTopOperator {
   ~BLXCLASurfaceOffset2() override;
 
   // The body to offset: it must hold a shell with exactly one face. Default null.
-  BLXBody_var& GetSurface() { return _surface; }
-  void SetSurface(BLXBody_var& surface) { _surface = surface; }
+  BLXBody_var& GetSurface() { return surface_; }
+  void SetSurface(BLXBody_var& surface) { surface_ = surface; }
 
   // 1 constant offset, 2 variable offset; any other value is kept and refused
   // by Check. Default 1.
-  OffsetType GetOffsetType() const { return _offsetType; }
-  void SetOffsetType(OffsetType type) { _offsetType = type; }
+  OffsetType GetOffsetType() const { return offsetType_; }
+  void SetOffsetType(OffsetType type) { offsetType_ = type; }
 
   // Constant offset. Default distance 1.0, invert flag 0; only the flag value
   // 1 inverts.
-  double GetOffsetDistanceConstant() const { return _distanceConstant; }
-  void SetOffsetDistanceConstant(double distance) { _distanceConstant = distance; }
-  unsigned char GetOffsetInvertFlagConstant() const { return _invertConstant; }
-  void SetOffsetInvertFlagConstant(unsigned char invert) { _invertConstant = invert; }
+  double GetOffsetDistanceConstant() const { return distanceConstant_; }
+  void SetOffsetDistanceConstant(double distance) { distanceConstant_ = distance; }
+  unsigned char GetOffsetInvertFlagConstant() const { return invertConstant_; }
+  void SetOffsetInvertFlagConstant(unsigned char invert) { invertConstant_ = invert; }
 
   // Variable offset: bodies holding a wire along the face's U and V
   // directions; together they fix the order of the corner distances. Default null.
-  BLXBody_var& GetBoundaryUDirection() { return _boundaryU; }
-  void SetBoundaryUDirection(BLXBody_var& body) { _boundaryU = body; }
-  BLXBody_var& GetBoundaryVDirection() { return _boundaryV; }
-  void SetBoundaryVDirection(BLXBody_var& body) { _boundaryV = body; }
+  BLXBody_var& GetBoundaryUDirection() { return boundaryU_; }
+  void SetBoundaryUDirection(BLXBody_var& body) { boundaryU_ = body; }
+  BLXBody_var& GetBoundaryVDirection() { return boundaryV_; }
+  void SetBoundaryVDirection(BLXBody_var& body) { boundaryV_ = body; }
 
   // Variable offset: distance (default 1.0) and invert flag (default 0; only 1
   // inverts) of corner k = 1..4.
-  double GetOffsetDistanceVariable1() const { return _distanceVariable[0]; }
-  void SetOffsetDistanceVariable1(double distance) { _distanceVariable[0] = distance; }
-  unsigned char GetOffsetInvertFlagVariable1() const { return _invertVariable[0]; }
-  void SetOffsetInvertFlagVariable1(unsigned char invert) { _invertVariable[0] = invert; }
-  double GetOffsetDistanceVariable2() const { return _distanceVariable[1]; }
-  void SetOffsetDistanceVariable2(double distance) { _distanceVariable[1] = distance; }
-  unsigned char GetOffsetInvertFlagVariable2() const { return _invertVariable[1]; }
-  void SetOffsetInvertFlagVariable2(unsigned char invert) { _invertVariable[1] = invert; }
-  double GetOffsetDistanceVariable3() const { return _distanceVariable[2]; }
-  void SetOffsetDistanceVariable3(double distance) { _distanceVariable[2] = distance; }
-  unsigned char GetOffsetInvertFlagVariable3() const { return _invertVariable[2]; }
-  void SetOffsetInvertFlagVariable3(unsigned char invert) { _invertVariable[2] = invert; }
-  double GetOffsetDistanceVariable4() const { return _distanceVariable[3]; }
-  void SetOffsetDistanceVariable4(double distance) { _distanceVariable[3] = distance; }
-  unsigned char GetOffsetInvertFlagVariable4() const { return _invertVariable[3]; }
-  void SetOffsetInvertFlagVariable4(unsigned char invert) { _invertVariable[3] = invert; }
+  double GetOffsetDistanceVariable1() const { return distanceVariable_[0]; }
+  void SetOffsetDistanceVariable1(double distance) { distanceVariable_[0] = distance; }
+  unsigned char GetOffsetInvertFlagVariable1() const { return invertVariable_[0]; }
+  void SetOffsetInvertFlagVariable1(unsigned char invert) { invertVariable_[0] = invert; }
+  double GetOffsetDistanceVariable2() const { return distanceVariable_[1]; }
+  void SetOffsetDistanceVariable2(double distance) { distanceVariable_[1] = distance; }
+  unsigned char GetOffsetInvertFlagVariable2() const { return invertVariable_[1]; }
+  void SetOffsetInvertFlagVariable2(unsigned char invert) { invertVariable_[1] = invert; }
+  double GetOffsetDistanceVariable3() const { return distanceVariable_[2]; }
+  void SetOffsetDistanceVariable3(double distance) { distanceVariable_[2] = distance; }
+  unsigned char GetOffsetInvertFlagVariable3() const { return invertVariable_[2]; }
+  void SetOffsetInvertFlagVariable3(unsigned char invert) { invertVariable_[2] = invert; }
+  double GetOffsetDistanceVariable4() const { return distanceVariable_[3]; }
+  void SetOffsetDistanceVariable4(double distance) { distanceVariable_[3] = distance; }
+  unsigned char GetOffsetInvertFlagVariable4() const { return invertVariable_[3]; }
+  void SetOffsetInvertFlagVariable4(unsigned char invert) { invertVariable_[3] = invert; }
 
   // The same by corner number k = 1..4; any other k reports to the product
   // assertion hook and reads 0.0 / 0.
@@ -76,17 +76,17 @@ class BLXCLASurfaceOffset2 : public BLXTopOperator {
 
   // Variable offset: non-zero offsets the face's underlying (basic) surface,
   // zero the trimmed face. Default 0.
-  virtual unsigned char GetUseBasicSurfaceForVariableOffset() const { return _useBasicSurface; }
+  virtual unsigned char GetUseBasicSurfaceForVariableOffset() const { return useBasicSurface_; }
   virtual void SetUseBasicSurfaceForVariableOffset(unsigned char useBasicSurface) {
-    _useBasicSurface = useBasicSurface;
+    useBasicSurface_ = useBasicSurface;
   }
 
   // Outputs, written by a successful run: the deviation of the offset surface
   // from the exact offset (default 0.0) and where it occurs (default origin).
-  double GetDeviationValue() const { return _deviationValue; }
-  void SetDeviationValue(double deviation) { _deviationValue = deviation; }
-  DRXMathPoint GetDeviationPosition() const { return _deviationPosition; }
-  void SetDeviationPosition(const DRXMathPoint& position) { _deviationPosition = position; }
+  double GetDeviationValue() const { return deviationValue_; }
+  void SetDeviationValue(double deviation) { deviationValue_ = deviation; }
+  DRXMathPoint GetDeviationPosition() const { return deviationPosition_; }
+  void SetDeviationPosition(const DRXMathPoint& position) { deviationPosition_ = position; }
 
   // Input test of a run: 0 when the inputs can be offset, otherwise 2
   // (BLXOperatorState::UnusableInput) when
@@ -102,15 +102,15 @@ class BLXCLASurfaceOffset2 : public BLXTopOperator {
   BLXCLASurfaceOffset2();
 
  private:
-  BLXBody_var _surface;
-  OffsetType _offsetType;
-  double _distanceConstant;
-  unsigned char _invertConstant;
-  BLXBody_var _boundaryU;
-  BLXBody_var _boundaryV;
-  double _distanceVariable[4];
-  unsigned char _invertVariable[4];
-  unsigned char _useBasicSurface;
-  double _deviationValue;
-  DRXMathPoint _deviationPosition;
+  BLXBody_var surface_;
+  OffsetType offsetType_;
+  double distanceConstant_;
+  unsigned char invertConstant_;
+  BLXBody_var boundaryU_;
+  BLXBody_var boundaryV_;
+  double distanceVariable_[4];
+  unsigned char invertVariable_[4];
+  unsigned char useBasicSurface_;
+  double deviationValue_;
+  DRXMathPoint deviationPosition_;
 };

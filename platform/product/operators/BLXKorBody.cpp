@@ -8,10 +8,10 @@
 #include "KorBrShell.h"
 #include "KorBtCopyFactory.h"
 
-BLXKorBodyContent::BLXKorBodyContent(KorBtContainer* container) : _container(container) {}
+BLXKorBodyContent::BLXKorBodyContent(KorBtContainer* container) : container_(container) {}
 
 BLXKorBodyContent::~BLXKorBodyContent() {
-  KorBt_destroy_container(_container);
+  KorBt_destroy_container(container_);
 }
 
 HRESULT BLXCreateBodyFromContainer(DRXGeoFactory_var& factory, KorBtContainer*& container, BLXBody_var& body) {

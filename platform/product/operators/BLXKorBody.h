@@ -28,10 +28,10 @@ class BLXKorBodyContent : public BLXBodyContent {
   // Destroys the container (members still held elsewhere survive).
   ~BLXKorBodyContent() override;
 
-  const KorBtContainer* GetContainer() const noexcept { return _container; }
+  const KorBtContainer* GetContainer() const noexcept { return container_; }
 
  private:
-  KorBtContainer* _container;  // owned
+  KorBtContainer* container_;  // owned
 };
 
 // A new body of `factory` holding `container`, which the body takes over: on

@@ -13,17 +13,17 @@
 #include "KorObjectDependency.h"
 
 BLXTopAdaptor::BLXTopAdaptor()
-    : _result(new KorBtContainer), _temporary(new KorBtContainer), _recorder(new KorBrTopologicalObjDependency) {}
+    : result_(new KorBtContainer), temporary_(new KorBtContainer), recorder_(new KorBrTopologicalObjDependency) {}
 
 BLXTopAdaptor::~BLXTopAdaptor() {
   clear_model();
-  KorBt_destroy_container(_result);
-  KorBt_destroy_container(_temporary);
-  delete _recorder;
+  KorBt_destroy_container(result_);
+  KorBt_destroy_container(temporary_);
+  delete recorder_;
 }
 
 KorObjectDependency* BLXTopAdaptor::dependency_recorder() const {
-  return _recorder;
+  return recorder_;
 }
 
 namespace {
@@ -117,7 +117,7 @@ KorResult BLXTopAdaptor::convert(const BLXBody* body, KorBtContainer*& container
     KorBt_destroy_container(made);
     return result;
   }
-  _inputs.push_back(made);
+  inputs_.push_back(made);
   container = made;
   return result;
 }
@@ -144,32 +144,32 @@ KorResult BLXTopAdaptor::get_containers(const DRXListValBLXBody_var& bodies, Kor
 }
 
 void BLXTopAdaptor::make_auxiliary_containers(int count) {
-  for (KorBtContainer* container : _auxiliary) KorBt_destroy_container(container);
-  _auxiliary.clear();
-  for (int i = 0; i < count; ++i) _auxiliary.push_back(new KorBtContainer);
+  for (KorBtContainer* container : auxiliary_) KorBt_destroy_container(container);
+  auxiliary_.clear();
+  for (int i = 0; i < count; ++i) auxiliary_.push_back(new KorBtContainer);
 }
 
 KorBtContainer* BLXTopAdaptor::auxiliary_container(int index) const {
-  if (index < 0 || index >= static_cast<int>(_auxiliary.size())) return nullptr;
-  return _auxiliary[static_cast<std::size_t>(index)];
+  if (index < 0 || index >= static_cast<int>(auxiliary_.size())) return nullptr;
+  return auxiliary_[static_cast<std::size_t>(index)];
 }
 
 KorResult BLXTopAdaptor::get_result_body(BLXBody_var& body) {
   body = NULL_var;
-  if (!_operator) return KorResult::failure("BLXTopAdaptor: no operator bound");
-  DRXGeoFactory_var factory = _operator->GetFactory();
+  if (!operator_) return KorResult::failure("BLXTopAdaptor: no operator bound");
+  DRXGeoFactory_var factory = operator_->GetFactory();
   if (!factory) return KorResult::failure("BLXTopAdaptor: the operator has no geometry factory");
-  if (_result->empty()) return KorResult();
-  const HRESULT hr = BLXCreateBodyFromContainerCopy(factory, _result, body);
+  if (result_->empty()) return KorResult();
+  const HRESULT hr = BLXCreateBodyFromContainerCopy(factory, result_, body);
   if (FAILED(hr)) return KorResult::failure("BLXTopAdaptor: the result body cannot be made");
   return KorResult();
 }
 
 void BLXTopAdaptor::clear_model() {
-  for (KorBtContainer* container : _inputs) KorBt_destroy_container(container);
-  _inputs.clear();
+  for (KorBtContainer* container : inputs_) KorBt_destroy_container(container);
+  inputs_.clear();
   make_auxiliary_containers(0);
-  _result->clear();
-  _temporary->clear();
-  _recorder->clear();
+  result_->clear();
+  temporary_->clear();
+  recorder_->clear();
 }

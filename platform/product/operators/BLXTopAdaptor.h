@@ -54,8 +54,8 @@ class BLXTopAdaptor {
 
   // The operator whose geometry factory makes result bodies (not owned; null
   // unbinds).
-  void set_operator(BLXTopOperator* op) { _operator = op; }
-  BLXTopOperator* get_operator() const { return _operator; }
+  void set_operator(BLXTopOperator* op) { operator_ = op; }
+  BLXTopOperator* get_operator() const { return operator_; }
 
   // One body to one container of the model (see above). `container` is set
   // to null first.
@@ -69,14 +69,14 @@ class BLXTopAdaptor {
 
   // Where an operator puts its results, what it makes along the way and
   // does not hand out, and the record of which entity it made from which.
-  KorBtContainer* result_container() const { return _result; }
-  KorBtContainer* temporary_container() const { return _temporary; }
+  KorBtContainer* result_container() const { return result_; }
+  KorBtContainer* temporary_container() const { return temporary_; }
   KorObjectDependency* dependency_recorder() const;
 
   // Makes `count` auxiliary containers (replacing those made before, which
   // go with their members); a negative count is taken as 0.
   void make_auxiliary_containers(int count);
-  int n_auxiliary_containers() const { return static_cast<int>(_auxiliary.size()); }
+  int n_auxiliary_containers() const { return static_cast<int>(auxiliary_.size()); }
   // Auxiliary container `index` (0-based), null outside the range.
   KorBtContainer* auxiliary_container(int index) const;
 
@@ -95,15 +95,15 @@ class BLXTopAdaptor {
   void clear_model();
 
   // Number of containers handed out since the last clear_model.
-  int n_input_containers() const { return static_cast<int>(_inputs.size()); }
+  int n_input_containers() const { return static_cast<int>(inputs_.size()); }
 
  private:
   KorResult convert(const BLXBody* body, KorBtContainer*& container, int plane_map_mode, const KorString* name);
 
-  BLXTopOperator* _operator = nullptr;       // not owned
-  KorBtContainer* _result;                   // owned
-  KorBtContainer* _temporary;                // owned
-  KorBrTopologicalObjDependency* _recorder;  // owned
-  std::vector<KorBtContainer*> _inputs;      // owned, in order of conversion
-  std::vector<KorBtContainer*> _auxiliary;   // owned
+  BLXTopOperator* operator_ = nullptr;       // not owned
+  KorBtContainer* result_;                   // owned
+  KorBtContainer* temporary_;                // owned
+  KorBrTopologicalObjDependency* recorder_;  // owned
+  std::vector<KorBtContainer*> inputs_;      // owned, in order of conversion
+  std::vector<KorBtContainer*> auxiliary_;   // owned
 };

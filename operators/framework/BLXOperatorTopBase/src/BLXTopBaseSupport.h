@@ -2,8 +2,7 @@
 // parts shared by the versioned components (the row of a version table, the
 // switch setters) and the common end of a component's adaptation (its
 // localization).
-#ifndef BLXTopBaseSupport_H
-#define BLXTopBaseSupport_H
+#pragma once
 
 #include "BLXAssertion.h"
 #include "DRXHostTypes.h"
@@ -59,5 +58,3 @@ HRESULT Localize(Component* component, BLXOperatorComponentParametersLocalizatio
     Member = Value;                                    \
     ParameterHasBeenChanged();                         \
   }
-
-#endif

@@ -1,8 +1,7 @@
 // BLXITestOperator: operation interface of the test operator, which the test
 // operator module serves so that the operator base is exercised through the
 // component runtime as the operator plug-ins use it.
-#ifndef BLXITestOperator_H
-#define BLXITestOperator_H
+#pragma once
 
 #include "BLXBody.h"
 #include "BLXOperatorResultQualities.h"
@@ -32,5 +31,3 @@ DRX_DECLARE_HANDLE(BLXITestOperator)
 
 // The test operator's operator identifier (also its message catalogue).
 #define BLX_TEST_OPERATOR_ID "BLXCLAKorTestOperator"
-
-#endif

@@ -26,54 +26,54 @@ class BLXTestOperatorParameters : public BLXOperatorComponentParameters {
   static constexpr short HeadVersion = 2;
 
   const GUID& GetVersionId() const override { return GUID_BLXTestOperatorParameters; }
-  int Behaviour() const { return _behaviour; }
+  int Behaviour() const { return behaviour_; }
 
  protected:
   short GetHeadVersion() const override { return HeadVersion; }
   HRESULT AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters*) override {
     switch (GetVersion()) {
       case 0:
-        _behaviour = 10;
+        behaviour_ = 10;
         return S_OK;
       case 1:
-        _behaviour = 11;
+        behaviour_ = 11;
         return S_OK;
       case 2:
       case -1:
-        _behaviour = 12;
+        behaviour_ = 12;
         return S_OK;
       default:
         // Unknown versions fall back to the oldest behaviour.
-        _behaviour = 10;
+        behaviour_ = 10;
         BLXSoftAssertion("BLXTestOperatorParameters", 60);
         return E_FAIL;
     }
   }
 
  private:
-  int _behaviour = 0;
+  int behaviour_ = 0;
 };
 
 // Localizations: operation-specific values of the mapping components that
 // depend on the stored version of the own parameters.
 class TestDataLocalization : public BLXDataMappingParametersLocalization {
  public:
-  explicit TestDataLocalization(int* calls) : _calls(calls) {}
+  explicit TestDataLocalization(int* calls) : calls_(calls) {}
   HRESULT Localize(BLXDataMappingParameters* component, const BLXOperatorComponentParameters* own) override {
-    ++*_calls;
+    ++*calls_;
     if (own->GetVersion() == 0) component->DisableReparametrization();
     return S_OK;
   }
 
  private:
-  int* _calls;
+  int* calls_;
 };
 
 class TestApproximationLocalization : public BLXApproximationMappingParametersLocalization {
  public:
-  explicit TestApproximationLocalization(int* calls) : _calls(calls) {}
+  explicit TestApproximationLocalization(int* calls) : calls_(calls) {}
   HRESULT Localize(BLXApproximationMappingParameters* component, const BLXOperatorComponentParameters* own) override {
-    ++*_calls;
+    ++*calls_;
     // Models of the first version approximated with a fixed tolerance.
     if (own->GetVersion() == 0) {
       component->SetChangeTolerance(true);
@@ -83,15 +83,15 @@ class TestApproximationLocalization : public BLXApproximationMappingParametersLo
   }
 
  private:
-  int* _calls;
+  int* calls_;
 };
 
 class TestCellRestructuringLocalization : public BLXCellRestructuringMappingParametersLocalization {
  public:
-  explicit TestCellRestructuringLocalization(int* calls) : _calls(calls) {}
+  explicit TestCellRestructuringLocalization(int* calls) : calls_(calls) {}
   HRESULT Localize(BLXCellRestructuringMappingParameters* component,
                    const BLXOperatorComponentParameters* own) override {
-    ++*_calls;
+    ++*calls_;
     if (own->GetVersion() >= 0 && own->GetVersion() <= 1)
       component->EnableUsageOfSpecializedInsteadOfGenericOperator();
     else
@@ -100,7 +100,7 @@ class TestCellRestructuringLocalization : public BLXCellRestructuringMappingPara
   }
 
  private:
-  int* _calls;
+  int* calls_;
 };
 }  // namespace
 
@@ -122,16 +122,16 @@ class BLXTestOperator : public BLXTopOperator {
       code = 3;
     else if (!dynamic_cast<BLXTestOperatorParameters*>(GetComponentParameters(OwnParameters)))
       code = 4;
-    else if (!_input || _input->IsDisposed() || !factory->Contains(_input))
+    else if (!input_ || input_->IsDisposed() || !factory->Contains(input_))
       code = 2;
     else {
-      code = CheckOperatorResultQualities(_qualities);
+      code = CheckOperatorResultQualities(qualities_);
       if (code == 0) {
         BLXBody_var result = factory->CreateBody();
         if (!result) {
           code = 6;
         } else {
-          result->SetContent(_input->GetContent());
+          result->SetContent(input_->GetContent());
           CreateResultBody(result);
         }
       }
@@ -141,28 +141,28 @@ class BLXTestOperator : public BLXTopOperator {
     return code;
   }
 
-  void SetInput(BLXBody* body) { _input = body; }
-  void SetResultQualities(const BLXOperatorResultQualities& qualities) { _qualities = qualities; }
+  void SetInput(BLXBody* body) { input_ = body; }
+  void SetResultQualities(const BLXOperatorResultQualities& qualities) { qualities_ = qualities; }
   int GetBehaviour() const {
     auto* own = dynamic_cast<BLXTestOperatorParameters*>(GetComponentParameters(OwnParameters));
     return own ? own->Behaviour() : -1;
   }
-  int GetFactorySeenAtAttachment() const { return _factorySeenAtAttachment; }
-  int GetLocalizationCount() const { return _localizationCount; }
+  int GetFactorySeenAtAttachment() const { return factorySeenAtAttachment_; }
+  int GetLocalizationCount() const { return localizationCount_; }
 
  protected:
   HRESULT AttachOperatorComponentParameters() override {
     DRXGeoFactory_var factory;
-    _factorySeenAtAttachment = SUCCEEDED(GetFactory(factory)) ? 1 : 0;
+    factorySeenAtAttachment_ = SUCCEEDED(GetFactory(factory)) ? 1 : 0;
 
     HRESULT hr = AttachComponentParameters(OwnParameters, nullptr);
     if (FAILED(hr)) return hr;
-    hr = AttachComponentParameters(DataMapping, DRXNew<TestDataLocalization>(&_localizationCount));
+    hr = AttachComponentParameters(DataMapping, DRXNew<TestDataLocalization>(&localizationCount_));
     if (FAILED(hr)) return hr;
-    hr = AttachComponentParameters(ApproximationMapping, DRXNew<TestApproximationLocalization>(&_localizationCount));
+    hr = AttachComponentParameters(ApproximationMapping, DRXNew<TestApproximationLocalization>(&localizationCount_));
     if (FAILED(hr)) return hr;
     hr = AttachComponentParameters(CellRestructuringMapping,
-                                   DRXNew<TestCellRestructuringLocalization>(&_localizationCount));
+                                   DRXNew<TestCellRestructuringLocalization>(&localizationCount_));
     if (FAILED(hr)) return hr;
     hr = AttachComponentParameters(ResultQualitiesMapping, nullptr);
     if (FAILED(hr)) return hr;
@@ -172,10 +172,10 @@ class BLXTestOperator : public BLXTopOperator {
   BLXOperatorComponentParameters* CreateOperatorParameters() override { return DRXNew<BLXTestOperatorParameters>(); }
 
  private:
-  BLXBody_var _input;
-  BLXOperatorResultQualities _qualities;
-  int _factorySeenAtAttachment = -1;
-  int _localizationCount = 0;
+  BLXBody_var input_;
+  BLXOperatorResultQualities qualities_;
+  int factorySeenAtAttachment_ = -1;
+  int localizationCount_ = 0;
 };
 
 DRX_IMPLEMENT_CLASS(BLXTestOperator, BLXTopOperator)

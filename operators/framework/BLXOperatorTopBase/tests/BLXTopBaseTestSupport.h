@@ -2,8 +2,7 @@
 // test process (it exposes the protected services of BLXTopOperator and lets a
 // test choose which components it attaches), its own parameter component, and
 // localizations that record how they are called.
-#ifndef BLXTopBaseTestSupport_H
-#define BLXTopBaseTestSupport_H
+#pragma once
 
 #include <functional>
 #include <string>
@@ -43,36 +42,36 @@ struct LocalizationLog {
 template <class Base, class Component>
 class RecordingLocalization : public Base {
  public:
-  explicit RecordingLocalization(LocalizationLog* log, HRESULT answer = S_OK) : _log(log), _answer(answer) {}
+  explicit RecordingLocalization(LocalizationLog* log, HRESULT answer = S_OK) : log_(log), answer_(answer) {}
   ~RecordingLocalization() override {
-    if (_log) _log->destroyed = true;
+    if (log_) log_->destroyed = true;
   }
   HRESULT Localize(Component* component, const BLXOperatorComponentParameters* own) override {
-    if (_log) {
-      ++_log->calls;
-      _log->ownVersionSeen = own->GetVersion();
-      _log->componentSeen = component;
+    if (log_) {
+      ++log_->calls;
+      log_->ownVersionSeen = own->GetVersion();
+      log_->componentSeen = component;
     }
     if (onLocalize) onLocalize(component);
-    return _answer;
+    return answer_;
   }
   std::function<void(Component*)> onLocalize;
 
  private:
-  LocalizationLog* _log;
-  HRESULT _answer;
+  LocalizationLog* log_;
+  HRESULT answer_;
 };
 
 // A localization of no component's base class.
 class ForeignLocalization : public BLXOperatorComponentParametersLocalization {
  public:
-  explicit ForeignLocalization(LocalizationLog* log = nullptr) : _log(log) {}
+  explicit ForeignLocalization(LocalizationLog* log = nullptr) : log_(log) {}
   ~ForeignLocalization() override {
-    if (_log) _log->destroyed = true;
+    if (log_) log_->destroyed = true;
   }
 
  private:
-  LocalizationLog* _log;
+  LocalizationLog* log_;
 };
 
 // The probe operator. `plan` lists the component types it attaches, in order,
@@ -129,5 +128,3 @@ std::string VersionLabel(short stored);
 // A configuration holding the given (identifier, version) entries.
 DRX_var<DRXSoftwareConfiguration> MakeConfiguration(std::initializer_list<std::pair<GUID, short>> entries);
 }  // namespace BLXTopBaseTest
-
-#endif

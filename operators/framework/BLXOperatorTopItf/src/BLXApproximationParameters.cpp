@@ -12,38 +12,38 @@ const char* const kSource = "BLXApproximationParameters";
 BLXToleranceControlOptions BLXApproximationParameters::s_neutralToleranceControlOptions;
 
 BLXApproximationParameters::BLXApproximationParameters()
-    : _approxEnabled(false),
-      _toleranceEnabled(true),
-      _tolerance(1.0),
-      _precision(0.001),
-      _toleranceControlOptions1(BLXToleranceControlOptions::TaskContext1),
-      _toleranceControlOptions2(BLXToleranceControlOptions::TaskContext2),
-      _minOrderU(-1),
-      _maxOrderU(-1),
-      _minOrderV(-1),
-      _maxOrderV(-1),
-      _minSegmentsU(-1),
-      _maxSegmentsU(-1),
-      _minSegmentsV(-1),
-      _maxSegmentsV(-1),
-      _useSmoothing(false),
-      _smoothing(-1.0),
-      _approximationMode(0),
-      _modificationPreference(0),
-      _refineStrategy(0),
-      _removeSegmentStrategy(0),
-      _desiredContinuity(2),
-      _numberOfAdditionalMeasuringParameters(1),
-      _useMultFromDesiredContinuityForInitialBspline(true),
-      _limitPostMatchingToG0Deviation(true),
-      _cellFusionHandledByVersionedParameters(true),
-      _cellFusionType(0),
-      _bodyTypeOfFusedCells(1),
-      _transitionQuality(2),
-      _g0LengthTolerance(0.001),
-      _g1AngleTolerance(std::numbers::pi * 0.5 / 360.0),
-      _g2RelativeTolerance(5.0),
-      _g3AngleTolerance(std::numbers::pi * 15.0 / 360.0) {}
+    : approxEnabled_(false),
+      toleranceEnabled_(true),
+      tolerance_(1.0),
+      precision_(0.001),
+      toleranceControlOptions1_(BLXToleranceControlOptions::TaskContext1),
+      toleranceControlOptions2_(BLXToleranceControlOptions::TaskContext2),
+      minOrderU_(-1),
+      maxOrderU_(-1),
+      minOrderV_(-1),
+      maxOrderV_(-1),
+      minSegmentsU_(-1),
+      maxSegmentsU_(-1),
+      minSegmentsV_(-1),
+      maxSegmentsV_(-1),
+      useSmoothing_(false),
+      smoothing_(-1.0),
+      approximationMode_(0),
+      modificationPreference_(0),
+      refineStrategy_(0),
+      removeSegmentStrategy_(0),
+      desiredContinuity_(2),
+      numberOfAdditionalMeasuringParameters_(1),
+      useMultFromDesiredContinuityForInitialBspline_(true),
+      limitPostMatchingToG0Deviation_(true),
+      cellFusionHandledByVersionedParameters_(true),
+      cellFusionType_(0),
+      bodyTypeOfFusedCells_(1),
+      transitionQuality_(2),
+      g0LengthTolerance_(0.001),
+      g1AngleTolerance_(std::numbers::pi * 0.5 / 360.0),
+      g2RelativeTolerance_(5.0),
+      g3AngleTolerance_(std::numbers::pi * 15.0 / 360.0) {}
 
 BLXApproximationParameters::~BLXApproximationParameters() = default;
 
@@ -51,19 +51,19 @@ void BLXApproximationParameters::SynchronizeToleranceControlOptions() const {
   // The G0 tolerance follows the precision in every approximation mode but 0,
   // where it follows the tolerance. Only the context-2 set takes the
   // tolerance-enabled flag; G1 values are the caller's.
-  const double g0 = _approximationMode != 0 ? _precision : _tolerance;
-  _toleranceControlOptions1.SetTolerance(BLXToleranceControlOptions::G0, g0);
-  _toleranceControlOptions2.SetTolerance(BLXToleranceControlOptions::G0, g0);
-  _toleranceControlOptions2.SetToleranceEnabled(BLXToleranceControlOptions::G0, _toleranceEnabled);
+  const double g0 = approximationMode_ != 0 ? precision_ : tolerance_;
+  toleranceControlOptions1_.SetTolerance(BLXToleranceControlOptions::G0, g0);
+  toleranceControlOptions2_.SetTolerance(BLXToleranceControlOptions::G0, g0);
+  toleranceControlOptions2_.SetToleranceEnabled(BLXToleranceControlOptions::G0, toleranceEnabled_);
 }
 
 const BLXToleranceControlOptions& BLXApproximationParameters::GetToleranceControlOptions(TaskContext context) const {
   SynchronizeToleranceControlOptions();
   switch (context) {
     case BLXToleranceControlOptions::TaskContext1:
-      return _toleranceControlOptions1;
+      return toleranceControlOptions1_;
     case BLXToleranceControlOptions::TaskContext2:
-      return _toleranceControlOptions2;
+      return toleranceControlOptions2_;
     default:
       return s_neutralToleranceControlOptions;
   }
@@ -73,9 +73,9 @@ BLXToleranceControlOptions& BLXApproximationParameters::GetToleranceControlOptio
   SynchronizeToleranceControlOptions();
   switch (context) {
     case BLXToleranceControlOptions::TaskContext1:
-      return _toleranceControlOptions1;
+      return toleranceControlOptions1_;
     case BLXToleranceControlOptions::TaskContext2:
-      return _toleranceControlOptions2;
+      return toleranceControlOptions2_;
     default:
       return s_neutralToleranceControlOptions;
   }
@@ -84,10 +84,10 @@ BLXToleranceControlOptions& BLXApproximationParameters::GetToleranceControlOptio
 void BLXApproximationParameters::SetToleranceControlOptions(const BLXToleranceControlOptions& options) {
   switch (options.GetTaskContext()) {
     case BLXToleranceControlOptions::TaskContext1:
-      _toleranceControlOptions1 = options;
+      toleranceControlOptions1_ = options;
       break;
     case BLXToleranceControlOptions::TaskContext2:
-      _toleranceControlOptions2 = options;
+      toleranceControlOptions2_ = options;
       break;
     default:
       BLXSoftAssertion(kSource, 192);
@@ -99,8 +99,8 @@ bool BLXApproximationParameters::GetTolerance(BLXToleranceControlOptions::Contin
                                               double& tolerance) const {
   double first = 0.0;
   double second = 0.0;
-  const bool haveFirst = _toleranceControlOptions1.GetTolerance(continuity, first);
-  const bool haveSecond = _toleranceControlOptions2.GetTolerance(continuity, second);
+  const bool haveFirst = toleranceControlOptions1_.GetTolerance(continuity, first);
+  const bool haveSecond = toleranceControlOptions2_.GetTolerance(continuity, second);
   // NaN never compares equal, so a NaN in either set disagrees.
   if (haveFirst && haveSecond && first == second) {
     tolerance = first;

@@ -5,48 +5,48 @@
 #include <numbers>
 
 BLXCellRestructuringParameters::BLXCellRestructuringParameters()
-    : _restructuringType(1),
-      _reductionDeviationTolerance(0.001),
-      _reductionAngularCorrection(std::numbers::pi / 360.0),
-      _useReductionMaxDeviation(false),
-      _useAngularCorrection(false),
-      _cellRestructuringEnabled(true),
-      _operatorUsage(GenericOperatorOnly),
-      _bezierSingleCellsHandledBySpecializedOperator(false),
-      _absorptionInheritTargetQualifier(true),
-      _allowClosedTopologyForCellReduction(true),
-      _setModelResolution(false),
-      _avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly(false),
-      _propagateShellNormalFlag(false),
-      _cleanDegeneratedEdges(true),
-      _setDegeneratedEdgeTolerance(true),
-      _recomputationOfTopologicalTolerances(false),
-      _automaticOrderIncreaseForC2(false),
-      _decreaseInnerMultiplicitiesForC2(false),
-      _applyBugfixForPartialWireReduction(false),
-      _degeneratedEdgeTolerance(1e-8) {}
+    : restructuringType_(1),
+      reductionDeviationTolerance_(0.001),
+      reductionAngularCorrection_(std::numbers::pi / 360.0),
+      useReductionMaxDeviation_(false),
+      useAngularCorrection_(false),
+      cellRestructuringEnabled_(true),
+      operatorUsage_(GenericOperatorOnly),
+      bezierSingleCellsHandledBySpecializedOperator_(false),
+      absorptionInheritTargetQualifier_(true),
+      allowClosedTopologyForCellReduction_(true),
+      setModelResolution_(false),
+      avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_(false),
+      propagateShellNormalFlag_(false),
+      cleanDegeneratedEdges_(true),
+      setDegeneratedEdgeTolerance_(true),
+      recomputationOfTopologicalTolerances_(false),
+      automaticOrderIncreaseForC2_(false),
+      decreaseInnerMultiplicitiesForC2_(false),
+      applyBugfixForPartialWireReduction_(false),
+      degeneratedEdgeTolerance_(1e-8) {}
 
 BLXCellRestructuringParameters::~BLXCellRestructuringParameters() = default;
 
 void BLXCellRestructuringParameters::SetSpecializedInsteadOfGenericOperator(bool value) {
   if (value) {
-    _operatorUsage = SpecializedInsteadOfGeneric;
-    _bezierSingleCellsHandledBySpecializedOperator = true;
+    operatorUsage_ = SpecializedInsteadOfGeneric;
+    bezierSingleCellsHandledBySpecializedOperator_ = true;
   } else {
-    _operatorUsage = GenericOperatorOnly;
+    operatorUsage_ = GenericOperatorOnly;
   }
 }
 
 void BLXCellRestructuringParameters::SetSpecializedAndGenericOperatorUsage(bool value) {
-  _operatorUsage = value ? SpecializedAndGeneric : GenericOperatorOnly;
+  operatorUsage_ = value ? SpecializedAndGeneric : GenericOperatorOnly;
 }
 
 void BLXCellRestructuringParameters::EnableSetDegeneratedEdgeTolerance(double tolerance) {
-  _degeneratedEdgeTolerance = tolerance;
-  _setDegeneratedEdgeTolerance = true;
+  degeneratedEdgeTolerance_ = tolerance;
+  setDegeneratedEdgeTolerance_ = true;
 }
 
 bool BLXCellRestructuringParameters::IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const {
-  if (_setDegeneratedEdgeTolerance) tolerance = _degeneratedEdgeTolerance;
-  return _setDegeneratedEdgeTolerance;
+  if (setDegeneratedEdgeTolerance_) tolerance = degeneratedEdgeTolerance_;
+  return setDegeneratedEdgeTolerance_;
 }

@@ -24,7 +24,7 @@ BLXToleranceControlOptions::BLXToleranceControlOptions(TaskContext context) {
 BLXToleranceControlOptions::BLXToleranceControlOptions(const BLXToleranceControlOptions& other) {
   init();
   if (this != &other) {
-    SetTaskContext(other._taskContext);
+    SetTaskContext(other.taskContext_);
     CopyValues(other);
   }
 }
@@ -36,7 +36,7 @@ BLXToleranceControlOptions::BLXToleranceControlOptions(TaskContext context, cons
 
 BLXToleranceControlOptions& BLXToleranceControlOptions::operator=(const BLXToleranceControlOptions& other) {
   if (this != &other) {
-    SetTaskContext(other._taskContext);
+    SetTaskContext(other.taskContext_);
     CopyValues(other);
   }
   return *this;
@@ -45,35 +45,35 @@ BLXToleranceControlOptions& BLXToleranceControlOptions::operator=(const BLXToler
 BLXToleranceControlOptions::~BLXToleranceControlOptions() = default;
 
 void BLXToleranceControlOptions::init() {
-  _taskContext = TaskContextNone;
-  _tolerance[G0] = 0.0;
-  _tolerance[G1] = 0.0;
-  _toleranceEnabled[G0] = false;
-  _toleranceEnabled[G1] = false;
+  taskContext_ = TaskContextNone;
+  tolerance_[G0] = 0.0;
+  tolerance_[G1] = 0.0;
+  toleranceEnabled_[G0] = false;
+  toleranceEnabled_[G1] = false;
 }
 
 void BLXToleranceControlOptions::SetTaskContext(TaskContext context) {
   // Once a set carries a context outside 0..2 it keeps it.
-  if (_taskContext == TaskContextNone || _taskContext == TaskContext1 || _taskContext == TaskContext2)
-    _taskContext = context;
+  if (taskContext_ == TaskContextNone || taskContext_ == TaskContext1 || taskContext_ == TaskContext2)
+    taskContext_ = context;
   else
     BLXSoftAssertion(kSource, 130);
 }
 
 void BLXToleranceControlOptions::CopyValues(const BLXToleranceControlOptions& other) {
-  _tolerance[G0] = other._tolerance[G0];
-  _tolerance[G1] = other._tolerance[G1];
-  _toleranceEnabled[G0] = other._toleranceEnabled[G0];
-  _toleranceEnabled[G1] = other._toleranceEnabled[G1];
+  tolerance_[G0] = other.tolerance_[G0];
+  tolerance_[G1] = other.tolerance_[G1];
+  toleranceEnabled_[G0] = other.toleranceEnabled_[G0];
+  toleranceEnabled_[G1] = other.toleranceEnabled_[G1];
 }
 
 void BLXToleranceControlOptions::SetTolerance(Continuity continuity, double tolerance) {
   if (IsKnownContinuity(continuity)) {
-    _tolerance[continuity] = tolerance;
+    tolerance_[continuity] = tolerance;
     return;
   }
   BLXSoftAssertion(kSource, 154);
-  _tolerance[G0] = tolerance;
+  tolerance_[G0] = tolerance;
 }
 
 bool BLXToleranceControlOptions::GetTolerance(Continuity continuity, double& tolerance) const {
@@ -81,15 +81,15 @@ bool BLXToleranceControlOptions::GetTolerance(Continuity continuity, double& tol
     BLXSoftAssertion(kSource, 172);
     return false;
   }
-  tolerance = _tolerance[continuity];
+  tolerance = tolerance_[continuity];
   return true;
 }
 
 void BLXToleranceControlOptions::SetToleranceEnabled(Continuity continuity, bool enabled) {
   // An unknown continuity has no flag to set.
-  if (IsKnownContinuity(continuity)) _toleranceEnabled[continuity] = enabled;
+  if (IsKnownContinuity(continuity)) toleranceEnabled_[continuity] = enabled;
 }
 
 bool BLXToleranceControlOptions::GetToleranceEnabled(Continuity continuity) const {
-  return IsKnownContinuity(continuity) && _toleranceEnabled[continuity];
+  return IsKnownContinuity(continuity) && toleranceEnabled_[continuity];
 }

@@ -80,19 +80,19 @@ const DRXString* BLXFakeOperator::GetOperatorId() {
 
 void BLXFakeOperator::SetFactory(DRXGeoFactory_var& factory) {
   FakeWorld().calls.push_back("SetFactory");
-  _factory = factory;
+  factory_ = factory;
 }
 
 HRESULT BLXFakeOperator::GetFactory(DRXGeoFactory_var& factory) const {
-  factory = _factory;
-  return _factory ? S_OK : E_FAIL;
+  factory = factory_;
+  return factory_ ? S_OK : E_FAIL;
 }
 
 void BLXFakeOperator::SetTopData(DRXTopData* topData) {
   BLXFakeOperatorWorld& world = FakeWorld();
   world.calls.push_back("SetTopData");
   world.topDataSeen = topData;
-  world.factorySetAtTopData = static_cast<bool>(_factory);
+  world.factorySetAtTopData = static_cast<bool>(factory_);
 }
 
 void BLXFakeOperator::GetTopData(DRXTopData& topData) const {

@@ -3,8 +3,7 @@
 // the version queries with values that a test chooses. The same class object
 // can instead hand the creation on to a real module served by another class
 // identifier.
-#ifndef BLXFakeOperator_H
-#define BLXFakeOperator_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -64,12 +63,12 @@ class BLXFakeOperator : public BLXITopologicalOperator {
   HRESULT GetFactory(DRXGeoFactory_var& factory) const override;
   void SetTopData(DRXTopData* topData) override;
   void GetTopData(DRXTopData& topData) const override;
-  const BLXApproximationParameters& GetApproximationParameters() const override { return _approximation; }
-  void SetApproximationParameters(const BLXApproximationParameters& p) override { _approximation = p; }
-  const BLXCellRestructuringParameters& GetCellRestructuringParameters() const override { return _cells; }
-  void SetCellRestructuringParameters(const BLXCellRestructuringParameters& p) override { _cells = p; }
-  const BLXBodyCountingParameters& GetBodyCountingParameters() const override { return _counting; }
-  void SetBodyCountingParameters(const BLXBodyCountingParameters& p) override { _counting = p; }
+  const BLXApproximationParameters& GetApproximationParameters() const override { return approximation_; }
+  void SetApproximationParameters(const BLXApproximationParameters& p) override { approximation_ = p; }
+  const BLXCellRestructuringParameters& GetCellRestructuringParameters() const override { return cells_; }
+  void SetCellRestructuringParameters(const BLXCellRestructuringParameters& p) override { cells_ = p; }
+  const BLXBodyCountingParameters& GetBodyCountingParameters() const override { return counting_; }
+  void SetBodyCountingParameters(const BLXBodyCountingParameters& p) override { counting_ = p; }
   DRXSoftwareConfiguration* GetSoftwareConfiguration() const override { return nullptr; }
   DRXCGMJournalList* GetJournal() const override { return nullptr; }
   HRESULT GetOutputBody(BLXBody_var& body) override;
@@ -80,13 +79,11 @@ class BLXFakeOperator : public BLXITopologicalOperator {
   HRESULT GetOperatorVersion(const BLXUtlAlgorithmVersion*& version) const override;
   HRESULT GetAllOperatorComponentVersions(DRXRawCollPV& versions) const override;
 
-  const DRXGeoFactory_var& Factory() const { return _factory; }
+  const DRXGeoFactory_var& Factory() const { return factory_; }
 
  private:
-  DRXGeoFactory_var _factory;
-  BLXApproximationParameters _approximation;
-  BLXCellRestructuringParameters _cells;
-  BLXBodyCountingParameters _counting;
+  DRXGeoFactory_var factory_;
+  BLXApproximationParameters approximation_;
+  BLXCellRestructuringParameters cells_;
+  BLXBodyCountingParameters counting_;
 };
-
-#endif

@@ -4,8 +4,7 @@
 // that do not hold one face), the operator made through the operator factory
 // against a model configuration, and the independent geometric measurements
 // the tests compare the operator's outputs with.
-#ifndef BLXSurfaceOffset2TestSupport_H
-#define BLXSurfaceOffset2TestSupport_H
+#pragma once
 
 #include <functional>
 
@@ -60,5 +59,3 @@ struct Measured {
 Measured MeasureDeviation(const KorCgSurface& result, const KorCgSurface& input, const KorUVPar& lo, const KorUVPar& hi,
                           const std::function<double(const KorUVPar&)>& distance, int n);
 }  // namespace SurfaceOffset2Test
-
-#endif
