@@ -11,6 +11,13 @@ class BLXICellRestructuringOperator : public DRXBaseUnknown {
 
  public:
   // No operator module of this system serves this operation; a module
-  // outside it may, under its class identifier.
+  // outside it may, under its class identifier. The operation's own methods
+  // are fixed in number (3) and order: they follow the slots of
+  // DRXBaseUnknown, and a caller reaches the outside module's implementation
+  // through them. This system gives them no meaning of its own, so each is
+  // named after its place; a serving module implements every one.
+  virtual HRESULT OperationMethod01() = 0;
+  virtual HRESULT OperationMethod02() = 0;
+  virtual HRESULT OperationMethod03() = 0;
 };
 DRX_DECLARE_HANDLE(BLXICellRestructuringOperator)
