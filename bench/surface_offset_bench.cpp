@@ -1,49 +1,44 @@
 // Benchmark of the surface offset on a bicubic 20 x 20 wave surface over
-// [0, 10]^2 (heights 0.87 sin(x) sin(y) at the Greville abscissae; smallest
-// radius of curvature about 1.15), offset by 0.5 with tolerance 1e-3:
+// [0, 10]^2 (KorBrTest_make_wave_surface: heights 0.87 sin(x) sin(y) at the
+// Greville abscissae; smallest radius of curvature about 1.15), offset by 0.5
+// with tolerance 1e-3:
 //  - BM_SurfaceOffsetOperator: the whole road of a feature build: the operator
 //    created through the operator factory for a new model, inputs and
 //    approximation parameters set, run, result body taken and disposed of;
 //  - BM_KernelSurfaceOffset: the kernel offset operator alone.
 // Counters: the smallest radius of curvature of the input (sampled), the
 // result's poles in u and v, the deviation the operator reports and the
-// deviation measured here independently (largest parameter-matched distance
-// between the result and the exact offset S + d N on a 401 x 401 grid).
+// deviation measured independently (KorCgTest_offset_deviation: largest
+// parameter-matched distance between the result and the exact offset S + d N
+// on a 401 x 401 grid).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <vector>
 
+#include "BLXBodyFixtures.h"
 #include "BLXCreateTopologicalOperator.h"
 #include "BLXISurfaceOffset2Operator.h"
 #include "BLXKorBody.h"
 #include "DRXSoftwareConfiguration.h"
 #include "KorBrContainer.h"
 #include "KorBrFace.h"
-#include "KorBrOperations.h"
 #include "KorBrShell.h"
+#include "KorBrTestShapes.h"
 #include "KorCgSplineSurface.h"
+#include "KorCgTestMeasures.h"
 #include "KorGtSurfaceOffsetOperator.h"
 
 namespace {
 constexpr int kPoles = 20;
+constexpr double kSize = 10.0;
 constexpr double kAmplitude = 0.87;
 constexpr double kDistance = 0.5;
 constexpr double kTolerance = 1e-3;
 
 std::unique_ptr<KorCgSplineSurface> MakeWave() {
-  const KorSbQrtBSpline basis(3, KorInterval(0.0, 10.0), static_cast<size_t>(kPoles - 2), 1);
-  KorArray<double> knots;
-  basis.get_knots(knots);
-  std::vector<double> greville(kPoles);
-  for (int i = 0; i < kPoles; ++i) greville[i] = (knots[i + 1] + knots[i + 2] + knots[i + 3]) / 3.0;
-  KorArray<Kor3dPoint> points;
-  for (int j = 0; j < kPoles; ++j)
-    for (int i = 0; i < kPoles; ++i)
-      points.append(Kor3dPoint(greville[i], greville[j], kAmplitude * std::sin(greville[i]) * std::sin(greville[j])));
-  return std::make_unique<KorCgSplineSurface>(basis, basis, points, nullptr, true);
+  return std::unique_ptr<KorCgSplineSurface>(KorBrTest_make_wave_surface(kPoles, kSize, kAmplitude));
 }
 
 // Smallest principal radius of curvature over an n x n grid.
@@ -72,45 +67,25 @@ double SmallestRadius(const KorCgSplineSurface& s, int n) {
   return largest > 0.0 ? 1.0 / largest : 0.0;
 }
 
-double MeasuredDeviation(const KorCgSurface& result, const KorCgSurface& input, int n) {
-  const KorUVPar lo = input.uv_min();
-  const KorUVPar hi = input.uv_max();
-  double worst = 0.0;
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) {
-      const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / (n - 1), lo.v() + (hi.v() - lo.v()) * j / (n - 1));
-      Kor3dPoint p;
-      Kor3dVector du;
-      Kor3dVector dv;
-      input.evaluate(uv, &p, &du, &dv);
-      const Kor3dPoint exact = p + (du * dv).normalized() * kDistance;
-      worst = std::max(worst, result.position(uv).distance(exact));
-    }
-  }
-  return worst;
-}
-
 void ReportResult(benchmark::State& state, const KorCgSurface* result, const KorCgSurface& input, double reported) {
   const auto* poles = dynamic_cast<const KorCgControlPointSurface*>(result);
   state.counters["poles_u"] = poles ? static_cast<double>(poles->n_control_points_u()) : 0.0;
   state.counters["poles_v"] = poles ? static_cast<double>(poles->n_control_points_v()) : 0.0;
   state.counters["deviation_reported"] = reported;
-  state.counters["deviation_measured"] = result ? MeasuredDeviation(*result, input, 401) : -1.0;
+  state.counters["deviation_measured"] =
+      result ? KorCgTest_offset_deviation(
+                   *result, input, input.uv_min(), input.uv_max(), [](const KorUVPar&) { return kDistance; }, 401)
+                   .deviation
+             : -1.0;
   state.counters["tolerance"] = kTolerance;
   state.counters["min_radius"] = SmallestRadius(dynamic_cast<const KorCgSplineSurface&>(input), 201);
 }
 
 void BM_SurfaceOffsetOperator(benchmark::State& state) {
   DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory());
-  KorBrShell* shell = nullptr;
-  if (KorBr_CreateShell(new KorBrFace(MakeWave().release(), true), shell).failed()) {
-    state.SkipWithError("no input shell");
-    return;
-  }
-  KorCgEntity* entity = shell;
-  BLXBody_var input;
-  if (FAILED(BLXCreateBodyFromEntity(factory, entity, input))) {
-    delete entity;
+  BLXBody_var input = BLXBodyFixtures::ShellBody(factory, new KorBrFace(MakeWave().release(), true));
+  const KorBrFace* inputFace = BLXGetBodyFirstFace(input);
+  if (!inputFace || !inputFace->geometry()) {
     state.SkipWithError("no input body");
     return;
   }
@@ -146,7 +121,7 @@ void BM_SurfaceOffsetOperator(benchmark::State& state) {
   const KorBtContainer* container = BLXGetBodyContainer(last);
   const KorBrShell* resultShell = container ? dynamic_cast<const KorBrShell*>(container->member(0)) : nullptr;
   const KorCgSurface* resultSurface = resultShell && resultShell->face(0) ? resultShell->face(0)->geometry() : nullptr;
-  ReportResult(state, resultSurface, *shell->face(0)->geometry(), reported);
+  ReportResult(state, resultSurface, *inputFace->geometry(), reported);
   DestroyBLXBody(factory, last);
 }
 BENCHMARK(BM_SurfaceOffsetOperator)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 #   blx_identifiers(FILE f)       read the GUID table of a deliverable (name -> text form)
 #   blx_library(name ...)         a deliverable shared library (or a static platform piece)
 #   blx_plugin(name SERVES id)    a component module served by one class identifier
+#   blx_depends_on_every_module(target)  build target after every component module
 #   blx_test(name ...)            one GoogleTest executable, each test its own CTest entry
 #   blx_resources(...)            message catalogues and other resource files for the runtime
 #   blx_benchmark(name ...)       a Google Benchmark program
@@ -47,15 +48,38 @@ endfunction()
 
 # blx_plugin(name SERVES CLSID_Name SOURCES ... [PUBLIC ...] [PRIVATE ...])
 # A shared module that exports DRXDllGetClassObject for exactly one class
-# identifier; the host finds it through the generated module dictionary.
+# identifier; the host finds it through the generated module dictionary, and
+# the module contract test (platform/testing/modules) checks it from there.
+# Every module is listed in the global property BLX_MODULE_TARGETS.
 function(blx_plugin name)
   cmake_parse_arguments(ARG "" "SERVES" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  if(NOT ARG_SERVES)
+    message(FATAL_ERROR "Module ${name} serves no class identifier (blx_plugin needs SERVES CLSID_...)")
+  endif()
   add_library(${name} SHARED ${ARG_SOURCES})
   _blx_common(${name})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
-  if(ARG_SERVES)
-    set_property(GLOBAL APPEND PROPERTY BLX_MODULES "${name}|${ARG_SERVES}")
-  endif()
+  set_property(GLOBAL APPEND PROPERTY BLX_MODULES "${name}|${ARG_SERVES}")
+  set_property(GLOBAL APPEND PROPERTY BLX_MODULE_TARGETS ${name})
+endfunction()
+
+# blx_depends_on_every_module(target): `target` is built after every component
+# module of the build, including modules declared in folders added after it
+# (the dependencies are added once every folder has been read).
+function(blx_depends_on_every_module target)
+  set_property(GLOBAL APPEND PROPERTY BLX_MODULE_CONSUMERS ${target})
+endfunction()
+
+# Adds the dependencies asked for with blx_depends_on_every_module; the root
+# calls it after every folder has been added.
+function(blx_add_module_dependencies)
+  get_property(consumers GLOBAL PROPERTY BLX_MODULE_CONSUMERS)
+  get_property(modules GLOBAL PROPERTY BLX_MODULE_TARGETS)
+  foreach(consumer IN LISTS consumers)
+    if(modules)
+      add_dependencies(${consumer} ${modules})
+    endif()
+  endforeach()
 endfunction()
 
 # blx_test(name SOURCES ... [LINK ...] [MODULES ...] [ENVIRONMENT ...])

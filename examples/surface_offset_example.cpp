@@ -6,59 +6,25 @@
 // curved bicubic face, and of a trimmed face (a square with a circular hole).
 // Each prints the state, the deviation value and where it occurs, and the size
 // of the result face's surface in poles (u x v). The exit code is the number
-// of runs that did not succeed.
+// of runs that did not succeed. The input bodies are the shared test shapes
+// (BLXBodyFixtures).
 #include <clocale>
 #include <cstdio>
 
+#include "BLXBodyFixtures.h"
 #include "BLXCreateTopologicalOperator.h"
 #include "BLXErrors.h"
 #include "BLXISurfaceOffset2Operator.h"
 #include "BLXKorBody.h"
 #include "DRXMath.h"
 #include "DRXSoftwareConfiguration.h"
-#include "KorBrContainer.h"
 #include "KorBrFace.h"
-#include "KorBrOperations.h"
-#include "KorBrShell.h"
 #include "KorBrTestShapes.h"
-#include "KorBrWire.h"
-#include "KorCgCurve.h"
 #include "KorCgSplineSurface.h"
 
 namespace {
 // The approximation the example asks for (model units, mm).
 constexpr double kTolerance = 1e-3;
-
-// A body holding a shell of the one face (taken over).
-BLXBody_var ShellBody(DRXGeoFactory_var& factory, KorBrFace* face) {
-  KorBrShell* shell = nullptr;
-  if (!face || KorBr_CreateShell(face, shell).failed() || !shell) {
-    delete face;
-    return nullptr;
-  }
-  KorCgEntity* entity = shell;
-  BLXBody_var body;
-  if (FAILED(BLXCreateBodyFromEntity(factory, entity, body))) delete entity;
-  return body;
-}
-
-// A body holding a wire along one side of the face's surface: kind 1 keeps
-// v = value (runs in u), kind 0 keeps u = value (runs in v).
-BLXBody_var SideWireBody(DRXGeoFactory_var& factory, const KorCgSurface* surface, int kind, double value) {
-  KorCgCurve* curve = nullptr;
-  if (!surface || surface->extract_isoparametric_curve(kind, value, curve).failed() || !curve) return nullptr;
-  KorArray<KorCgCurve*> curves;
-  curves.append(curve);
-  KorArray<KorBrWire*> wires;
-  if (KorBr_CreateWires(curves, wires, 1e-6, 0).failed() || wires.size() != 1) {
-    delete curve;
-    return nullptr;
-  }
-  KorCgEntity* entity = wires[0];
-  BLXBody_var body;
-  if (FAILED(BLXCreateBodyFromEntity(factory, entity, body))) delete entity;
-  return body;
-}
 
 struct Case {
   const char* name;
@@ -91,8 +57,8 @@ bool RunCase(const Case& c, DRXGeoFactory_var& factory) {
     const KorBrFace* face = BLXGetBodyFirstFace(c.surface);
     const KorCgSurface* basic = face ? face->geometry() : nullptr;
     const KorUVPar lo = basic ? basic->uv_min() : KorUVPar();
-    uWire = SideWireBody(factory, basic, 1, lo.v());
-    vWire = SideWireBody(factory, basic, 0, lo.u());
+    uWire = BLXBodyFixtures::WireBody(factory, basic, 1, lo.v());
+    vWire = BLXBodyFixtures::WireBody(factory, basic, 0, lo.u());
     offset->SetOffsetType(BLXISurfaceOffset2Operator::VariableOffset);
     offset->SetBoundaryUDirection(uWire);
     offset->SetBoundaryVDirection(vWire);
@@ -141,6 +107,7 @@ bool RunCase(const Case& c, DRXGeoFactory_var& factory) {
 }  // namespace
 
 int main() {
+  using BLXBodyFixtures::ShellBody;
   std::setlocale(LC_ALL, "C");
   DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory());
   std::printf("Surface offset through the operator factory, tolerance %.0e\n", kTolerance);

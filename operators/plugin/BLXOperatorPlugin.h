@@ -10,15 +10,29 @@
 //  - the run protocol: BeginRun (model clearing, or at least an empty result
 //    container, then PreRun), the early checks with their state codes,
 //    FinishRun (PostRun, SetState);
+//  - the input steps: a body to a kernel container of the model
+//    (InputContainer), its first shell with exactly one face
+//    (FirstShellWithOneFace), the first member of a class (BLXFirstMemberOf);
+//  - the end of every run: a result into the result container (AddToResult),
+//    then cell restructuring, the result body and CreateResultBody
+//    (DeliverResult);
 //  - GetOwnParameters: the registered own component of class Own, else null;
 //  - BLXOperatorPluginAccess: the adaptor and the own component of any
 //    plug-in object, reached from its operator interface by dynamic_cast
 //    (callers that inspect a run, such as tests and diagnostics).
 // The operator identifier and the module exports come from BLXPluginModule.h.
+//
+// The steps report internal inconsistencies to the product's assertion hook on
+// the plug-in's behalf: the source is the plug-in's class name (IsA(), the
+// stem of its source file) and the position is one the plug-in gives, from its
+// own list of fixed report positions.
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 
+#include "BLXAssertion.h"
+#include "BLXCellRestructuring.h"
 #include "BLXOperatorComponentParameters.h"
 #include "BLXOperatorComponentParametersLocalization.h"
 #include "BLXOperatorStates.h"
@@ -26,6 +40,7 @@
 #include "BLXTopOperator.h"
 #include "DRXAllocation.h"
 #include "KorBrContainer.h"
+#include "KorBrShell.h"
 
 // One component of an attach order: its type and the localization handed with
 // it (null for none). The component owns the localization from then on; a
@@ -42,6 +57,16 @@ enum class BLXPluginCheck {
   Component,  // own component missing, unregistered or not of class Own: 4
   Input       // Check() of the input/output class: its code
 };
+
+// The first member of the container that is of class T (in container order),
+// else null (also for a null container).
+template <class T>
+T* BLXFirstMemberOf(const KorBtContainer* container) {
+  if (!container) return nullptr;
+  for (KorCgEntity* member : *container)
+    if (T* found = dynamic_cast<T*>(member)) return found;
+  return nullptr;
+}
 
 // What every plug-in object answers whatever its operation; not a host
 // interface (no identity, no counting): reach it with dynamic_cast from the
@@ -139,6 +164,67 @@ class BLXOperatorPlugin : public IO, public BLXOperatorPluginAccess {
   int FinishRunWithoutPostRun(int state) {
     this->SetState(state);
     return state;
+  }
+
+  // ---- input steps
+
+  // The kernel container of `body` in the run's model (a copy: the body stays
+  // as it is), planes handed out as the body holds them. 0, or 2 when the body
+  // is null, disposed of or without kernel content (container null then).
+  int InputContainer(const BLXBody* body, KorBtContainer*& container) {
+    const KorResult converted = adaptor_.get_container(body, container, BLXTopAdaptor::PlaneMapAsHeld);
+    if (converted.failed() || !container) return BLXOperatorState::UnusableInput;
+    return BLXOperatorState::Success;
+  }
+
+  // The first shell of the container, which must have exactly one face. 0, or
+  // 2 when there is no shell at all (reported at `reportAt`) or the first
+  // shell has another number of faces (shell null then).
+  int FirstShellWithOneFace(const KorBtContainer* container, KorBrShell*& shell, int reportAt) {
+    shell = BLXFirstMemberOf<KorBrShell>(container);
+    if (!shell) {
+      BLXSoftAssertion(this->IsA(), reportAt);
+      return BLXOperatorState::UnusableInput;
+    }
+    if (shell->n_faces() != 1) {
+      shell = nullptr;
+      return BLXOperatorState::UnusableInput;
+    }
+    return BLXOperatorState::Success;
+  }
+
+  // ---- the end of a run
+
+  // Hands `entity` to the result container. Added, the container holds it
+  // (the pointer is released) and the step answers 0; any outcome other than
+  // a plain success is reported at `reportAt`; a failure answers 6 and the
+  // entity stays with the pointer.
+  template <class Entity>
+  int AddToResult(std::unique_ptr<Entity>& entity, int reportAt) {
+    KorBtContainer* result = adaptor_.result_container();
+    if (!result || !entity) return BLXOperatorState::ResultFailure;
+    const KorResult added = result->add_member(entity.get());
+    if (!added.normal()) BLXSoftAssertion(this->IsA(), reportAt);
+    if (added.failed()) return BLXOperatorState::ResultFailure;
+    entity.release();  // held by the result container
+    return BLXOperatorState::Success;
+  }
+
+  // The end of every run once its results are in the result container: cell
+  // restructuring with the operator's parameters (a refusal is reported at
+  // `reportAt` and answers 6), the result body built from the result
+  // container (6 when it cannot be made or the container is empty), handed
+  // to CreateResultBody. 0 on success.
+  int DeliverResult(int reportAt) {
+    if (ApplyCellRestructuring(adaptor_.result_container(), this->GetCellRestructuringParameters(),
+                               adaptor_.temporary_container(), adaptor_.dependency_recorder()) < 0) {
+      BLXSoftAssertion(this->IsA(), reportAt);
+      return BLXOperatorState::ResultFailure;
+    }
+    BLXBody_var body;
+    if (adaptor_.get_result_body(body).failed() || !body) return BLXOperatorState::ResultFailure;
+    this->CreateResultBody(body);
+    return BLXOperatorState::Success;
   }
 
  private:

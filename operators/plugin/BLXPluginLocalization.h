@@ -22,6 +22,10 @@
 
 template <class LocalizationBase, class Component>
 class BLXPluginLocalizationOf : public LocalizationBase {
+  // Fixed report positions: identifiers that stored logs and tests rely on,
+  // not line numbers; never renumber them.
+  static constexpr int kAtMissingArgument = 35;
+
  public:
   struct Row {
     BLXVersionCondition versions;
@@ -32,7 +36,7 @@ class BLXPluginLocalizationOf : public LocalizationBase {
 
   HRESULT Localize(Component* component, const BLXOperatorComponentParameters* own) override {
     if (!component || !own) {
-      BLXSoftAssertion(__FILE__, __LINE__);
+      BLXSoftAssertion(__FILE__, kAtMissingArgument);
       return E_FAIL;
     }
     const short version = own->GetVersion();

@@ -5,13 +5,11 @@
 #include <memory>
 
 #include "BLXAssertion.h"
-#include "BLXCellRestructuring.h"
 #include "BLXConvert3d.h"
 #include "BLXISurfaceOffset2Operator.h"
 #include "BLXMapApproximationOptions.h"
 #include "BLXMapOperatorResultQualities.h"
 #include "BLXSurfaceOffset2Corners.h"
-#include "KorBrContainer.h"
 #include "KorBrFace.h"
 #include "KorBrOperations.h"
 #include "KorBrShell.h"
@@ -24,21 +22,27 @@
 #include "KorObjectDependency.h"
 
 namespace {
-// The first member of the container that is of class T (in container order).
-template <class T>
-T* FirstMemberOf(const KorBtContainer* container) {
-  if (!container) return nullptr;
-  for (KorCgEntity* member : *container)
-    if (T* found = dynamic_cast<T*>(member)) return found;
-  return nullptr;
-}
+// The source this plug-in reports from (the frame's steps report under the same name).
+constexpr const char* kSource = "BLXCLAKorSurfaceOffset2";
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not
+// line numbers; never renumber them.
+constexpr int kAtOffsetFailed = 41;
+constexpr int kAtNoDeviation = 51;
+constexpr int kAtNoShell = 94;
+constexpr int kAtGeometryNotReplaced = 161;
+constexpr int kAtResultNotAdded = 175;
+constexpr int kAtRestructuringRefused = 181;
+constexpr int kAtCornersNotMapped = 223;
+constexpr int kAtCornersNotPlaced = 230;
+constexpr int kAtCornerParametersNotFound = 243;
 
 // Runs a prepared offset operator and takes its surface and deviation.
 bool PerformOffset(KorGtSurfaceOffsetOperator& offset, const BLXApproximationParameters& approximation,
                    KorCgSurface*& surface, Kor3dPoint& point, Kor3dPoint& position, double& deviation) {
   BLXMapApproximationOptions(approximation, offset.approximation_options(), 0);
   if (offset.perform_operation().failed()) {
-    BLXSoftAssertion(__FILE__, __LINE__);
+    BLXSoftAssertion(kSource, kAtOffsetFailed);
     return false;
   }
   KorCgEntity* entity = nullptr;
@@ -48,7 +52,7 @@ bool PerformOffset(KorGtSurfaceOffsetOperator& offset, const BLXApproximationPar
     delete entity;
     return false;
   }
-  if (offset.get_deviation(point, position, deviation).failed()) BLXSoftAssertion(__FILE__, __LINE__);
+  if (offset.get_deviation(point, position, deviation).failed()) BLXSoftAssertion(kSource, kAtNoDeviation);
   return true;
 }
 }  // namespace
@@ -78,29 +82,25 @@ int BLXCLAKorSurfaceOffset2::OffsetShell() {
   const int type = static_cast<int>(GetOffsetType());
 
   KorBtContainer* surfaceContainer = nullptr;
-  const KorResult converted = adaptor.get_container(GetSurface(), surfaceContainer, BLXTopAdaptor::PlaneMapAsHeld);
-  if (converted.failed() || !surfaceContainer) return BLXOperatorState::UnusableInput;
+  if (InputContainer(GetSurface(), surfaceContainer) != BLXOperatorState::Success)
+    return BLXOperatorState::UnusableInput;
 
   KorBtContainer* uContainer = nullptr;
   KorBtContainer* vContainer = nullptr;
-  if (type == BLXISurfaceOffset2Operator::VariableOffset) {
-    const bool uConverted = !adaptor.get_container(GetBoundaryUDirection(), uContainer).failed();
-    const bool vConverted = uConverted && !adaptor.get_container(GetBoundaryVDirection(), vContainer).failed();
-    if (!uConverted || !vConverted || !uContainer || !vContainer) return BLXOperatorState::UnusableInput;
-  }
-
-  KorBrShell* shell = FirstMemberOf<KorBrShell>(surfaceContainer);
-  if (!shell) {
-    BLXSoftAssertion(__FILE__, __LINE__);
+  if (type == BLXISurfaceOffset2Operator::VariableOffset &&
+      (InputContainer(GetBoundaryUDirection(), uContainer) != BLXOperatorState::Success ||
+       InputContainer(GetBoundaryVDirection(), vContainer) != BLXOperatorState::Success))
     return BLXOperatorState::UnusableInput;
-  }
-  if (shell->n_faces() != 1) return BLXOperatorState::UnusableInput;
+
+  KorBrShell* shell = nullptr;
+  if (FirstShellWithOneFace(surfaceContainer, shell, kAtNoShell) != BLXOperatorState::Success)
+    return BLXOperatorState::UnusableInput;
 
   KorBrWire* uWire = nullptr;
   KorBrWire* vWire = nullptr;
   if (type == BLXISurfaceOffset2Operator::VariableOffset) {
-    uWire = FirstMemberOf<KorBrWire>(uContainer);
-    vWire = FirstMemberOf<KorBrWire>(vContainer);
+    uWire = BLXFirstMemberOf<KorBrWire>(uContainer);
+    vWire = BLXFirstMemberOf<KorBrWire>(vContainer);
     if (!uWire || !vWire) return BLXOperatorState::UnusableInput;
   }
 
@@ -158,7 +158,7 @@ int BLXCLAKorSurfaceOffset2::OffsetShell() {
   }
   // The face takes the surface over whatever the outcome.
   if (KorBr_replace_geometry(face, surface, true).failed()) {
-    BLXSoftAssertion(__FILE__, __LINE__);
+    BLXSoftAssertion(kSource, kAtGeometryNotReplaced);
     return BLXOperatorState::ResultFailure;
   }
 
@@ -171,21 +171,8 @@ int BLXCLAKorSurfaceOffset2::OffsetShell() {
   const int quality = CheckOperatorResultQualities(BLXMapOperatorResultQualities(qualities));
   if (quality != 0) return quality;
 
-  const KorResult added = adaptor.result_container()->add_member(copy.get());
-  if (!added.normal()) BLXSoftAssertion(__FILE__, __LINE__);
-  if (added.failed()) return BLXOperatorState::ResultFailure;
-  copy.release();  // held by the result container
-
-  if (ApplyCellRestructuring(adaptor.result_container(), GetCellRestructuringParameters(),
-                             adaptor.temporary_container(), recorder) < 0) {
-    BLXSoftAssertion(__FILE__, __LINE__);
-    return BLXOperatorState::ResultFailure;
-  }
-
-  BLXBody_var body;
-  if (adaptor.get_result_body(body).failed() || !body) return BLXOperatorState::ResultFailure;
-  CreateResultBody(body);
-  return BLXOperatorState::Success;
+  const int added = AddToResult(copy, kAtResultNotAdded);
+  return added != BLXOperatorState::Success ? added : DeliverResult(kAtRestructuringRefused);
 }
 
 bool BLXCLAKorSurfaceOffset2::OffsetFaceConstant(const KorBrShell* shell, double distance, bool invert,
@@ -220,14 +207,14 @@ bool BLXCLAKorSurfaceOffset2::OffsetFaceVariable(const KorBrShell* shell, const 
 
   int indices[4] = {-1, -1, -1, -1};
   const KorResult mapped = map_surface_orientation_according_to_edges(shell, uWire, vWire, indices);
-  if (!mapped.normal()) BLXSoftAssertion(__FILE__, __LINE__);
+  if (!mapped.normal()) BLXSoftAssertion(kSource, kAtCornersNotMapped);
   if (mapped.failed()) return false;
 
   const double distances[4] = {distance1, distance2, distance3, distance4};
   const bool inverts[4] = {invert1, invert2, invert3, invert4};
   double corners[4];
   if (!BLXSurfaceOffset2PlaceCornerDistances(indices, distances, inverts, orientation, corners)) {
-    BLXSoftAssertion(__FILE__, __LINE__);
+    BLXSoftAssertion(kSource, kAtCornersNotPlaced);
     return false;
   }
 
@@ -240,7 +227,7 @@ bool BLXCLAKorSurfaceOffset2::OffsetFaceVariable(const KorBrShell* shell, const 
     bool ok = false;
     KorUVPar cornerUV[4];
     offset.set_offset_distance(corners, ok, cornerUV);
-    if (!ok) BLXSoftAssertion(__FILE__, __LINE__);
+    if (!ok) BLXSoftAssertion(kSource, kAtCornerParametersNotFound);
     offset.set_result_as_untrimmed_surface(true);
   }
   return PerformOffset(offset, approximation, surface, point, position, deviation);

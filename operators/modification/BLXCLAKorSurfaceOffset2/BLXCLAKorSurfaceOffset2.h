@@ -12,7 +12,8 @@
 // component; 6); the kernel offset (6); the offset surface on the copy's face
 // (6); the deviation outputs; the result-quality check (21 to 31); the copy to
 // the result container (6), cell restructuring (6), the result body (6);
-// PostRun and SetState on every path.
+// PostRun and SetState on every path. The input steps and the end of the run
+// are the plug-in frame's (BLXOperatorPlugin); this class adds the offset.
 //
 // A corner mapping that does not give the four corner slots 0 to 3 each once
 // counts as failed (state 6): its indices would place the distances outside

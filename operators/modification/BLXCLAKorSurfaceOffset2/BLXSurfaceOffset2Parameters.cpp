@@ -6,14 +6,15 @@
 #undef DRX_GUID
 
 namespace {
-// Line reported to the assertion hook for a stored version the table does not know.
-constexpr int kUnknownVersionLine = 30;
+// Fixed report positions: identifiers that stored logs and tests rely on, not
+// line numbers; never renumber them.
+constexpr int kAtUnknownVersion = 30;  // a stored version the table does not know
 
 BLXUnknownVersionPolicy UnknownVersionPolicy() {
   BLXUnknownVersionPolicy policy;
   policy.settings = BLXUnknownVersionPolicy::KeepSettings;
   policy.source = __FILE__;
-  policy.line = kUnknownVersionLine;
+  policy.line = kAtUnknownVersion;
   policy.result = E_FAIL;
   return policy;
 }

@@ -2,8 +2,7 @@
 // operator plug-ins are (BLXOperatorPlugin, BLX_PLUGIN_DECLARE,
 // BLX_PLUGIN_MODULE, a version-table own component, table-driven
 // localizations), whose operation copies the input body's container into the
-// result container and builds the result body from it.
-#include "BLXCellRestructuring.h"
+// result container and ends the run with the frame's steps.
 #include "BLXIPluginProbeOperator.h"
 #include "BLXOperatorPlugin.h"
 #include "BLXPluginLocalization.h"
@@ -14,6 +13,11 @@
 #include "KorObjectDependency.h"
 
 namespace {
+// Fixed report positions: identifiers that stored logs and tests rely on, not
+// line numbers; never renumber them.
+constexpr int kAtUnknownVersion = 40;
+constexpr int kAtRestructuringRefused = 166;
+
 struct ProbeBehaviour {
   int behaviour = 0;
 };
@@ -29,7 +33,7 @@ class BLXPluginProbeParameters : public BLXPluginParameters<ProbeBehaviour> {
         {{BLXVersionCondition::Only({0}), {10}},
          {BLXVersionCondition::Only({1}), {11}},
          {BLXVersionCondition::Only({2, -1}), {12}}},
-        {BLXUnknownVersionPolicy::OldestSettings, __FILE__, 40, 0, E_FAIL}};
+        {BLXUnknownVersionPolicy::OldestSettings, __FILE__, kAtUnknownVersion, 0, E_FAIL}};
     return table;
   }
 };
@@ -154,22 +158,16 @@ class BLXCLAKorPluginProbe : public BLXOperatorPlugin<BLXCLAPluginProbe, BLXPlug
 
  private:
   int CopyInput() {
-    BLXTopAdaptor& adaptor = GetAdaptor();
     KorBtContainer* input = nullptr;
-    const KorResult converted = adaptor.get_container(GetInput(), input, BLXTopAdaptor::PlaneMapAsHeld, nullptr);
-    if (converted.failed() || !input) return BLXOperatorState::UnusableInput;
+    const int state = InputContainer(GetInput(), input);
+    if (state != BLXOperatorState::Success) return state;
+    BLXTopAdaptor& adaptor = GetAdaptor();
     KorObjectDependency* recorder = adaptor.dependency_recorder();
     if (recorder) recorder->new_separator();
     KorBtCopyFactory copier(recorder);
     copier.set_dependency_options(true, false, 0);
     if (copier.copy_container(input, adaptor.result_container()).failed()) return BLXOperatorState::ResultFailure;
-    if (ApplyCellRestructuring(adaptor.result_container(), GetCellRestructuringParameters(),
-                               adaptor.temporary_container(), recorder) < 0)
-      return BLXOperatorState::ResultFailure;
-    BLXBody_var body;
-    if (adaptor.get_result_body(body).failed() || !body) return BLXOperatorState::ResultFailure;
-    CreateResultBody(body);
-    return BLXOperatorState::Success;
+    return DeliverResult(kAtRestructuringRefused);
   }
 
   bool repeat_ = false;

@@ -1,6 +1,9 @@
 // Creation of a component served by a real shared module through the module
-// dictionary: both interfaces, foreign identifiers, injected failures, and the
-// dictionary reader's handling of bad files.
+// dictionary: both interfaces, foreign identifiers, injected failures, the
+// module's own failures passed on unchanged, and the dictionary reader's
+// handling of bad files. What every module must do itself (its exports, its
+// one class identifier, E_NOTIMPL and E_OUTOFMEMORY) is checked for all
+// modules by the module contract test (platform/testing/modules).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -103,17 +106,6 @@ TEST_F(HostComponentModule, ForeignClassIdentifierIsNotServed) {
   EXPECT_EQ(out, nullptr);
   EXPECT_FALSE(DRXGetCreateInstanceDiagnostic().IsNull());
   EXPECT_EQ(DRXCreateInstance(CLSID_DRXTestComponent, nullptr, 0, IID_DRXITestGreeter, nullptr), E_INVALIDARG);
-}
-
-TEST_F(HostComponentModule, TheModuleRefusesOtherClassIdentifiers) {
-  const std::string module = ModulePath();
-  ASSERT_FALSE(module.empty());
-  // The dictionary sends a foreign identifier to the module: its own refusal comes back unchanged.
-  const std::string dict = WriteFile("refusing.dict", DRXGuidToText(CLSID_DRXTestForeign) + " " + module + "\n");
-  DictionaryOverride use(dict);
-  void* out = nullptr;
-  EXPECT_EQ(DRXCreateInstance(CLSID_DRXTestForeign, nullptr, 0, IID_DRXITestGreeter, &out), E_NOTIMPL);
-  EXPECT_EQ(out, nullptr);
 }
 
 TEST_F(HostComponentModule, InjectedFailures) {

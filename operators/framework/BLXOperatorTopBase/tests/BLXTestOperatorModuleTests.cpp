@@ -92,13 +92,13 @@ TEST_F(TopBaseTestOperatorModule, CreatedByClassIdentifier) {
   EXPECT_EQ(view->GetFactorySeenAtAttachment(), -1);  // nothing attached yet
 }
 
-TEST_F(TopBaseTestOperatorModule, ModuleServesOnlyItsOwnClass) {
+// Beyond the module contract (checked for every module by the module contract
+// test): the operator the class factory makes, and the creators the module
+// exports and registers.
+TEST_F(TopBaseTestOperatorModule, ModuleMakesTheOperatorAndRegistersItsCreators) {
   DRXGetClassObjectFunction entry = ModuleEntry();
   ASSERT_NE(entry, nullptr) << dlerror();
-  void* pointer = reinterpret_cast<void*>(1);
-  EXPECT_EQ(entry(CLSID_BLXFactoryAccessKorFill, IID_IClassFactory, &pointer), E_NOTIMPL);
-  EXPECT_EQ(pointer, nullptr);
-
+  void* pointer = nullptr;
   ASSERT_EQ(entry(CLSID_BLXTestOperator, IID_IClassFactory, &pointer), S_OK);
   IClassFactory_var classFactory = DRXAdopt(static_cast<IClassFactory*>(pointer));
   EXPECT_EQ(classFactory->LockServer(1), S_OK);

@@ -1,9 +1,10 @@
-// The plug-in frame through the component runtime: the probe module, built on
-// the frame as every operator plug-in is, is created by class identifier and
-// checked for its exports and registrations, its operator identifier, its
+// The plug-in frame (BLXOperatorPlugin.h, BLXPluginModule.h) through the
+// component runtime: the probe module, built on the frame as every operator
+// plug-in is, is created by class identifier and checked for the creators its
+// module frame exports and registers, its operator identifier, its
 // construction, its attach order with localizations, the refusal of a repeated
-// component type, the early checks of a run with their state codes and the
-// hand-over of results between runs.
+// component type, the early checks of a run with their state codes, the input
+// and end-of-run steps and the hand-over of results between runs.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -14,6 +15,8 @@
 
 #include "BLXApproximationMappingParameters.h"
 #include "BLXAssertionRecorder.h"
+#include "BLXBodyFixtures.h"
+#include "BLXCellRestructuringParameters.h"
 #include "BLXErrors.h"
 #include "BLXIPluginProbeOperator.h"
 #include "BLXKorBody.h"
@@ -21,9 +24,6 @@
 #include "DRXComponentRuntime.h"
 #include "DRXDictionary.h"
 #include "KorBrContainer.h"
-#include "KorBrFace.h"
-#include "KorBrOperations.h"
-#include "KorBrShell.h"
 #include "KorBrTestShapes.h"
 #include "KorObjectDependency.h"
 
@@ -60,13 +60,8 @@ class PluginFrame : public ::testing::Test {
 
   // A body holding a shell of one planar square face.
   BLXBody_var SquareBody() {
-    KorBrShell* shell = nullptr;
-    KorBrFace* face = KorBrTest_make_planar_square(2.0);
-    EXPECT_TRUE(KorBr_CreateShell(face, shell).ok());
-    KorCgEntity* entity = shell;
-    DRXGeoFactory_var given(factory);
-    BLXBody_var body;
-    EXPECT_EQ(BLXCreateBodyFromEntity(given, entity, body), S_OK);
+    BLXBody_var body = BLXBodyFixtures::ShellBody(factory, KorBrTest_make_planar_square(2.0));
+    EXPECT_NE(body.get(), nullptr);
     return body;
   }
 
@@ -78,16 +73,16 @@ class PluginFrame : public ::testing::Test {
   DRX_var<DRXSoftwareConfiguration> configuration;
 };
 
-TEST_F(PluginFrame, ModuleServesOnlyItsOwnClass) {
+// What BLX_PLUGIN_MODULE writes beyond the module contract (which the module
+// contract test checks for every module): the class factory makes the plug-in
+// with its operation view, refuses when the object cannot be allocated, and
+// the module exports and registers the plug-in's creators.
+TEST_F(PluginFrame, ModuleFrameMakesExportsAndRegistersThePlugin) {
   DRXGetClassObjectFunction entry = ModuleEntry();
   ASSERT_NE(entry, nullptr) << dlerror();
-  void* pointer = reinterpret_cast<void*>(1);
-  EXPECT_EQ(entry(CLSID_BLXFactoryAccessKorSurfaceOffset2, IID_IClassFactory, &pointer), E_NOTIMPL);
-  EXPECT_EQ(pointer, nullptr);
-
+  void* pointer = nullptr;
   ASSERT_EQ(entry(CLSID_BLXFactoryAccessKorPluginProbe, IID_IClassFactory, &pointer), S_OK);
   IClassFactory_var classFactory = DRXAdopt(static_cast<IClassFactory*>(pointer));
-  EXPECT_EQ(classFactory->GetRefCount(), 1u);
   EXPECT_EQ(classFactory->LockServer(1), S_OK);
   void* object = nullptr;
   ASSERT_EQ(classFactory->CreateInstance(nullptr, IID_BLXITopologicalOperator, &object), S_OK);
@@ -97,21 +92,19 @@ TEST_F(PluginFrame, ModuleServesOnlyItsOwnClass) {
   BLXIPluginProbeOperator_var view = DRXAdopt(static_cast<BLXIPluginProbeOperator*>(object));
   EXPECT_EQ(view->GetBehaviour(), -1);
 
-  // Allocation failures of the factory and of the object.
   DRXFailAllocationAfter(0);
-  EXPECT_EQ(entry(CLSID_BLXFactoryAccessKorPluginProbe, IID_IClassFactory, &pointer), E_OUTOFMEMORY);
-  EXPECT_EQ(pointer, nullptr);
-  DRXFailAllocationAfter(0);
+  object = reinterpret_cast<void*>(1);
   EXPECT_EQ(classFactory->CreateInstance(nullptr, IID_BLXITopologicalOperator, &object), E_OUTOFMEMORY);
+  EXPECT_EQ(object, nullptr);
   DRXClearAllocationFailure();
 
   void* handle = dlopen(BLX_PLUGIN_PROBE_MODULE, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr);
-  for (const char* name : {"DRXDllGetClassObject", "CreateBOABLXITopologicalOperatorBLXCLAKorPluginProbe",
-                           "CreateTIEBLXIPluginProbeOperatorBLXCLAKorPluginProbe",
-                           "CreateTIEIClassFactoryBLXCLAKorPluginProbeClassFactory"})
+  for (const char* name :
+       {"CreateBOABLXITopologicalOperatorBLXCLAKorPluginProbe", "CreateTIEBLXIPluginProbeOperatorBLXCLAKorPluginProbe",
+        "CreateTIEIClassFactoryBLXCLAKorPluginProbeClassFactory"})
     EXPECT_NE(dlsym(handle, name), nullptr) << name;
-  dlclose(handle);
+  dlclose(handle);  // drops this extra reference only; the module stays loaded
   EXPECT_NE(DRXDictionary::Lookup("BLXCLAKorPluginProbe", IID_BLXITopologicalOperator), nullptr);
   EXPECT_NE(DRXDictionary::Lookup("BLXCLAKorPluginProbe", IID_BLXIPluginProbeOperator), nullptr);
   EXPECT_NE(DRXDictionary::Lookup("BLXCLAKorPluginProbeClassFactory", IID_IClassFactory), nullptr);
@@ -338,6 +331,26 @@ TEST_F(PluginFrame, UntakenResultGoesWithTheOperator) {
   op = nullptr;
   EXPECT_TRUE(result->IsDisposed());
   EXPECT_FALSE(input->IsDisposed());
+}
+
+TEST_F(PluginFrame, RefusedCellRestructuringEndsTheRunWithSixAndReports) {
+  BLXAssertionRecorder hooks;
+  BLXITopologicalOperator_var op = Create();
+  BLXIPluginProbeOperator_var view(op.get());
+  Attach(op, -1);
+  GiveFactory(op);
+  BLXBody_var input = SquareBody();
+  view->SetInput(input);
+  BLXCellRestructuringParameters cells;
+  cells.SetCellRestructuringEnabled(true);
+  cells.SetRestructuringType(7);  // no such restructuring
+  op->SetCellRestructuringParameters(cells);
+  EXPECT_EQ(op->Run(), 6);
+  // Reported on the plug-in's behalf, at the position the plug-in gave.
+  EXPECT_EQ(hooks.CountOf("BLXCLAKorPluginProbe", 166), 1);
+  BLXBody_var output;
+  EXPECT_EQ(op->GetOutputBody(output), E_FAIL);
+  EXPECT_EQ(MemberCount(input), 1);
 }
 
 TEST_F(PluginFrame, UnusableInputGivesTwo) {

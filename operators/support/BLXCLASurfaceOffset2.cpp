@@ -6,6 +6,11 @@
 
 #include "BLXAssertion.h"
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not
+// line numbers; never renumber them.
+constexpr int kAtDistanceCornerOutOfRange = 25;
+constexpr int kAtInvertCornerOutOfRange = 33;
+
 DRX_IMPLEMENT_CLASS(BLXCLASurfaceOffset2, BLXTopOperator)
 
 BLXCLASurfaceOffset2::BLXCLASurfaceOffset2()
@@ -22,7 +27,7 @@ BLXCLASurfaceOffset2::~BLXCLASurfaceOffset2() = default;
 
 double BLXCLASurfaceOffset2::GetOffsetDistanceVariable(int k) const {
   if (k < 1 || k > 4) {
-    BLXSoftAssertion(__FILE__, __LINE__);
+    BLXSoftAssertion(__FILE__, kAtDistanceCornerOutOfRange);
     return 0.0;
   }
   return distanceVariable_[k - 1];
@@ -30,7 +35,7 @@ double BLXCLASurfaceOffset2::GetOffsetDistanceVariable(int k) const {
 
 unsigned char BLXCLASurfaceOffset2::GetOffsetInvertFlagVariable(int k) const {
   if (k < 1 || k > 4) {
-    BLXSoftAssertion(__FILE__, __LINE__);
+    BLXSoftAssertion(__FILE__, kAtInvertCornerOutOfRange);
     return 0;
   }
   return invertVariable_[k - 1];

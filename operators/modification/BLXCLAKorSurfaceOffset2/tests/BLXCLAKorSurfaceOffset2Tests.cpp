@@ -1,21 +1,21 @@
-// The surface-offset operator through the component runtime: the module and
-// its identity, the version table of its own component and what it changes in
+// The surface-offset operator through the component runtime: its identity
+// and defaults, the version table of its own component and what it changes in
 // a run (the dependency option of the shell copy, refusal above the head), and
-// the failure table of the run.
+// the failure table of the run. The module contract (exports, class
+// identifier, dictionary entry) is checked for every module by the module
+// contract test (platform/testing/modules).
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <ostream>
 #include <string>
 
 #include "BLXAssertionRecorder.h"
+#include "BLXBodyFixtures.h"
 #include "BLXErrors.h"
+#include "BLXKorBody.h"
 #include "BLXOperatorPlugin.h"
 #include "BLXSurfaceOffset2Parameters.h"
 #include "BLXSurfaceOffset2TestSupport.h"
-#include "DRXComponentRuntime.h"
-#include "DRXDictionary.h"
 #include "DRXMath.h"
 #include "KorBrContainer.h"
 #include "KorBrFace.h"
@@ -23,6 +23,7 @@
 #include "KorCgSurface.h"
 #include "KorObjectDependency.h"
 
+using namespace BLXBodyFixtures;
 using namespace SurfaceOffset2Test;
 
 namespace {
@@ -52,25 +53,6 @@ class SurfaceOffset2Module : public ::testing::Test {
   DRX_var<DRXGeoFactory> factory = DRXAdopt(new DRXGeoFactory());
   DRX_var<DRXSoftwareConfiguration> configuration;
 };
-
-TEST_F(SurfaceOffset2Module, ServesOnlyItsOwnClassIdentifier) {
-  void* handle = dlopen(BLX_SURFACE_OFFSET2_MODULE, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(handle, nullptr) << dlerror();
-  auto entry = reinterpret_cast<DRXGetClassObjectFunction>(dlsym(handle, "DRXDllGetClassObject"));
-  ASSERT_NE(entry, nullptr);
-  void* pointer = reinterpret_cast<void*>(1);
-  EXPECT_EQ(entry(CLSID_BLXFactoryAccessKorFill, IID_IClassFactory, &pointer), E_NOTIMPL);
-  EXPECT_EQ(pointer, nullptr);
-  ASSERT_EQ(entry(CLSID_BLXFactoryAccessKorSurfaceOffset2, IID_IClassFactory, &pointer), S_OK);
-  IClassFactory_var classFactory = DRXAdopt(static_cast<IClassFactory*>(pointer));
-  for (const char* name : {"CreateBOABLXITopologicalOperatorBLXCLAKorSurfaceOffset2",
-                           "CreateTIEBLXISurfaceOffset2OperatorBLXCLAKorSurfaceOffset2",
-                           "CreateTIEIClassFactoryBLXCLAKorSurfaceOffset2ClassFactory"})
-    EXPECT_NE(dlsym(handle, name), nullptr) << name;
-  // The module stays loaded, as the runtime keeps every module it loads.
-  EXPECT_NE(DRXDictionary::Lookup("BLXCLAKorSurfaceOffset2", IID_BLXISurfaceOffset2Operator), nullptr);
-  EXPECT_NE(DRXDictionary::Lookup("BLXCLAKorSurfaceOffset2ClassFactory", IID_IClassFactory), nullptr);
-}
 
 TEST_F(SurfaceOffset2Module, IdentityAndDefaults) {
   BLXISurfaceOffset2Operator_var op = Create();
@@ -226,7 +208,9 @@ TEST_P(SurfaceOffset2Failures, StateAndNoCopy) {
   BLXBody_var none;
   EXPECT_EQ(base->GetOutputBody(none), E_FAIL);
   if (c.input == Input::TwoBareFaces) {
-    EXPECT_EQ(hooks.CountOf("BLXCLAKorSurfaceOffset2"), 1);  // no shell at all
+    // No shell at all: reported once, at the plug-in's fixed position for it.
+    EXPECT_EQ(hooks.CountOf("BLXCLAKorSurfaceOffset2"), 1);
+    EXPECT_TRUE(hooks.Contains("BLXCLAKorSurfaceOffset2", 94));
   }
 }
 

@@ -1,6 +1,9 @@
 // The product's operator support in one include: host bodies with kernel
 // content, the adaptor, the input/output classes, the mappers, cell
-// restructuring and the 3D conversions.
+// restructuring and the 3D conversions. This library stands in for the
+// product's operator library and is not a deliverable; it sits above the
+// operator framework (BLXCLA<Op> derives from BLXTopOperator) and below the
+// plug-in frame.
 #pragma once
 
 #include "BLXCLASurfaceOffset2.h"

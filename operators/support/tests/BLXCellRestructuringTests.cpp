@@ -21,9 +21,9 @@ struct CellRestructuring : ::testing::Test {
   BLXCellRestructuringParameters parameters;  // enabled, type 1 by default
 
   KorBrShell* AddShell(KorBrFace* face) {
-    KorBrShell* shell = nullptr;
-    EXPECT_TRUE(KorBr_CreateShell(face, shell).ok());
-    result.add_member(shell);
+    KorBrShell* shell = KorBrTest_make_shell(face);
+    EXPECT_NE(shell, nullptr);
+    if (shell) result.add_member(shell);
     return shell;
   }
   int Apply() { return ApplyCellRestructuring(&result, parameters, &temporary, &recorder); }

@@ -3,6 +3,10 @@
 
 #include "BLXAssertion.h"
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not
+// line numbers; never renumber them.
+constexpr int kAtNullKernelDirection = 24;
+
 DRXMathPoint BLXConvert3d::Point(const Kor3dPoint& point) {
   return {point.x(), point.y(), point.z()};
 }
@@ -21,7 +25,7 @@ Kor3dVector BLXConvert3d::Vector(const DRXMathVector& vector) {
 
 DRXMathDirection BLXConvert3d::Direction(const Kor3dDirection& direction) {
   if (direction.is_null()) {
-    BLXSoftAssertion(__FILE__, __LINE__);
+    BLXSoftAssertion(__FILE__, kAtNullKernelDirection);
     return DRXMathDirection();
   }
   return DRXMathDirection(direction.x(), direction.y(), direction.z());

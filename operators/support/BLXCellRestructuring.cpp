@@ -8,6 +8,13 @@
 #include "KorBrShell.h"
 #include "KorCgSurface.h"
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not
+// line numbers; never renumber them.
+constexpr int kAtNoResultContainer = 38;
+constexpr int kAtUnknownRestructuringType = 40;
+constexpr int kAtUnusableMember = 42;
+constexpr int kAtShellNotOriented = 46;
+
 namespace {
 
 bool FaceUsable(const KorBrFace* face) {
@@ -35,15 +42,15 @@ int Refuse(int code, int line) {
 int ApplyCellRestructuring(KorBtContainer* resultContainer, const BLXCellRestructuringParameters& parameters,
                            KorBtContainer* /*temporaryContainer*/, KorObjectDependency* /*dependencyRecorder*/) {
   if (!parameters.GetCellRestructuringEnabled()) return 0;
-  if (!resultContainer) return Refuse(-1, __LINE__);
+  if (!resultContainer) return Refuse(-1, kAtNoResultContainer);
   const int type = parameters.GetRestructuringType();
-  if (type < 0 || type > 2) return Refuse(-2, __LINE__);
+  if (type < 0 || type > 2) return Refuse(-2, kAtUnknownRestructuringType);
   for (const KorCgEntity* member : *resultContainer)
-    if (!MemberUsable(member)) return Refuse(-3, __LINE__);
+    if (!MemberUsable(member)) return Refuse(-3, kAtUnusableMember);
   if (parameters.GetPropagateShellNormalFlag()) {
     for (KorCgEntity* member : *resultContainer)
       if (KorBrShell* shell = KorBrShell::cast(member))
-        if (!shell->orientate_normal(0).ok()) return Refuse(-4, __LINE__);
+        if (!shell->orientate_normal(0).ok()) return Refuse(-4, kAtShellNotOriented);
   }
   return 0;
 }

@@ -8,6 +8,15 @@
 #include "KorGtApproximationOptions.h"
 #include "KorSb.h"
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not
+// line numbers; never renumber them.
+constexpr int kAtContinuityOutOfRange = 56;
+constexpr int kAtModeOutOfRange = 59;
+constexpr int kAtRefineStrategyOutOfRange = 62;
+constexpr int kAtRemoveSegmentStrategyOutOfRange = 65;
+constexpr int kAtCellFusionOutOfRange = 70;
+constexpr int kAtTransitionQualityOutOfRange = 73;
+
 namespace {
 
 // A product enumeration value inside the kernel's range [first, last], or a
@@ -53,24 +62,25 @@ HRESULT BLXMapApproximationOptions(const BLXApproximationParameters& parameters,
   options.set_smoothing_factor(2, 1, parameters.GetSmoothing());
 
   const int continuity = parameters.GetDesiredContinuity();
-  if (InRange(continuity, KorCg::DC, KorCg::Max, __LINE__))
+  if (InRange(continuity, KorCg::DC, KorCg::Max, kAtContinuityOutOfRange))
     options.set_geometry_continuity(static_cast<KorCg::TransitionQuality>(continuity));
   const int mode = parameters.GetApproximationMode();
-  if (InRange(mode, KorGt::SHAPE_BIASED, KorGt::ACCURACY_BIASED, __LINE__))
+  if (InRange(mode, KorGt::SHAPE_BIASED, KorGt::ACCURACY_BIASED, kAtModeOutOfRange))
     options.set_approximation_mode(static_cast<KorGt::OperatorMode>(mode));
   const int refine = parameters.GetRefineStrategy();
-  if (InRange(refine, KorAp::UNLIMITED_BISECTION, KorAp::NO_REFINE, __LINE__))
+  if (InRange(refine, KorAp::UNLIMITED_BISECTION, KorAp::NO_REFINE, kAtRefineStrategyOutOfRange))
     options.set_refine_strategy(static_cast<KorAp::RefineStrategy>(refine));
   const int remove = parameters.GetRemoveSegmentStrategy();
-  if (InRange(remove, KorSb::SegmentLengthRanked, KorSb::UniformlyDistributedSegments, __LINE__))
+  if (InRange(remove, KorSb::SegmentLengthRanked, KorSb::UniformlyDistributedSegments,
+              kAtRemoveSegmentStrategyOutOfRange))
     options.set_remove_segment_strategy(static_cast<KorSb::RemoveSegmentStrategy>(remove));
   options.set_number_of_additional_measuring_parameters(parameters.GetNumberOfAdditionalMeasuringParameters());
 
   const int fusion = parameters.GetCellFusionType();
-  if (InRange(fusion, KorAp::DisableCellFusion, KorAp::EnableCellFusionWithG2Only, __LINE__))
+  if (InRange(fusion, KorAp::DisableCellFusion, KorAp::EnableCellFusionWithG2Only, kAtCellFusionOutOfRange))
     options.set_cell_fusion_type(static_cast<KorAp::CellFusionType>(fusion));
   const int transition = parameters.GetTransitionQuality();
-  if (InRange(transition, KorAp::G0, KorAp::G_inf, __LINE__))
+  if (InRange(transition, KorAp::G0, KorAp::G_inf, kAtTransitionQualityOutOfRange))
     options.set_transition_quality(static_cast<KorAp::TransitionQuality>(transition));
   options.set_G0_length_tolerance(parameters.GetG0LengthTolerance());
   options.set_G1_angle_tolerance(parameters.GetG1AngleTolerance());

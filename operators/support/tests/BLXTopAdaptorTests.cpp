@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "BLXBodyFixtures.h"
 #include "BLXKorBody.h"
 #include "BLXOperatorSupportTestSupport.h"
 #include "BLXTopAdaptor.h"
@@ -32,16 +33,11 @@ struct Adaptor : ::testing::Test {
   }
   ~Adaptor() override { DRXClearAllocationFailure(); }
 
-  BLXBody_var BodyOf(KorCgEntity* entity) {
-    BLXBody_var body;
-    EXPECT_EQ(BLXCreateBodyFromEntity(factory, entity, body), S_OK);
-    return body;
-  }
   // A shell of one face, as operators expect their surface bodies.
   BLXBody_var ShellBody(KorBrFace* face) {
-    KorBrShell* shell = nullptr;
-    EXPECT_TRUE(KorBr_CreateShell(face, shell).ok());
-    return BodyOf(shell);
+    BLXBody_var body = BLXBodyFixtures::ShellBody(factory, face);
+    EXPECT_NE(body.get(), nullptr);
+    return body;
   }
 };
 

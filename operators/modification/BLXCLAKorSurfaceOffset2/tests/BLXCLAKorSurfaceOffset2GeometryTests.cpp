@@ -10,14 +10,18 @@
 #include <ostream>
 #include <string>
 
+#include "BLXBodyFixtures.h"
 #include "BLXErrors.h"
+#include "BLXKorBody.h"
 #include "BLXSurfaceOffset2TestSupport.h"
 #include "DRXMath.h"
 #include "KorBrFace.h"
 #include "KorBrTestShapes.h"
 #include "KorCgSurface.h"
+#include "KorCgTestMeasures.h"
 #include "KorInterval.h"
 
+using namespace BLXBodyFixtures;
 using namespace SurfaceOffset2Test;
 
 namespace {
@@ -97,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(OrientationAndInvert, SurfaceOffset2Plane,
                          });
 
 TEST_F(SurfaceOffset2Geometry, QuarterCylinderGrowsToTheOffsetRadius) {
-  BLXBody_var input = ShellBody(factory, MakeQuarterCylinderFace(20.0, 10.0));
+  BLXBody_var input = ShellBody(factory, KorBrTest_make_quarter_cylinder_face(20.0, 10.0));
   op->SetSurface(input);
   op->SetOffsetDistanceConstant(5.0);
   BLXBody_var result;
@@ -127,7 +131,7 @@ TEST_F(SurfaceOffset2Geometry, QuarterCylinderGrowsToTheOffsetRadius) {
 
 TEST_F(SurfaceOffset2Geometry, ReportedDeviationAgreesWithAnIndependentMeasurement) {
   // Inverted: the offset runs towards the axis.
-  BLXBody_var input = ShellBody(factory, MakeQuarterCylinderFace(20.0, 10.0));
+  BLXBody_var input = ShellBody(factory, KorBrTest_make_quarter_cylinder_face(20.0, 10.0));
   const KorCgSurface* inputSurface = BLXGetBodyFirstFace(input)->geometry();
   op->SetSurface(input);
   op->SetOffsetDistanceConstant(5.0);
@@ -135,7 +139,7 @@ TEST_F(SurfaceOffset2Geometry, ReportedDeviationAgreesWithAnIndependentMeasureme
   BLXBody_var result;
   ASSERT_EQ(Run(result), 0);
   const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
-  const Measured measured = MeasureDeviation(
+  const KorCgTestDeviation measured = KorCgTest_offset_deviation(
       *surface, *inputSurface, inputSurface->uv_min(), inputSurface->uv_max(), [](const KorUVPar&) { return -5.0; },
       201);
   const double reported = op->GetDeviationValue();
@@ -190,7 +194,7 @@ TEST_P(SurfaceOffset2Variable, EachDistanceMeetsItsCorner) {
     ASSERT_EQ(Run(result), 0) << "use basic " << int(useBasic);
     const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
     for (int k = 0; k < 4; ++k) {
-      const Kor3dPoint expected = ExactOffset(*inputSurface, c.corner[k], distances[k]);
+      const Kor3dPoint expected = KorCgTest_exact_offset(*inputSurface, c.corner[k], distances[k]);
       EXPECT_LE(surface->position(c.corner[k]).distance(expected), kDefaultTolerance)
           << "distance " << k + 1 << " use basic " << int(useBasic);
     }
@@ -245,12 +249,13 @@ TEST_F(SurfaceOffset2Geometry, VariableInvertFlagsAndOrientationSignTheCorners) 
   const KorUVPar corners[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(0, 1), KorUVPar(1, 1)};
   const double signedDistances[4] = {-0.1, 0.2, -0.3, -0.4};
   for (int k = 0; k < 4; ++k)
-    EXPECT_LE(surface->position(corners[k]).distance(ExactOffset(*inputSurface, corners[k], signedDistances[k])),
-              kDefaultTolerance)
+    EXPECT_LE(
+        surface->position(corners[k]).distance(KorCgTest_exact_offset(*inputSurface, corners[k], signedDistances[k])),
+        kDefaultTolerance)
         << k + 1;
 
   // The reported deviation agrees with the blend of the signed corner distances.
-  const Measured measured = MeasureDeviation(
+  const KorCgTestDeviation measured = KorCgTest_offset_deviation(
       *surface, *inputSurface, KorUVPar(0, 0), KorUVPar(1, 1),
       [&](const KorUVPar& uv) {
         const double a = signedDistances[0] * (1 - uv.u()) + signedDistances[1] * uv.u();
@@ -305,7 +310,7 @@ TEST_F(SurfaceOffset2Geometry, BasicSurfaceSwitchChoosesWhatIsOffset) {
     EXPECT_NEAR(surface->uv_min().u(), corners[0].u(), 1e-12) << int(useBasic);
     EXPECT_NEAR(surface->uv_max().v(), corners[3].v(), 1e-12) << int(useBasic);
     for (int k = 0; k < 4; ++k)
-      EXPECT_LE(surface->position(corners[k]).distance(ExactOffset(*inputSurface, corners[k], distances[k])),
+      EXPECT_LE(surface->position(corners[k]).distance(KorCgTest_exact_offset(*inputSurface, corners[k], distances[k])),
                 kDefaultTolerance)
           << "distance " << k + 1 << " use basic " << int(useBasic);
     if (useBasic) {
@@ -343,7 +348,8 @@ TEST_F(SurfaceOffset2Geometry, CurvedFaceOrientationAndInvertCombine) {
     bool& isFirst = first[c.alongNormal ? 0 : 1];
     for (int k = 0; k < 3; ++k) {
       const Kor3dPoint p = surface->position(probes[k]);
-      EXPECT_LE(p.distance(ExactOffset(*inputSurface, probes[k], c.alongNormal ? 0.3 : -0.3)), kDefaultTolerance);
+      EXPECT_LE(p.distance(KorCgTest_exact_offset(*inputSurface, probes[k], c.alongNormal ? 0.3 : -0.3)),
+                kDefaultTolerance);
       if (isFirst)
         seen[k] = p;
       else
@@ -382,7 +388,7 @@ TEST_F(SurfaceOffset2Geometry, TrimmedFaceKeepsItsHole) {
 // ---- result qualities -----------------------------------------------------------------
 
 TEST_F(SurfaceOffset2Geometry, ToleranceTighterThanAchievedFailsWithTwentyOne) {
-  BLXBody_var input = ShellBody(factory, MakeQuarterCylinderFace(20.0, 10.0));
+  BLXBody_var input = ShellBody(factory, KorBrTest_make_quarter_cylinder_face(20.0, 10.0));
   op->SetSurface(input);
   op->SetOffsetDistanceConstant(5.0);
   op->SetDeviationValue(-1.0);
@@ -419,7 +425,7 @@ TEST_F(SurfaceOffset2Geometry, ToleranceTighterThanAchievedFailsWithTwentyOne) {
 TEST_F(SurfaceOffset2Geometry, ApproximationToleranceIsMet) {
   for (double tolerance : {1e-2, 1e-4}) {
     SetUp();
-    BLXBody_var input = ShellBody(factory, MakeQuarterCylinderFace(20.0, 10.0));
+    BLXBody_var input = ShellBody(factory, KorBrTest_make_quarter_cylinder_face(20.0, 10.0));
     op->SetSurface(input);
     op->SetOffsetDistanceConstant(5.0);
     BLXApproximationParameters approximation;
@@ -431,7 +437,7 @@ TEST_F(SurfaceOffset2Geometry, ApproximationToleranceIsMet) {
     EXPECT_LE(op->GetDeviationValue(), tolerance);
     const KorCgSurface* surface = BLXGetBodyFirstFace(result)->geometry();
     const KorCgSurface* inputSurface = BLXGetBodyFirstFace(input)->geometry();
-    const Measured measured = MeasureDeviation(
+    const KorCgTestDeviation measured = KorCgTest_offset_deviation(
         *surface, *inputSurface, inputSurface->uv_min(), inputSurface->uv_max(), [](const KorUVPar&) { return 5.0; },
         101);
     EXPECT_LE(measured.deviation, tolerance * 1.05) << tolerance;

@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+# Layering check: every #include of the tree is resolved to the file it names
+# and checked against the layers, bottom to top:
+#
+#   platform/host, platform/kernel    the host runtime and the geometry kernel
+#   platform/modelling                on the kernel
+#   platform/product                  on the host
+#   platform/testing                  recorders and fixtures, on the platform
+#   engine/, operators/framework      the system's own code, on the platform
+#   operators/support                 on the framework
+#   operators/plugin                  on the support
+#   operators/creation|modification   the plug-ins, on the frame
+#   features/, inspection/, commands/, exchange/, examples/, bench/
+#   kernelutil/                       on the kernel only
+#
+# Tests (files in a tests/ folder) may also use platform/testing.
+# An include is "from" a folder when the header it names lives there (searched
+# in the including file's folder first, then by its path anywhere in the tree);
+# includes that name no file of the tree (the standard library, GoogleTest,
+# Eigen) are outside the layers. On top of the folder rules the kernel includes
+# no header named DRX* or BLX*, wherever such a header lives.
+#
+# Prints each offending include as "file:line: #include ... -> where: rule" and
+# exits 1 when there is one; exits 0 otherwise.
+#
+#   check_layering.py [--root DIR]     check the tree (default: this script's tree)
+#   check_layering.py --self-test      check the checker on small made-up trees
+import argparse
+import os
+import re
+import sys
+import tempfile
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inc", ".def", ".c", ".cc", ".cpp", ".cxx")
+# Folders of the root that hold no sources of the tree (build trees, version control).
+SKIPPED_ROOT_DIRS = {".git", "build", ".cache"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+# Stands for the including file's own deliverable folder (<folder>/<Deliverable>/).
+OWN = "<own deliverable>"
+
+# (folder, folders it may include from, reason). The first rule whose folder
+# starts the including file's path applies. Tests (files in a tests/ folder)
+# may also use the shared test helpers (TEST_HELPERS). Folders not listed
+# (examples/, bench/) may include from anywhere below them.
+RULES = [
+    ("platform/host/", ("platform/host/",), "the host stands on nothing of the tree"),
+    ("platform/kernel/", ("platform/kernel/",), "the kernel stands on nothing of the tree"),
+    ("platform/modelling/", ("platform/kernel/", "platform/modelling/"),
+     "the modelling layer stands on the kernel"),
+    ("platform/product/", ("platform/host/", "platform/product/"),
+     "the product services stand on the host"),
+    ("platform/testing/", ("platform/",), "the platform stays below the system's own code"),
+    ("engine/", ("platform/", "engine/"), "the engine stands on the platform"),
+    ("operators/framework/", ("platform/", "operators/framework/"),
+     "the operator framework stands on the platform"),
+    ("operators/support/", ("platform/", "operators/framework/", "operators/support/"),
+     "the operator support stands on the framework"),
+    ("operators/plugin/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/"),
+     "the plug-in frame stands on the operator support"),
+    ("kernelutil/", ("platform/kernel/", "kernelutil/"), "the kernel utilities stand on the kernel only"),
+    ("operators/creation/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),
+     "a plug-in stands on the frame and includes no other plug-in"),
+    ("operators/modification/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),
+     "a plug-in stands on the frame and includes no other plug-in"),
+]
+
+# What tests of any layer may include besides their layer's folders.
+TEST_HELPERS = ("platform/testing/",)
+
+# Header names the kernel may not include at all: the host's and the product's.
+KERNEL = "platform/kernel/"
+KERNEL_FOREIGN_NAME = re.compile(r"^(DRX|BLX)")
+
+
+def tree_files(root):
+    """Relative paths (with '/') of the sources and headers of the tree."""
+    found = []
+    for folder, dirs, files in os.walk(root):
+        at_root = os.path.samefile(folder, root)
+        dirs[:] = sorted(d for d in dirs if not (at_root and (d in SKIPPED_ROOT_DIRS or d.startswith("build-"))))
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                found.append(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
+    return found
+
+
+def resolve(includer, name, by_name, files):
+    """The tree files an include may name: the one beside the includer, else every file whose path ends with it."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(includer), name)).replace(os.sep, "/")
+    if beside in files:
+        return [beside]
+    return sorted(c for c in by_name.get(os.path.basename(name), []) if c == name or c.endswith("/" + name))
+
+
+def rule_for(path):
+    for folder, allowed, reason in RULES:
+        if path.startswith(folder):
+            return folder, allowed, reason
+    return None
+
+
+def check(root):
+    """The offences of the tree under root, as printable lines."""
+    files = tree_files(root)
+    file_set = set(files)
+    by_name = {}
+    for f in files:
+        by_name.setdefault(os.path.basename(f), []).append(f)
+    offences = []
+    for path in files:
+        rule = rule_for(path)
+        in_kernel = path.startswith(KERNEL)
+        if not rule and not in_kernel:
+            continue
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as stream:
+            for number, line in enumerate(stream, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                name = match.group(2).strip()
+                shown = "#include %s%s%s" % (match.group(1), name, ">" if match.group(1) == "<" else '"')
+                targets = resolve(path, name, by_name, file_set)
+                if in_kernel and KERNEL_FOREIGN_NAME.match(os.path.basename(name)):
+                    where = targets[0] if targets else "outside the tree"
+                    offences.append("%s:%d: %s -> %s: the kernel includes no DRX*/BLX* header" %
+                                    (path, number, shown, where))
+                    continue
+                if not rule or not targets:
+                    continue
+                folder, allowed, reason = rule
+                own = folder + path[len(folder):].split("/")[0] + "/"
+                allowed = tuple(own if a == OWN else a for a in allowed)
+                if "/tests/" in "/" + path:
+                    allowed += TEST_HELPERS
+                # Of two headers of one name the build finds the one it may see.
+                if not any(t.startswith(allowed) for t in targets):
+                    offences.append("%s:%d: %s -> %s: %s (%s may include from %s only)" %
+                                    (path, number, shown, targets[0], reason, folder, ", ".join(allowed)))
+    return offences
+
+
+def self_test():
+    """Made-up trees: the allowed includes pass, each kind of offence is caught and named."""
+    cases = [
+        # ({path: text}, expected offences as "path:line")
+        ({"platform/kernel/base/KorA.h": '#include "KorB.h"\n#include <vector>\n',
+          "platform/kernel/base/KorB.h": "",
+          "operators/support/BLXS.h": '#include "KorA.h"\n'}, []),
+        ({"platform/kernel/base/KorA.h": '// banner\n#include "BLXS.h"\n',
+          "operators/support/BLXS.h": ""}, ["platform/kernel/base/KorA.h:2"]),
+        ({"platform/kernel/base/KorA.h": '#include "DRXString.h"\n',
+          "platform/host/DRXString.h": ""}, ["platform/kernel/base/KorA.h:1"]),
+        ({"platform/kernel/base/KorA.h": '#include <BLXNotInTree.h>\n'}, ["platform/kernel/base/KorA.h:1"]),
+        ({"platform/host/DRXA.h": '#include "sub/Engine.h"\n',
+          "engine/core/sub/Engine.h": ""}, ["platform/host/DRXA.h:1"]),
+        ({"platform/modelling/KorM.h": '#include "KorK.h"\n#include "BLXOp.h"\n',
+          "platform/kernel/KorK.h": "", "operators/plugin/BLXOp.h": ""}, ["platform/modelling/KorM.h:2"]),
+        ({"engine/core/E.h": '#include "BLXFeature.h"\n', "features/support/BLXFeature.h": ""},
+         ["engine/core/E.h:1"]),
+        ({"kernelutil/operators/U.cpp": '#include "KorK.h"\n#include "DRXString.h"\n',
+          "platform/kernel/KorK.h": "", "platform/host/DRXString.h": ""}, ["kernelutil/operators/U.cpp:2"]),
+        ({"platform/testing/T.h": '#include "BLXOp.h"\n', "operators/support/BLXOp.h": ""},
+         ["platform/testing/T.h:1"]),
+        ({"operators/support/S.h": '#include "P.h"\n', "operators/plugin/P.h": ""}, ["operators/support/S.h:1"]),
+        ({"operators/modification/A/A.cpp": '#include "B.h"\n', "operators/modification/B/B.h": ""},
+         ["operators/modification/A/A.cpp:1"]),
+        ({"platform/kernel/base/tests/t.cpp": '#include "KorAssertionRecorder.h"\n',
+          "platform/testing/kernel/KorAssertionRecorder.h": ""}, []),
+        ({"platform/kernel/base/KorA.cpp": '#include "KorAssertionRecorder.h"\n',
+          "platform/testing/kernel/KorAssertionRecorder.h": ""}, ["platform/kernel/base/KorA.cpp:1"]),
+        ({"platform/kernel/base/KorA.h": '#include "Same.h"\n',
+          "platform/kernel/geometry/Same.h": "", "operators/support/Same.h": ""}, []),
+    ]
+    failures = 0
+    for index, (tree, expected) in enumerate(cases, 1):
+        with tempfile.TemporaryDirectory() as root:
+            for path, text in tree.items():
+                full = os.path.join(root, path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "w", encoding="utf-8") as stream:
+                    stream.write(text)
+            found = sorted(":".join(o.split(":")[:2]) for o in check(root))
+            if found != sorted(expected):
+                failures += 1
+                print("self-test case %d: expected %s, found %s" % (index, expected, found))
+    print("layering self-test: %d of %d cases failed" % (failures, len(cases)))
+    return 1 if failures else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Layering check of the tree's includes")
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    parser.add_argument("--self-test", action="store_true")
+    args = parser.parse_args()
+    if args.self_test:
+        return self_test()
+    offences = check(args.root)
+    for offence in offences:
+        print(offence)
+    if offences:
+        print("layering check: %d offending include(s)" % len(offences))
+        return 1
+    print("layering check: no offending include")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
