@@ -28,8 +28,10 @@
 // and leaves the out pointer null; the stream stays where reading stopped.
 //
 // Surface indices: writing a "bspsurf" record registers the kernel surface it
-// was mapped from (register_surface): indices run 1, 2, 3... from clear().
-// A destroyed surface is forgotten (its slot stays empty, no index moves).
+// was mapped from (register_surface) when its body is written, so that the
+// indices count the surface records a reader can read: 1, 2, 3... from
+// clear(). A destroyed surface is forgotten (its slot stays empty, no index
+// moves).
 //
 // Not reentrant: the registry and KorIgrMap's tables are process-wide.
 #pragma once
@@ -75,9 +77,11 @@ class KorXUtilities {
   static KorResult read_KorText(FILE* file, KorString& name, KorArray<KorString>& lines);
 
   // ---- single curves and surfaces (records from a heap pool, released here)
-  // Spline, Bezier and surface curves as "bspcurv" (a surface curve's surface
-  // is written first when it has no index yet), lines as "line", ellipses as
-  // "ellipse". Any other curve: soft assertion, failure.
+  // Spline, Bezier and surface curves as "bspcurv", lines as "line",
+  // ellipses as "ellipse". A surface curve's surface is written first when it
+  // has no index yet; when it cannot be written (no record for its class, or
+  // a record that fails its checks) the curve is not written either (soft
+  // assertion, failure). Any other curve: soft assertion, failure.
   static KorResult write_KorCgCurve(FILE* file, const KorCgCurve* curve);
   // Spline and Bezier surfaces as "bspsurf" (registering the surface).
   static KorResult write_KorCgSurface(FILE* file, const KorCgSurface* surface);

@@ -544,10 +544,12 @@ KorResult KorXUtilities::write_KorXBspCurve(FILE* file, const KorXBspCurve* curv
 
 KorResult KorXUtilities::write_KorXBspSurface(FILE* file, const KorXBspSurface* surface, const char* name) {
   if (!file || !surface) return KorResult::failure();
-  register_surface(KorIgrMap::korcg_surface(surface));
+  const bool body = surface_body_ok(surface);
+  // Only a surface whose record can be read back gets an index: the readers
+  // count indices over the surface records they read.
+  if (body) register_surface(KorIgrMap::korcg_surface(surface));
   TextWriter out(file);
   write_opening(out, KorXIoBspSurface, name);
-  const bool body = surface_body_ok(surface);
   if (body) write_surface_body(out, surface);
   write_closing(out, KorXIoBspSurface);
   return finish(out, KorXIoBspSurface, body);

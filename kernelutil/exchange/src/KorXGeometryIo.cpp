@@ -63,14 +63,13 @@ KorResult KorXUtilities::write_KorCgCurve(FILE* file, const KorCgCurve* curve) {
     if (on_surface) {
       const KorCgSurface* s = on_surface->surface_ref();
       index = surface_index(s);
-      if (index == 0 && s) {
-        // The surface record goes first, so that the curve can name it.
-        write_KorCgSurface(file, s);
-        index = surface_index(s);
-      }
-      if (index == 0) {
-        // Without an index the curve would read back as a space curve in uv
-        // coordinates: nothing of it is written.
+      // The surface record goes first, so that the curve can name it.
+      const bool written = index > 0 || (s && write_KorCgSurface(file, s).ok());
+      if (written) index = surface_index(s);
+      if (!written || index == 0) {
+        // Without a surface record to name, the curve would read back as a
+        // space curve in uv coordinates (or on another surface): nothing of
+        // it is written.
         qrt_soft_assertion(kSource, kSurfaceWithoutIndex);
         return KorResult::failure("--e: the surface of the curve cannot be written\n");
       }

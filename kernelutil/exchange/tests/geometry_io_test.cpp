@@ -404,3 +404,22 @@ TEST_F(GeometryIo, NumbersUseTheCSyntaxUnderAnyLocale) {
   expect_same_spline(dynamic_cast<const KorCgSplineCurve*>(back)->spl1_map(), c->spl1_map());
   EXPECT_EQ(diagnostic, "--failed, weight[0] lower to 0.001000\n");
 }
+
+TEST_F(GeometryIo, SurfacesThatCannotBeWrittenGetNoIndex) {
+  // A weight below what the readers accept: the surface record is written
+  // empty, the surface gets no index, and a curve on it is not written.
+  Owned<KorCgSplineSurface> light(spline_surface(true));
+  ASSERT_TRUE(light->set_weight(1, 1, 0.0005).ok());
+  Owned<KorBrSplSurfaceCurve> on(
+      KorBrSplSurfaceCurve::make_segment(light.get(), KorUVPar(0.1, 0.0), KorUVPar(0.9, 1.0), 0, 1));
+  KorAssertionRecorder recorder;
+  TempFile f;
+  EXPECT_TRUE(KorXUtilities::write_KorCgCurve(f.get(), on.get()).failed());
+  EXPECT_EQ(f.text(), "bspsurf{\nversion 0\nattrib 0\n}bspsurf\n");
+  EXPECT_EQ(Access::surface_index(light.get()), 0u);
+  EXPECT_TRUE(recorder.contains("utl_xutilities", 801));
+  // The next surface written still gets index 1, as its reader will count it.
+  Owned<KorCgSplineSurface> good(spline_surface(false));
+  ASSERT_TRUE(KorXUtilities::write_KorCgSurface(f.get(), good.get()).ok());
+  EXPECT_EQ(Access::surface_index(good.get()), 1u);
+}
