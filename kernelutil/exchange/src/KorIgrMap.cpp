@@ -131,7 +131,7 @@ void break_points(const double* knots, long count, std::vector<double>& values, 
 
 const char* curve_record_fault(const KorXBspCurve* c) {
   if (c->order < 2 || c->num_poles < c->order) return "order or pole count out of range";
-  if (c->num_knots != c->num_poles + c->order) return "the knot count is not poles + order";
+  if (c->num_knots != static_cast<long long>(c->num_poles) + c->order) return "the knot count is not poles + order";
   if (!c->poles || !c->knots || (c->rational && !c->weights)) return "the record misses its arrays";
   if (const char* why = knot_fault(c->knots, c->num_poles, c->order)) return why;
   if (!finite_all(c->poles, 3 * static_cast<std::size_t>(c->num_poles))) return "a pole is not a finite number";

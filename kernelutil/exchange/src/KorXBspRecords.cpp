@@ -56,9 +56,14 @@ bool finite_all(const double* v, std::size_t n) {
   return true;
 }
 
-bool weights_readable(const double* w, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
+// Weights the readers accept, and unweighted poles (pole / weight, written
+// in their own block) that stay finite.
+bool weights_readable(const double* poles, const double* w, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (!(w[i] >= kMinWeight) || !std::isfinite(w[i])) return false;
+    for (int k = 0; k < 3; ++k)
+      if (!std::isfinite(poles[3 * i + k] / w[i])) return false;
+  }
   return true;
 }
 
@@ -96,7 +101,7 @@ bool curve_body_ok(const KorXBspCurve* c) {
   // Beyond the format's own checks: what the readers would refuse.
   const std::size_t n = static_cast<std::size_t>(c->num_poles);
   if (!c->poles || !c->knots || !finite_all(c->poles, 3 * n) || !finite_all(c->knots, n + c->order)) return false;
-  return !c->rational || weights_readable(c->weights, n);
+  return !c->rational || weights_readable(c->poles, c->weights, n);
 }
 
 bool surface_body_ok(const KorXBspSurface* s) {
@@ -111,7 +116,7 @@ bool surface_body_ok(const KorXBspSurface* s) {
       !finite_all(s->u_knots, static_cast<std::size_t>(s->u_num_knots)) ||
       !finite_all(s->v_knots, static_cast<std::size_t>(s->v_num_knots)))
     return false;
-  return !s->rational || weights_readable(s->weights, count);
+  return !s->rational || weights_readable(s->poles, s->weights, count);
 }
 
 void write_curve_body(TextWriter& out, const KorXBspCurve* c) {

@@ -246,6 +246,11 @@ TEST(BsplineRecords, RecordsThatFailTheBodyChecksAreWrittenEmpty) {
       {"order 1", [](KorXBspCurve* c) { c->order = 1; }},
       {"not finite", [](KorXBspCurve* c) { c->knots[3] = std::nan(""); }},
       {"weight the readers refuse", [](KorXBspCurve* c) { c->weights[2] = 0.0009; }},
+      {"unweighted pole beyond the doubles",
+       [](KorXBspCurve* c) {
+         c->weights[1] = 0.01;
+         c->poles[3] = 1e307;
+       }},
   };
   for (const Case& k : cases) {
     KorXBspCurve* c = make_curve(memory, kRational);

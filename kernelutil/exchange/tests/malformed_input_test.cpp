@@ -284,6 +284,7 @@ TEST(MalformedInput, MappingsRefuseBadSplineRecords) {
       {"infinite pole", [](KorXBspCurve* c) { c->poles[4] = INFINITY; }},
       {"missing weights", [](KorXBspCurve* c) { c->weights = nullptr; }},
       {"order above the poles", [](KorXBspCurve* c) { c->order = 8; }},
+      {"absurd pole count", [](KorXBspCurve* c) { c->num_poles = 2147483647; }},
   };
   for (const Spoil& k : cases) {
     KorXBspCurve* rec = nullptr;
