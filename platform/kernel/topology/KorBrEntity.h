@@ -1,7 +1,8 @@
 // KorBrEntity: the common base of the kernel's B-rep entities (vertices,
 // edges, directed edges, loops, boundaries, faces, shells and wires) with
-// their attribute list and cast helpers; KorNameAttrib, the name attribute;
-// and the ownership rules shared by the whole B-rep.
+// their cast helpers, and the ownership rules shared by the whole B-rep. The
+// attribute list and the name attribute (KorNameAttrib) belong to every
+// kernel entity (KorCgEntity).
 //
 // Ownership. B-rep entities are counted objects (KorRCObj of KorObject):
 //   - A holder takes a counted reference on what it holds: a container on its
@@ -53,30 +54,12 @@ class KorBrContainer;
     return dynamic_cast<const Class*>(object);        \
   }
 
-// The name of a kernel entity. Names travel with copies (propagate() is true)
-// and may be shared by several entities (sharable() is true).
-class KorNameAttrib : public KorAttrib {
-  KOR_DECLARE_TYPE(KorNameAttrib, KorAttrib)
- public:
-  KorNameAttrib() = default;
-  explicit KorNameAttrib(const KorString& name) : name_(name) {}
-  KorNameAttrib* clone() const override { return new KorNameAttrib(*this); }
-
-  const KorString& get_name() const { return name_; }
-  void set_name(const KorString& name) { name_ = name; }
-  bool propagate() const override { return true; }
-
- private:
-  KorString name_;
-};
-
 class KorBrEntity : public KorCgEntity {
   KOR_DECLARE_TYPE(KorBrEntity, KorCgEntity)
  public:
   KorBrEntity(const KorBrEntity&) = delete;
   KorBrEntity& operator=(const KorBrEntity&) = delete;
-  // Releases the attributes. Reports (korbrentity, 60) when a holder still
-  // references the entity.
+  // Reports (korbrentity, 60) when a holder still references the entity.
   ~KorBrEntity() override;
 
   KOR_BR_CAST(KorBrEntity)
@@ -85,36 +68,14 @@ class KorBrEntity : public KorCgEntity {
   // sub-entities stay shared among the copies, propagating attributes follow.
   KorBrEntity* clone() const override = 0;
 
-  // ---- attributes
-  // Attaches an attribute (taking a counted reference). False for null or an
-  // attribute already attached.
-  bool add_attrib(KorAttrib* attrib);
-  // Detaches an attribute (dropping the reference; deleted when none is left).
-  bool remove_attrib(KorAttrib* attrib);
-  // The first attached attribute that accepts the type name (isA), or null.
-  KorAttrib* find_attrib(const KorString* type_name) const;
-  std::size_t n_attribs() const { return attribs_.size(); }
-  KorAttrib* attrib(std::size_t index) const { return index < attribs_.size() ? attribs_[index] : nullptr; }
-  // The text of the name attribute, or null when the entity has none.
-  const KorString* name() const;
-  // Replaces the name attribute (an empty name removes it).
-  void set_name(const KorString& name);
-
   // Drops cached derived data (uv polygons, boxes); the next query rebuilds it.
   virtual void invalidate_cache() {}
   // A full consistency check with a message that names the first fault found;
   // the default answers is_valid().
   virtual KorResult check_validity() const;
 
-  // Gives this entity the propagating attributes of `other` (shared when the
-  // attribute is sharable, else cloned).
-  void copy_attribs_from(const KorBrEntity& other);
-
  protected:
   KorBrEntity() = default;
-
- private:
-  KorArray<KorAttrib*> attribs_;
 };
 
 // Drops one counted reference on a B-rep entity (or any kernel object) and

@@ -86,6 +86,10 @@ class KorBrSurfaceCurve : public KorCgCurve {
   double weight(std::size_t i) const { return uv_curve().weight(i); }
   KorResult set_control_point(std::size_t i, const KorUVPar& uv);
   void get_control_points(KorArray<KorUVPar>& points) const;
+  // The uv spline function as a new object owned by the caller: dimension 2
+  // (u, v), or 3 (w*u, w*v, w) for a rational curve; null when the curve has
+  // no definition.
+  KorSbQrt1Spline* get_spl1_map() const;
 
   // Takes the definition of `other` in place (uv curve, surface reference,
   // iso kind and flag). A Bezier curve takes only a one-segment definition;
@@ -180,6 +184,9 @@ class KorBrSplSurfaceCurve : public KorBrSurfaceCurve {
   KOR_DECLARE_TYPE(KorBrSplSurfaceCurve, KorBrSurfaceCurve)
  public:
   KorBrSplSurfaceCurve() = default;
+  // No surface and no definition yet, with the natural-boundary flag; the
+  // definition comes with set_spl1_map, the surface with set_surface_ref.
+  explicit KorBrSplSurfaceCurve(bool natural_flag) : KorBrSurfaceCurve(nullptr, KorBrSrfCrvNoIso, natural_flag) {}
   // Control points (and weights, null for a polynomial curve) on the basis.
   // Bad input leaves an invalid curve (use set()).
   KorBrSplSurfaceCurve(const KorCgSurface* surface, const KorSbBSpline& basis, const KorArray<KorUVPar>& points,
@@ -204,6 +211,12 @@ class KorBrSplSurfaceCurve : public KorBrSurfaceCurve {
 
   // Validating set-up of the uv definition (the curve is unchanged on failure).
   KorResult set(const KorSbBSpline& basis, const KorArray<KorUVPar>& points, const KorArray<double>* weights = nullptr);
+  // Hands a uv spline function over; the curve owns and deletes it (also on
+  // failure). Dimension 2 (u, v), or 3 (w*u, w*v, w) for a rational curve.
+  // Fails, leaving the definition unchanged, for null, an invalid spline,
+  // another dimension, values that are not finite or weights that are not
+  // positive.
+  KorResult set_spl1_map(KorSbQrt1Spline* spline);
   const KorCgControlPointCurve& uv_curve() const override { return curve_; }
   const KorCgSplineCurve& spline_curve() const { return curve_; }
   const KorSbQrtBSpline& basis() const { return curve_.basis(); }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "KelCg.h"
 #include "KorBrGeom.h"
@@ -93,6 +95,23 @@ KorResult KorBrSurfaceCurve::set_control_point(std::size_t i, const KorUVPar& uv
 void KorBrSurfaceCurve::get_control_points(KorArray<KorUVPar>& points) const {
   points.clear();
   for (std::size_t i = 0; i < n_control_points(); ++i) points.append(control_point(i));
+}
+
+KorSbQrt1Spline* KorBrSurfaceCurve::get_spl1_map() const {
+  const KorSbQrt1Spline& s = uv_curve().spl1_map();
+  if (!s.is_valid()) return nullptr;
+  // The uv curve keeps (u, v, 0) or (w*u, w*v, 0, w): drop the zero plane.
+  const bool rational = s.dim() == 4;
+  const int d = rational ? 3 : 2;
+  const std::size_t n = s.n_coeff();
+  std::vector<double> c(n * d);
+  const double* in = s.coeff_data();
+  for (std::size_t i = 0; i < n; ++i) {
+    c[i * d] = in[i * s.dim()];
+    c[i * d + 1] = in[i * s.dim() + 1];
+    if (rational) c[i * d + 2] = in[i * s.dim() + 3];
+  }
+  return new KorSbQrt1Spline(s.b_spline(), d, static_cast<int>(n), c.data());
 }
 
 KorBrSrfCrvIsoKind KorBrSurfaceCurve::compute_iso_kind(double tolerance) const {
@@ -261,6 +280,33 @@ KorResult KorBrSplSurfaceCurve::set(const KorSbBSpline& basis, const KorArray<Ko
   KorResult r = c.set(basis, lift(points), weights);
   if (r.failed()) return r;
   curve_ = c;
+  return r;
+}
+
+KorResult KorBrSplSurfaceCurve::set_spl1_map(KorSbQrt1Spline* spline) {
+  if (!spline) return kor_br::fail("KorBrSplSurfaceCurve::set_spl1_map: null spline");
+  const KorSbQrt1Spline s(std::move(*spline));
+  delete spline;
+  if (!s.is_valid()) return s.status();
+  const int d = s.dim();
+  if (d != 2 && d != 3) return kor_br::fail("KorBrSplSurfaceCurve::set_spl1_map: dimension is neither 2 nor 3");
+  const bool rational = d == 3;
+  const int out = rational ? 4 : 3;
+  const std::size_t n = s.n_coeff();
+  std::vector<double> c(n * out, 0.0);
+  const double* in = s.coeff_data();
+  for (std::size_t i = 0; i < n; ++i) {
+    for (int k = 0; k < d; ++k)
+      if (!std::isfinite(in[i * d + k]))
+        return kor_br::fail("KorBrSplSurfaceCurve::set_spl1_map: a coefficient is not a finite number");
+    c[i * out] = in[i * d];
+    c[i * out + 1] = in[i * d + 1];
+    if (rational) c[i * out + 3] = in[i * d + 2];
+  }
+  KorCgSplineCurve curve;
+  KorResult r = curve.set_spl1_map(new KorSbQrt1Spline(s.b_spline(), out, static_cast<int>(n), c.data()));
+  if (r.failed()) return r;
+  curve_ = std::move(curve);
   return r;
 }
 

@@ -1,0 +1,153 @@
+// KorXUtilities: the exchange utilities: writers and readers of the geometry
+// records (line, plane, ellipse, B-spline curve and surface, point set) in
+// their record frame, text blocks, the allocation of B-spline records, the
+// registry of the surfaces written (which gives each its index), and the
+// entry points that write kernel curves and surfaces and read them back.
+//
+// Record frame (one record):
+//   keyword "{"  or  keyword "(" name ")" "{"       opening line
+//   "version 0"
+//   "attrib 0"
+//   body lines
+//   "}" keyword                                      closing line
+// Reals are written "%22.17e", integers "%d" and flags 0 or 1, always in the
+// "C" number syntax whatever the process locale; readers convert the same
+// way. A name goes into the opening token with every white-space character
+// turned into "_", cut (at a character boundary) so that the token keeps to
+// 255 characters.
+//
+// Results: a KorResult with code 0 on success and 2 on failure; reader
+// failures carry a message beginning with "--e: ". The B-spline and point-set
+// body readers also write one diagnostic line beginning with "--" to the
+// standard error stream. Readers bound every token (255 characters in the
+// frame, 511 in the bodies; "--e: token too long\n" beyond) and refuse numbers
+// that do not convert whole, are not finite or do not fit their field; counts
+// are refused before anything is allocated when they are negative, above the
+// writers' limits (1,000,000 curve poles, 100,000,000 surface poles) or too
+// large for their fields. A failed reader gives its record back to the pool
+// and leaves the out pointer null; the stream stays where reading stopped.
+//
+// Surface indices: writing a "bspsurf" record registers the kernel surface it
+// was mapped from (register_surface) when its body is written, so that the
+// indices count the surface records a reader can read: 1, 2, 3... from
+// clear(). A destroyed surface is forgotten (its slot stays empty, no index
+// moves).
+//
+// Not reentrant: the registry and KorIgrMap's tables are process-wide.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "KorArray.h"
+#include "KorMap.h"
+#include "KorResult.h"
+#include "KorString.h"
+#include "KorXRecords.h"
+
+class KorMemory;
+class KorCgCurve;
+class KorCgLine;
+class KorCgEllipse;
+class KorCgSurface;
+class KorCgEntity;
+class KorBrSurfaceCurve;
+class KorIgrMap;
+class KorXTransObj;
+struct KorXUtilitiesTestAccess;
+struct KorXRecordAccess;
+
+class KorXUtilities {
+ public:
+  KorXUtilities() = default;
+  KorXUtilities(const KorXUtilities&) = default;
+  KorXUtilities& operator=(const KorXUtilities&) { return *this; }
+
+  // ---- text blocks
+  // "text{" (or "text(name){" for a non-empty name), the lines, "}text".
+  // Fails, writing nothing, for a null stream and for lines that would not
+  // read back as written: longer than 65,536 characters, holding a line feed
+  // or carriage return, or closing the block (text after the first "}" equal
+  // to "text").
+  static KorResult write_KorText(FILE* file, const KorString& name, const KorArray<KorString>& lines);
+  // Finds the next block opened by the first token of a line, stores its name
+  // and appends its lines (each read whole, up to 65,536 characters; the line
+  // end and anything from the last carriage return on cut off) until the
+  // closing line.
+  static KorResult read_KorText(FILE* file, KorString& name, KorArray<KorString>& lines);
+
+  // ---- single curves and surfaces (records from a heap pool, released here)
+  // Spline, Bezier and surface curves as "bspcurv", lines as "line",
+  // ellipses as "ellipse". A surface curve's surface is written first when it
+  // has no index yet; when it cannot be written (no record for its class, or
+  // a record that fails its checks) the curve is not written either (soft
+  // assertion, failure). Any other curve: soft assertion, failure.
+  static KorResult write_KorCgCurve(FILE* file, const KorCgCurve* curve);
+  // Spline and Bezier surfaces as "bspsurf" (registering the surface).
+  static KorResult write_KorCgSurface(FILE* file, const KorCgSurface* surface);
+  // Each reads the next record of its type and builds a new kernel object,
+  // owned by the caller. The out pointer must be null on entry.
+  static KorResult read_KorCgLine(FILE* file, KorCgLine*& line);
+  static KorResult read_KorCgEllipse(FILE* file, KorCgEllipse*& ellipse);
+  // A record with a surface index k > 0 becomes a curve on registered surface
+  // k, else on entry k of KorIgrMap's list of surfaces mapped, else a space
+  // curve.
+  static KorResult read_KorCgCurve(FILE* file, KorCgCurve*& curve);
+  static KorResult read_KorCgSurface(FILE* file, KorCgSurface*& surface);
+  // A "pset" record as a degree-1 spline with `insert` points inserted
+  // between consecutive points.
+  static KorResult read_KorCgCurve_as_pointset(FILE* file, int insert, KorCgCurve*& curve);
+  // Reads a curve whose x and y are parameters of `surface` (or a curve
+  // record on a surface) and makes it a spline curve on `surface`.
+  static KorResult read_KorBrSurfaceCurve(FILE* file, KorCgSurface*& surface, KorBrSurfaceCurve*& curve);
+
+  // Resets the static state before a file is read or written: KorIgrMap's
+  // tables, the surface registry and the text-section map pointer.
+  static void clear();
+
+ protected:
+  // ---- surface registry
+  // Gives the surface the next index unless it has one; null: soft assertion.
+  static void register_surface(const KorCgSurface* surface);
+  // The surface's index, 0 when it has none.
+  static std::size_t surface_index(const KorCgSurface* surface);
+  // The surface with that index; null for 0, beyond the registry, or a slot
+  // whose surface was destroyed.
+  static const KorCgSurface* surface(std::size_t index);
+
+ private:
+  friend class KorIgrMap;
+  friend class KorXTransObj;
+  friend struct KorXUtilitiesTestAccess;
+  friend struct KorXRecordAccess;
+  struct KorXRecordAccess;
+
+  // ---- record writers (name may be null). Nothing is written and the
+  // result is a failure for a null stream or record; a line, plane or ellipse
+  // with a number that is not finite is refused likewise. A B-spline record
+  // that fails its body checks is written as an empty record (frame only).
+  static KorResult write_KorXLine(FILE* file, const KorXLine* line, const char* name);
+  static KorResult write_KorXPlane(FILE* file, const KorXPlane* plane, const char* name);
+  static KorResult write_KorXEllipse(FILE* file, const KorXEllipse* ellipse, const char* name);
+  static KorResult write_KorXBspCurve(FILE* file, const KorXBspCurve* curve, const char* name);
+  static KorResult write_KorXBspSurface(FILE* file, const KorXBspSurface* surface, const char* name);
+
+  // ---- record readers (records allocated from memory)
+  static KorResult read_KorXLine(FILE* file, KorMemory* memory, KorXLine** line);
+  static KorResult read_KorXPlane(FILE* file, KorMemory* memory, KorXPlane** plane);
+  static KorResult read_KorXEllipse(FILE* file, KorMemory* memory, KorXEllipse** ellipse);
+  static KorResult read_KorXBspCurve(FILE* file, KorMemory* memory, KorXBspCurve** curve);
+  static KorResult read_KorXBspSurface(FILE* file, KorMemory* memory, KorXBspSurface** surface);
+  static KorResult read_KorXBspCurve_as_pointset(FILE* file, KorMemory* memory, int insert, KorXBspCurve** curve);
+
+  // ---- B-spline record allocation: one block, header zeroed; 1 on success.
+  // Refused (0, nothing allocated, *out untouched) for a count below 2 or
+  // below its order, an order below 2, counts whose block size does not fit,
+  // or a null memory or out pointer.
+  static short alloc_KorXBspCurve(KorMemory* memory, long num_poles, short order, short rational, KorXBspCurve** curve);
+  static short alloc_KorXBspSurface(KorMemory* memory, long u_num_poles, long v_num_poles, short u_order, short v_order,
+                                    short rational, KorXBspSurface** surface);
+
+  // Text blocks met while entities are read (not owned); null outside such a read.
+  static KorMap<KorString, KorArray<KorString>>* text_section_map_;
+};
