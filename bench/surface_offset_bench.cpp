@@ -11,7 +11,11 @@
 // between the result and the exact offset S + d N on a 401 x 401 grid).
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -173,6 +177,65 @@ void BM_KernelSurfaceOffset(benchmark::State& state) {
   ReportResult(state, dynamic_cast<const KorCgSurface*>(result.get()), *wave, reported);
 }
 BENCHMARK(BM_KernelSurfaceOffset)->Unit(benchmark::kMillisecond);
+
+// One kernel offset of the wave, timed inside; the result is dropped.
+double TimedKernelOffset(const KorCgSplineSurface& wave) {
+  const auto start = std::chrono::steady_clock::now();
+  KorGtSurfaceOffsetOperator offset(&wave, kDistance);
+  offset.set_tolerance(kTolerance);
+  if (offset.perform_operation().failed()) return -1.0;
+  KorCgEntity* entity = nullptr;
+  offset.get_offset_surface(entity);
+  delete entity;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Cold: every iteration is the first offset of a process (a child forked for
+// it: whatever memory the call touches is new to it, as in a freshly started
+// program, and the child's own clock times the call). Warm: the same call
+// repeated in one process.
+void BM_KernelSurfaceOffsetCold(benchmark::State& state) {
+  const std::unique_ptr<KorCgSplineSurface> wave = MakeWave();
+  for (auto _ : state) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+      state.SkipWithError("no pipe");
+      return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      close(channel[0]);
+      const double seconds = TimedKernelOffset(*wave);
+      const ssize_t written = write(channel[1], &seconds, sizeof seconds);
+      _exit(written == static_cast<ssize_t>(sizeof seconds) ? 0 : 1);
+    }
+    close(channel[1]);
+    double seconds = -1.0;
+    const ssize_t got = child > 0 ? read(channel[0], &seconds, sizeof seconds) : 0;
+    close(channel[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    if (got != static_cast<ssize_t>(sizeof seconds) || seconds < 0.0) {
+      state.SkipWithError("the offset failed in the child");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_KernelSurfaceOffsetCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_KernelSurfaceOffsetWarm(benchmark::State& state) {
+  const std::unique_ptr<KorCgSplineSurface> wave = MakeWave();
+  TimedKernelOffset(*wave);
+  for (auto _ : state) {
+    const double seconds = TimedKernelOffset(*wave);
+    if (seconds < 0.0) {
+      state.SkipWithError("offset failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_KernelSurfaceOffsetWarm)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

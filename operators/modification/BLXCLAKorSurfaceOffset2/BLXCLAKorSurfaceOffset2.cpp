@@ -11,6 +11,7 @@
 #include "BLXMapApproximationOptions.h"
 #include "BLXMapOperatorResultQualities.h"
 #include "BLXSurfaceOffset2Corners.h"
+#include "DRXSoftwareConfiguration.h"
 #include "KorBrContainer.h"
 #include "KorBrFace.h"
 #include "KorBrOperations.h"
@@ -33,11 +34,15 @@ T* FirstMemberOf(const KorBtContainer* container) {
   return nullptr;
 }
 
-// Runs a prepared offset operator and takes its surface and deviation.
+// Runs a prepared offset operator and takes its surface and deviation. A
+// refusal's message goes to the operation's journal, when it has one.
 bool PerformOffset(KorGtSurfaceOffsetOperator& offset, const BLXApproximationParameters& approximation,
-                   KorCgSurface*& surface, Kor3dPoint& point, Kor3dPoint& position, double& deviation) {
+                   DRXCGMJournalList* journal, KorCgSurface*& surface, Kor3dPoint& point, Kor3dPoint& position,
+                   double& deviation) {
   BLXMapApproximationOptions(approximation, offset.approximation_options(), 0);
-  if (offset.perform_operation().failed()) {
+  const KorResult performed = offset.perform_operation();
+  if (performed.failed()) {
+    if (journal) journal->AddItem(DRXString(performed.message().c_str()));
     BLXSoftAssertion(__FILE__, __LINE__);
     return false;
   }
@@ -204,7 +209,7 @@ bool BLXCLAKorSurfaceOffset2::OffsetFaceConstant(const KorBrShell* shell, double
   offset.set_surface(basic);
   offset.set_offset_distance(distance);
   offset.set_offset_direction(direction);
-  return PerformOffset(offset, approximation, surface, point, position, deviation);
+  return PerformOffset(offset, approximation, GetJournal(), surface, point, position, deviation);
 }
 
 bool BLXCLAKorSurfaceOffset2::OffsetFaceVariable(const KorBrShell* shell, const KorBrWire* uWire,
@@ -243,7 +248,7 @@ bool BLXCLAKorSurfaceOffset2::OffsetFaceVariable(const KorBrShell* shell, const 
     if (!ok) BLXSoftAssertion(__FILE__, __LINE__);
     offset.set_result_as_untrimmed_surface(true);
   }
-  return PerformOffset(offset, approximation, surface, point, position, deviation);
+  return PerformOffset(offset, approximation, GetJournal(), surface, point, position, deviation);
 }
 
 BLX_PLUGIN_MODULE(BLXCLAKorSurfaceOffset2, BLXCLASurfaceOffset2, CLSID_BLXFactoryAccessKorSurfaceOffset2,

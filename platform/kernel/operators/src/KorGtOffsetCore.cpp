@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <queue>
 
+#include "Kor3dResObj.h"
 #include "KorApFit.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
@@ -151,6 +153,48 @@ DirLimits limits_of(const KorGtApproximationOptions& o, int dir, int default_max
   return l;
 }
 
+// Splits the longest span at its middle (the first of equally long ones)
+// until the plan has `target` segments. A heap keeps this n log n, so that a
+// large minimum segmentation costs no more than the spans it asks for.
+void split_longest(DirPlan& plan, int target) {
+  struct Span {
+    double a, b;
+    int cont_a;  // continuity kept at a
+  };
+  auto shorter = [](const Span& x, const Span& y) {
+    const double lx = x.b - x.a, ly = y.b - y.a;
+    return lx < ly || (lx == ly && x.a > y.a);
+  };
+  std::priority_queue<Span, std::vector<Span>, decltype(shorter)> heap(shorter);
+  for (std::size_t s = 0; s + 1 < plan.bp.size(); ++s) heap.push({plan.bp[s], plan.bp[s + 1], plan.cont[s]});
+  std::size_t n = heap.size();
+  while (n < static_cast<std::size_t>(target)) {
+    const Span top = heap.top();
+    heap.pop();
+    const double mid = 0.5 * (top.a + top.b);
+    heap.push({top.a, mid, top.cont_a});
+    heap.push({mid, top.b, kSmooth});
+    ++n;
+  }
+  std::vector<Span> spans;
+  spans.reserve(n);
+  while (!heap.empty()) {
+    spans.push_back(heap.top());
+    heap.pop();
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) { return x.a < y.a; });
+  const double end = plan.bp.back();
+  const int cont_end = plan.cont.back();
+  plan.bp.clear();
+  plan.cont.clear();
+  for (const Span& sp : spans) {
+    plan.bp.push_back(sp.a);
+    plan.cont.push_back(sp.cont_a);
+  }
+  plan.bp.push_back(end);
+  plan.cont.push_back(cont_end);
+}
+
 // The first plan of one direction over [a, b]: the surface's own breakpoints
 // inside, the degree raised to at least 3, one continuity order less than the
 // surface has at each breakpoint (but at least what the options ask).
@@ -187,15 +231,7 @@ DirPlan initial_plan(const KorSbQrtBSpline* own, double a, double b, DirLimits& 
     // Without a given limit, a surface with many spans may still double them.
     lim.max_segments = std::max(lim.max_segments, 2 * plan.segments());
   }
-  while (plan.segments() < lim.min_segments) {
-    // Split the longest span.
-    std::size_t longest = 0;
-    for (std::size_t s = 1; s + 1 < plan.bp.size(); ++s)
-      if (plan.bp[s + 1] - plan.bp[s] > plan.bp[longest + 1] - plan.bp[longest]) longest = s;
-    std::vector<char> marked(plan.bp.size() - 1, 0);
-    marked[longest] = 1;
-    plan.split_marked(marked);
-  }
+  if (plan.segments() < lim.min_segments) split_longest(plan, lim.min_segments);
   return plan;
 }
 
@@ -315,6 +351,73 @@ PeakInfo local_peak(const KorSbQrt2Spline& spline, const KorGtExactOffset& exact
   return best;
 }
 
+// Index pair for a difference quotient at sample i of a grid with `per_span`
+// steps per span: central inside a span, one-sided at its ends, never across
+// a breakpoint (where the offset of a creased surface jumps).
+inline void difference_pair(std::size_t i, std::size_t n, int per_span, std::size_t& a, std::size_t& b) {
+  const std::size_t k = static_cast<std::size_t>(per_span);
+  if (n < 2) {
+    a = b = 0;
+  } else if (i + 1 == n || (i % k != 0 && (i + 1) % k == 0)) {
+    a = i - 1;
+    b = i;
+  } else if (i % k == 0) {
+    a = i;
+    b = i + 1;
+  } else {
+    a = i - 1;
+    b = i + 1;
+  }
+}
+
+// The exact offset O on the check grid judged by its difference quotients
+// against the surface's partials (see KorGtResultCheck).
+KorGtResultCheckReport check_exact_offset(const std::vector<double>& cu, const std::vector<double>& cv, int su, int sv,
+                                          const std::vector<double>& O, const std::vector<double>& Su,
+                                          const std::vector<double>& Sv) {
+  KorGtResultCheck check;
+  const std::size_t nu = cu.size(), nv = cv.size();
+  for (std::size_t j = 0; j < nv; ++j) {
+    std::size_t ja, jb;
+    difference_pair(j, nv, sv, ja, jb);
+    const double hv = cv[jb] - cv[ja];
+    for (std::size_t i = 0; i < nu; ++i) {
+      std::size_t ia, ib;
+      difference_pair(i, nu, su, ia, ib);
+      const double hu = cu[ib] - cu[ia];
+      const std::size_t k = 3 * (i + j * nu);
+      double ou[3], ov[3];
+      for (int c = 0; c < 3; ++c) {
+        ou[c] = (O[3 * (ib + j * nu) + c] - O[3 * (ia + j * nu) + c]) / hu;
+        ov[c] = (O[3 * (i + jb * nu) + c] - O[3 * (i + ja * nu) + c]) / hv;
+      }
+      check.add_frame(KorUVPar(cu[i], cv[j]), O.data() + k, ou, ov, Su.data() + k, Sv.data() + k);
+    }
+  }
+  return check.report();
+}
+
+// The fitted result on the grid cu x cv with its own partials against the
+// surface's partials Su, Sv there.
+KorGtResultCheckReport check_result_spline(const KorSbQrt2Spline& spline, const std::vector<double>& cu,
+                                           const std::vector<double>& cv, const std::vector<double>& Su,
+                                           const std::vector<double>& Sv) {
+  KorSbGridBasis gu, gv;
+  const std::size_t n = cu.size() * cv.size() * 3;
+  std::vector<double> R(n), Ru(n), Rv(n);
+  KorGtResultCheck check;
+  if (gu.init(spline.qrt_bspline_u(), cu.data(), cu.size(), 1).failed() ||
+      gv.init(spline.qrt_bspline_v(), cv.data(), cv.size(), 1).failed() ||
+      spline.evaluate_grid(gu, gv, R.data()).failed() || spline.evaluate_grid(gu, gv, Ru.data(), 1, 0).failed() ||
+      spline.evaluate_grid(gu, gv, Rv.data(), 0, 1).failed()) {
+    const double nan[3] = {NAN, NAN, NAN};
+    check.add_point(KorUVPar(cu.empty() ? 0.0 : cu[0], cv.empty() ? 0.0 : cv[0]), nan);
+    return check.report();
+  }
+  check.add_grid(cu.data(), cu.size(), cv.data(), cv.size(), R.data(), Ru.data(), Rv.data(), Su.data(), Sv.data());
+  return check.report();
+}
+
 // Planes: a constant distance shifts the plane, a variable one gives the
 // bilinear spline through the four offset corners. Both are exact.
 KorResult offset_plane(const KorGtOffsetRequest& rq, const KorGtExactOffset& exact, KorGtOffsetOutcome& out) {
@@ -349,6 +452,14 @@ KorResult offset_plane(const KorGtOffsetRequest& rq, const KorGtExactOffset& exa
   KorResult res = exact.evaluate_grid(us, vs, e);
   if (res.failed()) return res;
   evaluate_result(*result, us, vs, r);
+  // A plane cannot fold, but its offset can leave the model space.
+  KorGtResultCheck check;
+  check.add_grid(us.data(), us.size(), vs.data(), vs.size(), r.data());
+  const KorGtResultCheckReport verdict = check.report();
+  if (!verdict.sound()) {
+    out.defect = verdict.defect;
+    return verdict.result(kWhere);
+  }
   fill_outcome(out, measure(e, r, us.size(), nullptr), us, vs, e, r);
   out.passes = 1;
   out.tolerance_met = out.deviation <= out.tolerance;
@@ -392,10 +503,15 @@ bool KorGtExactOffset::limit_normal(double u, double v, Kor3dVector& n) const {
 }
 
 KorResult KorGtExactOffset::evaluate_grid(const std::vector<double>& us, const std::vector<double>& vs,
-                                          std::vector<double>& out) const {
+                                          std::vector<double>& out, std::vector<double>* su,
+                                          std::vector<double>* sv) const {
   const std::size_t nu = us.size(), nv = vs.size(), n = nu * nv;
   out.resize(n * 3);
-  std::vector<double> P(n * 3), DU(n * 3), DV(n * 3);
+  std::vector<double> P(n * 3), du_local, dv_local;
+  std::vector<double>& DU = su ? *su : du_local;
+  std::vector<double>& DV = sv ? *sv : dv_local;
+  DU.resize(n * 3);
+  DV.resize(n * 3);
   const KorCgSurface& s = *rq_.surface;
   if (s.isA(KorCgControlPointSurface::type_id())) {
     const auto& cps = static_cast<const KorCgControlPointSurface&>(s);
@@ -453,6 +569,16 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
   if (!rq.surface->is_valid()) return fail("invalid surface");
   for (int k = 0; k < (rq.variable ? 4 : 1); ++k)
     if (!is_finite(rq.distance[k])) return fail("offset distance is not a finite number");
+  // A distance longer than the model space's radius cannot give a result
+  // inside it: refused before any work.
+  for (int k = 0; k < (rq.variable ? 4 : 1); ++k)
+    if (!(std::fabs(rq.distance[k]) <= Kor3dResObj::model_extent())) {
+      out.defect = KorGt::RESULT_OUTSIDE_MODEL;
+      char text[200];
+      std::snprintf(text, sizeof text, "offset distance %.6g is outside the model space (radius %.6g)", rq.distance[k],
+                    Kor3dResObj::model_extent());
+      return fail(text);
+    }
   if (!is_finite(rq.lo.u()) || !is_finite(rq.lo.v()) || !is_finite(rq.hi.u()) || !is_finite(rq.hi.v()) ||
       !(rq.lo.u() < rq.hi.u()) || !(rq.lo.v() < rq.hi.v()))
     return fail("empty parameter box");
@@ -476,9 +602,25 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
                                             ? static_cast<const KorCgControlPointSurface*>(rq.surface)
                                             : nullptr;
   DirLimits lu = limits_of(opt, 0, 128, 9), lv = limits_of(opt, 1, 128, 9);
+  // The first pass is bounded like every later one. A minimum segmentation
+  // whose coefficients alone (at least segments + 1 per direction) pass the
+  // bound is refused before any basis is built.
+  if (static_cast<double>(lu.min_segments + 1) * static_cast<double>(lv.min_segments + 1) >
+      static_cast<double>(kMaxCoefficients)) {
+    char text[200];
+    std::snprintf(text, sizeof text, "minimum segments %d x %d need more than %zu coefficients", lu.min_segments,
+                  lv.min_segments, kMaxCoefficients);
+    return fail(text);
+  }
   const int c_req = required_continuity(opt.get_geometry_continuity());
   DirPlan pu = initial_plan(cps ? &cps->basis_u() : nullptr, rq.lo.u(), rq.hi.u(), lu, c_req);
   DirPlan pv = initial_plan(cps ? &cps->basis_v() : nullptr, rq.lo.v(), rq.hi.v(), lv, c_req);
+  if (pu.n_coeff() * pv.n_coeff() > kMaxCoefficients) {
+    char text[200];
+    std::snprintf(text, sizeof text, "the first pass would need %zu x %zu coefficients, more than %zu", pu.n_coeff(),
+                  pv.n_coeff(), kMaxCoefficients);
+    return fail(text);
+  }
 
   KorApSurfaceFitOptions fit_options;
   if (opt.use_smoothing_factor()) {
@@ -495,26 +637,40 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
   double best_max = HUGE_VAL;
   int stalls = 0;
   std::vector<double> fit_values, check_exact, check_result, errors;
+  // Source partials and parameters of the check grid of the current and of
+  // the best pass (the final result is checked on the best pass's grid).
+  std::vector<double> check_su, check_sv, best_su, best_sv, best_cu, best_cv;
 
   for (int pass = 1; pass <= kMaxPasses; ++pass) {
     if (pu.n_coeff() * pv.n_coeff() > kMaxCoefficients && best) break;
     const KorSbQrtBSpline bu = pu.basis(), bv = pv.basis();
     if (!bu.is_valid() || !bv.is_valid()) return fail("the result basis could not be built");
 
+    // The exact offset on the check grid.
+    const int fu_step = 2 * check_factor(pu), fv_step = 2 * check_factor(pv);
+    const int su = (pu.degree + 1) * fu_step, sv = (pv.degree + 1) * fv_step;
+    const std::vector<double> cu = pu.params(su), cv = pv.params(sv);
+    KorResult r = exact.evaluate_grid(cu, cv, check_exact, &check_su, &check_sv);
+    if (r.failed()) return r;
+    if (pass == 1) {
+      // An exact offset that folds, collapses, turns inside out or leaves the
+      // model space has no sound approximation: refused before any fit.
+      const KorGtResultCheckReport verdict = check_exact_offset(cu, cv, su, sv, check_exact, check_su, check_sv);
+      if (!verdict.sound()) {
+        out.defect = verdict.defect;
+        return verdict.result(kWhere);
+      }
+    }
+
     // Fit on the sample grid.
     const std::vector<double> fu = pu.params(pu.degree + 1), fv = pv.params(pv.degree + 1);
-    KorResult r = exact.evaluate_grid(fu, fv, fit_values);
+    r = exact.evaluate_grid(fu, fv, fit_values);
     if (r.failed()) return r;
     auto spline = std::make_unique<KorSbQrt2Spline>(bu, bv, 3);
     r = korap_fit_surface_grid(*spline, fu.size(), fu.data(), fv.size(), fv.data(), fit_values.data(), fit_options);
     if (r.failed()) return fail(r.message().c_str());
 
     // Measure on the check grid.
-    const int fu_step = 2 * check_factor(pu), fv_step = 2 * check_factor(pv);
-    const int su = (pu.degree + 1) * fu_step, sv = (pv.degree + 1) * fv_step;
-    const std::vector<double> cu = pu.params(su), cv = pv.params(sv);
-    r = exact.evaluate_grid(cu, cv, check_exact);
-    if (r.failed()) return r;
     {
       KorSbGridBasis gu, gv;
       check_result.resize(check_exact.size());
@@ -536,6 +692,10 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
       best_max = max_dev;
       best = std::move(spline);
       fill_outcome(best_out, m, cu, cv, check_exact, check_result);
+      best_su.swap(check_su);
+      best_sv.swap(check_sv);
+      best_cu = cu;
+      best_cv = cv;
       if (peak.value > m.max) {
         best_out.deviation = peak.value;
         best_out.uv = peak.uv;
@@ -632,6 +792,17 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
   }
 
   if (!best) return fail("no result could be fitted");
+  {
+    // The result itself, with its own partials, against the surface.
+    const KorGtResultCheckReport verdict = check_result_spline(*best, best_cu, best_cv, best_su, best_sv);
+    if (!verdict.sound()) {
+      const int passes = out.passes;
+      out = KorGtOffsetOutcome();
+      out.passes = passes;
+      out.defect = verdict.defect;
+      return verdict.result(kWhere);
+    }
+  }
   auto* surface = new KorCgSplineSurface;
   KorResult r = surface->set_spl2_map(best.release());
   if (r.failed()) {

@@ -9,6 +9,7 @@
 
 #include "Kor3d.h"
 #include "KorGtApproximationOptions.h"
+#include "KorGtResultCheck.h"
 #include "KorResult.h"
 #include "KorUVPar.h"
 
@@ -35,6 +36,10 @@ struct KorGtOffsetOutcome {
   double tolerance = 0.0;           // the tolerance worked to
   int passes = 0;                   // fit passes
   bool tolerance_met = false;
+  // Why a run was refused for what it would have made (RESULT_SOUND when it
+  // was not): the exact offset or the fitted result folds, collapses, is
+  // inside out or leaves the model space, or the distance alone would.
+  KorGt::ResultDefect defect = KorGt::RESULT_SOUND;
 };
 
 // Evaluates the exact offset of a request on parameter grids.
@@ -45,10 +50,11 @@ class KorGtExactOffset {
   // The signed distance at (u, v): the constant distance, or the bilinear
   // blend of the corner distances over the corner box (continued outside).
   double distance(double u, double v) const;
-  // O(u_i, v_j) for every grid point into out (three values each, u fastest).
-  // Fails on a degenerate normal or a non-finite evaluation, naming the
-  // parameter.
-  KorResult evaluate_grid(const std::vector<double>& us, const std::vector<double>& vs, std::vector<double>& out) const;
+  // O(u_i, v_j) for every grid point into out (three values each, u fastest),
+  // and, when su and sv are given, the surface's first partials there. Fails
+  // on a degenerate normal or a non-finite evaluation, naming the parameter.
+  KorResult evaluate_grid(const std::vector<double>& us, const std::vector<double>& vs, std::vector<double>& out,
+                          std::vector<double>* su = nullptr, std::vector<double>* sv = nullptr) const;
 
  private:
   // Unit normal at (u, v); where Su x Sv vanishes, the limit from inside the

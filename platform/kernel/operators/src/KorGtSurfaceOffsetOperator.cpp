@@ -101,6 +101,7 @@ void KorGtSurfaceOffsetOperator::reset_result() {
   result_point_ = Kor3dPoint();
   deviation_uv_ = KorUVPar();
   passes_ = 0;
+  defect_ = KorGt::RESULT_SOUND;
 }
 
 void KorGtSurfaceOffsetOperator::clear() {
@@ -149,6 +150,7 @@ KorResult KorGtSurfaceOffsetOperator::perform_operation() {
   const KorResult r = korgt_offset_surface(rq, out);
   used_tolerance_ = out.tolerance;
   passes_ = out.passes;
+  defect_ = out.defect;
   if (r.failed()) {
     delete out.surface;
     return r;
