@@ -15,6 +15,7 @@
 
 class KorCgSurface;
 class KorJournal;
+class KorSbGridBasis;
 
 struct KorGtOffsetRequest {
   const KorCgSurface* surface = nullptr;
@@ -55,6 +56,13 @@ class KorGtExactOffset {
   // on a degenerate normal or a non-finite evaluation, naming the parameter.
   KorResult evaluate_grid(const std::vector<double>& us, const std::vector<double>& vs, std::vector<double>& out,
                           std::vector<double>* su = nullptr, std::vector<double>* sv = nullptr) const;
+  // Row blocks of one grid: prepare_columns once for the columns us (the
+  // surface's u basis there, for control-point surfaces), then evaluate_rows
+  // for the rows vs[0..nv) into out (nu * nv * 3 values) and, when given, the
+  // partials into su and sv. gv and work are scratch kept by the caller.
+  KorResult prepare_columns(const std::vector<double>& us, KorSbGridBasis& gu) const;
+  KorResult evaluate_rows(const std::vector<double>& us, const KorSbGridBasis& gu, const double* vs, std::size_t nv,
+                          double* out, double* su, double* sv, KorSbGridBasis& gv, std::vector<double>& work) const;
 
  private:
   // Unit normal at (u, v); where Su x Sv vanishes, the limit from inside the
