@@ -11,8 +11,8 @@
 // between the result and the exact offset S + d N on a 401 x 401 grid).
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -178,8 +178,17 @@ void BM_KernelSurfaceOffset(benchmark::State& state) {
 }
 BENCHMARK(BM_KernelSurfaceOffset)->Unit(benchmark::kMillisecond);
 
-// One kernel offset of the wave, timed inside; the result is dropped.
-double TimedKernelOffset(const KorCgSplineSurface& wave) {
+// Minor page faults of this process so far.
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// One kernel offset of the wave (a new operator, as the plug-in makes one per
+// run) with its result taken, timed; the page faults it took are added up.
+double TimedKernelOffset(const KorCgSplineSurface& wave, double& faults) {
+  const long before = MinorFaults();
   const auto start = std::chrono::steady_clock::now();
   KorGtSurfaceOffsetOperator offset(&wave, kDistance);
   offset.set_tolerance(kTolerance);
@@ -187,55 +196,51 @@ double TimedKernelOffset(const KorCgSplineSurface& wave) {
   KorCgEntity* entity = nullptr;
   offset.get_offset_surface(entity);
   delete entity;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  faults += static_cast<double>(MinorFaults() - before);
+  return seconds;
 }
 
-// Cold: every iteration is the first offset of a process (a child forked for
-// it: whatever memory the call touches is new to it, as in a freshly started
-// program, and the child's own clock times the call). Warm: the same call
-// repeated in one process.
-void BM_KernelSurfaceOffsetCold(benchmark::State& state) {
-  const std::unique_ptr<KorCgSplineSurface> wave = MakeWave();
-  for (auto _ : state) {
-    int channel[2];
-    if (pipe(channel) != 0) {
-      state.SkipWithError("no pipe");
-      return;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(channel[0]);
-      const double seconds = TimedKernelOffset(*wave);
-      const ssize_t written = write(channel[1], &seconds, sizeof seconds);
-      _exit(written == static_cast<ssize_t>(sizeof seconds) ? 0 : 1);
-    }
-    close(channel[1]);
-    double seconds = -1.0;
-    const ssize_t got = child > 0 ? read(channel[0], &seconds, sizeof seconds) : 0;
-    close(channel[0]);
-    if (child > 0) waitpid(child, nullptr, 0);
-    if (got != static_cast<ssize_t>(sizeof seconds) || seconds < 0.0) {
-      state.SkipWithError("the offset failed in the child");
-      return;
-    }
-    state.SetIterationTime(seconds);
-  }
-}
-BENCHMARK(BM_KernelSurfaceOffsetCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+// Warm: the call repeated. Cold: before each call the allocator gives every
+// free page back to the system (malloc_trim), as after other work released
+// its memory, so that whatever the call allocates afresh is new memory to
+// fault in; the offset's own per-thread buffers stay, as they do in a running
+// program. FirstOnThread: those buffers are given back as well, as for the
+// first offset of a thread. Counter: page faults per call.
+enum class Start { Warm, Cold, FirstOnThread };
 
-void BM_KernelSurfaceOffsetWarm(benchmark::State& state) {
+void RunKernelOffsets(benchmark::State& state, Start start) {
   const std::unique_ptr<KorCgSplineSurface> wave = MakeWave();
-  TimedKernelOffset(*wave);
+  double faults = 0.0;
+  TimedKernelOffset(*wave, faults);
+  faults = 0.0;
   for (auto _ : state) {
-    const double seconds = TimedKernelOffset(*wave);
+    if (start == Start::FirstOnThread) KorGtSurfaceOffsetOperator::release_workspaces();
+    if (start != Start::Warm) malloc_trim(0);
+    const double seconds = TimedKernelOffset(*wave, faults);
     if (seconds < 0.0) {
       state.SkipWithError("offset failed");
       return;
     }
     state.SetIterationTime(seconds);
   }
+  state.counters["page_faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+}
+
+void BM_KernelSurfaceOffsetWarm(benchmark::State& state) {
+  RunKernelOffsets(state, Start::Warm);
 }
 BENCHMARK(BM_KernelSurfaceOffsetWarm)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_KernelSurfaceOffsetCold(benchmark::State& state) {
+  RunKernelOffsets(state, Start::Cold);
+}
+BENCHMARK(BM_KernelSurfaceOffsetCold)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_KernelSurfaceOffsetFirstOnThread(benchmark::State& state) {
+  RunKernelOffsets(state, Start::FirstOnThread);
+}
+BENCHMARK(BM_KernelSurfaceOffsetFirstOnThread)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -83,6 +83,10 @@ class KorJournal;
 
 class KorGtSurfaceOffsetOperator : public KorGtOperator {
  public:
+  // The offset keeps its buffers per thread from one run to the next (at most
+  // 16 MB are kept after a run); this gives the calling thread's back.
+  static void release_workspaces();
+
   // The default limits when the options set none.
   static constexpr int default_max_segments() { return 128; }
   static constexpr int default_max_degree() { return 9; }

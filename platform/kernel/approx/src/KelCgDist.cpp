@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -167,7 +168,10 @@ inline double dot3(const double* a, const double* b) {
 }
 
 // Safeguarded Newton on the gradient of |S(u, v) - P|^2 / 2 inside the box.
-SurfaceHit surface_newton(const SurfaceEvaluator& ev, const Kor3dPoint& P, double u, double v, const KorUVPar& lo,
+// Eval gives S and its partials up to second order (eval2, as
+// SurfaceEvaluator).
+template <class Eval>
+SurfaceHit surface_newton(const Eval& ev, const Kor3dPoint& P, double u, double v, const KorUVPar& lo,
                           const KorUVPar& hi, double tol) {
   SurfaceHit h;
   u = std::clamp(u, lo.u(), hi.u());
@@ -396,7 +400,7 @@ SurfaceHit sampled_closest(const SurfaceEvaluator& ev, const Kor3dPoint& point, 
 }
 
 // The cells (polynomial pieces) of a clamped control-point surface as Bezier
-// patches: every cell cut into m equal pieces per direction (m from 2 to 8,
+// patches: every cell cut into m equal pieces per direction (m from 1 to 8,
 // so that the whole net has about kNetSteps steps per direction) and the
 // control net refined until every cut has the degree as multiplicity. The
 // points of cell (a, b) are then rows a su .. a su + su and columns
@@ -417,8 +421,10 @@ SurfaceHit sampled_closest(const SurfaceEvaluator& ev, const Kor3dPoint& point, 
 class BezierHierarchy {
  public:
   static constexpr int kGroup = 4;
-  // Net steps per direction over the whole surface the refinement aims at.
+  // Net steps per direction over the whole surface the refinement aims at,
+  // and the most net points a hierarchy holds (larger surfaces are sampled).
   static constexpr int kNetSteps = 24;
+  static constexpr double kMaxNetPoints = 1 << 18;
 
   // A lower bound of the squared distance and the group or cell it bounds.
   struct Bound {
@@ -449,8 +455,10 @@ class BezierHierarchy {
     // Each cell is cut into m equal pieces per direction before the Bezier
     // nets are taken, more for coarse nets: the net of the pieces lies closer
     // to the surface, for the bounds and the starts alike.
-    const int mu = std::clamp((kNetSteps + nsu_ - 1) / nsu_, 2, 8),
-              mv = std::clamp((kNetSteps + nsv_ - 1) / nsv_, 2, 8);
+    const int mu = std::clamp((kNetSteps + nsu_ - 1) / nsu_, 1, 8),
+              mv = std::clamp((kNetSteps + nsv_ - 1) / nsv_, 1, 8);
+    if ((static_cast<double>(nsu_) * mu * pu_ + 1) * (static_cast<double>(nsv_) * mv * pv_ + 1) > kMaxNetPoints)
+      return false;
     su_ = pu_ * mu;
     sv_ = pv_ * mv;
     KorSbQrt2Spline bez(spl);
@@ -482,8 +490,17 @@ class BezierHierarchy {
       if (!std::isfinite(x)) return false;
 
     cells_.resize(static_cast<std::size_t>(nsu_) * nsv_);
+    mu_ = mu;
+    mv_ = mv;
+    pieces_.resize(cells_.size() * mu * mv);
     for (int b = 0; b < nsv_; ++b)
-      for (int a = 0; a < nsu_; ++a) build_cell(a, b, cells_[a + static_cast<std::size_t>(b) * nsu_]);
+      for (int a = 0; a < nsu_; ++a) {
+        const std::size_t c = a + static_cast<std::size_t>(b) * nsu_;
+        build_box(a * su_, b * sv_, su_, sv_, cells_[c]);
+        for (int q = 0; q < mv; ++q)
+          for (int p = 0; p < mu; ++p)
+            build_box(a * su_ + p * pu_, b * sv_ + q * pv_, pu_, pv_, pieces_[c * mu * mv + p + q * mu]);
+      }
     ngu_ = (nsu_ + kGroup - 1) / kGroup;
     ngv_ = (nsv_ + kGroup - 1) / kGroup;
     group_box_.resize(static_cast<std::size_t>(ngu_) * ngv_ * 6);
@@ -509,12 +526,20 @@ class BezierHierarchy {
   }
 
   // True when the hierarchy was built from a surface of this content.
+  // Memory held, roughly.
+  std::size_t bytes() const {
+    return (coeffs_.size() + net_.size() + group_box_.size()) * sizeof(double) +
+           (cells_.size() + pieces_.size()) * sizeof(Cell);
+  }
+
+  // Compared bit for bit: any change of a value, even to an equal one of
+  // another sign of zero, counts as a change.
   bool same_content(const KorCgControlPointSurface& s) const {
     const KorSbQrt2Spline& spl = s.spl2_map();
     return s.is_rational() == rational_ && spl.degree_u() == pu_ && spl.degree_v() == pv_ &&
-           spl.qrt_bspline_u().bp_values() == bp_u_ && spl.qrt_bspline_v().bp_values() == bp_v_ &&
-           spl.qrt_bspline_u().bp_mults() == mult_u_ && spl.qrt_bspline_v().bp_mults() == mult_v_ &&
-           spl.coeffs() == coeffs_;
+           same_bits(spl.qrt_bspline_u().bp_values(), bp_u_) && same_bits(spl.qrt_bspline_v().bp_values(), bp_v_) &&
+           same_bits(spl.qrt_bspline_u().bp_mults(), mult_u_) && same_bits(spl.qrt_bspline_v().bp_mults(), mult_v_) &&
+           same_bits(spl.coeffs(), coeffs_);
   }
 
   SurfaceHit closest(const SurfaceEvaluator& ev, const Kor3dPoint& P, double tol, int& n_starts) const {
@@ -527,7 +552,15 @@ class BezierHierarchy {
     std::vector<Bound>& cells = cell_order_;
     groups.clear();
     for (int g = 0; g < ngu_ * ngv_; ++g) groups.push_back({box_d2(group_box_.data() + 6 * g, x), g});
-    std::sort(groups.begin(), groups.end(), by_bound);
+    // The groups are taken nearest first; only the few that open are ever
+    // put in order (selection, not a full sort).
+    auto next_nearest = [&](std::size_t from) {
+      std::size_t k = from;
+      for (std::size_t m = from + 1; m < groups.size(); ++m)
+        if (by_bound(groups[m], groups[k])) k = m;
+      std::swap(groups[from], groups[k]);
+    };
+    if (!groups.empty()) next_nearest(0);
     // Cells of the groups still open, nearest bound first; groups are opened
     // while their bound is below the nearest cell bound left.
     cells.clear();
@@ -537,6 +570,7 @@ class BezierHierarchy {
              (next_cell == cells.size() || groups[next_group].d2 <= cells[next_cell].d2) &&
              open(groups[next_group].d2, best.d2, found)) {
         const int g = groups[next_group++].index;
+        if (next_group < groups.size()) next_nearest(next_group);
         const int ga = g % ngu_, gb = g / ngu_;
         const std::size_t first_new = cells.size();
         for (int b = gb * kGroup; b < std::min(nsv_, (gb + 1) * kGroup); ++b)
@@ -549,12 +583,111 @@ class BezierHierarchy {
         (void)first_new;
       }
       if (next_cell == cells.size() || !open(cells[next_cell].d2, best.d2, found)) break;
-      search_cell(ev, P, tol, cells[next_cell++].index, best, found, n_starts);
+      const int c = cells[next_cell++].index;
+      // The boxes of the cell's pieces bound it more tightly.
+      if (mu_ * mv_ > 1) {
+        double piece_d2 = HUGE_VAL;
+        const Cell* piece = pieces_.data() + static_cast<std::size_t>(c) * mu_ * mv_;
+        for (int k = 0; k < mu_ * mv_; ++k) piece_d2 = std::min(piece_d2, piece[k].bound_d2(x));
+        if (!open(piece_d2, best.d2, found)) continue;
+      }
+      search_cell(ev, P, tol, c, best, found, n_starts);
     }
     return best;
   }
 
  private:
+  // The polynomial of cell (a, b) from its Bezier pieces (non-rational
+  // surfaces): the same function as the spline there, evaluated without
+  // looking up spans, from the Bernstein polynomials of the piece that holds
+  // (u, v) (the one to the right at a cut, as the spline is).
+  class PieceEvaluator {
+   public:
+    PieceEvaluator(const BezierHierarchy& h, int a, int b)
+        : h_(h),
+          i0_(a * h.su_),
+          j0_(b * h.sv_),
+          u0_(h.bp_u_[a]),
+          v0_(h.bp_v_[b]),
+          hu_((h.bp_u_[a + 1] - h.bp_u_[a]) / h.mu_),
+          hv_((h.bp_v_[b + 1] - h.bp_v_[b]) / h.mv_) {}
+
+    // out: S, Su, Sv, Suu, Suv, Svv (three values each).
+    void eval2(double u, double v, double* out) const {
+      if (h_.pu_ == 3 && h_.pv_ == 3)
+        eval2_degrees<3, 3>(u, v, out);  // the common bicubic case, unrolled
+      else
+        eval2_degrees<0, 0>(u, v, out);
+    }
+
+   private:
+    // NU, NV: the degrees when known at compile time (0: read them at run time).
+    template <int NU, int NV>
+    void eval2_degrees(double u, double v, double* out) const {
+      double s = (u - u0_) / hu_, t = (v - v0_) / hv_;
+      const int p = std::clamp(static_cast<int>(std::floor(s)), 0, h_.mu_ - 1);
+      const int q = std::clamp(static_cast<int>(std::floor(t)), 0, h_.mv_ - 1);
+      s -= p;
+      t -= q;
+      const int nu = NU > 0 ? NU : h_.pu_, nv = NV > 0 ? NV : h_.pv_;
+      double bu[3][KORSB_MAX_DEGREE + 1], bv[3][KORSB_MAX_DEGREE + 1];
+      bernstein2(nu, s, 1.0 / hu_, bu);
+      bernstein2(nv, t, 1.0 / hv_, bv);
+      double acc[18] = {};
+      for (int j = 0; j <= nv; ++j) {
+        double r0[3] = {0, 0, 0}, r1[3] = {0, 0, 0}, r2[3] = {0, 0, 0};
+        const double* row = h_.point(i0_ + p * nu, j0_ + q * nv + j);
+        for (int i = 0; i <= nu; ++i) {
+          const double* c = row + 3 * i;
+          for (int k = 0; k < 3; ++k) {
+            r0[k] += bu[0][i] * c[k];
+            r1[k] += bu[1][i] * c[k];
+            r2[k] += bu[2][i] * c[k];
+          }
+        }
+        for (int k = 0; k < 3; ++k) {
+          acc[k] += bv[0][j] * r0[k];
+          acc[3 + k] += bv[0][j] * r1[k];
+          acc[6 + k] += bv[1][j] * r0[k];
+          acc[9 + k] += bv[0][j] * r2[k];
+          acc[12 + k] += bv[1][j] * r1[k];
+          acc[15 + k] += bv[2][j] * r0[k];
+        }
+      }
+      for (int k = 0; k < 18; ++k) out[k] = acc[k];
+    }
+
+    // Bernstein polynomials of degree n at s in [0, 1] with their first and
+    // second derivatives, those scaled by `scale` and its square (d/du of
+    // s = (u - u0) / h).
+    static void bernstein2(int n, double s, double scale, double b[3][KORSB_MAX_DEGREE + 1]) {
+      double tri[KORSB_MAX_DEGREE + 1][KORSB_MAX_DEGREE + 1];  // tri[d][i]: degree d
+      tri[0][0] = 1.0;
+      const double r = 1.0 - s;
+      for (int d = 1; d <= n; ++d) {
+        tri[d][0] = r * tri[d - 1][0];
+        for (int i = 1; i < d; ++i) tri[d][i] = r * tri[d - 1][i] + s * tri[d - 1][i - 1];
+        tri[d][d] = s * tri[d - 1][d - 1];
+      }
+      for (int i = 0; i <= n; ++i) {
+        b[0][i] = tri[n][i];
+        const double lower = i < n ? tri[n - 1][i] : 0.0, lower_left = i > 0 ? tri[n - 1][i - 1] : 0.0;
+        b[1][i] = n >= 1 ? n * (lower_left - lower) * scale : 0.0;
+        double second = 0.0;
+        if (n >= 2) {
+          const double a0 = i >= 2 ? tri[n - 2][i - 2] : 0.0, a1 = (i >= 1 && i - 1 <= n - 2) ? tri[n - 2][i - 1] : 0.0,
+                       a2 = i <= n - 2 ? tri[n - 2][i] : 0.0;
+          second = n * (n - 1) * (a0 - 2.0 * a1 + a2) * scale * scale;
+        }
+        b[2][i] = second;
+      }
+    }
+
+    const BezierHierarchy& h_;
+    int i0_, j0_;
+    double u0_, v0_, hu_, hv_;
+  };
+
   struct Cell {
     double center[3];
     double axis[3][3];    // orthonormal rows
@@ -574,11 +707,13 @@ class BezierHierarchy {
 
   const double* point(int i, int j) const { return net_.data() + 3 * (static_cast<std::size_t>(i) + j * ncu_); }
 
-  void build_cell(int a, int b, Cell& cell) const {
-    const double* p00 = point(a * su_, b * sv_);
-    const double* p10 = point(a * su_ + su_, b * sv_);
-    const double* p01 = point(a * su_, b * sv_ + sv_);
-    const double* p11 = point(a * su_ + su_, b * sv_ + sv_);
+  // The oriented box of the net points of rows i0 .. i0 + ni, columns
+  // j0 .. j0 + nj.
+  void build_box(int i0, int j0, int ni, int nj, Cell& cell) const {
+    const double* p00 = point(i0, j0);
+    const double* p10 = point(i0 + ni, j0);
+    const double* p01 = point(i0, j0 + nj);
+    const double* p11 = point(i0 + ni, j0 + nj);
     double du[3], dv[3], n[3];
     for (int q = 0; q < 3; ++q) {
       cell.center[q] = 0.25 * (p00[q] + p10[q] + p01[q] + p11[q]);
@@ -608,9 +743,9 @@ class BezierHierarchy {
       cell.lo[r] = HUGE_VAL;
       cell.hi[r] = -HUGE_VAL;
     }
-    for (int j = 0; j <= sv_; ++j)
-      for (int i = 0; i <= su_; ++i) {
-        const double* p = point(a * su_ + i, b * sv_ + j);
+    for (int j = 0; j <= nj; ++j)
+      for (int i = 0; i <= ni; ++i) {
+        const double* p = point(i0 + i, j0 + j);
         const double rel[3] = {p[0] - cell.center[0], p[1] - cell.center[1], p[2] - cell.center[2]};
         for (int r = 0; r < 3; ++r) {
           const double t = dot3(cell.axis[r], rel);
@@ -649,7 +784,8 @@ class BezierHierarchy {
       started[i + j * mu] = 1;
       const double u0 = clo.u() + (chi.u() - clo.u()) * i / su_;
       const double v0 = clo.v() + (chi.v() - clo.v()) * j / sv_;
-      const SurfaceHit h = surface_newton(ev, P, u0, v0, clo, chi, tol);
+      const SurfaceHit h = rational_ ? surface_newton(ev, P, u0, v0, clo, chi, tol)
+                                     : surface_newton(PieceEvaluator(*this, a, b), P, u0, v0, clo, chi, tol);
       ++n_starts;
       cell_best = std::min(cell_best, h.d2);
       if (!found || surface_better(h, best)) {
@@ -661,15 +797,16 @@ class BezierHierarchy {
       for (int i = 0; i < mu; ++i) {
         const double here = d2[i + j * mu];
         bool minimum = true;
-        for (int jj = std::max(0, j - 1); jj <= std::min(mv - 1, j + 1) && minimum; ++jj)
-          for (int ii = std::max(0, i - 1); ii <= std::min(mu - 1, i + 1); ++ii) {
-            const double there = d2[ii + jj * mu];
-            // Strictly smaller neighbours, and equal ones seen earlier, win.
-            if (there < here || (there == here && ii + jj * mu < i + j * mu)) {
-              minimum = false;
-              break;
-            }
-          }
+        // Its four neighbours along the net lines (a diagonal neighbour may
+        // lie in another valley of the distance).
+        const int ni[4] = {i - 1, i + 1, i, i}, nj[4] = {j, j, j - 1, j + 1};
+        for (int k = 0; k < 4 && minimum; ++k) {
+          if (ni[k] < 0 || ni[k] >= mu || nj[k] < 0 || nj[k] >= mv) continue;
+          const int at = ni[k] + nj[k] * mu;
+          const double there = d2[at];
+          // Strictly smaller neighbours, and equal ones seen earlier, win.
+          if (there < here || (there == here && at < i + j * mu)) minimum = false;
+        }
         if (minimum) start(i, j);
       }
     // The corners are points of the surface: one nearer than every answer
@@ -677,6 +814,11 @@ class BezierHierarchy {
     const int corners[4][2] = {{0, 0}, {su_, 0}, {0, sv_}, {su_, sv_}};
     for (const auto& k : corners)
       if (!started[k[0] + k[1] * mu] && d2[k[0] + k[1] * mu] < cell_best) start(k[0], k[1]);
+  }
+
+  template <class T>
+  static bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
   }
 
   // Squared distance of x from the box (min xyz, max xyz).
@@ -700,23 +842,25 @@ class BezierHierarchy {
   bool rational_ = false;
   int nsu_ = 0, nsv_ = 0, ngu_ = 0, ngv_ = 0;
   int su_ = 0, sv_ = 0;  // net steps per cell
+  int mu_ = 1, mv_ = 1;  // pieces per cell and direction
   std::size_t ncu_ = 0;
   std::vector<double> net_, group_box_;
-  std::vector<Cell> cells_;
+  std::vector<Cell> cells_, pieces_;
   mutable std::vector<Bound> group_order_, cell_order_;
   mutable std::vector<double> net_d2_;
   mutable std::vector<char> started_;
 };
 
 // The hierarchy of a surface, from a small per-thread cache of the surfaces
-// seen last (reused only while their content is unchanged; surfaces too large
-// to keep are built for the call). Null for surfaces without one (not a
-// clamped control-point surface, non-positive weights): they are sampled.
+// seen last (at most kEntries, together at most kCacheBytes; reused only
+// while their content is unchanged). Null for surfaces without one (not a
+// clamped control-point surface, non-positive weights, a net too large):
+// they are sampled.
 const BezierHierarchy* cached_hierarchy(const KorCgSurface& surface) {
   const auto* cp = dynamic_cast<const KorCgControlPointSurface*>(&surface);
   if (!cp || !cp->is_valid() || !cp->basis_u().is_clamped() || !cp->basis_v().is_clamped()) return nullptr;
   constexpr std::size_t kEntries = 4;
-  constexpr std::size_t kMaxCoefficients = 1u << 16;
+  constexpr std::size_t kCacheBytes = std::size_t{8} << 20;
   struct Entry {
     const KorCgSurface* surface = nullptr;
     std::unique_ptr<BezierHierarchy> hierarchy;
@@ -733,21 +877,35 @@ const BezierHierarchy* cached_hierarchy(const KorCgSurface& surface) {
     }
   auto h = std::make_unique<BezierHierarchy>();
   if (!h->build(*cp)) return nullptr;
-  if (cp->spl2_map().n_coeff() > kMaxCoefficients) {
+  if (h->bytes() > kCacheBytes) {
     uncached = std::move(h);
     return uncached.get();
   }
-  Entry* slot = &cache[0];
-  for (Entry& e : cache) {
-    if (e.surface == &surface) {
-      slot = &e;
-      break;
-    }
-    if (e.used < slot->used) slot = &e;
+  // The slot of this surface, else the least recently used; then older
+  // entries leave until the cache fits its bytes.
+  Entry* slot = nullptr;
+  for (Entry& e : cache)
+    if (e.surface == &surface) slot = &e;
+  if (!slot) {
+    slot = &cache[0];
+    for (Entry& e : cache)
+      if (e.used < slot->used) slot = &e;
   }
   slot->surface = &surface;
   slot->hierarchy = std::move(h);
   slot->used = clock;
+  for (;;) {
+    std::size_t total = 0;
+    Entry* oldest = nullptr;
+    for (Entry& e : cache) {
+      if (!e.hierarchy) continue;
+      total += e.hierarchy->bytes();
+      if (&e != slot && (!oldest || e.used < oldest->used)) oldest = &e;
+    }
+    if (total <= kCacheBytes || !oldest) break;
+    oldest->hierarchy.reset();
+    oldest->surface = nullptr;
+  }
   return slot->hierarchy.get();
 }
 

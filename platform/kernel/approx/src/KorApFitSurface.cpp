@@ -299,6 +299,30 @@ class DirectionSolver {
   Eigen::LLT<EMat> llt_;
 };
 
+// Scratch of the gridded fit, kept per thread; over kKeepBytes after a fit
+// it is given back.
+struct GridFitScratch {
+  static constexpr std::size_t kKeepBytes = std::size_t{16} << 20;
+  KorSbGridBasis gu, gv;
+  std::vector<double> T, W, row;
+};
+
+GridFitScratch& grid_fit_scratch() {
+  thread_local GridFitScratch scratch;
+  return scratch;
+}
+
+struct GridFitScratchTrim {
+  explicit GridFitScratchTrim(GridFitScratch& s) : s_(s) {}
+  ~GridFitScratchTrim() {
+    if ((s_.T.capacity() + s_.W.capacity() + s_.row.capacity()) * sizeof(double) > GridFitScratch::kKeepBytes)
+      s_ = GridFitScratch();
+  }
+  GridFitScratchTrim(const GridFitScratchTrim&) = delete;
+  GridFitScratchTrim& operator=(const GridFitScratchTrim&) = delete;
+  GridFitScratch& s_;
+};
+
 }  // namespace
 
 KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const double* us, std::size_t n_v,
@@ -322,7 +346,12 @@ KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const
   const char* why = nullptr;
   if (!free_ranges(spline, options.keep_boundary, u0, u1, v0, v1, why)) return fail(where, why);
 
-  KorSbGridBasis gu, gv;
+  // Buffers kept per thread from one fit to the next (callers fit again and
+  // again, as refinements do); given back when a fit left them large.
+  GridFitScratch& scratch = grid_fit_scratch();
+  const GridFitScratchTrim trim(scratch);
+  KorSbGridBasis& gu = scratch.gu;
+  KorSbGridBasis& gv = scratch.gv;
   if (gu.init(bu, us, n_u, 0).failed() || gv.init(bv, vs, n_v, 0).failed())
     return fail(where, "grid basis could not be built");
 
@@ -360,7 +389,8 @@ KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const
   if (nfu > 0 && nfv > 0) {
     // Along v: T[b] = sum_j Bv(j, b) * row j of the grid (n_u * dim values).
     const std::size_t row_len = n_u * static_cast<std::size_t>(dim);
-    std::vector<double> T(static_cast<std::size_t>(nfv) * row_len, 0.0);
+    std::vector<double>& T = scratch.T;
+    T.assign(static_cast<std::size_t>(nfv) * row_len, 0.0);
     const int pv = gv.degree();
     for (std::size_t j = 0; j < n_v; ++j) {
       const std::size_t* idx = gv.index(j);
@@ -379,7 +409,8 @@ KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const
 
     // Along u: W[a] (nfv * dim values) = sum_i Bu(i, a) * T[.](i).
     const std::size_t wlen = static_cast<std::size_t>(nfv) * dim;
-    std::vector<double> W(static_cast<std::size_t>(nfu) * wlen, 0.0);
+    std::vector<double>& W = scratch.W;
+    W.assign(static_cast<std::size_t>(nfu) * wlen, 0.0);
     const int pu = gu.degree();
     for (std::size_t i = 0; i < n_u; ++i) {
       const std::size_t* idx = gu.index(i);
@@ -417,7 +448,8 @@ KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const
     rep.n_observations = n_u * n_v;
     const double* coeff = spline.coeff_data();
     const std::size_t ncu = static_cast<std::size_t>(nu), rlen = ncu * dim;
-    std::vector<double> row(rlen), point(static_cast<std::size_t>(dim));
+    std::vector<double>& row = scratch.row;
+    row.resize(rlen);
     const int pu = gu.degree(), pv = gv.degree();
     double sum2 = 0.0, max2 = -1.0;
     for (std::size_t j = 0; j < n_v; ++j) {
@@ -435,11 +467,27 @@ KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const
         const std::size_t* idx = gu.index(i);
         const double* Nu = gu.values(i, 0);
         double d2 = 0.0;
-        for (int c = 0; c < dim; ++c) {
-          double x = 0.0;
-          for (int k = 0; k <= pu; ++k) x += Nu[k] * row[idx[k] * dim + c];
-          const double d = x - given[i * dim + c];
-          d2 += d * d;
+        if (dim == 3 && idx[pu] == idx[0] + static_cast<std::size_t>(pu)) {
+          // Points in space on consecutive coefficients (every clamped basis):
+          // the three coordinates in one sweep.
+          const double* r = row.data() + idx[0] * 3;
+          double x0 = 0.0, x1 = 0.0, x2 = 0.0;
+          for (int k = 0; k <= pu; ++k) {
+            const double n = Nu[k];
+            x0 += n * r[3 * k];
+            x1 += n * r[3 * k + 1];
+            x2 += n * r[3 * k + 2];
+          }
+          const double* g = given + i * 3;
+          const double d0 = x0 - g[0], e1 = x1 - g[1], e2 = x2 - g[2];
+          d2 = d0 * d0 + e1 * e1 + e2 * e2;
+        } else {
+          for (int c = 0; c < dim; ++c) {
+            double x = 0.0;
+            for (int k = 0; k <= pu; ++k) x += Nu[k] * row[idx[k] * dim + c];
+            const double d = x - given[i * dim + c];
+            d2 += d * d;
+          }
         }
         sum2 += d2;
         if (d2 > max2) {

@@ -372,7 +372,7 @@ inline void difference_pair(std::size_t i, std::size_t n, int per_span, std::siz
 
 // Rows of the check grid evaluated at a time outside the span-by-span
 // measurement (the fit grid, the final check).
-constexpr std::size_t kRowBlock = 16;
+constexpr std::size_t kRowBlock = 2;
 
 // Scratch of the offset computation, kept per thread from one call to the
 // next: the buffers grow to the largest grid or block seen, so that a later
@@ -932,4 +932,8 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
     return KorResult::warning(KorString(text));
   }
   return KorResult();
+}
+
+void korgt_release_offset_scratch() {
+  offset_scratch() = OffsetScratch();
 }

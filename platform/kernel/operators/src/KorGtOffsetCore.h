@@ -75,3 +75,7 @@ class KorGtExactOffset {
 // Computes the offset surface of the request. Failure: nothing in the outcome.
 // Warning: a result that misses the tolerance (limits reached).
 KorResult korgt_offset_surface(const KorGtOffsetRequest& request, KorGtOffsetOutcome& outcome);
+
+// Gives back the calling thread's offset buffers (see
+// KorGtSurfaceOffsetOperator::release_workspaces).
+void korgt_release_offset_scratch();

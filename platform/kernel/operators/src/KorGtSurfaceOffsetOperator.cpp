@@ -51,6 +51,10 @@ KorGtSurfaceOffsetOperator::~KorGtSurfaceOffsetOperator() {
   delete result_;
 }
 
+void KorGtSurfaceOffsetOperator::release_workspaces() {
+  korgt_release_offset_scratch();
+}
+
 void KorGtSurfaceOffsetOperator::set_surface(const KorCgSurface* surface) {
   surface_ = surface;
   face_ = nullptr;
