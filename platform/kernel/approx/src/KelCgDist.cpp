@@ -409,7 +409,7 @@ SurfaceHit sampled_closest(const SurfaceEvaluator& ev, const Kor3dPoint& point, 
 // a point from a box around them bounds its distance from the cell from
 // below: an oriented box per cell (along the patch's own u direction and
 // normal, tight for the nearly flat patches of a fine net), and axis-aligned
-// boxes over groups of four by four cells.
+// boxes over groups of three by three cells (more on large nets).
 //
 // The search visits the cells whose bound is below the best distance found
 // so far, nearest bound first. In a cell it starts the seeded Newton step,
@@ -420,7 +420,10 @@ SurfaceHit sampled_closest(const SurfaceEvaluator& ev, const Kor3dPoint& point, 
 // a cell side and is approached from both cells.
 class BezierHierarchy {
  public:
-  static constexpr int kGroup = 4;
+  // Cells per group side: three, or more on nets so large that groups of
+  // three would number more than kMaxGroupSide per side.
+  static constexpr int kGroup = 3;
+  static constexpr int kMaxGroupSide = 16;
   // Net steps per direction over the whole surface the refinement aims at,
   // and the most net points a hierarchy holds (larger surfaces are sampled).
   static constexpr int kNetSteps = 24;
@@ -501,8 +504,9 @@ class BezierHierarchy {
           for (int p = 0; p < mu; ++p)
             build_box(a * su_ + p * pu_, b * sv_ + q * pv_, pu_, pv_, pieces_[c * mu * mv + p + q * mu]);
       }
-    ngu_ = (nsu_ + kGroup - 1) / kGroup;
-    ngv_ = (nsv_ + kGroup - 1) / kGroup;
+    group_ = std::max(kGroup, (std::max(nsu_, nsv_) + kMaxGroupSide - 1) / kMaxGroupSide);
+    ngu_ = (nsu_ + group_ - 1) / group_;
+    ngv_ = (nsv_ + group_ - 1) / group_;
     group_box_.resize(static_cast<std::size_t>(ngu_) * ngv_ * 6);
     for (int gb = 0; gb < ngv_; ++gb)
       for (int ga = 0; ga < ngu_; ++ga) {
@@ -511,8 +515,8 @@ class BezierHierarchy {
           box[q] = HUGE_VAL;
           box[3 + q] = -HUGE_VAL;
         }
-        for (int b = gb * kGroup; b < std::min(nsv_, (gb + 1) * kGroup); ++b)
-          for (int a = ga * kGroup; a < std::min(nsu_, (ga + 1) * kGroup); ++a)
+        for (int b = gb * group_; b < std::min(nsv_, (gb + 1) * group_); ++b)
+          for (int a = ga * group_; a < std::min(nsu_, (ga + 1) * group_); ++a)
             for (int j = 0; j <= sv_; ++j)
               for (int i = 0; i <= su_; ++i) {
                 const double* p = point(a * su_ + i, b * sv_ + j);
@@ -554,13 +558,13 @@ class BezierHierarchy {
     for (int g = 0; g < ngu_ * ngv_; ++g) groups.push_back({box_d2(group_box_.data() + 6 * g, x), g});
     // The groups are taken nearest first; only the few that open are ever
     // put in order (selection, not a full sort).
-    auto next_nearest = [&](std::size_t from) {
+    auto next_nearest = [&](std::vector<Bound>& list, std::size_t from) {
       std::size_t k = from;
-      for (std::size_t m = from + 1; m < groups.size(); ++m)
-        if (by_bound(groups[m], groups[k])) k = m;
-      std::swap(groups[from], groups[k]);
+      for (std::size_t m = from + 1; m < list.size(); ++m)
+        if (by_bound(list[m], list[k])) k = m;
+      std::swap(list[from], list[k]);
     };
-    if (!groups.empty()) next_nearest(0);
+    if (!groups.empty()) next_nearest(groups, 0);
     // Cells of the groups still open, nearest bound first; groups are opened
     // while their bound is below the nearest cell bound left.
     cells.clear();
@@ -570,20 +574,21 @@ class BezierHierarchy {
              (next_cell == cells.size() || groups[next_group].d2 <= cells[next_cell].d2) &&
              open(groups[next_group].d2, best.d2, found)) {
         const int g = groups[next_group++].index;
-        if (next_group < groups.size()) next_nearest(next_group);
+        if (next_group < groups.size()) next_nearest(groups, next_group);
         const int ga = g % ngu_, gb = g / ngu_;
         const std::size_t first_new = cells.size();
-        for (int b = gb * kGroup; b < std::min(nsv_, (gb + 1) * kGroup); ++b)
-          for (int a = ga * kGroup; a < std::min(nsu_, (ga + 1) * kGroup); ++a) {
+        for (int b = gb * group_; b < std::min(nsv_, (gb + 1) * group_); ++b)
+          for (int a = ga * group_; a < std::min(nsu_, (ga + 1) * group_); ++a) {
             const int c = a + b * nsu_;
             const double d2 = cells_[c].bound_d2(x);
             if (open(d2, best.d2, found)) cells.push_back({d2, c});
           }
-        std::sort(cells.begin() + static_cast<std::ptrdiff_t>(next_cell), cells.end(), by_bound);
         (void)first_new;
+        if (next_cell < cells.size()) next_nearest(cells, next_cell);
       }
       if (next_cell == cells.size() || !open(cells[next_cell].d2, best.d2, found)) break;
       const int c = cells[next_cell++].index;
+      if (next_cell < cells.size()) next_nearest(cells, next_cell);
       // The boxes of the cell's pieces bound it more tightly.
       if (mu_ * mv_ > 1) {
         double piece_d2 = HUGE_VAL;
@@ -843,6 +848,7 @@ class BezierHierarchy {
   int nsu_ = 0, nsv_ = 0, ngu_ = 0, ngv_ = 0;
   int su_ = 0, sv_ = 0;  // net steps per cell
   int mu_ = 1, mv_ = 1;  // pieces per cell and direction
+  int group_ = kGroup;   // cells per group side
   std::size_t ncu_ = 0;
   std::vector<double> net_, group_box_;
   std::vector<Cell> cells_, pieces_;

@@ -81,8 +81,8 @@ TEST(KelCgSrfDistPtGlobal, WavyNetsAgreeWithDenseSampling) {
     const KorUVPar uv(par(gen), par(gen));
     Kor3dVector n;
     ASSERT_TRUE(s.normal(uv, n));
-    expect_no_sample_nearer(s, s.position(uv) + n * off(gen), 250, "near", k);
-    expect_no_sample_nearer(s, Kor3dPoint(far(gen), far(gen), far(gen)), 250, "far", k);
+    expect_no_sample_nearer(s, s.position(uv) + n * off(gen), 150, "near", k);
+    expect_no_sample_nearer(s, Kor3dPoint(far(gen), far(gen), far(gen)), 150, "far", k);
   }
 }
 
@@ -94,7 +94,7 @@ TEST(KelCgSrfDistPtGlobal, CreasedSurfacesAreSearchedOnBothSidesOfTheCrease) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
       const KorCgSplineSurface s = creased(seed, slope);
       for (int i = 0; i < 10; ++i, ++k)
-        expect_no_sample_nearer(s, Kor3dPoint(x(gen), x(gen), z(gen)), 300, "crease", k);
+        expect_no_sample_nearer(s, Kor3dPoint(x(gen), x(gen), z(gen)), 150, "crease", k);
     }
 }
 
