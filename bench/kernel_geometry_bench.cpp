@@ -2,9 +2,12 @@
 // surface (one core): random-uv point evaluation, position with first
 // partials, grid evaluation reusing the basis, seeded and global closest
 // points, and the least-squares fit of 400 x 400 gridded samples onto 40 x 40
-// poles. Counters report items per second (points, or samples for the fit).
+// poles beside a plain dense normal-equation solve of the same problem.
+// Counters report items per second (points, or samples for the fit).
 #include <benchmark/benchmark.h>
 
+#include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -149,18 +152,52 @@ void BM_ClosestPointGlobal(benchmark::State& state) {
 }
 BENCHMARK(BM_ClosestPointGlobal);
 
+// 400 x 400 gridded samples of a wavy graph over [0, 1]^2 (three values each,
+// u fastest) and their parameters.
+struct FitCase {
+  static constexpr std::size_t n = 400;
+  std::vector<double> us;
+  std::vector<double> values;
+};
+
+const FitCase& fit_case() {
+  static const FitCase fc = [] {
+    FitCase c;
+    const std::size_t n = FitCase::n;
+    c.us.resize(n);
+    for (std::size_t i = 0; i < n; ++i) c.us[i] = i / (n - 1.0);
+    c.values.resize(3 * n * n);
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t i = 0; i < n; ++i) {
+        double* p = c.values.data() + 3 * (i + j * n);
+        p[0] = c.us[i];
+        p[1] = c.us[j];
+        p[2] = 0.3 * std::sin(4.0 * c.us[i]) * std::cos(3.0 * c.us[j]) + 0.05 * std::sin(25.0 * c.us[i] * c.us[j]);
+      }
+    return c;
+  }();
+  return fc;
+}
+
+// Largest distance between the spline and the samples over the whole grid.
+double grid_deviation(const KorSbQrt2Spline& spline, const FitCase& c) {
+  const std::size_t n = FitCase::n;
+  std::vector<double> out(3 * n * n);
+  spline.evaluate_grid(c.us.data(), n, c.us.data(), n, out.data());
+  double worst = 0.0;
+  for (std::size_t k = 0; k < n * n; ++k) {
+    const double dx = out[3 * k] - c.values[3 * k], dy = out[3 * k + 1] - c.values[3 * k + 1],
+                 dz = out[3 * k + 2] - c.values[3 * k + 2];
+    worst = std::max(worst, std::sqrt(dx * dx + dy * dy + dz * dz));
+  }
+  return worst;
+}
+
 void BM_GridFit400To40(benchmark::State& state) {
-  constexpr std::size_t n = 400;
-  std::vector<double> us(n);
-  for (std::size_t i = 0; i < n; ++i) us[i] = i / (n - 1.0);
-  std::vector<double> values(3 * n * n);
-  for (std::size_t j = 0; j < n; ++j)
-    for (std::size_t i = 0; i < n; ++i) {
-      double* p = values.data() + 3 * (i + j * n);
-      p[0] = us[i];
-      p[1] = us[j];
-      p[2] = 0.3 * std::sin(4.0 * us[i]) * std::cos(3.0 * us[j]) + 0.05 * std::sin(25.0 * us[i] * us[j]);
-    }
+  const FitCase& c = fit_case();
+  const std::size_t n = FitCase::n;
+  const std::vector<double>& us = c.us;
+  const std::vector<double>& values = c.values;
   const KorSbQrtBSpline b = uniform_basis(3, 40);
   KorSbQrt2Spline spline(b, b, 3);
   KorApFitReport report;
@@ -175,6 +212,44 @@ void BM_GridFit400To40(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n * n));
 }
 BENCHMARK(BM_GridFit400To40)->Unit(benchmark::kMillisecond);
+
+// The reference for the fit above: the same least-squares problem solved the
+// plain way, with dense matrices. B (400 x 40) holds the basis functions at
+// the parameters (the same in u and v); per coordinate the coefficients X
+// solve the normal equations (B^T B) X (B^T B) = B^T Y B of the 400 x 400
+// samples Y, with two dense products and a Cholesky factor. No deviation is
+// measured; the counter reports the one measured here once, afterwards.
+void BM_GridFit400To40PlainNormalEquations(benchmark::State& state) {
+  const FitCase& c = fit_case();
+  const std::size_t n = FitCase::n;
+  const KorSbQrtBSpline b = uniform_basis(3, 40);
+  const int m = static_cast<int>(b.n_coeff());
+  KorSbQrt2Spline spline(b, b, 3);
+  for (auto _ : state) {
+    const KorSbGridBasis grid(b, c.us.data(), n, 0);
+    Eigen::MatrixXd B = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(n), m);
+    for (std::size_t i = 0; i < n; ++i)
+      for (int a = 0; a <= grid.degree(); ++a)
+        B(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(grid.index(i)[a])) = grid.values(i, 0)[a];
+    const Eigen::LLT<Eigen::MatrixXd> llt(B.transpose() * B);
+    double* coeff = spline.coeff_data();
+    for (int k = 0; k < 3; ++k) {
+      const Eigen::Map<const Eigen::MatrixXd, 0, Eigen::Stride<Eigen::Dynamic, Eigen::Dynamic>> Y(
+          c.values.data() + k, static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(n),
+          Eigen::Stride<Eigen::Dynamic, Eigen::Dynamic>(static_cast<Eigen::Index>(3 * n), 3));
+      const Eigen::MatrixXd R = B.transpose() * Y * B;
+      const Eigen::MatrixXd X = llt.solve(llt.solve(R).transpose()).transpose();
+      for (int q = 0; q < m; ++q)
+        for (int p = 0; p < m; ++p) coeff[3 * (p + static_cast<std::size_t>(q) * m) + k] = X(p, q);
+    }
+    benchmark::DoNotOptimize(spline.coeff_data());
+  }
+  state.counters["max_deviation"] = grid_deviation(spline, c);
+  state.counters["time_per_fit"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n * n));
+}
+BENCHMARK(BM_GridFit400To40PlainNormalEquations)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

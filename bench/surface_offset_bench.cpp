@@ -13,7 +13,11 @@
 // on a 401 x 401 grid).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -148,6 +152,70 @@ void BM_KernelSurfaceOffset(benchmark::State& state) {
   ReportResult(state, dynamic_cast<const KorCgSurface*>(result.get()), *wave, reported);
 }
 BENCHMARK(BM_KernelSurfaceOffset)->Unit(benchmark::kMillisecond);
+
+// Minor page faults of this process so far.
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// One kernel offset of the wave (a new operator, as the plug-in makes one per
+// run) with its result taken, timed; the page faults it took are added up.
+double TimedKernelOffset(const KorCgSplineSurface& wave, double& faults) {
+  const long before = MinorFaults();
+  const auto start = std::chrono::steady_clock::now();
+  KorGtSurfaceOffsetOperator offset(&wave, kDistance);
+  offset.set_tolerance(kTolerance);
+  if (offset.perform_operation().failed()) return -1.0;
+  KorCgEntity* entity = nullptr;
+  offset.get_offset_surface(entity);
+  delete entity;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  faults += static_cast<double>(MinorFaults() - before);
+  return seconds;
+}
+
+// Warm: the call repeated. Cold: before each call the allocator gives every
+// free page back to the system (malloc_trim), as after other work released
+// its memory, so that whatever the call allocates afresh is new memory to
+// fault in; the offset's own per-thread buffers stay, as they do in a running
+// program. FirstOnThread: those buffers are given back as well, as for the
+// first offset of a thread. Counter: page faults per call.
+enum class Start { Warm, Cold, FirstOnThread };
+
+void RunKernelOffsets(benchmark::State& state, Start start) {
+  const std::unique_ptr<KorCgSplineSurface> wave = MakeWave();
+  double faults = 0.0;
+  TimedKernelOffset(*wave, faults);
+  faults = 0.0;
+  for (auto _ : state) {
+    if (start == Start::FirstOnThread) KorGtSurfaceOffsetOperator::release_workspaces();
+    if (start != Start::Warm) malloc_trim(0);
+    const double seconds = TimedKernelOffset(*wave, faults);
+    if (seconds < 0.0) {
+      state.SkipWithError("offset failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.counters["page_faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+}
+
+void BM_KernelSurfaceOffsetWarm(benchmark::State& state) {
+  RunKernelOffsets(state, Start::Warm);
+}
+BENCHMARK(BM_KernelSurfaceOffsetWarm)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_KernelSurfaceOffsetCold(benchmark::State& state) {
+  RunKernelOffsets(state, Start::Cold);
+}
+BENCHMARK(BM_KernelSurfaceOffsetCold)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_KernelSurfaceOffsetFirstOnThread(benchmark::State& state) {
+  RunKernelOffsets(state, Start::FirstOnThread);
+}
+BENCHMARK(BM_KernelSurfaceOffsetFirstOnThread)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -37,11 +37,15 @@ constexpr int kAtCornersNotMapped = 223;
 constexpr int kAtCornersNotPlaced = 230;
 constexpr int kAtCornerParametersNotFound = 243;
 
-// Runs a prepared offset operator and takes its surface and deviation.
+// Runs a prepared offset operator and takes its surface and deviation. A
+// refusal's message goes to the operation's journal, when it has one.
 bool PerformOffset(KorGtSurfaceOffsetOperator& offset, const BLXApproximationParameters& approximation,
-                   KorCgSurface*& surface, Kor3dPoint& point, Kor3dPoint& position, double& deviation) {
+                   DRXCGMJournalList* journal, KorCgSurface*& surface, Kor3dPoint& point, Kor3dPoint& position,
+                   double& deviation) {
   BLXMapApproximationOptions(approximation, offset.approximation_options(), 0);
-  if (offset.perform_operation().failed()) {
+  const KorResult performed = offset.perform_operation();
+  if (performed.failed()) {
+    if (journal) journal->AddItem(DRXString(performed.message().c_str()));
     BLXSoftAssertion(kSource, kAtOffsetFailed);
     return false;
   }
@@ -191,7 +195,7 @@ bool BLXCLAKorSurfaceOffset2::OffsetFaceConstant(const KorBrShell* shell, double
   offset.set_surface(basic);
   offset.set_offset_distance(distance);
   offset.set_offset_direction(direction);
-  return PerformOffset(offset, approximation, surface, point, position, deviation);
+  return PerformOffset(offset, approximation, GetJournal(), surface, point, position, deviation);
 }
 
 bool BLXCLAKorSurfaceOffset2::OffsetFaceVariable(const KorBrShell* shell, const KorBrWire* uWire,
@@ -230,7 +234,7 @@ bool BLXCLAKorSurfaceOffset2::OffsetFaceVariable(const KorBrShell* shell, const 
     if (!ok) BLXSoftAssertion(kSource, kAtCornerParametersNotFound);
     offset.set_result_as_untrimmed_surface(true);
   }
-  return PerformOffset(offset, approximation, surface, point, position, deviation);
+  return PerformOffset(offset, approximation, GetJournal(), surface, point, position, deviation);
 }
 
 BLX_PLUGIN_MODULE(BLXCLAKorSurfaceOffset2, BLXCLASurfaceOffset2, CLSID_BLXFactoryAccessKorSurfaceOffset2,

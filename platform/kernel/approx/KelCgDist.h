@@ -10,13 +10,26 @@
 // the range (or the given interval): at a range end the search continues along
 // the boundary, so the answer is the closest point of the bounded entity.
 //
+// Global search on a surface: a clamped control-point surface is searched
+// through its cells (polynomial pieces) as refined Bezier nets, bounded by
+// boxes of their points and visited nearest bound first; in every cell that
+// may hold a closer point the seeded search runs inside the cell from the
+// local minima of the distances to its net, so a crease (a cell side) is
+// approached from both sides. The cell structure is kept per thread for the
+// last few surfaces searched and reused while a surface's content is
+// unchanged. Other surfaces are sampled as above, with the seeded search kept
+// inside the smooth piece that holds its start (on both sides of a crease
+// the start lies on).
+//
 // eps is the distance accuracy: the search stops when a step moves the foot
 // point by less than eps / 1000 or the distance vector is perpendicular to
 // the entity within eps / 1000; eps <= 0 uses Kor3dResObj::same_point_tol().
 //
 // Failures: null or invalid entity, NaN in the point or the seed, an empty or
-// NaN interval. Ties between equally near candidates go to the smaller
-// parameter (u first for surfaces), so answers are deterministic.
+// NaN interval, an answer whose distance is not finite (squares that overflow:
+// points or surfaces beyond about 1e154); outputs are then left as they were.
+// Ties between equally near candidates go to the smaller parameter (u first
+// for surfaces), so answers are deterministic.
 #pragma once
 
 #include "Kor3d.h"

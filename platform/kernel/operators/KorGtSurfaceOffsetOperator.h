@@ -56,12 +56,24 @@
 // Failures (KorResult failed, no result): no surface or face, a face without
 // a surface, an invalid surface, a NaN or infinite distance, an empty or
 // inverted box, a degenerate normal (Su x Sv vanishing, also in the limit from
-// inside) at a sample of the covered box.
+// inside) at a sample of the covered box, a minimum segmentation whose first
+// pass would pass the coefficient bound.
+//
+// Refusals (failures that say what the result would have been, read with
+// get_result_defect; see KorGtResultCheck): a distance longer than the model
+// space's radius, refused before any work (RESULT_OUTSIDE_MODEL); an exact
+// offset that, judged on the first pass's check grid by its difference
+// quotients, leaves the model space, folds (a distance beyond a radius of
+// curvature on the concave side: RESULT_FOLDED), collapses (a distance equal
+// to it: RESULT_COLLAPSED) or comes back inside out (beyond it everywhere:
+// RESULT_INSIDE_OUT), refused before any fit; and a fitted result that, with
+// its own partials on the check grid, does any of these.
 #pragma once
 
 #include "Kor3d.h"
 #include "KorGtOperator.h"
 #include "KorGtOperatorResultQualities.h"
+#include "KorGtResultCheck.h"
 #include "KorUVPar.h"
 
 class KorBrFace;
@@ -71,6 +83,10 @@ class KorJournal;
 
 class KorGtSurfaceOffsetOperator : public KorGtOperator {
  public:
+  // The offset keeps its buffers per thread from one run to the next (at most
+  // 16 MB are kept after a run); this gives the calling thread's back.
+  static void release_workspaces();
+
   // The default limits when the options set none.
   static constexpr int default_max_segments() { return 128; }
   static constexpr int default_max_degree() { return 9; }
@@ -123,6 +139,9 @@ class KorGtSurfaceOffsetOperator : public KorGtOperator {
   // The tolerance the last run worked to, and how many fit passes it took.
   double get_used_tolerance() const { return used_tolerance_; }
   int get_number_of_passes() const { return passes_; }
+  // Why the last run was refused for its result (RESULT_SOUND when it was
+  // not, or failed for another reason).
+  KorGt::ResultDefect get_result_defect() const { return defect_; }
 
  private:
   void reset_result();
@@ -143,4 +162,5 @@ class KorGtSurfaceOffsetOperator : public KorGtOperator {
   KorUVPar deviation_uv_;
   double used_tolerance_ = 0.0;
   int passes_ = 0;
+  KorGt::ResultDefect defect_ = KorGt::RESULT_SOUND;
 };

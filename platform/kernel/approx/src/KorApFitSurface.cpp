@@ -299,6 +299,30 @@ class DirectionSolver {
   Eigen::LLT<EMat> llt_;
 };
 
+// Scratch of the gridded fit, kept per thread; over kKeepBytes after a fit
+// it is given back.
+struct GridFitScratch {
+  static constexpr std::size_t kKeepBytes = std::size_t{16} << 20;
+  KorSbGridBasis gu, gv;
+  std::vector<double> T, W, row;
+};
+
+GridFitScratch& grid_fit_scratch() {
+  thread_local GridFitScratch scratch;
+  return scratch;
+}
+
+struct GridFitScratchTrim {
+  explicit GridFitScratchTrim(GridFitScratch& s) : s_(s) {}
+  ~GridFitScratchTrim() {
+    if ((s_.T.capacity() + s_.W.capacity() + s_.row.capacity()) * sizeof(double) > GridFitScratch::kKeepBytes)
+      s_ = GridFitScratch();
+  }
+  GridFitScratchTrim(const GridFitScratchTrim&) = delete;
+  GridFitScratchTrim& operator=(const GridFitScratchTrim&) = delete;
+  GridFitScratch& s_;
+};
+
 }  // namespace
 
 KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const double* us, std::size_t n_v,
@@ -318,30 +342,41 @@ KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const
   for (std::size_t j = 0; j < n_v; ++j)
     if (!in_range(bv, vs[j])) return fail(where, "v parameter outside the basis range");
   const std::size_t n_values = n_u * n_v * static_cast<std::size_t>(dim);
-  if (!all_finite(values, n_values)) return fail(where, "non-finite grid value");
   int u0, u1, v0, v1;
   const char* why = nullptr;
   if (!free_ranges(spline, options.keep_boundary, u0, u1, v0, v1, why)) return fail(where, why);
 
-  KorSbGridBasis gu, gv;
+  // Buffers kept per thread from one fit to the next (callers fit again and
+  // again, as refinements do); given back when a fit left them large.
+  GridFitScratch& scratch = grid_fit_scratch();
+  const GridFitScratchTrim trim(scratch);
+  KorSbGridBasis& gu = scratch.gu;
+  KorSbGridBasis& gv = scratch.gv;
   if (gu.init(bu, us, n_u, 0).failed() || gv.init(bv, vs, n_v, 0).failed())
     return fail(where, "grid basis could not be built");
 
-  // Values to fit: the grid minus what the kept coefficients contribute.
+  // Values to fit: the grid itself, or, with kept coefficients, the grid minus
+  // what they contribute. Without kept coefficients every value reaches the
+  // v pass below with a non-zero weight (the basis functions at a parameter
+  // sum to one), so a value that is not finite makes its sums not finite and
+  // is found there, on a tenth of the data; with kept ones a value may meet
+  // only kept coefficients, so all are checked here.
   const bool any_kept = u0 > 0 || u1 < nu || v0 > 0 || v1 < nv;
-  std::unique_ptr<double[]> work(new double[n_values]);
+  std::unique_ptr<double[]> kept_work;
+  const double* data = values;
   if (any_kept) {
+    if (!all_finite(values, n_values)) return fail(where, "non-finite grid value");
+    kept_work.reset(new double[n_values]);
     KorSbQrt2Spline kept(spline);
     double* c = kept.coeff_data();
     for (int b = v0; b < v1; ++b)
       for (int a = u0; a < u1; ++a)
         for (int k = 0; k < dim; ++k)
           c[(static_cast<std::size_t>(a) + static_cast<std::size_t>(b) * nu) * dim + k] = 0.0;
-    const KorResult r = kept.evaluate_grid(gu, gv, work.get());
+    const KorResult r = kept.evaluate_grid(gu, gv, kept_work.get());
     if (r.failed()) return fail(where, "grid evaluation failed");
-    for (std::size_t k = 0; k < n_values; ++k) work[k] = values[k] - work[k];
-  } else {
-    std::copy(values, values + n_values, work.get());
+    for (std::size_t k = 0; k < n_values; ++k) kept_work[k] = values[k] - kept_work[k];
+    data = kept_work.get();
   }
 
   DirectionSolver sv, su;
@@ -354,12 +389,13 @@ KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const
   if (nfu > 0 && nfv > 0) {
     // Along v: T[b] = sum_j Bv(j, b) * row j of the grid (n_u * dim values).
     const std::size_t row_len = n_u * static_cast<std::size_t>(dim);
-    std::vector<double> T(static_cast<std::size_t>(nfv) * row_len, 0.0);
+    std::vector<double>& T = scratch.T;
+    T.assign(static_cast<std::size_t>(nfv) * row_len, 0.0);
     const int pv = gv.degree();
     for (std::size_t j = 0; j < n_v; ++j) {
       const std::size_t* idx = gv.index(j);
       const double* N = gv.values(j, 0);
-      const double* src = work.get() + j * row_len;
+      const double* src = data + j * row_len;
       for (int k = 0; k <= pv; ++k) {
         const int b = static_cast<int>(idx[k]) - v0;
         if (b < 0 || b >= nfv || N[k] == 0.0) continue;
@@ -368,11 +404,13 @@ KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const
         for (std::size_t q = 0; q < row_len; ++q) dst[q] += w * src[q];
       }
     }
+    if (!any_kept && !all_finite(T.data(), T.size())) return fail(where, "non-finite grid value");
     sv.solve(T.data(), static_cast<int>(row_len), row_len);
 
     // Along u: W[a] (nfv * dim values) = sum_i Bu(i, a) * T[.](i).
     const std::size_t wlen = static_cast<std::size_t>(nfv) * dim;
-    std::vector<double> W(static_cast<std::size_t>(nfu) * wlen, 0.0);
+    std::vector<double>& W = scratch.W;
+    W.assign(static_cast<std::size_t>(nfu) * wlen, 0.0);
     const int pu = gu.degree();
     for (std::size_t i = 0; i < n_u; ++i) {
       const std::size_t* idx = gu.index(i);
@@ -389,6 +427,7 @@ KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const
       }
     }
     su.solve(W.data(), static_cast<int>(wlen), wlen);
+    if (!all_finite(W.data(), W.size())) return fail(where, "the grid normal equations gave no finite solution");
 
     double* coeff = spline.coeff_data();
     for (int a = 0; a < nfu; ++a)
@@ -398,31 +437,68 @@ KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const
               W[static_cast<std::size_t>(a) * wlen + static_cast<std::size_t>(b) * dim + c];
   }
 
-  // Measured deviation: the fitted spline evaluated over the whole grid.
+  // Measured deviation: the fitted spline evaluated over the whole grid, row
+  // by row (the control net contracted with the v basis of the row, then each
+  // point of the row from degree_u + 1 of those), against the given values.
   const bool under = su.underdetermined() || sv.underdetermined();
   if (report) {
-    if (spline.evaluate_grid(gu, gv, work.get()).failed()) return fail(where, "grid evaluation failed");
     KorApFitReport rep;
     rep.smoothing_weight = std::max(su.lambda(), sv.lambda());
     rep.underdetermined = under;
     rep.n_observations = n_u * n_v;
-    double sum2 = 0.0;
-    for (std::size_t j = 0; j < n_v; ++j)
+    const double* coeff = spline.coeff_data();
+    const std::size_t ncu = static_cast<std::size_t>(nu), rlen = ncu * dim;
+    std::vector<double>& row = scratch.row;
+    row.resize(rlen);
+    const int pu = gu.degree(), pv = gv.degree();
+    double sum2 = 0.0, max2 = -1.0;
+    for (std::size_t j = 0; j < n_v; ++j) {
+      const std::size_t* jdx = gv.index(j);
+      const double* Nv = gv.values(j, 0);
+      std::fill(row.begin(), row.end(), 0.0);
+      for (int k = 0; k <= pv; ++k) {
+        const double w = Nv[k];
+        if (w == 0.0) continue;
+        const double* src = coeff + jdx[k] * rlen;
+        for (std::size_t q = 0; q < rlen; ++q) row[q] += w * src[q];
+      }
+      const double* given = values + j * n_u * dim;
       for (std::size_t i = 0; i < n_u; ++i) {
-        const std::size_t k = i + j * n_u;
+        const std::size_t* idx = gu.index(i);
+        const double* Nu = gu.values(i, 0);
         double d2 = 0.0;
-        for (int c = 0; c < dim; ++c) {
-          const double d = work[k * dim + c] - values[k * dim + c];
-          d2 += d * d;
+        if (dim == 3 && idx[pu] == idx[0] + static_cast<std::size_t>(pu)) {
+          // Points in space on consecutive coefficients (every clamped basis):
+          // the three coordinates in one sweep.
+          const double* r = row.data() + idx[0] * 3;
+          double x0 = 0.0, x1 = 0.0, x2 = 0.0;
+          for (int k = 0; k <= pu; ++k) {
+            const double n = Nu[k];
+            x0 += n * r[3 * k];
+            x1 += n * r[3 * k + 1];
+            x2 += n * r[3 * k + 2];
+          }
+          const double* g = given + i * 3;
+          const double d0 = x0 - g[0], e1 = x1 - g[1], e2 = x2 - g[2];
+          d2 = d0 * d0 + e1 * e1 + e2 * e2;
+        } else {
+          for (int c = 0; c < dim; ++c) {
+            double x = 0.0;
+            for (int k = 0; k <= pu; ++k) x += Nu[k] * row[idx[k] * dim + c];
+            const double d = x - given[i * dim + c];
+            d2 += d * d;
+          }
         }
         sum2 += d2;
-        if (d2 > rep.max_deviation * rep.max_deviation || k == 0) {
-          rep.max_deviation = std::sqrt(d2);
-          rep.max_index = k;
+        if (d2 > max2) {
+          max2 = d2;
+          rep.max_index = i + j * n_u;
           rep.max_param_u = us[i];
           rep.max_param_v = vs[j];
         }
       }
+    }
+    rep.max_deviation = std::sqrt(std::max(0.0, max2));
     rep.rms_deviation = std::sqrt(sum2 / static_cast<double>(n_u * n_v));
     *report = rep;
   }

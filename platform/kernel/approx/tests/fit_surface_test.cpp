@@ -242,9 +242,23 @@ TEST(KorApFitSurface, BadInputFailsAndLeavesTheSplineUnchanged) {
   std::vector<double> bad_u = us;
   bad_u[3] = 1.5;
   EXPECT_TRUE(korap_fit_surface_grid(s, us.size(), bad_u.data(), vs.size(), vs.data(), values.data()).failed());
-  std::vector<double> nan_values = values;
-  nan_values[5] = std::nan("");
-  EXPECT_TRUE(korap_fit_surface_grid(s, us.size(), us.data(), vs.size(), vs.data(), nan_values.data()).failed());
+  // A value that is not finite anywhere in the grid (the corners meet only
+  // the corner coefficient, which a kept boundary keeps), with and without
+  // kept boundary rows.
+  const std::size_t last = values.size() - 1;
+  KorApSurfaceFitOptions kept_sides;
+  kept_sides.keep_boundary[1] = 0;
+  kept_sides.keep_boundary[3] = 0;
+  for (std::size_t at : {std::size_t{5}, std::size_t{0}, last})
+    for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)})
+      for (const KorApSurfaceFitOptions& o : {KorApSurfaceFitOptions(), kept_sides}) {
+        std::vector<double> bad_values = values;
+        bad_values[at] = bad;
+        EXPECT_TRUE(
+            korap_fit_surface_grid(s, us.size(), us.data(), vs.size(), vs.data(), bad_values.data(), o).failed())
+            << at << " " << bad;
+      }
+
   EXPECT_TRUE(korap_fit_surface_grid(s, 0, us.data(), vs.size(), vs.data(), values.data()).failed());
   EXPECT_TRUE(korap_fit_surface_grid(s, us.size(), us.data(), vs.size(), vs.data(), nullptr).failed());
   KorApSurfaceFitOptions opt;

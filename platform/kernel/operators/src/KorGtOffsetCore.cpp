@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <queue>
 
+#include "Kor3dResObj.h"
 #include "KorApFit.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
@@ -151,6 +153,48 @@ DirLimits limits_of(const KorGtApproximationOptions& o, int dir, int default_max
   return l;
 }
 
+// Splits the longest span at its middle (the first of equally long ones)
+// until the plan has `target` segments. A heap keeps this n log n, so that a
+// large minimum segmentation costs no more than the spans it asks for.
+void split_longest(DirPlan& plan, int target) {
+  struct Span {
+    double a, b;
+    int cont_a;  // continuity kept at a
+  };
+  auto shorter = [](const Span& x, const Span& y) {
+    const double lx = x.b - x.a, ly = y.b - y.a;
+    return lx < ly || (lx == ly && x.a > y.a);
+  };
+  std::priority_queue<Span, std::vector<Span>, decltype(shorter)> heap(shorter);
+  for (std::size_t s = 0; s + 1 < plan.bp.size(); ++s) heap.push({plan.bp[s], plan.bp[s + 1], plan.cont[s]});
+  std::size_t n = heap.size();
+  while (n < static_cast<std::size_t>(target)) {
+    const Span top = heap.top();
+    heap.pop();
+    const double mid = 0.5 * (top.a + top.b);
+    heap.push({top.a, mid, top.cont_a});
+    heap.push({mid, top.b, kSmooth});
+    ++n;
+  }
+  std::vector<Span> spans;
+  spans.reserve(n);
+  while (!heap.empty()) {
+    spans.push_back(heap.top());
+    heap.pop();
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& x, const Span& y) { return x.a < y.a; });
+  const double end = plan.bp.back();
+  const int cont_end = plan.cont.back();
+  plan.bp.clear();
+  plan.cont.clear();
+  for (const Span& sp : spans) {
+    plan.bp.push_back(sp.a);
+    plan.cont.push_back(sp.cont_a);
+  }
+  plan.bp.push_back(end);
+  plan.cont.push_back(cont_end);
+}
+
 // The first plan of one direction over [a, b]: the surface's own breakpoints
 // inside, the degree raised to at least 3, one continuity order less than the
 // surface has at each breakpoint (but at least what the options ask).
@@ -187,15 +231,7 @@ DirPlan initial_plan(const KorSbQrtBSpline* own, double a, double b, DirLimits& 
     // Without a given limit, a surface with many spans may still double them.
     lim.max_segments = std::max(lim.max_segments, 2 * plan.segments());
   }
-  while (plan.segments() < lim.min_segments) {
-    // Split the longest span.
-    std::size_t longest = 0;
-    for (std::size_t s = 1; s + 1 < plan.bp.size(); ++s)
-      if (plan.bp[s + 1] - plan.bp[s] > plan.bp[longest + 1] - plan.bp[longest]) longest = s;
-    std::vector<char> marked(plan.bp.size() - 1, 0);
-    marked[longest] = 1;
-    plan.split_marked(marked);
-  }
+  if (plan.segments() < lim.min_segments) split_longest(plan, lim.min_segments);
   return plan;
 }
 
@@ -315,6 +351,130 @@ PeakInfo local_peak(const KorSbQrt2Spline& spline, const KorGtExactOffset& exact
   return best;
 }
 
+// Index pair for a difference quotient at sample i of a grid with `per_span`
+// steps per span: central inside a span, one-sided at its ends, never across
+// a breakpoint (where the offset of a creased surface jumps).
+inline void difference_pair(std::size_t i, std::size_t n, int per_span, std::size_t& a, std::size_t& b) {
+  const std::size_t k = static_cast<std::size_t>(per_span);
+  if (n < 2) {
+    a = b = 0;
+  } else if (i + 1 == n || (i % k != 0 && (i + 1) % k == 0)) {
+    a = i - 1;
+    b = i;
+  } else if (i % k == 0) {
+    a = i;
+    b = i + 1;
+  } else {
+    a = i - 1;
+    b = i + 1;
+  }
+}
+
+// Rows of the check grid evaluated at a time outside the span-by-span
+// measurement (the fit grid, the final check).
+constexpr std::size_t kRowBlock = 2;
+
+// Scratch of the offset computation, kept per thread from one call to the
+// next: the buffers grow to the largest grid or block seen, so that a later
+// call neither maps fresh memory nor faults its pages in again. Blocks of
+// rows keep them small (the whole check grid is never held); whatever passes
+// kKeepBytes after a call is given back.
+struct OffsetScratch {
+  static constexpr std::size_t kKeepBytes = std::size_t{16} << 20;
+  std::vector<double> fit_values;            // the exact offset on the fit grid
+  std::vector<double> O, Su, Sv, R, Ru, Rv;  // one block of check-grid rows
+  std::vector<double> work;                  // surface points of a block
+  std::vector<double> cell_max;              // largest deviation per cell
+  KorSbGridBasis source_u, source_v, result_u, result_v;
+
+  std::size_t bytes() const {
+    std::size_t n = fit_values.capacity() + O.capacity() + Su.capacity() + Sv.capacity() + R.capacity() +
+                    Ru.capacity() + Rv.capacity() + work.capacity() + cell_max.capacity();
+    return n * sizeof(double);
+  }
+};
+
+OffsetScratch& offset_scratch() {
+  thread_local OffsetScratch scratch;
+  return scratch;
+}
+
+// Gives the scratch back when a call left it larger than kKeepBytes.
+struct ScratchTrim {
+  explicit ScratchTrim(OffsetScratch& s) : s_(s) {}
+  ~ScratchTrim() {
+    if (s_.bytes() > OffsetScratch::kKeepBytes) s_ = OffsetScratch();
+  }
+  ScratchTrim(const ScratchTrim&) = delete;
+  ScratchTrim& operator=(const ScratchTrim&) = delete;
+  OffsetScratch& s_;
+};
+
+// The exact offset's shape on rows j0 .. j0 + nb of the check grid (held in
+// ws.O, ws.Su, ws.Sv): its difference quotients against the surface's
+// partials (see KorGtResultCheck). The rows are whole spans of the grid, so
+// every difference stays inside them.
+void add_exact_shape(KorGtResultCheck& check, const std::vector<double>& cu, const std::vector<double>& cv, int su,
+                     int sv, std::size_t j0, std::size_t nb, const OffsetScratch& ws) {
+  const std::size_t nu = cu.size(), nv = cv.size();
+  const double* O = ws.O.data();
+  for (std::size_t jj = 0; jj < nb; ++jj) {
+    const std::size_t j = j0 + jj;
+    std::size_t ja, jb;
+    difference_pair(j, nv, sv, ja, jb);
+    const double hv = cv[jb] - cv[ja];
+    ja -= j0;
+    jb -= j0;
+    for (std::size_t i = 0; i < nu; ++i) {
+      std::size_t ia, ib;
+      difference_pair(i, nu, su, ia, ib);
+      const double hu = cu[ib] - cu[ia];
+      const std::size_t k = 3 * (i + jj * nu);
+      double ou[3], ov[3];
+      for (int c = 0; c < 3; ++c) {
+        ou[c] = (O[3 * (ib + jj * nu) + c] - O[3 * (ia + jj * nu) + c]) / hu;
+        ov[c] = (O[3 * (i + jb * nu) + c] - O[3 * (i + ja * nu) + c]) / hv;
+      }
+      check.add_frame(KorUVPar(cu[i], cv[j]), O + k, ou, ov, ws.Su.data() + k, ws.Sv.data() + k);
+    }
+  }
+}
+
+// The fitted result with its own partials on the grid cu x cv against the
+// surface's partials there, in blocks of rows.
+KorGtResultCheckReport check_result(const KorSbQrt2Spline& spline, const KorGtExactOffset& exact,
+                                    const std::vector<double>& cu, const std::vector<double>& cv, OffsetScratch& ws) {
+  KorGtResultCheck check;
+  const std::size_t nu = cu.size();
+  bool ok =
+      exact.prepare_columns(cu, ws.source_u).ok() && ws.result_u.init(spline.qrt_bspline_u(), cu.data(), nu, 1).ok();
+  for (std::size_t j0 = 0; ok && j0 < cv.size(); j0 += kRowBlock) {
+    const std::size_t nb = std::min(kRowBlock, cv.size() - j0), n = nu * nb * 3;
+    ws.O.resize(n);
+    ws.Su.resize(n);
+    ws.Sv.resize(n);
+    ws.R.resize(n);
+    ws.Ru.resize(n);
+    ws.Rv.resize(n);
+    ok = exact
+             .evaluate_rows(cu, ws.source_u, cv.data() + j0, nb, ws.O.data(), ws.Su.data(), ws.Sv.data(), ws.source_v,
+                            ws.work)
+             .ok() &&
+         ws.result_v.init(spline.qrt_bspline_v(), cv.data() + j0, nb, 1).ok() &&
+         spline.evaluate_grid(ws.result_u, ws.result_v, ws.R.data()).ok() &&
+         spline.evaluate_grid(ws.result_u, ws.result_v, ws.Ru.data(), 1, 0).ok() &&
+         spline.evaluate_grid(ws.result_u, ws.result_v, ws.Rv.data(), 0, 1).ok();
+    if (ok)
+      check.add_grid(cu.data(), nu, cv.data() + j0, nb, ws.R.data(), ws.Ru.data(), ws.Rv.data(), ws.Su.data(),
+                     ws.Sv.data());
+  }
+  if (!ok) {
+    const double nan[3] = {NAN, NAN, NAN};
+    check.add_point(KorUVPar(cu.empty() ? 0.0 : cu[0], cv.empty() ? 0.0 : cv[0]), nan);
+  }
+  return check.report();
+}
+
 // Planes: a constant distance shifts the plane, a variable one gives the
 // bilinear spline through the four offset corners. Both are exact.
 KorResult offset_plane(const KorGtOffsetRequest& rq, const KorGtExactOffset& exact, KorGtOffsetOutcome& out) {
@@ -349,6 +509,14 @@ KorResult offset_plane(const KorGtOffsetRequest& rq, const KorGtExactOffset& exa
   KorResult res = exact.evaluate_grid(us, vs, e);
   if (res.failed()) return res;
   evaluate_result(*result, us, vs, r);
+  // A plane cannot fold, but its offset can leave the model space.
+  KorGtResultCheck check;
+  check.add_grid(us.data(), us.size(), vs.data(), vs.size(), r.data());
+  const KorGtResultCheckReport verdict = check.report();
+  if (!verdict.sound()) {
+    out.defect = verdict.defect;
+    return verdict.result(kWhere);
+  }
   fill_outcome(out, measure(e, r, us.size(), nullptr), us, vs, e, r);
   out.passes = 1;
   out.tolerance_met = out.deviation <= out.tolerance;
@@ -392,17 +560,37 @@ bool KorGtExactOffset::limit_normal(double u, double v, Kor3dVector& n) const {
 }
 
 KorResult KorGtExactOffset::evaluate_grid(const std::vector<double>& us, const std::vector<double>& vs,
-                                          std::vector<double>& out) const {
-  const std::size_t nu = us.size(), nv = vs.size(), n = nu * nv;
-  out.resize(n * 3);
-  std::vector<double> P(n * 3), DU(n * 3), DV(n * 3);
+                                          std::vector<double>& out, std::vector<double>* su,
+                                          std::vector<double>* sv) const {
+  const std::size_t n = us.size() * vs.size() * 3;
+  out.resize(n);
+  if (su) su->resize(n);
+  if (sv) sv->resize(n);
+  KorSbGridBasis gu, gv;
+  std::vector<double> work;
+  if (prepare_columns(us, gu).failed()) return fail("the surface could not be evaluated on the sample grid");
+  return evaluate_rows(us, gu, vs.data(), vs.size(), out.data(), su ? su->data() : nullptr, sv ? sv->data() : nullptr,
+                       gv, work);
+}
+
+KorResult KorGtExactOffset::prepare_columns(const std::vector<double>& us, KorSbGridBasis& gu) const {
+  if (!rq_.surface->isA(KorCgControlPointSurface::type_id())) return KorResult();
+  const auto& cps = static_cast<const KorCgControlPointSurface&>(*rq_.surface);
+  return gu.init(cps.basis_u(), us.data(), us.size(), 1);
+}
+
+KorResult KorGtExactOffset::evaluate_rows(const std::vector<double>& us, const KorSbGridBasis& gu, const double* vs,
+                                          std::size_t nv, double* out, double* su, double* sv, KorSbGridBasis& gv,
+                                          std::vector<double>& work) const {
+  const std::size_t nu = us.size(), n = nu * nv;
+  work.resize(n * 3 * (1 + (su ? 0 : 1) + (sv ? 0 : 1)));
+  double* P = work.data();
+  double* DU = su ? su : P + n * 3;
+  double* DV = sv ? sv : P + n * 3 * (su ? 1 : 2);
   const KorCgSurface& s = *rq_.surface;
   if (s.isA(KorCgControlPointSurface::type_id())) {
     const auto& cps = static_cast<const KorCgControlPointSurface&>(s);
-    KorSbGridBasis gu, gv;
-    if (gu.init(cps.basis_u(), us.data(), nu, 1).failed() || gv.init(cps.basis_v(), vs.data(), nv, 1).failed())
-      return fail("the surface could not be evaluated on the sample grid");
-    if (cps.evaluate_grid(gu, gv, P.data(), DU.data(), DV.data()).failed())
+    if (gu.size() != nu || gv.init(cps.basis_v(), vs, nv, 1).failed() || cps.evaluate_grid(gu, gv, P, DU, DV).failed())
       return fail("the surface could not be evaluated on the sample grid");
   } else {
     for (std::size_t j = 0; j < nv; ++j)
@@ -453,6 +641,16 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
   if (!rq.surface->is_valid()) return fail("invalid surface");
   for (int k = 0; k < (rq.variable ? 4 : 1); ++k)
     if (!is_finite(rq.distance[k])) return fail("offset distance is not a finite number");
+  // A distance longer than the model space's radius cannot give a result
+  // inside it: refused before any work.
+  for (int k = 0; k < (rq.variable ? 4 : 1); ++k)
+    if (!(std::fabs(rq.distance[k]) <= Kor3dResObj::model_extent())) {
+      out.defect = KorGt::RESULT_OUTSIDE_MODEL;
+      char text[200];
+      std::snprintf(text, sizeof text, "offset distance %.6g is outside the model space (radius %.6g)", rq.distance[k],
+                    Kor3dResObj::model_extent());
+      return fail(text);
+    }
   if (!is_finite(rq.lo.u()) || !is_finite(rq.lo.v()) || !is_finite(rq.hi.u()) || !is_finite(rq.hi.v()) ||
       !(rq.lo.u() < rq.hi.u()) || !(rq.lo.v() < rq.hi.v()))
     return fail("empty parameter box");
@@ -476,9 +674,25 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
                                             ? static_cast<const KorCgControlPointSurface*>(rq.surface)
                                             : nullptr;
   DirLimits lu = limits_of(opt, 0, 128, 9), lv = limits_of(opt, 1, 128, 9);
+  // The first pass is bounded like every later one. A minimum segmentation
+  // whose coefficients alone (at least segments + 1 per direction) pass the
+  // bound is refused before any basis is built.
+  if (static_cast<double>(lu.min_segments + 1) * static_cast<double>(lv.min_segments + 1) >
+      static_cast<double>(kMaxCoefficients)) {
+    char text[200];
+    std::snprintf(text, sizeof text, "minimum segments %d x %d need more than %zu coefficients", lu.min_segments,
+                  lv.min_segments, kMaxCoefficients);
+    return fail(text);
+  }
   const int c_req = required_continuity(opt.get_geometry_continuity());
   DirPlan pu = initial_plan(cps ? &cps->basis_u() : nullptr, rq.lo.u(), rq.hi.u(), lu, c_req);
   DirPlan pv = initial_plan(cps ? &cps->basis_v() : nullptr, rq.lo.v(), rq.hi.v(), lv, c_req);
+  if (pu.n_coeff() * pv.n_coeff() > kMaxCoefficients) {
+    char text[200];
+    std::snprintf(text, sizeof text, "the first pass would need %zu x %zu coefficients, more than %zu", pu.n_coeff(),
+                  pv.n_coeff(), kMaxCoefficients);
+    return fail(text);
+  }
 
   KorApSurfaceFitOptions fit_options;
   if (opt.use_smoothing_factor()) {
@@ -494,37 +708,97 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
   KorGtOffsetOutcome best_out;
   double best_max = HUGE_VAL;
   int stalls = 0;
-  std::vector<double> fit_values, check_exact, check_result, errors;
+  OffsetScratch& ws = offset_scratch();
+  const ScratchTrim trim(ws);
+  std::vector<double> best_cu, best_cv;  // the check grid of the best pass
 
   for (int pass = 1; pass <= kMaxPasses; ++pass) {
     if (pu.n_coeff() * pv.n_coeff() > kMaxCoefficients && best) break;
     const KorSbQrtBSpline bu = pu.basis(), bv = pv.basis();
     if (!bu.is_valid() || !bv.is_valid()) return fail("the result basis could not be built");
 
-    // Fit on the sample grid.
+    // Fit on the sample grid (its exact offset evaluated in blocks of rows).
     const std::vector<double> fu = pu.params(pu.degree + 1), fv = pv.params(pv.degree + 1);
-    KorResult r = exact.evaluate_grid(fu, fv, fit_values);
-    if (r.failed()) return r;
+    ws.fit_values.resize(fu.size() * fv.size() * 3);
+    KorResult r = exact.prepare_columns(fu, ws.source_u);
+    if (r.failed()) return fail("the surface could not be evaluated on the sample grid");
+    for (std::size_t j0 = 0; j0 < fv.size(); j0 += kRowBlock) {
+      const std::size_t nb = std::min(kRowBlock, fv.size() - j0);
+      r = exact.evaluate_rows(fu, ws.source_u, fv.data() + j0, nb, ws.fit_values.data() + j0 * fu.size() * 3, nullptr,
+                              nullptr, ws.source_v, ws.work);
+      if (r.failed()) return r;
+    }
     auto spline = std::make_unique<KorSbQrt2Spline>(bu, bv, 3);
-    r = korap_fit_surface_grid(*spline, fu.size(), fu.data(), fv.size(), fv.data(), fit_values.data(), fit_options);
+    r = korap_fit_surface_grid(*spline, fu.size(), fu.data(), fv.size(), fv.data(), ws.fit_values.data(), fit_options);
     if (r.failed()) return fail(r.message().c_str());
 
-    // Measure on the check grid.
+    // Measure on the check grid, one span of rows at a time: the largest
+    // deviation and where, the largest per cell (span pair) and per span on
+    // the lines through the fit samples; on the first pass also the exact
+    // offset's own shape.
     const int fu_step = 2 * check_factor(pu), fv_step = 2 * check_factor(pv);
     const int su = (pu.degree + 1) * fu_step, sv = (pv.degree + 1) * fv_step;
     const std::vector<double> cu = pu.params(su), cv = pv.params(sv);
-    r = exact.evaluate_grid(cu, cv, check_exact);
-    if (r.failed()) return r;
-    {
-      KorSbGridBasis gu, gv;
-      check_result.resize(check_exact.size());
-      if (gu.init(bu, cu.data(), cu.size(), 0).failed() || gv.init(bv, cv.data(), cv.size(), 0).failed() ||
-          spline->evaluate_grid(gu, gv, check_result.data()).failed())
+    const int nsu = pu.segments(), nsv = pv.segments();
+    const std::size_t nu = cu.size();
+    if (exact.prepare_columns(cu, ws.source_u).failed() || ws.result_u.init(bu, cu.data(), nu, 0).failed())
+      return fail("the result could not be evaluated on the check grid");
+    ws.cell_max.assign(static_cast<std::size_t>(nsu) * nsv, 0.0);
+    std::vector<double> eu(nsu, 0.0), ev(nsv, 0.0);
+    Measure m;
+    double max2 = -1.0;
+    Kor3dPoint max_exact, max_result;
+    KorGtResultCheck shape;
+    for (int b = 0; b < nsv; ++b) {
+      const std::size_t j0 = static_cast<std::size_t>(b) * sv;
+      const std::size_t j1 = b + 1 == nsv ? cv.size() : j0 + sv;
+      const std::size_t nb = j1 - j0, n = nu * nb * 3;
+      ws.O.resize(n);
+      ws.Su.resize(n);
+      ws.Sv.resize(n);
+      ws.R.resize(n);
+      r = exact.evaluate_rows(cu, ws.source_u, cv.data() + j0, nb, ws.O.data(), ws.Su.data(), ws.Sv.data(), ws.source_v,
+                              ws.work);
+      if (r.failed()) return r;
+      if (ws.result_v.init(bv, cv.data() + j0, nb, 0).failed() ||
+          spline->evaluate_grid(ws.result_u, ws.result_v, ws.R.data()).failed())
         return fail("the result could not be evaluated on the check grid");
+      if (pass == 1) add_exact_shape(shape, cu, cv, su, sv, j0, nb, ws);
+      for (std::size_t jj = 0; jj < nb; ++jj) {
+        const std::size_t j = j0 + jj;
+        const bool on_fit_line_v = (j % sv) % fv_step == 0;
+        for (std::size_t i = 0; i < nu; ++i) {
+          const std::size_t k = 3 * (i + jj * nu);
+          const double dx = ws.R[k] - ws.O[k], dy = ws.R[k + 1] - ws.O[k + 1], dz = ws.R[k + 2] - ws.O[k + 2];
+          const double d2 = dx * dx + dy * dy + dz * dz;
+          const double e = std::sqrt(d2);
+          const int a = span_of(i, su, nsu);
+          double& cell = ws.cell_max[a + static_cast<std::size_t>(b) * nsu];
+          cell = std::max(cell, e);
+          if (on_fit_line_v) eu[a] = std::max(eu[a], e);
+          if ((i % su) % fu_step == 0) ev[b] = std::max(ev[b], e);
+          if (d2 > max2) {
+            max2 = d2;
+            m.i = i;
+            m.j = j;
+            max_exact = Kor3dPoint(ws.O[k], ws.O[k + 1], ws.O[k + 2]);
+            max_result = Kor3dPoint(ws.R[k], ws.R[k + 1], ws.R[k + 2]);
+          }
+        }
+      }
     }
-    const Measure m = measure(check_exact, check_result, cu.size(), &errors);
+    m.max = std::sqrt(std::max(0.0, max2));
+    if (pass == 1) {
+      // An exact offset that folds, collapses, turns inside out or leaves the
+      // model space has no sound approximation: refused before any refinement.
+      const KorGtResultCheckReport verdict = shape.report();
+      if (!verdict.sound()) {
+        out.defect = verdict.defect;
+        return verdict.result(kWhere);
+      }
+    }
     // The largest deviation between the check points near the worst one.
-    const int peak_span_u = span_of(m.i, su, pu.segments()), peak_span_v = span_of(m.j, sv, pv.segments());
+    const int peak_span_u = span_of(m.i, su, nsu), peak_span_v = span_of(m.j, sv, nsv);
     const PeakInfo peak =
         local_peak(*spline, exact, KorUVPar(cu[m.i], cv[m.j]), (pu.bp[peak_span_u + 1] - pu.bp[peak_span_u]) / su,
                    (pv.bp[peak_span_v + 1] - pv.bp[peak_span_v]) / sv, rq.lo, rq.hi);
@@ -535,7 +809,12 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
       stalls = max_dev > 0.9 * best_max ? stalls + 1 : 0;
       best_max = max_dev;
       best = std::move(spline);
-      fill_outcome(best_out, m, cu, cv, check_exact, check_result);
+      best_out.deviation = m.max;
+      best_out.uv = KorUVPar(cu[m.i], cv[m.j]);
+      best_out.exact = max_exact;
+      best_out.result = max_result;
+      best_cu = cu;
+      best_cv = cv;
       if (peak.value > m.max) {
         best_out.deviation = peak.value;
         best_out.uv = peak.uv;
@@ -550,22 +829,13 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
     // Where to improve: the spans holding samples above the tolerance, in
     // the direction whose error dominates there. The error of direction u is
     // read on the lines v = fit sample, that of v on the lines u = fit sample.
-    const int nsu = pu.segments(), nsv = pv.segments();
-    std::vector<double> eu(nsu, 0.0), ev(nsv, 0.0);
-    for (std::size_t j = 0; j < cv.size(); ++j)
-      for (std::size_t i = 0; i < cu.size(); ++i) {
-        const double e = errors[i + j * cu.size()];
-        const int a = span_of(i, su, nsu), b = span_of(j, sv, nsv);
-        if ((j % sv) % fv_step == 0) eu[a] = std::max(eu[a], e);
-        if ((i % su) % fu_step == 0) ev[b] = std::max(ev[b], e);
-      }
+    // Each cell (a pair of spans) counts with its largest sample.
     std::vector<char> mark_u(nsu, 0), mark_v(nsv, 0);
     std::vector<double> worst_u(nsu, 0.0), worst_v(nsv, 0.0);
-    for (std::size_t j = 0; j < cv.size(); ++j)
-      for (std::size_t i = 0; i < cu.size(); ++i) {
-        const double e = errors[i + j * cu.size()];
+    for (int b = 0; b < nsv; ++b)
+      for (int a = 0; a < nsu; ++a) {
+        const double e = ws.cell_max[a + static_cast<std::size_t>(b) * nsu];
         if (e <= out.tolerance) continue;
-        const int a = span_of(i, su, nsu), b = span_of(j, sv, nsv);
         if (eu[a] >= 0.5 * ev[b]) {
           mark_u[a] = 1;
           worst_u[a] = std::max(worst_u[a], e);
@@ -632,6 +902,17 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
   }
 
   if (!best) return fail("no result could be fitted");
+  {
+    // The result itself, with its own partials, against the surface.
+    const KorGtResultCheckReport verdict = check_result(*best, exact, best_cu, best_cv, ws);
+    if (!verdict.sound()) {
+      const int passes = out.passes;
+      out = KorGtOffsetOutcome();
+      out.passes = passes;
+      out.defect = verdict.defect;
+      return verdict.result(kWhere);
+    }
+  }
   auto* surface = new KorCgSplineSurface;
   KorResult r = surface->set_spl2_map(best.release());
   if (r.failed()) {
@@ -651,4 +932,8 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
     return KorResult::warning(KorString(text));
   }
   return KorResult();
+}
+
+void korgt_release_offset_scratch() {
+  offset_scratch() = OffsetScratch();
 }

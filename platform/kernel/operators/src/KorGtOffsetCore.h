@@ -9,11 +9,13 @@
 
 #include "Kor3d.h"
 #include "KorGtApproximationOptions.h"
+#include "KorGtResultCheck.h"
 #include "KorResult.h"
 #include "KorUVPar.h"
 
 class KorCgSurface;
 class KorJournal;
+class KorSbGridBasis;
 
 struct KorGtOffsetRequest {
   const KorCgSurface* surface = nullptr;
@@ -35,6 +37,10 @@ struct KorGtOffsetOutcome {
   double tolerance = 0.0;           // the tolerance worked to
   int passes = 0;                   // fit passes
   bool tolerance_met = false;
+  // Why a run was refused for what it would have made (RESULT_SOUND when it
+  // was not): the exact offset or the fitted result folds, collapses, is
+  // inside out or leaves the model space, or the distance alone would.
+  KorGt::ResultDefect defect = KorGt::RESULT_SOUND;
 };
 
 // Evaluates the exact offset of a request on parameter grids.
@@ -45,10 +51,18 @@ class KorGtExactOffset {
   // The signed distance at (u, v): the constant distance, or the bilinear
   // blend of the corner distances over the corner box (continued outside).
   double distance(double u, double v) const;
-  // O(u_i, v_j) for every grid point into out (three values each, u fastest).
-  // Fails on a degenerate normal or a non-finite evaluation, naming the
-  // parameter.
-  KorResult evaluate_grid(const std::vector<double>& us, const std::vector<double>& vs, std::vector<double>& out) const;
+  // O(u_i, v_j) for every grid point into out (three values each, u fastest),
+  // and, when su and sv are given, the surface's first partials there. Fails
+  // on a degenerate normal or a non-finite evaluation, naming the parameter.
+  KorResult evaluate_grid(const std::vector<double>& us, const std::vector<double>& vs, std::vector<double>& out,
+                          std::vector<double>* su = nullptr, std::vector<double>* sv = nullptr) const;
+  // Row blocks of one grid: prepare_columns once for the columns us (the
+  // surface's u basis there, for control-point surfaces), then evaluate_rows
+  // for the rows vs[0..nv) into out (nu * nv * 3 values) and, when given, the
+  // partials into su and sv. gv and work are scratch kept by the caller.
+  KorResult prepare_columns(const std::vector<double>& us, KorSbGridBasis& gu) const;
+  KorResult evaluate_rows(const std::vector<double>& us, const KorSbGridBasis& gu, const double* vs, std::size_t nv,
+                          double* out, double* su, double* sv, KorSbGridBasis& gv, std::vector<double>& work) const;
 
  private:
   // Unit normal at (u, v); where Su x Sv vanishes, the limit from inside the
@@ -61,3 +75,7 @@ class KorGtExactOffset {
 // Computes the offset surface of the request. Failure: nothing in the outcome.
 // Warning: a result that misses the tolerance (limits reached).
 KorResult korgt_offset_surface(const KorGtOffsetRequest& request, KorGtOffsetOutcome& outcome);
+
+// Gives back the calling thread's offset buffers (see
+// KorGtSurfaceOffsetOperator::release_workspaces).
+void korgt_release_offset_scratch();

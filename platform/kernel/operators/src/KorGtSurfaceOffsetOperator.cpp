@@ -51,6 +51,10 @@ KorGtSurfaceOffsetOperator::~KorGtSurfaceOffsetOperator() {
   delete result_;
 }
 
+void KorGtSurfaceOffsetOperator::release_workspaces() {
+  korgt_release_offset_scratch();
+}
+
 void KorGtSurfaceOffsetOperator::set_surface(const KorCgSurface* surface) {
   surface_ = surface;
   face_ = nullptr;
@@ -101,6 +105,7 @@ void KorGtSurfaceOffsetOperator::reset_result() {
   result_point_ = Kor3dPoint();
   deviation_uv_ = KorUVPar();
   passes_ = 0;
+  defect_ = KorGt::RESULT_SOUND;
 }
 
 void KorGtSurfaceOffsetOperator::clear() {
@@ -149,6 +154,7 @@ KorResult KorGtSurfaceOffsetOperator::perform_operation() {
   const KorResult r = korgt_offset_surface(rq, out);
   used_tolerance_ = out.tolerance;
   passes_ = out.passes;
+  defect_ = out.defect;
   if (r.failed()) {
     delete out.surface;
     return r;
