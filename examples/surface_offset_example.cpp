@@ -52,6 +52,8 @@ bool RunCase(const Case& c, DRXGeoFactory_var& factory) {
   BLXBody_var vWire;
   offset->SetSurface(surface);
   if (c.variable) {
+    // Distances stay below the smallest radius of curvature of the bicubic face
+    // (about 0.6): beyond it the offset would fold and the operator refuses it.
     // U along the side v = 0, V along the side u = 0: distance 1 at the corner
     // (umin, vmin), 2 at (umax, vmin), 3 at (umin, vmax), 4 at (umax, vmax).
     const KorBrFace* face = BLXGetBodyFirstFace(c.surface);
@@ -62,10 +64,10 @@ bool RunCase(const Case& c, DRXGeoFactory_var& factory) {
     offset->SetOffsetType(BLXISurfaceOffset2Operator::VariableOffset);
     offset->SetBoundaryUDirection(uWire);
     offset->SetBoundaryVDirection(vWire);
-    offset->SetOffsetDistanceVariable1(0.2);
-    offset->SetOffsetDistanceVariable2(0.4);
-    offset->SetOffsetDistanceVariable3(0.6);
-    offset->SetOffsetDistanceVariable4(0.8);
+    offset->SetOffsetDistanceVariable1(0.1);
+    offset->SetOffsetDistanceVariable2(0.2);
+    offset->SetOffsetDistanceVariable3(0.3);
+    offset->SetOffsetDistanceVariable4(0.4);
     offset->SetUseBasicSurfaceForVariableOffset(0);
   } else {
     offset->SetOffsetType(BLXISurfaceOffset2Operator::ConstantOffset);
@@ -114,9 +116,9 @@ int main() {
 
   const Case cases[] = {
       {"bicubic face, constant 0.5", ShellBody(factory, KorBrTest_make_bicubic_face()), false},
-      {"bicubic face, variable 0.2..0.8", ShellBody(factory, KorBrTest_make_bicubic_face()), true},
+      {"bicubic face, variable 0.1..0.4", ShellBody(factory, KorBrTest_make_bicubic_face()), true},
       {"trimmed face, constant 0.5", ShellBody(factory, KorBrTest_make_square_with_hole(0.25, true)), false},
-      {"trimmed face, variable 0.2..0.8", ShellBody(factory, KorBrTest_make_square_with_hole(0.25, true)), true},
+      {"trimmed face, variable 0.1..0.4", ShellBody(factory, KorBrTest_make_square_with_hole(0.25, true)), true},
   };
   int failures = 0;
   for (const Case& c : cases) failures += RunCase(c, factory) ? 0 : 1;
