@@ -2,13 +2,21 @@
 #include "DRXComponentRuntime.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <bit>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "DRXEnvironment.h"
 
@@ -27,6 +35,8 @@ struct RuntimeState {
   long long dictionarySize = -1;
   long long dictionaryTime = -1;
   std::map<CLSID, std::string> modules;
+  // Why the dictionary was not read (too large, unreadable); empty when it was.
+  std::string dictionaryProblem;
   // Loaded modules (never unloaded) and their entries, per file.
   std::map<std::string, DRXGetClassObjectFunction> entries;
   std::string diagnostic;
@@ -42,7 +52,10 @@ RuntimeState& State() {
   return *state;
 }
 
-// Longest line accepted in the dictionary; longer ones are skipped.
+// Largest dictionary read; a larger one is refused as a whole (the build writes a
+// line of about a hundred bytes per served class).
+constexpr long long kMaxDictionaryBytes = 4LL * 1024 * 1024;
+// Longest line accepted in the dictionary; longer ones are skipped without being kept.
 constexpr std::size_t kMaxDictionaryLine = 8192;
 
 std::string Trim(const std::string& s) {
@@ -52,6 +65,20 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+void ParseDictionaryLine(const std::string& raw, std::map<CLSID, std::string>& modules) {
+  const std::string line = Trim(raw);
+  if (line.empty() || line[0] == '#') return;
+  std::size_t sep = 0;
+  while (sep < line.size() && !std::isspace(static_cast<unsigned char>(line[sep]))) ++sep;
+  GUID clsid{};
+  if (!DRXGuidParse(std::string_view(line).substr(0, sep), clsid)) return;
+  const std::string module = Trim(line.substr(sep));
+  if (module.empty() || module.find('\0') != std::string::npos) return;
+  modules.emplace(clsid, module);  // the first line for an identifier wins
+}
+
+// Reads the dictionary in blocks: neither the file nor one of its lines is ever held
+// beyond its limit, also when the file grows while it is read.
 void LoadDictionary(RuntimeState& st, const std::string& path) {
   struct stat info {};
   const bool exists = !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -63,21 +90,120 @@ void LoadDictionary(RuntimeState& st, const std::string& path) {
   st.dictionarySize = size;
   st.dictionaryTime = time;
   st.modules.clear();
+  st.dictionaryProblem.clear();
   if (!exists) return;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.size() > kMaxDictionaryLine) continue;
-    line = Trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    std::size_t sep = 0;
-    while (sep < line.size() && !std::isspace(static_cast<unsigned char>(line[sep]))) ++sep;
-    GUID clsid{};
-    if (!DRXGuidParse(std::string_view(line).substr(0, sep), clsid)) continue;
-    const std::string module = Trim(line.substr(sep));
-    if (module.empty() || module.find('\0') != std::string::npos) continue;
-    st.modules.emplace(clsid, module);  // the first line for an identifier wins
+  const std::string tooLarge =
+      "the module dictionary " + path + " is larger than " + std::to_string(kMaxDictionaryBytes) + " bytes";
+  if (size > kMaxDictionaryBytes) {
+    st.dictionaryProblem = tooLarge;
+    return;
   }
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) {
+    st.dictionaryProblem = "cannot read the module dictionary " + path;
+    return;
+  }
+  std::map<CLSID, std::string> modules;
+  std::string line;
+  bool overlong = false, pending = false;
+  auto finish = [&]() {
+    if (!overlong) ParseDictionaryLine(line, modules);
+    line.clear();
+    overlong = pending = false;
+  };
+  long long total = 0;
+  char buffer[16384];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    total += static_cast<long long>(got);
+    if (total > kMaxDictionaryBytes) {
+      std::fclose(in);
+      st.dictionaryProblem = tooLarge;
+      return;
+    }
+    for (std::size_t i = 0; i < got; ++i) {
+      const char c = buffer[i];
+      if (c == '\n') {
+        finish();
+        continue;
+      }
+      pending = true;
+      if (line.size() < kMaxDictionaryLine)
+        line += c;
+      else
+        overlong = true;
+    }
+  }
+  std::fclose(in);
+  if (pending) finish();
+  st.modules = std::move(modules);
+}
+
+// Checks that dlopen can map the module file without reaching beyond its end: the
+// loader maps the segments' file ranges, and a truncated copy makes it fault (SIGBUS)
+// on the missing pages instead of failing. The ELF header, the program header table,
+// every segment's file range and the section header table (the last part a linker
+// writes) must lie inside the file. False with the reason otherwise.
+bool CheckModuleFile(const std::string& file, std::string& why) {
+  using Ehdr = std::conditional_t<sizeof(void*) == 8, Elf64_Ehdr, Elf32_Ehdr>;
+  using Phdr = std::conditional_t<sizeof(void*) == 8, Elf64_Phdr, Elf32_Phdr>;
+  constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  constexpr unsigned char kData = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
+
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::string("cannot open it (") + std::strerror(errno) + ")";
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    why = "not a regular file";
+    return false;
+  }
+  const unsigned long long size = static_cast<unsigned long long>(info.st_size);
+  // The range [offset, offset + count * each) lies inside the file (no overflow).
+  auto inside = [size](unsigned long long offset, unsigned long long count, unsigned long long each) {
+    if (offset > size) return false;
+    return each == 0 || count <= (size - offset) / each;
+  };
+  auto readAt = [fd](void* to, std::size_t count, unsigned long long offset) {
+    return ::pread(fd, to, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
+  };
+
+  Ehdr header{};
+  if (size < sizeof header || !readAt(&header, sizeof header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+    why = "not an ELF shared object";
+    return false;
+  }
+  if (header.e_ident[EI_CLASS] != kClass || header.e_ident[EI_DATA] != kData || header.e_type != ET_DYN) {
+    why = "not a shared object for this platform";
+    return false;
+  }
+  if (header.e_phentsize != sizeof(Phdr) || header.e_phnum == 0 ||
+      !inside(header.e_phoff, header.e_phnum, sizeof(Phdr))) {
+    why = "truncated or damaged: its program headers lie outside the file";
+    return false;
+  }
+  if (header.e_shoff != 0 && !inside(header.e_shoff, header.e_shnum == 0 ? 1 : header.e_shnum, header.e_shentsize)) {
+    why = "truncated: its section headers lie outside the file";
+    return false;
+  }
+  std::vector<Phdr> segments(header.e_phnum);
+  if (!readAt(segments.data(), segments.size() * sizeof(Phdr), header.e_phoff)) {
+    why = "cannot read its program headers";
+    return false;
+  }
+  for (const Phdr& segment : segments) {
+    if (segment.p_filesz != 0 && !inside(segment.p_offset, 1, segment.p_filesz)) {
+      why = "truncated: a segment reaches beyond the end of the file";
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string DictionaryPath() {
@@ -96,6 +222,10 @@ HRESULT FindEntry(RuntimeState& st, const CLSID& clsid, DRXGetClassObjectFunctio
   LoadDictionary(st, DictionaryPath());
   auto it = st.modules.find(clsid);
   if (it == st.modules.end()) {
+    if (!st.dictionaryProblem.empty()) {
+      st.diagnostic = "cannot look up " + DRXGuidToText(clsid) + ": " + st.dictionaryProblem;
+      return E_FAIL;
+    }
     st.diagnostic = "no module serves " + DRXGuidToText(clsid);
     return E_NOTIMPL;
   }
@@ -103,6 +233,11 @@ HRESULT FindEntry(RuntimeState& st, const CLSID& clsid, DRXGetClassObjectFunctio
   if (auto loaded = st.entries.find(file); loaded != st.entries.end()) {
     entry = loaded->second;
     return S_OK;
+  }
+  std::string why;
+  if (!CheckModuleFile(file, why)) {
+    st.diagnostic = "cannot load " + file + ": " + why;
+    return E_FAIL;
   }
   void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {

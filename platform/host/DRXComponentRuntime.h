@@ -15,8 +15,13 @@
 // per served class (blank lines and lines starting with '#' are skipped; a line
 // whose identifier does not parse is skipped; the first line for an identifier
 // wins). Its path is compiled in (BLX_MODULE_DICTIONARY, <build>/lib/drx_modules.dict)
-// and the environment variable DRX_MODULE_DICTIONARY overrides it. A module is
-// loaded once with dlopen(RTLD_NOW | RTLD_LOCAL) and never unloaded.
+// and the environment variable DRX_MODULE_DICTIONARY overrides it. Lines above
+// 8192 bytes are skipped without being kept; a dictionary above 4 MiB is not read
+// at all (then a class that no in-process registration serves fails with E_FAIL).
+// Before a module is loaded its file is checked: an ELF shared object of this
+// platform whose program headers, segments and section headers lie inside the
+// file (a truncated copy would make the loader fault); otherwise E_FAIL. A module
+// is loaded once with dlopen(RTLD_NOW | RTLD_LOCAL) and never unloaded.
 #pragma once
 
 #include "DRXAllocation.h"
@@ -38,7 +43,8 @@ using DRXGetClassObjectFunction = HRESULT (*)(const CLSID& clsid, const IID& iid
 // Creates an instance of `clsid` answering `iid` into *out (one reference for the
 // caller). The module's code is returned unchanged when the module or its factory
 // fails; E_NOTIMPL when no module serves the class; E_FAIL when the module named
-// by the dictionary cannot be loaded or has no DRXDllGetClassObject (see
+// by the dictionary is refused, cannot be loaded or has no DRXDllGetClassObject,
+// or when the dictionary is too large to be read (see
 // DRXGetCreateInstanceDiagnostic); E_INVALIDARG for a null `out`. `outer` and
 // `context` are accepted and not used.
 HRESULT DRXCreateInstance(const CLSID& clsid, DRXBaseUnknown* outer, DWORD context, const IID& iid, void** out);

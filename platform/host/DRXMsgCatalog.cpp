@@ -113,38 +113,96 @@ bool ParseLine(std::string line, std::string& key, std::string& text) {
   return true;
 }
 
+// Splits the catalogue into lines while reading, keeping of each line only what
+// can be an entry: the limit on a line's length applies to the entry, and a
+// comment (a line starting with '#' or "//", or a "//" after the closing quote)
+// is recognised as it comes and not kept, whatever its length.
+class LineReader {
+ public:
+  // Takes the next byte of the line (not its newline).
+  void Add(char c) {
+    if (c == '\0') nul_ = true;
+    if (comment_) return;
+    if (quoted_) {
+      if (escaped_)
+        escaped_ = false;
+      else if (c == '\\')
+        escaped_ = true;
+      else if (c == '"')
+        quoted_ = false;
+    } else if (c == '"') {
+      quoted_ = true;
+    } else if (c == '/' && !line_.empty() && line_.back() == '/') {
+      comment_ = true;
+    } else if (c == '#' && OnlyBlanks()) {
+      comment_ = true;
+    }
+    if (line_.size() < kMaxLine)
+      line_ += c;
+    else
+      overlong_ = true;
+  }
+  // The line without its comment, to be parsed unless it is overlong.
+  const std::string& Line() const { return line_; }
+  bool Overlong() const { return overlong_; }
+  bool HasNul() const { return nul_; }
+  void Clear() {
+    line_.clear();
+    overlong_ = nul_ = quoted_ = escaped_ = comment_ = false;
+  }
+
+ private:
+  // The longest entry: a key, '=', a text of kMaxText bytes each written with an
+  // escape, the quotes and ';', with room for blanks.
+  static constexpr std::size_t kMaxLine = kMaxKey + kMaxText * 2 + 64;
+  bool OnlyBlanks() const {
+    for (char k : line_)
+      if (k != ' ' && k != '\t') return false;
+    return true;
+  }
+  std::string line_;
+  bool overlong_ = false;
+  bool nul_ = false;
+  bool quoted_ = false;
+  bool escaped_ = false;
+  bool comment_ = false;
+};
+
 std::shared_ptr<const CatalogueData> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
   auto data = std::make_shared<CatalogueData>();
-  std::string line, key, text;
-  // Lines are read with a bound: an overlong line is rejected without keeping it.
-  const std::size_t maxLine = kMaxKey + kMaxText * 2 + 64;
-  while (true) {
-    line.clear();
-    bool overlong = false;
-    char c;
-    bool any = false;
-    while (in.get(c)) {
-      any = true;
-      if (c == '\n') break;
-      if (line.size() < maxLine)
-        line += c;
-      else
-        overlong = true;
-    }
-    if (!any) break;
-    if (overlong) {
+  std::string key, text;
+  LineReader reader;
+  auto finish = [&]() {
+    if (reader.Overlong() || reader.HasNul() || !ParseLine(reader.Line(), key, text)) {
       ++data->rejected;
-      continue;
-    }
-    if (!ParseLine(line, key, text)) {
+    } else if (!key.empty() && !data->texts.emplace(key, DRXUnicodeString(text).str()).second) {
       ++data->rejected;
-      continue;
     }
-    if (key.empty()) continue;
-    if (!data->texts.emplace(key, DRXUnicodeString(text).str()).second) ++data->rejected;
+    reader.Clear();
+  };
+  // The file may have grown since its size was checked: the limit holds while reading too.
+  long long total = 0;
+  bool pending = false;
+  char buffer[65536];
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    const std::streamsize got = in.gcount();
+    if (got <= 0) break;
+    total += got;
+    if (total > kMaxFile) return nullptr;
+    for (std::streamsize i = 0; i < got; ++i) {
+      if (buffer[i] == '\n') {
+        finish();
+        pending = false;
+      } else {
+        reader.Add(buffer[i]);
+        pending = true;
+      }
+    }
   }
+  if (pending) finish();
   return data;
 }
 

@@ -14,10 +14,11 @@
 //
 // The key is letters, digits, '_', '-' and '.', at most 256 bytes. The text is
 // in double quotes, with the escapes \" \\ \n and \t, at most 65536 bytes; the
-// final ';' is optional; a '//' comment may follow. A line that does not fit is
-// rejected and counted, the rest of the file is still read. A key defined twice
-// keeps its first text (the repetition counts as rejected). Files above 16 MiB
-// are not read.
+// final ';' is optional; a '//' comment of any length may follow (the limits
+// hold for the entry, not for its comment; comment lines have no limit either).
+// A line that does not fit is rejected and counted, the rest of the file is
+// still read. A key defined twice keeps its first text (the repetition counts
+// as rejected). Files above 16 MiB are not read.
 //
 // Building a message replaces /P1 ... /P9 by the parameters in one pass (a
 // parameter's own text is not scanned again); a /Pn without parameter n stays

@@ -1,6 +1,7 @@
 // In-memory setting repositories.
 #include "DRXSettingRepository.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -58,10 +59,22 @@ int ReadValues(const std::map<std::string, std::vector<std::string>>& store, con
   return n;
 }
 
+// Only values that read back can be stored: a NaN or an infinity would make every
+// later read of the key fail, the finite values beside it included.
+bool Storable(int) {
+  return true;
+}
+bool Storable(double v) {
+  return std::isfinite(v);
+}
+
+// All or nothing: a refused write leaves what the key held.
 template <class T>
 int WriteValues(std::map<std::string, std::vector<std::string>>& store, const char* key, const T* values, int count) {
   if (!key || !values || count <= 0) return 0;
   if (ConsumeWriteFailure()) return 0;
+  for (int i = 0; i < count; ++i)
+    if (!Storable(values[i])) return 0;
   std::vector<std::string> texts;
   for (int i = 0; i < count; ++i) texts.push_back(Text(values[i]));
   store[key] = std::move(texts);

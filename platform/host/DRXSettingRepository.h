@@ -32,7 +32,9 @@ class DRXSettingRepository {
   // One text: 1 when read (or kept as the default), 0 otherwise.
   int ReadSetting(const char* key, DRXString& text);
 
-  // Number of values written; 0 for a null key or buffer or a non-positive count.
+  // Number of values written; 0 for a null key or buffer, a non-positive count
+  // or a value that is not a finite number. A write answering 0 stores nothing:
+  // the key keeps what it held.
   int WriteSetting(const char* key, const int* values, int count, int flags = 0);
   int WriteSetting(const char* key, const double* values, int count, int flags = 0);
   int WriteSetting(const char* key, const DRXString& text, int flags = 0);

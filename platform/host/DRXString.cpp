@@ -98,13 +98,25 @@ bool Print(const std::string& format, V value, std::string& out) {
   return ok;
 }
 
-std::string Trimmed(const std::string& text) {
+// The blanks of the "C" locale, whatever the process locale says (in some locales
+// isspace also takes bytes of UTF-8 sequences).
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The number text without surrounding blanks and with at most one sign, which
+// must stand right before the digits: from_chars takes a '-' but no '+', so a
+// '+' is dropped here; a second sign ("+-5", "-+5") or a blank after the sign
+// leaves a text that does not read. An empty result means no number.
+std::string NumberText(const std::string& text) {
   std::size_t b = 0, e = text.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  std::string t = text.substr(b, e - b);
-  if (!t.empty() && t[0] == '+') t.erase(0, 1);
-  return t;
+  while (b < e && IsBlank(text[b])) ++b;
+  while (e > b && IsBlank(text[e - 1])) --e;
+  if (b < e && text[b] == '+') {
+    ++b;
+    if (b == e || text[b] == '-' || text[b] == '+') return std::string();
+  }
+  return text.substr(b, e - b);
 }
 
 }  // namespace
@@ -136,7 +148,7 @@ bool FormatReal(double value, const char* format, std::string& out, int /*bits*/
 }
 
 bool ParseInt(const std::string& text, int& value) {
-  const std::string t = Trimmed(text);
+  const std::string t = NumberText(text);
   if (t.empty()) return false;
   int v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
@@ -146,7 +158,7 @@ bool ParseInt(const std::string& text, int& value) {
 }
 
 bool ParseReal(const std::string& text, double& value) {
-  const std::string t = Trimmed(text);
+  const std::string t = NumberText(text);
   if (t.empty()) return false;
   double v = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);

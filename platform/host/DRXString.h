@@ -66,8 +66,9 @@ class DRXString {
   int BuildFromNum(unsigned long long value, const char* format = "%u");
   int BuildFromNum(double value, const char* format = "%g");
 
-  // Reads the whole string as a number (surrounding blanks allowed); false and
-  // `value` untouched when it is not one or does not fit.
+  // Reads the whole string as a number in the "C" locale: surrounding ASCII
+  // blanks allowed, at most one sign ('+' or '-') right before the digits, a
+  // real finite. False and `value` untouched when it is not one or does not fit.
   bool ConvertToNum(int& value) const;
   bool ConvertToNum(double& value) const;
 

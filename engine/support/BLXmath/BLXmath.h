@@ -68,6 +68,10 @@ void lmdre3_(const double* a, const double* s, const double* c, double* M);
 // M = I - s v^ v^T; status 1 and M unchanged when |v| is below 1e-8.
 void lmspi3_(const double* v, const double* s, double* M, int* status);
 // Rotation (row order) turning the unit vector a into the unit vector b, f the fallback axis.
+// Axis unit(a x b) (zero when |a x b| < 1e-10), sine |a x b|, cosine a.b.  A cosine above
+// 0.9999999999 (an angle below about 1.4e-5) is taken as 1 while the sine is kept, so that a
+// small angle still gives its small rotation.  A cosine below -0.9999999999 gives the half
+// turn about f when |f| >= 0.99999999, otherwise the reflection I - 2 a a^T.
 void lmdvec_(const double* a, const double* b, const double* f, double* M);
 // Rotation (row order) turning the pair (a1, a2) into (b1, b2); status -1 failure, 0 or 1 done.
 void lmdpl_(const double* a1, const double* a2, const double* b1, const double* b2, double* M, int* status);
@@ -84,13 +88,21 @@ void ltmwb3_(const double* P, const int* n, const double* M, const double* t, co
 // ---------------------------------------------------------------- rigid best fit and inversion
 
 // Polar rotation of a 3x3 matrix (column order); s = rank code 2 or 3, 0/1 degenerate,
-// -1 when the inversion inside had no scratch memory.
+// -1 when the inversion inside had no scratch memory.  Rank thresholds: rank 1 when
+// I1 = |H|^2 > 1e-20, rank 2 when also |cof H|^2 > 1e-20 I1^2, rank 3 when also
+// det(H)^2 > 1e-20 I1^3 (the last two do not depend on the scale of H).
 void lmmatc_(const double* H, double* Q, int* s);
 
 // Weighted best-fit rigid motion: B_k ~ R (A_k + t) with R read in row order.
 // Status: 0 done; 1 no points (n < 1); 2 the weights sum to zero (relative to the sum of
 // their magnitudes below 1e-14); 3 a point, weight or result is not a finite number;
 // 4 no scratch memory for the rotation.  R = identity, t = 0 on every failure.
+// The covariance is measured against the extent of the data before lmmatc_ decides its
+// rank (it is scaled by a power of two near the product of the two point sets' extents),
+// so that the decision holds at any model scale; a point set whose extent is below 1e-12
+// of its coordinates counts as a single point.  A degenerate covariance (all points of a
+// set on one line or in one point) leaves R at the identity with status 0, as the rank
+// codes 0 and 1 of lmmatc_ do.
 void lmmat_(const int* no_rotation, const int* n, const int* weighted, const double* w, const double* A,
             const double* B, double* R, double* t, const int* want_residual, double* residual, int* status);
 
@@ -125,6 +137,17 @@ void lgbls_(const int* mode, double* G, const int* mdg, const int* nb, const int
 // 11..15 a Householder step failed; 21..24 a triangular solve failed.
 void lglse_(const int* l, const int* n, const int* p, const int* m, double* C, double* d, double* A, double* b,
             double* x, int* status);
+// lglse1_ is lglse_ with the caller's work space, whose sizes must be exactly
+//   size2 = max(n, p, m) doubles for each of z1 and z2, and
+//   size1 = max(c * max(p, m, c), m * l) doubles for each of W1 and W2, c = max(n, 3);
+// other sizes give status 5.  The first term of size1 holds the transposed constraint and
+// observation matrices; the second the m x l block of right-hand sides that the reduced
+// problem transforms in W1 (it is the larger one only when l > c).  lglse_ allocates exactly
+// these sizes.
+// In the reduced problem (columns p + 1 .. n of A Q, m x (n - p)) the Householder step of
+// column j is applied to the columns behind it, j + 1 .. n - p, and to the right-hand
+// sides; the columns before it and column j itself, which already hold their part of the
+// triangle R2 and the step's own vector, are left as they are.
 void lglse1_(const int* l, const int* n, const int* p, const int* m, double* C, double* d, double* A, double* b,
              double* x, const int* size1, const int* size2, double* W1, double* W2, double* z1, double* z2,
              int* status);

@@ -108,11 +108,18 @@ KorResult KelCgSrfRemoveKnots(KorCgSurface* surface, const KorArray<double> (&va
 // ---- arc length ---------------------------------------------------------------
 // Arc length of the curve between t0 and t1 (negative when t1 < t0), by
 // adaptive Gauss-Legendre quadrature per smooth piece to a relative accuracy
-// of about 1e-13.
+// of about 1e-13. On a periodic curve (a periodic spline, an ellipse) whole
+// periods are measured once. Fails (length 0) with a message when the speed is
+// not a finite number, when a rational curve's weight vanishes in the interval
+// (a pole of its extension: the length is unbounded), or when the quadrature
+// does not converge within its depth and work bounds (2^16 parts per piece).
 KorResult KelCgCrvArcLength(const KorCgCurve* curve, double t0, double t1, double& length);
 // The parameter t at which the arc length from t0 reaches `length` (negative
 // lengths go backwards); Newton on the arc length with bisection safeguard.
-// Lengths beyond the range continue along the analytic extension.
+// Lengths beyond the range continue along the analytic extension (short of a
+// pole: steps that would cross one are shortened). On a periodic curve whole
+// periods are stepped over at once. Fails (t = t0) as the arc length does, and
+// when the parameter does not converge.
 KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double length, double& t);
 
 // ---- polygon approximation ------------------------------------------------------

@@ -25,8 +25,10 @@ class KorSbQrtBSpline : public KorSbBSpline {
  public:
   // An empty basis (no breakpoints); is_valid() is false.
   KorSbQrtBSpline();
-  // Breakpoints (strictly ascending, finite) and their multiplicities. Bad input
-  // leaves an invalid basis whose status() tells why.
+  // Breakpoints (strictly ascending, finite) and their multiplicities. Every span
+  // between neighbours must be a normal number (at least 2.2e-308) and the whole
+  // range finite, also when a periodic basis extends it by a period on each side.
+  // Bad input leaves an invalid basis whose status() tells why.
   KorSbQrtBSpline(int degree, const KorArray<double>& bps, const KorArray<int>& mults);
   KorSbQrtBSpline(int degree, std::initializer_list<double> bps, std::initializer_list<int> mults);
   KorSbQrtBSpline(int degree, size_t n_bp, const double* bps, const int* mults);
@@ -118,7 +120,9 @@ class KorSbQrtBSpline : public KorSbBSpline {
 
   // Reverse the parameter direction: breakpoint t becomes start + end - t.
   void reverse();
-  // Map the breakpoints linearly onto [start, end] (start < end).
+  // Map the breakpoints linearly onto [start, end] (start < end). A range that the
+  // breakpoints cannot take (they would collapse, or spans would leave the normal
+  // numbers) fails and leaves the basis unchanged.
   KorResult reparametrize(double start, double end);
   // Same degree, ends and breakpoints (within tol) and multiplicities.
   bool equals(const KorSbBSpline& other, double tol = 0.0) const;

@@ -26,35 +26,35 @@ extern "C" {
 // The rotation Q of the polar decomposition H = Q U through the invariants i1, i2 of U:
 // Q = (i1 H + cof H)(H^T H + i2 I)^-1.  The determinant of H enters with its sign, so that
 // Q is a proper rotation also when H has a negative determinant.
+//
+// The rank decisions compare like with like: I1 = |H|^2 against 1e-20, I2 (of the order of
+// |H|^4) against 1e-20 I1^2 and d^2 (of the order of |H|^6) against 1e-20 I1^3, so that they
+// do not depend on the scale of H.  I2 = trace cof(H^T H) is taken as |cof H|^2 (the same
+// number, as cof(H^T H) = cof(H)^T cof(H)): formed from C = H^T H its 2x2 minors cancel to
+// rounding noise of about 1e-16 I1^2 for a matrix of rank one, which would pass for rank two.
 void lmmatc_(const double* H, double* Q, int* s) {
-  double F[9], C[9], CF[9];
+  double F[9], C[9];
   lmadj_(H, F);
   const double d = H[0] * F[0] + H[1] * F[1] + H[2] * F[2];
   double Ht[9];
   lmmtra_(H, Ht);
   lmmul3_(Ht, H, C);
-  lmadj_(C, CF);
   const double I1 = C[0] + C[4] + C[8];
-  const double I2 = CF[0] + CF[4] + CF[8];
+  double I2 = 0.0;
+  for (double f : F) I2 += f * f;
   constexpr double kEps = 1e-20;
+  const bool has_rank1 = I1 > kEps;
+  const bool has_rank2 = has_rank1 && I2 > kEps * I1 * I1;
+  const bool has_rank3 = has_rank2 && d * d > kEps * I1 * I1 * I1;
 
   int rank = 0;
-  if (d * d > kEps) {
-    if (!(I2 > kEps)) {
-      *s = (I1 > kEps) ? 1 : 0;
-      return;
-    }
-    if (!(I1 > kEps)) {
-      *s = 0;
-      return;
-    }
+  if (has_rank3) {
     rank = 3;
-  } else {
-    if (!(I1 > kEps) || !(I2 > kEps)) {
-      *s = (I1 > kEps) ? 1 : 0;
-      return;
-    }
+  } else if (has_rank2) {
     rank = 2;
+  } else {
+    *s = has_rank1 ? 1 : 0;
+    return;
   }
 
   // Newton's method on u = i1 / sqrt(I1), v = i2 / sqrt(I2) for
@@ -167,8 +167,30 @@ void lmmat_(const int* no_rotation, const int* n, const int* weighted, const dou
         for (int j = 0; j < 3; ++j) H[i + 3 * j] += wk * b[i] * a[j];
     }
     for (double& h : H) h /= wsum;
+    // The rank thresholds of lmmatc_ are meant for a covariance of the size of the data:
+    // H is brought to that size (a power of two, so that the rotation does not change by
+    // a single rounding), and a point set whose extent is lost in the rounding of its
+    // coordinates counts as one point (zero covariance).
+    double spread_a = 0.0, spread_b = 0.0, size_a = 0.0, size_b = 0.0;
+    int first = 0;
+    while (use_w && w[first] == 0.0) ++first;  // the weights do not all vanish (checked above)
+    for (int k = first; k < count; ++k) {
+      if (use_w && w[k] == 0.0) continue;
+      for (int i = 0; i < 3; ++i) {
+        spread_a = std::fmax(spread_a, std::fabs(A[3 * k + i] - A[3 * first + i]));
+        spread_b = std::fmax(spread_b, std::fabs(B[3 * k + i] - B[3 * first + i]));
+        size_a = std::fmax(size_a, std::fabs(A[3 * k + i]));
+        size_b = std::fmax(size_b, std::fabs(B[3 * k + i]));
+      }
+    }
     int s = 0;
-    lmmatc_(H, Q, &s);
+    if (spread_a > 1e-12 * size_a && spread_b > 1e-12 * size_b && std::isfinite(spread_a) && std::isfinite(spread_b)) {
+      int ea = 0, eb = 0;
+      std::frexp(spread_a, &ea);
+      std::frexp(spread_b, &eb);
+      for (double& h : H) h = std::ldexp(h, -(ea + eb));
+      lmmatc_(H, Q, &s);
+    }
     if (s < 0) {
       *status = 4;
       return;

@@ -136,8 +136,9 @@ void lmdvec_(const double* a, const double* b, const double* f, double* M) {
     for (double& v : axis) v /= sine;
   }
   if (cosine > 0.9999999999) {
+    // Below about 1.4e-5 rad the cosine is 1 to this precision, but the sine still
+    // carries the angle: keeping it keeps the small rotation.
     cosine = 1.0;
-    sine = 0.0;
   } else if (cosine < -0.9999999999) {
     if (lvlgt3_(f) >= 0.99999999) {
       // Half turn about the fallback axis.

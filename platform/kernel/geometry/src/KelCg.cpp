@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 KorResult fail(const char* why) {
@@ -518,12 +520,81 @@ double gauss(const KorCgCurve& c, double a, double b, int n) {
   return 0.5 * (b - a) * s;
 }
 
-double adaptive(const KorCgCurve& c, double a, double b, double whole, int depth) {
-  const double g1 = gauss(c, a, b, 12);
-  const double g2 = gauss(c, a, b, 24);
-  if (std::fabs(g2 - g1) <= 1e-14 * std::max(whole, 1e-300) || depth >= 40 || !(b - a > 0.0)) return g2;
+// The arc-length quadrature fails rather than answer a length it could not measure:
+// - a speed that is not a finite number (a curve beyond the range of doubles);
+// - a pole: a rational curve exists where its weight is positive, and its analytic
+//   extension may run through a zero of the weight, where the speed is unbounded; the
+//   weight is checked at the ends and at the first nodes of every piece and at every
+//   point where the quadrature splits (the spike of the speed next to a pole keeps it
+//   splitting there until a split point falls beyond the pole);
+// - no convergence within the depth limit or the work bound of kMaxSubintervals
+//   subintervals per smooth piece (a smooth piece needs a few dozen, a piece whose
+//   speed is only known to a few digits some thousands).
+constexpr int kMaxDepth = 40;
+constexpr long kMaxSubintervals = 1L << 16;
+
+enum class ArcFailure { none, not_finite, pole, no_convergence };
+
+struct ArcQuadrature {
+  explicit ArcQuadrature(const KorCgCurve& c) : curve(c) {
+    const auto* cp = dynamic_cast<const KorCgControlPointCurve*>(&c);
+    if (cp && cp->is_rational()) rational = &cp->spl1_map();
+  }
+  // False (and the failure set) where the weight of a rational curve is not positive.
+  bool weight_positive(double t) {
+    if (!rational) return true;
+    double h[4] = {0.0, 0.0, 0.0, 0.0};
+    rational->evaluate(t, 0, h, KorEvalFromRight);
+    if (h[3] > 0.0) return true;
+    failure = ArcFailure::pole;
+    return false;
+  }
+  // False where the weight is not positive at a node of the n-point rule on [a, b].
+  bool weight_positive(double a, double b, int n) {
+    if (!rational) return true;
+    const double* x;
+    const double* w;
+    korsb_gauss_legendre(n, x, w);
+    for (int i = 0; i < n; ++i)
+      if (!weight_positive(0.5 * (a + b) + 0.5 * (b - a) * x[i])) return false;
+    return true;
+  }
+
+  const KorCgCurve& curve;
+  const KorSbQrt1Spline* rational = nullptr;
+  long budget = kMaxSubintervals;
+  ArcFailure failure = ArcFailure::none;
+};
+
+double adaptive(double a, double b, double whole, int depth, ArcQuadrature& q) {
+  if (q.failure != ArcFailure::none) return 0.0;
+  if (--q.budget < 0) {
+    q.failure = ArcFailure::no_convergence;
+    return 0.0;
+  }
+  const double g1 = gauss(q.curve, a, b, 12);
+  const double g2 = gauss(q.curve, a, b, 24);
+  if (!std::isfinite(g1) || !std::isfinite(g2)) {
+    q.failure = ArcFailure::not_finite;
+    return 0.0;
+  }
+  if (std::fabs(g2 - g1) <= 1e-14 * std::max(whole, 1e-300) || !(b - a > 0.0)) return g2;
   const double m = 0.5 * (a + b);
-  return adaptive(c, a, m, whole, depth + 1) + adaptive(c, m, b, whole, depth + 1);
+  if (depth >= kMaxDepth || !(m > a && m < b)) {
+    q.failure = ArcFailure::no_convergence;
+    return 0.0;
+  }
+  if (!q.weight_positive(m)) return 0.0;
+  return adaptive(a, m, whole, depth + 1, q) + adaptive(m, b, whole, depth + 1, q);
+}
+
+// The parametrisation repeats after this parameter step (0: it does not): an ellipse after
+// a full turn whatever its range, a periodic spline after its range.
+double curve_period(const KorCgCurve& c) {
+  if (!c.periodic()) return 0.0;
+  if (dynamic_cast<const KorCgEllipse*>(&c)) return 2.0 * 3.14159265358979323846;
+  const double T = c.end_param() - c.start_param();
+  return T > 0.0 && std::isfinite(T) ? T : 0.0;
 }
 
 // Smooth pieces of [a, b] (a < b): split at the curve's breakpoints inside.
@@ -539,17 +610,77 @@ std::vector<double> pieces(const KorCgCurve& c, double a, double b) {
   return br;
 }
 
-double arc_length(const KorCgCurve& c, double a, double b) {
-  if (a == b) return 0.0;
+// The same with the breakpoints repeated by the period on a periodic curve.
+std::vector<double> arc_pieces(const KorCgCurve& c, double a, double b) {
+  std::vector<double> br{a, b};
+  const size_t n = c.n_discont(KorCg::C_inf);
+  const double T = curve_period(c);
+  long k0 = 0, k1 = 0;
+  if (T > 0.0 && (a < c.start_param() || b > c.end_param())) {
+    const double lo = std::floor((a - c.start_param()) / T), hi = std::ceil((b - c.start_param()) / T);
+    // Only a few periods are ever asked for (longer spans are reduced by whole periods).
+    if (hi - lo <= 4.0) {
+      k0 = static_cast<long>(lo) - 1;
+      k1 = static_cast<long>(hi) + 1;
+    }
+  }
+  for (long k = k0; k <= k1; ++k)
+    for (size_t i = 0; i < n; ++i) {
+      const double t = c.discont(i, KorCg::C_inf) + static_cast<double>(k) * T;
+      if (t > a && t < b) br.push_back(t);
+    }
+  std::sort(br.begin(), br.end());
+  br.erase(std::unique(br.begin(), br.end()), br.end());
+  return br;
+}
+
+double measure_pieces(double a, double b, ArcQuadrature& q) {
+  const std::vector<double> br = arc_pieces(q.curve, a, b);
+  double total = 0.0;
+  for (size_t i = 0; i + 1 < br.size() && q.failure == ArcFailure::none; ++i) {
+    if (!q.weight_positive(br[i]) || !q.weight_positive(br[i + 1]) || !q.weight_positive(br[i], br[i + 1], 24)) break;
+    const double est = gauss(q.curve, br[i], br[i + 1], 24);
+    if (!std::isfinite(est)) {
+      q.failure = ArcFailure::not_finite;
+      break;
+    }
+    q.budget = kMaxSubintervals;
+    total += adaptive(br[i], br[i + 1], std::fabs(est), 0, q);
+  }
+  return total;
+}
+
+// Signed arc length from a to b, or a failure naming `who`. On a periodic curve whole
+// periods are measured once: the work does not grow with the number of turns.
+KorResult arc_length(const KorCgCurve& c, double a, double b, double& length, const char* who) {
+  length = 0.0;
+  if (a == b) return KorResult();
   const double sign = b < a ? -1.0 : 1.0;
   if (b < a) std::swap(a, b);
-  const std::vector<double> br = pieces(c, a, b);
+  ArcQuadrature q(c);
   double total = 0.0;
-  for (size_t i = 0; i + 1 < br.size(); ++i) {
-    const double est = gauss(c, br[i], br[i + 1], 24);
-    total += adaptive(c, br[i], br[i + 1], std::fabs(est), 0);
+  const double T = curve_period(c);
+  const double turns = T > 0.0 ? std::floor((b - a) / T) : 0.0;
+  if (turns >= 1.0) {
+    const double period_length = measure_pieces(a, a + T, q);
+    total = turns * period_length;
+    a += turns * T;
+    if (a > b) a = b;
   }
-  return sign * total;
+  if (q.failure == ArcFailure::none) total += measure_pieces(a, b, q);
+  if (q.failure == ArcFailure::none && !std::isfinite(total)) q.failure = ArcFailure::not_finite;
+  switch (q.failure) {
+    case ArcFailure::none:
+      break;
+    case ArcFailure::not_finite:
+      return fail((std::string(who) + ": the speed of the curve is not a finite number").c_str());
+    case ArcFailure::pole:
+      return fail((std::string(who) + ": the curve has a pole (its weight vanishes) in the interval").c_str());
+    case ArcFailure::no_convergence:
+      return fail((std::string(who) + ": the arc length does not converge").c_str());
+  }
+  length = sign * total;
+  return KorResult();
 }
 }  // namespace
 
@@ -557,35 +688,80 @@ KorResult KelCgCrvArcLength(const KorCgCurve* curve, double t0, double t1, doubl
   length = 0.0;
   if (!curve || !curve->is_valid()) return fail("KelCgCrvArcLength: null or invalid curve");
   if (!std::isfinite(t0) || !std::isfinite(t1)) return fail("KelCgCrvArcLength: parameter is not finite");
-  length = arc_length(*curve, t0, t1);
-  return KorResult();
+  return arc_length(*curve, t0, t1, length, "KelCgCrvArcLength");
 }
 
 KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double length, double& t) {
+  static const char* const who = "KelCgCrvParamAtArcLength";
   t = t0;
   if (!curve || !curve->is_valid()) return fail("KelCgCrvParamAtArcLength: null or invalid curve");
   if (!std::isfinite(t0) || !std::isfinite(length)) return fail("KelCgCrvParamAtArcLength: argument is not finite");
   if (length == 0.0) return KorResult();
   const double dir = length > 0.0 ? 1.0 : -1.0;
-  const double target = std::fabs(length);
-  // bracket [lo, hi] in the walking direction with L(lo) <= target <= L(hi)
+  double target = std::fabs(length);
+  // On a periodic curve whole periods are stepped over at once.
+  double start = t0;
+  const double T = curve_period(*curve);
+  if (T > 0.0) {
+    double period_length = 0.0;
+    KorResult r = arc_length(*curve, t0, t0 + T, period_length, who);
+    if (r.failed()) return r;
+    if (period_length > 0.0 && target >= period_length) {
+      const double turns = std::floor(target / period_length);
+      start = t0 + dir * turns * T;
+      if (!std::isfinite(start)) return fail("KelCgCrvParamAtArcLength: length out of reach");
+      target -= turns * period_length;
+      if (!(target > 1e-13 * period_length)) {
+        t = start;
+        return KorResult();
+      }
+    }
+  }
+  auto reach = [&](double x, double& l) {
+    KorResult r = arc_length(*curve, start, x, l, who);
+    l = std::fabs(l);
+    return r;
+  };
+  // bracket [lo, hi] in the walking direction with L(lo) <= target <= L(hi); the steps
+  // double while the length can be measured and are halved where it cannot (a pole of
+  // the extension ahead), so that lengths short of a pole are still reached
   const double range = std::max(curve->end_param() - curve->start_param(), 1e-12);
-  double lo = t0, hi = dir > 0 ? curve->end_param() : curve->start_param();
-  if ((hi - t0) * dir <= 0.0) hi = t0 + dir * range;
-  double lhi = std::fabs(arc_length(*curve, t0, hi));
-  int grow = 0;
-  while (lhi < target) {
+  double lo = start, hi = dir > 0 ? curve->end_param() : curve->start_param();
+  if ((hi - start) * dir <= 0.0) hi = start + dir * range;
+  double lhi = 0.0, llo = 0.0;
+  KorResult r = reach(hi, lhi);
+  int grow = 0, halved = 0;
+  while (r.failed() || lhi < target) {
+    if (r.failed()) {
+      // hi cannot be reached: try half the way from lo
+      if (++halved > 200 || !(std::fabs(hi - lo) > 1e-15 * std::max(1.0, std::fabs(lo)))) return r;
+      hi = lo + 0.5 * (hi - lo);
+      r = reach(hi, lhi);
+      continue;
+    }
     if (++grow > 60) return fail("KelCgCrvParamAtArcLength: length out of reach");
     lo = hi;
-    hi = hi + dir * range * (1 << std::min(grow, 20));
-    lhi = std::fabs(arc_length(*curve, t0, hi));
+    llo = lhi;
+    hi = lo + dir * range * (1 << std::min(grow, 20));
+    r = reach(hi, lhi);
   }
-  double llo = std::fabs(arc_length(*curve, t0, lo));
+  if (lo != start) {
+    r = reach(lo, llo);
+    if (r.failed()) return r;
+  }
   double x = lo + (hi - lo) * ((target - llo) / std::max(lhi - llo, 1e-300));
-  for (int it = 0; it < 100; ++it) {
-    const double lx = std::fabs(arc_length(*curve, t0, x));
+  // Done when the length is met or the parameter cannot move any more; 100 steps
+  // without either is a failure, not an answer.
+  bool converged = false;
+  for (int it = 0; it < 100 && !converged; ++it) {
+    double lx = 0.0;
+    r = reach(x, lx);
+    if (r.failed()) return r;
     const double f = lx - target;
-    if (std::fabs(f) <= 1e-13 * std::max(1.0, target)) break;
+    if (std::fabs(f) <= 1e-13 * std::max(1.0, target)) {
+      converged = true;
+      break;
+    }
     if (f < 0.0) {
       lo = x;
       llo = lx;
@@ -594,12 +770,16 @@ KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double le
       lhi = lx;
     }
     const double sp = speed(*curve, x);
-    double nx = sp > 0.0 ? x - dir * f / sp : 0.5 * (lo + hi);
+    double nx = sp > 0.0 && std::isfinite(sp) ? x - dir * f / sp : 0.5 * (lo + hi);
     const double mn = std::min(lo, hi), mx = std::max(lo, hi);
     if (!(nx > mn && nx < mx)) nx = 0.5 * (lo + hi);
-    if (nx == x) break;
+    if (nx == x) {
+      converged = true;
+      break;
+    }
     x = nx;
   }
+  if (!converged) return fail("KelCgCrvParamAtArcLength: the parameter does not converge");
   t = x;
   return KorResult();
 }

@@ -185,8 +185,11 @@ Kor3dBBox KorCgLine::bbox() const {
 }
 
 KorResult KorCgLine::transform(const Kor3dTransform& t) {
-  root_ = t.apply(root_);
-  dir_ = t.apply(dir_);
+  const Kor3dPoint root = t.apply(root_);
+  const Kor3dVector dir = t.apply(dir_);
+  if (!finite(root) || !finite(dir)) return fail("KorCgLine::transform: a moved value is not a finite number");
+  root_ = root;
+  dir_ = dir;
   return KorResult();
 }
 
@@ -257,9 +260,13 @@ Kor3dBBox KorCgEllipse::bbox() const {
 }
 
 KorResult KorCgEllipse::transform(const Kor3dTransform& t) {
-  center_ = t.apply(center_);
-  a1_ = t.apply(a1_);
-  a2_ = t.apply(a2_);
+  const Kor3dPoint center = t.apply(center_);
+  const Kor3dVector a1 = t.apply(a1_), a2 = t.apply(a2_);
+  if (!finite(center) || !finite(a1) || !finite(a2))
+    return fail("KorCgEllipse::transform: a moved value is not a finite number");
+  center_ = center;
+  a1_ = a1;
+  a2_ = a2;
   return KorResult();
 }
 
@@ -369,8 +376,14 @@ Kor3dBBox KorCgPolygon::bbox() const {
   return box;
 }
 
+// All or nothing, as for the other curves.
 KorResult KorCgPolygon::transform(const Kor3dTransform& t) {
-  for (Kor3dPoint& p : pts_) p = t.apply(p);
+  KorArray<Kor3dPoint> moved = pts_;
+  for (Kor3dPoint& p : moved) {
+    p = t.apply(p);
+    if (!finite(p)) return fail("KorCgPolygon::transform: a moved point is not a finite number");
+  }
+  pts_ = moved;
   return KorResult();
 }
 

@@ -158,11 +158,23 @@ Kor3dBBox KorCgControlPointCurve::bbox() const {
   return box;
 }
 
+// All or nothing: the moved coefficients are formed aside and installed only when every
+// one is a finite number.
 KorResult KorCgControlPointCurve::transform(const Kor3dTransform& t) {
-  for (size_t i = 0; i < n_control_points(); ++i) {
-    KorResult r = set_control_point(i, t.apply(control_point(i)));
-    if (r.failed()) return r;
+  const size_t n = n_control_points();
+  const int d = spl_.dim();
+  std::vector<double> moved(spl_.coeff_data(), spl_.coeff_data() + n * static_cast<size_t>(d));
+  for (size_t i = 0; i < n; ++i) {
+    const Kor3dPoint p = t.apply(control_point(i));
+    double* c = moved.data() + i * d;
+    const double w = rational_ ? c[3] : 1.0;
+    c[0] = w * p.x();
+    c[1] = w * p.y();
+    c[2] = w * p.z();
+    if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]))
+      return fail("KorCgControlPointCurve::transform: a moved control point is not a finite number");
   }
+  std::copy(moved.begin(), moved.end(), spl_.coeff_data());
   return KorResult();
 }
 

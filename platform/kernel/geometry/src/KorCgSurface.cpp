@@ -130,9 +130,13 @@ Kor3dBBox KorCgPlane::bbox() const {
 }
 
 KorResult KorCgPlane::transform(const Kor3dTransform& t) {
-  base_ = t.apply(base_);
-  u_ = t.apply(u_);
-  v_ = t.apply(v_);
+  const Kor3dPoint base = t.apply(base_);
+  const Kor3dVector u = t.apply(u_), v = t.apply(v_);
+  if (!finite(base.vector()) || !finite(u) || !finite(v))
+    return fail("KorCgPlane::transform: a moved value is not a finite number");
+  base_ = base;
+  u_ = u;
+  v_ = v;
   return KorResult();
 }
 
@@ -312,12 +316,24 @@ Kor3dBBox KorCgControlPointSurface::bbox() const {
   return box;
 }
 
+// All or nothing: the moved coefficients are formed aside and installed only when every
+// one is a finite number.
 KorResult KorCgControlPointSurface::transform(const Kor3dTransform& t) {
-  for (size_t j = 0; j < n_control_points_v(); ++j)
-    for (size_t i = 0; i < n_control_points_u(); ++i) {
-      KorResult r = set_control_point(i, j, t.apply(control_point(i, j)));
-      if (r.failed()) return r;
+  const size_t nu = n_control_points_u(), nv = n_control_points_v();
+  const int d = spl_.dim();
+  std::vector<double> moved(spl_.coeff_data(), spl_.coeff_data() + nu * nv * static_cast<size_t>(d));
+  for (size_t j = 0; j < nv; ++j)
+    for (size_t i = 0; i < nu; ++i) {
+      const Kor3dPoint p = t.apply(control_point(i, j));
+      double* c = moved.data() + (i + j * nu) * d;
+      const double w = rational_ ? c[3] : 1.0;
+      c[0] = w * p.x();
+      c[1] = w * p.y();
+      c[2] = w * p.z();
+      if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]))
+        return fail("KorCgControlPointSurface::transform: a moved control point is not a finite number");
     }
+  std::copy(moved.begin(), moved.end(), spl_.coeff_data());
   return KorResult();
 }
 

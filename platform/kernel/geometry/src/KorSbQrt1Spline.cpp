@@ -233,12 +233,15 @@ KorResult KorSbQrt1Spline::insert_bp(double value, int mult) {
   if (basis_.is_periodic()) value = basis_.map_param(value, KorEvalFromRight);
   if (value < a - tol || value > b + tol) return fail("KorSbQrt1Spline::insert_bp: value outside the range");
   const long at = basis_.find_bp(value, tol);
+  // The multiplicities are compared as p + 1 - mu (never negative), so that a huge mult
+  // cannot overflow the sum.
   if (at == 0 || at == static_cast<long>(bp.size()) - 1) {
     if (!basis_.is_periodic()) return fail("KorSbQrt1Spline::insert_bp: the ends are already clamped");
+    if (mult > p + 1 - mu.front()) return fail("KorSbQrt1Spline::insert_bp: multiplicity would exceed degree + 1");
     return elevate_bnd_mult(mu.front() + mult);
   }
   if (at > 0) {
-    if (mu[at] + mult > p + 1) return fail("KorSbQrt1Spline::insert_bp: multiplicity would exceed degree + 1");
+    if (mult > p + 1 - mu[at]) return fail("KorSbQrt1Spline::insert_bp: multiplicity would exceed degree + 1");
     mu[at] += mult;
   } else {
     if (mult > p + 1) return fail("KorSbQrt1Spline::insert_bp: multiplicity would exceed degree + 1");

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
+#include <vector>
 
 int KorSb::max_degree() {
   return KORSB_MAX_DEGREE;
@@ -104,11 +106,24 @@ KorResult KorSbQrtBSpline::check(int degree, size_t n_bp, const double* bps, con
   }
   if (mults[0] != mults[n_bp - 1])
     return fail("KorSbQrtBSpline: end multiplicities differ (neither clamped nor periodic)");
+  // Every span and the whole range must be normal finite numbers: the basis divides by
+  // them (a span of 5e-324 or one that overflows makes NaN or infinite values), and a
+  // periodic basis extends its knots by the range on both sides.
+  for (size_t i = 1; i < n_bp; ++i) {
+    const double span = bps[i] - bps[i - 1];
+    if (!std::isfinite(span)) return fail("KorSbQrtBSpline: a breakpoint span overflows");
+    if (span < std::numeric_limits<double>::min())
+      return fail("KorSbQrtBSpline: a breakpoint span is below the smallest normal number");
+  }
+  const double width = bps[n_bp - 1] - bps[0];
+  if (!std::isfinite(width)) return fail("KorSbQrtBSpline: the parameter range overflows");
   if (mults[0] < degree + 1) {
     // periodic: at least degree + 1 coefficients in one period
     long n = 0;
     for (size_t i = 1; i < n_bp; ++i) n += mults[i];
     if (n < degree + 1) return fail("KorSbQrtBSpline: periodic basis with fewer than degree + 1 coefficients");
+    if (!std::isfinite(bps[0] - width) || !std::isfinite(bps[n_bp - 1] + width))
+      return fail("KorSbQrtBSpline: the periodic extension of the range overflows");
   }
   return KorResult();
 }
@@ -322,12 +337,19 @@ KorResult KorSbQrtBSpline::reparametrize(double start, double end) {
   if (!valid_) return status_;
   if (!(start < end) || !std::isfinite(start) || !std::isfinite(end))
     return fail("KorSbQrtBSpline::reparametrize: the new range must be finite and increasing");
+  // The new breakpoints are formed and checked aside: a refused range leaves the basis as
+  // it was.
   const double a = bp_.front(), b = bp_.back();
-  for (double& v : bp_) v = start + (v - a) * (end - start) / (b - a);
-  bp_.front() = start;
-  bp_.back() = end;
-  for (size_t i = 1; i < bp_.size(); ++i)
-    if (!(bp_[i] > bp_[i - 1])) return fail("KorSbQrtBSpline::reparametrize: breakpoints collapse");
+  std::vector<double> mapped(bp_);
+  for (double& v : mapped) v = start + (v - a) * (end - start) / (b - a);
+  mapped.front() = start;
+  mapped.back() = end;
+  for (size_t i = 1; i < mapped.size(); ++i)
+    if (!(mapped[i] > mapped[i - 1])) return fail("KorSbQrtBSpline::reparametrize: breakpoints collapse");
+  const KorResult usable = check(degree_, mapped.size(), mapped.data(), mult_.data());
+  if (usable.failed())
+    return fail("KorSbQrtBSpline::reparametrize: the new breakpoints are not usable (" + usable.message().str() + ")");
+  bp_ = std::move(mapped);
   build();
   return status_;
 }
