@@ -30,7 +30,10 @@ endfunction()
 function(_blx_common name)
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
-  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default)
+  # Hidden by default: a library exports only the declarations its headers mark
+  # with its own macro (KorGeometry: KOR_GEOMETRY_API from KorGeometryExport.h),
+  # a module only its DRX_MODULE_EXPORT entry points.
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
 # blx_library(name [STATIC] SOURCES ... [PUBLIC ...] [PRIVATE ...])
@@ -52,6 +55,8 @@ function(blx_plugin name)
   cmake_parse_arguments(ARG "" "SERVES" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
   _blx_common(${name})
+  # A module that uses a name no library exports fails here, not when loaded.
+  target_link_options(${name} PRIVATE LINKER:--no-undefined)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   if(ARG_SERVES)
     set_property(GLOBAL APPEND PROPERTY BLX_MODULES "${name}|${ARG_SERVES}")

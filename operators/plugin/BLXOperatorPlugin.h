@@ -21,6 +21,7 @@
 
 #include "BLXOperatorComponentParameters.h"
 #include "BLXOperatorComponentParametersLocalization.h"
+#include "BLXOperatorPluginExport.h"
 #include "BLXOperatorStates.h"
 #include "BLXTopAdaptor.h"
 #include "BLXTopOperator.h"
@@ -46,7 +47,7 @@ enum class BLXPluginCheck {
 // What every plug-in object answers whatever its operation; not a host
 // interface (no identity, no counting): reach it with dynamic_cast from the
 // object's BLXITopologicalOperator.
-class BLXOperatorPluginAccess {
+class BLX_OPERATOR_PLUGIN_API BLXOperatorPluginAccess {
  public:
   virtual ~BLXOperatorPluginAccess();
   // The kernel model of the plug-in's runs.

@@ -4,10 +4,11 @@
 #pragma once
 
 #include "Kor3d.h"
+#include "KorGeometryExport.h"
 #include "KorObject.h"
 #include "KorResult.h"
 
-class KorCgEntity : public KorObject {
+class KOR_GEOMETRY_API KorCgEntity : public KorObject {
   KOR_DECLARE_TYPE(KorCgEntity, KorObject)
  public:
   KorCgEntity() = default;

@@ -62,6 +62,7 @@
 #include "Kor3d.h"
 #include "KorGtOperator.h"
 #include "KorGtOperatorResultQualities.h"
+#include "KorOperatorsExport.h"
 #include "KorUVPar.h"
 
 class KorBrFace;
@@ -69,7 +70,7 @@ class KorCgEntity;
 class KorCgSurface;
 class KorJournal;
 
-class KorGtSurfaceOffsetOperator : public KorGtOperator {
+class KOR_OPERATORS_API KorGtSurfaceOffsetOperator : public KorGtOperator {
  public:
   // The default limits when the options set none.
   static constexpr int default_max_segments() { return 128; }

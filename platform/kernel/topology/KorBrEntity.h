@@ -31,6 +31,7 @@
 #include "KorCgEntity.h"
 #include "KorObject.h"
 #include "KorString.h"
+#include "KorTopologyExport.h"
 
 class KorBrVertex;
 class KorBrEdge;
@@ -55,7 +56,7 @@ class KorBrContainer;
 
 // The name of a kernel entity. Names travel with copies (propagate() is true)
 // and may be shared by several entities (sharable() is true).
-class KorNameAttrib : public KorAttrib {
+class KOR_TOPOLOGY_API KorNameAttrib : public KorAttrib {
   KOR_DECLARE_TYPE(KorNameAttrib, KorAttrib)
  public:
   KorNameAttrib() = default;
@@ -70,7 +71,7 @@ class KorNameAttrib : public KorAttrib {
   KorString name_;
 };
 
-class KorBrEntity : public KorCgEntity {
+class KOR_TOPOLOGY_API KorBrEntity : public KorCgEntity {
   KOR_DECLARE_TYPE(KorBrEntity, KorCgEntity)
  public:
   KorBrEntity(const KorBrEntity&) = delete;
@@ -119,4 +120,4 @@ class KorBrEntity : public KorCgEntity {
 
 // Drops one counted reference on a B-rep entity (or any kernel object) and
 // deletes it when no reference is left. Null does nothing.
-void KorBr_release(const KorObject* object);
+KOR_TOPOLOGY_API void KorBr_release(const KorObject* object);
