@@ -50,7 +50,8 @@ endfunction()
 
 # blx_plugin(name SERVES CLSID_Name SOURCES ... [PUBLIC ...] [PRIVATE ...])
 # A shared module that exports DRXDllGetClassObject for exactly one class
-# identifier; the host finds it through the generated module dictionary.
+# identifier; the host finds it through the generated module dictionary. The
+# test ModuleExports.<name> checks that it exports only its entry points.
 function(blx_plugin name)
   cmake_parse_arguments(ARG "" "SERVES" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
@@ -60,6 +61,11 @@ function(blx_plugin name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   if(ARG_SERVES)
     set_property(GLOBAL APPEND PROPERTY BLX_MODULES "${name}|${ARG_SERVES}")
+  endif()
+  if(BLX_BUILD_TESTS)
+    add_test(NAME ModuleExports.${name}
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:${name}>
+              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/BLXCheckModuleExports.cmake)
   endif()
 endfunction()
 
