@@ -31,7 +31,10 @@ endfunction()
 function(_blx_common name)
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
-  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default)
+  # Hidden by default: a library exports only the declarations its headers mark
+  # with its own macro (KorGeometry: KOR_GEOMETRY_API from KorGeometryExport.h),
+  # a module only its DRX_MODULE_EXPORT entry points.
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
 # blx_library(name [STATIC] SOURCES ... [PUBLIC ...] [PRIVATE ...])
@@ -50,7 +53,8 @@ endfunction()
 # A shared module that exports DRXDllGetClassObject for exactly one class
 # identifier; the host finds it through the generated module dictionary, and
 # the module contract test (platform/testing/modules) checks it from there.
-# Every module is listed in the global property BLX_MODULE_TARGETS.
+# Every module is listed in the global property BLX_MODULE_TARGETS. The test
+# ModuleExports.<name> checks that it exports only its entry points.
 function(blx_plugin name)
   cmake_parse_arguments(ARG "" "SERVES" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   if(NOT ARG_SERVES)
@@ -58,9 +62,16 @@ function(blx_plugin name)
   endif()
   add_library(${name} SHARED ${ARG_SOURCES})
   _blx_common(${name})
+  # A module that uses a name no library exports fails here, not when loaded.
+  target_link_options(${name} PRIVATE LINKER:--no-undefined)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   set_property(GLOBAL APPEND PROPERTY BLX_MODULES "${name}|${ARG_SERVES}")
   set_property(GLOBAL APPEND PROPERTY BLX_MODULE_TARGETS ${name})
+  if(BLX_BUILD_TESTS)
+    add_test(NAME ModuleExports.${name}
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:${name}>
+              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/BLXCheckModuleExports.cmake)
+  endif()
 endfunction()
 
 # blx_depends_on_every_module(target): `target` is built after every component

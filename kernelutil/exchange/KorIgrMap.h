@@ -24,6 +24,8 @@
 // with the source "blixutl.m/src/utl_xigrmap_map".
 #pragma once
 
+#include "BLIXutlExport.h"
+
 #include <cstddef>
 
 #include "KorResult.h"
@@ -41,7 +43,7 @@ class KorCgEntity;
 
 // A knot vector seen as break points: `n_bp` values with multiplicities. The
 // two arrays belong to the caller; copies share them.
-class IgrBSpline : public KorSbBSpline {
+class BLIX_UTL_API IgrBSpline : public KorSbBSpline {
  public:
   IgrBSpline(int degree, std::size_t n_bp, int* multiplicities, double* values)
       : degree_(degree), n_bp_(n_bp), mult_(multiplicities), val_(values) {}
@@ -69,7 +71,7 @@ class IgrBSpline : public KorSbBSpline {
   double* val_;
 };
 
-class KorIgrMap {
+class BLIX_UTL_API KorIgrMap {
  public:
   // ---- records to kernel objects
   static KorResult map_entity(const KorXLine* line, KorCgLine*& out);

@@ -22,12 +22,14 @@
 //   - KorAlloc cannot be copied (a copy would share the chunks).
 #pragma once
 
+#include "BLIXutlExport.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 // One chunk header; the usable area runs from lower to upper inclusive.
-struct igrChunk {
+struct BLIX_UTL_API igrChunk {
   char* cur;       // next free byte
   char* last;      // start of the most recent block handed out, or null
   char* lower;     // first usable byte
@@ -36,7 +38,7 @@ struct igrChunk {
 };
 
 // The pool: thirteen 64-bit words.
-struct igrAlloc {
+struct BLIX_UTL_API igrAlloc {
   igrChunk* general;  // general chain (igrMalloc, igrRealloc), newest first
   igrChunk* strings;  // string chain (igrStrdup), newest first
   char* junk[3];      // scratch buffers of igrGiveJunk
@@ -50,27 +52,27 @@ struct igrAlloc {
 
 // Sets the pool up: both chains get a first chunk of max(size, 10000) + 1000
 // bytes (rounded up to 8). 0 when the string chain got its chunk, else -1.
-int igrAllocInit(igrAlloc* pool, std::int64_t size, FILE* log);
+BLIX_UTL_API int igrAllocInit(igrAlloc* pool, std::int64_t size, FILE* log);
 // An 8-byte aligned block from the first general chunk with room; a new chunk
 // of at least 4194296 bytes goes to the front of the chain when none has.
-void* igrMalloc(igrAlloc* pool, std::size_t size, const char* what, const char* who);
+BLIX_UTL_API void* igrMalloc(igrAlloc* pool, std::size_t size, const char* what, const char* who);
 // Resizes the most recent block of the front chunk in place when it fits;
 // otherwise moves it to a new block (the old space stays used).
-void* igrRealloc(igrAlloc* pool, void* block, std::size_t size, const char* what, const char* who);
+BLIX_UTL_API void* igrRealloc(igrAlloc* pool, void* block, std::size_t size, const char* what, const char* who);
 // A pool block only counts; any other block goes to free().
-void igrFree(igrAlloc* pool, void* block, const char* what, const char* who);
+BLIX_UTL_API void igrFree(igrAlloc* pool, void* block, const char* what, const char* who);
 // A packed copy of the text in the string chain.
-char* igrStrdup(igrAlloc* pool, const char* text, const char* what, const char* who);
+BLIX_UTL_API char* igrStrdup(igrAlloc* pool, const char* text, const char* what, const char* who);
 // Scratch buffer 0, 1 or 2 of at least size bytes (at least 1000 when new).
-char* igrGiveJunk(igrAlloc* pool, std::int64_t size, int buffer);
+BLIX_UTL_API char* igrGiveJunk(igrAlloc* pool, std::int64_t size, int buffer);
 // Releases every chunk of both chains; counters, junk buffers and log stay.
-void igrClearAlloc(igrAlloc* pool);
+BLIX_UTL_API void igrClearAlloc(igrAlloc* pool);
 // Sum over the general chain of the bytes used. The pool must not be null.
-std::int64_t igrSizeAllocated(igrAlloc* pool);
+BLIX_UTL_API std::int64_t igrSizeAllocated(igrAlloc* pool);
 // Writes the chunk table, the counters and the junk sizes to the stream.
-void igrAllocStatistic(igrAlloc* pool, FILE* stream);
+BLIX_UTL_API void igrAllocStatistic(igrAlloc* pool, FILE* stream);
 
-class KorMemory {
+class BLIX_UTL_API KorMemory {
  public:
   // The base keeps neither the size nor the stream.
   explicit KorMemory(std::int64_t size = 0, FILE* log = stderr);
@@ -88,7 +90,7 @@ class KorMemory {
 };
 
 // Heap strategy over the C runtime; counts the bytes handed out (never shrinks).
-class KorMalloc : public KorMemory {
+class BLIX_UTL_API KorMalloc : public KorMemory {
  public:
   explicit KorMalloc(FILE* log = stderr);
   KorMalloc(const KorMalloc&) = default;
@@ -108,7 +110,7 @@ class KorMalloc : public KorMemory {
 };
 
 // Heap strategy over array new/delete; counts the bytes handed out.
-class KorNewDelete : public KorMemory {
+class BLIX_UTL_API KorNewDelete : public KorMemory {
  public:
   explicit KorNewDelete(FILE* log = stderr);
   KorNewDelete(const KorNewDelete&) = default;
@@ -131,7 +133,7 @@ class KorNewDelete : public KorMemory {
 
 // The pool strategy: blocks are released only all at once (SetEmpty or the
 // destructor).
-class KorAlloc : public KorMemory {
+class BLIX_UTL_API KorAlloc : public KorMemory {
  public:
   explicit KorAlloc(std::int64_t size = 0, FILE* log = stderr);
   KorAlloc(const KorAlloc&) = delete;

@@ -4,6 +4,8 @@
 // "face(name){") and closing tokens ("}face").
 #pragma once
 
+#include "BLIXutlExport.h"
+
 #include "KorString.h"
 
 enum KorXIoObjType : int {
@@ -44,22 +46,22 @@ enum KorXIoObjType : int {
 constexpr int KorXIoNumTypes = 31;
 
 // The keyword of a type; "unknown" for a value outside 0 to 30.
-const char* xtype_name(int type);
+BLIX_UTL_API const char* xtype_name(int type);
 // "(" for 0, ")" for 1 (anything else: 1).
-const char* name_bracket(int i);
+BLIX_UTL_API const char* name_bracket(int i);
 // "{" for 0, "}" for 1 (anything else: 1).
-const char* block_brace(int i);
+BLIX_UTL_API const char* block_brace(int i);
 
 // The type that an opening token names, 0 when it names none; `name` becomes
 // the text between the first "(" and the last ")" (empty without brackets).
 // The keyword part (before "(" when a ")" follows it, else before "{") may be
 // shortened: the first type in table order 1 to 30 whose keyword starts with
 // it and with the token's first character wins ("sh{" is a shell).
-int xtype_from_keyword(const char* token, KorString& name);
+BLIX_UTL_API int xtype_from_keyword(const char* token, KorString& name);
 // The same on a token of known length (need not be terminated); `name` may be
 // null when the caller does not want it.
-int xtype_from_keyword(const char* token, std::size_t length, KorString* name);
+BLIX_UTL_API int xtype_from_keyword(const char* token, std::size_t length, KorString* name);
 // The type that a closing token names: the text after its first "}" must be a
 // keyword exactly; 0 otherwise.
-int xtype_from_closing(const char* token);
-int xtype_from_closing(const char* token, std::size_t length);
+BLIX_UTL_API int xtype_from_closing(const char* token);
+BLIX_UTL_API int xtype_from_closing(const char* token, std::size_t length);

@@ -6,15 +6,17 @@
 // Free releases it (see KorXUtilities::alloc_KorXBspCurve/Surface).
 #pragma once
 
+#include "BLIXutlExport.h"
+
 class KorCgCurve;
 class KorCgSurface;
 
-struct KorXLine {
+struct BLIX_UTL_API KorXLine {
   double start_point[3];  // the kernel line's root point
   double vector[3];       // its defining vector
 };
 
-struct KorXPlane {
+struct BLIX_UTL_API KorXPlane {
   double root_point[3];
   double u_dir[3];
   double v_dir[3];
@@ -22,7 +24,7 @@ struct KorXPlane {
   double v_range[2];
 };
 
-struct KorXEllipse {
+struct BLIX_UTL_API KorXEllipse {
   double center[3];
   double normal[3];  // unit plane normal
   double axis1[3];
@@ -36,7 +38,7 @@ struct KorXEllipse {
 // pole or none. For a curve in a surface's parameter space x = u, y = v,
 // z = 0 and surface_index k > 0 names the surface (written "surface_index k";
 // 0 is written "num_boundaries 0").
-struct KorXBspCurve {
+struct BLIX_UTL_API KorXBspCurve {
   short order;  // degree + 1
   short periodic;
   short non_uniform;
@@ -55,7 +57,7 @@ struct KorXBspCurve {
 
 // A tensor-product B-spline surface. Pole (i, j) (u index i, v index j) is
 // entry j * u_num_poles + i: the u index runs fastest.
-struct KorXBspSurface {
+struct BLIX_UTL_API KorXBspSurface {
   short u_order;
   short v_order;
   short u_periodic;

@@ -36,6 +36,8 @@
 // Not reentrant: the registry and KorIgrMap's tables are process-wide.
 #pragma once
 
+#include "BLIXutlExport.h"
+
 #include <cstddef>
 #include <cstdio>
 
@@ -57,7 +59,7 @@ class KorXTransObj;
 struct KorXUtilitiesTestAccess;
 struct KorXRecordAccess;
 
-class KorXUtilities {
+class BLIX_UTL_API KorXUtilities {
  public:
   KorXUtilities() = default;
   KorXUtilities(const KorXUtilities&) = default;

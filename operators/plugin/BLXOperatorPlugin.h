@@ -35,6 +35,7 @@
 #include "BLXCellRestructuring.h"
 #include "BLXOperatorComponentParameters.h"
 #include "BLXOperatorComponentParametersLocalization.h"
+#include "BLXOperatorPluginExport.h"
 #include "BLXOperatorStates.h"
 #include "BLXTopAdaptor.h"
 #include "BLXTopOperator.h"
@@ -71,7 +72,7 @@ T* BLXFirstMemberOf(const KorBtContainer* container) {
 // What every plug-in object answers whatever its operation; not a host
 // interface (no identity, no counting): reach it with dynamic_cast from the
 // object's BLXITopologicalOperator.
-class BLXOperatorPluginAccess {
+class BLX_OPERATOR_PLUGIN_API BLXOperatorPluginAccess {
  public:
   virtual ~BLXOperatorPluginAccess();
   // The kernel model of the plug-in's runs.

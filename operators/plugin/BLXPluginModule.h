@@ -18,7 +18,8 @@
 //  - the four exports DRXDllGetClassObject (E_NOTIMPL for any class identifier
 //    but its own, E_OUTOFMEMORY when the factory cannot be allocated),
 //    CreateBOABLXITopologicalOperator<Op>, CreateTIE<Interface><Op> and
-//    CreateTIEIClassFactory<Op>ClassFactory;
+//    CreateTIEIClassFactory<Op>ClassFactory, the only names the module exports
+//    (DRX_MODULE_EXPORT; everything else is hidden);
 //  - the three dictionary entries (<Op>, BLXITopologicalOperator),
 //    (<Op>, <Interface>) and (<Op>ClassFactory, IClassFactory).
 // The operation-interface view is the tie template TIE<Interface><Impl>
@@ -36,34 +37,34 @@
  public:                       \
   const DRXString* GetOperatorId() override;
 
-#define BLX_PLUGIN_MODULE(Op, IOClass, Clsid, Interface)                               \
-  namespace {                                                                          \
-  const DRXString blx_plugin_operator_id_##Op(#Op);                                    \
-  }                                                                                    \
-  const DRXString* Op::GetOperatorId() {                                               \
-    return &blx_plugin_operator_id_##Op;                                               \
-  }                                                                                    \
-  DRX_IMPLEMENT_CLASS(Op, IOClass)                                                     \
-  class Op##ClassFactory : public DRXClassFactoryOf<Op> {                              \
-    DRX_DECLARE_CLASS(Op##ClassFactory)                                                \
-  };                                                                                   \
-  DRX_IMPLEMENT_CLASS(Op##ClassFactory, IClassFactory)                                 \
-  extern "C" {                                                                         \
-  HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {       \
-    return DRXServeClassObject<Op##ClassFactory>(clsid, Clsid, iid, out);              \
-  }                                                                                    \
-  DRXBaseUnknown* CreateBOABLXITopologicalOperator##Op(DRXBaseUnknown* extended) {     \
-    Op* op = dynamic_cast<Op*>(extended);                                              \
-    return op ? static_cast<BLXITopologicalOperator*>(op) : nullptr;                   \
-  }                                                                                    \
-  DRXBaseUnknown* CreateTIE##Interface##Op(DRXBaseUnknown* extended) {                 \
-    if (!dynamic_cast<Op*>(extended)) return nullptr;                                  \
-    return DRXNew<TIE##Interface<Op>>(extended);                                       \
-  }                                                                                    \
-  DRXBaseUnknown* CreateTIEIClassFactory##Op##ClassFactory(DRXBaseUnknown*) {          \
-    return DRXNew<Op##ClassFactory>();                                                 \
-  }                                                                                    \
-  }                                                                                    \
-  DRXFillDictionary(Op, BLXITopologicalOperator, CreateBOABLXITopologicalOperator##Op) \
-      DRXFillDictionary(Op, Interface, CreateTIE##Interface##Op)                       \
+#define BLX_PLUGIN_MODULE(Op, IOClass, Clsid, Interface)                                             \
+  namespace {                                                                                        \
+  const DRXString blx_plugin_operator_id_##Op(#Op);                                                  \
+  }                                                                                                  \
+  const DRXString* Op::GetOperatorId() {                                                             \
+    return &blx_plugin_operator_id_##Op;                                                             \
+  }                                                                                                  \
+  DRX_IMPLEMENT_CLASS(Op, IOClass)                                                                   \
+  class Op##ClassFactory : public DRXClassFactoryOf<Op> {                                            \
+    DRX_DECLARE_CLASS(Op##ClassFactory)                                                              \
+  };                                                                                                 \
+  DRX_IMPLEMENT_CLASS(Op##ClassFactory, IClassFactory)                                               \
+  extern "C" {                                                                                       \
+  DRX_MODULE_EXPORT HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {   \
+    return DRXServeClassObject<Op##ClassFactory>(clsid, Clsid, iid, out);                            \
+  }                                                                                                  \
+  DRX_MODULE_EXPORT DRXBaseUnknown* CreateBOABLXITopologicalOperator##Op(DRXBaseUnknown* extended) { \
+    Op* op = dynamic_cast<Op*>(extended);                                                            \
+    return op ? static_cast<BLXITopologicalOperator*>(op) : nullptr;                                 \
+  }                                                                                                  \
+  DRX_MODULE_EXPORT DRXBaseUnknown* CreateTIE##Interface##Op(DRXBaseUnknown* extended) {             \
+    if (!dynamic_cast<Op*>(extended)) return nullptr;                                                \
+    return DRXNew<TIE##Interface<Op>>(extended);                                                     \
+  }                                                                                                  \
+  DRX_MODULE_EXPORT DRXBaseUnknown* CreateTIEIClassFactory##Op##ClassFactory(DRXBaseUnknown*) {      \
+    return DRXNew<Op##ClassFactory>();                                                               \
+  }                                                                                                  \
+  }                                                                                                  \
+  DRXFillDictionary(Op, BLXITopologicalOperator, CreateBOABLXITopologicalOperator##Op)               \
+      DRXFillDictionary(Op, Interface, CreateTIE##Interface##Op)                                     \
           DRXFillDictionary(Op##ClassFactory, IClassFactory, CreateTIEIClassFactory##Op##ClassFactory)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BLXOperatorComponentParameters.h"
+#include "BLXOperatorPluginExport.h"
 #include "BLXVersionCondition.h"
 #include "DRXGuid.h"
 #include "DRXHostTypes.h"
@@ -48,7 +49,7 @@ struct BLXPluginVersionTable {
 // Behaviour settings of plug-ins whose component has none.
 struct BLXNoBehaviourSettings {};
 
-class BLXPluginParametersBase : public BLXOperatorComponentParameters {
+class BLX_OPERATOR_PLUGIN_API BLXPluginParametersBase : public BLXOperatorComponentParameters {
  public:
   BLXPluginParametersBase(const GUID* id, short head, const BLXUnknownVersionPolicy& policy);
   ~BLXPluginParametersBase() override;

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
-class BLXVersionCondition {
+#include "BLXOperatorPluginExport.h"
+
+class BLX_OPERATOR_PLUGIN_API BLXVersionCondition {
  public:
   // Matches nothing.
   BLXVersionCondition() = default;

@@ -17,10 +17,11 @@
 #include "BLXBody.h"
 #include "BLXISurfaceOffset2Operator.h"
 #include "BLXOperatorStates.h"
+#include "BLXOperatorSupportExport.h"
 #include "BLXTopOperator.h"
 #include "DRXMath.h"
 
-class BLXCLASurfaceOffset2 : public BLXTopOperator {
+class BLX_OPERATOR_SUPPORT_API BLXCLASurfaceOffset2 : public BLXTopOperator {
   DRX_DECLARE_CLASS(BLXCLASurfaceOffset2)
  public:
   using OffsetType = BLXISurfaceOffset2Operator::OffsetType;

@@ -20,9 +20,13 @@
 // Returns 0 when done.
 #pragma once
 
+#include "BLXOperatorSupportExport.h"
+
 class BLXCellRestructuringParameters;
 class KorBtContainer;
 class KorObjectDependency;
 
-int ApplyCellRestructuring(KorBtContainer* resultContainer, const BLXCellRestructuringParameters& parameters,
-                           KorBtContainer* temporaryContainer, KorObjectDependency* dependencyRecorder);
+BLX_OPERATOR_SUPPORT_API int ApplyCellRestructuring(KorBtContainer* resultContainer,
+                                                    const BLXCellRestructuringParameters& parameters,
+                                                    KorBtContainer* temporaryContainer,
+                                                    KorObjectDependency* dependencyRecorder);

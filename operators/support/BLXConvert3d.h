@@ -7,11 +7,12 @@
 // element i (position i + 1 in a host list) of the target.
 #pragma once
 
+#include "BLXOperatorSupportExport.h"
 #include "DRXMath.h"
 #include "Kor3d.h"
 #include "KorArray.h"
 
-class BLXConvert3d {
+class BLX_OPERATOR_SUPPORT_API BLXConvert3d {
  public:
   static DRXMathPoint Point(const Kor3dPoint& point);
   static Kor3dPoint Point(const DRXMathPoint& point);

@@ -13,13 +13,14 @@
 #pragma once
 
 #include "BLXBody.h"
+#include "BLXOperatorSupportExport.h"
 
 class KorBrContainer;
 class KorBrFace;
 class KorBtContainer;
 class KorCgEntity;
 
-class BLXKorBodyContent : public BLXBodyContent {
+class BLX_OPERATOR_SUPPORT_API BLXKorBodyContent : public BLXBodyContent {
  public:
   // Takes the container over; null makes an empty content.
   explicit BLXKorBodyContent(KorBtContainer* container);
@@ -38,25 +39,29 @@ class BLXKorBodyContent : public BLXBodyContent {
 // success `container` is cleared. S_OK; E_INVALIDARG for a null factory or
 // container; E_OUTOFMEMORY when the body cannot be made. On failure `body` is
 // null and the container stays with the caller.
-HRESULT BLXCreateBodyFromContainer(DRXGeoFactory_var& factory, KorBtContainer*& container, BLXBody_var& body);
+BLX_OPERATOR_SUPPORT_API HRESULT BLXCreateBodyFromContainer(DRXGeoFactory_var& factory, KorBtContainer*& container,
+                                                            BLXBody_var& body);
 
 // A new body holding a deep copy of `container`'s members (in order; shared
 // sub-entities stay shared). E_FAIL when a member cannot be copied; otherwise
 // as BLXCreateBodyFromContainer.
-HRESULT BLXCreateBodyFromContainerCopy(DRXGeoFactory_var& factory, const KorBrContainer* container, BLXBody_var& body);
+BLX_OPERATOR_SUPPORT_API HRESULT BLXCreateBodyFromContainerCopy(DRXGeoFactory_var& factory,
+                                                                const KorBrContainer* container, BLXBody_var& body);
 
 // A new body whose container holds `entity` alone, taken over: on success
 // `entity` is cleared (the body's container holds it). A null entity is
 // E_INVALIDARG; on any failure the entity stays with the caller.
-HRESULT BLXCreateBodyFromEntity(DRXGeoFactory_var& factory, KorCgEntity*& entity, BLXBody_var& body);
+BLX_OPERATOR_SUPPORT_API HRESULT BLXCreateBodyFromEntity(DRXGeoFactory_var& factory, KorCgEntity*& entity,
+                                                         BLXBody_var& body);
 
 // A new body whose container holds a deep copy of `entity`.
-HRESULT BLXCreateBodyFromEntityCopy(DRXGeoFactory_var& factory, const KorCgEntity* entity, BLXBody_var& body);
+BLX_OPERATOR_SUPPORT_API HRESULT BLXCreateBodyFromEntityCopy(DRXGeoFactory_var& factory, const KorCgEntity* entity,
+                                                             BLXBody_var& body);
 
 // The kernel container of a body: null for a null body, a body that was
 // disposed of, or a body without kernel content.
-const KorBtContainer* BLXGetBodyContainer(const BLXBody* body);
+BLX_OPERATOR_SUPPORT_API const KorBtContainer* BLXGetBodyContainer(const BLXBody* body);
 
 // The first face of the first shell of a body's container (container order):
 // null when the body has no container or no shell with a face.
-const KorBrFace* BLXGetBodyFirstFace(const BLXBody* body);
+BLX_OPERATOR_SUPPORT_API const KorBrFace* BLXGetBodyFirstFace(const BLXBody* body);

@@ -42,13 +42,16 @@
 #pragma once
 
 #include "BLXApproximationParameters.h"
+#include "BLXOperatorSupportExport.h"
 #include "DRXHostTypes.h"
 
 class KorGtApproximationOptions;
 
-HRESULT BLXMapApproximationOptions(const BLXApproximationParameters& parameters, KorGtApproximationOptions& options,
-                                   int surfaceParameterDirection);
+BLX_OPERATOR_SUPPORT_API HRESULT BLXMapApproximationOptions(const BLXApproximationParameters& parameters,
+                                                            KorGtApproximationOptions& options,
+                                                            int surfaceParameterDirection);
 
 // The same with surface parameter direction 0, for the operators that take
 // the mapped parameters as a whole.
-HRESULT BLXMapApproximationParameters(const BLXApproximationParameters& parameters, KorGtApproximationOptions& options);
+BLX_OPERATOR_SUPPORT_API HRESULT BLXMapApproximationParameters(const BLXApproximationParameters& parameters,
+                                                               KorGtApproximationOptions& options);

@@ -9,10 +9,11 @@
 #pragma once
 
 #include "BLXOperatorResultQualities.h"
+#include "BLXOperatorSupportExport.h"
 
 class KorGtOperatorResultQualities;
 
-class BLXMapOperatorResultQualities : public BLXOperatorResultQualities {
+class BLX_OPERATOR_SUPPORT_API BLXMapOperatorResultQualities : public BLXOperatorResultQualities {
  public:
   explicit BLXMapOperatorResultQualities(const KorGtOperatorResultQualities& qualities);
   ~BLXMapOperatorResultQualities() override;

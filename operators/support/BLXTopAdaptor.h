@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "BLXBody.h"
+#include "BLXOperatorSupportExport.h"
 #include "KorArray.h"
 #include "KorResult.h"
 #include "KorString.h"
@@ -42,7 +43,7 @@ class KorBrTopologicalObjDependency;
 class KorBtContainer;
 class KorObjectDependency;
 
-class BLXTopAdaptor {
+class BLX_OPERATOR_SUPPORT_API BLXTopAdaptor {
  public:
   enum PlaneMapMode : int { PlaneMapAsHeld = 0, PlaneMapAsPlane = 1 };
 

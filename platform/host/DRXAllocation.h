@@ -8,15 +8,17 @@
 #include <new>
 #include <utility>
 
+#include "DRXHostExport.h"
+
 // Consumes one allocation permit: false when the armed failure is due now.
-bool DRXAllocationMayProceed() noexcept;
+DRX_HOST_API bool DRXAllocationMayProceed() noexcept;
 
 // Arms the switch: `successes` further DRXNew calls succeed, the next one fails,
 // and the switch is disarmed again. A negative value disarms it.
-void DRXFailAllocationAfter(int successes) noexcept;
+DRX_HOST_API void DRXFailAllocationAfter(int successes) noexcept;
 
 // Disarms the switch.
-void DRXClearAllocationFailure() noexcept;
+DRX_HOST_API void DRXClearAllocationFailure() noexcept;
 
 // A new T, or null when the allocation fails (or the test switch says so).
 template <class T, class... Args>

@@ -38,9 +38,10 @@
 #include <utility>
 
 #include "DRXGuid.h"
+#include "DRXHostExport.h"
 #include "DRXHostTypes.h"
 
-#define DRX_GUID DRX_GUID_DECLARE
+#define DRX_GUID(name, text) DRX_HOST_API DRX_GUID_DECLARE(name, text)
 #include "DRXHostIdentifiers.def"
 #undef DRX_GUID
 
@@ -48,7 +49,7 @@ class DRXBaseUnknown;
 
 // Description of one class: its name, its base class, the interface identifier
 // when the class is an interface, its late type when it is an implementation.
-class DRXMetaClass {
+class DRX_HOST_API DRXMetaClass {
  public:
   using CastFunction = void* (*)(DRXBaseUnknown*);
 
@@ -81,7 +82,7 @@ class DRXMetaClass {
   CastFunction cast_;
 };
 
-class DRXBaseUnknown {
+class DRX_HOST_API DRXBaseUnknown {
  public:
   DRXBaseUnknown() noexcept = default;
   // A copy is a new object: one reference, no extensions.

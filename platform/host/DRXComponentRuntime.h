@@ -26,9 +26,10 @@
 
 #include "DRXAllocation.h"
 #include "DRXBaseUnknown.h"
+#include "DRXHostExport.h"
 #include "DRXString.h"
 
-class IClassFactory : public DRXBaseUnknown {
+class DRX_HOST_API IClassFactory : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(IClassFactory)
  public:
   // Creates an instance and asks it for `iid`; the outer object is ignored.
@@ -40,6 +41,11 @@ DRX_DECLARE_HANDLE(IClassFactory)
 
 using DRXGetClassObjectFunction = HRESULT (*)(const CLSID& clsid, const IID& iid, void** out);
 
+// The entry every module defines. Declared here so that a definition with
+// another signature does not compile, and exported (DRX_MODULE_EXPORT) as the
+// runtime resolves it by name.
+extern "C" DRX_MODULE_EXPORT HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out);
+
 // Creates an instance of `clsid` answering `iid` into *out (one reference for the
 // caller). The module's code is returned unchanged when the module or its factory
 // fails; E_NOTIMPL when no module serves the class; E_FAIL when the module named
@@ -47,22 +53,23 @@ using DRXGetClassObjectFunction = HRESULT (*)(const CLSID& clsid, const IID& iid
 // or when the dictionary is too large to be read (see
 // DRXGetCreateInstanceDiagnostic); E_INVALIDARG for a null `out`. `outer` and
 // `context` are accepted and not used.
-HRESULT DRXCreateInstance(const CLSID& clsid, DRXBaseUnknown* outer, DWORD context, const IID& iid, void** out);
+DRX_HOST_API HRESULT DRXCreateInstance(const CLSID& clsid, DRXBaseUnknown* outer, DWORD context, const IID& iid,
+                                       void** out);
 
 // Text explaining the last failure of DRXCreateInstance in this process (empty
 // after a success).
-DRXString DRXGetCreateInstanceDiagnostic();
+DRX_HOST_API DRXString DRXGetCreateInstanceDiagnostic();
 
 // Serves `clsid` from code already in the process, before the module dictionary
 // is consulted. The first registration of an identifier wins (false otherwise).
-bool DRXRegisterClassObject(const CLSID& clsid, DRXGetClassObjectFunction getClassObject) noexcept;
+DRX_HOST_API bool DRXRegisterClassObject(const CLSID& clsid, DRXGetClassObjectFunction getClassObject) noexcept;
 
 // Test switches, each for the next DRXCreateInstance only: fail with `code`
 // (*out null), or succeed with S_OK and *out == nullptr. A call that consumes the
 // switch loads nothing.
-void DRXFailNextCreateInstance(HRESULT code) noexcept;
-void DRXSucceedNextCreateInstanceWithNull() noexcept;
-void DRXClearCreateInstanceSwitches() noexcept;
+DRX_HOST_API void DRXFailNextCreateInstance(HRESULT code) noexcept;
+DRX_HOST_API void DRXSucceedNextCreateInstanceWithNull() noexcept;
+DRX_HOST_API void DRXClearCreateInstanceSwitches() noexcept;
 
 // ---- helpers for modules --------------------------------------------------------
 

@@ -13,10 +13,11 @@
 #pragma once
 
 #include "DRXBaseUnknown.h"
+#include "DRXHostExport.h"
 
 using DRXCreator = DRXBaseUnknown* (*)(DRXBaseUnknown* extended);
 
-class DRXDictionary {
+class DRX_HOST_API DRXDictionary {
  public:
   // Adds an entry. The first registration of a (type, interface) pair wins; a
   // repeated one is ignored and answers false. Null arguments answer false.

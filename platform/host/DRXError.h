@@ -10,10 +10,11 @@
 
 #include "DRXBaseUnknown.h"
 #include "DRXCollections.h"
+#include "DRXHostExport.h"
 #include "DRXString.h"
 #include "DRXUnicodeString.h"
 
-class DRXError : public DRXBaseUnknown {
+class DRX_HOST_API DRXError : public DRXBaseUnknown {
   DRX_DECLARE_CLASS(DRXError)
  public:
   static constexpr int MaxNLSParameters = 5;
@@ -51,4 +52,4 @@ class DRXError : public DRXBaseUnknown {
 };
 
 // Writes "DRXFatalError: <text>" to the standard error stream and aborts.
-[[noreturn]] void DRXFatalError(const char* text);
+[[noreturn]] DRX_HOST_API void DRXFatalError(const char* text);

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#define DRX_GUID DRX_GUID_DEFINE
+#define DRX_GUID(name, text) DRX_HOST_API DRX_GUID_DEFINE(name, text)
 #include "DRXHostIdentifiers.def"
 #undef DRX_GUID
 

@@ -11,8 +11,9 @@
 // dictionary, and C++ includes it as an X-macro, so that each value exists
 // once in the whole system:
 //
-//   * in the public header, declare the constants:
-//         #define DRX_GUID DRX_GUID_DECLARE
+//   * in the public header, declare the constants with the export mark of
+//     the library that owns them (see <Library>Export.h):
+//         #define DRX_GUID(name, text) MYLIB_API DRX_GUID_DECLARE(name, text)
 //         #include "MyIdentifiers.def"
 //         #undef DRX_GUID
 //   * in exactly one source file of the library that owns them, define them:
@@ -32,6 +33,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include "DRXHostExport.h"
 
 struct GUID {
   std::uint32_t Data1;
@@ -112,7 +115,7 @@ constexpr bool ParseGuid(std::string_view text, GUID& out) noexcept {
 
 // Deliberately not constexpr: reaching it during constant evaluation makes a
 // malformed identifier text a compile error.
-void GuidTextIsMalformed();
+DRX_HOST_API void GuidTextIsMalformed();
 
 }  // namespace drx_detail
 
@@ -130,10 +133,10 @@ constexpr GUID DRXGuidFromText(const char* text) noexcept {
 }
 
 // Run-time parse; false (and `out` untouched) for anything but a well-formed text.
-bool DRXGuidParse(std::string_view text, GUID& out) noexcept;
+DRX_HOST_API bool DRXGuidParse(std::string_view text, GUID& out) noexcept;
 
 // Upper-case text form without braces, 36 characters.
-std::string DRXGuidToText(const GUID& g);
+DRX_HOST_API std::string DRXGuidToText(const GUID& g);
 
 template <>
 struct std::hash<GUID> {

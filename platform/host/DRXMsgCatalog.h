@@ -27,6 +27,7 @@
 
 #include <memory>
 
+#include "DRXHostExport.h"
 #include "DRXHostTypes.h"
 #include "DRXString.h"
 #include "DRXUnicodeString.h"
@@ -35,7 +36,7 @@ namespace drx_detail {
 struct CatalogueData;
 }
 
-class DRXMsgCatalog {
+class DRX_HOST_API DRXMsgCatalog {
  public:
   DRXMsgCatalog();
   ~DRXMsgCatalog();
@@ -64,14 +65,14 @@ class DRXMsgCatalog {
   std::shared_ptr<const drx_detail::CatalogueData> data_;
 };
 
-class DRXMsg {
+class DRX_HOST_API DRXMsg {
  public:
   // `text` with /P1 ... /P9 replaced by the first `count` parameters.
   static DRXUnicodeString BuildMessage(const DRXUnicodeString& text, const DRXUnicodeString* parameters = nullptr,
                                        int count = 0);
 };
 
-class DRXRscCatalog {
+class DRX_HOST_API DRXRscCatalog {
  public:
   DRXRscCatalog();
   ~DRXRscCatalog();

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "DRXHostExport.h"
 #include "DRXHostTypes.h"
 #include "DRXString.h"
 
-class DRXSettingRepository {
+class DRX_HOST_API DRXSettingRepository {
  public:
   // The repository of that name, created empty on first use; null for an empty
   // or null name. The host owns it: callers never delete it.

@@ -9,11 +9,13 @@
 #include <iosfwd>
 #include <string>
 
+#include "DRXHostExport.h"
+
 // Direction of SearchSubString: from the start position towards the end
 // (forward) or towards the beginning (backward).
 enum DRXSearchMode { DRXSearchBackward = 1, DRXSearchForward = 2 };
 
-class DRXString {
+class DRX_HOST_API DRXString {
  public:
   DRXString() = default;
   DRXString(const char* text) : s_(text ? text : "") {}  // null gives the empty string
@@ -84,7 +86,7 @@ class DRXString {
 };
 
 // Writes the text (for diagnostics and test output).
-std::ostream& operator<<(std::ostream& out, const DRXString& text);
+DRX_HOST_API std::ostream& operator<<(std::ostream& out, const DRXString& text);
 
 template <>
 struct std::hash<DRXString> {
@@ -99,8 +101,9 @@ namespace drx_detail {
 bool FormatSigned(long long value, const char* format, std::string& out, int bits = 64);
 bool FormatUnsigned(unsigned long long value, const char* format, std::string& out, int bits = 64);
 bool FormatReal(double value, const char* format, std::string& out, int bits = 64);
-bool ParseInt(const std::string& text, int& value);
-bool ParseReal(const std::string& text, double& value);
+// ParseInt and ParseReal are exported: inline members of DRXUnicodeString call them.
+DRX_HOST_API bool ParseInt(const std::string& text, int& value);
+DRX_HOST_API bool ParseReal(const std::string& text, double& value);
 // The range of SubString and ReplaceSubString in a text of `size` units (bytes
 // or characters): false when `start` lies outside 0..size, otherwise `take` is
 // `length` clamped to the rest of the text (all of it for a negative length).

@@ -11,9 +11,10 @@
 #include <iosfwd>
 #include <string>
 
+#include "DRXHostExport.h"
 #include "DRXString.h"
 
-class DRXUnicodeString {
+class DRX_HOST_API DRXUnicodeString {
  public:
   DRXUnicodeString() = default;
   DRXUnicodeString(const char* utf8) { BuildFromChar(utf8); }  // null gives the empty text
@@ -79,7 +80,7 @@ class DRXUnicodeString {
 };
 
 // Writes the text as UTF-8 (for diagnostics and test output).
-std::ostream& operator<<(std::ostream& out, const DRXUnicodeString& text);
+DRX_HOST_API std::ostream& operator<<(std::ostream& out, const DRXUnicodeString& text);
 
 template <>
 struct std::hash<DRXUnicodeString> {

@@ -5,6 +5,7 @@
 // belongs to.
 #pragma once
 
+#include "KorModellingExport.h"
 #include "KorResult.h"
 
 class KorBrShell;
@@ -35,5 +36,5 @@ class KorBrWire;
 // a wire end touches no corner, a wire joins two corners that are not
 // neighbours on the box (or one corner to itself), or the wires do not share
 // exactly one corner.
-KorResult map_surface_orientation_according_to_edges(const KorBrShell* shell, const KorBrWire* u_wire,
-                                                     const KorBrWire* v_wire, int indices[4]);
+KOR_MODELLING_API KorResult map_surface_orientation_according_to_edges(const KorBrShell* shell, const KorBrWire* u_wire,
+                                                                       const KorBrWire* v_wire, int indices[4]);

@@ -6,10 +6,12 @@
 // stand-in counts them.
 #pragma once
 
+#include "BLXProductServicesExport.h"
+
 class DRXBaseUnknown;
 
 // Test-case capture support.
-class BLXUtmSupport {
+class BLX_PRODUCT_SERVICES_API BLXUtmSupport {
  public:
   // Answers of a capture request. Codes above CaptureDeclined are failures.
   enum ReturnCode {
@@ -28,7 +30,7 @@ class BLXUtmSupport {
                                     const void* reserved2) = 0;
 };
 
-class BLXUtmSupportAgent {
+class BLX_PRODUCT_SERVICES_API BLXUtmSupportAgent {
  public:
   // The installed support, or null.
   static BLXUtmSupport* GetInterface() noexcept;
@@ -36,7 +38,7 @@ class BLXUtmSupportAgent {
   static BLXUtmSupport* SetInterface(BLXUtmSupport* support) noexcept;
 };
 
-class BLXUtlCheckPerformanceAgent {
+class BLX_PRODUCT_SERVICES_API BLXUtlCheckPerformanceAgent {
  public:
   static constexpr int MaxMode = 63;  // modes 0 .. MaxMode are counted, others ignored
 

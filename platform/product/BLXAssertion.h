@@ -5,8 +5,10 @@
 // source and a line number; the code then carries on with a neutral result.
 #pragma once
 
+#include "BLXProductServicesExport.h"
+
 // Called with (source, line) when set; null by default.
-extern void (*blx_assertion_handler)(const char* source, int line);
+extern BLX_PRODUCT_SERVICES_API void (*blx_assertion_handler)(const char* source, int line);
 
 // Reports to the hook when one is installed.
 inline void BLXSoftAssertion(const char* source, int line) {

@@ -5,7 +5,7 @@
 
 #include "DRXAllocation.h"
 
-#define DRX_GUID DRX_GUID_DEFINE
+#define DRX_GUID(name, text) BLX_PRODUCT_SERVICES_API DRX_GUID_DEFINE(name, text)
 #include "BLXProductIdentifiers.def"
 #undef DRX_GUID
 

@@ -11,22 +11,23 @@
 #include <memory>
 #include <vector>
 
+#include "BLXProductServicesExport.h"
 #include "DRXBaseUnknown.h"
 #include "DRXCollections.h"
 
-#define DRX_GUID DRX_GUID_DECLARE
+#define DRX_GUID(name, text) BLX_PRODUCT_SERVICES_API DRX_GUID_DECLARE(name, text)
 #include "BLXProductIdentifiers.def"
 #undef DRX_GUID
 
 class DRXGeoFactory;
 
 // What a body holds; defined by the layers that fill bodies.
-class BLXBodyContent {
+class BLX_PRODUCT_SERVICES_API BLXBodyContent {
  public:
   virtual ~BLXBodyContent();
 };
 
-class BLXBody : public DRXBaseUnknown {
+class BLX_PRODUCT_SERVICES_API BLXBody : public DRXBaseUnknown {
   DRX_DECLARE_CLASS(BLXBody)
  public:
   ~BLXBody() override;
@@ -58,7 +59,7 @@ class BLXBody : public DRXBaseUnknown {
 };
 DRX_DECLARE_HANDLE(BLXBody)
 
-class DRXGeoFactory : public DRXBaseUnknown {
+class BLX_PRODUCT_SERVICES_API DRXGeoFactory : public DRXBaseUnknown {
   DRX_DECLARE_CLASS(DRXGeoFactory)
  public:
   DRXGeoFactory() = default;
@@ -83,4 +84,4 @@ using DRXListValBLXBody_var = DRXListVal<BLXBody_var>;
 // Disposes of `body` in `factory` (or, when `factory` does not hold it, in the
 // body's own factory) and clears the handle. S_OK when the body was disposed of, S_FALSE for
 // a null body handle, E_FAIL when no factory holds it (the handle is cleared too).
-HRESULT DestroyBLXBody(DRXGeoFactory_var& factory, BLXBody_var& body);
+BLX_PRODUCT_SERVICES_API HRESULT DestroyBLXBody(DRXGeoFactory_var& factory, BLXBody_var& body);

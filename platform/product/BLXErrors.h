@@ -9,9 +9,10 @@
 // Message parameters are set with SetNLSParameters (DRXError).
 #pragma once
 
+#include "BLXProductServicesExport.h"
 #include "DRXError.h"
 
-class BLXProductError : public DRXError {
+class BLX_PRODUCT_SERVICES_API BLXProductError : public DRXError {
   DRX_DECLARE_CLASS(BLXProductError)
  public:
   BLXProductError(int number, int secondNumber, const char* catalogue, const char* ownCatalogue);
@@ -28,19 +29,19 @@ class BLXProductError : public DRXError {
   bool hasCatalogue_;
 };
 
-class BLXInputError : public BLXProductError {
+class BLX_PRODUCT_SERVICES_API BLXInputError : public BLXProductError {
   DRX_DECLARE_CLASS(BLXInputError)
  public:
   explicit BLXInputError(int number, int secondNumber = -1, const char* catalogue = nullptr);
 };
 
-class BLXInternalError : public BLXProductError {
+class BLX_PRODUCT_SERVICES_API BLXInternalError : public BLXProductError {
   DRX_DECLARE_CLASS(BLXInternalError)
  public:
   explicit BLXInternalError(int number, int secondNumber = -1, const char* catalogue = nullptr);
 };
 
-class BLXResourceError : public BLXProductError {
+class BLX_PRODUCT_SERVICES_API BLXResourceError : public BLXProductError {
   DRX_DECLARE_CLASS(BLXResourceError)
  public:
   explicit BLXResourceError(int number, int secondNumber = -1, const char* catalogue = nullptr);

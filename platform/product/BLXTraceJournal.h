@@ -10,11 +10,13 @@
 
 #include <string>
 
+#include "BLXProductServicesExport.h"
+
 class DRXString;
 class DRXUnicodeString;
 
 // Receives the journal's output.
-class BLXTraceSink {
+class BLX_PRODUCT_SERVICES_API BLXTraceSink {
  public:
   virtual ~BLXTraceSink();
   // One finished line, without its line end.
@@ -23,7 +25,7 @@ class BLXTraceSink {
   virtual void Flush(const std::string& text) { Line(text); }
 };
 
-class BLXTraceJournal {
+class BLX_PRODUCT_SERVICES_API BLXTraceJournal {
  public:
   BLXTraceJournal();
   virtual ~BLXTraceJournal();  // flushes a pending partial line

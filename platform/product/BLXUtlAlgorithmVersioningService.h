@@ -6,12 +6,13 @@
 // the component then reads back the stored version.
 #pragma once
 
+#include "BLXProductServicesExport.h"
 #include "DRXGuid.h"
 #include "DRXHostTypes.h"
 #include "DRXSoftwareConfiguration.h"
 
 // A component identifier with a version.
-class BLXUtlAlgorithmVersion {
+class BLX_PRODUCT_SERVICES_API BLXUtlAlgorithmVersion {
  public:
   BLXUtlAlgorithmVersion() = default;
   BLXUtlAlgorithmVersion(const GUID& component, short version) : component_(component), version_(version) {}
@@ -25,7 +26,7 @@ class BLXUtlAlgorithmVersion {
   short version_ = -1;
 };
 
-class BLXUtlAlgorithmVersioningService {
+class BLX_PRODUCT_SERVICES_API BLXUtlAlgorithmVersioningService {
  public:
   // The service keeps one reference on its configuration (which may be null).
   explicit BLXUtlAlgorithmVersioningService(DRXSoftwareConfiguration* configuration = nullptr);

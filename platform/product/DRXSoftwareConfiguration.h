@@ -9,12 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "BLXProductServicesExport.h"
 #include "DRXBaseUnknown.h"
 #include "DRXCollections.h"
 #include "DRXGuid.h"
 #include "DRXString.h"
 
-class DRXSoftwareConfiguration : public DRXBaseUnknown {
+class BLX_PRODUCT_SERVICES_API DRXSoftwareConfiguration : public DRXBaseUnknown {
   DRX_DECLARE_CLASS(DRXSoftwareConfiguration)
  public:
   DRXSoftwareConfiguration() = default;
@@ -39,7 +40,7 @@ class DRXSoftwareConfiguration : public DRXBaseUnknown {
 
 // Operator journal: the record of an operation, bound to a configuration and
 // possibly to a parent journal. It keeps one reference on its configuration.
-class DRXCGMJournalList {
+class BLX_PRODUCT_SERVICES_API DRXCGMJournalList {
  public:
   explicit DRXCGMJournalList(DRXSoftwareConfiguration* configuration = nullptr, DRXCGMJournalList* parent = nullptr);
   ~DRXCGMJournalList();
@@ -60,7 +61,7 @@ class DRXCGMJournalList {
 
 // Topology context of an operation: a software configuration (one reference
 // kept) and a journal (not owned).
-class DRXTopData {
+class BLX_PRODUCT_SERVICES_API DRXTopData {
  public:
   explicit DRXTopData(DRXSoftwareConfiguration* configuration = nullptr, DRXCGMJournalList* journal = nullptr);
   DRXTopData(const DRXTopData& other);

@@ -3,10 +3,11 @@
 // supplies the type name and the identity rules.
 #pragma once
 
+#include "BLIXkordbExport.h"
 #include "KorObject.h"
 #include "KorString.h"
 
-class KorDbDBKey : public KorDynObj {
+class BLIX_KORDB_API KorDbDBKey : public KorDynObj {
   KOR_DECLARE_TYPE(KorDbDBKey, KorDynObj)
 
  public:

@@ -3,11 +3,12 @@
 // name and the identity rules.
 #pragma once
 
+#include "BLIXkordbExport.h"
 #include "KorObject.h"
 
 class KorDbItemKey;
 
-class KorDbFilter : public KorDynObj {
+class BLIX_KORDB_API KorDbFilter : public KorDynObj {
   KOR_DECLARE_TYPE(KorDbFilter, KorDynObj)
 
  public:

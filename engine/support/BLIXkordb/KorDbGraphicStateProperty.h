@@ -3,11 +3,12 @@
 // implementation supplies every operation.
 #pragma once
 
+#include "BLIXkordbExport.h"
 #include "KorResult.h"
 
 class KorDbItemKey;
 
-class KorDbGraphicStateProperty {
+class BLIX_KORDB_API KorDbGraphicStateProperty {
  public:
   // The item's graphic state code.
   virtual KorResult get_graphic_state(const KorDbItemKey* key, int& state) const = 0;

@@ -5,12 +5,13 @@
 
 #include <cstddef>
 
+#include "BLIXkordbExport.h"
 #include "KorObject.h"
 #include "KorString.h"
 
 class KorDbDBKey;
 
-class KorDbItemKey : public KorDynObj {
+class BLIX_KORDB_API KorDbItemKey : public KorDynObj {
   KOR_DECLARE_TYPE(KorDbItemKey, KorDynObj)
 
  public:

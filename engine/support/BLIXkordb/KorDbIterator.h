@@ -3,12 +3,13 @@
 // forward to first_key() and current_key(), which it provides.
 #pragma once
 
+#include "BLIXkordbExport.h"
 #include "KorIterator.h"
 #include "KorObject.h"
 
 class KorDbItemKey;
 
-class KorDbIterator : public KorDynIterator<KorDbItemKey>, public KorDynObj {
+class BLIX_KORDB_API KorDbIterator : public KorDynIterator<KorDbItemKey>, public KorDynObj {
   KOR_DECLARE_TYPE(KorDbIterator, KorDynObj)
 
  public:

@@ -3,10 +3,11 @@
 // checked cast and a short debug dump.
 #pragma once
 
+#include "BLIXkordbExport.h"
 #include "KorJournal.h"
 #include "KorObject.h"
 
-class KorDbNode : public KorObject {
+class BLIX_KORDB_API KorDbNode : public KorObject {
   KOR_DECLARE_TYPE(KorDbNode, KorObject)
 
  public:

@@ -7,6 +7,7 @@
 // answered like an unknown item by the defaults here.
 #pragma once
 
+#include "BLIXkordbExport.h"
 #include "KorArray.h"
 #include "KorObject.h"
 #include "KorResult.h"
@@ -18,7 +19,7 @@ class KorDbItemKey;
 class KorDbIterator;
 class KorDbQuery;
 
-class KorDbObj : public KorDynObj {
+class BLIX_KORDB_API KorDbObj : public KorDynObj {
   KOR_DECLARE_TYPE(KorDbObj, KorDynObj)
 
  public:

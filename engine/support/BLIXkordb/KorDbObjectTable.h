@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "BLIXkordbExport.h"
 #include "KorArray.h"
 #include "KorJournal.h"
 #include "KorObjectTable.h"
@@ -74,7 +75,7 @@ class KorConstDbObjectTableIterator {
   std::uint32_t table_index_ = 0;
 };
 
-class KorDbObjectTable : public KorObjectTable {
+class BLIX_KORDB_API KorDbObjectTable : public KorObjectTable {
  public:
   // Most slots a table holds: resize and append refuse to go beyond.
   static constexpr std::uint32_t kMaxSize = 1u << 24;

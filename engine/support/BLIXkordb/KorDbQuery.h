@@ -3,11 +3,12 @@
 // type name and the identity rules.
 #pragma once
 
+#include "BLIXkordbExport.h"
 #include "KorObject.h"
 
 class KorDbItemKey;
 
-class KorDbQuery : public KorDynObj {
+class BLIX_KORDB_API KorDbQuery : public KorDynObj {
   KOR_DECLARE_TYPE(KorDbQuery, KorDynObj)
 
  public:

@@ -3,10 +3,11 @@
 // every operation.
 #pragma once
 
+#include "BLIXkordbExport.h"
 #include "KorResult.h"
 #include "KorString.h"
 
-class KorDbSaveRestore {
+class BLIX_KORDB_API KorDbSaveRestore {
  public:
   virtual ~KorDbSaveRestore() = default;
 

@@ -3,10 +3,11 @@
 // checks, no normalisation). Dump: see debug.
 #pragma once
 
+#include "BLIXkorddExport.h"
 #include "Kor3d.h"
 #include "KorDdDiagnosis.h"
 
-class KorDdAngle : public KorDdDiagnosis {
+class BLIX_KORDD_API KorDdAngle : public KorDdDiagnosis {
   KOR_DECLARE_TYPE(KorDdAngle, KorDdDiagnosis)
 
  public:

@@ -3,11 +3,12 @@
 // checks, no normalisation). Dump: see debug.
 #pragma once
 
+#include "BLIXkorddExport.h"
 #include "Kor3d.h"
 #include "KorArray.h"
 #include "KorDdDiagnosis.h"
 
-class KorDdClearance : public KorDdDiagnosis {
+class BLIX_KORDD_API KorDdClearance : public KorDdDiagnosis {
   KOR_DECLARE_TYPE(KorDdClearance, KorDdDiagnosis)
 
  public:

@@ -3,9 +3,10 @@
 // checks, no normalisation). Dump: see debug.
 #pragma once
 
+#include "BLIXkorddExport.h"
 #include "KorDdDiagnosis.h"
 
-class KorDdCurvature : public KorDdDiagnosis {
+class BLIX_KORDD_API KorDdCurvature : public KorDdDiagnosis {
   KOR_DECLARE_TYPE(KorDdCurvature, KorDdDiagnosis)
 
  public:

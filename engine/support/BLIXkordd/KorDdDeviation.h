@@ -3,10 +3,11 @@
 // checks, no normalisation). Dump: see debug.
 #pragma once
 
+#include "BLIXkorddExport.h"
 #include "Kor3d.h"
 #include "KorDdDiagnosis.h"
 
-class KorDdDeviation : public KorDdDiagnosis {
+class BLIX_KORDD_API KorDdDeviation : public KorDdDiagnosis {
   KOR_DECLARE_TYPE(KorDdDeviation, KorDdDiagnosis)
 
  public:

@@ -3,6 +3,7 @@
 // cloned. Also kor_dd_cast, the checked cast that every settings class uses.
 #pragma once
 
+#include "BLIXkorddExport.h"
 #include "KorJournal.h"
 #include "KorObject.h"
 
@@ -13,7 +14,7 @@ T* kor_dd_cast(From* object) {
   return object && object->isA(T::type_id()) ? static_cast<T*>(object) : nullptr;
 }
 
-class KorDdDiagnosis : public KorObject {
+class BLIX_KORDD_API KorDdDiagnosis : public KorObject {
   KOR_DECLARE_TYPE(KorDdDiagnosis, KorObject)
 
  public:

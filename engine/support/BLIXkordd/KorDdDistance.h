@@ -3,9 +3,10 @@
 // checks, no normalisation). Dump: see debug.
 #pragma once
 
+#include "BLIXkorddExport.h"
 #include "KorDdDiagnosis.h"
 
-class KorDdDistance : public KorDdDiagnosis {
+class BLIX_KORDD_API KorDdDistance : public KorDdDiagnosis {
   KOR_DECLARE_TYPE(KorDdDistance, KorDdDiagnosis)
 
  public:

@@ -3,12 +3,13 @@
 // checks, no normalisation). Dump: see debug.
 #pragma once
 
+#include "BLIXkorddExport.h"
 #include "Kor3d.h"
 #include "Kor3dResObj.h"
 #include "KorArray.h"
 #include "KorDdDiagnosis.h"
 
-class KorDdHighlight : public KorDdDiagnosis {
+class BLIX_KORDD_API KorDdHighlight : public KorDdDiagnosis {
   KOR_DECLARE_TYPE(KorDdHighlight, KorDdDiagnosis)
 
  public:

@@ -3,10 +3,11 @@
 // checks, no normalisation). Dump: see debug.
 #pragma once
 
+#include "BLIXkorddExport.h"
 #include "Kor3d.h"
 #include "KorDdDiagnosis.h"
 
-class KorDdInflectionline : public KorDdDiagnosis {
+class BLIX_KORDD_API KorDdInflectionline : public KorDdDiagnosis {
   KOR_DECLARE_TYPE(KorDdInflectionline, KorDdDiagnosis)
 
  public:

@@ -3,9 +3,10 @@
 // checks, no normalisation). Dump: see debug.
 #pragma once
 
+#include "BLIXkorddExport.h"
 #include "KorDdDiagnosis.h"
 
-class KorDdLevelling : public KorDdDiagnosis {
+class BLIX_KORDD_API KorDdLevelling : public KorDdDiagnosis {
   KOR_DECLARE_TYPE(KorDdLevelling, KorDdDiagnosis)
 
  public:

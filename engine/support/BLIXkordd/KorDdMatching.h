@@ -3,9 +3,10 @@
 // checks, no normalisation). Dump: see debug.
 #pragma once
 
+#include "BLIXkorddExport.h"
 #include "KorDdDiagnosis.h"
 
-class KorDdMatching : public KorDdDiagnosis {
+class BLIX_KORDD_API KorDdMatching : public KorDdDiagnosis {
   KOR_DECLARE_TYPE(KorDdMatching, KorDdDiagnosis)
 
  public:

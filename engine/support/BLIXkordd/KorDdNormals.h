@@ -3,9 +3,10 @@
 // checks, no normalisation). Dump: see debug.
 #pragma once
 
+#include "BLIXkorddExport.h"
 #include "KorDdDiagnosis.h"
 
-class KorDdNormals : public KorDdDiagnosis {
+class BLIX_KORDD_API KorDdNormals : public KorDdDiagnosis {
   KOR_DECLARE_TYPE(KorDdNormals, KorDdDiagnosis)
 
  public:

@@ -3,12 +3,13 @@
 // checks, no normalisation). Dump: see debug.
 #pragma once
 
+#include "BLIXkorddExport.h"
 #include "Kor3d.h"
 #include "Kor3dResObj.h"
 #include "KorArray.h"
 #include "KorDdDiagnosis.h"
 
-class KorDdReflection : public KorDdDiagnosis {
+class BLIX_KORDD_API KorDdReflection : public KorDdDiagnosis {
   KOR_DECLARE_TYPE(KorDdReflection, KorDdDiagnosis)
 
  public:

@@ -3,9 +3,10 @@
 // checks, no normalisation). Dump: see debug.
 #pragma once
 
+#include "BLIXkorddExport.h"
 #include "KorDdDiagnosis.h"
 
-class KorDdSSI : public KorDdDiagnosis {
+class BLIX_KORDD_API KorDdSSI : public KorDdDiagnosis {
   KOR_DECLARE_TYPE(KorDdSSI, KorDdDiagnosis)
 
  public:

@@ -4,12 +4,13 @@
 // checks, no normalisation). Dump: see debug.
 #pragma once
 
+#include "BLIXkorddExport.h"
 #include "Kor3d.h"
 #include "Kor3dResObj.h"
 #include "KorArray.h"
 #include "KorDdDiagnosis.h"
 
-class KorDdSplitline : public KorDdDiagnosis {
+class BLIX_KORDD_API KorDdSplitline : public KorDdDiagnosis {
   KOR_DECLARE_TYPE(KorDdSplitline, KorDdDiagnosis)
 
  public:

@@ -5,11 +5,12 @@
 
 #include "BLXApproximationParameters.h"
 #include "BLXOperatorComponentParameters.h"
+#include "BLXOperatorTopBaseExport.h"
 #include "BLXReparametrizationParameters.h"
 
 class BLXApproximationMappingParametersLocalization;
 
-class BLXApproximationMappingParameters : public BLXOperatorComponentParameters {
+class BLX_OPERATOR_TOP_BASE_API BLXApproximationMappingParameters : public BLXOperatorComponentParameters {
  public:
   // Sets the head-version values; takes ownership of the localization.
   explicit BLXApproximationMappingParameters(BLXOperatorComponentParametersLocalization* localization = nullptr);

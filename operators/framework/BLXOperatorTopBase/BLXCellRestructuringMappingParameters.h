@@ -5,8 +5,9 @@
 
 #include "BLXCellRestructuringParameters.h"
 #include "BLXOperatorComponentParameters.h"
+#include "BLXOperatorTopBaseExport.h"
 
-class BLXCellRestructuringMappingParameters : public BLXOperatorComponentParameters {
+class BLX_OPERATOR_TOP_BASE_API BLXCellRestructuringMappingParameters : public BLXOperatorComponentParameters {
  public:
   // Takes ownership of the localization.
   explicit BLXCellRestructuringMappingParameters(BLXOperatorComponentParametersLocalization* localization = nullptr);

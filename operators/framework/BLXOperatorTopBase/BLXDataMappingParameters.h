@@ -4,8 +4,9 @@
 #pragma once
 
 #include "BLXOperatorComponentParameters.h"
+#include "BLXOperatorTopBaseExport.h"
 
-class BLXDataMappingParameters : public BLXOperatorComponentParameters {
+class BLX_OPERATOR_TOP_BASE_API BLXDataMappingParameters : public BLXOperatorComponentParameters {
  public:
   // Takes ownership of the localization.
   explicit BLXDataMappingParameters(BLXOperatorComponentParametersLocalization* localization = nullptr);

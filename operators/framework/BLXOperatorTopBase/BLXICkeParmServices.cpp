@@ -3,7 +3,7 @@
 
 #include "DRXComponentRuntime.h"
 
-#define DRX_GUID DRX_GUID_DEFINE
+#define DRX_GUID(name, text) BLX_OPERATOR_TOP_BASE_API DRX_GUID_DEFINE(name, text)
 #include "BLXCkeParmServicesIdentifiers.def"
 #undef DRX_GUID
 

@@ -3,14 +3,15 @@
 // and its creator BLXCreateCkeParmServices.
 #pragma once
 
+#include "BLXOperatorTopBaseExport.h"
 #include "DRXBaseUnknown.h"
 #include "DRXUnicodeString.h"
 
-#define DRX_GUID DRX_GUID_DECLARE
+#define DRX_GUID(name, text) BLX_OPERATOR_TOP_BASE_API DRX_GUID_DECLARE(name, text)
 #include "BLXCkeParmServicesIdentifiers.def"
 #undef DRX_GUID
 
-class BLXICkeParmServices : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_BASE_API BLXICkeParmServices : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXICkeParmServices)
  public:
   // Kinds of value.
@@ -24,4 +25,4 @@ DRX_DECLARE_HANDLE(BLXICkeParmServices)
 // Creates the services component through the host's component runtime
 // (CLSID_BLXECkeParmServices). On failure the handle is null and the host's
 // code is returned (E_NOTIMPL while no module serves the class).
-HRESULT BLXCreateCkeParmServices(BLXICkeParmServices_var& services);
+BLX_OPERATOR_TOP_BASE_API HRESULT BLXCreateCkeParmServices(BLXICkeParmServices_var& services);

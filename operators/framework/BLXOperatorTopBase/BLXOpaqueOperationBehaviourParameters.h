@@ -4,8 +4,9 @@
 #pragma once
 
 #include "BLXOperatorComponentParameters.h"
+#include "BLXOperatorTopBaseExport.h"
 
-class BLXOpaqueOperationBehaviourParameters : public BLXOperatorComponentParameters {
+class BLX_OPERATOR_TOP_BASE_API BLXOpaqueOperationBehaviourParameters : public BLXOperatorComponentParameters {
  public:
   // Takes ownership of the localization.
   explicit BLXOpaqueOperationBehaviourParameters(BLXOperatorComponentParametersLocalization* localization = nullptr);

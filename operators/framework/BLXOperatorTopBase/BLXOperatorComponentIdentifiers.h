@@ -2,8 +2,9 @@
 // keys under which a model stores their versions.
 #pragma once
 
+#include "BLXOperatorTopBaseExport.h"
 #include "DRXGuid.h"
 
-#define DRX_GUID DRX_GUID_DECLARE
+#define DRX_GUID(name, text) BLX_OPERATOR_TOP_BASE_API DRX_GUID_DECLARE(name, text)
 #include "BLXOperatorComponentIdentifiers.def"
 #undef DRX_GUID

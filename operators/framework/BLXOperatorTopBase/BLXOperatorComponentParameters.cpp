@@ -9,7 +9,7 @@
 #include "DRXEnvironment.h"
 #include "src/BLXTopBaseSupport.h"
 
-#define DRX_GUID DRX_GUID_DEFINE
+#define DRX_GUID(name, text) BLX_OPERATOR_TOP_BASE_API DRX_GUID_DEFINE(name, text)
 #include "BLXOperatorComponentIdentifiers.def"
 #undef DRX_GUID
 

@@ -5,13 +5,14 @@
 // to the version stored for it there.
 #pragma once
 
+#include "BLXOperatorTopBaseExport.h"
 #include "BLXUtlAlgorithmVersioningService.h"
 #include "DRXGuid.h"
 #include "DRXHostTypes.h"
 
 class BLXOperatorComponentParametersLocalization;
 
-class BLXOperatorComponentParameters {
+class BLX_OPERATOR_TOP_BASE_API BLXOperatorComponentParameters {
  public:
   // Takes ownership of the localization (may be null).
   explicit BLXOperatorComponentParameters(BLXOperatorComponentParametersLocalization* localization = nullptr);

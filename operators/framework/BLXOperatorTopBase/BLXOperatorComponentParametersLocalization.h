@@ -3,6 +3,7 @@
 // a mapping component. The component owns its localization.
 #pragma once
 
+#include "BLXOperatorTopBaseExport.h"
 #include "DRXGuid.h"
 #include "DRXHostTypes.h"
 
@@ -12,7 +13,7 @@ class BLXCellRestructuringMappingParameters;
 class BLXDataMappingParameters;
 class BLXOpaqueOperationBehaviourParameters;
 
-class BLXOperatorComponentParametersLocalization {
+class BLX_OPERATOR_TOP_BASE_API BLXOperatorComponentParametersLocalization {
  public:
   BLXOperatorComponentParametersLocalization() = default;
   // A localization carries no state of this base: copies copy nothing.
@@ -29,25 +30,29 @@ class BLXOperatorComponentParametersLocalization {
 // changes the component only through its setters and returns S_OK, or a
 // failure for a version it does not know.
 
-class BLXApproximationMappingParametersLocalization : public BLXOperatorComponentParametersLocalization {
+class BLX_OPERATOR_TOP_BASE_API BLXApproximationMappingParametersLocalization
+    : public BLXOperatorComponentParametersLocalization {
  public:
   virtual HRESULT Localize(BLXApproximationMappingParameters* component,
                            const BLXOperatorComponentParameters* ownParameters) = 0;
 };
 
-class BLXCellRestructuringMappingParametersLocalization : public BLXOperatorComponentParametersLocalization {
+class BLX_OPERATOR_TOP_BASE_API BLXCellRestructuringMappingParametersLocalization
+    : public BLXOperatorComponentParametersLocalization {
  public:
   virtual HRESULT Localize(BLXCellRestructuringMappingParameters* component,
                            const BLXOperatorComponentParameters* ownParameters) = 0;
 };
 
-class BLXDataMappingParametersLocalization : public BLXOperatorComponentParametersLocalization {
+class BLX_OPERATOR_TOP_BASE_API BLXDataMappingParametersLocalization
+    : public BLXOperatorComponentParametersLocalization {
  public:
   virtual HRESULT Localize(BLXDataMappingParameters* component,
                            const BLXOperatorComponentParameters* ownParameters) = 0;
 };
 
-class BLXOpaqueOperationBehaviourParametersLocalization : public BLXOperatorComponentParametersLocalization {
+class BLX_OPERATOR_TOP_BASE_API BLXOpaqueOperationBehaviourParametersLocalization
+    : public BLXOperatorComponentParametersLocalization {
  public:
   virtual HRESULT Localize(BLXOpaqueOperationBehaviourParameters* component,
                            const BLXOperatorComponentParameters* ownParameters) = 0;

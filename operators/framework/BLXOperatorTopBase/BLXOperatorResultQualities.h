@@ -4,10 +4,11 @@
 #pragma once
 
 #include "BLXApproximationParameters.h"
+#include "BLXOperatorTopBaseExport.h"
 #include "DRXCollections.h"
 #include "DRXUnicodeString.h"
 
-class BLXOperatorResultQualities {
+class BLX_OPERATOR_TOP_BASE_API BLXOperatorResultQualities {
  public:
   // Result-quality codes returned by check.
   enum Code : int {

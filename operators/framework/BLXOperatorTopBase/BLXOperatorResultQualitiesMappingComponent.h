@@ -4,8 +4,9 @@
 #pragma once
 
 #include "BLXOperatorComponentParameters.h"
+#include "BLXOperatorTopBaseExport.h"
 
-class BLXOperatorResultQualitiesMappingComponent : public BLXOperatorComponentParameters {
+class BLX_OPERATOR_TOP_BASE_API BLXOperatorResultQualitiesMappingComponent : public BLXOperatorComponentParameters {
  public:
   // Takes no localization.
   BLXOperatorResultQualitiesMappingComponent();

@@ -3,9 +3,10 @@
 // service and to callers that ask an operator for its versions.
 #pragma once
 
+#include "BLXOperatorTopBaseExport.h"
 #include "BLXUtlAlgorithmVersioningService.h"
 
-class BLXParameterVersion : public BLXUtlAlgorithmVersion {
+class BLX_OPERATOR_TOP_BASE_API BLXParameterVersion : public BLXUtlAlgorithmVersion {
  public:
   // componentId must outlive this object: it is static data of a component class.
   BLXParameterVersion(short version, const GUID* componentId);

@@ -13,6 +13,7 @@
 #include "BLXBodyCountingParameters.h"
 #include "BLXCellRestructuringParameters.h"
 #include "BLXITopologicalOperator.h"
+#include "BLXOperatorTopBaseExport.h"
 #include "BLXUtlAlgorithmVersioningService.h"
 #include "DRXCollections.h"
 #include "DRXError.h"
@@ -22,7 +23,7 @@ class BLXOperatorComponentParameters;
 class BLXOperatorComponentParametersLocalization;
 class BLXOperatorResultQualities;
 
-class BLXTopOperator : public BLXITopologicalOperator {
+class BLX_OPERATOR_TOP_BASE_API BLXTopOperator : public BLXITopologicalOperator {
   DRX_DECLARE_CLASS(BLXTopOperator)
  public:
   // Kinds of versioned parameter components; at most one of each is attached.

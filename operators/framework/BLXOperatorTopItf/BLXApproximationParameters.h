@@ -4,10 +4,11 @@
 // contexts 1 and 2.
 #pragma once
 
+#include "BLXOperatorTopItfExport.h"
 #include "BLXReparametrizationParameters.h"
 #include "BLXToleranceControlOptions.h"
 
-class BLXApproximationParameters {
+class BLX_OPERATOR_TOP_ITF_API BLXApproximationParameters {
  public:
   // Enumerations are handed on to the kernel's approximation unchanged; only
   // their defaults are fixed here.

@@ -2,7 +2,9 @@
 // merges) the cells of its result body.
 #pragma once
 
-class BLXCellRestructuringParameters {
+#include "BLXOperatorTopItfExport.h"
+
+class BLX_OPERATOR_TOP_ITF_API BLXCellRestructuringParameters {
  public:
   // Handed on to the kernel's restructuring unchanged; only the default is fixed.
   using RestructuringType = int;

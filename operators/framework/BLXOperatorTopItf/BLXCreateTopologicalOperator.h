@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BLXITopologicalOperator.h"
+#include "BLXOperatorTopItfExport.h"
 
 // Creates the operator of the operation whose interface is `iid`. op is null on
 // every failure. E_FAIL for an identifier that names no operation (the generic
@@ -11,10 +12,11 @@
 // without an object; the host's own code when it cannot create the component.
 // On success the operator has had SetTopData(topData) (topData may be null) and
 // then SetFactory(factory) called, and the host's success code is returned.
-HRESULT BLXCreateTopologicalOperator(const GUID& iid, BLXITopologicalOperator_var& op, DRXGeoFactory_var& factory,
-                                     DRXTopData* topData);
+BLX_OPERATOR_TOP_ITF_API HRESULT BLXCreateTopologicalOperator(const GUID& iid, BLXITopologicalOperator_var& op,
+                                                              DRXGeoFactory_var& factory, DRXTopData* topData);
 
 // The same with a null topology context and without a geometry factory: the
 // parameter components are attached and registered without a software
 // configuration.
-HRESULT BLXCreateTopologicalOperatorAndDontSetFactory(const GUID& iid, BLXITopologicalOperator_var& op);
+BLX_OPERATOR_TOP_ITF_API HRESULT BLXCreateTopologicalOperatorAndDontSetFactory(const GUID& iid,
+                                                                               BLXITopologicalOperator_var& op);

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIConversionOperator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXIConversionOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIConversionOperator)
 
  public:

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
 
-class BLXICurveBlendOperator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXICurveBlendOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXICurveBlendOperator)
 
  public:

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIDiagFlatRegionShellOperator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXIDiagFlatRegionShellOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIDiagFlatRegionShellOperator)
 
  public:

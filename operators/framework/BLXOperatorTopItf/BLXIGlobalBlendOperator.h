@@ -4,9 +4,10 @@
 #pragma once
 
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIGlobalBlendOperator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXIGlobalBlendOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIGlobalBlendOperator)
 
  public:

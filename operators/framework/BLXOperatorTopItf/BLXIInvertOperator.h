@@ -4,9 +4,10 @@
 #pragma once
 
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIInvertOperator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXIInvertOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIInvertOperator)
 
  public:

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIPatchFromCurves2Operator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXIPatchFromCurves2Operator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIPatchFromCurves2Operator)
 
  public:

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIRevolSurfaceOperator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXIRevolSurfaceOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIRevolSurfaceOperator)
 
  public:

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIShapeModelingOperator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXIShapeModelingOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIShapeModelingOperator)
 
  public:

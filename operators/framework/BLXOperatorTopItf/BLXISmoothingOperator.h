@@ -4,9 +4,10 @@
 #pragma once
 
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
 
-class BLXISmoothingOperator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXISmoothingOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISmoothingOperator)
 
  public:

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
 
-class BLXIStylingCornerOperator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXIStylingCornerOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIStylingCornerOperator)
 
  public:

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
 
-class BLXISurfaceBlend2Operator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXISurfaceBlend2Operator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISurfaceBlend2Operator)
 
  public:

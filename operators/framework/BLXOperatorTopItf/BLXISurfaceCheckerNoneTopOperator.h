@@ -4,9 +4,10 @@
 #pragma once
 
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
 
-class BLXISurfaceCheckerNoneTopOperator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXISurfaceCheckerNoneTopOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISurfaceCheckerNoneTopOperator)
 
  public:

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
 
-class BLXISurfaceGenerationOperator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXISurfaceGenerationOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISurfaceGenerationOperator)
 
  public:

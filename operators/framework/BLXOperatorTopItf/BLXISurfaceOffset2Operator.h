@@ -9,11 +9,12 @@
 
 #include "BLXBody.h"
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
 
 class DRXMathPoint;
 
-class BLXISurfaceOffset2Operator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXISurfaceOffset2Operator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISurfaceOffset2Operator)
 
  public:

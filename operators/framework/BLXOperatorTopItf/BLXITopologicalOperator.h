@@ -8,6 +8,7 @@
 #include "BLXBodyCountingParameters.h"
 #include "BLXCellRestructuringParameters.h"
 #include "BLXOperatorIdentifiers.h"
+#include "BLXOperatorTopItfExport.h"
 #include "BLXUtlAlgorithmVersioningService.h"
 #include "DRXBaseUnknown.h"
 #include "DRXCollections.h"
@@ -15,7 +16,7 @@
 #include "DRXSoftwareConfiguration.h"
 #include "DRXString.h"
 
-class BLXITopologicalOperator : public DRXBaseUnknown {
+class BLX_OPERATOR_TOP_ITF_API BLXITopologicalOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXITopologicalOperator)
 
  public:

@@ -3,8 +3,9 @@
 // components (values in BLXOperatorIdentifiers.def).
 #pragma once
 
+#include "BLXOperatorTopItfExport.h"
 #include "DRXGuid.h"
 
-#define DRX_GUID DRX_GUID_DECLARE
+#define DRX_GUID(name, text) BLX_OPERATOR_TOP_ITF_API DRX_GUID_DECLARE(name, text)
 #include "BLXOperatorIdentifiers.def"
 #undef DRX_GUID

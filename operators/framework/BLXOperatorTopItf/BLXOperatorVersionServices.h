@@ -3,8 +3,9 @@
 #pragma once
 
 #include "BLXITopologicalOperator.h"
+#include "BLXOperatorTopItfExport.h"
 
-class BLXOperatorVersionServices {
+class BLX_OPERATOR_TOP_ITF_API BLXOperatorVersionServices {
  public:
   // version must be null on entry (E_FAIL and no operator is created
   // otherwise). E_FAIL when the operator cannot be created; otherwise what the

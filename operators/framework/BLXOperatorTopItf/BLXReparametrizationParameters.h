@@ -2,7 +2,9 @@
 // reparametrized (part of the approximation parameters of every operator).
 #pragma once
 
-class BLXReparametrizationParameters {
+#include "BLXOperatorTopItfExport.h"
+
+class BLX_OPERATOR_TOP_ITF_API BLXReparametrizationParameters {
  public:
   // Enumerations are handed on to the kernel's approximation unchanged.
   using ReparametrizationMode = int;

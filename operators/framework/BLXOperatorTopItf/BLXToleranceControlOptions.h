@@ -2,9 +2,11 @@
 // context of the approximation parameters.
 #pragma once
 
+#include "BLXOperatorTopItfExport.h"
+
 class BLXApproximationParameters;
 
-class BLXToleranceControlOptions {
+class BLX_OPERATOR_TOP_ITF_API BLXToleranceControlOptions {
  public:
   // The task context an option set belongs to. An approximation value carries
   // one set for context 1 and one for context 2; every other context is

@@ -7,9 +7,10 @@
 #pragma once
 
 #include "BLXBody.h"
+#include "BLXPluginProbeItfExport.h"
 #include "DRXBaseUnknown.h"
 
-#define DRX_GUID DRX_GUID_DECLARE
+#define DRX_GUID(name, text) BLX_PLUGIN_PROBE_ITF_API DRX_GUID_DECLARE(name, text)
 #include "BLXPluginProbeIdentifiers.def"
 #undef DRX_GUID
 
@@ -21,7 +22,7 @@ struct BLXPluginProbeLog {
   short ownVersionSeen = -99;
 };
 
-class BLXIPluginProbeOperator : public DRXBaseUnknown {
+class BLX_PLUGIN_PROBE_ITF_API BLXIPluginProbeOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIPluginProbeOperator)
  public:
   virtual void SetInput(BLXBody_var& body) = 0;

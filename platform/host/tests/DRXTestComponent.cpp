@@ -39,6 +39,6 @@ DRXFillDictionary(DRXTestComponentImpl, DRXITestCounter, CreateTIEDRXITestCounte
 
     using DRXTestComponentClassFactory = DRXClassFactoryOf<DRXTestComponentImpl>;
 
-extern "C" HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
+extern "C" DRX_MODULE_EXPORT HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
   return DRXServeClassObject<DRXTestComponentClassFactory>(clsid, CLSID_DRXTestComponent, iid, out);
 }

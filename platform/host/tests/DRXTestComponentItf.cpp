@@ -1,7 +1,7 @@
 // Identifiers and interface meta classes of the host runtime's tests.
 #include "DRXTestComponentItf.h"
 
-#define DRX_GUID DRX_GUID_DEFINE
+#define DRX_GUID(name, text) DRX_TEST_COMPONENT_ITF_API DRX_GUID_DEFINE(name, text)
 #include "DRXTestComponent.def"
 #undef DRX_GUID
 

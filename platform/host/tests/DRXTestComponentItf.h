@@ -3,13 +3,14 @@
 
 #include "DRXBaseUnknown.h"
 #include "DRXString.h"
+#include "DRXTestComponentItfExport.h"
 
-#define DRX_GUID DRX_GUID_DECLARE
+#define DRX_GUID(name, text) DRX_TEST_COMPONENT_ITF_API DRX_GUID_DECLARE(name, text)
 #include "DRXTestComponent.def"
 #undef DRX_GUID
 
 // Answered by the component object itself.
-class DRXITestGreeter : public DRXBaseUnknown {
+class DRX_TEST_COMPONENT_ITF_API DRXITestGreeter : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(DRXITestGreeter)
  public:
   virtual DRXString Greet(const DRXString& name) = 0;
@@ -19,7 +20,7 @@ class DRXITestGreeter : public DRXBaseUnknown {
 DRX_DECLARE_HANDLE(DRXITestGreeter)
 
 // Answered through a tie object registered in the dictionary.
-class DRXITestCounter : public DRXBaseUnknown {
+class DRX_TEST_COMPONENT_ITF_API DRXITestCounter : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(DRXITestCounter)
  public:
   virtual int Increment() = 0;
@@ -27,14 +28,14 @@ class DRXITestCounter : public DRXBaseUnknown {
 };
 DRX_DECLARE_HANDLE(DRXITestCounter)
 
-class DRXITestShape : public DRXBaseUnknown {
+class DRX_TEST_COMPONENT_ITF_API DRXITestShape : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(DRXITestShape)
  public:
   virtual double Area() = 0;
 };
 DRX_DECLARE_HANDLE(DRXITestShape)
 
-class DRXITestCircle : public DRXITestShape {
+class DRX_TEST_COMPONENT_ITF_API DRXITestCircle : public DRXITestShape {
   DRX_DECLARE_INTERFACE(DRXITestCircle)
  public:
   virtual double Radius() = 0;
@@ -42,7 +43,7 @@ class DRXITestCircle : public DRXITestShape {
 DRX_DECLARE_HANDLE(DRXITestCircle)
 
 // Answered by nothing.
-class DRXITestUnanswered : public DRXBaseUnknown {
+class DRX_TEST_COMPONENT_ITF_API DRXITestUnanswered : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(DRXITestUnanswered)
 };
 DRX_DECLARE_HANDLE(DRXITestUnanswered)

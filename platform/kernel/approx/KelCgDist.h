@@ -33,6 +33,7 @@
 #pragma once
 
 #include "Kor3d.h"
+#include "KorApproxExport.h"
 #include "KorArray.h"
 #include "KorCgCurve.h"
 #include "KorCgSurface.h"
@@ -50,34 +51,37 @@ struct KelCgDistInfo {
 
 // Closest point of the curve to `point` over the whole curve (or the interval,
 // which may reach beyond the range into the analytic extension).
-KorResult KelCgCrvDistPt(const KorCgCurve* curve, const Kor3dPoint& point, double eps, double& t, double& distance,
-                         const KorInterval* interval = nullptr, KelCgDistInfo* info = nullptr);
+KOR_APPROX_API KorResult KelCgCrvDistPt(const KorCgCurve* curve, const Kor3dPoint& point, double eps, double& t,
+                                        double& distance, const KorInterval* interval = nullptr,
+                                        KelCgDistInfo* info = nullptr);
 // The local closest point reached from the start parameter t0.
-KorResult KelCgCrvDistPt(const KorCgCurve* curve, const Kor3dPoint& point, double eps, double& t, double& distance,
-                         double t0, const KorInterval* interval = nullptr, KelCgDistInfo* info = nullptr);
+KOR_APPROX_API KorResult KelCgCrvDistPt(const KorCgCurve* curve, const Kor3dPoint& point, double eps, double& t,
+                                        double& distance, double t0, const KorInterval* interval = nullptr,
+                                        KelCgDistInfo* info = nullptr);
 
 // Closest point of the surface to `point` over its uv range; `foot` receives
 // the surface point.
-KorResult KelCgSrfDistPt(const KorCgSurface* surface, const Kor3dPoint& point, double eps, KorUVPar& uv,
-                         double& distance, Kor3dPoint* foot = nullptr, KelCgDistInfo* info = nullptr);
+KOR_APPROX_API KorResult KelCgSrfDistPt(const KorCgSurface* surface, const Kor3dPoint& point, double eps, KorUVPar& uv,
+                                        double& distance, Kor3dPoint* foot = nullptr, KelCgDistInfo* info = nullptr);
 // The local closest point reached from the start parameter `start`.
-KorResult KelCgSrfDistPt(const KorCgSurface* surface, const Kor3dPoint& point, double eps, KorUVPar& uv,
-                         double& distance, const KorUVPar& start, Kor3dPoint* foot = nullptr,
-                         KelCgDistInfo* info = nullptr);
+KOR_APPROX_API KorResult KelCgSrfDistPt(const KorCgSurface* surface, const Kor3dPoint& point, double eps, KorUVPar& uv,
+                                        double& distance, const KorUVPar& start, Kor3dPoint* foot = nullptr,
+                                        KelCgDistInfo* info = nullptr);
 
 // All local closest-approach pairs of two curves over their ranges: par_a[i]
 // on a, par_b[i] on b, dist[i] their distance, sorted by distance (then by
 // par_a). Pairs closer than tol in both points count once; tol <= 0 uses the
 // point tolerance. Ends of the ranges take part (a pair where one curve ends).
-KorResult KelCgCrvDistCrv(const KorCgCurve* a, const KorCgCurve* b, double tol, KorArray<double>& par_a,
-                          KorArray<double>& par_b, KorArray<double>& dist, KelCgDistInfo* info = nullptr);
+KOR_APPROX_API KorResult KelCgCrvDistCrv(const KorCgCurve* a, const KorCgCurve* b, double tol, KorArray<double>& par_a,
+                                         KorArray<double>& par_b, KorArray<double>& dist,
+                                         KelCgDistInfo* info = nullptr);
 
 // All local closest-approach pairs of two polylines: per pair the squared
 // distance, the segment index and the fraction (0..1) on a and on b; sorted as
 // above. A polyline needs at least two points.
-KorResult KelCgPlgnDistPlgn(const KorArray<Kor3dPoint>& a, const KorArray<Kor3dPoint>& b, double tol,
-                            KorArray<double>& sq_dist, KorArray<int>& seg_a, KorArray<double>& par_a,
-                            KorArray<int>& seg_b, KorArray<double>& par_b);
+KOR_APPROX_API KorResult KelCgPlgnDistPlgn(const KorArray<Kor3dPoint>& a, const KorArray<Kor3dPoint>& b, double tol,
+                                           KorArray<double>& sq_dist, KorArray<int>& seg_a, KorArray<double>& par_a,
+                                           KorArray<int>& seg_b, KorArray<double>& par_b);
 
 // One intersection of a line with a surface.
 struct KelCgLineSrfHit {
@@ -91,5 +95,5 @@ struct KelCgLineSrfHit {
 // surface inside its uv range, sorted by s. Each point lies within eps of both
 // the line and the surface; points closer than eps count once. A degenerate
 // line (zero vector) fails.
-KorResult KelCgSrfIntersectLine(const KorCgSurface* surface, const Kor3dLine& line, double eps,
-                                KorArray<KelCgLineSrfHit>& hits, const KorInterval* range = nullptr);
+KOR_APPROX_API KorResult KelCgSrfIntersectLine(const KorCgSurface* surface, const Kor3dLine& line, double eps,
+                                               KorArray<KelCgLineSrfHit>& hits, const KorInterval* range = nullptr);

@@ -9,6 +9,7 @@
 
 #include "Kor3d.h"
 #include "KorApFit.h"
+#include "KorApproxExport.h"
 #include "KorArray.h"
 #include "KorCgCurve.h"
 #include "KorCgSplineCurve.h"
@@ -21,22 +22,22 @@
 // curve by the least-squares fit to the data (KorApFit.h); the basis stays.
 // Rational curves fail (their weights would make the fit non-linear). The
 // curve is unchanged on failure.
-KorResult KelCgCrvFit(KorCgControlPointCurve* curve, const KorApCurveData& data, const KorApFitOptions& options = {},
-                      KorApFitReport* report = nullptr);
+KOR_APPROX_API KorResult KelCgCrvFit(KorCgControlPointCurve* curve, const KorApCurveData& data,
+                                     const KorApFitOptions& options = {}, KorApFitReport* report = nullptr);
 // Points at parameters, optional smoothing (null: none), and the derivatives
 // 0..start_level / 0..end_level of the current curve kept at its ends (-1:
 // free end).
-KorResult KelCgCrvFit(KorCgControlPointCurve* curve, const KorArray<double>& params, const KorArray<Kor3dPoint>& points,
-                      const double* smoothing, int start_level = -1, int end_level = -1,
-                      KorApFitReport* report = nullptr);
+KOR_APPROX_API KorResult KelCgCrvFit(KorCgControlPointCurve* curve, const KorArray<double>& params,
+                                     const KorArray<Kor3dPoint>& points, const double* smoothing, int start_level = -1,
+                                     int end_level = -1, KorApFitReport* report = nullptr);
 
 // The same for a polynomial Bezier or spline surface (scattered observations).
-KorResult KelCgSrfFit(KorCgControlPointSurface* surface, const KorApSurfaceData& data,
-                      const KorApSurfaceFitOptions& options = {}, KorApFitReport* report = nullptr);
+KOR_APPROX_API KorResult KelCgSrfFit(KorCgControlPointSurface* surface, const KorApSurfaceData& data,
+                                     const KorApSurfaceFitOptions& options = {}, KorApFitReport* report = nullptr);
 // Gridded points: points[i + j * n_u] at (us[i], vs[j]) (u fastest).
-KorResult KelCgSrfFitGrid(KorCgControlPointSurface* surface, const KorArray<double>& us, const KorArray<double>& vs,
-                          const KorArray<Kor3dPoint>& points, const KorApSurfaceFitOptions& options = {},
-                          KorApFitReport* report = nullptr);
+KOR_APPROX_API KorResult KelCgSrfFitGrid(KorCgControlPointSurface* surface, const KorArray<double>& us,
+                                         const KorArray<double>& vs, const KorArray<Kor3dPoint>& points,
+                                         const KorApSurfaceFitOptions& options = {}, KorApFitReport* report = nullptr);
 
 // ---- plane --------------------------------------------------------------------
 // Least-squares plane of the points (weighted when weights are given): through
@@ -47,8 +48,8 @@ KorResult KelCgSrfFitGrid(KorCgControlPointSurface* surface, const KorArray<doub
 // positive. max_deviation receives the largest distance of a point from the
 // plane. Fails for fewer than three points, NaN, negative weights, and points
 // that do not span a plane (all on one line within the point tolerance).
-KorResult KelCgPlaneFit(const KorArray<Kor3dPoint>& points, Kor3dPlane& plane, double* max_deviation = nullptr,
-                        const KorArray<double>* weights = nullptr);
+KOR_APPROX_API KorResult KelCgPlaneFit(const KorArray<Kor3dPoint>& points, Kor3dPlane& plane,
+                                       double* max_deviation = nullptr, const KorArray<double>* weights = nullptr);
 
 // ---- polygons -------------------------------------------------------------------
 // A spline curve through the points over [0, 1], point i at parameter
@@ -56,7 +57,8 @@ KorResult KelCgPlaneFit(const KorArray<Kor3dPoint>& points, Kor3dPlane& plane, d
 // polygon exactly; a higher degree (capped at n - 1) interpolates the points
 // with a C^(degree-1) spline whose knots average the parameters. A new curve
 // owned by the caller. Fails for fewer than two points or NaN.
-KorResult KelCgCrvConvertPolygonToSpline(const KorArray<Kor3dPoint>& points, KorCgSplineCurve*& curve, int degree = 1);
+KOR_APPROX_API KorResult KelCgCrvConvertPolygonToSpline(const KorArray<Kor3dPoint>& points, KorCgSplineCurve*& curve,
+                                                        int degree = 1);
 
 // A spline curve of the given degree near the polygon: chord-length
 // parameters over [0, 1] (or `params`, ascending), the end points (and the
@@ -67,16 +69,17 @@ KorResult KelCgCrvConvertPolygonToSpline(const KorArray<Kor3dPoint>& points, Kor
 // the polygon), param_of_max its curve parameter and max_point (optional) the
 // curve point there. A warning when the tolerance could not be met. A new curve
 // owned by the caller.
-KorResult KorGt_approximate_polygon(const KorArray<Kor3dPoint>& points, int degree, KorCgCurve*& curve,
-                                    double tolerance, double& max_deviation, double& param_of_max,
-                                    Kor3dPoint* max_point = nullptr, const KorArray<int>* interpolate = nullptr,
-                                    const KorArray<double>* params = nullptr);
+KOR_APPROX_API KorResult KorGt_approximate_polygon(const KorArray<Kor3dPoint>& points, int degree, KorCgCurve*& curve,
+                                                   double tolerance, double& max_deviation, double& param_of_max,
+                                                   Kor3dPoint* max_point = nullptr,
+                                                   const KorArray<int>* interpolate = nullptr,
+                                                   const KorArray<double>* params = nullptr);
 
 // Largest distance between a curve and a polygon whose points sit at the given
 // curve parameters, measured both ways as above; param receives the curve
 // parameter of the maximum.
-double korap_polygon_deviation(const KorCgCurve& curve, const KorArray<Kor3dPoint>& points,
-                               const KorArray<double>& params, double* param = nullptr);
+KOR_APPROX_API double korap_polygon_deviation(const KorCgCurve& curve, const KorArray<Kor3dPoint>& points,
+                                              const KorArray<double>& params, double* param = nullptr);
 
 // Polygon approximation of a curve over its range or the interval: the first
 // and last points lie at the interval ends; polygon curves give their own
@@ -85,6 +88,6 @@ double korap_polygon_deviation(const KorCgCurve& curve, const KorArray<Kor3dPoin
 // parameter steps (degree 2 for curves without a polynomial degree, such as
 // ellipses), so resolution 1 is coarse and 10 fine. deviation receives the
 // largest chord-to-curve distance measured at the step midpoints.
-KorResult KelCgCrvApproxPlgn(const KorCgCurve* curve, int resolution, KorArray<Kor3dPoint>& points,
-                             KorArray<double>& params, const KorInterval* interval = nullptr,
-                             double* deviation = nullptr);
+KOR_APPROX_API KorResult KelCgCrvApproxPlgn(const KorCgCurve* curve, int resolution, KorArray<Kor3dPoint>& points,
+                                            KorArray<double>& params, const KorInterval* interval = nullptr,
+                                            double* deviation = nullptr);

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "Kor3d.h"
+#include "KorApproxExport.h"
 #include "KorArray.h"
 #include "KorResult.h"
 #include "KorSbQrt1Spline.h"
@@ -78,7 +79,7 @@ struct KorApFitReport {
 };
 
 // Observations of a one-parameter fit.
-class KorApCurveData {
+class KOR_APPROX_API KorApCurveData {
  public:
   struct Item {
     double t;
@@ -127,7 +128,7 @@ class KorApCurveData {
 };
 
 // Observations of a two-parameter fit.
-class KorApSurfaceData {
+class KOR_APPROX_API KorApSurfaceData {
  public:
   struct Item {
     double u, v;
@@ -165,16 +166,18 @@ class KorApSurfaceData {
 };
 
 // Fits the coefficients of `spline` (basis and dimension kept) to the data.
-KorResult korap_fit_curve(KorSbQrt1Spline& spline, const KorApCurveData& data, const KorApFitOptions& options = {},
-                          KorApFitReport* report = nullptr);
+KOR_APPROX_API KorResult korap_fit_curve(KorSbQrt1Spline& spline, const KorApCurveData& data,
+                                         const KorApFitOptions& options = {}, KorApFitReport* report = nullptr);
 
 // Adds exact constraints that keep the derivatives 0..level of `current` at
 // its start (start_level) and end (end_level); -1 keeps nothing.
-void korap_keep_ends(const KorSbQrt1Spline& current, int start_level, int end_level, KorApCurveData& data);
+KOR_APPROX_API void korap_keep_ends(const KorSbQrt1Spline& current, int start_level, int end_level,
+                                    KorApCurveData& data);
 
 // Fits the coefficients of `spline` to scattered observations.
-KorResult korap_fit_surface(KorSbQrt2Spline& spline, const KorApSurfaceData& data,
-                            const KorApSurfaceFitOptions& options = {}, KorApFitReport* report = nullptr);
+KOR_APPROX_API KorResult korap_fit_surface(KorSbQrt2Spline& spline, const KorApSurfaceData& data,
+                                           const KorApSurfaceFitOptions& options = {},
+                                           KorApFitReport* report = nullptr);
 
 // Fast fit to gridded values: values[(i + j * n_u) * dim + c] is coordinate c
 // at (us[i], vs[j]) (u fastest, like the coefficients). The tensor-product
@@ -182,20 +185,21 @@ KorResult korap_fit_surface(KorSbQrt2Spline& spline, const KorApSurfaceData& dat
 // with banded normal matrices. The fairing here is separable: each direction
 // is faired with its own one-dimensional energy of the given order, weighted
 // relatively as above; keep_boundary is honoured.
-KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const double* us, std::size_t n_v,
-                                 const double* vs, const double* values, const KorApSurfaceFitOptions& options = {},
-                                 KorApFitReport* report = nullptr);
+KOR_APPROX_API KorResult korap_fit_surface_grid(KorSbQrt2Spline& spline, std::size_t n_u, const double* us,
+                                                std::size_t n_v, const double* vs, const double* values,
+                                                const KorApSurfaceFitOptions& options = {},
+                                                KorApFitReport* report = nullptr);
 
 // Fairing energies as used by the fits (exact Gauss-Legendre integration).
-double korap_fairing_energy(const KorSbQrt1Spline& spline, int order = 2);
-double korap_fairing_energy(const KorSbQrt2Spline& spline, int order = 2);
+KOR_APPROX_API double korap_fairing_energy(const KorSbQrt1Spline& spline, int order = 2);
+KOR_APPROX_API double korap_fairing_energy(const KorSbQrt2Spline& spline, int order = 2);
 
 // Chord-length parameters of n points (dim values each): params[0] = start,
 // params[i] - params[i-1] proportional to |P_i - P_(i-1)|^exponent
 // (exponent 1 chord length, 0.5 centripetal), params[n-1] = end. When every
 // point coincides the parameters are uniform and a warning is returned.
 // Fails for n = 0, a null array, NaN coordinates or start >= end.
-KorResult korap_chord_length_params(std::size_t n, int dim, const double* points, double* params, double start = 0.0,
-                                    double end = 1.0, double exponent = 1.0);
-KorResult korap_chord_length_params(const KorArray<Kor3dPoint>& points, KorArray<double>& params, double start = 0.0,
-                                    double end = 1.0, double exponent = 1.0);
+KOR_APPROX_API KorResult korap_chord_length_params(std::size_t n, int dim, const double* points, double* params,
+                                                   double start = 0.0, double end = 1.0, double exponent = 1.0);
+KOR_APPROX_API KorResult korap_chord_length_params(const KorArray<Kor3dPoint>& points, KorArray<double>& params,
+                                                   double start = 0.0, double end = 1.0, double exponent = 1.0);

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "KorApproxExport.h"
 #include "KorArray.h"
 #include "KorJournal.h"
 #include "KorResult.h"
@@ -28,9 +29,9 @@
 
 // Whether t is one of the parameters (within the parameter tolerance
 // Kor3dResObj::same_par_tol() times max(1, |t|)). False for null or empty.
-bool korap_contain(const KorArray<double>* params, double t);
+KOR_APPROX_API bool korap_contain(const KorArray<double>* params, double t);
 
-class KorAp1MFunction {
+class KOR_APPROX_API KorAp1MFunction {
  public:
   KorAp1MFunction() = default;
   KorAp1MFunction(const KorAp1MFunction&) = default;
@@ -79,7 +80,7 @@ class KorAp1MFunction {
   bool derivative(double t, KorEvalLimit limit, int order, double* out) const;
 };
 
-class KorAp2MFunction {
+class KOR_APPROX_API KorAp2MFunction {
  public:
   KorAp2MFunction() = default;
   KorAp2MFunction(const KorAp2MFunction&) = default;
@@ -131,7 +132,7 @@ class KorAp2MFunction {
 // at u. The family fills dim, n_bend, bend_param, is_digitized and
 // native_value; a derived class fills u_line_coeffs (and cross_strip_coeffs,
 // which defaults to generic_cross_strip_coeffs).
-class KorAp2MSplineCurveFamily : public KorAp2MFunction {
+class KOR_APPROX_API KorAp2MSplineCurveFamily : public KorAp2MFunction {
  public:
   // u_basis: the basis of every curve; cross: the basis in v (its range is the
   // v range); dim: the dimension of the curves.
@@ -179,7 +180,7 @@ class KorAp2MSplineCurveFamily : public KorAp2MFunction {
 // per direction. deviation receives the measured largest distance. A warning
 // when the tolerance was not met. Fails for a function without dimension or
 // with an empty range, and when values cannot be evaluated.
-KorResult korap_approximate(const KorAp1MFunction& f, int degree, double tolerance, KorSbQrt1Spline& out,
-                            double* deviation = nullptr, int max_segments = 256);
-KorResult korap_approximate(const KorAp2MFunction& f, int degree_u, int degree_v, double tolerance,
-                            KorSbQrt2Spline& out, double* deviation = nullptr, int max_segments = 64);
+KOR_APPROX_API KorResult korap_approximate(const KorAp1MFunction& f, int degree, double tolerance, KorSbQrt1Spline& out,
+                                           double* deviation = nullptr, int max_segments = 256);
+KOR_APPROX_API KorResult korap_approximate(const KorAp2MFunction& f, int degree_u, int degree_v, double tolerance,
+                                           KorSbQrt2Spline& out, double* deviation = nullptr, int max_segments = 64);

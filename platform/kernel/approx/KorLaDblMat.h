@@ -24,11 +24,12 @@
 #include <initializer_list>
 #include <vector>
 
+#include "KorApproxExport.h"
 #include "KorJournal.h"
 
 class KorLaDblVec;
 
-class KorLaDblMat {
+class KOR_APPROX_API KorLaDblMat {
  public:
   // The empty 0 x 0 matrix.
   KorLaDblMat() = default;
@@ -101,12 +102,12 @@ class KorLaDblMat {
   KorLaDblMat& operator+=(const KorLaDblMat& b);
   KorLaDblMat& operator-=(const KorLaDblMat& b);
 
-  friend KorLaDblMat operator*(const KorLaDblMat& a, const KorLaDblMat& b);
-  friend KorLaDblMat operator+(const KorLaDblMat& a, const KorLaDblMat& b);
-  friend KorLaDblMat operator-(const KorLaDblMat& a, const KorLaDblMat& b);
-  friend KorLaDblMat operator*(double s, const KorLaDblMat& a);
+  friend KOR_APPROX_API KorLaDblMat operator*(const KorLaDblMat& a, const KorLaDblMat& b);
+  friend KOR_APPROX_API KorLaDblMat operator+(const KorLaDblMat& a, const KorLaDblMat& b);
+  friend KOR_APPROX_API KorLaDblMat operator-(const KorLaDblMat& a, const KorLaDblMat& b);
+  friend KOR_APPROX_API KorLaDblMat operator*(double s, const KorLaDblMat& a);
   friend KorLaDblMat operator*(const KorLaDblMat& a, double s) { return s * a; }
-  friend KorLaDblVec operator*(const KorLaDblMat& a, const KorLaDblVec& v);
+  friend KOR_APPROX_API KorLaDblVec operator*(const KorLaDblMat& a, const KorLaDblVec& v);
   friend bool operator==(const KorLaDblMat& a, const KorLaDblMat& b) {
     return a.rows_ == b.rows_ && a.cols_ == b.cols_ && a.a_ == b.a_;
   }
@@ -122,7 +123,7 @@ class KorLaDblMat {
   std::vector<double> a_;
 };
 
-class KorLaDblVec {
+class KOR_APPROX_API KorLaDblVec {
  public:
   KorLaDblVec() = default;
   explicit KorLaDblVec(int n, double value = 0.0);
@@ -158,9 +159,9 @@ class KorLaDblVec {
   KorLaDblVec& operator-=(const KorLaDblVec& b);
   KorLaDblVec& operator*=(double s);
 
-  friend KorLaDblVec operator+(const KorLaDblVec& a, const KorLaDblVec& b);
-  friend KorLaDblVec operator-(const KorLaDblVec& a, const KorLaDblVec& b);
-  friend KorLaDblVec operator*(double s, const KorLaDblVec& a);
+  friend KOR_APPROX_API KorLaDblVec operator+(const KorLaDblVec& a, const KorLaDblVec& b);
+  friend KOR_APPROX_API KorLaDblVec operator-(const KorLaDblVec& a, const KorLaDblVec& b);
+  friend KOR_APPROX_API KorLaDblVec operator*(double s, const KorLaDblVec& a);
   friend KorLaDblVec operator*(const KorLaDblVec& a, double s) { return s * a; }
   // Scalar product (0 and an assertion for mismatched sizes).
   friend double operator*(const KorLaDblVec& a, const KorLaDblVec& b) { return a.dot(b); }

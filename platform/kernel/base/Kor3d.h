@@ -49,6 +49,7 @@
 
 #include "Kor3dResObj.h"
 #include "KorAssert.h"
+#include "KorBaseExport.h"
 #include "KorUVPar.h"
 
 class KorJournal;
@@ -78,7 +79,7 @@ inline double component(const double* c, std::size_t i) {
 }
 }  // namespace kor_detail
 
-class Kor3dVector {
+class KOR_BASE_API Kor3dVector {
  public:
   constexpr Kor3dVector() = default;
   constexpr Kor3dVector(double x, double y, double z) : c_{x, y, z} {}
@@ -161,7 +162,7 @@ class Kor3dVector {
   double c_[3] = {0.0, 0.0, 0.0};
 };
 
-class Kor3dPoint {
+class KOR_BASE_API Kor3dPoint {
  public:
   constexpr Kor3dPoint() = default;
   constexpr Kor3dPoint(double x, double y, double z) : c_{x, y, z} {}
@@ -215,7 +216,7 @@ class Kor3dPoint {
   double c_[3] = {0.0, 0.0, 0.0};
 };
 
-class Kor3dDirection {
+class KOR_BASE_API Kor3dDirection {
  public:
   // The z direction (0, 0, 1).
   constexpr Kor3dDirection() = default;
@@ -294,7 +295,7 @@ inline Kor3dVector Kor3d_orthogonal_vector(const Kor3dVector& v) {
 }
 
 // A frame: an origin and three axis vectors (not necessarily orthonormal).
-class Kor3dCoordSys {
+class KOR_BASE_API Kor3dCoordSys {
  public:
   // The global frame: origin (0, 0, 0), axes (1, 0, 0), (0, 1, 0), (0, 0, 1).
   constexpr Kor3dCoordSys() = default;
@@ -345,7 +346,7 @@ class Kor3dCoordSys {
 // Affine map p -> M p + t (M a 3 x 3 matrix). Rigid motions, scalings and
 // general affine maps alike; composition, inverse and application to points
 // (with translation) and vectors (without).
-class Kor3dTransform {
+class KOR_BASE_API Kor3dTransform {
  public:
   // The identity.
   constexpr Kor3dTransform() = default;
@@ -437,7 +438,7 @@ inline void Kor3dDirection::apply(const Kor3dTransform& transform) {
 
 // A line p + t v. The parameter t is 0 at the point and 1 at the point plus
 // the vector (a line through two points runs from the first to the second).
-class Kor3dLine {
+class KOR_BASE_API Kor3dLine {
  public:
   // Through the origin along (0, 0, 1).
   constexpr Kor3dLine() = default;
@@ -492,7 +493,7 @@ class Kor3dLine {
 
 // A plane: an origin, a unit normal and an in-plane x axis; the y axis is
 // normal * x. Plane parameters (u, v) run along x and y from the origin.
-class Kor3dPlane {
+class KOR_BASE_API Kor3dPlane {
  public:
   // The xy plane: origin (0, 0, 0), normal (0, 0, 1), x axis (1, 0, 0).
   constexpr Kor3dPlane() = default;

@@ -22,6 +22,7 @@
 #include <iosfwd>
 
 #include "KorArray.h"
+#include "KorBaseExport.h"
 #include "KorString.h"
 
 // Debug level of dumps and traces: 0 off, higher values write more. Compared
@@ -48,9 +49,9 @@ inline constexpr KorToken korEndExpr{KorToken::EndExpr};
 
 // The text of `value` in the journal's double format with `precision`
 // significant digits (clamped to 1..17).
-KorString kor_format_double(double value, int precision);
+KOR_BASE_API KorString kor_format_double(double value, int precision);
 
-class KorJournal {
+class KOR_BASE_API KorJournal {
  public:
   static constexpr int kDefaultPrecision = 10;
   static constexpr int kDefaultWidth = 16;
@@ -98,7 +99,7 @@ class KorJournal {
 };
 
 // A journal writing its text to a std::ostream (not owned).
-class KorStreamJournal : public KorJournal {
+class KOR_BASE_API KorStreamJournal : public KorJournal {
  public:
   explicit KorStreamJournal(std::ostream& stream) : stream_(&stream) {}
   void flush() override;
@@ -111,7 +112,7 @@ class KorStreamJournal : public KorJournal {
 };
 
 // A journal collecting its text in memory.
-class KorBufferJournal : public KorJournal {
+class KOR_BASE_API KorBufferJournal : public KorJournal {
  public:
   KorBufferJournal() = default;
   const KorString& text() const { return text_; }
@@ -125,21 +126,21 @@ class KorBufferJournal : public KorJournal {
 };
 
 // Width of one indentation step of the debug dumps (2 blanks).
-int Kor_DebugIndentStep();
+KOR_BASE_API int Kor_DebugIndentStep();
 // Writes `count` blanks (nothing for a count at or below 0).
-void Kor_DebugIndentation(KorJournal& journal, int count);
+KOR_BASE_API void Kor_DebugIndentation(KorJournal& journal, int count);
 
 // Writes `count` doubles, `per_line` to a line; each line starts with
 // `indent` blanks, each value is written right-aligned in `width` columns
 // with `precision` significant digits, values are separated by one blank and
 // each line ends with korEndExpr. A per_line below 1 writes one line. Nothing
 // is written for a count at or below 0 or a null array.
-void kor_arraydebug(KorJournal& journal, int count, const double* values, int per_line, int width, int precision,
-                    int indent);
-void kor_arraydebug(KorJournal& journal, const KorArray<double>& values, int per_line, int width, int precision,
-                    int indent);
+KOR_BASE_API void kor_arraydebug(KorJournal& journal, int count, const double* values, int per_line, int width,
+                                 int precision, int indent);
+KOR_BASE_API void kor_arraydebug(KorJournal& journal, const KorArray<double>& values, int per_line, int width,
+                                 int precision, int indent);
 
 // The engine's journal printer: writes `text` and korEndExpr to the journal
 // when the journal is not null and `level` is at least `message_level`.
-void print_string(KorJournal* journal, KorDebug level, const char* text, int message_level);
-void print_string(KorJournal* journal, KorDebug level, const KorString& text, int message_level);
+KOR_BASE_API void print_string(KorJournal* journal, KorDebug level, const char* text, int message_level);
+KOR_BASE_API void print_string(KorJournal* journal, KorDebug level, const KorString& text, int message_level);

@@ -9,6 +9,7 @@
 #include "Kor3d.h"
 #include "KorArray.h"
 #include "KorAssert.h"
+#include "KorBaseExport.h"
 
 template <class T>
 class KorMatrix {
@@ -54,7 +55,7 @@ class KorMatrix {
 // `inverse` the rotation turning `to` onto `from`. Equal directions give the
 // identity, opposite ones a half turn about an axis orthogonal to both.
 // False (and the identity) when either vector is null.
-bool Kor3d_get_rotation_matrix(const Kor3dVector& from, const Kor3dVector& to, KorMatrix<double>& rotation,
-                               bool inverse);
+KOR_BASE_API bool Kor3d_get_rotation_matrix(const Kor3dVector& from, const Kor3dVector& to, KorMatrix<double>& rotation,
+                                            bool inverse);
 // Replaces `v` by matrix * v; false (v unchanged) unless the matrix is 3 x 3.
-bool Kor3d_apply(const KorMatrix<double>& matrix, Kor3dVector& v);
+KOR_BASE_API bool Kor3d_apply(const KorMatrix<double>& matrix, Kor3dVector& v);

@@ -22,6 +22,7 @@
 #include <cstddef>
 
 #include "KorArray.h"
+#include "KorBaseExport.h"
 #include "KorJournal.h"
 #include "KorString.h"
 
@@ -54,12 +55,12 @@ class KorReactor;
 #define KOR_DEFINE_TYPE(Class) const KorString Class::class_name_(#Class)
 
 // Base of the interfaces that kernel objects hand out through get_interface.
-class KorInterface {
+class KOR_BASE_API KorInterface {
  public:
   virtual ~KorInterface() = default;
 };
 
-class KorDynObj {
+class KOR_BASE_API KorDynObj {
  public:
   // Identity number of the next object (process-wide, starts at 1, not
   // locked: objects are created on one thread).
@@ -90,7 +91,7 @@ class KorDynObj {
   int identity_;
 };
 
-class KorRCObj {
+class KOR_BASE_API KorRCObj {
  public:
   KorRCObj() = default;
   // A copy starts without references; assignment keeps the target's count.
@@ -110,7 +111,7 @@ class KorRCObj {
   mutable int refs_ = 0;
 };
 
-class KorObject : public KorDynObj, public KorRCObj {
+class KOR_BASE_API KorObject : public KorDynObj, public KorRCObj {
  public:
   KorObject() = default;
   // Copies neither identity, references nor reactors.
@@ -149,7 +150,7 @@ class KorObject : public KorDynObj, public KorRCObj {
 };
 
 // Base of the events that objects send to their reactors.
-class KorEvent : public KorDynObj {
+class KOR_BASE_API KorEvent : public KorDynObj {
  public:
   static const KorString* type_id();
   const KorString* type() const override;
@@ -162,7 +163,7 @@ class KorEvent : public KorDynObj {
 };
 
 // An object was modified; carries the object's identity number.
-class KorObjectModified : public KorEvent {
+class KOR_BASE_API KorObjectModified : public KorEvent {
  public:
   explicit KorObjectModified(int object_id = 0) : object_id_(object_id) {}
   int object_id() const { return object_id_; }
@@ -179,7 +180,7 @@ class KorObjectModified : public KorEvent {
 };
 
 // An object is being deleted; carries the object's identity number.
-class KorObjectDelete : public KorEvent {
+class KOR_BASE_API KorObjectDelete : public KorEvent {
  public:
   explicit KorObjectDelete(int object_id = 0) : object_id_(object_id) {}
   int object_id() const { return object_id_; }
@@ -196,7 +197,7 @@ class KorObjectDelete : public KorEvent {
 };
 
 // Receives the events of the objects it is attached to.
-class KorReactor : public KorRCObj, public KorDynObj {
+class KOR_BASE_API KorReactor : public KorRCObj, public KorDynObj {
  public:
   static const KorString* type_id();
   const KorString* type() const override;
@@ -215,7 +216,7 @@ class KorReactor : public KorRCObj, public KorDynObj {
 
 // Base of the attributes that the kernel attaches to objects and display
 // items.
-class KorAttrib : public KorDynObj, public KorRCObj {
+class KOR_BASE_API KorAttrib : public KorDynObj, public KorRCObj {
  public:
   static const KorString* type_id();
   const KorString* type() const override;
@@ -235,7 +236,7 @@ class KorAttrib : public KorDynObj, public KorRCObj {
 };
 
 // Base of the reports that kernel checks hand out.
-class KorReport : public KorDynObj {
+class KOR_BASE_API KorReport : public KorDynObj {
  public:
   static const KorString* type_id();
   const KorString* type() const override;

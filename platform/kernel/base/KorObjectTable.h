@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "KorArray.h"
+#include "KorBaseExport.h"
 #include "KorJournal.h"
 #include "KorString.h"
 
 class KorObject;
 
-class KorObjectTable {
+class KOR_BASE_API KorObjectTable {
  public:
   // Index answered by a lookup that finds nothing, and the active index when
   // no entry is active (-2 read as unsigned: 4294967294).

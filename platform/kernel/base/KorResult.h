@@ -2,9 +2,10 @@
 // and an optional message. A default result is normal (success).
 #pragma once
 
+#include "KorBaseExport.h"
 #include "KorString.h"
 
-class KorResult {
+class KOR_BASE_API KorResult {
  public:
   // Result codes. Values are stored and compared as these integers.
   enum CodeID : int { Normal = 0, Warning = 1, Error = 2 };

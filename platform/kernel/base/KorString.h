@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-class KorString {
+#include "KorBaseExport.h"
+
+class KOR_BASE_API KorString {
  public:
   KorString() = default;
   // A null pointer gives the empty string.
@@ -100,7 +102,7 @@ class KorString {
 };
 
 // A string of `count` blanks (empty for a count at or below 0).
-KorString kor_blankstring(int count);
+KOR_BASE_API KorString kor_blankstring(int count);
 
 template <>
 struct std::hash<KorString> {

@@ -17,6 +17,7 @@
 #include <initializer_list>
 
 #include "KorArray.h"
+#include "KorDisplayExport.h"
 #include "KorObject.h"
 #include "KorResult.h"
 
@@ -35,7 +36,7 @@ struct KorDaSettingDef {
 //   0 pickable      1 the item can be picked in the view, 0 it cannot
 //   1 layer         drawing layer, higher layers are drawn on top (0)
 //   2 transparency  percent, 0..100 (0)
-class KorDaGaDrawProperty {
+class KOR_DISPLAY_API KorDaGaDrawProperty {
  public:
   static constexpr int kFieldCount = 3;
 
@@ -59,7 +60,7 @@ class KorDaGaDrawProperty {
 };
 
 // Common base of the display attributes. Not instantiated on its own.
-class KorDaGaAttrib : public KorAttrib, public KorDaGaDrawProperty {
+class KOR_DISPLAY_API KorDaGaAttrib : public KorAttrib, public KorDaGaDrawProperty {
   KOR_DECLARE_TYPE(KorDaGaAttrib, KorAttrib)
  public:
   ~KorDaGaAttrib() override = default;
@@ -134,7 +135,7 @@ class KorDaGaAttrib : public KorAttrib, public KorDaGaDrawProperty {
 //   0 colour (int, 1)   1 point_size (int, 1)   2 line_width (int, 1)
 //   3 line_style (int, 0: solid)   4 colour_steps (int, 16: bands of a
 //   colour scale)   5 show_legend (flag, 0)   6 smooth_colours (flag, 1)
-class KorDaGaItemAttrib : public KorDaGaAttrib {
+class KOR_DISPLAY_API KorDaGaItemAttrib : public KorDaGaAttrib {
   KOR_DECLARE_TYPE(KorDaGaItemAttrib, KorDaGaAttrib)
  public:
   KorDaGaItemAttrib();
@@ -145,7 +146,7 @@ class KorDaGaItemAttrib : public KorDaGaAttrib {
 
 // Base of the attributes of geometric entities. Layout (shared by all):
 //   0 colour (int, 10)   1 line_width (int, 1)   2 line_style (int, 0)
-class KorDaGaEntityAttrib : public KorDaGaAttrib {
+class KOR_DISPLAY_API KorDaGaEntityAttrib : public KorDaGaAttrib {
   KOR_DECLARE_TYPE(KorDaGaEntityAttrib, KorDaGaAttrib)
  public:
   KorDaGaEntityAttrib();
@@ -165,7 +166,7 @@ class KorDaGaEntityAttrib : public KorDaGaAttrib {
 //   5 show_end_points (flag, 0)    6 show_curvature (flag, 0)
 //   7 show_direction (flag, 0)     8 chord_tolerance (real, 0.01)
 //   9 curvature_scale (real, 1)
-class KorDaGaCurveAttrib : public KorDaGaEntityAttrib {
+class KOR_DISPLAY_API KorDaGaCurveAttrib : public KorDaGaEntityAttrib {
   KOR_DECLARE_TYPE(KorDaGaCurveAttrib, KorDaGaEntityAttrib)
  public:
   KorDaGaCurveAttrib();
@@ -184,7 +185,7 @@ class KorDaGaCurveAttrib : public KorDaGaEntityAttrib {
 
 // Polygons. Layout: the curve layout, then
 //   10 point_marker_size (int, 2)   11 show_points (flag, 1)
-class KorDaGaPolygonAttrib : public KorDaGaCurveAttrib {
+class KOR_DISPLAY_API KorDaGaPolygonAttrib : public KorDaGaCurveAttrib {
   KOR_DECLARE_TYPE(KorDaGaPolygonAttrib, KorDaGaCurveAttrib)
  public:
   KorDaGaPolygonAttrib();
@@ -196,7 +197,7 @@ class KorDaGaPolygonAttrib : public KorDaGaCurveAttrib {
 
 // Lines, ellipses, Bezier and spline curves. Layout: the curve layout, then
 //   10 control_point_colour (int, 10)   11 show_knots (flag, 0)
-class KorDaGaSplineCurveAttrib : public KorDaGaCurveAttrib {
+class KOR_DISPLAY_API KorDaGaSplineCurveAttrib : public KorDaGaCurveAttrib {
   KOR_DECLARE_TYPE(KorDaGaSplineCurveAttrib, KorDaGaCurveAttrib)
  public:
   KorDaGaSplineCurveAttrib();
@@ -213,7 +214,7 @@ class KorDaGaSplineCurveAttrib : public KorDaGaCurveAttrib {
 //   9 show_control_net (flag, 0)   10 show_mesh (flag, 0)
 //   11 show_back_side (flag, 1)
 //   12 chord_tolerance (real, 0.01)   13 normal_length (real, 1)
-class KorDaGaSurfaceAttrib : public KorDaGaEntityAttrib {
+class KOR_DISPLAY_API KorDaGaSurfaceAttrib : public KorDaGaEntityAttrib {
   KOR_DECLARE_TYPE(KorDaGaSurfaceAttrib, KorDaGaEntityAttrib)
  public:
   KorDaGaSurfaceAttrib();
@@ -232,7 +233,7 @@ class KorDaGaSurfaceAttrib : public KorDaGaEntityAttrib {
 
 // Trimmed faces. Layout: the surface layout, then
 //   14 trim_colour (int, 10)   15 show_trim_curves (flag, 1)
-class KorDaGaFaceAttrib : public KorDaGaSurfaceAttrib {
+class KOR_DISPLAY_API KorDaGaFaceAttrib : public KorDaGaSurfaceAttrib {
   KOR_DECLARE_TYPE(KorDaGaFaceAttrib, KorDaGaSurfaceAttrib)
  public:
   KorDaGaFaceAttrib();
@@ -249,7 +250,7 @@ class KorDaGaFaceAttrib : public KorDaGaSurfaceAttrib {
 //   20 show_region (flag, 0)      21 region_edge_colour (int, 0)
 //   22 region_vertex_colour (int, 0)   23 region_mode (int, 1)
 //   24 show_unselected (flag, 1)
-class KorDaGaScanAttrib : public KorDaGaSurfaceAttrib {
+class KOR_DISPLAY_API KorDaGaScanAttrib : public KorDaGaSurfaceAttrib {
   KOR_DECLARE_TYPE(KorDaGaScanAttrib, KorDaGaSurfaceAttrib)
  public:
   KorDaGaScanAttrib();
@@ -261,7 +262,7 @@ class KorDaGaScanAttrib : public KorDaGaSurfaceAttrib {
 
 // Bezier and spline surfaces. Layout: the surface layout, then
 //   14 control_net_colour (int, 10)   15 show_knot_lines (flag, 0)
-class KorDaGaSplineSurfaceAttrib : public KorDaGaSurfaceAttrib {
+class KOR_DISPLAY_API KorDaGaSplineSurfaceAttrib : public KorDaGaSurfaceAttrib {
   KOR_DECLARE_TYPE(KorDaGaSplineSurfaceAttrib, KorDaGaSurfaceAttrib)
  public:
   KorDaGaSplineSurfaceAttrib();

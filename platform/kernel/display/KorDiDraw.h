@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "KorArray.h"
+#include "KorDisplayExport.h"
 #include "KorObject.h"
 #include "KorResult.h"
 #include "KorString.h"
@@ -93,7 +94,7 @@ class KorDiRecordedItem {
   int n_attribute_updates_ = 0;
 };
 
-class KorDiDraw {
+class KOR_DISPLAY_API KorDiDraw {
  public:
   // The view's operations, for the event log and the failure switch.
   enum Operation : int { CreateAttribute = 0, AddItem = 1, UpdateItem = 2, RemoveItem = 3 };

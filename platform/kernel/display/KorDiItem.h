@@ -11,6 +11,7 @@
 
 #include "Kor3d.h"
 #include "KorArray.h"
+#include "KorDisplayExport.h"
 #include "KorInterval.h"
 #include "KorObject.h"
 #include "KorString.h"
@@ -26,7 +27,7 @@ enum KorDiRepresentationMode : int {
 };
 
 // Base of the display items.
-class KorDiItem : public KorObject {
+class KOR_DISPLAY_API KorDiItem : public KorObject {
   KOR_DECLARE_TYPE(KorDiItem, KorObject)
  public:
   KorDiItem* clone() const override = 0;
@@ -45,7 +46,7 @@ class KorDiItem : public KorObject {
 };
 
 // A list of points drawn as points, segments or a polyline.
-class KorDi3dPointArrayItem : public KorDiItem {
+class KOR_DISPLAY_API KorDi3dPointArrayItem : public KorDiItem {
   KOR_DECLARE_TYPE(KorDi3dPointArrayItem, KorDiItem)
  public:
   // `mode` is a KorDiRepresentationMode value (0, 1 or 2); any other value
@@ -67,7 +68,7 @@ class KorDi3dPointArrayItem : public KorDiItem {
 };
 
 // Directions of a fixed drawn length at points (a normal, a tangent).
-class KorDi3dDirectionArrayItem : public KorDiItem {
+class KOR_DISPLAY_API KorDi3dDirectionArrayItem : public KorDiItem {
   KOR_DECLARE_TYPE(KorDi3dDirectionArrayItem, KorDiItem)
  public:
   // One direction per point; the directions need not be unit vectors (they
@@ -91,7 +92,7 @@ class KorDi3dDirectionArrayItem : public KorDiItem {
 };
 
 // Vectors drawn at points with their own length (offsets, deviations).
-class KorDi3dVectorArrayItem : public KorDiItem {
+class KOR_DISPLAY_API KorDi3dVectorArrayItem : public KorDiItem {
   KOR_DECLARE_TYPE(KorDi3dVectorArrayItem, KorDiItem)
  public:
   KorDi3dVectorArrayItem(const KorArray<Kor3dPoint>& points, const KorArray<Kor3dVector>& vectors);
@@ -110,7 +111,7 @@ class KorDi3dVectorArrayItem : public KorDiItem {
 };
 
 // One text label at each point.
-class KorDi3dStringArrayItem : public KorDiItem {
+class KOR_DISPLAY_API KorDi3dStringArrayItem : public KorDiItem {
   KOR_DECLARE_TYPE(KorDi3dStringArrayItem, KorDiItem)
  public:
   KorDi3dStringArrayItem(const KorArray<Kor3dPoint>& points, const KorArray<KorString>& strings);
@@ -132,7 +133,7 @@ class KorDi3dStringArrayItem : public KorDiItem {
 //     it to 0, above it to 1 and on it to 0.5;
 //   mode 1, over explicit levels l_0 < l_1 < ... < l_{m-1}: the band of the
 //     value (the number of levels at or below it, 0..m) divided by m.
-class KorDiColourScale {
+class KOR_DISPLAY_API KorDiColourScale {
  public:
   KorDiColourScale() = default;
   explicit KorDiColourScale(const KorInterval& range) : mode_(0), low_(range.start()), high_(range.end()) {
@@ -159,7 +160,7 @@ class KorDiColourScale {
 };
 
 // Points with one value per point, drawn as a polyline coloured over a range.
-class KorDiColoredPolylineItem : public KorDiItem {
+class KOR_DISPLAY_API KorDiColoredPolylineItem : public KorDiItem {
   KOR_DECLARE_TYPE(KorDiColoredPolylineItem, KorDiItem)
  public:
   KorDiColoredPolylineItem(const KorArray<Kor3dPoint>& points, const KorArray<double>& values,
@@ -189,7 +190,7 @@ struct KorDiMesh {
 };
 
 // A mesh coloured by one value per vertex.
-class KorDiColoredMeshItem : public KorDiItem {
+class KOR_DISPLAY_API KorDiColoredMeshItem : public KorDiItem {
   KOR_DECLARE_TYPE(KorDiColoredMeshItem, KorDiItem)
  public:
   // Over a kernel mesh: its vertices in creation order with the value of

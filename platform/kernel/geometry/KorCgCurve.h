@@ -11,10 +11,11 @@
 #include "KorCg.h"
 #include "KorCgEntity.h"
 #include "KorCgJets.h"
+#include "KorGeometryExport.h"
 #include "KorInterval.h"
 #include "KorSbBasisFuns.h"
 
-class KorCgCurveEval {
+class KOR_GEOMETRY_API KorCgCurveEval {
  public:
   virtual ~KorCgCurveEval() = default;
 
@@ -48,7 +49,7 @@ class KorCgCurveEval {
   virtual double same_par_tol() const = 0;
 };
 
-class KorCgCurveDefaultEval : public KorCgCurveEval {
+class KOR_GEOMETRY_API KorCgCurveDefaultEval : public KorCgCurveEval {
  public:
   KorInterval range() const override { return KorInterval(start_param(), end_param()); }
   Kor3dPoint position(double t) const override;
@@ -66,7 +67,7 @@ class KorCgCurveDefaultEval : public KorCgCurveEval {
   double same_par_tol() const override;
 };
 
-class KorCgCurve : public KorCgEntity, public KorCgCurveDefaultEval {
+class KOR_GEOMETRY_API KorCgCurve : public KorCgEntity, public KorCgCurveDefaultEval {
   KOR_DECLARE_TYPE(KorCgCurve, KorCgEntity)
  public:
   KorCgCurve() = default;

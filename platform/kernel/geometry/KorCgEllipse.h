@@ -5,8 +5,9 @@
 #pragma once
 
 #include "KorCgCurve.h"
+#include "KorGeometryExport.h"
 
-class KorCgEllipse : public KorCgCurve {
+class KOR_GEOMETRY_API KorCgEllipse : public KorCgCurve {
   KOR_DECLARE_TYPE(KorCgEllipse, KorCgCurve)
  public:
   KorCgEllipse() = default;

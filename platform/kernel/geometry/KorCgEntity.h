@@ -8,13 +8,14 @@
 
 #include "Kor3d.h"
 #include "KorArray.h"
+#include "KorGeometryExport.h"
 #include "KorObject.h"
 #include "KorResult.h"
 #include "KorString.h"
 
 // The name of a kernel entity. Names travel with copies (propagate() is true)
 // and may be shared by several entities (sharable() is true).
-class KorNameAttrib : public KorAttrib {
+class KOR_GEOMETRY_API KorNameAttrib : public KorAttrib {
   KOR_DECLARE_TYPE(KorNameAttrib, KorAttrib)
  public:
   KorNameAttrib() = default;
@@ -29,7 +30,7 @@ class KorNameAttrib : public KorAttrib {
   KorString name_;
 };
 
-class KorCgEntity : public KorObject {
+class KOR_GEOMETRY_API KorCgEntity : public KorObject {
   KOR_DECLARE_TYPE(KorCgEntity, KorObject)
  public:
   KorCgEntity() = default;
@@ -84,6 +85,6 @@ class KorCgEntity : public KorObject {
 // runs on one thread).
 using KorCgDeleteListener = void (*)(const KorCgEntity* entity, void* context);
 // Adds a listener; false for null or a (listener, context) pair already added.
-bool KorCg_add_delete_listener(KorCgDeleteListener listener, void* context);
+KOR_GEOMETRY_API bool KorCg_add_delete_listener(KorCgDeleteListener listener, void* context);
 // Removes a listener; false when the pair was not added.
-bool KorCg_remove_delete_listener(KorCgDeleteListener listener, void* context);
+KOR_GEOMETRY_API bool KorCg_remove_delete_listener(KorCgDeleteListener listener, void* context);

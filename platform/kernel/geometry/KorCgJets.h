@@ -4,8 +4,9 @@
 #pragma once
 
 #include "Kor3d.h"
+#include "KorGeometryExport.h"
 
-class KorCgCurveJet {
+class KOR_GEOMETRY_API KorCgCurveJet {
  public:
   KorCgCurveJet() = default;
   KorCgCurveJet(const Kor3dPoint& position, const Kor3dVector& d1, const Kor3dVector& d2, const Kor3dVector& d3,
@@ -40,7 +41,7 @@ class KorCgCurveJet {
   int degree_ = 3;
 };
 
-class KorCgSurfaceJet {
+class KOR_GEOMETRY_API KorCgSurfaceJet {
  public:
   // Partial derivatives by (i, j) = orders in u and v, total order <= 3, in the
   // slot order S, Su, Sv, Suu, Suv, Svv, Suuu, Suuv, Suvv, Svvv.

@@ -3,8 +3,9 @@
 #pragma once
 
 #include "KorCgCurve.h"
+#include "KorGeometryExport.h"
 
-class KorCgLine : public KorCgCurve {
+class KOR_GEOMETRY_API KorCgLine : public KorCgCurve {
   KOR_DECLARE_TYPE(KorCgLine, KorCgCurve)
  public:
   KorCgLine() = default;

@@ -5,8 +5,9 @@
 
 #include "KorArray.h"
 #include "KorCgCurve.h"
+#include "KorGeometryExport.h"
 
-class KorCgPolygon : public KorCgCurve {
+class KOR_GEOMETRY_API KorCgPolygon : public KorCgCurve {
   KOR_DECLARE_TYPE(KorCgPolygon, KorCgCurve)
  public:
   KorCgPolygon() = default;

@@ -11,11 +11,12 @@
 
 #include "KorArray.h"
 #include "KorCgCurve.h"
+#include "KorGeometryExport.h"
 #include "KorSbQrt1Spline.h"
 
 #include <initializer_list>
 
-class KorCgControlPointCurve : public KorCgCurve {
+class KOR_GEOMETRY_API KorCgControlPointCurve : public KorCgCurve {
   KOR_DECLARE_TYPE(KorCgControlPointCurve, KorCgCurve)
  public:
   KorCgControlPointCurve() = default;
@@ -73,7 +74,7 @@ class KorCgControlPointCurve : public KorCgCurve {
   bool rational_ = false;
 };
 
-class KorCgBezierCurve : public KorCgControlPointCurve {
+class KOR_GEOMETRY_API KorCgBezierCurve : public KorCgControlPointCurve {
   KOR_DECLARE_TYPE(KorCgBezierCurve, KorCgControlPointCurve)
  public:
   // No spline function (is_valid() false).
@@ -94,7 +95,7 @@ class KorCgBezierCurve : public KorCgControlPointCurve {
   KorResult change_degree(int degree, double* deviation = nullptr) override;
 };
 
-class KorCgSplineCurve : public KorCgControlPointCurve {
+class KOR_GEOMETRY_API KorCgSplineCurve : public KorCgControlPointCurve {
   KOR_DECLARE_TYPE(KorCgSplineCurve, KorCgControlPointCurve)
  public:
   KorCgSplineCurve() = default;

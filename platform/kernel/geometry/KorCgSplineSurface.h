@@ -18,9 +18,10 @@
 #pragma once
 
 #include "KorCgSurface.h"
+#include "KorGeometryExport.h"
 #include "KorSbQrt2Spline.h"
 
-class KorCgControlPointSurface : public KorCgSurface {
+class KOR_GEOMETRY_API KorCgControlPointSurface : public KorCgSurface {
   KOR_DECLARE_TYPE(KorCgControlPointSurface, KorCgSurface)
  public:
   KorCgControlPointSurface() = default;
@@ -94,7 +95,7 @@ class KorCgControlPointSurface : public KorCgSurface {
   bool rational_ = false;
 };
 
-class KorCgBezierSurface : public KorCgControlPointSurface {
+class KOR_GEOMETRY_API KorCgBezierSurface : public KorCgControlPointSurface {
   KOR_DECLARE_TYPE(KorCgBezierSurface, KorCgControlPointSurface)
  public:
   KorCgBezierSurface() = default;
@@ -110,7 +111,7 @@ class KorCgBezierSurface : public KorCgControlPointSurface {
   KorResult change_degree_v(int degree, double* deviation = nullptr) override;
 };
 
-class KorCgSplineSurface : public KorCgControlPointSurface {
+class KOR_GEOMETRY_API KorCgSplineSurface : public KorCgControlPointSurface {
   KOR_DECLARE_TYPE(KorCgSplineSurface, KorCgControlPointSurface)
  public:
   KorCgSplineSurface() = default;

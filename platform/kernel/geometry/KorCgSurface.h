@@ -8,13 +8,14 @@
 #include "KorCg.h"
 #include "KorCgEntity.h"
 #include "KorCgJets.h"
+#include "KorGeometryExport.h"
 #include "KorInterval.h"
 #include "KorSbBasisFuns.h"
 #include "KorUVPar.h"
 
 class KorCgCurve;
 
-class KorCgSurfaceEval {
+class KOR_GEOMETRY_API KorCgSurfaceEval {
  public:
   virtual ~KorCgSurfaceEval() = default;
 
@@ -49,7 +50,7 @@ class KorCgSurfaceEval {
   virtual KorUVVec same_par_tol() const;
 };
 
-class KorCgSurface : public KorCgEntity, public KorCgSurfaceEval {
+class KOR_GEOMETRY_API KorCgSurface : public KorCgEntity, public KorCgSurfaceEval {
   KOR_DECLARE_TYPE(KorCgSurface, KorCgEntity)
  public:
   KorCgSurface() = default;
@@ -73,7 +74,7 @@ class KorCgSurface : public KorCgEntity, public KorCgSurfaceEval {
 
 // KorCgPlane: P(u, v) = basepoint + u * u_axis + v * v_axis over a uv range
 // ([0, 1] x [0, 1] when no range is given).
-class KorCgPlane : public KorCgSurface {
+class KOR_GEOMETRY_API KorCgPlane : public KorCgSurface {
   KOR_DECLARE_TYPE(KorCgPlane, KorCgSurface)
  public:
   KorCgPlane() = default;

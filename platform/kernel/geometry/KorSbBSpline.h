@@ -5,7 +5,9 @@
 
 #include <cstddef>
 
-class KorSbBSpline {
+#include "KorGeometryExport.h"
+
+class KOR_GEOMETRY_API KorSbBSpline {
  public:
   virtual ~KorSbBSpline() = default;
   virtual int degree() const = 0;

@@ -10,11 +10,12 @@
 // the deviation they measured by sampling the old function against the new one.
 #pragma once
 
+#include "KorGeometryExport.h"
 #include "KorSbQrtBSpline.h"
 
 #include <vector>
 
-class KorSbQrt1Spline {
+class KOR_GEOMETRY_API KorSbQrt1Spline {
  public:
   KorSbQrt1Spline();
   // Zero coefficients.

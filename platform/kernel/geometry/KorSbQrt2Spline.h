@@ -16,6 +16,7 @@
 // starts at out[(i + j * n_u) * dim] (u runs fastest, like the coefficients).
 #pragma once
 
+#include "KorGeometryExport.h"
 #include "KorSbQrt1Spline.h"
 
 #include <vector>
@@ -31,7 +32,7 @@ typedef int KorSurfaceParDir;
 constexpr KorSurfaceParDir KorDirU = 0;
 constexpr KorSurfaceParDir KorDirV = 1;
 
-class KorSbGridBasis {
+class KOR_GEOMETRY_API KorSbGridBasis {
  public:
   KorSbGridBasis() = default;
   // Spans and basis functions with derivatives up to n_deriv at every parameter.
@@ -58,7 +59,7 @@ class KorSbGridBasis {
   std::vector<double> N_;
 };
 
-class KorSbQrt2Spline {
+class KOR_GEOMETRY_API KorSbQrt2Spline {
  public:
   KorSbQrt2Spline();
   KorSbQrt2Spline(const KorSbBSpline& u, const KorSbBSpline& v, int dim);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "KorArray.h"
+#include "KorGeometryExport.h"
 #include "KorInterval.h"
 #include "KorResult.h"
 #include "KorSbBSpline.h"
@@ -21,7 +22,7 @@
 
 class KorJournal;
 
-class KorSbQrtBSpline : public KorSbBSpline {
+class KOR_GEOMETRY_API KorSbQrtBSpline : public KorSbBSpline {
  public:
   // An empty basis (no breakpoints); is_valid() is false.
   KorSbQrtBSpline();

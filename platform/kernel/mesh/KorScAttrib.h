@@ -9,6 +9,7 @@
 // elements refuse an attribute that another element holds.
 #pragma once
 
+#include "KorMeshExport.h"
 #include "KorObject.h"
 #include "KorString.h"
 
@@ -22,7 +23,7 @@ enum KorScAttribType : int {
   ScAttribDouble = 8,
 };
 
-class KorScAttrib : public KorDynObj {
+class KOR_MESH_API KorScAttrib : public KorDynObj {
   KOR_DECLARE_TYPE(KorScAttrib, KorDynObj)
  public:
   KorScAttrib() = default;
@@ -56,7 +57,7 @@ class KorScAttrib : public KorDynObj {
 
 // One double value on a mesh element (feature values, curvatures, deviations
 // for coloured display).
-class KorScDoubleAttrib : public KorScAttrib {
+class KOR_MESH_API KorScDoubleAttrib : public KorScAttrib {
   KOR_DECLARE_TYPE(KorScDoubleAttrib, KorScAttrib)
  public:
   using KorScAttrib::isA;
@@ -76,7 +77,7 @@ class KorScDoubleAttrib : public KorScAttrib {
 };
 
 // One integer value on a mesh element (marks, classes, counters).
-class KorScIntAttrib : public KorScAttrib {
+class KOR_MESH_API KorScIntAttrib : public KorScAttrib {
   KOR_DECLARE_TYPE(KorScIntAttrib, KorScAttrib)
  public:
   using KorScAttrib::isA;
@@ -94,7 +95,7 @@ class KorScIntAttrib : public KorScAttrib {
   long value_;
 };
 
-class KorScAttribFactory {
+class KOR_MESH_API KorScAttribFactory {
  public:
   // A new attribute of the given kind with a zero value, owned by the caller
   // until it is handed to an element: ScAttribDouble (8) a KorScDoubleAttrib,

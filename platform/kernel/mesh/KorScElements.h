@@ -23,6 +23,7 @@
 
 #include "Kor3d.h"
 #include "KorArray.h"
+#include "KorMeshExport.h"
 #include "KorScAttrib.h"
 #include "KorUVPar.h"
 
@@ -30,7 +31,7 @@ class KorScMesh;
 class KorScEdge;
 class KorScFace;
 
-class KorScElement {
+class KOR_MESH_API KorScElement {
  public:
   KorScElement(const KorScElement&) = delete;
   KorScElement& operator=(const KorScElement&) = delete;
@@ -77,7 +78,7 @@ class KorScElement {
   KorScElement* next_ = nullptr;
 };
 
-class KorScVertex : public KorScElement {
+class KOR_MESH_API KorScVertex : public KorScElement {
  public:
   ~KorScVertex() override;
 
@@ -143,12 +144,12 @@ class KorScVertex : public KorScElement {
 };
 
 // The kernel's concrete vertex; also usable on its own, outside a mesh.
-class KorScVertex1 : public KorScVertex {
+class KOR_MESH_API KorScVertex1 : public KorScVertex {
  public:
   explicit KorScVertex1(const Kor3dPoint& point = Kor3dPoint()) : KorScVertex(point) {}
 };
 
-class KorScEdge : public KorScElement {
+class KOR_MESH_API KorScEdge : public KorScElement {
  public:
   KorScVertex* start_vertex() const { return start_; }
   KorScVertex* end_vertex() const { return end_; }
@@ -182,7 +183,7 @@ class KorScEdge : public KorScElement {
   KorArray<KorScFace*> faces_;
 };
 
-class KorScFace : public KorScElement {
+class KOR_MESH_API KorScFace : public KorScElement {
  public:
   std::size_t n_vertices() const { return vertices_.size(); }
   std::size_t n_edges() const { return edges_.size(); }

@@ -5,6 +5,8 @@
 // single-threaded; off unless switched on.
 #pragma once
 
+#include "KorMeshExport.h"
+
 enum class KorScFailPoint : int {
   CreateVertex = 0,
   CreateEdge,
@@ -21,12 +23,12 @@ enum class KorScFailPoint : int {
 
 // After `skip` further calls of the operation succeed, the next `count` calls
 // fail; later calls succeed again. A count of 0 switches the point off.
-void kor_sc_fail_next(KorScFailPoint point, int count, int skip = 0);
+KOR_MESH_API void kor_sc_fail_next(KorScFailPoint point, int count, int skip = 0);
 // Switches every point off.
-void kor_sc_fail_reset();
+KOR_MESH_API void kor_sc_fail_reset();
 // Calls still to fail at the point.
-int kor_sc_pending_failures(KorScFailPoint point);
+KOR_MESH_API int kor_sc_pending_failures(KorScFailPoint point);
 
 // Used by the library: whether this call of the operation is to fail (and
 // counts it).
-bool kor_sc_injected_failure(KorScFailPoint point);
+KOR_MESH_API bool kor_sc_injected_failure(KorScFailPoint point);

@@ -22,6 +22,7 @@
 #include <cstddef>
 
 #include "KorIterator.h"
+#include "KorMeshExport.h"
 #include "KorScMesh.h"
 
 template <class T>
@@ -52,7 +53,7 @@ class KorScMeshElementIterator : public KorIterator<T*> {
   KorScElement* current_ = nullptr;
 };
 
-class KorScMeshVertexIterator : public KorScMeshElementIterator<KorScVertex> {
+class KOR_MESH_API KorScMeshVertexIterator : public KorScMeshElementIterator<KorScVertex> {
  public:
   explicit KorScMeshVertexIterator(const KorScMesh* mesh, bool selected_only = false)
       : KorScMeshElementIterator(mesh, selected_only) {
@@ -63,7 +64,7 @@ class KorScMeshVertexIterator : public KorScMeshElementIterator<KorScVertex> {
   KorScElement* head() const override { return mesh_ ? mesh_->first_vertex() : nullptr; }
 };
 
-class KorScMeshEdgeIterator : public KorScMeshElementIterator<KorScEdge> {
+class KOR_MESH_API KorScMeshEdgeIterator : public KorScMeshElementIterator<KorScEdge> {
  public:
   explicit KorScMeshEdgeIterator(const KorScMesh* mesh, bool selected_only = false)
       : KorScMeshElementIterator(mesh, selected_only) {
@@ -74,7 +75,7 @@ class KorScMeshEdgeIterator : public KorScMeshElementIterator<KorScEdge> {
   KorScElement* head() const override { return mesh_ ? mesh_->first_edge() : nullptr; }
 };
 
-class KorScMeshFaceIterator : public KorScMeshElementIterator<KorScFace> {
+class KOR_MESH_API KorScMeshFaceIterator : public KorScMeshElementIterator<KorScFace> {
  public:
   explicit KorScMeshFaceIterator(const KorScMesh* mesh, bool selected_only = false)
       : KorScMeshElementIterator(mesh, selected_only) {
@@ -110,7 +111,7 @@ class KorScCyclicWalk {
 // The vertices of a face from `start` (vertex 0 when null or not in the
 // face), forwards along the cycle for order 1 (any order >= 0), backwards for
 // order -1 (any order < 0); each vertex once.
-class KorScFaceVertexIterator : public KorIterator<KorScVertex*> {
+class KOR_MESH_API KorScFaceVertexIterator : public KorIterator<KorScVertex*> {
  public:
   explicit KorScFaceVertexIterator(const KorScFace* face, const KorScVertex* start = nullptr, int order = 1)
       : face_(face), walk_(face ? face->n_vertices() : 0, start_index(face, start), order) {}
@@ -130,7 +131,7 @@ class KorScFaceVertexIterator : public KorIterator<KorScVertex*> {
 
 // The edges of a face from `start` (edge 0 when null or not in the face),
 // forwards for order 1 (>= 0), backwards for order -1 (< 0); each edge once.
-class KorScFaceEdgeIterator : public KorIterator<KorScEdge*> {
+class KOR_MESH_API KorScFaceEdgeIterator : public KorIterator<KorScEdge*> {
  public:
   explicit KorScFaceEdgeIterator(const KorScFace* face, const KorScEdge* start = nullptr, int order = 1)
       : face_(face), walk_(face ? face->n_edges() : 0, start_index(face, start), order) {}
@@ -150,7 +151,7 @@ class KorScFaceEdgeIterator : public KorIterator<KorScEdge*> {
   KorScCyclicWalk walk_;
 };
 
-class KorScVertexAdjEdgeIterator : public KorIterator<KorScEdge*> {
+class KOR_MESH_API KorScVertexAdjEdgeIterator : public KorIterator<KorScEdge*> {
  public:
   explicit KorScVertexAdjEdgeIterator(const KorScVertex* vertex) : vertex_(vertex) {}
   void reset() override { index_ = 0; }
@@ -165,7 +166,7 @@ class KorScVertexAdjEdgeIterator : public KorIterator<KorScEdge*> {
   std::size_t index_ = 0;
 };
 
-class KorScVertexAdjFaceIterator : public KorIterator<KorScFace*> {
+class KOR_MESH_API KorScVertexAdjFaceIterator : public KorIterator<KorScFace*> {
  public:
   explicit KorScVertexAdjFaceIterator(const KorScVertex* vertex);
   void reset() override { index_ = 0; }
@@ -184,7 +185,7 @@ class KorScVertexAdjFaceIterator : public KorIterator<KorScFace*> {
 // `start` face of the edge, the walk begins at that face and yields the faces
 // across from it: the other face of an inner edge, nothing on a boundary
 // edge. A start face that is not on the edge is treated as null.
-class KorScEdgeAdjFaceIterator : public KorIterator<KorScFace*> {
+class KOR_MESH_API KorScEdgeAdjFaceIterator : public KorIterator<KorScFace*> {
  public:
   explicit KorScEdgeAdjFaceIterator(const KorScEdge* edge, const KorScFace* start = nullptr)
       : edge_(edge), skip_(edge && start ? start : nullptr) {

@@ -27,6 +27,7 @@
 
 #include "KorCgEntity.h"
 #include "KorHashMap.h"
+#include "KorMeshExport.h"
 #include "KorResult.h"
 #include "KorScAttrib.h"
 #include "KorScElements.h"
@@ -39,7 +40,7 @@ using KorScFaceSet = KorScBMap<KorScFace*, int>;
 using KorScVertexMap = KorScHashMap<KorScVertex*, KorScVertex*>;
 using KorScFaceMap = KorScHashMap<KorScFace*, KorScFace*>;
 
-class KorScMesh : public KorCgEntity {
+class KOR_MESH_API KorScMesh : public KorCgEntity {
   KOR_DECLARE_TYPE(KorScMesh, KorCgEntity)
  public:
   KorScMesh(const KorScMesh&) = delete;
@@ -195,7 +196,7 @@ class KorScMesh : public KorCgEntity {
   std::size_t selected_faces_ = 0;
 };
 
-class KorScMesh1 : public KorScMesh {
+class KOR_MESH_API KorScMesh1 : public KorScMesh {
   KOR_DECLARE_TYPE(KorScMesh1, KorScMesh)
  public:
   // An empty mesh. The argument is a sizing hint of the kernel's interface

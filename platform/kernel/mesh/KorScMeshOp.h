@@ -33,12 +33,13 @@
 
 #include "Kor3d.h"
 #include "KorArray.h"
+#include "KorMeshExport.h"
 #include "KorResult.h"
 #include "KorScMesh.h"
 
 class KorJournal;
 
-class KorScMeshConstOp {
+class KOR_MESH_API KorScMeshConstOp {
  public:
   enum FeatureType : int {
     FeatureBoundary = 1,
@@ -93,7 +94,7 @@ class KorScMeshConstOp {
   KorJournal* journal_;
 };
 
-class KorScMeshModOp {
+class KOR_MESH_API KorScMeshModOp {
  public:
   explicit KorScMeshModOp(KorScMesh* mesh, KorJournal* journal = nullptr) : mesh_(mesh), journal_(journal) {}
 

@@ -17,10 +17,11 @@
 #include "KorArray.h"
 #include "KorIterator.h"
 #include "KorList.h"
+#include "KorMeshExport.h"
 #include "KorScElements.h"
 #include "KorUVPar.h"
 
-class KorScRegionSelection {
+class KOR_MESH_API KorScRegionSelection {
  public:
   enum Kind : int { Everything = 0, Box = 1, ViewPolygon = 2 };
 

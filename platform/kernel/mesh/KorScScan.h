@@ -7,9 +7,10 @@
 #include <cstddef>
 
 #include "KorArray.h"
+#include "KorMeshExport.h"
 #include "KorScMesh.h"
 
-class KorScScan : public KorScMesh {
+class KOR_MESH_API KorScScan : public KorScMesh {
   KOR_DECLARE_TYPE(KorScScan, KorScMesh)
  public:
   KorScScan() = default;

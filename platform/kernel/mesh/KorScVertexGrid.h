@@ -20,9 +20,10 @@
 #include "Kor3d.h"
 #include "KorArray.h"
 #include "KorIterator.h"
+#include "KorMeshExport.h"
 #include "KorScElements.h"
 
-class KorScVertexGrid {
+class KOR_MESH_API KorScVertexGrid {
  public:
   // Builds the grid over the vertices that `vertices` yields (null items are
   // skipped). `box` and `n_vertices` are the caller's sizing hints (the box

@@ -37,9 +37,10 @@
 
 #include "KorCg.h"
 #include "KorGt.h"
+#include "KorOperatorsExport.h"
 #include "KorSb.h"
 
-class KorGtApproximationOptions {
+class KOR_OPERATORS_API KorGtApproximationOptions {
  public:
   // How an operator improves a result that misses its tolerance.
   enum BetteringStrategy {
@@ -163,7 +164,7 @@ class KorGtApproximationOptions {
   double g3_ = 0.1308996938995747;  // pi * 15 / 360
 };
 
-class KorGtModelTolerances {
+class KOR_OPERATORS_API KorGtModelTolerances {
  public:
   // model_resolution: two points closer than this are one point for the
   // operator; bend_angle (radians): a smaller kink is smooth; max_gap: gaps up

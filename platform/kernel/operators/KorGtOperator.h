@@ -6,12 +6,13 @@
 #pragma once
 
 #include "KorGtApproximationOptions.h"
+#include "KorOperatorsExport.h"
 #include "KorResult.h"
 
 class KorBrContainer;
 class KorJournal;
 
-class KorGtOperator : public KorGtModelTolerances, public KorGtApproximationOptions {
+class KOR_OPERATORS_API KorGtOperator : public KorGtModelTolerances, public KorGtApproximationOptions {
  public:
   // Model resolution, bend angle and largest gap; then the approximation mode,
   // the deviation tolerance (turns the deviation tolerance on), the largest

@@ -6,12 +6,13 @@
 // shell or surface. The product maps the record onto its own quality check.
 #pragma once
 
+#include "KorOperatorsExport.h"
 #include "KorResult.h"
 
 class KorBrShell;
 class KorCgSurface;
 
-class KorGtOperatorResultQualities {
+class KOR_OPERATORS_API KorGtOperatorResultQualities {
  public:
   KorGtOperatorResultQualities() = default;
 
@@ -74,7 +75,7 @@ class KorGtOperatorResultQualities {
   bool reparam_ = false;
 };
 
-class KorGtOperatorResultQualitiesServices {
+class KOR_OPERATORS_API KorGtOperatorResultQualitiesServices {
  public:
   // Orders and segment counts in u and v of the surfaces of every face of the
   // shell (a chessboard of cells whose parameter directions agree, as the

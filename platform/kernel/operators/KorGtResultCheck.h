@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "Kor3dResObj.h"
+#include "KorOperatorsExport.h"
 #include "KorResult.h"
 #include "KorUVPar.h"
 
@@ -50,7 +51,7 @@ enum ResultDefect {
 };
 // "sound", "not finite", "outside the model space", "collapsed", "folded",
 // "inside out"; "unknown" for any other value.
-const char* result_defect_name(ResultDefect defect);
+KOR_OPERATORS_API const char* result_defect_name(ResultDefect defect);
 }  // namespace KorGt
 
 struct KorGtResultCheckLimits {
@@ -60,7 +61,7 @@ struct KorGtResultCheckLimits {
   double collapse_ratio = 1e-6;
 };
 
-struct KorGtResultCheckReport {
+struct KOR_OPERATORS_API KorGtResultCheckReport {
   KorGt::ResultDefect defect = KorGt::RESULT_SOUND;
   std::size_t samples = 0;  // every sample given
   std::size_t judged = 0;   // samples with partials and a regular source frame
@@ -78,7 +79,7 @@ struct KorGtResultCheckReport {
   KorResult result(const char* who) const;
 };
 
-class KorGtResultCheck {
+class KOR_OPERATORS_API KorGtResultCheck {
  public:
   explicit KorGtResultCheck(const KorGtResultCheckLimits& limits = KorGtResultCheckLimits());
 
@@ -111,6 +112,6 @@ class KorGtResultCheck {
 
 // Samples the result and the source (same parametrisation) on the grid
 // us x vs and checks the result against the source.
-KorGtResultCheckReport korgt_check_result_surface(const KorCgSurface& result, const KorCgSurface& source,
-                                                  const std::vector<double>& us, const std::vector<double>& vs,
-                                                  const KorGtResultCheckLimits& limits = KorGtResultCheckLimits());
+KOR_OPERATORS_API KorGtResultCheckReport korgt_check_result_surface(
+    const KorCgSurface& result, const KorCgSurface& source, const std::vector<double>& us,
+    const std::vector<double>& vs, const KorGtResultCheckLimits& limits = KorGtResultCheckLimits());

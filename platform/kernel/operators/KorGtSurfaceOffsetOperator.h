@@ -74,6 +74,7 @@
 #include "KorGtOperator.h"
 #include "KorGtOperatorResultQualities.h"
 #include "KorGtResultCheck.h"
+#include "KorOperatorsExport.h"
 #include "KorUVPar.h"
 
 class KorBrFace;
@@ -81,7 +82,7 @@ class KorCgEntity;
 class KorCgSurface;
 class KorJournal;
 
-class KorGtSurfaceOffsetOperator : public KorGtOperator {
+class KOR_OPERATORS_API KorGtSurfaceOffsetOperator : public KorGtOperator {
  public:
   // The offset keeps its buffers per thread from one run to the next (at most
   // 16 MB are kept after a run); this gives the calling thread's back.

@@ -44,13 +44,14 @@
 
 #include "KorObject.h"
 #include "KorResult.h"
+#include "KorTessellationExport.h"
 #include "ScTriangleMesh.h"
 
 class KorJournal;
 class KorScMesh;
 class KorScScan;
 
-class ScTesselationFactory {
+class KOR_TESSELLATION_API ScTesselationFactory {
  public:
   enum Mode : int { ByIsoparameter = 0, ByAbsoluteTolerance = 1, ByRelativeTolerance = 2 };
 

@@ -14,9 +14,10 @@
 #include "Kor3d.h"
 #include "KorArray.h"
 #include "KorObject.h"
+#include "KorTessellationExport.h"
 #include "KorUVPar.h"
 
-class ScTriangleMesh : public KorObject {
+class KOR_TESSELLATION_API ScTriangleMesh : public KorObject {
   KOR_DECLARE_TYPE(ScTriangleMesh, KorObject)
  public:
   ScTriangleMesh() = default;

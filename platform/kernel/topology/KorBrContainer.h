@@ -18,8 +18,9 @@
 #include "KorObject.h"
 #include "KorResult.h"
 #include "KorString.h"
+#include "KorTopologyExport.h"
 
-class KorBrContainer : public KorObject {
+class KOR_TOPOLOGY_API KorBrContainer : public KorObject {
   KOR_DECLARE_TYPE(KorBrContainer, KorObject)
  public:
   using const_iterator = KorCgEntity* const*;
@@ -61,7 +62,7 @@ class KorBrContainer : public KorObject {
   std::unordered_set<const KorCgEntity*> index_;
 };
 
-class KorBtContainer : public KorBrContainer {
+class KOR_TOPOLOGY_API KorBtContainer : public KorBrContainer {
   KOR_DECLARE_TYPE(KorBtContainer, KorBrContainer)
  public:
   KorBtContainer() = default;
@@ -72,13 +73,13 @@ class KorBtContainer : public KorBrContainer {
 
 // Destroys the container and its members (members still held elsewhere
 // survive until their last holder lets go). Null: nothing, success.
-KorResult KorBr_destroy_container(KorBrContainer* container);
-KorResult KorBt_destroy_container(KorBtContainer* container);
+KOR_TOPOLOGY_API KorResult KorBr_destroy_container(KorBrContainer* container);
+KOR_TOPOLOGY_API KorResult KorBt_destroy_container(KorBtContainer* container);
 
 // Adds deep copies of the source's members to the target, in order (one copy
 // run: sub-entities shared between members stay shared). Failure for a null
 // container or when an entity cannot be copied (what was copied stays).
-KorResult KorBr_copy_container_contents(const KorBrContainer* source, KorBrContainer* target);
+KOR_TOPOLOGY_API KorResult KorBr_copy_container_contents(const KorBrContainer* source, KorBrContainer* target);
 
 // Lists the container's entities into `entities`, in container order:
 //   decompose   shells give their faces and wires their edges (each in their
@@ -87,8 +88,9 @@ KorResult KorBr_copy_container_contents(const KorBrContainer* source, KorBrConta
 //               appended)
 // With a type name only the entities that accept it (isA) are listed.
 // Failure for a null container.
-KorResult KorBt_extract_from_container(const KorBrContainer* container, KorArray<KorCgEntity*>& entities,
-                                       const KorString* type_name, bool decompose, bool reset);
+KOR_TOPOLOGY_API KorResult KorBt_extract_from_container(const KorBrContainer* container,
+                                                        KorArray<KorCgEntity*>& entities, const KorString* type_name,
+                                                        bool decompose, bool reset);
 
 // Finds entities by name: every entity of the container (members, then
 // depth-first their sub-entities: faces, boundaries, loops, directed edges,
@@ -96,5 +98,6 @@ KorResult KorBt_extract_from_container(const KorBrContainer* container, KorArray
 // null) and whose name attribute equals the reference text, in that order,
 // each once. `entity` receives the first one (null when none). Failure for a
 // null container.
-KorResult KorBr_extract_from_container(KorBrContainer* model, KorString reference, const KorString* type_name,
-                                       const KorCgEntity*& entity, KorArray<const KorCgEntity*>& entities);
+KOR_TOPOLOGY_API KorResult KorBr_extract_from_container(KorBrContainer* model, KorString reference,
+                                                        const KorString* type_name, const KorCgEntity*& entity,
+                                                        KorArray<const KorCgEntity*>& entities);

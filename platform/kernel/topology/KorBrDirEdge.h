@@ -16,6 +16,7 @@
 #include "KorArray.h"
 #include "KorBrEntity.h"
 #include "KorInterval.h"
+#include "KorTopologyExport.h"
 #include "KorUVPar.h"
 
 class KorCgSurface;
@@ -28,7 +29,7 @@ struct KorBrTolDig {
   std::size_t n_points() const { return tuv.size() / 3; }
 };
 
-class KorBrDirEdge : public KorBrEntity {
+class KOR_TOPOLOGY_API KorBrDirEdge : public KorBrEntity {
   KOR_DECLARE_TYPE(KorBrDirEdge, KorBrEntity)
  public:
   KorBrDirEdge();

@@ -18,8 +18,9 @@
 #include "KorBrEntity.h"
 #include "KorCgCurve.h"
 #include "KorInterval.h"
+#include "KorTopologyExport.h"
 
-class KorBrEdge : public KorBrEntity {
+class KOR_TOPOLOGY_API KorBrEdge : public KorBrEntity {
   KOR_DECLARE_TYPE(KorBrEdge, KorBrEntity)
  public:
   KorBrEdge();

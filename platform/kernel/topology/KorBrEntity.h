@@ -32,6 +32,7 @@
 #include "KorCgEntity.h"
 #include "KorObject.h"
 #include "KorString.h"
+#include "KorTopologyExport.h"
 
 class KorBrVertex;
 class KorBrEdge;
@@ -54,7 +55,7 @@ class KorBrContainer;
     return dynamic_cast<const Class*>(object);        \
   }
 
-class KorBrEntity : public KorCgEntity {
+class KOR_TOPOLOGY_API KorBrEntity : public KorCgEntity {
   KOR_DECLARE_TYPE(KorBrEntity, KorCgEntity)
  public:
   KorBrEntity(const KorBrEntity&) = delete;
@@ -80,4 +81,4 @@ class KorBrEntity : public KorCgEntity {
 
 // Drops one counted reference on a B-rep entity (or any kernel object) and
 // deletes it when no reference is left. Null does nothing.
-void KorBr_release(const KorObject* object);
+KOR_TOPOLOGY_API void KorBr_release(const KorObject* object);

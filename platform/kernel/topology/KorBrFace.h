@@ -37,11 +37,12 @@
 #include "KorCgSurface.h"
 #include "KorInterval.h"
 #include "KorIterator.h"
+#include "KorTopologyExport.h"
 #include "KorUVPar.h"
 
 struct KorBrFaceCache;
 
-class KorBrFace : public KorBrEntity, public KorCgSurfaceEval {
+class KOR_TOPOLOGY_API KorBrFace : public KorBrEntity, public KorCgSurfaceEval {
   KOR_DECLARE_TYPE(KorBrFace, KorBrEntity)
  public:
   // Values of the boundary condition passed to the constructor.

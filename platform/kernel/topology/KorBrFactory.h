@@ -18,6 +18,7 @@
 #include "KorIterator.h"
 #include "KorList.h"
 #include "KorResult.h"
+#include "KorTopologyExport.h"
 
 class KorBrBoundary;
 class KorBrDirEdge;
@@ -30,7 +31,7 @@ class KorBrVertex;
 class KorCgCurve;
 class KorCgSurface;
 
-class KorBrFactory {
+class KOR_TOPOLOGY_API KorBrFactory {
  public:
   KorBrFactory() = default;
   KorBrFactory(const KorBrFactory&) = default;
@@ -120,7 +121,7 @@ class KorBrFactory {
 // cannot be oriented keeps its orientations and the result is a warning. The
 // shells are offered through entities() and shells(); the factory does not
 // own them: they belong to the caller, who deletes them.
-class KorBrShellFactory : public KorBrFactory {
+class KOR_TOPOLOGY_API KorBrShellFactory : public KorBrFactory {
  public:
   class StitchController {
    public:
@@ -164,7 +165,7 @@ class KorBrShellFactory : public KorBrFactory {
 // A factory that offers the construction operations publicly and lists every
 // entity it constructed, in order (not owned: the caller or the parents own
 // them; entities deleted meanwhile must not be read through the list).
-class KorBrBuilder : public KorBrFactory {
+class KOR_TOPOLOGY_API KorBrBuilder : public KorBrFactory {
  public:
   KorBrBuilder();
   KorBrBuilder(const KorBrBuilder&) = delete;

@@ -11,6 +11,7 @@
 
 #include "KorArray.h"
 #include "KorIterator.h"
+#include "KorTopologyExport.h"
 
 class KorBrDirEdge;
 class KorBrEdge;
@@ -43,7 +44,7 @@ class KorBrSnapshotIterator : public KorDynIterator<T> {
   std::size_t index_ = 0;
 };
 
-class KorBrFaceEdgeItr : public KorBrSnapshotIterator<KorBrEdge> {
+class KOR_TOPOLOGY_API KorBrFaceEdgeItr : public KorBrSnapshotIterator<KorBrEdge> {
  public:
   explicit KorBrFaceEdgeItr(const KorBrFace* face) : face_(face) { reset(); }
 
@@ -54,7 +55,7 @@ class KorBrFaceEdgeItr : public KorBrSnapshotIterator<KorBrEdge> {
   const KorBrFace* face_;
 };
 
-class KorBrFaceDirEdgeItr : public KorBrSnapshotIterator<KorBrDirEdge> {
+class KOR_TOPOLOGY_API KorBrFaceDirEdgeItr : public KorBrSnapshotIterator<KorBrDirEdge> {
  public:
   explicit KorBrFaceDirEdgeItr(const KorBrFace* face) : face_(face) { reset(); }
 
@@ -65,7 +66,7 @@ class KorBrFaceDirEdgeItr : public KorBrSnapshotIterator<KorBrDirEdge> {
   const KorBrFace* face_;
 };
 
-class KorBrShellFaceItr : public KorBrSnapshotIterator<KorBrFace> {
+class KOR_TOPOLOGY_API KorBrShellFaceItr : public KorBrSnapshotIterator<KorBrFace> {
  public:
   explicit KorBrShellFaceItr(const KorBrShell* shell) : shell_(shell) { reset(); }
 
@@ -76,7 +77,7 @@ class KorBrShellFaceItr : public KorBrSnapshotIterator<KorBrFace> {
   const KorBrShell* shell_;
 };
 
-class KorBrShellEdgeItr : public KorBrSnapshotIterator<KorBrEdge> {
+class KOR_TOPOLOGY_API KorBrShellEdgeItr : public KorBrSnapshotIterator<KorBrEdge> {
  public:
   explicit KorBrShellEdgeItr(const KorBrShell* shell) : shell_(shell) { reset(); }
 

@@ -10,8 +10,9 @@
 
 #include "KorArray.h"
 #include "KorBrEntity.h"
+#include "KorTopologyExport.h"
 
-class KorBrLoop : public KorBrEntity {
+class KOR_TOPOLOGY_API KorBrLoop : public KorBrEntity {
   KOR_DECLARE_TYPE(KorBrLoop, KorBrEntity)
  public:
   KorBrLoop() = default;
@@ -58,7 +59,7 @@ class KorBrLoop : public KorBrEntity {
   KorBrBoundary* boundary_ = nullptr;
 };
 
-class KorBrBoundary : public KorBrEntity {
+class KOR_TOPOLOGY_API KorBrBoundary : public KorBrEntity {
   KOR_DECLARE_TYPE(KorBrBoundary, KorBrEntity)
  public:
   KorBrBoundary() = default;

@@ -8,6 +8,7 @@
 #include "KorArray.h"
 #include "KorInterval.h"
 #include "KorResult.h"
+#include "KorTopologyExport.h"
 
 class KorBrDirEdge;
 class KorBrEdge;
@@ -31,20 +32,21 @@ class KorCgSurface;
 // face gets a new space curve S(c(t)) of its directed edge (within the edge's
 // check tolerance, at least 1e-6 times the face's size) and the vertices move
 // onto the new surface; edges shared with other faces follow this face.
-KorResult KorBr_replace_geometry(KorBrFace* face, KorCgSurface* surface, bool update_topology);
+KOR_TOPOLOGY_API KorResult KorBr_replace_geometry(KorBrFace* face, KorCgSurface* surface, bool update_topology);
 // Edge: the edge takes the curve over the curve's whole range. With
 // update_vertices the vertices move to the curve's ends (in the edge's sense).
-KorResult KorBr_replace_geometry(KorBrEdge* edge, KorCgCurve* curve, bool update_vertices);
+KOR_TOPOLOGY_API KorResult KorBr_replace_geometry(KorBrEdge* edge, KorCgCurve* curve, bool update_vertices);
 // Edge, over the given range (which must lie in the curve's range).
-KorResult KorBr_replace_geometry(KorBrEdge* edge, KorCgCurve* curve, const KorInterval& range, bool update_vertices);
+KOR_TOPOLOGY_API KorResult KorBr_replace_geometry(KorBrEdge* edge, KorCgCurve* curve, const KorInterval& range,
+                                                  bool update_vertices);
 // Directed edge: surface curve 0 becomes the curve (which keeps its surface
 // reference when it has one, else takes the directed edge's surface) over the
 // interval (which must lie in the curve's range); the face loses its
 // natural-boundary flag. With update_edge the
 // directed edge's edge gets the new space curve S(c(t)) over the interval (in
 // the edge's sense) and its vertices move to its ends.
-KorResult KorBr_replace_geometry(KorBrDirEdge* diredge, KorBrSurfaceCurve* curve, const KorInterval& interval,
-                                 bool update_edge);
+KOR_TOPOLOGY_API KorResult KorBr_replace_geometry(KorBrDirEdge* diredge, KorBrSurfaceCurve* curve,
+                                                  const KorInterval& interval, bool update_edge);
 
 // ---- shells ---------------------------------------------------------------------
 struct KorBrShellOptions {
@@ -64,9 +66,10 @@ struct KorBrShellOptions {
 // the caller unchanged) for an empty list, a null or repeated face, a face
 // that fails its check or belongs to a shell; faces that cannot be oriented
 // fail too, but stay sewn.
-KorResult KorBr_CreateShell(const KorArray<KorBrFace*>& faces, KorBrShell*& shell,
-                            const KorBrShellOptions* options = nullptr);
-KorResult KorBr_CreateShell(KorBrFace* face, KorBrShell*& shell, const KorBrShellOptions* options = nullptr);
+KOR_TOPOLOGY_API KorResult KorBr_CreateShell(const KorArray<KorBrFace*>& faces, KorBrShell*& shell,
+                                             const KorBrShellOptions* options = nullptr);
+KOR_TOPOLOGY_API KorResult KorBr_CreateShell(KorBrFace* face, KorBrShell*& shell,
+                                             const KorBrShellOptions* options = nullptr);
 
 // ---- wires ----------------------------------------------------------------------
 // Chains the curves into wires; each curve becomes an edge over its whole
@@ -78,31 +81,33 @@ KorResult KorBr_CreateShell(KorBrFace* face, KorBrShell*& shell, const KorBrShel
 // closed on one vertex. On success the curves are taken over and the wires
 // appended to `wires` (owned by the caller); failure for a null or invalid
 // curve, an empty list or a negative tolerance, with nothing taken.
-KorResult KorBr_CreateWires(const KorArray<KorCgCurve*>& curves, KorArray<KorBrWire*>& wires, double tolerance,
-                            int sorter);
+KOR_TOPOLOGY_API KorResult KorBr_CreateWires(const KorArray<KorCgCurve*>& curves, KorArray<KorBrWire*>& wires,
+                                             double tolerance, int sorter);
 
 // The first and the last vertex the wire passes. Failure without edges.
-KorResult KorBr_get_wire_end_vertices(const KorBrWire* wire, KorBrVertex*& start, KorBrVertex*& end);
+KOR_TOPOLOGY_API KorResult KorBr_get_wire_end_vertices(const KorBrWire* wire, KorBrVertex*& start, KorBrVertex*& end);
 // Whether the wire traverses the edge from its start to its end vertex
 // (false for an edge that is not in the wire).
-bool KorBr_is_forward_edge(const KorBrEdge* edge, const KorBrWire* wire);
+KOR_TOPOLOGY_API bool KorBr_is_forward_edge(const KorBrEdge* edge, const KorBrWire* wire);
 // Rotates a closed wire so that it starts at the vertex (the wire's start
 // stays with a null vertex). Failure for a wire that is not closed or a
 // vertex it does not pass.
-KorResult KorBr_rotate_closed_wire(KorBrWire* wire, const KorBrVertex* vertex);
+KOR_TOPOLOGY_API KorResult KorBr_rotate_closed_wire(KorBrWire* wire, const KorBrVertex* vertex);
 
 // ---- faces ----------------------------------------------------------------------
 // Whether the face's boundary is one loop along four isoparametric lines
 // (a uv rectangle); u and v receive the rectangle. A natural face answers
 // true with its surface's box only when accept_natural is set.
-bool KorBr_face_is_trimmed_at_isocurves(const KorBrFace* face, KorInterval& u, KorInterval& v, bool accept_natural);
+KOR_TOPOLOGY_API bool KorBr_face_is_trimmed_at_isocurves(const KorBrFace* face, KorInterval& u, KorInterval& v,
+                                                         bool accept_natural);
 // Resizes a planar face with a natural boundary (on a KorCgPlane) so that its
 // uv box covers the projection of the box's eight corners onto the plane;
 // the natural boundary is rebuilt. Failure for any other face or an empty box.
-KorResult KorBr_resize_planar_face(KorBrFace* face, const Kor3dBBox& box);
+KOR_TOPOLOGY_API KorResult KorBr_resize_planar_face(KorBrFace* face, const Kor3dBBox& box);
 // A new space curve (owned by the caller) that follows the directed edge in
 // its own direction: a copy of the edge's curve over the edge's range
 // (reversed when the directed edge runs against the curve) when the edge has
 // a curve, else S(c(t)) over the interval approximated within the tolerance
 // (KorBrUtils::KorBrSurfaceCurve_Get3dCurve).
-KorResult KorBr_get_curve3d_from_diredge(const KorBrDirEdge* diredge, double tolerance, KorCgCurve*& curve);
+KOR_TOPOLOGY_API KorResult KorBr_get_curve3d_from_diredge(const KorBrDirEdge* diredge, double tolerance,
+                                                          KorCgCurve*& curve);

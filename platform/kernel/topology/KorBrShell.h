@@ -25,8 +25,9 @@
 #include "KorArray.h"
 #include "KorBrEntity.h"
 #include "KorIterator.h"
+#include "KorTopologyExport.h"
 
-class KorBrShell : public KorBrEntity {
+class KOR_TOPOLOGY_API KorBrShell : public KorBrEntity {
   KOR_DECLARE_TYPE(KorBrShell, KorBrEntity)
  public:
   enum ShellShape : int { Unknown = 0, Open = 1, Closed = 2, Multiple = 3, NonManifold = 4 };

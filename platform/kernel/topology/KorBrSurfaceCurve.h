@@ -22,6 +22,7 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSurface.h"
 #include "KorSbQrtBSpline.h"
+#include "KorTopologyExport.h"
 #include "KorUVPar.h"
 
 // Whether a surface curve runs along an isoparametric line of its surface.
@@ -32,7 +33,7 @@ enum KorBrSrfCrvIsoKind : int {
   KorBrSrfCrvNoIso = 3,         // a general curve
 };
 
-class KorBrSurfaceCurve : public KorCgCurve {
+class KOR_TOPOLOGY_API KorBrSurfaceCurve : public KorCgCurve {
   KOR_DECLARE_TYPE(KorBrSurfaceCurve, KorCgCurve)
  public:
   ~KorBrSurfaceCurve() override = default;
@@ -143,7 +144,7 @@ class KorBrSurfaceCurve : public KorCgCurve {
   bool natural_flag_ = false;
 };
 
-class KorBrBezSurfaceCurve : public KorBrSurfaceCurve {
+class KOR_TOPOLOGY_API KorBrBezSurfaceCurve : public KorBrSurfaceCurve {
   KOR_DECLARE_TYPE(KorBrBezSurfaceCurve, KorBrSurfaceCurve)
  public:
   KorBrBezSurfaceCurve() = default;
@@ -180,7 +181,7 @@ class KorBrBezSurfaceCurve : public KorBrSurfaceCurve {
   KorCgBezierCurve curve_;
 };
 
-class KorBrSplSurfaceCurve : public KorBrSurfaceCurve {
+class KOR_TOPOLOGY_API KorBrSplSurfaceCurve : public KorBrSurfaceCurve {
   KOR_DECLARE_TYPE(KorBrSplSurfaceCurve, KorBrSurfaceCurve)
  public:
   KorBrSplSurfaceCurve() = default;

@@ -7,6 +7,7 @@
 #include "KorArray.h"
 #include "KorInterval.h"
 #include "KorResult.h"
+#include "KorTopologyExport.h"
 #include "KorUVPar.h"
 
 class KorBrDirEdge;
@@ -19,21 +20,21 @@ namespace KorBrUtils {
 
 // The uv box of the face's boundary (its loops' uv polygons); the surface's
 // box for a natural face. Failure for a null face or a face without surface.
-KorResult KorBrFace_GetUVRanges(const KorBrFace* face, KorInterval& u, KorInterval& v);
+KOR_TOPOLOGY_API KorResult KorBrFace_GetUVRanges(const KorBrFace* face, KorInterval& u, KorInterval& v);
 
 // Moves uv into the face when it is not inside: the inside point of a 65 x 65
 // grid over the face's uv box (cells centred, points within 1e-6 of the box
 // diagonal of the boundary excluded) nearest to uv. A point inside stays.
 // Failure when no grid point lies inside.
-KorResult KorBrFace_GetInsideUv(const KorBrFace* face, KorUVPar& uv);
+KOR_TOPOLOGY_API KorResult KorBrFace_GetInsideUv(const KorBrFace* face, KorUVPar& uv);
 
 // The part of the curve over the range, as a new surface curve on the same
 // surface that keeps the curve's parametrisation (a Bezier curve gives a
 // spline curve). `part` is null when the range is the curve's whole range
 // (within the parameter tolerance). Failure for an empty range, one that
 // leaves the curve's range, or a curve without definition.
-KorResult KorBrSurfaceCurve_ExtractCurveRange(const KorBrSurfaceCurve* curve, const KorInterval& range,
-                                              KorBrSurfaceCurve*& part);
+KOR_TOPOLOGY_API KorResult KorBrSurfaceCurve_ExtractCurveRange(const KorBrSurfaceCurve* curve, const KorInterval& range,
+                                                               KorBrSurfaceCurve*& part);
 
 // A space curve (a cubic spline, owned by the caller, same parametrisation)
 // that approximates S(c(t)) over the range within the tolerance: piecewise
@@ -42,8 +43,9 @@ KorResult KorBrSurfaceCurve_ExtractCurveRange(const KorBrSurfaceCurve* curve, co
 // inner breakpoints, C0 where the surface curve has a kink). `deviation`
 // receives the largest measured deviation. Failure for a curve without
 // surface, an empty range or a tolerance that is not positive.
-KorResult KorBrSurfaceCurve_Get3dCurve(const KorBrSurfaceCurve* curve, const KorInterval& range, double tolerance,
-                                       KorCgCurve*& result, double* deviation = nullptr);
+KOR_TOPOLOGY_API KorResult KorBrSurfaceCurve_Get3dCurve(const KorBrSurfaceCurve* curve, const KorInterval& range,
+                                                        double tolerance, KorCgCurve*& result,
+                                                        double* deviation = nullptr);
 
 // Digitises the directed edge over its interval into n points (t, u, v) in
 // the order of increasing t, so that the chords in space stay within the
@@ -51,15 +53,16 @@ KorResult KorBrSurfaceCurve_Get3dCurve(const KorBrSurfaceCurve* curve, const Kor
 // array of 3 n doubles that the caller releases with delete[]. Failure (n 0,
 // tuv null) without a surface curve or surface, or for a tolerance that is
 // not positive.
-KorResult KorBrDiredge_GetTolDig(const KorBrDirEdge* diredge, int& n_points, double*& tuv, double tolerance);
+KOR_TOPOLOGY_API KorResult KorBrDiredge_GetTolDig(const KorBrDirEdge* diredge, int& n_points, double*& tuv,
+                                                  double tolerance);
 // Whether a digitisation is attached to the directed edge, and its tolerance.
-bool KorBrDiredge_HasTolDig(const KorBrDirEdge* diredge, double& tolerance);
+KOR_TOPOLOGY_API bool KorBrDiredge_HasTolDig(const KorBrDirEdge* diredge, double& tolerance);
 // Attaches a digitisation (n triples (t, u, v), t increasing) made elsewhere,
 // replacing an attached one. Null for a null directed edge, fewer than two
 // points, non-finite values, t not increasing or a negative tolerance.
-const KorBrTolDig* KorBrDiredge_AttachExternalTolDig(KorBrDirEdge* diredge, double tolerance, int n_points,
-                                                     const double* tuv);
-const KorBrTolDig* KorBrDiredge_AttachExternalTolDig(KorBrDirEdge* diredge, double tolerance,
-                                                     const KorArray<double>& tuv);
+KOR_TOPOLOGY_API const KorBrTolDig* KorBrDiredge_AttachExternalTolDig(KorBrDirEdge* diredge, double tolerance,
+                                                                      int n_points, const double* tuv);
+KOR_TOPOLOGY_API const KorBrTolDig* KorBrDiredge_AttachExternalTolDig(KorBrDirEdge* diredge, double tolerance,
+                                                                      const KorArray<double>& tuv);
 
 }  // namespace KorBrUtils

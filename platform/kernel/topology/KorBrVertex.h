@@ -7,8 +7,9 @@
 #include "Kor3d.h"
 #include "Kor3dResObj.h"
 #include "KorBrEntity.h"
+#include "KorTopologyExport.h"
 
-class KorBrVertex : public KorBrEntity {
+class KOR_TOPOLOGY_API KorBrVertex : public KorBrEntity {
   KOR_DECLARE_TYPE(KorBrVertex, KorBrEntity)
  public:
   // A vertex without geometry (tolerance: the kernel's point tolerance).

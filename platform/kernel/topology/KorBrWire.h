@@ -22,8 +22,9 @@
 #include "KorArray.h"
 #include "KorBrEntity.h"
 #include "KorIterator.h"
+#include "KorTopologyExport.h"
 
-class KorBrWire : public KorBrEntity {
+class KOR_TOPOLOGY_API KorBrWire : public KorBrEntity {
   KOR_DECLARE_TYPE(KorBrWire, KorBrEntity)
  public:
   enum WireShape : int { Unknown = 0, Closed = 1, Disconnected = 2, Open = 3, Point = 4 };

@@ -20,6 +20,7 @@
 #include "KorCgEntity.h"
 #include "KorResult.h"
 #include "KorString.h"
+#include "KorTopologyExport.h"
 
 class KorBrContainer;
 class KorBrEdge;
@@ -29,7 +30,7 @@ class KorBrVertex;
 class KorBrWire;
 class KorObjectDependency;
 
-class KorBtCopyFactory {
+class KOR_TOPOLOGY_API KorBtCopyFactory {
  public:
   explicit KorBtCopyFactory(KorObjectDependency* recorder = nullptr) : recorder_(recorder) {}
 

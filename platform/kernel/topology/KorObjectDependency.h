@@ -20,8 +20,9 @@
 #include "KorObject.h"
 #include "KorResult.h"
 #include "KorString.h"
+#include "KorTopologyExport.h"
 
-class KorObjectDependency {
+class KOR_TOPOLOGY_API KorObjectDependency {
  public:
   // Kinds of dependency.
   enum Type : int {
@@ -93,7 +94,7 @@ class KorObjectDependency {
   int separators_ = 0;
 };
 
-class KorBrTopologicalObjDependency : public KorObjectDependency {
+class KOR_TOPOLOGY_API KorBrTopologicalObjDependency : public KorObjectDependency {
  public:
   KorBrTopologicalObjDependency() = default;
 

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-class BLXAssertionRecorder {
+#include "BLXTestingProductExport.h"
+
+class BLX_TESTING_PRODUCT_API BLXAssertionRecorder {
  public:
   using Entry = std::pair<std::string, int>;
 

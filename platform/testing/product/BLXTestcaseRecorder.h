@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "BLXAgents.h"
+#include "BLXTestingProductExport.h"
 
-class BLXTestcaseRecorder : public BLXUtmSupport {
+class BLX_TESTING_PRODUCT_API BLXTestcaseRecorder : public BLXUtmSupport {
  public:
   struct Request {
     DRXBaseUnknown* op;

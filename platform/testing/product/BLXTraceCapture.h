@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "BLXTestingProductExport.h"
 #include "BLXTraceJournal.h"
 
-class BLXTraceCapture : public BLXTraceSink {
+class BLX_TESTING_PRODUCT_API BLXTraceCapture : public BLXTraceSink {
  public:
   BLXTraceCapture();
   ~BLXTraceCapture() override;

@@ -5,13 +5,14 @@
 
 #include "BLXBody.h"
 #include "BLXOperatorResultQualities.h"
+#include "BLXTestOperatorItfExport.h"
 #include "DRXBaseUnknown.h"
 
-#define DRX_GUID DRX_GUID_DECLARE
+#define DRX_GUID(name, text) BLX_TEST_OPERATOR_ITF_API DRX_GUID_DECLARE(name, text)
 #include "BLXTestOperatorIdentifiers.def"
 #undef DRX_GUID
 
-class BLXITestOperator : public DRXBaseUnknown {
+class BLX_TEST_OPERATOR_ITF_API BLXITestOperator : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXITestOperator)
  public:
   // The body the operator copies into its result; a body of another factory,

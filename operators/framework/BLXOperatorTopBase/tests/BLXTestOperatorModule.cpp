@@ -205,24 +205,24 @@ DRX_IMPLEMENT_CLASS(BLXTestOperatorClassFactory, IClassFactory)
 
 extern "C" {
 // Class-object entry: only CLSID_BLXTestOperator is served.
-HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
+DRX_MODULE_EXPORT HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
   return DRXServeClassObject<BLXTestOperatorClassFactory>(clsid, CLSID_BLXTestOperator, iid, out);
 }
 
 // Base-interface view: the operator object itself.
-DRXBaseUnknown* CreateBOABLXITopologicalOperatorBLXTestOperator(DRXBaseUnknown* extended) {
+DRX_MODULE_EXPORT DRXBaseUnknown* CreateBOABLXITopologicalOperatorBLXTestOperator(DRXBaseUnknown* extended) {
   auto* op = dynamic_cast<BLXTestOperator*>(extended);
   return op ? static_cast<BLXITopologicalOperator*>(op) : nullptr;
 }
 
 // Operation-interface view, owned by the operator from then on.
-DRXBaseUnknown* CreateTIEBLXITestOperatorBLXTestOperator(DRXBaseUnknown* extended) {
+DRX_MODULE_EXPORT DRXBaseUnknown* CreateTIEBLXITestOperatorBLXTestOperator(DRXBaseUnknown* extended) {
   if (!dynamic_cast<BLXTestOperator*>(extended)) return nullptr;
   return DRXNew<TIEBLXITestOperatorBLXTestOperator>(extended);
 }
 
 // Class-factory view: a new class factory with one reference.
-DRXBaseUnknown* CreateTIEIClassFactoryBLXTestOperatorClassFactory(DRXBaseUnknown*) {
+DRX_MODULE_EXPORT DRXBaseUnknown* CreateTIEIClassFactoryBLXTestOperatorClassFactory(DRXBaseUnknown*) {
   return DRXNew<BLXTestOperatorClassFactory>();
 }
 }

@@ -1,0 +1,41 @@
+# Checks that a component module exports its entry points and nothing of its
+# own besides: DRXDllGetClassObject, the dictionary creators Create(BOA|TIE)...,
+# and the weak copies of run-time type information and virtual tables of the
+# libraries' exported classes (emitted wherever a class without a key function
+# is used). Any other exported name is a module internal that a same-named
+# symbol loaded earlier could take the place of.
+#
+#   cmake -DNM=<nm> -DMODULE=<module file> -P BLXCheckModuleExports.cmake
+execute_process(COMMAND ${NM} -D --defined-only ${MODULE}
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NM} cannot read ${MODULE}: ${err}")
+endif()
+
+string(REPLACE "\n" ";" lines "${out}")
+set(has_entry FALSE)
+set(extra "")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^[0-9a-fA-F]+ ([A-Za-z]) (.+)$")
+    continue()
+  endif()
+  set(type ${CMAKE_MATCH_1})
+  set(name ${CMAKE_MATCH_2})
+  if(type STREQUAL "T" AND name STREQUAL "DRXDllGetClassObject")
+    set(has_entry TRUE)
+  elseif(type STREQUAL "T" AND name MATCHES "^Create(BOA|TIE)[A-Za-z0-9_]+$")
+  elseif(type STREQUAL "V" AND name MATCHES "^_ZT[ISVT]")
+  else()
+    list(APPEND extra "${type} ${name}")
+  endif()
+endforeach()
+
+if(NOT has_entry)
+  message(FATAL_ERROR "${MODULE} does not export DRXDllGetClassObject")
+endif()
+if(extra)
+  list(LENGTH extra count)
+  list(JOIN extra "\n  " text)
+  message(FATAL_ERROR "${MODULE} exports ${count} names besides its entry points (mark only the entry points "
+                      "DRX_MODULE_EXPORT; build modules with blx_plugin):\n  ${text}")
+endif()
