@@ -1,0 +1,820 @@
+// KorXTransObj: the golden vertex and wire texts, collecting, writing,
+// reading and mapping the kernel test shapes back (cube, wires of line,
+// ellipse and spline edges with their senses, lone edges and vertices,
+// names), the codes of the additions, reading failures and bad input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "KorAssertionRecorder.h"
+#include "KorBrDirEdge.h"
+#include "KorBrEdge.h"
+#include "KorBrFace.h"
+#include "KorBrLoop.h"
+#include "KorBrShell.h"
+#include "KorBrSurfaceCurve.h"
+#include "KorBrTestShapes.h"
+#include "KorBrVertex.h"
+#include "KorBrWire.h"
+#include "KorCgEllipse.h"
+#include "KorCgLine.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorSbQrtBSpline.h"
+#include "KorXRecords.h"
+#include "KorXTransObj.h"
+#include "exchange_test_helpers.h"
+
+using namespace xtest;
+
+namespace {
+
+KorXIoOptions writing() {
+  return KorXIoOptions{2, 2, 1, nullptr, 1.0};
+}
+KorXIoOptions reading() {
+  return KorXIoOptions{2, 1, 1, nullptr, 1.0};
+}
+
+// Writes what `add` collects and returns the text.
+template <class Add>
+std::string write_text(Add add, KorXIoReturn expected = KorXIoDone) {
+  CountingMemory memory;
+  const KorXIoOptions options = writing();
+  KorXTransObj x(&memory, &options);
+  add(x);
+  TempFile file;
+  EXPECT_EQ(x.write_to_file(file.get()), expected);
+  return file.text();
+}
+
+// Reads a text into a transfer object of its own.
+struct Read {
+  CountingMemory memory;
+  KorXIoOptions options = reading();
+  KorXTransObj x{&memory, &options};
+  KorResult result;
+  explicit Read(const std::string& text, int limit = 0, KorMap<KorString, KorArray<KorString>>* texts = nullptr) {
+    TextStream in(text);
+    KorXUtilities::clear();
+    result = x.read_from_file(in.get(), limit, texts);
+  }
+  template <class E>
+  E* map(int n) {
+    KorCgEntity* e = nullptr;
+    const KorResult r = x.get_KorCgEntity(n, e);
+    EXPECT_TRUE(r.ok()) << r.message().c_str();
+    auto* out = dynamic_cast<E*>(e);
+    EXPECT_TRUE(out != nullptr);
+    if (!out) delete e;
+    return out;
+  }
+};
+
+KorCgSplineCurve* cubic_curve(const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& c, const Kor3dPoint& d) {
+  const KorSbQrtBSpline basis(3, {0.0, 1.0}, {4, 4});
+  KorArray<Kor3dPoint> poles;
+  poles.append(a);
+  poles.append(b);
+  poles.append(c);
+  poles.append(d);
+  return new KorCgSplineCurve(basis, poles);
+}
+
+double dist(const Kor3dPoint& a, const Kor3dPoint& b) {
+  return std::sqrt((a.x() - b.x()) * (a.x() - b.x()) + (a.y() - b.y()) * (a.y() - b.y()) +
+                   (a.z() - b.z()) * (a.z() - b.z()));
+}
+
+// The wire of the writer's example: one edge over [0, 1] of a B-spline curve
+// from the origin to (1, 0, 0), shape value 3, tolerances 0.001.
+KorBrWire* example_wire() {
+  auto* a = new KorBrVertex(Kor3dPoint(0, 0, 0), 0.001);
+  auto* b = new KorBrVertex(Kor3dPoint(1, 0, 0), 0.001);
+  auto* curve =
+      cubic_curve(Kor3dPoint(0, 0, 0), Kor3dPoint(0.3, 0.1, 0), Kor3dPoint(0.7, -0.1, 0), Kor3dPoint(1, 0, 0));
+  auto* e = new KorBrEdge(curve, KorInterval(0.0, 1.0), false, a, b, 0.001);
+  KorArray<KorBrEdge*> edges;
+  edges.append(e);
+  auto* w = new KorBrWire(edges, 0.001, static_cast<KorBrWire::WireShape>(3));
+  w->set_name(KorString("w1"));
+  return w;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- codes
+
+TEST(KorXTransObjCodes, FlagsShapesAndNumbering) {
+  EXPECT_EQ(KorXTransObj::char_from_boolean(true, false), 't');
+  EXPECT_EQ(KorXTransObj::char_from_boolean(false, false), 'f');
+  EXPECT_EQ(KorXTransObj::char_from_boolean(true, true), 'u');
+  bool flag = true;
+  EXPECT_EQ(KorXTransObj::boolean_from_char('u', flag), 0);
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(KorXTransObj::boolean_from_char('x', flag), 17);
+  const char shells[] = "uocmn", wires[] = "ucdop";
+  for (int s = 0; s < 5; ++s) {
+    int back = -1;
+    EXPECT_EQ(KorXTransObj::char_from_shell_shape(s), shells[s]);
+    EXPECT_EQ(KorXTransObj::shell_shape_from_char(shells[s], back), 0);
+    EXPECT_EQ(back, s);
+    EXPECT_EQ(KorXTransObj::char_from_wire_shape(s), wires[s]);
+    EXPECT_EQ(KorXTransObj::wire_shape_from_char(wires[s], back), 0);
+    EXPECT_EQ(back, s);
+  }
+  int shape = 0;
+  EXPECT_EQ(KorXTransObj::char_from_shell_shape(7), '?');
+  EXPECT_EQ(KorXTransObj::shell_shape_from_char('?', shape), 17);
+  EXPECT_EQ(KorXTransObj::relative_seq(5, 5), 1);
+  EXPECT_EQ(KorXTransObj::relative_seq(5, -1), -1);
+  EXPECT_EQ(KorXTransObj::relative_seq(5, 0), 0);
+  EXPECT_EQ(KorXTransObj::absolute_seq(5, 1), 5);
+  KorXIoObjType t = KorXIoUnknown;
+  EXPECT_EQ(KorXTransObj::xtype_from_qrttype(KorBrVertex::type_id(), t), 13);
+  EXPECT_EQ(t, KorXIoUnknown);
+  EXPECT_EQ(KorXTransObj::xtype_from_qrttype(KorBrShell::type_id(), t), 0);
+  EXPECT_EQ(t, KorXIoShell);
+}
+
+TEST(KorXTransObjCodes, AdditionsRefuse) {
+  CountingMemory memory;
+  const KorXIoOptions options = writing();
+  KorXTransObj x(&memory, &options);
+  std::unique_ptr<KorBrFace> face(KorBrTest_make_planar_square());
+  EXPECT_EQ(x.add_KorCgEntity(nullptr, false, 0, nullptr), KorXIoBadArgument);
+  EXPECT_EQ(x.add_KorCgEntity(face.get(), false, 4, nullptr), KorXIoBadArgument);
+  EXPECT_EQ(x.add_KorBrShell(nullptr, false, -1, nullptr), KorXIoBadArgument);
+  // A surface curve does not travel alone.
+  EXPECT_EQ(x.add_KorCgEntity(face->boundary(0)->loop1()->diredge(0)->geometry(), false, 0, nullptr), KorXIoNotAlone);
+  // A face without boundaries: 5; its entry stays with state 4 and is skipped.
+  std::unique_ptr<KorBrFace> bare(new KorBrFace(face->geometry()->clone(), false));
+  EXPECT_EQ(x.add_KorBrFace(bare.get(), false, 0, nullptr, false), KorXIoIncomplete);
+  EXPECT_EQ(x.top_entry(1)->state, 4);
+  EXPECT_EQ(x.number_of_objects(), 1);  // its surface record
+  // An edge without vertices inside a wire: 6.
+  auto* lone = new KorBrEdge(new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0)), KorInterval(0, 1), false,
+                             nullptr, nullptr);
+  KorArray<KorBrEdge*> edges;
+  edges.append(lone);
+  std::unique_ptr<KorBrWire> wire(new KorBrWire(edges, 0.001));
+  EXPECT_EQ(x.add_KorBrWire(wire.get(), nullptr), KorXIoNoRecord);
+  TempFile file;
+  EXPECT_EQ(x.write_to_file(file.get()), KorXIoWriteSkipped);
+  const std::string text = file.text();
+  EXPECT_NE(text.find("---erroneous object state 4, skipping top no. 1 out of 2\n"), std::string::npos);
+  EXPECT_NE(text.find("---erroneous object state 4, skipping top no. 2 out of 2\n"), std::string::npos);
+
+  // Without memory or options every operation refuses; a reading object
+  // does not collect or write, a writing object does not read.
+  KorXTransObj none(nullptr, &options);
+  EXPECT_EQ(none.add_KorBrFace(face.get(), false, 0, nullptr, false), KorXIoNotReady);
+  const KorXIoOptions r = reading();
+  KorXTransObj reader(&memory, &r);
+  EXPECT_EQ(reader.add_KorBrFace(face.get(), false, 0, nullptr, false), KorXIoNotReady);
+  EXPECT_EQ(reader.write_to_file(file.get()), KorXIoNotReady);
+  TextStream in("");
+  EXPECT_FALSE(x.read_from_file(in.get(), 0, nullptr).ok());
+  KorXTransObj empty(&memory, &options);
+  EXPECT_EQ(empty.write_to_file(file.get()), KorXIoNotReady);
+}
+
+TEST(KorXTransObjCodes, ReleasesEverything) {
+  CountingMemory memory;
+  {
+    const KorXIoOptions options = writing();
+    KorXTransObj x(&memory, &options);
+    std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
+    EXPECT_EQ(x.add_KorBrShell(cube.get(), false, 0, nullptr), KorXIoDone);
+    x.reset();
+    EXPECT_EQ(x.number_of_objects(), 0);
+    EXPECT_EQ(x.add_KorBrShell(cube.get(), false, 0, nullptr), KorXIoDone);
+  }
+  EXPECT_EQ(memory.live(), 0u);
+}
+
+// ---------------------------------------------------------------- golden texts
+
+TEST(KorXTransObjText, LoneVertex) {
+  KorBrVertex v(Kor3dPoint(1, 2, 3), 0.001);
+  const std::string text = write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrVertex(&v, nullptr, true), 0); });
+  EXPECT_EQ(text,
+            "\nvertex{ 0 -1 0\n"
+            "   1.000000000000000    2.000000000000000    3.000000000000000\n"
+            "   0.001000000000000 }vertex\n");
+  Read r(text);
+  ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+  ASSERT_EQ(r.x.number_of_top_level_objects(), 1);
+  EXPECT_EQ(r.x.top_entry(1)->seq, 1);
+  auto* back = r.map<KorBrVertex>(1);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->geometry().x(), 1.0);
+  EXPECT_EQ(back->geometry().y(), 2.0);
+  EXPECT_EQ(back->geometry().z(), 3.0);
+  EXPECT_EQ(back->tolerance(), 0.001);
+  delete back;
+}
+
+TEST(KorXTransObjText, WireW1) {
+  std::unique_ptr<KorBrWire> wire(example_wire());
+  const std::string text = write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrWire(wire.get(), nullptr), 0); });
+  const std::vector<std::string> lines = lines_of(text);
+  ASSERT_GT(lines.size(), 12u);
+  EXPECT_EQ(lines[0], "\n");
+  EXPECT_EQ(lines[1], "wire(w1){ 0 -1 -1 -1 1 1 o 1.000000000000000e-03\n");
+  EXPECT_EQ(lines[2], "#1 wireedge{ 0 -1 0 -1 2 3 4 f\n");
+  EXPECT_EQ(lines[3], "   0.000000000000000    1.000000000000000    0.001000000000000 }wireedge\n");
+  EXPECT_EQ(lines[4], "#2\n");
+  EXPECT_EQ(lines[5], "bspcurv{\n");
+  std::size_t at = 6;
+  while (at < lines.size() && lines[at] != "}bspcurv\n") ++at;
+  ASSERT_LT(at + 9, lines.size());
+  const std::vector<std::string> tail(lines.begin() + static_cast<long>(at) + 1, lines.end());
+  const std::vector<std::string> expected = {"#3 vertex{ 0 -1 1\n",
+                                             "1 \n",
+                                             "   0.000000000000000    0.000000000000000    0.000000000000000\n",
+                                             "   0.001000000000000 }vertex\n",
+                                             "#4 vertex{ 0 -1 1\n",
+                                             "1 \n",
+                                             "   1.000000000000000    0.000000000000000    0.000000000000000\n",
+                                             "   0.001000000000000 }vertex\n",
+                                             "}wire\n"};
+  EXPECT_EQ(tail, expected);
+
+  Read r(text);
+  ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+  ASSERT_EQ(r.x.number_of_top_level_objects(), 1);
+  EXPECT_EQ(r.x.top_entry(1)->seq, 1);
+  ASSERT_EQ(r.x.number_of_objects(), 4);
+  const KorXIoObjType kinds[] = {KorXIoWireEdge, KorXIoBspCurve, KorXIoVertex, KorXIoVertex};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(r.x.sub_entry(i + 1)->type, kinds[i]);
+  const auto* we = static_cast<const KorXWireEdge*>(r.x.sub_entry(1)->record);
+  EXPECT_EQ(we->curve, 2);
+  EXPECT_EQ(we->start_vertex, 3);
+  EXPECT_EQ(we->end_vertex, 4);
+  EXPECT_EQ(we->owner, 0);
+  auto* back = r.map<KorBrWire>(1);
+  ASSERT_TRUE(back);
+  ASSERT_NE(back->name(), nullptr);
+  EXPECT_STREQ(back->name()->c_str(), "w1");
+  ASSERT_EQ(back->n_edges(), 1u);
+  const KorBrEdge* e = back->edge(0);
+  EXPECT_EQ(dist(e->start_vertex()->geometry(), Kor3dPoint(0, 0, 0)), 0.0);
+  EXPECT_EQ(dist(e->end_vertex()->geometry(), Kor3dPoint(1, 0, 0)), 0.0);
+  EXPECT_FALSE(e->geometry_reversed_from_edge());
+  delete back;
+}
+
+TEST(KorXTransObjText, SubLevelNumbersRestartForEachEntity) {
+  std::unique_ptr<KorBrWire> w1(example_wire()), w2(example_wire());
+  const std::string text = write_text([&](KorXTransObj& x) {
+    EXPECT_EQ(x.add_KorBrWire(w1.get(), nullptr), 0);
+    EXPECT_EQ(x.add_KorBrWire(w2.get(), nullptr), 0);
+    EXPECT_EQ(x.top_entry(2)->seq, 5);
+  });
+  std::size_t second = text.find("wire(w1)", 5);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(text.find("#1 wireedge{ 0 -1 0 -1 2 3 4 f", second), std::string::npos);
+  Read r(text);
+  ASSERT_TRUE(r.result.ok());
+  EXPECT_EQ(r.x.top_entry(2)->seq, 5);
+  EXPECT_EQ(static_cast<const KorXWireEdge*>(r.x.sub_entry(5)->record)->curve, 6);
+}
+
+// ---------------------------------------------------------------- round trips
+
+namespace {
+
+void expect_same_surface(const KorCgSurface* a, const KorCgSurface* b) {
+  ASSERT_TRUE(a && b);
+  const KorUVPar lo = a->uv_min(), hi = a->uv_max();
+  EXPECT_EQ(lo.u(), b->uv_min().u());
+  EXPECT_EQ(hi.v(), b->uv_max().v());
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j) {
+      const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / 4.0, lo.v() + (hi.v() - lo.v()) * j / 4.0);
+      const Kor3dPoint p = a->position(uv), q = b->position(uv);
+      EXPECT_EQ(p.x(), q.x());
+      EXPECT_EQ(p.y(), q.y());
+      EXPECT_EQ(p.z(), q.z());
+    }
+}
+
+// Topology and geometry of two shells, face by face in order.
+void expect_same_shell(const KorBrShell* a, const KorBrShell* b) {
+  ASSERT_EQ(a->n_faces(), b->n_faces());
+  KorArray<KorBrEdge*> ea, eb;
+  a->get_edges(ea);
+  b->get_edges(eb);
+  ASSERT_EQ(ea.size(), eb.size());
+  KorArray<KorBrVertex*> va, vb;
+  a->get_vertices(va);
+  b->get_vertices(vb);
+  ASSERT_EQ(va.size(), vb.size());
+  for (std::size_t i = 0; i < va.size(); ++i) EXPECT_LE(dist(va[i]->geometry(), vb[i]->geometry()), 1e-15);
+  for (std::size_t i = 0; i < ea.size(); ++i) {
+    EXPECT_EQ(ea[i]->n_diredges(), eb[i]->n_diredges());
+    EXPECT_LE(std::fabs(ea[i]->range().start() - eb[i]->range().start()), 1e-15);
+    EXPECT_LE(std::fabs(ea[i]->range().end() - eb[i]->range().end()), 1e-15);
+    EXPECT_EQ(ea[i]->geometry_reversed_from_edge(), eb[i]->geometry_reversed_from_edge());
+    Kor3dPoint p, q;
+    ASSERT_TRUE(ea[i]->start_point(p) && eb[i]->start_point(q));
+    EXPECT_LE(dist(p, q), 1e-15);
+  }
+  for (std::size_t f = 0; f < a->n_faces(); ++f) {
+    const KorBrFace* fa = a->face(f);
+    const KorBrFace* fb = b->face(f);
+    expect_same_surface(fa->geometry(), fb->geometry());
+    EXPECT_EQ(fa->reversed_to_shell_normal(), fb->reversed_to_shell_normal());
+    EXPECT_EQ(fa->natural_boundary(), fb->natural_boundary());
+    ASSERT_EQ(fa->n_boundaries(), fb->n_boundaries());
+    for (std::size_t k = 0; k < fa->n_boundaries(); ++k) {
+      const KorBrLoop* la = fa->boundary(k)->loop1();
+      const KorBrLoop* lb = fb->boundary(k)->loop1();
+      ASSERT_EQ(la->n_diredges(), lb->n_diredges());
+      for (std::size_t d = 0; d < la->n_diredges(); ++d) {
+        const KorBrDirEdge* da = la->diredge(d);
+        const KorBrDirEdge* db = lb->diredge(d);
+        EXPECT_EQ(da->reversed_from_loop(), db->reversed_from_loop());
+        EXPECT_EQ(da->reversed_from_edge(), db->reversed_from_edge());
+        EXPECT_LE(std::fabs(da->range().start() - db->range().start()), 1e-15);
+        EXPECT_LE(std::fabs(da->range().end() - db->range().end()), 1e-15);
+        KorUVPar ua, ub;
+        Kor3dPoint pa, pb;
+        ASSERT_TRUE(da->get_start_point(ua, pa) && db->get_start_point(ub, pb));
+        EXPECT_LE(dist(pa, pb), 1e-15);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TEST(KorXTransObjRoundTrip, UnitCube) {
+  std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
+  cube->set_name(KorString("s1"));
+  cube->face(2)->set_name(KorString("f1"));
+  cube->face(3)->geometry()->set_name(KorString("srf"));
+  KorArray<KorBrEdge*> edges;
+  cube->get_edges(edges);
+  edges[5]->set_name(KorString("e5"));
+  const std::string text =
+      write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrShell(cube.get(), false, 0, nullptr), 0); });
+  Read r(text);
+  ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+  ASSERT_EQ(r.x.number_of_top_level_objects(), 1);
+  std::unique_ptr<KorBrShell> back(r.map<KorBrShell>(1));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->n_faces(), 6u);
+  KorArray<KorBrEdge*> be;
+  back->get_edges(be);
+  EXPECT_EQ(be.size(), 12u);
+  for (const KorBrEdge* e : be) {
+    ASSERT_EQ(e->n_diredges(), 2u);
+    // Two faces share the edge and its vertices.
+    EXPECT_NE(e->diredge(0)->face(), e->diredge(1)->face());
+  }
+  KorArray<KorBrVertex*> bv;
+  back->get_vertices(bv);
+  EXPECT_EQ(bv.size(), 8u);
+  EXPECT_EQ(back->evaluate_shape(), KorBrShell::Closed);
+  EXPECT_TRUE(back->check_validity().ok());
+  // Outward normals: at each face's middle the normal points away from the
+  // cube's centre.
+  for (std::size_t f = 0; f < back->n_faces(); ++f) {
+    const KorBrFace* face = back->face(f);
+    const KorUVPar mid((face->uv_min().u() + face->uv_max().u()) / 2, (face->uv_min().v() + face->uv_max().v()) / 2);
+    Kor3dVector n;
+    ASSERT_TRUE(face->oriented_normal(mid, n));
+    const Kor3dPoint p = face->geometry()->position(mid);
+    EXPECT_GT(n.x() * (p.x() - 0.5) + n.y() * (p.y() - 0.5) + n.z() * (p.z() - 0.5), 0.0);
+  }
+  expect_same_shell(cube.get(), back.get());
+  ASSERT_NE(back->name(), nullptr);
+  EXPECT_STREQ(back->name()->c_str(), "s1");
+  ASSERT_NE(back->face(2)->name(), nullptr);
+  EXPECT_STREQ(back->face(2)->name()->c_str(), "f1");
+  ASSERT_NE(back->face(3)->geometry()->name(), nullptr);
+  EXPECT_STREQ(back->face(3)->geometry()->name()->c_str(), "srf");
+  ASSERT_NE(be[5]->name(), nullptr);
+  EXPECT_STREQ(be[5]->name()->c_str(), "e5");
+  // Mapping again builds new objects.
+  std::unique_ptr<KorBrShell> again(r.map<KorBrShell>(1));
+  ASSERT_TRUE(again);
+  EXPECT_NE(again.get(), back.get());
+}
+
+TEST(KorXTransObjRoundTrip, EdgeWhoseCurveRunsAgainstIt) {
+  std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
+  KorArray<KorBrEdge*> edges;
+  cube->get_edges(edges);
+  KorBrEdge* e = edges[0];
+  // The same edge, with its curve turned round and marked reversed.
+  KorCgCurve* curve = e->detach_geometry();
+  ASSERT_TRUE(curve->reverse().ok());
+  const KorInterval range = e->range();
+  const double sum = curve->start_param() + curve->end_param();
+  e->attach_geometry(curve, KorInterval(sum - range.end(), sum - range.start()));
+  Kor3dPoint s;
+  e->set_geometry_reversed_from_edge(true);
+  ASSERT_TRUE(e->start_point(s));
+  ASSERT_LE(dist(s, e->start_vertex()->geometry()), 1e-12);  // the fixture edge is consistent
+  const std::string text =
+      write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrShell(cube.get(), false, 0, nullptr), 0); });
+  Read r(text);
+  ASSERT_TRUE(r.result.ok());
+  std::unique_ptr<KorBrShell> back(r.map<KorBrShell>(1));
+  ASSERT_TRUE(back);
+  KorArray<KorBrEdge*> be;
+  back->get_edges(be);
+  ASSERT_EQ(be.size(), 12u);
+  EXPECT_TRUE(be[0]->geometry_reversed_from_edge());
+  for (std::size_t i = 1; i < be.size(); ++i) EXPECT_FALSE(be[i]->geometry_reversed_from_edge());
+  expect_same_shell(cube.get(), back.get());
+  EXPECT_TRUE(back->check_validity().ok());
+}
+
+TEST(KorXTransObjRoundTrip, WireOfLineEllipseAndSplineEdges) {
+  const Kor3dPoint A(0, 0, 0), B(1, 0, 0), C(1, 1, 0), D(0, 1, 0);
+  auto* va = new KorBrVertex(A, 0.001);
+  auto* vb = new KorBrVertex(B, 0.001);
+  auto* vc = new KorBrVertex(C, 0.001);
+  auto* vd = new KorBrVertex(D, 0.001);
+  // A -> B on a line; B -> C on a half circle, recorded from C to B with its
+  // curve running against the edge; C -> D on a cubic.
+  auto* e1 = new KorBrEdge(new KorCgLine(A, Kor3dVector(1, 0, 0)), KorInterval(0, 1), false, va, vb, 0.001);
+  auto* arc = new KorCgEllipse(0.0, M_PI, Kor3dPoint(1, 0.5, 0), Kor3dVector(0, -0.5, 0), Kor3dVector(0.5, 0, 0));
+  ASSERT_LE(dist(arc->position(0.0), B), 1e-12);
+  ASSERT_LE(dist(arc->position(M_PI), C), 1e-12);
+  auto* e2 = new KorBrEdge(arc, KorInterval(0, M_PI), false, vc, vb, 0.001);
+  e2->set_geometry_reversed_from_edge(true);
+  auto* e3 = new KorBrEdge(cubic_curve(C, Kor3dPoint(0.7, 1.2, 0), Kor3dPoint(0.3, 1.2, 0), D), KorInterval(0, 1),
+                           false, vc, vd, 0.001);
+  KorArray<KorBrEdge*> edges;
+  edges.append(e1);
+  edges.append(e2);
+  edges.append(e3);
+  std::unique_ptr<KorBrWire> wire(new KorBrWire(edges, 0.001));
+  wire->evaluate_shape(false);
+  const std::string text = write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrWire(wire.get(), nullptr), 0); });
+  EXPECT_NE(text.find("line{"), std::string::npos);
+  EXPECT_NE(text.find("ellipse{"), std::string::npos);
+  Read r(text);
+  ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+  std::unique_ptr<KorBrWire> back(r.map<KorBrWire>(1));
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->n_edges(), 3u);
+  EXPECT_EQ(back->shape(), wire->shape());
+  EXPECT_TRUE(dynamic_cast<const KorCgLine*>(back->edge(0)->geometry()) != nullptr);
+  EXPECT_TRUE(dynamic_cast<const KorCgEllipse*>(back->edge(1)->geometry()) != nullptr);
+  EXPECT_TRUE(dynamic_cast<const KorCgSplineCurve*>(back->edge(2)->geometry()) != nullptr);
+  // Shared vertices stay shared.
+  EXPECT_EQ(back->edge(0)->end_vertex(), back->edge(1)->end_vertex());
+  EXPECT_EQ(back->edge(1)->start_vertex(), back->edge(2)->start_vertex());
+  for (std::size_t i = 0; i < 3; ++i) {
+    const KorBrEdge* o = wire->edge(i);
+    const KorBrEdge* b = back->edge(i);
+    EXPECT_EQ(b->geometry_reversed_from_edge(), o->geometry_reversed_from_edge()) << i;
+    EXPECT_EQ(back->is_forward(i), wire->is_forward(i)) << i;
+    Kor3dPoint p, q;
+    ASSERT_TRUE(b->start_point(p) && b->end_point(q));
+    EXPECT_LE(dist(p, b->start_vertex()->geometry()), 1e-12);
+    EXPECT_LE(dist(q, b->end_vertex()->geometry()), 1e-12);
+    for (int k = 0; k <= 4; ++k) {
+      const double t = o->range().start() + (o->range().end() - o->range().start()) * k / 4.0;
+      EXPECT_LE(dist(o->geometry()->position(t), b->geometry()->position(t)), 1e-15);
+    }
+  }
+}
+
+TEST(KorXTransObjRoundTrip, LoneEdgesVerticesAndCurves) {
+  auto* curve = cubic_curve(Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(2, -1, 0), Kor3dPoint(3, 0, 1));
+  curve->set_name(KorString("c1"));
+  KorBrEdge edge(curve, KorInterval(0.25, 0.75), false, nullptr, nullptr, 0.002);
+  edge.set_name(KorString("e1"));
+  KorBrVertex vertex(Kor3dPoint(4, 5, 6), 0.003);
+  vertex.set_name(KorString("v1"));
+  KorCgLine line(Kor3dPoint(1, 1, 1), Kor3dVector(0, 0, 2));
+  const std::string text = write_text([&](KorXTransObj& x) {
+    EXPECT_EQ(x.add_KorCgEntity(&edge, false, 0, nullptr), 0);
+    EXPECT_EQ(x.add_KorCgEntity(&vertex, false, 0, nullptr), 0);
+    EXPECT_EQ(x.add_KorCgEntity(&line, false, 0, nullptr), 0);
+    EXPECT_EQ(x.top_entry(1)->seq, 1);
+    EXPECT_EQ(x.sub_entry(1)->type, KorXIoBspCurve);
+    EXPECT_EQ(x.top_entry(2)->seq, 2);
+    EXPECT_EQ(x.top_entry(3)->seq, 2);
+  });
+  Read r(text);
+  ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+  ASSERT_EQ(r.x.number_of_top_level_objects(), 3);
+  std::unique_ptr<KorBrEdge> e(r.map<KorBrEdge>(1));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->start_vertex(), nullptr);
+  EXPECT_EQ(e->range().start(), 0.25);
+  EXPECT_EQ(e->range().end(), 0.75);
+  EXPECT_EQ(e->tolerance(), 0.002);
+  EXPECT_STREQ(e->name()->c_str(), "e1");
+  ASSERT_NE(e->geometry()->name(), nullptr);
+  EXPECT_STREQ(e->geometry()->name()->c_str(), "c1");
+  for (double t : {0.25, 0.5, 0.75}) EXPECT_LE(dist(e->geometry()->position(t), curve->position(t)), 1e-15);
+  std::unique_ptr<KorBrVertex> v(r.map<KorBrVertex>(2));
+  ASSERT_TRUE(v);
+  EXPECT_EQ(dist(v->geometry(), Kor3dPoint(4, 5, 6)), 0.0);
+  EXPECT_EQ(v->tolerance(), 0.003);
+  EXPECT_STREQ(v->name()->c_str(), "v1");
+  std::unique_ptr<KorCgLine> l(r.map<KorCgLine>(3));
+  ASSERT_TRUE(l);
+  EXPECT_LE(dist(l->end_position(), line.end_position()), 1e-15);
+}
+
+TEST(KorXTransObjRoundTrip, BicubicFaceAndSquareWithHoleInShells) {
+  struct Case {
+    const char* what;
+    KorBrFace* (*make)();
+  };
+  const Case cases[] = {
+      {"bicubic", [] { return KorBrTest_make_bicubic_face(); }},
+      {"hole on a plane", [] { return KorBrTest_make_square_with_hole(0.25, false); }},
+      {"hole on a spline", [] { return KorBrTest_make_square_with_hole(0.25, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<KorBrShell> shell(KorBrTest_make_shell(c.make()));
+    ASSERT_TRUE(shell);
+    const std::string text =
+        write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrShell(shell.get(), false, 0, nullptr), 0); });
+    Read r(text);
+    ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+    std::unique_ptr<KorBrShell> back(r.map<KorBrShell>(1));
+    ASSERT_TRUE(back);
+    expect_same_shell(shell.get(), back.get());
+    EXPECT_TRUE(back->face(0)->check_validity().ok());
+    // The inside test of the copy agrees with the original's.
+    for (double u : {0.1, 0.5, 0.6, 0.9})
+      for (double v : {0.1, 0.5, 0.55, 0.9})
+        EXPECT_EQ(back->face(0)->param_in_face(KorUVPar(u, v)), shell->face(0)->param_in_face(KorUVPar(u, v)));
+  }
+}
+
+// ---------------------------------------------------------------- reading
+
+namespace {
+
+std::string vertex_text(double x, double tolerance) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, "\nvertex{ 0 -1 0\n %f 2.0 3.0\n %f }vertex\n", x, tolerance);
+  return buf;
+}
+
+}  // namespace
+
+TEST(KorXTransObjRead, SecondOfThreeFails) {
+  KorAssertionRecorder recorder;
+  const std::string text = vertex_text(1, 0.001) + vertex_text(2, -0.5) + vertex_text(3, 0.001);
+  Read r(text);
+  EXPECT_FALSE(r.result.ok());
+  EXPECT_STREQ(r.result.message().c_str(), "--e: failed reading top entity : 2\n");
+  ASSERT_EQ(r.x.number_of_top_level_objects(), 3);
+  EXPECT_EQ(r.x.top_entry(2)->record, nullptr);
+  EXPECT_EQ(r.x.top_entry(2)->state, 4);
+  std::unique_ptr<KorBrVertex> third(r.map<KorBrVertex>(3));
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->geometry().x(), 3.0);
+  KorCgEntity* none = nullptr;
+  EXPECT_FALSE(r.x.get_KorCgEntity(2, none).ok());
+  EXPECT_EQ(none, nullptr);
+  // The last entity failing gives its own failure.
+  Read last(vertex_text(1, 0.001) + vertex_text(2, -0.5));
+  EXPECT_FALSE(last.result.ok());
+  EXPECT_EQ(std::string(last.result.message().c_str()).find("failed reading top entity"), std::string::npos);
+}
+
+TEST(KorXTransObjRead, FailedEntityDoesNotSpillItsRecords) {
+  std::unique_ptr<KorBrWire> wire(example_wire());
+  std::string text = write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrWire(wire.get(), nullptr), 0); });
+  // A bad flag in the wire edge: the wire fails; its vertices must not come
+  // back as top-level vertices.
+  const std::size_t at = text.find("4 f\n");
+  ASSERT_NE(at, std::string::npos);
+  text[at + 2] = 'x';
+  Read r(text + vertex_text(7, 0.001));
+  EXPECT_STREQ(r.result.message().c_str(), "--e: failed reading top entity : 1\n");
+  ASSERT_EQ(r.x.number_of_top_level_objects(), 2);
+  std::unique_ptr<KorBrVertex> v(r.map<KorBrVertex>(2));
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->geometry().x(), 7.0);
+}
+
+TEST(KorXTransObjRead, EmptyTextsLimitsTextBlocksAndTypes) {
+  {
+    Read r("");
+    EXPECT_TRUE(r.result.ok());
+    EXPECT_EQ(r.x.number_of_top_level_objects(), 0);
+  }
+  {
+    Read r("---erroneous object state 4, skipping top no. 1 out of 1\n");
+    EXPECT_TRUE(r.result.ok());
+    EXPECT_EQ(r.x.number_of_top_level_objects(), 0);
+  }
+  KorMap<KorString, KorArray<KorString>> texts;
+  Read r("text(notes){\nfirst line\nsecond line\n}text\n" + vertex_text(1, 0.001) + vertex_text(2, 0.001), 1, &texts);
+  EXPECT_TRUE(r.result.ok());
+  EXPECT_EQ(r.x.number_of_top_level_objects(), 1);
+  const KorArray<KorString>* notes = texts.find(KorString("notes"));
+  ASSERT_NE(notes, nullptr);
+  ASSERT_EQ(notes->size(), 2u);
+  EXPECT_STREQ((*notes)[1].c_str(), "second line");
+  // n out of range, a kernel type without exchange type, a type not there.
+  KorCgEntity* e = nullptr;
+  EXPECT_FALSE(r.x.get_KorCgEntity(0, e).ok());
+  EXPECT_FALSE(r.x.get_KorCgEntity(2, e).ok());
+  EXPECT_FALSE(r.x.get_KorCgEntity(1, e, KorBrVertex::type_id()).ok());
+  EXPECT_FALSE(r.x.get_KorCgEntity(1, e, KorBrShell::type_id()).ok());
+  EXPECT_EQ(e, nullptr);
+  // "sh{" is a shell; an empty shell ends by scanning.
+  Read sh("sh{ 0 -1 -1 -1 0 -1 u 1.0e-3 1.0e-3 }shell\n");
+  EXPECT_TRUE(sh.result.ok()) << sh.result.message().c_str();
+  ASSERT_EQ(sh.x.number_of_top_level_objects(), 1);
+  EXPECT_EQ(sh.x.top_entry(1)->type, KorXIoShell);
+}
+
+TEST(KorXTransObjRead, ShellsByTypeAndListGrowth) {
+  std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
+  std::unique_ptr<KorBrShell> square(KorBrTest_make_shell(KorBrTest_make_planar_square(2.0)));
+  std::vector<std::unique_ptr<KorBrEdge>> edges;
+  for (int i = 0; i < 1000; ++i)
+    edges.emplace_back(new KorBrEdge(new KorCgLine(Kor3dPoint(i, 0, 0), Kor3dVector(0, 1, 0)), KorInterval(0, 1), false,
+                                     nullptr, nullptr));
+  const std::string text = write_text([&](KorXTransObj& x) {
+    EXPECT_EQ(x.add_KorBrShell(cube.get(), false, 0, nullptr), 0);
+    for (auto& e : edges) EXPECT_EQ(x.add_KorCgEntity(e.get(), false, 0, nullptr), 0);
+    EXPECT_EQ(x.add_KorBrShell(square.get(), false, 0, nullptr), 0);
+  });
+  Read r(text);
+  ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+  ASSERT_EQ(r.x.number_of_top_level_objects(), 1002);
+  EXPECT_GT(r.x.number_of_objects(), 1000);
+  KorCgEntity* e = nullptr;
+  ASSERT_TRUE(r.x.get_KorCgEntity(2, e, KorBrShell::type_id()).ok());
+  std::unique_ptr<KorBrShell> second(dynamic_cast<KorBrShell*>(e));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->n_faces(), 1u);
+  std::unique_ptr<KorBrEdge> last(r.map<KorBrEdge>(1001));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->geometry()->start_position().x(), 999.0);
+}
+
+namespace {
+void face_mapper(bool, KorXIoObj*, KorXIoObj*, KorCgEntity** out) {
+  *out = KorBrTest_make_planar_square();
+}
+}  // namespace
+
+TEST(KorXTransObjRead, ShellMapperThatReturnsAFace) {
+  KorAssertionRecorder recorder;
+  std::unique_ptr<KorBrShell> square(KorBrTest_make_shell(KorBrTest_make_planar_square()));
+  const std::string text =
+      write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrShell(square.get(), false, 0, nullptr), 0); });
+  Read r(text);
+  ASSERT_TRUE(r.result.ok());
+  KorUtl_set_x_shell_mapper(face_mapper);
+  KorCgEntity* e = nullptr;
+  EXPECT_FALSE(r.x.get_KorCgEntity(1, e).ok());
+  EXPECT_EQ(e, nullptr);
+  KorUtl_set_x_shell_mapper(nullptr);
+  std::unique_ptr<KorBrShell> back(r.map<KorBrShell>(1));
+  EXPECT_TRUE(back);
+}
+
+// ---------------------------------------------------------------- bad input
+
+TEST(KorXTransObjBadInput, ChecksOfTheRecordReaders) {
+  std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
+  const std::string shell =
+      write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrShell(cube.get(), false, 0, nullptr), 0); });
+  std::unique_ptr<KorBrWire> wire(example_wire());
+  const std::string wtext = write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrWire(wire.get(), nullptr), 0); });
+  struct Case {
+    const char* what;
+    const std::string* text;
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"shell with owner 1", &shell, "shell{ 0 -1 -1", "shell{ 0 -1 1"},
+      {"shell version 1", &shell, "shell{ 0 -1", "shell{ 1 -1"},
+      {"shell shape ?", &shell, " c ", " ? "},
+      {"face without boundaries", &shell, "face{ 0 -1 0 2 1", "face{ 0 -1 0 2 0"},
+      {"face reserved 1", &shell, "face{ 0 -1 0 2 1 3 0", "face{ 0 -1 0 2 1 3 1"},
+      {"reversed edge range", &shell, "edge{ 0 -1 2", "edge{ 0 -1 2"},  // replaced below
+      {"wire edge reversed range", &wtext, "   0.000000000000000    1.000000000000000    0.001",
+       "   1.000000000000000    0.000000000000000    0.001"},
+      {"wire edge negative tolerance", &wtext, "1.000000000000000    0.001000000000000 }wireedge",
+       "1.000000000000000   -0.001000000000000 }wireedge"},
+      {"vertex negative tolerance", &wtext, "   0.001000000000000 }vertex", "  -0.001000000000000 }vertex"},
+      {"wire without edges", &wtext, "wire(w1){ 0 -1 -1 -1 1", "wire(w1){ 0 -1 -1 -1 0"},
+      {"wire owner", &wtext, "wire(w1){ 0 -1 -1", "wire(w1){ 0 -1 2"},
+      {"wire shape", &wtext, " o 1.0", " z 1.0"},
+      {"absurd vertex edge count", &wtext, "#3 vertex{ 0 -1 1", "#3 vertex{ 0 -1 2000000000"},
+      {"negative vertex edge count", &wtext, "#3 vertex{ 0 -1 1", "#3 vertex{ 0 -1 -4"},
+      {"not a number", &wtext, "#1 wireedge{ 0 -1 0", "#1 wireedge{ 0 -1 zero"},
+      {"line at sub level is read, unknown is not", &wtext, "#2\nbspcurv{", "#2\ncone{"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = *c.text;
+    const std::string what = c.what;
+    if (what == "face without boundaries" || what == "face reserved 1") {
+      // The first face record: field 5 (n_boundaries) or 7 (reserved).
+      const std::size_t f = text.find(" face{ ");
+      ASSERT_NE(f, std::string::npos);
+      std::size_t at = f + 7;
+      for (int k = 1; k < (what == "face reserved 1" ? 7 : 5); ++k) at = text.find(' ', at) + 1;
+      const std::size_t end = text.find(' ', at);
+      text.replace(at, end - at, what == "face reserved 1" ? "1" : "0");
+    } else if (what == "reversed edge range") {
+      // The first edge record: swap its two range values.
+      const std::size_t e = text.find(" edge{");
+      ASSERT_NE(e, std::string::npos);
+      const std::size_t nl = text.find('\n', e);
+      const std::string a = text.substr(nl + 1, 20), b = text.substr(nl + 22, 20);
+      ASSERT_NE(a, b);
+      text.replace(nl + 1, 41, b + " " + a);
+    } else {
+      const std::size_t at = text.find(c.from);
+      ASSERT_NE(at, std::string::npos);
+      text.replace(at, std::strlen(c.from), c.to);
+    }
+    Read r(text);
+    EXPECT_FALSE(r.result.ok());
+    EXPECT_EQ(r.x.number_of_top_level_objects(), 1);
+    EXPECT_EQ(r.x.top_entry(1)->record, nullptr);
+    EXPECT_STRNE(r.result.message().c_str(), "");
+  }
+}
+
+TEST(KorXTransObjBadInput, EveryCutOfTheTextsFails) {
+  KorAssertionRecorder recorder;
+  std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
+  std::unique_ptr<KorBrWire> wire(example_wire());
+  KorBrVertex vertex(Kor3dPoint(1, 2, 3), 0.001);
+  const std::string texts[] = {
+      write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrShell(cube.get(), false, 0, nullptr), 0); }),
+      write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrWire(wire.get(), nullptr), 0); }),
+      write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrVertex(&vertex, nullptr, false), 0); }),
+  };
+  for (const std::string& full : texts) {
+    const std::vector<std::string> lines = lines_of(full);
+    std::string cut;
+    // Every cut that leaves the entity's closing token out fails; the last
+    // line holds the closing token.
+    for (std::size_t n = 0; n + 1 < lines.size(); ++n) {
+      cut += lines[n];
+      Read r(cut);
+      if (r.x.number_of_top_level_objects() == 0) continue;  // nothing of the entity yet
+      EXPECT_FALSE(r.result.ok()) << "cut after line " << n;
+      KorCgEntity* e = nullptr;
+      EXPECT_FALSE(r.x.get_KorCgEntity(1, e).ok());
+      EXPECT_EQ(e, nullptr);
+    }
+  }
+}
+
+TEST(KorXTransObjBadInput, ReferencesOutsideTheRunOrOfTheWrongKind) {
+  KorAssertionRecorder recorder;
+  std::unique_ptr<KorBrWire> wire(example_wire());
+  const std::string wtext = write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrWire(wire.get(), nullptr), 0); });
+  std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
+  const std::string shell =
+      write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrShell(cube.get(), false, 0, nullptr), 0); });
+  struct Case {
+    const char* what;
+    const std::string* text;
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"curve beyond the run", &wtext, "0 -1 2 3 4 f", "0 -1 9 3 4 f"},
+      {"negative vertex", &wtext, "0 -1 2 3 4 f", "0 -1 2 -7 4 f"},
+      {"vertex is a curve", &wtext, "0 -1 2 3 4 f", "0 -1 2 2 4 f"},
+      {"vertex 0", &wtext, "0 -1 2 3 4 f", "0 -1 2 0 4 f"},
+      {"chain short of its count", &wtext, "wire(w1){ 0 -1 -1 -1 1 1", "wire(w1){ 0 -1 -1 -1 3 1"},
+      {"first face beyond the run", &shell, "shell{ 0 -1 -1 -1 6 1", "shell{ 0 -1 -1 -1 6 100000"},
+      {"face chain loops", &shell, "shell{ 0 -1 -1 -1 6 1", "shell{ 0 -1 -1 -1 7 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = *c.text;
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen(c.from), c.to);
+    Read r(text);
+    ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+    KorCgEntity* e = nullptr;
+    EXPECT_FALSE(r.x.get_KorCgEntity(1, e).ok());
+    EXPECT_EQ(e, nullptr);
+  }
+}
