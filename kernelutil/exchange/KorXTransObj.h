@@ -234,6 +234,8 @@ class KorXTransObj {
   int make_xshell(const KorBrShell* shell, bool top);
   int make_xface(const KorBrFace* face, bool top, bool with_edges, int& position);
   int make_xboundary(const KorBrBoundary* boundary, bool with_edges, int owner, int& position);
+  int make_xface_trimmed(const KorBrFace* face);
+  int make_xdiredge_dig2d(const KorBrDirEdge* diredge, int& position);
   int make_xloop(const void* loop, bool with_edges, int owner, int& position);
   int make_xdiredge(const KorBrDirEdge* diredge, bool with_edges, int& position);
   int make_xedge(const KorBrEdge* edge, int& position);

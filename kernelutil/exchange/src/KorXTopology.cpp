@@ -8,6 +8,7 @@
 // code 2 and releases what the mapping built (each new kernel entity holds a
 // counted reference of the mapping until the end, so that releasing those
 // references deletes exactly what no holder keeps).
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Kor3dResObj.h"
 #include "KorAssert.h"
 #include "KorBrDirEdge.h"
 #include "KorBrEdge.h"
@@ -22,6 +24,7 @@
 #include "KorBrLoop.h"
 #include "KorBrShell.h"
 #include "KorBrSurfaceCurve.h"
+#include "KorBrUtils.h"
 #include "KorBrVertex.h"
 #include "KorBrWire.h"
 #include "KorCgEllipse.h"
@@ -183,6 +186,25 @@ struct KorXTopologyMapping {
     return std::unique_ptr<KorBrSurfaceCurve>(sc);
   }
 
+  // A digitised parameter curve (a degree-1 polyline whose knots are the
+  // digitisation parameters) attached to its directed edge; it was made
+  // within the kernel's point tolerance.
+  bool attach_digitisation(KorBrDirEdge* de, int pos) {
+    auto* poly = get<KorXBspCurve>(pos, KorXIoBspCurve, "a digitised curve");
+    if (!poly) return false;
+    if (poly->order != 2 || poly->num_poles < 2 || poly->weights || poly->num_knots != poly->num_poles + 2)
+      return fail("--e: the digitised curve is not a polyline\n");
+    KorArray<double> tuv;
+    for (int k = 0; k < poly->num_poles; ++k) {
+      tuv.append(poly->knots[k + 1]);
+      tuv.append(poly->poles[3 * k]);
+      tuv.append(poly->poles[3 * k + 1]);
+    }
+    if (!KorBrUtils::KorBrDiredge_AttachExternalTolDig(de, Kor3dResObj::same_point_tol(), tuv))
+      return fail("--e: the digitisation cannot be attached\n");
+    return true;
+  }
+
   // ---- topology
   KorBrVertex* vertex(int pos) {
     auto it = vertices.find(pos);
@@ -250,6 +272,7 @@ struct KorXTopologyMapping {
       d->mapped = de;
       if (!l->attach_diredge(de, nullptr, false).ok())
         return fail("--e: a directed edge cannot be attached\n"), nullptr;
+      if (d->dig_curve != -1 && !attach_digitisation(de, d->dig_curve)) return nullptr;
     }
     return l;
   }
@@ -444,20 +467,16 @@ KorResult KorXTransObj::map_entry(KorXIoObj* entry, int first, int last, KorCgEn
       auto* rec = static_cast<KorXFace*>(entry->record);
       KorBrFace* f = m.face(rec, 0, false);
       if (f) {
-        // The mapping's reference goes; the caller owns the face.
-        f->add_ref();
-        m.kept.erase(std::find(m.kept.begin(), m.kept.end(), f));
-        m.kept.push_back(f);
-        KorResult valid = f->check_validity();
-        // Keep the face alive past the release of the mapping's references.
+        const KorResult valid = f->check_validity();
         if (!valid.ok()) {
           m.why = std::string("KorX entity cannot be mapped to a QRT entity. ") + valid.message().c_str();
-          f = nullptr;
+        } else {
+          // The mapping lets go of the face: the caller owns it, without a holder.
+          m.kept.erase(std::find(m.kept.begin(), m.kept.end(), f));
+          f->remove_ref();
+          f->invalidate_cache();
+          built = f;
         }
-      }
-      if (f) {
-        f->invalidate_cache();
-        built = f;
       }
       break;
     }
@@ -477,6 +496,16 @@ KorResult KorXTransObj::map_entry(KorXIoObj* entry, int first, int last, KorCgEn
       auto* v = new KorBrVertex(Kor3dPoint(rec->point[0], rec->point[1], rec->point[2]), rec->tolerance);
       rec->mapped = v;
       built = v;
+      break;
+    }
+    case KorXIoTrimSurface: {
+      KorBrFace* f = nullptr;
+      const KorResult r = KorIgrMap::map_entity(static_cast<const KorXTrimSurface*>(entry->record), f);
+      if (!r.ok()) {
+        delete f;
+        return r;
+      }
+      built = f;
       break;
     }
     case KorXIoPlane: {
@@ -512,13 +541,6 @@ KorResult KorXTransObj::map_entry(KorXIoObj* entry, int first, int last, KorCgEn
     // What the failed mapping built goes with the mapping's references.
     reset_user_field(first, last);
     return r;
-  }
-  // The face of a top-level face mapping stays with one reference that is not
-  // the mapping's: hand it over without a holder.
-  if (entry->type == KorXIoFace) {
-    auto* f = static_cast<KorBrFace*>(built);
-    m.kept.pop_back();
-    f->remove_ref();
   }
   out = built;
   name_entity(built, entry->name);

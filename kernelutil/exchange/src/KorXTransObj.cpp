@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <memory>
+#include "Kor3dResObj.h"
 #include "KorAssert.h"
 #include "KorBrDirEdge.h"
 #include "KorBrEdge.h"
@@ -13,6 +15,7 @@
 #include "KorBrLoop.h"
 #include "KorBrShell.h"
 #include "KorBrSurfaceCurve.h"
+#include "KorBrUtils.h"
 #include "KorBrVertex.h"
 #include "KorBrWire.h"
 #include "KorCgCurve.h"
@@ -255,6 +258,9 @@ void KorXTransObj::free_record(KorXIoObj& e) {
       case KorXIoEllipse:
       case KorXIoBspCurve:
         memory_->Free(e.record);
+        break;
+      case KorXIoTrimSurface:
+        KorXUtilities::free_KorXTrimSurface(memory_, static_cast<KorXTrimSurface*>(e.record));
         break;
       case KorXIoBspSurface:
         KorIgrMap::forget_record(static_cast<KorXBspSurface*>(e.record));
@@ -541,9 +547,12 @@ int KorXTransObj::make_xdiredge(const KorBrDirEdge* d, bool with_edges, int& pos
   else
     rec_at<KorXBspCurve>(sub_.entries, at)->surface_index = 0;
   if (dig_level_ > 0) {
-    // Digitised parameter curves: the polyline of the surface curve's own
-    // break points is not recorded here; the records of the trimmed faces
-    // carry digitisations.
+    code = make_xdiredge_dig2d(d, at);
+    if (code != KorXIoDone) {
+      sub_.entries[self].state = 4;
+      return KorXIoNoRecord;
+    }
+    rec->dig_curve = at;
   }
   if (with_edges && d->edge()) {
     int e = already_processed(d->edge());
@@ -555,6 +564,32 @@ int KorXTransObj::make_xdiredge(const KorBrDirEdge* d, bool with_edges, int& pos
   }
   sub_.entries[self].state = 1;
   return KorXIoDone;
+}
+
+int KorXTransObj::make_xdiredge_dig2d(const KorBrDirEdge* d, int& position) {
+  position = 0;
+  int n = 0;
+  double* tuv = nullptr;
+  KorBrUtils::KorBrDiredge_GetTolDig(d, n, tuv, Kor3dResObj::same_point_tol());
+  std::unique_ptr<double[]> owned(tuv);
+  KorXBspCurve* rec = nullptr;
+  const bool made = tuv && n >= 2 && KorIgrMap::map_entity(memory_, n, tuv, &rec).ok() && rec;
+  if (add_to_list(KorXIoBspCurve, made ? rec : nullptr, nullptr, position) != KorXIoDone) {
+    if (rec) memory_->Free(rec);
+    return KorXIoNoList;
+  }
+  return made ? KorXIoDone : KorXIoNoRecord;
+}
+
+int KorXTransObj::make_xface_trimmed(const KorBrFace* face) {
+  if (!face) return KorXIoNoRecord;
+  KorXTrimSurface* rec = nullptr;
+  const bool made = KorIgrMap::map_entity(memory_, face, &rec, dig_level_).ok() && rec;
+  if (!add_to_top_list(KorXIoTrimSurface, made ? rec : nullptr, nullptr, sub_.count + 1)) {
+    KorXUtilities::free_KorXTrimSurface(memory_, rec);
+    return KorXIoNoList;
+  }
+  return made ? KorXIoDone : KorXIoNoRecord;
 }
 
 int KorXTransObj::make_xloop(const void* loop_ptr, bool with_edges, int owner, int& position) {
@@ -788,7 +823,14 @@ KorXIoReturn KorXTransObj::add_KorBrShell(const KorBrShell* shell, bool trimmed,
   dig_level_ = dig_level;
   processed_.clear();
   if (!shell) return KorXIoNoRecord;
-  if (trimmed) return KorXIoBadArgument;  // trimmed faces travel as trimsurf records (not collected here)
+  if (trimmed) {
+    // Each face as a self-contained trimmed record at top level.
+    for (std::size_t i = 0; i < shell->n_faces(); ++i) {
+      const int code = make_xface_trimmed(shell->face(i));
+      if (code != KorXIoDone) return static_cast<KorXIoReturn>(code);
+    }
+    return KorXIoDone;
+  }
   const int code = make_xshell(shell, true);
   if (code == KorXIoDone) make_edgelists_around_vertices();
   return static_cast<KorXIoReturn>(code);
@@ -800,7 +842,7 @@ KorXIoReturn KorXTransObj::add_KorBrFace(const KorBrFace* face, bool trimmed, in
   if (dig_level < 0 || dig_level > 3) return KorXIoBadArgument;
   dig_level_ = dig_level;
   processed_.clear();
-  if (trimmed) return KorXIoBadArgument;
+  if (trimmed) return static_cast<KorXIoReturn>(make_xface_trimmed(face));
   int at = 0;
   const int code = make_xface(face, true, with_edges, at);
   if (code == KorXIoDone && with_edges) make_edgelists_around_vertices();
@@ -1064,11 +1106,16 @@ KorXIoReturn KorXTransObj::write_object(FILE* file, bool top, KorXIoObj* entry, 
       }
       if (!r.ok()) result = KorXIoGeometryWrite;
       break;
+    case KorXIoTrimSurface:
+      if (!top) qrt_soft_assertion(kSource, kAtSubLevelTrim);
+      put(file, s);
+      s.clear();
+      if (!entry->record ||
+          !KorXUtilities::write_KorXTrimSurface(file, static_cast<KorXTrimSurface*>(entry->record)).ok())
+        result = KorXIoGeometryWrite;
+      break;
     default:
-      if (type == KorXIoTrimSurface && !top)
-        qrt_soft_assertion(kSource, kAtSubLevelTrim);
-      else
-        qrt_soft_assertion(kSource, kAtUnknownWrite);
+      qrt_soft_assertion(kSource, kAtUnknownWrite);
       put(file, s);
       break;
   }
@@ -1101,6 +1148,7 @@ KorXIoReturn KorXTransObj::write_to_file(FILE* file) {
       case KorXIoLine:
       case KorXIoEllipse:
       case KorXIoBspCurve:
+      case KorXIoTrimSurface:
       case KorXIoWire:
       case KorXIoWireEdge:
         if (write_object(file, true, &e, sub_.entries, n_sub, base) != KorXIoDone) {
@@ -1526,6 +1574,7 @@ KorResult KorXTransObj::read_from_file(FILE* file, int limit, KorMap<KorString, 
       case KorXIoBspSurface:
       case KorXIoLine:
       case KorXIoEllipse:
+      case KorXIoTrimSurface:
       case KorXIoBspCurve: {
         if (std::fseek(file, pos, SEEK_SET) != 0) {
           log("---error getting file position\n");
@@ -1550,6 +1599,10 @@ KorResult KorXTransObj::read_from_file(FILE* file, int limit, KorMap<KorString, 
           KorXLine* x = nullptr;
           r = KorXUtilities::read_KorXLine(file, memory_, &x);
           record = x;
+        } else if (type == KorXIoTrimSurface) {
+          KorXTrimSurface* x = nullptr;
+          r = KorXUtilities::read_KorXTrimSurface(file, memory_, &x);
+          record = x;
         } else {
           KorXEllipse* x = nullptr;
           r = KorXUtilities::read_KorXEllipse(file, memory_, &x);
@@ -1559,6 +1612,12 @@ KorResult KorXTransObj::read_from_file(FILE* file, int limit, KorMap<KorString, 
           KorXIoObj tmp{static_cast<KorXIoObjType>(type), record, nullptr, 1, 0};
           free_record(tmp);
           r = korx::fail_message("--e: the record list cannot grow\n");
+        }
+        // A failed trimmed surface: resume after its own closing token, so
+        // that its nested curve records do not read as entities.
+        if (!r.ok() && type == KorXIoTrimSurface) {
+          bool ignored = false;
+          scan_to_closing(file, type, type, ignored);
         }
         break;
       }

@@ -818,3 +818,76 @@ TEST(KorXTransObjBadInput, ReferencesOutsideTheRunOrOfTheWrongKind) {
     EXPECT_EQ(e, nullptr);
   }
 }
+
+TEST(KorXTransObjRoundTrip, LoneFaceTravelsWithoutEdges) {
+  KorAssertionRecorder recorder;
+  for (bool spline : {false, true}) {
+    std::unique_ptr<KorBrFace> face(KorBrTest_make_square_with_hole(0.25, spline));
+    face->set_name(KorString("f1"));
+    const std::string text = write_text([&](KorXTransObj& x) {
+      EXPECT_EQ(x.add_KorCgEntity(face.get(), false, 0, nullptr), 0);
+      for (int i = 1; i <= x.number_of_objects(); ++i) EXPECT_NE(x.sub_entry(i)->type, KorXIoEdge);
+    });
+    Read r(text);
+    ASSERT_TRUE(r.result.ok());
+    std::unique_ptr<KorBrFace> back(r.map<KorBrFace>(1));
+    ASSERT_TRUE(back);
+    EXPECT_STREQ(back->name()->c_str(), "f1");
+    EXPECT_TRUE(back->check_validity().ok());
+    ASSERT_EQ(back->n_boundaries(), 2u);
+    EXPECT_EQ(back->boundary(0)->loop1()->diredge(0)->edge(), nullptr);
+    for (double u : {0.1, 0.5, 0.6, 0.9})
+      for (double v : {0.1, 0.5, 0.55, 0.9})
+        EXPECT_EQ(back->param_in_face(KorUVPar(u, v)), face->param_in_face(KorUVPar(u, v)));
+  }
+  // A plane face with its natural boundary keeps the flag.
+  std::unique_ptr<KorBrFace> square(KorBrTest_make_planar_square(2.0));
+  const std::string text =
+      write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrFace(square.get(), false, 0, nullptr, false), 0); });
+  Read r(text);
+  std::unique_ptr<KorBrFace> back(r.map<KorBrFace>(1));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->natural_boundary());
+  EXPECT_TRUE(recorder.records().empty());
+}
+
+TEST(KorXTransObjRead, FailedTrimmedFaceDoesNotSpillItsCurves) {
+  std::unique_ptr<KorBrFace> face(KorBrTest_make_square_with_hole(0.25, true));
+  std::string text =
+      write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrFace(face.get(), true, 1, nullptr, false), 0); });
+  const std::size_t at = text.find("curve_2d_digitized 1\n");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 21, "curve_2d_digitized 3\n");
+  Read r(text + vertex_text(5, 0.001));
+  EXPECT_STREQ(r.result.message().c_str(), "--e: failed reading top entity : 1\n");
+  ASSERT_EQ(r.x.number_of_top_level_objects(), 2);
+  EXPECT_EQ(r.x.top_entry(2)->type, KorXIoVertex);
+}
+
+TEST(KorXTransObjRoundTrip, DigitisedParameterCurvesOfAShell) {
+  std::unique_ptr<KorBrShell> shell(KorBrTest_make_shell(KorBrTest_make_square_with_hole(0.25, true)));
+  for (int level : {0, 1}) {
+    SCOPED_TRACE(level);
+    const std::string text =
+        write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrShell(shell.get(), false, level, nullptr), 0); });
+    Read r(text);
+    ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+    std::unique_ptr<KorBrShell> back(r.map<KorBrShell>(1));
+    ASSERT_TRUE(back);
+    KorArray<KorBrDirEdge*> diredges;
+    back->face(0)->get_diredges(diredges);
+    ASSERT_EQ(diredges.size(), 5u);
+    for (const KorBrDirEdge* d : diredges) {
+      ASSERT_EQ(d->tol_dig() != nullptr, level > 0);
+      if (!d->tol_dig()) continue;
+      // The points lie on the directed edge's parameter curve.
+      const KorBrTolDig& dig = *d->tol_dig();
+      ASSERT_GE(dig.n_points(), 2u);
+      for (std::size_t k = 0; k < dig.n_points(); ++k) {
+        const Kor3dPoint p = d->geometry()->position(dig.tuv[3 * k]);
+        const Kor3dPoint q = back->face(0)->geometry()->position(KorUVPar(dig.tuv[3 * k + 1], dig.tuv[3 * k + 2]));
+        EXPECT_LE(dist(p, q), 1e-9);
+      }
+    }
+  }
+}
