@@ -170,6 +170,9 @@ class KorXTransObj {
 
   int number_of_objects() const { return sub_.count; }
   int number_of_top_level_objects() const { return top_.count; }
+  // Allocated entries of each list (position 0 included).
+  int capacity_of_objects() const { return sub_.capacity; }
+  int capacity_of_top_level_objects() const { return top_.capacity; }
   // Entries at positions 1 to count (null outside).
   KorXIoObj* top_entry(int i) { return (i >= 1 && i <= top_.count) ? &top_.entries[i] : nullptr; }
   KorXIoObj* sub_entry(int i) { return (i >= 1 && i <= sub_.count) ? &sub_.entries[i] : nullptr; }

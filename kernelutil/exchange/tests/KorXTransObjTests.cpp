@@ -298,6 +298,12 @@ TEST(KorXTransObjRead, ShellsByTypeAndListGrowth) {
   ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
   ASSERT_EQ(r.x.number_of_top_level_objects(), 1002);
   EXPECT_GT(r.x.number_of_objects(), 1000);
+  // The lists grow by whole steps: one step past the initial 1000 sub-level
+  // entries, nine past the initial 100 top-level entries.
+  ASSERT_LT(r.x.number_of_objects(), 1999);
+  EXPECT_EQ(r.x.capacity_of_objects(), KorXTransObj::m_nInitialObj + KorXTransObj::m_nDeltaObj);
+  EXPECT_EQ(r.x.capacity_of_objects(), 2000);
+  EXPECT_EQ(r.x.capacity_of_top_level_objects(), 1100);
   KorCgEntity* e = nullptr;
   ASSERT_TRUE(r.x.get_KorCgEntity(2, e, KorBrShell::type_id()).ok());
   std::unique_ptr<KorBrShell> second(dynamic_cast<KorBrShell*>(e));
