@@ -18,9 +18,11 @@
 // mapping built is released.
 //
 // Edge senses: an edge record has no sense field; the mappings decide the
-// sense of an edge with a curve from its vertices (the curve runs reversed
-// when its end lies nearer the start vertex and its start nearer the end
-// vertex; ties keep it forward).
+// sense of an edge with a curve from its vertices. Wire edges: the curve runs
+// reversed when its end lies nearer the start vertex and its start nearer the
+// end vertex (ties keep it forward). Shell and face edges are built by the
+// face factory, whose kernel edge construction marks the curve reversed when
+// it reaches the vertices only in the other sense.
 #pragma once
 
 #include <cstdint>

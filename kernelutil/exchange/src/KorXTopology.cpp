@@ -16,7 +16,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Kor3dResObj.h"
 #include "KorAssert.h"
 #include "KorBrDirEdge.h"
 #include "KorBrEdge.h"
@@ -24,7 +23,6 @@
 #include "KorBrLoop.h"
 #include "KorBrShell.h"
 #include "KorBrSurfaceCurve.h"
-#include "KorBrUtils.h"
 #include "KorBrVertex.h"
 #include "KorBrWire.h"
 #include "KorCgEllipse.h"
@@ -32,6 +30,7 @@
 #include "KorCgLine.h"
 #include "KorCgSurface.h"
 #include "KorIgrMap.h"
+#include "KorIgrMapFaceFactory.h"
 #include "KorXRecords.h"
 #include "KorXTransObj.h"
 
@@ -41,12 +40,10 @@ const char* const kSource = "blixutl.m/src/utl_xtopology";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtMappingFailed = 301;
-constexpr int kAtOwnerMismatch = 302;
 constexpr int kAtChainNotEnded = 303;
 constexpr int kAtOrientation = 304;
 constexpr int kAtLoneEdgeVertices = 305;
 constexpr int kAtLoneVertexEdges = 306;
-constexpr int kAtFaceReserved = 307;
 
 KorXMapper g_shell_mapper = nullptr;
 KorXMapper g_wire_mapper = nullptr;
@@ -72,7 +69,6 @@ struct KorXTopologyMapping {
   int last;
   std::string why;
   std::vector<KorBrEntity*> kept;
-  std::unordered_map<int, KorBrEdge*> edges;
   std::unordered_map<int, KorBrVertex*> vertices;
 
   ~KorXTopologyMapping() {
@@ -117,25 +113,6 @@ struct KorXTopologyMapping {
   }
 
   // ---- geometry
-  std::unique_ptr<KorCgSurface> surface(int pos) {
-    if (pos >= first && pos <= last && list[pos].type == KorXIoPlane && list[pos].record) {
-      KorCgPlane* plane = nullptr;
-      if (!KorIgrMap::map_entity(static_cast<KorXPlane*>(list[pos].record), plane).ok() || !plane) {
-        fail("--e: the plane cannot be mapped\n");
-        return nullptr;
-      }
-      return std::unique_ptr<KorCgSurface>(plane);
-    }
-    auto* rec = get<KorXBspSurface>(pos, KorXIoBspSurface, "a surface");
-    if (!rec) return nullptr;
-    KorCgSurface* s = nullptr;
-    if (!KorIgrMap::map_entity(rec, s).ok() || !s) {
-      fail("--e: the surface cannot be mapped\n");
-      return nullptr;
-    }
-    rec->mapped = s;
-    return std::unique_ptr<KorCgSurface>(s);
-  }
   // A space curve: "bspcurv", "line" or "ellipse".
   bool space_curve(int pos, std::unique_ptr<KorCgCurve>& out) {
     out.reset();
@@ -167,44 +144,6 @@ struct KorXTopologyMapping {
         return fail("--e: bad reference to a curve\n");
     }
   }
-  std::unique_ptr<KorBrSurfaceCurve> surface_curve(int pos, const KorCgSurface* surface) {
-    auto* rec = get<KorXBspCurve>(pos, KorXIoBspCurve, "a surface curve");
-    if (!rec) return nullptr;
-    KorCgCurve* c = nullptr;
-    if (!KorIgrMap::map_entity(rec, c, surface).ok() || !c) {
-      fail("--e: the surface curve cannot be mapped\n");
-      return nullptr;
-    }
-    std::unique_ptr<KorCgCurve> owned(c);
-    auto* sc = dynamic_cast<KorBrSurfaceCurve*>(c);
-    if (!sc) {
-      fail("--e: the directed edge's curve is not a surface curve\n");
-      return nullptr;
-    }
-    owned.release();
-    rec->mapped = sc;
-    return std::unique_ptr<KorBrSurfaceCurve>(sc);
-  }
-
-  // A digitised parameter curve (a degree-1 polyline whose knots are the
-  // digitisation parameters) attached to its directed edge; it was made
-  // within the kernel's point tolerance.
-  bool attach_digitisation(KorBrDirEdge* de, int pos) {
-    auto* poly = get<KorXBspCurve>(pos, KorXIoBspCurve, "a digitised curve");
-    if (!poly) return false;
-    if (poly->order != 2 || poly->num_poles < 2 || poly->weights || poly->num_knots != poly->num_poles + 2)
-      return fail("--e: the digitised curve is not a polyline\n");
-    KorArray<double> tuv;
-    for (int k = 0; k < poly->num_poles; ++k) {
-      tuv.append(poly->knots[k + 1]);
-      tuv.append(poly->poles[3 * k]);
-      tuv.append(poly->poles[3 * k + 1]);
-    }
-    if (!KorBrUtils::KorBrDiredge_AttachExternalTolDig(de, Kor3dResObj::same_point_tol(), tuv))
-      return fail("--e: the digitisation cannot be attached\n");
-    return true;
-  }
-
   // ---- topology
   KorBrVertex* vertex(int pos) {
     auto it = vertices.find(pos);
@@ -234,76 +173,17 @@ struct KorXTopologyMapping {
     }
     return e;
   }
-  KorBrEdge* shell_edge(int pos) {
-    auto it = edges.find(pos);
-    if (it != edges.end()) return it->second;
-    auto* rec = get<KorXEdge>(pos, KorXIoEdge, "an edge");
-    if (!rec) return nullptr;
-    KorBrEdge* e = edge(rec->curve, rec->range_start, rec->range_end, rec->degenerated, rec->start_vertex,
-                        rec->end_vertex, rec->tolerance);
-    if (!e) return nullptr;
-    rec->mapped = e;
-    edges[pos] = e;
-    return e;
-  }
-  KorBrLoop* loop(int pos, int owner, const KorCgSurface* surface, bool with_edges) {
-    auto* rec = get<KorXLoop>(pos, KorXIoLoop, "a loop");
-    if (!rec) return nullptr;
-    if (rec->owner != owner) qrt_soft_assertion(kSource, kAtOwnerMismatch);
-    if (rec->n_diredges < 1) return fail("--e: a loop without directed edges\n"), nullptr;
-    std::vector<int> chain_of;
-    if (!chain<KorXDirEdge>(rec->first_diredge, rec->n_diredges, KorXIoDirEdge, "a directed edge", &KorXDirEdge::next,
-                            chain_of))
-      return nullptr;
-    auto* l = keep(new KorBrLoop());
-    rec->mapped = l;
-    for (int at : chain_of) {
-      auto* d = static_cast<KorXDirEdge*>(list[at].record);
-      if (d->owner != pos) qrt_soft_assertion(kSource, kAtOwnerMismatch);
-      KorBrEdge* e = nullptr;
-      if (d->edge != -1 || with_edges) {
-        e = shell_edge(d->edge);
-        if (!e) return nullptr;
-      }
-      std::unique_ptr<KorBrSurfaceCurve> sc = surface_curve(d->curve, surface);
-      if (!sc) return nullptr;
-      auto* de = keep(new KorBrDirEdge(sc.release(), KorInterval(d->range_start, d->range_end), e,
-                                       d->reversed_from_loop, d->reversed_from_edge));
-      d->mapped = de;
-      if (!l->attach_diredge(de, nullptr, false).ok())
-        return fail("--e: a directed edge cannot be attached\n"), nullptr;
-      if (d->dig_curve != -1 && !attach_digitisation(de, d->dig_curve)) return nullptr;
-    }
-    return l;
-  }
-  KorBrFace* face(KorXFace* rec, int self, bool with_edges) {
-    if (rec->reserved != 0) qrt_soft_assertion(kSource, kAtFaceReserved);
-    std::unique_ptr<KorCgSurface> srf = surface(rec->surface);
-    if (!srf) return nullptr;
-    std::vector<int> chain_of;
-    if (!chain<KorXBoundary>(rec->first_boundary, rec->n_boundaries, KorXIoBoundary, "a boundary", &KorXBoundary::next,
-                             chain_of))
-      return nullptr;
-    KorArray<KorBrBoundary*> boundaries;
-    for (int at : chain_of) {
-      auto* b = static_cast<KorXBoundary*>(list[at].record);
-      if (b->owner != self) qrt_soft_assertion(kSource, kAtOwnerMismatch);
-      auto* kb = keep(new KorBrBoundary());
-      b->mapped = kb;
-      for (int k = 0; k < 2; ++k) {
-        const int lp = k == 0 ? b->loop1 : b->loop2;
-        if (lp == -1) continue;
-        KorBrLoop* l = loop(lp, at, srf.get(), with_edges);
-        if (!l) return nullptr;
-        if (!(k == 0 ? kb->attach_loop1(l) : kb->attach_loop2(l)).ok())
-          return fail("--e: a loop cannot be attached\n"), nullptr;
-      }
-      boundaries.append(kb);
-    }
-    auto* f = keep(new KorBrFace(srf.release(), boundaries, rec->reversed_to_shell_normal ? -1 : 1,
-                                 rec->natural_boundary ? 1 : 2));
-    rec->mapped = f;
-    return f;
+  // A face from its record, by the face factory: edges and vertices shared
+  // with faces built before are taken from the records' mapped fields.
+  KorBrFace* face(KorXFace* rec) {
+    KorIgrMapFaceFactory factory(rec, list, first, last);
+    const KorResult status = factory.status();
+    if (!status.ok()) return fail(status.message().c_str()), nullptr;
+    KorDynIterator<KorCgEntity>& it = factory.entities();
+    it.reset();
+    auto* f = it.done() ? nullptr : const_cast<KorBrFace*>(dynamic_cast<const KorBrFace*>(it.current_item()));
+    if (!f) return fail("--e: no face was built\n"), nullptr;
+    return keep(f);
   }
   KorBrShell* shell(KorXShell* rec) {
     std::vector<int> chain_of;
@@ -313,7 +193,7 @@ struct KorXTopologyMapping {
     KorArray<KorBrFace*> faces;
     for (int at : chain_of) {
       auto* f = static_cast<KorXFace*>(list[at].record);
-      KorBrFace* kf = face(f, at, true);
+      KorBrFace* kf = face(f);
       if (!kf) return nullptr;
       faces.append(kf);
     }
@@ -432,7 +312,10 @@ KorResult failed(const std::string& why) {
 KorResult KorXTransObj::map_entry(KorXIoObj* entry, int first, int last, KorCgEntity*& out) {
   out = nullptr;
   if (!entry || !entry->record) return KorResult::failure(KorString("--e: no record\n"));
-  KorXTopologyMapping m{sub_.entries, first, last, {}, {}, {}, {}};
+  // Edges and vertices are shared through the records' mapped fields: forget
+  // what an earlier mapping of this run built.
+  reset_user_field(first, last);
+  KorXTopologyMapping m{sub_.entries, first, last, {}, {}, {}};
   KorCgEntity* built = nullptr;
   switch (entry->type) {
     case KorXIoShell: {
@@ -465,7 +348,7 @@ KorResult KorXTransObj::map_entry(KorXIoObj* entry, int first, int last, KorCgEn
     }
     case KorXIoFace: {
       auto* rec = static_cast<KorXFace*>(entry->record);
-      KorBrFace* f = m.face(rec, 0, false);
+      KorBrFace* f = m.face(rec);
       if (f) {
         const KorResult valid = f->check_validity();
         if (!valid.ok()) {

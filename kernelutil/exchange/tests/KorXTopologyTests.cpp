@@ -5,6 +5,8 @@
 // of the wrong kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -154,6 +156,15 @@ TEST(KorXTopologyRoundTrip, UnitCube) {
   std::unique_ptr<KorBrShell> again(r.map<KorBrShell>(1));
   ASSERT_TRUE(again);
   EXPECT_NE(again.get(), back.get());
+  // The second mapping shares no edge with the first (edges and vertices are
+  // shared only within one mapping) and outlives it.
+  KorArray<KorBrEdge*> ae;
+  again->get_edges(ae);
+  ASSERT_EQ(ae.size(), 12u);
+  for (const KorBrEdge* e : ae) EXPECT_EQ(std::find(be.begin(), be.end(), e), be.end());
+  back.reset();
+  EXPECT_TRUE(again->check_validity().ok());
+  EXPECT_EQ(again->evaluate_shape(), KorBrShell::Closed);
 }
 
 TEST(KorXTopologyRoundTrip, EdgeWhoseCurveRunsAgainstIt) {
