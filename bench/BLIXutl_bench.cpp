@@ -1,10 +1,12 @@
 // Benchmarks of the exchange format (one core): writing and reading 10,000
 // rational cubic spline curves (16 poles each) and 200 bicubic 20 x 20 spline
 // surfaces through the kernel-level entry points (mapping, record text,
-// reading, mapping back), the same at record level, and blocks handed out by
-// the record pool. Text goes to and comes from memory streams, so that the
-// figures are those of the format, not of a disk. Counters: "MB" per second (10^6
-// bytes of record text) and "allocs" per second.
+// reading, mapping back), the same at record level, blocks handed out by the
+// record pool, and a container with a sewn shell of 100 bicubic 20 x 20 faces
+// (writing, reading the records, mapping the shell, and all three together).
+// Text goes to and comes from memory streams, so that the figures are those
+// of the format, not of a disk. Counters: "MB" per second (10^6 bytes of
+// record text) and "allocs" per second.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,10 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "KorBrContainer.h"
+#include "KorBrFace.h"
+#include "KorBrOperations.h"
+#include "KorBrShell.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorIgrMap.h"
 #include "KorMemory.h"
+#include "KorSbQrtBSpline.h"
+#include "KorXTransObj.h"
 #include "KorXUtilities.h"
 
 // Record-level access for the benchmark (the record writers and readers are
@@ -264,6 +272,121 @@ void BM_PoolAllocations(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(kBlocks) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// ---- a container with a sewn shell of 100 bicubic faces of 20 x 20 poles:
+// a 10 x 10 grid of unit patches of z = 0.3 sin(x) sin(y), poles at the
+// Greville abscissae, so that neighbouring patches share their boundary poles
+// exactly and the sewing merges their edges.
+KorBrFace* grid_face(int i, int j) {
+  constexpr int kPoles = 20;
+  KorArray<double> bps;
+  KorArray<int> mults;
+  for (int k = 0; k <= kPoles - 3; ++k) {
+    bps.append(k);
+    mults.append(k == 0 || k == kPoles - 3 ? 4 : 1);
+  }
+  const KorSbQrtBSpline basis(3, bps, mults);
+  std::vector<double> knots;
+  for (std::size_t k = 0; k < bps.size(); ++k)
+    for (int m = 0; m < mults[k]; ++m) knots.push_back(bps[k]);
+  std::vector<double> greville(kPoles);
+  for (int k = 0; k < kPoles; ++k) greville[k] = (knots[k + 1] + knots[k + 2] + knots[k + 3]) / 3.0 / (kPoles - 3);
+  KorArray<Kor3dPoint> points;
+  for (int b = 0; b < kPoles; ++b)
+    for (int a = 0; a < kPoles; ++a) {
+      const double x = i + greville[a], y = j + greville[b];
+      points.append(Kor3dPoint(x, y, 0.3 * std::sin(x) * std::sin(y)));
+    }
+  return new KorBrFace(new KorCgSplineSurface(basis, basis, points, nullptr, true), true);
+}
+
+struct GridContainer {
+  KorBrContainer container;
+  std::string text;
+  GridContainer() {
+    KorArray<KorBrFace*> faces;
+    for (int j = 0; j < 10; ++j)
+      for (int i = 0; i < 10; ++i) faces.append(grid_face(i, j));
+    KorBrShell* shell = nullptr;
+    if (KorBr_CreateShell(faces, shell).failed() || !shell) std::abort();
+    container.add_member(shell);
+    text = write();
+  }
+  std::string write() const {
+    KorMap<KorString, KorArray<KorString>> header;
+    KorArray<KorString> lines;
+    lines.append(KorString("grid of 100 bicubic faces"));
+    header.enter(KorString("Operator"), lines);
+    FILE* f = std::tmpfile();
+    KorXUtilities::clear();
+    if (!KorXUtilities::write_KorBrContainer(f, &container, &header).ok()) std::abort();
+    const long size = std::ftell(f);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    std::rewind(f);
+    if (std::fread(out.data(), 1, out.size(), f) != out.size()) std::abort();
+    std::fclose(f);
+    return out;
+  }
+};
+
+const GridContainer& grid() {
+  static const GridContainer g;
+  return g;
+}
+
+void BM_ContainerWrite(benchmark::State& state) {
+  const GridContainer& g = grid();
+  for (auto _ : state) benchmark::DoNotOptimize(g.write().size());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.text.size()));
+}
+
+// Reading the records only.
+void BM_ContainerReadRecords(benchmark::State& state) {
+  const GridContainer& g = grid();
+  for (auto _ : state) {
+    FILE* f = fmemopen(const_cast<char*>(g.text.data()), g.text.size(), "r");
+    KorXUtilities::clear();
+    KorAlloc pool(0, stderr);
+    const KorXIoOptions options{2, 1, 1, nullptr, 1.0};
+    KorXTransObj x(&pool, &options);
+    if (!x.read_from_file(f, 0, nullptr).ok()) std::abort();
+    benchmark::DoNotOptimize(x.number_of_objects());
+    std::fclose(f);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.text.size()));
+}
+
+// Mapping the shell (its records read once).
+void BM_ContainerMapShell(benchmark::State& state) {
+  const GridContainer& g = grid();
+  FILE* f = fmemopen(const_cast<char*>(g.text.data()), g.text.size(), "r");
+  KorXUtilities::clear();
+  KorAlloc pool(0, stderr);
+  const KorXIoOptions options{2, 1, 1, nullptr, 1.0};
+  KorXTransObj x(&pool, &options);
+  if (!x.read_from_file(f, 0, nullptr).ok()) std::abort();
+  std::fclose(f);
+  for (auto _ : state) {
+    KorCgEntity* e = nullptr;
+    if (!x.get_KorCgEntity(1, e).ok()) std::abort();
+    delete e;
+  }
+}
+
+// Write, read and map together, as a saved operator's model travels.
+void BM_ContainerRoundTrip(benchmark::State& state) {
+  const GridContainer& g = grid();
+  for (auto _ : state) {
+    const std::string text = g.write();
+    FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    KorXUtilities::clear();
+    KorMap<KorString, KorArray<KorString>> header;
+    KorBrContainer* back = nullptr;
+    if (!KorXUtilities::read_KorBrContainer(f, back, &header).ok() || !back || back->size() != 1) std::abort();
+    std::fclose(f);
+    KorBr_destroy_container(back);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_WriteCurves)->Unit(benchmark::kMillisecond);
@@ -275,5 +398,9 @@ BENCHMARK(BM_ReadCurveRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSurfaceRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSurfaceRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoolAllocations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContainerWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContainerReadRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContainerMapShell)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContainerRoundTrip)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

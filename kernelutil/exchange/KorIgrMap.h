@@ -40,6 +40,9 @@ class KorCgEllipse;
 class KorCgPlane;
 class KorCgSurface;
 class KorCgEntity;
+class KorBrFace;
+class KorBrLoop;
+class KorBrDirEdge;
 
 // A knot vector seen as break points: `n_bp` values with multiplicities. The
 // two arrays belong to the caller; copies share them.
@@ -83,6 +86,11 @@ class BLIX_UTL_API KorIgrMap {
   // A spline surface; appended to the table and registered with the record.
   static KorResult map_entity(const KorXBspSurface* surface, KorCgSurface*& out);
 
+  // A kernel face from a trimmed-surface record (KorIgrMapFaceFactory); out
+  // stays null for a null record. Failure: "KorX entity cannot be mapped to a
+  // QRT entity. " and the factory's message.
+  static KorResult map_entity(const KorXTrimSurface* record, KorBrFace*& face);
+
   // ---- kernel objects to records
   static KorResult map_entity(KorMemory* memory, const KorCgLine* line, KorXLine** out);
   static KorResult map_entity(KorMemory* memory, const KorCgEllipse* ellipse, KorXEllipse** out);
@@ -105,6 +113,15 @@ class BLIX_UTL_API KorIgrMap {
   static KorResult make_uvbox(const KorUVPar& uv_min, const KorUVPar& uv_max, KorCgCurve*& curve);
 
   // ---- surface tables
+  // Trimmed-face records of a kernel face, loop or directed edge with the
+  // digitisation level (0 none; 1, 2 every directed edge within the kernel's
+  // point tolerance; 3 those that carry a digitisation, with its tolerance).
+  // Spatial edge curves must be spline or Bezier curves. The output is set on
+  // success only; on failure what was built goes back to the memory.
+  static KorResult map_entity(KorMemory* memory, const KorBrFace* face, KorXTrimSurface** out, int dig_level);
+  static KorResult map_entity(KorMemory* memory, const KorBrLoop* loop, KorXTrimLoop** out, int dig_level);
+  static KorResult map_entity(KorMemory* memory, const KorBrDirEdge* diredge, KorXTrimDirEdge** out, int dig_level);
+
   static void clear();
   // The kernel surface registered for the record, or null.
   static const KorCgSurface* korcg_surface(const KorXBspSurface* record);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "BLIXutlExport.h"
+#include "KorInterval.h"
 
 class KorCgCurve;
 class KorCgSurface;
@@ -81,4 +82,43 @@ struct BLIX_UTL_API KorXBspSurface {
   short num_boundaries;  // always 0 in this format
   KorCgSurface* mapped;  // kernel surface most recently built from the record; not in the text
   void* reserved;
+};
+
+// ---- trimmed faces: one self-contained record tree per face. Each record
+// owns what it points to; all blocks come from one memory strategy and go
+// back together (KorXUtilities::free_KorXTrimSurface and friends).
+struct BLIX_UTL_API KorXTrimDirEdge {
+  KorInterval range;  // on the parameter-space curve
+  unsigned char reverse_to_edge;
+  unsigned char reverse_to_loop;
+  int curve_2d_type;  // 17 with curve_2d, else 0
+  KorXBspCurve* curve_2d;
+  KorXBspCurve* curve_2d_digitized;  // degree-1 polyline (knots: the digitisation parameters), or null
+  double start[3];
+  double end[3];
+  double start_uv[2];
+  double end_uv[2];
+  KorInterval edge_range;
+  int curve_3d_type;  // 17 with edge data and a space curve, else 0
+  KorXBspCurve* curve_3d;
+  double edge_start[3];
+  double edge_end[3];
+  double tolerance;
+  unsigned char degenerate;
+  double dig_tol;  // > 0: the digitisation was made with this tolerance of the edge's own
+};
+
+struct BLIX_UTL_API KorXTrimLoop {
+  int n_diredges;
+  KorXTrimDirEdge** diredges;  // n_diredges entries, each may be null
+};
+
+struct BLIX_UTL_API KorXTrimSurface {
+  int surface_type;  // 13 "bspsurf", 9 "plane", 0 none
+  void* surface;     // KorXBspSurface* or KorXPlane*
+  int n_boundaries;
+  KorXTrimLoop** boundaries;  // n_boundaries pairs (first loop, second loop), each may be null
+  int n_nonboundary_diredges;
+  KorXTrimDirEdge** nonboundary_diredges;
+  unsigned char reverse;
 };

@@ -54,6 +54,12 @@ class KorCgEllipse;
 class KorCgSurface;
 class KorCgEntity;
 class KorBrSurfaceCurve;
+class KorBrVertex;
+class KorBrEdge;
+class KorBrWire;
+class KorBrFace;
+class KorBrShell;
+class KorBrContainer;
 class KorIgrMap;
 class KorXTransObj;
 struct KorXUtilitiesTestAccess;
@@ -103,6 +109,44 @@ class BLIX_UTL_API KorXUtilities {
   // record on a surface) and makes it a spline curve on `surface`.
   static KorResult read_KorBrSurfaceCurve(FILE* file, KorCgSurface*& surface, KorBrSurfaceCurve*& curve);
 
+  // A trimmed face ("trimsurf" record) as a new kernel face.
+  static KorResult read_KorBrFace_trimmed(FILE* file, KorBrFace*& face);
+
+  // ---- topology, entities and containers (through a transfer object over
+  // a region pool of its own). Levels 0 to 3 select the digitised parameter
+  // curves of trimmed faces; with `trimmed`, faces travel as "trimsurf"
+  // records. A wire is preceded by the "bspsurf" records of the surfaces its
+  // edge curves lie on, in order of first use along the wire.
+  static KorResult write_KorBrVertex(FILE* file, const KorBrVertex* vertex);
+  static KorResult write_KorBrEdge(FILE* file, const KorBrEdge* edge);
+  static KorResult write_KorBrWire(FILE* file, const KorBrWire* wire);
+  static KorResult write_KorBrFace(FILE* file, const KorBrFace* face, int level, bool trimmed);
+  static KorResult write_KorBrShell(FILE* file, const KorBrShell* shell, int level, bool trimmed);
+  static KorResult write_KorCgEntity(FILE* file, const KorCgEntity* entity, int level, bool trimmed);
+  static KorResult write_KorCgEntities(FILE* file, int count, const KorCgEntity** entities, int level, bool trimmed);
+  // The text blocks of `sections` (ascending key order), then each entity.
+  static KorResult write_KorCgEntities(FILE* file, const KorArray<const KorCgEntity*>& entities,
+                                       KorMap<KorString, KorArray<KorString>>* sections, int level, bool trimmed);
+  // The first top-level entity, of the class asked for; out null on entry.
+  // read_KorBrFace reads a topological face only (not a trimmed one).
+  static KorResult read_KorBrShell(FILE* file, KorBrShell*& shell);
+  static KorResult read_KorBrWire(FILE* file, KorBrWire*& wire);
+  static KorResult read_KorBrFace(FILE* file, KorBrFace*& face);
+  static KorResult read_KorCgEntity(FILE* file, KorCgEntity*& entity);
+  // All top-level entities; the array (new[]) belongs to the caller.
+  static KorResult read_KorCgEntities(FILE* file, int* count, KorCgEntity**& entities);
+  // All entities appended to `entities`, text blocks into `sections`. A lone
+  // plane face with natural boundary read together with other entities is
+  // resized to their bounding box (not when the box is empty).
+  static KorResult read_KorCgEntities(FILE* file, KorArray<KorCgEntity*>& entities,
+                                      KorMap<KorString, KorArray<KorString>>* sections);
+  // A keyed text header and the members in order of addition.
+  static KorResult write_KorBrContainer(FILE* file, const KorBrContainer* container,
+                                        KorMap<KorString, KorArray<KorString>>* sections);
+  // A new container of the entities read (left as it was when none was read).
+  static KorResult read_KorBrContainer(FILE* file, KorBrContainer*& container,
+                                       KorMap<KorString, KorArray<KorString>>* sections);
+
   // Resets the static state before a file is read or written: KorIgrMap's
   // tables, the surface registry and the text-section map pointer.
   static void clear();
@@ -120,6 +164,8 @@ class BLIX_UTL_API KorXUtilities {
  private:
   friend class KorIgrMap;
   friend class KorXTransObj;
+  friend struct KorXTrimAccess;
+  friend struct KorXTrimAccessTest;
   friend struct KorXUtilitiesTestAccess;
   friend struct KorXRecordAccess;
   struct KorXRecordAccess;
@@ -141,6 +187,22 @@ class BLIX_UTL_API KorXUtilities {
   static KorResult read_KorXBspCurve(FILE* file, KorMemory* memory, KorXBspCurve** curve);
   static KorResult read_KorXBspSurface(FILE* file, KorMemory* memory, KorXBspSurface** surface);
   static KorResult read_KorXBspCurve_as_pointset(FILE* file, KorMemory* memory, int insert, KorXBspCurve** curve);
+
+  // ---- trimmed faces ("trimsurf" with "trimboundary", "trimloop" and
+  // "trimdedge" blocks). The release functions give back a record with
+  // everything it points to (nothing for a null memory). The readers refuse
+  // counts above 1,000,000 before allocating; a surface type "plane" is read
+  // back as written.
+  static void free_KorXTrimDirEdge(KorMemory* memory, KorXTrimDirEdge* edge);
+  static void free_KorXTrimLoop(KorMemory* memory, KorXTrimLoop* loop);
+  static void free_KorXTrimSurface(KorMemory* memory, KorXTrimSurface* surface);
+  // A failing writer closes the blocks it opened (the result stays a failure).
+  static KorResult write_KorXTrimDirEdge(FILE* file, const KorXTrimDirEdge* edge);
+  static KorResult write_dedge_body(FILE* file, const KorXTrimDirEdge* edge);
+  static KorResult write_KorXTrimSurface(FILE* file, const KorXTrimSurface* surface);
+  static KorResult read_KorXTrimDirEdge(FILE* file, KorMemory* memory, KorXTrimDirEdge** edge);
+  static KorResult read_KorXTrimLoop(FILE* file, KorMemory* memory, KorXTrimLoop** loop);
+  static KorResult read_KorXTrimSurface(FILE* file, KorMemory* memory, KorXTrimSurface** surface);
 
   // ---- B-spline record allocation: one block, header zeroed; 1 on success.
   // Refused (0, nothing allocated, *out untouched) for a count below 2 or
