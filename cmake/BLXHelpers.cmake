@@ -6,6 +6,7 @@
 #   blx_test(name ...)            one GoogleTest executable, each test its own CTest entry
 #   blx_resources(...)            message catalogues and other resource files for the runtime
 #   blx_benchmark(name ...)       a Google Benchmark program
+#   blx_check(name SCRIPT s)      a check of the source tree that CTest runs with the tests
 #
 # Identifier tables are plain lines of the form
 #   DRX_GUID(CLSID_Name, "D295E600-2689-4A17-8BE1-3B6ACC42D1AE")
@@ -130,6 +131,23 @@ function(blx_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} benchmark::benchmark)
+endfunction()
+
+# blx_check(name SCRIPT path [ARGS ...]): a check of the source tree itself
+# (formatting, layering), run by CTest with the tests as one entry; the script
+# is given the source root as its first argument, prints what it finds and
+# fails with a non-zero status.
+function(blx_check name)
+  if(NOT BLX_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SCRIPT" "ARGS" ${ARGN})
+  get_filename_component(script ${ARG_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+  if(NOT EXISTS ${script})
+    message(FATAL_ERROR "blx_check(${name}): no script ${script}")
+  endif()
+  add_test(NAME ${name} COMMAND bash ${script} ${CMAKE_SOURCE_DIR} ${ARG_ARGS})
+  set_tests_properties(${name} PROPERTIES LABELS check)
 endfunction()
 
 # Writes "<GUID text> <module file>" per served class identifier.
