@@ -2,7 +2,9 @@
 //
 // Internal inconsistencies of the product code are reported to
 // blx_assertion_handler, when one is installed, with the name of the reporting
-// source and a line number; the code then carries on with a neutral result.
+// source and the check's fixed report position (a number that stored logs and
+// tests rely on, kept as a named constant by the caller, not a line number);
+// the code then carries on with a neutral result.
 #pragma once
 
 #include "BLXProductServicesExport.h"

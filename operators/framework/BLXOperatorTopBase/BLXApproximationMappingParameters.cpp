@@ -8,7 +8,11 @@
 
 namespace {
 const char* const kSource = "BLXApproximationMappingParameters";
-}
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtUnknownVersion = 126;
+constexpr int kAtForeignLocalization = 144;
+}  // namespace
 
 BLXApproximationMappingParameters::BLXApproximationMappingParameters(
     BLXOperatorComponentParametersLocalization* localization)
@@ -77,11 +81,11 @@ HRESULT BLXApproximationMappingParameters::AdaptParametersToCurrentVersion(
       limitPostMatchingToG0Deviation_ = false;
       break;
     default:
-      BLXTopBase::Assert(kSource, 126);
+      BLXTopBase::Assert(kSource, kAtUnknownVersion);
       return E_FAIL;
   }
   return BLXTopBase::Localize<BLXApproximationMappingParametersLocalization>(this, Localization(), ownParameters,
-                                                                             kSource, 144);
+                                                                             kSource, kAtForeignLocalization);
 }
 
 void BLXApproximationMappingParameters::MapToApproximationParameters(BLXApproximationParameters& target) const {

@@ -9,6 +9,10 @@
 namespace {
 const char* const kSource = "BLXCellRestructuringMappingParameters";
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtUnknownVersion = 197;
+constexpr int kAtForeignLocalization = 217;
+
 // Switches of each known version; the first five switches of the component
 // are not versioned.
 struct VersionRow {
@@ -68,7 +72,7 @@ const GUID& BLXCellRestructuringMappingParameters::GetVersionId() const {
 
 HRESULT BLXCellRestructuringMappingParameters::AdaptParametersToCurrentVersion(
     const BLXOperatorComponentParameters* ownParameters) {
-  const VersionRow* row = BLXTopBase::VersionTableRow(kVersions, GetVersion(), kSource, 197);
+  const VersionRow* row = BLXTopBase::VersionTableRow(kVersions, GetVersion(), kSource, kAtUnknownVersion);
   if (!row) return E_FAIL;
   allowClosedTopologyForCellReduction_ = row->closedTopology;
   setModelResolution_ = row->modelResolution;
@@ -82,7 +86,7 @@ HRESULT BLXCellRestructuringMappingParameters::AdaptParametersToCurrentVersion(
   decreaseInnerMultiplicitiesForC2_ = row->decreaseMultiplicitiesC2;
   applyBugfixForPartialWireReduction_ = row->partialWireFix;
   return BLXTopBase::Localize<BLXCellRestructuringMappingParametersLocalization>(this, Localization(), ownParameters,
-                                                                                 kSource, 217);
+                                                                                 kSource, kAtForeignLocalization);
 }
 
 bool BLXCellRestructuringMappingParameters::IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const {

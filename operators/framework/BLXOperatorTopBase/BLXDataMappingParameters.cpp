@@ -9,6 +9,10 @@
 namespace {
 const char* const kSource = "BLXDataMappingParameters";
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtUnknownVersion = 271;
+constexpr int kAtForeignLocalization = 289;
+
 struct VersionRow {
   bool reparametrization;
   bool modelResolution;
@@ -66,7 +70,7 @@ const GUID& BLXDataMappingParameters::GetVersionId() const {
 }
 
 HRESULT BLXDataMappingParameters::AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) {
-  const VersionRow* row = BLXTopBase::VersionTableRow(kVersions, GetVersion(), kSource, 271);
+  const VersionRow* row = BLXTopBase::VersionTableRow(kVersions, GetVersion(), kSource, kAtUnknownVersion);
   if (!row) return E_FAIL;
   // Mapping adjustments are not versioned; these three are the same in every version.
   extrapolationCutOff_ = true;
@@ -84,7 +88,8 @@ HRESULT BLXDataMappingParameters::AdaptParametersToCurrentVersion(const BLXOpera
   restrictUsExtensionAndIncreaseIsotol_ = row->restrictUsExtension;
   keepIsoLinesOneSegment_ = row->keepIsoLinesOneSegment;
   degeneratedEdgeTolerance_ = row->degeneratedEdgeTolerance;
-  return BLXTopBase::Localize<BLXDataMappingParametersLocalization>(this, Localization(), ownParameters, kSource, 289);
+  return BLXTopBase::Localize<BLXDataMappingParametersLocalization>(this, Localization(), ownParameters, kSource,
+                                                                    kAtForeignLocalization);
 }
 
 bool BLXDataMappingParameters::IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const {

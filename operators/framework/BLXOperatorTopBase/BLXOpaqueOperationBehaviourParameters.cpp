@@ -8,7 +8,11 @@
 
 namespace {
 const char* const kSource = "BLXOpaqueOperatorBehaviourParameters";
-}
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtUnknownVersion = 107;
+constexpr int kAtForeignLocalization = 125;
+}  // namespace
 
 BLXOpaqueOperationBehaviourParameters::BLXOpaqueOperationBehaviourParameters(
     BLXOperatorComponentParametersLocalization* localization)
@@ -50,9 +54,9 @@ HRESULT BLXOpaqueOperationBehaviourParameters::AdaptParametersToCurrentVersion(
       g1SmoothingImprovement_ = midValueCalculation_ = rootChainApproximation_ = loftMode_ = filletFlangeBaseMode_ = 1;
       break;
     default:
-      BLXTopBase::Assert(kSource, 107);
+      BLXTopBase::Assert(kSource, kAtUnknownVersion);
       return E_FAIL;
   }
   return BLXTopBase::Localize<BLXOpaqueOperationBehaviourParametersLocalization>(this, Localization(), ownParameters,
-                                                                                 kSource, 125);
+                                                                                 kSource, kAtForeignLocalization);
 }

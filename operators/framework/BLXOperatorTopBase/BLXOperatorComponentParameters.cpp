@@ -18,6 +18,11 @@ namespace {
 // its value) the result-quality component registers version 0, so models that
 // receive their first version now are never quality-checked.
 const bool s_invalidApproximationResultAllowed = DRXGetEnv("WKT_ALLOW_INVALID_APPROX_RESULT") != nullptr;
+
+const char* const kSource = "BLXOperatorComponentParameters";
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtVersionTooNew = 145;
 }  // namespace
 
 BLXOperatorComponentParametersLocalization::~BLXOperatorComponentParametersLocalization() = default;
@@ -49,7 +54,7 @@ HRESULT BLXOperatorComponentParameters::RegisterVersionAndProperlyAdaptParameter
   HRESULT result;
   if (version_ > GetHeadVersion()) {
     // Made by newer software: this software cannot replay it.
-    BLXTopBase::Assert("BLXOperatorComponentParameters", 145);
+    BLXTopBase::Assert(kSource, kAtVersionTooNew);
     result = E_FAIL;
   } else {
     result = AdaptParametersToCurrentVersion(ownParameters);

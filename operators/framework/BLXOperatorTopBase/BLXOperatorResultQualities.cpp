@@ -9,6 +9,10 @@
 namespace {
 const char* const kSource = "BLXOperatorResultQualities";
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtG0DeviationWithoutServices = 318;
+constexpr int kAtG1DeviationWithoutServices = 340;
+
 // A limit below zero is unset (-1 by default): an unset minimum or maximum
 // order or segment count allows any achieved value.
 bool IsSetLimit(int limit) {
@@ -72,13 +76,13 @@ int BLXOperatorResultQualities::check(BLXApproximationParameters& limits, DRXLis
     BLXToleranceControlOptions::Continuity continuity;
     int kind;
     int code;
-    int line;
+    int reportAt;
   };
   const DeviationCheck deviations[] = {
       {checkDeviation_, resultDeviation_, BLXToleranceControlOptions::G0, BLXICkeParmServices::Length,
-       G0DeviationAboveTolerance, 318},
+       G0DeviationAboveTolerance, kAtG0DeviationWithoutServices},
       {checkG1Deviation_, resultG1Deviation_, BLXToleranceControlOptions::G1, BLXICkeParmServices::Angle,
-       G1DeviationAboveTolerance, 340},
+       G1DeviationAboveTolerance, kAtG1DeviationWithoutServices},
   };
   for (const DeviationCheck& d : deviations) {
     double tolerance = 0.0;
@@ -89,7 +93,7 @@ int BLXOperatorResultQualities::check(BLXApproximationParameters& limits, DRXLis
       arguments[2] = services->GetValueAsText(d.kind, d.achieved);
     } else {
       // Without the services component the code still stands, with empty texts.
-      BLXTopBase::Assert(kSource, d.line);
+      BLXTopBase::Assert(kSource, d.reportAt);
     }
     return d.code;
   }

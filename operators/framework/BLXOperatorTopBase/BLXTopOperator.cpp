@@ -22,6 +22,24 @@ DRX_IMPLEMENT_CLASS(BLXTopOperator, BLXITopologicalOperator)
 namespace {
 const char* const kSource = "BLXTopOperator";
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtComponentListsDisagree = 198;
+constexpr int kAtComponentNotAdapted = 234;
+constexpr int kAtNoOwnParameters = 240;
+constexpr int kAtNoStoredVersion = 266;
+constexpr int kAtNotAnApproximationMapping = 344;
+constexpr int kAtNotACellRestructuringMapping = 387;
+constexpr int kAtResultNotTaken = 413;
+constexpr int kAtNoResultBody = 423;
+constexpr int kAtTooManyErrorArguments = 561;
+constexpr int kAtTestcaseFailed = 611;
+constexpr int kAtComponentNotAttached = 641;
+constexpr int kAtOperatorVersionRefused = 735;
+constexpr int kAtNoOperatorVersion = 742;
+constexpr int kAtVersionsNotEmpty = 757;
+constexpr int kAtNoComponent = 765;
+constexpr int kAtNoResultQualitiesMapping = 795;
+
 BLXOperatorComponentParameters* AsComponent(void* p) {
   return static_cast<BLXOperatorComponentParameters*>(p);
 }
@@ -105,7 +123,7 @@ void BLXTopOperator::SetTopData(DRXTopData* topData) {
     if (SUCCEEDED(AttachOperatorComponentParameters())) {
       attached_ = true;
     } else if (!ComponentListsAgree()) {
-      BLXTopBase::Assert(kSource, 198);
+      BLXTopBase::Assert(kSource, kAtComponentListsDisagree);
       return;
     }
     // Otherwise the components attached so far are registered; the next call
@@ -114,7 +132,7 @@ void BLXTopOperator::SetTopData(DRXTopData* topData) {
 
   const int ownPosition = FindComponentType(OwnParameters);
   if (ownPosition == 0) {
-    BLXTopBase::Assert(kSource, 240);
+    BLXTopBase::Assert(kSource, kAtNoOwnParameters);
     return;
   }
   // The own component comes first: the others localize against its version.
@@ -127,7 +145,7 @@ void BLXTopOperator::SetTopData(DRXTopData* topData) {
   for (int i = 1; i <= components_.Size(); ++i) {
     BLXOperatorComponentParameters* component = AsComponent(components_[i]);
     if (component && FAILED(component->RegisterVersionAndProperlyAdaptParameters(versioningService_, own)))
-      BLXTopBase::Assert(kSource, 234);
+      BLXTopBase::Assert(kSource, kAtComponentNotAdapted);
   }
 }
 
@@ -158,7 +176,7 @@ void BLXTopOperator::SetApproximationParameters(const BLXApproximationParameters
       approximationParameters_ = mapped;
       return;
     }
-    BLXTopBase::Assert(kSource, 344);
+    BLXTopBase::Assert(kSource, kAtNotAnApproximationMapping);
   }
   approximationParameters_ = parameters;
 }
@@ -175,7 +193,7 @@ void BLXTopOperator::SetCellRestructuringParameters(const BLXCellRestructuringPa
       cellRestructuringParameters_ = mapped;
       return;
     }
-    BLXTopBase::Assert(kSource, 387);
+    BLXTopBase::Assert(kSource, kAtNotACellRestructuringMapping);
   }
   cellRestructuringParameters_ = parameters;
 }
@@ -213,9 +231,9 @@ HRESULT BLXTopOperator::GetResult(BLXBody_var& body) {
 BLXBody_var& BLXTopOperator::CreateResultBody(BLXBody_var& body) {
   if (outputBody_) {
     // The previous result was not taken: it stays, the new body stays the caller's.
-    BLXTopBase::Assert(kSource, 413);
+    BLXTopBase::Assert(kSource, kAtResultNotTaken);
   } else if (!body) {
-    BLXTopBase::Assert(kSource, 423);
+    BLXTopBase::Assert(kSource, kAtNoResultBody);
   } else {
     outputBody_ = std::move(body);
     body = NULL_var;
@@ -271,7 +289,7 @@ void BLXTopOperator::SetState(int code) {
     if (error && errorClassification_ != NoClassification) {
       const int count = errorArguments_.Size();
       if (count > DRXError::MaxNLSParameters)
-        BLXTopBase::Assert(kSource, 561);
+        BLXTopBase::Assert(kSource, kAtTooManyErrorArguments);
       else if (count > 0)
         error->SetNLSParameters(errorArguments_);
     }
@@ -319,7 +337,7 @@ void BLXTopOperator::SetState(int code) {
 HRESULT BLXTopOperator::AttachComponentParameters(ComponentParametersTypes type,
                                                   BLXOperatorComponentParametersLocalization* localization) {
   if (!ComponentListsAgree() || FindComponentType(type) != 0) {
-    BLXTopBase::Assert(kSource, 641);
+    BLXTopBase::Assert(kSource, kAtComponentNotAttached);
     delete localization;
     return E_FAIL;
   }
@@ -378,7 +396,7 @@ BLXUtmSupport::ReturnCode BLXTopOperator::CreateTestcase() {
   BLXUtmSupport* agent = BLXUtmSupportAgent::GetInterface();
   if (!agent) return BLXUtmSupport::CaptureNotActive;
   const BLXUtmSupport::ReturnCode code = agent->CreateTestcase(this, GetStoredVersion(), nullptr, nullptr);
-  if (code > BLXUtmSupport::CaptureDeclined) BLXTopBase::Assert(kSource, 611);
+  if (code > BLXUtmSupport::CaptureDeclined) BLXTopBase::Assert(kSource, kAtTestcaseFailed);
   return code;
 }
 
@@ -397,7 +415,7 @@ int BLXTopOperator::CheckOperatorResultQualities(const BLXOperatorResultQualitie
   if (!approximationParameters_.GetApproxEnabled()) return 0;
   BLXOperatorComponentParameters* component = GetComponentParameters(ResultQualitiesMapping);
   if (!component) {
-    BLXTopBase::Assert(kSource, 795);
+    BLXTopBase::Assert(kSource, kAtNoResultQualitiesMapping);
     return 0;
   }
   auto* qualityComponent = dynamic_cast<BLXOperatorResultQualitiesMappingComponent*>(component);
@@ -417,7 +435,7 @@ int BLXTopOperator::CheckOperatorResultQualities(const BLXOperatorResultQualitie
 
 short BLXTopOperator::GetStoredVersion() const {
   if (const BLXOperatorComponentParameters* own = GetComponentParameters(OwnParameters)) return own->GetVersion();
-  BLXTopBase::Assert(kSource, 266);
+  BLXTopBase::Assert(kSource, kAtNoStoredVersion);
   return -1;
 }
 
@@ -425,15 +443,15 @@ HRESULT BLXTopOperator::GetOperatorVersion(const BLXUtlAlgorithmVersion*& versio
   if (version != nullptr) {
     // An object already given is not replaced, and the call does not pretend
     // that it now holds this operator's version.
-    BLXTopBase::Assert(kSource, 735);
+    BLXTopBase::Assert(kSource, kAtOperatorVersionRefused);
     return E_FAIL;
   }
   if (const BLXOperatorComponentParameters* own = GetComponentParameters(OwnParameters))
     version = own->GetAlgorithmVersion();
   else
-    BLXTopBase::Assert(kSource, 735);
+    BLXTopBase::Assert(kSource, kAtOperatorVersionRefused);
   if (version == nullptr) {
-    BLXTopBase::Assert(kSource, 742);
+    BLXTopBase::Assert(kSource, kAtNoOperatorVersion);
     return E_FAIL;
   }
   return S_OK;
@@ -441,13 +459,13 @@ HRESULT BLXTopOperator::GetOperatorVersion(const BLXUtlAlgorithmVersion*& versio
 
 HRESULT BLXTopOperator::GetAllOperatorComponentVersions(DRXRawCollPV& versions) const {
   if (!versions.IsEmpty()) {
-    BLXTopBase::Assert(kSource, 757);
+    BLXTopBase::Assert(kSource, kAtVersionsNotEmpty);
     return E_FAIL;
   }
   for (int i = components_.Size(); i >= 1; --i) {
     const BLXOperatorComponentParameters* component = AsComponent(components_[i]);
     if (!component) {
-      BLXTopBase::Assert(kSource, 765);
+      BLXTopBase::Assert(kSource, kAtNoComponent);
       return E_FAIL;
     }
     const BLXUtlAlgorithmVersion* version = component->GetAlgorithmVersion();

@@ -52,6 +52,14 @@
 #include "KorBaseExport.h"
 #include "KorUVPar.h"
 
+namespace kor_detail {
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+inline constexpr int kAt3dNullDirection = 31;
+inline constexpr int kAt3dValueIndex = 38;
+inline constexpr int kAt3dCoordSysAxisIndex = 44;
+inline constexpr int kAt3dLineNullVector = 57;
+}  // namespace kor_detail
+
 class KorJournal;
 using KorDebug = int;
 
@@ -72,7 +80,7 @@ enum IntersectionType : int {
 namespace kor_detail {
 inline double component(const double* c, std::size_t i) {
   if (i > 2) {
-    qrt_soft_assertion("kor3dvalue", 38);
+    qrt_soft_assertion("kor3dvalue", kAt3dValueIndex);
     return c[2];
   }
   return c[i];
@@ -272,7 +280,7 @@ class KOR_BASE_API Kor3dDirection {
       c_[2] = z / len;
     } else {
       c_[0] = c_[1] = c_[2] = 0.0;
-      qrt_soft_assertion("kor3ddirection", 31);
+      qrt_soft_assertion("kor3ddirection", kor_detail::kAt3dNullDirection);
     }
   }
   double c_[3] = {0.0, 0.0, 1.0};
@@ -308,7 +316,7 @@ class KOR_BASE_API Kor3dCoordSys {
   // answers the null vector.
   Kor3dVector axis(int index) const {
     if (index < 0 || index > 2) {
-      qrt_soft_assertion("kor3dcoordsys", 44);
+      qrt_soft_assertion("kor3dcoordsys", kor_detail::kAt3dCoordSysAxisIndex);
       return Kor3dVector();
     }
     return axes_[index];
@@ -319,7 +327,7 @@ class KOR_BASE_API Kor3dCoordSys {
   constexpr void set_origin(const Kor3dPoint& origin) { origin_ = origin; }
   void set_axis(int index, const Kor3dVector& axis) {
     if (index < 0 || index > 2) {
-      qrt_soft_assertion("kor3dcoordsys", 44);
+      qrt_soft_assertion("kor3dcoordsys", kor_detail::kAt3dCoordSysAxisIndex);
       return;
     }
     axes_[index] = axis;
@@ -462,7 +470,7 @@ class KOR_BASE_API Kor3dLine {
   double find_parameter(const Kor3dPoint& p) const {
     const double q = vector_.sq_length();
     if (!(q > 0.0)) {
-      qrt_soft_assertion("kor3dline", 57);
+      qrt_soft_assertion("kor3dline", kor_detail::kAt3dLineNullVector);
       return 0.0;
     }
     return ((p - point_) % vector_) / q;

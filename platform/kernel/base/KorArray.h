@@ -34,6 +34,20 @@
 #include "KorAssert.h"
 
 namespace kor_detail {
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+inline constexpr int kAtArrayReadBeyondSize = 142;
+inline constexpr int kAtArrayWriteBeyondSize = 149;
+inline constexpr int kAtArrayCapacityBelowSize = 231;
+inline constexpr int kAtArrayInsertBeyondSize = 262;
+inline constexpr int kAtArrayRemoveBeyondSize = 287;
+inline constexpr int kAtArrayIteratorDereference = 470;
+inline constexpr int kAtArrayIteratorIncrement = 487;
+inline constexpr int kAtArrayIteratorDecrement = 502;
+inline constexpr int kAtArrayIteratorAdvance = 520;
+inline constexpr int kAtArrayIteratorRetreat = 537;
+inline constexpr int kAtArrayIteratorEqualAcrossBlocks = 581;
+inline constexpr int kAtArrayIteratorUnequalAcrossBlocks = 591;
+
 // Neutral element answered by a refused read.
 template <class T>
 const T& neutral_element() {
@@ -84,7 +98,7 @@ class KorArrayIteratorBase {
 
   reference operator*() const {
     if (!in_block()) {
-      qrt_soft_assertion("korarray_i", 470);
+      qrt_soft_assertion("korarray_i", kor_detail::kAtArrayIteratorDereference);
       if constexpr (Const) {
         return kor_detail::neutral_element<T>();
       } else {
@@ -96,38 +110,40 @@ class KorArrayIteratorBase {
   pointer operator->() const { return &**this; }
 
   KorArrayIteratorBase& operator++() {
-    step(1, 487);
+    step(1, kor_detail::kAtArrayIteratorIncrement);
     return *this;
   }
   KorArrayIteratorBase operator++(int) {
     KorArrayIteratorBase old = *this;
-    step(1, 487);
+    step(1, kor_detail::kAtArrayIteratorIncrement);
     return old;
   }
   KorArrayIteratorBase& operator--() {
-    step(-1, 502);
+    step(-1, kor_detail::kAtArrayIteratorDecrement);
     return *this;
   }
   KorArrayIteratorBase operator--(int) {
     KorArrayIteratorBase old = *this;
-    step(-1, 502);
+    step(-1, kor_detail::kAtArrayIteratorDecrement);
     return old;
   }
   KorArrayIteratorBase& operator+=(std::ptrdiff_t n) {
-    step(n, 520);
+    step(n, kor_detail::kAtArrayIteratorAdvance);
     return *this;
   }
   KorArrayIteratorBase& operator-=(std::ptrdiff_t n) {
-    step(-n, 537);
+    step(-n, kor_detail::kAtArrayIteratorRetreat);
     return *this;
   }
 
   friend bool operator==(const KorArrayIteratorBase& a, const KorArrayIteratorBase& b) {
-    if (a.lower_ != b.lower_ || a.upper_ != b.upper_) qrt_soft_assertion("korarray_i", 581);
+    if (a.lower_ != b.lower_ || a.upper_ != b.upper_)
+      qrt_soft_assertion("korarray_i", kor_detail::kAtArrayIteratorEqualAcrossBlocks);
     return a.pos_ == b.pos_;
   }
   friend bool operator!=(const KorArrayIteratorBase& a, const KorArrayIteratorBase& b) {
-    if (a.lower_ != b.lower_ || a.upper_ != b.upper_) qrt_soft_assertion("korarray_i", 591);
+    if (a.lower_ != b.lower_ || a.upper_ != b.upper_)
+      qrt_soft_assertion("korarray_i", kor_detail::kAtArrayIteratorUnequalAcrossBlocks);
     return a.pos_ != b.pos_;
   }
 
@@ -135,9 +151,9 @@ class KorArrayIteratorBase {
   // Pointer arithmetic is done on integers so that a position outside the
   // block is representable without undefined behaviour.
   static std::uintptr_t address(pointer p) { return reinterpret_cast<std::uintptr_t>(p); }
-  void step(std::ptrdiff_t n, int line) {
+  void step(std::ptrdiff_t n, int reportAt) {
     const std::ptrdiff_t target = index() + n;
-    if (target < 0 || target > block_size()) qrt_soft_assertion("korarray_i", line);
+    if (target < 0 || target > block_size()) qrt_soft_assertion("korarray_i", reportAt);
     pos_ = reinterpret_cast<pointer>(address(lower_) + static_cast<std::uintptr_t>(target) * sizeof(T));
   }
 
@@ -249,14 +265,14 @@ class KorArray {
   // (writes); storage outside the elements is never touched.
   const T& operator[](std::size_t index) const {
     if (index >= size_) {
-      qrt_soft_assertion("korarray_i", 142);
+      qrt_soft_assertion("korarray_i", kor_detail::kAtArrayReadBeyondSize);
       return kor_detail::neutral_element<T>();
     }
     return data_[index];
   }
   T& operator[](std::size_t index) {
     if (index >= size_) {
-      qrt_soft_assertion("korarray_i", 149);
+      qrt_soft_assertion("korarray_i", kor_detail::kAtArrayWriteBeyondSize);
       return kor_detail::scratch_element<T>();
     }
     return data_[index];
@@ -303,7 +319,7 @@ class KorArray {
   // assertion and changes nothing (false).
   bool set_capacity(std::size_t capacity) {
     if (capacity < size_) {
-      qrt_soft_assertion("korarray_t", 231);
+      qrt_soft_assertion("korarray_t", kor_detail::kAtArrayCapacityBelowSize);
       return false;
     }
     if (capacity != capacity_) reallocate(capacity);
@@ -371,7 +387,7 @@ class KorArray {
   // position beyond the size reports a soft assertion and changes nothing.
   bool insert(std::size_t index, T value) {
     if (index > size_) {
-      qrt_soft_assertion("korarray_t", 262);
+      qrt_soft_assertion("korarray_t", kor_detail::kAtArrayInsertBeyondSize);
       return false;
     }
     append(std::move(value));
@@ -382,7 +398,7 @@ class KorArray {
   // position at or beyond the size reports a soft assertion (false).
   bool remove(std::size_t index) {
     if (index >= size_) {
-      qrt_soft_assertion("korarray_t", 287);
+      qrt_soft_assertion("korarray_t", kor_detail::kAtArrayRemoveBeyondSize);
       return false;
     }
     std::move(data_ + index + 1, data_ + size_, data_ + index);
@@ -394,7 +410,7 @@ class KorArray {
   bool remove(std::size_t index, std::size_t count) {
     if (index >= size_) {
       if (count == 0 && index == size_) return true;
-      qrt_soft_assertion("korarray_t", 287);
+      qrt_soft_assertion("korarray_t", kor_detail::kAtArrayRemoveBeyondSize);
       return false;
     }
     count = std::min(count, size_ - index);

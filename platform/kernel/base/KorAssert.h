@@ -6,7 +6,9 @@
 #include "KorBaseExport.h"
 
 // Signature of the hook: `source` names the reporting source (a path, a file
-// stem such as "korarray_i", or a class name), `line` the line of the check.
+// stem such as "korarray_i", or a class name), `line` the check's fixed report
+// position within that source: a number that stored logs and tests rely on,
+// kept as a named constant by the caller, not the line the check sits on.
 using QrtAssertionHandler = void (*)(const char* source, int line);
 
 // The installed hook, null when none is installed (the default).

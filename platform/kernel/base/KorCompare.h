@@ -4,6 +4,11 @@
 
 #include "KorAssert.h"
 
+namespace kor_detail {
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+inline constexpr int kAtCompareNotOrdered = 61;
+}  // namespace kor_detail
+
 template <class T>
 class KorCompare {
  public:
@@ -32,7 +37,7 @@ class KorCompare {
 
  private:
   void check_ordered() const {
-    if (!ordered()) qrt_soft_assertion("korcompare_i", 61);
+    if (!ordered()) qrt_soft_assertion("korcompare_i", kor_detail::kAtCompareNotOrdered);
   }
 };
 

@@ -10,6 +10,12 @@
 #include "KorArray.h"
 #include "KorAssert.h"
 
+namespace kor_detail {
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+inline constexpr int kAtDequeReadBeyondCount = 40;
+inline constexpr int kAtDequeWriteBeyondCount = 48;
+}  // namespace kor_detail
+
 template <class T>
 class KorDeque {
  public:
@@ -34,14 +40,14 @@ class KorDeque {
 
   const T& operator[](std::size_t index) const {
     if (index >= items_.size()) {
-      qrt_soft_assertion("kordeque_i", 40);
+      qrt_soft_assertion("kordeque_i", kor_detail::kAtDequeReadBeyondCount);
       return kor_detail::neutral_element<T>();
     }
     return items_[index];
   }
   T& operator[](std::size_t index) {
     if (index >= items_.size()) {
-      qrt_soft_assertion("kordeque_i", 48);
+      qrt_soft_assertion("kordeque_i", kor_detail::kAtDequeWriteBeyondCount);
       return kor_detail::scratch_element<T>();
     }
     return items_[index];

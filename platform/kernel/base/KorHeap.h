@@ -13,6 +13,12 @@
 #include "KorArray.h"
 #include "KorAssert.h"
 
+namespace kor_detail {
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+inline constexpr int kAtHeapTopOfEmpty = 57;
+inline constexpr int kAtHeapTopKeyOfEmpty = 63;
+}  // namespace kor_detail
+
 template <class T, class Key>
 class KorHeap {
  public:
@@ -37,14 +43,14 @@ class KorHeap {
   // (korheap, 57 / 63) and a value-initialised answer.
   T top() const {
     if (nodes_.empty()) {
-      qrt_soft_assertion("korheap", 57);
+      qrt_soft_assertion("korheap", kor_detail::kAtHeapTopOfEmpty);
       return T{};
     }
     return nodes_.front().item;
   }
   Key top_key() const {
     if (nodes_.empty()) {
-      qrt_soft_assertion("korheap", 63);
+      qrt_soft_assertion("korheap", kor_detail::kAtHeapTopKeyOfEmpty);
       return Key{};
     }
     return nodes_.front().key;

@@ -12,6 +12,14 @@
 #include "KorArray.h"
 #include "KorAssert.h"
 
+namespace kor_detail {
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+inline constexpr int kAtListReadBeyondCount = 58;
+inline constexpr int kAtListWriteBeyondCount = 66;
+inline constexpr int kAtListInsertBeyondCount = 91;
+inline constexpr int kAtListRemoveBeyondCount = 104;
+}  // namespace kor_detail
+
 template <class T>
 class KorList {
  public:
@@ -30,7 +38,7 @@ class KorList {
   // Inserts before `index` (index == count appends); false beyond the count.
   bool insert(std::size_t index, const T& value) {
     if (index > items_.size()) {
-      qrt_soft_assertion("korlist_i", 91);
+      qrt_soft_assertion("korlist_i", kor_detail::kAtListInsertBeyondCount);
       return false;
     }
     return items_.insert(index, value);
@@ -38,7 +46,7 @@ class KorList {
   // Removes the element at `index`; false beyond the count.
   bool remove(std::size_t index) {
     if (index >= items_.size()) {
-      qrt_soft_assertion("korlist_i", 104);
+      qrt_soft_assertion("korlist_i", kor_detail::kAtListRemoveBeyondCount);
       return false;
     }
     return items_.remove(index);
@@ -54,14 +62,14 @@ class KorList {
 
   const T& operator[](std::size_t index) const {
     if (index >= items_.size()) {
-      qrt_soft_assertion("korlist_i", 58);
+      qrt_soft_assertion("korlist_i", kor_detail::kAtListReadBeyondCount);
       return kor_detail::neutral_element<T>();
     }
     return items_.data()[index];
   }
   T& operator[](std::size_t index) {
     if (index >= items_.size()) {
-      qrt_soft_assertion("korlist_i", 66);
+      qrt_soft_assertion("korlist_i", kor_detail::kAtListWriteBeyondCount);
       return kor_detail::scratch_element<T>();
     }
     return items_.data()[index];

@@ -11,6 +11,12 @@
 #include "KorAssert.h"
 #include "KorBaseExport.h"
 
+namespace kor_detail {
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+inline constexpr int kAtMatrixReadOutside = 47;
+inline constexpr int kAtMatrixWriteOutside = 55;
+}  // namespace kor_detail
+
 template <class T>
 class KorMatrix {
  public:
@@ -29,14 +35,14 @@ class KorMatrix {
 
   const T& operator()(std::size_t row, std::size_t col) const {
     if (row >= rows_ || col >= cols_) {
-      qrt_soft_assertion("kormatrix_i", 47);
+      qrt_soft_assertion("kormatrix_i", kor_detail::kAtMatrixReadOutside);
       return kor_detail::neutral_element<T>();
     }
     return values_.data()[row * cols_ + col];
   }
   T& operator()(std::size_t row, std::size_t col) {
     if (row >= rows_ || col >= cols_) {
-      qrt_soft_assertion("kormatrix_i", 55);
+      qrt_soft_assertion("kormatrix_i", kor_detail::kAtMatrixWriteOutside);
       return kor_detail::scratch_element<T>();
     }
     return values_.data()[row * cols_ + col];

@@ -8,6 +8,14 @@
 #include "KorDbNode.h"
 #include "KorDbQuery.h"
 
+namespace {
+const char* const kNodeSource = "kordbnode_i";
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtCastNotANode = 26;
+constexpr int kAtConstCastNotANode = 38;
+}  // namespace
+
 // ---- Keys, filter, query, iterator: assignment takes the source's number.
 
 KorDbDBKey& KorDbDBKey::operator=(const KorDbDBKey& other) {
@@ -67,12 +75,12 @@ KorInterface* KorDbNode::get_interface(const KorString*) const {
 
 KorDbNode* KorDbNode::cast(KorDynObj* object) {
   if (object && object->isA(type_id())) return static_cast<KorDbNode*>(object);
-  qrt_soft_assertion("kordbnode_i", 26);
+  qrt_soft_assertion(kNodeSource, kAtCastNotANode);
   return nullptr;
 }
 
 const KorDbNode* KorDbNode::cast(const KorDynObj* object) {
   if (object && object->isA(type_id())) return static_cast<const KorDbNode*>(object);
-  qrt_soft_assertion("kordbnode_i", 38);
+  qrt_soft_assertion(kNodeSource, kAtConstCastNotANode);
   return nullptr;
 }

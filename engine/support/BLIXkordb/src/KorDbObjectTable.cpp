@@ -14,11 +14,12 @@
 namespace {
 
 constexpr const char* kSource = "kordbobjecttable";
-constexpr int kNullName = 101;
-constexpr int kNullKey = 102;
-constexpr int kResizeTooLarge = 103;
-constexpr int kAppendTooLarge = 104;
-constexpr int kCloneFailed = 105;
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtNullName = 101;
+constexpr int kAtNullKey = 102;
+constexpr int kAtResizeTooLarge = 103;
+constexpr int kAtAppendTooLarge = 104;
+constexpr int kAtCloneFailed = 105;
 
 // A new key of the table's own, copied from `key` (null stays null). A clone
 // that is missing, the key itself or not an item key gives null and is
@@ -28,7 +29,7 @@ KorDbItemKey* copy_key(const KorDbItemKey* key) {
   KorDynObj* copy = key->clone();
   if (copy && copy != key && copy->isA(KorDbItemKey::type_id())) return static_cast<KorDbItemKey*>(copy);
   if (copy && copy != key) delete copy;
-  qrt_soft_assertion(kSource, kCloneFailed);
+  qrt_soft_assertion(kSource, kAtCloneFailed);
   return nullptr;
 }
 
@@ -102,7 +103,7 @@ const KorDbItemKey* KorDbObjectTable::get_itemkey_by_index(std::uint32_t index) 
 
 std::uint32_t KorDbObjectTable::get_index_by_itemkey(const KorDbItemKey* key) const {
   if (!key) {
-    qrt_soft_assertion(kSource, kNullKey);
+    qrt_soft_assertion(kSource, kAtNullKey);
     return kNoIndex;
   }
   for (std::uint32_t i = 0; i < size(); ++i) {
@@ -114,7 +115,7 @@ std::uint32_t KorDbObjectTable::get_index_by_itemkey(const KorDbItemKey* key) co
 
 std::uint32_t KorDbObjectTable::get_index_by_name(const char* name) const {
   if (!name) {
-    qrt_soft_assertion(kSource, kNullName);
+    qrt_soft_assertion(kSource, kAtNullName);
     return kNoIndex;
   }
   return get_index_by_name(KorString(name));
@@ -179,7 +180,7 @@ bool KorDbObjectTable::set_name(const KorString& name) {
 
 bool KorDbObjectTable::set_name(const char* name) {
   if (!name) {
-    qrt_soft_assertion(kSource, kNullName);
+    qrt_soft_assertion(kSource, kAtNullName);
     return false;
   }
   return set_name(KorString(name));
@@ -215,7 +216,7 @@ bool KorDbObjectTable::replace_entry(std::uint32_t index, const KorObject& objec
 bool KorDbObjectTable::append_entry(const KorObject& object) {
   if (!is_resizable() || !db_) return false;
   if (size() >= kMaxSize) {
-    qrt_soft_assertion(kSource, kAppendTooLarge);
+    qrt_soft_assertion(kSource, kAtAppendTooLarge);
     return false;
   }
   KorDbItemKey* key = nullptr;
@@ -271,7 +272,7 @@ bool KorDbObjectTable::resize(std::uint32_t count) {
     for (std::uint32_t i = old_size; i-- > count;) erase_entry(i);
   } else if (count > old_size) {
     if (count > kMaxSize) {
-      qrt_soft_assertion(kSource, kResizeTooLarge);
+      qrt_soft_assertion(kSource, kAtResizeTooLarge);
       return false;
     }
     entries_.set_size(count);  // new slots are empty (null)

@@ -1,5 +1,5 @@
 // BLXmath internal: scratch space of the library through the kernel's tracked allocation,
-// named by the routine that asks for it.
+// named by the routine that asks for it and a fixed report position of that routine.
 #pragma once
 
 #include <cstddef>

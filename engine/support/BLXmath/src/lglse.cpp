@@ -27,6 +27,14 @@
 
 namespace {
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtLgloesWeightedAlloc = 266;
+constexpr int kAtLgloesProductAlloc = 268;
+constexpr int kAtLgloesWeightedFreeNoMemory = 270;
+constexpr int kAtLgloesProductFreeNoMemory = 271;
+constexpr int kAtLgloesProductFree = 282;
+constexpr int kAtLgloesWeightedFree = 283;
+
 constexpr int kMaxConstraintSteps = 16;
 // Householder vectors of the constraint factorisation and their scalars.
 double g_constraint_vectors[kMaxConstraintSteps][kMaxConstraintSteps];
@@ -262,13 +270,13 @@ void lgloes_(const int* n, const int* m, double** A, const int* k, const double*
     return;
   }
   *status = 0;
-  double* wx =
-      static_cast<double*>(blxmath::scratch_alloc(sizeof(double) * static_cast<size_t>(N), "lgloes", __LINE__));
-  double* ay =
-      static_cast<double*>(blxmath::scratch_alloc(sizeof(double) * static_cast<size_t>(M), "lgloes", __LINE__));
+  double* wx = static_cast<double*>(
+      blxmath::scratch_alloc(sizeof(double) * static_cast<size_t>(N), "lgloes", kAtLgloesWeightedAlloc));
+  double* ay = static_cast<double*>(
+      blxmath::scratch_alloc(sizeof(double) * static_cast<size_t>(M), "lgloes", kAtLgloesProductAlloc));
   if (!wx || !ay) {
-    if (wx) blxmath::scratch_free(wx, "lgloes", __LINE__);
-    if (ay) blxmath::scratch_free(ay, "lgloes", __LINE__);
+    if (wx) blxmath::scratch_free(wx, "lgloes", kAtLgloesWeightedFreeNoMemory);
+    if (ay) blxmath::scratch_free(ay, "lgloes", kAtLgloesProductFreeNoMemory);
     *status = 5;
     return;
   }
@@ -279,8 +287,8 @@ void lgloes_(const int* n, const int* m, double** A, const int* k, const double*
     lmmlvn_(&mode, m, m, n, mat, wx, ay);
     for (int i = 0; i < M; ++i) Y[r + static_cast<long>(i) * K] = ay[i];
   }
-  blxmath::scratch_free(ay, "lgloes", __LINE__);
-  blxmath::scratch_free(wx, "lgloes", __LINE__);
+  blxmath::scratch_free(ay, "lgloes", kAtLgloesProductFree);
+  blxmath::scratch_free(wx, "lgloes", kAtLgloesWeightedFree);
 }
 
 }  // extern "C"

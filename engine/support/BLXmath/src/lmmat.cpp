@@ -9,6 +9,10 @@
 
 namespace {
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtLminvAlloc = 223;
+constexpr int kAtLminvFree = 261;
+
 void identity3(double* M) {
   for (int k = 0; k < 9; ++k) M[k] = (k % 4 == 0) ? 1.0 : 0.0;
 }
@@ -242,7 +246,7 @@ void lminv_(const int* n, const int* m, const double* A, double* X, int* status)
     return;
   }
   // Scratch: the system matrix, the identity right-hand sides and the solutions.
-  double* work = static_cast<double*>(blxmath::scratch_alloc(3 * nn * sizeof(double), "lminv", __LINE__));
+  double* work = static_cast<double*>(blxmath::scratch_alloc(3 * nn * sizeof(double), "lminv", kAtLminvAlloc));
   if (!work) {
     *status = 5;
     return;
@@ -280,7 +284,7 @@ void lminv_(const int* n, const int* m, const double* A, double* X, int* status)
         X[i + static_cast<size_t>(j) * N] = s;
       }
   }
-  blxmath::scratch_free(work, "lminv", __LINE__);
+  blxmath::scratch_free(work, "lminv", kAtLminvFree);
 }
 
 }  // extern "C"

@@ -8,6 +8,10 @@
 
 namespace {
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtFebewAlloc = 382;
+constexpr int kAtFebewFree = 394;
+
 // Element (i, j) of a 3x3 matrix stored in column order / row order.
 inline double col(const double* m, int i, int j) {
   return m[i + 3 * j];
@@ -379,8 +383,8 @@ void febew(const int* point_kind, const int* kind, const double* T, const double
     return;
   }
   // Homogeneous points: transform the Euclidean points in scratch, then scale back by w.
-  double* tmp =
-      static_cast<double*>(blxmath::scratch_alloc(sizeof(double) * 3 * static_cast<size_t>(count), "febew", __LINE__));
+  double* tmp = static_cast<double*>(
+      blxmath::scratch_alloc(sizeof(double) * 3 * static_cast<size_t>(count), "febew", kAtFebewAlloc));
   if (!tmp) return;
   for (int k = 0; k < count; ++k) {
     const double w = P[4 * k + 3];
@@ -392,5 +396,5 @@ void febew(const int* point_kind, const int* kind, const double* T, const double
     if (w == 0.0) continue;  // a point at infinity has no position to move
     for (int i = 0; i < 3; ++i) P[4 * k + i] = tmp[3 * k + i] * w;
   }
-  blxmath::scratch_free(tmp, "febew", __LINE__);
+  blxmath::scratch_free(tmp, "febew", kAtFebewFree);
 }

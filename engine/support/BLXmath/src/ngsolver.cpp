@@ -11,6 +11,12 @@
 
 namespace {
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtSolverPivotsAlloc = 247;
+constexpr int kAtSolverWorkAlloc = 250;
+constexpr int kAtSolverWorkFree = 431;
+constexpr int kAtSolverPivotsFree = 432;
+
 double norm(int n, const double* v) {
   return lvlgtn_(&n, v);
 }
@@ -244,10 +250,11 @@ void MathNonLinearSolver(const MathNonLinearSolverRecord* record, const int* m, 
   int* ip = nullptr;
   double* work = nullptr;
   if (block <= static_cast<int64_t>(SIZE_MAX / sizeof(double))) {
-    ip = static_cast<int*>(blxmath::scratch_alloc(sizeof(int) * static_cast<size_t>(N), "mathngsolver", __LINE__));
+    ip = static_cast<int*>(
+        blxmath::scratch_alloc(sizeof(int) * static_cast<size_t>(N), "mathngsolver", kAtSolverPivotsAlloc));
     if (ip)
       work = static_cast<double*>(
-          blxmath::scratch_alloc(sizeof(double) * static_cast<size_t>(block), "mathngsolver", __LINE__));
+          blxmath::scratch_alloc(sizeof(double) * static_cast<size_t>(block), "mathngsolver", kAtSolverWorkAlloc));
   }
 
   const long mn = static_cast<long>(M) * N;
@@ -428,8 +435,8 @@ void MathNonLinearSolver(const MathNonLinearSolverRecord* record, const int* m, 
     else if (flag > 0)
       *status = 1;
   }
-  if (work) blxmath::scratch_free(work, "mathngsolver", __LINE__);
-  if (ip) blxmath::scratch_free(ip, "mathngsolver", __LINE__);
+  if (work) blxmath::scratch_free(work, "mathngsolver", kAtSolverWorkFree);
+  if (ip) blxmath::scratch_free(ip, "mathngsolver", kAtSolverPivotsFree);
   if (t3) {
     std::fprintf(t3, "*********** END OF NgLevMarq ************\n\n");
     std::fflush(t3);

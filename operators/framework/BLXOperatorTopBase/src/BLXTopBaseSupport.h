@@ -16,18 +16,20 @@ namespace BLXTopBase {
 // The host mathematics' pi.
 inline constexpr double Pi = 3.14159265358979323846;
 
-inline void Assert(const char* source, int line) {
-  BLXSoftAssertion(source, line);
+// Reports the fixed report position `reportAt` of `source` (see the kAt*
+// constants of the callers) to the product's assertion hook.
+inline void Assert(const char* source, int reportAt) {
+  BLXSoftAssertion(source, reportAt);
 }
 
 // The row of a component's version table (one row per version, the head
 // version last) for the stored version `stored`, -1 meaning the head version.
-// A version outside the table is reported at `line` and gives null.
+// A version outside the table is reported at `reportAt` and gives null.
 template <class Row, std::size_t N>
-const Row* VersionTableRow(const Row (&table)[N], short stored, const char* source, int line) {
+const Row* VersionTableRow(const Row (&table)[N], short stored, const char* source, int reportAt) {
   const int version = stored == -1 ? static_cast<int>(N) - 1 : stored;
   if (version < 0 || version >= static_cast<int>(N)) {
-    Assert(source, line);
+    Assert(source, reportAt);
     return nullptr;
   }
   return &table[version];
@@ -37,14 +39,14 @@ const Row* VersionTableRow(const Row (&table)[N], short stored, const char* sour
 // parameters or without a localization there is nothing more to do; otherwise
 // the localization must derive from the localization base of the component's
 // type and adapts the component further. A localization of another class is
-// reported at `line` and fails.
+// reported at `reportAt` and fails.
 template <class LocalizationBase, class Component>
 HRESULT Localize(Component* component, BLXOperatorComponentParametersLocalization* localization,
-                 const BLXOperatorComponentParameters* ownParameters, const char* source, int line) {
+                 const BLXOperatorComponentParameters* ownParameters, const char* source, int reportAt) {
   if (!ownParameters || !localization) return S_OK;
   auto* typed = dynamic_cast<LocalizationBase*>(localization);
   if (!typed) {
-    Assert(source, line);
+    Assert(source, reportAt);
     return E_FAIL;
   }
   return typed->Localize(component, ownParameters);

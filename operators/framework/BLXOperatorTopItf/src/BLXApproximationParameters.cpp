@@ -7,7 +7,11 @@
 
 namespace {
 const char* const kSource = "BLXApproximationParameters";
-}
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtTolerancesDisagree = 170;
+constexpr int kAtUnknownTaskContext = 192;
+}  // namespace
 
 BLXToleranceControlOptions BLXApproximationParameters::s_neutralToleranceControlOptions;
 
@@ -90,7 +94,7 @@ void BLXApproximationParameters::SetToleranceControlOptions(const BLXToleranceCo
       toleranceControlOptions2_ = options;
       break;
     default:
-      BLXSoftAssertion(kSource, 192);
+      BLXSoftAssertion(kSource, kAtUnknownTaskContext);
       break;
   }
 }
@@ -106,7 +110,7 @@ bool BLXApproximationParameters::GetTolerance(BLXToleranceControlOptions::Contin
     tolerance = first;
     return true;
   }
-  BLXSoftAssertion(kSource, 170);
+  BLXSoftAssertion(kSource, kAtTolerancesDisagree);
   return false;
 }
 

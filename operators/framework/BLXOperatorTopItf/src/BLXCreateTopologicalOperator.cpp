@@ -6,6 +6,11 @@
 #include "DRXComponentRuntime.h"
 
 namespace {
+const char* const kSource = "BLXCreateTopologicalOperator";
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtCreatedNothing = 323;
+
 struct OperatorClassRow {
   const IID* iid;
   const CLSID* clsid;
@@ -44,7 +49,7 @@ HRESULT CreateOperator(const GUID& iid, BLXITopologicalOperator_var& op, DRXTopD
     return hr;
   }
   if (!object) {
-    BLXSoftAssertion("BLXCreateTopologicalOperator", 323);
+    BLXSoftAssertion(kSource, kAtCreatedNothing);
     return E_FAIL;
   }
 

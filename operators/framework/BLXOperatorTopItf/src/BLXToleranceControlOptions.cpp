@@ -7,6 +7,11 @@
 namespace {
 const char* const kSource = "BLXToleranceControlOptions";
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtTaskContextKept = 130;
+constexpr int kAtSetUnknownContinuity = 154;
+constexpr int kAtGetUnknownContinuity = 172;
+
 bool IsKnownContinuity(BLXToleranceControlOptions::Continuity continuity) {
   return continuity == BLXToleranceControlOptions::G0 || continuity == BLXToleranceControlOptions::G1;
 }
@@ -57,7 +62,7 @@ void BLXToleranceControlOptions::SetTaskContext(TaskContext context) {
   if (taskContext_ == TaskContextNone || taskContext_ == TaskContext1 || taskContext_ == TaskContext2)
     taskContext_ = context;
   else
-    BLXSoftAssertion(kSource, 130);
+    BLXSoftAssertion(kSource, kAtTaskContextKept);
 }
 
 void BLXToleranceControlOptions::CopyValues(const BLXToleranceControlOptions& other) {
@@ -72,13 +77,13 @@ void BLXToleranceControlOptions::SetTolerance(Continuity continuity, double tole
     tolerance_[continuity] = tolerance;
     return;
   }
-  BLXSoftAssertion(kSource, 154);
+  BLXSoftAssertion(kSource, kAtSetUnknownContinuity);
   tolerance_[G0] = tolerance;
 }
 
 bool BLXToleranceControlOptions::GetTolerance(Continuity continuity, double& tolerance) const {
   if (!IsKnownContinuity(continuity)) {
-    BLXSoftAssertion(kSource, 172);
+    BLXSoftAssertion(kSource, kAtGetUnknownContinuity);
     return false;
   }
   tolerance = tolerance_[continuity];

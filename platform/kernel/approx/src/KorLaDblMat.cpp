@@ -13,6 +13,16 @@
 namespace {
 constexpr const char* kSource = "korladblmat";
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtMatrixIndexOutside = 10;
+constexpr int kAtProductShapes = 20;
+constexpr int kAtSumShapes = 21;
+constexpr int kAtMatrixVectorShapes = 22;
+constexpr int kAtInverseNotSquare = 30;
+constexpr int kAtInverseSingular = 31;
+constexpr int kAtVectorIndexOutside = 40;
+constexpr int kAtVectorSizes = 41;
+
 using EMat = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor>;
 using EMap = Eigen::Map<EMat>;
 using ECMap = Eigen::Map<const EMat>;
@@ -60,7 +70,7 @@ KorLaDblMat::KorLaDblMat(std::initializer_list<std::initializer_list<double>> ro
 
 double& KorLaDblMat::operator()(int i, int j) {
   if (i < 0 || j < 0 || i >= rows_ || j >= cols_) {
-    qrt_soft_assertion(kSource, 10);
+    qrt_soft_assertion(kSource, kAtMatrixIndexOutside);
     return scratch_cell();
   }
   return a_[static_cast<std::size_t>(j) * rows_ + i];
@@ -68,7 +78,7 @@ double& KorLaDblMat::operator()(int i, int j) {
 
 double KorLaDblMat::operator()(int i, int j) const {
   if (i < 0 || j < 0 || i >= rows_ || j >= cols_) {
-    qrt_soft_assertion(kSource, 10);
+    qrt_soft_assertion(kSource, kAtMatrixIndexOutside);
     return 0.0;
   }
   return a_[static_cast<std::size_t>(j) * rows_ + i];
@@ -124,12 +134,12 @@ KorLaDblMat KorLaDblMat::tr() const {
 
 KorLaDblMat KorLaDblMat::inv() const {
   if (!is_square()) {
-    qrt_soft_assertion(kSource, 30);
+    qrt_soft_assertion(kSource, kAtInverseNotSquare);
     return KorLaDblMat();
   }
   KorLaDblMat r(*this);
   if (r.invert()) return r;
-  qrt_soft_assertion(kSource, 31);
+  qrt_soft_assertion(kSource, kAtInverseSingular);
   ECMap a(a_.data(), rows_, cols_);
   Eigen::CompleteOrthogonalDecomposition<EMat> cod(a);
   EMat p = cod.pseudoInverse();
@@ -171,7 +181,7 @@ KorLaDblVec KorLaDblMat::col(int j) const {
 
 void KorLaDblMat::set_row(int i, const KorLaDblVec& v) {
   if (i < 0 || i >= rows_ || v.size() != cols_) {
-    qrt_soft_assertion(kSource, 10);
+    qrt_soft_assertion(kSource, kAtMatrixIndexOutside);
     return;
   }
   for (int j = 0; j < cols_; ++j) a_[static_cast<std::size_t>(j) * rows_ + i] = v[j];
@@ -179,7 +189,7 @@ void KorLaDblMat::set_row(int i, const KorLaDblVec& v) {
 
 void KorLaDblMat::set_col(int j, const KorLaDblVec& v) {
   if (j < 0 || j >= cols_ || v.size() != rows_) {
-    qrt_soft_assertion(kSource, 10);
+    qrt_soft_assertion(kSource, kAtMatrixIndexOutside);
     return;
   }
   std::copy(v.data(), v.data() + rows_, a_.begin() + static_cast<std::ptrdiff_t>(j) * rows_);
@@ -199,7 +209,7 @@ double KorLaDblMat::frobenius_norm() const {
 
 KorLaDblMat operator*(const KorLaDblMat& a, const KorLaDblMat& b) {
   if (a.cols_ != b.rows_) {
-    qrt_soft_assertion(kSource, 20);
+    qrt_soft_assertion(kSource, kAtProductShapes);
     return KorLaDblMat();
   }
   KorLaDblMat r(a.rows_, b.cols_);
@@ -223,7 +233,7 @@ KorLaDblMat& KorLaDblMat::operator*=(double s) {
 
 KorLaDblMat& KorLaDblMat::operator+=(const KorLaDblMat& b) {
   if (rows_ != b.rows_ || cols_ != b.cols_) {
-    qrt_soft_assertion(kSource, 21);
+    qrt_soft_assertion(kSource, kAtSumShapes);
     *this = KorLaDblMat();
     return *this;
   }
@@ -233,7 +243,7 @@ KorLaDblMat& KorLaDblMat::operator+=(const KorLaDblMat& b) {
 
 KorLaDblMat& KorLaDblMat::operator-=(const KorLaDblMat& b) {
   if (rows_ != b.rows_ || cols_ != b.cols_) {
-    qrt_soft_assertion(kSource, 21);
+    qrt_soft_assertion(kSource, kAtSumShapes);
     *this = KorLaDblMat();
     return *this;
   }
@@ -261,7 +271,7 @@ KorLaDblMat operator*(double s, const KorLaDblMat& a) {
 
 KorLaDblVec operator*(const KorLaDblMat& a, const KorLaDblVec& v) {
   if (a.cols_ != v.size()) {
-    qrt_soft_assertion(kSource, 22);
+    qrt_soft_assertion(kSource, kAtMatrixVectorShapes);
     return KorLaDblVec();
   }
   KorLaDblVec r(a.rows_);
@@ -295,7 +305,7 @@ KorLaDblVec::KorLaDblVec(int n, const double* values) : v_(static_cast<std::size
 
 double& KorLaDblVec::operator()(int i) {
   if (i < 0 || i >= size()) {
-    qrt_soft_assertion(kSource, 40);
+    qrt_soft_assertion(kSource, kAtVectorIndexOutside);
     return scratch_cell();
   }
   return v_[static_cast<std::size_t>(i)];
@@ -303,7 +313,7 @@ double& KorLaDblVec::operator()(int i) {
 
 double KorLaDblVec::operator()(int i) const {
   if (i < 0 || i >= size()) {
-    qrt_soft_assertion(kSource, 40);
+    qrt_soft_assertion(kSource, kAtVectorIndexOutside);
     return 0.0;
   }
   return v_[static_cast<std::size_t>(i)];
@@ -340,7 +350,7 @@ double KorLaDblVec::normalize() {
 
 double KorLaDblVec::dot(const KorLaDblVec& other) const {
   if (other.size() != size()) {
-    qrt_soft_assertion(kSource, 41);
+    qrt_soft_assertion(kSource, kAtVectorSizes);
     return 0.0;
   }
   double s = 0.0;
@@ -350,7 +360,7 @@ double KorLaDblVec::dot(const KorLaDblVec& other) const {
 
 KorLaDblVec& KorLaDblVec::operator+=(const KorLaDblVec& b) {
   if (b.size() != size()) {
-    qrt_soft_assertion(kSource, 41);
+    qrt_soft_assertion(kSource, kAtVectorSizes);
     v_.clear();
     return *this;
   }
@@ -360,7 +370,7 @@ KorLaDblVec& KorLaDblVec::operator+=(const KorLaDblVec& b) {
 
 KorLaDblVec& KorLaDblVec::operator-=(const KorLaDblVec& b) {
   if (b.size() != size()) {
-    qrt_soft_assertion(kSource, 41);
+    qrt_soft_assertion(kSource, kAtVectorSizes);
     v_.clear();
     return *this;
   }

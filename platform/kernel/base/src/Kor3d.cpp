@@ -10,6 +10,10 @@
 
 namespace {
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtPlaneThroughCollinearPoints = 62;
+constexpr int kAtSingularTransform = 73;
+
 void write_triple(KorJournal& journal, double x, double y, double z) {
   journal << "(" << x << ", " << y << ", " << z << ")";
 }
@@ -123,7 +127,7 @@ Kor3dTransform::Kor3dTransform(const Kor3dCoordSys& frame, int direction)
   if (direction != 0) return;
   Kor3dTransform into;
   if (!invert(into)) {
-    qrt_soft_assertion("kor3dtransform", 73);
+    qrt_soft_assertion("kor3dtransform", kAtSingularTransform);
     *this = Kor3dTransform();
     return;
   }
@@ -189,7 +193,7 @@ bool Kor3dTransform::invert(Kor3dTransform& inverse) const {
 Kor3dTransform Kor3dTransform::inverse() const {
   Kor3dTransform r;
   if (!invert(r)) {
-    qrt_soft_assertion("kor3dtransform", 73);
+    qrt_soft_assertion("kor3dtransform", kAtSingularTransform);
     return Kor3dTransform();
   }
   return r;
@@ -239,7 +243,7 @@ Kor3dPlane::Kor3dPlane(const Kor3dPoint& p0, const Kor3dPoint& p1, const Kor3dPo
   const Kor3dVector w = p2 - p0;
   const Kor3dVector n = u * w;
   if (!(n.length() > Kor3dResObj::same_angle_tol() * u.length() * w.length())) {
-    qrt_soft_assertion("kor3dplane", 62);
+    qrt_soft_assertion("kor3dplane", kAtPlaneThroughCollinearPoints);
     const Kor3dVector line = u.sq_length() > 0.0 ? u : w;
     if (line.sq_length() > 0.0) {
       normal_ = Kor3dDirection(Kor3d_orthogonal_vector(line));

@@ -6,6 +6,11 @@
 
 #include "KorAssert.h"
 
+namespace {
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtReleaseWithoutReference = 52;
+}  // namespace
+
 int KorDynObj::IDENTITY_INDEX = 1;
 
 const KorString KorDynObj::class_name_("KorDynObj");
@@ -47,7 +52,7 @@ bool KorDynObj::isA(const KorString* type_name) const {
 
 int KorRCObj::remove_ref() const {
   if (refs_ <= 0) {
-    qrt_soft_assertion("korrcobj", 52);
+    qrt_soft_assertion("korrcobj", kAtReleaseWithoutReference);
     refs_ = 0;
     return 0;
   }

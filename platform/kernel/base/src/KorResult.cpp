@@ -3,9 +3,14 @@
 
 #include "KorAssert.h"
 
+namespace {
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtUnknownCode = 41;
+}  // namespace
+
 void KorResult::set_code(int code) {
   if (code < Normal || code > Error) {
-    qrt_soft_assertion("korresult", 41);
+    qrt_soft_assertion("korresult", kAtUnknownCode);
     code_ = Error;
     return;
   }

@@ -6,6 +6,11 @@
 
 #include "KorAssert.h"
 
+namespace {
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtReadBeyondLength = 74;
+}  // namespace
+
 KorString::KorString(int number, int width, char fill) {
   char digits[16];
   const long long value = number;
@@ -26,7 +31,7 @@ KorString::KorString(int number, int width, char fill) {
 
 char KorString::operator[](std::size_t index) const {
   if (index >= text_.size()) {
-    qrt_soft_assertion("korstring_i", 74);
+    qrt_soft_assertion("korstring_i", kAtReadBeyondLength);
     return '\0';
   }
   return text_[index];

@@ -22,6 +22,11 @@ KOR_DEFINE_TYPE(KorDaGaSplineSurfaceAttrib);
 
 namespace {
 
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtDrawPropertyReadOutside = 1;
+constexpr int kAtDrawPropertyWriteOutside = 2;
+constexpr int kAtAttribSettingOutside = 1;
+
 using K = KorDaSettingKind;
 
 constexpr KorDaSettingDef kItemLayout[] = {
@@ -97,7 +102,7 @@ bool same_definition(const KorDaSettingDef& a, const KorDaSettingDef& b) {
 
 int KorDaGaDrawProperty::field(int index) const {
   if (index < 0 || index >= kFieldCount) {
-    qrt_soft_assertion("kordagadrawproperty", 1);
+    qrt_soft_assertion("kordagadrawproperty", kAtDrawPropertyReadOutside);
     return 0;
   }
   return fields_[index];
@@ -105,7 +110,7 @@ int KorDaGaDrawProperty::field(int index) const {
 
 bool KorDaGaDrawProperty::set_field(int index, int value) {
   if (index < 0 || index >= kFieldCount) {
-    qrt_soft_assertion("kordagadrawproperty", 2);
+    qrt_soft_assertion("kordagadrawproperty", kAtDrawPropertyWriteOutside);
     return false;
   }
   fields_[index] = value;
@@ -147,7 +152,7 @@ int KorDaGaAttrib::find_setting(const char* name) const {
 
 double KorDaGaAttrib::setting(std::size_t index) const {
   if (index >= layout_size_) {
-    qrt_soft_assertion("kordagaattrib", 1);
+    qrt_soft_assertion("kordagaattrib", kAtAttribSettingOutside);
     return 0.0;
   }
   return values_[index];

@@ -16,6 +16,10 @@ KOR_DEFINE_TYPE(KorCgEllipse);
 KOR_DEFINE_TYPE(KorCgPolygon);
 
 namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtPolygonPointOutside = 1;
+
 KorResult fail(const char* why) {
   return KorResult::failure(KorString(why));
 }
@@ -321,7 +325,7 @@ KorCgPolygon::KorCgPolygon(const KorArray<Kor3dPoint>& points) : pts_(points) {}
 
 Kor3dPoint KorCgPolygon::get_point(size_t i) const {
   if (i >= pts_.size()) {
-    qrt_soft_assertion("korcgpolygon", 1);
+    qrt_soft_assertion("korcgpolygon", kAtPolygonPointOutside);
     return Kor3dPoint();
   }
   return pts_[i];

@@ -14,6 +14,11 @@ KOR_DEFINE_TYPE(KorCgBezierCurve);
 KOR_DEFINE_TYPE(KorCgSplineCurve);
 
 namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtControlPointOutside = 1;
+constexpr int kAtWeightOutside = 2;
+
 KorResult fail(const char* why) {
   return KorResult::failure(KorString(why));
 }
@@ -91,7 +96,7 @@ KorSbQrt1Spline* KorCgControlPointCurve::get_spl1_map() const {
 
 Kor3dPoint KorCgControlPointCurve::control_point(size_t i) const {
   if (i >= n_control_points()) {
-    qrt_soft_assertion("korcgcontrolpointcurve", 1);
+    qrt_soft_assertion("korcgcontrolpointcurve", kAtControlPointOutside);
     return Kor3dPoint();
   }
   const double* c = spl_.coeff_data() + i * spl_.dim();
@@ -101,7 +106,7 @@ Kor3dPoint KorCgControlPointCurve::control_point(size_t i) const {
 
 double KorCgControlPointCurve::weight(size_t i) const {
   if (i >= n_control_points()) {
-    qrt_soft_assertion("korcgcontrolpointcurve", 2);
+    qrt_soft_assertion("korcgcontrolpointcurve", kAtWeightOutside);
     return 1.0;
   }
   return rational_ ? spl_.coeff_data()[i * 4 + 3] : 1.0;

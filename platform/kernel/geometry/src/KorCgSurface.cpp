@@ -19,6 +19,11 @@ KOR_DEFINE_TYPE(KorCgBezierSurface);
 KOR_DEFINE_TYPE(KorCgSplineSurface);
 
 namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtControlPointOutside = 1;
+constexpr int kAtWeightOutside = 2;
+
 KorResult fail(const char* why) {
   return KorResult::failure(KorString(why));
 }
@@ -246,7 +251,7 @@ KorSbQrt2Spline* KorCgControlPointSurface::get_spl2_map() const {
 
 Kor3dPoint KorCgControlPointSurface::control_point(size_t i, size_t j) const {
   if (i >= n_control_points_u() || j >= n_control_points_v()) {
-    qrt_soft_assertion("korcgcontrolpointsurface", 1);
+    qrt_soft_assertion("korcgcontrolpointsurface", kAtControlPointOutside);
     return Kor3dPoint();
   }
   const double* c = spl_.coeff_data() + (i + j * n_control_points_u()) * spl_.dim();
@@ -256,7 +261,7 @@ Kor3dPoint KorCgControlPointSurface::control_point(size_t i, size_t j) const {
 
 double KorCgControlPointSurface::weight(size_t i, size_t j) const {
   if (i >= n_control_points_u() || j >= n_control_points_v()) {
-    qrt_soft_assertion("korcgcontrolpointsurface", 2);
+    qrt_soft_assertion("korcgcontrolpointsurface", kAtWeightOutside);
     return 1.0;
   }
   return rational_ ? spl_.coeff_data()[(i + j * n_control_points_u()) * 4 + 3] : 1.0;

@@ -14,6 +14,12 @@
 #include <string>
 
 namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtCoefficientWriteOutside = 1;
+constexpr int kAtCoefficientReadOutside = 2;
+constexpr int kAtSetCoefficientRefused = 3;
+
 KorResult fail(const std::string& why) {
   return KorResult::failure(KorString(why));
 }
@@ -79,7 +85,7 @@ KorResult KorSbQrt1Spline::set(const KorSbQrtBSpline& basis, int dim, const doub
 double& KorSbQrt1Spline::coeff(size_t i, int j) {
   const size_t k = i * static_cast<size_t>(dim_) + static_cast<size_t>(j);
   if (j < 0 || j >= dim_ || k >= c_.size()) {
-    qrt_soft_assertion("korsbqrt1spline", 1);
+    qrt_soft_assertion("korsbqrt1spline", kAtCoefficientWriteOutside);
     scratch_value = 0.0;
     return scratch_value;
   }
@@ -89,7 +95,7 @@ double& KorSbQrt1Spline::coeff(size_t i, int j) {
 double KorSbQrt1Spline::coeff(size_t i, int j) const {
   const size_t k = i * static_cast<size_t>(dim_) + static_cast<size_t>(j);
   if (j < 0 || j >= dim_ || k >= c_.size()) {
-    qrt_soft_assertion("korsbqrt1spline", 2);
+    qrt_soft_assertion("korsbqrt1spline", kAtCoefficientReadOutside);
     return 0.0;
   }
   return c_[k];
@@ -103,7 +109,7 @@ const KorArray<double> KorSbQrt1Spline::coeff() const {
 
 void KorSbQrt1Spline::set_coeff(size_t i, const double* values) {
   if (i >= n_coeff() || !values) {
-    qrt_soft_assertion("korsbqrt1spline", 3);
+    qrt_soft_assertion("korsbqrt1spline", kAtSetCoefficientRefused);
     return;
   }
   std::copy(values, values + dim_, c_.begin() + static_cast<long>(i * dim_));

@@ -12,6 +12,11 @@
 #include <string>
 
 namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtCoefficientWriteOutside = 1;
+constexpr int kAtCoefficientReadOutside = 2;
+
 KorResult fail(const std::string& why) {
   return KorResult::failure(KorString(why));
 }
@@ -92,7 +97,7 @@ KorSbQrt2Spline::KorSbQrt2Spline(const KorSbBSpline& u, const KorSbBSpline& v, i
 
 double& KorSbQrt2Spline::coeff(size_t iu, size_t iv, int k) {
   if (iu >= n_coeff_u() || iv >= n_coeff_v() || k < 0 || k >= dim_) {
-    qrt_soft_assertion("korsbqrt2spline", 1);
+    qrt_soft_assertion("korsbqrt2spline", kAtCoefficientWriteOutside);
     scratch_value = 0.0;
     return scratch_value;
   }
@@ -101,7 +106,7 @@ double& KorSbQrt2Spline::coeff(size_t iu, size_t iv, int k) {
 
 double KorSbQrt2Spline::coeff(size_t iu, size_t iv, int k) const {
   if (iu >= n_coeff_u() || iv >= n_coeff_v() || k < 0 || k >= dim_) {
-    qrt_soft_assertion("korsbqrt2spline", 2);
+    qrt_soft_assertion("korsbqrt2spline", kAtCoefficientReadOutside);
     return 0.0;
   }
   return c_[(iu + iv * n_coeff_u()) * dim_ + k];

@@ -17,6 +17,11 @@ int KorSb::max_degree() {
 }
 
 namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtBreakpointOutside = 1;
+constexpr int kAtMultiplicityOutside = 2;
+
 KorResult fail(const std::string& why) {
   return KorResult::failure(KorString(why));
 }
@@ -204,7 +209,7 @@ void KorSbQrtBSpline::build_inverses() {
 
 double KorSbQrtBSpline::bp_val(size_t i) const {
   if (i >= bp_.size()) {
-    qrt_soft_assertion("korsbqrtbspline", 1);
+    qrt_soft_assertion("korsbqrtbspline", kAtBreakpointOutside);
     return bp_.empty() ? 0.0 : bp_.back();
   }
   return bp_[i];
@@ -212,7 +217,7 @@ double KorSbQrtBSpline::bp_val(size_t i) const {
 
 int KorSbQrtBSpline::bp_mult(size_t i) const {
   if (i >= mult_.size()) {
-    qrt_soft_assertion("korsbqrtbspline", 2);
+    qrt_soft_assertion("korsbqrtbspline", kAtMultiplicityOutside);
     return 0;
   }
   return mult_[i];

@@ -3,6 +3,11 @@
 
 #include "KorAssert.h"
 
+namespace {
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtDeletedWhileHeld = 60;
+}  // namespace
+
 KOR_DEFINE_TYPE(KorBrEntity);
 
 void KorBr_release(const KorObject* object) {
@@ -13,7 +18,7 @@ void KorBr_release(const KorObject* object) {
 
 KorBrEntity::~KorBrEntity() {
   // A holder still references the entity: it keeps a dangling pointer.
-  if (n_refs() > 0) qrt_soft_assertion("korbrentity", 60);
+  if (n_refs() > 0) qrt_soft_assertion("korbrentity", kAtDeletedWhileHeld);
 }
 
 KorResult KorBrEntity::check_validity() const {
