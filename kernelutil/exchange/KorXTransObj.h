@@ -256,6 +256,9 @@ class BLIX_UTL_API KorXTransObj {
   KorResult read_sub_level_entities(FILE* file, int base, int top_type, bool& closed);
   KorResult read_top(FILE* file, int type, void*& record, int base);
   KorResult read_topology(FILE* file, int type, bool top, void*& record, int base, int top_type, bool& closed);
+  // One geometry record (plane, B-spline surface or curve, line, ellipse,
+  // trimmed surface) read from the file's present position.
+  static KorResult read_geometry_record(FILE* file, int type, KorMemory* memory, void*& record);
   KorResult map_entry(KorXIoObj* entry, int first, int last, KorCgEntity*& out);
   void log(const char* text) const;
 };

@@ -306,7 +306,33 @@ void set_link(int& field, int value) {
   if (field > 0) qrt_soft_assertion(kSource, kAtLinkSet);
   field = value;
 }
+// One record read by the reader of its type; the record is handed out even
+// when the reader fails, so that the caller frees what was built.
+template <class R>
+KorResult read_record(KorResult (*reader)(FILE*, KorMemory*, R**), FILE* file, KorMemory* memory, void*& record) {
+  R* x = nullptr;
+  const KorResult r = reader(file, memory, &x);
+  record = x;
+  return r;
+}
 }  // namespace
+
+KorResult KorXTransObj::read_geometry_record(FILE* file, int type, KorMemory* memory, void*& record) {
+  switch (type) {
+    case KorXIoPlane:
+      return read_record(&KorXUtilities::read_KorXPlane, file, memory, record);
+    case KorXIoBspSurface:
+      return read_record(&KorXUtilities::read_KorXBspSurface, file, memory, record);
+    case KorXIoBspCurve:
+      return read_record(&KorXUtilities::read_KorXBspCurve, file, memory, record);
+    case KorXIoLine:
+      return read_record(&KorXUtilities::read_KorXLine, file, memory, record);
+    case KorXIoTrimSurface:
+      return read_record(&KorXUtilities::read_KorXTrimSurface, file, memory, record);
+    default:
+      return read_record(&KorXUtilities::read_KorXEllipse, file, memory, record);
+  }
+}
 
 int KorXTransObj::make_xcurve(const KorCgCurve* curve, bool top, int& position) {
   position = 0;
@@ -1481,27 +1507,7 @@ KorResult KorXTransObj::read_sub_level_entities(FILE* file, int base, int top_ty
       case KorXIoLine:
       case KorXIoEllipse:
         if (std::fseek(file, pos, SEEK_SET) != 0) return korx::fail_message("---error getting file position\n");
-        if (type == KorXIoPlane) {
-          KorXPlane* x = nullptr;
-          r = KorXUtilities::read_KorXPlane(file, memory_, &x);
-          record = x;
-        } else if (type == KorXIoBspSurface) {
-          KorXBspSurface* x = nullptr;
-          r = KorXUtilities::read_KorXBspSurface(file, memory_, &x);
-          record = x;
-        } else if (type == KorXIoBspCurve) {
-          KorXBspCurve* x = nullptr;
-          r = KorXUtilities::read_KorXBspCurve(file, memory_, &x);
-          record = x;
-        } else if (type == KorXIoLine) {
-          KorXLine* x = nullptr;
-          r = KorXUtilities::read_KorXLine(file, memory_, &x);
-          record = x;
-        } else {
-          KorXEllipse* x = nullptr;
-          r = KorXUtilities::read_KorXEllipse(file, memory_, &x);
-          record = x;
-        }
+        r = read_geometry_record(file, type, memory_, record);
         break;
       default:
         r = korx::fail_message(std::string("--e: unexpected sub-level record: ") + buf + "\n");
@@ -1583,31 +1589,7 @@ KorResult KorXTransObj::read_from_file(FILE* file, int limit, KorMap<KorString, 
         }
         ++n;
         void* record = nullptr;
-        if (type == KorXIoPlane) {
-          KorXPlane* x = nullptr;
-          r = KorXUtilities::read_KorXPlane(file, memory_, &x);
-          record = x;
-        } else if (type == KorXIoBspSurface) {
-          KorXBspSurface* x = nullptr;
-          r = KorXUtilities::read_KorXBspSurface(file, memory_, &x);
-          record = x;
-        } else if (type == KorXIoBspCurve) {
-          KorXBspCurve* x = nullptr;
-          r = KorXUtilities::read_KorXBspCurve(file, memory_, &x);
-          record = x;
-        } else if (type == KorXIoLine) {
-          KorXLine* x = nullptr;
-          r = KorXUtilities::read_KorXLine(file, memory_, &x);
-          record = x;
-        } else if (type == KorXIoTrimSurface) {
-          KorXTrimSurface* x = nullptr;
-          r = KorXUtilities::read_KorXTrimSurface(file, memory_, &x);
-          record = x;
-        } else {
-          KorXEllipse* x = nullptr;
-          r = KorXUtilities::read_KorXEllipse(file, memory_, &x);
-          record = x;
-        }
+        r = read_geometry_record(file, type, memory_, record);
         if (!add_to_top_list(static_cast<KorXIoObjType>(type), record, name_ptr, sub_.count + 1)) {
           KorXIoObj tmp{static_cast<KorXIoObjType>(type), record, nullptr, 1, 0};
           free_record(tmp);

@@ -3,6 +3,7 @@
 // no operator module of this system serves it).
 #pragma once
 
+#include "BLXOperationSlots.h"
 #include "BLXOperatorIdentifiers.h"
 #include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
@@ -17,53 +18,6 @@ class BLX_OPERATOR_TOP_ITF_API BLXICurveOffsetOperator : public DRXBaseUnknown {
   // DRXBaseUnknown, and a caller reaches the outside module's implementation
   // through them. This system gives them no meaning of its own, so each is
   // named after its place; a serving module implements every one.
-  virtual HRESULT OperationMethod01() = 0;
-  virtual HRESULT OperationMethod02() = 0;
-  virtual HRESULT OperationMethod03() = 0;
-  virtual HRESULT OperationMethod04() = 0;
-  virtual HRESULT OperationMethod05() = 0;
-  virtual HRESULT OperationMethod06() = 0;
-  virtual HRESULT OperationMethod07() = 0;
-  virtual HRESULT OperationMethod08() = 0;
-  virtual HRESULT OperationMethod09() = 0;
-  virtual HRESULT OperationMethod10() = 0;
-  virtual HRESULT OperationMethod11() = 0;
-  virtual HRESULT OperationMethod12() = 0;
-  virtual HRESULT OperationMethod13() = 0;
-  virtual HRESULT OperationMethod14() = 0;
-  virtual HRESULT OperationMethod15() = 0;
-  virtual HRESULT OperationMethod16() = 0;
-  virtual HRESULT OperationMethod17() = 0;
-  virtual HRESULT OperationMethod18() = 0;
-  virtual HRESULT OperationMethod19() = 0;
-  virtual HRESULT OperationMethod20() = 0;
-  virtual HRESULT OperationMethod21() = 0;
-  virtual HRESULT OperationMethod22() = 0;
-  virtual HRESULT OperationMethod23() = 0;
-  virtual HRESULT OperationMethod24() = 0;
-  virtual HRESULT OperationMethod25() = 0;
-  virtual HRESULT OperationMethod26() = 0;
-  virtual HRESULT OperationMethod27() = 0;
-  virtual HRESULT OperationMethod28() = 0;
-  virtual HRESULT OperationMethod29() = 0;
-  virtual HRESULT OperationMethod30() = 0;
-  virtual HRESULT OperationMethod31() = 0;
-  virtual HRESULT OperationMethod32() = 0;
-  virtual HRESULT OperationMethod33() = 0;
-  virtual HRESULT OperationMethod34() = 0;
-  virtual HRESULT OperationMethod35() = 0;
-  virtual HRESULT OperationMethod36() = 0;
-  virtual HRESULT OperationMethod37() = 0;
-  virtual HRESULT OperationMethod38() = 0;
-  virtual HRESULT OperationMethod39() = 0;
-  virtual HRESULT OperationMethod40() = 0;
-  virtual HRESULT OperationMethod41() = 0;
-  virtual HRESULT OperationMethod42() = 0;
-  virtual HRESULT OperationMethod43() = 0;
-  virtual HRESULT OperationMethod44() = 0;
-  virtual HRESULT OperationMethod45() = 0;
-  virtual HRESULT OperationMethod46() = 0;
-  virtual HRESULT OperationMethod47() = 0;
-  virtual HRESULT OperationMethod48() = 0;
+  BLX_SLOTS_48(BLX_OUTSIDE_OPERATION_METHOD)
 };
 DRX_DECLARE_HANDLE(BLXICurveOffsetOperator)

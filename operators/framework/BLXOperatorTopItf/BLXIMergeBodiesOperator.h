@@ -3,6 +3,7 @@
 // no operator module of this system serves it).
 #pragma once
 
+#include "BLXOperationSlots.h"
 #include "BLXOperatorIdentifiers.h"
 #include "BLXOperatorTopItfExport.h"
 #include "DRXBaseUnknown.h"
@@ -17,8 +18,6 @@ class BLX_OPERATOR_TOP_ITF_API BLXIMergeBodiesOperator : public DRXBaseUnknown {
   // DRXBaseUnknown, and a caller reaches the outside module's implementation
   // through them. This system gives them no meaning of its own, so each is
   // named after its place; a serving module implements every one.
-  virtual HRESULT OperationMethod01() = 0;
-  virtual HRESULT OperationMethod02() = 0;
-  virtual HRESULT OperationMethod03() = 0;
+  BLX_SLOTS_3(BLX_OUTSIDE_OPERATION_METHOD)
 };
 DRX_DECLARE_HANDLE(BLXIMergeBodiesOperator)
