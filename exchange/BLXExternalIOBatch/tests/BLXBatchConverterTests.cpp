@@ -7,6 +7,8 @@
 
 #include "BLXExternalIOBatchTestSupport.h"
 #include "DRXMsgCatalog.h"
+#include "KorCgSplineCurve.h"
+#include "KorSbQrtBSpline.h"
 
 namespace {
 
@@ -320,6 +322,37 @@ TEST(BLXBatchOptions, WithoutCurveImportAPartHasNoWireBodyAndSplitShellsGiveAFac
   EXPECT_EQ(faces, 1 + 6);
   EXPECT_EQ(part->GetBodies().back()->GetName(), "Cube.6");
   part->Release();
+}
+
+// The kinds of the bodies of the part a model with a curve object and a face becomes.
+std::vector<std::string> ConvertedKinds(BatchTestsJob& job) {
+  DRXDocument document("Curve and face");
+  const KorSbQrtBSpline cubic(3, {0.0, 1.0}, {4, 4});
+  KorArray<Kor3dPoint> poles{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(2, -1, 0), Kor3dPoint(3, 0, 1)};
+  document.AddBody("Spline")->AddMember(new KorCgSplineCurve(cubic, poles));
+  document.AddBody("Face")->AddMember(KorBrTest_make_bicubic_face());
+  std::string message;
+  EXPECT_TRUE(DRXWriteModelFile(document, job.In("curve.blix").c_str(), message)) << message;
+  job.WriteParameters({{job.In("curve.blix"), job.Out(), "DRXPart"}});
+  EXPECT_EQ(RunBatch(), 0) << BatchTestsJob::Log();
+  std::vector<std::string> kinds;
+  DRXDocument* part = DRXReadPartFile((job.Out() + "/curve.DRXPart").c_str(), message);
+  EXPECT_NE(part, nullptr) << message;
+  if (!part) return kinds;
+  for (const auto& body : part->GetBodies())
+    for (KorCgEntity* e : *body->GetContainer()) kinds.push_back(DRXEntityKind(e));
+  part->Release();
+  return kinds;
+}
+
+TEST(BLXBatchOptions, WithoutCurveImportAPartHasNoCurveBody) {
+  {
+    BatchTestsJob job;
+    EXPECT_EQ(ConvertedKinds(job), (std::vector<std::string>{"curve", "face"}));
+  }
+  BatchTestsJob job;
+  BatchTestsJob::Store("IdImportCurves", 0);
+  EXPECT_EQ(ConvertedKinds(job), (std::vector<std::string>{"face"}));
 }
 
 TEST(BLXBatchOptions, WithoutSurfaceExportASavedModelHasNoSurface) {
