@@ -10,46 +10,9 @@ jobs=$(nproc)
 cmake --preset release
 cmake --build --preset release -j "$jobs"
 
-build=build/release
-drxbatch=$build/bin/drxbatch
-module=$build/lib/libBLXExternalIOBatch.so
-samples=examples/models
-main=$build/main
-rm -rf "$main"
-mkdir -p "$main/parts" "$main/models" "$main/settings"
-# The exchange options chosen in the job frame are saved here and read by the batch runs.
-export DRX_SETTINGS_PATH="$PWD/$main/settings"
-
-models=()
-for f in "$samples"/*.blix; do models+=("$(basename "$f")"); done
-bundled_parts=()
-for f in "$samples"/*.DRXPart; do bundled_parts+=("$(basename "$f")"); done
-
-# Job 1: the bundled model files into part documents, one body per wire and per shell.
-"$drxbatch" prepare "$module" "$main/job1.xml" \
-  press _BtnBrowseTargetDir folder "$PWD/$main/parts" \
-  select ComExtOutput DRXPart \
-  press _BtnAddFile files "$PWD/$samples" "${models[@]}" \
-  press Options \
-  select MappingOptionsWires "One body per wire" \
-  select MappingOptionsShells "One body per shell" \
-  ok PanelOptions
-"$drxbatch" run "$module" "$main/job1.xml" "$main/job1.log"
-
-# Job 2: those parts and the bundled part documents into model files.
-parts=()
-for f in "$main"/parts/*.DRXPart; do parts+=("$(basename "$f")"); done
-"$drxbatch" prepare "$module" "$main/job2.xml" \
-  press _BtnBrowseTargetDir folder "$PWD/$main/models" \
-  select ComExtOutput BLIX \
-  press _BtnAddFile files "$PWD/$main/parts" "${parts[@]}" \
-  press _BtnAddFile files "$PWD/$samples" "${bundled_parts[@]}"
-"$drxbatch" run "$module" "$main/job2.xml" "$main/job2.log"
-
-# Every bundled sample against the forms it took; a difference fails the job.
-"$build/bin/blx_model_checker" "$samples" "$main/parts" "$main/models"
-echo "Logs: $main/job1.log $main/job2.log"
+# The two batch exchange jobs and the check of every converted file.
+bash scripts/batch_jobs.sh build/release build/release/main
 
 # The surface-offset operator created through the operator factory and run on
 # the bundled example faces (constant and variable offsets).
-./$build/bin/blx_surface_offset_example
+./build/release/bin/blx_surface_offset_example
