@@ -2,6 +2,7 @@
 #   blx_identifiers(FILE f)       read the GUID table of a deliverable (name -> text form)
 #   blx_library(name ...)         a deliverable shared library (or a static platform piece)
 #   blx_plugin(name SERVES id)    a component module served by one class identifier
+#   blx_batch_module(name ENTRIES e...)  a module of the batch framework, found by its entries' names
 #   blx_depends_on_every_module(target)  build target after every component module
 #   blx_test(name ...)            one GoogleTest executable, each test its own CTest entry
 #   blx_resources(...)            message catalogues and other resource files for the runtime
@@ -71,6 +72,25 @@ function(blx_plugin name)
   if(BLX_BUILD_TESTS)
     add_test(NAME ModuleExports.${name}
       COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:${name}>
+              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/BLXCheckModuleExports.cmake)
+  endif()
+endfunction()
+
+# blx_batch_module(name ENTRIES e... SOURCES ... [PRIVATE ...]): a shared module
+# that the batch framework loads by file and whose entries (batchmain,
+# GetBatchFrame) it resolves by name. The test ModuleExports.<name> checks
+# that it exports exactly those entries.
+function(blx_batch_module name)
+  cmake_parse_arguments(ARG "" "" "ENTRIES;SOURCES;PRIVATE" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  _blx_common(${name})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  target_link_options(${name} PRIVATE LINKER:--no-undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_PRIVATE})
+  if(BLX_BUILD_TESTS)
+    string(REPLACE ";" "," entries "${ARG_ENTRIES}")
+    add_test(NAME ModuleExports.${name}
+      COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DMODULE=$<TARGET_FILE:${name}> -DENTRIES=${entries}
               -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/BLXCheckModuleExports.cmake)
   endif()
 endfunction()

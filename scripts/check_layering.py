@@ -3,6 +3,10 @@
 # and checked against the layers, bottom to top:
 #
 #   platform/host, platform/kernel    the host runtime and the geometry kernel
+#   platform/dialogs                  headless dialogs and editors, on the host
+#   platform/batch                    the batch framework, on the host and its dialogs
+#   platform/objectmodeller           sessions, documents, model files: on the host,
+#                                     the kernel and kernelutil/exchange
 #   platform/modelling                on the kernel
 #   platform/product                  on the host
 #   platform/testing                  recorders and fixtures, on the platform
@@ -10,7 +14,9 @@
 #   operators/support                 on the framework
 #   operators/plugin                  on the support
 #   operators/creation|modification   the plug-ins, on the frame
-#   features/, inspection/, commands/, exchange/, examples/, bench/
+#   exchange/BLXExternalIOOptions     on the platform
+#   exchange/<Deliverable>            on the platform and the exchange options
+#   features/, inspection/, commands/, examples/, bench/
 #   kernelutil/                       on the kernel only
 #
 # Tests (files in a tests/ folder) may also use platform/testing.
@@ -46,6 +52,12 @@ OWN = "<own deliverable>"
 RULES = [
     ("platform/host/", ("platform/host/",), "the host stands on nothing of the tree"),
     ("platform/kernel/", ("platform/kernel/",), "the kernel stands on nothing of the tree"),
+    ("platform/dialogs/", ("platform/host/", "platform/dialogs/"),
+     "the headless dialogs and the editor framework stand on the host"),
+    ("platform/batch/", ("platform/host/", "platform/dialogs/", "platform/batch/"),
+     "the batch framework stands on the host and its dialogs"),
+    ("platform/objectmodeller/", ("platform/host/", "platform/kernel/", "kernelutil/exchange/", "platform/objectmodeller/"),
+     "the object modeller stands on the host, the kernel and the exchange format (its one writer of kernel geometry)"),
     ("platform/modelling/", ("platform/kernel/", "platform/modelling/"),
      "the modelling layer stands on the kernel"),
     ("platform/product/", ("platform/host/", "platform/product/"),
@@ -59,6 +71,10 @@ RULES = [
     ("operators/plugin/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/"),
      "the plug-in frame stands on the operator support"),
     ("kernelutil/", ("platform/kernel/", "kernelutil/"), "the kernel utilities stand on the kernel only"),
+    ("exchange/BLXExternalIOOptions/", ("platform/", "exchange/BLXExternalIOOptions/"),
+     "the exchange options stand on the platform"),
+    ("exchange/", ("platform/", "exchange/BLXExternalIOOptions/", OWN),
+     "an exchange deliverable stands on the platform and the exchange options"),
     ("operators/creation/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),
      "a plug-in stands on the frame and includes no other plug-in"),
     ("operators/modification/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Builds the release preset and runs the system's main job.
+# Builds the release preset and runs the system's main job: two batch exchange
+# jobs, each prepared through the batch module's job frame and run by the
+# host batch runner (drxbatch), the check of every converted file against the
+# bundled samples, then the surface-offset example.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 cmake --preset release
 cmake --build --preset release -j "$jobs"
-# The main job: the surface-offset operator created through the operator factory and run on the
-# bundled example faces (constant and variable offsets).
+
+# The two batch exchange jobs and the check of every converted file.
+bash scripts/batch_jobs.sh build/release build/release/main
+
+# The surface-offset operator created through the operator factory and run on
+# the bundled example faces (constant and variable offsets).
 ./build/release/bin/blx_surface_offset_example

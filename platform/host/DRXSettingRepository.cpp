@@ -1,8 +1,14 @@
-// In-memory setting repositories.
+// Setting repositories, in memory and saved under DRX_SETTINGS_PATH.
 #include "DRXSettingRepository.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
+
+#include "DRXEnvironment.h"
 
 namespace {
 
@@ -81,9 +87,146 @@ int WriteValues(std::map<std::string, std::vector<std::string>>& store, const ch
   return count;
 }
 
+constexpr const char* kFileHeader = "DRXSettings 1";
+constexpr std::streamoff kMaxFileBytes = 16 * 1024 * 1024;
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+// False for an unknown escape or a lone backslash at the end.
+bool Unescape(const std::string& text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// The values stored in the file, or an empty store when there is none or it does not read.
+std::map<std::string, std::vector<std::string>> ReadStore(const std::string& path) {
+  std::map<std::string, std::vector<std::string>> store;
+  if (path.empty()) return store;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return store;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxFileBytes) return store;
+  in.seekg(0);
+  std::string line;
+  if (!std::getline(in, line) || line != kFileHeader) return store;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t tab = line.find('\t', start);
+      fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    std::string key;
+    if (fields.empty() || !Unescape(fields[0], key) || key.empty()) continue;
+    std::vector<std::string> values;
+    bool ok = true;
+    for (std::size_t i = 1; i < fields.size() && ok; ++i) {
+      std::string v;
+      ok = Unescape(fields[i], v);
+      values.push_back(std::move(v));
+    }
+    if (ok) store[key] = std::move(values);
+  }
+  return store;
+}
+
+// Written beside the target and renamed over it, so that a reader never sees half a file.
+bool WriteStore(const std::string& path, const std::map<std::string, std::vector<std::string>>& store) {
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << kFileHeader << '\n';
+    for (const auto& [key, values] : store) {
+      out << Escape(key);
+      for (const auto& v : values) out << '\t' << Escape(v);
+      out << '\n';
+    }
+    out.flush();
+    if (!out) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-DRXSettingRepository::DRXSettingRepository(const char* name) : name_(name) {}
+DRXSettingRepository::DRXSettingRepository(const char* name) : name_(name) {
+  current_ = ReadStore(GetStoragePath(name).str());
+  committed_ = current_;
+}
+
+DRXString DRXSettingRepository::GetStoragePath(const char* name) {
+  const char* folder = DRXGetEnv("DRX_SETTINGS_PATH");
+  if (!folder || !*folder || !name || !*name) return DRXString();
+  // The name becomes a file name: letters, digits, '_', '-' and '.', no "..".
+  const std::string n(name);
+  if (n.find("..") != std::string::npos) return DRXString();
+  for (char c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return DRXString();
+  std::string path(folder);
+  if (path.back() != '/') path += '/';
+  return DRXString(path + name + ".drxsettings");
+}
+
+HRESULT DRXSettingRepository::Reload() {
+  current_ = ReadStore(GetStoragePath(name_.c_str()).str());
+  committed_ = current_;
+  return S_OK;
+}
 
 DRXSettingRepository* DRXSettingRepository::GetRepository(const char* name, int, int, void*) {
   if (!name || !*name) return nullptr;
@@ -152,7 +295,10 @@ HRESULT DRXSettingRepository::ResetToAdminValues() {
 }
 
 HRESULT DRXSettingRepository::SaveRepository() {
-  return Commit();
+  Commit();
+  const DRXString path = GetStoragePath(name_.c_str());
+  if (path.IsNull()) return S_OK;
+  return WriteStore(path.str(), committed_) ? S_OK : E_FAIL;
 }
 
 void DRXSettingRepository::SetAdminSetting(const char* key, const DRXString& text) {

@@ -5,8 +5,19 @@
 // read of a key that holds no value leaves the caller's buffer as it is (the
 // caller's default) and counts as a full read. Commit keeps the current values;
 // Rollback returns to the last committed ones; ResetToAdminValues returns to the
-// administrator values (none unless a test sets them). SaveRepository commits:
-// repositories live in memory only.
+// administrator values (none unless a test sets them).
+//
+// Persistence: when the environment variable DRX_SETTINGS_PATH names a folder,
+// SaveRepository commits and writes the repository to "<folder>/<name>.drxsettings",
+// and a repository is read from that file when it is first asked for (so a
+// second process sees what the first one saved). Without the variable the
+// repositories live in memory only and SaveRepository just commits.
+//
+// File format (UTF-8 text, one key a line, keys in byte order):
+//     DRXSettings 1
+//     <key>\t<value 1>\t<value 2>...
+// with the escapes \\ \t \n \r in keys and values. Lines that do not read are
+// skipped; files above 16 MiB are not read.
 #pragma once
 
 #include <map>
@@ -46,7 +57,15 @@ class DRX_HOST_API DRXSettingRepository {
   HRESULT Commit();
   HRESULT Rollback();
   HRESULT ResetToAdminValues();
+  // Commits, then writes the file when DRX_SETTINGS_PATH is set: S_OK, or E_FAIL
+  // when the file cannot be written (the committed values stay in memory).
   HRESULT SaveRepository();
+  // Reads the repository's file again (as a fresh process would): the current and
+  // committed values become the file's, or empty without a file.
+  HRESULT Reload();
+  // The file of a repository name under DRX_SETTINGS_PATH; empty without the variable
+  // or for a name that is not letters, digits, '_', '-' and '.' (or holds "..").
+  static DRXString GetStoragePath(const char* name);
 
   // Test support: administrator values, and the next read or write failing.
   void SetAdminSetting(const char* key, const DRXString& text);

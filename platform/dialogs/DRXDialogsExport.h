@@ -1,0 +1,4 @@
+// Export mark of the DRXDialogs library.
+#pragma once
+
+#define DRX_DIALOGS_API __attribute__((visibility("default")))
