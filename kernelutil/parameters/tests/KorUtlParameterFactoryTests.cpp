@@ -461,3 +461,39 @@ TEST(KorUtlNumberLists, WrittenFormAndExactReadBack) {
     p = end + 1;
   }
 }
+
+TEST(KorUtlParameterFactory, NullTextLeavesEveryKindAsItWas) {
+  // Every kind of the registry, asked to read a null text: only a model
+  // reference accepts it (as the empty reference); the others answer false
+  // and keep their default value.
+  const char* const types[] = {"Point",
+                               "Vector",
+                               "Direction",
+                               "Line",
+                               "bool",
+                               "int",
+                               "double",
+                               "int[]",
+                               "RemoveSegmentStrategy",
+                               "CellFusionType",
+                               "TransitionQualityDevType",
+                               "ApTransitionQuality",
+                               "RefineStrategy",
+                               "TransitionQuality",
+                               "SideIndicator",
+                               "OperatorMode",
+                               "BetteringStrategy",
+                               "WireExtendType",
+                               "WireContinuationType",
+                               "KorBrShell",
+                               "KorBrVertex[]"};
+  KorAssertionRecorder recorder;
+  for (const char* type : types) {
+    std::unique_ptr<KorUtlParameter> p(KorUtlParameterFactory::create_parameter(type));
+    ASSERT_NE(p, nullptr) << type;
+    const std::string before = korutl_value_text(*p);
+    const bool model = p->category() == KorUtlParameter::model_reference;
+    EXPECT_EQ(p->set_value(nullptr), model) << type;
+    EXPECT_EQ(korutl_value_text(*p), before) << type;
+  }
+}
