@@ -16,30 +16,30 @@
 #include "KorUtlParameterTestSupport.h"
 
 namespace {
-struct BoolTextCase {
+struct BoolParameterTextCase {
   const char* text;
   bool result;
   bool value_from_true;   // the value after reading into a parameter holding true
   bool value_from_false;  // ... holding false
 };
-struct IntTextCase {
+struct IntParameterTextCase {
   const char* text;
   bool result;
   int value;  // the value afterwards (the old value 77 when refused)
 };
-struct DoubleTextCase {
+struct DoubleParameterTextCase {
   const char* text;
   bool result;
   double value;  // the value afterwards (the old value 77 when refused)
 };
-struct DoublePrintCase {
+struct DoubleParameterPrintCase {
   double value;
   const char* text;
 };
 }  // namespace
 
 TEST(KorUtlBoolParameter, TextTable) {
-  const BoolTextCase cases[] = {
+  const BoolParameterTextCase cases[] = {
       {"1", true, true, true},       {"T", true, true, true},       {"t", true, true, true},
       {"0", true, false, false},     {"F", true, false, false},     {"f", true, false, false},
       {"TRUE", true, true, true},    {"tRuE", true, true, true},    {"fAlSe", true, false, false},
@@ -47,7 +47,7 @@ TEST(KorUtlBoolParameter, TextTable) {
       {" TRUE", false, true, false}, {"TRUE ", false, true, false}, {"", false, true, false},
       {"TRUEX", false, true, false},
   };
-  for (const BoolTextCase& c : cases) {
+  for (const BoolParameterTextCase& c : cases) {
     KorUtlBoolParameter from_true(true);
     KorUtlBoolParameter from_false(false);
     EXPECT_EQ(from_true.set_value(c.text), c.result) << c.text;
@@ -67,7 +67,7 @@ TEST(KorUtlBoolParameter, TextTable) {
 }
 
 TEST(KorUtlIntParameter, TextTable) {
-  const IntTextCase cases[] = {
+  const IntParameterTextCase cases[] = {
       {"0x1A", true, 26},
       {"010", true, 8},
       {"12abc", true, 12},
@@ -86,7 +86,7 @@ TEST(KorUtlIntParameter, TextTable) {
       {"0x80000000", false, 77},
       {"99999999999999999999", false, 77},
   };
-  for (const IntTextCase& c : cases) {
+  for (const IntParameterTextCase& c : cases) {
     KorAssertionRecorder recorder;
     KorUtlIntParameter p(77);
     EXPECT_EQ(p.set_value(c.text), c.result) << c.text;
@@ -103,13 +103,13 @@ TEST(KorUtlIntParameter, TextTable) {
 }
 
 TEST(KorUtlDoubleParameter, TextTable) {
-  const DoubleTextCase cases[] = {
+  const DoubleParameterTextCase cases[] = {
       {"1e3", true, 1000.0}, {"1.5", true, 1.5},         {"  -0.25xyz", true, -0.25}, {"0x1p-2", true, 0.25},
       {".5", true, 0.5},     {"abc", false, 77.0},       {"", false, 77.0},           {"nan", false, 77.0},
       {"inf", false, 77.0},  {"-Infinity", false, 77.0}, {"1e999", false, 77.0},      {"-1e999", false, 77.0},
       {"--1", false, 77.0},  {"1,5", true, 1.0},  // the "C" syntax: the comma ends the number
   };
-  for (const DoubleTextCase& c : cases) {
+  for (const DoubleParameterTextCase& c : cases) {
     KorAssertionRecorder recorder;
     KorUtlDoubleParameter p(77.0);
     EXPECT_EQ(p.set_value(c.text), c.result) << c.text;
@@ -121,7 +121,7 @@ TEST(KorUtlDoubleParameter, TextTable) {
 }
 
 TEST(KorUtlDoubleParameter, PrintsSixDecimalsWhenTheyHoldTheValueElseTheShortestExactText) {
-  const DoublePrintCase cases[] = {
+  const DoubleParameterPrintCase cases[] = {
       {1.5, "1.500000"},
       {1000.0, "1000.000000"},
       {0.001, "0.001000"},
@@ -132,7 +132,7 @@ TEST(KorUtlDoubleParameter, PrintsSixDecimalsWhenTheyHoldTheValueElseTheShortest
       {0.1 + 0.2, "0.30000000000000004"},
       {1.0 / 3.0, "0.3333333333333333"},
   };
-  for (const DoublePrintCase& c : cases) {
+  for (const DoubleParameterPrintCase& c : cases) {
     KorUtlDoubleParameter p(c.value);
     EXPECT_EQ(korutl_value_text(p), c.text) << c.text;
   }

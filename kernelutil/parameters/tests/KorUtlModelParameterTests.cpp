@@ -10,10 +10,10 @@
 #include "KorUtlModelParameter.h"
 #include "KorUtlParameterTestSupport.h"
 
-namespace {
 // Six separate cube faces in a container: faces 0, 2 and 4 are named "ref",
 // the others "other"; the first edge of face 1 is named "ref" as well, and the
-// first edge of face 3 "edge_only".
+// first edge of face 3 "edge_only". (Outside an anonymous namespace: the
+// test classes derive from it.)
 class KorUtlModelResolve : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,7 +36,6 @@ class KorUtlModelResolve : public ::testing::Test {
   KorArray<KorBrFace*> faces_;
   KorBrEdge* named_edge_ = nullptr;
 };
-}  // namespace
 
 TEST(KorUtlModelParameter, CreatorMakesItemsAndCollectionsByTypeName) {
   struct Case {

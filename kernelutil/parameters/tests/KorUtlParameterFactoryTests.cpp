@@ -16,7 +16,7 @@
 
 namespace {
 
-struct RegistryCase {
+struct ParameterRegistryCase {
   const char* type;        // asked for
   int category;            // 0: the registry gives null
   const char* type_name;   // type() of the parameter made
@@ -49,7 +49,7 @@ std::vector<std::string> factory_written_lines(KorArray<KorUtlParameter*>& list)
 
 TEST(KorUtlParameterFactory, CreatesEveryKindByTypeName) {
   KorAssertionRecorder recorder;  // the line kind reports that it has no text
-  const RegistryCase cases[] = {
+  const ParameterRegistryCase cases[] = {
       {"Point", 3, "Point", " 0, 0, 0 "},
       {"Vector", 3, "Vector", " 0, 0, 0 "},
       {"Direction", 3, "Direction", " 0, 0, 1 "},
@@ -94,7 +94,7 @@ TEST(KorUtlParameterFactory, CreatesEveryKindByTypeName) {
       {"KorBrFace[][]", 0, "", ""},
       {"KorCgEntity", 0, "", ""},
   };
-  for (const RegistryCase& c : cases) {
+  for (const ParameterRegistryCase& c : cases) {
     std::unique_ptr<KorUtlParameter> p(KorUtlParameterFactory::create_parameter(c.type));
     if (c.category == 0) {
       EXPECT_EQ(p, nullptr) << c.type;
@@ -279,7 +279,7 @@ TEST(KorUtlParameterLines, EveryKindSurvivesWriteAndRead) {
 }
 
 namespace {
-struct ReadCase {
+struct ParameterLineReadCase {
   const char* line;
   bool made;  // a parameter results
   const char* name;
@@ -290,7 +290,7 @@ struct ReadCase {
 }  // namespace
 
 TEST(KorUtlParameterLines, ReaderIsTolerant) {
-  const ReadCase cases[] = {
+  const ParameterLineReadCase cases[] = {
       {"n:int=(5)", true, "n", "int", "5", 0},
       {"     n   :   int   =   (  5  )  ", true, "n", "int", "5", 0},
       {"\"my name\" : int = (5)", true, "my name", "int", "5", 2},  // two quotes before the "="
@@ -318,7 +318,7 @@ TEST(KorUtlParameterLines, ReaderIsTolerant) {
       {"a : b : int = (1)", false, "", "", "", 1},      // the type text is "b:int"
       {"n : int = 1 = (2)", true, "n", "int", "2", 0},  // the value follows the last "="
   };
-  for (const ReadCase& c : cases) {
+  for (const ParameterLineReadCase& c : cases) {
     KorAssertionRecorder recorder;
     KorArray<KorString> lines{KorString(c.line)};
     KorArray<KorString> log;
@@ -370,13 +370,13 @@ TEST(KorUtlParameterLines, HugeLineIsReadWhole) {
 }
 
 namespace {
-struct IntListCase {
+struct NumberListIntCase {
   const char* text;
   std::vector<int> values;
   bool result;
   std::size_t n_reports;
 };
-struct DoubleListCase {
+struct NumberListDoubleCase {
   const char* text;
   std::vector<double> values;
   bool result;
@@ -385,7 +385,7 @@ struct DoubleListCase {
 }  // namespace
 
 TEST(KorUtlNumberLists, IntegersReadTable) {
-  const IntListCase cases[] = {
+  const NumberListIntCase cases[] = {
       {"1,2,3", {1, 2, 3}, true, 0},
       {" 1, 2, 3 ", {1, 2, 3}, true, 1},  // the blank after the last number
       {"1;2", {1, 2}, true, 1},
@@ -401,7 +401,7 @@ TEST(KorUtlNumberLists, IntegersReadTable) {
       {"1,99999999999999999999,3", {1}, true, 1},
       {"-99999999999999999999", {}, false, 1},
   };
-  for (const IntListCase& c : cases) {
+  for (const NumberListIntCase& c : cases) {
     KorAssertionRecorder recorder;
     KorArray<int> values{42};
     EXPECT_EQ(KorUtl_convert_array(c.text, values), c.result) << c.text;
@@ -414,7 +414,7 @@ TEST(KorUtlNumberLists, IntegersReadTable) {
 }
 
 TEST(KorUtlNumberLists, DoublesReadTable) {
-  const DoubleListCase cases[] = {
+  const NumberListDoubleCase cases[] = {
       {"1.5,-2,3e2", {1.5, -2.0, 300.0}, true, 0},
       {" 1.5, 1e-07 ", {1.5, 1e-7}, true, 1},
       {"0x1p3,.5", {8.0, 0.5}, true, 0},
@@ -427,7 +427,7 @@ TEST(KorUtlNumberLists, DoublesReadTable) {
       {"1,,2", {1.0}, true, 0},
       {"1.5e", {1.5}, true, 1},  // "e" without digits is not part of the number
   };
-  for (const DoubleListCase& c : cases) {
+  for (const NumberListDoubleCase& c : cases) {
     KorAssertionRecorder recorder;
     KorArray<double> values{42.0};
     EXPECT_EQ(KorUtl_convert_array(c.text, values), c.result) << c.text;
