@@ -187,7 +187,8 @@ void KorUtl_convert_parameter(const KorArray<KorString>& lines, KorArray<KorUtlP
 }
 
 void KorUtl_convert_array(const KorArray<int>& values, KorString& text) {
-  text = " ";
+  text.clear();  // (not text = " ": GCC 12 warns falsely on that assignment, -Wrestrict)
+  text.append(' ');
   for (std::size_t i = 0; i < values.size(); ++i) {
     text.append(values[i]);
     if (i + 1 < values.size()) text.append(',');
@@ -196,7 +197,8 @@ void KorUtl_convert_array(const KorArray<int>& values, KorString& text) {
 }
 
 void KorUtl_convert_array(const KorArray<double>& values, KorString& text) {
-  text = " ";
+  text.clear();  // (not text = " ": GCC 12 warns falsely on that assignment, -Wrestrict)
+  text.append(' ');
   for (std::size_t i = 0; i < values.size(); ++i) {
     // "%.6g" when it reads back as the same double, else the shortest text
     // that does (KorString's choice of digits).
