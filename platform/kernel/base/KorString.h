@@ -65,6 +65,9 @@ class KOR_BASE_API KorString {
     text_ += c;
     return *this;
   }
+  // Numbers in the "C" syntax, whatever the process locale (see KorString.cpp).
+  KorString& append(int number);
+  KorString& append(double value, int precision, bool fixed);
   KorString& operator+=(const KorString& other) { return append(other); }
   KorString& operator+=(const char* text) { return append(text); }
   KorString& operator+=(char c) { return append(c); }

@@ -17,5 +17,6 @@
 #include "KorBrUtils.h"
 #include "KorBrVertex.h"
 #include "KorBrWire.h"
+#include "KorBt.h"
 #include "KorBtCopyFactory.h"
 #include "KorObjectDependency.h"
