@@ -323,3 +323,28 @@ TEST(UtlMdRandom, RandomSplineOnAPeriodicBasisStaysPeriodic) {
 }
 
 }  // namespace
+
+namespace {
+
+// Right after loading (in a fresh child process of this executable).
+TEST(UtlMdRandomFreshProcess, FirstPointAndBasisAfterLoading) {
+  if (!in_fresh_child()) {
+    const std::string out = run_fresh_child("UtlMdRandomFreshProcess.FirstPointAndBasisAfterLoading");
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    return;
+  }
+  const KorArray<double> p = random_point(2, 0, 1);
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0], 0.04562238701211511);
+  EXPECT_EQ(p[1], 0.09124477402423022);
+  // The next two steps give the inner multiplicities: floor(u * 4 + 1).
+  KorSbQrtBSpline B;
+  random_bspline(B, 3, 4, 1, 4, true);
+  ASSERT_EQ(B.n_bp(), 4u);
+  EXPECT_EQ(B.bp_mult(0), 4);
+  EXPECT_EQ(B.bp_mult(1), 1);
+  EXPECT_EQ(B.bp_mult(2), 1);
+  EXPECT_EQ(B.bp_mult(3), 4);
+}
+
+}  // namespace

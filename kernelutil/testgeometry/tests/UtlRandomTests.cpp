@@ -8,7 +8,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -135,40 +134,6 @@ TEST(UtlRandom, SameValuesStopsAtTheFirstFailingPair) {
 // reset, so these checks run in child processes of this executable started
 // just for them (the environment variable below marks such a child). The
 // parent starts two children and compares what they drew.
-
-constexpr const char* kFreshChildVariable = "BLIXUTL_FRESH_CHILD";
-
-bool in_fresh_child() {
-  return std::getenv(kFreshChildVariable) != nullptr;
-}
-
-std::string run_fresh_child(const char* filter) {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "cannot find the test executable";
-  exe[n] = '\0';
-  const std::string command = std::string(kFreshChildVariable) + "=1 '" + exe + "' --gtest_filter=" + filter + " 2>&1";
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "cannot start the child";
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-  const int status = pclose(pipe);
-  if (status != 0) out += "\nchild exit status " + std::to_string(status);
-  return out;
-}
-
-// The lines a child printed with the marker "DRAWN ".
-std::string drawn_lines(const std::string& out) {
-  std::string lines;
-  std::size_t at = 0;
-  while ((at = out.find("DRAWN ", at)) != std::string::npos) {
-    const std::size_t end = out.find('\n', at);
-    lines += out.substr(at, end - at) + "\n";
-    at = end;
-  }
-  return lines;
-}
 
 TEST(UtlRandomFreshProcess, SequenceStartsFromStateZeroAtLoad) {
   if (!in_fresh_child()) {

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 #include "KorArray.h"
 #include "UtlRandom.h"
@@ -51,4 +56,42 @@ inline ::testing::AssertionResult utl_near(const KorArray<double>& actual, const
       return ::testing::AssertionFailure() << "component " << i << ": " << actual[i] << " != " << expected[i];
   }
   return ::testing::AssertionSuccess();
+}
+
+// --- fresh processes ---------------------------------------------------------
+// The generator state is 0 only right after loading and cannot be reset, so
+// checks of the sequence from load run in child processes of the test
+// executable, started for one test (the environment variable marks a child).
+inline constexpr const char* kFreshChildVariable = "BLIXUTL_FRESH_CHILD";
+
+inline bool in_fresh_child() {
+  return std::getenv(kFreshChildVariable) != nullptr;
+}
+
+inline std::string run_fresh_child(const char* filter) {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "cannot find the test executable";
+  exe[n] = '\0';
+  const std::string command = std::string(kFreshChildVariable) + "=1 '" + exe + "' --gtest_filter=" + filter + " 2>&1";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "cannot start the child";
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  const int status = pclose(pipe);
+  if (status != 0) out += "\nchild exit status " + std::to_string(status);
+  return out;
+}
+
+// The lines a child printed with the marker "DRAWN ".
+inline std::string drawn_lines(const std::string& out) {
+  std::string lines;
+  std::size_t at = 0;
+  while ((at = out.find("DRAWN ", at)) != std::string::npos) {
+    const std::size_t end = out.find('\n', at);
+    lines += out.substr(at, end - at) + "\n";
+    at = end;
+  }
+  return lines;
 }
