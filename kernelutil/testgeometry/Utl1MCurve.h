@@ -59,7 +59,8 @@ class BLIX_UTL_API Utl1MCircle : public Utl1MCurve {
   // t_start 1, t_end 0 (an empty range), radius and aperture 0.
   Utl1MCircle() = default;
   // The arc of radius r and aperture alpha (radians) over [t_start, t_end]
-  // in the plane of the first two coordinates, starting at (r, 0).
+  // in the plane of the first two coordinates, starting at (r, 0). A range
+  // of length 0 holds the start point and has no derivative.
   Utl1MCircle(int dim, double r, double alpha, double t_start, double t_end);
   Utl1MCircle(const Utl1MCircle&) = default;
   Utl1MCircle& operator=(const Utl1MCircle&) = default;

@@ -91,7 +91,8 @@ class BLIX_UTL_API Utl2MSphere : public Utl2MSurface {
   int bnd_transition_quality(KorSurfaceParDir dir) const override { return is_periodic(dir) ? 2 : -1; }
   void debug(KorJournal& journal, KorDebug level, int indent) const override;
   bool native_value(double u, double v, double* out) const override;
-  // (1, 0) and (0, 1) only; any other pair writes nothing and answers false.
+  // (1, 0) and (0, 1) only; any other pair, or a direction whose parameter
+  // range has length 0, writes nothing and answers false.
   bool native_derivative(double u, double v, KorEvalLimit limit_u, KorEvalLimit limit_v, int order_u, int order_v,
                          double* out) const override;
 
@@ -118,7 +119,8 @@ class BLIX_UTL_API Utl2MTorus : public Utl2MSurface {
   void debug(KorJournal& journal, KorDebug level, int indent) const override;
   // False outside the parameter ranges.
   bool native_value(double u, double v, double* out) const override;
-  // (1, 0) and (0, 1) only; any other pair writes nothing and answers false.
+  // (1, 0) and (0, 1) only; any other pair, or a direction whose parameter
+  // range has length 0, writes nothing and answers false.
   bool native_derivative(double u, double v, KorEvalLimit limit_u, KorEvalLimit limit_v, int order_u, int order_v,
                          double* out) const override;
 

@@ -91,7 +91,8 @@ bool Utl1MCircle::native_value(double t, double* out) const {
   if (n < 2) qrt_soft_assertion(kCircleSource, kAtCircleValueDim);
   if (!(t_start_ <= t && t <= t_end_)) return false;
   if (is_digitized() && !korap_contain(dig_param(), t)) return false;
-  const double phi = (t - t_start_) / (t_end_ - t_start_) * alpha_;
+  // A range of length 0 holds the start point only.
+  const double phi = t_end_ > t_start_ ? (t - t_start_) / (t_end_ - t_start_) * alpha_ : 0.0;
   // A curve of fewer than two dimensions writes only the coordinates it has.
   const double xy[2] = {r_ * std::cos(phi), r_ * std::sin(phi)};
   for (int i = 0; i < n; ++i) out[i] = i < 2 ? xy[i] : 0.0;
@@ -103,6 +104,8 @@ bool Utl1MCircle::native_derivative(double t, KorEvalLimit limit, int order, dou
   const int n = dim();
   if (n < 2) qrt_soft_assertion(kCircleSource, kAtCircleDerivativeDim);
   if (!derivative_available(t, limit, order)) return false;
+  // No derivative over a range of length 0 (or an empty one).
+  if (!(t_end_ > t_start_)) return false;
   const double phi = (t - t_start_) / (t_end_ - t_start_) * alpha_;
   const double k = alpha_ / (t_end_ - t_start_);
   const double xy[2] = {-r_ * std::sin(phi) * k, r_ * std::cos(phi) * k};

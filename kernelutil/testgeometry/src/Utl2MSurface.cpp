@@ -126,13 +126,14 @@ Utl2MSphere::Utl2MSphere(int dim, double radius)
       v_end_(kPi / 2),
       R_(radius) {}
 
+// A parameter range of length 0 stands for its start angle.
 double Utl2MSphere::phi(double u) const {
-  const double s = (u - u_start_) / (u_end_ - u_start_);
+  const double s = u_end_ != u_start_ ? (u - u_start_) / (u_end_ - u_start_) : 0.0;
   return (1 - s) * phi_start_ + s * phi_end_;
 }
 
 double Utl2MSphere::theta(double v) const {
-  const double s = (v - v_start_) / (v_end_ - v_start_);
+  const double s = v_end_ != v_start_ ? (v - v_start_) / (v_end_ - v_start_) : 0.0;
   return (1 - s) * theta_start_ + s * theta_end_;
 }
 
@@ -198,10 +199,12 @@ bool Utl2MSphere::native_derivative(double u, double v, KorEvalLimit, KorEvalLim
   const int n = dim();
   bool adjust = false;
   if (order_u == 1 && order_v == 0) {
+    if (!(u_end_ != u_start_)) return false;  // no derivative over a range of length 0
     const double k = (phi_end_ - phi_start_) / (u_end_ - u_start_);
     write_xyz(n, -std::sin(p) * R_ * std::cos(t) * k, R_ * std::cos(t) * std::cos(p) * k, 0.0, out);
     adjust = adjust_derivatives(KorDirU);
   } else if (order_u == 0 && order_v == 1) {
+    if (!(v_end_ != v_start_)) return false;
     const double k = (theta_end_ - theta_start_) / (v_end_ - v_start_);
     write_xyz(n, -std::cos(p) * R_ * std::sin(t) * k, -R_ * std::sin(t) * std::sin(p) * k, R_ * std::cos(t) * k, out);
     adjust = adjust_derivatives(KorDirV);
@@ -245,12 +248,13 @@ void Utl2MTorus::set_param_range(KorInterval u, KorInterval v) {
   }
 }
 
+// A parameter range of length 0 stands for the angle 0.
 double Utl2MTorus::phi(double u) const {
-  return (u - u_start_) / (u_end_ - u_start_) * 2 * kPi;
+  return u_end_ != u_start_ ? (u - u_start_) / (u_end_ - u_start_) * 2 * kPi : 0.0;
 }
 
 double Utl2MTorus::theta(double v) const {
-  return (v - v_start_) / (v_end_ - v_start_) * 2 * kPi;
+  return v_end_ != v_start_ ? (v - v_start_) / (v_end_ - v_start_) * 2 * kPi : 0.0;
 }
 
 double Utl2MTorus::bend_param(KorSurfaceParDir dir, std::uint64_t index) const {
@@ -276,11 +280,13 @@ bool Utl2MTorus::native_derivative(double u, double v, KorEvalLimit, KorEvalLimi
   const int n = dim();
   bool adjust = false;
   if (order_u == 1 && order_v == 0) {
+    if (!(u_end_ != u_start_)) return false;  // no derivative over a range of length 0
     const double k = 2 * kPi / (u_end_ - u_start_);
     const double ring = r_ * std::cos(t) + R_;
     write_xyz(n, -std::sin(p) * ring * k, std::cos(p) * ring * k, 0.0, out);
     adjust = adjust_derivatives(KorDirU);
   } else if (order_u == 0 && order_v == 1) {
+    if (!(v_end_ != v_start_)) return false;
     const double k = 2 * kPi / (v_end_ - v_start_);
     write_xyz(n, -std::cos(p) * r_ * std::sin(t) * k, -std::sin(p) * r_ * std::sin(t) * k, std::cos(t) * r_ * k, out);
     adjust = adjust_derivatives(KorDirV);

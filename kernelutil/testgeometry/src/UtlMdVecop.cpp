@@ -2,6 +2,7 @@
 #include "UtlMdVecop.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "KorAssert.h"
 #include "KorLa.h"
@@ -125,7 +126,8 @@ bool GramSchmidt(int n, int k, double eps, int ld, const double* basis, const do
     for (int i = 0; i < n; ++i) out[i] -= s * b[i];
   }
   const double len = korla_normalize(n, out);
-  if (len < eps) {
+  // A remainder that is not a finite length (NaN input) fails like a short one.
+  if (!(len >= eps) || !std::isfinite(len)) {
     std::fill(out, out + n, 0.0);
     return false;
   }

@@ -86,6 +86,17 @@ TEST(Utl1MCircle, DerivativeSwitchesAndOrders) {
   EXPECT_EQ(d[1], 7);
 }
 
+TEST(Utl1MCircle, RangeOfLengthZeroHoldsTheStartPoint) {
+  const Utl1MCircle c(2, 2, 1, 3, 3);
+  double p[2];
+  ASSERT_TRUE(c.native_value(3, p));
+  EXPECT_EQ(p[0], 2);
+  EXPECT_EQ(p[1], 0);
+  double d[2] = {7, 7};
+  EXPECT_FALSE(c.native_derivative(3, KorEvalFromRight, 1, d));
+  EXPECT_EQ(d[0], 7);
+}
+
 TEST(Utl1MCircle, BendParametersAndPeriodicity) {
   KorAssertionRecorder recorder;
   const Utl1MCircle full(2, 1, 2 * kCurvePi, 0, 1);

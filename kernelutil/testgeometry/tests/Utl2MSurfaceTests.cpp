@@ -186,6 +186,26 @@ TEST(Utl2MTorus, ValuesRangesAndDerivatives) {
   EXPECT_EQ(recorder.count_of("utl2mtorus", 122), 1u);
 }
 
+TEST(Utl2MSurface, ParameterRangesOfLengthZeroGiveFinitePointsAndNoDerivative) {
+  Utl2MSphere s;
+  s.set_param_range(KorInterval(1, 1), KorInterval(2, 2));
+  Utl2MTorus t;
+  t.set_param_range(KorInterval(1, 1), KorInterval(2, 2));
+  double p[3], q[3];
+  ASSERT_TRUE(s.native_value(1, 2, p));
+  ASSERT_TRUE(t.native_value(1, 2, q));
+  // The start angles: (R, 0, -R) direction of phi 0, theta -pi/2 for the
+  // sphere; phi = theta = 0 for the torus.
+  EXPECT_NEAR(p[2], -100, 1e-12);
+  EXPECT_NEAR(q[0], 300, 1e-12);
+  for (const auto& pair : std::vector<std::pair<int, int>>{{1, 0}, {0, 1}}) {
+    double d[3] = {7, 7, 7};
+    EXPECT_FALSE(s.native_derivative(1, 2, KorEvalFromRight, KorEvalFromRight, pair.first, pair.second, d));
+    EXPECT_FALSE(t.native_derivative(1, 2, KorEvalFromRight, KorEvalFromRight, pair.first, pair.second, d));
+    EXPECT_EQ(d[0], 7);
+  }
+}
+
 TEST(Utl2MSurface, LowDimensionReportsTheAssertion) {
   KorAssertionRecorder recorder;
   const Utl2MSphere flat(2);

@@ -96,6 +96,16 @@ TEST(MdOrthoFrame, GeneralColumnsGiveAnOrthonormalBasisOfTheirSpan) {
   }
 }
 
+TEST(MdOrthoFrame, NotANumberColumnsAreDroppedLikeDependentOnes) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const MdOrthoFrame F(frame_test_columns(3, {{nan, 0, 0}, {0, 2, 0}}));
+  ASSERT_EQ(F.dim_frame_space(), 1);
+  EXPECT_TRUE(utl_near(F.axis(0), utl_vec({0, 1, 0}), 0));
+  const MdOrthoFrame G(2, frame_test_columns(3, {{nan, 1, 0}}));
+  ASSERT_EQ(G.dim_frame_space(), 2);
+  EXPECT_TRUE(frame_test_orthonormal(G, 1e-15));
+}
+
 TEST(MdOrthoFrame, CompleteNormalFrameAndComponents) {
   MdOrthoFrame F(3, 2);
   F.complete();
