@@ -74,6 +74,15 @@ class KOR_BASE_API KorString {
 
   void clear() { text_.clear(); }
 
+  // Makes the string n positions long: with keep the text stays where it
+  // fits and new positions hold '\0'; without it every position is '\0'.
+  // Positions are then written with set_char; a negative n counts as 0.
+  void resize(long n, bool keep);
+  // Writes c at `index`; writing '\0' ends the text there (the string then
+  // holds `index` characters). An index at or beyond the length reports a
+  // soft assertion (korstring_i) and changes nothing.
+  void set_char(std::size_t index, char c);
+
   // Position of the first occurrence of `what` at or after `from`, -1 when none.
   long find(std::string_view what, std::size_t from = 0) const {
     const std::size_t at = text_.find(what, from);

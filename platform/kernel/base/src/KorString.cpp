@@ -12,6 +12,7 @@
 namespace {
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtReadBeyondLength = 74;
+constexpr int kAtWriteBeyondLength = 81;
 }  // namespace
 
 KorString::KorString(int number, int width, char fill) {
@@ -38,6 +39,24 @@ char KorString::operator[](std::size_t index) const {
     return '\0';
   }
   return text_[index];
+}
+
+void KorString::resize(long n, bool keep) {
+  const std::size_t size = n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (!keep) text_.assign(size, '\0');
+  text_.resize(size, '\0');
+}
+
+void KorString::set_char(std::size_t index, char c) {
+  if (index >= text_.size()) {
+    qrt_soft_assertion("korstring_i", kAtWriteBeyondLength);
+    return;
+  }
+  if (c == '\0') {
+    text_.resize(index);
+  } else {
+    text_[index] = c;
+  }
 }
 
 KorString kor_blankstring(int count) {

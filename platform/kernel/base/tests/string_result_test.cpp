@@ -1,4 +1,4 @@
-// Tests of KorString (padded numbers, ordering, checked access) and
+// Tests of KorString (padded numbers, ordering, checked access, resizing) and
 // KorResult (codes, predicates, refused codes, merging).
 #include <gtest/gtest.h>
 
@@ -46,6 +46,36 @@ TEST(KorString, IndexBeyondTheEndIsReported) {
   EXPECT_EQ(s[1], 'b');
   EXPECT_EQ(s[2], '\0');
   EXPECT_EQ(hooks.stems_and_lines(), (std::vector<std::pair<std::string, int>>{{"korstring_i", 74}}));
+}
+
+TEST(KorString, ResizeAndWritePositions) {
+  KorString s("abc");
+  s.resize(5, true);
+  EXPECT_EQ(s.length(), 5u);
+  EXPECT_EQ(s[1], 'b');
+  EXPECT_EQ(s[4], '\0');
+  s.set_char(3, 'x');
+  s.set_char(4, 'y');
+  EXPECT_EQ(s.length(), 5u);
+  EXPECT_EQ(s[3], 'x');
+  // Writing '\0' ends the text there.
+  s.set_char(2, '\0');
+  EXPECT_EQ(s, "ab");
+  s.resize(3, false);
+  EXPECT_EQ(s.length(), 3u);
+  EXPECT_EQ(s[0], '\0');
+  s.resize(-4, true);
+  EXPECT_TRUE(s.empty());
+}
+
+TEST(KorString, WriteBeyondTheEndIsReportedAndChangesNothing) {
+  KorAssertionRecorder hooks;
+  KorString s("ab");
+  s.set_char(2, 'c');
+  s.set_char(100, '\0');
+  EXPECT_EQ(s, "ab");
+  EXPECT_EQ(hooks.stems_and_lines(),
+            (std::vector<std::pair<std::string, int>>{{"korstring_i", 81}, {"korstring_i", 81}}));
 }
 
 TEST(KorResult, CodesAndPredicates) {
