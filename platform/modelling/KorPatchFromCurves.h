@@ -13,6 +13,7 @@
 // make_result are kept for tests to read.
 //
 // Failure switch (tests): set_next_result_failure() makes the next make_result fail.
+// last_transitions() tells tests what the last make_result received.
 #pragma once
 
 #include <memory>
@@ -46,6 +47,8 @@ class KOR_MODELLING_API KorPatchFromCurves : public KorBaseOperator {
   const KorCgSurface* result_surface() const;
 
   static void set_next_result_failure();
+  // The transitions the last make_result of any operator in the process received (tests).
+  static void last_transitions(int out[4]);
 
  private:
   KorBtContainer* curves_;

@@ -9,6 +9,11 @@
 
 namespace {
 bool g_fail_next_result = false;
+int g_last_transitions[4] = {0, 0, 0, 0};
+}  // namespace
+
+void KorPatchFromCurves::last_transitions(int out[4]) {
+  for (int k = 0; k < 4; ++k) out[k] = g_last_transitions[k];
 }
 
 KorPatchFromCurves::KorPatchFromCurves(int level, int mode, KorObjectDependency* recorder, KorBtContainer* result,
@@ -111,7 +116,7 @@ KorResult KorPatchFromCurves::make_result(const int transitions[4], bool approxi
                                           int journaling_method, double g0[4], double g1[4], double g2[4], double g3[4],
                                           Kor3dPoint p0[4], Kor3dPoint p1[4], Kor3dPoint p2[4], Kor3dPoint p3[4],
                                           KorGt_DevType deviation_type, bool, bool result_option, bool) {
-  for (int k = 0; k < 4; ++k) transitions_[k] = transitions ? transitions[k] : 0;
+  for (int k = 0; k < 4; ++k) g_last_transitions[k] = transitions_[k] = transitions ? transitions[k] : 0;
   journaling_ = journaling_method;
   result_option_ = result_option;
   set_deviation_type(deviation_type);
