@@ -3,6 +3,8 @@
 // their dependency records.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "BLXAssertionRecorder.h"
 #include "BLXBodyFixtures.h"
 #include "BLXIIsolineOperator.h"
@@ -56,6 +58,11 @@ struct IsolineCheckCase {
   double start;
   int state;
 };
+
+void PrintTo(const IsolineCheckCase& c, std::ostream* os) {
+  *os << "distribution " << int(c.distribution) << " step " << c.step << " number " << c.numberU << " start "
+      << c.start;
+}
 
 class IsolineChecks : public IsolineModule, public ::testing::WithParamInterface<IsolineCheckCase> {};
 

@@ -4,6 +4,8 @@
 // distribution count, limits and degenerate isolines.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <memory>
 #include <vector>
 
@@ -69,6 +71,10 @@ struct CountCase {
   double start, end, step;
   int count;
 };
+
+void PrintTo(const CountCase& c, std::ostream* os) {
+  *os << c.start << " to " << c.end << " step " << c.step;
+}
 
 class IsolineDistributionCount : public ::testing::TestWithParam<CountCase> {};
 

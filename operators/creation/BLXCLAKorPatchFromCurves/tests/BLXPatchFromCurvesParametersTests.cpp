@@ -60,6 +60,10 @@ struct PfcLocalizationCase {
   int fusion;  // cell fusion type (-1: the head default kept)
 };
 
+void PrintTo(const PfcLocalizationCase& c, std::ostream* os) {
+  *os << "stored " << c.stored;
+}
+
 class PatchFromCurvesApproximationLocalization : public ::testing::TestWithParam<PfcLocalizationCase> {};
 
 TEST_P(PatchFromCurvesApproximationLocalization, GapAndAngleCopiedAtAttachTime) {

@@ -55,6 +55,10 @@ struct Pfc2LocalizationCase {
   bool disabled;
 };
 
+void PrintTo(const Pfc2LocalizationCase& c, std::ostream* os) {
+  *os << "stored " << c.stored;
+}
+
 class PatchFromCurves2CellLocalization : public ::testing::TestWithParam<Pfc2LocalizationCase> {};
 
 TEST_P(PatchFromCurves2CellLocalization, DisablesBezierSingleCellsFromVersionTwo) {

@@ -4,6 +4,8 @@
 // (G2 = 100 %), the distance from a curve, and refused input.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <memory>
 
@@ -30,6 +32,10 @@ struct HingeCase {
   double angle;
   double gap;
 };
+
+void PrintTo(const HingeCase& c, std::ostream* os) {
+  *os << "angle " << c.angle << " gap " << c.gap;
+}
 
 class BoundaryContinuityHinge : public ::testing::TestWithParam<HingeCase> {};
 
