@@ -104,6 +104,18 @@ KorResult BLXTopAdaptor::convert(const BLXBody* body, KorBtContainer*& container
   if (!body) return KorResult::failure("BLXTopAdaptor: no body");
   const KorBtContainer* source = BLXGetBodyContainer(body);
   if (!source) return KorResult::failure("BLXTopAdaptor: the body holds no kernel content");
+  const bool plain = plane_map_mode == PlaneMapAsHeld && (!name || name->is_empty());
+  if (plain) {
+    // A body converted again in the same model: the same copies, in a container of their own.
+    for (const auto& [from, copies] : converted_) {
+      if (from != source) continue;
+      KorBtContainer* again = new KorBtContainer;
+      for (KorCgEntity* member : *copies) again->add_member(member);
+      inputs_.push_back(again);
+      container = again;
+      return KorResult();
+    }
+  }
 
   KorBtContainer* made = new KorBtContainer;
   KorBtCopyFactory copier;  // conversion copies are not recorded
@@ -118,6 +130,7 @@ KorResult BLXTopAdaptor::convert(const BLXBody* body, KorBtContainer*& container
     return result;
   }
   inputs_.push_back(made);
+  if (plain) converted_.emplace_back(source, made);
   container = made;
   return result;
 }
@@ -168,6 +181,7 @@ KorResult BLXTopAdaptor::get_result_body(BLXBody_var& body) {
 void BLXTopAdaptor::clear_model() {
   for (KorBtContainer* container : inputs_) KorBt_destroy_container(container);
   inputs_.clear();
+  converted_.clear();
   make_auxiliary_containers(0);
   result_->clear();
   temporary_->clear();

@@ -21,6 +21,9 @@
 //   - A name, when given and not empty, is set on every B-rep entity handed
 //     out (KorBrEntity::set_name), so that an operator finds its inputs by
 //     name in the model.
+//   - A body converted again in the same model (plane map mode 0, no name)
+//     gives a new container holding the same copies as the first conversion,
+//     so that an entity listed twice is one entity of the model.
 //   - Failed results: a null body, a body that was disposed of or has no
 //     kernel content, a plane map mode other than 0 and 1, an entity that
 //     cannot be copied. The container is then null.
@@ -30,6 +33,7 @@
 // keep their addresses for the adaptor's whole life (clear_model empties them).
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "BLXBody.h"
@@ -106,5 +110,7 @@ class BLX_OPERATOR_SUPPORT_API BLXTopAdaptor {
   KorBtContainer* temporary_;                // owned
   KorBrTopologicalObjDependency* recorder_;  // owned
   std::vector<KorBtContainer*> inputs_;      // owned, in order of conversion
-  std::vector<KorBtContainer*> auxiliary_;   // owned
+  // Source container of each plain conversion and its first copy (in inputs_).
+  std::vector<std::pair<const KorBtContainer*, KorBtContainer*>> converted_;
+  std::vector<KorBtContainer*> auxiliary_;  // owned
 };

@@ -65,15 +65,27 @@ TEST_F(Adaptor, HandsOutCopiesThatLeaveTheBodyAlone) {
   EXPECT_EQ(adaptor.n_input_containers(), 1);
 }
 
-TEST_F(Adaptor, EachConversionIsANewContainerOfTheModel) {
+TEST_F(Adaptor, EachConversionIsANewContainerHoldingTheModelsCopies) {
   BLXBody_var body = ShellBody(KorBrTest_make_planar_square());
+  BLXBody_var other = ShellBody(KorBrTest_make_planar_square());
   KorBtContainer* first = nullptr;
   KorBtContainer* second = nullptr;
+  KorBtContainer* third = nullptr;
   ASSERT_TRUE(adaptor.get_container(body, first).ok());
   ASSERT_TRUE(adaptor.get_container(body, second).ok());
+  ASSERT_TRUE(adaptor.get_container(other, third).ok());
   EXPECT_NE(first, second);
-  EXPECT_NE(first->member(0), second->member(0));
-  EXPECT_EQ(adaptor.n_input_containers(), 2);
+  // The same body converted twice in one model: the same copied entities.
+  EXPECT_EQ(first->member(0), second->member(0));
+  EXPECT_NE(first->member(0), third->member(0));
+  EXPECT_NE(first->member(0), BLXGetBodyContainer(body)->member(0));
+  EXPECT_EQ(adaptor.n_input_containers(), 3);
+  // A new model copies anew.
+  adaptor.clear_model();
+  KorBtContainer* again = nullptr;
+  ASSERT_TRUE(adaptor.get_container(body, again).ok());
+  EXPECT_EQ(again->size(), 1u);
+  EXPECT_EQ(adaptor.n_input_containers(), 1);
 }
 
 TEST_F(Adaptor, GivesTheNameToEveryBRepEntityHandedOut) {

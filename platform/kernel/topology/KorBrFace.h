@@ -116,6 +116,15 @@ class KOR_TOPOLOGY_API KorBrFace : public KorBrEntity, public KorCgSurfaceEval {
   // `on_boundary` receives whether uv lies within `tolerance` of a boundary
   // polygon; tolerance < 0 uses 1e-9 of the uv box diagonal.
   bool param_in_face(const KorUVPar& uv, bool* on_boundary = nullptr, double tolerance = -1.0) const;
+  // Isoparametric curve of the face's surface over the whole range of the
+  // running parameter: kind 1 keeps v = value (runs in u), kind 0 keeps u =
+  // value (runs in v). One new curve (owned by the caller) is appended to
+  // `curves` and, when given, its parameter range to `intervals`. A value
+  // outside the surface's range of the kept parameter (beyond the parameter
+  // tolerance), a kind other than 0 and 1, a non-finite value or a face
+  // without a surface append nothing and fail.
+  KorResult extract_isoparametric_curve(int kind, double value, KorArray<KorCgCurve*>& curves,
+                                        KorArray<KorInterval>* intervals) const;
   // The uv box of the face's boundary (the surface's box for a natural face).
   KorResult get_uv_ranges(KorInterval& u, KorInterval& v) const;
   // The loops' uv polygons in face order (closed: the last point repeats the

@@ -363,6 +363,27 @@ bool KorBrFace::param_in_face(const KorUVPar& uv, bool* on_boundary, double tole
   return in;
 }
 
+KorResult KorBrFace::extract_isoparametric_curve(int kind, double value, KorArray<KorCgCurve*>& curves,
+                                                 KorArray<KorInterval>* intervals) const {
+  if (!surface_) return kor_br::fail("KorBrFace::extract_isoparametric_curve: the face has no surface");
+  if ((kind != 0 && kind != 1) || !std::isfinite(value))
+    return kor_br::fail("KorBrFace::extract_isoparametric_curve: bad kind or value");
+  const KorInterval kept = kind == 1 ? surface_->range_v() : surface_->range_u();
+  const double tolerance = Kor3dResObj::same_par_tol() * std::max(1.0, kept.length());
+  if (value < kept.start() - tolerance || value > kept.end() + tolerance)
+    return kor_br::fail("KorBrFace::extract_isoparametric_curve: the value lies outside the face");
+  value = std::clamp(value, kept.start(), kept.end());
+  KorCgCurve* curve = nullptr;
+  const KorResult made = surface_->extract_isoparametric_curve(kind, value, curve);
+  if (made.failed() || !curve) {
+    delete curve;
+    return made.failed() ? made : kor_br::fail("KorBrFace::extract_isoparametric_curve: no curve");
+  }
+  curves.append(curve);
+  if (intervals) intervals->append(curve->range());
+  return made;
+}
+
 KorResult KorBrFace::get_uv_ranges(KorInterval& u, KorInterval& v) const {
   if (!surface_) return kor_br::fail("KorBrFace::get_uv_ranges: the face has no surface");
   if (natural_) {
