@@ -6,6 +6,7 @@
 // plug-in frame.
 #pragma once
 
+#include "BLXCLASmoothing.h"
 #include "BLXCLASurfaceOffset2.h"
 #include "BLXCellRestructuring.h"
 #include "BLXConvert3d.h"

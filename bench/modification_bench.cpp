@@ -1,0 +1,36 @@
+// The kernel modification operators on the shared test shapes: smoothing a
+// noisy bicubic face of 20 x 20 poles with the fairing fit.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+#include "KorBrTestShapes.h"
+#include "KorCgSplineSurface.h"
+#include "KorGtSmoothingOperator.h"
+
+namespace {
+// The 20 x 20 wave with seeded noise on its poles.
+std::unique_ptr<KorCgSplineSurface> NoisyWave() {
+  std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(20, 10.0, 0.87));
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+  for (std::size_t j = 0; j < wave->n_control_points_v(); ++j)
+    for (std::size_t i = 0; i < wave->n_control_points_u(); ++i) {
+      Kor3dPoint p = wave->control_point(i, j);
+      wave->set_control_point(i, j, Kor3dPoint(p.x(), p.y(), p.z() + jitter(rng)));
+    }
+  return wave;
+}
+
+void BM_SmoothFace20x20(benchmark::State& state) {
+  auto wave = NoisyWave();
+  for (auto _ : state) {
+    KorGtSmoothingOperator op(wave.get(), nullptr, KorGtSmoothingOperator::kFairingAlgorithm, 0.5);
+    op.set_boundary_condition(1, KorCg::C1);
+    op.set_boundary_condition(3, KorCg::C0);
+    benchmark::DoNotOptimize(op.perform_operation());
+  }
+}
+BENCHMARK(BM_SmoothFace20x20)->Unit(benchmark::kMillisecond);
+}  // namespace
