@@ -1,5 +1,6 @@
 // The kernel modification operators on the shared test shapes: smoothing a
-// noisy bicubic face of 20 x 20 poles with the fairing fit.
+// noisy bicubic face of 20 x 20 poles with the fairing fit; reducing the
+// 20 x 20 wave refined to 40 x 40 poles back within 1e-6.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "KorBrTestShapes.h"
 #include "KorCgSplineSurface.h"
+#include "KorGtReductionOperator.h"
 #include "KorGtSmoothingOperator.h"
 
 namespace {
@@ -33,4 +35,19 @@ void BM_SmoothFace20x20(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SmoothFace20x20)->Unit(benchmark::kMillisecond);
+
+void BM_ReduceFace40x40(benchmark::State& state) {
+  std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(20, 10.0, 0.87));
+  // One knot into the middle of 20 spans per direction: 40 x 40 poles.
+  for (int dir = 0; dir < 2; ++dir) {
+    const KorSbQrtBSpline b = dir == 0 ? wave->basis_u() : wave->basis_v();
+    for (std::size_t s = 0; s + 1 < b.n_bp() && s < 20; ++s)
+      wave->insert_bp(dir == 0 ? KorDirU : KorDirV, 0.5 * (b.bp_val(s) + b.bp_val(s + 1)), 1);
+  }
+  for (auto _ : state) {
+    KorGtReductionOperator op(wave.get(), KorGtReductionOperator::kKnotRemovalAndDegreeLowering, 1e-6, 0.0, false);
+    benchmark::DoNotOptimize(op.perform_operation());
+  }
+}
+BENCHMARK(BM_ReduceFace40x40)->Unit(benchmark::kMillisecond);
 }  // namespace
