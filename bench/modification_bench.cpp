@@ -1,6 +1,7 @@
 // The kernel modification operators on the shared test shapes: smoothing a
 // noisy bicubic face of 20 x 20 poles with the fairing fit; reducing the
-// 20 x 20 wave refined to 40 x 40 poles back within 1e-6.
+// 20 x 20 wave refined to 40 x 40 poles back within 1e-6; refitting a
+// 10 x 10-pole face onto the wave along -z at 1e-3.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include "KorBrTestShapes.h"
 #include "KorCgSplineSurface.h"
 #include "KorGtReductionOperator.h"
+#include "KorGtRefitOperator.h"
 #include "KorGtSmoothingOperator.h"
 
 namespace {
@@ -50,4 +52,24 @@ void BM_ReduceFace40x40(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReduceFace40x40)->Unit(benchmark::kMillisecond);
+void BM_RefitFace10x10OntoWave(benchmark::State& state) {
+  std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(20, 10.0, 0.87));
+  // A flat 10 x 10-pole face above the wave, inside its box.
+  const KorSbQrtBSpline b(3, KorInterval(0.0, 1.0), 8, 1);
+  KorArray<Kor3dPoint> poles;
+  for (int j = 0; j < 10; ++j)
+    for (int i = 0; i < 10; ++i) poles.push_back(Kor3dPoint(1.0 + 8.0 * i / 9.0, 1.0 + 8.0 * j / 9.0, 3.0));
+  const KorCgSplineSurface face(b, b, poles, nullptr, true);
+  for (auto _ : state) {
+    KorGtRefitOperator op(false, Kor3dDirection(0, 0, -1), false, 0.0, 0.005);
+    op.use_deviation_tolerance(true);
+    op.set_tolerance(1e-3);
+    op.add_projection_target(wave.get());
+    op.set_source_model(&face);
+    benchmark::DoNotOptimize(op.perform_operation());
+  }
+}
+BENCHMARK(BM_RefitFace10x10OntoWave)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+BENCHMARK_MAIN();
