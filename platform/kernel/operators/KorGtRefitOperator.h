@@ -13,7 +13,9 @@
 // boundary, C1 also the cross tangents, C2 / C3 more rows). The
 // result-to-target distance is then measured at the points halfway between
 // the samples (closest point on the targets); while it misses the tolerance
-// (effective_tolerance() of the approximation options) the spans whose check
+// (effective_tolerance() of the approximation options; along each row of
+// check points the closest point follows from its neighbour's, each row
+// starting with a global search) the spans whose check
 // points miss it are split at their middle (every span when the control
 // point distribution flag is off), within the options' maximum segmentation
 // (default 64 per direction), then the degree is raised up to the maximum
@@ -39,6 +41,7 @@
 // projection, too few hits, a singular fit.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "Kor3d.h"
@@ -89,8 +92,9 @@ class KOR_OPERATORS_API KorGtRefitOperator : public KorGtOperator {
   };
   // The projection of p onto the targets: false without a hit.
   bool project(const Kor3dPoint& p, Kor3dPoint& hit) const;
-  // Distance of p to the nearest target point.
-  double distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot) const;
+  // Distance of p to the nearest target point: a global search per target,
+  // or (global false) a local one from the target's last foot point.
+  double distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global) const;
 
   bool normal_;
   Kor3dDirection direction_;
@@ -98,6 +102,7 @@ class KOR_OPERATORS_API KorGtRefitOperator : public KorGtOperator {
   double max_distance_;
   double min_hit_fraction_;
   std::vector<Target> targets_;
+  mutable std::vector<std::pair<KorUVPar, bool>> seeds_;  // last foot point per target
   const KorCgSurface* source_ = nullptr;
   int conditions_[4] = {0, 0, 0, 0};
   bool adaptive_ = true;

@@ -130,13 +130,18 @@ void KorGtRefitOperator::clear() {
   passes_ = 0;
 }
 
-double KorGtRefitOperator::distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot) const {
+double KorGtRefitOperator::distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global) const {
   double best = HUGE_VAL;
-  for (const Target& t : targets_) {
+  seeds_.resize(targets_.size());
+  for (std::size_t k = 0; k < targets_.size(); ++k) {
+    const Target& t = targets_[k];
     KorUVPar uv;
     double d = HUGE_VAL;
     Kor3dPoint f;
-    if (KelCgSrfDistPt(t.surface, p, 1e-10, uv, d, &f).failed()) continue;
+    const KorResult r = global || !seeds_[k].second ? KelCgSrfDistPt(t.surface, p, 1e-10, uv, d, &f)
+                                                    : KelCgSrfDistPt(t.surface, p, 1e-10, uv, d, seeds_[k].first, &f);
+    if (r.failed()) continue;
+    seeds_[k] = {uv, true};
     if (d < best) best = d, foot = f;
   }
   return best;
@@ -207,12 +212,18 @@ KorResult KorGtRefitOperator::perform_operation() {
     KorApSurfaceData data;
     std::size_t hits = 0;
     double p[3];
-    for (double v : vs)
-      for (double u : us) {
-        basis.evaluate(u, v, p);
+    // Cells (span pairs) where a sample found no target: not measured below.
+    const std::size_t nbu = bu.n_bp();
+    std::vector<char> missed(nbu * bv.n_bp(), 0);
+    for (std::size_t j = 0; j < vs.size(); ++j)
+      for (std::size_t i = 0; i < us.size(); ++i) {
+        basis.evaluate(us[i], vs[j], p);
         Kor3dPoint hit;
-        if (!project(Kor3dPoint(p[0], p[1], p[2]), hit)) continue;
-        data.add_point(u, v, hit);
+        if (!project(Kor3dPoint(p[0], p[1], p[2]), hit)) {
+          missed[su[i] + sv[j] * nbu] = 1;
+          continue;
+        }
+        data.add_point(us[i], vs[j], hit);
         ++hits;
       }
     const double fraction = static_cast<double>(hits) / static_cast<double>(us.size() * vs.size());
@@ -229,17 +240,18 @@ KorResult KorGtRefitOperator::perform_operation() {
     std::vector<char> bad_u(bu.n_bp(), 0), bad_v(bv.n_bp(), 0);
     double worst = 0.0;
     bool any_bad = false;
-    for (std::size_t j = 0; j < cv.size(); ++j)
+    for (std::size_t j = 0; j < cv.size(); ++j) {
+      // Each row starts with a global closest-point search; its neighbours
+      // follow from the point before.
+      bool global = true;
       for (std::size_t i = 0; i < cu.size(); ++i) {
+        // Only where the source projects: parts beyond the targets are not measured.
+        if (missed[cspan_u[i] + cspan_v[j] * nbu]) continue;
         fit.evaluate(cu[i], cv[j], p);
         const Kor3dPoint q(p[0], p[1], p[2]);
-        // Only where the source projects: parts beyond the targets are not measured.
-        double s[3];
-        basis.evaluate(cu[i], cv[j], s);
-        Kor3dPoint hit;
-        if (!project(Kor3dPoint(s[0], s[1], s[2]), hit)) continue;
         Kor3dPoint foot;
-        const double d = distance_to_targets(q, foot);
+        const double d = distance_to_targets(q, foot, global);
+        global = false;
         if (!(d < HUGE_VAL)) continue;
         if (d > worst) worst = d, point_ = foot, position_ = q;
         if (d > tolerance) {
@@ -248,6 +260,7 @@ KorResult KorGtRefitOperator::perform_operation() {
           any_bad = true;
         }
       }
+    }
     deviation_ = worst;
     // Done, or no better than before (kept boundary rows off the targets,
     // for example): refining further would not help.
