@@ -16,6 +16,8 @@
 //  - the end of every run: a result into the result container (AddToResult),
 //    then cell restructuring, the result body and CreateResultBody
 //    (DeliverResult);
+//  - the prepared-entity steps of the operators that take one face or edge
+//    before the run (PrepareEntityStep, CopyBodyToResult; BLXPreparedEntity);
 //  - GetOwnParameters: the registered own component of class Own, else null;
 //  - BLXOperatorPluginAccess: the adaptor and the own component of any
 //    plug-in object, reached from its operator interface by dynamic_cast
@@ -37,11 +39,14 @@
 #include "BLXOperatorComponentParametersLocalization.h"
 #include "BLXOperatorPluginExport.h"
 #include "BLXOperatorStates.h"
+#include "BLXPreparedEntity.h"
 #include "BLXTopAdaptor.h"
 #include "BLXTopOperator.h"
 #include "DRXAllocation.h"
 #include "KorBrContainer.h"
 #include "KorBrShell.h"
+#include "KorBtCopyFactory.h"
+#include "KorObjectDependency.h"
 
 // One component of an attach order: its type and the localization handed with
 // it (null for none). The component owns the localization from then on; a
@@ -191,6 +196,48 @@ class BLXOperatorPlugin : public IO, public BLXOperatorPluginAccess {
       shell = nullptr;
       return BLXOperatorState::UnusableInput;
     }
+    return BLXOperatorState::Success;
+  }
+
+  // ---- prepared entity
+
+  // The preparation of a face or edge: clears the model, then the factory,
+  // output and input checks (2, 3, Check()); with state 0 converts the body
+  // (2) and prepares its only face or edge (2). Stores the state with
+  // SetState and returns it.
+  int PrepareEntityStep(const BLXBody* body, BLXPreparedEntity& prepared) {
+    adaptor_.clear_model();
+    int state = RunEarlyChecks({BLXPluginCheck::Factory, BLXPluginCheck::Output, BLXPluginCheck::Input});
+    KorBtContainer* container = nullptr;
+    if (state == BLXOperatorState::Success) state = InputContainer(body, container);
+    if (state == BLXOperatorState::Success)
+      state = prepared.Prepare(container);
+    else
+      prepared.Release();
+    this->SetState(state);
+    return state;
+  }
+
+  // The body converted again and copied whole into the result container
+  // (dependency options false, false, 0, after a new separator of the
+  // recorder): 0, 2 when the body gives no container, 6 when the copy fails.
+  int CopyBodyToResult(const BLXBody* body) {
+    KorBtContainer* container = nullptr;
+    if (InputContainer(body, container) != BLXOperatorState::Success) return BLXOperatorState::UnusableInput;
+    KorObjectDependency* recorder = adaptor_.dependency_recorder();
+    if (recorder) recorder->new_separator();
+    KorBtCopyFactory copier(recorder);
+    copier.set_dependency_options(false, false, 0);
+    if (copier.copy_container(container, adaptor_.result_container()).failed()) return BLXOperatorState::ResultFailure;
+    return BLXOperatorState::Success;
+  }
+
+  // The result body of the result container as it is (no cell
+  // restructuring) handed to CreateResultBody: 0, or 6 when it cannot be made.
+  int DeliverResultBody() {
+    BLXBody_var body;
+    if (adaptor_.get_result_body(body).failed() || !body) return BLXOperatorState::ResultFailure;
+    this->CreateResultBody(body);
     return BLXOperatorState::Success;
   }
 

@@ -6,6 +6,8 @@
 // plug-in frame.
 #pragma once
 
+#include "BLXCLAReduction.h"
+#include "BLXCLASmoothing.h"
 #include "BLXCLASurfaceOffset2.h"
 #include "BLXCellRestructuring.h"
 #include "BLXConvert3d.h"

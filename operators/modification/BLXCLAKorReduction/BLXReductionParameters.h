@@ -1,0 +1,20 @@
+// BLXReductionParameters: the reduction operator's own parameter component
+// (head version 0, no behaviour settings); its adaptation accepts every
+// stored version.
+#pragma once
+
+#include "BLXPluginParameters.h"
+
+#define DRX_GUID DRX_GUID_DECLARE
+#include "BLXReductionIdentifiers.def"
+#undef DRX_GUID
+
+class BLXReductionParameters : public BLXPluginParameters<BLXNoBehaviourSettings> {
+ public:
+  static constexpr short HeadVersion = 0;
+
+  BLXReductionParameters();
+  ~BLXReductionParameters() override;
+
+  static const Table& VersionTable();
+};

@@ -1,0 +1,25 @@
+// The smoothing operator's own parameter component and its version table.
+#include "BLXSmoothingParameters.h"
+
+#define DRX_GUID DRX_GUID_DEFINE
+#include "BLXSmoothingIdentifiers.def"
+#undef DRX_GUID
+
+namespace {
+BLXUnknownVersionPolicy AcceptEveryVersion() {
+  BLXUnknownVersionPolicy policy;
+  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
+  policy.result = S_OK;
+  return policy;
+}
+}  // namespace
+
+const BLXSmoothingParameters::Table& BLXSmoothingParameters::VersionTable() {
+  static const Table table{
+      &GUID_BLXSmoothingParameters, HeadVersion, {{BLXVersionCondition::Any(), {}}}, AcceptEveryVersion()};
+  return table;
+}
+
+BLXSmoothingParameters::BLXSmoothingParameters() : BLXPluginParameters(VersionTable()) {}
+
+BLXSmoothingParameters::~BLXSmoothingParameters() = default;

@@ -1,0 +1,336 @@
+// The reduction operator: knot removal and degree lowering within a measured
+// maximum deviation (see KorGtReductionOperator.h).
+#include "KorGtReductionOperator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "KorBrFace.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorGtFairing.h"
+
+namespace {
+using korgt_fair::curve_deviation;
+using korgt_fair::surface_deviation;
+
+// Parameters of `steps` steps per non-empty span of the basis, ends included.
+std::vector<double> span_grid(const KorSbQrtBSpline& b, int steps) {
+  std::vector<double> t;
+  for (std::size_t s = 0; s + 1 < b.n_bp(); ++s) {
+    const double a = b.bp_val(s), e = b.bp_val(s + 1);
+    if (!(e > a)) continue;
+    for (int k = 0; k < steps; ++k) t.push_back(a + (e - a) * k / steps);
+  }
+  t.push_back(b.end_param());
+  return t;
+}
+
+double sampled_distance(const KorSbQrt1Spline& a, const KorSbQrt1Spline& b, const std::vector<double>& ts) {
+  double m = 0.0, x[3], y[3];
+  for (double t : ts) {
+    a.evaluate(t, 0, x);
+    b.evaluate(t, 0, y);
+    m = std::max(
+        m, std::sqrt((x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) + (x[2] - y[2]) * (x[2] - y[2])));
+  }
+  return m;
+}
+
+double sampled_distance(const KorSbQrt2Spline& a, const KorSbQrt2Spline& b, const std::vector<double>& us,
+                        const std::vector<double>& vs) {
+  std::vector<double> pa(us.size() * vs.size() * 3), pb(pa.size());
+  if (a.evaluate_grid(us.data(), us.size(), vs.data(), vs.size(), pa.data()).failed() ||
+      b.evaluate_grid(us.data(), us.size(), vs.data(), vs.size(), pb.data()).failed())
+    return HUGE_VAL;
+  double m = 0.0;
+  for (std::size_t i = 0; i < pa.size(); i += 3) {
+    const double d = (pa[i] - pb[i]) * (pa[i] - pb[i]) + (pa[i + 1] - pb[i + 1]) * (pa[i + 1] - pb[i + 1]) +
+                     (pa[i + 2] - pb[i + 2]) * (pa[i + 2] - pb[i + 2]);
+    m = std::max(m, d);
+  }
+  return std::sqrt(m);
+}
+
+double vector_angle(const double* a, const double* b) {
+  const Kor3dVector x(a[0], a[1], a[2]), y(b[0], b[1], b[2]);
+  if (x.length() <= 0.0 || y.length() <= 0.0) return 0.0;
+  return x.angle(y);
+}
+
+// Whether the curve turns by at least `angle` at t.
+bool curve_bends(const KorSbQrt1Spline& s, double t, double angle) {
+  if (!(angle > 0.0)) return false;
+  double l[3], r[3];
+  s.evaluate(t, 1, l, KorEvalFromLeft);
+  s.evaluate(t, 1, r, KorEvalFromRight);
+  return vector_angle(l, r) >= angle;
+}
+
+// Whether the surface's normal turns by at least `angle` across the
+// breakpoint line t of direction dir.
+bool surface_bends(const KorSbQrt2Spline& s, int dir, double t, double angle) {
+  if (!(angle > 0.0)) return false;
+  const KorSbQrtBSpline& other = dir == KorDirU ? s.qrt_bspline_v() : s.qrt_bspline_u();
+  for (double w : span_grid(other, 4)) {
+    double l[9], r[9], nl[3], nr[3];
+    const double u = dir == KorDirU ? t : w, v = dir == KorDirU ? w : t;
+    s.evaluate_derivs(u, v, 1, l, dir == KorDirU ? KorEvalFromLeft : KorEvalFromRight,
+                      dir == KorDirU ? KorEvalFromRight : KorEvalFromLeft);
+    s.evaluate_derivs(u, v, 1, r);
+    const Kor3dVector a = Kor3dVector(l[3], l[4], l[5]) * Kor3dVector(l[6], l[7], l[8]);
+    const Kor3dVector b = Kor3dVector(r[3], r[4], r[5]) * Kor3dVector(r[6], r[7], r[8]);
+    for (int k = 0; k < 3; ++k) nl[k] = a[k], nr[k] = b[k];
+    if (vector_angle(nl, nr) >= angle) return true;
+  }
+  return false;
+}
+
+// Inner breakpoint index of value t, or -1.
+long inner_bp(const KorSbQrtBSpline& b, double t) {
+  for (std::size_t i = 1; i + 1 < b.n_bp(); ++i)
+    if (b.bp_val(i) == t) return static_cast<long>(i);
+  return -1;
+}
+
+// Knot removal on a one-parameter spline (a curve, or a surface seen along
+// one direction): `accept` measures a candidate against the original.
+template <class Accept>
+void remove_knots(KorSbQrt1Spline& current, const std::vector<double>& protect, const Accept& accept) {
+  for (int pass = 0; pass < 4; ++pass) {
+    // Rank the candidates by the deviation of their removal alone.
+    std::vector<std::pair<double, double>> ranked;  // (cost, value)
+    const KorSbQrtBSpline& b = current.qrt_bspline();
+    for (std::size_t i = 1; i + 1 < b.n_bp(); ++i) {
+      const double t = b.bp_val(i);
+      if (std::find(protect.begin(), protect.end(), t) != protect.end()) continue;
+      KorSbQrt1Spline trial = current;
+      double dev = 0.0;
+      if (trial.reduce_mult(i, b.bp_mult(i) - 1, &dev).failed()) continue;
+      ranked.emplace_back(dev, t);
+    }
+    std::sort(ranked.begin(), ranked.end());
+    bool kept = false;
+    for (const auto& [cost, t] : ranked) {
+      (void)cost;
+      for (;;) {
+        const long i = inner_bp(current.qrt_bspline(), t);
+        if (i < 0) break;
+        KorSbQrt1Spline trial = current;
+        if (trial.reduce_mult(static_cast<std::size_t>(i), current.qrt_bspline().bp_mult(i) - 1).failed()) break;
+        if (!accept(trial)) break;
+        current = std::move(trial);
+        kept = true;
+      }
+    }
+    if (!kept) break;
+  }
+}
+}  // namespace
+
+KorGtReductionOperator::KorGtReductionOperator(const KorCgEntity* entity, int method, double max_deviation,
+                                               double bend_angle, bool preserve_segments)
+    : entity_(entity),
+      method_(method),
+      max_deviation_(max_deviation),
+      bend_angle_(bend_angle),
+      preserve_(preserve_segments) {}
+
+KorGtReductionOperator::~KorGtReductionOperator() {
+  delete result_;
+}
+
+void KorGtReductionOperator::clear() {
+  delete result_;
+  result_ = nullptr;
+}
+
+KorResult KorGtReductionOperator::perform_operation() {
+  clear();
+  if (method_ != kKnotRemovalAndDegreeLowering) return KorResult::failure("reduction: method not provided");
+  if (!std::isfinite(max_deviation_) || max_deviation_ < 0.0)
+    return KorResult::failure("reduction: invalid maximum deviation");
+  if (!std::isfinite(bend_angle_) || bend_angle_ < 0.0) return KorResult::failure("reduction: invalid bend angle");
+  const KorCgEntity* entity = entity_;
+  if (const auto* face = dynamic_cast<const KorBrFace*>(entity)) entity = face->geometry();
+  const double max = max_deviation_;
+
+  if (const auto* curve = dynamic_cast<const KorCgControlPointCurve*>(entity)) {
+    if (!curve->is_valid()) return KorResult::failure("reduction: invalid curve");
+    if (curve->is_rational()) return KorResult::failure("reduction: rational geometry is not reduced");
+    const KorSbQrt1Spline& original = curve->spl1_map();
+    const std::vector<double> ts = span_grid(original.qrt_bspline(), 4 * (original.degree() + 1));
+    std::vector<double> protect;
+    for (std::size_t i = 1; i + 1 < original.n_bp(); ++i)
+      if (curve_bends(original, original.bp_val(i), bend_angle_)) protect.push_back(original.bp_val(i));
+    // The grid decides during the reduction; the finer measure of
+    // get_deviation checks the result, and the bound tightens when the
+    // distance peaked between the grid points.
+    double bound = max;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+      KorSbQrt1Spline current = original;
+      if (!preserve_) {
+        remove_knots(current, protect,
+                     [&](const KorSbQrt1Spline& trial) { return sampled_distance(original, trial, ts) <= bound; });
+      }
+      auto result = std::make_unique<KorCgSplineCurve>();
+      if (result->set_spl1_map(new KorSbQrt1Spline(current)).failed())
+        return KorResult::failure("reduction: no result curve");
+      while (result->degree() > 1) {
+        std::unique_ptr<KorCgSplineCurve> lower(result->clone());
+        if (lower->change_degree(lower->degree() - 1).failed()) break;
+        if (sampled_distance(original, lower->spl1_map(), ts) > bound) break;
+        result = std::move(lower);
+      }
+      delete result_;
+      result_ = result.release();
+      Kor3dPoint p, q;
+      double measured = 0.0;
+      get_deviation(curve, p, q, measured);
+      if (measured <= max || bound <= 0.0) return KorResult::success();
+      bound *= 0.9 * max / measured;
+    }
+    // The original itself is within any maximum.
+    auto* same = new KorCgSplineCurve();
+    same->set_spl1_map(new KorSbQrt1Spline(original));
+    delete result_;
+    result_ = same;
+    return KorResult::warning("reduction: nothing could be removed within the maximum deviation");
+  }
+
+  if (const auto* surface = dynamic_cast<const KorCgControlPointSurface*>(entity)) {
+    if (!surface->is_valid()) return KorResult::failure("reduction: invalid surface");
+    if (surface->is_rational()) return KorResult::failure("reduction: rational geometry is not reduced");
+    const KorSbQrt2Spline& original = surface->spl2_map();
+    const std::vector<double> us = span_grid(original.qrt_bspline_u(), 4);
+    const std::vector<double> vs = span_grid(original.qrt_bspline_v(), 4);
+    std::vector<double> protect[2];
+    for (KorSurfaceParDir dir : {KorDirU, KorDirV}) {
+      const KorSbQrtBSpline& b = original.qrt_bspline(dir);
+      for (std::size_t i = 1; i + 1 < b.n_bp(); ++i)
+        if (surface_bends(original, dir, b.bp_val(i), bend_angle_)) protect[dir].push_back(b.bp_val(i));
+    }
+    double bound = max;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+      KorSbQrt2Spline current = original;
+      if (!preserve_) {
+        for (KorSurfaceParDir dir : {KorDirU, KorDirV}) {
+          KorSbQrt1Spline along = current.as_curve(dir);
+          remove_knots(along, protect[dir], [&](const KorSbQrt1Spline& trial) {
+            KorSbQrt2Spline candidate = current;
+            if (candidate.from_curve(dir, trial).failed()) return false;
+            return sampled_distance(original, candidate, us, vs) <= bound;
+          });
+          if (current.from_curve(dir, along).failed()) return KorResult::failure("reduction: no result surface");
+        }
+      }
+      auto result = std::make_unique<KorCgSplineSurface>();
+      if (result->set_spl2_map(new KorSbQrt2Spline(current)).failed())
+        return KorResult::failure("reduction: no result surface");
+      for (int dir = 0; dir < 2; ++dir)
+        for (;;) {
+          const int degree = dir == 0 ? result->degree_u() : result->degree_v();
+          if (degree <= 1) break;
+          std::unique_ptr<KorCgSplineSurface> lower(result->clone());
+          if ((dir == 0 ? lower->change_degree_u(degree - 1) : lower->change_degree_v(degree - 1)).failed()) break;
+          if (sampled_distance(original, lower->spl2_map(), us, vs) > bound) break;
+          result = std::move(lower);
+        }
+      delete result_;
+      result_ = result.release();
+      Kor3dPoint p, q;
+      double measured = 0.0;
+      get_deviation(surface, p, q, measured);
+      if (measured <= max || bound <= 0.0) return KorResult::success();
+      bound *= 0.9 * max / measured;
+    }
+    auto* same = new KorCgSplineSurface();
+    same->set_spl2_map(new KorSbQrt2Spline(original));
+    delete result_;
+    result_ = same;
+    return KorResult::warning("reduction: nothing could be removed within the maximum deviation");
+  }
+  return KorResult::failure("reduction: no curve or surface with control points to reduce");
+}
+
+KorResult KorGtReductionOperator::get_result_model(KorCgEntity*& result) const {
+  result = result_ ? result_->clone() : nullptr;
+  return result ? KorResult::success() : KorResult::failure("reduction: no result");
+}
+
+KorResult KorGtReductionOperator::get_deviation(const KorCgEntity* entity, Kor3dPoint& point, Kor3dPoint& position,
+                                                double& value) const {
+  if (!result_) return KorResult::failure("reduction: no result");
+  if (const auto* face = dynamic_cast<const KorBrFace*>(entity)) entity = face->geometry();
+  double pa[3], pb[3];
+  if (const auto* rc = dynamic_cast<const KorCgControlPointCurve*>(result_)) {
+    const auto* ec = dynamic_cast<const KorCgCurve*>(entity);
+    if (!ec) return KorResult::failure("reduction: the entity is not a curve");
+    int segments = 1, v = 0;
+    get_number_of_segments(ec, segments, v);
+    double t = 0.0;
+    value = curve_deviation([ec](double s, double* o) { std::copy_n(ec->position(s).data(), 3, o); },
+                            [rc](double s, double* o) { std::copy_n(rc->point_at(s).data(), 3, o); }, ec->start_param(),
+                            ec->end_param(), 4 * (rc->degree() + 1) * std::max(segments, 1), t, pa, pb);
+  } else {
+    const auto* rs = static_cast<const KorCgControlPointSurface*>(result_);
+    const auto* es = dynamic_cast<const KorCgSurface*>(entity);
+    if (!es) return KorResult::failure("reduction: the entity is not a surface");
+    int su = 1, sv = 1;
+    get_number_of_segments(es, su, sv);
+    const KorUVPar lo = es->uv_min(), hi = es->uv_max();
+    double u = 0.0, v = 0.0;
+    value = surface_deviation(
+        [es](double s, double t, double* o) { std::copy_n(es->position(KorUVPar(s, t)).data(), 3, o); },
+        [rs](double s, double t, double* o) { std::copy_n(rs->point_at(s, t).data(), 3, o); }, lo.u(), hi.u(), lo.v(),
+        hi.v(), 4 * (rs->degree_u() + 1) * std::max(su, 1), 4 * (rs->degree_v() + 1) * std::max(sv, 1), u, v, pa, pb);
+  }
+  point = Kor3dPoint(pa[0], pa[1], pa[2]);
+  position = Kor3dPoint(pb[0], pb[1], pb[2]);
+  return KorResult::success();
+}
+
+namespace {
+int nonempty_spans(const KorSbQrtBSpline& b) {
+  int n = 0;
+  for (std::size_t s = 0; s + 1 < b.n_bp(); ++s)
+    if (b.bp_val(s + 1) > b.bp_val(s)) ++n;
+  return n;
+}
+}  // namespace
+
+KorResult KorGtReductionOperator::get_number_of_segments(const KorCgEntity* entity, int& u, int& v) {
+  u = v = 0;
+  if (const auto* face = dynamic_cast<const KorBrFace*>(entity)) entity = face->geometry();
+  if (const auto* c = dynamic_cast<const KorCgControlPointCurve*>(entity)) {
+    if (!c->is_valid()) return KorResult::failure("reduction: invalid curve");
+    u = nonempty_spans(c->basis());
+    v = 1;
+    return KorResult::success();
+  }
+  if (const auto* s = dynamic_cast<const KorCgControlPointSurface*>(entity)) {
+    if (!s->is_valid()) return KorResult::failure("reduction: invalid surface");
+    u = nonempty_spans(s->basis_u());
+    v = nonempty_spans(s->basis_v());
+    return KorResult::success();
+  }
+  return KorResult::failure("reduction: no control-point geometry");
+}
+
+KorResult KorGtReductionOperator::get_number_of_controlpoints(const KorCgEntity* entity, int& u, int& v) {
+  u = v = 0;
+  if (const auto* face = dynamic_cast<const KorBrFace*>(entity)) entity = face->geometry();
+  if (const auto* c = dynamic_cast<const KorCgControlPointCurve*>(entity)) {
+    u = static_cast<int>(c->n_control_points());
+    v = 1;
+    return KorResult::success();
+  }
+  if (const auto* s = dynamic_cast<const KorCgControlPointSurface*>(entity)) {
+    u = static_cast<int>(s->n_control_points_u());
+    v = static_cast<int>(s->n_control_points_v());
+    return KorResult::success();
+  }
+  return KorResult::failure("reduction: no control-point geometry");
+}

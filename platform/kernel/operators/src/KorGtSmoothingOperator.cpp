@@ -1,0 +1,344 @@
+// The smoothing operator: faired least squares on the geometry's own basis
+// (see KorGtSmoothingOperator.h).
+#include "KorGtSmoothingOperator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "KorCgLine.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorCgSurface.h"
+#include "KorGtFairing.h"
+#include "KorGtResultCheck.h"
+
+namespace {
+using namespace korgt_fair;
+
+// Kept coefficient rows of a transition quality (see the header).
+int keep_level(int quality) {
+  switch (quality) {
+    case KorCg::DC:
+      return -1;
+    case KorCg::C0:
+      return 0;
+    case KorCg::G1:
+    case KorCg::C1:
+      return 1;
+    case KorCg::G2:
+    case KorCg::C2:
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+// The surface as a polynomial spline on its own basis; a plane as the exact
+// bilinear spline over its range.
+KorResult surface_spline(const KorCgSurface* surface, KorSbQrt2Spline& out) {
+  if (const auto* cp = dynamic_cast<const KorCgControlPointSurface*>(surface)) {
+    if (!cp->is_valid()) return KorResult::failure("smoothing: invalid surface");
+    if (cp->is_rational()) return KorResult::failure("smoothing: rational surfaces are not smoothed");
+    out = cp->spl2_map();
+    return KorResult::success();
+  }
+  if (const auto* plane = dynamic_cast<const KorCgPlane*>(surface)) {
+    if (!plane->is_valid()) return KorResult::failure("smoothing: invalid plane");
+    const KorUVPar lo = plane->uv_min(), hi = plane->uv_max();
+    const KorSbQrtBSpline bu(1, {lo.u(), hi.u()}, {2, 2}), bv(1, {lo.v(), hi.v()}, {2, 2});
+    double c[12];
+    const double us[2] = {lo.u(), hi.u()}, vs[2] = {lo.v(), hi.v()};
+    for (int b = 0; b < 2; ++b)
+      for (int a = 0; a < 2; ++a) {
+        const Kor3dPoint p = plane->position(KorUVPar(us[a], vs[b]));
+        for (int k = 0; k < 3; ++k) c[(a + 2 * b) * 3 + k] = p[k];
+      }
+    out = KorSbQrt2Spline(bu, bv, 3, 4, c);
+    return out.is_valid() ? KorResult::success() : KorResult::failure("smoothing: invalid plane");
+  }
+  return KorResult::failure("smoothing: the surface kind has no basis to smooth on");
+}
+
+KorResult curve_spline(const KorCgCurve* curve, KorSbQrt1Spline& out) {
+  if (const auto* cp = dynamic_cast<const KorCgControlPointCurve*>(curve)) {
+    if (!cp->is_valid()) return KorResult::failure("smoothing: invalid curve");
+    if (cp->is_rational()) return KorResult::failure("smoothing: rational curves are not smoothed");
+    out = cp->spl1_map();
+    return KorResult::success();
+  }
+  if (const auto* line = dynamic_cast<const KorCgLine*>(curve)) {
+    const double t0 = line->start_param(), t1 = line->end_param();
+    if (!(t1 > t0)) return KorResult::failure("smoothing: invalid line");
+    const KorSbQrtBSpline b(1, {t0, t1}, {2, 2});
+    const Kor3dPoint p0 = line->position(t0), p1 = line->position(t1);
+    const double c[6] = {p0.x(), p0.y(), p0.z(), p1.x(), p1.y(), p1.z()};
+    out = KorSbQrt1Spline(b, 3, 2, c);
+    return out.is_valid() ? KorResult::success() : KorResult::failure("smoothing: invalid line");
+  }
+  return KorResult::failure("smoothing: the curve kind has no basis to smooth on");
+}
+
+void blend_coefficients(const std::vector<double>& original, double blend, double* faired) {
+  for (std::size_t i = 0; i < original.size(); ++i) faired[i] = original[i] + blend * (faired[i] - original[i]);
+}
+
+// Moves every sample to the parameter of its closest point on `result`
+// (Newton steps on |R(u, v) - P|^2 from the sample's own parameter, kept in
+// the range).
+void move_to_closest(const KorSbQrt2Spline& result, SurfaceSamples& samples) {
+  const double u0 = result.start_param_u(), u1 = result.end_param_u();
+  const double v0 = result.start_param_v(), v1 = result.end_param_v();
+  double d[18];
+  for (std::size_t s = 0; s < samples.u.size(); ++s) {
+    double u = samples.u[s], v = samples.v[s];
+    const double* P = samples.values.data() + 3 * s;
+    for (int it = 0; it < 8; ++it) {
+      result.evaluate_derivs(u, v, 2, d);
+      double r[3], gu = 0, gv = 0, huu = 0, huv = 0, hvv = 0;
+      for (int k = 0; k < 3; ++k) r[k] = d[k] - P[k];
+      for (int k = 0; k < 3; ++k) {
+        gu += d[3 + k] * r[k];
+        gv += d[6 + k] * r[k];
+        huu += d[3 + k] * d[3 + k] + d[9 + k] * r[k];
+        huv += d[3 + k] * d[6 + k] + d[12 + k] * r[k];
+        hvv += d[6 + k] * d[6 + k] + d[15 + k] * r[k];
+      }
+      const double det = huu * hvv - huv * huv;
+      if (!(det > 0.0) || !std::isfinite(det)) break;
+      const double su = -(hvv * gu - huv * gv) / det, sv = -(huu * gv - huv * gu) / det;
+      u = std::clamp(u + su, u0, u1);
+      v = std::clamp(v + sv, v0, v1);
+      if (std::fabs(su) < 1e-14 * (1.0 + std::fabs(u1 - u0)) && std::fabs(sv) < 1e-14 * (1.0 + std::fabs(v1 - v0)))
+        break;
+    }
+    samples.u[s] = u;
+    samples.v[s] = v;
+  }
+}
+
+void move_to_closest(const KorSbQrt1Spline& result, CurveSamples& samples) {
+  const double t0 = result.start_param(), t1 = result.end_param();
+  double d[9];
+  for (std::size_t s = 0; s < samples.t.size(); ++s) {
+    double t = samples.t[s];
+    const double* P = samples.values.data() + 3 * s;
+    for (int it = 0; it < 8; ++it) {
+      result.evaluate(t, 2, d, KorEvalFromRight, true);
+      double g = 0, h = 0;
+      for (int k = 0; k < 3; ++k) {
+        const double r = d[k] - P[k];
+        g += d[3 + k] * r;
+        h += d[3 + k] * d[3 + k] + d[6 + k] * r;
+      }
+      if (!(h > 0.0) || !std::isfinite(h)) break;
+      const double step = -g / h;
+      t = std::clamp(t + step, t0, t1);
+      if (std::fabs(step) < 1e-14 * (1.0 + std::fabs(t1 - t0))) break;
+    }
+    samples.t[s] = t;
+  }
+}
+
+Energy make_energy(int measure, int direction, double wu, double wv) {
+  Energy e;
+  e.orders = measure == 0 ? std::vector<int>{2} : (measure == 1 ? std::vector<int>{3} : std::vector<int>{2, 3});
+  e.weight_u = direction == 2 ? 0.0 : wu;
+  e.weight_v = direction == 1 ? 0.0 : wv;
+  return e;
+}
+}  // namespace
+
+KorGtSmoothingOperator::KorGtSmoothingOperator(const KorCgSurface* surface, const KorCgCurve* curve, int algorithm,
+                                               double smoothing_factor, double blend_factor, double weight_u,
+                                               double weight_v, int direction)
+    : surface_(surface),
+      curve_(curve),
+      algorithm_(algorithm),
+      factor_(smoothing_factor),
+      blend_(blend_factor),
+      weight_u_(weight_u),
+      weight_v_(weight_v),
+      direction_(direction) {}
+
+KorGtSmoothingOperator::~KorGtSmoothingOperator() {
+  reset_result();
+}
+
+KorResult KorGtSmoothingOperator::set_boundary_condition(int index, int quality) {
+  if (index < 1 || index > 4) return KorResult::failure("smoothing: boundary index outside 1..4");
+  if (quality < KorCg::DC || quality > KorCg::C_inf) return KorResult::failure("smoothing: unknown transition quality");
+  conditions_[index - 1] = quality;
+  return KorResult::success();
+}
+
+int KorGtSmoothingOperator::get_boundary_condition(int index) const {
+  return index >= 1 && index <= 4 ? conditions_[index - 1] : KorCg::DC;
+}
+
+void KorGtSmoothingOperator::set_parametrization_methods(const KorArray<int>& methods) {
+  methods_.clear();
+  for (std::size_t i = 0; i < methods.size(); ++i) methods_.push_back(methods[i]);
+}
+
+void KorGtSmoothingOperator::reset_result() {
+  delete result_surface_;
+  delete result_curve_;
+  result_surface_ = nullptr;
+  result_curve_ = nullptr;
+  has_result_ = false;
+  deviation_ = 0.0;
+  point_ = Kor3dPoint();
+  position_ = Kor3dPoint();
+}
+
+void KorGtSmoothingOperator::clear() {
+  reset_result();
+  surface_ = nullptr;
+  curve_ = nullptr;
+  for (int& c : conditions_) c = KorCg::DC;
+}
+
+KorResult KorGtSmoothingOperator::validate() const {
+  if ((surface_ != nullptr) == (curve_ != nullptr))
+    return KorResult::failure("smoothing: give exactly one surface or one curve");
+  if (algorithm_ != kFairingAlgorithm) return KorResult::failure("smoothing: smoothing algorithm not provided");
+  if (!std::isfinite(factor_) || factor_ < 0.0) return KorResult::failure("smoothing: invalid smoothing factor");
+  if (!std::isfinite(blend_)) return KorResult::failure("smoothing: invalid blend factor");
+  if (!std::isfinite(weight_u_) || !std::isfinite(weight_v_) || weight_u_ < 0.0 || weight_v_ < 0.0)
+    return KorResult::failure("smoothing: invalid direction weights");
+  if (direction_ < 0 || direction_ > 2) return KorResult::failure("smoothing: smoothing direction outside 0..2");
+  if (measure_ < 0 || measure_ > 2) return KorResult::failure("smoothing: quality measure outside 0..2");
+  for (int m : methods_)
+    if (m != 0 && m != 1) return KorResult::failure("smoothing: parametrization method outside 0..1");
+  return KorResult::success();
+}
+
+KorResult KorGtSmoothingOperator::perform_operation() {
+  reset_result();
+  KorResult r = validate();
+  if (r.failed()) return r;
+  r = surface_ ? smooth_surface() : smooth_curve();
+  if (r.failed()) reset_result();
+  return r;
+}
+
+KorResult KorGtSmoothingOperator::smooth_surface() {
+  KorSbQrt2Spline original;
+  KorResult r = surface_spline(surface_, original);
+  if (r.failed()) return r;
+  KorSbQrt2Spline result = original;
+  const bool changes = factor_ > 0.0 && blend_ != 0.0;
+  if (changes) {
+    Keep keep;
+    // Natural boundary directions 1 v-min, 2 u-max, 3 v-max, 4 u-min.
+    keep.level[2] = keep_level(conditions_[0]);
+    keep.level[1] = keep_level(conditions_[1]);
+    keep.level[3] = keep_level(conditions_[2]);
+    keep.level[0] = keep_level(conditions_[3]);
+    const Energy energy = make_energy(measure_, direction_, weight_u_, weight_v_);
+    r = fair_surface_self(result, energy, factor_, keep);
+    if (r.failed()) return r;
+    const bool closest = parameter_fit_ || std::find(methods_.begin(), methods_.end(), 1) != methods_.end();
+    if (closest) {
+      SurfaceSamples samples;
+      self_samples(original, samples);
+      move_to_closest(result, samples);
+      result = original;
+      r = fair_surface(result, samples, energy, factor_, keep);
+      if (r.failed()) return r;
+    }
+    blend_coefficients(original.coeffs(), blend_, result.coeff_data());
+  }
+
+  auto* spline = new KorSbQrt2Spline(result);
+  auto surface = std::make_unique<KorCgSplineSurface>();
+  r = surface->set_spl2_map(spline);
+  if (r.failed()) return r;
+
+  const KorSbQrtBSpline& bu = result.qrt_bspline_u();
+  const KorSbQrtBSpline& bv = result.qrt_bspline_v();
+  const int steps_u = 4 * (bu.degree() + 1) * static_cast<int>(std::max<std::size_t>(bu.n_segments(), 1));
+  const int steps_v = 4 * (bv.degree() + 1) * static_cast<int>(std::max<std::size_t>(bv.n_segments(), 1));
+  const double u0 = bu.start_param(), u1 = bu.end_param(), v0 = bv.start_param(), v1 = bv.end_param();
+  if (changes) {
+    // The result keeps the original's orientation and stays in the model space.
+    std::vector<double> us(std::min(steps_u, 200) + 1), vs(std::min(steps_v, 200) + 1);
+    for (std::size_t i = 0; i < us.size(); ++i) us[i] = u0 + (u1 - u0) * i / (us.size() - 1);
+    for (std::size_t j = 0; j < vs.size(); ++j) vs[j] = v0 + (v1 - v0) * j / (vs.size() - 1);
+    const KorGtResultCheckReport check = korgt_check_result_surface(*surface, *surface_, us, vs);
+    if (!check.sound()) return check.result("smoothing");
+  }
+  double u, v, pa[3], pb[3];
+  const KorSbQrt2Spline& a = original;
+  deviation_ = surface_deviation([&a](double s, double t, double* o) { a.evaluate(s, t, o); },
+                                 [&result](double s, double t, double* o) { result.evaluate(s, t, o); }, u0, u1, v0, v1,
+                                 steps_u, steps_v, u, v, pa, pb);
+  point_ = Kor3dPoint(pa[0], pa[1], pa[2]);
+  position_ = Kor3dPoint(pb[0], pb[1], pb[2]);
+  result_surface_ = surface.release();
+  has_result_ = true;
+  return KorResult::success();
+}
+
+KorResult KorGtSmoothingOperator::smooth_curve() {
+  KorSbQrt1Spline original;
+  KorResult r = curve_spline(curve_, original);
+  if (r.failed()) return r;
+  KorSbQrt1Spline result = original;
+  if (factor_ > 0.0 && blend_ != 0.0) {
+    Keep keep;
+    keep.level[0] = keep_level(conditions_[0]);
+    keep.level[1] = keep_level(conditions_[1]);
+    if (!derivatives_)
+      for (int& l : keep.level) l = std::min(l, 0);
+    const Energy energy = make_energy(measure_, 0, 1.0, 1.0);
+    CurveSamples samples;
+    self_samples(original, samples);
+    r = fair_curve(result, samples, energy, factor_, keep);
+    if (r.failed()) return r;
+    const bool closest = parameter_fit_ || std::find(methods_.begin(), methods_.end(), 1) != methods_.end();
+    if (closest) {
+      move_to_closest(result, samples);
+      result = original;
+      r = fair_curve(result, samples, energy, factor_, keep);
+      if (r.failed()) return r;
+    }
+    blend_coefficients(original.coeffs(), blend_, result.coeff_data());
+    for (double c : result.coeffs())
+      if (!std::isfinite(c) || std::fabs(c) > Kor3dResObj::model_extent())
+        return KorResult::failure("smoothing: the result leaves the model space");
+  }
+  auto curve = std::make_unique<KorCgSplineCurve>();
+  r = curve->set_spl1_map(new KorSbQrt1Spline(result));
+  if (r.failed()) return r;
+  const KorSbQrtBSpline& b = result.qrt_bspline();
+  const int steps = 8 * (b.degree() + 1) * static_cast<int>(std::max<std::size_t>(b.n_segments(), 1));
+  double t, pa[3], pb[3];
+  deviation_ = curve_deviation([&original](double s, double* o) { original.evaluate(s, 0, o); },
+                               [&result](double s, double* o) { result.evaluate(s, 0, o); }, b.start_param(),
+                               b.end_param(), steps, t, pa, pb);
+  point_ = Kor3dPoint(pa[0], pa[1], pa[2]);
+  position_ = Kor3dPoint(pb[0], pb[1], pb[2]);
+  result_curve_ = curve.release();
+  has_result_ = true;
+  return KorResult::success();
+}
+
+KorResult KorGtSmoothingOperator::get_deviation(Kor3dPoint& point, Kor3dPoint& position, double& deviation) const {
+  if (!has_result_) return KorResult::failure("smoothing: no result");
+  point = point_;
+  position = position_;
+  deviation = deviation_;
+  return KorResult::success();
+}
+
+KorResult KorGtSmoothingOperator::get_result_surface(KorCgSurface*& surface) const {
+  surface = result_surface_ ? result_surface_->clone() : nullptr;
+  return surface ? KorResult::success() : KorResult::failure("smoothing: no result surface");
+}
+
+KorResult KorGtSmoothingOperator::get_result_curve(KorCgCurve*& curve) const {
+  curve = result_curve_ ? result_curve_->clone() : nullptr;
+  return curve ? KorResult::success() : KorResult::failure("smoothing: no result curve");
+}

@@ -1,0 +1,154 @@
+// The refit operator: a plane refitted along -z onto a cylinder and a
+// perturbed cylinder patch refitted normally lie on the cylinder within the
+// tolerance (distance to the axis measured independently); kept boundary
+// rows keep the cross tangents; targets beyond the maximum distance, too few
+// hits and bad inputs give no result.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "KorBrFace.h"
+#include "KorCgSplineSurface.h"
+#include "KorGtRefitOperator.h"
+
+namespace {
+constexpr double kRefitRadius = 5.0;
+
+// A quarter cylinder about the x axis, x in [0, 10], y and z >= 0.
+KorCgSplineSurface RefitCylinder() {
+  const KorSbQrtBSpline u(1, {0.0, 1.0}, {2, 2});
+  const KorSbQrtBSpline v(2, {0.0, 1.0}, {3, 3});
+  const double w = std::sqrt(0.5), r = kRefitRadius;
+  KorArray<Kor3dPoint> points;
+  KorArray<double> weights;
+  for (auto [y, z, wt] : {std::tuple{r, 0.0, 1.0}, std::tuple{r, r, w}, std::tuple{0.0, r, 1.0}})
+    for (double x : {0.0, 10.0}) {
+      points.push_back(Kor3dPoint(x, y, z));
+      weights.push_back(wt);
+    }
+  return KorCgSplineSurface(u, v, points, &weights, true);
+}
+
+// Bicubic patch over x in [1, 9], y in [0.5, 3.5] at height z(x, y).
+template <class Height>
+KorCgSplineSurface RefitPatch(const Height& z) {
+  const KorSbQrtBSpline b(3, {0.0, 1.0}, {4, 4});
+  KorArray<Kor3dPoint> poles;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      const double x = 1.0 + 8.0 * i / 3.0, y = 0.5 + 3.0 * j / 3.0;
+      poles.push_back(Kor3dPoint(x, y, z(x, y)));
+    }
+  return KorCgSplineSurface(b, b, poles, nullptr, true);
+}
+
+double RefitDistanceToCylinder(const KorCgSurface& s) {
+  double m = 0.0;
+  for (int j = 0; j <= 60; ++j)
+    for (int i = 0; i <= 60; ++i) {
+      const Kor3dPoint p = s.position(KorUVPar(i / 60.0, j / 60.0));
+      m = std::max(m, std::fabs(std::hypot(p.y(), p.z()) - kRefitRadius));
+    }
+  return m;
+}
+
+std::unique_ptr<KorCgSurface> RefitResult(KorGtRefitOperator& op) {
+  KorCgEntity* e = nullptr;
+  op.get_result(e);
+  return std::unique_ptr<KorCgSurface>(dynamic_cast<KorCgSurface*>(e));
+}
+}  // namespace
+
+TEST(KorGtRefit, PlaneAlongMinusZLiesOnTheCylinder) {
+  const KorCgSplineSurface cylinder = RefitCylinder();
+  const KorCgSplineSurface plane = RefitPatch([](double, double) { return 8.0; });
+  KorGtRefitOperator op(false, Kor3dDirection(0, 0, -1), false, 0.0, 0.005);
+  op.use_deviation_tolerance(true);
+  op.set_tolerance(1e-3);
+  op.add_projection_target(&cylinder);
+  op.set_source_model(&plane);
+  const KorResult r = op.perform_operation();
+  ASSERT_TRUE(r.normal()) << r.message().c_str();
+  auto result = RefitResult(op);
+  ASSERT_NE(result, nullptr);
+  const double measured = RefitDistanceToCylinder(*result);
+  EXPECT_LE(measured, 1e-3);
+  Kor3dPoint p, q;
+  double deviation = 1.0;
+  ASSERT_TRUE(op.get_deviation(p, q, deviation).ok());
+  EXPECT_LE(deviation, 1e-3);
+  // The projection is vertical: x and y of the source stay at the corners.
+  const Kor3dPoint corner = result->position(KorUVPar(1.0, 1.0));
+  EXPECT_NEAR(corner.x(), 9.0, 1e-3);
+  EXPECT_NEAR(corner.y(), 3.5, 1e-3);
+}
+
+TEST(KorGtRefit, PerturbedPatchRefitNormallyLiesOnTheCylinder) {
+  const KorCgSplineSurface cylinder = RefitCylinder();
+  const KorCgSplineSurface near =
+      RefitPatch([](double x, double y) { return std::sqrt(kRefitRadius * kRefitRadius - y * y) + 0.2 * std::sin(x); });
+  KorGtRefitOperator op(true, Kor3dDirection(), false, 0.0, 0.005);
+  op.use_deviation_tolerance(true);
+  op.set_tolerance(1e-3);
+  op.add_projection_target(&cylinder);
+  op.set_source_model(&near);
+  ASSERT_TRUE(op.perform_operation().normal());
+  auto result = RefitResult(op);
+  ASSERT_NE(result, nullptr);
+  EXPECT_LE(RefitDistanceToCylinder(*result), 1e-3);
+  EXPECT_GT(RefitDistanceToCylinder(near), 0.1);
+}
+
+TEST(KorGtRefit, C1OnTheUMaxEdgeKeepsTheCrossTangents) {
+  const KorCgSplineSurface cylinder = RefitCylinder();
+  const KorCgSplineSurface plane = RefitPatch([](double, double) { return 8.0; });
+  KorGtRefitOperator op(false, Kor3dDirection(0, 0, -1), false, 0.0, 0.005);
+  op.use_deviation_tolerance(true);
+  op.set_tolerance(1e-2);
+  op.add_projection_target(&cylinder);
+  op.set_source_model(&plane);
+  ASSERT_TRUE(op.set_boundary_condition(2, KorCg::C1).ok());
+  ASSERT_TRUE(op.perform_operation().ok());
+  auto result = RefitResult(op);
+  ASSERT_NE(result, nullptr);
+  for (int i = 0; i <= 20; ++i) {
+    const KorUVPar uv(1.0, i / 20.0);
+    Kor3dPoint a, b;
+    Kor3dVector au, av, bu, bv;
+    plane.evaluate(uv, &a, &au, &av);
+    result->evaluate(uv, &b, &bu, &bv);
+    EXPECT_LT((a - b).length(), 1e-10);
+    EXPECT_LT((au - bu).length(), 1e-9);
+  }
+}
+
+TEST(KorGtRefit, TargetsBeyondTheMaximumDistanceAndTooFewHitsGiveNoResult) {
+  const KorCgSplineSurface cylinder = RefitCylinder();
+  const KorCgSplineSurface plane = RefitPatch([](double, double) { return 30.0; });
+  for (auto [use, distance, fraction, found] :
+       {std::tuple{true, 10.0, 0.005, false}, std::tuple{false, 10.0, 0.005, true}, std::tuple{true, 40.0, 0.005, true},
+        std::tuple{false, 0.0, 1.5, false}}) {
+    KorGtRefitOperator op(false, Kor3dDirection(0, 0, -1), use, distance, fraction);
+    op.add_projection_target(&cylinder);
+    op.set_source_model(&plane);
+    EXPECT_EQ(op.perform_operation().ok(), found) << use << " " << distance << " " << fraction;
+    KorCgEntity* e = nullptr;
+    EXPECT_EQ(op.get_result(e).ok(), found);
+    delete e;
+  }
+}
+
+TEST(KorGtRefit, BadInputsFail) {
+  const KorCgSplineSurface cylinder = RefitCylinder();
+  const KorCgSplineSurface plane = RefitPatch([](double, double) { return 8.0; });
+  KorGtRefitOperator none(true, Kor3dDirection(), false, 0.0, 0.005);
+  EXPECT_TRUE(none.perform_operation().failed());
+  none.set_source_model(&plane);
+  EXPECT_TRUE(none.perform_operation().failed());  // no target
+  KorGtRefitOperator nan(true, Kor3dDirection(), true, std::nan(""), 0.005);
+  nan.add_projection_target(&cylinder);
+  nan.set_source_model(&plane);
+  EXPECT_TRUE(nan.perform_operation().failed());
+  EXPECT_TRUE(nan.set_boundary_condition(0, KorCg::C0).failed());
+}
