@@ -31,6 +31,7 @@
 #include "KorCgPolygon.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgTestQuadrics.h"
+#include "ScTesselationFactory.h"
 
 using namespace BLXBodyFixtures;
 
@@ -408,5 +409,19 @@ TEST_F(ShadowBorderModule, ApproximationDeviationIsTheDistanceBetweenTracedAndAp
     measured = std::max(measured, best);
   }
   EXPECT_NEAR(reported, measured, 0.1 * reported + 1e-6);
+}
+TEST_F(ShadowBorderModule, FaceThatCannotBeTessellatedIsTracedAsAFace) {
+  BLXAssertionRecorder hooks;
+  struct Restore {
+    ~Restore() { ScTesselationFactory::fail_next(0); }
+  } restore;
+  BLXIShadowBorderOperator_var op = Create();
+  op->SetTraceMethod(BLXIShadowBorderOperator::TraceMeshes);
+  ScTesselationFactory::fail_next(1);
+  ASSERT_EQ(RunOn(op, {SphereBody()}, DRXMathVector(0, 0, 1), 0.0), 0);
+  EXPECT_TRUE(hooks.Contains("BLXShadowBorderComputation", 120));
+  std::vector<const KorBrWire*> wires = Wires(op);
+  ASSERT_EQ(wires.size(), 1u);
+  for (const Kor3dPoint& p : WirePoints(wires[0])) EXPECT_LE(std::hypot(std::hypot(p.x(), p.y()) - 10.0, p.z()), 0.01);
 }
 }  // namespace
