@@ -38,6 +38,24 @@ void TriangleTree::add(const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoin
 
 void TriangleTree::build() {
   nodes_.clear();
+  // Each triangle's plane: the distance from it bounds the distance from
+  // the triangle from below, which rejects most candidates at one product.
+  planes_.assign(4 * size(), 0.0);
+  spheres_.assign(4 * size(), 0.0);
+  for (std::size_t t = 0; t < size(); ++t) {
+    const Kor3dPoint g = (triangles_[3 * t] + triangles_[3 * t + 1] + triangles_[3 * t + 2]) / 3.0;
+    spheres_[4 * t] = g.x();
+    spheres_[4 * t + 1] = g.y();
+    spheres_[4 * t + 2] = g.z();
+    spheres_[4 * t + 3] =
+        std::max({g.distance(triangles_[3 * t]), g.distance(triangles_[3 * t + 1]), g.distance(triangles_[3 * t + 2])});
+    Kor3dVector n = (triangles_[3 * t + 1] - triangles_[3 * t]) * (triangles_[3 * t + 2] - triangles_[3 * t]);
+    if (!n.normalize()) continue;
+    planes_[4 * t] = n.x();
+    planes_[4 * t + 1] = n.y();
+    planes_[4 * t + 2] = n.z();
+    planes_[4 * t + 3] = n % triangles_[3 * t].vector();
+  }
   order_.resize(size());
   std::iota(order_.begin(), order_.end(), 0);
   if (!order_.empty()) build_node(0, static_cast<int>(order_.size()));
@@ -53,7 +71,7 @@ int TriangleTree::build_node(int first, int count) {
     centres.add((triangles_[3 * t] + triangles_[3 * t + 1] + triangles_[3 * t + 2]) / 3.0);
   }
   nodes_[index].box = box;
-  if (count <= 4) {
+  if (count <= 8) {
     nodes_[index].first = first;
     nodes_[index].count = count;
     return index;
@@ -74,26 +92,39 @@ int TriangleTree::build_node(int first, int count) {
 }
 
 double TriangleTree::box_distance(const Kor3dBBox& box, const Kor3dPoint& p) {
+  // Squared: the search compares squares.
+  const double* lo = box.min().data();
+  const double* hi = box.max().data();
+  const double* x = p.data();
   double s = 0.0;
   for (int k = 0; k < 3; ++k) {
-    const double v = p[k];
-    if (v < box.min()[k]) s += (box.min()[k] - v) * (box.min()[k] - v);
-    if (v > box.max()[k]) s += (v - box.max()[k]) * (v - box.max()[k]);
+    const double below = lo[k] - x[k], above = x[k] - hi[k];
+    if (below > 0.0) s += below * below;
+    if (above > 0.0) s += above * above;
   }
-  return std::sqrt(s);
+  return s;
 }
 
 bool TriangleTree::any_within(const Kor3dPoint& p, double distance) const {
-  if (nodes_.empty()) return false;
+  if (nodes_.empty() || !(distance > 0.0)) return false;
+  const double squared = distance * distance;
   int stack[128];
   int top = 0;
   stack[top++] = 0;
   while (top > 0) {
     const Node& node = nodes_[stack[--top]];
-    if (box_distance(node.box, p) >= distance) continue;
+    if (box_distance(node.box, p) >= squared) continue;
     if (node.left < 0) {
       for (int i = node.first; i < node.first + node.count; ++i) {
         const int t = order_[i];
+        const double* plane = &planes_[4 * t];
+        const double off = std::fabs(plane[0] * p.x() + plane[1] * p.y() + plane[2] * p.z() - plane[3]);
+        if (off >= distance) continue;
+        // And the distance from the triangle's bounding sphere.
+        const double* sphere = &spheres_[4 * t];
+        const double reach = distance + sphere[3];
+        const double dx = p.x() - sphere[0], dy = p.y() - sphere[1], dz = p.z() - sphere[2];
+        if (dx * dx + dy * dy + dz * dz >= reach * reach) continue;
         if (point_triangle_distance(p, triangles_[3 * t], triangles_[3 * t + 1], triangles_[3 * t + 2]) < distance)
           return true;
       }

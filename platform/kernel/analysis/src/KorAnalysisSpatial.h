@@ -30,9 +30,12 @@ class TriangleTree {
     int first = 0, count = 0;   // triangles of a leaf (indices into order_)
   };
   int build_node(int first, int count);
+  // Squared distance of p from the box (0 inside).
   static double box_distance(const Kor3dBBox& box, const Kor3dPoint& p);
 
   std::vector<Kor3dPoint> triangles_;  // three points per triangle
+  std::vector<double> planes_;         // per triangle: unit normal and offset (zero normal when degenerate)
+  std::vector<double> spheres_;        // per triangle: centroid and the largest distance of a corner from it
   std::vector<int> order_;
   std::vector<Node> nodes_;
 };

@@ -86,13 +86,16 @@ KorResult KorGtFlatRegionOperator::flat_angles() {
   std::vector<int> near;
   for (std::size_t i = 0; i < points.size(); ++i) {
     grid.within(points[i], ball_radius_, near);
-    double angle = 0.0, height = 0.0;
+    // The largest angle is the smallest cosine (unit normals): one arc
+    // cosine per vertex instead of one angle per neighbour.
+    double cosine = 1.0, height = 0.0;
     const Kor3dVector& n = normals[i];
+    const bool unit = n.sq_length() > 0.0;
     for (int j : near) {
       height = std::max(height, std::fabs((points[j] - points[i]) % n));
-      if (n.sq_length() > 0.0 && normals[j].sq_length() > 0.0) angle = std::max(angle, n.angle(normals[j]));
+      if (unit && normals[j].sq_length() > 0.0) cosine = std::min(cosine, n % normals[j]);
     }
-    put_value(vertices[i], height <= curvature_radius_ ? 0.0 : angle);
+    put_value(vertices[i], height <= curvature_radius_ ? 0.0 : std::acos(std::clamp(cosine, -1.0, 1.0)));
   }
   return KorResult();
 }
