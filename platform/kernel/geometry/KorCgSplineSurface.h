@@ -9,7 +9,10 @@
 // told by their last flag `u_fastest`:
 //   true   entry i + j * n_u  (u runs fastest)
 //   false  entry i * n_v + j  (u-major: for each u index all v indices)
-// Weights follow the same order as the points.
+// Weights follow the same order as the points. They are positive; an inner
+// control point (not on the net's boundary rows and columns) may have weight
+// 0 while every boundary weight is positive: it then takes no part in the
+// surface and control_point() reads it as the origin.
 //
 // Fast evaluation: point_at, evaluate_derivs and evaluate_grid run on the
 // spline function without virtual calls or allocation per point; for a

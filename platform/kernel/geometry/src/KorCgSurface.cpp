@@ -199,11 +199,19 @@ KorResult KorCgPlane::swap_uv() {
 KorResult KorCgControlPointSurface::install(KorSbQrt2Spline&& spline, bool rational) {
   if (!spline.is_valid()) return spline.status();
   if (spline.dim() != (rational ? 4 : 3)) return fail("KorCgControlPointSurface: spline dimension does not fit");
-  if (rational)
-    for (size_t i = 0; i < spline.n_coeff(); ++i) {
-      const double w = spline.coeff_data()[i * 4 + 3];
-      if (!(w > 0.0) || !std::isfinite(w)) return fail("KorCgControlPointSurface: weights must be positive");
-    }
+  if (rational) {
+    // Weights are positive; an inner control point may have weight 0 (it
+    // then takes no part in the surface) while every boundary weight is
+    // positive, so that the denominator stays positive over the whole patch.
+    const size_t nu = spline.n_coeff_u(), nv = spline.n_coeff_v();
+    for (size_t j = 0; j < nv; ++j)
+      for (size_t i = 0; i < nu; ++i) {
+        const double w = spline.coeff_data()[(i + j * nu) * 4 + 3];
+        const bool inner = i > 0 && j > 0 && i + 1 < nu && j + 1 < nv;
+        if (!std::isfinite(w) || w < 0.0 || (w == 0.0 && !inner))
+          return fail("KorCgControlPointSurface: weights must be positive (0 only at an inner control point)");
+      }
+  }
   spl_ = std::move(spline);
   rational_ = rational;
   return KorResult();
@@ -227,7 +235,9 @@ KorResult KorCgControlPointSurface::set(const KorSbBSpline& basis_u, const KorSb
       const Kor3dPoint& p = points[src];
       if (!finite(p.vector())) return fail("KorCgControlPointSurface: control point is not finite (NaN)");
       const double w = weights ? (*weights)[src] : 1.0;
-      if (!(w > 0.0) || !std::isfinite(w)) return fail("KorCgControlPointSurface: weights must be positive and finite");
+      // Zero weights are judged with the whole net in install().
+      if (!(w >= 0.0) || !std::isfinite(w))
+        return fail("KorCgControlPointSurface: weights must be positive and finite");
       double* dst = c.data() + (i + j * nu) * d;
       dst[0] = w * p.x();
       dst[1] = w * p.y();
@@ -256,6 +266,8 @@ Kor3dPoint KorCgControlPointSurface::control_point(size_t i, size_t j) const {
   }
   const double* c = spl_.coeff_data() + (i + j * n_control_points_u()) * spl_.dim();
   const double w = rational_ ? c[3] : 1.0;
+  // A point of weight 0 takes no part in the surface; it reads as the origin.
+  if (w == 0.0) return Kor3dPoint();
   return Kor3dPoint(c[0] / w, c[1] / w, c[2] / w);
 }
 

@@ -1,0 +1,25 @@
+// The flat-region diagnosis (shell) operator's own parameter component.
+#include "BLXDiagFlatRegionShellParameters.h"
+
+#define DRX_GUID DRX_GUID_DEFINE
+#include "BLXDiagFlatRegionShellIdentifiers.def"
+#undef DRX_GUID
+
+namespace {
+BLXUnknownVersionPolicy AcceptEveryVersion() {
+  BLXUnknownVersionPolicy policy;
+  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
+  policy.result = S_OK;
+  return policy;
+}
+}  // namespace
+
+const BLXDiagFlatRegionShellParameters::Table& BLXDiagFlatRegionShellParameters::VersionTable() {
+  static const Table table{
+      &GUID_BLXDiagFlatRegionShellParameters, HeadVersion, {{BLXVersionCondition::Any(), {}}}, AcceptEveryVersion()};
+  return table;
+}
+
+BLXDiagFlatRegionShellParameters::BLXDiagFlatRegionShellParameters() : BLXPluginParameters(VersionTable()) {}
+
+BLXDiagFlatRegionShellParameters::~BLXDiagFlatRegionShellParameters() = default;

@@ -1,0 +1,25 @@
+// The head-impact diagnosis operator's own parameter component.
+#include "BLXDiagHeadImpactParameters.h"
+
+#define DRX_GUID DRX_GUID_DEFINE
+#include "BLXDiagHeadImpactIdentifiers.def"
+#undef DRX_GUID
+
+namespace {
+BLXUnknownVersionPolicy AcceptEveryVersion() {
+  BLXUnknownVersionPolicy policy;
+  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
+  policy.result = S_OK;
+  return policy;
+}
+}  // namespace
+
+const BLXDiagHeadImpactParameters::Table& BLXDiagHeadImpactParameters::VersionTable() {
+  static const Table table{
+      &GUID_BLXDiagHeadImpactParameters, HeadVersion, {{BLXVersionCondition::Any(), {}}}, AcceptEveryVersion()};
+  return table;
+}
+
+BLXDiagHeadImpactParameters::BLXDiagHeadImpactParameters() : BLXPluginParameters(VersionTable()) {}
+
+BLXDiagHeadImpactParameters::~BLXDiagHeadImpactParameters() = default;

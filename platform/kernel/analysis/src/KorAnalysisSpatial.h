@@ -1,0 +1,60 @@
+// Spatial searches of the analyses (private to the library): a bounding
+// volume hierarchy over triangles that answers whether any triangle comes
+// nearer to a point than a distance, and a uniform grid over points that
+// lists the points within a distance.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "Kor3d.h"
+
+namespace kor_analysis {
+
+// Closest distance of point p from the triangle (a, b, c).
+double point_triangle_distance(const Kor3dPoint& p, const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& c);
+
+class TriangleTree {
+ public:
+  void add(const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& c);
+  // Builds the hierarchy over the triangles added so far.
+  void build();
+  std::size_t size() const { return triangles_.size() / 3; }
+  // Whether a triangle lies nearer to p than `distance`.
+  bool any_within(const Kor3dPoint& p, double distance) const;
+
+ private:
+  struct Node {
+    Kor3dBBox box;
+    int left = -1, right = -1;  // children, or -1 for a leaf
+    int first = 0, count = 0;   // triangles of a leaf (indices into order_)
+  };
+  int build_node(int first, int count);
+  // Squared distance of p from the box (0 inside).
+  static double box_distance(const Kor3dBBox& box, const Kor3dPoint& p);
+
+  std::vector<Kor3dPoint> triangles_;  // three points per triangle
+  std::vector<double> planes_;         // per triangle: unit normal and offset (zero normal when degenerate)
+  std::vector<double> spheres_;        // per triangle: centroid and the largest distance of a corner from it
+  std::vector<int> order_;
+  std::vector<Node> nodes_;
+};
+
+class PointGrid {
+ public:
+  // Points with a cell size (about the search radius).
+  PointGrid(const std::vector<Kor3dPoint>& points, double cell);
+  // Indices of the points within `radius` of p (grouped by cell).
+  void within(const Kor3dPoint& p, double radius, std::vector<int>& found) const;
+
+ private:
+  long key(long i, long j, long k) const;
+  const std::vector<Kor3dPoint>& points_;
+  double cell_;
+  Kor3dPoint origin_;
+  std::vector<long> cell_of_;  // per point
+  std::vector<int> sorted_;    // point indices sorted by cell key
+  std::vector<long> keys_;     // sorted keys, parallel to sorted_
+};
+
+}  // namespace kor_analysis
