@@ -14,10 +14,11 @@
 //   undo_redo(code)        moves every versioned object to its version at code
 //   remove(high, low)      drops the versions of a code window
 // Ownership: a data set passes to the cache when its delete_object runs under
-// the cache (deferred deletion). The cache destroys such a data set once it is
-// physically deletable, and every one still held at the cache's end; data sets
-// never handed over are only detached at the end (their owners destroy them).
-// The cache outlives the sessions built on it.
+// the cache (deferred deletion); the cache destroys such a data set once it is
+// physically deletable. At its end the cache destroys every data set still in
+// its tables, handed over or not (objects orphaned by undone steps included):
+// the sessions built on a cache, and every holder of its objects, end before
+// it; an object that is to outlive the cache is released or deleted first.
 #pragma once
 
 #include <cstddef>
@@ -92,7 +93,7 @@ class KOR_MODELLING_API KorCMCache {
  public:
   // depth: the number of steps kept for undo by close_step's default.
   explicit KorCMCache(int depth = 20);
-  // Ends the cache: destroys every data set handed over, detaches the others.
+  // Ends the cache: destroys every data set still in its tables.
   ~KorCMCache();
   KorCMCache(const KorCMCache&) = delete;
   KorCMCache& operator=(const KorCMCache&) = delete;

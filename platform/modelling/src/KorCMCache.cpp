@@ -32,9 +32,6 @@ KorCMCache::~KorCMCache() {
   ending_ = true;
   prepare_mode_ = false;
   collect(true);
-  // Whatever is left was never handed over nor destroyed: detach it.
-  for (KorCMGeneralDataSet* data_set : snapshot()) data_set->cache_ = nullptr;
-  data_sets_.clear();
   if (KorDMUndoRedo::cache_ == this) KorDMUndoRedo::cache_ = nullptr;
 }
 

@@ -1,0 +1,132 @@
+// Engine utilities: display protocol, uv box of a face, inside test of a
+// surface curve, the blending law and the surface-curve conversion.
+#include "KorDMUtils.h"
+
+#include "KorAssert.h"
+#include "KorBrCurveUpdate.h"
+#include "KorBrSurfaceCurve.h"
+#include "KorCgLine.h"
+#include "KorCgSplineCurve.h"
+#include "KorDiDraw.h"
+#include "KorSbQrt1Spline.h"
+#include "KorSbQrtBSpline.h"
+
+namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtRangeEmptyU = 135;
+constexpr int kAtRangeEmptyV = 136;
+constexpr int kAtConvertNoSurface = 216;
+constexpr int kAtConvertNothing = 383;
+constexpr int kAtLawRefused = 714;
+constexpr int kAtLawBreakpoint = 725;
+constexpr int kAtView1NoDrawer = 734;
+constexpr int kAtView2NoDrawer = 748;
+constexpr int kAtView2Create = 753;
+constexpr int kAtView2Update = 756;
+constexpr int kAtView3Remove = 764;
+constexpr int kAtView3KeyLeft = 766;
+
+constexpr const char* kSource = "kordm_utils";
+
+// Control points of the result: the input's scaled x and y (or u and v), or
+// zeros without `copy`; weights (ones without `copy`, as the kernel refuses
+// zero weights) when the input is rational.
+void scaled_points(const KorCgControlPointCurve& input, bool copy, double scale, KorArray<Kor3dPoint>& points,
+                   KorArray<double>& weights) {
+  KorArray<Kor3dPoint> original;
+  input.get_control_points(original);
+  points.set_size(original.size());
+  for (std::size_t i = 0; i < original.size(); ++i)
+    points[i] = copy ? Kor3dPoint(scale * original[i].x(), scale * original[i].y(), 0.0) : Kor3dPoint();
+  weights.clear();
+  if (input.is_rational()) {
+    input.get_weights(weights);
+    if (!copy)
+      for (double& w : weights) w = 1.0;
+  }
+}
+
+KorArray<KorUVPar> to_uv(const KorArray<Kor3dPoint>& points) {
+  KorArray<KorUVPar> uv(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) uv[i] = KorUVPar(points[i].x(), points[i].y());
+  return uv;
+}
+
+}  // namespace
+
+bool KorDMUtils_view1(KorDiDraw* drawer, KorAttrib*& attribute, KorObject* owner) {
+  if (!drawer) qrt_soft_assertion(kSource, kAtView1NoDrawer);
+  if (attribute) return false;
+  if (drawer) attribute = drawer->create_attribute(owner);
+  return attribute != nullptr;
+}
+
+void KorDMUtils_view2(KorDiDraw* drawer, KorAttrib* attribute, KorDiItemKey*& key, KorObject* owner) {
+  if (!drawer) {
+    qrt_soft_assertion(kSource, kAtView2NoDrawer);
+    return;
+  }
+  if (!attribute) return;
+  if (!key) {
+    if (!drawer->add_item(key, owner, attribute)) qrt_soft_assertion(kSource, kAtView2Create);
+    if (!key) return;
+  }
+  if (!drawer->update_item(key, owner)) qrt_soft_assertion(kSource, kAtView2Update);
+}
+
+void KorDMUtils_view3(KorDiDraw* drawer, KorDiItemKey*& key) {
+  if (key && (!drawer || !drawer->remove_item(key))) qrt_soft_assertion(kSource, kAtView3Remove);
+  if (key) qrt_soft_assertion(kSource, kAtView3KeyLeft);
+}
+
+KorSbQrt1Spline* law(const KorSbQrtBSpline& basis, double t, int order) {
+  const int degree = basis.degree();
+  const int m = (order < 7 && order < degree + 1) ? order : degree + 1;
+  const double start = basis.start_param();
+  const double end = basis.end_param();
+  const double s = end > start ? (t - start) / (end - start) : 0.0;
+  KorArray<double> coefficients;
+  if (!KorGt_bezier_law(coefficients, s, m)) {
+    qrt_soft_assertion(kSource, kAtLawRefused);
+    return nullptr;
+  }
+  const int k = static_cast<int>(coefficients.size());
+  const KorSbQrtBSpline segment(k - 1, KorInterval(start, end), 2, 0);
+  auto* result = new KorSbQrt1Spline(segment, 1, coefficients);
+  if (result->degree() < degree) result->elevate_degree(degree);
+  for (std::size_t i = 1; i + 1 < basis.n_bp(); ++i)
+    if (!result->insert_bp(basis.bp_val(i), basis.bp_mult(i)).ok()) qrt_soft_assertion(kSource, kAtLawBreakpoint);
+  return result;
+}
+
+KorCgCurve* convert_surface_curve(KorCgCurve* curve, bool copy, KorCgSurface* surface, double scale) {
+  const KorBrSurfaceCurve* surface_curve = KorBrSurfaceCurve::cast(curve);
+  if (!surface_curve && !surface) qrt_soft_assertion(kSource, kAtConvertNoSurface);
+  KorCgCurve* result = nullptr;
+  KorArray<Kor3dPoint> points;
+  KorArray<double> weights;
+  if (const auto* bez = KorBrBezSurfaceCurve::cast(curve)) {
+    scaled_points(bez->uv_curve(), copy, scale, points, weights);
+    result = new KorCgBezierCurve(points, weights.empty() ? nullptr : &weights);
+  } else if (const auto* spl = KorBrSplSurfaceCurve::cast(curve)) {
+    scaled_points(spl->uv_curve(), copy, scale, points, weights);
+    result = new KorCgSplineCurve(spl->basis(), points, weights.empty() ? nullptr : &weights);
+  } else if (surface && dynamic_cast<const KorCgLine*>(curve)) {
+    const Kor3dPoint a = curve->start_position();
+    const Kor3dPoint b = curve->end_position();
+    KorArray<KorUVPar> uv{copy ? KorUVPar(scale * a.x(), scale * a.y()) : KorUVPar(),
+                          copy ? KorUVPar(scale * b.x(), scale * b.y()) : KorUVPar()};
+    result = new KorBrBezSurfaceCurve(surface, uv, nullptr, KorBrSrfCrvNoIso, false);
+  } else if (const auto* bezier = dynamic_cast<const KorCgBezierCurve*>(curve); surface && bezier) {
+    scaled_points(*bezier, copy, scale, points, weights);
+    result =
+        new KorBrBezSurfaceCurve(surface, to_uv(points), weights.empty() ? nullptr : &weights, KorBrSrfCrvNoIso, false);
+  } else if (const auto* spline = dynamic_cast<const KorCgSplineCurve*>(curve); surface && spline) {
+    scaled_points(*spline, copy, scale, points, weights);
+    result = new KorBrSplSurfaceCurve(surface, spline->basis(), to_uv(points), weights.empty() ? nullptr : &weights,
+                                      KorBrSrfCrvNoIso, false);
+  }
+  if (!result) qrt_soft_assertion(kSource, kAtConvertNothing);
+  return result;
+}
