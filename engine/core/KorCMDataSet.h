@@ -36,6 +36,7 @@ inline constexpr int kAtRemoveEmpty = 208;
 inline constexpr int kAtEnableBadArguments = 247;
 inline constexpr int kAtEnableCodesNotRising = 265;
 inline constexpr int kAtUndoPreviewUnmatched = 340;
+inline constexpr const char* kCMDataSetSource = "korcmdataset_t";
 }  // namespace kor_detail
 
 template <class Owner>
@@ -87,7 +88,7 @@ class KorCMDataSet : public virtual KorCMGeneralDataSet {
     delete preview_;
     preview_ = nullptr;
     if (code < 0 || depth < 1 || count_ == 0) {
-      qrt_soft_assertion(kSource, kAtEnableBadArguments);
+      qrt_soft_assertion(kCMDataSetSource, kAtEnableBadArguments);
       current_ = nullptr;
       return true;
     }
@@ -96,7 +97,7 @@ class KorCMDataSet : public virtual KorCMGeneralDataSet {
     const int last_code = get_undo_code(last);
     if (last_code < 0) set_undo_code(last, code > -last_code ? code : -last_code);
     if (count_ >= 2 && get_undo_code(versions_[count_ - 2]) >= get_undo_code(versions_[count_ - 1]))
-      qrt_soft_assertion(kSource, kAtEnableCodesNotRising);
+      qrt_soft_assertion(kCMDataSetSource, kAtEnableCodesNotRising);
     while (count_ > 0 && get_undo_code(versions_[count_ - 1]) > code) {
       delete versions_[count_ - 1];
       --count_;
@@ -135,7 +136,7 @@ class KorCMDataSet : public virtual KorCMGeneralDataSet {
         }
       }
       if (!placed) {
-        qrt_soft_assertion(kSource, kAtUndoPreviewUnmatched);
+        qrt_soft_assertion(kCMDataSetSource, kAtUndoPreviewUnmatched);
         delete preview_;
       }
       preview_ = nullptr;
@@ -152,9 +153,9 @@ class KorCMDataSet : public virtual KorCMGeneralDataSet {
 
   bool remove(int high, int low) override {
     using namespace kor_detail;
-    if (preview_) qrt_soft_assertion(kSource, kAtRemoveWithPreview);
+    if (preview_) qrt_soft_assertion(kCMDataSetSource, kAtRemoveWithPreview);
     if (count_ <= 1) {
-      if (count_ != 1) qrt_soft_assertion(kSource, kAtRemoveEmpty);
+      if (count_ != 1) qrt_soft_assertion(kCMDataSetSource, kAtRemoveEmpty);
       return false;
     }
     int kept = 0;
@@ -203,7 +204,7 @@ class KorCMDataSet : public virtual KorCMGeneralDataSet {
     using namespace kor_detail;
     if (count_ < 1) {
       // Nothing to copy or change: refuse instead of reading a missing version.
-      qrt_soft_assertion(kSource, kAtSetEmpty);
+      qrt_soft_assertion(kCMDataSetSource, kAtSetEmpty);
       return false;
     }
     if (!initialized_) return true;
@@ -212,7 +213,8 @@ class KorCMDataSet : public virtual KorCMGeneralDataSet {
     if (!cache || !cache->get_prepare_for_modification_mode()) return false;
     if (cache->get_preview_mode()) {
       if (preview_) {
-        if (get_undo_code(preview_) != get_undo_code(current_)) qrt_soft_assertion(kSource, kAtPreviewCodeDiffers);
+        if (get_undo_code(preview_) != get_undo_code(current_))
+          qrt_soft_assertion(kCMDataSetSource, kAtPreviewCodeDiffers);
         return false;
       }
       if (current_) {
@@ -220,7 +222,7 @@ class KorCMDataSet : public virtual KorCMGeneralDataSet {
         set_undo_code(preview_, get_undo_code(current_));
         return true;
       }
-      qrt_soft_assertion(kSource, kAtPreviewNoCurrent);
+      qrt_soft_assertion(kCMDataSetSource, kAtPreviewNoCurrent);
       return true;
     }
     cache->set_modification_flag(true);
@@ -232,11 +234,11 @@ class KorCMDataSet : public virtual KorCMGeneralDataSet {
       if (count_ >= 2 && -c > u) {
         delete last;
         --count_;
-        if (get_undo_code(versions_[count_ - 1]) != u) qrt_soft_assertion(kSource, kAtStaleOpenVersion);
+        if (get_undo_code(versions_[count_ - 1]) != u) qrt_soft_assertion(kCMDataSetSource, kAtStaleOpenVersion);
         result = true;
       }
     } else if (c < u) {
-      if (!last->is_active()) qrt_soft_assertion(kSource, kAtModifyInactive);
+      if (!last->is_active()) qrt_soft_assertion(kCMDataSetSource, kAtModifyInactive);
       if (keep_contents) {
         push_back(last);
         T* copy = new T(*last, true);
@@ -248,7 +250,7 @@ class KorCMDataSet : public virtual KorCMGeneralDataSet {
       }
       result = true;
     } else if (c != u) {
-      qrt_soft_assertion(kSource, kAtNewerThanStep);
+      qrt_soft_assertion(kCMDataSetSource, kAtNewerThanStep);
     }
     set_undo_code(versions_[count_ - 1], -u);
     current_ = versions_[count_ - 1];
@@ -276,8 +278,6 @@ class KorCMDataSet : public virtual KorCMGeneralDataSet {
   }
 
  private:
-  static constexpr const char* kSource = "korcmdataset_t";
-
   void push_back(T* version) {
     if (count_ == capacity_) {
       const int grown = capacity_ == 0 ? 1 : capacity_ * 2;

@@ -235,6 +235,18 @@ class KOR_MODELLING_API KorDMDiscretization {
   int level_ = 0;
 };
 
+// ---- kind tests of an entity (false for null) ---------------------------------------
+
+KOR_MODELLING_API bool is_curve(const KorCgEntity* entity);  // a curve that is not a polygon
+KOR_MODELLING_API bool is_polygon(const KorCgEntity* entity);
+KOR_MODELLING_API bool is_gen_curve(const KorCgEntity* entity);  // curve or polygon
+KOR_MODELLING_API bool is_surface(const KorCgEntity* entity);
+KOR_MODELLING_API bool is_face(const KorCgEntity* entity);
+KOR_MODELLING_API bool is_gen_surface(const KorCgEntity* entity);  // surface or face
+KOR_MODELLING_API bool is_surface_curve(const KorCgEntity* entity);
+KOR_MODELLING_API bool is_mesh(const KorCgEntity* entity);
+KOR_MODELLING_API bool is_coord_sys(const KorCgEntity* entity);
+
 // ---- versioned geometry ------------------------------------------------------------------
 
 struct KorDMEntityHolder;

@@ -7,6 +7,7 @@
 #include "KorBrSurfaceCurve.h"
 #include "KorCgLine.h"
 #include "KorCgSplineCurve.h"
+#include "KorDMObject.h"
 #include "KorDiDraw.h"
 #include "KorSbQrt1Spline.h"
 #include "KorSbQrtBSpline.h"
@@ -129,4 +130,45 @@ KorCgCurve* convert_surface_curve(KorCgCurve* curve, bool copy, KorCgSurface* su
   }
   if (!result) qrt_soft_assertion(kSource, kAtConvertNothing);
   return result;
+}
+
+void get_parameter_range(KorDMObject* face, KorUVPar& min, KorUVPar& max) {
+  if (!face) return;
+  bool first = true;
+  for (KorDMObject* half_edge : face->get_half_edges()) {
+    if (!half_edge) continue;
+    const auto* curve = KorBrSurfaceCurve::cast(half_edge->get_working_entity());
+    const KorDMDiscretization* points = half_edge->get_discretization(1);
+    if (!curve || !points) continue;
+    for (std::size_t i = 0; i < points->n_points(); ++i) {
+      const KorUVPar uv = curve->uv(points->param(i));
+      if (first) {
+        min = max = uv;
+        first = false;
+        continue;
+      }
+      if (uv.u() < min.u()) min = KorUVPar(uv.u(), min.v());
+      if (uv.v() < min.v()) min = KorUVPar(min.u(), uv.v());
+      if (uv.u() > max.u()) max = KorUVPar(uv.u(), max.v());
+      if (uv.v() > max.v()) max = KorUVPar(max.u(), uv.v());
+    }
+  }
+  if (!(max.u() > min.u())) qrt_soft_assertion(kSource, kAtRangeEmptyU);
+  if (!(max.v() > min.v())) qrt_soft_assertion(kSource, kAtRangeEmptyV);
+}
+
+bool check_for_inside_validity(KorDMObject* object, bool stored, KorCgEntity* entity) {
+  if (!object || !object->is_surface_curve()) return true;
+  const KorDMDiscretization* points = object->get_discretization(1);
+  const std::size_t n = points ? points->n_points() : 0;
+  if (!entity) entity = stored ? object->get_stored_entity() : object->get_working_entity();
+  const auto* curve = KorBrSurfaceCurve::cast(entity);
+  if (!curve || !curve->surface_ref()) return true;
+  const KorUVPar lo = curve->surface_ref()->uv_min();
+  const KorUVPar hi = curve->surface_ref()->uv_max();
+  for (std::size_t i = 0; i < n; ++i) {
+    const KorUVPar uv = curve->uv(points->param(i));
+    if (uv.u() < lo.u() || uv.v() < lo.v() || uv.u() > hi.u() || uv.v() > hi.v()) return false;
+  }
+  return true;
 }

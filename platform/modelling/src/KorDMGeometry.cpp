@@ -477,33 +477,60 @@ void KorDMGeometry::set_half_edge(bool half_edge) {
   }
 }
 
-bool KorDMGeometry::is_curve() const {
-  const KorCgEntity* e = get_working_entity();
+bool is_curve(const KorCgEntity* e) {
   return as_curve(e) && !dynamic_cast<const KorCgPolygon*>(e);
 }
+bool is_polygon(const KorCgEntity* e) {
+  return dynamic_cast<const KorCgPolygon*>(e) != nullptr;
+}
+bool is_gen_curve(const KorCgEntity* e) {
+  return as_curve(e) != nullptr;
+}
+bool is_surface(const KorCgEntity* e) {
+  return as_surface(e) != nullptr;
+}
+bool is_face(const KorCgEntity* e) {
+  return e && KorBrFace::cast(const_cast<KorCgEntity*>(e)) != nullptr;
+}
+bool is_gen_surface(const KorCgEntity* e) {
+  return is_surface(e) || is_face(e);
+}
+bool is_surface_curve(const KorCgEntity* e) {
+  return e && KorBrSurfaceCurve::cast(e) != nullptr;
+}
+bool is_mesh(const KorCgEntity* e) {
+  return dynamic_cast<const KorScMesh*>(e) != nullptr;
+}
+bool is_coord_sys(const KorCgEntity* e) {
+  return dynamic_cast<const KorDMCoordSys*>(e) != nullptr;
+}
+
+bool KorDMGeometry::is_curve() const {
+  return ::is_curve(get_working_entity());
+}
 bool KorDMGeometry::is_polygon() const {
-  return dynamic_cast<const KorCgPolygon*>(get_working_entity()) != nullptr;
+  return ::is_polygon(get_working_entity());
 }
 bool KorDMGeometry::is_gen_curve() const {
-  return as_curve(get_working_entity()) != nullptr;
+  return ::is_gen_curve(get_working_entity());
 }
 bool KorDMGeometry::is_surface() const {
-  return as_surface(get_working_entity()) != nullptr;
+  return ::is_surface(get_working_entity());
 }
 bool KorDMGeometry::is_face() const {
-  return KorBrFace::cast(get_working_entity()) != nullptr;
+  return ::is_face(get_working_entity());
 }
 bool KorDMGeometry::is_gen_surface() const {
-  return is_surface() || is_face();
+  return ::is_gen_surface(get_working_entity());
 }
 bool KorDMGeometry::is_surface_curve() const {
-  return KorBrSurfaceCurve::cast(get_working_entity()) != nullptr;
+  return ::is_surface_curve(get_working_entity());
 }
 bool KorDMGeometry::is_mesh() const {
-  return dynamic_cast<const KorScMesh*>(get_working_entity()) != nullptr;
+  return ::is_mesh(get_working_entity());
 }
 bool KorDMGeometry::is_coord_sys() const {
-  return dynamic_cast<const KorDMCoordSys*>(get_working_entity()) != nullptr;
+  return ::is_coord_sys(get_working_entity());
 }
 
 bool KorDMGeometry::get_coord_sys(Kor3dCoordSys& frame) const {
