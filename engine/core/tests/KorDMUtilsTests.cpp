@@ -5,12 +5,16 @@
 #include <cmath>
 #include <memory>
 
+#include "BLXbasicsTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorBrCurveUpdate.h"
+#include "KorBrFace.h"
 #include "KorBrSurfaceCurve.h"
+#include "KorBrTestShapes.h"
 #include "KorCgLine.h"
 #include "KorCgPlane.h"
 #include "KorCgSplineCurve.h"
+#include "KorDMObject.h"
 #include "KorDMUtils.h"
 #include "KorDiDraw.h"
 #include "KorSbQrt1Spline.h"
@@ -140,4 +144,47 @@ TEST(KorDMUtilsConvert, SurfaceCurvesAndPlanarCurvesConvertByTable) {
   ASSERT_NE(planar, nullptr);
   ASSERT_EQ(planar->n_control_points(), 4u);
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(planar->control_point(i).distance(Kor3dPoint()), 0.0);
+}
+
+TEST(KorDMUtilsRange, ParameterRangeOfAFaceBoundary) {
+  KorAssertionRecorder recorder;
+  KorCgEntity* entity = KorBrTest_make_square_with_hole(0.25);
+  auto* face = new KorDMObject(entity, nullptr);
+  KorUVPar min(7, 7), max(-7, -7);
+  get_parameter_range(face, min, max);
+  // The outer loop spans the whole square; the hole lies inside it.
+  EXPECT_NEAR(min.u(), 0.0, 1e-12);
+  EXPECT_NEAR(min.v(), 0.0, 1e-12);
+  EXPECT_NEAR(max.u(), 1.0, 1e-12);
+  EXPECT_NEAR(max.v(), 1.0, 1e-12);
+  EXPECT_TRUE(recorder.empty());
+  face->delete_object(false);
+  // A non-face: reported, and min and max stay as given (equal: both reports).
+  KorCgEntity* curve_entity = basics_test_curve();
+  auto* curve = new KorDMObject(curve_entity, nullptr);
+  KorUVPar lo(2, 2), hi(2, 2);
+  get_parameter_range(curve, lo, hi);
+  EXPECT_EQ(lo.u(), 2.0);
+  EXPECT_EQ(recorder.stems_and_lines(), (Lines{{"kordmobject_i", 380}, {"kordm_utils", 135}, {"kordm_utils", 136}}));
+  curve->delete_object(false);
+}
+
+TEST(KorDMUtilsRange, InsideValidityIsTrueOnTheBorderAndFalsePastIt) {
+  KorCgPlane plane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
+  struct Row {
+    double v_end;
+    bool inside;
+  } const rows[] = {{1.0, true}, {0.5, true}, {1.0 + 1e-9, false}, {1.2, false}};
+  for (const Row& r : rows) {
+    KorCgEntity* curve = KorBrSplSurfaceCurve::make_segment(&plane, KorUVPar(0.0, 0.0), KorUVPar(1.0, r.v_end), 0, 1);
+    auto* object = new KorDMObject(curve, nullptr);
+    EXPECT_EQ(check_for_inside_validity(object, false, nullptr), r.inside) << r.v_end;
+    EXPECT_EQ(check_for_inside_validity(object, true, nullptr), r.inside) << r.v_end;
+    object->delete_object(false);
+  }
+  EXPECT_TRUE(check_for_inside_validity(nullptr, false, nullptr));
+  KorCgEntity* space = basics_test_curve();
+  auto* plain = new KorDMObject(space, nullptr);
+  EXPECT_TRUE(check_for_inside_validity(plain, false, nullptr));
+  plain->delete_object(false);
 }
