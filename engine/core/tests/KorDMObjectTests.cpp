@@ -181,3 +181,18 @@ TEST(KorDMObject, ObjectTypeReportsMissingModifiers) {
   EXPECT_TRUE(recorder.contains("kordmobject_i", 257));
   object->delete_object(false);
 }
+
+TEST(KorDMObject, HalfEdgeWithoutMotherFaceTellsOnlyItsOwnSets) {
+  KorAssertionRecorder recorder;
+  KorDMControl control;
+  KorDMModify modifier(nullptr, nullptr, nullptr, nullptr);
+  KorDMObjectSet set(&control, 1, 1);
+  ASSERT_TRUE(set.attach_to_modifier(&modifier, 1));
+  KorDMObject* object = object_of(basics_test_curve());
+  ASSERT_TRUE(set.add_object(object, true, false));
+  object->set_half_edge(true);  // a half-edge flag with an empty face list
+  object->is_modified(1, false);
+  EXPECT_EQ(modifier.n_modified_notifications(), 1);
+  EXPECT_TRUE(recorder.empty());
+  object->set_half_edge(false);
+}
