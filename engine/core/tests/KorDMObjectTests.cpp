@@ -7,6 +7,8 @@
 
 #include "BLXbasicsTestSupport.h"
 #include "KorAssertionRecorder.h"
+#include "KorBrSurfaceCurve.h"
+#include "KorCgPlane.h"
 #include "KorCgPolygon.h"
 #include "KorDMControl.h"
 #include "KorDMModify.h"
@@ -188,9 +190,11 @@ TEST(KorDMObject, HalfEdgeWithoutMotherFaceTellsOnlyItsOwnSets) {
   KorDMModify modifier(nullptr, nullptr, nullptr, nullptr);
   KorDMObjectSet set(&control, 1, 1);
   ASSERT_TRUE(set.attach_to_modifier(&modifier, 1));
-  KorDMObject* object = object_of(basics_test_curve());
+  KorCgPlane plane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
+  KorDMObject* object = object_of(KorBrSplSurfaceCurve::make_segment(&plane, KorUVPar(0, 0), KorUVPar(1, 1), 0.0, 1.0));
   ASSERT_TRUE(set.add_object(object, true, false));
   object->set_half_edge(true);  // a half-edge flag with an empty face list
+  EXPECT_EQ(object->get_mother_face(), nullptr);
   object->is_modified(1, false);
   EXPECT_EQ(modifier.n_modified_notifications(), 1);
   EXPECT_TRUE(recorder.empty());
