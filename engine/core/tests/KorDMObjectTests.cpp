@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "BLXbasicsTestSupport.h"
 #include "KorAssertionRecorder.h"
@@ -16,6 +18,7 @@
 #include "KorDMObjectSet.h"
 #include "KorDMProjDiag.h"
 #include "KorDMTopo.h"
+#include "KorJournalRecorder.h"
 
 namespace {
 
@@ -199,4 +202,24 @@ TEST(KorDMObject, HalfEdgeWithoutMotherFaceTellsOnlyItsOwnSets) {
   EXPECT_EQ(modifier.n_modified_notifications(), 1);
   EXPECT_TRUE(recorder.empty());
   object->set_half_edge(false);
+}
+
+TEST(KorDMObject, PrintDebugWritesGeometryThenObjectData) {
+  KorDMObject* object = object_of(basics_test_curve());
+  KorJournalRecorder journal;
+  object->print_debug(journal, nullptr);
+  const std::vector<std::string> expected = {
+      "    type = KorDMGeometry",
+      "    number of data = 1",
+      "    data[0] --> is current data",
+      "        undo code = 0, active = 1",
+      "    type = KorDMObject",
+      "    has no preview data",
+      "    number of data = 1",
+      "    data[0] --> is current data",
+      "        undo code = 0, active = 1",
+      "            object_data  = ...",
+  };
+  EXPECT_EQ(journal.lines(), expected);
+  object->delete_object(false);
 }
