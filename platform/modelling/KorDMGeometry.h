@@ -1,7 +1,7 @@
 // The modelling-geometry layer of a modelled object: its property (KorDMProperty
 // and the symmetric one), parameters on its entity (KorDMPar), key points
-// (KorDMKP), the coordinate-system entity, the discretisation, and KorDMGeometry,
-// which holds the entity in versioned data.
+// (KorDMKP), the coordinate-system entity, the discretisation, the mesh info
+// of a mesh object, and KorDMGeometry, which holds the entity in versioned data.
 //
 // KorDMGeometry versions (KorDMGeometry_Data, through KorDMDataSet) with the
 // rules of every engine data set; it versions only while its cache is in
@@ -235,6 +235,38 @@ class KOR_MODELLING_API KorDMDiscretization {
   int level_ = 0;
 };
 
+// ---- mesh info ------------------------------------------------------------------------
+
+// Data of a mesh object derived from its mesh (KorDMGeometry::generate_mesh_info):
+// vertices numbered in the mesh's vertex order (the numbering of KorDMMeshKP),
+// each face as a cycle of vertex numbers, each edge with its two vertex
+// numbers and whether it lies on the border (exactly one face), and per vertex
+// the unit normal: the mean of the adjacent faces' area vectors (Newell), so
+// larger faces weigh more; a vertex without face gets the zero vector.
+class KOR_MODELLING_API KorDMMeshInfo {
+ public:
+  std::size_t n_vertices() const { return points_.size(); }
+  std::size_t n_faces() const { return face_start_.size() - 1; }
+  std::size_t n_edges() const { return edge_vertices_.size() / 2; }
+  const Kor3dPoint& point(std::size_t vertex) const { return points_[vertex]; }
+  const Kor3dVector& normal(std::size_t vertex) const { return normals_[vertex]; }
+  // Number of vertices of face f, and the number of its i-th vertex.
+  std::size_t n_face_vertices(std::size_t face) const { return face_start_[face + 1] - face_start_[face]; }
+  int face_vertex(std::size_t face, std::size_t i) const { return face_vertices_[face_start_[face] + i]; }
+  int edge_vertex(std::size_t edge, int end) const { return edge_vertices_[2 * edge + (end ? 1 : 0)]; }
+  bool is_border_edge(std::size_t edge) const { return border_[edge]; }
+  std::size_t n_border_edges() const;
+
+ private:
+  friend class KorDMGeometry;
+  KorArray<Kor3dPoint> points_;
+  KorArray<Kor3dVector> normals_;
+  KorArray<std::size_t> face_start_{0};
+  KorArray<int> face_vertices_;
+  KorArray<int> edge_vertices_;
+  KorArray<bool> border_;
+};
+
 // ---- kind tests of an entity (false for null) ---------------------------------------
 
 KOR_MODELLING_API bool is_curve(const KorCgEntity* entity);  // a curve that is not a polygon
@@ -326,6 +358,14 @@ class KOR_MODELLING_API KorDMGeometry : public virtual KorCMGeneralDataSet {
   bool is_coord_sys() const;
   bool get_coord_sys(Kor3dCoordSys& frame) const;
 
+  // ---- mesh info of a mesh object (kept until the entity changes; a caller
+  // that moves vertices in place builds it again)
+  enum MeshInfoResult : int { MeshInfoBuilt = 0, MeshInfoNoMesh = 1, MeshInfoEmpty = 2, MeshInfoDegenerateFace = 3 };
+  // Builds the info from the working mesh. Refused, with no info kept: no
+  // mesh, a mesh without vertices, a face without area (collapsed).
+  MeshInfoResult generate_mesh_info();
+  const KorDMMeshInfo* get_mesh_info() const { return mesh_info_; }
+
   // ---- discretisation (kept until the entity changes or it is deleted)
   const KorDMDiscretization* get_discretization(int level);
   KorDMDiscretization* get_discretization_for_mod(int level);
@@ -352,5 +392,8 @@ class KOR_MODELLING_API KorDMGeometry : public virtual KorCMGeneralDataSet {
  private:
   KorDMDataSet versions_;
   KorDMDiscretization* discretization_ = nullptr;
+  KorDMMeshInfo* mesh_info_ = nullptr;
+  // Drops what was derived from the working entity (discretisation, mesh info).
+  void drop_entity_caches();
   bool half_edge_ = false;
 };

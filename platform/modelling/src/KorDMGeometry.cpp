@@ -14,6 +14,7 @@
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
+#include "KorHashMap.h"
 #include "KorJournal.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
@@ -319,7 +320,13 @@ KorDMGeometry::KorDMGeometry(KorCgEntity*& entity, KorCMCache* cache)
 }
 
 KorDMGeometry::~KorDMGeometry() {
+  drop_entity_caches();
+}
+
+void KorDMGeometry::drop_entity_caches() {
   delete_discretization();
+  delete mesh_info_;
+  mesh_info_ = nullptr;
 }
 
 const KorDMGeometry_Data* KorDMGeometry::current_geometry_data() const {
@@ -349,7 +356,7 @@ void KorDMGeometry::set_geometry(KorCgEntity*& entity) {
   if (!d) return;
   d->working_ = hold(std::exchange(entity, nullptr), !half_edge_);
   d->stored_ = d->working_;
-  delete_discretization();
+  drop_entity_caches();
 }
 
 void KorDMGeometry::reset_geometry() {
@@ -357,7 +364,7 @@ void KorDMGeometry::reset_geometry() {
   if (!d) return;
   d->working_.reset();
   d->stored_.reset();
-  delete_discretization();
+  drop_entity_caches();
 }
 
 KorCgEntity* KorDMGeometry::release_entity() {
@@ -374,7 +381,7 @@ KorCgEntity* KorDMGeometry::release_entity() {
       }
     }
   }
-  delete_discretization();
+  drop_entity_caches();
   return entity;
 }
 
@@ -397,7 +404,7 @@ bool KorDMGeometry::prepare_for_geometry_modification() {
       d->stored_ = d->working_;
     }
   }
-  delete_discretization();
+  drop_entity_caches();
   return true;
 }
 
@@ -441,7 +448,7 @@ KorDMGeometry::UpdateResult KorDMGeometry::update_geometry(const KorCgEntity* en
     set_geometry(copy);
     return ClassChanged;
   }
-  delete_discretization();
+  drop_entity_caches();
   return same ? SameStructure : StructureChanged;
 }
 
@@ -637,13 +644,59 @@ bool KorDMGeometry::remove(int high, int low) {
 bool KorDMGeometry::enable_undo(int code, int depth) {
   const KorDMData* before = versions_.current();
   versions_.enable_undo(code, depth);
-  if (versions_.current() != before) delete_discretization();
+  if (versions_.current() != before) drop_entity_caches();
   return !versions_.current() || versions_.current() != before;
 }
 
 bool KorDMGeometry::undo_redo(int code) {
   const KorDMData* before = versions_.current();
   versions_.undo_redo(code);
-  if (versions_.current() != before) delete_discretization();
+  if (versions_.current() != before) drop_entity_caches();
   return versions_.current() != before;
+}
+
+// ---- mesh info ---------------------------------------------------------------------------------
+
+std::size_t KorDMMeshInfo::n_border_edges() const {
+  std::size_t n = 0;
+  for (bool b : border_)
+    if (b) ++n;
+  return n;
+}
+
+KorDMGeometry::MeshInfoResult KorDMGeometry::generate_mesh_info() {
+  delete mesh_info_;
+  mesh_info_ = nullptr;
+  const auto* mesh = dynamic_cast<const KorScMesh*>(get_working_entity());
+  if (!mesh) return MeshInfoNoMesh;
+  if (mesh->n_vertices() == 0) return MeshInfoEmpty;
+  auto info = std::make_unique<KorDMMeshInfo>();
+  // Vertex numbers by element; the mesh's own order is the numbering.
+  KorScHashMap<const KorScVertex*, int> number;
+  for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) {
+    number.enter(it.current_item(), static_cast<int>(info->points_.size()));
+    info->points_.append(it.current_item()->point());
+  }
+  info->normals_.set_size(info->points_.size(), Kor3dVector());
+  for (KorScMeshFaceIterator it(mesh); !it.done(); it.next()) {
+    const KorScFace* face = it.current_item();
+    const Kor3dVector area = face->area_vector();
+    const double length = area.length();
+    if (!(length > 0.0) || !std::isfinite(length)) return MeshInfoDegenerateFace;
+    for (std::size_t i = 0; i < face->n_vertices(); ++i) {
+      const int k = *number.find(face->vertex(i));
+      info->face_vertices_.append(k);
+      info->normals_[static_cast<std::size_t>(k)] += area;
+    }
+    info->face_start_.append(info->face_vertices_.size());
+  }
+  for (Kor3dVector& n : info->normals_) n = n.normalized();
+  for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
+    const KorScEdge* edge = it.current_item();
+    info->edge_vertices_.append(*number.find(edge->start_vertex()));
+    info->edge_vertices_.append(*number.find(edge->end_vertex()));
+    info->border_.append(edge->is_boundary());
+  }
+  mesh_info_ = info.release();
+  return MeshInfoBuilt;
 }

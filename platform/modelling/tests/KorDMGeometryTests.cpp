@@ -1,11 +1,13 @@
 // The versioned modelling geometry: entity ownership and release, copy on
 // write of the entity under the cache, update kinds, discretisation, type
-// tests, properties, parameters, key points and the coordinate-system entity.
+// tests, mesh info, properties, parameters and key points (bad input included)
+// and the coordinate-system entity.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "KorAssertionRecorder.h"
 #include "KorBrFace.h"
@@ -17,6 +19,8 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMGeometry.h"
+#include "KorScElements.h"
+#include "KorScMesh.h"
 
 namespace {
 
@@ -244,4 +248,189 @@ TEST(KorDMCoordSys, RefusesDegenerateAndNonFiniteFrames) {
                                  Kor3dVector(0, 0, 1));
   const Kor3dCoordSys zero_axis(Kor3dPoint(), Kor3dVector(0, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 1));
   for (const Kor3dCoordSys& bad : {flat, nan_origin, zero_axis}) EXPECT_FALSE(KorDMCoordSys(bad).is_valid());
+}
+
+namespace {
+
+// Two triangles folded along their shared edge (0, 2) and a vertex without face:
+// 0 (0,0,0), 1 (1,0,0), 2 (1,1,0), 3 (0,1,1), 4 (5,5,5); faces (0,1,2), (0,2,3).
+KorScMesh1* folded_test_mesh() {
+  auto* mesh = new KorScMesh1();
+  const Kor3dPoint p[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}, {5, 5, 5}};
+  KorArray<KorScVertex*> v;
+  for (const Kor3dPoint& q : p) v.append(mesh->create_vertex(q));
+  mesh->create_face(KorArray<KorScVertex*>{v[0], v[1], v[2]});
+  mesh->create_face(KorArray<KorScVertex*>{v[0], v[2], v[3]});
+  return mesh;
+}
+
+Kor3dVector triangle_area_vector(const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& c) {
+  return ((b - a) * (c - a)) * 0.5;
+}
+
+}  // namespace
+
+TEST(KorDMGeometryMeshInfo, NumbersVerticesFacesEdgesAndAveragesFaceNormals) {
+  GeometryPtr g = wrap(folded_test_mesh());
+  ASSERT_EQ(g->generate_mesh_info(), KorDMGeometry::MeshInfoBuilt);
+  const KorDMMeshInfo* info = g->get_mesh_info();
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(info->n_vertices(), 5u);
+  // The numbering is the key points' numbering.
+  for (std::size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(info->point(i).distance(KorDMMeshKP(static_cast<int>(i)).geometry(*g->get_working_entity())), 0.0) << i;
+  ASSERT_EQ(info->n_faces(), 2u);
+  const int cycles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  for (std::size_t f = 0; f < 2; ++f) {
+    ASSERT_EQ(info->n_face_vertices(f), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(info->face_vertex(f, i), cycles[f][i]) << f << " " << i;
+  }
+  // Five edges; only the fold (0, 2) has two faces.
+  ASSERT_EQ(info->n_edges(), 5u);
+  EXPECT_EQ(info->n_border_edges(), 4u);
+  for (std::size_t e = 0; e < info->n_edges(); ++e) {
+    const int a = info->edge_vertex(e, 0);
+    const int b = info->edge_vertex(e, 1);
+    const bool fold = (a == 0 && b == 2) || (a == 2 && b == 0);
+    EXPECT_EQ(info->is_border_edge(e), !fold) << a << "-" << b;
+  }
+  // Normals measured from the triangles themselves.
+  const Kor3dVector n0 = triangle_area_vector(info->point(0), info->point(1), info->point(2));
+  const Kor3dVector n1 = triangle_area_vector(info->point(0), info->point(2), info->point(3));
+  const Kor3dVector expected[] = {(n0 + n1).normalized(), n0.normalized(), (n0 + n1).normalized(), n1.normalized(),
+                                  Kor3dVector()};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_LT((info->normal(i) - expected[i]).length(), 1e-14) << i;
+  EXPECT_LT((info->normal(1) - Kor3dVector(0, 0, 1)).length(), 1e-15);
+}
+
+TEST(KorDMGeometryMeshInfo, RefusalsKeepNoInfoAndAnotherEntityDropsIt) {
+  GeometryPtr curve = wrap(geometry_test_cubic());
+  EXPECT_EQ(curve->generate_mesh_info(), KorDMGeometry::MeshInfoNoMesh);
+  EXPECT_EQ(curve->get_mesh_info(), nullptr);
+
+  GeometryPtr empty = wrap(new KorScMesh1());
+  EXPECT_EQ(empty->generate_mesh_info(), KorDMGeometry::MeshInfoEmpty);
+  EXPECT_EQ(empty->get_mesh_info(), nullptr);
+
+  // A face moved onto a line has no area: refused, and a former info goes.
+  GeometryPtr mesh = wrap(folded_test_mesh());
+  ASSERT_EQ(mesh->generate_mesh_info(), KorDMGeometry::MeshInfoBuilt);
+  ASSERT_TRUE(KorDMMeshKP(3).set_geometry(*mesh->get_working_entity(), Kor3dPoint(2, 2, 0)));
+  EXPECT_EQ(mesh->generate_mesh_info(), KorDMGeometry::MeshInfoDegenerateFace);
+  EXPECT_EQ(mesh->get_mesh_info(), nullptr);
+
+  // Another entity drops the info of the former one.
+  GeometryPtr g = wrap(folded_test_mesh());
+  ASSERT_EQ(g->generate_mesh_info(), KorDMGeometry::MeshInfoBuilt);
+  KorCgEntity* other = new KorScMesh1();
+  g->set_geometry(other);
+  EXPECT_EQ(g->get_mesh_info(), nullptr);
+}
+
+TEST(KorDMGeometryMeshInfo, FollowsTheMeshOfTheCurrentVersionUnderTheCache) {
+  KorCMCache cache;
+  auto* g = new KorDMGeometry(*std::make_unique<KorCgEntity*>(folded_test_mesh()), &cache);
+  ASSERT_TRUE(cache.open_step(1));
+  ASSERT_TRUE(g->prepare_for_geometry_modification());
+  ASSERT_TRUE(KorDMMeshKP(4).set_geometry(*g->get_working_entity(), Kor3dPoint(7, 7, 7)));
+  ASSERT_EQ(g->generate_mesh_info(), KorDMGeometry::MeshInfoBuilt);
+  EXPECT_EQ(g->get_mesh_info()->point(4).distance(Kor3dPoint(7, 7, 7)), 0.0);
+  ASSERT_TRUE(cache.close_step());
+  ASSERT_TRUE(cache.undo_redo(0));
+  // Undo brings back the former mesh; the info of the other one is gone.
+  EXPECT_EQ(g->get_mesh_info(), nullptr);
+  ASSERT_EQ(g->generate_mesh_info(), KorDMGeometry::MeshInfoBuilt);
+  EXPECT_EQ(g->get_mesh_info()->point(4).distance(Kor3dPoint(5, 5, 5)), 0.0);
+  // The cache destroys the geometry at its end.
+  ASSERT_TRUE(cache.open_step(2));
+  g->delete_object(false);
+  ASSERT_TRUE(cache.close_step());
+}
+
+TEST(KorDMPar, BadParametersAndEntitiesOfAnotherKindDoNotEvaluate) {
+  std::unique_ptr<KorCgSplineCurve> curve(geometry_test_cubic());
+  const KorCgPolygon polygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)});
+  std::unique_ptr<KorScMesh1> mesh(folded_test_mesh());
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const KorCgPlane plane(Kor3dPoint(), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
+  struct Row {
+    const char* name;
+    std::unique_ptr<KorDMPar> par;
+    const KorCgEntity* entity;
+  };
+  Row rows[] = {
+      {"curve nan", std::make_unique<KorDMCurvePar>(nan), curve.get()},
+      {"curve inf", std::make_unique<KorDMCurvePar>(-inf), curve.get()},
+      {"curve on a mesh", std::make_unique<KorDMCurvePar>(0.5), mesh.get()},
+      {"polygon index -1", std::make_unique<KorDMPolygonPar>(-1), &polygon},
+      {"polygon index 2 of 2", std::make_unique<KorDMPolygonPar>(2), &polygon},
+      {"polygon on a curve", std::make_unique<KorDMPolygonPar>(0), curve.get()},
+      {"surface nan u", std::make_unique<KorDMSurfacePar>(KorUVPar(nan, 0.5)), &plane},
+      {"surface inf v", std::make_unique<KorDMSurfacePar>(KorUVPar(0.5, inf)), &plane},
+      {"surface on a curve", std::make_unique<KorDMSurfacePar>(KorUVPar(0.5, 0.5)), curve.get()},
+  };
+  for (const Row& r : rows) {
+    Kor3dPoint point(4, 5, 6);
+    EXPECT_FALSE(r.par->evaluate(*r.entity, point)) << r.name;
+    EXPECT_EQ(point.distance(Kor3dPoint(4, 5, 6)), 0.0) << r.name;  // untouched
+  }
+}
+
+TEST(KorDMKP, IndicesBeyondTheEntityOrNonFinitePointsAreRefused) {
+  std::unique_ptr<KorCgSplineCurve> curve(geometry_test_cubic());
+  KorCgPolygon polygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)});
+  std::unique_ptr<KorScMesh1> mesh(folded_test_mesh());
+  const KorSbQrtBSpline basis(2, KorInterval(0.0, 1.0), 2, 1);
+  KorArray<Kor3dPoint> grid;
+  for (std::size_t j = 0; j < 3; ++j)
+    for (std::size_t i = 0; i < 3; ++i) grid.append(Kor3dPoint(double(i), double(j), double((i + j) % 2)));
+  auto surface = std::make_unique<KorCgSplineSurface>(basis, basis, grid, nullptr, true);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* name;
+    std::unique_ptr<KorDMKP> kp;
+    KorCgEntity* entity;
+    Kor3dPoint point;
+  };
+  Row rows[] = {
+      {"curve -1", std::make_unique<KorDMCurveKP>(-1), curve.get(), Kor3dPoint(1, 1, 1)},
+      {"curve past the end", std::make_unique<KorDMCurveKP>(static_cast<int>(curve->n_control_points())), curve.get(),
+       Kor3dPoint(1, 1, 1)},
+      {"curve nan point", std::make_unique<KorDMCurveKP>(0), curve.get(), Kor3dPoint(nan, 0, 0)},
+      {"curve on a polygon", std::make_unique<KorDMCurveKP>(0), &polygon, Kor3dPoint(1, 1, 1)},
+      {"polygon 2 of 2", std::make_unique<KorDMPolygonKP>(2), &polygon, Kor3dPoint(1, 1, 1)},
+      {"polygon nan point", std::make_unique<KorDMPolygonKP>(0), &polygon, Kor3dPoint(0, nan, 0)},
+      {"surface -1", std::make_unique<KorDMSurfaceKP>(0, -1), surface.get(), Kor3dPoint(1, 1, 1)},
+      {"surface past u", std::make_unique<KorDMSurfaceKP>(static_cast<int>(surface->n_control_points_u()), 0),
+       surface.get(), Kor3dPoint(1, 1, 1)},
+      {"surface nan point", std::make_unique<KorDMSurfaceKP>(0, 0), surface.get(), Kor3dPoint(0, 0, nan)},
+      {"surface on a curve", std::make_unique<KorDMSurfaceKP>(0, 0), curve.get(), Kor3dPoint(1, 1, 1)},
+      {"mesh -1", std::make_unique<KorDMMeshKP>(-1), mesh.get(), Kor3dPoint(1, 1, 1)},
+      {"mesh 5 of 5", std::make_unique<KorDMMeshKP>(5), mesh.get(), Kor3dPoint(1, 1, 1)},
+      {"mesh nan point", std::make_unique<KorDMMeshKP>(0), mesh.get(), Kor3dPoint(nan, nan, nan)},
+      {"mesh on a curve", std::make_unique<KorDMMeshKP>(0), curve.get(), Kor3dPoint(1, 1, 1)},
+  };
+  for (const Row& r : rows) {
+    const bool index_inside = std::string(r.name).find("nan point") != std::string::npos;
+    const Kor3dPoint before = r.kp->geometry(*r.entity);
+    EXPECT_FALSE(r.kp->set_geometry(*r.entity, r.point)) << r.name;
+    // A refused write changes nothing; an index outside reads the origin.
+    EXPECT_EQ(r.kp->geometry(*r.entity).distance(before), 0.0) << r.name;
+    if (!index_inside) {
+      EXPECT_EQ(before.distance(Kor3dPoint()), 0.0) << r.name;
+    }
+  }
+  // The curve's control points all stayed where they were.
+  std::unique_ptr<KorCgSplineCurve> fresh(geometry_test_cubic());
+  for (std::size_t i = 0; i < curve->n_control_points(); ++i)
+    EXPECT_EQ(curve->control_point(i).distance(fresh->control_point(i)), 0.0) << i;
+}
+
+TEST(KorDMProperty, TypesOutsideZeroToThreeAreStoredAsZero) {
+  const struct {
+    int given;
+    int stored;
+  } rows[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}, {1 << 30, 0}};
+  for (const auto& r : rows) EXPECT_EQ(KorDMProperty(r.given).get_type(), r.stored) << r.given;
 }
