@@ -330,7 +330,10 @@ bool TopoConnect::convert_attribute(KorDMObject* object_in, KorDMObject* other, 
     qrt_soft_assertion(kSource, length_line);
     return false;
   }
-  connect_par_1 = read_par(d, 0, ints[3] != 0);
+  // Everything is read into locals first: a refused frame leaves the record
+  // at its defaults, never half read.
+  const KorDMTopoConnectPar par1 = read_par(d, 0, ints[3] != 0);
+  KorDMTopoConnectPar par2 = connect_par_2;
   std::size_t next_double = 14;
   std::size_t next_int = 5;
   KorDMObject* frame_object = nullptr;
@@ -352,8 +355,10 @@ bool TopoConnect::convert_attribute(KorDMObject* object_in, KorDMObject* other, 
     next_double = 19;
     next_int = 4;
   } else {
-    connect_par_2 = read_par(d, 7, ints[4] != 0);
+    par2 = read_par(d, 7, ints[4] != 0);
   }
+  connect_par_1 = par1;
+  connect_par_2 = par2;
   pos_info = in_range_or_zero(ints[next_int], 1, 5);
   vector = Kor3dVector(d[next_double], d[next_double + 1], d[next_double + 2]);
   tan_info = in_range_or_zero(ints[next_int + 1], 1, 6);

@@ -10,6 +10,7 @@
 
 #include "BLXbasicsTestSupport.h"
 #include "KorAssertionRecorder.h"
+#include "KorCgPlane.h"
 #include "KorCgPolygon.h"
 #include "KorDMObject.h"
 #include "KorDMParam.h"
@@ -205,10 +206,12 @@ TEST(KorDMParamTopoFix, WrittenReadAndConvertedIntoATopology) {
   curve->delete_object(false);
 }
 
-TEST(KorDMParamTopoFix, ConversionRefusalsReportTheirLines) {
+TEST(KorDMParamTopoFix, ConversionRefusalsReportTheirLinesAndReadNothing) {
   KorDMObject* curve = param_object(basics_test_curve());
   KorDMObject* frame = param_object(new KorDMCoordSys(Kor3dCoordSys()));
+  KorDMObject* plane = param_object(new KorCgPlane(Kor3dPoint(), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0)));
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
   struct Row {
     const char* name;
     KorDMObject* object;
@@ -216,13 +219,20 @@ TEST(KorDMParamTopoFix, ConversionRefusalsReportTheirLines) {
     KorArray<double> doubles;
     int line;
   } const rows[] = {
-      {"no object", nullptr, {11, 1, 1, 0, 0, 0, 0}, {1.0}, 1452},
-      {"version 2", curve, {11, 2, 1, 0, 0, 0, 0}, {1.0}, 1505},
-      {"5 ints", curve, {11, 1, 1, 0, 0}, {1.0}, 1502},
-      {"no double", curve, {11, 1, 1, 0, 0, 0, 0}, {}, 1502},
-      {"negative sub", curve, {11, 1, -1, 0, 0, 0, 0}, {1.0}, 1502},
-      {"nan parameter", curve, {11, 1, 1, 0, 0, 0, 0}, {nan}, 1502},
-      {"coordinate system", frame, {11, 1, 1, 0, 0, 0, 0}, {1.0, 2.0}, 1483},
+      {"no object", nullptr, {11, 1, 1, 1, 1, 1, 1}, {1.0}, 1452},
+      {"no ints", curve, {}, {1.0}, 1505},
+      {"two ints", curve, {11, 1}, {1.0}, 1505},
+      {"version 2", curve, {11, 2, 1, 1, 1, 1, 1}, {1.0}, 1505},
+      {"version 0", curve, {11, 0, 1, 1, 1, 1, 1}, {1.0}, 1505},
+      {"5 ints", curve, {11, 1, 1, 1, 1}, {1.0}, 1502},
+      {"no double", curve, {11, 1, 1, 1, 1, 1, 1}, {}, 1502},
+      {"negative sub", curve, {11, 1, -1, 1, 1, 1, 1}, {1.0}, 1502},
+      {"nan parameter", curve, {11, 1, 1, 1, 1, 1, 1}, {nan}, 1502},
+      {"infinite parameter", curve, {11, 1, 1, 1, 1, 1, 1}, {-inf}, 1502},
+      {"surface with one double", plane, {11, 1, 1, 1, 1, 1, 1}, {0.5}, 1502},
+      {"surface nan v", plane, {11, 1, 1, 1, 1, 1, 1}, {0.5, nan}, 1502},
+      {"surface infinite u", plane, {11, 1, 1, 1, 1, 1, 1}, {inf, 0.5}, 1502},
+      {"coordinate system", frame, {11, 1, 1, 1, 1, 1, 1}, {1.0, 2.0}, 1483},
   };
   for (const Row& r : rows) {
     KorAssertionRecorder recorder;
@@ -231,9 +241,15 @@ TEST(KorDMParamTopoFix, ConversionRefusalsReportTheirLines) {
     record.stored_doubles = r.doubles;
     EXPECT_FALSE(record.convert_attribute(r.object, nullptr)) << r.name;
     EXPECT_EQ(recorder.stems_and_lines(), (Lines{{"kordmparam", r.line}})) << r.name;
+    // A refused record keeps its defaults: no parameter; the flags stay
+    // false unless only the kind of object was refused.
+    EXPECT_EQ(record.parameter, nullptr) << r.name;
+    ASSERT_EQ(record.fixed.size(), 4u) << r.name;
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(record.fixed[i], r.line == 1483) << r.name << " " << i;
   }
   curve->delete_object(false);
   frame->delete_object(false);
+  plane->delete_object(false);
 }
 
 struct TopoConnectFixture : ::testing::Test {
@@ -344,16 +360,36 @@ TEST_F(KorDMParamTopoConnect, VersionOneCurvatureCodesAndRefusals) {
       {"nan", a, b, {12, 2, 0, 0, 0, 2, 2, 2, 1}, 18, true, 1901},
       {"negative sub", a, b, {12, 2, -1, 0, 0, 2, 2, 2, 1}, 18, false, 1901},
       {"degenerate frame", a, nullptr, {12, 2, 0, 0, 2, 2, 2, 1}, 23, false, 1901},
+      {"short frame record", a, nullptr, {12, 2, 0, 0, 2, 2, 2, 1}, 22, false, 1901},
+      {"short v1 frame record", a, nullptr, {12, 1, 0, 0, 2, 2}, 23, false, 1779},
+      {"negative sub v1", a, b, {12, 1, -1, 0, 0, 2, 2, 0}, 18, false, 1779},
+      {"no ints", a, b, {}, 18, false, 1904},
+      {"version 0", a, b, {12, 0, 0, 0, 0, 2, 2, 2, 1}, 18, false, 1904},
+      {"17 doubles", a, b, {12, 2, 0, 0, 0, 2, 2, 2, 1}, 17, false, 1901},
       {"refused", a, a, {12, 2, 0, 0, 0, 2, 2, 2, 1}, 18, false, 1890},
   };
+  const KorDMParam::TopoConnect defaults;
   for (const Row& r : rows) {
     KorAssertionRecorder recorder;
+    const int n_connections = topo.n_connections();
     KorDMParam::TopoConnect record;
     record.stored_ints = r.ints;
     record.stored_doubles.set_size(r.n_doubles, 0.0);
+    // End parameter of the first side (the refused row joins a curve's start to itself).
+    if (r.line != 1890) record.stored_doubles[0] = 2.0;
+    record.stored_doubles[r.n_doubles - 1] = 0.5;  // tangent value
     if (r.nan) record.stored_doubles[3] = nan;
     EXPECT_FALSE(record.convert_attribute(r.object, r.other, &topo)) << r.name;
     EXPECT_EQ(recorder.stems_and_lines(), (Lines{{"kordmparam", r.line}})) << r.name;
+    EXPECT_EQ(topo.n_connections(), n_connections) << r.name;
+    if (r.line == 1890) continue;  // read completely, only the connection was refused
+    // Nothing of a refused record was read.
+    EXPECT_EQ(record.connect_par_1.end_param(), defaults.connect_par_1.end_param()) << r.name;
+    EXPECT_EQ(record.tan_value, defaults.tan_value) << r.name;
+    EXPECT_EQ(record.pos_info, defaults.pos_info) << r.name;
+    EXPECT_EQ(record.tan_info, defaults.tan_info) << r.name;
+    EXPECT_EQ(record.cur_info, defaults.cur_info) << r.name;
+    EXPECT_EQ(record.tor_info, defaults.tor_info) << r.name;
   }
 }
 

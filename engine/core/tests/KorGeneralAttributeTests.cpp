@@ -2,6 +2,7 @@
 // readers with its refusals.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,4 +158,50 @@ TEST(KorGeneralAttributeMap, TwoArrayWriterAndReaderOnlyReport) {
                                                {"korgeneralattributemap", 201},
                                                {"korgeneralattributemap", 209},
                                                {"korgeneralattributemap", 212}}));
+}
+
+TEST(KorGeneralAttributeMap, BadStoredArraysThroughTheRecordReadersGiveNullWithTheirReports) {
+  RegistryResetScope reset;
+  ASSERT_TRUE(KorGeneralAttributeMap::add_mapper(0, 3, KorDMParam::Topo::map_attribute));
+  ASSERT_TRUE(KorGeneralAttributeMap::add_mapper(0, 11, KorDMParam::TopoFix::map_attribute));
+  ASSERT_TRUE(KorGeneralAttributeMap::add_mapper(0, 12, KorDMParam::TopoConnect::map_attribute));
+  ASSERT_TRUE(KorGeneralAttributeMap::add_mapper(0, 5, nullptr));
+  const KorArray<int> topo_good{3, 1, 1, 1, 1, 0, 1, 1, 0, 1, 28, 24, 11, 0, 19};
+  const KorArray<double> eight(8, 0.5);
+  const KorArray<const KorDbItemKey*> keys;
+  struct Row {
+    const char* name;
+    KorArray<int> ints;
+    KorArray<double> doubles;
+    Lines reports;
+  } const rows[] = {
+      {"no integers", {}, eight, {{"korgeneralattributemap", 160}}},
+      {"unknown type", {4, 1, 0}, eight, {{"korgeneralattributemap", 172}}},
+      {"null reader", {5, 1, 0}, eight, {{"korgeneralattributemap", 172}}},
+      {"topo: type only", {3}, eight, {}},
+      {"topo: two ints", {3, 1}, eight, {}},
+      {"topo: version 2", {3, 2, 1, 1, 1, 0, 1, 1, 0, 1, 28, 24, 11, 0, 19}, eight, {{"kordmparam", 313}}},
+      {"topo: negative sub", {3, 1, -4, 1, 1, 0, 1, 1, 0, 1, 28, 24, 11, 0, 19}, eight, {{"kordmparam", 310}}},
+      {"topo: 12 ints", {3, 1, 1, 1, 1, 0, 1, 1, 0, 1, 28, 24, 11}, KorArray<double>(5, 0.5), {{"kordmparam", 310}}},
+      {"topo: 5 doubles", topo_good, KorArray<double>(5, 0.5), {{"kordmparam", 310}}},
+      {"topo: infinite tolerance",
+       topo_good,
+       {0.5, std::numeric_limits<double>::infinity(), 0.5, 0.5, 0.5, 0.5, 0.5, 0.5},
+       {{"kordmparam", 310}}},
+      {"fix: two ints", {11, 1}, eight, {}},
+      {"connect: two ints", {12, 2}, eight, {}},
+  };
+  for (const Row& r : rows) {
+    KorAssertionRecorder recorder;
+    EXPECT_EQ(KorGeneralAttributeMap::map_attribute(0, r.ints, r.doubles, keys), nullptr) << r.name;
+    EXPECT_EQ(recorder.stems_and_lines(), r.reports) << r.name;
+  }
+  // The same registry reads the good arrays back, keys cloned in order.
+  BasicsTestItemKey k1(1), k2(2);
+  const KorArray<const KorDbItemKey*> two_keys{&k1, &k2};
+  std::unique_ptr<KorGeneralAttribute> read(KorGeneralAttributeMap::map_attribute(0, topo_good, eight, two_keys));
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->get_type(), 3);
+  EXPECT_EQ(numbers_of(read->get_item_keys()), (std::vector<int>{1, 2}));
+  EXPECT_NE(read->get_item_keys()[0], &k1);
 }
