@@ -108,7 +108,8 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   // The connections of the current data.
   int n_connections() const;
   const KorDMTopoConnection* connection(int index) const;
-  // The curve end of a parameter: 2 in the first half of the range, else 3.
+  // The curve end of a parameter: 2 in the first half of the range, else 3;
+  // 0 (no end) for a parameter that is not finite.
   static KorDM::CrvParInfo end_of(const KorDMObject* object, double t);
 
  private:

@@ -114,6 +114,7 @@ double KorDMTopo::tolerance(int index) const {
 
 KorDM::CrvParInfo KorDMTopo::end_of(const KorDMObject* object, double t) {
   const auto* curve = object ? dynamic_cast<const KorCgCurve*>(object->get_working_entity()) : nullptr;
+  if (!std::isfinite(t)) return 0;
   if (!curve) return 2;
   return t <= 0.5 * (curve->start_param() + curve->end_param()) ? 2 : 3;
 }
@@ -222,9 +223,16 @@ bool KorDMTopo::connect_single(KorDMObject* object, KorDMObject* other, const Ko
   if (!to_plane && !other->is_gen_curve()) return false;
   Kor3dCoordSys frame;
   if (to_plane && !other->get_coord_sys(frame)) return false;
+  // The topology keeps its own copy of the frame: a degenerate one would make
+  // every later plane matching meaningless.
+  if (to_plane && !KorDMCoordSys(frame).is_valid()) return false;
   const KorDM::CrvParInfo end1 = end_of(object, par.end_param());
   const KorDM::CrvParInfo end2 = to_plane ? 0 : end_of(other, other_par.end_param());
+  if (end1 == 0 || (!to_plane && end2 == 0)) return false;
   if (!to_plane && object == other && end1 == end2) return false;
+  if (!std::isfinite(tan_value) ||
+      (pos == 3 && !(std::isfinite(offset.x()) && std::isfinite(offset.y()) && std::isfinite(offset.z()))))
+    return false;
 
   KorDMTopo_Data* data = current_data_for_mod();
   if (!data) return false;
@@ -286,6 +294,7 @@ void KorDMTopo::fix_modify(KorDMObject* object, const KorDMPar& position, const 
   if (position.kind() == KorDMPar::Curve) t = static_cast<const KorDMCurvePar&>(position).get_param();
   if (position.kind() == KorDMPar::Polygon) t = static_cast<const KorDMPolygonPar&>(position).get_index();
   const KorDM::CrvParInfo end = end_of(object, t);
+  if (end == 0) return;  // no curve end at a parameter that is not finite
   KorDMTopo_Data* data = current_data_for_mod();
   if (!data) return;
   int index = find_connection(object, end);

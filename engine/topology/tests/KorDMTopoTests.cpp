@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +161,53 @@ TEST_F(KorDMTopoCurves, RefusalsReportTheirLines) {
             (Lines{{"kordmtopo", 1135}, {"kordmtopo", 1086}, {"kordmtopo", 1301}, {"kordmtopo", 1930}}));
   face->delete_object(false);
   frame->delete_object(false);
+}
+
+TEST_F(KorDMTopoCurves, NonFiniteParametersAndDegenerateFramesRecordNothing) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  KorDMObject* flat = topo_object(
+      new KorDMCoordSys(Kor3dCoordSys(Kor3dPoint(), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(1, 1, 0))));
+  KorDMObject* nan_origin = topo_object(new KorDMCoordSys(
+      Kor3dCoordSys(Kor3dPoint(nan, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 1))));
+  struct Row {
+    const char* name;
+    KorDMObject* other;
+    double t1, t2;
+    int pos;
+    Kor3dVector offset;
+    double tan_value;
+  } const rows[] = {
+      {"nan first end", right, nan, 0.0, 2, Kor3dVector(), 0.0},
+      {"infinite second end", right, 2.0, inf, 2, Kor3dVector(), 0.0},
+      {"nan offset with a gap", right, 2.0, 0.0, 3, Kor3dVector(0, nan, 0), 0.0},
+      {"infinite tangent value", right, 2.0, 0.0, 2, Kor3dVector(), inf},
+      {"flat frame", flat, 0.0, 0.0, 5, Kor3dVector(), 0.0},
+      {"frame without origin", nan_origin, 0.0, 0.0, 5, Kor3dVector(), 0.0},
+  };
+  for (const Row& r : rows) {
+    KorAssertionRecorder recorder;
+    KorDMTopoAdjustInfo* info = nullptr;
+    KorArray<KorDMObject*> touched;
+    EXPECT_FALSE(
+        topo.connect_single(left, r.other, r.t1, r.t2, true, r.pos, r.offset, 2, r.tan_value, 1, 1, info, touched))
+        << r.name;
+    EXPECT_EQ(info, nullptr) << r.name;
+    EXPECT_TRUE(touched.empty()) << r.name;
+    EXPECT_EQ(topo.n_connections(), 0) << r.name;
+    EXPECT_TRUE(recorder.empty()) << r.name;
+  }
+  // Matching at a parameter that is no curve end is reported and reaches nothing.
+  int pos = 0, tan = 0, cur = 0, tor = 0;
+  KorAssertionRecorder recorder;
+  EXPECT_FALSE(topo.compute_matching(left, right, nan, 0.0, 2, 2, 2, 2, pos, tan, cur, tor));
+  EXPECT_EQ((std::vector<int>{pos, tan, cur, tor}), (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_EQ(recorder.stems_and_lines(), (Lines{{"kordmtopo", 2470}}));
+  // Fixing at such a parameter leaves the manager as it was.
+  topo.fix_modify(left, KorDMCurvePar(nan), KorArray<bool>{true, true, true, true}, false);
+  EXPECT_EQ(topo.n_connections(), 0);
+  flat->delete_object(false);
+  nan_origin->delete_object(false);
 }
 
 TEST_F(KorDMTopoCurves, PlaneConnectionKeepsItsOwnFrame) {
