@@ -2,6 +2,8 @@
 // surface curve, the blending law and the surface-curve conversion.
 #include "KorDMUtils.h"
 
+#include <cmath>
+
 #include "KorAssert.h"
 #include "KorBrCurveUpdate.h"
 #include "KorBrSurfaceCurve.h"
@@ -105,6 +107,12 @@ KorCgCurve* convert_surface_curve(KorCgCurve* curve, bool copy, KorCgSurface* su
   const KorBrSurfaceCurve* surface_curve = KorBrSurfaceCurve::cast(curve);
   if (!surface_curve && !surface) qrt_soft_assertion(kSource, kAtConvertNoSurface);
   KorCgCurve* result = nullptr;
+  // A scale that is not finite converts nothing (the points it would give
+  // leave the model space).
+  if (copy && !std::isfinite(scale)) {
+    qrt_soft_assertion(kSource, kAtConvertNothing);
+    return nullptr;
+  }
   KorArray<Kor3dPoint> points;
   KorArray<double> weights;
   if (const auto* bez = KorBrBezSurfaceCurve::cast(curve)) {
@@ -127,6 +135,11 @@ KorCgCurve* convert_surface_curve(KorCgCurve* curve, bool copy, KorCgSurface* su
     scaled_points(*spline, copy, scale, points, weights);
     result = new KorBrSplSurfaceCurve(surface, spline->basis(), to_uv(points), weights.empty() ? nullptr : &weights,
                                       KorBrSrfCrvNoIso, false);
+  }
+  // Points scaled past the largest number leave no valid curve.
+  if (result && !result->is_valid()) {
+    delete result;
+    result = nullptr;
   }
   if (!result) qrt_soft_assertion(kSource, kAtConvertNothing);
   return result;

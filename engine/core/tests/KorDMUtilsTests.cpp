@@ -1,8 +1,9 @@
 // Engine utilities: the display protocol on the recording view, the blending
-// law and the surface-curve conversion.
+// law and the surface-curve conversion, with their refusals of bad input.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "BLXbasicsTestSupport.h"
@@ -85,6 +86,49 @@ TEST(KorDMUtilsLaw, HasTheBasisDegreeBreakpointsAndControlPointCount) {
     ASSERT_TRUE(spline->evaluate(1.7, 0, &got));
     EXPECT_NEAR(got, expected, 1e-12) << r.order;
   }
+}
+
+TEST(KorDMUtilsLaw, PicksOutsideTheRangeOrNotFiniteAreRefused) {
+  const KorSbQrtBSpline basis(3, {0.0, 1.0, 2.5, 4.0}, {4, 1, 2, 4});
+  for (double t : {-0.5, 4.5, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    KorAssertionRecorder recorder;
+    EXPECT_EQ(law(basis, t, 4), nullptr) << t;
+    EXPECT_EQ(recorder.stems_and_lines(), (Lines{{"kordm_utils", 714}})) << t;
+  }
+}
+
+TEST(KorDMUtilsConvert, ScalesThatLeaveTheModelSpaceConvertNothing) {
+  KorCgPlane plane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
+  const KorArray<KorUVPar> uv{KorUVPar(0.1, 0.2), KorUVPar(0.5, 0.9), KorUVPar(0.8, 0.3)};
+  KorBrBezSurfaceCurve bezier_sc(&plane, uv, nullptr);
+  KorCgLine line(Kor3dPoint(1, 2, 3), Kor3dVector(4, 2, 0));
+  const KorSbQrtBSpline basis(2, {0.0, 0.5, 1.0}, {3, 1, 3});
+  const KorArray<Kor3dPoint> pts4{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 1), Kor3dPoint(2, 0, 2), Kor3dPoint(3, 1, 3)};
+  KorCgSplineCurve spline(basis, pts4);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double huge = std::numeric_limits<double>::max();
+  struct Row {
+    const char* name;
+    KorCgCurve* input;
+    KorCgSurface* surface;
+    double scale;
+  } const rows[] = {
+      {"surface curve, nan", &bezier_sc, nullptr, nan},
+      {"surface curve, inf", &bezier_sc, nullptr, -inf},
+      {"spline, overflow", &spline, &plane, huge},
+      {"line, nan", &line, &plane, nan},
+      {"spline, inf", &spline, &plane, inf},
+  };
+  for (const Row& r : rows) {
+    KorAssertionRecorder recorder;
+    EXPECT_EQ(convert_surface_curve(r.input, true, r.surface, r.scale), nullptr) << r.name;
+    EXPECT_EQ(recorder.stems_and_lines(), (Lines{{"kordm_utils", 383}})) << r.name;
+  }
+  // Without copy the scale is not used: zero control points, whatever it is.
+  std::unique_ptr<KorCgCurve> zero(convert_surface_curve(&bezier_sc, false, nullptr, nan));
+  ASSERT_NE(zero, nullptr);
+  EXPECT_EQ(zero->position(0.5).distance(Kor3dPoint()), 0.0);
 }
 
 TEST(KorDMUtilsConvert, SurfaceCurvesAndPlanarCurvesConvertByTable) {
