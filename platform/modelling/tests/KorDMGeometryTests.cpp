@@ -434,3 +434,29 @@ TEST(KorDMProperty, TypesOutsideZeroToThreeAreStoredAsZero) {
   } rows[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}, {1 << 30, 0}};
   for (const auto& r : rows) EXPECT_EQ(KorDMProperty(r.given).get_type(), r.stored) << r.given;
 }
+
+TEST(KorDMGeometry, DegenerateOrNonFiniteFramesDoNotUpdateACoordinateSystem) {
+  const Kor3dCoordSys start(Kor3dPoint(1, 2, 3), Kor3dVector(0, 1, 0), Kor3dVector(-1, 0, 0), Kor3dVector(0, 0, 1));
+  GeometryPtr g = wrap(new KorDMCoordSys(start));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const KorDMCoordSys bad[] = {
+      KorDMCoordSys(Kor3dCoordSys(Kor3dPoint(), Kor3dVector(1, 0, 0), Kor3dVector(2, 0, 0), Kor3dVector(0, 0, 1))),
+      KorDMCoordSys(Kor3dCoordSys(Kor3dPoint(), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 0))),
+      KorDMCoordSys(
+          Kor3dCoordSys(Kor3dPoint(0, nan, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 1))),
+  };
+  for (const KorDMCoordSys& frame : bad) {
+    EXPECT_EQ(g->update_geometry(&frame, false), KorDMGeometry::Refused);
+    Kor3dCoordSys now;
+    ASSERT_TRUE(g->get_coord_sys(now));
+    EXPECT_EQ(now.origin().distance(start.origin()), 0.0);
+    EXPECT_EQ((now.x_axis() - start.x_axis()).length(), 0.0);
+  }
+  // A good frame is taken over in place.
+  const KorDMCoordSys moved(
+      Kor3dCoordSys(Kor3dPoint(4, 4, 4), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 1)));
+  EXPECT_EQ(g->update_geometry(&moved, false), KorDMGeometry::SameStructure);
+  Kor3dCoordSys now;
+  ASSERT_TRUE(g->get_coord_sys(now));
+  EXPECT_EQ(now.origin().distance(Kor3dPoint(4, 4, 4)), 0.0);
+}
