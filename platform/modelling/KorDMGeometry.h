@@ -248,13 +248,15 @@ class KOR_MODELLING_API KorDMMeshInfo {
   std::size_t n_vertices() const { return points_.size(); }
   std::size_t n_faces() const { return face_start_.size() - 1; }
   std::size_t n_edges() const { return edge_vertices_.size() / 2; }
-  const Kor3dPoint& point(std::size_t vertex) const { return points_[vertex]; }
-  const Kor3dVector& normal(std::size_t vertex) const { return normals_[vertex]; }
+  // Numbers beyond the info answer neutrally: the origin, the zero vector, 0
+  // vertices, vertex number -1, not on the border.
+  Kor3dPoint point(std::size_t vertex) const;
+  Kor3dVector normal(std::size_t vertex) const;
   // Number of vertices of face f, and the number of its i-th vertex.
-  std::size_t n_face_vertices(std::size_t face) const { return face_start_[face + 1] - face_start_[face]; }
-  int face_vertex(std::size_t face, std::size_t i) const { return face_vertices_[face_start_[face] + i]; }
-  int edge_vertex(std::size_t edge, int end) const { return edge_vertices_[2 * edge + (end ? 1 : 0)]; }
-  bool is_border_edge(std::size_t edge) const { return border_[edge]; }
+  std::size_t n_face_vertices(std::size_t face) const;
+  int face_vertex(std::size_t face, std::size_t i) const;
+  int edge_vertex(std::size_t edge, int end) const;
+  bool is_border_edge(std::size_t edge) const;
   std::size_t n_border_edges() const;
 
  private:

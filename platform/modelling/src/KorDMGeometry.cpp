@@ -657,6 +657,31 @@ bool KorDMGeometry::undo_redo(int code) {
 
 // ---- mesh info ---------------------------------------------------------------------------------
 
+Kor3dPoint KorDMMeshInfo::point(std::size_t vertex) const {
+  return vertex < points_.size() ? points_[vertex] : Kor3dPoint();
+}
+
+Kor3dVector KorDMMeshInfo::normal(std::size_t vertex) const {
+  return vertex < normals_.size() ? normals_[vertex] : Kor3dVector();
+}
+
+std::size_t KorDMMeshInfo::n_face_vertices(std::size_t face) const {
+  return face < n_faces() ? face_start_[face + 1] - face_start_[face] : 0;
+}
+
+int KorDMMeshInfo::face_vertex(std::size_t face, std::size_t i) const {
+  return i < n_face_vertices(face) ? face_vertices_[face_start_[face] + i] : -1;
+}
+
+int KorDMMeshInfo::edge_vertex(std::size_t edge, int end) const {
+  if (edge >= n_edges() || (end != 0 && end != 1)) return -1;
+  return edge_vertices_[2 * edge + static_cast<std::size_t>(end)];
+}
+
+bool KorDMMeshInfo::is_border_edge(std::size_t edge) const {
+  return edge < border_.size() && border_[edge];
+}
+
 std::size_t KorDMMeshInfo::n_border_edges() const {
   std::size_t n = 0;
   for (bool b : border_)

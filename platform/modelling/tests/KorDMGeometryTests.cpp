@@ -301,6 +301,17 @@ TEST(KorDMGeometryMeshInfo, NumbersVerticesFacesEdgesAndAveragesFaceNormals) {
                                   Kor3dVector()};
   for (std::size_t i = 0; i < 5; ++i) EXPECT_LT((info->normal(i) - expected[i]).length(), 1e-14) << i;
   EXPECT_LT((info->normal(1) - Kor3dVector(0, 0, 1)).length(), 1e-15);
+  // Numbers beyond the info answer neutrally, never with a neighbour's data.
+  KorAssertionRecorder recorder;
+  EXPECT_EQ(info->face_vertex(0, 3), -1);
+  EXPECT_EQ(info->face_vertex(2, 0), -1);
+  EXPECT_EQ(info->n_face_vertices(2), 0u);
+  EXPECT_EQ(info->edge_vertex(5, 0), -1);
+  EXPECT_EQ(info->edge_vertex(0, 2), -1);
+  EXPECT_FALSE(info->is_border_edge(5));
+  EXPECT_EQ(info->point(5).distance(Kor3dPoint()), 0.0);
+  EXPECT_EQ(info->normal(5).length(), 0.0);
+  EXPECT_TRUE(recorder.empty());
 }
 
 TEST(KorDMGeometryMeshInfo, RefusalsKeepNoInfoAndAnotherEntityDropsIt) {
