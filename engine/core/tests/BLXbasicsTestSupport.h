@@ -1,0 +1,38 @@
+// Shared helpers of the BLXbasics tests: a database item key that compares by
+// number, test curves and an owner that deletes test objects without a cache.
+#pragma once
+
+#include <cstddef>
+
+#include "KorArray.h"
+#include "KorCgSplineCurve.h"
+#include "KorDbItemKey.h"
+#include "KorString.h"
+
+// An item key addressing item `number`; keys with the same number address
+// the same item.
+class BasicsTestItemKey : public KorDbItemKey {
+ public:
+  explicit BasicsTestItemKey(int number) : number_(number) {}
+  KorDynObj* clone() const override { return new BasicsTestItemKey(number_); }
+  bool is_valid() const override { return true; }
+  bool is_same_key(const KorDbItemKey* other) const override {
+    const auto* o = dynamic_cast<const BasicsTestItemKey*>(other);
+    return o && o->number_ == number_;
+  }
+  std::size_t hash_value() const override { return static_cast<std::size_t>(number_); }
+  KorString get_path() const override { return KorString("item"); }
+  int number() const { return number_; }
+
+ private:
+  int number_;
+};
+
+// A cubic spline curve through a wave of the given height over [0, 2].
+inline KorCgSplineCurve* basics_test_curve(double lift = 1.0) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 2.0), 3, 1);
+  KorArray<Kor3dPoint> points;
+  for (std::size_t i = 0; i < basis.n_coeff(); ++i)
+    points.append(Kor3dPoint(static_cast<double>(i), (i % 2 ? lift : -lift), 0.0));
+  return new KorCgSplineCurve(basis, points);
+}

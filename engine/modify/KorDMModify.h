@@ -1,0 +1,89 @@
+// KorDMModify: the modifier of one operation (first cut): the set and object
+// bookkeeping that object sets and modelled objects rely on. It registers
+// the object sets attached to it (types 1 objects to modify, 2 references),
+// keeps the objects of each role in versioned data, puts them into its two
+// topology managers (KorDMTopo(14, cache)) and gives a face its topology
+// record. Picks, the global modeller, projections and the modelling
+// functions come with the modification subsystem.
+#pragma once
+
+#include "BLXbasicsExport.h"
+#include "KorDM.h"
+#include "KorDMParam.h"
+#include "KorDMUndoRedo.h"
+#include "KorHashMap.h"
+#include "KorJournal.h"
+
+class KorCMCache;
+class KorDMObject;
+class KorDMObjectSet;
+class KorDMProjBase;
+class KorDMTopo;
+class KorDiDraw;
+
+class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
+ public:
+  KorDMModify(KorDMProjBase* proj_base, KorJournal* journal, KorDiDraw* view, KorCMCache* cache);
+  // Deletes its two topology managers.
+  ~KorDMModify() override;
+
+  KorCMCache* get_cache() const { return cache_; }
+  KorJournal* get_journal() const { return journal_; }
+  KorDiDraw* get_view() const { return view_; }
+  KorDM::ViewLevel get_view_level() const { return view_level_; }
+  KorDebug get_debug_level() const { return debug_; }
+  KorDMProjBase* get_proj_base() const { return proj_base_; }
+
+  // Registers a set of type 1 or 2 and adds its members (kordmmodify 439: null
+  // set or other type; 478: already registered).
+  bool add_object_set(KorDMObjectSet* set, KorDM::ObjectType type);
+  // Unregisters the set and withdraws its members (kordmmodify 494).
+  bool remove_object_set(KorDMObjectSet* set, KorDM::ObjectType type);
+  bool has_object_set(const KorDMObjectSet* set) const;
+
+  bool object_is_added(KorDMObjectSet* set, KorDMObject* object, KorDM::ObjectType type, bool update,
+                       bool recompute_diagnosis);
+  bool object_is_modified(KorDMObjectSet* set, KorDMObject* object, KorDM::ModificationType type,
+                          bool recompute_diagnosis);
+  bool object_is_removed(KorDMObjectSet* set, KorDMObject* object, KorDM::ObjectType type, bool update,
+                         bool recompute_diagnosis);
+  // The object already has its new mode; `previous` is the one it had.
+  bool set_modeling_mode(KorDMObject* object, KorDM::ModelMode previous);
+  bool set_property(KorDMObject* object);
+
+  // Objects to modify (1), references (2); 3: the projection base's objects;
+  // any other type is reported (kordmmodify 969) and null.
+  const KorScHashMap<KorDMObject*, void*>* get_objects(KorDM::ObjectType type) const;
+  KorDMTopo* get_topo(KorDM::ObjectType type) const;
+  // The topology record given to the faces among the objects to modify.
+  const KorDMParam::Topo& get_topo_parameter() const { return topo_parameter_; }
+  void set_topo_parameter(const KorDMParam::Topo& parameter) { topo_parameter_ = parameter; }
+  // Number of notifications received (tests and traces).
+  int n_modified_notifications() const { return n_modified_; }
+  int n_mode_notifications() const { return n_modes_; }
+  int n_property_notifications() const { return n_properties_; }
+
+  bool enable_undo(int code, int depth) override;
+  bool undo_redo(int code) override;
+  bool prepare_for_modification(bool keep_contents) override;
+  void delete_object() override;
+  bool is_physically_deletable() const override;
+  bool is_valid() const override;
+
+ private:
+  class LocalData;
+  LocalData* data() const;
+  KorDMProjBase* proj_base_;
+  KorJournal* journal_;
+  KorDiDraw* view_;
+  KorCMCache* cache_;
+  KorDMDataSet versions_;
+  KorDMTopo* topo_objects_;
+  KorDMTopo* topo_references_;
+  KorDMParam::Topo topo_parameter_;
+  KorDM::ViewLevel view_level_ = 1;
+  KorDebug debug_ = 0;
+  int n_modified_ = 0;
+  int n_modes_ = 0;
+  int n_properties_ = 0;
+};

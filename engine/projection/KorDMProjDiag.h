@@ -1,0 +1,58 @@
+// Projection diagnoses of modelled objects (first cut): the base KorDMProjDiag,
+// an undo-versioned engine object that an object creates for itself by kind,
+// and its three kinds for curves, surfaces and meshes. Their display items
+// are removed with clear_display; the diagnosis values come with the
+// projection subsystem.
+#pragma once
+
+#include "BLXbasicsExport.h"
+#include "KorDMUndoRedo.h"
+
+class KorDiDraw;
+class KorDiItemKey;
+
+class BLX_BASICS_API KorDMProjDiag : public KorDMUndoRedo {
+ public:
+  enum Kind : int { Curve = 1, Surface = 2, Mesh = 3 };
+  ~KorDMProjDiag() override;
+  virtual Kind kind() const = 0;
+
+  // Removes every display item of the diagnosis from the view.
+  void clear_display(KorDiDraw* view);
+  // Shows the diagnosis items (one item per diagnosis in this cut).
+  void add_display_item(KorDiItemKey* key) { items_.append(key); }
+  int n_display_items() const { return static_cast<int>(items_.size()); }
+
+  // Undo slots: the diagnosis follows its object; deletion marks it inactive.
+  bool enable_undo(int, int) override { return true; }
+  bool undo_redo(int) override { return false; }
+  bool prepare_for_modification(bool) override { return true; }
+  void delete_object() override { valid_ = false; }
+  bool is_physically_deletable() const override { return !valid_; }
+  bool is_valid() const override { return valid_; }
+
+ protected:
+  KorDMProjDiag() = default;
+
+ private:
+  KorArray<KorDiItemKey*> items_;
+  bool valid_ = true;
+};
+
+class BLX_BASICS_API KorDMCurveProjDiag : public KorDMProjDiag {
+ public:
+  KorDMCurveProjDiag() = default;
+  Kind kind() const override { return Curve; }
+};
+
+class BLX_BASICS_API KorDMSurfaceProjDiag : public KorDMProjDiag {
+ public:
+  KorDMSurfaceProjDiag() = default;
+  Kind kind() const override { return Surface; }
+};
+
+class BLX_BASICS_API KorDMMeshProjDiag : public KorDMProjDiag {
+ public:
+  KorDMMeshProjDiag() = default;
+  Kind kind() const override { return Mesh; }
+};

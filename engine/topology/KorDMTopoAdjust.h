@@ -1,0 +1,41 @@
+// KorDMTopoAdjust: the reference-counted adjuster of a modelled object in a
+// topology manager, with one working copy of the object's geometry per entity
+// slot; the concrete adjusters (curve, surface, trimmed face) implement
+// update_object.
+#pragma once
+
+#include "BLXbasicsExport.h"
+#include "KorDMUndoRedo.h"
+
+class KorCgEntity;
+class KorDMObject;
+
+class BLX_BASICS_API KorDMTopoAdjust : public KorDMRCObj {
+ public:
+  KorDMTopoAdjust(const KorDMTopoAdjust&) = delete;
+  KorDMTopoAdjust& operator=(const KorDMTopoAdjust&) = delete;
+  // Deletes both working copies.
+  ~KorDMTopoAdjust() override;
+
+  KorDMObject* get_object() const { return object_; }
+  const KorCgEntity* get_copy(bool second_slot) const { return second_slot ? second_copy_ : first_copy_; }
+  // Deletes the slot's working copy.
+  void reset_copy(bool second_slot);
+  // A new working copy of the object's geometry in the slot (a face gives its
+  // surface; a mesh or an empty slot gives none).
+  void generate_copy(bool second_slot);
+  // Writes the working copy back into the object's geometry in the slot (a
+  // face's surface for a face); other kinds are reported (kordmtopoadjust 91).
+  void update_from_copy(bool second_slot);
+  // Rewrites the object's geometry in the slot from the mesh's continuity data.
+  virtual bool update_object(bool second_slot) = 0;
+
+ protected:
+  explicit KorDMTopoAdjust(KorDMObject* object) : object_(object) {}
+
+ private:
+  KorCgEntity*& copy_slot(bool second_slot) { return second_slot ? second_copy_ : first_copy_; }
+  KorDMObject* object_;
+  KorCgEntity* first_copy_ = nullptr;   // owned
+  KorCgEntity* second_copy_ = nullptr;  // owned
+};

@@ -1,0 +1,25 @@
+// Shared enumerations of the modelling layer and the engine: object roles,
+// modelling modes, modification kinds, view levels and continuity levels.
+#pragma once
+
+namespace KorDM {
+
+// Role of an object in an object set: 1 objects to modify, 2 references,
+// 3 projection objects (0: none).
+using ObjectType = int;
+// Modelling mode of an object's geometry: 0 plain, 2 a face worked through
+// its half-edge objects.
+using ModelMode = int;
+// Kind of change passed from an object to its sets, modifiers and creators.
+using ModificationType = int;
+// Level of detail of an object's display; 0 hides it.
+using ViewLevel = int;
+// Continuity levels of a connection (1 reset / G0 requested, higher stronger).
+using PosInfo = int;
+using TanInfo = int;
+using CurInfo = int;
+using TorInfo = int;
+// Curve end of a connection: 2 start, 3 end.
+using CrvParInfo = int;
+
+}  // namespace KorDM

@@ -1,0 +1,473 @@
+// The versioned modelling geometry: entity ownership and release, copy on
+// write of the entity under the cache, update kinds, discretisation, type
+// tests, mesh info, properties, parameters and key points (bad input included)
+// and the coordinate-system entity.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "KorAssertionRecorder.h"
+#include "KorBrFace.h"
+#include "KorBrSurfaceCurve.h"
+#include "KorBrTestShapes.h"
+#include "KorCMCache.h"
+#include "KorCgPlane.h"
+#include "KorCgPolygon.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMGeometry.h"
+#include "KorScElements.h"
+#include "KorScMesh.h"
+
+namespace {
+
+KorCgSplineCurve* geometry_test_cubic(double lift = 1.0, int n_bp = 3) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 2.0), static_cast<size_t>(n_bp), 1);
+  KorArray<Kor3dPoint> pts;
+  for (size_t i = 0; i < basis.n_coeff(); ++i)
+    pts.append(Kor3dPoint(static_cast<double>(i), (i % 2 ? lift : -lift), 0.0));
+  return new KorCgSplineCurve(basis, pts);
+}
+
+// A geometry owned by the test (deleted through delete_object without a cache).
+struct GeometryDeleter {
+  void operator()(KorDMGeometry* g) const {
+    if (g) g->delete_object(false);
+  }
+};
+using GeometryPtr = std::unique_ptr<KorDMGeometry, GeometryDeleter>;
+
+GeometryPtr wrap(KorCgEntity* entity, KorCMCache* cache = nullptr) {
+  return GeometryPtr(new KorDMGeometry(entity, cache));
+}
+
+}  // namespace
+
+TEST(KorDMGeometry, TakesTheEntityAndReleasesItToTheCaller) {
+  KorCgEntity* curve = geometry_test_cubic();
+  KorCgEntity* const raw = curve;
+  auto* geometry = new KorDMGeometry(curve, nullptr);
+  EXPECT_EQ(curve, nullptr);
+  EXPECT_EQ(geometry->get_working_entity(), raw);
+  EXPECT_EQ(geometry->get_stored_entity(), raw);
+  std::unique_ptr<KorCgEntity> released(geometry->release_entity());
+  EXPECT_EQ(released.get(), raw);
+  EXPECT_EQ(geometry->get_working_entity(), nullptr);
+  geometry->delete_object(false);  // the entity stays with the caller
+  EXPECT_TRUE(released->is_valid());
+}
+
+TEST(KorDMGeometry, EntityCopyOnWriteUnderTheCacheRestoresGeometryOnUndo) {
+  KorCMCache cache;
+  auto* geometry = new KorDMGeometry(*std::make_unique<KorCgEntity*>(geometry_test_cubic()), &cache);
+  const Kor3dPoint before = static_cast<KorCgCurve*>(geometry->get_working_entity())->position(0.7);
+  KorCgEntity* old_entity = geometry->get_working_entity();
+  ASSERT_TRUE(cache.open_step(1));
+  ASSERT_TRUE(geometry->prepare_for_geometry_modification());
+  auto* curve = static_cast<KorCgSplineCurve*>(geometry->get_working_entity());
+  EXPECT_NE(curve, old_entity);
+  ASSERT_TRUE(curve->set_control_point(1, Kor3dPoint(1.0, 5.0, 2.0)).ok());
+  ASSERT_TRUE(cache.close_step());
+  const Kor3dPoint after = curve->position(0.7);
+  EXPECT_GT(after.distance(before), 0.1);
+  ASSERT_TRUE(cache.undo_redo(0));
+  EXPECT_LT(static_cast<KorCgCurve*>(geometry->get_working_entity())->position(0.7).distance(before), 1e-15);
+  ASSERT_TRUE(cache.undo_redo(1));
+  EXPECT_LT(static_cast<KorCgCurve*>(geometry->get_working_entity())->position(0.7).distance(after), 1e-15);
+  // Deferred deletion: the cache destroys the geometry at its end.
+  ASSERT_TRUE(cache.open_step(2));
+  geometry->delete_object(false);
+  EXPECT_FALSE(geometry->is_valid());
+  ASSERT_TRUE(cache.close_step());
+  EXPECT_TRUE(cache.holds(geometry));
+  EXPECT_EQ(cache.n_handed_over(), 1u);
+}
+
+TEST(KorDMGeometry, DeletedGeometryIsDestroyedOnceItsOlderVersionsAreGone) {
+  KorCMCache cache;
+  KorCgEntity* curve = geometry_test_cubic();
+  auto* geometry = new KorDMGeometry(curve, &cache);
+  ASSERT_TRUE(cache.open_step(1));
+  geometry->delete_object(false);
+  ASSERT_TRUE(cache.close_step());
+  EXPECT_TRUE(cache.holds(geometry));
+  const size_t n = cache.n_data_sets();
+  ASSERT_TRUE(cache.remove(0, -1));  // drops the version from before the deletion
+  EXPECT_EQ(cache.n_data_sets(), n - 1);
+}
+
+struct UpdateCase {
+  const char* name;
+  int expected;
+};
+
+TEST(KorDMGeometry, UpdateGeometryAnswersItsKind) {
+  KorAssertionRecorder recorder;
+  auto curve = wrap(geometry_test_cubic(1.0));
+  std::unique_ptr<KorCgSplineCurve> same(geometry_test_cubic(4.0));
+  EXPECT_EQ(curve->update_geometry(same.get(), false), KorDMGeometry::SameStructure);
+  EXPECT_LT(static_cast<KorCgCurve*>(curve->get_working_entity())->position(0.3).distance(same->position(0.3)), 1e-15);
+  std::unique_ptr<KorCgSplineCurve> finer(geometry_test_cubic(2.0, 5));
+  EXPECT_EQ(curve->update_geometry(finer.get(), false), KorDMGeometry::StructureChanged);
+  KorCgPolygon polygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0)});
+  EXPECT_EQ(curve->update_geometry(&polygon, false), KorDMGeometry::ClassChanged);
+  EXPECT_TRUE(curve->is_polygon());
+  KorCgPlane plane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
+  EXPECT_EQ(curve->update_geometry(&plane, false), KorDMGeometry::Refused);
+  std::unique_ptr<KorBrFace> square(KorBrTest_make_planar_square());
+  EXPECT_EQ(curve->update_geometry(square.get(), false), KorDMGeometry::Refused);
+  EXPECT_EQ(curve->update_geometry(nullptr, false), KorDMGeometry::Refused);
+
+  // A face object given a surface updates its face's surface.
+  auto face = wrap(KorBrTest_make_planar_square(1.0));
+  KorCgPlane lifted(Kor3dPoint(0, 0, 3), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
+  EXPECT_EQ(face->update_geometry(&lifted, false), KorDMGeometry::SameStructure);
+  const auto* f = KorBrFace::cast(face->get_working_entity());
+  EXPECT_NEAR(f->geometry()->position(KorUVPar(0.5, 0.5)).z(), 3.0, 1e-15);
+
+  // A half-edge object refuses.
+  auto half = wrap(geometry_test_cubic());
+  half->set_half_edge(true);
+  EXPECT_EQ(half->update_geometry(same.get(), false), KorDMGeometry::Refused);
+  half->set_half_edge(false);
+}
+
+TEST(KorDMGeometry, DiscretizationCoversTheWholeRangeWithRisingParameters) {
+  auto geometry = wrap(geometry_test_cubic());
+  const auto* curve = static_cast<const KorCgCurve*>(geometry->get_working_entity());
+  for (int level : {1, 2}) {
+    const KorDMDiscretization* d = geometry->get_discretization(level);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->n_points(), static_cast<size_t>(16 * level + 1));
+    EXPECT_EQ(d->param(0), curve->start_param());
+    EXPECT_EQ(d->param(d->n_points() - 1), curve->end_param());
+    for (size_t i = 0; i < d->n_points(); ++i) {
+      if (i > 0) {
+        EXPECT_GT(d->param(i), d->param(i - 1));
+      }
+      ASSERT_NE(d->par(i), nullptr);
+      Kor3dPoint p;
+      ASSERT_TRUE(d->par(i)->evaluate(*curve, p));
+      EXPECT_LT(p.distance(d->points()[i]), 1e-15);
+    }
+  }
+  auto polygon =
+      wrap(new KorCgPolygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0)}));
+  EXPECT_EQ(polygon->get_discretization(1)->n_points(), 3u);
+  auto square = wrap(KorBrTest_make_planar_square(2.0));
+  const KorDMDiscretization* grid = square->get_discretization(1);
+  ASSERT_EQ(grid->n_points(), 81u);
+  EXPECT_LT(grid->points()[80].distance(Kor3dPoint(2, 2, 0)), 1e-15);
+}
+
+TEST(KorDMGeometry, TypeTestsFollowTheWorkingEntity) {
+  auto curve = wrap(geometry_test_cubic());
+  auto polygon = wrap(new KorCgPolygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)}));
+  auto face = wrap(KorBrTest_make_planar_square());
+  auto frame = wrap(new KorDMCoordSys(Kor3dCoordSys()));
+  struct Row {
+    KorDMGeometry* g;
+    bool curve, polygon, gen_curve, surface, is_face, coord_sys;
+  } rows[] = {
+      {curve.get(), true, false, true, false, false, false},
+      {polygon.get(), false, true, true, false, false, false},
+      {face.get(), false, false, false, false, true, false},
+      {frame.get(), false, false, false, false, false, true},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(r.g->is_curve(), r.curve);
+    EXPECT_EQ(r.g->is_polygon(), r.polygon);
+    EXPECT_EQ(r.g->is_gen_curve(), r.gen_curve);
+    EXPECT_EQ(r.g->is_surface(), r.surface);
+    EXPECT_EQ(r.g->is_face(), r.is_face);
+    EXPECT_EQ(r.g->is_gen_surface(), r.is_face || r.surface);
+    EXPECT_EQ(r.g->is_coord_sys(), r.coord_sys);
+  }
+  Kor3dCoordSys got;
+  EXPECT_TRUE(frame->get_coord_sys(got));
+  EXPECT_FALSE(curve->get_coord_sys(got));
+}
+
+TEST(KorDMGeometry, ModeAndPropertyAreVersioned) {
+  KorCMCache cache;
+  KorCgEntity* entity = geometry_test_cubic();
+  auto* geometry = new KorDMGeometry(entity, &cache);
+  ASSERT_TRUE(cache.open_step(1));
+  geometry->set_modeling_mode(2);
+  KorDMProperty* property = new KorDMProperty(1);
+  geometry->set_property(property);
+  EXPECT_EQ(property, nullptr);
+  ASSERT_TRUE(cache.close_step());
+  EXPECT_EQ(geometry->get_modeling_mode(), 2);
+  ASSERT_TRUE(cache.undo_redo(0));
+  EXPECT_EQ(geometry->get_modeling_mode(), 0);
+  EXPECT_EQ(geometry->get_property(), nullptr);
+  ASSERT_TRUE(cache.undo_redo(1));
+  ASSERT_NE(geometry->get_property(), nullptr);
+  EXPECT_EQ(geometry->get_property()->get_type(), 1);
+  delete geometry;
+}
+
+TEST(KorDMPropertySymmetric, MirrorsAndProjectsOntoItsPlane) {
+  const KorDMPropertySymmetric sym(Kor3dPoint(0, 0, 1), Kor3dVector(0, 0, 2));
+  EXPECT_TRUE(sym.is_valid());
+  EXPECT_EQ(sym.get_type(), 3);
+  EXPECT_LT(sym.get_image(Kor3dPoint(1, 2, 4)).distance(Kor3dPoint(1, 2, -2)), 1e-15);
+  EXPECT_LT(sym.get_plane_image(Kor3dPoint(1, 2, 4)).distance(Kor3dPoint(1, 2, 1)), 1e-15);
+  std::unique_ptr<KorDMProperty> copy(sym.clone());
+  EXPECT_EQ(copy->get_type(), 3);
+  for (const Kor3dVector& bad : {Kor3dVector(0, 0, 0), Kor3dVector(std::nan(""), 0, 1)})
+    EXPECT_FALSE(KorDMPropertySymmetric(Kor3dPoint(), bad).is_valid());
+  EXPECT_EQ(KorDMProperty(7).get_type(), 0);
+}
+
+TEST(KorDMKP, ReadsAndWritesControlPointsOfTheirKind) {
+  std::unique_ptr<KorCgSplineCurve> curve(geometry_test_cubic());
+  KorCgPolygon polygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)});
+  const KorDMCurveKP kp(2);
+  EXPECT_LT(kp.geometry(*curve).distance(curve->control_point(2)), 1e-15);
+  ASSERT_TRUE(kp.set_geometry(*curve, Kor3dPoint(9, 9, 9)));
+  EXPECT_LT(curve->control_point(2).distance(Kor3dPoint(9, 9, 9)), 1e-15);
+  EXPECT_FALSE(kp.set_geometry(polygon, Kor3dPoint()));
+  EXPECT_FALSE(KorDMCurveKP(99).set_geometry(*curve, Kor3dPoint()));
+  const KorDMPolygonKP pkp(1);
+  ASSERT_TRUE(pkp.set_geometry(polygon, Kor3dPoint(2, 2, 2)));
+  EXPECT_LT(polygon.get_point(1).distance(Kor3dPoint(2, 2, 2)), 1e-15);
+  EXPECT_TRUE(pkp.is_equal(KorDMPolygonKP(1)));
+  EXPECT_FALSE(pkp.is_equal(KorDMCurveKP(1)));
+}
+
+TEST(KorDMCoordSys, RefusesDegenerateAndNonFiniteFrames) {
+  EXPECT_TRUE(KorDMCoordSys(Kor3dCoordSys()).is_valid());
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Kor3dCoordSys flat(Kor3dPoint(), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(1, 1, 0));
+  const Kor3dCoordSys nan_origin(Kor3dPoint(nan, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0),
+                                 Kor3dVector(0, 0, 1));
+  const Kor3dCoordSys zero_axis(Kor3dPoint(), Kor3dVector(0, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 1));
+  for (const Kor3dCoordSys& bad : {flat, nan_origin, zero_axis}) EXPECT_FALSE(KorDMCoordSys(bad).is_valid());
+}
+
+namespace {
+
+// Two triangles folded along their shared edge (0, 2) and a vertex without face:
+// 0 (0,0,0), 1 (1,0,0), 2 (1,1,0), 3 (0,1,1), 4 (5,5,5); faces (0,1,2), (0,2,3).
+KorScMesh1* folded_test_mesh() {
+  auto* mesh = new KorScMesh1();
+  const Kor3dPoint p[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}, {5, 5, 5}};
+  KorArray<KorScVertex*> v;
+  for (const Kor3dPoint& q : p) v.append(mesh->create_vertex(q));
+  mesh->create_face(KorArray<KorScVertex*>{v[0], v[1], v[2]});
+  mesh->create_face(KorArray<KorScVertex*>{v[0], v[2], v[3]});
+  return mesh;
+}
+
+Kor3dVector triangle_area_vector(const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& c) {
+  return ((b - a) * (c - a)) * 0.5;
+}
+
+}  // namespace
+
+TEST(KorDMGeometryMeshInfo, NumbersVerticesFacesEdgesAndAveragesFaceNormals) {
+  GeometryPtr g = wrap(folded_test_mesh());
+  ASSERT_EQ(g->generate_mesh_info(), KorDMGeometry::MeshInfoBuilt);
+  const KorDMMeshInfo* info = g->get_mesh_info();
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(info->n_vertices(), 5u);
+  // The numbering is the key points' numbering.
+  for (std::size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(info->point(i).distance(KorDMMeshKP(static_cast<int>(i)).geometry(*g->get_working_entity())), 0.0) << i;
+  ASSERT_EQ(info->n_faces(), 2u);
+  const int cycles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  for (std::size_t f = 0; f < 2; ++f) {
+    ASSERT_EQ(info->n_face_vertices(f), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(info->face_vertex(f, i), cycles[f][i]) << f << " " << i;
+  }
+  // Five edges; only the fold (0, 2) has two faces.
+  ASSERT_EQ(info->n_edges(), 5u);
+  EXPECT_EQ(info->n_border_edges(), 4u);
+  for (std::size_t e = 0; e < info->n_edges(); ++e) {
+    const int a = info->edge_vertex(e, 0);
+    const int b = info->edge_vertex(e, 1);
+    const bool fold = (a == 0 && b == 2) || (a == 2 && b == 0);
+    EXPECT_EQ(info->is_border_edge(e), !fold) << a << "-" << b;
+  }
+  // Normals measured from the triangles themselves.
+  const Kor3dVector n0 = triangle_area_vector(info->point(0), info->point(1), info->point(2));
+  const Kor3dVector n1 = triangle_area_vector(info->point(0), info->point(2), info->point(3));
+  const Kor3dVector expected[] = {(n0 + n1).normalized(), n0.normalized(), (n0 + n1).normalized(), n1.normalized(),
+                                  Kor3dVector()};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_LT((info->normal(i) - expected[i]).length(), 1e-14) << i;
+  EXPECT_LT((info->normal(1) - Kor3dVector(0, 0, 1)).length(), 1e-15);
+  // Numbers beyond the info answer neutrally, never with a neighbour's data.
+  KorAssertionRecorder recorder;
+  EXPECT_EQ(info->face_vertex(0, 3), -1);
+  EXPECT_EQ(info->face_vertex(2, 0), -1);
+  EXPECT_EQ(info->n_face_vertices(2), 0u);
+  EXPECT_EQ(info->edge_vertex(5, 0), -1);
+  EXPECT_EQ(info->edge_vertex(0, 2), -1);
+  EXPECT_FALSE(info->is_border_edge(5));
+  EXPECT_EQ(info->point(5).distance(Kor3dPoint()), 0.0);
+  EXPECT_EQ(info->normal(5).length(), 0.0);
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMGeometryMeshInfo, RefusalsKeepNoInfoAndAnotherEntityDropsIt) {
+  GeometryPtr curve = wrap(geometry_test_cubic());
+  EXPECT_EQ(curve->generate_mesh_info(), KorDMGeometry::MeshInfoNoMesh);
+  EXPECT_EQ(curve->get_mesh_info(), nullptr);
+
+  GeometryPtr empty = wrap(new KorScMesh1());
+  EXPECT_EQ(empty->generate_mesh_info(), KorDMGeometry::MeshInfoEmpty);
+  EXPECT_EQ(empty->get_mesh_info(), nullptr);
+
+  // A face moved onto a line has no area: refused, and a former info goes.
+  GeometryPtr mesh = wrap(folded_test_mesh());
+  ASSERT_EQ(mesh->generate_mesh_info(), KorDMGeometry::MeshInfoBuilt);
+  ASSERT_TRUE(KorDMMeshKP(3).set_geometry(*mesh->get_working_entity(), Kor3dPoint(2, 2, 0)));
+  EXPECT_EQ(mesh->generate_mesh_info(), KorDMGeometry::MeshInfoDegenerateFace);
+  EXPECT_EQ(mesh->get_mesh_info(), nullptr);
+
+  // Another entity drops the info of the former one.
+  GeometryPtr g = wrap(folded_test_mesh());
+  ASSERT_EQ(g->generate_mesh_info(), KorDMGeometry::MeshInfoBuilt);
+  KorCgEntity* other = new KorScMesh1();
+  g->set_geometry(other);
+  EXPECT_EQ(g->get_mesh_info(), nullptr);
+}
+
+TEST(KorDMGeometryMeshInfo, FollowsTheMeshOfTheCurrentVersionUnderTheCache) {
+  KorCMCache cache;
+  auto* g = new KorDMGeometry(*std::make_unique<KorCgEntity*>(folded_test_mesh()), &cache);
+  ASSERT_TRUE(cache.open_step(1));
+  ASSERT_TRUE(g->prepare_for_geometry_modification());
+  ASSERT_TRUE(KorDMMeshKP(4).set_geometry(*g->get_working_entity(), Kor3dPoint(7, 7, 7)));
+  ASSERT_EQ(g->generate_mesh_info(), KorDMGeometry::MeshInfoBuilt);
+  EXPECT_EQ(g->get_mesh_info()->point(4).distance(Kor3dPoint(7, 7, 7)), 0.0);
+  ASSERT_TRUE(cache.close_step());
+  ASSERT_TRUE(cache.undo_redo(0));
+  // Undo brings back the former mesh; the info of the other one is gone.
+  EXPECT_EQ(g->get_mesh_info(), nullptr);
+  ASSERT_EQ(g->generate_mesh_info(), KorDMGeometry::MeshInfoBuilt);
+  EXPECT_EQ(g->get_mesh_info()->point(4).distance(Kor3dPoint(5, 5, 5)), 0.0);
+  // The cache destroys the geometry at its end.
+  ASSERT_TRUE(cache.open_step(2));
+  g->delete_object(false);
+  ASSERT_TRUE(cache.close_step());
+}
+
+TEST(KorDMPar, BadParametersAndEntitiesOfAnotherKindDoNotEvaluate) {
+  std::unique_ptr<KorCgSplineCurve> curve(geometry_test_cubic());
+  const KorCgPolygon polygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)});
+  std::unique_ptr<KorScMesh1> mesh(folded_test_mesh());
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const KorCgPlane plane(Kor3dPoint(), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
+  struct Row {
+    const char* name;
+    std::unique_ptr<KorDMPar> par;
+    const KorCgEntity* entity;
+  };
+  Row rows[] = {
+      {"curve nan", std::make_unique<KorDMCurvePar>(nan), curve.get()},
+      {"curve inf", std::make_unique<KorDMCurvePar>(-inf), curve.get()},
+      {"curve on a mesh", std::make_unique<KorDMCurvePar>(0.5), mesh.get()},
+      {"polygon index -1", std::make_unique<KorDMPolygonPar>(-1), &polygon},
+      {"polygon index 2 of 2", std::make_unique<KorDMPolygonPar>(2), &polygon},
+      {"polygon on a curve", std::make_unique<KorDMPolygonPar>(0), curve.get()},
+      {"surface nan u", std::make_unique<KorDMSurfacePar>(KorUVPar(nan, 0.5)), &plane},
+      {"surface inf v", std::make_unique<KorDMSurfacePar>(KorUVPar(0.5, inf)), &plane},
+      {"surface on a curve", std::make_unique<KorDMSurfacePar>(KorUVPar(0.5, 0.5)), curve.get()},
+  };
+  for (const Row& r : rows) {
+    Kor3dPoint point(4, 5, 6);
+    EXPECT_FALSE(r.par->evaluate(*r.entity, point)) << r.name;
+    EXPECT_EQ(point.distance(Kor3dPoint(4, 5, 6)), 0.0) << r.name;  // untouched
+  }
+}
+
+TEST(KorDMKP, IndicesBeyondTheEntityOrNonFinitePointsAreRefused) {
+  std::unique_ptr<KorCgSplineCurve> curve(geometry_test_cubic());
+  KorCgPolygon polygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)});
+  std::unique_ptr<KorScMesh1> mesh(folded_test_mesh());
+  const KorSbQrtBSpline basis(2, KorInterval(0.0, 1.0), 2, 1);
+  KorArray<Kor3dPoint> grid;
+  for (std::size_t j = 0; j < 3; ++j)
+    for (std::size_t i = 0; i < 3; ++i) grid.append(Kor3dPoint(double(i), double(j), double((i + j) % 2)));
+  auto surface = std::make_unique<KorCgSplineSurface>(basis, basis, grid, nullptr, true);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* name;
+    std::unique_ptr<KorDMKP> kp;
+    KorCgEntity* entity;
+    Kor3dPoint point;
+  };
+  Row rows[] = {
+      {"curve -1", std::make_unique<KorDMCurveKP>(-1), curve.get(), Kor3dPoint(1, 1, 1)},
+      {"curve past the end", std::make_unique<KorDMCurveKP>(static_cast<int>(curve->n_control_points())), curve.get(),
+       Kor3dPoint(1, 1, 1)},
+      {"curve nan point", std::make_unique<KorDMCurveKP>(0), curve.get(), Kor3dPoint(nan, 0, 0)},
+      {"curve on a polygon", std::make_unique<KorDMCurveKP>(0), &polygon, Kor3dPoint(1, 1, 1)},
+      {"polygon 2 of 2", std::make_unique<KorDMPolygonKP>(2), &polygon, Kor3dPoint(1, 1, 1)},
+      {"polygon nan point", std::make_unique<KorDMPolygonKP>(0), &polygon, Kor3dPoint(0, nan, 0)},
+      {"surface -1", std::make_unique<KorDMSurfaceKP>(0, -1), surface.get(), Kor3dPoint(1, 1, 1)},
+      {"surface past u", std::make_unique<KorDMSurfaceKP>(static_cast<int>(surface->n_control_points_u()), 0),
+       surface.get(), Kor3dPoint(1, 1, 1)},
+      {"surface nan point", std::make_unique<KorDMSurfaceKP>(0, 0), surface.get(), Kor3dPoint(0, 0, nan)},
+      {"surface on a curve", std::make_unique<KorDMSurfaceKP>(0, 0), curve.get(), Kor3dPoint(1, 1, 1)},
+      {"mesh -1", std::make_unique<KorDMMeshKP>(-1), mesh.get(), Kor3dPoint(1, 1, 1)},
+      {"mesh 5 of 5", std::make_unique<KorDMMeshKP>(5), mesh.get(), Kor3dPoint(1, 1, 1)},
+      {"mesh nan point", std::make_unique<KorDMMeshKP>(0), mesh.get(), Kor3dPoint(nan, nan, nan)},
+      {"mesh on a curve", std::make_unique<KorDMMeshKP>(0), curve.get(), Kor3dPoint(1, 1, 1)},
+  };
+  for (const Row& r : rows) {
+    const bool index_inside = std::string(r.name).find("nan point") != std::string::npos;
+    const Kor3dPoint before = r.kp->geometry(*r.entity);
+    EXPECT_FALSE(r.kp->set_geometry(*r.entity, r.point)) << r.name;
+    // A refused write changes nothing; an index outside reads the origin.
+    EXPECT_EQ(r.kp->geometry(*r.entity).distance(before), 0.0) << r.name;
+    if (!index_inside) {
+      EXPECT_EQ(before.distance(Kor3dPoint()), 0.0) << r.name;
+    }
+  }
+  // The curve's control points all stayed where they were.
+  std::unique_ptr<KorCgSplineCurve> fresh(geometry_test_cubic());
+  for (std::size_t i = 0; i < curve->n_control_points(); ++i)
+    EXPECT_EQ(curve->control_point(i).distance(fresh->control_point(i)), 0.0) << i;
+}
+
+TEST(KorDMProperty, TypesOutsideZeroToThreeAreStoredAsZero) {
+  const struct {
+    int given;
+    int stored;
+  } rows[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 0}, {1 << 30, 0}};
+  for (const auto& r : rows) EXPECT_EQ(KorDMProperty(r.given).get_type(), r.stored) << r.given;
+}
+
+TEST(KorDMGeometry, DegenerateOrNonFiniteFramesDoNotUpdateACoordinateSystem) {
+  const Kor3dCoordSys start(Kor3dPoint(1, 2, 3), Kor3dVector(0, 1, 0), Kor3dVector(-1, 0, 0), Kor3dVector(0, 0, 1));
+  GeometryPtr g = wrap(new KorDMCoordSys(start));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const KorDMCoordSys bad[] = {
+      KorDMCoordSys(Kor3dCoordSys(Kor3dPoint(), Kor3dVector(1, 0, 0), Kor3dVector(2, 0, 0), Kor3dVector(0, 0, 1))),
+      KorDMCoordSys(Kor3dCoordSys(Kor3dPoint(), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 0))),
+      KorDMCoordSys(
+          Kor3dCoordSys(Kor3dPoint(0, nan, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 1))),
+  };
+  for (const KorDMCoordSys& frame : bad) {
+    EXPECT_EQ(g->update_geometry(&frame, false), KorDMGeometry::Refused);
+    Kor3dCoordSys now;
+    ASSERT_TRUE(g->get_coord_sys(now));
+    EXPECT_EQ(now.origin().distance(start.origin()), 0.0);
+    EXPECT_EQ((now.x_axis() - start.x_axis()).length(), 0.0);
+  }
+  // A good frame is taken over in place.
+  const KorDMCoordSys moved(
+      Kor3dCoordSys(Kor3dPoint(4, 4, 4), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 1)));
+  EXPECT_EQ(g->update_geometry(&moved, false), KorDMGeometry::SameStructure);
+  Kor3dCoordSys now;
+  ASSERT_TRUE(g->get_coord_sys(now));
+  EXPECT_EQ(now.origin().distance(Kor3dPoint(4, 4, 4)), 0.0);
+}
