@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "BLIXutlTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorBrSurfaceCurve.h"
 #include "KorCgEllipse.h"
@@ -11,7 +12,6 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorIgrMap.h"
-#include "exchange_test_helpers.h"
 
 using namespace xtest;
 

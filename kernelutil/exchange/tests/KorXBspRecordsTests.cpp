@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "BLIXutlTestSupport.h"
 #include "KorAssertionRecorder.h"
-#include "exchange_test_helpers.h"
 
 using namespace xtest;
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BLIXutlTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorBrSurfaceCurve.h"
 #include "KorCgEllipse.h"
@@ -15,7 +16,6 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorIgrMap.h"
-#include "exchange_test_helpers.h"
 
 using namespace xtest;
 

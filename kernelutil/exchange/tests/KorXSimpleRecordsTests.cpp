@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "exchange_test_helpers.h"
+#include "BLIXutlTestSupport.h"
 
 using namespace xtest;
 

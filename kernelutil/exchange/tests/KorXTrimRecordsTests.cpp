@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "BLIXutlTestSupport.h"
 #include "KorBrFace.h"
 #include "KorBrTestShapes.h"
 #include "KorIgrMap.h"
-#include "exchange_test_helpers.h"
 
 using namespace xtest;
 

@@ -2,7 +2,7 @@
 // size of the data, so that degenerate targets (on a line, in one point) give the
 // identity rotation at any coordinates, and true rotations are found at any scale.
 #include "BLXmath.h"
-#include "MathTestUtil.h"
+#include "BLXmathTestSupport.h"
 
 #include <gtest/gtest.h>
 
