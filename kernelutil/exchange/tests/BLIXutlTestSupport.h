@@ -188,4 +188,13 @@ struct Deleter {
 template <class T>
 using Owned = std::unique_ptr<T, Deleter<T>>;
 
+// The text with the first occurrence of `from` replaced by `to` (a failure
+// when the text has none).
+inline std::string edited(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 }  // namespace xtest

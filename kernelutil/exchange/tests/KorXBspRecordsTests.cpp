@@ -98,14 +98,6 @@ bool same(const double* a, const double* b, std::size_t n) {
   return std::memcmp(a, b, n * sizeof(double)) == 0;
 }
 
-// Replaces the first occurrence of `from` in the text.
-std::string edited(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 const std::string kEmptyCurve = "bspcurv{\nversion 0\nattrib 0\n}bspcurv\n";
 
 }  // namespace

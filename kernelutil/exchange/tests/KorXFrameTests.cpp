@@ -70,13 +70,6 @@ KorResult read_with(const Reader& read, const std::string& text, CountingMemory&
   return read(in.get(), memory);
 }
 
-std::string edited(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
 struct Case {
   const char* what;
   std::string text;

@@ -61,8 +61,14 @@ TEST(ProductTrace, CapturesNestAndTheDefaultSinkIsQuiet) {
 }
 
 TEST(ProductAssertion, HookIsCalledOnlyWhenInstalled) {
-  static int calls = 0;
-  static int lastLine = 0;
+  // The hook is a plain function pointer, so the counts live in statics; they
+  // start from zero on every run of the case (--gtest_repeat), and the hook
+  // that was installed before the case is put back.
+  static int calls;
+  static int lastLine;
+  calls = 0;
+  lastLine = 0;
+  const auto previous = blx_assertion_handler;
   blx_assertion_handler = nullptr;
   BLXSoftAssertion("BLXTopOperator", 198);  // no hook: nothing happens
   blx_assertion_handler = [](const char*, int line) {
@@ -70,7 +76,7 @@ TEST(ProductAssertion, HookIsCalledOnlyWhenInstalled) {
     lastLine = line;
   };
   BLXSoftAssertion("BLXTopOperator", 240);
-  blx_assertion_handler = nullptr;
+  blx_assertion_handler = previous;
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(lastLine, 240);
 }

@@ -5,10 +5,14 @@
 #include <Eigen/Dense>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
 namespace mathtest {
+
+inline constexpr double kPi = 3.14159265358979323846;
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Deterministic random numbers for the test data.
 class Random {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using mathtest::kNaN;
 
 // Applies the reflection kept in (u, up) at pivot lp with l1, m to a dense vector.
 Eigen::VectorXd reflect(const std::vector<double>& u, double up, int lp, int l1, int m, Eigen::VectorXd c) {

@@ -14,9 +14,9 @@
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using mathtest::kNaN;
 
-struct Problem {
+struct ConstrainedProblem {
   Eigen::MatrixXd C, d, A, b;  // d: p x l, b: m x l
 };
 
@@ -25,7 +25,7 @@ struct Solved {
   int status = -99;
 };
 
-Solved solve(const Problem& pr) {
+Solved solve(const ConstrainedProblem& pr) {
   const int p = static_cast<int>(pr.C.rows()), n = static_cast<int>(pr.A.cols()), m = static_cast<int>(pr.A.rows());
   const int l = static_cast<int>(pr.b.cols());
   auto C = mathtest::to_columns(pr.C), A = mathtest::to_columns(pr.A);
@@ -40,7 +40,7 @@ Solved solve(const Problem& pr) {
 }
 
 // Minimiser of |A x - b| under C x = d from the KKT system.
-Eigen::MatrixXd kkt_reference(const Problem& pr) {
+Eigen::MatrixXd kkt_reference(const ConstrainedProblem& pr) {
   const int p = static_cast<int>(pr.C.rows()), n = static_cast<int>(pr.A.cols());
   Eigen::MatrixXd K = Eigen::MatrixXd::Zero(n + p, n + p);
   K.topLeftCorner(n, n) = pr.A.transpose() * pr.A;
@@ -55,7 +55,7 @@ Eigen::MatrixXd kkt_reference(const Problem& pr) {
 TEST(MathConstrainedLeastSquares, SquareSystemEveryRightHandSide) {
   mathtest::Random rnd(21u);
   const int n = 6, l = 4;
-  Problem pr{Eigen::MatrixXd(0, n), Eigen::MatrixXd(0, l), rnd.matrix(n, n), rnd.matrix(n, l)};
+  ConstrainedProblem pr{Eigen::MatrixXd(0, n), Eigen::MatrixXd(0, l), rnd.matrix(n, n), rnd.matrix(n, l)};
   pr.A.diagonal().array() += 2.0;
   const Solved s = solve(pr);
   ASSERT_EQ(s.status, 0);
@@ -65,7 +65,7 @@ TEST(MathConstrainedLeastSquares, SquareSystemEveryRightHandSide) {
 TEST(MathConstrainedLeastSquares, OverdeterminedMatchesDenseLeastSquares) {
   mathtest::Random rnd(22u);
   const int m = 9, n = 4, l = 2;
-  Problem pr{Eigen::MatrixXd(0, n), Eigen::MatrixXd(0, l), rnd.matrix(m, n), rnd.matrix(m, l)};
+  ConstrainedProblem pr{Eigen::MatrixXd(0, n), Eigen::MatrixXd(0, l), rnd.matrix(m, n), rnd.matrix(m, l)};
   const Solved s = solve(pr);
   ASSERT_EQ(s.status, 0);
   const Eigen::MatrixXd ref = (pr.A.transpose() * pr.A).ldlt().solve(pr.A.transpose() * pr.b);
@@ -78,7 +78,8 @@ TEST(MathConstrainedLeastSquares, ConstraintsMatchTheKktSolution) {
     int p, n, m, l;
   };
   for (const Shape sh : {Shape{1, 3, 4, 1}, Shape{2, 5, 6, 3}, Shape{3, 4, 1, 2}, Shape{4, 16, 20, 1}}) {
-    Problem pr{rnd.matrix(sh.p, sh.n), rnd.matrix(sh.p, sh.l), rnd.matrix(sh.m, sh.n), rnd.matrix(sh.m, sh.l)};
+    ConstrainedProblem pr{rnd.matrix(sh.p, sh.n), rnd.matrix(sh.p, sh.l), rnd.matrix(sh.m, sh.n),
+                          rnd.matrix(sh.m, sh.l)};
     const Solved s = solve(pr);
     ASSERT_EQ(s.status, 0) << sh.p << " constraints";
     EXPECT_LT((pr.C * s.x - pr.d).norm(), 1e-11) << "the constraints hold";
@@ -89,7 +90,7 @@ TEST(MathConstrainedLeastSquares, ConstraintsMatchTheKktSolution) {
 TEST(MathConstrainedLeastSquares, AsManyConstraintsAsUnknowns) {
   mathtest::Random rnd(24u);
   const int n = 4, l = 2;
-  Problem pr{rnd.matrix(n, n), rnd.matrix(n, l), rnd.matrix(3, n), rnd.matrix(3, l)};
+  ConstrainedProblem pr{rnd.matrix(n, n), rnd.matrix(n, l), rnd.matrix(3, n), rnd.matrix(3, l)};
   pr.C.diagonal().array() += 2.0;
   const Solved s = solve(pr);
   ASSERT_EQ(s.status, 0);
@@ -100,7 +101,7 @@ TEST(MathConstrainedLeastSquares, ManyRightHandSidesFitTheWorkSpace) {
   // More right-hand sides than max(n, 3): the work space grows to hold them.
   mathtest::Random rnd(25u);
   const int n = 2, m = 5, l = 9;
-  Problem pr{Eigen::MatrixXd(0, n), Eigen::MatrixXd(0, l), rnd.matrix(m, n), rnd.matrix(m, l)};
+  ConstrainedProblem pr{Eigen::MatrixXd(0, n), Eigen::MatrixXd(0, l), rnd.matrix(m, n), rnd.matrix(m, l)};
   const Solved s = solve(pr);
   ASSERT_EQ(s.status, 0);
   const Eigen::MatrixXd ref = (pr.A.transpose() * pr.A).ldlt().solve(pr.A.transpose() * pr.b);
@@ -141,7 +142,7 @@ TEST(MathConstrainedLeastSquares, StatusTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int l = std::max(c.l, 1);
-    Problem pr{c.C, Eigen::MatrixXd::Ones(c.C.rows(), l), c.A, Eigen::MatrixXd::Ones(c.A.rows(), l)};
+    ConstrainedProblem pr{c.C, Eigen::MatrixXd::Ones(c.C.rows(), l), c.A, Eigen::MatrixXd::Ones(c.A.rows(), l)};
     if (c.l == 0) {
       const int zero = 0, n = static_cast<int>(c.A.cols()), p = 0, m = static_cast<int>(c.A.rows());
       double C = 0, d = 0, x = 0;

@@ -16,7 +16,7 @@ namespace {
 using mathtest::from_cols3;
 using mathtest::from_rows3;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using mathtest::kNaN;
 
 // Proper rotation nearest to H (the polar factor, with the smallest singular direction
 // flipped for a negative determinant).

@@ -15,7 +15,7 @@ namespace {
 using mathtest::from_cols3;
 using mathtest::from_rows3;
 
-constexpr double kPi = 3.14159265358979323846;
+using mathtest::kPi;
 
 void expect_rotation(const Eigen::Matrix3d& R, double tol = 1e-12) {
   EXPECT_LT((R.transpose() * R - Eigen::Matrix3d::Identity()).norm(), tol);

@@ -1,6 +1,7 @@
 // Tests of the BLXmath vector routines: normalisation with its failures, perpendicular
 // frames, angles, signed sweeps, interchange records and the element-wise operations.
 #include "BLXmath.h"
+#include "BLXmathTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using mathtest::kNaN;
+using mathtest::kPi;
 
 double dot(const double* a, const double* b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];

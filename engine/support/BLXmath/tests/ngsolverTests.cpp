@@ -19,10 +19,10 @@
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using mathtest::kNaN;
 
-// Problem description handed to the callback through the context.
-struct Problem {
+// The problem handed to the callback through the context.
+struct SolverProblem {
   int m = 0, n = 0;
   std::function<void(const double* x, double* f, double* J)> eval;
   // Behaviour of the callback.
@@ -35,7 +35,7 @@ struct Problem {
 };
 
 void callback(const int* request, void* context, const double* x, double* f, double* J, int* flag) {
-  auto* p = static_cast<Problem*>(context);
+  auto* p = static_cast<SolverProblem*>(context);
   if (*request == kMathNlsEvaluate) {
     ++p->evals;
     if (p->fail_eval_at == p->evals) {
@@ -55,8 +55,8 @@ void callback(const int* request, void* context, const double* x, double* f, dou
   }
 }
 
-Problem rosenbrock() {
-  Problem p;
+SolverProblem rosenbrock() {
+  SolverProblem p;
   p.m = 2;
   p.n = 2;
   p.eval = [](const double* x, double* f, double* J) {
@@ -76,7 +76,7 @@ struct SolverRun {
   std::string trace;
 };
 
-SolverRun run(Problem& p, const MathNonLinearSolverRecord& rec, std::vector<double> x0, int level = 0) {
+SolverRun run(SolverProblem& p, const MathNonLinearSolverRecord& rec, std::vector<double> x0, int level = 0) {
   SolverRun r;
   r.x = std::move(x0);
   r.f.assign(p.m, kNaN);
@@ -106,7 +106,7 @@ int count_lines(const std::string& text, const std::string& prefix) {
 }
 
 TEST(MathNonLinearSolver, RosenbrockConverges) {
-  Problem p = rosenbrock();
+  SolverProblem p = rosenbrock();
   const SolverRun r = run(p, record(100), {-1.2, 1.0});
   ASSERT_EQ(r.status, 0);
   EXPECT_NEAR(r.x[0], 1.0, 1e-6);
@@ -141,7 +141,7 @@ TEST(MathNonLinearSolver, CircleFitMatchesGaussNewtonReference) {
                           -1.0 + 3.0 * std::sin(a) + 0.05 * rnd.uniform());
   }
   const int m = static_cast<int>(c.points.size());
-  Problem p;
+  SolverProblem p;
   p.m = m;
   p.n = 3;
   p.eval = [&c](const double* x, double* f, double* J) { c.residuals(x, f, J); };
@@ -170,7 +170,7 @@ TEST(MathNonLinearSolver, CircleFitMatchesGaussNewtonReference) {
 TEST(MathNonLinearSolver, ExactTraceOfALinearStep) {
   // f(x) = x - 3 from x = 0 with a radius that admits the Gauss-Newton step: one iteration,
   // the step 3 and a trial residual 0 that passes the first stop test.
-  Problem p;
+  SolverProblem p;
   p.m = 1;
   p.n = 1;
   p.eval = [](const double* x, double* f, double* J) {
@@ -255,7 +255,7 @@ TEST(MathNonLinearSolver, TraceLinesFollowTheFormats) {
                            "VDIFF NACH NGPAR1 = %20.12g", "   RHO = %20.12g",           "DELTA = %20.12g",
                            "   VAR %d = %20.12g",         "   RES %d = %20.12g"};
   for (int level : {3, 4}) {
-    Problem p = rosenbrock();
+    SolverProblem p = rosenbrock();
     const SolverRun r = run(p, record(100), {-1.2, 1.0}, level);
     ASSERT_EQ(r.status, 0);
     std::istringstream in(r.trace);
@@ -284,7 +284,7 @@ TEST(MathNonLinearSolver, TraceLinesFollowTheFormats) {
 
 TEST(MathNonLinearSolver, DefaultLimitRunsTwentyOneIterations) {
   // exp(x) has no zero: the iteration only walks left.
-  Problem p;
+  SolverProblem p;
   p.m = 1;
   p.n = 1;
   p.eval = [](const double* x, double* f, double* J) { f[0] = J[0] = std::exp(x[0]); };
@@ -331,7 +331,7 @@ TEST(MathNonLinearSolver, StatusTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Problem p = rosenbrock();
+    SolverProblem p = rosenbrock();
     p.m = c.m;
     p.n = c.n;
     p.fail_eval_at = c.fail_eval_at;
@@ -364,7 +364,7 @@ TEST(MathNonLinearSolver, StatusTable) {
 }
 
 TEST(MathNonLinearSolver, StartWithinToleranceStillRunsTheFinalCheck) {
-  Problem p = rosenbrock();
+  SolverProblem p = rosenbrock();
   MathNonLinearSolverRecord rec = record();
   rec.final_check = 1;
   const SolverRun r = run(p, rec, {1.0, 1.0}, 3);
@@ -376,14 +376,14 @@ TEST(MathNonLinearSolver, StartWithinToleranceStillRunsTheFinalCheck) {
 }
 
 TEST(MathNonLinearSolver, RecordIsNotChangedAndFlagsPersist) {
-  Problem p = rosenbrock();
+  SolverProblem p = rosenbrock();
   const MathNonLinearSolverRecord rec{};
   const MathNonLinearSolverRecord copy = rec;
   const SolverRun r = run(p, rec, {-1.2, 1.0});
   EXPECT_EQ(std::memcmp(&rec, &copy, sizeof rec), 0);
   EXPECT_TRUE(r.status == 0 || r.status == 2);
   // A callback that never sets the flag leaves the solver's own zero.
-  Problem q = rosenbrock();
+  SolverProblem q = rosenbrock();
   q.leave_flags = true;
   MathNonLinearSolverRecord checked = record(100);
   checked.check = 1;
@@ -395,7 +395,7 @@ TEST(MathNonLinearSolver, RecordIsNotChangedAndFlagsPersist) {
 TEST(MathNonLinearSolver, StopOnAWorseTrialKeepsTheBetterPoint) {
   // Past x = 1 the residual jumps to 1e9: the trial is far worse, and the relative stop test
   // holds there.  The solver must not hand back that point.
-  Problem p;
+  SolverProblem p;
   p.m = 1;
   p.n = 1;
   p.eval = [](const double* x, double* f, double* J) {
@@ -412,7 +412,7 @@ TEST(MathNonLinearSolver, StopOnAWorseTrialKeepsTheBetterPoint) {
 
 TEST(MathNonLinearSolver, NonFiniteTrialIsRejectedAndTheRadiusShrinks) {
   // log(x) - 1 from x = 10: the first Gauss-Newton step lands at a negative x.
-  Problem p;
+  SolverProblem p;
   p.m = 1;
   p.n = 1;
   p.eval = [](const double* x, double* f, double* J) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using geomtest::kPi;
 
 bool says(const KorResult& r, const char* text) {
   return r.failed() && r.message().str().find(text) != std::string::npos;

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 using geomtest::dist;
+using geomtest::kPi;
 
 KorCgSplineCurve wavy_cubic() {
   const KorSbQrtBSpline b = geomtest::cubic_basis();

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 using geomtest::dist;
+using geomtest::kPi;
 
 // Quarter circle of radius 1 as a rational quadratic Bezier curve.
 KorCgBezierCurve quarter_circle() {

@@ -12,6 +12,8 @@
 
 namespace geomtest {
 
+inline constexpr double kPi = 3.14159265358979323846;
+
 inline std::vector<double> random_values(size_t n, unsigned seed, double lo = -2.0, double hi = 2.0) {
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> d(lo, hi);

@@ -15,7 +15,7 @@ using namespace offset_test;
 
 namespace {
 
-std::unique_ptr<KorCgSurface> result_of(const KorGtSurfaceOffsetOperator& op) {
+std::unique_ptr<KorCgSurface> face_offset_result(const KorGtSurfaceOffsetOperator& op) {
   KorCgEntity* e = nullptr;
   EXPECT_TRUE(op.get_offset_surface(e).ok());
   return std::unique_ptr<KorCgSurface>(dynamic_cast<KorCgSurface*>(e));
@@ -59,7 +59,7 @@ TEST(FaceOffset, UntrimmedResultCoversTheFaceBoxAndMeetsTheCorners) {
     op.set_offset_distance(d);
     op.set_result_as_untrimmed_surface(untrimmed);
     ASSERT_TRUE(op.perform_operation().normal());
-    const auto result = result_of(op);
+    const auto result = face_offset_result(op);
     ASSERT_TRUE(result);
     if (untrimmed) {
       EXPECT_EQ(result->uv_min(), lo);
@@ -89,7 +89,7 @@ TEST(FaceOffset, TrimmedPlanarFaceGivesTheShiftedPlane) {
     KorGtSurfaceOffsetOperator op(face.get(), 5.0);
     op.set_result_as_untrimmed_surface(true);
     ASSERT_TRUE(op.perform_operation().normal());
-    const auto result = result_of(op);
+    const auto result = face_offset_result(op);
     EXPECT_EQ(result->isA(KorCgPlane::type_id()), !spline_surface);
     for (double u : {0.0, 0.5, 1.0})
       for (double v : {0.0, 0.3, 1.0}) EXPECT_NEAR(result->position(KorUVPar(u, v)).z(), 5.0, 1e-9);
@@ -108,7 +108,7 @@ TEST(FaceOffset, CurvedFixtureFaceWithinTolerance) {
   op.set_offset_distance(-0.2);
   op.set_tolerance(1e-4);
   ASSERT_TRUE(op.perform_operation().normal());
-  const auto result = result_of(op);
+  const auto result = face_offset_result(op);
   const double independent = independent_deviation(
       *face->geometry(), *result, result->uv_min(), result->uv_max(), [](const KorUVPar&) { return -0.2; }, 60, 500);
   Kor3dPoint a, b;

@@ -16,10 +16,10 @@
 
 namespace {
 
-struct FaceDeleter {
+struct RefusalFaceDeleter {
   void operator()(KorBrFace* face) const { delete face; }
 };
-using FacePtr = std::unique_ptr<KorBrFace, FaceDeleter>;
+using RefusalFacePtr = std::unique_ptr<KorBrFace, RefusalFaceDeleter>;
 using MeshPtr = std::unique_ptr<ScTriangleMesh>;
 
 // Expects the tessellation to fail with a message containing `words`.
@@ -48,7 +48,7 @@ TEST(ScTesselationFactoryRefusal, EntitiesThatAreNoSurfaceOrFace) {
 }
 
 TEST(ScTesselationFactoryRefusal, BadSettings) {
-  FacePtr face(KorBrTest_make_planar_square());
+  RefusalFacePtr face(KorBrTest_make_planar_square());
   struct Case {
     const char* words;
     void (*set)(ScTesselationFactory&);
@@ -81,7 +81,7 @@ TEST(ScTesselationFactoryRefusal, BadSettings) {
 }
 
 TEST(ScTesselationFactoryRefusal, FaceWhoseLoopIsNotClosed) {
-  FacePtr face(KorBrTest_make_square_with_hole(0.25));
+  RefusalFacePtr face(KorBrTest_make_square_with_hole(0.25));
   KorBrLoop* outer = face->boundary(0)->loop1();
   ASSERT_NE(outer, nullptr);
   ASSERT_EQ(outer->n_diredges(), 4u);
@@ -93,7 +93,7 @@ TEST(ScTesselationFactoryRefusal, FaceWhoseLoopIsNotClosed) {
 }
 
 TEST(ScTesselationFactoryRefusal, VertexLimit) {
-  FacePtr face(KorBrTest_make_square_with_hole(0.25));
+  RefusalFacePtr face(KorBrTest_make_square_with_hole(0.25));
   ScTesselationFactory f;
   f.set_tesselation_by_absolute_tolerance(1e-6);
   f.set_max_vertices(50);
@@ -106,7 +106,7 @@ TEST(ScTesselationFactoryRefusal, VertexLimit) {
 }
 
 TEST(ScTesselationFactoryRefusal, TestSwitchFailsTheNextCalls) {
-  FacePtr face(KorBrTest_make_planar_square());
+  RefusalFacePtr face(KorBrTest_make_planar_square());
   ScTesselationFactory first;
   ScTesselationFactory second;
   ScTesselationFactory::fail_next(2);
@@ -125,7 +125,7 @@ TEST(ScTesselationFactoryRefusal, TestSwitchFailsTheNextCalls) {
 }
 
 TEST(ScTesselationFactoryRefusal, TestSwitchWithAChosenResult) {
-  FacePtr face(KorBrTest_make_planar_square());
+  RefusalFacePtr face(KorBrTest_make_planar_square());
   ScTesselationFactory f;
   ScTesselationFactory::fail_next(1, KorResult::failure("out of memory in the tessellator"));
   ScTriangleMesh* mesh = nullptr;
