@@ -4,7 +4,7 @@
 #   blx_plugin(name SERVES id)    a component module served by one class identifier
 #   blx_batch_module(name ENTRIES e...)  a module of the batch framework, found by its entries' names
 #   blx_depends_on_every_module(target)  build target after every component module
-#   blx_test(name ...)            one GoogleTest executable, each test its own CTest entry
+#   blx_test(name ...)            one GoogleTest executable, one CTest entry (ISOLATED suites: per case)
 #   blx_resources(...)            message catalogues and other resource files for the runtime
 #   blx_benchmark(name ...)       a Google Benchmark program
 #   blx_check(name SCRIPT s)      a check of the source tree that CTest runs with the tests
@@ -49,6 +49,7 @@ function(blx_library name)
   endif()
   _blx_common(${name})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  _blx_library_pch(${name})
 endfunction()
 
 # blx_plugin(name SERVES CLSID_Name SOURCES ... [PUBLIC ...] [PRIVATE ...])
@@ -67,6 +68,7 @@ function(blx_plugin name)
   # A module that uses a name no library exports fails here, not when loaded.
   target_link_options(${name} PRIVATE LINKER:--no-undefined)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  _blx_library_pch(${name})
   set_property(GLOBAL APPEND PROPERTY BLX_MODULES "${name}|${ARG_SERVES}")
   set_property(GLOBAL APPEND PROPERTY BLX_MODULE_TARGETS ${name})
   if(BLX_BUILD_TESTS)
@@ -114,23 +116,155 @@ function(blx_add_module_dependencies)
   endforeach()
 endfunction()
 
-# blx_test(name SOURCES ... [LINK ...] [MODULES ...] [ENVIRONMENT ...])
+# How the test executables are built and run (CONTRIBUTING.md, "Tests"):
+#   - one CTest entry per test executable: it runs all its cases in one
+#     process, and ctest -j runs the executables side by side;
+#   - the cases named by ISOLATED (GoogleTest filter patterns, Suite.* or
+#     Suite.Case) run each in its own process, as CTest entries of their own;
+#     they are the cases that change process-wide state that cannot be put back
+#     within the process (registrations that stay for the life of the process),
+#     or that need a process in which no other case has changed it; the reason
+#     is given at their blx_test call. BLX_TEST_PROCESS_PER_CASE gives every
+#     case of every executable its own process, as the tree did before;
+#   - with BLX_UNITY_TESTS (the test preset) the sources of a test executable
+#     are compiled in unity batches; with BLX_PCH (the test preset) the
+#     standard headers, and GoogleTest for the tests, are precompiled once and
+#     reused by every library, module and test executable. Both are off by
+#     default, so that the release preset compiles every file on its own and a
+#     missing #include shows there.
+option(BLX_UNITY_TESTS "Compile the sources of each test executable in unity batches" OFF)
+option(BLX_PCH "Precompile the standard headers (and GoogleTest for the tests) once for all targets" OFF)
+option(BLX_TEST_PROCESS_PER_CASE "Run every test case in its own process, not only the ISOLATED ones" OFF)
+set(BLX_UNITY_TEST_BATCH_SIZE 16 CACHE STRING "Test sources per unity batch")
+
+# ccache caches a compilation that uses a precompiled header only when it is
+# told to ignore the header's time stamps and predefined macros.
+if(BLX_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+# The standard headers that the precompiled headers hold: the ones most files use.
+set(BLX_PCH_STD_HEADERS
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <limits> <map>
+  <memory> <optional> <set> <sstream> <string> <string_view> <type_traits> <utility> <vector>)
+
+# A precompiled header is used only with the flags it was made with that change
+# the compiled code (position-independent code, symbol visibility); GCC falls
+# back to reading the headers otherwise (and warns: -Winvalid-pch). So each
+# library and module reuses the header of a host target with the same
+# properties, made the first time they occur. Called at the end of the
+# configuration, when every property of the target is set.
+function(_blx_use_library_pch name)
+  get_target_property(pic ${name} POSITION_INDEPENDENT_CODE)
+  get_target_property(visibility ${name} CXX_VISIBILITY_PRESET)
+  get_target_property(inlines ${name} VISIBILITY_INLINES_HIDDEN)
+  foreach(flag pic inlines)
+    if(${flag})
+      set(${flag} ON)
+    else()
+      set(${flag} OFF)
+    endif()
+  endforeach()
+  if(NOT visibility)
+    set(visibility default)
+  endif()
+  string(MAKE_C_IDENTIFIER "blx_library_pch_pic${pic}_${visibility}_inlines${inlines}" host)
+  if(NOT TARGET ${host})
+    set(source ${CMAKE_BINARY_DIR}/blx_library_pch.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Host of the precompiled headers of the libraries.\n")
+    add_library(${host} STATIC EXCLUDE_FROM_ALL ${source})
+    set_target_properties(${host} PROPERTIES
+      POSITION_INDEPENDENT_CODE ${pic} CXX_VISIBILITY_PRESET ${visibility} VISIBILITY_INLINES_HIDDEN ${inlines})
+    target_precompile_headers(${host} PRIVATE ${BLX_PCH_STD_HEADERS})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${host})
+endfunction()
+
+function(_blx_library_pch name)
+  if(BLX_PCH)
+    # Arguments of a deferred call are read when it runs: pass the name as a value.
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _blx_use_library_pch [[${name}]])")
+  endif()
+endfunction()
+
+# The executable that compiles the precompiled header of the tests once; every
+# test executable reuses it (they share its flags: executables, the same
+# warnings and sanitizers, GoogleTest's definitions).
+function(_blx_test_pch_target)
+  if(TARGET blx_test_pch)
+    return()
+  endif()
+  set(main ${CMAKE_BINARY_DIR}/blx_test_pch_main.cpp)
+  file(CONFIGURE OUTPUT ${main} CONTENT "// Host of the precompiled header of the test executables.\nint main() { return 0; }\n")
+  add_executable(blx_test_pch EXCLUDE_FROM_ALL ${main})
+  target_link_libraries(blx_test_pch PRIVATE GTest::gtest)
+  target_precompile_headers(blx_test_pch PRIVATE <gtest/gtest.h> ${BLX_PCH_STD_HEADERS})
+endfunction()
+
+# blx_test(name SOURCES ... [LINK ...] [MODULES ...] [ENVIRONMENT ...] [ISOLATED pattern ...])
 # MODULES are component modules that the tests create by class identifier: they
-# are built before the test executable.
+# are built before the test executable. ISOLATED names the cases (GoogleTest
+# filter patterns: Suite.*, Suite.Case) that run each in a process of their
+# own; the other cases run together as the one entry `name`. A comment at the
+# call says why those cases need it.
 function(blx_test name)
   if(NOT BLX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;MODULES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;MODULES;ENVIRONMENT;ISOLATED" ${ARGN})
+  if("ISOLATED" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
+    message(FATAL_ERROR "blx_test(${name} ISOLATED): name the cases (Suite.*, Suite.Case) that need a process each")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main)
   if(ARG_MODULES)
     add_dependencies(${name} ${ARG_MODULES})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+  if(BLX_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${BLX_UNITY_TEST_BATCH_SIZE})
+    # In a unity batch every test file is an included file, so GCC takes a
+    # fixture that derives from a type of the file's anonymous namespace for a
+    # header's class and warns; the warning says nothing about the test code.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+  if(BLX_PCH)
+    _blx_test_pch_target()
+    target_precompile_headers(${name} REUSE_FROM blx_test_pch)
+  endif()
+
+  # GoogleTest filters of the cases that run one per process, and of the rest.
+  string(JOIN ":" isolated ${ARG_ISOLATED})
+  if(BLX_TEST_PROCESS_PER_CASE)
+    set(isolated "*")
+  endif()
+  if(isolated)
+    # PROPERTIES is a flat list of key-value pairs: an empty value would shift
+    # the pairs, and a list value would be split; so one variable at most.
+    set(properties LABELS per-case)
+    list(LENGTH ARG_ENVIRONMENT count)
+    if(count GREATER 1)
+      message(FATAL_ERROR "blx_test(${name} ISOLATED): one ENVIRONMENT variable at most")
+    elseif(count EQUAL 1)
+      list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+    gtest_discover_tests(${name}
+      TEST_FILTER "${isolated}"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ${properties})
+  endif()
+  if(NOT isolated STREQUAL "*")
+    set(rest "")
+    if(isolated)
+      set(rest "--gtest_filter=-${isolated}")
+    endif()
+    add_test(NAME ${name} COMMAND ${name} ${rest})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" LABELS gtest)
+  endif()
 endfunction()
 
 # blx_resources(FILES ...): copied into <build>/resources/msg at configure time.

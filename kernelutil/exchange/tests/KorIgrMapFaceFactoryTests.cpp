@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BLIXutlTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorBrDirEdge.h"
 #include "KorBrEdge.h"
@@ -26,10 +27,9 @@
 #include "KorIgrMap.h"
 #include "KorIgrMapFaceFactory.h"
 #include "KorXTransObj.h"
+#include "KorXTransObjTestSupport.h"
 #include "ScTesselationFactory.h"
 #include "ScTriangleMesh.h"
-#include "exchange_test_helpers.h"
-#include "transfer_test_helpers.h"
 
 using namespace xtest;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "BLIXutlTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorBrSurfaceCurve.h"
 #include "KorCgEllipse.h"
@@ -11,7 +12,6 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorIgrMap.h"
-#include "exchange_test_helpers.h"
 
 using namespace xtest;
 
@@ -33,7 +33,7 @@ KorCgSplineCurve* space_curve(const KorSbQrtBSpline& basis, bool rational) {
 }
 
 // A bicubic surface on [0, 1] x [0, 2] with 4 x 5 poles, z = z0 + bumps.
-KorCgSplineSurface* spline_surface(bool rational, double z0 = 0.0, bool flat = false) {
+KorCgSplineSurface* map_spline_surface(bool rational, double z0 = 0.0, bool flat = false) {
   const KorSbQrtBSpline bu(3, {0.0, 1.0}, {4, 4});
   const KorSbQrtBSpline bv(2, {0.0, 0.5, 2.0}, {3, 2, 3});
   KorArray<Kor3dPoint> pts;
@@ -117,8 +117,8 @@ TEST_F(MapFixture, SurfaceIndexPicksAnEntryOfTheTable) {
   std::copy(knots, knots + 4, rec->knots);
   std::copy(poles, poles + 6, rec->poles);
   rec->surface_index = 2;
-  Owned<KorCgSplineSurface> first(spline_surface(false));
-  Owned<KorCgSplineSurface> second(spline_surface(false, 1.0));
+  Owned<KorCgSplineSurface> first(map_spline_surface(false));
+  Owned<KorCgSplineSurface> second(map_spline_surface(false, 1.0));
   KorXBspSurface* srec = nullptr;
   ASSERT_TRUE(KorIgrMap::map_entity(&memory, first.get(), &srec, false).ok());
   {
@@ -296,7 +296,7 @@ TEST_F(MapFixture, BezierCurvesAndSurfaces) {
 }
 
 TEST_F(MapFixture, SurfaceRecordsAndPlanarity) {
-  Owned<KorCgSplineSurface> flat(spline_surface(true, 5.0, true));
+  Owned<KorCgSplineSurface> flat(map_spline_surface(true, 5.0, true));
   KorXBspSurface* rec = nullptr;
   ASSERT_TRUE(KorIgrMap::map_entity(&memory, flat.get(), &rec, false).ok());
   EXPECT_EQ(rec->planar, 1);
@@ -307,7 +307,7 @@ TEST_F(MapFixture, SurfaceRecordsAndPlanarity) {
   EXPECT_EQ(KorIgrMap::igr_surface(flat.get()), rec);
   EXPECT_EQ(KorIgrMap::korcg_surface(rec), flat.get());
   EXPECT_EQ(KorIgrMap::n_surfaces(), 1u);
-  Owned<KorCgSplineSurface> bumpy(spline_surface(true));
+  Owned<KorCgSplineSurface> bumpy(map_spline_surface(true));
   KorXBspSurface* rec2 = nullptr;
   ASSERT_TRUE(KorIgrMap::map_entity(&memory, bumpy.get(), &rec2, true).ok());
   EXPECT_EQ(rec2->planar, 0);
@@ -444,7 +444,7 @@ TEST_F(MapFixture, SimpleRecordsBothWays) {
 }
 
 TEST_F(MapFixture, ClearEmptiesTheTables) {
-  Owned<KorCgSplineSurface> s(spline_surface(false));
+  Owned<KorCgSplineSurface> s(map_spline_surface(false));
   KorXBspSurface* rec = nullptr;
   ASSERT_TRUE(KorIgrMap::map_entity(&memory, s.get(), &rec, false).ok());
   KorIgrMap::clear();
@@ -466,8 +466,8 @@ TEST_F(MapFixture, ClearEmptiesTheTables) {
 }
 
 TEST_F(MapFixture, DestroyedSurfacesAreForgottenWithoutMovingIndices) {
-  auto* a = spline_surface(false);
-  Owned<KorCgSplineSurface> b(spline_surface(false, 2.0));
+  auto* a = map_spline_surface(false);
+  Owned<KorCgSplineSurface> b(map_spline_surface(false, 2.0));
   KorXBspSurface* ra = nullptr;
   KorXBspSurface* rb = nullptr;
   ASSERT_TRUE(KorIgrMap::map_entity(&memory, a, &ra, false).ok());

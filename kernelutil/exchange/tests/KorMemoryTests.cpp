@@ -5,8 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "BLIXutlTestSupport.h"
 #include "KorAssertionRecorder.h"
-#include "exchange_test_helpers.h"
 
 using namespace xtest;
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "BLIXutlTestSupport.h"
 #include "KorAssertionRecorder.h"
-#include "exchange_test_helpers.h"
 
 using namespace xtest;
 
@@ -96,14 +96,6 @@ KorResult read_text(const std::string& text, CountingMemory& memory, Record** ou
 
 bool same(const double* a, const double* b, std::size_t n) {
   return std::memcmp(a, b, n * sizeof(double)) == 0;
-}
-
-// Replaces the first occurrence of `from` in the text.
-std::string edited(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
 }
 
 const std::string kEmptyCurve = "bspcurv{\nversion 0\nattrib 0\n}bspcurv\n";

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "BLIXutlTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorBrContainer.h"
 #include "KorBrEdge.h"
@@ -17,7 +18,6 @@
 #include "KorBrVertex.h"
 #include "KorBrWire.h"
 #include "KorCgSplineSurface.h"
-#include "exchange_test_helpers.h"
 
 using namespace xtest;
 

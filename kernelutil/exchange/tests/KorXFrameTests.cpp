@@ -5,11 +5,11 @@
 // message, and gives back everything it took from its pool.
 #include <functional>
 
+#include "BLIXutlTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorIgrMap.h"
-#include "exchange_test_helpers.h"
 
 using namespace xtest;
 
@@ -68,13 +68,6 @@ std::vector<GoldenReader> golden_readers() {
 KorResult read_with(const Reader& read, const std::string& text, CountingMemory& memory) {
   TextStream in(text);
   return read(in.get(), memory);
-}
-
-std::string edited(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
 }
 
 struct Case {

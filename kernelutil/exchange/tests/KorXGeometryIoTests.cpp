@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "BLIXutlTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorBrSurfaceCurve.h"
 #include "KorCgEllipse.h"
@@ -15,7 +16,6 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorIgrMap.h"
-#include "exchange_test_helpers.h"
 
 using namespace xtest;
 
@@ -373,8 +373,17 @@ TEST_F(GeometryIo, NumbersUseTheCSyntaxUnderAnyLocale) {
   const std::string saved = std::setlocale(LC_ALL, nullptr);
   const char* german = std::setlocale(LC_ALL, "de_DE.UTF-8");
   if (!german) {
+    // The decimal-comma locale generated into the build tree; the search path
+    // is put back once the locale is loaded, as the other cases of this
+    // process expect it.
+    const char* path = std::getenv("LOCPATH");
+    const std::optional<std::string> savedPath = path ? std::optional<std::string>(path) : std::nullopt;
     setenv("LOCPATH", BLIXUTL_LOCALE_DIR, 1);
     german = std::setlocale(LC_ALL, "de_DE.UTF-8");
+    if (savedPath)
+      setenv("LOCPATH", savedPath->c_str(), 1);
+    else
+      unsetenv("LOCPATH");
   }
   if (!german) GTEST_SKIP() << "no locale with a decimal comma could be set up";
   char check[16];

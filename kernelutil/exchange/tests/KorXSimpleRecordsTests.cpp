@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "exchange_test_helpers.h"
+#include "BLIXutlTestSupport.h"
 
 using namespace xtest;
 
@@ -17,24 +17,24 @@ const KorXEllipse kEllipse = {{1.0, 2.0, 3.0},         {0.0, 0.0, 1.0}, {2.0, 0.
                               {0.0, 3.141592653589793}};
 
 template <class Record>
-std::string written(const Record& record, const char* name = nullptr) {
+std::string simple_written(const Record& record, const char* name = nullptr) {
   TempFile f;
   const KorResult r = Access::write(f.get(), &record, name);
   EXPECT_TRUE(r.ok()) << r.message().c_str();
   return f.text();
 }
 
-bool same(const double* a, const double* b, int n) {
+bool same_values(const double* a, const double* b, int n) {
   return std::memcmp(a, b, sizeof(double) * n) == 0;
 }
 
 }  // namespace
 
 TEST(SimpleRecords, WritersMatchTheGoldenTexts) {
-  EXPECT_EQ(written(kLine), golden("line.txt"));
-  EXPECT_EQ(written(kLine, "x axis\t1"), golden("line_named.txt"));
-  EXPECT_EQ(written(kPlane), golden("plane.txt"));
-  EXPECT_EQ(written(kEllipse), golden("ellipse.txt"));
+  EXPECT_EQ(simple_written(kLine), golden("line.txt"));
+  EXPECT_EQ(simple_written(kLine, "x axis\t1"), golden("line_named.txt"));
+  EXPECT_EQ(simple_written(kPlane), golden("plane.txt"));
+  EXPECT_EQ(simple_written(kEllipse), golden("ellipse.txt"));
 }
 
 TEST(SimpleRecords, ReadersGiveTheValuesBack) {
@@ -43,22 +43,22 @@ TEST(SimpleRecords, ReadersGiveTheValuesBack) {
     TextStream in(golden("line_named.txt"));
     KorXLine* line = nullptr;
     ASSERT_TRUE(Access::read(in.get(), &memory, &line).ok());
-    EXPECT_TRUE(same(line->start_point, kLine.start_point, 3));
-    EXPECT_TRUE(same(line->vector, kLine.vector, 3));
+    EXPECT_TRUE(same_values(line->start_point, kLine.start_point, 3));
+    EXPECT_TRUE(same_values(line->vector, kLine.vector, 3));
     memory.Free(line);
   }
   {
     TextStream in(golden("plane.txt"));
     KorXPlane* plane = nullptr;
     ASSERT_TRUE(Access::read(in.get(), &memory, &plane).ok());
-    EXPECT_TRUE(same(&plane->root_point[0], &kPlane.root_point[0], 13));
+    EXPECT_TRUE(same_values(&plane->root_point[0], &kPlane.root_point[0], 13));
     memory.Free(plane);
   }
   {
     TextStream in(golden("ellipse.txt"));
     KorXEllipse* e = nullptr;
     ASSERT_TRUE(Access::read(in.get(), &memory, &e).ok());
-    EXPECT_TRUE(same(&e->center[0], &kEllipse.center[0], 15));
+    EXPECT_TRUE(same_values(&e->center[0], &kEllipse.center[0], 15));
     memory.Free(e);
   }
   EXPECT_EQ(memory.live(), 0u);
@@ -86,14 +86,14 @@ TEST(SimpleRecords, NumbersAreTheCLibraryText) {
     const KorXLine line = {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}};
     const std::string expected = "line{\nversion 0\nattrib 0\nstart_point " + e17(v[0]) + " " + e17(v[1]) + " " +
                                  e17(v[2]) + "\nvector " + e17(v[3]) + " " + e17(v[4]) + " " + e17(v[5]) + "\n}line\n";
-    ASSERT_EQ(written(line), expected) << i;
+    ASSERT_EQ(simple_written(line), expected) << i;
     // ... and every value reads back exactly.
     CountingMemory memory;
     TextStream in(expected);
     KorXLine* back = nullptr;
     ASSERT_TRUE(Access::read(in.get(), &memory, &back).ok());
-    ASSERT_TRUE(same(back->start_point, line.start_point, 3)) << i;
-    ASSERT_TRUE(same(back->vector, line.vector, 3)) << i;
+    ASSERT_TRUE(same_values(back->start_point, line.start_point, 3)) << i;
+    ASSERT_TRUE(same_values(back->vector, line.vector, 3)) << i;
     memory.Free(back);
   }
 }
@@ -109,18 +109,19 @@ TEST(SimpleRecords, NamesGoIntoTheTokenWithoutWhiteSpaceAndCutToFit) {
       {"", "line(){"},
       {"a(b)", "line(a(b)){"},
   };
-  for (const Case& k : cases) EXPECT_EQ(lines_of(written(kLine, k.name))[0], std::string(k.token) + "\n") << k.name;
+  for (const Case& k : cases)
+    EXPECT_EQ(lines_of(simple_written(kLine, k.name))[0], std::string(k.token) + "\n") << k.name;
   // A long name is cut so that the token keeps to 255 characters, and the
   // record still reads.
   const std::string long_name(400, 'n');
-  const std::string text = written(kLine, long_name.c_str());
+  const std::string text = simple_written(kLine, long_name.c_str());
   const std::string first = lines_of(text)[0];
   EXPECT_EQ(first.size(), 256u);  // 255 characters and the line feed
   EXPECT_EQ(first, "line(" + std::string(255 - 7, 'n') + "){\n");
   // A multi-byte character at the cut is not split.
   std::string utf8(247, 'u');
   utf8 += "\xC3\xA9\xC3\xA9";  // the first two-byte character straddles the limit
-  const std::string cut = lines_of(written(kLine, utf8.c_str()))[0];
+  const std::string cut = lines_of(simple_written(kLine, utf8.c_str()))[0];
   EXPECT_EQ(cut, "line(" + std::string(247, 'u') + "){\n");
   CountingMemory memory;
   TextStream in(text);
@@ -138,7 +139,7 @@ TEST(SimpleRecords, ReadingSkipsOtherRecordsAndTrailingTokens) {
   CountingMemory memory;
   KorXLine* line = nullptr;
   ASSERT_TRUE(Access::read(in.get(), &memory, &line).ok());
-  EXPECT_TRUE(same(line->vector, kLine.vector, 3));
+  EXPECT_TRUE(same_values(line->vector, kLine.vector, 3));
   memory.Free(line);
   // A record written with a name reads like one without: the name is not
   // returned, and two records in a row read one after the other.

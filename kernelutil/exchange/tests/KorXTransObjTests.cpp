@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BLIXutlTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorBrDirEdge.h"
 #include "KorBrEdge.h"
@@ -27,8 +28,7 @@
 #include "KorSbQrtBSpline.h"
 #include "KorXRecords.h"
 #include "KorXTransObj.h"
-#include "exchange_test_helpers.h"
-#include "transfer_test_helpers.h"
+#include "KorXTransObjTestSupport.h"
 
 using namespace xtest;
 

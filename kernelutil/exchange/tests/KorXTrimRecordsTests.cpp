@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "BLIXutlTestSupport.h"
 #include "KorBrFace.h"
 #include "KorBrTestShapes.h"
 #include "KorIgrMap.h"
-#include "exchange_test_helpers.h"
 
 using namespace xtest;
 
@@ -38,7 +38,7 @@ std::string trimmed_text(int level) {
   return file.text();
 }
 
-KorResult read_text(const std::string& text, CountingMemory& memory, KorXTrimSurface** rec) {
+KorResult read_trim_text(const std::string& text, CountingMemory& memory, KorXTrimSurface** rec) {
   TextStream in(text);
   return KorXTrimAccessTest::read(in.get(), &memory, rec);
 }
@@ -55,7 +55,7 @@ TEST(KorXTrimRecords, WrittenBlocksReadBack) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   CountingMemory memory;
   KorXTrimSurface* rec = nullptr;
-  const KorResult r = read_text(text, memory, &rec);
+  const KorResult r = read_trim_text(text, memory, &rec);
   ASSERT_TRUE(r.ok()) << r.message().c_str();
   ASSERT_TRUE(rec);
   EXPECT_EQ(rec->surface_type, 13);
@@ -99,7 +99,7 @@ TEST(KorXTrimRecords, ChecksOfTheReaders) {
     bad.replace(at, std::strlen(c.from), c.to);
     CountingMemory memory;
     KorXTrimSurface* rec = nullptr;
-    const KorResult r = read_text(bad, memory, &rec);
+    const KorResult r = read_trim_text(bad, memory, &rec);
     EXPECT_FALSE(r.ok());
     EXPECT_STREQ(r.message().c_str(), c.message);
     EXPECT_EQ(rec, nullptr);
@@ -115,7 +115,7 @@ TEST(KorXTrimRecords, EveryCutOfTheTextFails) {
     cut += lines[n];
     CountingMemory memory;
     KorXTrimSurface* rec = nullptr;
-    EXPECT_FALSE(read_text(cut, memory, &rec).ok()) << n;
+    EXPECT_FALSE(read_trim_text(cut, memory, &rec).ok()) << n;
     EXPECT_EQ(rec, nullptr);
     EXPECT_EQ(memory.live(), 0u);
   }
@@ -133,7 +133,7 @@ TEST(KorXTrimRecords, PlaneReadsBackAndNullRecordsWriteNothingUseful) {
   const std::string text = file.text();
   EXPECT_NE(text.find("surface_type plane\nplane{"), std::string::npos);
   KorXTrimSurface* back = nullptr;
-  ASSERT_TRUE(read_text(text, memory, &back).ok());
+  ASSERT_TRUE(read_trim_text(text, memory, &back).ok());
   EXPECT_EQ(back->surface_type, 9);
   KorXTrimAccessTest::free(&memory, back);
   // A record without surface: frame only, and failure.

@@ -23,7 +23,7 @@ struct KorBody : ::testing::Test {
   }
 };
 
-const KorUVPar kProbe(0.3, 0.7);
+const KorUVPar kBodyProbe(0.3, 0.7);
 
 TEST_F(KorBody, TakesTheContainerOverAndHandsItBack) {
   KorBtContainer* container = TwoFaces();
@@ -83,7 +83,7 @@ TEST_F(KorBody, CopiesAreDeepAndKeepTheGeometry) {
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, mine);
     EXPECT_NE(copy->geometry(), mine->geometry());
-    EXPECT_EQ(copy->position(kProbe), mine->position(kProbe));
+    EXPECT_EQ(copy->position(kBodyProbe), mine->position(kBodyProbe));
   }
   // The caller's container is untouched and still the caller's.
   EXPECT_EQ(container->size(), 2u);
@@ -107,7 +107,7 @@ TEST_F(KorBody, EntitiesAreTakenOverOrCopied) {
   ASSERT_EQ(BLXCreateBodyFromEntityCopy(factory, mine, copied), S_OK);
   const KorCgEntity* copy = BLXGetBodyContainer(copied)->member(0);
   EXPECT_NE(copy, mine);
-  EXPECT_EQ(KorBrFace::cast(copy)->position(kProbe), mine->position(kProbe));
+  EXPECT_EQ(KorBrFace::cast(copy)->position(kBodyProbe), mine->position(kBodyProbe));
   EXPECT_EQ(mine->n_refs(), 0);
 
   // A failed body leaves the entity with the caller.

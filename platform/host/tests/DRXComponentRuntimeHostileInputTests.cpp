@@ -19,7 +19,7 @@
 namespace {
 
 // The module file the build wrote for the test component.
-std::string ModulePath() {
+std::string TestComponentModuleFile() {
   std::ifstream in(BLX_MODULE_DICTIONARY);
   std::string id, path;
   while (in >> id && std::getline(in, path)) {
@@ -80,7 +80,7 @@ TEST_F(HostileDictionary, HugeDictionaryIsRefusedWithoutBeingRead) {
 }
 
 TEST_F(HostileDictionary, LongLinesAreSkippedAtTheLimit) {
-  const std::string module = ModulePath();
+  const std::string module = TestComponentModuleFile();
   ASSERT_FALSE(module.empty());
   const std::string entry = DRXGuidToText(CLSID_DRXTestComponent) + " " + module;
   ASSERT_LT(entry.size(), 8000u);
@@ -100,7 +100,7 @@ TEST_F(HostileDictionary, LongLinesAreSkippedAtTheLimit) {
 }
 
 TEST_F(HostileDictionary, TruncatedModuleIsRefusedBeforeLoading) {
-  const std::string module = ModulePath();
+  const std::string module = TestComponentModuleFile();
   ASSERT_FALSE(module.empty());
   std::ifstream in(module, std::ios::binary);
   const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

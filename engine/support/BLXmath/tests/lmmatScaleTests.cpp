@@ -2,7 +2,7 @@
 // size of the data, so that degenerate targets (on a line, in one point) give the
 // identity rotation at any coordinates, and true rotations are found at any scale.
 #include "BLXmath.h"
-#include "MathTestUtil.h"
+#include "BLXmathTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@ namespace {
 using mathtest::from_cols3;
 using mathtest::from_rows3;
 
-struct Fit {
+struct ScaleFit {
   Eigen::Matrix3d R;
   Eigen::Vector3d t;
   int status = -99;
 };
 
-Fit fit(const std::vector<Eigen::Vector3d>& A, const std::vector<Eigen::Vector3d>& B) {
+ScaleFit fit(const std::vector<Eigen::Vector3d>& A, const std::vector<Eigen::Vector3d>& B) {
   const int n = static_cast<int>(A.size());
   std::vector<double> a, b;
   for (int k = 0; k < n; ++k)
@@ -29,7 +29,7 @@ Fit fit(const std::vector<Eigen::Vector3d>& A, const std::vector<Eigen::Vector3d
     }
   const int no_rotation = 0, weighted = 0, want = 1;
   double R[9], t[3], residual = 0;
-  Fit f;
+  ScaleFit f;
   lmmat_(&no_rotation, &n, &weighted, nullptr, a.data(), b.data(), R, t, &want, &residual, &f.status);
   f.R = from_rows3(R);
   f.t = Eigen::Vector3d(t[0], t[1], t[2]);
@@ -59,7 +59,7 @@ TEST(MathRigidFitScale, DegenerateTargetsGiveTheIdentityAtModelScale) {
       // Targets on a line, targets in one point, and both sets on lines.
       const std::vector<Eigen::Vector3d>* pairs[][2] = {{&spread, &line}, {&spread, &point}, {&line, &spread}};
       for (const auto& pair : pairs) {
-        const Fit f = fit(*pair[0], *pair[1]);
+        const ScaleFit f = fit(*pair[0], *pair[1]);
         EXPECT_EQ(f.status, 0);
         EXPECT_EQ(f.R, Eigen::Matrix3d::Identity()) << f.R;
         EXPECT_LT((f.t - (centroid(*pair[1]) - centroid(*pair[0]))).norm(), 1e-12 * scale);
@@ -81,7 +81,7 @@ TEST(MathRigidFitScale, RotationsAreFoundAtEveryScale) {
                     scale * Eigen::Vector3d(rnd.uniform(), rnd.uniform(), rnd.uniform()));
         B.push_back(Q * (A.back() + scale * shift));
       }
-      const Fit f = fit(A, B);
+      const ScaleFit f = fit(A, B);
       ASSERT_EQ(f.status, 0);
       // The rotation is known to the relative precision of the points' extent.
       const double precision = 1e-15 * (1.0 + offset / scale);

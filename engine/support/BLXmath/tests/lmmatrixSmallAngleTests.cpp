@@ -1,7 +1,7 @@
 // Rotations by small angles: lmdvec_ keeps the sine of an angle whose cosine rounds
 // to 1, and lmdpl_, built on it, turns vector pairs by small angles.
 #include "BLXmath.h"
-#include "MathTestUtil.h"
+#include "BLXmathTestSupport.h"
 
 #include <gtest/gtest.h>
 

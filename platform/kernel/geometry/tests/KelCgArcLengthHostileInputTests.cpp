@@ -3,7 +3,7 @@
 // a message instead of being subdivided without end, and lengths of many turns on
 // periodic curves are reduced by whole periods (the work does not grow with them).
 #include "KelCg.h"
-#include "test_helpers.h"
+#include "KorGeometryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using geomtest::kPi;
 
 bool says(const KorResult& r, const char* text) {
   return r.failed() && r.message().str().find(text) != std::string::npos;

@@ -7,7 +7,7 @@
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
-#include "test_helpers.h"
+#include "KorGeometryTestSupport.h"
 
 #include <gtest/gtest.h>
 

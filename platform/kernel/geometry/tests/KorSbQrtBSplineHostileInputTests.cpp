@@ -2,9 +2,9 @@
 // whose distance overflows) are refused, bases at the edge of the normal numbers
 // evaluate to finite values, and a refused reparametrisation leaves the basis as it was.
 #include "KorCgSplineCurve.h"
+#include "KorGeometryTestSupport.h"
 #include "KorSbQrt1Spline.h"
 #include "KorSbQrt2Spline.h"
-#include "test_helpers.h"
 
 #include <gtest/gtest.h>
 

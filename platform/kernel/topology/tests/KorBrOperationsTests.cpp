@@ -1,0 +1,205 @@
+// Edits of the B-rep: geometry replacement of faces, edges and directed
+// edges (with the ownership of the geometry passed in), and the split of a
+// directed edge, alone and on an edge shared by two faces.
+#include <gtest/gtest.h>
+
+#include "KorTopologyTestSupport.h"
+
+using namespace breptest;
+
+namespace {
+
+// A factory that offers the protected split for the tests.
+class SplitFactory : public KorBrFactory {
+ public:
+  KorDynIterator<KorCgEntity>& entities() override { return none_; }
+  using KorBrFactory::split_diredge;
+
+ private:
+  KorArray<KorCgEntity*> empty_;
+  KorDynListIterator<KorCgEntity> none_{empty_};
+};
+
+// The face of the cube at z = 1 (the top).
+KorBrFace* top_face(const KorBrShell* shell) {
+  for (std::size_t i = 0; i < shell->n_faces(); ++i) {
+    Kor3dPoint p;
+    centre_normal(shell->face(i), &p);
+    if (std::fabs(p.z() - 1.0) < 1e-12) return shell->face(i);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(BrepReplaceGeometry, FaceTakesAnOffsetSurfaceAndItsEdgesFollow) {
+  Owned<KorBrShell> shell(KorBrTest_make_unit_cube());
+  KorBrFace* top = top_face(shell.get());
+  ASSERT_NE(top, nullptr);
+  // The offset of the top: the same surface lifted by 0.5.
+  KorCgSurface* lifted = top->geometry()->clone();
+  ASSERT_TRUE(lifted->transform(Kor3dTransform::translation(Kor3dVector(0, 0, 0.5))).ok());
+  ASSERT_TRUE(KorBr_replace_geometry(top, lifted, true).ok());
+  EXPECT_EQ(top->geometry(), lifted);
+  KorArray<KorBrDirEdge*> diredges;
+  top->get_diredges(diredges);
+  for (const KorBrDirEdge* d : diredges) {
+    EXPECT_EQ(d->surface_curve(0)->surface_ref(), lifted);
+    const KorBrEdge* e = d->edge();
+    for (double f : {0.0, 0.5, 1.0}) {
+      const double t = d->interval().param(f);
+      EXPECT_LT(e->geometry()->position(t).distance(d->surface_curve(0)->position(t)), 1e-9);
+    }
+    EXPECT_NEAR(e->start_vertex()->geometry().z(), 1.5, 1e-12);
+    EXPECT_TRUE(e->check_validity().ok()) << e->check_validity().message().c_str();
+  }
+  EXPECT_TRUE(top->check_validity().ok()) << top->check_validity().message().c_str();
+  // The side faces now miss the moved edges: the shell reports it.
+  EXPECT_TRUE(shell->check_validity().failed());
+}
+
+TEST(BrepReplaceGeometry, FaceWithoutTopologyUpdateKeepsItsEdges) {
+  Owned<KorBrFace> face(KorBrTest_make_planar_square());
+  const KorInterval ur(0.0, 2.0), vr(-1.0, 1.0);
+  KorCgSurface* plane = new KorCgPlane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), &ur, &vr);
+  ASSERT_TRUE(KorBr_replace_geometry(face.get(), plane, false).ok());
+  // A natural face's boundary curves follow the new uv box.
+  KorInterval u, v;
+  ASSERT_TRUE(face->get_uv_ranges(u, v).ok());
+  EXPECT_EQ(u, ur);
+  EXPECT_EQ(v, vr);
+  KorArray<KorArray<KorUVPar>> polys;
+  face->get_uv_polygons(polys);
+  for (const KorUVPar& p : polys[0]) {
+    EXPECT_TRUE(std::fabs(p.u()) < 1e-12 || std::fabs(p.u() - 2.0) < 1e-12 || std::fabs(p.v() + 1.0) < 1e-12 ||
+                std::fabs(p.v() - 1.0) < 1e-12);
+  }
+  // The edges were not touched.
+  KorArray<KorBrEdge*> edges;
+  face->get_edges(edges);
+  EXPECT_NEAR(edges[0]->end_vertex()->geometry().x(), 1.0, 1e-12);
+}
+
+TEST(BrepReplaceGeometry, RefusedGeometryIsDeleted) {
+  Owned<KorBrFace> face(KorBrTest_make_planar_square());
+  // An invalid surface is refused and deleted (the leak check would see it).
+  EXPECT_TRUE(KorBr_replace_geometry(face.get(), new KorCgSplineSurface(), true).failed());
+  EXPECT_TRUE(KorBr_replace_geometry(static_cast<KorBrFace*>(nullptr), unit_plane(), true).failed());
+  KorArray<KorBrEdge*> edges;
+  face->get_edges(edges);
+  EXPECT_TRUE(
+      KorBr_replace_geometry(edges[0], segment(Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)), KorInterval(0, 2), true)
+          .failed());
+  KorArray<KorBrDirEdge*> diredges;
+  face->get_diredges(diredges);
+  EXPECT_TRUE(
+      KorBr_replace_geometry(diredges[0],
+                             KorBrSplSurfaceCurve::make_segment(face->geometry(), KorUVPar(0, 0), KorUVPar(1, 0), 0, 1),
+                             KorInterval(0, 3), true)
+          .failed());
+  EXPECT_TRUE(face->check_validity().ok());
+}
+
+TEST(BrepReplaceGeometry, EdgeAndDirectedEdgeTakeNewCurves) {
+  Owned<KorBrFace> face(KorBrTest_make_planar_square());
+  KorArray<KorBrDirEdge*> diredges;
+  face->get_diredges(diredges);
+  KorBrDirEdge* d = diredges[0];  // v = 0, u from 0 to 1
+  // A bowed curve from (0, 0) to (1, 0) in uv, over [0, 2].
+  KorArray<KorUVPar> pts{KorUVPar(0, 0), KorUVPar(0.5, 0.2), KorUVPar(1, 0)};
+  auto* bowed = new KorBrSplSurfaceCurve(nullptr, KorSbQrtBSpline(2, {0.0, 2.0}, {3, 3}), pts);
+  ASSERT_TRUE(KorBr_replace_geometry(d, bowed, KorInterval(0, 2), true).ok());
+  EXPECT_EQ(d->surface_curve(0), bowed);
+  EXPECT_EQ(bowed->surface_ref(), face->geometry());
+  EXPECT_EQ(d->interval(), KorInterval(0, 2));
+  const KorBrEdge* e = d->edge();
+  EXPECT_NEAR(e->geometry()->position(1.0).y(), 0.1, 1e-9);
+  EXPECT_TRUE(face->check_validity().ok()) << face->check_validity().message().c_str();
+  EXPECT_FALSE(face->param_in_face(KorUVPar(0.5, 0.05)));
+
+  KorArray<KorBrEdge*> edges;
+  face->get_edges(edges);
+  KorBrEdge* side = edges[1];
+  ASSERT_TRUE(KorBr_replace_geometry(side, segment(Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0.5)), true).ok());
+  EXPECT_NEAR(side->end_vertex()->geometry().z(), 0.5, 1e-12);
+}
+
+TEST(BrepSplit, SplittingASharedEdgeSplitsBothFacesConsistently) {
+  Owned<KorBrShell> shell(KorBrTest_make_unit_cube());
+  KorBrFace* top = top_face(shell.get());
+  ASSERT_NE(top, nullptr);
+  KorBrLoop* loop = top->boundary(0)->loop1();
+  const std::size_t index = 2;  // a directed edge that runs reversed to its loop
+  KorBrDirEdge* d = loop->diredge(index);
+  ASSERT_TRUE(d->reversed_from_loop());
+  KorBrEdge* edge = d->edge();
+  KorBrDirEdge* partner = edge->diredge(0) == d ? edge->diredge(1) : edge->diredge(0);
+  KorBrLoop* partner_loop = partner->loop();
+  const Kor3dPoint split_point = d->surface_curve(0)->position(d->interval().param(0.3));
+  SplitFactory factory;
+  KorBrDirEdge* second = nullptr;
+  const double t = d->interval().param(0.3);
+  const KorInterval before = d->interval();
+  ASSERT_TRUE(factory.split_diredge(d, t, second).ok());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(d->interval(), KorInterval(before.start(), t));
+  EXPECT_EQ(second->interval(), KorInterval(t, before.end()));
+  EXPECT_NE(second->surface_curve(0), d->surface_curve(0));
+  // In loop order the piece [t, end] comes first because d runs reversed.
+  EXPECT_EQ(loop->n_diredges(), 5u);
+  EXPECT_EQ(loop->diredge(index), second);
+  EXPECT_EQ(loop->diredge(index + 1), d);
+  EXPECT_EQ(partner_loop->n_diredges(), 5u);
+  // 13 edges, 9 vertices, each edge still used twice, all valid and closed.
+  KorArray<KorBrEdge*> edges;
+  shell->get_edges(edges);
+  EXPECT_EQ(edges.size(), 13u);
+  for (const KorBrEdge* e : edges) EXPECT_EQ(shell->n_uses(e), 2u);
+  KorArray<KorBrVertex*> vertices;
+  shell->get_vertices(vertices);
+  EXPECT_EQ(vertices.size(), 9u);
+  EXPECT_TRUE(shell->check_validity().ok()) << shell->check_validity().message().c_str();
+  EXPECT_EQ(shell->evaluate_shape(), KorBrShell::Closed);
+  // The new vertex lies at the split point and joins the two pieces.
+  const KorBrVertex* v = d->edge()->vertex(!d->reversed_from_edge());
+  ASSERT_NE(v, nullptr);
+  EXPECT_LT(v->geometry().distance(split_point), 1e-9);
+  EXPECT_EQ(v->n_edges(), 2u);
+  EXPECT_NE(d->edge(), second->edge());
+  // Orientation still agrees across every edge.
+  Owned<KorBrShell> copy(shell->clone());
+  ASSERT_TRUE(shell->orientate_normal(0).ok());
+  for (std::size_t i = 0; i < shell->n_faces(); ++i)
+    EXPECT_EQ(shell->face(i)->orientation(), copy->face(i)->orientation());
+}
+
+TEST(BrepSplit, SplittingAForwardDirectedEdgeWithoutEdge) {
+  Owned<KorCgPlane> keep(unit_plane());
+  Owned<KorBrFace> face(new KorBrFace(keep->clone(), false));
+  auto* loop = new KorBrLoop();
+  const KorUVPar c[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
+  for (int i = 0; i < 4; ++i)
+    loop->attach_diredge(
+        new KorBrDirEdge(KorBrSplSurfaceCurve::make_segment(face->geometry(), c[i], c[(i + 1) % 4], 0, 1),
+                         KorInterval(0, 1), nullptr, false, false));
+  auto* boundary = new KorBrBoundary();
+  boundary->attach_loop1(loop);
+  face->attach_boundary(boundary);
+  ASSERT_TRUE(face->check_validity().ok()) << face->check_validity().message().c_str();
+  SplitFactory factory;
+  KorBrDirEdge* second = nullptr;
+  ASSERT_TRUE(factory.split_diredge(loop->diredge(1), 0.5, second).ok());
+  EXPECT_EQ(loop->n_diredges(), 5u);
+  EXPECT_EQ(loop->diredge(2), second);
+  EXPECT_EQ(second->edge(), nullptr);
+  EXPECT_TRUE(face->check_validity().ok()) << face->check_validity().message().c_str();
+  // Parameters at or beyond the ends are refused and change nothing.
+  for (double t : {0.0, 0.5, -1.0, 2.0}) {
+    KorBrDirEdge* none = nullptr;
+    EXPECT_TRUE(factory.split_diredge(second, t, none).failed()) << t;
+    EXPECT_EQ(none, nullptr);
+  }
+  KorBrDirEdge* none = nullptr;
+  EXPECT_TRUE(factory.split_diredge(nullptr, 0.5, none).failed());
+  EXPECT_EQ(loop->n_diredges(), 5u);
+}
