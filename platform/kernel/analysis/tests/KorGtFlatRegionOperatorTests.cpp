@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "KorAnalysisTestDisc.h"
+#include "KorAnalysisTestSupport.h"
 #include "KorBrFace.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgTestQuadrics.h"
@@ -17,27 +18,9 @@
 #include "ScTesselationFactory.h"
 
 namespace {
-struct Meshed {
-  std::unique_ptr<KorBrFace> face;
-  std::unique_ptr<KorScMesh> mesh;
-};
-
-Meshed MeshOfFace(KorCgSurface* surface, double tolerance, double edge) {
-  Meshed m;
-  m.face.reset(new KorBrFace(surface, true));
-  ScTesselationFactory tessellator;
-  tessellator.set_tesselation_by_absolute_tolerance(tolerance);
-  tessellator.set_edge_length(edge);
-  tessellator.set_normal_generation(true);
-  m.mesh.reset(tessellator.tesselate_as_mesh(m.face.get()));
-  return m;
-}
-
-double ValueOf(const KorScVertex* v) {
-  const KorScDoubleAttrib* a = KorScDoubleAttrib::cast(v->attribute());
-  EXPECT_NE(a, nullptr);
-  return a ? a->value() : std::nan("");
-}
+using analysis_test::Meshed;
+using analysis_test::MeshOfFace;
+using analysis_test::ValueOf;
 
 // The zero-curvature tolerance of test length L and distance d.
 double ZeroTolerance(double L, double d) {

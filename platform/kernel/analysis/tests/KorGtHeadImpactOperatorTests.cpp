@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 
+#include "KorAnalysisTestSupport.h"
 #include "KorBrFace.h"
 #include "KorBrTestShapes.h"
 #include "KorCgSplineSurface.h"
@@ -19,26 +20,11 @@
 #include "ScTesselationFactory.h"
 
 namespace {
-struct Meshed {
-  std::unique_ptr<KorBrFace> face;
-  std::unique_ptr<KorScMesh> mesh;
-};
+using analysis_test::Meshed;
+using analysis_test::ValueOf;
 
 Meshed MeshOf(KorCgSurface* surface, double tolerance = 0.05) {
-  Meshed m;
-  m.face.reset(new KorBrFace(surface, true));
-  ScTesselationFactory tessellator;
-  tessellator.set_tesselation_by_absolute_tolerance(tolerance);
-  tessellator.set_normal_generation(true);
-  tessellator.set_uv_attribute_generation(true);
-  m.mesh.reset(tessellator.tesselate_as_mesh(m.face.get()));
-  return m;
-}
-
-double ValueOf(const KorScVertex* v) {
-  const KorScDoubleAttrib* a = KorScDoubleAttrib::cast(v->attribute());
-  EXPECT_NE(a, nullptr);
-  return a ? a->value() : std::nan("");
+  return analysis_test::MeshOfFace(surface, tolerance, 0.0, true);
 }
 
 TEST(KorGtHeadImpactOperator, SphereSeenFromOutsideHasCurvatureOneOverItsRadiusEverywhere) {
