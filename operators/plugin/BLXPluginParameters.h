@@ -32,6 +32,20 @@ struct BLXUnknownVersionPolicy {
   int traceLines = 0;
   // E_FAIL normally; S_OK for plug-ins whose adaptation accepts every version.
   HRESULT result = E_FAIL;
+
+  // The two policies plug-ins take: accept a version the table does not know
+  // and keep the settings, or refuse it, reported at source and line.
+  static BLXUnknownVersionPolicy AcceptEvery() {
+    BLXUnknownVersionPolicy policy;
+    policy.result = S_OK;
+    return policy;
+  }
+  static BLXUnknownVersionPolicy Refuse(const char* source, int line) {
+    BLXUnknownVersionPolicy policy;
+    policy.source = source;
+    policy.line = line;
+    return policy;
+  }
 };
 
 template <class Settings>

@@ -12,15 +12,6 @@ namespace {
 // Fixed report positions: identifiers that stored logs and tests rely on, not
 // line numbers; never renumber them.
 constexpr int kAtUnknownVersion = 30;  // a stored version the table does not know
-
-BLXUnknownVersionPolicy UnknownVersionPolicy() {
-  BLXUnknownVersionPolicy policy;
-  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
-  policy.source = __FILE__;
-  policy.line = kAtUnknownVersion;
-  policy.result = E_FAIL;
-  return policy;
-}
 }  // namespace
 
 const BLXPatchFromCurvesParameters::Table& BLXPatchFromCurvesParameters::VersionTable() {
@@ -32,7 +23,7 @@ const BLXPatchFromCurvesParameters::Table& BLXPatchFromCurvesParameters::Version
                             {BLXVersionCondition::Only({5}), {0, true, false, true}},
                             {BLXVersionCondition::Only({6, 7}), {0, true, true, true}},
                             {BLXVersionCondition::Only({8, -1}), {0, true, true, false}}},
-                           UnknownVersionPolicy()};
+                           BLXUnknownVersionPolicy::Refuse(__FILE__, kAtUnknownVersion)};
   return table;
 }
 

@@ -10,15 +10,6 @@ namespace {
 // Fixed report positions: identifiers that stored logs and tests rely on, not
 // line numbers; never renumber them.
 constexpr int kAtUnknownVersion = 30;  // a stored version the table does not know
-
-BLXUnknownVersionPolicy UnknownVersionPolicy() {
-  BLXUnknownVersionPolicy policy;
-  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
-  policy.source = __FILE__;
-  policy.line = kAtUnknownVersion;
-  policy.result = E_FAIL;
-  return policy;
-}
 }  // namespace
 
 const BLXPatchFromCurves2Parameters::Table& BLXPatchFromCurves2Parameters::VersionTable() {
@@ -27,7 +18,7 @@ const BLXPatchFromCurves2Parameters::Table& BLXPatchFromCurves2Parameters::Versi
                            {{BLXVersionCondition::Only({0}), {true, false}},
                             {BLXVersionCondition::Only({1}), {false, false}},
                             {BLXVersionCondition::Only({2, -1}), {false, true}}},
-                           UnknownVersionPolicy()};
+                           BLXUnknownVersionPolicy::Refuse(__FILE__, kAtUnknownVersion)};
   return table;
 }
 

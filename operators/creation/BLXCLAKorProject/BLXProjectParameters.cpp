@@ -9,15 +9,6 @@ namespace {
 // Fixed report positions: identifiers that stored logs and tests rely on, not
 // line numbers; never renumber them.
 constexpr int kAtUnknownVersion = 30;  // a stored version the table does not know
-
-BLXUnknownVersionPolicy UnknownVersionPolicy() {
-  BLXUnknownVersionPolicy policy;
-  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
-  policy.source = __FILE__;
-  policy.line = kAtUnknownVersion;
-  policy.result = E_FAIL;
-  return policy;
-}
 }  // namespace
 
 const BLXProjectParameters::Table& BLXProjectParameters::VersionTable() {
@@ -31,7 +22,7 @@ const BLXProjectParameters::Table& BLXProjectParameters::VersionTable() {
                             {BLXVersionCondition::Only({5}), {5, true, false, true, false, false}},
                             {BLXVersionCondition::Only({6}), {5, true, true, false, false, false}},
                             {BLXVersionCondition::Only({7, -1}), {5, true, true, false, true, true}}},
-                           UnknownVersionPolicy()};
+                           BLXUnknownVersionPolicy::Refuse(__FILE__, kAtUnknownVersion)};
   return table;
 }
 

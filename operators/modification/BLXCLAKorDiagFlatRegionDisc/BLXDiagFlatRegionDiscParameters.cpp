@@ -5,18 +5,11 @@
 #include "BLXDiagFlatRegionDiscIdentifiers.def"
 #undef DRX_GUID
 
-namespace {
-BLXUnknownVersionPolicy AcceptEveryVersion() {
-  BLXUnknownVersionPolicy policy;
-  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
-  policy.result = S_OK;
-  return policy;
-}
-}  // namespace
-
 const BLXDiagFlatRegionDiscParameters::Table& BLXDiagFlatRegionDiscParameters::VersionTable() {
-  static const Table table{
-      &GUID_BLXDiagFlatRegionDiscParameters, HeadVersion, {{BLXVersionCondition::Any(), {}}}, AcceptEveryVersion()};
+  static const Table table{&GUID_BLXDiagFlatRegionDiscParameters,
+                           HeadVersion,
+                           {{BLXVersionCondition::Any(), {}}},
+                           BLXUnknownVersionPolicy::AcceptEvery()};
   return table;
 }
 

@@ -5,18 +5,11 @@
 #include "BLXDiagFlatRegionShellIdentifiers.def"
 #undef DRX_GUID
 
-namespace {
-BLXUnknownVersionPolicy AcceptEveryVersion() {
-  BLXUnknownVersionPolicy policy;
-  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
-  policy.result = S_OK;
-  return policy;
-}
-}  // namespace
-
 const BLXDiagFlatRegionShellParameters::Table& BLXDiagFlatRegionShellParameters::VersionTable() {
-  static const Table table{
-      &GUID_BLXDiagFlatRegionShellParameters, HeadVersion, {{BLXVersionCondition::Any(), {}}}, AcceptEveryVersion()};
+  static const Table table{&GUID_BLXDiagFlatRegionShellParameters,
+                           HeadVersion,
+                           {{BLXVersionCondition::Any(), {}}},
+                           BLXUnknownVersionPolicy::AcceptEvery()};
   return table;
 }
 

@@ -5,18 +5,11 @@
 #include "BLXDiagHeadImpactIdentifiers.def"
 #undef DRX_GUID
 
-namespace {
-BLXUnknownVersionPolicy AcceptEveryVersion() {
-  BLXUnknownVersionPolicy policy;
-  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
-  policy.result = S_OK;
-  return policy;
-}
-}  // namespace
-
 const BLXDiagHeadImpactParameters::Table& BLXDiagHeadImpactParameters::VersionTable() {
-  static const Table table{
-      &GUID_BLXDiagHeadImpactParameters, HeadVersion, {{BLXVersionCondition::Any(), {}}}, AcceptEveryVersion()};
+  static const Table table{&GUID_BLXDiagHeadImpactParameters,
+                           HeadVersion,
+                           {{BLXVersionCondition::Any(), {}}},
+                           BLXUnknownVersionPolicy::AcceptEvery()};
   return table;
 }
 

@@ -5,18 +5,11 @@
 #include "BLXReductionIdentifiers.def"
 #undef DRX_GUID
 
-namespace {
-BLXUnknownVersionPolicy AcceptEveryVersion() {
-  BLXUnknownVersionPolicy policy;
-  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
-  policy.result = S_OK;
-  return policy;
-}
-}  // namespace
-
 const BLXReductionParameters::Table& BLXReductionParameters::VersionTable() {
-  static const Table table{
-      &GUID_BLXReductionParameters, HeadVersion, {{BLXVersionCondition::Any(), {}}}, AcceptEveryVersion()};
+  static const Table table{&GUID_BLXReductionParameters,
+                           HeadVersion,
+                           {{BLXVersionCondition::Any(), {}}},
+                           BLXUnknownVersionPolicy::AcceptEvery()};
   return table;
 }
 

@@ -13,14 +13,6 @@ namespace {
 // line numbers; never renumber them.
 constexpr int kAtUnknownVersion = 40;  // a stored version the table does not know
 
-BLXUnknownVersionPolicy UnknownVersionPolicy() {
-  BLXUnknownVersionPolicy policy;
-  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
-  policy.source = __FILE__;
-  policy.line = kAtUnknownVersion;
-  policy.result = E_FAIL;
-  return policy;
-}
 }  // namespace
 
 const BLXRefitParameters::Table& BLXRefitParameters::VersionTable() {
@@ -31,7 +23,7 @@ const BLXRefitParameters::Table& BLXRefitParameters::VersionTable() {
                             {BLXVersionCondition::Only({3}), {1, 1, 0, 1, 0, 1, 0}},
                             {BLXVersionCondition::Only({4}), {1, 1, 0, 1, 0, 0, 0}},
                             {BLXVersionCondition::Only({5, -1}), {1, 1, 0, 1, 0, 0, 1}}},
-                           UnknownVersionPolicy()};
+                           BLXUnknownVersionPolicy::Refuse(__FILE__, kAtUnknownVersion)};
   return table;
 }
 

@@ -9,14 +9,6 @@ namespace {
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtUnknownVersion = 40;  // a stored version the table does not know
 
-BLXUnknownVersionPolicy UnknownVersionPolicy() {
-  BLXUnknownVersionPolicy policy;
-  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
-  policy.source = __FILE__;
-  policy.line = kAtUnknownVersion;
-  policy.result = E_FAIL;
-  return policy;
-}
 }  // namespace
 
 const BLXShadowBorderParameters::Table& BLXShadowBorderParameters::VersionTable() {
@@ -28,7 +20,7 @@ const BLXShadowBorderParameters::Table& BLXShadowBorderParameters::VersionTable(
                             {BLXVersionCondition::Only({4}), {0, 1, 0, 0, 1, 1, 0, 0}},
                             {BLXVersionCondition::Only({5}), {0, 1, 0, 0, 1, 0, 0, 0}},
                             {BLXVersionCondition::Only({6, -1}), {0, 1, 0, 0, 1, 0, 1, 1}}},
-                           UnknownVersionPolicy()};
+                           BLXUnknownVersionPolicy::Refuse(__FILE__, kAtUnknownVersion)};
   return table;
 }
 

@@ -5,18 +5,11 @@
 #include "BLXSmoothingIdentifiers.def"
 #undef DRX_GUID
 
-namespace {
-BLXUnknownVersionPolicy AcceptEveryVersion() {
-  BLXUnknownVersionPolicy policy;
-  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
-  policy.result = S_OK;
-  return policy;
-}
-}  // namespace
-
 const BLXSmoothingParameters::Table& BLXSmoothingParameters::VersionTable() {
-  static const Table table{
-      &GUID_BLXSmoothingParameters, HeadVersion, {{BLXVersionCondition::Any(), {}}}, AcceptEveryVersion()};
+  static const Table table{&GUID_BLXSmoothingParameters,
+                           HeadVersion,
+                           {{BLXVersionCondition::Any(), {}}},
+                           BLXUnknownVersionPolicy::AcceptEvery()};
   return table;
 }
 

@@ -9,22 +9,13 @@ namespace {
 // Fixed report positions: identifiers that stored logs and tests rely on, not
 // line numbers; never renumber them.
 constexpr int kAtUnknownVersion = 30;  // a stored version the table does not know
-
-BLXUnknownVersionPolicy UnknownVersionPolicy() {
-  BLXUnknownVersionPolicy policy;
-  policy.settings = BLXUnknownVersionPolicy::KeepSettings;
-  policy.source = __FILE__;
-  policy.line = kAtUnknownVersion;
-  policy.result = E_FAIL;
-  return policy;
-}
 }  // namespace
 
 const BLXSurfaceOffset2Parameters::Table& BLXSurfaceOffset2Parameters::VersionTable() {
   static const Table table{&GUID_BLXSurfaceOffset2Parameters,
                            HeadVersion,
                            {{BLXVersionCondition::Only({0}), {1}}, {BLXVersionCondition::Only({1, -1}), {0}}},
-                           UnknownVersionPolicy()};
+                           BLXUnknownVersionPolicy::Refuse(__FILE__, kAtUnknownVersion)};
   return table;
 }
 
