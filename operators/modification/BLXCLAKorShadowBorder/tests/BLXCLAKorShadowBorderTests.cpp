@@ -19,6 +19,7 @@
 #include "BLXKorBody.h"
 #include "BLXOperatorPlugin.h"
 #include "BLXShadowBorderParameters.h"
+#include "DRXComponentRuntime.h"
 #include "DRXMath.h"
 #include "DRXSoftwareConfiguration.h"
 #include "KelCgDist.h"
@@ -195,6 +196,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<VersionCase>& info) {
       return info.param.stored < 0 ? std::string("Head") : "Stored" + std::to_string(info.param.stored);
     });
+
+TEST_F(ShadowBorderModule, HeadBehaviourIsActiveBeforeAnyTopologyContext) {
+  // Made by class identifier alone: no topology data, so no component is
+  // registered and the own parameters are missing.
+  void* pointer = nullptr;
+  ASSERT_TRUE(SUCCEEDED(
+      DRXCreateInstance(CLSID_BLXFactoryAccessKorShadowBorder, nullptr, 0, IID_BLXIShadowBorderOperator, &pointer)));
+  BLXIShadowBorderOperator_var op = DRXAdopt(static_cast<BLXIShadowBorderOperator*>(pointer));
+  ASSERT_NE(op.get(), nullptr);
+  EXPECT_EQ(Top(op)->GetComponentParameters(BLXTopOperator::OwnParameters), nullptr);
+  EXPECT_TRUE(op->IsHeadBehaviourActive());
+}
 
 TEST_F(ShadowBorderModule, StoredVersionAboveTheHeadEndsWith4AndAnswersHeadBehaviour) {
   BLXAssertionRecorder hooks;
@@ -410,6 +423,82 @@ TEST_F(ShadowBorderModule, ApproximationDeviationIsTheDistanceBetweenTracedAndAp
   }
   EXPECT_NEAR(reported, measured, 0.1 * reported + 1e-6);
 }
+// Wire approximation with tolerance 0.01 on spheres: a sphere of radius 100
+// needs far more curve segments than one of radius 1.
+BLXApproximationParameters SegmentLimitedApproximation(int maxSegments) {
+  BLXApproximationParameters approximation;
+  approximation.SetApproxEnabled(true);
+  approximation.SetToleranceEnabled(true);
+  approximation.SetTolerance(0.01);
+  approximation.SetMaxSegmentsU(maxSegments);
+  return approximation;
+}
+
+TEST_F(ShadowBorderModule, QualityFailureOnTheSecondOfThreeBodiesStopsAndKeepsTheOutputs) {
+  // The smallest segment limit (of 1, 2, 4, ...) that the small sphere meets
+  // alone; the large sphere alone must exceed it.
+  int limit = 1;
+  for (; limit <= 1024; limit *= 2) {
+    BLXIShadowBorderOperator_var alone = Create();
+    Base(alone)->SetApproximationParameters(SegmentLimitedApproximation(limit));
+    if (RunOn(alone, {SphereBody(1.0)}, DRXMathVector(0, 0, 1), 0.0) == 0) break;
+  }
+  ASSERT_LE(limit, 1024);
+  {
+    BLXIShadowBorderOperator_var alone = Create();
+    Base(alone)->SetApproximationParameters(SegmentLimitedApproximation(limit));
+    ASSERT_EQ(RunOn(alone, {SphereBody(100.0)}, DRXMathVector(0, 0, 1), 0.0), 28);
+  }
+
+  BLXIShadowBorderOperator_var op = Create();
+  Base(op)->SetApproximationParameters(SegmentLimitedApproximation(limit));
+  DRXRawColldouble before;
+  before.Append(7.0);
+  op->SetDeviationList(before);
+  op->SetLargestDeviation(7.0);
+  DRXListValDRXMathPoint beforePositions;
+  beforePositions.Append(DRXMathPoint(1, 2, 3));
+  op->SetDeviationPositionList(beforePositions);
+  EXPECT_EQ(RunOn(op, {SphereBody(1.0), SphereBody(100.0), SphereBody(1.0)}, DRXMathVector(0, 0, 1), 0.0), 28);
+  BLXBody_var body;
+  EXPECT_EQ(Base(op)->GetResult(body), E_FAIL);
+  ASSERT_EQ(op->GetDeviationList().Size(), 1);
+  EXPECT_EQ(op->GetDeviationList()[1], 7.0);
+  EXPECT_EQ(op->GetLargestDeviation(), 7.0);
+  ASSERT_EQ(op->GetDeviationPositionList().Size(), 1);
+  EXPECT_EQ(op->GetDeviationPositionList()[1], DRXMathPoint(1, 2, 3));
+}
+
+TEST_F(ShadowBorderModule, TwoBodiesWithEqualDeviationsKeepTheirOwnPositions) {
+  // The same sphere twice, the second moved by (64, 0, 0): the same border,
+  // so the same deviation up to rounding, each found on its own sphere.
+  BLXIShadowBorderOperator_var op = Create();
+  BLXApproximationParameters approximation;
+  approximation.SetApproxEnabled(true);
+  approximation.SetToleranceEnabled(true);
+  approximation.SetTolerance(0.05);
+  Base(op)->SetApproximationParameters(approximation);
+  const Kor3dPoint centres[2] = {Kor3dPoint(0, 0, 0), Kor3dPoint(64, 0, 0)};
+  BLXBody_var first = ShellBody(factory, new KorBrFace(KorCgTest_make_sphere(centres[0], 10.0), true));
+  BLXBody_var second = ShellBody(factory, new KorBrFace(KorCgTest_make_sphere(centres[1], 10.0), true));
+  ASSERT_EQ(RunOn(op, {first, second}, DRXMathVector(0, 0, 1), kDraft), 0);
+  const DRXRawColldouble& deviations = op->GetDeviationList();
+  ASSERT_EQ(deviations.Size(), 2);
+  EXPECT_GT(deviations[1], 0.0);
+  EXPECT_NEAR(deviations[1], deviations[2], 1e-6 * deviations[1]);
+  EXPECT_EQ(op->GetLargestDeviation(), std::max(deviations[1], deviations[2]));
+  const DRXListValDRXMathPoint& positions = op->GetDeviationPositionList();
+  ASSERT_EQ(positions.Size(), 2);
+  // Each position lies on its own body's draft line (radius 10 cos 0.3 at
+  // height -10 sin 0.3 about its centre), within the deviation.
+  for (int b = 0; b < 2; ++b) {
+    const DRXMathPoint& p = positions[b + 1];
+    const double rho = std::hypot(p.GetX() - centres[b].x(), p.GetY() - centres[b].y());
+    EXPECT_LE(std::hypot(rho - 10.0 * std::cos(kDraft), p.GetZ() + 10.0 * std::sin(kDraft)), deviations[b + 1] + 0.01)
+        << "body " << b;
+  }
+}
+
 TEST_F(ShadowBorderModule, FaceThatCannotBeTessellatedIsTracedAsAFace) {
   BLXAssertionRecorder hooks;
   struct Restore {
