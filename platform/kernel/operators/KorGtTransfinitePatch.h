@@ -27,8 +27,13 @@
 // Alternatives 0..3 choose the corner that becomes P(0, 0) (two sides: 0 or
 // 1, the second exchanging u and v); every alternative gives the same surface.
 //
-// The B-spline: degree 3 (5 with a G2 side), uniform breakpoints, fitted by
-// least squares to a sample grid, segments doubled until the deviation from
+// The B-spline: degree 3 (5 with a G2 side), uniform breakpoints. Its
+// boundary rows of coefficients are held: the outer row of each side
+// interpolates the side (a curve fit on the side's basis, corners exact), and
+// for a G1 or G2 side with supports the next row holds the cross tangent
+// taken from the supports (where two such rows meet the shared coefficient is
+// their mean). Only the inside is then fitted by least squares to a sample
+// grid, segments doubled until the deviation from
 // the interpolant, measured on a grid halfway between the fit's samples, is
 // within the tolerance or 64 segments are reached (a warning then).
 //

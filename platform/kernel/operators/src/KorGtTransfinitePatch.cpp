@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "KelCg.h"
 #include "KelCgDist.h"
@@ -14,6 +15,7 @@
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorGtResultCheck.h"
+#include "KorSbQrt1Spline.h"
 #include "KorSbQrtBSpline.h"
 
 namespace {
@@ -129,6 +131,27 @@ bool Closest(const std::vector<const KorCgSurface*>& supports, const Kor3dPoint&
     }
   }
   return which != nullptr;
+}
+
+// Fits one row of boundary coefficients: values(t) for t in [0, 1] on the basis, the ends held exactly.
+bool FitRow(const KorSbQrtBSpline& basis, const std::function<Kor3dPoint(double)>& value,
+            std::vector<Kor3dPoint>& row) {
+  const std::size_t n = basis.n_coeff();
+  KorSbQrt1Spline curve(basis, 3);
+  KorApCurveData data(3);
+  const int samples = static_cast<int>(3 * n + 1);
+  for (int i = 0; i < samples; ++i) {
+    const double t = static_cast<double>(i) / (samples - 1);
+    const Kor3dPoint p = value(t);
+    if (i == 0 || i == samples - 1)
+      data.add_constraint(t, p);
+    else
+      data.add_point(t, p);
+  }
+  if (korap_fit_curve(curve, data).failed()) return false;
+  row.resize(n);
+  for (std::size_t k = 0; k < n; ++k) row[k] = Kor3dPoint(curve.coeff(k, 0), curve.coeff(k, 1), curve.coeff(k, 2));
+  return true;
 }
 }  // namespace
 
@@ -350,6 +373,62 @@ struct KorGtTransfiniteInterpolant::Impl {
       }
   }
 
+  // Whether side j's first cross derivative is held in the B-spline (a G1 or G2 side with supports).
+  bool HoldsTangent(int j) const { return n_sides > 2 && sides[j].transition >= 1 && !sides[j].supports.empty(); }
+
+  // Sets the spline's boundary rows of coefficients: row 0 of each side interpolates the side
+  // (fitted as a curve on the side's basis, corners exact); the next row holds the cross tangent
+  // of each side that carries one. Where two held tangent rows meet the coefficient is shared.
+  // keep receives the levels for the surface fit (u start, u end, v start, v end).
+  bool HoldBoundary(const KorSbQrtBSpline& bu, const KorSbQrtBSpline& bv, int degree, KorSbQrt2Spline& spline,
+                    int keep[4]) const {
+    const std::size_t nu = bu.n_coeff(), nv = bv.n_coeff();
+    if (nu < 2 || nv < 2) return false;
+    auto put = [&](std::size_t iu, std::size_t iv, const Kor3dPoint& p) {
+      for (int c = 0; c < 3; ++c) spline.coeff(iu, iv, c) = p[c];
+    };
+    std::vector<Kor3dPoint> row;
+    // Positions: v = 0, v = 1 along u; u = 0, u = 1 along v.
+    for (int e = 0; e < 2; ++e) {
+      if (!FitRow(
+              bu, [&](double t) { return Position(t, e); }, row))
+        return false;
+      for (std::size_t i = 0; i < nu; ++i) put(i, e ? nv - 1 : 0, row[i]);
+      if (!FitRow(
+              bv, [&](double t) { return Position(e, t); }, row))
+        return false;
+      for (std::size_t j = 0; j < nv; ++j) put(e ? nu - 1 : 0, j, row[j]);
+    }
+    // Cross tangents: the clamped uniform basis has d/dv at v = 0 equal to degree / span * (row 1 - row 0).
+    // Side 0 at v = 0, side 1 at u = 1, side 2 at v = 1, side 3 at u = 0.
+    const double hu = 1.0 / (nu - degree), hv = 1.0 / (nv - degree);
+    std::vector<int> hits(nu * nv, 0);
+    std::vector<Kor3dVector> sum(nu * nv);
+    for (int j = 0; j < 4; ++j) {
+      keep[j == 0 ? 2 : j == 1 ? 1 : j == 2 ? 3 : 0] = 0;
+      if (!HoldsTangent(j) || nu < 4 || nv < 4) continue;
+      keep[j == 0 ? 2 : j == 1 ? 1 : j == 2 ? 3 : 0] = 1;
+      const bool along_u = j == 0 || j == 2;
+      const double step = (along_u ? hv : hu) / degree * (j == 0 || j == 3 ? 1.0 : -1.0);
+      auto value = [&](double r) {
+        const Kor3dPoint p = along_u ? Position(r, j == 2 ? 1.0 : 0.0) : Position(j == 1 ? 1.0 : 0.0, r);
+        return p + step * Cross(j, r)[1];
+      };
+      if (!FitRow(along_u ? bu : bv, value, row)) return false;
+      // The row's end coefficients belong to the neighbouring sides' position rows.
+      for (std::size_t k = 1; k + 1 < row.size(); ++k) {
+        const std::size_t iu = along_u ? k : (j == 1 ? nu - 2 : 1);
+        const std::size_t iv = along_u ? (j == 2 ? nv - 2 : 1) : k;
+        sum[iu + iv * nu] += row[k] - Kor3dPoint();
+        ++hits[iu + iv * nu];
+      }
+    }
+    for (std::size_t iv = 0; iv < nv; ++iv)
+      for (std::size_t iu = 0; iu < nu; ++iu)
+        if (hits[iu + iv * nu]) put(iu, iv, Kor3dPoint() + sum[iu + iv * nu] / hits[iu + iv * nu]);
+    return true;
+  }
+
   // Partials of the plain Coons patch (translational surface for two sides).
   void ReferenceFrame(double u, double v, Kor3dVector& pu, Kor3dVector& pv) const {
     Kor3dVector b0, b1, b2, b3, dd;
@@ -490,6 +569,8 @@ KorResult korgt_transfinite_patch(const std::vector<KorGtPatchSide>& sides, int 
     KorSbQrtBSpline bv(degree, KorInterval(0.0, 1.0), seg_v + 1, 1);
     KorSbQrt2Spline spline(bu, bv, 3);
     KorApSurfaceFitOptions options;
+    if (!im.HoldBoundary(bu, bv, degree, spline, options.keep_boundary))
+      return KorResult::failure("transfinite patch: the boundary rows could not be fitted");
     KorApFitReport fit;
     if (korap_fit_surface_grid(spline, nu, us.data(), nv, vs.data(), pts.data(), options, &fit).failed())
       return KorResult::failure("transfinite patch: the fit failed");

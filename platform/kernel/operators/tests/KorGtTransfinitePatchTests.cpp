@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "KorArray.h"
 #include "KorBrFace.h"
 #include "KorBrTestShapes.h"
 #include "KorCgLine.h"
@@ -17,6 +18,7 @@
 #include "KorCgSurface.h"
 #include "KorCgTestContinuity.h"
 #include "KorGtTransfinitePatch.h"
+#include "KorSbQrtBSpline.h"
 
 namespace {
 using CurvePtr = std::unique_ptr<KorCgCurve>;
@@ -165,6 +167,44 @@ TEST(TransfinitePatch, ThreeSidesGetAStraightFourthSide) {
   KorCgLine fourth(d, a - d);
   EXPECT_LT(KorCgTest_boundary_distance(*patch, 3, fourth, 11), 1e-7);
   EXPECT_LT(KorCgTest_boundary_distance(*patch, 1, s2, 11), 1e-7);
+}
+
+TEST(TransfinitePatch, BoundaryRowsHoldTheEdgesAndTangentsWhateverTheTolerance) {
+  // A unit square of straight sides; side 0 is G1 toward a rational support whose tangent plane turns
+  // along the side, so the inside is no polynomial and a loose tolerance leaves it coarse. The held
+  // boundary rows still carry the straight sides exactly and the support's tangent plane closely.
+  const KorSbQrtBSpline bu(2, {0.0, 1.0}, {3, 3});
+  const KorSbQrtBSpline bv(1, {0.0, 1.0}, {2, 2});
+  KorArray<Kor3dPoint> poles;
+  KorArray<double> weights;
+  for (const Kor3dPoint& p : {Kor3dPoint(0, 0, 0), Kor3dPoint(0.5, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(0, 1, 0),
+                              Kor3dPoint(0.5, 1, 0.8), Kor3dPoint(1, 1, 0)})
+    poles.append(p);
+  for (double w : {1.0, 3.0, 1.0, 1.0, 3.0, 1.0}) weights.append(w);
+  const KorCgSplineSurface support(bu, bv, poles, &weights, true);
+  const Kor3dPoint c[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  std::vector<CurvePtr> lines;
+  std::vector<KorGtPatchSide> sides;
+  for (int k = 0; k < 4; ++k) {
+    lines.push_back(std::make_unique<KorCgLine>(c[k], c[(k + 1) % 4] - c[k]));
+    KorGtPatchSide side;
+    side.curve = lines.back().get();
+    sides.push_back(side);
+  }
+  sides[0].transition = 1;
+  sides[0].supports.push_back(&support);
+  // Loose: the inside is only roughly fitted, the straight sides are still carried exactly.
+  KorGtTransfiniteReport report;
+  auto patch = Build(sides, 0, 0.05, &report);
+  ASSERT_TRUE(patch);
+  EXPECT_GT(report.fit_deviation, 1e-6);
+  for (int k = 0; k < 4; ++k) EXPECT_LT(KorCgTest_boundary_distance(*patch, k, *lines[k], 21), 1e-9) << "side " << k;
+  // Tight: the held tangent row follows the support's turning tangent plane.
+  auto tight = Build(sides, 0, 1e-5, &report);
+  ASSERT_TRUE(tight);
+  const KorCgTestContinuity own = KorCgTest_boundary_continuity(*tight, 0, support, 21);
+  EXPECT_LT(own.g0, 1e-9);
+  EXPECT_LT(own.g1, 1e-3);
 }
 
 TEST(TransfinitePatch, RefusesBadInput) {
