@@ -15,7 +15,8 @@
 //    (FirstShellWithOneFace), the first member of a class (BLXFirstMemberOf);
 //  - the end of every run: a result into the result container (AddToResult),
 //    then cell restructuring, the result body and CreateResultBody
-//    (DeliverResult);
+//    (DeliverResult); meshes into the result container and the result body
+//    (DeliverMeshes, for the diagnoses);
 //  - the prepared-entity steps of the operators that take one face or edge
 //    before the run (PrepareEntityStep, CopyBodyToResult; BLXPreparedEntity);
 //  - GetOwnParameters: the registered own component of class Own, else null;
@@ -32,6 +33,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "BLXAssertion.h"
 #include "BLXCellRestructuring.h"
@@ -47,6 +49,7 @@
 #include "KorBrShell.h"
 #include "KorBtCopyFactory.h"
 #include "KorObjectDependency.h"
+#include "KorScMesh.h"
 
 // One component of an attach order: its type and the localization handed with
 // it (null for none). The component owns the localization from then on; a
@@ -242,6 +245,24 @@ class BLXOperatorPlugin : public IO, public BLXOperatorPluginAccess {
   }
 
   // ---- the end of a run
+
+  // The end of a run whose results are meshes (the diagnoses), given the
+  // run's state: on success each mesh goes into the result container and the
+  // result body is delivered, a result body that is not plain reported at
+  // `reportAt`; a mesh the run does not deliver, or that the container
+  // refuses, is deleted. Answers the final state.
+  int DeliverMeshes(const std::vector<KorScMesh*>& meshes, int state, int reportAt) {
+    KorBtContainer* results = adaptor_.result_container();
+    for (KorScMesh* mesh : meshes)
+      if (state != BLXOperatorState::Success || !results || results->add_member(mesh).failed()) delete mesh;
+    if (state != BLXOperatorState::Success) return state;
+    BLXBody_var body;
+    const KorResult made = adaptor_.get_result_body(body);
+    if (made.failed() || !body) return BLXOperatorState::ResultFailure;
+    if (!made.normal()) BLXSoftAssertion(this->IsA(), reportAt);
+    this->CreateResultBody(body);
+    return BLXOperatorState::Success;
+  }
 
   // Hands `entity` to the result container. Added, the container holds it
   // (the pointer is released) and the step answers 0; any outcome other than

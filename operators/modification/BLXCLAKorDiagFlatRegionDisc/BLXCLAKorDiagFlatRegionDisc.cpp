@@ -19,7 +19,6 @@
 #include "ScTesselationFactory.h"
 
 namespace {
-constexpr const char* kSource = "BLXCLAKorDiagFlatRegionDisc";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtResultNotPlain = 230;
@@ -83,15 +82,9 @@ int BLXCLAKorDiagFlatRegionDisc::Analyse() {
   }
   disc.reset();
   int state = result.ok() && mesh ? BLXOperatorState::Success : BLXOperatorState::KernelFailure;
-  KorBtContainer* results = adaptor.result_container();
-  if (mesh && (state != BLXOperatorState::Success || !results || results->add_member(mesh).failed())) delete mesh;
-  if (state != BLXOperatorState::Success) return state;
-  BLXBody_var body;
-  const KorResult made = adaptor.get_result_body(body);
-  if (made.failed() || !body) return BLXOperatorState::ResultFailure;
-  if (!made.normal()) BLXSoftAssertion(kSource, kAtResultNotPlain);
-  CreateResultBody(body);
-  return BLXOperatorState::Success;
+  std::vector<KorScMesh*> meshes;
+  if (mesh) meshes.push_back(mesh);
+  return DeliverMeshes(meshes, state, kAtResultNotPlain);
 }
 
 BLX_PLUGIN_MODULE(BLXCLAKorDiagFlatRegionDisc, BLXCLADiagFlatRegionDisc, CLSID_BLXFactoryAccessKorDiagFlatRegionDisc,

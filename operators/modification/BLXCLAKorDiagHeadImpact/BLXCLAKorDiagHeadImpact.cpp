@@ -17,7 +17,6 @@
 #include "ScTesselationFactory.h"
 
 namespace {
-constexpr const char* kSource = "BLXCLAKorDiagHeadImpact";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtResultNotPlain = 260;
@@ -121,20 +120,7 @@ int BLXCLAKorDiagHeadImpact::Run() {
     SetVertexCurvaturesPerMesh(counts);
   }
   if (!result.ok()) state = BLXOperatorState::KernelFailure;
-  KorBtContainer* results = adaptor.result_container();
-  for (KorScMesh* mesh : meshes)
-    if (state != BLXOperatorState::Success || !results || results->add_member(mesh).failed()) delete mesh;
-  if (state == BLXOperatorState::Success) {
-    BLXBody_var body;
-    const KorResult made = adaptor.get_result_body(body);
-    if (made.failed() || !body) {
-      state = BLXOperatorState::ResultFailure;
-    } else {
-      if (!made.normal()) BLXSoftAssertion(kSource, kAtResultNotPlain);
-      CreateResultBody(body);
-    }
-  }
-  return FinishRun(state);
+  return FinishRun(DeliverMeshes(meshes, state, kAtResultNotPlain));
 }
 
 BLX_PLUGIN_MODULE(BLXCLAKorDiagHeadImpact, BLXCLADiagHeadImpact, CLSID_BLXFactoryAccessKorDiagHeadImpact,
