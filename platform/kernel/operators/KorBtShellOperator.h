@@ -5,7 +5,8 @@
 // shell's faces shared is no longer shared between the pieces); propagating
 // attributes (names, source objects) follow. The shell itself stays as it
 // is. With a dependency recorder every (shell face, piece) pair is recorded
-// as a split. reassemble(container) puts every piece into a new shell of its
+// as a split, and reassembly records each (piece, new shell) pair as a
+// generation. reassemble(container) puts every piece into a new shell of its
 // own (the original shell's edge and vertex tolerances, the face's
 // orientation flag kept), adds the shells to the container in order and
 // appends them to `shells`; the pieces are then the shells'.

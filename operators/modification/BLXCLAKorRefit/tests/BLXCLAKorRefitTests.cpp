@@ -338,6 +338,19 @@ TEST_F(RefitModule, PlaneAlongMinusZLiesOnTheCylinderAndReportsItsDeviation) {
   EXPECT_EQ(op->GetSupportDevPosition().GetZ(), 3.0);
 }
 
+TEST_F(RefitModule, ASecondRunBeforeTheResultIsTakenGives3AndKeepsTheFirst) {
+  BLXIRefitOperator_var op = Create();
+  Prepare(op, FaceBody(FlatPatch()), FaceBody(RefitPluginCylinder()));
+  ASSERT_EQ(Base(op)->Run(), 0);
+  BLXBody_var first;
+  ASSERT_EQ(Base(op)->GetOutputBody(first), S_OK);
+  EXPECT_EQ(Base(op)->Run(), 3);
+  EXPECT_EQ(ErrorNumber(op), 1);  // internal error 1: the output body is still there
+  BLXBody_var taken;
+  ASSERT_EQ(Base(op)->GetResult(taken), S_OK);
+  EXPECT_EQ(taken.get(), first.get());
+}
+
 TEST_F(RefitModule, PerturbedPatchRefitNormallyLiesOnTheCylinder) {
   BLXIRefitOperator_var op = Create();
   KorCgSplineSurface* near = RefitPluginPatch([](double x, double y) {
