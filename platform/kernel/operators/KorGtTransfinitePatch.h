@@ -52,6 +52,7 @@
 class KorCgCurve;
 class KorCgSplineSurface;
 class KorCgSurface;
+class KorSbQrt2Spline;
 
 struct KorGtPatchSide {
   // The side's curve (not owned) and whether it runs against the boundary
@@ -62,6 +63,11 @@ struct KorGtPatchSide {
   // Support surfaces (not owned) and the transition wanted toward them.
   std::vector<const KorCgSurface*> supports;
   int transition = 0;
+  // In place of supports (G1 only): the supports' normals sampled at equal
+  // fractions of the side, normals[i] at fraction i / (n - 1) as the side runs
+  // in boundary order (orientation free). A caller that found the feet once
+  // spares the interpolant a closest-point search per evaluation.
+  std::vector<Kor3dVector> normals;
 };
 
 struct KorGtTransfiniteReport {
@@ -91,6 +97,13 @@ class KOR_OPERATORS_API KorGtTransfiniteInterpolant {
   Kor3dPoint position(double u, double v) const;
   double corner_t1(int corner) const;
   int degree() const;
+  // Sets the spline's boundary rows as the patch does (three or four sides):
+  // the outer row of each side interpolates the side, a G1 or G2 side with
+  // supports (or sampled normals) also holds its cross-tangent row, on the
+  // spline's own bases (each direction its degree). keep receives the kept
+  // levels for korap_fit_surface_grid (u start, u end, v start, v end). False
+  // for two sides or too few coefficients.
+  bool hold_boundary(KorSbQrt2Spline& spline, int keep[4]) const;
 
  private:
   friend KOR_OPERATORS_API KorResult korgt_transfinite_patch(const std::vector<KorGtPatchSide>&, int, double,
