@@ -28,7 +28,9 @@
 // the maximal iterations times, up to the options' maximum, never above 64)
 // by the factor the deviation asks, (deviation / tolerance)^(1/(degree + 1)),
 // with a margin, between 1.25 and 2, until the deviation from the shaping
-// faces, measured halfway between the samples, is within the tolerance.
+// faces, measured halfway between the samples, is within the tolerance. While
+// the fit's own samples lie more than twice the tolerance away, it grows by
+// their distance without measuring.
 //
 // Trim: with trim the face is bounded by the outer loop itself, one edge per
 // free edge of the support (its curve, a straight pcurve along the cell's

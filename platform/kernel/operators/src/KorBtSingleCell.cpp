@@ -493,7 +493,8 @@ KorResult KorBtSingleCell::perform_operation() {
     KorApSurfaceFitOptions fit;
     if (!boundary.hold_boundary(spline, fit.keep_boundary))
       return KorResult::failure("single cell: the boundary rows could not be fitted");
-    if (korap_fit_surface_grid(spline, nu, us.data(), nv, vs.data(), values.data(), fit).failed())
+    KorApFitReport residuals;
+    if (korap_fit_surface_grid(spline, nu, us.data(), nv, vs.data(), values.data(), fit, &residuals).failed())
       return KorResult::failure("single cell: the fit failed");
     auto next = std::make_unique<KorCgSplineSurface>();
     if (next->set_spl2_map(new KorSbQrt2Spline(spline)).failed()) return KorResult::failure("single cell: no surface");
@@ -517,21 +518,27 @@ KorResult KorBtSingleCell::perform_operation() {
           out.max = std::max(out.max, d);
         }
     };
-    measure(shaping, approximate_, cornerSeed, shaped);
-    bool last = !approximate_ || shaped.max <= tolerance || pass == iterations_;
-    if (!last) {
-      // More segments where the deviation asks: the error of a degree-p fit falls with the
-      // (p + 1)-th power of the span, so the factor is the ratio's root, with a margin.
+    // More segments where the deviation asks: the error of a degree-p fit falls with the
+    // (p + 1)-th power of the span, so the factor is the ratio's root, with a margin.
+    auto grow = [&](double deviation) {
       const int degree = std::min(limits[0].degree, limits[1].degree);
-      const double factor = std::clamp(1.15 * std::pow(shaped.max / tolerance, 1.0 / (degree + 1)), 1.25, 2.0);
+      const double factor = std::clamp(1.15 * std::pow(deviation / tolerance, 1.0 / (degree + 1)), 1.25, 2.0);
       bool grown = false;
       for (int d = 0; d < 2; ++d) {
         const int wanted = std::min(limits[d].max_segments, static_cast<int>(std::ceil(segments[d] * factor)));
         if (wanted > segments[d]) grown = true;
         segments[d] = std::max(segments[d], wanted);
       }
-      last = !grown;
-    }
+      return grown;
+    };
+    // A fit whose own samples lie well beyond the tolerance grows without measuring; the
+    // measurement decides only once the samples come near.
+    if (approximate_ && pass < iterations_ && residuals.max_deviation > 2.0 * tolerance &&
+        grow(residuals.max_deviation))
+      continue;
+    measure(shaping, approximate_, cornerSeed, shaped);
+    bool last = !approximate_ || shaped.max <= tolerance || pass == iterations_;
+    if (!last) last = !grow(shaped.max);
     if (last) {
       // The support deviation is always the distance from the support.
       if (use_reference_)
