@@ -17,12 +17,14 @@
 // are continued (scaled to the patch's parameter); otherwise the
 // cross derivative of the plain Coons patch is turned into the support's
 // tangent plane and, for G2, its normal part set to the support's normal
-// curvature. The interpolant is the Boolean sum of the Hermite interpolants in
-// u and in v (cubic, or quintic with a G2 side); the corner term is blended
-// Gregory-like between the two directions' corner data, so each side keeps
-// its own derivatives where the corner twists disagree. T1 of a corner is
-// that disagreement, |w_a - w_b| / max(|w_a|, |w_b|) of the two twists (0
-// when both vanish).
+// curvature. A side may instead carry its supports' normals, sampled once by
+// the caller (G1 only): the cross derivative is then turned into the plane of
+// the normal interpolated there. The interpolant is the Boolean sum of the
+// Hermite interpolants in u and in v (cubic, or quintic with a G2 side); the
+// corner term is blended Gregory-like between the two directions' corner
+// data, so each side keeps its own derivatives where the corner twists
+// disagree. T1 of a corner is that disagreement, |w_a - w_b| /
+// max(|w_a|, |w_b|) of the two twists (0 when both vanish).
 //
 // Alternatives 0..3 choose the corner that becomes P(0, 0) (two sides: 0 or
 // 1, the second exchanging u and v); every alternative gives the same surface.

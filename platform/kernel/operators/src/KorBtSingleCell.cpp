@@ -503,15 +503,17 @@ KorResult KorBtSingleCell::perform_operation() {
     // faces, or else from the foot before it.
     auto measure = [&](const FootFinder& target, bool seeded, const Foot& start, Measure& out) {
       out = Measure();
-      Foot chain = start;
+      Foot chain = start, rowStart = start;
       for (int j = 0; j + 1 < nv; ++j)
         for (int i = 0; i + 1 < nu; ++i) {
+          if (i == 0) chain = rowStart;  // a row starts next to the start of the row before
           const Kor3dPoint r = cell->point_at(0.5 * (us[i] + us[i + 1]), 0.5 * (vs[j] + vs[j + 1]));
           const Foot& sample = feet[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * nu];
           Kor3dPoint foot;
           Foot where;
           target.find(r, seeded && sample.set ? sample : chain, foot, where);
           chain = where;
+          if (i == 0) rowStart = where;
           const double d = r.distance(foot);
           out.points.append(r);
           out.values.append(d);
@@ -522,7 +524,8 @@ KorResult KorBtSingleCell::perform_operation() {
     // (p + 1)-th power of the span, so the factor is the ratio's root, with a margin.
     auto grow = [&](double deviation) {
       const int degree = std::min(limits[0].degree, limits[1].degree);
-      const double factor = std::clamp(1.15 * std::pow(deviation / tolerance, 1.0 / (degree + 1)), 1.25, 2.0);
+      const double ratio = std::isfinite(deviation) ? deviation / tolerance : 1e300;
+      const double factor = std::clamp(1.15 * std::pow(ratio, 1.0 / (degree + 1)), 1.25, 2.0);
       bool grown = false;
       for (int d = 0; d < 2; ++d) {
         const int wanted = std::min(limits[d].max_segments, static_cast<int>(std::ceil(segments[d] * factor)));
