@@ -6,6 +6,8 @@
 // the boundary; a reference shapes the cell; trim keeps the outer loop.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "KelCg.h"
@@ -18,8 +20,10 @@
 #include "KorBrSurfaceCurve.h"
 #include "KorBrTestShapes.h"
 #include "KorBtSingleCell.h"
+#include "KorCgLine.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgTestContinuity.h"
+#include "KorGtOperatorResultQualities.h"
 #include "KorObjectDependency.h"
 #include "KorSbQrtBSpline.h"
 
@@ -131,6 +135,45 @@ TEST(SingleCell, SelectionsWithAHoleOrInPiecesAreRefused) {
     run.support.add_member(KorBrTest_make_planar_square(1.0));
     EXPECT_TRUE(run.Run(1e-3, -1).failed());  // a negative iteration count
     EXPECT_TRUE(run.op.is_selection_ok());
+  }
+  {
+    CellRun run;  // a wire is no support
+    run.support.add_member(new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0)));
+    EXPECT_TRUE(run.Run(1e-3).failed());
+    EXPECT_FALSE(run.op.is_selection_ok());
+  }
+}
+
+// Tolerances that are not finite fall back to the default one; an iteration
+// count without end stops where the segments cannot grow.
+TEST(SingleCell, OddNumbersEndInADefinedCell) {
+  std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(8, 6.0, 0.87));
+  {
+    CellRun run;
+    Chessboard(*wave, 2, run.support);
+    ASSERT_FALSE(run.Run(std::nan("")).failed());
+    KorArray<Kor3dPoint> points;
+    KorArray<double> values;
+    EXPECT_LE(run.op.get_deviation_support(points, values), KorGtApproximationOptions::default_tolerance());
+  }
+  {
+    CellRun run;
+    Chessboard(*wave, 2, run.support);
+    KorGtApproximationOptions options;
+    options.set_tolerance(1e-12);
+    ASSERT_TRUE(options.set_segmentation_range(2, 0, -1, 6));
+    ASSERT_TRUE(options.set_segmentation_range(2, 1, -1, 6));
+    run.op.set_approximation_parameters(options);
+    run.op.set_support(run.list);
+    run.op.set_maximal_iterations(std::numeric_limits<int>::max());
+    ASSERT_FALSE(run.op.perform_operation().failed());
+    run.op.get_result_objects(run.results);
+    int order[2] = {0, 0}, segments[2] = {0, 0};
+    ASSERT_TRUE(
+        KorGtOperatorResultQualitiesServices::surface_orders_and_segments(ResultSurface(run.results), order, segments));
+    EXPECT_EQ(segments[0], 6);
+    EXPECT_EQ(segments[1], 6);
+    EXPECT_GT(run.op.get_result_qualities().get_g0_deviation(), 1e-12);  // reported, not hidden
   }
 }
 
