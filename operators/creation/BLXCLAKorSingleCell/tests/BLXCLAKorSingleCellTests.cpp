@@ -17,6 +17,7 @@
 #include "DRXSoftwareConfiguration.h"
 #include "KelCg.h"
 #include "KorBrContainer.h"
+#include "KorBrDirEdge.h"
 #include "KorBrFace.h"
 #include "KorBrOperations.h"
 #include "KorBrShell.h"
@@ -89,6 +90,28 @@ TEST_F(SingleCellModule, ChessboardOfOneSurfaceBecomesThatSurface) {
   EXPECT_GT(values.Size(), 0);
   EXPECT_LT(op->GetDeviationBoundary(values, points), 1e-6);
   EXPECT_EQ(values.Size(), 4);
+}
+
+TEST_F(SingleCellModule, TrimKeepsTheSupportsOuterLoopInTheResultBody) {
+  BLXISingleCellOperator_var op = Create();
+  ASSERT_NE(op.get(), nullptr);
+  BLXBody_var support = Chessboard();
+  op->SetSupport(support);
+  op->SetTrimMode(BLXISingleCellOperator::Trim);
+  BLXApproximationParameters approximation;
+  approximation.SetApproxEnabled(true);
+  approximation.SetTolerance(1e-7);
+  Base(op)->SetApproximationParameters(approximation);
+  ASSERT_EQ(Base(op)->Run(), 0);
+  BLXBody_var result;
+  ASSERT_EQ(Base(op)->GetResult(result), S_OK);
+  const KorBrFace* cell = BLXGetBodyFirstFace(result);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_FALSE(cell->natural_boundary());
+  KorArray<KorBrDirEdge*> edges;
+  cell->get_diredges(edges);
+  EXPECT_EQ(edges.size(), 8u);  // two free edges of the 2x2 chessboard per side
+  EXPECT_LT(KorCgTest_surface_distance(*cell->geometry(), *bicubic->geometry(), 9), 1e-6);
 }
 
 TEST_F(SingleCellModule, SupportWithAHoleGivesTwo) {
