@@ -17,9 +17,12 @@
 // are continued (scaled to the patch's parameter); otherwise the
 // cross derivative of the plain Coons patch is turned into the support's
 // tangent plane and, for G2, its normal part set to the support's normal
-// curvature. A side may instead carry its supports' normals, sampled once by
-// the caller (G1 only): the cross derivative is then turned into the plane of
-// the normal interpolated there. The interpolant is the Boolean sum of the
+// curvature. The supports' closest points are searched once over the whole
+// supports at 33 points of each side; every later evaluation searches each
+// support locally from its foot at the nearest of them. A side may instead
+// carry its supports' normals, sampled once by the caller (G1 only): the
+// cross derivative is then turned into the plane of the normal interpolated
+// there. The interpolant is the Boolean sum of the
 // Hermite interpolants in u and in v (cubic, or quintic with a G2 side); the
 // corner term is blended Gregory-like between the two directions' corner
 // data, so each side keeps its own derivatives where the corner twists

@@ -92,6 +92,23 @@ struct Edge {
   }
 };
 
+bool Closest(const std::vector<const KorCgSurface*>& supports, const Kor3dPoint& p, const KorCgSurface*& which,
+             KorUVPar& uv) {
+  double best = 0.0;
+  which = nullptr;
+  for (const KorCgSurface* s : supports) {
+    KorUVPar found;
+    double d = 0.0;
+    if (KelCgSrfDistPt(s, p, 0.0, found, d).failed()) continue;
+    if (!which || d < best) {
+      which = s;
+      best = d;
+      uv = found;
+    }
+  }
+  return which != nullptr;
+}
+
 struct Side {
   Edge edge;
   std::vector<const KorCgSurface*> supports;
@@ -103,6 +120,30 @@ struct Side {
   double iso_scale = 1.0;
   // Sampled support normals at equal fractions of the edge (taken in place of the supports).
   std::vector<Kor3dVector> normals;
+  // Closest points of the edge on each of its supports at equal fractions of the edge, found
+  // once (feet[i * supports + k]): each evaluation searches every support locally from its foot
+  // at the nearest fraction instead of over the whole support.
+  std::vector<KorUVPar> feet;
+
+  // The supports' closest point to p, the edge point at fraction f (the whole supports without feet).
+  bool ClosestOnSupports(double f, const Kor3dPoint& p, const KorCgSurface*& which, KorUVPar& uv) const {
+    const size_t n = supports.size(), samples = n ? feet.size() / n : 0;
+    if (samples < 2) return Closest(supports, p, which, uv);
+    const size_t i = static_cast<size_t>(std::lround(std::clamp(f, 0.0, 1.0) * (samples - 1)));
+    double best = 0.0;
+    which = nullptr;
+    for (size_t k = 0; k < n; ++k) {
+      KorUVPar found;
+      double d = 0.0;
+      if (KelCgSrfDistPt(supports[k], p, 0.0, found, d, feet[i * n + k]).failed()) continue;
+      if (!which || d < best) {
+        which = supports[k];
+        best = d;
+        uv = found;
+      }
+    }
+    return which != nullptr;
+  }
 
   bool has_support() const { return !supports.empty() || normals.size() >= 2; }
   // The sampled normal at the edge fraction s (linear between samples, unit length).
@@ -127,23 +168,6 @@ double SecondForm(const KorCgSurface& s, const KorUVPar& uv, const Kor3dVector& 
   const double r1 = T % su, r2 = T % sv;
   const double a = (g22 * r1 - g12 * r2) / det, b = (g11 * r2 - g12 * r1) / det;
   return a * a * (jet.duu() % n) + 2 * a * b * (jet.duv() % n) + b * b * (jet.dvv() % n);
-}
-
-bool Closest(const std::vector<const KorCgSurface*>& supports, const Kor3dPoint& p, const KorCgSurface*& which,
-             KorUVPar& uv) {
-  double best = 0.0;
-  which = nullptr;
-  for (const KorCgSurface* s : supports) {
-    KorUVPar found;
-    double d = 0.0;
-    if (KelCgSrfDistPt(s, p, 0.0, found, d).failed()) continue;
-    if (!which || d < best) {
-      which = s;
-      best = d;
-      uv = found;
-    }
-  }
-  return which != nullptr;
 }
 
 // Fits one row of boundary coefficients: values(t) for t in [0, 1] on the basis, the ends held exactly.
@@ -235,7 +259,7 @@ struct KorGtTransfiniteInterpolant::Impl {
     }
     const KorCgSurface* s = nullptr;
     KorUVPar uv;
-    if (!Closest(side.supports, p, s, uv)) return d;
+    if (!side.ClosestOnSupports((j == 0 || j == 1) ? r : 1.0 - r, p, s, uv)) return d;
     if (s == side.iso) {
       KorCgSurfaceJet jet;
       s->evaluate_jet(uv, jet, 2);
@@ -565,6 +589,25 @@ KorResult KorGtTransfiniteInterpolant::set(const std::vector<KorGtPatchSide>& in
     side.iso = s;
     side.iso_dir = uconst ? 0 : 1;
     side.iso_scale = uconst ? ru.length() : rv.length();
+  }
+  // The supports' feet along each G1/G2 side, found once.
+  for (int j = 0; j < 4; ++j) {
+    Side& side = im.sides[j];
+    if (side.transition < 1 || side.supports.empty() || (j >= 2 && n == 2)) continue;
+    const int samples = 33;
+    for (int i = 0; i < samples && !side.supports.empty(); ++i) {
+      const Kor3dPoint p = side.edge.point(static_cast<double>(i) / (samples - 1));
+      for (const KorCgSurface* support : side.supports) {
+        KorUVPar uv;
+        double d = 0.0;
+        if (KelCgSrfDistPt(support, p, 0.0, uv, d).failed()) {
+          side.feet.clear();  // searched over the whole supports then
+          i = samples;
+          break;
+        }
+        side.feet.push_back(uv);
+      }
+    }
   }
   im.Prepare();
   return KorResult::success();

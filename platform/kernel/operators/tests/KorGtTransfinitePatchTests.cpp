@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "KelCg.h"
 #include "KorArray.h"
 #include "KorBrFace.h"
 #include "KorBrTestShapes.h"
@@ -122,6 +123,29 @@ TEST(TransfinitePatch, SampledNormalsStandInForTheSupports) {
   KorCgSplineSurface* refused = nullptr;
   EXPECT_TRUE(korgt_transfinite_patch(box.sides, 0, 1e-6, refused).failed());
   EXPECT_EQ(refused, nullptr);
+}
+
+// Several supports per side: the bicubic cut into a 2x2 chessboard, every
+// piece a support of every side. The feet move from piece to piece along each
+// side (each of them on a piece's border) and the patch still meets the
+// bicubic's tangent planes.
+TEST(TransfinitePatch, SupportsInPiecesActAsOne) {
+  std::unique_ptr<KorBrFace> face(KorBrTest_make_bicubic_face());
+  const KorCgSurface& s = *face->geometry();
+  std::vector<std::unique_ptr<KorCgSurface>> pieces;
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i) {
+      KorCgSurface* piece = nullptr;
+      ASSERT_TRUE(
+          KelCgSurfaceParamTrafo(&s, KorUVPar(i * 0.5, j * 0.5), KorUVPar(i * 0.5 + 0.5, j * 0.5 + 0.5), piece).ok());
+      pieces.emplace_back(piece);
+    }
+  BoxSides box(s, 1, false);
+  for (KorGtPatchSide& side : box.sides)
+    for (const auto& piece : pieces) side.supports.push_back(piece.get());
+  auto patch = Build(box.sides, 0, 1e-5);
+  ASSERT_TRUE(patch);
+  for (int side = 0; side < 4; ++side) EXPECT_LT(KorCgTest_boundary_continuity(*patch, side, s, 9).g1, 1e-5) << side;
 }
 
 TEST(TransfinitePatch, EveryAlternativeGivesOneSurface) {
