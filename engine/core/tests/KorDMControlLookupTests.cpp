@@ -141,9 +141,9 @@ TEST(KorDMControlLookup, ProjectionDirectionFollowsTheSelector) {
     Kor3dDirection expected;
     int line;  // 0: no report
   };
-  const Row rows[] = {{1, Kor3dDirection::x_dir(), 0},      {2, Kor3dDirection::y_dir(), 0},
-                      {3, Kor3dDirection::z_dir(), 0},      {6, Kor3dDirection(1, 1, 0), 0},
-                      {4, Kor3dDirection(0, -1, 0), 374},   {5, Kor3dDirection(0, -1, 0), 388},
+  const Row rows[] = {{1, Kor3dDirection::x_dir(), 0},    {2, Kor3dDirection::y_dir(), 0},
+                      {3, Kor3dDirection::z_dir(), 0},    {6, Kor3dDirection(1, 1, 0), 0},
+                      {4, Kor3dDirection(0, -1, 0), 374}, {5, Kor3dDirection(0, -1, 0), 388},
                       {7, Kor3dDirection(0, -1, 0), 396}};
   Kor3dDirection direction(0, -1, 0);
   KorDMControl::get_proj_direction(direction);  // defaults: along_direction false

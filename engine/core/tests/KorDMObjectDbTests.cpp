@@ -124,7 +124,8 @@ TEST_F(KorDMObjectDbFixture, AFaceStoredAfterALayoutChangeGetsNewKeysAndFalse) {
   EXPECT_TRUE(db.item_entity(new_id)->isA(KorBrFace::type_id()));
   const std::vector<int> subs = db.sub_items(new_id);
   ASSERT_EQ(face->get_half_edges().size(), 5u);
-  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(key_id(face->get_half_edges()[i]->get_db_item_key(true)), subs[1 + 2 * i]);
+  for (std::size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(key_id(face->get_half_edges()[i]->get_db_item_key(true)), subs[1 + 2 * i]);
   // The same layout is written in place.
   EXPECT_TRUE(face->store_in_db(nullptr, false));
   EXPECT_EQ(key_id(face->get_db_item_key(true)), new_id);
@@ -186,8 +187,7 @@ TEST_F(KorDMObjectDbFixture, AFailedWriteIsRepairedAsANewItemAndStillAnswersFals
   recorder.clear();
   EXPECT_FALSE(curve->store_in_db(nullptr, false));
   EXPECT_EQ(curve->get_db_item_key(true), nullptr);
-  EXPECT_EQ(recorder.stems_and_lines(),
-            (DbLines{{"kordmobject", 1130}, {"kordmobject", 1219}, {"kordmobject", 1141}}));
+  EXPECT_EQ(recorder.stems_and_lines(), (DbLines{{"kordmobject", 1130}, {"kordmobject", 1219}, {"kordmobject", 1141}}));
 }
 
 TEST_F(KorDMObjectDbFixture, BadAnswersLoadNothingAndLeakNothing) {
