@@ -160,7 +160,11 @@ void KorDMFaceFactory::split_half_edge(KorDMObject* half_edge, double t, KorDMOb
   {
     KorDMObject_Data* data = face->current_data_mutable();
     auto* structure = new KorDMFaceStructure(face);
-    structure->face_info = data->face_structure->face_info;
+    KorDMFaceStructure* previous = data->face_structure.get();
+    structure->face_info = previous->face_info;
+    // A structure no older version keeps would end its half-edge objects with
+    // it: they carry on in the new one, only the old face topology goes.
+    if (previous->n_refs() == 1) previous->face_info.clear();
     data->face_structure = structure;
     face->generate_face_info();
   }

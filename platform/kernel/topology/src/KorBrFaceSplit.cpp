@@ -106,11 +106,13 @@ class SplitBuilder : public KorBrBuilder {
     }
     interval = KorInterval(std::min(segment.s0, segment.s1), std::max(segment.s0, segment.s1));
     reversed = segment.edge->reversed_from_loop();
-    if (!KorBrUtils::KorBrSurfaceCurve_ExtractCurveRange(segment.edge->surface_curve(0), interval, curve).ok() ||
-        !curve) {
+    const KorBrSurfaceCurve* whole = segment.edge->surface_curve(0);
+    if (!KorBrUtils::KorBrSurfaceCurve_ExtractCurveRange(whole, interval, curve).ok()) {
       delete curve;
       return KorResult::failure("an edge piece could not be cut");
     }
+    // The whole range: the curve itself is copied.
+    if (!curve) curve = whole->clone();
     interval = KorInterval(curve->start_param(), curve->end_param());
     curve->set_surface_ref(surface);
     KorBrDirEdge* made = nullptr;
