@@ -82,7 +82,9 @@ TEST(KorDMObjectGeometry, AFaceOfAnotherLayoutIsRebuiltAndStaysInItsSets) {
       KorDMControl control(nullptr, nullptr, nullptr, used);
       KorDMObjectSet set(&control, 1, 1);
       KorDMObject* face = geometry_face_object(KorBrTest_make_planar_square(1.0), used);
-      if (cached) ASSERT_TRUE(cache.open_step(2));
+      if (cached) {
+        ASSERT_TRUE(cache.open_step(2));
+      }
       ASSERT_TRUE(set.add_object(face, false, false));
       const KorArray<KorDMObject*> before = face->get_half_edges();
       std::unique_ptr<KorBrFace> holed(KorBrTest_make_square_with_hole(0.2));
@@ -94,7 +96,9 @@ TEST(KorDMObjectGeometry, AFaceOfAnotherLayoutIsRebuiltAndStaysInItsSets) {
       ASSERT_EQ(face->get_half_edges().size(), 5u);
       for (KorDMObject* half_edge : face->get_half_edges()) EXPECT_FALSE(before.contains(half_edge));
       expect_bound_to(face);
-      if (cached) ASSERT_TRUE(cache.close_step());
+      if (cached) {
+        ASSERT_TRUE(cache.close_step());
+      }
       EXPECT_TRUE(recorder.empty()) << cached;
     }
   }
