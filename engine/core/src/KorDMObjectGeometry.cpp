@@ -53,13 +53,13 @@ bool KorDMObject::prepare_for_geometry_modification() {
   }
   if (!is_valid() || !get_working_entity() || !is_face()) return KorDMGeometry::prepare_for_geometry_modification();
   if (!KorDMGeometry::prepare_for_geometry_modification()) return false;
+  // Without versioning (no cache, or no step open) the face was changed in
+  // place: there is no previous face to bind to.
+  if (!get_cache() || !get_cache()->get_prepare_for_modification_mode() || get_cache()->get_preview_mode()) return true;
   KorArray<KorDMGeometry_Data*> versions;
   KorDMGeometry::get_all_data(versions);
-  // Without versioning (no cache, or not in a step) the face was changed in
-  // place: there is no previous face to bind to.
   if (versions.size() < 2) {
-    if (get_cache() && get_cache()->get_prepare_for_modification_mode())
-      qrt_soft_assertion(kSource, kAtPrepareFewVersions);
+    qrt_soft_assertion(kSource, kAtPrepareFewVersions);
     return true;
   }
   const KorBrFace* previous = KorBrFace::cast(versions[versions.size() - 2]->get_stored_entity());
