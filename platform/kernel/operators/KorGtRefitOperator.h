@@ -106,7 +106,7 @@ class KOR_OPERATORS_API KorGtRefitOperator : public KorGtOperator {
   bool project(const Kor3dPoint& p, Kor3dPoint& hit) const;
   // Distance of p to the nearest target point: a global search per target,
   // or (global false) a local one from the target's last foot point.
-  double distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global) const;
+  double distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global, double accuracy) const;
 
   bool normal_;
   Kor3dDirection direction_;

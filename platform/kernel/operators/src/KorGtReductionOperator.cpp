@@ -165,6 +165,34 @@ long inner_bp(const KorSbQrtBSpline& b, double t) {
   return -1;
 }
 
+// The largest distance between a spline and the same with one multiplicity
+// of its breakpoint t removed: sampled (24 steps per span, the span ends from
+// both sides) over the spans within the removal's reach, beyond which the
+// two agree.
+double local_deviation(const KorSbQrt1Spline& before, const KorSbQrt1Spline& after, double t) {
+  double lo = 0.0, hi = 0.0;
+  removal_reach(before.qrt_bspline(), t, lo, hi);
+  const KorSbQrtBSpline& b = before.qrt_bspline();
+  const int dim = before.dim(), per = 24;
+  std::vector<double> x(dim), y(dim);
+  double best = 0.0;
+  auto probe = [&](double s, KorEvalLimit limit) {
+    before.evaluate(s, 0, x.data(), limit);
+    after.evaluate(s, 0, y.data(), limit);
+    double d = 0.0;
+    for (int c = 0; c < dim; ++c) d += (x[c] - y[c]) * (x[c] - y[c]);
+    best = std::max(best, std::sqrt(d));
+  };
+  for (std::size_t s = 0; s + 1 < b.n_bp(); ++s) {
+    const double a = b.bp_val(s), e = b.bp_val(s + 1);
+    if (!(e > a) || e < lo || a > hi) continue;
+    probe(a, KorEvalFromRight);
+    for (int k = 1; k < per; ++k) probe(a + (e - a) * k / per, KorEvalFromRight);
+    probe(e, KorEvalFromLeft);
+  }
+  return best;
+}
+
 // Knot removal on a one-parameter spline (a curve, or a surface seen along
 // one direction): `accept(trial, before, t)` measures a candidate (`before`
 // with one multiplicity of the breakpoint t removed) against the original.
@@ -178,9 +206,8 @@ void remove_knots(KorSbQrt1Spline& current, const std::vector<double>& protect, 
       const double t = b.bp_val(i);
       if (std::find(protect.begin(), protect.end(), t) != protect.end()) continue;
       KorSbQrt1Spline trial = current;
-      double dev = 0.0;
-      if (trial.reduce_mult(i, b.bp_mult(i) - 1, &dev).failed()) continue;
-      ranked.emplace_back(dev, t);
+      if (trial.reduce_mult(i, b.bp_mult(i) - 1).failed()) continue;
+      ranked.emplace_back(local_deviation(current, trial, t), t);
     }
     std::sort(ranked.begin(), ranked.end());
     bool kept = false;

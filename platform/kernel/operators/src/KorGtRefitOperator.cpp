@@ -305,7 +305,8 @@ void KorGtRefitOperator::clear() {
   passes_ = 0;
 }
 
-double KorGtRefitOperator::distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global) const {
+double KorGtRefitOperator::distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global,
+                                               double accuracy) const {
   double best = HUGE_VAL;
   seeds_.resize(targets_.size());
   for (std::size_t k = 0; k < targets_.size(); ++k) {
@@ -313,8 +314,9 @@ double KorGtRefitOperator::distance_to_targets(const Kor3dPoint& p, Kor3dPoint& 
     KorUVPar uv;
     double d = HUGE_VAL;
     Kor3dPoint f;
-    const KorResult r = global || !seeds_[k].second ? KelCgSrfDistPt(t.surface, p, 1e-10, uv, d, &f)
-                                                    : KelCgSrfDistPt(t.surface, p, 1e-10, uv, d, seeds_[k].first, &f);
+    const KorResult r = global || !seeds_[k].second
+                            ? KelCgSrfDistPt(t.surface, p, accuracy, uv, d, &f)
+                            : KelCgSrfDistPt(t.surface, p, accuracy, uv, d, seeds_[k].first, &f);
     if (r.failed()) continue;
     seeds_[k] = {uv, true};
     if (d < best) best = d, foot = f;
@@ -438,7 +440,8 @@ KorResult KorGtRefitOperator::perform_operation() {
         fit.evaluate(cu[i], cv[j], p);
         const Kor3dPoint q(p[0], p[1], p[2]);
         Kor3dPoint foot;
-        const double d = distance_to_targets(q, foot, global);
+        // Measured a thousand times finer than the tolerance it is held to.
+        const double d = distance_to_targets(q, foot, global, std::max(1e-10, 1e-3 * tolerance));
         global = false;
         if (!(d < HUGE_VAL)) continue;
         if (d > worst) worst = d, point_ = foot, position_ = q;
