@@ -12,7 +12,8 @@
 // rows of the source as the smoothing operator does (DC none, C0 the
 // boundary, C1 also the cross tangents, C2 / C3 more rows). The
 // result-to-target distance is then measured at the points halfway between
-// the samples (closest point on the targets); while it misses the tolerance
+// the samples (closest point on the targets, each distance found to a
+// thousandth of the tolerance); while it misses the tolerance
 // (effective_tolerance() of the approximation options; along each row of
 // check points the closest point follows from its neighbour's, each row
 // starting with a global search) the spans whose check
