@@ -223,17 +223,22 @@ void PointGrid::within(const Kor3dPoint& p, double radius, std::vector<int>& fou
   const long ci = static_cast<long>(std::floor(d.x() / cell_)), cj = static_cast<long>(std::floor(d.y() / cell_)),
              ck = static_cast<long>(std::floor(d.z() / cell_));
   const long reach = static_cast<long>(std::ceil(radius / cell_));
+  const double squared = radius * radius;
   for (long i = ci - reach; i <= ci + reach; ++i)
-    for (long j = cj - reach; j <= cj + reach; ++j)
-      for (long k = ck - reach; k <= ck + reach; ++k) {
-        if (i < -1 || j < -1 || k < -1) continue;
-        const long want = key(i, j, k);
-        auto range = std::equal_range(keys_.begin(), keys_.end(), want);
-        for (auto it = range.first; it != range.second; ++it) {
-          const int index = sorted_[static_cast<std::size_t>(it - keys_.begin())];
-          if (points_[index].distance(p) <= radius) found.push_back(index);
-        }
+    for (long j = cj - reach; j <= cj + reach; ++j) {
+      if (i < -1 || j < -1) continue;
+      // The cells of one (i, j) column are consecutive keys: one search for
+      // the column's first, then along the sorted keys.
+      const long k0 = std::max(ck - reach, -1L);
+      const long last = key(i, j, ck + reach);
+      for (auto it = std::lower_bound(keys_.begin(), keys_.end(), key(i, j, k0)); it != keys_.end() && *it <= last;
+           ++it) {
+        const int index = sorted_[static_cast<std::size_t>(it - keys_.begin())];
+        const Kor3dPoint& q = points_[index];
+        const double dx = q.x() - p.x(), dy = q.y() - p.y(), dz = q.z() - p.z();
+        if (dx * dx + dy * dy + dz * dz <= squared) found.push_back(index);
       }
+    }
 }
 
 }  // namespace kor_analysis
