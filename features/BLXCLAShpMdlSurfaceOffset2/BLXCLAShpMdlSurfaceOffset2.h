@@ -11,6 +11,7 @@
 #include "BLXCLAShpMdlSurfaceOffset2Export.h"
 #include "BLXFeatureAttributeBase.h"
 #include "BLXFeatureBuildBase.h"
+#include "BLXFeaturePropertyBase.h"
 
 #define DRX_GUID(name, text) BLX_SHP_MDL_SURFACE_OFFSET2_API DRX_GUID_DECLARE(name, text)
 #include "BLXSurfaceOffset2FeatureIdentifiers.def"
@@ -243,6 +244,32 @@ class BLX_SHP_MDL_SURFACE_OFFSET2_API BLXESurfaceOffset2GSMMultiSelVariant
   using DRXExtension<BLXIGSMMultiSelVariant>::DRXExtension;
   HRESULT GetNumberOfVariants(int& count) override;
   HRESULT GetVariantComponent(int variant, const GUID*& component) override;
+};
+
+// Display properties of the three late types: bools "...DisplayDeviations"
+// (true), "...DisplayNormals" (true), "...DisplayNormalScaled" (false),
+// "...DisplayUV" (false), double "...DisplayNormalsScaleValue" (1.0).
+class BLX_SHP_MDL_SURFACE_OFFSET2_API BLXESurfaceOffset2MainProperty : public BLXFeaturePropertyBase {
+ public:
+  using BLXFeaturePropertyBase::BLXFeaturePropertyBase;
+  int n_bool_properties(short, short) const override { return 4; }
+  const char* const* bool_property_names_as_array(short, short) const override;
+  const bool* default_bool_values_as_array(short, short) const override;
+  int n_double_properties(short, short) const override { return 1; }
+  const char* const* double_property_names_as_array(short, short) const override;
+  const double* default_double_values_as_array(short, short) const override;
+  // Nothing to convert (head 0.0): the assertion hook and E_FAIL.
+  HRESULT ConvertToHeadVersion(short major, short minor, std::vector<int>& bools) override;
+};
+
+// The alias of the sub-feature types: for a sub-feature of a main feature
+// without a name of the user's, the feature's name with the part before its
+// first "." (when there is one after the first character) replaced by the
+// catalogue text of "BLXSurfaceOffset2LTOld"; otherwise the adapter's alias.
+class BLX_SHP_MDL_SURFACE_OFFSET2_API BLXESurfaceOffset2Alias : public BLXAliasAdapter {
+ public:
+  using BLXAliasAdapter::BLXAliasAdapter;
+  DRXUnicodeString GetAlias() override;
 };
 
 // True when the object is a spec object whose parent answers

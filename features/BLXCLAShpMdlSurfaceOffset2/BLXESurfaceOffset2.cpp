@@ -27,6 +27,7 @@ constexpr int kAtMaxDeviation = 402;
 constexpr int kAtGraphicalDeviations = 431;
 constexpr int kAtVariableDistances = 517;
 constexpr int kAtVariant = 560;
+constexpr int kAtPropertyConversion = 611;
 
 namespace A = BLXSurfaceOffset2Attributes;
 constexpr const char* kConstantType = "BLXSurfaceOffset2LT";
@@ -309,6 +310,48 @@ HRESULT BLXESurfaceOffset2GSMMultiSelVariant::GetVariantComponent(int variant, c
   return S_OK;
 }
 
+// ---- display properties and alias
+
+namespace {
+const char* const kPropertyBools[] = {
+    "BLXSurfaceOffset2DisplayDeviationsProperty", "BLXSurfaceOffset2DisplayNormalsProperty",
+    "BLXSurfaceOffset2DisplayNormalScaledProperty", "BLXSurfaceOffset2DisplayUVProperty"};
+const bool kPropertyBoolDefaults[] = {true, true, false, false};
+const char* const kPropertyDoubles[] = {"BLXSurfaceOffset2DisplayNormalsScaleValueProperty"};
+const double kPropertyDoubleDefaults[] = {1.0};
+}  // namespace
+
+const char* const* BLXESurfaceOffset2MainProperty::bool_property_names_as_array(short, short) const {
+  return kPropertyBools;
+}
+const bool* BLXESurfaceOffset2MainProperty::default_bool_values_as_array(short, short) const {
+  return kPropertyBoolDefaults;
+}
+const char* const* BLXESurfaceOffset2MainProperty::double_property_names_as_array(short, short) const {
+  return kPropertyDoubles;
+}
+const double* BLXESurfaceOffset2MainProperty::default_double_values_as_array(short, short) const {
+  return kPropertyDoubleDefaults;
+}
+HRESULT BLXESurfaceOffset2MainProperty::ConvertToHeadVersion(short, short, std::vector<int>&) {
+  BLXSoftAssertion(kSource, kAtPropertyConversion);
+  return E_FAIL;
+}
+
+DRXUnicodeString BLXESurfaceOffset2Alias::GetAlias() {
+  DRXBaseUnknown* feature = GetExtendedObject();
+  DRXSpecObject* spec = BLXGetSpecObject(feature);
+  if (!spec || HasAliasName() || !BLXCLAShpSurfaceOffset2HasNotMultiSelModelization(feature))
+    return BLXAliasAdapter::GetAlias();
+  std::string name = spec->GetName();
+  const std::size_t dot = name.find('.');
+  if (dot != std::string::npos && dot > 0)
+    name.replace(
+        0, dot,
+        DRXMsgCatalog::BuildMessage("BLXCLAFeatureCatalogNLS", "BLXSurfaceOffset2LTOld", nullptr, 0, nullptr).str());
+  return DRXUnicodeString(name);
+}
+
 bool BLXCLAShpSurfaceOffset2HasNotMultiSelModelization(DRXBaseUnknown* object) {
   DRXSpecObject* spec = BLXGetSpecObject(object);
   DRXSpecObject* parent = spec ? spec->GetParent() : nullptr;
@@ -341,6 +384,8 @@ void RegisterSubFeature(const char* lateType, const IID& ownKey, DRXCreator buil
   BLXRegisterFeatureExtension(lateType, IID_BLXIConfigurationInfo, configuration);
   BLXRegisterFeatureExtension(lateType, IID_BLXIGSMMultiSelVariant,
                               BLXCreateExtension<BLXESurfaceOffset2GSMMultiSelVariant>);
+  BLXRegisterFeatureExtension(lateType, IID_DRXIAlias, BLXCreateExtension<BLXESurfaceOffset2Alias>);
+  BLXRegisterFeatureExtension(lateType, IID_BLXIPropertyAccess, BLXCreateExtension<BLXESurfaceOffset2MainProperty>);
   BLXRegisterFeatureLateType(lateType, ownKey);
 }
 
@@ -368,6 +413,7 @@ bool RegisterAll() {
   BLXRegisterFeatureExtension(kMainType, IID_DRXIBuild, BLXCreateExtension<BLXESurfaceOffset2MainBuild>);
   BLXRegisterFeatureExtension(kMainType, IID_BLXIConfigurationInfo,
                               BLXCreateExtension<BLXTieConfigurationInfo<BLXESurfaceOffset2MainBuild>>);
+  BLXRegisterFeatureExtension(kMainType, IID_BLXIPropertyAccess, BLXCreateExtension<BLXESurfaceOffset2MainProperty>);
   BLXRegisterFeatureLateType(kMainType, IID_BLXISurfaceOffset2Main);
   return true;
 }

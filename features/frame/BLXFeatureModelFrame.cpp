@@ -5,6 +5,7 @@
 #include "BLXApproximationAttributeDefinition.h"
 #include "BLXCreateTopologicalOperator.h"
 #include "BLXErrors.h"
+#include "BLXFeaturePropertyBase.h"
 #include "DRXPartModel.h"
 
 bool BLXRegisterFeatureExtension(const char* lateType, const IID& iid, DRXCreator creator) {
@@ -54,6 +55,7 @@ bool BLXValidateStoredFeature(const DRXSpecObject& object, std::string& message)
   };
   bool ok = true;
   for (const auto& [id, version] : object.GetComponentVersions()) {
+    if (id == IID_BLXIPropertyAccess) continue;  // display properties, checked below
     BLXFeatureAttributeDefinitionComponent* c = findComponent(id);
     BLXFeatureAttributeDefinition* def = c ? c->GetDefinition() : nullptr;
     if (!def) {
@@ -70,6 +72,15 @@ bool BLXValidateStoredFeature(const DRXSpecObject& object, std::string& message)
   }
   for (const auto& [key, value] : object.GetAttributes()) {
     if (!ok) break;
+    if (key.component == IID_BLXIPropertyAccess) {
+      const bool scalar = key.type == DRXAttrType::Bool || key.type == DRXAttrType::Int ||
+                          key.type == DRXAttrType::Double || key.type == DRXAttrType::String;
+      if (!scalar || key.index >= 64 || value.numbers.size() + value.texts.size() != 1) {
+        message = "a display property does not read";
+        ok = false;
+      }
+      continue;
+    }
     BLXFeatureAttributeDefinitionComponent* c = findComponent(key.component);
     BLXAttrDefType type;
     if (!c || !object.HasComponentVersion(key.component) || !DefinitionType(key.type, type)) {

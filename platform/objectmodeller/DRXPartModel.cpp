@@ -546,6 +546,7 @@ void DRXPartModelIO::Write(const DRXDocument& document, std::vector<std::string>
                     std::to_string(o->parent_ ? o->parent_->id_ : 0) + " " + std::to_string(o->resultStatus_) + " " +
                     o->GetInstanceLateType());
     if (!o->name_.empty()) lines.push_back("name " + o->name_);
+    if (!o->aliasName_.empty()) lines.push_back("alias " + o->aliasName_);
     if (o->kind_ == DRXSpecObject::Kind::Datum) {
       long index = -1;
       for (std::size_t k = 0; k < bodies.size(); ++k)
@@ -613,9 +614,8 @@ bool DRXPartModelIO::Read(DRXDocument& document, const std::vector<std::string>&
   const auto& bodies = document.GetBodies();
   for (std::size_t at = 0; at < lines.size(); ++at) {
     const std::string& line = lines[at];
-    const std::vector<std::string> f = Fields(line, line.rfind("object ", 0) == 0 ? 5
-                                                    : line.rfind("name ", 0) == 0 ? 1
-                                                                                  : 0);
+    const bool named = line.rfind("name ", 0) == 0 || line.rfind("alias ", 0) == 0;
+    const std::vector<std::string> f = Fields(line, line.rfind("object ", 0) == 0 ? 5 : named ? 1 : 0);
     if (f.empty()) return fail("empty line", at);
     const std::string& key = f[0];
     if (!current) {
@@ -648,6 +648,8 @@ bool DRXPartModelIO::Read(DRXDocument& document, const std::vector<std::string>&
       current = nullptr;
     } else if (key == "name" && f.size() == 2) {
       current->name_ = f[1];
+    } else if (key == "alias" && f.size() == 2) {
+      current->aliasName_ = f[1];
     } else if (key == "datum") {
       long index;
       if (f.size() != 2 || !ToInt(f[1], 0, static_cast<long>(bodies.size()) - 1, index) ||

@@ -92,6 +92,9 @@ class DRX_OBJECT_MODELER_API DRXSpecObject : public DRXObject {
   Kind GetKind() const noexcept { return kind_; }
   const std::string& GetName() const noexcept { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
+  // The name the user gave (empty: none); aliases fall back on the name.
+  const std::string& GetAliasName() const noexcept { return aliasName_; }
+  void SetAliasName(std::string alias) { aliasName_ = std::move(alias); }
   // The model, null once the object was removed or the model is gone.
   DRXPartModel* GetModel() const noexcept { return model_; }
   DRXSpecObject* GetParent() const noexcept { return parent_; }
@@ -177,6 +180,7 @@ class DRX_OBJECT_MODELER_API DRXSpecObject : public DRXObject {
   int id_;
   Kind kind_;
   std::string name_;
+  std::string aliasName_;
   DRXSpecObject* parent_ = nullptr;
   std::vector<DRXSpecObject*> children_;
   std::map<AttrKey, DRXAttrValue> attributes_;
@@ -271,6 +275,7 @@ DRX_OBJECT_MODELER_API void DRXListCells(const KorBrContainer* geometry, int cel
 //   container <id> <insertion id>
 //   object <id> <kind 0..3> <parent id or 0> <result status> <late type>
 //   name <text>                               (the object's name)
+//   alias <text>                              (the name the user gave)
 //   datum <body index>                        (0-based, in document order)
 //   brep <owner id> <cell kind> <cell index>
 //   version <component> <major> <minor> <revision>

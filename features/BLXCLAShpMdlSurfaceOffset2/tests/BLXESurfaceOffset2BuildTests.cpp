@@ -6,6 +6,9 @@
 // the failure rule, and the main build's largest deviation.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "BLXAssertionRecorder.h"
 #include "BLXCreateTopologicalOperator.h"
 #include "BLXErrors.h"
@@ -262,4 +265,38 @@ TEST(SurfaceOffset2Build, ConfigurationInfoAnswersTheOperatorVersions) {
   const BLXUtlAlgorithmVersion* operatorVersion = nullptr;
   EXPECT_EQ(info->GetBuildOperatorVersion(operatorVersion), S_OK);
   delete operatorVersion;
+}
+
+TEST(SurfaceOffset2Build, PartFilesWithUnreadableFeatureDataAreRefused) {
+  TempFolder folder;
+  Part part;
+  DRXSpecObject* feature = part.NewFeature(IID_BLXISurfaceOffset2);
+  Access(feature)->SetSpecObjAttrib(A::Surface, part.Datum(), nullptr);
+  std::string message;
+  ASSERT_TRUE(DRXWritePartFile(*part.Document(), folder.Path("a.DRXPart").c_str(), message));
+  std::ifstream in(folder.Path("a.DRXPart"));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string shared = "version " + DRXGuidToText(IID_BLXISurfaceOffset2Shared) + " 0 1 1";
+  const std::string own = "version " + DRXGuidToText(IID_BLXISurfaceOffset2) + " 0 0 1";
+  const std::string boolLine = "attr " + DRXGuidToText(IID_BLXISurfaceOffset2) + " 0 0 1 0";
+  struct Row {
+    const char* name;
+    std::string from, to;
+  };
+  const Row rows[] = {
+      {"shared component newer than head", shared, "version " + DRXGuidToText(IID_BLXISurfaceOffset2Shared) + " 0 2 1"},
+      {"own component newer than head", own, "version " + DRXGuidToText(IID_BLXISurfaceOffset2) + " 1 0 1"},
+      {"index beyond the table", boolLine, "attr " + DRXGuidToText(IID_BLXISurfaceOffset2) + " 0 5 1 0"},
+      {"unknown late type", "BLXSurfaceOffset2LT", "BLXSurfaceOffset9LT"},
+  };
+  for (const Row& r : rows) {
+    const std::size_t at = text.find(r.from);
+    ASSERT_NE(at, std::string::npos) << r.name;
+    std::string bad = text;
+    bad.replace(at, r.from.size(), r.to);
+    std::ofstream(folder.Path("bad.DRXPart")) << bad;
+    DRXDocument* read = DRXReadPartFile(folder.Path("bad.DRXPart").c_str(), message);
+    EXPECT_EQ(read, nullptr) << r.name;
+    if (read) read->Release();
+  }
 }

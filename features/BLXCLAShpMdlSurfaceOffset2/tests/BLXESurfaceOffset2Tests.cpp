@@ -140,3 +140,69 @@ TEST(SurfaceOffset2Features, SubFeatureTypesOfferTwoVariants) {
   EXPECT_EQ(component, nullptr);
   EXPECT_EQ(hooks.Count(), 1);
 }
+
+TEST(SurfaceOffset2Features, AliasOfAnOldSubFeatureNamesItsType) {
+  Part part;
+  DRXSpecObject* main = part.NewFeature(IID_BLXISurfaceOffset2Main);
+  Access(main)->SetListOfSpecObjAttrib(A::Surfaces, {DRXBaseUnknown_var(part.Datum())}, &IID_BLXISurfaceOffset2Main);
+  BLXListOfSpecObj subs;
+  Access(main)->GetListOfSpecObjAttrib(A::Surfaces, subs, &IID_BLXISurfaceOffset2Main, 1);
+  DRXSpecObject* sub = BLXGetSpecObject(subs[0]);
+  DRXSpecObject* alone = part.NewFeature(IID_BLXISurfaceOffset2);
+  struct Row {
+    DRXSpecObject* feature;
+    const char* name;
+    const char* alias;
+    const char* expected;
+  };
+  const Row rows[] = {{sub, "Offset.3", "", "Surface Offset.3"},
+                      {sub, "Offset", "", "Offset"},
+                      {sub, ".3", "", ".3"},
+                      {sub, "Offset.3", "Mine", "Mine"},
+                      {alone, "Offset.3", "", "Offset.3"}};
+  for (const Row& r : rows) {
+    r.feature->SetName(r.name);
+    r.feature->SetAliasName(r.alias);
+    DRXIAlias_var alias(static_cast<DRXBaseUnknown*>(r.feature));
+    ASSERT_TRUE(alias);
+    EXPECT_EQ(alias->GetAlias().str(), r.expected) << r.name << " / " << r.alias;
+  }
+}
+
+TEST(SurfaceOffset2Features, DisplayPropertiesDefaultAndKeepTheirValues) {
+  TempFolder folder;
+  Part part;
+  DRXSpecObject* feature = part.NewFeature(IID_BLXISurfaceOffset2Variable);
+  BLXIPropertyAccess_var properties(static_cast<DRXBaseUnknown*>(feature));
+  ASSERT_TRUE(properties);
+  const unsigned char defaults[] = {1, 1, 0, 0};
+  for (int i = 0; i < 4; ++i) {
+    unsigned char v = 9;
+    ASSERT_EQ(properties->GetBoolProperty(i, v), S_OK);
+    EXPECT_EQ(v, defaults[i]) << i;
+  }
+  unsigned char v = 0;
+  EXPECT_EQ(properties->GetBoolProperty(4, v), E_FAIL);
+  double scale = 0.0;
+  properties->GetDoubleProperty(0, scale);
+  EXPECT_EQ(scale, 1.0);
+  int number = 0;
+  EXPECT_EQ(properties->GetDRXLONG32Property(0, number), E_FAIL);  // no long properties
+  ASSERT_EQ(properties->SetBoolProperty(3, 1), S_OK);
+  ASSERT_EQ(properties->SetDoubleProperty(0, 2.5), S_OK);
+  EXPECT_TRUE(feature->IsUpToDate() == false);  // never built; properties do not rebuild it either way
+  std::string message;
+  ASSERT_TRUE(DRXWritePartFile(*part.Document(), folder.Path("p.DRXPart").c_str(), message)) << message;
+  DRX_var<DRXDocument> back = DRXAdopt(DRXReadPartFile(folder.Path("p.DRXPart").c_str(), message));
+  ASSERT_TRUE(back) << message;
+  BLXIPropertyAccess_var again(static_cast<DRXBaseUnknown*>(DRXGetPartModel(back)->Find(feature->GetId())));
+  again->GetBoolProperty(3, v);
+  again->GetDoubleProperty(0, scale);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(scale, 2.5);
+  BLXESurfaceOffset2MainProperty hook(feature);
+  std::vector<int> bools;
+  BLXAssertionRecorder hooks;
+  EXPECT_EQ(hook.ConvertToHeadVersion(0, 0, bools), E_FAIL);
+  EXPECT_EQ(hooks.Count(), 1);
+}
