@@ -272,6 +272,35 @@ class BLX_SHP_MDL_SURFACE_OFFSET2_API BLXESurfaceOffset2Alias : public BLXAliasA
   DRXUnicodeString GetAlias() override;
 };
 
+// Cut and paste of the sub-feature types: an element of a main feature is
+// pasted with a new main feature, and carries the shared, approximation and
+// cell-restructuring components (codes 1, 3, 2).
+class BLX_SHP_MDL_SURFACE_OFFSET2_API BLXESurfaceOffset2CutAndPastableBase
+    : public BLXMultiResultCutAndPastableAdapter {
+ public:
+  using BLXMultiResultCutAndPastableAdapter::BLXMultiResultCutAndPastableAdapter;
+  bool IsElementOfMainFeature(DRXBaseUnknown* element) override;
+  HRESULT CreateMainFeature(DRXBaseUnknown* element, DRXBaseUnknown_var& mainFeature) override;
+  int GetPasteMode() override { return 0; }
+  int GetNumberOfCarriedComponents() override { return 3; }
+  const GUID* GetCarriedComponentId(int index) override;
+  int GetCarriedComponentCode(int index) override;
+  int GetCarriedComponentFlag(int index) override;
+};
+
+class BLX_SHP_MDL_SURFACE_OFFSET2_API BLXESurfaceOffset2CutAndPastable : public BLXESurfaceOffset2CutAndPastableBase {
+ public:
+  explicit BLXESurfaceOffset2CutAndPastable(DRXBaseUnknown* extended)
+      : BLXESurfaceOffset2CutAndPastableBase(extended, IID_BLXISurfaceOffset2Main, IID_BLXISurfaceOffset2, 0) {}
+};
+
+class BLX_SHP_MDL_SURFACE_OFFSET2_API BLXESurfaceOffset2VariableCutAndPastable
+    : public BLXESurfaceOffset2CutAndPastableBase {
+ public:
+  explicit BLXESurfaceOffset2VariableCutAndPastable(DRXBaseUnknown* extended)
+      : BLXESurfaceOffset2CutAndPastableBase(extended, IID_BLXISurfaceOffset2Main, IID_BLXISurfaceOffset2Variable, 0) {}
+};
+
 // True when the object is a spec object whose parent answers
 // BLXISurfaceOffset2Main (a sub-feature of an old main feature); false
 // otherwise, also for null.

@@ -28,6 +28,9 @@ constexpr int kAtGraphicalDeviations = 431;
 constexpr int kAtVariableDistances = 517;
 constexpr int kAtVariant = 560;
 constexpr int kAtPropertyConversion = 611;
+constexpr int kAtCarriedComponentId = 655;
+constexpr int kAtCarriedComponentCode = 668;
+constexpr int kAtCarriedComponentFlag = 681;
 
 namespace A = BLXSurfaceOffset2Attributes;
 constexpr const char* kConstantType = "BLXSurfaceOffset2LT";
@@ -352,6 +355,53 @@ DRXUnicodeString BLXESurfaceOffset2Alias::GetAlias() {
   return DRXUnicodeString(name);
 }
 
+// ---- cut and paste
+
+bool BLXESurfaceOffset2CutAndPastableBase::IsElementOfMainFeature(DRXBaseUnknown* element) {
+  return BLXCLAShpSurfaceOffset2HasNotMultiSelModelization(element);
+}
+
+HRESULT BLXESurfaceOffset2CutAndPastableBase::CreateMainFeature(DRXBaseUnknown* element,
+                                                                DRXBaseUnknown_var& mainFeature) {
+  DRXSpecObject* spec = BLXGetSpecObject(element);
+  BLXIFeatureFactory_var factory(static_cast<DRXBaseUnknown*>(spec ? spec->GetContainer() : nullptr));
+  if (!factory) return E_FAIL;
+  return factory->CreateFeature(IID_BLXISurfaceOffset2Main, mainFeature);
+}
+
+const GUID* BLXESurfaceOffset2CutAndPastableBase::GetCarriedComponentId(int index) {
+  switch (index) {
+    case 0:
+      return &IID_BLXISurfaceOffset2Shared;
+    case 1:
+      return &IID_BLXIApproximation;
+    case 2:
+      return &IID_BLXICellRestructuring;
+    default:
+      BLXSoftAssertion(kSource, kAtCarriedComponentId);
+      return &IID_BLXISurfaceOffset2Shared;
+  }
+}
+
+int BLXESurfaceOffset2CutAndPastableBase::GetCarriedComponentCode(int index) {
+  switch (index) {
+    case 0:
+      return 1;
+    case 1:
+      return 3;
+    case 2:
+      return 2;
+    default:
+      BLXSoftAssertion(kSource, kAtCarriedComponentCode);
+      return 1;
+  }
+}
+
+int BLXESurfaceOffset2CutAndPastableBase::GetCarriedComponentFlag(int index) {
+  if (index < 0 || index > 2) BLXSoftAssertion(kSource, kAtCarriedComponentFlag);
+  return 0;
+}
+
 bool BLXCLAShpSurfaceOffset2HasNotMultiSelModelization(DRXBaseUnknown* object) {
   DRXSpecObject* spec = BLXGetSpecObject(object);
   DRXSpecObject* parent = spec ? spec->GetParent() : nullptr;
@@ -361,8 +411,9 @@ bool BLXCLAShpSurfaceOffset2HasNotMultiSelModelization(DRXBaseUnknown* object) {
 // ---- registration
 
 namespace {
-template <class Feature, class Key>
+template <class Feature, class Key, class CutAndPastable>
 void RegisterSubFeature(const char* lateType, const IID& ownKey, DRXCreator build, DRXCreator configuration) {
+  BLXRegisterFeatureExtension(lateType, IID_DRXIStProtectedCutAndPastable, BLXCreateExtension<CutAndPastable>);
   BLXRegisterFeatureExtension(lateType, IID_BLXIAttributeAccess, BLXCreateExtension<Feature>);
   BLXRegisterFeatureExtension(lateType, ownKey, BLXCreateExtension<BLXComponentKeyView<Key>>);
   BLXRegisterFeatureExtension(lateType, IID_BLXISurfaceOffset2Shared,
@@ -390,10 +441,10 @@ void RegisterSubFeature(const char* lateType, const IID& ownKey, DRXCreator buil
 }
 
 bool RegisterAll() {
-  RegisterSubFeature<BLXESurfaceOffset2, BLXISurfaceOffset2>(
+  RegisterSubFeature<BLXESurfaceOffset2, BLXISurfaceOffset2, BLXESurfaceOffset2CutAndPastable>(
       kConstantType, IID_BLXISurfaceOffset2, BLXCreateExtension<BLXESurfaceOffset2Build>,
       BLXCreateExtension<BLXTieConfigurationInfo<BLXESurfaceOffset2Build>>);
-  RegisterSubFeature<BLXESurfaceOffset2Variable, BLXISurfaceOffset2Variable>(
+  RegisterSubFeature<BLXESurfaceOffset2Variable, BLXISurfaceOffset2Variable, BLXESurfaceOffset2VariableCutAndPastable>(
       kVariableType, IID_BLXISurfaceOffset2Variable, BLXCreateExtension<BLXESurfaceOffset2VariableBuild>,
       BLXCreateExtension<BLXTieConfigurationInfo<BLXESurfaceOffset2VariableBuild>>);
   using Main = BLXESurfaceOffset2Main;

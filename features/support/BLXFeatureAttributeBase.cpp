@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "BLXCkeParmAttributeServices.h"
+#include "BLXErrors.h"
 
 namespace {
 bool Finite(const std::vector<double>& values) {
@@ -235,7 +236,13 @@ HRESULT BLXFeatureAttributeBase::EnsureHead(BLXFeatureAttributeDefinitionCompone
 HRESULT BLXFeatureAttributeBase::Address(const GUID* component, BLXAttrDefType type, int index, Slot& slot) {
   if (!GetSpecObject()) return E_FAIL;
   BLXFeatureAttributeDefinitionComponent* c = FindComponent(component);
-  if (!c || !c->GetDefinition() || FAILED(EnsureHead(c))) return E_FAIL;
+  if (!c || !c->GetDefinition()) return E_FAIL;
+  if (FAILED(EnsureHead(c))) {
+    // Data this build cannot read: the feature is in error until it is rewritten.
+    GetSpecObject()->SetUpdateError(new BLXInternalError(8, -1));
+    GetSpecObject()->SetResultStatus(0);
+    return E_FAIL;
+  }
   BLXFeatureAttributeDefinition* def = c->GetDefinition();
   const short major = def->MajorHeadVersion(), minor = def->MinorHeadVersion();
   if (index < 0 || index >= def->n_attributes(type, major, minor)) return E_FAIL;
@@ -423,6 +430,30 @@ HRESULT BLXFeatureAttributeBase::GetVectorAttrib(int index, DRXMathVector& value
   std::vector<double> n;
   if (FAILED(GetNumbers(BLXAttrDefType::Math, index, n, component)) || n.size() < 3) return E_FAIL;
   value = DRXMathVector(n[0], n[1], n[2]);
+  return S_OK;
+}
+HRESULT BLXFeatureAttributeBase::SetDirectionAttrib(int index, const DRXMathDirection& value, const GUID* component) {
+  return SetNumbers(BLXAttrDefType::Math, index, {value.GetX(), value.GetY(), value.GetZ()}, component);
+}
+HRESULT BLXFeatureAttributeBase::GetDirectionAttrib(int index, DRXMathDirection& value, const GUID* component) {
+  std::vector<double> n;
+  if (FAILED(GetNumbers(BLXAttrDefType::Math, index, n, component)) || n.size() < 3) return E_FAIL;
+  value = DRXMathDirection(n[0], n[1], n[2]);
+  return S_OK;
+}
+HRESULT BLXFeatureAttributeBase::SetPlaneAttrib(int index, const DRXMathPlane& value, const GUID* component) {
+  const DRXMathPoint& o = value.GetOrigin();
+  const DRXMathDirection& u = value.GetFirstDirection();
+  const DRXMathDirection& v = value.GetSecondDirection();
+  return SetNumbers(BLXAttrDefType::Math, index,
+                    {o.GetX(), o.GetY(), o.GetZ(), u.GetX(), u.GetY(), u.GetZ(), v.GetX(), v.GetY(), v.GetZ()},
+                    component);
+}
+HRESULT BLXFeatureAttributeBase::GetPlaneAttrib(int index, DRXMathPlane& value, const GUID* component) {
+  std::vector<double> n;
+  if (FAILED(GetNumbers(BLXAttrDefType::Math, index, n, component)) || n.size() < 9) return E_FAIL;
+  value =
+      DRXMathPlane(DRXMathPoint(n[0], n[1], n[2]), DRXMathVector(n[3], n[4], n[5]), DRXMathVector(n[6], n[7], n[8]));
   return S_OK;
 }
 HRESULT BLXFeatureAttributeBase::UnsetMathAttrib(int index, const GUID* component) {

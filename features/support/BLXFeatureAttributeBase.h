@@ -10,7 +10,8 @@
 // - A component stored with a version newer than its definition's head is not
 //   read (E_FAIL); one stored older is read through the stored version's counts
 //   and the definition's ConvertToHeadVersion, then kept at the head version;
-//   a refused conversion leaves it unread (E_FAIL). Every component written is
+//   a refused conversion leaves it unread (E_FAIL) and the feature in error
+//   (update error BLXInternalError 8, result status 0). Every component written is
 //   stored with the head version and the framework's storage revision.
 // - Unwritten attributes read their definition's default; an unwritten
 //   parameter is made from its default (CreateCkeParm) on first reading; an
@@ -102,6 +103,11 @@ class BLX_FEATURE_SUPPORT_API BLXFeatureAttributeBase : public DRXExtension<BLXI
   HRESULT GetListOfPointAttrib(int index, std::vector<DRXMathPoint>& values, const GUID* component) override;
   HRESULT SetVectorAttrib(int index, const DRXMathVector& value, const GUID* component) override;
   HRESULT GetVectorAttrib(int index, DRXMathVector& value, const GUID* component) override;
+  HRESULT SetDirectionAttrib(int index, const DRXMathDirection& value, const GUID* component) override;
+  HRESULT GetDirectionAttrib(int index, DRXMathDirection& value, const GUID* component) override;
+  // Planes are held as origin, first and second direction (9 numbers).
+  HRESULT SetPlaneAttrib(int index, const DRXMathPlane& value, const GUID* component) override;
+  HRESULT GetPlaneAttrib(int index, DRXMathPlane& value, const GUID* component) override;
   HRESULT UnsetMathAttrib(int index, const GUID* component) override;
   HRESULT SwapObjectsInList(int index, int first, int second, const GUID* component) override;
   HRESULT ListAllParmAttributes(BLXListOfParm& parameters, int direction, const GUID* const* components,

@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "BLXFeatureAttributeBase.h"
+#include "BLXFeatureBuildBase.h"
+#include "DRXDictionary.h"
 
 DRX_IMPLEMENT_INTERFACE(BLXIPropertyAccess, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(DRXIStProtectedCutAndPastable, DRXBaseUnknown)
 
 namespace {
 // The spec object when the index lies in the head table of `count` entries.
@@ -118,4 +121,35 @@ DRXUnicodeString BLXAliasAdapter::GetAlias() {
 bool BLXAliasAdapter::HasAliasName() const {
   DRXSpecObject* spec = BLXGetSpecObject(GetExtendedObject());
   return spec && !spec->GetAliasName().empty();
+}
+
+HRESULT BLXMultiResultCutAndPastableAdapter::GetAllMainSubFeatureListAttribIDs(BLXListOfInt& indices) {
+  indices.clear();
+  const char* lateType = BLXFindFeatureType(main_);
+  if (!lateType) return E_FAIL;
+  // The main type's definition of its own component, through a feature view of no object.
+  DRXCreator creator = DRXDictionary::Lookup(lateType, IID_BLXIAttributeAccess);
+  DRXBaseUnknown* made = creator ? creator(nullptr) : nullptr;
+  auto* view = dynamic_cast<BLXFeatureAttributeBase*>(made);
+  HRESULT hr = E_FAIL;
+  int count = 0;
+  BLXFeatureAttributeDefinitionComponent** components = nullptr;
+  if (view && SUCCEEDED(view->GetComponents(count, components))) {
+    for (int c = 0; c < count; ++c) {
+      if (!components[c]->GetComponentId() || *components[c]->GetComponentId() != main_) continue;
+      BLXFeatureAttributeDefinition* def = components[c]->GetDefinition();
+      const short major = def->MajorHeadVersion(), minor = def->MinorHeadVersion();
+      for (int i = 0; i < def->n_attributes(BLXAttrDefType::SpecObjList, major, minor); ++i) {
+        auto* list = dynamic_cast<const BLXSpecObjectListAttributeDefData*>(
+            def->attribute_data_def(BLXAttrDefType::SpecObjList, i, major, minor));
+        const GUID* sub =
+            list && list->GetSubFeatureDefinition() ? list->GetSubFeatureDefinition()->GetComponent() : nullptr;
+        if (sub && *sub == element_) indices.push_back(i);
+      }
+      hr = S_OK;
+    }
+    BLXDeleteComponents(count, components);
+  }
+  delete made;
+  return hr;
 }

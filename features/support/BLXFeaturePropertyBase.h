@@ -1,4 +1,5 @@
-// Display properties and aliases of features: BLXIPropertyAccess, and BLXFeaturePropertyBase,
+// Display properties, aliases and cut-and-paste questions of features:
+// BLXIPropertyAccess, and BLXFeaturePropertyBase,
 // which implements it from a feature type's tables (names and defaults per
 // type for a stored version) over the feature's spec object. Values are kept
 // as attributes of the component IID_BLXIPropertyAccess (so they go into part
@@ -65,4 +66,47 @@ class BLX_FEATURE_SUPPORT_API BLXAliasAdapter : public DRXExtension<DRXIAlias> {
   DRXUnicodeString GetAlias() override;
   // Whether the user gave a name.
   bool HasAliasName() const;
+};
+
+// The questions a feature type answers when its elements are cut and pasted
+// (the boundary and update work is the framework's): whether an element
+// belongs to a main feature, making the main feature of a paste, and the
+// components carried along with an element (count, identifier, code, flag
+// per component index).
+class BLX_FEATURE_SUPPORT_API DRXIStProtectedCutAndPastable : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(DRXIStProtectedCutAndPastable)
+ public:
+  virtual bool IsElementOfMainFeature(DRXBaseUnknown* element) = 0;
+  virtual HRESULT CreateMainFeature(DRXBaseUnknown* element, DRXBaseUnknown_var& mainFeature) = 0;
+  virtual int GetPasteMode() = 0;
+  // The main feature's sub-feature list attributes (framework): the indices
+  // of the spec-object lists of the main component.
+  virtual HRESULT GetAllMainSubFeatureListAttribIDs(BLXListOfInt& indices) = 0;
+  virtual int GetNumberOfCarriedComponents() = 0;
+  virtual const GUID* GetCarriedComponentId(int index) = 0;
+  virtual int GetCarriedComponentCode(int index) = 0;
+  virtual int GetCarriedComponentFlag(int index) = 0;
+};
+DRX_DECLARE_HANDLE(DRXIStProtectedCutAndPastable)
+
+// The framework's part of the cut-and-paste questions, built with the main
+// component, the element component and the creation mode.
+class BLX_FEATURE_SUPPORT_API BLXMultiResultCutAndPastableAdapter : public DRXExtension<DRXIStProtectedCutAndPastable> {
+ public:
+  BLXMultiResultCutAndPastableAdapter(DRXBaseUnknown* extended, const GUID& mainComponent, const GUID& elementComponent,
+                                      int creationMode)
+      : DRXExtension<DRXIStProtectedCutAndPastable>(extended),
+        main_(mainComponent),
+        element_(elementComponent),
+        creationMode_(creationMode) {}
+  // The list attributes of the main component whose sub-features are elements of this type.
+  HRESULT GetAllMainSubFeatureListAttribIDs(BLXListOfInt& indices) override;
+  const GUID& GetMainComponent() const noexcept { return main_; }
+  const GUID& GetElementComponent() const noexcept { return element_; }
+  int GetCreationMode() const noexcept { return creationMode_; }
+
+ private:
+  const GUID& main_;
+  const GUID& element_;
+  int creationMode_;
 };

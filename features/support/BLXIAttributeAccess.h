@@ -107,6 +107,10 @@ class BLX_FEATURE_ITF_API BLXIAttributeAccess : public DRXBaseUnknown {
   virtual HRESULT GetListOfPointAttrib(int index, std::vector<DRXMathPoint>& values, const GUID* component) = 0;
   virtual HRESULT SetVectorAttrib(int index, const DRXMathVector& value, const GUID* component) = 0;
   virtual HRESULT GetVectorAttrib(int index, DRXMathVector& value, const GUID* component) = 0;
+  virtual HRESULT SetDirectionAttrib(int index, const DRXMathDirection& value, const GUID* component) = 0;
+  virtual HRESULT GetDirectionAttrib(int index, DRXMathDirection& value, const GUID* component) = 0;
+  virtual HRESULT SetPlaneAttrib(int index, const DRXMathPlane& value, const GUID* component) = 0;
+  virtual HRESULT GetPlaneAttrib(int index, DRXMathPlane& value, const GUID* component) = 0;
 
   virtual HRESULT UnsetMathAttrib(int index, const GUID* component) = 0;
   virtual HRESULT SwapObjectsInList(int index, int first, int second, const GUID* component) = 0;

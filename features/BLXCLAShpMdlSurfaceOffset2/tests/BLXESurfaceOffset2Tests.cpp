@@ -206,3 +206,32 @@ TEST(SurfaceOffset2Features, DisplayPropertiesDefaultAndKeepTheirValues) {
   EXPECT_EQ(hook.ConvertToHeadVersion(0, 0, bools), E_FAIL);
   EXPECT_EQ(hooks.Count(), 1);
 }
+
+TEST(SurfaceOffset2Features, CutAndPasteCarriesTheSharedComponents) {
+  Part part;
+  DRXSpecObject* variable = part.NewFeature(IID_BLXISurfaceOffset2Variable);
+  DRXIStProtectedCutAndPastable_var ccp(static_cast<DRXBaseUnknown*>(variable));
+  ASSERT_TRUE(ccp);
+  EXPECT_FALSE(ccp->IsElementOfMainFeature(variable));
+  DRXBaseUnknown_var main;
+  ASSERT_EQ(ccp->CreateMainFeature(variable, main), S_OK);
+  EXPECT_STREQ(BLXGetSpecObject(main)->GetInstanceLateType(), "BLXSurfaceOffset2MainLT");
+  EXPECT_EQ(ccp->CreateMainFeature(nullptr, main), E_FAIL);
+  EXPECT_EQ(ccp->GetPasteMode(), 0);
+  BLXListOfInt lists;
+  ASSERT_EQ(ccp->GetAllMainSubFeatureListAttribIDs(lists), S_OK);
+  EXPECT_EQ(lists, BLXListOfInt{A::SurfacesVariable});
+  ASSERT_EQ(ccp->GetNumberOfCarriedComponents(), 3);
+  const GUID* ids[] = {&IID_BLXISurfaceOffset2Shared, &IID_BLXIApproximation, &IID_BLXICellRestructuring};
+  const int codes[] = {1, 3, 2};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(*ccp->GetCarriedComponentId(i), *ids[i]);
+    EXPECT_EQ(ccp->GetCarriedComponentCode(i), codes[i]);
+    EXPECT_EQ(ccp->GetCarriedComponentFlag(i), 0);
+  }
+  BLXAssertionRecorder hooks;
+  EXPECT_EQ(*ccp->GetCarriedComponentId(3), IID_BLXISurfaceOffset2Shared);
+  EXPECT_EQ(ccp->GetCarriedComponentCode(-1), 1);
+  EXPECT_EQ(ccp->GetCarriedComponentFlag(5), 0);
+  EXPECT_EQ(hooks.CountOf("BLXESurfaceOffset2"), 3);
+}

@@ -144,6 +144,17 @@ TEST(CkeParmAttributeRange, AngleBoundsGoToTheManipulatorInDegrees) {
   BLXCkeParmAttributeRange::SetCkeParmRange(part.Factory(), angle, 0, 0.0, 0, 0.0, true, 2.0);
   EXPECT_EQ(angle->GetManipulator()->GetCurrentStep(), 0.5);
   EXPECT_EQ(BLXCkeParmAttributeRange::SetCkeParmRange(part.Factory(), nullptr, 0, 0, 0, 0, false, 0), E_FAIL);
+  // Non-finite bounds or steps are refused and change nothing.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(BLXCkeParmAttributeRange::SetCkeParmRange(part.Factory(), angle, BLX_InclusiveBound, nan, 0, 0.0, false, 0),
+            E_FAIL);
+  EXPECT_EQ(BLXCkeParmAttributeRange::SetCkeParmRange(part.Factory(), angle, 0, 0.0, 0, 0.0, true, nan), E_FAIL);
+  angle->GetManipulator()->GetRange(low, lowCode, high, highCode);
+  EXPECT_DOUBLE_EQ(high, 180.0);
+  EXPECT_EQ(BLXCkeParmAttributeRange::ChangeCkeParmRange(
+                part.Access(), 0, nullptr, BLX_ParmLength,
+                BLXCkeParmRangeDefData(BLX_InclusiveBound, nan, BLX_NoBound, 0.0, false, 0.0)),
+            E_FAIL);
 }
 
 TEST(CkeParmAttributeRange, ChangingTheRangeClampsTheValue) {

@@ -103,6 +103,7 @@ TEST(FeatureAttributeBase, OlderComponentsAreConvertedOnceAndNewerOnesRefused) {
     EXPECT_EQ(Access(feature)->GetBoolAttrib(1, later, nullptr), r.read) << r.name;
     EXPECT_EQ(g_conversions, r.conversions) << r.name;
     EXPECT_EQ(later, r.later) << r.name;
+    EXPECT_EQ(feature->GetUpdateError() != nullptr, r.read != S_OK) << r.name;  // unread data: in error
     g_refuseConversion = false;
   }
   // Converted data stays at the head.
@@ -149,6 +150,25 @@ TEST(FeatureAttributeBase, SubFeatureListsKeepMakeAndRemoveSubFeatures) {
   EXPECT_EQ(BLXGetSpecObject(now[0]), BLXGetSpecObject(subs[1]));
   EXPECT_TRUE(firstSub->IsRemoved());
   EXPECT_EQ(g_postProcessed, 2);
+}
+
+TEST(FeatureAttributeBase, MathematicalValuesKeepTheirCoordinates) {
+  Part part;
+  BLXIAttributeAccess_var a = Access(part.New());
+  const DRXMathPlane plane(DRXMathPoint(1, 2, 3), DRXMathVector(0, 1, 0), DRXMathVector(0, 0, 1));
+  ASSERT_EQ(a->SetPlaneAttrib(0, plane, nullptr), S_OK);
+  DRXMathPlane back;
+  ASSERT_EQ(a->GetPlaneAttrib(0, back, nullptr), S_OK);
+  EXPECT_EQ(back.GetOrigin(), plane.GetOrigin());
+  EXPECT_EQ(back.GetSecondDirection().GetZ(), 1.0);
+  ASSERT_EQ(a->SetDirectionAttrib(0, DRXMathDirection(0, 3, 4), nullptr), S_OK);
+  DRXMathDirection d;
+  ASSERT_EQ(a->GetDirectionAttrib(0, d, nullptr), S_OK);
+  EXPECT_DOUBLE_EQ(d.GetZ(), 0.8);
+  EXPECT_EQ(a->GetPlaneAttrib(0, back, nullptr), E_FAIL);  // a direction is no plane
+  EXPECT_EQ(a->SetPointAttrib(0, DRXMathPoint(std::numeric_limits<double>::quiet_NaN(), 0, 0), nullptr), E_FAIL);
+  EXPECT_EQ(a->UnsetMathAttrib(0, nullptr), S_OK);
+  EXPECT_EQ(a->GetDirectionAttrib(0, d, nullptr), E_FAIL);
 }
 
 TEST(ApproximationAttributes, DefaultsMapToTheParameterDefaultsAndChangesReachThem) {
