@@ -34,10 +34,29 @@ void AppendIfSet(BLXIAttributeAccess* access, int index, const GUID& component, 
     if (DRXSpecObject* spec = BLXGetSpecObject(object)) inputs.push_back(spec);
 }
 
+// The input bodies a build made in the part's geometry factory go back to it
+// when the build ends.
+class InputBodies {
+ public:
+  ~InputBodies() {
+    for (BLXBody_var* body : bodies_)
+      if (*body) DestroyBLXBody(factory_, *body);
+  }
+  void Keep(DRXGeoFactory_var& factory, BLXBody_var* body) {
+    factory_ = factory;
+    bodies_.push_back(body);
+  }
+
+ private:
+  DRXGeoFactory_var factory_;
+  std::vector<BLXBody_var*> bodies_;
+};
+
 // Constant offset.
 class ConstantSteps : public BLXOperatorBuildSteps {
  public:
   HRESULT ReadInputs(BLXIAttributeAccess* f, DRXGeoFactory_var& factory) override {
+    inputs_.Keep(factory, &surface_);
     DRXBaseUnknown_var object;
     HRESULT status =
         f->GetSpecObjAttrib(A::Surface, object, &IID_BLXISurfaceOffset2, BLXIAttributeAccess::BLX_Objects, nullptr);
@@ -69,6 +88,7 @@ class ConstantSteps : public BLXOperatorBuildSteps {
   int type_ = 1;
   double distance_ = 0.0;
   unsigned char invert_ = 0;
+  InputBodies inputs_;  // last: goes first
 };
 
 // Variable offset.
@@ -77,6 +97,7 @@ class VariableSteps : public BLXOperatorBuildSteps {
   HRESULT ReadInputs(BLXIAttributeAccess* f, DRXGeoFactory_var& factory) override {
     const GUID& own = IID_BLXISurfaceOffset2Variable;
     BLXBody_var* bodies[] = {&surface_, &u_, &v_};
+    for (BLXBody_var* body : bodies) inputs_.Keep(factory, body);
     HRESULT status = S_OK;
     for (int i = 0; i < 3; ++i) {
       DRXBaseUnknown_var object;
@@ -122,6 +143,7 @@ class VariableSteps : public BLXOperatorBuildSteps {
   double distances_[4] = {0.0, 0.0, 0.0, 0.0};
   unsigned char inverts_[4] = {0, 0, 0, 0};
   unsigned char basic_ = 0;
+  InputBodies inputs_;  // last: goes first
 };
 }  // namespace
 

@@ -271,6 +271,13 @@ bool DRXWritePartFile(const DRXDocument& document, const char* path, std::string
   }
   std::vector<std::string> modelLines;
   DRXPartModelIO::Write(document, modelLines);
+  // The reader takes lines below kMaxLine only: a longer one would make a file
+  // that cannot be read back, so it is not written.
+  for (const std::string& l : modelLines)
+    if (l.size() >= kMaxLine) {
+      message = "a part model line is too long for the file";
+      return false;
+    }
   return WriteFile(path, message, [&](std::FILE* f) {
     std::fprintf(f, "%s\ndocument %s\n", kPartHeader, document.GetName().c_str());
     for (const auto& body : document.GetBodies()) {

@@ -69,7 +69,8 @@ TEST(SurfaceOffset2Build, ConstantFeatureFollowsItsDatumAndDistance) {
   EXPECT_TRUE(feature->IsUpToDate());
   EXPECT_EQ(feature->GetResultStatus(), 1);
   EXPECT_LT(OffsetError(feature, part.Datum(), 5.0), 1e-3);
-  EXPECT_GT(OffsetError(feature, part.Datum(), 4.0), 0.9);  // the measure tells distances apart
+  EXPECT_GT(OffsetError(feature, part.Datum(), 4.0), 0.9);      // the measure tells distances apart
+  EXPECT_EQ(BLXGetPartGeoFactory(feature)->GetBodyCount(), 0);  // the build's bodies went back
 
   const Direct direct = RunOperatorDirectly(part.Datum(), 5.0);
   ASSERT_GE(direct.deviation, 0.0);
@@ -157,6 +158,7 @@ TEST(SurfaceOffset2Build, VariableFeatureMeetsItsCornerDistances) {
   const double corners[4] = {1.0, 2.0, 3.0, 4.0};
   for (int i = 0; i < 4; ++i) ASSERT_EQ(access->SetParmLengthAttrib(i, corners[i], &own), S_OK);
   ASSERT_EQ(feature->Update(), S_OK) << (feature->GetUpdateError() ? feature->GetUpdateError()->IsA() : "");
+  EXPECT_EQ(BLXGetPartGeoFactory(feature)->GetBodyCount(), 0);
   const KorCgSurface* result = FirstSurface(feature->GetResult());
   const KorCgSurface* base = FirstSurface(part.Datum()->GetGeometry());
   ASSERT_TRUE(result && base);

@@ -3,6 +3,8 @@
 // factory, and the result-quality deviations formatted with their units.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "BLXAssertionRecorder.h"
 #include "BLXICkeParmServices.h"
 #include "BLXOperatorResultQualities.h"

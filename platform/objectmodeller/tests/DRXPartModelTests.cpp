@@ -209,6 +209,17 @@ TEST_F(PartModelTest, PartFilesKeepTheModel) {
   EXPECT_EQ(model->Find(datum_->GetId())->GetDatumBody(), back->GetBodies()[0].get());
 }
 
+TEST_F(PartModelTest, AModelTheReaderCouldNotTakeBackIsNotWritten) {
+  OMTestsFolder folder;
+  DRXSpecObject* feature = model_->CreateFeature("DRXPartTestFeatureLT", nullptr);
+  feature->SetAttribute(kPartTestComponent, DRXAttrType::DoubleList, 0,
+                        DRXAttrValue{std::vector<double>(400, 0.1234567890123), {}, {}, {}});
+  std::string message;
+  EXPECT_FALSE(DRXWritePartFile(*document_, folder.Path("long.DRXPart").c_str(), message));
+  EXPECT_FALSE(message.empty());
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("long.DRXPart")));
+}
+
 namespace {
 // The part file of a document with a datum and one feature, with its model
 // section's lines passed through `edit`.
