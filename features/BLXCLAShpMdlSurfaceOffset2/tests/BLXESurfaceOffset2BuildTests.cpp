@@ -302,3 +302,37 @@ TEST(SurfaceOffset2Build, PartFilesWithUnreadableFeatureDataAreRefused) {
     if (read) read->Release();
   }
 }
+
+TEST(SurfaceOffset2Build, OperatorFailuresReachTheFeatureAndItsMainFeature) {
+  Part part;
+  // A variable feature without its U direction still runs the operator, which refuses.
+  DRXSpecObject* variable = part.NewFeature(IID_BLXISurfaceOffset2Variable);
+  BLXIAttributeAccess_var v = Access(variable);
+  v->SetSpecObjAttrib(A::Surface, part.Datum(), nullptr);
+  v->SetIntAttrib(A::OffsetTypeValue, 2, &IID_BLXISurfaceOffset2Shared);
+  ASSERT_EQ(v->SetSpecObjAttrib(A::BoundaryUDirection, nullptr, &IID_BLXISurfaceOffset2Variable), S_OK);
+  EXPECT_EQ(variable->Update(), E_FAIL);
+  auto* refused = dynamic_cast<BLXProductError*>(variable->GetUpdateError());
+  ASSERT_NE(refused, nullptr);
+  EXPECT_STREQ(refused->IsA(), "BLXInputError");  // the operator's error, not an internal one
+
+  // A main feature whose sub-feature fails reports that sub-feature's own error.
+  DRXSpecObject* main = part.NewFeature(IID_BLXISurfaceOffset2Main);
+  BLXIAttributeAccess_var m = Access(main);
+  m->SetParmLengthAttrib(A::OffsetDistanceConstant, 100.0, &IID_BLXISurfaceOffset2Shared);  // folds the offset
+  m->SetListOfSpecObjAttrib(A::Surfaces, {DRXBaseUnknown_var(part.Datum())}, &IID_BLXISurfaceOffset2Main);
+  BLXListOfSpecObj subs;
+  m->GetListOfSpecObjAttrib(A::Surfaces, subs, &IID_BLXISurfaceOffset2Main, 1);
+  ASSERT_EQ(subs.size(), 1u);
+  EXPECT_EQ(main->Update(), E_FAIL);
+  DRXSpecObject* sub = BLXGetSpecObject(subs[0]);
+  EXPECT_EQ(sub->GetResultStatus(), 0);
+  auto* subError = dynamic_cast<BLXProductError*>(sub->GetUpdateError());
+  auto* mainError = dynamic_cast<BLXProductError*>(main->GetUpdateError());
+  ASSERT_TRUE(subError && mainError);
+  EXPECT_EQ(mainError, subError);  // the same error object
+  // A reasonable distance: both build.
+  m->SetParmLengthAttrib(A::OffsetDistanceConstant, 2.0, &IID_BLXISurfaceOffset2Shared);
+  EXPECT_EQ(main->Update(), S_OK);
+  EXPECT_EQ(sub->GetResultStatus(), 1);
+}
