@@ -4,11 +4,112 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "KelCgDist.h"
+#include "KelCgFit.h"
+#include "Kor3dResObj.h"
 #include "KorBr.h"
 #include "KorBtCopyFactory.h"
 #include "KorBtModelSupport.h"
+#include "KorCgSplineCurve.h"
+#include "KorObjectDependency.h"
+#include "KorSbQrtBSpline.h"
+
+namespace {
+// Samples of a circular continuation before it is fitted by a cubic spline.
+constexpr int kArcSamples = 65;
+// Farthest a ray looks for a bounding element, in model units.
+constexpr double kRayReach = 1e6;
+
+// Position, unit outward tangent and curvature vector of the wire at one end.
+struct WireEnd {
+  KorBrVertex* vertex = nullptr;
+  Kor3dPoint point;
+  Kor3dVector tangent;
+  Kor3dVector curvature;  // towards the centre of curvature, length 1 / radius
+};
+
+bool wire_end(const KorBrWire* wire, bool at_end, WireEnd& out) {
+  const std::size_t n = wire->n_edges();
+  const std::size_t k = at_end ? n - 1 : 0;
+  const KorBrEdge* e = wire->edge(k);
+  const KorCgCurve* c = e ? e->geometry() : nullptr;
+  if (!c) return false;
+  const bool forward = wire->is_forward(k);
+  // Which end of the edge is the wire's end, and the edge's parameter there.
+  const bool edge_end = at_end == forward;
+  const double t = edge_end ? e->end_param() : e->start_param();
+  const KorEvalLimit limit = t >= c->range().mid() ? KorEvalFromLeft : KorEvalFromRight;
+  Kor3dPoint p;
+  Kor3dVector d1, d2;
+  c->evaluate(t, limit, &p, &d1, &d2);
+  // The wire runs along increasing curve parameter when the edge runs with its
+  // curve and the wire with the edge (or both against).
+  const double sense = (forward ? 1.0 : -1.0) * (e->geometry_reversed_from_edge() ? -1.0 : 1.0);
+  const double speed = d1.length();
+  if (!(speed > 0.0)) return false;
+  out.vertex = at_end ? wire->end_vertex() : wire->start_vertex();
+  out.point = p;
+  out.tangent = d1 * ((at_end ? sense : -sense) / speed);
+  const Kor3dVector unit = d1 * (1.0 / speed);
+  const Kor3dVector normal_part = d2 - unit * (d2 % unit);
+  out.curvature = normal_part * (1.0 / (speed * speed));
+  return true;
+}
+
+// The continuation of length L from the end: straight (G1, or no curvature)
+// or along the osculating circle (G2), as a curve from the end outward.
+KorResult continuation(const WireEnd& end, double length, bool curvature_continuous, double tolerance,
+                       KorCgCurve*& curve) {
+  curve = nullptr;
+  const double kappa = end.curvature.length();
+  if (!curvature_continuous || kappa * length < 1e-9) {
+    KorArray<Kor3dPoint> pts{end.point, end.point + end.tangent * length};
+    curve = new KorCgSplineCurve(KorSbQrtBSpline(1, {0.0, length}, {2, 2}), pts, nullptr);
+    return KorResult();
+  }
+  const double radius = 1.0 / kappa;
+  const Kor3dVector n = end.curvature * radius;
+  KorArray<Kor3dPoint> points;
+  KorArray<double> params;
+  for (int i = 0; i < kArcSamples; ++i) {
+    const double s = length * i / (kArcSamples - 1.0);
+    const double a = s / radius;
+    points.append(end.point + end.tangent * (radius * std::sin(a)) + n * (radius * (1.0 - std::cos(a))));
+    params.append(s / length);
+  }
+  double deviation = 0.0, at = 0.0;
+  KorResult r = KorGt_approximate_polygon(points, 3, curve, tolerance, deviation, at, nullptr, nullptr, &params);
+  if (r.failed()) return r;
+  return KorResult();
+}
+
+// The distance along the ray from the end to the nearest hit of the bounding
+// element (a face, or the faces of a shell), inside the faces' trimming.
+bool ray_to_bound(const WireEnd& end, const KorCgEntity* bound, double eps, double& reach) {
+  KorArray<const KorBrFace*> faces;
+  if (const auto* f = dynamic_cast<const KorBrFace*>(bound)) faces.append(f);
+  if (const auto* s = dynamic_cast<const KorBrShell*>(bound))
+    for (std::size_t i = 0; i < s->n_faces(); ++i) faces.append(s->face(i));
+  bool found = false;
+  const KorInterval ahead(eps, kRayReach);
+  for (const KorBrFace* f : faces) {
+    KorArray<KelCgLineSrfHit> hits;
+    if (!f->geometry() ||
+        KelCgSrfIntersectLine(f->geometry(), Kor3dLine(end.point, end.tangent), eps, hits, &ahead).failed())
+      continue;
+    for (const KelCgLineSrfHit& h : hits) {
+      if (!f->param_in_face(h.uv)) continue;
+      if (!found || h.s < reach) reach = h.s;
+      found = true;
+      break;  // hits are sorted by s
+    }
+  }
+  return found;
+}
+}  // namespace
 
 KorBtWireExtendOperator::KorBtWireExtendOperator(
     KorBrWire* wire, KorBt::WireExtendType start_type, KorBt::WireExtendType end_type,
@@ -64,5 +165,62 @@ KorResult KorBtWireExtendOperator::get_result_model(KorBrContainer* container) c
 }
 
 KorResult KorBtWireExtendOperator::perform_operation() {
-  return KorBtErr::make_result(2, KorBtErr::NotSupported, "not handled yet");
+  release_result();
+  if (!wire_ || wire_->n_edges() == 0) return KorBtErr::make_result(2, KorBtErr::NoInput, "no wire to extend");
+  const double eps = std::max(get_model_resolution(), Kor3dResObj::same_point_tol());
+  double lengths[2] = {0.0, 0.0};
+  WireEnd ends[2];
+  for (int k = 0; k < 2; ++k) {
+    const char* which = k == 0 ? "start" : "end";
+    if (type_[k] == KorBt::None) continue;
+    if (!wire_end(wire_, k == 1, ends[k]))
+      return KorBtErr::make_result(2, KorBtErr::InvalidInput, std::string("the wire has no tangent at its ") + which);
+    if (type_[k] == KorBt::ByValue) {
+      if (!std::isfinite(value_[k]) || value_[k] < 0.0)
+        return KorBtErr::make_result(2, KorBtErr::BadSetting,
+                                     std::string("the extension value at the ") + which + " is negative or not finite");
+      lengths[k] = value_[k];
+    } else if (type_[k] == KorBt::ToObject) {
+      if (!bound_[k])
+        return KorBtErr::make_result(2, KorBtErr::NoInput, std::string("no bounding element at the ") + which);
+      if (continuity_[k] == KorBt::G2_Continuation && ends[k].curvature.length() > 1e-9)
+        return KorBtErr::make_result(2, KorBtErr::NotSupported,
+                                     std::string("a curved continuation up to an object at the ") + which);
+      if (!ray_to_bound(ends[k], bound_[k], eps, lengths[k]))
+        return KorBtErr::make_result(2, KorBtErr::GeometryFailed,
+                                     std::string("the continuation at the ") + which + " misses the bounding element");
+    } else {
+      return KorBtErr::make_result(2, KorBtErr::NotSupported,
+                                   std::string("extension type ") + std::to_string(type_[k]) + " at the " + which);
+    }
+  }
+  begin_recording();
+  KorBtCopyFactory copier;
+  KorBrWire* copy = copier.make_copy(wire_);
+  if (!copy) return KorBtErr::make_result(2, KorBtErr::InvalidInput, "the wire cannot be copied");
+  korbt_detail::hold(copy);
+  for (int k = 0; k < 2; ++k) {
+    if (!(lengths[k] > eps)) continue;
+    KorCgCurve* curve = nullptr;
+    KorResult r = continuation(ends[k], lengths[k], continuity_[k] == KorBt::G2_Continuation, get_tolerance(), curve);
+    if (r.failed() || !curve) {
+      korbt_detail::release(copy);
+      return KorBtErr::make_result(2, KorBtErr::GeometryFailed, r.message());
+    }
+    // The copy's end vertex is where the continuation starts; the new edge
+    // runs in the wire's direction.
+    KorBrVertex* near = k == 1 ? copy->end_vertex() : copy->start_vertex();
+    KorBrVertex* far = new KorBrVertex(curve->end_position(), near ? near->tolerance() : eps);
+    if (k == 0) {
+      curve->reverse();
+      KorBrEdge* edge = new KorBrEdge(curve, curve->range(), false, far, near);
+      copy->insert_edge(0, edge);
+    } else {
+      KorBrEdge* edge = new KorBrEdge(curve, curve->range(), false, near, far);
+      copy->add_edge(edge);
+    }
+  }
+  record(wire_, copy, KorObjectDependency::Modification);
+  result_ = copy;
+  return KorResult();
 }

@@ -1,0 +1,149 @@
+// Tests of KorBtShellOffsetOperator and of KorBtOperator's error numbers: the
+// offset of a 2 x 2 wave shell at its distance within the tolerance with the
+// input's topology, the input and result models, and the failures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "KorBr.h"
+#include "KorBrTestShapes.h"
+#include "KorBtShellOffsetOperator.h"
+#include "KorCgSplineSurface.h"
+#include "KorCgTestMeasures.h"
+#include "KorObjectDependency.h"
+#include "KorSbQrtBSpline.h"
+
+namespace {
+
+// z = 0.87 sin(x) sin(y) over the box as a bicubic spline through its
+// Greville points; patches of one grid share their sides exactly.
+KorCgSplineSurface* offset_wave_patch(double x0, double x1, double y0, double y1) {
+  const int poles = 8;
+  const KorSbQrtBSpline bu(3, KorInterval(x0, x1), poles - 2, 1), bv(3, KorInterval(y0, y1), poles - 2, 1);
+  KorArray<double> ku, kv;
+  bu.get_knots(ku);
+  bv.get_knots(kv);
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j < poles; ++j)
+    for (int i = 0; i < poles; ++i) {
+      const double x = (ku[i + 1] + ku[i + 2] + ku[i + 3]) / 3.0, y = (kv[j + 1] + kv[j + 2] + kv[j + 3]) / 3.0;
+      points.append(Kor3dPoint(x, y, 0.87 * std::sin(x) * std::sin(y)));
+    }
+  return new KorCgSplineSurface(bu, bv, points, nullptr, true);
+}
+
+KorBrShell* offset_wave_shell() {
+  KorArray<KorBrFace*> faces;
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i)
+      faces.append(new KorBrFace(offset_wave_patch(2.0 * i, 2.0 * i + 2.0, 2.0 * j, 2.0 * j + 2.0), true));
+  KorBrShell* shell = nullptr;
+  KorBr_CreateShell(faces, shell);
+  return shell;
+}
+
+TEST(KorBtErr, NumbersTravelWithTheResult) {
+  const KorResult r = KorBtErr::make_result(2, 6, "no operator");
+  EXPECT_TRUE(r.failed());
+  EXPECT_EQ(KorBtErr::error_number(r), 6);
+  EXPECT_EQ(KorBtErr::error_number(KorBtErr::make_result(1, 42)), 42);
+  EXPECT_TRUE(KorBtErr::make_result(1, 3).is_warning());
+  EXPECT_EQ(KorBtErr::error_number(KorResult::failure("KorBt error x: text")), 0);
+  EXPECT_EQ(KorBtErr::error_number(KorResult()), 0);
+}
+
+TEST(KorBtShellOffsetOperator, DefaultsAreTheKernelSettings) {
+  KorBtShellOffsetOperator op;
+  EXPECT_EQ(op.get_model_resolution(), 0.01);
+  EXPECT_EQ(op.get_bend_angle(), 0.02618);
+  EXPECT_EQ(op.get_max_gap(), 0.05);
+  EXPECT_EQ(op.get_offset_algorithm(), 0);
+  EXPECT_FALSE(op.get_side_surface_flag());
+}
+
+TEST(KorBtShellOffsetOperator, OffsetsAWaveShellAtItsDistanceKeepingTheTopology) {
+  std::unique_ptr<KorBrShell> shell(offset_wave_shell());
+  ASSERT_NE(shell, nullptr);
+  KorBrTopologicalObjDependency recorder;
+  KorBtShellOffsetOperator op(shell.get(), false, &recorder, 0.5);
+  op.set_tolerance(1e-3);
+  const KorResult r = op.perform_operation();
+  ASSERT_TRUE(r.normal()) << r.message().c_str();
+  const KorBrShell* result = op.get_result_shell();
+  ASSERT_NE(result, nullptr);
+  EXPECT_LE(op.get_deviation(), 1e-3);
+  EXPECT_GT(op.get_deviation(), 0.0);
+  // The patches meet with small kinks: the two offsets of a seam part, but by
+  // less than the maximum gap.
+  EXPECT_GT(op.get_max_edge_gap(), 1e-3);
+  EXPECT_LT(op.get_max_edge_gap(), op.get_max_gap());
+  KorArray<KorBrEdge*> edges;
+  KorArray<KorBrVertex*> vertices;
+  result->get_edges(edges);
+  result->get_vertices(vertices);
+  EXPECT_EQ(result->n_faces(), 4u);
+  EXPECT_EQ(edges.size(), 12u);
+  EXPECT_EQ(vertices.size(), 9u);
+  for (std::size_t f = 0; f < 4; ++f) {
+    const KorBrFace* in = shell->face(f);
+    const double d = in->reversed_to_shell_normal() ? -0.5 : 0.5;
+    const KorCgSurface& s = *in->geometry();
+    const KorCgTestDeviation dev = KorCgTest_offset_deviation(
+        *result->face(f)->geometry(), s, s.uv_min(), s.uv_max(), [d](const KorUVPar&) { return d; }, 31);
+    EXPECT_LE(dev.deviation, 1e-3) << "face " << f;
+  }
+  // Models: the input copy is named "Shell", the result is the offset shell;
+  // the recorder knows the offset came from the shell.
+  KorBrContainer input, output;
+  ASSERT_TRUE(op.get_input_model(&input).ok());
+  ASSERT_EQ(input.size(), 1u);
+  EXPECT_NE(input.member(0), shell.get());
+  ASSERT_NE(input.member(0)->name(), nullptr);
+  EXPECT_EQ(*input.member(0)->name(), KorString("Shell"));
+  ASSERT_TRUE(op.get_result_model(&output).ok());
+  EXPECT_EQ(output.member(0), result);
+  KorArray<const KorObject*> targets;
+  recorder.get_target_objects(shell.get(), targets);
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0], result);
+}
+
+TEST(KorBtShellOffsetOperator, OffsetsPartingBeyondTheMaximumGapGiveAWarning) {
+  std::unique_ptr<KorBrShell> shell(offset_wave_shell());
+  KorBtShellOffsetOperator op(shell.get(), false, nullptr, 0.5);
+  op.set_tolerance(1e-3);
+  op.set_max_gap(0.005);
+  const KorResult r = op.perform_operation();
+  EXPECT_TRUE(r.is_warning());
+  EXPECT_NE(std::string(r.message().c_str()).find("part"), std::string::npos) << r.message().c_str();
+  EXPECT_NE(op.get_result_shell(), nullptr);
+}
+
+TEST(KorBtShellOffsetOperator, FailuresCarryTheirNumbers) {
+  std::unique_ptr<KorBrShell> shell(offset_wave_shell());
+  struct Row {
+    const char* name;
+    KorBrShell* shell;
+    double distance;
+    int algorithm;
+    int number;
+  } rows[] = {
+      {"no shell", nullptr, 0.5, 0, KorBtErr::NoInput},
+      {"NaN distance", shell.get(), std::numeric_limits<double>::quiet_NaN(), 0, KorBtErr::BadSetting},
+      {"unknown algorithm", shell.get(), 0.5, 3, KorBtErr::BadSetting},
+      {"folding distance", shell.get(), 3.0, 0, KorBtErr::ResultRefused},
+  };
+  for (const Row& row : rows) {
+    KorBtShellOffsetOperator op(row.shell, false, nullptr, row.distance);
+    op.set_offset_algorithm(row.algorithm);
+    const KorResult r = op.perform_operation();
+    EXPECT_TRUE(r.failed()) << row.name;
+    EXPECT_EQ(KorBtErr::error_number(r), row.number) << row.name << ": " << r.message().c_str();
+    EXPECT_EQ(op.get_result_shell(), nullptr) << row.name;
+  }
+}
+
+}  // namespace
