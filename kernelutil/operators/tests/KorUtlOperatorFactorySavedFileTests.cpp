@@ -286,10 +286,20 @@ TEST(KorUtlSavedOperator, FilesCutAtEveryLineFailOrReportAndLeakNothing) {
   ScratchFolder folder;
   const std::vector<std::string> lines = lines_of(saved_offset_text(folder));
   ASSERT_GT(lines.size(), 40u);
+  // The header ends with the "Parameter" block; the input model follows.
+  std::size_t header_end = 0;
+  for (std::size_t n = 0; n < lines.size(); ++n)
+    if (lines[n] == "}text") header_end = n + 1;
   std::string text;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     KorResult r;
     const bool usable = read_as_saved(folder, text, &r);
+    // Cut inside the input model's records (after the blank line that ends
+    // the header): the failed read stays the result although the options are
+    // written afterwards.
+    if (n > header_end + 1) {
+      EXPECT_TRUE(r.failed()) << "cut at line " << n;
+    }
     // Before the operator's block is complete (29 lines of approximation
     // options, then the two lines of the id) there can be no operator.
     if (n < 31) {

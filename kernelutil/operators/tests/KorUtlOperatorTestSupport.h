@@ -9,42 +9,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "KorBr.h"
+#include "KorBrTestShapes.h"
 #include "KorCgSplineSurface.h"
-#include "KorSbQrtBSpline.h"
 
 namespace utl_operator_test {
 
-// The wave z = 0.87 sin(x) sin(y) as a bicubic spline over [x0, x1] x [y0, y1]
-// with its control points at the Greville abscissae: patches of one grid share
-// their boundary rows, so their common sides coincide exactly.
-inline KorCgSplineSurface* wave_patch(double x0, double x1, double y0, double y1, int poles = 8) {
-  const KorSbQrtBSpline bu(3, KorInterval(x0, x1), static_cast<size_t>(poles - 2), 1);
-  const KorSbQrtBSpline bv(3, KorInterval(y0, y1), static_cast<size_t>(poles - 2), 1);
-  KorArray<double> ku, kv;
-  bu.get_knots(ku);
-  bv.get_knots(kv);
-  KorArray<Kor3dPoint> points;
-  for (int j = 0; j < poles; ++j)
-    for (int i = 0; i < poles; ++i) {
-      const double x = (ku[i + 1] + ku[i + 2] + ku[i + 3]) / 3.0;
-      const double y = (kv[j + 1] + kv[j + 2] + kv[j + 3]) / 3.0;
-      points.append(Kor3dPoint(x, y, 0.87 * std::sin(x) * std::sin(y)));
-    }
-  return new KorCgSplineSurface(bu, bv, points, nullptr, true);
-}
-
-// Four wave patches over [0, 4]^2 sewn into one open shell (owned by the
-// caller): 4 faces, 12 edges, 9 vertices.
+// The wave z = 0.87 sin(x) sin(y) over [0, 4]^2 (a bicubic spline of 12 x 12
+// control points) cut at its knots x = 2 and y = 2 into four faces sewn into
+// one open shell (owned by the caller): 4 faces, 12 edges, 9 vertices.
 inline KorBrShell* wave_shell() {
+  std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(12, 4.0));
   KorArray<KorBrFace*> faces;
   for (int j = 0; j < 2; ++j)
-    for (int i = 0; i < 2; ++i)
-      faces.append(new KorBrFace(wave_patch(2.0 * i, 2.0 * i + 2.0, 2.0 * j, 2.0 * j + 2.0), true));
+    for (int i = 0; i < 2; ++i) {
+      KorCgSplineSurface* part = wave->clone();
+      part->trim_extend(KorInterval(2.0 * i, 2.0 * i + 2.0), KorInterval(2.0 * j, 2.0 * j + 2.0));
+      faces.append(new KorBrFace(part, true));
+    }
   KorBrShell* shell = nullptr;
   if (KorBr_CreateShell(faces, shell).failed()) {
     for (KorBrFace* f : faces) delete f;

@@ -13,9 +13,13 @@
 // an offset algorithm other than 0 (BadSetting), a face whose offset fails
 // (GeometryFailed) or is refused because it would fold, collapse or leave the
 // model space (ResultRefused). A face whose offset misses the tolerance at
-// the fit limits gives a warning. Side faces and the splitting of edges whose
-// offsets part by more than the maximum gap are not made: such an edge gives
-// a warning naming the gap, and the side-surface flag is kept for callers.
+// the fit limits gives a warning. Edges whose offsets part by more than the
+// maximum gap are not split: such edges give a warning naming the gap.
+//
+// Side faces (side-surface flag): along every free edge of the input a ruled
+// face joins the edge to its offset (both fitted on one cubic basis within
+// the tolerance, measured: get_side_deviation); the offset faces and the side
+// faces are stitched into the result shell.
 #pragma once
 
 #include "KorArray.h"
@@ -66,9 +70,11 @@ class KOR_OPERATORS_API KorBtShellOffsetOperator : public KorBtOperator {
   KorBrShell* get_result_shell() const { return result_; }
   double get_deviation() const { return deviation_; }
   double get_max_edge_gap() const { return max_gap_found_; }
+  double get_side_deviation() const { return side_deviation_; }
 
  private:
   void release_result();
+  KorResult add_side_faces(KorBrShell*& offset);
 
   KorBrShell* shell_ = nullptr;
   double distance_ = 0.0;
@@ -80,4 +86,5 @@ class KOR_OPERATORS_API KorBtShellOffsetOperator : public KorBtOperator {
   KorBrShell* result_ = nullptr;
   double deviation_ = 0.0;
   double max_gap_found_ = 0.0;
+  double side_deviation_ = 0.0;
 };

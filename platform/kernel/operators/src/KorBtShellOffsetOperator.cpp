@@ -7,12 +7,17 @@
 #include <cstdio>
 #include <vector>
 
+#include "KelCgFit.h"
 #include "KorBr.h"
+#include "KorBrFactory.h"
 #include "KorBrOperations.h"
 #include "KorBtCopyFactory.h"
 #include "KorBtModelSupport.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
 #include "KorGtSurfaceOffsetOperator.h"
 #include "KorObjectDependency.h"
+#include "KorSbQrtBSpline.h"
 
 namespace {
 // Samples per directed edge when the gap between the two faces' offset curves
@@ -49,6 +54,57 @@ double edge_gap(const KorBrDirEdge* a, const KorBrDirEdge* b) {
     gap = std::max(gap, point_polyline_distance(diredge_point(a, k / (kGapSamples - 1.0)), poly));
   return gap;
 }
+// Side faces: segments of the common cubic basis of both boundary curves,
+// doubled from the first count up to the last until both fits meet the
+// tolerance; samples per segment.
+constexpr int kSideSegmentsFirst = 4;
+constexpr int kSideSegmentsLast = 256;
+constexpr int kSideSamplesPerSegment = 6;
+
+// The point of the edge at fraction f from its start vertex.
+Kor3dPoint edge_point(const KorBrEdge* e, double f) {
+  return e->geometry()->position(e->start_param() + f * (e->end_param() - e->start_param()));
+}
+
+// The ruled face between an edge of the input and its offset: both curves
+// fitted on one cubic basis (ends kept at the vertices), joined linearly.
+// `deviation` receives the largest measured distance of the fits from the
+// edges. Null when an edge has no curve.
+KorBrFace* side_face(const KorBrEdge* inner, const KorBrEdge* outer, double tolerance, double& deviation) {
+  if (!inner->geometry() || !outer->geometry()) return nullptr;
+  const KorBrEdge* edges[2] = {inner, outer};
+  for (int segments = kSideSegmentsFirst;; segments *= 2) {
+    const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), static_cast<std::size_t>(segments + 1), 1);
+    const std::size_t n = basis.n_coeff();
+    KorArray<Kor3dPoint> net;
+    double worst = 0.0;
+    for (const KorBrEdge* e : edges) {
+      KorArray<double> params;
+      KorArray<Kor3dPoint> points;
+      const int samples = segments * kSideSamplesPerSegment;
+      for (int k = 0; k <= samples; ++k) {
+        params.append(k / static_cast<double>(samples));
+        points.append(edge_point(e, params[params.size() - 1]));
+      }
+      // Start from the chord, so that the kept ends are the vertices.
+      KorArray<Kor3dPoint> start;
+      for (std::size_t i = 0; i < n; ++i)
+        start.append(points[0] + (points[points.size() - 1] - points[0]) * (i / (n - 1.0)));
+      KorCgSplineCurve curve(basis, start, nullptr);
+      KelCgCrvFit(&curve, params, points, nullptr, 0, 0);
+      for (int k = 0; k < samples; ++k) {
+        const double f = (k + 0.5) / samples;
+        worst = std::max(worst, curve.position(f).distance(edge_point(e, f)));
+      }
+      for (std::size_t i = 0; i < n; ++i) net.append(curve.control_point(i));
+    }
+    if (worst <= tolerance || segments >= kSideSegmentsLast) {
+      deviation = std::max(deviation, worst);
+      const KorSbQrtBSpline across(1, {0.0, 1.0}, {2, 2});
+      return new KorBrFace(new KorCgSplineSurface(basis, across, net, nullptr, true), true);
+    }
+  }
+}
 }  // namespace
 
 KorBtShellOffsetOperator::KorBtShellOffsetOperator(KorBrShell* shell, bool side_surface_flag,
@@ -78,6 +134,7 @@ void KorBtShellOffsetOperator::release_result() {
   result_ = nullptr;
   deviation_ = 0.0;
   max_gap_found_ = 0.0;
+  side_deviation_ = 0.0;
 }
 
 void KorBtShellOffsetOperator::clear() {
@@ -144,7 +201,10 @@ KorResult KorBtShellOffsetOperator::perform_operation() {
     if (e->n_diredges() < 2) continue;
     const double gap = std::max(edge_gap(e->diredge(0), e->diredge(1)), edge_gap(e->diredge(1), e->diredge(0)));
     max_gap_found_ = std::max(max_gap_found_, gap);
-    if (gap > get_max_gap()) ++parted;
+    if (gap > get_max_gap())
+      ++parted;
+    else if (gap > e->tolerance())
+      e->set_tolerance(gap);  // a tolerant edge between the two offsets
   }
   if (parted > 0) {
     char text[160];
@@ -152,9 +212,62 @@ KorResult KorBtShellOffsetOperator::perform_operation() {
                   get_max_gap());
     result.merge(KorBtErr::make_result(1, KorBtErr::TopologyFailed, text));
   }
-  if (side_surfaces_) result.merge(KorBtErr::make_result(1, KorBtErr::NotSupported, "side surfaces are not made"));
+  if (side_surfaces_) {
+    const KorResult sides = add_side_faces(copy);
+    if (sides.failed()) {
+      korbt_detail::release(copy);
+      return sides;
+    }
+    result.merge(sides);
+  }
   record(shell_, copy, KorObjectDependency::Generation);
   result_ = copy;
+  return result;
+}
+
+KorResult KorBtShellOffsetOperator::add_side_faces(KorBrShell*& offset) {
+  // Edges of the copy correspond to the input's in order.
+  KorArray<KorBrEdge*> inner, outer;
+  shell_->get_edges(inner);
+  offset->get_edges(outer);
+  if (inner.size() != outer.size())
+    return KorBtErr::make_result(2, KorBtErr::TopologyFailed, "the offset shell lost edges");
+  const double tol = std::max(effective_tolerance(), get_model_resolution());
+  KorArray<KorBrFace*> sides;
+  double deviation = 0.0;
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    if (shell_->n_uses(inner[i]) != 1) continue;
+    if (KorBrFace* side = side_face(inner[i], outer[i], tol, deviation)) sides.append(side);
+  }
+  if (sides.empty()) return KorResult();
+  // The offset faces (in order), then the side faces, are stitched into one
+  // shell. The stitcher takes only faces nobody holds: the offset faces are
+  // handed back by the offset shell first; what it leaves in the list goes.
+  KorArray<KorCgEntity*> faces;
+  while (offset->n_faces() > 0) {
+    KorBrFace* f = offset->face(0);
+    offset->remove_face(f);
+    faces.append(f);
+  }
+  for (KorBrFace* f : sides) faces.append(f);
+  KorBrShellFactory stitcher(faces);
+  stitcher.stitch_controller().set_stitch_tolerance(tol);
+  stitcher.stitch_controller().set_accept_invalid_faces(true);
+  const KorResult r = stitcher.stitch();
+  for (KorCgEntity* left : faces) delete left;
+  KorResult result;
+  if (r.failed() || stitcher.shells().empty()) {
+    for (KorCgEntity* s : stitcher.shells()) delete s;
+    return KorBtErr::make_result(2, KorBtErr::TopologyFailed, "side faces: " + std::string(r.message().c_str()));
+  }
+  if (stitcher.shells().size() > 1)
+    result = KorBtErr::make_result(1, KorBtErr::TopologyFailed, "the side faces did not join the offset in one shell");
+  auto* joined = KorBrShell::cast(stitcher.shells()[0]);
+  for (std::size_t i = 1; i < stitcher.shells().size(); ++i) delete stitcher.shells()[i];
+  korbt_detail::hold(joined);
+  korbt_detail::release(offset);
+  offset = joined;
+  side_deviation_ = deviation;
   return result;
 }
 

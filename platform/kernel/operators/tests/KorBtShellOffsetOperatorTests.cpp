@@ -18,28 +18,18 @@
 
 namespace {
 
-// z = 0.87 sin(x) sin(y) over the box as a bicubic spline through its
-// Greville points; patches of one grid share their sides exactly.
-KorCgSplineSurface* offset_wave_patch(double x0, double x1, double y0, double y1) {
-  const int poles = 8;
-  const KorSbQrtBSpline bu(3, KorInterval(x0, x1), poles - 2, 1), bv(3, KorInterval(y0, y1), poles - 2, 1);
-  KorArray<double> ku, kv;
-  bu.get_knots(ku);
-  bv.get_knots(kv);
-  KorArray<Kor3dPoint> points;
-  for (int j = 0; j < poles; ++j)
-    for (int i = 0; i < poles; ++i) {
-      const double x = (ku[i + 1] + ku[i + 2] + ku[i + 3]) / 3.0, y = (kv[j + 1] + kv[j + 2] + kv[j + 3]) / 3.0;
-      points.append(Kor3dPoint(x, y, 0.87 * std::sin(x) * std::sin(y)));
-    }
-  return new KorCgSplineSurface(bu, bv, points, nullptr, true);
-}
-
+// The wave z = 0.87 sin(x) sin(y) over [0, 4]^2 (a bicubic spline of 12 x 12
+// control points) cut at its knots x = 2 and y = 2 into four faces, sewn into
+// one open shell: the faces meet smoothly.
 KorBrShell* offset_wave_shell() {
+  std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(12, 4.0));
   KorArray<KorBrFace*> faces;
   for (int j = 0; j < 2; ++j)
-    for (int i = 0; i < 2; ++i)
-      faces.append(new KorBrFace(offset_wave_patch(2.0 * i, 2.0 * i + 2.0, 2.0 * j, 2.0 * j + 2.0), true));
+    for (int i = 0; i < 2; ++i) {
+      KorCgSplineSurface* part = wave->clone();
+      part->trim_extend(KorInterval(2.0 * i, 2.0 * i + 2.0), KorInterval(2.0 * j, 2.0 * j + 2.0));
+      faces.append(new KorBrFace(part, true));
+    }
   KorBrShell* shell = nullptr;
   KorBr_CreateShell(faces, shell);
   return shell;
@@ -76,10 +66,9 @@ TEST(KorBtShellOffsetOperator, OffsetsAWaveShellAtItsDistanceKeepingTheTopology)
   ASSERT_NE(result, nullptr);
   EXPECT_LE(op.get_deviation(), 1e-3);
   EXPECT_GT(op.get_deviation(), 0.0);
-  // The patches meet with small kinks: the two offsets of a seam part, but by
-  // less than the maximum gap.
-  EXPECT_GT(op.get_max_edge_gap(), 1e-3);
-  EXPECT_LT(op.get_max_edge_gap(), op.get_max_gap());
+  // The faces meet smoothly: the two offsets of a seam agree within twice
+  // the tolerance.
+  EXPECT_LT(op.get_max_edge_gap(), 2e-3);
   KorArray<KorBrEdge*> edges;
   KorArray<KorBrVertex*> vertices;
   result->get_edges(edges);
@@ -111,11 +100,45 @@ TEST(KorBtShellOffsetOperator, OffsetsAWaveShellAtItsDistanceKeepingTheTopology)
   EXPECT_EQ(targets[0], result);
 }
 
+TEST(KorBtShellOffsetOperator, SideFacesJoinTheFreeBoundaryToItsOffset) {
+  std::unique_ptr<KorBrShell> shell(offset_wave_shell());
+  KorBtShellOffsetOperator op(shell.get(), true, nullptr, 0.5);
+  op.set_tolerance(1e-3);
+  const KorResult r = op.perform_operation();
+  ASSERT_TRUE(r.normal()) << r.message().c_str();
+  KorBrShell* result = op.get_result_shell();
+  ASSERT_NE(result, nullptr);
+  // Four offset faces and one ruled face along each of the 8 free edges: the
+  // side faces share their ends with each other and their outer sides with
+  // the offset faces; their inner sides stay free.
+  EXPECT_EQ(result->n_faces(), 12u);
+  KorArray<KorBrEdge*> edges;
+  KorArray<KorBrVertex*> vertices;
+  result->get_edges(edges);
+  result->get_vertices(vertices);
+  EXPECT_EQ(edges.size(), 28u);
+  EXPECT_EQ(vertices.size(), 17u);
+  std::size_t free_edges = 0;
+  for (const KorBrEdge* e : edges) free_edges += result->n_uses(e) == 1 ? 1 : 0;
+  EXPECT_EQ(free_edges, 8u);
+  EXPECT_EQ(result->shape(), KorBrShell::Open);
+  EXPECT_GT(op.get_side_deviation(), 0.0);
+  EXPECT_LE(op.get_side_deviation(), 0.01);
+  // Every free edge lies on the input's boundary.
+  KorArray<KorBrEdge*> input_edges;
+  shell->get_edges(input_edges);
+  for (const KorBrEdge* e : edges) {
+    if (result->n_uses(e) != 1) continue;
+    const Kor3dPoint mid = e->geometry()->position(e->range().mid());
+    EXPECT_LE(std::fabs(mid.x() * (4.0 - mid.x()) * mid.y() * (4.0 - mid.y())), 1e-6);
+  }
+}
+
 TEST(KorBtShellOffsetOperator, OffsetsPartingBeyondTheMaximumGapGiveAWarning) {
   std::unique_ptr<KorBrShell> shell(offset_wave_shell());
   KorBtShellOffsetOperator op(shell.get(), false, nullptr, 0.5);
   op.set_tolerance(1e-3);
-  op.set_max_gap(0.005);
+  op.set_max_gap(1e-9);
   const KorResult r = op.perform_operation();
   EXPECT_TRUE(r.is_warning());
   EXPECT_NE(std::string(r.message().c_str()).find("part"), std::string::npos) << r.message().c_str();
