@@ -6,12 +6,17 @@
 //   ToObject          along the continuation up to the bounding element of
 //                     that end (a face or a shell: the first hit of its
 //                     faces)
-//   ToFaceBoundary, ToShellBoundary, ToSurfaceBoundary  not handled
-//                     (NotSupported)
+//   ToFaceBoundary    along the straight line in the parameters of the face
+//                     given as that end's bounding element (or the nearest
+//                     face of a shell given) whose image starts along the end
+//                     tangent, up to the face's loops
+//   ToSurfaceBoundary the same up to the surface's parameter box
+//   ToShellBoundary   not handled (NotSupported)
 // and the continuation type how: G1 a straight segment along the end
 // tangent; G2 a circular arc with the end's tangent and curvature (straight
-// where the curvature vanishes). The extension becomes a new edge at that end
-// of a copy of the wire.
+// where the curvature vanishes). The boundary kinds follow the face (G1). The
+// extension becomes a new edge at that end of a copy of the wire; curves
+// fitted on a face report their measured deviation (get_deviation).
 //
 // Failures (KorBtErr numbers): no wire or a wire without edges (NoInput), a
 // negative or non-finite value (BadSetting), ToObject without a bounding
@@ -79,6 +84,7 @@ class KOR_OPERATORS_API KorBtWireExtendOperator : public KorBtOperator {
   // The extended wire.
   KorResult get_result_model(KorBrContainer* container) const override;
   KorBrWire* get_result_wire() const { return result_; }
+  double get_deviation() const { return deviation_; }
 
  private:
   void release_result();
@@ -92,4 +98,5 @@ class KOR_OPERATORS_API KorBtWireExtendOperator : public KorBtOperator {
   int matching_ = 0;
   bool trim_self_ = false;
   KorBrWire* result_ = nullptr;
+  double deviation_ = 0.0;
 };

@@ -109,6 +109,96 @@ bool ray_to_bound(const WireEnd& end, const KorCgEntity* bound, double eps, doub
   }
   return found;
 }
+// Samples of a continuation in a face's parameters before it is fitted.
+constexpr int kBoundarySamples = 64;
+// Search steps along the uv line for the face's loop, then bisections.
+constexpr int kBoundarySearch = 256;
+constexpr int kBoundaryBisections = 40;
+
+// The continuation of the end on the face: the straight uv line along the
+// end tangent's image in the face's parameters, up to the surface's uv box
+// (to_loop false) or up to the face's loops (to_loop true), as a cubic fitted
+// within the tolerance (the deviation measured against the surface points
+// halfway between the samples).
+KorResult boundary_continuation(const WireEnd& end, const KorBrFace* face, bool to_loop, double reach, double tolerance,
+                                KorCgCurve*& curve, double& deviation) {
+  curve = nullptr;
+  const KorCgSurface* s = face ? face->geometry() : nullptr;
+  if (!s) return KorResult::failure("no face to continue on");
+  KorUVPar uv0;
+  double d = 0.0;
+  if (KelCgSrfDistPt(s, end.point, 1e-12, uv0, d).failed() || d > reach)
+    return KorResult::failure("the wire does not end on the face");
+  Kor3dPoint p;
+  Kor3dVector su, sv;
+  s->evaluate(uv0, &p, &su, &sv);
+  // The uv direction whose image is closest to the tangent.
+  const double a = su % su, b = su % sv, c = sv % sv, det = a * c - b * b;
+  if (!(std::fabs(det) > 0.0)) return KorResult::failure("the face is degenerate at the wire's end");
+  const double ru = su % end.tangent, rv = sv % end.tangent;
+  const double du = (c * ru - b * rv) / det, dv = (a * rv - b * ru) / det;
+  const KorUVPar lo = s->uv_min(), hi = s->uv_max();
+  // The line leaves the uv box at s_box.
+  double s_box = 1e300;
+  if (du > 0.0) s_box = std::min(s_box, (hi.u() - uv0.u()) / du);
+  if (du < 0.0) s_box = std::min(s_box, (lo.u() - uv0.u()) / du);
+  if (dv > 0.0) s_box = std::min(s_box, (hi.v() - uv0.v()) / dv);
+  if (dv < 0.0) s_box = std::min(s_box, (lo.v() - uv0.v()) / dv);
+  if (!(s_box > 0.0) || s_box > 1e299) return KorResult::failure("the wire's end leaves the face at once");
+  auto at = [&](double t) { return KorUVPar(uv0.u() + t * du, uv0.v() + t * dv); };
+  double s_end = s_box;
+  if (to_loop) {
+    double inside = 0.0;
+    for (int i = 1; i <= kBoundarySearch; ++i) {
+      const double t = s_box * i / kBoundarySearch;
+      if (!face->param_in_face(at(t))) {
+        double lo_t = inside, hi_t = t;
+        for (int b2 = 0; b2 < kBoundaryBisections; ++b2) {
+          const double mid = 0.5 * (lo_t + hi_t);
+          (face->param_in_face(at(mid)) ? lo_t : hi_t) = mid;
+        }
+        s_end = lo_t;
+        break;
+      }
+      inside = t;
+    }
+  }
+  if (!(s_end > 0.0)) return KorResult::failure("the wire's end lies on the face's boundary");
+  KorArray<Kor3dPoint> points;
+  KorArray<double> params;
+  for (int i = 0; i <= kBoundarySamples; ++i) {
+    const double f = i / static_cast<double>(kBoundarySamples);
+    points.append(i == 0 ? end.point : s->position(at(f * s_end)));
+    params.append(f);
+  }
+  double poly_dev = 0.0, where = 0.0;
+  KorResult r = KorGt_approximate_polygon(points, 3, curve, tolerance, poly_dev, where, nullptr, nullptr, &params);
+  if (r.failed() || !curve) return r.failed() ? r : KorResult::failure("the continuation cannot be fitted");
+  deviation = 0.0;
+  for (int i = 0; i < kBoundarySamples; ++i) {
+    const double f = (i + 0.5) / kBoundarySamples;
+    deviation = std::max(deviation, curve->position(f).distance(s->position(at(f * s_end))));
+  }
+  return KorResult();
+}
+
+// The face of the bounding element nearest to the point: the face itself, or
+// the nearest face of a shell.
+const KorBrFace* face_near(const KorCgEntity* bound, const Kor3dPoint& point) {
+  if (const auto* f = dynamic_cast<const KorBrFace*>(bound)) return f;
+  const auto* shell = dynamic_cast<const KorBrShell*>(bound);
+  if (!shell) return nullptr;
+  const KorBrFace* best = nullptr;
+  double best_d = 0.0;
+  for (std::size_t i = 0; i < shell->n_faces(); ++i) {
+    const KorBrFace* f = shell->face(i);
+    KorUVPar uv;
+    double d = 0.0;
+    if (!f->geometry() || KelCgSrfDistPt(f->geometry(), point, 1e-12, uv, d).failed()) continue;
+    if (!best || d < best_d) best = f, best_d = d;
+  }
+  return best;
+}
 }  // namespace
 
 KorBtWireExtendOperator::KorBtWireExtendOperator(
@@ -166,30 +256,56 @@ KorResult KorBtWireExtendOperator::get_result_model(KorBrContainer* container) c
 
 KorResult KorBtWireExtendOperator::perform_operation() {
   release_result();
+  deviation_ = 0.0;
   if (!wire_ || wire_->n_edges() == 0) return KorBtErr::make_result(2, KorBtErr::NoInput, "no wire to extend");
   const double eps = std::max(get_model_resolution(), Kor3dResObj::same_point_tol());
   double lengths[2] = {0.0, 0.0};
   WireEnd ends[2];
+  KorCgCurve* made[2] = {nullptr, nullptr};
   for (int k = 0; k < 2; ++k) {
     const char* which = k == 0 ? "start" : "end";
     if (type_[k] == KorBt::None) continue;
     if (!wire_end(wire_, k == 1, ends[k]))
       return KorBtErr::make_result(2, KorBtErr::InvalidInput, std::string("the wire has no tangent at its ") + which);
     if (type_[k] == KorBt::ByValue) {
-      if (!std::isfinite(value_[k]) || value_[k] < 0.0)
+      if (!std::isfinite(value_[k]) || value_[k] < 0.0) {
+        for (KorCgCurve* c : made) delete c;
         return KorBtErr::make_result(2, KorBtErr::BadSetting,
                                      std::string("the extension value at the ") + which + " is negative or not finite");
+      }
       lengths[k] = value_[k];
     } else if (type_[k] == KorBt::ToObject) {
+      KorResult refusal;
       if (!bound_[k])
-        return KorBtErr::make_result(2, KorBtErr::NoInput, std::string("no bounding element at the ") + which);
-      if (continuity_[k] == KorBt::G2_Continuation && ends[k].curvature.length() > 1e-9)
-        return KorBtErr::make_result(2, KorBtErr::NotSupported,
-                                     std::string("a curved continuation up to an object at the ") + which);
-      if (!ray_to_bound(ends[k], bound_[k], eps, lengths[k]))
+        refusal = KorBtErr::make_result(2, KorBtErr::NoInput, std::string("no bounding element at the ") + which);
+      else if (continuity_[k] == KorBt::G2_Continuation && ends[k].curvature.length() > 1e-9)
+        refusal = KorBtErr::make_result(2, KorBtErr::NotSupported,
+                                        std::string("a curved continuation up to an object at the ") + which);
+      else if (!ray_to_bound(ends[k], bound_[k], eps, lengths[k]))
+        refusal =
+            KorBtErr::make_result(2, KorBtErr::GeometryFailed,
+                                  std::string("the continuation at the ") + which + " misses the bounding element");
+      if (refusal.failed()) {
+        for (KorCgCurve* c : made) delete c;
+        return refusal;
+      }
+    } else if (type_[k] == KorBt::ToFaceBoundary || type_[k] == KorBt::ToSurfaceBoundary) {
+      const KorBrFace* face = face_near(bound_[k], ends[k].point);
+      if (!face) {
+        for (KorCgCurve* c : made) delete c;
+        return KorBtErr::make_result(2, KorBtErr::NoInput, std::string("no face to continue on at the ") + which);
+      }
+      double deviation = 0.0;
+      const KorResult r = boundary_continuation(ends[k], face, type_[k] == KorBt::ToFaceBoundary,
+                                                std::max(get_max_gap(), eps), get_tolerance(), made[k], deviation);
+      if (r.failed()) {
+        for (KorCgCurve* c : made) delete c;
         return KorBtErr::make_result(2, KorBtErr::GeometryFailed,
-                                     std::string("the continuation at the ") + which + " misses the bounding element");
+                                     std::string("at the ") + which + ": " + r.message().c_str());
+      }
+      deviation_ = std::max(deviation_, deviation);
     } else {
+      for (KorCgCurve* c : made) delete c;
       return KorBtErr::make_result(2, KorBtErr::NotSupported,
                                    std::string("extension type ") + std::to_string(type_[k]) + " at the " + which);
     }
@@ -197,15 +313,22 @@ KorResult KorBtWireExtendOperator::perform_operation() {
   begin_recording();
   KorBtCopyFactory copier;
   KorBrWire* copy = copier.make_copy(wire_);
-  if (!copy) return KorBtErr::make_result(2, KorBtErr::InvalidInput, "the wire cannot be copied");
+  if (!copy) {
+    for (KorCgCurve* c : made) delete c;
+    return KorBtErr::make_result(2, KorBtErr::InvalidInput, "the wire cannot be copied");
+  }
   korbt_detail::hold(copy);
   for (int k = 0; k < 2; ++k) {
-    if (!(lengths[k] > eps)) continue;
-    KorCgCurve* curve = nullptr;
-    KorResult r = continuation(ends[k], lengths[k], continuity_[k] == KorBt::G2_Continuation, get_tolerance(), curve);
-    if (r.failed() || !curve) {
-      korbt_detail::release(copy);
-      return KorBtErr::make_result(2, KorBtErr::GeometryFailed, r.message());
+    KorCgCurve* curve = made[k];
+    made[k] = nullptr;
+    if (!curve) {
+      if (!(lengths[k] > eps)) continue;
+      KorResult r = continuation(ends[k], lengths[k], continuity_[k] == KorBt::G2_Continuation, get_tolerance(), curve);
+      if (r.failed() || !curve) {
+        delete made[1];
+        korbt_detail::release(copy);
+        return KorBtErr::make_result(2, KorBtErr::GeometryFailed, r.message());
+      }
     }
     // The copy's end vertex is where the continuation starts; the new edge
     // runs in the wire's direction.

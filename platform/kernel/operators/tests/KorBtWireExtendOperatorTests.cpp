@@ -90,6 +90,37 @@ TEST(KorBtWireExtendOperator, ExtendsUpToABoundingFace) {
   EXPECT_LE(op.get_result_wire()->end_vertex()->geometry().distance(Kor3dPoint(3, 0, 0)), 1e-6);
 }
 
+TEST(KorBtWireExtendOperator, ContinuesInTheFaceUpToItsLoopOrTheSurfaceBox) {
+  // Along y = 0.5 towards the hole of radius 0.25 about (0.5, 0.5).
+  KorArray<Kor3dPoint> pts{Kor3dPoint(0.05, 0.5, 0), Kor3dPoint(0.1, 0.5, 0)};
+  auto wire = extend_wire_of(new KorCgSplineCurve(KorSbQrtBSpline(1, {0.0, 1.0}, {2, 2}), pts, nullptr));
+  std::unique_ptr<KorBrFace> holed(KorBrTest_make_square_with_hole(0.25, true));
+  for (KorBt::WireExtendType type : {KorBt::ToFaceBoundary, KorBt::ToSurfaceBoundary}) {
+    KorBtWireExtendOperator op(wire.get(), KorBt::None, type);
+    op.set_bounding_element_at_end(holed.get());
+    const KorResult r = op.perform_operation();
+    ASSERT_TRUE(r.ok()) << r.message().c_str();
+    const Kor3dPoint end = op.get_result_wire()->end_vertex()->geometry();
+    const double x = type == KorBt::ToFaceBoundary ? 0.25 : 1.0;
+    EXPECT_LE(end.distance(Kor3dPoint(x, 0.5, 0)), 1e-6) << type;
+  }
+  // On the curved bicubic face: a piece of the line v = 0.5 continued to the
+  // surface's edge u = 1 stays on the surface.
+  std::unique_ptr<KorBrFace> bump(KorBrTest_make_bicubic_face());
+  KorCgCurve* iso = nullptr;
+  ASSERT_TRUE(bump->geometry()->extract_isoparametric_curve(1, 0.5, iso).ok());
+  iso->trim_extend(KorInterval(0.2, 0.5));
+  auto on_bump = extend_wire_of(iso);
+  KorBtWireExtendOperator op(on_bump.get(), KorBt::None, KorBt::ToSurfaceBoundary);
+  op.set_bounding_element_at_end(bump.get());
+  op.set_tolerance(1e-5);
+  ASSERT_TRUE(op.perform_operation().ok());
+  EXPECT_LE(op.get_result_wire()->end_vertex()->geometry().distance(bump->geometry()->position(KorUVPar(1.0, 0.5))),
+            1e-6);
+  EXPECT_GT(op.get_deviation(), 0.0);
+  EXPECT_LE(op.get_deviation(), 1e-5);
+}
+
 TEST(KorBtWireExtendOperator, FailuresCarryTheirNumbers) {
   auto wire = unit_segment();
   std::unique_ptr<KorBrFace> away(KorBrTest_make_planar_square());
@@ -107,7 +138,8 @@ TEST(KorBtWireExtendOperator, FailuresCarryTheirNumbers) {
       {"NaN value", wire.get(), KorBt::ByValue, std::nan(""), nullptr, KorBtErr::BadSetting},
       {"no bounding element", wire.get(), KorBt::ToObject, 0.0, nullptr, KorBtErr::NoInput},
       {"missed bounding element", wire.get(), KorBt::ToObject, 0.0, away.get(), KorBtErr::GeometryFailed},
-      {"face boundary", wire.get(), KorBt::ToFaceBoundary, 0.0, nullptr, KorBtErr::NotSupported},
+      {"face boundary without face", wire.get(), KorBt::ToFaceBoundary, 0.0, nullptr, KorBtErr::NoInput},
+      {"shell boundary", wire.get(), KorBt::ToShellBoundary, 0.0, nullptr, KorBtErr::NotSupported},
   };
   for (const Row& row : rows) {
     KorBtWireExtendOperator op(row.wire, KorBt::None, row.type);
