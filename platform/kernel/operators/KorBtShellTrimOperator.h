@@ -1,14 +1,20 @@
 // KorBtShellTrimOperator: trims the faces of a shell along trim wires that
-// lie on the shell. A wire closed on one face cuts a disc out of it: the side
-// of the wire named by side_of_result (seen along the face's oriented normal:
-// left of the wire's direction or right of it) stays. The wire is mapped into
-// the face's parameters (closest points, fitted as a surface curve within the
-// model resolution, deviation measured) and becomes a hole loop of the face
-// (the outside kept) or its new outer loop (the inside kept).
+// lie on the shell. The side of a wire named by side_of_result (seen along
+// the face's oriented normal: left of the wire's direction or right of it)
+// stays. The wire is mapped into the face's parameters (closest points,
+// fitted as a surface curve within the model resolution, deviation measured).
+//   closed on one face         the wire becomes a hole loop of the face (the
+//                              outside kept) or its new outer loop (the
+//                              inside kept)
+//   from boundary to boundary  the face's outer loop is split at the wire's
+//                              ends (directed edges and their edges split
+//                              there) and the kept side's chain closes with
+//                              the wire; the rest of the loop goes
 //
 // Failures (KorBtErr numbers): no shell or no trim wire (NoInput), an unknown
-// side (BadSetting), a wire that is not closed on one face of the shell or
-// leaves it (NotSupported, with a message naming the wire).
+// side (BadSetting), a wire that does not lie on one face of the shell, or
+// whose open ends do not lie on that face's outer loop (NotSupported, with a
+// message naming the wire).
 #pragma once
 
 #include "KorArray.h"

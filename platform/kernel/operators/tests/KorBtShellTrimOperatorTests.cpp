@@ -74,15 +74,51 @@ TEST(KorBtShellTrimOperator, CircleKeepsTheSideAsked) {
   EXPECT_NEAR(face_area(shell->face(0)), 1.0, 1e-12);  // the input stays whole
 }
 
+std::unique_ptr<KorBrWire> trim_segment(const Kor3dPoint& a, const Kor3dPoint& b) {
+  KorArray<Kor3dPoint> pts{a, b};
+  KorArray<KorCgCurve*> curves{new KorCgSplineCurve(KorSbQrtBSpline(1, {0.0, 1.0}, {2, 2}), pts, nullptr)};
+  KorArray<KorBrWire*> made;
+  KorBr_CreateWires(curves, made, 1e-9, 0);
+  return std::unique_ptr<KorBrWire>(made[0]);
+}
+
+TEST(KorBtShellTrimOperator, WireFromBoundaryToBoundarySplitsTheFace) {
+  std::unique_ptr<KorBrShell> shell(KorBrTest_make_shell(KorBrTest_make_planar_square()));
+  struct Row {
+    Kor3dPoint a, b;
+    KorGt::SideIndicator side;
+    double area;
+    KorUVPar inside, outside;
+  } rows[] = {
+      // Up the middle: left is x < 0.5.
+      {Kor3dPoint(0.5, 0, 0), Kor3dPoint(0.5, 1, 0), KorGt::LEFT_SIDE, 0.5, KorUVPar(0.25, 0.5), KorUVPar(0.75, 0.5)},
+      {Kor3dPoint(0.5, 0, 0), Kor3dPoint(0.5, 1, 0), KorGt::RIGHT_SIDE, 0.5, KorUVPar(0.75, 0.5), KorUVPar(0.25, 0.5)},
+      // A corner cut off: the triangle (0, 0.3), (0.7, 1), (0, 1) on the left.
+      {Kor3dPoint(0, 0.3, 0), Kor3dPoint(0.7, 1, 0), KorGt::RIGHT_SIDE, 1.0 - 0.245, KorUVPar(0.9, 0.2),
+       KorUVPar(0.1, 0.9)},
+      {Kor3dPoint(0, 0.3, 0), Kor3dPoint(0.7, 1, 0), KorGt::LEFT_SIDE, 0.245, KorUVPar(0.1, 0.9), KorUVPar(0.9, 0.2)},
+  };
+  for (const Row& row : rows) {
+    auto wire = trim_segment(row.a, row.b);
+    KorArray<const KorBrWire*> wires{wire.get()};
+    KorBtShellTrimOperator op(shell.get(), &wires);
+    op.set_side_of_result(row.side);
+    const KorResult r = op.perform_operation();
+    ASSERT_TRUE(r.normal()) << r.message().c_str();
+    const KorBrFace* face = op.get_result_shell()->face(0);
+    EXPECT_TRUE(face->check_validity().ok());
+    EXPECT_NEAR(face_area(face), row.area, 1e-9);
+    EXPECT_TRUE(face->param_in_face(row.inside));
+    EXPECT_FALSE(face->param_in_face(row.outside));
+  }
+}
+
 TEST(KorBtShellTrimOperator, RefusesOpenWiresWiresOffTheShellAndMissingInputs) {
   std::unique_ptr<KorBrShell> shell(KorBrTest_make_shell(KorBrTest_make_planar_square()));
   auto far = trim_circle(0.25);
   far->transform(Kor3dTransform::translation(Kor3dVector(0, 0, 1)));
-  KorArray<Kor3dPoint> pts{Kor3dPoint(0.2, 0.2, 0), Kor3dPoint(0.8, 0.6, 0)};
-  KorArray<KorCgCurve*> curves{new KorCgSplineCurve(KorSbQrtBSpline(1, {0.0, 1.0}, {2, 2}), pts, nullptr)};
-  KorArray<KorBrWire*> made;
-  KorBr_CreateWires(curves, made, 1e-9, 0);
-  std::unique_ptr<KorBrWire> open(made[0]);
+  // Open, but with its ends inside the face.
+  auto open = trim_segment(Kor3dPoint(0.2, 0.2, 0), Kor3dPoint(0.8, 0.6, 0));
   for (const KorBrWire* w : {far.get(), open.get()}) {
     KorArray<const KorBrWire*> wires{w};
     KorBtShellTrimOperator op(shell.get(), &wires);
