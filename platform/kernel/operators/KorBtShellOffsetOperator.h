@@ -13,8 +13,10 @@
 // an offset algorithm other than 0 (BadSetting), a face whose offset fails
 // (GeometryFailed) or is refused because it would fold, collapse or leave the
 // model space (ResultRefused). A face whose offset misses the tolerance at
-// the fit limits gives a warning. Edges whose offsets part by more than the
-// maximum gap are not split: such edges give a warning naming the gap.
+// the fit limits gives a warning. A shared edge whose two offsets part by more
+// than the maximum gap becomes two free edges, one on each face's offset
+// (sharing the vertices, tolerant by the distance of their ends), with a
+// warning naming the gap; a smaller gap makes the shared edge that tolerant.
 //
 // Side faces (side-surface flag): along every free edge of the input a ruled
 // face joins the edge to its offset (both fitted on one cubic basis within

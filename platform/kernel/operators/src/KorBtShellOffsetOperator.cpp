@@ -11,6 +11,7 @@
 #include "KorBr.h"
 #include "KorBrFactory.h"
 #include "KorBrOperations.h"
+#include "KorBrUtils.h"
 #include "KorBtCopyFactory.h"
 #include "KorBtModelSupport.h"
 #include "KorCgSplineCurve.h"
@@ -105,6 +106,35 @@ KorBrFace* side_face(const KorBrEdge* inner, const KorBrEdge* outer, double tole
     }
   }
 }
+// Gives each use of a shared edge an edge of its own, on its face's offset:
+// the two offsets part, so the edge becomes two free edges. They keep the
+// edge's vertices, their tolerance covering the distance of their curve ends
+// from them.
+bool part_edge(KorBrEdge* edge, double tolerance) {
+  KorArray<KorBrDirEdge*> uses;
+  for (std::size_t i = 0; i < edge->n_diredges(); ++i) uses.append(edge->diredge(i));
+  KorBrVertex* v0 = edge->start_vertex();
+  KorBrVertex* v1 = edge->end_vertex();
+  if (!v0 || !v1) return false;
+  for (KorBrDirEdge* d : uses) {
+    KorCgCurve* curve = nullptr;
+    if (!d->surface_curve(0) ||
+        KorBrUtils::KorBrSurfaceCurve_Get3dCurve(d->surface_curve(0), d->interval(), tolerance, curve).failed() ||
+        !curve)
+      return false;
+    // The curve runs along the surface curve; its start is nearer one vertex.
+    const Kor3dPoint a = curve->start_position(), b = curve->end_position();
+    const bool along = a.distance(v0->geometry()) + b.distance(v1->geometry()) <=
+                       a.distance(v1->geometry()) + b.distance(v0->geometry());
+    KorBrVertex* start = along ? v0 : v1;
+    KorBrVertex* end = along ? v1 : v0;
+    const double reach = std::max(a.distance(start->geometry()), b.distance(end->geometry()));
+    auto* own = new KorBrEdge(curve, curve->range(), false, start, end, std::max(edge->tolerance(), 1.01 * reach));
+    d->set_reversed_from_edge(false);
+    d->attach_edge(own);  // the last use lets go of the shared edge
+  }
+  return true;
+}
 }  // namespace
 
 KorBtShellOffsetOperator::KorBtShellOffsetOperator(KorBrShell* shell, bool side_surface_flag,
@@ -197,19 +227,43 @@ KorResult KorBtShellOffsetOperator::perform_operation() {
   KorArray<KorBrEdge*> edges;
   copy->get_edges(edges);
   int parted = 0;
+  const double tol_for_edges = std::max(effective_tolerance(), get_model_resolution());
   for (KorBrEdge* e : edges) {
     if (e->n_diredges() < 2) continue;
     const double gap = std::max(edge_gap(e->diredge(0), e->diredge(1)), edge_gap(e->diredge(1), e->diredge(0)));
     max_gap_found_ = std::max(max_gap_found_, gap);
-    if (gap > get_max_gap())
+    if (gap > get_max_gap()) {
+      if (!part_edge(e, tol_for_edges)) {
+        korbt_detail::release(copy);
+        return KorBtErr::make_result(2, KorBtErr::TopologyFailed, "a parted edge could not be split");
+      }
       ++parted;
-    else if (gap > e->tolerance())
+    } else if (gap > e->tolerance())
       e->set_tolerance(gap);  // a tolerant edge between the two offsets
+  }
+  // Vertices shared by several faces sit on the offset of the face that
+  // moved last: every edge becomes tolerant enough for the ends of its uses'
+  // surface curves on the other offsets.
+  copy->get_edges(edges);
+  for (KorBrEdge* e : edges) {
+    double reach = 0.0;
+    for (std::size_t i = 0; i < e->n_diredges(); ++i) {
+      const KorBrDirEdge* d = e->diredge(i);
+      KorUVPar uv;
+      Kor3dPoint p;
+      for (bool at_end : {false, true}) {
+        const bool ok = at_end ? d->get_end_point(uv, p) : d->get_start_point(uv, p);
+        const KorBrVertex* v = at_end ? d->end_vertex() : d->start_vertex();
+        if (ok && v) reach = std::max(reach, p.distance(v->geometry()));
+      }
+    }
+    if (1.01 * reach > e->tolerance()) e->set_tolerance(1.01 * reach);
   }
   if (parted > 0) {
     char text[160];
-    std::snprintf(text, sizeof text, "%d shared edges part by up to %.6g (maximum gap %.6g)", parted, max_gap_found_,
-                  get_max_gap());
+    std::snprintf(text, sizeof text,
+                  "%d shared edges part by up to %.6g (maximum gap %.6g): each left as two free edges", parted,
+                  max_gap_found_, get_max_gap());
     result.merge(KorBtErr::make_result(1, KorBtErr::TopologyFailed, text));
   }
   if (side_surfaces_) {

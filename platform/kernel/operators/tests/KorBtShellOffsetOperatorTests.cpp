@@ -76,6 +76,7 @@ TEST(KorBtShellOffsetOperator, OffsetsAWaveShellAtItsDistanceKeepingTheTopology)
   EXPECT_EQ(result->n_faces(), 4u);
   EXPECT_EQ(edges.size(), 12u);
   EXPECT_EQ(vertices.size(), 9u);
+  EXPECT_TRUE(result->check_validity().ok()) << result->check_validity().message().c_str();
   for (std::size_t f = 0; f < 4; ++f) {
     const KorBrFace* in = shell->face(f);
     const double d = in->reversed_to_shell_normal() ? -0.5 : 0.5;
@@ -142,7 +143,20 @@ TEST(KorBtShellOffsetOperator, OffsetsPartingBeyondTheMaximumGapGiveAWarning) {
   const KorResult r = op.perform_operation();
   EXPECT_TRUE(r.is_warning());
   EXPECT_NE(std::string(r.message().c_str()).find("part"), std::string::npos) << r.message().c_str();
-  EXPECT_NE(op.get_result_shell(), nullptr);
+  const KorBrShell* result = op.get_result_shell();
+  ASSERT_NE(result, nullptr);
+  // The four inner edges became two free edges each, on their faces' offsets.
+  KorArray<KorBrEdge*> edges;
+  KorArray<KorBrVertex*> vertices;
+  result->get_edges(edges);
+  result->get_vertices(vertices);
+  EXPECT_EQ(edges.size(), 16u);
+  EXPECT_EQ(vertices.size(), 9u);
+  for (const KorBrEdge* e : edges) EXPECT_EQ(result->n_uses(e), 1u);
+  for (std::size_t f = 0; f < result->n_faces(); ++f) {
+    const KorResult v = result->face(f)->check_validity();
+    EXPECT_TRUE(v.ok()) << f << ": " << v.message().c_str();
+  }
 }
 
 TEST(KorBtShellOffsetOperator, FailuresCarryTheirNumbers) {
