@@ -55,6 +55,36 @@ TEST(KorBtShellIntersectionOperator, PlaneCutsACylinderInItsCircle) {
   EXPECT_NEAR(length, 2.0 * M_PI, 1e-3);
 }
 
+// Total length of the wires' edges, sampled.
+double wires_length(const KorArray<KorBrWire*>& wires) {
+  double length = 0.0;
+  for (const KorBrWire* w : wires)
+    for (std::size_t i = 0; i < w->n_edges(); ++i) {
+      const KorCgCurve* c = w->edge(i)->geometry();
+      const KorInterval range = w->edge(i)->range();
+      for (int k = 1; k <= 200; ++k)
+        length += c->position(range.param(k / 200.0)).distance(c->position(range.param((k - 1) / 200.0)));
+    }
+  return length;
+}
+
+TEST(KorBtShellIntersectionOperator, InactiveRegionFlagCutsThroughTheHole) {
+  // The square with a hole of radius 0.25 about (0.5, 0.5) cut by x = 0.5:
+  // inside the trimming two pieces of length 0.25, through the untrimmed
+  // surface one line of length 1.
+  std::unique_ptr<KorBrShell> holed(KorBrTest_make_shell(KorBrTest_make_square_with_hole(0.25, true)));
+  auto plane = cutting_plane(0.5);
+  for (bool inactive : {false, true}) {
+    KorBtShellIntersectionOperator op(holed.get(), plane.get());
+    op.set_intersection_precision(1e-5);
+    op.set_inactive_region_intersection_flag(inactive);
+    const KorResult r = op.perform_operation();
+    ASSERT_TRUE(r.normal()) << r.message().c_str();
+    EXPECT_EQ(op.get_result_wires().size(), inactive ? 1u : 2u);
+    EXPECT_NEAR(wires_length(op.get_result_wires()), inactive ? 1.0 : 0.5, 1e-4);
+  }
+}
+
 TEST(KorBtShellIntersectionOperator, ShellsThatDoNotMeetGiveNoWireAndMissingShellsFail) {
   auto plane = cutting_plane(3.0);
   auto cylinder = unit_cylinder();
