@@ -11,7 +11,10 @@
 //                     face of a shell given) whose image starts along the end
 //                     tangent, up to the face's loops
 //   ToSurfaceBoundary the same up to the surface's parameter box
-//   ToShellBoundary   not handled (NotSupported)
+//   ToShellBoundary   the same on the nearest face of the shell given as
+//                     bounding element, carried on across the shell's faces
+//                     (through the exit point, along the exit direction) up
+//                     to its free boundary
 // and the continuation type how: G1 a straight segment along the end
 // tangent; G2 a circular arc with the end's tangent and curvature (straight
 // where the curvature vanishes). The boundary kinds follow the face (G1). The

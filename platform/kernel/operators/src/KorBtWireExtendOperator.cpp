@@ -114,20 +114,22 @@ constexpr int kBoundarySamples = 64;
 // Search steps along the uv line for the face's loop, then bisections.
 constexpr int kBoundarySearch = 256;
 constexpr int kBoundaryBisections = 40;
+// Most faces a continuation crosses on a shell.
+constexpr int kMaxStretches = 64;
 
-// The continuation of the end on the face: the straight uv line along the
-// end tangent's image in the face's parameters, up to the surface's uv box
-// (to_loop false) or up to the face's loops (to_loop true), as a cubic fitted
-// within the tolerance (the deviation measured against the surface points
-// halfway between the samples).
-KorResult boundary_continuation(const WireEnd& end, const KorBrFace* face, bool to_loop, double reach, double tolerance,
-                                KorCgCurve*& curve, double& deviation) {
-  curve = nullptr;
+// One stretch of a continuation on a face: from the point along the uv line
+// whose image starts along the tangent, up to the face's loops (to_loop) or
+// its surface's uv box. Appends the samples (after the first) and the surface
+// points halfway between them; `exit` and `exit_tangent` receive where and
+// how the stretch ends.
+KorResult face_stretch(const Kor3dPoint& from, const Kor3dVector& tangent, const KorBrFace* face, bool to_loop,
+                       double reach, KorArray<Kor3dPoint>& points, KorArray<Kor3dPoint>& middles, Kor3dPoint& exit,
+                       Kor3dVector& exit_tangent) {
   const KorCgSurface* s = face ? face->geometry() : nullptr;
   if (!s) return KorResult::failure("no face to continue on");
   KorUVPar uv0;
   double d = 0.0;
-  if (KelCgSrfDistPt(s, end.point, 1e-12, uv0, d).failed() || d > reach)
+  if (KelCgSrfDistPt(s, from, 1e-12, uv0, d).failed() || d > reach)
     return KorResult::failure("the wire does not end on the face");
   Kor3dPoint p;
   Kor3dVector su, sv;
@@ -135,16 +137,15 @@ KorResult boundary_continuation(const WireEnd& end, const KorBrFace* face, bool 
   // The uv direction whose image is closest to the tangent.
   const double a = su % su, b = su % sv, c = sv % sv, det = a * c - b * b;
   if (!(std::fabs(det) > 0.0)) return KorResult::failure("the face is degenerate at the wire's end");
-  const double ru = su % end.tangent, rv = sv % end.tangent;
+  const double ru = su % tangent, rv = sv % tangent;
   const double du = (c * ru - b * rv) / det, dv = (a * rv - b * ru) / det;
   const KorUVPar lo = s->uv_min(), hi = s->uv_max();
-  // The line leaves the uv box at s_box.
   double s_box = 1e300;
   if (du > 0.0) s_box = std::min(s_box, (hi.u() - uv0.u()) / du);
   if (du < 0.0) s_box = std::min(s_box, (lo.u() - uv0.u()) / du);
   if (dv > 0.0) s_box = std::min(s_box, (hi.v() - uv0.v()) / dv);
   if (dv < 0.0) s_box = std::min(s_box, (lo.v() - uv0.v()) / dv);
-  if (!(s_box > 0.0) || s_box > 1e299) return KorResult::failure("the wire's end leaves the face at once");
+  if (!(s_box > 0.0) || s_box > 1e299) return KorResult::failure("the continuation leaves the face at once");
   auto at = [&](double t) { return KorUVPar(uv0.u() + t * du, uv0.v() + t * dv); };
   double s_end = s_box;
   if (to_loop) {
@@ -163,22 +164,65 @@ KorResult boundary_continuation(const WireEnd& end, const KorBrFace* face, bool 
       inside = t;
     }
   }
-  if (!(s_end > 0.0)) return KorResult::failure("the wire's end lies on the face's boundary");
-  KorArray<Kor3dPoint> points;
-  KorArray<double> params;
-  for (int i = 0; i <= kBoundarySamples; ++i) {
+  if (!(s_end > 0.0)) return KorResult::failure("the continuation leaves the face at once");
+  for (int i = 1; i <= kBoundarySamples; ++i) {
     const double f = i / static_cast<double>(kBoundarySamples);
-    points.append(i == 0 ? end.point : s->position(at(f * s_end)));
-    params.append(f);
+    points.append(s->position(at(f * s_end)));
+    middles.append(s->position(at((f - 0.5 / kBoundarySamples) * s_end)));
   }
+  s->evaluate(at(s_end), &exit, &su, &sv);
+  exit_tangent = (su * du + sv * dv).normalized();
+  return KorResult();
+}
+
+// The continuation of the end on the face (to its loops or its surface's
+// box) or, with a shell, across the shell's faces up to its free boundary: a
+// cubic through the stretches' samples, fitted within the tolerance, the
+// deviation measured against the surface points halfway between the samples.
+KorResult boundary_continuation(const WireEnd& end, const KorBrFace* face, const KorBrShell* shell, bool to_loop,
+                                double reach, double tolerance, KorCgCurve*& curve, double& deviation) {
+  curve = nullptr;
+  KorArray<Kor3dPoint> points, middles;
+  points.append(end.point);
+  Kor3dPoint from = end.point, exit;
+  Kor3dVector tangent = end.tangent, exit_tangent;
+  KorArray<const KorBrFace*> visited;
+  for (int stretch = 0; stretch < kMaxStretches && face; ++stretch) {
+    const KorResult r = face_stretch(from, tangent, face, to_loop || shell, reach, points, middles, exit, exit_tangent);
+    if (r.failed()) {
+      if (stretch == 0) return r;
+      break;  // the neighbour was only touched
+    }
+    visited.append(face);
+    if (!shell) break;
+    // The next face: another face of the shell through the exit point (none
+    // on the shell's free boundary).
+    const KorBrFace* next = nullptr;
+    for (std::size_t i = 0; i < shell->n_faces() && !next; ++i) {
+      const KorBrFace* f = shell->face(i);
+      if (f == face || !f->geometry()) continue;
+      KorUVPar uv;
+      double d = 0.0;
+      if (KelCgSrfDistPt(f->geometry(), exit, 1e-12, uv, d).ok() && d <= reach && f->param_in_face(uv)) next = f;
+    }
+    face = next;
+    from = exit;
+    tangent = exit_tangent;
+  }
+  KorArray<double> params;
+  double length = 0.0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i > 0) length += points[i].distance(points[i - 1]);
+    params.append(length);
+  }
+  if (!(length > 0.0)) return KorResult::failure("the continuation has no length");
+  for (double& t : params) t /= length;
   double poly_dev = 0.0, where = 0.0;
   KorResult r = KorGt_approximate_polygon(points, 3, curve, tolerance, poly_dev, where, nullptr, nullptr, &params);
   if (r.failed() || !curve) return r.failed() ? r : KorResult::failure("the continuation cannot be fitted");
   deviation = 0.0;
-  for (int i = 0; i < kBoundarySamples; ++i) {
-    const double f = (i + 0.5) / kBoundarySamples;
-    deviation = std::max(deviation, curve->position(f).distance(s->position(at(f * s_end))));
-  }
+  for (std::size_t i = 0; i < middles.size(); ++i)
+    deviation = std::max(deviation, curve->position(0.5 * (params[i] + params[i + 1])).distance(middles[i]));
   return KorResult();
 }
 
@@ -289,14 +333,17 @@ KorResult KorBtWireExtendOperator::perform_operation() {
         for (KorCgCurve* c : made) delete c;
         return refusal;
       }
-    } else if (type_[k] == KorBt::ToFaceBoundary || type_[k] == KorBt::ToSurfaceBoundary) {
+    } else if (type_[k] == KorBt::ToFaceBoundary || type_[k] == KorBt::ToSurfaceBoundary ||
+               type_[k] == KorBt::ToShellBoundary) {
       const KorBrFace* face = face_near(bound_[k], ends[k].point);
-      if (!face) {
+      const auto* shell = type_[k] == KorBt::ToShellBoundary ? dynamic_cast<const KorBrShell*>(bound_[k]) : nullptr;
+      if (!face || (type_[k] == KorBt::ToShellBoundary && !shell)) {
         for (KorCgCurve* c : made) delete c;
-        return KorBtErr::make_result(2, KorBtErr::NoInput, std::string("no face to continue on at the ") + which);
+        return KorBtErr::make_result(2, KorBtErr::NoInput,
+                                     std::string("no face or shell to continue on at the ") + which);
       }
       double deviation = 0.0;
-      const KorResult r = boundary_continuation(ends[k], face, type_[k] == KorBt::ToFaceBoundary,
+      const KorResult r = boundary_continuation(ends[k], face, shell, type_[k] == KorBt::ToFaceBoundary,
                                                 std::max(get_max_gap(), eps), get_tolerance(), made[k], deviation);
       if (r.failed()) {
         for (KorCgCurve* c : made) delete c;

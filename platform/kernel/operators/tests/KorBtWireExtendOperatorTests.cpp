@@ -121,6 +121,26 @@ TEST(KorBtWireExtendOperator, ContinuesInTheFaceUpToItsLoopOrTheSurfaceBox) {
   EXPECT_LE(op.get_deviation(), 1e-5);
 }
 
+TEST(KorBtWireExtendOperator, ContinuesAcrossTheShellToItsFreeBoundary) {
+  // Two unit squares side by side, sewn: [0, 1] x [0, 1] and [1, 2] x [0, 1].
+  KorArray<KorBrFace*> faces{KorBrTest_make_planar_square(), KorBrTest_make_planar_square()};
+  faces[1]->transform(Kor3dTransform::translation(Kor3dVector(1, 0, 0)));
+  KorBrShell* made = nullptr;
+  ASSERT_TRUE(KorBr_CreateShell(faces, made).ok());
+  std::unique_ptr<KorBrShell> shell(made);
+  KorArray<Kor3dPoint> pts{Kor3dPoint(0.2, 0.5, 0), Kor3dPoint(0.4, 0.5, 0)};
+  auto wire = extend_wire_of(new KorCgSplineCurve(KorSbQrtBSpline(1, {0.0, 1.0}, {2, 2}), pts, nullptr));
+  for (KorBt::WireExtendType type : {KorBt::ToShellBoundary, KorBt::ToFaceBoundary}) {
+    KorBtWireExtendOperator op(wire.get(), KorBt::None, type);
+    op.set_bounding_element_at_end(shell.get());
+    const KorResult r = op.perform_operation();
+    ASSERT_TRUE(r.ok()) << r.message().c_str();
+    const double x = type == KorBt::ToShellBoundary ? 2.0 : 1.0;
+    EXPECT_LE(op.get_result_wire()->end_vertex()->geometry().distance(Kor3dPoint(x, 0.5, 0)), 1e-6) << type;
+    EXPECT_LE(op.get_deviation(), op.get_tolerance());
+  }
+}
+
 TEST(KorBtWireExtendOperator, FailuresCarryTheirNumbers) {
   auto wire = unit_segment();
   std::unique_ptr<KorBrFace> away(KorBrTest_make_planar_square());
@@ -139,7 +159,7 @@ TEST(KorBtWireExtendOperator, FailuresCarryTheirNumbers) {
       {"no bounding element", wire.get(), KorBt::ToObject, 0.0, nullptr, KorBtErr::NoInput},
       {"missed bounding element", wire.get(), KorBt::ToObject, 0.0, away.get(), KorBtErr::GeometryFailed},
       {"face boundary without face", wire.get(), KorBt::ToFaceBoundary, 0.0, nullptr, KorBtErr::NoInput},
-      {"shell boundary", wire.get(), KorBt::ToShellBoundary, 0.0, nullptr, KorBtErr::NotSupported},
+      {"shell boundary without shell", wire.get(), KorBt::ToShellBoundary, 0.0, nullptr, KorBtErr::NoInput},
   };
   for (const Row& row : rows) {
     KorBtWireExtendOperator op(row.wire, KorBt::None, row.type);
