@@ -3,9 +3,10 @@
 //   None              the end stays
 //   ByValue           by the extension value (a length along the
 //                     continuation)
-//   ToObject          along the continuation up to the bounding element of
-//                     that end (a face or a shell: the first hit of its
-//                     faces)
+//   ToObject          along the continuation (the tangent line, or for G2 the
+//                     osculating circle, at most one turn) up to the bounding
+//                     element of that end (a face or a shell: the first hit
+//                     of its faces inside their trimming)
 //   ToFaceBoundary    along the straight line in the parameters of the face
 //                     given as that end's bounding element (or the nearest
 //                     face of a shell given) whose image starts along the end

@@ -243,6 +243,72 @@ const KorBrFace* face_near(const KorCgEntity* bound, const Kor3dPoint& point) {
   }
   return best;
 }
+// Steps per radius when an osculating circle is followed towards a bounding
+// element, and secant steps that put the hit on the circle.
+constexpr int kArcStepsPerRadian = 32;
+constexpr int kArcSecantSteps = 60;
+
+Kor3dPoint arc_point(const WireEnd& end, double s) {
+  const double kappa = end.curvature.length();
+  const double radius = 1.0 / kappa;
+  const Kor3dVector n = end.curvature * radius;
+  return end.point + end.tangent * (radius * std::sin(s / radius)) + n * (radius * (1.0 - std::cos(s / radius)));
+}
+
+// The arc length along the end's osculating circle (at most one turn) up to
+// the first hit of the bounding element inside its faces' trimming.
+bool arc_to_bound(const WireEnd& end, const KorCgEntity* bound, double eps, double& reach) {
+  KorArray<const KorBrFace*> faces;
+  if (const auto* f = dynamic_cast<const KorBrFace*>(bound)) faces.append(f);
+  if (const auto* sh = dynamic_cast<const KorBrShell*>(bound))
+    for (std::size_t i = 0; i < sh->n_faces(); ++i) faces.append(sh->face(i));
+  const double radius = 1.0 / end.curvature.length();
+  const int steps = static_cast<int>(2.0 * M_PI * kArcStepsPerRadian);
+  const double ds = 2.0 * M_PI * radius / steps;
+  for (int i = 0; i < steps; ++i) {
+    const double s0 = i * ds, s1 = s0 + ds;
+    const Kor3dPoint a = arc_point(end, s0), b = arc_point(end, s1);
+    const KorInterval chord(0.0, 1.0);
+    for (const KorBrFace* f : faces) {
+      KorArray<KelCgLineSrfHit> hits;
+      if (!f->geometry() || KelCgSrfIntersectLine(f->geometry(), Kor3dLine(a, b - a), eps, hits, &chord).failed())
+        continue;
+      for (const KelCgLineSrfHit& h : hits) {
+        if (!f->param_in_face(h.uv) || (i == 0 && h.s * ds <= eps)) continue;
+        // Secant on the distance along the surface normal, between the
+        // chord's ends.
+        auto side = [&](double s, KorUVPar& uv) {
+          double d = 0.0;
+          Kor3dPoint foot;
+          KelCgSrfDistPt(f->geometry(), arc_point(end, s), eps * 1e-3, uv, d, h.uv, &foot);
+          Kor3dVector nrm;
+          f->geometry()->normal(uv, nrm);
+          return (arc_point(end, s) - foot) % nrm;
+        };
+        KorUVPar uv;
+        double lo = s0, hi = s1, flo = side(lo, uv), fhi = side(hi, uv);
+        double sh = s0 + h.s * ds;
+        if (flo * fhi < 0.0) {
+          for (int it = 0; it < kArcSecantSteps; ++it) {
+            sh = std::clamp(hi - fhi * (hi - lo) / (fhi - flo), std::min(lo, hi), std::max(lo, hi));
+            const double fm = side(sh, uv);
+            if (std::fabs(fm) <= eps * 1e-3) break;
+            if (fm * flo < 0.0) {
+              hi = sh;
+              fhi = fm;
+            } else {
+              lo = sh;
+              flo = fm;
+            }
+          }
+        }
+        reach = sh;
+        return true;
+      }
+    }
+  }
+  return false;
+}
 }  // namespace
 
 KorBtWireExtendOperator::KorBtWireExtendOperator(
@@ -322,10 +388,12 @@ KorResult KorBtWireExtendOperator::perform_operation() {
       KorResult refusal;
       if (!bound_[k])
         refusal = KorBtErr::make_result(2, KorBtErr::NoInput, std::string("no bounding element at the ") + which);
-      else if (continuity_[k] == KorBt::G2_Continuation && ends[k].curvature.length() > 1e-9)
-        refusal = KorBtErr::make_result(2, KorBtErr::NotSupported,
-                                        std::string("a curved continuation up to an object at the ") + which);
-      else if (!ray_to_bound(ends[k], bound_[k], eps, lengths[k]))
+      else if (continuity_[k] == KorBt::G2_Continuation && ends[k].curvature.length() > 1e-9) {
+        if (!arc_to_bound(ends[k], bound_[k], eps, lengths[k]))
+          refusal = KorBtErr::make_result(
+              2, KorBtErr::GeometryFailed,
+              std::string("the curved continuation at the ") + which + " misses the bounding element");
+      } else if (!ray_to_bound(ends[k], bound_[k], eps, lengths[k]))
         refusal =
             KorBtErr::make_result(2, KorBtErr::GeometryFailed,
                                   std::string("the continuation at the ") + which + " misses the bounding element");

@@ -90,6 +90,26 @@ TEST(KorBtWireExtendOperator, ExtendsUpToABoundingFace) {
   EXPECT_LE(op.get_result_wire()->end_vertex()->geometry().distance(Kor3dPoint(3, 0, 0)), 1e-6);
 }
 
+TEST(KorBtWireExtendOperator, CurvedContinuationReachesABoundingFace) {
+  // y = x^2 over [0, 1]: its osculating circle at (1, 1) has radius
+  // 5^1.5 / 2 about (1, 1) + R (-2, 1) / sqrt(5).
+  KorArray<Kor3dPoint> pts{Kor3dPoint(0, 0, 0), Kor3dPoint(0.5, 0, 0), Kor3dPoint(1, 1, 0)};
+  auto wire = extend_wire_of(new KorCgSplineCurve(KorSbQrtBSpline(2, {0.0, 1.0}, {3, 3}), pts, nullptr));
+  std::unique_ptr<KorBrFace> wall(KorBrTest_make_planar_square(4.0));
+  wall->transform(Kor3dTransform::rotation(Kor3dPoint(0, 0, 0), Kor3dVector(0, 1, 0), -M_PI / 2));
+  wall->transform(Kor3dTransform::translation(Kor3dVector(1.3, 0, -2)));  // x = 1.3, y in [0, 4]
+  KorBtWireExtendOperator op(wire.get(), KorBt::None, KorBt::ToObject, KorBt::G1_Continuation, KorBt::G2_Continuation);
+  op.set_bounding_element_at_end(wall.get());
+  op.set_tolerance(1e-6);
+  const KorResult r = op.perform_operation();
+  ASSERT_TRUE(r.ok()) << r.message().c_str();
+  const Kor3dPoint end = op.get_result_wire()->end_vertex()->geometry();
+  const double radius = std::pow(5.0, 1.5) / 2.0;
+  const Kor3dPoint centre = Kor3dPoint(1, 1, 0) + Kor3dVector(-2, 1, 0).normalized() * radius;
+  EXPECT_NEAR(end.x(), 1.3, 1e-6);
+  EXPECT_NEAR(end.distance(centre), radius, 1e-5);
+}
+
 TEST(KorBtWireExtendOperator, ContinuesInTheFaceUpToItsLoopOrTheSurfaceBox) {
   // Along y = 0.5 towards the hole of radius 0.25 about (0.5, 0.5).
   KorArray<Kor3dPoint> pts{Kor3dPoint(0.05, 0.5, 0), Kor3dPoint(0.1, 0.5, 0)};
