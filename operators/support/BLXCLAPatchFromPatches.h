@@ -48,8 +48,13 @@ class BLX_OPERATOR_SUPPORT_API BLXCLAPatchFromPatches : public BLXTopOperator {
   void SetDeviationPositionBoundary(const DRXMathPoint& p) { positionBoundary_ = p; }
 
  protected:
-  BLXCLAPatchFromPatches(double g0, double g1, int extension, const BLXBody_var& surfaces, const BLXBody_var& corner1,
-                         const BLXBody_var& corner2, const BLXBody_var& corner3, const BLXBody_var& corner4);
+  // The defaults are those of the operator; the plug-in constructs with them.
+  explicit BLXCLAPatchFromPatches(double g0 = 0.1, double g1 = 0.02618, int extension = 50,
+                                  const BLXBody_var& surfaces = BLXBody_var(),
+                                  const BLXBody_var& corner1 = BLXBody_var(),
+                                  const BLXBody_var& corner2 = BLXBody_var(),
+                                  const BLXBody_var& corner3 = BLXBody_var(),
+                                  const BLXBody_var& corner4 = BLXBody_var());
 
  private:
   BLXBody_var surfaces_;
