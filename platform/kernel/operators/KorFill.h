@@ -41,14 +41,23 @@
 // to the required one whose errors (and those of every lower level) are
 // within tolerance, -1 when not even G0 is.
 //
-// Multiple surfaces (type 2): N four-sided patches around a star point (the
-// given star position, else the loop's centroid lifted along the star
-// plane's normal by Flatness times the loop's diameter), each spanned by two
-// boundary halves and two spokes (the spokes' tangents at the star lie in the
-// star plane, of length ScalingFactor times the spoke's chord), built by the
-// transfinite core with G1 toward the neighbours; patches meet G1 at the
-// spokes since each spoke's cross tangent is shared. The star data used are
-// answered.
+// Multiple surfaces (type 2): the loop's corners (joints turning more than
+// MaxKink; every joint when fewer than three do) split it into N sides; N
+// four-sided patches around a star point (the first given star position and
+// plane, else the loop's centroid lifted along the fill plane's normal by
+// Flatness times the loop's diameter), patch k spanned by the second half of
+// side k-1, the first half of side k and the spokes from the two midpoints
+// to the star. A spoke is a cubic leaving the boundary into the hole (in the
+// neighbour's tangent plane) with EdgeInfluence times its chord as tangent
+// length, and arriving at the star in the star plane with ScalingFactor times
+// the chord. Along each spoke a ribbon surface turns from the boundary's
+// tangent to the star plane's direction across the spoke; both patches of a
+// spoke take it as their G1 support, so they meet G1 there, and all meet the
+// star plane at the star. The patches are built by the transfinite core (G1
+// or G2 toward the boundary's neighbours where asked). The star must lie over
+// the inside of the loop (else 105). Measured per piece: the distance of the
+// patches' boundary halves from the curve and their normal angle to the
+// neighbour. The star data used are answered; the order setting is kept.
 //
 // Domain mode (KorGtDomainMode.h): 0 results over [0, 1]^2, 1 over their arc
 // lengths.
@@ -159,6 +168,7 @@ class KOR_OPERATORS_API KorFill {
 
  private:
   KorResult fail(int number, const char* message);
+  KorResult run_multiple(Impl& impl, double tol0, double tol1);
 
   int journal_type_;
   KorObjectDependency* recorder_;

@@ -62,6 +62,12 @@ struct KorGtPatchSide {
   // Support surfaces (not owned) and the transition wanted toward them.
   std::vector<const KorCgSurface*> supports;
   int transition = 0;
+  // Whether a side along an isoparametric line of its support continues the
+  // support's own partials (scaled by the support's parameter range, which
+  // suits a support of the patch's own size). Off, the cross derivative of
+  // the plain Coons patch is turned into the support's tangent plane there
+  // too (a support much larger than the patch, such as a fill's neighbour).
+  bool continue_isoparametric = true;
 };
 
 struct KorGtTransfiniteReport {

@@ -254,3 +254,61 @@ TEST(KorFill, ReferenceDrawsTheInsideAndTrimKeepsTheLoop) {
   EXPECT_LT(lifted.run.op.point_deviations(where, values), 1e-4);
 }
 }  // namespace
+
+namespace {
+// A regular pentagon of radius 1 in z = 0 over a planar neighbour.
+struct PentagonHole {
+  FillRun run;
+  PentagonHole() {
+    for (int k = 0; k < 5; ++k) {
+      const double a = 2 * kFillPi * k / 5, b = 2 * kFillPi * (k + 1) / 5;
+      const Kor3dPoint p(std::cos(a), std::sin(a), 0), q(std::cos(b), std::sin(b), 0);
+      run.curves.add_member(new KorCgLine(p, q - p));
+    }
+    run.base.add_member(
+        new KorBrFace(new KorCgPlane(Kor3dPoint(-2, -2, 0), Kor3dVector(4, 0, 0), Kor3dVector(0, 4, 0)), true));
+  }
+};
+
+TEST(KorFill, FiveSidedHoleGivesFivePatchesMeetingG1AtTheStar) {
+  PentagonHole hole;
+  hole.run.op.set_multiple_surface(4, 1.0, 0.2, {}, {}, 1.0);
+  const KorResult made = hole.run.Run(2, {1, 1, 1, 1, 1}, {}, 1e-4, 1e-3);
+  ASSERT_TRUE(made.ok()) << made.message().c_str() << " " << hole.run.op.error_number();
+  ASSERT_EQ(hole.run.result.size(), 1u);
+  const KorBrShell* shell = KorBrShell::cast(hole.run.result.member(0));
+  ASSERT_NE(shell, nullptr);
+  ASSERT_EQ(shell->n_faces(), 5u);
+  // Star data: the centre lifted by 0.2 x the diameter, the plane's normal along z.
+  KorArray<Kor3dPoint> stars;
+  hole.run.op.star_position(stars);
+  ASSERT_EQ(stars.size(), 1u);
+  EXPECT_NEAR(stars[0].x(), 0.0, 1e-9);
+  EXPECT_NEAR(std::fabs(stars[0].z()), 0.2 * 2 * std::sin(2 * kFillPi / 5), 0.05);
+  KorArray<Kor3dPlane> planes;
+  double scaling = 0.0;
+  hole.run.op.star_plane(planes, scaling);
+  ASSERT_EQ(planes.size(), 1u);
+  EXPECT_NEAR(std::fabs(planes[0].normal().z()), 1.0, 1e-9);
+  EXPECT_EQ(scaling, 1.0);
+  // Neighbouring patches meet G1 along their common spoke, and every patch's
+  // normal at the star is the star plane's, measured here by finite differences.
+  for (std::size_t k = 0; k < 5; ++k) {
+    const KorCgSurface& a = *shell->face(k)->geometry();
+    const KorCgSurface& b = *shell->face((k + 1) % 5)->geometry();
+    const KorCgTestContinuity c = KorCgTest_boundary_continuity(a, 2, b, 9);  // spoke k: v = 1 of patch k
+    EXPECT_LT(c.g0, 1e-6) << k;
+    EXPECT_LT(c.g1, 1e-3) << k;
+    const Kor3dVector n = FillTestNormal(a, KorUVPar(0.001, 0.999));  // near the star, P(0, 1)
+    EXPECT_LT(std::acos(std::min(1.0, std::fabs(n.z()))), 0.02) << k;
+  }
+  EXPECT_EQ(hole.run.States(), KorArray<int>({1, 1, 1, 1, 1}));
+}
+
+TEST(KorFill, StarOutsideTheLoopIsInconsistent) {
+  PentagonHole hole;
+  hole.run.op.set_multiple_surface(4, 1.0, 0.0, {Kor3dPoint(5, 5, 0)}, {Kor3dPlane()}, 1.0);
+  EXPECT_TRUE(hole.run.Run(2, {}).failed());
+  EXPECT_EQ(hole.run.op.error_number(), KorFill::InconsistentStarData);
+}
+}  // namespace
