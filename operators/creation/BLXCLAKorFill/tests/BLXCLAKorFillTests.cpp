@@ -312,4 +312,36 @@ TEST_F(FillModule, QualityFailedRunKeepsTheKernelStatesOnly) {
   out.ExpectFailedRun(1.0);
   EXPECT_EQ(out.states.Size(), 4);  // the kernel's states stay
 }
+TEST_F(FillModule, MultipleSurfacesAnswerTheStarData) {
+  BLXIFillOperator_var op = Create();
+  std::vector<Kor3dPoint> pentagon;
+  for (int k = 0; k < 5; ++k)
+    pentagon.emplace_back(std::cos(2 * 3.14159265358979323846 * k / 5), std::sin(2 * 3.14159265358979323846 * k / 5),
+                          0);
+  BLXBody_var curves = Polygon(pentagon);
+  op->SetCurves(curves);
+  op->SetFillType(BLXIFillOperator::MultipleSurfaceFill);
+  DRXListValDRXMathPoint stars;
+  stars.Append(DRXMathPoint(0.1, 0.0, 0.3));
+  DRXListValDRXMathPlane planes;
+  planes.Append(DRXMathPlane(DRXMathPoint(0.1, 0.0, 0.3), DRXMathVector(1, 0, 0), DRXMathVector(0, 1, 0)));
+  op->SetStarPositions(stars);
+  op->SetStarPlanes(planes);
+  op->SetScalingFactor(1.5);
+  op->SetReference(UnitSquare());  // ignored by fill type 2
+  ASSERT_EQ(Base(op)->Run(), 0);
+  BLXBody_var result;
+  ASSERT_EQ(Base(op)->GetResult(result), S_OK);
+  FillOutputs out(op);
+  ASSERT_EQ(out.stars.Size(), 1);
+  EXPECT_EQ(out.stars[1], DRXMathPoint(0.1, 0.0, 0.3));
+  ASSERT_EQ(out.planes.Size(), 1);
+  EXPECT_NEAR(out.planes[1].GetNormal().GetVector().GetZ(), 1.0, 1e-12);
+  ASSERT_EQ(out.normals.Size(), 1);
+  EXPECT_EQ(out.scaling, 1.5);
+  EXPECT_EQ(out.states.Size(), 5);
+  EXPECT_GE(out.point, 0.0);
+  EXPECT_EQ(ShellCount(result), 1);
+}
+
 }  // namespace
