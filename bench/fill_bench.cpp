@@ -129,6 +129,31 @@ void BM_SurfaceFromWaveShell(benchmark::State& state) {
   state.counters["deviation"] = deviation;
 }
 BENCHMARK(BM_SurfaceFromWaveShell)->Unit(benchmark::kMillisecond);
+
+// The shell check's inspection alone (90 points on each of the 12 inner edges).
+void BM_InspectWaveShell(benchmark::State& state) {
+  std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(8, 6.0, 0.87));
+  KorArray<KorBrFace*> faces;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      KorCgSurface* piece = nullptr;
+      KelCgSurfaceParamTrafo(wave.get(), KorUVPar(2.0 * i, 2.0 * j), KorUVPar(2.0 * i + 2, 2.0 * j + 2), piece);
+      faces.append(new KorBrFace(piece, true));
+    }
+  KorBrShell* made = nullptr;
+  KorBr_CreateShell(faces, made);
+  std::unique_ptr<KorBrShell> shell(made);
+  for (auto _ : state) {
+    KorIhVDAModelTolerances tolerances;
+    tolerances.model_resolution = 0.1;
+    tolerances.min_g1_quality = 0.02618;
+    KorArray<KorCgEntity*> entities;
+    entities.append(shell.get());
+    KorIhVDAModelInspectionOperator inspection(entities, tolerances);
+    benchmark::DoNotOptimize(inspection.perform_inspection(3));
+  }
+}
+BENCHMARK(BM_InspectWaveShell)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -181,8 +181,9 @@ TEST_F(FillModule, KernelNumbersFromRealInputGiveTheirStates) {
     const char* name;
     int state;
   };
-  const Case cases[] = {{"open", 21},       {"crossing", 22},         {"no neighbour", 23},
-                        {"degenerate", 24}, {"reference beside", 25}, {"star lists", 26}};
+  const Case cases[] = {
+      {"open", 21},       {"crossing", 22},         {"no neighbour", 23}, {"degenerate", 24}, {"reference beside", 25},
+      {"star lists", 26}, {"gap not a number", 27}, {"code 3", 27}};
   for (const Case& c : cases) {
     BLXIFillOperator_var op = Create();
     const std::string name = c.name;
@@ -200,6 +201,12 @@ TEST_F(FillModule, KernelNumbersFromRealInputGiveTheirStates) {
     if (name == "no neighbour") {
       DRXRawCollint codes;
       codes.Append(1);
+      op->SetRequiredContinuities(codes, DRXListValDRXMathPoint());
+    }
+    if (name == "gap not a number") op->SetMaxGap(std::nan(""));
+    if (name == "code 3") {
+      DRXRawCollint codes;
+      codes.Append(3);
       op->SetRequiredContinuities(codes, DRXListValDRXMathPoint());
     }
     if (name == "reference beside") {

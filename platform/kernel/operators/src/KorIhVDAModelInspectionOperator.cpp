@@ -21,11 +21,17 @@ struct FaceFoot {
   Kor3dVector normal;
 };
 
-bool FootOn(const KorBrFace* face, const Kor3dPoint& p, FaceFoot& out) {
+// The face's closest point, searched locally from the previous sample's (seeded) and
+// confirmed globally when the local search ends farther than 1e-7.
+bool FootOn(const KorBrFace* face, const Kor3dPoint& p, KorUVPar& uv, bool& seeded, FaceFoot& out) {
   const KorCgSurface* s = face->geometry();
-  KorUVPar uv;
+  if (!s) return false;
   double d = 0.0;
-  if (!s || KelCgSrfDistPt(s, p, 0.0, uv, d, &out.point).failed()) return false;
+  bool found = seeded && KelCgSrfDistPt(s, p, 0.0, uv, d, KorUVPar(uv), &out.point).ok() && d <= 1e-7;
+  if (!found) {
+    if (KelCgSrfDistPt(s, p, 0.0, uv, d, &out.point).failed()) return false;
+    seeded = true;
+  }
   return s->normal(uv, out.normal);
 }
 }  // namespace
@@ -73,11 +79,13 @@ KorResult KorIhVDAModelInspectionOperator::perform_inspection(int mode) {
     const KorCgCurve* curve = edge->geometry();
     double gap = -1.0, kink = -1.0;
     Kor3dPoint gapAt, kinkAt;
+    KorUVPar uvA, uvB;
+    bool seededA = false, seededB = false;
     for (int i = 0; i < t.quality_points; ++i) {
       const double s = static_cast<double>(i) / (t.quality_points - 1);
       const Kor3dPoint p = curve->position(edge->start_param() + s * (edge->end_param() - edge->start_param()));
       FaceFoot a, b;
-      if (!FootOn(two[0], p, a) || !FootOn(two[1], p, b))
+      if (!FootOn(two[0], p, uvA, seededA, a) || !FootOn(two[1], p, uvB, seededB, b))
         return KorResult::failure("VDA inspection: no closest point on a face");
       const double d = a.point.distance(b.point);
       if (d > t.model_resolution && d > gap) {
