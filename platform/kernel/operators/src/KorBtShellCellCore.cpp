@@ -252,7 +252,7 @@ KorResult make_cell(const std::vector<const KorBrFace*>& faces, Loop& loop, cons
   std::unique_ptr<KorCgSplineSurface> cell;
   int segments = 4;
   for (int pass = 0; pass <= settings.iterations; ++pass) {
-    const int ns = segments * 5 + 1;
+    const int ns = segments * 3 + 1;
     std::vector<double> us(ns);
     for (int i = 0; i < ns; ++i) us[i] = static_cast<double>(i) / (ns - 1);
     std::vector<double> values(static_cast<std::size_t>(ns) * ns * 3);
