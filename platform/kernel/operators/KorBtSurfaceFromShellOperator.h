@@ -7,8 +7,9 @@
 //      order (the boundary-as-polygon flag makes every loop vertex a corner);
 //   3  the surface spanned by the four corners chosen with
 //      set_surface_corners, fitted to the shell (closest points) within the
-//      approximation options' tolerance; the cell runs from corner 1 to 2 in
-//      u, from 1 to 4 in v.
+//      approximation options' tolerance, its orders and segments within the
+//      options' (degree 3 and 4 to 64 segments by default); the cell runs
+//      from corner 1 to 2 in u, from 1 to 4 in v.
 // set_surface_corners takes four 1-based indices into the surface corners;
 // an index of 0, outside the list or given twice is refused (false), and so
 // are four corners that do not follow the loop (either way round).

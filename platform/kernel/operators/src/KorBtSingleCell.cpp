@@ -1,13 +1,9 @@
-// One cell in place of a support of faces.
+// One cell in place of a support of faces, on the shell-to-surface core.
 #include "KorBtSingleCell.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
-#include "KelCg.h"
-#include "KelCgDist.h"
-#include "KorApFit.h"
 #include "KorBrContainer.h"
 #include "KorBrDirEdge.h"
 #include "KorBrEdge.h"
@@ -16,11 +12,7 @@
 #include "KorBrShell.h"
 #include "KorBtShellCellCore.h"
 #include "KorCgSplineSurface.h"
-#include "KorGtBoundaryContinuity.h"
-#include "KorGtResultCheck.h"
-#include "KorGtTransfinitePatch.h"
 #include "KorObjectDependency.h"
-#include "KorSbQrtBSpline.h"
 
 namespace {
 bool g_fail_next = false;
@@ -68,9 +60,25 @@ KorResult KorBtSingleCell::perform_operation() {
     return KorResult::failure("single cell: failure asked for");
   }
   if (iterations_ < 0) return KorResult::failure("single cell: a negative iteration count");
-  // The selection's faces and the outer loop of their free edges.
-  std::vector<const KorBrFace*> faces;
+  // The selection's faces, and the reference's when it is used.
+  std::vector<const KorBrFace*> faces, referenceFaces;
   korbt_shell::collect_faces(support_, faces);
+  if (faces.empty()) {
+    selection_ok_ = false;
+    return KorResult::failure("single cell: no face");
+  }
+  if (use_reference_) {
+    KorArray<KorBtContainer*> reference;
+    reference.append(reference_);
+    korbt_shell::collect_faces(reference, referenceFaces);
+    for (const KorBrFace* f : referenceFaces)
+      if (!f->geometry()) referenceFaces.clear();
+    if (referenceFaces.empty()) {
+      selection_ok_ = false;
+      return KorResult::failure("single cell: a reference without faces");
+    }
+  }
+  // The outer loop of the support's free edges.
   korbt_shell::Loop loop;
   const KorResult found = korbt_shell::outer_loop(faces, loop);
   if (found.failed()) {
@@ -90,6 +98,11 @@ KorResult KorBtSingleCell::perform_operation() {
   settings.approximate = approximate_;
   settings.iterations = iterations_;
   settings.tolerance = options_.effective_tolerance();
+  settings.continuity = continuity_;
+  settings.reference = use_reference_ ? &referenceFaces : nullptr;
+  settings.limits[0] = korbt_shell::cell_limits(options_, 0);
+  settings.limits[1] = korbt_shell::cell_limits(options_, 1);
+  settings.trim = trim_;
   korbt_shell::CellResult made;
   const KorResult built = korbt_shell::make_cell(faces, loop, corners, settings, made);
   support_points_ = made.support_points;
@@ -99,18 +112,26 @@ KorResult KorBtSingleCell::perform_operation() {
   boundary_points_ = made.boundary_points;
   boundary_values_ = made.boundary_values;
   boundary_max_ = made.boundary_max;
-  std::unique_ptr<KorCgSplineSurface> cell = std::move(made.cell);
-  const KorCgSurface* measured = cell.get();
-  auto* face = new KorBrFace(cell.release(), true);
+  const KorCgSurface* measured = made.face ? made.face->geometry() : made.cell.get();
+  KorBrFace* face = made.face ? made.face.release() : new KorBrFace(made.cell.release(), true);
   KorBrShell* shell = nullptr;
   if (KorBr_CreateShell(face, shell).failed() || !shell) {
     delete face;
     return KorResult::failure("single cell: no shell");
   }
   results_.push_back(shell);
-  if (recorder_)
+  if (recorder_) {
     for (const KorBrFace* f : faces) recorder_->record_dependency(f, face, KorObjectDependency::Merge);
+    if (trim_) {
+      // The outer loop's edges live on in the trimmed face's edges, in loop order.
+      KorArray<KorBrDirEdge*> kept;
+      face->get_diredges(kept);
+      for (std::size_t k = 0; k < kept.size() && k < made.loop_edges.size(); ++k)
+        if (made.loop_edges[k] && kept[k]->edge())
+          recorder_->record_dependency(made.loop_edges[k], kept[k]->edge(), KorObjectDependency::Modification);
+    }
+  }
   KorGtOperatorResultQualitiesServices::set_result_qualities_from_shell_not_possible(
-      qualities_, measured, approximate_ ? support_max_ : boundary_max_, -1.0);
+      qualities_, measured, approximate_ ? made.shaped_max : boundary_max_, -1.0);
   return KorResult::success();
 }

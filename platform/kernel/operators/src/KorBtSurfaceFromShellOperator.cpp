@@ -120,6 +120,7 @@ KorResult KorBtSurfaceFromShellOperator::perform_operation(int step) {
       korbt_shell::LoopEdge e = loop.edges[n - 1 - j];
       if (e.curve) e.curve->reverse();
       std::swap(e.start, e.end);
+      std::swap(e.start_uv, e.end_uv);
       reversed.push_back(e);
     }
     loop.edges = reversed;
@@ -129,6 +130,8 @@ KorResult KorBtSurfaceFromShellOperator::perform_operation(int step) {
   settings.approximate = true;
   settings.iterations = 4;
   settings.tolerance = options_.effective_tolerance();
+  settings.limits[0] = korbt_shell::cell_limits(options_, 0);
+  settings.limits[1] = korbt_shell::cell_limits(options_, 1);
   korbt_shell::CellResult made;
   const KorResult built = korbt_shell::make_cell(state_->faces, loop, corners, settings, made);
   state_.reset();  // the loop's curves went into the cell's sides
