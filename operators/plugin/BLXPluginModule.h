@@ -37,13 +37,23 @@
  public:                       \
   const DRXString* GetOperatorId() override;
 
-#define BLX_PLUGIN_MODULE(Op, IOClass, Clsid, Interface)                                             \
-  namespace {                                                                                        \
-  const DRXString blx_plugin_operator_id_##Op(#Op);                                                  \
-  }                                                                                                  \
-  const DRXString* Op::GetOperatorId() {                                                             \
-    return &blx_plugin_operator_id_##Op;                                                             \
-  }                                                                                                  \
+// A plug-in that keeps the operator identifier of its input/output class
+// declares itself with BLX_PLUGIN_DECLARE_KEEPING_BASE_ID and defines its
+// module with BLX_PLUGIN_MODULE_KEEPING_BASE_ID: no GetOperatorId of its own.
+#define BLX_PLUGIN_DECLARE_KEEPING_BASE_ID(Op) \
+  DRX_DECLARE_CLASS(Op)                        \
+ public:
+
+#define BLX_PLUGIN_MODULE(Op, IOClass, Clsid, Interface) \
+  namespace {                                            \
+  const DRXString blx_plugin_operator_id_##Op(#Op);      \
+  }                                                      \
+  const DRXString* Op::GetOperatorId() {                 \
+    return &blx_plugin_operator_id_##Op;                 \
+  }                                                      \
+  BLX_PLUGIN_MODULE_KEEPING_BASE_ID(Op, IOClass, Clsid, Interface)
+
+#define BLX_PLUGIN_MODULE_KEEPING_BASE_ID(Op, IOClass, Clsid, Interface)                             \
   DRX_IMPLEMENT_CLASS(Op, IOClass)                                                                   \
   class Op##ClassFactory : public DRXClassFactoryOf<Op> {                                            \
     DRX_DECLARE_CLASS(Op##ClassFactory)                                                              \

@@ -6,6 +6,7 @@
 // Fixed report positions: identifiers that stored logs and tests rely on, not
 // line numbers; never renumber them.
 constexpr int kAtNullKernelDirection = 24;
+constexpr int kAtNullKernelPlane = 25;
 
 DRXMathPoint BLXConvert3d::Point(const Kor3dPoint& point) {
   return {point.x(), point.y(), point.z()};
@@ -35,6 +36,21 @@ Kor3dDirection BLXConvert3d::Direction(const DRXMathDirection& direction) {
   // Host directions are unit vectors by construction, so this never makes the
   // kernel's null direction.
   return Kor3dDirection(direction.GetX(), direction.GetY(), direction.GetZ());
+}
+
+DRXMathPlane BLXConvert3d::Plane(const Kor3dPlane& plane) {
+  const DRXMathPoint origin = Point(plane.origin());
+  if (plane.normal().is_null() || plane.x_axis().is_null()) {
+    BLXSoftAssertion(__FILE__, kAtNullKernelPlane);
+    return DRXMathPlane(origin, DRXMathVector(1, 0, 0), DRXMathVector(0, 1, 0));
+  }
+  return DRXMathPlane(origin, Vector(plane.x_axis().vector()), Vector(plane.y_axis().vector()));
+}
+
+Kor3dPlane BLXConvert3d::Plane(const DRXMathPlane& plane) {
+  const DRXMathVector n = plane.GetNormal().GetVector();
+  return Kor3dPlane(Point(plane.GetOrigin()), Kor3dDirection(n.GetX(), n.GetY(), n.GetZ()),
+                    Vector(plane.GetFirstDirection().GetVector()));
 }
 
 namespace {
@@ -74,4 +90,12 @@ void BLXConvert3d::DirectionArray(const KorArray<Kor3dDirection>& directions, DR
 
 void BLXConvert3d::DirectionArray(const DRXListValDRXMathDirection& directions, KorArray<Kor3dDirection>& out) {
   ToKernel(directions, out, [](const DRXMathDirection& d) { return Direction(d); });
+}
+
+void BLXConvert3d::PlaneArray(const KorArray<Kor3dPlane>& planes, DRXListValDRXMathPlane& out) {
+  ToHost(planes, out, [](const Kor3dPlane& p) { return Plane(p); });
+}
+
+void BLXConvert3d::PlaneArray(const DRXListValDRXMathPlane& planes, KorArray<Kor3dPlane>& out) {
+  ToKernel(planes, out, [](const DRXMathPlane& p) { return Plane(p); });
 }

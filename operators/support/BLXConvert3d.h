@@ -1,5 +1,5 @@
 // BLXConvert3d: conversions between the kernel's 3D values (Kor3dPoint,
-// Kor3dVector, Kor3dDirection and their KorArray arrays) and the host's
+// Kor3dVector, Kor3dDirection, Kor3dPlane and their KorArray arrays) and the host's
 // (DRXMathPoint, DRXMathVector, DRXMathDirection and their lists).
 //
 // Coordinates are copied unchanged (both sides use model units). The array
@@ -24,10 +24,19 @@ class BLX_OPERATOR_SUPPORT_API BLXConvert3d {
   static DRXMathDirection Direction(const Kor3dDirection& direction);
   static Kor3dDirection Direction(const DRXMathDirection& direction);
 
+  // Planes: origin and axes carried over (the host's first and second
+  // directions are the kernel's x and y axes). A kernel plane with a null
+  // normal or x axis reports to the product assertion hook and gives the
+  // host's xy plane through its origin.
+  static DRXMathPlane Plane(const Kor3dPlane& plane);
+  static Kor3dPlane Plane(const DRXMathPlane& plane);
+
   static void PointArray(const KorArray<Kor3dPoint>& points, DRXListValDRXMathPoint& out);
   static void PointArray(const DRXListValDRXMathPoint& points, KorArray<Kor3dPoint>& out);
   static void VectorArray(const KorArray<Kor3dVector>& vectors, DRXListValDRXMathVector& out);
   static void VectorArray(const DRXListValDRXMathVector& vectors, KorArray<Kor3dVector>& out);
   static void DirectionArray(const KorArray<Kor3dDirection>& directions, DRXListValDRXMathDirection& out);
   static void DirectionArray(const DRXListValDRXMathDirection& directions, KorArray<Kor3dDirection>& out);
+  static void PlaneArray(const KorArray<Kor3dPlane>& planes, DRXListValDRXMathPlane& out);
+  static void PlaneArray(const DRXListValDRXMathPlane& planes, KorArray<Kor3dPlane>& out);
 };

@@ -16,6 +16,7 @@
 #include "KorBrSurfaceCurve.h"
 #include "KorBrTestShapes.h"
 #include "KorCMCache.h"
+#include "KorCgSplineSurface.h"
 #include "KorDMControl.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"

@@ -95,4 +95,26 @@ TEST(Convert3d, ArraysReplaceTheTargetInOrder) {
   EXPECT_TRUE(host.IsEmpty());
 }
 
+TEST(Convert3d, PlanesKeepOriginAxesAndNormal) {
+  const Kor3dPlane kernel(Kor3dPoint(1, 2, 3), Kor3dDirection(0.0, 1.0, 1.0), Kor3dVector(1, 0, 0));
+  const DRXMathPlane host = BLXConvert3d::Plane(kernel);
+  EXPECT_EQ(host.GetOrigin(), DRXMathPoint(1, 2, 3));
+  const DRXMathVector n = host.GetNormal().GetVector();
+  EXPECT_NEAR(n.GetY(), std::sqrt(0.5), 1e-15);
+  EXPECT_NEAR(n.GetZ(), std::sqrt(0.5), 1e-15);
+  EXPECT_NEAR(host.GetFirstDirection().GetVector().GetX(), 1.0, 1e-15);
+  const Kor3dPlane back = BLXConvert3d::Plane(host);
+  EXPECT_NEAR(back.normal().vector().angle(kernel.normal().vector()), 0.0, 1e-15);
+  EXPECT_NEAR(back.x_axis().vector().angle(kernel.x_axis().vector()), 0.0, 1e-15);
+  EXPECT_EQ(back.origin(), kernel.origin());
+  KorArray<Kor3dPlane> planes{kernel, Kor3dPlane()};
+  DRXListValDRXMathPlane list;
+  BLXConvert3d::PlaneArray(planes, list);
+  ASSERT_EQ(list.Size(), 2);
+  KorArray<Kor3dPlane> again;
+  BLXConvert3d::PlaneArray(list, again);
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_NEAR(again[1].normal().z(), 1.0, 1e-15);
+}
+
 }  // namespace

@@ -68,6 +68,12 @@ struct KorGtPatchSide {
   // Support surfaces (not owned) and the transition wanted toward them.
   std::vector<const KorCgSurface*> supports;
   int transition = 0;
+  // Whether a side along an isoparametric line of its support continues the
+  // support's own partials (scaled by the support's parameter range, which
+  // suits a support of the patch's own size). Off, the cross derivative of
+  // the plain Coons patch is turned into the support's tangent plane there
+  // too (a support much larger than the patch, such as a fill's neighbour).
+  bool continue_isoparametric = true;
   // In place of supports (G1 only): the supports' normals sampled at equal
   // fractions of the side, normals[i] at fraction i / (n - 1) as the side runs
   // in boundary order (orientation free). A caller that found the feet once

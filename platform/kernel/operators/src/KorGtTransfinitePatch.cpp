@@ -113,6 +113,7 @@ struct Side {
   Edge edge;
   std::vector<const KorCgSurface*> supports;
   int transition = 0;
+  bool continue_iso = true;
   // Isoparametric support: the support, its cross direction (0 u, 1 v) and
   // the scale of its cross parameter.
   const KorCgSurface* iso = nullptr;
@@ -549,6 +550,7 @@ KorResult KorGtTransfiniteInterpolant::set(const std::vector<KorGtPatchSide>& in
       }
     }
     given[k].transition = std::clamp(in.transition, 0, 2);
+    given[k].continue_iso = in.continue_isoparametric;
   }
   int count = n;
   if (n == 3) {
@@ -569,7 +571,7 @@ KorResult KorGtTransfiniteInterpolant::set(const std::vector<KorGtPatchSide>& in
   // Isoparametric supports: five samples of the side on its nearest support.
   for (int j = 0; j < 4; ++j) {
     Side& side = im.sides[j];
-    if (side.transition < 1 || side.supports.empty() || (j >= 2 && n == 2)) continue;
+    if (side.transition < 1 || side.supports.empty() || !side.continue_iso || (j >= 2 && n == 2)) continue;
     KorUVPar uvs[5];
     const KorCgSurface* s = nullptr;
     bool same = true;

@@ -1,0 +1,314 @@
+// The N-sided fill, checked by the tests' own measurement: the hole of the
+// square with a hole filled G1 is planar; a hole in a cylinder filled G1 and a
+// hole in the wave filled G2 meet their neighbours within the tolerances
+// (normals and curvatures measured here from finite differences of
+// positions); the continuity codes follow their positions; the error numbers
+// from real input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "KorBrContainer.h"
+#include "KorBrDirEdge.h"
+#include "KorBrEdge.h"
+#include "KorBrFace.h"
+#include "KorBrLoop.h"
+#include "KorBrShell.h"
+#include "KorBrTestShapes.h"
+#include "KorCgLine.h"
+#include "KorCgSplineSurface.h"
+#include "KorCgTestContinuity.h"
+#include "KorCgTestQuadrics.h"
+#include "KorCgTestSurfaceCurve.h"
+#include "KorFill.h"
+
+namespace {
+constexpr double kFillPi = 3.14159265358979323846;
+
+// A fill run: containers kept here, the result taken from the result container.
+struct FillRun {
+  KorBtContainer curves, result, temporary, base, reference;
+  KorArray<KorBtContainer*> bases;
+  KorFill op{3, nullptr, &result, &temporary, true, true, true, true, true};
+  FillRun() { bases.append(&base); }
+  KorResult Run(int type, const KorArray<int>& codes, const KorArray<Kor3dPoint>& positions = {}, double tol0 = 1e-5,
+                double tol1 = 5e-5, double tol2 = 5.0, bool trim = false) {
+    KorGtApproximationOptions options;
+    options.set_G0_length_tolerance(tol0);
+    options.set_G1_angle_tolerance(tol1);
+    options.set_G2_relative_tolerance(tol2);
+    op.set_parameter(type, 1e-4, 0.5);
+    op.set_curves(&curves, codes, positions);
+    op.set_projection_base(bases);
+    if (type == 1) op.set_reference(&reference);
+    op.set_single_surface(trim, 0.0, -1);
+    op.set_approximation_parameters(options);
+    return op.run();
+  }
+  const KorBrFace* Face() const {
+    if (result.size() != 1) return nullptr;
+    const KorBrShell* shell = KorBrShell::cast(result.member(0));
+    return shell && shell->n_faces() == 1 ? shell->face(0) : nullptr;
+  }
+  KorArray<int> States() const {
+    KorArray<int> s;
+    op.continuity_states(s);
+    return s;
+  }
+};
+
+// Normal of a surface at uv from central differences of positions.
+Kor3dVector FillTestNormal(const KorCgSurface& s, const KorUVPar& uv) {
+  const double h = 1e-5;
+  const Kor3dVector su =
+      (s.position(KorUVPar(uv.u() + h, uv.v())) - s.position(KorUVPar(uv.u() - h, uv.v()))) / (2 * h);
+  const Kor3dVector sv =
+      (s.position(KorUVPar(uv.u(), uv.v() + h)) - s.position(KorUVPar(uv.u(), uv.v() - h))) / (2 * h);
+  return (su * sv).normalized();
+}
+
+// Largest gap and normal angle between the fill and a neighbour along a curve,
+// by brute-force closest points on both.
+void FillTestMeasure(const KorCgSurface& fill, const KorCgSurface& neighbour, const KorCgCurve& curve, double& gap,
+                     double& angle) {
+  gap = angle = 0.0;
+  for (int k = 0; k < 40; ++k) {
+    const double t = curve.start_param() + (curve.end_param() - curve.start_param()) * (k + 0.25) / 40.0;
+    const Kor3dPoint c = curve.position(t);
+    const KorUVPar a = KorCgTest_closest_uv(fill, c), b = KorCgTest_closest_uv(neighbour, c);
+    gap = std::max(gap, fill.position(a).distance(c));
+    const double cosine = std::fabs(FillTestNormal(fill, a) % FillTestNormal(neighbour, b));
+    angle = std::max(angle, std::acos(std::min(1.0, cosine)));
+  }
+}
+
+TEST(KorFill, HoleOfTheSquareFilledG1IsPlanar) {
+  FillRun run;
+  KorBrShell* shell = KorBrTest_make_shell(KorBrTest_make_square_with_hole(0.25));
+  ASSERT_NE(shell, nullptr);
+  run.base.add_member(shell);
+  // The hole's edge, with shell topology: its face is the neighbour.
+  KorArray<KorBrDirEdge*> diredges;
+  const KorBrEdge* hole = nullptr;
+  shell->face(0)->get_diredges(diredges);
+  for (KorBrDirEdge* d : diredges)
+    if (d->edge()->is_closed()) hole = d->edge();
+  ASSERT_NE(hole, nullptr);
+  // The edge stays the shell's: handed back before the containers go.
+  struct HandBack {
+    KorBtContainer& from;
+    KorCgEntity* edge;
+    ~HandBack() { from.remove_member(edge); }
+  } handBack{run.curves, const_cast<KorBrEdge*>(hole)};
+  run.curves.add_member(handBack.edge);
+  ASSERT_TRUE(run.Run(0, {1}).ok());
+  ASSERT_TRUE(run.op.selection_ok());
+  const KorBrFace* face = run.Face();
+  ASSERT_NE(face, nullptr);
+  const auto* s = dynamic_cast<const KorCgSplineSurface*>(face->geometry());
+  ASSERT_NE(s, nullptr);
+  KorArray<Kor3dPoint> poles;
+  s->get_control_points(poles);
+  for (const Kor3dPoint& p : poles) EXPECT_NEAR(p.z(), 0.0, 1e-9);
+  EXPECT_EQ(run.States(), KorArray<int>({1}));
+  KorArray<Kor3dPoint> where;
+  KorArray<double> values;
+  EXPECT_LT(run.op.point_deviations(where, values), 1e-5);
+  EXPECT_EQ(values.size(), 1u);
+  EXPECT_LT(run.op.angle_deviations(where, values), 5e-5);
+}
+
+TEST(KorFill, HoleInACylinderFilledG1MeetsItWithinTheTolerances) {
+  FillRun run;
+  KorCgSplineSurface* cylinder = KorCgTest_make_cylinder_x(1.0, -1.0, 1.0);
+  run.base.add_member(new KorBrFace(cylinder, true));
+  // A hole of about 0.3 x 0.3 on top of the cylinder (u = 1 is the top).
+  KorCgCurve* curve = KorCgTest_make_uv_circle_curve(cylinder, KorUVPar(1.0, 0.0), 0.15 / (kFillPi / 2), 0.15);
+  run.curves.add_member(curve);
+  ASSERT_TRUE(run.Run(0, {1}).ok());
+  const KorBrFace* face = run.Face();
+  ASSERT_NE(face, nullptr);
+  double gap = 0.0, angle = 0.0;
+  FillTestMeasure(*face->geometry(), *cylinder, *curve, gap, angle);
+  EXPECT_LT(gap, 1e-4);
+  EXPECT_LT(angle, 1e-4);
+  EXPECT_EQ(run.States(), KorArray<int>({1}));
+  KorArray<Kor3dPoint> where;
+  KorArray<double> values;
+  // The reported deviations agree with the independent measurement.
+  EXPECT_NEAR(run.op.angle_deviations(where, values), angle, 2e-5);
+}
+
+TEST(KorFill, G2FillOnTheWaveIsWithinTheCurvatureTolerance) {
+  FillRun run;
+  KorCgSplineSurface* wave = KorBrTest_make_wave_surface(20, 10.0, 0.87);
+  run.base.add_member(new KorBrFace(wave, true));
+  KorCgCurve* curve = KorCgTest_make_uv_circle_curve(wave, KorUVPar(5.0, 5.0), 1.0, 1.0);
+  run.curves.add_member(curve);
+  ASSERT_TRUE(run.Run(0, {2}, {}, 1e-4, 1e-4, 5.0).ok());
+  EXPECT_EQ(run.States(), KorArray<int>({2}));
+  EXPECT_LE(run.op.curvature_deviation(), 0.05);
+  double gap = 0.0, angle = 0.0;
+  FillTestMeasure(*run.Face()->geometry(), *wave, *curve, gap, angle);
+  EXPECT_LT(gap, 1e-4);
+  EXPECT_LT(angle, 1e-4);
+}
+
+// Four lines of a square in z = 0 with a G1 code toward a plane; the codes by position.
+struct SquareLoop {
+  FillRun run;
+  SquareLoop(double gapAtLastCorner = 0.0) {
+    const Kor3dPoint p[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (int k = 0; k < 4; ++k) {
+      const Kor3dPoint end = k == 3 ? Kor3dPoint(0, gapAtLastCorner, 0) : p[(k + 1) % 4];
+      run.curves.add_member(new KorCgLine(p[k], end - p[k]));
+    }
+    run.base.add_member(KorBrTest_make_planar_square(1.0));
+  }
+};
+
+TEST(KorFill, ContinuityCodesFollowTheirPositions) {
+  SquareLoop byOrder;
+  ASSERT_TRUE(byOrder.run.Run(0, {1, 0}).ok());
+  EXPECT_EQ(byOrder.run.States(), KorArray<int>({1, 0, 0, 0}));
+  SquareLoop byPosition;
+  ASSERT_TRUE(byPosition.run.Run(0, {0, 1}, {Kor3dPoint(0.5, 0, 0), Kor3dPoint(0, 0.5, 0)}).ok());
+  EXPECT_EQ(byPosition.run.States(), KorArray<int>({0, 0, 0, 1}));
+}
+
+TEST(KorFill, ErrorNumbersFromRealInput) {
+  {
+    SquareLoop open(0.2);  // the last side stops short of the first corner
+    EXPECT_TRUE(open.run.Run(0, {}).failed());
+    EXPECT_EQ(open.run.op.error_number(), KorFill::OpenLoop);
+  }
+  {
+    FillRun bow;  // a bow tie: its sides cross
+    const Kor3dPoint p[4] = {{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (int k = 0; k < 4; ++k) bow.curves.add_member(new KorCgLine(p[k], p[(k + 1) % 4] - p[k]));
+    EXPECT_TRUE(bow.Run(0, {}).failed());
+    EXPECT_EQ(bow.op.error_number(), KorFill::SelfIntersectingLoop);
+  }
+  {
+    FillRun lone;  // G1 asked for with nothing to meet
+    const Kor3dPoint p[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    for (int k = 0; k < 3; ++k) lone.curves.add_member(new KorCgLine(p[k], p[(k + 1) % 3] - p[k]));
+    EXPECT_TRUE(lone.Run(0, {0, 1}).failed());
+    EXPECT_EQ(lone.op.error_number(), KorFill::ContinuityWithoutNeighbour);
+  }
+  {
+    FillRun flat;  // there and back along one line
+    flat.curves.add_member(new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0)));
+    flat.curves.add_member(new KorCgLine(Kor3dPoint(1, 0, 0), Kor3dVector(-1, 0, 0)));
+    EXPECT_TRUE(flat.Run(0, {}).failed());
+    EXPECT_EQ(flat.op.error_number(), KorFill::DegenerateLoop);
+  }
+  {
+    SquareLoop far;  // the reference lies beside the loop
+    far.run.reference.add_member(
+        new KorBrFace(new KorCgPlane(Kor3dPoint(5, 5, 1), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0)), true));
+    EXPECT_TRUE(far.run.Run(1, {}).failed());
+    EXPECT_EQ(far.run.op.error_number(), KorFill::ReferenceNotCovering);
+  }
+  {
+    SquareLoop bad;
+    EXPECT_TRUE(bad.run.Run(0, {3}).failed());
+    EXPECT_EQ(bad.run.op.error_number(), KorFill::UnusableSettings);
+  }
+  {
+    SquareLoop stars;
+    stars.run.op.set_multiple_surface(4, 1.0, 0.0, {Kor3dPoint(0.5, 0.5, 0)}, {}, 1.0);
+    EXPECT_TRUE(stars.run.Run(2, {}).failed());
+    EXPECT_EQ(stars.run.op.error_number(), KorFill::InconsistentStarData);
+  }
+}
+
+TEST(KorFill, SelectionWithoutCurvesOrReferenceAndTheSwitch) {
+  FillRun empty;
+  EXPECT_TRUE(empty.Run(0, {}).ok());
+  EXPECT_FALSE(empty.op.selection_ok());
+  SquareLoop noReference;
+  EXPECT_FALSE(noReference.run.Run(1, {}).failed());
+  EXPECT_FALSE(noReference.run.op.selection_ok());
+  SquareLoop switched;
+  KorFill::set_next_failure(109);
+  EXPECT_TRUE(switched.run.Run(0, {}).failed());
+  EXPECT_EQ(switched.run.op.error_number(), 109);
+  EXPECT_TRUE(switched.run.Run(0, {}).ok());
+}
+
+TEST(KorFill, ReferenceDrawsTheInsideAndTrimKeepsTheLoop) {
+  SquareLoop lifted;
+  // A reference plane at z = 0.1 above the square: the inside rises toward it.
+  lifted.run.reference.add_member(
+      new KorBrFace(new KorCgPlane(Kor3dPoint(-1, -1, 0.1), Kor3dVector(3, 0, 0), Kor3dVector(0, 3, 0)), true));
+  ASSERT_TRUE(lifted.run.Run(1, {}, {}, 1e-4, 1e-3, 5.0, true).ok());
+  const KorBrFace* face = lifted.run.Face();
+  ASSERT_NE(face, nullptr);
+  EXPECT_FALSE(face->natural_boundary());
+  const Kor3dPoint mid = face->geometry()->position(KorUVPar(0.5, 0.5));
+  EXPECT_GT(std::fabs(mid.z()), 0.01);
+  KorArray<Kor3dPoint> where;
+  KorArray<double> values;
+  EXPECT_LT(lifted.run.op.point_deviations(where, values), 1e-4);
+}
+}  // namespace
+
+namespace {
+// A regular pentagon of radius 1 in z = 0 over a planar neighbour.
+struct PentagonHole {
+  FillRun run;
+  PentagonHole() {
+    for (int k = 0; k < 5; ++k) {
+      const double a = 2 * kFillPi * k / 5, b = 2 * kFillPi * (k + 1) / 5;
+      const Kor3dPoint p(std::cos(a), std::sin(a), 0), q(std::cos(b), std::sin(b), 0);
+      run.curves.add_member(new KorCgLine(p, q - p));
+    }
+    run.base.add_member(
+        new KorBrFace(new KorCgPlane(Kor3dPoint(-2, -2, 0), Kor3dVector(4, 0, 0), Kor3dVector(0, 4, 0)), true));
+  }
+};
+
+TEST(KorFill, FiveSidedHoleGivesFivePatchesMeetingG1AtTheStar) {
+  PentagonHole hole;
+  hole.run.op.set_multiple_surface(4, 1.0, 0.2, {}, {}, 1.0);
+  const KorResult made = hole.run.Run(2, {1, 1, 1, 1, 1}, {}, 1e-4, 1e-3);
+  ASSERT_TRUE(made.ok()) << made.message().c_str() << " " << hole.run.op.error_number();
+  ASSERT_EQ(hole.run.result.size(), 1u);
+  const KorBrShell* shell = KorBrShell::cast(hole.run.result.member(0));
+  ASSERT_NE(shell, nullptr);
+  ASSERT_EQ(shell->n_faces(), 5u);
+  // Star data: the centre lifted by 0.2 x the diameter, the plane's normal along z.
+  KorArray<Kor3dPoint> stars;
+  hole.run.op.star_position(stars);
+  ASSERT_EQ(stars.size(), 1u);
+  EXPECT_NEAR(stars[0].x(), 0.0, 1e-9);
+  EXPECT_NEAR(std::fabs(stars[0].z()), 0.2 * 2 * std::sin(2 * kFillPi / 5), 0.05);
+  KorArray<Kor3dPlane> planes;
+  double scaling = 0.0;
+  hole.run.op.star_plane(planes, scaling);
+  ASSERT_EQ(planes.size(), 1u);
+  EXPECT_NEAR(std::fabs(planes[0].normal().z()), 1.0, 1e-9);
+  EXPECT_EQ(scaling, 1.0);
+  // Neighbouring patches meet G1 along their common spoke, and every patch's
+  // normal at the star is the star plane's, measured here by finite differences.
+  for (std::size_t k = 0; k < 5; ++k) {
+    const KorCgSurface& a = *shell->face(k)->geometry();
+    const KorCgSurface& b = *shell->face((k + 1) % 5)->geometry();
+    const KorCgTestContinuity c = KorCgTest_boundary_continuity(a, 2, b, 9);  // spoke k: v = 1 of patch k
+    EXPECT_LT(c.g0, 1e-6) << k;
+    EXPECT_LT(c.g1, 1e-3) << k;
+    const Kor3dVector n = FillTestNormal(a, KorUVPar(0.001, 0.999));  // near the star, P(0, 1)
+    EXPECT_LT(std::acos(std::min(1.0, std::fabs(n.z()))), 0.02) << k;
+  }
+  EXPECT_EQ(hole.run.States(), KorArray<int>({1, 1, 1, 1, 1}));
+}
+
+TEST(KorFill, StarOutsideTheLoopIsInconsistent) {
+  PentagonHole hole;
+  hole.run.op.set_multiple_surface(4, 1.0, 0.0, {Kor3dPoint(5, 5, 0)}, {Kor3dPlane()}, 1.0);
+  EXPECT_TRUE(hole.run.Run(2, {}).failed());
+  EXPECT_EQ(hole.run.op.error_number(), KorFill::InconsistentStarData);
+}
+}  // namespace
