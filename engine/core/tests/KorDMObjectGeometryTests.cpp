@@ -95,7 +95,11 @@ TEST(KorDMObjectGeometry, AFaceOfAnotherLayoutIsRebuiltAndStaysInItsSets) {
       EXPECT_TRUE(set.is_member(face));
       EXPECT_TRUE(face->is_in_object_set(&set));
       ASSERT_EQ(face->get_half_edges().size(), 5u);
-      for (KorDMObject* half_edge : face->get_half_edges()) EXPECT_FALSE(before.contains(half_edge));
+      // Under a cache the old half-edges live on in the step, so new ones cannot share their addresses;
+      // without one they are gone and an allocator may hand their addresses out again.
+      if (cached) {
+        for (KorDMObject* half_edge : face->get_half_edges()) EXPECT_FALSE(before.contains(half_edge));
+      }
       expect_bound_to(face);
       if (cached) {
         ASSERT_TRUE(cache.close_step());
