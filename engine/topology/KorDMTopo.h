@@ -104,6 +104,11 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   bool get_crv_match_opposite(KorDMObject* object, KorDM::CrvParInfo end, KorDMObject*& other, KorDMPar*& par,
                               bool second_flag);
   void objects_are_modified(const KorArray<KorDMObject*>& objects, bool flag);
+  // Readjusts the neighbours of the record's modified objects: the continuity
+  // solve comes with the full manager; the first cut counts the passes and
+  // answers true.
+  bool adjust(const KorDMTopoAdjustInfo& info);
+  int n_adjusts() const { return n_adjusts_; }
 
   // The connections of the current data.
   int n_connections() const;
@@ -120,6 +125,7 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   KorDiDraw* view_ = nullptr;
   KorDM::ViewLevel view_level_ = 1;
   int n_draws_ = 0;
+  int n_adjusts_ = 0;
   KorDMParam::Topo parameter_;
   bool has_parameter_ = false;
 };
