@@ -16,6 +16,7 @@
 #include "KorArray.h"
 #include "KorCMDataSet.h"
 #include "KorDM.h"
+#include "KorDMApprox.h"
 #include "KorDMParam.h"
 #include "KorDMTopoConnectPar.h"
 #include "KorHashMap.h"
@@ -116,6 +117,10 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   // The curve end of a parameter: 2 in the first half of the range, else 3;
   // 0 (no end) for a parameter that is not finite.
   static KorDM::CrvParInfo end_of(const KorDMObject* object, double t);
+
+  // Scratch of the surface-edge adjustment and the edge initialisation.
+  static KorDMApprox approx;
+  static KorArray<Kor3dPoint> cpt;
 
  private:
   int find_connection(const KorDMObject* object, KorDM::CrvParInfo end) const;

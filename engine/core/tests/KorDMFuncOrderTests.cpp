@@ -136,6 +136,7 @@ TEST(KorDMFuncOrder, ApplyMinimumOrderRaisesDegreeOneAndKeepsEveryShape) {
   EXPECT_FALSE(output_lists(spline3));
   EXPECT_GE(s.modifier.get_topo(1)->n_adjusts(), 1);
   EXPECT_TRUE(recorder.empty()) << recorder.count();
+  KorDMControl::get_output().reset();
 }
 
 TEST(KorDMFuncOrder, ApplyMinimumOrderRefusesOrdersOutsideTheKernelAndTouchesNothing) {

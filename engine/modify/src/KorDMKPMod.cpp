@@ -40,9 +40,7 @@ double weight_power(double base, int exponent) {
 
 }  // namespace
 
-KorResult KorDMKPMod::res_;
-Kor3dVector KorDMKPMod::difference_;
-Kor3dPoint KorDMKPMod::target_;
+// res_, difference_ and target_ are built with the library's statics.
 KorDMGeometry* KorDMKPMod::object_ = nullptr;
 KorDMPar* KorDMKPMod::par_ = nullptr;
 
