@@ -252,3 +252,23 @@ TEST(KorDMFuncOrder, CopiesKeepTheSettingsButNotTheAdjustRecords) {
   EXPECT_EQ(assigned.get_selected().size(), 1u);
   s.modifier.detach_static_function();
 }
+
+TEST(KorDMFuncOrder, AnObjectThatKeepsItsGeometryMakesTheStepFailAfterTheOthers) {
+  KorAssertionRecorder recorder;
+  OrderSession s;
+  KorDMObject* curve = s.add(new KorCgBezierCurve({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 2, 3)}));
+  const auto before = order_samples(curve->get_working_entity());
+  KorDMFuncOrder function;
+  s.modifier.attach_static_function(&function);
+  // A target beyond the kernel's maximum cannot be reached.
+  function.set_change_local_order(curve, KorSb::max_degree() + 1, 1, KorSb::max_degree() + 5, 1);
+  bool gm = false, refs = false;
+  ASSERT_TRUE(function.init(gm, refs));
+  const int adjusts = s.modifier.get_topo(1)->n_adjusts();
+  EXPECT_FALSE(function.doit(refs));
+  EXPECT_TRUE(recorder.contains("kordmfuncorder", 234));
+  EXPECT_EQ(curve_degree(curve), 1);
+  expect_same_shape(before, order_samples(curve->get_working_entity()));
+  EXPECT_EQ(s.modifier.get_topo(1)->n_adjusts(), adjusts + 1);  // the adjustment still ran
+  s.modifier.detach_static_function();
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "KorAssertionRecorder.h"
@@ -119,6 +120,15 @@ TEST(KorDMFuncProperty, ApplyPropertyRefusesMeshesAndIgnoresOtherProperties) {
   make_symmetric(mesh_object);
   EXPECT_FALSE(KorDMFuncProperty::apply_property(mesh_object, false));
   EXPECT_TRUE(recorder.contains("kordmfuncproperty", 210));
+  // An object whose entity went is refused, not read.
+  recorder.clear();
+  KorCgEntity* curve_entity = new KorCgPolygon(property_points());
+  auto* released = new KorDMObject(curve_entity, nullptr);
+  make_symmetric(released);
+  std::unique_ptr<KorCgEntity> gone(released->release_entity());
+  EXPECT_FALSE(KorDMFuncProperty::apply_property(released, false));
+  EXPECT_TRUE(recorder.contains("kordmfuncproperty", 210));
+  released->delete_object(false);
   polygon->delete_object(false);
   mesh_object->delete_object(false);
 }
