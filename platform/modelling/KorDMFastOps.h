@@ -14,8 +14,9 @@
 // - Closest point: on a curve the kernel's global search over its range; on a
 //   polygon the nearest point of its segments; on a surface the kernel's
 //   global search; on a trimmed face the closest point of its surface when
-//   that lies inside the face's loops, else the closest point of its boundary
-//   edge curves; on a mesh the nearest point of its triangles (faces are fanned
+//   that lies inside the face's loops, else the nearer of an inner local
+//   minimum (searched from the nearest inside point of a 17 x 17 uv grid)
+//   and the closest point of its boundary edge curves; on a mesh the nearest point of its triangles (faces are fanned
 //   from their first vertex).
 // - Line hit: the line (origin, direction) is infinite unless `forward_only`
 //   keeps the hits with line parameter s >= 0. Surfaces: the kernel's

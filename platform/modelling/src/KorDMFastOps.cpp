@@ -189,9 +189,38 @@ Answer surface_closest(const KorCgSurface* surface, const Kor3dPoint& p) {
 }
 
 Answer face_closest(const KorBrFace* face, const Kor3dPoint& p) {
-  Answer a = surface_closest(face->geometry(), p);
+  const KorCgSurface* surface = face->geometry();
+  Answer a = surface_closest(surface, p);
   if (a.found && face->param_in_face(static_cast<KorDMSurfacePar*>(a.par.get())->get_uv())) return a;
   a = Answer();
+  // The surface's nearest point lies outside the loops: the face's nearest
+  // point is an inner local minimum or lies on the boundary. Inner minima
+  // are searched from the nearest inside point of a 17 x 17 grid.
+  if (surface) {
+    const KorUVPar lo = surface->uv_min(), hi = surface->uv_max();
+    double best = kInf;
+    KorUVPar start;
+    for (int i = 0; i <= 16; ++i)
+      for (int j = 0; j <= 16; ++j) {
+        const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / 16.0, lo.v() + (hi.v() - lo.v()) * j / 16.0);
+        if (!face->param_in_face(uv)) continue;
+        const double d = (surface->position(uv) - p).length();
+        if (d < best) {
+          best = d;
+          start = uv;
+        }
+      }
+    KorUVPar uv;
+    double d = 0.0;
+    Kor3dPoint foot;
+    if (best < kInf && KelCgSrfDistPt(surface, p, KorDMFastOps::kTolerance, uv, d, start, &foot).ok() &&
+        face->param_in_face(uv)) {
+      a.found = true;
+      a.distance = d;
+      a.foot = foot;
+      a.par = std::make_unique<KorDMSurfacePar>(uv);
+    }
+  }
   KorArray<KorBrDirEdge*> edges;
   diredges(face, edges);
   for (const KorBrDirEdge* edge : edges) {
