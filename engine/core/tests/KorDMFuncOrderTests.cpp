@@ -272,3 +272,34 @@ TEST(KorDMFuncOrder, AnObjectThatKeepsItsGeometryMakesTheStepFailAfterTheOthers)
   EXPECT_EQ(s.modifier.get_topo(1)->n_adjusts(), adjusts + 1);  // the adjustment still ran
   s.modifier.detach_static_function();
 }
+
+TEST(KorDMFuncOrder, TheObjectTypeChoosesObjectsToModifyOrReferences) {
+  KorAssertionRecorder recorder;
+  OrderSession s;
+  KorDMObjectSet references(&s.control, 1, 2);
+  references.attach_to_modifier(&s.modifier, 2);
+  KorDMObject* object = s.add(new KorCgBezierCurve({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 2, 3)}));
+  KorCgEntity* entity = new KorCgBezierCurve({Kor3dPoint(0, 1, 0), Kor3dPoint(1, 3, 3)});
+  auto* reference = new KorDMObject(entity, nullptr);
+  ASSERT_TRUE(references.add_object(reference, true, false));
+  KorDMFuncOrder function;
+  s.modifier.attach_static_function(&function);
+  for (KorDM::ObjectType type : {1, 2}) {
+    function.set_change_global_order(type, true, true, true, 2, 2, 5, 5);
+    bool gm = true, refs = false;
+    ASSERT_TRUE(function.init(gm, refs));
+    EXPECT_EQ(refs, type == 2);
+    ASSERT_EQ(function.get_selected().size(), 1u);
+    EXPECT_EQ(function.get_selected()[0], type == 1 ? object : reference);
+    EXPECT_TRUE(function.doit(refs));
+  }
+  EXPECT_EQ(curve_degree(object), 2);
+  EXPECT_EQ(curve_degree(reference), 2);
+  // A local change reads the object's role at the modifier.
+  function.set_change_local_order(reference, 3, 3, 5, 5);
+  bool gm = false, refs = false;
+  ASSERT_TRUE(function.init(gm, refs));
+  EXPECT_TRUE(refs);
+  s.modifier.detach_static_function();
+  EXPECT_TRUE(recorder.empty());
+}
