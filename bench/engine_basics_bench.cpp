@@ -1,8 +1,9 @@
-// Benchmarks of the modelling engine's undo (one core): 10,000 cubic curve
+// Benchmarks of the modelling engine (one core): undo, with 10,000 cubic curve
 // objects added to an object set attached to a modifier in one undo step
 // (the step: open, add every object, close), and the undo of that step with
 // its redo. The session (cache, modifier, set, objects) is built and torn down
-// outside the timed part of every iteration.
+// outside the timed part of every iteration. And apply_minimum_order on
+// 1,000 curves.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "KorCMCache.h"
 #include "KorCgSplineCurve.h"
 #include "KorDMControl.h"
+#include "KorDMFuncOrder.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
@@ -82,6 +84,35 @@ void BM_UndoAndRedoTheStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_UndoAndRedoTheStep)->Unit(benchmark::kMillisecond);
+
+// apply_minimum_order(control, modifier, 3) on 1,000 linear Bezier curves
+// (every one raised to degree 2), no cache; the session is built outside the
+// timed part.
+void BM_ApplyMinimumOrderOnThousandCurves(benchmark::State& state) {
+  constexpr int kCurves = 1000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto control = std::make_unique<KorDMControl>();
+    auto modifier = std::make_unique<KorDMModify>(nullptr, nullptr, nullptr, nullptr);
+    auto set = std::make_unique<KorDMObjectSet>(control.get(), 1, 1);
+    set->attach_to_modifier(modifier.get(), 1);
+    for (int i = 0; i < kCurves; ++i) {
+      KorCgEntity* entity = new KorCgBezierCurve({Kor3dPoint(0, 0.01 * i, 0), Kor3dPoint(1, 0.01 * i, 1)});
+      set->add_object(new KorDMObject(entity, nullptr), false, false);
+    }
+    state.ResumeTiming();
+    const bool done = apply_minimum_order(control.get(), modifier.get(), 3);
+    state.PauseTiming();
+    if (!done || KorDMControl::get_output().objects.size() != kCurves) state.SkipWithError("curves not raised");
+    KorDMControl::get_output().reset();
+    set.reset();
+    modifier.reset();
+    control.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kCurves);
+}
+BENCHMARK(BM_ApplyMinimumOrderOnThousandCurves)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -125,6 +125,8 @@ class BLX_BASICS_API KorDMObject : public KorDMGeometry, public KorCMDataSet<Kor
   static int n_registered();
   // Every live object, in the registry's order.
   static void get_all_objects(KorArray<KorDMObject*>& out);
+  // The registry of live objects, built with the library's statics.
+  static KorScHashMap<const KorDMObject*, int> all_objects_;
 
   // ---- modes and property
   void set_modeling_mode(KorDM::ModelMode mode) override;

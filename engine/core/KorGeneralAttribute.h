@@ -76,4 +76,8 @@ class BLX_BASICS_API KorGeneralAttributeMap {
   // Number of categories with a table, and readers of a category.
   static int n_categories();
   static int n_readers(KorGeneralAttributeCategory category);
+
+  // The registry itself, built with the library's statics; use the functions above.
+  using ReaderTable = KorScHashMap<KorGeneralAttributeType, KorGeneralAttributeReader>;
+  static KorScHashMap<KorGeneralAttributeCategory, ReaderTable> mapper_;
 };

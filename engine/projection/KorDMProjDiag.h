@@ -6,7 +6,10 @@
 #pragma once
 
 #include "BLXbasicsExport.h"
+#include "Kor3d.h"
+#include "KorArray.h"
 #include "KorDMUndoRedo.h"
+#include "KorString.h"
 
 class KorDiDraw;
 class KorDiItemKey;
@@ -22,6 +25,13 @@ class BLX_BASICS_API KorDMProjDiag : public KorDMUndoRedo {
   // Shows the diagnosis items (one item per diagnosis in this cut).
   void add_display_item(KorDiItemKey* key) { items_.append(key); }
   int n_display_items() const { return static_cast<int>(items_.size()); }
+
+  // Scratch arrays of the diagnosis drawing, shared by every diagnosis.
+  static KorArray<Kor3dPoint> max_grid;
+  static KorArray<Kor3dPoint> ptarr;
+  static KorArray<Kor3dPoint> tmp_proj_points;
+  static KorArray<KorString> strarr;
+  static KorArray<double> tmp_dists;
 
   // Undo slots: the diagnosis follows its object; deletion marks it inactive.
   bool enable_undo(int, int) override { return true; }

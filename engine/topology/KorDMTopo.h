@@ -16,6 +16,7 @@
 #include "KorArray.h"
 #include "KorCMDataSet.h"
 #include "KorDM.h"
+#include "KorDMApprox.h"
 #include "KorDMParam.h"
 #include "KorDMTopoConnectPar.h"
 #include "KorHashMap.h"
@@ -104,6 +105,11 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   bool get_crv_match_opposite(KorDMObject* object, KorDM::CrvParInfo end, KorDMObject*& other, KorDMPar*& par,
                               bool second_flag);
   void objects_are_modified(const KorArray<KorDMObject*>& objects, bool flag);
+  // Readjusts the neighbours of the record's modified objects: the continuity
+  // solve comes with the full manager; the first cut counts the passes and
+  // answers true.
+  bool adjust(const KorDMTopoAdjustInfo& info);
+  int n_adjusts() const { return n_adjusts_; }
 
   // The connections of the current data.
   int n_connections() const;
@@ -111,6 +117,10 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   // The curve end of a parameter: 2 in the first half of the range, else 3;
   // 0 (no end) for a parameter that is not finite.
   static KorDM::CrvParInfo end_of(const KorDMObject* object, double t);
+
+  // Scratch of the surface-edge adjustment and the edge initialisation.
+  static KorDMApprox approx;
+  static KorArray<Kor3dPoint> cpt;
 
  private:
   int find_connection(const KorDMObject* object, KorDM::CrvParInfo end) const;
@@ -120,6 +130,7 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   KorDiDraw* view_ = nullptr;
   KorDM::ViewLevel view_level_ = 1;
   int n_draws_ = 0;
+  int n_adjusts_ = 0;
   KorDMParam::Topo parameter_;
   bool has_parameter_ = false;
 };

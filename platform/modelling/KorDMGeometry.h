@@ -35,6 +35,8 @@ class KorJournal;
 // (KorDMPropertySymmetric); other values are stored as 0.
 class KOR_MODELLING_API KorDMProperty {
  public:
+  // The property type as stored and compared (0 to 3).
+  using Type = int;
   explicit KorDMProperty(int type = 0) : type_(type >= 0 && type <= 3 ? type : 0) {}
   virtual ~KorDMProperty() = default;
   virtual KorDMProperty* clone() const { return new KorDMProperty(*this); }

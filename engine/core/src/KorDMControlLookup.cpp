@@ -44,10 +44,7 @@ KorDMObject* half_edge_with_key(KorDMObject* face, const KorDbItemKey* key, int 
 
 }  // namespace
 
-KorDMOutput KorDMControl::output;
-KorDMParam::Proj KorDMControl::proj_parameter_(4, false, false, 50.0, 0.0, true, false, false, 2, 7, 1, 5,
-                                               Kor3dDirection::z_dir());
-KorDMParam::ProjControl KorDMControl::proj_control_parameter_(false, false, false, false, true, KorDMProjDiagOptions());
+// The static output and projection settings are built with the library's other statics (BLXbasicsStatics.cpp).
 
 KorDbItemKey* KorDMControl::convert_key(const KorDbItemKey* key) const {
   if (!db_ || !key || !db_->is_item_of_type(key, KorBrDirEdge::type_id())) return nullptr;

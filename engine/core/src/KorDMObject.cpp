@@ -45,8 +45,7 @@ constexpr const char* kSource = "kordmobject";
 constexpr const char* kSourceInline = "kordmobject_i";
 
 KorScHashMap<const KorDMObject*, int>& all_objects() {
-  static auto* table = new KorScHashMap<const KorDMObject*, int>();
-  return *table;
+  return KorDMObject::all_objects_;
 }
 
 const KorArray<KorDMObject*>& empty_objects() {

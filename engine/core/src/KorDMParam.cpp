@@ -73,10 +73,6 @@ void write_head(int type, int version, int sub_version, KorArray<int>& ints, Kor
 
 namespace KorDMParam {
 
-const KorString Topo::class_name_("KorDMParam_Topo");
-const KorString TopoFix::class_name_("KorDMParam_TopoFix");
-const KorString TopoConnect::class_name_("KorDMParam_TopoConnect");
-
 // ---- Topo ---------------------------------------------------------------------------------
 
 Topo::Topo(KorDM::ObjectType object_type_in, bool topology_on_in, bool vertex_option_in, bool display_switch_in,

@@ -37,9 +37,6 @@ bool finite_values(const KorArray<double>& values, std::size_t count) {
 
 namespace KorDMParam {
 
-const KorString Proj::class_name_("KorDMParam_Proj");
-const KorString ProjControl::class_name_("KorDMParam_ProjControl");
-
 // ---- Proj -----------------------------------------------------------------------------------
 
 Proj::Proj(int projection_type_in, bool along_direction_in, bool limit_distance_in, double max_distance_in,

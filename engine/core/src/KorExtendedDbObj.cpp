@@ -13,8 +13,6 @@
 #include "KorDaGa.h"
 #include "KorScMesh.h"
 
-KOR_DEFINE_TYPE(KorExtendedDbObj);
-
 namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.

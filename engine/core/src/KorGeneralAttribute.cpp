@@ -21,12 +21,11 @@ constexpr int kAtReaderNoInts = 212;
 constexpr const char* kSourceAttribute = "korgeneralattribute_i";
 constexpr const char* kSourceMap = "korgeneralattributemap";
 
-// The registry: category -> (type -> reader), held by value so that
-// clearing it leaves nothing behind.
-using ReaderTable = KorScHashMap<KorGeneralAttributeType, KorGeneralAttributeReader>;
+// The registry (KorGeneralAttributeMap::mapper_): category -> (type ->
+// reader), held by value so that clearing it leaves nothing behind.
+using ReaderTable = KorGeneralAttributeMap::ReaderTable;
 KorScHashMap<KorGeneralAttributeCategory, ReaderTable>& mapper() {
-  static KorScHashMap<KorGeneralAttributeCategory, ReaderTable> table;
-  return table;
+  return KorGeneralAttributeMap::mapper_;
 }
 
 KorDbItemKey* clone_key(const KorDbItemKey* key) {
@@ -34,8 +33,6 @@ KorDbItemKey* clone_key(const KorDbItemKey* key) {
 }
 
 }  // namespace
-
-const KorString KorGeneralAttribute::class_name_("KorGeneralAttribute");
 
 KorGeneralAttribute::KorGeneralAttribute(const KorGeneralAttribute& other) : KorObject(other) {
   for (const KorDbItemKey* key : other.keys_)

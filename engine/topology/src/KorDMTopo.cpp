@@ -337,6 +337,12 @@ bool KorDMTopo::get_crv_match_opposite(KorDMObject* object, KorDM::CrvParInfo en
   return true;
 }
 
+bool KorDMTopo::adjust(const KorDMTopoAdjustInfo& info) {
+  (void)info;
+  ++n_adjusts_;
+  return true;
+}
+
 void KorDMTopo::objects_are_modified(const KorArray<KorDMObject*>& objects, bool flag) {
   (void)flag;
   if (objects.empty() || n_connections() == 0) return;

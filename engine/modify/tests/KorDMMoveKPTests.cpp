@@ -1,0 +1,114 @@
+// The key-point move: complements from the symmetry layout, replacement of a
+// key point's modification, and a move without symmetry.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "KorAssertionRecorder.h"
+#include "KorCgSplineCurve.h"
+#include "KorDMKPMod.h"
+#include "KorDMMoveKP.h"
+#include "KorDMObject.h"
+
+namespace {
+
+// A cubic spline with seven control points running along `axis`.
+KorDMObject* movekp_curve(const Kor3dVector& axis, bool symmetric) {
+  KorArray<Kor3dPoint> pts;
+  for (int i = 0; i < 7; ++i) pts.append(Kor3dPoint(0, 0, 0) + (i * 1.0) * axis + Kor3dVector(0, 0, 0.1 * i));
+  KorCgEntity* entity = new KorCgSplineCurve(KorSbQrtBSpline(3, KorInterval(0.0, 1.0), 5, 1), pts);
+  auto* object = new KorDMObject(entity, nullptr);
+  if (symmetric) {
+    KorDMProperty* property = new KorDMPropertySymmetric(Kor3dPoint(3, 0, 0), Kor3dVector(1, 0, 0));
+    object->set_property(property);
+  }
+  return object;
+}
+
+KorDMKPMod* movekp_mod(const KorDMObject* object, int index) {
+  KorDMKP* kp = new KorDMCurveKP(index);
+  return new KorDMKPModWeight(*object->get_working_entity(), kp, 1.0, 0, 0);
+}
+
+int movekp_complement(const KorDMMoveKP& move, int index) {
+  for (const KorDMKPMod* mod : move.get_mods())
+    if (mod->used_kp()->get_index() == index) return mod->get_complement() ? mod->get_complement()->get_index() : -2;
+  return -1;  // not kept
+}
+
+}  // namespace
+
+TEST(KorDMMoveKP, ComplementsFollowTheSymmetryLayout) {
+  KorAssertionRecorder recorder;
+  {
+    KorDMObject* object = movekp_curve(Kor3dVector(1, 0, 0), true);  // symmetric in itself
+    KorDMPar* par = nullptr;
+    KorDMMoveKP move(object, par);
+    EXPECT_EQ(move.get_mirror_dir(), 0);
+    EXPECT_EQ(move.get_last_index(), 6);
+    for (int i : {2, 5, 3}) {
+      KorDMKPMod* mod = movekp_mod(object, i);
+      move.append(mod);
+      EXPECT_EQ(mod, nullptr);
+    }
+    EXPECT_EQ(movekp_complement(move, 2), 4);
+    EXPECT_EQ(movekp_complement(move, 5), -1);
+    EXPECT_EQ(movekp_complement(move, 3), 3);
+    object->delete_object(false);
+  }
+  {
+    // Picked in the upper half: the upper half drives.
+    KorDMObject* object = movekp_curve(Kor3dVector(1, 0, 0), true);
+    KorDMPar* par = new KorDMCurvePar(0.9);
+    KorDMMoveKP move(object, par);
+    EXPECT_EQ(par, nullptr);
+    EXPECT_FALSE(move.get_picked_lower_half());
+    for (int i : {1, 5}) {
+      KorDMKPMod* mod = movekp_mod(object, i);
+      move.append(mod);
+    }
+    EXPECT_EQ(movekp_complement(move, 1), -1);
+    EXPECT_EQ(movekp_complement(move, 5), 1);
+    object->delete_object(false);
+  }
+  {
+    // Lying in the plane: every point is its own partner.
+    KorDMObject* object = movekp_curve(Kor3dVector(0, 1, 0), true);
+    KorDMPar* par = nullptr;
+    KorDMMoveKP move(object, par);
+    EXPECT_EQ(move.get_mirror_dir(), 1);
+    KorDMKPMod* mod = movekp_mod(object, 5);
+    move.append(mod);
+    EXPECT_EQ(movekp_complement(move, 5), 5);
+    object->delete_object(false);
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMMoveKP, ReplacesAKeyPointsModificationInPlaceAndAppliesTheList) {
+  KorAssertionRecorder recorder;
+  KorDMObject* object = movekp_curve(Kor3dVector(1, 0, 0), false);
+  KorDMPar* par = nullptr;
+  KorDMMoveKP move(object, par);
+  EXPECT_EQ(move.get_symmetry(), nullptr);
+  for (int i : {4, 1, 4}) {
+    KorDMKPMod* mod = movekp_mod(object, i);
+    move.append(mod);
+  }
+  ASSERT_EQ(move.get_mods().size(), 2u);
+  EXPECT_EQ(move.get_mods()[0]->used_kp()->get_index(), 4);
+  EXPECT_EQ(move.get_mods()[1]->used_kp()->get_index(), 1);
+  EXPECT_EQ(movekp_complement(move, 4), -2);
+  KorDMKPMod* none = nullptr;
+  move.append(none);
+  EXPECT_TRUE(recorder.contains("kordmmove", 1787));
+  move.modify(Kor3dVector(0, 1, 0), 0.0, KorArray<double>{1.0, 1.0}, nullptr, nullptr);
+  const auto* curve = static_cast<const KorCgSplineCurve*>(object->get_working_entity());
+  EXPECT_EQ(curve->control_point(4), Kor3dPoint(4, 1, 0.4));
+  EXPECT_EQ(curve->control_point(1), Kor3dPoint(1, 1, 0.1));
+  EXPECT_EQ(curve->control_point(2), Kor3dPoint(2, 0, 0.2));
+  object->delete_object(false);
+  KorDMPar* par2 = nullptr;
+  KorDMMoveKP orphan(nullptr, par2);
+  EXPECT_TRUE(recorder.contains("kordmmove", 132));
+}

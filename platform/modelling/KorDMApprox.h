@@ -1,0 +1,52 @@
+// KorDMApprox: the modelling layer's fitting: refits a curve or a surface in
+// place on its own basis (same degree, knots and number of control points)
+// to sample points at given parameters, by least squares.
+//
+// - Levels: a start level k keeps the first k control points of the entity as
+//   they are (a clamped basis then keeps the end point for k = 1, also the
+//   first derivative for k = 2 and the second for k = 3); the end level does
+//   the same at the other end. For a surface the start level holds on the
+//   sides u = min and v = min, the end level on u = max and v = max (the
+//   outer rows of control points).
+// - Smoothing: a weight w > 0 adds w times the sum of the squared second
+//   differences of the control points (along u and along v on surfaces) to
+//   the squared residuals.
+// - Direction: with a direction d the control points move only along d and
+//   the fit matches the heights of the points along d.
+// - The measured deviation is the largest distance (along d with a
+//   direction) between a sample point and the fitted entity at its
+//   parameter, evaluated on the result.
+// - Refused (false, entity untouched): a rational, non-control-point or
+//   invalid entity, parameter and point arrays of different sizes, values
+//   that are not finite, a null direction, a level beyond the control
+//   points, or data that do not determine the free control points (rank
+//   deficient without smoothing).
+#pragma once
+
+#include "Kor3d.h"
+#include "KorArray.h"
+#include "KorModellingExport.h"
+#include "KorUVPar.h"
+
+class KorCgCurve;
+class KorCgSurface;
+
+class KOR_MODELLING_API KorDMApprox {
+ public:
+  KorDMApprox() = default;
+
+  bool curve(KorCgCurve* curve, const KorArray<double>& parameters, const KorArray<Kor3dPoint>& points,
+             const double* smoothing = nullptr, const Kor3dDirection* direction = nullptr, int start_level = 0,
+             int end_level = 0);
+  bool surface(KorCgSurface* surface, const KorArray<KorUVPar>& parameters, const KorArray<Kor3dPoint>& points,
+               const double* smoothing = nullptr, const Kor3dDirection* direction = nullptr, int start_level = 0,
+               int end_level = 0);
+
+  // Deviation of the last successful fit (0 before any).
+  double get_deviation() const { return deviation_; }
+  int n_fits() const { return n_fits_; }
+
+ private:
+  double deviation_ = 0.0;
+  int n_fits_ = 0;
+};

@@ -1,0 +1,111 @@
+// KorDMFastOps: the modelling layer's search accelerator: closest points and
+// line hits over a set of registered modelled geometries (curves, polygons,
+// surfaces, trimmed faces and meshes).
+//
+// Every object is registered with a kind (an integer the caller chooses,
+// matched against the optional pick types). Its bounding box is cached per
+// search; a search visits the objects nearest box first and skips an object
+// whose box lies farther away than the best answer so far (closest point), or
+// that the line misses (line hit, the box grown by the tolerance).
+//
+// Rules, written down once:
+// - Tolerance: kTolerance (1e-9, model units) on distances; an answer within
+//   it of the best is a tie, and ties go to the object registered first.
+// - Closest point: on a curve the kernel's global search over its range; on a
+//   polygon the nearest point of its segments; on a surface the kernel's
+//   global search; on a trimmed face the closest point of its surface when
+//   that lies inside the face's loops, else the nearer of an inner local
+//   minimum (searched from the nearest inside point of a 17 x 17 uv grid)
+//   and the closest point of its boundary edge curves; on a mesh the nearest point of its triangles (faces are fanned
+//   from their first vertex).
+// - Line hit: the line (origin, direction) is infinite unless `forward_only`
+//   keeps the hits with line parameter s >= 0. Surfaces: the kernel's
+//   intersections; faces: those inside the loops; meshes: the triangles'
+//   hits. Curves and polygons: the point of the curve nearest to the line,
+//   counted as a hit when it lies within the pick distance (1e-3 of the
+//   box diagonal of all objects, at least kTolerance) of the line. Among hits
+//   the one with the smallest |s| wins (then the registration order).
+// - Pick mode: 0 any object; 1 curves and polygons only; 2 surfaces, faces and
+//   meshes only.
+// - Results: code 0 found, 1 found but farther from the line than the
+//   tolerance (a near miss of a curve), 2 nothing found (outputs untouched
+//   but `object` and `par` cleared). `par` is a new parameter (caller owns):
+//   a curve parameter (KorDMCurvePar, also for a surface curve), a polygon
+//   point index (KorDMPolygonPar: the nearer end of the nearest segment), a
+//   surface parameter (KorDMSurfacePar) for surfaces and faces, a mesh vertex
+//   (KorDMPolygonPar with the vertex number of the nearest vertex of the hit
+//   triangle); `offset` is the foot point minus the query point (closest
+//   point) or the hit point minus the line origin (line hit).
+#pragma once
+
+#include <cstddef>
+
+#include "Kor3d.h"
+#include "KorArray.h"
+#include "KorHashMap.h"
+#include "KorJournal.h"
+#include "KorModellingExport.h"
+#include "KorResult.h"
+
+class KorDMGeometry;
+class KorDMPar;
+
+class KOR_MODELLING_API KorDMFastOps {
+ public:
+  static constexpr double kTolerance = 1e-9;
+
+  // `undo`: the registrations follow enable_undo / undo_redo; `boxes`: boxes
+  // are cached (both accepted; the cache is always used while no object
+  // changed since the last search).
+  explicit KorDMFastOps(bool undo = false, bool boxes = true);
+  ~KorDMFastOps();
+  KorDMFastOps(const KorDMFastOps&) = delete;
+  KorDMFastOps& operator=(const KorDMFastOps&) = delete;
+
+  // False for null or an object registered already.
+  bool add_object(KorDMGeometry* object, int kind);
+  bool remove_object(KorDMGeometry* object);
+  bool contains(const KorDMGeometry* object) const;
+  std::size_t n_objects() const { return objects_.size(); }
+  // Boxes are measured again at the next search (call after objects moved).
+  void objects_changed() { boxes_valid_ = false; }
+
+  void find_closest_point(const Kor3dPoint& point, KorResult& result, KorDMGeometry*& object, KorDMPar*& par,
+                          Kor3dVector& offset, int pick_mode, const KorArray<int>* pick_types,
+                          const KorScHashMap<KorDMGeometry*, void*>* filter);
+  void intersect_with_a_line(const Kor3dPoint& origin, const Kor3dVector& direction, KorResult& result,
+                             KorDMGeometry*& object, KorDMPar*& par, Kor3dVector& offset, int pick_mode,
+                             const KorArray<int>* pick_types, const KorScHashMap<KorDMGeometry*, void*>* filter,
+                             bool forward_only);
+
+  // ---- undo slots: the registrations are kept per undo code.
+  bool enable_undo(int code, int depth);
+  bool undo_redo(int code);
+  void attach_journal(KorJournal* journal) { journal_ = journal; }
+  KorJournal* get_journal() const { return journal_; }
+  void set_debug_level(KorDebug level) { debug_level_ = level; }
+  KorDebug get_debug_level() const { return debug_level_; }
+  // Objects whose exact search ran in the last query (after box culling).
+  std::size_t n_searched() const { return n_searched_; }
+
+ private:
+  struct Entry {
+    KorDMGeometry* object;
+    int kind;
+  };
+  bool selected(const Entry& entry, int pick_mode, const KorArray<int>* pick_types,
+                const KorScHashMap<KorDMGeometry*, void*>* filter) const;
+  void update_boxes();
+
+  KorArray<Entry> objects_;
+  KorArray<Kor3dBBox> boxes_;
+  bool boxes_valid_ = false;
+  bool undo_;
+  bool cache_boxes_;
+  int current_code_ = 0;
+  KorArray<int> codes_;
+  KorArray<KorArray<Entry>> saved_;
+  KorJournal* journal_ = nullptr;
+  KorDebug debug_level_ = 0;
+  std::size_t n_searched_ = 0;
+};

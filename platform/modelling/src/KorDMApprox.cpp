@@ -1,0 +1,199 @@
+// Least-squares refit of curves and surfaces on their own basis.
+#include "KorDMApprox.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+
+namespace {
+
+bool finite_point(const Kor3dPoint& p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
+
+// The fit over n control points (with their present positions), a basis
+// matrix (samples x control points), the free control points and the pairs
+// of second differences; writes the new positions into `result`.
+bool solve(const Eigen::MatrixXd& basis, const KorArray<Kor3dPoint>& present, const KorArray<Kor3dPoint>& points,
+           const std::vector<bool>& is_free, const std::vector<std::array<int, 3>>& second_differences, double weight,
+           const Kor3dDirection* direction, KorArray<Kor3dPoint>& result) {
+  const int n = static_cast<int>(present.size());
+  const int m = static_cast<int>(points.size());
+  std::vector<int> column(n, -1);
+  int f = 0;
+  for (int j = 0; j < n; ++j)
+    if (is_free[j]) column[j] = f++;
+  result = present;
+  if (f == 0) return true;
+  const int dims = direction ? 1 : 3;
+  const int rows = m + (weight > 0.0 ? static_cast<int>(second_differences.size()) : 0);
+  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(rows, f);
+  Eigen::MatrixXd b = Eigen::MatrixXd::Zero(rows, dims);
+  const Eigen::Vector3d d =
+      direction ? Eigen::Vector3d(direction->x(), direction->y(), direction->z()) : Eigen::Vector3d::Zero();
+  for (int i = 0; i < m; ++i) {
+    Eigen::Vector3d residual(points[i].x(), points[i].y(), points[i].z());
+    for (int j = 0; j < n; ++j) {
+      const Eigen::Vector3d p(present[j].x(), present[j].y(), present[j].z());
+      // Fixed control points stay; with a direction every point keeps its
+      // present position and moves only along d (unknown: the height).
+      if (column[j] < 0 || direction) residual -= basis(i, j) * p;
+      if (column[j] >= 0) a(i, column[j]) = basis(i, j);
+    }
+    if (direction)
+      b(i, 0) = residual.dot(d);
+    else
+      b.row(i) = residual.transpose();
+  }
+  if (weight > 0.0) {
+    const double s = std::sqrt(weight);
+    int r = m;
+    for (const auto& t : second_differences) {
+      const double c[3] = {1.0, -2.0, 1.0};
+      Eigen::Vector3d fixed = Eigen::Vector3d::Zero();
+      for (int k = 0; k < 3; ++k) {
+        const int j = t[k];
+        const Eigen::Vector3d p(present[j].x(), present[j].y(), present[j].z());
+        if (column[j] >= 0) a(r, column[j]) += s * c[k];
+        if (column[j] < 0 || direction) fixed += s * c[k] * p;
+      }
+      if (direction)
+        b(r, 0) = -fixed.dot(d);
+      else
+        b.row(r) = -fixed.transpose();
+      ++r;
+    }
+  }
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(a);
+  qr.setThreshold(1e-12);
+  if (qr.rank() < f) return false;
+  const Eigen::MatrixXd x = qr.solve(b);
+  if (!x.allFinite()) return false;
+  for (int j = 0; j < n; ++j) {
+    if (column[j] < 0) continue;
+    if (direction)
+      result[j] = present[j] + x(column[j], 0) * direction->vector();
+    else
+      result[j] = Kor3dPoint(x(column[j], 0), x(column[j], 1), x(column[j], 2));
+  }
+  return true;
+}
+
+double measure(const std::function<Kor3dPoint(std::size_t)>& at, const KorArray<Kor3dPoint>& points,
+               const Kor3dDirection* direction) {
+  double worst = 0.0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const Kor3dVector e = at(i) - points[i];
+    worst = std::max(worst, direction ? std::fabs(e % direction->vector()) : e.length());
+  }
+  return worst;
+}
+
+bool usable_options(const double* smoothing, const Kor3dDirection* direction) {
+  if (smoothing && !(std::isfinite(*smoothing) && *smoothing >= 0.0)) return false;
+  if (direction && direction->is_null()) return false;
+  return true;
+}
+
+}  // namespace
+
+bool KorDMApprox::curve(KorCgCurve* target, const KorArray<double>& parameters, const KorArray<Kor3dPoint>& points,
+                        const double* smoothing, const Kor3dDirection* direction, int start_level, int end_level) {
+  auto* cp = dynamic_cast<KorCgControlPointCurve*>(target);
+  if (!cp || !cp->is_valid() || cp->is_rational() || parameters.size() != points.size() ||
+      !usable_options(smoothing, direction))
+    return false;
+  const int n = static_cast<int>(cp->n_control_points());
+  if (start_level < 0 || end_level < 0 || start_level + end_level > n) return false;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (!std::isfinite(parameters[i]) || !finite_point(points[i])) return false;
+  KorArray<Kor3dPoint> present;
+  cp->get_control_points(present);
+  // Basis values by linearity: one control point at a time set to (1, 0, 0).
+  std::unique_ptr<KorCgControlPointCurve> probe(static_cast<KorCgControlPointCurve*>(cp->clone()));
+  for (int j = 0; j < n; ++j) probe->set_control_point(static_cast<std::size_t>(j), Kor3dPoint());
+  Eigen::MatrixXd basis(static_cast<Eigen::Index>(points.size()), n);
+  for (int j = 0; j < n; ++j) {
+    probe->set_control_point(static_cast<std::size_t>(j), Kor3dPoint(1, 0, 0));
+    for (std::size_t i = 0; i < points.size(); ++i)
+      basis(static_cast<Eigen::Index>(i), j) = probe->position(parameters[i]).x();
+    probe->set_control_point(static_cast<std::size_t>(j), Kor3dPoint());
+  }
+  std::vector<bool> is_free(static_cast<std::size_t>(n), true);
+  for (int j = 0; j < start_level; ++j) is_free[static_cast<std::size_t>(j)] = false;
+  for (int j = 0; j < end_level; ++j) is_free[static_cast<std::size_t>(n - 1 - j)] = false;
+  std::vector<std::array<int, 3>> differences;
+  for (int j = 0; j + 2 < n; ++j) differences.push_back({j, j + 1, j + 2});
+  KorArray<Kor3dPoint> result;
+  if (!solve(basis, present, points, is_free, differences, smoothing ? *smoothing : 0.0, direction, result))
+    return false;
+  for (int j = 0; j < n; ++j)
+    if (cp->set_control_point(static_cast<std::size_t>(j), result[static_cast<std::size_t>(j)]).failed()) {
+      for (int k = 0; k < n; ++k)
+        cp->set_control_point(static_cast<std::size_t>(k), present[static_cast<std::size_t>(k)]);
+      return false;
+    }
+  deviation_ = measure([&](std::size_t i) { return cp->position(parameters[i]); }, points, direction);
+  ++n_fits_;
+  return true;
+}
+
+bool KorDMApprox::surface(KorCgSurface* target, const KorArray<KorUVPar>& parameters,
+                          const KorArray<Kor3dPoint>& points, const double* smoothing, const Kor3dDirection* direction,
+                          int start_level, int end_level) {
+  auto* cp = dynamic_cast<KorCgControlPointSurface*>(target);
+  if (!cp || !cp->is_valid() || cp->is_rational() || parameters.size() != points.size() ||
+      !usable_options(smoothing, direction))
+    return false;
+  const int nu = static_cast<int>(cp->n_control_points_u());
+  const int nv = static_cast<int>(cp->n_control_points_v());
+  if (start_level < 0 || end_level < 0 || start_level + end_level > std::min(nu, nv)) return false;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (!std::isfinite(parameters[i].u()) || !std::isfinite(parameters[i].v()) || !finite_point(points[i]))
+      return false;
+  // Control point (i, j) is number i + nu * j.
+  KorArray<Kor3dPoint> present;
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i)
+      present.append(cp->control_point(static_cast<std::size_t>(i), static_cast<std::size_t>(j)));
+  std::unique_ptr<KorCgControlPointSurface> probe(static_cast<KorCgControlPointSurface*>(cp->clone()));
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i)
+      probe->set_control_point(static_cast<std::size_t>(i), static_cast<std::size_t>(j), Kor3dPoint());
+  const int n = nu * nv;
+  Eigen::MatrixXd basis(static_cast<Eigen::Index>(points.size()), n);
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i) {
+      probe->set_control_point(static_cast<std::size_t>(i), static_cast<std::size_t>(j), Kor3dPoint(1, 0, 0));
+      for (std::size_t k = 0; k < points.size(); ++k)
+        basis(static_cast<Eigen::Index>(k), i + nu * j) = probe->position(parameters[k]).x();
+      probe->set_control_point(static_cast<std::size_t>(i), static_cast<std::size_t>(j), Kor3dPoint());
+    }
+  std::vector<bool> is_free(static_cast<std::size_t>(n), true);
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i)
+      if (i < start_level || j < start_level || i >= nu - end_level || j >= nv - end_level)
+        is_free[static_cast<std::size_t>(i + nu * j)] = false;
+  std::vector<std::array<int, 3>> differences;
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i + 2 < nu; ++i) differences.push_back({i + nu * j, i + 1 + nu * j, i + 2 + nu * j});
+  for (int i = 0; i < nu; ++i)
+    for (int j = 0; j + 2 < nv; ++j) differences.push_back({i + nu * j, i + nu * (j + 1), i + nu * (j + 2)});
+  KorArray<Kor3dPoint> result;
+  if (!solve(basis, present, points, is_free, differences, smoothing ? *smoothing : 0.0, direction, result))
+    return false;
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i)
+      cp->set_control_point(static_cast<std::size_t>(i), static_cast<std::size_t>(j),
+                            result[static_cast<std::size_t>(i + nu * j)]);
+  deviation_ = measure([&](std::size_t k) { return cp->position(parameters[k]); }, points, direction);
+  ++n_fits_;
+  return true;
+}

@@ -1,0 +1,540 @@
+// The search accelerator of the modelling layer (see the header for the rules).
+#include "KorDMFastOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numeric>
+
+#include "KelCgDist.h"
+#include "KorBrDirEdge.h"
+#include "KorBrFace.h"
+#include "KorBrLoop.h"
+#include "KorBrSurfaceCurve.h"
+#include "KorCgLine.h"
+#include "KorCgPolygon.h"
+#include "KorDMGeometry.h"
+#include "KorScIterators.h"
+#include "KorScMesh.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// One answer of one object.
+struct Answer {
+  bool found = false;
+  double distance = kInf;  // closest point: to the query; line hit: to the line
+  double s = 0.0;          // line hit: line parameter
+  Kor3dPoint foot;
+  std::unique_ptr<KorDMPar> par;
+};
+
+double box_distance(const Kor3dBBox& box, const Kor3dPoint& p) {
+  if (box.is_empty()) return kInf;
+  double sq = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double c = p[i];
+    const double d = c < box.min()[i] ? box.min()[i] - c : (c > box.max()[i] ? c - box.max()[i] : 0.0);
+    sq += d * d;
+  }
+  return std::sqrt(sq);
+}
+
+// Whether the line (s >= 0 only with forward) meets the box.
+bool line_meets_box(const Kor3dBBox& box, const Kor3dPoint& o, const Kor3dVector& d, bool forward) {
+  if (box.is_empty()) return false;
+  double lo = forward ? 0.0 : -kInf;
+  double hi = kInf;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0.0) {
+      if (o[i] < box.min()[i] || o[i] > box.max()[i]) return false;
+      continue;
+    }
+    double a = (box.min()[i] - o[i]) / d[i];
+    double b = (box.max()[i] - o[i]) / d[i];
+    if (a > b) std::swap(a, b);
+    lo = std::max(lo, a);
+    hi = std::min(hi, b);
+    if (lo > hi) return false;
+  }
+  return true;
+}
+
+// Closest point of segment ab to p: fraction in [0, 1].
+double segment_fraction(const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& p) {
+  const Kor3dVector ab = b - a;
+  const double l2 = ab % ab;
+  if (l2 <= 0.0) return 0.0;
+  return std::clamp(((p - a) % ab) / l2, 0.0, 1.0);
+}
+
+// Closest point of triangle abc to p (regions of the triangle's plane).
+Kor3dPoint triangle_closest(const Kor3dPoint& p, const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& c) {
+  const Kor3dVector ab = b - a, ac = c - a, ap = p - a;
+  const double d1 = ab % ap, d2 = ac % ap;
+  if (d1 <= 0.0 && d2 <= 0.0) return a;
+  const Kor3dVector bp = p - b;
+  const double d3 = ab % bp, d4 = ac % bp;
+  if (d3 >= 0.0 && d4 <= d3) return b;
+  const double vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) return a + (d1 / (d1 - d3)) * ab;
+  const Kor3dVector cp = p - c;
+  const double d5 = ab % cp, d6 = ac % cp;
+  if (d6 >= 0.0 && d5 <= d6) return c;
+  const double vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) return a + (d2 / (d2 - d6)) * ac;
+  const double va = d3 * d6 - d5 * d4;
+  if (va <= 0.0 && (d4 - d3) >= 0.0 && (d5 - d6) >= 0.0) return b + ((d4 - d3) / ((d4 - d3) + (d5 - d6))) * (c - b);
+  const double denom = 1.0 / (va + vb + vc);
+  return a + (vb * denom) * ab + (vc * denom) * ac;
+}
+
+// Line (o, d) against triangle abc (Moeller-Trumbore): line parameter s.
+bool triangle_hit(const Kor3dPoint& o, const Kor3dVector& d, const Kor3dPoint& a, const Kor3dPoint& b,
+                  const Kor3dPoint& c, double& s) {
+  const Kor3dVector e1 = b - a, e2 = c - a;
+  const Kor3dVector h = d * e2;
+  const double det = e1 % h;
+  if (std::fabs(det) < 1e-300) return false;
+  const double inv = 1.0 / det;
+  const Kor3dVector t = o - a;
+  const double u = (t % h) * inv;
+  if (u < -1e-12 || u > 1.0 + 1e-12) return false;
+  const Kor3dVector q = t * e1;
+  const double v = (d % q) * inv;
+  if (v < -1e-12 || u + v > 1.0 + 1e-12) return false;
+  s = (e2 % q) * inv;
+  return true;
+}
+
+void diredges(const KorBrFace* face, KorArray<KorBrDirEdge*>& out) {
+  for (std::size_t b = 0; b < face->n_boundaries(); ++b) {
+    const KorBrBoundary* boundary = face->boundary(b);
+    if (!boundary) continue;
+    for (KorBrLoop* loop : {boundary->loop1(), boundary->loop2()})
+      if (loop)
+        for (std::size_t k = 0; k < loop->n_diredges(); ++k) out.append(loop->diredge(k));
+  }
+}
+
+// The vertex number (iteration order) of every vertex of each face, fanned
+// into triangles: (a, b, c) triples of numbers and the points.
+void mesh_triangles(const KorScMesh* mesh, KorArray<Kor3dPoint>& points, KorArray<int>& triangles) {
+  KorScHashMap<const KorScVertex*, int> numbers;
+  int n = 0;
+  for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) {
+    numbers.enter(it.current_item(), n++);
+    points.append(it.current_item()->point());
+  }
+  for (KorScMeshFaceIterator it(mesh); !it.done(); it.next()) {
+    const KorScFace* face = it.current_item();
+    const std::size_t k = face->n_vertices();
+    for (std::size_t i = 1; i + 1 < k; ++i) {
+      triangles.append(*numbers.find(face->vertex(0)));
+      triangles.append(*numbers.find(face->vertex(i)));
+      triangles.append(*numbers.find(face->vertex(i + 1)));
+    }
+  }
+}
+
+int nearest_vertex(const KorArray<Kor3dPoint>& points, const int* tri, const Kor3dPoint& p) {
+  int best = tri[0];
+  for (int i = 1; i < 3; ++i)
+    if ((points[tri[i]] - p).length() < (points[best] - p).length()) best = tri[i];
+  return best;
+}
+
+Answer curve_closest(const KorCgCurve* curve, const Kor3dPoint& p, const KorInterval* interval = nullptr) {
+  Answer a;
+  double t = 0.0, d = 0.0;
+  if (KelCgCrvDistPt(curve, p, KorDMFastOps::kTolerance, t, d, interval).failed()) return a;
+  a.found = true;
+  a.distance = d;
+  a.foot = curve->position(t);
+  a.par = std::make_unique<KorDMCurvePar>(t);
+  return a;
+}
+
+Answer polygon_closest(const KorCgPolygon* polygon, const Kor3dPoint& p) {
+  Answer a;
+  const KorArray<Kor3dPoint>& pts = polygon->points();
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const std::size_t j = i + 1 < pts.size() ? i + 1 : i;
+    const double f = segment_fraction(pts[i], pts[j], p);
+    const Kor3dPoint foot = pts[i] + f * (pts[j] - pts[i]);
+    const double d = (foot - p).length();
+    if (d < a.distance - KorDMFastOps::kTolerance) {
+      a.found = true;
+      a.distance = d;
+      a.foot = foot;
+      a.par = std::make_unique<KorDMPolygonPar>(static_cast<int>(f <= 0.5 ? i : j));
+    }
+  }
+  return a;
+}
+
+Answer surface_closest(const KorCgSurface* surface, const Kor3dPoint& p) {
+  Answer a;
+  KorUVPar uv;
+  double d = 0.0;
+  Kor3dPoint foot;
+  if (KelCgSrfDistPt(surface, p, KorDMFastOps::kTolerance, uv, d, &foot).failed()) return a;
+  a.found = true;
+  a.distance = d;
+  a.foot = foot;
+  a.par = std::make_unique<KorDMSurfacePar>(uv);
+  return a;
+}
+
+Answer face_closest(const KorBrFace* face, const Kor3dPoint& p) {
+  const KorCgSurface* surface = face->geometry();
+  Answer a = surface_closest(surface, p);
+  if (a.found && face->param_in_face(static_cast<KorDMSurfacePar*>(a.par.get())->get_uv())) return a;
+  a = Answer();
+  // The surface's nearest point lies outside the loops: the face's nearest
+  // point is an inner local minimum or lies on the boundary. Inner minima
+  // are searched from the nearest inside point of a 17 x 17 grid.
+  if (surface) {
+    const KorUVPar lo = surface->uv_min(), hi = surface->uv_max();
+    double best = kInf;
+    KorUVPar start;
+    for (int i = 0; i <= 16; ++i)
+      for (int j = 0; j <= 16; ++j) {
+        const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / 16.0, lo.v() + (hi.v() - lo.v()) * j / 16.0);
+        if (!face->param_in_face(uv)) continue;
+        const double d = (surface->position(uv) - p).length();
+        if (d < best) {
+          best = d;
+          start = uv;
+        }
+      }
+    KorUVPar uv;
+    double d = 0.0;
+    Kor3dPoint foot;
+    if (best < kInf && KelCgSrfDistPt(surface, p, KorDMFastOps::kTolerance, uv, d, start, &foot).ok() &&
+        face->param_in_face(uv)) {
+      a.found = true;
+      a.distance = d;
+      a.foot = foot;
+      a.par = std::make_unique<KorDMSurfacePar>(uv);
+    }
+  }
+  KorArray<KorBrDirEdge*> edges;
+  diredges(face, edges);
+  for (const KorBrDirEdge* edge : edges) {
+    const KorBrSurfaceCurve* curve = edge ? edge->surface_curve(0) : nullptr;
+    if (!curve) continue;
+    const KorInterval range = edge->range();
+    Answer e = curve_closest(curve, p, &range);
+    if (!e.found || e.distance >= a.distance - KorDMFastOps::kTolerance) continue;
+    const double t = static_cast<KorDMCurvePar*>(e.par.get())->get_param();
+    e.par = std::make_unique<KorDMSurfacePar>(curve->uv(t));
+    a = std::move(e);
+  }
+  return a;
+}
+
+Answer mesh_closest(const KorScMesh* mesh, const Kor3dPoint& p) {
+  Answer a;
+  KorArray<Kor3dPoint> points;
+  KorArray<int> tris;
+  mesh_triangles(mesh, points, tris);
+  for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+    const Kor3dPoint foot = triangle_closest(p, points[tris[t]], points[tris[t + 1]], points[tris[t + 2]]);
+    const double d = (foot - p).length();
+    if (d < a.distance - KorDMFastOps::kTolerance) {
+      a.found = true;
+      a.distance = d;
+      a.foot = foot;
+      a.par = std::make_unique<KorDMPolygonPar>(nearest_vertex(points, &tris[t], foot));
+    }
+  }
+  if (!a.found && !points.empty()) {  // a mesh of vertices only
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const double d = (points[i] - p).length();
+      if (d < a.distance - KorDMFastOps::kTolerance) {
+        a.found = true;
+        a.distance = d;
+        a.foot = points[i];
+        a.par = std::make_unique<KorDMPolygonPar>(static_cast<int>(i));
+      }
+    }
+  }
+  return a;
+}
+
+Answer closest(const KorCgEntity* entity, const Kor3dPoint& p) {
+  if (const auto* face = dynamic_cast<const KorBrFace*>(entity)) return face_closest(face, p);
+  if (const auto* mesh = dynamic_cast<const KorScMesh*>(entity)) return mesh_closest(mesh, p);
+  if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity)) return polygon_closest(polygon, p);
+  if (const auto* surface = dynamic_cast<const KorCgSurface*>(entity)) return surface_closest(surface, p);
+  if (const auto* curve = dynamic_cast<const KorCgCurve*>(entity)) return curve_closest(curve, p);
+  return Answer();
+}
+
+// Hits keep the smallest |s|.
+void keep_hit(Answer& a, double s, const Kor3dPoint& point, double distance, std::unique_ptr<KorDMPar> par) {
+  if (a.found && std::fabs(s) >= std::fabs(a.s) - KorDMFastOps::kTolerance) return;
+  a.found = true;
+  a.s = s;
+  a.foot = point;
+  a.distance = distance;
+  a.par = std::move(par);
+}
+
+Answer surface_hit(const KorCgSurface* surface, const KorBrFace* face, const Kor3dPoint& o, const Kor3dVector& d,
+                   bool forward) {
+  Answer a;
+  KorArray<KelCgLineSrfHit> hits;
+  const KorInterval range(0.0, 1e300);
+  if (KelCgSrfIntersectLine(surface, Kor3dLine(o, d), KorDMFastOps::kTolerance, hits, forward ? &range : nullptr)
+          .failed())
+    return a;
+  for (const KelCgLineSrfHit& hit : hits) {
+    if (face && !face->param_in_face(hit.uv)) continue;
+    keep_hit(a, hit.s, hit.point, 0.0, std::make_unique<KorDMSurfacePar>(hit.uv));
+  }
+  return a;
+}
+
+Answer mesh_hit(const KorScMesh* mesh, const Kor3dPoint& o, const Kor3dVector& d, bool forward) {
+  Answer a;
+  KorArray<Kor3dPoint> points;
+  KorArray<int> tris;
+  mesh_triangles(mesh, points, tris);
+  for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+    double s = 0.0;
+    if (!triangle_hit(o, d, points[tris[t]], points[tris[t + 1]], points[tris[t + 2]], s)) continue;
+    if (forward && s < 0.0) continue;
+    const Kor3dPoint point = o + s * d;
+    keep_hit(a, s, point, 0.0, std::make_unique<KorDMPolygonPar>(nearest_vertex(points, &tris[t], point)));
+  }
+  return a;
+}
+
+// Point of a polyline nearest to the line, within `reach`.
+Answer polygon_hit(const KorCgPolygon* polygon, const Kor3dPoint& o, const Kor3dVector& d, bool forward, double reach) {
+  Answer a;
+  const KorArray<Kor3dPoint>& pts = polygon->points();
+  const double dd = d % d;
+  for (std::size_t i = 0; i + 1 < pts.size() || (pts.size() == 1 && i == 0); ++i) {
+    const Kor3dPoint& p0 = pts[i];
+    const Kor3dPoint& p1 = pts.size() > 1 ? pts[i + 1] : pts[i];
+    // Closest approach of segment p0 + f (p1 - p0) and line o + s d.
+    const Kor3dVector e = p1 - p0, w = p0 - o;
+    const double ee = e % e, ed = e % d, ew = e % w, dw = d % w;
+    const double den = ee * dd - ed * ed;
+    double f = den > 1e-300 ? std::clamp((ed * dw - dd * ew) / den, 0.0, 1.0) : 0.0;
+    double s = (ed * f + dw) / dd;
+    if (forward && s < 0.0) {
+      s = 0.0;
+      f = ee > 0.0 ? std::clamp(-ew / ee, 0.0, 1.0) : 0.0;
+    }
+    const Kor3dPoint on = p0 + f * e;
+    const double dist = (on - (o + s * d)).length();
+    if (dist > reach) continue;
+    if (!a.found || dist < a.distance - KorDMFastOps::kTolerance) {
+      a.found = true;
+      a.distance = dist;
+      a.s = s;
+      a.foot = on;
+      a.par = std::make_unique<KorDMPolygonPar>(static_cast<int>(f <= 0.5 ? i : i + 1));
+    }
+  }
+  return a;
+}
+
+Answer curve_hit(const KorCgCurve* curve, const Kor3dPoint& o, const Kor3dVector& d, bool forward, double reach,
+                 const Kor3dBBox& box) {
+  Answer a;
+  // The line over the stretch that can reach the curve's box.
+  const double len = d.length();
+  if (len <= 0.0) return a;
+  const Kor3dVector unit = d * (1.0 / len);
+  const double radius = 0.5 * box.diagonal().length() + reach;
+  const double mid = (box.center() - o) % unit;
+  const double s0 = forward ? std::max(0.0, mid - radius) : mid - radius;
+  const double s1 = std::max(s0 + 1e-12, mid + radius);
+  const KorCgLine line(o + s0 * unit, (s1 - s0) * unit);
+  KorArray<double> ta, tb, dist;
+  if (KelCgCrvDistCrv(curve, &line, KorDMFastOps::kTolerance, ta, tb, dist).failed() || dist.empty()) return a;
+  if (dist[0] > reach) return a;
+  a.found = true;
+  a.distance = dist[0];
+  a.foot = curve->position(ta[0]);
+  a.s = (s0 + tb[0] * (s1 - s0)) / len;
+  a.par = std::make_unique<KorDMCurvePar>(ta[0]);
+  return a;
+}
+
+Answer line_hit(const KorCgEntity* entity, const Kor3dPoint& o, const Kor3dVector& d, bool forward, double reach,
+                const Kor3dBBox& box) {
+  if (const auto* face = dynamic_cast<const KorBrFace*>(entity))
+    return surface_hit(face->geometry(), face, o, d, forward);
+  if (const auto* mesh = dynamic_cast<const KorScMesh*>(entity)) return mesh_hit(mesh, o, d, forward);
+  if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity))
+    return polygon_hit(polygon, o, d, forward, reach);
+  if (const auto* surface = dynamic_cast<const KorCgSurface*>(entity))
+    return surface_hit(surface, nullptr, o, d, forward);
+  if (const auto* curve = dynamic_cast<const KorCgCurve*>(entity)) return curve_hit(curve, o, d, forward, reach, box);
+  return Answer();
+}
+
+bool is_curve_kind(const KorCgEntity* e) {
+  return dynamic_cast<const KorCgCurve*>(e) != nullptr;
+}
+
+}  // namespace
+
+KorDMFastOps::KorDMFastOps(bool undo, bool boxes) : undo_(undo), cache_boxes_(boxes) {}
+
+KorDMFastOps::~KorDMFastOps() = default;
+
+bool KorDMFastOps::contains(const KorDMGeometry* object) const {
+  for (const Entry& e : objects_)
+    if (e.object == object) return true;
+  return false;
+}
+
+bool KorDMFastOps::add_object(KorDMGeometry* object, int kind) {
+  if (!object || contains(object)) return false;
+  objects_.append(Entry{object, kind});
+  boxes_valid_ = false;
+  return true;
+}
+
+bool KorDMFastOps::remove_object(KorDMGeometry* object) {
+  for (std::size_t i = 0; i < objects_.size(); ++i) {
+    if (objects_[i].object != object) continue;
+    KorArray<Entry> kept;
+    for (std::size_t j = 0; j < objects_.size(); ++j)
+      if (j != i) kept.append(objects_[j]);
+    objects_ = kept;
+    boxes_valid_ = false;
+    return true;
+  }
+  return false;
+}
+
+bool KorDMFastOps::selected(const Entry& entry, int pick_mode, const KorArray<int>* pick_types,
+                            const KorScHashMap<KorDMGeometry*, void*>* filter) const {
+  const KorCgEntity* entity = entry.object->get_working_entity();
+  if (!entity) return false;
+  if (pick_mode == 1 && !is_curve_kind(entity)) return false;
+  if (pick_mode == 2 && is_curve_kind(entity)) return false;
+  if (pick_types && std::find(pick_types->begin(), pick_types->end(), entry.kind) == pick_types->end()) return false;
+  if (filter && !filter->contains(entry.object)) return false;
+  return true;
+}
+
+void KorDMFastOps::update_boxes() {
+  if (boxes_valid_ && cache_boxes_ && boxes_.size() == objects_.size()) return;
+  boxes_.clear();
+  for (const Entry& e : objects_) {
+    const KorCgEntity* entity = e.object->get_working_entity();
+    boxes_.append(entity ? entity->bbox() : Kor3dBBox());
+  }
+  boxes_valid_ = true;
+}
+
+void KorDMFastOps::find_closest_point(const Kor3dPoint& point, KorResult& result, KorDMGeometry*& object,
+                                      KorDMPar*& par, Kor3dVector& offset, int pick_mode,
+                                      const KorArray<int>* pick_types,
+                                      const KorScHashMap<KorDMGeometry*, void*>* filter) {
+  object = nullptr;
+  par = nullptr;
+  n_searched_ = 0;
+  result = KorResult(KorResult::Error, KorString("KorDMFastOps: nothing found"));
+  update_boxes();
+  KorArray<std::size_t> order;
+  KorArray<double> bound;
+  for (std::size_t i = 0; i < objects_.size(); ++i) {
+    bound.append(box_distance(boxes_[i], point));
+    if (selected(objects_[i], pick_mode, pick_types, filter)) order.append(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return bound[a] < bound[b]; });
+  Answer best;
+  std::size_t best_index = 0;
+  for (std::size_t i : order) {
+    if (best.found && bound[i] > best.distance + kTolerance) break;
+    ++n_searched_;
+    Answer a = closest(objects_[i].object->get_working_entity(), point);
+    if (!a.found) continue;
+    const bool better = !best.found || a.distance < best.distance - kTolerance ||
+                        (a.distance <= best.distance + kTolerance && i < best_index);
+    if (!better) continue;
+    best = std::move(a);
+    best_index = i;
+  }
+  if (!best.found) return;
+  result = KorResult();
+  object = objects_[best_index].object;
+  par = best.par.release();
+  offset = best.foot - point;
+}
+
+void KorDMFastOps::intersect_with_a_line(const Kor3dPoint& origin, const Kor3dVector& direction, KorResult& result,
+                                         KorDMGeometry*& object, KorDMPar*& par, Kor3dVector& offset, int pick_mode,
+                                         const KorArray<int>* pick_types,
+                                         const KorScHashMap<KorDMGeometry*, void*>* filter, bool forward_only) {
+  object = nullptr;
+  par = nullptr;
+  n_searched_ = 0;
+  result = KorResult(KorResult::Error, KorString("KorDMFastOps: nothing hit"));
+  if (!(direction.length() > 0.0) || !std::isfinite(direction.length())) return;
+  update_boxes();
+  Kor3dBBox all;
+  for (const Kor3dBBox& box : boxes_) all.add(box);
+  const double reach = std::max(kTolerance, 1e-3 * all.diagonal().length());
+  Answer best;
+  std::size_t best_index = 0;
+  for (std::size_t i = 0; i < objects_.size(); ++i) {
+    if (!selected(objects_[i], pick_mode, pick_types, filter)) continue;
+    Kor3dBBox grown = boxes_[i];
+    grown.enlarge(reach);
+    if (!line_meets_box(grown, origin, direction, forward_only)) continue;
+    ++n_searched_;
+    Answer a = line_hit(objects_[i].object->get_working_entity(), origin, direction, forward_only, reach, boxes_[i]);
+    if (!a.found) continue;
+    // The nearest hit along the line; a surface hit before a near miss of a curve.
+    const double key = std::fabs(a.s) * direction.length();
+    const double best_key = best.found ? std::fabs(best.s) * direction.length() : kInf;
+    if (best.found && !(key < best_key - kTolerance)) continue;
+    best = std::move(a);
+    best_index = i;
+  }
+  if (!best.found) return;
+  result =
+      best.distance <= kTolerance ? KorResult() : KorResult(KorResult::Warning, KorString("KorDMFastOps: near miss"));
+  object = objects_[best_index].object;
+  par = best.par.release();
+  offset = best.foot - origin;
+}
+
+bool KorDMFastOps::enable_undo(int code, int) {
+  if (!undo_) return false;
+  for (std::size_t i = 0; i < codes_.size(); ++i) {
+    if (codes_[i] == code) {
+      saved_[i] = objects_;
+      current_code_ = code;
+      return true;
+    }
+  }
+  codes_.append(code);
+  saved_.append(objects_);
+  current_code_ = code;
+  return true;
+}
+
+bool KorDMFastOps::undo_redo(int code) {
+  for (std::size_t i = 0; i < codes_.size(); ++i) {
+    if (codes_[i] != code) continue;
+    objects_ = saved_[i];
+    current_code_ = code;
+    boxes_valid_ = false;
+    return true;
+  }
+  return false;
+}

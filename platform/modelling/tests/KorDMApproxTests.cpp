@@ -1,0 +1,148 @@
+// The refit: a curve and a surface sampled from their own basis are
+// recovered; end levels keep end points and derivatives; direction,
+// smoothing and refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMApprox.h"
+
+namespace {
+
+KorCgSplineCurve approx_curve(double lift) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 2.0), 6, 1);
+  KorArray<Kor3dPoint> pts;
+  for (std::size_t i = 0; i < basis.n_coeff(); ++i)
+    pts.append(Kor3dPoint(static_cast<double>(i), lift * std::sin(1.7 * i), lift * std::cos(0.9 * i)));
+  return KorCgSplineCurve(basis, pts);
+}
+
+KorCgSplineSurface approx_surface(double lift) {
+  const KorSbQrtBSpline bu(3, KorInterval(0.0, 1.0), 4, 1);
+  const KorSbQrtBSpline bv(2, KorInterval(0.0, 1.0), 3, 1);
+  KorArray<Kor3dPoint> pts;
+  for (std::size_t j = 0; j < bv.n_coeff(); ++j)
+    for (std::size_t i = 0; i < bu.n_coeff(); ++i)
+      pts.append(Kor3dPoint(static_cast<double>(i), static_cast<double>(j), lift * std::sin(1.0 * i + 2.0 * j)));
+  return KorCgSplineSurface(bu, bv, pts, nullptr, true);
+}
+
+void approx_samples(const KorCgSplineCurve& c, KorArray<double>& t, KorArray<Kor3dPoint>& p) {
+  for (int i = 0; i <= 40; ++i) {
+    t.append(2.0 * i / 40.0);
+    p.append(c.position(t.last()));
+  }
+}
+
+}  // namespace
+
+TEST(KorDMApprox, RecoversACurveSampledFromItsOwnBasis) {
+  const KorCgSplineCurve target = approx_curve(1.0);
+  KorArray<double> t;
+  KorArray<Kor3dPoint> p;
+  approx_samples(target, t, p);
+  KorCgSplineCurve work = approx_curve(0.2);
+  KorDMApprox approx;
+  ASSERT_TRUE(approx.curve(&work, t, p));
+  EXPECT_LT(approx.get_deviation(), 1e-9);
+  for (std::size_t i = 0; i < work.n_control_points(); ++i)
+    EXPECT_NEAR((work.control_point(i) - target.control_point(i)).length(), 0.0, 1e-9) << i;
+}
+
+TEST(KorDMApprox, RecoversASurfaceSampledFromItsOwnBasis) {
+  const KorCgSplineSurface target = approx_surface(1.0);
+  KorArray<KorUVPar> uv;
+  KorArray<Kor3dPoint> p;
+  for (int i = 0; i <= 12; ++i)
+    for (int j = 0; j <= 12; ++j) {
+      uv.append(KorUVPar(i / 12.0, j / 12.0));
+      p.append(target.position(uv.last()));
+    }
+  KorCgSplineSurface work = approx_surface(-0.5);
+  KorDMApprox approx;
+  ASSERT_TRUE(approx.surface(&work, uv, p));
+  EXPECT_LT(approx.get_deviation(), 1e-9);
+  for (std::size_t i = 0; i < work.n_control_points_u(); ++i)
+    for (std::size_t j = 0; j < work.n_control_points_v(); ++j)
+      EXPECT_NEAR((work.control_point(i, j) - target.control_point(i, j)).length(), 0.0, 1e-9);
+  // Levels on surfaces keep the outer rows; with a direction only heights move.
+  KorCgSplineSurface kept = approx_surface(-0.5);
+  const Kor3dDirection up(0, 0, 1);
+  ASSERT_TRUE(approx.surface(&kept, uv, p, nullptr, &up, 1, 1));
+  const KorCgSplineSurface before = approx_surface(-0.5);
+  for (std::size_t i = 0; i < kept.n_control_points_u(); ++i)
+    for (std::size_t j = 0; j < kept.n_control_points_v(); ++j) {
+      EXPECT_EQ(kept.control_point(i, j).x(), before.control_point(i, j).x());
+      EXPECT_EQ(kept.control_point(i, j).y(), before.control_point(i, j).y());
+      const bool outer = i == 0 || j == 0 || i + 1 == kept.n_control_points_u() || j + 1 == kept.n_control_points_v();
+      if (outer) {
+        EXPECT_EQ(kept.control_point(i, j), before.control_point(i, j));
+      }
+    }
+}
+
+TEST(KorDMApprox, EndLevelsKeepEndPointsAndDerivatives) {
+  const KorCgSplineCurve target = approx_curve(1.0);
+  KorArray<double> t;
+  KorArray<Kor3dPoint> p;
+  approx_samples(target, t, p);
+  for (int level = 1; level <= 3; ++level) {
+    KorCgSplineCurve work = approx_curve(0.2);
+    const KorCgSplineCurve before = approx_curve(0.2);
+    KorDMApprox approx;
+    ASSERT_TRUE(approx.curve(&work, t, p, nullptr, nullptr, level, level)) << level;
+    for (int order = 0; order < level; ++order) {
+      for (double at : {0.0, 2.0}) {
+        const Kor3dVector a = order == 0 ? work.position(at) - Kor3dPoint() : work.derivative(at, order);
+        const Kor3dVector b = order == 0 ? before.position(at) - Kor3dPoint() : before.derivative(at, order);
+        EXPECT_NEAR((a - b).length(), 0.0, 1e-9) << level << " " << order << " " << at;
+      }
+    }
+    // The next derivative is free: the fit moved towards the data.
+    EXPECT_GT(approx.get_deviation(), 0.0);
+    EXPECT_GT((work.derivative(0.0, level) - before.derivative(0.0, level)).length(), 1e-6) << level;
+  }
+}
+
+TEST(KorDMApprox, SmoothingDirectionAndRefusals) {
+  const KorCgSplineCurve target = approx_curve(1.0);
+  KorArray<double> t;
+  KorArray<Kor3dPoint> p;
+  approx_samples(target, t, p);
+  KorDMApprox approx;
+  KorCgSplineCurve smooth = approx_curve(0.2);
+  const double weight = 10.0;
+  ASSERT_TRUE(approx.curve(&smooth, t, p, &weight));
+  double worst = 0.0;
+  for (std::size_t i = 0; i < t.size(); ++i) worst = std::max(worst, (smooth.position(t[i]) - p[i]).length());
+  EXPECT_DOUBLE_EQ(approx.get_deviation(), worst);  // measured on the result
+  EXPECT_GT(worst, 1e-3);
+  // With a direction the points move only along it.
+  KorCgSplineCurve heights = approx_curve(0.2);
+  const Kor3dDirection z(0, 0, 1);
+  ASSERT_TRUE(approx.curve(&heights, t, p, nullptr, &z));
+  const KorCgSplineCurve before = approx_curve(0.2);
+  for (std::size_t i = 0; i < heights.n_control_points(); ++i) {
+    EXPECT_EQ(heights.control_point(i).x(), before.control_point(i).x());
+    EXPECT_EQ(heights.control_point(i).y(), before.control_point(i).y());
+  }
+  // Refusals leave the curve as it was.
+  KorCgSplineCurve work = approx_curve(0.2);
+  KorArray<double> short_t = t;
+  short_t.set_size(3);
+  EXPECT_FALSE(approx.curve(&work, short_t, p));
+  KorArray<Kor3dPoint> few{p[0], p[1], p[2]};
+  EXPECT_FALSE(approx.curve(&work, short_t, few));  // too few points for the control points
+  KorArray<Kor3dPoint> bad = p;
+  bad[3] = Kor3dPoint(std::numeric_limits<double>::quiet_NaN(), 0, 0);
+  EXPECT_FALSE(approx.curve(&work, t, bad));
+  EXPECT_FALSE(approx.curve(&work, t, p, nullptr, nullptr, 6, 6));
+  EXPECT_FALSE(approx.curve(nullptr, t, p));
+  const double negative = -1.0;
+  EXPECT_FALSE(approx.curve(&work, t, p, &negative));
+  for (std::size_t i = 0; i < work.n_control_points(); ++i) EXPECT_EQ(work.control_point(i), before.control_point(i));
+}

@@ -1,0 +1,315 @@
+// The search accelerator against brute-force searches over dense samples of
+// curves, polygons, surfaces, trimmed faces and meshes; line hits; the pick
+// filters, ties and undo slots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "KorAssertionRecorder.h"
+#include "KorBrFace.h"
+#include "KorBrTestShapes.h"
+#include "KorCgPolygon.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMFastOps.h"
+#include "KorDMGeometry.h"
+#include "KorScIterators.h"
+#include "KorScMesh.h"
+
+namespace {
+
+// The objects of a search, owned.
+struct FastOpsScene {
+  std::vector<std::unique_ptr<KorDMGeometry>> objects;
+  KorDMFastOps ops;
+  KorDMGeometry* add(KorCgEntity* entity, int kind = 3) {
+    objects.push_back(std::make_unique<KorDMGeometry>(entity, nullptr));
+    EXPECT_TRUE(ops.add_object(objects.back().get(), kind));
+    return objects.back().get();
+  }
+};
+
+KorCgSplineCurve* fastops_curve(double shift) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 5, 1);
+  KorArray<Kor3dPoint> pts;
+  for (std::size_t i = 0; i < basis.n_coeff(); ++i)
+    pts.append(Kor3dPoint(static_cast<double>(i), std::sin(1.3 * i + shift), shift));
+  return new KorCgSplineCurve(basis, pts);
+}
+
+KorCgSplineSurface* fastops_surface(double dx, double dy, double dz) {
+  const KorSbQrtBSpline basis(3, {0.0, 1.0}, {4, 4});
+  KorArray<Kor3dPoint> pts;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) pts.append(Kor3dPoint(dx + i, dy + j, dz + 0.4 * std::sin(i + 2.0 * j + dx)));
+  return new KorCgSplineSurface(basis, basis, pts, nullptr, true);
+}
+
+KorScMesh* fastops_mesh(double dz) {
+  auto* mesh = new KorScMesh1();
+  KorArray<KorScVertex*> v;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) v.append(mesh->create_vertex(Kor3dPoint(i, j, dz + 0.3 * ((i + j) % 2))));
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      mesh->create_face(KorArray<KorScVertex*>{v[4 * j + i], v[4 * j + i + 1], v[4 * j + i + 5], v[4 * j + i + 4]});
+  return mesh;
+}
+
+// Dense samples of an entity (faces: inside points of the surface and the
+// boundary; meshes: points on every fanned triangle).
+std::vector<Kor3dPoint> fastops_samples(const KorCgEntity* entity) {
+  std::vector<Kor3dPoint> out;
+  if (const auto* face = dynamic_cast<const KorBrFace*>(entity)) {
+    const KorCgSurface* s = face->geometry();
+    const int n = 160;
+    for (int i = 0; i <= n; ++i)
+      for (int j = 0; j <= n; ++j) {
+        const KorUVPar uv(s->uv_min().u() + (s->uv_max().u() - s->uv_min().u()) * i / n,
+                          s->uv_min().v() + (s->uv_max().v() - s->uv_min().v()) * j / n);
+        if (face->param_in_face(uv)) out.push_back(s->position(uv));
+      }
+  } else if (const auto* mesh = dynamic_cast<const KorScMesh*>(entity)) {
+    for (KorScMeshFaceIterator it(mesh); !it.done(); it.next()) {
+      const KorScFace* f = it.current_item();
+      for (std::size_t k = 1; k + 1 < f->n_vertices(); ++k) {
+        const Kor3dPoint a = f->vertex(0)->point(), b = f->vertex(k)->point(), c = f->vertex(k + 1)->point();
+        const int n = 60;
+        for (int i = 0; i <= n; ++i)
+          for (int j = 0; i + j <= n; ++j) out.push_back(a + (double(i) / n) * (b - a) + (double(j) / n) * (c - a));
+      }
+    }
+  } else if (const auto* surface = dynamic_cast<const KorCgSurface*>(entity)) {
+    const int n = 200;
+    for (int i = 0; i <= n; ++i)
+      for (int j = 0; j <= n; ++j)
+        out.push_back(surface->position(
+            KorUVPar(surface->uv_min().u() + (surface->uv_max().u() - surface->uv_min().u()) * i / n,
+                     surface->uv_min().v() + (surface->uv_max().v() - surface->uv_min().v()) * j / n)));
+  } else if (const auto* curve = dynamic_cast<const KorCgCurve*>(entity)) {
+    const int n = 20000;
+    const KorInterval r = curve->range();
+    for (int i = 0; i <= n; ++i) out.push_back(curve->position(r.start() + (r.end() - r.start()) * i / n));
+  }
+  return out;
+}
+
+double fastops_brute(const std::vector<std::vector<Kor3dPoint>>& samples, const Kor3dPoint& p, int& which) {
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t o = 0; o < samples.size(); ++o)
+    for (const Kor3dPoint& q : samples[o]) {
+      const double d = (q - p).length();
+      if (d < best) {
+        best = d;
+        which = static_cast<int>(o);
+      }
+    }
+  return best;
+}
+
+// Answers of the search match the brute force: never farther than the best
+// sample, at most the sampling gap nearer, the foot on the entity at the
+// parameter, and the object the brute force found when the answer is clear.
+void expect_matches_brute_force(FastOpsScene& scene, double gap, unsigned seed) {
+  std::vector<std::vector<Kor3dPoint>> samples;
+  for (const auto& o : scene.objects) samples.push_back(fastops_samples(o->get_working_entity()));
+  Kor3dBBox all;
+  for (const auto& o : scene.objects) all.add(o->get_working_entity()->bbox());
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int k = 0; k < 12; ++k) {
+    const Kor3dPoint p(all.min().x() - 1 + (all.diagonal().x() + 2) * unit(random),
+                       all.min().y() - 1 + (all.diagonal().y() + 2) * unit(random),
+                       all.min().z() - 1 + (all.diagonal().z() + 2) * unit(random));
+    KorResult result;
+    KorDMGeometry* object = nullptr;
+    KorDMPar* par = nullptr;
+    Kor3dVector offset;
+    scene.ops.find_closest_point(p, result, object, par, offset, 0, nullptr, nullptr);
+    std::unique_ptr<KorDMPar> owned(par);
+    ASSERT_TRUE(result.normal()) << k;
+    ASSERT_TRUE(object && par) << k;
+    int which = -1;
+    const double brute = fastops_brute(samples, p, which);
+    const double found = offset.length();
+    EXPECT_LE(found, brute + 1e-9) << k;
+    EXPECT_GE(found, brute - gap) << k;
+    Kor3dPoint foot;
+    const KorCgEntity* e = object->get_working_entity();
+    if (const auto* face = dynamic_cast<const KorBrFace*>(e)) e = face->geometry();
+    // A polygon's parameter is its nearer point, a mesh's its nearer vertex.
+    if (!dynamic_cast<const KorScMesh*>(e) && !dynamic_cast<const KorCgPolygon*>(e)) {
+      ASSERT_TRUE(par->evaluate(*e, foot)) << k;
+      EXPECT_NEAR((foot - (p + offset)).length(), 0.0, 1e-7) << k;
+    }
+    // Which object: the same as the brute force's unless two were about as near.
+    int second = -1;
+    double other = std::numeric_limits<double>::infinity();
+    for (std::size_t o = 0; o < samples.size(); ++o) {
+      if (static_cast<int>(o) == which) continue;
+      int dummy = 0;
+      const double d = fastops_brute({samples[o]}, p, dummy);
+      if (d < other) {
+        other = d;
+        second = static_cast<int>(o);
+      }
+    }
+    (void)second;
+    if (other - brute > 2 * gap) {
+      EXPECT_EQ(object, scene.objects[static_cast<std::size_t>(which)].get()) << k;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(KorDMFastOps, ClosestPointsOnCurvesAndPolygonsMatchABruteForceSearch) {
+  FastOpsScene scene;
+  scene.add(fastops_curve(0.0));
+  scene.add(fastops_curve(2.0));
+  scene.add(new KorCgPolygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 3, 1), Kor3dPoint(2, 4, 0), Kor3dPoint(5, 3, -1)}));
+  expect_matches_brute_force(scene, 2e-3, 11u);
+}
+
+TEST(KorDMFastOps, ClosestPointsOnSurfacesAndTrimmedFacesMatchABruteForceSearch) {
+  FastOpsScene scene;
+  scene.add(fastops_surface(0, 0, 0));
+  scene.add(fastops_surface(4, 1, 1));
+  scene.add(KorBrTest_make_square_with_hole(0.3, true));
+  expect_matches_brute_force(scene, 2e-2, 12u);
+  // Above the hole the answer lies on the hole's boundary, not in the hole.
+  KorResult result;
+  KorDMGeometry* object = nullptr;
+  KorDMPar* par = nullptr;
+  Kor3dVector offset;
+  FastOpsScene holed;
+  holed.add(KorBrTest_make_square_with_hole(0.3, true));
+  holed.ops.find_closest_point(Kor3dPoint(0.5, 0.5, 0.2), result, object, par, offset, 0, nullptr, nullptr);
+  std::unique_ptr<KorDMPar> owned(par);
+  ASSERT_TRUE(result.normal());
+  EXPECT_NEAR(offset.length(), std::sqrt(0.3 * 0.3 + 0.2 * 0.2), 1e-6);
+}
+
+TEST(KorDMFastOps, ClosestPointsOnMeshesMatchABruteForceSearch) {
+  FastOpsScene scene;
+  scene.add(fastops_mesh(0.0));
+  scene.add(fastops_mesh(2.0));
+  expect_matches_brute_force(scene, 5e-2, 13u);
+}
+
+TEST(KorDMFastOps, LineHitsOnSurfacesFacesMeshesAndCurves) {
+  FastOpsScene scene;
+  KorDMGeometry* low = scene.add(fastops_surface(0, 0, -2));
+  KorDMGeometry* holed = scene.add(KorBrTest_make_square_with_hole(0.3, true));
+  KorDMGeometry* mesh = scene.add(fastops_mesh(5.0));
+  struct Row {
+    const char* name;
+    Kor3dPoint origin;
+    Kor3dVector direction;
+    bool forward;
+    KorDMGeometry* expected;
+  };
+  const std::vector<Row> rows{
+      {"DownOntoTheSurface", Kor3dPoint(2.5, 2.5, 10), Kor3dVector(0, 0, -1), true, mesh},
+      {"UpFromBelow", Kor3dPoint(2.5, 2.5, -10), Kor3dVector(0, 0, 1), true, low},
+      {"ThroughTheHoleOntoTheSurface", Kor3dPoint(0.5, 0.5, 0.5), Kor3dVector(0, 0, -1), true, low},
+      {"OntoTheFace", Kor3dPoint(0.9, 0.9, 0.5), Kor3dVector(0, 0, -1), true, holed},
+      {"BothWaysNearestHit", Kor3dPoint(2.5, 2.5, 4.0), Kor3dVector(0, 0, 1), false, mesh},
+      {"ForwardMissesAll", Kor3dPoint(2.5, 2.5, 20), Kor3dVector(0, 0, 1), true, nullptr},
+  };
+  for (const Row& row : rows) {
+    KorResult result;
+    KorDMGeometry* object = nullptr;
+    KorDMPar* par = nullptr;
+    Kor3dVector offset;
+    scene.ops.intersect_with_a_line(row.origin, row.direction, result, object, par, offset, 0, nullptr, nullptr,
+                                    row.forward);
+    std::unique_ptr<KorDMPar> owned(par);
+    EXPECT_EQ(object, row.expected) << row.name;
+    if (!row.expected) {
+      EXPECT_EQ(result.code(), KorResult::Error) << row.name;
+      EXPECT_EQ(par, nullptr) << row.name;
+      continue;
+    }
+    EXPECT_TRUE(result.normal()) << row.name;
+    const Kor3dPoint hit = row.origin + offset;
+    // The hit lies on the line.
+    const Kor3dVector across = offset - (offset % row.direction.normalized()) * row.direction.normalized();
+    EXPECT_NEAR(across.length(), 0.0, 1e-9) << row.name;
+    if (const auto* sp = dynamic_cast<const KorDMSurfacePar*>(par)) {
+      const KorCgEntity* e = object->get_working_entity();
+      if (const auto* face = dynamic_cast<const KorBrFace*>(e)) {
+        EXPECT_TRUE(face->param_in_face(sp->get_uv())) << row.name;
+        e = face->geometry();
+      }
+      EXPECT_NEAR((static_cast<const KorCgSurface*>(e)->position(sp->get_uv()) - hit).length(), 0.0, 1e-8) << row.name;
+    }
+  }
+  // A curve near the line is hit with a warning (a near miss), exactly on it normally.
+  FastOpsScene curves;
+  KorDMGeometry* line_curve = curves.add(new KorCgBezierCurve({Kor3dPoint(0, 0, 0), Kor3dPoint(10, 0, 0)}));
+  KorResult result;
+  KorDMGeometry* object = nullptr;
+  KorDMPar* par = nullptr;
+  Kor3dVector offset;
+  curves.ops.intersect_with_a_line(Kor3dPoint(4, 0, 5), Kor3dVector(0, 0, -1), result, object, par, offset, 0, nullptr,
+                                   nullptr, true);
+  EXPECT_EQ(object, line_curve);
+  EXPECT_TRUE(result.normal());
+  ASSERT_TRUE(dynamic_cast<KorDMCurvePar*>(par));
+  EXPECT_NEAR(static_cast<KorDMCurvePar*>(par)->get_param(), 0.4, 1e-9);
+  delete par;
+  curves.ops.intersect_with_a_line(Kor3dPoint(4, 0.005, 5), Kor3dVector(0, 0, -1), result, object, par, offset, 0,
+                                   nullptr, nullptr, true);
+  EXPECT_TRUE(result.is_warning());
+  delete par;
+  curves.ops.intersect_with_a_line(Kor3dPoint(4, 1, 5), Kor3dVector(0, 0, -1), result, object, par, offset, 0, nullptr,
+                                   nullptr, true);
+  EXPECT_TRUE(result.failed());
+  EXPECT_EQ(par, nullptr);
+}
+
+TEST(KorDMFastOps, FiltersTiesCullingAndUndoSlots) {
+  FastOpsScene scene;
+  KorDMGeometry* first = scene.add(fastops_surface(0, 0, 0), 1);
+  KorDMGeometry* twin = scene.add(fastops_surface(0, 0, 0), 2);
+  KorDMGeometry* curve = scene.add(fastops_curve(0.5), 3);
+  for (int i = 0; i < 6; ++i) scene.add(fastops_surface(50.0 + 5 * i, 50, 0), 4);
+  EXPECT_FALSE(scene.ops.add_object(first, 9));
+  EXPECT_FALSE(scene.ops.add_object(nullptr, 9));
+  auto closest = [&](int mode, const KorArray<int>* types, const KorScHashMap<KorDMGeometry*, void*>* filter) {
+    KorResult result;
+    KorDMGeometry* object = nullptr;
+    KorDMPar* par = nullptr;
+    Kor3dVector offset;
+    scene.ops.find_closest_point(Kor3dPoint(1.5, 1.5, -3), result, object, par, offset, mode, types, filter);
+    delete par;
+    return object;
+  };
+  EXPECT_EQ(closest(0, nullptr, nullptr), first);            // the tie goes to the first registered
+  EXPECT_LT(scene.ops.n_searched(), scene.ops.n_objects());  // far boxes are skipped
+  const KorArray<int> twins{2};
+  EXPECT_EQ(closest(0, &twins, nullptr), twin);
+  EXPECT_EQ(closest(1, nullptr, nullptr), curve);
+  KorScHashMap<KorDMGeometry*, void*> only;
+  only.enter(curve, nullptr);
+  EXPECT_EQ(closest(2, nullptr, &only), nullptr);
+  EXPECT_TRUE(scene.ops.enable_undo(1, 0) == false);  // built without undo
+  KorDMFastOps undoable(true, true);
+  EXPECT_TRUE(undoable.add_object(first, 1));
+  EXPECT_TRUE(undoable.enable_undo(1, 5));
+  EXPECT_TRUE(undoable.add_object(curve, 3));
+  EXPECT_TRUE(undoable.enable_undo(2, 5));
+  EXPECT_TRUE(undoable.remove_object(first));
+  EXPECT_FALSE(undoable.remove_object(first));
+  EXPECT_TRUE(undoable.undo_redo(1));
+  EXPECT_TRUE(undoable.contains(first));
+  EXPECT_FALSE(undoable.contains(curve));
+  EXPECT_TRUE(undoable.undo_redo(2));
+  EXPECT_TRUE(undoable.contains(curve));
+  EXPECT_FALSE(undoable.undo_redo(7));
+}
