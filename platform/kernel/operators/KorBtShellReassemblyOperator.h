@@ -13,12 +13,36 @@
 // Failures (KorBtErr numbers): no shells (NoInput), a resolution that is not
 // positive or fewer than one check point (BadSetting), a face that fails its
 // check (InvalidInput). A piece that cannot be oriented gives a warning.
+//
+// Options of the shell-assembly callers (all off by default):
+//  - set_sew_input_faces: the result shells hold the input faces themselves
+//    (taken out of the input shells, which are left empty) instead of copies,
+//    so that callers can follow each face from input to result;
+//  - set_refuse_non_manifold: an edge that would be used by more than two
+//    faces, or a vertex around which the faces fall into separate fans, is
+//    not left free or split but refuses the run with error number
+//    NonManifold (23) unless permitted; get_non_manifold_edges and
+//    get_non_manifold_vertices then name them (entities of the faces sewn);
+//  - set_use_only_boundary_edges: only free edges (one use in their input)
+//    are sewn;
+//  - set_suppress_self_projection: kept for callers (this stand-in never
+//    splits edges at the ends of other edges, so a shell's own vertices
+//    never split its edges either way);
+//  - set_disable_pass_through_of_a_single_shell: otherwise a lone input
+//    shell comes back unchanged (the input shell itself is the result, not
+//    sewn and not owned by the operator).
+// Vertices are clustered through a spatial hash of cell size the resolution,
+// and edges are matched only against edges between the same merged
+// vertices: no all-pairs search.
 #pragma once
 
 #include "KorArray.h"
 #include "KorBtOperator.h"
 
+class KorBrEdge;
+class KorBrFace;
 class KorBrShell;
+class KorBrVertex;
 
 class KOR_OPERATORS_API KorBtShellReassemblyOperator : public KorBtOperator {
  public:
@@ -45,6 +69,22 @@ class KOR_OPERATORS_API KorBtShellReassemblyOperator : public KorBtOperator {
   void set_topology_recognition_mode() { merge_ = false; }
   bool get_shell_merge_mode() const { return merge_; }
 
+  // Error number of a refused non-manifold result.
+  static constexpr int NonManifold = 23;
+
+  void set_sew_input_faces(bool sew) { sew_inputs_ = sew; }
+  void set_refuse_non_manifold(bool refuse) { refuse_nm_ = refuse; }
+  void set_use_only_boundary_edges(bool only) { boundary_only_ = only; }
+  void set_suppress_self_projection(bool suppress) { suppress_self_ = suppress; }
+  bool get_suppress_self_projection() const { return suppress_self_; }
+  void set_disable_pass_through_of_a_single_shell() { no_pass_through_ = true; }
+  // After a refusal with NonManifold: the offending edges and vertices.
+  const KorArray<KorBrEdge*>& get_non_manifold_edges() const { return nm_edge_list_; }
+  const KorArray<KorBrVertex*>& get_non_manifold_vertices() const { return nm_vertex_list_; }
+  // The result shells as a range.
+  KorBrShell* const* shells_begin() const { return results_.begin(); }
+  KorBrShell* const* shells_end() const { return results_.end(); }
+
   // Forgets the shells and the results.
   void clear() override;
   KorResult perform_operation() override;
@@ -63,4 +103,13 @@ class KOR_OPERATORS_API KorBtShellReassemblyOperator : public KorBtOperator {
   int check_points_ = 3;
   bool merge_ = true;
   KorArray<KorBrShell*> results_;
+  bool sew_inputs_ = false;
+  bool refuse_nm_ = false;
+  bool boundary_only_ = false;
+  bool suppress_self_ = false;
+  bool no_pass_through_ = false;
+  bool passed_through_ = false;  // results_ holds the lone input shell, not owned
+  KorArray<KorBrEdge*> nm_edge_list_;
+  KorArray<KorBrVertex*> nm_vertex_list_;
+  KorArray<KorBrFace*> refused_faces_;  // copies held while the lists above name their entities
 };

@@ -112,8 +112,14 @@ void KorBtShellReassemblyOperator::add_shell(KorBrShell* shell) {
 }
 
 void KorBtShellReassemblyOperator::release_results() {
-  for (KorBrShell* s : results_) korbt_detail::release(s);
+  if (!passed_through_)
+    for (KorBrShell* s : results_) korbt_detail::release(s);
+  passed_through_ = false;
   results_.set_size(0);
+  for (KorBrFace* f : refused_faces_) korbt_detail::release(f);
+  refused_faces_.set_size(0);
+  nm_edge_list_.set_size(0);
+  nm_vertex_list_.set_size(0);
 }
 
 void KorBtShellReassemblyOperator::clear() {
@@ -128,15 +134,26 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
   if (!(tol > 0.0) || !std::isfinite(tol))
     return KorBtErr::make_result(2, KorBtErr::BadSetting, "the model resolution is not positive");
   if (check_points_ < 1) return KorBtErr::make_result(2, KorBtErr::BadSetting, "fewer than one check point");
+  if (shells_.size() == 1 && !no_pass_through_) {
+    // A lone shell comes back unchanged.
+    results_.append(shells_[0]);
+    passed_through_ = true;
+    return KorResult();
+  }
   begin_recording();
 
   // Copies of every shell in one run; their faces are taken out of the copies.
   KorArray<const KorCgEntity*> related;
-  for (std::size_t i = 1; i < shells_.size(); ++i) related.append(shells_[i]);
-  KorBtCopyFactory copier;
   KorArray<KorBrShell*> copies;
-  copies.append(copier.make_copy(shells_[0], &related));
-  for (const KorCgEntity* c : related) copies.append(KorBrShell::cast(const_cast<KorCgEntity*>(c)));
+  if (sew_inputs_) {
+    // The input faces themselves: the input shells are emptied below.
+    for (KorBrShell* s : shells_) copies.append(s);
+  } else {
+    for (std::size_t i = 1; i < shells_.size(); ++i) related.append(shells_[i]);
+    KorBtCopyFactory copier;
+    copies.append(copier.make_copy(shells_[0], &related));
+    for (const KorCgEntity* c : related) copies.append(KorBrShell::cast(const_cast<KorCgEntity*>(c)));
+  }
   KorArray<KorBrFace*> faces;
   KorArray<const KorBrFace*> sources;
   std::vector<std::size_t> group;
@@ -149,7 +166,7 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
     }
     for (std::size_t i = 0; i < c->n_faces(); ++i) {
       faces.append(c->face(i));
-      sources.append(shells_[s]->face(i));
+      sources.append(sew_inputs_ ? c->face(i) : shells_[s]->face(i));
       group.push_back(s);
     }
   }
@@ -157,10 +174,15 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
   for (KorBrShell* c : copies) {
     if (!c) continue;
     while (c->n_faces() > 0) c->remove_face(c->face(c->n_faces() - 1));
-    delete c;
+    if (!sew_inputs_) delete c;
   }
   auto drop_faces = [&faces]() {
     for (KorBrFace* f : faces) korbt_detail::release(f);
+  };
+  // After a refusal the input faces go back to their shells.
+  auto restore_faces = [&]() {
+    if (!sew_inputs_) return;
+    for (std::size_t i = 0; i < faces.size(); ++i) shells_[group[i]]->add_face(faces[i]);
   };
   if (!copied) {
     drop_faces();
@@ -169,6 +191,7 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
   for (std::size_t i = 0; i < faces.size(); ++i) {
     KorResult r = faces[i]->check_validity();
     if (r.failed()) {
+      restore_faces();
       drop_faces();
       return KorBtErr::make_result(2, KorBtErr::InvalidInput, "face " + std::to_string(i) + ": " + r.message().c_str());
     }
@@ -185,16 +208,37 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
   for (const KorBrEdge* e : edges)
     for (KorBrVertex* v : {e->start_vertex(), e->end_vertex()})
       if (v && !vertices.contains(v)) vertices.append(v);
+  // Free edges (one use in their input), before any sewing.
+  std::unordered_map<const KorBrEdge*, bool> free_edge;
+  for (const KorBrEdge* e : edges) free_edge[e] = e->n_diredges() == 1;
   std::unordered_map<const KorBrVertex*, KorBrVertex*> rep;
   KorArray<KorBrVertex*> kept;
+  // Spatial hash of the kept vertices, cell size the resolution: a vertex
+  // looks at the kept vertices of its cell and the 26 around it, the first
+  // kept within the resolution in keeping order wins.
+  const auto cell_of = [tol](double x) { return static_cast<long long>(std::floor(x / tol)); };
+  const auto key_of = [](long long i, long long j, long long k) {
+    return (static_cast<unsigned long long>(i) * 73856093ULL) ^ (static_cast<unsigned long long>(j) * 19349663ULL) ^
+           (static_cast<unsigned long long>(k) * 83492791ULL);
+  };
+  std::unordered_map<unsigned long long, std::vector<std::size_t>> grid;
   for (KorBrVertex* v : vertices) {
     KorBrVertex* r = v;
-    if (v->geometry_attached())
-      for (KorBrVertex* k : kept)
-        if (k->geometry().distance(v->geometry()) <= tol) {
-          r = k;
-          break;
-        }
+    if (v->geometry_attached()) {
+      const Kor3dPoint& p = v->geometry();
+      const long long ci = cell_of(p.x()), cj = cell_of(p.y()), ck = cell_of(p.z());
+      std::size_t best = kept.size();
+      for (long long di = -1; di <= 1; ++di)
+        for (long long dj = -1; dj <= 1; ++dj)
+          for (long long dk = -1; dk <= 1; ++dk) {
+            const auto found = grid.find(key_of(ci + di, cj + dj, ck + dk));
+            if (found == grid.end()) continue;
+            for (std::size_t at : found->second)
+              if (at < best && kept[at]->geometry().distance(p) <= tol) best = at;
+          }
+      if (best < kept.size()) r = kept[best];
+      if (r == v) grid[key_of(ci, cj, ck)].push_back(kept.size());
+    }
     if (r == v) kept.append(v);
     rep[v] = r;
   }
@@ -209,16 +253,29 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
   KorResult result;
   int refused_edges = 0;
   KorArray<KorBrEdge*> kept_edges;
+  // Kept edges by their (unordered) pair of end vertices.
+  const auto pair_key = [](const KorBrEdge* e) {
+    const KorBrVertex* a = e->start_vertex();
+    const KorBrVertex* b = e->end_vertex();
+    return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+  };
+  struct PairHash {
+    std::size_t operator()(const std::pair<const KorBrVertex*, const KorBrVertex*>& p) const {
+      return std::hash<const void*>()(p.first) * 31u ^ std::hash<const void*>()(p.second);
+    }
+  };
+  std::unordered_map<std::pair<const KorBrVertex*, const KorBrVertex*>, std::vector<KorBrEdge*>, PairHash> by_pair;
   for (KorBrEdge* e : edges) {
     KorBrEdge* match = nullptr;
     bool refused = false;
-    if (!e->is_degenerated()) {
-      for (KorBrEdge* k : kept_edges) {
-        const bool same_pair = (k->start_vertex() == e->start_vertex() && k->end_vertex() == e->end_vertex()) ||
-                               (k->start_vertex() == e->end_vertex() && k->end_vertex() == e->start_vertex());
-        if (!same_pair || k->is_degenerated() || !curves_agree(e, k, tol, check_points_)) continue;
+    const bool sewable = !boundary_only_ || free_edge[e];
+    if (!e->is_degenerated() && sewable) {
+      for (KorBrEdge* k : by_pair[pair_key(e)]) {
+        if (k->is_degenerated() || (boundary_only_ && !free_edge[k]) || !curves_agree(e, k, tol, check_points_))
+          continue;
         if (k->n_diredges() + e->n_diredges() > 2 && !nm_edges_) {
           refused = true;
+          if (refuse_nm_ && !nm_edge_list_.contains(k)) nm_edge_list_.append(k);
           continue;
         }
         match = k;
@@ -228,6 +285,7 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
     if (!match) {
       if (refused) ++refused_edges;
       kept_edges.append(e);
+      by_pair[pair_key(e)].push_back(e);
       continue;
     }
     const bool same = same_direction(match, e);
@@ -238,7 +296,7 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
       d->attach_edge(match);  // the last change lets go of e
     }
   }
-  if (refused_edges > 0)
+  if (refused_edges > 0 && !refuse_nm_)
     result.merge(KorBtErr::make_result(1, KorBtErr::TopologyFailed,
                                        std::to_string(refused_edges) + " edges left free: they would be non-manifold"));
 
@@ -261,6 +319,12 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
             if (fb.contains(f)) fans.unite(i, j);
         }
       }
+      bool split = false;
+      for (std::size_t i = 0; i < around.size() && !split; ++i) split = fans.find(i) != fans.find(0);
+      if (split && refuse_nm_) {
+        nm_vertex_list_.append(v);
+        continue;
+      }
       std::unordered_map<std::size_t, KorBrVertex*> vertex_of_fan;
       for (std::size_t i = 0; i < around.size(); ++i) {
         const std::size_t root = fans.find(i);
@@ -271,6 +335,19 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
           if (around[i]->vertex(at_end) == v) around[i]->attach_vertex(nv, at_end);
       }
     }
+  }
+
+  if (!nm_edge_list_.empty() || !nm_vertex_list_.empty()) {
+    // Refused: the lists name entities of faces that stay alive until the
+    // next run or clear (back in their input shells, or held here).
+    restore_faces();
+    if (!sew_inputs_)
+      for (KorBrFace* f : faces) refused_faces_.append(f);
+    else
+      drop_faces();
+    return KorBtErr::make_result(2, NonManifold,
+                                 std::to_string(nm_edge_list_.size()) + " non-manifold edges, " +
+                                     std::to_string(nm_vertex_list_.size()) + " non-manifold vertices");
   }
 
   // Groups of faces: connected pieces (merge mode) or the input shells.

@@ -1,0 +1,76 @@
+// The centre point of a shell: nearest shell point to its area centroid.
+#include "KorGtShellCenter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "KorBrFace.h"
+#include "KorBrShell.h"
+
+namespace {
+constexpr int kCells = 24;
+}  // namespace
+
+Kor3dPoint KorGt_shell_center(const KorBrShell* shell, KorBrFace*& face, KorUVPar& uv) {
+  face = nullptr;
+  uv = KorUVPar();
+  if (!shell) return Kor3dPoint();
+  struct Sample {
+    Kor3dPoint point;
+    KorBrFace* face;
+    KorUVPar uv;
+  };
+  std::vector<Sample> samples;
+  Kor3dVector weighted;
+  double area = 0.0;
+  for (std::size_t f = 0; f < shell->n_faces(); ++f) {
+    KorBrFace* current = shell->face(f);
+    if (!current || !current->geometry()) continue;
+    KorInterval ur, vr;
+    if (current->get_uv_ranges(ur, vr).failed()) continue;
+    const double du = (ur.end() - ur.start()) / kCells, dv = (vr.end() - vr.start()) / kCells;
+    for (int i = 0; i < kCells; ++i)
+      for (int j = 0; j < kCells; ++j) {
+        const KorUVPar at(ur.start() + (i + 0.5) * du, vr.start() + (j + 0.5) * dv);
+        if (!current->natural_boundary() && !current->param_in_face(at)) continue;
+        Kor3dPoint p;
+        Kor3dVector su, sv;
+        current->evaluate(at, &p, &su, &sv);
+        const double w = (su * sv).length() * du * dv;
+        weighted = weighted + p.vector() * w;
+        area += w;
+        samples.push_back({p, current, at});
+      }
+  }
+  if (!(area > 0.0) || samples.empty()) return Kor3dPoint();
+  const Kor3dPoint centroid(weighted / area);
+  const Sample* best = &samples[0];
+  for (const Sample& s : samples)
+    if (s.point.distance(centroid) < best->point.distance(centroid)) best = &s;
+
+  // Gauss-Newton on the face's surface towards the centroid's foot point.
+  KorBrFace* target = best->face;
+  KorInterval ur, vr;
+  target->get_uv_ranges(ur, vr);
+  double u = best->uv.u(), v = best->uv.v();
+  for (int it = 0; it < 30; ++it) {
+    Kor3dPoint p;
+    Kor3dVector su, sv;
+    target->evaluate(KorUVPar(u, v), &p, &su, &sv);
+    const Kor3dVector r = p - centroid;
+    const double a = su % su, b = su % sv, c = sv % sv, ru = r % su, rv = r % sv;
+    const double det = a * c - b * b;
+    if (!(std::fabs(det) > 0.0)) break;
+    const double nu = std::clamp(u - (c * ru - b * rv) / det, ur.start(), ur.end());
+    const double nv = std::clamp(v - (a * rv - b * ru) / det, vr.start(), vr.end());
+    if (!target->natural_boundary() && !target->param_in_face(KorUVPar(nu, nv))) break;
+    const bool done = std::fabs(nu - u) + std::fabs(nv - v) <= 1e-15 * (1.0 + std::fabs(u) + std::fabs(v));
+    u = nu;
+    v = nv;
+    if (done) break;
+  }
+  face = target;
+  uv = KorUVPar(u, v);
+  return target->position(uv);
+}
