@@ -22,7 +22,8 @@
 //    faces, or a vertex around which the faces fall into separate fans, is
 //    not left free or split but refuses the run with error number
 //    NonManifold (23) unless permitted; get_non_manifold_edges and
-//    get_non_manifold_vertices then name them (entities of the faces sewn);
+//    get_non_manifold_vertices then name them (entities of the faces sewn;
+//    the ends of a refused edge are not named as vertices again);
 //  - set_use_only_boundary_edges: only free edges (one use in their input)
 //    are sewn;
 //  - set_suppress_self_projection: kept for callers (this stand-in never

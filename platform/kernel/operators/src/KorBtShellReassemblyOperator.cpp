@@ -322,7 +322,12 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
       bool split = false;
       for (std::size_t i = 0; i < around.size() && !split; ++i) split = fans.find(i) != fans.find(0);
       if (split && refuse_nm_) {
-        nm_vertex_list_.append(v);
+        // The ends of a refused edge fall apart through that refusal alone:
+        // the edge names the place.
+        bool end_of_refused = false;
+        for (const KorBrEdge* e : nm_edge_list_)
+          end_of_refused = end_of_refused || e->start_vertex() == v || e->end_vertex() == v;
+        if (!end_of_refused) nm_vertex_list_.append(v);
         continue;
       }
       std::unordered_map<std::size_t, KorBrVertex*> vertex_of_fan;

@@ -66,6 +66,7 @@ TEST(KorBtShellReassemblyOptions, ThreeFacesOnOneEdge) {
     ASSERT_TRUE(op.get_non_manifold_edges()[0]->start_point(a));
     ASSERT_TRUE(op.get_non_manifold_edges()[0]->end_point(b));
     EXPECT_LT(((a + b.vector()) * 0.5).distance(Kor3dPoint(0.5, 0.0, 0.0)), 1e-12);
+    EXPECT_TRUE(op.get_non_manifold_vertices().empty());  // the edge's ends are not named again
     EXPECT_TRUE(op.get_result_shells().empty());
   }
 }
