@@ -26,9 +26,9 @@
 //    the ends of a refused edge are not named as vertices again);
 //  - set_use_only_boundary_edges: only free edges (one use in their input)
 //    are sewn;
-//  - set_suppress_self_projection: kept for callers (this stand-in never
-//    splits edges at the ends of other edges, so a shell's own vertices
-//    never split its edges either way);
+//  - T-junctions: a vertex lying inside a free edge within the resolution
+//    splits that edge there (always); set_suppress_self_projection keeps a
+//    shell's own vertices from splitting its own edges;
 //  - set_disable_pass_through_of_a_single_shell: otherwise a lone input
 //    shell comes back unchanged (the input shell itself is the result, not
 //    sewn and not owned by the operator).

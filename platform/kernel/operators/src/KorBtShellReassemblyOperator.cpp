@@ -82,6 +82,90 @@ struct UnionFind {
   std::vector<std::size_t> parent;
 };
 
+// The parameter of the curve over the range closest to p.
+double closest_param(const KorCgCurve& c, const KorInterval& range, const Kor3dPoint& p) {
+  double best_t = range.start();
+  double best = p.distance(c.position(best_t));
+  for (int k = 1; k <= kClosestSamples; ++k) {
+    const double t = range.param(k / static_cast<double>(kClosestSamples));
+    const double d = p.distance(c.position(t));
+    if (d < best) {
+      best = d;
+      best_t = t;
+    }
+  }
+  double t = best_t;
+  for (int it = 0; it < 8; ++it) {
+    Kor3dPoint q;
+    Kor3dVector d1, d2;
+    c.evaluate(t, KorEvalFromRight, &q, &d1, &d2);
+    const Kor3dVector r = q - p;
+    const double df = d1 % d1 + r % d2;
+    if (!(std::fabs(df) > 0.0)) break;
+    t = std::clamp(t - (r % d1) / df, range.start(), range.end());
+  }
+  return p.distance(c.position(t)) <= best ? t : best_t;
+}
+
+// T-junctions: a vertex lying inside a free edge (one use) within the
+// resolution splits that edge there, so that the pieces can be sewn; with
+// suppress_self a vertex of the edge's own input shell never splits it.
+// Candidates: the vertices sorted by x, each edge looking at those inside
+// its widened box. The number of splits.
+int split_at_t_junctions(const KorArray<KorBrFace*>& faces, const std::vector<std::size_t>& group, double tol,
+                         bool suppress_self) {
+  struct Mark {
+    Kor3dPoint p;
+    const KorBrVertex* v;
+    std::size_t g;
+  };
+  std::vector<Mark> marks;
+  std::vector<std::pair<KorBrEdge*, std::size_t>> queue;
+  std::unordered_map<const KorBrVertex*, bool> seen;
+  KorArray<KorBrEdge*> face_edges;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    faces[i]->get_edges(face_edges);
+    for (KorBrEdge* e : face_edges) {
+      if (e->n_diredges() == 1 && !e->is_degenerated() && !e->is_closed()) queue.emplace_back(e, group[i]);
+      for (const KorBrVertex* v : {e->start_vertex(), e->end_vertex()})
+        if (v && v->geometry_attached() && !seen[v]) {
+          seen[v] = true;
+          marks.push_back({v->geometry(), v, group[i]});
+        }
+    }
+  }
+  std::sort(marks.begin(), marks.end(), [](const Mark& a, const Mark& b) { return a.p.x() < b.p.x(); });
+  KorBrBuilder builder;
+  int splits = 0;
+  while (!queue.empty() && splits < 100000) {
+    auto [e, g] = queue.back();
+    queue.pop_back();
+    KorBrDirEdge* d = e->n_diredges() == 1 ? e->diredge(0) : nullptr;
+    const KorBrSurfaceCurve* c = d ? d->surface_curve(0) : nullptr;
+    Kor3dPoint a, b;
+    if (!c || !e->start_point(a) || !e->end_point(b)) continue;
+    Kor3dBBox box = e->bbox();
+    box.enlarge(tol);
+    const auto first = std::lower_bound(marks.begin(), marks.end(), box.min().x(),
+                                        [](const Mark& m, double x) { return m.p.x() < x; });
+    for (auto m = first; m != marks.end() && m->p.x() <= box.max().x(); ++m) {
+      if (!box.contains(m->p) || m->v == e->start_vertex() || m->v == e->end_vertex()) continue;
+      if ((suppress_self && m->g == g) || m->p.distance(a) <= tol || m->p.distance(b) <= tol) continue;
+      const KorInterval range = d->interval();
+      const double t = closest_param(*c, range, m->p);
+      if (c->position(t).distance(m->p) > tol || t <= range.param(1e-9) || t >= range.param(1.0 - 1e-9)) continue;
+      KorBrDirEdge* second = nullptr;
+      if (builder.split_diredge(d, t, second).ok() && second && second->edge()) {
+        ++splits;
+        queue.emplace_back(e, g);
+        queue.emplace_back(second->edge(), g);
+        break;
+      }
+    }
+  }
+  return splits;
+}
+
 // The faces using the edge, each once.
 void faces_of(const KorBrEdge* e, KorArray<KorBrFace*>& faces) {
   faces.set_size(0);
@@ -196,6 +280,8 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
       return KorBtErr::make_result(2, KorBtErr::InvalidInput, "face " + std::to_string(i) + ": " + r.message().c_str());
     }
   }
+
+  split_at_t_junctions(faces, group, tol, suppress_self_);
 
   // Vertices: the first of each cluster within the resolution stays.
   KorArray<KorBrEdge*> edges, face_edges;

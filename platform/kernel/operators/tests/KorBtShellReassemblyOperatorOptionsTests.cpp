@@ -10,6 +10,7 @@
 #include "KorBr.h"
 #include "KorBrTestShapes.h"
 #include "KorBtShellReassemblyOperator.h"
+#include "KorCgSurface.h"
 
 namespace {
 using OptionShells = std::vector<std::unique_ptr<KorBrShell>>;
@@ -68,6 +69,40 @@ TEST(KorBtShellReassemblyOptions, ThreeFacesOnOneEdge) {
     EXPECT_LT(((a + b.vector()) * 0.5).distance(Kor3dPoint(0.5, 0.0, 0.0)), 1e-12);
     EXPECT_TRUE(op.get_non_manifold_vertices().empty());  // the edge's ends are not named again
     EXPECT_TRUE(op.get_result_shells().empty());
+  }
+}
+
+// The top edge of a 2 x 1 rectangle meets two unit squares: the squares'
+// shared corner splits it, and the three faces sew along three edges. With
+// self projection suppressed the same happens (the corner is of other shells).
+TEST(KorBtShellReassemblyOptions, TJunctionsSplitAndSew) {
+  for (const bool suppress : {false, true}) {
+    const KorInterval wide(0.0, 2.0), unit(0.0, 1.0);
+    OptionShells shells;
+    shells.emplace_back(KorBrTest_make_shell(new KorBrFace(
+        new KorCgPlane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), &wide, &unit), true)));
+    for (double x : {0.0, 1.0}) {
+      KorBrFace* square = KorBrTest_make_planar_square();
+      square->transform(Kor3dTransform::translation(Kor3dVector(x, 1.0, 0.0)));
+      shells.emplace_back(KorBrTest_make_shell(square));
+    }
+    KorBtShellReassemblyOperator op(nullptr, false, false, 3, 0.001, true);
+    op.set_refuse_non_manifold(true);
+    op.set_use_only_boundary_edges(true);
+    op.set_suppress_self_projection(suppress);
+    for (auto& s : shells) op.add_shell(s.get());
+    ASSERT_TRUE(op.perform_operation().ok());
+    ASSERT_EQ(op.get_result_shells().size(), 1u);
+    const KorBrShell* shell = op.get_result_shells()[0];
+    EXPECT_EQ(shell->n_faces(), 3u);
+    KorArray<KorBrEdge*> edges;
+    shell->get_edges(edges);
+    int shared = 0;
+    for (const KorBrEdge* e : edges)
+      if (shell->n_uses(e) == 2) ++shared;
+    EXPECT_EQ(shared, 3);
+    EXPECT_EQ(edges.size(), 10u);
+    for (std::size_t f = 0; f < shell->n_faces(); ++f) EXPECT_TRUE(shell->face(f)->check_validity().ok());
   }
 }
 
