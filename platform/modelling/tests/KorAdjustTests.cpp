@@ -96,6 +96,16 @@ TEST(KorAdjust, UndeterminedAndRefusedInputs) {
   EXPECT_EQ(motion.matrix(0, 0), 1.0);
   EXPECT_LT((motion.apply(points[0]) - Kor3dPoint(1.5, 1.0, 1.0)).length(), 1e-15);
 
+  // Coincident fitting points: no spread, only the mean translation.
+  points.append(Kor3dPoint(1.0, 1.0, 1.0));
+  vectors.append(Kor3dVector(1.5, 0.0, 0.0));
+  ASSERT_TRUE(adjust_motion(points, vectors, true, true, true, true, motion));
+  EXPECT_EQ(motion.matrix(0, 0), 1.0);
+  EXPECT_EQ(motion.matrix(1, 0), 0.0);
+  EXPECT_LT((motion.translation_vector() - Kor3dVector(1.0, 0.0, 0.0)).length(), 1e-15);
+  points.remove(1);
+  vectors.remove(1);
+
   KorArray<Kor3dVector> shorter;
   EXPECT_FALSE(adjust_motion(points, shorter, true, true, true, true, motion));
   KorArray<Kor3dVector> nan;

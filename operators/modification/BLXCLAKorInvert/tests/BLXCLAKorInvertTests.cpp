@@ -172,7 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Table, InvertFailures,
                                            InvertFailureCase{"DisjointOneShell", 16, 2, true, 0.1, 1, 21},
                                            InvertFailureCase{"DisjointWithoutOneShell", 16, 2, true, 0.1, 0, 0},
                                            InvertFailureCase{"OneShellIgnoredOutsideSixteenToEighteen", 5, 2, false,
-                                                             0.1, 1, 0}),
+                                                             0.1, 1, 0},
+                                           InvertFailureCase{"ModeOutsideTheTableFlips", 25, 1, false, 0.1, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InvertModule, OutputPresentAndMissingComponent) {
