@@ -6,6 +6,7 @@
 
 #include "BLXCkeParmAttributeServices.h"
 #include "BLXErrors.h"
+#include "BLXFeaturePropertyBase.h"
 
 namespace {
 bool Finite(const std::vector<double>& values) {
@@ -895,20 +896,47 @@ HRESULT BLXFeatureAttributeBase::SetDefaults() {
 }
 
 HRESULT BLXFeatureAttributeBase::PropagateFeatureAttributes(DRXBaseUnknown* target, int, const GUID* const* components,
-                                                            int count, const BLXListOfInt*) {
+                                                            int count, const BLXListOfInt* filter) {
   DRXSpecObject* from = GetSpecObject();
   DRXSpecObject* to = BLXGetSpecObject(target);
   if (!from || !to || (count > 0 && !components)) return E_FAIL;
+  // The filter names definition types by their number (bool 0 ... mathematical lists 13).
+  auto wanted = [filter](DRXAttrType stored) {
+    if (!filter) return true;
+    for (int t : *filter)
+      if (t >= 0 && t < static_cast<int>(BLXAttrDefType::Count) &&
+          BLXStorageType(static_cast<BLXAttrDefType>(t)) == stored)
+        return true;
+    // Mathematical values are stored per kind (points, vectors, directions, planes).
+    const bool math = stored == DRXAttrType::Point || stored == DRXAttrType::Vector ||
+                      stored == DRXAttrType::Direction || stored == DRXAttrType::Plane;
+    const bool mathList = stored == DRXAttrType::PointList || stored == DRXAttrType::VectorList ||
+                          stored == DRXAttrType::DirectionList || stored == DRXAttrType::PlaneList;
+    for (int t : *filter)
+      if ((math && t == static_cast<int>(BLXAttrDefType::Math)) ||
+          (mathList && t == static_cast<int>(BLXAttrDefType::MathList)))
+        return true;
+    return false;
+  };
   for (int k = 0; k < count; ++k) {
     if (!components[k]) return E_FAIL;
     const GUID& id = *components[k];
     for (const auto& [key, value] : from->GetAttributes())
-      if (key.component == id) to->SetAttribute(id, key.type, key.index, CopyValue(value, FactoryOf(from)));
+      if (key.component == id && wanted(key.type))
+        to->SetAttribute(id, key.type, key.index, CopyValue(value, FactoryOf(from)));
     if (from->HasComponentVersion(id)) to->SetComponentVersion(id, from->GetComponentVersion(id));
   }
   return S_OK;
 }
 
 HRESULT BLXFeatureAttributeBase::PropagateGraphicProperties(DRXBaseUnknown* target) {
-  return BLXGetSpecObject(target) ? S_OK : E_FAIL;
+  DRXSpecObject* from = GetSpecObject();
+  DRXSpecObject* to = BLXGetSpecObject(target);
+  if (!from || !to) return E_FAIL;
+  // The display properties are the values of the property component.
+  for (const auto& [key, value] : from->GetAttributes())
+    if (key.component == IID_BLXIPropertyAccess) to->SetAttribute(key.component, key.type, key.index, value);
+  if (from->HasComponentVersion(IID_BLXIPropertyAccess))
+    to->SetComponentVersion(IID_BLXIPropertyAccess, from->GetComponentVersion(IID_BLXIPropertyAccess));
+  return S_OK;
 }
