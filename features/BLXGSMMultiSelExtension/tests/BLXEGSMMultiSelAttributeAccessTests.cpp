@@ -82,6 +82,8 @@ TEST(GSMMultiSelAttributeAccess, InputListWritesAddReplaceAndRemoveElements) {
   DRXSpecObject* ms = part.NewMultiSel({0, 1, 2});
   BLXIAttributeAccess_var access = As<BLXIAttributeAccess>(ms);
   const std::vector<DRXSpecObject*> first = Elements(ms);
+  std::vector<int> ids;
+  for (DRXSpecObject* e : first) ids.push_back(e->GetId());
 
   // The same inputs in another order: nothing to do.
   EXPECT_EQ(access->SetListOfSpecObjAttrib(A::Surface, part.Surfaces({2, 0, 1}), &IID_BLXISurfaceOffset2), 1);
@@ -111,7 +113,7 @@ TEST(GSMMultiSelAttributeAccess, InputListWritesAddReplaceAndRemoveElements) {
   // An empty list removes every input and element; again, nothing to remove.
   EXPECT_EQ(access->SetListOfSpecObjAttrib(A::Surface, {}, &IID_BLXISurfaceOffset2), S_OK);
   EXPECT_TRUE(Elements(ms).empty());
-  for (DRXSpecObject* e : first) EXPECT_TRUE(e->IsRemoved());
+  for (int id : ids) EXPECT_FALSE(part.Model()->Find(id));
   EXPECT_EQ(access->SetListOfSpecObjAttrib(A::Surface, {}, &IID_BLXISurfaceOffset2), 1);
 }
 
