@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "BLXAssertion.h"
+#include "BLXFeatureBuildBase.h"
 #include "BLXGSMMultiSelExtension.h"
 #include "BLXGeoUtils.h"
 
@@ -14,7 +15,7 @@ constexpr int kAtParameter = 104;
 constexpr int kAtGraphicalKind = 163;
 
 bool HasCells(DRXBaseUnknown* element) {
-  DRXGeoFactory_var factory;
+  DRXGeoFactory_var factory = BLXGetPartGeoFactory(element);
   BLXBody_var body = BLXGeoUtils::GetBLXBody(element, factory);
   return body && BLXGeoUtils::GetNumberOfCells(body, false, 0) != 0;
 }
