@@ -4,6 +4,7 @@
 
 #include "BLXAssertionRecorder.h"
 #include "BLXGSMMultiSelExtensionTestSupport.h"
+#include "DRXDictionary.h"
 
 using namespace BLXMultiSelTest;
 
@@ -11,6 +12,30 @@ namespace {
 bool IsVariable(DRXSpecObject* e) {
   return std::string(e->GetInstanceLateType()) == "BLXSurfaceOffset2VariableLT";
 }
+// A constant-offset element that holds no input: its variant cannot take over
+// the inputs of a surface-offset element.
+class NoInputElement : public BLXESurfaceOffset2 {
+ public:
+  using BLXESurfaceOffset2::BLXESurfaceOffset2;
+  HRESULT GetMultiSelElementAttributeId(int, int&, const GUID*&) override { return E_FAIL; }
+};
+constexpr const char* kNoInputType = "BLXMultiSelTestNoInputLT";
+DRXBaseUnknown* CreateNoInput(DRXBaseUnknown* e) {
+  return new NoInputElement(e);
+}
+DRXBaseUnknown* CreateNoInputConfiguration(DRXBaseUnknown* e) {
+  return new BLXTieGSMMultiSelAccessConfiguration<NoInputElement>(e);
+}
+DRXBaseUnknown* CreateNoInputSelection(DRXBaseUnknown* e) {
+  return new BLXFeatureSelection(e);
+}
+// A late type of the tests only; its registrations stay and concern no other case.
+const bool g_noInputRegistered =
+    DRXRegisterLateType(kNoInputType) &&
+    DRXDictionary::Register(kNoInputType, IID_BLXIAttributeAccess, CreateNoInput) &&
+    DRXDictionary::Register(kNoInputType, IID_BLXIGSMMultiSelAccessConfiguration, CreateNoInputConfiguration) &&
+    DRXDictionary::Register(kNoInputType, IID_BLXISelection, CreateNoInputSelection);
+
 int ActiveNumber(DRXSpecObject* ms) {
   auto* c = dynamic_cast<BLXEGSMMultiSelMatrixConfiguration*>(As<BLXIMatrixConfiguration>(ms).get());
   return c ? c->GetActiveNumber() : -1;
@@ -143,4 +168,32 @@ TEST(GSMMultiSelMatrixConfiguration, ConfigurationIsFilledOnceAndEmptiedByFinish
   EXPECT_FALSE(part.Model()->Find(aId));
   ASSERT_TRUE(taken);
   taken->Release();
+}
+
+TEST(GSMMultiSelMatrixConfiguration, SwitchThatCannotCarryTheInputsIsRefusedBeforeRemovingThem) {
+  ASSERT_TRUE(g_noInputRegistered);
+  Part part;
+  DRXSpecObject* constant = part.NewFeature(IID_BLXISurfaceOffset2);
+  DRXSpecObject* other = part.Model()->CreateFeature(kNoInputType, nullptr);
+  ASSERT_TRUE(other);
+  ASSERT_EQ(As<BLXIAttributeAccess>(other)->SetDefaults(), S_OK);
+  DRXSpecObject* ms = DRXGSMCreateMultiSel(part.Model(), constant);
+  ASSERT_TRUE(ms);
+  other->SetParent(ms);
+  BLXListOfSpecObj templates{DRXBaseUnknown_var(static_cast<DRXBaseUnknown*>(constant)),
+                             DRXBaseUnknown_var(static_cast<DRXBaseUnknown*>(other))};
+  DRXIGSMMultiSelManager* manager = nullptr;
+  ASSERT_EQ(DRXGSMCreateMultiSelManager(manager), S_OK);
+  ASSERT_EQ(As<BLXIMatrixConfiguration>(ms)->SetConfiguration(templates, manager, 1), S_OK);
+  ASSERT_EQ(
+      As<BLXIAttributeAccess>(ms)->SetListOfSpecObjAttrib(A::Surface, part.Surfaces({0, 1}), &IID_BLXISurfaceOffset2),
+      S_OK);
+  const std::vector<DRXSpecObject*> elements = Elements(ms);
+  EXPECT_EQ(As<BLXIGSMMultiSelVariantManager>(ms)->SetVariant(2), E_FAIL);
+  EXPECT_EQ(ActiveNumber(ms), 1);
+  EXPECT_EQ(Elements(ms), elements);
+  EXPECT_EQ(Inputs(ms), (std::vector<DRXSpecObject*>{part.Datum(0), part.Datum(1)}));
+  // Without inputs there is nothing to lose: the switch goes ahead.
+  ASSERT_EQ(As<BLXIAttributeAccess>(ms)->SetListOfSpecObjAttrib(A::Surface, {}, &IID_BLXISurfaceOffset2), S_OK);
+  EXPECT_EQ(As<BLXIGSMMultiSelVariantManager>(ms)->SetVariant(2), S_OK);
 }
