@@ -59,6 +59,13 @@ TEST(GSMMultiSelAttributeAccess, WritesToOtherComponentsAreRefusedUnchanged) {
   EXPECT_EQ(access->SwapObjectsInList(0, 1, 2, &IID_BLXISurfaceOffset2), E_NOTIMPL);
   EXPECT_EQ(access->GetNDefinitionComponents(), 0);
   EXPECT_EQ(access->GetDefinitionComponentAccessKey(0), nullptr);
+  // The approximation access answers through the current element's component.
+  double tolerance = -1.0;
+  ASSERT_EQ(As<BLXIApproximationAccess>(ms)->GetTolerance(tolerance), S_OK);
+  ASSERT_EQ(As<BLXIAttributeAccess>(Variant(ms, 1))->SetDoubleAttrib(0, 0.0375, &IID_BLXIApproximation), S_OK);
+  double doubled = tolerance;
+  ASSERT_EQ(As<BLXIApproximationAccess>(ms)->GetTolerance(doubled), S_OK);
+  EXPECT_DOUBLE_EQ(doubled, 0.0375);
 }
 
 TEST(GSMMultiSelAttributeAccess, ElementsRefuseDeletionAndTheirOwnInputsTwice) {
