@@ -307,14 +307,12 @@ HRESULT BLXEGSMMultiSelAttributeAccess::SetListOfSpecObjAttrib(int index, const 
   BLXListOfSpecObj snapshot;
   if (objects.empty()) {
     int count = 0;
-    if (switched)
+    if (switched) {
       result = 1;
-    else if (FAILED(result = retrieve.CountInputs(type, count)))
-      ;
-    else if (count < 1)
-      result = 1;
-    else
-      result = retrieve.RemoveAllInputs(type);
+    } else {
+      result = retrieve.CountInputs(type, count);
+      if (SUCCEEDED(result)) result = count < 1 ? 1 : retrieve.RemoveAllInputs(type);
+    }
   } else if (switched) {
     BLXSoftAssertion(kSource, kAtListWrite);
     return E_FAIL;

@@ -155,6 +155,7 @@ HRESULT BLXEGSMMultiSelMatrixConfiguration::SetActiveElement(int n) {
   // lose them: with inputs present it is refused before anything changes.
   HRESULT hr = S_OK;
   std::vector<BLXListOfSpecObj> saved(oldIndices.size());
+  std::vector<BLXListOfSpecObj> held(oldIndices.size());  // as read, refused inputs included
   int inputCount = 0;
   for (int t : oldTypes) {
     int c = 0;
@@ -171,6 +172,7 @@ HRESULT BLXEGSMMultiSelMatrixConfiguration::SetActiveElement(int n) {
     int set = -1;
     hr = msSelection->GetAttributeSelectionSet(oldIndices[i], true, oldComponents[i], set);
     if (SUCCEEDED(hr)) hr = msSelection->GetSelectionSet(set, saved[i], oldComponents[i]);
+    held[i] = saved[i];
     if (FAILED(hr) || saved[i].empty()) continue;
     const int k = newAttributeOf(oldTypes[i]);
     int newSet = -1;
@@ -269,16 +271,16 @@ HRESULT BLXEGSMMultiSelMatrixConfiguration::SetActiveElement(int n) {
       // Whatever the failed steps left goes; the old element is the template again.
       host->RemoveAllInputs(1);
       if (manager_) manager_->Update(ms, oldElement);
-      for (std::size_t i = 0; i < saved.size(); ++i) {
-        if (saved[i].empty()) continue;
+      for (std::size_t i = 0; i < held.size(); ++i) {
+        if (held[i].empty()) continue;
         int set = -1;
         if (SUCCEEDED(msSelection->GetAttributeSelectionSet(oldIndices[i], true, oldComponents[i], set)))
-          msSelection->SetSelectionSet(set, saved[i], oldComponents[i]);
+          msSelection->SetSelectionSet(set, held[i], oldComponents[i]);
         BLXMultiSelRetrieveObj retrieve(ms);
         BLXListOfSpecObj* elements = nullptr;
         if (SUCCEEDED(retrieve.GetElements(elements)) && elements)
-          for (std::size_t j = 0; j < saved[i].size() && j < elements->size(); ++j)
-            BLXReaggregationTools::ReaggregateObjectIfOwned(saved[i][j], oldElement, (*elements)[j]);
+          for (std::size_t j = 0; j < held[i].size() && j < elements->size(); ++j)
+            BLXReaggregationTools::ReaggregateObjectIfOwned(held[i][j], oldElement, (*elements)[j]);
       }
     }
   }

@@ -325,11 +325,9 @@ HRESULT BLXConvertToNewFeatureAdapter::InstantiateAndConvertToNewFeature(const G
   hr = bound->CreateFeature(key, made);
   model->SetInsertionObject(insertion);
   if (FAILED(hr) || !made) return E_FAIL;
+  // A failed transfer leaves the new feature as far as it got (it may hold
+  // surfaces moved under its elements already), handed out for the caller.
   hr = TransferToNewFeature(old, made, replaced, replacing);
-  if (FAILED(hr)) {
-    if (DRXSpecObject* m = BLXGetSpecObject(made)) m->Remove();
-    return hr;
-  }
   newFeature = made;
   return hr;
 }

@@ -135,7 +135,9 @@ class BLX_FEATURE_SUPPORT_API BLXConvertToNewFeatureAdapter : public DRXExtensio
  public:
   using DRXExtension<BLXIConvertToNewFeature>::DRXExtension;
   // Creates the new feature of `key` through the factory servant beside the old
-  // one, then TransferToNewFeature; a failed transfer removes the new feature.
+  // one, then TransferToNewFeature. The new feature is handed out also when the
+  // transfer fails (it stays as far as the transfer got; removing it could take
+  // surfaces already moved under its elements along).
   HRESULT InstantiateAndConvertToNewFeature(const GUID& key, DRXBaseUnknown_var& newFeature, BLXListOfSpecObj& replaced,
                                             BLXListOfSpecObj& replacing) override;
   virtual bool IsSubFeatureComponentId(const GUID* component) = 0;

@@ -113,6 +113,19 @@ INSTANTIATE_TEST_SUITE_P(Failures, GSMMultiSelFailedSwitch,
                                                                          : std::string("CreateManager");
                          });
 
+TEST(GSMMultiSelMatrixConfiguration, InputRefusedByTheNewVariantIsDropped) {
+  Part part;
+  DRXSpecObject* ms = part.NewMultiSel({0});
+  // An edge reference: a constant element holds it, the variable sets refuse it.
+  DRXSpecObject* edge = part.Model()->CreateBRepReference(part.Datum(1), 1, 0);
+  ASSERT_EQ(As<DRXIGSMMultiSel>(ms)->AddInput(edge, 1), S_OK);
+  ASSERT_EQ(Elements(ms).size(), 2u);
+  BLXAssertionRecorder hooks;
+  ASSERT_EQ(As<BLXIGSMMultiSelVariantManager>(ms)->SetVariant(2), S_OK);
+  EXPECT_EQ(Inputs(ms), std::vector<DRXSpecObject*>{part.Datum(0)});
+  EXPECT_EQ(hooks.CountOf("BLXEGSMMultiSelMatrixConfiguration", 396), 1);
+}
+
 TEST(GSMMultiSelMatrixConfiguration, SwitchWithoutElementsChangesVariantAndManagerOnly) {
   Part part;
   DRXSpecObject* ms = part.NewMultiSel({});
