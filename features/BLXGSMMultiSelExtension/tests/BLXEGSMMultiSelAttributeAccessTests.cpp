@@ -35,6 +35,7 @@ TEST(GSMMultiSelAttributeAccess, SharedWriteReachesTemplatesAndElementsActiveFir
     EXPECT_TRUE(e->IsUpToDate());
     EXPECT_EQ(e->GetResultStatus(), 1);
     EXPECT_EQ(inputs[i], part.Datum(static_cast<int>(i)));
+    EXPECT_LT(std::fabs(OffsetError(e, inputs[i], 2.0)), 0.01);
   }
 }
 
@@ -102,6 +103,7 @@ TEST(GSMMultiSelAttributeAccess, InputListWritesAddReplaceAndRemoveElements) {
   EXPECT_EQ(Inputs(ms), (std::vector<DRXSpecObject*>{part.Datum(0), part.Datum(3), part.Datum(2)}));
   ASSERT_EQ(first[1]->Update(), S_OK);
   EXPECT_EQ(first[1]->GetResultStatus(), 1);
+  EXPECT_LT(std::fabs(OffsetError(first[1], part.Datum(3), 1.0)), 0.01);  // rebuilt on the new surface
 
   BLXListOfSpecObj read;
   ASSERT_EQ(access->GetListOfSpecObjAttrib(A::Surface, read, &IID_BLXISurfaceOffset2, 0), S_OK);

@@ -15,6 +15,7 @@
 #include "KorBrShell.h"
 #include "KorBrTestShapes.h"
 #include "KorCgSplineSurface.h"
+#include "KorCgTestMeasures.h"
 #include "KorSbQrtBSpline.h"
 
 namespace BLXMultiSelTest {
@@ -102,6 +103,22 @@ inline DRXSpecObject* Variant(DRXSpecObject* ms, int n) {
   DRXBaseUnknown_var element;
   As<BLXIMatrixConfiguration>(ms)->GetElement(element, n);
   return BLXGetSpecObject(element);
+}
+
+// Largest distance of a feature's result from the exact offset of its input by
+// d, sampled on a 9 x 9 grid; huge without a result.
+inline double OffsetError(const DRXSpecObject* feature, const DRXSpecObject* input, double d) {
+  auto firstSurface = [](const KorBrContainer* geometry) -> const KorCgSurface* {
+    std::vector<const KorBrEntity*> faces;
+    DRXListCells(geometry, 0, faces);
+    return faces.empty() ? nullptr : static_cast<const KorBrFace*>(faces.front())->geometry();
+  };
+  const KorCgSurface* result = firstSurface(feature->GetResult());
+  const KorCgSurface* base = firstSurface(input->GetGeometry());
+  if (!result || !base) return 1e300;
+  return KorCgTest_offset_deviation(
+             *result, *base, base->uv_min(), base->uv_max(), [d](const KorUVPar&) { return d; }, 9)
+      .deviation;
 }
 
 inline double Distance(DRXSpecObject* feature) {
