@@ -49,38 +49,12 @@ BLX_SCALAR(BLXPlaneAttribType, SetPlaneAttrib, GetPlaneAttrib)
 BLX_LIST(BLXDoubleListAttribType, SetListOfDoubleAttrib, GetListOfDoubleAttrib, GetListOfDoubleSize)
 BLX_LIST(BLXStringListAttribType, SetListOfStringAttrib, GetListOfStringAttrib, GetListOfStringSize)
 BLX_LIST(BLXPointListAttribType, SetListOfPointAttrib, GetListOfPointAttrib, GetListOfPointSize)
+
+BLX_LIST(BLXVectorListAttribType, SetListOfVectorAttrib, GetListOfVectorAttrib, GetListOfVectorSize)
+BLX_LIST(BLXDirectionListAttribType, SetListOfDirectionAttrib, GetListOfDirectionAttrib, GetListOfDirectionSize)
+BLX_LIST(BLXPlaneListAttribType, SetListOfPlaneAttrib, GetListOfPlaneAttrib, GetListOfPlaneSize)
 #undef BLX_SCALAR
 #undef BLX_LIST
-
-// The host interface has no list forms of vectors, directions and planes: the
-// elements refuse them like any attribute they do not have.
-HRESULT BLXVectorListAttribType::Set(BLXIAttributeAccess*, int, const GUID*) {
-  return E_FAIL;
-}
-HRESULT BLXVectorListAttribType::Get(BLXIAttributeAccess*, int, const GUID*) {
-  return E_FAIL;
-}
-HRESULT BLXVectorListAttribType::Size(BLXIAttributeAccess*, int, const GUID*, int&) {
-  return E_FAIL;
-}
-HRESULT BLXDirectionListAttribType::Set(BLXIAttributeAccess*, int, const GUID*) {
-  return E_FAIL;
-}
-HRESULT BLXDirectionListAttribType::Get(BLXIAttributeAccess*, int, const GUID*) {
-  return E_FAIL;
-}
-HRESULT BLXDirectionListAttribType::Size(BLXIAttributeAccess*, int, const GUID*, int&) {
-  return E_FAIL;
-}
-HRESULT BLXPlaneListAttribType::Set(BLXIAttributeAccess*, int, const GUID*) {
-  return E_FAIL;
-}
-HRESULT BLXPlaneListAttribType::Get(BLXIAttributeAccess*, int, const GUID*) {
-  return E_FAIL;
-}
-HRESULT BLXPlaneListAttribType::Size(BLXIAttributeAccess*, int, const GUID*, int&) {
-  return E_FAIL;
-}
 
 HRESULT BLXParmDoubleAttribType::Set(BLXIAttributeAccess* a, int index, const GUID* component) {
   switch (kind_) {

@@ -282,6 +282,16 @@ class BLX_GSM_MULTISEL_EXTENSION_API BLXEGSMMultiSelAttributeAccess : public DRX
   HRESULT GetDirectionAttrib(int index, DRXMathDirection& value, const GUID* component) override;
   HRESULT SetPlaneAttrib(int index, const DRXMathPlane& value, const GUID* component) override;
   HRESULT GetPlaneAttrib(int index, DRXMathPlane& value, const GUID* component) override;
+  HRESULT SetListOfVectorAttrib(int index, const std::vector<DRXMathVector>& values, const GUID* component) override;
+  HRESULT GetListOfVectorSize(int index, int& size, const GUID* component) override;
+  HRESULT GetListOfVectorAttrib(int index, std::vector<DRXMathVector>& values, const GUID* component) override;
+  HRESULT SetListOfDirectionAttrib(int index, const std::vector<DRXMathDirection>& values,
+                                   const GUID* component) override;
+  HRESULT GetListOfDirectionSize(int index, int& size, const GUID* component) override;
+  HRESULT GetListOfDirectionAttrib(int index, std::vector<DRXMathDirection>& values, const GUID* component) override;
+  HRESULT SetListOfPlaneAttrib(int index, const std::vector<DRXMathPlane>& values, const GUID* component) override;
+  HRESULT GetListOfPlaneSize(int index, int& size, const GUID* component) override;
+  HRESULT GetListOfPlaneAttrib(int index, std::vector<DRXMathPlane>& values, const GUID* component) override;
   HRESULT UnsetMathAttrib(int, const GUID*) override { return E_NOTIMPL; }
   HRESULT SwapObjectsInList(int, int, int, const GUID*) override { return E_NOTIMPL; }
   HRESULT ListAllParmAttributes(BLXListOfParm&, int, const GUID* const*, int) override { return E_NOTIMPL; }

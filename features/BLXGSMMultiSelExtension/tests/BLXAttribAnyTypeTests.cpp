@@ -85,6 +85,15 @@ class RecordingElement : public BLXIAttributeAccess {
   REC(UnsetMathAttrib(int, const GUID*), "UnsetMathAttrib")
   REC(SwapObjectsInList(int, int, int, const GUID*), "SwapObjectsInList")
   REC(ListAllParmAttributes(BLXListOfParm&, int, const GUID* const*, int), "ListAllParmAttributes")
+  REC(SetListOfVectorAttrib(int, const std::vector<DRXMathVector>&, const GUID*), "SetListOfVectorAttrib")
+  REC(GetListOfVectorSize(int, int&, const GUID*), "GetListOfVectorSize")
+  REC(GetListOfVectorAttrib(int, std::vector<DRXMathVector>&, const GUID*), "GetListOfVectorAttrib")
+  REC(SetListOfDirectionAttrib(int, const std::vector<DRXMathDirection>&, const GUID*), "SetListOfDirectionAttrib")
+  REC(GetListOfDirectionSize(int, int&, const GUID*), "GetListOfDirectionSize")
+  REC(GetListOfDirectionAttrib(int, std::vector<DRXMathDirection>&, const GUID*), "GetListOfDirectionAttrib")
+  REC(SetListOfPlaneAttrib(int, const std::vector<DRXMathPlane>&, const GUID*), "SetListOfPlaneAttrib")
+  REC(GetListOfPlaneSize(int, int&, const GUID*), "GetListOfPlaneSize")
+  REC(GetListOfPlaneAttrib(int, std::vector<DRXMathPlane>&, const GUID*), "GetListOfPlaneAttrib")
   REC(GetMajorComponentId(const GUID*&), "GetMajorComponentId")
   REC(GetComponents(int&, BLXFeatureAttributeDefinitionComponent**&), "GetComponents")
 #undef REC
@@ -165,10 +174,12 @@ const ValueRow kRows[] = {
      "SetListOfParmAttribAsCopy", "GetListOfParmAttrib(handles)", "GetListOfParmSize"},
     {"PointList", [](Values& v) { return std::make_unique<BLXPointListAttribType>(&v.pts); }, "SetListOfPointAttrib",
      "GetListOfPointAttrib", "GetListOfPointSize"},
-    // The element interface has no list forms of vectors, directions and planes.
-    {"VectorList", [](Values& v) { return std::make_unique<BLXVectorListAttribType>(&v.vs); }, "", "", ""},
-    {"DirectionList", [](Values& v) { return std::make_unique<BLXDirectionListAttribType>(&v.dirs); }, "", "", ""},
-    {"PlaneList", [](Values& v) { return std::make_unique<BLXPlaneListAttribType>(&v.pls); }, "", "", ""},
+    {"VectorList", [](Values& v) { return std::make_unique<BLXVectorListAttribType>(&v.vs); }, "SetListOfVectorAttrib",
+     "GetListOfVectorAttrib", "GetListOfVectorSize"},
+    {"DirectionList", [](Values& v) { return std::make_unique<BLXDirectionListAttribType>(&v.dirs); },
+     "SetListOfDirectionAttrib", "GetListOfDirectionAttrib", "GetListOfDirectionSize"},
+    {"PlaneList", [](Values& v) { return std::make_unique<BLXPlaneListAttribType>(&v.pls); }, "SetListOfPlaneAttrib",
+     "GetListOfPlaneAttrib", "GetListOfPlaneSize"},
 };
 
 class AttribValueTypes : public ::testing::TestWithParam<ValueRow> {};
