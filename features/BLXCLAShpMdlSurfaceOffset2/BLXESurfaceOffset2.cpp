@@ -8,6 +8,7 @@
 #include "BLXCkeParmAttributeServices.h"
 #include "BLXFeatureModelFrame.h"
 #include "BLXGeoUtils.h"
+#include "DRXEnvironment.h"
 #include "DRXMsgCatalog.h"
 #include "KorBrEdge.h"
 
@@ -167,9 +168,7 @@ HRESULT BLXESurfaceOffset2SubFeature::CanBeCopied(const BLXListOfSpecObj&, int& 
 HRESULT BLXESurfaceOffset2SubFeature::CanBeDeleted(const BLXListOfSpecObj&, int& allowed, DRXUnicodeString& message) {
   DRXSpecObject* spec = GetSpecObject();
   DRXSpecObject* parent = spec ? spec->GetParent() : nullptr;
-  // A multi-selection feature would answer its own interface; this build has
-  // none, so only a main feature holds elements here.
-  if (parent && Answers(parent, IID_BLXISurfaceOffset2Main)) {
+  if (parent && (Answers(parent, IID_DRXIGSMMultiSel) || Answers(parent, IID_BLXISurfaceOffset2Main))) {
     allowed = 0;
     message = DRXMsgCatalog::BuildMessage("BLXESurfaceOffset2CCPableNLS", "SurfaceOffset2ElementsCannotBeDeleted",
                                           nullptr, 0, nullptr);
@@ -408,6 +407,23 @@ bool BLXCLAShpSurfaceOffset2HasNotMultiSelModelization(DRXBaseUnknown* object) {
   return parent && Answers(parent, IID_BLXISurfaceOffset2Main);
 }
 
+namespace {
+// Each switch caches the variable on its own first call.
+bool SurfaceOffsetVariableSet() {
+  return DRXGetEnv("WKTR19HF10SurfaceOffset") != nullptr;
+}
+}  // namespace
+
+bool BLXCLAShpSurfaceOffset2IsGSMMultiSelSupported(DRXBaseUnknown* object) {
+  static const bool set = SurfaceOffsetVariableSet();
+  return !BLXCLAShpSurfaceOffset2HasNotMultiSelModelization(object) && set;
+}
+
+bool BLXCLAShpSurfaceOffset2MainIsConversionSupported() {
+  static const bool set = SurfaceOffsetVariableSet();
+  return set;
+}
+
 // ---- registration
 
 namespace {
@@ -437,7 +453,13 @@ void RegisterSubFeature(const char* lateType, const IID& ownKey, DRXCreator buil
                               BLXCreateExtension<BLXESurfaceOffset2GSMMultiSelVariant>);
   BLXRegisterFeatureExtension(lateType, IID_DRXIAlias, BLXCreateExtension<BLXESurfaceOffset2Alias>);
   BLXRegisterFeatureExtension(lateType, IID_BLXIPropertyAccess, BLXCreateExtension<BLXESurfaceOffset2MainProperty>);
+  BLXRegisterFeatureExtension(lateType, IID_BLXIGSMMultiSelAccessConfiguration,
+                              BLXCreateExtension<BLXTieGSMMultiSelAccessConfiguration<Feature>>);
+  BLXRegisterFeatureExtension(lateType, IID_DRXIGSMMultiSelAccess,
+                              BLXCreateExtension<BLXTieGSMMultiSelAccess<Feature>>);
+  BLXRegisterFeatureExtension(lateType, IID_BLXISelection, BLXCreateExtension<BLXFeatureSelection>);
   BLXRegisterFeatureLateType(lateType, ownKey);
+  BLXRegisterGSMMultiSelTest(lateType, BLXCLAShpSurfaceOffset2IsGSMMultiSelSupported);
 }
 
 bool RegisterAll() {
@@ -465,6 +487,9 @@ bool RegisterAll() {
   BLXRegisterFeatureExtension(kMainType, IID_BLXIConfigurationInfo,
                               BLXCreateExtension<BLXTieConfigurationInfo<BLXESurfaceOffset2MainBuild>>);
   BLXRegisterFeatureExtension(kMainType, IID_BLXIPropertyAccess, BLXCreateExtension<BLXESurfaceOffset2MainProperty>);
+  BLXRegisterFeatureExtension(kMainType, IID_BLXISelection, BLXCreateExtension<BLXFeatureSelection>);
+  BLXRegisterFeatureExtension(kMainType, IID_BLXIConvertToNewFeature,
+                              BLXCreateExtension<BLXESurfaceOffset2MainConvertToNewFeature>);
   BLXRegisterFeatureLateType(kMainType, IID_BLXISurfaceOffset2Main);
   return true;
 }
