@@ -1,0 +1,145 @@
+// The inspection interfaces (BLXI<X>Inspection) and the bases (BLX<X>) that
+// hold each component's inputs. A component derives from its base and answers
+// its inspection interface through a tie object registered by its module; the
+// tie forwards input getters and setters to the base and compute methods to
+// the component. Compute methods return true on success.
+//
+// Points and vectors cross the position interfaces as three doubles (x, y, z)
+// in arrays owned by the caller; a null array for an optional output means
+// that the output is not wanted.
+#pragma once
+
+#include "BLXIBaseInspection.h"
+#include "BLXKorInspectServices.h"
+#include "DRXMath.h"
+
+// ---- surface-offset preview
+class BLX_INSPECT_API BLXISurfaceOffset2PreviewInspection : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXISurfaceOffset2PreviewInspection)
+ public:
+  virtual DRXListValDRXISpecObject_var& GetSurfaces() = 0;
+  virtual void SetSurfaces(DRXListValDRXISpecObject_var& surfaces) = 0;
+  virtual DRXISpecObject_var& GetUDirection() = 0;
+  virtual void SetUDirection(DRXISpecObject_var& direction) = 0;
+  virtual DRXISpecObject_var& GetVDirection() = 0;
+  virtual void SetVDirection(DRXISpecObject_var& direction) = 0;
+  virtual bool GetCenterPointsAndNormals(DRXListValDRXMathPoint& points, DRXListValDRXMathDirection& normals) = 0;
+  virtual bool GetCornerPointsAndDirections(bool surfaceRange, DRXListValDRXMathPoint& points,
+                                            DRXListValDRXMathDirection& directions) = 0;
+};
+DRX_DECLARE_HANDLE(BLXISurfaceOffset2PreviewInspection)
+
+class BLX_INSPECT_API BLXSurfaceOffset2Preview : public BLXBaseInspection {
+  DRX_DECLARE_CLASS(BLXSurfaceOffset2Preview)
+ public:
+  DRXListValDRXISpecObject_var& GetSurfaces() { return surfaces_; }
+  void SetSurfaces(DRXListValDRXISpecObject_var& surfaces) { surfaces_ = surfaces; }
+  DRXISpecObject_var& GetUDirection() { return uDirection_; }
+  void SetUDirection(DRXISpecObject_var& direction) { uDirection_ = direction; }
+  DRXISpecObject_var& GetVDirection() { return vDirection_; }
+  void SetVDirection(DRXISpecObject_var& direction) { vDirection_ = direction; }
+  virtual bool GetCenterPointsAndNormals(DRXListValDRXMathPoint& points, DRXListValDRXMathDirection& normals) = 0;
+  virtual bool GetCornerPointsAndDirections(bool surfaceRange, DRXListValDRXMathPoint& points,
+                                            DRXListValDRXMathDirection& directions) = 0;
+
+ protected:
+  DRXListValDRXISpecObject_var surfaces_;
+  DRXISpecObject_var uDirection_, vDirection_;
+};
+
+// ---- shell position
+class BLX_INSPECT_API BLXIShellPositionInspection : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXIShellPositionInspection)
+ public:
+  virtual DRXISpecObject_var& GetShellSpec() = 0;
+  virtual void SetShellSpec(DRXISpecObject_var& shell) = 0;
+  virtual bool GetShellCenter(int& faceNumber, double& u, double& v, int& orientation) = 0;
+  virtual bool EvaluateAtNormalizedUV(unsigned int face, const double* u, const double* v, double point[3],
+                                      double du[3], double dv[3]) = 0;
+  virtual bool ProjectPoint(const double point[3], bool trimmed, int& index, double foot[3], double du[3], double dv[3],
+                            double& u, double& v) = 0;
+};
+DRX_DECLARE_HANDLE(BLXIShellPositionInspection)
+
+class BLX_INSPECT_API BLXShellPosition : public BLXBaseInspection {
+  DRX_DECLARE_CLASS(BLXShellPosition)
+ public:
+  DRXISpecObject_var& GetShellSpec() { return shell_; }
+  void SetShellSpec(DRXISpecObject_var& shell) { shell_ = shell; }
+  virtual bool GetShellCenter(int& faceNumber, double& u, double& v, int& orientation) = 0;
+  virtual bool EvaluateAtNormalizedUV(unsigned int face, const double* u, const double* v, double point[3],
+                                      double du[3], double dv[3]) = 0;
+  virtual bool ProjectPoint(const double point[3], bool trimmed, int& index, double foot[3], double du[3], double dv[3],
+                            double& u, double& v) = 0;
+
+ protected:
+  DRXISpecObject_var shell_;
+};
+
+// ---- face position
+class BLX_INSPECT_API BLXIFacePositionInspection : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXIFacePositionInspection)
+ public:
+  virtual DRXISpecObject_var& GetFaceSpec() = 0;
+  virtual void SetFaceSpec(DRXISpecObject_var& face) = 0;
+  virtual bool GetNormalizedCenterUV(double& u, double& v) = 0;
+  virtual bool GetCenterPoints(DRXListValDRXMathPoint& points) = 0;
+  virtual bool GetBoundaryMidPoints(DRXMathPoint& p1, DRXMathPoint& p2, DRXMathPoint& p3, DRXMathPoint& p4,
+                                    double t) = 0;
+};
+DRX_DECLARE_HANDLE(BLXIFacePositionInspection)
+
+class BLX_INSPECT_API BLXFacePosition : public BLXBaseInspection {
+  DRX_DECLARE_CLASS(BLXFacePosition)
+ public:
+  virtual DRXISpecObject_var& GetFaceSpec() { return face_; }
+  virtual void SetFaceSpec(DRXISpecObject_var& face) { face_ = face; }
+  virtual bool GetNormalizedCenterUV(double& u, double& v) = 0;
+  virtual bool GetCenterPoints(DRXListValDRXMathPoint& points) = 0;
+  virtual bool GetBoundaryMidPoints(DRXMathPoint& p1, DRXMathPoint& p2, DRXMathPoint& p3, DRXMathPoint& p4,
+                                    double t) = 0;
+
+ protected:
+  DRXISpecObject_var face_;
+};
+
+// ---- wire position
+class BLX_INSPECT_API BLXIWirePositionInspection : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXIWirePositionInspection)
+ public:
+  virtual DRXISpecObject_var& GetObjectW() = 0;
+  virtual void SetObject(DRXISpecObject_var& object) = 0;
+  virtual bool EvaluateAtRelativeLength(const double& relative, double point[3], double* before, double* after) = 0;
+  virtual bool ProjectPointWithStartValue(const double point[3], double start, bool useStart, double& relative,
+                                          double* foot, double* before, double* after) = 0;
+  virtual bool ProjectPoint(const double point[3], double& relative, double* foot, double* before, double* after) = 0;
+  virtual double GetLength() = 0;
+  virtual bool IsClosed() = 0;
+};
+DRX_DECLARE_HANDLE(BLXIWirePositionInspection)
+
+// Keeps the length and the closed flag of the object until the object is
+// replaced (SetObject clears both).
+class BLX_INSPECT_API BLXWirePosition : public BLXBaseInspection {
+  DRX_DECLARE_CLASS(BLXWirePosition)
+ public:
+  DRXISpecObject_var& GetObjectW() { return object_; }
+  void SetObject(DRXISpecObject_var& object) {
+    object_ = object;
+    lengthKnown_ = closedKnown_ = closed_ = false;
+    length_ = 0.0;
+  }
+  virtual bool EvaluateAtRelativeLength(const double& relative, double point[3], double* before, double* after) = 0;
+  virtual bool ProjectPointWithStartValue(const double point[3], double start, bool useStart, double& relative,
+                                          double* foot, double* before, double* after) = 0;
+  virtual bool ProjectPoint(const double point[3], double& relative, double* foot, double* before, double* after) = 0;
+  virtual double GetLength() = 0;
+  virtual bool IsClosed() = 0;
+
+ protected:
+  DRXISpecObject_var object_;
+  bool lengthKnown_ = false;
+  bool closedKnown_ = false;
+  bool closed_ = false;
+  double length_ = 0.0;
+};
