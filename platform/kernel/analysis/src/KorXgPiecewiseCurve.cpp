@@ -130,6 +130,12 @@ bool KorGtCurveLengthMeasurer::param(double length, double& t) const {
   std::size_t i = 0;
   for (; i + 1 < curve_->n_pieces(); ++i) {
     const double l = piece_length(i, 0.0, 1.0);
+    // A length at a joint answers the joint itself, so that the sides there
+    // are told apart by the evaluation limit.
+    if (std::fabs(before + l - length) <= 1e-12 * std::max(1.0, total)) {
+      t = static_cast<double>(i + 1);
+      return true;
+    }
     if (before + l >= length) break;
     before += l;
   }
