@@ -143,3 +143,53 @@ class BLX_INSPECT_API BLXWirePosition : public BLXBaseInspection {
   bool closed_ = false;
   double length_ = 0.0;
 };
+
+// ---- difference vectors
+// Status codes: S_OK on success, E_FAIL on any failure.
+class BLX_INSPECT_API BLXIDiffVectorInspection : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXIDiffVectorInspection)
+ public:
+  virtual HRESULT SetInputObject(DRXISpecObject_var& object) = 0;
+  virtual HRESULT SetReferenceObject(DRXISpecObject_var& object) = 0;
+  virtual HRESULT SetBoundaryObjects(DRXListValDRXISpecObject_var& objects) = 0;
+  virtual HRESULT ComputeDifferenceVectors(DRXListValDRXMathVector& vectors) = 0;
+  virtual HRESULT GetOrdersBreaksAndMultiplicities(int& orderU, int& orderV, DRXRawCollint& multsU,
+                                                   DRXRawCollint& multsV, DRXRawColldouble& breaksU,
+                                                   DRXRawColldouble& breaksV) = 0;
+  virtual HRESULT ApplyDifferenceVectors(const DRXListValDRXMathVector& vectors, DRXListValDRXMathPoint& points,
+                                         DRXListValDRXMathVector& displacements) = 0;
+  virtual HRESULT CreateSimplifiedBody(BLXBody_var& body) = 0;
+};
+DRX_DECLARE_HANDLE(BLXIDiffVectorInspection)
+
+// The input object (SetInputObject) is the primary object: the one whose
+// Greville points carry the vectors when they are applied; the reference
+// object (SetReferenceObject) is the secondary object, whose shape the
+// vectors capture.
+class BLX_INSPECT_API BLXDiffVector : public BLXBaseInspection {
+  DRX_DECLARE_CLASS(BLXDiffVector)
+ public:
+  HRESULT SetInputObject(DRXISpecObject_var& object) {
+    primary_ = object;
+    return S_OK;
+  }
+  HRESULT SetReferenceObject(DRXISpecObject_var& object) {
+    secondary_ = object;
+    return S_OK;
+  }
+  HRESULT SetBoundaryObjects(DRXListValDRXISpecObject_var& objects) {
+    boundaries_ = objects;
+    return S_OK;
+  }
+  virtual HRESULT ComputeDifferenceVectors(DRXListValDRXMathVector& vectors) = 0;
+  virtual HRESULT GetOrdersBreaksAndMultiplicities(int& orderU, int& orderV, DRXRawCollint& multsU,
+                                                   DRXRawCollint& multsV, DRXRawColldouble& breaksU,
+                                                   DRXRawColldouble& breaksV) = 0;
+  virtual HRESULT ApplyDifferenceVectors(const DRXListValDRXMathVector& vectors, DRXListValDRXMathPoint& points,
+                                         DRXListValDRXMathVector& displacements) = 0;
+  virtual HRESULT CreateSimplifiedBody(BLXBody_var& body) = 0;
+
+ protected:
+  DRXISpecObject_var primary_, secondary_;
+  DRXListValDRXISpecObject_var boundaries_;
+};

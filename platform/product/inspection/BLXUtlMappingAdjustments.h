@@ -14,4 +14,7 @@ class BLX_INSPECT_API BLXUtlMappingAdjustments {
   static bool get_vertices_exchanged_from_object(const KorCgEntity* object);
   // Sets or clears the mark; false for a null object.
   static bool set_vertices_exchanged_to_object(KorCgEntity* object, bool exchanged);
+  // A face whose u and v the mapping exchanged.
+  static bool get_uv_exchanged_from_object(const KorCgEntity* object);
+  static bool set_uv_exchanged_to_object(KorCgEntity* object, bool exchanged);
 };
