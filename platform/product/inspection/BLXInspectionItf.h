@@ -12,6 +12,7 @@
 #include "BLXIBaseInspection.h"
 #include "BLXKorInspectServices.h"
 #include "DRXMath.h"
+#include "DRXUnicodeString.h"
 
 // ---- surface-offset preview
 class BLX_INSPECT_API BLXISurfaceOffset2PreviewInspection : public DRXBaseUnknown {
@@ -192,4 +193,37 @@ class BLX_INSPECT_API BLXDiffVector : public BLXBaseInspection {
  protected:
   DRXISpecObject_var primary_, secondary_;
   DRXListValDRXISpecObject_var boundaries_;
+};
+
+// ---- normal alignment
+class DRXBody;
+using DRXListPtrDRXBody = DRXListPtr<DRXBody>;
+
+class BLX_INSPECT_API BLXINormalAlignmentInspection : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXINormalAlignmentInspection)
+ public:
+  virtual DRXListValDRXISpecObject_var& GetFaceSpecs() = 0;
+  virtual void SetFaceSpecs(DRXListValDRXISpecObject_var& faces) = 0;
+  virtual bool AlignNormalsToDirection(double x, double y, double z, DRXRawCollint& flags,
+                                       DRXUnicodeString& message) = 0;
+  virtual bool AlignNormalsToReferenceFace(int reference, DRXRawCollint& flags, double tolerance) = 0;
+  virtual DRXListPtrDRXBody& GetBodyList() = 0;
+  virtual void SetBodyList(DRXListPtrDRXBody& bodies) = 0;
+};
+DRX_DECLARE_HANDLE(BLXINormalAlignmentInspection)
+
+class BLX_INSPECT_API BLXNormalAlignment : public BLXBaseInspection {
+  DRX_DECLARE_CLASS(BLXNormalAlignment)
+ public:
+  DRXListValDRXISpecObject_var& GetFaceSpecs() { return faces_; }
+  void SetFaceSpecs(DRXListValDRXISpecObject_var& faces) { faces_ = faces; }
+  DRXListPtrDRXBody& GetBodyList() { return bodies_; }
+  void SetBodyList(DRXListPtrDRXBody& bodies) { bodies_ = bodies; }
+  virtual bool AlignNormalsToDirection(double x, double y, double z, DRXRawCollint& flags,
+                                       DRXUnicodeString& message) = 0;
+  virtual bool AlignNormalsToReferenceFace(int reference, DRXRawCollint& flags, double tolerance) = 0;
+
+ protected:
+  DRXListValDRXISpecObject_var faces_;
+  DRXListPtrDRXBody bodies_;
 };

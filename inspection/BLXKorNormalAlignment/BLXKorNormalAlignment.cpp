@@ -1,0 +1,159 @@
+// The normal-alignment inspection: which surfaces to invert so that all
+// normals point consistently, relative to a reference direction (bodies
+// assembled along shared edges, each assembled shell turned so that its mean
+// normal points along the direction) or to a reference face. Serves
+// CLSID_BLXFactoryAccessKorNormalAlignment; answers
+// BLXINormalAlignmentInspection through a tie object registered at load.
+//
+// Choices callers rely on:
+// - Flags are read and written at positions 1..n; a flags list shorter than
+//   the bodies (by direction) or the face entities (by reference face) is
+//   refused with false and no flag written.
+// - By direction: faces meet within 1e-3 model units (the topology point
+//   tolerance); a body's flag is written only for a body whose first member
+//   is a shell with a face, and tells whether that first face must be
+//   inverted; a summed normal perpendicular to the direction counts as not
+//   along it.
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "BLXInspectionItf.h"
+#include "DRXComponentRuntime.h"
+#include "DRXDictionary.h"
+#include "DRXObjectModeler.h"
+#include "KorBrContainer.h"
+#include "KorBrFace.h"
+#include "KorBrShell.h"
+#include "KorCgSurface.h"
+#include "KorGtPosition.h"
+#include "KorInvert.h"
+
+namespace {
+constexpr double kAssembleTolerance = 1.0e-3;
+}  // namespace
+
+class BLXKorNormalAlignment : public BLXNormalAlignment {
+  DRX_DECLARE_CLASS(BLXKorNormalAlignment)
+ public:
+  bool AlignNormalsToDirection(double x, double y, double z, DRXRawCollint& flags, DRXUnicodeString& message) override {
+    message = DRXUnicodeString();
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+    if (flags.Size() < bodies_.Size()) return false;
+    // Each body's first face, keyed by its surface (a later body wins).
+    struct Entry {
+      int body;
+      const KorBrFace* face;
+    };
+    std::map<const KorCgSurface*, Entry> entries;
+    KorArray<KorCgEntity*> faces;
+    for (int i = 1; i <= bodies_.Size(); ++i) {
+      const DRXBody* body = bodies_[i];
+      const KorBrContainer* container = body ? body->GetContainer() : nullptr;
+      if (!container || container->empty()) continue;
+      const KorBrShell* first = KorBrShell::cast(container->member(0));
+      if (first && first->n_faces() > 0 && first->face(0)->geometry())
+        entries[first->face(0)->geometry()] = Entry{i, first->face(0)};
+      for (std::size_t m = 0; m < container->size(); ++m)
+        if (const KorBrShell* shell = KorBrShell::cast(container->member(m)))
+          for (std::size_t f = 0; f < shell->n_faces(); ++f) faces.append(shell->face(f));
+    }
+    DRXGeoFactory_var factory;
+    if (FAILED(GetFactory(factory))) return false;
+    // Assemble: the faces in groups meeting along edges, each face's sense
+    // relative to its group's first face.
+    std::vector<int> group(faces.size(), -1), sense(faces.size(), 0);
+    int groups = 0;
+    for (std::size_t start = 0; start < faces.size(); ++start) {
+      if (group[start] >= 0) continue;
+      bool ok = false;
+      KorInvert invert(1, faces[start], kAssembleTolerance, ok);
+      KorArray<KorArray<bool>> result;
+      if (!ok || invert.make_result(faces, result).failed()) {
+        message = DRXUnicodeString("The surfaces cannot be assembled into shells.");
+        return false;
+      }
+      for (std::size_t i = 0; i < faces.size(); ++i) {
+        if (group[i] >= 0 || result[i].empty()) continue;
+        group[i] = groups;
+        sense[i] = result[i][0] ? -1 : 1;
+      }
+      ++groups;
+    }
+    // Each group's summed unit normal, in its assembled sense.
+    std::vector<Kor3dVector> sums(groups);
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+      const auto* face = static_cast<const KorBrFace*>(faces[i]);
+      KorUVPar uv;
+      Kor3dVector n(1, 0, 0);
+      if (KorGt_center(face, uv).ok()) face->oriented_normal(uv, n);
+      sums[group[i]] += n * sense[i];
+    }
+    const Kor3dVector direction(x, y, z);
+    for (const auto& [surface, entry] : entries) {
+      std::size_t at = 0;
+      while (at < faces.size() && faces[at] != entry.face) ++at;
+      if (at == faces.size()) continue;
+      const bool along = sums[group[at]].normalized() % direction > 0.0;
+      flags[entry.body] = along ? (sense[at] < 0 ? 1 : 0) : (sense[at] > 0 ? 1 : 0);
+    }
+    return true;
+  }
+
+  bool AlignNormalsToReferenceFace(int reference, DRXRawCollint& flags, double tolerance) override {
+    DRXGeoFactory_var factory;
+    if (FAILED(GetFactory(factory))) return false;
+    std::vector<KorBtContainer*> containers;
+    if (!services_.get_containers(factory, faces_, containers, 0, false, false, false).ok()) return false;
+    KorArray<KorCgEntity*> entities;
+    for (KorBtContainer* c : containers)
+      if (!c || KorBt_extract_from_container(c, entities, nullptr, true, false).failed()) return false;
+    if (reference < 1 || reference > static_cast<int>(entities.size())) return false;
+    if (flags.Size() < static_cast<int>(entities.size())) return false;
+    bool ok = false;
+    KorInvert invert(1, entities[reference - 1], tolerance, ok);
+    if (!ok) return false;
+    KorArray<KorArray<bool>> result;
+    if (invert.make_result(entities, result).failed()) return false;
+    const int r = flags[reference];
+    for (std::size_t i = 0; i < result.size(); ++i) {
+      if (static_cast<int>(i) == reference - 1) continue;
+      const bool inverted = !result[i].empty() && result[i][0];
+      flags[static_cast<int>(i) + 1] = inverted ? (r == 0 ? 1 : 0) : r;
+    }
+    return !result.empty();
+  }
+
+ private:
+  BLXKorInspectServices services_;
+};
+DRX_IMPLEMENT_CLASS(BLXKorNormalAlignment, BLXNormalAlignment)
+
+class BLXKorNormalAlignmentTie : public DRXExtension<BLXINormalAlignmentInspection> {
+ public:
+  using DRXExtension<BLXINormalAlignmentInspection>::DRXExtension;
+  DRXListValDRXISpecObject_var& GetFaceSpecs() override { return Impl()->GetFaceSpecs(); }
+  void SetFaceSpecs(DRXListValDRXISpecObject_var& faces) override { Impl()->SetFaceSpecs(faces); }
+  bool AlignNormalsToDirection(double x, double y, double z, DRXRawCollint& flags, DRXUnicodeString& message) override {
+    return Impl()->AlignNormalsToDirection(x, y, z, flags, message);
+  }
+  bool AlignNormalsToReferenceFace(int reference, DRXRawCollint& flags, double tolerance) override {
+    return Impl()->AlignNormalsToReferenceFace(reference, flags, tolerance);
+  }
+  DRXListPtrDRXBody& GetBodyList() override { return Impl()->GetBodyList(); }
+  void SetBodyList(DRXListPtrDRXBody& bodies) override { Impl()->SetBodyList(bodies); }
+
+ private:
+  BLXKorNormalAlignment* Impl() const { return static_cast<BLXKorNormalAlignment*>(GetExtendedObject()); }
+};
+
+static DRXBaseUnknown* CreateTIEBLXINormalAlignmentInspectionBLXKorNormalAlignment(DRXBaseUnknown* object) {
+  return DRXNew<BLXKorNormalAlignmentTie>(object);
+}
+DRXFillDictionary(BLXKorNormalAlignment, BLXINormalAlignmentInspection,
+                  CreateTIEBLXINormalAlignmentInspectionBLXKorNormalAlignment)
+
+    extern "C" DRX_MODULE_EXPORT HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
+  return DRXServeClassObject<DRXClassFactoryOf<BLXKorNormalAlignment>>(clsid, CLSID_BLXFactoryAccessKorNormalAlignment,
+                                                                       iid, out);
+}
