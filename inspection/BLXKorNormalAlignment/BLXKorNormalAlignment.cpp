@@ -15,7 +15,8 @@
 //   inverted; a summed normal perpendicular to the direction counts as not
 //   along it.
 #include <cmath>
-#include <map>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "BLXInspectionItf.h"
@@ -42,10 +43,13 @@ class BLXKorNormalAlignment : public BLXNormalAlignment {
     if (flags.Size() < bodies_.Size()) return false;
     // Each body's first face, keyed by its surface (a later body wins).
     struct Entry {
+      const KorCgSurface* surface;
       int body;
       const KorBrFace* face;
     };
-    std::map<const KorCgSurface*, Entry> entries;
+    // A vector sorted by surface (no std::map: its node insertion would make
+    // the module export a weak standard-library symbol).
+    std::vector<Entry> entries;
     KorArray<KorCgEntity*> faces;
     for (int i = 1; i <= bodies_.Size(); ++i) {
       const DRXBody* body = bodies_[i];
@@ -53,11 +57,17 @@ class BLXKorNormalAlignment : public BLXNormalAlignment {
       if (!container || container->empty()) continue;
       const KorBrShell* first = KorBrShell::cast(container->member(0));
       if (first && first->n_faces() > 0 && first->face(0)->geometry())
-        entries[first->face(0)->geometry()] = Entry{i, first->face(0)};
+        Enter(entries, Entry{first->face(0)->geometry(), i, first->face(0)});
       for (std::size_t m = 0; m < container->size(); ++m)
         if (const KorBrShell* shell = KorBrShell::cast(container->member(m)))
           for (std::size_t f = 0; f < shell->n_faces(); ++f) faces.append(shell->face(f));
     }
+    // In surface order (insertion sort by index: the iterator comparisons
+    // of the library's sort would be exported by the module).
+    for (std::size_t i = 1; i < entries.size(); ++i)
+      for (std::size_t j = i; j > 0 && std::less<const KorCgSurface*>()(entries[j].surface, entries[j - 1].surface);
+           --j)
+        std::swap(entries[j], entries[j - 1]);
     DRXGeoFactory_var factory;
     if (FAILED(GetFactory(factory))) return false;
     // Assemble: the faces in groups meeting along edges, each face's sense
@@ -90,7 +100,7 @@ class BLXKorNormalAlignment : public BLXNormalAlignment {
       sums[group[i]] += n * sense[i];
     }
     const Kor3dVector direction(x, y, z);
-    for (const auto& [surface, entry] : entries) {
+    for (const Entry& entry : entries) {
       std::size_t at = 0;
       while (at < faces.size() && faces[at] != entry.face) ++at;
       if (at == faces.size()) continue;
@@ -125,6 +135,16 @@ class BLXKorNormalAlignment : public BLXNormalAlignment {
   }
 
  private:
+  template <class Entries, class Entry>
+  static void Enter(Entries& entries, const Entry& entry) {
+    for (auto& e : entries)
+      if (e.surface == entry.surface) {
+        e = entry;
+        return;
+      }
+    entries.push_back(entry);
+  }
+
   BLXKorInspectServices services_;
 };
 DRX_IMPLEMENT_CLASS(BLXKorNormalAlignment, BLXNormalAlignment)
