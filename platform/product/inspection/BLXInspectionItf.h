@@ -227,3 +227,31 @@ class BLX_INSPECT_API BLXNormalAlignment : public BLXBaseInspection {
   DRXListValDRXISpecObject_var faces_;
   DRXListPtrDRXBody bodies_;
 };
+
+// ---- moving-frame local plane
+// The position on the spine is the feature's double attribute 0 (no
+// component): a relative value in [0, 1] that every inspection of the same
+// feature sees.
+class BLX_INSPECT_API BLXIMvfLocalPlaneInspection : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXIMvfLocalPlaneInspection)
+ public:
+  virtual DRXISpecObject_var& GetMovingFrames() = 0;
+  virtual void SetMovingFrames(DRXISpecObject_var& frames) = 0;
+  virtual bool SetParameterFromPoint(const double point[3]) = 0;
+  virtual bool GetLocalPlane(double plane[9], double tangent[3]) = 0;
+  virtual bool GetParameter(double& parameter) = 0;
+};
+DRX_DECLARE_HANDLE(BLXIMvfLocalPlaneInspection)
+
+class BLX_INSPECT_API BLXMvfLocalPlane : public BLXBaseInspection {
+  DRX_DECLARE_CLASS(BLXMvfLocalPlane)
+ public:
+  DRXISpecObject_var& GetMovingFrames() { return frames_; }
+  void SetMovingFrames(DRXISpecObject_var& frames) { frames_ = frames; }
+  virtual bool SetParameterFromPoint(const double point[3]) = 0;
+  virtual bool GetLocalPlane(double plane[9], double tangent[3]) = 0;
+  virtual bool GetParameter(double& parameter) = 0;
+
+ protected:
+  DRXISpecObject_var frames_;
+};
