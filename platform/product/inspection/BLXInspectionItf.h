@@ -255,3 +255,26 @@ class BLX_INSPECT_API BLXMvfLocalPlane : public BLXBaseInspection {
  protected:
   DRXISpecObject_var frames_;
 };
+
+// ---- sweep preview
+// The sweep's moving frames are the specification object its
+// specification-object attribute 0 (no component) refers to.
+class BLX_INSPECT_API BLXISweepPreviewInspection : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXISweepPreviewInspection)
+ public:
+  virtual DRXISpecObject_var& GetSweep() = 0;
+  virtual void SetSweep(DRXISpecObject_var& sweep) = 0;
+  virtual bool GetIsolinePoints(DRXListValDRXMathPoint& points) = 0;
+};
+DRX_DECLARE_HANDLE(BLXISweepPreviewInspection)
+
+class BLX_INSPECT_API BLXSweepPreview : public BLXBaseInspection {
+  DRX_DECLARE_CLASS(BLXSweepPreview)
+ public:
+  DRXISpecObject_var& GetSweep() { return sweep_; }
+  void SetSweep(DRXISpecObject_var& sweep) { sweep_ = sweep; }
+  virtual bool GetIsolinePoints(DRXListValDRXMathPoint& points) = 0;
+
+ protected:
+  DRXISpecObject_var sweep_;
+};
