@@ -14,6 +14,7 @@
 #include "KorBrContainer.h"
 #include "KorBrEdge.h"
 #include "KorBrFace.h"
+#include "KorBtSimplify.h"
 #include "KorCgCurve.h"
 #include "KorCgSurface.h"
 #include "KorFeatureModelingServices.h"
@@ -100,8 +101,22 @@ class BLXKorDiffVector : public BLXDiffVector {
       return E_FAIL;
     KorArray<KorCgEntity*> entities;
     if (!Extract(container, entities) || entities.empty()) return E_FAIL;
-    // One cell only: an object of several cells would need its simplified body.
-    if (entities.size() != 1) return E_FAIL;
+    // An object of several cells is applied through its simplified body,
+    // which lives until the call ends.
+    BLXBody_var simplified;
+    struct BodyRelease {
+      DRXGeoFactory_var& factory;
+      BLXBody_var& body;
+      ~BodyRelease() {
+        if (body) DestroyBLXBody(factory, body);
+      }
+    } release{factory, simplified};
+    if (entities.size() != 1) {
+      if (FAILED(CreateSimplifiedBody(simplified)) || !simplified) return E_FAIL;
+      entities.clear();
+      if (!Extract(BLXKorInspectServices::GetBodyContainer(simplified.get()), entities) || entities.empty())
+        return E_FAIL;
+    }
     KorArray<KorCgEntity*> boundaries;
     if (!Boundaries(factory, boundaries, false)) return E_FAIL;
     KorCgEntity* entity = entities[0];
@@ -156,9 +171,22 @@ class BLXKorDiffVector : public BLXDiffVector {
     return S_OK;
   }
 
-  // Merging the cells of an object into one body is not offered by this
-  // build's kernel stand-in: always E_FAIL, the handle untouched.
-  HRESULT CreateSimplifiedBody(BLXBody_var&) override { return E_FAIL; }
+  // The primary object's faces merged where they join exactly, as a new body
+  // of the geometry factory (the caller disposes of it).
+  HRESULT CreateSimplifiedBody(BLXBody_var& body) override {
+    DRXGeoFactory_var factory;
+    if (!primary_ || FAILED(GetFactory(factory))) return E_FAIL;
+    KorBtContainer* container = nullptr;
+    if (!services_.get_container(factory, primary_.get(), container, 0, true, true, true).ok() || !container)
+      return E_FAIL;
+    KorBtContainer* simplified = nullptr;
+    if (KorBt_simplify_container_objects(container, simplified, true, 0.0).failed() || !simplified) return E_FAIL;
+    if (FAILED(BLXKorInspectServices::CreateBLXBodyFromContainer(factory, simplified, body, false))) {
+      KorBt_destroy_container(simplified);
+      return E_FAIL;
+    }
+    return S_OK;
+  }
 
  private:
   static bool AllFinite(const DRXListValDRXMathVector& vectors, std::size_t count) {

@@ -21,13 +21,23 @@
 namespace {
 
 // A degree 2 x 3 spline surface of 3 x 4 poles over [0, 2] x [0, 3], lifted by `bump`.
-KorCgSplineSurface* DiffGridSurface(double bump) {
+// With x0 the poles start at x = x0: neighbouring patches share a pole row.
+KorCgSplineSurface* DiffGridSurface(double bump, double x0 = 0.0) {
   const KorSbQrtBSpline bu(2, {0.0, 1.0}, {3, 3});
   const KorSbQrtBSpline bv(3, {0.0, 1.0}, {4, 4});
   KorArray<Kor3dPoint> points;
   for (int j = 0; j < 4; ++j)
-    for (int i = 0; i < 3; ++i) points.append(Kor3dPoint(i, j, bump * std::sin(i + 2.0 * j)));
+    for (int i = 0; i < 3; ++i) points.append(Kor3dPoint(x0 + i, j, bump * std::sin(x0 + i + 2.0 * j)));
   return new KorCgSplineSurface(bu, bv, points, nullptr, true);
+}
+
+// Two patches side by side sewn into one shell.
+KorBrShell* DiffTwoCellShell(double bump, double gap) {
+  KorArray<KorBrFace*> faces;
+  faces.append(new KorBrFace(DiffGridSurface(bump), true));
+  faces.append(new KorBrFace(DiffGridSurface(bump, 2.0 + gap), true));
+  KorBrShell* shell = nullptr;
+  return KorBr_CreateShell(faces, shell).ok() ? shell : nullptr;
 }
 
 KorBrShell* DiffGridShell(double bump, unsigned char reversed = 0) {
@@ -150,9 +160,6 @@ TEST(BLXKorDiffVector, RefusalsLeaveTheOutputs) {
   DRXListValDRXMathVector bad = vectors;
   bad[3] = DRXMathVector(NAN, 0, 0);
   EXPECT_EQ(f.inspection->ApplyDifferenceVectors(bad, points, moves), E_FAIL);
-  // A primary object of two cells.
-  f.inspection->SetInputObject(two);
-  EXPECT_EQ(f.inspection->ApplyDifferenceVectors(vectors, points, moves), E_FAIL);
   ASSERT_EQ(points.Size(), 1);
   EXPECT_EQ(points[1], marker);
   // A secondary object of two entities.
@@ -176,6 +183,45 @@ TEST(BLXKorDiffVector, RefusalsLeaveTheOutputs) {
   f.inspection->SetBoundaryObjects(f.boundaries);
   f.inspection->SetReferenceObject(f.boundaries[1]);
   EXPECT_EQ(f.inspection->ComputeDifferenceVectors(vectors), E_FAIL);
+}
+
+TEST(BLXKorDiffVector, TwoCellPrimaryGoesThroughItsSimplifiedBody) {
+  DiffFixture f;
+  DRXISpecObject_var joined = f.part.Datum({DiffTwoCellShell(0.4, 0.0)});
+  f.Use(joined, joined);
+  BLXBody_var body;
+  ASSERT_EQ(f.inspection->CreateSimplifiedBody(body), S_OK);
+  ASSERT_TRUE(body);
+  EXPECT_TRUE(f.part.Factory()->Contains(body.get()));
+  DestroyBLXBody(f.part.Factory(), body);
+  // One merged surface of 5 x 4 Greville points: a unit lift in w moves
+  // every base point by the unit normal of the joined surface.
+  DRXListValDRXMathVector lift;
+  for (int k = 0; k < 20; ++k) lift.Append(DRXMathVector(0, 0, 1));
+  DRXListValDRXMathPoint points;
+  DRXListValDRXMathVector moves;
+  ASSERT_EQ(f.inspection->ApplyDifferenceVectors(lift, points, moves), S_OK);
+  ASSERT_EQ(points.Size(), 20);
+  std::unique_ptr<KorCgSplineSurface> left(DiffGridSurface(0.4)), right(DiffGridSurface(0.4, 2.0));
+  const double us[5] = {0.0, 0.5, 1.0, 1.5, 2.0};
+  int k = 1;
+  for (double u : us) {
+    for (int j = 0; j < 4; ++j, ++k) {
+      // At the joint (a crease) the frame is that of the piece after it.
+      const KorCgSplineSurface* s = u < 1.0 ? left.get() : right.get();
+      const KorUVPar at(u < 1.0 ? u : u - 1.0, j / 3.0);
+      const Kor3dPoint p = s->position(at);
+      Kor3dVector n;
+      s->normal(at, n);
+      EXPECT_NEAR(points[k].DistanceTo(DRXMathPoint(p.x(), p.y(), p.z())), 0.0, 1e-12) << k;
+      EXPECT_NEAR((moves[k] - DRXMathVector(n.x(), n.y(), n.z())).Norm(), 0.0, 1e-12) << k;
+    }
+  }
+  // Cells apart stay two: the first one is used.
+  DRXISpecObject_var apart = f.part.Datum({DiffTwoCellShell(0.4, 0.5)});
+  f.inspection->SetInputObject(apart);
+  ASSERT_EQ(f.inspection->ApplyDifferenceVectors(lift, points, moves), S_OK);
+  EXPECT_EQ(points.Size(), 12);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Specification objects to kernel containers for the inspection components.
 #include "BLXKorInspectServices.h"
 
+#include <memory>
+
 #include "DRXPartModel.h"
 #include "KorBrContainer.h"
 #include "KorBrEdge.h"
@@ -37,6 +39,37 @@ KorCgEntity* CellCopy(const KorBrEntity* cell) {
   return nullptr;
 }
 }  // namespace
+
+namespace {
+// The content of a body made from a container: the container, owned.
+class BLXInspectBodyContent : public BLXBodyContent {
+ public:
+  explicit BLXInspectBodyContent(KorBtContainer* container) : container_(container) {}
+  ~BLXInspectBodyContent() override { KorBt_destroy_container(container_); }
+  BLXInspectBodyContent(const BLXInspectBodyContent&) = delete;
+  BLXInspectBodyContent& operator=(const BLXInspectBodyContent&) = delete;
+  const KorBtContainer* container() const { return container_; }
+
+ private:
+  KorBtContainer* container_;
+};
+}  // namespace
+
+HRESULT BLXKorInspectServices::CreateBLXBodyFromContainer(DRXGeoFactory_var& factory, KorBtContainer*& container,
+                                                          BLXBody_var& body, bool) {
+  if (!factory || !container) return E_FAIL;
+  BLXBody_var made = factory->CreateBody();
+  if (!made) return E_FAIL;
+  made->SetContent(std::make_shared<BLXInspectBodyContent>(container));
+  container = nullptr;
+  body = made;
+  return S_OK;
+}
+
+const KorBtContainer* BLXKorInspectServices::GetBodyContainer(const BLXBody* body) {
+  const auto* content = body ? body->GetContentAs<BLXInspectBodyContent>() : nullptr;
+  return content ? content->container() : nullptr;
+}
 
 BLXKorInspectServices::~BLXKorInspectServices() {
   for (KorBtContainer* c : kept_) KorBt_destroy_container(c);

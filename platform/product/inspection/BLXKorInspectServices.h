@@ -42,6 +42,14 @@ class BLX_INSPECT_API BLXKorInspectServices {
   KorResult get_containers(DRXGeoFactory_var& factory, const DRXListValDRXISpecObject_var& objects,
                            std::vector<KorBtContainer*>& containers, int mode, bool update, bool require_geometry,
                            bool drop_points);
+  // Turns the container into a new body of the factory whose content takes
+  // the container over (the pointer is cleared): S_OK, E_FAIL (nothing taken)
+  // for a null factory or container. The flag is accepted for the callers'
+  // signature.
+  static HRESULT CreateBLXBodyFromContainer(DRXGeoFactory_var& factory, KorBtContainer*& container, BLXBody_var& body,
+                                            bool flag);
+  // The container of a body made by CreateBLXBodyFromContainer, else null.
+  static const KorBtContainer* GetBodyContainer(const BLXBody* body);
   // The containers kept so far.
   std::size_t kept() const noexcept { return kept_.size(); }
 

@@ -91,3 +91,24 @@ TEST(BLXKorInspectServices, FlagsModeAndRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BLXKorInspectServices, BodyFromContainerTakesItOver) {
+  DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory);
+  auto* container = new KorBtContainer;
+  container->add_member(KorBrTest_make_unit_cube());
+  const KorBtContainer* given = container;
+  BLXBody_var body;
+  ASSERT_EQ(BLXKorInspectServices::CreateBLXBodyFromContainer(factory, container, body, false), S_OK);
+  EXPECT_EQ(container, nullptr);
+  ASSERT_TRUE(body);
+  EXPECT_TRUE(factory->Contains(body.get()));
+  EXPECT_EQ(BLXKorInspectServices::GetBodyContainer(body.get()), given);
+  EXPECT_EQ(DestroyBLXBody(factory, body), S_OK);
+  KorBtContainer* none = nullptr;
+  EXPECT_EQ(BLXKorInspectServices::CreateBLXBodyFromContainer(factory, none, body, false), E_FAIL);
+  EXPECT_EQ(BLXKorInspectServices::GetBodyContainer(nullptr), nullptr);
+}
+
+}  // namespace
