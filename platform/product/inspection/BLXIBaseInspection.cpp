@@ -30,6 +30,7 @@ const CLSID* BLXInspectionClassFor(const IID& inspection) {
       {&IID_BLXIDiffVectorInspection, &CLSID_BLXFactoryAccessKorDiffVector},
       {&IID_BLXINormalAlignmentInspection, &CLSID_BLXFactoryAccessKorNormalAlignment},
       {&IID_BLXIFacePositionInspection, &CLSID_BLXFactoryAccessKorFacePosition},
+      {&IID_BLXIInspectionFunctionsInspection, &CLSID_BLXFactoryAccessKorInspectionFunctions},
   };
   for (const Entry& e : kTable)
     if (*e.itf == inspection) return e.cls;

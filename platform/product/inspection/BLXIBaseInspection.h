@@ -5,7 +5,8 @@
 // runtime.
 //
 // Choices callers rely on:
-// - The factory knows the nine inspection interfaces and the class identifier
+// - The factory knows the nine inspection interfaces and the function
+//   evaluation (BLXIInspectionFunctionsInspection), and the class identifier
 //   serving each (BLXInspectionClassFor). An interface it does not know gives
 //   E_NOINTERFACE; a component that cannot be made gives the runtime's code
 //   (E_NOTIMPL while no module serves the class); the handle is then null.

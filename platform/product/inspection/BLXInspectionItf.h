@@ -278,3 +278,23 @@ class BLX_INSPECT_API BLXSweepPreview : public BLXBaseInspection {
  protected:
   DRXISpecObject_var sweep_;
 };
+
+// ---- function evaluation
+// A function of one variable given by points (abscissae ascending strictly,
+// ordinates), evaluated at an abscissa. Shapes: Linear joins the points by
+// straight pieces; ShapePreserving is the monotone piecewise cubic Hermite
+// interpolant (Fritsch-Carlson slopes: no overshoot, monotone between
+// monotone data, flat at local extrema). Outside the abscissae the function
+// keeps its end values. With `periodic` the abscissa is first wrapped into
+// [start, end] (of length end - start > 0). Status: S_OK; E_FAIL (result
+// untouched) for lists of different or zero size, abscissae not strictly
+// ascending, non-finite input, an unknown shape or a periodic range of no
+// length.
+class BLX_INSPECT_API BLXIInspectionFunctionsInspection : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXIInspectionFunctionsInspection)
+ public:
+  enum Shape : int { Linear = 0, ShapePreserving = 1 };
+  virtual HRESULT Evaluate(const DRXRawColldouble& abscissae, const DRXRawColldouble& ordinates, Shape shape, double at,
+                           double start, double end, bool periodic, double& result) = 0;
+};
+DRX_DECLARE_HANDLE(BLXIInspectionFunctionsInspection)
