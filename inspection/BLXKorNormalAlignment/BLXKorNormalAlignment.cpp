@@ -9,30 +9,30 @@
 // - Flags are read and written at positions 1..n; a flags list shorter than
 //   the bodies (by direction) or the face entities (by reference face) is
 //   refused with false and no flag written.
-// - By direction: faces meet within 1e-3 model units (the topology point
-//   tolerance); a body's flag is written only for a body whose first member
+// - By direction: the bodies are assembled by DRXCreateNewTopAssemble; a
+//   host error it raises becomes the message (and false); a body's flag is written only for a body whose first member
 //   is a shell with a face, and tells whether that first face must be
 //   inverted; a summed normal perpendicular to the direction counts as not
 //   along it.
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "BLXInspectionItf.h"
 #include "DRXComponentRuntime.h"
 #include "DRXDictionary.h"
+#include "DRXError.h"
+#include "DRXErrorContext.h"
 #include "DRXObjectModeler.h"
+#include "DRXTopAssemble.h"
 #include "KorBrContainer.h"
 #include "KorBrFace.h"
 #include "KorBrShell.h"
 #include "KorCgSurface.h"
 #include "KorGtPosition.h"
 #include "KorInvert.h"
-
-namespace {
-constexpr double kAssembleTolerance = 1.0e-3;
-}  // namespace
 
 class BLXKorNormalAlignment : public BLXNormalAlignment {
   DRX_DECLARE_CLASS(BLXKorNormalAlignment)
@@ -50,7 +50,6 @@ class BLXKorNormalAlignment : public BLXNormalAlignment {
     // A vector sorted by surface (no std::map: its node insertion would make
     // the module export a weak standard-library symbol).
     std::vector<Entry> entries;
-    KorArray<KorCgEntity*> faces;
     for (int i = 1; i <= bodies_.Size(); ++i) {
       const DRXBody* body = bodies_[i];
       const KorBrContainer* container = body ? body->GetContainer() : nullptr;
@@ -58,9 +57,6 @@ class BLXKorNormalAlignment : public BLXNormalAlignment {
       const KorBrShell* first = KorBrShell::cast(container->member(0));
       if (first && first->n_faces() > 0 && first->face(0)->geometry())
         Enter(entries, Entry{first->face(0)->geometry(), i, first->face(0)});
-      for (std::size_t m = 0; m < container->size(); ++m)
-        if (const KorBrShell* shell = KorBrShell::cast(container->member(m)))
-          for (std::size_t f = 0; f < shell->n_faces(); ++f) faces.append(shell->face(f));
     }
     // In surface order (insertion sort by index: the iterator comparisons
     // of the library's sort would be exported by the module).
@@ -70,42 +66,35 @@ class BLXKorNormalAlignment : public BLXNormalAlignment {
         std::swap(entries[j], entries[j - 1]);
     DRXGeoFactory_var factory;
     if (FAILED(GetFactory(factory))) return false;
-    // Assemble: the faces in groups meeting along edges, each face's sense
-    // relative to its group's first face.
-    std::vector<int> group(faces.size(), -1), sense(faces.size(), 0);
-    int groups = 0;
-    for (std::size_t start = 0; start < faces.size(); ++start) {
-      if (group[start] >= 0) continue;
-      bool ok = false;
-      KorInvert invert(1, faces[start], kAssembleTolerance, ok);
-      KorArray<KorArray<bool>> result;
-      if (!ok || invert.make_result(faces, result).failed()) {
-        message = DRXUnicodeString("The surfaces cannot be assembled into shells.");
-        return false;
-      }
-      for (std::size_t i = 0; i < faces.size(); ++i) {
-        if (group[i] >= 0 || result[i].empty()) continue;
-        group[i] = groups;
-        sense[i] = result[i][0] ? -1 : 1;
-      }
-      ++groups;
+    // Assemble the bodies; a host error of the assemble becomes the message.
+    std::unique_ptr<DRXTopAssemble> assemble(DRXCreateNewTopAssemble(factory, bodies_));
+    if (!assemble) return false;
+    DRXXHContext context;
+    if (!context.Run([&] { assemble->Run(); })) {
+      DRXBaseUnknown* error = context.GetError();
+      if (auto* hostError = error ? dynamic_cast<DRXError*>(error->GetImpl()) : nullptr)
+        message = hostError->GetNLSMessage();
+      if (error) error->Release();
+      return false;
     }
-    // Each group's summed unit normal, in its assembled sense.
-    std::vector<Kor3dVector> sums(groups);
-    for (std::size_t i = 0; i < faces.size(); ++i) {
-      const auto* face = static_cast<const KorBrFace*>(faces[i]);
+    const std::vector<DRXTopAssemble::AssembledFace>& assembled = assemble->GetResult();
+    // Each assembled shell's summed unit normal, in its assembled sense.
+    std::vector<Kor3dVector> sums(assemble->GetShellCount() + 1);
+    for (const DRXTopAssemble::AssembledFace& a : assembled) {
+      if (!a.face || a.shell <= 0) continue;
       KorUVPar uv;
       Kor3dVector n(1, 0, 0);
-      if (KorGt_center(face, uv).ok()) face->oriented_normal(uv, n);
-      sums[group[i]] += n * sense[i];
+      if (KorGt_center(a.face, uv).ok()) a.face->oriented_normal(uv, n);
+      sums[a.shell] += n * static_cast<double>(a.orientation);
     }
     const Kor3dVector direction(x, y, z);
     for (const Entry& entry : entries) {
-      std::size_t at = 0;
-      while (at < faces.size() && faces[at] != entry.face) ++at;
-      if (at == faces.size()) continue;
-      const bool along = sums[group[at]].normalized() % direction > 0.0;
-      flags[entry.body] = along ? (sense[at] < 0 ? 1 : 0) : (sense[at] > 0 ? 1 : 0);
+      const DRXTopAssemble::AssembledFace* found = nullptr;
+      for (const DRXTopAssemble::AssembledFace& a : assembled)
+        if (a.face == entry.face) found = &a;
+      if (!found || found->shell <= 0) continue;
+      const bool along = sums[found->shell].normalized() % direction > 0.0;
+      flags[entry.body] = along ? (found->orientation < 0 ? 1 : 0) : (found->orientation > 0 ? 1 : 0);
     }
     return true;
   }

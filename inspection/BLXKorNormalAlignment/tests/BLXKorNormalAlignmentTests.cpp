@@ -9,6 +9,7 @@
 
 #include "BLXInspectTestSupport.h"
 #include "BLXInspectionItf.h"
+#include "DRXTopAssemble.h"
 #include "KorBrFace.h"
 #include "KorBrOperations.h"
 #include "KorBrShell.h"
@@ -127,6 +128,17 @@ TEST(BLXKorNormalAlignment, ByDirectionTheMeanNormalFollowsTheDirection) {
     EXPECT_EQ(message.str(), "");
     for (int i = 0; i < 5; ++i) EXPECT_EQ(AlignOutwardSign(shells[i]->face(0), flags[i + 1] == 1), sign) << i;
     EXPECT_EQ(flags[6], 9);
+  }
+  // An assemble error becomes the message; no flag is written.
+  {
+    DRXRawCollint flags;
+    for (int i = 0; i < 6; ++i) flags.Append(9);
+    DRXUnicodeString message;
+    DRXFailNextTopAssemble();
+    EXPECT_FALSE(alignment->AlignNormalsToDirection(0, 0, 1, flags, message));
+    DRXFailNextTopAssemble(false);
+    EXPECT_EQ(message.str(), "The surfaces cannot be assembled into shells.");
+    for (int i = 1; i <= 6; ++i) EXPECT_EQ(flags[i], 9);
   }
   // A short flags list, an empty body list.
   DRXRawCollint shortFlags;
