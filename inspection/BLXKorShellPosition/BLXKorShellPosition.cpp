@@ -3,6 +3,8 @@
 // of its faces, and the projection of a point onto it. Serves
 // CLSID_BLXFactoryAccessKorShellPosition; answers BLXIShellPositionInspection
 // through a tie object registered at load.
+#include <cmath>
+
 #include "BLXAssertion.h"
 #include "BLXInspectionItf.h"
 #include "DRXComponentRuntime.h"
@@ -82,7 +84,8 @@ class BLXKorShellPosition : public BLXShellPosition {
                               double dv[3]) override {
     DRXGeoFactory_var factory;
     if (FAILED(GetFactory(factory))) return false;
-    if (!u || !v || !point || !du || !dv) return false;
+    // Missing or non-finite parameters are refused before any evaluation.
+    if (!u || !v || !point || !du || !dv || !std::isfinite(*u) || !std::isfinite(*v)) return false;
     KorBtContainer* container = nullptr;
     if (!services_.get_container(factory, shell_.get(), container, 0, false, false, false).ok())
       return Fail(kAtEvalConversion);
@@ -110,6 +113,7 @@ class BLXKorShellPosition : public BLXShellPosition {
     DRXGeoFactory_var factory;
     if (FAILED(GetFactory(factory))) return false;
     if (!point || !foot || !du || !dv) return false;
+    if (!std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2])) return false;
     KorBtContainer* container = nullptr;
     if (!services_.get_container(factory, shell_.get(), container, 0, false, false, false).ok())
       return Fail(kAtProjectConversion);

@@ -149,8 +149,15 @@ TEST(BLXKorShellPosition, WithoutFactoryEveryMethodFailsWithoutHook) {
   EXPECT_FALSE(inspection->ProjectPoint(q, true, i, p, du, dv, pu, pv));
   EXPECT_FALSE(inspection->GetShellCenter(f, pu, pv, o));
   EXPECT_EQ(hooks.Count(), 0);
-  // Given one later, it works.
+  // Non-finite parameters and points are refused quietly, outputs untouched.
   base->SetFactory(part.Factory());
+  const double nan = NAN, bad[3] = {0, NAN, 0};
+  p[0] = 42;
+  EXPECT_FALSE(inspection->EvaluateAtNormalizedUV(0, &nan, &u, p, du, dv));
+  EXPECT_FALSE(inspection->ProjectPoint(bad, true, i, p, du, dv, pu, pv));
+  EXPECT_EQ(p[0], 42.0);
+  EXPECT_EQ(hooks.Count(), 0);
+  // With the factory, it works.
   EXPECT_TRUE(inspection->EvaluateAtNormalizedUV(0, &u, &u, p, du, dv));
 }
 
