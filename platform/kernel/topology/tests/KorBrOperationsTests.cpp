@@ -225,11 +225,7 @@ TEST(BrepSewing, ThirdFaceAtAnEdgeOnlyWhenNonManifoldEdgesArePermitted) {
     std::size_t shared = 0;
     for (const KorBrEdge* e : sewing.edges) shared = std::max(shared, e->n_diredges());
     EXPECT_EQ(shared, permitted ? 3u : 2u) << permitted;
-    KorBrShellOptions options;
-    options.sew = false;
-    options.orientate = false;
-    KorBrShell* shell = nullptr;
-    ASSERT_TRUE(KorBr_CreateShell(faces, shell, &options).ok());
-    Owned<KorBrShell> owned(shell);
+    const Owned<KorBrShell> shell = unsewn_shell(faces);  // takes the faces
+    EXPECT_NE(shell, nullptr);
   }
 }
