@@ -326,15 +326,9 @@ KorResult KorBtShellOffsetOperator::add_side_faces(KorBrShell*& offset) {
 }
 
 KorResult KorBtShellOffsetOperator::get_input_model(KorBrContainer* container) const {
-  KorArray<const KorCgEntity*> inputs;
-  KorArray<const char*> names;
-  inputs.append(shell_);
-  names.append("Shell");
-  return korbt_detail::copy_inputs(inputs, names, container);
+  return korbt_detail::copy_input(shell_, "Shell", container);
 }
 
 KorResult KorBtShellOffsetOperator::get_result_model(KorBrContainer* container) const {
-  KorArray<KorCgEntity*> results;
-  results.append(result_);
-  return korbt_detail::add_results(results, container);
+  return korbt_detail::add_result(result_, container);
 }

@@ -14,60 +14,6 @@
 #include "KorObjectDependency.h"
 
 namespace {
-// Samples of a curve when the closest point to it is sought, before Newton
-// steps refine the best one.
-constexpr int kClosestSamples = 64;
-
-// Distance of p from the curve over the range.
-double curve_distance(const KorCgCurve& c, const KorInterval& range, const Kor3dPoint& p) {
-  double best_t = range.start();
-  double best = p.distance(c.position(best_t));
-  for (int k = 1; k <= kClosestSamples; ++k) {
-    const double t = range.param(k / static_cast<double>(kClosestSamples));
-    const double d = p.distance(c.position(t));
-    if (d < best) {
-      best = d;
-      best_t = t;
-    }
-  }
-  double t = best_t;
-  for (int it = 0; it < 8; ++it) {
-    Kor3dPoint q;
-    Kor3dVector d1, d2;
-    c.evaluate(t, KorEvalFromRight, &q, &d1, &d2);
-    const Kor3dVector r = q - p;
-    const double f = r % d1;
-    const double df = d1 % d1 + r % d2;
-    if (!(std::fabs(df) > 0.0)) break;
-    t = std::clamp(t - f / df, range.start(), range.end());
-  }
-  return std::min(best, p.distance(c.position(t)));
-}
-
-// Whether edge b follows edge a within tol at n inner points of a.
-bool curves_agree(const KorBrEdge* a, const KorBrEdge* b, double tol, int n) {
-  const KorCgCurve* ca = a->geometry();
-  const KorCgCurve* cb = b->geometry();
-  if (!ca || !cb) return false;
-  for (int k = 1; k <= n; ++k) {
-    const double t = a->range().param(k / (n + 1.0));
-    if (curve_distance(*cb, b->range(), ca->position(t)) > tol) return false;
-  }
-  return true;
-}
-
-// Whether b runs the same way as a.
-bool same_direction(const KorBrEdge* a, const KorBrEdge* b) {
-  if (!a->is_closed()) return a->start_vertex() == b->start_vertex();
-  const KorCgCurve* ca = a->geometry();
-  const KorCgCurve* cb = b->geometry();
-  const double ta = a->range().param(a->geometry_reversed_from_edge() ? 2.0 / 3.0 : 1.0 / 3.0);
-  const double tb = b->range().param(b->geometry_reversed_from_edge() ? 2.0 / 3.0 : 1.0 / 3.0);
-  const double tb2 = b->range().param(b->geometry_reversed_from_edge() ? 1.0 / 3.0 : 2.0 / 3.0);
-  const Kor3dPoint pa = ca->position(ta);
-  return pa.distance(cb->position(tb)) <= pa.distance(cb->position(tb2));
-}
-
 struct UnionFind {
   explicit UnionFind(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
   std::size_t find(std::size_t i) {
@@ -174,70 +120,14 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
     }
   }
 
-  // Vertices: the first of each cluster within the resolution stays.
-  KorArray<KorBrEdge*> edges, face_edges;
-  for (const KorBrFace* f : faces) {
-    f->get_edges(face_edges);
-    for (KorBrEdge* e : face_edges)
-      if (!edges.contains(e)) edges.append(e);
-  }
-  KorArray<KorBrVertex*> vertices;
-  for (const KorBrEdge* e : edges)
-    for (KorBrVertex* v : {e->start_vertex(), e->end_vertex()})
-      if (v && !vertices.contains(v)) vertices.append(v);
-  std::unordered_map<const KorBrVertex*, KorBrVertex*> rep;
-  KorArray<KorBrVertex*> kept;
-  for (KorBrVertex* v : vertices) {
-    KorBrVertex* r = v;
-    if (v->geometry_attached())
-      for (KorBrVertex* k : kept)
-        if (k->geometry().distance(v->geometry()) <= tol) {
-          r = k;
-          break;
-        }
-    if (r == v) kept.append(v);
-    rep[v] = r;
-  }
-  for (KorBrEdge* e : edges)
-    for (bool at_end : {false, true}) {
-      KorBrVertex* v = e->vertex(at_end);
-      if (v && rep[v] != v) e->attach_vertex(rep[v], at_end);
-    }
-
-  // Edges between merged vertices whose curves agree merge; more than two
-  // uses only when non-manifold edges are permitted.
+  // Vertices: the first of each cluster within the resolution stays. Edges
+  // between merged vertices whose curves agree merge; more than two uses only
+  // when non-manifold edges are permitted.
   KorResult result;
-  int refused_edges = 0;
-  KorArray<KorBrEdge*> kept_edges;
-  for (KorBrEdge* e : edges) {
-    KorBrEdge* match = nullptr;
-    bool refused = false;
-    if (!e->is_degenerated()) {
-      for (KorBrEdge* k : kept_edges) {
-        const bool same_pair = (k->start_vertex() == e->start_vertex() && k->end_vertex() == e->end_vertex()) ||
-                               (k->start_vertex() == e->end_vertex() && k->end_vertex() == e->start_vertex());
-        if (!same_pair || k->is_degenerated() || !curves_agree(e, k, tol, check_points_)) continue;
-        if (k->n_diredges() + e->n_diredges() > 2 && !nm_edges_) {
-          refused = true;
-          continue;
-        }
-        match = k;
-        break;
-      }
-    }
-    if (!match) {
-      if (refused) ++refused_edges;
-      kept_edges.append(e);
-      continue;
-    }
-    const bool same = same_direction(match, e);
-    KorArray<KorBrDirEdge*> uses;
-    for (std::size_t i = 0; i < e->n_diredges(); ++i) uses.append(e->diredge(i));
-    for (KorBrDirEdge* d : uses) {
-      if (!same) d->set_reversed_from_edge(!d->reversed_from_edge());
-      d->attach_edge(match);  // the last change lets go of e
-    }
-  }
+  const KorBrSewing sewing = KorBr_sew_faces(faces, tol, check_points_, nm_edges_);
+  const KorArray<KorBrVertex*>& kept = sewing.vertices;
+  const KorArray<KorBrEdge*>& kept_edges = sewing.edges;
+  const int refused_edges = sewing.refused_edges;
   if (refused_edges > 0)
     result.merge(KorBtErr::make_result(1, KorBtErr::TopologyFailed,
                                        std::to_string(refused_edges) + " edges left free: they would be non-manifold"));

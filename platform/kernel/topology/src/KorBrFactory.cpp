@@ -12,6 +12,7 @@
 #include "KorBrFace.h"
 #include "KorBrGeom.h"
 #include "KorBrLoop.h"
+#include "KorBrOperations.h"
 #include "KorBrShell.h"
 #include "KorBrSurfaceCurve.h"
 #include "KorBrVertex.h"
@@ -380,7 +381,7 @@ KorResult KorBrShellFactory::stitch() {
     }
   }
   if (faces.is_empty()) return KorResult();
-  kor_br::sew_faces(faces, std::max(tol, Kor3dResObj::same_point_tol()), controller_.n_check_points());
+  KorBr_sew_faces(faces, std::max(tol, Kor3dResObj::same_point_tol()), controller_.n_check_points());
   // Connected pieces through shared edges, in list order.
   std::vector<int> parent(faces.size());
   for (std::size_t i = 0; i < faces.size(); ++i) parent[i] = static_cast<int>(i);

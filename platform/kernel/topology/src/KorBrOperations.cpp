@@ -180,7 +180,9 @@ bool same_direction(const KorBrEdge* a, const KorBrEdge* b) {
 
 }  // namespace
 
-void kor_br::sew_faces(const KorArray<KorBrFace*>& faces, double tol, int n_check) {
+KorBrSewing KorBr_sew_faces(const KorArray<KorBrFace*>& faces, double tolerance, int check_points,
+                            bool non_manifold_edges) {
+  KorBrSewing sewing;
   // Vertices: the first of each cluster of coincident vertices stays.
   KorArray<KorBrEdge*> edges, face_edges;
   for (const KorBrFace* f : faces) {
@@ -193,12 +195,12 @@ void kor_br::sew_faces(const KorArray<KorBrFace*>& faces, double tol, int n_chec
     for (KorBrVertex* v : {e->start_vertex(), e->end_vertex()})
       if (v && !vertices.contains(v)) vertices.append(v);
   std::unordered_map<const KorBrVertex*, KorBrVertex*> rep;
-  KorArray<KorBrVertex*> kept;
+  KorArray<KorBrVertex*>& kept = sewing.vertices;
   for (KorBrVertex* v : vertices) {
     KorBrVertex* r = v;
     if (v->geometry_attached()) {
       for (KorBrVertex* k : kept)
-        if (k->geometry().distance(v->geometry()) <= tol) {
+        if (k->geometry().distance(v->geometry()) <= tolerance) {
           r = k;
           break;
         }
@@ -213,21 +215,27 @@ void kor_br::sew_faces(const KorArray<KorBrFace*>& faces, double tol, int n_chec
     }
   }
   // Edges: an edge between the same vertices as an earlier one whose curve
-  // agrees with it is replaced by that one.
-  KorArray<KorBrEdge*> kept_edges;
+  // agrees with it is replaced by that one, unless that would make it
+  // non-manifold where this is not permitted.
+  KorArray<KorBrEdge*>& kept_edges = sewing.edges;
   for (KorBrEdge* e : edges) {
     KorBrEdge* match = nullptr;
+    bool refused = false;
     if (!e->is_degenerated()) {
       for (KorBrEdge* k : kept_edges) {
         const bool same_pair = (k->start_vertex() == e->start_vertex() && k->end_vertex() == e->end_vertex()) ||
                                (k->start_vertex() == e->end_vertex() && k->end_vertex() == e->start_vertex());
-        if (same_pair && !k->is_degenerated() && curves_agree(e, k, tol, n_check)) {
-          match = k;
-          break;
+        if (!same_pair || k->is_degenerated() || !curves_agree(e, k, tolerance, check_points)) continue;
+        if (k->n_diredges() + e->n_diredges() > 2 && !non_manifold_edges) {
+          refused = true;
+          continue;
         }
+        match = k;
+        break;
       }
     }
     if (!match) {
+      if (refused) ++sewing.refused_edges;
       kept_edges.append(e);
       continue;
     }
@@ -239,6 +247,7 @@ void kor_br::sew_faces(const KorArray<KorBrFace*>& faces, double tol, int n_chec
       d->attach_edge(match);  // the last change lets go of e
     }
   }
+  return sewing;
 }
 
 KorResult KorBr_CreateShell(const KorArray<KorBrFace*>& faces, KorBrShell*& shell, const KorBrShellOptions* options) {
@@ -257,7 +266,7 @@ KorResult KorBr_CreateShell(const KorArray<KorBrFace*>& faces, KorBrShell*& shel
     if (r.failed()) return kor_br::fail("KorBr_CreateShell: face " + std::to_string(i) + ": " + r.message().c_str());
   }
   const double tol = std::max(o.tolerance, Kor3dResObj::same_point_tol());
-  if (o.sew) kor_br::sew_faces(faces, tol, 5);
+  if (o.sew) KorBr_sew_faces(faces, tol, 5);
   KorBrShell* s = new KorBrShell(faces, tol, tol);
   if (o.orientate) {
     KorResult r = s->orientate_normal(o.orientation_mode);
