@@ -10,7 +10,7 @@
 // of a shared edge (get_max_edge_gap, sampled).
 //
 // Failures (KorBtErr numbers): no shell (NoInput), a non-finite distance or
-// an offset algorithm other than 0 (BadSetting), a face whose offset fails
+// an offset algorithm other than 0, 4 or 5 (BadSetting), a face whose offset fails
 // (GeometryFailed) or is refused because it would fold, collapse or leave the
 // model space (ResultRefused). A face whose offset misses the tolerance at
 // the fit limits gives a warning. A shared edge whose two offsets part by more
@@ -39,8 +39,18 @@
 // offset side) for the next runs; set_approximation_type(0) together with
 // set_order_increase(du, dv) asks every result surface for the order of the
 // face's surface plus the increase in each direction (clamped to the
-// kernel's largest order); set_offset_algorithm: 0 faces one by one, 4 and 5
-// are taken (other values are refused with BadSetting).
+// kernel's largest order); set_offset_algorithm: 0 faces one by one; 4 the
+// offsets of two faces sharing a whole side, when both are non-rational
+// spline surfaces on the same basis along that side, meet on one boundary
+// curve (their boundary control rows become their mean, repeated so that
+// rows ending at a vertex of several seams settle on one point); 5 as 4, and
+// the next rows inside are turned onto one line through each boundary point
+// with one length ratio along the side, so that the cross derivatives are
+// parallel there (common tangent planes; the rows' ends move only where the
+// neighbouring side is a free boundary, so a vertex of several seams keeps a
+// small angle). Faces changed by 4 or 5 are measured again against their
+// exact offsets (a 65 x 65 grid of their surface range); their deviation
+// becomes the larger of the two measurements.
 // Results after a successful run:
 //   get_offset_entities   hands the offset shell over (then owned by the
 //                         caller; the operator forgets it);

@@ -211,6 +211,9 @@ TEST_F(GlobalOffsetGeometry, SideFacesAreStripsOfTheDistance) {
 TEST_F(GlobalOffsetGeometry, AlgorithmsFourAndFiveCloseTheSeam) {
   const double g1 = 0.00873;
   double gaps[2], angles[2];
+  // The environment as found is put back at the end.
+  const char* found = std::getenv("WKTR19HF10GlobalOffset");
+  const std::string kept = found ? found : "";
   for (int k = 0; k < 2; ++k) {
     const char* env = k == 0 ? nullptr : "1";
     if (env)
@@ -230,7 +233,10 @@ TEST_F(GlobalOffsetGeometry, AlgorithmsFourAndFiveCloseTheSeam) {
                     op->GetLargestDeviation() + 1e-9);
         });
   }
-  unsetenv("WKTR19HF10GlobalOffset");
+  if (found)
+    setenv("WKTR19HF10GlobalOffset", kept.c_str(), 1);
+  else
+    unsetenv("WKTR19HF10GlobalOffset");
   // Below the model resolution (0.01) with 4, and the normals within the G1
   // tolerance with 5.
   EXPECT_LT(gaps[0], 0.01);
