@@ -117,6 +117,15 @@ class KOR_MODELLING_API KorDMSurfacePar : public KorDMPar {
   bool evaluate(const KorCgEntity& entity, Kor3dPoint& point) const override;
   bool is_equal(const KorDMPar& other) const override;
   const KorUVPar& get_uv() const { return uv_; }
+  // Position, unit normal and the nine partials Xu, Xv, Xuu, Xuv, Xvv, Xuuu,
+  // Xuuv, Xuvv, Xvvv of a surface or face at the parameter (null outputs
+  // skipped). False, outputs untouched, for another entity or a non-finite
+  // parameter; where the normal vanishes the normal output stays untouched
+  // and the answer is false, the other outputs written.
+  bool srf_evaluate(const KorCgEntity& entity, Kor3dPoint* point, Kor3dVector* normal, Kor3dVector* xu, Kor3dVector* xv,
+                    Kor3dVector* xuu = nullptr, Kor3dVector* xuv = nullptr, Kor3dVector* xvv = nullptr,
+                    Kor3dVector* xuuu = nullptr, Kor3dVector* xuuv = nullptr, Kor3dVector* xuvv = nullptr,
+                    Kor3dVector* xvvv = nullptr) const;
 
  private:
   KorUVPar uv_;

@@ -11,6 +11,7 @@
 #include "KorBrFace.h"
 #include "KorBrSurfaceCurve.h"
 #include "KorCgControlPointSurface.h"
+#include "KorCgJets.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
@@ -146,6 +147,30 @@ bool KorDMSurfacePar::evaluate(const KorCgEntity& entity, Kor3dPoint& point) con
     return true;
   }
   return false;
+}
+
+bool KorDMSurfacePar::srf_evaluate(const KorCgEntity& entity, Kor3dPoint* point, Kor3dVector* normal, Kor3dVector* xu,
+                                   Kor3dVector* xv, Kor3dVector* xuu, Kor3dVector* xuv, Kor3dVector* xvv,
+                                   Kor3dVector* xuuu, Kor3dVector* xuuv, Kor3dVector* xuvv, Kor3dVector* xvvv) const {
+  if (!std::isfinite(uv_.u()) || !std::isfinite(uv_.v())) return false;
+  const KorCgSurfaceEval* surface = as_surface(&entity);
+  if (!surface) {
+    const KorBrFace* face = KorBrFace::cast(const_cast<KorCgEntity*>(&entity));
+    if (!face || !face->geometry()) return false;
+    surface = face->geometry();
+  }
+  KorCgSurfaceJet jet;
+  surface->evaluate_jet(uv_, jet, 3);
+  if (point) *point = jet.position();
+  Kor3dVector* const outs[9] = {xu, xv, xuu, xuv, xvv, xuuu, xuuv, xuvv, xvvv};
+  const int orders[9][2] = {{1, 0}, {0, 1}, {2, 0}, {1, 1}, {0, 2}, {3, 0}, {2, 1}, {1, 2}, {0, 3}};
+  for (int k = 0; k < 9; ++k)
+    if (outs[k]) *outs[k] = jet.partial(orders[k][0], orders[k][1]);
+  if (!normal) return true;
+  Kor3dVector n;
+  if (!surface->normal(uv_, n) || !(n.length() > 0.0)) return false;
+  *normal = n;
+  return true;
 }
 
 bool KorDMSurfacePar::is_equal(const KorDMPar& other) const {
