@@ -19,6 +19,7 @@ class KorCgSurface;
 class KorDMContInfo;
 class KorDMObject;
 class KorSbQrtBSpline;
+class KorScVertex;
 
 // The marker letters of a record's levels and side-1 flags; `curve_side`:
 // at least one of the record's objects is curve-like.
@@ -46,6 +47,10 @@ BLX_BASICS_API double KorDMTopoFindPar(const KorUVPar& uv, KorDM::SrfEdgeInfo ed
 // curve); failures reported, outputs unchanged.
 BLX_BASICS_API void KorDMTopoFindParRange(const KorUVPar& a, const KorUVPar& b, KorDM::SrfEdgeInfo edge,
                                           const KorDMObject* edge_object, double& ta, double& tb);
+// The object's uv point at a surface-mesh vertex: the first corner entry of
+// the object (entries that are null or have no parameter are skipped). A
+// null vertex, one without corner or no entry: reported, (0, 0).
+BLX_BASICS_API KorUVPar KorDMTopoGetUVPar(const KorDMObject* object, KorScVertex* vertex);
 // The uv point at edge parameter t; neutral (t, t) on failure.
 BLX_BASICS_API KorUVPar KorDMTopoEvalUVPar(double t, const KorDMObject* surface_object, KorDM::SrfEdgeInfo edge,
                                            const KorDMObject* edge_object);

@@ -12,9 +12,11 @@
 #include "KorCgSurface.h"
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
+#include "KorDMTopoAttribs.h"
 #include "KorDMTopoCont.h"
 #include "KorGtCurveContinuity.h"
 #include "KorSbQrtBSpline.h"
+#include "KorScElements.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ constexpr int kAtFindParRangeBadEdge = 3214;
 constexpr int kAtEvalUVParNoEdgeObject = 3236;
 constexpr int kAtEvalUVParNotSurface = 3249;
 constexpr int kAtEvalUVParBadEdge = 3266;
+constexpr int kAtGetUVParNotFound = 3290;
 
 constexpr const char* kSource = "kordmtopo_utils";
 // Snapping distance of a uv point just outside its surface's range.
@@ -179,6 +182,18 @@ void KorDMTopoFindParRange(const KorUVPar& a, const KorUVPar& b, KorDM::SrfEdgeI
     ta = project(*curve, pa);
     tb = b_s ? start : b_e ? end : project(*curve, pb);
   }
+}
+
+KorUVPar KorDMTopoGetUVPar(const KorDMObject* object, KorScVertex* vertex) {
+  auto* attribute = vertex ? dynamic_cast<KorDMSrfCornerAttrib*>(vertex->attribute()) : nullptr;
+  if (attribute) {
+    for (const KorDMCornerObjData* d : attribute->srf_corner().objects) {
+      if (!d || d->object != object) continue;
+      if (const auto* par = dynamic_cast<const KorDMSurfacePar*>(d->par)) return par->get_uv();
+    }
+  }
+  qrt_soft_assertion(kSource, kAtGetUVParNotFound);
+  return KorUVPar(0.0, 0.0);
 }
 
 KorUVPar KorDMTopoEvalUVPar(double t, const KorDMObject* surface_object, KorDM::SrfEdgeInfo edge,
