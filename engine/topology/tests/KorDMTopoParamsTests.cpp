@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "KorAssertionRecorder.h"
+#include "KorBrSurfaceCurve.h"
 #include "KorCgControlPointCurve.h"
 #include "KorCgJets.h"
 #include "KorCgLine.h"
@@ -185,6 +186,37 @@ TEST(KorDMTopoParams, SnappedRangeTestAndIndexRanges) {
   get_index_range(spline, 1.0, true, first, last);
   EXPECT_EQ(first, 0u);
   EXPECT_EQ(last, 4u);
+}
+
+TEST(KorDMTopoParams, RangesOnAClosedBoundaryCurveAroundItsSeam) {
+  KorCgEntity* plane_entity = new KorCgPlane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
+  KorDMObject* surface = new KorDMObject(plane_entity, nullptr);
+  const auto* plane = static_cast<const KorCgSurface*>(surface->get_working_entity());
+  // A closed uv square over [0, 1], starting and ending at (0.2, 0.2).
+  const KorSbQrtBSpline basis(1, {0.0, 0.25, 0.5, 0.75, 1.0}, {2, 1, 1, 1, 2});
+  KorArray<KorUVPar> uv;
+  for (const KorUVPar& p :
+       {KorUVPar(0.2, 0.2), KorUVPar(0.8, 0.2), KorUVPar(0.8, 0.8), KorUVPar(0.2, 0.8), KorUVPar(0.2, 0.2)})
+    uv.append(p);
+  KorCgEntity* boundary = new KorBrSplSurfaceCurve(plane, basis, uv);
+  KorDMObject* edge_object = new KorDMObject(boundary, nullptr);
+  double ta = -1, tb = -1;
+  KorDMTopoFindParRange(KorUVPar(0.2, 0.2), KorUVPar(0.68, 0.2), 5, edge_object, ta, tb);
+  EXPECT_EQ(ta, 0.0);
+  EXPECT_NEAR(tb, 0.2, 1e-9);
+  KorDMTopoFindParRange(KorUVPar(0.2, 0.2), KorUVPar(0.2, 0.68), 5, edge_object, ta, tb);
+  EXPECT_EQ(ta, 1.0);
+  EXPECT_NEAR(tb, 0.8, 1e-9);
+  KorDMTopoFindParRange(KorUVPar(0.8, 0.5), KorUVPar(0.44, 0.2), 5, edge_object, ta, tb);
+  EXPECT_NEAR(ta, 0.375, 1e-9);
+  EXPECT_NEAR(tb, 0.1, 1e-9);
+  EXPECT_EQ(KorDMTopoFindPar(KorUVPar(0.2, 0.2), 5, edge_object), 0.0);
+  EXPECT_NEAR(KorDMTopoFindPar(KorUVPar(0.8, 0.5), 5, edge_object), 0.375, 1e-9);
+  const KorUVPar at = KorDMTopoEvalUVPar(0.375, surface, 5, edge_object);
+  EXPECT_NEAR(at.u(), 0.8, 1e-12);
+  EXPECT_NEAR(at.v(), 0.5, 1e-12);
+  edge_object->delete_object(false);
+  surface->delete_object(false);
 }
 
 }  // namespace
