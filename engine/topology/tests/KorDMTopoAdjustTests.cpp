@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "BLXbasicsTestSupport.h"
+#include "KorBrFace.h"
 #include "KorCMCache.h"
 #include "KorCgPolygon.h"
+#include "KorCgSplineSurface.h"
 #include "KorDMObject.h"
+#include "KorSbQrtBSpline.h"
 
 namespace {
 
@@ -66,6 +69,27 @@ TEST(KorDMTopoAdjustCopies, UndoRestoresThePreviousAdjusterAndTheLastReleaseDele
   }
   EXPECT_EQ(deleted_a, 1);
   EXPECT_EQ(deleted_b, 1);
+}
+
+TEST(KorDMTopoAdjustCopies, AFacesSurfaceIsRestoredExactly) {
+  const KorSbQrtBSpline b(2, {0.0, 1.0}, {3, 3});
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) points.append(Kor3dPoint(i, j, 0.2 * i * j));
+  KorCgEntity* entity = new KorBrFace(new KorCgSplineSurface(b, b, points, nullptr, true), true);
+  KorDMObject* object = new KorDMObject(entity, nullptr);
+  int deleted = 0;
+  TrackedAdjust adjust(object, &deleted);
+  adjust.add_ref();
+  adjust.generate_copy(false);
+  ASSERT_NE(dynamic_cast<const KorCgSplineSurface*>(adjust.get_copy(false)), nullptr);
+  auto* surface = static_cast<KorCgSplineSurface*>(KorBrFace::cast(object->get_working_entity())->geometry());
+  const Kor3dPoint before = surface->position(KorUVPar(0.3, 0.6));
+  ASSERT_TRUE(surface->set_control_point(1, 1, Kor3dPoint(5, 5, 5)).ok());
+  EXPECT_GT(surface->position(KorUVPar(0.3, 0.6)).distance(before), 0.1);
+  adjust.update_from_copy(false);
+  EXPECT_EQ(surface->position(KorUVPar(0.3, 0.6)).distance(before), 0.0);
+  object->delete_object(false);
 }
 
 }  // namespace
