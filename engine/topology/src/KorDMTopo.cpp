@@ -12,6 +12,7 @@
 #include "KorDMObject.h"
 #include "KorDMTopoAdjust.h"
 #include "KorDMTopoAdjustInfo.h"
+#include "KorGtCurveContinuity.h"
 
 namespace {
 
