@@ -13,7 +13,7 @@ namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtAddSetRefused = 439;
-constexpr int kAtAddSetKnown = 478;
+constexpr int kAtModifyAddSetKnown = 478;
 constexpr int kAtRemoveSetRefused = 494;
 constexpr int kAtAddObjectRefused = 566;
 constexpr int kAtAddReferenceRefused = 600;
@@ -22,7 +22,7 @@ constexpr int kAtRemoveReferenceUnknown = 711;
 constexpr int kAtModeNotFace = 952;
 constexpr int kAtObjectsBadType = 969;
 
-constexpr const char* kSource = "kordmmodify";
+constexpr const char* kDMModifySource = "kordmmodify";
 
 }  // namespace
 
@@ -63,11 +63,11 @@ KorDMModify::LocalData* KorDMModify::data() const {
 
 bool KorDMModify::add_object_set(KorDMObjectSet* set, KorDM::ObjectType type) {
   if (!set || (type != 1 && type != 2) || !data()) {
-    qrt_soft_assertion(kSource, kAtAddSetRefused);
+    qrt_soft_assertion(kDMModifySource, kAtAddSetRefused);
     return false;
   }
   if (data()->sets.contains(set)) {
-    qrt_soft_assertion(kSource, kAtAddSetKnown);
+    qrt_soft_assertion(kDMModifySource, kAtModifyAddSetKnown);
     return false;
   }
   prepare_for_modification(true);
@@ -84,7 +84,7 @@ bool KorDMModify::add_object_set(KorDMObjectSet* set, KorDM::ObjectType type) {
 
 bool KorDMModify::remove_object_set(KorDMObjectSet* set, KorDM::ObjectType type) {
   if (!set || (type != 1 && type != 2) || !data() || !data()->sets.contains(set)) {
-    qrt_soft_assertion(kSource, kAtRemoveSetRefused);
+    qrt_soft_assertion(kDMModifySource, kAtRemoveSetRefused);
     return false;
   }
   prepare_for_modification(true);
@@ -104,7 +104,7 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
   if (!object || !data()) return false;
   if (type == 1) {
     if (!(object->is_gen_curve() || object->is_gen_surface()) || data()->objects.contains(object)) {
-      qrt_soft_assertion(kSource, kAtAddObjectRefused);
+      qrt_soft_assertion(kDMModifySource, kAtAddObjectRefused);
       return false;
     }
     prepare_for_modification(true);
@@ -120,7 +120,7 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
   if (type == 2) {
     if (!(object->is_gen_curve() || object->is_gen_surface() || object->is_coord_sys()) ||
         data()->references.contains(object)) {
-      qrt_soft_assertion(kSource, kAtAddReferenceRefused);
+      qrt_soft_assertion(kDMModifySource, kAtAddReferenceRefused);
       return false;
     }
     prepare_for_modification(true);
@@ -154,7 +154,7 @@ bool KorDMModify::object_is_removed(KorDMObjectSet* set, KorDMObject* object, Ko
   if (type == 1 || type == 2) {
     KorScHashMap<KorDMObject*, void*>& held = type == 1 ? data()->objects : data()->references;
     if (!held.contains(object)) {
-      qrt_soft_assertion(kSource, type == 1 ? kAtRemoveObjectUnknown : kAtRemoveReferenceUnknown);
+      qrt_soft_assertion(kDMModifySource, type == 1 ? kAtRemoveObjectUnknown : kAtRemoveReferenceUnknown);
       return false;
     }
     object->delete_proj_diag();
@@ -170,7 +170,7 @@ bool KorDMModify::set_modeling_mode(KorDMObject* object, KorDM::ModelMode previo
   if (!object) return false;
   ++n_modes_;
   if (previous == object->get_modeling_mode()) return true;
-  if (!object->is_face()) qrt_soft_assertion(kSource, kAtModeNotFace);
+  if (!object->is_face()) qrt_soft_assertion(kDMModifySource, kAtModeNotFace);
   return true;
 }
 
@@ -184,7 +184,7 @@ const KorScHashMap<KorDMObject*, void*>* KorDMModify::get_objects(KorDM::ObjectT
   if (type == 1) return data() ? &data()->objects : nullptr;
   if (type == 2) return data() ? &data()->references : nullptr;
   if (type == 3) return proj_base_ ? proj_base_->get_proj_objects() : nullptr;
-  qrt_soft_assertion(kSource, kAtObjectsBadType);
+  qrt_soft_assertion(kDMModifySource, kAtObjectsBadType);
   return nullptr;
 }
 

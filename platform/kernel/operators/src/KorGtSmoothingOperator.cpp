@@ -17,7 +17,7 @@ namespace {
 using namespace korgt_fair;
 
 // Kept coefficient rows of a transition quality (see the header).
-int keep_level(int quality) {
+int smoothing_keep_level(int quality) {
   switch (quality) {
     case KorCg::DC:
       return -1;
@@ -232,10 +232,10 @@ KorResult KorGtSmoothingOperator::smooth_surface() {
   if (changes) {
     Keep keep;
     // Natural boundary directions 1 v-min, 2 u-max, 3 v-max, 4 u-min.
-    keep.level[2] = keep_level(conditions_[0]);
-    keep.level[1] = keep_level(conditions_[1]);
-    keep.level[3] = keep_level(conditions_[2]);
-    keep.level[0] = keep_level(conditions_[3]);
+    keep.level[2] = smoothing_keep_level(conditions_[0]);
+    keep.level[1] = smoothing_keep_level(conditions_[1]);
+    keep.level[3] = smoothing_keep_level(conditions_[2]);
+    keep.level[0] = smoothing_keep_level(conditions_[3]);
     const Energy energy = make_energy(measure_, direction_, weight_u_, weight_v_);
     r = fair_surface_self(result, energy, factor_, keep);
     if (r.failed()) return r;
@@ -288,8 +288,8 @@ KorResult KorGtSmoothingOperator::smooth_curve() {
   KorSbQrt1Spline result = original;
   if (factor_ > 0.0 && blend_ != 0.0) {
     Keep keep;
-    keep.level[0] = keep_level(conditions_[0]);
-    keep.level[1] = keep_level(conditions_[1]);
+    keep.level[0] = smoothing_keep_level(conditions_[0]);
+    keep.level[1] = smoothing_keep_level(conditions_[1]);
     if (!derivatives_)
       for (int& l : keep.level) l = std::min(l, 0);
     const Energy energy = make_energy(measure_, 0, 1.0, 1.0);
