@@ -129,10 +129,11 @@ endfunction()
 #     or that need a process in which no other case has changed it; the reason
 #     is given at their blx_test call. BLX_TEST_PROCESS_PER_CASE gives every
 #     case of every executable its own process, as the tree did before;
-#   - with BLX_UNITY_TESTS (the test preset) the sources of a test executable
-#     are compiled in unity batches; with BLX_PCH (the test preset) the
+#   - with BLX_UNITY_TESTS and BLX_UNITY_LIBRARIES (the test preset) the
+#     sources of a test executable, library or module are compiled in unity
+#     batches (CONTRIBUTING.md, "Unity builds"); with BLX_PCH (the test preset) the
 #     standard headers, and GoogleTest for the tests, are precompiled once and
-#     reused by every library, module and test executable. Both are off by
+#     reused by every library, module and test executable. All are off by
 #     default, so that the release preset compiles every file on its own and a
 #     missing #include shows there.
 option(BLX_UNITY_TESTS "Compile the sources of each test executable in unity batches" OFF)
@@ -142,10 +143,10 @@ option(BLX_TEST_PROCESS_PER_CASE "Run every test case in its own process, not on
 set(BLX_UNITY_TEST_BATCH_SIZE 16 CACHE STRING "Test sources per unity batch")
 set(BLX_UNITY_LIBRARY_BATCH_SIZE 8 CACHE STRING "Library and module sources per unity batch")
 
-# _blx_unity(target batch-size): compile the target's sources in unity batches.
-# Each source is included between comments that name it, so a clash of two
-# files' anonymous-namespace names is reported with both file names (the
-# compiler's "included from" lines name the batch and the source).
+# _blx_unity(target batch-size): compile the target's sources in unity batches
+# (batch size 0: the whole target in one batch, which shows every clash of
+# anonymous-namespace names at once). The compiler reports a clash as a
+# redefinition in one source with a note naming the other.
 function(_blx_unity name size)
   set_target_properties(${name} PROPERTIES
     UNITY_BUILD ON
