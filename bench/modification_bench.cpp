@@ -60,6 +60,7 @@ void BM_RefitFace10x10OntoWave(benchmark::State& state) {
   for (int j = 0; j < 10; ++j)
     for (int i = 0; i < 10; ++i) poles.push_back(Kor3dPoint(1.0 + 8.0 * i / 9.0, 1.0 + 8.0 * j / 9.0, 3.0));
   const KorCgSplineSurface face(b, b, poles, nullptr, true);
+  int passes = 0;
   for (auto _ : state) {
     KorGtRefitOperator op(false, Kor3dDirection(0, 0, -1), false, 0.0, 0.005);
     op.use_deviation_tolerance(true);
@@ -67,7 +68,9 @@ void BM_RefitFace10x10OntoWave(benchmark::State& state) {
     op.add_projection_target(wave.get());
     op.set_source_model(&face);
     benchmark::DoNotOptimize(op.perform_operation());
+    passes = op.get_number_of_passes();
   }
+  state.counters["passes"] = passes;
 }
 BENCHMARK(BM_RefitFace10x10OntoWave)->Unit(benchmark::kMillisecond);
 }  // namespace

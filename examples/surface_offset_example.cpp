@@ -5,20 +5,26 @@
 // and deviation taken. Four runs: a constant and a variable offset of a doubly
 // curved bicubic face, and of a trimmed face (a square with a circular hole).
 // Each prints the state, the deviation value and where it occurs, and the size
-// of the result face's surface in poles (u x v). The exit code is the number
-// of runs that did not succeed. The input bodies are the shared test shapes
-// (BLXBodyFixtures).
+// of the result face's surface in poles (u x v). Then the same offset runs
+// as a parametric feature of a part: a constant surface-offset feature on a
+// datum face is updated, its input changes (the datum's geometry, then the
+// distance) and it is updated again; each update prints the feature's
+// deviation. The exit code is the number of runs and updates that did not
+// succeed. The input bodies are the shared test shapes (BLXBodyFixtures).
 #include <clocale>
 #include <cstdio>
 
 #include "BLXBodyFixtures.h"
+#include "BLXCLAShpMdlSurfaceOffset2.h"
 #include "BLXCreateTopologicalOperator.h"
 #include "BLXErrors.h"
 #include "BLXISurfaceOffset2Operator.h"
 #include "BLXKorBody.h"
 #include "DRXMath.h"
+#include "DRXPartModel.h"
 #include "DRXSoftwareConfiguration.h"
 #include "KorBrFace.h"
+#include "KorBrShell.h"
 #include "KorBrTestShapes.h"
 #include "KorCgSplineSurface.h"
 
@@ -106,6 +112,47 @@ bool RunCase(const Case& c, DRXGeoFactory_var& factory) {
   DestroyBLXBody(factory, result);
   return state == 0;
 }
+// One update of the feature; prints its deviation. True on success.
+bool UpdateFeature(const char* what, DRXSpecObject* feature) {
+  namespace A = BLXSurfaceOffset2Attributes;
+  const HRESULT updated = feature->Update();
+  BLXIAttributeAccess_var access(static_cast<DRXBaseUnknown*>(feature));
+  double deviation = -1.0;
+  DRXMathPoint where;
+  access->GetParmAttrib(A::DeviationValue, deviation, nullptr);
+  access->GetPointAttrib(A::DeviationPosition, where, nullptr);
+  std::printf("%-34s status %d  deviation %.3e at (%.4f, %.4f, %.4f)\n", what, feature->GetResultStatus(), deviation,
+              where.GetX(), where.GetY(), where.GetZ());
+  return SUCCEEDED(updated) && feature->GetResultStatus() == 1;
+}
+
+// The offset as a feature of a part, before and after its inputs change.
+int RunFeature() {
+  namespace A = BLXSurfaceOffset2Attributes;
+  std::printf("Surface offset as a feature of a part\n");
+  DRX_var<DRXDocument> part = DRXAdopt(new DRXDocument("Part1"));
+  DRXBody* body = part->AddBody("Datum");
+  body->AddMember(KorBrTest_make_shell(KorBrTest_make_bicubic_face()));
+  DRXPartModel* model = DRXGetPartModel(part);
+  DRXSpecObject* datum = model->CreateDatum(body);
+  BLXIFeatureFactory_var factory(static_cast<DRXBaseUnknown*>(model->GetContainer()));
+  DRXBaseUnknown_var made;
+  if (!factory || FAILED(factory->CreateFeature(IID_BLXISurfaceOffset2, made))) {
+    std::printf("feature not created\n");
+    return 1;
+  }
+  DRXSpecObject* feature = BLXGetSpecObject(made);
+  BLXIAttributeAccess_var access(made.get());
+  access->SetSpecObjAttrib(A::Surface, datum, nullptr);
+  access->SetParmLengthAttrib(A::OffsetDistanceConstant, 0.5, &IID_BLXISurfaceOffset2Shared);
+  int failures = UpdateFeature("feature, constant 0.5", feature) ? 0 : 1;
+  datum->ReplaceGeometry(KorBrTest_make_shell(KorBrTest_make_square_with_hole(0.25, true)));
+  std::printf("%-34s up to date %s\n", "datum replaced by a trimmed face", feature->IsUpToDate() ? "yes" : "no");
+  failures += UpdateFeature("feature, trimmed face", feature) ? 0 : 1;
+  access->SetParmLengthAttrib(A::OffsetDistanceConstant, 0.25, &IID_BLXISurfaceOffset2Shared);
+  failures += UpdateFeature("feature, constant 0.25", feature) ? 0 : 1;
+  return failures;
+}
 }  // namespace
 
 int main() {
@@ -122,5 +169,6 @@ int main() {
   };
   int failures = 0;
   for (const Case& c : cases) failures += RunCase(c, factory) ? 0 : 1;
+  failures += RunFeature();
   return failures;
 }

@@ -16,7 +16,9 @@
 #   operators/creation|modification   the plug-ins, on the frame
 #   exchange/BLXExternalIOOptions     on the platform
 #   exchange/<Deliverable>            on the platform and the exchange options
-#   features/, inspection/, commands/, examples/, bench/
+#   features/                         on the operator framework and support, and
+#                                     on the feature framework (features/support)
+#   inspection/, commands/, examples/, bench/
 #   kernelutil/                       on the kernel only
 #
 # Tests (files in a tests/ folder) may also use platform/testing.
@@ -75,6 +77,8 @@ RULES = [
      "the exchange options stand on the platform"),
     ("exchange/", ("platform/", "exchange/BLXExternalIOOptions/", OWN),
      "an exchange deliverable stands on the platform and the exchange options"),
+    ("features/", ("platform/", "operators/framework/", "operators/support/", "features/"),
+     "the feature models stand on the operator framework and support and on the feature framework, not on plug-ins"),
     ("operators/creation/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),
      "a plug-in stands on the frame and includes no other plug-in"),
     ("operators/modification/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),

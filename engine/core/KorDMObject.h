@@ -27,6 +27,7 @@
 
 class KorAttrib;
 class KorBrDirEdge;
+class KorBrFace;
 class KorDMCreate;
 class KorDMModify;
 class KorDMObject;
@@ -36,6 +37,7 @@ class KorDMTopo;
 class KorDMTopoAdjust;
 class KorDbItemKey;
 class KorDiDraw;
+class KorExtendedDbObj;
 class KorDiItemKey;
 namespace KorDMParam {
 class Topo;
@@ -84,6 +86,11 @@ class BLX_BASICS_API KorDMObject : public KorDMGeometry, public KorCMDataSet<Kor
   // Takes the entity over (clears the caller's pointer); no undo versions are
   // recorded while it is built; a face gets its half-edge objects.
   KorDMObject(KorCgEntity*& entity, KorCMCache* cache);
+  // Loads the entity of the item under `key` from the database; takes the key
+  // over (clears the caller's pointer). `loaded`, when given, says whether the
+  // object now has an entity from the database.
+  KorDMObject(KorExtendedDbObj* db, KorDbItemKey*& key, bool* loaded, KorCMCache* cache);
+  // Leaves every output that lists it (KorDMOutput::forget_everywhere).
   ~KorDMObject() override;
   KorDMObject(const KorDMObject&) = delete;
   KorDMObject& operator=(const KorDMObject&) = delete;
@@ -105,12 +112,19 @@ class BLX_BASICS_API KorDMObject : public KorDMGeometry, public KorCMDataSet<Kor
   void print_debug(KorJournal& journal, const KorString* type_name) const override;
   // A half-edge object hands the preparation to its face.
   bool prepare_for_geometry_modification() override;
-  // Updates the geometry and tells the sets the result as modification type.
+  // A face also keeps the previous versions of its half-edge objects bound to
+  // the previous face's edges (undo brings both back together).
+  // Updates the geometry and tells the sets the result as modification type:
+  // a face given a face of the same boundary layout is updated in place
+  // (surface and edge curves); a face or mesh that cannot be updated in place
+  // is rebuilt (result 2: new half-edge objects, still in its sets).
   UpdateResult update_geometry(const KorCgEntity* entity, bool recompute_diagnosis) override;
   // Whether the object was released (release_entity).
   bool is_released() const { return released_; }
   static bool is_registered(const KorDMObject* object);
   static int n_registered();
+  // Every live object, in the registry's order.
+  static void get_all_objects(KorArray<KorDMObject*>& out);
 
   // ---- modes and property
   void set_modeling_mode(KorDM::ModelMode mode) override;
@@ -153,14 +167,33 @@ class BLX_BASICS_API KorDMObject : public KorDMGeometry, public KorCMDataSet<Kor
   const KorDiItemKey* get_main_item() const { return main_item_; }
   const KorDiItemKey* get_background_item() const { return background_item_; }
 
-  // ---- database keys (owned)
+  // ---- database binding and keys (owned)
+  KorExtendedDbObj* get_db_obj() const { return db_; }
   const KorDbItemKey* get_db_item_key(bool main) const { return main ? item_key_ : sub_item_key_; }
   // Takes the key over (clears the caller's pointer), replacing the old one.
   void set_db_item_key(KorDbItemKey*& key, bool main);
+  // Binds the database, takes the key as item key (clearing the caller's
+  // pointer; null allowed) and drops the sub-entity key; a face's half-edge
+  // objects get the database and no keys.
+  void set_db_item_key(KorExtendedDbObj* db, KorDbItemKey*& key);
+  // Stores the object's entity (a new item when it has no key yet). A face
+  // whose boundary layout changed since it was stored is stored again as a
+  // new item under new keys, and the call answers false.
+  bool store_in_db(KorExtendedDbObj* db, bool flag);
+  // Reloads the entity from the database (a half-edge object reloads its face).
+  bool update_entity_from_db();
+  // Removes the item (not a protected one); the keys stay.
+  bool remove_from_db();
+  bool is_same_as(const KorDMObject* other) const;
+  // Same boundary structure: boundaries, loops, directed-edge counts and
+  // exactly equal edge ranges (false for a null face).
+  static bool same_face_layout(const KorBrFace* a, const KorBrFace* b);
+  bool is_part_of(const KorDMObject* other) const;
 
  private:
   friend class KorDMObjectSet;
   friend class KorDMFaceStructure;
+  friend class KorDMFaceFactory;
 
   const KorDMObject_Data* object_data() const { return current_data(); }
   KorDMObject_Data* object_data_for_mod() { return KorCMDataSet<KorDMObject_Data>::current_data_for_mod(); }
@@ -168,6 +201,11 @@ class BLX_BASICS_API KorDMObject : public KorDMGeometry, public KorCMDataSet<Kor
 
   void init_data();
   void generate_face_info();
+  // Hands out the face's sub-item keys: each key taken is released from the
+  // map (the caller deletes what stays).
+  bool set_face_item_keys(KorScHashMap<const KorCgEntity*, KorDbItemKey*>& keys);
+  bool load_face_keys();
+  bool write_new_item(KorExtendedDbObj* db);
   void delete_object_core(bool keep);
   void set_bg_visibility();
   void clear_display();
@@ -188,8 +226,10 @@ class BLX_BASICS_API KorDMObject : public KorDMGeometry, public KorCMDataSet<Kor
   KorDiItemKey* background_item_ = nullptr;
   KorAttrib* face_background_attribute_ = nullptr;
   KorAttrib* half_edge_background_attribute_ = nullptr;
+  KorExtendedDbObj* db_ = nullptr;        // not owned
   KorDbItemKey* item_key_ = nullptr;      // owned
   KorDbItemKey* sub_item_key_ = nullptr;  // owned
   KorArray<KorDMProjDiag*> diagnoses_;    // every diagnosis ever held, owned
   bool released_ = false;
+  bool rebuilding_ = false;
 };

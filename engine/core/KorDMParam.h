@@ -4,13 +4,15 @@
 // flat arrays of a general attribute after the head (type id, version,
 // sub-version) and reads them back: Topo directly, TopoFix and TopoConnect in
 // two steps (the reader keeps the arrays, convert_attribute applies them to a
-// topology manager once the objects are known).
+// topology manager once the objects are known). The projection settings Proj
+// (type 4) and ProjControl (type 5) are read directly.
 #pragma once
 
 #include "BLXbasicsExport.h"
 #include "Kor3d.h"
 #include "KorArray.h"
 #include "KorDM.h"
+#include "KorDMProjDiagOptions.h"
 #include "KorDMTopoConnectPar.h"
 #include "KorGeneralAttribute.h"
 
@@ -136,6 +138,88 @@ class BLX_BASICS_API TopoConnect : public KorGeneralAttribute {
   KorDMObject* object = nullptr;
   KorArray<int> stored_ints;
   KorArray<double> stored_doubles;
+
+ private:
+  static const KorString class_name_;
+};
+
+// How modelled objects are projected onto the projection objects.
+class BLX_BASICS_API Proj : public KorGeneralAttribute {
+ public:
+  static constexpr int version_ = 1;
+  static constexpr int sub_version_ = 2;
+
+  Proj(int projection_type, bool along_direction, bool limit_distance, double max_distance, double approximation_value,
+       bool object_option, bool adjust_pick_line, bool show_regions, int region_value_1, int region_value_2,
+       int region_value_3, int projection_value, const Kor3dDirection& direction);
+  Proj() = default;
+  Proj(const Proj&) = default;
+  Proj& operator=(const Proj&) = default;
+  ~Proj() override = default;
+
+  static const KorString* type_id() { return &class_name_; }
+  const KorString* type() const override { return &class_name_; }
+  const KorString& class_name() const override { return class_name_; }
+  bool isA(const KorString* t) const override { return t == &class_name_ || KorGeneralAttribute::isA(t); }
+  KorDynObj* clone() const override;
+  KorGeneralAttributeCategory get_category() const override { return 0; }
+  KorGeneralAttributeType get_type() const override { return 4; }
+  bool map_attribute(KorArray<int>& ints, KorArray<double>& doubles, KorArray<KorDbItemKey*>& keys) const override;
+  // Values that are not finite, or a stored null direction, are refused like
+  // a short record (kordmparam 616).
+  static KorGeneralAttribute* map_attribute(const KorArray<int>& ints, const KorArray<double>& doubles,
+                                            const KorArray<const KorDbItemKey*>& keys);
+
+  int projection_type = 4;
+  bool along_direction = false;
+  bool limit_distance = false;
+  double max_distance = 50.0;
+  double approximation_value = 0.0;
+  bool object_option = true;
+  bool adjust_pick_line = false;
+  bool show_regions = false;
+  int region_value_1 = 2;
+  int region_value_2 = 7;
+  int region_value_3 = 1;
+  int projection_value = 5;
+  Kor3dDirection direction = Kor3dDirection::z_dir();
+
+ private:
+  static const KorString class_name_;
+};
+
+// Which objects are projected and diagnosed, with the diagnosis options.
+class BLX_BASICS_API ProjControl : public KorGeneralAttribute {
+ public:
+  static constexpr int version_ = 1;
+  static constexpr int sub_version_ = 0;
+
+  ProjControl(bool diagnosis_switch, bool projection_on, bool geometry_flag, bool reference_flag, bool automatic_choice,
+              KorDMProjDiagOptions options);
+  ProjControl() = default;
+  ProjControl(const ProjControl&) = default;
+  ProjControl& operator=(const ProjControl&) = default;
+  ~ProjControl() override = default;
+
+  static const KorString* type_id() { return &class_name_; }
+  const KorString* type() const override { return &class_name_; }
+  const KorString& class_name() const override { return class_name_; }
+  bool isA(const KorString* t) const override { return t == &class_name_ || KorGeneralAttribute::isA(t); }
+  KorDynObj* clone() const override;
+  KorGeneralAttributeCategory get_category() const override { return 0; }
+  KorGeneralAttributeType get_type() const override { return 5; }
+  bool map_attribute(KorArray<int>& ints, KorArray<double>& doubles, KorArray<KorDbItemKey*>& keys) const override;
+  // A negative list length, one whose doubles the arrays cannot hold, and
+  // values that are not finite are refused (kordmparam 463).
+  static KorGeneralAttribute* map_attribute(const KorArray<int>& ints, const KorArray<double>& doubles,
+                                            const KorArray<const KorDbItemKey*>& keys);
+
+  bool diagnosis_switch = false;
+  bool projection_on = false;
+  bool geometry_flag = false;
+  bool reference_flag = false;
+  bool automatic_choice = true;
+  KorDMProjDiagOptions options;
 
  private:
   static const KorString class_name_;

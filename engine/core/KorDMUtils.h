@@ -42,3 +42,11 @@ BLX_BASICS_API KorSbQrt1Spline* law(const KorSbQrtBSpline& basis, double t, int 
 // Without `copy` the control points (and weights) are zero. A new curve owned
 // by the caller, or null.
 BLX_BASICS_API KorCgCurve* convert_surface_curve(KorCgCurve* curve, bool copy, KorCgSurface* surface, double scale);
+// Gives `target` (a curve, surface or polygon; a face is taken as its
+// surface) the parameter range of `reference` without changing its shape:
+// the target is replaced (old one deleted) by a spline entity whose
+// breakpoints map linearly onto the reference's range, with the same control
+// points and weights. A reference range given backwards reverses the
+// parameter direction (points and weights in reverse order). Refusals report
+// to the kernel assertion hook (kordm_utils) and leave the target as reached.
+BLX_BASICS_API void adjust_parameter_range(KorCgEntity* reference, KorCgEntity*& target);

@@ -9,12 +9,16 @@
 
 #include "BLXbasicsExport.h"
 #include "KorDM.h"
+#include "KorDMOutput.h"
 #include "KorDMParam.h"
+#include "KorDMRef.h"
 #include "KorDMUndoRedo.h"
 #include "KorHashMap.h"
 #include "KorJournal.h"
 
+class Kor3dDirection;
 class KorCMCache;
+class KorDMFunc;
 class KorDMObject;
 class KorDMObjectSet;
 class KorDMProjBase;
@@ -33,6 +37,45 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   KorDM::ViewLevel get_view_level() const { return view_level_; }
   KorDebug get_debug_level() const { return debug_; }
   KorDMProjBase* get_proj_base() const { return proj_base_; }
+
+  // ---- display, journal and levels (each traces "in: KorDMModify::<name>")
+  void attach_journal(KorJournal* journal);
+  void attach_view(KorDiDraw* view);
+  void set_view_level(KorDM::ViewLevel level);
+  void set_debug_level(KorDebug level);
+  // Picking of geometry off: adding objects builds no pick structures.
+  void disable_pick() { pick_enabled_ = false; }
+  bool is_pick_enabled() const { return pick_enabled_; }
+
+  // ---- global modelling
+  const KorDMRef& get_glob_modeller() const { return glob_modeller_; }
+  // The global-modelling flag, handed out for reading and writing.
+  bool& gm_is_active() const { return gm_active_; }
+
+  // ---- modelling functions
+  // Makes the function the static function and links it to this modifier (a
+  // null function only clears the slot).
+  void attach_static_function(KorDMFunc* function);
+  // Clears the slot; the function keeps its link to the modifier.
+  void detach_static_function() { static_function_ = nullptr; }
+  KorDMFunc* get_static_function() const { return static_function_; }
+  KorDMFunc* get_current_function() const { return current_function_; }
+  // Runs the static function as one step (init, doit, exit); the output is
+  // reset first and gets the modified objects (objects to modify, then
+  // references) at the end. Without a static function kordmmodify 1435 and
+  // false.
+  bool apply_static_function(const Kor3dDirection& direction, KorDMOutput& output);
+
+  // ---- projection settings of the steps
+  void set_parameter_proj(const KorDMParam::ProjControl& parameter) { proj_control_ = parameter; }
+  const KorDMParam::ProjControl& get_parameter_proj() const { return proj_control_; }
+  // Whether a step projects the objects to modify, respectively the
+  // references: never while projection is off; both when the only
+  // projection object is a coordinate system; otherwise the two
+  // flags, or with automatic choice the objects to modify while there are
+  // any and the references only when there are none to modify.
+  bool project_geometry() const;
+  bool project_reference() const;
 
   // Registers a set of type 1 or 2 and adds its members (kordmmodify 439: null
   // set or other type; 478: already registered).
@@ -86,4 +129,14 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   int n_modified_ = 0;
   int n_modes_ = 0;
   int n_properties_ = 0;
+  KorDMRef glob_modeller_;
+  mutable bool gm_active_ = false;
+  bool pick_enabled_ = true;
+  KorDMFunc* static_function_ = nullptr;   // not owned
+  KorDMFunc* current_function_ = nullptr;  // not owned
+  KorDMParam::ProjControl proj_control_;
+  // Objects changed during the running step, by role (reset at its start).
+  KorScHashMap<KorDMObject*, void*> modified_objects_;
+  KorScHashMap<KorDMObject*, void*> modified_references_;
+  KorArray<KorDMObject*> modified_order_;
 };

@@ -119,6 +119,8 @@ KorResult BLXTopAdaptor::convert(const BLXBody* body, KorBtContainer*& container
 
   KorBtContainer* made = new KorBtContainer;
   KorBtCopyFactory copier;  // conversion copies are not recorded
+  // Every copy names the body entity it came from (get_zpk_source_object_from_object).
+  copier.set_source_marking(true);
   KorResult result = copier.copy_container(source, made);
   if (result.ok() && plane_map_mode == PlaneMapAsPlane) result = MapPlanes(made);
   if (result.ok() && name && !name->is_empty()) {

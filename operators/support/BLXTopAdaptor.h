@@ -18,6 +18,10 @@
 //     the only face of a shell, becomes a copy of its plane, turned (u and v
 //     exchanged) when the face is reversed to its plane so that the plane's
 //     normal is the face's; every other entity as in mode 0.
+//   - Every copy, its sub-entities and geometry included, is marked with the
+//     body entity it was copied from (KorBtSourceObject.h), so that copies of
+//     one body entity (bodies sharing it, a body converted twice) are known as
+//     one source through get_zpk_source_object_from_object.
 //   - A name, when given and not empty, is set on every B-rep entity handed
 //     out (KorBrEntity::set_name), so that an operator finds its inputs by
 //     name in the model.

@@ -122,7 +122,8 @@ class KOR_MODELLING_API KorDMSurfacePar : public KorDMPar {
 
 // ---- key points -----------------------------------------------------------------
 
-// A key point: a control point of a curve (index), a point of a polygon
+// A key point: a control point of a curve (index; of a surface curve its uv
+// control point as (u, v, 0)), a point of a polygon
 // (index), a control point of a surface (u index, v index) or a vertex of a
 // mesh (vertex number). geometry() reads it from an entity, set_geometry()
 // writes it; an entity of another kind or an index beyond it gives the
@@ -296,6 +297,10 @@ class KOR_MODELLING_API KorDMGeometry_Data : public KorDMData {
   KorCgEntity* get_stored_entity() const;
   KorDM::ModelMode get_mode() const { return mode_; }
   const KorDMProperty* get_property() const { return property_; }
+  // Binds both entity slots of this version to the entity (owned by the
+  // version's holder only when `owned`; a half-edge object's curve belongs to
+  // its face).
+  void bind_entity(KorCgEntity* entity, bool owned);
 
  private:
   friend class KorDMGeometry;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DRXObjectModeler.h"
+#include "DRXPartModel.h"
 #include "KorArray.h"
 #include "KorBrContainer.h"
 #include "KorBrEdge.h"
@@ -190,6 +191,7 @@ DRXDocument* DRXReadPartFile(const char* path, std::string& message) {
     std::vector<std::string> kinds;
   };
   std::vector<BodyHeader> bodies;
+  std::vector<std::string> modelLines;
   long members = 0;
   for (;;) {
     if (!ReadLine(f.get(), line)) {
@@ -212,6 +214,17 @@ DRXDocument* DRXReadPartFile(const char* path, std::string& message) {
       members += count;
       continue;
     }
+    if (line.rfind("model ", 0) == 0 && modelLines.empty() && SplitCount(line.substr(6), count, rest) && rest.empty() &&
+        count <= kMaxEntries * 10) {
+      for (long k = 0; k < count; ++k) {
+        if (!ReadLine(f.get(), line)) {
+          message = "the part model is truncated";
+          return nullptr;
+        }
+        modelLines.push_back(line);
+      }
+      continue;
+    }
     message = "the header line \"" + line.substr(0, 80) + "\" does not read";
     return nullptr;
   }
@@ -228,6 +241,7 @@ DRXDocument* DRXReadPartFile(const char* path, std::string& message) {
       body->AddMember(e);
     }
   }
+  if (!DRXPartModelIO::Read(*document, modelLines, message)) return nullptr;
   document->AddRef();
   return document;
 }
@@ -255,11 +269,25 @@ bool DRXWritePartFile(const DRXDocument& document, const char* path, std::string
       all.add_member(e);
     }
   }
+  std::vector<std::string> modelLines;
+  DRXPartModelIO::Write(document, modelLines);
+  // The reader takes lines below kMaxLine only: a longer one would make a file
+  // that cannot be read back, so it is not written.
+  for (const std::string& l : modelLines)
+    if (l.size() >= kMaxLine) {
+      message = "a part model line is too long for the file";
+      return false;
+    }
   return WriteFile(path, message, [&](std::FILE* f) {
     std::fprintf(f, "%s\ndocument %s\n", kPartHeader, document.GetName().c_str());
     for (const auto& body : document.GetBodies()) {
       std::fprintf(f, "body %zu %s\n", body->GetContainer()->size(), body->GetName().c_str());
       for (KorCgEntity* e : *body->GetContainer()) std::fprintf(f, "member %s\n", DRXEntityKind(e));
+    }
+    // The part model (spec objects, attributes, versions), when there is one.
+    if (!modelLines.empty()) {
+      std::fprintf(f, "model %zu\n", modelLines.size());
+      for (const std::string& l : modelLines) std::fprintf(f, "%s\n", l.c_str());
     }
     std::fprintf(f, "geometry\n");
     if (all.empty()) return true;

@@ -10,6 +10,7 @@
 #include "DRXDictionary.h"
 #include "DRXError.h"
 #include "DRXErrorContext.h"
+#include "DRXPartModel.h"
 #include "KorBrContainer.h"
 
 #define DRX_GUID(name, text) DRX_OBJECT_MODELER_API DRX_GUID_DEFINE(name, text)
@@ -71,10 +72,15 @@ bool DRXBody::AddMember(KorCgEntity* entity) {
   return entity && container_->add_member(entity).ok();
 }
 
+void DRXBody::ClearMembers() {
+  container_->clear();
+}
+
 DRXDocument::DRXDocument(std::string name) : name_(std::move(name)), kept_(new KorBrContainer()) {}
 
 // Bodies first: what they hold may refer to kept entities.
 DRXDocument::~DRXDocument() {
+  delete model_;  // its datums refer to the bodies
   bodies_.clear();
   KorBr_destroy_container(kept_);
 }

@@ -10,6 +10,8 @@
 //                document <name>
 //                body <member count> <name>
 //                member <kind>                (one line per member, in order)
+//                model <line count>           (only for a document with a part
+//                <part model lines>            model: DRXPartModel.h)
 //                geometry
 //                <exchange-format records of every member, in order>
 //   "blix"     a product model file: a keyed header block, then the objects'
@@ -58,6 +60,7 @@
 class KorBrContainer;
 class KorCgEntity;
 class DRXSession;
+class DRXPartModel;
 
 // One named body: a kernel container of its members (owned).
 class DRX_OBJECT_MODELER_API DRXBody {
@@ -70,6 +73,8 @@ class DRX_OBJECT_MODELER_API DRXBody {
   KorBrContainer* GetContainer() const noexcept { return container_; }
   // Adds an entity (the container takes a counted reference); false for null.
   bool AddMember(KorCgEntity* entity);
+  // Lets go of every member.
+  void ClearMembers();
 
  private:
   std::string name_;
@@ -94,6 +99,9 @@ class DRX_OBJECT_MODELER_API DRXDocument : public DRXBaseUnknown {
 
  private:
   friend class DRXSession;
+  friend DRX_OBJECT_MODELER_API DRXPartModel* DRXGetPartModel(DRXDocument* document);
+  friend struct DRXPartModelIO;
+  DRXPartModel* model_ = nullptr;  // owned; made on first use (DRXPartModel.h)
   std::string name_;
   KorBrContainer* kept_;  // owned
   std::vector<std::unique_ptr<DRXBody>> bodies_;

@@ -8,6 +8,7 @@
 #include "KorDMCreate.h"
 #include "KorDMModify.h"
 #include "KorDMObjectSet.h"
+#include "KorDMOutput.h"
 #include "KorDMProjDiag.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoAdjust.h"
@@ -16,6 +17,7 @@
 namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtLoadFailed = 369;
 constexpr int kAtDeleteInvalid = 439;
 constexpr int kAtReleaseHalfEdge = 622;
 constexpr int kAtModeRefused = 1679;
@@ -136,6 +138,7 @@ KorDMObject::~KorDMObject() {
     delete diagnosis;
   }
   diagnoses_.clear();
+  KorDMOutput::forget_everywhere(this);
   all_objects().remove(this);
   view_ = nullptr;
 }
@@ -145,6 +148,51 @@ bool KorDMObject::is_registered(const KorDMObject* object) {
 }
 int KorDMObject::n_registered() {
   return static_cast<int>(all_objects().size());
+}
+void KorDMObject::get_all_objects(KorArray<KorDMObject*>& out) {
+  out.set_size(0);
+  for (const auto& entry : all_objects()) out.append(const_cast<KorDMObject*>(entry.first));
+}
+
+namespace {
+
+// A null entity slot for building the geometry layer without an entity.
+KorCgEntity*& null_entity() {
+  static KorCgEntity* slot = nullptr;
+  slot = nullptr;
+  return slot;
+}
+
+// Switches the cache's prepare-for-modification mode off for a scope.
+class CacheModeOffScope {
+ public:
+  explicit CacheModeOffScope(KorCMCache* cache)
+      : cache_(cache), was_(cache && cache->get_prepare_for_modification_mode()) {
+    if (was_) cache_->set_prepare_for_modification_mode(false);
+  }
+  ~CacheModeOffScope() {
+    if (was_) cache_->set_prepare_for_modification_mode(true);
+  }
+
+ private:
+  KorCMCache* cache_;
+  bool was_;
+};
+
+}  // namespace
+
+KorDMObject::KorDMObject(KorExtendedDbObj* db, KorDbItemKey*& key, bool* loaded, KorCMCache* cache)
+    : KorDMGeometry(null_entity(), cache), KorCMDataSet<KorDMObject_Data>(cache, false) {
+  {
+    NoVersionsScope no_versions;
+    CacheModeOffScope cache_mode_off(cache);
+    init_data();
+    db_ = db;
+    item_key_ = std::exchange(key, nullptr);
+    if (!update_entity_from_db()) qrt_soft_assertion(kDMObjectSource, kAtLoadFailed);
+    if (loaded) *loaded = get_working_entity() != nullptr && is_valid();
+  }
+  all_objects().enter(this, 0);
 }
 
 void KorDMObject::init_data() {
@@ -173,6 +221,9 @@ KorCgEntity* KorDMObject::release_entity() {
 }
 
 void KorDMObject::delete_object(bool keep) {
+  // While update_geometry rebuilds the object it leaves its sets and comes
+  // back: that removal must not end it.
+  if (rebuilding_) return;
   if (!is_valid()) {
     const KorDMObject_Data* data = object_data();
     if (data && !data->is_active()) {
@@ -254,23 +305,6 @@ void KorDMObject::print_debug(KorJournal& journal, const KorString* type_name) c
   const KorString geometry_name = KorDMGeometry::get_type_name();
   KorDMGeometry::print_debug(journal, &geometry_name);
   KorCMDataSet<KorDMObject_Data>::print_debug(journal, type_name);
-}
-
-bool KorDMObject::prepare_for_geometry_modification() {
-  if (is_half_edge()) {
-    KorDMObject* face = get_mother_face();
-    return face && face->prepare_for_geometry_modification();
-  }
-  return KorDMGeometry::prepare_for_geometry_modification();
-}
-
-KorDMGeometry::UpdateResult KorDMObject::update_geometry(const KorCgEntity* entity, bool recompute_diagnosis) {
-  const UpdateResult result = KorDMGeometry::update_geometry(entity, recompute_diagnosis);
-  if (result != Refused) {
-    draw(true);
-    is_modified(static_cast<KorDM::ModificationType>(result), recompute_diagnosis);
-  }
-  return result;
 }
 
 // ---- modes and property ----------------------------------------------------------------

@@ -2,8 +2,10 @@
 // role in versioned data, the two topology managers and the notifications.
 #include "KorDMModify.h"
 
+#include "Kor3d.h"
 #include "KorAssert.h"
 #include "KorCMCache.h"
+#include "KorDMFunc.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMProjBase.h"
@@ -21,6 +23,7 @@ constexpr int kAtRemoveObjectUnknown = 671;
 constexpr int kAtRemoveReferenceUnknown = 711;
 constexpr int kAtModeNotFace = 952;
 constexpr int kAtObjectsBadType = 969;
+constexpr int kAtNoStaticFunction = 1435;
 
 constexpr const char* kDMModifySource = "kordmmodify";
 
@@ -142,6 +145,18 @@ bool KorDMModify::object_is_modified(KorDMObjectSet* set, KorDMObject* object, K
   (void)type;
   if (!object) return false;
   ++n_modified_;
+  if (data()) {
+    KorDMObject* held = object;
+    if (!data()->objects.contains(held) && !data()->references.contains(held) && object->is_half_edge())
+      held = object->get_mother_face();
+    if (held && data()->objects.contains(held) && !modified_objects_.contains(held)) {
+      modified_objects_.enter(held, nullptr);
+      modified_order_.append(held);
+    } else if (held && data()->references.contains(held) && !modified_references_.contains(held)) {
+      modified_references_.enter(held, nullptr);
+      modified_order_.append(held);
+    }
+  }
   if (recompute_diagnosis) object->get_proj_diag();
   return true;
 }
@@ -160,6 +175,10 @@ bool KorDMModify::object_is_removed(KorDMObjectSet* set, KorDMObject* object, Ko
     object->delete_proj_diag();
     prepare_for_modification(true);
     (type == 1 ? data()->objects : data()->references).remove(object);
+    modified_objects_.remove(object);
+    modified_references_.remove(object);
+    const long at = modified_order_.find(object);
+    if (at >= 0) modified_order_.remove(static_cast<std::size_t>(at));
     (type == 1 ? topo_objects_ : topo_references_)->remove_object(object, update);
     return true;
   }
@@ -215,4 +234,92 @@ bool KorDMModify::is_physically_deletable() const {
 }
 bool KorDMModify::is_valid() const {
   return versions_.current() && versions_.current()->is_active();
+}
+
+// ---- display, journal and levels ---------------------------------------------------------------
+
+void KorDMModify::attach_journal(KorJournal* journal) {
+  print_string(journal_, debug_, "in: KorDMModify::attach_journal", 1);
+  journal_ = journal;
+}
+
+void KorDMModify::attach_view(KorDiDraw* view) {
+  print_string(journal_, debug_, "in: KorDMModify::attach_view", 1);
+  view_ = view;
+}
+
+void KorDMModify::set_view_level(KorDM::ViewLevel level) {
+  print_string(journal_, debug_, "in: KorDMModify::set_view_level", 1);
+  if (level == view_level_) return;
+  view_level_ = level;
+  if (!data()) return;
+  for (const auto& entry : data()->objects) entry.first->set_view_level(level);
+  for (const auto& entry : data()->references) entry.first->set_view_level(level);
+}
+
+void KorDMModify::set_debug_level(KorDebug level) {
+  print_string(journal_, debug_, "in: KorDMModify::set_debug_level", 1);
+  debug_ = level;
+}
+
+// ---- modelling functions ------------------------------------------------------------------------
+
+void KorDMModify::attach_static_function(KorDMFunc* function) {
+  static_function_ = function;
+  if (function) function->attach_modifier(this);
+}
+
+bool KorDMModify::apply_static_function(const Kor3dDirection& direction, KorDMOutput& output) {
+  (void)direction;  // the drag direction of dynamic steps; a static step does not use it
+  if (!static_function_) {
+    qrt_soft_assertion(kDMModifySource, kAtNoStaticFunction);
+    return false;
+  }
+  KorDMFunc* previous = current_function_;
+  current_function_ = static_function_;
+  output.reset();
+  modified_objects_.clear();
+  modified_references_.clear();
+  modified_order_.clear();
+  bool run_global_modeller = false;
+  bool references = false;
+  bool done = current_function_->init(run_global_modeller, references);
+  if (done) {
+    run_global_modeller = run_global_modeller && gm_active_;
+    current_function_->draw();
+    done = current_function_->doit(references) && current_function_->exit();
+  }
+  // Objects to modify first, then references, each in the order they changed.
+  for (KorDMObject* object : modified_order_)
+    if (modified_objects_.contains(object)) output.objects.append(object);
+  for (KorDMObject* object : modified_order_)
+    if (modified_references_.contains(object)) output.objects.append(object);
+  current_function_ = previous;
+  return done;
+}
+
+// ---- projection settings ---------------------------------------------------------------------------
+
+namespace {
+
+bool only_coordinate_system(const KorScHashMap<KorDMObject*, void*>* objects) {
+  if (!objects || objects->size() != 1) return false;
+  for (const auto& entry : *objects) return entry.first->is_coord_sys();
+  return false;
+}
+
+}  // namespace
+
+bool KorDMModify::project_geometry() const {
+  if (!proj_control_.projection_on) return false;
+  if (only_coordinate_system(get_objects(3))) return true;
+  if (proj_control_.automatic_choice) return data() && !data()->objects.empty();
+  return proj_control_.geometry_flag;
+}
+
+bool KorDMModify::project_reference() const {
+  if (!proj_control_.projection_on) return false;
+  if (only_coordinate_system(get_objects(3))) return true;
+  if (proj_control_.automatic_choice) return data() && data()->objects.empty() && !data()->references.empty();
+  return proj_control_.reference_flag;
 }

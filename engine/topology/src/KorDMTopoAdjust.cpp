@@ -17,7 +17,7 @@ namespace {
 constexpr int kAtCurveUpdateFailed = 71;
 constexpr int kAtSurfaceUpdateFailed = 77;
 constexpr int kAtPolygonCountsDiffer = 84;
-constexpr int kAtOtherKind = 91;
+constexpr int kAtTopoAdjustOtherKind = 91;
 
 constexpr const char* kDMTopoAdjustSource = "kordmtopoadjust";
 
@@ -66,6 +66,6 @@ void KorDMTopoAdjust::update_from_copy(bool second_slot) {
       qrt_soft_assertion(kDMTopoAdjustSource, kAtPolygonCountsDiffer);
     if (source) polygon->set_points(source->points());
   } else {
-    qrt_soft_assertion(kDMTopoAdjustSource, kAtOtherKind);
+    qrt_soft_assertion(kDMTopoAdjustSource, kAtTopoAdjustOtherKind);
   }
 }

@@ -15,6 +15,7 @@
 #include "DRXAllocation.h"
 #include "KorBr.h"
 #include "KorBrTestShapes.h"
+#include "KorBtSourceObject.h"
 
 using BLXOperatorSupportTest::ProbeSurfaceOffset;
 
@@ -63,6 +64,26 @@ TEST_F(Adaptor, HandsOutCopiesThatLeaveTheBodyAlone) {
   // Conversion makes no dependency record.
   EXPECT_EQ(adaptor.dependency_recorder()->n_records(), 0u);
   EXPECT_EQ(adaptor.n_input_containers(), 1);
+}
+
+TEST_F(Adaptor, CopiesOfOneBodyEntityNameItAsTheirSource) {
+  BLXBody_var shellBody = ShellBody(KorBrTest_make_bicubic_face());
+  const KorBrFace* face = BLXGetBodyFirstFace(shellBody);
+  // A second body holding one edge of the first body's face.
+  KorCgEntity* edge = face->boundary(0)->loop1()->diredge(1)->edge();
+  BLXBody_var edgeBody;
+  ASSERT_EQ(BLXCreateBodyFromEntity(factory, edge, edgeBody), S_OK);
+
+  KorBtContainer* shells = nullptr;
+  KorBtContainer* edges = nullptr;
+  ASSERT_TRUE(adaptor.get_container(shellBody, shells, 0, nullptr).ok());
+  ASSERT_TRUE(adaptor.get_container(edgeBody, edges, 0, nullptr).ok());
+  const KorBrFace* copiedFace = KorBrShell::cast(shells->member(0))->face(0);
+  const KorBrEdge* copiedEdge = copiedFace->boundary(0)->loop1()->diredge(1)->edge();
+  EXPECT_NE(static_cast<const KorCgEntity*>(copiedEdge), edges->member(0));
+  EXPECT_EQ(get_zpk_source_object_from_object(copiedFace), face);
+  EXPECT_EQ(get_zpk_source_object_from_object(copiedEdge), face->boundary(0)->loop1()->diredge(1)->edge());
+  EXPECT_EQ(get_zpk_source_object_from_object(edges->member(0)), get_zpk_source_object_from_object(copiedEdge));
 }
 
 TEST_F(Adaptor, EachConversionIsANewContainerHoldingTheModelsCopies) {

@@ -34,8 +34,13 @@
 // Meshes: f at every vertex; each mesh edge whose ends lie on different sides
 // (f >= 0 counts as positive) is cut at the linear zero of f; the cuts of
 // each face are joined pairwise in the face's edge order, and the pieces are
-// chained across shared edges into polygons (closed where they return). Only
-// space curves come from a mesh; a surface-curve array stays empty.
+// chained across shared edges into polygons (closed where they return).
+// Polygons whose ends meet within 1e-9 of the mesh's size are then joined
+// (and a polygon whose own ends meet is closed): a mesh may hold several
+// vertices at one point, one per parameter of a side collapsed to a pole or
+// the two sides of a seam, and a curve through that point arrives there in
+// pieces without a shared edge. Only space curves come from a mesh; a
+// surface-curve array stays empty.
 //
 // The mesh and polyline arguments are the kernel interface's slots for a
 // result mesh and polylines; they must be null (this kernel writes neither).

@@ -31,7 +31,9 @@ class KOR_GEOMETRY_API KorCgSurfaceEval {
   virtual Kor3dPoint position(const KorUVPar& uv) const;
   // Position and first partials (null outputs skipped).
   virtual void evaluate(const KorUVPar& uv, Kor3dPoint* p, Kor3dVector* du = nullptr, Kor3dVector* dv = nullptr) const;
-  // Unit normal Su x Sv; false (normal untouched) where it vanishes.
+  // Unit normal Su x Sv. Where Su x Sv vanishes (a side collapsed to a
+  // pole) the limit of the normal from inside the parameter range, from the
+  // second-order terms; false (normal untouched) where that vanishes too.
   virtual bool normal(const KorUVPar& uv, Kor3dVector& n) const;
   Kor3dVector normal(const KorUVPar& uv) const {
     Kor3dVector n;

@@ -3,25 +3,48 @@
 //
 // The support's faces (faces, and the faces of shells, of every support
 // container) must form one connected piece without holes: one outer loop of
-// free edges (edges used by one directed edge of the selection). Otherwise
-// is_selection_ok() is false and perform_operation fails. The outer loop is
-// split into four sides at its four sharpest corners (the vertices where the
-// boundary turns most); each side runs along its chain of edges, each edge
-// taking its own parameter length. A Coons patch of the four sides gives the
-// cell's parametrization; with approximate-support the cell's points are the
-// support's closest points to the Coons patch's, otherwise the Coons patch
-// itself (the inside faired from the boundary alone). One cubic B-spline is
-// fitted to a grid of those points, segments doubled (at most the maximal
-// iterations times) until the support deviation is within the tolerance.
-// With trim the face keeps the outer loop as its boundary: the cell spans
-// exactly that loop, so its natural boundary is that loop.
+// free edges (edges used by one directed edge of the selection), at least four
+// of them. Otherwise is_selection_ok() is false and perform_operation fails.
+// The outer loop is split into four sides at its four sharpest corners (the
+// vertices where the boundary turns most); each side runs along its chain of
+// edges, each edge taking its own parameter length. The Coons patch of the
+// four sides gives the cell's parametrization and the frame the result is
+// judged against (it must not fold against it).
+//
+// Shaping: the cell follows the support, or the reference when one is used
+// (set_reference(true, container of faces); a reference without faces makes
+// the selection not ok). With approximate-support the cell's inside points are
+// the shaping faces' closest points (the first pass from the Coons patch's
+// points, every later one from the cell before it); without, the inside is
+// faired from the boundary alone.
+//
+// The fit: one B-spline, degree 3 unless the options' orders ask otherwise
+// (degree within 1..9, order = degree + 1), 4 segments per direction to start
+// (at least the options' minimum), uniform breakpoints, max(3, degree) samples
+// per span. Its outer coefficient rows interpolate the four sides (held); with
+// continuity 1 the next rows also hold the cross tangents in the shaping
+// faces' tangent planes, their normals sampled once per side (257 feet along
+// the side, each search seeded from the one before). Segments grow (at most
+// the maximal iterations times, up to the options' maximum, never above 64)
+// by the factor the deviation asks, (deviation / tolerance)^(1/(degree + 1)),
+// with a margin, between 1.25 and 2, until the deviation from the shaping
+// faces, measured halfway between the samples, is within the tolerance. While
+// the fit's own samples lie more than twice the tolerance away, it grows by
+// their distance without measuring.
+//
+// Trim: with trim the face is bounded by the outer loop itself, one edge per
+// free edge of the support (its curve, a straight pcurve along the cell's
+// side), and the dependency recorder hears each loop edge's successor
+// (Modification); without, the face has the cell's natural boundary.
 //
 // Deviations: support, the distance of the cell's points halfway between the
 // fit's samples from the support (closest points); boundary, the distance of
-// the cell's boundary points from the four sides.
+// the cell's boundary points from the four sides. Result qualities: orders and
+// segments of the cell, G0 the deviation from the shaping faces (from the
+// sides without approximate-support).
 //
-// Continuity, reference, journal types are kept for callers and tests to
-// read. Failure switch (tests): set_next_failure() fails the next run.
+// Journal types are kept for callers and tests to read. Failure switch
+// (tests): set_next_failure() fails the next run.
 #pragma once
 
 #include <memory>

@@ -46,9 +46,13 @@ class KOR_OPERATORS_API KorGtOperator : public KorGtModelTolerances, public KorG
   virtual KorResult perform_operation() = 0;
   // One step of a stepwise operation; operators that do not step run whole.
   virtual KorResult perform_operation_step() { return perform_operation(); }
-  // B-rep models of topological operators; geometry operators have none.
-  virtual KorBrContainer* get_input_model() const { return nullptr; }
-  virtual KorBrContainer* get_result_model() const { return nullptr; }
+  // B-rep models of topological operators: the input model adds copies of
+  // the operator's inputs to the container (each named with the reference
+  // text under which a saved operator finds it again), the result model adds
+  // the results. Geometry operators have none and add nothing. Failure for a
+  // null container.
+  virtual KorResult get_input_model(KorBrContainer* container) const;
+  virtual KorResult get_result_model(KorBrContainer* container) const;
 
   // Optional trace of the operator's work (not owned; null: none).
   void set_journal(KorJournal* journal) { journal_ = journal; }

@@ -12,7 +12,8 @@
 // rows of the source as the smoothing operator does (DC none, C0 the
 // boundary, C1 also the cross tangents, C2 / C3 more rows). The
 // result-to-target distance is then measured at the points halfway between
-// the samples (closest point on the targets); while it misses the tolerance
+// the samples (closest point on the targets, each distance found to a
+// thousandth of the tolerance); while it misses the tolerance
 // (effective_tolerance() of the approximation options; along each row of
 // check points the closest point follows from its neighbour's, each row
 // starting with a global search) the spans whose check
@@ -22,6 +23,14 @@
 // order (default degree 9). At most 12 passes; the passes also stop when the
 // distance improves by less than a tenth (kept boundary rows away from the
 // targets, for example): the result then comes with a warning.
+//
+// Direction projection of the samples: for a polynomial spline target the
+// target's samples (breakpoints and degree + 1 steps per span) are projected
+// once per run onto the plane across the direction and their cells binned
+// there; a sample's line then tries the cells over its foot (each cell as two
+// triangles, slightly enlarged) and refines every crossing by Gauss-Newton on
+// the surface and the line. When cells were tried and none gave a hit, and
+// for other targets, the general line/surface intersection decides.
 //
 // Targets: add_projection_target takes a container (its faces, shells'
 // faces, and surfaces) or a face or a surface; the operator reads them, never
@@ -41,6 +50,7 @@
 // projection, too few hits, a singular fit.
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -90,11 +100,14 @@ class KOR_OPERATORS_API KorGtRefitOperator : public KorGtOperator {
     const KorCgSurface* surface;
     const KorBrFace* face;  // null for a bare surface
   };
+  // A target's samples binned across the projection direction (see the
+  // source): built once per run for direction projection.
+  struct LineGrid;
   // The projection of p onto the targets: false without a hit.
   bool project(const Kor3dPoint& p, Kor3dPoint& hit) const;
   // Distance of p to the nearest target point: a global search per target,
   // or (global false) a local one from the target's last foot point.
-  double distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global) const;
+  double distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global, double accuracy) const;
 
   bool normal_;
   Kor3dDirection direction_;
@@ -102,6 +115,7 @@ class KOR_OPERATORS_API KorGtRefitOperator : public KorGtOperator {
   double max_distance_;
   double min_hit_fraction_;
   std::vector<Target> targets_;
+  std::vector<std::unique_ptr<LineGrid>> grids_;          // per target during a run (null: the general search)
   mutable std::vector<std::pair<KorUVPar, bool>> seeds_;  // last foot point per target
   const KorCgSurface* source_ = nullptr;
   int conditions_[4] = {0, 0, 0, 0};

@@ -17,12 +17,17 @@
 // are continued (scaled to the patch's parameter); otherwise the
 // cross derivative of the plain Coons patch is turned into the support's
 // tangent plane and, for G2, its normal part set to the support's normal
-// curvature. The interpolant is the Boolean sum of the Hermite interpolants in
-// u and in v (cubic, or quintic with a G2 side); the corner term is blended
-// Gregory-like between the two directions' corner data, so each side keeps
-// its own derivatives where the corner twists disagree. T1 of a corner is
-// that disagreement, |w_a - w_b| / max(|w_a|, |w_b|) of the two twists (0
-// when both vanish).
+// curvature. The supports' closest points are searched once over the whole
+// supports at 33 points of each side; every later evaluation searches each
+// support locally from its foot at the nearest of them. A side may instead
+// carry its supports' normals, sampled once by the caller (G1 only): the
+// cross derivative is then turned into the plane of the normal interpolated
+// there. The interpolant is the Boolean sum of the
+// Hermite interpolants in u and in v (cubic, or quintic with a G2 side); the
+// corner term is blended Gregory-like between the two directions' corner
+// data, so each side keeps its own derivatives where the corner twists
+// disagree. T1 of a corner is that disagreement, |w_a - w_b| /
+// max(|w_a|, |w_b|) of the two twists (0 when both vanish).
 //
 // Alternatives 0..3 choose the corner that becomes P(0, 0) (two sides: 0 or
 // 1, the second exchanging u and v); every alternative gives the same surface.
@@ -52,6 +57,7 @@
 class KorCgCurve;
 class KorCgSplineSurface;
 class KorCgSurface;
+class KorSbQrt2Spline;
 
 struct KorGtPatchSide {
   // The side's curve (not owned) and whether it runs against the boundary
@@ -62,6 +68,11 @@ struct KorGtPatchSide {
   // Support surfaces (not owned) and the transition wanted toward them.
   std::vector<const KorCgSurface*> supports;
   int transition = 0;
+  // In place of supports (G1 only): the supports' normals sampled at equal
+  // fractions of the side, normals[i] at fraction i / (n - 1) as the side runs
+  // in boundary order (orientation free). A caller that found the feet once
+  // spares the interpolant a closest-point search per evaluation.
+  std::vector<Kor3dVector> normals;
 };
 
 struct KorGtTransfiniteReport {
@@ -91,6 +102,13 @@ class KOR_OPERATORS_API KorGtTransfiniteInterpolant {
   Kor3dPoint position(double u, double v) const;
   double corner_t1(int corner) const;
   int degree() const;
+  // Sets the spline's boundary rows as the patch does (three or four sides):
+  // the outer row of each side interpolates the side, a G1 or G2 side with
+  // supports (or sampled normals) also holds its cross-tangent row, on the
+  // spline's own bases (each direction its degree). keep receives the kept
+  // levels for korap_fit_surface_grid (u start, u end, v start, v end). False
+  // for two sides or too few coefficients.
+  bool hold_boundary(KorSbQrt2Spline& spline, int keep[4]) const;
 
  private:
   friend KOR_OPERATORS_API KorResult korgt_transfinite_patch(const std::vector<KorGtPatchSide>&, int, double,

@@ -14,6 +14,11 @@
 //   qualifier               a non-zero value goes into every record's qualifier
 // Records are made only while a recorder is bound, in the order the copies are
 // made (a parent before its sub-entities).
+//
+// Source marking (set_source_marking, off by default): every copy made, its
+// sub-entities and geometry included, is marked as a copy of its original
+// (KorBt_set_source_object, KorBtSourceObject.h); the product's body
+// conversion copies this way.
 #pragma once
 
 #include "KorArray.h"
@@ -37,6 +42,8 @@ class KOR_TOPOLOGY_API KorBtCopyFactory {
   void set_dependency_recorder(KorObjectDependency* recorder) { recorder_ = recorder; }
   KorObjectDependency* dependency_recorder() const { return recorder_; }
   void set_dependency_options(bool record_sub_entities, bool record_as_modification, int qualifier);
+  void set_source_marking(bool mark) { mark_sources_ = mark; }
+  bool source_marking() const { return mark_sources_; }
 
   // A deep copy owned by the caller (null for null or an entity that cannot
   // be copied). `related`: entities of the original (sub-entities included)
@@ -62,4 +69,5 @@ class KOR_TOPOLOGY_API KorBtCopyFactory {
   bool record_sub_entities_ = false;
   bool record_as_modification_ = false;
   int qualifier_ = 0;
+  bool mark_sources_ = false;
 };

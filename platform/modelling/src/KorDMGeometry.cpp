@@ -181,12 +181,22 @@ KorScVertex* mesh_vertex(const KorCgEntity& entity, int index) {
 }  // namespace
 
 Kor3dPoint KorDMCurveKP::geometry(const KorCgEntity& entity) const {
+  // A surface curve's key points are its uv control points, as (u, v, 0).
+  if (const KorBrSurfaceCurve* sc = KorBrSurfaceCurve::cast(&entity)) {
+    if (get_index() < 0 || static_cast<std::size_t>(get_index()) >= sc->n_control_points()) return Kor3dPoint();
+    const KorUVPar uv = sc->control_point(static_cast<std::size_t>(get_index()));
+    return Kor3dPoint(uv.u(), uv.v(), 0.0);
+  }
   const KorCgControlPointCurve* c = control_curve(entity);
   if (!c || get_index() < 0 || static_cast<std::size_t>(get_index()) >= c->n_control_points()) return Kor3dPoint();
   return c->control_point(static_cast<std::size_t>(get_index()));
 }
 
 bool KorDMCurveKP::set_geometry(KorCgEntity& entity, const Kor3dPoint& point) const {
+  if (KorBrSurfaceCurve* sc = KorBrSurfaceCurve::cast(&entity)) {
+    if (get_index() < 0 || static_cast<std::size_t>(get_index()) >= sc->n_control_points()) return false;
+    return sc->set_control_point(static_cast<std::size_t>(get_index()), KorUVPar(point.x(), point.y())).ok();
+  }
   KorCgControlPointCurve* c = control_curve(entity);
   if (!c || get_index() < 0 || static_cast<std::size_t>(get_index()) >= c->n_control_points()) return false;
   return c->set_control_point(static_cast<std::size_t>(get_index()), point).ok();
@@ -291,6 +301,11 @@ KorDMGeometry_Data* KorDMGeometry_Data::clone(bool copy_contents) const {
     copy->property_ = property_ ? property_->clone() : nullptr;
   }
   return copy;
+}
+
+void KorDMGeometry_Data::bind_entity(KorCgEntity* entity, bool owned) {
+  working_ = hold(entity, owned);
+  stored_ = working_;
 }
 
 KorCgEntity* KorDMGeometry_Data::get_working_entity() const {

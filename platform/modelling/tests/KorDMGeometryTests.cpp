@@ -471,3 +471,34 @@ TEST(KorDMGeometry, DegenerateOrNonFiniteFramesDoNotUpdateACoordinateSystem) {
   ASSERT_TRUE(g->get_coord_sys(now));
   EXPECT_EQ(now.origin().distance(Kor3dPoint(4, 4, 4)), 0.0);
 }
+
+TEST(KorDMGeometry, SurfaceCurveKeyPointsAreItsUvControlPoints) {
+  std::unique_ptr<KorBrFace> face(KorBrTest_make_planar_square(2.0));
+  KorBrSurfaceCurve* curve =
+      KorBrSplSurfaceCurve::make_segment(face->geometry(), KorUVPar(0.1, 0.2), KorUVPar(0.7, 0.4), 0.0, 1.0);
+  std::unique_ptr<KorBrSurfaceCurve> held(curve);
+  const KorDMCurveKP first(0);
+  const KorDMCurveKP last(1);
+  EXPECT_NEAR(first.geometry(*curve).distance(Kor3dPoint(0.1, 0.2, 0.0)), 0.0, 1e-15);
+  ASSERT_TRUE(last.set_geometry(*curve, Kor3dPoint(0.9, 0.8, 5.0)));
+  EXPECT_NEAR(curve->uv(1.0).u(), 0.9, 1e-15);
+  EXPECT_NEAR(curve->uv(1.0).v(), 0.8, 1e-15);
+  // In space the curve now ends on the surface at that uv point.
+  EXPECT_NEAR(curve->position(1.0).distance(Kor3dPoint(1.8, 1.6, 0.0)), 0.0, 1e-12);
+  EXPECT_FALSE(KorDMCurveKP(2).set_geometry(*curve, Kor3dPoint()));
+}
+
+TEST(KorDMGeometry, BindingAVersionToAnEntityOwnsItOnlyWhenAsked) {
+  KorCgEntity* entity = new KorCgPolygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)});
+  std::unique_ptr<KorCgEntity> kept(new KorCgPolygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(0, 1, 0)}));
+  {
+    KorDMGeometry geometry(entity, nullptr);
+    KorDMGeometry_Data* data = geometry.current_data_for_mod();
+    ASSERT_NE(data, nullptr);
+    data->bind_entity(kept.get(), false);
+    EXPECT_EQ(geometry.get_working_entity(), kept.get());
+    EXPECT_EQ(geometry.get_stored_entity(), kept.get());
+  }
+  // The geometry did not own the bound entity: it is still there.
+  EXPECT_EQ(static_cast<KorCgPolygon*>(kept.get())->n_points(), 2u);
+}

@@ -30,15 +30,20 @@ HRESULT Pfc2FakeServicesClassObject(const CLSID& clsid, const IID& iid, void** o
     if (out) *out = nullptr;
     return E_NOTIMPL;
   }
-  return DRXServeClassObject<DRXClassFactoryOf<Pfc2FakeCkeParmServices>>(clsid, CLSID_BLXECkeParmServices, iid, out);
+  return DRXServeClassObject<DRXClassFactoryOf<Pfc2FakeCkeParmServices>>(
+      clsid, CLSID_BLXFactoryAccessCkeParmServicesComponent, iid, out);
 }
+
+// The fake is registered at load, so that it answers before the services
+// module of the build: outside a Pfc2ServedServices nothing serves the class.
+const bool g_pfc2FakeRegistered =
+    DRXRegisterClassObject(CLSID_BLXFactoryAccessCkeParmServicesComponent, Pfc2FakeServicesClassObject);
 
 // Serves the services component while it lives.
 class Pfc2ServedServices {
  public:
   Pfc2ServedServices() {
-    static const bool registered = DRXRegisterClassObject(CLSID_BLXECkeParmServices, Pfc2FakeServicesClassObject);
-    (void)registered;
+    EXPECT_TRUE(g_pfc2FakeRegistered);
     g_pfc2ServicesServed = true;
   }
   ~Pfc2ServedServices() { g_pfc2ServicesServed = false; }

@@ -1,7 +1,8 @@
 // The single-cell operator through the component runtime: a 2x2 chessboard of
 // one bicubic surface becomes that surface (measured independently), a
 // support with a hole gives 2, no factory gives 2, a kernel failure 5 with the
-// deviation outputs written, continuity 2 reported and taken as 1.
+// deviation outputs written, continuity 2 reported and taken as 1; the result
+// quality codes 21 to 29 from real limits the cell cannot keep (table).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,18 +10,22 @@
 #include "BLXAssertionRecorder.h"
 #include "BLXBodyFixtures.h"
 #include "BLXCreateTopologicalOperator.h"
+#include "BLXErrors.h"
 #include "BLXISingleCellOperator.h"
 #include "BLXKorBody.h"
 #include "DRXComponentRuntime.h"
 #include "DRXSoftwareConfiguration.h"
 #include "KelCg.h"
 #include "KorBrContainer.h"
+#include "KorBrDirEdge.h"
 #include "KorBrFace.h"
 #include "KorBrOperations.h"
 #include "KorBrShell.h"
 #include "KorBrTestShapes.h"
 #include "KorBtSingleCell.h"
+#include "KorCgSplineSurface.h"
 #include "KorCgTestContinuity.h"
+#include "KorGtOperatorResultQualities.h"
 
 using namespace BLXBodyFixtures;
 
@@ -39,14 +44,17 @@ class SingleCellModule : public ::testing::Test {
   }
   static BLXITopologicalOperator_var Base(BLXISingleCellOperator* op) { return BLXITopologicalOperator_var(op); }
   // A 2x2 chessboard of the bicubic face's surface as one shell body.
-  BLXBody_var Chessboard() {
+  BLXBody_var Chessboard() { return Chessboard(*bicubic->geometry(), 2); }
+  // An n x n chessboard of the surface's uv box as one shell body.
+  BLXBody_var Chessboard(const KorCgSurface& s, int n) {
     KorArray<KorBrFace*> faces;
-    for (int j = 0; j < 2; ++j)
-      for (int i = 0; i < 2; ++i) {
+    const KorUVPar lo = s.uv_min(), hi = s.uv_max();
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const KorUVPar a(lo.u() + (hi.u() - lo.u()) * i / n, lo.v() + (hi.v() - lo.v()) * j / n);
+        const KorUVPar b(lo.u() + (hi.u() - lo.u()) * (i + 1) / n, lo.v() + (hi.v() - lo.v()) * (j + 1) / n);
         KorCgSurface* piece = nullptr;
-        EXPECT_TRUE(KelCgSurfaceParamTrafo(bicubic->geometry(), KorUVPar(i * 0.5, j * 0.5),
-                                           KorUVPar(i * 0.5 + 0.5, j * 0.5 + 0.5), piece)
-                        .ok());
+        EXPECT_TRUE(KelCgSurfaceParamTrafo(&s, a, b, piece).ok());
         faces.append(new KorBrFace(piece, true));
       }
     KorBrShell* shell = nullptr;
@@ -82,6 +90,28 @@ TEST_F(SingleCellModule, ChessboardOfOneSurfaceBecomesThatSurface) {
   EXPECT_GT(values.Size(), 0);
   EXPECT_LT(op->GetDeviationBoundary(values, points), 1e-6);
   EXPECT_EQ(values.Size(), 4);
+}
+
+TEST_F(SingleCellModule, TrimKeepsTheSupportsOuterLoopInTheResultBody) {
+  BLXISingleCellOperator_var op = Create();
+  ASSERT_NE(op.get(), nullptr);
+  BLXBody_var support = Chessboard();
+  op->SetSupport(support);
+  op->SetTrimMode(BLXISingleCellOperator::Trim);
+  BLXApproximationParameters approximation;
+  approximation.SetApproxEnabled(true);
+  approximation.SetTolerance(1e-7);
+  Base(op)->SetApproximationParameters(approximation);
+  ASSERT_EQ(Base(op)->Run(), 0);
+  BLXBody_var result;
+  ASSERT_EQ(Base(op)->GetResult(result), S_OK);
+  const KorBrFace* cell = BLXGetBodyFirstFace(result);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_FALSE(cell->natural_boundary());
+  KorArray<KorBrDirEdge*> edges;
+  cell->get_diredges(edges);
+  EXPECT_EQ(edges.size(), 8u);  // two free edges of the 2x2 chessboard per side
+  EXPECT_LT(KorCgTest_surface_distance(*cell->geometry(), *bicubic->geometry(), 9), 1e-6);
 }
 
 TEST_F(SingleCellModule, SupportWithAHoleGivesTwo) {
@@ -134,4 +164,84 @@ TEST_F(SingleCellModule, KernelFailureGivesFiveAndContinuityTwoIsReported) {
   EXPECT_EQ(Base(op)->Run(), 0);
   EXPECT_EQ(hooks.CountOf("BLXCLAKorSingleCell"), 1);
 }
+
+// Limits the cell cannot keep reach the product's quality check: the tolerance
+// with too few segments allowed (21), a minimum order above the cell's highest
+// (degree 9: 22, 23), a maximum order below the least (degree 1: 24, 25), a
+// minimum segment count above 64 (26, 27), a maximum of none (28, 29). The
+// error names the limit and what the cell has; limits it can keep give 0.
+struct QualityCase {
+  const char* name;
+  void (*limit)(BLXApproximationParameters&);
+  bool wave;  // the wave support, which one cubic span cannot follow
+  int code;
+  const char* limitText;
+  const char* achievedText;
+};
+
+class SingleCellQualities : public SingleCellModule, public ::testing::WithParamInterface<QualityCase> {};
+
+TEST_P(SingleCellQualities, CodeFromTheCellsOwnOrdersSegmentsAndDeviation) {
+  const QualityCase& c = GetParam();
+  BLXISingleCellOperator_var op = Create();
+  ASSERT_NE(op.get(), nullptr);
+  std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(8, 6.0, 0.87));
+  BLXBody_var support = c.wave ? Chessboard(*wave, 3) : Chessboard();
+  op->SetSupport(support);
+  BLXApproximationParameters approximation;
+  approximation.SetApproxEnabled(true);
+  approximation.SetTolerance(c.wave ? 1e-4 : 10.0);
+  c.limit(approximation);
+  Base(op)->SetApproximationParameters(approximation);
+  EXPECT_EQ(Base(op)->Run(), c.code);
+  CellError error = DRXAdopt(Base(op)->GetState());
+  BLXBody_var result;
+  if (c.code == 0) {
+    ASSERT_EQ(Base(op)->GetResult(result), S_OK);
+    const KorBrFace* face = BLXGetBodyFirstFace(result);
+    ASSERT_NE(face, nullptr);
+    int order[2] = {0, 0}, segments[2] = {0, 0};
+    ASSERT_TRUE(KorGtOperatorResultQualitiesServices::surface_orders_and_segments(face->geometry(), order, segments));
+    EXPECT_EQ(order[0], 6);     // the minimum order in u is kept
+    EXPECT_LE(segments[1], 2);  // and the maximum segment count in v
+    return;
+  }
+  EXPECT_EQ(Base(op)->GetResult(result), E_FAIL);
+  auto* productError = dynamic_cast<BLXProductError*>(error.get());
+  ASSERT_NE(productError, nullptr);
+  EXPECT_EQ(productError->GetErrorNumber(), c.code);
+  EXPECT_STREQ(productError->GetCatalogueName(), "BLXOperatorResultQualities");
+  if (c.limitText) {
+    ASSERT_EQ(error->GetNLSParameterCount(), 2);
+    EXPECT_STREQ(error->GetNLSParameter(1).ConvertToChar(), c.limitText);
+    EXPECT_STREQ(error->GetNLSParameter(2).ConvertToChar(), c.achievedText);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SingleCellQualities,
+    ::testing::Values(
+        QualityCase{"ToleranceWithTwoSegments",
+                    [](BLXApproximationParameters& a) {
+                      a.SetMaxSegmentsU(2);
+                      a.SetMaxSegmentsV(2);
+                    },
+                    true, 21, nullptr, nullptr},
+        QualityCase{"MinOrderU", [](BLXApproximationParameters& a) { a.SetMinOrderU(12); }, false, 22, "12", "10"},
+        QualityCase{"MinOrderV", [](BLXApproximationParameters& a) { a.SetMinOrderV(12); }, false, 23, "12", "10"},
+        QualityCase{"MaxOrderU", [](BLXApproximationParameters& a) { a.SetMaxOrderU(1); }, false, 24, "1", "2"},
+        QualityCase{"MaxOrderV", [](BLXApproximationParameters& a) { a.SetMaxOrderV(1); }, false, 25, "1", "2"},
+        QualityCase{"MinSegmentsU", [](BLXApproximationParameters& a) { a.SetMinSegmentsU(100); }, false, 26, "100",
+                    "64"},
+        QualityCase{"MinSegmentsV", [](BLXApproximationParameters& a) { a.SetMinSegmentsV(100); }, false, 27, "100",
+                    "64"},
+        QualityCase{"MaxSegmentsU", [](BLXApproximationParameters& a) { a.SetMaxSegmentsU(0); }, false, 28, "0", "1"},
+        QualityCase{"MaxSegmentsV", [](BLXApproximationParameters& a) { a.SetMaxSegmentsV(0); }, false, 29, "0", "1"},
+        QualityCase{"LimitsKept",
+                    [](BLXApproximationParameters& a) {
+                      a.SetMinOrderU(6);
+                      a.SetMaxSegmentsV(2);
+                    },
+                    false, 0, nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<QualityCase>& info) { return std::string(info.param.name); });
 }  // namespace

@@ -35,15 +35,20 @@ HRESULT FakeServicesClassObject(const CLSID& clsid, const IID& iid, void** out) 
     if (out) *out = nullptr;
     return E_NOTIMPL;
   }
-  return DRXServeClassObject<DRXClassFactoryOf<FakeCkeParmServices>>(clsid, CLSID_BLXECkeParmServices, iid, out);
+  return DRXServeClassObject<DRXClassFactoryOf<FakeCkeParmServices>>(
+      clsid, CLSID_BLXFactoryAccessCkeParmServicesComponent, iid, out);
 }
+
+// The fake is registered at load, so that it answers before the services
+// module of the build: outside a ServedServices nothing serves the class.
+const bool g_fakeServicesRegistered =
+    DRXRegisterClassObject(CLSID_BLXFactoryAccessCkeParmServicesComponent, FakeServicesClassObject);
 
 // Serves the services component while it lives.
 class ServedServices {
  public:
   ServedServices() {
-    static const bool registered = DRXRegisterClassObject(CLSID_BLXECkeParmServices, FakeServicesClassObject);
-    EXPECT_TRUE(registered);
+    EXPECT_TRUE(g_fakeServicesRegistered);
     g_servicesServed = true;
   }
   ~ServedServices() { g_servicesServed = false; }

@@ -27,6 +27,8 @@
 #include "KorBrContainer.h"
 #include "KorBrEdge.h"
 #include "KorBrFace.h"
+#include "KorBrOperations.h"
+#include "KorBrShell.h"
 #include "KorBrVertex.h"
 #include "KorBrWire.h"
 #include "KorCgPolygon.h"
@@ -344,6 +346,91 @@ TEST_F(ShadowBorderModule, CylinderAlongXGivesTheLinesAtPlusMinusFive) {
   }
   EXPECT_NEAR(ys[0] + ys[1], 0.0, 1e-9);
 }
+
+// The chaining angle limit of stored version 3 on traced borders, seen along
+// (0, 0, 1). Three cylinders of radius 5: A along x over [0, 10]; B the same
+// turned about z so that its silhouette line through (10, 5, 0) starts there
+// and runs back at the angle `back` to A's line y = 5 (a turn of
+// 180 - back degrees); C along x over [10, 20] (its line y = 5 starts where
+// A's ends, too). Chaining takes the nearest free end, B before C on a tie
+// (list order), unless the turn to B passes the limit (2.96706, 170 degrees)
+// and C, straight on, is taken instead; the merge afterwards joins only wire
+// ends, so the limit shows in the result.
+struct HairpinCase {
+  const char* name;
+  short stored;
+  double back;          // degrees
+  bool hairpin;         // a wire turns back at (10, 5, 0)
+  std::size_t through;  // wires running straight from x = 0 to x = 20
+};
+
+void PrintTo(const HairpinCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ShadowBorderHairpin : public ShadowBorderModule, public ::testing::WithParamInterface<HairpinCase> {};
+
+// The largest turn (radians) of the wire's running direction where two of
+// its edges meet.
+double LargestInnerTurn(const KorBrWire* wire) {
+  const int per = 64;
+  const std::vector<Kor3dPoint> points = WirePoints(wire, per);
+  double largest = 0.0;
+  for (std::size_t k = 0; k + 1 < wire->n_edges(); ++k) {
+    const std::size_t end = k * (per + 1) + per;  // last point of edge k; the next edge starts after it
+    Kor3dVector in = points[end] - points[end - 1], out = points[end + 2] - points[end + 1];
+    if (!in.normalize() || !out.normalize()) continue;
+    largest = std::max(largest, std::acos(std::clamp(in % out, -1.0, 1.0)));
+  }
+  return largest;
+}
+
+TEST_P(ShadowBorderHairpin, AngleLimitTurnsTheChainStraightOn) {
+  const HairpinCase& c = GetParam();
+  // B: A turned by -back about z, moved so that its point (10, 5, 0) stays.
+  std::unique_ptr<KorCgSplineSurface> model(KorCgTest_make_cylinder_x(5.0, 0.0, 10.0));
+  const double b = c.back * M_PI / 180.0;
+  auto turn = [&](const Kor3dPoint& p) {
+    return Kor3dPoint(p.x() * std::cos(b) + p.y() * std::sin(b), -p.x() * std::sin(b) + p.y() * std::cos(b), p.z());
+  };
+  const Kor3dVector shift = Kor3dPoint(10, 5, 0) - turn(Kor3dPoint(10, 5, 0));
+  KorArray<Kor3dPoint> points;
+  KorArray<double> weights;
+  model->get_control_points(points);
+  model->get_weights(weights);
+  for (std::size_t k = 0; k < points.size(); ++k) points[k] = turn(points[k]) + shift;
+  // One shell of the three faces: the border of one body is chained as a whole.
+  KorArray<KorBrFace*> faces{
+      new KorBrFace(KorCgTest_make_cylinder_x(5.0, 0.0, 10.0), true),
+      new KorBrFace(new KorCgSplineSurface(model->basis_u(), model->basis_v(), points, &weights, true), true),
+      new KorBrFace(KorCgTest_make_cylinder_x(5.0, 10.0, 20.0), true)};
+  KorBrShellOptions options;
+  options.orientate = false;
+  KorBrShell* shell = nullptr;
+  ASSERT_TRUE(KorBr_CreateShell(faces, shell, &options).ok());
+  BLXIShadowBorderOperator_var op = Create(c.stored);
+  ASSERT_NE(op.get(), nullptr);
+  ASSERT_EQ(RunOn(op, {EntityBody(factory, shell)}, DRXMathVector(0, 0, 1), 0.0), 0);
+  const std::vector<const KorBrWire*> wires = Wires(op);
+  bool hairpin = false;
+  std::size_t through = 0;
+  for (const KorBrWire* wire : wires) {
+    const std::vector<Kor3dPoint> run = WirePoints(wire);
+    for (const Kor3dPoint& p : run) EXPECT_NEAR(p.z(), 0.0, 1e-6);
+    const double turned = LargestInnerTurn(wire);
+    if (std::fabs(turned - (M_PI - b)) < 1e-3) hairpin = true;
+    if (c.stored == 3) EXPECT_LT(turned, 2.96706);
+    if (std::fabs(std::fabs(run.back().x() - run.front().x()) - 20.0) < 1e-3) ++through;
+  }
+  EXPECT_EQ(hairpin, c.hairpin);
+  EXPECT_EQ(through, c.through);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShadowBorderHairpin,
+                         ::testing::Values(HairpinCase{"Version3GoesStraightOnAt175Degrees", 3, 5.0, false, 2},
+                                           HairpinCase{"HeadTurnsBackAt175Degrees", -1, 5.0, true, 1},
+                                           HairpinCase{"Version3TurnsBackAt150Degrees", 3, 30.0, true, 1}),
+                         [](const ::testing::TestParamInfo<HairpinCase>& info) { return info.param.name; });
 
 TEST_F(ShadowBorderModule, MeshTracingFindsTheSameDraftLineAsFaceTracingOnAReversedTrimmedFace) {
   for (int method : {0, 1}) {

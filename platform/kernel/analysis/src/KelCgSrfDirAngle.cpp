@@ -385,11 +385,51 @@ Kor3dVector vertex_normal(const KorScVertex* vertex) {
   return n;
 }
 
+// A mesh may hold several vertices at one point: one per parameter along a
+// side of the surface that collapses to a pole, or the two sides of a seam.
+// A curve through such a point arrives there in pieces that share no mesh
+// edge: polygons whose ends meet there (within `tolerance`) are joined, an
+// open polygon whose own ends meet is closed.
+void join_coincident_ends(double tolerance, std::vector<std::vector<Kor3dPoint>>& polygons) {
+  auto closed = [](const std::vector<Kor3dPoint>& p) { return p.size() > 2 && p.front().geom_equal(p.back(), 0.0); };
+  auto meet = [&](const Kor3dPoint& a, const Kor3dPoint& b) { return a.distance(b) <= tolerance; };
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t i = 0; i < polygons.size() && !joined; ++i) {
+      if (closed(polygons[i])) continue;
+      for (std::size_t j = i + 1; j < polygons.size() && !joined; ++j) {
+        std::vector<Kor3dPoint>& a = polygons[i];
+        std::vector<Kor3dPoint>& b = polygons[j];
+        if (closed(b)) continue;
+        // Run a on into b: turn either around so that a's back meets b's front.
+        if (meet(a.back(), b.front())) {
+        } else if (meet(a.back(), b.back())) {
+          std::reverse(b.begin(), b.end());
+        } else if (meet(a.front(), b.front())) {
+          std::reverse(a.begin(), a.end());
+        } else if (meet(a.front(), b.back())) {
+          std::reverse(a.begin(), a.end());
+          std::reverse(b.begin(), b.end());
+        } else {
+          continue;
+        }
+        a.insert(a.end(), b.begin() + 1, b.end());
+        polygons.erase(polygons.begin() + static_cast<long>(j));
+        joined = true;
+      }
+    }
+  }
+  for (std::vector<Kor3dPoint>& p : polygons)
+    if (p.size() > 2 && !closed(p) && meet(p.front(), p.back())) p.back() = p.front();
+}
+
 KorResult trace_mesh(const KorScMesh* mesh, const Kor3dVector& d, double c, std::vector<std::vector<Kor3dPoint>>& out) {
   std::unordered_map<const KorScVertex*, double> f;
+  Kor3dBBox box;
   KorScMeshVertexIterator vertices(mesh);
   for (vertices.reset(); !vertices.done(); vertices.next()) {
     const KorScVertex* v = vertices.current_item();
+    box.add(v->point());
     const Kor3dVector n = vertex_normal(v);
     f[v] = n.sq_length() > 0.0 ? n % d - c : nan();
   }
@@ -461,6 +501,7 @@ KorResult trace_mesh(const KorScMesh* mesh, const Kor3dVector& d, double c, std:
       if (clean.empty() || !clean.back().geom_equal(p, 0.0)) clean.push_back(p);
     if (clean.size() >= 2) out.push_back(std::move(clean));
   }
+  join_coincident_ends(box.is_empty() ? 0.0 : 1e-9 * box.diagonal().length(), out);
   return KorResult();
 }
 

@@ -71,6 +71,7 @@ int TriangleTree::build_node(int first, int count) {
     centres.add((triangles_[3 * t] + triangles_[3 * t + 1] + triangles_[3 * t + 2]) / 3.0);
   }
   nodes_[index].box = box;
+  fit_slab(nodes_[index], first, count);
   if (count <= 8) {
     nodes_[index].first = first;
     nodes_[index].count = count;
@@ -105,6 +106,51 @@ double TriangleTree::box_distance(const Kor3dBBox& box, const Kor3dPoint& p) {
   return s;
 }
 
+void TriangleTree::fit_slab(Node& node, int first, int count) const {
+  // The axis: the area-weighted mean normal of the triangles (the slab holds
+  // for any axis; this one makes it thin on a smooth patch).
+  double axis[3] = {0.0, 0.0, 0.0}, centre[3] = {0.0, 0.0, 0.0};
+  for (int i = first; i < first + count; ++i) {
+    const int t = order_[i];
+    const Kor3dVector n = (triangles_[3 * t + 1] - triangles_[3 * t]) * (triangles_[3 * t + 2] - triangles_[3 * t]);
+    for (int k = 0; k < 3; ++k) {
+      axis[k] += n[k];
+      centre[k] += (triangles_[3 * t][k] + triangles_[3 * t + 1][k] + triangles_[3 * t + 2][k]) / (3.0 * count);
+    }
+  }
+  const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  if (!(length > 0.0) || !std::isfinite(length)) return;
+  for (int k = 0; k < 3; ++k) axis[k] /= length;
+  double low = HUGE_VAL, high = -HUGE_VAL, radius = 0.0;
+  for (int i = first; i < first + count; ++i)
+    for (int c = 0; c < 3; ++c) {
+      const Kor3dPoint& q = triangles_[3 * order_[i] + c];
+      const double d[3] = {q.x() - centre[0], q.y() - centre[1], q.z() - centre[2]};
+      const double along = d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2];
+      low = std::min(low, along);
+      high = std::max(high, along);
+      radius = std::max(radius, std::sqrt(std::max(0.0, d[0] * d[0] + d[1] * d[1] + d[2] * d[2] - along * along)));
+    }
+  if (!std::isfinite(low) || !std::isfinite(high) || !std::isfinite(radius)) return;
+  for (int k = 0; k < 3; ++k) node.axis[k] = axis[k], node.centre[k] = centre[k];
+  // A rounding margin keeps the bound below the true distance.
+  const double margin = 1e-12 * (1.0 + length + radius + std::fabs(low) + std::fabs(high));
+  node.low = low - margin;
+  node.high = high + margin;
+  node.radius = radius + margin;
+}
+
+double TriangleTree::node_distance(const Node& node, const Kor3dPoint& p) {
+  const double boxed = box_distance(node.box, p);
+  if (node.axis[0] == 0.0 && node.axis[1] == 0.0 && node.axis[2] == 0.0) return boxed;
+  const double d[3] = {p.x() - node.centre[0], p.y() - node.centre[1], p.z() - node.centre[2]};
+  const double along = d[0] * node.axis[0] + d[1] * node.axis[1] + d[2] * node.axis[2];
+  const double outside = along > node.high ? along - node.high : (along < node.low ? node.low - along : 0.0);
+  const double across = std::sqrt(std::max(0.0, d[0] * d[0] + d[1] * d[1] + d[2] * d[2] - along * along));
+  const double beyond = across > node.radius ? across - node.radius : 0.0;
+  return std::max(boxed, outside * outside + beyond * beyond);
+}
+
 bool TriangleTree::any_within(const Kor3dPoint& p, double distance) const {
   if (nodes_.empty() || !(distance > 0.0)) return false;
   const double squared = distance * distance;
@@ -113,18 +159,29 @@ bool TriangleTree::any_within(const Kor3dPoint& p, double distance) const {
   stack[top++] = 0;
   while (top > 0) {
     const Node& node = nodes_[stack[--top]];
-    if (box_distance(node.box, p) >= squared) continue;
+    if (node_distance(node, p) >= squared) continue;
     if (node.left < 0) {
       for (int i = node.first; i < node.first + node.count; ++i) {
         const int t = order_[i];
         const double* plane = &planes_[4 * t];
+        const bool flat = plane[0] != 0.0 || plane[1] != 0.0 || plane[2] != 0.0;
         const double off = std::fabs(plane[0] * p.x() + plane[1] * p.y() + plane[2] * p.z() - plane[3]);
         if (off >= distance) continue;
-        // And the distance from the triangle's bounding sphere.
+        // And the disc about the centroid in the triangle's plane that holds
+        // it: the distance is at least sqrt(off^2 + (across - R)^2), across
+        // the distance of p's foot on the plane from the centroid (with no
+        // plane: the distance from the bounding sphere).
         const double* sphere = &spheres_[4 * t];
-        const double reach = distance + sphere[3];
         const double dx = p.x() - sphere[0], dy = p.y() - sphere[1], dz = p.z() - sphere[2];
-        if (dx * dx + dy * dy + dz * dz >= reach * reach) continue;
+        const double centroid = dx * dx + dy * dy + dz * dz;
+        if (flat) {
+          const double across = std::sqrt(std::max(0.0, centroid - off * off));
+          const double beyond = across > sphere[3] ? (across - sphere[3]) * (1.0 - 1e-12) : 0.0;
+          if (off * off + beyond * beyond >= squared) continue;
+        } else {
+          const double reach = distance + sphere[3];
+          if (centroid >= reach * reach) continue;
+        }
         if (point_triangle_distance(p, triangles_[3 * t], triangles_[3 * t + 1], triangles_[3 * t + 2]) < distance)
           return true;
       }
@@ -166,17 +223,22 @@ void PointGrid::within(const Kor3dPoint& p, double radius, std::vector<int>& fou
   const long ci = static_cast<long>(std::floor(d.x() / cell_)), cj = static_cast<long>(std::floor(d.y() / cell_)),
              ck = static_cast<long>(std::floor(d.z() / cell_));
   const long reach = static_cast<long>(std::ceil(radius / cell_));
+  const double squared = radius * radius;
   for (long i = ci - reach; i <= ci + reach; ++i)
-    for (long j = cj - reach; j <= cj + reach; ++j)
-      for (long k = ck - reach; k <= ck + reach; ++k) {
-        if (i < -1 || j < -1 || k < -1) continue;
-        const long want = key(i, j, k);
-        auto range = std::equal_range(keys_.begin(), keys_.end(), want);
-        for (auto it = range.first; it != range.second; ++it) {
-          const int index = sorted_[static_cast<std::size_t>(it - keys_.begin())];
-          if (points_[index].distance(p) <= radius) found.push_back(index);
-        }
+    for (long j = cj - reach; j <= cj + reach; ++j) {
+      if (i < -1 || j < -1) continue;
+      // The cells of one (i, j) column are consecutive keys: one search for
+      // the column's first, then along the sorted keys.
+      const long k0 = std::max(ck - reach, -1L);
+      const long last = key(i, j, ck + reach);
+      for (auto it = std::lower_bound(keys_.begin(), keys_.end(), key(i, j, k0)); it != keys_.end() && *it <= last;
+           ++it) {
+        const int index = sorted_[static_cast<std::size_t>(it - keys_.begin())];
+        const Kor3dPoint& q = points_[index];
+        const double dx = q.x() - p.x(), dy = q.y() - p.y(), dz = q.z() - p.z();
+        if (dx * dx + dy * dy + dz * dz <= squared) found.push_back(index);
       }
+    }
 }
 
 }  // namespace kor_analysis

@@ -24,14 +24,30 @@ class TriangleTree {
   bool any_within(const Kor3dPoint& p, double distance) const;
 
  private:
+  // Besides its box, a node bounds its triangles by a flat disc slab: along
+  // a unit axis (the mean of their normals) the corners' heights lie within
+  // [low, high]; across it they lie within `radius` of the centre's
+  // projection. For any axis every point of the triangles' hull obeys both,
+  // so the distance of p from the node is at least
+  //   sqrt(outside(height)^2 + max(0, across - radius)^2).
+  // On a smooth mesh the slab is thin and rejects the many nodes whose boxes
+  // reach into a ball that only grazes the mesh.
   struct Node {
     Kor3dBBox box;
+    double axis[3] = {0.0, 0.0, 0.0};  // zero: no slab bound
+    double low = 0.0, high = 0.0;
+    double centre[3] = {0.0, 0.0, 0.0};
+    double radius = 0.0;
     int left = -1, right = -1;  // children, or -1 for a leaf
     int first = 0, count = 0;   // triangles of a leaf (indices into order_)
   };
   int build_node(int first, int count);
   // Squared distance of p from the box (0 inside).
   static double box_distance(const Kor3dBBox& box, const Kor3dPoint& p);
+  // The node's disc slab (see Node) from its triangles.
+  void fit_slab(Node& node, int first, int count) const;
+  // Squared lower bound of the distance of p from the node's triangles.
+  static double node_distance(const Node& node, const Kor3dPoint& p);
 
   std::vector<Kor3dPoint> triangles_;  // three points per triangle
   std::vector<double> planes_;         // per triangle: unit normal and offset (zero normal when degenerate)

@@ -197,6 +197,68 @@ TEST(KelCgSrfDirAngle, MeshPolygonsRunOnTheMeshNearTheTrueCircle) {
   EXPECT_NEAR(total, 2.0 * M_PI * 10.0, 0.2);
 }
 
+// A whole sphere of radius 10, tessellated: its poles are collapsed sides
+// with one mesh vertex per parameter, and the normals there come from the
+// surface's limit. Each circle of the angle is one closed polygon near the
+// true circle (also through the poles, and near the north pole where a
+// reversed pole normal made a spurious ring).
+struct WholeSphereCase {
+  const char* name;
+  Kor3dVector direction;
+  double angle;
+};
+
+class WholeSphereMesh : public ::testing::TestWithParam<WholeSphereCase> {
+ protected:
+  // One tessellation for all cases.
+  static void SetUpTestSuite() {
+    std::unique_ptr<KorCgSplineSurface> sphere(KorCgTest_make_sphere(Kor3dPoint(), 10.0));
+    ScTesselationFactory tessellator;
+    tessellator.set_tesselation_by_absolute_tolerance(0.05);
+    tessellator.set_normal_generation(true);
+    mesh = tessellator.tesselate_as_mesh(sphere.get());
+  }
+  static void TearDownTestSuite() {
+    delete mesh;
+    mesh = nullptr;
+  }
+  static KorScMesh* mesh;
+};
+
+KorScMesh* WholeSphereMesh::mesh = nullptr;
+
+TEST_P(WholeSphereMesh, EachCircleIsOneClosedPolygon) {
+  const WholeSphereCase& c = GetParam();
+  ASSERT_NE(mesh, nullptr);
+  Traced out;
+  ASSERT_TRUE(
+      KelCgSrfDirAngle(mesh, Kor3dDirection(c.direction), c.angle, 0.1, 1e-3, &out.space, nullptr, nullptr, nullptr, 3)
+          .ok());
+  ASSERT_EQ(out.space.size(), 1u);
+  const auto* polygon = dynamic_cast<const KorCgPolygon*>(out.space[0]);
+  ASSERT_NE(polygon, nullptr);
+  ASSERT_GT(polygon->n_points(), 3u);
+  EXPECT_TRUE(polygon->get_point(0).geom_equal(polygon->get_point(polygon->n_points() - 1), 0.0));
+  const Kor3dVector d = c.direction / c.direction.length();
+  const double height = 10.0 * std::cos(c.angle), radius = 10.0 * std::sin(c.angle);
+  EXPECT_LE(PolygonDeviation(*polygon,
+                             [&](const Kor3dPoint& p) {
+                               const double along = p.vector() % d;
+                               const double across = std::sqrt(std::max(0.0, p.vector().sq_length() - along * along));
+                               return std::hypot(across - radius, along - height);
+                             }),
+            0.2);
+  EXPECT_NEAR(Length(*polygon), 2.0 * M_PI * radius, 0.01 * 2.0 * M_PI * radius);
+}
+
+INSTANTIATE_TEST_SUITE_P(Circles, WholeSphereMesh,
+                         ::testing::Values(WholeSphereCase{"EquatorAlongZ", Kor3dVector(0, 0, 1), kHalfPi},
+                                           WholeSphereCase{"NearTheNorthPole", Kor3dVector(0, 0, 1), 0.3},
+                                           WholeSphereCase{"NearTheSouthPole", Kor3dVector(0, 0, -1), 0.3},
+                                           WholeSphereCase{"ThroughBothPoles", Kor3dVector(1, 0, 0), kHalfPi},
+                                           WholeSphereCase{"ThroughBothPolesSlanted", Kor3dVector(1, 1, 0), kHalfPi}),
+                         [](const ::testing::TestParamInfo<WholeSphereCase>& info) { return info.param.name; });
+
 struct RefusalCase {
   const char* name;
   bool entity;

@@ -1,12 +1,15 @@
 // Head impact on exact shapes: the curvature of a sphere where the ball
 // touches it, the inside of a cylinder with a ball that fits and one that
 // does not, a plane over the sphere that hides what an independent ball test
-// hides, an individual layer, and the refusals.
+// hides, a wave whose vertices are hidden exactly where a brute-force ball
+// test over every triangle says, an individual layer, and the refusals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "KorAnalysisTestSupport.h"
 #include "KorBrFace.h"
@@ -100,6 +103,74 @@ TEST(KorGtHeadImpactOperator, SeparatePlaneHidesWhatAnIndependentBallTestHides) 
   }
   EXPECT_GT(hidden, 0);
   EXPECT_GT(shown, 0);
+}
+
+// Closest distance of p from the triangle (a, b, c): the smallest of the
+// distance from the plane when the foot lies inside and the distances from
+// the three sides (clamped segments).
+double BruteTriangleDistance(const Kor3dPoint& p, const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& c) {
+  auto segment = [&](const Kor3dPoint& s, const Kor3dPoint& e) {
+    const Kor3dVector se = e - s;
+    const double l2 = se % se;
+    const double t = l2 > 0.0 ? std::clamp(((p - s) % se) / l2, 0.0, 1.0) : 0.0;
+    return p.distance(s + se * t);
+  };
+  double best = std::min({segment(a, b), segment(b, c), segment(c, a)});
+  Kor3dVector n = (b - a) * (c - a);
+  if (n.normalize()) {
+    const double h = (p - a) % n;
+    const Kor3dPoint f = p - n * h;
+    const double s0 = ((b - a) * (f - a)) % n, s1 = ((c - b) * (f - b)) % n, s2 = ((a - c) * (f - c)) % n;
+    if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) best = std::min(best, std::fabs(h));
+  }
+  return best;
+}
+
+TEST(KorGtHeadImpactOperator, WaveIsHiddenWhereABruteForceBallTestSays) {
+  Meshed wave = MeshOf(KorBrTest_make_wave_surface(8, 10.0, 0.87), 0.1);
+  ASSERT_NE(wave.mesh, nullptr);
+  std::vector<std::array<Kor3dPoint, 3>> triangles;
+  KorScMeshFaceIterator faces(wave.mesh.get());
+  for (faces.reset(); !faces.done(); faces.next()) {
+    const KorScFace* f = faces.current_item();
+    for (std::size_t i = 1; i + 1 < f->n_vertices(); ++i)
+      triangles.push_back({f->vertex(0)->point(), f->vertex(i)->point(), f->vertex(i + 1)->point()});
+  }
+  // The curvature values where nothing hides (a ball far smaller than the
+  // tolerance), then the ball of radius 2.
+  const double ball = 2.0, tol = 0.05;
+  std::vector<double> free;
+  for (double radius : {1e-3, ball}) {
+    KorGtHeadImpactOperator op;
+    op.set_ball_radius(radius);
+    op.set_mesh_tolerance(tol);
+    op.set_curvature_range(-1e3, 1e3);
+    op.add_input_surface(wave.face.get(), wave.mesh.get(), false);
+    ASSERT_TRUE(op.perform_operation().ok());
+    KorScMeshVertexIterator it(wave.mesh.get());
+    std::size_t k = 0;
+    int hidden = 0, shown = 0;
+    for (it.reset(); !it.done(); it.next(), ++k) {
+      const KorScVertex* v = it.current_item();
+      if (radius != ball) {
+        free.push_back(ValueOf(v));
+        continue;
+      }
+      Kor3dVector n;
+      ASSERT_TRUE(wave.face->geometry()->normal(v->uv(), n));
+      const Kor3dPoint centre = v->point() + n * ball;
+      double nearest = HUGE_VAL;
+      for (const auto& t : triangles) nearest = std::min(nearest, BruteTriangleDistance(centre, t[0], t[1], t[2]));
+      if (std::fabs(nearest - (ball - tol)) < 1e-6) continue;  // on the border of the test
+      const bool expectHidden = nearest < ball - tol;
+      (expectHidden ? hidden : shown)++;
+      EXPECT_NEAR(ValueOf(v), expectHidden ? 0.0 : free[k], 1e-12) << v->point().x() << " " << v->point().y();
+    }
+    if (radius == ball) {
+      EXPECT_GT(hidden, 0);
+      EXPECT_GT(shown, 0);
+    }
+  }
 }
 
 TEST(KorGtHeadImpactOperator, IndividualLayerOfFiveGivesAFifteenth) {

@@ -67,11 +67,24 @@ bool KorCgSurfaceEval::normal(const KorUVPar& uv, Kor3dVector& n) const {
   evaluate_jet(uv, jet, 2);
   Kor3dVector alt = (du.length() < dv.length()) ? jet.duv() * dv + du * jet.dvv() : jet.duu() * dv + du * jet.duv();
   const double la = alt.length();
-  if (la > 0.0) {
-    n = alt / la;
-    return true;
-  }
-  return false;
+  if (!(la > 0.0)) return false;
+  // Those terms give the limit of the normal up to its sign, which depends on
+  // the side from which the domain reaches the point (a pole at the end of a
+  // range is approached from below, one at its start from above): take the
+  // sign of the regular normal a short step towards the middle of the range.
+  const KorUVPar lo = uv_min(), hi = uv_max();
+  const double mu = 0.5 * (lo.u() + hi.u()), mv = 0.5 * (lo.v() + hi.v());
+  if (std::isfinite(mu) && std::isfinite(mv))
+    for (double t : {1e-7, 1e-5, 1e-3}) {
+      Kor3dVector iu, iv;
+      evaluate(KorUVPar(uv.u() + (mu - uv.u()) * t, uv.v() + (mv - uv.v()) * t), &p, &iu, &iv);
+      const Kor3dVector inside = iu * iv;
+      if (!(inside.length() > 0.0)) continue;
+      if (inside % alt < 0.0) alt = -alt;
+      break;
+    }
+  n = alt / la;
+  return true;
 }
 
 bool KorCgSurfaceEval::in_range(const KorUVPar& uv, double tol) const {

@@ -196,6 +196,28 @@ TEST(Surfaces, SettingAWeightMakesTheSurfaceRational) {
   EXPECT_GT(s.point_at(0.5, 0.0).z(), middle);
 }
 
+// A flat triangle as a bilinear patch whose side v = 0 or v = 1 collapses to
+// a point: the normal there is the limit from inside the patch, the same as
+// everywhere else (+z), whichever end of the range the collapsed side takes.
+TEST(Surfaces, NormalAtACollapsedSideIsTheLimitFromInside) {
+  const KorSbQrtBSpline b(1, {0.0, 1.0}, {2, 2});
+  const Kor3dPoint tip(0.5, 1.0, 0.0);
+  for (const bool top : {false, true}) {
+    // Bottom: (0, 0) - (1, 0) at v = 0, the tip at v = 1; top: the tip at v = 0.
+    KorArray<Kor3dPoint> net = top ? KorArray<Kor3dPoint>{tip, tip, Kor3dPoint(0, 2, 0), Kor3dPoint(1, 2, 0)}
+                                   : KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), tip, tip};
+    const KorCgSplineSurface triangle(b, b, net, nullptr, true);
+    Kor3dVector inside;
+    ASSERT_TRUE(triangle.normal(KorUVPar(0.4, 0.5), inside));
+    ASSERT_LT(dist(inside, Kor3dVector(0, 0, 1)), 1e-12);
+    for (double u : {0.0, 0.3, 1.0}) {
+      Kor3dVector n;
+      ASSERT_TRUE(triangle.normal(KorUVPar(u, top ? 0.0 : 1.0), n)) << top << " " << u;
+      EXPECT_LT(dist(n, inside), 1e-12) << top << " " << u;
+    }
+  }
+}
+
 TEST(Surfaces, ReverseAndSwapDirections) {
   const KorCgSplineSurface orig = random_bicubic(5);
   KorCgSplineSurface s = orig;

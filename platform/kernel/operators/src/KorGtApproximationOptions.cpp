@@ -99,3 +99,11 @@ KorGtOperator::KorGtOperator(double model_resolution, double bend_angle, double 
   set_geometry_continuity(continuity);
   set_precision(precision);
 }
+
+KorResult KorGtOperator::get_input_model(KorBrContainer* container) const {
+  return container ? KorResult() : KorResult::failure("get_input_model: no container");
+}
+
+KorResult KorGtOperator::get_result_model(KorBrContainer* container) const {
+  return container ? KorResult() : KorResult::failure("get_result_model: no container");
+}

@@ -330,26 +330,17 @@ KorResult fair_curve(KorSbQrt1Spline& spline, const CurveSamples& samples, const
   return KorResult::success();
 }
 
-double surface_deviation(const SurfaceFn& a, const SurfaceFn& b, double u0, double u1, double v0, double v1,
-                         int steps_u, int steps_v, double& u, double& v, double pa[3], double pb[3]) {
-  steps_u = std::max(steps_u, 1);
-  steps_v = std::max(steps_v, 1);
+namespace {
+// The pattern search of the surface deviation from the grid's largest
+// sample (u, v) of squared distance `best`, steps hu, hv.
+double refine_peak(const SurfaceFn& a, const SurfaceFn& b, double u0, double u1, double v0, double v1, double hu,
+                   double hv, double best, double& u, double& v, double pa[3], double pb[3]) {
   double x[3], y[3];
   auto dist2 = [&](double s, double t) {
     a(s, t, x);
     b(s, t, y);
     return (x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) + (x[2] - y[2]) * (x[2] - y[2]);
   };
-  double best = -1.0;
-  u = u0;
-  v = v0;
-  for (int j = 0; j <= steps_v; ++j)
-    for (int i = 0; i <= steps_u; ++i) {
-      const double s = u0 + (u1 - u0) * i / steps_u, t = v0 + (v1 - v0) * j / steps_v;
-      const double d = dist2(s, t);
-      if (d > best) best = d, u = s, v = t;
-    }
-  double hu = (u1 - u0) / steps_u, hv = (v1 - v0) / steps_v;
   for (int it = 0; it < 60 && (hu > 1e-14 * (1.0 + std::fabs(u1 - u0)) || hv > 1e-14 * (1.0 + std::fabs(v1 - v0)));
        ++it) {
     bool moved = false;
@@ -365,6 +356,51 @@ double surface_deviation(const SurfaceFn& a, const SurfaceFn& b, double u0, doub
   a(u, v, pa);
   b(u, v, pb);
   return std::sqrt(std::max(best, 0.0));
+}
+}  // namespace
+
+double surface_deviation(const SurfaceFn& a, const SurfaceFn& b, double u0, double u1, double v0, double v1,
+                         int steps_u, int steps_v, double& u, double& v, double pa[3], double pb[3]) {
+  steps_u = std::max(steps_u, 1);
+  steps_v = std::max(steps_v, 1);
+  double x[3], y[3];
+  double best = -1.0;
+  u = u0;
+  v = v0;
+  for (int j = 0; j <= steps_v; ++j)
+    for (int i = 0; i <= steps_u; ++i) {
+      const double s = u0 + (u1 - u0) * i / steps_u, t = v0 + (v1 - v0) * j / steps_v;
+      a(s, t, x);
+      b(s, t, y);
+      const double d = (x[0] - y[0]) * (x[0] - y[0]) + (x[1] - y[1]) * (x[1] - y[1]) + (x[2] - y[2]) * (x[2] - y[2]);
+      if (d > best) best = d, u = s, v = t;
+    }
+  return refine_peak(a, b, u0, u1, v0, v1, (u1 - u0) / steps_u, (v1 - v0) / steps_v, best, u, v, pa, pb);
+}
+
+double spline_deviation(const KorSbQrt2Spline& a, const KorSbQrt2Spline& b, double u0, double u1, double v0, double v1,
+                        int steps_u, int steps_v, double& u, double& v, double pa[3], double pb[3]) {
+  const SurfaceFn fa = [&a](double s, double t, double* o) { a.evaluate(s, t, o); };
+  const SurfaceFn fb = [&b](double s, double t, double* o) { b.evaluate(s, t, o); };
+  steps_u = std::max(steps_u, 1);
+  steps_v = std::max(steps_v, 1);
+  std::vector<double> us(steps_u + 1), vs(steps_v + 1);
+  for (int i = 0; i <= steps_u; ++i) us[i] = u0 + (u1 - u0) * i / steps_u;
+  for (int j = 0; j <= steps_v; ++j) vs[j] = v0 + (v1 - v0) * j / steps_v;
+  std::vector<double> ga(us.size() * vs.size() * 3), gb(ga.size());
+  if (a.dim() != 3 || b.dim() != 3 || a.evaluate_grid(us.data(), us.size(), vs.data(), vs.size(), ga.data()).failed() ||
+      b.evaluate_grid(us.data(), us.size(), vs.data(), vs.size(), gb.data()).failed())
+    return surface_deviation(fa, fb, u0, u1, v0, v1, steps_u, steps_v, u, v, pa, pb);
+  double best = -1.0;
+  u = u0;
+  v = v0;
+  for (std::size_t j = 0, k = 0; j < vs.size(); ++j)
+    for (std::size_t i = 0; i < us.size(); ++i, k += 3) {
+      const double d = (ga[k] - gb[k]) * (ga[k] - gb[k]) + (ga[k + 1] - gb[k + 1]) * (ga[k + 1] - gb[k + 1]) +
+                       (ga[k + 2] - gb[k + 2]) * (ga[k + 2] - gb[k + 2]);
+      if (d > best) best = d, u = us[i], v = vs[j];
+    }
+  return refine_peak(fa, fb, u0, u1, v0, v1, (u1 - u0) / steps_u, (v1 - v0) / steps_v, best, u, v, pa, pb);
 }
 
 double curve_deviation(const CurveFn& a, const CurveFn& b, double t0, double t1, int steps, double& t, double pa[3],

@@ -81,6 +81,10 @@ void self_samples(const KorSbQrt2Spline& spline, SurfaceSamples& samples);
 using SurfaceFn = std::function<void(double u, double v, double* out)>;
 double surface_deviation(const SurfaceFn& a, const SurfaceFn& b, double u0, double u1, double v0, double v1,
                          int steps_u, int steps_v, double& u, double& v, double pa[3], double pb[3]);
+// The same between two polynomial splines of dimension 3 (any bases), the
+// grid evaluated row by row (the grid evaluator of each spline).
+double spline_deviation(const KorSbQrt2Spline& a, const KorSbQrt2Spline& b, double u0, double u1, double v0, double v1,
+                        int steps_u, int steps_v, double& u, double& v, double pa[3], double pb[3]);
 // Curves over [t0, t1] with `steps` intervals.
 using CurveFn = std::function<void(double t, double* out)>;
 double curve_deviation(const CurveFn& a, const CurveFn& b, double t0, double t1, int steps, double& t, double pa[3],

@@ -39,19 +39,89 @@ double sampled_distance(const KorSbQrt1Spline& a, const KorSbQrt1Spline& b, cons
   return m;
 }
 
-double sampled_distance(const KorSbQrt2Spline& a, const KorSbQrt2Spline& b, const std::vector<double>& us,
-                        const std::vector<double>& vs) {
-  std::vector<double> pa(us.size() * vs.size() * 3), pb(pa.size());
-  if (a.evaluate_grid(us.data(), us.size(), vs.data(), vs.size(), pa.data()).failed() ||
-      b.evaluate_grid(us.data(), us.size(), vs.data(), vs.size(), pb.data()).failed())
-    return HUGE_VAL;
-  double m = 0.0;
-  for (std::size_t i = 0; i < pa.size(); i += 3) {
-    const double d = (pa[i] - pb[i]) * (pa[i] - pb[i]) + (pa[i + 1] - pb[i + 1]) * (pa[i + 1] - pb[i + 1]) +
-                     (pa[i + 2] - pb[i + 2]) * (pa[i + 2] - pb[i + 2]);
-    m = std::max(m, d);
+// Distances of reduced surfaces from the original on the grid us x vs: the
+// original's grid is evaluated once, and the squared distance of the surface
+// last accepted is kept per grid point, so that a candidate that differs
+// from it only between two parameters of one direction (a knot removal moves
+// only the coefficients whose support holds the knot) is evaluated on the
+// grid lines between them alone.
+class SurfaceMeter {
+ public:
+  SurfaceMeter(const KorSbQrt2Spline& original, const std::vector<double>& us, const std::vector<double>& vs)
+      : us_(us), vs_(vs), reference_(us.size() * vs.size() * 3), d2_(us.size() * vs.size(), 0.0) {
+    if (original.evaluate_grid(us.data(), us.size(), vs.data(), vs.size(), reference_.data()).failed())
+      reference_.assign(reference_.size(), NAN);
   }
-  return std::sqrt(m);
+
+  // The largest distance of the candidate from the original over the whole grid.
+  double measure(const KorSbQrt2Spline& candidate) { return measure_lines(candidate, KorDirU, -HUGE_VAL, HUGE_VAL); }
+  // The same for a candidate equal to the surface last accepted outside
+  // [lo, hi] in direction dir.
+  double measure_lines(const KorSbQrt2Spline& candidate, KorSurfaceParDir dir, double lo, double hi) {
+    const std::vector<double>& along = dir == KorDirU ? us_ : vs_;
+    const std::vector<double>& across = dir == KorDirU ? vs_ : us_;
+    lines_.clear();
+    for (std::size_t i = 0; i < along.size(); ++i)
+      if (along[i] >= lo && along[i] <= hi) lines_.push_back(i);
+    trial_.assign(lines_.size() * across.size(), 0.0);
+    index_.assign(trial_.size(), 0);
+    if (!lines_.empty()) {
+      std::vector<double> ts(lines_.size());
+      for (std::size_t k = 0; k < lines_.size(); ++k) ts[k] = along[lines_[k]];
+      std::vector<double> points(trial_.size() * 3);
+      const KorResult r = dir == KorDirU
+                              ? candidate.evaluate_grid(ts.data(), ts.size(), vs_.data(), vs_.size(), points.data())
+                              : candidate.evaluate_grid(us_.data(), us_.size(), ts.data(), ts.size(), points.data());
+      if (r.failed()) return HUGE_VAL;
+      for (std::size_t m = 0; m < trial_.size(); ++m) {
+        // Grid point m of the evaluated lines (the grid's u runs fastest).
+        const std::size_t line = dir == KorDirU ? m % lines_.size() : m / us_.size();
+        const std::size_t other = dir == KorDirU ? m / lines_.size() : m % us_.size();
+        const std::size_t g = dir == KorDirU ? lines_[line] + other * us_.size() : other + lines_[line] * us_.size();
+        const double* a = reference_.data() + 3 * g;
+        const double* b = points.data() + 3 * m;
+        trial_[m] = (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
+        index_[m] = g;
+      }
+    }
+    // Kept distances off the evaluated lines.
+    std::vector<char> fresh(d2_.size(), 0);
+    double m2 = 0.0;
+    for (std::size_t m = 0; m < trial_.size(); ++m) {
+      fresh[index_[m]] = 1;
+      if (!(trial_[m] <= m2)) m2 = trial_[m];  // NaN propagates as a miss
+    }
+    for (std::size_t g = 0; g < d2_.size(); ++g)
+      if (!fresh[g] && d2_[g] > m2) m2 = d2_[g];
+    return std::isfinite(m2) ? std::sqrt(m2) : HUGE_VAL;
+  }
+  // The candidate last measured becomes the accepted surface.
+  void accept() {
+    for (std::size_t m = 0; m < trial_.size(); ++m) d2_[index_[m]] = trial_[m];
+  }
+
+ private:
+  const std::vector<double>& us_;
+  const std::vector<double>& vs_;
+  std::vector<double> reference_;
+  std::vector<double> d2_;
+  std::vector<std::size_t> lines_, index_;
+  std::vector<double> trial_;
+};
+
+// The parameter interval outside which removing one multiplicity of the
+// inner breakpoint of value t leaves the spline as it is: the supports of
+// the coefficients that move lie within degree + 1 breakpoints either side.
+void removal_reach(const KorSbQrtBSpline& b, double t, double& lo, double& hi) {
+  lo = b.start_param();
+  hi = b.end_param();
+  for (std::size_t i = 1; i + 1 < b.n_bp(); ++i) {
+    if (b.bp_val(i) != t) continue;
+    const std::size_t reach = static_cast<std::size_t>(b.degree()) + 1;
+    lo = b.bp_val(i > reach ? i - reach : 0);
+    hi = b.bp_val(std::min(b.n_bp() - 1, i + reach));
+    return;
+  }
 }
 
 double vector_angle(const double* a, const double* b) {
@@ -95,8 +165,37 @@ long inner_bp(const KorSbQrtBSpline& b, double t) {
   return -1;
 }
 
+// The largest distance between a spline and the same with one multiplicity
+// of its breakpoint t removed: sampled (24 steps per span, the span ends from
+// both sides) over the spans within the removal's reach, beyond which the
+// two agree.
+double local_deviation(const KorSbQrt1Spline& before, const KorSbQrt1Spline& after, double t) {
+  double lo = 0.0, hi = 0.0;
+  removal_reach(before.qrt_bspline(), t, lo, hi);
+  const KorSbQrtBSpline& b = before.qrt_bspline();
+  const int dim = before.dim(), per = 24;
+  std::vector<double> x(dim), y(dim);
+  double best = 0.0;
+  auto probe = [&](double s, KorEvalLimit limit) {
+    before.evaluate(s, 0, x.data(), limit);
+    after.evaluate(s, 0, y.data(), limit);
+    double d = 0.0;
+    for (int c = 0; c < dim; ++c) d += (x[c] - y[c]) * (x[c] - y[c]);
+    best = std::max(best, std::sqrt(d));
+  };
+  for (std::size_t s = 0; s + 1 < b.n_bp(); ++s) {
+    const double a = b.bp_val(s), e = b.bp_val(s + 1);
+    if (!(e > a) || e < lo || a > hi) continue;
+    probe(a, KorEvalFromRight);
+    for (int k = 1; k < per; ++k) probe(a + (e - a) * k / per, KorEvalFromRight);
+    probe(e, KorEvalFromLeft);
+  }
+  return best;
+}
+
 // Knot removal on a one-parameter spline (a curve, or a surface seen along
-// one direction): `accept` measures a candidate against the original.
+// one direction): `accept(trial, before, t)` measures a candidate (`before`
+// with one multiplicity of the breakpoint t removed) against the original.
 template <class Accept>
 void remove_knots(KorSbQrt1Spline& current, const std::vector<double>& protect, const Accept& accept) {
   for (int pass = 0; pass < 4; ++pass) {
@@ -107,9 +206,8 @@ void remove_knots(KorSbQrt1Spline& current, const std::vector<double>& protect, 
       const double t = b.bp_val(i);
       if (std::find(protect.begin(), protect.end(), t) != protect.end()) continue;
       KorSbQrt1Spline trial = current;
-      double dev = 0.0;
-      if (trial.reduce_mult(i, b.bp_mult(i) - 1, &dev).failed()) continue;
-      ranked.emplace_back(dev, t);
+      if (trial.reduce_mult(i, b.bp_mult(i) - 1).failed()) continue;
+      ranked.emplace_back(local_deviation(current, trial, t), t);
     }
     std::sort(ranked.begin(), ranked.end());
     bool kept = false;
@@ -120,7 +218,7 @@ void remove_knots(KorSbQrt1Spline& current, const std::vector<double>& protect, 
         if (i < 0) break;
         KorSbQrt1Spline trial = current;
         if (trial.reduce_mult(static_cast<std::size_t>(i), current.qrt_bspline().bp_mult(i) - 1).failed()) break;
-        if (!accept(trial)) break;
+        if (!accept(trial, current, t)) break;
         current = std::move(trial);
         kept = true;
       }
@@ -172,8 +270,9 @@ KorResult KorGtReductionOperator::perform_operation() {
     for (int attempt = 0; attempt < 6; ++attempt) {
       KorSbQrt1Spline current = original;
       if (!preserve_) {
-        remove_knots(current, protect,
-                     [&](const KorSbQrt1Spline& trial) { return sampled_distance(original, trial, ts) <= bound; });
+        remove_knots(current, protect, [&](const KorSbQrt1Spline& trial, const KorSbQrt1Spline&, double) {
+          return sampled_distance(original, trial, ts) <= bound;
+        });
       }
       auto result = std::make_unique<KorCgSplineCurve>();
       if (result->set_spl1_map(new KorSbQrt1Spline(current)).failed())
@@ -215,13 +314,18 @@ KorResult KorGtReductionOperator::perform_operation() {
     double bound = max;
     for (int attempt = 0; attempt < 6; ++attempt) {
       KorSbQrt2Spline current = original;
+      SurfaceMeter meter(original, us, vs);
       if (!preserve_) {
         for (KorSurfaceParDir dir : {KorDirU, KorDirV}) {
           KorSbQrt1Spline along = current.as_curve(dir);
-          remove_knots(along, protect[dir], [&](const KorSbQrt1Spline& trial) {
-            KorSbQrt2Spline candidate = current;
+          KorSbQrt2Spline candidate = current;
+          remove_knots(along, protect[dir], [&](const KorSbQrt1Spline& trial, const KorSbQrt1Spline& before, double t) {
             if (candidate.from_curve(dir, trial).failed()) return false;
-            return sampled_distance(original, candidate, us, vs) <= bound;
+            double lo = 0.0, hi = 0.0;
+            removal_reach(before.qrt_bspline(), t, lo, hi);
+            if (meter.measure_lines(candidate, dir, lo, hi) > bound) return false;
+            meter.accept();
+            return true;
           });
           if (current.from_curve(dir, along).failed()) return KorResult::failure("reduction: no result surface");
         }
@@ -235,7 +339,7 @@ KorResult KorGtReductionOperator::perform_operation() {
           if (degree <= 1) break;
           std::unique_ptr<KorCgSplineSurface> lower(result->clone());
           if ((dir == 0 ? lower->change_degree_u(degree - 1) : lower->change_degree_v(degree - 1)).failed()) break;
-          if (sampled_distance(original, lower->spl2_map(), us, vs) > bound) break;
+          if (meter.measure(lower->spl2_map()) > bound) break;
           result = std::move(lower);
         }
       delete result_;
@@ -282,10 +386,16 @@ KorResult KorGtReductionOperator::get_deviation(const KorCgEntity* entity, Kor3d
     get_number_of_segments(es, su, sv);
     const KorUVPar lo = es->uv_min(), hi = es->uv_max();
     double u = 0.0, v = 0.0;
-    value = surface_deviation(
-        [es](double s, double t, double* o) { std::copy_n(es->position(KorUVPar(s, t)).data(), 3, o); },
-        [rs](double s, double t, double* o) { std::copy_n(rs->point_at(s, t).data(), 3, o); }, lo.u(), hi.u(), lo.v(),
-        hi.v(), 4 * (rs->degree_u() + 1) * std::max(su, 1), 4 * (rs->degree_v() + 1) * std::max(sv, 1), u, v, pa, pb);
+    const auto* ecp = dynamic_cast<const KorCgControlPointSurface*>(es);
+    if (ecp && ecp->is_valid() && !ecp->is_rational() && rs->is_valid() && !rs->is_rational())
+      value = korgt_fair::spline_deviation(ecp->spl2_map(), rs->spl2_map(), lo.u(), hi.u(), lo.v(), hi.v(),
+                                           4 * (rs->degree_u() + 1) * std::max(su, 1),
+                                           4 * (rs->degree_v() + 1) * std::max(sv, 1), u, v, pa, pb);
+    else
+      value = surface_deviation(
+          [es](double s, double t, double* o) { std::copy_n(es->position(KorUVPar(s, t)).data(), 3, o); },
+          [rs](double s, double t, double* o) { std::copy_n(rs->point_at(s, t).data(), 3, o); }, lo.u(), hi.u(), lo.v(),
+          hi.v(), 4 * (rs->degree_u() + 1) * std::max(su, 1), 4 * (rs->degree_v() + 1) * std::max(sv, 1), u, v, pa, pb);
   }
   point = Kor3dPoint(pa[0], pa[1], pa[2]);
   position = Kor3dPoint(pb[0], pb[1], pb[2]);

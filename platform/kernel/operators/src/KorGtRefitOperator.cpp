@@ -12,46 +12,14 @@
 #include "KorBrContainer.h"
 #include "KorBrFace.h"
 #include "KorCgSplineSurface.h"
+#include "KorGtOwnBasis.h"
 #include "KorSb.h"
 
 namespace {
-int keep_level(int quality) {
-  switch (quality) {
-    case KorCg::DC:
-      return -1;
-    case KorCg::C0:
-      return 0;
-    case KorCg::G1:
-    case KorCg::C1:
-      return 1;
-    case KorCg::G2:
-    case KorCg::C2:
-      return 2;
-    default:
-      return 3;
-  }
-}
-
 // The source as a polynomial spline of degree at least 3 on its own breakpoints.
 KorResult source_spline(const KorCgSurface* surface, KorSbQrt2Spline& out) {
-  if (const auto* cp = dynamic_cast<const KorCgControlPointSurface*>(surface)) {
-    if (!cp->is_valid()) return KorResult::failure("refit: invalid source");
-    if (cp->is_rational()) return KorResult::failure("refit: rational sources are not refitted");
-    out = cp->spl2_map();
-  } else if (const auto* plane = dynamic_cast<const KorCgPlane*>(surface)) {
-    const KorUVPar lo = plane->uv_min(), hi = plane->uv_max();
-    const KorSbQrtBSpline bu(1, {lo.u(), hi.u()}, {2, 2}), bv(1, {lo.v(), hi.v()}, {2, 2});
-    double c[12];
-    const double us[2] = {lo.u(), hi.u()}, vs[2] = {lo.v(), hi.v()};
-    for (int b = 0; b < 2; ++b)
-      for (int a = 0; a < 2; ++a) {
-        const Kor3dPoint p = plane->position(KorUVPar(us[a], vs[b]));
-        for (int k = 0; k < 3; ++k) c[(a + 2 * b) * 3 + k] = p[k];
-      }
-    out = KorSbQrt2Spline(bu, bv, 3, 4, c);
-  } else {
-    return KorResult::failure("refit: the source kind has no basis");
-  }
+  const KorResult r = korgt_basis::surface_spline(surface, "refit", out);
+  if (r.failed()) return r;
   if (out.degree_u() < 3 && out.elevate_degree(KorDirU, 3).failed()) return KorResult::failure("refit: source degree");
   if (out.degree_v() < 3 && out.elevate_degree(KorDirV, 3).failed()) return KorResult::failure("refit: source degree");
   return KorResult::success();
@@ -86,6 +54,212 @@ void checks(const KorSbQrtBSpline& b, int per_span, std::vector<double>& t, std:
   }
 }
 }  // namespace
+
+struct KorGtRefitOperator::LineGrid {
+  KorSbQrt2Spline spline;
+  Kor3dVector direction, across1, across2;
+  std::vector<double> us, vs;
+  std::vector<double> points;  // 3 per sample, u fastest
+  std::vector<double> plane;   // 2 per sample: the foot across the direction
+  double x0 = 0.0, y0 = 0.0, bin = 1.0;
+  long nx = 0, ny = 0;
+  std::vector<int> first;  // per bin, the start of its cells in `cells` (nx * ny + 1)
+  std::vector<int> cells;  // cell index i + j * (us.size() - 1)
+
+  // Builds the grid for a non-rational control-point surface; false for
+  // other targets (the general search then serves them).
+  bool build(const KorCgSurface* surface, const Kor3dVector& d) {
+    const auto* cp = dynamic_cast<const KorCgControlPointSurface*>(surface);
+    if (!cp || !cp->is_valid() || cp->is_rational() || cp->spl2_map().dim() != 3) return false;
+    spline = cp->spl2_map();
+    direction = d;
+    Kor3dVector n = d;
+    if (!n.normalize()) return false;
+    across1 = std::fabs(n.x()) < 0.9 ? Kor3dVector(1, 0, 0) * n : Kor3dVector(0, 1, 0) * n;
+    if (!across1.normalize()) return false;
+    across2 = n * across1;
+    for (int dir = 0; dir < 2; ++dir) {
+      const KorSbQrtBSpline& b = dir == 0 ? spline.qrt_bspline_u() : spline.qrt_bspline_v();
+      std::vector<double>& t = dir == 0 ? us : vs;
+      const int steps = std::max(3, b.degree() + 1);
+      for (std::size_t s = 0; s + 1 < b.n_bp(); ++s) {
+        const double a = b.bp_val(s), e = b.bp_val(s + 1);
+        if (!(e > a)) continue;
+        for (int k = 0; k < steps; ++k) t.push_back(a + (e - a) * k / steps);
+      }
+      t.push_back(b.end_param());
+      if (t.size() < 2) return false;
+    }
+    const std::size_t nu = us.size(), nv = vs.size();
+    points.resize(nu * nv * 3);
+    if (spline.evaluate_grid(us.data(), nu, vs.data(), nv, points.data()).failed()) return false;
+    plane.resize(nu * nv * 2);
+    double xmin = HUGE_VAL, xmax = -HUGE_VAL, ymin = HUGE_VAL, ymax = -HUGE_VAL;
+    for (std::size_t k = 0; k < nu * nv; ++k) {
+      const Kor3dVector q(points[3 * k], points[3 * k + 1], points[3 * k + 2]);
+      plane[2 * k] = q % across1;
+      plane[2 * k + 1] = q % across2;
+      if (!std::isfinite(plane[2 * k]) || !std::isfinite(plane[2 * k + 1])) return false;
+      xmin = std::min(xmin, plane[2 * k]), xmax = std::max(xmax, plane[2 * k]);
+      ymin = std::min(ymin, plane[2 * k + 1]), ymax = std::max(ymax, plane[2 * k + 1]);
+    }
+    // Each cell's box across the direction, enlarged by a quarter of its size
+    // (the triangles' margin and the surface bulging between its samples).
+    const std::size_t ncu = nu - 1, ncv = nv - 1, ncells = ncu * ncv;
+    std::vector<double> boxes(4 * ncells);
+    for (std::size_t j = 0; j < ncv; ++j)
+      for (std::size_t i = 0; i < ncu; ++i) {
+        double bx0 = HUGE_VAL, bx1 = -HUGE_VAL, by0 = HUGE_VAL, by1 = -HUGE_VAL;
+        for (std::size_t c = 0; c < 4; ++c) {
+          const std::size_t k = (i + (c & 1)) + (j + (c >> 1)) * nu;
+          bx0 = std::min(bx0, plane[2 * k]), bx1 = std::max(bx1, plane[2 * k]);
+          by0 = std::min(by0, plane[2 * k + 1]), by1 = std::max(by1, plane[2 * k + 1]);
+        }
+        const double grow = 0.25 * std::max(bx1 - bx0, by1 - by0) + 1e-9 * (1.0 + std::fabs(bx0) + std::fabs(by0));
+        double* b = &boxes[4 * (i + j * ncu)];
+        b[0] = bx0 - grow, b[1] = bx1 + grow, b[2] = by0 - grow, b[3] = by1 + grow;
+        xmin = std::min(xmin, b[0]), xmax = std::max(xmax, b[1]);
+        ymin = std::min(ymin, b[2]), ymax = std::max(ymax, b[3]);
+      }
+    const double span = std::max(xmax - xmin, ymax - ymin);
+    if (!(span > 0.0) || !std::isfinite(span)) return false;
+    const double side = std::ceil(std::sqrt(static_cast<double>(ncells)));
+    bin = span / side;
+    x0 = xmin;
+    y0 = ymin;
+    nx = std::max(1L, static_cast<long>(std::ceil((xmax - xmin) / bin)));
+    ny = std::max(1L, static_cast<long>(std::ceil((ymax - ymin) / bin)));
+    std::vector<int> count(static_cast<std::size_t>(nx * ny) + 1, 0);
+    auto range = [&](const double* b, long& i0, long& i1, long& j0, long& j1) {
+      i0 = std::clamp(static_cast<long>(std::floor((b[0] - x0) / bin)), 0L, nx - 1);
+      i1 = std::clamp(static_cast<long>(std::floor((b[1] - x0) / bin)), 0L, nx - 1);
+      j0 = std::clamp(static_cast<long>(std::floor((b[2] - y0) / bin)), 0L, ny - 1);
+      j1 = std::clamp(static_cast<long>(std::floor((b[3] - y0) / bin)), 0L, ny - 1);
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) {
+        first.assign(count.size(), 0);
+        for (std::size_t k = 1; k < count.size(); ++k) first[k] = first[k - 1] + count[k - 1];
+        cells.assign(static_cast<std::size_t>(first.back()), 0);
+        std::fill(count.begin(), count.end(), 0);
+      }
+      for (std::size_t c = 0; c < ncells; ++c) {
+        long i0, i1, j0, j1;
+        range(&boxes[4 * c], i0, i1, j0, j1);
+        for (long j = j0; j <= j1; ++j)
+          for (long i = i0; i <= i1; ++i) {
+            const std::size_t at = static_cast<std::size_t>(i + j * nx);
+            if (pass == 1) cells[static_cast<std::size_t>(first[at] + count[at])] = static_cast<int>(c);
+            ++count[at];
+          }
+      }
+    }
+    boxes_ = std::move(boxes);
+    return true;
+  }
+
+  // The crossings of the line p + s d with the surface: false when cells
+  // over the foot were tried and none gave a crossing (the general search
+  // then decides); `hits` receives the crossings (uv, point, s).
+  bool intersect(const Kor3dPoint& p, std::vector<KelCgLineSrfHit>& hits) const {
+    hits.clear();
+    const double qx = p.vector() % across1, qy = p.vector() % across2;
+    const long bi = static_cast<long>(std::floor((qx - x0) / bin)), bj = static_cast<long>(std::floor((qy - y0) / bin));
+    if (!(qx >= x0) || !(qy >= y0) || bi >= nx || bj >= ny) return true;  // beyond every cell
+    const std::size_t at = static_cast<std::size_t>(bi + bj * nx);
+    const std::size_t nu = us.size(), ncu = nu - 1;
+    const double dd = direction % direction;
+    const double tol = 1e-10;
+    const double ulo = us.front(), uhi = us.back(), vlo = vs.front(), vhi = vs.back();
+    bool tried = false;
+    for (int m = first[at]; m < first[at + 1]; ++m) {
+      const std::size_t c = static_cast<std::size_t>(cells[static_cast<std::size_t>(m)]);
+      const double* b = &boxes_[4 * c];
+      if (qx < b[0] || qx > b[1] || qy < b[2] || qy > b[3]) continue;
+      const std::size_t i = c % ncu, j = c / ncu;
+      const std::size_t k[4] = {i + j * nu, i + 1 + j * nu, i + 1 + (j + 1) * nu, i + (j + 1) * nu};
+      const double cu[4] = {us[i], us[i + 1], us[i + 1], us[i]};
+      const double cv[4] = {vs[j], vs[j], vs[j + 1], vs[j + 1]};
+      Kor3dPoint corner[4];
+      for (int q = 0; q < 4; ++q) corner[q] = Kor3dPoint(points[3 * k[q]], points[3 * k[q] + 1], points[3 * k[q] + 2]);
+      const int tri[2][3] = {{0, 1, 2}, {0, 2, 3}};
+      for (const auto& tr : tri) {
+        const Kor3dVector e1 = corner[tr[1]] - corner[tr[0]], e2 = corner[tr[2]] - corner[tr[0]];
+        const Kor3dVector pv = direction * e2;
+        const double det = e1 % pv;
+        if (std::fabs(det) <= 1e-30 * (e1.length() * e2.length() * std::sqrt(dd) + 1e-300)) continue;
+        const Kor3dVector tv = p - corner[tr[0]];
+        const double b1 = (tv % pv) / det;
+        const Kor3dVector qv = tv * e1;
+        const double b2 = (direction % qv) / det;
+        const double margin = 0.1;
+        if (b1 < -margin || b2 < -margin || b1 + b2 > 1.0 + margin) continue;
+        tried = true;
+        const double b0 = 1.0 - b1 - b2;
+        double u = std::clamp(b0 * cu[tr[0]] + b1 * cu[tr[1]] + b2 * cu[tr[2]], ulo, uhi);
+        double v = std::clamp(b0 * cv[tr[0]] + b1 * cv[tr[1]] + b2 * cv[tr[2]], vlo, vhi);
+        double s = (e2 % qv) / det;
+        KelCgLineSrfHit hit;
+        if (!refine(p, dd, tol, ulo, uhi, vlo, vhi, u, v, s, hit)) continue;
+        bool known = false;
+        for (const KelCgLineSrfHit& h : hits)
+          if (h.point.distance(hit.point) <= 10.0 * tol * (1.0 + hit.point.vector().length())) known = true;
+        if (!known) hits.push_back(hit);
+      }
+    }
+    return !tried || !hits.empty();
+  }
+
+ private:
+  // Gauss-Newton on |S(u, v) - (p + s d)|^2 over (u, v, s), kept in the box.
+  bool refine(const Kor3dPoint& p, double dd, double tol, double ulo, double uhi, double vlo, double vhi, double& u,
+              double& v, double& s, KelCgLineSrfHit& hit) const {
+    double e[9];
+    double g2 = HUGE_VAL;
+    for (int it = 0; it < 40; ++it) {
+      spline.evaluate_derivs(u, v, 1, e);
+      const Kor3dVector G = Kor3dPoint(e[0], e[1], e[2]) - (p + direction * s);
+      g2 = G % G;
+      if (g2 <= 1e-6 * tol * tol) break;
+      const Kor3dVector Su(e[3], e[4], e[5]), Sv(e[6], e[7], e[8]), c2 = -direction;
+      double A[3][3] = {{Su % Su, Su % Sv, Su % c2}, {Su % Sv, Sv % Sv, Sv % c2}, {Su % c2, Sv % c2, c2 % c2}};
+      const double rhs[3] = {-(Su % G), -(Sv % G), -(c2 % G)};
+      const double damp = 1e-12 * (A[0][0] + A[1][1] + A[2][2]);
+      for (int q = 0; q < 3; ++q) A[q][q] += damp;
+      auto det3 = [](const double M[3][3]) {
+        return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+               M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
+      };
+      const double det = det3(A);
+      if (!(std::fabs(det) > 0.0)) break;
+      double x[3];
+      for (int col = 0; col < 3; ++col) {
+        double M[3][3];
+        for (int r = 0; r < 3; ++r)
+          for (int c = 0; c < 3; ++c) M[r][c] = c == col ? rhs[r] : A[r][c];
+        x[col] = det3(M) / det;
+      }
+      const double un = std::clamp(u + x[0], ulo, uhi), vn = std::clamp(v + x[1], vlo, vhi), sn = s + x[2];
+      const double step = std::fabs(un - u) * std::sqrt(A[0][0]) + std::fabs(vn - v) * std::sqrt(A[1][1]) +
+                          std::fabs(sn - s) * std::sqrt(dd);
+      u = un, v = vn, s = sn;
+      if (step <= 1e-6 * tol) {
+        spline.evaluate_derivs(u, v, 0, e);
+        const Kor3dVector Gn = Kor3dPoint(e[0], e[1], e[2]) - (p + direction * s);
+        g2 = Gn % Gn;
+        break;
+      }
+    }
+    if (!(g2 <= tol * tol)) return false;
+    spline.evaluate(u, v, e);
+    hit.s = s;
+    hit.uv = KorUVPar(u, v);
+    hit.point = Kor3dPoint(e[0], e[1], e[2]);
+    return true;
+  }
+
+  std::vector<double> boxes_;  // per cell: x0, x1, y0, y1 across the direction
+};
 
 KorGtRefitOperator::KorGtRefitOperator(bool normal_projection, const Kor3dDirection& direction, bool use_max_distance,
                                        double max_distance, double min_hit_fraction)
@@ -124,13 +298,15 @@ void KorGtRefitOperator::clear() {
   delete result_;
   result_ = nullptr;
   targets_.clear();
+  grids_.clear();
   source_ = nullptr;
   for (int& c : conditions_) c = KorCg::DC;
   deviation_ = 0.0;
   passes_ = 0;
 }
 
-double KorGtRefitOperator::distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global) const {
+double KorGtRefitOperator::distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global,
+                                               double accuracy) const {
   double best = HUGE_VAL;
   seeds_.resize(targets_.size());
   for (std::size_t k = 0; k < targets_.size(); ++k) {
@@ -138,8 +314,9 @@ double KorGtRefitOperator::distance_to_targets(const Kor3dPoint& p, Kor3dPoint& 
     KorUVPar uv;
     double d = HUGE_VAL;
     Kor3dPoint f;
-    const KorResult r = global || !seeds_[k].second ? KelCgSrfDistPt(t.surface, p, 1e-10, uv, d, &f)
-                                                    : KelCgSrfDistPt(t.surface, p, 1e-10, uv, d, seeds_[k].first, &f);
+    const KorResult r = global || !seeds_[k].second
+                            ? KelCgSrfDistPt(t.surface, p, accuracy, uv, d, &f)
+                            : KelCgSrfDistPt(t.surface, p, accuracy, uv, d, seeds_[k].first, &f);
     if (r.failed()) continue;
     seeds_[k] = {uv, true};
     if (d < best) best = d, foot = f;
@@ -149,7 +326,8 @@ double KorGtRefitOperator::distance_to_targets(const Kor3dPoint& p, Kor3dPoint& 
 
 bool KorGtRefitOperator::project(const Kor3dPoint& p, Kor3dPoint& hit) const {
   double best = HUGE_VAL;
-  for (const Target& t : targets_) {
+  for (std::size_t k = 0; k < targets_.size(); ++k) {
+    const Target& t = targets_[k];
     if (normal_) {
       KorUVPar uv;
       double d = HUGE_VAL;
@@ -159,7 +337,13 @@ bool KorGtRefitOperator::project(const Kor3dPoint& p, Kor3dPoint& hit) const {
       if (d < best) best = d, hit = f;
     } else {
       KorArray<KelCgLineSrfHit> hits;
-      if (KelCgSrfIntersectLine(t.surface, Kor3dLine(p, direction_), 1e-10, hits).failed()) continue;
+      const LineGrid* grid = k < grids_.size() ? grids_[k].get() : nullptr;
+      std::vector<KelCgLineSrfHit> crossings;
+      if (grid && grid->intersect(p, crossings)) {
+        for (const KelCgLineSrfHit& h : crossings) hits.append(h);
+      } else if (KelCgSrfIntersectLine(t.surface, Kor3dLine(p, direction_), 1e-10, hits).failed()) {
+        continue;
+      }
       for (std::size_t i = 0; i < hits.size(); ++i) {
         if (respect_boundaries_ && t.face && !t.face->param_in_face(hits[i].uv)) continue;
         const double d = (hits[i].point - p).length();
@@ -182,6 +366,12 @@ KorResult KorGtRefitOperator::perform_operation() {
   if (!normal_ && direction_.vector().length() < 0.5) return KorResult::failure("refit: null projection direction");
   if (!std::isfinite(min_hit_fraction_)) return KorResult::failure("refit: invalid hit fraction");
 
+  grids_.clear();
+  if (!normal_)
+    for (const Target& t : targets_) {
+      auto grid = std::make_unique<LineGrid>();
+      grids_.push_back(grid->build(t.surface, direction_.vector()) ? std::move(grid) : nullptr);
+    }
   KorSbQrt2Spline basis;  // the source on the working basis (kept rows come from it)
   KorResult r = source_spline(source_, basis);
   if (r.failed()) return r;
@@ -194,10 +384,10 @@ KorResult KorGtRefitOperator::perform_operation() {
 
   KorApSurfaceFitOptions options;
   // Natural boundary directions 1 v-min, 2 u-max, 3 v-max, 4 u-min.
-  options.keep_boundary[2] = keep_level(conditions_[0]);
-  options.keep_boundary[1] = keep_level(conditions_[1]);
-  options.keep_boundary[3] = keep_level(conditions_[2]);
-  options.keep_boundary[0] = keep_level(conditions_[3]);
+  options.keep_boundary[2] = korgt_basis::keep_level(conditions_[0]);
+  options.keep_boundary[1] = korgt_basis::keep_level(conditions_[1]);
+  options.keep_boundary[3] = korgt_basis::keep_level(conditions_[2]);
+  options.keep_boundary[0] = korgt_basis::keep_level(conditions_[3]);
 
   KorSbQrt2Spline fit;
   double previous = HUGE_VAL;
@@ -250,7 +440,8 @@ KorResult KorGtRefitOperator::perform_operation() {
         fit.evaluate(cu[i], cv[j], p);
         const Kor3dPoint q(p[0], p[1], p[2]);
         Kor3dPoint foot;
-        const double d = distance_to_targets(q, foot, global);
+        // Measured a thousand times finer than the tolerance it is held to.
+        const double d = distance_to_targets(q, foot, global, std::max(1e-10, 1e-3 * tolerance));
         global = false;
         if (!(d < HUGE_VAL)) continue;
         if (d > worst) worst = d, point_ = foot, position_ = q;

@@ -6,78 +6,18 @@
 #include <cmath>
 #include <memory>
 
-#include "KorCgLine.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorGtFairing.h"
+#include "KorGtOwnBasis.h"
 #include "KorGtResultCheck.h"
 
 namespace {
 using namespace korgt_fair;
-
-// Kept coefficient rows of a transition quality (see the header).
-int smoothing_keep_level(int quality) {
-  switch (quality) {
-    case KorCg::DC:
-      return -1;
-    case KorCg::C0:
-      return 0;
-    case KorCg::G1:
-    case KorCg::C1:
-      return 1;
-    case KorCg::G2:
-    case KorCg::C2:
-      return 2;
-    default:
-      return 3;
-  }
-}
-
-// The surface as a polynomial spline on its own basis; a plane as the exact
-// bilinear spline over its range.
-KorResult surface_spline(const KorCgSurface* surface, KorSbQrt2Spline& out) {
-  if (const auto* cp = dynamic_cast<const KorCgControlPointSurface*>(surface)) {
-    if (!cp->is_valid()) return KorResult::failure("smoothing: invalid surface");
-    if (cp->is_rational()) return KorResult::failure("smoothing: rational surfaces are not smoothed");
-    out = cp->spl2_map();
-    return KorResult::success();
-  }
-  if (const auto* plane = dynamic_cast<const KorCgPlane*>(surface)) {
-    if (!plane->is_valid()) return KorResult::failure("smoothing: invalid plane");
-    const KorUVPar lo = plane->uv_min(), hi = plane->uv_max();
-    const KorSbQrtBSpline bu(1, {lo.u(), hi.u()}, {2, 2}), bv(1, {lo.v(), hi.v()}, {2, 2});
-    double c[12];
-    const double us[2] = {lo.u(), hi.u()}, vs[2] = {lo.v(), hi.v()};
-    for (int b = 0; b < 2; ++b)
-      for (int a = 0; a < 2; ++a) {
-        const Kor3dPoint p = plane->position(KorUVPar(us[a], vs[b]));
-        for (int k = 0; k < 3; ++k) c[(a + 2 * b) * 3 + k] = p[k];
-      }
-    out = KorSbQrt2Spline(bu, bv, 3, 4, c);
-    return out.is_valid() ? KorResult::success() : KorResult::failure("smoothing: invalid plane");
-  }
-  return KorResult::failure("smoothing: the surface kind has no basis to smooth on");
-}
-
-KorResult curve_spline(const KorCgCurve* curve, KorSbQrt1Spline& out) {
-  if (const auto* cp = dynamic_cast<const KorCgControlPointCurve*>(curve)) {
-    if (!cp->is_valid()) return KorResult::failure("smoothing: invalid curve");
-    if (cp->is_rational()) return KorResult::failure("smoothing: rational curves are not smoothed");
-    out = cp->spl1_map();
-    return KorResult::success();
-  }
-  if (const auto* line = dynamic_cast<const KorCgLine*>(curve)) {
-    const double t0 = line->start_param(), t1 = line->end_param();
-    if (!(t1 > t0)) return KorResult::failure("smoothing: invalid line");
-    const KorSbQrtBSpline b(1, {t0, t1}, {2, 2});
-    const Kor3dPoint p0 = line->position(t0), p1 = line->position(t1);
-    const double c[6] = {p0.x(), p0.y(), p0.z(), p1.x(), p1.y(), p1.z()};
-    out = KorSbQrt1Spline(b, 3, 2, c);
-    return out.is_valid() ? KorResult::success() : KorResult::failure("smoothing: invalid line");
-  }
-  return KorResult::failure("smoothing: the curve kind has no basis to smooth on");
-}
+using korgt_basis::curve_spline;
+using korgt_basis::keep_level;
+using korgt_basis::surface_spline;
 
 void blend_coefficients(const std::vector<double>& original, double blend, double* faired) {
   for (std::size_t i = 0; i < original.size(); ++i) faired[i] = original[i] + blend * (faired[i] - original[i]);
@@ -138,6 +78,34 @@ void move_to_closest(const KorSbQrt1Spline& result, CurveSamples& samples) {
     }
     samples.t[s] = t;
   }
+}
+
+// The soundness check of the result against the original on the grid
+// us x vs (both on one pair of bases: the grid evaluator serves both).
+KorGtResultCheckReport check_result(const KorSbQrt2Spline& result, const KorSbQrt2Spline& original,
+                                    const std::vector<double>& us, const std::vector<double>& vs) {
+  const KorSbGridBasis gu(result.qrt_bspline_u(), us.data(), us.size(), 1);
+  const KorSbGridBasis gv(result.qrt_bspline_v(), vs.data(), vs.size(), 1);
+  const std::size_t n = us.size() * vs.size() * 3;
+  std::vector<double> p(n), ru(n), rv(n), su(n), sv(n);
+  bool ok = result.dim() == 3 && original.dim() == 3;
+  ok = ok && result.evaluate_grid(gu, gv, p.data()).ok() && result.evaluate_grid(gu, gv, ru.data(), 1, 0).ok() &&
+       result.evaluate_grid(gu, gv, rv.data(), 0, 1).ok() && original.evaluate_grid(gu, gv, su.data(), 1, 0).ok() &&
+       original.evaluate_grid(gu, gv, sv.data(), 0, 1).ok();
+  KorGtResultCheck check;
+  if (ok) {
+    check.add_grid(us.data(), us.size(), vs.data(), vs.size(), p.data(), ru.data(), rv.data(), su.data(), sv.data());
+    return check.report();
+  }
+  // Point by point (not expected: the fit keeps the bases).
+  for (double v : vs)
+    for (double u : us) {
+      double r[9] = {NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN}, o[9] = {NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN, NAN};
+      result.evaluate_derivs(u, v, 1, r);
+      original.evaluate_derivs(u, v, 1, o);
+      check.add_frame(KorUVPar(u, v), r, r + 3, r + 6, o + 3, o + 6);
+    }
+  return check.report();
 }
 
 Energy make_energy(int measure, int direction, double wu, double wv) {
@@ -225,17 +193,17 @@ KorResult KorGtSmoothingOperator::perform_operation() {
 
 KorResult KorGtSmoothingOperator::smooth_surface() {
   KorSbQrt2Spline original;
-  KorResult r = surface_spline(surface_, original);
+  KorResult r = surface_spline(surface_, "smoothing", original);
   if (r.failed()) return r;
   KorSbQrt2Spline result = original;
   const bool changes = factor_ > 0.0 && blend_ != 0.0;
   if (changes) {
     Keep keep;
     // Natural boundary directions 1 v-min, 2 u-max, 3 v-max, 4 u-min.
-    keep.level[2] = smoothing_keep_level(conditions_[0]);
-    keep.level[1] = smoothing_keep_level(conditions_[1]);
-    keep.level[3] = smoothing_keep_level(conditions_[2]);
-    keep.level[0] = smoothing_keep_level(conditions_[3]);
+    keep.level[2] = keep_level(conditions_[0]);
+    keep.level[1] = keep_level(conditions_[1]);
+    keep.level[3] = keep_level(conditions_[2]);
+    keep.level[0] = keep_level(conditions_[3]);
     const Energy energy = make_energy(measure_, direction_, weight_u_, weight_v_);
     r = fair_surface_self(result, energy, factor_, keep);
     if (r.failed()) return r;
@@ -266,14 +234,11 @@ KorResult KorGtSmoothingOperator::smooth_surface() {
     std::vector<double> us(std::min(steps_u, 200) + 1), vs(std::min(steps_v, 200) + 1);
     for (std::size_t i = 0; i < us.size(); ++i) us[i] = u0 + (u1 - u0) * i / (us.size() - 1);
     for (std::size_t j = 0; j < vs.size(); ++j) vs[j] = v0 + (v1 - v0) * j / (vs.size() - 1);
-    const KorGtResultCheckReport check = korgt_check_result_surface(*surface, *surface_, us, vs);
+    const KorGtResultCheckReport check = check_result(result, original, us, vs);
     if (!check.sound()) return check.result("smoothing");
   }
   double u, v, pa[3], pb[3];
-  const KorSbQrt2Spline& a = original;
-  deviation_ = surface_deviation([&a](double s, double t, double* o) { a.evaluate(s, t, o); },
-                                 [&result](double s, double t, double* o) { result.evaluate(s, t, o); }, u0, u1, v0, v1,
-                                 steps_u, steps_v, u, v, pa, pb);
+  deviation_ = spline_deviation(original, result, u0, u1, v0, v1, steps_u, steps_v, u, v, pa, pb);
   point_ = Kor3dPoint(pa[0], pa[1], pa[2]);
   position_ = Kor3dPoint(pb[0], pb[1], pb[2]);
   result_surface_ = surface.release();
@@ -283,13 +248,13 @@ KorResult KorGtSmoothingOperator::smooth_surface() {
 
 KorResult KorGtSmoothingOperator::smooth_curve() {
   KorSbQrt1Spline original;
-  KorResult r = curve_spline(curve_, original);
+  KorResult r = curve_spline(curve_, "smoothing", original);
   if (r.failed()) return r;
   KorSbQrt1Spline result = original;
   if (factor_ > 0.0 && blend_ != 0.0) {
     Keep keep;
-    keep.level[0] = smoothing_keep_level(conditions_[0]);
-    keep.level[1] = smoothing_keep_level(conditions_[1]);
+    keep.level[0] = keep_level(conditions_[0]);
+    keep.level[1] = keep_level(conditions_[1]);
     if (!derivatives_)
       for (int& l : keep.level) l = std::min(l, 0);
     const Energy energy = make_energy(measure_, 0, 1.0, 1.0);

@@ -92,30 +92,6 @@ struct Edge {
   }
 };
 
-struct Side {
-  Edge edge;
-  std::vector<const KorCgSurface*> supports;
-  int transition = 0;
-  // Isoparametric support: the support, its cross direction (0 u, 1 v) and
-  // the scale of its cross parameter.
-  const KorCgSurface* iso = nullptr;
-  int iso_dir = -1;
-  double iso_scale = 1.0;
-};
-
-// Second fundamental form of the surface at uv applied to the tangent T.
-double SecondForm(const KorCgSurface& s, const KorUVPar& uv, const Kor3dVector& T, const Kor3dVector& n) {
-  KorCgSurfaceJet jet;
-  s.evaluate_jet(uv, jet, 2);
-  const Kor3dVector &su = jet.du(), &sv = jet.dv();
-  const double g11 = su % su, g12 = su % sv, g22 = sv % sv;
-  const double det = g11 * g22 - g12 * g12;
-  if (!(det > 0.0)) return 0.0;
-  const double r1 = T % su, r2 = T % sv;
-  const double a = (g22 * r1 - g12 * r2) / det, b = (g11 * r2 - g12 * r1) / det;
-  return a * a * (jet.duu() % n) + 2 * a * b * (jet.duv() % n) + b * b * (jet.dvv() % n);
-}
-
 bool Closest(const std::vector<const KorCgSurface*>& supports, const Kor3dPoint& p, const KorCgSurface*& which,
              KorUVPar& uv) {
   double best = 0.0;
@@ -131,6 +107,67 @@ bool Closest(const std::vector<const KorCgSurface*>& supports, const Kor3dPoint&
     }
   }
   return which != nullptr;
+}
+
+struct PatchSide {
+  Edge edge;
+  std::vector<const KorCgSurface*> supports;
+  int transition = 0;
+  // Isoparametric support: the support, its cross direction (0 u, 1 v) and
+  // the scale of its cross parameter.
+  const KorCgSurface* iso = nullptr;
+  int iso_dir = -1;
+  double iso_scale = 1.0;
+  // Sampled support normals at equal fractions of the edge (taken in place of the supports).
+  std::vector<Kor3dVector> normals;
+  // Closest points of the edge on each of its supports at equal fractions of the edge, found
+  // once (feet[i * supports + k]): each evaluation searches every support locally from its foot
+  // at the nearest fraction instead of over the whole support.
+  std::vector<KorUVPar> feet;
+
+  // The supports' closest point to p, the edge point at fraction f (the whole supports without feet).
+  bool ClosestOnSupports(double f, const Kor3dPoint& p, const KorCgSurface*& which, KorUVPar& uv) const {
+    const size_t n = supports.size(), samples = n ? feet.size() / n : 0;
+    if (samples < 2) return Closest(supports, p, which, uv);
+    const size_t i = static_cast<size_t>(std::lround(std::clamp(f, 0.0, 1.0) * (samples - 1)));
+    double best = 0.0;
+    which = nullptr;
+    for (size_t k = 0; k < n; ++k) {
+      KorUVPar found;
+      double d = 0.0;
+      if (KelCgSrfDistPt(supports[k], p, 0.0, found, d, feet[i * n + k]).failed()) continue;
+      if (!which || d < best) {
+        which = supports[k];
+        best = d;
+        uv = found;
+      }
+    }
+    return which != nullptr;
+  }
+
+  bool has_support() const { return !supports.empty() || normals.size() >= 2; }
+  // The sampled normal at the edge fraction s (linear between samples, unit length).
+  Kor3dVector normal_at(double s) const {
+    const double x = std::clamp(s, 0.0, 1.0) * (normals.size() - 1);
+    const size_t i = std::min(static_cast<size_t>(x), normals.size() - 2);
+    const double f = x - i;
+    Kor3dVector n = normals[i] * (1.0 - f) + normals[i + 1] * f;
+    const double length = n.length();
+    return length > 0.0 ? n / length : normals[i];
+  }
+};
+
+// Second fundamental form of the surface at uv applied to the tangent T.
+double SecondForm(const KorCgSurface& s, const KorUVPar& uv, const Kor3dVector& T, const Kor3dVector& n) {
+  KorCgSurfaceJet jet;
+  s.evaluate_jet(uv, jet, 2);
+  const Kor3dVector &su = jet.du(), &sv = jet.dv();
+  const double g11 = su % su, g12 = su % sv, g22 = sv % sv;
+  const double det = g11 * g22 - g12 * g12;
+  if (!(det > 0.0)) return 0.0;
+  const double r1 = T % su, r2 = T % sv;
+  const double a = (g22 * r1 - g12 * r2) / det, b = (g11 * r2 - g12 * r1) / det;
+  return a * a * (jet.duu() % n) + 2 * a * b * (jet.duv() % n) + b * b * (jet.dvv() % n);
 }
 
 // Fits one row of boundary coefficients: values(t) for t in [0, 1] on the basis, the ends held exactly.
@@ -157,7 +194,7 @@ bool FitRow(const KorSbQrtBSpline& basis, const std::function<Kor3dPoint(double)
 
 struct KorGtTransfiniteInterpolant::Impl {
   int n_sides = 0;
-  std::array<Side, 4> sides;  // in patch order (after the alternative)
+  std::array<PatchSide, 4> sides;  // in patch order (after the alternative)
   int alternative = 0;
   int m_u = 0, m_v = 0;  // Hermite orders of the u and v interpolants
   Kor3dPoint c00, c10, c11, c01;
@@ -181,35 +218,48 @@ struct KorGtTransfiniteInterpolant::Impl {
   }
 
   // Plain Coons cross derivatives (first, second) of side j at running parameter r.
-  void CoonsCross(int j, double r, Kor3dVector& c1, Kor3dVector& c2) const {
+  // The sides' first and second derivatives at their ends (r = 0, 1), kept by Prepare.
+  Kor3dVector end_d1[4][2], end_d2[4][2];
+
+  // pa, pb: the points of sides 0 and 2 at u = r (j = 0, 2), or of sides 1 and 3 at v = r (j = 1, 3).
+  void CoonsCross(int j, double r, const Kor3dPoint& pa, const Kor3dPoint& pb, Kor3dVector& c1, Kor3dVector& c2) const {
     if (j == 0 || j == 2) {  // d/dv at v = 0 or 1, u = r
-      const double u = r, v = j == 0 ? 0.0 : 1.0;
-      Kor3dVector b3, b3d, b1, b1d;
-      Bd(3, v, b3, b3d);
-      Bd(1, v, b1, b1d);
-      c1 = (B(2, u) - B(0, u)) + (1 - u) * b3 + u * b1 - ((1 - u) * (c01 - c00) + u * (c11 - c10));
+      const double u = r;
+      const int e = j == 0 ? 0 : 1;
+      const Kor3dVector &b3 = end_d1[3][e], &b3d = end_d2[3][e], &b1 = end_d1[1][e], &b1d = end_d2[1][e];
+      c1 = (pb - pa) + (1 - u) * b3 + u * b1 - ((1 - u) * (c01 - c00) + u * (c11 - c10));
       c2 = (1 - u) * b3d + u * b1d;
     } else {  // d/du at u = 1 or 0, v = r
-      const double v = r, u = j == 1 ? 1.0 : 0.0;
-      Kor3dVector b0, b0d, b2, b2d;
-      Bd(0, u, b0, b0d);
-      Bd(2, u, b2, b2d);
-      c1 = (1 - v) * b0 + v * b2 + (B(1, v) - B(3, v)) - ((1 - v) * (c10 - c00) + v * (c11 - c01));
+      const double v = r;
+      const int e = j == 1 ? 1 : 0;
+      const Kor3dVector &b0 = end_d1[0][e], &b0d = end_d2[0][e], &b2 = end_d1[2][e], &b2d = end_d2[2][e];
+      c1 = (1 - v) * b0 + v * b2 + (pa - pb) - ((1 - v) * (c10 - c00) + v * (c11 - c01));
       c2 = (1 - v) * b0d + v * b2d;
     }
   }
 
   // Cross data of side j at r: position, first and second cross derivative.
   Derivs Cross(int j, double r) const {
+    const int a = (j == 0 || j == 2) ? 0 : 1;
+    return CrossWith(j, r, B(a, r), B(a + 2, r));
+  }
+  // The same from the side points at r (pa, pb as for CoonsCross), evaluated once by the caller.
+  Derivs CrossWith(int j, double r, const Kor3dPoint& pa, const Kor3dPoint& pb) const {
     Derivs d;
-    const Kor3dPoint p = B(j, r);
+    const Kor3dPoint& p = j < 2 ? pa : pb;
     d[0] = p - Kor3dPoint();
-    CoonsCross(j, r, d[1], d[2]);
-    const Side& side = sides[j];
-    if (side.transition < 1 || side.supports.empty()) return d;
+    CoonsCross(j, r, pa, pb, d[1], d[2]);
+    const PatchSide& side = sides[j];
+    if (side.transition < 1 || !side.has_support()) return d;
+    if (side.supports.empty()) {
+      // Sampled normals: the cross derivative turned into the sampled tangent plane (G1).
+      const Kor3dVector n = side.normal_at((j == 0 || j == 1) ? r : 1.0 - r);
+      d[1] = d[1] - (d[1] % n) * n;
+      return d;
+    }
     const KorCgSurface* s = nullptr;
     KorUVPar uv;
-    if (!Closest(side.supports, p, s, uv)) return d;
+    if (!side.ClosestOnSupports((j == 0 || j == 1) ? r : 1.0 - r, p, s, uv)) return d;
     if (s == side.iso) {
       KorCgSurfaceJet jet;
       s->evaluate_jet(uv, jet, 2);
@@ -249,6 +299,8 @@ struct KorGtTransfiniteInterpolant::Impl {
     c10 = Kor3dPoint() + 0.5 * ((B(0, 1) - Kor3dPoint()) + (B(1, 0) - Kor3dPoint()));
     c11 = Kor3dPoint() + 0.5 * ((B(1, 1) - Kor3dPoint()) + (B(2, 1) - Kor3dPoint()));
     c01 = Kor3dPoint() + 0.5 * ((B(2, 0) - Kor3dPoint()) + (B(3, 1) - Kor3dPoint()));
+    for (int j = 0; j < 4; ++j)
+      for (int e = 0; e < 2; ++e) Bd(j, e, end_d1[j][e], end_d2[j][e]);
     m_v = std::max(sides[0].transition, sides[2].transition);
     m_u = std::max(sides[1].transition, sides[3].transition);
     if (n_sides == 2) m_u = m_v = 0;
@@ -268,10 +320,10 @@ struct KorGtTransfiniteInterpolant::Impl {
     // Twist disagreement per patch corner: (0,0) sides 0/3, (1,0) 0/1, (1,1) 2/1, (0,1) 2/3.
     const int vside[4] = {0, 0, 2, 2}, uside[4] = {3, 1, 1, 3}, ue[4] = {0, 1, 1, 0}, ve[4] = {0, 0, 1, 1};
     for (int c = 0; c < 4; ++c) {
-      const Side& a = sides[vside[c]];
-      const Side& b = sides[uside[c]];
+      const PatchSide& a = sides[vside[c]];
+      const PatchSide& b = sides[uside[c]];
       double mismatch = 0.0;
-      if (a.transition >= 1 && b.transition >= 1 && !a.supports.empty() && !b.supports.empty()) {
+      if (a.transition >= 1 && b.transition >= 1 && a.has_support() && b.has_support()) {
         const Kor3dVector wa = dX[vside[c]][1][1][ue[c]];
         const Kor3dVector wb = dY[uside[c]][1][1][ve[c]];
         const double scale = std::max(wa.length(), wb.length());
@@ -309,7 +361,9 @@ struct KorGtTransfiniteInterpolant::Impl {
       const double a = alternative ? v : u, b = alternative ? u : v;
       return Evaluate(a, b, Derivs{B(0, a) - Kor3dPoint()}, Derivs{}, Derivs{B(1, b) - Kor3dPoint()}, Derivs{});
     }
-    return Evaluate(u, v, Cross(0, u), Cross(2, u), Cross(1, v), Cross(3, v));
+    const Kor3dPoint b0 = B(0, u), b2 = B(2, u), b1 = B(1, v), b3 = B(3, v);
+    return Evaluate(u, v, CrossWith(0, u, b0, b2), CrossWith(2, u, b0, b2), CrossWith(1, v, b1, b3),
+                    CrossWith(3, v, b1, b3));
   }
 
   // Positions on the grid us x vs (u fastest), and the plain Coons partials as reference frame.
@@ -374,14 +428,16 @@ struct KorGtTransfiniteInterpolant::Impl {
   }
 
   // Whether side j's first cross derivative is held in the B-spline (a G1 or G2 side with supports).
-  bool HoldsTangent(int j) const { return n_sides > 2 && sides[j].transition >= 1 && !sides[j].supports.empty(); }
+  bool HoldsTangent(int j) const { return n_sides > 2 && sides[j].transition >= 1 && sides[j].has_support(); }
 
   // Sets the spline's boundary rows of coefficients: row 0 of each side interpolates the side
   // (fitted as a curve on the side's basis, corners exact); the next row holds the cross tangent
   // of each side that carries one. Where two held tangent rows meet the coefficient is shared.
   // keep receives the levels for the surface fit (u start, u end, v start, v end).
-  bool HoldBoundary(const KorSbQrtBSpline& bu, const KorSbQrtBSpline& bv, int degree, KorSbQrt2Spline& spline,
-                    int keep[4]) const {
+  bool HoldBoundary(KorSbQrt2Spline& spline, int keep[4]) const {
+    const KorSbQrtBSpline& bu = spline.qrt_bspline_u();
+    const KorSbQrtBSpline& bv = spline.qrt_bspline_v();
+    const int du = static_cast<int>(bu.degree()), dv = static_cast<int>(bv.degree());
     const std::size_t nu = bu.n_coeff(), nv = bv.n_coeff();
     if (nu < 2 || nv < 2) return false;
     auto put = [&](std::size_t iu, std::size_t iv, const Kor3dPoint& p) {
@@ -401,7 +457,7 @@ struct KorGtTransfiniteInterpolant::Impl {
     }
     // Cross tangents: the clamped uniform basis has d/dv at v = 0 equal to degree / span * (row 1 - row 0).
     // Side 0 at v = 0, side 1 at u = 1, side 2 at v = 1, side 3 at u = 0.
-    const double hu = 1.0 / (nu - degree), hv = 1.0 / (nv - degree);
+    const double hu = 1.0 / (nu - du), hv = 1.0 / (nv - dv);
     std::vector<int> hits(nu * nv, 0);
     std::vector<Kor3dVector> sum(nu * nv);
     for (int j = 0; j < 4; ++j) {
@@ -409,7 +465,7 @@ struct KorGtTransfiniteInterpolant::Impl {
       if (!HoldsTangent(j) || nu < 4 || nv < 4) continue;
       keep[j == 0 ? 2 : j == 1 ? 1 : j == 2 ? 3 : 0] = 1;
       const bool along_u = j == 0 || j == 2;
-      const double step = (along_u ? hv : hu) / degree * (j == 0 || j == 3 ? 1.0 : -1.0);
+      const double step = (along_u ? hv / dv : hu / du) * (j == 0 || j == 3 ? 1.0 : -1.0);
       auto value = [&](double r) {
         const Kor3dPoint p = along_u ? Position(r, j == 2 ? 1.0 : 0.0) : Position(j == 1 ? 1.0 : 0.0, r);
         return p + step * Cross(j, r)[1];
@@ -454,7 +510,7 @@ KorResult KorGtTransfiniteInterpolant::set(const std::vector<KorGtPatchSide>& in
   im = Impl();
   const int n = static_cast<int>(input.size());
   if (n < 2 || n > 4) return KorResult::failure("transfinite patch: two to four sides are needed");
-  std::array<Side, 4> given;
+  std::array<PatchSide, 4> given;
   for (int k = 0; k < n; ++k) {
     const KorGtPatchSide& in = input[k];
     if (!in.curve || !in.curve->is_valid()) return KorResult::failure("transfinite patch: a side without a curve");
@@ -480,6 +536,18 @@ KorResult KorGtTransfiniteInterpolant::set(const std::vector<KorGtPatchSide>& in
       e.table[pieces] = e.t1;
     }
     given[k].supports = in.supports;
+    if (in.supports.empty() && in.normals.size() >= 2) {
+      // Sampled normals: unit length, each turned to agree with the one before.
+      std::vector<Kor3dVector>& normals = given[k].normals;
+      for (const Kor3dVector& n : in.normals) {
+        const double length = n.length();
+        if (!(length > 0.0) || !std::isfinite(length))
+          return KorResult::failure("transfinite patch: a sampled normal is zero or not finite");
+        Kor3dVector unit = n / length;
+        if (!normals.empty() && unit % normals.back() < 0.0) unit = -unit;
+        normals.push_back(unit);
+      }
+    }
     given[k].transition = std::clamp(in.transition, 0, 2);
   }
   int count = n;
@@ -500,7 +568,7 @@ KorResult KorGtTransfiniteInterpolant::set(const std::vector<KorGtPatchSide>& in
   }
   // Isoparametric supports: five samples of the side on its nearest support.
   for (int j = 0; j < 4; ++j) {
-    Side& side = im.sides[j];
+    PatchSide& side = im.sides[j];
     if (side.transition < 1 || side.supports.empty() || (j >= 2 && n == 2)) continue;
     KorUVPar uvs[5];
     const KorCgSurface* s = nullptr;
@@ -522,6 +590,25 @@ KorResult KorGtTransfiniteInterpolant::set(const std::vector<KorGtPatchSide>& in
     side.iso_dir = uconst ? 0 : 1;
     side.iso_scale = uconst ? ru.length() : rv.length();
   }
+  // The supports' feet along each G1/G2 side, found once.
+  for (int j = 0; j < 4; ++j) {
+    PatchSide& side = im.sides[j];
+    if (side.transition < 1 || side.supports.empty() || (j >= 2 && n == 2)) continue;
+    const int samples = 33;
+    for (int i = 0; i < samples && !side.supports.empty(); ++i) {
+      const Kor3dPoint p = side.edge.point(static_cast<double>(i) / (samples - 1));
+      for (const KorCgSurface* support : side.supports) {
+        KorUVPar uv;
+        double d = 0.0;
+        if (KelCgSrfDistPt(support, p, 0.0, uv, d).failed()) {
+          side.feet.clear();  // searched over the whole supports then
+          i = samples;
+          break;
+        }
+        side.feet.push_back(uv);
+      }
+    }
+  }
   im.Prepare();
   return KorResult::success();
 }
@@ -532,6 +619,10 @@ Kor3dPoint KorGtTransfiniteInterpolant::position(double u, double v) const {
 
 double KorGtTransfiniteInterpolant::corner_t1(int corner) const {
   return corner >= 0 && corner < 4 ? impl_->t1[corner] : 0.0;
+}
+
+bool KorGtTransfiniteInterpolant::hold_boundary(KorSbQrt2Spline& spline, int keep[4]) const {
+  return impl_->n_sides > 2 && impl_->HoldBoundary(spline, keep);
 }
 
 int KorGtTransfiniteInterpolant::degree() const {
@@ -569,7 +660,7 @@ KorResult korgt_transfinite_patch(const std::vector<KorGtPatchSide>& sides, int 
     KorSbQrtBSpline bv(degree, KorInterval(0.0, 1.0), seg_v + 1, 1);
     KorSbQrt2Spline spline(bu, bv, 3);
     KorApSurfaceFitOptions options;
-    if (!im.HoldBoundary(bu, bv, degree, spline, options.keep_boundary))
+    if (!im.HoldBoundary(spline, options.keep_boundary))
       return KorResult::failure("transfinite patch: the boundary rows could not be fitted");
     KorApFitReport fit;
     if (korap_fit_surface_grid(spline, nu, us.data(), nv, vs.data(), pts.data(), options, &fit).failed())

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "KorBrContainer.h"
 #include "KorGtApproximationOptions.h"
 #include "KorGtOperator.h"
 
@@ -137,7 +138,12 @@ TEST(KorGtOperator, OptionsCopyIntoAnOperator) {
   EXPECT_EQ(op.get_operation_behaviour(), 0);
   op.set_operation_behaviour(3);
   EXPECT_EQ(op.get_operation_behaviour(), 3);
-  EXPECT_EQ(op.get_input_model(), nullptr);
+  // A geometry operator has no B-rep models: nothing is added.
+  KorBrContainer models;
+  EXPECT_TRUE(op.get_input_model(&models).ok());
+  EXPECT_TRUE(op.get_result_model(&models).ok());
+  EXPECT_TRUE(models.empty());
+  EXPECT_TRUE(op.get_input_model(nullptr).failed());
 }
 
 }  // namespace

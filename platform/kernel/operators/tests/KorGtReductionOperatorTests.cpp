@@ -1,4 +1,5 @@
-// The reduction operator: inserted knots and elevated degrees come back out,
+// The reduction operator: inserted knots (into one cubic span and into a wave
+// of several) and elevated degrees come back out,
 // kinks at or above the bend angle stay, every result lies within the
 // maximum deviation by an independent sampled measure, preserved segments
 // stay, and refused inputs fail.
@@ -94,6 +95,28 @@ TEST(KorGtReduction, DegreeElevatedBicubicReturnsToFourByFour) {
   EXPECT_EQ(u, 4);
   EXPECT_EQ(v, 4);
   EXPECT_LT(ReductionSurfaceDistance(*dynamic_cast<KorCgSurface*>(result.get()), bicubic), 1e-9);
+}
+
+// Knots inserted into a wave of several spans come back out, and only they:
+// the wave's own knots stay (removing one moves the surface far beyond the
+// maximum), the result keeps the wave's poles.
+TEST(KorGtReduction, WaveWithInsertedKnotsReturnsToItsOwnPoles) {
+  std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(8, 10.0, 0.87));
+  KorCgSplineSurface refined = *wave;
+  for (int dir = 0; dir < 2; ++dir) {
+    const KorSbQrtBSpline b = dir == 0 ? wave->basis_u() : wave->basis_v();
+    for (std::size_t s = 0; s + 1 < b.n_bp(); ++s)
+      ASSERT_TRUE(refined.insert_bp(dir == 0 ? KorDirU : KorDirV, 0.5 * (b.bp_val(s) + b.bp_val(s + 1)), 1).ok());
+  }
+  int u = 0, v = 0;
+  KorGtReductionOperator::get_number_of_controlpoints(&refined, u, v);
+  ASSERT_GT(u * v, 8 * 8);
+  auto result = Reduce(&refined, 1e-6);
+  ASSERT_NE(result, nullptr);
+  KorGtReductionOperator::get_number_of_controlpoints(result.get(), u, v);
+  EXPECT_EQ(u, 8);
+  EXPECT_EQ(v, 8);
+  EXPECT_LT(ReductionSurfaceDistance(*dynamic_cast<KorCgSurface*>(result.get()), *wave), 1e-6);
 }
 
 TEST(KorGtReduction, KinkAboveTheBendAngleStays) {

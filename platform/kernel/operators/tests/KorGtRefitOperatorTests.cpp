@@ -1,13 +1,17 @@
 // The refit operator: a plane refitted along -z onto a cylinder and a
 // perturbed cylinder patch refitted normally lie on the cylinder within the
 // tolerance (distance to the axis measured independently); kept boundary
-// rows keep the cross tangents; targets beyond the maximum distance, too few
-// hits and bad inputs give no result.
+// rows keep the cross tangents; along two directions onto a polynomial hill
+// the result lies on the hill and its corners where the general line/surface
+// intersection puts the source corners' lines;
+// targets beyond the maximum distance, too few hits and bad inputs give no
+// result.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
+#include "KelCgDist.h"
 #include "KorBrFace.h"
 #include "KorCgSplineSurface.h"
 #include "KorGtRefitOperator.h"
@@ -98,6 +102,47 @@ TEST(KorGtRefit, PerturbedPatchRefitNormallyLiesOnTheCylinder) {
   ASSERT_NE(result, nullptr);
   EXPECT_LE(RefitDistanceToCylinder(*result), 1e-3);
   EXPECT_GT(RefitDistanceToCylinder(near), 0.1);
+}
+
+TEST(KorGtRefit, AlongDirectionsOntoAPolynomialHillLiesOnIt) {
+  // A two-span bicubic hill over [0, 12] x [-1, 5].
+  const KorSbQrtBSpline b(3, {0.0, 0.5, 1.0}, {4, 1, 4});
+  KorArray<Kor3dPoint> poles;
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 5; ++i) {
+      const double x = 12.0 * i / 4.0, y = -1.0 + 6.0 * j / 4.0;
+      poles.push_back(Kor3dPoint(x, y, 1.0 + 0.6 * std::sin(0.7 * x) * std::cos(0.9 * y)));
+    }
+  const KorCgSplineSurface hill(b, b, poles, nullptr, true);
+  const KorCgSplineSurface plane = RefitPatch([](double, double) { return 8.0; });
+  for (const Kor3dVector& d : {Kor3dVector(0, 0, -1), Kor3dVector(0.2, 0.1, -1)}) {
+    KorGtRefitOperator op(false, Kor3dDirection(d), false, 0.0, 0.005);
+    op.use_deviation_tolerance(true);
+    op.set_tolerance(1e-3);
+    op.add_projection_target(&hill);
+    op.set_source_model(&plane);
+    const KorResult r = op.perform_operation();
+    ASSERT_TRUE(r.normal()) << r.message().c_str();
+    const std::unique_ptr<KorCgSurface> result = RefitResult(op);
+    ASSERT_NE(result, nullptr);
+    double off = 0.0;
+    for (int j = 0; j <= 24; ++j)
+      for (int i = 0; i <= 24; ++i) {
+        KorUVPar foot;
+        double distance = 1.0;
+        ASSERT_TRUE(KelCgSrfDistPt(&hill, result->position(KorUVPar(i / 24.0, j / 24.0)), 1e-10, foot, distance).ok());
+        off = std::max(off, distance);
+      }
+    EXPECT_LE(off, 1e-3) << d.x();
+    // The corners land where the general line/surface intersection puts
+    // the source corners' lines.
+    for (const KorUVPar& uv : {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(0, 1), KorUVPar(1, 1)}) {
+      KorArray<KelCgLineSrfHit> hits;
+      ASSERT_TRUE(KelCgSrfIntersectLine(&hill, Kor3dLine(plane.position(uv), d), 1e-10, hits).ok());
+      ASSERT_EQ(hits.size(), 1u);
+      EXPECT_LT((result->position(uv) - hits[0].point).length(), 1e-3) << d.x();
+    }
+  }
 }
 
 TEST(KorGtRefit, C1OnTheUMaxEdgeKeepsTheCrossTangents) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "KelCg.h"
 #include "KorArray.h"
 #include "KorBrFace.h"
 #include "KorBrTestShapes.h"
@@ -92,6 +93,59 @@ TEST(TransfinitePatch, BicubicBoundaryWithThePatchAsSupportGivesThePatchBack) {
   EXPECT_LT(worst, 1e-6);
   for (int side = 0; side < 4; ++side) EXPECT_LT(KorCgTest_boundary_continuity(*patch, side, s, 9).g1, 1e-6);
   for (double t1 : report.corner_t1) EXPECT_EQ(t1, 0.0);
+}
+
+// Normals sampled along each side stand in for the supports: the patch meets
+// the bicubic's tangent planes along all four sides as with the supports,
+// whichever corner starts, and a zero normal is refused.
+TEST(TransfinitePatch, SampledNormalsStandInForTheSupports) {
+  std::unique_ptr<KorBrFace> face(KorBrTest_make_bicubic_face());
+  const KorCgSurface& s = *face->geometry();
+  BoxSides box(s, 1, false);
+  const int n = 129;
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < n; ++i) {
+      const double f = static_cast<double>(i) / (n - 1);  // fraction in boundary order
+      const KorUVPar uv = k == 0   ? KorUVPar(f, 0.0)
+                          : k == 1 ? KorUVPar(1.0, f)
+                          : k == 2 ? KorUVPar(1.0 - f, 1.0)
+                                   : KorUVPar(0.0, 1.0 - f);
+      // Orientation is free: every other normal turned over.
+      box.sides[k].normals.push_back(s.normal(uv) * (i % 2 ? -1.0 : 1.0));
+    }
+  for (int alternative : {0, 3}) {
+    auto patch = Build(box.sides, alternative, 1e-4);
+    ASSERT_TRUE(patch);
+    for (int side = 0; side < 4; ++side)
+      EXPECT_LT(KorCgTest_boundary_continuity(*patch, side, s, 9).g1, 1e-4) << alternative << " " << side;
+  }
+  box.sides[2].normals[7] = Kor3dVector();
+  KorCgSplineSurface* refused = nullptr;
+  EXPECT_TRUE(korgt_transfinite_patch(box.sides, 0, 1e-6, refused).failed());
+  EXPECT_EQ(refused, nullptr);
+}
+
+// Several supports per side: the bicubic cut into a 2x2 chessboard, every
+// piece a support of every side. The feet move from piece to piece along each
+// side (each of them on a piece's border) and the patch still meets the
+// bicubic's tangent planes.
+TEST(TransfinitePatch, SupportsInPiecesActAsOne) {
+  std::unique_ptr<KorBrFace> face(KorBrTest_make_bicubic_face());
+  const KorCgSurface& s = *face->geometry();
+  std::vector<std::unique_ptr<KorCgSurface>> pieces;
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i) {
+      KorCgSurface* piece = nullptr;
+      ASSERT_TRUE(
+          KelCgSurfaceParamTrafo(&s, KorUVPar(i * 0.5, j * 0.5), KorUVPar(i * 0.5 + 0.5, j * 0.5 + 0.5), piece).ok());
+      pieces.emplace_back(piece);
+    }
+  BoxSides box(s, 1, false);
+  for (KorGtPatchSide& side : box.sides)
+    for (const auto& piece : pieces) side.supports.push_back(piece.get());
+  auto patch = Build(box.sides, 0, 1e-5);
+  ASSERT_TRUE(patch);
+  for (int side = 0; side < 4; ++side) EXPECT_LT(KorCgTest_boundary_continuity(*patch, side, s, 9).g1, 1e-5) << side;
 }
 
 TEST(TransfinitePatch, EveryAlternativeGivesOneSurface) {

@@ -10,6 +10,7 @@
 #include "KorBrShell.h"
 #include "KorBrVertex.h"
 #include "KorBrWire.h"
+#include "KorBtSourceObject.h"
 #include "KorObjectDependency.h"
 
 namespace {
@@ -22,6 +23,10 @@ void record_pairs(KorObjectDependency* recorder, const KorBrCopier& copier, bool
     if (!p.top && !sub_entities) continue;
     recorder->record_dependency(p.original, p.copy, type, qualifier ? &qualifier : nullptr);
   }
+}
+
+void mark_sources(const KorBrCopier& copier) {
+  for (const KorBrCopier::Pair& p : copier.pairs()) KorBt_set_source_object(p.copy, p.original);
 }
 
 // Replaces the entries by their copies, copying those not copied yet; the
@@ -53,6 +58,7 @@ KorCgEntity* KorBtCopyFactory::make_copy(const KorCgEntity* entity, KorArray<con
   KorCgEntity* copy = copier.copy(entity);
   if (!copy) return nullptr;
   map_related(copier, related, nullptr);
+  if (mark_sources_) mark_sources(copier);
   record_pairs(recorder_, copier, record_sub_entities_, record_as_modification_, qualifier_);
   return copy;
 }
@@ -96,6 +102,7 @@ KorResult KorBtCopyFactory::copy_container(const KorBrContainer* source, KorBrCo
     map_related(copier, entities, &extras);
     for (KorCgEntity* c : extras) target->add_member(c);
   }
+  if (mark_sources_) mark_sources(copier);
   record_pairs(recorder_, copier, record_sub_entities_, record_as_modification_, qualifier_);
   return result;
 }

@@ -3,7 +3,7 @@
 
 #include "DRXComponentRuntime.h"
 
-#define DRX_GUID(name, text) BLX_OPERATOR_TOP_BASE_API DRX_GUID_DEFINE(name, text)
+#define DRX_GUID(name, text) BLX_PRODUCT_SERVICES_API DRX_GUID_DEFINE(name, text)
 #include "BLXCkeParmServicesIdentifiers.def"
 #undef DRX_GUID
 
@@ -12,7 +12,8 @@ DRX_IMPLEMENT_INTERFACE(BLXICkeParmServices, DRXBaseUnknown)
 HRESULT BLXCreateCkeParmServices(BLXICkeParmServices_var& services) {
   services = NULL_var;
   void* pointer = nullptr;
-  const HRESULT hr = DRXCreateInstance(CLSID_BLXECkeParmServices, nullptr, 0, IID_BLXICkeParmServices, &pointer);
+  const HRESULT hr =
+      DRXCreateInstance(CLSID_BLXFactoryAccessCkeParmServicesComponent, nullptr, 0, IID_BLXICkeParmServices, &pointer);
   if (FAILED(hr)) {
     if (pointer) static_cast<BLXICkeParmServices*>(pointer)->Release();
     return hr;

@@ -3,15 +3,15 @@
 // and its creator BLXCreateCkeParmServices.
 #pragma once
 
-#include "BLXOperatorTopBaseExport.h"
+#include "BLXProductServicesExport.h"
 #include "DRXBaseUnknown.h"
 #include "DRXUnicodeString.h"
 
-#define DRX_GUID(name, text) BLX_OPERATOR_TOP_BASE_API DRX_GUID_DECLARE(name, text)
+#define DRX_GUID(name, text) BLX_PRODUCT_SERVICES_API DRX_GUID_DECLARE(name, text)
 #include "BLXCkeParmServicesIdentifiers.def"
 #undef DRX_GUID
 
-class BLX_OPERATOR_TOP_BASE_API BLXICkeParmServices : public DRXBaseUnknown {
+class BLX_PRODUCT_SERVICES_API BLXICkeParmServices : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXICkeParmServices)
  public:
   // Kinds of value.
@@ -23,6 +23,6 @@ class BLX_OPERATOR_TOP_BASE_API BLXICkeParmServices : public DRXBaseUnknown {
 DRX_DECLARE_HANDLE(BLXICkeParmServices)
 
 // Creates the services component through the host's component runtime
-// (CLSID_BLXECkeParmServices). On failure the handle is null and the host's
+// (CLSID_BLXFactoryAccessCkeParmServicesComponent). On failure the handle is null and the host's
 // code is returned (E_NOTIMPL while no module serves the class).
-BLX_OPERATOR_TOP_BASE_API HRESULT BLXCreateCkeParmServices(BLXICkeParmServices_var& services);
+BLX_PRODUCT_SERVICES_API HRESULT BLXCreateCkeParmServices(BLXICkeParmServices_var& services);

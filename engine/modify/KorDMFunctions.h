@@ -1,0 +1,82 @@
+// First cuts of the modelling functions the session builds by id: move,
+// curve and patch generation, quick surfacing, crowning, smoothing, scan and
+// global modelling. Each is an undo-versioned KorDMFunc with its constructor
+// defaults; their steps refuse (init answers false) until each function is
+// built in full.
+#pragma once
+
+#include "BLXbasicsExport.h"
+#include "KorDMFunc.h"
+
+class KorDMModify;
+
+// A function whose steps refuse: init false (flags cleared), doit and exit false.
+class BLX_BASICS_API KorDMFuncRefusing : public KorDMFunc {
+ public:
+  bool init(bool& run_global_modeller, bool& references) override {
+    run_global_modeller = false;
+    references = false;
+    return false;
+  }
+  bool doit(bool) override { return false; }
+  bool exit() override { return false; }
+};
+
+class BLX_BASICS_API KorDMFuncMove : public KorDMFuncRefusing {
+ public:
+  KorDMFuncMove() = default;
+};
+
+class BLX_BASICS_API KorDMFuncCurveGenerate : public KorDMFuncRefusing {
+ public:
+  KorDMFuncCurveGenerate() = default;
+};
+
+class BLX_BASICS_API KorDMFuncPatchGenerate : public KorDMFuncRefusing {
+ public:
+  KorDMFuncPatchGenerate() = default;
+};
+
+class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFuncRefusing {
+ public:
+  // The two angles are given in degrees and kept in radians; the mode is 2
+  // with `flag`, else 1.
+  KorDMFuncQuickSurfacing(double angle1, double angle2, double value, int count, bool flag);
+  double get_angle1() const { return angle1_; }
+  double get_angle2() const { return angle2_; }
+  double get_value() const { return value_; }
+  int get_count() const { return count_; }
+  int get_mode() const { return mode_; }
+
+ private:
+  double angle1_;
+  double angle2_;
+  double value_;
+  int count_;
+  int mode_;
+};
+
+class BLX_BASICS_API KorDMFuncCrowning : public KorDMFuncRefusing {
+ public:
+  // The modifier (may be null) becomes the attached modifier.
+  explicit KorDMFuncCrowning(KorDMModify* modifier);
+  KorDMModify* get_crowning_modifier() const { return crowning_modifier_; }
+
+ private:
+  KorDMModify* crowning_modifier_;
+};
+
+class BLX_BASICS_API KorDMFuncSmooth : public KorDMFuncRefusing {
+ public:
+  KorDMFuncSmooth() = default;
+};
+
+class BLX_BASICS_API KorDMFuncScan : public KorDMFuncRefusing {
+ public:
+  KorDMFuncScan() = default;
+};
+
+class BLX_BASICS_API KorDMFuncGlobMod : public KorDMFuncRefusing {
+ public:
+  KorDMFuncGlobMod() = default;
+};

@@ -1,0 +1,87 @@
+// Geometry services of features: minimum-UV boundary edges, featurized cells,
+// bodies of spec objects, ownership moves and the selection check.
+#include <gtest/gtest.h>
+
+#include "BLXFeatureSupportTestSupport.h"
+#include "BLXGeoUtils.h"
+#include "BLXKorBody.h"
+#include "KorBrContainer.h"
+#include "KorBrEdge.h"
+#include "KorBrFace.h"
+#include "KorBrWire.h"
+#include "KorCgCurve.h"
+
+using namespace BLXSupportTest;
+
+TEST(FeatureGeoUtils, MinimumUVEdgesComeAtUMinThenVMin) {
+  Part part;
+  const KorBrFace* face = BLXGeoUtils::GetFace(part.Datum());
+  ASSERT_NE(face, nullptr);
+  std::vector<const KorBrEdge*>* edges = nullptr;
+  ASSERT_EQ(BLXExtractBoundaryCells::ExtractMinUVEdgesOfCellFromSpecObject(part.Datum(), face, edges), S_OK);
+  ASSERT_EQ(edges->size(), 2u);
+  const KorCgSurface* s = face->geometry();
+  const KorUVPar lo = s->uv_min(), hi = s->uv_max();
+  auto near = [](const Kor3dPoint& a, const Kor3dPoint& b) { return (a - b).length() < 1e-9; };
+  // The first joins S(umin, vmin) and S(umin, vmax), the second S(umin, vmin) and S(umax, vmin).
+  const KorCgCurve* first = (*edges)[0]->geometry();
+  const KorCgCurve* second = (*edges)[1]->geometry();
+  const Kor3dPoint corner = s->position(lo);
+  EXPECT_TRUE(near(first->start_position(), corner) || near(first->end_position(), corner));
+  EXPECT_TRUE(near(first->start_position(), s->position(KorUVPar(lo.u(), hi.v()))) ||
+              near(first->end_position(), s->position(KorUVPar(lo.u(), hi.v()))));
+  EXPECT_TRUE(near(second->start_position(), s->position(KorUVPar(hi.u(), lo.v()))) ||
+              near(second->end_position(), s->position(KorUVPar(hi.u(), lo.v()))));
+  delete edges;
+  EXPECT_EQ(BLXExtractBoundaryCells::ExtractMinUVEdgesOfCellFromSpecObject(part.Datum(), nullptr, edges), E_FAIL);
+}
+
+TEST(FeatureGeoUtils, FeaturizedEdgesGiveWireBodies) {
+  Part part;
+  std::vector<const KorBrEntity*> edges;
+  DRXListCells(part.Datum()->GetGeometry(), 1, edges);
+  DRXBaseUnknown_var reference;
+  ASSERT_EQ(BLXFeaturizeCell::FeaturizeCellFromSpecObject(part.Datum(), edges[3], reference, false), S_OK);
+  DRXSpecObject* spec = BLXGetSpecObject(reference);
+  EXPECT_EQ(spec->GetCell(), edges[3]);
+  EXPECT_EQ(BLXGeoUtils::GetMasterObject(reference), part.Datum());
+  DRXGeoFactory_var factory = BLXGetPartGeoFactory(part.Datum());
+  BLXBody_var wire = BLXGeoUtils::GetBLXBody(reference, factory);
+  ASSERT_TRUE(wire);
+  EXPECT_NE(dynamic_cast<const KorBrWire*>(BLXGetBodyContainer(wire)->member(0)), nullptr);
+  EXPECT_EQ(BLXGeoUtils::GetNumberOfCells(wire, false, 0), 0);
+  BLXBody_var shell = BLXGeoUtils::GetBLXBody(part.Datum(), factory);
+  EXPECT_EQ(BLXGeoUtils::GetNumberOfCells(shell, false, 0), 1);
+  DRXBaseUnknown_var none;
+  EXPECT_EQ(BLXFeaturizeCell::FeaturizeCellFromSpecObject(part.Datum(), nullptr, none, false), E_FAIL);
+  DestroyBLXBody(factory, wire);
+  DestroyBLXBody(factory, shell);
+}
+
+TEST(FeatureGeoUtils, ReaggregationMovesOnlyOwnedObjects) {
+  Part part;
+  DRXSpecObject* a = part.New();
+  DRXSpecObject* b = part.New();
+  DRXSpecObject* owned = part.Model()->CreateBRepReference(part.Datum(), 0, 0);
+  EXPECT_EQ(BLXReaggregationTools::ReaggregateObjectIfOwned(owned, a, b), 1);
+  EXPECT_EQ(BLXReaggregationTools::ReaggregateObjectIfOwned(owned, part.Datum(), b), S_OK);
+  EXPECT_EQ(owned->GetParent(), b);
+  EXPECT_EQ(BLXReaggregationTools::ReaggregateObjectIfOwned(nullptr, a, b), E_FAIL);
+}
+
+TEST(FeatureGeoUtils, SelectionSetsAcceptTheirKinds) {
+  Part part;
+  DRXSpecObject* edge = part.Model()->CreateBRepReference(part.Datum(), 1, 0);
+  DRXSpecObject* face = part.Model()->CreateBRepReference(part.Datum(), 0, 0);
+  DRXSpecObject* feature = part.New();
+  struct Row {
+    std::vector<int> types;
+    DRXSpecObject* object;
+    HRESULT expected;
+  };
+  const Row rows[] = {{{4}, edge, S_OK},          {{5}, edge, 1},        {{5}, face, S_OK}, {{5}, part.Datum(), S_OK},
+                      {{14}, part.Datum(), S_OK}, {{13}, feature, S_OK}, {{4}, feature, 1}, {{99}, face, 1}};
+  for (const Row& r : rows)
+    EXPECT_EQ(BLXCheckSelectionForSelectionSet(r.types, {DRXBaseUnknown_var(r.object)}, true, false, false),
+              r.expected);
+}
