@@ -22,11 +22,11 @@ DRX_IMPLEMENT_INTERFACE(BLXISurfaceOffset2Main, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(BLXISurfaceOffset2Shared, DRXBaseUnknown)
 
 namespace {
-constexpr const char* kSource = "BLXESurfaceOffset2";
+constexpr const char* kESurfaceOffset2Source = "BLXESurfaceOffset2";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtMaxDeviation = 402;
 constexpr int kAtGraphicalDeviations = 431;
-constexpr int kAtVariableDistances = 517;
+constexpr int kAtESurfaceOffset2VariableDistances = 517;
 constexpr int kAtVariant = 560;
 constexpr int kAtPropertyConversion = 611;
 constexpr int kAtCarriedComponentId = 655;
@@ -131,7 +131,7 @@ HRESULT BLXESurfaceOffset2SubFeature::GetMaxDeviation(int type, DRXCkeParm_var& 
   HRESULT hr = E_FAIL;
   if (type == 0) hr = GetParmAttrib(deviation_, parameter, &own_, false);
   if (FAILED(hr)) {
-    BLXSoftAssertion(kSource, kAtMaxDeviation);
+    BLXSoftAssertion(kESurfaceOffset2Source, kAtMaxDeviation);
     return hr;
   }
   kind = 1;
@@ -150,7 +150,7 @@ HRESULT BLXESurfaceOffset2SubFeature::GetGraphicalDeviations(int type, std::vect
     if (SUCCEEDED(hr) && !parameter) hr = E_FAIL;
   }
   if (FAILED(hr)) {
-    BLXSoftAssertion(kSource, kAtGraphicalDeviations);
+    BLXSoftAssertion(kESurfaceOffset2Source, kAtGraphicalDeviations);
     return hr;
   }
   points.push_back(point);
@@ -232,7 +232,7 @@ HRESULT BLXESurfaceOffset2Variable::PostProcessSubfeatureCreation() {
   double distance = 0.0;
   HRESULT hr = GetParmAttrib(A::OffsetDistanceConstant, distance, &IID_BLXISurfaceOffset2Shared);
   for (int i = 0; SUCCEEDED(hr) && i < 4; ++i) hr = SetParmLengthAttrib(i, distance, &IID_BLXISurfaceOffset2Variable);
-  if (FAILED(hr)) BLXSoftAssertion(kSource, kAtVariableDistances);
+  if (FAILED(hr)) BLXSoftAssertion(kESurfaceOffset2Source, kAtESurfaceOffset2VariableDistances);
   return hr;
 }
 
@@ -306,7 +306,7 @@ HRESULT BLXESurfaceOffset2GSMMultiSelVariant::GetVariantComponent(int variant, c
     component = &IID_BLXISurfaceOffset2Variable;
   else {
     component = nullptr;
-    BLXSoftAssertion(kSource, kAtVariant);
+    BLXSoftAssertion(kESurfaceOffset2Source, kAtVariant);
     return E_FAIL;
   }
   return S_OK;
@@ -336,7 +336,7 @@ const double* BLXESurfaceOffset2MainProperty::default_double_values_as_array(sho
   return kPropertyDoubleDefaults;
 }
 HRESULT BLXESurfaceOffset2MainProperty::ConvertToHeadVersion(short, short, std::vector<int>&) {
-  BLXSoftAssertion(kSource, kAtPropertyConversion);
+  BLXSoftAssertion(kESurfaceOffset2Source, kAtPropertyConversion);
   return E_FAIL;
 }
 
@@ -377,7 +377,7 @@ const GUID* BLXESurfaceOffset2CutAndPastableBase::GetCarriedComponentId(int inde
     case 2:
       return &IID_BLXICellRestructuring;
     default:
-      BLXSoftAssertion(kSource, kAtCarriedComponentId);
+      BLXSoftAssertion(kESurfaceOffset2Source, kAtCarriedComponentId);
       return &IID_BLXISurfaceOffset2Shared;
   }
 }
@@ -391,13 +391,13 @@ int BLXESurfaceOffset2CutAndPastableBase::GetCarriedComponentCode(int index) {
     case 2:
       return 2;
     default:
-      BLXSoftAssertion(kSource, kAtCarriedComponentCode);
+      BLXSoftAssertion(kESurfaceOffset2Source, kAtCarriedComponentCode);
       return 1;
   }
 }
 
 int BLXESurfaceOffset2CutAndPastableBase::GetCarriedComponentFlag(int index) {
-  if (index < 0 || index > 2) BLXSoftAssertion(kSource, kAtCarriedComponentFlag);
+  if (index < 0 || index > 2) BLXSoftAssertion(kESurfaceOffset2Source, kAtCarriedComponentFlag);
   return 0;
 }
 
