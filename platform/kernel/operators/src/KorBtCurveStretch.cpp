@@ -104,5 +104,13 @@ bool KorCurveStretch::closest(const Kor3dPoint& p, double& f, double& distance) 
   }
   f = 0.5 * (lo + hi);
   distance = point(f).distance(p);
+  // The search ends short of an end of the stretch that is the answer.
+  for (double end : {0.0, 1.0}) {
+    const double d = point(end).distance(p);
+    if (d <= distance) {
+      f = end;
+      distance = d;
+    }
+  }
   return true;
 }
