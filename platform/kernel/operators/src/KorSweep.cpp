@@ -17,6 +17,7 @@
 #include "KorBtCurveStretch.h"
 #include "KorBtMovingFrameBody.h"
 #include "KorBtOperator.h"
+#include "KorBtSkin.h"
 #include "KorCgCurve.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
@@ -126,48 +127,6 @@ struct Frame {
     return Kor3dVector(d % x, d % y, d % z);
   }
 };
-
-// Interpolates the grid (n_u sections of n_v points, q[i * n_v + j]) by
-// cubic splines across and along; degree 1 along for two sections.
-KorCgSplineSurface* skin(const std::vector<Kor3dPoint>& q, int n_u, int n_v) {
-  const int dv = std::min(3, n_v - 1);
-  const int du = n_u == 2 ? 1 : std::min(3, n_u - 1);
-  std::vector<std::vector<Kor3dPoint>> across(n_u);
-  KorSbQrtBSpline basis_v, basis_u;
-  for (int i = 0; i < n_u; ++i) {
-    KorArray<Kor3dPoint> row;
-    for (int j = 0; j < n_v; ++j) row.append(q[i * n_v + j]);
-    KorCgSplineCurve* c = nullptr;
-    if (KelCgCrvConvertPolygonToSpline(row, c, dv).failed()) return nullptr;
-    KorArray<Kor3dPoint> poles;
-    c->get_control_points(poles);
-    across[i].assign(poles.begin(), poles.end());
-    if (i == 0) basis_v = KorSbQrtBSpline(c->basis());
-    delete c;
-  }
-  const std::size_t n_k = across[0].size();
-  std::vector<std::vector<Kor3dPoint>> net(n_k);
-  for (std::size_t k = 0; k < n_k; ++k) {
-    KorArray<Kor3dPoint> column;
-    for (int i = 0; i < n_u; ++i) column.append(across[i][k]);
-    KorCgSplineCurve* c = nullptr;
-    if (KelCgCrvConvertPolygonToSpline(column, c, du).failed()) return nullptr;
-    KorArray<Kor3dPoint> poles;
-    c->get_control_points(poles);
-    net[k].assign(poles.begin(), poles.end());
-    if (k == 0) basis_u = KorSbQrtBSpline(c->basis());
-    delete c;
-  }
-  KorArray<Kor3dPoint> points;  // u fastest
-  for (std::size_t k = 0; k < n_k; ++k)
-    for (const Kor3dPoint& p : net[k]) points.append(p);
-  auto* surface = new KorCgSplineSurface();
-  if (surface->set(basis_u, basis_v, points, nullptr, true).failed()) {
-    delete surface;
-    return nullptr;
-  }
-  return surface;
-}
 
 bool finite(const Kor3dPoint& p) {
   return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
@@ -399,7 +358,7 @@ KorResult KorSweep::run() {
           const double f = static_cast<double>(j) / (n_v - 1);
           grid.push_back(profiles[k].point(reversed[k] ? 1.0 - f : f));
         }
-      surface.reset(skin(grid, n_u, n_v));
+      surface.reset(korbt_skin(grid, n_u, n_v));
       if (!surface) return fail(SelfIntersecting, "the sections cannot be skinned");
       double worst = 0.0;
       for (const KorCurveStretch& p : profiles) {
@@ -658,7 +617,7 @@ KorResult KorSweep::run() {
             return fail(SelfIntersecting, "consecutive sections cross");
       }
       n_u = n_g;
-      surface.reset(skin(grid, n_u, n_v));
+      surface.reset(korbt_skin(grid, n_u, n_v));
       if (!surface) return fail(SelfIntersecting, "the sections cannot be skinned");
       // The profile at its station against the surface.
       Kor3dPoint at;
