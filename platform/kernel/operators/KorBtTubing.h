@@ -13,7 +13,8 @@
 // support surface that the guide's start lies on; each cut section is a trim
 // curve. The guide's two parameters are relative, within [0, 1].
 //
-// Additional curves, by flag: kind 0 the axis (the centres), 1 the start
+// Additional curves, by flag (set_parameter takes them in the order kinds 2,
+// 3, 0, 1): kind 0 the axis (the centres), 1 the start
 // section, 2 the end section, 3 the trim curves; each goes to the result
 // container and to auxiliary container `kind` when one is given.
 // Local plane: the plane of the first section (base C, axes X and y).
@@ -62,7 +63,7 @@ class KOR_OPERATORS_API KorBtTubing : public KorBtOperator {
   void set_reference(const KorArray<KorBtContainer*>& supports) { supports_ = supports; }
   void set_moving_frame(KorBtContainer* frames) { frames_ = frames; }
   void set_parameter(double radius, bool close, double start_angle, double end_angle, bool blend, double blend_distance,
-                     double center_offset, bool start_section, bool end_section, bool axis, bool trim_curves,
+                     double center_offset, bool end_section, bool trim_curves, bool axis, bool start_section,
                      bool behaviour6);
   void set_auxiliary_containers(const KorArray<KorBtContainer*>& containers) { auxiliary_ = containers; }
   void set_approximation_parameters(const KorGtApproximationOptions& options) { options_ = options; }

@@ -141,8 +141,8 @@ void KorBtTubing::set_guide(KorBtContainer* guide, double first, double second) 
   second_ = second;
 }
 void KorBtTubing::set_parameter(double radius, bool close, double start_angle, double end_angle, bool blend,
-                                double blend_distance, double center_offset, bool start_section, bool end_section,
-                                bool axis, bool trim_curves, bool behaviour6) {
+                                double blend_distance, double center_offset, bool end_section, bool trim_curves,
+                                bool axis, bool start_section, bool behaviour6) {
   radius_ = radius;
   close_ = close;
   start_ = start_angle;
