@@ -197,6 +197,33 @@ TEST(KorSweep, SecondGuideIsReached) {
   EXPECT_LT(run.op.deviation_stringer(at, values), 1e-9);  // the guide is the profile's start
 }
 
+TEST(KorSweep, TouchSurfaceIsReachedAndMeasured) {
+  auto guide = Hold({new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(0, 0, 10))});
+  auto frames = FramesAlong(guide.get());
+  auto profile = Hold({new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(2, 0, 0))});
+  // The plane x = 3 + 0.1 z, facing the guide.
+  auto wall =
+      Hold({new KorBrFace(new KorCgPlane(Kor3dPoint(3, -20, 0), Kor3dVector(0, 40, 0), Kor3dVector(1, 0, 10)), true)});
+  KorArray<KorBtContainer*> touch;
+  touch.append(wall.get());
+  SweepRun run;
+  run.op.guides(guide.get(), 0.0, 1.0);
+  run.op.moving_frame(frames.get());
+  run.op.profiles(profile.get());
+  run.op.tch_srfs(touch);
+  ASSERT_TRUE(run.run(4).ok());
+  const KorCgSurface* s = run.surface();
+  for (int i = 0; i <= 10; ++i) {
+    Kor3dPoint p;
+    s->evaluate(KorUVPar(s->uv_min().u() + (s->uv_max().u() - s->uv_min().u()) * i / 10, s->uv_max().v()), &p);
+    EXPECT_NEAR(p.x() - 0.1 * p.z(), 3.0, 1e-9) << i;  // the section's end on the wall
+  }
+  KorArray<Kor3dPoint> at;
+  KorArray<double> values;
+  EXPECT_LT(run.op.deviation_surf(at, values), 1e-9);
+  EXPECT_EQ(values.size(), 1u);
+}
+
 TEST(KorSweep, ErrorNumbersFromRealInput) {
   auto guide = Hold({new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(0, 0, 10))});
   auto frames = FramesAlong(guide.get());
