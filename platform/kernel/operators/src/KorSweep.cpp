@@ -148,6 +148,27 @@ double distance_to(const KorCgSurface* surface, const std::vector<Kor3dPoint>& p
   return maximum;
 }
 
+// Largest closest distance of n samples of the curve to the surface, each
+// searched from the surface parameter the curve sample was skinned at
+// (u = station, v = fraction, before any domain mode).
+double distance_along(const KorCgSurface* surface, const KorCurveStretch& c, int n, double u, bool reversed,
+                      Kor3dPoint& worst) {
+  double maximum = 0.0;
+  worst = c.point(0.0);
+  for (int j = 0; j < n; ++j) {
+    const double f = static_cast<double>(j) / (n - 1);
+    const Kor3dPoint p = c.point(f);
+    KorUVPar uv;
+    double d = 0.0;
+    if (KelCgSrfDistPt(surface, p, 1e-10, uv, d, KorUVPar(u, reversed ? 1.0 - f : f)).failed()) d = HUGE_VAL;
+    if (d > maximum) {
+      maximum = d;
+      worst = p;
+    }
+  }
+  return maximum;
+}
+
 std::vector<Kor3dPoint> samples(const KorCurveStretch& c, int n) {
   std::vector<Kor3dPoint> out;
   for (int i = 0; i < n; ++i) out.push_back(c.point(static_cast<double>(i) / (n - 1)));
@@ -340,10 +361,11 @@ KorResult KorSweep::run() {
   int n_u = 0;
   std::unique_ptr<KorCgSplineSurface> surface;
   std::vector<double> stationOfProfile;  // u fraction of each profile's station
+  std::vector<bool> profileReversed(profiles.size(), false);
 
   if (sweep_type_ == 0) {
     // Skin through the profiles, each running like the one before.
-    std::vector<bool> reversed(profiles.size(), false);
+    std::vector<bool>& reversed = profileReversed;
     for (std::size_t k = 1; k < profiles.size(); ++k) {
       const Kor3dPoint s0 = profiles[k - 1].point(reversed[k - 1] ? 1.0 : 0.0);
       const Kor3dPoint e0 = profiles[k - 1].point(reversed[k - 1] ? 0.0 : 1.0);
@@ -361,9 +383,10 @@ KorResult KorSweep::run() {
       surface.reset(korbt_skin(grid, n_u, n_v));
       if (!surface) return fail(SelfIntersecting, "the sections cannot be skinned");
       double worst = 0.0;
-      for (const KorCurveStretch& p : profiles) {
+      for (std::size_t k = 0; k < profiles.size(); ++k) {
         Kor3dPoint at;
-        worst = std::max(worst, distance_to(surface.get(), samples(p, 2 * n_v - 1), at));
+        worst = std::max(worst, distance_along(surface.get(), profiles[k], 2 * n_v - 1,
+                                               static_cast<double>(k) / (n_u - 1), reversed[k], at));
       }
       if (worst <= tolerance || n_v >= kMaxSamples) break;
       n_v = std::min(kMaxSamples, 2 * n_v - 1);
@@ -621,7 +644,7 @@ KorResult KorSweep::run() {
       if (!surface) return fail(SelfIntersecting, "the sections cannot be skinned");
       // The profile at its station against the surface.
       Kor3dPoint at;
-      const double worst = distance_to(surface.get(), samples(profile, 2 * n_v - 1), at);
+      const double worst = distance_along(surface.get(), profile, 2 * n_v - 1, a, false, at);
       if (worst <= tolerance || (n_v >= kMaxSamples && n_g >= kMaxSamples)) break;
       n_v = std::min(kMaxSamples, 2 * n_v - 1);
       n_g = std::min(kMaxSamples, 2 * n_g - 1);
@@ -653,9 +676,12 @@ KorResult KorSweep::run() {
   }
 
   // Profile deviations at their stations.
-  for (const KorCurveStretch& p : profiles) {
+  for (std::size_t k = 0; k < profiles.size(); ++k) {
     Kor3dPoint at;
-    record(curve_, distance_to(surface.get(), samples(p, 2 * n_v - 1), at), at);
+    record(curve_,
+           distance_along(surface.get(), profiles[k], 2 * n_v - 1, stationOfProfile[k],
+                          sweep_type_ == 0 && profileReversed[k], at),
+           at);
   }
 
   if (domain_mode_ == 1 && korgt_apply_domain_mode(*surface, 1).failed())
