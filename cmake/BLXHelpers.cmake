@@ -33,6 +33,9 @@ endfunction()
 function(_blx_common name)
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>)
+  if(BLX_UNITY_LIBRARIES)
+    _blx_unity(${name} ${BLX_UNITY_LIBRARY_BATCH_SIZE})
+  endif()
   # Hidden by default: a library exports only the declarations its headers mark
   # with its own macro (KorGeometry: KOR_GEOMETRY_API from KorGeometryExport.h),
   # a module only its DRX_MODULE_EXPORT entry points.
@@ -126,16 +129,34 @@ endfunction()
 #     or that need a process in which no other case has changed it; the reason
 #     is given at their blx_test call. BLX_TEST_PROCESS_PER_CASE gives every
 #     case of every executable its own process, as the tree did before;
-#   - with BLX_UNITY_TESTS (the test preset) the sources of a test executable
-#     are compiled in unity batches; with BLX_PCH (the test preset) the
+#   - with BLX_UNITY_TESTS and BLX_UNITY_LIBRARIES (the test preset) the
+#     sources of a test executable, library or module are compiled in unity
+#     batches (CONTRIBUTING.md, "Unity builds"); with BLX_PCH (the test preset) the
 #     standard headers, and GoogleTest for the tests, are precompiled once and
-#     reused by every library, module and test executable. Both are off by
+#     reused by every library, module and test executable. All are off by
 #     default, so that the release preset compiles every file on its own and a
 #     missing #include shows there.
 option(BLX_UNITY_TESTS "Compile the sources of each test executable in unity batches" OFF)
+option(BLX_UNITY_LIBRARIES "Compile the sources of each library and module in unity batches" OFF)
 option(BLX_PCH "Precompile the standard headers (and GoogleTest for the tests) once for all targets" OFF)
 option(BLX_TEST_PROCESS_PER_CASE "Run every test case in its own process, not only the ISOLATED ones" OFF)
 set(BLX_UNITY_TEST_BATCH_SIZE 16 CACHE STRING "Test sources per unity batch")
+set(BLX_UNITY_LIBRARY_BATCH_SIZE 8 CACHE STRING "Library and module sources per unity batch")
+
+# _blx_unity(target batch-size): compile the target's sources in unity batches
+# (batch size 0: the whole target in one batch, which shows every clash of
+# anonymous-namespace names at once). The compiler reports a clash as a
+# redefinition in one source with a note naming the other.
+function(_blx_unity name size)
+  set_target_properties(${name} PROPERTIES
+    UNITY_BUILD ON
+    UNITY_BUILD_MODE BATCH
+    UNITY_BUILD_BATCH_SIZE ${size})
+  # In a unity batch every source is an included file, so GCC takes a type
+  # that derives from a type of the file's anonymous namespace for a header's
+  # class and warns (-Wsubobject-linkage); the warning says nothing about the code.
+  target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
 
 # ccache caches a compilation that uses a precompiled header only when it is
 # told to ignore the header's time stamps and predefined macros.
@@ -222,14 +243,7 @@ function(blx_test name)
     add_dependencies(${name} ${ARG_MODULES})
   endif()
   if(BLX_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES
-      UNITY_BUILD ON
-      UNITY_BUILD_MODE BATCH
-      UNITY_BUILD_BATCH_SIZE ${BLX_UNITY_TEST_BATCH_SIZE})
-    # In a unity batch every test file is an included file, so GCC takes a
-    # fixture that derives from a type of the file's anonymous namespace for a
-    # header's class and warns; the warning says nothing about the test code.
-    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    _blx_unity(${name} ${BLX_UNITY_TEST_BATCH_SIZE})
   endif()
   if(BLX_PCH)
     _blx_test_pch_target()

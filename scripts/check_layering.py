@@ -8,7 +8,8 @@
 #   platform/objectmodeller           sessions, documents, model files: on the host,
 #                                     the kernel and kernelutil/exchange
 #   platform/modelling                on the kernel
-#   platform/product                  on the host
+#   platform/product                  on the host (its inspection/ folder also on the
+#                                     kernel, the modelling layer and the object modeller)
 #   platform/testing                  recorders and fixtures, on the platform
 #   engine/, operators/framework      the system's own code, on the platform
 #   operators/support                 on the framework
@@ -18,7 +19,8 @@
 #   exchange/<Deliverable>            on the platform and the exchange options
 #   features/                         on the operator framework and support, and
 #                                     on the feature framework (features/support)
-#   inspection/, commands/, examples/, bench/
+#   inspection/<Deliverable>          on the platform, no other component
+#   commands/, examples/, bench/
 #   kernelutil/                       on the kernel only
 #
 # Tests (files in a tests/ folder) may also use platform/testing.
@@ -62,6 +64,9 @@ RULES = [
      "the object modeller stands on the host, the kernel and the exchange format (its one writer of kernel geometry)"),
     ("platform/modelling/", ("platform/kernel/", "platform/modelling/"),
      "the modelling layer stands on the kernel"),
+    ("platform/product/inspection/",
+     ("platform/host/", "platform/kernel/", "platform/modelling/", "platform/objectmodeller/", "platform/product/"),
+     "the inspection framework stands on the host, the kernel, the modelling layer, the object modeller and the product services"),
     ("platform/product/", ("platform/host/", "platform/product/"),
      "the product services stand on the host"),
     ("platform/testing/", ("platform/",), "the platform stays below the system's own code"),
@@ -79,6 +84,8 @@ RULES = [
      "an exchange deliverable stands on the platform and the exchange options"),
     ("features/", ("platform/", "operators/framework/", "operators/support/", "features/"),
      "the feature models stand on the operator framework and support and on the feature framework, not on plug-ins"),
+    ("inspection/", ("platform/", OWN),
+     "an inspection component stands on the platform and includes no other component"),
     ("operators/creation/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),
      "a plug-in stands on the frame and includes no other plug-in"),
     ("operators/modification/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),

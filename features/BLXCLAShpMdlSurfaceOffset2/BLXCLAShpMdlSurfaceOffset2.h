@@ -12,6 +12,7 @@
 #include "BLXFeatureAttributeBase.h"
 #include "BLXFeatureBuildBase.h"
 #include "BLXFeaturePropertyBase.h"
+#include "BLXGSMMultiSelAccessBase.h"
 
 #define DRX_GUID(name, text) BLX_SHP_MDL_SURFACE_OFFSET2_API DRX_GUID_DECLARE(name, text)
 #include "BLXSurfaceOffset2FeatureIdentifiers.def"
@@ -109,16 +110,16 @@ class BLX_SHP_MDL_SURFACE_OFFSET2_API BLXSurfaceOffset2MainAttributeDefinition
 
 // What the constant and the variable feature share; `Own` is the identifier of
 // their own component and `deviation` the index of its "DeviationValue".
-class BLX_SHP_MDL_SURFACE_OFFSET2_API BLXESurfaceOffset2SubFeature : public BLXFeatureAttributeBase {
+class BLX_SHP_MDL_SURFACE_OFFSET2_API BLXESurfaceOffset2SubFeature : public BLXGSMMultiSelAccessBase {
  public:
   BLXESurfaceOffset2SubFeature(DRXBaseUnknown* extended, const GUID& own, int deviation)
-      : BLXFeatureAttributeBase(extended), own_(own), deviation_(deviation) {}
+      : BLXGSMMultiSelAccessBase(extended), own_(own), deviation_(deviation) {}
   HRESULT GetMajorComponentId(const GUID*& component) override;
 
   // 0 when the shared "CreateOneOutputPerInputElement" reads true, else 1.
   int GetVisibilityState(int index);
-  HRESULT GetMultiSelElementAttributeId(int objectType, int& index, const GUID*& component);
-  HRESULT UsesOneMultiSelElementTypeOnly(bool& flag);
+  HRESULT GetMultiSelElementAttributeId(int objectType, int& index, const GUID*& component) override;
+  HRESULT UsesOneMultiSelElementTypeOnly(bool& flag) override;
   HRESULT GetResultTypeDescription(DRXUnicodeString& description);
   HRESULT MayResultBeMultidimensional(int& may);
   HRESULT NDeviationTypes(int& count);
@@ -306,3 +307,21 @@ class BLX_SHP_MDL_SURFACE_OFFSET2_API BLXESurfaceOffset2VariableCutAndPastable
 // otherwise, also for null.
 extern "C" BLX_SHP_MDL_SURFACE_OFFSET2_API bool BLXCLAShpSurfaceOffset2HasNotMultiSelModelization(
     DRXBaseUnknown* object);
+// True when "WKTR19HF10SurfaceOffset" is set (read on the first call of the
+// process only) and the object's parent is no main feature. The factory asks it
+// for every new constant or variable feature, which then comes back as a
+// multi-selection.
+extern "C" BLX_SHP_MDL_SURFACE_OFFSET2_API bool BLXCLAShpSurfaceOffset2IsGSMMultiSelSupported(DRXBaseUnknown* object);
+// True when "WKTR19HF10SurfaceOffset" is set (read on the first call of the process only).
+extern "C" BLX_SHP_MDL_SURFACE_OFFSET2_API bool BLXCLAShpSurfaceOffset2MainIsConversionSupported();
+
+// The conversion of a main feature into a multi-selection of elements.
+class BLX_SHP_MDL_SURFACE_OFFSET2_API BLXESurfaceOffset2MainConvertToNewFeature : public BLXConvertToNewFeatureAdapter {
+ public:
+  using BLXConvertToNewFeatureAdapter::BLXConvertToNewFeatureAdapter;
+  // BLXISurfaceOffset2 and BLXISurfaceOffset2Variable (compared by value).
+  bool IsSubFeatureComponentId(const GUID* component) override;
+  HRESULT CreateFeatureFactoryServant(DRXBaseUnknown_var& servant) override;
+  HRESULT TransferToNewFeature(DRXBaseUnknown* oldFeature, DRXBaseUnknown* newFeature, BLXListOfSpecObj& oldSubFeatures,
+                               BLXListOfSpecObj& newElements) override;
+};

@@ -8,6 +8,7 @@
 #include "BLXCkeParmAttributeServices.h"
 #include "BLXFeatureModelFrame.h"
 #include "BLXGeoUtils.h"
+#include "DRXEnvironment.h"
 #include "DRXMsgCatalog.h"
 #include "KorBrEdge.h"
 
@@ -21,11 +22,11 @@ DRX_IMPLEMENT_INTERFACE(BLXISurfaceOffset2Main, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(BLXISurfaceOffset2Shared, DRXBaseUnknown)
 
 namespace {
-constexpr const char* kSource = "BLXESurfaceOffset2";
+constexpr const char* kESurfaceOffset2Source = "BLXESurfaceOffset2";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtMaxDeviation = 402;
 constexpr int kAtGraphicalDeviations = 431;
-constexpr int kAtVariableDistances = 517;
+constexpr int kAtESurfaceOffset2VariableDistances = 517;
 constexpr int kAtVariant = 560;
 constexpr int kAtPropertyConversion = 611;
 constexpr int kAtCarriedComponentId = 655;
@@ -130,7 +131,7 @@ HRESULT BLXESurfaceOffset2SubFeature::GetMaxDeviation(int type, DRXCkeParm_var& 
   HRESULT hr = E_FAIL;
   if (type == 0) hr = GetParmAttrib(deviation_, parameter, &own_, false);
   if (FAILED(hr)) {
-    BLXSoftAssertion(kSource, kAtMaxDeviation);
+    BLXSoftAssertion(kESurfaceOffset2Source, kAtMaxDeviation);
     return hr;
   }
   kind = 1;
@@ -149,7 +150,7 @@ HRESULT BLXESurfaceOffset2SubFeature::GetGraphicalDeviations(int type, std::vect
     if (SUCCEEDED(hr) && !parameter) hr = E_FAIL;
   }
   if (FAILED(hr)) {
-    BLXSoftAssertion(kSource, kAtGraphicalDeviations);
+    BLXSoftAssertion(kESurfaceOffset2Source, kAtGraphicalDeviations);
     return hr;
   }
   points.push_back(point);
@@ -167,9 +168,7 @@ HRESULT BLXESurfaceOffset2SubFeature::CanBeCopied(const BLXListOfSpecObj&, int& 
 HRESULT BLXESurfaceOffset2SubFeature::CanBeDeleted(const BLXListOfSpecObj&, int& allowed, DRXUnicodeString& message) {
   DRXSpecObject* spec = GetSpecObject();
   DRXSpecObject* parent = spec ? spec->GetParent() : nullptr;
-  // A multi-selection feature would answer its own interface; this build has
-  // none, so only a main feature holds elements here.
-  if (parent && Answers(parent, IID_BLXISurfaceOffset2Main)) {
+  if (parent && (Answers(parent, IID_DRXIGSMMultiSel) || Answers(parent, IID_BLXISurfaceOffset2Main))) {
     allowed = 0;
     message = DRXMsgCatalog::BuildMessage("BLXESurfaceOffset2CCPableNLS", "SurfaceOffset2ElementsCannotBeDeleted",
                                           nullptr, 0, nullptr);
@@ -233,7 +232,7 @@ HRESULT BLXESurfaceOffset2Variable::PostProcessSubfeatureCreation() {
   double distance = 0.0;
   HRESULT hr = GetParmAttrib(A::OffsetDistanceConstant, distance, &IID_BLXISurfaceOffset2Shared);
   for (int i = 0; SUCCEEDED(hr) && i < 4; ++i) hr = SetParmLengthAttrib(i, distance, &IID_BLXISurfaceOffset2Variable);
-  if (FAILED(hr)) BLXSoftAssertion(kSource, kAtVariableDistances);
+  if (FAILED(hr)) BLXSoftAssertion(kESurfaceOffset2Source, kAtESurfaceOffset2VariableDistances);
   return hr;
 }
 
@@ -307,7 +306,7 @@ HRESULT BLXESurfaceOffset2GSMMultiSelVariant::GetVariantComponent(int variant, c
     component = &IID_BLXISurfaceOffset2Variable;
   else {
     component = nullptr;
-    BLXSoftAssertion(kSource, kAtVariant);
+    BLXSoftAssertion(kESurfaceOffset2Source, kAtVariant);
     return E_FAIL;
   }
   return S_OK;
@@ -337,7 +336,7 @@ const double* BLXESurfaceOffset2MainProperty::default_double_values_as_array(sho
   return kPropertyDoubleDefaults;
 }
 HRESULT BLXESurfaceOffset2MainProperty::ConvertToHeadVersion(short, short, std::vector<int>&) {
-  BLXSoftAssertion(kSource, kAtPropertyConversion);
+  BLXSoftAssertion(kESurfaceOffset2Source, kAtPropertyConversion);
   return E_FAIL;
 }
 
@@ -378,7 +377,7 @@ const GUID* BLXESurfaceOffset2CutAndPastableBase::GetCarriedComponentId(int inde
     case 2:
       return &IID_BLXICellRestructuring;
     default:
-      BLXSoftAssertion(kSource, kAtCarriedComponentId);
+      BLXSoftAssertion(kESurfaceOffset2Source, kAtCarriedComponentId);
       return &IID_BLXISurfaceOffset2Shared;
   }
 }
@@ -392,13 +391,13 @@ int BLXESurfaceOffset2CutAndPastableBase::GetCarriedComponentCode(int index) {
     case 2:
       return 2;
     default:
-      BLXSoftAssertion(kSource, kAtCarriedComponentCode);
+      BLXSoftAssertion(kESurfaceOffset2Source, kAtCarriedComponentCode);
       return 1;
   }
 }
 
 int BLXESurfaceOffset2CutAndPastableBase::GetCarriedComponentFlag(int index) {
-  if (index < 0 || index > 2) BLXSoftAssertion(kSource, kAtCarriedComponentFlag);
+  if (index < 0 || index > 2) BLXSoftAssertion(kESurfaceOffset2Source, kAtCarriedComponentFlag);
   return 0;
 }
 
@@ -406,6 +405,23 @@ bool BLXCLAShpSurfaceOffset2HasNotMultiSelModelization(DRXBaseUnknown* object) {
   DRXSpecObject* spec = BLXGetSpecObject(object);
   DRXSpecObject* parent = spec ? spec->GetParent() : nullptr;
   return parent && Answers(parent, IID_BLXISurfaceOffset2Main);
+}
+
+namespace {
+// Each switch caches the variable on its own first call.
+bool SurfaceOffsetVariableSet() {
+  return DRXGetEnv("WKTR19HF10SurfaceOffset") != nullptr;
+}
+}  // namespace
+
+bool BLXCLAShpSurfaceOffset2IsGSMMultiSelSupported(DRXBaseUnknown* object) {
+  static const bool set = SurfaceOffsetVariableSet();
+  return !BLXCLAShpSurfaceOffset2HasNotMultiSelModelization(object) && set;
+}
+
+bool BLXCLAShpSurfaceOffset2MainIsConversionSupported() {
+  static const bool set = SurfaceOffsetVariableSet();
+  return set;
 }
 
 // ---- registration
@@ -437,7 +453,13 @@ void RegisterSubFeature(const char* lateType, const IID& ownKey, DRXCreator buil
                               BLXCreateExtension<BLXESurfaceOffset2GSMMultiSelVariant>);
   BLXRegisterFeatureExtension(lateType, IID_DRXIAlias, BLXCreateExtension<BLXESurfaceOffset2Alias>);
   BLXRegisterFeatureExtension(lateType, IID_BLXIPropertyAccess, BLXCreateExtension<BLXESurfaceOffset2MainProperty>);
+  BLXRegisterFeatureExtension(lateType, IID_BLXIGSMMultiSelAccessConfiguration,
+                              BLXCreateExtension<BLXTieGSMMultiSelAccessConfiguration<Feature>>);
+  BLXRegisterFeatureExtension(lateType, IID_DRXIGSMMultiSelAccess,
+                              BLXCreateExtension<BLXTieGSMMultiSelAccess<Feature>>);
+  BLXRegisterFeatureExtension(lateType, IID_BLXISelection, BLXCreateExtension<BLXFeatureSelection>);
   BLXRegisterFeatureLateType(lateType, ownKey);
+  BLXRegisterGSMMultiSelTest(lateType, BLXCLAShpSurfaceOffset2IsGSMMultiSelSupported);
 }
 
 bool RegisterAll() {
@@ -465,6 +487,9 @@ bool RegisterAll() {
   BLXRegisterFeatureExtension(kMainType, IID_BLXIConfigurationInfo,
                               BLXCreateExtension<BLXTieConfigurationInfo<BLXESurfaceOffset2MainBuild>>);
   BLXRegisterFeatureExtension(kMainType, IID_BLXIPropertyAccess, BLXCreateExtension<BLXESurfaceOffset2MainProperty>);
+  BLXRegisterFeatureExtension(kMainType, IID_BLXISelection, BLXCreateExtension<BLXFeatureSelection>);
+  BLXRegisterFeatureExtension(kMainType, IID_BLXIConvertToNewFeature,
+                              BLXCreateExtension<BLXESurfaceOffset2MainConvertToNewFeature>);
   BLXRegisterFeatureLateType(kMainType, IID_BLXISurfaceOffset2Main);
   return true;
 }

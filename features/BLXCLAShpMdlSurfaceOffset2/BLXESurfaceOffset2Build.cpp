@@ -11,7 +11,7 @@
 #include "DRXError.h"
 
 namespace {
-constexpr const char* kSource = "BLXESurfaceOffset2Build";
+constexpr const char* kESurfaceOffset2BuildSource = "BLXESurfaceOffset2Build";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtExtraNotEmpty = 96;
 constexpr int kAtVariableExtraNotEmpty = 171;
@@ -21,7 +21,7 @@ namespace A = BLXSurfaceOffset2Attributes;
 
 void ClearExtra(void** extra, int position) {
   if (!extra) return;
-  if (*extra) BLXSoftAssertion(kSource, position);
+  if (*extra) BLXSoftAssertion(kESurfaceOffset2BuildSource, position);
   *extra = nullptr;
 }
 
@@ -251,7 +251,7 @@ HRESULT BLXSurfaceOffset2MaximumDeviation(BLXIAttributeAccess* main, const BLXLi
       points.push_back(point);
     }
   }
-  if (FAILED(status) || values.size() != points.size()) BLXSoftAssertion(kSource, kAtCandidates);
+  if (FAILED(status) || values.size() != points.size()) BLXSoftAssertion(kESurfaceOffset2BuildSource, kAtCandidates);
   if (FAILED(status)) return status;
   // No candidate: 0.0 at the origin.
   maximum = 0.0;

@@ -240,8 +240,15 @@ HRESULT CreateInContainer(DRXBaseUnknown* mainFeature, const GUID& component, DR
   DRXSpecObject* container = main ? main->GetContainer() : nullptr;
   BLXIFeatureFactory_var factory(static_cast<DRXBaseUnknown*>(container));
   if (!factory) return E_FAIL;
+  // Created under the main feature, so that the factory makes a plain element
+  // (a sub-feature of a main feature is never a multi-selection).
+  DRXPartModel* model = main->GetModel();
+  DRXSpecObject* insertion = model->GetInsertionObject();
+  model->SetInsertionObject(main);
   DRXBaseUnknown_var made;
-  if (FAILED(factory->CreateFeature(component, made)) || !made) return E_FAIL;
+  const HRESULT hr = factory->CreateFeature(component, made);
+  model->SetInsertionObject(insertion);
+  if (FAILED(hr) || !made) return E_FAIL;
   subFeature = made;
   return S_OK;
 }

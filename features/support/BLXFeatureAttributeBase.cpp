@@ -6,6 +6,7 @@
 
 #include "BLXCkeParmAttributeServices.h"
 #include "BLXErrors.h"
+#include "BLXFeaturePropertyBase.h"
 
 namespace {
 bool Finite(const std::vector<double>& values) {
@@ -456,6 +457,73 @@ HRESULT BLXFeatureAttributeBase::GetPlaneAttrib(int index, DRXMathPlane& value, 
       DRXMathPlane(DRXMathPoint(n[0], n[1], n[2]), DRXMathVector(n[3], n[4], n[5]), DRXMathVector(n[6], n[7], n[8]));
   return S_OK;
 }
+namespace {
+template <class V>
+std::vector<double> TripleNumbers(const std::vector<V>& values) {
+  std::vector<double> n;
+  for (const V& v : values) n.insert(n.end(), {v.GetX(), v.GetY(), v.GetZ()});
+  return n;
+}
+}  // namespace
+
+HRESULT BLXFeatureAttributeBase::SetListOfVectorAttrib(int index, const std::vector<DRXMathVector>& values,
+                                                       const GUID* component) {
+  return SetNumbers(BLXAttrDefType::MathList, index, TripleNumbers(values), component);
+}
+HRESULT BLXFeatureAttributeBase::GetListOfVectorSize(int index, int& size, const GUID* component) {
+  return GetListOfPointSize(index, size, component);
+}
+HRESULT BLXFeatureAttributeBase::GetListOfVectorAttrib(int index, std::vector<DRXMathVector>& values,
+                                                       const GUID* component) {
+  std::vector<double> n;
+  if (FAILED(GetNumbers(BLXAttrDefType::MathList, index, n, component))) return E_FAIL;
+  values.clear();
+  for (std::size_t k = 0; k + 2 < n.size(); k += 3) values.emplace_back(n[k], n[k + 1], n[k + 2]);
+  return S_OK;
+}
+HRESULT BLXFeatureAttributeBase::SetListOfDirectionAttrib(int index, const std::vector<DRXMathDirection>& values,
+                                                          const GUID* component) {
+  return SetNumbers(BLXAttrDefType::MathList, index, TripleNumbers(values), component);
+}
+HRESULT BLXFeatureAttributeBase::GetListOfDirectionSize(int index, int& size, const GUID* component) {
+  return GetListOfPointSize(index, size, component);
+}
+HRESULT BLXFeatureAttributeBase::GetListOfDirectionAttrib(int index, std::vector<DRXMathDirection>& values,
+                                                          const GUID* component) {
+  std::vector<double> n;
+  if (FAILED(GetNumbers(BLXAttrDefType::MathList, index, n, component))) return E_FAIL;
+  values.clear();
+  for (std::size_t k = 0; k + 2 < n.size(); k += 3) values.emplace_back(n[k], n[k + 1], n[k + 2]);
+  return S_OK;
+}
+HRESULT BLXFeatureAttributeBase::SetListOfPlaneAttrib(int index, const std::vector<DRXMathPlane>& values,
+                                                      const GUID* component) {
+  std::vector<double> n;
+  for (const DRXMathPlane& p : values) {
+    const DRXMathPoint& o = p.GetOrigin();
+    const DRXMathDirection& u = p.GetFirstDirection();
+    const DRXMathDirection& v = p.GetSecondDirection();
+    n.insert(n.end(), {o.GetX(), o.GetY(), o.GetZ(), u.GetX(), u.GetY(), u.GetZ(), v.GetX(), v.GetY(), v.GetZ()});
+  }
+  return SetNumbers(BLXAttrDefType::MathList, index, n, component);
+}
+HRESULT BLXFeatureAttributeBase::GetListOfPlaneSize(int index, int& size, const GUID* component) {
+  std::vector<double> n;
+  if (FAILED(GetNumbers(BLXAttrDefType::MathList, index, n, component))) return E_FAIL;
+  size = static_cast<int>(n.size() / 9);
+  return S_OK;
+}
+HRESULT BLXFeatureAttributeBase::GetListOfPlaneAttrib(int index, std::vector<DRXMathPlane>& values,
+                                                      const GUID* component) {
+  std::vector<double> n;
+  if (FAILED(GetNumbers(BLXAttrDefType::MathList, index, n, component))) return E_FAIL;
+  values.clear();
+  for (std::size_t k = 0; k + 8 < n.size(); k += 9)
+    values.emplace_back(DRXMathPoint(n[k], n[k + 1], n[k + 2]), DRXMathVector(n[k + 3], n[k + 4], n[k + 5]),
+                        DRXMathVector(n[k + 6], n[k + 7], n[k + 8]));
+  return S_OK;
+}
+
 HRESULT BLXFeatureAttributeBase::UnsetMathAttrib(int index, const GUID* component) {
   Slot slot;
   if (FAILED(Address(component, BLXAttrDefType::Math, index, slot))) return E_FAIL;
@@ -895,20 +963,47 @@ HRESULT BLXFeatureAttributeBase::SetDefaults() {
 }
 
 HRESULT BLXFeatureAttributeBase::PropagateFeatureAttributes(DRXBaseUnknown* target, int, const GUID* const* components,
-                                                            int count, const BLXListOfInt*) {
+                                                            int count, const BLXListOfInt* filter) {
   DRXSpecObject* from = GetSpecObject();
   DRXSpecObject* to = BLXGetSpecObject(target);
   if (!from || !to || (count > 0 && !components)) return E_FAIL;
+  // The filter names definition types by their number (bool 0 ... mathematical lists 13).
+  auto wanted = [filter](DRXAttrType stored) {
+    if (!filter) return true;
+    for (int t : *filter)
+      if (t >= 0 && t < static_cast<int>(BLXAttrDefType::Count) &&
+          BLXStorageType(static_cast<BLXAttrDefType>(t)) == stored)
+        return true;
+    // Mathematical values are stored per kind (points, vectors, directions, planes).
+    const bool math = stored == DRXAttrType::Point || stored == DRXAttrType::Vector ||
+                      stored == DRXAttrType::Direction || stored == DRXAttrType::Plane;
+    const bool mathList = stored == DRXAttrType::PointList || stored == DRXAttrType::VectorList ||
+                          stored == DRXAttrType::DirectionList || stored == DRXAttrType::PlaneList;
+    for (int t : *filter)
+      if ((math && t == static_cast<int>(BLXAttrDefType::Math)) ||
+          (mathList && t == static_cast<int>(BLXAttrDefType::MathList)))
+        return true;
+    return false;
+  };
   for (int k = 0; k < count; ++k) {
     if (!components[k]) return E_FAIL;
     const GUID& id = *components[k];
     for (const auto& [key, value] : from->GetAttributes())
-      if (key.component == id) to->SetAttribute(id, key.type, key.index, CopyValue(value, FactoryOf(from)));
+      if (key.component == id && wanted(key.type))
+        to->SetAttribute(id, key.type, key.index, CopyValue(value, FactoryOf(from)));
     if (from->HasComponentVersion(id)) to->SetComponentVersion(id, from->GetComponentVersion(id));
   }
   return S_OK;
 }
 
 HRESULT BLXFeatureAttributeBase::PropagateGraphicProperties(DRXBaseUnknown* target) {
-  return BLXGetSpecObject(target) ? S_OK : E_FAIL;
+  DRXSpecObject* from = GetSpecObject();
+  DRXSpecObject* to = BLXGetSpecObject(target);
+  if (!from || !to) return E_FAIL;
+  // The display properties are the values of the property component.
+  for (const auto& [key, value] : from->GetAttributes())
+    if (key.component == IID_BLXIPropertyAccess) to->SetAttribute(key.component, key.type, key.index, value);
+  if (from->HasComponentVersion(IID_BLXIPropertyAccess))
+    to->SetComponentVersion(IID_BLXIPropertyAccess, from->GetComponentVersion(IID_BLXIPropertyAccess));
+  return S_OK;
 }

@@ -108,6 +108,17 @@ class BLX_FEATURE_SUPPORT_API BLXFeatureAttributeBase : public DRXExtension<BLXI
   // Planes are held as origin, first and second direction (9 numbers).
   HRESULT SetPlaneAttrib(int index, const DRXMathPlane& value, const GUID* component) override;
   HRESULT GetPlaneAttrib(int index, DRXMathPlane& value, const GUID* component) override;
+  // Lists of vectors and directions (3 numbers each) and planes (9 each).
+  HRESULT SetListOfVectorAttrib(int index, const std::vector<DRXMathVector>& values, const GUID* component) override;
+  HRESULT GetListOfVectorSize(int index, int& size, const GUID* component) override;
+  HRESULT GetListOfVectorAttrib(int index, std::vector<DRXMathVector>& values, const GUID* component) override;
+  HRESULT SetListOfDirectionAttrib(int index, const std::vector<DRXMathDirection>& values,
+                                   const GUID* component) override;
+  HRESULT GetListOfDirectionSize(int index, int& size, const GUID* component) override;
+  HRESULT GetListOfDirectionAttrib(int index, std::vector<DRXMathDirection>& values, const GUID* component) override;
+  HRESULT SetListOfPlaneAttrib(int index, const std::vector<DRXMathPlane>& values, const GUID* component) override;
+  HRESULT GetListOfPlaneSize(int index, int& size, const GUID* component) override;
+  HRESULT GetListOfPlaneAttrib(int index, std::vector<DRXMathPlane>& values, const GUID* component) override;
   HRESULT UnsetMathAttrib(int index, const GUID* component) override;
   HRESULT SwapObjectsInList(int index, int first, int second, const GUID* component) override;
   HRESULT ListAllParmAttributes(BLXListOfParm& parameters, int direction, const GUID* const* components,

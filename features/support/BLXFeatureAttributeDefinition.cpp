@@ -3,6 +3,7 @@
 #include "BLXFeatureAttributeDefinition.h"
 
 #include "BLXAssertion.h"
+#include "BLXIGSMMultiSel.h"
 
 #define DRX_GUID(name, text) BLX_FEATURE_ITF_API DRX_GUID_DEFINE(name, text)
 #include "BLXFeatureIdentifiers.def"
@@ -22,6 +23,12 @@ DRX_IMPLEMENT_INTERFACE(DRXICCPable, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(BLXIApproximation, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(BLXICellRestructuring, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(BLXISubFeature, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(BLXIGSMMultiSelAccessConfiguration, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(BLXIMatrixConfiguration, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(BLXIGSMMultiSelVariantManager, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(BLXISelection, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(BLXIConvertToNewFeature, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(BLXIApproximationAccess, DRXBaseUnknown)
 
 namespace {
 constexpr const char* kSource = "BLXFeatureAttributeDefinition";

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "BLXGSMMultiSelAccessBase.h"
 #include "BLXKorBody.h"
 #include "BLXUtlAlgorithmVersioningService.h"
 #include "DRXAllocation.h"
@@ -71,6 +72,12 @@ HRESULT BLXFeatureFactory::CreateFeature(const GUID& majorComponent, DRXBaseUnkn
   if (!access || FAILED(access->SetDefaults())) {
     made->Remove();
     return E_FAIL;
+  }
+  // A type whose library asks for it gives a multi-selection under the insertion object.
+  if (BLXGSMMultiSelTest test = BLXFindGSMMultiSelTest(lateType); test && test(made)) {
+    DRXSpecObject* multiSel = BLXMakeGSMMultiSel(made);
+    if (!multiSel) return E_FAIL;
+    made = multiSel;
   }
   feature = static_cast<DRXBaseUnknown*>(made);
   return S_OK;

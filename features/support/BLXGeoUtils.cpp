@@ -6,6 +6,7 @@
 #include "BLXFeatureAttributeBase.h"
 #include "BLXFeatureBuildBase.h"
 #include "BLXKorBody.h"
+#include "DRXGSMMultiSel.h"
 #include "DRXPartModel.h"
 #include "KorArray.h"
 #include "KorBrContainer.h"
@@ -115,6 +116,42 @@ HRESULT BLXReaggregationTools::ReaggregateObjectIfOwned(DRXBaseUnknown* object, 
   if (!o || !from || !to) return E_FAIL;
   if (o->GetParent() != from) return 1;
   return o->SetParent(to);
+}
+
+HRESULT BLXReaggregationTools::ReaggregateObjectsIfOwned(const BLXListOfSpecObj& objects, DRXBaseUnknown* oldOwner,
+                                                         DRXBaseUnknown* newOwner) {
+  if (!BLXGetSpecObject(oldOwner) || !BLXGetSpecObject(newOwner)) return E_FAIL;
+  HRESULT result = 1;
+  for (const DRXBaseUnknown_var& object : objects) {
+    // Objects the part does not aggregate (null, knowledge parameters held by
+    // attributes) stay where they are.
+    if (!BLXGetSpecObject(object)) continue;
+    const HRESULT hr = ReaggregateObjectIfOwned(object, oldOwner, newOwner);
+    if (FAILED(hr)) return hr;
+    if (hr == S_OK) result = S_OK;
+  }
+  return result;
+}
+
+HRESULT BLXReaggregationTools::ComputeAggregatingNonGSMMultiSelParentTool(DRXBaseUnknown* multiSel,
+                                                                          DRXBaseUnknown_var& parent) {
+  parent = nullptr;
+  DRXSpecObject* spec = BLXGetSpecObject(multiSel);
+  for (DRXSpecObject* p = spec ? spec->GetParent() : nullptr; p; p = p->GetParent())
+    if (!DRXIGSMMultiSel_var(static_cast<DRXBaseUnknown*>(p))) {
+      parent = static_cast<DRXBaseUnknown*>(p);
+      return S_OK;
+    }
+  return E_FAIL;
+}
+
+HRESULT BLXReaggregationTools::MoveObjectBeforeMultiSel(DRXBaseUnknown* parent, DRXBaseUnknown* multiSel,
+                                                        DRXBaseUnknown* object) {
+  DRXSpecObject* to = BLXGetSpecObject(parent);
+  DRXSpecObject* ms = BLXGetSpecObject(multiSel);
+  DRXSpecObject* o = BLXGetSpecObject(object);
+  if (!to || !o) return E_FAIL;
+  return o->SetParent(to, ms && ms->GetParent() == to ? ms : nullptr);
 }
 
 HRESULT BLXCheckSelectionForSelectionSet(const std::vector<int>& selectionTypes, const BLXListOfSpecObj& objects, bool,

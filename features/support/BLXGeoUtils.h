@@ -54,6 +54,17 @@ class BLX_FEATURE_SUPPORT_API BLXReaggregationTools {
   // Moves the object under `newOwner` when `oldOwner` is its parent: 0 when
   // moved, 1 when it is not owned by `oldOwner`, E_FAIL for null arguments.
   static HRESULT ReaggregateObjectIfOwned(DRXBaseUnknown* object, DRXBaseUnknown* oldOwner, DRXBaseUnknown* newOwner);
+  // The same for each object in order (objects that are no spec objects, such
+  // as knowledge parameters, are not aggregated and stay): 0 when one
+  // moved, 1 when none did, E_FAIL for null owners or a failed move.
+  static HRESULT ReaggregateObjectsIfOwned(const BLXListOfSpecObj& objects, DRXBaseUnknown* oldOwner,
+                                           DRXBaseUnknown* newOwner);
+  // The nearest object above the multi-selection that is not a multi-selection
+  // itself: 0 and the parent (one reference), E_FAIL when there is none.
+  static HRESULT ComputeAggregatingNonGSMMultiSelParentTool(DRXBaseUnknown* multiSel, DRXBaseUnknown_var& parent);
+  // Moves the object under `parent`, in front of the multi-selection when the
+  // multi-selection is a child of `parent` (else at the end): 0, or E_FAIL.
+  static HRESULT MoveObjectBeforeMultiSel(DRXBaseUnknown* parent, DRXBaseUnknown* multiSel, DRXBaseUnknown* object);
 };
 
 // Checks the objects against the selection types of a selection set:

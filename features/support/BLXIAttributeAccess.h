@@ -123,6 +123,18 @@ class BLX_FEATURE_ITF_API BLXIAttributeAccess : public DRXBaseUnknown {
   // A new array of `count` new components, each with a new definition; the
   // caller owns them (BLXDeleteComponents).
   virtual HRESULT GetComponents(int& count, BLXFeatureAttributeDefinitionComponent**& components) = 0;
+
+  // List forms of vectors, directions and planes (an implementation without
+  // them refuses with E_FAIL).
+  virtual HRESULT SetListOfVectorAttrib(int, const std::vector<DRXMathVector>&, const GUID*) { return E_FAIL; }
+  virtual HRESULT GetListOfVectorSize(int, int&, const GUID*) { return E_FAIL; }
+  virtual HRESULT GetListOfVectorAttrib(int, std::vector<DRXMathVector>&, const GUID*) { return E_FAIL; }
+  virtual HRESULT SetListOfDirectionAttrib(int, const std::vector<DRXMathDirection>&, const GUID*) { return E_FAIL; }
+  virtual HRESULT GetListOfDirectionSize(int, int&, const GUID*) { return E_FAIL; }
+  virtual HRESULT GetListOfDirectionAttrib(int, std::vector<DRXMathDirection>&, const GUID*) { return E_FAIL; }
+  virtual HRESULT SetListOfPlaneAttrib(int, const std::vector<DRXMathPlane>&, const GUID*) { return E_FAIL; }
+  virtual HRESULT GetListOfPlaneSize(int, int&, const GUID*) { return E_FAIL; }
+  virtual HRESULT GetListOfPlaneAttrib(int, std::vector<DRXMathPlane>&, const GUID*) { return E_FAIL; }
 };
 DRX_DECLARE_HANDLE(BLXIAttributeAccess)
 

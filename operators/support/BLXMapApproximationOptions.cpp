@@ -93,3 +93,18 @@ HRESULT BLXMapApproximationParameters(const BLXApproximationParameters& paramete
                                       KorGtApproximationOptions& options) {
   return BLXMapApproximationOptions(parameters, options, 0);
 }
+
+int BLXMapContinuityCode(int code) {
+  switch (code) {
+    case 1:
+      return KorCg::C0;
+    case 2:
+      return KorCg::C1;
+    case 3:
+      return KorCg::C2;
+    case 4:
+      return KorCg::C3;
+    default:
+      return KorCg::DC;
+  }
+}

@@ -55,3 +55,8 @@ BLX_OPERATOR_SUPPORT_API HRESULT BLXMapApproximationOptions(const BLXApproximati
 // the mapped parameters as a whole.
 BLX_OPERATOR_SUPPORT_API HRESULT BLXMapApproximationParameters(const BLXApproximationParameters& parameters,
                                                                KorGtApproximationOptions& options);
+
+// A plug-in's continuity code as a kernel transition quality
+// (KorCg::TransitionQuality): 1 -> C0, 2 -> C1, 3 -> C2, 4 -> C3, any other
+// code -> DC (no condition).
+BLX_OPERATOR_SUPPORT_API int BLXMapContinuityCode(int code);

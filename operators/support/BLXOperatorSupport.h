@@ -6,6 +6,7 @@
 // plug-in frame.
 #pragma once
 
+#include "BLXCLAGlobalSurfaceOffset.h"
 #include "BLXCLAReduction.h"
 #include "BLXCLASmoothing.h"
 #include "BLXCLASurfaceOffset2.h"

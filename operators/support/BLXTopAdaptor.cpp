@@ -2,6 +2,8 @@
 // containers and recorder, and the result body.
 #include "BLXTopAdaptor.h"
 
+#include <algorithm>
+
 #include "BLXKorBody.h"
 #include "BLXTopOperator.h"
 #include "KorBrContainer.h"
@@ -177,6 +179,19 @@ KorResult BLXTopAdaptor::get_result_body(BLXBody_var& body) {
   if (result_->empty()) return KorResult();
   const HRESULT hr = BLXCreateBodyFromContainerCopy(factory, result_, body);
   if (FAILED(hr)) return KorResult::failure("BLXTopAdaptor: the result body cannot be made");
+  return KorResult();
+}
+
+KorResult BLXTopAdaptor::get_auxiliary_body(std::size_t index, BLXBody_var& body) {
+  body = NULL_var;
+  const KorBtContainer* container = auxiliary_container(static_cast<int>(std::min<std::size_t>(index, 1u << 30)));
+  if (!container) return KorResult::failure("BLXTopAdaptor: no auxiliary container of that index");
+  if (!operator_) return KorResult::failure("BLXTopAdaptor: no operator bound");
+  DRXGeoFactory_var factory = operator_->GetFactory();
+  if (!factory) return KorResult::failure("BLXTopAdaptor: the operator has no geometry factory");
+  if (container->empty()) return KorResult();
+  if (FAILED(BLXCreateBodyFromContainerCopy(factory, container, body)))
+    return KorResult::failure("BLXTopAdaptor: the auxiliary body cannot be made");
   return KorResult();
 }
 

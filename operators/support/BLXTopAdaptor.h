@@ -37,6 +37,7 @@
 // keep their addresses for the adaptor's whole life (clear_model empties them).
 #pragma once
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,10 @@ class BLX_OPERATOR_SUPPORT_API BLXTopAdaptor {
   // results: no operator bound, an operator without a geometry factory, a
   // member that cannot be copied, a body that cannot be made.
   KorResult get_result_body(BLXBody_var& body);
+  // The same for auxiliary container `index`: a body of copies of its
+  // members; an empty container gives a normal result and a null body.
+  // Failed results as above, and an index without a container.
+  KorResult get_auxiliary_body(std::size_t index, BLXBody_var& body);
 
   // Forgets the model: the handed-out and auxiliary containers go (with
   // members not held elsewhere), result and temporary containers are

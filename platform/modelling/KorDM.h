@@ -19,7 +19,10 @@ using PosInfo = int;
 using TanInfo = int;
 using CurInfo = int;
 using TorInfo = int;
-// Curve end of a connection: 2 start, 3 end.
+// Curve end of a connection: 2 start, 3 end (0 none).
 using CrvParInfo = int;
+// Surface edge of a connection: 1 v-min, 2 u-max, 3 v-max, 4 u-min, 5 a face
+// boundary given by a surface curve (0 none).
+using SrfEdgeInfo = int;
 
 }  // namespace KorDM

@@ -28,6 +28,7 @@
 class KorCgCurve;
 class KorCgSurface;
 class KorJournal;
+class KorSbQrtBSpline;
 
 // ---- property ------------------------------------------------------------------
 
@@ -98,15 +99,22 @@ class KOR_MODELLING_API KorDMCurvePar : public KorDMPar {
 
 class KOR_MODELLING_API KorDMPolygonPar : public KorDMPar {
  public:
-  explicit KorDMPolygonPar(int index = 0) : index_(index) {}
+  // Point index plus a fraction of the segment to the next point (null: 0).
+  // A fraction outside [0, 1] is clamped into it; a non-finite one counts 0.
+  explicit KorDMPolygonPar(int index = 0, const double* fraction = nullptr);
   Kind kind() const override { return Polygon; }
   KorDMPolygonPar* clone() const override { return new KorDMPolygonPar(*this); }
+  // The point at index + fraction (the last point for a fraction at its end).
   bool evaluate(const KorCgEntity& entity, Kor3dPoint& point) const override;
   bool is_equal(const KorDMPar& other) const override;
   int get_index() const { return index_; }
+  double get_fraction() const { return fraction_; }
+  // The polygon parameter index + fraction.
+  double get_param() const { return index_ + fraction_; }
 
  private:
   int index_;
+  double fraction_ = 0.0;
 };
 
 class KOR_MODELLING_API KorDMSurfacePar : public KorDMPar {
@@ -117,6 +125,15 @@ class KOR_MODELLING_API KorDMSurfacePar : public KorDMPar {
   bool evaluate(const KorCgEntity& entity, Kor3dPoint& point) const override;
   bool is_equal(const KorDMPar& other) const override;
   const KorUVPar& get_uv() const { return uv_; }
+  // Position, unit normal and the nine partials Xu, Xv, Xuu, Xuv, Xvv, Xuuu,
+  // Xuuv, Xuvv, Xvvv of a surface or face at the parameter (null outputs
+  // skipped). False, outputs untouched, for another entity or a non-finite
+  // parameter; where the normal vanishes the normal output stays untouched
+  // and the answer is false, the other outputs written.
+  bool srf_evaluate(const KorCgEntity& entity, Kor3dPoint* point, Kor3dVector* normal, Kor3dVector* xu, Kor3dVector* xv,
+                    Kor3dVector* xuu = nullptr, Kor3dVector* xuv = nullptr, Kor3dVector* xvv = nullptr,
+                    Kor3dVector* xuuu = nullptr, Kor3dVector* xuuv = nullptr, Kor3dVector* xuvv = nullptr,
+                    Kor3dVector* xvvv = nullptr) const;
 
  private:
   KorUVPar uv_;
@@ -283,6 +300,21 @@ KOR_MODELLING_API bool is_gen_surface(const KorCgEntity* entity);  // surface or
 KOR_MODELLING_API bool is_surface_curve(const KorCgEntity* entity);
 KOR_MODELLING_API bool is_mesh(const KorCgEntity* entity);
 KOR_MODELLING_API bool is_coord_sys(const KorCgEntity* entity);
+// A curve defined by 3D control points (Bezier or spline curve; not a
+// surface curve, whose control points lie in uv, nor a polygon).
+KOR_MODELLING_API bool is_control_point_curve(const KorCgEntity* entity);
+
+// ---- parameterisations (new bases owned by the caller; null when the entity has none) ----
+
+// The u and v bases of a surface (or a face's surface): a control-point
+// surface's own; a plane's linear basis over its range.
+KOR_MODELLING_API KorSbQrtBSpline* base_u(const KorCgEntity* surface);
+KOR_MODELLING_API KorSbQrtBSpline* base_v(const KorCgEntity* surface);
+// The basis of a curve's parameterisation: a control-point curve's own, a
+// surface curve's uv curve's, a polygon's linear one over its point
+// indices, a line's linear one over its range. The two numbers are
+// reserved: pass 0 and 0.
+KOR_MODELLING_API KorSbQrtBSpline* base_3d(const KorCgEntity* curve, double reserved1, double reserved2);
 
 // ---- versioned geometry ------------------------------------------------------------------
 

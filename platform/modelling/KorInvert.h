@@ -34,8 +34,8 @@
 // steps only.
 //
 // Codes 1 and 3: cells are connected through their boundaries: two faces
-// share a boundary when a directed edge of each has both ends within the gap
-// tolerance of the other's ends; two edges are connected when an end of one
+// share a boundary when a directed edge of each has both ends, and the middle
+// of its curve, within the gap tolerance of the other's; two edges are connected when an end of one
 // lies within the gap tolerance of an end of the other. A face is oriented
 // like its neighbour when the two run along the shared boundary in opposite
 // directions (their normals then agree); wire edges are oriented to run head
@@ -92,6 +92,17 @@ class KOR_MODELLING_API KorInvert {
   // empty: an operator that could not be built, codes 1 and 3 with a
   // reference found in no input, one shell with cells not connected.
   KorResult make_result(const KorArray<KorBrContainer*>& inputs, KorArray<KorObject*>& results);
+
+  // Codes 1 and 3 with a face as reference, without copies: which of the
+  // entities (lone faces or faces of shells, read only) would be reversed.
+  // One list per entity, in entity order: [true] when the face must be
+  // reversed to agree with the reference (code 3: with the reference
+  // flipped) through a chain of faces sharing boundaries, [false] when it
+  // agrees (the reference itself included, code 1), empty when it is not
+  // reached or is no face. The reference need not be among the entities.
+  // Failure, flags empty: an operator that could not be built, another code,
+  // or a reference that is no face.
+  KorResult make_orientation_flags(const KorArray<KorCgEntity*>& entities, KorArray<KorArray<bool>>& flags) const;
 
   void get_region_counts(int& regions, int& changed_regions) const {
     regions = regions_;

@@ -283,3 +283,7 @@ void DRXOMFailNext(DRXOMFailPoint point, int successes) {
 void DRXOMClearFailures() {
   for (Switch& s : switches) s = Switch();
 }
+
+bool DRXOMShouldFail(DRXOMFailPoint point) {
+  return ShouldFail(point);
+}

@@ -218,15 +218,21 @@ DRX_OBJECT_MODELER_API const char* DRXEntityKind(const KorCgEntity* entity);
 // ---- test switches --------------------------------------------------------------------
 
 enum class DRXOMFailPoint {
-  CreateSession,   // Create_Session answers 2
-  OpenDocument,    // OpenDocument fails
-  SaveAs,          // SaveAs fails
-  RaiseInOpen,     // OpenDocument raises a DRXError
-  RaiseInSaveAs,   // SaveAs raises a DRXError
-  BlixInterfaces,  // a "blix" object answers neither DRXIPersistent nor DRXIEditor
-  BlixEditor,      // DRXIEditor yields no editor
+  CreateSession,     // Create_Session answers 2
+  OpenDocument,      // OpenDocument fails
+  SaveAs,            // SaveAs fails
+  RaiseInOpen,       // OpenDocument raises a DRXError
+  RaiseInSaveAs,     // SaveAs raises a DRXError
+  BlixInterfaces,    // a "blix" object answers neither DRXIPersistent nor DRXIEditor
+  BlixEditor,        // DRXIEditor yields no editor
+  GSMAddInput,       // a multi-selection refuses to add an input
+  GSMRemoveInput,    // a multi-selection refuses to remove an input
+  GSMBuild,          // a multi-selection manager builds nothing
+  GSMCreateManager,  // DRXGSMCreateMultiSelManager makes no manager
   Count
 };
 // The call at `point` after `successes` further calls fails once.
 DRX_OBJECT_MODELER_API void DRXOMFailNext(DRXOMFailPoint point, int successes = 0);
 DRX_OBJECT_MODELER_API void DRXOMClearFailures();
+// True when the switch at `point` fires now (used by the modeller's own services).
+DRX_OBJECT_MODELER_API bool DRXOMShouldFail(DRXOMFailPoint point);

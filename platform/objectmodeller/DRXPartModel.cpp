@@ -130,8 +130,9 @@ DRXSpecObject* DRXSpecObject::GetContainer() const {
   return model_ ? model_->GetContainer() : nullptr;
 }
 
-HRESULT DRXSpecObject::SetParent(DRXSpecObject* parent) {
-  if (!model_ || !parent || parent->model_ != model_ || parent == this) return E_FAIL;
+HRESULT DRXSpecObject::SetParent(DRXSpecObject* parent, DRXSpecObject* before) {
+  if (!model_ || !parent || parent->model_ != model_ || parent == this || before == this) return E_FAIL;
+  if (before && before->parent_ != parent) return E_FAIL;
   for (const DRXSpecObject* p = parent; p; p = p->parent_)
     if (p == this) return E_FAIL;  // no cycles
   if (parent_) {
@@ -140,7 +141,8 @@ HRESULT DRXSpecObject::SetParent(DRXSpecObject* parent) {
     parent_->MarkChanged();
   }
   parent_ = parent;
-  parent->children_.push_back(this);
+  auto& children = parent->children_;
+  children.insert(before ? std::find(children.begin(), children.end(), before) : children.end(), this);
   parent->MarkChanged();
   return S_OK;
 }

@@ -101,8 +101,9 @@ class DRX_OBJECT_MODELER_API DRXSpecObject : public DRXObject {
   const std::vector<DRXSpecObject*>& GetChildren() const noexcept { return children_; }
   // The feature container of the object's part (null after removal).
   DRXSpecObject* GetContainer() const;
-  // Moves the object under another parent of the same model: S_OK or E_FAIL.
-  HRESULT SetParent(DRXSpecObject* parent);
+  // Moves the object under another parent of the same model, at the end of
+  // its children or in front of `before` (a child of that parent): S_OK or E_FAIL.
+  HRESULT SetParent(DRXSpecObject* parent, DRXSpecObject* before = nullptr);
   // Life-cycle removal: the children first, then the object leaves its parent
   // and the model. S_OK, or E_FAIL when it was removed already or is the container.
   HRESULT Remove();

@@ -6,13 +6,13 @@
 // Statics of classes that join the library later take their place here, in
 // this order: after KorDMProjDiag's arrays the three rotation-reference
 // scratch values (normal (0, 0, 1), two zero tangents) and
-// KorDMRefBaseInfo::aux_p_; after KorDMTopo's pair the pair of KorDMSrfCont
-// (approx, cpt).
+// KorDMRefBaseInfo::aux_p_.
 #include "KorDMControl.h"
 #include "KorDMKPMod.h"
 #include "KorDMObject.h"
 #include "KorDMParam.h"
 #include "KorDMProjDiag.h"
+#include "KorDMSrfCont.h"
 #include "KorDMTopo.h"
 #include "KorExtendedDbObj.h"
 #include "KorGeneralAttribute.h"
@@ -43,6 +43,8 @@ KorArray<KorString> KorDMProjDiag::strarr;
 KorArray<double> KorDMProjDiag::tmp_dists;
 KorDMApprox KorDMTopo::approx;
 KorArray<Kor3dPoint> KorDMTopo::cpt;
+KorDMApprox KorDMSrfCont::approx;
+KorArray<Kor3dPoint> KorDMSrfCont::cpt;
 KOR_DEFINE_TYPE(KorExtendedDbObj);
 const KorString KorGeneralAttribute::class_name_("KorGeneralAttribute");
 KorScHashMap<KorGeneralAttributeCategory, KorGeneralAttributeMap::ReaderTable> KorGeneralAttributeMap::mapper_;

@@ -14,9 +14,9 @@ namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtProjSetNotAdded = 257;
-constexpr int kAtRemoveModifierUnknown = 682;
+constexpr int kAtControlRemoveModifierUnknown = 682;
 constexpr int kAtCreaterExists = 703;
-constexpr int kAtRemoveCreaterUnknown = 725;
+constexpr int kAtControlRemoveCreaterUnknown = 725;
 constexpr int kAtFunctionTableNull = 747;
 constexpr int kAtFunctionUnknownId = 784;
 constexpr int kAtFunctionTableLost = 793;
@@ -26,7 +26,7 @@ constexpr int kAtRemoveFunctionTableLostEnd = 855;
 constexpr int kAtRemoveFunctionMissing = 858;
 constexpr int kAtRemoveFunctionNoOperation = 861;
 
-constexpr const char* kSource = "kordmcontrol";
+constexpr const char* kDMControlSource = "kordmcontrol";
 
 using FunctionTable = KorScHashMap<int, KorDMFunc*>;
 
@@ -84,7 +84,7 @@ KorDMControl::KorDMControl(KorExtendedDbObj* db, KorJournal* journal, KorDiDraw*
   proj_object_set_->attach_to_proj_base(proj_base_);
   KorDMObjectSet* set = proj_object_set_;
   if (!add_object_set(set)) {
-    qrt_soft_assertion(kSource, kAtProjSetNotAdded);
+    qrt_soft_assertion(kDMControlSource, kAtProjSetNotAdded);
     // Not in the tables: still owned, so that it ends with the session.
     if (set) object_sets_.append(set);
   }
@@ -150,7 +150,7 @@ KorDMModify* KorDMControl::create_modifier(int operation_id) {
 bool KorDMControl::remove_modifier(int operation_id) {
   KorDMModify* const* found = current_data()->all_modifiers.find(operation_id);
   if (!found || !*found) {
-    qrt_soft_assertion(kSource, kAtRemoveModifierUnknown);
+    qrt_soft_assertion(kDMControlSource, kAtControlRemoveModifierUnknown);
     return false;
   }
   KorDMModify* modifier = current_data_for_mod()->all_modifiers.release(operation_id);
@@ -160,7 +160,7 @@ bool KorDMControl::remove_modifier(int operation_id) {
 
 KorDMCreate* KorDMControl::create_creater(int operation_id) {
   if (KorDMCreate* const* found = current_data()->all_creaters.find(operation_id)) {
-    qrt_soft_assertion(kSource, kAtCreaterExists);
+    qrt_soft_assertion(kDMControlSource, kAtCreaterExists);
     return *found;
   }
   auto* creater = new KorDMCreate(journal_, view_);
@@ -172,7 +172,7 @@ KorDMCreate* KorDMControl::create_creater(int operation_id) {
 bool KorDMControl::remove_creater(int operation_id) {
   KorDMCreate* const* found = current_data()->all_creaters.find(operation_id);
   if (!found || !*found) {
-    qrt_soft_assertion(kSource, kAtRemoveCreaterUnknown);
+    qrt_soft_assertion(kDMControlSource, kAtControlRemoveCreaterUnknown);
     return false;
   }
   KorDMCreate* creater = current_data_for_mod()->all_creaters.release(operation_id);
@@ -186,7 +186,7 @@ KorDMFunc* KorDMControl::get_function(int operation_id, FunctionId id, bool crea
     current_data_for_mod()->all_functions.enter(operation_id, new FunctionTable());
   }
   const FunctionTable* table = current_data()->all_functions.retrieve(operation_id);
-  if (!table) qrt_soft_assertion(kSource, kAtFunctionTableNull);
+  if (!table) qrt_soft_assertion(kDMControlSource, kAtFunctionTableNull);
   if (table && !table->contains(id) && create) {
     KorDMFunc* function = nullptr;
     switch (id) {
@@ -217,12 +217,12 @@ KorDMFunc* KorDMControl::get_function(int operation_id, FunctionId id, bool crea
         function = new KorDMFuncGlobMod();
         break;
       default:
-        qrt_soft_assertion(kSource, kAtFunctionUnknownId);
+        qrt_soft_assertion(kDMControlSource, kAtFunctionUnknownId);
         return table->retrieve(id);
     }
     FunctionTable* own = current_data_for_mod()->all_functions.retrieve(operation_id);
     if (!own) {
-      qrt_soft_assertion(kSource, kAtFunctionTableLost);
+      qrt_soft_assertion(kDMControlSource, kAtFunctionTableLost);
       // Still owned, so that it ends with the session.
       functions_.append(function);
       return nullptr;
@@ -236,24 +236,24 @@ KorDMFunc* KorDMControl::get_function(int operation_id, FunctionId id, bool crea
 
 bool KorDMControl::remove_function(int operation_id, FunctionId id) {
   if (!current_data()->all_functions.contains(operation_id)) {
-    qrt_soft_assertion(kSource, kAtRemoveFunctionNoOperation);
+    qrt_soft_assertion(kDMControlSource, kAtRemoveFunctionNoOperation);
     return false;
   }
   const FunctionTable* table = current_data()->all_functions.retrieve(operation_id);
   if (!table) {
-    qrt_soft_assertion(kSource, kAtRemoveFunctionTableNull);
-    qrt_soft_assertion(kSource, kAtRemoveFunctionMissing);
+    qrt_soft_assertion(kDMControlSource, kAtRemoveFunctionTableNull);
+    qrt_soft_assertion(kDMControlSource, kAtRemoveFunctionMissing);
     return false;
   }
   if (!table->contains(id)) {
-    qrt_soft_assertion(kSource, kAtRemoveFunctionMissing);
+    qrt_soft_assertion(kDMControlSource, kAtRemoveFunctionMissing);
     return false;
   }
   KorDMControl_Data* data = current_data_for_mod();
   FunctionTable* own = data->all_functions.retrieve(operation_id);
   if (!own) {
-    qrt_soft_assertion(kSource, kAtRemoveFunctionTableLost);
-    qrt_soft_assertion(kSource, kAtRemoveFunctionTableLostEnd);
+    qrt_soft_assertion(kDMControlSource, kAtRemoveFunctionTableLost);
+    qrt_soft_assertion(kDMControlSource, kAtRemoveFunctionTableLostEnd);
     return false;
   }
   if (KorDMFunc* function = own->retrieve(id)) function->delete_object();

@@ -26,19 +26,19 @@ constexpr int kAtCreateNoHalfEdge = 583;
 constexpr int kAtCreateNull = 593;
 constexpr int kAtUpdateNotStored = 871;
 
-constexpr const char* kSource = "kordmcontrol";
+constexpr const char* kDMControlLookupSource = "kordmcontrol";
 
 // The half-edge object of the face whose item key is the edge's key.
 KorDMObject* half_edge_with_key(KorDMObject* face, const KorDbItemKey* key, int no_key_line, int none_line) {
   for (KorDMObject* half_edge : face->get_half_edges()) {
     const KorDbItemKey* own = half_edge ? half_edge->get_db_item_key(true) : nullptr;
     if (!own) {
-      qrt_soft_assertion(kSource, no_key_line);
+      qrt_soft_assertion(kDMControlLookupSource, no_key_line);
       continue;
     }
     if (own->is_same_key(key)) return half_edge;
   }
-  qrt_soft_assertion(kSource, none_line);
+  qrt_soft_assertion(kDMControlLookupSource, none_line);
   return nullptr;
 }
 
@@ -56,7 +56,7 @@ KorDMObject* KorDMControl::find_object(const KorDbItemKey* key) const {
   KorDbItemKey* converted = edge ? db_->get_face_key(key) : nullptr;
   const KorDbItemKey* k = edge ? converted : key;
   if (!k) {
-    qrt_soft_assertion(kSource, kAtFindNoKey);
+    qrt_soft_assertion(kDMControlLookupSource, kAtFindNoKey);
     return nullptr;
   }
   KorArray<KorDMObject*> all;
@@ -81,7 +81,7 @@ KorDMObject* KorDMControl::create_object(KorDbItemKey*& key) {
     if (KorDMObject* found = find_object(key)) {
       delete key;
       key = nullptr;
-      if (!found->update_entity_from_db()) qrt_soft_assertion(kSource, kAtCreateRefreshFailed);
+      if (!found->update_entity_from_db()) qrt_soft_assertion(kDMControlLookupSource, kAtCreateRefreshFailed);
       return found;
     }
   }
@@ -89,14 +89,14 @@ KorDMObject* KorDMControl::create_object(KorDbItemKey*& key) {
   const bool was_converted = converted != nullptr;
   KorDbItemKey* k = was_converted ? converted : key;
   if (!k) {
-    qrt_soft_assertion(kSource, kAtCreateNoKey);
+    qrt_soft_assertion(kDMControlLookupSource, kAtCreateNoKey);
     return nullptr;
   }
   bool ok = false;
   KorDbItemKey* given = k;
   auto* object = new KorDMObject(db_, given, &ok, get_cache());
   if (!ok) {
-    qrt_soft_assertion(kSource, kAtCreateNotLoaded);
+    qrt_soft_assertion(kDMControlLookupSource, kAtCreateNotLoaded);
     delete object;
     object = nullptr;
   }
@@ -106,13 +106,13 @@ KorDMObject* KorDMControl::create_object(KorDbItemKey*& key) {
       result =
           object->is_face() ? half_edge_with_key(object, key, kAtCreateHalfEdgeNoKey, kAtCreateNoHalfEdge) : nullptr;
       if (!result) {
-        if (!object->is_face()) qrt_soft_assertion(kSource, kAtCreateNoHalfEdge);
+        if (!object->is_face()) qrt_soft_assertion(kDMControlLookupSource, kAtCreateNoHalfEdge);
         delete object;
       }
     }
     delete key;
   }
-  if (!result) qrt_soft_assertion(kSource, kAtCreateNull);
+  if (!result) qrt_soft_assertion(kDMControlLookupSource, kAtCreateNull);
   key = nullptr;
   return result;
 }
@@ -127,7 +127,7 @@ void KorDMControl::update_data() {
   const KorArray<KorDMObject*> objects = output.objects;
   for (KorDMObject* object : objects) {
     if (!KorDMObject::is_registered(object) || !object->is_valid()) continue;
-    if (!object->store_in_db(nullptr, false)) qrt_soft_assertion(kSource, kAtUpdateNotStored);
+    if (!object->store_in_db(nullptr, false)) qrt_soft_assertion(kDMControlLookupSource, kAtUpdateNotStored);
   }
 }
 
@@ -157,13 +157,13 @@ void KorDMControl::get_proj_direction(Kor3dDirection& direction) {
       direction = proj_parameter_.direction;
       return;
     case 4:
-      qrt_soft_assertion(kSource, kAtDirectionValue4);
+      qrt_soft_assertion(kDMControlLookupSource, kAtDirectionValue4);
       return;
     case 5:
-      qrt_soft_assertion(kSource, kAtDirectionValue5);
+      qrt_soft_assertion(kDMControlLookupSource, kAtDirectionValue5);
       return;
     default:
-      qrt_soft_assertion(kSource, kAtDirectionOther);
+      qrt_soft_assertion(kDMControlLookupSource, kAtDirectionOther);
       return;
   }
 }

@@ -13,13 +13,13 @@
 namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
-constexpr int kAtDeleteInvalid = 106;
-constexpr int kAtPrepareNoData = 135;
-constexpr int kAtReloadNoData = 144;
+constexpr int kAtCreateDeleteInvalid = 106;
+constexpr int kAtCreatePrepareNoData = 135;
+constexpr int kAtCreateReloadNoData = 144;
 constexpr int kAtRemoveUnknownSet = 238;
 constexpr int kAtObjectInvalid = 261;
 
-constexpr const char* kSource = "kordmcreate";
+constexpr const char* kDMCreateSource = "kordmcreate";
 
 }  // namespace
 
@@ -78,18 +78,18 @@ bool KorDMCreate::undo_redo(int code) {
 bool KorDMCreate::prepare_for_modification(bool keep_contents) {
   LocalData* before = current_;
   current_ = static_cast<LocalData*>(versions_.prepare_for_modification(keep_contents));
-  if (!current_) qrt_soft_assertion(kSource, kAtPrepareNoData);
+  if (!current_) qrt_soft_assertion(kDMCreateSource, kAtCreatePrepareNoData);
   return current_ != before;
 }
 
 bool KorDMCreate::reload_current_data() {
   current_ = static_cast<LocalData*>(versions_.current());
-  if (!current_) qrt_soft_assertion(kSource, kAtReloadNoData);
+  if (!current_) qrt_soft_assertion(kDMCreateSource, kAtCreateReloadNoData);
   return current_ != nullptr;
 }
 
 void KorDMCreate::delete_object() {
-  if (!is_valid()) qrt_soft_assertion(kSource, kAtDeleteInvalid);
+  if (!is_valid()) qrt_soft_assertion(kDMCreateSource, kAtCreateDeleteInvalid);
   prepare_for_modification(false);
   if (current_) {
     current_->clear();
@@ -126,7 +126,7 @@ bool KorDMCreate::remove_object_set(KorDMObjectSet* set, KorDM::ObjectType type)
   trace("remove_object_set");
   if (type != 1) return false;
   if (!current_ || !current_->object_sets.contains(set)) {
-    qrt_soft_assertion(kSource, kAtRemoveUnknownSet);
+    qrt_soft_assertion(kDMCreateSource, kAtRemoveUnknownSet);
     return false;
   }
   prepare_for_modification(true);
@@ -134,7 +134,7 @@ bool KorDMCreate::remove_object_set(KorDMObjectSet* set, KorDM::ObjectType type)
   if (set->current_data()) {
     for (const auto& entry : set->current_data()->objects()) {
       trace("object_is_removed");
-      if (!entry.first || !entry.first->is_valid()) qrt_soft_assertion(kSource, kAtObjectInvalid);
+      if (!entry.first || !entry.first->is_valid()) qrt_soft_assertion(kDMCreateSource, kAtObjectInvalid);
     }
   }
   return true;
@@ -155,6 +155,6 @@ bool KorDMCreate::object_is_removed(KorDMObjectSet* set, KorDMObject* object) {
   trace("object_is_removed");
   (void)set;
   if (object && object->is_valid()) return true;
-  qrt_soft_assertion(kSource, kAtObjectInvalid);
+  qrt_soft_assertion(kDMCreateSource, kAtObjectInvalid);
   return false;
 }

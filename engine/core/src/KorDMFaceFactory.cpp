@@ -49,15 +49,15 @@ constexpr int kAtReparamOtherCurve = 501;
 constexpr int kAtReparamFailed = 527;
 constexpr int kAtEntities = 535;
 
-constexpr const char* kSource = "kordmfacefactory";
+constexpr const char* kDMFaceFactorySource = "kordmfacefactory";
 
 // Sets the process-wide versioning switch for a scope, restoring it after.
-class NoVersionsScope {
+class FaceFactoryNoVersionsScope {
  public:
-  NoVersionsScope() : was_(KorDMDataSet::prepare_for_modification_disabled_) {
+  FaceFactoryNoVersionsScope() : was_(KorDMDataSet::prepare_for_modification_disabled_) {
     KorDMDataSet::prepare_for_modification_disabled_ = true;
   }
-  ~NoVersionsScope() { KorDMDataSet::prepare_for_modification_disabled_ = was_; }
+  ~FaceFactoryNoVersionsScope() { KorDMDataSet::prepare_for_modification_disabled_ = was_; }
 
  private:
   bool was_;
@@ -68,7 +68,7 @@ void trim_to_interval(KorBrDirEdge* edge, int failure_line) {
   KorBrSurfaceCurve* curve = edge->surface_curve(0);
   KorBrSurfaceCurve* piece = nullptr;
   if (!curve || !KorBrUtils::KorBrSurfaceCurve_ExtractCurveRange(curve, edge->interval(), piece).ok()) {
-    qrt_soft_assertion(kSource, failure_line);
+    qrt_soft_assertion(kDMFaceFactorySource, failure_line);
     delete piece;
     return;
   }
@@ -98,7 +98,7 @@ KorDMFaceFactory::~KorDMFaceFactory() {
 }
 
 KorDynIterator<KorCgEntity>& KorDMFaceFactory::entities() {
-  qrt_soft_assertion(kSource, kAtEntities);
+  qrt_soft_assertion(kDMFaceFactorySource, kAtEntities);
   return *iterator_;
 }
 
@@ -107,7 +107,7 @@ KorDynIterator<KorCgEntity>& KorDMFaceFactory::entities() {
 KorDMFaceFactory::KorDMFaceFactory(KorDMObject* half_edge, KorBrSurfaceCurve*& curve, bool flag)
     : iterator_(new KorDynListIterator<KorCgEntity>(entities_, KorCgEntity::type_id())) {
   if (!half_edge || !half_edge->is_surface_curve()) {
-    qrt_soft_assertion(kSource, kAtReplaceRefused);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtReplaceRefused);
     return;
   }
   half_edge->prepare_for_geometry_modification();
@@ -115,13 +115,14 @@ KorDMFaceFactory::KorDMFaceFactory(KorDMObject* half_edge, KorBrSurfaceCurve*& c
   if (qrt_assertion_handler) {
     const KorBrSurfaceCurve* own = edge ? edge->surface_curve(0) : nullptr;
     if (!curve || !own || own->surface_ref() != curve->surface_ref())
-      qrt_soft_assertion(kSource, kAtReplaceOtherSurface);
+      qrt_soft_assertion(kDMFaceFactorySource, kAtReplaceOtherSurface);
   }
   if (!edge) return;
   // The directed edge takes the curve over in every case.
-  if (!KorBr_replace_geometry(edge, curve, edge->interval(), flag).ok()) qrt_soft_assertion(kSource, kAtReplaceFailed);
+  if (!KorBr_replace_geometry(edge, curve, edge->interval(), flag).ok())
+    qrt_soft_assertion(kDMFaceFactorySource, kAtReplaceFailed);
   if (half_edge->get_working_entity() != half_edge->get_stored_entity())
-    qrt_soft_assertion(kSource, kAtReplaceEntitiesDiffer);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtReplaceEntitiesDiffer);
   if (KorDMGeometry_Data* data = half_edge->KorDMGeometry::current_data_for_mod())
     data->bind_entity(edge->surface_curve(0), false);
   half_edge->delete_discretization();
@@ -144,13 +145,13 @@ void KorDMFaceFactory::split_half_edge(KorDMObject* half_edge, double t, KorDMOb
   const long position = listed.find(half_edge);
   if (position < 0) {
     // Nothing changes for a half-edge its face does not list.
-    qrt_soft_assertion(kSource, kAtSplitNotListed);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtSplitNotListed);
     return;
   }
   const KorBrDirEdge* before = half_edge->get_related_dir_edge();
   if (before && !(std::isfinite(t) && t > before->interval().start() && t < before->interval().end())) {
     // A parameter outside the edge is refused before anything changes.
-    qrt_soft_assertion(kSource, kAtSplitFailed);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtSplitFailed);
     return;
   }
   const auto b = static_cast<std::size_t>(position);
@@ -173,47 +174,47 @@ void KorDMFaceFactory::split_half_edge(KorDMObject* half_edge, double t, KorDMOb
   const bool reversed = edge && edge->reversed_from_loop();
   KorDMTopo* topo = face->get_face_topo();
   if (!topo) {
-    qrt_soft_assertion(kSource, kAtSplitNoTopo);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtSplitNoTopo);
     return;
   }
   KorDMObject* opposite = nullptr;
   KorDMPar* opposite_par = nullptr;
   if (!topo->get_crv_match_opposite(half_edge, 3, opposite, opposite_par, false))
-    qrt_soft_assertion(kSource, kAtSplitNoMatch);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtSplitNoMatch);
   const auto* curve_par = dynamic_cast<const KorDMCurvePar*>(opposite_par);
   const double t_opposite = curve_par ? curve_par->get_param() : 0.0;
   delete opposite_par;
   const auto* own_curve = dynamic_cast<const KorCgCurve*>(half_edge->get_working_entity());
   if (opposite && own_curve && !connect(topo, half_edge, opposite, own_curve->end_param(), t_opposite, 1))
-    qrt_soft_assertion(kSource, kAtSplitResetFailed);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtSplitResetFailed);
 
   if (!edge) {
-    qrt_soft_assertion(kSource, kAtSplitNoEdge);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtSplitNoEdge);
     return;
   }
   KorBrDirEdge* second = nullptr;
   if (!split_diredge(edge, t, second).ok()) {
-    qrt_soft_assertion(kSource, kAtSplitFailed);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtSplitFailed);
     return;
   }
   if (!second) {
-    qrt_soft_assertion(kSource, kAtSplitNoSecond);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtSplitNoSecond);
     return;
   }
   if (!KorBr_replace_geometry(edge, edge->surface_curve(0)->clone(), edge->interval(), false).ok())
-    qrt_soft_assertion(kSource, kAtSplitOwnGeometry);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtSplitOwnGeometry);
   trim_to_interval(edge, kAtSplitExtractFirst);
   trim_to_interval(second, kAtSplitExtractSecond);
 
   if (half_edge->get_working_entity() != half_edge->get_stored_entity())
-    qrt_soft_assertion(kSource, kAtSplitEntitiesDiffer);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtSplitEntitiesDiffer);
   if (KorDMGeometry_Data* data = half_edge->KorDMGeometry::current_data_for_mod())
     data->bind_entity(edge->surface_curve(0), false);
   half_edge->delete_discretization();
 
   KorDMObject* piece = nullptr;
   {
-    NoVersionsScope no_versions;
+    FaceFactoryNoVersionsScope no_versions;
     KorCgEntity* entity = second->surface_curve(0);
     piece = new KorDMObject(entity, face->get_cache());
     piece->set_half_edge(true);
@@ -228,8 +229,8 @@ void KorDMFaceFactory::split_half_edge(KorDMObject* half_edge, double t, KorDMOb
   info.insert(reversed ? b : b + 1, piece);
   const std::size_t n = info.size();
   if (opposite) {
-    if (!reversed && info[(b + 2) % n] != opposite) qrt_soft_assertion(kSource, kAtSplitOrderForward);
-    if (reversed && info[(b + n - 1) % n] != opposite) qrt_soft_assertion(kSource, kAtSplitOrderReversed);
+    if (!reversed && info[(b + 2) % n] != opposite) qrt_soft_assertion(kDMFaceFactorySource, kAtSplitOrderForward);
+    if (reversed && info[(b + n - 1) % n] != opposite) qrt_soft_assertion(kDMFaceFactorySource, kAtSplitOrderReversed);
   }
 
   topo->add_object(piece, false);
@@ -237,9 +238,9 @@ void KorDMFaceFactory::split_half_edge(KorDMObject* half_edge, double t, KorDMOb
   const auto* first_curve = edge->surface_curve(0);
   const auto* second_curve = second->surface_curve(0);
   if (!connect(topo, half_edge, piece, first_curve->end_param(), second_curve->start_param(), 2))
-    qrt_soft_assertion(kSource, kAtSplitConnectPieces);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtSplitConnectPieces);
   if (opposite && !connect(topo, piece, opposite, second_curve->end_param(), t_opposite, 2))
-    qrt_soft_assertion(kSource, kAtSplitConnectOpposite);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtSplitConnectOpposite);
 }
 
 // ---- split a face along an isoline ------------------------------------------------------------------------
@@ -270,7 +271,7 @@ void KorDMFaceFactory::split_face(KorDMObject* face_object, const KorUVPar& uv, 
   if (!isolines.empty()) KorGt_split_face_at_isolines(face, isolines, pieces, false, true);
   if (pieces.empty()) {
     // Nothing was split: the face stays as it is.
-    qrt_soft_assertion(kSource, kAtFaceNoPieces);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtFaceNoPieces);
     return;
   }
   for (KorBrFace* piece : pieces) {
@@ -303,7 +304,7 @@ KorDMFaceFactory::KorDMFaceFactory(KorDMObject* face, KorArray<KorDMObject*>& mo
 
 void KorDMFaceFactory::reparameterise(KorDMObject* face_object, KorArray<KorDMObject*>& modified) {
   if (!face_object || !face_object->is_face()) {
-    qrt_soft_assertion(kSource, kAtReparamRefused);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtReparamRefused);
     return;
   }
   face_object->prepare_for_geometry_modification();
@@ -314,7 +315,7 @@ void KorDMFaceFactory::reparameterise(KorDMObject* face_object, KorArray<KorDMOb
   get_parameter_range(face_object, lo, hi);
   KorCgSurface* result = nullptr;
   if (!surface || !KelCgSurfaceParamTrafo(surface, lo, hi, result).ok() || !result) {
-    qrt_soft_assertion(kSource, kAtReparamFailed);
+    qrt_soft_assertion(kDMFaceFactorySource, kAtReparamFailed);
     delete result;
     return;
   }
@@ -327,7 +328,7 @@ void KorDMFaceFactory::reparameterise(KorDMObject* face_object, KorArray<KorDMOb
       auto* curve = KorBrSurfaceCurve::cast(half_edge->get_working_entity());
       const bool known = curve && (is_bezier_surface_curve(curve) || is_spline_surface_curve(curve));
       if (!known) {
-        qrt_soft_assertion(kSource, kAtReparamOtherCurve);
+        qrt_soft_assertion(kDMFaceFactorySource, kAtReparamOtherCurve);
         continue;
       }
       for (std::size_t j = 0; j < curve->n_control_points(); ++j) {

@@ -8,11 +8,11 @@
 namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
-constexpr int kAtDeleteInvalid = 83;
-constexpr int kAtPrepareNoData = 112;
-constexpr int kAtReloadNoData = 121;
+constexpr int kAtFuncDeleteInvalid = 83;
+constexpr int kAtFuncPrepareNoData = 112;
+constexpr int kAtFuncReloadNoData = 121;
 
-constexpr const char* kSource = "kordmfunc";
+constexpr const char* kDMFuncSource = "kordmfunc";
 
 // The global-modelling flag of functions without a modifier (process-wide).
 bool& shared_gm_flag() {
@@ -93,12 +93,12 @@ bool KorDMFunc::undo_redo(int code) {
 bool KorDMFunc::prepare_for_modification(bool keep_contents) {
   const KorDMData* before = current_;
   current_ = data_set_.prepare_for_modification(keep_contents, get_cache());
-  if (!current_) qrt_soft_assertion(kSource, kAtPrepareNoData);
+  if (!current_) qrt_soft_assertion(kDMFuncSource, kAtFuncPrepareNoData);
   return current_ != before;
 }
 
 void KorDMFunc::delete_object() {
-  if (!is_valid()) qrt_soft_assertion(kSource, kAtDeleteInvalid);
+  if (!is_valid()) qrt_soft_assertion(kDMFuncSource, kAtFuncDeleteInvalid);
   prepare_for_modification(false);
   if (!current_) return;
   current_->clear();
@@ -115,6 +115,6 @@ bool KorDMFunc::is_valid() const {
 
 bool KorDMFunc::reload_current_data() {
   current_ = data_set_.current();
-  if (!current_) qrt_soft_assertion(kSource, kAtReloadNoData);
+  if (!current_) qrt_soft_assertion(kDMFuncSource, kAtFuncReloadNoData);
   return current_ != nullptr;
 }

@@ -41,7 +41,7 @@ constexpr int kAtHalfEdgesNotFace = 380;
 constexpr int kAtFaceTopoNotFace = 387;
 constexpr int kAtDirEdgeNotHalfEdge = 394;
 
-constexpr const char* kSource = "kordmobject";
+constexpr const char* kDMObjectSource = "kordmobject";
 constexpr const char* kSourceInline = "kordmobject_i";
 
 KorScHashMap<const KorDMObject*, int>& all_objects() {
@@ -188,7 +188,7 @@ KorDMObject::KorDMObject(KorExtendedDbObj* db, KorDbItemKey*& key, bool* loaded,
     init_data();
     db_ = db;
     item_key_ = std::exchange(key, nullptr);
-    if (!update_entity_from_db()) qrt_soft_assertion(kSource, kAtLoadFailed);
+    if (!update_entity_from_db()) qrt_soft_assertion(kDMObjectSource, kAtLoadFailed);
     if (loaded) *loaded = get_working_entity() != nullptr && is_valid();
   }
   all_objects().enter(this, 0);
@@ -206,7 +206,7 @@ void KorDMObject::init_data() {
 
 KorCgEntity* KorDMObject::release_entity() {
   if (is_half_edge()) {
-    qrt_soft_assertion(kSource, kAtReleaseHalfEdge);
+    qrt_soft_assertion(kDMObjectSource, kAtReleaseHalfEdge);
     return nullptr;
   }
   KorCgEntity* entity = KorDMGeometry::release_entity();
@@ -236,7 +236,7 @@ void KorDMObject::delete_object(bool keep) {
       }
       return;
     }
-    qrt_soft_assertion(kSource, kAtDeleteInvalid);
+    qrt_soft_assertion(kDMObjectSource, kAtDeleteInvalid);
     return;
   }
   if (is_half_edge()) {
@@ -314,7 +314,7 @@ void KorDMObject::set_modeling_mode(KorDM::ModelMode mode) {
   if (const KorDMObject_Data* data = object_data()) {
     const auto modifiers = data->modifiers;
     for (const auto& entry : modifiers)
-      if (!entry.first->set_modeling_mode(this, previous)) qrt_soft_assertion(kSource, kAtModeRefused);
+      if (!entry.first->set_modeling_mode(this, previous)) qrt_soft_assertion(kDMObjectSource, kAtModeRefused);
   }
   if (is_face() || is_surface_curve()) set_bg_visibility();
   if (is_face()) {
@@ -327,11 +327,11 @@ void KorDMObject::set_modeling_mode(KorDM::ModelMode mode) {
 void KorDMObject::set_property(KorDMProperty*& property) {
   KorDMProperty* face_clone = (property && is_face()) ? property->clone() : nullptr;
   KorDMGeometry::set_property(property);
-  if (property) qrt_soft_assertion(kSource, kAtPropertyNotTaken);
+  if (property) qrt_soft_assertion(kDMObjectSource, kAtPropertyNotTaken);
   if (const KorDMObject_Data* data = object_data()) {
     const auto modifiers = data->modifiers;
     for (const auto& entry : modifiers)
-      if (!entry.first->set_property(this)) qrt_soft_assertion(kSource, kAtPropertyRefused);
+      if (!entry.first->set_property(this)) qrt_soft_assertion(kDMObjectSource, kAtPropertyRefused);
   }
   if (face_clone) {
     for (KorDMObject* half_edge : get_half_edges()) {
@@ -339,7 +339,7 @@ void KorDMObject::set_property(KorDMProperty*& property) {
       KorDMProperty* own = face_clone->clone();
       half_edge->set_property(own);
       if (own) {
-        qrt_soft_assertion(kSource, kAtHalfEdgePropertyNotTaken);
+        qrt_soft_assertion(kDMObjectSource, kAtHalfEdgePropertyNotTaken);
         delete own;
       }
     }
@@ -354,7 +354,7 @@ void KorDMObject::copy_all_attributes(KorDMObject* source, KorDMObject* target, 
   KorDMProperty* property = source->get_property() ? source->get_property()->clone() : nullptr;
   target->set_property(property);
   if (property) {
-    qrt_soft_assertion(kSource, kAtCopyPropertyNotTaken);
+    qrt_soft_assertion(kDMObjectSource, kAtCopyPropertyNotTaken);
     delete property;
   }
   target->attach_view(source->view_);
@@ -365,7 +365,7 @@ void KorDMObject::copy_all_attributes(KorDMObject* source, KorDMObject* target, 
   if (join_sets && data) {
     const auto sets = data->object_sets;
     for (const auto& entry : sets)
-      if (!entry.first->add_object(target, false, true)) qrt_soft_assertion(kSource, kAtCopyJoinRefused);
+      if (!entry.first->add_object(target, false, true)) qrt_soft_assertion(kDMObjectSource, kAtCopyJoinRefused);
   }
 }
 
@@ -572,7 +572,7 @@ const KorBrDirEdge* KorDMObject::get_related_dir_edge() const {
 void KorDMObject::set_parameter_face_topo(const KorDMParam::Topo& parameter) {
   KorDMTopo* topo = face_structure() ? face_structure()->face_topo : nullptr;
   if (!topo) {
-    qrt_soft_assertion(kSource, kAtFaceTopoMissing);
+    qrt_soft_assertion(kDMObjectSource, kAtFaceTopoMissing);
     return;
   }
   topo->set_parameter(parameter);

@@ -40,13 +40,13 @@ constexpr int kAtStoreEdgeWriteFailed = 1210;
 constexpr int kAtStoreEdgeCountOff = 1214;
 constexpr int kAtStoreAddFailed = 1219;
 constexpr int kAtStoreNoDb = 1223;
-constexpr int kAtRemoveFailed = 1251;
+constexpr int kAtObjectDbRemoveFailed = 1251;
 constexpr int kAtReloadNoBinding = 1267;
 constexpr int kAtReloadNotEntity = 1300;
 constexpr int kAtReloadStoredPresent = 1311;
 constexpr int kAtReloadRefused = 1329;
 
-constexpr const char* kSource = "kordmobject";
+constexpr const char* kDMObjectDbSource = "kordmobject";
 
 // The directed edges of a face in face-info order.
 void diredges_in_face_info_order(const KorBrFace* face, KorArray<KorBrDirEdge*>& out) {
@@ -117,7 +117,7 @@ void KorDMObject::set_db_item_key(KorExtendedDbObj* db, KorDbItemKey*& key) {
 
 bool KorDMObject::set_face_item_keys(KorScHashMap<const KorCgEntity*, KorDbItemKey*>& keys) {
   if (!is_face()) {
-    qrt_soft_assertion(kSource, kAtFaceKeysNotFace);
+    qrt_soft_assertion(kDMObjectDbSource, kAtFaceKeysNotFace);
     return false;
   }
   delete sub_item_key_;
@@ -127,7 +127,7 @@ bool KorDMObject::set_face_item_keys(KorScHashMap<const KorCgEntity*, KorDbItemK
   bool complete = true;
   sub_item_key_ = keys.contains(face->geometry()) ? keys.release(face->geometry()) : nullptr;
   if (!sub_item_key_) {
-    qrt_soft_assertion(kSource, kAtFaceKeysNoSurfaceKey);
+    qrt_soft_assertion(kDMObjectDbSource, kAtFaceKeysNoSurfaceKey);
     complete = false;
   }
   KorArray<KorBrDirEdge*> diredges;
@@ -140,20 +140,20 @@ bool KorDMObject::set_face_item_keys(KorScHashMap<const KorCgEntity*, KorDbItemK
     half_edge->db_ = db_;
     KorDbItemKey* edge_key = keys.contains(diredges[i]) ? keys.release(diredges[i]) : nullptr;
     if (!edge_key) {
-      qrt_soft_assertion(kSource, kAtFaceKeysNoEdgeKey);
+      qrt_soft_assertion(kDMObjectDbSource, kAtFaceKeysNoEdgeKey);
       complete = false;
     }
     half_edge->set_db_item_key(edge_key, true);
     const KorCgEntity* curve = diredges[i]->geometry();
     KorDbItemKey* curve_key = curve && keys.contains(curve) ? keys.release(curve) : nullptr;
     if (!curve_key) {
-      qrt_soft_assertion(kSource, kAtFaceKeysNoCurveKey);
+      qrt_soft_assertion(kDMObjectDbSource, kAtFaceKeysNoCurveKey);
       complete = false;
     }
     half_edge->set_db_item_key(curve_key, false);
   }
   if (diredges.size() != half_edges.size()) {
-    qrt_soft_assertion(kSource, kAtFaceKeysCountOff);
+    qrt_soft_assertion(kDMObjectDbSource, kAtFaceKeysCountOff);
     complete = false;
   }
   return complete;
@@ -164,9 +164,9 @@ bool KorDMObject::load_face_keys() {
   if (!db_ || !item_key_ || !face) return false;
   KorScHashMap<const KorCgEntity*, KorDbItemKey*> keys;
   bool done = db_->get_sub_item_keys(item_key_, face, keys);
-  if (!done) qrt_soft_assertion(kSource, kAtStoreSubKeysFailed);
+  if (!done) qrt_soft_assertion(kDMObjectDbSource, kAtStoreSubKeysFailed);
   if (done && !set_face_item_keys(keys)) {
-    qrt_soft_assertion(kSource, kAtStoreSubKeysNotHanded);
+    qrt_soft_assertion(kDMObjectDbSource, kAtStoreSubKeysNotHanded);
     done = false;
   }
   // Keys nobody took are deleted here: no key is owned twice or lost.
@@ -180,7 +180,7 @@ bool KorDMObject::update_entity_from_db() {
     return face && face->update_entity_from_db();
   }
   if (!db_ || !item_key_) {
-    qrt_soft_assertion(kSource, kAtReloadNoBinding);
+    qrt_soft_assertion(kDMObjectDbSource, kAtReloadNoBinding);
     return false;
   }
   KorCgEntity* loaded = nullptr;
@@ -195,12 +195,12 @@ bool KorDMObject::update_entity_from_db() {
     delete second;
   }
   if (!read.ok() || !loaded || !loaded->isA(KorCgEntity::type_id())) {
-    qrt_soft_assertion(kSource, kAtReloadNotEntity);
+    qrt_soft_assertion(kDMObjectDbSource, kAtReloadNotEntity);
     delete loaded;
     return false;
   }
   if (!get_working_entity()) {
-    if (get_stored_entity()) qrt_soft_assertion(kSource, kAtReloadStoredPresent);
+    if (get_stored_entity()) qrt_soft_assertion(kDMObjectDbSource, kAtReloadStoredPresent);
     set_geometry(loaded);
     if (is_mesh()) generate_mesh_info();
     if (is_face()) {
@@ -212,7 +212,7 @@ bool KorDMObject::update_entity_from_db() {
     const UpdateResult result = update_geometry(loaded, true);
     delete loaded;
     if (result == Refused) {
-      qrt_soft_assertion(kSource, kAtReloadRefused);
+      qrt_soft_assertion(kDMObjectDbSource, kAtReloadRefused);
       return false;
     }
     // A rebuilt face has new half-edge objects: they take the stored sub-keys.
@@ -227,13 +227,13 @@ bool KorDMObject::write_new_item(KorExtendedDbObj* db) {
   const KorCgEntity* entity = get_stored_entity();
   if (const auto* wrapper = dynamic_cast<const KorCurvedDiagnosisResult*>(entity)) entity = wrapper->get_curve();
   if (!entity) {
-    qrt_soft_assertion(kSource, kAtStoreAddFailed);
+    qrt_soft_assertion(kDMObjectDbSource, kAtStoreAddFailed);
     return false;
   }
   KorDbItemKey* key = nullptr;
   const KorResult added = db->add_item(*entity, key, nullptr);
   if (!added.ok() || !key) {
-    if (!added.is_warning()) qrt_soft_assertion(kSource, kAtStoreAddFailed);
+    if (!added.is_warning()) qrt_soft_assertion(kDMObjectDbSource, kAtStoreAddFailed);
     delete key;
     return false;
   }
@@ -248,29 +248,29 @@ bool KorDMObject::write_new_item(KorExtendedDbObj* db) {
   for (std::size_t i = 0; i < diredges.size() && i < half_edges.size(); ++i) {
     const KorDbItemKey* edge_key = half_edges[i] ? half_edges[i]->item_key_ : nullptr;
     if (edge_key && !db->replace_item_object(edge_key, *diredges[i]).ok())
-      qrt_soft_assertion(kSource, kAtStoreEdgeWriteFailed);
+      qrt_soft_assertion(kDMObjectDbSource, kAtStoreEdgeWriteFailed);
   }
-  if (diredges.size() != half_edges.size()) qrt_soft_assertion(kSource, kAtStoreEdgeCountOff);
+  if (diredges.size() != half_edges.size()) qrt_soft_assertion(kDMObjectDbSource, kAtStoreEdgeCountOff);
   return true;
 }
 
 bool KorDMObject::store_in_db(KorExtendedDbObj* db, bool flag) {
   if (db && db_ && db != db_) {
     // "Inconsistent db_accessor": the binding stays as it is.
-    qrt_soft_assertion(kSource, kAtStoreOtherDb);
-    qrt_soft_assertion(kSource, kAtStoreNoDb);
+    qrt_soft_assertion(kDMObjectDbSource, kAtStoreOtherDb);
+    qrt_soft_assertion(kDMObjectDbSource, kAtStoreNoDb);
     return false;
   }
   if (db && !db_) db_ = db;
   if (!db_ || !is_valid()) {
     // "No db_accessor available".
-    qrt_soft_assertion(kSource, kAtStoreNoDb);
+    qrt_soft_assertion(kDMObjectDbSource, kAtStoreNoDb);
     return false;
   }
   if (!item_key_) {
     if (is_half_edge()) {
       // A half-edge object is part of its face's item, never an item of its own.
-      qrt_soft_assertion(kSource, kAtStoreHalfEdgeFailed);
+      qrt_soft_assertion(kDMObjectDbSource, kAtStoreHalfEdgeFailed);
       return false;
     }
     return write_new_item(db_);
@@ -280,41 +280,41 @@ bool KorDMObject::store_in_db(KorExtendedDbObj* db, bool flag) {
     KorObject* second = nullptr;
     const KorResult read = db_->get_item_entity(item_key_, stored, second, false);
     delete second;
-    if (!read.ok()) qrt_soft_assertion(kSource, kAtStoreReadFailed);
+    if (!read.ok()) qrt_soft_assertion(kDMObjectDbSource, kAtStoreReadFailed);
     const KorBrFace* stored_face = stored ? KorBrFace::cast(stored) : nullptr;
     const bool agree = !stored_face || same_layout(stored_face, KorBrFace::cast(get_working_entity()));
     delete stored;
     if (agree) return db_->replace_item_object(item_key_, *get_working_entity()).ok();
-    qrt_soft_assertion(kSource, kAtStoreLayoutChanged);
-    if (!remove_from_db()) qrt_soft_assertion(kSource, kAtStoreLayoutRemoveFailed);
+    qrt_soft_assertion(kDMObjectDbSource, kAtStoreLayoutChanged);
+    if (!remove_from_db()) qrt_soft_assertion(kDMObjectDbSource, kAtStoreLayoutRemoveFailed);
     // The face goes in as a new item: its old keys (and its half-edge
     // objects' keys) are dropped first, so that new ones are made.
     KorDbItemKey* none = nullptr;
     set_db_item_key(db_, none);
-    if (!store_in_db(nullptr, flag)) qrt_soft_assertion(kSource, kAtStoreLayoutRestoreFailed);
+    if (!store_in_db(nullptr, flag)) qrt_soft_assertion(kDMObjectDbSource, kAtStoreLayoutRestoreFailed);
     return false;
   }
   if (is_half_edge()) {
     const KorBrDirEdge* diredge = get_related_dir_edge();
     const KorResult written =
         is_valid() && diredge ? db_->replace_item_object(item_key_, *diredge) : KorResult::failure("no directed edge");
-    if (!written.ok() || written.is_warning()) qrt_soft_assertion(kSource, kAtStoreHalfEdgeFailed);
+    if (!written.ok() || written.is_warning()) qrt_soft_assertion(kDMObjectDbSource, kAtStoreHalfEdgeFailed);
     return written.ok();
   }
   const KorCgEntity* entity = get_stored_entity();
   const KorResult written =
       entity ? db_->replace_item_object(item_key_, *entity) : KorResult::failure("no entity to store");
   if (written.ok()) {
-    if (written.is_warning()) qrt_soft_assertion(kSource, kAtStoreHalfEdgeFailed);
+    if (written.is_warning()) qrt_soft_assertion(kDMObjectDbSource, kAtStoreHalfEdgeFailed);
     return true;
   }
-  qrt_soft_assertion(kSource, kAtStoreWriteFailed);
-  if (!remove_from_db()) qrt_soft_assertion(kSource, kAtStoreWriteRemoveFailed);
+  qrt_soft_assertion(kDMObjectDbSource, kAtStoreWriteFailed);
+  if (!remove_from_db()) qrt_soft_assertion(kDMObjectDbSource, kAtStoreWriteRemoveFailed);
   if (item_key_) {
     KorDbItemKey* none = nullptr;
     set_db_item_key(db_, none);
   }
-  if (!store_in_db(nullptr, flag)) qrt_soft_assertion(kSource, kAtStoreWriteRestoreFailed);
+  if (!store_in_db(nullptr, flag)) qrt_soft_assertion(kDMObjectDbSource, kAtStoreWriteRestoreFailed);
   return false;
 }
 
@@ -325,7 +325,7 @@ bool KorDMObject::remove_from_db() {
     // A protected item is not removed: that is no success.
     done = !db_->is_item_protected(item_key_) && db_->delete_item(item_key_).ok();
   }
-  if (!done) qrt_soft_assertion(kSource, kAtRemoveFailed);
+  if (!done) qrt_soft_assertion(kDMObjectDbSource, kAtObjectDbRemoveFailed);
   if (!item_key_) {
     KorDbItemKey* none = nullptr;
     set_db_item_key(db_, none);
@@ -335,7 +335,7 @@ bool KorDMObject::remove_from_db() {
 
 bool KorDMObject::is_same_as(const KorDMObject* other) const {
   if (!other) {
-    qrt_soft_assertion(kSource, kAtSameAsNull);
+    qrt_soft_assertion(kDMObjectDbSource, kAtSameAsNull);
     return false;
   }
   return item_key_ && item_key_->is_same_key(other->item_key_);
@@ -343,7 +343,7 @@ bool KorDMObject::is_same_as(const KorDMObject* other) const {
 
 bool KorDMObject::is_part_of(const KorDMObject* other) const {
   if (!other) {
-    qrt_soft_assertion(kSource, kAtPartOfNull);
+    qrt_soft_assertion(kDMObjectDbSource, kAtPartOfNull);
     return false;
   }
   if (!db_ || !item_key_) return false;

@@ -13,7 +13,7 @@ namespace {
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtVisibleWithoutAttribute = 1431;
 
-constexpr const char* kSource = "kordmobject";
+constexpr const char* kDMObjectDisplaySource = "kordmobject";
 
 }  // namespace
 
@@ -98,7 +98,7 @@ void KorDMObject::set_view_mode(bool visible, KorAttrib* main, KorAttrib* face_b
   face_background_attribute_ = face_background;
   half_edge_background_attribute_ = half_edge_background;
   if (visible && !main && !face_background && !half_edge_background)
-    qrt_soft_assertion(kSource, kAtVisibleWithoutAttribute);
+    qrt_soft_assertion(kDMObjectDisplaySource, kAtVisibleWithoutAttribute);
   const KorDMFaceStructure* structure = face_structure();
   if (is_valid() && structure && structure->face_topo)
     for (KorDMObject* half_edge : structure->face_info)

@@ -32,18 +32,18 @@ constexpr int kAtEdgeObjectMissing = 821;
 constexpr int kAtSuccessorObjectMissing = 822;
 constexpr int kAtMatchingFailed = 841;
 constexpr int kAtConnectFailed = 852;
-constexpr int kAtPropertyNotTaken = 867;
+constexpr int kAtFacePropertyNotTaken = 867;
 constexpr int kAtFaceInvalid = 869;
 
-constexpr const char* kSource = "kordmobject";
+constexpr const char* kDMObjectFaceSource = "kordmobject";
 
 // Sets the process-wide versioning switch for a scope, restoring it after.
-class NoVersionsScope {
+class FaceNoVersionsScope {
  public:
-  NoVersionsScope() : was_(KorDMDataSet::prepare_for_modification_disabled_) {
+  FaceNoVersionsScope() : was_(KorDMDataSet::prepare_for_modification_disabled_) {
     KorDMDataSet::prepare_for_modification_disabled_ = true;
   }
-  ~NoVersionsScope() { KorDMDataSet::prepare_for_modification_disabled_ = was_; }
+  ~FaceNoVersionsScope() { KorDMDataSet::prepare_for_modification_disabled_ = was_; }
 
  private:
   bool was_;
@@ -79,21 +79,22 @@ void trim_edge_curve(KorBrDirEdge* diredge) {
                                               KorBrSrfCrvNoIso, false);
       // The directed edge takes the spline over in every case.
       if (!KorBr_replace_geometry(diredge, spline, narrowed, true).ok())
-        qrt_soft_assertion(kSource, kAtSplineReplaceFailed);
+        qrt_soft_assertion(kDMObjectFaceSource, kAtSplineReplaceFailed);
     } else {
-      qrt_soft_assertion(kSource, kAtSplineReplaceFailed);
+      qrt_soft_assertion(kDMObjectFaceSource, kAtSplineReplaceFailed);
     }
     curve = diredge->geometry();
   }
   KorBrSurfaceCurve* part = nullptr;
   if (!KorBrUtils::KorBrSurfaceCurve_ExtractCurveRange(curve, narrowed, part).ok()) {
-    qrt_soft_assertion(kSource, kAtExtractFailed);
+    qrt_soft_assertion(kDMObjectFaceSource, kAtExtractFailed);
     return;
   }
   if (!part) return;
   const double tolerance = part->same_par_tol();
-  if (std::fabs(part->start_param() - narrowed.start()) > tolerance) qrt_soft_assertion(kSource, kAtPartStartOff);
-  if (std::fabs(part->end_param() - narrowed.end()) > tolerance) qrt_soft_assertion(kSource, kAtPartEndOff);
+  if (std::fabs(part->start_param() - narrowed.start()) > tolerance)
+    qrt_soft_assertion(kDMObjectFaceSource, kAtPartStartOff);
+  if (std::fabs(part->end_param() - narrowed.end()) > tolerance) qrt_soft_assertion(kDMObjectFaceSource, kAtPartEndOff);
   update_qrt_curve_from_qrt_curve(curve, part, false);
   delete part;
 }
@@ -104,7 +105,7 @@ void KorDMObject::generate_face_info() {
   KorBrFace* face = KorBrFace::cast(get_working_entity());
   const KorDMFaceStructure* existing = face_structure();
   if (!face || !existing || existing->face_topo) {
-    qrt_soft_assertion(kSource, kAtFaceInfoPreconditions);
+    qrt_soft_assertion(kDMObjectFaceSource, kAtFaceInfoPreconditions);
     return;
   }
   const bool first = existing->face_info.empty();
@@ -132,13 +133,13 @@ void KorDMObject::generate_face_info() {
         KorBrSurfaceCurve* curve = diredge->geometry();
         KorCgEntity* entity = curve;
         {
-          NoVersionsScope no_versions;
+          FaceNoVersionsScope no_versions;
           half_edge = new KorDMObject(entity, get_cache());
           half_edge->set_half_edge(true);
           KorDMObject_Data* own = half_edge->current_data_mutable();
           own->related_dir_edge = diredge;
           own->face_structure->face_info.append(this);
-          if (half_edge->get_working_entity() != curve) qrt_soft_assertion(kSource, kAtHalfEdgeEntityOff);
+          if (half_edge->get_working_entity() != curve) qrt_soft_assertion(kDMObjectFaceSource, kAtHalfEdgeEntityOff);
           half_edge->attach_view(view_);
           half_edge->set_view_level(view_level_);
           half_edge->set_view_mode(data->visible, nullptr, nullptr, half_edge_background_attribute_);
@@ -148,7 +149,7 @@ void KorDMObject::generate_face_info() {
       } else {
         if (next >= structure->face_info.size()) {
           // More edges than half-edge objects: stop instead of reading past the list.
-          qrt_soft_assertion(kSource, kAtRebuildCountOff);
+          qrt_soft_assertion(kDMObjectFaceSource, kAtRebuildCountOff);
           complete = false;
           break;
         }
@@ -159,7 +160,8 @@ void KorDMObject::generate_face_info() {
       by_curve.enter(diredge->geometry(), half_edge);
     }
   }
-  if (!first && complete && next != structure->face_info.size()) qrt_soft_assertion(kSource, kAtRebuildCountOff);
+  if (!first && complete && next != structure->face_info.size())
+    qrt_soft_assertion(kDMObjectFaceSource, kAtRebuildCountOff);
 
   face->invalidate_cache();
   for (std::size_t b = 0; b < face->n_boundaries(); ++b)
@@ -175,8 +177,8 @@ void KorDMObject::generate_face_info() {
       if (diredge->geometry()) diredge->geometry()->invalidate_cache();
       KorDMObject* object = by_curve.retrieve(diredge->geometry());
       KorDMObject* next_object = by_curve.retrieve(successor->geometry());
-      if (!object) qrt_soft_assertion(kSource, kAtEdgeObjectMissing);
-      if (!next_object) qrt_soft_assertion(kSource, kAtSuccessorObjectMissing);
+      if (!object) qrt_soft_assertion(kDMObjectFaceSource, kAtEdgeObjectMissing);
+      if (!next_object) qrt_soft_assertion(kDMObjectFaceSource, kAtSuccessorObjectMissing);
       if (!object || !next_object) continue;
       const KorDMTopoConnectPar end_par(diredge->loop_end_param());
       const KorDMTopoConnectPar start_par(successor->loop_start_param());
@@ -185,12 +187,12 @@ void KorDMObject::generate_face_info() {
       KorDM::CurInfo cur = 1;
       KorDM::TorInfo tor = 1;
       if (!topo->compute_matching(object, next_object, end_par, start_par, 2, 2, 2, 2, pos, tan, cur, tor))
-        qrt_soft_assertion(kSource, kAtMatchingFailed);
+        qrt_soft_assertion(kDMObjectFaceSource, kAtMatchingFailed);
       KorDMTopoAdjustInfo* info = nullptr;
       KorArray<KorDMObject*> touched;
       if (!topo->connect_single(object, next_object, end_par, start_par, true, 2, Kor3dVector(), tan, 0.0, cur, tor,
                                 info, touched))
-        qrt_soft_assertion(kSource, kAtConnectFailed);
+        qrt_soft_assertion(kDMObjectFaceSource, kAtConnectFailed);
       delete info;
     }
   }
@@ -200,9 +202,9 @@ void KorDMObject::generate_face_info() {
     KorDMProperty* property = get_property() ? get_property()->clone() : nullptr;
     set_property(property);
     if (property) {
-      qrt_soft_assertion(kSource, kAtPropertyNotTaken);
+      qrt_soft_assertion(kDMObjectFaceSource, kAtFacePropertyNotTaken);
       delete property;
     }
-    if (qrt_assertion_handler && !face->check_validity().ok()) qrt_soft_assertion(kSource, kAtFaceInvalid);
+    if (qrt_assertion_handler && !face->check_validity().ok()) qrt_soft_assertion(kDMObjectFaceSource, kAtFaceInvalid);
   }
 }

@@ -27,7 +27,7 @@ constexpr int kAtUpdateSurfaceRefused = 1565;
 constexpr int kAtUpdateHalfEdgeRefused = 1584;
 constexpr int kAtUpdateEdgeCountOff = 1594;
 
-constexpr const char* kSource = "kordmobject";
+constexpr const char* kDMObjectGeometrySource = "kordmobject";
 
 void diredges_of(const KorBrFace* face, KorArray<KorBrDirEdge*>& out) {
   out.set_size(0);
@@ -44,10 +44,11 @@ void diredges_of(const KorBrFace* face, KorArray<KorBrDirEdge*>& out) {
 }  // namespace
 
 bool KorDMObject::prepare_for_geometry_modification() {
-  if (!is_valid()) qrt_soft_assertion(kSource, kAtPrepareInvalid);
+  if (!is_valid()) qrt_soft_assertion(kDMObjectGeometrySource, kAtPrepareInvalid);
   if (is_valid() && is_half_edge()) {
     const KorDMFaceStructure* structure = face_structure();
-    if (!structure || structure->face_info.size() != 1) qrt_soft_assertion(kSource, kAtPrepareHalfEdgeMother);
+    if (!structure || structure->face_info.size() != 1)
+      qrt_soft_assertion(kDMObjectGeometrySource, kAtPrepareHalfEdgeMother);
     KorDMObject* face = get_mother_face();
     return face && face->prepare_for_geometry_modification();
   }
@@ -59,7 +60,7 @@ bool KorDMObject::prepare_for_geometry_modification() {
   KorArray<KorDMGeometry_Data*> versions;
   KorDMGeometry::get_all_data(versions);
   if (versions.size() < 2) {
-    qrt_soft_assertion(kSource, kAtPrepareFewVersions);
+    qrt_soft_assertion(kDMObjectGeometrySource, kAtPrepareFewVersions);
     return true;
   }
   const KorBrFace* previous = KorBrFace::cast(versions[versions.size() - 2]->get_stored_entity());
@@ -78,13 +79,13 @@ bool KorDMObject::prepare_for_geometry_modification() {
     KorArray<KorDMObject_Data*> object_versions;
     half_edge->KorCMDataSet<KorDMObject_Data>::get_all_data(object_versions);
     if (object_versions.size() < 2)
-      qrt_soft_assertion(kSource, kAtPrepareHalfEdgeVersions);
+      qrt_soft_assertion(kDMObjectGeometrySource, kAtPrepareHalfEdgeVersions);
     else
       object_versions[object_versions.size() - 2]->related_dir_edge = old_edges[i];
     KorArray<KorDMGeometry_Data*> geometry_versions;
     half_edge->KorDMGeometry::get_all_data(geometry_versions);
     if (geometry_versions.size() < 2)
-      qrt_soft_assertion(kSource, kAtPrepareHalfEdgeGeometry);
+      qrt_soft_assertion(kDMObjectGeometrySource, kAtPrepareHalfEdgeGeometry);
     else
       geometry_versions[geometry_versions.size() - 2]->bind_entity(old_edges[i]->geometry(), false);
     // The current versions follow the face's working copy.
@@ -95,7 +96,7 @@ bool KorDMObject::prepare_for_geometry_modification() {
       half_edge->delete_discretization();
     }
   }
-  if (old_edges.size() != half_edges.size()) qrt_soft_assertion(kSource, kAtPrepareEdgeCountOff);
+  if (old_edges.size() != half_edges.size()) qrt_soft_assertion(kDMObjectGeometrySource, kAtPrepareEdgeCountOff);
   return true;
 }
 
@@ -115,7 +116,7 @@ KorDMGeometry::UpdateResult KorDMObject::update_geometry(const KorCgEntity* enti
       const KorBrFace* given = KorBrFace::cast(const_cast<KorCgEntity*>(entity));
       if (same_face_layout(KorBrFace::cast(get_working_entity()), given)) {
         result = KorDMGeometry::update_geometry(given->geometry(), false);
-        if (result == Refused) qrt_soft_assertion(kSource, kAtUpdateSurfaceRefused);
+        if (result == Refused) qrt_soft_assertion(kDMObjectGeometrySource, kAtUpdateSurfaceRefused);
         KorArray<KorBrDirEdge*> edges;
         diredges_of(given, edges);
         const KorArray<KorDMObject*> half_edges = get_half_edges();
@@ -123,13 +124,13 @@ KorDMGeometry::UpdateResult KorDMObject::update_geometry(const KorCgEntity* enti
           if (!half_edges[i]) continue;
           const UpdateResult own = half_edges[i]->update_geometry(edges[i]->geometry(), false);
           if (own == Refused)
-            qrt_soft_assertion(kSource, kAtUpdateHalfEdgeRefused);
+            qrt_soft_assertion(kDMObjectGeometrySource, kAtUpdateHalfEdgeRefused);
           else if (own == ClassChanged)
             result = ClassChanged;
           else if (own == StructureChanged && result == SameStructure)
             result = StructureChanged;
         }
-        if (edges.size() != half_edges.size()) qrt_soft_assertion(kSource, kAtUpdateEdgeCountOff);
+        if (edges.size() != half_edges.size()) qrt_soft_assertion(kDMObjectGeometrySource, kAtUpdateEdgeCountOff);
       }
     }
   }

@@ -13,7 +13,7 @@
 namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
-constexpr int kAtDeleteInvalid = 168;
+constexpr int kAtSetDeleteInvalid = 168;
 constexpr int kAtPrepareNoData = 195;
 constexpr int kAtReloadNoData = 204;
 constexpr int kAtAddNoControl = 286;
@@ -54,8 +54,8 @@ constexpr int kAtTypeOfUnknownModifier = 129;
 constexpr int kAtNoCreaterOfType = 148;
 constexpr int kAtTypeOfUnknownCreater = 161;
 
-constexpr const char* kSource = "kordmobjectset";
-constexpr const char* kSourceInline = "kordmobjectset_i";
+constexpr const char* kDMObjectSetSource = "kordmobjectset";
+constexpr const char* kDMObjectSetSourceInline = "kordmobjectset_i";
 
 template <class K>
 KorArray<K> keys_of(const KorScHashMap<K, KorDM::ObjectType*>& map) {
@@ -102,13 +102,13 @@ KorDMObjectSet::~KorDMObjectSet() {
 bool KorDMObjectSet::prepare_for_modification(bool keep_contents) {
   LocalData* before = current_;
   current_ = static_cast<LocalData*>(versions_.prepare_for_modification(keep_contents));
-  if (!current_) qrt_soft_assertion(kSource, kAtPrepareNoData);
+  if (!current_) qrt_soft_assertion(kDMObjectSetSource, kAtPrepareNoData);
   return current_ != before;
 }
 
 bool KorDMObjectSet::reload_current_data() {
   current_ = static_cast<LocalData*>(versions_.current());
-  if (!current_) qrt_soft_assertion(kSource, kAtReloadNoData);
+  if (!current_) qrt_soft_assertion(kDMObjectSetSource, kAtReloadNoData);
   return current_ != nullptr;
 }
 
@@ -132,7 +132,7 @@ bool KorDMObjectSet::is_physically_deletable() const {
 }
 
 void KorDMObjectSet::delete_object() {
-  if (!is_valid()) qrt_soft_assertion(kSource, kAtDeleteInvalid);
+  if (!is_valid()) qrt_soft_assertion(kDMObjectSetSource, kAtSetDeleteInvalid);
   clear();
   if (current_) current_->set_active(false);
 }
@@ -158,7 +158,7 @@ void KorDMObjectSet::clear() {
 
 bool KorDMObjectSet::add_object(KorDMObject* object, bool update, bool recompute_diagnosis) {
   if (!object || !current_ || current_->objects().contains(object)) {
-    qrt_soft_assertion(kSource, kAtAddRefused);
+    qrt_soft_assertion(kDMObjectSetSource, kAtAddRefused);
     return false;
   }
   prepare_for_modification(true);
@@ -166,39 +166,43 @@ bool KorDMObjectSet::add_object(KorDMObject* object, bool update, bool recompute
     object->attach_view(control_->get_view());
     object->set_view_level(control_->get_view_level());
   } else {
-    qrt_soft_assertion(kSource, kAtAddNoControl);
+    qrt_soft_assertion(kDMObjectSetSource, kAtAddNoControl);
   }
   current_->objects().enter(object, 0);
-  if (!object->attach_to_object_set(this)) qrt_soft_assertion(kSource, kAtAddSetKnown);
+  if (!object->attach_to_object_set(this)) qrt_soft_assertion(kDMObjectSetSource, kAtAddSetKnown);
   for (const auto& entry : KorScHashMap<KorDMModify*, KorDM::ObjectType*>(current_->modifiers())) {
-    if (!object->attach_to_modifier(entry.first, *entry.second)) qrt_soft_assertion(kSource, kAtAddModifierKnown);
+    if (!object->attach_to_modifier(entry.first, *entry.second))
+      qrt_soft_assertion(kDMObjectSetSource, kAtAddModifierKnown);
     entry.first->object_is_added(this, object, *entry.second, update, recompute_diagnosis);
   }
   for (const auto& entry : KorScHashMap<KorDMCreate*, KorDM::ObjectType*>(current_->creaters())) {
-    if (!object->attach_to_creater(entry.first, *entry.second)) qrt_soft_assertion(kSource, kAtAddCreaterKnown);
+    if (!object->attach_to_creater(entry.first, *entry.second))
+      qrt_soft_assertion(kDMObjectSetSource, kAtAddCreaterKnown);
     entry.first->object_is_added(this, object);
   }
-  if (proj_base_ && !proj_base_->add_proj_object(object, update)) qrt_soft_assertion(kSource, kAtAddProjRefused);
+  if (proj_base_ && !proj_base_->add_proj_object(object, update))
+    qrt_soft_assertion(kDMObjectSetSource, kAtAddProjRefused);
   return true;
 }
 
 bool KorDMObjectSet::remove_object(KorDMObject* object, bool update, bool recompute_diagnosis) {
   if (!object || !current_ || !current_->objects().contains(object)) {
-    qrt_soft_assertion(kSource, kAtRemoveRefused);
+    qrt_soft_assertion(kDMObjectSetSource, kAtRemoveRefused);
     return false;
   }
   prepare_for_modification(true);
   current_->objects().remove(object);
-  if (!object->detach_from_object_set(this)) qrt_soft_assertion(kSource, kAtRemoveSetUnknown);
+  if (!object->detach_from_object_set(this)) qrt_soft_assertion(kDMObjectSetSource, kAtRemoveSetUnknown);
   for (KorDMModify* modifier : keys_of(current_->modifiers())) {
     modifier->object_is_removed(this, object, *current_->modifiers().retrieve(modifier), update, recompute_diagnosis);
-    if (!object->detach_from_modifier(modifier)) qrt_soft_assertion(kSource, kAtRemoveModifierUnknown);
+    if (!object->detach_from_modifier(modifier)) qrt_soft_assertion(kDMObjectSetSource, kAtRemoveModifierUnknown);
   }
   for (KorDMCreate* creater : keys_of(current_->creaters())) {
     creater->object_is_removed(this, object);
-    if (!object->detach_from_creater(creater)) qrt_soft_assertion(kSource, kAtRemoveCreaterUnknown);
+    if (!object->detach_from_creater(creater)) qrt_soft_assertion(kDMObjectSetSource, kAtRemoveCreaterUnknown);
   }
-  if (proj_base_ && !proj_base_->remove_proj_object(object, update)) qrt_soft_assertion(kSource, kAtRemoveProjRefused);
+  if (proj_base_ && !proj_base_->remove_proj_object(object, update))
+    qrt_soft_assertion(kDMObjectSetSource, kAtRemoveProjRefused);
   object->delete_object(false);
   return true;
 }
@@ -230,7 +234,7 @@ KorDMModify* KorDMObjectSet::get_modifier(KorDM::ObjectType type) const {
   if (current_)
     for (const auto& entry : current_->modifiers())
       if (*entry.second == type) return entry.first;
-  qrt_soft_assertion(kSourceInline, kAtNoModifierOfType);
+  qrt_soft_assertion(kDMObjectSetSourceInline, kAtNoModifierOfType);
   return nullptr;
 }
 
@@ -238,91 +242,92 @@ KorDMCreate* KorDMObjectSet::get_creater(KorDM::ObjectType type) const {
   if (current_)
     for (const auto& entry : current_->creaters())
       if (*entry.second == type) return entry.first;
-  qrt_soft_assertion(kSourceInline, kAtNoCreaterOfType);
+  qrt_soft_assertion(kDMObjectSetSourceInline, kAtNoCreaterOfType);
   return nullptr;
 }
 
 KorDM::ObjectType KorDMObjectSet::get_object_type(KorDMModify* modifier) const {
   if (current_)
     if (KorDM::ObjectType* const* type = current_->modifiers().find(modifier)) return **type;
-  qrt_soft_assertion(kSourceInline, kAtTypeOfUnknownModifier);
+  qrt_soft_assertion(kDMObjectSetSourceInline, kAtTypeOfUnknownModifier);
   return 0;
 }
 
 KorDM::ObjectType KorDMObjectSet::get_object_type(KorDMCreate* creater) const {
   if (current_)
     if (KorDM::ObjectType* const* type = current_->creaters().find(creater)) return **type;
-  qrt_soft_assertion(kSourceInline, kAtTypeOfUnknownCreater);
+  qrt_soft_assertion(kDMObjectSetSourceInline, kAtTypeOfUnknownCreater);
   return 0;
 }
 
 bool KorDMObjectSet::attach_to_modifier(KorDMModify* modifier, KorDM::ObjectType type) {
   if (!modifier || !current_) {
-    qrt_soft_assertion(kSource, kAtModifierNull);
+    qrt_soft_assertion(kDMObjectSetSource, kAtModifierNull);
     return false;
   }
   if (KorDM::ObjectType* const* stored = current_->modifiers().find(modifier)) {
     if (**stored == type) return true;
-    qrt_soft_assertion(kSource, kAtModifierOtherType);
+    qrt_soft_assertion(kDMObjectSetSource, kAtModifierOtherType);
     return false;
   }
   if (!modifier->add_object_set(this, type)) {
-    qrt_soft_assertion(kSource, kAtModifierRefused);
+    qrt_soft_assertion(kDMObjectSetSource, kAtModifierRefused);
     return false;
   }
   prepare_for_modification(true);
   current_->modifiers().enter(modifier, new KorDM::ObjectType(type));
   for (const auto& entry : current_->objects())
-    if (!entry.first->attach_to_modifier(modifier, type)) qrt_soft_assertion(kSource, kAtModifierMemberKnown);
+    if (!entry.first->attach_to_modifier(modifier, type))
+      qrt_soft_assertion(kDMObjectSetSource, kAtModifierMemberKnown);
   return true;
 }
 
 bool KorDMObjectSet::detach_from_modifier(KorDMModify* modifier) {
   if (!modifier || !current_ || !current_->modifiers().contains(modifier)) {
-    qrt_soft_assertion(kSource, kAtModifierNotAttached);
+    qrt_soft_assertion(kDMObjectSetSource, kAtModifierNotAttached);
     return false;
   }
   if (!modifier->remove_object_set(this, *current_->modifiers().retrieve(modifier)))
-    qrt_soft_assertion(kSource, kAtModifierRemoveRefused);
+    qrt_soft_assertion(kDMObjectSetSource, kAtModifierRemoveRefused);
   prepare_for_modification(true);
   delete current_->modifiers().release(modifier);
   for (const auto& entry : current_->objects())
-    if (!entry.first->detach_from_modifier(modifier)) qrt_soft_assertion(kSource, kAtModifierMemberUnknown);
+    if (!entry.first->detach_from_modifier(modifier)) qrt_soft_assertion(kDMObjectSetSource, kAtModifierMemberUnknown);
   return true;
 }
 
 bool KorDMObjectSet::attach_to_creater(KorDMCreate* creater, KorDM::ObjectType type) {
   if (!creater || !current_) {
-    qrt_soft_assertion(kSource, kAtCreaterNull);
+    qrt_soft_assertion(kDMObjectSetSource, kAtCreaterNull);
     return false;
   }
   if (KorDM::ObjectType* const* stored = current_->creaters().find(creater)) {
     if (**stored == type) return true;
-    qrt_soft_assertion(kSource, kAtCreaterOtherType);
+    qrt_soft_assertion(kDMObjectSetSource, kAtCreaterOtherType);
     return false;
   }
   if (!creater->add_object_set(this, type)) {
-    qrt_soft_assertion(kSource, kAtCreaterRefused);
+    qrt_soft_assertion(kDMObjectSetSource, kAtCreaterRefused);
     return false;
   }
   prepare_for_modification(true);
   current_->creaters().enter(creater, new KorDM::ObjectType(type));
   for (const auto& entry : current_->objects())
-    if (!entry.first->attach_to_creater(creater, type)) qrt_soft_assertion(kSource, kAtCreaterMemberKnown);
+    if (!entry.first->attach_to_creater(creater, type)) qrt_soft_assertion(kDMObjectSetSource, kAtCreaterMemberKnown);
   return true;
 }
 
 bool KorDMObjectSet::detach_from_creater(KorDMCreate* creater) {
   if (!creater || !current_ || !current_->creaters().contains(creater)) {
-    qrt_soft_assertion(kSource, kAtCreaterNotAttached);
+    qrt_soft_assertion(kDMObjectSetSource, kAtCreaterNotAttached);
     return false;
   }
   if (!creater->remove_object_set(this, *current_->creaters().retrieve(creater)))
-    qrt_soft_assertion(kSource, kAtCreaterRemoveRefused);
+    qrt_soft_assertion(kDMObjectSetSource, kAtCreaterRemoveRefused);
   prepare_for_modification(true);
   delete current_->creaters().release(creater);
   for (const auto& entry : current_->objects())
-    if (!entry.first->detach_from_creater(creater)) qrt_soft_assertion(kSource, kAtCreaterMemberUnknown);
+    if (!entry.first->detach_from_creater(creater)) qrt_soft_assertion(kDMObjectSetSource, kAtCreaterMemberUnknown);
   return true;
 }
 
@@ -336,18 +341,19 @@ bool KorDMObjectSet::object_is_modified(KorDMObject* object, KorDM::Modification
   bool member = is_member(object);
   if (!member && object && object->is_surface_curve()) member = is_member(object->get_mother_face());
   if (!member) {
-    qrt_soft_assertion(kSource, kAtModifiedNotMember);
+    qrt_soft_assertion(kDMObjectSetSource, kAtModifiedNotMember);
     return false;
   }
   for (KorDMModify* modifier : keys_of(current_->modifiers()))
     if (!modifier->object_is_modified(this, object, type, recompute_diagnosis))
-      qrt_soft_assertion(kSource, kAtModifiedModifierRefused);
+      qrt_soft_assertion(kDMObjectSetSource, kAtModifiedModifierRefused);
   for (KorDMCreate* creater : keys_of(current_->creaters()))
-    if (!creater->object_is_modified(this, object, type)) qrt_soft_assertion(kSource, kAtModifiedCreaterRefused);
+    if (!creater->object_is_modified(this, object, type))
+      qrt_soft_assertion(kDMObjectSetSource, kAtModifiedCreaterRefused);
   if (proj_base_) {
-    qrt_soft_assertion(kSource, kAtModifiedWithProjBase);
-    if (!proj_base_->remove_proj_object(object, false)) qrt_soft_assertion(kSource, kAtModifiedProjRemove);
-    if (!proj_base_->add_proj_object(object, true)) qrt_soft_assertion(kSource, kAtModifiedProjAdd);
+    qrt_soft_assertion(kDMObjectSetSource, kAtModifiedWithProjBase);
+    if (!proj_base_->remove_proj_object(object, false)) qrt_soft_assertion(kDMObjectSetSource, kAtModifiedProjRemove);
+    if (!proj_base_->add_proj_object(object, true)) qrt_soft_assertion(kDMObjectSetSource, kAtModifiedProjAdd);
   }
   return true;
 }
@@ -361,7 +367,7 @@ KorDMTopo* KorDMObjectSet::get_topo() const {
 
 KorDMObject* KorDMObjectSet::find_object(const KorDbItemKey* key, bool flag) const {
   if (!key) {
-    qrt_soft_assertion(kSource, kAtFindNullKey);
+    qrt_soft_assertion(kDMObjectSetSource, kAtFindNullKey);
     return nullptr;
   }
   if (!current_) return nullptr;

@@ -28,7 +28,7 @@ constexpr int kAtConnectRefused2 = 1890;
 constexpr int kAtConnectLength2 = 1901;
 constexpr int kAtConnectVersion = 1904;
 
-constexpr const char* kSource = "kordmparam";
+constexpr const char* kDMParamSource = "kordmparam";
 
 bool all_finite(const KorArray<double>& values) {
   for (double v : values)
@@ -119,12 +119,12 @@ KorGeneralAttribute* Topo::map_attribute(const KorArray<int>& ints, const KorArr
                                          const KorArray<const KorDbItemKey*>& keys) {
   if (ints.size() < 3 || ints[0] != 3) return nullptr;
   if (ints[1] != version_) {
-    qrt_soft_assertion(kSource, kAtTopoVersion);
+    qrt_soft_assertion(kDMParamSource, kAtTopoVersion);
     return nullptr;
   }
   // Tolerances that are not finite are refused like a short record.
   if (ints[2] < 0 || ints.size() < 13 || doubles.size() < 6 || !all_finite(doubles)) {
-    qrt_soft_assertion(kSource, kAtTopoLength);
+    qrt_soft_assertion(kDMParamSource, kAtTopoLength);
     return nullptr;
   }
   auto* record = new Topo();
@@ -192,14 +192,14 @@ KorGeneralAttribute* TopoFix::map_attribute(const KorArray<int>& ints, const Kor
 bool TopoFix::convert_attribute(KorDMObject* object_in, KorDMTopo* topology) {
   object = object_in;
   if (!object) {
-    qrt_soft_assertion(kSource, kAtFixNoObject);
+    qrt_soft_assertion(kDMParamSource, kAtFixNoObject);
     return false;
   }
   fixed.set_size(4, false);
   const KorArray<int>& ints = stored_ints;
   const KorArray<double>& d = stored_doubles;
   if (ints.size() < 3 || ints[1] != version_) {
-    qrt_soft_assertion(kSource, kAtFixVersion);
+    qrt_soft_assertion(kDMParamSource, kAtFixVersion);
     return false;
   }
   const bool curve_like = object->is_gen_curve();
@@ -209,7 +209,7 @@ bool TopoFix::convert_attribute(KorDMObject* object_in, KorDMTopo* topology) {
   const bool finite = object->is_polygon() || (std::isfinite(d.size() > 0 ? d[0] : 0.0) &&
                                                (needed < 2 || std::isfinite(d.size() > 1 ? d[1] : 0.0)));
   if (ints[2] < 0 || ints.size() < 6 || d.size() < needed || !finite) {
-    qrt_soft_assertion(kSource, kAtFixLength);
+    qrt_soft_assertion(kDMParamSource, kAtFixLength);
     return false;
   }
   if (object->is_polygon()) {
@@ -224,7 +224,7 @@ bool TopoFix::convert_attribute(KorDMObject* object_in, KorDMTopo* topology) {
     delete parameter;
     parameter = new KorDMSurfacePar(KorUVPar(d[0], d[1]));
   } else {
-    qrt_soft_assertion(kSource, kAtFixOtherKind);
+    qrt_soft_assertion(kDMParamSource, kAtFixOtherKind);
   }
   for (std::size_t i = 0; i < 3; ++i) fixed[i] = ints[3 + i] != 0;
   fixed[3] = ints[2] >= 1 && ints.size() >= 7 && ints[6] != 0;
@@ -260,7 +260,7 @@ KorDynObj* TopoConnect::clone() const {
 bool TopoConnect::map_attribute(KorArray<int>& ints, KorArray<double>& doubles, KorArray<KorDbItemKey*>& keys) const {
   if (!other_object) {
     // Nothing to write the second side from: the arrays stay as they are.
-    qrt_soft_assertion(kSource, kAtConnectNoOther);
+    qrt_soft_assertion(kDMParamSource, kAtConnectNoOther);
     return false;
   }
   Kor3dCoordSys frame;
@@ -309,7 +309,7 @@ bool TopoConnect::convert_attribute(KorDMObject* object_in, KorDMObject* other, 
   object = object_in;
   other_object = other;
   if (!object) {
-    qrt_soft_assertion(kSource, kAtConnectNoObject);
+    qrt_soft_assertion(kDMParamSource, kAtConnectNoObject);
     return false;
   }
   const KorArray<int>& ints = stored_ints;
@@ -317,13 +317,13 @@ bool TopoConnect::convert_attribute(KorDMObject* object_in, KorDMObject* other, 
   const int version = ints.size() >= 3 ? ints[1] : 0;
   const int length_line = version == 1 ? kAtConnectLength1 : kAtConnectLength2;
   if (version != 1 && version != 2) {
-    qrt_soft_assertion(kSource, kAtConnectVersion);
+    qrt_soft_assertion(kDMParamSource, kAtConnectVersion);
     return false;
   }
   const std::size_t more_ints = (other ? 7u : 6u) + (version == 2 ? 1u : 0u);
   const std::size_t more_doubles = other ? 17u : 22u;
   if (ints[2] < 0 || ints.size() <= more_ints || d.size() <= more_doubles || !all_finite(d)) {
-    qrt_soft_assertion(kSource, length_line);
+    qrt_soft_assertion(kDMParamSource, length_line);
     return false;
   }
   // Everything is read into locals first: a refused frame leaves the record
@@ -340,7 +340,7 @@ bool TopoConnect::convert_attribute(KorDMObject* object_in, KorDMObject* other, 
     if (!entity->is_valid()) {
       // A degenerate frame is refused like a short record.
       delete entity;
-      qrt_soft_assertion(kSource, length_line);
+      qrt_soft_assertion(kDMParamSource, length_line);
       return false;
     }
     KorCgEntity* taken = entity;
@@ -375,7 +375,7 @@ bool TopoConnect::convert_attribute(KorDMObject* object_in, KorDMObject* other, 
                                          tan_info, tan_value, cur_info, tor_info, info, touched);
     delete info;
   }
-  if (!connected) qrt_soft_assertion(kSource, version == 1 ? kAtConnectRefused1 : kAtConnectRefused2);
+  if (!connected) qrt_soft_assertion(kDMParamSource, version == 1 ? kAtConnectRefused1 : kAtConnectRefused2);
   if (frame_object) {
     frame_object->delete_object(false);
     other_object = nullptr;

@@ -14,10 +14,10 @@ constexpr int kAtProjControlVersion = 466;
 constexpr int kAtProjLength = 616;
 constexpr int kAtProjVersion = 619;
 
-constexpr const char* kSource = "kordmparam";
+constexpr const char* kDMParamProjSource = "kordmparam";
 
-void write_head(int type, int version, int sub_version, KorArray<int>& ints, KorArray<double>& doubles,
-                KorArray<KorDbItemKey*>& keys) {
+void param_proj_write_head(int type, int version, int sub_version, KorArray<int>& ints, KorArray<double>& doubles,
+                           KorArray<KorDbItemKey*>& keys) {
   ints.clear();
   doubles.clear();
   for (KorDbItemKey* key : keys) delete key;
@@ -64,7 +64,7 @@ KorDynObj* Proj::clone() const {
 }
 
 bool Proj::map_attribute(KorArray<int>& ints, KorArray<double>& doubles, KorArray<KorDbItemKey*>& keys) const {
-  write_head(get_type(), version_, sub_version_, ints, doubles, keys);
+  param_proj_write_head(get_type(), version_, sub_version_, ints, doubles, keys);
   ints.append(projection_type);
   ints.append(along_direction ? 1 : 0);
   ints.append(limit_distance ? 1 : 0);
@@ -88,20 +88,20 @@ KorGeneralAttribute* Proj::map_attribute(const KorArray<int>& ints, const KorArr
                                          const KorArray<const KorDbItemKey*>& keys) {
   if (ints.size() < 3 || ints[0] != 4) return nullptr;
   if (ints[1] != version_) {
-    qrt_soft_assertion(kSource, kAtProjVersion);
+    qrt_soft_assertion(kDMParamProjSource, kAtProjVersion);
     return nullptr;
   }
   const int sub_version = ints[2];
   const bool with_direction = sub_version >= 1 && ints.size() >= 12 && doubles.size() >= 5;
   if (sub_version < 0 || ints.size() < 11 || doubles.size() < 2 || !finite_values(doubles, with_direction ? 5 : 2)) {
-    qrt_soft_assertion(kSource, kAtProjLength);
+    qrt_soft_assertion(kDMParamProjSource, kAtProjLength);
     return nullptr;
   }
   Kor3dDirection direction = Kor3dDirection::z_dir();
   if (with_direction) {
     const double x = doubles[2], y = doubles[3], z = doubles[4];
     if (x == 0.0 && y == 0.0 && z == 0.0) {
-      qrt_soft_assertion(kSource, kAtProjLength);
+      qrt_soft_assertion(kDMParamProjSource, kAtProjLength);
       return nullptr;
     }
     direction = Kor3dDirection(x, y, z);
@@ -144,7 +144,7 @@ KorDynObj* ProjControl::clone() const {
 }
 
 bool ProjControl::map_attribute(KorArray<int>& ints, KorArray<double>& doubles, KorArray<KorDbItemKey*>& keys) const {
-  write_head(get_type(), version_, sub_version_, ints, doubles, keys);
+  param_proj_write_head(get_type(), version_, sub_version_, ints, doubles, keys);
   ints.append(diagnosis_switch ? 1 : 0);
   ints.append(projection_on ? 1 : 0);
   ints.append(geometry_flag ? 1 : 0);
@@ -166,7 +166,7 @@ KorGeneralAttribute* ProjControl::map_attribute(const KorArray<int>& ints, const
                                                 const KorArray<const KorDbItemKey*>& keys) {
   if (ints.size() < 3 || ints[0] != 5) return nullptr;
   if (ints[1] != version_) {
-    qrt_soft_assertion(kSource, kAtProjControlVersion);
+    qrt_soft_assertion(kDMParamProjSource, kAtProjControlVersion);
     return nullptr;
   }
   // The list length is checked before 5 + n is formed, so that no stored
@@ -174,7 +174,7 @@ KorGeneralAttribute* ProjControl::map_attribute(const KorArray<int>& ints, const
   const long long n = ints.size() >= 18 ? static_cast<long long>(ints[14]) : -1;
   if (ints[2] < 0 || ints.size() < 18 || n < 0 || static_cast<unsigned long long>(n) > doubles.size() ||
       doubles.size() - static_cast<std::size_t>(n) < 5 || !finite_values(doubles, doubles.size())) {
-    qrt_soft_assertion(kSource, kAtProjControlLength);
+    qrt_soft_assertion(kDMParamProjSource, kAtProjControlLength);
     return nullptr;
   }
   const auto count = static_cast<std::size_t>(n);

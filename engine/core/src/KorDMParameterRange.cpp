@@ -24,7 +24,7 @@ constexpr int kAtSurfaceNullReference = 638;
 constexpr int kAtPolygonReplaced = 654;
 constexpr int kAtOtherKind = 659;
 
-constexpr const char* kSource = "kordm_utils";
+constexpr const char* kDMParameterRangeSource = "kordm_utils";
 
 // The breakpoints of `basis` mapped from [c, d] onto [a, b]. A backwards
 // range gives descending values: the basis is then mirrored (values and
@@ -47,11 +47,11 @@ void adjust_curve(const KorCgCurve* reference, KorCgEntity*& target) {
   const double b = reference->end_param();
   auto* curve = dynamic_cast<KorCgCurve*>(target);
   if (a == b || (target && !curve)) {
-    qrt_soft_assertion(kSource, kAtCurveBadReference);
+    qrt_soft_assertion(kDMParameterRangeSource, kAtCurveBadReference);
     return;
   }
   if (!target) {
-    qrt_soft_assertion(kSource, kAtCurveNullTarget);
+    qrt_soft_assertion(kDMParameterRangeSource, kAtCurveNullTarget);
     return;
   }
   double c = curve->start_param();
@@ -71,11 +71,11 @@ void adjust_curve(const KorCgCurve* reference, KorCgEntity*& target) {
   }
   auto* spline = dynamic_cast<KorCgSplineCurve*>(curve);
   if (!target) {
-    qrt_soft_assertion(kSource, kAtCurveNullAfterConversion);
+    qrt_soft_assertion(kDMParameterRangeSource, kAtCurveNullAfterConversion);
     return;
   }
   if (c == d || !spline) {
-    qrt_soft_assertion(kSource, kAtCurveNotSpline);
+    qrt_soft_assertion(kDMParameterRangeSource, kAtCurveNotSpline);
     return;
   }
   bool reversed = false;
@@ -123,7 +123,7 @@ void adjust_surface(const KorCgSurface* reference, KorCgEntity*& target) {
   const KorUVPar rmax = reference->uv_max();
   auto* surface = dynamic_cast<KorCgSurface*>(target);
   if (rmax.u() == rmin.u() || rmax.v() == rmin.v() || (target && !surface)) {
-    qrt_soft_assertion(kSource, kAtSurfaceBadReference);
+    qrt_soft_assertion(kDMParameterRangeSource, kAtSurfaceBadReference);
     return;
   }
   if (!target) return;
@@ -140,7 +140,7 @@ void adjust_surface(const KorCgSurface* reference, KorCgEntity*& target) {
   }
   auto* spline = dynamic_cast<KorCgSplineSurface*>(surface);
   if (tmax.u() == tmin.u() || tmax.v() == tmin.v() || !spline) {
-    qrt_soft_assertion(kSource, kAtSurfaceNotSpline);
+    qrt_soft_assertion(kDMParameterRangeSource, kAtSurfaceNotSpline);
     return;
   }
   bool reversed_u = false;
@@ -181,7 +181,7 @@ void adjust_parameter_range(KorCgEntity* reference, KorCgEntity*& target) {
     if (reference_polygon->n_points() == target_polygon->n_points()) return;
     delete target;
     target = reference_polygon->clone();
-    qrt_soft_assertion(kSource, kAtPolygonReplaced);
+    qrt_soft_assertion(kDMParameterRangeSource, kAtPolygonReplaced);
     return;
   }
   if (const auto* curve = dynamic_cast<const KorCgCurve*>(reference)) {
@@ -194,9 +194,9 @@ void adjust_parameter_range(KorCgEntity* reference, KorCgEntity*& target) {
   }
   if (!reference) {
     // Without a reference nothing says whether a curve or a surface was meant.
-    qrt_soft_assertion(kSource,
+    qrt_soft_assertion(kDMParameterRangeSource,
                        target && dynamic_cast<KorCgSurface*>(target) ? kAtSurfaceNullReference : kAtCurveNullReference);
     return;
   }
-  qrt_soft_assertion(kSource, kAtOtherKind);
+  qrt_soft_assertion(kDMParameterRangeSource, kAtOtherKind);
 }

@@ -23,12 +23,12 @@ constexpr int kAtSetFailed = 124;
 constexpr int kAtConversionFailed = 128;
 constexpr int kAtNotConvertible = 179;
 
-constexpr const char* kSource = "korextendeddbobj";
+constexpr const char* kExtendedDbObjSource = "korextendeddbobj";
 
 }  // namespace
 
 KorDynObj* KorExtendedDbObj::clone() const {
-  qrt_soft_assertion(kSource, kAtClone);
+  qrt_soft_assertion(kExtendedDbObjSource, kAtClone);
   return nullptr;
 }
 
@@ -37,7 +37,7 @@ KorResult KorExtendedDbObj::passing_attributes(const KorDbItemKey* source, const
   if (has_display_attribute(target)) {
     result = remove_display_attribute(target);
     if (!result.ok()) {
-      qrt_soft_assertion(kSource, kAtRemoveFailed);
+      qrt_soft_assertion(kExtendedDbObjSource, kAtRemoveFailed);
       return result;
     }
   }
@@ -52,17 +52,17 @@ KorResult KorExtendedDbObj::passing_attributes(const KorDbItemKey* source, const
       to_pass = converted;
     }
     if (!to_pass) {
-      qrt_soft_assertion(kSource, kAtConversionFailed);
+      qrt_soft_assertion(kExtendedDbObjSource, kAtConversionFailed);
       result.set_code(KorResult::Error);
     } else {
       result = set_display_attribute(target, to_pass);
-      if (!result.ok()) qrt_soft_assertion(kSource, kAtSetFailed);
+      if (!result.ok()) qrt_soft_assertion(kExtendedDbObjSource, kAtSetFailed);
     }
     if (converted && converted != fetched) delete converted;
     delete fetched;
     return result;
   }
-  qrt_soft_assertion(kSource, kAtNoEntityAttribute);
+  qrt_soft_assertion(kExtendedDbObjSource, kAtNoEntityAttribute);
   delete fetched;
   return result;
 }
@@ -95,6 +95,6 @@ KorAttrib* KorExtendedDbObj::convert_display_attribute(const KorDaGaEntityAttrib
       return made;
     }
   }
-  qrt_soft_assertion(kSource, kAtNotConvertible);
+  qrt_soft_assertion(kExtendedDbObjSource, kAtNotConvertible);
   return nullptr;
 }

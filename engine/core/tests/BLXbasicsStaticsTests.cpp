@@ -7,6 +7,7 @@
 #include "KorDMObject.h"
 #include "KorDMParam.h"
 #include "KorDMProjDiag.h"
+#include "KorDMSrfCont.h"
 #include "KorDMTopo.h"
 #include "KorExtendedDbObj.h"
 #include "KorGeneralAttribute.h"
@@ -56,6 +57,8 @@ TEST(BLXbasicsStatics, RightAfterLoadEverythingIsInItsInitialState) {
               KorDMProjDiag::tmp_dists.empty());
   EXPECT_TRUE(KorDMTopo::cpt.empty());
   EXPECT_EQ(KorDMTopo::approx.n_fits(), 0);
+  EXPECT_TRUE(KorDMSrfCont::cpt.empty());
+  EXPECT_EQ(KorDMSrfCont::approx.n_fits(), 0);
 }
 
 TEST(BLXbasicsStatics, ASecondSessionSeesTheProjectionSettingsTheFirstStored) {

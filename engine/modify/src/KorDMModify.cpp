@@ -15,7 +15,7 @@ namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtAddSetRefused = 439;
-constexpr int kAtAddSetKnown = 478;
+constexpr int kAtModifyAddSetKnown = 478;
 constexpr int kAtRemoveSetRefused = 494;
 constexpr int kAtAddObjectRefused = 566;
 constexpr int kAtAddReferenceRefused = 600;
@@ -25,7 +25,7 @@ constexpr int kAtModeNotFace = 952;
 constexpr int kAtObjectsBadType = 969;
 constexpr int kAtNoStaticFunction = 1435;
 
-constexpr const char* kSource = "kordmmodify";
+constexpr const char* kDMModifySource = "kordmmodify";
 
 }  // namespace
 
@@ -66,11 +66,11 @@ KorDMModify::LocalData* KorDMModify::data() const {
 
 bool KorDMModify::add_object_set(KorDMObjectSet* set, KorDM::ObjectType type) {
   if (!set || (type != 1 && type != 2) || !data()) {
-    qrt_soft_assertion(kSource, kAtAddSetRefused);
+    qrt_soft_assertion(kDMModifySource, kAtAddSetRefused);
     return false;
   }
   if (data()->sets.contains(set)) {
-    qrt_soft_assertion(kSource, kAtAddSetKnown);
+    qrt_soft_assertion(kDMModifySource, kAtModifyAddSetKnown);
     return false;
   }
   prepare_for_modification(true);
@@ -87,7 +87,7 @@ bool KorDMModify::add_object_set(KorDMObjectSet* set, KorDM::ObjectType type) {
 
 bool KorDMModify::remove_object_set(KorDMObjectSet* set, KorDM::ObjectType type) {
   if (!set || (type != 1 && type != 2) || !data() || !data()->sets.contains(set)) {
-    qrt_soft_assertion(kSource, kAtRemoveSetRefused);
+    qrt_soft_assertion(kDMModifySource, kAtRemoveSetRefused);
     return false;
   }
   prepare_for_modification(true);
@@ -107,7 +107,7 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
   if (!object || !data()) return false;
   if (type == 1) {
     if (!(object->is_gen_curve() || object->is_gen_surface()) || data()->objects.contains(object)) {
-      qrt_soft_assertion(kSource, kAtAddObjectRefused);
+      qrt_soft_assertion(kDMModifySource, kAtAddObjectRefused);
       return false;
     }
     prepare_for_modification(true);
@@ -123,7 +123,7 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
   if (type == 2) {
     if (!(object->is_gen_curve() || object->is_gen_surface() || object->is_coord_sys()) ||
         data()->references.contains(object)) {
-      qrt_soft_assertion(kSource, kAtAddReferenceRefused);
+      qrt_soft_assertion(kDMModifySource, kAtAddReferenceRefused);
       return false;
     }
     prepare_for_modification(true);
@@ -169,7 +169,7 @@ bool KorDMModify::object_is_removed(KorDMObjectSet* set, KorDMObject* object, Ko
   if (type == 1 || type == 2) {
     KorScHashMap<KorDMObject*, void*>& held = type == 1 ? data()->objects : data()->references;
     if (!held.contains(object)) {
-      qrt_soft_assertion(kSource, type == 1 ? kAtRemoveObjectUnknown : kAtRemoveReferenceUnknown);
+      qrt_soft_assertion(kDMModifySource, type == 1 ? kAtRemoveObjectUnknown : kAtRemoveReferenceUnknown);
       return false;
     }
     object->delete_proj_diag();
@@ -189,7 +189,7 @@ bool KorDMModify::set_modeling_mode(KorDMObject* object, KorDM::ModelMode previo
   if (!object) return false;
   ++n_modes_;
   if (previous == object->get_modeling_mode()) return true;
-  if (!object->is_face()) qrt_soft_assertion(kSource, kAtModeNotFace);
+  if (!object->is_face()) qrt_soft_assertion(kDMModifySource, kAtModeNotFace);
   return true;
 }
 
@@ -203,7 +203,7 @@ const KorScHashMap<KorDMObject*, void*>* KorDMModify::get_objects(KorDM::ObjectT
   if (type == 1) return data() ? &data()->objects : nullptr;
   if (type == 2) return data() ? &data()->references : nullptr;
   if (type == 3) return proj_base_ ? proj_base_->get_proj_objects() : nullptr;
-  qrt_soft_assertion(kSource, kAtObjectsBadType);
+  qrt_soft_assertion(kDMModifySource, kAtObjectsBadType);
   return nullptr;
 }
 
@@ -272,7 +272,7 @@ void KorDMModify::attach_static_function(KorDMFunc* function) {
 bool KorDMModify::apply_static_function(const Kor3dDirection& direction, KorDMOutput& output) {
   (void)direction;  // the drag direction of dynamic steps; a static step does not use it
   if (!static_function_) {
-    qrt_soft_assertion(kSource, kAtNoStaticFunction);
+    qrt_soft_assertion(kDMModifySource, kAtNoStaticFunction);
     return false;
   }
   KorDMFunc* previous = current_function_;

@@ -12,6 +12,7 @@
 #include "KorDMObject.h"
 #include "KorDMTopoAdjust.h"
 #include "KorDMTopoAdjustInfo.h"
+#include "KorGtCurveContinuity.h"
 
 namespace {
 
@@ -19,12 +20,12 @@ namespace {
 constexpr int kAtAddOtherKind = 830;
 constexpr int kAtConnectNullObject = 1086;
 constexpr int kAtConnectInfoGiven = 1135;
-constexpr int kAtFixOtherKind = 1301;
+constexpr int kAtTopoFixOtherKind = 1301;
 constexpr int kAtOppositeBadObject = 1930;
 constexpr int kAtMatchNotCurve = 2461;
 constexpr int kAtMatchBadEnd = 2470;
 
-constexpr const char* kSource = "kordmtopo";
+constexpr const char* kDMTopoSource = "kordmtopo";
 
 // Angle between two non-zero vectors in [0, pi].
 double angle_between(const Kor3dVector& a, const Kor3dVector& b) {
@@ -82,7 +83,7 @@ bool KorDMTopo::add_object(KorDMObject* object, bool redraw) {
   data->objects.enter(object, 0);
   if (object->get_topo_adjuster()) object->remove_topo_adjuster();
   if (!object->is_gen_curve() && !object->is_gen_surface() && !object->is_mesh())
-    qrt_soft_assertion(kSource, kAtAddOtherKind);
+    qrt_soft_assertion(kDMTopoSource, kAtAddOtherKind);
   if (redraw) draw();
   return true;
 }
@@ -162,12 +163,12 @@ bool KorDMTopo::compute_matching(KorDMObject* object1, KorDMObject* object2, con
   for (int s = 0; s < 2; ++s) {
     const auto* curve = dynamic_cast<const KorCgCurve*>(objects[s]->get_working_entity());
     if (!curve) {
-      qrt_soft_assertion(kSource, kAtMatchNotCurve);
+      qrt_soft_assertion(kDMTopoSource, kAtMatchNotCurve);
       continue;
     }
     const KorDM::CrvParInfo end = end_of(objects[s], params[s]);
     if (end != 2 && end != 3) {
-      qrt_soft_assertion(kSource, kAtMatchBadEnd);
+      qrt_soft_assertion(kDMTopoSource, kAtMatchBadEnd);
       pos_out = tan_out = cur_out = tor_out = 1;
       return false;
     }
@@ -209,11 +210,11 @@ bool KorDMTopo::connect_single(KorDMObject* object, KorDMObject* other, const Ko
                                KorDM::TorInfo tor, KorDMTopoAdjustInfo*& info, KorArray<KorDMObject*>& objects) {
   (void)both_move;  // who moves is decided by the adjustment, which comes with the full manager
   if (info) {
-    qrt_soft_assertion(kSource, kAtConnectInfoGiven);
+    qrt_soft_assertion(kDMTopoSource, kAtConnectInfoGiven);
     return false;
   }
   if (!object) {
-    qrt_soft_assertion(kSource, kAtConnectNullObject);
+    qrt_soft_assertion(kDMTopoSource, kAtConnectNullObject);
     return false;
   }
   if (!has_parameter_) return false;
@@ -287,7 +288,7 @@ void KorDMTopo::fix_modify(KorDMObject* object, const KorDMPar& position, const 
   if (!has_parameter_ || !object) return;
   if (!object->is_gen_curve()) {
     // Surfaces and faces are fixed by the surface half of the manager.
-    if (!object->is_gen_surface()) qrt_soft_assertion(kSource, kAtFixOtherKind);
+    if (!object->is_gen_surface()) qrt_soft_assertion(kDMTopoSource, kAtTopoFixOtherKind);
     return;
   }
   double t = 0.0;
@@ -318,7 +319,7 @@ bool KorDMTopo::get_crv_match_opposite(KorDMObject* object, KorDM::CrvParInfo en
     return false;
   }
   if (!object || !object->is_gen_curve() || !contains(object)) {
-    qrt_soft_assertion(kSource, kAtOppositeBadObject);
+    qrt_soft_assertion(kDMTopoSource, kAtOppositeBadObject);
     return false;
   }
   other = nullptr;

@@ -17,9 +17,9 @@ namespace {
 constexpr int kAtCurveUpdateFailed = 71;
 constexpr int kAtSurfaceUpdateFailed = 77;
 constexpr int kAtPolygonCountsDiffer = 84;
-constexpr int kAtOtherKind = 91;
+constexpr int kAtTopoAdjustOtherKind = 91;
 
-constexpr const char* kSource = "kordmtopoadjust";
+constexpr const char* kDMTopoAdjustSource = "kordmtopoadjust";
 
 // The entity of the slot; a face gives its surface.
 KorCgEntity* slot_entity(KorDMObject* object, bool second_slot) {
@@ -54,17 +54,18 @@ void KorDMTopoAdjust::update_from_copy(bool second_slot) {
   if (!copy || !target) return;
   if (dynamic_cast<KorCgControlPointCurve*>(target) || KorBrSurfaceCurve::cast(target)) {
     if (!update_qrt_curve_from_qrt_curve(static_cast<KorCgCurve*>(target), static_cast<KorCgCurve*>(copy), false).ok())
-      qrt_soft_assertion(kSource, kAtCurveUpdateFailed);
+      qrt_soft_assertion(kDMTopoAdjustSource, kAtCurveUpdateFailed);
   } else if (dynamic_cast<KorCgControlPointSurface*>(target)) {
     if (!update_qrt_surface_from_qrt_surface(static_cast<KorCgSurface*>(target), static_cast<KorCgSurface*>(copy),
                                              false)
              .ok())
-      qrt_soft_assertion(kSource, kAtSurfaceUpdateFailed);
+      qrt_soft_assertion(kDMTopoAdjustSource, kAtSurfaceUpdateFailed);
   } else if (auto* polygon = dynamic_cast<KorCgPolygon*>(target)) {
     const auto* source = dynamic_cast<const KorCgPolygon*>(copy);
-    if (!source || source->n_points() != polygon->n_points()) qrt_soft_assertion(kSource, kAtPolygonCountsDiffer);
+    if (!source || source->n_points() != polygon->n_points())
+      qrt_soft_assertion(kDMTopoAdjustSource, kAtPolygonCountsDiffer);
     if (source) polygon->set_points(source->points());
   } else {
-    qrt_soft_assertion(kSource, kAtOtherKind);
+    qrt_soft_assertion(kDMTopoAdjustSource, kAtTopoAdjustOtherKind);
   }
 }

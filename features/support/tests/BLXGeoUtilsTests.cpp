@@ -5,6 +5,7 @@
 #include "BLXFeatureSupportTestSupport.h"
 #include "BLXGeoUtils.h"
 #include "BLXKorBody.h"
+#include "DRXGSMMultiSel.h"
 #include "KorBrContainer.h"
 #include "KorBrEdge.h"
 #include "KorBrFace.h"
@@ -84,4 +85,33 @@ TEST(FeatureGeoUtils, SelectionSetsAcceptTheirKinds) {
   for (const Row& r : rows)
     EXPECT_EQ(BLXCheckSelectionForSelectionSet(r.types, {DRXBaseUnknown_var(r.object)}, true, false, false),
               r.expected);
+}
+
+TEST(ReaggregationTools, ListsAndMovesInFrontOfAMultiSelection) {
+  Part part;
+  DRXSpecObject* a = part.New();
+  DRXSpecObject* b = part.New();
+  DRXSpecObject* ms = DRXGSMCreateMultiSel(part.Model(), part.New());
+  ASSERT_TRUE(a && b && ms);
+  DRXSpecObject* owned = part.Model()->CreateBRepReference(part.Datum(), 0, 0);
+  ASSERT_EQ(owned->SetParent(a), S_OK);
+  DRXCkeParm_var parameter;
+  Access(a)->GetParmAttrib(0, parameter, nullptr, false);
+  const BLXListOfSpecObj objects{DRXBaseUnknown_var(static_cast<DRXBaseUnknown*>(owned)),
+                                 DRXBaseUnknown_var(static_cast<DRXBaseUnknown*>(parameter.get())), nullptr};
+  EXPECT_EQ(BLXReaggregationTools::ReaggregateObjectsIfOwned(objects, a, b), S_OK);  // parameters stay
+  EXPECT_EQ(owned->GetParent(), b);
+  EXPECT_EQ(BLXReaggregationTools::ReaggregateObjectsIfOwned(objects, a, b), 1);
+  EXPECT_EQ(BLXReaggregationTools::ReaggregateObjectsIfOwned(objects, nullptr, b), E_FAIL);
+
+  DRXBaseUnknown_var parent;
+  ASSERT_EQ(BLXReaggregationTools::ComputeAggregatingNonGSMMultiSelParentTool(ms, parent), S_OK);
+  EXPECT_EQ(BLXGetSpecObject(parent), part.Model()->GetContainer());
+  ASSERT_EQ(BLXReaggregationTools::MoveObjectBeforeMultiSel(parent, ms, owned), S_OK);
+  const auto& children = part.Model()->GetContainer()->GetChildren();
+  const auto at = std::find(children.begin(), children.end(), owned);
+  ASSERT_NE(at, children.end());
+  EXPECT_EQ(*(at + 1), ms);
+  EXPECT_EQ(BLXReaggregationTools::ComputeAggregatingNonGSMMultiSelParentTool(part.Model()->GetContainer(), parent),
+            E_FAIL);
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const kSource = "blixutl.m/src/utl_xigrmap_map";
+const char* const kIgrMapSource = "blixutl.m/src/utl_xigrmap_map";
 
 // Lines of the internal checks reported to the assertion hook.
 enum CheckLine : int {
@@ -41,7 +41,7 @@ KorResult failure(const char* why) {
 }
 
 KorResult check_failed(int line, const char* why) {
-  qrt_soft_assertion(kSource, line);
+  qrt_soft_assertion(kIgrMapSource, line);
   return failure(why);
 }
 
@@ -69,7 +69,7 @@ void register_pair(const KorCgSurface* surface, const KorXBspSurface* record) {
   uses.records.push_back(record);
 }
 
-void forget_surface(const KorCgEntity* entity, void*) {
+void igr_forget_surface(const KorCgEntity* entity, void*) {
   SurfaceUses* uses = g_uses.find(entity);
   if (!uses) return;
   for (std::size_t at : uses->positions)
@@ -81,14 +81,14 @@ void forget_surface(const KorCgEntity* entity, void*) {
 }
 
 // Listens from load to unload; declared after the tables, so it goes first.
-struct DeleteListener {
-  DeleteListener() { KorCg_add_delete_listener(forget_surface, nullptr); }
-  ~DeleteListener() { KorCg_remove_delete_listener(forget_surface, nullptr); }
-} g_listener;
+struct IgrDeleteListener {
+  IgrDeleteListener() { KorCg_add_delete_listener(igr_forget_surface, nullptr); }
+  ~IgrDeleteListener() { KorCg_remove_delete_listener(igr_forget_surface, nullptr); }
+} g_igr_listener;
 
 // ---- record checks
 
-bool finite_all(const double* v, std::size_t n) {
+bool igr_finite_all(const double* v, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (!std::isfinite(v[i])) return false;
   return true;
@@ -134,7 +134,7 @@ const char* curve_record_fault(const KorXBspCurve* c) {
   if (c->num_knots != static_cast<long long>(c->num_poles) + c->order) return "the knot count is not poles + order";
   if (!c->poles || !c->knots || (c->rational && !c->weights)) return "the record misses its arrays";
   if (const char* why = knot_fault(c->knots, c->num_poles, c->order)) return why;
-  if (!finite_all(c->poles, 3 * static_cast<std::size_t>(c->num_poles))) return "a pole is not a finite number";
+  if (!igr_finite_all(c->poles, 3 * static_cast<std::size_t>(c->num_poles))) return "a pole is not a finite number";
   if (c->rational)
     if (const char* why = weight_fault(c->weights, static_cast<std::size_t>(c->num_poles))) return why;
   return nullptr;
@@ -150,7 +150,7 @@ const char* surface_record_fault(const KorXBspSurface* s) {
   if (const char* why = knot_fault(s->u_knots, s->u_num_poles, s->u_order)) return why;
   if (const char* why = knot_fault(s->v_knots, s->v_num_poles, s->v_order)) return why;
   const std::size_t n = static_cast<std::size_t>(s->u_num_poles) * static_cast<std::size_t>(s->v_num_poles);
-  if (!finite_all(s->poles, 3 * n)) return "a pole is not a finite number";
+  if (!igr_finite_all(s->poles, 3 * n)) return "a pole is not a finite number";
   if (s->rational)
     if (const char* why = weight_fault(s->weights, n)) return why;
   return nullptr;
@@ -264,7 +264,7 @@ std::size_t IgrBSpline::n_coeff() const {
 KorResult KorIgrMap::map_entity(const KorXLine* line, KorCgLine*& out) {
   if (!line) return check_failed(kNullRecord, "null line record");
   if (out) return check_failed(kOutputSet, "the output is already set");
-  if (!finite_all(line->start_point, 3) || !finite_all(line->vector, 3))
+  if (!igr_finite_all(line->start_point, 3) || !igr_finite_all(line->vector, 3))
     return failure("a line value is not a finite number");
   out = new KorCgLine(Kor3dPoint(line->start_point[0], line->start_point[1], line->start_point[2]),
                       Kor3dVector(line->vector[0], line->vector[1], line->vector[2]));
@@ -274,7 +274,8 @@ KorResult KorIgrMap::map_entity(const KorXLine* line, KorCgLine*& out) {
 KorResult KorIgrMap::map_entity(const KorXEllipse* e, KorCgEllipse*& out) {
   if (!e) return check_failed(kNullRecord, "null ellipse record");
   if (out) return check_failed(kOutputSet, "the output is already set");
-  if (!finite_all(e->center, 3) || !finite_all(e->axis1, 3) || !finite_all(e->axis2, 3) || !finite_all(e->range, 2))
+  if (!igr_finite_all(e->center, 3) || !igr_finite_all(e->axis1, 3) || !igr_finite_all(e->axis2, 3) ||
+      !igr_finite_all(e->range, 2))
     return failure("an ellipse value is not a finite number");
   out = new KorCgEllipse(e->range[0], e->range[1], Kor3dPoint(e->center[0], e->center[1], e->center[2]),
                          Kor3dVector(e->axis1[0], e->axis1[1], e->axis1[2]),
@@ -285,8 +286,8 @@ KorResult KorIgrMap::map_entity(const KorXEllipse* e, KorCgEllipse*& out) {
 KorResult KorIgrMap::map_entity(const KorXPlane* p, KorCgPlane*& out) {
   if (!p) return check_failed(kNullRecord, "null plane record");
   if (out) return check_failed(kOutputSet, "the output is already set");
-  if (!finite_all(p->root_point, 3) || !finite_all(p->u_dir, 3) || !finite_all(p->v_dir, 3) ||
-      !finite_all(p->u_range, 2) || !finite_all(p->v_range, 2))
+  if (!igr_finite_all(p->root_point, 3) || !igr_finite_all(p->u_dir, 3) || !igr_finite_all(p->v_dir, 3) ||
+      !igr_finite_all(p->u_range, 2) || !igr_finite_all(p->v_range, 2))
     return failure("a plane value is not a finite number");
   const KorInterval u(p->u_range[0], p->u_range[1]);
   const KorInterval v(p->v_range[0], p->v_range[1]);
@@ -391,7 +392,7 @@ KorResult KorIgrMap::map_entity(KorMemory* memory, const KorCgLine* line, KorXLi
   const Kor3dPoint& p = line->root_point();
   const Kor3dVector& v = line->direction();
   const double values[6] = {p.x(), p.y(), p.z(), v.x(), v.y(), v.z()};
-  if (!finite_all(values, 6)) return failure("a line value is not a finite number");
+  if (!igr_finite_all(values, 6)) return failure("a line value is not a finite number");
   auto* rec = static_cast<KorXLine*>(memory->Alloc(sizeof(KorXLine)));
   if (!rec) return failure("the record cannot be allocated");
   for (int k = 0; k < 3; ++k) {
@@ -425,7 +426,7 @@ KorResult KorIgrMap::map_entity(KorMemory* memory, const KorCgEllipse* ellipse, 
                         a2.length() / l1,
                         ellipse->start_param(),
                         ellipse->end_param()};
-  if (!finite_all(v, 15)) return failure("an ellipse value is not a finite number");
+  if (!igr_finite_all(v, 15)) return failure("an ellipse value is not a finite number");
   auto* rec = static_cast<KorXEllipse*>(memory->Alloc(sizeof(KorXEllipse)));
   if (!rec) return failure("the record cannot be allocated");
   for (int k = 0; k < 3; ++k) {
@@ -452,7 +453,7 @@ KorResult KorIgrMap::map_entity(KorMemory* memory, const KorCgPlane* plane, KorX
   const KorInterval ur = plane->range_u(), vr = plane->range_v();
   const double val[13] = {b.x(), b.y(), b.z(),      u.x(),    u.y(),      u.z(),   v.x(),
                           v.y(), v.z(), ur.start(), ur.end(), vr.start(), vr.end()};
-  if (!finite_all(val, 13)) return failure("a plane value is not a finite number");
+  if (!igr_finite_all(val, 13)) return failure("a plane value is not a finite number");
   auto* rec = static_cast<KorXPlane*>(memory->Alloc(sizeof(KorXPlane)));
   if (!rec) return failure("the record cannot be allocated");
   for (int k = 0; k < 3; ++k) {
@@ -486,7 +487,7 @@ KorResult KorIgrMap::map_entity(KorMemory* memory, const KorCgCurve* curve, KorX
   if (const auto* line = dynamic_cast<const KorCgLine*>(curve)) {
     const Kor3dPoint a = line->start_position(), b = line->end_position();
     const double v[6] = {a.x(), a.y(), a.z(), b.x(), b.y(), b.z()};
-    if (!finite_all(v, 6)) return failure("a line value is not a finite number");
+    if (!igr_finite_all(v, 6)) return failure("a line value is not a finite number");
     KorXBspCurve* rec = nullptr;
     if (!KorXRecordAccess::alloc_curve(memory, 2, 2, 0, &rec)) return failure("the record cannot be allocated");
     rec->non_uniform = 1;
@@ -530,7 +531,7 @@ KorResult KorIgrMap::map_entity(KorMemory* memory, const KorCgSurface* surface, 
     const bool empty_u = !(bu.bp_val(bu.n_bp() - 1) - bu.bp_val(0) > 0.0);
     const bool empty_v = !(bv.bp_val(bv.n_bp() - 1) - bv.bp_val(0) > 0.0);
     if (empty_u || empty_v) {
-      qrt_soft_assertion(kSource, kEmptyRange);
+      qrt_soft_assertion(kIgrMapSource, kEmptyRange);
       if (normalise) return failure("the parameter range to normalise is empty");
     }
   }
@@ -584,7 +585,7 @@ KorResult KorIgrMap::map_entity(KorMemory* memory, int n, const double* tuv, Kor
   if (out) *out = nullptr;
   if (!memory || !tuv || !out) return check_failed(kNullArgument, "null argument");
   if (n < 2) return failure("fewer than two points");
-  if (!finite_all(tuv, 3 * static_cast<std::size_t>(n))) return failure("a point is not a finite number");
+  if (!igr_finite_all(tuv, 3 * static_cast<std::size_t>(n))) return failure("a point is not a finite number");
   KorXBspCurve* rec = nullptr;
   if (!KorXRecordAccess::alloc_curve(memory, n, 2, 0, &rec)) return failure("the record cannot be allocated");
   rec->non_uniform = 1;
@@ -610,8 +611,8 @@ KorResult KorIgrMap::map_entity(KorMemory* memory, int parametrisation, int stri
   if (stride != 2 && stride != 3) return failure("the stride is neither 2 nor 3");
   if (parametrisation < 0 || parametrisation > 2) return failure("unknown parametrisation");
   if (n < 2) return failure("fewer than two points");
-  if (!finite_all(points, static_cast<std::size_t>(stride) * n) ||
-      (parametrisation == 2 && !finite_all(parameters, static_cast<std::size_t>(n))))
+  if (!igr_finite_all(points, static_cast<std::size_t>(stride) * n) ||
+      (parametrisation == 2 && !igr_finite_all(parameters, static_cast<std::size_t>(n))))
     return failure("a value is not a finite number");
   KorXBspCurve* rec = nullptr;
   if (!KorXRecordAccess::alloc_curve(memory, n, 2, 0, &rec)) return failure("the record cannot be allocated");

@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const kSource = "blixutl.m/src/utl_xutilities3";
+const char* const kXEntityIoSource = "blixutl.m/src/utl_xutilities3";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtWireSurfaces = 501;
@@ -71,7 +71,7 @@ KorResult write_with(FILE* file, Add add) {
 
 template <class E>
 KorResult read_one(FILE* file, E*& out, const KorString* type, KorMap<KorString, KorArray<KorString>>* texts) {
-  if (out) qrt_soft_assertion(kSource, kAtOutputSet);
+  if (out) qrt_soft_assertion(kXEntityIoSource, kAtOutputSet);
   if (!file) return KorResult::failure();
   out = nullptr;
   KorAlloc pool(0, stderr);
@@ -103,7 +103,7 @@ KorResult KorXUtilities::write_KorBrEdge(FILE* file, const KorBrEdge* edge) {
 
 KorResult KorXUtilities::write_KorBrWire(FILE* file, const KorBrWire* wire) {
   if (!file || !wire) return KorResult::failure();
-  if (!write_wire_surfaces(file, wire).ok()) qrt_soft_assertion(kSource, kAtWireSurfaces);
+  if (!write_wire_surfaces(file, wire).ok()) qrt_soft_assertion(kXEntityIoSource, kAtWireSurfaces);
   return write_with(file, [&](KorXTransObj& x) { return x.add_KorBrWire(wire, nullptr); });
 }
 
@@ -119,7 +119,7 @@ KorResult KorXUtilities::write_KorBrShell(FILE* file, const KorBrShell* shell, i
 
 KorResult KorXUtilities::write_KorCgEntity(FILE* file, const KorCgEntity* entity, int level, bool trimmed) {
   if (!file || !entity) return KorResult::failure();
-  if (!write_wire_surfaces(file, entity).ok()) qrt_soft_assertion(kSource, kAtWireSurfaces);
+  if (!write_wire_surfaces(file, entity).ok()) qrt_soft_assertion(kXEntityIoSource, kAtWireSurfaces);
   return write_with(file, [&](KorXTransObj& x) { return x.add_KorCgEntity(entity, trimmed, level, nullptr); });
 }
 
@@ -131,7 +131,7 @@ KorResult KorXUtilities::write_KorCgEntities(FILE* file, int count, const KorCgE
   {
     KorXTransObj x(&pool, &kWrite);
     for (int i = 0; i < count; ++i) {
-      if (!write_wire_surfaces(file, entities[i]).ok()) qrt_soft_assertion(kSource, kAtWireSurfaces);
+      if (!write_wire_surfaces(file, entities[i]).ok()) qrt_soft_assertion(kXEntityIoSource, kAtWireSurfaces);
       const int c = x.add_KorCgEntity(entities[i], trimmed, level, nullptr);
       if (c != 0 && code == 0) code = c;
     }
@@ -184,7 +184,7 @@ KorResult KorXUtilities::read_KorBrFace_trimmed(FILE* file, KorBrFace*& face) {
 }
 
 KorResult KorXUtilities::read_KorCgEntities(FILE* file, int* count, KorCgEntity**& entities) {
-  if (entities) qrt_soft_assertion(kSource, kAtOutputSet);
+  if (entities) qrt_soft_assertion(kXEntityIoSource, kAtOutputSet);
   if (count) *count = 0;
   entities = nullptr;
   if (!file) return KorResult::failure();
@@ -233,7 +233,7 @@ KorResult KorXUtilities::read_KorCgEntities(FILE* file, KorArray<KorCgEntity*>& 
   const std::size_t n_read = static_cast<std::size_t>(std::max(count, 0));
   if (!planar.empty() && planar.size() < n_read && !box.is_empty())
     for (KorBrFace* f : planar)
-      if (!KorBr_resize_planar_face(f, box).ok()) qrt_soft_assertion(kSource, kAtResize);
+      if (!KorBr_resize_planar_face(f, box).ok()) qrt_soft_assertion(kXEntityIoSource, kAtResize);
   return result;
 }
 

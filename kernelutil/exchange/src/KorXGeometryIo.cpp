@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kSource = "blixutl.m/src/utl_xutilities";
+const char* const kXGeometryIoSource = "blixutl.m/src/utl_xutilities";
 const char* const kSource2 = "blixutl.m/src/utl_xutilities2";
 constexpr int kSurfaceWithoutIndex = 801;
 constexpr int kRefusedCurve = 802;
@@ -70,7 +70,7 @@ KorResult KorXUtilities::write_KorCgCurve(FILE* file, const KorCgCurve* curve) {
         // Without a surface record to name, the curve would read back as a
         // space curve in uv coordinates (or on another surface): nothing of
         // it is written.
-        qrt_soft_assertion(kSource, kSurfaceWithoutIndex);
+        qrt_soft_assertion(kXGeometryIoSource, kSurfaceWithoutIndex);
         return KorResult::failure("--e: the surface of the curve cannot be written\n");
       }
       if (index > 32767) return KorResult::failure("--e: surface index out of range\n");
@@ -98,7 +98,7 @@ KorResult KorXUtilities::write_KorCgCurve(FILE* file, const KorCgCurve* curve) {
     memory.Free(rec);
     return r;
   }
-  qrt_soft_assertion(kSource, kRefusedCurve);
+  qrt_soft_assertion(kXGeometryIoSource, kRefusedCurve);
   return KorResult::failure();
 }
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const kSource = "blixutl.m/src/utl_xutilities";
+const char* const kXRegistrySource = "blixutl.m/src/utl_xutilities";
 constexpr int kNullSurface = 701;
 
 // Registered surfaces in order of registration (index = position + 1); the
@@ -35,7 +35,7 @@ KorMap<KorString, KorArray<KorString>>* KorXUtilities::text_section_map_ = nullp
 
 void KorXUtilities::register_surface(const KorCgSurface* surface) {
   if (!surface) {
-    qrt_soft_assertion(kSource, kNullSurface);
+    qrt_soft_assertion(kXRegistrySource, kNullSurface);
     return;
   }
   const KorCgEntity* key = surface;

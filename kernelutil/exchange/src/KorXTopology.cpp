@@ -36,7 +36,7 @@
 
 namespace {
 
-const char* const kSource = "blixutl.m/src/utl_xtopology";
+const char* const kXTopologySource = "blixutl.m/src/utl_xtopology";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtMappingFailed = 301;
@@ -77,7 +77,7 @@ struct KorXTopologyMapping {
 
   bool fail(const std::string& text) {
     if (why.empty()) why = text;
-    qrt_soft_assertion(kSource, kAtMappingFailed);
+    qrt_soft_assertion(kXTopologySource, kAtMappingFailed);
     return false;
   }
   template <class E>
@@ -108,7 +108,7 @@ struct KorXTopologyMapping {
       out.push_back(pos);
       pos = r->*next;
     }
-    if (pos != -1) qrt_soft_assertion(kSource, kAtChainNotEnded);
+    if (pos != -1) qrt_soft_assertion(kXTopologySource, kAtChainNotEnded);
     return true;
   }
 
@@ -198,7 +198,7 @@ struct KorXTopologyMapping {
       faces.append(kf);
     }
     auto* s = new KorBrShell(faces, rec->edge_tolerance, rec->vertex_tolerance);
-    if (!s->orientate_normal(0).ok()) qrt_soft_assertion(kSource, kAtOrientation);
+    if (!s->orientate_normal(0).ok()) qrt_soft_assertion(kXTopologySource, kAtOrientation);
     rec->mapped = s;
     return s;
   }
@@ -365,7 +365,7 @@ KorResult KorXTransObj::map_entry(KorXIoObj* entry, int first, int last, KorCgEn
     }
     case KorXIoWireEdge: {
       auto* rec = static_cast<KorXWireEdge*>(entry->record);
-      if (rec->start_vertex != -1 || rec->end_vertex != -1) qrt_soft_assertion(kSource, kAtLoneEdgeVertices);
+      if (rec->start_vertex != -1 || rec->end_vertex != -1) qrt_soft_assertion(kXTopologySource, kAtLoneEdgeVertices);
       std::unique_ptr<KorCgCurve> curve;
       if (rec->curve != -1 && !m.space_curve(rec->curve, curve)) break;
       built = new KorBrEdge(curve.release(), KorInterval(rec->range_start, rec->range_end), rec->degenerated, nullptr,
@@ -375,7 +375,7 @@ KorResult KorXTransObj::map_entry(KorXIoObj* entry, int first, int last, KorCgEn
     }
     case KorXIoVertex: {
       auto* rec = static_cast<KorXVertex*>(entry->record);
-      if (rec->n_edges != 0) qrt_soft_assertion(kSource, kAtLoneVertexEdges);
+      if (rec->n_edges != 0) qrt_soft_assertion(kXTopologySource, kAtLoneVertexEdges);
       auto* v = new KorBrVertex(Kor3dPoint(rec->point[0], rec->point[1], rec->point[2]), rec->tolerance);
       rec->mapped = v;
       built = v;

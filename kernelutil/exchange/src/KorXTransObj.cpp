@@ -33,7 +33,7 @@
 
 namespace {
 
-const char* const kSource = "blixutl.m/src/utl_xtransobj";
+const char* const kXTransObjSource = "blixutl.m/src/utl_xtransobj";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtLinkSet = 201;
@@ -267,7 +267,7 @@ void KorXTransObj::free_record(KorXIoObj& e) {
         memory_->Free(e.record);
         break;
       default:
-        qrt_soft_assertion(kSource, kAtUnknownEntry);
+        qrt_soft_assertion(kXTransObjSource, kAtUnknownEntry);
         break;
     }
   }
@@ -303,7 +303,7 @@ R* rec_at(KorXIoObj* list, int pos) {
   return static_cast<R*>(list[pos].record);
 }
 void set_link(int& field, int value) {
-  if (field > 0) qrt_soft_assertion(kSource, kAtLinkSet);
+  if (field > 0) qrt_soft_assertion(kXTransObjSource, kAtLinkSet);
   field = value;
 }
 // One record read by the reader of its type; the record is handed out even
@@ -569,7 +569,7 @@ int KorXTransObj::make_xdiredge(const KorBrDirEdge* d, bool with_edges, int& pos
   }
   rec->curve = at;
   if (sub_.entries[at].type != KorXIoBspCurve)
-    qrt_soft_assertion(kSource, kAtNotBspCurve);
+    qrt_soft_assertion(kXTransObjSource, kAtNotBspCurve);
   else
     rec_at<KorXBspCurve>(sub_.entries, at)->surface_index = 0;
   if (dig_level_ > 0) {
@@ -837,7 +837,7 @@ void KorXTransObj::make_edgelists_around_vertices() {
       // other faces of the owner) are left out of the list.
       if (at) v->edges[kept++] = at;
     }
-    if (kept == 0) qrt_soft_assertion(kSource, kAtEdgeNotProcessed);
+    if (kept == 0) qrt_soft_assertion(kXTransObjSource, kAtEdgeNotProcessed);
     v->n_edges = kept;
     v->edges_numbered = true;
   }
@@ -1006,7 +1006,8 @@ void topology_fields(std::string& s, bool top, const KorXIoObj& e, int base) {
     case KorXIoVertex: {
       const auto* x = static_cast<const KorXVertex*>(e.record);
       const bool listed = x->edges && x->edges_numbered;
-      if (top ? listed || x->n_edges != 0 : !listed || x->n_edges < 1) qrt_soft_assertion(kSource, kAtVertexEdges);
+      if (top ? listed || x->n_edges != 0 : !listed || x->n_edges < 1)
+        qrt_soft_assertion(kXTransObjSource, kAtVertexEdges);
       integer(s, x->version);
       s += ' ';
       integer(s, r(x->reserved_ref));
@@ -1133,7 +1134,7 @@ KorXIoReturn KorXTransObj::write_object(FILE* file, bool top, KorXIoObj* entry, 
       if (!r.ok()) result = KorXIoGeometryWrite;
       break;
     case KorXIoTrimSurface:
-      if (!top) qrt_soft_assertion(kSource, kAtSubLevelTrim);
+      if (!top) qrt_soft_assertion(kXTransObjSource, kAtSubLevelTrim);
       put(file, s);
       s.clear();
       if (!entry->record ||
@@ -1141,7 +1142,7 @@ KorXIoReturn KorXTransObj::write_object(FILE* file, bool top, KorXIoObj* entry, 
         result = KorXIoGeometryWrite;
       break;
     default:
-      qrt_soft_assertion(kSource, kAtUnknownWrite);
+      qrt_soft_assertion(kXTransObjSource, kAtUnknownWrite);
       put(file, s);
       break;
   }

@@ -24,7 +24,7 @@ std::string simple_written(const Record& record, const char* name = nullptr) {
   return f.text();
 }
 
-bool same_values(const double* a, const double* b, int n) {
+bool same_record_values(const double* a, const double* b, int n) {
   return std::memcmp(a, b, sizeof(double) * n) == 0;
 }
 
@@ -43,22 +43,22 @@ TEST(SimpleRecords, ReadersGiveTheValuesBack) {
     TextStream in(golden("line_named.txt"));
     KorXLine* line = nullptr;
     ASSERT_TRUE(Access::read(in.get(), &memory, &line).ok());
-    EXPECT_TRUE(same_values(line->start_point, kLine.start_point, 3));
-    EXPECT_TRUE(same_values(line->vector, kLine.vector, 3));
+    EXPECT_TRUE(same_record_values(line->start_point, kLine.start_point, 3));
+    EXPECT_TRUE(same_record_values(line->vector, kLine.vector, 3));
     memory.Free(line);
   }
   {
     TextStream in(golden("plane.txt"));
     KorXPlane* plane = nullptr;
     ASSERT_TRUE(Access::read(in.get(), &memory, &plane).ok());
-    EXPECT_TRUE(same_values(&plane->root_point[0], &kPlane.root_point[0], 13));
+    EXPECT_TRUE(same_record_values(&plane->root_point[0], &kPlane.root_point[0], 13));
     memory.Free(plane);
   }
   {
     TextStream in(golden("ellipse.txt"));
     KorXEllipse* e = nullptr;
     ASSERT_TRUE(Access::read(in.get(), &memory, &e).ok());
-    EXPECT_TRUE(same_values(&e->center[0], &kEllipse.center[0], 15));
+    EXPECT_TRUE(same_record_values(&e->center[0], &kEllipse.center[0], 15));
     memory.Free(e);
   }
   EXPECT_EQ(memory.live(), 0u);
@@ -92,8 +92,8 @@ TEST(SimpleRecords, NumbersAreTheCLibraryText) {
     TextStream in(expected);
     KorXLine* back = nullptr;
     ASSERT_TRUE(Access::read(in.get(), &memory, &back).ok());
-    ASSERT_TRUE(same_values(back->start_point, line.start_point, 3)) << i;
-    ASSERT_TRUE(same_values(back->vector, line.vector, 3)) << i;
+    ASSERT_TRUE(same_record_values(back->start_point, line.start_point, 3)) << i;
+    ASSERT_TRUE(same_record_values(back->vector, line.vector, 3)) << i;
     memory.Free(back);
   }
 }
@@ -139,7 +139,7 @@ TEST(SimpleRecords, ReadingSkipsOtherRecordsAndTrailingTokens) {
   CountingMemory memory;
   KorXLine* line = nullptr;
   ASSERT_TRUE(Access::read(in.get(), &memory, &line).ok());
-  EXPECT_TRUE(same_values(line->vector, kLine.vector, 3));
+  EXPECT_TRUE(same_record_values(line->vector, kLine.vector, 3));
   memory.Free(line);
   // A record written with a name reads like one without: the name is not
   // returned, and two records in a row read one after the other.

@@ -7,7 +7,7 @@
 #include "KorAssert.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_journal";
+const char* const kJournalSource = "blixutl.m/src/utl_journal";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtCopied = 61;
@@ -29,17 +29,17 @@ KorUtmJournal::KorUtmJournal(const char* path, int precision) {
 }
 
 KorUtmJournal::KorUtmJournal(const KorUtmJournal& other) : KorJournal(other) {
-  qrt_soft_assertion(kSource, kAtCopied);
+  qrt_soft_assertion(kJournalSource, kAtCopied);
 }
 
 KorUtmJournal& KorUtmJournal::operator=(const KorUtmJournal&) {
-  qrt_soft_assertion(kSource, kAtAssigned);
+  qrt_soft_assertion(kJournalSource, kAtAssigned);
   return *this;
 }
 
 KorUtmJournal::~KorUtmJournal() {
   // The steps of close(): a virtual call would not reach a derived class here.
-  if (file_ && std::fclose(file_) != 0) qrt_soft_assertion(kSource, kAtCloseFailed);
+  if (file_ && std::fclose(file_) != 0) qrt_soft_assertion(kJournalSource, kAtCloseFailed);
   file_ = nullptr;
 }
 
@@ -60,12 +60,12 @@ void KorUtmJournal::open_path(const char* path) {
   close();
   filename_ = path;  // a null path gives the empty name
   file_ = path ? std::fopen(path, "w+") : nullptr;
-  if (!file_) qrt_soft_assertion(kSource, kAtOpenFailed);
+  if (!file_) qrt_soft_assertion(kJournalSource, kAtOpenFailed);
 }
 
 void KorUtmJournal::close() {
   if (!file_) return;
-  if (std::fclose(file_) != 0) qrt_soft_assertion(kSource, kAtCloseFailed);
+  if (std::fclose(file_) != 0) qrt_soft_assertion(kJournalSource, kAtCloseFailed);
   file_ = nullptr;
 }
 

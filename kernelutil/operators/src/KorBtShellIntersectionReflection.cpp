@@ -6,18 +6,19 @@
 #include "KorUtlReflectionSupport.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_korbtshellintersection";
-constexpr const char* kId = "KorBtShellIntersectionOperator";
-constexpr KorUtlOptionEntry kTable[] = {{"first_shell_to_intersect", "Shell1"},
-                                        {"second_shell_to_intersect", "Shell2"},
-                                        {"intersection_precision", "Tol."},
-                                        {"fix_gap_flag", "Fix Gaps"},
-                                        {"inactive_region_intersection_flag", "Int.Inact."}};
+const char* const kShellIntersectionReflectionSource = "blixutl.m/src/utl_korbtshellintersection";
+constexpr const char* kShellIntersectionReflectionId = "KorBtShellIntersectionOperator";
+constexpr KorUtlOptionEntry kShellIntersectionReflectionTable[] = {{"first_shell_to_intersect", "Shell1"},
+                                                                   {"second_shell_to_intersect", "Shell2"},
+                                                                   {"intersection_precision", "Tol."},
+                                                                   {"fix_gap_flag", "Fix Gaps"},
+                                                                   {"inactive_region_intersection_flag", "Int.Inact."}};
 
 class KorBtShellIntersectionReflection : public kor_detail::KorUtlReflectionFrame<KorBtShellIntersectionOperator> {
  public:
   explicit KorBtShellIntersectionReflection(KorBtShellIntersectionOperator* op)
-      : KorUtlReflectionFrame(op, kTable, std::size(kTable), kSource) {}
+      : KorUtlReflectionFrame(op, kShellIntersectionReflectionTable, std::size(kShellIntersectionReflectionTable),
+                              kShellIntersectionReflectionSource) {}
 
  protected:
   void write(std::size_t index, const KorUtlParameter& p) override {
@@ -68,7 +69,7 @@ class KorBtShellIntersectionReflection : public kor_detail::KorUtlReflectionFram
   KorBrShell* second_ = nullptr;
 };
 
-KorBtShellIntersectionOperator* make_default() {
+KorBtShellIntersectionOperator* make_default_shell_intersection() {
   return new KorBtShellIntersectionOperator(nullptr, nullptr, nullptr, Kor3dResObj::same_point_tol() * 0.1, true, false,
                                             0.02, 0.026, 0.1, static_cast<KorGt::OperatorMode>(0),
                                             static_cast<KorCg::TransitionQuality>(5), 0.005, 0.2);
@@ -78,7 +79,8 @@ KorBtShellIntersectionOperator* make_default() {
 bool KorUtl_create_korbtshellintersection(KorString& id, KorGtOperator*& op, KorUtlOperatorReflection*& reflection,
                                           bool create) {
   return kor_detail::korutl_create_operator<KorBtShellIntersectionOperator, KorBtShellIntersectionReflection>(
-      kId, kSource, &make_default, id, op, reflection, create);
+      kShellIntersectionReflectionId, kShellIntersectionReflectionSource, &make_default_shell_intersection, id, op,
+      reflection, create);
 }
 
 void KorUtl_load_korbtshellintersection() {}

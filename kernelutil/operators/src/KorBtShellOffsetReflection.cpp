@@ -6,21 +6,22 @@
 #include "KorUtlReflectionSupport.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_korbtshelloffset";
-constexpr const char* kId = "KorBtShellOffsetOperator";
-constexpr KorUtlOptionEntry kTable[] = {{"shell_to_offset", "Shell"},
-                                        {"model_resolution", "Resolution"},
-                                        {"bend_angle", "Bend Angle"},
-                                        {"max_gap", "Max. Gap"},
-                                        {"offset_distance", "OffsetDist."},
-                                        {"side_surface_flag", "Side Surfaces"},
-                                        {"face_trim_precision", "Trim Precision"},
-                                        {"offset_algorithm", "Offset Alg."}};
+const char* const kShellOffsetReflectionSource = "blixutl.m/src/utl_korbtshelloffset";
+constexpr const char* kShellOffsetReflectionId = "KorBtShellOffsetOperator";
+constexpr KorUtlOptionEntry kShellOffsetReflectionTable[] = {{"shell_to_offset", "Shell"},
+                                                             {"model_resolution", "Resolution"},
+                                                             {"bend_angle", "Bend Angle"},
+                                                             {"max_gap", "Max. Gap"},
+                                                             {"offset_distance", "OffsetDist."},
+                                                             {"side_surface_flag", "Side Surfaces"},
+                                                             {"face_trim_precision", "Trim Precision"},
+                                                             {"offset_algorithm", "Offset Alg."}};
 
 class KorBtShellOffsetReflection : public kor_detail::KorUtlReflectionFrame<KorBtShellOffsetOperator> {
  public:
   explicit KorBtShellOffsetReflection(KorBtShellOffsetOperator* op)
-      : KorUtlReflectionFrame(op, kTable, std::size(kTable), kSource) {}
+      : KorUtlReflectionFrame(op, kShellOffsetReflectionTable, std::size(kShellOffsetReflectionTable),
+                              kShellOffsetReflectionSource) {}
 
  protected:
   void write(std::size_t index, const KorUtlParameter& p) override {
@@ -80,7 +81,7 @@ class KorBtShellOffsetReflection : public kor_detail::KorUtlReflectionFrame<KorB
   }
 };
 
-KorBtShellOffsetOperator* make_default() {
+KorBtShellOffsetOperator* make_default_shell_offset() {
   return new KorBtShellOffsetOperator(nullptr, false, nullptr, 0.0, 3, false, 0.01, 0.02618, 0.05,
                                       static_cast<KorGt::OperatorMode>(0), static_cast<KorCg::TransitionQuality>(5),
                                       0.1, 0.05, 0, 0);
@@ -90,7 +91,7 @@ KorBtShellOffsetOperator* make_default() {
 bool KorUtl_create_korbtshelloffset(KorString& id, KorGtOperator*& op, KorUtlOperatorReflection*& reflection,
                                     bool create) {
   return kor_detail::korutl_create_operator<KorBtShellOffsetOperator, KorBtShellOffsetReflection>(
-      kId, kSource, &make_default, id, op, reflection, create);
+      kShellOffsetReflectionId, kShellOffsetReflectionSource, &make_default_shell_offset, id, op, reflection, create);
 }
 
 void KorUtl_load_korbtshelloffset() {}

@@ -6,19 +6,20 @@
 #include "KorUtlReflectionSupport.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_korbtshellreassembly";
-constexpr const char* kId = "KorBtShellReassemblyOperator";
-constexpr KorUtlOptionEntry kTable[] = {{"shells_to_assemble", "Shells"},
-                                        {"model_resolution", "Resolution"},
-                                        {"non_manifold_edges", "NonMfEdges"},
-                                        {"non_manifold_vertices", "NonMfVertices"},
-                                        {"number_of_check_points", "N CheckPoints"},
-                                        {"merge_mode", "Merge Shells"}};
+const char* const kShellReassemblyReflectionSource = "blixutl.m/src/utl_korbtshellreassembly";
+constexpr const char* kShellReassemblyReflectionId = "KorBtShellReassemblyOperator";
+constexpr KorUtlOptionEntry kShellReassemblyReflectionTable[] = {{"shells_to_assemble", "Shells"},
+                                                                 {"model_resolution", "Resolution"},
+                                                                 {"non_manifold_edges", "NonMfEdges"},
+                                                                 {"non_manifold_vertices", "NonMfVertices"},
+                                                                 {"number_of_check_points", "N CheckPoints"},
+                                                                 {"merge_mode", "Merge Shells"}};
 
 class KorBtShellReassemblyReflection : public kor_detail::KorUtlReflectionFrame<KorBtShellReassemblyOperator> {
  public:
   explicit KorBtShellReassemblyReflection(KorBtShellReassemblyOperator* op)
-      : KorUtlReflectionFrame(op, kTable, std::size(kTable), kSource) {}
+      : KorUtlReflectionFrame(op, kShellReassemblyReflectionTable, std::size(kShellReassemblyReflectionTable),
+                              kShellReassemblyReflectionSource) {}
 
  protected:
   void write(std::size_t index, const KorUtlParameter& p) override {
@@ -72,7 +73,7 @@ class KorBtShellReassemblyReflection : public kor_detail::KorUtlReflectionFrame<
   }
 };
 
-KorBtShellReassemblyOperator* make_default() {
+KorBtShellReassemblyOperator* make_default_shell_reassembly() {
   return new KorBtShellReassemblyOperator(nullptr, false, false, 3, 0.02, true);
 }
 }  // namespace
@@ -80,7 +81,8 @@ KorBtShellReassemblyOperator* make_default() {
 bool KorUtl_create_korbtshellreassembly(KorString& id, KorGtOperator*& op, KorUtlOperatorReflection*& reflection,
                                         bool create) {
   return kor_detail::korutl_create_operator<KorBtShellReassemblyOperator, KorBtShellReassemblyReflection>(
-      kId, kSource, &make_default, id, op, reflection, create);
+      kShellReassemblyReflectionId, kShellReassemblyReflectionSource, &make_default_shell_reassembly, id, op,
+      reflection, create);
 }
 
 void KorUtl_load_korbtshellreassembly() {}

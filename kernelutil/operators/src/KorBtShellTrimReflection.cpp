@@ -8,16 +8,17 @@
 #include "KorUtlReflectionSupport.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_korbtshelltrim";
-constexpr const char* kId = "KorBtShellTrimOperator";
-constexpr KorUtlOptionEntry kTable[] = {
+const char* const kShellTrimReflectionSource = "blixutl.m/src/utl_korbtshelltrim";
+constexpr const char* kShellTrimReflectionId = "KorBtShellTrimOperator";
+constexpr KorUtlOptionEntry kShellTrimReflectionTable[] = {
     {"shell_to_trim", "Shell"},         {"trim_boundary", "TrimBoundary"},         {"model_resolution", "Resolution"},
     {"keep_trivial_faces", "IsoSplit"}, {"active_region_indicator", "Act.Region"}, {"side_of_result", "Side"}};
 
 class KorBtShellTrimReflection : public kor_detail::KorUtlReflectionFrame<KorBtShellTrimOperator> {
  public:
   explicit KorBtShellTrimReflection(KorBtShellTrimOperator* op)
-      : KorUtlReflectionFrame(op, kTable, std::size(kTable), kSource) {}
+      : KorUtlReflectionFrame(op, kShellTrimReflectionTable, std::size(kShellTrimReflectionTable),
+                              kShellTrimReflectionSource) {}
 
  protected:
   void write(std::size_t index, const KorUtlParameter& p) override {
@@ -72,7 +73,7 @@ class KorBtShellTrimReflection : public kor_detail::KorUtlReflectionFrame<KorBtS
   }
 };
 
-KorBtShellTrimOperator* make_default() {
+KorBtShellTrimOperator* make_default_shell_trim() {
   return new KorBtShellTrimOperator(nullptr, nullptr, nullptr, true, Kor3dResObj::same_point_tol(), 0.02618, 0.05,
                                     static_cast<KorGt::OperatorMode>(0), static_cast<KorCg::TransitionQuality>(5), 0.1,
                                     0.05);
@@ -82,7 +83,7 @@ KorBtShellTrimOperator* make_default() {
 bool KorUtl_create_korbtshelltrim(KorString& id, KorGtOperator*& op, KorUtlOperatorReflection*& reflection,
                                   bool create) {
   return kor_detail::korutl_create_operator<KorBtShellTrimOperator, KorBtShellTrimReflection>(
-      kId, kSource, &make_default, id, op, reflection, create);
+      kShellTrimReflectionId, kShellTrimReflectionSource, &make_default_shell_trim, id, op, reflection, create);
 }
 
 void KorUtl_load_korbtshelltrim() {}

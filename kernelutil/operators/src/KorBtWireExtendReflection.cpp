@@ -8,21 +8,21 @@
 #include "KorUtlReflectionSupport.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_korbtwireextend";
-constexpr const char* kId = "KorBtWireExtendOperator";
-constexpr KorUtlOptionEntry kTable[] = {{"wire_to_extend", "Wire"},
-                                        {"bounding_element_at_start", "StartBnd"},
-                                        {"bounding_element_at_end", "EndBnd"},
-                                        {"bounding_element", "Bnd"},
-                                        {"extend_at_start", "StartExt"},
-                                        {"extend_at_end", "EndExt"},
-                                        {"continuity_at_start", "StartCont"},
-                                        {"continuity_at_end", "EndCont"},
-                                        {"extend_value_at_start", "StartValue"},
-                                        {"extend_value_at_end", "EndValue"},
-                                        {"snap_to_face_boundary", "SnapFaceBnd"},
-                                        {"matching_algorithm", "MatchAlg"},
-                                        {"trim_at_selfintersection", "TrimSlfInt"}};
+const char* const kWireExtendReflectionSource = "blixutl.m/src/utl_korbtwireextend";
+constexpr const char* kWireExtendReflectionId = "KorBtWireExtendOperator";
+constexpr KorUtlOptionEntry kWireExtendReflectionTable[] = {{"wire_to_extend", "Wire"},
+                                                            {"bounding_element_at_start", "StartBnd"},
+                                                            {"bounding_element_at_end", "EndBnd"},
+                                                            {"bounding_element", "Bnd"},
+                                                            {"extend_at_start", "StartExt"},
+                                                            {"extend_at_end", "EndExt"},
+                                                            {"continuity_at_start", "StartCont"},
+                                                            {"continuity_at_end", "EndCont"},
+                                                            {"extend_value_at_start", "StartValue"},
+                                                            {"extend_value_at_end", "EndValue"},
+                                                            {"snap_to_face_boundary", "SnapFaceBnd"},
+                                                            {"matching_algorithm", "MatchAlg"},
+                                                            {"trim_at_selfintersection", "TrimSlfInt"}};
 
 bool is_shell(const KorCgEntity* e) {
   return e && dynamic_cast<const KorBrShell*>(e);
@@ -34,7 +34,8 @@ bool is_face(const KorCgEntity* e) {
 class KorBtWireExtendReflection : public kor_detail::KorUtlReflectionFrame<KorBtWireExtendOperator> {
  public:
   explicit KorBtWireExtendReflection(KorBtWireExtendOperator* op)
-      : KorUtlReflectionFrame(op, kTable, std::size(kTable), kSource) {}
+      : KorUtlReflectionFrame(op, kWireExtendReflectionTable, std::size(kWireExtendReflectionTable),
+                              kWireExtendReflectionSource) {}
 
  protected:
   void write(std::size_t index, const KorUtlParameter& p) override {
@@ -162,7 +163,7 @@ class KorBtWireExtendReflection : public kor_detail::KorUtlReflectionFrame<KorBt
   const KorCgEntity* end_ = nullptr;
 };
 
-KorBtWireExtendOperator* make_default() {
+KorBtWireExtendOperator* make_default_wire_extend() {
   return new KorBtWireExtendOperator(nullptr, static_cast<KorBt::WireExtendType>(0),
                                      static_cast<KorBt::WireExtendType>(0), static_cast<KorBt::WireContinuationType>(1),
                                      static_cast<KorBt::WireContinuationType>(1), nullptr, nullptr, 0.0, 0.0, nullptr,
@@ -174,7 +175,7 @@ KorBtWireExtendOperator* make_default() {
 bool KorUtl_create_korbtwireextend(KorString& id, KorGtOperator*& op, KorUtlOperatorReflection*& reflection,
                                    bool create) {
   return kor_detail::korutl_create_operator<KorBtWireExtendOperator, KorBtWireExtendReflection>(
-      kId, kSource, &make_default, id, op, reflection, create);
+      kWireExtendReflectionId, kWireExtendReflectionSource, &make_default_wire_extend, id, op, reflection, create);
 }
 
 void KorUtl_load_korbtwireextend() {}

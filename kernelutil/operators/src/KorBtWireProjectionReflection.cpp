@@ -9,9 +9,9 @@
 #include "KorUtlReflectionSupport.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_korbtwireprojection";
-constexpr const char* kId = "KorBtWireProjectionOperator";
-constexpr KorUtlOptionEntry kTable[] = {
+const char* const kWireProjectionReflectionSource = "blixutl.m/src/utl_korbtwireprojection";
+constexpr const char* kWireProjectionReflectionId = "KorBtWireProjectionOperator";
+constexpr KorUtlOptionEntry kWireProjectionReflectionTable[] = {
     {"wire_to_project", "Proj.Wire"},      {"target_shell", "TargetShell"},    {"normal_projection", "Proj.Normal"},
     {"projection_direction", "Direction"}, {"far_test_flag", "Exclude Far"},   {"far_distance", "Far Distance"},
     {"projection_precision", "Precision"}, {"model_resolution", "Resolution"}, {"maximum_gap", "MaxGap"}};
@@ -20,7 +20,8 @@ constexpr int kSettingsMode = 2;
 class KorBtWireProjectionReflection : public kor_detail::KorUtlReflectionFrame<KorBtWireProjectionOperator> {
  public:
   explicit KorBtWireProjectionReflection(KorBtWireProjectionOperator* op)
-      : KorUtlReflectionFrame(op, kTable, std::size(kTable), kSource) {}
+      : KorUtlReflectionFrame(op, kWireProjectionReflectionTable, std::size(kWireProjectionReflectionTable),
+                              kWireProjectionReflectionSource) {}
 
  protected:
   void before_lookup() override { op_->set_projection_mode(kSettingsMode); }
@@ -87,7 +88,7 @@ class KorBtWireProjectionReflection : public kor_detail::KorUtlReflectionFrame<K
   }
 };
 
-KorBtWireProjectionOperator* make_default() {
+KorBtWireProjectionOperator* make_default_wire_projection() {
   using Op = KorBtWireProjectionOperator;
   return new Op(nullptr, nullptr, nullptr, static_cast<Op::ProjectionMode>(0), static_cast<Op::ProjectionType>(0),
                 Kor3dDirection(0, 0, 1), nullptr, 0.02, 0.026, 0.1, static_cast<KorGt::OperatorMode>(0),
@@ -100,7 +101,8 @@ KorBtWireProjectionOperator* make_default() {
 bool KorUtl_create_korbtwireprojection(KorString& id, KorGtOperator*& op, KorUtlOperatorReflection*& reflection,
                                        bool create) {
   return kor_detail::korutl_create_operator<KorBtWireProjectionOperator, KorBtWireProjectionReflection>(
-      kId, kSource, &make_default, id, op, reflection, create);
+      kWireProjectionReflectionId, kWireProjectionReflectionSource, &make_default_wire_projection, id, op, reflection,
+      create);
 }
 
 void KorUtl_load_korbtwireprojection() {}

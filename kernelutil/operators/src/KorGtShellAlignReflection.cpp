@@ -5,14 +5,14 @@
 #include "KorUtlReflectionSupport.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_korgtshellalign";
+const char* const kShellAlignReflectionSource = "blixutl.m/src/utl_korgtshellalign";
 constexpr const char* kId = "KorGtShellAlignOperator";
 constexpr KorUtlOptionEntry kTable[] = {{"shell", "Shell"}, {"align_quality", "AlignQuality"}};
 
 class KorGtShellAlignReflection : public kor_detail::KorUtlReflectionFrame<KorGtShellAlignOperator> {
  public:
   explicit KorGtShellAlignReflection(KorGtShellAlignOperator* op)
-      : KorUtlReflectionFrame(op, kTable, std::size(kTable), kSource) {}
+      : KorUtlReflectionFrame(op, kTable, std::size(kTable), kShellAlignReflectionSource) {}
 
  protected:
   void write(std::size_t index, const KorUtlParameter& p) override {
@@ -38,7 +38,7 @@ KorGtShellAlignOperator* make_default() {
 bool KorUtl_create_korgtshellalign(KorString& id, KorGtOperator*& op, KorUtlOperatorReflection*& reflection,
                                    bool create) {
   return kor_detail::korutl_create_operator<KorGtShellAlignOperator, KorGtShellAlignReflection>(
-      kId, kSource, &make_default, id, op, reflection, create);
+      kId, kShellAlignReflectionSource, &make_default, id, op, reflection, create);
 }
 
 void KorUtl_load_korgtshellalign() {}

@@ -22,7 +22,7 @@
 #include "KorXUtilities.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_operatorfactory";
+const char* const kOperatorFactorySource = "blixutl.m/src/utl_operatorfactory";
 const char* const kReflectionSource = "blixutl.m/src/utl_operatorreflection";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
@@ -37,7 +37,7 @@ constexpr int kAtSetOptionFailed = 142;
 
 // The operator registry: created by the first registration, never shortened
 // or freed.
-std::vector<KorUtlOperatorCreator>& registry() {
+std::vector<KorUtlOperatorCreator>& operator_registry() {
   static auto* creators = new std::vector<KorUtlOperatorCreator>();
   return *creators;
 }
@@ -87,15 +87,15 @@ std::uint64_t KorUtlOperatorFactory::n_saved_ = 0;
 // ---------------------------------------------------------------- registry
 
 KorUtlOperatorFactoryClass::KorUtlOperatorFactoryClass(KorUtlOperatorCreator creator) : creator_(creator) {
-  registry().push_back(creator);
+  operator_registry().push_back(creator);
 }
 
 std::size_t KorUtlOperatorFactoryClass::n_creators() {
-  return registry().size();
+  return operator_registry().size();
 }
 
 KorUtlOperatorCreator KorUtlOperatorFactoryClass::creator_at(std::size_t index) {
-  return index < registry().size() ? registry()[index] : nullptr;
+  return index < operator_registry().size() ? operator_registry()[index] : nullptr;
 }
 
 // ---------------------------------------------------------------- option transfers
@@ -164,7 +164,7 @@ void KorUtlOperatorFactory::clear() {
 bool KorUtlOperatorFactory::lookup(const KorString& id) {
   operator_ = nullptr;
   reflection_ = nullptr;
-  for (KorUtlOperatorCreator creator : registry()) {
+  for (KorUtlOperatorCreator creator : operator_registry()) {
     KorString asked = id;
     creator(asked, operator_, reflection_, true);
     if (operator_ && reflection_) return true;
@@ -184,9 +184,9 @@ void KorUtlOperatorFactory::fill_labels() {
 
 void KorUtlOperatorFactory::set_operator(KorGtOperator* op) {
   clear();
-  if (!op || registry().empty()) return;
+  if (!op || operator_registry().empty()) return;
   KorString id;
-  for (KorUtlOperatorCreator creator : registry()) {
+  for (KorUtlOperatorCreator creator : operator_registry()) {
     KorGtOperator* given = op;
     creator(id, given, reflection_, true);
     if (reflection_) break;
@@ -212,7 +212,7 @@ KorResult KorUtlOperatorFactory::create_instance(KorString id) {
     result = read_saved_operator(id, options_read, tolerances_read, approximation_read, ended);
     if (ended) return result;
   }
-  if (!operator_ || !reflection_) qrt_soft_assertion(kSource, kAtNoOperatorCreated);
+  if (!operator_ || !reflection_) qrt_soft_assertion(kOperatorFactorySource, kAtNoOperatorCreated);
   owns_operator_ = true;
   if (operator_ && reflection_) {
     if (!options_read) keep_first_failure(result, KorUtl_get_operator_options(reflection_, options_, factory_log_));
@@ -237,7 +237,7 @@ KorResult KorUtlOperatorFactory::read_saved_operator(const KorString& id, bool& 
   ended = true;
   FILE* file = is_folder(path.c_str()) ? nullptr : std::fopen(path.c_str(), "rb");
   if (!file) {
-    qrt_soft_assertion(kSource, kAtNoOperatorCreated);
+    qrt_soft_assertion(kOperatorFactorySource, kAtNoOperatorCreated);
     return failure("create_instance: \"" + std::string(id.c_str()) +
                    "\" is no registered operator and no readable saved-operator file (" + path + ")");
   }
@@ -251,7 +251,7 @@ KorResult KorUtlOperatorFactory::read_saved_operator(const KorString& id, bool& 
     // A file of text blocks alone holds no input model: that is no failure.
     if (result.failed() && !read && result.message().is_empty() && !header.empty()) result = KorResult();
     if (result.failed()) {
-      qrt_soft_assertion(kSource, kAtReadFailed);
+      qrt_soft_assertion(kOperatorFactorySource, kAtReadFailed);
       if (result.message().is_empty())
         result.set_message(KorString("create_instance: reading the saved-operator file " + path + " failed"));
     }
@@ -296,7 +296,8 @@ KorResult KorUtlOperatorFactory::read_saved_operator(const KorString& id, bool& 
       KorUtl_convert_parameter(entry.second, options_, log);
       for (KorUtlParameter* p : options_) {
         auto* reference = dynamic_cast<KorUtlModelReference*>(p);
-        if (reference && !reference->resolve(input_model_)) qrt_soft_assertion(kSource, kAtReferenceUnresolved);
+        if (reference && !reference->resolve(input_model_))
+          qrt_soft_assertion(kOperatorFactorySource, kAtReferenceUnresolved);
       }
       keep_first_failure(result, KorUtl_set_operator_options(reflection_, options_, factory_log_));
       options_read = true;
@@ -326,7 +327,7 @@ void KorUtlOperatorFactory::configure() {
     if (!reference || reference->is_resolved()) writable.append(p);
   }
   if (KorUtl_set_operator_options(reflection_, writable, factory_log_).failed())
-    qrt_soft_assertion(kSource, kAtConfigureFailed);
+    qrt_soft_assertion(kOperatorFactorySource, kAtConfigureFailed);
   if (operator_) {
     KorUtl_convert_parameter(model_tolerance_parameters_, static_cast<KorGtModelTolerances*>(operator_));
     KorUtl_convert_parameter(approximation_parameters_, static_cast<KorGtApproximationOptions*>(operator_));
@@ -335,7 +336,7 @@ void KorUtlOperatorFactory::configure() {
 
 KorResult KorUtlOperatorFactory::perform_operation() {
   if (!operator_) return KorBtErr::make_result(2, KorBtErr::NoOperator, "the factory holds no operator");
-  if (!is_ready()) qrt_soft_assertion(kSource, kAtRunNotReady);
+  if (!is_ready()) qrt_soft_assertion(kOperatorFactorySource, kAtRunNotReady);
   return operator_->perform_operation();
 }
 
@@ -362,7 +363,7 @@ bool KorUtlOperatorFactory::is_ready() const {
 
 void KorUtlOperatorFactory::get_operator_ids(KorArray<KorString>& ids) const {
   ids.set_size(0);
-  for (KorUtlOperatorCreator creator : registry()) {
+  for (KorUtlOperatorCreator creator : operator_registry()) {
     KorString id;
     KorGtOperator* op = nullptr;
     KorUtlOperatorReflection* reflection = nullptr;
@@ -392,7 +393,7 @@ KorResult KorUtlOperatorFactory::save_operator(KorString path, const KorArray<Ko
     KorXUtilities::clear();
     result = KorXUtilities::write_KorBrContainer(file, &model, &header);
     KorXUtilities::clear();
-    if (result.failed()) qrt_soft_assertion(kSource, kAtSaveWriteFailed);
+    if (result.failed()) qrt_soft_assertion(kOperatorFactorySource, kAtSaveWriteFailed);
   }
   if (std::fclose(file) != 0 && !result.failed())
     result = failure("save_operator: writing \"" + std::string(path.c_str()) + "\" failed");

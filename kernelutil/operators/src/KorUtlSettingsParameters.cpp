@@ -9,7 +9,7 @@
 #include "KorUtlEnumParameter.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_parameter_factory";
+const char* const kSettingsParametersSource = "blixutl.m/src/utl_parameter_factory";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtUnknownName = 402;
@@ -91,7 +91,7 @@ template <class P, class V>
 bool value_of(KorUtlParameter* p, V& value) {
   auto* typed = dynamic_cast<P*>(p);
   if (!typed) {
-    qrt_soft_assertion(kSource, kAtWrongKind);
+    qrt_soft_assertion(kSettingsParametersSource, kAtWrongKind);
     return false;
   }
   typed->get_value(value);
@@ -103,7 +103,7 @@ bool three_of(KorUtlParameter* p, int (&values)[3]) {
   KorArray<int> list;
   if (!value_of<KorUtlIntArrayParameter>(p, list)) return false;
   if (list.size() < 3) {
-    qrt_soft_assertion(kSource, kAtShortIntegerList);
+    qrt_soft_assertion(kSettingsParametersSource, kAtShortIntegerList);
     return false;
   }
   for (int i = 0; i < 3; ++i) values[i] = list[i];
@@ -218,17 +218,17 @@ void KorUtl_convert_parameter(const KorGtModelTolerances* tolerances, KorArray<K
 
 void KorUtl_convert_parameter(const KorArray<KorUtlParameter*>& parameters, KorGtModelTolerances* tolerances) {
   if (!tolerances) {
-    qrt_soft_assertion(kSource, kAtNullTarget);
+    qrt_soft_assertion(kSettingsParametersSource, kAtNullTarget);
     return;
   }
   for (KorUtlParameter* p : parameters) {
     if (!p) {
-      qrt_soft_assertion(kSource, kAtNullParameter);
+      qrt_soft_assertion(kSettingsParametersSource, kAtNullParameter);
       continue;
     }
     const int row = row_of(p->name(), kToleranceNames);
     if (row < 0) {
-      qrt_soft_assertion(kSource, kAtUnknownName);
+      qrt_soft_assertion(kSettingsParametersSource, kAtUnknownName);
       continue;
     }
     double value = 0.0;
@@ -275,17 +275,17 @@ void KorUtl_convert_parameter(const KorGtApproximationOptions* options, KorArray
 
 void KorUtl_convert_parameter(const KorArray<KorUtlParameter*>& parameters, KorGtApproximationOptions* options) {
   if (!options) {
-    qrt_soft_assertion(kSource, kAtNullTarget);
+    qrt_soft_assertion(kSettingsParametersSource, kAtNullTarget);
     return;
   }
   for (KorUtlParameter* p : parameters) {
     if (!p) {
-      qrt_soft_assertion(kSource, kAtNullParameter);
+      qrt_soft_assertion(kSettingsParametersSource, kAtNullParameter);
       continue;
     }
     const int row = row_of(p->name(), kOptionNames);
     if (row < 0) {
-      qrt_soft_assertion(kSource, kAtUnknownName);
+      qrt_soft_assertion(kSettingsParametersSource, kAtUnknownName);
       continue;
     }
     write_option(row, p, *options);

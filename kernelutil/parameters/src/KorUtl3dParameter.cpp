@@ -5,7 +5,7 @@
 #include "KorAssert.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_3d_parameter";
+const char* const k3dParameterSource = "blixutl.m/src/utl_3d_parameter";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtFewerThanThree = 41;
@@ -13,7 +13,7 @@ constexpr int kAtLineHasNoArrayForm = 77;
 
 bool three(const KorArray<double>& values) {
   if (values.size() >= 3) return true;
-  qrt_soft_assertion(kSource, kAtFewerThanThree);
+  qrt_soft_assertion(k3dParameterSource, kAtFewerThanThree);
   return false;
 }
 }  // namespace
@@ -36,7 +36,7 @@ void KorUtl_set_value(const KorArray<double>& values, Kor3dDirection& d) {
 }
 
 void KorUtl_set_value(const KorArray<double>&, Kor3dLine&) {
-  qrt_soft_assertion(kSource, kAtLineHasNoArrayForm);
+  qrt_soft_assertion(k3dParameterSource, kAtLineHasNoArrayForm);
 }
 
 void KorUtl_get_value(const Kor3dPoint& p, KorArray<double>& values) {
@@ -52,12 +52,12 @@ void KorUtl_get_value(const Kor3dDirection& d, KorArray<double>& values) {
 }
 
 void KorUtl_get_value(const Kor3dLine&, KorArray<double>&) {
-  qrt_soft_assertion(kSource, kAtLineHasNoArrayForm);
+  qrt_soft_assertion(k3dParameterSource, kAtLineHasNoArrayForm);
 }
 
 namespace kor_detail {
 void kor3d_line_has_no_array_form() {
-  qrt_soft_assertion(kSource, kAtLineHasNoArrayForm);
+  qrt_soft_assertion(k3dParameterSource, kAtLineHasNoArrayForm);
 }
 
 bool kor3d_read_three(const char* text, KorArray<double>& values) {

@@ -7,7 +7,7 @@
 #include "KorUtlNumberText.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_builtin_parameter";
+const char* const kBuiltinParameterSource = "blixutl.m/src/utl_builtin_parameter";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtIntUnread = 211;
@@ -91,7 +91,7 @@ bool KorUtlIntParameter::set_value(const char* text) {
   int value = 0;
   const char* end = text;
   if (korutl::read_int_any_base(text, value, end) != korutl::NumberRead::ok) {
-    qrt_soft_assertion(kSource, kAtIntUnread);
+    qrt_soft_assertion(kBuiltinParameterSource, kAtIntUnread);
     return false;
   }
   value_ = value;
@@ -124,7 +124,7 @@ bool KorUtlDoubleParameter::set_value(const char* text) {
   double value = 0.0;
   const char* end = text;
   if (korutl::read_double(text, value, end) != korutl::NumberRead::ok) {
-    qrt_soft_assertion(kSource, kAtDoubleUnread);
+    qrt_soft_assertion(kBuiltinParameterSource, kAtDoubleUnread);
     return false;
   }
   value_ = value;

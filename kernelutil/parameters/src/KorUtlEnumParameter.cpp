@@ -8,7 +8,7 @@
 #include "KorAssert.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_enum_parameter_t";
+const char* const kEnumParameterSource = "blixutl.m/src/utl_enum_parameter_t";
 
 char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -51,7 +51,7 @@ std::size_t korutl_enum_index_text(const char* text, std::size_t count) {
 }
 
 void korutl_enum_report(int at) {
-  qrt_soft_assertion(kSource, at);
+  qrt_soft_assertion(kEnumParameterSource, at);
 }
 
 const KorString& korutl_enum_no_name() {

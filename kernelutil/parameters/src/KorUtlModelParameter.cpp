@@ -7,7 +7,7 @@
 #include "KorAssert.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_model_parameter_t";
+const char* const kModelParameterSource = "blixutl.m/src/utl_model_parameter_t";
 
 // True when `text` (n characters) is a leading part of `type_name`.
 bool begins(const KorString* type_name, const char* text, std::size_t n) {
@@ -42,7 +42,7 @@ KorUtlParameter* KorUtl_create_model_parameter(KorString type) {
 
 namespace kor_detail {
 void korutl_model_report(int at) {
-  qrt_soft_assertion(kSource, at);
+  qrt_soft_assertion(kModelParameterSource, at);
 }
 
 void korutl_model_extract(KorBrContainer* model, const KorString& reference, const KorString* type,

@@ -10,7 +10,7 @@
 #include "KorUtlParameter.h"
 
 namespace {
-const char* const kSource = "blixutl.m/src/utl_parameter_factory";
+const char* const kParameterFactorySource = "blixutl.m/src/utl_parameter_factory";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtLineWithoutOneValue = 118;
@@ -52,7 +52,7 @@ ParameterLine split_line(const KorString& line) {
   for (const char c : line.view()) {
     if (c == ' ' && !quoted) continue;
     if (c == '"') {
-      if (first_equal == std::string::npos) qrt_soft_assertion(kSource, kAtQuoteInNameOrType);
+      if (first_equal == std::string::npos) qrt_soft_assertion(kParameterFactorySource, kAtQuoteInNameOrType);
       quoted = !quoted;
       continue;
     }
@@ -66,18 +66,19 @@ ParameterLine split_line(const KorString& line) {
       continue;
     }
     if (c == '(') {
-      if (first_equal == std::string::npos || open) qrt_soft_assertion(kSource, kAtParenthesisMisplaced);
+      if (first_equal == std::string::npos || open)
+        qrt_soft_assertion(kParameterFactorySource, kAtParenthesisMisplaced);
       open = true;
       continue;
     }
     if (c == ')') {
-      if (!open) qrt_soft_assertion(kSource, kAtCloseWithoutOpen);
+      if (!open) qrt_soft_assertion(kParameterFactorySource, kAtCloseWithoutOpen);
       open = false;
       break;
     }
     work += c;
   }
-  if (quoted || open) qrt_soft_assertion(kSource, kAtUnclosedQuoteOrParenthesis);
+  if (quoted || open) qrt_soft_assertion(kParameterFactorySource, kAtUnclosedQuoteOrParenthesis);
 
   ParameterLine out;
   const std::size_t name_end = colon != std::string::npos ? colon : std::min(first_equal, work.size());
@@ -146,7 +147,7 @@ void KorUtl_convert_parameter(const KorArray<KorUtlParameter*>& parameters, KorA
   KorArray<KorString> value;
   for (const KorUtlParameter* p : parameters) {
     if (!p) {
-      qrt_soft_assertion(kSource, kAtNullParameterInList);
+      qrt_soft_assertion(kParameterFactorySource, kAtNullParameterInList);
       continue;
     }
     std::string line(5, ' ');
@@ -163,7 +164,7 @@ void KorUtl_convert_parameter(const KorArray<KorUtlParameter*>& parameters, KorA
       line += value[0].view();
       line += ')';
     } else {
-      qrt_soft_assertion(kSource, kAtLineWithoutOneValue);
+      qrt_soft_assertion(kParameterFactorySource, kAtLineWithoutOneValue);
       if (line.size() < kClassicLineLength) line.append(kClassicLineLength - line.size(), ' ');
     }
     lines.append(KorString(std::move(line)));
@@ -177,11 +178,11 @@ void KorUtl_convert_parameter(const KorArray<KorString>& lines, KorArray<KorUtlP
     const ParameterLine parts = split_line(line);
     KorUtlParameter* parameter = KorUtlParameterFactory::create_parameter(KorString(parts.type));
     if (!parameter) {
-      qrt_soft_assertion(kSource, kAtUnknownType);
+      qrt_soft_assertion(kParameterFactorySource, kAtUnknownType);
       continue;
     }
     parameter->set_name(KorString(parts.name));
-    if (!parameter->set_value(parts.value.c_str())) qrt_soft_assertion(kSource, kAtValueUnread);
+    if (!parameter->set_value(parts.value.c_str())) qrt_soft_assertion(kParameterFactorySource, kAtValueUnread);
     parameters.append(parameter);
   }
 }
@@ -224,12 +225,12 @@ bool read_number_list(const char* text, KorArray<T>& values, Reader read) {
     const korutl::NumberRead result = read(p, value, end);
     if (result == korutl::NumberRead::none) break;
     if (result != korutl::NumberRead::ok) {
-      qrt_soft_assertion(kSource, kAtListNumberRefused);
+      qrt_soft_assertion(kParameterFactorySource, kAtListNumberRefused);
       break;
     }
     values.append(value);
     if (*end == '\0') break;
-    if (*end != ',') qrt_soft_assertion(kSource, kAtListSeparator);
+    if (*end != ',') qrt_soft_assertion(kParameterFactorySource, kAtListSeparator);
     p = end + 1;
   }
   return !values.empty();

@@ -21,7 +21,7 @@ constexpr int kAtSplineOutsideRange = 142;
 constexpr int kAtSplineValueNull = 111;
 constexpr int kAtSplineDerivativeNull = 161;
 
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kCurveTwoPi = 6.283185307179586;
 
 // Opening line, own-line indentation and parent block of the debug dumps.
 void debug_open(KorJournal& journal, const char* name, int indent) {
@@ -78,7 +78,7 @@ double Utl1MCircle::bend_param(std::uint64_t index) const {
 }
 
 bool Utl1MCircle::is_periodic() const {
-  return std::fabs(alpha_ - kTwoPi) < md_epsilon();
+  return std::fabs(alpha_ - kCurveTwoPi) < md_epsilon();
 }
 
 bool Utl1MCircle::derivative_available(double, KorEvalLimit, int order) const {
@@ -243,5 +243,5 @@ void approx_circle_C1(int dim, double r, double alpha, double t_start, double t_
     }
   }
   for (int i = 1; i < n; ++i) out.reduce_mult(static_cast<std::size_t>(i), 2);
-  if (std::fabs(alpha - kTwoPi) < md_epsilon()) out.reduce_bnd_mult(2);
+  if (std::fabs(alpha - kCurveTwoPi) < md_epsilon()) out.reduce_bnd_mult(2);
 }

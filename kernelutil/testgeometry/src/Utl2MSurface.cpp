@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kSurfaceSource = "kernelutil/testgeometry/utl2msurface";
 constexpr const char* kSphereSource = "kernelutil/testgeometry/utl2msphere";
 constexpr const char* kTorusSource = "kernelutil/testgeometry/utl2mtorus";
-constexpr const char* kSplineSource = "kernelutil/testgeometry/utl2msplfunction";
+constexpr const char* kSurfaceSplineSource = "kernelutil/testgeometry/utl2msplfunction";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtSurfaceDim = 36;
 constexpr int kAtSphereBendIndex = 171;
@@ -22,19 +22,19 @@ constexpr int kAtSphereInvalidTheta = 226;
 constexpr int kAtSphereEmptyAngle = 243;
 constexpr int kAtTorusBendIndex = 122;
 constexpr int kAtSplineBendIndex = 88;
-constexpr int kAtSplineValueNull = 104;
-constexpr int kAtSplineDerivativeNull = 126;
+constexpr int kAtSurfaceSplineValueNull = 104;
+constexpr int kAtSurfaceSplineDerivativeNull = 126;
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kTwoPi = 2 * kPi;
+constexpr double kSurfaceTwoPi = 2 * kPi;
 
-void debug_open(KorJournal& journal, const char* name, int indent) {
+void surface_debug_open(KorJournal& journal, const char* name, int indent) {
   journal << kor_blankstring(indent) << name << " begin {\n\n";
 }
-void debug_parent(KorJournal& journal, const char* name, int indent) {
+void surface_debug_parent(KorJournal& journal, const char* name, int indent) {
   journal << "\n" << kor_blankstring(indent + Kor_DebugIndentStep()) << "Parent class of this " << name << ":\n";
 }
-void debug_close(KorJournal& journal, const char* name, int indent) {
+void surface_debug_close(KorJournal& journal, const char* name, int indent) {
   journal << "\n" << kor_blankstring(indent) << name << " end   }\n";
 }
 
@@ -104,12 +104,12 @@ void Utl2MSurface::digitize(KorSurfaceParDir dir, const KorArray<double>& params
 void Utl2MSurface::debug(KorJournal& journal, KorDebug level, int indent) const {
   if (level < 2) return;
   const int step = Kor_DebugIndentStep();
-  debug_open(journal, "Utl2MSurface", indent);
+  surface_debug_open(journal, "Utl2MSurface", indent);
   journal << kor_blankstring(indent + step) << "Embedded affine map / rigid motion:\n\n";
   map_.debug(journal, level, indent + step);
-  debug_parent(journal, "Utl2MSurface", indent);
+  surface_debug_parent(journal, "Utl2MSurface", indent);
   KorAp2MFunction::debug(journal, level, indent + step);
-  debug_close(journal, "Utl2MSurface", indent);
+  surface_debug_close(journal, "Utl2MSurface", indent);
 }
 
 // --- Utl2MSphere --------------------------------------------------------------
@@ -117,11 +117,11 @@ void Utl2MSurface::debug(KorJournal& journal, KorDebug level, int indent) const 
 Utl2MSphere::Utl2MSphere(int dim, double radius)
     : Utl2MSurface(dim),
       phi_start_(0),
-      phi_end_(kTwoPi),
+      phi_end_(kSurfaceTwoPi),
       theta_start_(-kPi / 2),
       theta_end_(kPi / 2),
       u_start_(0),
-      u_end_(kTwoPi),
+      u_end_(kSurfaceTwoPi),
       v_start_(-kPi / 2),
       v_end_(kPi / 2),
       R_(radius) {}
@@ -150,7 +150,7 @@ void Utl2MSphere::set_param_range(KorInterval u, KorInterval v) {
 
 void Utl2MSphere::restrict_map(KorInterval phi, KorInterval theta) {
   if (phi.start() <= phi.end()) {
-    if (phi.start() >= 0 && phi.end() > phi.start() && phi.end() <= kTwoPi) {
+    if (phi.start() >= 0 && phi.end() > phi.start() && phi.end() <= kSurfaceTwoPi) {
       narrow(phi_start_, phi_end_, u_start_, u_end_, phi.start(), phi.end());
     } else {
       qrt_soft_assertion(kSphereSource, kAtSphereInvalidPhi);
@@ -181,7 +181,7 @@ double Utl2MSphere::bend_param(KorSurfaceParDir dir, std::uint64_t index) const 
 }
 
 bool Utl2MSphere::is_periodic(KorSurfaceParDir dir) const {
-  return dir == KorDirU && phi_start_ == 0 && phi_end_ == kTwoPi;
+  return dir == KorDirU && phi_start_ == 0 && phi_end_ == kSurfaceTwoPi;
 }
 
 bool Utl2MSphere::native_value(double u, double v, double* out) const {
@@ -222,20 +222,20 @@ void Utl2MSphere::debug(KorJournal& journal, KorDebug level, int indent) const {
   if (level < 2) return;
   const int step = Kor_DebugIndentStep();
   const KorString inner = kor_blankstring(indent + step);
-  debug_open(journal, "Utl2MSphere", indent);
+  surface_debug_open(journal, "Utl2MSphere", indent);
   journal << inner << "radius = " << R_ << "\n" << korEndExpr;
   journal << inner << "range (in polar coordinates): " << korEndExpr;
   journal << inner << "phi  : " << phi_start_ << ", " << phi_end_ << korEndExpr;
   journal << inner << "theta: " << theta_start_ << ", " << theta_end_ << korEndExpr;
-  debug_parent(journal, "Utl2MSphere", indent);
+  surface_debug_parent(journal, "Utl2MSphere", indent);
   Utl2MSurface::debug(journal, level, indent + step);
-  debug_close(journal, "Utl2MSphere", indent);
+  surface_debug_close(journal, "Utl2MSphere", indent);
 }
 
 // --- Utl2MTorus ---------------------------------------------------------------
 
 Utl2MTorus::Utl2MTorus(int dim, double r, double R)
-    : Utl2MSurface(dim), u_start_(0), u_end_(kTwoPi), v_start_(0), v_end_(kTwoPi), r_(r), R_(R) {}
+    : Utl2MSurface(dim), u_start_(0), u_end_(kSurfaceTwoPi), v_start_(0), v_end_(kSurfaceTwoPi), r_(r), R_(R) {}
 
 void Utl2MTorus::set_param_range(KorInterval u, KorInterval v) {
   if (u.start() <= u.end()) {
@@ -304,12 +304,12 @@ void Utl2MTorus::debug(KorJournal& journal, KorDebug level, int indent) const {
   if (level < 2) return;
   const int step = Kor_DebugIndentStep();
   const KorString inner = kor_blankstring(indent + step);
-  debug_open(journal, "Utl2MTorus", indent);
+  surface_debug_open(journal, "Utl2MTorus", indent);
   journal << inner << "r = " << r_ << "\n" << korEndExpr;
   journal << inner << "R = " << R_ << "\n" << korEndExpr;
-  debug_parent(journal, "Utl2MTorus", indent);
+  surface_debug_parent(journal, "Utl2MTorus", indent);
   Utl2MSurface::debug(journal, level, indent + step);
-  debug_close(journal, "Utl2MTorus", indent);
+  surface_debug_close(journal, "Utl2MTorus", indent);
 }
 
 // --- Utl2MSplFunction ---------------------------------------------------------
@@ -327,7 +327,7 @@ std::uint64_t Utl2MSplFunction::n_bend(KorSurfaceParDir dir) const {
 }
 
 double Utl2MSplFunction::bend_param(KorSurfaceParDir dir, std::uint64_t index) const {
-  if (index >= n_bend(dir)) qrt_soft_assertion(kSplineSource, kAtSplineBendIndex);
+  if (index >= n_bend(dir)) qrt_soft_assertion(kSurfaceSplineSource, kAtSplineBendIndex);
   return korsb_discont_param(bspline(dir), static_cast<std::size_t>(index), 1);
 }
 
@@ -344,7 +344,7 @@ int Utl2MSplFunction::bnd_transition_quality(KorSurfaceParDir dir) const {
 
 bool Utl2MSplFunction::native_value(double u, double v, double* out) const {
   if (!spline_) {
-    qrt_soft_assertion(kSplineSource, kAtSplineValueNull);
+    qrt_soft_assertion(kSurfaceSplineSource, kAtSurfaceSplineValueNull);
     return false;
   }
   spline_->evaluate(u, v, out, 1, 1);
@@ -355,7 +355,7 @@ bool Utl2MSplFunction::native_value(double u, double v, double* out) const {
 bool Utl2MSplFunction::native_derivative(double u, double v, KorEvalLimit limit_u, KorEvalLimit limit_v, int order_u,
                                          int order_v, double* out) const {
   if (!spline_) {
-    qrt_soft_assertion(kSplineSource, kAtSplineDerivativeNull);
+    qrt_soft_assertion(kSurfaceSplineSource, kAtSurfaceSplineDerivativeNull);
     return false;
   }
   const bool along_u = order_u == 1 && order_v == 0;
@@ -369,12 +369,12 @@ bool Utl2MSplFunction::native_derivative(double u, double v, KorEvalLimit limit_
 void Utl2MSplFunction::debug(KorJournal& journal, KorDebug level, int indent) const {
   if (level < 2) return;
   const int step = Kor_DebugIndentStep();
-  debug_open(journal, "Utl2MSplFunction", indent);
+  surface_debug_open(journal, "Utl2MSplFunction", indent);
   journal << kor_blankstring(indent + step) << "Embedded KorSbQrt2Spline:\n";
   if (spline_) spline_->debug(journal, level, indent + step);
-  debug_parent(journal, "Utl2MSplFunction", indent);
+  surface_debug_parent(journal, "Utl2MSplFunction", indent);
   Utl2MSurface::debug(journal, level, indent + step);
-  debug_close(journal, "Utl2MSplFunction", indent);
+  surface_debug_close(journal, "Utl2MSplFunction", indent);
 }
 
 // --- Utl2MSplineFamily --------------------------------------------------------

@@ -9,7 +9,7 @@
 #include "UtlRandom.h"
 
 namespace {
-constexpr const char* kSource = "kernelutil/testgeometry/utl_3dutil";
+constexpr const char* k3dUtilSource = "kernelutil/testgeometry/utl_3dutil";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtOrthogonalFailed = 163;
 constexpr int kAtIntersectionApart = 262;
@@ -19,7 +19,7 @@ constexpr int kAtCloseSizeWrong = 434;
 constexpr int kAtCloseNotClosed = 468;
 constexpr int kAtBrowniePointOnOneEdge = 571;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double k3dUtilPi = 3.14159265358979323846;
 
 void write_xyz(KorJournal& journal, const char* title, double x, double y, double z) {
   journal << title << " x = " << x << " y = " << y << " z = " << z << korEndExpr;
@@ -95,7 +95,7 @@ Kor3dVector orthogonal_vector(const Kor3dVector& v) {
   if (ay <= std::min(az, ax)) w = Kor3dVector(-z, 0, x);
   if (az <= std::min(ax, ay)) w = Kor3dVector(-y, x, 0);
   const Kor3dVector result = dir(w) * std::sqrt(x * x + y * y + z * z);
-  if (!result.orthogonal(v)) qrt_soft_assertion(kSource, kAtOrthogonalFailed);
+  if (!result.orthogonal(v)) qrt_soft_assertion(k3dUtilSource, kAtOrthogonalFailed);
   return result;
 }
 
@@ -130,7 +130,7 @@ bool intersect_lines(const Kor3dPoint& p1, const Kor3dVector& e1, const Kor3dPoi
   if (!(0 <= s && s <= 1 && 0 <= t && t <= 1)) return false;
   const Kor3dPoint X = p1 + dir(e1) * (e1.length() * s);
   const Kor3dPoint Y = p2 + dir(e2) * (e2.length() * t);
-  if (!X.geom_equal(Y)) qrt_soft_assertion(kSource, kAtIntersectionApart);
+  if (!X.geom_equal(Y)) qrt_soft_assertion(k3dUtilSource, kAtIntersectionApart);
   out = (X + Y) * 0.5;
   return true;
 }
@@ -169,19 +169,19 @@ void distort_triangle(Kor3dPoint& p1, Kor3dPoint p2, Kor3dPoint p3, double x) {
 void close_polygon(KorArray<Kor3dPoint>& pts, bool flag, int size) {
   const std::size_t n = pts.size();
   if (n < 2) {
-    qrt_soft_assertion(kSource, kAtCloseTooFewPoints);
+    qrt_soft_assertion(k3dUtilSource, kAtCloseTooFewPoints);
     return;
   }
   const Kor3dPoint first = pts[0];
   if (!first.geom_equal(pts[n - 1])) {
     const Kor3dVector D = pts[n - 1] - first;
     for (std::size_t i = n - 2; i >= 1; --i) {
-      pts.append(first + rotate_vector(pts[i] - first, D, random_value(0.9, 1.1) * kPi));
+      pts.append(first + rotate_vector(pts[i] - first, D, random_value(0.9, 1.1) * k3dUtilPi));
     }
     const Kor3dPoint closing = first + dir(D) * (random_value(-0.3, 0.3) * Kor3dResObj::same_point_tol());
     pts.append(closing);
-    if (!closing.geom_equal(first)) qrt_soft_assertion(kSource, kAtCloseEndNotEqual);
-    if (pts.size() != 2 * n - 1) qrt_soft_assertion(kSource, kAtCloseSizeWrong);
+    if (!closing.geom_equal(first)) qrt_soft_assertion(k3dUtilSource, kAtCloseEndNotEqual);
+    if (pts.size() != 2 * n - 1) qrt_soft_assertion(k3dUtilSource, kAtCloseSizeWrong);
     const std::size_t c = pts.size();
     if (flag && c >= 5) {
       Kor3dVector w = rotate_vector(pts[1] - pts[0], D, random_value(-0.05, 0.05));
@@ -194,7 +194,7 @@ void close_polygon(KorArray<Kor3dPoint>& pts, bool flag, int size) {
       pts.remove(static_cast<std::size_t>(random_switch(flag ? k - 4 : k - 2) + 1));
     }
   }
-  if (!pts[0].geom_equal(pts[pts.size() - 1])) qrt_soft_assertion(kSource, kAtCloseNotClosed);
+  if (!pts[0].geom_equal(pts[pts.size() - 1])) qrt_soft_assertion(k3dUtilSource, kAtCloseNotClosed);
 }
 
 void brown(double a, double b, KorArray<Kor3dPoint>& pts, int count, bool flag) {
@@ -208,7 +208,7 @@ void brown(double a, double b, KorArray<Kor3dPoint>& pts, int count, bool flag) 
   if (count < 2) count = 2;
   const double reach = flag ? 20 * b : 8 * b;
   for (;;) {
-    const double theta = flag ? random_value(-0.4, 0.4) * 0.5 * kPi : random_value(-2, 2) * kPi;
+    const double theta = flag ? random_value(-0.4, 0.4) * 0.5 * k3dUtilPi : random_value(-2, 2) * k3dUtilPi;
     h = rotate_vector(h, o, theta);
     random_value(0, 1.2);  // drawn, not used: every step has the length b
     h = dir(h) * b;
@@ -256,6 +256,6 @@ void brownie_points(KorArray<Kor3dPoint>& pts, KorArray<Kor3dPoint>& out) {
       const Kor3dVector F = pts[k + 1] - pts[k];
       if (P.geom_equal(pts[k] + (F * ((P - pts[k]) % F)) * (1 / (F % F)))) ++holding;
     }
-    if (holding < 2) qrt_soft_assertion(kSource, kAtBrowniePointOnOneEdge);
+    if (holding < 2) qrt_soft_assertion(k3dUtilSource, kAtBrowniePointOnOneEdge);
   }
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
+constexpr double kBoyTwoPi = 6.283185307179586;
 constexpr int kPowers[4] = {1, 3, 5, 6};
 
 // Real and imaginary parts of w^k (w = v e^(iu)) for k = 1, 3, 5, 6, and
@@ -58,7 +58,7 @@ UtlBoySurface::UtlBoySurface(KorInterval u, KorInterval v, double height, double
     u_end_ = u.end();
   } else {
     u_start_ = 0;
-    u_end_ = kTwoPi;
+    u_end_ = kBoyTwoPi;
   }
   if (v.start() <= v.end()) {
     v_start_ = v.start();
@@ -87,7 +87,7 @@ double UtlBoySurface::bend_param(KorSurfaceParDir dir, std::uint64_t index) cons
 }
 
 bool UtlBoySurface::is_periodic(KorSurfaceParDir dir) const {
-  return dir == KorDirU && u_start_ == 0 && u_end_ == kTwoPi;
+  return dir == KorDirU && u_start_ == 0 && u_end_ == kBoyTwoPi;
 }
 
 bool UtlBoySurface::native_value(double u, double v, double* out) const {

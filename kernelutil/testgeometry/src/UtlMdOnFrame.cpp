@@ -9,7 +9,7 @@
 #include "UtlRandom.h"
 
 namespace {
-constexpr const char* kSource = "kernelutil/testgeometry/utl_md_onframe";
+constexpr const char* kMdOnFrameSource = "kernelutil/testgeometry/utl_md_onframe";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtAxisIndex = 118;
 
@@ -54,7 +54,7 @@ MdOrthoFrame::MdOrthoFrame(const KorLaDblMat& M) {
 KorArray<double> MdOrthoFrame::axis(int i) const {
   const int n = dim_ambient_space();
   if (i < 0 || i >= dim_frame_space()) {
-    qrt_soft_assertion(kSource, kAtAxisIndex);
+    qrt_soft_assertion(kMdOnFrameSource, kAtAxisIndex);
     return KorArray<double>();
   }
   KorArray<double> out(static_cast<std::size_t>(n), 0.0);

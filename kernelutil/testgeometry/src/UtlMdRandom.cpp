@@ -11,7 +11,7 @@
 #include "UtlRandom.h"
 
 namespace {
-constexpr const char* kSource = "kernelutil/testgeometry/utl_md_random";
+constexpr const char* kMdRandomSource = "kernelutil/testgeometry/utl_md_random";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtAddAxesCount = 151;
 constexpr int kAtBSplineDegree = 233;
@@ -40,7 +40,7 @@ void random_point(int n, KorArray<KorArray<double>>& list, double a, double b) {
 
 KorArray<double> random_vector(int n, double length) {
   if (n <= 0) {
-    qrt_soft_assertion(kSource, kAtVectorDimension);
+    qrt_soft_assertion(kMdRandomSource, kAtVectorDimension);
     return KorArray<double>();
   }
   KorArray<double> v;
@@ -82,7 +82,7 @@ void random_ortho_frame(MdOrthoFrame& F, int a, int b) {
 void add_random_axes(MdOrthoFrame& F, int m) {
   const int k = F.dim_frame_space();
   const int n = F.dim_ambient_space();
-  if (k < 0 || k + m > n) qrt_soft_assertion(kSource, kAtAddAxesCount);
+  if (k < 0 || k + m > n) qrt_soft_assertion(kMdRandomSource, kAtAddAxesCount);
   KorLaDblMat M = F.axes_matrix();
   M.resize(n, k + m, true);
   for (int i = 0; i < n; ++i) {
@@ -125,9 +125,9 @@ void random_subspace(MdAffSubSpace& S, int k, int m, int n) {
 }
 
 void random_bspline(KorSbQrtBSpline& B, int degree, int nbp, int mult_min, int mult_max, bool uniform) {
-  if (nbp < 2 || degree <= 0 || degree > KorSb::max_degree()) qrt_soft_assertion(kSource, kAtBSplineDegree);
+  if (nbp < 2 || degree <= 0 || degree > KorSb::max_degree()) qrt_soft_assertion(kMdRandomSource, kAtBSplineDegree);
   if (mult_min <= 0 || mult_max < mult_min || mult_max > degree + 1)
-    qrt_soft_assertion(kSource, kAtBSplineMultiplicity);
+    qrt_soft_assertion(kMdRandomSource, kAtBSplineMultiplicity);
   const std::size_t count = nbp > 0 ? static_cast<std::size_t>(nbp) : 0;
   KorArray<double> bps(count, 0.0);
   KorArray<int> mults(count, 0);
@@ -150,7 +150,7 @@ void random_bspline(KorSbQrtBSpline& B, int degree, int nbp, int mult_min, int m
 
 void random_polygon(KorArray<double>& out, int d, int n, const KorLaDblMat& RPhiH) {
   if (d < 2 || n < 2 || RPhiH.rows() != 3 || RPhiH.cols() != n) {
-    qrt_soft_assertion(kSource, kAtPolygonShape);
+    qrt_soft_assertion(kMdRandomSource, kAtPolygonShape);
     return;
   }
   const int last = n - 1;
@@ -234,8 +234,8 @@ void random_qrt1spline(KorSbQrt1Spline& S, double distance, double length) {
 RndPlgGen::RndPlgGen(int n, const KorArray<double>& start, const KorArray<double>& end, double spread_r,
                      double spread_phi, double spread_h)
     : spread_r_(spread_r), spread_phi_(spread_phi), spread_h_(spread_h), H_(3, n > 0 ? n : 0, 0.0) {
-  if (n < 2) qrt_soft_assertion(kSource, kAtGeneratorSize);
-  if (start.size() != 3 || end.size() != 3) qrt_soft_assertion(kSource, kAtGeneratorPoints);
+  if (n < 2) qrt_soft_assertion(kMdRandomSource, kAtGeneratorSize);
+  if (start.size() != 3 || end.size() != 3) qrt_soft_assertion(kMdRandomSource, kAtGeneratorPoints);
   if (n < 2) return;
   // Missing components of a short start or end count as 0.
   double s[3], e[3];

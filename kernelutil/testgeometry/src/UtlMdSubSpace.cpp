@@ -9,7 +9,7 @@
 #include "UtlMdVecop.h"
 
 namespace {
-int items_per_line(const KorJournal& journal, int indent) {
+int subspace_items_per_line(const KorJournal& journal, int indent) {
   const int width = journal.width();
   return width >= 1 ? (80 - indent) / width : 6;
 }
@@ -152,8 +152,8 @@ void MdAffSubSpace::debug(KorJournal& journal, KorDebug level, int indent) const
           << " the Euclidean space of dimension " << dim_ambient_space() << korEndExpr;
   if (level > 2) {
     journal << "\n" << inner << "Here is some point I pass through:" << korEndExpr;
-    kor_arraydebug(journal, point_, items_per_line(journal, inner_indent), journal.width(), journal.precision(),
-                   inner_indent);
+    kor_arraydebug(journal, point_, subspace_items_per_line(journal, inner_indent), journal.width(),
+                   journal.precision(), inner_indent);
     journal << "\n" << inner << "And this is some orthonormal basis of my vector space:\n";
     frame_.debug(journal, level, inner_indent);
   }

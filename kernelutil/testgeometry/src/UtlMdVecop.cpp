@@ -8,7 +8,7 @@
 #include "KorLa.h"
 
 namespace {
-constexpr const char* kSource = "kernelutil/testgeometry/utl_md_vecop";
+constexpr const char* kMdVecopSource = "kernelutil/testgeometry/utl_md_vecop";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtDistanceSizes = 41;
 constexpr int kAtScalarProductSizes = 67;
@@ -31,7 +31,7 @@ double md_length(const KorArray<double>& x) {
 }
 
 double md_distance(const KorArray<double>& x, const KorArray<double>& y) {
-  if (!equal_sizes(x, y)) qrt_soft_assertion(kSource, kAtDistanceSizes);
+  if (!equal_sizes(x, y)) qrt_soft_assertion(kMdVecopSource, kAtDistanceSizes);
   // Over the components both have: a shorter y is never read past its end.
   return korla_norm(std::min(size_of(x), size_of(y)), x.data(), y.data());
 }
@@ -41,7 +41,7 @@ bool md_normalize(KorArray<double>& x) {
 }
 
 double md_scalar_product(const KorArray<double>& x, const KorArray<double>& y) {
-  if (!equal_sizes(x, y)) qrt_soft_assertion(kSource, kAtScalarProductSizes);
+  if (!equal_sizes(x, y)) qrt_soft_assertion(kMdVecopSource, kAtScalarProductSizes);
   return korla_scalprod(std::min(size_of(x), size_of(y)), x.data(), y.data(), false, false);
 }
 

@@ -7,11 +7,11 @@
 #include "src/BLXTopBaseSupport.h"
 
 namespace {
-const char* const kSource = "BLXCellRestructuringMappingParameters";
+const char* const kCellRestructuringMappingSource = "BLXCellRestructuringMappingParameters";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
-constexpr int kAtUnknownVersion = 197;
-constexpr int kAtForeignLocalization = 217;
+constexpr int kAtCellRestructuringUnknownVersion = 197;
+constexpr int kAtCellRestructuringForeignLocalization = 217;
 
 // Switches of each known version; the first five switches of the component
 // are not versioned.
@@ -72,7 +72,8 @@ const GUID& BLXCellRestructuringMappingParameters::GetVersionId() const {
 
 HRESULT BLXCellRestructuringMappingParameters::AdaptParametersToCurrentVersion(
     const BLXOperatorComponentParameters* ownParameters) {
-  const VersionRow* row = BLXTopBase::VersionTableRow(kVersions, GetVersion(), kSource, kAtUnknownVersion);
+  const VersionRow* row = BLXTopBase::VersionTableRow(kVersions, GetVersion(), kCellRestructuringMappingSource,
+                                                      kAtCellRestructuringUnknownVersion);
   if (!row) return E_FAIL;
   allowClosedTopologyForCellReduction_ = row->closedTopology;
   setModelResolution_ = row->modelResolution;
@@ -85,8 +86,8 @@ HRESULT BLXCellRestructuringMappingParameters::AdaptParametersToCurrentVersion(
   automaticOrderIncreaseForC2_ = row->orderIncreaseC2;
   decreaseInnerMultiplicitiesForC2_ = row->decreaseMultiplicitiesC2;
   applyBugfixForPartialWireReduction_ = row->partialWireFix;
-  return BLXTopBase::Localize<BLXCellRestructuringMappingParametersLocalization>(this, Localization(), ownParameters,
-                                                                                 kSource, kAtForeignLocalization);
+  return BLXTopBase::Localize<BLXCellRestructuringMappingParametersLocalization>(
+      this, Localization(), ownParameters, kCellRestructuringMappingSource, kAtCellRestructuringForeignLocalization);
 }
 
 bool BLXCellRestructuringMappingParameters::IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const {

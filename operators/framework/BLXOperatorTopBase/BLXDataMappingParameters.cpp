@@ -7,13 +7,13 @@
 #include "src/BLXTopBaseSupport.h"
 
 namespace {
-const char* const kSource = "BLXDataMappingParameters";
+const char* const kDataMappingSource = "BLXDataMappingParameters";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
-constexpr int kAtUnknownVersion = 271;
-constexpr int kAtForeignLocalization = 289;
+constexpr int kAtDataMappingUnknownVersion = 271;
+constexpr int kAtDataMappingForeignLocalization = 289;
 
-struct VersionRow {
+struct DataMappingVersionRow {
   bool reparametrization;
   bool modelResolution;
   bool avoidSurfacecurveDiscontinuities;
@@ -27,7 +27,7 @@ struct VersionRow {
   double degeneratedEdgeTolerance;
 };
 
-constexpr VersionRow kVersions[] = {
+constexpr DataMappingVersionRow kDataMappingVersions[] = {
     /* 0 */ {false, true, false, false, true, true, false, false, false, false, 1e-8},
     /* 1 */ {true, true, false, false, true, true, false, false, false, false, 1e-8},
     /* 2 */ {true, true, false, true, true, true, false, false, false, false, 1e-8},
@@ -38,7 +38,8 @@ constexpr VersionRow kVersions[] = {
     /* 7 */ {true, true, true, true, true, false, true, true, true, false, 0.001},
     /* 8 */ {true, true, true, true, true, false, true, true, true, true, 0.001},
 };
-static_assert(sizeof(kVersions) / sizeof(kVersions[0]) == BLXDataMappingParameters::HeadVersion + 1);
+static_assert(sizeof(kDataMappingVersions) / sizeof(kDataMappingVersions[0]) ==
+              BLXDataMappingParameters::HeadVersion + 1);
 }  // namespace
 
 BLXDataMappingParameters::BLXDataMappingParameters(BLXOperatorComponentParametersLocalization* localization)
@@ -70,7 +71,8 @@ const GUID& BLXDataMappingParameters::GetVersionId() const {
 }
 
 HRESULT BLXDataMappingParameters::AdaptParametersToCurrentVersion(const BLXOperatorComponentParameters* ownParameters) {
-  const VersionRow* row = BLXTopBase::VersionTableRow(kVersions, GetVersion(), kSource, kAtUnknownVersion);
+  const DataMappingVersionRow* row =
+      BLXTopBase::VersionTableRow(kDataMappingVersions, GetVersion(), kDataMappingSource, kAtDataMappingUnknownVersion);
   if (!row) return E_FAIL;
   // Mapping adjustments are not versioned; these three are the same in every version.
   extrapolationCutOff_ = true;
@@ -88,8 +90,8 @@ HRESULT BLXDataMappingParameters::AdaptParametersToCurrentVersion(const BLXOpera
   restrictUsExtensionAndIncreaseIsotol_ = row->restrictUsExtension;
   keepIsoLinesOneSegment_ = row->keepIsoLinesOneSegment;
   degeneratedEdgeTolerance_ = row->degeneratedEdgeTolerance;
-  return BLXTopBase::Localize<BLXDataMappingParametersLocalization>(this, Localization(), ownParameters, kSource,
-                                                                    kAtForeignLocalization);
+  return BLXTopBase::Localize<BLXDataMappingParametersLocalization>(
+      this, Localization(), ownParameters, kDataMappingSource, kAtDataMappingForeignLocalization);
 }
 
 bool BLXDataMappingParameters::IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const {

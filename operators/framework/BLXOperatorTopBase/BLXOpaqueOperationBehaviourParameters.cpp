@@ -7,11 +7,11 @@
 #include "src/BLXTopBaseSupport.h"
 
 namespace {
-const char* const kSource = "BLXOpaqueOperatorBehaviourParameters";
+const char* const kOpaqueBehaviourSource = "BLXOpaqueOperatorBehaviourParameters";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
-constexpr int kAtUnknownVersion = 107;
-constexpr int kAtForeignLocalization = 125;
+constexpr int kAtOpaqueBehaviourUnknownVersion = 107;
+constexpr int kAtOpaqueBehaviourForeignLocalization = 125;
 }  // namespace
 
 BLXOpaqueOperationBehaviourParameters::BLXOpaqueOperationBehaviourParameters(
@@ -54,9 +54,9 @@ HRESULT BLXOpaqueOperationBehaviourParameters::AdaptParametersToCurrentVersion(
       g1SmoothingImprovement_ = midValueCalculation_ = rootChainApproximation_ = loftMode_ = filletFlangeBaseMode_ = 1;
       break;
     default:
-      BLXTopBase::Assert(kSource, kAtUnknownVersion);
+      BLXTopBase::Assert(kOpaqueBehaviourSource, kAtOpaqueBehaviourUnknownVersion);
       return E_FAIL;
   }
-  return BLXTopBase::Localize<BLXOpaqueOperationBehaviourParametersLocalization>(this, Localization(), ownParameters,
-                                                                                 kSource, kAtForeignLocalization);
+  return BLXTopBase::Localize<BLXOpaqueOperationBehaviourParametersLocalization>(
+      this, Localization(), ownParameters, kOpaqueBehaviourSource, kAtOpaqueBehaviourForeignLocalization);
 }

@@ -19,7 +19,7 @@ namespace {
 // receive their first version now are never quality-checked.
 const bool s_invalidApproximationResultAllowed = DRXGetEnv("WKT_ALLOW_INVALID_APPROX_RESULT") != nullptr;
 
-const char* const kSource = "BLXOperatorComponentParameters";
+const char* const kComponentParametersSource = "BLXOperatorComponentParameters";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtVersionTooNew = 145;
@@ -54,7 +54,7 @@ HRESULT BLXOperatorComponentParameters::RegisterVersionAndProperlyAdaptParameter
   HRESULT result;
   if (version_ > GetHeadVersion()) {
     // Made by newer software: this software cannot replay it.
-    BLXTopBase::Assert(kSource, kAtVersionTooNew);
+    BLXTopBase::Assert(kComponentParametersSource, kAtVersionTooNew);
     result = E_FAIL;
   } else {
     result = AdaptParametersToCurrentVersion(ownParameters);

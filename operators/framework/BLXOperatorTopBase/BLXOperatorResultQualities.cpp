@@ -7,7 +7,7 @@
 #include "src/BLXTopBaseSupport.h"
 
 namespace {
-const char* const kSource = "BLXOperatorResultQualities";
+const char* const kResultQualitiesSource = "BLXOperatorResultQualities";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtG0DeviationWithoutServices = 318;
@@ -93,7 +93,7 @@ int BLXOperatorResultQualities::check(BLXApproximationParameters& limits, DRXLis
       arguments[2] = services->GetValueAsText(d.kind, d.achieved);
     } else {
       // Without the services component the code still stands, with empty texts.
-      BLXTopBase::Assert(kSource, d.reportAt);
+      BLXTopBase::Assert(kResultQualitiesSource, d.reportAt);
     }
     return d.code;
   }

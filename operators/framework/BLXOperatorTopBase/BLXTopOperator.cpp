@@ -20,7 +20,7 @@
 DRX_IMPLEMENT_CLASS(BLXTopOperator, BLXITopologicalOperator)
 
 namespace {
-const char* const kSource = "BLXTopOperator";
+const char* const kTopOperatorSource = "BLXTopOperator";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtComponentListsDisagree = 198;
@@ -123,7 +123,7 @@ void BLXTopOperator::SetTopData(DRXTopData* topData) {
     if (SUCCEEDED(AttachOperatorComponentParameters())) {
       attached_ = true;
     } else if (!ComponentListsAgree()) {
-      BLXTopBase::Assert(kSource, kAtComponentListsDisagree);
+      BLXTopBase::Assert(kTopOperatorSource, kAtComponentListsDisagree);
       return;
     }
     // Otherwise the components attached so far are registered; the next call
@@ -132,7 +132,7 @@ void BLXTopOperator::SetTopData(DRXTopData* topData) {
 
   const int ownPosition = FindComponentType(OwnParameters);
   if (ownPosition == 0) {
-    BLXTopBase::Assert(kSource, kAtNoOwnParameters);
+    BLXTopBase::Assert(kTopOperatorSource, kAtNoOwnParameters);
     return;
   }
   // The own component comes first: the others localize against its version.
@@ -145,7 +145,7 @@ void BLXTopOperator::SetTopData(DRXTopData* topData) {
   for (int i = 1; i <= components_.Size(); ++i) {
     BLXOperatorComponentParameters* component = AsComponent(components_[i]);
     if (component && FAILED(component->RegisterVersionAndProperlyAdaptParameters(versioningService_, own)))
-      BLXTopBase::Assert(kSource, kAtComponentNotAdapted);
+      BLXTopBase::Assert(kTopOperatorSource, kAtComponentNotAdapted);
   }
 }
 
@@ -176,7 +176,7 @@ void BLXTopOperator::SetApproximationParameters(const BLXApproximationParameters
       approximationParameters_ = mapped;
       return;
     }
-    BLXTopBase::Assert(kSource, kAtNotAnApproximationMapping);
+    BLXTopBase::Assert(kTopOperatorSource, kAtNotAnApproximationMapping);
   }
   approximationParameters_ = parameters;
 }
@@ -193,7 +193,7 @@ void BLXTopOperator::SetCellRestructuringParameters(const BLXCellRestructuringPa
       cellRestructuringParameters_ = mapped;
       return;
     }
-    BLXTopBase::Assert(kSource, kAtNotACellRestructuringMapping);
+    BLXTopBase::Assert(kTopOperatorSource, kAtNotACellRestructuringMapping);
   }
   cellRestructuringParameters_ = parameters;
 }
@@ -231,9 +231,9 @@ HRESULT BLXTopOperator::GetResult(BLXBody_var& body) {
 BLXBody_var& BLXTopOperator::CreateResultBody(BLXBody_var& body) {
   if (outputBody_) {
     // The previous result was not taken: it stays, the new body stays the caller's.
-    BLXTopBase::Assert(kSource, kAtResultNotTaken);
+    BLXTopBase::Assert(kTopOperatorSource, kAtResultNotTaken);
   } else if (!body) {
-    BLXTopBase::Assert(kSource, kAtNoResultBody);
+    BLXTopBase::Assert(kTopOperatorSource, kAtNoResultBody);
   } else {
     outputBody_ = std::move(body);
     body = NULL_var;
@@ -289,7 +289,7 @@ void BLXTopOperator::SetState(int code) {
     if (error && errorClassification_ != NoClassification) {
       const int count = errorArguments_.Size();
       if (count > DRXError::MaxNLSParameters)
-        BLXTopBase::Assert(kSource, kAtTooManyErrorArguments);
+        BLXTopBase::Assert(kTopOperatorSource, kAtTooManyErrorArguments);
       else if (count > 0)
         error->SetNLSParameters(errorArguments_);
     }
@@ -337,7 +337,7 @@ void BLXTopOperator::SetState(int code) {
 HRESULT BLXTopOperator::AttachComponentParameters(ComponentParametersTypes type,
                                                   BLXOperatorComponentParametersLocalization* localization) {
   if (!ComponentListsAgree() || FindComponentType(type) != 0) {
-    BLXTopBase::Assert(kSource, kAtComponentNotAttached);
+    BLXTopBase::Assert(kTopOperatorSource, kAtComponentNotAttached);
     delete localization;
     return E_FAIL;
   }
@@ -396,7 +396,7 @@ BLXUtmSupport::ReturnCode BLXTopOperator::CreateTestcase() {
   BLXUtmSupport* agent = BLXUtmSupportAgent::GetInterface();
   if (!agent) return BLXUtmSupport::CaptureNotActive;
   const BLXUtmSupport::ReturnCode code = agent->CreateTestcase(this, GetStoredVersion(), nullptr, nullptr);
-  if (code > BLXUtmSupport::CaptureDeclined) BLXTopBase::Assert(kSource, kAtTestcaseFailed);
+  if (code > BLXUtmSupport::CaptureDeclined) BLXTopBase::Assert(kTopOperatorSource, kAtTestcaseFailed);
   return code;
 }
 
@@ -415,7 +415,7 @@ int BLXTopOperator::CheckOperatorResultQualities(const BLXOperatorResultQualitie
   if (!approximationParameters_.GetApproxEnabled()) return 0;
   BLXOperatorComponentParameters* component = GetComponentParameters(ResultQualitiesMapping);
   if (!component) {
-    BLXTopBase::Assert(kSource, kAtNoResultQualitiesMapping);
+    BLXTopBase::Assert(kTopOperatorSource, kAtNoResultQualitiesMapping);
     return 0;
   }
   auto* qualityComponent = dynamic_cast<BLXOperatorResultQualitiesMappingComponent*>(component);
@@ -435,7 +435,7 @@ int BLXTopOperator::CheckOperatorResultQualities(const BLXOperatorResultQualitie
 
 short BLXTopOperator::GetStoredVersion() const {
   if (const BLXOperatorComponentParameters* own = GetComponentParameters(OwnParameters)) return own->GetVersion();
-  BLXTopBase::Assert(kSource, kAtNoStoredVersion);
+  BLXTopBase::Assert(kTopOperatorSource, kAtNoStoredVersion);
   return -1;
 }
 
@@ -443,15 +443,15 @@ HRESULT BLXTopOperator::GetOperatorVersion(const BLXUtlAlgorithmVersion*& versio
   if (version != nullptr) {
     // An object already given is not replaced, and the call does not pretend
     // that it now holds this operator's version.
-    BLXTopBase::Assert(kSource, kAtOperatorVersionRefused);
+    BLXTopBase::Assert(kTopOperatorSource, kAtOperatorVersionRefused);
     return E_FAIL;
   }
   if (const BLXOperatorComponentParameters* own = GetComponentParameters(OwnParameters))
     version = own->GetAlgorithmVersion();
   else
-    BLXTopBase::Assert(kSource, kAtOperatorVersionRefused);
+    BLXTopBase::Assert(kTopOperatorSource, kAtOperatorVersionRefused);
   if (version == nullptr) {
-    BLXTopBase::Assert(kSource, kAtNoOperatorVersion);
+    BLXTopBase::Assert(kTopOperatorSource, kAtNoOperatorVersion);
     return E_FAIL;
   }
   return S_OK;
@@ -459,13 +459,13 @@ HRESULT BLXTopOperator::GetOperatorVersion(const BLXUtlAlgorithmVersion*& versio
 
 HRESULT BLXTopOperator::GetAllOperatorComponentVersions(DRXRawCollPV& versions) const {
   if (!versions.IsEmpty()) {
-    BLXTopBase::Assert(kSource, kAtVersionsNotEmpty);
+    BLXTopBase::Assert(kTopOperatorSource, kAtVersionsNotEmpty);
     return E_FAIL;
   }
   for (int i = components_.Size(); i >= 1; --i) {
     const BLXOperatorComponentParameters* component = AsComponent(components_[i]);
     if (!component) {
-      BLXTopBase::Assert(kSource, kAtNoComponent);
+      BLXTopBase::Assert(kTopOperatorSource, kAtNoComponent);
       return E_FAIL;
     }
     const BLXUtlAlgorithmVersion* version = component->GetAlgorithmVersion();

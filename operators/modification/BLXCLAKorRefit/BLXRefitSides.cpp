@@ -1,6 +1,7 @@
 // Side transition qualities of the refit (see BLXRefitSides.h).
 #include "BLXRefitSides.h"
 
+#include "BLXMapApproximationOptions.h"
 #include "KorBrDirEdge.h"
 #include "KorBrEdge.h"
 #include "KorBrFace.h"
@@ -11,18 +12,7 @@
 #include "KorCg.h"
 
 int BLXRefitContinuityQuality(int code) {
-  switch (code) {
-    case 1:
-      return KorCg::C0;
-    case 2:
-      return KorCg::C1;
-    case 3:
-      return KorCg::C2;
-    case 4:
-      return KorCg::C3;
-    default:
-      return KorCg::DC;
-  }
+  return BLXMapContinuityCode(code);
 }
 
 namespace {

@@ -5,10 +5,10 @@
 #include "BLXAssertion.h"
 #include "BLXConvert3d.h"
 #include "BLXISmoothingOperator.h"
+#include "BLXMapApproximationOptions.h"
 #include "KorBrEdge.h"
 #include "KorBrFace.h"
 #include "KorBrOperations.h"
-#include "KorCg.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorGtSmoothingOperator.h"
@@ -50,18 +50,7 @@ HRESULT BLXCLAKorSmoothing::AttachOperatorComponentParameters() {
 }
 
 int BLXCLAKorSmoothing::TransitionQuality(int code) {
-  switch (code) {
-    case 1:
-      return KorCg::C0;
-    case 2:
-      return KorCg::C1;
-    case 3:
-      return KorCg::C2;
-    case 4:
-      return KorCg::C3;
-    default:
-      return KorCg::DC;
-  }
+  return BLXMapContinuityCode(code);
 }
 
 int BLXCLAKorSmoothing::QualityMeasure(int criterion) {

@@ -11,6 +11,7 @@
 #include "BLXAssertionRecorder.h"
 #include "BLXMapApproximationOptions.h"
 #include "BLXMapOperatorResultQualities.h"
+#include "KorCg.h"
 #include "KorGtApproximationOptions.h"
 #include "KorGtOperatorResultQualities.h"
 
@@ -357,6 +358,12 @@ TEST(MapApproximationOptions, KernelToleranceIsTheCheckedLimit) {
     achieved.set_g0_deviation(limit * 1.01);
     EXPECT_EQ(BLXMapOperatorResultQualities(achieved).check(parameters, arguments), 21) << mode;
   }
+}
+
+// Continuity codes 1 to 4 are C0 to C3; every other code asks for nothing.
+TEST(MapApproximationOptions, ContinuityCodesGiveKernelQualities) {
+  const int expected[] = {KorCg::DC, KorCg::DC, KorCg::C0, KorCg::C1, KorCg::C2, KorCg::C3, KorCg::DC};
+  for (int code = -1; code <= 5; ++code) EXPECT_EQ(BLXMapContinuityCode(code), expected[code + 1]) << code;
 }
 
 }  // namespace

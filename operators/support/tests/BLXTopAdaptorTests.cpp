@@ -320,6 +320,25 @@ TEST_F(Adaptor, AuxiliaryContainersAreReplacedAndBounded) {
   EXPECT_EQ(adaptor.n_auxiliary_containers(), 0);
 }
 
+TEST_F(Adaptor, AuxiliaryBodyHoldsCopiesOfItsContainer) {
+  BLXBody_var body;
+  EXPECT_TRUE(adaptor.get_auxiliary_body(0, body).failed());  // no container yet
+  adaptor.make_auxiliary_containers(4);
+  EXPECT_TRUE(adaptor.get_auxiliary_body(2, body).normal());  // empty: no body, no failure
+  EXPECT_EQ(body, NULL_var);
+  KorBrFace* face = KorBrTest_make_bicubic_face();
+  ASSERT_TRUE(adaptor.auxiliary_container(2)->add_member(face).normal());
+  ASSERT_TRUE(adaptor.get_auxiliary_body(2, body).ok());
+  const KorBtContainer* held = BLXGetBodyContainer(body);
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(held->size(), 1u);
+  EXPECT_NE(held->member(0), face);
+  EXPECT_EQ(KorBrFace::cast(held->member(0))->position(kProbe), face->position(kProbe));
+  EXPECT_TRUE(adaptor.get_auxiliary_body(4, body).failed());
+  EXPECT_EQ(body, NULL_var);
+  EXPECT_TRUE(adaptor.get_auxiliary_body(static_cast<std::size_t>(-1), body).failed());
+}
+
 TEST_F(Adaptor, DestroyingALiveModelFreesEverything) {
   // LeakSanitizer checks this one: every part of the model goes with the adaptor.
   auto* local = new BLXTopAdaptor;

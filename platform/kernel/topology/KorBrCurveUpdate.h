@@ -1,7 +1,6 @@
 // In-place updates of curves and surfaces from others of their kind, the
-// classification of surface curves, their definition data, the Bezier law
-// that spreads a point move over a curve's control points, and the tangent of
-// a curve's curvature curve.
+// classification of surface curves, their definition data and the Bezier law
+// that spreads a point move over a curve's control points.
 #pragma once
 
 #include "KorArray.h"
@@ -11,8 +10,6 @@
 #include "KorUVPar.h"
 
 class KorBrSurfaceCurve;
-class KorCgCurveJet;
-class Kor3dVector;
 class KorCgCurve;
 class KorCgEntity;
 class KorCgSurface;
@@ -46,9 +43,3 @@ KOR_TOPOLOGY_API KorResult KorGt_get_curve_data(const KorBrSurfaceCurve* curve, 
 // move fully and the others less, smoothly. False (coefficients emptied) for
 // a count below 1 or above 64, or an s outside [0, 1] or not finite.
 KOR_TOPOLOGY_API bool KorGt_bezier_law(KorArray<double>& coefficients, double s, int count);
-
-// The unit tangent of the curvature curve t -> K(t) = ((D1 x D2) x D1) / |D1|^4
-// at the jet (D1, D2, D3 its derivatives): the direction of dK/dt. False
-// (tangent zero) where D1 vanishes, the jet has fewer than three derivatives
-// or K does not change.
-KOR_TOPOLOGY_API bool KorGt_curvature_curve_tangent(const KorCgCurveJet& jet, Kor3dVector& tangent);

@@ -58,6 +58,28 @@ struct KorBrShellOptions {
   int orientation_mode = 0;  // passed to KorBrShell::orientate_normal
 };
 
+// What sewing kept: the vertices and edges that stay (in face order), the
+// count of edges left free because merging would have made them non-manifold,
+// and the kept edges such a refused merge would have joined (each once).
+struct KorBrSewing {
+  KorArray<KorBrVertex*> vertices;
+  KorArray<KorBrEdge*> edges;
+  int refused_edges = 0;
+  KorArray<KorBrEdge*> non_manifold_edges;
+};
+
+// Sews the faces: coincident vertices (within the tolerance) become one, the
+// first in face order staying; then an edge between the same vertices as an
+// earlier one whose curve agrees with it at check_points inner points is
+// replaced by that one (its directed edges change over, with
+// reversed_from_edge adjusted). Without non_manifold_edges an edge that would
+// get more than two uses stays free (and is counted). With only_free_edges
+// only edges used once before sewing are merged (with each other).
+// Coincident vertices are found through a spatial hash and edges are matched
+// only against edges between the same vertices: no all-pairs search.
+KOR_TOPOLOGY_API KorBrSewing KorBr_sew_faces(const KorArray<KorBrFace*>& faces, double tolerance, int check_points,
+                                             bool non_manifold_edges = true, bool only_free_edges = false);
+
 // Makes a shell of the faces: every face is checked (check_validity), then
 // coincident vertices and edges of different faces are merged (the first one
 // in face order stays, the directed edges of a merged edge change over to it

@@ -11,11 +11,13 @@
 #include "KorBrFace.h"
 #include "KorBrSurfaceCurve.h"
 #include "KorCgControlPointSurface.h"
+#include "KorCgJets.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorHashMap.h"
 #include "KorJournal.h"
+#include "KorSbQrtBSpline.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
 
@@ -123,15 +125,27 @@ bool KorDMCurvePar::is_equal(const KorDMPar& other) const {
   return other.kind() == Curve && static_cast<const KorDMCurvePar&>(other).t_ == t_;
 }
 
+KorDMPolygonPar::KorDMPolygonPar(int index, const double* fraction) : index_(index) {
+  if (fraction && std::isfinite(*fraction)) fraction_ = *fraction < 0.0 ? 0.0 : (*fraction > 1.0 ? 1.0 : *fraction);
+}
+
 bool KorDMPolygonPar::evaluate(const KorCgEntity& entity, Kor3dPoint& point) const {
   const auto* polygon = dynamic_cast<const KorCgPolygon*>(&entity);
   if (!polygon || index_ < 0 || static_cast<std::size_t>(index_) >= polygon->n_points()) return false;
-  point = polygon->get_point(static_cast<std::size_t>(index_));
+  const auto i = static_cast<std::size_t>(index_);
+  const Kor3dPoint p = polygon->get_point(i);
+  if (fraction_ == 0.0 || i + 1 >= polygon->n_points()) {
+    point = p;
+    return true;
+  }
+  point = p + (polygon->get_point(i + 1) - p) * fraction_;
   return true;
 }
 
 bool KorDMPolygonPar::is_equal(const KorDMPar& other) const {
-  return other.kind() == Polygon && static_cast<const KorDMPolygonPar&>(other).index_ == index_;
+  if (other.kind() != Polygon) return false;
+  const auto& o = static_cast<const KorDMPolygonPar&>(other);
+  return o.index_ == index_ && o.fraction_ == fraction_;
 }
 
 bool KorDMSurfacePar::evaluate(const KorCgEntity& entity, Kor3dPoint& point) const {
@@ -146,6 +160,30 @@ bool KorDMSurfacePar::evaluate(const KorCgEntity& entity, Kor3dPoint& point) con
     return true;
   }
   return false;
+}
+
+bool KorDMSurfacePar::srf_evaluate(const KorCgEntity& entity, Kor3dPoint* point, Kor3dVector* normal, Kor3dVector* xu,
+                                   Kor3dVector* xv, Kor3dVector* xuu, Kor3dVector* xuv, Kor3dVector* xvv,
+                                   Kor3dVector* xuuu, Kor3dVector* xuuv, Kor3dVector* xuvv, Kor3dVector* xvvv) const {
+  if (!std::isfinite(uv_.u()) || !std::isfinite(uv_.v())) return false;
+  const KorCgSurfaceEval* surface = as_surface(&entity);
+  if (!surface) {
+    const KorBrFace* face = KorBrFace::cast(const_cast<KorCgEntity*>(&entity));
+    if (!face || !face->geometry()) return false;
+    surface = face->geometry();
+  }
+  KorCgSurfaceJet jet;
+  surface->evaluate_jet(uv_, jet, 3);
+  if (point) *point = jet.position();
+  Kor3dVector* const outs[9] = {xu, xv, xuu, xuv, xvv, xuuu, xuuv, xuvv, xvvv};
+  const int orders[9][2] = {{1, 0}, {0, 1}, {2, 0}, {1, 1}, {0, 2}, {3, 0}, {2, 1}, {1, 2}, {0, 3}};
+  for (int k = 0; k < 9; ++k)
+    if (outs[k]) *outs[k] = jet.partial(orders[k][0], orders[k][1]);
+  if (!normal) return true;
+  Kor3dVector n;
+  if (!surface->normal(uv_, n) || !(n.length() > 0.0)) return false;
+  *normal = n;
+  return true;
 }
 
 bool KorDMSurfacePar::is_equal(const KorDMPar& other) const {
@@ -739,4 +777,66 @@ KorDMGeometry::MeshInfoResult KorDMGeometry::generate_mesh_info() {
   }
   mesh_info_ = info.release();
   return MeshInfoBuilt;
+}
+
+// ---- parameterisations -------------------------------------------------------------------------
+
+namespace {
+
+KorSbQrtBSpline* linear_basis(double start, double end) {
+  if (!(end > start) || !std::isfinite(start) || !std::isfinite(end)) return nullptr;
+  auto* basis = new KorSbQrtBSpline(1, {start, end}, {2, 2});
+  if (basis->is_valid()) return basis;
+  delete basis;
+  return nullptr;
+}
+
+const KorCgSurface* surface_of_entity(const KorCgEntity* entity) {
+  if (const KorCgSurface* surface = as_surface(entity)) return surface;
+  if (const KorBrFace* face = KorBrFace::cast(const_cast<KorCgEntity*>(entity))) return face->geometry();
+  return nullptr;
+}
+
+KorSbQrtBSpline* surface_base(const KorCgEntity* entity, bool u) {
+  const KorCgSurface* surface = surface_of_entity(entity);
+  if (!surface) return nullptr;
+  if (const auto* control = dynamic_cast<const KorCgControlPointSurface*>(surface))
+    return new KorSbQrtBSpline(u ? control->basis_u() : control->basis_v());
+  const KorInterval range = u ? surface->range_u() : surface->range_v();
+  return linear_basis(range.start(), range.end());
+}
+
+}  // namespace
+
+bool is_control_point_curve(const KorCgEntity* entity) {
+  return dynamic_cast<const KorCgControlPointCurve*>(entity) != nullptr;
+}
+
+KorSbQrtBSpline* base_u(const KorCgEntity* surface) {
+  return surface_base(surface, true);
+}
+
+KorSbQrtBSpline* base_v(const KorCgEntity* surface) {
+  return surface_base(surface, false);
+}
+
+KorSbQrtBSpline* base_3d(const KorCgEntity* curve, double, double) {
+  if (const auto* surface_curve = KorBrSurfaceCurve::cast(curve))
+    return surface_curve->n_control_points() ? new KorSbQrtBSpline(surface_curve->uv_curve().basis()) : nullptr;
+  if (const auto* control = dynamic_cast<const KorCgControlPointCurve*>(curve))
+    return control->is_valid() ? new KorSbQrtBSpline(control->basis()) : nullptr;
+  if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(curve)) {
+    const std::size_t n = polygon->n_points();
+    if (n < 2) return nullptr;
+    KorArray<double> bps;
+    KorArray<int> mults;
+    for (std::size_t i = 0; i < n; ++i) {
+      bps.append(static_cast<double>(i));
+      mults.append(i == 0 || i + 1 == n ? 2 : 1);
+    }
+    return new KorSbQrtBSpline(1, bps, mults);
+  }
+  if (const auto* line = dynamic_cast<const KorCgCurve*>(curve))
+    if (line->degree() == 1 && !line->periodic()) return linear_basis(line->start_param(), line->end_param());
+  return nullptr;
 }

@@ -149,10 +149,13 @@ struct Cell {
   bool changed = false;
 };
 
-// A boundary piece of a cell, in the direction the cell runs along it.
+// A boundary piece of a cell, in the direction the cell runs along it, with
+// the middle of its curve (faces only; none for an edge without a curve).
 struct Segment {
   Kor3dPoint from, to;
   std::size_t cell;
+  bool has_middle = false;
+  Kor3dPoint middle;
 };
 
 void collect_cells(KorBrContainer* copy, const KorBrContainer* original, std::size_t input, std::vector<Cell>& cells) {
@@ -193,7 +196,12 @@ void segments_of(const std::vector<Cell>& cells, std::vector<Segment>& faces, st
         Kor3dPoint a, b;
         if (!e || e->is_degenerated() || e->is_closed() || !e->start_point(a) || !e->end_point(b)) continue;
         const bool along = d->loop_runs_along_edge() != c.face->reversed_to_shell_normal();
-        faces.push_back(along ? Segment{a, b, i} : Segment{b, a, i});
+        Segment segment = along ? Segment{a, b, i} : Segment{b, a, i};
+        if (const KorCgCurve* curve = e->geometry()) {
+          segment.has_middle = true;
+          segment.middle = curve->position(e->range().mid());
+        }
+        faces.push_back(segment);
       }
     } else if (c.edge) {
       Kor3dPoint a, b;
@@ -217,6 +225,9 @@ void link(const std::vector<Segment>& segments, bool faces, double gap, Links& l
       if (a.cell == b.cell) continue;
       int relation = 0;
       if (faces) {
+        // Faces meet along a boundary only when the middles agree too: two
+        // different curves between the same points are no shared boundary.
+        if (a.has_middle && b.has_middle && !near(a.middle, b.middle)) continue;
         if (near(a.from, b.to) && near(a.to, b.from))
           relation = 1;
         else if (near(a.from, b.from) && near(a.to, b.to))
@@ -231,6 +242,26 @@ void link(const std::vector<Segment>& segments, bool faces, double gap, Links& l
       links[a.cell].push_back({b.cell, relation});
       links[b.cell].push_back({a.cell, relation});
     }
+}
+
+// Orientation spread breadth first from the start cell through the links:
+// each cell reached takes its state from the first cell that reaches it.
+void spread_orientation(const Links& links, std::size_t start, bool start_flipped, std::vector<bool>& seen,
+                        std::vector<Cell>& cells) {
+  seen.assign(cells.size(), false);
+  std::deque<std::size_t> queue{start};
+  seen[start] = true;
+  cells[start].flipped = start_flipped;
+  while (!queue.empty()) {
+    const std::size_t at = queue.front();
+    queue.pop_front();
+    for (const auto& [next, relation] : links[at]) {
+      if (seen[next]) continue;
+      seen[next] = true;
+      cells[next].flipped = relation > 0 ? cells[at].flipped : !cells[at].flipped;
+      queue.push_back(next);
+    }
+  }
 }
 
 void flip_cell(Cell& cell) {
@@ -290,20 +321,8 @@ KorResult KorInvert::make_result(const KorArray<KorBrContainer*>& inputs, KorArr
     for (std::size_t i = 0; i < cells.size() && start == cells.size(); ++i)
       if (cells[i].original == reference_ || (cells[i].original_holder == reference_ && !cells[i].surface)) start = i;
     if (start == cells.size()) return KorResult::failure("KorInvert: the reference is in no input");
-    std::vector<bool> seen(cells.size(), false);
-    std::deque<std::size_t> queue{start};
-    seen[start] = true;
-    cells[start].flipped = code_ == 3;
-    while (!queue.empty()) {
-      const std::size_t at = queue.front();
-      queue.pop_front();
-      for (const auto& [next, relation] : links[at]) {
-        if (seen[next]) continue;
-        seen[next] = true;
-        cells[next].flipped = relation > 0 ? cells[at].flipped : !cells[at].flipped;
-        queue.push_back(next);
-      }
-    }
+    std::vector<bool> seen;
+    spread_orientation(links, start, code_ == 3, seen, cells);
     if (one_shell_)
       for (std::size_t i = 0; i < cells.size(); ++i)
         if (cells[i].face && !seen[i]) return KorResult::failure("KorInvert: the faces are not all connected");
@@ -373,6 +392,44 @@ KorResult KorInvert::make_result(const KorArray<KorBrContainer*>& inputs, KorArr
     return KorResult();
   }
   for (auto& copy : copies) results.append(copy.release());
+  return KorResult();
+}
+
+KorResult KorInvert::make_orientation_flags(const KorArray<KorCgEntity*>& entities,
+                                            KorArray<KorArray<bool>>& flags) const {
+  flags.clear();
+  if (!valid_) return KorResult::failure("KorInvert: the operator could not be built");
+  if (code_ != 1 && code_ != 3) return KorResult::failure("KorInvert: orientation flags need code 1 or 3");
+  KorBrFace* reference = KorBrFace::cast(reference_);
+  if (!reference) return KorResult::failure("KorInvert: orientation flags need a face as reference");
+  // Cells: the faces among the entities, then the reference when it is not
+  // among them. The faces are only read.
+  std::vector<Cell> cells;
+  std::vector<std::size_t> cell_of(entities.size(), entities.size());
+  std::size_t start = entities.size();
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    KorBrFace* face = KorBrFace::cast(entities[i]);
+    if (!face) continue;
+    cell_of[i] = cells.size();
+    if (face == reference && start == entities.size()) start = cells.size();
+    cells.push_back({face, nullptr, nullptr, face, face, i});
+  }
+  if (start == entities.size()) {
+    start = cells.size();
+    cells.push_back({reference, nullptr, nullptr, reference, reference, entities.size()});
+  }
+  std::vector<Segment> face_segments, edge_segments;
+  segments_of(cells, face_segments, edge_segments);
+  Links links(cells.size());
+  link(face_segments, true, gap_, links);
+  std::vector<bool> seen;
+  spread_orientation(links, start, code_ == 3, seen, cells);
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    KorArray<bool> one;
+    const std::size_t c = cell_of[i];
+    if (c < cells.size() && seen[c]) one.append(cells[c].flipped);
+    flags.append(one);
+  }
   return KorResult();
 }
 

@@ -19,6 +19,7 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMGeometry.h"
+#include "KorSbQrtBSpline.h"
 #include "KorScElements.h"
 #include "KorScMesh.h"
 
@@ -502,3 +503,99 @@ TEST(KorDMGeometry, BindingAVersionToAnEntityOwnsItOnlyWhenAsked) {
   // The geometry did not own the bound entity: it is still there.
   EXPECT_EQ(static_cast<KorCgPolygon*>(kept.get())->n_points(), 2u);
 }
+
+namespace {
+
+TEST(KorDMSurfaceParEvaluation, PositionNormalAndNinePartialsAgainstDifferences) {
+  const KorSbQrtBSpline b(3, {0.0, 1.0}, {4, 4});
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) points.append(Kor3dPoint(i, j, std::cos(0.7 * i + 0.4 * j * j)));
+  const KorCgSplineSurface surface(b, b, points, nullptr, true);
+  const KorDMSurfacePar par(KorUVPar(0.4, 0.6));
+  Kor3dPoint p;
+  Kor3dVector n, x[9];
+  ASSERT_TRUE(par.srf_evaluate(surface, &p, &n, &x[0], &x[1], &x[2], &x[3], &x[4], &x[5], &x[6], &x[7], &x[8]));
+  const double h = 1e-4;
+  auto at = [&](double du, double dv) { return surface.position(KorUVPar(0.4 + du, 0.6 + dv)).vector(); };
+  EXPECT_LE((p.vector() - at(0, 0)).length(), 1e-15);
+  EXPECT_LE((x[0] - (at(h, 0) - at(-h, 0)) * (1 / (2 * h))).length(), 1e-6);
+  EXPECT_LE((x[1] - (at(0, h) - at(0, -h)) * (1 / (2 * h))).length(), 1e-6);
+  EXPECT_LE((x[3] - (at(h, h) - at(h, -h) - at(-h, h) + at(-h, -h)) * (1 / (4 * h * h))).length(), 1e-4);
+  // Third partials from differences of the evaluated second ones.
+  Kor3dVector xp[9], xm[9];
+  const KorDMSurfacePar up(KorUVPar(0.4 + h, 0.6)), um(KorUVPar(0.4 - h, 0.6));
+  ASSERT_TRUE(up.srf_evaluate(surface, nullptr, nullptr, nullptr, nullptr, &xp[2], &xp[3], &xp[4]));
+  ASSERT_TRUE(um.srf_evaluate(surface, nullptr, nullptr, nullptr, nullptr, &xm[2], &xm[3], &xm[4]));
+  EXPECT_LE((x[5] - (xp[2] - xm[2]) * (1 / (2 * h))).length(), 1e-5);
+  EXPECT_LE((x[6] - (xp[3] - xm[3]) * (1 / (2 * h))).length(), 1e-5);
+  EXPECT_LE((x[7] - (xp[4] - xm[4]) * (1 / (2 * h))).length(), 1e-5);
+  EXPECT_NEAR(n.length(), 1.0, 1e-14);
+  EXPECT_NEAR(n % x[0], 0.0, 1e-12);
+  // Another entity or a non-finite parameter: false, outputs untouched.
+  const KorCgPolygon polygon(points);
+  Kor3dPoint kept(7, 7, 7);
+  EXPECT_FALSE(par.srf_evaluate(polygon, &kept, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(KorDMSurfacePar(KorUVPar(std::nan(""), 0)).srf_evaluate(surface, &kept, nullptr, nullptr, nullptr));
+  EXPECT_EQ(kept.x(), 7.0);
+}
+
+TEST(KorDMPolygonParFraction, PointsBetweenPolygonPointsAndEquality) {
+  KorArray<Kor3dPoint> points;
+  for (int i = 0; i < 3; ++i) points.append(Kor3dPoint(2.0 * i, 0, 0));
+  const KorCgPolygon polygon(points);
+  const double quarter = 0.25, above = 3.0, nan = std::nan("");
+  Kor3dPoint p;
+  ASSERT_TRUE(KorDMPolygonPar(1, &quarter).evaluate(polygon, p));
+  EXPECT_EQ(p.x(), 2.5);
+  EXPECT_EQ(KorDMPolygonPar(1, &above).get_fraction(), 1.0);
+  EXPECT_EQ(KorDMPolygonPar(1, &nan).get_fraction(), 0.0);
+  EXPECT_EQ(KorDMPolygonPar(1, &quarter).get_param(), 1.25);
+  ASSERT_TRUE(KorDMPolygonPar(2, &quarter).evaluate(polygon, p));  // the last point has no next segment
+  EXPECT_EQ(p.x(), 4.0);
+  EXPECT_FALSE(KorDMPolygonPar(1, &quarter).is_equal(KorDMPolygonPar(1)));
+  EXPECT_TRUE(KorDMPolygonPar(1).is_equal(KorDMPolygonPar(1, nullptr)));
+}
+
+TEST(KorDMParameterisations, BasesOfSurfacesAndCurves) {
+  const KorSbQrtBSpline bu(3, {0.0, 0.5, 1.0}, {4, 1, 4}), bv(2, {0.0, 2.0}, {3, 3});
+  KorArray<Kor3dPoint> points;
+  for (std::size_t j = 0; j < bv.n_coeff(); ++j)
+    for (std::size_t i = 0; i < bu.n_coeff(); ++i) points.append(Kor3dPoint(i, j, 0));
+  const KorCgSplineSurface surface(bu, bv, points, nullptr, true);
+  std::unique_ptr<KorSbQrtBSpline> u(base_u(&surface)), v(base_v(&surface));
+  ASSERT_TRUE(u && v);
+  EXPECT_EQ(u->n_coeff(), bu.n_coeff());
+  EXPECT_EQ(v->degree(), 2);
+  const KorInterval ur(0.0, 3.0);
+  const KorCgPlane plane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), &ur);
+  std::unique_ptr<KorSbQrtBSpline> pu(base_u(&plane));
+  ASSERT_TRUE(pu);
+  EXPECT_EQ(pu->degree(), 1);
+  EXPECT_EQ(pu->end_param(), 3.0);
+  EXPECT_EQ(base_u(nullptr), nullptr);
+
+  KorArray<Kor3dPoint> pts;
+  for (int i = 0; i < 4; ++i) pts.append(Kor3dPoint(i, i * i, 0));
+  const KorCgPolygon polygon(pts);
+  std::unique_ptr<KorSbQrtBSpline> pb(base_3d(&polygon, 0, 0));
+  ASSERT_TRUE(pb);
+  EXPECT_EQ(pb->n_coeff(), 4u);
+  EXPECT_EQ(pb->end_param(), 3.0);
+  KorArray<KorUVPar> uv;
+  for (int i = 0; i < 3; ++i) uv.append(KorUVPar(0.1 * i, 0.2));
+  const KorBrBezSurfaceCurve on_plane(&plane, uv);
+  std::unique_ptr<KorSbQrtBSpline> sb(base_3d(&on_plane, 0, 0));
+  ASSERT_TRUE(sb);
+  EXPECT_EQ(sb->degree(), 2);
+  EXPECT_FALSE(is_control_point_curve(&on_plane));
+  EXPECT_FALSE(is_control_point_curve(&polygon));
+  EXPECT_FALSE(is_control_point_curve(nullptr));
+  const KorCgBezierCurve bezier({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0)});
+  EXPECT_TRUE(is_control_point_curve(&bezier));
+  std::unique_ptr<KorSbQrtBSpline> bb(base_3d(&bezier, 0, 0));
+  ASSERT_TRUE(bb);
+  EXPECT_EQ(bb->degree(), 1);
+}
+
+}  // namespace

@@ -1,6 +1,10 @@
 // Tests of the invert operator: every code on a bicubic face against the
 // reparametrised input (sampled), orientation relative to a reference on the
-// cube and on wires, one shell, the gap limit and refused construction.
+// cube and on wires, one shell, the gap limit and refused construction; the
+// orientation flags without copies on the faces of the unit cube (sewn, and
+// as loose faces with mixed orientations) by the outward normal test: after
+// the reversals every face's normal points the way the reference face's
+// does, relative to the cube's centre.
 #include "KorInvert.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +19,7 @@
 #include "KorBrFace.h"
 #include "KorBrShell.h"
 #include "KorBrTestShapes.h"
+#include "KorBrUtils.h"
 #include "KorBrWire.h"
 #include "KorCgSurface.h"
 
@@ -223,6 +228,94 @@ TEST(KorInvert, ShortestDirectedEdge) {
   EXPECT_TRUE(KorGt_find_shortest_diredge(&empty, diredge, length).failed());
   EXPECT_EQ(diredge, nullptr);
   EXPECT_TRUE(KorGt_find_shortest_diredge(nullptr, diredge, length).failed());
+}
+
+// +1 when the face's oriented normal at its box middle points away from the cube's centre.
+int invert_outward_sign(const KorBrFace* face, bool reverse) {
+  KorInterval u, v;
+  KorBrUtils::KorBrFace_GetUVRanges(face, u, v);
+  const KorUVPar at(u.mid(), v.mid());
+  Kor3dVector n;
+  face->oriented_normal(at, n);
+  if (reverse) n = -n;
+  return n % (face->geometry()->position(at) - Kor3dPoint(0.5, 0.5, 0.5)) > 0.0 ? 1 : -1;
+}
+
+TEST(KorInvertFlags, LooseFacesWithMixedOrientationsAllComeToAgree) {
+  KorArray<KorBrFace*> faces;
+  KorBrTest_make_unit_cube_faces(faces);
+  ASSERT_EQ(faces.size(), 6u);
+  KorArray<KorCgEntity*> entities;
+  for (std::size_t i = 0; i < 5; ++i) entities.append(faces[i]);  // an open box
+  for (std::size_t reference = 0; reference < 5; ++reference) {
+    bool ok = false;
+    const KorInvert invert(1, faces[reference], 1e-6, ok);
+    ASSERT_TRUE(ok);
+    KorArray<KorArray<bool>> result;
+    ASSERT_TRUE(invert.make_orientation_flags(entities, result).ok());
+    ASSERT_EQ(result.size(), 5u);
+    EXPECT_FALSE(result[reference][0]);
+    const int want = invert_outward_sign(faces[reference], false);
+    int flips = 0;
+    for (std::size_t i = 0; i < 5; ++i) {
+      ASSERT_EQ(result[i].size(), 1u);
+      EXPECT_EQ(invert_outward_sign(faces[i], result[i][0]), want) << reference << " " << i;
+      flips += result[i][0] ? 1 : 0;
+    }
+    EXPECT_GT(flips, 0);
+    // Code 3 flips the reference first: every flag turns round.
+    const KorInvert flipped(3, faces[reference], 1e-6, ok);
+    ASSERT_TRUE(ok);
+    KorArray<KorArray<bool>> turned;
+    ASSERT_TRUE(flipped.make_orientation_flags(entities, turned).ok());
+    ASSERT_EQ(turned.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+      ASSERT_EQ(turned[i].size(), 1u);
+      EXPECT_NE(turned[i][0], result[i][0]) << reference << " " << i;
+    }
+  }
+  for (std::size_t i = 0; i < faces.size(); ++i) delete faces[i];
+}
+
+TEST(KorInvertFlags, SewnCubeAgreesAndFarFacesAreNotReached) {
+  std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
+  std::unique_ptr<KorBrFace> far(KorBrTest_make_planar_square(0.5));
+  ASSERT_TRUE(far->transform(Kor3dTransform::translation(Kor3dVector(5, 5, 5))).ok());
+  KorArray<KorCgEntity*> entities;
+  for (std::size_t i = 0; i < cube->n_faces(); ++i) entities.append(cube->face(i));
+  entities.append(far.get());
+  entities.append(cube.get());
+  bool ok = false;
+  const KorInvert invert(1, cube->face(2), 1e-6, ok);
+  ASSERT_TRUE(ok);
+  KorArray<KorArray<bool>> result;
+  ASSERT_TRUE(invert.make_orientation_flags(entities, result).ok());
+  ASSERT_EQ(result.size(), 8u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    ASSERT_EQ(result[i].size(), 1u);
+    EXPECT_FALSE(result[i][0]);
+  }
+  EXPECT_TRUE(result[6].empty());
+  EXPECT_TRUE(result[7].empty());
+}
+
+TEST(KorInvertFlags, RefusesOtherCodesReferencesAndTolerances) {
+  std::unique_ptr<KorBrFace> face(KorBrTest_make_planar_square());
+  std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
+  const KorArray<KorCgEntity*> entities{face.get()};
+  KorArray<KorArray<bool>> result;
+  bool ok = false;
+  const KorInvert other_code(0, face.get(), 1e-6, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(other_code.make_orientation_flags(entities, result).ok());
+  EXPECT_TRUE(result.empty());
+  const KorInvert shell_reference(1, cube.get(), 1e-6, ok);
+  EXPECT_FALSE(shell_reference.make_orientation_flags(entities, result).ok());
+  KorInvert(1, face.get(), -1.0, ok);
+  EXPECT_FALSE(ok);
+  const KorInvert refused(1, face.get(), NAN, ok);
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(refused.make_orientation_flags(entities, result).ok());
 }
 
 }  // namespace

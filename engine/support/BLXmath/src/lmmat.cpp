@@ -13,7 +13,7 @@ namespace {
 constexpr int kAtLminvAlloc = 223;
 constexpr int kAtLminvFree = 261;
 
-void identity3(double* M) {
+void lmmat_identity3(double* M) {
   for (int k = 0; k < 9; ++k) M[k] = (k % 4 == 0) ? 1.0 : 0.0;
 }
 
@@ -124,7 +124,7 @@ void lmmat_(const int* no_rotation, const int* n, const int* weighted, const dou
             const double* B, double* R, double* t, const int* want_residual, double* residual, int* status) {
   *status = 0;
   if (*want_residual) *residual = -1.0;
-  identity3(R);
+  lmmat_identity3(R);
   t[0] = t[1] = t[2] = 0.0;
   const int count = *n;
   if (count < 1) {
@@ -210,7 +210,7 @@ void lmmat_(const int* no_rotation, const int* n, const int* weighted, const dou
   }
   for (int i = 0; i < 3; ++i) t[i] = cB[i] - cA[i];
   if (!all_finite(R, 9) || !all_finite(t, 3)) {
-    identity3(R);
+    lmmat_identity3(R);
     t[0] = t[1] = t[2] = 0.0;
     *status = 3;
     return;

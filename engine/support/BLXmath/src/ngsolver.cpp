@@ -39,7 +39,7 @@ double product_norm(int ld, int m, int n, const double* J, const double* v) {
   return std::sqrt(s);
 }
 
-bool all_finite(const double* v, long count) {
+bool ngsolver_all_finite(const double* v, long count) {
   for (long i = 0; i < count; ++i)
     if (!std::isfinite(v[i])) return false;
   return true;
@@ -289,7 +289,7 @@ void MathNonLinearSolver(const MathNonLinearSolverRecord* record, const int* m, 
       *status = 5;
       break;
     }
-    if (!all_finite(f, M) || !all_finite(J, mn)) {
+    if (!ngsolver_all_finite(f, M) || !ngsolver_all_finite(J, mn)) {
       *status = 7;
       break;
     }
@@ -381,7 +381,7 @@ void MathNonLinearSolver(const MathNonLinearSolverRecord* record, const int* m, 
         *status = 5;
         break;
       }
-      const bool trial_ok = all_finite(fp, M) && all_finite(Jf, mn);
+      const bool trial_ok = ngsolver_all_finite(fp, M) && ngsolver_all_finite(Jf, mn);
 
       if (trial_ok) {
         bool stop = false, small_residual = false;

@@ -43,6 +43,19 @@ class SingleCellModule : public ::testing::Test {
     return BLXISingleCellOperator_var(op.get());
   }
   static BLXITopologicalOperator_var Base(BLXISingleCellOperator* op) { return BLXITopologicalOperator_var(op); }
+  // Runs the operator with approximation to 1e-7; the first face of the
+  // result body (null when the run or the result fails).
+  static const KorBrFace* RunToTightTolerance(BLXISingleCellOperator* op, BLXBody_var& result) {
+    BLXApproximationParameters approximation;
+    approximation.SetApproxEnabled(true);
+    approximation.SetTolerance(1e-7);
+    Base(op)->SetApproximationParameters(approximation);
+    if (Base(op)->Run() != 0 || Base(op)->GetResult(result) != S_OK) {
+      ADD_FAILURE() << "the run or its result failed";
+      return nullptr;
+    }
+    return BLXGetBodyFirstFace(result);
+  }
   // A 2x2 chessboard of the bicubic face's surface as one shell body.
   BLXBody_var Chessboard() { return Chessboard(*bicubic->geometry(), 2); }
   // An n x n chessboard of the surface's uv box as one shell body.
@@ -72,14 +85,8 @@ TEST_F(SingleCellModule, ChessboardOfOneSurfaceBecomesThatSurface) {
   ASSERT_NE(op.get(), nullptr);
   BLXBody_var support = Chessboard();
   op->SetSupport(support);
-  BLXApproximationParameters approximation;
-  approximation.SetApproxEnabled(true);
-  approximation.SetTolerance(1e-7);
-  Base(op)->SetApproximationParameters(approximation);
-  ASSERT_EQ(Base(op)->Run(), 0);
   BLXBody_var result;
-  ASSERT_EQ(Base(op)->GetResult(result), S_OK);
-  const KorBrFace* cell = BLXGetBodyFirstFace(result);
+  const KorBrFace* cell = RunToTightTolerance(op, result);
   ASSERT_NE(cell, nullptr);
   EXPECT_LT(KorCgTest_surface_distance(*cell->geometry(), *bicubic->geometry(), 9), 1e-6);
   EXPECT_LT(KorCgTest_surface_distance(*bicubic->geometry(), *cell->geometry(), 9), 1e-6);
@@ -98,14 +105,8 @@ TEST_F(SingleCellModule, TrimKeepsTheSupportsOuterLoopInTheResultBody) {
   BLXBody_var support = Chessboard();
   op->SetSupport(support);
   op->SetTrimMode(BLXISingleCellOperator::Trim);
-  BLXApproximationParameters approximation;
-  approximation.SetApproxEnabled(true);
-  approximation.SetTolerance(1e-7);
-  Base(op)->SetApproximationParameters(approximation);
-  ASSERT_EQ(Base(op)->Run(), 0);
   BLXBody_var result;
-  ASSERT_EQ(Base(op)->GetResult(result), S_OK);
-  const KorBrFace* cell = BLXGetBodyFirstFace(result);
+  const KorBrFace* cell = RunToTightTolerance(op, result);
   ASSERT_NE(cell, nullptr);
   EXPECT_FALSE(cell->natural_boundary());
   KorArray<KorBrDirEdge*> edges;

@@ -6,7 +6,7 @@
 #include "DRXComponentRuntime.h"
 
 namespace {
-const char* const kSource = "BLXCreateTopologicalOperator";
+const char* const kCreateTopologicalOperatorSource = "BLXCreateTopologicalOperator";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtCreatedNothing = 323;
@@ -49,7 +49,7 @@ HRESULT CreateOperator(const GUID& iid, BLXITopologicalOperator_var& op, DRXTopD
     return hr;
   }
   if (!object) {
-    BLXSoftAssertion(kSource, kAtCreatedNothing);
+    BLXSoftAssertion(kCreateTopologicalOperatorSource, kAtCreatedNothing);
     return E_FAIL;
   }
 

@@ -5,7 +5,7 @@
 #include "BLXAssertion.h"
 
 namespace {
-const char* const kSource = "BLXToleranceControlOptions";
+const char* const kToleranceControlOptionsSource = "BLXToleranceControlOptions";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtTaskContextKept = 130;
@@ -62,7 +62,7 @@ void BLXToleranceControlOptions::SetTaskContext(TaskContext context) {
   if (taskContext_ == TaskContextNone || taskContext_ == TaskContext1 || taskContext_ == TaskContext2)
     taskContext_ = context;
   else
-    BLXSoftAssertion(kSource, kAtTaskContextKept);
+    BLXSoftAssertion(kToleranceControlOptionsSource, kAtTaskContextKept);
 }
 
 void BLXToleranceControlOptions::CopyValues(const BLXToleranceControlOptions& other) {
@@ -77,13 +77,13 @@ void BLXToleranceControlOptions::SetTolerance(Continuity continuity, double tole
     tolerance_[continuity] = tolerance;
     return;
   }
-  BLXSoftAssertion(kSource, kAtSetUnknownContinuity);
+  BLXSoftAssertion(kToleranceControlOptionsSource, kAtSetUnknownContinuity);
   tolerance_[G0] = tolerance;
 }
 
 bool BLXToleranceControlOptions::GetTolerance(Continuity continuity, double& tolerance) const {
   if (!IsKnownContinuity(continuity)) {
-    BLXSoftAssertion(kSource, kAtGetUnknownContinuity);
+    BLXSoftAssertion(kToleranceControlOptionsSource, kAtGetUnknownContinuity);
     return false;
   }
   tolerance = tolerance_[continuity];

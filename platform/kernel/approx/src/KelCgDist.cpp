@@ -29,7 +29,7 @@ bool finite(const Kor3dPoint& p) {
   return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
 }
 
-KorResult fail(const char* where, const char* what) {
+KorResult dist_fail(const char* where, const char* what) {
   return KorResult::failure(KorString(where) + ": " + what);
 }
 
@@ -924,12 +924,12 @@ KorResult KelCgCrvDistPt(const KorCgCurve* curve, const Kor3dPoint& point, doubl
   const char* where = "KelCgCrvDistPt";
   double lo = 0.0, hi = 0.0;
   const KorResult r = curve_range(curve, interval, lo, hi);
-  if (r.failed()) return fail(where, r.message().c_str());
-  if (!finite(point)) return fail(where, "non-finite point");
-  if (!std::isfinite(t0)) return fail(where, "non-finite start parameter");
+  if (r.failed()) return dist_fail(where, r.message().c_str());
+  if (!finite(point)) return dist_fail(where, "non-finite point");
+  if (!std::isfinite(t0)) return dist_fail(where, "non-finite start parameter");
   const double tol = 1e-3 * tolerance_of(eps);
   const CurveHit h = curve_newton(*curve, point, t0, lo, hi, tol);
-  if (!std::isfinite(h.t) || !std::isfinite(h.d2)) return fail(where, "no closest point at a finite distance");
+  if (!std::isfinite(h.t) || !std::isfinite(h.d2)) return dist_fail(where, "no closest point at a finite distance");
   t = h.t;
   distance = std::sqrt(h.d2);
   fill_info(info, h.iterations, 1, h.converged, h.boundary);
@@ -941,8 +941,8 @@ KorResult KelCgCrvDistPt(const KorCgCurve* curve, const Kor3dPoint& point, doubl
   const char* where = "KelCgCrvDistPt";
   double lo = 0.0, hi = 0.0;
   const KorResult r = curve_range(curve, interval, lo, hi);
-  if (r.failed()) return fail(where, r.message().c_str());
-  if (!finite(point)) return fail(where, "non-finite point");
+  if (r.failed()) return dist_fail(where, r.message().c_str());
+  if (!finite(point)) return dist_fail(where, "non-finite point");
   const double tol = 1e-3 * tolerance_of(eps);
   const std::vector<double> ts = korap::curve_samples(*curve, lo, hi);
   std::vector<double> d2(ts.size());
@@ -962,7 +962,8 @@ KorResult KelCgCrvDistPt(const KorCgCurve* curve, const Kor3dPoint& point, doubl
     ++n_starts;
     if (better(h.d2, h.t, best.d2, best.t) || (h.d2 <= best.d2 && !best.converged)) best = h;
   }
-  if (!std::isfinite(best.t) || !std::isfinite(best.d2)) return fail(where, "no closest point at a finite distance");
+  if (!std::isfinite(best.t) || !std::isfinite(best.d2))
+    return dist_fail(where, "no closest point at a finite distance");
   t = best.t;
   distance = std::sqrt(best.d2);
   fill_info(info, best.iterations, n_starts, best.converged, best.boundary);
@@ -976,12 +977,12 @@ KorResult KelCgSrfDistPt(const KorCgSurface* surface, const Kor3dPoint& point, d
   const char* where = "KelCgSrfDistPt";
   KorUVPar lo, hi;
   const KorResult r = surface_box(surface, lo, hi);
-  if (r.failed()) return fail(where, r.message().c_str());
-  if (!finite(point)) return fail(where, "non-finite point");
-  if (!std::isfinite(start.u()) || !std::isfinite(start.v())) return fail(where, "non-finite start parameter");
+  if (r.failed()) return dist_fail(where, r.message().c_str());
+  if (!finite(point)) return dist_fail(where, "non-finite point");
+  if (!std::isfinite(start.u()) || !std::isfinite(start.v())) return dist_fail(where, "non-finite start parameter");
   const SurfaceEvaluator ev(*surface);
   const SurfaceHit h = surface_newton(ev, point, start.u(), start.v(), lo, hi, 1e-3 * tolerance_of(eps));
-  if (!hit_is_finite(h)) return fail(where, "no closest point at a finite distance");
+  if (!hit_is_finite(h)) return dist_fail(where, "no closest point at a finite distance");
   uv = KorUVPar(h.u, h.v);
   distance = std::sqrt(h.d2);
   if (foot) *foot = h.foot;
@@ -994,8 +995,8 @@ KorResult KelCgSrfDistPt(const KorCgSurface* surface, const Kor3dPoint& point, d
   const char* where = "KelCgSrfDistPt";
   KorUVPar lo, hi;
   const KorResult r = surface_box(surface, lo, hi);
-  if (r.failed()) return fail(where, r.message().c_str());
-  if (!finite(point)) return fail(where, "non-finite point");
+  if (r.failed()) return dist_fail(where, r.message().c_str());
+  if (!finite(point)) return dist_fail(where, "non-finite point");
   const double tol = 1e-3 * tolerance_of(eps);
   const SurfaceEvaluator ev(*surface);
   int n_starts = 0;
@@ -1004,7 +1005,7 @@ KorResult KelCgSrfDistPt(const KorCgSurface* surface, const Kor3dPoint& point, d
     best = h->closest(ev, point, tol, n_starts);
   else
     best = sampled_closest(ev, point, lo, hi, tol, n_starts);
-  if (!hit_is_finite(best)) return fail(where, "no closest point at a finite distance");
+  if (!hit_is_finite(best)) return dist_fail(where, "no closest point at a finite distance");
   best.boundary = best.u == lo.u() || best.u == hi.u() || best.v == lo.v() || best.v == hi.v();
   uv = KorUVPar(best.u, best.v);
   distance = std::sqrt(best.d2);
@@ -1020,9 +1021,9 @@ KorResult KelCgCrvDistCrv(const KorCgCurve* a, const KorCgCurve* b, double tol, 
   const char* where = "KelCgCrvDistCrv";
   double alo = 0, ahi = 0, blo = 0, bhi = 0;
   KorResult r = curve_range(a, nullptr, alo, ahi);
-  if (r.failed()) return fail(where, r.message().c_str());
+  if (r.failed()) return dist_fail(where, r.message().c_str());
   r = curve_range(b, nullptr, blo, bhi);
-  if (r.failed()) return fail(where, r.message().c_str());
+  if (r.failed()) return dist_fail(where, r.message().c_str());
   const double same = tolerance_of(tol);
   const double ntol = 1e-3 * std::min(same, Kor3dResObj::same_point_tol());
   par_a.clear();
@@ -1213,14 +1214,14 @@ KorResult KelCgSrfIntersectLine(const KorCgSurface* surface, const Kor3dLine& li
   hits.clear();
   KorUVPar lo, hi;
   const KorResult r = surface_box(surface, lo, hi);
-  if (r.failed()) return fail(where, r.message().c_str());
+  if (r.failed()) return dist_fail(where, r.message().c_str());
   const Kor3dPoint O = line.point();
   const Kor3dVector D = line.vector();
-  if (!finite(O) || !finite(Kor3dPoint(D))) return fail(where, "non-finite line");
+  if (!finite(O) || !finite(Kor3dPoint(D))) return dist_fail(where, "non-finite line");
   const double dd = D % D;
-  if (!(dd > 0.0)) return fail(where, "degenerate line");
+  if (!(dd > 0.0)) return dist_fail(where, "degenerate line");
   if (range && (range->is_empty() || !std::isfinite(range->start()) || !std::isfinite(range->end())))
-    return fail(where, "empty or invalid line interval");
+    return dist_fail(where, "empty or invalid line interval");
   const double tol = tolerance_of(eps);
   const double slo = range ? range->start() : -std::numeric_limits<double>::infinity();
   const double shi = range ? range->end() : std::numeric_limits<double>::infinity();

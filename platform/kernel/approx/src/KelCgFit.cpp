@@ -16,11 +16,11 @@
 
 namespace {
 
-KorResult fail(const char* where, const char* what) {
+KorResult fit_fail(const char* where, const char* what) {
   return KorResult::failure(KorString(where) + ": " + what);
 }
 
-bool finite(const Kor3dPoint& p) {
+bool fit_finite(const Kor3dPoint& p) {
   return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
 }
 
@@ -69,10 +69,10 @@ KorCgSplineCurve* curve_from_spline(const KorSbQrt1Spline& s) {
 
 KorResult KelCgCrvFit(KorCgControlPointCurve* curve, const KorApCurveData& data, const KorApFitOptions& options,
                       KorApFitReport* report) {
-  if (!curve || !curve->is_valid()) return fail("KelCgCrvFit", "invalid curve");
-  if (curve->is_rational()) return fail("KelCgCrvFit", "rational curves are not refitted");
+  if (!curve || !curve->is_valid()) return fit_fail("KelCgCrvFit", "invalid curve");
+  if (curve->is_rational()) return fit_fail("KelCgCrvFit", "rational curves are not refitted");
   std::unique_ptr<KorSbQrt1Spline> s(curve->get_spl1_map());
-  if (!s) return fail("KelCgCrvFit", "curve without spline function");
+  if (!s) return fit_fail("KelCgCrvFit", "curve without spline function");
   const KorResult r = korap_fit_curve(*s, data, options, report);
   if (r.failed()) return r;
   const KorResult set = curve->set_spl1_map(s.release());
@@ -81,8 +81,8 @@ KorResult KelCgCrvFit(KorCgControlPointCurve* curve, const KorApCurveData& data,
 
 KorResult KelCgCrvFit(KorCgControlPointCurve* curve, const KorArray<double>& params, const KorArray<Kor3dPoint>& points,
                       const double* smoothing, int start_level, int end_level, KorApFitReport* report) {
-  if (!curve || !curve->is_valid()) return fail("KelCgCrvFit", "invalid curve");
-  if (params.size() != points.size()) return fail("KelCgCrvFit", "parameter and point counts differ");
+  if (!curve || !curve->is_valid()) return fit_fail("KelCgCrvFit", "invalid curve");
+  if (params.size() != points.size()) return fit_fail("KelCgCrvFit", "parameter and point counts differ");
   KorApCurveData data(3);
   data.add_points(params, points);
   korap_keep_ends(curve->spl1_map(), start_level, end_level, data);
@@ -93,10 +93,10 @@ KorResult KelCgCrvFit(KorCgControlPointCurve* curve, const KorArray<double>& par
 
 KorResult KelCgSrfFit(KorCgControlPointSurface* surface, const KorApSurfaceData& data,
                       const KorApSurfaceFitOptions& options, KorApFitReport* report) {
-  if (!surface || !surface->is_valid()) return fail("KelCgSrfFit", "invalid surface");
-  if (surface->is_rational()) return fail("KelCgSrfFit", "rational surfaces are not refitted");
+  if (!surface || !surface->is_valid()) return fit_fail("KelCgSrfFit", "invalid surface");
+  if (surface->is_rational()) return fit_fail("KelCgSrfFit", "rational surfaces are not refitted");
   std::unique_ptr<KorSbQrt2Spline> s(surface->get_spl2_map());
-  if (!s) return fail("KelCgSrfFit", "surface without spline function");
+  if (!s) return fit_fail("KelCgSrfFit", "surface without spline function");
   const KorResult r = korap_fit_surface(*s, data, options, report);
   if (r.failed()) return r;
   const KorResult set = surface->set_spl2_map(s.release());
@@ -106,11 +106,12 @@ KorResult KelCgSrfFit(KorCgControlPointSurface* surface, const KorApSurfaceData&
 KorResult KelCgSrfFitGrid(KorCgControlPointSurface* surface, const KorArray<double>& us, const KorArray<double>& vs,
                           const KorArray<Kor3dPoint>& points, const KorApSurfaceFitOptions& options,
                           KorApFitReport* report) {
-  if (!surface || !surface->is_valid()) return fail("KelCgSrfFitGrid", "invalid surface");
-  if (surface->is_rational()) return fail("KelCgSrfFitGrid", "rational surfaces are not refitted");
-  if (points.size() != us.size() * vs.size()) return fail("KelCgSrfFitGrid", "point count differs from the grid size");
+  if (!surface || !surface->is_valid()) return fit_fail("KelCgSrfFitGrid", "invalid surface");
+  if (surface->is_rational()) return fit_fail("KelCgSrfFitGrid", "rational surfaces are not refitted");
+  if (points.size() != us.size() * vs.size())
+    return fit_fail("KelCgSrfFitGrid", "point count differs from the grid size");
   std::unique_ptr<KorSbQrt2Spline> s(surface->get_spl2_map());
-  if (!s) return fail("KelCgSrfFitGrid", "surface without spline function");
+  if (!s) return fit_fail("KelCgSrfFitGrid", "surface without spline function");
   std::vector<double> xyz(3 * points.size());
   for (std::size_t k = 0; k < points.size(); ++k)
     for (int c = 0; c < 3; ++c) xyz[3 * k + c] = points[k][static_cast<std::size_t>(c)];
@@ -127,18 +128,18 @@ KorResult KelCgPlaneFit(const KorArray<Kor3dPoint>& points, Kor3dPlane& plane, d
                         const KorArray<double>* weights) {
   const char* where = "KelCgPlaneFit";
   const std::size_t n = points.size();
-  if (n < 3) return fail(where, "fewer than three points");
-  if (weights && weights->size() != n) return fail(where, "weight count differs from the point count");
+  if (n < 3) return fit_fail(where, "fewer than three points");
+  if (weights && weights->size() != n) return fit_fail(where, "weight count differs from the point count");
   double wsum = 0.0;
   Eigen::Vector3d c = Eigen::Vector3d::Zero();
   for (std::size_t i = 0; i < n; ++i) {
-    if (!finite(points[i])) return fail(where, "non-finite point");
+    if (!fit_finite(points[i])) return fit_fail(where, "non-finite point");
     const double w = weights ? (*weights)[i] : 1.0;
-    if (!std::isfinite(w) || w < 0.0) return fail(where, "weights must be finite and not negative");
+    if (!std::isfinite(w) || w < 0.0) return fit_fail(where, "weights must be finite and not negative");
     wsum += w;
     c += w * Eigen::Vector3d(points[i].x(), points[i].y(), points[i].z());
   }
-  if (!(wsum > 0.0)) return fail(where, "no point with a positive weight");
+  if (!(wsum > 0.0)) return fit_fail(where, "no point with a positive weight");
   c /= wsum;
   Eigen::Matrix3d cov = Eigen::Matrix3d::Zero();
   for (std::size_t i = 0; i < n; ++i) {
@@ -147,12 +148,12 @@ KorResult KelCgPlaneFit(const KorArray<Kor3dPoint>& points, Kor3dPlane& plane, d
     cov += w * d * d.transpose();
   }
   Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> es(cov);
-  if (es.info() != Eigen::Success) return fail(where, "no convergence");
+  if (es.info() != Eigen::Success) return fit_fail(where, "no convergence");
   const Eigen::Vector3d ev = es.eigenvalues();  // ascending
   // The middle spread must exceed the point tolerance: otherwise the points lie
   // on a line (or a point) and no plane is determined.
   const double spread = std::sqrt(std::max(ev(1), 0.0) / wsum);
-  if (!(spread > Kor3dResObj::same_point_tol())) return fail(where, "the points do not span a plane");
+  if (!(spread > Kor3dResObj::same_point_tol())) return fit_fail(where, "the points do not span a plane");
   Eigen::Vector3d normal = es.eigenvectors().col(0);
   const Eigen::Vector3d xaxis = es.eigenvectors().col(2);
   // Orientation: the Newell normal of the sequence, else the largest component positive.
@@ -189,10 +190,10 @@ KorResult KelCgCrvConvertPolygonToSpline(const KorArray<Kor3dPoint>& points, Kor
   const char* where = "KelCgCrvConvertPolygonToSpline";
   curve = nullptr;
   const std::size_t n = points.size();
-  if (n < 2) return fail(where, "fewer than two points");
+  if (n < 2) return fit_fail(where, "fewer than two points");
   for (std::size_t i = 0; i < n; ++i)
-    if (!finite(points[i])) return fail(where, "non-finite point");
-  if (degree < 1) return fail(where, "degree below 1");
+    if (!fit_finite(points[i])) return fit_fail(where, "non-finite point");
+  if (degree < 1) return fit_fail(where, "degree below 1");
   const int p = std::min({degree, static_cast<int>(n) - 1, KorSb::max_degree()});
   std::vector<double> t(n);
   for (std::size_t i = 0; i < n; ++i) t[i] = static_cast<double>(i) / static_cast<double>(n - 1);
@@ -202,7 +203,7 @@ KorResult KelCgCrvConvertPolygonToSpline(const KorArray<Kor3dPoint>& points, Kor
     if (!curve->is_valid()) {
       delete curve;
       curve = nullptr;
-      return fail(where, "spline could not be built");
+      return fit_fail(where, "spline could not be built");
     }
     return KorResult::success();
   }
@@ -257,16 +258,16 @@ KorResult KorGt_approximate_polygon(const KorArray<Kor3dPoint>& points, int degr
   const char* where = "KorGt_approximate_polygon";
   curve = nullptr;
   const std::size_t n0 = points.size();
-  if (n0 < 2) return fail(where, "fewer than two points");
-  if (degree < 1) return fail(where, "degree below 1");
-  if (!(tolerance > 0.0) || !std::isfinite(tolerance)) return fail(where, "tolerance must be positive");
+  if (n0 < 2) return fit_fail(where, "fewer than two points");
+  if (degree < 1) return fit_fail(where, "degree below 1");
+  if (!(tolerance > 0.0) || !std::isfinite(tolerance)) return fit_fail(where, "tolerance must be positive");
   for (std::size_t i = 0; i < n0; ++i)
-    if (!finite(points[i])) return fail(where, "non-finite point");
+    if (!fit_finite(points[i])) return fit_fail(where, "non-finite point");
   if (params) {
-    if (params->size() != n0) return fail(where, "parameter count differs from the point count");
+    if (params->size() != n0) return fit_fail(where, "parameter count differs from the point count");
     for (std::size_t i = 0; i < n0; ++i) {
-      if (!std::isfinite((*params)[i])) return fail(where, "non-finite parameter");
-      if (i > 0 && !((*params)[i] > (*params)[i - 1])) return fail(where, "parameters must ascend strictly");
+      if (!std::isfinite((*params)[i])) return fit_fail(where, "non-finite parameter");
+      if (i > 0 && !((*params)[i] > (*params)[i - 1])) return fit_fail(where, "parameters must ascend strictly");
     }
   }
   std::vector<bool> must(n0, false);
@@ -275,7 +276,7 @@ KorResult KorGt_approximate_polygon(const KorArray<Kor3dPoint>& points, int degr
     for (std::size_t k = 0; k < interpolate->size(); ++k) {
       const int i = (*interpolate)[k];
       if (i < 0 || static_cast<std::size_t>(i) >= n0)
-        return fail(where, "index of a point to pass outside the polygon");
+        return fit_fail(where, "index of a point to pass outside the polygon");
       must[static_cast<std::size_t>(i)] = true;
     }
 
@@ -294,12 +295,12 @@ KorResult KorGt_approximate_polygon(const KorArray<Kor3dPoint>& points, int degr
     if (params) given.push_back((*params)[i]);
   }
   const std::size_t m = pts.size();
-  if (m < 2) return fail(where, "all points coincide");
+  if (m < 2) return fit_fail(where, "all points coincide");
   KorArray<double> t;
   if (params) {
     for (double g : given) t.append(g);
   } else if (korap_chord_length_params(pts, t).failed()) {
-    return fail(where, "no chord-length parameters");
+    return fit_fail(where, "no chord-length parameters");
   }
   std::vector<double> tv(t.data(), t.data() + m);
   const int p = std::min({degree, static_cast<int>(m) - 1, KorSb::max_degree()});
@@ -320,9 +321,9 @@ KorResult KorGt_approximate_polygon(const KorArray<Kor3dPoint>& points, int degr
       interpolating = true;
     }
     KorSbQrt1Spline s(clamped_basis(p, bps), 3);
-    if (!s.is_valid()) return fail(where, "basis could not be built");
+    if (!s.is_valid()) return fit_fail(where, "basis could not be built");
     const KorResult r = korap_fit_curve(s, data);
-    if (r.failed()) return fail(where, r.message().c_str());
+    if (r.failed()) return fit_fail(where, r.message().c_str());
     std::unique_ptr<KorCgSplineCurve> c(curve_from_spline(s));
     double at = 0.0;
     const double dev = korap_polygon_deviation(*c, pts, t, &at);
@@ -368,11 +369,11 @@ KorResult KelCgCrvApproxPlgn(const KorCgCurve* curve, int resolution, KorArray<K
   const char* where = "KelCgCrvApproxPlgn";
   points.clear();
   params.clear();
-  if (!curve || !curve->is_valid()) return fail(where, "invalid curve");
+  if (!curve || !curve->is_valid()) return fit_fail(where, "invalid curve");
   double lo = curve->start_param(), hi = curve->end_param();
   if (interval) {
     if (interval->is_empty() || !std::isfinite(interval->start()) || !std::isfinite(interval->end()))
-      return fail(where, "empty or invalid interval");
+      return fit_fail(where, "empty or invalid interval");
     lo = interval->start();
     hi = interval->end();
   }

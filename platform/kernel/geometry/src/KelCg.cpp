@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace {
-KorResult fail(const char* why) {
+KorResult kelcg_fail(const char* why) {
   return KorResult::failure(KorString(why));
 }
 constexpr double kPi = 3.14159265358979323846;
@@ -66,7 +66,7 @@ int sample_count(const KorCgControlPointSurface& s, KorSurfaceParDir dir) {
 KorResult KelCgCrvChangeDegree(KorCgCurve* curve, int degree, double* deviation) {
   if (deviation) *deviation = 0.0;
   KorCgControlPointCurve* c = as_cp(curve);
-  if (!c) return fail("KelCgCrvChangeDegree: not a Bezier or spline curve");
+  if (!c) return kelcg_fail("KelCgCrvChangeDegree: not a Bezier or spline curve");
   std::unique_ptr<KorCgCurve> keep(c->clone());
   KorResult r = c->change_degree(degree, deviation);
   if (r.failed()) *c = *static_cast<KorCgControlPointCurve*>(keep.get());
@@ -76,7 +76,7 @@ KorResult KelCgCrvChangeDegree(KorCgCurve* curve, int degree, double* deviation)
 KorResult KelCgSrfChangeDegrees(KorCgSurface* surface, const int (&degrees)[2], double* deviation) {
   if (deviation) *deviation = 0.0;
   KorCgControlPointSurface* s = dynamic_cast<KorCgControlPointSurface*>(surface);
-  if (!s) return fail("KelCgSrfChangeDegrees: not a Bezier or spline surface");
+  if (!s) return kelcg_fail("KelCgSrfChangeDegrees: not a Bezier or spline surface");
   std::unique_ptr<KorCgSurface> keep(s->clone());
   double du = 0.0, dv = 0.0;
   KorResult r = s->change_degree_u(degrees[0], &du);
@@ -101,9 +101,9 @@ int KelCgCrvGetDegree(const KorCgCurve* curve) {
 
 KorResult KelCgCurveParamTrafo(const KorCgCurve* curve, double start, double end, KorCgCurve*& result) {
   result = nullptr;
-  if (!curve || !curve->is_valid()) return fail("KelCgCurveParamTrafo: null or invalid curve");
+  if (!curve || !curve->is_valid()) return kelcg_fail("KelCgCurveParamTrafo: null or invalid curve");
   if (!std::isfinite(start) || !std::isfinite(end) || !(start < end))
-    return fail("KelCgCurveParamTrafo: the range must be finite and increasing");
+    return kelcg_fail("KelCgCurveParamTrafo: the range must be finite and increasing");
   std::unique_ptr<KorCgCurve> c(curve->clone());
   KorResult r = c->trim_extend(KorInterval(start, end));
   if (r.failed()) return r;
@@ -114,10 +114,10 @@ KorResult KelCgCurveParamTrafo(const KorCgCurve* curve, double start, double end
 KorResult KelCgSurfaceParamTrafo(const KorCgSurface* surface, const KorUVPar& lo, const KorUVPar& hi,
                                  KorCgSurface*& result) {
   result = nullptr;
-  if (!surface || !surface->is_valid()) return fail("KelCgSurfaceParamTrafo: null or invalid surface");
+  if (!surface || !surface->is_valid()) return kelcg_fail("KelCgSurfaceParamTrafo: null or invalid surface");
   if (!(lo.u() < hi.u()) || !(lo.v() < hi.v()) || !std::isfinite(lo.u()) || !std::isfinite(lo.v()) ||
       !std::isfinite(hi.u()) || !std::isfinite(hi.v()))
-    return fail("KelCgSurfaceParamTrafo: the box must be finite and increasing in u and v");
+    return kelcg_fail("KelCgSurfaceParamTrafo: the box must be finite and increasing in u and v");
   std::unique_ptr<KorCgSurface> s(surface->clone());
   KorResult r = s->trim_extend(KorInterval(lo.u(), hi.u()), KorInterval(lo.v(), hi.v()));
   if (r.failed()) return r;
@@ -131,7 +131,7 @@ KorResult KelCgSurfaceParamTrafo(const KorCgSurface* surface, const KorUVPar& lo
 KorResult KelCgCrvCreateFromCrv::spline_curve(KorCgSplineCurve*& result) const {
   result = nullptr;
   const KorCgCurve* c = curve_;
-  if (!c || !c->is_valid()) return fail("KelCgCrvCreateFromCrv: null or invalid curve");
+  if (!c || !c->is_valid()) return kelcg_fail("KelCgCrvCreateFromCrv: null or invalid curve");
   std::unique_ptr<KorCgSplineCurve> out(new KorCgSplineCurve);
   KorResult r;
   if (const KorCgControlPointCurve* cp = as_cp(c)) {
@@ -180,7 +180,7 @@ KorResult KelCgCrvCreateFromCrv::spline_curve(KorCgSplineCurve*& result) const {
     const KorSbQrtBSpline b(2, bp, mu);
     r = out->set(b, pts, &w);
   } else {
-    return fail("KelCgCrvCreateFromCrv: no spline form for this kind of curve");
+    return kelcg_fail("KelCgCrvCreateFromCrv: no spline form for this kind of curve");
   }
   if (r.failed()) return r;
   result = out.release();
@@ -212,7 +212,7 @@ KorResult KelCgCrvCreateFromCrv::bezier_curve(KorCgBezierCurve*& result) const {
   if (r.failed()) return r;
   std::unique_ptr<KorCgSplineCurve> hold(s);
   if (s->basis().n_bp() != 2 || !s->basis().is_clamped())
-    return fail("KelCgCrvCreateFromCrv::bezier_curve: the curve has more than one piece");
+    return kelcg_fail("KelCgCrvCreateFromCrv::bezier_curve: the curve has more than one piece");
   KorSbQrt1Spline* m = new KorSbQrt1Spline(s->spl1_map());
   r = m->reparametrize(0.0, 1.0);
   std::unique_ptr<KorCgBezierCurve> b(new KorCgBezierCurve);
@@ -228,7 +228,7 @@ KorResult KelCgCrvCreateFromCrv::bezier_curve(KorCgBezierCurve*& result) const {
 
 KorResult KelCgSrfCreateSplineSurface(const KorCgSurface* surface, KorCgSplineSurface*& result) {
   result = nullptr;
-  if (!surface || !surface->is_valid()) return fail("KelCgSrfCreateSplineSurface: null or invalid surface");
+  if (!surface || !surface->is_valid()) return kelcg_fail("KelCgSrfCreateSplineSurface: null or invalid surface");
   std::unique_ptr<KorCgSplineSurface> out(new KorCgSplineSurface);
   KorResult r;
   if (const KorCgControlPointSurface* cp = dynamic_cast<const KorCgControlPointSurface*>(surface)) {
@@ -240,7 +240,7 @@ KorResult KelCgSrfCreateSplineSurface(const KorCgSurface* surface, KorCgSplineSu
                              pl->position(KorUVPar(a.u(), b.v())), pl->position(b)};
     r = out->set(bu, bv, pts, nullptr, true);
   } else {
-    return fail("KelCgSrfCreateSplineSurface: no spline form for this kind of surface");
+    return kelcg_fail("KelCgSrfCreateSplineSurface: no spline form for this kind of surface");
   }
   if (r.failed()) return r;
   result = out.release();
@@ -326,15 +326,15 @@ bool normalize_if_possible(KorCgSurface* surface) {
 namespace {
 // Inserts the values into a one-parameter spline (the basis of one direction).
 KorResult insert_values(KorSbQrt1Spline& s, const KorArray<double>& values, const KorArray<int>& conts, double snap) {
-  if (conts.size() < values.size()) return fail("KelCg insert knots: fewer continuities than values");
+  if (conts.size() < values.size()) return kelcg_fail("KelCg insert knots: fewer continuities than values");
   const int p = s.degree();
   for (size_t k = 0; k < values.size(); ++k) {
     double v = values[k];
-    if (!std::isfinite(v)) return fail("KelCg insert knots: value is not a finite number");
+    if (!std::isfinite(v)) return kelcg_fail("KelCg insert knots: value is not a finite number");
     const KorSbQrtBSpline& b = s.qrt_bspline();
     if (b.is_periodic()) v = b.map_param(v, KorEvalFromRight);
     const double a = b.start_param(), e = b.end_param();
-    if (!b.is_periodic() && !(v > a && v < e)) return fail("KelCg insert knots: value outside the open range");
+    if (!b.is_periodic() && !(v > a && v < e)) return kelcg_fail("KelCg insert knots: value outside the open range");
     const size_t seg = b.segment(v);
     const double lo = b.bp_val(seg), hi = b.bp_val(seg + 1);
     const double len = hi - lo;
@@ -379,8 +379,8 @@ bool to_spline_in_place(KorCgSurface*& surface) {
 
 KorResult KelCgCrvInsertKnots(KorCgCurve*& curve, const KorArray<double>& values, const KorArray<int>& continuities,
                               double snap) {
-  if (!curve || !curve->is_valid()) return fail("KelCgCrvInsertKnots: null or invalid curve");
-  if (!(snap >= 0.0) || snap >= 0.5) return fail("KelCgCrvInsertKnots: snap must lie in [0, 0.5)");
+  if (!curve || !curve->is_valid()) return kelcg_fail("KelCgCrvInsertKnots: null or invalid curve");
+  if (!(snap >= 0.0) || snap >= 0.5) return kelcg_fail("KelCgCrvInsertKnots: snap must lie in [0, 0.5)");
   if (values.size() == 0) return KorResult();
   KorCgCurve* work = curve;
   std::unique_ptr<KorCgCurve> converted;
@@ -388,7 +388,7 @@ KorResult KelCgCrvInsertKnots(KorCgCurve*& curve, const KorArray<double>& values
     KorCgCurve* tmp = curve->clone();
     if (!to_spline_in_place(tmp)) {
       delete tmp;
-      return fail("KelCgCrvInsertKnots: not a Bezier or spline curve");
+      return kelcg_fail("KelCgCrvInsertKnots: not a Bezier or spline curve");
     }
     converted.reset(tmp);
     work = tmp;
@@ -408,14 +408,14 @@ KorResult KelCgCrvInsertKnots(KorCgCurve*& curve, const KorArray<double>& values
 
 KorResult KelCgSrfInsertKnots(KorCgSurface*& surface, const KorArray<double> (&values)[2],
                               const KorArray<int> (&continuities)[2], const double (&snap)[2]) {
-  if (!surface || !surface->is_valid()) return fail("KelCgSrfInsertKnots: null or invalid surface");
+  if (!surface || !surface->is_valid()) return kelcg_fail("KelCgSrfInsertKnots: null or invalid surface");
   for (int d = 0; d < 2; ++d)
-    if (!(snap[d] >= 0.0) || snap[d] >= 0.5) return fail("KelCgSrfInsertKnots: snap must lie in [0, 0.5)");
+    if (!(snap[d] >= 0.0) || snap[d] >= 0.5) return kelcg_fail("KelCgSrfInsertKnots: snap must lie in [0, 0.5)");
   if (values[0].size() == 0 && values[1].size() == 0) return KorResult();
   KorCgSurface* tmp = surface->clone();
   if (!to_spline_in_place(tmp)) {
     delete tmp;
-    return fail("KelCgSrfInsertKnots: not a Bezier or spline surface");
+    return kelcg_fail("KelCgSrfInsertKnots: not a Bezier or spline surface");
   }
   std::unique_ptr<KorCgSurface> work(tmp);
   KorCgSplineSurface* s = static_cast<KorCgSplineSurface*>(tmp);
@@ -442,7 +442,7 @@ KorResult remove_values(KorSbQrt1Spline& s, const KorArray<double>& values, doub
   for (size_t k = 0; k < values.size(); ++k) {
     const long at = s.qrt_bspline().find_bp(values[k], par_tol);
     if (at <= 0 || at + 1 >= static_cast<long>(s.n_bp()))
-      return fail("KelCg remove knots: value is not an inner breakpoint");
+      return kelcg_fail("KelCg remove knots: value is not an inner breakpoint");
     KorResult r = s.reduce_mult(static_cast<size_t>(at), 0, nullptr);
     if (r.failed()) return r;
   }
@@ -454,7 +454,7 @@ KorResult KelCgCrvRemoveKnots(KorCgCurve* curve, const KorArray<double>& values,
                               double* deviation) {
   if (deviation) *deviation = 0.0;
   KorCgControlPointCurve* c = as_cp(curve);
-  if (!c || !c->is_valid()) return fail("KelCgCrvRemoveKnots: not a Bezier or spline curve");
+  if (!c || !c->is_valid()) return kelcg_fail("KelCgCrvRemoveKnots: not a Bezier or spline curve");
   if (values.size() == 0) return KorResult();
   KorSbQrt1Spline spl = c->spl1_map();
   const double par_tol = std::max(1e-9 * (spl.end_param() - spl.start_param()), c->same_par_tol());
@@ -466,7 +466,7 @@ KorResult KelCgCrvRemoveKnots(KorCgCurve* curve, const KorArray<double>& values,
   const double dev = curve_distance(*orig, *c, curve_breaks(*orig, *c));
   if (tolerance && dev > *tolerance) {
     *c = *orig;
-    return fail("KelCgCrvRemoveKnots: the deviation exceeds the tolerance");
+    return kelcg_fail("KelCgCrvRemoveKnots: the deviation exceeds the tolerance");
   }
   if (deviation) *deviation = dev;
   return KorResult();
@@ -476,7 +476,7 @@ KorResult KelCgSrfRemoveKnots(KorCgSurface* surface, const KorArray<double> (&va
                               double* deviation) {
   if (deviation) *deviation = 0.0;
   KorCgControlPointSurface* c = dynamic_cast<KorCgControlPointSurface*>(surface);
-  if (!c || !c->is_valid()) return fail("KelCgSrfRemoveKnots: not a Bezier or spline surface");
+  if (!c || !c->is_valid()) return kelcg_fail("KelCgSrfRemoveKnots: not a Bezier or spline surface");
   if (values[0].size() == 0 && values[1].size() == 0) return KorResult();
   KorSbQrt2Spline spl = c->spl2_map();
   for (int d = 0; d < 2; ++d) {
@@ -494,7 +494,7 @@ KorResult KelCgSrfRemoveKnots(KorCgSurface* surface, const KorArray<double> (&va
   const double dev = surface_distance(*orig, *c, sample_count(*orig, KorDirU), sample_count(*orig, KorDirV));
   if (tolerance && dev > *tolerance) {
     *c = *orig;
-    return fail("KelCgSrfRemoveKnots: the deviation exceeds the tolerance");
+    return kelcg_fail("KelCgSrfRemoveKnots: the deviation exceeds the tolerance");
   }
   if (deviation) *deviation = dev;
   return KorResult();
@@ -673,11 +673,11 @@ KorResult arc_length(const KorCgCurve& c, double a, double b, double& length, co
     case ArcFailure::none:
       break;
     case ArcFailure::not_finite:
-      return fail((std::string(who) + ": the speed of the curve is not a finite number").c_str());
+      return kelcg_fail((std::string(who) + ": the speed of the curve is not a finite number").c_str());
     case ArcFailure::pole:
-      return fail((std::string(who) + ": the curve has a pole (its weight vanishes) in the interval").c_str());
+      return kelcg_fail((std::string(who) + ": the curve has a pole (its weight vanishes) in the interval").c_str());
     case ArcFailure::no_convergence:
-      return fail((std::string(who) + ": the arc length does not converge").c_str());
+      return kelcg_fail((std::string(who) + ": the arc length does not converge").c_str());
   }
   length = sign * total;
   return KorResult();
@@ -686,16 +686,17 @@ KorResult arc_length(const KorCgCurve& c, double a, double b, double& length, co
 
 KorResult KelCgCrvArcLength(const KorCgCurve* curve, double t0, double t1, double& length) {
   length = 0.0;
-  if (!curve || !curve->is_valid()) return fail("KelCgCrvArcLength: null or invalid curve");
-  if (!std::isfinite(t0) || !std::isfinite(t1)) return fail("KelCgCrvArcLength: parameter is not finite");
+  if (!curve || !curve->is_valid()) return kelcg_fail("KelCgCrvArcLength: null or invalid curve");
+  if (!std::isfinite(t0) || !std::isfinite(t1)) return kelcg_fail("KelCgCrvArcLength: parameter is not finite");
   return arc_length(*curve, t0, t1, length, "KelCgCrvArcLength");
 }
 
 KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double length, double& t) {
   static const char* const who = "KelCgCrvParamAtArcLength";
   t = t0;
-  if (!curve || !curve->is_valid()) return fail("KelCgCrvParamAtArcLength: null or invalid curve");
-  if (!std::isfinite(t0) || !std::isfinite(length)) return fail("KelCgCrvParamAtArcLength: argument is not finite");
+  if (!curve || !curve->is_valid()) return kelcg_fail("KelCgCrvParamAtArcLength: null or invalid curve");
+  if (!std::isfinite(t0) || !std::isfinite(length))
+    return kelcg_fail("KelCgCrvParamAtArcLength: argument is not finite");
   if (length == 0.0) return KorResult();
   const double dir = length > 0.0 ? 1.0 : -1.0;
   double target = std::fabs(length);
@@ -709,7 +710,7 @@ KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double le
     if (period_length > 0.0 && target >= period_length) {
       const double turns = std::floor(target / period_length);
       start = t0 + dir * turns * T;
-      if (!std::isfinite(start)) return fail("KelCgCrvParamAtArcLength: length out of reach");
+      if (!std::isfinite(start)) return kelcg_fail("KelCgCrvParamAtArcLength: length out of reach");
       target -= turns * period_length;
       if (!(target > 1e-13 * period_length)) {
         t = start;
@@ -739,7 +740,7 @@ KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double le
       r = reach(hi, lhi);
       continue;
     }
-    if (++grow > 60) return fail("KelCgCrvParamAtArcLength: length out of reach");
+    if (++grow > 60) return kelcg_fail("KelCgCrvParamAtArcLength: length out of reach");
     lo = hi;
     llo = lhi;
     hi = lo + dir * range * (1 << std::min(grow, 20));
@@ -779,7 +780,7 @@ KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double le
     }
     x = nx;
   }
-  if (!converged) return fail("KelCgCrvParamAtArcLength: the parameter does not converge");
+  if (!converged) return kelcg_fail("KelCgCrvParamAtArcLength: the parameter does not converge");
   t = x;
   return KorResult();
 }
@@ -816,10 +817,11 @@ KorResult KelCgCrvApproxPlgn(const KorCgCurve* curve, int resolution, KorArray<K
                              KorArray<double>& params, const KorInterval* interval) {
   points.set_size(0);
   params.set_size(0);
-  if (!curve || !curve->is_valid()) return fail("KelCgCrvApproxPlgn: null or invalid curve");
+  if (!curve || !curve->is_valid()) return kelcg_fail("KelCgCrvApproxPlgn: null or invalid curve");
   const double a = interval ? interval->start() : curve->start_param();
   const double b = interval ? interval->end() : curve->end_param();
-  if (!std::isfinite(a) || !std::isfinite(b) || !(a < b)) return fail("KelCgCrvApproxPlgn: empty or infinite interval");
+  if (!std::isfinite(a) || !std::isfinite(b) || !(a < b))
+    return kelcg_fail("KelCgCrvApproxPlgn: empty or infinite interval");
   Kor3dBBox box;
   for (int k = 0; k <= 64; ++k) box.add(curve->position(a + (b - a) * k / 64.0));
   const double tol =

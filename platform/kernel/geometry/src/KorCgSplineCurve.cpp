@@ -19,7 +19,7 @@ namespace {
 constexpr int kAtControlPointOutside = 1;
 constexpr int kAtWeightOutside = 2;
 
-KorResult fail(const char* why) {
+KorResult spline_curve_fail(const char* why) {
   return KorResult::failure(KorString(why));
 }
 
@@ -49,11 +49,12 @@ void dehomogenize(const double* h, int n, double out[4][3]) {
 KorResult KorCgControlPointCurve::install(KorSbQrt1Spline&& spline, bool rational) {
   if (!spline.is_valid()) return spline.status();
   const int dim = spline.dim();
-  if (dim != (rational ? 4 : 3)) return fail("KorCgControlPointCurve: spline dimension does not fit the curve");
+  if (dim != (rational ? 4 : 3))
+    return spline_curve_fail("KorCgControlPointCurve: spline dimension does not fit the curve");
   if (rational)
     for (size_t i = 0; i < spline.n_coeff(); ++i) {
       const double w = spline.coeff(i, 3);
-      if (!(w > 0.0) || !std::isfinite(w)) return fail("KorCgControlPointCurve: weights must be positive");
+      if (!(w > 0.0) || !std::isfinite(w)) return spline_curve_fail("KorCgControlPointCurve: weights must be positive");
     }
   spl_ = std::move(spline);
   rational_ = rational;
@@ -65,16 +66,19 @@ KorResult KorCgControlPointCurve::set(const KorSbBSpline& basis, const KorArray<
   const KorSbQrtBSpline b(basis);
   if (!b.is_valid()) return b.status();
   const size_t n = b.n_coeff();
-  if (points.size() != n) return fail("KorCgControlPointCurve: control point count does not match the basis");
-  if (weights && weights->size() != n) return fail("KorCgControlPointCurve: weight count does not match the points");
+  if (points.size() != n)
+    return spline_curve_fail("KorCgControlPointCurve: control point count does not match the basis");
+  if (weights && weights->size() != n)
+    return spline_curve_fail("KorCgControlPointCurve: weight count does not match the points");
   const int d = weights ? 4 : 3;
   std::vector<double> c(n * d);
   for (size_t i = 0; i < n; ++i) {
     const Kor3dPoint& p = points[i];
     if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(p.z()))
-      return fail("KorCgControlPointCurve: control point is not finite (NaN)");
+      return spline_curve_fail("KorCgControlPointCurve: control point is not finite (NaN)");
     const double w = weights ? (*weights)[i] : 1.0;
-    if (!(w > 0.0) || !std::isfinite(w)) return fail("KorCgControlPointCurve: weights must be positive and finite");
+    if (!(w > 0.0) || !std::isfinite(w))
+      return spline_curve_fail("KorCgControlPointCurve: weights must be positive and finite");
     c[i * d] = w * p.x();
     c[i * d + 1] = w * p.y();
     c[i * d + 2] = w * p.z();
@@ -84,7 +88,7 @@ KorResult KorCgControlPointCurve::set(const KorSbBSpline& basis, const KorArray<
 }
 
 KorResult KorCgControlPointCurve::set_spl1_map(KorSbQrt1Spline* spline) {
-  if (!spline) return fail("KorCgControlPointCurve::set_spl1_map: null spline");
+  if (!spline) return spline_curve_fail("KorCgControlPointCurve::set_spl1_map: null spline");
   KorSbQrt1Spline s(std::move(*spline));
   delete spline;
   return install(std::move(s), s.dim() == 4);
@@ -114,9 +118,9 @@ double KorCgControlPointCurve::weight(size_t i) const {
 
 KorResult KorCgControlPointCurve::set_control_point(size_t i, const Kor3dPoint& p) {
   if (i >= n_control_points())
-    return fail("KorCgControlPointCurve::set_control_point: index beyond the control points");
+    return spline_curve_fail("KorCgControlPointCurve::set_control_point: index beyond the control points");
   if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(p.z()))
-    return fail("KorCgControlPointCurve::set_control_point: point is not finite");
+    return spline_curve_fail("KorCgControlPointCurve::set_control_point: point is not finite");
   double* c = spl_.coeff_data() + i * spl_.dim();
   const double w = rational_ ? c[3] : 1.0;
   c[0] = w * p.x();
@@ -126,8 +130,10 @@ KorResult KorCgControlPointCurve::set_control_point(size_t i, const Kor3dPoint& 
 }
 
 KorResult KorCgControlPointCurve::set_weight(size_t i, double w) {
-  if (i >= n_control_points()) return fail("KorCgControlPointCurve::set_weight: index beyond the control points");
-  if (!(w > 0.0) || !std::isfinite(w)) return fail("KorCgControlPointCurve::set_weight: weights must be positive");
+  if (i >= n_control_points())
+    return spline_curve_fail("KorCgControlPointCurve::set_weight: index beyond the control points");
+  if (!(w > 0.0) || !std::isfinite(w))
+    return spline_curve_fail("KorCgControlPointCurve::set_weight: weights must be positive");
   if (!rational_) {
     if (w == 1.0) return KorResult();
     // become rational: homogeneous with unit weights first
@@ -177,7 +183,7 @@ KorResult KorCgControlPointCurve::transform(const Kor3dTransform& t) {
     c[1] = w * p.y();
     c[2] = w * p.z();
     if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]))
-      return fail("KorCgControlPointCurve::transform: a moved control point is not a finite number");
+      return spline_curve_fail("KorCgControlPointCurve::transform: a moved control point is not a finite number");
   }
   std::copy(moved.begin(), moved.end(), spl_.coeff_data());
   return KorResult();
@@ -232,7 +238,7 @@ double KorCgControlPointCurve::discont(size_t k, int quality) const {
 }
 
 KorResult KorCgControlPointCurve::reverse() {
-  if (!spl_.is_valid()) return fail("KorCgControlPointCurve::reverse: empty curve");
+  if (!spl_.is_valid()) return spline_curve_fail("KorCgControlPointCurve::reverse: empty curve");
   spl_.reverse();
   return KorResult();
 }
@@ -258,8 +264,9 @@ double curve_deviation(const KorCgControlPointCurve& a, const KorCgControlPointC
 KorResult change_curve_degree(KorCgControlPointCurve& curve, KorSbQrt1Spline& spl, bool rational, int degree,
                               double* deviation) {
   if (deviation) *deviation = 0.0;
-  if (!spl.is_valid()) return fail("KelCg: change of degree of an empty curve");
-  if (degree < 1 || degree > KorSb::max_degree()) return fail("KelCg: degree outside 1 .. the kernel maximum");
+  if (!spl.is_valid()) return spline_curve_fail("KelCg: change of degree of an empty curve");
+  if (degree < 1 || degree > KorSb::max_degree())
+    return spline_curve_fail("KelCg: degree outside 1 .. the kernel maximum");
   const int p = spl.degree();
   if (degree == p) return KorResult();
   if (degree > p) return spl.elevate_degree(degree);
@@ -271,7 +278,8 @@ KorResult change_curve_degree(KorCgControlPointCurve& curve, KorSbQrt1Spline& sp
   if (r.failed()) return r;
   if (rational)
     for (size_t i = 0; i < res.n_coeff(); ++i)
-      if (!(res.coeff(i, 3) > 0.0)) return fail("KelCg: degree reduction of a rational curve gave a weight below zero");
+      if (!(res.coeff(i, 3) > 0.0))
+        return spline_curve_fail("KelCg: degree reduction of a rational curve gave a weight below zero");
   KorSbQrt1Spline old = spl;
   spl = std::move(res);
   if (deviation) {
@@ -298,16 +306,17 @@ KorCgBezierCurve::KorCgBezierCurve(std::initializer_list<Kor3dPoint> points) {
 }
 
 KorResult KorCgBezierCurve::set_points(const KorArray<Kor3dPoint>& points, const KorArray<double>* weights) {
-  if (points.size() < 2) return fail("KorCgBezierCurve: fewer than two control points");
+  if (points.size() < 2) return spline_curve_fail("KorCgBezierCurve: fewer than two control points");
   const int degree = static_cast<int>(points.size()) - 1;
-  if (degree > KorSb::max_degree()) return fail("KorCgBezierCurve: degree above the kernel maximum");
+  if (degree > KorSb::max_degree()) return spline_curve_fail("KorCgBezierCurve: degree above the kernel maximum");
   const KorSbQrtBSpline b(degree, {0.0, 1.0}, {degree + 1, degree + 1});
   return set(b, points, weights);
 }
 
 KorResult KorCgBezierCurve::trim_extend(const KorInterval& range) {
-  if (!spl_.is_valid()) return fail("KorCgBezierCurve::trim_extend: empty curve");
-  if (range.is_empty() || !(range.end() > range.start())) return fail("KorCgBezierCurve::trim_extend: empty range");
+  if (!spl_.is_valid()) return spline_curve_fail("KorCgBezierCurve::trim_extend: empty curve");
+  if (range.is_empty() || !(range.end() > range.start()))
+    return spline_curve_fail("KorCgBezierCurve::trim_extend: empty range");
   KorSbQrt1Spline s = spl_;
   KorResult r = s.trim_extend(range.start(), range.end());
   if (r.failed()) return r;
@@ -330,8 +339,9 @@ KorCgSplineCurve::KorCgSplineCurve(const KorSbBSpline& basis, const KorArray<Kor
 }
 
 KorResult KorCgSplineCurve::trim_extend(const KorInterval& range) {
-  if (!spl_.is_valid()) return fail("KorCgSplineCurve::trim_extend: empty curve");
-  if (range.is_empty() || !(range.end() > range.start())) return fail("KorCgSplineCurve::trim_extend: empty range");
+  if (!spl_.is_valid()) return spline_curve_fail("KorCgSplineCurve::trim_extend: empty curve");
+  if (range.is_empty() || !(range.end() > range.start()))
+    return spline_curve_fail("KorCgSplineCurve::trim_extend: empty range");
   return spl_.trim_extend(range.start(), range.end());
 }
 
@@ -340,11 +350,11 @@ KorResult KorCgSplineCurve::change_degree(int degree, double* deviation) {
 }
 
 KorResult KorCgSplineCurve::insert_bp(double value, int mult) {
-  if (!spl_.is_valid()) return fail("KorCgSplineCurve::insert_bp: empty curve");
+  if (!spl_.is_valid()) return spline_curve_fail("KorCgSplineCurve::insert_bp: empty curve");
   return spl_.insert_bp(value, mult);
 }
 
 KorResult KorCgSplineCurve::reparametrize(double start, double end) {
-  if (!spl_.is_valid()) return fail("KorCgSplineCurve::reparametrize: empty curve");
+  if (!spl_.is_valid()) return spline_curve_fail("KorCgSplineCurve::reparametrize: empty curve");
   return spl_.reparametrize(start, end);
 }

@@ -21,13 +21,13 @@ KOR_DEFINE_TYPE(KorCgSplineSurface);
 namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
-constexpr int kAtControlPointOutside = 1;
-constexpr int kAtWeightOutside = 2;
+constexpr int kAtSurfaceControlPointOutside = 1;
+constexpr int kAtSurfaceWeightOutside = 2;
 
-KorResult fail(const char* why) {
+KorResult surface_fail(const char* why) {
   return KorResult::failure(KorString(why));
 }
-bool finite(const Kor3dVector& v) {
+bool surface_finite(const Kor3dVector& v) {
   return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
 bool good_range(const KorInterval& r) {
@@ -136,8 +136,8 @@ KorCgPlane::KorCgPlane(const Kor3dPoint& base, const Kor3dVector& u_axis, const 
 }
 
 bool KorCgPlane::is_valid() const {
-  return finite(base_.vector()) && finite(u_) && finite(v_) && (u_ * v_).length() > 0.0 && good_range(ur_) &&
-         good_range(vr_);
+  return surface_finite(base_.vector()) && surface_finite(u_) && surface_finite(v_) && (u_ * v_).length() > 0.0 &&
+         good_range(ur_) && good_range(vr_);
 }
 
 Kor3dBBox KorCgPlane::bbox() const {
@@ -150,8 +150,8 @@ Kor3dBBox KorCgPlane::bbox() const {
 KorResult KorCgPlane::transform(const Kor3dTransform& t) {
   const Kor3dPoint base = t.apply(base_);
   const Kor3dVector u = t.apply(u_), v = t.apply(v_);
-  if (!finite(base.vector()) || !finite(u) || !finite(v))
-    return fail("KorCgPlane::transform: a moved value is not a finite number");
+  if (!surface_finite(base.vector()) || !surface_finite(u) || !surface_finite(v))
+    return surface_fail("KorCgPlane::transform: a moved value is not a finite number");
   base_ = base;
   u_ = u;
   v_ = v;
@@ -170,19 +170,19 @@ void KorCgPlane::evaluate_jet(const KorUVPar& uv, KorCgSurfaceJet& jet, int orde
 
 KorResult KorCgPlane::extract_isoparametric_curve(int kind, double value, KorCgCurve*& curve) const {
   curve = nullptr;
-  if (!std::isfinite(value)) return fail("KorCgPlane::extract_isoparametric_curve: parameter is not finite");
+  if (!std::isfinite(value)) return surface_fail("KorCgPlane::extract_isoparametric_curve: parameter is not finite");
   if (kind == 1) {
     curve = new KorCgLine(base_ + v_ * value, u_, ur_);
   } else if (kind == 0) {
     curve = new KorCgLine(base_ + u_ * value, v_, vr_);
   } else {
-    return fail("KorCgPlane::extract_isoparametric_curve: unknown kind");
+    return surface_fail("KorCgPlane::extract_isoparametric_curve: unknown kind");
   }
   return KorResult();
 }
 
 KorResult KorCgPlane::trim_extend(const KorInterval& u, const KorInterval& v) {
-  if (!good_range(u) || !good_range(v)) return fail("KorCgPlane::trim_extend: empty or infinite range");
+  if (!good_range(u) || !good_range(v)) return surface_fail("KorCgPlane::trim_extend: empty or infinite range");
   ur_ = u;
   vr_ = v;
   return KorResult();
@@ -211,7 +211,8 @@ KorResult KorCgPlane::swap_uv() {
 
 KorResult KorCgControlPointSurface::install(KorSbQrt2Spline&& spline, bool rational) {
   if (!spline.is_valid()) return spline.status();
-  if (spline.dim() != (rational ? 4 : 3)) return fail("KorCgControlPointSurface: spline dimension does not fit");
+  if (spline.dim() != (rational ? 4 : 3))
+    return surface_fail("KorCgControlPointSurface: spline dimension does not fit");
   if (rational) {
     // Weights are positive; an inner control point may have weight 0 (it
     // then takes no part in the surface) while every boundary weight is
@@ -222,7 +223,7 @@ KorResult KorCgControlPointSurface::install(KorSbQrt2Spline&& spline, bool ratio
         const double w = spline.coeff_data()[(i + j * nu) * 4 + 3];
         const bool inner = i > 0 && j > 0 && i + 1 < nu && j + 1 < nv;
         if (!std::isfinite(w) || w < 0.0 || (w == 0.0 && !inner))
-          return fail("KorCgControlPointSurface: weights must be positive (0 only at an inner control point)");
+          return surface_fail("KorCgControlPointSurface: weights must be positive (0 only at an inner control point)");
       }
   }
   spl_ = std::move(spline);
@@ -237,20 +238,22 @@ KorResult KorCgControlPointSurface::set(const KorSbBSpline& basis_u, const KorSb
   if (!bu.is_valid()) return bu.status();
   if (!bv.is_valid()) return bv.status();
   const size_t nu = bu.n_coeff(), nv = bv.n_coeff();
-  if (points.size() != nu * nv) return fail("KorCgControlPointSurface: control point count does not match the bases");
+  if (points.size() != nu * nv)
+    return surface_fail("KorCgControlPointSurface: control point count does not match the bases");
   if (weights && weights->size() != nu * nv)
-    return fail("KorCgControlPointSurface: weight count does not match the points");
+    return surface_fail("KorCgControlPointSurface: weight count does not match the points");
   const int d = weights ? 4 : 3;
   std::vector<double> c(nu * nv * d);
   for (size_t j = 0; j < nv; ++j)
     for (size_t i = 0; i < nu; ++i) {
       const size_t src = u_fastest ? i + j * nu : i * nv + j;
       const Kor3dPoint& p = points[src];
-      if (!finite(p.vector())) return fail("KorCgControlPointSurface: control point is not finite (NaN)");
+      if (!surface_finite(p.vector()))
+        return surface_fail("KorCgControlPointSurface: control point is not finite (NaN)");
       const double w = weights ? (*weights)[src] : 1.0;
       // Zero weights are judged with the whole net in install().
       if (!(w >= 0.0) || !std::isfinite(w))
-        return fail("KorCgControlPointSurface: weights must be positive and finite");
+        return surface_fail("KorCgControlPointSurface: weights must be positive and finite");
       double* dst = c.data() + (i + j * nu) * d;
       dst[0] = w * p.x();
       dst[1] = w * p.y();
@@ -261,7 +264,7 @@ KorResult KorCgControlPointSurface::set(const KorSbBSpline& basis_u, const KorSb
 }
 
 KorResult KorCgControlPointSurface::set_spl2_map(KorSbQrt2Spline* spline) {
-  if (!spline) return fail("KorCgControlPointSurface::set_spl2_map: null spline");
+  if (!spline) return surface_fail("KorCgControlPointSurface::set_spl2_map: null spline");
   KorSbQrt2Spline s(std::move(*spline));
   delete spline;
   const bool rational = s.dim() == 4;
@@ -274,7 +277,7 @@ KorSbQrt2Spline* KorCgControlPointSurface::get_spl2_map() const {
 
 Kor3dPoint KorCgControlPointSurface::control_point(size_t i, size_t j) const {
   if (i >= n_control_points_u() || j >= n_control_points_v()) {
-    qrt_soft_assertion("korcgcontrolpointsurface", kAtControlPointOutside);
+    qrt_soft_assertion("korcgcontrolpointsurface", kAtSurfaceControlPointOutside);
     return Kor3dPoint();
   }
   const double* c = spl_.coeff_data() + (i + j * n_control_points_u()) * spl_.dim();
@@ -286,7 +289,7 @@ Kor3dPoint KorCgControlPointSurface::control_point(size_t i, size_t j) const {
 
 double KorCgControlPointSurface::weight(size_t i, size_t j) const {
   if (i >= n_control_points_u() || j >= n_control_points_v()) {
-    qrt_soft_assertion("korcgcontrolpointsurface", kAtWeightOutside);
+    qrt_soft_assertion("korcgcontrolpointsurface", kAtSurfaceWeightOutside);
     return 1.0;
   }
   return rational_ ? spl_.coeff_data()[(i + j * n_control_points_u()) * 4 + 3] : 1.0;
@@ -294,8 +297,9 @@ double KorCgControlPointSurface::weight(size_t i, size_t j) const {
 
 KorResult KorCgControlPointSurface::set_control_point(size_t i, size_t j, const Kor3dPoint& p) {
   if (i >= n_control_points_u() || j >= n_control_points_v())
-    return fail("KorCgControlPointSurface::set_control_point: index beyond the net");
-  if (!finite(p.vector())) return fail("KorCgControlPointSurface::set_control_point: point is not finite");
+    return surface_fail("KorCgControlPointSurface::set_control_point: index beyond the net");
+  if (!surface_finite(p.vector()))
+    return surface_fail("KorCgControlPointSurface::set_control_point: point is not finite");
   double* c = spl_.coeff_data() + (i + j * n_control_points_u()) * spl_.dim();
   const double w = rational_ ? c[3] : 1.0;
   c[0] = w * p.x();
@@ -306,8 +310,9 @@ KorResult KorCgControlPointSurface::set_control_point(size_t i, size_t j, const 
 
 KorResult KorCgControlPointSurface::set_weight(size_t i, size_t j, double w) {
   if (i >= n_control_points_u() || j >= n_control_points_v())
-    return fail("KorCgControlPointSurface::set_weight: index beyond the net");
-  if (!(w > 0.0) || !std::isfinite(w)) return fail("KorCgControlPointSurface::set_weight: weights must be positive");
+    return surface_fail("KorCgControlPointSurface::set_weight: index beyond the net");
+  if (!(w > 0.0) || !std::isfinite(w))
+    return surface_fail("KorCgControlPointSurface::set_weight: weights must be positive");
   if (!rational_) {
     if (w == 1.0) return KorResult();
     const size_t n = n_control_points();
@@ -361,7 +366,7 @@ KorResult KorCgControlPointSurface::transform(const Kor3dTransform& t) {
       c[1] = w * p.y();
       c[2] = w * p.z();
       if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]))
-        return fail("KorCgControlPointSurface::transform: a moved control point is not a finite number");
+        return surface_fail("KorCgControlPointSurface::transform: a moved control point is not a finite number");
     }
   std::copy(moved.begin(), moved.end(), spl_.coeff_data());
   return KorResult();
@@ -427,7 +432,7 @@ void KorCgControlPointSurface::evaluate(const KorUVPar& uv, Kor3dPoint* p, Kor3d
 
 KorResult KorCgControlPointSurface::evaluate_grid(const KorSbGridBasis& gu, const KorSbGridBasis& gv, double* points,
                                                   double* du, double* dv) const {
-  if (!spl_.is_valid()) return fail("KorCgControlPointSurface::evaluate_grid: empty surface");
+  if (!spl_.is_valid()) return surface_fail("KorCgControlPointSurface::evaluate_grid: empty surface");
   if (!rational_) {
     KorResult r;
     if (points) r.merge(spl_.evaluate_grid(gu, gv, points, 0, 0));
@@ -465,8 +470,9 @@ KorResult KorCgControlPointSurface::evaluate_grid(const KorSbGridBasis& gu, cons
 
 KorResult KorCgControlPointSurface::extract_isoparametric_curve(int kind, double value, KorCgCurve*& curve) const {
   curve = nullptr;
-  if (!spl_.is_valid()) return fail("KorCgControlPointSurface::extract_isoparametric_curve: empty surface");
-  if (kind != 0 && kind != 1) return fail("KorCgControlPointSurface::extract_isoparametric_curve: unknown kind");
+  if (!spl_.is_valid()) return surface_fail("KorCgControlPointSurface::extract_isoparametric_curve: empty surface");
+  if (kind != 0 && kind != 1)
+    return surface_fail("KorCgControlPointSurface::extract_isoparametric_curve: unknown kind");
   KorSbQrt1Spline* line = new KorSbQrt1Spline;
   KorResult r = spl_.isoline(kind == 1 ? KorConstV : KorConstU, value, *line);
   if (r.failed()) {
@@ -488,19 +494,19 @@ KorResult KorCgControlPointSurface::extract_isoparametric_curve(int kind, double
 }
 
 KorResult KorCgControlPointSurface::reverse_u() {
-  if (!spl_.is_valid()) return fail("KorCgControlPointSurface::reverse_u: empty surface");
+  if (!spl_.is_valid()) return surface_fail("KorCgControlPointSurface::reverse_u: empty surface");
   spl_.reverse(KorDirU);
   return KorResult();
 }
 
 KorResult KorCgControlPointSurface::reverse_v() {
-  if (!spl_.is_valid()) return fail("KorCgControlPointSurface::reverse_v: empty surface");
+  if (!spl_.is_valid()) return surface_fail("KorCgControlPointSurface::reverse_v: empty surface");
   spl_.reverse(KorDirV);
   return KorResult();
 }
 
 KorResult KorCgControlPointSurface::swap_uv() {
-  if (!spl_.is_valid()) return fail("KorCgControlPointSurface::swap_uv: empty surface");
+  if (!spl_.is_valid()) return surface_fail("KorCgControlPointSurface::swap_uv: empty surface");
   spl_.swap_uv();
   return KorResult();
 }
@@ -509,8 +515,8 @@ namespace {
 KorResult change_surface_degree(KorCgControlPointSurface& srf, KorSbQrt2Spline& spl, bool rational,
                                 KorSurfaceParDir dir, int degree, double* deviation) {
   if (deviation) *deviation = 0.0;
-  if (!spl.is_valid()) return fail("KelCg: change of degree of an empty surface");
-  if (degree < 1 || degree > KorSb::max_degree()) return fail("KelCg: degree outside 1 .. the kernel maximum");
+  if (!spl.is_valid()) return surface_fail("KelCg: change of degree of an empty surface");
+  if (degree < 1 || degree > KorSb::max_degree()) return surface_fail("KelCg: degree outside 1 .. the kernel maximum");
   const int p = dir == KorDirU ? spl.degree_u() : spl.degree_v();
   if (degree == p) return KorResult();
   if (degree > p) return spl.elevate_degree(dir, degree);
@@ -523,7 +529,7 @@ KorResult change_surface_degree(KorCgControlPointSurface& srf, KorSbQrt2Spline& 
   if (rational)
     for (size_t i = 0; i < res.n_coeff(); ++i)
       for (int k = 3; k < res.dim(); k += 4)
-        if (!(res.coeff(i, k) > 0.0)) return fail("KelCg: degree reduction gave a weight below zero");
+        if (!(res.coeff(i, k) > 0.0)) return surface_fail("KelCg: degree reduction gave a weight below zero");
   const KorSbQrt2Spline old = spl;
   r = spl.from_curve(dir, res);
   if (r.failed()) {
@@ -583,8 +589,8 @@ KorCgBezierSurface::KorCgBezierSurface(const KorArray<KorArray<Kor3dPoint>>& net
 }
 
 KorResult KorCgBezierSurface::trim_extend(const KorInterval& u, const KorInterval& v) {
-  if (!spl_.is_valid()) return fail("KorCgBezierSurface::trim_extend: empty surface");
-  if (!good_range(u) || !good_range(v)) return fail("KorCgBezierSurface::trim_extend: empty or infinite range");
+  if (!spl_.is_valid()) return surface_fail("KorCgBezierSurface::trim_extend: empty surface");
+  if (!good_range(u) || !good_range(v)) return surface_fail("KorCgBezierSurface::trim_extend: empty or infinite range");
   KorSbQrt2Spline s = spl_;
   KorResult r = s.trim_extend(KorDirU, u.start(), u.end());
   if (r.ok()) r = s.trim_extend(KorDirV, v.start(), v.end());
@@ -613,8 +619,8 @@ KorCgSplineSurface::KorCgSplineSurface(const KorSbBSpline& basis_u, const KorSbB
 }
 
 KorResult KorCgSplineSurface::trim_extend(const KorInterval& u, const KorInterval& v) {
-  if (!spl_.is_valid()) return fail("KorCgSplineSurface::trim_extend: empty surface");
-  if (!good_range(u) || !good_range(v)) return fail("KorCgSplineSurface::trim_extend: empty or infinite range");
+  if (!spl_.is_valid()) return surface_fail("KorCgSplineSurface::trim_extend: empty surface");
+  if (!good_range(u) || !good_range(v)) return surface_fail("KorCgSplineSurface::trim_extend: empty or infinite range");
   KorSbQrt2Spline s = spl_;
   KorResult r = s.trim_extend(KorDirU, u.start(), u.end());
   if (r.ok()) r = s.trim_extend(KorDirV, v.start(), v.end());
@@ -632,13 +638,14 @@ KorResult KorCgSplineSurface::change_degree_v(int degree, double* deviation) {
 }
 
 KorResult KorCgSplineSurface::insert_bp(KorSurfaceParDir dir, double value, int mult) {
-  if (!spl_.is_valid()) return fail("KorCgSplineSurface::insert_bp: empty surface");
+  if (!spl_.is_valid()) return surface_fail("KorCgSplineSurface::insert_bp: empty surface");
   return spl_.insert_bp(dir, value, mult);
 }
 
 KorResult KorCgSplineSurface::reparametrize(const KorInterval& u, const KorInterval& v) {
-  if (!spl_.is_valid()) return fail("KorCgSplineSurface::reparametrize: empty surface");
-  if (!good_range(u) || !good_range(v)) return fail("KorCgSplineSurface::reparametrize: empty or infinite range");
+  if (!spl_.is_valid()) return surface_fail("KorCgSplineSurface::reparametrize: empty surface");
+  if (!good_range(u) || !good_range(v))
+    return surface_fail("KorCgSplineSurface::reparametrize: empty or infinite range");
   KorSbQrt2Spline s = spl_;
   KorResult r = s.reparametrize(KorDirU, u.start(), u.end());
   if (r.ok()) r = s.reparametrize(KorDirV, v.start(), v.end());

@@ -20,21 +20,21 @@ constexpr int kAtCoefficientWriteOutside = 1;
 constexpr int kAtCoefficientReadOutside = 2;
 constexpr int kAtSetCoefficientRefused = 3;
 
-KorResult fail(const std::string& why) {
+KorResult qrt1_fail(const std::string& why) {
   return KorResult::failure(KorString(why));
 }
 double scratch_value;
 }  // namespace
 
 KorSbQrt1Spline::KorSbQrt1Spline() {
-  status_ = fail("KorSbQrt1Spline: empty spline");
+  status_ = qrt1_fail("KorSbQrt1Spline: empty spline");
 }
 
 KorSbQrt1Spline::KorSbQrt1Spline(const KorSbBSpline& basis, int dim) : basis_(basis), dim_(dim) {
   if (!basis_.is_valid()) {
     status_ = basis_.status();
   } else if (dim < 1) {
-    status_ = fail("KorSbQrt1Spline: dimension below 1");
+    status_ = qrt1_fail("KorSbQrt1Spline: dimension below 1");
   } else {
     c_.assign(basis_.n_coeff() * static_cast<size_t>(dim), 0.0);
     valid_ = true;
@@ -46,18 +46,18 @@ KorSbQrt1Spline::KorSbQrt1Spline(const KorSbBSpline& basis, int dim, int count, 
   if (!valid_) return;
   if (count < 0 || static_cast<size_t>(count) != basis_.n_coeff()) {
     valid_ = false;
-    status_ = fail("KorSbQrt1Spline: coefficient count does not match the basis");
+    status_ = qrt1_fail("KorSbQrt1Spline: coefficient count does not match the basis");
     return;
   }
   if (!coeffs) {
     valid_ = false;
-    status_ = fail("KorSbQrt1Spline: null coefficients");
+    status_ = qrt1_fail("KorSbQrt1Spline: null coefficients");
     return;
   }
   for (size_t i = 0; i < c_.size(); ++i) {
     if (!std::isfinite(coeffs[i])) {
       valid_ = false;
-      status_ = fail("KorSbQrt1Spline: coefficient is not a finite number");
+      status_ = qrt1_fail("KorSbQrt1Spline: coefficient is not a finite number");
       return;
     }
     c_[i] = coeffs[i];
@@ -69,7 +69,7 @@ KorSbQrt1Spline::KorSbQrt1Spline(const KorSbBSpline& basis, int dim, const KorAr
   if (!valid_) return;
   if (coeffs.size() != c_.size()) {
     valid_ = false;
-    status_ = fail("KorSbQrt1Spline: coefficient count does not match the basis");
+    status_ = qrt1_fail("KorSbQrt1Spline: coefficient count does not match the basis");
     return;
   }
   *this = KorSbQrt1Spline(basis, dim, static_cast<int>(basis_.n_coeff()), coeffs.data());
@@ -183,7 +183,7 @@ KorResult KorSbQrt1Spline::rebase(const KorSbQrtBSpline& target, int elevate) {
   if (!target.is_valid()) return target.status();
   const int p = basis_.degree();
   const int q = target.degree();
-  if (q != p + elevate) return fail("KorSbQrt1Spline: internal degree mismatch");
+  if (q != p + elevate) return qrt1_fail("KorSbQrt1Spline: internal degree mismatch");
   const int d = dim_;
   const size_t n_new = target.n_coeff();
   std::vector<double> nc(n_new * d, 0.0);
@@ -229,28 +229,28 @@ KorResult KorSbQrt1Spline::rebase(const KorSbQrtBSpline& target, int elevate) {
 
 KorResult KorSbQrt1Spline::insert_bp(double value, int mult) {
   if (!valid_) return status_;
-  if (mult < 1) return fail("KorSbQrt1Spline::insert_bp: multiplicity below 1");
-  if (!std::isfinite(value)) return fail("KorSbQrt1Spline::insert_bp: value is not a finite number");
+  if (mult < 1) return qrt1_fail("KorSbQrt1Spline::insert_bp: multiplicity below 1");
+  if (!std::isfinite(value)) return qrt1_fail("KorSbQrt1Spline::insert_bp: value is not a finite number");
   const int p = degree();
   std::vector<double> bp = basis_.bp_values();
   std::vector<int> mu = basis_.bp_mults();
   const double a = bp.front(), b = bp.back();
   const double tol = 1e-14 * std::max(1.0, std::fabs(b - a));
   if (basis_.is_periodic()) value = basis_.map_param(value, KorEvalFromRight);
-  if (value < a - tol || value > b + tol) return fail("KorSbQrt1Spline::insert_bp: value outside the range");
+  if (value < a - tol || value > b + tol) return qrt1_fail("KorSbQrt1Spline::insert_bp: value outside the range");
   const long at = basis_.find_bp(value, tol);
   // The multiplicities are compared as p + 1 - mu (never negative), so that a huge mult
   // cannot overflow the sum.
   if (at == 0 || at == static_cast<long>(bp.size()) - 1) {
-    if (!basis_.is_periodic()) return fail("KorSbQrt1Spline::insert_bp: the ends are already clamped");
-    if (mult > p + 1 - mu.front()) return fail("KorSbQrt1Spline::insert_bp: multiplicity would exceed degree + 1");
+    if (!basis_.is_periodic()) return qrt1_fail("KorSbQrt1Spline::insert_bp: the ends are already clamped");
+    if (mult > p + 1 - mu.front()) return qrt1_fail("KorSbQrt1Spline::insert_bp: multiplicity would exceed degree + 1");
     return elevate_bnd_mult(mu.front() + mult);
   }
   if (at > 0) {
-    if (mult > p + 1 - mu[at]) return fail("KorSbQrt1Spline::insert_bp: multiplicity would exceed degree + 1");
+    if (mult > p + 1 - mu[at]) return qrt1_fail("KorSbQrt1Spline::insert_bp: multiplicity would exceed degree + 1");
     mu[at] += mult;
   } else {
-    if (mult > p + 1) return fail("KorSbQrt1Spline::insert_bp: multiplicity would exceed degree + 1");
+    if (mult > p + 1) return qrt1_fail("KorSbQrt1Spline::insert_bp: multiplicity would exceed degree + 1");
     auto it = std::upper_bound(bp.begin(), bp.end(), value);
     const long pos = it - bp.begin();
     bp.insert(bp.begin() + pos, value);
@@ -263,7 +263,7 @@ KorResult KorSbQrt1Spline::insert_bp(double value, int mult) {
 KorResult KorSbQrt1Spline::refine_to(const KorSbQrtBSpline& target) {
   if (!valid_) return status_;
   if (!target.is_valid()) return target.status();
-  if (target.degree() != degree()) return fail("KorSbQrt1Spline::refine_to: degrees differ");
+  if (target.degree() != degree()) return qrt1_fail("KorSbQrt1Spline::refine_to: degrees differ");
   KorSbQrt1Spline copy(*this);
   KorResult r = copy.rebase(target, 0);
   if (r.failed()) return r;
@@ -271,7 +271,7 @@ KorResult KorSbQrt1Spline::refine_to(const KorSbQrtBSpline& target) {
   double scale = 1.0;
   for (double v : c_) scale = std::max(scale, std::fabs(v));
   const double dev = max_deviation(copy, 8);
-  if (dev > 1e-9 * scale) return fail("KorSbQrt1Spline::refine_to: the basis is not a refinement of this one");
+  if (dev > 1e-9 * scale) return qrt1_fail("KorSbQrt1Spline::refine_to: the basis is not a refinement of this one");
   *this = std::move(copy);
   return KorResult();
 }
@@ -279,8 +279,9 @@ KorResult KorSbQrt1Spline::refine_to(const KorSbQrtBSpline& target) {
 KorResult KorSbQrt1Spline::elevate_degree(int new_degree) {
   if (!valid_) return status_;
   const int p = degree();
-  if (new_degree < p) return fail("KorSbQrt1Spline::elevate_degree: the new degree is below the current one");
-  if (new_degree > KorSb::max_degree()) return fail("KorSbQrt1Spline::elevate_degree: degree above the kernel maximum");
+  if (new_degree < p) return qrt1_fail("KorSbQrt1Spline::elevate_degree: the new degree is below the current one");
+  if (new_degree > KorSb::max_degree())
+    return qrt1_fail("KorSbQrt1Spline::elevate_degree: degree above the kernel maximum");
   while (degree() < new_degree) {
     std::vector<double> bp = basis_.bp_values();
     std::vector<int> mu = basis_.bp_mults();
@@ -295,7 +296,7 @@ KorResult KorSbQrt1Spline::elevate_degree(int new_degree) {
 KorResult KorSbQrt1Spline::trim_extend(double a, double b) {
   if (!valid_) return status_;
   if (!std::isfinite(a) || !std::isfinite(b) || !(a < b))
-    return fail("KorSbQrt1Spline::trim_extend: the range must be finite and increasing");
+    return qrt1_fail("KorSbQrt1Spline::trim_extend: the range must be finite and increasing");
   const int p = degree();
   std::vector<double> bp{a};
   std::vector<int> mu{p + 1};
@@ -331,8 +332,8 @@ KorResult KorSbQrt1Spline::trim_extend(double a, double b) {
 KorResult KorSbQrt1Spline::elevate_bnd_mult(int m) {
   if (!valid_) return status_;
   const int p = degree();
-  if (m > p + 1) return fail("KorSbQrt1Spline::elevate_bnd_mult: multiplicity above degree + 1");
-  if (m < bp_mult(0)) return fail("KorSbQrt1Spline::elevate_bnd_mult: the multiplicity would go down");
+  if (m > p + 1) return qrt1_fail("KorSbQrt1Spline::elevate_bnd_mult: multiplicity above degree + 1");
+  if (m < bp_mult(0)) return qrt1_fail("KorSbQrt1Spline::elevate_bnd_mult: the multiplicity would go down");
   if (m == bp_mult(0)) return KorResult();
   std::vector<double> bp = basis_.bp_values();
   std::vector<int> mu = basis_.bp_mults();
@@ -385,7 +386,7 @@ KorResult KorSbQrt1Spline::approximate_on(const KorSbQrtBSpline& target, KorSbQr
   const int per = std::max(degree(), target.degree()) + 2;
   auto f = [this](double t, double* v) { evaluate(t, 0, v, KorEvalFromRight); };
   if (!korsb_num::fit(target, d, br, per, f, free, res.c_.data()))
-    return fail("KorSbQrt1Spline::approximate_on: singular fit");
+    return qrt1_fail("KorSbQrt1Spline::approximate_on: singular fit");
   if (deviation) *deviation = max_deviation(res);
   out = std::move(res);
   return KorResult();
@@ -394,10 +395,10 @@ KorResult KorSbQrt1Spline::approximate_on(const KorSbQrtBSpline& target, KorSbQr
 KorResult KorSbQrt1Spline::reduce_mult(size_t bp, int mult, double* deviation) {
   if (!valid_) return status_;
   const size_t nb = n_bp();
-  if (bp == 0 || bp + 1 >= nb) return fail("KorSbQrt1Spline::reduce_mult: not an inner breakpoint");
+  if (bp == 0 || bp + 1 >= nb) return qrt1_fail("KorSbQrt1Spline::reduce_mult: not an inner breakpoint");
   const int old = bp_mult(bp);
-  if (mult < 0) return fail("KorSbQrt1Spline::reduce_mult: negative multiplicity");
-  if (mult > old) return fail("KorSbQrt1Spline::reduce_mult: the multiplicity would go up");
+  if (mult < 0) return qrt1_fail("KorSbQrt1Spline::reduce_mult: negative multiplicity");
+  if (mult > old) return qrt1_fail("KorSbQrt1Spline::reduce_mult: the multiplicity would go up");
   if (deviation) *deviation = 0.0;
   if (mult == old) return KorResult();
   const int p = degree();
@@ -429,7 +430,7 @@ KorResult KorSbQrt1Spline::reduce_mult(size_t bp, int mult, double* deviation) {
   const std::vector<double> br = korsb_num::merged_breaks(target, &basis_, target.start_param(), target.end_param());
   auto f = [this](double t, double* val) { evaluate(t, 0, val, KorEvalFromRight); };
   if (!korsb_num::fit(target, d, br, p + 2, f, free, res.c_.data()))
-    return fail("KorSbQrt1Spline::reduce_mult: singular fit");
+    return qrt1_fail("KorSbQrt1Spline::reduce_mult: singular fit");
   if (deviation) *deviation = max_deviation(res);
   *this = std::move(res);
   return KorResult();
@@ -438,8 +439,8 @@ KorResult KorSbQrt1Spline::reduce_mult(size_t bp, int mult, double* deviation) {
 KorResult KorSbQrt1Spline::reduce_bnd_mult(int m, double* deviation) {
   if (!valid_) return status_;
   const int p = degree();
-  if (m < 1 || m > p) return fail("KorSbQrt1Spline::reduce_bnd_mult: multiplicity outside 1 .. degree");
-  if (m > bp_mult(0)) return fail("KorSbQrt1Spline::reduce_bnd_mult: the multiplicity would go up");
+  if (m < 1 || m > p) return qrt1_fail("KorSbQrt1Spline::reduce_bnd_mult: multiplicity outside 1 .. degree");
+  if (m > bp_mult(0)) return qrt1_fail("KorSbQrt1Spline::reduce_bnd_mult: the multiplicity would go up");
   if (deviation) *deviation = 0.0;
   if (m == bp_mult(0)) return KorResult();
   std::vector<double> bpv = basis_.bp_values();
@@ -461,7 +462,7 @@ KorResult KorSbQrt1Spline::remove_knot(double value, double tol, int* removed, d
   const double a = start_param(), b = end_param();
   const long at = basis_.find_bp(value, 1e-12 * std::max(1.0, b - a));
   if (at <= 0 || at + 1 >= static_cast<long>(n_bp()))
-    return fail("KorSbQrt1Spline::remove_knot: not an inner breakpoint");
+    return qrt1_fail("KorSbQrt1Spline::remove_knot: not an inner breakpoint");
   const KorSbQrt1Spline original(*this);
   const int old = bp_mult(static_cast<size_t>(at));
   int done = 0;

@@ -14,13 +14,13 @@
 namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
-constexpr int kAtCoefficientWriteOutside = 1;
-constexpr int kAtCoefficientReadOutside = 2;
+constexpr int kAtQrt2CoefficientWriteOutside = 1;
+constexpr int kAtQrt2CoefficientReadOutside = 2;
 
-KorResult fail(const std::string& why) {
+KorResult qrt2_fail(const std::string& why) {
   return KorResult::failure(KorString(why));
 }
-double scratch_value;
+double qrt2_scratch_value;
 constexpr int MAXP = KORSB_MAX_DEGREE + 1;
 }  // namespace
 
@@ -38,8 +38,8 @@ KorResult KorSbGridBasis::init(const KorSbQrtBSpline& basis, const double* param
   idx_.clear();
   N_.clear();
   if (!basis.is_valid()) return basis.status();
-  if (n > 0 && !params) return fail("KorSbGridBasis: null parameters");
-  if (n_deriv < 0) return fail("KorSbGridBasis: negative derivative order");
+  if (n > 0 && !params) return qrt2_fail("KorSbGridBasis: null parameters");
+  if (n_deriv < 0) return qrt2_fail("KorSbGridBasis: negative derivative order");
   p_ = basis.degree();
   nd_ = n_deriv;
   n_coeff_ = basis.n_coeff();
@@ -56,7 +56,7 @@ KorResult KorSbGridBasis::init(const KorSbQrtBSpline& basis, const double* param
 // KorSbQrt2Spline
 
 KorSbQrt2Spline::KorSbQrt2Spline() {
-  status_ = fail("KorSbQrt2Spline: empty spline");
+  status_ = qrt2_fail("KorSbQrt2Spline: empty spline");
 }
 
 KorSbQrt2Spline::KorSbQrt2Spline(const KorSbBSpline& u, const KorSbBSpline& v, int dim) : bu_(u), bv_(v), dim_(dim) {
@@ -65,7 +65,7 @@ KorSbQrt2Spline::KorSbQrt2Spline(const KorSbBSpline& u, const KorSbBSpline& v, i
   } else if (!bv_.is_valid()) {
     status_ = bv_.status();
   } else if (dim < 1) {
-    status_ = fail("KorSbQrt2Spline: dimension below 1");
+    status_ = qrt2_fail("KorSbQrt2Spline: dimension below 1");
   } else {
     c_.assign(n_coeff() * static_cast<size_t>(dim), 0.0);
     valid_ = true;
@@ -77,18 +77,18 @@ KorSbQrt2Spline::KorSbQrt2Spline(const KorSbBSpline& u, const KorSbBSpline& v, i
   if (!valid_) return;
   if (count < 0 || static_cast<size_t>(count) != n_coeff()) {
     valid_ = false;
-    status_ = fail("KorSbQrt2Spline: coefficient count does not match the bases");
+    status_ = qrt2_fail("KorSbQrt2Spline: coefficient count does not match the bases");
     return;
   }
   if (!coeffs) {
     valid_ = false;
-    status_ = fail("KorSbQrt2Spline: null coefficients");
+    status_ = qrt2_fail("KorSbQrt2Spline: null coefficients");
     return;
   }
   for (size_t i = 0; i < c_.size(); ++i) {
     if (!std::isfinite(coeffs[i])) {
       valid_ = false;
-      status_ = fail("KorSbQrt2Spline: coefficient is not a finite number");
+      status_ = qrt2_fail("KorSbQrt2Spline: coefficient is not a finite number");
       return;
     }
     c_[i] = coeffs[i];
@@ -97,16 +97,16 @@ KorSbQrt2Spline::KorSbQrt2Spline(const KorSbBSpline& u, const KorSbBSpline& v, i
 
 double& KorSbQrt2Spline::coeff(size_t iu, size_t iv, int k) {
   if (iu >= n_coeff_u() || iv >= n_coeff_v() || k < 0 || k >= dim_) {
-    qrt_soft_assertion("korsbqrt2spline", kAtCoefficientWriteOutside);
-    scratch_value = 0.0;
-    return scratch_value;
+    qrt_soft_assertion("korsbqrt2spline", kAtQrt2CoefficientWriteOutside);
+    qrt2_scratch_value = 0.0;
+    return qrt2_scratch_value;
   }
   return c_[(iu + iv * n_coeff_u()) * dim_ + k];
 }
 
 double KorSbQrt2Spline::coeff(size_t iu, size_t iv, int k) const {
   if (iu >= n_coeff_u() || iv >= n_coeff_v() || k < 0 || k >= dim_) {
-    qrt_soft_assertion("korsbqrt2spline", kAtCoefficientReadOutside);
+    qrt_soft_assertion("korsbqrt2spline", kAtQrt2CoefficientReadOutside);
     return 0.0;
   }
   return c_[(iu + iv * n_coeff_u()) * dim_ + k];
@@ -278,7 +278,7 @@ bool KorSbQrt2Spline::evaluate_derivs(double u, double v, int n, double* out, Ko
 
 KorResult KorSbQrt2Spline::isoline(KorSurfaceParConst kind, double t, KorSbQrt1Spline& out, KorEvalLimit limit) const {
   if (!valid_) return status_;
-  if (!std::isfinite(t)) return fail("KorSbQrt2Spline::isoline: parameter is not a finite number");
+  if (!std::isfinite(t)) return qrt2_fail("KorSbQrt2Spline::isoline: parameter is not a finite number");
   const int d = dim_;
   const size_t nu = n_coeff_u(), nv = n_coeff_v();
   double N[MAXP];
@@ -301,7 +301,7 @@ KorResult KorSbQrt2Spline::isoline(KorSurfaceParConst kind, double t, KorSbQrt1S
     out = KorSbQrt1Spline(bv_, d, static_cast<int>(nv), cc.data());
     return out.status();
   }
-  return fail("KorSbQrt2Spline::isoline: unknown constant-parameter kind");
+  return qrt2_fail("KorSbQrt2Spline::isoline: unknown constant-parameter kind");
 }
 
 KorResult KorSbQrt2Spline::evaluate_grid(const KorSbGridBasis& gu, const KorSbGridBasis& gv, double* out, int ou,
@@ -309,10 +309,10 @@ KorResult KorSbQrt2Spline::evaluate_grid(const KorSbGridBasis& gu, const KorSbGr
   if (!valid_) return status_;
   if (gu.degree() != bu_.degree() || gu.n_coeff() != n_coeff_u() || gv.degree() != bv_.degree() ||
       gv.n_coeff() != n_coeff_v())
-    return fail("KorSbQrt2Spline::evaluate_grid: the grid bases belong to other bases");
+    return qrt2_fail("KorSbQrt2Spline::evaluate_grid: the grid bases belong to other bases");
   if (ou < 0 || ov < 0 || ou > gu.n_deriv() || ov > gv.n_deriv())
-    return fail("KorSbQrt2Spline::evaluate_grid: derivative order not prepared in the grid bases");
-  if (!out && gu.size() * gv.size() > 0) return fail("KorSbQrt2Spline::evaluate_grid: null output");
+    return qrt2_fail("KorSbQrt2Spline::evaluate_grid: derivative order not prepared in the grid bases");
+  if (!out && gu.size() * gv.size() > 0) return qrt2_fail("KorSbQrt2Spline::evaluate_grid: null output");
   const int p = bu_.degree(), q = bv_.degree(), d = dim_;
   const size_t nu = n_coeff_u(), mu = gu.size(), mv = gv.size();
   std::vector<double> row(nu * d);
@@ -393,13 +393,13 @@ KorResult KorSbQrt2Spline::from_curve(KorSurfaceParDir dir, const KorSbQrt1Splin
   const int d = dim_;
   if (dir == KorDirV) {
     const size_t nu = n_coeff_u();
-    if (s.dim() != static_cast<int>(nu) * d) return fail("KorSbQrt2Spline::from_curve: dimension mismatch");
+    if (s.dim() != static_cast<int>(nu) * d) return qrt2_fail("KorSbQrt2Spline::from_curve: dimension mismatch");
     bv_ = s.qrt_bspline();
     c_ = s.coeffs();
     return KorResult();
   }
   const size_t nv = n_coeff_v();
-  if (s.dim() != static_cast<int>(nv) * d) return fail("KorSbQrt2Spline::from_curve: dimension mismatch");
+  if (s.dim() != static_cast<int>(nv) * d) return qrt2_fail("KorSbQrt2Spline::from_curve: dimension mismatch");
   bu_ = s.qrt_bspline();
   const size_t nu = bu_.n_coeff();
   const std::vector<double>& t = s.coeffs();

@@ -1,10 +1,12 @@
-// Shared steps of the topology operators: input and result models.
+// Shared steps of the topology operators: input and result models, uv fits.
 #include "KorBtModelSupport.h"
 
+#include "KelCgFit.h"
 #include "KorBrContainer.h"
 #include "KorBrEntity.h"
 #include "KorBtCopyFactory.h"
 #include "KorCgEntity.h"
+#include "KorCgSplineCurve.h"
 
 namespace korbt_detail {
 
@@ -57,6 +59,50 @@ void hold(const KorCgEntity* entity) {
 
 void release(const KorCgEntity* entity) {
   KorBr_release(entity);
+}
+
+KorResult copy_input(const KorCgEntity* entity, const char* name, KorBrContainer* container) {
+  KorArray<const KorCgEntity*> inputs;
+  KorArray<const char*> names;
+  inputs.append(entity);
+  names.append(name);
+  return copy_inputs(inputs, names, container);
+}
+
+KorResult add_result(KorCgEntity* entity, KorBrContainer* container) {
+  KorArray<KorCgEntity*> results;
+  results.append(entity);
+  return add_results(results, container);
+}
+
+KorCgSplineCurve* fit_uv_spline(const KorArray<Kor3dPoint>& uv_points, const KorArray<double>& params,
+                                double uv_tolerance, double tol, int rounds,
+                                const std::function<double(const KorCgSplineCurve&)>& measure, double& deviation) {
+  KorCgSplineCurve* best = nullptr;
+  double best_deviation = 0.0;
+  for (int round = 0; round < rounds; ++round) {
+    KorCgCurve* made = nullptr;
+    double poly_dev = 0.0, at = 0.0;
+    const KorResult r =
+        KorGt_approximate_polygon(uv_points, 3, made, uv_tolerance, poly_dev, at, nullptr, nullptr, &params);
+    auto* spline = dynamic_cast<KorCgSplineCurve*>(made);
+    if (r.failed() || !spline) {
+      delete made;
+      break;
+    }
+    const double measured = measure(*spline);
+    if (!best || measured < best_deviation) {
+      delete best;
+      best = spline;
+      best_deviation = measured;
+    } else {
+      delete spline;
+    }
+    if (best_deviation <= tol) break;
+    uv_tolerance *= 0.5;
+  }
+  if (best) deviation = best_deviation;
+  return best;
 }
 
 }  // namespace korbt_detail

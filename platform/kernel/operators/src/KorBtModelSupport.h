@@ -1,14 +1,18 @@
 // Shared steps of the topology operators: the input model (copies of the
-// inputs, made in one copy run, each named with its reference text) and the
+// inputs, made in one copy run, each named with its reference text), the
 // result lists (counted references on the results, so that containers may
-// share them).
+// share them) and the fit of curves in a face's parameters.
 #pragma once
 
+#include <functional>
+
+#include "Kor3d.h"
 #include "KorArray.h"
 #include "KorResult.h"
 
 class KorBrContainer;
 class KorCgEntity;
+class KorCgSplineCurve;
 
 namespace korbt_detail {
 // Copies of the entities (null entries skipped) into the container, each
@@ -19,8 +23,20 @@ KorResult copy_inputs(const KorArray<const KorCgEntity*>& entities, const KorArr
 // Adds the entities (null entries skipped) to the container. Failure for a
 // null container.
 KorResult add_results(const KorArray<KorCgEntity*>& entities, KorBrContainer* container);
+// The same for one entity.
+KorResult copy_input(const KorCgEntity* entity, const char* name, KorBrContainer* container);
+KorResult add_result(KorCgEntity* entity, KorBrContainer* container);
 // A counted reference held by an operator; release lets go (deleting the
 // entity when no other holder is left).
 void hold(const KorCgEntity* entity);
 void release(const KorCgEntity* entity);
+
+// A cubic spline through uv points (x and y are u and v) at the parameters:
+// fitted within uv_tolerance, which is halved for at most `rounds` fits until
+// `measure` (the deviation in space of a fit) is within tol. The fit measured
+// best is returned (owned by the caller) with its measure in `deviation`;
+// null (deviation untouched) when not even the first fit could be made.
+KorCgSplineCurve* fit_uv_spline(const KorArray<Kor3dPoint>& uv_points, const KorArray<double>& params,
+                                double uv_tolerance, double tol, int rounds,
+                                const std::function<double(const KorCgSplineCurve&)>& measure, double& deviation);
 }  // namespace korbt_detail

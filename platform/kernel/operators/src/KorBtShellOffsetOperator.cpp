@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "KelCgFit.h"
@@ -14,10 +15,13 @@
 #include "KorBrUtils.h"
 #include "KorBtCopyFactory.h"
 #include "KorBtModelSupport.h"
+#include "KorCgJets.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
+#include "KorCgSurface.h"
 #include "KorGtSurfaceOffsetOperator.h"
 #include "KorObjectDependency.h"
+#include "KorSb.h"
 #include "KorSbQrtBSpline.h"
 
 namespace {
@@ -45,16 +49,269 @@ double point_polyline_distance(const Kor3dPoint& p, const std::vector<Kor3dPoint
   return best;
 }
 
-// The largest distance of one use's offset curve from the other's.
-double edge_gap(const KorBrDirEdge* a, const KorBrDirEdge* b) {
+// The gap as above, with the point of `a` where it is largest.
+double edge_gap_at(const KorBrDirEdge* a, const KorBrDirEdge* b, Kor3dPoint& where) {
   if (!a->surface_curve(0) || !b->surface_curve(0)) return 0.0;
   std::vector<Kor3dPoint> poly;
   for (int k = 0; k < kDenseSamples; ++k) poly.push_back(diredge_point(b, k / (kDenseSamples - 1.0)));
-  double gap = 0.0;
-  for (int k = 0; k < kGapSamples; ++k)
-    gap = std::max(gap, point_polyline_distance(diredge_point(a, k / (kGapSamples - 1.0)), poly));
-  return gap;
+  double gap = -1.0;
+  for (int k = 0; k < kGapSamples; ++k) {
+    const Kor3dPoint p = diredge_point(a, k / (kGapSamples - 1.0));
+    const double d = point_polyline_distance(p, poly);
+    if (d > gap) {
+      gap = d;
+      where = p;
+    }
+  }
+  return std::max(gap, 0.0);
 }
+
+// Samples per direction of the fold analysis, and along an edge for the
+// normal angles of its two faces (bend analysis and kind-2 edge deviations).
+constexpr int kAnalysisSamples = 9;
+constexpr int kEdgeAngleSamples = 9;
+
+// The uv of a directed edge at fraction s of its interval.
+KorUVPar diredge_uv(const KorBrDirEdge* d, double s) {
+  return d->surface_curve(0)->uv(d->interval().param(s));
+}
+
+// The face normal along the shell normal at uv (the surface normal, turned
+// for a reversed face); false where there is none.
+bool shell_normal(const KorBrFace* face, const KorUVPar& uv, Kor3dVector& n) {
+  if (!face || !face->geometry() || !face->geometry()->normal(uv, n)) return false;
+  if (face->reversed_to_shell_normal()) n = n * -1.0;
+  return true;
+}
+
+double angle_between(const Kor3dVector& a, const Kor3dVector& b) {
+  const double c = std::clamp((a % b) / std::max(1e-300, std::sqrt((a % a) * (b % b))), -1.0, 1.0);
+  return std::acos(c);
+}
+
+// The largest normal curvature of the surface at uv towards side `sign`
+// (+1 the kernel normal's side): positive where the surface bends round a
+// centre on that side. False where the surface is singular.
+bool curvature_towards(const KorCgSurface* s, const KorUVPar& uv, double sign, double& k) {
+  KorCgSurfaceJet jet;
+  s->evaluate_jet(uv, jet, 2);
+  const Kor3dVector su = jet.partial(1, 0), sv = jet.partial(0, 1);
+  Kor3dVector n = su * sv;
+  const double len = std::sqrt(n % n);
+  if (!(len > 1e-12)) return false;
+  n = n * (1.0 / len);
+  const double E = su % su, F = su % sv, G = sv % sv;
+  const double L = jet.partial(2, 0) % n, M = jet.partial(1, 1) % n, N = jet.partial(0, 2) % n;
+  const double det = E * G - F * F;
+  if (!(det > 1e-24)) return false;
+  const double K = (L * N - M * M) / det;
+  const double H = (E * N - 2.0 * F * M + G * L) / (2.0 * det);
+  const double root = std::sqrt(std::max(0.0, H * H - K));
+  k = sign > 0 ? H + root : -(H - root);
+  return std::isfinite(k);
+}
+
+// ---- joining offsets along whole shared sides (algorithms 4 and 5)
+
+// Side of a spline surface a directed edge runs along: 0 u = min, 1 u = max,
+// 2 v = min, 3 v = max; -1 when it is no whole side.
+int whole_side(const KorBrDirEdge* d, const KorCgSurface* s) {
+  if (!d->surface_curve(0)) return -1;
+  const KorUVPar lo = s->uv_min(), hi = s->uv_max();
+  const double tu = 1e-7 * (hi.u() - lo.u()), tv = 1e-7 * (hi.v() - lo.v());
+  const KorUVPar a = diredge_uv(d, 0.0), m = diredge_uv(d, 0.5), b = diredge_uv(d, 1.0);
+  auto on_u = [&](double u) {
+    return std::fabs(a.u() - u) <= tu && std::fabs(m.u() - u) <= tu && std::fabs(b.u() - u) <= tu;
+  };
+  auto on_v = [&](double v) {
+    return std::fabs(a.v() - v) <= tv && std::fabs(m.v() - v) <= tv && std::fabs(b.v() - v) <= tv;
+  };
+  auto spans = [](double x, double y, double l, double h, double t) {
+    return std::fabs(std::min(x, y) - l) <= t && std::fabs(std::max(x, y) - h) <= t;
+  };
+  if (on_u(lo.u()) && spans(a.v(), b.v(), lo.v(), hi.v(), tv)) return 0;
+  if (on_u(hi.u()) && spans(a.v(), b.v(), lo.v(), hi.v(), tv)) return 1;
+  if (on_v(lo.v()) && spans(a.u(), b.u(), lo.u(), hi.u(), tu)) return 2;
+  if (on_v(hi.v()) && spans(a.u(), b.u(), lo.u(), hi.u(), tu)) return 3;
+  return -1;
+}
+
+// Control point k along a side, `depth` rows inside.
+struct SideRows {
+  KorCgSplineSurface* s;
+  int side;
+  std::size_t count() const { return side < 2 ? s->n_control_points_v() : s->n_control_points_u(); }
+  std::size_t i(std::size_t k, std::size_t depth) const {
+    return side == 0 ? depth : side == 1 ? s->n_control_points_u() - 1 - depth : k;
+  }
+  std::size_t j(std::size_t k, std::size_t depth) const {
+    return side == 2 ? depth : side == 3 ? s->n_control_points_v() - 1 - depth : k;
+  }
+  Kor3dPoint at(std::size_t k, std::size_t depth) const { return s->control_point(i(k, depth), j(k, depth)); }
+  void set(std::size_t k, std::size_t depth, const Kor3dPoint& p) { s->set_control_point(i(k, depth), j(k, depth), p); }
+  const KorSbQrtBSpline& along() const { return side < 2 ? s->basis_v() : s->basis_u(); }
+};
+
+// Same degree and count along the side, and knot vectors that agree once
+// mapped onto [0, 1] (the second read backwards when reversed).
+bool same_basis(const KorSbQrtBSpline& a, const KorSbQrtBSpline& b, bool reversed) {
+  if (a.degree() != b.degree() || a.n_coeff() != b.n_coeff()) return false;
+  const std::size_t n = a.n_coeff() + static_cast<std::size_t>(a.degree()) + 1;
+  const double a0 = a.knots()[0], a1 = a.knots()[n - 1], b0 = b.knots()[0], b1 = b.knots()[n - 1];
+  if (!(a1 > a0) || !(b1 > b0)) return false;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double x = (a.knots()[k] - a0) / (a1 - a0);
+    const double y = reversed ? 1.0 - (b.knots()[n - 1 - k] - b0) / (b1 - b0) : (b.knots()[k] - b0) / (b1 - b0);
+    if (std::fabs(x - y) > 1e-9) return false;
+  }
+  return true;
+}
+
+// The largest parameter-matched distance of the surface from the exact
+// offset of `base` by `d` (grid of kJoinCheck per direction).
+constexpr int kJoinCheck = 65;
+// Passes of the row averaging (corners shared by several seams converge).
+constexpr int kJoinPasses = 48;
+struct Measured {
+  double value = 0.0;
+  Kor3dPoint exact, result;
+};
+Measured offset_distance_error(const KorCgSurface* result, const KorCgSurface* base, double d) {
+  const KorUVPar lo = result->uv_min(), hi = result->uv_max();
+  Measured worst;
+  for (int iu = 0; iu < kJoinCheck; ++iu)
+    for (int iv = 0; iv < kJoinCheck; ++iv) {
+      const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * iu / (kJoinCheck - 1.0),
+                        lo.v() + (hi.v() - lo.v()) * iv / (kJoinCheck - 1.0));
+      Kor3dVector n;
+      if (!base->normal(uv, n)) continue;
+      const Kor3dPoint exact = base->position(uv) + n * d, at = result->position(uv);
+      if (at.distance(exact) > worst.value) worst = {at.distance(exact), exact, at};
+    }
+  return worst;
+}
+
+// Joins the offset surfaces (index = face index of the shell) along the
+// shell's shared edges that are whole sides of two spline offsets on the
+// same basis: the two boundary rows become their mean; with `tangent` the
+// next rows are turned onto one line through the boundary point, their
+// lengths kept in one ratio along the side, so that the cross derivatives
+// are parallel (common tangent planes). Answers per face the measured
+// deviation after the join (0 where the face did not change).
+std::vector<Measured> join_offsets(KorBrShell* shell, std::vector<std::unique_ptr<KorCgSurface>>& made,
+                                   const std::vector<double>& distances, bool tangent) {
+  std::vector<Measured> measured(made.size());
+  std::vector<bool> changed(made.size(), false);
+  KorArray<KorBrEdge*> edges;
+  shell->get_edges(edges);
+  auto index_of = [&](const KorBrFace* f) -> int {
+    for (std::size_t i = 0; i < shell->n_faces(); ++i)
+      if (shell->face(i) == f) return static_cast<int>(i);
+    return -1;
+  };
+  struct Pair {
+    SideRows a, b;
+    bool reversed;
+    int fa, fb;
+  };
+  std::vector<Pair> pairs;
+  for (KorBrEdge* e : edges) {
+    if (e->n_diredges() != 2) continue;
+    const int fa = index_of(e->diredge(0)->face()), fb = index_of(e->diredge(1)->face());
+    if (fa < 0 || fb < 0 || fa == fb || static_cast<std::size_t>(std::max(fa, fb)) >= made.size()) continue;
+    auto* sa = dynamic_cast<KorCgSplineSurface*>(made[static_cast<std::size_t>(fa)].get());
+    auto* sb = dynamic_cast<KorCgSplineSurface*>(made[static_cast<std::size_t>(fb)].get());
+    if (!sa || !sb || sa->is_rational() || sb->is_rational()) continue;
+    const int side_a = whole_side(e->diredge(0), sa), side_b = whole_side(e->diredge(1), sb);
+    if (side_a < 0 || side_b < 0) continue;
+    SideRows a{sa, side_a}, b{sb, side_b};
+    const std::size_t n = a.count();
+    if (n < 2 || b.count() != n) continue;
+    const bool reversed = a.at(0, 0).distance(b.at(0, 0)) + a.at(n - 1, 0).distance(b.at(n - 1, 0)) >
+                          a.at(0, 0).distance(b.at(n - 1, 0)) + a.at(n - 1, 0).distance(b.at(0, 0));
+    if (!same_basis(a.along(), b.along(), reversed)) continue;
+    pairs.push_back({a, b, reversed, fa, fb});
+    changed[static_cast<std::size_t>(fa)] = changed[static_cast<std::size_t>(fb)] = true;
+  }
+  // Whether the side next to the start (or end) of a side's row is joined.
+  auto joined_side = [&](const SideRows& r, bool at_start) {
+    const int next = r.side < 2 ? (at_start ? 2 : 3) : (at_start ? 0 : 1);
+    for (const Pair& q : pairs)
+      if ((q.a.s == r.s && q.a.side == next) || (q.b.s == r.s && q.b.side == next)) return true;
+    return false;
+  };
+  // The boundary rows become their mean; rows ending at a corner shared by
+  // several seams settle on one point after repeated passes.
+  for (int pass = 0; pass < kJoinPasses; ++pass)
+    for (Pair& p : pairs) {
+      const std::size_t n = p.a.count();
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t kb = p.reversed ? n - 1 - k : k;
+        const Kor3dPoint mid = p.a.at(k, 0) + (p.b.at(kb, 0) - p.a.at(k, 0)) * 0.5;
+        p.a.set(k, 0, mid);
+        p.b.set(kb, 0, mid);
+      }
+    }
+  // Common tangent planes: the next rows inside (not their ends, which lie
+  // on the neighbouring sides' boundary rows) turned onto one line through
+  // the boundary point, their lengths in one ratio along the side.
+  if (tangent)
+    for (Pair& p : pairs) {
+      const std::size_t n = p.a.count();
+      const std::size_t across_a = p.a.side < 2 ? p.a.s->n_control_points_u() : p.a.s->n_control_points_v();
+      const std::size_t across_b = p.b.side < 2 ? p.b.s->n_control_points_u() : p.b.s->n_control_points_v();
+      if (n < 3 || across_a < 3 || across_b < 3) continue;
+      auto kb = [&](std::size_t k) { return p.reversed ? n - 1 - k : k; };
+      double sum_a = 0.0, sum_b = 0.0;
+      for (std::size_t k = 0; k < n; ++k) {
+        sum_a += p.a.at(k, 1).distance(p.a.at(k, 0));
+        sum_b += p.b.at(kb(k), 1).distance(p.a.at(k, 0));
+      }
+      if (!(sum_a > 0.0) || !(sum_b > 0.0)) continue;
+      const double ratio = sum_b / sum_a;
+      // An end may move too where neither surface's neighbouring side is
+      // joined (a free boundary there).
+      const bool free_start = !joined_side(p.a, true) && !joined_side(p.b, !p.reversed);
+      const bool free_end = !joined_side(p.a, false) && !joined_side(p.b, p.reversed);
+      for (std::size_t k = free_start ? 0 : 1; k < (free_end ? n : n - 1); ++k) {
+        const Kor3dPoint mid = p.a.at(k, 0);
+        const Kor3dVector da = p.a.at(k, 1) - mid, db = p.b.at(kb(k), 1) - mid;
+        const double la = std::sqrt(da % da), lb = std::sqrt(db % db);
+        if (!(la > 0.0) || !(lb > 0.0)) continue;
+        Kor3dVector t = da * (1.0 / la) - db * (1.0 / lb);
+        const double lt = std::sqrt(t % t);
+        if (!(lt > 0.0)) continue;
+        t = t * (1.0 / lt);
+        const double length_a = (la + lb) / (1.0 + ratio);
+        p.a.set(k, 1, mid + t * length_a);
+        p.b.set(kb(k), 1, mid - t * (length_a * ratio));
+      }
+    }
+  for (std::size_t i = 0; i < made.size() && i < shell->n_faces(); ++i)
+    if (changed[i] && shell->face(i)->geometry())
+      measured[i] = offset_distance_error(made[i].get(), shell->face(i)->geometry(), distances[i]);
+  return measured;
+}
+
+// The fraction of d1's interval at the place of d0's fraction f: the two
+// uses run along or against each other; the guess is refined to the nearest
+// point by a golden-section search nearby.
+double matching_fraction(const KorBrDirEdge* d0, double f, const KorBrDirEdge* d1) {
+  const Kor3dPoint a0 = diredge_point(d0, 0.0), b0 = diredge_point(d1, 0.0), b1 = diredge_point(d1, 1.0);
+  const bool along = a0.distance(b0) <= a0.distance(b1);
+  const Kor3dPoint p = diredge_point(d0, f);
+  double lo = std::max(0.0, (along ? f : 1.0 - f) - 0.1), hi = std::min(1.0, (along ? f : 1.0 - f) + 0.1);
+  const double r = 0.5 * (std::sqrt(5.0) - 1.0);
+  for (int it = 0; it < 40; ++it) {
+    const double x1 = hi - r * (hi - lo), x2 = lo + r * (hi - lo);
+    if (diredge_point(d1, x1).distance(p) < diredge_point(d1, x2).distance(p))
+      hi = x2;
+    else
+      lo = x1;
+  }
+  return 0.5 * (lo + hi);
+}
+
 // Side faces: segments of the common cubic basis of both boundary curves,
 // doubled from the first count up to the last until both fits meet the
 // tolerance; samples per segment.
@@ -165,11 +422,142 @@ void KorBtShellOffsetOperator::release_result() {
   deviation_ = 0.0;
   max_gap_found_ = 0.0;
   side_deviation_ = 0.0;
+  done_ = false;
+  dev_exact_.clear();
+  dev_result_.clear();
+  dev_values_.clear();
+  gap_points_.clear();
+  gaps_.clear();
+  angle_points_.clear();
+  angles_.clear();
+  qualities_ = KorGtOperatorResultQualities();
 }
 
 void KorBtShellOffsetOperator::clear() {
   release_result();
   shell_ = nullptr;
+  n_problem_shells_ = 0;
+  bend_contours_[0] = bend_contours_[1] = bend_contours_[2] = 0;
+}
+
+bool KorBtShellOffsetOperator::offset_along_normal(const KorBrFace* face) const {
+  return face->reversed_to_shell_normal() == flip_;
+}
+
+KorResult KorBtShellOffsetOperator::perform_operation_step(int step) {
+  if (step != 3)
+    return KorBtErr::make_result(2, KorBtErr::BadSetting, "operation step " + std::to_string(step) + " is not known");
+  n_problem_shells_ = 0;
+  bend_contours_[0] = bend_contours_[1] = bend_contours_[2] = 0;
+  if (!shell_ || shell_->n_faces() == 0) return KorBtErr::make_result(2, KorBtErr::NoInput, "no shell to analyse");
+  if (!std::isfinite(distance_))
+    return KorBtErr::make_result(2, KorBtErr::BadSetting, "the offset distance is not finite");
+  const double limit = get_transition_flat_limit_angle_tolerance();
+  if (!std::isfinite(limit))
+    return KorBtErr::make_result(2, KorBtErr::BadSetting, "the flat-limit angle is not finite");
+  // Folding faces: a radius of curvature on the offset side not above |d|.
+  const double reach = std::fabs(distance_);
+  for (std::size_t i = 0; i < shell_->n_faces() && n_problem_shells_ == 0 && reach > 0.0; ++i) {
+    const KorBrFace* face = shell_->face(i);
+    const KorCgSurface* s = face ? face->geometry() : nullptr;
+    if (!s) return KorBtErr::make_result(2, KorBtErr::InvalidInput, "face " + std::to_string(i) + " has no surface");
+    const double side = (offset_along_normal(face) ? 1.0 : -1.0) * (distance_ < 0.0 ? -1.0 : 1.0);
+    const KorUVPar a = s->uv_min(), b = s->uv_max();
+    for (int iu = 0; iu < kAnalysisSamples && n_problem_shells_ == 0; ++iu)
+      for (int iv = 0; iv < kAnalysisSamples; ++iv) {
+        const KorUVPar uv(a.u() + (b.u() - a.u()) * iu / (kAnalysisSamples - 1.0),
+                          a.v() + (b.v() - a.v()) * iv / (kAnalysisSamples - 1.0));
+        double k = 0.0;
+        if (curvature_towards(s, uv, side, k) && k * reach >= 1.0) {
+          n_problem_shells_ = 1;
+          break;
+        }
+      }
+  }
+  // Bend edges, classified along their length, then chained at vertices
+  // with the others of their kind.
+  KorArray<KorBrEdge*> edges;
+  shell_->get_edges(edges);
+  std::vector<KorBrEdge*> bent[3];
+  for (KorBrEdge* e : edges) {
+    if (e->n_diredges() < 2) continue;
+    const KorBrDirEdge* d0 = e->diredge(0);
+    const KorBrDirEdge* d1 = e->diredge(1);
+    if (!d0->surface_curve(0) || !d1->surface_curve(0)) continue;
+    bool convex = false, concave = false;
+    for (int k = 0; k < kEdgeAngleSamples; ++k) {
+      const double f = (k + 0.5) / kEdgeAngleSamples;
+      const KorUVPar uv0 = diredge_uv(d0, f);
+      const Kor3dPoint p0 = diredge_point(d0, f);
+      // The same place on the other face.
+      const double g = matching_fraction(d0, f, d1);
+      const KorUVPar uv1 = diredge_uv(d1, g);
+      Kor3dVector n0, n1;
+      if (!shell_normal(d0->face(), uv0, n0) || !shell_normal(d1->face(), uv1, n1)) continue;
+      if (angle_between(n0, n1) <= limit) continue;
+      // A point of face 1 a little inside (towards the middle of its uv
+      // range): below face 0's tangent plane at a convex edge.
+      const KorCgSurface* s1 = d1->face()->geometry();
+      const KorUVPar c((s1->uv_min().u() + s1->uv_max().u()) / 2, (s1->uv_min().v() + s1->uv_max().v()) / 2);
+      const KorUVPar in(uv1.u() + 0.05 * (c.u() - uv1.u()), uv1.v() + 0.05 * (c.v() - uv1.v()));
+      // Seen from the offset side: a flipped shell turns convex into concave.
+      if (((s1->position(in) - p0) % n0 < 0.0) != flip_)
+        convex = true;
+      else
+        concave = true;
+    }
+    if (convex || concave) bent[convex && concave ? 2 : (convex ? 0 : 1)].push_back(e);
+  }
+  for (int kind = 0; kind < 3; ++kind) {
+    // Union of edges sharing a vertex.
+    std::vector<int> parent(bent[kind].size());
+    for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<int>(i);
+    auto root = [&](int i) {
+      while (parent[i] != i) i = parent[i] = parent[parent[i]];
+      return i;
+    };
+    for (std::size_t i = 0; i < parent.size(); ++i)
+      for (std::size_t j = i + 1; j < parent.size(); ++j) {
+        const KorBrEdge* a = bent[kind][i];
+        const KorBrEdge* b = bent[kind][j];
+        if (a->start_vertex() == b->start_vertex() || a->start_vertex() == b->end_vertex() ||
+            a->end_vertex() == b->start_vertex() || a->end_vertex() == b->end_vertex())
+          parent[root(static_cast<int>(i))] = root(static_cast<int>(j));
+      }
+    for (std::size_t i = 0; i < parent.size(); ++i)
+      if (root(static_cast<int>(i)) == static_cast<int>(i)) ++bend_contours_[kind];
+  }
+  return KorResult();
+}
+
+KorResult KorBtShellOffsetOperator::get_offset_entities(KorArray<KorBrShell*>& shells) {
+  shells.clear();
+  if (!result_) return KorResult();
+  // The caller takes the operator's reference over.
+  result_->remove_ref();
+  shells.append(result_);
+  result_ = nullptr;
+  return KorResult();
+}
+
+KorResult KorBtShellOffsetOperator::get_deviations(KorArray<Kor3dPoint>& exact, KorArray<Kor3dPoint>& result,
+                                                   KorArray<double>& values) const {
+  if (!done_) return KorBtErr::make_result(2, KorBtErr::NoOperator, "no offset has been made");
+  exact = dev_exact_;
+  result = dev_result_;
+  values = dev_values_;
+  return KorResult();
+}
+
+KorResult KorBtShellOffsetOperator::get_edge_deviations(KorArray<Kor3dPoint>& gap_points, KorArray<double>& gaps,
+                                                        KorArray<Kor3dPoint>& angle_points,
+                                                        KorArray<double>& angles) const {
+  if (!done_) return KorBtErr::make_result(2, KorBtErr::NoOperator, "no offset has been made");
+  gap_points = gap_points_;
+  gaps = gaps_;
+  angle_points = angle_points_;
+  angles = angles_;
+  return KorResult();
 }
 
 KorResult KorBtShellOffsetOperator::perform_operation() {
@@ -177,7 +565,7 @@ KorResult KorBtShellOffsetOperator::perform_operation() {
   if (!shell_ || shell_->n_faces() == 0) return KorBtErr::make_result(2, KorBtErr::NoInput, "no shell to offset");
   if (!std::isfinite(distance_))
     return KorBtErr::make_result(2, KorBtErr::BadSetting, "the offset distance is not finite");
-  if (algorithm_ != 0)
+  if (algorithm_ != 0 && algorithm_ != 4 && algorithm_ != 5)
     return KorBtErr::make_result(2, KorBtErr::BadSetting,
                                  "offset algorithm " + std::to_string(algorithm_) + " is not known");
   begin_recording();
@@ -189,6 +577,8 @@ KorResult KorBtShellOffsetOperator::perform_operation() {
   KorResult result;
   // The offset core raises every result to at least cubic degree itself.
   const KorGtApproximationOptions options(approximation_options());
+  std::vector<std::unique_ptr<KorCgSurface>> made;
+  std::vector<double> signed_distance;
   for (std::size_t i = 0; i < copy->n_faces(); ++i) {
     KorBrFace* face = copy->face(i);
     KorGtSurfaceOffsetOperator op;
@@ -196,8 +586,18 @@ KorResult KorBtShellOffsetOperator::perform_operation() {
     op.set_surface(static_cast<const KorBrFace*>(face));
     op.set_offset_distance(distance_);
     // Along the shell normal: the surface normal, turned for a reversed face.
-    op.set_offset_direction(!face->reversed_to_shell_normal());
+    op.set_offset_direction(offset_along_normal(face));
     op.set_result_as_untrimmed_surface(untrimmed_);
+    if (approximation_type_ == 0) {
+      // The orders of the face's surface raised by the increase.
+      int order[2] = {0, 0}, segments[2] = {0, 0};
+      if (face->geometry() &&
+          KorGtOperatorResultQualitiesServices::surface_orders_and_segments(face->geometry(), order, segments))
+        for (int dir = 0; dir < 2; ++dir) {
+          const int wanted = std::clamp(order[dir] + order_increase_[dir], 2, KorSb::max_degree() + 1);
+          op.set_approximation_order(2, dir, wanted, wanted);
+        }
+    }
     KorResult r = op.perform_operation();
     if (r.failed()) {
       korbt_detail::release(copy);
@@ -210,11 +610,31 @@ KorResult KorBtShellOffsetOperator::perform_operation() {
           KorBtErr::make_result(1, KorBtErr::GeometryFailed, "face " + std::to_string(i) + ": " + r.message().c_str()));
     KorCgEntity* surface = nullptr;
     op.get_offset_surface(surface);
+    made.emplace_back(static_cast<KorCgSurface*>(surface));
+    signed_distance.push_back(offset_along_normal(face) ? distance_ : -distance_);
     Kor3dPoint p, q;
     double dev = 0.0;
     op.get_deviation(p, q, dev);
     deviation_ = std::max(deviation_, dev);
-    KorResult g = KorBr_replace_geometry(face, static_cast<KorCgSurface*>(surface), true);
+    dev_exact_.append(p);
+    dev_result_.append(q);
+    dev_values_.append(dev);
+  }
+  // Algorithms 4 and 5: offsets sharing a whole side meet on one curve (5:
+  // with common tangent planes there); the changed faces are measured again.
+  if (algorithm_ == 4 || algorithm_ == 5) {
+    const std::vector<Measured> joined = join_offsets(copy, made, signed_distance, algorithm_ == 5);
+    for (std::size_t i = 0; i < joined.size() && i < dev_values_.size(); ++i)
+      if (joined[i].value > dev_values_[i]) {
+        dev_values_[i] = joined[i].value;
+        dev_exact_[i] = joined[i].exact;
+        dev_result_[i] = joined[i].result;
+        deviation_ = std::max(deviation_, joined[i].value);
+      }
+  }
+  for (std::size_t i = 0; i < copy->n_faces(); ++i) {
+    KorBrFace* face = copy->face(i);
+    KorResult g = KorBr_replace_geometry(face, made[i].release(), true);
     if (g.failed()) {
       korbt_detail::release(copy);
       return KorBtErr::make_result(2, KorBtErr::TopologyFailed,
@@ -230,8 +650,31 @@ KorResult KorBtShellOffsetOperator::perform_operation() {
   const double tol_for_edges = std::max(effective_tolerance(), get_model_resolution());
   for (KorBrEdge* e : edges) {
     if (e->n_diredges() < 2) continue;
-    const double gap = std::max(edge_gap(e->diredge(0), e->diredge(1)), edge_gap(e->diredge(1), e->diredge(0)));
+    Kor3dPoint at0, at1;
+    const double gap0 = edge_gap_at(e->diredge(0), e->diredge(1), at0);
+    const double gap1 = edge_gap_at(e->diredge(1), e->diredge(0), at1);
+    const double gap = std::max(gap0, gap1);
     max_gap_found_ = std::max(max_gap_found_, gap);
+    gaps_.append(gap);
+    gap_points_.append(gap0 >= gap1 ? at0 : at1);
+    // The largest angle between the two offsets' normals along the edge.
+    double worst = 0.0;
+    Kor3dPoint worst_at = e->diredge(0)->surface_curve(0) ? diredge_point(e->diredge(0), 0.5) : Kor3dPoint();
+    const KorBrDirEdge* d0 = e->diredge(0);
+    const KorBrDirEdge* d1 = e->diredge(1);
+    if (d0->surface_curve(0) && d1->surface_curve(0))
+      for (int k = 0; k < kEdgeAngleSamples; ++k) {
+        const double f = k / (kEdgeAngleSamples - 1.0);
+        const Kor3dPoint p0 = diredge_point(d0, f);
+        const double g = matching_fraction(d0, f, d1);
+        Kor3dVector n0, n1;
+        if (!shell_normal(d0->face(), diredge_uv(d0, f), n0) || !shell_normal(d1->face(), diredge_uv(d1, g), n1))
+          continue;
+        const double a = angle_between(n0, n1);
+        if (a > worst) worst = a, worst_at = p0;
+      }
+    angles_.append(worst);
+    angle_points_.append(worst_at);
     if (gap > get_max_gap()) {
       if (!part_edge(e, tol_for_edges)) {
         korbt_detail::release(copy);
@@ -276,6 +719,9 @@ KorResult KorBtShellOffsetOperator::perform_operation() {
   }
   record(shell_, copy, KorObjectDependency::Generation);
   result_ = copy;
+  KorGtOperatorResultQualitiesServices::set_result_qualities_from_ordered_chessboard_shell(qualities_, copy, deviation_,
+                                                                                           -1.0);
+  done_ = true;
   return result;
 }
 
@@ -326,15 +772,9 @@ KorResult KorBtShellOffsetOperator::add_side_faces(KorBrShell*& offset) {
 }
 
 KorResult KorBtShellOffsetOperator::get_input_model(KorBrContainer* container) const {
-  KorArray<const KorCgEntity*> inputs;
-  KorArray<const char*> names;
-  inputs.append(shell_);
-  names.append("Shell");
-  return korbt_detail::copy_inputs(inputs, names, container);
+  return korbt_detail::copy_input(shell_, "Shell", container);
 }
 
 KorResult KorBtShellOffsetOperator::get_result_model(KorBrContainer* container) const {
-  KorArray<KorCgEntity*> results;
-  results.append(result_);
-  return korbt_detail::add_results(results, container);
+  return korbt_detail::add_result(result_, container);
 }

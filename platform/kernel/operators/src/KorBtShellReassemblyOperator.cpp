@@ -16,60 +16,10 @@
 namespace {
 // Samples of a curve when the closest point to it is sought, before Newton
 // steps refine the best one.
-constexpr int kClosestSamples = 64;
+constexpr int kReassemblyClosestSamples = 64;
 
-// Distance of p from the curve over the range.
-double curve_distance(const KorCgCurve& c, const KorInterval& range, const Kor3dPoint& p) {
-  double best_t = range.start();
-  double best = p.distance(c.position(best_t));
-  for (int k = 1; k <= kClosestSamples; ++k) {
-    const double t = range.param(k / static_cast<double>(kClosestSamples));
-    const double d = p.distance(c.position(t));
-    if (d < best) {
-      best = d;
-      best_t = t;
-    }
-  }
-  double t = best_t;
-  for (int it = 0; it < 8; ++it) {
-    Kor3dPoint q;
-    Kor3dVector d1, d2;
-    c.evaluate(t, KorEvalFromRight, &q, &d1, &d2);
-    const Kor3dVector r = q - p;
-    const double f = r % d1;
-    const double df = d1 % d1 + r % d2;
-    if (!(std::fabs(df) > 0.0)) break;
-    t = std::clamp(t - f / df, range.start(), range.end());
-  }
-  return std::min(best, p.distance(c.position(t)));
-}
-
-// Whether edge b follows edge a within tol at n inner points of a.
-bool curves_agree(const KorBrEdge* a, const KorBrEdge* b, double tol, int n) {
-  const KorCgCurve* ca = a->geometry();
-  const KorCgCurve* cb = b->geometry();
-  if (!ca || !cb) return false;
-  for (int k = 1; k <= n; ++k) {
-    const double t = a->range().param(k / (n + 1.0));
-    if (curve_distance(*cb, b->range(), ca->position(t)) > tol) return false;
-  }
-  return true;
-}
-
-// Whether b runs the same way as a.
-bool same_direction(const KorBrEdge* a, const KorBrEdge* b) {
-  if (!a->is_closed()) return a->start_vertex() == b->start_vertex();
-  const KorCgCurve* ca = a->geometry();
-  const KorCgCurve* cb = b->geometry();
-  const double ta = a->range().param(a->geometry_reversed_from_edge() ? 2.0 / 3.0 : 1.0 / 3.0);
-  const double tb = b->range().param(b->geometry_reversed_from_edge() ? 2.0 / 3.0 : 1.0 / 3.0);
-  const double tb2 = b->range().param(b->geometry_reversed_from_edge() ? 1.0 / 3.0 : 2.0 / 3.0);
-  const Kor3dPoint pa = ca->position(ta);
-  return pa.distance(cb->position(tb)) <= pa.distance(cb->position(tb2));
-}
-
-struct UnionFind {
-  explicit UnionFind(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+struct ReassemblyUnionFind {
+  explicit ReassemblyUnionFind(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
   std::size_t find(std::size_t i) {
     while (parent[i] != i) i = parent[i] = parent[parent[i]];
     return i;
@@ -83,11 +33,11 @@ struct UnionFind {
 };
 
 // The parameter of the curve over the range closest to p.
-double closest_param(const KorCgCurve& c, const KorInterval& range, const Kor3dPoint& p) {
+double reassembly_closest_param(const KorCgCurve& c, const KorInterval& range, const Kor3dPoint& p) {
   double best_t = range.start();
   double best = p.distance(c.position(best_t));
-  for (int k = 1; k <= kClosestSamples; ++k) {
-    const double t = range.param(k / static_cast<double>(kClosestSamples));
+  for (int k = 1; k <= kReassemblyClosestSamples; ++k) {
+    const double t = range.param(k / static_cast<double>(kReassemblyClosestSamples));
     const double d = p.distance(c.position(t));
     if (d < best) {
       best = d;
@@ -152,7 +102,7 @@ int split_at_t_junctions(const KorArray<KorBrFace*>& faces, const std::vector<st
       if (!box.contains(m->p) || m->v == e->start_vertex() || m->v == e->end_vertex()) continue;
       if ((suppress_self && m->g == g) || m->p.distance(a) <= tol || m->p.distance(b) <= tol) continue;
       const KorInterval range = d->interval();
-      const double t = closest_param(*c, range, m->p);
+      const double t = reassembly_closest_param(*c, range, m->p);
       if (c->position(t).distance(m->p) > tol || t <= range.param(1e-9) || t >= range.param(1.0 - 1e-9)) continue;
       KorBrDirEdge* second = nullptr;
       if (builder.split_diredge(d, t, second).ok() && second && second->edge()) {
@@ -167,7 +117,7 @@ int split_at_t_junctions(const KorArray<KorBrFace*>& faces, const std::vector<st
 }
 
 // The faces using the edge, each once.
-void faces_of(const KorBrEdge* e, KorArray<KorBrFace*>& faces) {
+void reassembly_faces_of(const KorBrEdge* e, KorArray<KorBrFace*>& faces) {
   faces.set_size(0);
   for (std::size_t i = 0; i < e->n_diredges(); ++i) {
     KorBrFace* f = e->diredge(i)->face();
@@ -283,105 +233,15 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
 
   split_at_t_junctions(faces, group, tol, suppress_self_);
 
-  // Vertices: the first of each cluster within the resolution stays.
-  KorArray<KorBrEdge*> edges, face_edges;
-  for (const KorBrFace* f : faces) {
-    f->get_edges(face_edges);
-    for (KorBrEdge* e : face_edges)
-      if (!edges.contains(e)) edges.append(e);
-  }
-  KorArray<KorBrVertex*> vertices;
-  for (const KorBrEdge* e : edges)
-    for (KorBrVertex* v : {e->start_vertex(), e->end_vertex()})
-      if (v && !vertices.contains(v)) vertices.append(v);
-  // Free edges (one use in their input), before any sewing.
-  std::unordered_map<const KorBrEdge*, bool> free_edge;
-  for (const KorBrEdge* e : edges) free_edge[e] = e->n_diredges() == 1;
-  std::unordered_map<const KorBrVertex*, KorBrVertex*> rep;
-  KorArray<KorBrVertex*> kept;
-  // Spatial hash of the kept vertices, cell size the resolution: a vertex
-  // looks at the kept vertices of its cell and the 26 around it, the first
-  // kept within the resolution in keeping order wins.
-  const auto cell_of = [tol](double x) { return static_cast<long long>(std::floor(x / tol)); };
-  const auto key_of = [](long long i, long long j, long long k) {
-    return (static_cast<unsigned long long>(i) * 73856093ULL) ^ (static_cast<unsigned long long>(j) * 19349663ULL) ^
-           (static_cast<unsigned long long>(k) * 83492791ULL);
-  };
-  std::unordered_map<unsigned long long, std::vector<std::size_t>> grid;
-  for (KorBrVertex* v : vertices) {
-    KorBrVertex* r = v;
-    if (v->geometry_attached()) {
-      const Kor3dPoint& p = v->geometry();
-      const long long ci = cell_of(p.x()), cj = cell_of(p.y()), ck = cell_of(p.z());
-      std::size_t best = kept.size();
-      for (long long di = -1; di <= 1; ++di)
-        for (long long dj = -1; dj <= 1; ++dj)
-          for (long long dk = -1; dk <= 1; ++dk) {
-            const auto found = grid.find(key_of(ci + di, cj + dj, ck + dk));
-            if (found == grid.end()) continue;
-            for (std::size_t at : found->second)
-              if (at < best && kept[at]->geometry().distance(p) <= tol) best = at;
-          }
-      if (best < kept.size()) r = kept[best];
-      if (r == v) grid[key_of(ci, cj, ck)].push_back(kept.size());
-    }
-    if (r == v) kept.append(v);
-    rep[v] = r;
-  }
-  for (KorBrEdge* e : edges)
-    for (bool at_end : {false, true}) {
-      KorBrVertex* v = e->vertex(at_end);
-      if (v && rep[v] != v) e->attach_vertex(rep[v], at_end);
-    }
-
-  // Edges between merged vertices whose curves agree merge; more than two
-  // uses only when non-manifold edges are permitted.
+  // Vertices: the first of each cluster within the resolution stays. Edges
+  // between merged vertices whose curves agree merge; more than two uses only
+  // when non-manifold edges are permitted.
   KorResult result;
-  int refused_edges = 0;
-  KorArray<KorBrEdge*> kept_edges;
-  // Kept edges by their (unordered) pair of end vertices.
-  const auto pair_key = [](const KorBrEdge* e) {
-    const KorBrVertex* a = e->start_vertex();
-    const KorBrVertex* b = e->end_vertex();
-    return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
-  };
-  struct PairHash {
-    std::size_t operator()(const std::pair<const KorBrVertex*, const KorBrVertex*>& p) const {
-      return std::hash<const void*>()(p.first) * 31u ^ std::hash<const void*>()(p.second);
-    }
-  };
-  std::unordered_map<std::pair<const KorBrVertex*, const KorBrVertex*>, std::vector<KorBrEdge*>, PairHash> by_pair;
-  for (KorBrEdge* e : edges) {
-    KorBrEdge* match = nullptr;
-    bool refused = false;
-    const bool sewable = !boundary_only_ || free_edge[e];
-    if (!e->is_degenerated() && sewable) {
-      for (KorBrEdge* k : by_pair[pair_key(e)]) {
-        if (k->is_degenerated() || (boundary_only_ && !free_edge[k]) || !curves_agree(e, k, tol, check_points_))
-          continue;
-        if (k->n_diredges() + e->n_diredges() > 2 && !nm_edges_) {
-          refused = true;
-          if (refuse_nm_ && !nm_edge_list_.contains(k)) nm_edge_list_.append(k);
-          continue;
-        }
-        match = k;
-        break;
-      }
-    }
-    if (!match) {
-      if (refused) ++refused_edges;
-      kept_edges.append(e);
-      by_pair[pair_key(e)].push_back(e);
-      continue;
-    }
-    const bool same = same_direction(match, e);
-    KorArray<KorBrDirEdge*> uses;
-    for (std::size_t i = 0; i < e->n_diredges(); ++i) uses.append(e->diredge(i));
-    for (KorBrDirEdge* d : uses) {
-      if (!same) d->set_reversed_from_edge(!d->reversed_from_edge());
-      d->attach_edge(match);  // the last change lets go of e
-    }
-  }
+  const KorBrSewing sewing = KorBr_sew_faces(faces, tol, check_points_, nm_edges_, boundary_only_);
+  const KorArray<KorBrVertex*>& kept = sewing.vertices;
+  const KorArray<KorBrEdge*>& kept_edges = sewing.edges;
+  const int refused_edges = sewing.refused_edges;
+  if (refuse_nm_) nm_edge_list_ = sewing.non_manifold_edges;
   if (refused_edges > 0 && !refuse_nm_)
     result.merge(KorBtErr::make_result(1, KorBtErr::TopologyFailed,
                                        std::to_string(refused_edges) + " edges left free: they would be non-manifold"));
@@ -395,12 +255,12 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
         if (!around.contains(v->edge(i))) around.append(v->edge(i));
       if (around.size() < 2) continue;
       // Edges at v are joined when a face uses both.
-      UnionFind fans(around.size());
+      ReassemblyUnionFind fans(around.size());
       KorArray<KorBrFace*> fa, fb;
       for (std::size_t i = 0; i < around.size(); ++i) {
-        faces_of(around[i], fa);
+        reassembly_faces_of(around[i], fa);
         for (std::size_t j = i + 1; j < around.size(); ++j) {
-          faces_of(around[j], fb);
+          reassembly_faces_of(around[j], fb);
           for (KorBrFace* f : fa)
             if (fb.contains(f)) fans.unite(i, j);
         }
@@ -442,13 +302,13 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
   }
 
   // Groups of faces: connected pieces (merge mode) or the input shells.
-  UnionFind pieces(faces.size());
+  ReassemblyUnionFind pieces(faces.size());
   if (merge_) {
     std::unordered_map<const KorBrFace*, std::size_t> index;
     for (std::size_t i = 0; i < faces.size(); ++i) index[faces[i]] = i;
     KorArray<KorBrFace*> users;
     for (KorBrEdge* e : kept_edges) {
-      faces_of(e, users);
+      reassembly_faces_of(e, users);
       for (std::size_t k = 1; k < users.size(); ++k) pieces.unite(index[users[0]], index[users[k]]);
     }
   } else {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "KelCgDist.h"
-#include "KelCgFit.h"
 #include "Kor3dResObj.h"
 #include "KorBr.h"
 #include "KorBrFactory.h"
@@ -246,9 +245,7 @@ KorResult KorBtShellTrimOperator::get_input_model(KorBrContainer* container) con
 }
 
 KorResult KorBtShellTrimOperator::get_result_model(KorBrContainer* container) const {
-  KorArray<KorCgEntity*> results;
-  results.append(result_);
-  return korbt_detail::add_results(results, container);
+  return korbt_detail::add_result(result_, container);
 }
 
 KorResult KorBtShellTrimOperator::perform_operation() {
@@ -300,38 +297,22 @@ KorResult KorBtShellTrimOperator::perform_operation() {
       speed = std::max({speed, su.length(), sv.length()});
       if (i > 0) twice_area += uv_points[i - 1].x() * uv.v() - uv.u() * uv_points[i - 1].y();
     }
-    double uv_tolerance = tol / std::max(speed, 1e-12);
-    KorCgSplineCurve* best = nullptr;
-    double best_deviation = 0.0;
-    for (int round = 0; round < kTrimFitRounds; ++round) {
-      KorCgCurve* made = nullptr;
-      double poly_dev = 0.0, at = 0.0;
-      const KorResult r =
-          KorGt_approximate_polygon(uv_points, 3, made, uv_tolerance, poly_dev, at, nullptr, nullptr, &params);
-      auto* spline = dynamic_cast<KorCgSplineCurve*>(made);
-      if (r.failed() || !spline) {
-        delete made;
-        break;
-      }
+    const double uv_tolerance = tol / std::max(speed, 1e-12);
+    auto measure = [&](const KorCgSplineCurve& spline) {
       double measured = 0.0;
       for (std::size_t i = 0; i + 1 < samples.size(); ++i) {
-        const Kor3dPoint on = spline->position(0.5 * (params[i] + params[i + 1]));
+        const Kor3dPoint on = spline.position(0.5 * (params[i] + params[i + 1]));
         KorUVPar uv;
         double d = 0.0;
         Kor3dPoint foot;
         KelCgSrfDistPt(surface, middles[i], 1e-12, uv, d, &foot);
         measured = std::max(measured, surface->position(KorUVPar(on.x(), on.y())).distance(foot));
       }
-      if (!best || measured < best_deviation) {
-        delete best;
-        best = spline;
-        best_deviation = measured;
-      } else {
-        delete spline;
-      }
-      if (best_deviation <= tol) break;
-      uv_tolerance *= 0.5;
-    }
+      return measured;
+    };
+    double best_deviation = 0.0;
+    KorCgSplineCurve* best =
+        korbt_detail::fit_uv_spline(uv_points, params, uv_tolerance, tol, kTrimFitRounds, measure, best_deviation);
     if (!best) return refuse(w, "cannot be mapped into the face's parameters");
     deviation_ = std::max(deviation_, best_deviation);
 

@@ -15,7 +15,7 @@
 #include "KorObjectDependency.h"
 
 namespace {
-bool g_fail_next = false;
+bool g_single_cell_fail_next = false;
 }  // namespace
 
 KorBtSingleCell::KorBtSingleCell() = default;
@@ -25,7 +25,7 @@ KorBtSingleCell::~KorBtSingleCell() {
 }
 
 void KorBtSingleCell::set_next_failure() {
-  g_fail_next = true;
+  g_single_cell_fail_next = true;
 }
 
 void KorBtSingleCell::get_result_objects(KorArray<KorCgEntity*>& objects) {
@@ -55,8 +55,8 @@ KorResult KorBtSingleCell::perform_operation() {
   support_values_.clear();
   boundary_values_.clear();
   qualities_.clear();
-  if (g_fail_next) {
-    g_fail_next = false;
+  if (g_single_cell_fail_next) {
+    g_single_cell_fail_next = false;
     return KorResult::failure("single cell: failure asked for");
   }
   if (iterations_ < 0) return KorResult::failure("single cell: a negative iteration count");

@@ -359,9 +359,7 @@ KorResult KorBtWireExtendOperator::get_input_model(KorBrContainer* container) co
 }
 
 KorResult KorBtWireExtendOperator::get_result_model(KorBrContainer* container) const {
-  KorArray<KorCgEntity*> results;
-  results.append(result_);
-  return korbt_detail::add_results(results, container);
+  return korbt_detail::add_result(result_, container);
 }
 
 KorResult KorBtWireExtendOperator::perform_operation() {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "KelCgDist.h"
-#include "KelCgFit.h"
 #include "Kor3dResObj.h"
 #include "KorBr.h"
 #include "KorBtModelSupport.h"
@@ -98,42 +97,24 @@ KorBrSplSurfaceCurve* fit_piece(const Piece& piece, const KorArray<const KorBrFa
     middles.append(q.point);
     has_middle.append(q.hit);
   }
-  double uv_tolerance = precision / std::max(speed, 1e-12);
-  KorCgSplineCurve* best = nullptr;
-  double best_deviation = 0.0;
-  for (int round = 0; round < kFitRounds; ++round) {
-    KorCgCurve* made = nullptr;
-    double poly_dev = 0.0, at = 0.0;
-    const KorResult r =
-        KorGt_approximate_polygon(uv_points, 3, made, uv_tolerance, poly_dev, at, nullptr, nullptr, &params);
-    auto* spline = dynamic_cast<KorCgSplineCurve*>(made);
-    if (r.failed() || !spline) {
-      delete made;
-      break;
-    }
+  const double uv_tolerance = precision / std::max(speed, 1e-12);
+  auto measure = [&](const KorCgSplineCurve& spline) {
     double measured = 0.0;
     for (std::size_t i = 0; i + 1 < piece.t.size(); ++i) {
       if (!has_middle[i]) continue;
-      const Kor3dPoint on = spline->position(0.5 * (params[i] + params[i + 1]));
+      const Kor3dPoint on = spline.position(0.5 * (params[i] + params[i + 1]));
       measured = std::max(measured, surface->position(KorUVPar(on.x(), on.y())).distance(middles[i]));
     }
     for (std::size_t i = 0; i < piece.t.size(); ++i) {
-      const Kor3dPoint on = spline->position(params[i]);
+      const Kor3dPoint on = spline.position(params[i]);
       measured =
           std::max(measured, surface->position(KorUVPar(on.x(), on.y())).distance(surface->position(piece.uv[i])));
     }
-    if (!best || measured < best_deviation) {
-      delete best;
-      best = spline;
-      best_deviation = measured;
-    } else {
-      delete spline;
-    }
-    if (best_deviation <= precision) break;
-    uv_tolerance *= 0.5;
-  }
+    return measured;
+  };
+  KorCgSplineCurve* best =
+      korbt_detail::fit_uv_spline(uv_points, params, uv_tolerance, precision, kFitRounds, measure, deviation);
   if (!best) return nullptr;
-  deviation = best_deviation;
   auto* curve = new KorBrSplSurfaceCurve(surface, *best);
   delete best;
   return curve;

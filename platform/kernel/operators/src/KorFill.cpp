@@ -335,6 +335,17 @@ struct KorFill::Impl {
     y = d % ey;
     z = d % ez;
   }
+  // The loop in the fill plane: n points along each piece from its start (its
+  // end is the next piece's start).
+  void outline(int n, std::vector<double>& xs, std::vector<double>& ys) const {
+    for (const Piece& p : pieces)
+      for (int i = 0; i < n; ++i) {
+        double x, y, z;
+        local(p.at(i / static_cast<double>(n)), x, y, z);
+        xs.push_back(x);
+        ys.push_back(y);
+      }
+  }
   double u_of(double x) const { return (x - xmin) / width; }
   double v_of(double y) const { return (y - ymin) / height; }
 
@@ -559,13 +570,7 @@ struct KorFill::Impl {
     std::vector<const KorCgSurface*> refs;
     collect_surfaces(f.reference_, refs);
     std::vector<double> lx, ly;
-    for (const Piece& p : pieces)
-      for (int i = 0; i < 32; ++i) {
-        double x, y, z;
-        local(p.at(i / 32.0), x, y, z);
-        lx.push_back(x);
-        ly.push_back(y);
-      }
+    outline(32, lx, ly);
     double rxmin = 1e300, rxmax = -1e300, rymin = 1e300, rymax = -1e300;
     for (const KorCgSurface* s : refs) {
       const KorUVPar lo = s->uv_min(), hi = s->uv_max();
@@ -844,13 +849,7 @@ struct KorFill::Impl {
     {
       // The star must lie over the inside of the loop.
       std::vector<double> xs, ys;
-      for (const Piece& p : pieces)
-        for (int i = 0; i < 16; ++i) {
-          double x, y, z;
-          local(p.at(i / 16.0), x, y, z);
-          xs.push_back(x);
-          ys.push_back(y);
-        }
+      outline(16, xs, ys);
       double x, y, z;
       local(st.centre, x, y, z);
       if (!InsidePolygon(xs, ys, x, y)) return InconsistentStarData;

@@ -15,6 +15,7 @@
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorGt.h"
+#include "KorGtOwnBasis.h"
 #include "KorJournal.h"
 #include "KorSb.h"
 #include "KorSbQrt2Spline.h"
@@ -40,25 +41,12 @@ bool is_finite(double x) {
   return std::isfinite(x);
 }
 
-// The continuity order a transition quality asks for (-1: none).
+// The continuity order a transition quality asks for (-1: none): the level a
+// boundary keeps, except that the qualities above the third order ask for
+// full smoothness.
 int required_continuity(KorCg::TransitionQuality q) {
-  switch (q) {
-    case KorCg::DC:
-      return -1;
-    case KorCg::C0:
-      return 0;
-    case KorCg::G1:
-    case KorCg::C1:
-      return 1;
-    case KorCg::G2:
-    case KorCg::C2:
-      return 2;
-    case KorCg::G3:
-    case KorCg::C3:
-      return 3;
-    default:
-      return kSmooth;
-  }
+  const int level = korgt_basis::keep_level(q);
+  return (level == 3 && q != KorCg::G3 && q != KorCg::C3) ? kSmooth : level;
 }
 
 // The basis of one parameter direction of the result while it is refined:

@@ -29,7 +29,7 @@ void KorGtOperatorResultQualities::set_segments(int min_u, int max_u, int min_v,
 
 namespace {
 
-KorResult fail(const char* what) {
+KorResult qualities_fail(const char* what) {
   return KorResult::failure(KorString("KorGtOperatorResultQualitiesServices: ") + KorString(what));
 }
 
@@ -76,14 +76,14 @@ KorResult KorGtOperatorResultQualitiesServices::set_result_qualities_from_ordere
     KorGtOperatorResultQualities& qualities, const KorBrShell* shell, double g0_deviation, double g1_deviation) {
   qualities.clear();
   set_deviations(qualities, g0_deviation, g1_deviation);
-  if (!shell) return fail("no shell");
-  if (shell->n_faces() == 0) return fail("the shell has no faces");
+  if (!shell) return qualities_fail("no shell");
+  if (shell->n_faces() == 0) return qualities_fail("the shell has no faces");
   Range orders, segments;
   for (std::size_t i = 0; i < shell->n_faces(); ++i) {
     const KorBrFace* face = shell->face(i);
     int o[2], s[2];
     if (!face || !surface_orders_and_segments(face->geometry(), o, s))
-      return fail("a face of the shell has no surface with orders and segments");
+      return qualities_fail("a face of the shell has no surface with orders and segments");
     orders.add(o);
     segments.add(s);
   }
@@ -96,9 +96,9 @@ KorResult KorGtOperatorResultQualitiesServices::set_result_qualities_from_shell_
     KorGtOperatorResultQualities& qualities, const KorCgSurface* surface, double g0_deviation, double g1_deviation) {
   qualities.clear();
   set_deviations(qualities, g0_deviation, g1_deviation);
-  if (!surface) return fail("no surface");
+  if (!surface) return qualities_fail("no surface");
   int o[2], s[2];
-  if (!surface_orders_and_segments(surface, o, s)) return fail("the surface has no orders and segments");
+  if (!surface_orders_and_segments(surface, o, s)) return qualities_fail("the surface has no orders and segments");
   qualities.set_orders(o[0], o[0], o[1], o[1]);
   qualities.set_segments(s[0], s[0], s[1], s[1]);
   return KorResult();

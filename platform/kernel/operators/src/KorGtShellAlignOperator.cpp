@@ -139,17 +139,11 @@ KorBrShell* KorGtShellAlignOperator::get_result_shell() const {
 }
 
 KorResult KorGtShellAlignOperator::get_input_model(KorBrContainer* container) const {
-  KorArray<const KorCgEntity*> inputs;
-  KorArray<const char*> names;
-  inputs.append(shell_);
-  names.append("Shell");
-  return korbt_detail::copy_inputs(inputs, names, container);
+  return korbt_detail::copy_input(shell_, "Shell", container);
 }
 
 KorResult KorGtShellAlignOperator::get_result_model(KorBrContainer* container) const {
-  KorArray<KorCgEntity*> results;
-  results.append(get_result_shell());
-  return korbt_detail::add_results(results, container);
+  return korbt_detail::add_result(get_result_shell(), container);
 }
 
 KorResult KorGtShellAlignOperator::perform_operation() {

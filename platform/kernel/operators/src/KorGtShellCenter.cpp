@@ -4,18 +4,25 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "KorBrFace.h"
 #include "KorBrShell.h"
 
 namespace {
-constexpr int kCells = 24;
+constexpr int kShellCenterCells = 24;
 }  // namespace
 
 Kor3dPoint KorGt_shell_center(const KorBrShell* shell, KorBrFace*& face, KorUVPar& uv) {
   face = nullptr;
   uv = KorUVPar();
-  if (!shell) return Kor3dPoint();
+  Kor3dPoint point;
+  KorGt_shell_center(shell, face, uv, point);
+  return point;
+}
+
+KorResult KorGt_shell_center(const KorBrShell* shell, KorBrFace*& face, KorUVPar& uv, Kor3dPoint& point) {
+  if (!shell || shell->n_faces() == 0) return KorResult::failure("KorGt_shell_center: no shell");
   struct Sample {
     Kor3dPoint point;
     KorBrFace* face;
@@ -29,9 +36,9 @@ Kor3dPoint KorGt_shell_center(const KorBrShell* shell, KorBrFace*& face, KorUVPa
     if (!current || !current->geometry()) continue;
     KorInterval ur, vr;
     if (current->get_uv_ranges(ur, vr).failed()) continue;
-    const double du = (ur.end() - ur.start()) / kCells, dv = (vr.end() - vr.start()) / kCells;
-    for (int i = 0; i < kCells; ++i)
-      for (int j = 0; j < kCells; ++j) {
+    const double du = (ur.end() - ur.start()) / kShellCenterCells, dv = (vr.end() - vr.start()) / kShellCenterCells;
+    for (int i = 0; i < kShellCenterCells; ++i)
+      for (int j = 0; j < kShellCenterCells; ++j) {
         const KorUVPar at(ur.start() + (i + 0.5) * du, vr.start() + (j + 0.5) * dv);
         if (!current->natural_boundary() && !current->param_in_face(at)) continue;
         Kor3dPoint p;
@@ -43,7 +50,8 @@ Kor3dPoint KorGt_shell_center(const KorBrShell* shell, KorBrFace*& face, KorUVPa
         samples.push_back({p, current, at});
       }
   }
-  if (!(area > 0.0) || samples.empty()) return Kor3dPoint();
+  if (!(area > 0.0) || !std::isfinite(area) || samples.empty())
+    return KorResult::failure("KorGt_shell_center: shell without area");
   const Kor3dPoint centroid(weighted / area);
   const Sample* best = &samples[0];
   for (const Sample& s : samples)
@@ -72,5 +80,6 @@ Kor3dPoint KorGt_shell_center(const KorBrShell* shell, KorBrFace*& face, KorUVPa
   }
   face = target;
   uv = KorUVPar(u, v);
-  return target->position(uv);
+  point = target->position(uv);
+  return KorResult::success();
 }

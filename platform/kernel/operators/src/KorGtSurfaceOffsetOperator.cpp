@@ -11,7 +11,7 @@
 
 namespace {
 
-KorResult fail(const char* what) {
+KorResult offset_operator_fail(const char* what) {
   return KorResult::failure(KorString("KorGtSurfaceOffsetOperator: ") + KorString(what));
 }
 
@@ -123,13 +123,13 @@ void KorGtSurfaceOffsetOperator::clear() {
 KorResult KorGtSurfaceOffsetOperator::perform_operation() {
   reset_result();
   used_tolerance_ = effective_tolerance();
-  if (entity_not_surface_) return fail("the entity to offset is neither a surface nor a face");
+  if (entity_not_surface_) return offset_operator_fail("the entity to offset is neither a surface nor a face");
   KorGtOffsetRequest rq;
   if (face_) {
     rq.surface = face_->geometry();
-    if (!rq.surface) return fail("the face has no surface");
-    if (!rq.surface->is_valid()) return fail("invalid surface");
-    if (!face_box(*face_, rq.corner_lo, rq.corner_hi)) return fail("the face has no parameter box");
+    if (!rq.surface) return offset_operator_fail("the face has no surface");
+    if (!rq.surface->is_valid()) return offset_operator_fail("invalid surface");
+    if (!face_box(*face_, rq.corner_lo, rq.corner_hi)) return offset_operator_fail("the face has no parameter box");
     if (untrimmed_) {
       rq.lo = rq.corner_lo;
       rq.hi = rq.corner_hi;
@@ -139,8 +139,8 @@ KorResult KorGtSurfaceOffsetOperator::perform_operation() {
     }
   } else {
     rq.surface = surface_;
-    if (!rq.surface) return fail("no surface");
-    if (!rq.surface->is_valid()) return fail("invalid surface");
+    if (!rq.surface) return offset_operator_fail("no surface");
+    if (!rq.surface->is_valid()) return offset_operator_fail("invalid surface");
     rq.lo = rq.corner_lo = rq.surface->uv_min();
     rq.hi = rq.corner_hi = rq.surface->uv_max();
   }
@@ -170,13 +170,13 @@ KorResult KorGtSurfaceOffsetOperator::perform_operation() {
 
 KorResult KorGtSurfaceOffsetOperator::get_offset_surface(KorCgEntity*& surface) const {
   surface = nullptr;
-  if (!has_result_) return fail("no offset surface: the operation has not run successfully");
+  if (!has_result_) return offset_operator_fail("no offset surface: the operation has not run successfully");
   surface = result_->clone();
   return KorResult();
 }
 
 KorResult KorGtSurfaceOffsetOperator::get_deviation(Kor3dPoint& point, Kor3dPoint& position, double& deviation) const {
-  if (!has_result_) return fail("no deviation: the operation has not run successfully");
+  if (!has_result_) return offset_operator_fail("no deviation: the operation has not run successfully");
   point = exact_point_;
   position = result_point_;
   deviation = deviation_;
@@ -184,14 +184,14 @@ KorResult KorGtSurfaceOffsetOperator::get_deviation(Kor3dPoint& point, Kor3dPoin
 }
 
 KorResult KorGtSurfaceOffsetOperator::get_deviation_parameter(KorUVPar& uv) const {
-  if (!has_result_) return fail("no deviation: the operation has not run successfully");
+  if (!has_result_) return offset_operator_fail("no deviation: the operation has not run successfully");
   uv = deviation_uv_;
   return KorResult();
 }
 
 KorResult KorGtSurfaceOffsetOperator::get_result_qualities(KorGtOperatorResultQualities& qualities) const {
   qualities.clear();
-  if (!has_result_) return fail("no result qualities: the operation has not run successfully");
+  if (!has_result_) return offset_operator_fail("no result qualities: the operation has not run successfully");
   return KorGtOperatorResultQualitiesServices::set_result_qualities_from_shell_not_possible(qualities, result_,
                                                                                             deviation_, -1.0);
 }

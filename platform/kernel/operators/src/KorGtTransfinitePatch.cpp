@@ -109,7 +109,7 @@ bool Closest(const std::vector<const KorCgSurface*>& supports, const Kor3dPoint&
   return which != nullptr;
 }
 
-struct Side {
+struct PatchSide {
   Edge edge;
   std::vector<const KorCgSurface*> supports;
   int transition = 0;
@@ -195,7 +195,7 @@ bool FitRow(const KorSbQrtBSpline& basis, const std::function<Kor3dPoint(double)
 
 struct KorGtTransfiniteInterpolant::Impl {
   int n_sides = 0;
-  std::array<Side, 4> sides;  // in patch order (after the alternative)
+  std::array<PatchSide, 4> sides;  // in patch order (after the alternative)
   int alternative = 0;
   int m_u = 0, m_v = 0;  // Hermite orders of the u and v interpolants
   Kor3dPoint c00, c10, c11, c01;
@@ -250,7 +250,7 @@ struct KorGtTransfiniteInterpolant::Impl {
     const Kor3dPoint& p = j < 2 ? pa : pb;
     d[0] = p - Kor3dPoint();
     CoonsCross(j, r, pa, pb, d[1], d[2]);
-    const Side& side = sides[j];
+    const PatchSide& side = sides[j];
     if (side.transition < 1 || !side.has_support()) return d;
     if (side.supports.empty()) {
       // Sampled normals: the cross derivative turned into the sampled tangent plane (G1).
@@ -321,8 +321,8 @@ struct KorGtTransfiniteInterpolant::Impl {
     // Twist disagreement per patch corner: (0,0) sides 0/3, (1,0) 0/1, (1,1) 2/1, (0,1) 2/3.
     const int vside[4] = {0, 0, 2, 2}, uside[4] = {3, 1, 1, 3}, ue[4] = {0, 1, 1, 0}, ve[4] = {0, 0, 1, 1};
     for (int c = 0; c < 4; ++c) {
-      const Side& a = sides[vside[c]];
-      const Side& b = sides[uside[c]];
+      const PatchSide& a = sides[vside[c]];
+      const PatchSide& b = sides[uside[c]];
       double mismatch = 0.0;
       if (a.transition >= 1 && b.transition >= 1 && a.has_support() && b.has_support()) {
         const Kor3dVector wa = dX[vside[c]][1][1][ue[c]];
@@ -511,7 +511,7 @@ KorResult KorGtTransfiniteInterpolant::set(const std::vector<KorGtPatchSide>& in
   im = Impl();
   const int n = static_cast<int>(input.size());
   if (n < 2 || n > 4) return KorResult::failure("transfinite patch: two to four sides are needed");
-  std::array<Side, 4> given;
+  std::array<PatchSide, 4> given;
   for (int k = 0; k < n; ++k) {
     const KorGtPatchSide& in = input[k];
     if (!in.curve || !in.curve->is_valid()) return KorResult::failure("transfinite patch: a side without a curve");
@@ -570,7 +570,7 @@ KorResult KorGtTransfiniteInterpolant::set(const std::vector<KorGtPatchSide>& in
   }
   // Isoparametric supports: five samples of the side on its nearest support.
   for (int j = 0; j < 4; ++j) {
-    Side& side = im.sides[j];
+    PatchSide& side = im.sides[j];
     if (side.transition < 1 || side.supports.empty() || !side.continue_iso || (j >= 2 && n == 2)) continue;
     KorUVPar uvs[5];
     const KorCgSurface* s = nullptr;
@@ -594,7 +594,7 @@ KorResult KorGtTransfiniteInterpolant::set(const std::vector<KorGtPatchSide>& in
   }
   // The supports' feet along each G1/G2 side, found once.
   for (int j = 0; j < 4; ++j) {
-    Side& side = im.sides[j];
+    PatchSide& side = im.sides[j];
     if (side.transition < 1 || side.supports.empty() || (j >= 2 && n == 2)) continue;
     const int samples = 33;
     for (int i = 0; i < samples && !side.supports.empty(); ++i) {

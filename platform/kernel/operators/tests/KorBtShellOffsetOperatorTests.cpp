@@ -3,6 +3,7 @@
 // input's topology, the input and result models, and the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -184,3 +185,126 @@ TEST(KorBtShellOffsetOperator, FailuresCarryTheirNumbers) {
 }
 
 }  // namespace
+
+namespace {
+// A shell of the quarter cylinder of radius 20 (normal away from the axis).
+KorBrShell* offset_cylinder_shell() {
+  return KorBrTest_make_shell(KorBrTest_make_quarter_cylinder_face(20.0, 10.0));
+}
+}  // namespace
+
+TEST(KorBtShellOffsetOperatorSteps, AnalysisFindsFoldingFacesOnTheOffsetSide) {
+  std::unique_ptr<KorBrShell> shell(offset_cylinder_shell());
+  struct Case {
+    double distance;
+    bool flip;
+    int problems;
+  } cases[] = {{25.0, false, 0}, {25.0, true, 1}, {15.0, true, 0}, {-25.0, false, 1}, {20.0, true, 1}};
+  for (const Case& c : cases) {
+    KorBtShellOffsetOperator op(shell.get(), false, nullptr, c.distance);
+    if (c.flip) op.flip_shell_normal();
+    ASSERT_TRUE(op.perform_operation_step(3).ok());
+    EXPECT_EQ(op.n_problem_shells(), c.problems) << c.distance << " flip " << c.flip;
+  }
+}
+
+TEST(KorBtShellOffsetOperatorSteps, BendContoursOfTheCubeAreConvexOrConcaveBySide) {
+  std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
+  KorBtShellOffsetOperator op(cube.get(), false, nullptr, 0.1);
+  op.set_transition_flat_limit_angle_tolerance(0.01);
+  ASSERT_TRUE(op.perform_operation_step(3).ok());
+  // Twelve edges joined at the corners: one chain.
+  EXPECT_EQ(op.n_bend_contours(0), 1);
+  EXPECT_EQ(op.n_bend_contours(1), 0);
+  EXPECT_EQ(op.n_bend_contours(2), 0);
+  op.flip_shell_normal();
+  ASSERT_TRUE(op.perform_operation_step(3).ok());
+  EXPECT_EQ(op.n_bend_contours(0), 0);
+  EXPECT_EQ(op.n_bend_contours(1), 1);
+  // The smooth wave has no bend above the default flat limit.
+  std::unique_ptr<KorBrShell> wave(offset_wave_shell());
+  KorBtShellOffsetOperator smooth(wave.get(), false, nullptr, 0.5);
+  smooth.set_transition_flat_limit_angle_tolerance(0.01);
+  ASSERT_TRUE(smooth.perform_operation_step(3).ok());
+  EXPECT_EQ(smooth.n_bend_contours(0) + smooth.n_bend_contours(1) + smooth.n_bend_contours(2), 0);
+  EXPECT_TRUE(smooth.perform_operation_step(2).failed());
+}
+
+TEST(KorBtShellOffsetOperatorSteps, RunHandsOverTheShellWithMeasuredDeviations) {
+  std::unique_ptr<KorBrShell> shell(offset_wave_shell());
+  KorBtShellOffsetOperator op(shell.get(), false, nullptr, 0.5);
+  op.set_tolerance(1e-3);
+  KorArray<Kor3dPoint> exact, at;
+  KorArray<double> values;
+  EXPECT_FALSE(op.perform_operation_done());
+  EXPECT_TRUE(op.get_deviations(exact, at, values).failed());
+  ASSERT_TRUE(op.perform_operation().ok());
+  ASSERT_TRUE(op.perform_operation_done());
+  ASSERT_TRUE(op.get_deviations(exact, at, values).ok());
+  ASSERT_EQ(values.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_LE(values[i], 1e-3);
+    EXPECT_NEAR(exact[i].distance(at[i]), values[i], 1e-12);
+  }
+  KorArray<Kor3dPoint> gap_at, angle_at;
+  KorArray<double> gaps, angles;
+  ASSERT_TRUE(op.get_edge_deviations(gap_at, gaps, angle_at, angles).ok());
+  ASSERT_EQ(gaps.size(), 4u);  // the four inner seams
+  ASSERT_EQ(angles.size(), 4u);
+  for (double g : gaps) EXPECT_LT(g, 2e-3);
+  EXPECT_TRUE(op.get_result_qualities().has_orders());
+  EXPECT_EQ(op.get_result_qualities().get_g0_deviation(), op.get_deviation());
+  KorArray<KorBrShell*> handed;
+  ASSERT_TRUE(op.get_offset_entities(handed).ok());
+  ASSERT_EQ(handed.size(), 1u);
+  std::unique_ptr<KorBrShell> mine(handed[0]);
+  EXPECT_EQ(op.get_result_shell(), nullptr);
+  EXPECT_EQ(mine->n_faces(), 4u);
+  KorArray<KorCgEntity*> temporary;
+  op.get_temporary_objects(temporary);
+  EXPECT_TRUE(temporary.empty());
+}
+
+TEST(KorBtShellOffsetOperatorSteps, OrderIncreaseRaisesTheInputOrders) {
+  std::unique_ptr<KorBrShell> shell(offset_wave_shell());
+  KorBtShellOffsetOperator op(shell.get(), false, nullptr, 0.5);
+  op.set_approximation_type(0);
+  op.set_order_increase(1, 2);
+  ASSERT_TRUE(op.perform_operation().ok());
+  for (std::size_t f = 0; f < 4; ++f) {
+    const auto* s = dynamic_cast<const KorCgSplineSurface*>(op.get_result_shell()->face(f)->geometry());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->degree_u(), 4);
+    EXPECT_EQ(s->degree_v(), 5);
+  }
+}
+
+TEST(KorBtShellOffsetOperatorSteps, AlgorithmsFourAndFiveJoinTheSeams) {
+  std::unique_ptr<KorBrShell> shell(offset_wave_shell());
+  double largest_angle[3] = {0.0, 0.0, 0.0};
+  const int algorithms[3] = {0, 4, 5};
+  for (int k = 0; k < 3; ++k) {
+    KorBtShellOffsetOperator op(shell.get(), false, nullptr, 0.5);
+    op.set_tolerance(1e-3);
+    op.set_offset_algorithm(algorithms[k]);
+    ASSERT_TRUE(op.perform_operation().ok()) << algorithms[k];
+    KorArray<Kor3dPoint> gap_at, angle_at;
+    KorArray<double> gaps, angles;
+    ASSERT_TRUE(op.get_edge_deviations(gap_at, gaps, angle_at, angles).ok());
+    for (std::size_t i = 0; i < gaps.size(); ++i) {
+      if (k > 0) {
+        EXPECT_LT(gaps[i], 1e-9) << algorithms[k];
+      }
+      largest_angle[k] = std::max(largest_angle[k], angles[i]);
+    }
+    // Still within the tolerance of the exact offset, as measured again.
+    EXPECT_LE(op.get_deviation(), 1e-3) << algorithms[k];
+  }
+  // 5 turns the seams' normals together (what remains sits at the vertex
+  // where four faces meet), well inside the G1 tolerance of the transitions.
+  EXPECT_LT(largest_angle[2], largest_angle[1] / 3);
+  EXPECT_LT(largest_angle[2], 0.00873 / 4);
+  KorBtShellOffsetOperator refused(shell.get(), false, nullptr, 0.5);
+  refused.set_offset_algorithm(3);
+  EXPECT_TRUE(refused.perform_operation().failed());
+}

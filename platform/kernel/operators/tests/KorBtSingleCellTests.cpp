@@ -25,23 +25,14 @@
 #include "KorCgTestContinuity.h"
 #include "KorGtOperatorResultQualities.h"
 #include "KorObjectDependency.h"
+#include "KorOperatorsTestSupport.h"
 #include "KorSbQrtBSpline.h"
 
 namespace {
 // An n x n chessboard of the surface's uv box as one sewn shell in a container.
 void Chessboard(const KorCgSurface& s, int n, KorBtContainer& into) {
-  KorArray<KorBrFace*> faces;
-  const KorUVPar lo = s.uv_min(), hi = s.uv_max();
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      const KorUVPar a(lo.u() + (hi.u() - lo.u()) * i / n, lo.v() + (hi.v() - lo.v()) * j / n);
-      const KorUVPar b(lo.u() + (hi.u() - lo.u()) * (i + 1) / n, lo.v() + (hi.v() - lo.v()) * (j + 1) / n);
-      KorCgSurface* piece = nullptr;
-      ASSERT_TRUE(KelCgSurfaceParamTrafo(&s, a, b, piece).ok());
-      faces.append(new KorBrFace(piece, true));
-    }
-  KorBrShell* shell = nullptr;
-  ASSERT_TRUE(KorBr_CreateShell(faces, shell).ok());
+  KorBrShell* shell = offset_test::make_chessboard(s, n);
+  ASSERT_NE(shell, nullptr);
   into.add_member(shell);
 }
 

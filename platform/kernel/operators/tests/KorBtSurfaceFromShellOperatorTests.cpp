@@ -14,28 +14,12 @@
 #include "KorBtSurfaceFromShellOperator.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgTestContinuity.h"
+#include "KorOperatorsTestSupport.h"
 
 namespace {
-// An n x n chessboard of the surface's uv box as one sewn shell.
-std::unique_ptr<KorBrShell> FromShellChessboard(const KorCgSurface& s, int n) {
-  KorArray<KorBrFace*> faces;
-  const KorUVPar lo = s.uv_min(), hi = s.uv_max();
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      const KorUVPar a(lo.u() + (hi.u() - lo.u()) * i / n, lo.v() + (hi.v() - lo.v()) * j / n);
-      const KorUVPar b(lo.u() + (hi.u() - lo.u()) * (i + 1) / n, lo.v() + (hi.v() - lo.v()) * (j + 1) / n);
-      KorCgSurface* piece = nullptr;
-      EXPECT_TRUE(KelCgSurfaceParamTrafo(&s, a, b, piece).ok());
-      faces.append(new KorBrFace(piece, true));
-    }
-  KorBrShell* shell = nullptr;
-  EXPECT_TRUE(KorBr_CreateShell(faces, shell).ok());
-  return std::unique_ptr<KorBrShell>(shell);
-}
-
 TEST(KorBtSurfaceFromShell, ChessboardOfOneSurfaceGivesItBackWithMeasuredDeviations) {
   std::unique_ptr<KorBrFace> face(KorBrTest_make_bicubic_face());
-  std::unique_ptr<KorBrShell> shell = FromShellChessboard(*face->geometry(), 2);
+  std::unique_ptr<KorBrShell> shell(offset_test::make_chessboard(*face->geometry(), 2));
   for (bool reversed : {false, true}) {
     KorBtSurfaceFromShellOperator op(shell.get(), nullptr, 0.02618, 3, 3, 0.1, 0.1);
     // The order against the loop is checked at a looser tolerance, to keep the test short.
@@ -68,7 +52,7 @@ TEST(KorBtSurfaceFromShell, ChessboardOfOneSurfaceGivesItBackWithMeasuredDeviati
 
 TEST(KorBtSurfaceFromShell, CornerChoicesThatDoNotFitAreRefused) {
   std::unique_ptr<KorBrFace> face(KorBrTest_make_bicubic_face());
-  std::unique_ptr<KorBrShell> shell = FromShellChessboard(*face->geometry(), 2);
+  std::unique_ptr<KorBrShell> shell(offset_test::make_chessboard(*face->geometry(), 2));
   KorBtSurfaceFromShellOperator op(shell.get(), nullptr, 0.02618, 3, 3, 0.1, 0.1);
   Kor3dPoint a, b, c, d;
   double deviation = 0.0, boundary = 0.0;

@@ -1,8 +1,11 @@
 // Surfaces for the operator tests (a plane, an exact quarter cylinder, a
-// doubly curved bicubic patch, a wave) and an independent measurement of an
-// offset result: the test's own exact offset S + d N from the surface's
-// first derivatives, compared with the result at the same parameters.
+// doubly curved bicubic patch, a wave), a chessboard shell of one surface and
+// an independent measurement of an offset result: the test's own exact offset
+// S + d N from the surface's first derivatives, compared with the result at
+// the same parameters.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +13,10 @@
 #include <random>
 #include <vector>
 
+#include "KelCg.h"
+#include "KorBrFace.h"
+#include "KorBrOperations.h"
+#include "KorBrShell.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorSbQrtBSpline.h"
@@ -122,6 +129,24 @@ double independent_deviation(const KorCgSurface& surface, const KorCgSurface& re
   std::uniform_real_distribution<double> fu(lo.u(), hi.u()), fv(lo.v(), hi.v());
   for (int k = 0; k < n_random; ++k) probe(KorUVPar(fu(rng), fv(rng)));
   return worst;
+}
+
+// An n x n chessboard of the surface's uv box as one sewn shell (owned by the
+// caller; null, with a failed check, when it cannot be made).
+inline KorBrShell* make_chessboard(const KorCgSurface& s, int n) {
+  KorArray<KorBrFace*> faces;
+  const KorUVPar lo = s.uv_min(), hi = s.uv_max();
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const KorUVPar a(lo.u() + (hi.u() - lo.u()) * i / n, lo.v() + (hi.v() - lo.v()) * j / n);
+      const KorUVPar b(lo.u() + (hi.u() - lo.u()) * (i + 1) / n, lo.v() + (hi.v() - lo.v()) * (j + 1) / n);
+      KorCgSurface* piece = nullptr;
+      EXPECT_TRUE(KelCgSurfaceParamTrafo(&s, a, b, piece).ok());
+      faces.append(new KorBrFace(piece, true));
+    }
+  KorBrShell* shell = nullptr;
+  EXPECT_TRUE(KorBr_CreateShell(faces, shell).ok());
+  return shell;
 }
 
 }  // namespace offset_test

@@ -7,7 +7,6 @@
 
 #include "KorBrSurfaceCurve.h"
 #include "KorCgBezierSurface.h"
-#include "KorCgJets.h"
 #include "KorCgLine.h"
 #include "KorCgPlane.h"
 #include "KorCgPolygon.h"
@@ -98,26 +97,5 @@ bool KorGt_bezier_law(KorArray<double>& coefficients, double s, int count) {
     return false;
   }
   for (double& c : coefficients) c /= largest;
-  return true;
-}
-
-bool KorGt_curvature_curve_tangent(const KorCgCurveJet& jet, Kor3dVector& tangent) {
-  tangent = Kor3dVector();
-  if (jet.jet_degree() < 3) return false;
-  const Kor3dVector& a = jet.d1();
-  const Kor3dVector& b = jet.d2();
-  const Kor3dVector& c = jet.d3();
-  const double aa = a % a;
-  if (!(aa > 0.0) || a.geom_zero()) return false;
-  const double ab = a % b;
-  // N = (a x b) x a = b |a|^2 - a (a.b), s = |a|^4; K = N / s.
-  const Kor3dVector n = b * aa - a * ab;
-  const Kor3dVector dn = c * aa + b * ab - a * ((b % b) + (a % c));
-  const double s = aa * aa;
-  const double ds = 4.0 * aa * ab;
-  const Kor3dVector dk = (dn * s - n * ds) * (1.0 / (s * s));
-  const double length = dk.length();
-  if (!(length > 0.0) || !std::isfinite(length)) return false;
-  tangent = dk * (1.0 / length);
   return true;
 }

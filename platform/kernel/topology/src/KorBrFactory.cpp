@@ -12,13 +12,14 @@
 #include "KorBrFace.h"
 #include "KorBrGeom.h"
 #include "KorBrLoop.h"
+#include "KorBrOperations.h"
 #include "KorBrShell.h"
 #include "KorBrSurfaceCurve.h"
 #include "KorBrVertex.h"
 
 namespace {
 
-bool good_tolerance(double t) {
+bool factory_good_tolerance(double t) {
   return t >= 0.0 && std::isfinite(t);
 }
 
@@ -43,7 +44,7 @@ KorResult KorBrFactory::construct_vertex(KorBrVertex*& vertex, const Kor3dPoint&
   vertex = nullptr;
   if (!finite_point(point)) return kor_br::fail("construct_vertex: the point is not finite");
   if (point.out_of_range()) return kor_br::fail("construct_vertex: the point lies beyond the model extent");
-  if (!good_tolerance(tolerance)) return kor_br::fail("construct_vertex: negative or non-finite tolerance");
+  if (!factory_good_tolerance(tolerance)) return kor_br::fail("construct_vertex: negative or non-finite tolerance");
   vertex = new KorBrVertex(point, tolerance);
   return KorResult();
 }
@@ -51,7 +52,7 @@ KorResult KorBrFactory::construct_vertex(KorBrVertex*& vertex, const Kor3dPoint&
 KorResult KorBrFactory::construct_edge(KorBrEdge*& edge, KorCgCurve* curve, const KorInterval& interval,
                                        double tolerance, bool degenerated, KorBrVertex* start, KorBrVertex* end) {
   edge = nullptr;
-  if (!good_tolerance(tolerance)) return kor_br::fail("construct_edge: negative or non-finite tolerance");
+  if (!factory_good_tolerance(tolerance)) return kor_br::fail("construct_edge: negative or non-finite tolerance");
   bool reversed = false;
   if (curve) {
     if (!curve->is_valid()) return kor_br::fail("construct_edge: the curve is not valid");
@@ -158,7 +159,7 @@ KorResult KorBrFactory::construct_face(KorBrFace*& face, KorCgSurface* surface, 
 KorResult KorBrFactory::construct_shell(KorBrShell*& shell, const KorArray<KorBrFace*>& faces, double edge_tolerance,
                                         double vertex_tolerance) {
   shell = nullptr;
-  if (!good_tolerance(edge_tolerance) || !good_tolerance(vertex_tolerance))
+  if (!factory_good_tolerance(edge_tolerance) || !factory_good_tolerance(vertex_tolerance))
     return kor_br::fail("construct_shell: negative or non-finite tolerance");
   for (std::size_t i = 0; i < faces.size(); ++i) {
     if (!faces[i]) return kor_br::fail("construct_shell: a null face");
@@ -380,7 +381,7 @@ KorResult KorBrShellFactory::stitch() {
     }
   }
   if (faces.is_empty()) return KorResult();
-  kor_br::sew_faces(faces, std::max(tol, Kor3dResObj::same_point_tol()), controller_.n_check_points());
+  KorBr_sew_faces(faces, std::max(tol, Kor3dResObj::same_point_tol()), controller_.n_check_points());
   // Connected pieces through shared edges, in list order.
   std::vector<int> parent(faces.size());
   for (std::size_t i = 0; i < faces.size(); ++i) parent[i] = static_cast<int>(i);

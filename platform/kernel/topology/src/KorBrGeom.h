@@ -56,10 +56,6 @@ Kor3dBBox restricted_curve_bbox(const KorCgCurve& curve, const KorInterval& rang
 KorResult hermite_fit(const std::function<void(double, KorEvalLimit, Kor3dPoint&, Kor3dVector&)>& eval, double a,
                       double b, const KorArray<double>& breaks, double tol, KorCgCurve*& result, double* deviation);
 
-// Sews the faces: coincident vertices (within tol) become one, edges between
-// the same vertices whose curves agree at n_check inner points become one.
-void sew_faces(const KorArray<KorBrFace*>& faces, double tol, int n_check);
-
 double signed_area(const KorArray<KorUVPar>& polygon);
 
 }  // namespace kor_br

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "KelCg.h"
@@ -180,28 +182,55 @@ bool same_direction(const KorBrEdge* a, const KorBrEdge* b) {
 
 }  // namespace
 
-void kor_br::sew_faces(const KorArray<KorBrFace*>& faces, double tol, int n_check) {
-  // Vertices: the first of each cluster of coincident vertices stays.
+KorBrSewing KorBr_sew_faces(const KorArray<KorBrFace*>& faces, double tolerance, int check_points,
+                            bool non_manifold_edges, bool only_free_edges) {
+  KorBrSewing sewing;
   KorArray<KorBrEdge*> edges, face_edges;
+  std::unordered_set<const KorBrEdge*> edge_seen;
   for (const KorBrFace* f : faces) {
     f->get_edges(face_edges);
     for (KorBrEdge* e : face_edges)
-      if (!edges.contains(e)) edges.append(e);
+      if (edge_seen.insert(e).second) edges.append(e);
   }
   KorArray<KorBrVertex*> vertices;
+  std::unordered_set<const KorBrVertex*> vertex_seen;
   for (const KorBrEdge* e : edges)
     for (KorBrVertex* v : {e->start_vertex(), e->end_vertex()})
-      if (v && !vertices.contains(v)) vertices.append(v);
+      if (v && vertex_seen.insert(v).second) vertices.append(v);
+  // Free edges (one use), before any sewing.
+  std::unordered_set<const KorBrEdge*> free_edges;
+  for (const KorBrEdge* e : edges)
+    if (e->n_diredges() == 1) free_edges.insert(e);
+
+  // Vertices: the first of each cluster of coincident vertices stays. The
+  // kept vertices go into a spatial hash of cell size the tolerance: a vertex
+  // looks at those of its cell and the 26 around it, and the first kept
+  // within the tolerance in keeping order wins.
   std::unordered_map<const KorBrVertex*, KorBrVertex*> rep;
-  KorArray<KorBrVertex*> kept;
+  KorArray<KorBrVertex*>& kept = sewing.vertices;
+  const double cell = tolerance > 0.0 ? tolerance : 1.0;
+  const auto cell_of = [cell](double x) { return static_cast<long long>(std::floor(x / cell)); };
+  const auto key_of = [](long long i, long long j, long long k) {
+    return (static_cast<unsigned long long>(i) * 73856093ULL) ^ (static_cast<unsigned long long>(j) * 19349663ULL) ^
+           (static_cast<unsigned long long>(k) * 83492791ULL);
+  };
+  std::unordered_map<unsigned long long, std::vector<std::size_t>> grid;
   for (KorBrVertex* v : vertices) {
     KorBrVertex* r = v;
     if (v->geometry_attached()) {
-      for (KorBrVertex* k : kept)
-        if (k->geometry().distance(v->geometry()) <= tol) {
-          r = k;
-          break;
-        }
+      const Kor3dPoint& p = v->geometry();
+      const long long ci = cell_of(p.x()), cj = cell_of(p.y()), ck = cell_of(p.z());
+      std::size_t best = kept.size();
+      for (long long di = -1; di <= 1; ++di)
+        for (long long dj = -1; dj <= 1; ++dj)
+          for (long long dk = -1; dk <= 1; ++dk) {
+            const auto found = grid.find(key_of(ci + di, cj + dj, ck + dk));
+            if (found == grid.end()) continue;
+            for (std::size_t at : found->second)
+              if (at < best && kept[at]->geometry().distance(p) <= tolerance) best = at;
+          }
+      if (best < kept.size()) r = kept[best];
+      if (r == v) grid[key_of(ci, cj, ck)].push_back(kept.size());
     }
     if (r == v) kept.append(v);
     rep[v] = r;
@@ -212,23 +241,46 @@ void kor_br::sew_faces(const KorArray<KorBrFace*>& faces, double tol, int n_chec
       if (v && rep[v] != v) e->attach_vertex(rep[v], at_end);
     }
   }
+
   // Edges: an edge between the same vertices as an earlier one whose curve
-  // agrees with it is replaced by that one.
-  KorArray<KorBrEdge*> kept_edges;
+  // agrees with it is replaced by that one, unless that would make it
+  // non-manifold where this is not permitted. Kept edges are looked up by
+  // their (unordered) pair of end vertices.
+  KorArray<KorBrEdge*>& kept_edges = sewing.edges;
+  using VertexPair = std::pair<const KorBrVertex*, const KorBrVertex*>;
+  const auto pair_key = [](const KorBrEdge* e) {
+    const KorBrVertex* a = e->start_vertex();
+    const KorBrVertex* b = e->end_vertex();
+    return a < b ? VertexPair(a, b) : VertexPair(b, a);
+  };
+  struct VertexPairHash {
+    std::size_t operator()(const VertexPair& p) const {
+      return std::hash<const void*>()(p.first) * 31u ^ std::hash<const void*>()(p.second);
+    }
+  };
+  std::unordered_map<VertexPair, std::vector<KorBrEdge*>, VertexPairHash> by_pair;
   for (KorBrEdge* e : edges) {
     KorBrEdge* match = nullptr;
-    if (!e->is_degenerated()) {
-      for (KorBrEdge* k : kept_edges) {
-        const bool same_pair = (k->start_vertex() == e->start_vertex() && k->end_vertex() == e->end_vertex()) ||
-                               (k->start_vertex() == e->end_vertex() && k->end_vertex() == e->start_vertex());
-        if (same_pair && !k->is_degenerated() && curves_agree(e, k, tol, n_check)) {
-          match = k;
-          break;
+    bool refused = false;
+    const bool sewable = !only_free_edges || free_edges.count(e) > 0;
+    if (!e->is_degenerated() && sewable) {
+      for (KorBrEdge* k : by_pair[pair_key(e)]) {
+        if (k->is_degenerated() || (only_free_edges && free_edges.count(k) == 0) ||
+            !curves_agree(e, k, tolerance, check_points))
+          continue;
+        if (k->n_diredges() + e->n_diredges() > 2 && !non_manifold_edges) {
+          refused = true;
+          if (!sewing.non_manifold_edges.contains(k)) sewing.non_manifold_edges.append(k);
+          continue;
         }
+        match = k;
+        break;
       }
     }
     if (!match) {
+      if (refused) ++sewing.refused_edges;
       kept_edges.append(e);
+      by_pair[pair_key(e)].push_back(e);
       continue;
     }
     const bool same = same_direction(match, e);
@@ -239,6 +291,7 @@ void kor_br::sew_faces(const KorArray<KorBrFace*>& faces, double tol, int n_chec
       d->attach_edge(match);  // the last change lets go of e
     }
   }
+  return sewing;
 }
 
 KorResult KorBr_CreateShell(const KorArray<KorBrFace*>& faces, KorBrShell*& shell, const KorBrShellOptions* options) {
@@ -257,7 +310,7 @@ KorResult KorBr_CreateShell(const KorArray<KorBrFace*>& faces, KorBrShell*& shel
     if (r.failed()) return kor_br::fail("KorBr_CreateShell: face " + std::to_string(i) + ": " + r.message().c_str());
   }
   const double tol = std::max(o.tolerance, Kor3dResObj::same_point_tol());
-  if (o.sew) kor_br::sew_faces(faces, tol, 5);
+  if (o.sew) KorBr_sew_faces(faces, tol, 5);
   KorBrShell* s = new KorBrShell(faces, tol, tol);
   if (o.orientate) {
     KorResult r = s->orientate_normal(o.orientation_mode);

@@ -62,12 +62,8 @@ TEST(BrepCube, UnsewnFacesKeepTheirOwnEdges) {
   KorArray<KorBrFace*> faces;
   KorBrTest_make_unit_cube_faces(faces);
   ASSERT_EQ(faces.size(), 6u);
-  KorBrShellOptions options;
-  options.sew = false;
-  options.orientate = false;
-  KorBrShell* raw = nullptr;
-  ASSERT_TRUE(KorBr_CreateShell(faces, raw, &options).ok());
-  Owned<KorBrShell> shell(raw);
+  Owned<KorBrShell> shell = unsewn_shell(faces);
+  ASSERT_NE(shell, nullptr);
   KorArray<KorBrEdge*> edges;
   shell->get_edges(edges);
   EXPECT_EQ(edges.size(), 24u);

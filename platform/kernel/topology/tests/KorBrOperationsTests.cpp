@@ -1,7 +1,10 @@
 // Edits of the B-rep: geometry replacement of faces, edges and directed
-// edges (with the ownership of the geometry passed in), and the split of a
-// directed edge, alone and on an edge shared by two faces.
+// edges (with the ownership of the geometry passed in), the split of a
+// directed edge, alone and on an edge shared by two faces, and what sewing
+// keeps when non-manifold edges are not permitted.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "KorTopologyTestSupport.h"
 
@@ -202,4 +205,32 @@ TEST(BrepSplit, SplittingAForwardDirectedEdgeWithoutEdge) {
   KorBrDirEdge* none = nullptr;
   EXPECT_TRUE(factory.split_diredge(nullptr, 0.5, none).failed());
   EXPECT_EQ(loop->n_diredges(), 5u);
+}
+
+// Three unit squares turned about the x axis share their edge on it: all
+// three take one edge there, or only the first two when non-manifold edges
+// are not permitted (the third's edge is counted as refused).
+TEST(BrepSewing, ThirdFaceAtAnEdgeOnlyWhenNonManifoldEdgesArePermitted) {
+  for (bool permitted : {false, true}) {
+    KorArray<KorBrFace*> faces;
+    for (double angle : {0.0, 2.0, 4.0}) {
+      KorBrFace* face = KorBrTest_make_planar_square();
+      face->transform(Kor3dTransform::rotation(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), angle));
+      faces.append(face);
+    }
+    const KorBrSewing sewing = KorBr_sew_faces(faces, 1e-6, 3, permitted);
+    EXPECT_EQ(sewing.vertices.size(), 8u) << permitted;
+    EXPECT_EQ(sewing.edges.size(), permitted ? 10u : 11u) << permitted;
+    EXPECT_EQ(sewing.refused_edges, permitted ? 0 : 1) << permitted;
+    // The refused merge names the kept edge it would have joined.
+    ASSERT_EQ(sewing.non_manifold_edges.size(), permitted ? 0u : 1u) << permitted;
+    if (!permitted) {
+      EXPECT_EQ(sewing.non_manifold_edges[0]->n_diredges(), 2u);
+    }
+    std::size_t shared = 0;
+    for (const KorBrEdge* e : sewing.edges) shared = std::max(shared, e->n_diredges());
+    EXPECT_EQ(shared, permitted ? 3u : 2u) << permitted;
+    const Owned<KorBrShell> shell = unsewn_shell(faces);  // takes the faces
+    EXPECT_NE(shell, nullptr);
+  }
 }

@@ -19,6 +19,17 @@ struct Deleter {
 template <class T>
 using Owned = std::unique_ptr<T, Deleter<T>>;
 
+// The faces in one shell as they are: neither sewn nor oriented (null when
+// the shell is refused).
+inline Owned<KorBrShell> unsewn_shell(const KorArray<KorBrFace*>& faces) {
+  KorBrShellOptions options;
+  options.sew = false;
+  options.orientate = false;
+  KorBrShell* shell = nullptr;
+  if (KorBr_CreateShell(faces, shell, &options).failed()) return nullptr;
+  return Owned<KorBrShell>(shell);
+}
+
 // A straight spline curve from a to b over [t0, t1].
 inline KorCgSplineCurve* segment(const Kor3dPoint& a, const Kor3dPoint& b, double t0 = 0.0, double t1 = 1.0) {
   KorArray<Kor3dPoint> pts{a, b};

@@ -1,0 +1,695 @@
+// KorSweep: sections placed by moving frames along a guide, or profiles,
+// skinned into one B-spline surface.
+#include "KorSweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "KelCgDist.h"
+#include "KelCgFit.h"
+#include "KorBrContainer.h"
+#include "KorBrEdge.h"
+#include "KorBrFace.h"
+#include "KorBrShell.h"
+#include "KorBrVertex.h"
+#include "KorBrWire.h"
+#include "KorBtCurveStretch.h"
+#include "KorBtMovingFrameBody.h"
+#include "KorBtOperator.h"
+#include "KorBtSkin.h"
+#include "KorCgCurve.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorCgSurface.h"
+#include "KorGtDomainMode.h"
+#include "KorSbQrtBSpline.h"
+
+namespace {
+int g_next_failure = -1;
+KorSweep::Observer g_observer = nullptr;
+void* g_observer_data = nullptr;
+
+// Sampling: the curves turn by at most this between two samples at the start;
+// the counts double (up to the caps) until the profile deviation is met.
+constexpr double kSampleTurn = 0.1;
+constexpr int kMinSections = 9, kMinProfileSamples = 17;
+constexpr int kMaxSamples = 1025;
+constexpr int kRefinements = 4;
+constexpr int kRailSamples = 512;
+constexpr int kDeviationSamples = 33;
+
+double turning_of(const KorCurveStretch& c) {
+  double turning = 0.0;
+  Kor3dVector previous;
+  constexpr int kProbe = 128;
+  for (int i = 0; i <= kProbe; ++i) {
+    Kor3dVector t;
+    if (!c.tangent(static_cast<double>(i) / kProbe, t)) continue;
+    if (i > 0) turning += previous.angle(t);
+    previous = t;
+  }
+  return turning;
+}
+
+int count_for(double turning, int minimum) {
+  return std::clamp(static_cast<int>(std::ceil(turning / kSampleTurn)) + 1, minimum, kMaxSamples);
+}
+
+// The point of a point container: a vertex, or the start of a curve or edge.
+bool point_of(const KorBtContainer* container, Kor3dPoint& point) {
+  if (!container) return false;
+  for (KorCgEntity* m : *container) {
+    if (const auto* v = dynamic_cast<const KorBrVertex*>(m)) {
+      point = v->geometry();
+      return true;
+    }
+    if (const auto* e = KorBrEdge::cast(m))
+      if (e->start_point(point)) return true;
+    if (const auto* c = dynamic_cast<const KorCgCurve*>(m)) {
+      point = c->start_position();
+      return true;
+    }
+  }
+  return false;
+}
+
+// The direction of a direction container: a line or curve (start to end), an
+// edge, or a plane's normal.
+bool direction_of(const KorBtContainer* container, Kor3dVector& direction) {
+  if (!container) return false;
+  for (KorCgEntity* m : *container) {
+    if (const auto* c = dynamic_cast<const KorCgCurve*>(m)) {
+      direction = c->end_position() - c->start_position();
+      if (direction.normalize()) return true;
+    }
+    if (const auto* e = KorBrEdge::cast(m)) {
+      Kor3dPoint a, b;
+      if (e->start_point(a) && e->end_point(b)) {
+        direction = b - a;
+        if (direction.normalize()) return true;
+      }
+    }
+    if (const auto* p = dynamic_cast<const KorCgPlane*>(m)) {
+      direction = p->u_axis() * p->v_axis();
+      if (direction.normalize()) return true;
+    }
+  }
+  return false;
+}
+
+struct SurfaceRef {
+  const KorCgSurface* surface;
+  const KorBrFace* face;
+};
+void surfaces_of(const KorArray<KorBtContainer*>& containers, std::vector<SurfaceRef>& out) {
+  for (KorBtContainer* c : containers) {
+    if (!c) continue;
+    for (KorCgEntity* m : *c) {
+      if (const auto* shell = dynamic_cast<const KorBrShell*>(m)) {
+        for (std::size_t k = 0; k < shell->n_faces(); ++k) out.push_back({shell->face(k)->geometry(), shell->face(k)});
+      } else if (const auto* face = dynamic_cast<const KorBrFace*>(m)) {
+        out.push_back({face->geometry(), face});
+      } else if (const auto* s = dynamic_cast<const KorCgSurface*>(m)) {
+        out.push_back({s, nullptr});
+      }
+    }
+  }
+}
+
+// A section frame: origin, x, y, z (z the section plane's normal).
+struct Frame {
+  Kor3dPoint o;
+  Kor3dVector x, y, z;
+  Kor3dPoint place(const Kor3dVector& q) const { return o + x * q.x() + y * q.y() + z * q.z(); }
+  Kor3dVector local(const Kor3dPoint& p) const {
+    const Kor3dVector d = p - o;
+    return Kor3dVector(d % x, d % y, d % z);
+  }
+};
+
+bool finite(const Kor3dPoint& p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
+
+// Largest closest distance of the points to the surface, with its point.
+double distance_to(const KorCgSurface* surface, const std::vector<Kor3dPoint>& points, Kor3dPoint& worst) {
+  double maximum = 0.0;
+  worst = points.empty() ? Kor3dPoint() : points.front();
+  for (const Kor3dPoint& p : points) {
+    KorUVPar uv;
+    double d = 0.0;
+    if (KelCgSrfDistPt(surface, p, 1e-10, uv, d).failed()) d = HUGE_VAL;
+    if (d > maximum) {
+      maximum = d;
+      worst = p;
+    }
+  }
+  return maximum;
+}
+
+// Largest closest distance of n samples of the curve to the surface, each
+// searched from the surface parameter the curve sample was skinned at
+// (u = station, v = fraction, before any domain mode).
+double distance_along(const KorCgSurface* surface, const KorCurveStretch& c, int n, double u, bool reversed,
+                      Kor3dPoint& worst) {
+  double maximum = 0.0;
+  worst = c.point(0.0);
+  for (int j = 0; j < n; ++j) {
+    const double f = static_cast<double>(j) / (n - 1);
+    const Kor3dPoint p = c.point(f);
+    KorUVPar uv;
+    double d = 0.0;
+    if (KelCgSrfDistPt(surface, p, 1e-10, uv, d, KorUVPar(u, reversed ? 1.0 - f : f)).failed()) d = HUGE_VAL;
+    if (d > maximum) {
+      maximum = d;
+      worst = p;
+    }
+  }
+  return maximum;
+}
+
+std::vector<Kor3dPoint> samples(const KorCurveStretch& c, int n) {
+  std::vector<Kor3dPoint> out;
+  for (int i = 0; i < n; ++i) out.push_back(c.point(static_cast<double>(i) / (n - 1)));
+  return out;
+}
+
+void record(KorSweep::Deviation& d, double value, const Kor3dPoint& at) {
+  d.values.append(value);
+  d.positions.append(at);
+  d.maximum = std::max(d.maximum, value);
+}
+}  // namespace
+
+// The frame body read along its spine.
+struct KorSweep::Impl {
+  const KorCgSurface* frames = nullptr;
+  std::vector<double> us;
+  std::vector<Kor3dPoint> rail;
+  bool set(const KorCgSurface* s) {
+    frames = s;
+    if (!s) return false;
+    const double u0 = s->uv_min().u(), u1 = s->uv_max().u();
+    for (int i = 0; i <= kRailSamples; ++i) {
+      const double u = u0 + (u1 - u0) * i / kRailSamples;
+      Kor3dPoint p;
+      s->evaluate(KorUVPar(u, s->uv_min().v()), &p);
+      us.push_back(u);
+      rail.push_back(p);
+    }
+    return true;
+  }
+  // The frame whose spine point is nearest p, and that distance.
+  bool frame_near(const Kor3dPoint& p, KorBtFrame& frame, double& distance) const {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < rail.size(); ++i)
+      if (rail[i].sq_distance(p) < rail[best].sq_distance(p)) best = i;
+    double lo = us[best == 0 ? 0 : best - 1], hi = us[std::min(best + 1, us.size() - 1)];
+    auto at = [&](double u) {
+      Kor3dPoint q;
+      frames->evaluate(KorUVPar(u, frames->uv_min().v()), &q);
+      return q.distance(p);
+    };
+    for (int k = 0; k < 60; ++k) {
+      const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+      if (at(a) < at(b))
+        hi = b;
+      else
+        lo = a;
+    }
+    const double u = 0.5 * (lo + hi);
+    distance = at(u);
+    return KorBt_moving_frame_at(frames, u, frame);
+  }
+};
+
+KorSweep::KorSweep(int kernel_level, KorObjectDependency* recorder, KorBtContainer* result, KorBtContainer* temporary,
+                   bool behaviour1, bool behaviour1_second)
+    : level_(kernel_level),
+      recorder_(recorder),
+      result_(result),
+      temporary_(temporary),
+      behaviour1_(behaviour1),
+      behaviour1_second_(behaviour1_second) {}
+KorSweep::~KorSweep() = default;
+
+void KorSweep::set_next_failure(int number) {
+  g_next_failure = number;
+}
+void KorSweep::set_run_observer(Observer observer, void* data) {
+  g_observer = observer;
+  g_observer_data = data;
+}
+
+void KorSweep::set_tolerance(double gap, double angle, double third, double min_kink) {
+  gap_ = gap;
+  angle_ = angle;
+  third_ = third;
+  kink_ = min_kink;
+}
+void KorSweep::tolerance(double& gap, double& angle, double& third, double& kink) const {
+  gap = gap_;
+  angle = angle_;
+  third = third_;
+  kink = kink_;
+}
+void KorSweep::guides(KorBtContainer* guide, double first, double second) {
+  guide_ = guide;
+  guide_first_ = first;
+  guide_second_ = second;
+}
+void KorSweep::guide2s(KorBtContainer* guide, double first, double second) {
+  guide2_ = guide;
+  guide2_first_ = first;
+  guide2_second_ = second;
+}
+void KorSweep::parameter(int behaviour4, int sweep_type, int adjust, const Kor3dPlane& profiles_plane, bool legacy5,
+                         bool legacy7) {
+  behaviour4_ = behaviour4;
+  sweep_type_ = sweep_type;
+  adjust_ = adjust;
+  plane_ = profiles_plane;
+  legacy5_ = legacy5;
+  legacy7_ = legacy7;
+}
+void KorSweep::approximation(int shape, int spine_segmentation, int profile_segmentation) {
+  shape_ = shape;
+  spine_segmentation_ = spine_segmentation;
+  profile_segmentation_ = profile_segmentation;
+}
+void KorSweep::approximation_types(int& shape, int& spine, int& profile) const {
+  shape = shape_;
+  spine = spine_segmentation_;
+  profile = profile_segmentation_;
+}
+
+double KorSweep::deviation_curve(KorArray<Kor3dPoint>& positions, KorArray<double>& values) const {
+  positions = curve_.positions;
+  values = curve_.values;
+  return curve_.maximum;
+}
+double KorSweep::deviation_stringer(KorArray<Kor3dPoint>& positions, KorArray<double>& values) const {
+  positions = stringer_.positions;
+  values = stringer_.values;
+  return stringer_.maximum;
+}
+double KorSweep::deviation_trimming(KorArray<Kor3dPoint>& positions, KorArray<double>& values) const {
+  positions = trimming_.positions;
+  values = trimming_.values;
+  return trimming_.maximum;
+}
+double KorSweep::deviation_surf(KorArray<Kor3dPoint>& positions, KorArray<double>& values) const {
+  positions = surf_.positions;
+  values = surf_.values;
+  return surf_.maximum;
+}
+
+KorResult KorSweep::fail(int number, const char* message) {
+  error_ = number;
+  return KorBtErr::make_result(2, number, message);
+}
+
+KorResult KorSweep::run() {
+  error_ = 0;
+  curve_ = stringer_ = trimming_ = surf_ = Deviation();
+  qualities_.clear();
+  if (g_observer) g_observer(*this, g_observer_data);
+  if (g_next_failure >= 0) {
+    const int number = g_next_failure;
+    g_next_failure = -1;
+    if (number == 0) return KorResult::failure("sweep: failure switch");
+    return fail(number, "sweep: failure switch");
+  }
+  double tolerance =
+      options_.use_deviation_tolerance() ? options_.get_tolerance() : KorGtApproximationOptions::default_tolerance();
+  if (!std::isfinite(tolerance) || !(tolerance > 0.0)) tolerance = KorGtApproximationOptions::default_tolerance();
+  const double gap = std::isfinite(gap_) && gap_ > 0.0 ? gap_ : 0.02;
+
+  // Profiles.
+  std::vector<KorCurveStretch> profiles;
+  if (profiles_) {
+    for (KorCgEntity* m : *profiles_) {
+      KorBtContainer one;
+      one.add_member(m);
+      KorCurveStretch c;
+      const bool ok = c.set(&one, 0.0, 1.0, 0);
+      one.remove_member(m);
+      if (!ok) {
+        if (dynamic_cast<const KorCgCurve*>(m) || KorBrEdge::cast(m) || KorBrWire::cast(m))
+          return fail(ProfileOffPlane, "a profile is degenerate");
+        continue;
+      }
+      profiles.push_back(c);
+      if (sweep_type_ != 0) break;
+    }
+  }
+  if (profiles.empty() || (sweep_type_ == 0 && profiles.size() < 2)) return fail(ProfileOffPlane, "no usable profile");
+  for (const KorCurveStretch& p : profiles) {
+    KorArray<Kor3dPoint> pts;
+    for (const Kor3dPoint& q : samples(p, 33)) pts.append(q);
+    Kor3dPlane fitted;
+    double deviation = 0.0;
+    if (KelCgPlaneFit(pts, fitted, &deviation).ok() && deviation > gap)
+      return fail(ProfileOffPlane, "a profile does not lie in a plane");
+  }
+
+  int n_v = kMinProfileSamples;
+  for (const KorCurveStretch& p : profiles) n_v = std::max(n_v, count_for(turning_of(p), kMinProfileSamples));
+
+  std::vector<Kor3dPoint> grid;
+  int n_u = 0;
+  std::unique_ptr<KorCgSplineSurface> surface;
+  std::vector<double> stationOfProfile;  // u fraction of each profile's station
+  std::vector<bool> profileReversed(profiles.size(), false);
+
+  if (sweep_type_ == 0) {
+    // Skin through the profiles, each running like the one before.
+    std::vector<bool>& reversed = profileReversed;
+    for (std::size_t k = 1; k < profiles.size(); ++k) {
+      const Kor3dPoint s0 = profiles[k - 1].point(reversed[k - 1] ? 1.0 : 0.0);
+      const Kor3dPoint e0 = profiles[k - 1].point(reversed[k - 1] ? 0.0 : 1.0);
+      const Kor3dPoint s1 = profiles[k].point(0.0), e1 = profiles[k].point(1.0);
+      reversed[k] = s1.distance(e0) + e1.distance(s0) < s1.distance(s0) + e1.distance(e0) - 1e-12;
+    }
+    n_u = static_cast<int>(profiles.size());
+    for (int pass = 0; pass < kRefinements; ++pass) {
+      grid.clear();
+      for (std::size_t k = 0; k < profiles.size(); ++k)
+        for (int j = 0; j < n_v; ++j) {
+          const double f = static_cast<double>(j) / (n_v - 1);
+          grid.push_back(profiles[k].point(reversed[k] ? 1.0 - f : f));
+        }
+      surface.reset(korbt_skin(grid, n_u, n_v));
+      if (!surface) return fail(SelfIntersecting, "the sections cannot be skinned");
+      double worst = 0.0;
+      for (std::size_t k = 0; k < profiles.size(); ++k) {
+        Kor3dPoint at;
+        worst = std::max(worst, distance_along(surface.get(), profiles[k], 2 * n_v - 1,
+                                               static_cast<double>(k) / (n_u - 1), reversed[k], at));
+      }
+      if (worst <= tolerance || n_v >= kMaxSamples) break;
+      n_v = std::min(kMaxSamples, 2 * n_v - 1);
+    }
+    for (int k = 0; k < n_u; ++k) stationOfProfile.push_back(static_cast<double>(k) / (n_u - 1));
+  } else {
+    // Guide and frames.
+    KorCurveStretch guide;
+    const int trim = guide_first_ == 0.0 && guide_second_ == 1.0 ? 0 : 1;
+    if (!guide.set(guide_, guide_first_, guide_second_, trim))
+      return fail(FramesNotAlongGuide, "the guide or its stretch is unusable");
+    Impl frames;
+    if (!frames.set(KorBt_moving_frame_surface(frames_))) return fail(FramesNotAlongGuide, "no frame strip");
+    std::vector<SurfaceRef> attachSurfaces, touchSurfaces;
+    surfaces_of(att_srfs_, attachSurfaces);
+    surfaces_of(tch_srfs_, touchSurfaces);
+    Kor3dVector planeNormal = plane_.normal().vector();
+    const bool parallelSections = adjust_ == 2 && planeNormal.normalize();
+
+    // The section frame at guide fraction g.
+    std::vector<double> attachAngles(attachSurfaces.size(), 0.0);
+    auto frame_at = [&](double g, Frame& out, int& number) {
+      const Kor3dPoint p = guide.point(g);
+      KorBtFrame f;
+      double distance = 0.0;
+      if (!frames.frame_near(p, f, distance) || distance > gap) {
+        number = FramesNotAlongGuide;
+        return false;
+      }
+      // The guide's own tangent: the frame body gives the x axis only.
+      Kor3dVector z = f.tangent;
+      Kor3dVector t;
+      if (guide.tangent(g, t)) z = t;
+      Kor3dVector x = f.x - z * (f.x % z);
+      if (!x.normalize()) {
+        number = FramesNotAlongGuide;
+        return false;
+      }
+      if (!attachSurfaces.empty()) {
+        double best = -1.0;
+        Kor3dVector normal;
+        std::size_t which = 0;
+        for (std::size_t k = 0; k < attachSurfaces.size(); ++k) {
+          KorUVPar uv;
+          double d = 0.0;
+          if (KelCgSrfDistPt(attachSurfaces[k].surface, p, 1e-10, uv, d).failed()) continue;
+          Kor3dVector n;
+          const bool ok = attachSurfaces[k].face ? attachSurfaces[k].face->oriented_normal(uv, n)
+                                                 : attachSurfaces[k].surface->normal(uv, n);
+          if (ok && (best < 0.0 || d < best)) {
+            best = d;
+            normal = n;
+            which = k;
+          }
+        }
+        Kor3dVector v = normal - z * (normal % z);
+        if (best < 0.0 || !v.normalize()) {
+          number = ConstraintUnreachable;
+          return false;
+        }
+        x = v;
+        attachAngles[which] = std::max(attachAngles[which], x.angle(normal - z * (normal % z)));
+      }
+      if (parallelSections) {
+        z = planeNormal;
+        Kor3dVector v = x - z * (x % z);
+        if (!v.normalize()) v = (f.tangent - z * (f.tangent % z)).normalized();
+        if (v.length() < 0.5) {
+          number = ConstraintUnreachable;
+          return false;
+        }
+        x = v;
+      }
+      out = {p, x, z * x, z};
+      return true;
+    };
+
+    // Attach point and the profile's local coordinates.
+    const KorCurveStretch& profile = profiles.front();
+    Kor3dPoint attach;
+    double a = 0.0, attachDistance = 0.0;
+    if (att_pnt_flag_ && point_of(att_pnt_, attach)) {
+      if (!guide.closest(attach, a, attachDistance) || attachDistance > gap)
+        return fail(AttachOffGuide, "the attach point lies off the guide");
+    } else {
+      double best = -1.0;
+      for (const Kor3dPoint& q : samples(profile, 129)) {
+        double g = 0.0, d = 0.0;
+        if (guide.closest(q, g, d) && (best < 0.0 || d < best)) {
+          best = d;
+          a = g;
+        }
+      }
+    }
+    Frame start;
+    int number = 0;
+    if (!frame_at(a, start, number)) return fail(number, "no frame at the attach point");
+
+    // The profile's in-plane turn by the attach direction.
+    double turn = 0.0;
+    Kor3dVector direction;
+    if (att_vec_flag_ && direction_of(att_vec_, direction)) {
+      const double dx = direction % start.x, dy = direction % start.y;
+      if (std::hypot(dx, dy) > 1e-9) turn = -std::atan2(dy, dx);
+    }
+    auto local_profile = [&](int n) {
+      std::vector<Kor3dVector> out;
+      for (const Kor3dPoint& q : samples(profile, n)) {
+        const Kor3dVector l = start.local(q);
+        out.emplace_back(std::cos(turn) * l.x() - std::sin(turn) * l.y(),
+                         std::sin(turn) * l.x() + std::cos(turn) * l.y(), l.z());
+      }
+      return out;
+    };
+
+    // Second guide crossing of a section plane: local coordinates.
+    KorCurveStretch second;
+    const bool hasSecond = guide2_ && second.set(guide2_, guide2_first_, guide2_second_,
+                                                 guide2_first_ == 0.0 && guide2_second_ == 1.0 ? 0 : 1);
+    if (guide2_ && !guide2_->empty() && !hasSecond) return fail(ConstraintUnreachable, "the second guide is unusable");
+    auto crossing = [&](const Frame& f, Kor3dVector& local) {
+      constexpr int kProbe = 256;
+      double bestDistance = -1.0;
+      auto h = [&](double s) { return (second.point(s) - f.o) % f.z; };
+      double previous = h(0.0);
+      for (int i = 1; i <= kProbe; ++i) {
+        double lo = static_cast<double>(i - 1) / kProbe, hi = static_cast<double>(i) / kProbe;
+        const double value = h(hi);
+        if ((previous <= 0.0 && value >= 0.0) || (previous >= 0.0 && value <= 0.0)) {
+          double hl = h(lo);
+          for (int k = 0; k < 60; ++k) {
+            const double mid = 0.5 * (lo + hi), hm = h(mid);
+            if ((hl <= 0.0) == (hm <= 0.0)) {
+              lo = mid;
+              hl = hm;
+            } else {
+              hi = mid;
+            }
+          }
+          const Kor3dPoint p = second.point(0.5 * (lo + hi));
+          const double d = p.distance(f.o);
+          if (bestDistance < 0.0 || d < bestDistance) {
+            bestDistance = d;
+            local = f.local(p);
+          }
+        }
+        previous = value;
+      }
+      return bestDistance >= 0.0;
+    };
+    Kor3dVector secondReference;
+    if (hasSecond) {
+      if (!crossing(start, secondReference) || std::hypot(secondReference.x(), secondReference.y()) < 1e-9)
+        return fail(ConstraintUnreachable, "the second guide does not cross the first section");
+      // In the turned profile coordinates.
+      secondReference =
+          Kor3dVector(std::cos(turn) * secondReference.x() - std::sin(turn) * secondReference.y(),
+                      std::sin(turn) * secondReference.x() + std::cos(turn) * secondReference.y(), secondReference.z());
+    }
+    // Touch reference: the profile point nearest the first touch surface.
+    Kor3dVector touchReference;
+    if (!touchSurfaces.empty()) {
+      double best = -1.0;
+      const std::vector<Kor3dVector> local = local_profile(129);
+      for (const Kor3dVector& l : local) {
+        KorUVPar uv;
+        double d = 0.0;
+        if (KelCgSrfDistPt(touchSurfaces[0].surface, start.place(l), 1e-10, uv, d).ok() && (best < 0.0 || d < best)) {
+          best = d;
+          touchReference = l;
+        }
+      }
+      if (best < 0.0 || std::hypot(touchReference.x(), touchReference.y()) < 1e-9)
+        return fail(ConstraintUnreachable, "no touch reference on the profile");
+    }
+    // Touch point: its station and scale.
+    double touchStation = 0.0, touchScale = 1.0;
+    bool touchPoint = false;
+    if (tch_pnt_flag_) {
+      Kor3dPoint tp;
+      double d = 0.0;
+      Frame f;
+      if (!point_of(tch_pnt_, tp) || !guide.closest(tp, touchStation, d) || !frame_at(touchStation, f, number))
+        return fail(ConstraintUnreachable, "the touch point cannot be reached");
+      const Kor3dVector l = f.local(tp);
+      const double radius = std::hypot(l.x(), l.y());
+      double bestCos = -2.0, reference = 0.0;
+      for (const Kor3dVector& q : local_profile(257)) {
+        const double r = std::hypot(q.x(), q.y());
+        if (r < 1e-12 || radius < 1e-12) continue;
+        const double c = (q.x() * l.x() + q.y() * l.y()) / (r * radius);
+        if (c > bestCos) {
+          bestCos = c;
+          reference = r;
+        }
+      }
+      if (reference <= 0.0) return fail(ConstraintUnreachable, "the touch point cannot be reached");
+      touchScale = radius / reference;
+      touchPoint = true;
+    }
+
+    int n_g = std::max(count_for(turning_of(guide), kMinSections), kMinSections);
+    std::vector<Frame> placed;
+    for (int pass = 0; pass < kRefinements; ++pass) {
+      grid.clear();
+      placed.clear();
+      const std::vector<Kor3dVector> local = local_profile(n_v);
+      for (int i = 0; i < n_g; ++i) {
+        const double g = static_cast<double>(i) / (n_g - 1);
+        Frame f;
+        if (!frame_at(g, f, number)) return fail(number, "no frame at a station");
+        double scale = 1.0, rotation = 0.0;
+        if (hasSecond) {
+          Kor3dVector target;
+          if (!crossing(f, target)) return fail(ConstraintUnreachable, "the second guide misses a section");
+          const double r0 = std::hypot(secondReference.x(), secondReference.y());
+          const double r1 = std::hypot(target.x(), target.y());
+          if (r1 < 1e-9) return fail(ConstraintUnreachable, "the second guide meets the guide");
+          scale = r1 / r0;
+          rotation = std::atan2(target.y(), target.x()) - std::atan2(secondReference.y(), secondReference.x());
+        }
+        if (!touchSurfaces.empty()) {
+          const Kor3dVector ray = f.x * touchReference.x() + f.y * touchReference.y();
+          double best = -1.0;
+          for (const SurfaceRef& s : touchSurfaces) {
+            KorArray<KelCgLineSrfHit> hits;
+            if (KelCgSrfIntersectLine(s.surface, Kor3dLine(f.o, ray), 1e-10, hits).failed()) continue;
+            for (const KelCgLineSrfHit& hit : hits)
+              if (hit.s > 1e-9 && (best < 0.0 || hit.s < best)) best = hit.s;
+          }
+          if (best < 0.0) return fail(ConstraintUnreachable, "a touch surface is out of reach");
+          scale *= best;
+        }
+        if (touchPoint)
+          scale *= touchStation > 0.0 ? 1.0 + (touchScale - 1.0) * std::min(1.0, g / touchStation) : touchScale;
+        const double c = std::cos(rotation), s = std::sin(rotation);
+        for (const Kor3dVector& q : local)
+          grid.push_back(f.place(Kor3dVector(scale * (c * q.x() - s * q.y()), scale * (s * q.x() + c * q.y()), q.z())));
+        placed.push_back(f);
+      }
+      for (const Kor3dPoint& p : grid)
+        if (!finite(p) || p.out_of_range()) return fail(SelfIntersecting, "a section leaves model space");
+      // Consecutive sections must not cross.
+      for (int i = 0; i + 1 < n_g; ++i) {
+        const Kor3dVector along = guide.point(static_cast<double>(i + 1) / (n_g - 1)) - placed[i].o;
+        if (std::fabs(along.normalized() % placed[i].z) < 0.5) continue;  // sections along the guide
+        const Kor3dVector axis = placed[i].z * ((along % placed[i].z) > 0.0 ? 1.0 : -1.0);
+        for (int j = 0; j < n_v; ++j)
+          if (((grid[(i + 1) * n_v + j] - grid[i * n_v + j]) % (axis + placed[i + 1].z * (axis % placed[i + 1].z))) <=
+              0.0)
+            return fail(SelfIntersecting, "consecutive sections cross");
+      }
+      n_u = n_g;
+      surface.reset(korbt_skin(grid, n_u, n_v));
+      if (!surface) return fail(SelfIntersecting, "the sections cannot be skinned");
+      // The profile at its station against the surface.
+      Kor3dPoint at;
+      const double worst = distance_along(surface.get(), profile, 2 * n_v - 1, a, false, at);
+      if (worst <= tolerance || (n_v >= kMaxSamples && n_g >= kMaxSamples)) break;
+      n_v = std::min(kMaxSamples, 2 * n_v - 1);
+      n_g = std::min(kMaxSamples, 2 * n_g - 1);
+    }
+    stationOfProfile.push_back(a);
+
+    // Guide, second guide, touch and attach deviations.
+    {
+      Kor3dPoint at;
+      record(stringer_, distance_to(surface.get(), samples(guide, kDeviationSamples), at), at);
+      if (hasSecond) record(trimming_, distance_to(surface.get(), samples(second, kDeviationSamples), at), at);
+    }
+    for (const SurfaceRef& s : touchSurfaces) {
+      double nearest = -1.0;
+      Kor3dPoint at;
+      for (int i = 0; i < n_u; i += std::max(1, n_u / 32))
+        for (int j = 0; j < n_v; j += std::max(1, n_v / 32)) {
+          KorUVPar uv;
+          double d = 0.0;
+          const Kor3dPoint p = grid[i * n_v + j];
+          if (KelCgSrfDistPt(s.surface, p, 1e-10, uv, d).ok() && (nearest < 0.0 || d < nearest)) {
+            nearest = d;
+            at = p;
+          }
+        }
+      record(surf_, std::max(nearest, 0.0), at);
+    }
+    for (std::size_t k = 0; k < attachSurfaces.size(); ++k) record(surf_, attachAngles[k], guide.point(0.0));
+  }
+
+  // Profile deviations at their stations.
+  for (std::size_t k = 0; k < profiles.size(); ++k) {
+    Kor3dPoint at;
+    record(curve_,
+           distance_along(surface.get(), profiles[k], 2 * n_v - 1, stationOfProfile[k],
+                          sweep_type_ == 0 && profileReversed[k], at),
+           at);
+  }
+
+  if (domain_mode_ == 1 && korgt_apply_domain_mode(*surface, 1).failed())
+    return fail(SelfIntersecting, "the surface collapses");
+  if (result_) {
+    KorArray<KorBrFace*> faces;
+    faces.append(new KorBrFace(surface.release(), true));
+    result_->add_member(new KorBrShell(faces, gap, gap));
+  }
+  return KorResult();
+}

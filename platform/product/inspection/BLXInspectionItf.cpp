@@ -1,0 +1,20 @@
+// Meta-classes of the inspection interfaces and of the bases holding the inputs.
+#include "BLXInspectionItf.h"
+
+DRX_IMPLEMENT_INTERFACE(BLXISurfaceOffset2PreviewInspection, DRXBaseUnknown)
+DRX_IMPLEMENT_CLASS(BLXSurfaceOffset2Preview, BLXBaseInspection)
+DRX_IMPLEMENT_INTERFACE(BLXIShellPositionInspection, DRXBaseUnknown)
+DRX_IMPLEMENT_CLASS(BLXShellPosition, BLXBaseInspection)
+DRX_IMPLEMENT_INTERFACE(BLXIFacePositionInspection, DRXBaseUnknown)
+DRX_IMPLEMENT_CLASS(BLXFacePosition, BLXBaseInspection)
+DRX_IMPLEMENT_INTERFACE(BLXIWirePositionInspection, DRXBaseUnknown)
+DRX_IMPLEMENT_CLASS(BLXWirePosition, BLXBaseInspection)
+DRX_IMPLEMENT_INTERFACE(BLXIDiffVectorInspection, DRXBaseUnknown)
+DRX_IMPLEMENT_CLASS(BLXDiffVector, BLXBaseInspection)
+DRX_IMPLEMENT_INTERFACE(BLXINormalAlignmentInspection, DRXBaseUnknown)
+DRX_IMPLEMENT_CLASS(BLXNormalAlignment, BLXBaseInspection)
+DRX_IMPLEMENT_INTERFACE(BLXIMvfLocalPlaneInspection, DRXBaseUnknown)
+DRX_IMPLEMENT_CLASS(BLXMvfLocalPlane, BLXBaseInspection)
+DRX_IMPLEMENT_INTERFACE(BLXISweepPreviewInspection, DRXBaseUnknown)
+DRX_IMPLEMENT_CLASS(BLXSweepPreview, BLXBaseInspection)
+DRX_IMPLEMENT_INTERFACE(BLXIInspectionFunctionsInspection, DRXBaseUnknown)

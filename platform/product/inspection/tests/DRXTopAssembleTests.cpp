@@ -1,0 +1,79 @@
+// The assemble operator's stand-in: faces of several bodies sewn into shells
+// (connected faces one shell, a face apart a shell of its own), each face's
+// orientation in its shell, and the error it raises in the host context.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "DRXError.h"
+#include "DRXErrorContext.h"
+#include "DRXObjectModeler.h"
+#include "DRXTopAssemble.h"
+#include "KorBrFace.h"
+#include "KorBrShell.h"
+#include "KorBrTestShapes.h"
+#include "KorBrUtils.h"
+#include "KorCgSurface.h"
+
+namespace {
+
+int AssembleOutward(const KorBrFace* face, int orientation) {
+  KorInterval u, v;
+  KorBrUtils::KorBrFace_GetUVRanges(face, u, v);
+  const KorUVPar at(u.mid(), v.mid());
+  Kor3dVector n;
+  face->oriented_normal(at, n);
+  return (n % (face->geometry()->position(at) - Kor3dPoint(0.5, 0.5, 0.5))) * orientation > 0.0 ? 1 : -1;
+}
+
+TEST(DRXTopAssemble, ConnectedFacesFormOneConsistentShell) {
+  DRX_var<DRXDocument> document = DRXAdopt(new DRXDocument("AssemblePart"));
+  KorArray<KorBrFace*> faces;
+  KorBrTest_make_unit_cube_faces(faces);
+  DRXListPtr<DRXBody> bodies;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    DRXBody* body = document->AddBody("Face");
+    body->AddMember(KorBrTest_make_shell(faces[i], static_cast<unsigned char>(faces[i]->orientation())));
+    bodies.Append(body);
+  }
+  KorBrFace* far = KorBrTest_make_planar_square(0.5);
+  ASSERT_TRUE(far->transform(Kor3dTransform::translation(Kor3dVector(5, 5, 5))).ok());
+  DRXBody* apart = document->AddBody("Apart");
+  apart->AddMember(KorBrTest_make_shell(far));
+  bodies.Append(apart);
+  DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory);
+  std::unique_ptr<DRXTopAssemble> assemble(DRXCreateNewTopAssemble(factory, bodies));
+  ASSERT_TRUE(assemble);
+  DRXXHContext context;
+  ASSERT_TRUE(context.Run([&] { assemble->Run(); }));
+  EXPECT_EQ(assemble->GetShellCount(), 2);
+  const auto& result = assemble->GetResult();
+  ASSERT_EQ(result.size(), 7u);
+  const int want = AssembleOutward(result[0].face, result[0].orientation);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(result[i].shell, 1);
+    EXPECT_EQ(AssembleOutward(result[i].face, result[i].orientation), want) << i;
+  }
+  EXPECT_EQ(result[6].shell, 2);
+  EXPECT_EQ(result[6].orientation, 1);
+  DRXGeoFactory_var none;
+  EXPECT_EQ(DRXCreateNewTopAssemble(none, bodies), nullptr);
+}
+
+TEST(DRXTopAssemble, FailureSwitchRaisesTheAssembleError) {
+  DRXListPtr<DRXBody> bodies;
+  DRXTopAssemble assemble(bodies);
+  DRXFailNextTopAssemble();
+  DRXXHContext context;
+  EXPECT_FALSE(context.Run([&] { assemble.Run(); }));
+  DRXBaseUnknown* error = context.GetError();
+  auto* hostError = error ? dynamic_cast<DRXError*>(error->GetImpl()) : nullptr;
+  ASSERT_NE(hostError, nullptr);
+  EXPECT_EQ(std::string(hostError->GetMessageKey().c_str()), "AssembleFailed");
+  error->Release();
+  // The switch clears itself.
+  EXPECT_TRUE(context.Run([&] { assemble.Run(); }));
+}
+
+}  // namespace
