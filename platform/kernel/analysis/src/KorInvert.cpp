@@ -13,18 +13,18 @@
 namespace {
 // One boundary edge of a face as the face runs it: from `from` to `to`
 // (already turned by the loop, the directed edge and the face's orientation).
-struct Run {
+struct InvertRun {
   Kor3dPoint from, to, middle;
 };
 
-bool Runs(const KorBrFace* face, std::vector<Run>& runs) {
+bool Runs(const KorBrFace* face, std::vector<InvertRun>& runs) {
   KorArray<KorBrDirEdge*> diredges;
   face->get_diredges(diredges);
   for (std::size_t i = 0; i < diredges.size(); ++i) {
     const KorBrDirEdge* d = diredges[i];
     const KorBrEdge* edge = d ? d->edge() : nullptr;
     const KorCgCurve* curve = edge ? edge->geometry() : nullptr;
-    Run run;
+    InvertRun run;
     if (!curve || edge->is_degenerated() || !edge->start_point(run.from) || !edge->end_point(run.to)) continue;
     run.middle = curve->position(edge->range().mid());
     const bool against = d->reversed_from_edge() != d->reversed_from_loop();
@@ -35,9 +35,9 @@ bool Runs(const KorBrFace* face, std::vector<Run>& runs) {
 }
 
 // +1: the faces agree along a shared edge, -1: they disagree, 0: no shared edge.
-int Relation(const std::vector<Run>& a, const std::vector<Run>& b, double tol) {
-  for (const Run& ra : a) {
-    for (const Run& rb : b) {
+int Relation(const std::vector<InvertRun>& a, const std::vector<InvertRun>& b, double tol) {
+  for (const InvertRun& ra : a) {
+    for (const InvertRun& rb : b) {
       if (ra.middle.distance(rb.middle) > tol) continue;
       if (ra.from.distance(rb.to) <= tol && ra.to.distance(rb.from) <= tol) return +1;
       if (ra.from.distance(rb.from) <= tol && ra.to.distance(rb.to) <= tol) return -1;
@@ -63,7 +63,7 @@ KorResult KorInvert::make_result(const KorArray<KorCgEntity*>& entities, KorArra
   for (std::size_t i = 0; i < faces.size(); ++i)
     if (faces[i] == reference_) start = std::min(start, i);
   if (start == faces.size()) faces.push_back(reference_);
-  std::vector<std::vector<Run>> runs(faces.size());
+  std::vector<std::vector<InvertRun>> runs(faces.size());
   for (std::size_t i = 0; i < faces.size(); ++i)
     if (faces[i]) Runs(faces[i], runs[i]);
   std::vector<int> state(faces.size(), 0);  // 0 not reached, +1 agrees, -1 to be reversed
