@@ -5,7 +5,7 @@
 #include "BLXGSMMultiSelExtension.h"
 
 namespace {
-constexpr const char* kSource = "BLXAttribAnyType";
+constexpr const char* kAttribAnyTypeSource = "BLXAttribAnyType";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtSingleSpecObject = 171;
 constexpr int kAtSpecObjectList = 233;
@@ -135,7 +135,7 @@ HRESULT BLXSpecObjectAttribType::Set(BLXIAttributeAccess* a, int index, const GU
   DRXIMfBRep_var brep;
   DRXBaseUnknown_var duplicate;
   if (!value_->get() || !ForeignBRep(*value_, element, brep) || FAILED(Duplicate(*value_, duplicate)) || !duplicate) {
-    BLXSoftAssertion(kSource, kAtSingleSpecObject);
+    BLXSoftAssertion(kAttribAnyTypeSource, kAtSingleSpecObject);
     return E_FAIL;
   }
   return a->SetSpecObjAttrib(index, duplicate, component);
@@ -172,7 +172,7 @@ HRESULT BLXSpecObjectListAttribType::Set(BLXIAttributeAccess* a, int index, cons
     list.push_back(kept);
   }
   if (FAILED(hr)) {
-    BLXSoftAssertion(kSource, kAtSpecObjectList);
+    BLXSoftAssertion(kAttribAnyTypeSource, kAtSpecObjectList);
     return hr;
   }
   return a->SetListOfSpecObjAttrib(index, list, component);

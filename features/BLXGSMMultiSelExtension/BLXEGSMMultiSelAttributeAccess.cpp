@@ -7,14 +7,14 @@
 #include "BLXGSMMultiSelExtension.h"
 
 namespace {
-constexpr const char* kSource = "BLXEGSMMultiSelAttributeAccess";
+constexpr const char* kMultiSelAccessSource = "BLXEGSMMultiSelAttributeAccess";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtSetDefaults = 88;
 constexpr int kAtListSize = 301;
 constexpr int kAtListRead = 342;
 constexpr int kAtListWrite = 410;
 
-bool Same(DRXBaseUnknown* a, DRXBaseUnknown* b) {
+bool SameAccessObject(DRXBaseUnknown* a, DRXBaseUnknown* b) {
   return a && b && a->IsEqual(b);
 }
 }  // namespace
@@ -34,7 +34,7 @@ HRESULT BLXEGSMMultiSelAttributeAccess::WriteToElements(BLXAttribAnyType& value,
   if (FAILED(retrieve.GetAllElements(all))) failed = true;
   for (const DRXBaseUnknown_var& element : all) {
     if (failed) break;
-    if (!BLXIAttributeAccess_var(element.get()) || Same(element, current)) continue;
+    if (!BLXIAttributeAccess_var(element.get()) || SameAccessObject(element, current)) continue;
     if (FAILED(value.SetOnElement(element, index, component))) failed = true;
   }
   BLXListOfSpecObj* elements = nullptr;
@@ -65,7 +65,7 @@ HRESULT BLXEGSMMultiSelAttributeAccess::ReadSizeFromCurrent(BLXAttribAnyType& va
 }
 
 HRESULT BLXEGSMMultiSelAttributeAccess::SetDefaults() {
-  BLXSoftAssertion(kSource, kAtSetDefaults);
+  BLXSoftAssertion(kMultiSelAccessSource, kAtSetDefaults);
   return S_OK;
 }
 
@@ -229,7 +229,7 @@ HRESULT BLXEGSMMultiSelAttributeAccess::GetListOfSpecObjSize(int index, int& siz
   bool switched = false;
   HRESULT hr = retrieve.GetCurrentElement(current, component, &switched);
   if (FAILED(hr)) {
-    BLXSoftAssertion(kSource, kAtListSize);
+    BLXSoftAssertion(kMultiSelAccessSource, kAtListSize);
     return hr;
   }
   BLXIGSMMultiSelAccessConfiguration_var configuration(current.get());
@@ -240,13 +240,13 @@ HRESULT BLXEGSMMultiSelAttributeAccess::GetListOfSpecObjSize(int index, int& siz
       return S_OK;
     }
     hr = retrieve.CountInputs(type, size);
-    if (FAILED(hr)) BLXSoftAssertion(kSource, kAtListSize);
+    if (FAILED(hr)) BLXSoftAssertion(kMultiSelAccessSource, kAtListSize);
     return hr;
   }
   BLXListOfSpecObj none;
   BLXSpecObjectListAttribType v(&none, mode);
   hr = ReadSizeFromCurrent(v, index, component, size);
-  if (FAILED(hr)) BLXSoftAssertion(kSource, kAtListSize);
+  if (FAILED(hr)) BLXSoftAssertion(kMultiSelAccessSource, kAtListSize);
   return hr;
 }
 
@@ -258,7 +258,7 @@ HRESULT BLXEGSMMultiSelAttributeAccess::GetListOfSpecObjAttrib(int index, BLXLis
   bool switched = false;
   HRESULT hr = retrieve.GetCurrentElement(current, component, &switched);
   if (FAILED(hr)) {
-    BLXSoftAssertion(kSource, kAtListRead);
+    BLXSoftAssertion(kMultiSelAccessSource, kAtListRead);
     return hr;
   }
   BLXIGSMMultiSelAccessConfiguration_var configuration(current.get());
@@ -274,12 +274,12 @@ HRESULT BLXEGSMMultiSelAttributeAccess::GetListOfSpecObjAttrib(int index, BLXLis
     } else {
       hr = retrieve.GetInputs(type, objects);
     }
-    if (FAILED(hr)) BLXSoftAssertion(kSource, kAtListRead);
+    if (FAILED(hr)) BLXSoftAssertion(kMultiSelAccessSource, kAtListRead);
     return hr;
   }
   BLXSpecObjectListAttribType v(&objects, mode);
   hr = ReadFromCurrent(v, index, component);
-  if (FAILED(hr)) BLXSoftAssertion(kSource, kAtListRead);
+  if (FAILED(hr)) BLXSoftAssertion(kMultiSelAccessSource, kAtListRead);
   return hr;
 }
 
@@ -292,7 +292,7 @@ HRESULT BLXEGSMMultiSelAttributeAccess::SetListOfSpecObjAttrib(int index, const 
   bool switched = false;
   HRESULT result = retrieve.GetCurrentElement(current, component, &switched);
   if (FAILED(result)) {
-    BLXSoftAssertion(kSource, kAtListWrite);
+    BLXSoftAssertion(kMultiSelAccessSource, kAtListWrite);
     return result;
   }
   BLXIGSMMultiSelAccessConfiguration_var configuration(current.get());
@@ -305,7 +305,7 @@ HRESULT BLXEGSMMultiSelAttributeAccess::SetListOfSpecObjAttrib(int index, const 
     BLXSpecObjectListAttribType v(&copy, BLX_Elements);
     result = WriteToElements(v, index, component);
     if (result == S_OK) result = BLXContextualReaggregateObjects(ms, objects);
-    if (FAILED(result)) BLXSoftAssertion(kSource, kAtListWrite);
+    if (FAILED(result)) BLXSoftAssertion(kMultiSelAccessSource, kAtListWrite);
     return result;
   }
 
@@ -320,7 +320,7 @@ HRESULT BLXEGSMMultiSelAttributeAccess::SetListOfSpecObjAttrib(int index, const 
       if (SUCCEEDED(result)) result = count < 1 ? 1 : retrieve.RemoveAllInputs(type);
     }
   } else if (switched) {
-    BLXSoftAssertion(kSource, kAtListWrite);
+    BLXSoftAssertion(kMultiSelAccessSource, kAtListWrite);
     return E_FAIL;
   } else {
     BLXListOfSpecObj existing;
@@ -360,7 +360,7 @@ HRESULT BLXEGSMMultiSelAttributeAccess::SetListOfSpecObjAttrib(int index, const 
   }
   if (result == S_OK) retrieve.SynchronizeWithTemplate();
   if (FAILED(result)) {
-    BLXSoftAssertion(kSource, kAtListWrite);
+    BLXSoftAssertion(kMultiSelAccessSource, kAtListWrite);
     return result;
   }
   if (!added) return result;
@@ -397,13 +397,13 @@ HRESULT BLXEGSMMultiSelAttributeAccess::SetListOfSpecObjAttrib(int index, const 
     if (SUCCEEDED(result) && !now) result = E_FAIL;
     for (std::size_t i = 0; SUCCEEDED(result) && i < now->size(); ++i) {
       const DRXBaseUnknown_var& element = (*now)[i];
-      const bool old =
-          std::any_of(snapshot.begin(), snapshot.end(), [&](const DRXBaseUnknown_var& s) { return Same(s, element); });
+      const bool old = std::any_of(snapshot.begin(), snapshot.end(),
+                                   [&](const DRXBaseUnknown_var& s) { return SameAccessObject(s, element); });
       if (old) continue;
       BLXIGSMMultiSelAccessConfiguration_var made(element.get());
       result = made ? made->PostProcessSubfeatureCreation() : E_FAIL;
     }
   }
-  if (FAILED(result)) BLXSoftAssertion(kSource, kAtListWrite);
+  if (FAILED(result)) BLXSoftAssertion(kMultiSelAccessSource, kAtListWrite);
   return result;
 }

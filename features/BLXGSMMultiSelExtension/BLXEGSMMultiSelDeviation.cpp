@@ -7,7 +7,7 @@
 #include "BLXGeoUtils.h"
 
 namespace {
-constexpr const char* kSource = "BLXEGSMMultiSelDeviation";
+constexpr const char* kMultiSelDeviationSource = "BLXEGSMMultiSelDeviation";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtTypes = 41;
 constexpr int kAtKind = 97;
@@ -31,7 +31,7 @@ HRESULT BLXEGSMMultiSelDeviation::NDeviationTypes(int& count) {
   retrieve.GetCurrentElement(current);
   BLXIDeviation_var deviation(current.get());
   if (!deviation) {
-    BLXSoftAssertion(kSource, kAtTypes);
+    BLXSoftAssertion(kMultiSelDeviationSource, kAtTypes);
     count = 0;
     return S_OK;
   }
@@ -64,10 +64,10 @@ HRESULT BLXEGSMMultiSelDeviation::GetMaxDeviation(int type, DRXCkeParm_var& para
       kind = k;
       continue;
     }
-    if (k != kind) BLXSoftAssertion(kSource, kAtKind);
+    if (k != kind) BLXSoftAssertion(kMultiSelDeviationSource, kAtKind);
     if (parameter) {
       if (!p) {
-        BLXSoftAssertion(kSource, kAtParameter);
+        BLXSoftAssertion(kMultiSelDeviationSource, kAtParameter);
         return E_FAIL;
       }
       if (std::fabs(RealValue(p)) > std::fabs(RealValue(parameter))) parameter = p;
@@ -99,7 +99,7 @@ HRESULT BLXEGSMMultiSelDeviation::GetGraphicalDeviations(int type, std::vector<D
     const HRESULT hr = deviation->GetGraphicalDeviations(type, p, q, k);
     if (hr != S_OK) return hr;
     parameters.insert(parameters.end(), q.begin(), q.end());
-    if (stored && k != kind) BLXSoftAssertion(kSource, kAtGraphicalKind);
+    if (stored && k != kind) BLXSoftAssertion(kMultiSelDeviationSource, kAtGraphicalKind);
     kind = k;
     stored = true;
     points.insert(points.end(), p.begin(), p.end());

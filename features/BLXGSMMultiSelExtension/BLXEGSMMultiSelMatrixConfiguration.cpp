@@ -7,7 +7,7 @@
 #include "BLXGeoUtils.h"
 
 namespace {
-constexpr const char* kSource = "BLXEGSMMultiSelMatrixConfiguration";
+constexpr const char* kMatrixConfigurationSource = "BLXEGSMMultiSelMatrixConfiguration";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtSetConfiguration = 96;
 constexpr int kAtDestroyed = 71;
@@ -28,7 +28,7 @@ void RemoveFeature(DRXBaseUnknown* object) {
 
 BLXEGSMMultiSelMatrixConfiguration::~BLXEGSMMultiSelMatrixConfiguration() {
   if (manager_) {
-    BLXSoftAssertion(kSource, kAtDestroyed);
+    BLXSoftAssertion(kMatrixConfigurationSource, kAtDestroyed);
     ReleaseManager();
   }
 }
@@ -41,7 +41,7 @@ void BLXEGSMMultiSelMatrixConfiguration::ReleaseManager() {
 HRESULT BLXEGSMMultiSelMatrixConfiguration::SetConfiguration(BLXListOfSpecObj& elements,
                                                              DRXIGSMMultiSelManager*& manager, int active) {
   if (!elements_.empty() || manager_ || active < 1 || active > static_cast<int>(elements.size())) {
-    BLXSoftAssertion(kSource, kAtSetConfiguration);
+    BLXSoftAssertion(kMatrixConfigurationSource, kAtSetConfiguration);
     return E_FAIL;
   }
   elements_ = elements;
@@ -165,7 +165,7 @@ HRESULT BLXEGSMMultiSelMatrixConfiguration::SetActiveElement(int n) {
   if (carried)
     for (std::size_t k = 0; k < oldTypes.size(); ++k)
       if (newAttributeOf(oldTypes[k]) < 0 && inputCount > 0) {
-        BLXSoftAssertion(kSource, kAtNoMatchingAttribute);
+        BLXSoftAssertion(kMatrixConfigurationSource, kAtNoMatchingAttribute);
         return E_FAIL;
       }
   for (std::size_t i = 0; carried && i < oldIndices.size() && SUCCEEDED(hr); ++i) {
@@ -182,7 +182,7 @@ HRESULT BLXEGSMMultiSelMatrixConfiguration::SetActiveElement(int n) {
       if (FAILED(hr)) break;
       if (BLXCheckSelectionForSelectionSet(newSelection, BLXListOfSpecObj{object}, newSet,
                                            newComponents[static_cast<std::size_t>(k)], 1, 0, 0) != S_OK) {
-        BLXSoftAssertion(kSource, kAtRefusedInput);
+        BLXSoftAssertion(kMatrixConfigurationSource, kAtRefusedInput);
         object = nullptr;
       }
     }
@@ -196,7 +196,7 @@ HRESULT BLXEGSMMultiSelMatrixConfiguration::SetActiveElement(int n) {
                    saved[i].end());
   }
   if (FAILED(hr)) {
-    BLXSoftAssertion(kSource, kAtSwitchFailed);
+    BLXSoftAssertion(kMatrixConfigurationSource, kAtSwitchFailed);
     return hr;
   }
 
@@ -221,7 +221,7 @@ HRESULT BLXEGSMMultiSelMatrixConfiguration::SetActiveElement(int n) {
     DRXBaseUnknown_var built;
     hr = manager->Build(factory, ms, built);
     if (SUCCEEDED(hr) && !built) hr = E_FAIL;
-    if (SUCCEEDED(hr) && !built->IsEqual(ms)) BLXSoftAssertion(kSource, kAtOtherMultiSel);
+    if (SUCCEEDED(hr) && !built->IsEqual(ms)) BLXSoftAssertion(kMatrixConfigurationSource, kAtOtherMultiSel);
   }
   if (SUCCEEDED(hr)) {
     ReleaseManager();
@@ -239,7 +239,7 @@ HRESULT BLXEGSMMultiSelMatrixConfiguration::SetActiveElement(int n) {
       if (saved[i].empty()) continue;
       const int k = newAttributeOf(oldTypes[i]);
       if (k < 0) {
-        BLXSoftAssertion(kSource, kAtRestore);
+        BLXSoftAssertion(kMatrixConfigurationSource, kAtRestore);
         status = E_FAIL;
         break;
       }
@@ -262,7 +262,7 @@ HRESULT BLXEGSMMultiSelMatrixConfiguration::SetActiveElement(int n) {
   };
   if (SUCCEEDED(hr)) hr = restore(oldElement);
   if (FAILED(hr)) {
-    BLXSoftAssertion(kSource, kAtSwitchFailed);
+    BLXSoftAssertion(kMatrixConfigurationSource, kAtSwitchFailed);
     // A failure once the inputs were removed would lose the designer's
     // surfaces: the old variant comes back and the saved inputs are written
     // back through the selection, then the failure is returned.

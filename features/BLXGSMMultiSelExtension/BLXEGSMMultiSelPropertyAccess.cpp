@@ -5,12 +5,12 @@
 #include "BLXGSMMultiSelExtension.h"
 
 namespace {
-constexpr const char* kSource = "BLXEGSMMultiSelPropertyAccess";
+constexpr const char* kPropertyAccessSource = "BLXEGSMMultiSelPropertyAccess";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtNoProperties = 44;
 constexpr int kAtSetFailed = 97;
 constexpr int kAtOtherAnswered = 103;
-constexpr int kAtSetDefaults = 131;
+constexpr int kAtPropertyAccessSetDefaults = 131;
 
 HRESULT SetOn(BLXIPropertyAccess* properties, int index, const CORBAAny& value) {
   switch (value.GetKind()) {
@@ -33,7 +33,7 @@ BLXIPropertyAccess_var BLXEGSMMultiSelPropertyAccess::CurrentProperties() {
   BLXIAttributeAccess_var current;
   retrieve.GetCurrentElement(current);
   BLXIPropertyAccess_var properties(current.get());
-  if (!properties) BLXSoftAssertion(kSource, kAtNoProperties);
+  if (!properties) BLXSoftAssertion(kPropertyAccessSource, kAtNoProperties);
   return properties;
 }
 
@@ -85,8 +85,8 @@ HRESULT BLXEGSMMultiSelPropertyAccess::SetOnElements(int index, const CORBAAny& 
   for (std::size_t i = 0; i < order.size() && result == S_OK; ++i) {
     BLXIPropertyAccess_var properties(order[i].get());
     result = properties ? SetOn(properties, index, value) : E_FAIL;
-    if (FAILED(result)) BLXSoftAssertion(kSource, kAtSetFailed);
-    if (result == 1 && i > 0) BLXSoftAssertion(kSource, kAtOtherAnswered);
+    if (FAILED(result)) BLXSoftAssertion(kPropertyAccessSource, kAtSetFailed);
+    if (result == 1 && i > 0) BLXSoftAssertion(kPropertyAccessSource, kAtOtherAnswered);
   }
   return result;
 }
@@ -105,7 +105,7 @@ HRESULT BLXEGSMMultiSelPropertyAccess::SetDRXUnicodeStringProperty(int index, co
 }
 
 HRESULT BLXEGSMMultiSelPropertyAccess::SetDefaults() {
-  BLXSoftAssertion(kSource, kAtSetDefaults);
+  BLXSoftAssertion(kPropertyAccessSource, kAtPropertyAccessSetDefaults);
   return E_FAIL;
 }
 

@@ -5,9 +5,9 @@
 #include "BLXGSMMultiSelExtension.h"
 
 namespace {
-constexpr const char* kSource = "BLXEGSMMultiSelSelection";
+constexpr const char* kMultiSelSelectionSource = "BLXEGSMMultiSelSelection";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
-constexpr int kAtTypes = 58;
+constexpr int kAtSelectionTypes = 58;
 constexpr int kAtMultipleFlag = 77;
 constexpr int kAtListFlag = 121;
 constexpr int kAtCallerListFlag = 150;
@@ -47,7 +47,7 @@ HRESULT BLXEGSMMultiSelSelection::GetSelectionTypes(int set, std::vector<int>& t
   types.clear();
   if (multiple) *multiple = false;
   if (!component) {
-    BLXSoftAssertion(kSource, kAtTypes);
+    BLXSoftAssertion(kMultiSelSelectionSource, kAtSelectionTypes);
     return E_INVALIDARG;
   }
   Current c;
@@ -58,7 +58,7 @@ HRESULT BLXEGSMMultiSelSelection::GetSelectionTypes(int set, std::vector<int>& t
   if (!c.selection || FAILED(c.selection->GetSelectionSetAttribute(set, attribute, list, component))) return E_FAIL;
   hr = c.selection->GetSelectionTypes(set, types, component, multiple, nullptr);
   if (multiple && IsInputAttribute(c, attribute, component)) {
-    if (*multiple) BLXSoftAssertion(kSource, kAtMultipleFlag);
+    if (*multiple) BLXSoftAssertion(kMultiSelSelectionSource, kAtMultipleFlag);
     *multiple = true;
   }
   return hr;
@@ -74,7 +74,7 @@ HRESULT BLXEGSMMultiSelSelection::GetSelectionSetAttribute(int set, int& attribu
   bool l = false;
   if (FAILED(hr = c.selection->GetSelectionSetAttribute(set, a, l, component))) return hr;
   if (IsInputAttribute(c, a, component)) {
-    if (l) BLXSoftAssertion(kSource, kAtListFlag);
+    if (l) BLXSoftAssertion(kMultiSelSelectionSource, kAtListFlag);
     l = true;
   }
   attribute = a;
@@ -89,7 +89,7 @@ HRESULT BLXEGSMMultiSelSelection::GetAttributeSelectionSet(int attribute, bool l
   if (FAILED(hr)) return hr;
   if (!c.selection) return E_FAIL;
   if (IsInputAttribute(c, attribute, component)) {
-    if (!list) BLXSoftAssertion(kSource, kAtCallerListFlag);
+    if (!list) BLXSoftAssertion(kMultiSelSelectionSource, kAtCallerListFlag);
     list = false;
   }
   return c.selection->GetAttributeSelectionSet(attribute, list, component, set);
@@ -106,7 +106,7 @@ HRESULT BLXEGSMMultiSelSelection::GetSelectionSet(int set, BLXListOfSpecObj& obj
   bool list = false;
   if (FAILED(hr = c.selection->GetSelectionSetAttribute(set, attribute, list, component))) return hr;
   if (IsInputAttribute(c, attribute, component)) {
-    if (list) BLXSoftAssertion(kSource, kAtListFlag);
+    if (list) BLXSoftAssertion(kMultiSelSelectionSource, kAtListFlag);
     BLXIAttributeAccess_var own(ms);
     if (!own) return E_FAIL;
     return own->GetListOfSpecObjAttrib(attribute, objects, component, BLXIAttributeAccess::BLX_Elements);
@@ -126,7 +126,7 @@ HRESULT BLXEGSMMultiSelSelection::SetSelectionSet(int set, const BLXListOfSpecOb
   bool list = false;
   if (FAILED(hr = c.selection->GetSelectionSetAttribute(set, attribute, list, component))) return hr;
   if (IsInputAttribute(c, attribute, component)) {
-    if (list) BLXSoftAssertion(kSource, kAtListFlag);
+    if (list) BLXSoftAssertion(kMultiSelSelectionSource, kAtListFlag);
     BLXIAttributeAccess_var own(ms);
     if (!own) return E_FAIL;
     return own->SetListOfSpecObjAttrib(attribute, objects, component);
@@ -144,7 +144,7 @@ HRESULT BLXEGSMMultiSelSelection::SetSelectionSet(int set, const BLXListOfSpecOb
       result = selection ? selection->SetSelectionSet(set, objects, component) : E_FAIL;
     }
   }
-  if (FAILED(result)) BLXSoftAssertion(kSource, kAtSet);
+  if (FAILED(result)) BLXSoftAssertion(kMultiSelSelectionSource, kAtSet);
   return result;
 }
 
@@ -153,7 +153,7 @@ HRESULT BLXEGSMMultiSelSelection::GetObjectSelectionRestrictions(int set, BLXLis
   DRXBaseUnknown* ms = GetExtendedObject();
   BLXMultiSelRetrieveObj retrieve(ms);
   BLXListOfSpecObj* elements = nullptr;
-  if (FAILED(retrieve.GetElements(elements))) BLXSoftAssertion(kSource, kAtRestrictions);
+  if (FAILED(retrieve.GetElements(elements))) BLXSoftAssertion(kMultiSelSelectionSource, kAtRestrictions);
   DRXBaseUnknown_var target;
   if (elements && !elements->empty()) {
     target = elements->front();
@@ -164,7 +164,7 @@ HRESULT BLXEGSMMultiSelSelection::GetObjectSelectionRestrictions(int set, BLXLis
   }
   BLXISelection_var selection(target.get());
   if (!selection) {
-    BLXSoftAssertion(kSource, kAtRestrictions);
+    BLXSoftAssertion(kMultiSelSelectionSource, kAtRestrictions);
     return E_FAIL;
   }
   return selection->GetObjectSelectionRestrictions(set, allowed, refused, component);
@@ -183,12 +183,12 @@ bool BLXEGSMMultiSelSelection::MultipleObjectsAllowed(int set, const GUID* compo
 }
 
 HRESULT BLXEGSMMultiSelSelection::GetRoleSelectionSet(int, int&) {
-  BLXSoftAssertion(kSource, kAtNotImplemented);
+  BLXSoftAssertion(kMultiSelSelectionSource, kAtNotImplemented);
   return E_NOTIMPL;
 }
 
 HRESULT BLXEGSMMultiSelSelection::GetRequestedBehavior(int, int&) {
-  BLXSoftAssertion(kSource, kAtNotImplemented);
+  BLXSoftAssertion(kMultiSelSelectionSource, kAtNotImplemented);
   return E_NOTIMPL;
 }
 

@@ -28,7 +28,7 @@ constexpr int kAtDegreeNotChanged = 234;
 constexpr int kAtNotTaken = 237;
 constexpr int kAtOtherEntity = 380;
 
-constexpr const char* kSource = "kordmfuncorder";
+constexpr const char* kFuncOrderSource = "kordmfuncorder";
 
 int target_degree(int degree, int low, int high) {
   return std::min(std::max(degree, low), high);
@@ -167,7 +167,7 @@ bool KorDMFuncOrder::init(bool& run_global_modeller, bool& references) {
     const bool face_ok = object && (!object->is_face() || object->get_modeling_mode() == 1);
     if (held && face_ok && is_candidate(object, false)) selected.append(object);
   } else {
-    qrt_soft_assertion(kSource, kAtBadMode);
+    qrt_soft_assertion(kFuncOrderSource, kAtBadMode);
   }
   objects = selected;
   for (KorDMObject* changed : objects) {
@@ -176,7 +176,7 @@ bool KorDMFuncOrder::init(bool& run_global_modeller, bool& references) {
   }
   if (KorDMTopo* topo = modifier->get_topo(references ? 2 : 1))
     prepare_adjust_aux(false, true, true, true, objects, *topo, adjust_info, adjust_map, nullptr, nullptr);
-  if (objects.empty()) qrt_soft_assertion(kSource, kAtNothingSelected);
+  if (objects.empty()) qrt_soft_assertion(kFuncOrderSource, kAtNothingSelected);
   return !objects.empty();
 }
 
@@ -224,17 +224,17 @@ bool KorDMFuncOrder::doit(bool references) {
         result = std::move(clone);
       }
     } else {
-      qrt_soft_assertion(kSource, kAtOtherEntity);
+      qrt_soft_assertion(kFuncOrderSource, kAtOtherEntity);
       failed = true;
     }
     if (failed) {
       // The object keeps its own entity untouched.
-      qrt_soft_assertion(kSource, kAtDegreeNotChanged);
+      qrt_soft_assertion(kFuncOrderSource, kAtDegreeNotChanged);
       all_changed = false;
       continue;
     }
     if (changed->update_geometry(result.get(), false) == KorDMGeometry::Refused) {
-      qrt_soft_assertion(kSource, kAtNotTaken);
+      qrt_soft_assertion(kFuncOrderSource, kAtNotTaken);
       all_changed = false;
     }
   }

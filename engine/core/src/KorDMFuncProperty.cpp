@@ -16,7 +16,7 @@
 namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
-constexpr int kAtNothingSelected = 128;
+constexpr int kAtPropertyNothingSelected = 128;
 constexpr int kAtNotApplied = 140;
 constexpr int kAtSurfaceKP = 177;
 constexpr int kAtSurfaceMod = 179;
@@ -24,9 +24,9 @@ constexpr int kAtPolygonKP = 190;
 constexpr int kAtPolygonMod = 192;
 constexpr int kAtCurveKP = 203;
 constexpr int kAtCurveMod = 205;
-constexpr int kAtOtherKind = 210;
+constexpr int kAtPropertyOtherKind = 210;
 
-constexpr const char* kSource = "kordmfuncproperty";
+constexpr const char* kFuncPropertySource = "kordmfuncproperty";
 
 bool is_symmetric(const KorDMObject* object) {
   const KorDMGeometry_Data* data = object ? object->current_geometry_data() : nullptr;
@@ -36,9 +36,9 @@ bool is_symmetric(const KorDMObject* object) {
 // Hands one key point to the move as a property modification.
 void append_kp(KorDMMoveKP& move, const KorCgEntity& entity, KorDMKP* kp, int at_kp, int at_mod) {
   KorDMKPMod* mod = new KorDMKPModProperty(entity, kp);
-  if (kp) qrt_soft_assertion(kSource, at_kp);
+  if (kp) qrt_soft_assertion(kFuncPropertySource, at_kp);
   move.append(mod);
-  if (mod) qrt_soft_assertion(kSource, at_mod);
+  if (mod) qrt_soft_assertion(kFuncPropertySource, at_mod);
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ bool KorDMFuncProperty::init(bool& run_global_modeller, bool& references) {
   }
   if (KorDMTopo* topo = modifier->get_topo(references ? 2 : 1))
     prepare_adjust_aux(false, true, true, true, objects, *topo, adjust_info, adjust_map, nullptr, nullptr);
-  if (objects.empty()) qrt_soft_assertion(kSource, kAtNothingSelected);
+  if (objects.empty()) qrt_soft_assertion(kFuncPropertySource, kAtPropertyNothingSelected);
   return !objects.empty();
 }
 
@@ -98,7 +98,7 @@ bool KorDMFuncProperty::doit(bool references) {
   bool all_done = true;
   for (KorDMObject* object : objects) {
     if (!apply_property(object, false)) {
-      qrt_soft_assertion(kSource, kAtNotApplied);
+      qrt_soft_assertion(kFuncPropertySource, kAtNotApplied);
       all_done = false;
     }
   }
@@ -112,7 +112,7 @@ bool KorDMFuncProperty::apply_property(KorDMObject* object, bool stored) {
   KorCgEntity* entity = stored ? data->get_stored_entity() : data->get_working_entity();
   if (auto* face = dynamic_cast<KorBrFace*>(entity)) entity = face->geometry();
   if (!entity) {
-    qrt_soft_assertion(kSource, kAtOtherKind);
+    qrt_soft_assertion(kFuncPropertySource, kAtPropertyOtherKind);
     return false;
   }
   KorDMPar* no_par = nullptr;
@@ -129,7 +129,7 @@ bool KorDMFuncProperty::apply_property(KorDMObject* object, bool stored) {
     for (std::size_t i = 0; i < curve->n_control_points(); ++i)
       append_kp(move, *entity, new KorDMCurveKP(static_cast<int>(i)), kAtCurveKP, kAtCurveMod);
   } else {
-    qrt_soft_assertion(kSource, kAtOtherKind);
+    qrt_soft_assertion(kFuncPropertySource, kAtPropertyOtherKind);
     return false;
   }
   // The move's own step moves nothing: each modification places its partner.

@@ -15,7 +15,7 @@ constexpr int kAtGlobModVersion = 141;
 constexpr int kAtMoveLength = 783;
 constexpr int kAtMoveVersion = 786;
 
-constexpr const char* kSource = "kordmparam";
+constexpr const char* kParamMoveSource = "kordmparam";
 
 void write_record_head(int type, int version, int sub_version, KorArray<int>& ints, KorArray<double>& doubles,
                        KorArray<KorDbItemKey*>& keys) {
@@ -95,12 +95,12 @@ KorGeneralAttribute* GlobMod::map_attribute(const KorArray<int>& ints, const Kor
                                             const KorArray<const KorDbItemKey*>& keys) {
   if (ints.size() < 3 || ints[0] != 2) return nullptr;
   if (ints[1] != version_) {
-    qrt_soft_assertion(kSource, kAtGlobModVersion);
+    qrt_soft_assertion(kParamMoveSource, kAtGlobModVersion);
     return nullptr;
   }
   if (ints[2] < 0 || ints.size() < 9 || doubles.size() < 5 || !first_values_finite(doubles, 5) ||
       !usable_direction(doubles, 0)) {
-    qrt_soft_assertion(kSource, kAtGlobModLength);
+    qrt_soft_assertion(kParamMoveSource, kAtGlobModLength);
     return nullptr;
   }
   auto* record = new GlobMod();
@@ -182,12 +182,12 @@ KorGeneralAttribute* Move::map_attribute(const KorArray<int>& ints, const KorArr
                                          const KorArray<const KorDbItemKey*>& keys) {
   if (ints.size() < 3 || ints[0] != 6) return nullptr;
   if (ints[1] != version_) {
-    qrt_soft_assertion(kSource, kAtMoveVersion);
+    qrt_soft_assertion(kParamMoveSource, kAtMoveVersion);
     return nullptr;
   }
   if (ints[2] < 0 || ints.size() < 19 || doubles.size() < 12 || !first_values_finite(doubles, 12) ||
       !usable_direction(doubles, 2) || !usable_direction(doubles, 8)) {
-    qrt_soft_assertion(kSource, kAtMoveLength);
+    qrt_soft_assertion(kParamMoveSource, kAtMoveLength);
     return nullptr;
   }
   auto* record = new Move();

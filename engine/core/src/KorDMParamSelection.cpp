@@ -32,7 +32,7 @@ constexpr int kAtRegionVersion = 1239;
 constexpr int kAtFeatureLength = 1340;
 constexpr int kAtFeatureVersion = 1343;
 
-constexpr const char* kSource = "kordmparam";
+constexpr const char* kParamSelectionSource = "kordmparam";
 
 void write_selection_head(int type, int version, int sub_version, KorArray<int>& ints, KorArray<double>& doubles,
                           KorArray<KorDbItemKey*>& keys) {
@@ -115,13 +115,13 @@ KorGeneralAttribute* SelectionInfo::map_attribute(const KorArray<int>& ints, con
                                                   const KorArray<const KorDbItemKey*>& keys) {
   if (ints.size() < 3 || ints[0] != 7) return nullptr;
   if (ints[1] != version_) {
-    qrt_soft_assertion(kSource, kAtSelectionVersion);
+    qrt_soft_assertion(kParamSelectionSource, kAtSelectionVersion);
     return nullptr;
   }
   bool finite = doubles.size() >= 6;
   for (std::size_t i = 0; finite && i < 6; ++i) finite = std::isfinite(doubles[i]);
   if (ints[2] < 0 || ints.size() < 6 || !finite || (doubles[3] == 0.0 && doubles[4] == 0.0 && doubles[5] == 0.0)) {
-    qrt_soft_assertion(kSource, kAtSelectionLength);
+    qrt_soft_assertion(kParamSelectionSource, kAtSelectionLength);
     return nullptr;
   }
   auto* record = new SelectionInfo();
@@ -166,7 +166,7 @@ bool KPSelectionInfo::map_attribute(KorArray<int>& ints, KorArray<double>& doubl
       // Mesh key points are numbered in the mesh's vertex order already.
       ints.append(kp->get_index());
     } else {
-      qrt_soft_assertion(kSource, kAtKPOtherKind);
+      qrt_soft_assertion(kParamSelectionSource, kAtKPOtherKind);
     }
   }
   KorGeneralAttribute::map_attribute(ints, doubles, keys);
@@ -185,19 +185,19 @@ KorGeneralAttribute* KPSelectionInfo::map_attribute(const KorArray<int>& ints, c
 bool KPSelectionInfo::convert_attribute(const KorDMObject* object_in) {
   object = object_in;
   if (!object) {
-    qrt_soft_assertion(kSource, kAtKPNoObject);
+    qrt_soft_assertion(kParamSelectionSource, kAtKPNoObject);
     return false;
   }
   const KorArray<int>& s = stored_ints;
   if (s.size() < 2 || s[1] != version_) {
-    qrt_soft_assertion(kSource, kAtKPVersion);
+    qrt_soft_assertion(kParamSelectionSource, kAtKPVersion);
     return false;
   }
   const bool two = object->is_gen_surface();
   const long long per = two ? 2 : 1;
   const long long n = s.size() >= 4 ? s[3] : -1;
   if (s[2] < 0 || s.size() < 4 || n < 0 || 4 + n * per > static_cast<long long>(s.size())) {
-    qrt_soft_assertion(kSource, kAtKPLength);
+    qrt_soft_assertion(kParamSelectionSource, kAtKPLength);
     return false;
   }
   // Every stored index must address a key point of the object.
@@ -206,7 +206,7 @@ bool KPSelectionInfo::convert_attribute(const KorDMObject* object_in) {
     const long long a = s[static_cast<std::size_t>(4 + k * per)];
     const long long b = two ? s[static_cast<std::size_t>(5 + k * per)] : 0;
     if (a < 0 || a >= range.first || b < 0 || (two && b >= range.second)) {
-      qrt_soft_assertion(kSource, kAtKPLength);
+      qrt_soft_assertion(kParamSelectionSource, kAtKPLength);
       return false;
     }
   }
@@ -260,16 +260,16 @@ KorGeneralAttribute* RegionSelection::map_attribute(const KorArray<int>& ints, c
 bool RegionSelection::convert_attribute(KorDMObject* object_in) {
   object = object_in;
   if (!object || !object->is_mesh()) {
-    qrt_soft_assertion(kSource, kAtRegionNoMesh);
+    qrt_soft_assertion(kParamSelectionSource, kAtRegionNoMesh);
     return false;
   }
   const KorArray<int>& s = stored_ints;
   if (s.size() < 2 || s[1] != version_) {
-    qrt_soft_assertion(kSource, kAtRegionVersion);
+    qrt_soft_assertion(kParamSelectionSource, kAtRegionVersion);
     return false;
   }
   if (s[2] < 0 || s.size() < 4 || 4 + static_cast<long long>(s[3]) > static_cast<long long>(s.size())) {
-    qrt_soft_assertion(kSource, kAtRegionLength);
+    qrt_soft_assertion(kParamSelectionSource, kAtRegionLength);
     return false;
   }
   auto* mesh = dynamic_cast<KorScMesh*>(object->get_working_entity());
@@ -280,7 +280,7 @@ bool RegionSelection::convert_attribute(KorDMObject* object_in) {
   for (int k = 0; k < n; ++k) {
     const int at = s[static_cast<std::size_t>(4 + k)];
     if (at < 0 || static_cast<std::size_t>(at) >= vertices.size()) {
-      qrt_soft_assertion(kSource, kAtRegionLength);
+      qrt_soft_assertion(kParamSelectionSource, kAtRegionLength);
       return false;
     }
   }
@@ -317,12 +317,12 @@ KorGeneralAttribute* FeatureLine::map_attribute(const KorArray<int>& ints, const
                                                 const KorArray<const KorDbItemKey*>& keys) {
   if (ints.size() < 3 || ints[0] != 10) return nullptr;
   if (ints[1] != version_) {
-    qrt_soft_assertion(kSource, kAtFeatureVersion);
+    qrt_soft_assertion(kParamSelectionSource, kAtFeatureVersion);
     return nullptr;
   }
   const std::int64_t count = ints.size() >= 4 ? ints[3] : -1;
   if (ints[2] < 0 || ints.size() < 4 || count < 0 || 6 * count > static_cast<std::int64_t>(doubles.size())) {
-    qrt_soft_assertion(kSource, kAtFeatureLength);
+    qrt_soft_assertion(kParamSelectionSource, kAtFeatureLength);
     return nullptr;
   }
   auto* record = new FeatureLine();

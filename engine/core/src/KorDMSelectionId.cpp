@@ -8,7 +8,7 @@ namespace {
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtUnknownId = 128;
 
-constexpr const char* kSource = "kordmselectionid";
+constexpr const char* kSelectionIdSource = "kordmselectionid";
 
 }  // namespace
 
@@ -55,7 +55,7 @@ const KorDMSelectionId* KorDMSelectionIdSet::get_selection_id(KorDMProperty::Typ
 KorDMProperty::Type KorDMSelectionIdSet::get_property(const KorDMSelectionId* id) {
   for (const auto& entry : ids_)
     if (entry.second == id && id) return entry.first;
-  qrt_soft_assertion(kSource, kAtUnknownId);
+  qrt_soft_assertion(kSelectionIdSource, kAtUnknownId);
   return 0;
 }
 

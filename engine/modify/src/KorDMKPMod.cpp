@@ -22,8 +22,8 @@ constexpr int kAtWeightLine = 100;
 constexpr int kAtVectorLine = 140;
 constexpr int kAtAngleLine = 181;
 
-constexpr const char* kSource = "kordmkpmod";
-constexpr const char* kSourceInline = "kordmkpmod_i";
+constexpr const char* kKPModSource = "kordmkpmod";
+constexpr const char* kKPModSourceInline = "kordmkpmod_i";
 
 // base^|exponent| by repeated squaring, the reciprocal for a negative exponent.
 double weight_power(double base, int exponent) {
@@ -76,9 +76,9 @@ KorDMKPMod& KorDMKPMod::operator=(const KorDMKPMod& other) {
 }
 
 void KorDMKPMod::set_complement(KorDMKP*& partner) {
-  if (!partner) qrt_soft_assertion(kSource, kAtNullComplement);
+  if (!partner) qrt_soft_assertion(kKPModSource, kAtNullComplement);
   if (complement) {
-    qrt_soft_assertion(kSource, kAtComplementSet);
+    qrt_soft_assertion(kKPModSource, kAtComplementSet);
     delete complement;
   }
   complement = partner;
@@ -86,8 +86,8 @@ void KorDMKPMod::set_complement(KorDMKP*& partner) {
 }
 
 void KorDMKPMod::symmetrize(const KorCgEntity& entity, const KorDMPropertySymmetric* symmetric) {
-  if (!symmetric) qrt_soft_assertion(kSource, kAtNoSymmetric);
-  if (!complement) qrt_soft_assertion(kSource, kAtNoComplement);
+  if (!symmetric) qrt_soft_assertion(kKPModSource, kAtNoSymmetric);
+  if (!complement) qrt_soft_assertion(kKPModSource, kAtNoComplement);
   if (!symmetric || !complement || !key_point) return;
   auto& target = const_cast<KorCgEntity&>(entity);
   const Kor3dPoint point = key_point->geometry(entity);
@@ -101,7 +101,7 @@ double KorDMKPMod::weight_factor(const KorArray<double>& weights) const {
   const int i = exponents.size() > 0 ? exponents[0] : 0;
   const int j = exponents.size() > 1 ? exponents[1] : 0;
   // A weight the caller did not give counts as 1.
-  if (weights.size() < 2) qrt_soft_assertion(kSourceInline, kAtMissingWeight);
+  if (weights.size() < 2) qrt_soft_assertion(kKPModSourceInline, kAtMissingWeight);
   const double x = weights.size() > 0 ? weights[0] : 1.0;
   const double y = weights.size() > 1 ? weights[1] : 1.0;
   return weight_power(x, i) * weight_power(y, j);
@@ -119,7 +119,7 @@ void KorDMKPMod::place(const KorCgEntity& entity, KorDMFastOps* fast_ops, Kor3dL
   object_ = nullptr;
   par_ = nullptr;
   fast_ops->intersect_with_a_line(target_, line->vector(), res_, object_, par_, difference_, 0, nullptr, nullptr, true);
-  if (res_.failed()) qrt_soft_assertion(kSourceInline, line_failed);
+  if (res_.failed()) qrt_soft_assertion(kKPModSourceInline, line_failed);
   if (par_) {
     if (key_point) {
       if (const auto* surface_par = dynamic_cast<const KorDMSurfacePar*>(par_)) {

@@ -20,9 +20,9 @@ constexpr int kAtNullObject = 132;
 constexpr int kAtNullMod = 1787;
 constexpr int kAtComplementKept = 1842;
 
-constexpr const char* kSource = "kordmmove";
+constexpr const char* kMoveKPSource = "kordmmove";
 
-const KorCgSurface* surface_of(const KorCgEntity* entity) {
+const KorCgSurface* move_kp_surface_of(const KorCgEntity* entity) {
   if (const auto* face = dynamic_cast<const KorBrFace*>(entity)) return face->geometry();
   return dynamic_cast<const KorCgSurface*>(entity);
 }
@@ -39,7 +39,7 @@ bool chord_along_normal(const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dVec
 KorDMMoveKP::KorDMMoveKP(KorDMObject* moved, KorDMPar*& parameter) : object(moved), par(parameter) {
   parameter = nullptr;
   if (!object) {
-    qrt_soft_assertion(kSource, kAtNullObject);
+    qrt_soft_assertion(kMoveKPSource, kAtNullObject);
     return;
   }
   const auto* property = dynamic_cast<const KorDMPropertySymmetric*>(object->get_property());
@@ -61,7 +61,7 @@ KorDMMoveKP::KorDMMoveKP(KorDMObject* moved, KorDMPar*& parameter) : object(move
       const KorInterval range = curve->range();
       picked_lower_half = p->get_param() <= 0.5 * (range.start() + range.end());
     }
-  } else if (const auto* surface = dynamic_cast<const KorCgControlPointSurface*>(surface_of(working))) {
+  } else if (const auto* surface = dynamic_cast<const KorCgControlPointSurface*>(move_kp_surface_of(working))) {
     if (surface->n_control_points() == 0) return;
     const KorUVPar middle(0.5 * (surface->uv_min().u() + surface->uv_max().u()),
                           0.5 * (surface->uv_min().v() + surface->uv_max().v()));
@@ -95,7 +95,7 @@ KorCgEntity* KorDMMoveKP::entity() const {
 
 void KorDMMoveKP::append(KorDMKPMod*& mod) {
   if (!mod) {
-    qrt_soft_assertion(kSource, kAtNullMod);
+    qrt_soft_assertion(kMoveKPSource, kAtNullMod);
     return;
   }
   KorDMKPMod* taken = mod;
@@ -129,7 +129,7 @@ void KorDMMoveKP::append(KorDMKPMod*& mod) {
     }
     taken->set_complement(partner);
     if (partner) {
-      qrt_soft_assertion(kSource, kAtComplementKept);
+      qrt_soft_assertion(kMoveKPSource, kAtComplementKept);
       delete partner;
     }
   }

@@ -14,14 +14,14 @@ constexpr int kAtFillEvalFailed = 1218;
 constexpr int kAtCopySamplesHeld = 1302;
 constexpr int kAtCopySideOtherKind = 1331;
 
-constexpr const char* kSource = "kordmsrfcont";
+constexpr const char* kSrfContSource = "kordmsrfcont";
 
 void fill_side(const KorDMSurfacePar* par, const KorCgEntity& entity, const KorUVVec& d, KorDMSet& set) {
   Kor3dPoint point;
   Kor3dVector normal, su, sv, suu, suv, svv, suuu, suuv, suvv, svvv;
   if (!par || !par->srf_evaluate(entity, &point, &normal, &su, &sv, &suu, &suv, &svv, &suuu, &suuv, &suvv, &svvv)) {
     // A failed evaluation leaves the sample's fixed data as they were.
-    qrt_soft_assertion(kSource, kAtFillEvalFailed);
+    qrt_soft_assertion(kSrfContSource, kAtFillEvalFailed);
     return;
   }
   const Kor3dVector d1 = get_dx(d, su, sv);
@@ -97,7 +97,7 @@ void KorDMSrfCont::copy(const KorDMSrfCont& other) {
   srf_edge_info2 = other.srf_edge_info2;
   edge_object1 = other.edge_object1;
   edge_object2 = other.edge_object2;
-  if (!data.samples.empty()) qrt_soft_assertion(kSource, kAtCopySamplesHeld);
+  if (!data.samples.empty()) qrt_soft_assertion(kSrfContSource, kAtCopySamplesHeld);
   data.clear_samples();
   if (object1 || object2) {
     const std::size_t n = other.data.samples.size();
@@ -107,7 +107,7 @@ void KorDMSrfCont::copy(const KorDMSrfCont& other) {
       const KorDMObject* object = sides[side];
       if (!object) continue;
       if (!object->is_surface() && !object->is_face()) {
-        if (!object->is_coord_sys()) qrt_soft_assertion(kSource, kAtCopySideOtherKind);
+        if (!object->is_coord_sys()) qrt_soft_assertion(kSrfContSource, kAtCopySideOtherKind);
         continue;
       }
       for (std::size_t i = 0; i < n; ++i) {

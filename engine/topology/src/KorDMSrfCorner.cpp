@@ -26,7 +26,7 @@ constexpr int kAtGetDataEval = 930;
 constexpr int kAtCurveInfoPair = 980;
 constexpr int kAt3rdFFParallel = 1101;
 
-constexpr const char* kSource = "kordmsrfcorner";
+constexpr const char* kSrfCornerSource = "kordmsrfcorner";
 // Directions whose determinant is not above this are treated as parallel.
 constexpr double kParallelDirs = 1e-10;
 
@@ -62,7 +62,7 @@ const KorCgEntity* slot_entity(const KorDMObject* object, bool slot) {
 
 KorDMCornerObjData::KorDMCornerObjData(KorDMObject* obj, KorDMPar*& given) : object(obj) {
   reference.set_size(2, false);
-  if (!obj || (!obj->is_surface() && !obj->is_face())) qrt_soft_assertion(kSource, kAtObjDataNotSurface);
+  if (!obj || (!obj->is_surface() && !obj->is_face())) qrt_soft_assertion(kSrfCornerSource, kAtObjDataNotSurface);
   par = given;
   given = nullptr;
 }
@@ -71,7 +71,7 @@ KorDMCornerObjData::KorDMCornerObjData(KorDMObject* obj) : object(obj) {
   reference.set_size(2, false);
   Kor3dCoordSys frame;
   if (!obj || !obj->is_coord_sys() || !obj->get_coord_sys(frame)) {
-    qrt_soft_assertion(kSource, kAtObjDataNotCoordSys);
+    qrt_soft_assertion(kSrfCornerSource, kAtObjDataNotCoordSys);
     return;
   }
   position = frame.origin();
@@ -122,7 +122,7 @@ bool& KorDMCornerObjData::fixed(int i) {
   bool* flags[NFixed] = {&pos_fixed, &d1_fixed,   &d2_fixed,   &d1_dir_fixed, &d2_dir_fixed, &d11_fixed,   &d12_fixed,
                          &d22_fixed, &d111_fixed, &d112_fixed, &d122_fixed,   &d222_fixed,   &normal_fixed};
   if (i < 0 || i >= NFixed) {
-    qrt_soft_assertion(kSource, kAtFixedIndex);
+    qrt_soft_assertion(kSrfCornerSource, kAtFixedIndex);
     scratch_flag_ = false;
     return scratch_flag_;
   }
@@ -160,7 +160,7 @@ void KorDMCornerObjData::init_data() {
   d222 = get_d3x(dir2, dir2, dir2, suuu, suuv, suvv, svvv);
   const double m = dir1.du() * dir2.dv() - dir1.dv() * dir2.du();
   if (!(std::fabs(m) > kParallelDirs)) {
-    qrt_soft_assertion(kSource, kAtInitParallelDirs);
+    qrt_soft_assertion(kSrfCornerSource, kAtInitParallelDirs);
     u_in_dirs = KorUVVec();
     v_in_dirs = KorUVVec();
     reversed = m < 0.0;
@@ -196,7 +196,7 @@ KorDMObject* KorDMSrfCorner::obj(int i) {
 
 KorDMCornerObjData*& KorDMSrfCorner::operator[](int i) {
   if (objects.empty()) {
-    qrt_soft_assertion(kSource, kAtEmptyObjects);
+    qrt_soft_assertion(kSrfCornerSource, kAtEmptyObjects);
     null_obj_ = nullptr;
     return null_obj_;
   }
@@ -205,7 +205,7 @@ KorDMCornerObjData*& KorDMSrfCorner::operator[](int i) {
 
 KorDMCornerContData*& KorDMSrfCorner::operator()(int i) {
   if (conts.empty()) {
-    qrt_soft_assertion(kSource, kAtEmptyConts);
+    qrt_soft_assertion(kSrfCornerSource, kAtEmptyConts);
     null_cont_ = nullptr;
     return null_cont_;
   }
@@ -232,11 +232,11 @@ void KorDMSrfCorner::remove(KorDMObject* object) {
 
 void KorDMSrfCorner::copy(const KorDMSrfCorner& other) {
   if (this == &other) return;
-  if (!objects.empty()) qrt_soft_assertion(kSource, kAtCopyObjectsHeld);
+  if (!objects.empty()) qrt_soft_assertion(kSrfCornerSource, kAtCopyObjectsHeld);
   for (KorDMCornerObjData* d : objects) delete d;
   objects.clear();
   for (const KorDMCornerObjData* d : other.objects) objects.append(d ? new KorDMCornerObjData(*d) : nullptr);
-  if (!conts.empty()) qrt_soft_assertion(kSource, kAtCopyContsHeld);
+  if (!conts.empty()) qrt_soft_assertion(kSrfCornerSource, kAtCopyContsHeld);
   for (KorDMCornerContData* c : conts) delete c;
   conts.clear();
   for (const KorDMCornerContData* c : other.conts) conts.append(c ? new KorDMCornerContData(*c) : nullptr);
@@ -254,7 +254,7 @@ void KorDMSrfCorner::get_data(const KorDMObject* object, bool slot, const KorUVV
       break;
     }
   if (!d || !object) {
-    qrt_soft_assertion(kSource, kAtGetDataUnknown);
+    qrt_soft_assertion(kSrfCornerSource, kAtGetDataUnknown);
     return;
   }
   Kor3dVector su, sv, suu, suv, svv, suuu, suuv, suvv, svvv;
@@ -277,7 +277,7 @@ void KorDMSrfCorner::get_data(const KorDMObject* object, bool slot, const KorUVV
   } else {
     const KorCgEntity* entity = slot_entity(object, slot);
     if (!entity || !uv->srf_evaluate(*entity, &point, nullptr, &su, &sv, &suu, &suv, &svv, &suuu, &suuv, &suvv, &svvv))
-      qrt_soft_assertion(kSource, kAtGetDataEval);
+      qrt_soft_assertion(kSrfCornerSource, kAtGetDataEval);
   }
   da = get_dx(a, su, sv);
   db = get_dx(b, su, sv);
@@ -313,7 +313,7 @@ bool KorDMSrfCorner::find_pair(const KorDMObject* object, const KorDMObject* oth
       }
     }
   }
-  qrt_soft_assertion(kSource, kAtCurveInfoPair);
+  qrt_soft_assertion(kSrfCornerSource, kAtCurveInfoPair);
   return false;
 }
 
@@ -414,7 +414,7 @@ void get_3rdFF(const KorDMCornerObjData* d, const Kor3dVector& n, double& p, dou
   const double e = xs % xs, f = xs % xt, g = xt % xt;
   const double det = g * e - f * f;
   if (!(std::fabs(det) > 1e-24 * (e * g)) || !(e > 0.0) || !(g > 0.0)) {
-    qrt_soft_assertion(kSource, kAt3rdFFParallel);
+    qrt_soft_assertion(kSrfCornerSource, kAt3rdFFParallel);
     return;
   }
   const double inv = 1.0 / det;

@@ -11,7 +11,7 @@ constexpr int kAtSurfaceAttribNotSurface = 88;
 constexpr int kAtFaceAttribNotFace = 97;
 constexpr int kAtFaceAttribNoCurves = 99;
 
-constexpr const char* kSource = "kordmtopoattribs";
+constexpr const char* kTopoAttribsSource = "kordmtopoattribs";
 
 }  // namespace
 
@@ -21,11 +21,11 @@ KorDMCrvObjectAttrib::~KorDMCrvObjectAttrib() {
 }
 
 KorDMSrfObjectAttrib::KorDMSrfObjectAttrib(KorDMObject* object) : object_(object) {
-  if (!object || !object->is_surface()) qrt_soft_assertion(kSource, kAtSurfaceAttribNotSurface);
+  if (!object || !object->is_surface()) qrt_soft_assertion(kTopoAttribsSource, kAtSurfaceAttribNotSurface);
 }
 
 KorDMSrfObjectAttrib::KorDMSrfObjectAttrib(KorDMObject* object, const KorArray<KorDMObject*>& srf_crv_objects)
     : srf_crv_objects_(srf_crv_objects), object_(object) {
-  if (!object || !object->is_face()) qrt_soft_assertion(kSource, kAtFaceAttribNotFace);
-  if (srf_crv_objects.empty()) qrt_soft_assertion(kSource, kAtFaceAttribNoCurves);
+  if (!object || !object->is_face()) qrt_soft_assertion(kTopoAttribsSource, kAtFaceAttribNotFace);
+  if (srf_crv_objects.empty()) qrt_soft_assertion(kTopoAttribsSource, kAtFaceAttribNoCurves);
 }

@@ -12,7 +12,7 @@ namespace {
 constexpr int kAtCopyParOtherKind = 512;
 constexpr int kAtCopyParMissing = 518;
 
-constexpr const char* kSource = "kordmtopo_cont";
+constexpr const char* kTopoContSource = "kordmtopo_cont";
 
 KorDMPar* clone_par(const KorDMPar* par) {
   return par ? par->clone() : nullptr;
@@ -24,13 +24,13 @@ KorDMPar* rebuilt_par(const KorDMObject* object, const KorDMPar* source) {
   const bool curve = object->is_curve();
   const bool polygon = !curve && object->is_polygon();
   if (!curve && !polygon) {
-    if (!object->is_coord_sys()) qrt_soft_assertion(kSource, kAtCopyParOtherKind);
+    if (!object->is_coord_sys()) qrt_soft_assertion(kTopoContSource, kAtCopyParOtherKind);
     return nullptr;
   }
   const auto* as_curve = dynamic_cast<const KorDMCurvePar*>(source);
   const auto* as_polygon = dynamic_cast<const KorDMPolygonPar*>(source);
   if (!as_curve && !as_polygon) {
-    qrt_soft_assertion(kSource, kAtCopyParMissing);
+    qrt_soft_assertion(kTopoContSource, kAtCopyParMissing);
     return nullptr;
   }
   if (curve) return new KorDMCurvePar(as_curve ? as_curve->get_param() : as_polygon->get_index());

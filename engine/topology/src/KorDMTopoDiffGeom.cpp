@@ -18,7 +18,7 @@ constexpr int kAtJetOtherKind = 2911;
 constexpr int kAtSetOtherKind = 2944;
 constexpr int kAtSetBadInput = 2952;
 
-constexpr const char* kSource = "kordmtopo_utils";
+constexpr const char* kTopoDiffGeomSource = "kordmtopo_utils";
 
 bool finite(const Kor3dVector& v) {
   return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
@@ -67,7 +67,7 @@ double get_F3(const KorUVVec& a, const KorUVVec& b, const KorUVVec& c, const dou
 
 void compute_jet(const KorCgEntity* entity, const double& t, const KorEvalLimit& limit, KorDMJet& jet) {
   if (!std::isfinite(t)) {
-    qrt_soft_assertion(kSource, kAtJetOtherKind);
+    qrt_soft_assertion(kTopoDiffGeomSource, kAtJetOtherKind);
     return;
   }
   if (is_surface_curve(entity)) {
@@ -85,7 +85,7 @@ void compute_jet(const KorCgEntity* entity, const double& t, const KorEvalLimit&
     static_cast<const KorCgCurve*>(entity)->evaluate(t, limit, &jet.position, &jet.d1, &jet.d2, &jet.d3);
     return;
   }
-  qrt_soft_assertion(kSource, kAtJetOtherKind);
+  qrt_soft_assertion(kTopoDiffGeomSource, kAtJetOtherKind);
 }
 
 void compute_set(const KorCgEntity* entity, const KorUVPar& uv, const KorUVVec& dir, KorDMSet& set) {
@@ -95,18 +95,18 @@ void compute_set(const KorCgEntity* entity, const KorUVPar& uv, const KorUVVec& 
   else if (is_surface(entity))
     surface = dynamic_cast<const KorCgSurface*>(entity);
   if (!surface) {
-    qrt_soft_assertion(kSource, kAtSetOtherKind);
+    qrt_soft_assertion(kTopoDiffGeomSource, kAtSetOtherKind);
     return;
   }
   if (!std::isfinite(uv.u()) || !std::isfinite(uv.v()) || !finite(dir)) {
-    qrt_soft_assertion(kSource, kAtSetBadInput);
+    qrt_soft_assertion(kTopoDiffGeomSource, kAtSetBadInput);
     return;
   }
   KorCgSurfaceJet x;
   surface->evaluate_jet(uv, x, 3);
   Kor3dVector n;
   if (!surface->normal(uv, n) || !(n.length() > 0.0)) {
-    qrt_soft_assertion(kSource, kAtSetBadInput);
+    qrt_soft_assertion(kTopoDiffGeomSource, kAtSetBadInput);
     return;
   }
   const Kor3dVector d1 = get_dx(dir, x.du(), x.dv());

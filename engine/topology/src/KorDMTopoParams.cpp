@@ -33,7 +33,7 @@ constexpr int kAtEvalUVParNotSurface = 3249;
 constexpr int kAtEvalUVParBadEdge = 3266;
 constexpr int kAtGetUVParNotFound = 3290;
 
-constexpr const char* kSource = "kordmtopo_utils";
+constexpr const char* kTopoParamsSource = "kordmtopo_utils";
 // Snapping distance of a uv point just outside its surface's range.
 constexpr double kSnapTolerance = 1e-12;
 
@@ -79,7 +79,7 @@ int KorDMTopoGetMatchLevel(const KorDMContInfo& info) {
 bool KorDMTopoSetCrvDerivative(KorCgEntity* entity, KorDM::CrvParInfo end, int level, int other_level,
                                const KorDMJet& jet) {
   if (level < 0 || level > 4) {
-    qrt_soft_assertion(kSource, kAtSetDerivativeLevel);
+    qrt_soft_assertion(kTopoParamsSource, kAtSetDerivativeLevel);
     level = std::clamp(level, 0, 4);
   }
   if (end != 2 && end != 3) return false;
@@ -99,7 +99,7 @@ KorDM::CrvParInfo KorDMTopoGetCrvParInfo(KorDMObject* object, double t) {
     if (curve) return std::fabs(curve->start_param() - t) < std::fabs(curve->end_param() - t) ? 2 : 3;
   }
   if (object && object->is_polygon()) return t == 0.0 ? 2 : 3;
-  qrt_soft_assertion(kSource, kAtCrvParInfoOtherKind);
+  qrt_soft_assertion(kTopoParamsSource, kAtCrvParInfoOtherKind);
   return 0;
 }
 
@@ -109,7 +109,7 @@ double KorDMTopoUVDistance(const KorUVPar& a, const KorUVPar& b) {
 
 KorCgCurve* KorDMTopoGetEdgeCurve(const KorCgSurface& surface, KorDM::SrfEdgeInfo edge) {
   if (edge < 1 || edge > 4) {
-    qrt_soft_assertion(kSource, kAtEdgeCurveBadEdge);
+    qrt_soft_assertion(kTopoParamsSource, kAtEdgeCurveBadEdge);
     return nullptr;
   }
   const KorUVPar lo = surface.uv_min(), hi = surface.uv_max();
@@ -129,7 +129,7 @@ double KorDMTopoFindPar(const KorUVPar& uv, KorDM::SrfEdgeInfo edge, const KorDM
   if (edge == 5 && edge_object) {
     const KorBrSurfaceCurve* curve = boundary_curve(edge_object);
     if (!curve) {
-      qrt_soft_assertion(kSource, kAtFindParNoCurve);
+      qrt_soft_assertion(kTopoParamsSource, kAtFindParNoCurve);
       return 0.0;
     }
     const Kor3dPoint p = point_on(*curve, uv);
@@ -137,7 +137,7 @@ double KorDMTopoFindPar(const KorUVPar& uv, KorDM::SrfEdgeInfo edge, const KorDM
     if (p.geom_equal(curve_point(*curve, curve->end_param()))) return curve->end_param();
     return project(*curve, p);
   }
-  qrt_soft_assertion(kSource, kAtFindParBadEdge);
+  qrt_soft_assertion(kTopoParamsSource, kAtFindParBadEdge);
   return 0.0;
 }
 
@@ -154,7 +154,7 @@ void KorDMTopoFindParRange(const KorUVPar& a, const KorUVPar& b, KorDM::SrfEdgeI
     return;
   }
   if (edge != 5 || !edge_object) {
-    qrt_soft_assertion(kSource, kAtFindParRangeBadEdge);
+    qrt_soft_assertion(kTopoParamsSource, kAtFindParRangeBadEdge);
     return;
   }
   const KorBrSurfaceCurve* curve = boundary_curve(edge_object);
@@ -165,11 +165,11 @@ void KorDMTopoFindParRange(const KorUVPar& a, const KorUVPar& b, KorDM::SrfEdgeI
   const bool a_s = pa.geom_equal(s), a_e = pa.geom_equal(e), b_s = pb.geom_equal(s), b_e = pb.geom_equal(e);
   auto nearer_seam = [&](double t) { return (end - t) > (t - start) ? start : end; };
   if (a_s && a_e) {
-    if (b_s || b_e) qrt_soft_assertion(kSource, kAtFindParRangeSeam);
+    if (b_s || b_e) qrt_soft_assertion(kTopoParamsSource, kAtFindParRangeSeam);
     tb = project(*curve, pb);
     ta = nearer_seam(tb);
   } else if (b_s && b_e) {
-    if (a_s || a_e) qrt_soft_assertion(kSource, kAtFindParRangeSeam);
+    if (a_s || a_e) qrt_soft_assertion(kTopoParamsSource, kAtFindParRangeSeam);
     ta = project(*curve, pa);
     tb = nearer_seam(ta);
   } else if (a_s) {
@@ -192,7 +192,7 @@ KorUVPar KorDMTopoGetUVPar(const KorDMObject* object, KorScVertex* vertex) {
       if (const auto* par = dynamic_cast<const KorDMSurfacePar*>(d->par)) return par->get_uv();
     }
   }
-  qrt_soft_assertion(kSource, kAtGetUVParNotFound);
+  qrt_soft_assertion(kTopoParamsSource, kAtGetUVParNotFound);
   return KorUVPar(0.0, 0.0);
 }
 
@@ -202,20 +202,20 @@ KorUVPar KorDMTopoEvalUVPar(double t, const KorDMObject* surface_object, KorDM::
   if (edge == 5) {
     const KorBrSurfaceCurve* curve = boundary_curve(edge_object);
     if (!curve) {
-      qrt_soft_assertion(kSource, kAtEvalUVParNoEdgeObject);
+      qrt_soft_assertion(kTopoParamsSource, kAtEvalUVParNoEdgeObject);
       return neutral;
     }
     return curve->uv(t);
   }
   if (edge < 1 || edge > 4) {
-    qrt_soft_assertion(kSource, kAtEvalUVParBadEdge);
+    qrt_soft_assertion(kTopoParamsSource, kAtEvalUVParBadEdge);
     return neutral;
   }
   if (surface_object && !surface_object->is_surface() && !surface_object->is_face())
-    qrt_soft_assertion(kSource, kAtEvalUVParNotSurface);
+    qrt_soft_assertion(kTopoParamsSource, kAtEvalUVParNotSurface);
   const KorCgSurfaceEval* surface = surface_of(surface_object);
   if (!surface) {
-    qrt_soft_assertion(kSource, kAtEvalUVParNotSurface);
+    qrt_soft_assertion(kTopoParamsSource, kAtEvalUVParNotSurface);
     return neutral;
   }
   const KorUVPar lo = surface->uv_min(), hi = surface->uv_max();

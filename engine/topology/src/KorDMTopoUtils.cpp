@@ -12,7 +12,7 @@ namespace {
 constexpr int kAtFaceAdjust = 3773;
 constexpr int kAtTopoAdjust = 3781;
 
-constexpr const char* kSource = "kordmtopo_utils";
+constexpr const char* kTopoUtilsSource = "kordmtopo_utils";
 
 // The face whose own topology an object belongs to: the face itself or the
 // mother face of a half-edge object.
@@ -54,19 +54,19 @@ bool adjust_aux(KorDMTopo& topo, const KorDMTopoAdjustInfo& info,
   for (const auto& entry : face_infos) {
     KorDMTopo* face_topo = entry.first ? entry.first->get_face_topo() : nullptr;
     if (!face_topo || !entry.second) {
-      qrt_soft_assertion(kSource, kAtFaceAdjust);
+      qrt_soft_assertion(kTopoUtilsSource, kAtFaceAdjust);
       ok = false;
       continue;
     }
     face_topo->objects_are_modified(entry.second->modified_objects, false);
     if (!face_topo->adjust(*entry.second)) {
-      qrt_soft_assertion(kSource, kAtFaceAdjust);
+      qrt_soft_assertion(kTopoUtilsSource, kAtFaceAdjust);
       ok = false;
     }
   }
   topo.objects_are_modified(info.modified_objects, false);
   if (!topo.adjust(info)) {
-    qrt_soft_assertion(kSource, kAtTopoAdjust);
+    qrt_soft_assertion(kTopoUtilsSource, kAtTopoAdjust);
     ok = false;
   }
   return ok;

@@ -14,7 +14,7 @@
 
 namespace {
 
-bool finite_point(const Kor3dPoint& p) {
+bool approx_finite_point(const Kor3dPoint& p) {
   return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
 }
 
@@ -113,7 +113,7 @@ bool KorDMApprox::curve(KorCgCurve* target, const KorArray<double>& parameters, 
   const int n = static_cast<int>(cp->n_control_points());
   if (start_level < 0 || end_level < 0 || start_level + end_level > n) return false;
   for (std::size_t i = 0; i < points.size(); ++i)
-    if (!std::isfinite(parameters[i]) || !finite_point(points[i])) return false;
+    if (!std::isfinite(parameters[i]) || !approx_finite_point(points[i])) return false;
   KorArray<Kor3dPoint> present;
   cp->get_control_points(present);
   // Basis values by linearity: one control point at a time set to (1, 0, 0).
@@ -156,7 +156,7 @@ bool KorDMApprox::surface(KorCgSurface* target, const KorArray<KorUVPar>& parame
   const int nv = static_cast<int>(cp->n_control_points_v());
   if (start_level < 0 || end_level < 0 || start_level + end_level > std::min(nu, nv)) return false;
   for (std::size_t i = 0; i < points.size(); ++i)
-    if (!std::isfinite(parameters[i].u()) || !std::isfinite(parameters[i].v()) || !finite_point(points[i]))
+    if (!std::isfinite(parameters[i].u()) || !std::isfinite(parameters[i].v()) || !approx_finite_point(points[i]))
       return false;
   // Control point (i, j) is number i + nu * j.
   KorArray<Kor3dPoint> present;

@@ -58,11 +58,14 @@ struct CurveHit {
   bool boundary = false;
 };
 
-// Safeguarded Newton on f(t) = C'(t).(C(t) - P) within [lo, hi].
+// Safeguarded Newton on f(t) = C'(t).(C(t) - P) within [lo, hi]. The upper
+// end is evaluated from the left: its derivatives from the right belong to the
+// piece beyond the interval (at a break they point elsewhere).
 CurveHit curve_newton(const KorCgCurve& c, const Kor3dPoint& P, double t, double lo, double hi, double tol) {
+  const auto eval = [&](double s) { return korap::eval_curve(c, s, s >= hi && hi > lo); };
   CurveHit h;
   t = std::clamp(t, lo, hi);
-  CurvePoint e = korap::eval_curve(c, t);
+  CurvePoint e = eval(t);
   double d2 = (e.p - P).sq_length();
   for (int it = 0; it < kMaxIterations; ++it) {
     h.iterations = it + 1;
@@ -83,14 +86,14 @@ CurveHit curve_newton(const KorCgCurve& c, const Kor3dPoint& P, double t, double
       h.boundary = true;
       break;
     }
-    CurvePoint en = korap::eval_curve(c, tn);
+    CurvePoint en = eval(tn);
     double dn = (en.p - P).sq_length();
     if (!newton) {
       // Concave here (near a farthest point): the gradient step is only a
       // direction; stretch it while the distance keeps falling.
       for (int k = 0; k < kMaxHalvings && dn < d2; ++k) {
         const double t2 = std::clamp(t + 2.0 * dt, lo, hi);
-        const CurvePoint e2 = korap::eval_curve(c, t2);
+        const CurvePoint e2 = eval(t2);
         const double d2n = (e2.p - P).sq_length();
         if (!(d2n < dn) || t2 == tn) break;
         dt *= 2.0;
@@ -102,7 +105,7 @@ CurveHit curve_newton(const KorCgCurve& c, const Kor3dPoint& P, double t, double
     for (int k = 0; k < kMaxHalvings && dn > d2; ++k) {
       dt *= 0.5;
       tn = std::clamp(t + dt, lo, hi);
-      en = korap::eval_curve(c, tn);
+      en = eval(tn);
       dn = (en.p - P).sq_length();
     }
     if (dn > d2) {  // no descent left: t is the minimum within rounding

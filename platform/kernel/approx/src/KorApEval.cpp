@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "KorCgLine.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 
@@ -64,9 +65,11 @@ std::vector<double> curve_pieces(const KorCgCurve& c, double lo, double hi, int*
     const KorSbQrtBSpline& b = cp->basis();
     for (std::size_t i = 0; i < b.n_bp(); ++i) breaks.push_back(b.bp_val(i));
     k = std::max(4, 2 * (b.degree() + 1));
-  } else if (c.degree() == 1) {
-    k = 1;
+  } else if (dynamic_cast<const KorCgLine*>(&c)) {
+    k = 1;  // straight: the ends bracket the one minimum
   } else {
+    // Any other curve, also one of degree 1 in another parameter space (a
+    // surface curve is neither straight nor free of breaks in space).
     const std::size_t n = c.n_discont(KorCg::C2);
     for (std::size_t i = 0; i < n; ++i) breaks.push_back(c.discont(i, KorCg::C2));
     // Trigonometric curves: at most an eighth of a turn per piece.

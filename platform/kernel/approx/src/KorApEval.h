@@ -20,9 +20,9 @@ struct CurvePoint {
   Kor3dVector d1, d2;
 };
 
-inline CurvePoint eval_curve(const KorCgCurve& c, double t) {
+inline CurvePoint eval_curve(const KorCgCurve& c, double t, bool from_left = false) {
   CurvePoint r;
-  c.evaluate(t, KorEvalFromRight, &r.p, &r.d1, &r.d2, nullptr);
+  c.evaluate(t, from_left ? KorEvalFromLeft : KorEvalFromRight, &r.p, &r.d1, &r.d2, nullptr);
   return r;
 }
 

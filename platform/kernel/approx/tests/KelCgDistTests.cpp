@@ -8,6 +8,7 @@
 
 #include "../src/KorApEval.h"
 #include "KelCgDist.h"
+#include "KorBrSurfaceCurve.h"
 #include "KorCgEllipse.h"
 #include "KorCgLine.h"
 #include "KorCgPolygon.h"
@@ -156,6 +157,57 @@ TEST(KelCgCrvDistPt, ClosedFormsOnLinesCirclesAndPolygons) {
     ASSERT_TRUE(KelCgCrvDistPt(&poly, ac.point, 1e-9, t, d).ok());
     EXPECT_NEAR(t, ac.expected_t, 1e-7) << ac.name;
     EXPECT_NEAR(d, ac.expected_distance, 1e-9) << ac.name;
+  }
+}
+
+TEST(KelCgCrvDistPt, LinearSurfaceCurvesFindPointsOnEverySegment) {
+  // uv polylines (degree 1, breaks at 0.25, 0.5, 0.75) whose third segment
+  // [0.5, 0.75] runs in -u, on a plane and on a twisted bilinear surface: a
+  // point of the curve is found at distance 0 and at its own parameter, and
+  // every answer matches dense sampling.
+  const KorCgPlane plane(Kor3dPoint(1.0, -2.0, 0.5), Kor3dVector(2.0, 0.0, 0.0), Kor3dVector(0.0, 3.0, 1.0));
+  KorArray<Kor3dPoint> corners;
+  for (const Kor3dPoint& q : {Kor3dPoint(0, 0, 0), Kor3dPoint(2, 0, 0.5), Kor3dPoint(0, 2, 0.3), Kor3dPoint(2, 2, -1)})
+    corners.append(q);
+  const KorSbQrtBSpline linear(1, {0.0, 1.0}, {2, 2});
+  const KorCgSplineSurface bilinear(linear, linear, corners, nullptr, true);
+  const KorSbQrtBSpline polyline(1, {0.0, 0.25, 0.5, 0.75, 1.0}, {2, 1, 1, 1, 2});
+  KorArray<KorUVPar> uvs;
+  for (const KorUVPar& q :
+       {KorUVPar(0.1, 0.1), KorUVPar(0.5, 0.2), KorUVPar(0.9, 0.4), KorUVPar(0.1, 0.6), KorUVPar(0.6, 0.9)})
+    uvs.append(q);
+  const KorCgSurface* surfaces[] = {&plane, &bilinear};
+  for (const KorCgSurface* surface : surfaces) {
+    const KorBrSplSurfaceCurve curve(surface, polyline, uvs);
+    ASSERT_TRUE(curve.is_valid());
+    ASSERT_EQ(curve.degree(), 1);
+    for (int k = 0; k <= 12; ++k) {
+      const double t0 = k / 12.0;
+      const Kor3dPoint on = curve.position(t0);
+      double t = -1.0, d = -1.0;
+      ASSERT_TRUE(KelCgCrvDistPt(&curve, on, 1e-9, t, d).ok());
+      EXPECT_NEAR(d, 0.0, 1e-7) << "t0 " << t0;
+      EXPECT_NEAR(t, t0, 1e-6) << "t0 " << t0;
+      // Off the curve (lifted along z and shifted): the brute-force distance.
+      const Kor3dPoint off = on + Kor3dVector(0.05, -0.03, 0.2);
+      ASSERT_TRUE(KelCgCrvDistPt(&curve, off, 1e-9, t, d).ok());
+      EXPECT_NEAR(d, brute_curve_distance(curve, off, 0.0, 1.0), 1e-7) << "t0 " << t0;
+      EXPECT_NEAR(curve.position(t).distance(off), d, 1e-12);
+    }
+    // The piece [0.5, 0.75] alone (an interval of the curve) behaves alike.
+    const KorInterval piece(0.5, 0.75);
+    for (int k = 0; k <= 10; ++k) {
+      const double t0 = 0.5 + 0.025 * k;
+      double t = -1.0, d = -1.0;
+      ASSERT_TRUE(KelCgCrvDistPt(&curve, curve.position(t0), 1e-9, t, d, &piece).ok());
+      EXPECT_NEAR(d, 0.0, 1e-7) << "t0 " << t0;
+      EXPECT_NEAR(t, t0, 1e-6) << "t0 " << t0;
+      // Seeded at the upper end, where the next segment turns away: the
+      // search runs back along this segment.
+      ASSERT_TRUE(KelCgCrvDistPt(&curve, curve.position(t0), 1e-9, t, d, 0.75, &piece).ok());
+      EXPECT_NEAR(d, 0.0, 1e-7) << "seeded, t0 " << t0;
+      EXPECT_NEAR(t, t0, 1e-6) << "seeded, t0 " << t0;
+    }
   }
 }
 

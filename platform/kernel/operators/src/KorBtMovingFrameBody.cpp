@@ -14,10 +14,10 @@
 #include "KorSbQrtBSpline.h"
 
 namespace {
-bool finite(const Kor3dPoint& p) {
+bool frame_body_finite(const Kor3dPoint& p) {
   return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
 }
-bool finite(const Kor3dVector& v) {
+bool frame_body_finite(const Kor3dVector& v) {
   return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
 }  // namespace
@@ -28,8 +28,8 @@ KorResult KorBt_make_moving_frame_body(const std::vector<Kor3dPoint>& origins, c
   if (origins.size() < 2 || origins.size() != xs.size()) return KorResult::failure("moving-frame body: stations");
   KorArray<Kor3dPoint> rail0, rail1;
   for (std::size_t i = 0; i < origins.size(); ++i) {
-    if (!finite(origins[i]) || !finite(xs[i]) || std::fabs(xs[i].length() - 1.0) > 1e-6)
-      return KorResult::failure("moving-frame body: station not finite or x axis not of unit length");
+    if (!frame_body_finite(origins[i]) || !frame_body_finite(xs[i]) || std::fabs(xs[i].length() - 1.0) > 1e-6)
+      return KorResult::failure("moving-frame body: station not frame_body_finite or x axis not of unit length");
     rail0.append(origins[i]);
     rail1.append(origins[i] + xs[i]);
   }

@@ -20,7 +20,7 @@
 #include "KorSbQrtBSpline.h"
 
 namespace {
-int g_next_failure = 0;
+int g_project_next_failure = 0;
 
 // The curve a container gives (a new curve owned by the caller).
 KorCgCurve* FirstCurve(const KorBtContainer* container) {
@@ -73,13 +73,13 @@ KorBtProjectBase::~KorBtProjectBase() {
 }
 
 void KorBtProjectBase::set_next_failure(int error) {
-  g_next_failure = error;
+  g_project_next_failure = error;
 }
 
 bool KorBtProjectBase::TakeFailureSwitch() {
-  if (g_next_failure == 0) return false;
-  error_ = g_next_failure;
-  g_next_failure = 0;
+  if (g_project_next_failure == 0) return false;
+  error_ = g_project_next_failure;
+  g_project_next_failure = 0;
   return true;
 }
 

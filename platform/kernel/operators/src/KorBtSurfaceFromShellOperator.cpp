@@ -11,7 +11,7 @@
 #include "KorCgSplineSurface.h"
 
 namespace {
-bool g_fail_next = false;
+bool g_surface_from_shell_fail_next = false;
 }  // namespace
 
 struct KorBtSurfaceFromShellOperator::State {
@@ -20,7 +20,7 @@ struct KorBtSurfaceFromShellOperator::State {
 };
 
 void KorBtSurfaceFromShellOperator::set_next_failure() {
-  g_fail_next = true;
+  g_surface_from_shell_fail_next = true;
 }
 
 KorBtSurfaceFromShellOperator::KorBtSurfaceFromShellOperator(const KorBrShell* shell, KorObjectDependency* recorder,
@@ -83,8 +83,8 @@ KorResult KorBtSurfaceFromShellOperator::get_deviation(Kor3dPoint& shell_point, 
 }
 
 KorResult KorBtSurfaceFromShellOperator::perform_operation(int step) {
-  if (g_fail_next) {
-    g_fail_next = false;
+  if (g_surface_from_shell_fail_next) {
+    g_surface_from_shell_fail_next = false;
     return KorResult::failure("surface from shell: failure asked for");
   }
   if (!shell_) return KorResult::failure("surface from shell: no shell");

@@ -19,9 +19,9 @@
 #include "KorGtDomainMode.h"
 
 namespace {
-int g_next_failure = -1;
-KorBtTubing::Observer g_observer = nullptr;
-void* g_observer_data = nullptr;
+int g_tubing_next_failure = -1;
+KorBtTubing::Observer g_tubing_observer = nullptr;
+void* g_tubing_observer_data = nullptr;
 
 constexpr double kSampleTurn = 0.1;  // largest turn between two samples at the start
 constexpr int kMinSamples = 17, kMaxSamples = 1025, kRefinements = 4;
@@ -116,11 +116,11 @@ void KorBtTubing::clear_results() {
 }
 
 void KorBtTubing::set_next_failure(int number) {
-  g_next_failure = number;
+  g_tubing_next_failure = number;
 }
 void KorBtTubing::set_run_observer(Observer observer, void* data) {
-  g_observer = observer;
-  g_observer_data = data;
+  g_tubing_observer = observer;
+  g_tubing_observer_data = data;
 }
 
 void KorBtTubing::set_tolerance(double gap, double angle, double third, double min_kink) {
@@ -194,10 +194,10 @@ KorResult KorBtTubing::perform_operation() {
   circular_ = reference_ = Deviation();
   has_plane_ = false;
   qualities_.clear();
-  if (g_observer) g_observer(*this, g_observer_data);
-  if (g_next_failure >= 0) {
-    const int number = g_next_failure;
-    g_next_failure = -1;
+  if (g_tubing_observer) g_tubing_observer(*this, g_tubing_observer_data);
+  if (g_tubing_next_failure >= 0) {
+    const int number = g_tubing_next_failure;
+    g_tubing_next_failure = -1;
     if (number == 0) return KorResult::failure("tubing: failure switch");
     return fail(number, "tubing: failure switch");
   }

@@ -31,7 +31,7 @@
 #include "KorSbQrtBSpline.h"
 
 namespace {
-bool g_fail_next = false;
+bool g_fill_fail_next = false;
 int g_fail_number = 0;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -41,7 +41,7 @@ bool Finite(double x) {
 }
 
 // One boundary piece: a curve run from t0 to t1 (t1 < t0 when reversed).
-struct Piece {
+struct FillPiece {
   const KorCgCurve* curve = nullptr;
   double t0 = 0.0, t1 = 0.0;
   const KorCgSurface* neighbour = nullptr;  // from the edge's face, or the projection base
@@ -60,7 +60,7 @@ struct Piece {
 // taking the parameter range [k, k + 1]; the curve runs over [a, b] of that.
 class LoopSpan : public KorCgCurve {
  public:
-  LoopSpan(const std::vector<Piece>* pieces, double a, double b) : pieces_(pieces), a_(a), b_(b) {}
+  LoopSpan(const std::vector<FillPiece>* pieces, double a, double b) : pieces_(pieces), a_(a), b_(b) {}
   LoopSpan* clone() const override { return new LoopSpan(*this); }
   bool is_valid() const override { return pieces_ && !pieces_->empty() && b_ > a_; }
   Kor3dBBox bbox() const override {
@@ -78,7 +78,7 @@ class LoopSpan : public KorCgCurve {
     auto k = static_cast<std::size_t>(std::floor(w));
     if (limit == KorEvalFromLeft && w == std::floor(w) && w > a_) k = k == 0 ? 0 : k - 1;
     if (k >= std::ceil(b_)) k = static_cast<std::size_t>(std::ceil(b_)) - 1;
-    const Piece& piece = (*pieces_)[k % n];
+    const FillPiece& piece = (*pieces_)[k % n];
     const double s = w - static_cast<double>(k);
     const double scale = piece.t1 - piece.t0;
     Kor3dPoint q;
@@ -93,7 +93,7 @@ class LoopSpan : public KorCgCurve {
   KorResult trim_extend(const KorInterval&) override { return KorResult::failure("loop span: fixed range"); }
 
  private:
-  const std::vector<Piece>* pieces_;
+  const std::vector<FillPiece>* pieces_;
   double a_, b_;
 };
 
@@ -248,7 +248,7 @@ struct System {
 }  // namespace
 
 void KorFill::set_next_failure(int number) {
-  g_fail_next = true;
+  g_fill_fail_next = true;
   g_fail_number = number;
 }
 
@@ -318,7 +318,7 @@ KorResult KorFill::fail(int number, const char* message) {
 // The work of one run, kept out of the header.
 struct KorFill::Impl {
   KorFill& f;
-  std::vector<Piece> pieces;
+  std::vector<FillPiece> pieces;
   std::vector<std::unique_ptr<KorCgCurve>> owned;
   std::vector<const KorCgSurface*> base;
   double gap = 1e-6;
@@ -338,7 +338,7 @@ struct KorFill::Impl {
   // The loop in the fill plane: n points along each piece from its start (its
   // end is the next piece's start).
   void outline(int n, std::vector<double>& xs, std::vector<double>& ys) const {
-    for (const Piece& p : pieces)
+    for (const FillPiece& p : pieces)
       for (int i = 0; i < n; ++i) {
         double x, y, z;
         local(p.at(i / static_cast<double>(n)), x, y, z);
@@ -363,7 +363,7 @@ struct KorFill::Impl {
 
   void add_edge(const KorBrEdge* edge) {
     if (!edge || edge->is_degenerated() || !edge->geometry()) return;
-    Piece p;
+    FillPiece p;
     p.curve = edge->geometry();
     p.t0 = edge->start_param();
     p.t1 = edge->end_param();
@@ -377,7 +377,7 @@ struct KorFill::Impl {
     for (KorCgEntity* m : *f.curves_) {
       if (auto* c = dynamic_cast<const KorCgCurve*>(m)) {
         if (!c->is_valid()) continue;
-        Piece p;
+        FillPiece p;
         p.curve = c;
         p.t0 = c->start_param();
         p.t1 = c->end_param();
@@ -393,7 +393,7 @@ struct KorFill::Impl {
 
   // Chains the pieces end to start; 0 or OpenLoop.
   int chain() {
-    std::vector<Piece> loop{pieces[0]};
+    std::vector<FillPiece> loop{pieces[0]};
     std::vector<bool> used(pieces.size(), false);
     used[0] = true;
     for (std::size_t placed = 1; placed < pieces.size(); ++placed) {
@@ -431,7 +431,7 @@ struct KorFill::Impl {
   int corners() const {
     int count = 0;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-      const Piece& in = pieces[(k + pieces.size() - 1) % pieces.size()];
+      const FillPiece& in = pieces[(k + pieces.size() - 1) % pieces.size()];
       const Kor3dVector a = in.tangent(1.0), b = pieces[k].tangent(0.0);
       if (a.length() > 0 && b.length() > 0 && a.angle(b) > f.max_kink_) ++count;
     }
@@ -462,7 +462,7 @@ struct KorFill::Impl {
   // The best-fit plane, oriented so that the loop runs counter-clockwise; 0 or DegenerateLoop / SelfIntersectingLoop.
   int plane() {
     std::vector<Kor3dPoint> pts;
-    for (const Piece& p : pieces)
+    for (const FillPiece& p : pieces)
       for (int i = 0; i < 32; ++i) pts.push_back(p.at(i / 32.0));
     Eigen::Vector3d c = Eigen::Vector3d::Zero();
     for (const Kor3dPoint& p : pts) c += Eigen::Vector3d(p.x(), p.y(), p.z());
@@ -518,7 +518,7 @@ struct KorFill::Impl {
 
   int neighbours() {
     for (KorBtContainer* c : f.projection_base_) collect_surfaces(c, base);
-    for (Piece& p : pieces) {
+    for (FillPiece& p : pieces) {
       if (p.neighbour) continue;
       for (const KorCgSurface* s : base) {
         bool on = true;
@@ -560,7 +560,7 @@ struct KorFill::Impl {
         }
       pieces[best].required = code;
     }
-    for (const Piece& p : pieces)
+    for (const FillPiece& p : pieces)
       if (p.required > 0 && !p.neighbour) return ContinuityWithoutNeighbour;
     return 0;
   }
@@ -611,7 +611,7 @@ struct KorFill::Impl {
     const double ds = 1.0 / total;
     const double w0 = 1e9 * ds, w1 = 1e7 * ds, w2 = 1e5 * ds;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-      const Piece& p = pieces[k];
+      const FillPiece& p = pieces[k];
       KorUVPar uv;
       bool seeded = false;
       for (int i = 0; i <= counts[k]; ++i) {
@@ -722,7 +722,7 @@ struct KorFill::Impl {
     const std::vector<int> counts = sample_counts(8 * segments);
     const double floor = 0.1 / diameter;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-      const Piece& p = pieces[k];
+      const FillPiece& p = pieces[k];
       double g0 = 0.0, g1 = 0.0, g2 = 0.0;
       Kor3dPoint p0 = p.at(0.0), p1 = p.at(0.0);
       KorUVPar nuv;
@@ -835,7 +835,7 @@ struct KorFill::Impl {
     } else {
       Kor3dVector sum;
       int count = 0;
-      for (const Piece& p : pieces)
+      for (const FillPiece& p : pieces)
         for (int i = 0; i < 16; ++i) {
           sum += p.at(i / 16.0) - Kor3dPoint();
           ++count;
@@ -866,7 +866,7 @@ struct KorFill::Impl {
       st.curves.emplace_back(new LoopSpan(&pieces, a, b));
       return st.curves.back().get();
     };
-    auto pieceOf = [&](double t) -> const Piece& { return pieces[static_cast<std::size_t>(std::floor(t)) % n]; };
+    auto pieceOf = [&](double t) -> const FillPiece& { return pieces[static_cast<std::size_t>(std::floor(t)) % n]; };
     // Spokes from each side's midpoint to the star, and their ribbons.
     std::vector<const KorCgCurve*> spokes(m);
     std::vector<const KorCgSurface*> ribbons(m);
@@ -877,7 +877,7 @@ struct KorFill::Impl {
       probe.evaluate(mid[k], KorEvalFromRight, &mpt, &tb, nullptr, nullptr);
       if (!tb.normalize()) return DegenerateLoop;
       Kor3dVector inward = ez * tb;
-      const Piece& piece = pieceOf(mid[k]);
+      const FillPiece& piece = pieceOf(mid[k]);
       if (piece.neighbour) {
         KorUVPar uv;
         bool seeded = false;
@@ -913,8 +913,8 @@ struct KorFill::Impl {
       const double startPrev = mid[prev], endPrev = to[prev];
       sides[0].curve = span(startPrev, endPrev);
       sides[1].curve = span(from[k], mid[k]);
-      const Piece& pa = pieceOf(0.5 * (startPrev + endPrev));
-      const Piece& pb = pieceOf(0.5 * (from[k] + mid[k]));
+      const FillPiece& pa = pieceOf(0.5 * (startPrev + endPrev));
+      const FillPiece& pb = pieceOf(0.5 * (from[k] + mid[k]));
       if (pa.neighbour && pa.required > 0) {
         sides[0].supports.push_back(pa.neighbour);
         sides[0].transition = std::min(pa.required, 2);
@@ -951,7 +951,7 @@ struct KorFill::Impl {
       const KorCgSurface& patch = *st.patches[k];
       const double halves[2][2] = {{mid[prev], to[prev]}, {from[k], mid[k]}};
       for (int side = 0; side < 2; ++side) {
-        const Piece& piece = pieceOf(0.5 * (halves[side][0] + halves[side][1]));
+        const FillPiece& piece = pieceOf(0.5 * (halves[side][0] + halves[side][1]));
         const std::size_t index = static_cast<std::size_t>(&piece - pieces.data());
         const LoopSpan curve(&pieces, halves[side][0], halves[side][1]);
         KorGtBoundaryContinuity g;
@@ -993,9 +993,9 @@ struct KorFill::Impl {
       face->set_natural_boundary(false);
       auto* loop = new KorBrLoop();
       std::vector<KorBrVertex*> vertices;
-      for (const Piece& p : pieces) vertices.push_back(new KorBrVertex(p.start()));
+      for (const FillPiece& p : pieces) vertices.push_back(new KorBrVertex(p.start()));
       for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const Piece& p = pieces[k];
+        const FillPiece& p = pieces[k];
         const int m = 32;
         KorArray<KorUVPar> uv;
         for (int i = 0; i <= m; ++i) {
@@ -1043,8 +1043,8 @@ KorResult KorFill::run() {
   angle_values_.clear();
   qualities_.clear();
   corners_ = 0;
-  if (g_fail_next) {
-    g_fail_next = false;
+  if (g_fill_fail_next) {
+    g_fill_fail_next = false;
     return fail(g_fail_number, "fill: failure asked for");
   }
   if (!curves_ || curves_->empty() || (fill_type_ == 1 && (!reference_ || reference_->empty()))) {
@@ -1133,7 +1133,7 @@ KorResult KorFill::run() {
     return fail(UnsoundResult, "fill: the result cannot be kept");
   }
   if (recorder_)
-    for (const Piece& p : impl.pieces)
+    for (const FillPiece& p : impl.pieces)
       if (p.neighbour) recorder_->record_dependency(p.curve, shell, KorObjectDependency::Merge);
   return KorResult::success();
 }

@@ -23,17 +23,17 @@ constexpr double kCheckTolerance = 1e-7;
 // Highest degree a Bezier curve is raised to for room at both ends.
 constexpr int kMaxBezierDegree = 25;
 
-bool finite(const Kor3dVector& v) {
+bool continuity_finite(const Kor3dVector& v) {
   return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
-bool finite(const Kor3dPoint& p) {
-  return finite(p.vector());
+bool continuity_finite(const Kor3dPoint& p) {
+  return continuity_finite(p.vector());
 }
 
 bool jet_finite(const KorCgCurveJet& jet, int degree) {
-  if (!finite(jet.position())) return false;
+  if (!continuity_finite(jet.position())) return false;
   for (int k = 1; k <= degree; ++k)
-    if (!finite(jet.derivative(k))) return false;
+    if (!continuity_finite(jet.derivative(k))) return false;
   return true;
 }
 
@@ -134,7 +134,8 @@ KorResult align_control_points(KorCgControlPointCurve& curve, const KorCgCurveJe
   for (std::size_t j = 0; j < moved; ++j) {
     const auto row = static_cast<Eigen::Index>(j);
     const Kor3dPoint p(x(row, 0), x(row, 1), x(row, 2));
-    if (!finite(p) || p.out_of_range()) return KorResult::failure("aligned control point outside model space");
+    if (!continuity_finite(p) || p.out_of_range())
+      return KorResult::failure("aligned control point outside model space");
     KorResult result = curve.set_control_point(index(j), p);
     if (!result.ok()) return result;
   }
@@ -196,7 +197,7 @@ KorResult KorGt_align_curve_end(KorCgCurve* curve, const KorCgCurveJet& jet, int
   if (count < 0 || count > 4) return KorResult::failure("count outside 0..4");
   if (type != 2) return KorResult::failure("continuity type not served");
   const int degree = jet.jet_degree();
-  if (!jet_finite(jet, degree)) return KorResult::failure("jet not finite");
+  if (!jet_finite(jet, degree)) return KorResult::failure("jet not continuity_finite");
   std::unique_ptr<KorCgCurve> work(curve->clone());
   KorResult result = align_on_copy(*work, jet, end, count);
   if (!result.ok()) return result;
@@ -229,20 +230,22 @@ bool KorGt_curvature_curve_tangent(const KorCgCurveJet& jet, Kor3dVector& tangen
   const double s = aa * aa;
   const double ds = 4.0 * aa * ab;
   const Kor3dVector dk = (dn * s - n * ds) * (1.0 / (s * s * std::sqrt(aa)));
-  if (!finite(dk)) return false;
+  if (!continuity_finite(dk)) return false;
   tangent = dk;
   return true;
 }
 
 double KorGt_G0_deviation(const KorCgCurveJet& jet1, const KorCgCurveJet& jet2, const Kor3dVector* offset) {
-  if (!finite(jet1.position()) || !finite(jet2.position()) || (offset && !finite(*offset))) return kInfinity;
+  if (!continuity_finite(jet1.position()) || !continuity_finite(jet2.position()) ||
+      (offset && !continuity_finite(*offset)))
+    return kInfinity;
   Kor3dPoint p1 = jet1.position();
   if (offset) p1 = p1 + *offset;
   return p1.distance(jet2.position());
 }
 
 double KorGt_G1_deviation(const Kor3dVector& direction1, const Kor3dVector& direction2) {
-  if (!finite(direction1) || !finite(direction2)) return kInfinity;
+  if (!continuity_finite(direction1) || !continuity_finite(direction2)) return kInfinity;
   if (direction1.geom_zero() || direction2.geom_zero()) return M_PI / 2.0;
   return direction1.angle(direction2);
 }

@@ -37,7 +37,7 @@ KorResult fail(const char* what) {
   return KorResult::failure(KorString(text));
 }
 
-bool is_finite(double x) {
+bool offset_is_finite(double x) {
   return std::isfinite(x);
 }
 
@@ -539,7 +539,7 @@ bool KorGtExactOffset::limit_normal(double u, double v, Kor3dVector& n) const {
     Kor3dVector c = a * b;
     const double scale = a.sq_length() + b.sq_length();
     const double len = c.length();
-    if (is_finite(len) && scale > 0.0 && len > 1e-12 * scale) {
+    if (offset_is_finite(len) && scale > 0.0 && len > 1e-12 * scale) {
       n = c / len;
       return true;
     }
@@ -602,9 +602,9 @@ KorResult KorGtExactOffset::evaluate_rows(const std::vector<double>& us, const K
       const double scale = a.sq_length() + b.sq_length();
       const double len = c.length();
       Kor3dVector nrm;
-      if (is_finite(len) && scale > 0.0 && len > 1e-12 * scale) {
+      if (offset_is_finite(len) && scale > 0.0 && len > 1e-12 * scale) {
         nrm = c / len;
-      } else if (!is_finite(len) || !is_finite(scale) || !limit_normal(us[i], vs[j], nrm)) {
+      } else if (!offset_is_finite(len) || !offset_is_finite(scale) || !limit_normal(us[i], vs[j], nrm)) {
         char text[160];
         std::snprintf(text, sizeof text, "degenerate normal at (%.9g, %.9g): the offset is not defined there", us[i],
                       vs[j]);
@@ -612,7 +612,7 @@ KorResult KorGtExactOffset::evaluate_rows(const std::vector<double>& us, const K
       }
       const double d = distance(us[i], vs[j]);
       for (int q = 0; q < 3; ++q) out[k + q] = P[k + q] + d * nrm[q];
-      if (!is_finite(out[k]) || !is_finite(out[k + 1]) || !is_finite(out[k + 2])) {
+      if (!offset_is_finite(out[k]) || !offset_is_finite(out[k + 1]) || !offset_is_finite(out[k + 2])) {
         char text[160];
         std::snprintf(text, sizeof text, "the surface gives no finite point at (%.9g, %.9g)", us[i], vs[j]);
         return fail(text);
@@ -628,7 +628,7 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
   if (!rq.surface) return fail("no surface");
   if (!rq.surface->is_valid()) return fail("invalid surface");
   for (int k = 0; k < (rq.variable ? 4 : 1); ++k)
-    if (!is_finite(rq.distance[k])) return fail("offset distance is not a finite number");
+    if (!offset_is_finite(rq.distance[k])) return fail("offset distance is not a finite number");
   // A distance longer than the model space's radius cannot give a result
   // inside it: refused before any work.
   for (int k = 0; k < (rq.variable ? 4 : 1); ++k)
@@ -639,8 +639,8 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
                     Kor3dResObj::model_extent());
       return fail(text);
     }
-  if (!is_finite(rq.lo.u()) || !is_finite(rq.lo.v()) || !is_finite(rq.hi.u()) || !is_finite(rq.hi.v()) ||
-      !(rq.lo.u() < rq.hi.u()) || !(rq.lo.v() < rq.hi.v()))
+  if (!offset_is_finite(rq.lo.u()) || !offset_is_finite(rq.lo.v()) || !offset_is_finite(rq.hi.u()) ||
+      !offset_is_finite(rq.hi.v()) || !(rq.lo.u() < rq.hi.u()) || !(rq.lo.v() < rq.hi.v()))
     return fail("empty parameter box");
   const KorGtApproximationOptions defaults;
   const KorGtApproximationOptions& opt = rq.options ? *rq.options : defaults;
@@ -685,7 +685,7 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
   KorApSurfaceFitOptions fit_options;
   if (opt.use_smoothing_factor()) {
     const double s = std::max(opt.get_smoothing_factor(2, 0), opt.get_smoothing_factor(2, 1));
-    if (is_finite(s) && s > 0.0) fit_options.smoothing = s;
+    if (offset_is_finite(s) && s > 0.0) fit_options.smoothing = s;
   }
   const KorGtApproximationOptions::BetteringStrategy strategy = opt.get_bettering_strategy();
   const KorAp::RefineStrategy refine = opt.get_refine_strategy();

@@ -14,7 +14,7 @@
 #include "KorCgSurface.h"
 
 namespace {
-bool g_fail_next = false;
+bool g_model_inspection_fail_next = false;
 
 struct FaceFoot {
   Kor3dPoint point;
@@ -37,7 +37,7 @@ bool FootOn(const KorBrFace* face, const Kor3dPoint& p, KorUVPar& uv, bool& seed
 }  // namespace
 
 void KorIhVDAModelInspectionOperator::set_next_failure() {
-  g_fail_next = true;
+  g_model_inspection_fail_next = true;
 }
 
 KorIhVDAModelInspectionOperator::KorIhVDAModelInspectionOperator(const KorArray<KorCgEntity*>& entities,
@@ -45,8 +45,8 @@ KorIhVDAModelInspectionOperator::KorIhVDAModelInspectionOperator(const KorArray<
     : entities_(entities), tolerances_(tolerances) {}
 
 KorResult KorIhVDAModelInspectionOperator::perform_inspection(int mode) {
-  if (g_fail_next) {
-    g_fail_next = false;
+  if (g_model_inspection_fail_next) {
+    g_model_inspection_fail_next = false;
     return KorResult::failure("VDA inspection: failure asked for");
   }
   const KorIhVDAModelTolerances& t = tolerances_;

@@ -26,16 +26,16 @@
 #include "KorSbQrtBSpline.h"
 
 namespace {
-int g_next_failure = -1;
-KorSweep::Observer g_observer = nullptr;
-void* g_observer_data = nullptr;
+int g_sweep_next_failure = -1;
+KorSweep::Observer g_sweep_observer = nullptr;
+void* g_sweep_observer_data = nullptr;
 
 // Sampling: the curves turn by at most this between two samples at the start;
 // the counts double (up to the caps) until the profile deviation is met.
-constexpr double kSampleTurn = 0.1;
+constexpr double kSweepSampleTurn = 0.1;
 constexpr int kMinSections = 9, kMinProfileSamples = 17;
-constexpr int kMaxSamples = 1025;
-constexpr int kRefinements = 4;
+constexpr int kSweepMaxSamples = 1025;
+constexpr int kSweepRefinements = 4;
 constexpr int kRailSamples = 512;
 constexpr int kDeviationSamples = 33;
 
@@ -53,7 +53,7 @@ double turning_of(const KorCurveStretch& c) {
 }
 
 int count_for(double turning, int minimum) {
-  return std::clamp(static_cast<int>(std::ceil(turning / kSampleTurn)) + 1, minimum, kMaxSamples);
+  return std::clamp(static_cast<int>(std::ceil(turning / kSweepSampleTurn)) + 1, minimum, kSweepMaxSamples);
 }
 
 // The point of a point container: a vertex, or the start of a curve or edge.
@@ -128,7 +128,7 @@ struct Frame {
   }
 };
 
-bool finite(const Kor3dPoint& p) {
+bool sweep_finite(const Kor3dPoint& p) {
   return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
 }
 
@@ -235,11 +235,11 @@ KorSweep::KorSweep(int kernel_level, KorObjectDependency* recorder, KorBtContain
 KorSweep::~KorSweep() = default;
 
 void KorSweep::set_next_failure(int number) {
-  g_next_failure = number;
+  g_sweep_next_failure = number;
 }
 void KorSweep::set_run_observer(Observer observer, void* data) {
-  g_observer = observer;
-  g_observer_data = data;
+  g_sweep_observer = observer;
+  g_sweep_observer_data = data;
 }
 
 void KorSweep::set_tolerance(double gap, double angle, double third, double min_kink) {
@@ -314,10 +314,10 @@ KorResult KorSweep::run() {
   error_ = 0;
   curve_ = stringer_ = trimming_ = surf_ = Deviation();
   qualities_.clear();
-  if (g_observer) g_observer(*this, g_observer_data);
-  if (g_next_failure >= 0) {
-    const int number = g_next_failure;
-    g_next_failure = -1;
+  if (g_sweep_observer) g_sweep_observer(*this, g_sweep_observer_data);
+  if (g_sweep_next_failure >= 0) {
+    const int number = g_sweep_next_failure;
+    g_sweep_next_failure = -1;
     if (number == 0) return KorResult::failure("sweep: failure switch");
     return fail(number, "sweep: failure switch");
   }
@@ -373,7 +373,7 @@ KorResult KorSweep::run() {
       reversed[k] = s1.distance(e0) + e1.distance(s0) < s1.distance(s0) + e1.distance(e0) - 1e-12;
     }
     n_u = static_cast<int>(profiles.size());
-    for (int pass = 0; pass < kRefinements; ++pass) {
+    for (int pass = 0; pass < kSweepRefinements; ++pass) {
       grid.clear();
       for (std::size_t k = 0; k < profiles.size(); ++k)
         for (int j = 0; j < n_v; ++j) {
@@ -388,8 +388,8 @@ KorResult KorSweep::run() {
         worst = std::max(worst, distance_along(surface.get(), profiles[k], 2 * n_v - 1,
                                                static_cast<double>(k) / (n_u - 1), reversed[k], at));
       }
-      if (worst <= tolerance || n_v >= kMaxSamples) break;
-      n_v = std::min(kMaxSamples, 2 * n_v - 1);
+      if (worst <= tolerance || n_v >= kSweepMaxSamples) break;
+      n_v = std::min(kSweepMaxSamples, 2 * n_v - 1);
     }
     for (int k = 0; k < n_u; ++k) stationOfProfile.push_back(static_cast<double>(k) / (n_u - 1));
   } else {
@@ -590,7 +590,7 @@ KorResult KorSweep::run() {
 
     int n_g = std::max(count_for(turning_of(guide), kMinSections), kMinSections);
     std::vector<Frame> placed;
-    for (int pass = 0; pass < kRefinements; ++pass) {
+    for (int pass = 0; pass < kSweepRefinements; ++pass) {
       grid.clear();
       placed.clear();
       const std::vector<Kor3dVector> local = local_profile(n_v);
@@ -628,7 +628,7 @@ KorResult KorSweep::run() {
         placed.push_back(f);
       }
       for (const Kor3dPoint& p : grid)
-        if (!finite(p) || p.out_of_range()) return fail(SelfIntersecting, "a section leaves model space");
+        if (!sweep_finite(p) || p.out_of_range()) return fail(SelfIntersecting, "a section leaves model space");
       // Consecutive sections must not cross.
       for (int i = 0; i + 1 < n_g; ++i) {
         const Kor3dVector along = guide.point(static_cast<double>(i + 1) / (n_g - 1)) - placed[i].o;
@@ -645,9 +645,9 @@ KorResult KorSweep::run() {
       // The profile at its station against the surface.
       Kor3dPoint at;
       const double worst = distance_along(surface.get(), profile, 2 * n_v - 1, a, false, at);
-      if (worst <= tolerance || (n_v >= kMaxSamples && n_g >= kMaxSamples)) break;
-      n_v = std::min(kMaxSamples, 2 * n_v - 1);
-      n_g = std::min(kMaxSamples, 2 * n_g - 1);
+      if (worst <= tolerance || (n_v >= kSweepMaxSamples && n_g >= kSweepMaxSamples)) break;
+      n_v = std::min(kSweepMaxSamples, 2 * n_v - 1);
+      n_g = std::min(kSweepMaxSamples, 2 * n_g - 1);
     }
     stationOfProfile.push_back(a);
 
