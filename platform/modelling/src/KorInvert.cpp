@@ -196,7 +196,7 @@ void segments_of(const std::vector<Cell>& cells, std::vector<Segment>& faces, st
         Kor3dPoint a, b;
         if (!e || e->is_degenerated() || e->is_closed() || !e->start_point(a) || !e->end_point(b)) continue;
         const bool along = d->loop_runs_along_edge() != c.face->reversed_to_shell_normal();
-        Segment segment = along ? Segment{a, b, i} : Segment{b, a, i};
+        Segment segment = along ? Segment{a, b, i, false, {}} : Segment{b, a, i, false, {}};
         if (const KorCgCurve* curve = e->geometry()) {
           segment.has_middle = true;
           segment.middle = curve->position(e->range().mid());
@@ -206,7 +206,7 @@ void segments_of(const std::vector<Cell>& cells, std::vector<Segment>& faces, st
     } else if (c.edge) {
       Kor3dPoint a, b;
       if (c.edge->is_degenerated() || c.edge->is_closed() || !c.edge->start_point(a) || !c.edge->end_point(b)) continue;
-      edges.push_back({a, b, i});
+      edges.push_back({a, b, i, false, {}});
     }
   }
 }
