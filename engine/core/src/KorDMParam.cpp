@@ -7,6 +7,7 @@
 #include "KorAssert.h"
 #include "KorCgPolygon.h"
 #include "KorDMObject.h"
+#include "KorDMParamRecord.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoAdjustInfo.h"
 #include "KorDbItemKey.h"
@@ -58,17 +59,6 @@ KorDMTopoConnectPar read_par(const KorArray<double>& d, std::size_t at, bool par
   return par;
 }
 
-void write_head(int type, int version, int sub_version, KorArray<int>& ints, KorArray<double>& doubles,
-                KorArray<KorDbItemKey*>& keys) {
-  ints.clear();
-  doubles.clear();
-  for (KorDbItemKey* key : keys) delete key;
-  keys.clear();
-  ints.append(type);
-  ints.append(version);
-  ints.append(sub_version);
-}
-
 }  // namespace
 
 namespace KorDMParam {
@@ -98,7 +88,7 @@ KorDynObj* Topo::clone() const {
 }
 
 bool Topo::map_attribute(KorArray<int>& ints, KorArray<double>& doubles, KorArray<KorDbItemKey*>& keys) const {
-  write_head(get_type(), version_, sub_version_, ints, doubles, keys);
+  kor_dm_param_detail::write_record_head(get_type(), version_, sub_version_, ints, doubles, keys);
   ints.append(object_type);
   ints.append(topology_on ? 1 : 0);
   ints.append(vertex_option ? 1 : 0);
@@ -172,7 +162,7 @@ KorDynObj* TopoFix::clone() const {
 }
 
 bool TopoFix::map_attribute(KorArray<int>& ints, KorArray<double>& doubles, KorArray<KorDbItemKey*>& keys) const {
-  write_head(get_type(), version_, sub_version_, ints, doubles, keys);
+  kor_dm_param_detail::write_record_head(get_type(), version_, sub_version_, ints, doubles, keys);
   for (std::size_t i = 0; i < 4; ++i) ints.append(i < fixed.size() && fixed[i] ? 1 : 0);
   for (double v : values) doubles.append(v);
   KorGeneralAttribute::map_attribute(ints, doubles, keys);
@@ -265,7 +255,7 @@ bool TopoConnect::map_attribute(KorArray<int>& ints, KorArray<double>& doubles, 
   }
   Kor3dCoordSys frame;
   const bool to_frame = other_object->get_coord_sys(frame);
-  write_head(get_type(), version_, sub_version_, ints, doubles, keys);
+  kor_dm_param_detail::write_record_head(get_type(), version_, sub_version_, ints, doubles, keys);
   write_par(connect_par_1, doubles);
   if (to_frame) {
     const Kor3dPoint& o = frame.origin();

@@ -5,6 +5,7 @@
 
 #include "KorAssert.h"
 #include "KorDMParam.h"
+#include "KorDMParamRecord.h"
 #include "KorDbItemKey.h"
 
 namespace {
@@ -16,17 +17,6 @@ constexpr int kAtMoveLength = 783;
 constexpr int kAtMoveVersion = 786;
 
 constexpr const char* kParamMoveSource = "kordmparam";
-
-void write_record_head(int type, int version, int sub_version, KorArray<int>& ints, KorArray<double>& doubles,
-                       KorArray<KorDbItemKey*>& keys) {
-  ints.clear();
-  doubles.clear();
-  for (KorDbItemKey* key : keys) delete key;
-  keys.clear();
-  ints.append(type);
-  ints.append(version);
-  ints.append(sub_version);
-}
 
 void append_xyz(KorArray<double>& doubles, double x, double y, double z) {
   doubles.append(x);
@@ -77,7 +67,7 @@ KorDynObj* GlobMod::clone() const {
 }
 
 bool GlobMod::map_attribute(KorArray<int>& ints, KorArray<double>& doubles, KorArray<KorDbItemKey*>& keys) const {
-  write_record_head(get_type(), version_, sub_version_, ints, doubles, keys);
+  kor_dm_param_detail::write_record_head(get_type(), version_, sub_version_, ints, doubles, keys);
   ints.append(pick_references ? 1 : 0);
   ints.append(outside_mode);
   ints.append(rotation ? 1 : 0);
@@ -155,7 +145,7 @@ KorDynObj* Move::clone() const {
 }
 
 bool Move::map_attribute(KorArray<int>& ints, KorArray<double>& doubles, KorArray<KorDbItemKey*>& keys) const {
-  write_record_head(get_type(), version_, sub_version_, ints, doubles, keys);
+  kor_dm_param_detail::write_record_head(get_type(), version_, sub_version_, ints, doubles, keys);
   ints.append(selection_kind);
   ints.append(kp_parameter);
   ints.append(move_mode);

@@ -13,6 +13,7 @@
 #include "KorCgSplineSurface.h"
 #include "KorDMObject.h"
 #include "KorDMParam.h"
+#include "KorDMParamRecord.h"
 #include "KorDbItemKey.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
@@ -33,17 +34,6 @@ constexpr int kAtFeatureLength = 1340;
 constexpr int kAtFeatureVersion = 1343;
 
 constexpr const char* kParamSelectionSource = "kordmparam";
-
-void write_selection_head(int type, int version, int sub_version, KorArray<int>& ints, KorArray<double>& doubles,
-                          KorArray<KorDbItemKey*>& keys) {
-  ints.clear();
-  doubles.clear();
-  for (KorDbItemKey* key : keys) delete key;
-  keys.clear();
-  ints.append(type);
-  ints.append(version);
-  ints.append(sub_version);
-}
 
 int in_range_else_zero(int value, int low, int high) {
   return value >= low && value <= high ? value : 0;
@@ -97,7 +87,7 @@ KorDynObj* SelectionInfo::clone() const {
 }
 
 bool SelectionInfo::map_attribute(KorArray<int>& ints, KorArray<double>& doubles, KorArray<KorDbItemKey*>& keys) const {
-  write_selection_head(get_type(), version_, sub_version_, ints, doubles, keys);
+  kor_dm_param_detail::write_record_head(get_type(), version_, sub_version_, ints, doubles, keys);
   ints.append(selection_index);
   ints.append(property_type);
   ints.append(model_mode);
@@ -151,7 +141,7 @@ KorDynObj* KPSelectionInfo::clone() const {
 
 bool KPSelectionInfo::map_attribute(KorArray<int>& ints, KorArray<double>& doubles,
                                     KorArray<KorDbItemKey*>& keys) const {
-  write_selection_head(get_type(), version_, sub_version_, ints, doubles, keys);
+  kor_dm_param_detail::write_record_head(get_type(), version_, sub_version_, ints, doubles, keys);
   ints.append(static_cast<int>(key_points.size()));
   const KorScMesh* mesh = mesh_of(object);
   for (const KorDMKP* kp : key_points) {
@@ -236,7 +226,7 @@ KorDynObj* RegionSelection::clone() const {
 
 bool RegionSelection::map_attribute(KorArray<int>& ints, KorArray<double>& doubles,
                                     KorArray<KorDbItemKey*>& keys) const {
-  write_selection_head(get_type(), version_, sub_version_, ints, doubles, keys);
+  kor_dm_param_detail::write_record_head(get_type(), version_, sub_version_, ints, doubles, keys);
   if (const KorScMesh* mesh = mesh_of(object)) {
     ints.append(static_cast<int>(mesh->n_selected_vertices()));
     KorScHashMap<const KorScVertex*, int> positions;
@@ -301,7 +291,7 @@ KorDynObj* FeatureLine::clone() const {
 }
 
 bool FeatureLine::map_attribute(KorArray<int>& ints, KorArray<double>& doubles, KorArray<KorDbItemKey*>& keys) const {
-  write_selection_head(get_type(), version_, sub_version_, ints, doubles, keys);
+  kor_dm_param_detail::write_record_head(get_type(), version_, sub_version_, ints, doubles, keys);
   ints.append(pair_count);
   const std::size_t n = pair_count > 0 ? 2 * static_cast<std::size_t>(pair_count) : 0;
   for (std::size_t i = 0; i < n && i < points.size(); ++i) {
