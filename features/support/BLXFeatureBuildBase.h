@@ -46,7 +46,7 @@ class BLX_FEATURE_SUPPORT_API BLXFeatureBuildBase : public DRXExtension<DRXIBuil
   static DRXError* RetrieveUpdateError(DRXBaseUnknown* feature);
 };
 
-// BLXIAdditionalResults of every feature: the spec object's result status.
+// BLXIAdditionalResults of every feature: its spec object's result status.
 class BLX_FEATURE_SUPPORT_API BLXFeatureAdditionalResults : public DRXExtension<BLXIAdditionalResults> {
  public:
   using DRXExtension<BLXIAdditionalResults>::DRXExtension;

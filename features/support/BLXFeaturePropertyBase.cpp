@@ -1,4 +1,4 @@
-// Display properties of features over the spec object's attribute storage.
+// Display properties of features over their spec objects' attribute storage.
 #include "BLXFeaturePropertyBase.h"
 
 #include <cmath>

@@ -80,7 +80,7 @@ class BLX_FEATURE_SUPPORT_API DRXIStProtectedCutAndPastable : public DRXBaseUnkn
   virtual HRESULT CreateMainFeature(DRXBaseUnknown* element, DRXBaseUnknown_var& mainFeature) = 0;
   virtual int GetPasteMode() = 0;
   // The main feature's sub-feature list attributes (framework): the indices
-  // of the spec-object lists of the main component.
+  // of spec-object lists of the main component.
   virtual HRESULT GetAllMainSubFeatureListAttribIDs(BLXListOfInt& indices) = 0;
   virtual int GetNumberOfCarriedComponents() = 0;
   virtual const GUID* GetCarriedComponentId(int index) = 0;

@@ -13,7 +13,7 @@
 // - The multi-selection attribute of an input type is what the feature's
 //   GetMultiSelElementAttributeId answers; GetElem reads it (access mode 1) and
 //   SetElem writes it through the feature's own SetSpecObjAttrib.
-// - Selection set s of a component is the spec-object or spec-object-list
+// - Selection set s of a component is a spec-object or spec-object-list
 //   attribute whose definition names set s; single attributes take at most one
 //   object.
 #pragma once

@@ -15,7 +15,7 @@
 //   a child added or removed) stamps the object with the model's next change
 //   number. A feature (an object whose late type serves DRXIBuild) is out of
 //   date when it was never built, when it changed after its last build, or
-//   when one of its dependencies (its build inputs, the spec objects its
+//   when one of its dependencies (its build inputs, spec objects its
 //   attributes refer to, its feature children) is out of date or changed
 //   after it was built, transitively; a B-rep reference follows its owner.
 //   Update() brings the dependencies up to date first, then calls the
@@ -201,7 +201,7 @@ class DRX_OBJECT_MODELER_API DRXIBuild : public DRXBaseUnknown {
  public:
   // Builds the feature: S_OK, or a failure (the update error then tells why).
   virtual HRESULT Build() = 0;
-  // Appends the spec objects the build reads.
+  // Appends every spec object the build reads.
   virtual HRESULT ListBuildInputs(DRXBaseUnknown* feature, std::vector<DRXSpecObject*>& inputs) = 0;
 };
 DRX_DECLARE_HANDLE(DRXIBuild)

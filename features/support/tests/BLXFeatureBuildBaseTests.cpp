@@ -1,4 +1,4 @@
-// The build base: results, update errors and statuses kept on the spec
+// The build base: results, update errors and statuses kept on the feature's spec
 // object; the part's geometry factory and configuration; the feature factory.
 #include <gtest/gtest.h>
 

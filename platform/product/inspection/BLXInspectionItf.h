@@ -257,8 +257,8 @@ class BLX_INSPECT_API BLXMvfLocalPlane : public BLXBaseInspection {
 };
 
 // ---- sweep preview
-// The sweep's moving frames are the specification object its
-// specification-object attribute 0 (no component) refers to.
+// The sweep's moving frames are the object its
+// spec-object attribute 0 (no component) refers to.
 class BLX_INSPECT_API BLXISweepPreviewInspection : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISweepPreviewInspection)
  public:

@@ -1,4 +1,4 @@
-// Specification objects to kernel containers for the inspection components.
+// Spec objects to kernel containers for the inspection components.
 #include "BLXKorInspectServices.h"
 
 #include <memory>
@@ -82,7 +82,7 @@ KorResult BLXKorInspectServices::get_container(DRXGeoFactory_var& factory, DRXBa
   if (!factory) return KorResult::failure("inspect services: no geometry factory");
   if (mode != 0) return KorResult::failure("inspect services: unknown plane map mode");
   auto* spec = object ? dynamic_cast<DRXSpecObject*>(object->GetImpl()) : nullptr;
-  if (!spec) return KorResult::failure("inspect services: not a specification object");
+  if (!spec) return KorResult::failure("inspect services: not a spec object");
   if (update && !spec->IsUpToDate() && FAILED(spec->Update()))
     return KorResult::failure("inspect services: update failed");
   auto* made = new KorBtContainer;

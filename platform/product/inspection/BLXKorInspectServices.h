@@ -1,4 +1,4 @@
-// BLXKorInspectServices: the geometry of specification objects (datums,
+// BLXKorInspectServices: the geometry of spec objects (datums,
 // feature results, B-rep references) as kernel containers for the inspection
 // components. Each container is a copy that the services keep until they end;
 // callers never release it.
@@ -11,7 +11,7 @@
 //   `drop_points` leaves lone vertices out of the copy.
 // - A B-rep reference gives its cell alone: a face in a shell of its own
 //   (orientation kept), an edge in a wire of its own, a vertex.
-// - A null object, an object that is no specification object, a null factory
+// - A null object, an object that is no spec object, a null factory
 //   or a copy that fails: failure, with a null container.
 #pragma once
 

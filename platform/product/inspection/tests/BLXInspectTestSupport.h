@@ -1,5 +1,5 @@
 // Parts for the tests of the inspection framework and components: a part
-// document whose datums hold kernel entities, handed out as specification
+// document whose datums hold kernel entities, handed out as spec
 // objects, and B-rep references on their cells.
 #pragma once
 

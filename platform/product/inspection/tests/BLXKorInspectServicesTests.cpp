@@ -1,4 +1,4 @@
-// The inspect services: specification objects as kernel containers (copies
+// The inspect services: spec objects as kernel containers (copies
 // kept until the services end), B-rep references as their cell alone, and the
 // flags and refusals.
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ TEST(BLXKorInspectServices, FlagsModeAndRefusals) {
   EXPECT_NE(container, nullptr);
   EXPECT_TRUE(services.get_container(part.Factory(), point.get(), container, 0, false, false, true).ok());
   EXPECT_EQ(container, nullptr);
-  // Another plane map mode, no factory, no specification object.
+  // Another plane map mode, no factory, no spec object.
   EXPECT_FALSE(services.get_container(part.Factory(), point.get(), container, 1, false, false, false).ok());
   DRXGeoFactory_var none;
   EXPECT_FALSE(services.get_container(none, point.get(), container, 0, false, false, false).ok());
