@@ -67,6 +67,29 @@ int row_of(const KorString& name, const char* const (&names)[N]) {
   return -1;
 }
 
+// Hands every named parameter to write(row, parameter): a null target, a null
+// parameter and an unknown name are reported and skipped.
+template <std::size_t N, class Target, class Write>
+void for_each_named_parameter(const KorArray<KorUtlParameter*>& parameters, Target* target,
+                              const char* const (&names)[N], Write write) {
+  if (!target) {
+    qrt_soft_assertion(kSettingsParametersSource, kAtNullTarget);
+    return;
+  }
+  for (KorUtlParameter* p : parameters) {
+    if (!p) {
+      qrt_soft_assertion(kSettingsParametersSource, kAtNullParameter);
+      continue;
+    }
+    const int row = row_of(p->name(), names);
+    if (row < 0) {
+      qrt_soft_assertion(kSettingsParametersSource, kAtUnknownName);
+      continue;
+    }
+    write(row, p);
+  }
+}
+
 KorUtlParameter* order_parameter(const KorGtApproximationOptions& o, const char* name, Direction d) {
   KorArray<int> values(3, 0);
   o.get_approximation_order(d.dim, d.dir, values[0], values[1]);
@@ -217,26 +240,13 @@ void KorUtl_convert_parameter(const KorGtModelTolerances* tolerances, KorArray<K
 }
 
 void KorUtl_convert_parameter(const KorArray<KorUtlParameter*>& parameters, KorGtModelTolerances* tolerances) {
-  if (!tolerances) {
-    qrt_soft_assertion(kSettingsParametersSource, kAtNullTarget);
-    return;
-  }
-  for (KorUtlParameter* p : parameters) {
-    if (!p) {
-      qrt_soft_assertion(kSettingsParametersSource, kAtNullParameter);
-      continue;
-    }
-    const int row = row_of(p->name(), kToleranceNames);
-    if (row < 0) {
-      qrt_soft_assertion(kSettingsParametersSource, kAtUnknownName);
-      continue;
-    }
+  for_each_named_parameter(parameters, tolerances, kToleranceNames, [tolerances](int row, KorUtlParameter* p) {
     double value = 0.0;
-    if (!value_of<KorUtlDoubleParameter>(p, value)) continue;
+    if (!value_of<KorUtlDoubleParameter>(p, value)) return;
     if (row == 0) tolerances->set_model_resolution(value);
     if (row == 1) tolerances->set_bend_angle(value);
     if (row == 2) tolerances->set_max_gap(value);
-  }
+  });
 }
 
 void KorUtl_convert_parameter(const KorGtApproximationOptions* options, KorArray<KorUtlParameter*>& parameters) {
@@ -274,20 +284,6 @@ void KorUtl_convert_parameter(const KorGtApproximationOptions* options, KorArray
 }
 
 void KorUtl_convert_parameter(const KorArray<KorUtlParameter*>& parameters, KorGtApproximationOptions* options) {
-  if (!options) {
-    qrt_soft_assertion(kSettingsParametersSource, kAtNullTarget);
-    return;
-  }
-  for (KorUtlParameter* p : parameters) {
-    if (!p) {
-      qrt_soft_assertion(kSettingsParametersSource, kAtNullParameter);
-      continue;
-    }
-    const int row = row_of(p->name(), kOptionNames);
-    if (row < 0) {
-      qrt_soft_assertion(kSettingsParametersSource, kAtUnknownName);
-      continue;
-    }
-    write_option(row, p, *options);
-  }
+  for_each_named_parameter(parameters, options, kOptionNames,
+                           [options](int row, KorUtlParameter* p) { write_option(row, p, *options); });
 }
