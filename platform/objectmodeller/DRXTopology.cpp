@@ -14,6 +14,22 @@
 #include "KorCgSurface.h"
 
 namespace {
+// The host surface a face copy keeps from its original.
+class DRXHostSurfaceMark : public KorAttrib {
+ public:
+  explicit DRXHostSurfaceMark(const KorCgSurface* original) : original_(original) {}
+  static const KorString* type_id() {
+    static const KorString id("DRXHostSurfaceMark");
+    return &id;
+  }
+  bool isA(const KorString* type_name) const override { return type_name == type_id() || KorAttrib::isA(type_name); }
+  KorDynObj* clone() const override { return new DRXHostSurfaceMark(*this); }
+  const KorCgSurface* original() const noexcept { return original_; }
+
+ private:
+  const KorCgSurface* original_;
+};
+
 int TopTypeOfCell(const KorBrEntity* entity) {
   if (KorBrFace::cast(entity)) return DRXFaceTypeId;
   if (KorBrEdge::cast(entity)) return DRXEdgeTypeId;
@@ -61,9 +77,22 @@ HRESULT DRXSurface::EvalPoint(const DRXSurParam& at, DRXMathPoint& point) const 
 
 DRXTopObject::~DRXTopObject() = default;
 
+bool DRXKeepHostSurface(KorBrFace* copy, const KorCgSurface* original) {
+  if (!copy) return false;
+  while (KorAttrib* mark = copy->find_attrib(DRXHostSurfaceMark::type_id())) copy->remove_attrib(mark);
+  if (original) copy->add_attrib(new DRXHostSurfaceMark(original));
+  return true;
+}
+
+const KorCgSurface* DRXHostSurfaceOf(const KorBrFace* face) {
+  if (!face) return nullptr;
+  const auto* mark = dynamic_cast<const DRXHostSurfaceMark*>(face->find_attrib(DRXHostSurfaceMark::type_id()));
+  return mark ? mark->original() : face->geometry();
+}
+
 DRXCell::DRXCell(const KorBrEntity* entity) : DRXTopObject(entity), typeId_(TopTypeOfCell(entity)) {
   if (const KorBrFace* face = KorBrFace::cast(entity); face && face->geometry())
-    surface_ = std::make_unique<DRXSurface>(face->geometry());
+    surface_ = std::make_unique<DRXSurface>(face->geometry(), DRXHostSurfaceOf(face));
 }
 
 DRXCell::~DRXCell() = default;

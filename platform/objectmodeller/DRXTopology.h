@@ -15,7 +15,10 @@
 //   a shell is its orientation there.
 // - A face's surface is identified by its kernel surface: two faces share a
 //   surface when GetKorSurface() answers the same pointer (in any body), and
-//   surfaces are ordered by that pointer.
+//   surfaces are ordered by that pointer. A face copied by a host operation
+//   (the assembly's result, for example) keeps the surface of its original
+//   (DRXKeepHostSurface): it evaluates its own copy of the geometry, and the
+//   original's kernel surface must outlive it.
 // - Domain and cell objects belong to the body and stay valid until the
 //   body's members, or the faces of a shell or edges of a wire, change; the
 //   body then builds them anew on the next query.
@@ -29,6 +32,7 @@
 #include "DRXObjectModelerExport.h"
 
 class KorBrEntity;
+class KorBrFace;
 class KorCgSurface;
 
 inline constexpr int DRXShellTypeId = 0x8123005;
@@ -45,8 +49,10 @@ struct DRXSurParam {
 // The surface of a face cell.
 class DRX_OBJECT_MODELER_API DRXSurface {
  public:
-  explicit DRXSurface(const KorCgSurface* surface) : surface_(surface) {}
-  const KorCgSurface* GetKorSurface() const noexcept { return surface_; }
+  explicit DRXSurface(const KorCgSurface* surface, const KorCgSurface* identity = nullptr)
+      : surface_(surface), identity_(identity ? identity : surface) {}
+  // The kernel surface that identifies the host surface.
+  const KorCgSurface* GetKorSurface() const noexcept { return identity_; }
   // The unit normal Su x Sv at the parameter: S_OK, or E_FAIL (normal
   // untouched) for a non-finite parameter or where the normal vanishes.
   HRESULT EvalNormal(const DRXSurParam& at, DRXMathVector& normal) const;
@@ -55,8 +61,17 @@ class DRX_OBJECT_MODELER_API DRXSurface {
   HRESULT EvalPoint(const DRXSurParam& at, DRXMathPoint& point) const;
 
  private:
-  const KorCgSurface* surface_;
+  const KorCgSurface* surface_;   // evaluated
+  const KorCgSurface* identity_;  // identifies
 };
+
+// Marks a face copy as standing on the host surface of `original` (the kernel
+// surface of the face it was copied from); false for a null face. The mark
+// does not follow further copies.
+DRX_OBJECT_MODELER_API bool DRXKeepHostSurface(KorBrFace* copy, const KorCgSurface* original);
+// The kernel surface identifying a face's host surface: the one it was marked
+// with, else its own; null for a null face.
+DRX_OBJECT_MODELER_API const KorCgSurface* DRXHostSurfaceOf(const KorBrFace* face);
 
 class DRX_OBJECT_MODELER_API DRXTopObject {
  public:
