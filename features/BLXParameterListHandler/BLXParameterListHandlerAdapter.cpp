@@ -142,57 +142,52 @@ HRESULT BLXParameterListHandlerAdapter::GetRevertAngleFlagsList(int, DRXRawColli
 
 // ---- entries of the lists
 
-namespace {
 template <class List, class Value>
-HRESULT EntryOf(HRESULT read, const List& list, int position, Value& value) {
-  if (FAILED(read) || !list.IsValidPosition(position)) return E_FAIL;
+HRESULT BLXParameterListHandlerAdapter::EntryOf(HRESULT (BLXIParameterListHandler::*read)(int, List&), int id,
+                                                int position, Value& value) {
+  List list;
+  if (FAILED((this->*read)(id, list)) || !list.IsValidPosition(position)) return E_FAIL;
   value = list[position];
   return S_OK;
 }
-}  // namespace
 
 HRESULT BLXParameterListHandlerAdapter::GetParm(int listId, int position, DRXCkeParm_var& parameter) {
-  DRXListValDRXICkeParm_var list;
-  const HRESULT hr = GetParmList(listId, list);
-  return EntryOf(hr, list, position, parameter);
+  return EntryOf(&BLXIParameterListHandler::GetParmList, listId, position, parameter);
 }
 
 HRESULT BLXParameterListHandlerAdapter::GetCurveParm(int set, int position, double& parameter) {
-  DRXRawColldouble list;
-  const HRESULT hr = GetCurveParmList(set, list);
-  return EntryOf(hr, list, position, parameter);
+  return EntryOf(&BLXIParameterListHandler::GetCurveParmList, set, position, parameter);
 }
 
 HRESULT BLXParameterListHandlerAdapter::GetPoint(int set, int position, DRXMathPoint& point) {
-  DRXListValDRXMathPoint list;
-  const HRESULT hr = GetPointList(set, list);
-  return EntryOf(hr, list, position, point);
+  return EntryOf(&BLXIParameterListHandler::GetPointList, set, position, point);
 }
 
 HRESULT BLXParameterListHandlerAdapter::GetVector(int set, int position, DRXMathVector& vector) {
-  DRXListValDRXMathVector list;
-  const HRESULT hr = GetVectorList(set, list);
-  return EntryOf(hr, list, position, vector);
+  return EntryOf(&BLXIParameterListHandler::GetVectorList, set, position, vector);
 }
 
 HRESULT BLXParameterListHandlerAdapter::GetPlane(int set, int position, DRXMathPlane& plane) {
-  DRXListValDRXMathPlane list;
-  const HRESULT hr = GetPlaneList(set, list);
-  return EntryOf(hr, list, position, plane);
+  return EntryOf(&BLXIParameterListHandler::GetPlaneList, set, position, plane);
 }
 
 // ---- active manipulators and recreation flags
 
-int BLXParameterListHandlerAdapter::GetActiveManipulator(int set) {
+int BLXParameterListHandlerAdapter::SetSlot(int set) {
   Init();
-  if (set < 0 || set >= GetNumberOfManipulatorSets() || !active_.IsValidPosition(set + 1)) return 0;
-  return active_[set + 1];
+  const bool inside = set >= 0 && set < GetNumberOfManipulatorSets();
+  return inside && active_.IsValidPosition(set + 1) && recreation_.IsValidPosition(set + 1) ? set + 1 : 0;
+}
+
+int BLXParameterListHandlerAdapter::GetActiveManipulator(int set) {
+  const int k = SetSlot(set);
+  return k ? active_[k] : 0;
 }
 
 HRESULT BLXParameterListHandlerAdapter::SetActiveManipulator(int set, int position) {
-  Init();
-  if (set < 0 || set >= GetNumberOfManipulatorSets() || !active_.IsValidPosition(set + 1)) return E_FAIL;
-  active_[set + 1] = position;
+  const int k = SetSlot(set);
+  if (!k) return E_FAIL;
+  active_[k] = position;
   return S_OK;
 }
 
@@ -202,15 +197,14 @@ HRESULT BLXParameterListHandlerAdapter::ResetActiveManipulator(int set) {
 }
 
 bool BLXParameterListHandlerAdapter::IsRecreationNecessary(int set) {
-  Init();
-  if (set < 0 || set >= GetNumberOfManipulatorSets() || !recreation_.IsValidPosition(set + 1)) return false;
-  return recreation_[set + 1] != 0;
+  const int k = SetSlot(set);
+  return k && recreation_[k] != 0;
 }
 
 HRESULT BLXParameterListHandlerAdapter::SetRecreation(int set, unsigned char flag) {
-  Init();
-  if (set < 0 || set >= GetNumberOfManipulatorSets() || !recreation_.IsValidPosition(set + 1)) return E_FAIL;
-  recreation_[set + 1] = flag ? 1 : 0;
+  const int k = SetSlot(set);
+  if (!k) return E_FAIL;
+  recreation_[k] = flag ? 1 : 0;
   return S_OK;
 }
 
@@ -272,6 +266,18 @@ HRESULT BLXParameterListHandlerAdapter::WriteParmList(BLXIAttributeAccess* acces
   HRESULT hr = GetParmListAccess(listId, attribute, component);
   if (FAILED(hr)) return hr;
   return access->SetListOfParmAttribAsCopy(attribute, ToParmVector(parameters), component, true);
+}
+
+HRESULT BLXParameterListHandlerAdapter::EditRevertFlags(BLXIAttributeAccess* access, int set,
+                                                        const std::function<bool(DRXRawCollint&)>& edit) {
+  DRXRawCollint ids;
+  HRESULT hr = GetRevertFlagIds(set, ids);
+  for (int f = 1; SUCCEEDED(hr) && f <= ids.Size(); ++f) {
+    DRXRawCollint flags;
+    hr = GetRevertFlagList(ids[f], flags);
+    if (SUCCEEDED(hr) && edit(flags)) hr = WriteRevertFlags(access, ids[f], flags);
+  }
+  return hr;
 }
 
 HRESULT BLXParameterListHandlerAdapter::WriteRevertFlags(BLXIAttributeAccess* access, int listId,
@@ -349,18 +355,12 @@ HRESULT BLXParameterListHandlerAdapter::InsertPoint(int set, double t, DRXRawCol
           if (FAILED(hr)) return ParmListFail(kAtInsertVisibility, hr);
         }
       }
-      DRXRawCollint flagIds;
-      hr = GetRevertFlagIds(s, flagIds);
-      if (FAILED(hr)) return ParmListFail(kAtInsertRevertFlags, hr);
-      for (int f = 1; f <= flagIds.Size(); ++f) {
-        DRXRawCollint flags;
-        hr = GetRevertFlagList(flagIds[f], flags);
-        if (FAILED(hr)) return ParmListFail(kAtInsertRevertFlags, hr);
-        if (flags.Size() != n) continue;
+      hr = EditRevertFlags(access, s, [&](DRXRawCollint& flags) {
+        if (flags.Size() != n) return false;
         flags.InsertAt(d, flags[d - 1] && flags[d] ? 1 : 0);
-        hr = WriteRevertFlags(access, flagIds[f], flags);
-        if (FAILED(hr)) return ParmListFail(kAtInsertRevertFlags, hr);
-      }
+        return true;
+      });
+      if (FAILED(hr)) return ParmListFail(kAtInsertRevertFlags, hr);
     }
     SetRecreation(s, 1);
   }
@@ -422,18 +422,12 @@ HRESULT BLXParameterListHandlerAdapter::RemovePoint(int set, int position, DRXRa
           if (FAILED(hr)) return ParmListFail(kAtRemoveVisibility, hr);
         }
       }
-      DRXRawCollint flagIds;
-      hr = GetRevertFlagIds(s, flagIds);
-      if (FAILED(hr)) return ParmListFail(kAtRemoveRevertFlags, hr);
-      for (int f = 1; f <= flagIds.Size(); ++f) {
-        DRXRawCollint flags;
-        hr = GetRevertFlagList(flagIds[f], flags);
-        if (FAILED(hr)) return ParmListFail(kAtRemoveRevertFlags, hr);
-        if (flags.Size() <= 1 || flags.Size() < position) continue;
+      hr = EditRevertFlags(access, s, [&](DRXRawCollint& flags) {
+        if (flags.Size() <= 1 || flags.Size() < position) return false;
         flags.RemovePosition(position);
-        hr = WriteRevertFlags(access, flagIds[f], flags);
-        if (FAILED(hr)) return ParmListFail(kAtRemoveRevertFlags, hr);
-      }
+        return true;
+      });
+      if (FAILED(hr)) return ParmListFail(kAtRemoveRevertFlags, hr);
     }
     SetRecreation(s, 1);
   }
@@ -490,18 +484,12 @@ HRESULT BLXParameterListHandlerAdapter::ReplacePoint(int set, int position, doub
         hr = WriteParmList(access, ids[j], parameters);
         if (FAILED(hr)) return ParmListFail(kAtReplaceParmWrite, hr);
       }
-      DRXRawCollint flagIds;
-      hr = GetRevertFlagIds(s, flagIds);
-      if (FAILED(hr)) return ParmListFail(kAtReplaceRevertFlags, hr);
-      for (int f = 1; f <= flagIds.Size(); ++f) {
-        DRXRawCollint flags;
-        hr = GetRevertFlagList(flagIds[f], flags);
-        if (FAILED(hr)) return ParmListFail(kAtReplaceRevertFlags, hr);
-        if (flags.Size() < reach) continue;
+      hr = EditRevertFlags(access, s, [&](DRXRawCollint& flags) {
+        if (flags.Size() < reach) return false;
         MoveEntry(flags, position, i);
-        hr = WriteRevertFlags(access, flagIds[f], flags);
-        if (FAILED(hr)) return ParmListFail(kAtReplaceRevertFlags, hr);
-      }
+        return true;
+      });
+      if (FAILED(hr)) return ParmListFail(kAtReplaceRevertFlags, hr);
     }
     SetRecreation(s, 1);
   }

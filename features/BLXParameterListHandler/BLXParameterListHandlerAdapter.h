@@ -27,6 +27,8 @@
 //   of one entry takes t limited to [0, 1].
 #pragma once
 
+#include <functional>
+
 #include "BLXIParameterListHandler.h"
 #include "BLXParameterListHandlerExport.h"
 
@@ -106,6 +108,11 @@ class BLX_PARAMETER_LIST_HANDLER_API BLXParameterListHandlerAdapter : public BLX
 
  private:
   void Init();
+  // The position of a set in the per-set lists (from 1), or 0 outside the sets.
+  int SetSlot(int set);
+  // Entry `position` of the list that `read` gives for `id`.
+  template <class List, class Value>
+  HRESULT EntryOf(HRESULT (BLXIParameterListHandler::*read)(int, List&), int id, int position, Value& value);
   // The parameter-list ids of a set: 1 for type 0, 2 for type 1; E_FAIL for
   // another type.
   HRESULT GetManipulatorParmIds(int set, int ids[2], int& count);
@@ -115,6 +122,9 @@ class BLX_PARAMETER_LIST_HANDLER_API BLXParameterListHandlerAdapter : public BLX
   HRESULT WriteCurveParms(BLXIAttributeAccess* access, int set, const DRXRawColldouble& parameters);
   HRESULT WriteParmList(BLXIAttributeAccess* access, int listId, const DRXListValDRXICkeParm_var& parameters);
   HRESULT WriteRevertFlags(BLXIAttributeAccess* access, int listId, const DRXRawCollint& flags);
+  // Every revert-flag list of a set through `edit`, written back when it
+  // answers true; the first failing call's status.
+  HRESULT EditRevertFlags(BLXIAttributeAccess* access, int set, const std::function<bool(DRXRawCollint&)>& edit);
   // Whether a parameter list holds one value per point: at least two entries,
   // the first two different objects.
   static bool HoldsPointValues(const DRXListValDRXICkeParm_var& parameters);

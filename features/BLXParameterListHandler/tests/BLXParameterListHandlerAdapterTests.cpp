@@ -16,9 +16,8 @@
 #include "DRXDictionary.h"
 #include "DRXObjectModeler.h"
 #include "DRXPartModel.h"
-#include "KorBrOperations.h"
+#include "KorBrTestShapes.h"
 #include "KorBrWire.h"
-#include "KorCgLine.h"
 
 namespace {
 constexpr const char* kPlhStem = "BLXParameterListHandlerAdapter";
@@ -156,18 +155,6 @@ DRXBaseUnknown* CreatePlhTestFeature(DRXBaseUnknown* extended) {
 const bool g_plhTestRegistered =
     DRXRegisterLateType("BLXPlhTestFeatureLT") &&
     DRXDictionary::Register("BLXPlhTestFeatureLT", IID_BLXIAttributeAccess, CreatePlhTestFeature);
-
-KorBrWire* PlhPolyline(std::initializer_list<Kor3dPoint> points) {
-  KorArray<KorCgCurve*> curves;
-  const Kor3dPoint* previous = nullptr;
-  for (const Kor3dPoint& p : points) {
-    if (previous) curves.append(new KorCgLine(*previous, p - *previous));
-    previous = &p;
-  }
-  KorArray<KorBrWire*> wires;
-  if (KorBr_CreateWires(curves, wires, 1e-6, 0).failed() || wires.size() != 1) return nullptr;
-  return wires[0];
-}
 
 // A part with one test feature and its lists.
 class PlhPart {
@@ -439,8 +426,8 @@ TEST_P(BLXParameterListHandlerEnds, EndPointMovesAreClampedAlongTheCurve) {
   PlhPart part;
   // A closed square of side 1 or an open polyline, as the wire-position
   // inspection tells.
-  part.SetCurve(c.closed ? PlhPolyline({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}})
-                         : PlhPolyline({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}));
+  part.SetCurve(c.closed ? KorBrTest_make_polyline_wire({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}})
+                         : KorBrTest_make_polyline_wire({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}));
   part.SetCurveParms(c.before);
   BLXListOfDouble lengths;
   for (std::size_t i = 0; i < c.before.size(); ++i) lengths.push_back(10.0 * static_cast<double>(i + 1));

@@ -81,20 +81,39 @@ TEST(BLXKorShellPosition, FailuresReportTheirHookLines) {
 }
 
 TEST(BLXKorShellPosition, CentreOfAQuarterCylinderAndItsOrientation) {
-  for (unsigned char reversed : {0, 1}) {
-    BLXInspectTestPart part;
-    DRXISpecObject_var cylinder =
-        part.Datum({KorBrTest_make_shell(KorBrTest_make_quarter_cylinder_face(2.0, 3.0), reversed)});
-    auto inspection = MakeShellPosition(part.Factory());
-    inspection->SetShellSpec(cylinder);
-    int face = 0, orientation = 0;
-    double u = 0, v = 0;
-    ASSERT_TRUE(inspection->GetShellCenter(face, u, v, orientation));
-    EXPECT_EQ(face, 1);
-    EXPECT_NEAR(u, 0.5, 1e-6);
-    EXPECT_NEAR(v, 0.5, 1e-6);
-    EXPECT_EQ(orientation, reversed ? -1 : 1);
-  }
+  // The shell as a specification, or as a host shell domain (the body's
+  // second domain, after a wire) without specification.
+  for (bool byDomain : {false, true})
+    for (unsigned char reversed : {0, 1}) {
+      BLXInspectTestPart part;
+      KorBrShell* kernel = KorBrTest_make_shell(KorBrTest_make_quarter_cylinder_face(2.0, 3.0), reversed);
+      auto inspection = MakeShellPosition(part.Factory());
+      DRXDomain* domain = nullptr;
+      if (byDomain) {
+        DRXBody* body = part.Body({KorBrTest_make_isoparametric_wire(kernel->face(0)->geometry(), 1, 0.0), kernel});
+        domain = body->GetDomain(2);
+        ASSERT_TRUE(domain && domain->IsATypeOf(0x8123005));
+        inspection->SetShellDomain(domain);
+        EXPECT_EQ(inspection->GetShellDomain(), domain);
+      } else {
+        DRXISpecObject_var cylinder = part.Datum({kernel});
+        inspection->SetShellSpec(cylinder);
+      }
+      int face = 0, orientation = 0;
+      double u = 0, v = 0;
+      ASSERT_TRUE(inspection->GetShellCenter(face, u, v, orientation));
+      // The area centroid lies on the normal line of the middle generator, so
+      // the nearest face point is the middle of the face box.
+      EXPECT_EQ(face, 1);
+      EXPECT_NEAR(u, 0.5, 1e-6);
+      EXPECT_NEAR(v, 0.5, 1e-6);
+      EXPECT_EQ(orientation, reversed ? -1 : 1);
+      // The body's shell is left as it was: the mapped copy is the call's own.
+      EXPECT_EQ(kernel->n_faces(), 1u);
+      if (domain) {
+        EXPECT_EQ(domain->GetNbCells(), 1);
+      }
+    }
 }
 
 TEST(BLXKorShellPosition, CentreFailsQuietlyWithItsStartingValues) {
@@ -165,31 +184,6 @@ TEST(BLXKorShellPosition, WithoutFactoryEveryMethodFailsWithoutHook) {
 }  // namespace
 
 namespace {
-
-TEST(BLXKorShellPositionDomain, CentreOfAShellDomainWithoutSpecification) {
-  for (unsigned char reversed : {0, 1}) {
-    BLXInspectTestPart part;
-    KorBrShell* kernel = KorBrTest_make_shell(KorBrTest_make_quarter_cylinder_face(2.0, 3.0), reversed);
-    DRXBody* body = part.Body({KorBrTest_make_isoparametric_wire(kernel->face(0)->geometry(), 1, 0.0), kernel});
-    DRXDomain* domain = body->GetDomain(2);
-    ASSERT_TRUE(domain && domain->IsATypeOf(0x8123005));
-    auto inspection = MakeShellPosition(part.Factory());
-    inspection->SetShellDomain(domain);
-    EXPECT_EQ(inspection->GetShellDomain(), domain);
-    int face = 0, orientation = 0;
-    double u = 0, v = 0;
-    ASSERT_TRUE(inspection->GetShellCenter(face, u, v, orientation));
-    // The area centroid of the quarter cylinder lies on its middle generator's
-    // normal line, so the nearest face point is the middle of the face box.
-    EXPECT_EQ(face, 1);
-    EXPECT_NEAR(u, 0.5, 1e-6);
-    EXPECT_NEAR(v, 0.5, 1e-6);
-    EXPECT_EQ(orientation, reversed ? -1 : 1);
-    // The body's shell is left as it was: the mapped copy is the call's own.
-    EXPECT_EQ(kernel->n_faces(), 1u);
-    EXPECT_EQ(domain->GetNbCells(), 1);
-  }
-}
 
 TEST(BLXKorShellPositionDomain, TheSpecificationWinsAndAWireDomainIsNoShell) {
   BLXInspectTestPart part;

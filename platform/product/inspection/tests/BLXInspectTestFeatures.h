@@ -20,6 +20,7 @@
 // and status 0.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "DRXAllocation.h"
@@ -72,40 +73,55 @@ inline bool SplineForm(const KorBrWire* wire, KorSbQrtBSpline& basis, KorArray<K
   return false;
 }
 
-class MovingFramesBuild : public DRXExtension<DRXIBuild> {
+// The inputs of both builds: spec objects 0 and 1, when set.
+class TestFeatureBuild : public DRXExtension<DRXIBuild> {
  public:
   using DRXExtension<DRXIBuild>::DRXExtension;
-  HRESULT Build() override {
-    auto* feature = dynamic_cast<DRXSpecObject*>(GetExtendedObject());
-    DRXSpecObject* spine = LinkedObject(feature, 0);
-    const KorBrWire* wire = spine ? FirstWire(spine->GetGeometry()) : nullptr;
-    if (!wire) return Fail(feature);
-    auto* result = new KorBrContainer();
-    result->add_member(wire->clone());
-    if (DRXSpecObject* supports = LinkedObject(feature, 1))
-      if (const KorBrContainer* geometry = supports->GetGeometry())
-        for (std::size_t i = 0; i < geometry->size(); ++i)
-          if (const KorBrShell* shell = KorBrShell::cast(geometry->member(i))) result->add_member(shell->clone());
-    feature->SetResult(result);
-    feature->SetResultStatus(1);
-    return S_OK;
-  }
   HRESULT ListBuildInputs(DRXBaseUnknown* object, std::vector<DRXSpecObject*>& inputs) override {
     auto* feature = dynamic_cast<DRXSpecObject*>(object);
     for (int i : {0, 1})
       if (DRXSpecObject* input = feature ? LinkedObject(feature, i) : nullptr) inputs.push_back(input);
     return S_OK;
   }
+
+ protected:
   static HRESULT Fail(DRXSpecObject* feature) {
     feature->SetResult(nullptr);
     feature->SetResultStatus(0);
     return E_FAIL;
   }
+  // The members become the feature's result, in order.
+  static HRESULT Succeed(DRXSpecObject* feature, std::initializer_list<KorCgEntity*> members,
+                         const std::vector<KorCgEntity*>& more = {}) {
+    auto* result = new KorBrContainer();
+    for (KorCgEntity* m : members) result->add_member(m);
+    for (KorCgEntity* m : more) result->add_member(m);
+    feature->SetResult(result);
+    feature->SetResultStatus(1);
+    return S_OK;
+  }
 };
 
-class SweepBuild : public DRXExtension<DRXIBuild> {
+class MovingFramesBuild : public TestFeatureBuild {
  public:
-  using DRXExtension<DRXIBuild>::DRXExtension;
+  using TestFeatureBuild::TestFeatureBuild;
+  HRESULT Build() override {
+    auto* feature = dynamic_cast<DRXSpecObject*>(GetExtendedObject());
+    DRXSpecObject* spine = LinkedObject(feature, 0);
+    const KorBrWire* wire = spine ? FirstWire(spine->GetGeometry()) : nullptr;
+    if (!wire) return Fail(feature);
+    std::vector<KorCgEntity*> supports;
+    if (DRXSpecObject* support = LinkedObject(feature, 1))
+      if (const KorBrContainer* geometry = support->GetGeometry())
+        for (std::size_t i = 0; i < geometry->size(); ++i)
+          if (const KorBrShell* shell = KorBrShell::cast(geometry->member(i))) supports.push_back(shell->clone());
+    return Succeed(feature, {wire->clone()}, supports);
+  }
+};
+
+class SweepBuild : public TestFeatureBuild {
+ public:
+  using TestFeatureBuild::TestFeatureBuild;
   HRESULT Build() override {
     auto* feature = dynamic_cast<DRXSpecObject*>(GetExtendedObject());
     DRXSpecObject* frames = LinkedObject(feature, 0);
@@ -114,7 +130,7 @@ class SweepBuild : public DRXExtension<DRXIBuild> {
     KorArray<Kor3dPoint> pu, pv;
     if (!frames || !profile || !SplineForm(FirstWire(frames->GetGeometry()), bv, pv) ||
         !SplineForm(FirstWire(profile->GetGeometry()), bu, pu))
-      return MovingFramesBuild::Fail(feature);
+      return Fail(feature);
     // Row j of the net: the profile moved by the spine's control point j
     // less the spine's start point (a B-spline reproduces the start exactly).
     KorArray<Kor3dPoint> net;
@@ -122,21 +138,17 @@ class SweepBuild : public DRXExtension<DRXIBuild> {
     for (std::size_t j = 0; j < pv.size(); ++j)
       for (std::size_t i = 0; i < pu.size(); ++i) net.append(pu[i] + (pv[j] - start));
     auto* surface = new KorCgSplineSurface();
+    if (surface->set(bu, bv, net, nullptr, true).failed()) {
+      delete surface;
+      return Fail(feature);
+    }
+    auto* face = new KorBrFace(surface, true);
     KorBrShell* shell = nullptr;
-    if (surface->set(bu, bv, net, nullptr, true).failed() ||
-        KorBr_CreateShell(new KorBrFace(surface, true), shell).failed() || !shell)
-      return MovingFramesBuild::Fail(feature);
-    auto* result = new KorBrContainer();
-    result->add_member(shell);
-    feature->SetResult(result);
-    feature->SetResultStatus(1);
-    return S_OK;
-  }
-  HRESULT ListBuildInputs(DRXBaseUnknown* object, std::vector<DRXSpecObject*>& inputs) override {
-    auto* feature = dynamic_cast<DRXSpecObject*>(object);
-    for (int i : {0, 1})
-      if (DRXSpecObject* input = feature ? LinkedObject(feature, i) : nullptr) inputs.push_back(input);
-    return S_OK;
+    if (KorBr_CreateShell(face, shell).failed() || !shell) {
+      delete face;
+      return Fail(feature);
+    }
+    return Succeed(feature, {shell});
   }
 };
 

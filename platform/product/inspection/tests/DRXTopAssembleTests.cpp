@@ -29,21 +29,31 @@ int AssembleOutward(const KorBrFace* face, int orientation) {
   return (n % (face->geometry()->position(at) - Kor3dPoint(0.5, 0.5, 0.5))) * orientation > 0.0 ? 1 : -1;
 }
 
-TEST(DRXTopAssemble, ConnectedFacesFormOneConsistentShell) {
-  DRX_var<DRXDocument> document = DRXAdopt(new DRXDocument("AssemblePart"));
+// Bodies of the six unit-cube faces (each in a shell of its own, mixed
+// orientations), then a square far apart with the given orientation; the
+// surfaces of the cube faces in order.
+DRXListPtr<DRXBody> AssembleBodies(DRXDocument* document, unsigned char apartOrientation,
+                                   std::vector<const KorCgSurface*>* surfaces = nullptr) {
   KorArray<KorBrFace*> faces;
   KorBrTest_make_unit_cube_faces(faces);
   DRXListPtr<DRXBody> bodies;
   for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (surfaces) surfaces->push_back(faces[i]->geometry());
     DRXBody* body = document->AddBody("Face");
     body->AddMember(KorBrTest_make_shell(faces[i], static_cast<unsigned char>(faces[i]->orientation())));
     bodies.Append(body);
   }
   KorBrFace* far = KorBrTest_make_planar_square(0.5);
-  ASSERT_TRUE(far->transform(Kor3dTransform::translation(Kor3dVector(5, 5, 5))).ok());
+  far->transform(Kor3dTransform::translation(Kor3dVector(5, 5, 5)));
   DRXBody* apart = document->AddBody("Apart");
-  apart->AddMember(KorBrTest_make_shell(far));
+  apart->AddMember(KorBrTest_make_shell(far, apartOrientation));
   bodies.Append(apart);
+  return bodies;
+}
+
+TEST(DRXTopAssemble, ConnectedFacesFormOneConsistentShell) {
+  DRX_var<DRXDocument> document = DRXAdopt(new DRXDocument("AssemblePart"));
+  DRXListPtr<DRXBody> bodies = AssembleBodies(document, 0);
   DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory);
   std::unique_ptr<DRXTopAssemble> assemble(DRXCreateNewTopAssemble(factory, bodies));
   ASSERT_TRUE(assemble);
@@ -84,21 +94,8 @@ namespace {
 
 TEST(DRXTopAssemble, ResultBodyHoldsOneConsistentShellDomainPerAssembledShell) {
   DRX_var<DRXDocument> document = DRXAdopt(new DRXDocument("AssembleResultPart"));
-  KorArray<KorBrFace*> faces;
-  KorBrTest_make_unit_cube_faces(faces);
-  DRXListPtr<DRXBody> bodies;
   std::vector<const KorCgSurface*> surfaces;
-  for (std::size_t i = 0; i < faces.size(); ++i) {
-    surfaces.push_back(faces[i]->geometry());
-    DRXBody* body = document->AddBody("Face");
-    body->AddMember(KorBrTest_make_shell(faces[i], static_cast<unsigned char>(faces[i]->orientation())));
-    bodies.Append(body);
-  }
-  KorBrFace* far = KorBrTest_make_planar_square(0.5);
-  ASSERT_TRUE(far->transform(Kor3dTransform::translation(Kor3dVector(5, 5, 5))).ok());
-  DRXBody* apart = document->AddBody("Apart");
-  apart->AddMember(KorBrTest_make_shell(far, 1));
-  bodies.Append(apart);
+  DRXListPtr<DRXBody> bodies = AssembleBodies(document, 1, &surfaces);
   DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory);
   std::unique_ptr<DRXTopAssemble> assemble(DRXCreateNewTopAssemble(factory, bodies));
   EXPECT_EQ(assemble->TakeResultBody(), nullptr);
