@@ -73,12 +73,23 @@ class PlhTestFeature : public BLXFeatureAttributeBase, public BLXParameterListHa
   ManipulatorType types[2] = {TwoParmLists, OneParmList};
   bool enabled[2] = {true, true};
   bool lengthEnabled = true;
+  bool tension = false;  // set 0 names its lists through the five-output query
+  int refusedList = 0;   // a list id whose access fails
 
   int GetNumberOfManipulatorSets() override { return 2; }
   ManipulatorType GetManipulatorType(int set) override { return set == 0 || set == 1 ? types[set] : NoManipulator; }
   bool IsManipulatorSetEnabled(int set) override { return (set == 0 || set == 1) && enabled[set]; }
   bool IsLengthEnabled(int) override { return lengthEnabled; }
+  bool IsTensionVector(int set) override { return tension && set == 0; }
+  HRESULT GetManipulatorComponents(int set, int& a, int& b, int& c, int& d, int& e) override {
+    if (set != 0) return E_FAIL;
+    a = 1, b = 2, c = d = e = 0;
+    return S_OK;
+  }
+  // Only the five-output query names the lists while set 0 is a tension vector.
+  using BLXParameterListHandlerAdapter::GetManipulatorComponents;
   HRESULT GetManipulatorComponents(int set, int& a, int& b, int& c) override {
+    if (set == 0 && tension) return E_FAIL;
     if (set == 0) {
       a = 1, b = 2, c = 0;
       return S_OK;
@@ -112,6 +123,7 @@ class PlhTestFeature : public BLXFeatureAttributeBase, public BLXParameterListHa
     return hr;
   }
   HRESULT GetParmListAccess(int listId, int& attribute, const GUID*& component) override {
+    if (listId == refusedList) return E_INVALIDARG;
     attribute = listId - 1;
     component = nullptr;
     return listId >= 1 && listId <= 3 ? S_OK : E_FAIL;
@@ -330,6 +342,39 @@ TEST(BLXParameterListHandler, InsertionHidesLongListsAndSkipsListsOfAnotherSizeO
   EXPECT_EQ(part.Values(0).size(), 4u);
   EXPECT_EQ(part.Flags(0).size(), 4u);
   EXPECT_TRUE(part.F().IsRecreationNecessary(0));
+}
+
+TEST(BLXParameterListHandler, ATensionVectorSetNamesItsListsThroughTheFiveOutputQuery) {
+  PlhPart part;
+  part.F().tension = true;
+  part.SetCurveParms({0.0, 1.0});
+  part.SetValues(0, {10.0, 30.0});
+  part.SetValues(1, {0.2, 0.4});
+  DRXRawCollint sets = PlhSets({0});
+  ASSERT_EQ(part.F().InsertPoint(0, 0.5, sets, BLXIInspectionFunctionsInspection::Linear,
+                                 BLXIInspectionFunctionsInspection::Linear, 0),
+            S_OK);
+  ExpectList(part.Values(0), {10.0, 20.0, 30.0});
+  ExpectList(part.Values(1), {0.2, 0.3, 0.4});
+}
+
+TEST(BLXParameterListHandler, AFailingCallStopsTheEditAndKeepsWhatWasWritten) {
+  PlhPart part;
+  part.F().refusedList = 2;
+  part.SetCurveParms({0.0, 1.0});
+  part.SetValues(0, {10.0, 30.0});
+  part.SetValues(1, {0.2, 0.4});
+  DRXRawCollint sets = PlhSets({0});
+  BLXAssertionRecorder hooks;
+  EXPECT_EQ(part.F().InsertPoint(0, 0.5, sets, BLXIInspectionFunctionsInspection::Linear,
+                                 BLXIInspectionFunctionsInspection::Linear, 0),
+            E_INVALIDARG);
+  EXPECT_TRUE(hooks.Contains(kPlhStem, 463));
+  // The lengths were extended before the angles failed; the curve parameters,
+  // written last, were not.
+  ExpectList(part.Values(0), {10.0, 20.0, 30.0});
+  ExpectList(part.Values(1), {0.2, 0.4});
+  ExpectList(part.CurveParms(), {0.0, 1.0});
 }
 
 // ---- RemovePoint
