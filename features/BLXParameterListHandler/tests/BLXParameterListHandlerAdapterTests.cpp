@@ -113,12 +113,12 @@ class PlhTestFeature : public BLXFeatureAttributeBase, public BLXParameterListHa
     return S_OK;
   }
   // List 3 is one shared parameter standing for every point: its first
-  // stored parameter twice.
+  // stored parameter at every position.
   HRESULT GetParmList(int listId, DRXListValDRXICkeParm_var& parameters) override {
     BLXListOfParm list;
     HRESULT hr = GetListOfParmAttrib(listId - 1, list, nullptr, false);
     parameters.RemoveAll();
-    if (listId == 3 && !list.empty()) list.assign(2, list[0]);
+    if (listId == 3 && !list.empty()) list.assign(list.size(), list[0]);
     for (const DRXCkeParm_var& p : list) parameters.Append(p);
     return hr;
   }
@@ -207,13 +207,14 @@ class PlhPart {
     access_->GetListOfParmAttrib(attribute, list, nullptr, false);
     return list;
   }
-  // The shared length (list 3): one stored parameter that the feature hands
-  // out twice.
-  void ShareOneLength(double mm) { SetValues(2, {mm}); }
-  bool StillShared() {
+  // The shared length (list 3): as many stored values as points, handed out
+  // as one parameter at every position, so that only the sharing tells it
+  // from a list of point values.
+  void ShareOneLength(double mm, std::size_t count) { SetValues(2, BLXListOfDouble(count, mm)); }
+  bool StillShared(std::size_t count) {
     DRXListValDRXICkeParm_var list;
-    return Values(2).size() == 1 && SUCCEEDED(feature_->GetParmList(3, list)) && list.Size() == 2 &&
-           list[1]->IsEqual(list[2]);
+    return Values(2).size() == count && SUCCEEDED(feature_->GetParmList(3, list)) &&
+           list.Size() == static_cast<int>(count) && list[1]->IsEqual(list[2]);
   }
   void SetFlags(int attribute, const BLXListOfInt& flags) {
     ASSERT_EQ(access_->SetListOfBoolAttrib(attribute, flags, nullptr), 0);
@@ -266,7 +267,7 @@ TEST_P(BLXParameterListHandlerInsert, InsertsIntoEveryParallelList) {
   part.SetCurveParms({0.0, 0.5, 1.0});
   part.SetValues(0, {10.0, 20.0, 40.0});
   part.SetValues(1, {0.1, 0.2, 0.3});
-  part.ShareOneLength(5.0);
+  part.ShareOneLength(5.0, 3);
   part.SetFlags(0, {1, 1, 0});
   part.SetFlags(1, {0, 1, 1});
   DRXRawCollint sets = PlhSets({0, 1});
@@ -279,7 +280,7 @@ TEST_P(BLXParameterListHandlerInsert, InsertsIntoEveryParallelList) {
   ExpectList(part.Values(0), c.lengths);
   EXPECT_EQ(part.Flags(0), c.lengthFlags);
   // The shared length stays one parameter, whatever happened.
-  EXPECT_TRUE(part.StillShared());
+  EXPECT_TRUE(part.StillShared(3));
   if (c.status != S_OK) {
     ExpectList(part.Values(1), {0.1, 0.2, 0.3});
     EXPECT_EQ(part.F().GetActiveManipulator(0), 2);
@@ -386,7 +387,7 @@ TEST(BLXParameterListHandler, RemovalShortensTheParallelListsAndShowsTheEnds) {
     part.SetCurveParms({0.0, 0.5, 1.0});
     part.SetValues(0, {10.0, 20.0, 40.0});
     part.SetValues(1, {0.1, 0.2, 0.3});
-    part.ShareOneLength(5.0);
+    part.ShareOneLength(5.0, 3);
     part.SetFlags(0, {1, 1, 0});
     ASSERT_EQ(BLXCkeParmAttributeVis::ChangeListOfCkeParmVisibility(part.Access(), 0, nullptr, BLX_ShowNone), S_OK);
     ASSERT_EQ(part.F().SetActiveManipulator(0, 3), S_OK);
@@ -400,7 +401,7 @@ TEST(BLXParameterListHandler, RemovalShortensTheParallelListsAndShowsTheEnds) {
     ExpectList(part.Values(0), {10.0, 40.0});
     ExpectList(part.Values(1), {0.1, 0.3});
     EXPECT_EQ(part.Flags(0), (BLXListOfInt{1, 0}));
-    EXPECT_TRUE(part.StillShared());
+    EXPECT_TRUE(part.StillShared(3));
     EXPECT_EQ(part.F().GetActiveManipulator(0), 2);
     // Both ends of the length list are shown when lengths are enabled.
     for (const DRXCkeParm_var& p : part.Parms(0)) EXPECT_EQ(p->IsHidden(), !lengthEnabled);
@@ -424,7 +425,7 @@ TEST(BLXParameterListHandler, MovingAnInteriorPointPastOthersCarriesItsEntries) 
   PlhPart part;
   part.SetCurveParms({0.0, 0.25, 0.5, 1.0});
   part.SetValues(0, {10.0, 20.0, 30.0, 40.0});
-  part.ShareOneLength(5.0);
+  part.ShareOneLength(5.0, 4);
   part.SetFlags(0, {0, 1, 0, 0});
   ASSERT_EQ(part.F().SetActiveManipulator(0, 2), S_OK);
   DRXRawCollint sets = PlhSets({0, 1});
@@ -433,7 +434,7 @@ TEST(BLXParameterListHandler, MovingAnInteriorPointPastOthersCarriesItsEntries) 
   ExpectList(part.Values(0), {10.0, 30.0, 20.0, 40.0});
   EXPECT_EQ(part.Flags(0), (BLXListOfInt{0, 0, 1, 0}));
   EXPECT_EQ(part.F().GetActiveManipulator(0), 3);
-  EXPECT_TRUE(part.StillShared());
+  EXPECT_TRUE(part.StillShared(4));
   EXPECT_TRUE(part.F().IsRecreationNecessary(0));
 }
 
