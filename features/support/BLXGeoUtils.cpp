@@ -32,6 +32,10 @@ DRXBaseUnknown* BLXGeoUtils::GetMasterObject(DRXBaseUnknown* object) {
   return spec ? spec->GetOwner() : nullptr;
 }
 
+DRXGeoFactory_var BLXGeoUtils::GetGeoFactory(DRXBaseUnknown* object) {
+  return DRXGeoFactory_var(BLXGetPartGeoFactory(object));
+}
+
 BLXBody_var BLXGeoUtils::GetBLXBody(DRXBaseUnknown* object, DRXGeoFactory_var& factory) {
   return BLXFeatureBuildBase::GetBodyFromSpecObj(object, factory);
 }

@@ -23,6 +23,8 @@ class BLX_FEATURE_SUPPORT_API BLXGeoUtils {
   static const KorBrFace* GetFace(DRXBaseUnknown* object);
   // The object whose geometry a B-rep reference stands on (its owner), or null.
   static DRXBaseUnknown* GetMasterObject(DRXBaseUnknown* object);
+  // The geometry factory of the object's part (BLXGetPartGeoFactory), or null.
+  static DRXGeoFactory_var GetGeoFactory(DRXBaseUnknown* object);
   // A body of the object's geometry (BLXFeatureBuildBase::GetBodyFromSpecObj).
   static BLXBody_var GetBLXBody(DRXBaseUnknown* object, DRXGeoFactory_var& factory);
   // The number of faces of a body (its cells); `bothSides` and `kind` are

@@ -3,7 +3,11 @@
 // near the middles of the face's parameter boundaries, pulled inwards. Serves
 // CLSID_BLXFactoryAccessKorFacePosition; answers BLXIFacePositionInspection
 // through a tie object registered at load.
+#include <cmath>
+#include <memory>
+
 #include "BLXInspectionItf.h"
+#include "BLXUtlHX2ToQrtMap.h"
 #include "DRXComponentRuntime.h"
 #include "DRXDictionary.h"
 #include "KorBrContainer.h"
@@ -59,10 +63,17 @@ class BLXKorFacePosition : public BLXFacePosition {
   bool GetNormalizedCenterUV(double& u, double& v) override {
     u = v = 0.5;
     DRXGeoFactory_var factory;
-    if (FAILED(GetFactory(factory)) || !face_) return false;
-    KorBtContainer* container = nullptr;
-    if (!services_.get_container(factory, face_.get(), container, 0, false, false, false).ok()) return false;
-    const KorBrFace* face = OnlyFace(container);
+    if (FAILED(GetFactory(factory))) return false;
+    const KorBrFace* face = nullptr;
+    std::unique_ptr<KorCgEntity> mapped;
+    if (face_) {
+      KorBtContainer* container = nullptr;
+      if (!services_.get_container(factory, face_.get(), container, 0, false, false, false).ok()) return false;
+      face = OnlyFace(container);
+    } else if (cell_) {
+      mapped = MapCell(factory);
+      face = KorBrFace::cast(mapped.get());
+    }
     double cu = 0.5, cv = 0.5;
     if (!GetFaceCenterUV(face, true, cu, cv)) return false;
     u = cu;
@@ -73,13 +84,19 @@ class BLXKorFacePosition : public BLXFacePosition {
   bool GetCenterPoints(DRXListValDRXMathPoint& points) override {
     points.RemoveAll();
     DRXGeoFactory_var factory;
-    if (FAILED(GetFactory(factory)) || !face_) return false;
-    KorBtContainer* container = nullptr;
-    if (!services_.get_container(factory, face_.get(), container, 0, false, false, false).ok() || !container)
-      return false;
+    if (FAILED(GetFactory(factory))) return false;
     KorArray<KorCgEntity*> entities;
-    if (KorBt_extract_from_container(container, entities, nullptr, true, false).failed() || entities.empty())
-      return false;
+    std::unique_ptr<KorCgEntity> mapped;
+    if (face_) {
+      KorBtContainer* container = nullptr;
+      if (!services_.get_container(factory, face_.get(), container, 0, false, false, false).ok() || !container)
+        return false;
+      if (KorBt_extract_from_container(container, entities, nullptr, true, false).failed()) return false;
+    } else if (cell_) {
+      mapped = MapCell(factory);
+      if (mapped) entities.append(mapped.get());
+    }
+    if (entities.empty()) return false;
     DRXListValDRXMathPoint found;
     for (std::size_t i = 0; i < entities.size(); ++i) {
       const KorBrFace* face = KorBrFace::cast(entities[i]);
@@ -118,6 +135,16 @@ class BLXKorFacePosition : public BLXFacePosition {
   }
 
  private:
+  // The face cell as a new kernel face of this call, or null.
+  std::unique_ptr<KorCgEntity> MapCell(DRXGeoFactory_var& factory) const {
+    BLXUtlHX2ToQrtDirective directive(factory);
+    directive.set_stand_alone_face_as_shell(false);
+    directive.set_try_to_keep_iso_curves(true);
+    KorCgEntity* entity = nullptr;
+    if (BLXUtlHX2ToQrtMap::map_cell(directive, cell_, entity, nullptr).failed()) return nullptr;
+    return std::unique_ptr<KorCgEntity>(entity);
+  }
+
   BLXKorInspectServices services_;
 };
 DRX_IMPLEMENT_CLASS(BLXKorFacePosition, BLXFacePosition)
@@ -127,6 +154,8 @@ class BLXKorFacePositionTie : public DRXExtension<BLXIFacePositionInspection> {
   using DRXExtension<BLXIFacePositionInspection>::DRXExtension;
   DRXISpecObject_var& GetFaceSpec() override { return Impl()->GetFaceSpec(); }
   void SetFaceSpec(DRXISpecObject_var& face) override { Impl()->SetFaceSpec(face); }
+  DRXCell* GetFaceCell() override { return Impl()->GetFaceCell(); }
+  void SetFaceCell(DRXCell* cell) override { Impl()->SetFaceCell(cell); }
   bool GetNormalizedCenterUV(double& u, double& v) override { return Impl()->GetNormalizedCenterUV(u, v); }
   bool GetCenterPoints(DRXListValDRXMathPoint& points) override { return Impl()->GetCenterPoints(points); }
   bool GetBoundaryMidPoints(DRXMathPoint& p1, DRXMathPoint& p2, DRXMathPoint& p3, DRXMathPoint& p4, double t) override {

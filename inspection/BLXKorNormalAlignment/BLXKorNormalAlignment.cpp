@@ -10,9 +10,11 @@
 //   the bodies (by direction) or the face entities (by reference face) is
 //   refused with false and no flag written.
 // - By direction: the bodies are assembled by DRXCreateNewTopAssemble; a
-//   host error it raises becomes the message (and false); a body's flag is written only for a body whose first member
-//   is a shell with a face, and tells whether that first face must be
-//   inverted; a summed normal perpendicular to the direction counts as not
+//   host error it raises becomes the message (and false); a body's flag is
+//   written only for a body whose first domain is a shell whose first cell is
+//   a face with a surface, and tells whether that first face must be
+//   inverted; of bodies whose first faces share a surface only the last is
+//   written; a summed normal perpendicular to the direction counts as not
 //   along it.
 #include <cmath>
 #include <functional>
@@ -27,6 +29,7 @@
 #include "DRXErrorContext.h"
 #include "DRXObjectModeler.h"
 #include "DRXTopAssemble.h"
+#include "DRXTopology.h"
 #include "KorBrContainer.h"
 #include "KorBrFace.h"
 #include "KorBrShell.h"
@@ -41,22 +44,20 @@ class BLXKorNormalAlignment : public BLXNormalAlignment {
     message = DRXUnicodeString();
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
     if (flags.Size() < bodies_.Size()) return false;
-    // Each body's first face, keyed by its surface (a later body wins).
-    struct Entry {
-      const KorCgSurface* surface;
-      int body;
-      const KorBrFace* face;
-    };
-    // A vector sorted by surface (no std::map: its node insertion would make
-    // the module export a weak standard-library symbol).
-    std::vector<Entry> entries;
+    // Each body's first face (cell 1 of its first domain, a shell), keyed by
+    // its host surface; a later body on the same surface wins. A vector
+    // sorted by surface (no std::map: its node insertion would make the
+    // module export a weak standard-library symbol).
+    std::vector<AlignEntry> entries;
     for (int i = 1; i <= bodies_.Size(); ++i) {
       const DRXBody* body = bodies_[i];
-      const KorBrContainer* container = body ? body->GetContainer() : nullptr;
-      if (!container || container->empty()) continue;
-      const KorBrShell* first = KorBrShell::cast(container->member(0));
-      if (first && first->n_faces() > 0 && first->face(0)->geometry())
-        Enter(entries, Entry{first->face(0)->geometry(), i, first->face(0)});
+      if (!body || body->GetNbDomains() < 1) continue;
+      const DRXDomain* domain = body->GetDomain(1, 0);
+      if (!domain || !domain->IsATypeOf(DRXShellTypeId) || domain->GetNbCells() < 1) continue;
+      short o = 1;
+      const DRXCell* cell = domain->GetCell(1, &o);
+      const DRXSurface* surface = cell && cell->IsATypeOf(DRXFaceTypeId) ? cell->GetSurface(0) : nullptr;
+      if (surface) Enter(entries, AlignEntry{surface->GetKorSurface(), i, o, -1});
     }
     // In surface order (insertion sort by index: the iterator comparisons
     // of the library's sort would be exported by the module).
@@ -77,25 +78,42 @@ class BLXKorNormalAlignment : public BLXNormalAlignment {
       if (error) error->Release();
       return false;
     }
-    const std::vector<DRXTopAssemble::AssembledFace>& assembled = assemble->GetResult();
-    // Each assembled shell's summed unit normal, in its assembled sense.
-    std::vector<Kor3dVector> sums(assemble->GetShellCount() + 1);
-    for (const DRXTopAssemble::AssembledFace& a : assembled) {
-      if (!a.face || a.shell <= 0) continue;
-      KorUVPar uv;
-      Kor3dVector n(1, 0, 0);
-      if (KorGt_center(a.face, uv).ok()) a.face->oriented_normal(uv, n);
-      sums[a.shell] += n * static_cast<double>(a.orientation);
+    std::unique_ptr<DRXBody> result = assemble->TakeResultBody();
+    assemble.reset();
+    if (!result) return false;
+    // Per assembled shell: its summed unit face normals in the shell's sense;
+    // each input face found there records the shell and whether it keeps its
+    // orientation.
+    const DRXMathVector direction(x, y, z);
+    std::vector<int> invert;
+    for (int i = 1; i <= result->GetNbDomains(); ++i) {
+      invert.push_back(0);
+      const DRXDomain* domain = result->GetDomain(i, 0);
+      if (!domain || !domain->IsATypeOf(DRXShellTypeId)) continue;
+      DRXMathVector sum;
+      for (int j = 1; j <= domain->GetNbCells(); ++j) {
+        short o = 1;
+        const DRXCell* cell = domain->GetCell(j, &o);
+        if (!cell || !cell->IsATypeOf(DRXFaceTypeId)) continue;
+        const DRXSurface* surface = cell->GetSurface(0);
+        DRXSurParam at;
+        DRXMathVector n(1.0, 0.0, 0.0);
+        if (surface && SUCCEEDED(cell->GetParamInside(at))) surface->EvalNormal(at, n);
+        if (cell->GetOrientation() * o < 0) n = UnitOrXAxis(-n);
+        sum += n;
+        if (!surface) continue;
+        for (AlignEntry& entry : entries)
+          if (entry.surface == surface->GetKorSurface()) {
+            flags[entry.body] = entry.orientation == o ? 1 : 0;
+            entry.shell = i;
+          }
+      }
+      sum.Normalize();
+      if (sum * direction > 0.0) invert.back() = 1;
     }
-    const Kor3dVector direction(x, y, z);
-    for (const Entry& entry : entries) {
-      const DRXTopAssemble::AssembledFace* found = nullptr;
-      for (const DRXTopAssemble::AssembledFace& a : assembled)
-        if (a.face == entry.face) found = &a;
-      if (!found || found->shell <= 0) continue;
-      const bool along = sums[found->shell].normalized() % direction > 0.0;
-      flags[entry.body] = along ? (found->orientation < 0 ? 1 : 0) : (found->orientation > 0 ? 1 : 0);
-    }
+    for (const AlignEntry& entry : entries)
+      if (entry.shell > 0 && invert[static_cast<std::size_t>(entry.shell - 1)] != 0)
+        flags[entry.body] = flags[entry.body] == 0 ? 1 : 0;
     return true;
   }
 
@@ -124,6 +142,20 @@ class BLXKorNormalAlignment : public BLXNormalAlignment {
   }
 
  private:
+  struct AlignEntry {
+    const KorCgSurface* surface;
+    int body;
+    short orientation;
+    int shell;
+  };
+  // A unit vector: kept when of squared length exactly 1, the x axis when
+  // null, else divided by its length.
+  static DRXMathVector UnitOrXAxis(DRXMathVector v) {
+    const double sq = v.SquareNorm();
+    if (sq == 1.0) return v;
+    if (sq == 0.0) return DRXMathVector(1.0, 0.0, 0.0);
+    return v / std::sqrt(sq);
+  }
   template <class Entries, class Entry>
   static void Enter(Entries& entries, const Entry& entry) {
     for (auto& e : entries)

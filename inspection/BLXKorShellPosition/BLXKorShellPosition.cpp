@@ -4,9 +4,11 @@
 // CLSID_BLXFactoryAccessKorShellPosition; answers BLXIShellPositionInspection
 // through a tie object registered at load.
 #include <cmath>
+#include <memory>
 
 #include "BLXAssertion.h"
 #include "BLXInspectionItf.h"
+#include "BLXUtlHX2ToQrtMap.h"
 #include "DRXComponentRuntime.h"
 #include "DRXDictionary.h"
 #include "KorBrContainer.h"
@@ -55,11 +57,26 @@ class BLXKorShellPosition : public BLXShellPosition {
     orientation = 1;
     DRXGeoFactory_var factory;
     if (FAILED(GetFactory(factory))) return false;
-    if (!shell_) return false;
-    KorBtContainer* container = nullptr;
+    // The shell: from the specification when set, else mapped from the
+    // domain (the mapped entity lives for this call; one of another kind is
+    // no shell).
     KorBrShell* shell = nullptr;
-    if (services_.get_container(factory, shell_.get(), container, 0, false, false, false).ok())
-      shell = SingleShell(container);
+    std::unique_ptr<KorCgEntity> mapped;
+    if (shell_) {
+      KorBtContainer* container = nullptr;
+      if (services_.get_container(factory, shell_.get(), container, 0, false, false, false).ok())
+        shell = SingleShell(container);
+    } else if (domain_) {
+      BLXUtlHX2ToQrtDirective directive(factory);
+      directive.set_try_to_keep_iso_curves(true);
+      KorCgEntity* entity = nullptr;
+      if (BLXUtlHX2ToQrtMap::map_domain(directive, domain_, entity, nullptr).ok() && entity) {
+        mapped.reset(entity);
+        shell = KorBrShell::cast(entity);
+      }
+    } else {
+      return false;
+    }
     if (!shell || shell->n_faces() == 0) return false;
     KorBrFace* face = nullptr;
     KorUVPar uv;
@@ -154,6 +171,8 @@ class BLXKorShellPositionTie : public DRXExtension<BLXIShellPositionInspection> 
   using DRXExtension<BLXIShellPositionInspection>::DRXExtension;
   DRXISpecObject_var& GetShellSpec() override { return Impl()->GetShellSpec(); }
   void SetShellSpec(DRXISpecObject_var& shell) override { Impl()->SetShellSpec(shell); }
+  DRXDomain* GetShellDomain() override { return Impl()->GetShellDomain(); }
+  void SetShellDomain(DRXDomain* domain) override { Impl()->SetShellDomain(domain); }
   bool GetShellCenter(int& faceNumber, double& u, double& v, int& orientation) override {
     return Impl()->GetShellCenter(faceNumber, u, v, orientation);
   }

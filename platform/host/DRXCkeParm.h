@@ -14,6 +14,9 @@
 // - Non-finite values are refused (SetValue answers E_FAIL, the value stays;
 //   factories make no parameter).
 // - DRXEpsilon, the tolerance of equal values in system units, is 1e-10.
+// - DRXFunctionEpsilon, the tolerance under which two abscissae of a function
+//   of one variable count as one (curve parameters given as relative lengths
+//   in [0, 1], for example), is 1e-9.
 // - Manipulator range codes: 0 no bound, 3 a bound the value may reach, 4 a
 //   bound the value stays away from; other codes are held as given.
 #pragma once
@@ -29,6 +32,7 @@
 #undef DRX_GUID
 
 inline constexpr double DRXEpsilon = 1.0e-10;
+inline constexpr double DRXFunctionEpsilon = 1.0e-9;
 
 // A type of the dictionary: a name and the type it is a kind of.
 class DRX_HOST_API DRXCkeType {

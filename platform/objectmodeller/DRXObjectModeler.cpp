@@ -11,6 +11,7 @@
 #include "DRXError.h"
 #include "DRXErrorContext.h"
 #include "DRXPartModel.h"
+#include "DRXTopology.h"
 #include "KorBrContainer.h"
 
 #define DRX_GUID(name, text) DRX_OBJECT_MODELER_API DRX_GUID_DEFINE(name, text)

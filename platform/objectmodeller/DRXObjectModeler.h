@@ -58,11 +58,14 @@
 #undef DRX_GUID
 
 class KorBrContainer;
+class KorBrEntity;
 class KorCgEntity;
+class DRXDomain;
 class DRXSession;
 class DRXPartModel;
 
-// One named body: a kernel container of its members (owned).
+// One named body: a kernel container of its members (owned), seen by the host
+// as domains and cells (DRXTopology.h).
 class DRX_OBJECT_MODELER_API DRXBody {
  public:
   explicit DRXBody(std::string name);
@@ -75,10 +78,18 @@ class DRX_OBJECT_MODELER_API DRXBody {
   bool AddMember(KorCgEntity* entity);
   // Lets go of every member.
   void ClearMembers();
+  // The body's shells and wires as host domains (DRXTopology.h): the count,
+  // and domain i (from 1; null outside 1..count). The second argument is
+  // accepted for the host's signature.
+  int GetNbDomains() const;
+  DRXDomain* GetDomain(int i, int mode = 0) const;
 
  private:
+  void RefreshDomains() const;
   std::string name_;
   KorBrContainer* container_;
+  mutable std::vector<const KorBrEntity*> domainSources_;
+  mutable std::vector<std::unique_ptr<DRXDomain>> domains_;
 };
 
 class DRX_OBJECT_MODELER_API DRXDocument : public DRXBaseUnknown {

@@ -137,3 +137,68 @@ TEST(BLXKorFacePosition, RefusesWithoutFactoryObjectOrFiniteInset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BLXKorFacePositionCell, AFaceCellGivesTheSameCentreAsItsFaceObject) {
+  BLXInspectTestPart part;
+  KorBrShell* holed = KorBrTest_make_shell(KorBrTest_make_square_with_hole(0.25), 1);
+  DRXBody* body = part.Body({holed});
+  DRXCell* cell = body->GetDomain(1)->GetCell(1);
+  ASSERT_TRUE(cell && cell->IsATypeOf(0x8012005));
+  auto inspection = MakeFacePosition(part.Factory());
+  inspection->SetFaceCell(cell);
+  EXPECT_EQ(inspection->GetFaceCell(), cell);
+  double u = 0, v = 0;
+  ASSERT_TRUE(inspection->GetNormalizedCenterUV(u, v));
+  // Inside the face: off the hole, within the unit box.
+  EXPECT_TRUE(holed->face(0)->param_in_face(KorUVPar(u, v)));
+  EXPECT_GE(std::hypot(u - 0.5, v - 0.5), 0.25 - 1e-9);
+  DRXListValDRXMathPoint points;
+  ASSERT_TRUE(inspection->GetCenterPoints(points));
+  ASSERT_EQ(points.Size(), 1);
+  EXPECT_NEAR(points[1].DistanceTo(DRXMathPoint(u, v, 0)), 0.0, 1e-12);
+  // The same face as an object gives the same centre.
+  DRXISpecObject_var object = part.Datum({KorBrTest_make_shell(KorBrTest_make_square_with_hole(0.25))});
+  auto byObject = MakeFacePosition(part.Factory());
+  byObject->SetFaceSpec(object);
+  double ou = 0, ov = 0;
+  ASSERT_TRUE(byObject->GetNormalizedCenterUV(ou, ov));
+  EXPECT_NEAR(ou, u, 1e-12);
+  EXPECT_NEAR(ov, v, 1e-12);
+  // The boundary midpoints take the face object only.
+  DRXMathPoint p1(7, 7, 7), p2, p3, p4;
+  EXPECT_FALSE(inspection->GetBoundaryMidPoints(p1, p2, p3, p4, 0.1));
+  EXPECT_EQ(p1.GetX(), 7.0);
+}
+
+TEST(BLXKorFacePositionCell, TheFaceObjectWinsAndAnEdgeCellIsNoFace) {
+  BLXInspectTestPart part;
+  KorBrShell* holed = KorBrTest_make_shell(KorBrTest_make_square_with_hole(0.25));
+  DRXBody* body = part.Body({holed, KorBrTest_make_isoparametric_wire(holed->face(0)->geometry(), 1, 0.0)});
+  DRXISpecObject_var square = part.Datum({KorBrTest_make_shell(KorBrTest_make_planar_square(4.0))});
+  auto inspection = MakeFacePosition(part.Factory());
+  inspection->SetFaceCell(body->GetDomain(1)->GetCell(1));
+  inspection->SetFaceSpec(square);
+  DRXListValDRXMathPoint points;
+  ASSERT_TRUE(inspection->GetCenterPoints(points));
+  ASSERT_EQ(points.Size(), 1);
+  EXPECT_NEAR(points[1].DistanceTo(DRXMathPoint(2, 2, 0)), 0.0, 1e-12);
+
+  DRXISpecObject_var none;
+  inspection->SetFaceSpec(none);
+  inspection->SetFaceCell(body->GetDomain(2)->GetCell(1));
+  double u = 3, v = 3;
+  EXPECT_FALSE(inspection->GetNormalizedCenterUV(u, v));
+  EXPECT_EQ(u, 0.5);
+  EXPECT_EQ(v, 0.5);
+  points.Append(DRXMathPoint(1, 1, 1));
+  EXPECT_FALSE(inspection->GetCenterPoints(points));
+  EXPECT_EQ(points.Size(), 0);
+  // Neither input: false.
+  inspection->SetFaceCell(nullptr);
+  EXPECT_FALSE(inspection->GetNormalizedCenterUV(u, v));
+  EXPECT_FALSE(inspection->GetCenterPoints(points));
+}
+
+}  // namespace

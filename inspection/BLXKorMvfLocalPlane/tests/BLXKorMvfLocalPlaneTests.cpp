@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "BLXAssertionRecorder.h"
+#include "BLXInspectTestFeatures.h"
 #include "BLXInspectTestSupport.h"
 #include "BLXInspectionItf.h"
 #include "KorBrFace.h"
@@ -116,6 +117,44 @@ TEST(BLXKorMvfLocalPlane, FailuresReportTheirHookLines) {
   EXPECT_TRUE(hooks.Contains(kMvfStem, 231));  // an object without geometry gives no container
   EXPECT_TRUE(hooks.Contains(kMvfStem, 100));
   EXPECT_EQ(t, 42.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BLXKorMvfLocalPlaneFeature, ABuiltMovingFramesFeatureFollowsItsSpineAndSupport) {
+  ASSERT_TRUE(blx_inspect_test::RegisterTestFeatures());
+  BLXInspectTestPart part;
+  DRXISpecObject_var spine = part.Datum({MvfSpineWire()});
+  DRXISpecObject_var support = part.Datum({KorBrTest_make_shell(KorBrTest_make_planar_square(4.0))});
+  DRXSpecObject* feature = part.Model()->CreateFeature("BLXInspectTestMovingFramesLT", nullptr);
+  ASSERT_TRUE(feature);
+  blx_inspect_test::LinkInput(feature, 0, dynamic_cast<DRXSpecObject*>(spine->GetImpl()));
+  blx_inspect_test::LinkInput(feature, 1, dynamic_cast<DRXSpecObject*>(support->GetImpl()));
+  ASSERT_EQ(part.Model()->Update(), S_OK);
+  ASSERT_EQ(feature->GetGeometry()->size(), 2u);
+  DRXISpecObject_var frames(feature);
+  auto inspection = MakeLocalPlane(part.Factory());
+  inspection->SetMovingFrames(frames);
+  // r = 0 and r = 1 (picked beyond the ends): origins at the spine's ends,
+  // axes the support's normal and tangent x normal.
+  struct Row {
+    double picked[3], x, r;
+  } rows[] = {{{-3, 1, 1}, 0.0, 0.0}, {{9, 0, 0}, 4.0, 1.0}};
+  for (const Row& row : rows) {
+    ASSERT_TRUE(inspection->SetParameterFromPoint(row.picked));
+    double r = -1, plane[9], tangent[3];
+    ASSERT_TRUE(inspection->GetParameter(r));
+    EXPECT_EQ(r, row.r);
+    ASSERT_TRUE(inspection->GetLocalPlane(plane, tangent));
+    const double expected[9] = {row.x, 0.5, 0, 0, 0, 1, 0, -1, 0};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(plane[i], expected[i], 1e-9) << i;
+  }
+  // The position is the feature's own attribute.
+  const DRXAttrValue* stored = feature->FindAttribute(GUID{}, DRXAttrType::Double, 0);
+  ASSERT_TRUE(stored && !stored->numbers.empty());
+  EXPECT_EQ(stored->numbers[0], 1.0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "BLXInspectTestSupport.h"
 #include "BLXInspectionItf.h"
 #include "DRXTopAssemble.h"
+#include "DRXTopology.h"
 #include "KorBrFace.h"
 #include "KorBrOperations.h"
 #include "KorBrShell.h"
@@ -150,6 +151,43 @@ TEST(BLXKorNormalAlignment, ByDirectionTheMeanNormalFollowsTheDirection) {
   alignment->SetBodyList(none);
   EXPECT_TRUE(alignment->AlignNormalsToDirection(0, 0, 1, shortFlags, message));
   EXPECT_EQ(shortFlags[1], 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BLXKorNormalAlignment, ByDirectionOnlyTheLaterBodyOnASharedSurfaceIsWritten) {
+  DRX_var<DRXDocument> document = DRXAdopt(new DRXDocument("AlignSharedPart"));
+  // Two squares apart, the second a copy standing on the first's surface and
+  // reversed: normals +z and -z.
+  KorBrFace* first = KorBrTest_make_planar_square();
+  KorBrFace* second = first->clone();
+  ASSERT_TRUE(second->transform(Kor3dTransform::translation(Kor3dVector(5, 0, 0))).ok());
+  ASSERT_TRUE(DRXKeepHostSurface(second, first->geometry()));
+  DRXListPtrDRXBody bodies;
+  DRXBody* a = document->AddBody("First");
+  a->AddMember(KorBrTest_make_shell(first));
+  DRXBody* b = document->AddBody("Second");
+  b->AddMember(KorBrTest_make_shell(second, 1));
+  bodies.Append(a);
+  bodies.Append(b);
+  DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory);
+  auto alignment = MakeAlignment(factory);
+  alignment->SetBodyList(bodies);
+  struct Row {
+    double x, y, z;
+    int second;
+  } rows[] = {{0, 0, 1, 1}, {0, 0, -1, 0}, {1, 0, 0, 1}};  // perpendicular: the shell is not inverted
+  for (const Row& r : rows) {
+    DRXRawCollint flags;
+    flags.Append(9);
+    flags.Append(9);
+    DRXUnicodeString message;
+    ASSERT_TRUE(alignment->AlignNormalsToDirection(r.x, r.y, r.z, flags, message));
+    EXPECT_EQ(flags[1], 9);
+    EXPECT_EQ(flags[2], r.second) << r.z;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "KorBrFace.h"
 #include "KorBrShell.h"
 #include "KorBrTestShapes.h"
+#include "KorBrWire.h"
 
 namespace {
 
@@ -80,20 +81,39 @@ TEST(BLXKorShellPosition, FailuresReportTheirHookLines) {
 }
 
 TEST(BLXKorShellPosition, CentreOfAQuarterCylinderAndItsOrientation) {
-  for (unsigned char reversed : {0, 1}) {
-    BLXInspectTestPart part;
-    DRXISpecObject_var cylinder =
-        part.Datum({KorBrTest_make_shell(KorBrTest_make_quarter_cylinder_face(2.0, 3.0), reversed)});
-    auto inspection = MakeShellPosition(part.Factory());
-    inspection->SetShellSpec(cylinder);
-    int face = 0, orientation = 0;
-    double u = 0, v = 0;
-    ASSERT_TRUE(inspection->GetShellCenter(face, u, v, orientation));
-    EXPECT_EQ(face, 1);
-    EXPECT_NEAR(u, 0.5, 1e-6);
-    EXPECT_NEAR(v, 0.5, 1e-6);
-    EXPECT_EQ(orientation, reversed ? -1 : 1);
-  }
+  // The shell as a specification, or as a host shell domain (the body's
+  // second domain, after a wire) without specification.
+  for (bool byDomain : {false, true})
+    for (unsigned char reversed : {0, 1}) {
+      BLXInspectTestPart part;
+      KorBrShell* kernel = KorBrTest_make_shell(KorBrTest_make_quarter_cylinder_face(2.0, 3.0), reversed);
+      auto inspection = MakeShellPosition(part.Factory());
+      DRXDomain* domain = nullptr;
+      if (byDomain) {
+        DRXBody* body = part.Body({KorBrTest_make_isoparametric_wire(kernel->face(0)->geometry(), 1, 0.0), kernel});
+        domain = body->GetDomain(2);
+        ASSERT_TRUE(domain && domain->IsATypeOf(0x8123005));
+        inspection->SetShellDomain(domain);
+        EXPECT_EQ(inspection->GetShellDomain(), domain);
+      } else {
+        DRXISpecObject_var cylinder = part.Datum({kernel});
+        inspection->SetShellSpec(cylinder);
+      }
+      int face = 0, orientation = 0;
+      double u = 0, v = 0;
+      ASSERT_TRUE(inspection->GetShellCenter(face, u, v, orientation));
+      // The area centroid lies on the normal line of the middle generator, so
+      // the nearest face point is the middle of the face box.
+      EXPECT_EQ(face, 1);
+      EXPECT_NEAR(u, 0.5, 1e-6);
+      EXPECT_NEAR(v, 0.5, 1e-6);
+      EXPECT_EQ(orientation, reversed ? -1 : 1);
+      // The body's shell is left as it was: the mapped copy is the call's own.
+      EXPECT_EQ(kernel->n_faces(), 1u);
+      if (domain) {
+        EXPECT_EQ(domain->GetNbCells(), 1);
+      }
+    }
 }
 
 TEST(BLXKorShellPosition, CentreFailsQuietlyWithItsStartingValues) {
@@ -159,6 +179,48 @@ TEST(BLXKorShellPosition, WithoutFactoryEveryMethodFailsWithoutHook) {
   EXPECT_EQ(hooks.Count(), 0);
   // With the factory, it works.
   EXPECT_TRUE(inspection->EvaluateAtNormalizedUV(0, &u, &u, p, du, dv));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BLXKorShellPositionDomain, TheSpecificationWinsAndAWireDomainIsNoShell) {
+  BLXInspectTestPart part;
+  KorBrShell* reversed = KorBrTest_make_shell(KorBrTest_make_quarter_cylinder_face(2.0, 3.0), 1);
+  DRXBody* body = part.Body({reversed, KorBrTest_make_isoparametric_wire(reversed->face(0)->geometry(), 1, 0.0)});
+  DRXISpecObject_var square = part.Datum({KorBrTest_make_shell(KorBrTest_make_square_with_hole(0.25))});
+  auto inspection = MakeShellPosition(part.Factory());
+  inspection->SetShellDomain(body->GetDomain(1));
+  inspection->SetShellSpec(square);
+  int face = 0, orientation = 0;
+  double u = 0, v = 0;
+  ASSERT_TRUE(inspection->GetShellCenter(face, u, v, orientation));
+  // The holed square's centre (not the reversed cylinder's): on the hole's
+  // rim or beyond, orientation kept.
+  EXPECT_GE(std::hypot(u - 0.5, v - 0.5), 0.25 - 1e-9);
+  EXPECT_EQ(orientation, 1);
+
+  // A wire domain gives no shell: false with the starting values, no hook.
+  DRXISpecObject_var none;
+  inspection->SetShellSpec(none);
+  inspection->SetShellDomain(body->GetDomain(2));
+  BLXAssertionRecorder hooks;
+  face = orientation = 5;
+  EXPECT_FALSE(inspection->GetShellCenter(face, u, v, orientation));
+  EXPECT_EQ(face, 1);
+  EXPECT_EQ(u, 0.5);
+  EXPECT_EQ(orientation, 1);
+  // Neither input: false.
+  inspection->SetShellDomain(nullptr);
+  EXPECT_FALSE(inspection->GetShellCenter(face, u, v, orientation));
+  // Evaluation and projection take the specification only.
+  inspection->SetShellDomain(body->GetDomain(1));
+  const double half = 0.5;
+  double p[3] = {7, 7, 7}, du[3], dv[3];
+  EXPECT_FALSE(inspection->EvaluateAtNormalizedUV(0, &half, &half, p, du, dv));
+  EXPECT_TRUE(hooks.Contains(kShellStem, 209));
+  EXPECT_EQ(p[0], 7.0);
 }
 
 }  // namespace

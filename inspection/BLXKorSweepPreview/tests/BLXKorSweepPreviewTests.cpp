@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "BLXAssertionRecorder.h"
+#include "BLXInspectTestFeatures.h"
 #include "BLXInspectTestSupport.h"
 #include "BLXInspectionItf.h"
 #include "KorAssertionRecorder.h"
@@ -124,6 +125,62 @@ TEST(BLXKorSweepPreview, MissingInputsReportTheirHookLines) {
   SweepFixture::Spec(g.frames)->RemoveAttribute(GUID{}, DRXAttrType::Double, 0);
   EXPECT_FALSE(g.preview->GetIsolinePoints(points));
   EXPECT_TRUE(hooks.Contains(kSweepStem, 131));
+}
+
+}  // namespace
+
+namespace {
+
+// The profile (x, y) = (2u, 4u(1 - u)) in z = 0 as a wire.
+KorBrWire* SweepProfileWire() {
+  KorArray<Kor3dPoint> points;
+  points.append(Kor3dPoint(0, 0, 0));
+  points.append(Kor3dPoint(1, 2, 0));
+  points.append(Kor3dPoint(2, 0, 0));
+  KorArray<KorCgCurve*> curves;
+  curves.append(new KorCgSplineCurve(KorSbQrtBSpline(2, {0.0, 1.0}, {3, 3}), points));
+  KorArray<KorBrWire*> wires;
+  return KorBr_CreateWires(curves, wires, 1e-6, 0).ok() ? wires[0] : nullptr;
+}
+
+TEST(BLXKorSweepPreviewFeature, RowOfABuiltSweepIsTheProfilePlacedAtTheSpineParameter) {
+  ASSERT_TRUE(blx_inspect_test::RegisterTestFeatures());
+  BLXInspectTestPart part;
+  DRXISpecObject_var spine = part.Datum({SweepSpine()});
+  DRXISpecObject_var profile = part.Datum({SweepProfileWire()});
+  DRXSpecObject* frames = part.Model()->CreateFeature("BLXInspectTestMovingFramesLT", nullptr);
+  DRXSpecObject* sweep = part.Model()->CreateFeature("BLXInspectTestSweepLT", nullptr);
+  ASSERT_TRUE(frames && sweep);
+  blx_inspect_test::LinkInput(frames, 0, SweepFixture::Spec(spine));
+  blx_inspect_test::LinkInput(sweep, 0, frames);
+  blx_inspect_test::LinkInput(sweep, 1, SweepFixture::Spec(profile));
+  ASSERT_EQ(part.Model()->Update(), S_OK);
+  // The build's surface is the profile moved along the spine: sampled
+  // against the closed form.
+  const KorBrShell* shell = KorBrShell::cast(sweep->GetGeometry()->member(0));
+  ASSERT_TRUE(shell && shell->n_faces() == 1);
+  for (double u : {0.0, 0.3, 1.0})
+    for (double v : {0.0, 0.6, 1.0}) {
+      const Kor3dPoint p = shell->face(0)->geometry()->position(KorUVPar(u, v));
+      EXPECT_NEAR((p - Kor3dPoint(2 * u, 4 * u * (1 - u), 3 * v)).length(), 0.0, 1e-12);
+    }
+  DRXISpecObject_var sweepObject(sweep);
+  BLXIBaseInspection_var base;
+  ASSERT_GE(BLXCreateBaseInspection(IID_BLXISweepPreviewInspection, base, part.Factory()), 0);
+  BLXISweepPreviewInspection_var preview(base);
+  preview->SetSweep(sweepObject);
+  for (double r : {0.0, 0.4, 1.0}) {
+    frames->SetAttribute(GUID{}, DRXAttrType::Double, 0, DRXAttrValue{{r}, {}, {}, {}});
+    ASSERT_EQ(part.Model()->Update(), S_OK);
+    DRXListValDRXMathPoint points;
+    ASSERT_TRUE(preview->GetIsolinePoints(points));
+    ExpectPlacedProfile(points, 3.0 * r);
+  }
+  // A profile that is no wire fails the build.
+  DRXISpecObject_var notAWire = part.Datum({KorBrTest_make_shell(KorBrTest_make_planar_square())});
+  blx_inspect_test::LinkInput(sweep, 1, SweepFixture::Spec(notAWire));
+  EXPECT_EQ(part.Model()->Update(), E_FAIL);
+  EXPECT_EQ(sweep->GetGeometry(), nullptr);
 }
 
 }  // namespace

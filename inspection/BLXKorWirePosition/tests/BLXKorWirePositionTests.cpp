@@ -22,18 +22,6 @@ namespace {
 
 constexpr const char* kWireStem = "BLXKorWirePosition";
 
-KorBrWire* PolylineThrough(std::initializer_list<Kor3dPoint> points) {
-  KorArray<KorCgCurve*> curves;
-  const Kor3dPoint* previous = nullptr;
-  for (const Kor3dPoint& p : points) {
-    if (previous) curves.append(new KorCgLine(*previous, p - *previous));
-    previous = &p;
-  }
-  KorArray<KorBrWire*> wires;
-  if (KorBr_CreateWires(curves, wires, 1e-6, 0).failed() || wires.size() != 1) return nullptr;
-  return wires[0];
-}
-
 BLXIWirePositionInspection_var MakeWirePosition(DRXGeoFactory_var& factory) {
   BLXIBaseInspection_var base;
   EXPECT_GE(BLXCreateBaseInspection(IID_BLXIWirePositionInspection, base, factory), 0);
@@ -49,7 +37,7 @@ void ExpectAt(const double* got, double x, double y, double z) {
 TEST(BLXKorWirePosition, EvaluatesByRelativeLengthWithDirectionsAtJoints) {
   BLXInspectTestPart part;
   DRXISpecObject_var path =
-      part.Datum({PolylineThrough({Kor3dPoint(0, 0, 0), Kor3dPoint(3, 0, 0), Kor3dPoint(3, 4, 0)})});
+      part.Datum({KorBrTest_make_polyline_wire({Kor3dPoint(0, 0, 0), Kor3dPoint(3, 0, 0), Kor3dPoint(3, 4, 0)})});
   auto inspection = MakeWirePosition(part.Factory());
   inspection->SetObject(path);
   double p[3], before[3], after[3];
@@ -81,7 +69,7 @@ class BLXKorWirePositionProjection : public ::testing::TestWithParam<WireProject
 TEST_P(BLXKorWirePositionProjection, ProjectsToTheRelativeLengthOfTheFoot) {
   BLXInspectTestPart part;
   DRXISpecObject_var path =
-      part.Datum({PolylineThrough({Kor3dPoint(0, 0, 0), Kor3dPoint(3, 0, 0), Kor3dPoint(3, 4, 0)})});
+      part.Datum({KorBrTest_make_polyline_wire({Kor3dPoint(0, 0, 0), Kor3dPoint(3, 0, 0), Kor3dPoint(3, 4, 0)})});
   auto inspection = MakeWirePosition(part.Factory());
   inspection->SetObject(path);
   const Kor3dPoint q = GetParam().point;
@@ -100,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BLXKorWirePositionProjection,
 
 TEST(BLXKorWirePosition, StartValueChoosesTheBranchOfAnOpenCurveOnly) {
   BLXInspectTestPart part;
-  DRXISpecObject_var hook = part.Datum(
-      {PolylineThrough({Kor3dPoint(0, 0, 0), Kor3dPoint(4, 0, 0), Kor3dPoint(4, 1, 0), Kor3dPoint(0, 1, 0)})});
+  DRXISpecObject_var hook = part.Datum({KorBrTest_make_polyline_wire(
+      {Kor3dPoint(0, 0, 0), Kor3dPoint(4, 0, 0), Kor3dPoint(4, 1, 0), Kor3dPoint(0, 1, 0)})});
   auto inspection = MakeWirePosition(part.Factory());
   inspection->SetObject(hook);
   const double point[3] = {1, 0.5, 0};
@@ -113,7 +101,7 @@ TEST(BLXKorWirePosition, StartValueChoosesTheBranchOfAnOpenCurveOnly) {
   EXPECT_NEAR(relative, 8.0 / 9.0, 1e-9);
   ExpectAt(foot, 1, 1, 0);
 
-  DRXISpecObject_var square = part.Datum({PolylineThrough(
+  DRXISpecObject_var square = part.Datum({KorBrTest_make_polyline_wire(
       {Kor3dPoint(0, 0, 0), Kor3dPoint(4, 0, 0), Kor3dPoint(4, 4, 0), Kor3dPoint(0, 4, 0), Kor3dPoint(0, 0, 0)})});
   inspection->SetObject(square);
   EXPECT_TRUE(inspection->IsClosed());
@@ -124,15 +112,15 @@ TEST(BLXKorWirePosition, StartValueChoosesTheBranchOfAnOpenCurveOnly) {
 
 TEST(BLXKorWirePosition, CacheHoldsUntilTheObjectIsReplaced) {
   BLXInspectTestPart part;
-  DRXISpecObject_var path = part.Datum({PolylineThrough({Kor3dPoint(0, 0, 0), Kor3dPoint(3, 0, 0)})});
+  DRXISpecObject_var path = part.Datum({KorBrTest_make_polyline_wire({Kor3dPoint(0, 0, 0), Kor3dPoint(3, 0, 0)})});
   auto inspection = MakeWirePosition(part.Factory());
   inspection->SetObject(path);
   EXPECT_NEAR(inspection->GetLength(), 3.0, 1e-9);
   EXPECT_FALSE(inspection->IsClosed());
   // The geometry changes behind the cache: the cached answers stay.
   auto* datum = dynamic_cast<DRXSpecObject*>(path->GetImpl());
-  ASSERT_EQ(datum->ReplaceGeometry(
-                PolylineThrough({Kor3dPoint(0, 0, 0), Kor3dPoint(0, 5, 0), Kor3dPoint(5, 5, 0), Kor3dPoint(0, 0, 0)})),
+  ASSERT_EQ(datum->ReplaceGeometry(KorBrTest_make_polyline_wire(
+                {Kor3dPoint(0, 0, 0), Kor3dPoint(0, 5, 0), Kor3dPoint(5, 5, 0), Kor3dPoint(0, 0, 0)})),
             S_OK);
   EXPECT_NEAR(inspection->GetLength(), 3.0, 1e-9);
   EXPECT_FALSE(inspection->IsClosed());
@@ -144,7 +132,7 @@ TEST(BLXKorWirePosition, CacheHoldsUntilTheObjectIsReplaced) {
 
 TEST(BLXKorWirePosition, MarkedEdgeRunsTheOtherWay) {
   BLXInspectTestPart part;
-  KorBrWire* wire = PolylineThrough({Kor3dPoint(0, 0, 0), Kor3dPoint(3, 0, 0)});
+  KorBrWire* wire = KorBrTest_make_polyline_wire({Kor3dPoint(0, 0, 0), Kor3dPoint(3, 0, 0)});
   BLXUtlMappingAdjustments::set_vertices_exchanged_to_object(wire->edge(0), true);
   DRXISpecObject_var path = part.Datum({wire});
   auto inspection = MakeWirePosition(part.Factory());

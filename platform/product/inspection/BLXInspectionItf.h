@@ -48,12 +48,19 @@ class BLX_INSPECT_API BLXSurfaceOffset2Preview : public BLXBaseInspection {
   DRXISpecObject_var uDirection_, vDirection_;
 };
 
+class DRXCell;
+class DRXDomain;
+
 // ---- shell position
+// The shell is the specification when one is set; GetShellCenter takes the
+// shell domain (a host shell, borrowed) when no specification is set.
 class BLX_INSPECT_API BLXIShellPositionInspection : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIShellPositionInspection)
  public:
   virtual DRXISpecObject_var& GetShellSpec() = 0;
   virtual void SetShellSpec(DRXISpecObject_var& shell) = 0;
+  virtual DRXDomain* GetShellDomain() = 0;
+  virtual void SetShellDomain(DRXDomain* domain) = 0;
   virtual bool GetShellCenter(int& faceNumber, double& u, double& v, int& orientation) = 0;
   virtual bool EvaluateAtNormalizedUV(unsigned int face, const double* u, const double* v, double point[3],
                                       double du[3], double dv[3]) = 0;
@@ -67,6 +74,8 @@ class BLX_INSPECT_API BLXShellPosition : public BLXBaseInspection {
  public:
   DRXISpecObject_var& GetShellSpec() { return shell_; }
   void SetShellSpec(DRXISpecObject_var& shell) { shell_ = shell; }
+  DRXDomain* GetShellDomain() { return domain_; }
+  void SetShellDomain(DRXDomain* domain) { domain_ = domain; }
   virtual bool GetShellCenter(int& faceNumber, double& u, double& v, int& orientation) = 0;
   virtual bool EvaluateAtNormalizedUV(unsigned int face, const double* u, const double* v, double point[3],
                                       double du[3], double dv[3]) = 0;
@@ -75,14 +84,19 @@ class BLX_INSPECT_API BLXShellPosition : public BLXBaseInspection {
 
  protected:
   DRXISpecObject_var shell_;
+  DRXDomain* domain_ = nullptr;  // not owned
 };
 
 // ---- face position
+// The face is the face object when one is set, else the face cell (a host
+// face, borrowed); GetBoundaryMidPoints works on the face object only.
 class BLX_INSPECT_API BLXIFacePositionInspection : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIFacePositionInspection)
  public:
   virtual DRXISpecObject_var& GetFaceSpec() = 0;
   virtual void SetFaceSpec(DRXISpecObject_var& face) = 0;
+  virtual DRXCell* GetFaceCell() = 0;
+  virtual void SetFaceCell(DRXCell* cell) = 0;
   virtual bool GetNormalizedCenterUV(double& u, double& v) = 0;
   virtual bool GetCenterPoints(DRXListValDRXMathPoint& points) = 0;
   virtual bool GetBoundaryMidPoints(DRXMathPoint& p1, DRXMathPoint& p2, DRXMathPoint& p3, DRXMathPoint& p4,
@@ -95,6 +109,8 @@ class BLX_INSPECT_API BLXFacePosition : public BLXBaseInspection {
  public:
   virtual DRXISpecObject_var& GetFaceSpec() { return face_; }
   virtual void SetFaceSpec(DRXISpecObject_var& face) { face_ = face; }
+  virtual DRXCell* GetFaceCell() { return cell_; }
+  virtual void SetFaceCell(DRXCell* cell) { cell_ = cell; }
   virtual bool GetNormalizedCenterUV(double& u, double& v) = 0;
   virtual bool GetCenterPoints(DRXListValDRXMathPoint& points) = 0;
   virtual bool GetBoundaryMidPoints(DRXMathPoint& p1, DRXMathPoint& p2, DRXMathPoint& p3, DRXMathPoint& p4,
@@ -102,6 +118,7 @@ class BLX_INSPECT_API BLXFacePosition : public BLXBaseInspection {
 
  protected:
   DRXISpecObject_var face_;
+  DRXCell* cell_ = nullptr;  // not owned
 };
 
 // ---- wire position

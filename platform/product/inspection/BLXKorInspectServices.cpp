@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "BLXUtlHX2ToQrtMap.h"
 #include "DRXPartModel.h"
 #include "KorBrContainer.h"
 #include "KorBrEdge.h"
@@ -16,20 +17,7 @@
 namespace {
 // The cell of a B-rep reference as an entity of its own.
 KorCgEntity* CellCopy(const KorBrEntity* cell) {
-  if (auto* face = dynamic_cast<const KorBrFace*>(cell)) {
-    KorBrFace* copy = face->clone();
-    if (!copy) return nullptr;
-    const unsigned char orientation = static_cast<unsigned char>(face->orientation());
-    KorBrShellOptions options;
-    options.orientate = false;
-    KorBrShell* shell = nullptr;
-    if (!KorBr_CreateShell(copy, shell, &options).ok() || !shell) {
-      delete copy;
-      return nullptr;
-    }
-    shell->face(0)->set_orientation(orientation);
-    return shell;
-  }
+  if (auto* face = dynamic_cast<const KorBrFace*>(cell)) return BLXUtlHX2ToQrtMap::face_copy_as_shell(face);
   if (auto* edge = dynamic_cast<const KorBrEdge*>(cell)) {
     KorArray<KorBrEdge*> edges;
     edges.append(edge->clone());

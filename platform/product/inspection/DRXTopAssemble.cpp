@@ -7,9 +7,11 @@
 #include "DRXError.h"
 #include "DRXErrorContext.h"
 #include "DRXObjectModeler.h"
+#include "DRXTopology.h"
 #include "KorArray.h"
 #include "KorBrContainer.h"
 #include "KorBrFace.h"
+#include "KorBrOperations.h"
 #include "KorBrShell.h"
 #include "KorInvert.h"
 
@@ -30,8 +32,43 @@ DRXTopAssemble* DRXCreateNewTopAssemble(DRXGeoFactory_var& factory, const DRXLis
   return factory ? new DRXTopAssemble(bodies) : nullptr;
 }
 
+DRXTopAssemble::DRXTopAssemble(const DRXListPtr<DRXBody>& bodies) : bodies_(bodies) {}
+
+DRXTopAssemble::~DRXTopAssemble() = default;
+
+std::unique_ptr<DRXBody> DRXTopAssemble::TakeResultBody() {
+  return std::move(result_);
+}
+
+void DRXTopAssemble::BuildResultBody() {
+  auto body = std::make_unique<DRXBody>("Assembled");
+  for (int k = 1; k <= shells_; ++k) {
+    KorArray<KorBrFace*> copies;
+    for (const AssembledFace& a : faces_) {
+      if (a.shell != k || !a.face) continue;
+      KorBrFace* copy = a.face->clone();
+      if (!copy) continue;
+      DRXKeepHostSurface(copy, DRXHostSurfaceOf(a.face));
+      copy->set_orientation(static_cast<unsigned char>((a.face->orientation() != 0) != (a.orientation < 0) ? 1 : 0));
+      copies.append(copy);
+    }
+    KorBrShellOptions options;
+    options.tolerance = kAssembleTolerance;
+    options.orientate = false;
+    KorBrShell* shell = nullptr;
+    if (copies.empty() || KorBr_CreateShell(copies, shell, &options).failed() || !shell) {
+      for (KorBrFace* copy : copies)
+        if (!copy->shell()) delete copy;
+      RaiseAssembleError();
+    }
+    body->AddMember(shell);
+  }
+  result_ = std::move(body);
+}
+
 void DRXTopAssemble::Run() {
   faces_.clear();
+  result_.reset();
   shells_ = 0;
   if (g_failNextAssemble.exchange(false)) RaiseAssembleError();
   KorArray<KorCgEntity*> faces;
@@ -58,4 +95,5 @@ void DRXTopAssemble::Run() {
     }
   }
   faces_ = std::move(result);
+  BuildResultBody();
 }

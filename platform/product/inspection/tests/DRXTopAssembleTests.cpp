@@ -5,11 +5,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DRXError.h"
 #include "DRXErrorContext.h"
 #include "DRXObjectModeler.h"
 #include "DRXTopAssemble.h"
+#include "DRXTopology.h"
 #include "KorBrFace.h"
 #include "KorBrShell.h"
 #include "KorBrTestShapes.h"
@@ -27,21 +29,31 @@ int AssembleOutward(const KorBrFace* face, int orientation) {
   return (n % (face->geometry()->position(at) - Kor3dPoint(0.5, 0.5, 0.5))) * orientation > 0.0 ? 1 : -1;
 }
 
-TEST(DRXTopAssemble, ConnectedFacesFormOneConsistentShell) {
-  DRX_var<DRXDocument> document = DRXAdopt(new DRXDocument("AssemblePart"));
+// Bodies of the six unit-cube faces (each in a shell of its own, mixed
+// orientations), then a square far apart with the given orientation; the
+// surfaces of the cube faces in order.
+DRXListPtr<DRXBody> AssembleBodies(DRXDocument* document, unsigned char apartOrientation,
+                                   std::vector<const KorCgSurface*>* surfaces = nullptr) {
   KorArray<KorBrFace*> faces;
   KorBrTest_make_unit_cube_faces(faces);
   DRXListPtr<DRXBody> bodies;
   for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (surfaces) surfaces->push_back(faces[i]->geometry());
     DRXBody* body = document->AddBody("Face");
     body->AddMember(KorBrTest_make_shell(faces[i], static_cast<unsigned char>(faces[i]->orientation())));
     bodies.Append(body);
   }
   KorBrFace* far = KorBrTest_make_planar_square(0.5);
-  ASSERT_TRUE(far->transform(Kor3dTransform::translation(Kor3dVector(5, 5, 5))).ok());
+  far->transform(Kor3dTransform::translation(Kor3dVector(5, 5, 5)));
   DRXBody* apart = document->AddBody("Apart");
-  apart->AddMember(KorBrTest_make_shell(far));
+  apart->AddMember(KorBrTest_make_shell(far, apartOrientation));
   bodies.Append(apart);
+  return bodies;
+}
+
+TEST(DRXTopAssemble, ConnectedFacesFormOneConsistentShell) {
+  DRX_var<DRXDocument> document = DRXAdopt(new DRXDocument("AssemblePart"));
+  DRXListPtr<DRXBody> bodies = AssembleBodies(document, 0);
   DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory);
   std::unique_ptr<DRXTopAssemble> assemble(DRXCreateNewTopAssemble(factory, bodies));
   ASSERT_TRUE(assemble);
@@ -74,6 +86,47 @@ TEST(DRXTopAssemble, FailureSwitchRaisesTheAssembleError) {
   error->Release();
   // The switch clears itself.
   EXPECT_TRUE(context.Run([&] { assemble.Run(); }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DRXTopAssemble, ResultBodyHoldsOneConsistentShellDomainPerAssembledShell) {
+  DRX_var<DRXDocument> document = DRXAdopt(new DRXDocument("AssembleResultPart"));
+  std::vector<const KorCgSurface*> surfaces;
+  DRXListPtr<DRXBody> bodies = AssembleBodies(document, 1, &surfaces);
+  DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory);
+  std::unique_ptr<DRXTopAssemble> assemble(DRXCreateNewTopAssemble(factory, bodies));
+  EXPECT_EQ(assemble->TakeResultBody(), nullptr);
+  DRXXHContext context;
+  ASSERT_TRUE(context.Run([&] { assemble->Run(); }));
+  std::unique_ptr<DRXBody> result = assemble->TakeResultBody();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(assemble->TakeResultBody(), nullptr);
+  ASSERT_EQ(result->GetNbDomains(), 2);
+  const DRXDomain* cube = result->GetDomain(1);
+  ASSERT_TRUE(cube->IsATypeOf(0x8123005));
+  ASSERT_EQ(cube->GetNbCells(), 6);
+  // Every face of the assembled cube points the same way (in or out), each
+  // on its original's surface; the copies are the result's own.
+  int want = 0;
+  for (int j = 1; j <= 6; ++j) {
+    short o = 0;
+    const DRXCell* cell = cube->GetCell(j, &o);
+    ASSERT_TRUE(cell->IsATypeOf(0x8012005));
+    const auto* face = KorBrFace::cast(cell->GetKorEntity());
+    EXPECT_EQ(cell->GetSurface()->GetKorSurface(), surfaces[static_cast<std::size_t>(j - 1)]);
+    EXPECT_NE(face->geometry(), surfaces[static_cast<std::size_t>(j - 1)]);
+    const int sign = AssembleOutward(face, 1);
+    EXPECT_EQ(o, face->orientation_to_shell());
+    if (j == 1) want = sign;
+    EXPECT_EQ(sign, want) << j;
+  }
+  // The face apart keeps its reversal.
+  short o = 0;
+  ASSERT_TRUE(result->GetDomain(2)->GetCell(1, &o));
+  EXPECT_EQ(o, -1);
 }
 
 }  // namespace
