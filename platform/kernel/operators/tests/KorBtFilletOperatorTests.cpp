@@ -15,11 +15,11 @@
 
 #include "KorBrFace.h"
 #include "KorBrShell.h"
+#include "KorBrTestShapes.h"
 #include "KorBtFilletOperator.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorCgTestContinuity.h"
-#include "KorSbQrtBSpline.h"
 
 namespace {
 constexpr double kFilletTestPi = 3.14159265358979323846;
@@ -27,24 +27,6 @@ constexpr double kFilletTestPi = 3.14159265358979323846;
 KorBrShell* PlaneShell(const Kor3dPoint& base, const Kor3dVector& u, const Kor3dVector& v) {
   KorArray<KorBrFace*> faces;
   faces.append(new KorBrFace(new KorCgPlane(base, u, v), true));
-  return new KorBrShell(faces, 1e-6, 1e-6);
-}
-
-// A bicubic surface through f at the Greville points of a uniform basis
-// over [0, 1] x [0, 1].
-template <class F>
-KorBrShell* BicubicShell(F f) {
-  const int poles = 8;
-  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), static_cast<size_t>(poles - 2), 1);
-  KorArray<double> knots;
-  basis.get_knots(knots);
-  std::vector<double> g(poles);
-  for (int i = 0; i < poles; ++i) g[i] = (knots[i + 1] + knots[i + 2] + knots[i + 3]) / 3.0;
-  KorArray<Kor3dPoint> points;
-  for (int j = 0; j < poles; ++j)
-    for (int i = 0; i < poles; ++i) points.append(f(g[i], g[j]));
-  KorArray<KorBrFace*> faces;
-  faces.append(new KorBrFace(new KorCgSplineSurface(basis, basis, points, nullptr, true), true));
   return new KorBrShell(faces, 1e-6, 1e-6);
 }
 
@@ -180,21 +162,15 @@ TEST(KorBtFilletOperator, DraftedWallsGiveTheCircleTangentToTheThreeLines) {
   EXPECT_LT(G1Along(*f.face()->geometry(), 1.0, *rib.wall2->face(0)), 1e-6);
 }
 
-// Bicubic walls bulging toward each other and a bicubic top.
+// The shared curved rib: bicubic walls and top.
 struct CurvedRib {
   std::unique_ptr<KorBrShell> wall1, wall2, top;
   explicit CurvedRib(double length = 20.0) {
-    wall1.reset(BicubicShell([=](double s, double t) {
-      return Kor3dPoint(0.3 * std::sin(kFilletTestPi * s) + 2.0 * (t - 0.2) * (t - 0.2), length * s, 1.0 - 9.0 * t);
-    }));
-    wall2.reset(BicubicShell([=](double s, double t) {
-      return Kor3dPoint(4.5 - 0.4 * std::sin(kFilletTestPi * s) - 1.5 * (t - 0.2) * (t - 0.2), length * s,
-                        1.0 - 9.0 * t);
-    }));
-    top.reset(BicubicShell([=](double s, double t) {
-      const double x = -0.5 + 5.5 * t;
-      return Kor3dPoint(x, length * s, 0.3 * std::sin(kFilletTestPi * s) - 0.05 * (x - 2.2) * (x - 2.2));
-    }));
+    KorBrShell *w1 = nullptr, *w2 = nullptr, *t = nullptr;
+    KorBrTest_make_curved_rib(length, w1, w2, t);
+    wall1.reset(w1);
+    wall2.reset(w2);
+    top.reset(t);
   }
 };
 
