@@ -67,7 +67,9 @@ int BLXCLAKorTriTangentFillet::CollectShells(const DRXListValBLXBody_var& bodies
 int BLXCLAKorTriTangentFillet::Run() {
   SetErrorClassification(BLXTopOperator::InputErrorClass);
   BLXTopAdaptor& adaptor = GetAdaptor();
-  BeginRun();
+  // A fresh model: the cut-off pieces and conversions of an earlier run do
+  // not reach this one.
+  BeginRun(true);
   const BLXTriTangentFilletParameters* parameters = GetOwnParameters();
   int state = parameters ? BLXOperatorState::Success : BLXOperatorState::ParametersMissing;
   if (GetOutputBody()) state = BLXOperatorState::OutputPresent;

@@ -4,7 +4,7 @@
 // trims the supports and merges them with the fillet, and reports the largest
 // deviation, the deviation values and positions and the arc planes.
 //
-// Run: error classification 1, PreRun; own parameters of another class 4, an
+// Run: error classification 1, model cleared, PreRun; own parameters of another class 4, an
 // output present 3 (wins over 4), else the code of Check(). The three body
 // lists to shells (a list that cannot be converted or holds no body 2, no
 // shell 6, more than one shell in a list 2); the change lists' first values

@@ -185,7 +185,9 @@ TEST_F(TriTangentFilletModule, EarlyStatesAndShellCollection) {
         Case{"disposed body", 2, false}, Case{"empty limit list", 2, false}, Case{"offset not finite", 2, false},
         Case{"minimum radius not finite", 2, false}, Case{"simplification not finite", 2, false},
         Case{"output present before Check", 3, false}, Case{"component missing", 4, false},
-        Case{"supports side by side", 21, true}, Case{"shell without faces", 5, true}}) {
+        Case{"supports side by side", 21, true}, Case{"shell without faces", 5, true},
+        Case{"negative minimum radius", 5, true}, Case{"negative segment tolerance", 5, true},
+        Case{"offset folds the sections", 26, true}}) {
     const std::string n = c.name;
     FilletWatch watch;
     BLXITriTangentFilletOperator_var op = Create(n == "component missing" ? 6 : -1);
@@ -208,6 +210,18 @@ TEST_F(TriTangentFilletModule, EarlyStatesAndShellCollection) {
     if (n == "offset not finite") op->SetOffset(std::nan(""));
     if (n == "minimum radius not finite") op->SetMinRadius(INFINITY);
     if (n == "simplification not finite") op->SetSimplification(std::nan(""));
+    if (n == "negative minimum radius") {
+      op->SetUseMinRadius(1);
+      op->SetMinRadius(-1.0);
+    }
+    if (n == "negative segment tolerance") {
+      op->SetParametrization(3);
+      op->SetSimplification(-0.1);
+    }
+    if (n == "offset folds the sections") {
+      op->SetUseOffset(1);
+      op->SetOffset(-3.0);
+    }
     if (n == "supports side by side") {
       op->SetSupport1List(List({PlaneBody(Kor3dPoint(-10, 0, -3), Kor3dVector(0, 30, 0), Kor3dVector(4, 0, 0))}));
       op->SetSupport2List(List({PlaneBody(Kor3dPoint(10, 0, -3), Kor3dVector(0, 30, 0), Kor3dVector(4, 0, 0))}));

@@ -451,7 +451,7 @@ struct KorBtFilletOperator::Work {
     double h = step;
     while (true) {
       if (++guard > kFilletMaxStations || out.size() > static_cast<std::size_t>(kFilletMaxStations))
-        return stop(MarchingStopped, ContactLost1, "too many stations");
+        return stop(MarchingStopped, 0, "too many stations");
       const Kor3dVector t = current.spine * sign;
       Station next = current;
       next.centre = current.centre + t * h;
@@ -955,23 +955,27 @@ KorResult KorBtFilletOperator::build_results() {
   return merge_result_;
 }
 
+namespace {
+// Appends the held entities to the caller's array, which owns them from then on.
+template <class Entity>
+void fillet_hand_over(std::vector<Entity*>& held, KorArray<Entity*>& out) {
+  for (Entity* e : held) out.append(e);
+  held.clear();
+}
+}  // namespace
+
 KorResult KorBtFilletOperator::get_result_shells(KorArray<KorBrShell*>& shells) {
   const KorResult r = build_results();
-  if (r.failed()) return r;
-  for (KorBrShell* s : trimmed_) shells.append(s);
-  trimmed_.clear();
+  if (!r.failed()) fillet_hand_over(trimmed_, shells);
   return r;
 }
 
 KorResult KorBtFilletOperator::get_merged_results(KorArray<KorBrShell*>& shells) {
   const KorResult r = build_results();
-  if (r.failed()) return r;
-  for (KorBrShell* s : merged_) shells.append(s);
-  merged_.clear();
+  if (!r.failed()) fillet_hand_over(merged_, shells);
   return r;
 }
 
 void KorBtFilletOperator::get_intermediate_entities(KorArray<KorCgEntity*>& entities) {
-  for (KorCgEntity* e : intermediate_) entities.append(e);
-  intermediate_.clear();
+  fillet_hand_over(intermediate_, entities);
 }

@@ -20,6 +20,7 @@
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorCgTestContinuity.h"
+#include "KorObjectDependency.h"
 
 namespace {
 constexpr double kFilletTestPi = 3.14159265358979323846;
@@ -48,8 +49,9 @@ struct Fillet {
   KorBtFilletOperator op;
   KorArray<KorBrShell*> merged, trimmed;
   KorArray<KorCgEntity*> intermediate;
-  Fillet(KorBrShell* s1, KorBrShell* s2, KorBrShell* limit, double offset = 0.0)
-      : op(s1, s2, limit, nullptr, offset, false, false, false) {}
+  Fillet(KorBrShell* s1, KorBrShell* s2, KorBrShell* limit, double offset = 0.0,
+         KorObjectDependency* recorder = nullptr)
+      : op(s1, s2, limit, recorder, offset, false, false, false) {}
   ~Fillet() {
     for (KorBrShell* s : merged) delete s;
     for (KorBrShell* s : trimmed) delete s;
@@ -227,9 +229,11 @@ TEST(KorBtFilletOperator, MinimumRadiusHoldsAndTouchesOnlyTheSupports) {
 
 TEST(KorBtFilletOperator, TrimmedSupportsAreSewnToTheFilletAlongTheContacts) {
   Rib rib(4.0, 0.0, 30.0);
-  Fillet f(rib.wall1.get(), rib.wall2.get(), rib.top.get());
+  KorObjectDependency recorder;
+  Fillet f(rib.wall1.get(), rib.wall2.get(), rib.top.get(), 0.0, &recorder);
   f.op.set_trim_underlying_shell(0, true);
   f.op.set_trim_underlying_shell(1, true);
+  f.op.set_detailed_dependency_result(true);
   ASSERT_TRUE(f.run().ok()) << f.op.get_merge_error_condition().number;
   ASSERT_EQ(f.merged.size(), 1u);
   ASSERT_EQ(f.trimmed.size(), 2u);
@@ -246,6 +250,17 @@ TEST(KorBtFilletOperator, TrimmedSupportsAreSewnToTheFilletAlongTheContacts) {
   // above it; the limit is dropped.
   for (KorBrShell* t : f.trimmed) EXPECT_LE(t->bbox().center().z(), -2.0);
   EXPECT_EQ(f.intermediate.size(), 3u);
+  // Each support is recorded as split into its trimmed support, the limit as
+  // the source of the fillet.
+  for (int k = 0; k < 2; ++k) {
+    KorArray<const KorObject*> targets;
+    ASSERT_TRUE(recorder.get_target_objects(k == 0 ? rib.wall1.get() : rib.wall2.get(), targets).ok());
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0], f.trimmed[k]);
+  }
+  KorArray<const KorObject*> fillets;
+  ASSERT_TRUE(recorder.get_target_objects(rib.top.get(), fillets).ok());
+  EXPECT_EQ(fillets.size(), 1u);
   // Wall, trimmed: height 8 of the 10 left.
   for (KorBrShell* t : f.trimmed) EXPECT_NEAR(t->bbox().diagonal().z(), 8.0, 1e-6);
 }
