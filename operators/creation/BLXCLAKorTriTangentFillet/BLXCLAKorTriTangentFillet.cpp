@@ -133,7 +133,7 @@ int BLXCLAKorTriTangentFillet::Run() {
   const bool trimmed = GetTrimSupport1() || GetTrimSupport2();
   if (kernel) {
     const int quality = CheckOperatorResultQualities(BLXMapOperatorResultQualities(kernel->get_result_qualities()));
-    if (trimmed && state == BLXOperatorState::Success) {
+    if (trimmed) {
       KorArray<KorBrShell*> shells;
       kernel->get_result_shells(shells);
       KorBtContainer counted;
@@ -141,6 +141,8 @@ int BLXCLAKorTriTangentFillet::Run() {
         if (counted.add_member(shell).failed()) delete shell;
       adaptor.count_container(&counted, GetCellRestructuringParameters());
     }
+    // The merged shells of a fillet the kernel made; a failed run keeps its
+    // own error condition for the refinement below.
     bool mergeFailed = false;
     if (state == BLXOperatorState::Success) {
       const KorResult result = kernel->get_merged_results(merged);

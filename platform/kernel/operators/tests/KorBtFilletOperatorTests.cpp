@@ -331,16 +331,21 @@ TEST(KorBtFilletOperator, ErrorConditionsFromRealInput) {
   }
 }
 
-TEST(KorBtFilletOperator, ShorterSupportEndsTheFilletWhenTheEndCurvesAreMatched) {
-  Rib rib(4.0, 0.0, 30.0);
-  std::unique_ptr<KorBrShell> s1(PlaneShell(Kor3dPoint(0, 5, 0), Kor3dVector(0, 20, 0), Kor3dVector(0, 0, -10)));
-  Fillet f(s1.get(), rib.wall2.get(), rib.top.get());
-  f.op.set_match_edgecurves(true, true);
-  ASSERT_TRUE(f.run().ok()) << f.condition() << " " << f.indicator();
-  const KorCgSurface& s = *f.face()->geometry();
-  const double y0 = s.position(KorUVPar(0.0, 0.0)).y(), y1 = s.position(KorUVPar(1.0, 0.0)).y();
-  EXPECT_NEAR(std::min(y0, y1), 5.0, 1e-6);
-  EXPECT_NEAR(std::max(y0, y1), 25.0, 1e-6);
+TEST(KorBtFilletOperator, ShorterSupportEndsTheFilletWhenMatchedOrExtended) {
+  for (bool match : {true, false}) {
+    Rib rib(4.0, 0.0, 30.0);
+    std::unique_ptr<KorBrShell> s1(PlaneShell(Kor3dPoint(0, 5, 0), Kor3dVector(0, 20, 0), Kor3dVector(0, 0, -10)));
+    Fillet f(s1.get(), rib.wall2.get(), rib.top.get());
+    if (match)
+      f.op.set_match_edgecurves(true, true);
+    else
+      f.op.set_extend(true, true);
+    ASSERT_TRUE(f.run().ok()) << match << " " << f.condition() << " " << f.indicator();
+    const KorCgSurface& s = *f.face()->geometry();
+    const double y0 = s.position(KorUVPar(0.0, 0.0)).y(), y1 = s.position(KorUVPar(1.0, 0.0)).y();
+    EXPECT_NEAR(std::min(y0, y1), 5.0, 1e-6) << match;
+    EXPECT_NEAR(std::max(y0, y1), 25.0, 1e-6) << match;
+  }
 }
 
 TEST(KorBtFilletOperator, FailureSwitchAtTheRunAndAtTheMerge) {
