@@ -208,6 +208,27 @@ TEST(KorBtFilletOperator, CurvedShellsKeepTheBallTangentAndTheContinuity) {
   }
 }
 
+TEST(KorBtFilletOperator, SegmentTypesChooseTheStations) {
+  // Stations by segment type: 4 to 6 refine to the segment tolerance instead
+  // of the approximation tolerance; 1 and 2 start from fixed counts.
+  auto stations = [](int type, double seg_tolerance, double* deviation) {
+    CurvedRib rib;
+    Fillet f(rib.wall1.get(), rib.wall2.get(), rib.top.get());
+    f.op.set_segment_type(type);
+    f.op.set_seg_tolerance(seg_tolerance);
+    EXPECT_TRUE(f.run().ok()) << type;
+    if (deviation) *deviation = f.op.get_result_qualities().get_g0_deviation();
+    return f.op.stations().size();
+  };
+  double coarse = 0.0, fine = 0.0;
+  const std::size_t n_coarse = stations(5, 1e-2, &coarse), n_fine = stations(5, 1e-6, &fine);
+  EXPECT_LT(n_coarse, n_fine);
+  EXPECT_LE(coarse, 1e-2);
+  EXPECT_LE(fine, 1e-6);
+  EXPECT_GE(stations(1, 0.0, nullptr), 9u);
+  EXPECT_GE(stations(2, 0.0, nullptr), 17u);
+}
+
 TEST(KorBtFilletOperator, MinimumRadiusHoldsAndTouchesOnlyTheSupports) {
   const double width = 4.0, draft = 10.0 * kFilletTestPi / 180.0;
   const double r0 = 0.5 * width * std::cos(draft) / (1.0 - std::sin(draft));
