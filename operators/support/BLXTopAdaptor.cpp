@@ -3,10 +3,13 @@
 #include "BLXTopAdaptor.h"
 
 #include <algorithm>
+#include <unordered_set>
 
+#include "BLXCellRestructuringParameters.h"
 #include "BLXKorBody.h"
 #include "BLXTopOperator.h"
 #include "KorBrContainer.h"
+#include "KorBrEdge.h"
 #include "KorBrEntity.h"
 #include "KorBrFace.h"
 #include "KorBrShell.h"
@@ -203,4 +206,36 @@ void BLXTopAdaptor::clear_model() {
   result_->clear();
   temporary_->clear();
   recorder_->clear();
+}
+
+KorResult BLXTopAdaptor::count_container(const KorBtContainer* container,
+                                         const BLXCellRestructuringParameters& parameters) {
+  counts_ = BodyCounts();
+  if (!container) return KorResult::failure("count_container: no container");
+  const int type = static_cast<int>(parameters.GetRestructuringType());
+  if (parameters.GetCellRestructuringEnabled() && (type < 0 || type > 2))
+    return KorResult::failure("count_container: unknown restructuring type");
+  std::unordered_set<const void*> faces, edges, vertices;
+  auto count_face = [&](const KorBrFace* face) {
+    if (!face || !faces.insert(face).second) return;
+    KorArray<KorBrEdge*> face_edges;
+    face->get_edges(face_edges);
+    for (const KorBrEdge* e : face_edges) {
+      if (!e || !edges.insert(e).second) continue;
+      if (e->start_vertex()) vertices.insert(e->start_vertex());
+      if (e->end_vertex()) vertices.insert(e->end_vertex());
+    }
+  };
+  for (const KorCgEntity* member : *container) {
+    if (const auto* shell = dynamic_cast<const KorBrShell*>(member)) {
+      ++counts_.shells;
+      for (std::size_t k = 0; k < shell->n_faces(); ++k) count_face(shell->face(k));
+    } else if (const auto* face = dynamic_cast<const KorBrFace*>(member)) {
+      count_face(face);
+    }
+  }
+  counts_.faces = static_cast<int>(faces.size());
+  counts_.edges = static_cast<int>(edges.size());
+  counts_.vertices = static_cast<int>(vertices.size());
+  return KorResult();
 }

@@ -47,6 +47,7 @@
 #include "KorResult.h"
 #include "KorString.h"
 
+class BLXCellRestructuringParameters;
 class BLXTopOperator;
 class KorBrTopologicalObjDependency;
 class KorBtContainer;
@@ -102,6 +103,20 @@ class BLX_OPERATOR_SUPPORT_API BLXTopAdaptor {
   // Failed results as above, and an index without a container.
   KorResult get_auxiliary_body(std::size_t index, BLXBody_var& body);
 
+  // The body counts of the last count_container: shells, faces, edges and
+  // vertices (each entity once).
+  struct BodyCounts {
+    int shells = 0, faces = 0, edges = 0, vertices = 0;
+  };
+  // Counts the shells, faces, edges and vertices of the container as the
+  // cell restructuring with these parameters would leave them into the body
+  // counts, changing nothing. Restructuring keeps every cell as it is, so
+  // that is the container's own B-rep: shells and bare faces, each face,
+  // edge and vertex once. Failed (counts zero) for a null container or, with
+  // restructuring enabled, a restructuring type the kernel does not know
+  // (0, 1 and 2 are known).
+  KorResult count_container(const KorBtContainer* container, const BLXCellRestructuringParameters& parameters);
+  const BodyCounts& body_counts() const { return counts_; }
   // Forgets the model: the handed-out and auxiliary containers go (with
   // members not held elsewhere), result and temporary containers are
   // emptied and the recorder forgets every record and separator. The bound
@@ -122,4 +137,5 @@ class BLX_OPERATOR_SUPPORT_API BLXTopAdaptor {
   // Source container of each plain conversion and its first copy (in inputs_).
   std::vector<std::pair<const KorBtContainer*, KorBtContainer*>> converted_;
   std::vector<KorBtContainer*> auxiliary_;  // owned
+  BodyCounts counts_;
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BLXBodyFixtures.h"
+#include "BLXCellRestructuringParameters.h"
 #include "BLXKorBody.h"
 #include "BLXOperatorSupportTestSupport.h"
 #include "BLXTopAdaptor.h"
@@ -355,4 +356,28 @@ TEST_F(Adaptor, DestroyingALiveModelFreesEverything) {
   EXPECT_EQ(BLXGetBodyContainer(body)->size(), 1u);
 }
 
+TEST(AdaptorCounts, CountContainerCountsEachEntityOnceAndChangesNothing) {
+  BLXTopAdaptor adaptor;
+  KorBtContainer container;
+  container.add_member(KorBrTest_make_unit_cube());
+  container.add_member(KorBrTest_make_planar_square());
+  BLXCellRestructuringParameters cells;
+  ASSERT_TRUE(adaptor.count_container(&container, cells).ok());
+  EXPECT_EQ(adaptor.body_counts().shells, 1);
+  EXPECT_EQ(adaptor.body_counts().faces, 7);
+  EXPECT_EQ(adaptor.body_counts().edges, 16);
+  EXPECT_EQ(adaptor.body_counts().vertices, 12);
+  EXPECT_EQ(container.size(), 2u);
+  EXPECT_EQ(adaptor.result_container()->size(), 0u);
+
+  // A null container or a restructuring type the kernel does not know: a
+  // failure, the counts zero.
+  EXPECT_TRUE(adaptor.count_container(nullptr, cells).failed());
+  EXPECT_EQ(adaptor.body_counts().faces, 0);
+  ASSERT_TRUE(adaptor.count_container(&container, cells).ok());
+  cells.SetCellRestructuringEnabled(true);
+  cells.SetRestructuringType(7);
+  EXPECT_TRUE(adaptor.count_container(&container, cells).failed());
+  EXPECT_EQ(adaptor.body_counts().shells, 0);
+}
 }  // namespace

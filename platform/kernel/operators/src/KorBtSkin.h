@@ -13,5 +13,15 @@
 #include "Kor3d.h"
 
 class KorCgSplineSurface;
+class KorSbQrtBSpline;
 
 KorCgSplineSurface* korbt_skin(const std::vector<Kor3dPoint>& q, int n_u, int n_v);
+
+// The same skinning across sections that are already splines over one basis
+// (basis_v): poles holds n_u sections of basis_v.n_coeff() control points each
+// (section-major), weights (null: not rational) one weight per pole. Each
+// column of control points is interpolated across the sections (in
+// homogeneous coordinates for a rational net), so every section is
+// reproduced exactly at u = i / (n_u - 1). Null for bad counts.
+KorCgSplineSurface* korbt_skin_sections(const std::vector<Kor3dPoint>& poles, const std::vector<double>* weights,
+                                        int n_u, const KorSbQrtBSpline& basis_v);
