@@ -109,11 +109,6 @@ void crv_side_jet(const KorCgEntity* entity, const KorDMPar* par, KorDM::CrvParI
   compute_jet(entity, par_value(par), limit, jet);
 }
 
-// The kernel jet of a topology jet.
-KorCgCurveJet crv_kernel_jet(const KorDMJet& jet) {
-  return KorCgCurveJet(jet.position, jet.d1, jet.d2, jet.d3);
-}
-
 // Point P - ((P - O) . z) z of the plane through O across the unit z.
 Kor3dPoint crv_plane_projection(const Kor3dPoint& p, const Kor3dCoordSys& frame) {
   const Kor3dVector z = crv_unit_or(frame.z_axis(), Kor3dVector(0, 0, 1));

@@ -12,6 +12,8 @@
 
 #include "BLXbasicsTestSupport.h"
 #include "KorAssertionRecorder.h"
+#include "KorBrSurfaceCurve.h"
+#include "KorBrTestShapes.h"
 #include "KorCMCache.h"
 #include "KorCgJets.h"
 #include "KorCgPolygon.h"
@@ -21,6 +23,7 @@
 #include "KorDMTopoAdjust.h"
 #include "KorDMTopoAdjustInfo.h"
 #include "KorDMTopoCont.h"
+#include "KorDMTopoParams.h"
 #include "KorDMTopoUtils.h"
 #include "KorDaGa.h"
 #include "KorDiDraw.h"
@@ -770,4 +773,194 @@ TEST_F(KorDMTopoUndo, AnAdjustStepUndoneAndRedoneRestoresCurvesRecordsAndAdjuste
   EXPECT_EQ(dynamic_cast<KorDMCrvTopoAdjust*>(a()->get_topo_adjuster())->get_edge()->mesh(), mesh_after);
   expect_g2_joint(a(), b(), "A-B redone");
   topo->attach_view(nullptr);
+}
+
+// ---- a closed loop ---------------------------------------------------------------------------
+
+namespace {
+
+// Curve k of a loop of three around a wavy circle: a clamped cubic of n
+// control points from angle 2 pi k / 3 to 2 pi (k + 1) / 3.
+KorCgCurve* loop_piece(int k, int n) {
+  KorArray<double> breaks;
+  KorArray<int> mults;
+  for (int i = 0; i <= n - 3; ++i) {
+    breaks.append(i);
+    mults.append(i == 0 || i == n - 3 ? 4 : 1);
+  }
+  const KorSbQrtBSpline basis(3, breaks, mults);
+  KorArray<Kor3dPoint> points;
+  for (int i = 0; i < n; ++i) {
+    const double angle = 2.0 * M_PI * (k + static_cast<double>(i) / (n - 1)) / 3.0;
+    points.append(Kor3dPoint(4.0 * std::cos(angle), 3.0 * std::sin(angle), 0.5 * std::sin(3.0 * angle)));
+  }
+  return new KorCgSplineCurve(basis, points);
+}
+
+}  // namespace
+
+class KorDMTopoLoop : public ::testing::TestWithParam<int> {};
+
+TEST_P(KorDMTopoLoop, TheFarJointMovesBothSidesAndStaysG2) {
+  std::vector<KorDMObject*> loop;
+  for (int k = 0; k < 3; ++k) {
+    KorCgEntity* entity = loop_piece(k, k == 0 ? GetParam() : 7);
+    loop.push_back(new KorDMObject(entity, nullptr));
+  }
+  KorDMTopo topo;
+  topo.set_parameter(topo_settings());
+  for (KorDMObject* o : loop) topo.add_object(o, false);
+  // Join the three joints with G2 requirements, each adjusted with its own info.
+  for (int k = 0; k < 3; ++k) {
+    KorDMObject* x = loop[static_cast<std::size_t>(k)];
+    KorDMObject* y = loop[static_cast<std::size_t>((k + 1) % 3)];
+    KorDMTopoConnectPar at_x(static_cast<const KorCgCurve*>(x->get_working_entity())->end_param());
+    KorDMTopoConnectPar at_y(0.0);
+    KorArray<KorDMObject*> touched;
+    KorDMTopoAdjustInfo* out = nullptr;
+    ASSERT_TRUE(topo.connect_single(x, y, at_x, at_y, true, 2, Kor3dVector(), 2, 0.0, 2, 1, out, touched));
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(topo.adjust(*out));
+    delete out;
+  }
+  for (int k = 0; k < 3; ++k) expect_g2_joint(loop[static_cast<std::size_t>(k)], loop[(k + 1) % 3], "joined");
+  KorDMTopoAdjustInfo info;
+  FaceInfos face_infos;
+  KorArray<KorDMObject*> objects{loop[1]};
+  prepare_adjust_aux(false, true, false, false, objects, topo, info, face_infos, loop[1], nullptr);
+  KorScEdge* edge = nullptr;
+  KorScVertex* far = nullptr;
+  ASSERT_TRUE(topo.find_vertex(loop[0], 2, edge, far));
+  EXPECT_EQ(KorDMTopo::crv_record(far)->mod_info[0].lead, 1);
+  bend(loop[1], 0.3);
+  ASSERT_TRUE(adjust_aux(topo, info, face_infos));
+  expect_g2_joint(loop[0], loop[1], "A-B");
+  expect_g2_joint(loop[1], loop[2], "B-C");
+  expect_g2_joint(loop[2], loop[0], "C-A (far)");
+  for (KorDMObject* o : loop) {
+    topo.remove_object(o, false);
+    o->delete_object(false);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(NeighbourControlPoints, KorDMTopoLoop, ::testing::Values(7, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return info.param == 7 ? std::string("SevenControlPoints")
+                                                  : std::string("FourControlPointsRefined");
+                         });
+
+// ---- a trimmed face's own topology ---------------------------------------------------------------
+
+TEST(KorDMTopoFace, MovingABoundaryCurveEndInUvMovesItsNeighbourAndKeepsTheLoopClosed) {
+  KorAssertionRecorder recorder;
+  KorCgEntity* brep = KorBrTest_make_planar_square();
+  auto* face = new KorDMObject(brep, nullptr);
+  const KorArray<KorDMObject*> half_edges = face->get_half_edges();
+  ASSERT_EQ(half_edges.size(), 4u);
+  ASSERT_NE(face->get_face_topo(), nullptr);
+  KorDMTopo topo;
+  topo.set_parameter(topo_settings());
+  KorDMTopoAdjustInfo info;
+  FaceInfos face_infos;
+  KorDMObject* moved = half_edges[0];
+  KorArray<KorDMObject*> objects{moved};
+  prepare_adjust_aux(false, true, true, false, objects, topo, info, face_infos, nullptr, nullptr);
+  ASSERT_EQ(face_infos.size(), 1u);
+  EXPECT_TRUE(objects.find(face) >= 0);  // the face follows its curves
+  EXPECT_FALSE(info.srf_objects.contains(face));
+  auto* curve = KorBrSurfaceCurve::cast(moved->get_working_entity());
+  ASSERT_NE(curve, nullptr);
+  const std::size_t last = curve->n_control_points() - 1;
+  const KorUVPar old_end = curve->control_point(last);
+  const KorUVPar new_end(0.5 * old_end.u() + 0.25, 0.5 * old_end.v() + 0.25);
+  ASSERT_TRUE(curve->set_control_point(last, new_end).ok());
+  ASSERT_TRUE(adjust_aux(topo, info, face_infos));
+  // Every curve end meets another curve's end at the same uv point; the
+  // neighbour that met the old end now meets the new one.
+  std::vector<KorUVPar> ends;
+  for (KorDMObject* he : half_edges) {
+    const auto* c = KorBrSurfaceCurve::cast(he->get_working_entity());
+    KorUVPar s, e;
+    c->evaluate_uv(c->start_param(), s);
+    c->evaluate_uv(c->end_param(), e);
+    ends.push_back(s);
+    ends.push_back(e);
+    for (int i = 0; i <= 20; ++i) {
+      KorUVPar uv;
+      c->evaluate_uv(c->start_param() + (c->end_param() - c->start_param()) * i / 20.0, uv);
+      EXPECT_GE(uv.u(), -1e-12);
+      EXPECT_LE(uv.u(), 1.0 + 1e-12);
+      EXPECT_GE(uv.v(), -1e-12);
+      EXPECT_LE(uv.v(), 1.0 + 1e-12);
+    }
+  }
+  int at_new_end = 0;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    int partners = 0;
+    for (std::size_t j = 0; j < ends.size(); ++j)
+      if (j != i && ends[i].u() == ends[j].u() && ends[i].v() == ends[j].v()) ++partners;
+    EXPECT_EQ(partners, 1) << i;
+    if (KorDMTopoUVDistance(ends[i], new_end) < 1e-12) ++at_new_end;
+  }
+  EXPECT_EQ(at_new_end, 2);
+  for (const auto& entry : face_infos) delete entry.second;
+  face->delete_object(false);
+}
+
+// ---- the adjust protocol ---------------------------------------------------------------------------
+
+TEST_F(KorDMTopoChain, AnEmptyListStillResetsTheInfoAndAdjustsNothing) {
+  topo->connect_all(2, 2, 2, 1, nullptr);
+  info.crv_objects.enter(a(), 0);
+  info.modified_objects.append(a());
+  KorArray<KorDMObject*> none;
+  prepare_adjust_aux(false, true, false, false, none, *topo, info, face_infos, nullptr, nullptr);
+  EXPECT_TRUE(face_infos.empty());
+  EXPECT_TRUE(info.crv_objects.empty());
+  EXPECT_TRUE(info.modified_objects.empty());
+  const int before = topo->n_adjusts();
+  EXPECT_TRUE(adjust_aux(*topo, info, face_infos));
+  EXPECT_EQ(topo->n_adjusts(), before + 1);
+}
+
+TEST_F(KorDMTopoChain, APreparedInfoWithoutSurfaceCurvesIsCopiedAndDeleted) {
+  KorArray<KorDMObject*> touched;
+  KorDMTopoAdjustInfo* prepared = nullptr;
+  KorDMTopoConnectPar end_a(4.0), start_b(4.0);
+  bend(b(), 0.01);
+  ASSERT_TRUE(topo->connect_single(a(), b(), end_a, start_b, false, 2, Kor3dVector(), 2, 0.0, 2, 1, prepared, touched));
+  ASSERT_NE(prepared, nullptr);
+  prepare_adjust_aux(false, true, true, true, touched, *topo, info, face_infos, nullptr, prepared);
+  // LeakSanitizer sees the prepared info go; the copy carries its pass.
+  EXPECT_TRUE(info.crv_objects.contains(a()));
+  ASSERT_TRUE(adjust_aux(*topo, info, face_infos));
+  expect_g2_joint(a(), b(), "A-B");
+}
+
+TEST(KorDMTopoProtocol, APreparedInfoServesOneFaceOnlyAndTheOthersGetTheirOwn) {
+  KorAssertionRecorder recorder;
+  KorCgEntity* first = KorBrTest_make_planar_square();
+  KorCgEntity* second = KorBrTest_make_planar_square(2.0);
+  auto* f1 = new KorDMObject(first, nullptr);
+  auto* f2 = new KorDMObject(second, nullptr);
+  KorDMTopo topo;
+  topo.set_parameter(topo_settings());
+  KorDMTopoAdjustInfo info;
+  FaceInfos face_infos;
+  auto* prepared = new KorDMTopoAdjustInfo(false);
+  KorArray<KorDMObject*> objects{f1->get_half_edges()[0], f1->get_half_edges()[1], f2->get_half_edges()[0]};
+  prepare_adjust_aux(false, true, true, false, objects, topo, info, face_infos, nullptr, prepared);
+  EXPECT_TRUE(recorder.contains("kordmtopo_utils", 3712));
+  ASSERT_EQ(face_infos.size(), 2u);
+  EXPECT_EQ(*face_infos.find(f1), prepared);
+  EXPECT_NE(*face_infos.find(f2), prepared);
+  EXPECT_EQ((*face_infos.find(f1))->modified_objects.size(), 2u);
+  EXPECT_EQ((*face_infos.find(f2))->modified_objects.size(), 1u);
+  // Both faces were appended to the list.
+  EXPECT_GE(objects.find(f1), 0);
+  EXPECT_GE(objects.find(f2), 0);
+  EXPECT_TRUE(adjust_aux(topo, info, face_infos));
+  for (const auto& entry : face_infos) delete entry.second;  // each once
+  f1->delete_object(false);
+  f2->delete_object(false);
 }
