@@ -24,6 +24,7 @@ constexpr int kAtMatchOtherKinds = 925;
 constexpr int kAtConnectNullObject = 1086;
 constexpr int kAtConnectNotFinite = 1094;
 constexpr int kAtConnectInfoGiven = 1135;
+constexpr int kAtConnectSrfInfoGiven = 1163;
 constexpr int kAtConnectOtherKinds = 1190;
 constexpr int kAtFixAllFlagCount = 1245;
 constexpr int kAtFixModifyFlagCount = 1290;
@@ -288,9 +289,11 @@ bool KorDMTopo::connect_single(KorDMObject* obj, KorDMObject* other, KorDMTopoCo
     qrt_soft_assertion(kDMTopoSource, kAtConnectNullObject);
     return false;
   }
+  const bool curve_pair = obj->is_gen_curve() && (!other || other->is_gen_curve() || other->is_coord_sys());
+  const bool surface_pair = obj->is_gen_surface() && (!other || other->is_gen_surface() || other->is_coord_sys());
   // An info handed in would be overwritten and lost to its owner.
-  if (info) {
-    qrt_soft_assertion(kDMTopoSource, kAtConnectInfoGiven);
+  if (info && (curve_pair || surface_pair)) {
+    qrt_soft_assertion(kDMTopoSource, curve_pair ? kAtConnectInfoGiven : kAtConnectSrfInfoGiven);
     return false;
   }
   if (other == obj && !obj->is_gen_curve()) return false;
@@ -298,11 +301,9 @@ bool KorDMTopo::connect_single(KorDMObject* obj, KorDMObject* other, KorDMTopoCo
     qrt_soft_assertion(kDMTopoSource, kAtConnectNotFinite);
     return false;
   }
-  const bool curve_pair = obj->is_gen_curve() && (!other || other->is_gen_curve() || other->is_coord_sys());
   if (!curve_pair) {
     // Surface connections come with the surface half.
-    if (!(obj->is_gen_surface() && (!other || other->is_gen_surface() || other->is_coord_sys())))
-      qrt_soft_assertion(kDMTopoSource, kAtConnectOtherKinds);
+    if (!surface_pair) qrt_soft_assertion(kDMTopoSource, kAtConnectOtherKinds);
     return false;
   }
   prepare_for_modification(true);

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "BLXbasicsTestSupport.h"
@@ -963,4 +965,267 @@ TEST(KorDMTopoProtocol, APreparedInfoServesOneFaceOnlyAndTheOthersGetTheirOwn) {
   for (const auto& entry : face_infos) delete entry.second;  // each once
   f1->delete_object(false);
   f2->delete_object(false);
+}
+
+// ---- more edge cases of the curve half ------------------------------------------------------------
+
+static_assert(!std::is_copy_constructible_v<KorDMTopo>, "topologies do not share versions or display items");
+static_assert(!std::is_copy_assignable_v<KorDMTopo>, "topologies do not share versions or display items");
+
+namespace {
+
+KorDMObject* polyline(std::initializer_list<Kor3dPoint> points) {
+  KorCgEntity* entity = new KorCgPolygon(KorArray<Kor3dPoint>(points));
+  return new KorDMObject(entity, nullptr);
+}
+
+struct OwnedObjects {
+  ~OwnedObjects() {
+    for (KorDMObject* o : list) o->delete_object(false);
+  }
+  KorDMObject* add(KorDMObject* o) {
+    list.push_back(o);
+    return o;
+  }
+  std::vector<KorDMObject*> list;
+};
+
+}  // namespace
+
+TEST_F(KorDMTopoChain, EndToEndJoinsNegateTheFollowingTangent) {
+  KorArray<KorDMObject*> touched;
+  KorDMTopoAdjustInfo* out = nullptr;
+  KorDMTopoConnectPar end_a(4.0), end_b(8.0);
+  ASSERT_TRUE(topo->connect_single(a(), b(), end_a, end_b, false, 2, Kor3dVector(), 2, 0.0, 1, 1, out, touched));
+  ASSERT_TRUE(topo->adjust(*out));
+  delete out;
+  const KorCgCurveJet ja = jet_at(a(), true);
+  const KorCgCurveJet jb = jet_at(b(), true);
+  EXPECT_LE(ja.position().distance(jb.position()), 1e-12);
+  EXPECT_LE((ja.d1() + jb.d1()).length(), 1e-10 * jb.d1().length());
+}
+
+TEST_F(KorDMTopoChain, AGapJointMovedByBothSidesKeepsTheOffsetAroundTheMiddle) {
+  const Kor3dPoint middle = jet_at(a(), true).position();
+  KorArray<KorDMObject*> touched;
+  KorDMTopoAdjustInfo* out = nullptr;
+  KorDMTopoConnectPar end_a(4.0), start_b(4.0);
+  const Kor3dVector gap(1, 0, 0);
+  ASSERT_TRUE(topo->connect_single(a(), b(), end_a, start_b, true, 3, gap, 1, 0.0, 1, 1, out, touched));
+  EXPECT_EQ(touched.size(), 2u);
+  ASSERT_TRUE(topo->adjust(*out));
+  delete out;
+  const Kor3dPoint pa = jet_at(a(), true).position();
+  const Kor3dPoint pb = jet_at(b(), false).position();
+  EXPECT_LE(((pb - pa) - gap).length(), 1e-12);
+  EXPECT_LE((pa + 0.5 * (pb - pa)).distance(middle), 1e-12);
+}
+
+TEST(KorDMTopoMesh, RemovingCurvesLeavesFreshRecordsForTheOthers) {
+  OwnedObjects owned;
+  const Kor3dPoint p(0, 0, 0), q(1, 0, 0), r(1, 1, 0);
+  KorDMObject* x = owned.add(polyline({p, q}));
+  KorDMObject* y = owned.add(polyline({q, p}));
+  KorDMObject* z = owned.add(polyline({q, r}));
+  KorDMTopo topo;
+  topo.set_parameter(topo_settings());
+  for (KorDMObject* o : {x, y, z}) topo.add_object(o, false);
+  auto join = [&topo](KorDMObject* o1, double t1, KorDMObject* o2, double t2) {
+    KorArray<KorDMObject*> touched;
+    KorDMTopoAdjustInfo* out = nullptr;
+    KorDMTopoConnectPar p1(t1), p2(t2);
+    const bool done = topo.connect_single(o1, o2, p1, p2, true, 2, Kor3dVector(), 1, 0.0, 1, 1, out, touched);
+    delete out;
+    return done;
+  };
+  // x and y closed into a two-curve loop: one edge names both.
+  ASSERT_TRUE(join(x, 1.0, y, 0.0));
+  ASSERT_TRUE(join(y, 1.0, x, 0.0));
+  EXPECT_EQ(topo.curve_topo()->n_edges(), 2u);  // the loop's edge and z's
+  ASSERT_TRUE(topo.remove_object(y, false));
+  EXPECT_EQ(topo.curve_topo()->n_edges(), 2u);
+  KorScEdge* edge = nullptr;
+  KorScVertex* v = nullptr;
+  for (KorDM::CrvParInfo end : {2, 3}) {
+    ASSERT_TRUE(topo.find_vertex(x, end, edge, v));
+    const KorDMCrvCont* rec = KorDMTopo::crv_record(v);
+    EXPECT_EQ(rec->object2, nullptr);
+    EXPECT_EQ(rec->cont_info.pos_info, 1);
+  }
+  // A joined neighbour keeps its end with a fresh record.
+  ASSERT_TRUE(join(z, 0.0, x, 1.0));
+  topo.fix_modify(z, KorDMPolygonPar(0), KorArray<bool>{true, false, false, false}, false);
+  ASSERT_TRUE(topo.remove_object(x, false));
+  ASSERT_TRUE(topo.find_vertex(z, 2, edge, v));
+  const KorDMCrvCont* rec = KorDMTopo::crv_record(v);
+  EXPECT_EQ(rec->object1, z);
+  EXPECT_EQ(rec->object2, nullptr);
+  EXPECT_FALSE(rec->cont_info.fixed1[0]);
+  topo.remove_object(z, false);
+}
+
+TEST(KorDMTopoMesh, ConnectAllClosesASquareAndLeavesAStarAlone) {
+  OwnedObjects owned;
+  const Kor3dPoint c0(0, 0, 0), c1(1, 0, 0), c2(1, 1, 0), c3(0, 1, 0);
+  std::vector<KorDMObject*> square = {owned.add(polyline({c0, c1})), owned.add(polyline({c1, c2})),
+                                      owned.add(polyline({c3, c2})), owned.add(polyline({c3, c0}))};
+  KorDMTopo topo;
+  topo.set_parameter(topo_settings());
+  for (KorDMObject* o : square) topo.add_object(o, false);
+  topo.connect_all(2, 2, 1, 1, nullptr);
+  const KorArray<BasicsTopoJoint> joints = basics_topo_joints(topo);
+  ASSERT_EQ(joints.size(), 4u);
+  for (const BasicsTopoJoint& j : joints) {
+    EXPECT_NE(j.object2, nullptr);
+    EXPECT_EQ(j.cont.pos_info, 2);
+    EXPECT_EQ(j.cont.tan_info, 1);  // corners
+  }
+  // The closed chain is fixed nowhere: no open end.
+  KorMap<KorDMObject*, KorDM::SrfEdgeInfo> all;
+  for (KorDMObject* o : square) all.enter(o, 0);
+  topo.fix_all(all, KorArray<bool>{true, false, false, false});
+  for (const BasicsTopoJoint& j : basics_topo_joints(topo)) EXPECT_FALSE(j.cont.fixed1[0]);
+  for (KorDMObject* o : square) topo.remove_object(o, false);
+
+  KorDMTopo star;
+  star.set_parameter(topo_settings());
+  for (const Kor3dPoint& tip : {c1, c2, c3}) star.add_object(owned.add(polyline({c0, tip})), false);
+  star.connect_all(2, 1, 1, 1, nullptr);
+  EXPECT_TRUE(basics_topo_joints(star).empty());
+  for (std::size_t i = 4; i < owned.list.size(); ++i) star.remove_object(owned.list[i], false);
+}
+
+TEST_F(KorDMTopoChain, ParameterNeighboursAndConnectParameters) {
+  topo->connect_all(2, 2, 1, 1, nullptr);
+  KorScHashMap<KorDMObject*, int> neighbours;
+  KorDMCurvePar at(4.0);
+  topo->get_parameter_neighbors(b(), &at, 0.0, neighbours);
+  EXPECT_TRUE(neighbours.empty());  // the comparison is strict
+  topo->get_parameter_neighbors(b(), &at, 1e-9, neighbours);
+  EXPECT_TRUE(neighbours.contains(a()));
+  EXPECT_EQ(neighbours.size(), 1u);
+  KorDMTopoConnectPar* own = new KorDMTopoConnectPar(4.0);
+  KorDMTopoConnectPar* found = nullptr;
+  topo->find_connect_par(false, a(), own, b(), found);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->end_param(), 4.0);
+  delete found;
+  found = nullptr;
+  KorDMTopoConnectPar* far = new KorDMTopoConnectPar(0.0);
+  topo->find_connect_par(false, a(), far, c(), found);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->end_param(), 8.0);
+  delete found;
+  delete far;
+  delete own;
+}
+
+TEST(KorDMTopoQueries, RigidObjectsOfATopologyWithoutMeshesAreSingleComponents) {
+  OwnedObjects owned;
+  KorDMObject* x = owned.add(polyline({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)}));
+  KorDMObject* y = owned.add(polyline({Kor3dPoint(0, 1, 0), Kor3dPoint(1, 1, 0)}));
+  KorDMProperty* rigid = new KorDMProperty(2);
+  x->set_property(rigid);
+  KorDMTopo topo;
+  topo.add_object(x, false);
+  topo.add_object(y, false);
+  KorArray<KorScHashMap<KorDMObject*, void*>*> components;
+  topo.get_movable_rigid_components(components, false);
+  ASSERT_EQ(components.size(), 1u);
+  EXPECT_TRUE(components[0]->contains(x));
+  for (auto* component : components) delete component;
+  topo.remove_object(x, false);
+  topo.remove_object(y, false);
+}
+
+TEST_F(KorDMTopoChain, MarkersShowTheLevelsOfTheJoints) {
+  KorDiDraw view;
+  KorDMParam::Topo p = topo_settings();
+  p.display_switch = true;
+  topo->set_parameter(p);
+  topo->attach_view(&view);
+  topo->connect_all(2, 2, 2, 1, nullptr);
+  topo->draw();
+  ASSERT_EQ(topo->get_marker_texts().size(), 2u);
+  EXPECT_EQ(topo->get_marker_texts()[0], KorDMTopoGetContMarker(basics_topo_joints(*topo)[0].cont, true));
+  const auto markers = view.items_of_kind("KorDi3dStringArrayItem");
+  ASSERT_EQ(markers.size(), 1u);
+  const auto* attribute = markers[0]->attribute_as<KorDaGaAttrib>();
+  ASSERT_NE(attribute, nullptr);
+  EXPECT_EQ(attribute->colour(), 14);
+  // Detaching the view removes everything from it.
+  topo->attach_view(nullptr);
+  EXPECT_EQ(view.n_items(), 0u);
+}
+
+TEST(KorDMTopoReports, HookSourcesAndLinesOfTheCallersContracts) {
+  OwnedObjects owned;
+  KorDMObject* x = owned.add(polyline({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)}));
+  KorCgEntity* square = KorBrTest_make_planar_square();
+  KorDMObject* face = owned.add(new KorDMObject(square, nullptr));
+  KorCgEntity* frame_entity = new KorDMCoordSys(Kor3dCoordSys());
+  KorDMObject* frame = owned.add(new KorDMObject(frame_entity, nullptr));
+  KorDMTopo topo;
+  topo.set_parameter(topo_settings());
+  topo.add_object(x, false);
+  topo.connect_all(1, 1, 1, 1, nullptr);
+  KorDMTopoAdjustInfo given;
+  KorArray<KorDMObject*> touched;
+  KorDMTopoConnectPar p1(0.0), p2(0.0);
+  struct Row {
+    const char* name;
+    std::function<void()> call;
+    const char* source;
+    int line;
+  };
+  const std::vector<Row> rows = {
+      {"add of another kind", [&] { topo.add_object(frame, false); }, "kordmtopo", 830},
+      {"connect of null",
+       [&] {
+         KorDMTopoAdjustInfo* none = nullptr;
+         topo.connect_single(nullptr, x, p1, p2, true, 2, Kor3dVector(), 1, 0.0, 1, 1, none, touched);
+       },
+       "kordmtopo", 1086},
+      {"curve info given",
+       [&] {
+         KorDMTopoAdjustInfo* set = &given;
+         topo.connect_single(x, nullptr, p1, p2, true, 2, Kor3dVector(), 1, 0.0, 1, 1, set, touched);
+       },
+       "kordmtopo", 1135},
+      {"surface info given",
+       [&] {
+         KorDMTopoAdjustInfo* set = &given;
+         topo.connect_single(face, nullptr, p1, p2, true, 2, Kor3dVector(), 1, 0.0, 1, 1, set, touched);
+       },
+       "kordmtopo", 1163},
+      {"fix of another kind",
+       [&] {
+         topo.fix_modify(frame, KorDMCurvePar(0.0), KorArray<bool>{true, false, false, false}, false);
+       },
+       "kordmtopo", 1301},
+      {"opposite without adjuster",
+       [&] {
+         KorDMObject* o = nullptr;
+         KorDMPar* par = nullptr;
+         KorDMObject* lone = owned.add(polyline({Kor3dPoint(5, 0, 0), Kor3dPoint(6, 0, 0)}));
+         topo.get_crv_match_opposite(lone, 2, o, par, false);
+       },
+       "kordmtopo", 1930},
+      {"face without topology",
+       [&] {
+         FaceInfos infos;
+         KorDMTopoAdjustInfo face_info;
+         infos.enter(x, &face_info);
+         KorDMTopoAdjustInfo main;
+         adjust_aux(topo, main, infos);
+       },
+       "kordmtopo_utils", 3773},
+  };
+  for (const Row& row : rows) {
+    KorAssertionRecorder recorder;
+    row.call();
+    EXPECT_TRUE(recorder.contains(row.source, row.line)) << row.name;
+  }
+  topo.remove_object(x, false);
+  topo.remove_object(frame, false);
 }
