@@ -1229,3 +1229,34 @@ TEST(KorDMTopoReports, HookSourcesAndLinesOfTheCallersContracts) {
   topo.remove_object(x, false);
   topo.remove_object(frame, false);
 }
+
+TEST_F(KorDMTopoChain, LevelsOutsideTheTablesAndVanishingTangentsAreReported) {
+  KorAssertionRecorder recorder;
+  KorDM::PosInfo pos = 0;
+  KorDM::TanInfo tan = 0;
+  KorDM::CurInfo cur = 0;
+  KorDM::TorInfo tor = 0;
+  EXPECT_FALSE(topo->compute_matching(a(), b(), 4.0, 4.0, 9, 7, 5, -1, pos, tan, cur, tor));
+  EXPECT_EQ(pos, 1);
+  EXPECT_EQ(tan, 1);
+  KorArray<KorDMObject*> touched;
+  KorDMTopoAdjustInfo* out = nullptr;
+  KorDMTopoConnectPar end_a(4.0), start_b(4.0), start_a(0.0), end_c(12.0);
+  ASSERT_TRUE(topo->connect_single(a(), b(), end_a, start_b, false, 9, Kor3dVector(), 2, 0.0, 1, 1, out, touched));
+  const KorArray<Kor3dPoint> a_before = control_points(a());
+  ASSERT_TRUE(topo->adjust(*out));
+  delete out;
+  out = nullptr;
+  EXPECT_TRUE(recorder.contains("kordmtopocrv", 850));
+  EXPECT_EQ(control_points(a()), a_before);
+  // A curve end without tangent keeps its position target only.
+  KorCgSplineCurve* cc = spline(c());
+  ASSERT_TRUE(cc->set_control_point(6, cc->control_point(5)).ok());
+  touched.clear();
+  recorder.clear();
+  ASSERT_TRUE(topo->connect_single(a(), c(), start_a, end_c, false, 2, Kor3dVector(), 2, 0.0, 2, 1, out, touched));
+  ASSERT_TRUE(topo->adjust(*out));
+  delete out;
+  EXPECT_TRUE(recorder.contains("kordmtopocrv", 866));
+  EXPECT_LE(jet_at(a(), false).position().distance(jet_at(c(), true).position()), 1e-12);
+}
