@@ -143,6 +143,35 @@ void crv_enter(KorScHashMap<KorDMObject*, int>& set, KorDMObject* object) {
   if (object && !set.contains(object)) set.enter(object, 0);
 }
 
+// One derivative order of a joint by its lead. Mode 1: both sides move toward
+// each other (side 1 by half the rest over `scale`, side 2 by half the rest,
+// the rest being side 2 minus `goal`), nothing when the speed ratio k is below
+// 0.001; mode 2: side 2 takes `sign` times side 1; mode 3: side 1 takes `sign`
+// times side 2. `level` is the target count the sides get. False for another mode.
+bool crv_meet_order(int mode, double k, double scale, const Kor3dVector& goal, double sign, Kor3dVector& d1,
+                    Kor3dVector& d2, int level, KorDMCrvContWorkData& w) {
+  switch (mode) {
+    case 1:
+      if (std::fabs(k) >= 0.001) {
+        const Kor3dVector rest = d2 - goal;
+        d1 = d1 + (0.5 / scale) * rest;
+        d2 = d2 - 0.5 * rest;
+        w.n_jet1 = w.n_jet2 = level;
+      }
+      return true;
+    case 2:
+      d2 = sign * d1;
+      w.n_jet2 = level;
+      return true;
+    case 3:
+      d1 = sign * d2;
+      w.n_jet1 = level;
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // ---- curve adjuster ---------------------------------------------------------------------------
@@ -1047,22 +1076,9 @@ void KorDMTopo::adjust_crv_vertex(KorScVertex* vertex, bool second_slot) {
         j1.d1 = f.d1;
         j2.d1 = h * f.d1;
         w.n_jet1 = w.n_jet2 = 2;
-      } else if (mode == 1) {
-        const double k = h * j2.d1.length() / j1.d1.length();
-        if (std::fabs(k) >= 0.001) {
-          const Kor3dVector rr = j2.d1 - k * j1.d1;
-          j1.d1 = j1.d1 + (0.5 / k) * rr;
-          j2.d1 = j2.d1 - 0.5 * rr;
-          w.n_jet1 = w.n_jet2 = 2;
-        }
-      } else if (mode == 2) {
-        j2.d1 = h * j1.d1;
-        w.n_jet2 = 2;
-      } else if (mode == 3) {
-        j1.d1 = h * j2.d1;
-        w.n_jet1 = 2;
       } else {
-        crv_report(kAtVertexTangent);
+        const double kt = h * j2.d1.length() / j1.d1.length();
+        if (!crv_meet_order(mode, kt, kt, kt * j1.d1, h, j1.d1, j2.d1, 2, w)) crv_report(kAtVertexTangent);
       }
       break;
     default:
@@ -1080,22 +1096,7 @@ void KorDMTopo::adjust_crv_vertex(KorScVertex* vertex, bool second_slot) {
       break;
     case 2:
     case 3:
-      if (mode == 1) {
-        if (std::fabs(k) >= 0.001) {
-          const Kor3dVector rr = j2.d2 - (k * k) * j1.d2;
-          j1.d2 = j1.d2 + (0.5 / (k * k)) * rr;
-          j2.d2 = j2.d2 - 0.5 * rr;
-          w.n_jet1 = w.n_jet2 = 3;
-        }
-      } else if (mode == 2) {
-        j2.d2 = j1.d2;
-        w.n_jet2 = 3;
-      } else if (mode == 3) {
-        j1.d2 = j2.d2;
-        w.n_jet1 = 3;
-      } else {
-        crv_report(kAtVertexCurvature);
-      }
+      if (!crv_meet_order(mode, k, k * k, (k * k) * j1.d2, 1.0, j1.d2, j2.d2, 3, w)) crv_report(kAtVertexCurvature);
       break;
     case 4:
       break;
@@ -1112,27 +1113,15 @@ void KorDMTopo::adjust_crv_vertex(KorScVertex* vertex, bool second_slot) {
       }
       break;
     case 2:
-    case 3:
-      if (mode == 1) {
-        if (std::fabs(k) >= 0.001) {
-          const Kor3dVector rr = j2.d2 - (k * k) * j1.d2;
-          const double q = 3.0 * (rr % j1.d1) / (j1.d1 % j1.d1);
-          const Kor3dVector goal = k * ((k * k) * j1.d3 + q * j1.d2);
-          const Kor3dVector ww = j2.d3 - goal;
-          j1.d3 = j1.d3 + (0.5 / (k * k * k)) * ww;
-          j2.d3 = j2.d3 - 0.5 * ww;
-          w.n_jet1 = w.n_jet2 = 4;
-        }
-      } else if (mode == 2) {
-        j2.d3 = h * j1.d3;
-        w.n_jet2 = 4;
-      } else if (mode == 3) {
-        j1.d3 = h * j2.d3;
-        w.n_jet1 = 4;
-      } else {
-        crv_report(kAtVertexTorsion);
-      }
+    case 3: {
+      // The goal of side 2's third derivative: k (k^2 d3 + q d2), q from the
+      // rest of the second derivatives along the tangent.
+      const Kor3dVector rest = j2.d2 - (k * k) * j1.d2;
+      const double q = (j1.d1 % j1.d1) > 0.0 ? 3.0 * (rest % j1.d1) / (j1.d1 % j1.d1) : 0.0;
+      const Kor3dVector goal = k * ((k * k) * j1.d3 + q * j1.d2);
+      if (!crv_meet_order(mode, k, k * k * k, goal, h, j1.d3, j2.d3, 4, w)) crv_report(kAtVertexTorsion);
       break;
+    }
     case 4: {
       KorDMJet& side = mode == 2 ? j2 : j1;
       const Kor3dVector t = side.d1;
