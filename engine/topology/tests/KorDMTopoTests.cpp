@@ -1260,3 +1260,47 @@ TEST_F(KorDMTopoChain, LevelsOutsideTheTablesAndVanishingTangentsAreReported) {
   EXPECT_TRUE(recorder.contains("kordmtopocrv", 866));
   EXPECT_LE(jet_at(a(), false).position().distance(jet_at(c(), true).position()), 1e-12);
 }
+
+TEST(KorDMTopoAdjustment, BothSidesMeetAtTheSpeedRatioOfTheirTangents) {
+  OwnedObjects owned;
+  KorDMObject* x = owned.add(polyline({Kor3dPoint(-1, 0, 0), Kor3dPoint(0, 0, 0)}));
+  KorDMObject* y = owned.add(polyline({Kor3dPoint(0, 0, 0), Kor3dPoint(2, 0.2, 0)}));
+  KorDMTopo topo;
+  topo.set_parameter(topo_settings());
+  topo.add_object(x, false);
+  topo.add_object(y, false);
+  KorArray<KorDMObject*> touched;
+  KorDMTopoAdjustInfo* out = nullptr;
+  KorDMTopoConnectPar x_end(1.0), y_start(0.0);
+  ASSERT_TRUE(topo.connect_single(x, y, x_end, y_start, true, 2, Kor3dVector(), 2, 0.0, 1, 1, out, touched));
+  KorScEdge* edge = nullptr;
+  KorScVertex* v = nullptr;
+  ASSERT_TRUE(topo.find_vertex(x, 3, edge, v));
+  const KorDMCrvCont* r = KorDMTopo::crv_record(v);
+  EXPECT_EQ(r->mod_info[0].lead, 1);
+  ASSERT_TRUE(topo.adjust(*out));
+  delete out;
+  const double k = std::sqrt(4.04);
+  const Kor3dVector d1(1, 0, 0), d1p(2, 0.2, 0);
+  const Kor3dVector rest = d1p - k * d1;
+  EXPECT_LE((r->work_data.jet1.d1 - (d1 + (1.0 / (2.0 * k)) * rest)).length(), 1e-15);
+  EXPECT_LE((r->work_data.jet2.d1 - (d1p - 0.5 * rest)).length(), 1e-15);
+  EXPECT_LE((r->work_data.jet2.d1 - k * r->work_data.jet1.d1).length(), 1e-15);
+  EXPECT_EQ(r->work_data.n_jet1, 2);
+  EXPECT_EQ(r->work_data.n_jet2, 2);
+  topo.remove_object(x, false);
+  topo.remove_object(y, false);
+}
+
+TEST_F(KorDMTopoChain, ModifiedObjectsRefreshTheirFixedJets) {
+  topo->connect_all(2, 2, 2, 1, nullptr);
+  topo->fix_modify(a(), KorDMCurvePar(0.0), KorArray<bool>{true, false, false, false}, false);
+  ASSERT_TRUE(spline(a())->set_control_point(0, Kor3dPoint(-3, 2, 1)).ok());
+  topo->objects_are_modified(KorArray<KorDMObject*>{a()}, false);
+  KorScEdge* edge = nullptr;
+  KorScVertex* v = nullptr;
+  ASSERT_TRUE(topo->find_vertex(a(), 2, edge, v));
+  const KorDMCrvCont* r = KorDMTopo::crv_record(v);
+  EXPECT_TRUE(r->cont_info.fixed1[0]);
+  EXPECT_LE(r->data.fixed_jet.position.distance(Kor3dPoint(-3, 2, 1)), 1e-15);
+}
