@@ -36,6 +36,7 @@
 class KorAttrib;
 class KorCgEntity;
 class KorDMCrvCont;
+class KorDMCrvTopoAdjust;
 class KorDMObject;
 class KorDMPar;
 class KorDMTopo;
@@ -214,6 +215,9 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   void delete_coord_systems();
 
   // ---- curve half
+  // The object's curve adjuster when its edge lies in this topology's curve
+  // mesh; null for objects without one or entered in another topology.
+  KorDMCrvTopoAdjust* own_adjuster(const KorDMObject* obj) const;
   void add_crv_object(KorDMObject* obj);
   void remove_crv_object(KorDMObject* obj);
   void close_face_loops(KorScVertex* vertex, bool second_slot);

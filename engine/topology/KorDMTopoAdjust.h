@@ -12,6 +12,7 @@
 class KorCgEntity;
 class KorDMObject;
 class KorScEdge;
+class KorScMesh;
 
 class BLX_BASICS_API KorDMTopoAdjust : public KorDMRCObj {
  public:
@@ -50,6 +51,9 @@ class BLX_BASICS_API KorDMCrvTopoAdjust : public KorDMTopoAdjust {
   ~KorDMCrvTopoAdjust() override = default;
 
   KorScEdge*& get_edge() { return edge_; }
+  // The curve mesh of the edge given at construction (edges that replace it
+  // later lie in the same mesh); compared, never dereferenced.
+  const KorScMesh* get_mesh() const { return mesh_; }
   // Sets each end whose vertex record is active for the slot to its target
   // jet, keeping the other end up to the other record's target count. A
   // surface curve pushed out of its face's range is put back. False when a
@@ -57,5 +61,6 @@ class BLX_BASICS_API KorDMCrvTopoAdjust : public KorDMTopoAdjust {
   bool update_object(bool second_slot) override;
 
  private:
-  KorScEdge* edge_;  // borrowed
+  KorScEdge* edge_;        // borrowed
+  const KorScMesh* mesh_;  // borrowed
 };

@@ -176,7 +176,8 @@ bool crv_meet_order(int mode, double k, double scale, const Kor3dVector& goal, d
 
 // ---- curve adjuster ---------------------------------------------------------------------------
 
-KorDMCrvTopoAdjust::KorDMCrvTopoAdjust(KorDMObject* object, KorScEdge* edge) : KorDMTopoAdjust(object), edge_(edge) {
+KorDMCrvTopoAdjust::KorDMCrvTopoAdjust(KorDMObject* object, KorScEdge* edge)
+    : KorDMTopoAdjust(object), edge_(edge), mesh_(edge ? edge->mesh() : nullptr) {
   if (!object || !object->is_gen_curve()) qrt_soft_assertion("kordmtopoadjust", 120);
 }
 
@@ -244,6 +245,12 @@ KorDMCrvCont* KorDMTopo::crv_record(const KorScVertex* vertex) {
   return vertex_record(vertex);
 }
 
+KorDMCrvTopoAdjust* KorDMTopo::own_adjuster(const KorDMObject* obj) const {
+  KorDMCrvTopoAdjust* adjuster = crv_adjuster(obj);
+  const KorScMesh* mesh = current_data() ? curve_topo() : nullptr;
+  return adjuster && mesh && adjuster->get_mesh() == mesh ? adjuster : nullptr;
+}
+
 void KorDMTopoInitCrvVertex(KorScVertex* vertex, KorDMObject* obj, KorDM::CrvParInfo end) {
   if (!obj) {
     crv_report(kAtInitNullObject);
@@ -290,7 +297,7 @@ void KorDMTopo::add_crv_object(KorDMObject* obj) {
 
 void KorDMTopo::remove_crv_object(KorDMObject* obj) {
   KorScMesh* mesh = curve_topo();
-  KorDMCrvTopoAdjust* adjuster = crv_adjuster(obj);
+  KorDMCrvTopoAdjust* adjuster = own_adjuster(obj);
   if (!adjuster) crv_report(kAtRemoveNoAdjuster);
   KorScEdge* edge = adjuster ? adjuster->get_edge() : nullptr;
   if (edge && mesh->contains(edge)) {
@@ -336,7 +343,7 @@ void KorDMTopo::remove_crv_object(KorDMObject* obj) {
 
 bool KorDMTopo::find_vertex(KorDMObject* obj, KorDM::CrvParInfo end, KorScEdge*& edge, KorScVertex*& vertex) {
   if (!obj) return false;
-  KorDMCrvTopoAdjust* adjuster = crv_adjuster(obj);
+  KorDMCrvTopoAdjust* adjuster = own_adjuster(obj);
   if (!adjuster) {
     crv_report(kAtFindNoAdjuster);
     return false;
@@ -512,7 +519,7 @@ bool KorDMTopo::compute_matching_crv(KorDMObject* obj1, KorDMObject* obj2, KorDM
 
 bool KorDMTopo::crv_opposite(KorDMObject* obj, KorDM::CrvParInfo end, KorDMObject*& opposite,
                              const KorDMPar*& opposite_par) {
-  KorDMCrvTopoAdjust* adjuster = crv_adjuster(obj);
+  KorDMCrvTopoAdjust* adjuster = own_adjuster(obj);
   KorScEdge* edge = adjuster ? adjuster->get_edge() : nullptr;
   if (!edge) return false;
   for (KorScVertex* v : {edge->start_vertex(), edge->end_vertex()}) {
@@ -546,8 +553,8 @@ bool KorDMTopo::connect_single_crv(KorDMObject* obj1, KorDMObject* obj2, KorDM::
     }
   }
   if (obj2->is_coord_sys()) return connect_plane_crv(obj1, obj2, end1, pos, tan, cur, tor, info, objects);
-  KorDMCrvTopoAdjust* adjuster1 = crv_adjuster(obj1);
-  KorDMCrvTopoAdjust* adjuster2 = crv_adjuster(obj2);
+  KorDMCrvTopoAdjust* adjuster1 = own_adjuster(obj1);
+  KorDMCrvTopoAdjust* adjuster2 = own_adjuster(obj2);
   if (!adjuster1 || !adjuster2) {
     crv_report(kAtConnectNoAdjuster);
     return false;
@@ -665,7 +672,7 @@ bool KorDMTopo::connect_single_crv(KorDMObject* obj1, KorDMObject* obj2, KorDM::
 bool KorDMTopo::connect_plane_crv(KorDMObject* obj, KorDMObject* plane, KorDM::CrvParInfo end, KorDM::PosInfo pos,
                                   KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
                                   KorArray<KorDMObject*>* objects) {
-  KorDMCrvTopoAdjust* adjuster = crv_adjuster(obj);
+  KorDMCrvTopoAdjust* adjuster = own_adjuster(obj);
   KorScEdge* edge = adjuster ? adjuster->get_edge() : nullptr;
   if (!edge) {
     crv_report(kAtPlaneNoAdjuster);
@@ -747,7 +754,7 @@ void KorDMTopo::disconnect_crv(KorDMObject* obj1, KorDMObject* obj2, KorDM::CrvP
   else if (edge2)
     mesh->remove_edge(edge2);
   edge2 = fresh && far2 ? mesh->create_edge(fresh, far2) : nullptr;
-  KorDMCrvTopoAdjust* adjuster = crv_adjuster(obj2);
+  KorDMCrvTopoAdjust* adjuster = own_adjuster(obj2);
   if (!adjuster)
     crv_report(kAtDisconnectAdjuster);
   else
@@ -836,7 +843,7 @@ void KorDMTopo::prepare_adjust_crv(const KorArray<KorDMObject*>& objects, bool m
     if (!object || !object->is_gen_curve()) continue;
     if (info.crv_objects.contains(object)) crv_report(kAtPrepareTwice);
     crv_enter(info.crv_objects, object);
-    KorDMCrvTopoAdjust* adjuster = crv_adjuster(object);
+    KorDMCrvTopoAdjust* adjuster = own_adjuster(object);
     if (!adjuster) {
       crv_report(kAtPrepareNoAdjuster);
       continue;
@@ -1201,7 +1208,7 @@ void KorDMTopoSetCrvFixData(const KorCgEntity* entity, const KorDMPar* par, KorD
 void KorDMTopo::fix_modify_crv(KorDMObject* obj, double t, const KorArray<bool>& fixed) {
   if (!obj) return;
   const KorDM::CrvParInfo end = KorDMTopoGetCrvParInfo(obj, t);
-  KorDMCrvTopoAdjust* adjuster = crv_adjuster(obj);
+  KorDMCrvTopoAdjust* adjuster = own_adjuster(obj);
   if (!adjuster) {
     crv_report(kAtFixNoAdjuster);
     return;
@@ -1225,7 +1232,7 @@ void KorDMTopo::fix_modify_crv(KorDMObject* obj, double t, const KorArray<bool>&
 void KorDMTopo::objects_are_modified_crv(const KorArray<KorDMObject*>& objects) {
   for (KorDMObject* object : objects) {
     if (!object || !object->is_gen_curve()) continue;
-    KorDMCrvTopoAdjust* adjuster = crv_adjuster(object);
+    KorDMCrvTopoAdjust* adjuster = own_adjuster(object);
     if (!adjuster || !adjuster->get_edge()) {
       crv_report(kAtModifiedNoAdjuster);
       continue;
@@ -1257,7 +1264,7 @@ void KorDMTopo::fix_all_crv(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& obje
     if (entry.first && entry.first->is_gen_curve()) curves.append(entry.first);
   if (unfix) {
     for (KorDMObject* object : curves) {
-      KorDMCrvTopoAdjust* adjuster = crv_adjuster(object);
+      KorDMCrvTopoAdjust* adjuster = own_adjuster(object);
       KorScEdge* edge = adjuster ? adjuster->get_edge() : nullptr;
       if (!edge) continue;
       enter(edge->start_vertex(), object);
@@ -1280,7 +1287,7 @@ void KorDMTopo::fix_all_crv(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& obje
             compute_matching_crv(a.object, b.object, open_start, open_end, 2, 1, 1, 1, po, ta, cu, to) && po == 2;
         if (!closed) {
           for (const auto& [object, end] : {std::pair{a.object, open_start}, std::pair{b.object, open_end}}) {
-            KorDMCrvTopoAdjust* adjuster = crv_adjuster(object);
+            KorDMCrvTopoAdjust* adjuster = own_adjuster(object);
             KorScEdge* edge = adjuster ? adjuster->get_edge() : nullptr;
             if (!edge) continue;
             KorScVertex* v = end_vertex_of(edge, object, end);

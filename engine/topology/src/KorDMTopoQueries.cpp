@@ -35,7 +35,7 @@ void query_report(int at) {
 
 int KorDMTopo::get_crv_match_level(KorDMObject* obj, KorDM::CrvParInfo end) {
   if (!parameters_set_ || !keep_continuity_ || !obj || !obj->is_gen_curve()) return 0;
-  KorDMCrvTopoAdjust* adjuster = crv_adjuster(obj);
+  KorDMCrvTopoAdjust* adjuster = own_adjuster(obj);
   if (!adjuster) {
     query_report(kAtLevelNoAdjuster);
     return 0;
@@ -55,7 +55,7 @@ int KorDMTopo::get_srf_match_level(KorDMObject* obj, KorDM::SrfEdgeInfo edge, co
 bool KorDMTopo::get_crv_match_opposite(KorDMObject* obj, KorDM::CrvParInfo end, KorDMObject*& opposite,
                                        KorDMPar*& opposite_par, bool respect_keep) {
   if (!obj || !obj->is_gen_curve()) return false;
-  if (!crv_adjuster(obj)) {
+  if (!own_adjuster(obj)) {
     query_report(kAtOppositeBadObject);
     return false;
   }
@@ -76,7 +76,7 @@ bool KorDMTopo::get_neighbors(KorDMObject* obj, KorArray<KorDMTopoConnectInfo>& 
   infos.clear();
   if (!parameters_set_ || (respect_keep && !keep_continuity_) || !obj || !obj->get_topo_adjuster()) return false;
   if (obj->is_gen_curve()) {
-    KorDMCrvTopoAdjust* adjuster = crv_adjuster(obj);
+    KorDMCrvTopoAdjust* adjuster = own_adjuster(obj);
     KorScEdge* edge = adjuster ? adjuster->get_edge() : nullptr;
     if (!edge) return false;
     for (KorScVertex* v : {edge->start_vertex(), edge->end_vertex()}) {
@@ -112,7 +112,7 @@ void KorDMTopo::get_parameter_neighbors(KorDMObject* obj, KorDMPar* par, double 
   if (!entity || !obj->is_gen_curve()) return;
   Kor3dPoint p;
   if (!par->evaluate(*entity, p)) return;
-  KorDMCrvTopoAdjust* adjuster = crv_adjuster(obj);
+  KorDMCrvTopoAdjust* adjuster = own_adjuster(obj);
   KorScEdge* edge = adjuster ? adjuster->get_edge() : nullptr;
   if (!edge) return;
   bool have = false;

@@ -1304,3 +1304,29 @@ TEST_F(KorDMTopoChain, ModifiedObjectsRefreshTheirFixedJets) {
   EXPECT_TRUE(r->cont_info.fixed1[0]);
   EXPECT_LE(r->data.fixed_jet.position.distance(Kor3dPoint(-3, 2, 1)), 1e-15);
 }
+
+TEST_F(KorDMTopoChain, ObjectsOfAnotherTopologyAreRefusedWithAReport) {
+  topo->connect_all(2, 2, 2, 1, nullptr);
+  KorDMObject* stranger = polyline({Kor3dPoint(0, 0, 0), Kor3dPoint(0, 0, 1)});
+  KorDMTopo other;
+  other.set_parameter(topo_settings());
+  other.add_object(stranger, false);
+  other.connect_all(1, 1, 1, 1, nullptr);
+  KorAssertionRecorder recorder;
+  KorArray<KorDMObject*> touched;
+  KorDMTopoAdjustInfo* out = nullptr;
+  KorDMTopoConnectPar start_a(0.0), start_s(0.0);
+  EXPECT_FALSE(
+      topo->connect_single(a(), stranger, start_a, start_s, true, 2, Kor3dVector(), 1, 0.0, 1, 1, out, touched));
+  EXPECT_EQ(out, nullptr);
+  EXPECT_TRUE(recorder.contains("kordmtopocrv", 521));
+  EXPECT_EQ(topo->get_crv_match_level(stranger, 2), 0);
+  EXPECT_TRUE(recorder.contains("kordmtopo", 1842));
+  KorArray<KorDMObject*> list{stranger};
+  topo->prepare_adjust(list, false, true, info, nullptr);
+  EXPECT_TRUE(info.crv_vertices.empty());
+  EXPECT_EQ(basics_topo_joints(other).size(), 0u);
+  EXPECT_EQ(other.curve_topo()->n_edges(), 1u);
+  other.remove_object(stranger, false);
+  stranger->delete_object(false);
+}
