@@ -18,6 +18,7 @@
 #include "KorBrTestShapes.h"
 #include "KorCMCache.h"
 #include "KorCgJets.h"
+#include "KorCgLine.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorDMObject.h"
@@ -1329,4 +1330,65 @@ TEST_F(KorDMTopoChain, ObjectsOfAnotherTopologyAreRefusedWithAReport) {
   EXPECT_EQ(other.curve_topo()->n_edges(), 1u);
   other.remove_object(stranger, false);
   stranger->delete_object(false);
+}
+
+TEST(KorDMTopoMatching, PositionMatchesUpToTheDistanceToleranceItself) {
+  OwnedObjects owned;
+  KorDMObject* x = owned.add(polyline({Kor3dPoint(-1, 0, 0), Kor3dPoint(0, 0, 0)}));
+  KorDMObject* near = owned.add(polyline({Kor3dPoint(1e-6, 0, 0), Kor3dPoint(1, 0, 0)}));
+  KorDMObject* far = owned.add(polyline({Kor3dPoint(2e-6, 0, 0), Kor3dPoint(1, 0, 0)}));
+  KorDMTopo topo;
+  topo.set_parameter(topo_settings());
+  KorDM::PosInfo pos = 0;
+  KorDM::TanInfo tan = 0;
+  KorDM::CurInfo cur = 0;
+  KorDM::TorInfo tor = 0;
+  EXPECT_TRUE(topo.compute_matching(x, near, 1.0, 0.0, 2, 5, 1, 1, pos, tan, cur, tor));
+  EXPECT_EQ(pos, 2);
+  EXPECT_EQ(tan, 5);  // measured like 2, kept as asked
+  EXPECT_TRUE(topo.compute_matching(x, far, 1.0, 0.0, 2, 2, 2, 2, pos, tan, cur, tor));
+  EXPECT_EQ(pos, 1);
+  EXPECT_EQ(tan, 2);
+  EXPECT_EQ(cur, 1);  // polygons have no curvature
+  EXPECT_EQ(tor, 1);
+}
+
+TEST_F(KorDMTopoChain, TorsionLevelFourTakesTheTorsionOutOfTheFollowingEnd) {
+  KorArray<KorDMObject*> touched;
+  KorDMTopoAdjustInfo* out = nullptr;
+  KorDMTopoConnectPar end_a(4.0), start_b(4.0);
+  ASSERT_GT(std::fabs(jet_at(a(), true).torsion()), 1e-3);
+  ASSERT_TRUE(topo->connect_single(a(), b(), end_a, start_b, false, 2, Kor3dVector(), 2, 0.0, 2, 4, out, touched));
+  ASSERT_TRUE(topo->adjust(*out));
+  delete out;
+  const KorCgCurveJet j = jet_at(a(), true);
+  EXPECT_LE(std::fabs(j.torsion()), 1e-9 * (1.0 + j.curvature()));
+  expect_g2_joint(a(), b(), "A-B");
+}
+
+TEST(KorDMTopoReports, AFailedAdjustmentIsReportedByTheTopologyAndTheProtocol) {
+  // A line has no control points: the kernel cannot bend its end.
+  KorCgEntity* line_entity = new KorCgLine(Kor3dPoint(-1, 0, 0), Kor3dVector(1, 0, 0));
+  auto* line = new KorDMObject(line_entity, nullptr);
+  KorCgEntity* curve_entity = cubic_pieces(1)[0];
+  auto* curve = new KorDMObject(curve_entity, nullptr);
+  KorDMTopo topo;
+  topo.set_parameter(topo_settings());
+  topo.add_object(line, false);
+  topo.add_object(curve, false);
+  topo.connect_all(2, 1, 1, 1, nullptr);
+  ASSERT_EQ(basics_topo_joints(topo).size(), 1u);
+  KorDMTopoAdjustInfo info;
+  FaceInfos face_infos;
+  KorArray<KorDMObject*> objects{curve};
+  prepare_adjust_aux(false, true, false, false, objects, topo, info, face_infos, curve, nullptr);
+  bend(curve, 0.5);
+  KorAssertionRecorder recorder;
+  EXPECT_FALSE(adjust_aux(topo, info, face_infos));
+  EXPECT_TRUE(recorder.contains("kordmtopo", 1431));
+  EXPECT_TRUE(recorder.contains("kordmtopo_utils", 3781));
+  topo.remove_object(line, false);
+  topo.remove_object(curve, false);
+  line->delete_object(false);
+  curve->delete_object(false);
 }
