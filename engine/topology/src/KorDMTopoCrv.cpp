@@ -183,7 +183,7 @@ KorDMCrvTopoAdjust::KorDMCrvTopoAdjust(KorDMObject* object, KorScEdge* edge)
 
 bool KorDMCrvTopoAdjust::update_object(bool second_slot) {
   KorDMObject* object = get_object();
-  KorCgEntity* curve = slot_entity(object, second_slot);
+  KorCgEntity* curve = topo_slot_entity(object, second_slot);
   KorCgEntity* backup = is_surface_curve(curve) ? curve->clone() : nullptr;
   const int slot = second_slot ? 1 : 0;
   bool result = true;
@@ -384,7 +384,7 @@ void KorDMTopo::close_face_loops(KorScVertex* vertex, bool second_slot) {
   if (!record || !record->object1 || !record->object1->is_surface_curve() || !record->object2 ||
       !record->object2->is_surface_curve())
     return;
-  KorCgEntity* curves[2] = {slot_entity(record->object1, second_slot), slot_entity(record->object2, second_slot)};
+  KorCgEntity* curves[2] = {topo_slot_entity(record->object1, second_slot), topo_slot_entity(record->object2, second_slot)};
   const KorDMPar* pars[2] = {record->data.par1, record->data.par2};
   const KorDM::CrvParInfo ends[2] = {record->crv_par_info1, record->crv_par_info2};
   KorUVPar uv[2];
@@ -935,8 +935,8 @@ void KorDMTopo::adjust_crv_vertex(KorScVertex* vertex, bool second_slot) {
     return;
   }
   const int mode = mod.lead;
-  KorCgEntity* e1 = slot_entity(r.object1, second_slot);
-  KorCgEntity* e2 = r.object2 ? slot_entity(r.object2, second_slot) : nullptr;
+  KorCgEntity* e1 = topo_slot_entity(r.object1, second_slot);
+  KorCgEntity* e2 = r.object2 ? topo_slot_entity(r.object2, second_slot) : nullptr;
   KorDMCrvContWorkData& w = r.work_data;
   w.n_jet1 = w.n_jet2 = 0;
   if (align_control_points_) KorDMTopoAlignCrvEndLegs(r, e1, e2);

@@ -66,8 +66,8 @@ void KorDMTopoMeasureCrvCont(KorDMCrvCont& record, KorArray<bool>& measured, Kor
   if (!record.object1) return;
   const KorDMJet& fj = record.data.fixed_jet;
   const KorCgCurveJet f(fj.position, fj.d1, fj.d2, fj.d3);
-  const KorCgEntity* e1 = slot_entity(record.object1, true);
-  const KorCgEntity* e2 = record.object2 ? slot_entity(record.object2, true) : nullptr;
+  const KorCgEntity* e1 = topo_slot_entity(record.object1, true);
+  const KorCgEntity* e2 = record.object2 ? topo_slot_entity(record.object2, true) : nullptr;
   KorCgCurveJet a, b;
   auto jet_of = [](const KorCgEntity* entity, const KorDMPar* par, KorDM::CrvParInfo end) {
     KorDMJet jet;
@@ -213,7 +213,7 @@ void KorDMTopo::draw() {
       const KorString text = KorDMTopoGetContMarker(r->cont_info, curve_side);
       if (text.is_empty()) continue;
       Kor3dPoint p;
-      const KorCgEntity* entity = slot_entity(r->object1, true);
+      const KorCgEntity* entity = topo_slot_entity(r->object1, true);
       if (r->object1 && r->data.par1 && (!entity || !r->data.par1->evaluate(*entity, p)))
         display_report(kAtMarkerEvaluate);
       markers.append(p);

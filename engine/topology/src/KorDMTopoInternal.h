@@ -13,7 +13,7 @@
 namespace kor_topo_detail {
 
 // The entity of the slot: the working entity (first slot) or the stored one.
-inline KorCgEntity* slot_entity(const KorDMObject* object, bool second_slot) {
+inline KorCgEntity* topo_slot_entity(const KorDMObject* object, bool second_slot) {
   if (!object) return nullptr;
   return second_slot ? object->get_stored_entity() : object->get_working_entity();
 }

@@ -40,7 +40,7 @@ namespace {
 
 using FaceInfos = KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*>;
 
-KorDMParam::Topo topo_settings(bool keep = true, bool align = false) {
+KorDMParam::Topo manager_settings(bool keep = true, bool align = false) {
   return KorDMParam::Topo(1, keep, align, false, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, false, false, false,
                           false, 28, 24, 11, 19);
 }
@@ -128,7 +128,7 @@ struct ChainFixture : ::testing::Test {
       curves.push_back(new KorDMObject(entity, cache()));
     }
     topo = new KorDMTopo(14, cache());
-    topo->set_parameter(topo_settings());
+    topo->set_parameter(manager_settings());
     for (KorDMObject* c : curves) ASSERT_TRUE(topo->add_object(c, false));
   }
   void TearDown() override {
@@ -195,7 +195,7 @@ TEST(KorDMTopoSettings, RedrawsOnlyOnChangeAndRebuildsItemsOnAColourChange) {
   topo.attach_journal(&journal);
   topo.set_debug_level(1);
   topo.attach_view(&view);
-  KorDMParam::Topo p = topo_settings();
+  KorDMParam::Topo p = manager_settings();
   p.display_switch = true;
   topo.set_parameter(p);
   journal.clear();
@@ -226,7 +226,7 @@ TEST(KorDMTopoSettings, DisplayOperationsTraceAndTheOthersDoNot) {
   EXPECT_EQ(lines, expected);
   journal.clear();
   topo.attach_view(&view);  // the same view: only the trace line
-  topo.set_parameter(topo_settings());
+  topo.set_parameter(manager_settings());
   KorArray<KorDMObject*> none;
   KorDMTopoAdjustInfo info;
   topo.prepare_adjust(none, false, true, info, nullptr);
@@ -299,7 +299,7 @@ TEST(KorDMTopoMesh, APolygonGetsItsPointIndicesAsEndParameters) {
       Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(2, 1, 0), Kor3dPoint(3, 1, 0), Kor3dPoint(4, 0, 0)});
   auto* polygon = new KorDMObject(entity, nullptr);
   KorDMTopo topo;
-  topo.set_parameter(topo_settings());
+  topo.set_parameter(manager_settings());
   topo.add_object(polygon, false);
   topo.connect_all(1, 1, 1, 1, nullptr);
   KorScEdge* edge = nullptr;
@@ -393,7 +393,7 @@ TEST(KorDMTopoMatching, TangentAngleIsRecordedWithTheSignsOfTheTangents) {
   auto* p = new KorDMObject(first, nullptr);
   auto* q = new KorDMObject(second, nullptr);
   KorDMTopo topo;
-  topo.set_parameter(topo_settings());
+  topo.set_parameter(manager_settings());
   topo.add_object(p, false);
   topo.add_object(q, false);
   KorArray<KorDMObject*> touched;
@@ -422,7 +422,7 @@ TEST(KorDMTopoMatching, TangentAngleIsRecordedWithTheSignsOfTheTangents) {
 // ---- adjustment ------------------------------------------------------------------------------
 
 TEST_F(KorDMTopoChain, BendingTheMiddleCurveReadjustsBothNeighboursToG2) {
-  KorDMParam::Topo p = topo_settings();
+  KorDMParam::Topo p = manager_settings();
   for (int i = 0; i < 4; ++i) p.display_flags[i] = true;
   topo->set_parameter(p);
   KorDiDraw view;
@@ -690,7 +690,7 @@ TEST(KorDMTopoSorting, ThreeEndsInOnePointGiveThreeChainsAndAReversedCurveIsMark
     objects.push_back(new KorDMObject(e, nullptr));
   }
   KorDMTopo topo;
-  topo.set_parameter(topo_settings());
+  topo.set_parameter(manager_settings());
   KorList<KorList<KelCgSortInfo<KorDMObject*>>*> chains;
   topo.sort_curves(KorArray<KorDMObject*>{objects[0], objects[1], objects[2]}, chains);
   EXPECT_EQ(chains.size(), 3u);
@@ -739,7 +739,7 @@ using KorDMTopoUndo = CachedChainFixture;
 
 TEST_F(KorDMTopoUndo, AnAdjustStepUndoneAndRedoneRestoresCurvesRecordsAndAdjusters) {
   KorDiDraw view;
-  KorDMParam::Topo p = topo_settings();
+  KorDMParam::Topo p = manager_settings();
   p.display_switch = true;
   topo->set_parameter(p);
   topo->attach_view(&view);
@@ -811,7 +811,7 @@ TEST_P(KorDMTopoLoop, TheFarJointMovesBothSidesAndStaysG2) {
     loop.push_back(new KorDMObject(entity, nullptr));
   }
   KorDMTopo topo;
-  topo.set_parameter(topo_settings());
+  topo.set_parameter(manager_settings());
   for (KorDMObject* o : loop) topo.add_object(o, false);
   // Join the three joints with G2 requirements, each adjusted with its own info.
   for (int k = 0; k < 3; ++k) {
@@ -862,7 +862,7 @@ TEST(KorDMTopoFace, MovingABoundaryCurveEndInUvMovesItsNeighbourAndKeepsTheLoopC
   ASSERT_EQ(half_edges.size(), 4u);
   ASSERT_NE(face->get_face_topo(), nullptr);
   KorDMTopo topo;
-  topo.set_parameter(topo_settings());
+  topo.set_parameter(manager_settings());
   KorDMTopoAdjustInfo info;
   FaceInfos face_infos;
   KorDMObject* moved = half_edges[0];
@@ -947,7 +947,7 @@ TEST(KorDMTopoProtocol, APreparedInfoServesOneFaceOnlyAndTheOthersGetTheirOwn) {
   auto* f1 = new KorDMObject(first, nullptr);
   auto* f2 = new KorDMObject(second, nullptr);
   KorDMTopo topo;
-  topo.set_parameter(topo_settings());
+  topo.set_parameter(manager_settings());
   KorDMTopoAdjustInfo info;
   FaceInfos face_infos;
   auto* prepared = new KorDMTopoAdjustInfo(false);
@@ -1029,7 +1029,7 @@ TEST(KorDMTopoMesh, RemovingCurvesLeavesFreshRecordsForTheOthers) {
   KorDMObject* y = owned.add(polyline({q, p}));
   KorDMObject* z = owned.add(polyline({q, r}));
   KorDMTopo topo;
-  topo.set_parameter(topo_settings());
+  topo.set_parameter(manager_settings());
   for (KorDMObject* o : {x, y, z}) topo.add_object(o, false);
   auto join = [&topo](KorDMObject* o1, double t1, KorDMObject* o2, double t2) {
     KorArray<KorDMObject*> touched;
@@ -1071,7 +1071,7 @@ TEST(KorDMTopoMesh, ConnectAllClosesASquareAndLeavesAStarAlone) {
   std::vector<KorDMObject*> square = {owned.add(polyline({c0, c1})), owned.add(polyline({c1, c2})),
                                       owned.add(polyline({c3, c2})), owned.add(polyline({c3, c0}))};
   KorDMTopo topo;
-  topo.set_parameter(topo_settings());
+  topo.set_parameter(manager_settings());
   for (KorDMObject* o : square) topo.add_object(o, false);
   topo.connect_all(2, 2, 1, 1, nullptr);
   const KorArray<BasicsTopoJoint> joints = basics_topo_joints(topo);
@@ -1089,7 +1089,7 @@ TEST(KorDMTopoMesh, ConnectAllClosesASquareAndLeavesAStarAlone) {
   for (KorDMObject* o : square) topo.remove_object(o, false);
 
   KorDMTopo star;
-  star.set_parameter(topo_settings());
+  star.set_parameter(manager_settings());
   for (const Kor3dPoint& tip : {c1, c2, c3}) star.add_object(owned.add(polyline({c0, tip})), false);
   star.connect_all(2, 1, 1, 1, nullptr);
   EXPECT_TRUE(basics_topo_joints(star).empty());
@@ -1141,7 +1141,7 @@ TEST(KorDMTopoQueries, RigidObjectsOfATopologyWithoutMeshesAreSingleComponents) 
 
 TEST_F(KorDMTopoChain, MarkersShowTheLevelsOfTheJoints) {
   KorDiDraw view;
-  KorDMParam::Topo p = topo_settings();
+  KorDMParam::Topo p = manager_settings();
   p.display_switch = true;
   topo->set_parameter(p);
   topo->attach_view(&view);
@@ -1167,7 +1167,7 @@ TEST(KorDMTopoReports, HookSourcesAndLinesOfTheCallersContracts) {
   KorCgEntity* frame_entity = new KorDMCoordSys(Kor3dCoordSys());
   KorDMObject* frame = owned.add(new KorDMObject(frame_entity, nullptr));
   KorDMTopo topo;
-  topo.set_parameter(topo_settings());
+  topo.set_parameter(manager_settings());
   topo.add_object(x, false);
   topo.connect_all(1, 1, 1, 1, nullptr);
   KorDMTopoAdjustInfo given;
@@ -1267,7 +1267,7 @@ TEST(KorDMTopoAdjustment, BothSidesMeetAtTheSpeedRatioOfTheirTangents) {
   KorDMObject* x = owned.add(polyline({Kor3dPoint(-1, 0, 0), Kor3dPoint(0, 0, 0)}));
   KorDMObject* y = owned.add(polyline({Kor3dPoint(0, 0, 0), Kor3dPoint(2, 0.2, 0)}));
   KorDMTopo topo;
-  topo.set_parameter(topo_settings());
+  topo.set_parameter(manager_settings());
   topo.add_object(x, false);
   topo.add_object(y, false);
   KorArray<KorDMObject*> touched;
@@ -1310,7 +1310,7 @@ TEST_F(KorDMTopoChain, ObjectsOfAnotherTopologyAreRefusedWithAReport) {
   topo->connect_all(2, 2, 2, 1, nullptr);
   KorDMObject* stranger = polyline({Kor3dPoint(0, 0, 0), Kor3dPoint(0, 0, 1)});
   KorDMTopo other;
-  other.set_parameter(topo_settings());
+  other.set_parameter(manager_settings());
   other.add_object(stranger, false);
   other.connect_all(1, 1, 1, 1, nullptr);
   KorAssertionRecorder recorder;
@@ -1338,7 +1338,7 @@ TEST(KorDMTopoMatching, PositionMatchesUpToTheDistanceToleranceItself) {
   KorDMObject* near = owned.add(polyline({Kor3dPoint(1e-6, 0, 0), Kor3dPoint(1, 0, 0)}));
   KorDMObject* far = owned.add(polyline({Kor3dPoint(2e-6, 0, 0), Kor3dPoint(1, 0, 0)}));
   KorDMTopo topo;
-  topo.set_parameter(topo_settings());
+  topo.set_parameter(manager_settings());
   KorDM::PosInfo pos = 0;
   KorDM::TanInfo tan = 0;
   KorDM::CurInfo cur = 0;
@@ -1373,7 +1373,7 @@ TEST(KorDMTopoReports, AFailedAdjustmentIsReportedByTheTopologyAndTheProtocol) {
   KorCgEntity* curve_entity = cubic_pieces(1)[0];
   auto* curve = new KorDMObject(curve_entity, nullptr);
   KorDMTopo topo;
-  topo.set_parameter(topo_settings());
+  topo.set_parameter(manager_settings());
   topo.add_object(line, false);
   topo.add_object(curve, false);
   topo.connect_all(2, 1, 1, 1, nullptr);
