@@ -1392,3 +1392,24 @@ TEST(KorDMTopoReports, AFailedAdjustmentIsReportedByTheTopologyAndTheProtocol) {
   line->delete_object(false);
   curve->delete_object(false);
 }
+
+TEST(KorDMTopoQueries, AConnectParameterEquallyFarFromBothEndsTakesTheEnd) {
+  OwnedObjects owned;
+  KorDMObject* x = owned.add(polyline({Kor3dPoint(0, 0, 0), Kor3dPoint(0, -1, 0)}));
+  KorDMObject* y = owned.add(polyline({Kor3dPoint(-1, 1, 0), Kor3dPoint(0, 2, 0), Kor3dPoint(1, 1, 0)}));
+  KorDMTopo topo;
+  topo.set_parameter(manager_settings());
+  topo.add_object(x, false);
+  topo.add_object(y, false);
+  KorDMTopoConnectPar* own = new KorDMTopoConnectPar(0.0);
+  KorDMTopoConnectPar* found = nullptr;
+  topo.find_connect_par(false, x, own, y, found);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->end_param(), 2.0);
+  // The meshes were built on the way.
+  EXPECT_NE(topo.curve_topo(), nullptr);
+  delete own;
+  delete found;
+  topo.remove_object(x, false);
+  topo.remove_object(y, false);
+}
