@@ -384,7 +384,8 @@ void KorDMTopo::close_face_loops(KorScVertex* vertex, bool second_slot) {
   if (!record || !record->object1 || !record->object1->is_surface_curve() || !record->object2 ||
       !record->object2->is_surface_curve())
     return;
-  KorCgEntity* curves[2] = {topo_slot_entity(record->object1, second_slot), topo_slot_entity(record->object2, second_slot)};
+  KorCgEntity* curves[2] = {topo_slot_entity(record->object1, second_slot),
+                            topo_slot_entity(record->object2, second_slot)};
   const KorDMPar* pars[2] = {record->data.par1, record->data.par2};
   const KorDM::CrvParInfo ends[2] = {record->crv_par_info1, record->crv_par_info2};
   KorUVPar uv[2];
