@@ -1,14 +1,22 @@
-// KorDMTopo: the topology manager of a set of modelled objects (first cut):
-// its objects and the connections between curve ends with their required
-// continuity levels, kept in versioned data (KorCMDataSet<KorDMTopo_Data>)
-// so that undo restores them. compute_matching measures the levels two curve
-// ends reach on their real jets; connect_single records a connection of two
-// curve ends, or of a curve end and a coordinate system (the manager keeps
-// its own copy of the frame); surface connections are refused for now.
+// KorDMTopo: the topology and continuity manager of the objects of one
+// modelling operation. Its versioned data (KorDMTopo_Data) hold the object
+// set and two kernel meshes: the curve mesh (every curve-like object an edge,
+// every curve end a vertex carrying a continuity record) and the surface
+// mesh. The manager connects objects with required continuity levels,
+// measures what they reach, fixes connections, and after objects changed
+// readjusts their neighbours (prepare_adjust before the change, adjust after
+// it). The meshes are built lazily, both together, by the first operation
+// that needs them; copy-on-write under a cache copies both, so undo restores
+// objects, records and adjusters together.
 //
-// Tolerances: the first tolerance set of the parameter record (distance,
-// tangent angle in radians, curvature ratio, torsion angle in radians), with
-// negative values raised to 0, the angles lowered to pi/2 and the ratio to 1.
+// The surface half enters surfaces and faces only in the object set for now:
+// its mesh is built empty with the curve mesh, surface connections answer
+// false and surface matching false with all outputs 1.
+//
+// Tolerances: the two tolerance sets of the parameter record (distance,
+// tangent angle in radians, curvature ratio, torsion angle in radians) are
+// clamped to [0, pi/2], [0, 1] and [0, pi/2]; a value that is not a number
+// counts as 0.
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -19,118 +27,271 @@
 #include "KorDMApprox.h"
 #include "KorDMParam.h"
 #include "KorDMTopoConnectPar.h"
+#include "KorDMTopoDiffGeom.h"
 #include "KorHashMap.h"
+#include "KorList.h"
+#include "KorMap.h"
+#include "KorString.h"
 
+class KorAttrib;
+class KorCgEntity;
+class KorDMCrvCont;
+class KorDMCrvTopoAdjust;
 class KorDMObject;
 class KorDMPar;
 class KorDMTopo;
 class KorDMTopoAdjustInfo;
+class KorDMTopoConnectInfo;
 class KorDiDraw;
+class KorDiItemKey;
+class KorJournal;
+class KorScEdge;
+class KorScMesh;
+class KorScVertex;
 
-// One connection: side 1 is always a curve end; side 2 another curve end or
-// a coordinate system (object2 null after the object went; the frame copy
-// stays), or nothing for a single end that only carries fixed levels.
-struct KorDMTopoConnection {
-  KorDMObject* object1 = nullptr;
-  KorDM::CrvParInfo end1 = 0;
-  KorDMObject* object2 = nullptr;
-  KorDM::CrvParInfo end2 = 0;
-  bool to_plane = false;
-  Kor3dCoordSys frame;
-  KorDMTopoLevels levels;
-  Kor3dVector offset;
-  double tan_value = 0.0;
+// One curve of a sorted chain: the object and how it is traversed (0 from
+// its start to its end, 1 reversed).
+template <class T>
+struct KelCgSortInfo {
+  T object{};
+  int orientation = 0;
+};
+
+// Sort element of one curve for KorDMTopo::sort_curves: its end points and
+// the curve ends touching them. Two points coincide when their distance is
+// strictly below the tolerance (stored as its absolute value).
+class BLX_BASICS_API KorDMSortCurve {
+ public:
+  KorDMSortCurve(KorDMObject* object, const KorCgEntity* entity, double tolerance);
+  KorDMSortCurve(const KorDMSortCurve&) = delete;
+  KorDMSortCurve& operator=(const KorDMSortCurve&) = delete;
+  virtual ~KorDMSortCurve();
+
+  virtual bool coincide(const Kor3dPoint& a, const Kor3dPoint& b) const;
+
+  KorDMObject* key() const { return key_; }
+  const Kor3dPoint& start_point() const { return start_; }
+  const Kor3dPoint& end_point() const { return end_; }
+  double tolerance() const { return tolerance_; }
+  // The ends of other elements touching this element's start (side 0) or end (side 1).
+  KorList<KelCgSortInfo<KorDMObject*>>& touching(int side) { return side == 0 ? *start_list_ : *end_list_; }
+
+ private:
+  KorDMObject* key_;
+  KorList<KelCgSortInfo<KorDMObject*>>* start_list_;  // owned
+  KorList<KelCgSortInfo<KorDMObject*>>* end_list_;    // owned
+  double tolerance_;
+  Kor3dPoint start_;
+  Kor3dPoint end_;
 };
 
 class BLX_BASICS_API KorDMTopo_Data : public KorCMData<KorDMTopo> {
  public:
   explicit KorDMTopo_Data(KorCMDataSet<KorDMTopo_Data>* set);
-  KorDMTopo_Data(const KorDMTopo_Data& source, bool copy_contents);
-  ~KorDMTopo_Data() override = default;
-  // The general data, then "            topology_data = <objects> objects, <connections> connections".
+  // With deep: the object set and full copies of both meshes, exchanged so
+  // that this new version keeps the meshes `other` had and `other` continues
+  // on the copies (whose fresh adjusters the objects now hold). Without:
+  // an empty version of the same owner.
+  KorDMTopo_Data(const KorDMTopo_Data& other, bool deep);
+  // Versions never share meshes.
+  KorDMTopo_Data(const KorDMTopo_Data&) = delete;
+  KorDMTopo_Data& operator=(const KorDMTopo_Data&) = delete;
+  // Deletes both meshes with their records.
+  ~KorDMTopo_Data() override;
+  // The general data, then "            data  = ...".
   void print_debug(KorJournal& journal) const override;
 
-  KorScHashMap<KorDMObject*, int> objects;
-  KorArray<KorDMTopoConnection> connections;
+  KorScHashMap<KorDMObject*, int> objects;  // value always 0; not owned
+  KorScMesh* curve_mesh = nullptr;          // owned
+  KorScMesh* surface_mesh = nullptr;        // owned
 };
 
 class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
  public:
-  // `kind`: 14 the topology of a modifier, 24 a face's own topology.
-  KorDMTopo(int kind, KorCMCache* cache);
-  ~KorDMTopo() override = default;
+  // `marker_colour`: colour index of the marker texts (14 in a modifier's
+  // topologies, 24 in a trimmed face's own one).
+  explicit KorDMTopo(int marker_colour = 14, KorCMCache* cache = nullptr);
+  ~KorDMTopo() override;
+  // Versions and display items are not shared between topologies.
+  KorDMTopo(const KorDMTopo&) = delete;
+  KorDMTopo& operator=(const KorDMTopo&) = delete;
 
   KorString get_type_name() const override { return KorString("KorDMTopo"); }
-  int get_kind() const { return kind_; }
+  // Removes the display; under a cache a deferred deletion that undo reverses,
+  // else the topology is destroyed unless keep.
+  void delete_object(bool keep) override;
+  // Redraws so that the markers follow the restored version.
+  void undo_redo_call_back() override;
 
-  // False when the object is already known (or null).
-  bool add_object(KorDMObject* object, bool redraw);
-  // Takes the object out with its connections; false when it is not known.
-  bool remove_object(KorDMObject* object, bool redraw);
-  bool contains(const KorDMObject* object) const;
-  int n_objects() const;
-
-  void attach_view(KorDiDraw* view) { view_ = view; }
+  // ---- settings
+  void attach_journal(KorJournal* journal) { journal_ = journal; }
+  void set_debug_level(KorDebug level) { trace_level_ = level; }
+  void attach_view(KorDiDraw* view);
   KorDiDraw* get_view() const { return view_; }
-  void set_view_level(KorDM::ViewLevel level) { view_level_ = level; }
+  void set_view_level(KorDM::ViewLevel level);
   KorDM::ViewLevel get_view_level() const { return view_level_; }
-  // Counts the drawings (the continuity markers come with the display of the
-  // full manager).
-  void draw() { ++n_draws_; }
-  int n_draws() const { return n_draws_; }
-
+  void set_debug_view_info();
+  void draw();
   void set_parameter(const KorDMParam::Topo& parameter);
-  bool has_parameter() const { return has_parameter_; }
-  const KorDMParam::Topo& get_parameter() const { return parameter_; }
+  void get_parameter(KorDMParam::Topo& parameter) const;
+  KorDMParam::Topo get_parameter() const {
+    KorDMParam::Topo parameter;
+    get_parameter(parameter);
+    return parameter;
+  }
+  bool has_parameter() const { return parameters_set_; }
+  int get_marker_colour() const { return marker_colour_; }
 
-  // The levels (of those requested) that the ends reach; false when none.
-  bool compute_matching(KorDMObject* object1, KorDMObject* object2, const KorDMTopoConnectPar& par1,
+  // ---- membership
+  bool add_object(KorDMObject* obj, bool redraw);
+  bool remove_object(KorDMObject* obj, bool redraw);
+  bool contains(const KorDMObject* obj) const;
+  int n_objects() const;
+  void objects_are_modified(const KorArray<KorDMObject*>& objects, bool second_slot);
+
+  // ---- connection, fixing and adjustment
+  bool compute_matching(KorDMObject* obj, KorDMObject* other, const KorDMTopoConnectPar& par1,
                         const KorDMTopoConnectPar& par2, KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurInfo cur,
                         KorDM::TorInfo tor, KorDM::PosInfo& pos_out, KorDM::TanInfo& tan_out, KorDM::CurInfo& cur_out,
                         KorDM::TorInfo& tor_out);
-  // Records (all four levels 1: removes) the connection of `object` at `par`
-  // with `other` at `other_par` (other null or a coordinate-system object: a
-  // plane connection). `info` must be null on entry (kordmtopo 1135); a new
-  // record is handed back on success, owned by the caller. `objects` receives
-  // the objects touched.
-  bool connect_single(KorDMObject* object, KorDMObject* other, const KorDMTopoConnectPar& par,
-                      const KorDMTopoConnectPar& other_par, bool both_move, KorDM::PosInfo pos,
-                      const Kor3dVector& offset, KorDM::TanInfo tan, double tan_value, KorDM::CurInfo cur,
-                      KorDM::TorInfo tor, KorDMTopoAdjustInfo*& info, KorArray<KorDMObject*>& objects);
-  // Sets the four fixed flags at the position of a curve or polygon object.
-  void fix_modify(KorDMObject* object, const KorDMPar& position, const KorArray<bool>& fixed, bool surface_flag);
-  // The object connected at a curve end (2 start, 3 end) with position level
-  // 2 or more and a position that is not fixed; `par` is a new curve
-  // parameter at the far end (owned by the caller).
-  bool get_crv_match_opposite(KorDMObject* object, KorDM::CrvParInfo end, KorDMObject*& other, KorDMPar*& par,
-                              bool second_flag);
-  void objects_are_modified(const KorArray<KorDMObject*>& objects, bool flag);
-  // Readjusts the neighbours of the record's modified objects: the continuity
-  // solve comes with the full manager; the first cut counts the passes and
-  // answers true.
+  void connect_all(KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor,
+                   const KorArray<KorDMObject*>* objects);
+  // `info` must be null on entry (a set one is reported and refused, left
+  // as it is); on success with requirements it receives the prepared
+  // adjustment of the new connection, owned by the caller.
+  bool connect_single(KorDMObject* obj, KorDMObject* other, KorDMTopoConnectPar& par1, KorDMTopoConnectPar& par2,
+                      bool both_move, KorDM::PosInfo pos, const Kor3dVector& offset, KorDM::TanInfo tan, double angle,
+                      KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo*& info,
+                      KorArray<KorDMObject*>& objects);
+  void fix_all(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& edges, const KorArray<bool>& fixed);
+  void fix_modify(KorDMObject* obj, const KorDMPar& par, const KorArray<bool>& fixed, bool whole_side);
+  void prepare_adjust(const KorArray<KorDMObject*>& objects, bool second_slot, bool modify_neighbours,
+                      KorDMTopoAdjustInfo& info, KorDMObject* driver);
   bool adjust(const KorDMTopoAdjustInfo& info);
+  // Number of adjust calls so far (a diagnostic for the modelling functions' tests).
   int n_adjusts() const { return n_adjusts_; }
 
-  // The connections of the current data.
-  int n_connections() const;
-  const KorDMTopoConnection* connection(int index) const;
-  // The curve end of a parameter: 2 in the first half of the range, else 3;
-  // 0 (no end) for a parameter that is not finite.
-  static KorDM::CrvParInfo end_of(const KorDMObject* object, double t);
+  // ---- queries
+  int get_crv_match_level(KorDMObject* obj, KorDM::CrvParInfo end);
+  int get_srf_match_level(KorDMObject* obj, KorDM::SrfEdgeInfo edge, const KorUVPar& uv);
+  // On success `opposite_par` is a new copy of the far end's parameter,
+  // owned by the caller.
+  bool get_crv_match_opposite(KorDMObject* obj, KorDM::CrvParInfo end, KorDMObject*& opposite, KorDMPar*& opposite_par,
+                              bool respect_keep);
+  bool get_neighbors(KorDMObject* obj, KorArray<KorDMTopoConnectInfo>& infos, bool respect_keep);
+  void get_parameter_neighbors(KorDMObject* obj, KorDMPar* par, double distance,
+                               KorScHashMap<KorDMObject*, int>& neighbours);
+  void get_movable_rigid_components(KorArray<KorScHashMap<KorDMObject*, void*>*>& components, bool position_only);
+  void find_connect_par(bool partial, KorDMObject* obj, KorDMTopoConnectPar*& par1, KorDMObject* other,
+                        KorDMTopoConnectPar*& par2);
+
+  // ---- the current version (no copy-on-write: a writer prepares first)
+  KorScHashMap<KorDMObject*, int>& objects() const;
+  KorScMesh*& curve_topo() const;
+  KorScMesh*& surface_topo() const;
+  // The continuity record of a curve-mesh vertex (null without one).
+  static KorDMCrvCont* crv_record(const KorScVertex* vertex);
+  // The mesh vertex of one curve end (2 start, 3 end); false when none.
+  bool find_vertex(KorDMObject* obj, KorDM::CrvParInfo end, KorScEdge*& edge, KorScVertex*& vertex);
+  // Coordinate-system objects owned by connections of this topology.
+  int n_coord_systems() const { return static_cast<int>(coord_systems_.size()); }
+  const KorArray<KorString>& get_marker_texts() const { return marker_texts_; }
+
+  // Chains of curves whose ends coincide within the distance tolerance,
+  // seeded in array order; the caller owns the lists.
+  void sort_curves(const KorArray<KorDMObject*>& objects, KorList<KorList<KelCgSortInfo<KorDMObject*>>*>& chains);
+  static void copy_crv_structure(KorScMesh* source, KorScMesh*& target);
 
   // Scratch of the surface-edge adjustment and the edge initialisation.
   static KorDMApprox approx;
   static KorArray<Kor3dPoint> cpt;
 
  private:
-  int find_connection(const KorDMObject* object, KorDM::CrvParInfo end) const;
-  double tolerance(int index) const;
+  KorDMTopo_Data* data() const { return const_cast<KorDMTopo_Data*>(current_data()); }
+  bool meshes_built() const;
+  void build_meshes();
+  double match_tolerance(int index) const { return match_tolerances_[index]; }
+  bool adjust_object(KorDMObject* obj, bool second_slot);
+  void delete_coord_systems();
 
-  int kind_;
-  KorDiDraw* view_ = nullptr;
+  // ---- curve half
+  // The object's curve adjuster when its edge lies in this topology's curve
+  // mesh; null for objects without one or entered in another topology.
+  KorDMCrvTopoAdjust* own_adjuster(const KorDMObject* obj) const;
+  void add_crv_object(KorDMObject* obj);
+  void remove_crv_object(KorDMObject* obj);
+  void close_face_loops(KorScVertex* vertex, bool second_slot);
+  bool compute_matching_crv(KorDMObject* obj1, KorDMObject* obj2, KorDM::CrvParInfo end1, KorDM::CrvParInfo end2,
+                            KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor,
+                            KorDM::PosInfo& pos_out, KorDM::TanInfo& tan_out, KorDM::CurInfo& cur_out,
+                            KorDM::TorInfo& tor_out);
+  bool connect_single_crv(KorDMObject* obj1, KorDMObject* obj2, KorDM::CrvParInfo end1, KorDM::CrvParInfo end2,
+                          KorDM::PosInfo pos, const Kor3dVector& offset, KorDM::TanInfo tan, double angle,
+                          KorDM::CurInfo cur, KorDM::TorInfo tor, bool both_move, KorDMTopoAdjustInfo* info,
+                          KorArray<KorDMObject*>* objects);
+  bool connect_plane_crv(KorDMObject* obj, KorDMObject* plane, KorDM::CrvParInfo end, KorDM::PosInfo pos,
+                         KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
+                         KorArray<KorDMObject*>* objects);
+  void disconnect_crv(KorDMObject* obj1, KorDMObject* obj2, KorDM::CrvParInfo end1, KorDM::CrvParInfo end2,
+                      KorScVertex* vertex1, KorScVertex*& vertex2, KorScEdge* edge1, KorScEdge*& edge2);
+  void connect_all_crv(KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor,
+                       const KorArray<KorDMObject*>* objects);
+  void prepare_adjust_crv(const KorArray<KorDMObject*>& objects, bool modify_neighbours, KorDMTopoAdjustInfo& info,
+                          KorDMObject* leading_object);
+  bool adjust_crv(const KorDMTopoAdjustInfo& info);
+  void adjust_crv_vertex(KorScVertex* vertex, bool second_slot);
+  void fix_all_crv(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& objects, const KorArray<bool>& fixed);
+  void fix_modify_crv(KorDMObject* obj, double t, const KorArray<bool>& fixed);
+  void objects_are_modified_crv(const KorArray<KorDMObject*>& objects);
+  void get_movable_rigid_components_crv(KorArray<KorScHashMap<KorDMObject*, void*>*>& components, bool position_only);
+  // The record of a curve end and the other side (not copied).
+  bool crv_opposite(KorDMObject* obj, KorDM::CrvParInfo end, KorDMObject*& opposite, const KorDMPar*& opposite_par);
+
+  // ---- display
+  void clear_display();
+  void clear_surface_edges_display();
+  void trace(const char* text) const;
+
+  KorScHashMap<KorDMObject*, int> coord_systems_;  // owned objects; value always 0
+  bool parameters_set_ = false;
+  bool keep_continuity_ = false;
+  bool align_control_points_ = false;
+  double match_tolerances_[4] = {0.0, 0.0, 0.0, 0.0};
+  bool show_markers_ = false;
+  int marker_colour_;
+  double display_tolerances_[4] = {0.0, 0.0, 0.0, 0.0};
+  bool show_deviations_[4] = {false, false, false, false};
+  int deviation_colours_[4] = {28, 24, 11, 19};
+  KorJournal* journal_ = nullptr;  // not owned
+  KorDebug trace_level_ = 0;
+  KorDiDraw* view_ = nullptr;  // not owned
   KorDM::ViewLevel view_level_ = 1;
-  int n_draws_ = 0;
+  KorAttrib* marker_attrib_ = nullptr;  // owned
+  KorDiItemKey* marker_key_ = nullptr;
+  KorArray<KorAttrib*> deviation_attribs_;  // 8 entries, owned
+  KorArray<KorDiItemKey*> deviation_keys_;  // 8 entries
+  KorArray<KorAttrib*> edge_attribs_;       // owned
+  KorArray<KorDiItemKey*> edge_keys_;
+  KorArray<Kor3dPoint> deviation_points_[8];
+  KorArray<KorString> marker_texts_;
   int n_adjusts_ = 0;
-  KorDMParam::Topo parameter_;
-  bool has_parameter_ = false;
 };
+
+// Makes the end legs of two control-point curves or polygons collinear at a
+// joint of position 2 and tangent 2 that fixes neither: the common end point
+// divides the segment between the inner control points in the ratio of the
+// leg lengths.
+BLX_BASICS_API void KorDMTopoAlignCrvEndLegs(KorDMCrvCont& record, KorCgEntity* curve1, KorCgEntity* curve2);
+// Gives a vertex a fresh record for one curve end (all levels 1, nothing fixed).
+BLX_BASICS_API void KorDMTopoInitCrvVertex(KorScVertex* vertex, KorDMObject* obj, KorDM::CrvParInfo end);
+// The fix data rule: the fixed jet of a curve end from the entity; a
+// polygon keeps the tangent flag only with more than one point and never
+// curvature or torsion.
+BLX_BASICS_API void KorDMTopoSetCrvFixData(const KorCgEntity* entity, const KorDMPar* par, KorDM::CrvParInfo end,
+                                           KorDMJet& fixed_jet, KorArray<bool>& fixed);
+// True when no end vertex of the edge carries a fixed flag that counts.
+BLX_BASICS_API bool KorDMTopoIsFreeCrvEdge(KorScEdge* edge, bool position_only);
+// Measures one curve joint for the deviation display: four flags, four
+// deviations (position, tangent, curvature, torsion) and the two points.
+BLX_BASICS_API void KorDMTopoMeasureCrvCont(KorDMCrvCont& record, KorArray<bool>& measured,
+                                            KorArray<double>& deviations, KorArray<Kor3dPoint>& points);

@@ -1,8 +1,10 @@
-// The adjust protocol of the topology managers (first cut): a modelling
-// function that changes objects prepares one adjust record for the topology
-// of its modifier and one per face topology that its objects touch, changes
-// the objects, then runs the adjustment. The records say which objects were
-// modified; the topologies readjust from them (objects_are_modified, adjust).
+// The adjust protocol of the topology managers: a modelling function that
+// changes objects calls prepare_adjust_aux before the change and adjust_aux
+// after it. The first prepares the topology of the objects and, for every
+// trimmed face whose boundary curves are among them, the face's own
+// topology (one info per face, held in the caller's map); the second adjusts
+// each face's topology, then the given one. Repeating the change and
+// adjust_aux with the same infos starts each pass from the same neighbours.
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -13,19 +15,21 @@ class KorDMObject;
 class KorDMTopo;
 class KorDMTopoAdjustInfo;
 
-// Deletes every record of `face_infos` and clears it; then `info` lists the
-// objects for `topo`, and every face (a face object or the mother face of a
-// half-edge object) that has a topology of its own gets a new record listing
-// its objects among `objects` (owned by the map). The four flags, `object`
-// and `object_info` are kept for the full protocol.
-BLX_BASICS_API void prepare_adjust_aux(bool flag1, bool flag2, bool flag3, bool flag4, KorArray<KorDMObject*>& objects,
-                                       KorDMTopo& topo, KorDMTopoAdjustInfo& info,
+// second_slot: the entity slot of the pass; modify_neighbours: the pass may
+// change objects the caller did not list; report_all: info's modified
+// objects hold every listed object that is not a surface curve (else only
+// the faces added here); prepare_drawn_in: objects appended to `objects`
+// are prepared for modification. `objects` gets the added faces and the
+// drawn-in objects appended. The map's infos belong to the caller (deleted
+// here first). `prepared_info` (taken over) is an info that connect_single
+// prepared: it serves the first face or is copied into `info`.
+BLX_BASICS_API void prepare_adjust_aux(bool second_slot, bool modify_neighbours, bool report_all, bool prepare_drawn_in,
+                                       KorArray<KorDMObject*>& objects, KorDMTopo& topo, KorDMTopoAdjustInfo& info,
                                        KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*>& face_infos,
-                                       KorDMObject* object, KorDMTopoAdjustInfo* object_info);
+                                       KorDMObject* driver, KorDMTopoAdjustInfo* prepared_info);
 
-// For every face record: the face's topology is told its modified objects and
-// adjusted (kordmtopo_utils 3773 when the face has no topology or the
-// adjustment fails); then the same for `topo` with `info` (3781). False when
-// any adjustment failed.
+// Each face topology told its modified objects and adjusted (kordmtopo_utils
+// 3773 when a face has no topology or its adjustment fails), then `topo`
+// (3781). False when any adjustment failed.
 BLX_BASICS_API bool adjust_aux(KorDMTopo& topo, const KorDMTopoAdjustInfo& info,
                                const KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*>& face_infos);

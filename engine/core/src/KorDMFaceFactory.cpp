@@ -83,8 +83,9 @@ void trim_to_interval(KorBrDirEdge* edge, int failure_line) {
 bool connect(KorDMTopo* topo, KorDMObject* a, KorDMObject* b, double ta, double tb, KorDM::PosInfo pos) {
   KorDMTopoAdjustInfo* info = nullptr;
   KorArray<KorDMObject*> touched;
-  const bool done = topo->connect_single(a, b, KorDMTopoConnectPar(ta), KorDMTopoConnectPar(tb), false, pos,
-                                         Kor3dVector(), 1, 0.0, 1, 1, info, touched);
+  KorDMTopoConnectPar at_a(ta);
+  KorDMTopoConnectPar at_b(tb);
+  const bool done = topo->connect_single(a, b, at_a, at_b, false, pos, Kor3dVector(), 1, 0.0, 1, 1, info, touched);
   delete info;
   for (auto& object : touched) object = nullptr;
   touched.set_size(0);

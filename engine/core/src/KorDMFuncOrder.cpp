@@ -174,8 +174,11 @@ bool KorDMFuncOrder::init(bool& run_global_modeller, bool& references) {
     changed->prepare_for_geometry_modification();
     changed->is_modified(1, false);
   }
+  // The protocol appends the faces and neighbours it draws in; the pass
+  // changes those itself, this function only its own objects.
+  KorArray<KorDMObject*> extended = objects;
   if (KorDMTopo* topo = modifier->get_topo(references ? 2 : 1))
-    prepare_adjust_aux(false, true, true, true, objects, *topo, adjust_info, adjust_map, nullptr, nullptr);
+    prepare_adjust_aux(false, true, true, true, extended, *topo, adjust_info, adjust_map, nullptr, nullptr);
   if (objects.empty()) qrt_soft_assertion(kFuncOrderSource, kAtNothingSelected);
   return !objects.empty();
 }

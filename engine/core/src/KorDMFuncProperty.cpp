@@ -86,8 +86,11 @@ bool KorDMFuncProperty::init(bool& run_global_modeller, bool& references) {
     object->prepare_for_geometry_modification();
     object->is_modified(0, false);
   }
+  // The protocol appends the faces and neighbours it draws in; the pass
+  // changes those itself, this function only its own objects.
+  KorArray<KorDMObject*> extended = objects;
   if (KorDMTopo* topo = modifier->get_topo(references ? 2 : 1))
-    prepare_adjust_aux(false, true, true, true, objects, *topo, adjust_info, adjust_map, nullptr, nullptr);
+    prepare_adjust_aux(false, true, true, true, extended, *topo, adjust_info, adjust_map, nullptr, nullptr);
   if (objects.empty()) qrt_soft_assertion(kFuncPropertySource, kAtPropertyNothingSelected);
   return !objects.empty();
 }

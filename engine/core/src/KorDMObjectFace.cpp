@@ -180,8 +180,8 @@ void KorDMObject::generate_face_info() {
       if (!object) qrt_soft_assertion(kDMObjectFaceSource, kAtEdgeObjectMissing);
       if (!next_object) qrt_soft_assertion(kDMObjectFaceSource, kAtSuccessorObjectMissing);
       if (!object || !next_object) continue;
-      const KorDMTopoConnectPar end_par(diredge->loop_end_param());
-      const KorDMTopoConnectPar start_par(successor->loop_start_param());
+      KorDMTopoConnectPar end_par(diredge->loop_end_param());
+      KorDMTopoConnectPar start_par(successor->loop_start_param());
       KorDM::PosInfo pos = 1;
       KorDM::TanInfo tan = 1;
       KorDM::CurInfo cur = 1;

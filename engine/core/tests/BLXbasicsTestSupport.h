@@ -6,7 +6,11 @@
 
 #include "KorArray.h"
 #include "KorCgSplineCurve.h"
+#include "KorDMTopo.h"
+#include "KorDMTopoCont.h"
 #include "KorDbItemKey.h"
+#include "KorScIterators.h"
+#include "KorScMesh.h"
 #include "KorString.h"
 
 // An item key addressing item `number`; keys with the same number address
@@ -35,4 +39,29 @@ inline KorCgSplineCurve* basics_test_curve(double lift = 1.0) {
   for (std::size_t i = 0; i < basis.n_coeff(); ++i)
     points.append(Kor3dPoint(static_cast<double>(i), (i % 2 ? lift : -lift), 0.0));
   return new KorCgSplineCurve(basis, points);
+}
+
+// One curve joint of a topology as its record holds it.
+struct BasicsTopoJoint {
+  KorDMObject* object1 = nullptr;
+  KorDM::CrvParInfo end1 = 0;
+  KorDMObject* object2 = nullptr;
+  KorDM::CrvParInfo end2 = 0;
+  KorDMContInfo cont;
+};
+
+// The records of a topology's curve mesh that carry something: a second
+// side, a level other than 1 or a fixed flag (free ends are left out).
+inline KorArray<BasicsTopoJoint> basics_topo_joints(const KorDMTopo& topo) {
+  KorArray<BasicsTopoJoint> joints;
+  if (!topo.curve_topo()) return joints;
+  for (KorScMeshVertexIterator it(topo.curve_topo()); !it.done(); it.next()) {
+    const KorDMCrvCont* r = KorDMTopo::crv_record(it.current_item());
+    if (!r) continue;
+    const KorDMContInfo& c = r->cont_info;
+    const bool fixed = c.fixed1[0] || c.fixed1[1] || c.fixed1[2] || c.fixed1[3];
+    if (!r->object2 && c.pos_info == 1 && c.tan_info == 1 && c.cur_info == 1 && c.tor_info == 1 && !fixed) continue;
+    joints.append({r->object1, r->crv_par_info1, r->object2, r->crv_par_info2, c});
+  }
+  return joints;
 }

@@ -72,10 +72,8 @@ KorBrFace* square_with_reversed_first_edge() {
 
 // The position level of the connection between the two objects (0: none).
 int connection_level(const KorDMTopo* topo, const KorDMObject* a, const KorDMObject* b) {
-  for (int i = 0; i < topo->n_connections(); ++i) {
-    const KorDMTopoConnection* c = topo->connection(i);
-    if ((c->object1 == a && c->object2 == b) || (c->object1 == b && c->object2 == a)) return c->levels.pos;
-  }
+  for (const BasicsTopoJoint& c : basics_topo_joints(*topo))
+    if ((c.object1 == a && c.object2 == b) || (c.object1 == b && c.object2 == a)) return c.cont.pos_info;
   return 0;
 }
 

@@ -61,7 +61,7 @@ TEST(KorDMObjectFace, OneHalfEdgeObjectPerDirectedEdgeInFaceInfoOrder) {
     }
     KorDMTopo* topo = face->get_face_topo();
     ASSERT_NE(topo, nullptr);
-    EXPECT_EQ(topo->get_kind(), 24);
+    EXPECT_EQ(topo->get_marker_colour(), 24);
     EXPECT_EQ(topo->n_objects(), static_cast<int>(diredges.size()));
     face->delete_object(false);
   }
@@ -73,18 +73,19 @@ TEST(KorDMObjectFace, LoopJointsAreConnectedAtPositionLevelTwo) {
   KorDMObject* face = face_object(KorBrTest_make_square_with_hole(0.25));
   const KorDMTopo* topo = face->get_face_topo();
   // Four joints of the outer loop, one of the single-edge hole with itself.
-  ASSERT_EQ(topo->n_connections(), 5);
+  const KorArray<BasicsTopoJoint> joints = basics_topo_joints(*topo);
+  ASSERT_EQ(joints.size(), 5u);
   int self_joints = 0;
-  for (int i = 0; i < topo->n_connections(); ++i) {
-    const KorDMTopoConnection* c = topo->connection(i);
-    EXPECT_EQ(c->levels.pos, 2) << i;
+  for (std::size_t i = 0; i < joints.size(); ++i) {
+    const BasicsTopoJoint& c = joints[i];
+    EXPECT_EQ(c.cont.pos_info, 2) << i;
     // Corners of the square: tangents meet at right angles; the circle is smooth.
-    if (c->object1 == c->object2) {
+    if (c.object1 == c.object2) {
       ++self_joints;
-      EXPECT_NE(c->end1, c->end2);
-      EXPECT_EQ(c->levels.tan, 2);
+      EXPECT_NE(c.end1, c.end2);
+      EXPECT_EQ(c.cont.tan_info, 2);
     } else {
-      EXPECT_EQ(c->levels.tan, 1) << i;
+      EXPECT_EQ(c.cont.tan_info, 1) << i;
     }
   }
   EXPECT_EQ(self_joints, 1);

@@ -189,13 +189,14 @@ TEST(KorDMParamTopoFix, WrittenReadAndConvertedIntoATopology) {
   ASSERT_NE(read, nullptr);
   EXPECT_EQ(read->object, nullptr);
   EXPECT_FALSE(read->convert_attribute(curve, &topo));
-  ASSERT_EQ(topo.n_connections(), 1);
-  const KorDMTopoConnection* fix = topo.connection(0);
-  EXPECT_EQ(fix->object1, curve);
-  EXPECT_EQ(fix->end1, 3);
-  EXPECT_TRUE(fix->levels.fixed[0]);
-  EXPECT_FALSE(fix->levels.fixed[2]);
-  EXPECT_TRUE(fix->levels.fixed[3]);
+  const KorArray<BasicsTopoJoint> joints = basics_topo_joints(topo);
+  ASSERT_EQ(joints.size(), 1u);
+  const BasicsTopoJoint& fix = joints[0];
+  EXPECT_EQ(fix.object1, curve);
+  EXPECT_EQ(fix.end1, 3);
+  EXPECT_TRUE(fix.cont.fixed1[0]);
+  EXPECT_FALSE(fix.cont.fixed1[2]);
+  EXPECT_TRUE(fix.cont.fixed1[3]);
   // A record of version 1.0 converts with the fourth flag false.
   KorDMParam::TopoFix old;
   old.stored_ints = KorArray<int>{11, 1, 0, 1, 1, 1};
@@ -294,13 +295,14 @@ TEST_F(KorDMParamTopoConnect, ObjectConnectionRoundTripsIntoTheTopology) {
   EXPECT_EQ(read->tor_info, 1);
   EXPECT_EQ(read->tan_value, 0.25);
   EXPECT_EQ(read->connect_par_1.end_param(), 2.0);
-  ASSERT_EQ(topo.n_connections(), 1);
-  const KorDMTopoConnection* c = topo.connection(0);
-  EXPECT_EQ(c->object1, a);
-  EXPECT_EQ(c->end1, 3);
-  EXPECT_EQ(c->object2, b);
-  EXPECT_EQ(c->end2, 2);
-  EXPECT_EQ(c->levels.cur, 2);
+  const KorArray<BasicsTopoJoint> joints = basics_topo_joints(topo);
+  ASSERT_EQ(joints.size(), 1u);
+  const BasicsTopoJoint& c = joints[0];
+  EXPECT_EQ(c.object1, a);
+  EXPECT_EQ(c.end1, 3);
+  EXPECT_EQ(c.object2, b);
+  EXPECT_EQ(c.end2, 2);
+  EXPECT_EQ(c.cont.cur_info, 2);
 }
 
 TEST_F(KorDMParamTopoConnect, CoordinateSystemConnectionUsesATemporaryObject) {
@@ -321,16 +323,21 @@ TEST_F(KorDMParamTopoConnect, CoordinateSystemConnectionUsesATemporaryObject) {
   auto read = read_as<KorDMParam::TopoConnect>(KorDMParam::TopoConnect::map_attribute(ints, doubles, {}));
   EXPECT_FALSE(read->convert_attribute(a, nullptr, &topo));
   EXPECT_EQ(read->other_object, nullptr);
-  EXPECT_EQ(KorDMObject::n_registered(), registered);
-  ASSERT_EQ(topo.n_connections(), 1);
-  const KorDMTopoConnection* c = topo.connection(0);
-  EXPECT_TRUE(c->to_plane);
-  EXPECT_EQ(c->end1, 2);
-  // The topology keeps its own copy of the frame.
-  EXPECT_LT(c->frame.origin().distance(Kor3dPoint(1, 2, 3)), 1e-15);
-  EXPECT_LT((c->frame.x_axis() - Kor3dVector(0, 1, 0)).length(), 1e-15);
-  EXPECT_EQ(c->levels.pos, 5);
-  EXPECT_EQ(c->levels.tan, 6);
+  // The topology keeps its own copy of the frame as an object of its own.
+  EXPECT_EQ(KorDMObject::n_registered(), registered + 1);
+  EXPECT_EQ(topo.n_coord_systems(), 1);
+  const KorArray<BasicsTopoJoint> joints = basics_topo_joints(topo);
+  ASSERT_EQ(joints.size(), 1u);
+  const BasicsTopoJoint& c = joints[0];
+  ASSERT_NE(c.object2, nullptr);
+  ASSERT_TRUE(c.object2->is_coord_sys());
+  EXPECT_EQ(c.end1, 2);
+  Kor3dCoordSys frame_copy;
+  ASSERT_TRUE(c.object2->get_coord_sys(frame_copy));
+  EXPECT_LT(frame_copy.origin().distance(Kor3dPoint(1, 2, 3)), 1e-15);
+  EXPECT_LT((frame_copy.x_axis() - Kor3dVector(0, 1, 0)).length(), 1e-15);
+  EXPECT_EQ(c.cont.pos_info, 5);
+  EXPECT_EQ(c.cont.tan_info, 6);
 }
 
 TEST_F(KorDMParamTopoConnect, VersionOneCurvatureCodesAndRefusals) {
@@ -341,7 +348,7 @@ TEST_F(KorDMParamTopoConnect, VersionOneCurvatureCodesAndRefusals) {
   EXPECT_FALSE(v1.convert_attribute(a, b, &topo));
   EXPECT_EQ(v1.cur_info, 1);
   EXPECT_EQ(v1.tor_info, 1);
-  ASSERT_EQ(topo.n_connections(), 1);
+  ASSERT_EQ(basics_topo_joints(topo).size(), 1u);
 
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Row {
@@ -371,7 +378,7 @@ TEST_F(KorDMParamTopoConnect, VersionOneCurvatureCodesAndRefusals) {
   const KorDMParam::TopoConnect defaults;
   for (const Row& r : rows) {
     KorAssertionRecorder recorder;
-    const int n_connections = topo.n_connections();
+    const std::size_t n_connections = basics_topo_joints(topo).size();
     KorDMParam::TopoConnect record;
     record.stored_ints = r.ints;
     record.stored_doubles.set_size(r.n_doubles, 0.0);
@@ -380,8 +387,11 @@ TEST_F(KorDMParamTopoConnect, VersionOneCurvatureCodesAndRefusals) {
     record.stored_doubles[r.n_doubles - 1] = 0.5;  // tangent value
     if (r.nan) record.stored_doubles[3] = nan;
     EXPECT_FALSE(record.convert_attribute(r.object, r.other, &topo)) << r.name;
-    EXPECT_EQ(recorder.stems_and_lines(), (Lines{{"kordmparam", r.line}})) << r.name;
-    EXPECT_EQ(topo.n_connections(), n_connections) << r.name;
+    // A curve end joined to itself is also reported by the topology.
+    const Lines expected =
+        r.line == 1890 ? Lines{{"kordmtopocrv", 530}, {"kordmparam", 1890}} : Lines{{"kordmparam", r.line}};
+    EXPECT_EQ(recorder.stems_and_lines(), expected) << r.name;
+    EXPECT_EQ(basics_topo_joints(topo).size(), n_connections) << r.name;
     if (r.line == 1890) continue;  // read completely, only the connection was refused
     // Nothing of a refused record was read.
     EXPECT_EQ(record.connect_par_1.end_param(), defaults.connect_par_1.end_param()) << r.name;

@@ -1,356 +1,411 @@
-// KorDMTopo (first cut): objects and curve connections in versioned data,
-// matching on real jets, connections, fixed levels and the opposite lookup.
+// KorDMTopo: versioned data, parameters, membership and the dispatch of the
+// connect, fix, measure and adjust operations to the curve half.
 #include "KorDMTopo.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "KorAssert.h"
-#include "KorBrCurveUpdate.h"
-#include "KorCgCurve.h"
-#include "KorCgJets.h"
 #include "KorDMObject.h"
 #include "KorDMTopoAdjust.h"
 #include "KorDMTopoAdjustInfo.h"
-#include "KorGtCurveContinuity.h"
+#include "KorDMTopoInternal.h"
+#include "KorDMTopoParams.h"
+#include "KorJournal.h"
+#include "KorScMesh.h"
 
 namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtAddOtherKind = 830;
+constexpr int kAtRemoveOtherKind = 872;
+constexpr int kAtMatchNullFirst = 905;
+constexpr int kAtMatchNullSecond = 907;
+constexpr int kAtMatchOtherKinds = 925;
 constexpr int kAtConnectNullObject = 1086;
+constexpr int kAtConnectNotFinite = 1094;
 constexpr int kAtConnectInfoGiven = 1135;
+constexpr int kAtConnectSrfInfoGiven = 1163;
+constexpr int kAtConnectOtherKinds = 1190;
+constexpr int kAtFixAllFlagCount = 1245;
+constexpr int kAtFixModifyFlagCount = 1290;
 constexpr int kAtTopoFixOtherKind = 1301;
-constexpr int kAtOppositeBadObject = 1930;
-constexpr int kAtMatchNotCurve = 2461;
-constexpr int kAtMatchBadEnd = 2470;
+constexpr int kAtDrawnInWithoutPermission = 1392;
+constexpr int kAtAdjustCrvFailed = 1431;
 
 constexpr const char* kDMTopoSource = "kordmtopo";
 
-// Angle between two non-zero vectors in [0, pi].
-double angle_between(const Kor3dVector& a, const Kor3dVector& b) {
-  return std::atan2((a * b).length(), a % b);
+// Clamps one tolerance of a set by its position; not a number counts as 0.
+double clamped_tolerance(int index, double value) {
+  if (!(value > 0.0)) return 0.0;
+  if ((index == 1 || index == 3) && value > M_PI / 2.0) return M_PI / 2.0;
+  if (index == 2 && value > 1.0) return 1.0;
+  return value;
 }
 
-bool parallel_either_way(const Kor3dVector& a, const Kor3dVector& b, double tolerance) {
-  if (a.geom_zero() || b.geom_zero()) return false;
-  return angle_between(a, b) <= tolerance || angle_between(a, -b) <= tolerance;
+bool finite_vector(const Kor3dVector& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
 
-// What the matching reads at one curve end.
-struct EndJet {
-  bool ok = false;
-  bool narrow_curve = false;
-  Kor3dPoint p;
-  Kor3dVector d;
-  Kor3dVector k;
-  Kor3dVector c;
-  bool has_c = false;
-};
+// Two frames whose z axes are parallel and whose origins lie in one plane across them.
+bool coplanar_frames(const Kor3dCoordSys& a, const Kor3dCoordSys& b) {
+  const Kor3dVector za = a.z_axis();
+  const Kor3dVector zb = b.z_axis();
+  const double la = za.length();
+  const double lb = zb.length();
+  if (!(la > 0.0) || !(lb > 0.0)) return false;
+  if ((za * zb).length() > 1e-12 * la * lb) return false;
+  const Kor3dVector d = b.origin() - a.origin();
+  return std::fabs(d % za) <= 1e-12 * la * (1.0 + d.length());
+}
 
 }  // namespace
 
+// ---- data versions ---------------------------------------------------------------
+
 KorDMTopo_Data::KorDMTopo_Data(KorCMDataSet<KorDMTopo_Data>* set) : KorCMData(static_cast<KorDMTopo*>(set)) {}
 
-KorDMTopo_Data::KorDMTopo_Data(const KorDMTopo_Data& source, bool copy_contents) : KorCMData(source.owner()) {
-  if (!copy_contents) return;
-  objects = source.objects;
-  connections = source.connections;
+KorDMTopo_Data::KorDMTopo_Data(const KorDMTopo_Data& other, bool deep) : KorCMData(other.owner()) {
+  if (!deep) return;
+  for (const auto& entry : other.objects) objects.enter(entry.first, 0);
+  auto& source = const_cast<KorDMTopo_Data&>(other);
+  if (source.curve_mesh) {
+    KorScMesh* copy = nullptr;
+    KorDMTopo::copy_crv_structure(source.curve_mesh, copy);
+    curve_mesh = source.curve_mesh;
+    source.curve_mesh = copy;
+  }
+  if (source.surface_mesh) {
+    // The surface mesh holds no elements yet: its copy is an empty mesh.
+    surface_mesh = source.surface_mesh;
+    source.surface_mesh = new KorScMesh1(0);
+  }
+}
+
+KorDMTopo_Data::~KorDMTopo_Data() {
+  delete curve_mesh;
+  delete surface_mesh;
 }
 
 void KorDMTopo_Data::print_debug(KorJournal& journal) const {
   KorCMGeneralData::print_debug(journal);
-  journal << "            topology_data = " << static_cast<int>(objects.size()) << " objects, "
-          << static_cast<int>(connections.size()) << " connections" << korEndExpr;
+  journal << "            data  = ..." << korEndExpr;
 }
 
-KorDMTopo::KorDMTopo(int kind, KorCMCache* cache) : KorCMDataSet<KorDMTopo_Data>(cache, false), kind_(kind) {}
+// ---- construction and lifecycle --------------------------------------------------------
 
-bool KorDMTopo::contains(const KorDMObject* object) const {
-  const KorDMTopo_Data* data = current_data();
-  return data && data->objects.contains(const_cast<KorDMObject*>(object));
+KorDMTopo::KorDMTopo(int marker_colour, KorCMCache* cache)
+    : KorCMDataSet<KorDMTopo_Data>(cache, false), marker_colour_(marker_colour) {
+  deviation_attribs_.set_size(8, nullptr);
+  deviation_keys_.set_size(8, nullptr);
+}
+
+KorDMTopo::~KorDMTopo() {
+  delete_coord_systems();
+  clear_display();
+  journal_ = nullptr;
+  view_ = nullptr;
+}
+
+void KorDMTopo::delete_coord_systems() {
+  const KorScHashMap<KorDMObject*, int> owned = coord_systems_;
+  coord_systems_.clear();
+  for (const auto& entry : owned) entry.first->delete_object(false);
+}
+
+void KorDMTopo::delete_object(bool keep) {
+  clear_display();
+  KorCMDataSet<KorDMTopo_Data>::delete_object(keep);
+}
+
+void KorDMTopo::undo_redo_call_back() {
+  draw();
+}
+
+// ---- parameters -----------------------------------------------------------------------
+
+void KorDMTopo::set_parameter(const KorDMParam::Topo& p) {
+  keep_continuity_ = p.topology_on;
+  align_control_points_ = p.vertex_option;
+  for (int i = 0; i < 4; ++i) match_tolerances_[i] = clamped_tolerance(i, p.tolerances_1[i]);
+  bool changed = !parameters_set_ || show_markers_ != p.display_switch;
+  show_markers_ = p.display_switch;
+  for (int i = 0; i < 4; ++i) {
+    const double value = p.tolerances_2[i];
+    // A NaN on either side counts as different.
+    if (!parameters_set_ || !(display_tolerances_[i] == value)) {
+      display_tolerances_[i] = clamped_tolerance(i, value);
+      changed = true;
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (!parameters_set_ || show_deviations_[i] != p.display_flags[i]) {
+      show_deviations_[i] = p.display_flags[i];
+      changed = true;
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (!parameters_set_ || deviation_colours_[i] != p.display_values[i]) {
+      // New colours need new attributes: the display is rebuilt.
+      clear_display();
+      deviation_colours_[i] = p.display_values[i];
+      changed = true;
+    }
+  }
+  parameters_set_ = true;
+  if (changed) draw();
+}
+
+void KorDMTopo::get_parameter(KorDMParam::Topo& p) const {
+  p.topology_on = keep_continuity_;
+  p.vertex_option = align_control_points_;
+  p.display_switch = show_markers_;
+  for (int i = 0; i < 4; ++i) {
+    p.tolerances_1[i] = match_tolerances_[i];
+    p.tolerances_2[i] = display_tolerances_[i];
+    p.display_flags[i] = show_deviations_[i];
+    p.display_values[i] = deviation_colours_[i];
+  }
+}
+
+// ---- current version ---------------------------------------------------------------------
+
+KorScHashMap<KorDMObject*, int>& KorDMTopo::objects() const {
+  return data()->objects;
+}
+KorScMesh*& KorDMTopo::curve_topo() const {
+  return data()->curve_mesh;
+}
+KorScMesh*& KorDMTopo::surface_topo() const {
+  return data()->surface_mesh;
+}
+
+bool KorDMTopo::contains(const KorDMObject* obj) const {
+  const KorDMTopo_Data* d = current_data();
+  return d && d->objects.contains(const_cast<KorDMObject*>(obj));
 }
 
 int KorDMTopo::n_objects() const {
-  const KorDMTopo_Data* data = current_data();
-  return data ? static_cast<int>(data->objects.size()) : 0;
+  const KorDMTopo_Data* d = current_data();
+  return d ? static_cast<int>(d->objects.size()) : 0;
 }
 
-bool KorDMTopo::add_object(KorDMObject* object, bool redraw) {
-  if (!object || contains(object)) return false;
-  KorDMTopo_Data* data = current_data_for_mod();
-  if (!data) return false;
-  data->objects.enter(object, 0);
-  if (object->get_topo_adjuster()) object->remove_topo_adjuster();
-  if (!object->is_gen_curve() && !object->is_gen_surface() && !object->is_mesh())
-    qrt_soft_assertion(kDMTopoSource, kAtAddOtherKind);
-  if (redraw) draw();
-  return true;
+bool KorDMTopo::meshes_built() const {
+  const KorDMTopo_Data* d = current_data();
+  return d && d->curve_mesh && d->surface_mesh;
 }
 
-bool KorDMTopo::remove_object(KorDMObject* object, bool redraw) {
-  if (!object || !contains(object)) return false;
-  KorDMTopo_Data* data = current_data_for_mod();
-  data->objects.remove(object);
-  KorArray<KorDMTopoConnection> kept;
-  for (const KorDMTopoConnection& c : data->connections)
-    if (c.object1 != object && c.object2 != object) kept.append(c);
-  data->connections = kept;
-  if (redraw) draw();
-  return true;
+void KorDMTopo::build_meshes() {
+  if (meshes_built()) return;
+  connect_all_crv(1, 1, 1, 1, nullptr);
+  // The surface mesh comes with the curve mesh; surfaces and faces stay
+  // without mesh entry until the surface half enters them.
+  if (!surface_topo()) surface_topo() = new KorScMesh1(0);
 }
 
-void KorDMTopo::set_parameter(const KorDMParam::Topo& parameter) {
-  parameter_ = parameter;
-  has_parameter_ = true;
-}
+// ---- membership -----------------------------------------------------------------------------
 
-double KorDMTopo::tolerance(int index) const {
-  double value = parameter_.tolerances_1[index];
-  if (!(value > 0.0)) return 0.0;
-  if (index == 1 || index == 3) value = std::min(value, M_PI / 2.0);
-  if (index == 2) value = std::min(value, 1.0);
-  return value;
-}
-
-KorDM::CrvParInfo KorDMTopo::end_of(const KorDMObject* object, double t) {
-  const auto* curve = object ? dynamic_cast<const KorCgCurve*>(object->get_working_entity()) : nullptr;
-  if (!std::isfinite(t)) return 0;
-  if (!curve) return 2;
-  return t <= 0.5 * (curve->start_param() + curve->end_param()) ? 2 : 3;
-}
-
-int KorDMTopo::find_connection(const KorDMObject* object, KorDM::CrvParInfo end) const {
-  const KorDMTopo_Data* data = current_data();
-  if (!data) return -1;
-  for (std::size_t i = 0; i < data->connections.size(); ++i) {
-    const KorDMTopoConnection& c = data->connections[i];
-    if ((c.object1 == object && c.end1 == end) || (!c.to_plane && c.object2 == object && c.end2 == end))
-      return static_cast<int>(i);
+bool KorDMTopo::add_object(KorDMObject* obj, bool redraw) {
+  // A null object would be entered and later dereferenced by every walk.
+  if (!obj || contains(obj)) return false;
+  prepare_for_modification(true);
+  objects().enter(obj, 0);
+  obj->remove_topo_adjuster();
+  if (meshes_built()) {
+    if (obj->is_gen_curve())
+      add_crv_object(obj);
+    else if (!obj->is_gen_surface() && !obj->is_mesh())
+      qrt_soft_assertion(kDMTopoSource, kAtAddOtherKind);
   }
-  return -1;
+  if (redraw) draw();
+  return true;
 }
 
-int KorDMTopo::n_connections() const {
-  const KorDMTopo_Data* data = current_data();
-  return data ? static_cast<int>(data->connections.size()) : 0;
+bool KorDMTopo::remove_object(KorDMObject* obj, bool redraw) {
+  if (!obj || !contains(obj)) return false;
+  prepare_for_modification(true);
+  objects().remove(obj);
+  if (meshes_built()) {
+    if (obj->is_gen_curve())
+      remove_crv_object(obj);
+    else if (!obj->is_gen_surface() && !obj->is_mesh())
+      qrt_soft_assertion(kDMTopoSource, kAtRemoveOtherKind);
+  }
+  obj->remove_topo_adjuster();
+  if (redraw && !obj->is_mesh()) draw();
+  return true;
 }
 
-const KorDMTopoConnection* KorDMTopo::connection(int index) const {
-  const KorDMTopo_Data* data = current_data();
-  if (!data || index < 0 || static_cast<std::size_t>(index) >= data->connections.size()) return nullptr;
-  return &data->connections[static_cast<std::size_t>(index)];
+void KorDMTopo::objects_are_modified(const KorArray<KorDMObject*>& objects, bool second_slot) {
+  (void)second_slot;  // read by the surface half
+  if (objects.empty() || !meshes_built()) return;
+  prepare_for_modification(true);
+  objects_are_modified_crv(objects);
 }
 
-bool KorDMTopo::compute_matching(KorDMObject* object1, KorDMObject* object2, const KorDMTopoConnectPar& par1,
+bool KorDMTopo::adjust_object(KorDMObject* obj, bool second_slot) {
+  if (!obj) return false;
+  const int kind = kor_topo_detail::property_kind(obj);
+  if (kind == 1 || kind == 2) return true;
+  KorDMTopoAdjust* adjuster = obj->get_topo_adjuster();
+  if (!adjuster) return false;
+  return adjuster->update_object(second_slot);
+}
+
+// ---- connection, fixing and adjustment ------------------------------------------------------
+
+bool KorDMTopo::compute_matching(KorDMObject* obj, KorDMObject* other, const KorDMTopoConnectPar& par1,
                                  const KorDMTopoConnectPar& par2, KorDM::PosInfo pos, KorDM::TanInfo tan,
                                  KorDM::CurInfo cur, KorDM::TorInfo tor, KorDM::PosInfo& pos_out,
                                  KorDM::TanInfo& tan_out, KorDM::CurInfo& cur_out, KorDM::TorInfo& tor_out) {
-  pos_out = (pos == 1 || pos == 2) ? pos : 1;
-  tan_out = (tan == 1 || tan == 2 || tan == 5) ? tan : 1;
-  cur_out = (cur == 1 || cur == 2 || cur == 3) ? cur : 1;
-  tor_out = (tor == 1 || tor == 2 || tor == 3) ? tor : 1;
-  auto all_free = [&] { return pos_out == 1 && tan_out == 1 && cur_out == 1 && tor_out == 1; };
-  if (all_free()) return false;
-  // Surface connections come with the surface half of the manager.
-  if (!object1 || !object2 || object1->is_gen_surface() || object2->is_gen_surface()) {
-    pos_out = tan_out = cur_out = tor_out = 1;
-    return false;
+  if (!parameters_set_) return false;
+  if (!obj) qrt_soft_assertion(kDMTopoSource, kAtMatchNullFirst);
+  if (!other) qrt_soft_assertion(kDMTopoSource, kAtMatchNullSecond);
+  if (!obj || !other) return false;
+  if (obj->is_gen_curve() && other->is_gen_curve()) {
+    const KorDM::CrvParInfo end1 = KorDMTopoGetCrvParInfo(obj, par1.end_param());
+    const KorDM::CrvParInfo end2 = KorDMTopoGetCrvParInfo(other, par2.end_param());
+    return compute_matching_crv(obj, other, end1, end2, pos, tan, cur, tor, pos_out, tan_out, cur_out, tor_out);
   }
-  EndJet ends[2];
-  const KorDMObject* objects[2] = {object1, object2};
-  const double params[2] = {par1.end_param(), par2.end_param()};
-  for (int s = 0; s < 2; ++s) {
-    const auto* curve = dynamic_cast<const KorCgCurve*>(objects[s]->get_working_entity());
-    if (!curve) {
-      qrt_soft_assertion(kDMTopoSource, kAtMatchNotCurve);
-      continue;
-    }
-    const KorDM::CrvParInfo end = end_of(objects[s], params[s]);
-    if (end != 2 && end != 3) {
-      qrt_soft_assertion(kDMTopoSource, kAtMatchBadEnd);
-      pos_out = tan_out = cur_out = tor_out = 1;
-      return false;
-    }
-    KorCgCurveJet jet;
-    const double t = end == 2 ? curve->start_param() : curve->end_param();
-    curve->evaluate_jet(t, end == 2 ? KorEvalFromRight : KorEvalFromLeft, jet, 3);
-    EndJet& e = ends[s];
-    e.ok = true;
-    e.p = jet.position();
-    e.d = jet.d1();
-    e.narrow_curve = objects[s]->is_curve() && !e.d.geom_zero();
-    if (e.narrow_curve) {
-      e.k = jet.curvature_vector();
-      e.has_c = KorGt_curvature_curve_tangent(jet, e.c);
-    }
-  }
-  if (!ends[0].narrow_curve || !ends[1].narrow_curve) cur_out = tor_out = 1;
-  if (all_free()) return false;
-  if (!ends[0].ok || !ends[1].ok) {
-    pos_out = tan_out = cur_out = tor_out = 1;
-    return false;
-  }
-  if (pos_out == 2 && ends[0].p.distance(ends[1].p) > tolerance(0)) pos_out = 1;
-  const bool parallel = parallel_either_way(ends[0].d, ends[1].d, tolerance(1));
-  if ((tan_out == 2 || tan_out == 5) && !parallel) tan_out = 1;
-  const double k1 = ends[0].k.length();
-  const double k2 = ends[1].k.length();
-  const bool curvature = parallel && (ends[0].k - ends[1].k).length() <= (k1 + k2) * tolerance(2);
-  if ((cur_out == 2 || cur_out == 3) && !curvature) cur_out = 1;
-  const bool torsion =
-      curvature && ends[0].has_c && ends[1].has_c && parallel_either_way(ends[0].c, ends[1].c, tolerance(3));
-  if ((tor_out == 2 || tor_out == 3) && !torsion) tor_out = 1;
-  return !all_free();
+  if (!(obj->is_gen_surface() && other->is_gen_surface())) qrt_soft_assertion(kDMTopoSource, kAtMatchOtherKinds);
+  // Surface matching comes with the surface half.
+  pos_out = tan_out = cur_out = tor_out = 1;
+  return false;
 }
 
-bool KorDMTopo::connect_single(KorDMObject* object, KorDMObject* other, const KorDMTopoConnectPar& par,
-                               const KorDMTopoConnectPar& other_par, bool both_move, KorDM::PosInfo pos,
-                               const Kor3dVector& offset, KorDM::TanInfo tan, double tan_value, KorDM::CurInfo cur,
-                               KorDM::TorInfo tor, KorDMTopoAdjustInfo*& info, KorArray<KorDMObject*>& objects) {
-  (void)both_move;  // who moves is decided by the adjustment, which comes with the full manager
-  if (info) {
-    qrt_soft_assertion(kDMTopoSource, kAtConnectInfoGiven);
-    return false;
-  }
-  if (!object) {
+void KorDMTopo::connect_all(KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor,
+                            const KorArray<KorDMObject*>* objects) {
+  if (!parameters_set_) return;
+  prepare_for_modification(true);
+  build_meshes();
+  connect_all_crv(pos, tan, cur, tor, objects);
+}
+
+bool KorDMTopo::connect_single(KorDMObject* obj, KorDMObject* other, KorDMTopoConnectPar& par1,
+                               KorDMTopoConnectPar& par2, bool both_move, KorDM::PosInfo pos, const Kor3dVector& offset,
+                               KorDM::TanInfo tan, double angle, KorDM::CurInfo cur, KorDM::TorInfo tor,
+                               KorDMTopoAdjustInfo*& info, KorArray<KorDMObject*>& objects) {
+  if (!parameters_set_) return false;
+  if (!obj) {
     qrt_soft_assertion(kDMTopoSource, kAtConnectNullObject);
     return false;
   }
-  if (!has_parameter_) return false;
-  // Surface connections come with the surface half of the manager.
-  if (!object->is_gen_curve() || !other) return false;
-  const bool to_plane = other->is_coord_sys();
-  if (!to_plane && !other->is_gen_curve()) return false;
-  Kor3dCoordSys frame;
-  if (to_plane && !other->get_coord_sys(frame)) return false;
-  // The topology keeps its own copy of the frame: a degenerate one would make
-  // every later plane matching meaningless.
-  if (to_plane && !KorDMCoordSys(frame).is_valid()) return false;
-  const KorDM::CrvParInfo end1 = end_of(object, par.end_param());
-  const KorDM::CrvParInfo end2 = to_plane ? 0 : end_of(other, other_par.end_param());
-  if (end1 == 0 || (!to_plane && end2 == 0)) return false;
-  if (!to_plane && object == other && end1 == end2) return false;
-  if (!std::isfinite(tan_value) ||
-      (pos == 3 && !(std::isfinite(offset.x()) && std::isfinite(offset.y()) && std::isfinite(offset.z()))))
+  const bool curve_pair = obj->is_gen_curve() && (!other || other->is_gen_curve() || other->is_coord_sys());
+  const bool surface_pair = obj->is_gen_surface() && (!other || other->is_gen_surface() || other->is_coord_sys());
+  // An info handed in would be overwritten and lost to its owner.
+  if (info && (curve_pair || surface_pair)) {
+    qrt_soft_assertion(kDMTopoSource, curve_pair ? kAtConnectInfoGiven : kAtConnectSrfInfoGiven);
     return false;
-
-  KorDMTopo_Data* data = current_data_for_mod();
-  if (!data) return false;
-  // A curve end joins one partner: earlier connections of both ends go.
-  KorArray<KorDMTopoConnection> kept;
-  for (const KorDMTopoConnection& c : data->connections) {
-    const bool at1 = (c.object1 == object && c.end1 == end1) || (!c.to_plane && c.object2 == object && c.end2 == end1);
-    const bool at2 =
-        !to_plane && ((c.object1 == other && c.end1 == end2) || (!c.to_plane && c.object2 == other && c.end2 == end2));
-    if (!at1 && !at2) kept.append(c);
   }
-  data->connections = kept;
-  if (!(pos == 1 && tan == 1 && cur == 1 && tor == 1)) {
-    KorDMTopoConnection c;
-    c.object1 = object;
-    c.end1 = end1;
-    c.object2 = other;
-    c.end2 = end2;
-    c.to_plane = to_plane;
-    c.frame = frame;
-    c.levels.pos = pos;
-    c.levels.tan = tan;
-    c.levels.cur = cur;
-    c.levels.tor = tor;
-    c.tan_value = std::fabs(tan_value);
-    if (to_plane) {
-      c.offset = Kor3dVector();
-    } else if (pos == 3) {
-      c.offset = offset;
-    } else {
-      const auto* a = dynamic_cast<const KorCgCurve*>(object->get_working_entity());
-      const auto* b = dynamic_cast<const KorCgCurve*>(other->get_working_entity());
-      if (a && b) {
-        const Kor3dPoint pa = end1 == 2 ? a->start_position() : a->end_position();
-        const Kor3dPoint pb = end2 == 2 ? b->start_position() : b->end_position();
-        c.offset = pb - pa;
+  if (other == obj && !obj->is_gen_curve()) return false;
+  if ((pos == 3 && !finite_vector(offset)) || (tan == 3 && !std::isfinite(angle))) {
+    qrt_soft_assertion(kDMTopoSource, kAtConnectNotFinite);
+    return false;
+  }
+  if (!curve_pair) {
+    // Surface connections come with the surface half.
+    if (!surface_pair) qrt_soft_assertion(kDMTopoSource, kAtConnectOtherKinds);
+    return false;
+  }
+  prepare_for_modification(true);
+  build_meshes();
+
+  // Coordinate systems: the topology keeps a copy of its own, one per plane.
+  if (other && other->is_coord_sys()) {
+    Kor3dCoordSys frame;
+    other->get_coord_sys(frame);
+    KorDMObject* known = nullptr;
+    for (const auto& entry : coord_systems_) {
+      Kor3dCoordSys k;
+      if (entry.first->get_coord_sys(k) && coplanar_frames(k, frame)) {
+        known = entry.first;
+        break;
       }
     }
-    data->connections.append(c);
+    if (!known) {
+      KorCgEntity* entity = other->get_working_entity() ? other->get_working_entity()->clone() : nullptr;
+      if (!entity) return false;
+      known = new KorDMObject(entity, nullptr);
+      if (const KorDMProperty* property = other->get_property()) {
+        KorDMProperty* copy = property->clone();
+        known->set_property(copy);
+      }
+      coord_systems_.enter(known, 0);
+    }
+    other = known;
   }
-  objects.clear();
-  objects.append(object);
-  if (!to_plane && other != object) objects.append(other);
+
   info = new KorDMTopoAdjustInfo(false);
-  for (KorDMObject* touched : objects) info->crv_objects.enter(touched, 0);
-  return true;
+  const KorDM::CrvParInfo end1 = KorDMTopoGetCrvParInfo(obj, par1.end_param());
+  const KorDM::CrvParInfo end2 = other && other->is_gen_curve() ? KorDMTopoGetCrvParInfo(other, par2.end_param()) : 0;
+  const bool result =
+      connect_single_crv(obj, other, end1, end2, pos, offset, tan, angle, cur, tor, both_move, info, &objects);
+  if (!result || (pos == 1 && tan == 1 && cur == 1 && tor == 1)) {
+    delete info;
+    info = nullptr;
+  }
+  return result;
 }
 
-void KorDMTopo::fix_modify(KorDMObject* object, const KorDMPar& position, const KorArray<bool>& fixed,
-                           bool surface_flag) {
-  (void)surface_flag;
-  if (!has_parameter_ || !object) return;
-  if (!object->is_gen_curve()) {
-    // Surfaces and faces are fixed by the surface half of the manager.
-    if (!object->is_gen_surface()) qrt_soft_assertion(kDMTopoSource, kAtTopoFixOtherKind);
+void KorDMTopo::fix_all(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& edges, const KorArray<bool>& fixed) {
+  if (!parameters_set_) return;
+  if (fixed.size() != 4) {
+    qrt_soft_assertion(kDMTopoSource, kAtFixAllFlagCount);
     return;
   }
-  double t = 0.0;
-  if (position.kind() == KorDMPar::Curve) t = static_cast<const KorDMCurvePar&>(position).get_param();
-  if (position.kind() == KorDMPar::Polygon) t = static_cast<const KorDMPolygonPar&>(position).get_index();
-  const KorDM::CrvParInfo end = end_of(object, t);
-  if (end == 0) return;  // no curve end at a parameter that is not finite
-  KorDMTopo_Data* data = current_data_for_mod();
-  if (!data) return;
-  int index = find_connection(object, end);
-  if (index < 0) {
-    KorDMTopoConnection single;
-    single.object1 = object;
-    single.end1 = end;
-    single.levels.pos = single.levels.tan = single.levels.cur = single.levels.tor = 1;
-    data->connections.append(single);
-    index = static_cast<int>(data->connections.size()) - 1;
-  }
-  for (std::size_t i = 0; i < 4; ++i)
-    data->connections[static_cast<std::size_t>(index)].levels.fixed[i] = i < fixed.size() && fixed[i];
+  prepare_for_modification(true);
+  build_meshes();
+  fix_all_crv(edges, fixed);
 }
 
-bool KorDMTopo::get_crv_match_opposite(KorDMObject* object, KorDM::CrvParInfo end, KorDMObject*& other, KorDMPar*& par,
-                                       bool second_flag) {
-  if (!has_parameter_ || (second_flag && !parameter_.vertex_option)) {
-    other = nullptr;
-    par = nullptr;
-    return false;
+void KorDMTopo::fix_modify(KorDMObject* obj, const KorDMPar& par, const KorArray<bool>& fixed, bool whole_side) {
+  (void)whole_side;  // read by the surface half
+  if (!parameters_set_) return;
+  // Every fixing reads four flags; another length would be read past its end.
+  if (fixed.size() != 4) {
+    qrt_soft_assertion(kDMTopoSource, kAtFixModifyFlagCount);
+    return;
   }
-  if (!object || !object->is_gen_curve() || !contains(object)) {
-    qrt_soft_assertion(kDMTopoSource, kAtOppositeBadObject);
-    return false;
+  if (!obj || (!obj->is_gen_curve() && !obj->is_gen_surface())) {
+    qrt_soft_assertion(kDMTopoSource, kAtTopoFixOtherKind);
+    return;
   }
-  other = nullptr;
-  par = nullptr;
-  const int index = find_connection(object, end);
-  if (index < 0) return false;
-  const KorDMTopoConnection& c = *connection(index);
-  if (c.to_plane || !c.object2 || c.levels.pos < 2 || c.levels.fixed[0]) return false;
-  const bool first_side = c.object1 == object && c.end1 == end;
-  KorDMObject* partner = first_side ? c.object2 : c.object1;
-  const KorDM::CrvParInfo partner_end = first_side ? c.end2 : c.end1;
-  const auto* curve = dynamic_cast<const KorCgCurve*>(partner->get_working_entity());
-  if (!curve) return false;
-  other = partner;
-  par = new KorDMCurvePar(partner_end == 2 ? curve->start_param() : curve->end_param());
-  return true;
+  prepare_for_modification(true);
+  build_meshes();
+  if (!obj->is_gen_curve()) return;  // surfaces and faces: the surface half
+  const double t = kor_topo_detail::par_value(&par);
+  if (!std::isfinite(t)) return;
+  fix_modify_crv(obj, t, fixed);
+}
+
+void KorDMTopo::prepare_adjust(const KorArray<KorDMObject*>& objects, bool second_slot, bool modify_neighbours,
+                               KorDMTopoAdjustInfo& info, KorDMObject* driver) {
+  prepare_for_modification(true);
+  info.reset(second_slot);
+  if (!parameters_set_ || !keep_continuity_) return;
+  for (const auto& entry : this->objects())
+    if (KorDMTopoAdjust* adjuster = entry.first->get_topo_adjuster()) adjuster->reset_copy(second_slot);
+  if (curve_topo()) prepare_adjust_crv(objects, modify_neighbours, info, driver);
+  if (!modify_neighbours && !info.drawn_in_objects.empty())
+    qrt_soft_assertion(kDMTopoSource, kAtDrawnInWithoutPermission);
+  for (const auto& entry : info.drawn_in_objects)
+    if (KorDMTopoAdjust* adjuster = entry.first->get_topo_adjuster()) adjuster->generate_copy(second_slot);
 }
 
 bool KorDMTopo::adjust(const KorDMTopoAdjustInfo& info) {
-  (void)info;
   ++n_adjusts_;
-  return true;
+  if (info.crv_objects.empty() && info.srf_objects.empty()) return true;
+  for (const auto& entry : info.drawn_in_objects)
+    if (KorDMTopoAdjust* adjuster = entry.first->get_topo_adjuster()) adjuster->update_from_copy(info.second_slot());
+  bool result = true;
+  // The surface step (corners, edges, surface adjusters) comes with the
+  // surface half and always runs before the curves.
+  if (curve_topo()) {
+    result = adjust_crv(info);
+    if (!result) qrt_soft_assertion(kDMTopoSource, kAtAdjustCrvFailed);
+  }
+  return result;
 }
 
-void KorDMTopo::objects_are_modified(const KorArray<KorDMObject*>& objects, bool flag) {
-  (void)flag;
-  if (objects.empty() || n_connections() == 0) return;
-  for (KorDMObject* object : objects) {
-    if (contains(object)) {
-      prepare_for_modification(true);
-      return;
-    }
-  }
+void KorDMTopo::trace(const char* text) const {
+  print_string(journal_, trace_level_, text, 1);
 }

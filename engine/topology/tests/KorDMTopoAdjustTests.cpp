@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "BLXbasicsTestSupport.h"
+#include "KorAssertionRecorder.h"
 #include "KorBrFace.h"
+#include "KorBrTestShapes.h"
 #include "KorCMCache.h"
 #include "KorCgPolygon.h"
+#include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMObject.h"
 #include "KorSbQrtBSpline.h"
@@ -93,3 +96,47 @@ TEST(KorDMTopoAdjustCopies, AFacesSurfaceIsRestoredExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+class CountingAdjust : public KorDMTopoAdjust {
+ public:
+  explicit CountingAdjust(KorDMObject* object) : KorDMTopoAdjust(object) {}
+  bool update_object(bool) override { return true; }
+};
+
+}  // namespace
+
+TEST(KorDMTopoAdjust, WorkingCopiesRestoreTheGeometryOfTheirSlot) {
+  KorCgEntity* entity = basics_test_curve();
+  auto* curve = new KorDMObject(entity, nullptr);
+  auto* adjust = new CountingAdjust(curve);
+  curve->set_topo_adjuster(adjust);
+  EXPECT_EQ(adjust->n_refs(), 1);
+  adjust->generate_copy(false);
+  ASSERT_NE(adjust->get_copy(false), nullptr);
+  auto* shape = static_cast<KorCgSplineCurve*>(curve->get_working_entity());
+  const Kor3dPoint before = shape->position(0.9);
+  ASSERT_TRUE(shape->set_control_point(1, Kor3dPoint(1, 9, 9)).ok());
+  adjust->update_from_copy(false);
+  EXPECT_LT(shape->position(0.9).distance(before), 1e-15);
+  adjust->reset_copy(false);
+  EXPECT_EQ(adjust->get_copy(false), nullptr);
+
+  KorCgEntity* square = KorBrTest_make_planar_square(2.0);
+  auto* face = new KorDMObject(square, nullptr);
+  CountingAdjust face_adjust(face);
+  face_adjust.add_ref();
+  face_adjust.generate_copy(false);
+  ASSERT_NE(dynamic_cast<const KorCgSurface*>(face_adjust.get_copy(false)), nullptr);
+  face->delete_object(false);
+  curve->remove_topo_adjuster();  // the last reference: the adjuster goes
+  curve->delete_object(false);
+}
+
+TEST(KorDMCrvTopoAdjust, AnAdjusterForAnObjectThatIsNoCurveIsReported) {
+  KorAssertionRecorder recorder;
+  KorDMCrvTopoAdjust nothing(nullptr, nullptr);
+  EXPECT_TRUE(recorder.contains("kordmtopoadjust", 120));
+  EXPECT_TRUE(nothing.update_object(false));
+}

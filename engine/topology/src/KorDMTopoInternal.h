@@ -1,0 +1,68 @@
+// Small helpers shared by the sources of the topology manager: the entity of
+// an object's slot, the value of a curve-end parameter, the record of a
+// curve-mesh vertex and the adjuster edge of a curve object.
+#pragma once
+
+#include "KorDMGeometry.h"
+#include "KorDMObject.h"
+#include "KorDMTopoAdjust.h"
+#include "KorDMTopoAttribs.h"
+#include "KorDMTopoCont.h"
+#include "KorScElements.h"
+
+namespace kor_topo_detail {
+
+// The entity of the slot: the working entity (first slot) or the stored one.
+inline KorCgEntity* topo_slot_entity(const KorDMObject* object, bool second_slot) {
+  if (!object) return nullptr;
+  return second_slot ? object->get_stored_entity() : object->get_working_entity();
+}
+
+// A curve parameter's value; a polygon's point index plus its fraction; 0 without parameter.
+inline double par_value(const KorDMPar* par) {
+  if (const auto* c = dynamic_cast<const KorDMCurvePar*>(par)) return c->get_param();
+  if (const auto* p = dynamic_cast<const KorDMPolygonPar*>(par)) return p->get_param();
+  return 0.0;
+}
+
+inline KorDMCrvCont* vertex_record(const KorScVertex* vertex) {
+  auto* attribute = vertex ? dynamic_cast<KorDMCrvContAttrib*>(vertex->attribute()) : nullptr;
+  return attribute ? &attribute->crv_cont() : nullptr;
+}
+
+inline KorDMCrvObjectAttrib* edge_attrib(const KorScEdge* edge) {
+  return edge ? dynamic_cast<KorDMCrvObjectAttrib*>(edge->attribute()) : nullptr;
+}
+
+inline KorDMCrvTopoAdjust* crv_adjuster(const KorDMObject* object) {
+  return object ? dynamic_cast<KorDMCrvTopoAdjust*>(object->get_topo_adjuster()) : nullptr;
+}
+
+// Whether a record names (object, end) on side 1 or side 2.
+inline bool names_end(const KorDMCrvCont& record, const KorDMObject* object, KorDM::CrvParInfo end) {
+  return (record.object1 == object && record.crv_par_info1 == end) ||
+         (record.object2 == object && record.crv_par_info2 == end);
+}
+
+// The first of the edge's start and end vertex whose record names the end.
+inline KorScVertex* end_vertex_of(KorScEdge* edge, const KorDMObject* object, KorDM::CrvParInfo end) {
+  if (!edge) return nullptr;
+  for (KorScVertex* v : {edge->start_vertex(), edge->end_vertex()}) {
+    const KorDMCrvCont* record = vertex_record(v);
+    if (record && names_end(*record, object, end)) return v;
+  }
+  return nullptr;
+}
+
+// Property kind of an object (0 without property).
+inline int property_kind(const KorDMObject* object) {
+  const KorDMProperty* property = object ? object->get_property() : nullptr;
+  return property ? property->get_type() : 0;
+}
+
+inline bool is_immovable(const KorDMObject* object) {
+  const int kind = property_kind(object);
+  return object && (kind == 1 || kind == 2);
+}
+
+}  // namespace kor_topo_detail
