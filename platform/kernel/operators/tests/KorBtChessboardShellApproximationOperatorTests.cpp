@@ -1,0 +1,285 @@
+// Tests of KorBtChessboardShellApproximationOperator and
+// KorBt_merge_result_shells: a 2 x 2 shell of 3 x 3-segment faces (two of
+// them turned) split into 36 single-segment faces on one grid with their
+// geometry kept; a rational cylinder made polynomial within the tolerance;
+// a fitted 2 x 2 board with common boundaries and tangent planes, its
+// reported deviation bounding a nearest-point measurement of our own; cells
+// that form no board and a trimmed face on shells of their own, then sewn;
+// a repeat that only regroups; refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "KorBr.h"
+#include "KorBrContainer.h"
+#include "KorBrTestShapes.h"
+#include "KorBtChessboardShellApproximationOperator.h"
+#include "KorCgSplineSurface.h"
+#include "KorCgSurface.h"
+
+namespace {
+
+// The wave over [0, 6]^2 with 6 x 6 bicubic segments, cut at 3 into four
+// faces of 3 x 3 segments each; face 1 reversed in u, face 3 with u and v
+// exchanged (the board must bring them into one frame).
+KorBrShell* chess_wave_board(KorCgSplineSurface*& wave) {
+  wave = KorBrTest_make_wave_surface(9, 6.0);
+  KorArray<KorBrFace*> faces;
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i) {
+      KorCgSplineSurface* part = wave->clone();
+      part->trim_extend(KorInterval(3.0 * i, 3.0 * i + 3.0), KorInterval(3.0 * j, 3.0 * j + 3.0));
+      if (i == 1 && j == 0) part->reverse_u();
+      if (i == 1 && j == 1) part->swap_uv();
+      faces.append(new KorBrFace(part, true));
+    }
+  KorBrShell* shell = nullptr;
+  KorBr_CreateShell(faces, shell);
+  return shell;
+}
+
+int chess_shared_edges(const KorBrShell* shell) {
+  KorArray<KorBrEdge*> edges;
+  shell->get_edges(edges);
+  int shared = 0;
+  for (KorBrEdge* e : edges) shared += e->n_diredges() == 2 ? 1 : 0;
+  return shared;
+}
+
+// The distance of p from the surface: the nearest of a 41 x 41 grid, then
+// Gauss-Newton steps on the surface's own derivatives.
+double chess_nearest_distance(const KorCgSurface* s, const Kor3dPoint& p) {
+  const KorUVPar lo = s->uv_min(), hi = s->uv_max();
+  KorUVPar best = lo;
+  double d = 1e300;
+  for (int i = 0; i <= 40; ++i)
+    for (int j = 0; j <= 40; ++j) {
+      const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / 40.0, lo.v() + (hi.v() - lo.v()) * j / 40.0);
+      if (s->position(uv).distance(p) < d) {
+        d = s->position(uv).distance(p);
+        best = uv;
+      }
+    }
+  for (int it = 0; it < 20; ++it) {
+    Kor3dPoint q;
+    Kor3dVector su, sv;
+    s->evaluate(best, &q, &su, &sv);
+    const Kor3dVector r = p - q;
+    const double a = su % su, b = su % sv, c = sv % sv, e = r % su, f = r % sv, det = a * c - b * b;
+    if (!(std::fabs(det) > 0.0)) break;
+    const double u = std::clamp(best.u() + (c * e - b * f) / det, lo.u(), hi.u());
+    const double v = std::clamp(best.v() + (a * f - b * e) / det, lo.v(), hi.v());
+    best = KorUVPar(u, v);
+  }
+  return std::min(d, s->position(best).distance(p));
+}
+
+// The largest nearest-point distance of sampled result points from the
+// surface.
+double chess_result_distance(const KorBrShell* shell, const KorCgSurface* target, int samples) {
+  double worst = 0.0;
+  for (std::size_t f = 0; f < shell->n_faces(); ++f) {
+    const KorCgSurface* s = shell->face(f)->geometry();
+    const KorUVPar lo = s->uv_min(), hi = s->uv_max();
+    for (int i = 0; i <= samples; ++i)
+      for (int j = 0; j <= samples; ++j) {
+        const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / samples, lo.v() + (hi.v() - lo.v()) * j / samples);
+        worst = std::max(worst, chess_nearest_distance(target, s->position(uv)));
+      }
+  }
+  return worst;
+}
+
+TEST(KorBtChessboardShellApproximation, BoardOfSegmentedFacesSplitsIntoThirtySixSharingEdges) {
+  KorCgSplineSurface* raw = nullptr;
+  std::unique_ptr<KorBrShell> board(chess_wave_board(raw));
+  std::unique_ptr<KorCgSplineSurface> wave(raw);
+  ASSERT_NE(board, nullptr);
+  KorBtChessboardShellApproximationOperator op(nullptr, 1e-6, 0.026, 1e-4);
+  op.add_shell(board.get());
+  op.set_split_into_single_segments(true);
+  ASSERT_TRUE(op.perform_operation().ok());
+  ASSERT_EQ(op.n_result_shells(), 1);
+  Kor3dPoint point, position;
+  EXPECT_LE(op.get_maximum_deviation(0, point, position), 1e-12);
+  std::unique_ptr<KorBrShell> shell(op.get_result_shell(0));
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(op.get_result_shell(0), nullptr);  // handed over once
+  ASSERT_EQ(shell->n_faces(), 36u);
+  for (std::size_t f = 0; f < 36; ++f) {
+    const auto* s = dynamic_cast<const KorCgSplineSurface*>(shell->face(f)->geometry());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->basis_u().n_segments(), 1u);
+    EXPECT_EQ(s->basis_v().n_segments(), 1u);
+  }
+  // A 6 x 6 grid: 2 * 6 * 5 inner edges, each shared by two faces.
+  EXPECT_EQ(chess_shared_edges(shell.get()), 60);
+  EXPECT_TRUE(shell->check_validity().ok()) << shell->check_validity().message().c_str();
+  // The wave's x and y are its parameters (Greville abscissae): a kept
+  // point lies on the wave above its own x and y.
+  double off = 0.0;
+  for (std::size_t f = 0; f < 36; ++f) {
+    const KorCgSurface* s = shell->face(f)->geometry();
+    for (int k = 0; k <= 4; ++k) {
+      const KorUVPar lo = s->uv_min(), hi = s->uv_max();
+      const Kor3dPoint p =
+          s->position(KorUVPar(lo.u() + (hi.u() - lo.u()) * k / 4.0, lo.v() + (hi.v() - lo.v()) * (4 - k) / 4.0));
+      off = std::max(off, p.distance(wave->position(KorUVPar(p.x(), p.y()))));
+    }
+  }
+  EXPECT_LE(off, 1e-9);
+  // The normals point to the input's side.
+  Kor3dVector n;
+  ASSERT_TRUE(shell->face(0)->oriented_normal(shell->face(0)->geometry()->uv_min(), n));
+  Kor3dVector m;
+  ASSERT_TRUE(board->face(0)->oriented_normal(KorUVPar(0.0, 0.0), m));
+  EXPECT_GT(n % m, 0.0);
+  EXPECT_TRUE(op.get_result_qualities().has_segments());
+  EXPECT_EQ(op.get_result_qualities().get_max_segments_u(), 1);
+}
+
+TEST(KorBtChessboardShellApproximation, RationalCylinderBecomesPolynomialWithinTheTolerance) {
+  std::unique_ptr<KorBrShell> shell(KorBrTest_make_shell(KorBrTest_make_quarter_cylinder_face(20.0, 10.0)));
+  KorBtChessboardShellApproximationOperator op(nullptr, 1e-6, 0.026, 1e-4);
+  op.add_shell(shell.get());
+  ASSERT_FALSE(op.perform_operation().failed());
+  ASSERT_EQ(op.n_result_shells(), 1);
+  std::unique_ptr<KorBrShell> result(op.get_result_shell(0));
+  ASSERT_EQ(result->n_faces(), 1u);
+  const KorCgSurface* s = result->face(0)->geometry();
+  EXPECT_FALSE(s->is_rational());
+  double worst = 0.0;
+  const KorUVPar lo = s->uv_min(), hi = s->uv_max();
+  for (int i = 0; i <= 100; ++i)
+    for (int j = 0; j <= 10; ++j) {
+      const Kor3dPoint p =
+          s->position(KorUVPar(lo.u() + (hi.u() - lo.u()) * i / 100.0, lo.v() + (hi.v() - lo.v()) * j / 10.0));
+      worst = std::max(worst, std::fabs(std::hypot(p.x(), p.y()) - 20.0));
+    }
+  EXPECT_LE(worst, 1e-4);
+  Kor3dPoint point, position;
+  const double reported = op.get_maximum_deviation(0, point, position);
+  EXPECT_GE(reported + 1e-12, worst);
+  EXPECT_NEAR(point.distance(position), reported, 1e-12);
+  EXPECT_TRUE(op.get_result_qualities().has_g0_deviation());
+}
+
+TEST(KorBtChessboardShellApproximation, FittedBoardHasCommonBoundariesAndTangentPlanes) {
+  KorCgSplineSurface* raw = nullptr;
+  std::unique_ptr<KorBrShell> board(chess_wave_board(raw));
+  std::unique_ptr<KorCgSplineSurface> wave(raw);
+  // Biquadratic cells: every face is fitted again.
+  KorBtChessboardShellApproximationOperator op(nullptr, 1e-6, 0.026, 1e-3);
+  op.set_approximation_order(2, 0, 3, 3);
+  op.set_approximation_order(2, 1, 3, 3);
+  op.add_shell(board.get());
+  ASSERT_FALSE(op.perform_operation().failed());
+  ASSERT_EQ(op.n_result_shells(), 1);
+  Kor3dPoint point, position;
+  const double reported = op.get_maximum_deviation(0, point, position);
+  std::unique_ptr<KorBrShell> shell(op.get_result_shell(0));
+  ASSERT_EQ(shell->n_faces(), 4u);
+  EXPECT_EQ(chess_shared_edges(shell.get()), 4);
+  for (std::size_t f = 0; f < 4; ++f) EXPECT_EQ(shell->face(f)->geometry()->degree_u(), 2);
+  // Sewn within 1e-6: the boundaries are one.
+  EXPECT_TRUE(shell->check_validity().ok()) << shell->check_validity().message().c_str();
+  const double measured = chess_result_distance(shell.get(), wave.get(), 8);
+  EXPECT_LE(measured, reported + 1e-9);
+  EXPECT_LE(reported, 1e-3);
+  // Normals across every shared edge, sampled inside the edge.
+  KorArray<KorBrEdge*> edges;
+  shell->get_edges(edges);
+  double angle = 0.0;
+  for (KorBrEdge* e : edges) {
+    if (e->n_diredges() != 2) continue;
+    for (int k = 1; k < 8; ++k) {
+      Kor3dVector n[2];
+      for (int d = 0; d < 2; ++d) {
+        const KorBrDirEdge* use = e->diredge(d);
+        const KorUVPar uv = use->surface_curve(0)->uv(use->interval().param(k / 8.0));
+        ASSERT_TRUE(use->face()->geometry()->normal(uv, n[d]));
+      }
+      angle = std::max(angle, std::acos(std::clamp(std::fabs(n[0] % n[1]), -1.0, 1.0)));
+    }
+  }
+  // Without the tangent rows about 1.6e-3 rad on this board.
+  EXPECT_LE(angle, 5e-4);
+}
+
+TEST(KorBtChessboardShellApproximation, CellsOffTheBoardAndTrimmedFacesStandAloneThenMerge) {
+  // An L of three unit squares (no rectangle) and a square with a hole.
+  KorArray<KorBrFace*> squares;
+  for (const auto& [x, y] : {std::pair<double, double>{0, 0}, {1, 0}, {0, 1}})
+    squares.append(
+        new KorBrFace(new KorCgPlane(Kor3dPoint(x, y, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0)), true));
+  KorBrShell* l_shape = nullptr;
+  ASSERT_TRUE(KorBr_CreateShell(squares, l_shape).ok());
+  std::unique_ptr<KorBrShell> l_owner(l_shape);
+  std::unique_ptr<KorBrShell> holed(KorBrTest_make_shell(KorBrTest_make_square_with_hole(0.25)));
+  KorBtChessboardShellApproximationOperator op(nullptr, 1e-6);
+  op.add_shell(l_shape);
+  op.add_shell(holed.get());
+  ASSERT_FALSE(op.perform_operation().failed());
+  ASSERT_EQ(op.n_result_shells(), 4);
+  KorArray<KorBrShell*> shells;
+  for (int i = 0; i < 4; ++i) {
+    Kor3dPoint point, position;
+    EXPECT_LE(op.get_maximum_deviation(i, point, position), 1e-12);
+    shells.append(op.get_result_shell(i));
+    ASSERT_EQ(shells[static_cast<std::size_t>(i)]->n_faces(), 1u);
+  }
+  // The trimmed face keeps its hole.
+  EXPECT_EQ(shells[3]->face(0)->n_boundaries(), 2u);
+  std::unique_ptr<KorBrShell> hole_shell(shells[3]);
+  shells.set_size(3);
+
+  KorBrContainer temporary;
+  KorArray<KorBrShell*> merged;
+  ASSERT_FALSE(KorBt_merge_result_shells(shells, merged, nullptr, &temporary, 1e-6).failed());
+  EXPECT_TRUE(shells.empty());
+  EXPECT_EQ(temporary.size(), 3u);
+  ASSERT_EQ(merged.size(), 1u);
+  std::unique_ptr<KorBrShell> sewn(merged[0]);
+  EXPECT_EQ(sewn->n_faces(), 3u);
+  EXPECT_EQ(chess_shared_edges(sewn.get()), 2);
+
+  // Refusals change nothing.
+  KorArray<KorBrShell*> one;
+  one.append(hole_shell.get());
+  EXPECT_TRUE(KorBt_merge_result_shells(one, merged, nullptr, &temporary).failed());
+  EXPECT_EQ(one.size(), 1u);
+  EXPECT_EQ(merged.size(), 1u);
+}
+
+TEST(KorBtChessboardShellApproximation, RepeatOnlyRegroupsAndNothingAddedFails) {
+  std::unique_ptr<KorBrShell> shell(KorBrTest_make_shell(KorBrTest_make_quarter_cylinder_face(20.0, 10.0)));
+  KorBtChessboardShellApproximationOperator first(nullptr, 1e-6, 0.026, 1e-4);
+  first.add_shell(shell.get());
+  ASSERT_FALSE(first.perform_operation().failed());
+  std::unique_ptr<KorBrShell> once(first.get_result_shell(0));
+  const auto* before = dynamic_cast<const KorCgSplineSurface*>(once->face(0)->geometry());
+  ASSERT_NE(before, nullptr);
+
+  KorBtChessboardShellApproximationOperator again(nullptr, 1e-6, 0.026, 1e-4);
+  again.add_surface(once->face(0));
+  ASSERT_TRUE(again.perform_operation().ok());
+  Kor3dPoint point, position;
+  EXPECT_EQ(again.get_maximum_deviation(0, point, position), 0.0);
+  std::unique_ptr<KorBrShell> twice(again.get_result_shell(0));
+  const auto* after = dynamic_cast<const KorCgSplineSurface*>(twice->face(0)->geometry());
+  ASSERT_NE(after, nullptr);
+  ASSERT_EQ(after->n_control_points(), before->n_control_points());
+  for (std::size_t i = 0; i < before->n_control_points_u(); ++i)
+    for (std::size_t j = 0; j < before->n_control_points_v(); ++j)
+      EXPECT_EQ(after->control_point(i, j).distance(before->control_point(i, j)), 0.0);
+
+  again.clear();
+  EXPECT_TRUE(again.perform_operation().failed());
+  EXPECT_EQ(again.n_result_shells(), 0);
+  EXPECT_EQ(again.get_result_shell(0), nullptr);
+  EXPECT_EQ(again.get_maximum_deviation(3, point, position), -1.0);
+}
+
+}  // namespace
