@@ -6,7 +6,9 @@
 // Grouping: a cell is a face bounded by its surface's whole parameter box.
 // Two cells meet when a whole side of one coincides with a whole side of the
 // other (ends, middle and quarter points within the model resolution, in
-// either direction). The cells reached from one another by meeting sides
+// either direction); two faces of added shells meet only where they also use
+// one edge (a shell says which of its faces belong together, so that a
+// repeat on added surfaces can regroup what a shell left unsewn). The cells reached from one another by meeting sides
 // form a chessboard when they can be laid out on a rectangular grid with one
 // parametrisation frame (every cell placed once, every pair of grid
 // neighbours meeting); each chessboard gives one result shell. Cells of a
@@ -105,6 +107,7 @@ class KOR_OPERATORS_API KorBtChessboardShellApproximationOperator : public KorBt
   void release_results();
 
   KorArray<KorBrFace*> faces_;
+  std::vector<bool> from_shell_;  // per face: added with its shell
   bool split_ = false;
   bool tangent_ = true;
   bool every_cell_ = false;

@@ -55,9 +55,11 @@ KorBrShell* ConversionWaveBoard() {
   return shell;
 }
 
-// The planar unit square at (x, y).
-KorBrFace* ConversionSquare(double x, double y) {
-  return new KorBrFace(new KorCgPlane(Kor3dPoint(x, y, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0)), true);
+// The planar unit square at (x, y), its u reversed when asked.
+KorBrFace* ConversionSquare(double x, double y, bool reversed = false) {
+  auto* plane = new KorCgPlane(Kor3dPoint(x, y, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
+  if (reversed) plane->reverse_u();
+  return new KorBrFace(plane, true);
 }
 
 // The largest distance of sampled points of the container's faces from the
@@ -340,6 +342,31 @@ TEST_F(ConversionModule, ShellsThatShareSidesAreMergedAfterTheLastPass) {
   int shared = 0;
   for (KorBrEdge* e : edges) shared += e->n_diredges() == 2 ? 1 : 0;
   EXPECT_EQ(shared, 2);
+  EXPECT_LE(Reported(op), 1e-12);
+}
+
+// A shell that left its squares unsewn: a strip of two (the second turned)
+// and one apart. The first pass gives three one-face shells, the repeat on
+// their faces regroups the strip into one board (the turned square brought
+// into its frame, which no merge does) and stops there: a shell of two faces.
+TEST_F(ConversionModule, RepeatRegroupsWhatTheShellLeftApartAndStopsAtTwoFaces) {
+  KorArray<KorBrFace*> faces;
+  faces.append(ConversionSquare(0, 0));
+  faces.append(ConversionSquare(1, 0, true));
+  faces.append(ConversionSquare(5, 0));
+  KorBrShellOptions apart;
+  apart.sew = false;
+  apart.orientate = false;
+  KorBrShell* shell = nullptr;
+  ASSERT_TRUE(KorBr_CreateShell(faces, shell, &apart).ok());
+  BLXISurfaceConversionOperator_var op = Create();
+  Approximate(op, 1e-4, 1, 0);
+  BLXBody_var result;
+  ASSERT_EQ(RunOn(op, EntityBody(factory, shell), &result), 0);
+  const ConversionShape shape = ConversionShapeOf(result);
+  EXPECT_EQ(shape.shells, 2);
+  EXPECT_EQ(shape.faces, 3);
+  EXPECT_TRUE(shape.oneFrame);
   EXPECT_LE(Reported(op), 1e-12);
 }
 

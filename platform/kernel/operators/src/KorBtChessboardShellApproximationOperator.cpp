@@ -87,6 +87,16 @@ int chess_sides_meet(const Kor3dPoint (&a)[kChessSidePoints], const Kor3dPoint (
   return along ? 1 : against ? -1 : 0;
 }
 
+// Whether the two faces use one edge.
+bool chess_share_edge(const KorBrFace* a, const KorBrFace* b) {
+  KorArray<KorBrEdge*> ea, eb;
+  a->get_edges(ea);
+  b->get_edges(eb);
+  for (KorBrEdge* e : ea)
+    if (eb.contains(e)) return true;
+  return false;
+}
+
 // The grid direction (0 I, 1 J) and sign of the cell's parameter p.
 std::pair<int, int> chess_image(const ChessCell& c, int p) {
   return p == c.p_i ? std::make_pair(0, c.s_i) : std::make_pair(1, c.s_j);
@@ -193,11 +203,18 @@ KorBtChessboardShellApproximationOperator::~KorBtChessboardShellApproximationOpe
 
 void KorBtChessboardShellApproximationOperator::add_shell(KorBrShell* shell) {
   if (!shell) return;
-  for (std::size_t f = 0; f < shell->n_faces(); ++f) add_surface(shell->face(f));
+  for (std::size_t f = 0; f < shell->n_faces(); ++f) {
+    KorBrFace* face = shell->face(f);
+    if (!face || faces_.contains(face)) continue;
+    faces_.append(face);
+    from_shell_.push_back(true);
+  }
 }
 
 void KorBtChessboardShellApproximationOperator::add_surface(KorBrFace* face) {
-  if (face && !faces_.contains(face)) faces_.append(face);
+  if (!face || faces_.contains(face)) return;
+  faces_.append(face);
+  from_shell_.push_back(false);
 }
 
 void KorBtChessboardShellApproximationOperator::release_results() {
@@ -209,6 +226,7 @@ void KorBtChessboardShellApproximationOperator::release_results() {
 void KorBtChessboardShellApproximationOperator::clear() {
   release_results();
   faces_.set_size(0);
+  from_shell_.clear();
 }
 
 KorBrShell* KorBtChessboardShellApproximationOperator::get_result_shell(int i) {
@@ -251,6 +269,8 @@ KorResult KorBtChessboardShellApproximationOperator::perform_operation() {
   for (std::size_t a = 0; a < cells.size(); ++a)
     for (std::size_t b = a + 1; b < cells.size() && cells[a].is_cell; ++b) {
       if (!cells[b].is_cell) continue;
+      // Faces of added shells meet only where their shell joins them.
+      if (from_shell_[a] && from_shell_[b] && !chess_share_edge(cells[a].face, cells[b].face)) continue;
       for (int sa = 0; sa < 4; ++sa)
         for (int sb = 0; sb < 4 && cells[a].neighbour[sa] < 0; ++sb) {
           if (cells[b].neighbour[sb] >= 0) continue;

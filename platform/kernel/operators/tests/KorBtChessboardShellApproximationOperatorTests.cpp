@@ -253,6 +253,42 @@ TEST(KorBtChessboardShellApproximation, CellsOffTheBoardAndTrimmedFacesStandAlon
   EXPECT_EQ(merged.size(), 1u);
 }
 
+// A shell that left its strip of three squares unsewn keeps them apart; the
+// same faces added as surfaces form one board (the middle one turned into
+// its frame).
+TEST(KorBtChessboardShellApproximation, UnsewnShellFacesStandAloneAndRegroupAsSurfaces) {
+  KorArray<KorBrFace*> squares;
+  for (int i = 0; i < 3; ++i) {
+    auto* plane = new KorCgPlane(Kor3dPoint(i, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
+    if (i == 1) plane->reverse_u();
+    squares.append(new KorBrFace(plane, true));
+  }
+  KorBrShellOptions apart;
+  apart.sew = false;
+  apart.orientate = false;
+  KorBrShell* strip = nullptr;
+  ASSERT_TRUE(KorBr_CreateShell(squares, strip, &apart).ok());
+  std::unique_ptr<KorBrShell> owner(strip);
+  KorBtChessboardShellApproximationOperator op(nullptr, 1e-6);
+  op.add_shell(strip);
+  ASSERT_TRUE(op.perform_operation().ok());
+  EXPECT_EQ(op.n_result_shells(), 3);
+  op.clear();
+  for (std::size_t f = 0; f < 3; ++f) op.add_surface(strip->face(f));
+  ASSERT_TRUE(op.perform_operation().ok());
+  ASSERT_EQ(op.n_result_shells(), 1);
+  std::unique_ptr<KorBrShell> board(op.get_result_shell(0));
+  ASSERT_EQ(board->n_faces(), 3u);
+  EXPECT_EQ(chess_shared_edges(board.get()), 2);
+  for (std::size_t f = 0; f < 3; ++f) {
+    Kor3dPoint p;
+    Kor3dVector du, dv;
+    const KorCgSurface* s = board->face(f)->geometry();
+    s->evaluate(s->uv_min(), &p, &du, &dv);
+    EXPECT_GT(du.x(), 0.0) << f;  // one frame
+  }
+}
+
 TEST(KorBtChessboardShellApproximation, RepeatOnlyRegroupsAndNothingAddedFails) {
   std::unique_ptr<KorBrShell> shell(KorBrTest_make_shell(KorBrTest_make_quarter_cylinder_face(20.0, 10.0)));
   KorBtChessboardShellApproximationOperator first(nullptr, 1e-6, 0.026, 1e-4);
