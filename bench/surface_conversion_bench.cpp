@@ -4,10 +4,13 @@
 // cells at tolerance 1e-4 through the operator factory (the component runtime
 // loads the operator module; the cell fusion type comes from the operator's
 // approximation mapping): inputs and approximation parameters set, run,
-// result body taken and disposed of. Counters: the deviation the operator
-// reports and one measured independently (the wave's x and y are its
-// parameters: every sampled result point against the wave point above its
-// own x and y, 21 x 21 per face, which bounds the true distance from above).
+// result body taken and disposed of. Two cases: the default restructuring
+// (cells split into their segments) with the orders left free, so that the
+// faces keep their geometry and are regrouped and cut; and biquadratic cells
+// without the split, a real approximation. Counters: the deviation the
+// operator reports and one measured independently (every sampled result
+// point's nearest-point distance from the wave, 21 x 21 per face; the search
+// starts above the point's own x and y, which are the wave's parameters).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -32,6 +35,24 @@ constexpr double kConversionTolerance = 1e-4;
 constexpr int kConversionCells = 4;
 constexpr int kConversionSamples = 20;
 
+// The distance of p from the wave: Gauss-Newton steps from the wave point
+// above p's own x and y.
+double ConversionWaveDistance(const KorCgSplineSurface& wave, const Kor3dPoint& p) {
+  const KorUVPar lo = wave.uv_min(), hi = wave.uv_max();
+  KorUVPar uv(std::clamp(p.x(), lo.u(), hi.u()), std::clamp(p.y(), lo.v(), hi.v()));
+  for (int it = 0; it < 8; ++it) {
+    Kor3dPoint q;
+    Kor3dVector su, sv;
+    wave.evaluate(uv, &q, &su, &sv);
+    const Kor3dVector r = p - q;
+    const double a = su % su, b = su % sv, c = sv % sv, e = r % su, f = r % sv, det = a * c - b * b;
+    if (!(det > 0.0)) break;
+    uv = KorUVPar(std::clamp(uv.u() + (c * e - b * f) / det, lo.u(), hi.u()),
+                  std::clamp(uv.v() + (a * f - b * e) / det, lo.v(), hi.v()));
+  }
+  return wave.position(uv).distance(p);
+}
+
 KorBrShell* ConversionWaveShell(const KorCgSplineSurface& wave) {
   const double step = 10.0 / kConversionCells;
   KorArray<KorBrFace*> faces;
@@ -54,11 +75,16 @@ void BM_SurfaceConversionChessboard(benchmark::State& state) {
   approximation.SetApproxEnabled(true);
   approximation.SetToleranceEnabled(true);
   approximation.SetTolerance(kConversionTolerance);
-  approximation.SetMinOrderU(3);
-  approximation.SetMaxOrderU(3);
-  approximation.SetMinOrderV(3);
-  approximation.SetMaxOrderV(3);
+  if (state.range(1) > 0) {
+    approximation.SetMinOrderU(static_cast<int>(state.range(1)));
+    approximation.SetMaxOrderU(static_cast<int>(state.range(1)));
+    approximation.SetMinOrderV(static_cast<int>(state.range(1)));
+    approximation.SetMaxOrderV(static_cast<int>(state.range(1)));
+  }
+  state.SetLabel(state.range(0) == 1 ? "split, orders free" : "biquadratic, no split");
   approximation.SetCellFusionType(1);
+  BLXCellRestructuringParameters cells;
+  cells.SetRestructuringType(static_cast<int>(state.range(0)));
 
   BLXBody_var last;
   double reported = -1.0;
@@ -82,6 +108,7 @@ void BM_SurfaceConversionChessboard(benchmark::State& state) {
     BLXISurfaceConversionOperator_var conversion(op.get());
     conversion->SetPrepareSurfaces(input);
     op->SetApproximationParameters(approximation);
+    op->SetCellRestructuringParameters(cells);
     if (op->Run() != 0) {
       DRX_var<DRXError> error = DRXAdopt(op->GetState());
       state.SkipWithError("run failed");
@@ -108,7 +135,7 @@ void BM_SurfaceConversionChessboard(benchmark::State& state) {
           for (int j = 0; j <= kConversionSamples; ++j) {
             const Kor3dPoint p = s->position(KorUVPar(lo.u() + (hi.u() - lo.u()) * i / kConversionSamples,
                                                       lo.v() + (hi.v() - lo.v()) * j / kConversionSamples));
-            measured = std::max(measured, p.distance(wave->position(KorUVPar(p.x(), p.y()))));
+            measured = std::max(measured, ConversionWaveDistance(*wave, p));
           }
       }
     }
@@ -119,7 +146,7 @@ void BM_SurfaceConversionChessboard(benchmark::State& state) {
   state.counters["tolerance"] = kConversionTolerance;
   DestroyBLXBody(factory, last);
 }
-BENCHMARK(BM_SurfaceConversionChessboard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfaceConversionChessboard)->Args({1, 0})->Args({0, 3})->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -19,7 +19,8 @@
 // reversed) into the grid's frame; a cell whose surface already meets the
 // options keeps its geometry exactly (orders raised and knots inserted only,
 // both exact), any other becomes a non-rational B-spline within the options
-// (a plane exactly, other surfaces fitted on their own parametrisation).
+// (a plane exactly, other surfaces fitted on their own parametrisation; on a
+// board of several cells to half the tolerance, leaving room for the join).
 // Then the cells of the grid get one degree per direction, every column of
 // cells one knot vector in u and every row one in v, so that neighbouring
 // cells run on one basis along their common side; the boundary rows of two
@@ -32,8 +33,9 @@
 //
 // Measured: per result shell the largest distance between each input face
 // and its result faces at the same place of the face's parameter box (a
-// grid of kCellSamples per direction), which bounds the distance of the
-// result from the input; and the point of the input and of the result there.
+// grid of kCellSamples per direction, or four per result segment when that
+// is more, up to 129), which bounds the distance of the result from the
+// input; and the point of the input and of the result there.
 // Qualities: the orders and segment counts of every result face and that
 // deviation.
 //
@@ -95,7 +97,8 @@ class KOR_OPERATORS_API KorBtChessboardShellApproximationOperator : public KorBt
   double get_maximum_deviation(int i, Kor3dPoint& point, Kor3dPoint& position) const;
   const KorGtOperatorResultQualities& get_result_qualities() const { return qualities_; }
 
-  // Samples per direction and input face of the deviation measurement.
+  // Samples per direction and input face of the deviation measurement (at
+  // least).
   static constexpr int kCellSamples = 33;
 
  private:

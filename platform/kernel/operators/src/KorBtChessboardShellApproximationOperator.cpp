@@ -422,6 +422,11 @@ KorResult KorBtChessboardShellApproximationOperator::perform_operation() {
       const std::size_t n = cell_of.size();
       std::vector<std::unique_ptr<KorCgSplineSurface>> surf(n);
       std::vector<bool> kept(n, false);
+      // Cells joined to neighbours are fitted to half the tolerance: the
+      // common boundary rows and tangent rows move them by up to as much.
+      KorGtApproximationOptions joined(options);
+      joined.set_tolerance(options.effective_tolerance() * 0.5);
+      joined.use_deviation_tolerance(true);
       for (std::size_t k = 0; k < n; ++k) {
         const ChessCell& cell = cells[static_cast<std::size_t>(cell_of[k])];
         std::unique_ptr<KorCgSurface> fitted;
@@ -429,7 +434,7 @@ KorResult KorBtChessboardShellApproximationOperator::perform_operation() {
           kept[k] = true;
           fitted.reset(cell.surface->clone());
         } else {
-          const KorResult r = korgt_detail::approximate_surface(cell.surface, options, fitted);
+          const KorResult r = korgt_detail::approximate_surface(cell.surface, n > 1 ? joined : options, fitted);
           if (r.failed())
             return fail(KorBtErr::GeometryFailed, "face " + std::to_string(cell_of[k]) + ": " + r.message().c_str());
           result.merge(r);
@@ -489,7 +494,7 @@ KorResult KorBtChessboardShellApproximationOperator::perform_operation() {
         const KorCgSplineSurface* s = surf[k].get();
         Kor3dPoint p, q;
         const double d = korgt_detail::measured_distance(
-            cell.surface, s, kCellSamples,
+            cell.surface, s, korgt_detail::measurement_samples(s, kCellSamples),
             [&](const KorUVPar& uv) {
               const KorUVPar f = chess_fraction(cell.surface, uv);
               return chess_at_fraction(s, chess_to_grid(cell, f.u(), f.v()));

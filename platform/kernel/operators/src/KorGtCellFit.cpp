@@ -2,6 +2,8 @@
 // parametrisation, and the measured old-to-new distance.
 #include "KorGtCellFit.h"
 
+#include <algorithm>
+
 #include "KorCgPlane.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
@@ -72,6 +74,13 @@ KorResult approximate_surface(const KorCgSurface* s, const KorGtApproximationOpt
     return KorResult::failure("the fit gave no surface");
   }
   return r;
+}
+
+int measurement_samples(const KorCgSurface* made, int at_least) {
+  constexpr int kMostSamples = 129;
+  int order[2], segments[2];
+  if (!KorGtOperatorResultQualitiesServices::surface_orders_and_segments(made, order, segments)) return at_least;
+  return std::clamp(4 * std::max(segments[0], segments[1]) + 1, at_least, std::max(at_least, kMostSamples));
 }
 
 double measured_distance(const KorCgSurface* old, const KorCgSurface* made, int samples,

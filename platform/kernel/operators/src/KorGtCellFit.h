@@ -30,6 +30,11 @@ bool surface_meets_options(const KorCgSurface* s, const KorGtApproximationOption
 KorResult approximate_surface(const KorCgSurface* s, const KorGtApproximationOptions& options,
                               std::unique_ptr<KorCgSurface>& made);
 
+// Samples per direction for measuring `made`: at least `at_least`, and four
+// per segment of a control-point surface so that no segment's bulge falls
+// between them, up to 129.
+int measurement_samples(const KorCgSurface* made, int at_least);
+
 // The largest distance between `old` and `made` over a samples x samples grid
 // of `old`'s parameter box, `made` evaluated at map(uv of old) (the same
 // parameter when map is empty); the old and the new point there.

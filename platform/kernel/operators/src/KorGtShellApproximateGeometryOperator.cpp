@@ -75,7 +75,8 @@ KorResult KorGtShellApproximateGeometryOperator::perform_operation() {
           KorBtErr::make_result(1, KorBtErr::GeometryFailed, "face " + std::to_string(i) + ": " + r.message().c_str()));
     // Old against new at the same parameter.
     Kor3dPoint a, b;
-    const double d = korgt_detail::measured_distance(s, made[i].get(), kCheckSamples, {}, a, b);
+    const double d = korgt_detail::measured_distance(
+        s, made[i].get(), korgt_detail::measurement_samples(made[i].get(), kCheckSamples), {}, a, b);
     if (d > deviation) {
       deviation = d;
       point = a;

@@ -208,6 +208,53 @@ TEST(KorBtChessboardShellApproximation, FittedBoardHasCommonBoundariesAndTangent
   EXPECT_LE(angle, 5e-4);
 }
 
+// A tight tolerance gives cells of many segments: the report must still
+// bound a dense measurement (five nearest points per result segment and
+// direction, the search started above the point's own x and y, which are
+// the wave's parameters).
+TEST(KorBtChessboardShellApproximation, ReportBoundsADenseMeasurementOfCellsWithManySegments) {
+  // The whole 20 x 20 wave over [0, 10]^2 as one face.
+  std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(20, 10.0));
+  std::unique_ptr<KorBrShell> board(KorBrTest_make_shell(new KorBrFace(wave->clone(), true)));
+  KorBtChessboardShellApproximationOperator op(nullptr, 1e-6, 0.026, 1e-4);
+  op.set_approximation_order(2, 0, 3, 3);
+  op.set_approximation_order(2, 1, 3, 3);
+  op.add_shell(board.get());
+  ASSERT_FALSE(op.perform_operation().failed());
+  Kor3dPoint point, position;
+  const double reported = op.get_maximum_deviation(0, point, position);
+  std::unique_ptr<KorBrShell> shell(op.get_result_shell(0));
+  double measured = 0.0;
+  std::size_t most = 0;
+  const KorUVPar wlo = wave->uv_min(), whi = wave->uv_max();
+  for (std::size_t f = 0; f < shell->n_faces(); ++f) {
+    const auto* s = dynamic_cast<const KorCgSplineSurface*>(shell->face(f)->geometry());
+    ASSERT_NE(s, nullptr);
+    most = std::max(most, s->basis_u().n_segments());
+    const int n = 5 * static_cast<int>(std::max(s->basis_u().n_segments(), s->basis_v().n_segments()));
+    const KorUVPar lo = s->uv_min(), hi = s->uv_max();
+    for (int i = 0; i <= n; ++i)
+      for (int j = 0; j <= n; ++j) {
+        const Kor3dPoint p =
+            s->position(KorUVPar(lo.u() + (hi.u() - lo.u()) * i / n, lo.v() + (hi.v() - lo.v()) * j / n));
+        KorUVPar uv(std::clamp(p.x(), wlo.u(), whi.u()), std::clamp(p.y(), wlo.v(), whi.v()));
+        for (int it = 0; it < 6; ++it) {
+          Kor3dPoint q;
+          Kor3dVector su, sv;
+          wave->evaluate(uv, &q, &su, &sv);
+          const Kor3dVector r = p - q;
+          const double a = su % su, b = su % sv, c = sv % sv, e = r % su, g = r % sv, det = a * c - b * b;
+          uv = KorUVPar(std::clamp(uv.u() + (c * e - b * g) / det, wlo.u(), whi.u()),
+                        std::clamp(uv.v() + (a * g - b * e) / det, wlo.v(), whi.v()));
+        }
+        measured = std::max(measured, wave->position(uv).distance(p));
+      }
+  }
+  EXPECT_GT(most, 16u);  // more segments than a fixed grid of 33 samples can follow
+  EXPECT_LE(measured, reported + 1e-12);
+  EXPECT_LE(reported, 1e-4);
+}
+
 TEST(KorBtChessboardShellApproximation, CellsOffTheBoardAndTrimmedFacesStandAloneThenMerge) {
   // An L of three unit squares (no rectangle) and a square with a hole.
   KorArray<KorBrFace*> squares;
