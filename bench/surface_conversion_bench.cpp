@@ -53,24 +53,10 @@ double ConversionWaveDistance(const KorCgSplineSurface& wave, const Kor3dPoint& 
   return wave.position(uv).distance(p);
 }
 
-KorBrShell* ConversionWaveShell(const KorCgSplineSurface& wave) {
-  const double step = 10.0 / kConversionCells;
-  KorArray<KorBrFace*> faces;
-  for (int j = 0; j < kConversionCells; ++j)
-    for (int i = 0; i < kConversionCells; ++i) {
-      KorCgSplineSurface* part = wave.clone();
-      part->trim_extend(KorInterval(step * i, step * (i + 1)), KorInterval(step * j, step * (j + 1)));
-      faces.append(new KorBrFace(part, true));
-    }
-  KorBrShell* shell = nullptr;
-  KorBr_CreateShell(faces, shell);
-  return shell;
-}
-
 void BM_SurfaceConversionChessboard(benchmark::State& state) {
   std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(20, 10.0, 0.87));
   DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory());
-  BLXBody_var input = BLXBodyFixtures::EntityBody(factory, ConversionWaveShell(*wave));
+  BLXBody_var input = BLXBodyFixtures::EntityBody(factory, KorBrTest_make_wave_shell(20, 10.0, kConversionCells));
   BLXApproximationParameters approximation;
   approximation.SetApproxEnabled(true);
   approximation.SetToleranceEnabled(true);

@@ -36,23 +36,11 @@ using namespace BLXBodyFixtures;
 namespace {
 using ConversionErrorHandle = DRX_var<DRXError>;
 
-// The wave over [0, 6]^2 (6 x 6 bicubic segments) cut at 3 into four faces of
-// 3 x 3 segments, sewn; face 1 reversed in u and face 3 with u and v
+// The wave over [0, 6]^2 (6 x 6 bicubic segments) cut at 3 into four faces
+// of 3 x 3 segments, sewn; face 1 reversed in u and face 3 with u and v
 // exchanged, so that a chessboard shows by bringing them into one frame.
 KorBrShell* ConversionWaveBoard() {
-  std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(9, 6.0));
-  KorArray<KorBrFace*> faces;
-  for (int j = 0; j < 2; ++j)
-    for (int i = 0; i < 2; ++i) {
-      KorCgSplineSurface* part = wave->clone();
-      part->trim_extend(KorInterval(3.0 * i, 3.0 * i + 3.0), KorInterval(3.0 * j, 3.0 * j + 3.0));
-      if (i == 1 && j == 0) part->reverse_u();
-      if (i == 1 && j == 1) part->swap_uv();
-      faces.append(new KorBrFace(part, true));
-    }
-  KorBrShell* shell = nullptr;
-  KorBr_CreateShell(faces, shell);
-  return shell;
+  return KorBrTest_make_wave_shell(9, 6.0, 2, true);
 }
 
 // The planar unit square at (x, y), its u reversed when asked.

@@ -23,21 +23,11 @@ namespace {
 
 // The wave over [0, 6]^2 with 6 x 6 bicubic segments, cut at 3 into four
 // faces of 3 x 3 segments each; face 1 reversed in u, face 3 with u and v
-// exchanged (the board must bring them into one frame).
+// exchanged (the board must bring them into one frame). `wave` receives the
+// whole wave.
 KorBrShell* chess_wave_board(KorCgSplineSurface*& wave) {
   wave = KorBrTest_make_wave_surface(9, 6.0);
-  KorArray<KorBrFace*> faces;
-  for (int j = 0; j < 2; ++j)
-    for (int i = 0; i < 2; ++i) {
-      KorCgSplineSurface* part = wave->clone();
-      part->trim_extend(KorInterval(3.0 * i, 3.0 * i + 3.0), KorInterval(3.0 * j, 3.0 * j + 3.0));
-      if (i == 1 && j == 0) part->reverse_u();
-      if (i == 1 && j == 1) part->swap_uv();
-      faces.append(new KorBrFace(part, true));
-    }
-  KorBrShell* shell = nullptr;
-  KorBr_CreateShell(faces, shell);
-  return shell;
+  return KorBrTest_make_wave_shell(9, 6.0, 2, true);
 }
 
 int chess_shared_edges(const KorBrShell* shell) {
