@@ -30,6 +30,7 @@
 #include "KorBrWire.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
+#include "KorSbQrtBSpline.h"
 
 using namespace BLXBodyFixtures;
 
@@ -385,6 +386,28 @@ TEST_F(ConversionModule, FailureTable) {
     Approximate(taken, 1e-4, 0, 0);
     EXPECT_EQ(RunOn(taken, ShellBody(factory, KorBrTest_make_quarter_cylinder_face(20.0, 10.0))), 0);
     EXPECT_LE(Reported(taken), 1e-4);
+  }
+
+  // A face collapsed onto a line cannot be approximated: 21 in place, 6 as
+  // a chessboard; the outputs stay as they were.
+  for (const int fusion : {0, 1}) {
+    const KorSbQrtBSpline cubic(3, {0.0, 1.0}, {4, 4});
+    KorArray<Kor3dPoint> points;
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) points.append(Kor3dPoint(i / 3.0, 0, 0));
+    BLXISurfaceConversionOperator_var collapsed = Create();
+    Approximate(collapsed, 1e-4, fusion, 0);
+    BLXApproximationParameters biquadratic = Base(collapsed)->GetApproximationParameters();
+    biquadratic.SetMinOrderU(3);
+    biquadratic.SetMaxOrderU(3);
+    biquadratic.SetMinOrderV(3);
+    biquadratic.SetMaxOrderV(3);
+    Base(collapsed)->SetApproximationParameters(biquadratic);
+    const BLXBody_var line =
+        ShellBody(factory, new KorBrFace(new KorCgSplineSurface(cubic, cubic, points, nullptr, true), true));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(RunOn(collapsed, line), fusion == 0 ? 21 : 6);
+    EXPECT_EQ(collapsed->GetDeviationList(), nullptr);
   }
 
   // In place, one cubic segment per face cannot keep the wave's seams within
