@@ -26,8 +26,13 @@
 // cells run on one basis along their common side; the boundary rows of two
 // neighbours become one (the row of a kept cell wins) and, with tangent
 // continuity kept, the next rows are turned onto one line through it (common
-// tangent planes, G1). With split into single segments every cell is cut
-// into its polynomial segments, each one face. The faces are sewn into the
+// tangent planes, G1). Every cell is then placed on its square of the grid
+// ([i, i + 1] x [j, j + 1] in the grid's frame); when the options enable cell
+// fusion (any cell fusion type but KorAp::DisableCellFusion) the cells of a
+// board become one surface over the whole grid (the nets side by side, the
+// joins breakpoints of full multiplicity: exact). With split into single
+// segments every cell (or the fused surface) is cut into its polynomial
+// segments, each one face. The faces are sewn into the
 // result shell within the model resolution and turned to the input's side.
 // A face that is no cell is approximated in place (its trimming kept).
 //

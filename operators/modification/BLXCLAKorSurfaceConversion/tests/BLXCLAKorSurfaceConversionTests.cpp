@@ -19,6 +19,7 @@
 #include "BLXErrors.h"
 #include "BLXISurfaceConversionOperator.h"
 #include "BLXKorBody.h"
+#include "BLXOperatorPlugin.h"
 #include "BLXSurfaceConversionParameters.h"
 #include "BLXTopOperator.h"
 #include "KorBrContainer.h"
@@ -253,10 +254,10 @@ TEST_P(ConversionModes, StoredVersionFusionAndRestructuringChooseModeAndSplit) {
 INSTANTIATE_TEST_SUITE_P(Table, ConversionModes,
                          ::testing::Values(ConversionModeCase{"HeadInPlace", -1, 0, 1, 4, false},
                                            ConversionModeCase{"HeadFusionSplits", -1, 1, 1, 36, true},
-                                           ConversionModeCase{"HeadFusionWithoutRestructuring", -1, 1, 0, 4, true},
+                                           ConversionModeCase{"HeadFusionWithoutRestructuringFuses", -1, 1, 0, 1, true},
                                            ConversionModeCase{"Version3FusionSplits", 3, 1, 1, 36, true},
                                            ConversionModeCase{"Version0ChessboardNeverSplits", 0, 0, 1, 4, true},
-                                           ConversionModeCase{"Version2ChessboardNoSplit", 2, 1, 1, 4, true}),
+                                           ConversionModeCase{"Version2FusesWithoutSplit", 2, 1, 1, 1, true}),
                          [](const ::testing::TestParamInfo<ConversionModeCase>& info) { return info.param.name; });
 
 TEST_F(ConversionModule, MembersThatAreNoShellPassThroughBothModes) {
@@ -270,7 +271,7 @@ TEST_F(ConversionModule, MembersThatAreNoShellPassThroughBothModes) {
     const ConversionShape shape = ConversionShapeOf(result);
     EXPECT_EQ(shape.wires, 1) << fusion;
     EXPECT_EQ(shape.shells, 1) << fusion;
-    EXPECT_EQ(shape.faces, 4) << fusion;
+    EXPECT_EQ(shape.faces, fusion == 0 ? 4 : 1) << fusion;  // a chessboard with fusion: one face
   }
 }
 
@@ -335,10 +336,26 @@ TEST_F(ConversionModule, ShellsThatShareSidesAreMergedAfterTheLastPass) {
 }
 
 // A shell that left its squares unsewn: a strip of two (the second turned)
-// and one apart. The first pass gives three one-face shells, the repeat on
+// and one apart. The first pass gives three one-face shells; the repeat on
 // their faces regroups the strip into one board (the turned square brought
-// into its frame, which no merge does) and stops there: a shell of two faces.
-TEST_F(ConversionModule, RepeatRegroupsWhatTheShellLeftApartAndStopsAtTwoFaces) {
+// into its frame, which no merge does). With cell fusion the board becomes
+// one face: two one-face shells, fewer than three, so the pass repeats once
+// more (its shells, like those of every pass before the last, go to the
+// temporary container: 3 + 2, then 2 merge inputs). Without fusion (stored
+// version 0) the board is a shell of two faces and the repeat stops (3, then
+// 2 merge inputs).
+struct ConversionRepeatCase {
+  const char* name;
+  short stored;
+  int fusion;
+  int faces;
+  int temporaryShells;
+};
+
+class ConversionRepeats : public ConversionModule, public ::testing::WithParamInterface<ConversionRepeatCase> {};
+
+TEST_P(ConversionRepeats, RepeatWhileFewerOneFaceShellsThenMerge) {
+  const ConversionRepeatCase& c = GetParam();
   KorArray<KorBrFace*> faces;
   faces.append(ConversionSquare(0, 0));
   faces.append(ConversionSquare(1, 0, true));
@@ -348,16 +365,27 @@ TEST_F(ConversionModule, RepeatRegroupsWhatTheShellLeftApartAndStopsAtTwoFaces) 
   apart.orientate = false;
   KorBrShell* shell = nullptr;
   ASSERT_TRUE(KorBr_CreateShell(faces, shell, &apart).ok());
-  BLXISurfaceConversionOperator_var op = Create();
-  Approximate(op, 1e-4, 1, 0);
+  BLXISurfaceConversionOperator_var op = Create(c.stored);
+  Approximate(op, 1e-4, c.fusion, 0);
   BLXBody_var result;
   ASSERT_EQ(RunOn(op, EntityBody(factory, shell), &result), 0);
   const ConversionShape shape = ConversionShapeOf(result);
   EXPECT_EQ(shape.shells, 2);
-  EXPECT_EQ(shape.faces, 3);
+  EXPECT_EQ(shape.faces, c.faces);
   EXPECT_TRUE(shape.oneFrame);
   EXPECT_LE(Reported(op), 1e-12);
+  auto* access = dynamic_cast<BLXOperatorPluginAccess*>(Base(op).get());
+  ASSERT_NE(access, nullptr);
+  int temporaryShells = 0;
+  for (KorCgEntity* member : *access->GetAdaptor().temporary_container())
+    temporaryShells += dynamic_cast<KorBrShell*>(member) ? 1 : 0;
+  EXPECT_EQ(temporaryShells, c.temporaryShells);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ConversionRepeats,
+                         ::testing::Values(ConversionRepeatCase{"FusedBoardRepeatsOnceMore", -1, 1, 2, 7},
+                                           ConversionRepeatCase{"BoardOfTwoFacesStops", 0, 0, 3, 5}),
+                         [](const ::testing::TestParamInfo<ConversionRepeatCase>& info) { return info.param.name; });
 
 TEST_F(ConversionModule, FailureTable) {
   // No body, a disposed body: 2 from Check, outputs untouched.

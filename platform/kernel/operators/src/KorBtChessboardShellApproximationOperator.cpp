@@ -151,6 +151,57 @@ KorResult chess_refine(KorCgSplineSurface* s, int dir, const std::map<double, in
   return KorResult();
 }
 
+// The cells of a board (on their grid squares, one degree per direction,
+// one knot vector per column and row, common boundary rows) as one surface
+// over [0, bi] x [0, bj]: the nets side by side, the joins breakpoints of
+// multiplicity degree (exact). Null when the cells do not fit together.
+KorCgSplineSurface* chess_fuse(const std::vector<std::unique_ptr<KorCgSplineSurface>>& surf, int bi, int bj) {
+  const int pu = surf[0]->degree_u(), pv = surf[0]->degree_v();
+  auto basis = [&](int count, int degree, auto&& cell_basis) {
+    KorArray<double> bps;
+    KorArray<int> mults;
+    bps.append(0.0);
+    mults.append(degree + 1);
+    for (int c = 0; c < count; ++c) {
+      const KorSbQrtBSpline& b = cell_basis(c);
+      for (std::size_t k = 1; k + 1 < b.n_bp(); ++k) {
+        bps.append(b.bp_val(k));
+        mults.append(b.bp_mult(k));
+      }
+      bps.append(c + 1.0);
+      mults.append(c + 1 < count ? degree : degree + 1);
+    }
+    return KorSbQrtBSpline(degree, bps, mults);
+  };
+  const KorSbQrtBSpline bu =
+      basis(bi, pu, [&](int i) -> const KorSbQrtBSpline& { return surf[static_cast<std::size_t>(i)]->basis_u(); });
+  const KorSbQrtBSpline bv =
+      basis(bj, pv, [&](int j) -> const KorSbQrtBSpline& { return surf[static_cast<std::size_t>(bi * j)]->basis_v(); });
+  if (!bu.is_valid() || !bv.is_valid()) return nullptr;
+  const std::size_t nu = bu.n_coeff(), nv = bv.n_coeff();
+  KorArray<Kor3dPoint> net;
+  net.set_size(nu * nv);
+  std::size_t v0 = 0;
+  for (int j = 0; j < bj; ++j) {
+    std::size_t u0 = 0;
+    const std::size_t cv = surf[static_cast<std::size_t>(bi * j)]->n_control_points_v();
+    for (int i = 0; i < bi; ++i) {
+      const KorCgSplineSurface* c = surf[static_cast<std::size_t>(i + bi * j)].get();
+      if (c->degree_u() != pu || c->degree_v() != pv || c->n_control_points_v() != cv ||
+          c->n_control_points_u() != surf[static_cast<std::size_t>(i)]->n_control_points_u())
+        return nullptr;
+      for (std::size_t b = 0; b < cv; ++b)
+        for (std::size_t a = 0; a < c->n_control_points_u(); ++a) {
+          if (u0 + a >= nu || v0 + b >= nv) return nullptr;
+          net[(u0 + a) + nu * (v0 + b)] = c->control_point(a, b);
+        }
+      u0 += c->n_control_points_u() - 1;
+    }
+    v0 += cv - 1;
+  }
+  return new KorCgSplineSurface(bu, bv, net, nullptr, true);
+}
+
 void chess_delete_faces(KorArray<KorBrFace*>& faces) {
   for (KorBrFace* f : faces) delete f;
   faces.set_size(0);
@@ -484,20 +535,36 @@ KorResult KorBtChessboardShellApproximationOperator::perform_operation() {
           return fail(KorBtErr::GeometryFailed, "neighbouring cells do not run on one basis");
       korbt_detail::join_side_rows(pairs, tangent_, kChessJoinPasses);
 
-      // Measured against the input faces, then cut and sewn.
+      // Every cell on its square of the grid, [i, i + 1] x [j, j + 1]; with
+      // cell fusion the board becomes one surface over the whole grid.
+      for (int j = 0; j < bj; ++j)
+        for (int i = 0; i < bi; ++i)
+          if (surf[static_cast<std::size_t>(i + bi * j)]
+                  ->reparametrize(KorInterval(i, i + 1.0), KorInterval(j, j + 1.0))
+                  .failed())
+            return fail(KorBtErr::GeometryFailed, "a cell cannot be placed on its grid square");
+      std::unique_ptr<KorCgSplineSurface> fused;
+      if (n > 1 && options.get_cell_fusion_type() != KorAp::DisableCellFusion) {
+        fused.reset(chess_fuse(surf, bi, bj));
+        if (!fused) return fail(KorBtErr::GeometryFailed, "the cells of a chessboard cannot be fused");
+      }
+      auto result_of = [&](std::size_t k) -> const KorCgSplineSurface* { return fused ? fused.get() : surf[k].get(); };
+
+      // Measured against the input faces at the same place of the grid.
       Result one;
       one.deviation = 0.0;
-      KorArray<KorBrFace*> faces;
-      std::vector<std::size_t> face_cell;
       for (std::size_t k = 0; k < n; ++k) {
         const ChessCell& cell = cells[static_cast<std::size_t>(cell_of[k])];
-        const KorCgSplineSurface* s = surf[k].get();
+        const KorCgSplineSurface* s = result_of(k);
+        const double gi = static_cast<double>(k % static_cast<std::size_t>(bi));
+        const double gj = static_cast<double>(k / static_cast<std::size_t>(bi));
         Kor3dPoint p, q;
         const double d = korgt_detail::measured_distance(
-            cell.surface, s, korgt_detail::measurement_samples(s, kCellSamples),
+            cell.surface, s, korgt_detail::measurement_samples(fused ? surf[k].get() : s, kCellSamples),
             [&](const KorUVPar& uv) {
               const KorUVPar f = chess_fraction(cell.surface, uv);
-              return chess_at_fraction(s, chess_to_grid(cell, f.u(), f.v()));
+              const KorUVPar g = chess_to_grid(cell, f.u(), f.v());
+              return KorUVPar(gi + g.u(), gj + g.v());
             },
             p, q);
         if (d > one.deviation || k == 0) {
@@ -505,6 +572,14 @@ KorResult KorBtChessboardShellApproximationOperator::perform_operation() {
           one.point = p;
           one.position = q;
         }
+      }
+
+      // The result faces: the cells (or the fused board), cut into their
+      // segments when asked.
+      KorArray<KorBrFace*> faces;
+      const std::size_t n_surfaces = fused ? 1 : n;
+      for (std::size_t k = 0; k < n_surfaces; ++k) {
+        KorCgSplineSurface* s = fused ? fused.get() : surf[k].get();
         KorArray<KorCgSplineSurface*> pieces;
         if (split_) {
           const std::vector<double>& bu = s->basis_u().bp_values();
@@ -521,13 +596,14 @@ KorResult KorBtChessboardShellApproximationOperator::perform_operation() {
               pieces.append(piece);
             }
         } else {
-          pieces.append(surf[k].release());
+          pieces.append(fused ? fused.release() : surf[k].release());
         }
         for (KorCgSplineSurface* piece : pieces) {
           auto* face = new KorBrFace(piece, true);
           faces.append(face);
-          face_cell.push_back(k);
-          record(cell.face, face, KorObjectDependency::Generation);
+          for (std::size_t c = 0; c < n; ++c)
+            if (fused || c == k)
+              record(cells[static_cast<std::size_t>(cell_of[c])].face, face, KorObjectDependency::Generation);
         }
       }
       KorBrShellOptions sewing;
@@ -538,27 +614,14 @@ KorResult KorBtChessboardShellApproximationOperator::perform_operation() {
         chess_delete_faces(faces);
         return fail(KorBtErr::TopologyFailed, std::string("the cells cannot be sewn: ") + built.message().c_str());
       }
-      // Turned to the input's side (the first face decides).
-      const ChessCell& cell0 = cells[static_cast<std::size_t>(cell_of[face_cell[0]])];
+      // Turned to the input's side (the first face decides): its centre in
+      // grid coordinates names the cell and the place in it.
       const KorCgSurface* r0 = faces[0]->geometry();
       const KorUVPar mid((r0->uv_min().u() + r0->uv_max().u()) * 0.5, (r0->uv_min().v() + r0->uv_max().v()) * 0.5);
-      // The result face's centre as a fraction of its cell's grid frame.
-      const KorCgSurface* cell_surface = faces[0]->geometry();
-      KorUVPar grid_fraction = chess_fraction(cell_surface, mid);
-      if (split_ && face_cell.size() > 1) {
-        // A piece: its centre lies at the same parameter of the whole cell,
-        // whose box spans the pieces of the cell.
-        KorUVPar lo = r0->uv_min(), hi = r0->uv_max();
-        for (std::size_t f = 0; f < faces.size(); ++f)
-          if (face_cell[f] == face_cell[0]) {
-            lo = KorUVPar(std::min(lo.u(), faces[f]->geometry()->uv_min().u()),
-                          std::min(lo.v(), faces[f]->geometry()->uv_min().v()));
-            hi = KorUVPar(std::max(hi.u(), faces[f]->geometry()->uv_max().u()),
-                          std::max(hi.v(), faces[f]->geometry()->uv_max().v()));
-          }
-        grid_fraction = KorUVPar((mid.u() - lo.u()) / (hi.u() - lo.u()), (mid.v() - lo.v()) / (hi.v() - lo.v()));
-      }
-      const KorUVPar own = chess_from_grid(cell0, grid_fraction.u(), grid_fraction.v());
+      const int ci = std::clamp(static_cast<int>(std::floor(mid.u())), 0, bi - 1);
+      const int cj = std::clamp(static_cast<int>(std::floor(mid.v())), 0, bj - 1);
+      const ChessCell& cell0 = cells[static_cast<std::size_t>(cell_of[static_cast<std::size_t>(ci + bi * cj)])];
+      const KorUVPar own = chess_from_grid(cell0, mid.u() - ci, mid.v() - cj);
       chess_orient_like(shell, faces[0], mid, cell0.face, chess_at_fraction(cell0.surface, own));
       one.shell = shell;
       ranges.add(shell);

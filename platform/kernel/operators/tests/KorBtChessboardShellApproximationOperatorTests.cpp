@@ -128,6 +128,38 @@ TEST(KorBtChessboardShellApproximation, BoardOfSegmentedFacesSplitsIntoThirtySix
   EXPECT_GT(n % m, 0.0);
   EXPECT_TRUE(op.get_result_qualities().has_segments());
   EXPECT_EQ(op.get_result_qualities().get_max_segments_u(), 1);
+
+  // With cell fusion the board is one face of 6 x 6 segments on the grid
+  // [0, 2]^2, the same geometry; split, the same 36 faces.
+  for (const bool split : {false, true}) {
+    KorBtChessboardShellApproximationOperator fusing(nullptr, 1e-6, 0.026, 1e-4);
+    fusing.set_cell_fusion_type(KorAp::EnableCellFusionWithoutDivision);
+    fusing.set_split_into_single_segments(split);
+    fusing.add_shell(board.get());
+    ASSERT_TRUE(fusing.perform_operation().ok());
+    ASSERT_EQ(fusing.n_result_shells(), 1);
+    EXPECT_LE(fusing.get_maximum_deviation(0, point, position), 1e-12);
+    std::unique_ptr<KorBrShell> fused(fusing.get_result_shell(0));
+    ASSERT_EQ(fused->n_faces(), split ? 36u : 1u);
+    const auto* s = dynamic_cast<const KorCgSplineSurface*>(fused->face(0)->geometry());
+    ASSERT_NE(s, nullptr);
+    if (!split) {
+      EXPECT_EQ(s->basis_u().n_segments(), 6u);
+      EXPECT_EQ(s->basis_v().n_segments(), 6u);
+      EXPECT_EQ(s->uv_max().u(), 2.0);
+    }
+    double apart = 0.0;
+    for (std::size_t f = 0; f < fused->n_faces(); ++f) {
+      const KorCgSurface* g = fused->face(f)->geometry();
+      for (int k = 0; k <= 8; ++k) {
+        const KorUVPar lo = g->uv_min(), hi = g->uv_max();
+        const Kor3dPoint p =
+            g->position(KorUVPar(lo.u() + (hi.u() - lo.u()) * k / 8.0, lo.v() + (hi.v() - lo.v()) * (8 - k) / 8.0));
+        apart = std::max(apart, p.distance(wave->position(KorUVPar(p.x(), p.y()))));
+      }
+    }
+    EXPECT_LE(apart, 1e-9);
+  }
 }
 
 TEST(KorBtChessboardShellApproximation, RationalCylinderBecomesPolynomialWithinTheTolerance) {
