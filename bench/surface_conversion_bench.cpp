@@ -1,16 +1,17 @@
 // Benchmark of the surface conversion on a shell of 16 faces: the bicubic
-// 20 x 20 wave over [0, 10]^2 (KorBrTest_make_wave_surface) cut into 4 x 4
-// faces sewn into one shell, converted into one chessboard of biquadratic
-// cells at tolerance 1e-4 through the operator factory (the component runtime
-// loads the operator module; the cell fusion type comes from the operator's
-// approximation mapping): inputs and approximation parameters set, run,
-// result body taken and disposed of. Two cases: the default restructuring
-// (cells split into their segments) with the orders left free, so that the
-// faces keep their geometry and are regrouped and cut; and biquadratic cells
-// without the split, a real approximation. Counters: the deviation the
-// operator reports and one measured independently (every sampled result
-// point's nearest-point distance from the wave, 21 x 21 per face; the search
-// starts above the point's own x and y, which are the wave's parameters).
+// 20 x 20 wave over [0, 10]^2 (KorBrTest_make_wave_shell) cut into 4 x 4
+// faces sewn into one shell, converted as one chessboard at tolerance 1e-4
+// through the operator factory (the component runtime loads the operator
+// module; cell fusion type 1 comes from the operator's approximation
+// mapping, so the board's cells become one surface): inputs and
+// approximation parameters set, run, result body taken and disposed of. Two
+// cases: the default restructuring (split into single segments) with the
+// orders left free, so that the faces keep their geometry and are regrouped,
+// fused and cut; and biquadratic cells without the split, a real
+// approximation. Counters: the deviation the operator reports and one
+// measured independently (every sampled result point's nearest-point
+// distance from the wave, 21 x 21 per face; the search starts above the
+// point's own x and y, which are the wave's parameters).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
