@@ -18,6 +18,7 @@
 #include "KorBtChessboardShellApproximationOperator.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
+#include "KorOperatorsTestSupport.h"
 
 namespace {
 
@@ -172,14 +173,7 @@ TEST(KorBtChessboardShellApproximation, RationalCylinderBecomesPolynomialWithinT
   ASSERT_EQ(result->n_faces(), 1u);
   const KorCgSurface* s = result->face(0)->geometry();
   EXPECT_FALSE(s->is_rational());
-  double worst = 0.0;
-  const KorUVPar lo = s->uv_min(), hi = s->uv_max();
-  for (int i = 0; i <= 100; ++i)
-    for (int j = 0; j <= 10; ++j) {
-      const Kor3dPoint p =
-          s->position(KorUVPar(lo.u() + (hi.u() - lo.u()) * i / 100.0, lo.v() + (hi.v() - lo.v()) * j / 10.0));
-      worst = std::max(worst, std::fabs(std::hypot(p.x(), p.y()) - 20.0));
-    }
+  const double worst = offset_test::cylinder_radial_error(s, 20.0);
   EXPECT_LE(worst, 1e-4);
   Kor3dPoint point, position;
   const double reported = op.get_maximum_deviation(0, point, position);
