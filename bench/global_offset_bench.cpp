@@ -29,21 +29,6 @@ constexpr double kDistance = 0.5;
 constexpr double kTolerance = 1e-3;
 constexpr int kCells = 4;
 
-KorBrShell* WaveShell() {
-  std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(20, 10.0, 0.87));
-  const double step = 10.0 / kCells;
-  KorArray<KorBrFace*> faces;
-  for (int j = 0; j < kCells; ++j)
-    for (int i = 0; i < kCells; ++i) {
-      KorCgSplineSurface* part = wave->clone();
-      part->trim_extend(KorInterval(step * i, step * (i + 1)), KorInterval(step * j, step * (j + 1)));
-      faces.append(new KorBrFace(part, true));
-    }
-  KorBrShell* shell = nullptr;
-  KorBr_CreateShell(faces, shell);
-  return shell;
-}
-
 const KorBrShell* FirstShell(const BLXBody* body) {
   const KorBtContainer* container = BLXGetBodyContainer(body);
   return container ? dynamic_cast<const KorBrShell*>(container->member(0)) : nullptr;
@@ -51,7 +36,7 @@ const KorBrShell* FirstShell(const BLXBody* body) {
 
 void BM_GlobalSurfaceOffsetOperator(benchmark::State& state) {
   DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory());
-  BLXBody_var input = BLXBodyFixtures::EntityBody(factory, WaveShell());
+  BLXBody_var input = BLXBodyFixtures::EntityBody(factory, KorBrTest_make_wave_shell(20, 10.0, kCells));
   const KorBrShell* inputShell = FirstShell(input);
   if (!inputShell || inputShell->n_faces() != kCells * kCells) {
     state.SkipWithError("no input shell");

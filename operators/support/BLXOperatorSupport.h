@@ -9,6 +9,7 @@
 #include "BLXCLAGlobalSurfaceOffset.h"
 #include "BLXCLAReduction.h"
 #include "BLXCLASmoothing.h"
+#include "BLXCLASurfaceConversion.h"
 #include "BLXCLASurfaceOffset2.h"
 #include "BLXCellRestructuring.h"
 #include "BLXConvert3d.h"

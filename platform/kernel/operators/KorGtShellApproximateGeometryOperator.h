@@ -19,7 +19,8 @@
 // warning.
 //
 // Measured: get_maximum_deviation_per_shell, the largest distance between
-// old and new surface at the same parameter over a kCheckSamples grid of
+// old and new surface at the same parameter over a grid (kCheckSamples, or
+// four per segment of the new surface when that is more, up to 129) of
 // each face's surface range (which bounds the distance of the new geometry
 // from the old), with the old point and the new one. Result qualities: the
 // orders and segments of the faces and that deviation.

@@ -15,6 +15,7 @@
 #include "KorBrUtils.h"
 #include "KorBtCopyFactory.h"
 #include "KorBtModelSupport.h"
+#include "KorBtSideRows.h"
 #include "KorCgJets.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
@@ -136,37 +137,6 @@ int whole_side(const KorBrDirEdge* d, const KorCgSurface* s) {
   return -1;
 }
 
-// Control point k along a side, `depth` rows inside.
-struct SideRows {
-  KorCgSplineSurface* s;
-  int side;
-  std::size_t count() const { return side < 2 ? s->n_control_points_v() : s->n_control_points_u(); }
-  std::size_t i(std::size_t k, std::size_t depth) const {
-    return side == 0 ? depth : side == 1 ? s->n_control_points_u() - 1 - depth : k;
-  }
-  std::size_t j(std::size_t k, std::size_t depth) const {
-    return side == 2 ? depth : side == 3 ? s->n_control_points_v() - 1 - depth : k;
-  }
-  Kor3dPoint at(std::size_t k, std::size_t depth) const { return s->control_point(i(k, depth), j(k, depth)); }
-  void set(std::size_t k, std::size_t depth, const Kor3dPoint& p) { s->set_control_point(i(k, depth), j(k, depth), p); }
-  const KorSbQrtBSpline& along() const { return side < 2 ? s->basis_v() : s->basis_u(); }
-};
-
-// Same degree and count along the side, and knot vectors that agree once
-// mapped onto [0, 1] (the second read backwards when reversed).
-bool same_basis(const KorSbQrtBSpline& a, const KorSbQrtBSpline& b, bool reversed) {
-  if (a.degree() != b.degree() || a.n_coeff() != b.n_coeff()) return false;
-  const std::size_t n = a.n_coeff() + static_cast<std::size_t>(a.degree()) + 1;
-  const double a0 = a.knots()[0], a1 = a.knots()[n - 1], b0 = b.knots()[0], b1 = b.knots()[n - 1];
-  if (!(a1 > a0) || !(b1 > b0)) return false;
-  for (std::size_t k = 0; k < n; ++k) {
-    const double x = (a.knots()[k] - a0) / (a1 - a0);
-    const double y = reversed ? 1.0 - (b.knots()[n - 1 - k] - b0) / (b1 - b0) : (b.knots()[k] - b0) / (b1 - b0);
-    if (std::fabs(x - y) > 1e-9) return false;
-  }
-  return true;
-}
-
 // The largest parameter-matched distance of the surface from the exact
 // offset of `base` by `d` (grid of kJoinCheck per direction).
 constexpr int kJoinCheck = 65;
@@ -209,12 +179,7 @@ std::vector<Measured> join_offsets(KorBrShell* shell, std::vector<std::unique_pt
       if (shell->face(i) == f) return static_cast<int>(i);
     return -1;
   };
-  struct Pair {
-    SideRows a, b;
-    bool reversed;
-    int fa, fb;
-  };
-  std::vector<Pair> pairs;
+  std::vector<korbt_detail::SideJoin> pairs;
   for (KorBrEdge* e : edges) {
     if (e->n_diredges() != 2) continue;
     const int fa = index_of(e->diredge(0)->face()), fb = index_of(e->diredge(1)->face());
@@ -224,69 +189,16 @@ std::vector<Measured> join_offsets(KorBrShell* shell, std::vector<std::unique_pt
     if (!sa || !sb || sa->is_rational() || sb->is_rational()) continue;
     const int side_a = whole_side(e->diredge(0), sa), side_b = whole_side(e->diredge(1), sb);
     if (side_a < 0 || side_b < 0) continue;
-    SideRows a{sa, side_a}, b{sb, side_b};
+    korbt_detail::SideRows a{sa, side_a}, b{sb, side_b};
     const std::size_t n = a.count();
     if (n < 2 || b.count() != n) continue;
     const bool reversed = a.at(0, 0).distance(b.at(0, 0)) + a.at(n - 1, 0).distance(b.at(n - 1, 0)) >
                           a.at(0, 0).distance(b.at(n - 1, 0)) + a.at(n - 1, 0).distance(b.at(0, 0));
-    if (!same_basis(a.along(), b.along(), reversed)) continue;
-    pairs.push_back({a, b, reversed, fa, fb});
+    if (!korbt_detail::same_side_basis(a.along(), b.along(), reversed)) continue;
+    pairs.push_back({a, b, reversed});
     changed[static_cast<std::size_t>(fa)] = changed[static_cast<std::size_t>(fb)] = true;
   }
-  // Whether the side next to the start (or end) of a side's row is joined.
-  auto joined_side = [&](const SideRows& r, bool at_start) {
-    const int next = r.side < 2 ? (at_start ? 2 : 3) : (at_start ? 0 : 1);
-    for (const Pair& q : pairs)
-      if ((q.a.s == r.s && q.a.side == next) || (q.b.s == r.s && q.b.side == next)) return true;
-    return false;
-  };
-  // The boundary rows become their mean; rows ending at a corner shared by
-  // several seams settle on one point after repeated passes.
-  for (int pass = 0; pass < kJoinPasses; ++pass)
-    for (Pair& p : pairs) {
-      const std::size_t n = p.a.count();
-      for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t kb = p.reversed ? n - 1 - k : k;
-        const Kor3dPoint mid = p.a.at(k, 0) + (p.b.at(kb, 0) - p.a.at(k, 0)) * 0.5;
-        p.a.set(k, 0, mid);
-        p.b.set(kb, 0, mid);
-      }
-    }
-  // Common tangent planes: the next rows inside (not their ends, which lie
-  // on the neighbouring sides' boundary rows) turned onto one line through
-  // the boundary point, their lengths in one ratio along the side.
-  if (tangent)
-    for (Pair& p : pairs) {
-      const std::size_t n = p.a.count();
-      const std::size_t across_a = p.a.side < 2 ? p.a.s->n_control_points_u() : p.a.s->n_control_points_v();
-      const std::size_t across_b = p.b.side < 2 ? p.b.s->n_control_points_u() : p.b.s->n_control_points_v();
-      if (n < 3 || across_a < 3 || across_b < 3) continue;
-      auto kb = [&](std::size_t k) { return p.reversed ? n - 1 - k : k; };
-      double sum_a = 0.0, sum_b = 0.0;
-      for (std::size_t k = 0; k < n; ++k) {
-        sum_a += p.a.at(k, 1).distance(p.a.at(k, 0));
-        sum_b += p.b.at(kb(k), 1).distance(p.a.at(k, 0));
-      }
-      if (!(sum_a > 0.0) || !(sum_b > 0.0)) continue;
-      const double ratio = sum_b / sum_a;
-      // An end may move too where neither surface's neighbouring side is
-      // joined (a free boundary there).
-      const bool free_start = !joined_side(p.a, true) && !joined_side(p.b, !p.reversed);
-      const bool free_end = !joined_side(p.a, false) && !joined_side(p.b, p.reversed);
-      for (std::size_t k = free_start ? 0 : 1; k < (free_end ? n : n - 1); ++k) {
-        const Kor3dPoint mid = p.a.at(k, 0);
-        const Kor3dVector da = p.a.at(k, 1) - mid, db = p.b.at(kb(k), 1) - mid;
-        const double la = std::sqrt(da % da), lb = std::sqrt(db % db);
-        if (!(la > 0.0) || !(lb > 0.0)) continue;
-        Kor3dVector t = da * (1.0 / la) - db * (1.0 / lb);
-        const double lt = std::sqrt(t % t);
-        if (!(lt > 0.0)) continue;
-        t = t * (1.0 / lt);
-        const double length_a = (la + lb) / (1.0 + ratio);
-        p.a.set(k, 1, mid + t * length_a);
-        p.b.set(kb(k), 1, mid - t * (length_a * ratio));
-      }
-    }
+  korbt_detail::join_side_rows(pairs, tangent, kJoinPasses);
   for (std::size_t i = 0; i < made.size() && i < shell->n_faces(); ++i)
     if (changed[i] && shell->face(i)->geometry())
       measured[i] = offset_distance_error(made[i].get(), shell->face(i)->geometry(), distances[i]);

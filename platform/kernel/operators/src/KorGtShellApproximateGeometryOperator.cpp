@@ -14,52 +14,13 @@
 #include "KorBtOperator.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
-#include "KorGtSurfaceOffsetOperator.h"
-#include "KorSbQrtBSpline.h"
+#include "KorGtCellFit.h"
 
 namespace {
 // Samples per direction of the old-to-new measurement, and along a shared
 // edge for the gap check.
 constexpr int kCheckSamples = 41;
 constexpr int kEdgeSamples = 17;
-
-// Whether the surface is already what the options ask for.
-bool meets_options(const KorCgSurface* s, const KorGtApproximationOptions& options) {
-  const auto* spline = dynamic_cast<const KorCgSplineSurface*>(s);
-  if (!spline || spline->is_rational()) return false;
-  int order[2], segments[2];
-  if (!KorGtOperatorResultQualitiesServices::surface_orders_and_segments(s, order, segments)) return false;
-  for (int dir = 0; dir < 2; ++dir) {
-    int min_order = -1, max_order = -1, min_segments = -1, max_segments = -1;
-    options.get_approximation_order(2, dir, min_order, max_order);
-    options.get_segmentation_range(2, dir, min_segments, max_segments);
-    if (min_order > 0 && order[dir] < min_order) return false;
-    if (max_order > 0 && order[dir] > max_order) return false;
-    if (min_segments > 0 && segments[dir] < min_segments) return false;
-    if (max_segments > 0 && segments[dir] > max_segments) return false;
-  }
-  return true;
-}
-
-// The plane as the bilinear B-spline of its uv range (exact: the plane is
-// affine in uv), raised to the smallest orders the options ask for.
-KorCgSplineSurface* plane_as_spline(const KorCgPlane* plane, const KorGtApproximationOptions& options) {
-  const KorUVPar lo = plane->uv_min(), hi = plane->uv_max();
-  const KorSbQrtBSpline bu(1, {lo.u(), hi.u()}, {2, 2});
-  const KorSbQrtBSpline bv(1, {lo.v(), hi.v()}, {2, 2});
-  KorArray<Kor3dPoint> net;
-  net.append(plane->position(lo));
-  net.append(plane->position(KorUVPar(hi.u(), lo.v())));
-  net.append(plane->position(KorUVPar(lo.u(), hi.v())));
-  net.append(plane->position(hi));
-  auto* spline = new KorCgSplineSurface(bu, bv, net, nullptr, true);
-  int min_order = -1, max_order = -1;
-  options.get_approximation_order(2, 0, min_order, max_order);
-  if (min_order > 2) spline->change_degree_u(min_order - 1);
-  options.get_approximation_order(2, 1, min_order, max_order);
-  if (min_order > 2) spline->change_degree_v(min_order - 1);
-  return spline;
-}
 
 Kor3dPoint use_point(const KorBrDirEdge* d, const KorCgSurface* s, double f) {
   return s->position(d->surface_curve(0)->uv(d->interval().param(f)));
@@ -104,42 +65,23 @@ KorResult KorGtShellApproximateGeometryOperator::perform_operation() {
   for (std::size_t i = 0; i < n; ++i) {
     const KorCgSurface* s = shell_->face(i)->geometry();
     if (!s) return KorBtErr::make_result(2, KorBtErr::InvalidInput, "face " + std::to_string(i) + " has no surface");
-    if (meets_options(s, options)) continue;
-    if (const auto* plane = dynamic_cast<const KorCgPlane*>(s)) {
-      made[i].reset(plane_as_spline(plane, options));
-    } else {
-      KorGtSurfaceOffsetOperator fit;
-      fit.set_approximation_options(options);
-      fit.set_surface(s);
-      fit.set_offset_distance(0.0);
-      const KorResult r = fit.perform_operation();
-      if (r.failed())
-        return KorBtErr::make_result(2, KorBtErr::GeometryFailed,
-                                     "face " + std::to_string(i) + ": " + r.message().c_str());
-      if (r.is_warning())
-        result.merge(KorBtErr::make_result(1, KorBtErr::GeometryFailed,
-                                           "face " + std::to_string(i) + ": " + r.message().c_str()));
-      KorCgEntity* entity = nullptr;
-      fit.get_offset_surface(entity);
-      made[i].reset(dynamic_cast<KorCgSurface*>(entity));
-      if (!made[i]) {
-        delete entity;
-        return KorBtErr::make_result(2, KorBtErr::GeometryFailed, "face " + std::to_string(i) + ": no surface");
-      }
-    }
+    if (korgt_detail::surface_meets_options(s, options)) continue;
+    const KorResult r = korgt_detail::approximate_surface(s, options, made[i]);
+    if (r.failed())
+      return KorBtErr::make_result(2, KorBtErr::GeometryFailed,
+                                   "face " + std::to_string(i) + ": " + r.message().c_str());
+    if (r.is_warning())
+      result.merge(
+          KorBtErr::make_result(1, KorBtErr::GeometryFailed, "face " + std::to_string(i) + ": " + r.message().c_str()));
     // Old against new at the same parameter.
-    const KorUVPar lo = s->uv_min(), hi = s->uv_max();
-    for (int iu = 0; iu < kCheckSamples; ++iu)
-      for (int iv = 0; iv < kCheckSamples; ++iv) {
-        const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * iu / (kCheckSamples - 1.0),
-                          lo.v() + (hi.v() - lo.v()) * iv / (kCheckSamples - 1.0));
-        const Kor3dPoint a = s->position(uv), b = made[i]->position(uv);
-        if (a.distance(b) > deviation) {
-          deviation = a.distance(b);
-          point = a;
-          position = b;
-        }
-      }
+    Kor3dPoint a, b;
+    const double d = korgt_detail::measured_distance(
+        s, made[i].get(), korgt_detail::measurement_samples(made[i].get(), kCheckSamples), {}, a, b);
+    if (d > deviation) {
+      deviation = d;
+      point = a;
+      position = b;
+    }
   }
   auto surface_of = [&](const KorBrFace* face) -> const KorCgSurface* {
     for (std::size_t i = 0; i < n; ++i)

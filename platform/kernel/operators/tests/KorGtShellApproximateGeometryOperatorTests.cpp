@@ -14,6 +14,7 @@
 #include "KorBrTestShapes.h"
 #include "KorCgSplineSurface.h"
 #include "KorGtShellApproximateGeometryOperator.h"
+#include "KorOperatorsTestSupport.h"
 
 namespace {
 
@@ -41,14 +42,7 @@ TEST(KorGtShellApproximateGeometry, RationalCylinderBecomesPolynomialWithinTheTo
   const auto* s = dynamic_cast<const KorCgSplineSurface*>(shell->face(0)->geometry());
   ASSERT_NE(s, nullptr);
   EXPECT_FALSE(s->is_rational());
-  double worst = 0.0;
-  const KorUVPar lo = s->uv_min(), hi = s->uv_max();
-  for (int i = 0; i <= 100; ++i)
-    for (int j = 0; j <= 10; ++j) {
-      const Kor3dPoint p =
-          s->position(KorUVPar(lo.u() + (hi.u() - lo.u()) * i / 100.0, lo.v() + (hi.v() - lo.v()) * j / 10.0));
-      worst = std::max(worst, std::fabs(std::hypot(p.x(), p.y()) - 20.0));
-    }
+  const double worst = offset_test::cylinder_radial_error(s, 20.0);
   EXPECT_LE(worst, 1e-4);
   Kor3dPoint point, position;
   const double reported = op.get_maximum_deviation_per_shell(point, position);

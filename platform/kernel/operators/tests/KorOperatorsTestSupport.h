@@ -2,7 +2,7 @@
 // doubly curved bicubic patch, a wave), a chessboard shell of one surface and
 // an independent measurement of an offset result: the test's own exact offset
 // S + d N from the surface's first derivatives, compared with the result at
-// the same parameters.
+// the same parameters; the distance of sampled points from a cylinder.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -147,6 +147,20 @@ inline KorBrShell* make_chessboard(const KorCgSurface& s, int n) {
   KorBrShell* shell = nullptr;
   EXPECT_TRUE(KorBr_CreateShell(faces, shell).ok());
   return shell;
+}
+
+// The largest distance from the cylinder of the radius about the z axis of
+// the surface's points on a 101 x 11 grid of its parameter box.
+inline double cylinder_radial_error(const KorCgSurface* s, double radius) {
+  double worst = 0.0;
+  const KorUVPar lo = s->uv_min(), hi = s->uv_max();
+  for (int i = 0; i <= 100; ++i)
+    for (int j = 0; j <= 10; ++j) {
+      const Kor3dPoint p =
+          s->position(KorUVPar(lo.u() + (hi.u() - lo.u()) * i / 100.0, lo.v() + (hi.v() - lo.v()) * j / 10.0));
+      worst = std::max(worst, std::fabs(std::hypot(p.x(), p.y()) - radius));
+    }
+  return worst;
 }
 
 }  // namespace offset_test
