@@ -20,6 +20,7 @@
 #   features/                         on the operator framework and support, and
 #                                     on the feature framework (features/support)
 #   inspection/<Deliverable>          on the platform, no other component
+#   commands/BLXCommandDefinitions    on the platform
 #   commands/, examples/, bench/
 #   kernelutil/                       on the kernel only
 #
@@ -84,6 +85,8 @@ RULES = [
      "an exchange deliverable stands on the platform and the exchange options"),
     ("features/", ("platform/", "operators/framework/", "operators/support/", "features/"),
      "the feature models stand on the operator framework and support and on the feature framework, not on plug-ins"),
+    ("commands/BLXCommandDefinitions/", ("platform/", "commands/BLXCommandDefinitions/"),
+     "the command definitions stand on the platform"),
     ("inspection/", ("platform/", OWN),
      "an inspection component stands on the platform and includes no other component"),
     ("operators/creation/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),
