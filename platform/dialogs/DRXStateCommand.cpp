@@ -11,6 +11,7 @@ DRX_IMPLEMENT_CLASS(DRXDiaAction, DRXBaseUnknown)
 DRX_IMPLEMENT_CLASS(DRXDialogAgent, DRXBaseUnknown)
 DRX_IMPLEMENT_CLASS(DRXDialogState, DRXBaseUnknown)
 DRX_IMPLEMENT_CLASS(DRXStateCommand, DRXCommand)
+DRX_IMPLEMENT_CLASS(DRXStStateCommand, DRXStateCommand)
 
 // ---- conditions, actions, agents, states ----------------------------------------
 
@@ -228,7 +229,7 @@ bool DRXStateCommand::GiveValue(const char* agentName, DRXBaseUnknown* value) {
     if (t.condition && !t.condition->Evaluate()) continue;
     const unsigned from = StateIndex(t.from), to = StateIndex(t.to);
     if (!IsTransitionOK(from, to)) continue;
-    if (t.action) t.action->Do();
+    if (t.action && !t.action->Do()) break;  // a failed action leaves the state as it was
     current_ = t.to;
     done_.push_back({i});
     undone_.clear();

@@ -135,6 +135,8 @@ class DRX_DIALOGS_API DRXStateCommand : public DRXCommand {
   void AddTransition(DRXDialogState* from, DRXDialogState* to, DRXDialogAgent* agent, DRXStateCondition* condition,
                      DRXDiaAction* action);
   DRXDialogState* GetCurrentState() const noexcept { return current_; }
+  // Moves to `state` (one of the command's) without a transition.
+  void SetCurrentState(DRXDialogState* state) { current_ = state; }
   DRXDialogState* FindState(const char* name) const;
   int GetStateCount() const noexcept { return static_cast<int>(states_.size()); }
   // A new action (one reference for the caller), or null when the allocation fails.
@@ -197,7 +199,8 @@ class DRX_DIALOGS_API DRXStateCommand : public DRXCommand {
   void PressCancel();
   // Gives `value` to the agent named `agent` of the current state: the first
   // transition of that agent whose condition holds is taken. False when the state
-  // has no such agent, the agent refuses the value or no transition is taken.
+  // has no such agent, the agent refuses the value, no transition is taken or the
+  // transition's action fails (the state then stays as it was).
   bool GiveValue(const char* agent, DRXBaseUnknown* value);
   // Undo and redo of the last state change; false when there is none.
   bool UndoStateChange();
@@ -238,4 +241,11 @@ class DRX_DIALOGS_API DRXStateCommand : public DRXCommand {
   std::vector<DRXBaseUnknown*> manipulators_;
   int requiredVisibility_ = 2;
   int requiredSensitivity_ = 8;
+};
+
+// The host's styling state command: the base the product's state commands derive from.
+class DRX_DIALOGS_API DRXStStateCommand : public DRXStateCommand {
+  DRX_DECLARE_CLASS(DRXStStateCommand)
+ public:
+  using DRXStateCommand::DRXStateCommand;
 };
