@@ -24,6 +24,7 @@
 #   commands/support/framework        the interactive framework: on the platform, the
 #                                     feature framework's interfaces and the definitions
 #   commands/BLXUICommand             on the interactive framework
+#   commands/support/workbench        the product workbench: on the definitions
 #   commands/, examples/, bench/
 #   kernelutil/                       on the kernel only
 #
@@ -96,6 +97,9 @@ RULES = [
     ("commands/BLXUICommand/", ("platform/", "features/support/", "commands/BLXCommandDefinitions/",
                                 "commands/support/framework/", "commands/BLXUICommand/"),
      "the state command stands on the interactive framework, below every concrete command"),
+    ("commands/support/workbench/", ("platform/", "commands/BLXCommandDefinitions/", "commands/support/workbench/",
+                                     "commands/support/framework/", "commands/BLXUICommand/"),
+     "the workbench stands on the definitions (its test module on the state command)"),
     ("inspection/", ("platform/", OWN),
      "an inspection component stands on the platform and includes no other component"),
     ("operators/creation/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <utility>
+
+#include "DRXComponentRuntime.h"
 
 #define DRX_GUID(name, text) DRX_DIALOGS_API DRX_GUID_DEFINE(name, text)
 #include "DRXCommandIdentifiers.def"
@@ -328,6 +331,41 @@ void DRXCommandEngine::Reset() {
   engine.redo.clear();
   engine.window.reset();
   engine.modelUndo = nullptr;
+}
+
+// ---- commands created by class name -----------------------------------------------
+
+namespace {
+std::map<std::string, DRXCommandCreator>& CommandCreators() {
+  static std::map<std::string, DRXCommandCreator> creators;
+  return creators;
+}
+}  // namespace
+
+bool DRXRegisterCommandCreator(const char* className, DRXCommandCreator creator) {
+  if (!className || !*className || !creator) return false;
+  return CommandCreators().emplace(className, creator).second;
+}
+
+DRXCommandCreator DRXFindCommandCreator(const char* className) {
+  if (!className) return nullptr;
+  auto it = CommandCreators().find(className);
+  return it == CommandCreators().end() ? nullptr : it->second;
+}
+
+DRXCommand* DRXCreateCommandByName(const char* libraryName, const char* className, void* data, std::string* why) {
+  if (FAILED(DRXLoadModuleByName(libraryName))) {
+    if (why)
+      *why = std::string("cannot load ") + (libraryName ? libraryName : "") + ": " +
+             DRXGetCreateInstanceDiagnostic().str();
+    return nullptr;
+  }
+  DRXCommandCreator creator = DRXFindCommandCreator(className);
+  if (!creator) {
+    if (why) *why = std::string(libraryName) + " creates no command " + (className ? className : "");
+    return nullptr;
+  }
+  return creator(data);
 }
 
 // ---- the shape-design workshop ---------------------------------------------------

@@ -177,6 +177,23 @@ class DRX_DIALOGS_API DRXCommandEngine {
   static void Reset();
 };
 
+// ---- commands created by class name -----------------------------------------------
+
+// A command creator: a new command (one reference for the caller) for the data of
+// the header that starts it (for the product's own commands, their definition).
+using DRXCommandCreator = DRXCommand* (*)(void* data);
+
+// Registers `creator` under `className` (modules do it when they are loaded).
+// False for a null name or creator, or a name registered already (the first stays).
+DRX_DIALOGS_API bool DRXRegisterCommandCreator(const char* className, DRXCommandCreator creator);
+DRX_DIALOGS_API DRXCommandCreator DRXFindCommandCreator(const char* className);
+// Creates the command of class `className` from the module `libraryName`: the
+// module is loaded (DRXLoadModuleByName; a module loaded before stays loaded),
+// then the class's creator is called with `data`. Null when the library cannot be
+// loaded or registers no such class (the reason in *why when given).
+DRX_DIALOGS_API DRXCommand* DRXCreateCommandByName(const char* libraryName, const char* className, void* data,
+                                                   std::string* why = nullptr);
+
 // ---- the shape-design workshop ---------------------------------------------------
 
 // A part of the editor's UI-active path.

@@ -154,4 +154,23 @@ TEST_F(DRXCommandEngineTest, UndoRestoresTheModelThenCallsTheUndoMethodAndRedoLi
   EXPECT_EQ(calls.size(), 2u);
 }
 
+DRXCommand* EngineCreateTestCommand(void* data) {
+  return new DRXCommand(static_cast<const char*>(data));
+}
+
+TEST_F(DRXCommandEngineTest, CreatorsAreRegisteredOncePerClassName) {
+  EXPECT_TRUE(DRXRegisterCommandCreator("DRXEngineTestCmd", EngineCreateTestCommand));
+  EXPECT_FALSE(DRXRegisterCommandCreator("DRXEngineTestCmd", EngineCreateTestCommand));
+  EXPECT_FALSE(DRXRegisterCommandCreator(nullptr, EngineCreateTestCommand));
+  EXPECT_FALSE(DRXRegisterCommandCreator("DRXEngineOtherCmd", nullptr));
+  EXPECT_EQ(DRXFindCommandCreator("DRXEngineTestCmd"), &EngineCreateTestCommand);
+  EXPECT_EQ(DRXFindCommandCreator("DRXEngineOtherCmd"), nullptr);
+  EXPECT_EQ(DRXFindCommandCreator(nullptr), nullptr);
+  // A library that no module of the dictionary is: nothing is created.
+  std::string why;
+  EXPECT_EQ(DRXCreateCommandByName("DRXNoSuchCommandLibrary", "DRXEngineTestCmd", nullptr, &why), nullptr);
+  EXPECT_NE(why.find("DRXNoSuchCommandLibrary"), std::string::npos);
+  EXPECT_EQ(DRXCreateCommandByName(nullptr, "DRXEngineTestCmd", nullptr), nullptr);
+}
+
 }  // namespace
