@@ -336,6 +336,35 @@ void BLXStateCommand::UpdateCompleteManipulatorsAfterSelectionChange() {
   m->UpdateManipulators(kMaskSelection);
 }
 
+// ---- designer actions ----------------------------------------------------------------
+
+bool BLXStateCommand::DriveManipulator(int index, int action, double value, int detail) {
+  BLXManipulatorBase* m = Manipulators();
+  if (!m) return false;
+  switch (action) {
+    case 0:
+      return m->Drag(index, value, detail);
+    case 1:
+      return m->Click(index);
+    case 2:
+      return m->ContextMenu(index, detail);
+    default:
+      return false;
+  }
+}
+
+int BLXStateCommand::GetManipulatorCount() {
+  BLXManipulatorHandler* handler = Manipulators() ? Manipulators()->GetManips() : nullptr;
+  return handler ? static_cast<int>(handler->GetManipulators().size()) : 0;
+}
+
+bool BLXStateCommand::SetDashboardItem(int item, bool on) {
+  BLXDashboard* dashboard = Dashboard() ? Dashboard()->GetDashboard() : nullptr;
+  if (!dashboard || !dashboard->SetItemState(item, on)) return false;
+  DRXEventSubscriber::Publish(dashboard, "DashboardChanged", nullptr);
+  return true;
+}
+
 // ---- apply, preview, OK --------------------------------------------------------------
 
 bool BLXStateCommand::DoApplyAction(bool iRequest) {

@@ -103,6 +103,11 @@ class BLX_UI_COMMAND_API BLXStateCommand : public DRXStStateCommand, public BLXI
   bool GetGlobalManipulatorSensitivity() override;
   void UpdateCompleteManipulatorsAfterSelectionChange() override;
 
+  // ---- designer actions (manipulator base, dashboard base) ----
+  bool DriveManipulator(int index, int action, double value, int detail) override;
+  int GetManipulatorCount() override;
+  bool SetDashboardItem(int item, bool on) override;
+
   // ---- apply, preview, OK ----
   bool SimulateApply(bool iRequest, int iMode) override;
   DRXNotification* GetSimulateApplyTransactionNotif();

@@ -190,6 +190,15 @@ class DRX_DIALOGS_API DRXStateCommand : public DRXCommand {
     requiredSensitivity_ = sensitivity;
   }
 
+  // ---- designer actions served by the product's framework (the base serves none) ----
+  // Manipulator `index`: action 0 drags it by `value` along its arrow (detail 0
+  // starts, 2 steps, 1 ends the drag), 1 clicks it, 2 picks its context-menu item
+  // `detail`. False when there is no such manipulator or item.
+  virtual bool DriveManipulator(int /*index*/, int /*action*/, double /*value*/, int /*detail*/) { return false; }
+  virtual int GetManipulatorCount() { return 0; }
+  // Sets a dashboard item on or off; false when the command has no such item.
+  virtual bool SetDashboardItem(int /*item*/, bool /*on*/) { return false; }
+
   // ---- driver ----
   // Apply button: the apply action (ApplyAction) as one model transaction.
   bool PressApply();

@@ -6,6 +6,7 @@
 
 #include "BLXAssertionRecorder.h"
 #include "BLXUICommandTestSupport.h"
+#include "DRXDesignerSession.h"
 
 namespace blx_uitest {
 namespace {
@@ -166,8 +167,7 @@ TEST_F(BLXStateCommandApplyTest, OkAfterAReplaceGuardsTheUpdateStateWithoutLeaki
 }
 
 TEST_F(BLXStateCommandApplyTest, UndoAndRedoOfAnApplyRestoreThePartAndRereadThePanel) {
-  PartAttributesUndo undo(model_);
-  DRXCommandEngine::SetModelUndo(&undo);
+  DRXDesignerSession session(document_.get());  // model undo over the part's features
   SetDistance(feature_, 1.0);
   TestCommand* command = Started();
   command->facet->writesDistance = true;

@@ -284,33 +284,6 @@ void TestCommand::DesactivateCore(DRXCommand*, DRXNotification*) {
   BLXUITrace::Record("Command.DesactivateCore");
 }
 
-// ---- model undo ----------------------------------------------------------------------
-
-namespace {
-using PartAttributes = std::map<int, std::map<DRXSpecObject::AttrKey, DRXAttrValue>>;
-}
-
-std::shared_ptr<void> PartAttributesUndo::Capture() {
-  auto snapshot = std::make_shared<PartAttributes>();
-  for (const DRXSpecObject_var& object : model_->GetObjects())
-    if (object->GetKind() == DRXSpecObject::Kind::Feature) (*snapshot)[object->GetId()] = object->GetAttributes();
-  return snapshot;
-}
-
-bool PartAttributesUndo::Restore(const std::shared_ptr<void>& snapshot) {
-  const auto& attributes = *static_cast<const PartAttributes*>(snapshot.get());
-  for (const auto& [id, values] : attributes) {
-    DRXSpecObject* object = model_->Find(id);
-    if (!object) continue;
-    std::vector<DRXSpecObject::AttrKey> now;
-    for (const auto& [key, value] : object->GetAttributes()) now.push_back(key);
-    for (const auto& key : now)
-      if (!values.count(key)) object->RemoveAttribute(key.component, key.type, key.index);
-    for (const auto& [key, value] : values) object->SetAttribute(key.component, key.type, key.index, value);
-  }
-  return true;
-}
-
 // ---- fixture -------------------------------------------------------------------------
 
 void CommandFixture::SetUp() {

@@ -1,8 +1,7 @@
 // Shared fixtures of the BLXUICommand tests: a test definition, a test feature
 // type (build, selection sets, global undo, multi-selection element), a
 // recording facet, a test command on BLXCommandBase with a panel of numbered
-// widgets and one selection state, a sub-command, and a model undo over the
-// part's feature attributes.
+// widgets and one selection state, and a sub-command.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -166,17 +165,6 @@ class TestCommand : public BLXCommandBase {
   BLXSubPanel* subPanel = nullptr;  // owned by the main panel
   TestSubCommand* sub = nullptr;    // owned by the sub-command handler
   DRXPartModel* model;
-};
-
-// The model undo of a part: the attributes of every feature.
-class PartAttributesUndo : public DRXIModelUndo {
- public:
-  explicit PartAttributesUndo(DRXPartModel* model) : model_(model) {}
-  std::shared_ptr<void> Capture() override;
-  bool Restore(const std::shared_ptr<void>& snapshot) override;
-
- private:
-  DRXPartModel* model_;
 };
 
 // A part with one edited feature, the trace on, and the engine put back at the end.

@@ -373,6 +373,7 @@ void BLXPanelBase::CleanCommand() {
 void BLXPanelBase::WidgetChanged(int id) {
   if (cleaned_ || !GetStateCommand()) return;
   Trace("WidgetChanged" + UIArg(id));
+  if (BLXParmBase* parms = GetBasesAccess() ? GetBasesAccess()->GetParmBase() : nullptr) parms->TakeTypedValue(id);
   int mode = 0;
   for (BLXUIFacet* facet : AllFacets()) mode = UIHighestMode(mode, facet->PanelCBCore(id));
   if (panel_ && panel_->IsAutoApply(id))
@@ -419,22 +420,46 @@ DRXCkeParm* BLXParmBase::GetBoundParameter(int id) const {
   return nullptr;
 }
 
-bool BLXParmBase::TypeValue(int id, const std::string& text) {
-  DRXCkeParm* parm = GetBoundParameter(id);
-  if (!parm) return false;
+namespace {
+
+// A typed value in mm ("12", "12mm", "-3.5 mm"); false for anything else.
+bool UIReadTypedValue(const std::string& text, double& value) {
   const char* begin = text.c_str();
   char* end = nullptr;
-  const double value = std::strtod(begin, &end);
+  value = std::strtod(begin, &end);
   if (end == begin || !std::isfinite(value)) return false;
   std::string rest(end);
   rest.erase(std::remove(rest.begin(), rest.end(), ' '), rest.end());
-  if (!rest.empty() && rest != "mm") return false;
+  return rest.empty() || rest == "mm";
+}
+
+}  // namespace
+
+bool BLXParmBase::TypeValue(int id, const std::string& text) {
+  double value = 0.0;
+  if (!GetBoundParameter(id) || !UIReadTypedValue(text, value)) return false;
+  BLXSubPanel* panel =
+      GetBasesAccess() && GetBasesAccess()->GetPanelBase() ? GetBasesAccess()->GetPanelBase()->GetPanel() : nullptr;
+  auto* editor = panel ? dynamic_cast<DRXDlgEditor*>(panel->GetWidget(id)) : nullptr;
+  if (!editor) return false;
+  editor->SetText(DRXUnicodeString(text));
+  editor->Fire("Modify");
+  return true;
+}
+
+bool BLXParmBase::TakeTypedValue(int id) {
+  DRXCkeParm* parm = GetBoundParameter(id);
+  BLXSubPanel* panel =
+      GetBasesAccess() && GetBasesAccess()->GetPanelBase() ? GetBasesAccess()->GetPanelBase()->GetPanel() : nullptr;
+  auto* editor = panel ? dynamic_cast<DRXDlgEditor*>(panel->GetWidget(id)) : nullptr;
+  double value = 0.0;
+  if (!parm || !editor || !UIReadTypedValue(editor->GetText().str(), value)) return false;
   // Lengths are typed in mm and held in m; other parameters as typed.
   const DRXCkeParmDictionary* dictionary = DRXCkeParmDictionary::Get();
   const bool length = dictionary && parm->GetType() && parm->GetType()->IsAKindOf(dictionary->GetLengthType());
   if (FAILED(parm->SetValue(length ? value / 1000.0 : value))) return false;
+  Trace("TakeTypedValue(" + std::to_string(id) + ")");
   DRXEventSubscriber::Publish(parm, "ParmChanged", nullptr);
-  if (GetBasesAccess() && GetBasesAccess()->GetPanelBase()) GetBasesAccess()->GetPanelBase()->WidgetChanged(id);
   return true;
 }
 

@@ -386,9 +386,14 @@ class BLX_UI_FRAMEWORK_API BLXParmBase : public BLXCommonBase {
   void CleanCommand() override;
   // The parameter bound to widget `id`, or null.
   DRXCkeParm* GetBoundParameter(int id) const;
-  // A value typed in widget `id`, in mm ("12", "12mm", "-3.5 mm"): false when the
-  // widget has no parameter or the text is no finite number.
+  // A value typed in widget `id`, in mm ("12", "12mm", "-3.5 mm"): the editor shows
+  // the text and the change goes to the panel base as a widget change. False
+  // (nothing changes) when the widget has no parameter or the text is no finite number.
   bool TypeValue(int id, const std::string& text);
+  // The panel base calls it for each widget change: the parameter bound to an
+  // editor takes the editor's text. False when there is no such parameter or
+  // the text does not read (the parameter keeps its value).
+  bool TakeTypedValue(int id);
 
  private:
   std::vector<std::pair<int, DRXCkeParm_var>> bound_;
