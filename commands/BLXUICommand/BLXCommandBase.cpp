@@ -12,42 +12,14 @@ void DeleteAndClear(T*& p) {
   p = nullptr;
 }
 
-// Connects one base to the access objects and the state command.
-template <class Base>
-void ConnectBase(Base* base, BLXFacetsAccess* facets, BLXBasesAccess* bases, BLXIStateCommandAccess* command) {
-  if (!base) return;
-  base->AddFacetsAccess(facets);
-  base->AddBasesAccess(bases);
-  base->AddStateCommand(command);
-}
-
-// Steps 1 to 3 of Configure: the bases access, the facets, the facets access.
-template <class Owner>
-void CreateAccessObjects(Owner& owner, BLXBasesAccessAdapter*& bases, BLXFacetsAccessAdapter*& facets) {
-  bases = new BLXBasesAccessAdapter(owner.GetDashboardBase(), owner.GetDisplayBase(), owner.GetFeatureBase(),
-                                    owner.GetManipulatorBase(), owner.GetPanelBase(), owner.GetParmBase(),
-                                    owner.GetSettingsBase(), owner.GetSubCommandHandler());
-  BLXFeatureFacet* feature = nullptr;
-  BLXDisplayFacet* display = nullptr;
-  BLXManipulatorFacet* manipulator = nullptr;
-  BLXPanelFacet* panel = nullptr;
-  BLXParmFacet* parm = nullptr;
-  BLXSettingsFacet* settings = nullptr;
-  BLXDashboardFacet* dashboard = nullptr;
-  BLXSelectionFacet* selection = nullptr;
-  owner.CreateFacets(feature, display, manipulator, panel, parm, settings, dashboard, selection);
-  facets = new BLXFacetsAccessAdapter(feature, display, manipulator, panel, parm, settings, dashboard, selection);
-}
-
 }  // namespace
 
-// ---- BLXCommandBase ------------------------------------------------------------------
+// ---- BLXBasesOwner -------------------------------------------------------------------
 
-BLXCommandBase::BLXCommandBase(BLXCommandDefinition* iDefinition)
-    : BLXStateCommand(iDefinition, iDefinition ? iDefinition->GetSpecObjToEdit() : DRXISpecObject_var()) {
-  dashboard_ = new BLXDashboardBase(true);
-  display_ = new BLXDisplayBase(true);
-  feature_ = new BLXFeatureBase(true);
+BLXBasesOwner::BLXBasesOwner(bool ofCommand) {
+  dashboard_ = new BLXDashboardBase(ofCommand);
+  display_ = new BLXDisplayBase(ofCommand);
+  feature_ = new BLXFeatureBase(ofCommand);
   manipulator_ = new BLXManipulatorBase();
   panel_ = new BLXPanelBase();
   parm_ = new BLXParmBase();
@@ -55,9 +27,8 @@ BLXCommandBase::BLXCommandBase(BLXCommandDefinition* iDefinition)
   subCommands_ = new BLXSubCommandHandler();
 }
 
-BLXCommandBase::~BLXCommandBase() {
-  AddBasesAccess(nullptr);
-  DeleteAndClear(basesAccessAdapter_);
+BLXBasesOwner::~BLXBasesOwner() {
+  DeleteAndClear(basesAccess_);
   DeleteAndClear(facetsAccess_);
   DeleteAndClear(dashboard_);
   DeleteAndClear(display_);
@@ -67,6 +38,52 @@ BLXCommandBase::~BLXCommandBase() {
   DeleteAndClear(parm_);
   DeleteAndClear(settings_);
   DeleteAndClear(subCommands_);
+}
+
+void BLXBasesOwner::CreateAccessObjects() {
+  basesAccess_ =
+      new BLXBasesAccessAdapter(dashboard_, display_, feature_, manipulator_, panel_, parm_, settings_, subCommands_);
+  BLXFeatureFacet* feature = nullptr;
+  BLXDisplayFacet* display = nullptr;
+  BLXManipulatorFacet* manipulator = nullptr;
+  BLXPanelFacet* panel = nullptr;
+  BLXParmFacet* parm = nullptr;
+  BLXSettingsFacet* settings = nullptr;
+  BLXDashboardFacet* dashboard = nullptr;
+  BLXSelectionFacet* selection = nullptr;
+  CreateFacets(feature, display, manipulator, panel, parm, settings, dashboard, selection);
+  facetsAccess_ =
+      new BLXFacetsAccessAdapter(feature, display, manipulator, panel, parm, settings, dashboard, selection);
+}
+
+void BLXBasesOwner::Connect(BLXCommonBase* base, BLXIStateCommandAccess* command) {
+  if (!base) return;
+  base->AddFacetsAccess(facetsAccess_);
+  base->AddBasesAccess(basesAccess_);
+  base->AddStateCommand(command);
+}
+
+BLXManipulatorHandler* BLXBasesOwner::GetManips() {
+  return manipulator_ ? manipulator_->GetManips() : nullptr;
+}
+
+void BLXBasesOwner::SetPanel(BLXSubPanel* panel) {
+  if (panel_) panel_->SetPanel(panel);
+}
+
+BLXSubPanel* BLXBasesOwner::GetPanel() {
+  return panel_ ? panel_->GetPanel() : nullptr;
+}
+
+// ---- BLXCommandBase ------------------------------------------------------------------
+
+BLXCommandBase::BLXCommandBase(BLXCommandDefinition* iDefinition)
+    : BLXStateCommand(iDefinition, iDefinition ? iDefinition->GetSpecObjToEdit() : DRXISpecObject_var()),
+      BLXBasesOwner(true) {}
+
+// The bases go with BLXBasesOwner, before the state command part.
+BLXCommandBase::~BLXCommandBase() {
+  AddBasesAccess(nullptr);
 }
 
 DRXString BLXCommandBase::GetResourceFilename(int i) {
@@ -80,93 +97,58 @@ int BLXCommandBase::IsOtherResourceFile(int i) {
 }
 
 void BLXCommandBase::Configure() {
-  CreateAccessObjects(*this, basesAccessAdapter_, facetsAccess_);
-  AddBasesAccess(basesAccessAdapter_);
-  if (!dashboard_ || !display_ || !feature_ || !manipulator_ || !panel_ || !parm_ || !settings_) return;
-  ConnectBase(panel_, facetsAccess_, basesAccessAdapter_, this);
-  ConnectBase(parm_, facetsAccess_, basesAccessAdapter_, this);
-  ConnectBase(manipulator_, facetsAccess_, basesAccessAdapter_, this);
-  ConnectBase(&GetSelectionStateHandler(), facetsAccess_, basesAccessAdapter_, this);
-  ConnectBase(display_, facetsAccess_, basesAccessAdapter_, this);
-  ConnectBase(feature_, facetsAccess_, basesAccessAdapter_, this);
-  ConnectBase(settings_, facetsAccess_, basesAccessAdapter_, this);
-  ConnectBase(dashboard_, facetsAccess_, basesAccessAdapter_, this);
+  CreateAccessObjects();
+  AddBasesAccess(GetBasesAccess());
+  if (!GetDashboardBase() || !GetDisplayBase() || !GetFeatureBase() || !GetManipulatorBase() || !GetPanelBase() ||
+      !GetParmBase() || !GetSettingsBase())
+    return;
+  Connect(GetPanelBase(), this);
+  Connect(GetParmBase(), this);
+  Connect(GetManipulatorBase(), this);
+  Connect(&GetSelectionStateHandler(), this);
+  Connect(GetDisplayBase(), this);
+  Connect(GetFeatureBase(), this);
+  Connect(GetSettingsBase(), this);
+  Connect(GetDashboardBase(), this);
 }
 
 void BLXCommandBase::CheckObjectInCreationModeWithSubCmds() {
   CheckObjectInCreationMode();
-  if (!subCommands_) return;
-  for (int i = 1; i <= subCommands_->GetNumber(); ++i)
-    if (BLXSubCommand* sub = subCommands_->GetSubCommand(i)) sub->CheckObjectInCreationMode();
+  BLXSubCommandHandler* handler = GetSubCommandHandler();
+  if (!handler) return;
+  for (int i = 1; i <= handler->GetNumber(); ++i)
+    if (BLXSubCommand* sub = handler->GetSubCommand(i)) sub->CheckObjectInCreationMode();
 }
 
 void BLXCommandBase::CheckObjectInEditionModeWithSubCmds() {
   CheckObjectInEditionMode();
-  if (!subCommands_) return;
-  for (int i = 1; i <= subCommands_->GetNumber(); ++i)
-    if (BLXSubCommand* sub = subCommands_->GetSubCommand(i)) sub->CheckObjectInEditionMode();
-}
-
-BLXManipulatorHandler* BLXCommandBase::GetManips() {
-  return manipulator_ ? manipulator_->GetManips() : nullptr;
-}
-
-void BLXCommandBase::SetPanel(BLXSubPanel* panel) {
-  if (panel_) panel_->SetPanel(panel);
-}
-
-BLXSubPanel* BLXCommandBase::GetPanel() {
-  return panel_ ? panel_->GetPanel() : nullptr;
+  BLXSubCommandHandler* handler = GetSubCommandHandler();
+  if (!handler) return;
+  for (int i = 1; i <= handler->GetNumber(); ++i)
+    if (BLXSubCommand* sub = handler->GetSubCommand(i)) sub->CheckObjectInEditionMode();
 }
 
 // ---- BLXSubCommandBase ---------------------------------------------------------------
 
 BLXSubCommandBase::BLXSubCommandBase(BLXStateCommand* iCommand, int iSubCommandID, int iParentWidgetID)
-    : command_(iCommand), id_(iSubCommandID), parentWidget_(iParentWidgetID) {
-  dashboard_ = new BLXDashboardBase(false);
-  display_ = new BLXDisplayBase(false);
-  feature_ = new BLXFeatureBase(false);
-  manipulator_ = new BLXManipulatorBase();
-  panel_ = new BLXPanelBase();
-  parm_ = new BLXParmBase();
-  settings_ = new BLXSettingsBase();
-  subCommands_ = new BLXSubCommandHandler();
-}
+    : BLXBasesOwner(false), command_(iCommand), id_(iSubCommandID), parentWidget_(iParentWidgetID) {}
 
 BLXSubCommandBase::~BLXSubCommandBase() {
-  DeleteAndClear(basesAccess_);
-  DeleteAndClear(facetsAccess_);
-  DeleteAndClear(dashboard_);
-  DeleteAndClear(display_);
-  DeleteAndClear(feature_);
-  DeleteAndClear(manipulator_);
-  DeleteAndClear(panel_);
-  DeleteAndClear(parm_);
-  DeleteAndClear(settings_);
-  DeleteAndClear(subCommands_);
   command_ = nullptr;
   another_ = nullptr;
 }
 
+BLXFacetsAccess* BLXSubCommandBase::GetSubCommandFacets() const {
+  return const_cast<BLXSubCommandBase*>(this)->GetFacetsAccess();
+}
+
 void BLXSubCommandBase::Configure() {
-  CreateAccessObjects(*this, basesAccess_, facetsAccess_);
-  ConnectBase(panel_, facetsAccess_, basesAccess_, command_);
-  ConnectBase(parm_, facetsAccess_, basesAccess_, command_);
-  ConnectBase(manipulator_, facetsAccess_, basesAccess_, command_);
-  ConnectBase(settings_, facetsAccess_, basesAccess_, command_);
-  ConnectBase(feature_, facetsAccess_, basesAccess_, command_);
-  ConnectBase(display_, facetsAccess_, basesAccess_, command_);
-  ConnectBase(dashboard_, facetsAccess_, basesAccess_, command_);
-}
-
-BLXManipulatorHandler* BLXSubCommandBase::GetManips() {
-  return manipulator_ ? manipulator_->GetManips() : nullptr;
-}
-
-void BLXSubCommandBase::SetPanel(BLXSubPanel* panel) {
-  if (panel_) panel_->SetPanel(panel);
-}
-
-BLXSubPanel* BLXSubCommandBase::GetPanel() {
-  return panel_ ? panel_->GetPanel() : nullptr;
+  CreateAccessObjects();
+  Connect(GetPanelBase(), command_);
+  Connect(GetParmBase(), command_);
+  Connect(GetManipulatorBase(), command_);
+  Connect(GetSettingsBase(), command_);
+  Connect(GetFeatureBase(), command_);
+  Connect(GetDisplayBase(), command_);
+  Connect(GetDashboardBase(), command_);
 }

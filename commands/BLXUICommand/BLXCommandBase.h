@@ -12,28 +12,25 @@
 #include "BLXUIBases.h"
 #include "BLXUICommandExport.h"
 
-class BLX_UI_COMMAND_API BLXCommandBase : public BLXStateCommand {
-  DRX_DECLARE_CLASS(BLXCommandBase)
+// The eight bases and the two access objects that a command and a sub-command
+// each own, with their accessors. The dashboard, display and feature bases are
+// built with the flag true for a command and false for a sub-command.
+class BLX_UI_COMMAND_API BLXBasesOwner {
  public:
-  explicit BLXCommandBase(BLXCommandDefinition* iDefinition);
-  ~BLXCommandBase() override;
+  explicit BLXBasesOwner(bool ofCommand);
+  // Deletes the bases access, the facets access, then the eight bases in the
+  // order dashboard, display, feature, manipulator, panel, parm, settings,
+  // sub-command handler. Facets are deleted by the facets access.
+  virtual ~BLXBasesOwner();
+  BLXBasesOwner(const BLXBasesOwner&) = delete;
+  BLXBasesOwner& operator=(const BLXBasesOwner&) = delete;
 
-  DRXString GetResourceFilename(int i) override;
-  DRXString GetResourceClass(int i) override;
-  int IsOtherResourceFile(int i) override;
-  void CheckObjectInCreationModeWithSubCmds() override;
-  void CheckObjectInEditionModeWithSubCmds() override;
-
-  // The concrete command creates the facets it needs and leaves the others null.
+  // The concrete class creates the facets it needs and leaves the others null.
   virtual void CreateFacets(BLXFeatureFacet*& feature, BLXDisplayFacet*& display, BLXManipulatorFacet*& manipulator,
                             BLXPanelFacet*& panel, BLXParmFacet*& parm, BLXSettingsFacet*& settings,
                             BLXDashboardFacet*& dashboard, BLXSelectionFacet*& selection) = 0;
-  virtual void CheckObjectInCreationMode() {}
-  virtual void CheckObjectInEditionMode() {}
 
-  void Configure();
-
-  BLXBasesAccessAdapter*& GetBasesAccess() { return basesAccessAdapter_; }
+  BLXBasesAccessAdapter*& GetBasesAccess() { return basesAccess_; }
   BLXFacetsAccessAdapter*& GetFacetsAccess() { return facetsAccess_; }
   BLXDashboardBase*& GetDashboardBase() { return dashboard_; }
   BLXDisplayBase*& GetDisplayBase() { return display_; }
@@ -43,12 +40,21 @@ class BLX_UI_COMMAND_API BLXCommandBase : public BLXStateCommand {
   BLXPanelBase*& GetPanelBase() { return panel_; }
   BLXParmBase*& GetParmBase() { return parm_; }
   BLXSubCommandHandler*& GetSubCommandHandler() { return subCommands_; }
+  // The manipulator base's handler, or null without a manipulator base.
   BLXManipulatorHandler* GetManips();
+  // Gives the sub-panel to the panel base; nothing without a panel base.
   void SetPanel(BLXSubPanel* panel);
   BLXSubPanel* GetPanel();
 
+ protected:
+  // Steps 1 to 3 of configuring: the bases access over the eight bases, the
+  // facets (CreateFacets), the facets access over them.
+  void CreateAccessObjects();
+  // Connects `base` (when there is one) to both access objects and `command`.
+  void Connect(BLXCommonBase* base, BLXIStateCommandAccess* command);
+
  private:
-  BLXBasesAccessAdapter* basesAccessAdapter_ = nullptr;
+  BLXBasesAccessAdapter* basesAccess_ = nullptr;
   BLXFacetsAccessAdapter* facetsAccess_ = nullptr;
   BLXDashboardBase* dashboard_ = nullptr;
   BLXDisplayBase* display_ = nullptr;
@@ -60,16 +66,29 @@ class BLX_UI_COMMAND_API BLXCommandBase : public BLXStateCommand {
   BLXSubCommandHandler* subCommands_ = nullptr;
 };
 
-class BLX_UI_COMMAND_API BLXSubCommandBase : public BLXSubCommand {
+class BLX_UI_COMMAND_API BLXCommandBase : public BLXStateCommand, public BLXBasesOwner {
+  DRX_DECLARE_CLASS(BLXCommandBase)
+ public:
+  explicit BLXCommandBase(BLXCommandDefinition* iDefinition);
+  ~BLXCommandBase() override;
+
+  DRXString GetResourceFilename(int i) override;
+  DRXString GetResourceClass(int i) override;
+  int IsOtherResourceFile(int i) override;
+  void CheckObjectInCreationModeWithSubCmds() override;
+  void CheckObjectInEditionModeWithSubCmds() override;
+
+  virtual void CheckObjectInCreationMode() {}
+  virtual void CheckObjectInEditionMode() {}
+
+  void Configure();
+};
+
+class BLX_UI_COMMAND_API BLXSubCommandBase : public BLXSubCommand, public BLXBasesOwner {
  public:
   BLXSubCommandBase(BLXStateCommand* iCommand, int iSubCommandID, int iParentWidgetID);
   ~BLXSubCommandBase() override;
-  BLXSubCommandBase(const BLXSubCommandBase&) = delete;
-  BLXSubCommandBase& operator=(const BLXSubCommandBase&) = delete;
 
-  virtual void CreateFacets(BLXFeatureFacet*& feature, BLXDisplayFacet*& display, BLXManipulatorFacet*& manipulator,
-                            BLXPanelFacet*& panel, BLXParmFacet*& parm, BLXSettingsFacet*& settings,
-                            BLXDashboardFacet*& dashboard, BLXSelectionFacet*& selection) = 0;
   virtual BLXSubPanel* CreateSubPanel(BLXSubPanel* const iParent, const DRXString& iName) = 0;
   virtual void SetSelectorToSubPanel(BLXSelectorWidget*) {}
   void CheckObjectInCreationMode() override {}
@@ -78,22 +97,9 @@ class BLX_UI_COMMAND_API BLXSubCommandBase : public BLXSubCommand {
   void Configure();
 
   int GetSubCommandID() const override { return id_; }
-  BLXFacetsAccess* GetSubCommandFacets() const override { return facetsAccess_; }
-  BLXBasesAccessAdapter*& GetBasesAccess() { return basesAccess_; }
-  BLXFacetsAccessAdapter*& GetFacetsAccess() { return facetsAccess_; }
+  BLXFacetsAccess* GetSubCommandFacets() const override;
   BLXStateCommand* GetStateCommand() const { return command_; }
   int GetParentWidgetID() const { return parentWidget_; }
-  BLXDashboardBase*& GetDashboardBase() { return dashboard_; }
-  BLXDisplayBase*& GetDisplayBase() { return display_; }
-  BLXFeatureBase*& GetFeatureBase() { return feature_; }
-  BLXManipulatorBase*& GetManipulatorBase() { return manipulator_; }
-  BLXSettingsBase*& GetSettingsBase() { return settings_; }
-  BLXPanelBase*& GetPanelBase() { return panel_; }
-  BLXParmBase*& GetParmBase() { return parm_; }
-  BLXSubCommandHandler*& GetSubCommandHandler() { return subCommands_; }
-  BLXManipulatorHandler* GetManips();
-  void SetPanel(BLXSubPanel* panel);
-  BLXSubPanel* GetPanel();
 
   void SetUseAnotherMyFeature(bool use) { useAnother_ = use; }
   bool GetUseAnotherMyFeature() const { return useAnother_; }
@@ -103,19 +109,9 @@ class BLX_UI_COMMAND_API BLXSubCommandBase : public BLXSubCommand {
   bool GetForceManipulatorUpdate() const { return forceManipulators_; }
 
  private:
-  BLXBasesAccessAdapter* basesAccess_ = nullptr;
-  BLXFacetsAccessAdapter* facetsAccess_ = nullptr;
   BLXStateCommand* command_;
   int id_;
   int parentWidget_;
-  BLXDashboardBase* dashboard_ = nullptr;
-  BLXDisplayBase* display_ = nullptr;
-  BLXFeatureBase* feature_ = nullptr;
-  BLXManipulatorBase* manipulator_ = nullptr;
-  BLXPanelBase* panel_ = nullptr;
-  BLXParmBase* parm_ = nullptr;
-  BLXSettingsBase* settings_ = nullptr;
-  BLXSubCommandHandler* subCommands_ = nullptr;
   bool useAnother_ = false;
   bool forceManipulators_ = false;
   DRXISpecObject_var another_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BLXCommandDefinition.h"
+#include "BLXCommandDefinitionsTestSupport.h"
 #include "DRXEnvironment.h"
 #include "DRXSettingRepository.h"
 
@@ -32,24 +33,6 @@ class TestOwnDefinition : public BLXCommandDefinitionBLIXAdapter {
  private:
   FeatureCreationMode mode_;
   const char* repository_;
-};
-
-// Puts an environment variable back as it was.
-class DefinitionsScopedEnv {
- public:
-  explicit DefinitionsScopedEnv(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v, had_ = true;
-  }
-  ~DefinitionsScopedEnv() {
-    if (had_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
 };
 
 TEST(BLXCommandDefinitionBLIXAdapter, OneNameGivesClassPanelLibraryCataloguesAndKey) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "BLXAssertionRecorder.h"
+#include "BLXCommandDefinitionsTestSupport.h"
 #include "BLXVuxCommandDefinitionFactory.h"
 #include "DRXAllocation.h"
 
@@ -140,24 +141,6 @@ TEST(BLXVuxCommandDefinitionFactory, AFailedAllocationGivesNull) {
   DRXClearAllocationFailure();
 }
 
-// Puts an environment variable back as it was.
-class VuxScopedEnv {
- public:
-  explicit VuxScopedEnv(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) old_ = v, had_ = true;
-  }
-  ~VuxScopedEnv() {
-    if (had_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
-
 TEST(BLXVuxCommandDefinitionFactory, Rows120And124FollowTheirVariablesWithoutRestart) {
   struct {
     unsigned type;
@@ -167,7 +150,7 @@ TEST(BLXVuxCommandDefinitionFactory, Rows120And124FollowTheirVariablesWithoutRes
   } rows[] = {{120, "BLX_QMV_SHAPE_MANAGEMENT", "BLXCLAUntrimTqe", "BLXCLAUntrim2Tqe"},
               {124, "BLX_QMV_SYMMETRY", "BLXCLAVisualSymmetryTqe", "BLXCLAVisualSymmetry2Tqe"}};
   for (const auto& row : rows) {
-    VuxScopedEnv guard(row.variable);
+    DefinitionsScopedEnv guard(row.variable);
     unsetenv(row.variable);
     auto d = MakeVuxDefinition(row.type);
     EXPECT_EQ(d->GetSpecialClassName(), row.without);
