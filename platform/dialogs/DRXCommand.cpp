@@ -277,26 +277,30 @@ void DRXCommandEngine::PushTransaction(DRXCommand* command, std::shared_ptr<void
   engine.redo.clear();
 }
 
-bool DRXCommandEngine::Undo() {
-  auto& engine = CmdEngine();
-  if (engine.undo.empty()) return false;
-  DRXCmdTransaction t = std::move(engine.undo.back());
-  engine.undo.pop_back();
-  if (engine.modelUndo && t.before) engine.modelUndo->Restore(t.before);
-  if (t.command && t.undo) t.undo();
-  engine.redo.push_back(std::move(t));
+namespace {
+
+// Moves the last transaction of `from` to `to`: the model as `snapshot` of it
+// says, then its method (dropped when its command is gone).
+bool CmdStep(std::vector<DRXCmdTransaction>& from, std::vector<DRXCmdTransaction>& to, bool undo) {
+  if (from.empty()) return false;
+  DRXCmdTransaction t = std::move(from.back());
+  from.pop_back();
+  DRXIModelUndo* model = CmdEngine().modelUndo;
+  const std::shared_ptr<void>& snapshot = undo ? t.before : t.after;
+  if (model && snapshot) model->Restore(snapshot);
+  const std::function<bool()>& method = undo ? t.undo : t.redo;
+  if (t.command && method) method();
+  to.push_back(std::move(t));
   return true;
 }
 
+}  // namespace
+
+bool DRXCommandEngine::Undo() {
+  return CmdStep(CmdEngine().undo, CmdEngine().redo, true);
+}
 bool DRXCommandEngine::Redo() {
-  auto& engine = CmdEngine();
-  if (engine.redo.empty()) return false;
-  DRXCmdTransaction t = std::move(engine.redo.back());
-  engine.redo.pop_back();
-  if (engine.modelUndo && t.after) engine.modelUndo->Restore(t.after);
-  if (t.command && t.redo) t.redo();
-  engine.undo.push_back(std::move(t));
-  return true;
+  return CmdStep(CmdEngine().redo, CmdEngine().undo, false);
 }
 
 int DRXCommandEngine::GetUndoCount() {

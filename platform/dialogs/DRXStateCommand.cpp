@@ -241,26 +241,26 @@ bool DRXStateCommand::GiveValue(const char* agentName, DRXBaseUnknown* value) {
   return false;
 }
 
-bool DRXStateCommand::UndoStateChange() {
-  if (done_.empty()) return false;
-  const Step step = done_.back();
-  done_.pop_back();
+bool DRXStateCommand::StepStateChange(bool undo) {
+  std::vector<Step>& from = undo ? done_ : undone_;
+  std::vector<Step>& to = undo ? undone_ : done_;
+  if (from.empty()) return false;
+  const Step step = from.back();
+  from.pop_back();
   Transition& t = transitions_[step.transition];
-  if (t.action) t.action->Undo();
-  current_ = t.from;
-  undone_.push_back(step);
-  StateChangedUndone(StateIndex(t.from), StateIndex(t.to));
+  if (t.action) undo ? t.action->Undo() : t.action->Redo();
+  current_ = undo ? t.from : t.to;
+  to.push_back(step);
+  if (undo)
+    StateChangedUndone(StateIndex(t.from), StateIndex(t.to));
+  else
+    StateChangedRedone(StateIndex(t.from), StateIndex(t.to));
   return true;
 }
 
+bool DRXStateCommand::UndoStateChange() {
+  return StepStateChange(true);
+}
 bool DRXStateCommand::RedoStateChange() {
-  if (undone_.empty()) return false;
-  const Step step = undone_.back();
-  undone_.pop_back();
-  Transition& t = transitions_[step.transition];
-  if (t.action) t.action->Redo();
-  current_ = t.to;
-  done_.push_back(step);
-  StateChangedRedone(StateIndex(t.from), StateIndex(t.to));
-  return true;
+  return StepStateChange(false);
 }

@@ -230,6 +230,7 @@ class DRX_DIALOGS_API DRXStateCommand : public DRXCommand {
     int transition;
   };
   unsigned StateIndex(DRXDialogState* state) const;
+  bool StepStateChange(bool undo);
   bool RunTransaction(const std::function<bool()>& body);
 
   bool creation_;
