@@ -12,7 +12,11 @@
 namespace {
 
 std::string UIArg(int value) {
-  return "(" + std::to_string(value) + ")";
+  // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) on "(" + std::string.
+  std::string text(1, '(');
+  text += std::to_string(value);
+  text += ')';
+  return text;
 }
 
 // The spec object behind a component handle, or null.
