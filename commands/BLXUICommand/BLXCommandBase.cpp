@@ -152,3 +152,14 @@ void BLXSubCommandBase::Configure() {
   Connect(GetDisplayBase(), command_);
   Connect(GetDashboardBase(), command_);
 }
+
+// ---- creators ------------------------------------------------------------------------
+
+bool BLXRegisterCommandCreator(const char* className, BLXCommandCreator creator) {
+  if (!creator) return false;
+  return DRXRegisterCommandCreator(className, [creator](void* data) -> DRXCommand* {
+    // The header's data is the definition of an own command (its own adapter).
+    auto* definition = static_cast<BLXCommandDefinitionBLIXAdapter*>(data);
+    return definition ? creator(definition) : nullptr;
+  });
+}

@@ -116,3 +116,12 @@ class BLX_UI_COMMAND_API BLXSubCommandBase : public BLXSubCommand, public BLXBas
   bool forceManipulators_ = false;
   DRXISpecObject_var another_;
 };
+
+// The creator a command plug-in registers under its command class name when it
+// is loaded: a new command on the definition, or null when the allocation fails.
+using BLXCommandCreator = BLXCommandBase* (*)(BLXCommandDefinition* iDefinition);
+
+// Registers `creator` with the host under `className`; the host hands it the
+// definition that the workbench header carries. False for a null name or
+// creator, or a name registered already.
+BLX_UI_COMMAND_API bool BLXRegisterCommandCreator(const char* className, BLXCommandCreator creator);

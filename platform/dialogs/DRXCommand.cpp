@@ -352,9 +352,9 @@ bool DRXRegisterCommandCreator(const char* className, DRXCommandCreator creator)
 }
 
 DRXCommandCreator DRXFindCommandCreator(const char* className) {
-  if (!className) return nullptr;
+  if (!className) return DRXCommandCreator();
   auto it = CommandCreators().find(className);
-  return it == CommandCreators().end() ? nullptr : it->second;
+  return it == CommandCreators().end() ? DRXCommandCreator() : it->second;
 }
 
 DRXCommand* DRXCreateCommandByName(const char* libraryName, const char* className, void* data, std::string* why) {

@@ -180,12 +180,14 @@ class DRX_DIALOGS_API DRXCommandEngine {
 // ---- commands created by class name -----------------------------------------------
 
 // A command creator: a new command (one reference for the caller) for the data of
-// the header that starts it (for the product's own commands, their definition).
-using DRXCommandCreator = DRXCommand* (*)(void* data);
+// the header that starts it (for the product's own commands, their definition),
+// or null.
+using DRXCommandCreator = std::function<DRXCommand*(void* data)>;
 
 // Registers `creator` under `className` (modules do it when they are loaded).
 // False for a null name or creator, or a name registered already (the first stays).
 DRX_DIALOGS_API bool DRXRegisterCommandCreator(const char* className, DRXCommandCreator creator);
+// The creator of `className`; empty when none is registered.
 DRX_DIALOGS_API DRXCommandCreator DRXFindCommandCreator(const char* className);
 // Creates the command of class `className` from the module `libraryName`: the
 // module is loaded (DRXLoadModuleByName; a module loaded before stays loaded),

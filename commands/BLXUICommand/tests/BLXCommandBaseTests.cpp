@@ -111,5 +111,28 @@ TEST_F(BLXCommandBaseTest, AccessorsAnswerNullWithoutTheirBase) {
   command->Release();
 }
 
+BLXCommandBase* CreateBaseTestCommand(BLXCommandDefinition* definition) {
+  TestCommandOptions options;
+  options.configure = false;
+  return new TestCommand(definition, options);
+}
+
+TEST_F(BLXCommandBaseTest, ARegisteredCreatorGetsTheDefinitionTheHeaderCarries) {
+  EXPECT_FALSE(BLXRegisterCommandCreator("BLXUITestBaseCmd", nullptr));
+  EXPECT_TRUE(BLXRegisterCommandCreator("BLXUITestBaseCmd", CreateBaseTestCommand));
+  EXPECT_FALSE(BLXRegisterCommandCreator("BLXUITestBaseCmd", CreateBaseTestCommand));
+  DRXCommandCreator creator = DRXFindCommandCreator("BLXUITestBaseCmd");
+  ASSERT_TRUE(creator);
+  definition_ = DRXAdopt(new TestDefinition());
+  bool predefined = true;
+  int type = 0, option = 0;
+  void* data = nullptr;
+  definition_->GetHeaderCreationInfo(predefined, type, data, option);
+  auto command = DRXAdopt(creator(data));
+  ASSERT_TRUE(command);
+  EXPECT_EQ(static_cast<BLXStateCommand*>(command.get())->GetCommandDefinition(), definition_.get());
+  EXPECT_EQ(creator(nullptr), nullptr);
+}
+
 }  // namespace
 }  // namespace blx_uitest

@@ -53,37 +53,77 @@ DRXCommand* BLXCommandHeader::Start() {
 }
 
 BLXWorkBenchCommandItem::BLXWorkBenchCommandItem(std::string name, BLXCommandDefinition* definition)
-    : name_(std::move(name)), definition_(DRXAdopt(definition)), header_(definition) {}
+    : BLXWorkBenchItem(std::move(name)), definition_(DRXAdopt(definition)), header_(definition) {}
 
-BLXWorkBenchCommandItem* BLXWorkBenchContainer::AddItem(const std::string& name, BLXCommandDefinition* definition) {
+DRXUnicodeString BLXWorkBenchCommandItem::GetTitle() {
+  return definition_ ? definition_->GetTitle() : DRXUnicodeString();
+}
+
+BLXWorkBenchItem* BLXWorkBenchContainerItem::GetItem(int j) const {
+  return j >= 1 && j <= GetNumItems() ? items_[j - 1].get() : nullptr;
+}
+
+BLXWorkBenchCommandItem* BLXWorkBenchContainerItem::AddCommand(const std::string& name,
+                                                               BLXCommandDefinition* definition) {
   if (!definition) return nullptr;
-  items_.push_back(std::make_unique<BLXWorkBenchCommandItem>(name, definition));
+  return static_cast<BLXWorkBenchCommandItem*>(AddItem(std::make_unique<BLXWorkBenchCommandItem>(name, definition)));
+}
+
+BLXWorkBenchItem* BLXWorkBenchContainerItem::AddItem(std::unique_ptr<BLXWorkBenchItem> item) {
+  if (!item) return nullptr;
+  items_.push_back(std::move(item));
   return items_.back().get();
 }
 
-BLXWorkBenchContainer& BLXWorkbench::AddContainer(const std::string& name) {
-  containers_.push_back(std::make_unique<BLXWorkBenchContainer>(name));
-  return *containers_.back();
+BLXWorkBenchItem* BLXWorkBench::GetItem(int i) const {
+  return i >= 1 && i <= GetNumItems() ? items_[i - 1].get() : nullptr;
 }
 
-BLXWorkBenchCommandItem* BLXWorkbench::FindItem(const std::string& name) const {
-  for (const auto& container : containers_)
-    for (const auto& item : container->GetItems())
-      if (item->GetName() == name) return item.get();
+BLXWorkBenchContainerItem& BLXWorkBench::AddContainer(const std::string& name, const DRXUnicodeString& title) {
+  items_.push_back(std::make_unique<BLXWorkBenchContainerItem>(name, title));
+  return static_cast<BLXWorkBenchContainerItem&>(*items_.back());
+}
+
+BLXWorkBenchItem* BLXWorkBench::AddItem(std::unique_ptr<BLXWorkBenchItem> item) {
+  if (!item) return nullptr;
+  items_.push_back(std::move(item));
+  return items_.back().get();
+}
+
+BLXWorkBenchCommandItem* BLXWorkBench::FindCommand(const std::string& name) const {
+  for (const auto& item : items_) {
+    if (!item->IsContainer()) continue;
+    auto& container = static_cast<BLXWorkBenchContainerItem&>(*item);
+    for (int j = 1; j <= container.GetNumItems(); ++j) {
+      BLXWorkBenchItem* sub = container.GetItem(j);
+      if (sub->IsCommandItem() && sub->GetName() == name) return static_cast<BLXWorkBenchCommandItem*>(sub);
+    }
+  }
   return nullptr;
 }
 
-std::unique_ptr<BLXWorkbench> BLXCLACfgAddin::GetWorkbench() {
-  auto workbench = std::make_unique<BLXWorkbench>();
-  BLXWorkBenchContainer& own = workbench->AddContainer("BLXShapeCommands");
+namespace {
+
+std::unique_ptr<BLXWorkBench> BuildProductWorkbench() {
+  auto workbench = std::make_unique<BLXWorkBench>();
+  BLXWorkBenchContainerItem& own = workbench->AddContainer("BLXShapeCommands", DRXUnicodeString("Shape"));
   for (BLXCommandDefinition* definition : {static_cast<BLXCommandDefinition*>(new BLXCLAShapeSurfaceOffset2Def()),
                                            static_cast<BLXCommandDefinition*>(new BLXCLAShapePatchFromCurves2Def()),
                                            static_cast<BLXCommandDefinition*>(new BLXCLADiagHeadImpactDef())})
-    own.AddItem(definition->GetClassNameW().str(), definition);
-  BLXWorkBenchContainer& host = workbench->AddContainer("BLXHostCommands");
+    own.AddCommand(definition->GetClassNameW().str(), definition);
+  BLXWorkBenchContainerItem& host = workbench->AddContainer("BLXHostCommands", DRXUnicodeString("Host commands"));
   BLXVuxCommandDefinitionFactory factory;
   for (unsigned type = 0; type < factory.NCommandDefinitions(); ++type)
     if (BLXCommandDefinition* definition = factory.CreateCommandDefinitionByType(type))
-      host.AddItem(definition->IsA(), definition);
+      host.AddCommand(definition->IsA(), definition);
   return workbench;
+}
+
+}  // namespace
+
+BLXWorkBench* BLXCLACfgAddin::GetWorkbench(bool rebuild) {
+  // Kept for the life of the process, as the host keeps its add-ins.
+  static std::unique_ptr<BLXWorkBench> workbench;
+  if (!workbench || rebuild) workbench = BuildProductWorkbench();
+  return workbench.get();
 }

@@ -41,48 +41,84 @@ class BLX_WORKBENCH_API BLXCommandHeader {
   std::string error_;
 };
 
-class BLX_WORKBENCH_API BLXWorkBenchCommandItem {
+// An item of the workbench: a container of items or a command item.
+class BLX_WORKBENCH_API BLXWorkBenchItem {
+ public:
+  explicit BLXWorkBenchItem(std::string name) : name_(std::move(name)) {}
+  virtual ~BLXWorkBenchItem() = default;
+  BLXWorkBenchItem(const BLXWorkBenchItem&) = delete;
+  BLXWorkBenchItem& operator=(const BLXWorkBenchItem&) = delete;
+
+  const std::string& GetName() const noexcept { return name_; }
+  virtual DRXUnicodeString GetTitle() { return DRXUnicodeString(name_); }
+  // Whether the item is offered now; `check` is accepted for the workbench's
+  // signature. Items are available unless made unavailable.
+  bool CheckAvailability(bool /*check*/) const noexcept { return available_; }
+  void SetAvailable(bool available) noexcept { available_ = available; }
+  virtual bool IsContainer() const { return false; }
+  virtual bool IsCommandItem() const { return false; }
+
+ private:
+  std::string name_;
+  bool available_ = true;
+};
+
+// A command item: one definition and the header made from it.
+class BLX_WORKBENCH_API BLXWorkBenchCommandItem : public BLXWorkBenchItem {
  public:
   // Takes over the creation reference of `definition`.
   BLXWorkBenchCommandItem(std::string name, BLXCommandDefinition* definition);
-  const std::string& GetName() const noexcept { return name_; }
+  bool IsCommandItem() const override { return true; }
+  // The definition's title.
+  DRXUnicodeString GetTitle() override;
   BLXCommandDefinition* GetCommandDefinition() const noexcept { return definition_.get(); }
   BLXCommandHeader& GetHeader() noexcept { return header_; }
 
  private:
-  std::string name_;
   DRX_var<BLXCommandDefinition> definition_;
   BLXCommandHeader header_;
 };
 
-class BLX_WORKBENCH_API BLXWorkBenchContainer {
+// A container of items, counted from 1.
+class BLX_WORKBENCH_API BLXWorkBenchContainerItem : public BLXWorkBenchItem {
  public:
-  explicit BLXWorkBenchContainer(std::string name) : name_(std::move(name)) {}
-  const std::string& GetName() const noexcept { return name_; }
-  // Adds an item (taking over the definition's creation reference); null for a null definition.
-  BLXWorkBenchCommandItem* AddItem(const std::string& name, BLXCommandDefinition* definition);
-  const std::vector<std::unique_ptr<BLXWorkBenchCommandItem>>& GetItems() const noexcept { return items_; }
+  BLXWorkBenchContainerItem(std::string name, DRXUnicodeString title)
+      : BLXWorkBenchItem(std::move(name)), title_(std::move(title)) {}
+  bool IsContainer() const override { return true; }
+  DRXUnicodeString GetTitle() override { return title_; }
+  int GetNumItems() const noexcept { return static_cast<int>(items_.size()); }
+  // Item j, counted from 1; null outside.
+  BLXWorkBenchItem* GetItem(int j) const;
+  // Adds a command item (taking over the definition's creation reference); null for a null definition.
+  BLXWorkBenchCommandItem* AddCommand(const std::string& name, BLXCommandDefinition* definition);
+  BLXWorkBenchItem* AddItem(std::unique_ptr<BLXWorkBenchItem> item);
 
  private:
-  std::string name_;
-  std::vector<std::unique_ptr<BLXWorkBenchCommandItem>> items_;
+  DRXUnicodeString title_;
+  std::vector<std::unique_ptr<BLXWorkBenchItem>> items_;
 };
 
-class BLX_WORKBENCH_API BLXWorkbench {
+// The workbench: its top items, counted from 1.
+class BLX_WORKBENCH_API BLXWorkBench {
  public:
-  BLXWorkBenchContainer& AddContainer(const std::string& name);
-  const std::vector<std::unique_ptr<BLXWorkBenchContainer>>& GetContainers() const noexcept { return containers_; }
-  // The first item of that name in any container, or null.
-  BLXWorkBenchCommandItem* FindItem(const std::string& name) const;
+  int GetNumItems() const noexcept { return static_cast<int>(items_.size()); }
+  // Item i, counted from 1; null outside.
+  BLXWorkBenchItem* GetItem(int i) const;
+  BLXWorkBenchContainerItem& AddContainer(const std::string& name, const DRXUnicodeString& title);
+  BLXWorkBenchItem* AddItem(std::unique_ptr<BLXWorkBenchItem> item);
+  // The first command item of that name in any container, or null.
+  BLXWorkBenchCommandItem* FindCommand(const std::string& name) const;
 
  private:
-  std::vector<std::unique_ptr<BLXWorkBenchContainer>> containers_;
+  std::vector<std::unique_ptr<BLXWorkBenchItem>> items_;
 };
 
 class BLX_WORKBENCH_API BLXCLACfgAddin {
  public:
-  // The workbench: "BLXShapeCommands" with the own commands (items named by
-  // their command class) and "BLXHostCommands" with the 130 host commands (items
-  // named by their definition class).
-  static std::unique_ptr<BLXWorkbench> GetWorkbench();
+  // The product workbench, built on first use and kept by the add-in (callers
+  // never delete it); `rebuild` builds it anew. Its containers:
+  // "BLXShapeCommands" with the own commands (items named by their command
+  // class) and "BLXHostCommands" with the 130 host commands (items named by
+  // their definition class).
+  static BLXWorkBench* GetWorkbench(bool rebuild);
 };

@@ -163,9 +163,12 @@ TEST_F(DRXCommandEngineTest, CreatorsAreRegisteredOncePerClassName) {
   EXPECT_FALSE(DRXRegisterCommandCreator("DRXEngineTestCmd", EngineCreateTestCommand));
   EXPECT_FALSE(DRXRegisterCommandCreator(nullptr, EngineCreateTestCommand));
   EXPECT_FALSE(DRXRegisterCommandCreator("DRXEngineOtherCmd", nullptr));
-  EXPECT_EQ(DRXFindCommandCreator("DRXEngineTestCmd"), &EngineCreateTestCommand);
-  EXPECT_EQ(DRXFindCommandCreator("DRXEngineOtherCmd"), nullptr);
-  EXPECT_EQ(DRXFindCommandCreator(nullptr), nullptr);
+  DRXCommandCreator found = DRXFindCommandCreator("DRXEngineTestCmd");
+  ASSERT_TRUE(found);
+  auto made = DRXAdopt(found(const_cast<char*>("Made")));
+  EXPECT_EQ(made->GetName(), "Made");
+  EXPECT_FALSE(DRXFindCommandCreator("DRXEngineOtherCmd"));
+  EXPECT_FALSE(DRXFindCommandCreator(nullptr));
   // A library that no module of the dictionary is: nothing is created.
   std::string why;
   EXPECT_EQ(DRXCreateCommandByName("DRXNoSuchCommandLibrary", "DRXEngineTestCmd", nullptr, &why), nullptr);

@@ -24,12 +24,11 @@ class TestModuleShapeCommand : public BLXCommandBase {
                     BLXSettingsFacet*&, BLXDashboardFacet*&, BLXSelectionFacet*&) override {}
 };
 
-DRXCommand* fctCreateBLXUITestShapeCmd(void* data) {
-  auto* adapter = static_cast<BLXCommandDefinitionBLIXAdapter*>(data);
-  return adapter ? new TestModuleShapeCommand(adapter) : nullptr;
+BLXCommandBase* fctCreateBLXUITestShapeCmd(BLXCommandDefinition* iDefinition) {
+  return DRXNew<TestModuleShapeCommand>(iDefinition);
 }
 
-const bool kTestShapeCommandRegistered = DRXRegisterCommandCreator("BLXUITestShapeCmd", fctCreateBLXUITestShapeCmd);
+const bool kTestShapeCommandRegistered = BLXRegisterCommandCreator("BLXUITestShapeCmd", fctCreateBLXUITestShapeCmd);
 
 class TestCommandModuleServer : public DRXBaseUnknown {
  public:
