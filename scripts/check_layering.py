@@ -20,6 +20,11 @@
 #   features/                         on the operator framework and support, and
 #                                     on the feature framework (features/support)
 #   inspection/<Deliverable>          on the platform, no other component
+#   commands/BLXCommandDefinitions    on the platform
+#   commands/support/framework        the interactive framework: on the platform, the
+#                                     feature framework's interfaces and the definitions
+#   commands/BLXUICommand             on the interactive framework
+#   commands/support/workbench        the product workbench: on the definitions
 #   commands/, examples/, bench/
 #   kernelutil/                       on the kernel only
 #
@@ -84,6 +89,17 @@ RULES = [
      "an exchange deliverable stands on the platform and the exchange options"),
     ("features/", ("platform/", "operators/framework/", "operators/support/", "features/"),
      "the feature models stand on the operator framework and support and on the feature framework, not on plug-ins"),
+    ("commands/BLXCommandDefinitions/", ("platform/", "commands/BLXCommandDefinitions/"),
+     "the command definitions stand on the platform"),
+    ("commands/support/framework/", ("platform/", "features/support/", "commands/BLXCommandDefinitions/",
+                                     "commands/support/framework/"),
+     "the interactive framework stands on the platform, the feature framework's interfaces and the definitions"),
+    ("commands/BLXUICommand/", ("platform/", "features/support/", "commands/BLXCommandDefinitions/",
+                                "commands/support/framework/", "commands/BLXUICommand/"),
+     "the state command stands on the interactive framework, below every concrete command"),
+    ("commands/support/workbench/", ("platform/", "commands/BLXCommandDefinitions/", "commands/support/workbench/",
+                                     "commands/support/framework/", "commands/BLXUICommand/"),
+     "the workbench stands on the definitions (its test module on the state command)"),
     ("inspection/", ("platform/", OWN),
      "an inspection component stands on the platform and includes no other component"),
     ("operators/creation/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),

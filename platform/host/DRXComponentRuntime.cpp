@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -39,6 +40,8 @@ struct RuntimeState {
   std::string dictionaryProblem;
   // Loaded modules (never unloaded) and their entries, per file.
   std::map<std::string, DRXGetClassObjectFunction> entries;
+  // Modules loaded by name (never unloaded).
+  std::set<std::string> loadedByName;
   std::string diagnostic;
   bool failNext = false;
   HRESULT failCode = E_FAIL;
@@ -301,6 +304,35 @@ HRESULT DRXCreateInstance(const CLSID& clsid, DRXBaseUnknown* /*outer*/, DWORD /
 
 DRXString DRXGetCreateInstanceDiagnostic() {
   return DRXString(State().diagnostic);
+}
+
+HRESULT DRXLoadModuleByName(const char* libraryName) {
+  if (!libraryName || !*libraryName) return E_INVALIDARG;
+  for (const char* c = libraryName; *c; ++c)
+    if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_' && *c != '-') return E_INVALIDARG;
+  RuntimeState& st = State();
+  LoadDictionary(st, DictionaryPath());
+  const std::string wanted = std::string("lib") + libraryName + ".so";
+  for (const auto& [clsid, file] : st.modules) {
+    const std::string::size_type slash = file.find_last_of('/');
+    if (file.substr(slash == std::string::npos ? 0 : slash + 1) != wanted) continue;
+    if (st.loadedByName.count(file)) return S_OK;
+    std::string why;
+    if (!CheckModuleFile(file, why)) {
+      st.diagnostic = "cannot load " + file + ": " + why;
+      return E_FAIL;
+    }
+    if (!::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      const char* error = ::dlerror();
+      st.diagnostic = "cannot load " + file + ": " + (error ? error : "unknown error");
+      return E_FAIL;
+    }
+    st.loadedByName.insert(file);
+    st.diagnostic.clear();
+    return S_OK;
+  }
+  st.diagnostic = std::string("no module is named ") + libraryName;
+  return E_FAIL;
 }
 
 bool DRXRegisterClassObject(const CLSID& clsid, DRXGetClassObjectFunction getClassObject) noexcept {

@@ -60,6 +60,15 @@ DRX_HOST_API HRESULT DRXCreateInstance(const CLSID& clsid, DRXBaseUnknown* outer
 // after a success).
 DRX_HOST_API DRXString DRXGetCreateInstanceDiagnostic();
 
+// Loads the module named `libraryName` (the file "lib<libraryName>.so" among the
+// modules of the module dictionary), so that its static initialisers run (they
+// register what the module serves by name, such as command creators). S_OK when it
+// is loaded (now or before); E_INVALIDARG for a null or empty name or one with
+// characters other than letters, digits, '_' and '-'; E_FAIL when no module of
+// the dictionary has that name or it cannot be loaded (see
+// DRXGetCreateInstanceDiagnostic). Modules are never unloaded.
+DRX_HOST_API HRESULT DRXLoadModuleByName(const char* libraryName);
+
 // Serves `clsid` from code already in the process, before the module dictionary
 // is consulted. The first registration of an identifier wins (false otherwise).
 DRX_HOST_API bool DRXRegisterClassObject(const CLSID& clsid, DRXGetClassObjectFunction getClassObject) noexcept;

@@ -54,3 +54,13 @@ void DRXFatalError(const char* text) {
   std::fflush(stderr);
   std::abort();
 }
+
+void DRXFatalError(const char* message, const char* text1, const char* text2, const char* text3, const char* source,
+                   int line) {
+  std::fprintf(stderr, "DRXFatalError: %s", message ? message : "");
+  for (const char* text : {text1, text2, text3})
+    if (text) std::fprintf(stderr, " [%s]", text);
+  std::fprintf(stderr, " (%s, %d)\n", source ? source : "", line);
+  std::fflush(stderr);
+  std::abort();
+}

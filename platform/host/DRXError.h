@@ -53,3 +53,7 @@ class DRX_HOST_API DRXError : public DRXBaseUnknown {
 
 // Writes "DRXFatalError: <text>" to the standard error stream and aborts.
 [[noreturn]] DRX_HOST_API void DRXFatalError(const char* text);
+// The full form: writes "DRXFatalError: <message> [<text1>] [<text2>] [<text3>]
+// (<source>, <line>)" (null texts left out) to the standard error stream and aborts.
+[[noreturn]] DRX_HOST_API void DRXFatalError(const char* message, const char* text1, const char* text2,
+                                             const char* text3, const char* source, int line);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -179,6 +180,29 @@ TEST_F(HostComponentModule, BrokenModuleEntries) {
   DictionaryOverride missing(testing::TempDir() + "/no-such.dict");
   void* out = nullptr;
   EXPECT_EQ(DRXCreateInstance(CLSID_DRXTestComponent, nullptr, 0, IID_DRXITestGreeter, &out), E_NOTIMPL);
+}
+
+TEST_F(HostComponentModule, LoadsAModuleOfTheDictionaryByItsName) {
+  const std::string path = ModulePath();
+  ASSERT_FALSE(path.empty());
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  ASSERT_EQ(name.rfind("lib", 0), 0u);
+  name = name.substr(3, name.size() - 6);  // lib<name>.so
+  EXPECT_EQ(DRXLoadModuleByName(name.c_str()), S_OK);
+  EXPECT_EQ(DRXLoadModuleByName(name.c_str()), S_OK);  // once loaded, loaded
+  EXPECT_EQ(DRXLoadModuleByName("NoSuchModuleAnywhere"), E_FAIL);
+  EXPECT_NE(DRXGetCreateInstanceDiagnostic().str().find("NoSuchModuleAnywhere"), std::string::npos);
+  for (const char* bad : {"", "../lib", "a/b", "a b", "x.so"}) EXPECT_EQ(DRXLoadModuleByName(bad), E_INVALIDARG) << bad;
+  EXPECT_EQ(DRXLoadModuleByName(nullptr), E_INVALIDARG);
+  // A file the dictionary names that is no loadable module.
+  const std::string folder = testing::TempDir() + "/" + std::to_string(::getpid()) + "-byname";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/libBrokenByName.so") << "not an ELF file";
+  DictionaryOverride dictionary(
+      WriteFile("byname.dict", "11111111-2222-3333-4444-555555555555 " + folder + "/libBrokenByName.so\n"));
+  EXPECT_EQ(DRXLoadModuleByName("BrokenByName"), E_FAIL);
+  EXPECT_NE(DRXGetCreateInstanceDiagnostic().str().find("cannot load"), std::string::npos);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -79,4 +79,9 @@ TEST(HostFatalError, StopsTheProcess) {
   EXPECT_DEATH(DRXFatalError("AssertionFailed:ipCmdDef != NULL"), "AssertionFailed:ipCmdDef != NULL");
 }
 
+TEST(HostFatalError, FullFormNamesTheTextsSourceAndLine) {
+  EXPECT_DEATH(DRXFatalError("AssertionFailed:x", nullptr, "second", nullptr, "Mod.m/src/File", 122),
+               "AssertionFailed:x \\[second\\] \\(Mod.m/src/File, 122\\)");
+}
+
 }  // namespace

@@ -1,0 +1,4 @@
+// Export mark of the BLXUICommand library.
+#pragma once
+
+#define BLX_UI_COMMAND_API __attribute__((visibility("default")))

@@ -1,0 +1,505 @@
+// The interactive framework's facets access, common base and eight bases.
+#include "BLXUIBases.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "BLXUITrace.h"
+#include "DRXPartModel.h"
+
+namespace {
+
+std::string UIArg(int value) {
+  // Appended piece by piece: GCC 12 warns wrongly (-Wrestrict) on "(" + std::string.
+  std::string text(1, '(');
+  text += std::to_string(value);
+  text += ')';
+  return text;
+}
+
+// The spec object behind a component handle, or null.
+DRXSpecObject* UISpecObjectOf(DRXBaseUnknown* object) {
+  return object ? dynamic_cast<DRXSpecObject*>(object->GetImpl()) : nullptr;
+}
+
+// The mode of a widget or manipulator change: the highest answer of the facets.
+int UIHighestMode(int a, int b) {
+  return std::max(a, b);
+}
+
+}  // namespace
+
+// ---- facets access ---------------------------------------------------------------
+
+BLXFacetsAccessAdapter::BLXFacetsAccessAdapter(BLXFeatureFacet* feature, BLXDisplayFacet* display,
+                                               BLXManipulatorFacet* manipulator, BLXPanelFacet* panel,
+                                               BLXParmFacet* parm, BLXSettingsFacet* settings,
+                                               BLXDashboardFacet* dashboard, BLXSelectionFacet* selection)
+    : facets_{feature, display, manipulator, panel, parm, settings, dashboard, selection} {}
+
+BLXFacetsAccessAdapter::~BLXFacetsAccessAdapter() {
+  for (BLXUIFacet* facet : Distinct()) delete facet;
+}
+
+std::vector<BLXUIFacet*> BLXFacetsAccessAdapter::Distinct() const {
+  std::vector<BLXUIFacet*> out;
+  for (BLXUIFacet* facet : facets_)
+    if (facet && std::find(out.begin(), out.end(), facet) == out.end()) out.push_back(facet);
+  return out;
+}
+
+// ---- common base -------------------------------------------------------------------
+
+BLXCommonBase::~BLXCommonBase() {
+  // Records not removed by CleanCommand (a command destroyed without cleaning).
+  for (BLXCallBackData*& record : records_)
+    if (command_) command_->RemoveCB(record);
+}
+
+void BLXCommonBase::AddFacetsAccess(BLXFacetsAccess* facets) {
+  facets_ = facets;
+}
+void BLXCommonBase::AddBasesAccess(BLXBasesAccess* bases) {
+  bases_ = bases;
+}
+
+void BLXCommonBase::AddStateCommand(BLXIStateCommandAccess* command) {
+  command_ = command;
+  if (facets_)
+    for (BLXUIFacet* facet : facets_->Distinct()) facet->SetCommand(command);
+}
+
+void BLXCommonBase::RunCB(BLXCallBackData* data) {
+  ++callbacksRun_;
+  Trace(std::string("RunCB") + UIArg(data ? data->callbackId : -1));
+}
+
+void BLXCommonBase::CleanCommand() {
+  Trace("CleanCommand");
+  for (BLXCallBackData*& record : records_)
+    if (command_) command_->RemoveCB(record);
+  records_.clear();
+}
+
+BLXCallBackData* BLXCommonBase::Subscribe(int id, DRXBaseUnknown* publisher, const char* event) {
+  if (!command_) return nullptr;
+  BLXCallBackData* record = command_->AddCB(this, id, publisher, event, nullptr);
+  if (record) records_.push_back(record);
+  return record;
+}
+
+void BLXCommonBase::Trace(const std::string& what) const {
+  BLXUITrace::Record(std::string(traceName_) + "." + what);
+}
+
+std::vector<BLXUIFacet*> BLXCommonBase::OwnFacets() const {
+  return facets_ ? facets_->Distinct() : std::vector<BLXUIFacet*>{};
+}
+
+std::vector<BLXUIFacet*> BLXCommonBase::AllFacets() const {
+  std::vector<BLXUIFacet*> out = OwnFacets();
+  BLXSubCommandHandler* handler = bases_ ? bases_->GetSubCommandHandler() : nullptr;
+  if (!handler) return out;
+  for (int i = 1; i <= handler->GetNumber(); ++i) {
+    BLXSubCommand* sub = handler->GetSubCommand(i);
+    BLXFacetsAccess* facets = sub ? sub->GetSubCommandFacets() : nullptr;
+    if (!facets) continue;
+    for (BLXUIFacet* facet : facets->Distinct())
+      if (std::find(out.begin(), out.end(), facet) == out.end()) out.push_back(facet);
+  }
+  return out;
+}
+
+DRXBaseUnknown* BLXCommonBase::GetFeature() const {
+  DRXStateCommand* host = command_ ? command_->GetHostCommand() : nullptr;
+  return host ? host->GiveMyFeature().get() : nullptr;
+}
+
+// ---- dashboard ---------------------------------------------------------------------
+
+BLXDashboardBase::~BLXDashboardBase() {
+  if (dashboard_) dashboard_->Release();
+}
+
+void BLXDashboardBase::Initialize(DRXEventSubscriber&) {
+  Trace("Initialize");
+  std::vector<int> items;
+  for (BLXUIFacet* facet : OwnFacets()) facet->GetDashboardItemsCore(items);
+  if (items.empty() || dashboard_) return;
+  dashboard_ = new BLXDashboard(items);
+  Subscribe(0, dashboard_, "DashboardChanged");
+}
+
+void BLXDashboardBase::Activate(BLXCommandDefinition*) {
+  Trace("Activate");
+}
+
+void BLXDashboardBase::CleanCommand() {
+  BLXCommonBase::CleanCommand();
+}
+
+// ---- display -----------------------------------------------------------------------
+
+void BLXDisplayBase::LocalDisplay() {
+  ++displays_;
+  Trace("LocalDisplay");
+}
+
+void BLXDisplayBase::CleanCommand() {
+  BLXCommonBase::CleanCommand();
+}
+
+// ---- feature -----------------------------------------------------------------------
+
+struct BLXFeatureBase::Snapshot {
+  DRXSpecObject_var feature;
+  bool created = false;
+  std::map<DRXSpecObject::AttrKey, DRXAttrValue> attributes;
+  std::vector<std::pair<DRXCkeParm_var, double>> parmValues;
+};
+
+void BLXFeatureBase::Initialize() {
+  Trace("Initialize");
+  DRXSpecObject* feature = UISpecObjectOf(GetFeature());
+  if (!feature) return;
+  start_ = std::make_shared<Snapshot>();
+  start_->feature = feature;
+  DRXStateCommand* host = GetStateCommand() ? GetStateCommand()->GetHostCommand() : nullptr;
+  start_->created = host && host->GetMode() == 1;
+  start_->attributes = feature->GetAttributes();
+  for (const auto& [key, value] : start_->attributes)
+    for (const DRXCkeParm_var& parm : value.parms)
+      if (parm) start_->parmValues.emplace_back(parm, parm->GetValue());
+}
+
+void BLXFeatureBase::SetDependentSelections() {
+  Trace("SetDependentSelections");
+}
+
+DRXBaseUnknown* BLXFeatureBase::GetGlobalUndoObject() {
+  Trace("GetGlobalUndoObject");
+  return nullptr;
+}
+
+void BLXFeatureBase::Cancel() {
+  Trace("Cancel");
+  if (!start_ || !start_->feature || start_->feature->IsRemoved()) return;
+  DRXSpecObject* feature = start_->feature.get();
+  if (start_->created) {
+    feature->Remove();
+  } else {
+    std::vector<DRXSpecObject::AttrKey> now;
+    for (const auto& [key, value] : feature->GetAttributes()) now.push_back(key);
+    for (const auto& key : now)
+      if (!start_->attributes.count(key)) feature->RemoveAttribute(key.component, key.type, key.index);
+    for (const auto& [key, value] : start_->attributes)
+      feature->SetAttribute(key.component, key.type, key.index, value);
+    // Parameters are shared objects: their values are put back in place.
+    for (const auto& [parm, value] : start_->parmValues) parm->SetValue(value);
+  }
+  start_.reset();
+}
+
+bool BLXFeatureBase::UpdateOKAction(const DRXBaseUnknown_var&) {
+  Trace("UpdateOKAction");
+  return true;
+}
+
+HRESULT BLXFeatureBase::PostProcessReplaceOperation() {
+  Trace("PostProcessReplaceOperation");
+  return postProcess_;
+}
+
+void BLXFeatureBase::Activate() {
+  Trace("Activate");
+}
+void BLXFeatureBase::Desactivate(DRXNotification*) {
+  Trace("Desactivate");
+}
+
+bool BLXFeatureBase::ApplyAction(bool request) {
+  Trace("ApplyAction" + UIArg(request));
+  if (FAILED(SetFeatureData())) return false;
+  if (DRXSpecObject* feature = UISpecObjectOf(GetFeature()))
+    if (FAILED(feature->Update())) return false;
+  bool ok = true;
+  for (BLXUIFacet* facet : AllFacets()) ok = facet->ApplyActionCore(request) && ok;
+  return ok;
+}
+
+void BLXFeatureBase::OkAction(bool applied) {
+  Trace("OkAction" + UIArg(applied));
+}
+
+HRESULT BLXFeatureBase::SetFeatureData() {
+  Trace("SetFeatureData");
+  for (BLXUIFacet* facet : AllFacets())
+    if (HRESULT rc = facet->SetFeatureDataCore(); FAILED(rc)) return rc;
+  return S_OK;
+}
+
+HRESULT BLXFeatureBase::GetFeatureData() {
+  Trace("GetFeatureData");
+  for (BLXUIFacet* facet : AllFacets())
+    if (HRESULT rc = facet->GetFeatureDataCore(); FAILED(rc)) return rc;
+  return S_OK;
+}
+
+void BLXFeatureBase::Refresh() {
+  Trace("Refresh");
+}
+
+// ---- manipulators --------------------------------------------------------------
+
+BLXManipulatorBase::~BLXManipulatorBase() {
+  delete handler_;
+}
+
+void BLXManipulatorBase::CleanManipulators(int mask) {
+  Trace("CleanManipulators" + UIArg(mask));
+  if (handler_) handler_->Remove(mask);
+}
+
+void BLXManipulatorBase::CreateManipulators(int mask) {
+  Trace("CreateManipulators" + UIArg(mask));
+  if (!handler_) handler_ = new BLXManipulatorHandler();
+  handler_->Remove(mask);
+  for (BLXUIFacet* facet : AllFacets()) facet->CreateManipulatorsCore(mask, *handler_);
+}
+
+void BLXManipulatorBase::UpdateManipulators(int mask) {
+  Trace("UpdateManipulators" + UIArg(mask));
+  if (!handler_) return;
+  for (BLXUIFacet* facet : AllFacets()) facet->UpdateManipulatorsCore(mask, *handler_);
+}
+
+void BLXManipulatorBase::RefreshAllManipulators() {
+  Trace("RefreshAllManipulators");
+  if (!handler_ || !GetStateCommand()) return;
+  const bool visible = GetStateCommand()->GetGlobalManipulatorVisibility();
+  const bool sensitive = GetStateCommand()->GetGlobalManipulatorSensitivity();
+  for (BLXManipulator* m : handler_->GetManipulators()) {
+    m->SetVisible(visible);
+    m->SetSensitive(sensitive);
+  }
+}
+
+void BLXManipulatorBase::GetListOfAllManipulators(std::vector<DRXBaseUnknown*>& list) const {
+  if (!handler_) return;
+  for (BLXManipulator* m : handler_->GetManipulators()) list.push_back(m);
+}
+
+void BLXManipulatorBase::CleanCommand() {
+  BLXCommonBase::CleanCommand();
+  if (handler_) handler_->Remove(~0);
+}
+
+void BLXManipulatorBase::ApplyMode(int mode) {
+  if (!GetStateCommand()) return;
+  if (mode == 1) GetStateCommand()->SimulateApply(false, 2);
+  if (mode == 2) GetStateCommand()->SimulateApply(true, 2);
+}
+
+bool BLXManipulatorBase::Drag(int index, double length, int detail) {
+  BLXManipulator* m = handler_ ? handler_->Get(index) : nullptr;
+  if (!m || !m->IsSensitive()) return false;
+  if (DRXCkeParm* parm = m->GetDrivenParameter(); parm && m->GetScale() != 0.0) parm->SetValue(length / m->GetScale());
+  int mode = 0;
+  for (BLXUIFacet* facet : AllFacets()) mode = UIHighestMode(mode, facet->ManipCBCore(37, m, detail));
+  // Drag details: 0 starts a drag, 2 is a step (previewed), 1 ends it (the facets' mode).
+  if (detail == 2 && mode > 0 && GetStateCommand()) GetStateCommand()->SimulateApply(false, 0);
+  if (detail == 1) ApplyMode(mode);
+  return true;
+}
+
+bool BLXManipulatorBase::Click(int index) {
+  BLXManipulator* m = handler_ ? handler_->Get(index) : nullptr;
+  if (!m || !m->IsSensitive()) return false;
+  int mode = 0;
+  for (BLXUIFacet* facet : AllFacets()) mode = UIHighestMode(mode, facet->ManipCBCore(38, m, 0));
+  ApplyMode(mode);
+  return true;
+}
+
+bool BLXManipulatorBase::ContextMenu(int index, int item) {
+  BLXManipulator* m = handler_ ? handler_->Get(index) : nullptr;
+  if (!m || item < 0 || item >= static_cast<int>(m->menu.size())) return false;
+  int mode = 0;
+  for (BLXUIFacet* facet : AllFacets()) mode = UIHighestMode(mode, facet->ManipContextCBCore(m, item));
+  ApplyMode(mode);
+  return true;
+}
+
+// ---- panel -----------------------------------------------------------------------
+
+void BLXPanelBase::Initialize() {
+  Trace("Initialize");
+  if (panel_) {
+    for (const auto& [id, widget] : panel_->GetWidgets()) {
+      const int widgetId = id;
+      for (const char* notification : {"Modify", "Select", "Activate"})
+        widget->AddAnalyseNotificationCB(widget, notification,
+                                         [this, widgetId](DRXDialog*, long) { WidgetChanged(widgetId); });
+    }
+  }
+  for (BLXUIFacet* facet : AllFacets())
+    if (FAILED(facet->GetFeatureDataCore())) break;
+  BLXSettingsBase* settings = GetBasesAccess() ? GetBasesAccess()->GetSettingsBase() : nullptr;
+  for (BLXUIFacet* facet : AllFacets()) facet->LoadSettingsCore(settings ? settings->GetSettings() : nullptr);
+  for (BLXUIFacet* facet : AllFacets()) facet->SetDependentWidgetsCore();
+}
+
+void BLXPanelBase::SetDependentWidgets() {
+  Trace("SetDependentWidgets");
+  for (BLXUIFacet* facet : AllFacets()) facet->SetDependentWidgetsCore();
+}
+
+bool BLXPanelBase::ComputeOKSensitivity() {
+  Trace("ComputeOKSensitivity");
+  return GetFeature() != nullptr;
+}
+
+bool BLXPanelBase::ComputeAPPLYSensitivity() {
+  Trace("ComputeAPPLYSensitivity");
+  DRXBaseUnknown* feature = GetFeature();
+  if (!feature) return false;
+  DRXSpecObject* spec = UISpecObjectOf(feature);
+  return !spec || !spec->IsUpToDate();
+}
+
+void BLXPanelBase::CleanCommand() {
+  BLXCommonBase::CleanCommand();
+  cleaned_ = true;
+}
+
+void BLXPanelBase::WidgetChanged(int id) {
+  if (cleaned_ || !GetStateCommand()) return;
+  Trace("WidgetChanged" + UIArg(id));
+  if (BLXParmBase* parms = GetBasesAccess() ? GetBasesAccess()->GetParmBase() : nullptr) parms->TakeTypedValue(id);
+  int mode = 0;
+  for (BLXUIFacet* facet : AllFacets()) mode = UIHighestMode(mode, facet->PanelCBCore(id));
+  if (panel_ && panel_->IsAutoApply(id))
+    GetStateCommand()->SimulateApply(true, 1);
+  else if (mode == 1)
+    GetStateCommand()->SimulateApply(false, 2);
+  else if (mode == 2)
+    GetStateCommand()->SimulateApply(true, 2);
+}
+
+// ---- parameters --------------------------------------------------------------------
+
+void BLXParmBase::Initialize() {
+  Trace("Initialize");
+  bound_.clear();
+  BLXSubPanel* panel =
+      GetBasesAccess() && GetBasesAccess()->GetPanelBase() ? GetBasesAccess()->GetPanelBase()->GetPanel() : nullptr;
+  for (BLXUIFacet* facet : AllFacets()) {
+    const int n = facet->NParmsToBeHandled();
+    for (int i = 0; i < n; ++i) {
+      DRXCkeParm* parm = nullptr;
+      int widget = -1;
+      if (FAILED(facet->GetParmDescriptionCore(i, parm, widget)) || !parm) continue;
+      bound_.emplace_back(widget, DRXCkeParm_var(parm));
+      if (auto* editor = panel ? dynamic_cast<DRXDlgEditor*>(panel->GetWidget(widget)) : nullptr)
+        editor->SetText(DRXUnicodeString(parm->GetValueText()));
+    }
+  }
+}
+
+void BLXParmBase::InitializeCallbacks() {
+  Trace("InitializeCallbacks");
+  for (const auto& [widget, parm] : bound_) Subscribe(widget, parm.get(), "ParmChanged");
+}
+
+void BLXParmBase::CleanCommand() {
+  BLXCommonBase::CleanCommand();
+  bound_.clear();
+}
+
+DRXCkeParm* BLXParmBase::GetBoundParameter(int id) const {
+  for (const auto& [widget, parm] : bound_)
+    if (widget == id) return parm.get();
+  return nullptr;
+}
+
+namespace {
+
+// A typed value in mm ("12", "12mm", "-3.5 mm"); false for anything else.
+bool UIReadTypedValue(const std::string& text, double& value) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  value = std::strtod(begin, &end);
+  if (end == begin || !std::isfinite(value)) return false;
+  std::string rest(end);
+  rest.erase(std::remove(rest.begin(), rest.end(), ' '), rest.end());
+  return rest.empty() || rest == "mm";
+}
+
+}  // namespace
+
+bool BLXParmBase::TypeValue(int id, const std::string& text) {
+  double value = 0.0;
+  if (!GetBoundParameter(id) || !UIReadTypedValue(text, value)) return false;
+  BLXSubPanel* panel =
+      GetBasesAccess() && GetBasesAccess()->GetPanelBase() ? GetBasesAccess()->GetPanelBase()->GetPanel() : nullptr;
+  auto* editor = panel ? dynamic_cast<DRXDlgEditor*>(panel->GetWidget(id)) : nullptr;
+  if (!editor) return false;
+  editor->SetText(DRXUnicodeString(text));
+  editor->Fire("Modify");
+  return true;
+}
+
+bool BLXParmBase::TakeTypedValue(int id) {
+  DRXCkeParm* parm = GetBoundParameter(id);
+  BLXSubPanel* panel =
+      GetBasesAccess() && GetBasesAccess()->GetPanelBase() ? GetBasesAccess()->GetPanelBase()->GetPanel() : nullptr;
+  auto* editor = panel ? dynamic_cast<DRXDlgEditor*>(panel->GetWidget(id)) : nullptr;
+  double value = 0.0;
+  if (!parm || !editor || !UIReadTypedValue(editor->GetText().str(), value)) return false;
+  // Lengths are typed in mm and held in m; other parameters as typed.
+  const DRXCkeParmDictionary* dictionary = DRXCkeParmDictionary::Get();
+  const bool length = dictionary && parm->GetType() && parm->GetType()->IsAKindOf(dictionary->GetLengthType());
+  if (FAILED(parm->SetValue(length ? value / 1000.0 : value))) return false;
+  Trace("TakeTypedValue(" + std::to_string(id) + ")");
+  DRXEventSubscriber::Publish(parm, "ParmChanged", nullptr);
+  return true;
+}
+
+// ---- settings ----------------------------------------------------------------------
+
+void BLXSettingsBase::Initialize(const DRXString& name) {
+  Trace("Initialize(" + name.str() + ")");
+  repository_ = DRXSettingRepository::GetRepository(name.c_str());
+}
+
+void BLXSettingsBase::SaveSettings(bool all) {
+  Trace("SaveSettings" + UIArg(all));
+}
+
+HRESULT BLXSettingsBase::SaveRepository() {
+  Trace("SaveRepository");
+  return repository_ ? repository_->SaveRepository() : E_FAIL;
+}
+
+// ---- sub-commands ------------------------------------------------------------------
+
+BLXSubCommandHandler::~BLXSubCommandHandler() {
+  for (BLXSubCommand* sub : subCommands_) delete sub;
+}
+
+void BLXSubCommandHandler::Attach(BLXSubCommand* subCommand) {
+  if (subCommand) subCommands_.push_back(subCommand);
+}
+
+BLXSubCommand* BLXSubCommandHandler::GetSubCommand(int i) const {
+  if (i < 1 || i > GetNumber()) return nullptr;
+  return subCommands_[i - 1];
+}
+
+BLXSubCommand* BLXSubCommandHandler::GetSubCommandByID(int id) const {
+  for (BLXSubCommand* sub : subCommands_)
+    if (sub->GetSubCommandID() == id) return sub;
+  return nullptr;
+}

@@ -1,0 +1,125 @@
+// Panels, selector widget, warning dialog, dashboard and manipulators of the
+// interactive framework.
+#include "BLXUIPanels.h"
+
+#include <algorithm>
+
+#include "BLXUIBases.h"
+#include "DRXCommand.h"
+
+DRX_IMPLEMENT_CLASS(BLXDashboard, DRXBaseUnknown)
+DRX_IMPLEMENT_CLASS(BLXManipulator, DRXBaseUnknown)
+
+BLXMainPanelBase::BLXMainPanelBase(BLXIStateCommandAccess* command, const char* name, std::uint32_t layout,
+                                   bool useApply)
+    : DRXDlgDialog(DRXCommandEngine::GetApplicationWindow(), name),
+      command_(command),
+      layout_(layout),
+      useApply_(useApply) {}
+
+void BLXMainPanelBase::SetOKSensitivity(int sensitivity) {
+  ++sets_;
+  ok_ = sensitivity;
+}
+
+void BLXMainPanelBase::SetApplySensitivity(int sensitivity) {
+  ++sets_;
+  apply_ = sensitivity;
+}
+
+DRXString BLXMainPanelBase::GetResourceFilename(int level) const {
+  return level <= 0 ? DRXString("BLXMainPanelBase") : DRXDlgDialog::GetResourceFilename(level - 1);
+}
+
+BLXSubPanel::BLXSubPanel(DRXDialog* parent, const char* name) : DRXDlgFrame(parent, name) {}
+
+bool BLXSubPanel::AddWidget(int id, DRXDialog* widget, bool autoApply) {
+  if (!widget || widgets_.count(id)) return false;
+  widgets_[id] = widget;
+  if (autoApply) autoApply_.push_back(id);
+  return true;
+}
+
+DRXDialog* BLXSubPanel::GetWidget(int id) const {
+  auto it = widgets_.find(id);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+int BLXSubPanel::FindWidgetId(const char* name) const {
+  for (const auto& [id, widget] : widgets_)
+    if (name && widget->GetName() == name) return id;
+  return -1;
+}
+
+bool BLXSubPanel::IsAutoApply(int id) const {
+  return std::find(autoApply_.begin(), autoApply_.end(), id) != autoApply_.end();
+}
+
+BLXSelectorWidget::BLXSelectorWidget(DRXDialog* parent, const char* name) : DRXDlgMultiList(parent, name) {
+  const DRXUnicodeString title("Objects");
+  SetColumnTitles(1, &title);
+}
+
+void BLXSelectorWidget::SelectorCB(BLXCallBackData*) {
+  ++callbacks_;
+}
+
+namespace {
+std::vector<BLXWarningDialog::Shown>& WarningsShown() {
+  static std::vector<BLXWarningDialog::Shown> shown;
+  return shown;
+}
+}  // namespace
+
+void BLXWarningDialog::Show(const char* name, const DRXUnicodeString& title, const DRXUnicodeString& message,
+                            const DRXUnicodeString& detail, int style) {
+  WarningsShown().push_back({name ? name : "", title.str(), message.str(), detail.str(), style});
+}
+const std::vector<BLXWarningDialog::Shown>& BLXWarningDialog::GetShown() {
+  return WarningsShown();
+}
+void BLXWarningDialog::ClearShown() {
+  WarningsShown().clear();
+}
+
+bool BLXDashboard::SetItemState(int item, bool on) {
+  if (std::find(items_.begin(), items_.end(), item) == items_.end()) return false;
+  states_[item] = on;
+  return true;
+}
+
+bool BLXDashboard::GetItemState(int item) const {
+  auto it = states_.find(item);
+  return it != states_.end() && it->second;
+}
+
+bool BLXDashboardSupport::GetState(const BLXDashboard* dashboard, int item) {
+  return dashboard && dashboard->GetItemState(item);
+}
+
+BLXManipulator::BLXManipulator(int kind, const DRXMathPoint& origin, const DRXMathVector& direction, double scale,
+                               DRXCkeParm* driven)
+    : kind_(kind), origin_(origin), direction_(direction), scale_(scale), driven_(driven) {}
+
+BLXManipulatorHandler::~BLXManipulatorHandler() {
+  for (BLXManipulator* m : manipulators_) m->Release();
+}
+
+void BLXManipulatorHandler::Add(BLXManipulator* manipulator) {
+  if (!manipulator) return;
+  manipulator->AddRef();
+  manipulators_.push_back(manipulator);
+}
+
+void BLXManipulatorHandler::Remove(int mask) {
+  auto keep = std::stable_partition(manipulators_.begin(), manipulators_.end(), [&](BLXManipulator* m) {
+    return m->GetKind() < 0 || m->GetKind() > 30 || !(mask & (1 << m->GetKind()));
+  });
+  for (auto it = keep; it != manipulators_.end(); ++it) (*it)->Release();
+  manipulators_.erase(keep, manipulators_.end());
+}
+
+BLXManipulator* BLXManipulatorHandler::Get(int index) const {
+  if (index < 0 || index >= static_cast<int>(manipulators_.size())) return nullptr;
+  return manipulators_[index];
+}

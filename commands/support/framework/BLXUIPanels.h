@@ -1,0 +1,169 @@
+// Panels and other dialog objects of the interactive framework: the main
+// panel of a command (OK and Apply sensitivity), sub-panels that number their
+// widgets, the selector widget, the warning dialog (recorded), the dashboard
+// and the manipulators with their handler.
+//
+// Choices callers rely on:
+//   - sensitivity 8 enabled, 16 disabled; the main panel starts with both buttons enabled;
+//   - a sub-panel's widgets are children of the sub-panel, addressed by the
+//     number the command's panel gives them and found by name by drivers;
+//   - dashboard items are numbered by the caller; 20 to 22 are the apply-mode
+//     items, whose "on" state lets GetApplyModeValue decide (0 apply, 1 apply on
+//     request, other values preview);
+//   - manipulator events: 37 drag, 38 click; drag details: 1 end of a drag,
+//     2 a drag step, 0 the start of a drag.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BLXUIFrameworkExport.h"
+#include "DRXBaseUnknown.h"
+#include "DRXCkeParm.h"
+#include "DRXDialog.h"
+#include "DRXMath.h"
+
+class BLXIStateCommandAccess;
+
+// The main panel of a command; its parent is the host's application window.
+class BLX_UI_FRAMEWORK_API BLXMainPanelBase : public DRXDlgDialog {
+ public:
+  BLXMainPanelBase(BLXIStateCommandAccess* command, const char* name, std::uint32_t layout, bool useApply);
+  const char* GetKind() const override { return "BLXMainPanelBase"; }
+  BLXIStateCommandAccess* GetCommand() const noexcept { return command_; }
+  std::uint32_t GetLayout() const noexcept { return layout_; }
+  bool UsesApply() const noexcept { return useApply_; }
+  int GetOKSensitivity() const noexcept { return ok_; }
+  void SetOKSensitivity(int sensitivity);
+  int GetApplySensitivity() const noexcept { return apply_; }
+  void SetApplySensitivity(int sensitivity);
+  // Calls of the two setters (tests check that unchanged values are not set again).
+  int GetSensitivitySetCount() const noexcept { return sets_; }
+  DRXString GetResourceFilename(int level) const override;
+
+ private:
+  BLXIStateCommandAccess* command_;
+  std::uint32_t layout_;
+  bool useApply_;
+  int ok_ = DRXDlgSensitive, apply_ = DRXDlgSensitive;
+  int sets_ = 0;
+};
+
+// A command's own panel inside the main panel, with numbered widgets.
+class BLX_UI_FRAMEWORK_API BLXSubPanel : public DRXDlgFrame {
+ public:
+  BLXSubPanel(DRXDialog* parent, const char* name);
+  const char* GetKind() const override { return "BLXSubPanel"; }
+  // Numbers `widget` (a child of this panel); an auto-apply widget applies at
+  // each change. False for a null widget or a number already given.
+  bool AddWidget(int id, DRXDialog* widget, bool autoApply = false);
+  DRXDialog* GetWidget(int id) const;
+  // The number of the widget named `name`, or -1.
+  int FindWidgetId(const char* name) const;
+  bool IsAutoApply(int id) const;
+  const std::map<int, DRXDialog*>& GetWidgets() const noexcept { return widgets_; }
+
+ private:
+  std::map<int, DRXDialog*> widgets_;
+  std::vector<int> autoApply_;
+};
+
+// A list of selected objects that a selection state fills.
+class BLX_UI_FRAMEWORK_API BLXSelectorWidget : public DRXDlgMultiList {
+ public:
+  BLXSelectorWidget(DRXDialog* parent, const char* name);
+  const char* GetKind() const override { return "BLXSelectorWidget"; }
+  // Called with the record of a callback registered for the widget.
+  virtual void SelectorCB(struct BLXCallBackData* data);
+  int GetCallbackCount() const noexcept { return callbacks_; }
+
+ private:
+  int callbacks_ = 0;
+};
+
+// Warnings shown to the designer; each display is recorded with its texts,
+// style and name and returns at once.
+class BLX_UI_FRAMEWORK_API BLXWarningDialog {
+ public:
+  struct Shown {
+    std::string name;
+    std::string title, message, detail;
+    int style;
+  };
+  static void Show(const char* name, const DRXUnicodeString& title, const DRXUnicodeString& message,
+                   const DRXUnicodeString& detail, int style);
+  static const std::vector<Shown>& GetShown();
+  static void ClearShown();
+};
+
+// The dashboard of a command: items with an on/off state and the apply mode.
+class BLX_UI_FRAMEWORK_API BLXDashboard : public DRXBaseUnknown {
+  DRX_DECLARE_CLASS(BLXDashboard)
+ public:
+  explicit BLXDashboard(std::vector<int> items) : items_(std::move(items)) {}
+  const std::vector<int>& GetItems() const noexcept { return items_; }
+  // False for an item the dashboard does not have.
+  bool SetItemState(int item, bool on);
+  bool GetItemState(int item) const;
+  int GetApplyModeValue() const noexcept { return applyMode_; }
+  void SetApplyModeValue(int value) noexcept { applyMode_ = value; }
+
+ private:
+  std::vector<int> items_;
+  std::map<int, bool> states_;
+  int applyMode_ = 0;
+};
+
+class BLX_UI_FRAMEWORK_API BLXDashboardSupport {
+ public:
+  // The item's state; false without dashboard or item.
+  static bool GetState(const BLXDashboard* dashboard, int item);
+};
+
+// A manipulator: an arrow at a point that drives one parameter (value = signed
+// length along the arrow / scale).
+class BLX_UI_FRAMEWORK_API BLXManipulator : public DRXBaseUnknown {
+  DRX_DECLARE_CLASS(BLXManipulator)
+ public:
+  BLXManipulator(int kind, const DRXMathPoint& origin, const DRXMathVector& direction, double scale,
+                 DRXCkeParm* driven);
+  int GetKind() const noexcept { return kind_; }
+  const DRXMathPoint& GetOrigin() const noexcept { return origin_; }
+  const DRXMathVector& GetDirection() const noexcept { return direction_; }
+  double GetScale() const noexcept { return scale_; }
+  DRXCkeParm* GetDrivenParameter() const noexcept { return driven_; }
+  void SetVisible(bool visible) noexcept { visible_ = visible; }
+  bool IsVisible() const noexcept { return visible_; }
+  void SetSensitive(bool sensitive) noexcept { sensitive_ = sensitive; }
+  bool IsSensitive() const noexcept { return sensitive_; }
+  // Context menu items offered by the manipulator.
+  std::vector<std::string> menu;
+
+ private:
+  int kind_;
+  DRXMathPoint origin_;
+  DRXMathVector direction_;
+  double scale_;
+  DRXCkeParm_var driven_;
+  bool visible_ = true, sensitive_ = true;
+};
+
+// The manipulators of a command (one reference each).
+class BLX_UI_FRAMEWORK_API BLXManipulatorHandler {
+ public:
+  BLXManipulatorHandler() = default;
+  ~BLXManipulatorHandler();
+  BLXManipulatorHandler(const BLXManipulatorHandler&) = delete;
+  BLXManipulatorHandler& operator=(const BLXManipulatorHandler&) = delete;
+  // Takes a reference.
+  void Add(BLXManipulator* manipulator);
+  // Removes the manipulators whose kind is in `mask` (bit 1 << kind).
+  void Remove(int mask);
+  const std::vector<BLXManipulator*>& GetManipulators() const noexcept { return manipulators_; }
+  BLXManipulator* Get(int index) const;
+
+ private:
+  std::vector<BLXManipulator*> manipulators_;
+};

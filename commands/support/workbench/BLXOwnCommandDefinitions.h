@@ -1,0 +1,51 @@
+// Definitions of the product's own commands that the workbench offers: each
+// names its command class, panel and library through one base name.
+//
+//   BLXCLAShapeSurfaceOffset2Def    BLXCLAShapeSurfaceOffset2Cmd     in BLXCLAShpUISurfaceOffset2   mode 2
+//   BLXCLAShapePatchFromCurves2Def  BLXCLAShapePatchFromCurves2Cmd   in BLXCLAShpUIPatchFromCurves2 mode 2
+//   BLXCLADiagHeadImpactDef         BLXCLADiagHeadImpactCmd          in BLXCLADiaUIHeadImpact       mode 1
+//
+// The two mode-2 commands read the associativity settings "BLXCLAShpAss".
+#pragma once
+
+#include "BLXCommandDefinition.h"
+#include "BLXWorkbenchExport.h"
+
+// An own command of the shape workbench: name, prefixes and mode given at construction.
+class BLX_WORKBENCH_API BLXOwnCommandDefinition : public BLXCommandDefinitionBLIXAdapter {
+  DRX_DECLARE_CLASS(BLXOwnCommandDefinition)
+ public:
+  BLXOwnCommandDefinition(const DRXISpecObject_var& objectToEdit, const char* name, const char* classPrefix,
+                          const char* libraryPrefix, FeatureCreationMode mode);
+  DRXString GetName() override { return DRXString(name_); }
+  DRXString GetClassNamePrefix() override { return DRXString(classPrefix_); }
+  DRXString GetLibraryNamePrefix() override { return DRXString(libraryPrefix_); }
+  FeatureCreationMode GetFeatureCreationMode() override { return mode_; }
+
+ protected:
+  DRXString GetAssociativitySettingsRepositoryName() const override;
+
+ private:
+  const char* name_;
+  const char* classPrefix_;
+  const char* libraryPrefix_;
+  FeatureCreationMode mode_;
+};
+
+class BLX_WORKBENCH_API BLXCLAShapeSurfaceOffset2Def : public BLXOwnCommandDefinition {
+  DRX_DECLARE_CLASS(BLXCLAShapeSurfaceOffset2Def)
+ public:
+  explicit BLXCLAShapeSurfaceOffset2Def(const DRXISpecObject_var& objectToEdit = nullptr);
+};
+
+class BLX_WORKBENCH_API BLXCLAShapePatchFromCurves2Def : public BLXOwnCommandDefinition {
+  DRX_DECLARE_CLASS(BLXCLAShapePatchFromCurves2Def)
+ public:
+  explicit BLXCLAShapePatchFromCurves2Def(const DRXISpecObject_var& objectToEdit = nullptr);
+};
+
+class BLX_WORKBENCH_API BLXCLADiagHeadImpactDef : public BLXOwnCommandDefinition {
+  DRX_DECLARE_CLASS(BLXCLADiagHeadImpactDef)
+ public:
+  explicit BLXCLADiagHeadImpactDef(const DRXISpecObject_var& objectToEdit = nullptr);
+};
