@@ -73,6 +73,8 @@ HRESULT BLXFeatureFactory::CreateFeature(const GUID& majorComponent, DRXBaseUnkn
     made->Remove();
     return E_FAIL;
   }
+  // The type's own defaults; their failures are the type's to report.
+  if (auto* base = dynamic_cast<BLXFeatureAttributeBase*>(access.get())) base->SetSubFeatureDefaults();
   // A type whose library asks for it gives a multi-selection under the insertion object.
   if (BLXGSMMultiSelTest test = BLXFindGSMMultiSelTest(lateType); test && test(made)) {
     DRXSpecObject* multiSel = BLXMakeGSMMultiSel(made);
