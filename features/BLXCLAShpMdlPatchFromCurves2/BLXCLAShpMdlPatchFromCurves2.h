@@ -126,3 +126,28 @@ class BLX_SHP_MDL_PATCH_FROM_CURVES2_API BLXEPatchFromCurves2Property : public B
   const bool* default_bool_values_as_array(short, short) const override;
   HRESULT ConvertToHeadVersion(short major, short minor, std::vector<int>& bools) override;
 };
+
+// The build: the operator runs on the prepared edges (the first "EdgeCount",
+// at most 4), their supports and the per-edge flags; the corner results are
+// written whatever the run state, the edge results and "ResAlternative" only
+// after a clean run.
+class BLX_SHP_MDL_PATCH_FROM_CURVES2_API BLXEPatchFromCurves2Build : public BLXFeatureBuildBase {
+ public:
+  using BLXFeatureBuildBase::BLXFeatureBuildBase;
+  GUID GetAlgorithmId() override;
+  DRXError* ComputeResult(DRXBaseUnknown* feature, DRXBaseUnknown* geoFactory, DRXTopData* topData, BLXBody_var& result,
+                          void** extra) override;
+  HRESULT ListBuildInputs(DRXBaseUnknown* feature, std::vector<DRXSpecObject*>& inputs) override;
+};
+
+// Modelling type 7; the result's faces; no count pair; the continuity codes
+// (prepared continuity + 1) of edges 1, 2, 3, 4 answered in c, b, d, a.
+class BLX_SHP_MDL_PATCH_FROM_CURVES2_API BLXEPatchFromCurves2FeatureModelingInspection
+    : public DRXExtension<BLXIFeatureModelingInspection> {
+ public:
+  using DRXExtension<BLXIFeatureModelingInspection>::DRXExtension;
+  HRESULT GetFeatureModelingType(int& type) override;
+  HRESULT GetResultFaces(int& count, BLXListOfCells* faces) override;
+  HRESULT GetCountPair(int& first, int& second) override;
+  HRESULT GetEdgeContinuities(int& a, int& b, int& c, int& d) override;
+};

@@ -282,6 +282,9 @@ bool RegisterPatchFromCurves2() {
   BLXRegisterFeatureExtension(t, IID_BLXIDeviation, BLXCreateExtension<BLXTieDeviation<Pfc2>>);
   BLXRegisterFeatureExtension(t, IID_BLXITopologyValues, BLXCreateExtension<BLXTieTopologyValues<Pfc2>>);
   BLXRegisterFeatureExtension(t, IID_BLXIPropertyAccess, BLXCreateExtension<BLXEPatchFromCurves2Property>);
+  BLXRegisterFeatureExtension(t, IID_DRXIBuild, BLXCreateExtension<BLXEPatchFromCurves2Build>);
+  BLXRegisterFeatureExtension(t, IID_BLXIFeatureModelingInspection,
+                              BLXCreateExtension<BLXEPatchFromCurves2FeatureModelingInspection>);
   return BLXRegisterFeatureLateType(t, IID_BLXIPatchFromCurves2);
 }
 

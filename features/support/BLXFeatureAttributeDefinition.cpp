@@ -34,6 +34,7 @@ DRX_IMPLEMENT_INTERFACE(BLXIPrepareCurves, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(BLXIPrepareSurfaces, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(BLXITopologyValues, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(DRXIReplacable, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(BLXIFeatureModelingInspection, DRXBaseUnknown)
 
 namespace {
 constexpr const char* kSource = "BLXFeatureAttributeDefinition";

@@ -29,6 +29,7 @@
 
 class BLXFeatureAttributeDefinitionComponent;
 class BLXUtlAlgorithmVersion;
+class KorBrEntity;
 
 using BLXListOfInt = std::vector<int>;
 using BLXListOfDouble = std::vector<double>;
@@ -257,6 +258,21 @@ class BLX_FEATURE_ITF_API BLXITopologyValues : public DRXBaseUnknown {
   virtual HRESULT SetTopologyValue(Specification specification, double value) = 0;
 };
 DRX_DECLARE_HANDLE(BLXITopologyValues)
+
+// Questions of the product's feature-modelling tools about a feature: its
+// modelling type, the face cells of its result (kernel faces of the result
+// body, in the modeller's cell order), a count pair, and the continuity codes
+// of its edges.
+using BLXListOfCells = std::vector<const KorBrEntity*>;
+class BLX_FEATURE_ITF_API BLXIFeatureModelingInspection : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXIFeatureModelingInspection)
+ public:
+  virtual HRESULT GetFeatureModelingType(int& type) = 0;
+  virtual HRESULT GetResultFaces(int& count, BLXListOfCells* faces) = 0;
+  virtual HRESULT GetCountPair(int& first, int& second) = 0;
+  virtual HRESULT GetEdgeContinuities(int& a, int& b, int& c, int& d) = 0;
+};
+DRX_DECLARE_HANDLE(BLXIFeatureModelingInspection)
 
 // Whether an object of a feature may be replaced by another.
 class BLX_FEATURE_ITF_API DRXIReplacable : public DRXBaseUnknown {

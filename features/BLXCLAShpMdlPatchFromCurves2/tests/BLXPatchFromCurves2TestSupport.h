@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "BLXCLAShpMdlPatchFromCurves2.h"
 #include "BLXPrepareFeatures.h"
@@ -90,6 +93,19 @@ class Part {
   std::unique_ptr<KorCgSplineSurface> surface_;
   DRXSpecObject* support_ = nullptr;
   DRXSpecObject* curves_[4] = {};
+};
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/blxpfc2XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+  }
+  ~TempFolder() { std::filesystem::remove_all(folder_); }
+  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+
+ private:
+  std::string folder_;
 };
 
 inline BLXIAttributeAccess_var Access(DRXSpecObject* feature) {
