@@ -19,7 +19,8 @@
 #   exchange/<Deliverable>            on the platform and the exchange options
 #   features/                         on the operator framework and support, and
 #                                     on the feature framework (features/support)
-#   inspection/<Deliverable>          on the platform, no other component
+#   inspection/<Deliverable>          on the platform and the feature framework (features/support),
+#                                     no other component
 #   commands/, examples/, bench/
 #   kernelutil/                       on the kernel only
 #
@@ -84,8 +85,9 @@ RULES = [
      "an exchange deliverable stands on the platform and the exchange options"),
     ("features/", ("platform/", "operators/framework/", "operators/support/", "features/"),
      "the feature models stand on the operator framework and support and on the feature framework, not on plug-ins"),
-    ("inspection/", ("platform/", OWN),
-     "an inspection component stands on the platform and includes no other component"),
+    ("inspection/", ("platform/", "features/support/", OWN),
+     "an inspection component stands on the platform and the feature framework's interfaces, and includes no "
+     "other component"),
     ("operators/creation/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),
      "a plug-in stands on the frame and includes no other plug-in"),
     ("operators/modification/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),
