@@ -184,6 +184,52 @@ TEST(PatchFromCurves2Build, EdgesBeyondTheEdgeCountAreNotRead) {
               Parm(feature, A::G0DeviationEdge1 + i) + 1e-6);
 }
 
+TEST(PatchFromCurves2Build, TheLargestGapOfTheEdgesReachesTheOperator) {
+  // Gaps per edge, and whether the build succeeds with the curve opposite
+  // edge 1 moved 0.03 mm off its neighbours' ends.
+  struct Row {
+    double gaps[4];
+    bool built;
+  };
+  const Row rows[] = {{{0.01, 0.05, 0.02, 0.01}, true}, {{0.01, 0.02, 0.02, 0.01}, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.gaps[1]);
+    Part part;
+    const KorSbQrtBSpline basis(3, {0.0, 1.0}, {4, 4});
+    KorArray<Kor3dPoint> points;
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i)
+        points.append(Kor3dPoint(40.0 * i / 3.0, 40.0 * j / 3.0 + 0.03,
+                                 6.0 * std::sin(kPi * i / 3.0) * std::sin(kPi * j / 3.0) + 2.0 * i / 3.0));
+    std::unique_ptr<KorCgSplineSurface> shifted(new KorCgSplineSurface(basis, basis, points, nullptr, true));
+    ASSERT_EQ(part.Curve(2)->ReplaceGeometry(KorBrTest_make_isoparametric_wire(shifted.get(), 1, 1.0)), S_OK);
+    DRXSpecObject* feature = part.NewFeature(IID_BLXIPatchFromCurves2);
+    for (int i = 0; i < 4; ++i) {
+      DRXSpecObject* sub = part.SetEdge(feature, i, i);
+      ASSERT_NE(sub, nullptr);
+      ASSERT_EQ(Access(sub)->SetParmLengthAttrib(BLXPrepareCurvesAttributes::GapTolerance, row.gaps[i], nullptr), S_OK);
+    }
+    BLXAssertionRecorder hooks;
+    EXPECT_EQ(feature->Update() == S_OK, row.built);
+    // The open corners are measured either way.
+    EXPECT_NEAR(Parm(feature, A::G0DeviationCorner1 + 2), 0.03, 1e-9);
+  }
+}
+
+TEST(PatchFromCurves2Build, FewerThanTwoEdgesReachTheOperatorWhichRefusesThem) {
+  for (int count : {0, 1}) {
+    SCOPED_TRACE(count);
+    Part part;
+    DRXSpecObject* feature = PatchOnTheBoundary(part);
+    ASSERT_NE(feature, nullptr);
+    ASSERT_EQ(Access(feature)->SetIntAttrib(A::EdgeCount, count, nullptr), S_OK);
+    BLXAssertionRecorder hooks;
+    EXPECT_EQ(feature->Update(), E_FAIL);
+    ASSERT_NE(feature->GetUpdateError(), nullptr);
+    EXPECT_STREQ(feature->GetUpdateError()->IsA(), "BLXInputError");
+  }
+}
+
 TEST(PatchFromCurves2Build, FailuresBeforeTheOperatorAreInternalErrorEight) {
   struct Case {
     const char* name;
