@@ -14,28 +14,6 @@ namespace {
 namespace A = BLXPatchFromCurves2Attributes;
 namespace P = BLXPrepareCurvesAttributes;
 
-// The bodies a build made in the part's geometry factory go back to it when
-// the build ends (those handed to the operator are its copies' sources).
-class Pfc2InputBodies {
- public:
-  explicit Pfc2InputBodies(DRXGeoFactory_var& factory) : factory_(factory) {}
-  ~Pfc2InputBodies() {
-    for (BLXBody_var& body : bodies_)
-      if (body) DestroyBLXBody(factory_, body);
-  }
-  Pfc2InputBodies(const Pfc2InputBodies&) = delete;
-  Pfc2InputBodies& operator=(const Pfc2InputBodies&) = delete;
-  BLXBody_var Make(DRXBaseUnknown* object) {
-    BLXBody_var body = BLXFeatureBuildBase::GetBodyFromSpecObj(object, factory_);
-    if (body) bodies_.push_back(body);
-    return body;
-  }
-
- private:
-  DRXGeoFactory_var factory_;
-  std::vector<BLXBody_var> bodies_;
-};
-
 struct Pfc2Edge {
   BLXBody_var body;
   DRXListValBLXBody_var supports;
@@ -64,7 +42,7 @@ DRXError* BLXEPatchFromCurves2Build::ComputeResult(DRXBaseUnknown* feature, DRXB
   BLXIAttributeAccess_var access(feature);
   if (!access) return new BLXInternalError(8, -1);
   DRXGeoFactory_var factory = dynamic_cast<DRXGeoFactory*>(geoFactory);
-  Pfc2InputBodies inputs(factory);
+  BLXBuildInputBodies inputs(factory);
 
   int alternative = -1, resAlternative = -1, alignment = 0;
   unsigned char adapt = 0;
@@ -214,7 +192,7 @@ HRESULT BLXEPatchFromCurves2FeatureModelingInspection::GetResultFaces(int& count
   DRXBaseUnknown* feature = GetExtendedObject();
   DRXGeoFactory_var factory = BLXGetPartGeoFactory(feature);
   if (!factory) return E_FAIL;
-  Pfc2InputBodies bodies(factory);
+  BLXBuildInputBodies bodies(factory);
   BLXBody_var body = bodies.Make(feature);
   if (!body) return E_FAIL;
   count = BLXGeoUtils::GetNumberOfCells(body, 2);

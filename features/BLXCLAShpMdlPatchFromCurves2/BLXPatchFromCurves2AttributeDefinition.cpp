@@ -4,9 +4,9 @@
 
 #include "BLXAssertion.h"
 #include "BLXCLAShpMdlPatchFromCurves2.h"
+#include "BLXFeatureBuildBase.h"
 #include "BLXGeoUtils.h"
 #include "BLXPrepareFeatures.h"
-#include "DRXPartModel.h"
 
 namespace {
 constexpr const char* kPfc2DefinitionSource = "BLXPatchFromCurves2AttributeDefinition";
@@ -240,21 +240,12 @@ BLXPfc2CurvesPreprocessingSubFeatureDefinition::~BLXPfc2CurvesPreprocessingSubFe
 HRESULT BLXPfc2CurvesPreprocessingSubFeatureDefinition::CreateSubFeature(DRXBaseUnknown* mainFeature,
                                                                          DRXBaseUnknown_var& subFeature) {
   BLXIAttributeAccess_var main(mainFeature);
-  DRXSpecObject* spec = BLXGetSpecObject(mainFeature);
-  if (!main || !spec) return E_FAIL;
-  BLXIFeatureFactory_var factory(static_cast<DRXBaseUnknown*>(spec->GetContainer()));
-  if (!factory) return E_FAIL;
-  // Made under the feature, which holds it.
-  DRXPartModel* model = spec->GetModel();
-  DRXSpecObject* insertion = model->GetInsertionObject();
-  model->SetInsertionObject(spec);
   DRXBaseUnknown_var made;
-  HRESULT hr = factory->CreateFeature(IID_BLXIPrepareCurves, made);
-  model->SetInsertionObject(insertion);
-  if (FAILED(hr) || !made) return E_FAIL;
+  // Made under the feature, which holds it.
+  if (!main || FAILED(BLXCreateFeatureUnder(mainFeature, IID_BLXIPrepareCurves, made))) return E_FAIL;
   BLXIAttributeAccess_var sub(made.get());
   double g0 = 0.0, g1 = 0.0;
-  hr = sub ? sub->SetBoolAttrib(BLXPrepareCurvesAttributes::JoinCurves, 1, &IID_BLXIPrepareCurves) : E_FAIL;
+  HRESULT hr = sub ? sub->SetBoolAttrib(BLXPrepareCurvesAttributes::JoinCurves, 1, &IID_BLXIPrepareCurves) : E_FAIL;
   if (SUCCEEDED(hr)) hr = BLXGlobalOptions::GetG0ToleranceForTopologyCreation(g0);
   if (SUCCEEDED(hr))
     hr = sub->SetParmLengthAttrib(BLXPrepareCurvesAttributes::GapTolerance, g0, &IID_BLXIPrepareCurves);

@@ -4,9 +4,9 @@
 
 #include "BLXAssertion.h"
 #include "BLXCLAShpMdlPatchFromPatches.h"
+#include "BLXFeatureBuildBase.h"
 #include "BLXGeoUtils.h"
 #include "BLXPrepareFeatures.h"
-#include "DRXPartModel.h"
 
 namespace {
 constexpr const char* kPfpDefinitionSource = "BLXPatchFromPatchesAttributeDefinition";
@@ -92,21 +92,12 @@ BLXPfPShellPreprocessingSubFeatureDefinition::~BLXPfPShellPreprocessingSubFeatur
 HRESULT BLXPfPShellPreprocessingSubFeatureDefinition::CreateSubFeature(DRXBaseUnknown* mainFeature,
                                                                        DRXBaseUnknown_var& subFeature) {
   BLXIAttributeAccess_var main(mainFeature);
-  DRXSpecObject* spec = BLXGetSpecObject(mainFeature);
-  if (!main || !spec) return E_FAIL;
-  BLXIFeatureFactory_var factory(static_cast<DRXBaseUnknown*>(spec->GetContainer()));
-  if (!factory) return E_FAIL;
-  // Made under the feature, which holds it.
-  DRXPartModel* model = spec->GetModel();
-  DRXSpecObject* insertion = model->GetInsertionObject();
-  model->SetInsertionObject(spec);
   DRXBaseUnknown_var made;
-  HRESULT hr = factory->CreateFeature(IID_BLXIPrepareSurfaces, made);
-  model->SetInsertionObject(insertion);
-  if (FAILED(hr) || !made) return E_FAIL;
+  // Made under the feature, which holds it.
+  if (!main || FAILED(BLXCreateFeatureUnder(mainFeature, IID_BLXIPrepareSurfaces, made))) return E_FAIL;
   BLXIAttributeAccess_var sub(made.get());
   double g0 = 0.0;
-  hr = sub ? BLXGlobalOptions::GetG0ToleranceForTopologyCreation(g0) : E_FAIL;
+  HRESULT hr = sub ? BLXGlobalOptions::GetG0ToleranceForTopologyCreation(g0) : E_FAIL;
   if (SUCCEEDED(hr))
     hr = sub->SetParmLengthAttrib(BLXPrepareSurfacesAttributes::G0Tolerance, g0, &IID_BLXIPrepareSurfaces);
   if (FAILED(hr)) {
