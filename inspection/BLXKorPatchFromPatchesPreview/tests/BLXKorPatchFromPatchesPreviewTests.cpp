@@ -210,3 +210,18 @@ TEST(BLXKorPatchFromPatchesPreview, RefusalsLeaveEmptyListsAndReport) {
   EXPECT_FALSE(unfactored->CheckPatchCorners());
   EXPECT_TRUE(hooks.Contains(kPreviewStem, 150));
 }
+
+TEST(BLXKorPatchFromPatchesPreview, VerticesWithoutGeometryAreReportedAndNeverCaptured) {
+  PreviewPart part;
+  DRXISpecObject_var feature = part.Feature(SaddlePieces());
+  auto preview = MakePreview(part.Base(), feature);
+  DRXISpecObject_var pointless = part.Datum(new KorBrVertex());
+  BLXAssertionRecorder hooks;
+  // A corner without a point is left unset: the others decide.
+  part.SetCorner(feature, 1, pointless);
+  part.SetCorner(feature, 2, part.Vertex(kSaddleCorners[1]));
+  EXPECT_TRUE(preview->CheckPatchCorners());
+  EXPECT_TRUE(hooks.Contains(kPreviewStem, 322));
+  EXPECT_FALSE(preview->IsVertexAtSurfaceCorner(pointless));
+  EXPECT_TRUE(hooks.Contains(kPreviewStem, 384));
+}
