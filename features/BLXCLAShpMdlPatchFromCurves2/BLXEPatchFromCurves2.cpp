@@ -69,7 +69,7 @@ HRESULT BLXEPatchFromCurves2::SetSubFeatureDefaults() {
     BLXSoftAssertion(kEPfc2Source, kAtPfc2ApproximationDefault);
   BLXIAttributeAccess_var self(static_cast<BLXIAttributeAccess*>(this));
   const HRESULT hr = SetCellFusionComponentDefaults(self);
-  if (hr != S_OK) BLXSoftAssertion(kEPfc2Source, kAtPfc2CellFusionDefaults);
+  if (FAILED(hr)) BLXSoftAssertion(kEPfc2Source, kAtPfc2CellFusionDefaults);
   return hr;
 }
 

@@ -1,6 +1,8 @@
 // Tests of the patch-from-curves feature class: registration, components,
 // sub-feature defaults, deviations, topology values, selection restrictions
 // and display properties.
+#include <cmath>
+
 #include "BLXAssertionRecorder.h"
 #include "BLXGeoUtils.h"
 #include "BLXIGSMMultiSel.h"
@@ -116,6 +118,18 @@ TEST(PatchFromCurves2, CellFusionDefaultsNeedTheCellFusionComponent) {
   EXPECT_EQ(BLXEPatchFromCurves2::SetCellFusionComponentDefaults(access), 1);
   BLXIAttributeAccess_var none;
   EXPECT_EQ(BLXEPatchFromCurves2::SetCellFusionComponentDefaults(none), 1);
+  // The first failing write stops: a value the parameter refuses.
+  DRXSpecObject* feature = part.NewFeature(IID_BLXIPatchFromCurves2);
+  BLXIAttributeAccess_var patch = Access(feature);
+  BLXAssertionRecorder hooks;
+  const double nan = std::nan("");
+  EXPECT_TRUE(FAILED(BLXEPatchFromCurves2::SetCellFusionComponentDefaults(0.5, nan, 3.0, 0.1, patch)));
+  EXPECT_TRUE(hooks.Contains("BLXEPatchFromCurves2", 471));
+  double g0 = 0.0, g2 = 0.0;
+  ASSERT_EQ(patch->GetParmAttrib(0, g0, &IID_BLXIApproximationCellFusionExtension), S_OK);
+  ASSERT_EQ(patch->GetParmAttrib(2, g2, &IID_BLXIApproximationCellFusionExtension), S_OK);
+  EXPECT_NEAR(g0, 0.5, 1e-12);
+  EXPECT_NE(g2, 3.0);
 }
 
 TEST(PatchFromCurves2Deviations, TypesAddressTheirParameterKindAndPosition) {
