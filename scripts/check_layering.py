@@ -19,7 +19,8 @@
 #   exchange/<Deliverable>            on the platform and the exchange options
 #   features/                         on the operator framework and support, and
 #                                     on the feature framework (features/support)
-#   inspection/<Deliverable>          on the platform, no other component
+#   inspection/<Deliverable>          on the platform and the feature framework (features/support),
+#                                     no other component
 #   commands/BLXCommandDefinitions    on the platform
 #   commands/support/framework        the interactive framework: on the platform, the
 #                                     feature framework's interfaces and the definitions
@@ -100,8 +101,9 @@ RULES = [
     ("commands/support/workbench/", ("platform/", "commands/BLXCommandDefinitions/", "commands/support/workbench/",
                                      "commands/support/framework/", "commands/BLXUICommand/"),
      "the workbench stands on the definitions (its test module on the state command)"),
-    ("inspection/", ("platform/", OWN),
-     "an inspection component stands on the platform and includes no other component"),
+    ("inspection/", ("platform/", "features/support/", OWN),
+     "an inspection component stands on the platform and the feature framework's interfaces, and includes no "
+     "other component"),
     ("operators/creation/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),
      "a plug-in stands on the frame and includes no other plug-in"),
     ("operators/modification/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),

@@ -234,32 +234,14 @@ HRESULT BLXSurfaceOffset2SharedAttributeChangedReactor::react_on_int_attrib_chan
 
 // ---- sub-feature creators
 
-namespace {
-HRESULT CreateInContainer(DRXBaseUnknown* mainFeature, const GUID& component, DRXBaseUnknown_var& subFeature) {
-  DRXSpecObject* main = BLXGetSpecObject(mainFeature);
-  DRXSpecObject* container = main ? main->GetContainer() : nullptr;
-  BLXIFeatureFactory_var factory(static_cast<DRXBaseUnknown*>(container));
-  if (!factory) return E_FAIL;
-  // Created under the main feature, so that the factory makes a plain element
-  // (a sub-feature of a main feature is never a multi-selection).
-  DRXPartModel* model = main->GetModel();
-  DRXSpecObject* insertion = model->GetInsertionObject();
-  model->SetInsertionObject(main);
-  DRXBaseUnknown_var made;
-  const HRESULT hr = factory->CreateFeature(component, made);
-  model->SetInsertionObject(insertion);
-  if (FAILED(hr) || !made) return E_FAIL;
-  subFeature = made;
-  return S_OK;
-}
-}  // namespace
-
 BLXSurfaceOffset2SubFeatureDefinition::BLXSurfaceOffset2SubFeatureDefinition()
     : BLXSubFeatureDefinition(&IID_BLXISurfaceOffset2, 0, 0, nullptr, 0, -1, -1) {}
 
 HRESULT BLXSurfaceOffset2SubFeatureDefinition::CreateSubFeature(DRXBaseUnknown* mainFeature,
                                                                 DRXBaseUnknown_var& subFeature) {
-  if (!mainFeature || FAILED(CreateInContainer(mainFeature, IID_BLXISurfaceOffset2, subFeature))) {
+  // Created under the main feature, so that the factory makes a plain element
+  // (a sub-feature of a main feature is never a multi-selection).
+  if (!mainFeature || FAILED(BLXCreateFeatureUnder(mainFeature, IID_BLXISurfaceOffset2, subFeature))) {
     BLXSoftAssertion(kSource, kAtSubFeatureNotCreated);
     return E_FAIL;
   }
@@ -271,7 +253,7 @@ BLXSurfaceOffset2VariableSubFeatureDefinition::BLXSurfaceOffset2VariableSubFeatu
 
 HRESULT BLXSurfaceOffset2VariableSubFeatureDefinition::CreateSubFeature(DRXBaseUnknown* mainFeature,
                                                                         DRXBaseUnknown_var& subFeature) {
-  if (!mainFeature || FAILED(CreateInContainer(mainFeature, IID_BLXISurfaceOffset2Variable, subFeature))) {
+  if (!mainFeature || FAILED(BLXCreateFeatureUnder(mainFeature, IID_BLXISurfaceOffset2Variable, subFeature))) {
     BLXSoftAssertion(kSource, kAtVariableSubFeatureNotCreated);
     return E_FAIL;
   }

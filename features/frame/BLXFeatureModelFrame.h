@@ -32,6 +32,7 @@
 #include "BLXBody.h"
 #include "BLXFeatureAttributeBase.h"
 #include "BLXFeatureBuildBase.h"
+#include "BLXGSMMultiSelAccessBase.h"
 #include "DRXAllocation.h"
 #include "DRXDictionary.h"
 
@@ -150,6 +151,53 @@ class BLXTieConfigurationInfo : public DRXExtension<BLXIConfigurationInfo> {
 
  private:
   Build impl_;
+};
+
+// BLXISelection with the feature's own selection restrictions; the rest is
+// the framework's selection from the definitions.
+template <class Feature>
+class BLXTieSelectionRestrictions : public BLXFeatureSelection {
+ public:
+  explicit BLXTieSelectionRestrictions(DRXBaseUnknown* extended) : BLXFeatureSelection(extended), impl_(extended) {}
+  HRESULT GetObjectSelectionRestrictions(int set, BLXListOfSpecObj& allowed, BLXListOfSpecObj& refused,
+                                         const GUID* component) override {
+    if (FAILED(BLXFeatureSelection::GetObjectSelectionRestrictions(set, allowed, refused, component))) return E_FAIL;
+    return impl_.GetObjectSelectionRestrictions(set, allowed, refused, component);
+  }
+
+ private:
+  Feature impl_;
+};
+
+template <class Feature>
+class BLXTieTopologyValues : public DRXExtension<BLXITopologyValues> {
+ public:
+  explicit BLXTieTopologyValues(DRXBaseUnknown* extended)
+      : DRXExtension<BLXITopologyValues>(extended), impl_(extended) {}
+  bool IsSpecificationAvailable(Specification specification) override {
+    return impl_.IsSpecificationAvailable(specification);
+  }
+  HRESULT GetTopologyValue(Specification specification, DRXCkeParm_var& parameter, double& value) override {
+    return impl_.GetTopologyValue(specification, parameter, value);
+  }
+  HRESULT SetTopologyValue(Specification specification, double value) override {
+    return impl_.SetTopologyValue(specification, value);
+  }
+
+ private:
+  Feature impl_;
+};
+
+// DRXIReplacable of the framework's selection base: every object of a
+// feature may be replaced (1); E_FAIL for a null object.
+class BLXFeatureReplacable : public DRXExtension<DRXIReplacable> {
+ public:
+  using DRXExtension<DRXIReplacable>::DRXExtension;
+  HRESULT AllowReplace(DRXBaseUnknown* object, int& allowed) override {
+    if (!object) return E_FAIL;
+    allowed = 1;
+    return S_OK;
+  }
 };
 
 // ---- stored features

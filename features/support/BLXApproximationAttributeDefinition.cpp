@@ -199,3 +199,26 @@ HRESULT BLXApproximationMapToTopOperator(BLXIAttributeAccess* feature, BLXApprox
 HRESULT BLXCellRestructuringMapToTopOperator(BLXIAttributeAccess* feature, BLXCellRestructuringParameters& parameters) {
   return Map(feature, IID_BLXICellRestructuring, parameters, CBools(), CInts(), CDoubles());
 }
+
+// ---- cell-fusion extension
+
+namespace {
+constexpr double kCellFusionPi = 3.14159265358979323846;
+const BLXParmAttributeDefData kFusionG0("G0Tolerance", 1, BLX_ParmLength, 0.01, true, false);
+const BLXParmAttributeDefData kFusionG1("G1Tolerance", 1, BLX_ParmAngle, kCellFusionPi * 0.5 / 180.0, true, false);
+const BLXParmAttributeDefData kFusionG2("G2Tolerance", 1, BLX_ParmReal, 5.0, true, false);
+const BLXParmAttributeDefData kFusionG3("G3Tolerance", 1, BLX_ParmAngle, kCellFusionPi * 15.0 / 180.0, true, false);
+const BLXIntAttributeDefData kFusionType("CellFusionType", 1, 0, nullptr, -1, nullptr);
+const BLXIntAttributeDefData kFusionBodyType("BodyTypeOfFusedCells", 1, 0, nullptr, -1, nullptr);
+const BLXAttributeDefData* const kFusionParms[] = {&kFusionG0, &kFusionG1, &kFusionG2, &kFusionG3};
+const BLXAttributeDefData* const kFusionInts[] = {&kFusionType, &kFusionBodyType};
+}  // namespace
+
+const BLXAttributeDefData* const* BLXApproximationCellFusionExtensionAttributeDefinition::int_attribute_data_as_array(
+    short, short) const {
+  return kFusionInts;
+}
+const BLXAttributeDefData* const* BLXApproximationCellFusionExtensionAttributeDefinition::parm_attribute_data_as_array(
+    short, short) const {
+  return kFusionParms;
+}

@@ -36,6 +36,21 @@ class BLX_FEATURE_SUPPORT_API BLXCellRestructuringAttributeDefinition : public B
   const BLXAttributeDefData* const* double_attribute_data_as_array(short, short) const override;
 };
 
+// The cell-fusion extension of the approximation (keyed by
+// BLXIApproximationCellFusionExtension): knowledge parameters 0 "G0Tolerance"
+// (length, 0.01 mm), 1 "G1Tolerance" (angle, 0.5 degree), 2 "G2Tolerance"
+// (real, 5 percent), 3 "G3Tolerance" (angle, 15 degrees); ints 0
+// "CellFusionType" and 1 "BodyTypeOfFusedCells" (0: no fusion).
+class BLX_FEATURE_SUPPORT_API BLXApproximationCellFusionExtensionAttributeDefinition
+    : public BLXFeatureAttributeDefinitionAdapter {
+ public:
+  const char* GetComponentName() const override { return "BLXApproximationCellFusionExtensionLT"; }
+  int n_int_attributes(short, short) const override { return 2; }
+  const BLXAttributeDefData* const* int_attribute_data_as_array(short, short) const override;
+  int n_parm_attributes(short, short) const override { return 4; }
+  const BLXAttributeDefData* const* parm_attribute_data_as_array(short, short) const override;
+};
+
 // Index of each field in its type's table.
 namespace BLXApproximationAttributes {
 enum Bool : int { ApproxEnabled, ToleranceEnabled, UseSmoothing, UseMultFromDesiredContinuity, LimitPostMatching };

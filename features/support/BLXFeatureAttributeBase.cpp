@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "BLXCkeParmAttributeServices.h"
 #include "BLXErrors.h"
@@ -200,7 +201,24 @@ HRESULT BLXFeatureAttributeBase::EnsureHead(BLXFeatureAttributeDefinitionCompone
         def->attribute_data_def(BLXAttrDefType::String, i, major, minor));
     return DRXUnicodeString(v && !v->texts.empty() ? v->texts[0] : r ? r->GetDefault() : std::string());
   });
+  // Points the stored version lacks stay unset unless the conversion makes
+  // them: they start as NaN, and only finite ones are kept.
+  std::vector<DRXMathPoint> points;
+  {
+    const int head = def->n_attributes(BLXAttrDefType::Math, major, minor);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < head; ++i) {
+      DRXMathPoint p(nan, nan, nan);
+      const bool old = i < def->n_attributes(BLXAttrDefType::Math, stored.major, stored.minor);
+      if (const DRXAttrValue* v = old ? spec->FindAttribute(id, BLXStorageType(BLXAttrDefType::Math), i) : nullptr;
+          v && v->numbers.size() == 3)
+        p = DRXMathPoint(v->numbers[0], v->numbers[1], v->numbers[2]);
+      points.push_back(p);
+    }
+  }
+  const std::vector<DRXMathPoint> pointsRead = points;
   BLXAttributeConversionSlots slots;
+  slots.points = &points;
   slots.bools = &bools;
   slots.ints = &ints;
   slots.doubles = &doubles;
@@ -230,6 +248,18 @@ HRESULT BLXFeatureAttributeBase::EnsureHead(BLXFeatureAttributeDefinitionCompone
         FactoryOf(spec), r ? r->GetName() : "", d, r ? r->GetKind() : 0, 0, r ? r->GetRange() : nullptr)));
     return v;
   });
+  // Points the conversion made or changed (also of the stored version's).
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const DRXMathPoint& p = points[i];
+    const DRXMathPoint& was = pointsRead[i];
+    auto* r = dynamic_cast<const BLXMathAttributeDefData*>(
+        def->attribute_data_def(BLXAttrDefType::Math, static_cast<int>(i), major, minor));
+    const bool finite = std::isfinite(p.GetX()) && std::isfinite(p.GetY()) && std::isfinite(p.GetZ());
+    const bool same = p.GetX() == was.GetX() && p.GetY() == was.GetY() && p.GetZ() == was.GetZ();
+    if (r && r->GetMathType() == 0 && finite && !same)
+      spec->SetAttribute(id, BLXStorageType(BLXAttrDefType::Math), static_cast<int>(i),
+                         DRXAttrValue{{p.GetX(), p.GetY(), p.GetZ()}, {}, {}, {}}, false);
+  }
   spec->SetComponentVersion(id, DRXComponentVersion{major, minor, BLXFeatureStorageRevision});
   return S_OK;
 }
@@ -585,13 +615,20 @@ HRESULT BLXFeatureAttributeBase::SetSpecObjAttrib(int index, DRXBaseUnknown* obj
   return S_OK;
 }
 
-HRESULT BLXFeatureAttributeBase::GetSpecObjAttrib(int index, DRXBaseUnknown_var& object, const GUID* component, int,
-                                                  BLXListOfSpecObj* list) {
+HRESULT BLXFeatureAttributeBase::GetSpecObjAttrib(int index, DRXBaseUnknown_var& object, const GUID* component,
+                                                  int mode, BLXListOfSpecObj* list) {
   Slot slot;
   if (FAILED(Address(component, BLXAttrDefType::SpecObj, index, slot))) return E_FAIL;
   const DRXAttrValue* v = Stored(slot, BLXAttrDefType::SpecObj, index);
   object = v && !v->objects.empty() ? GetSpecObject()->Resolve(v->objects[0]) : nullptr;
   if (list) list->clear();
+  // An attribute holding a sub-feature stands for the sub-feature's inputs
+  // (spec-object list 0 of its major component), handed out in the list.
+  auto* record = dynamic_cast<const BLXSpecObjectAttributeDefData*>(slot.record);
+  if (list && object && mode == BLX_Elements && record && record->GetSubFeatureDefinition()) {
+    BLXIAttributeAccess_var sub(object.get());
+    if (sub) sub->GetListOfSpecObjAttrib(0, *list, nullptr, BLX_Objects);
+  }
   return S_OK;
 }
 

@@ -136,6 +136,9 @@ class BLX_FEATURE_SUPPORT_API BLXFeatureAttributeBase : public DRXExtension<BLXI
   virtual HRESULT PropagateGraphicProperties(DRXBaseUnknown* target);
   // Called on a new sub-feature once the framework made and filled it.
   virtual HRESULT PostProcessSubfeatureCreation() { return S_OK; }
+  // Called once on a new feature after its defaults (the feature factory):
+  // the values a feature type sets beyond its definitions' defaults.
+  virtual HRESULT SetSubFeatureDefaults() { return S_OK; }
 
  protected:
   // The component of an identifier (null: the major one), or null.

@@ -29,6 +29,12 @@ DRX_IMPLEMENT_INTERFACE(BLXIGSMMultiSelVariantManager, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(BLXISelection, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(BLXIConvertToNewFeature, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(BLXIApproximationAccess, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(BLXIApproximationCellFusionExtension, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(BLXIPrepareCurves, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(BLXIPrepareSurfaces, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(BLXITopologyValues, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(DRXIReplacable, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(BLXIFeatureModelingInspection, DRXBaseUnknown)
 
 namespace {
 constexpr const char* kSource = "BLXFeatureAttributeDefinition";
@@ -38,6 +44,7 @@ constexpr int kAtNothingToConvert = 61;
 
 BLXAttributeDefData::~BLXAttributeDefData() = default;
 BLXSubFeatureDefinition::~BLXSubFeatureDefinition() = default;
+BLXSelectionSetPropertiesAccess::~BLXSelectionSetPropertiesAccess() = default;
 BLXAttributeChangedReactor::~BLXAttributeChangedReactor() = default;
 BLXFeatureAttributeDefinition::~BLXFeatureAttributeDefinition() = default;
 

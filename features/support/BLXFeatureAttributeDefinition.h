@@ -37,6 +37,7 @@ enum BLX_ParmRestrictionMode : int { BLX_NoBound = 0, BLX_InclusiveBound = 1, BL
 
 class BLXAttributeChangedReactor;
 class BLXSubFeatureDefinition;
+class BLXSelectionSetPropertiesAccess;
 
 class BLX_FEATURE_ITF_API BLXAttributeDefData {
  public:
@@ -171,24 +172,50 @@ class BLX_FEATURE_ITF_API BLXMathAttributeDefData : public BLXAttributeDefData {
   const double* defaults_;
 };
 
+// Tells whether a selection set of a feature is in use (a set may lie idle
+// while another attribute leaves its input unused).
+class BLX_FEATURE_ITF_API BLXSelectionSetPropertiesAccess {
+ public:
+  virtual ~BLXSelectionSetPropertiesAccess();
+  // `used` 1 or 0; a failure leaves it alone.
+  virtual HRESULT IsSelectionSetUsed(const BLXIAttributeAccess_var& feature, int set, int& used) const = 0;
+};
+
 class BLX_FEATURE_ITF_API BLXSpecObjectAttributeDefData : public BLXAttributeDefData {
  public:
   BLXSpecObjectAttributeDefData(const char* name, int direction, DRXBaseUnknown* value, int selectionSet,
                                 const int* types, int typeCount, bool flag, int unused, const GUID* component,
-                                const void* properties)
+                                const BLXSelectionSetPropertiesAccess* properties)
       : BLXAttributeDefData(name, direction),
         selectionSet_(selectionSet),
         types_(types, types + typeCount),
-        component_(component) {
-    (void)value, (void)flag, (void)unused, (void)properties;
+        component_(component),
+        properties_(properties) {
+    (void)value, (void)flag, (void)unused;
+  }
+  // An attribute holding a sub-feature that the definition creates (its
+  // selection types are those of the sub-feature's inputs).
+  BLXSpecObjectAttributeDefData(const char* name, int direction, DRXBaseUnknown* value, int selectionSet,
+                                BLXSubFeatureDefinition* subFeature, const BLXSelectionSetPropertiesAccess* properties)
+      : BLXAttributeDefData(name, direction),
+        selectionSet_(selectionSet),
+        component_(nullptr),
+        subFeature_(subFeature),
+        properties_(properties) {
+    (void)value;
   }
   int GetSelectionSet() const noexcept { return selectionSet_; }
   const std::vector<int>& GetSelectionTypes() const noexcept { return types_; }
+  // The creator of the attribute's sub-feature; null for a plain object.
+  BLXSubFeatureDefinition* GetSubFeatureDefinition() const noexcept { return subFeature_; }
+  const BLXSelectionSetPropertiesAccess* GetSelectionSetProperties() const noexcept { return properties_; }
 
  private:
   int selectionSet_;
   std::vector<int> types_;
   const GUID* component_;
+  BLXSubFeatureDefinition* subFeature_ = nullptr;
+  const BLXSelectionSetPropertiesAccess* properties_;
 };
 
 class BLX_FEATURE_ITF_API BLXSpecObjectListAttributeDefData : public BLXAttributeDefData {
@@ -196,13 +223,14 @@ class BLX_FEATURE_ITF_API BLXSpecObjectListAttributeDefData : public BLXAttribut
   BLXSpecObjectListAttributeDefData(const char* name, int selectionSet, const int* types, int typeCount,
                                     BLXSubFeatureDefinition* subFeature, int definitionType, int unused1,
                                     BLXSubFeatureDefinition* second, int unused2, const GUID* component,
-                                    int parallelization, const void* properties)
+                                    int parallelization, const BLXSelectionSetPropertiesAccess* properties)
       : BLXAttributeDefData(name, 1),
         selectionSet_(selectionSet),
         types_(types, types + typeCount),
         subFeature_(subFeature),
-        component_(component) {
-    (void)definitionType, (void)unused1, (void)second, (void)unused2, (void)parallelization, (void)properties;
+        component_(component),
+        properties_(properties) {
+    (void)definitionType, (void)unused1, (void)second, (void)unused2, (void)parallelization;
   }
   int GetSelectionSet() const noexcept { return selectionSet_; }
   const std::vector<int>& GetSelectionTypes() const noexcept { return types_; }
@@ -210,29 +238,35 @@ class BLX_FEATURE_ITF_API BLXSpecObjectListAttributeDefData : public BLXAttribut
   BLXSubFeatureDefinition* GetSubFeatureDefinition() const noexcept { return subFeature_; }
   // The component whose values the list's sub-features share with the feature.
   const GUID* GetComponent() const noexcept { return component_; }
+  const BLXSelectionSetPropertiesAccess* GetSelectionSetProperties() const noexcept { return properties_; }
 
  private:
   int selectionSet_;
   std::vector<int> types_;
   BLXSubFeatureDefinition* subFeature_;
   const GUID* component_;
+  const BLXSelectionSetPropertiesAccess* properties_;
 };
 
 // Creates the sub-features of a sub-feature list.
 class BLX_FEATURE_ITF_API BLXSubFeatureDefinition {
  public:
-  BLXSubFeatureDefinition(const GUID* component, int unused1, int specObjType, const void* array, int unused2,
-                          int unused3, int unused4)
-      : component_(component) {
-    (void)unused1, (void)specObjType, (void)array, (void)unused2, (void)unused3, (void)unused4;
+  // The array and its count, the type and the other numbers are the
+  // framework's; they are kept as passed.
+  BLXSubFeatureDefinition(const GUID* component, int unused1, int specObjType, const int* array, int count, int unused3,
+                          int unused4)
+      : component_(component), array_(array, array + (array && count > 0 ? count : 0)) {
+    (void)unused1, (void)specObjType, (void)unused3, (void)unused4;
   }
   virtual ~BLXSubFeatureDefinition();
   // One new sub-feature for the main feature's list.
   virtual HRESULT CreateSubFeature(DRXBaseUnknown* mainFeature, DRXBaseUnknown_var& subFeature) = 0;
   const GUID* GetComponent() const noexcept { return component_; }
+  const std::vector<int>& GetArray() const noexcept { return array_; }
 
  private:
   const GUID* component_;
+  std::vector<int> array_;
 };
 
 // Called by the framework after an attribute changed.

@@ -73,6 +73,8 @@ HRESULT BLXFeatureFactory::CreateFeature(const GUID& majorComponent, DRXBaseUnkn
     made->Remove();
     return E_FAIL;
   }
+  // The type's own defaults; their failures are the type's to report.
+  if (auto* base = dynamic_cast<BLXFeatureAttributeBase*>(access.get())) base->SetSubFeatureDefaults();
   // A type whose library asks for it gives a multi-selection under the insertion object.
   if (BLXGSMMultiSelTest test = BLXFindGSMMultiSelTest(lateType); test && test(made)) {
     DRXSpecObject* multiSel = BLXMakeGSMMultiSel(made);
@@ -81,6 +83,32 @@ HRESULT BLXFeatureFactory::CreateFeature(const GUID& majorComponent, DRXBaseUnkn
   }
   feature = static_cast<DRXBaseUnknown*>(made);
   return S_OK;
+}
+
+HRESULT BLXCreateFeatureUnder(DRXBaseUnknown* parent, const GUID& majorComponent, DRXBaseUnknown_var& feature) {
+  DRXSpecObject* spec = BLXGetSpecObject(parent);
+  DRXPartModel* model = spec ? spec->GetModel() : nullptr;
+  BLXIFeatureFactory_var factory(static_cast<DRXBaseUnknown*>(spec ? spec->GetContainer() : nullptr));
+  if (!model || !factory) return E_FAIL;
+  DRXSpecObject* insertion = model->GetInsertionObject();
+  model->SetInsertionObject(spec);
+  DRXBaseUnknown_var made;
+  const HRESULT hr = factory->CreateFeature(majorComponent, made);
+  model->SetInsertionObject(insertion);
+  if (FAILED(hr) || !made) return E_FAIL;
+  feature = made;
+  return S_OK;
+}
+
+BLXBuildInputBodies::~BLXBuildInputBodies() {
+  for (BLXBody_var& body : bodies_)
+    if (body) DestroyBLXBody(factory_, body);
+}
+
+BLXBody_var BLXBuildInputBodies::Make(DRXBaseUnknown* object) {
+  BLXBody_var body = BLXFeatureBuildBase::GetBodyFromSpecObj(object, factory_);
+  if (body) bodies_.push_back(body);
+  return body;
 }
 
 HRESULT BLXFeatureBuildBase::Build() {

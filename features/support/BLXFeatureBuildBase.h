@@ -65,5 +65,28 @@ class BLX_FEATURE_SUPPORT_API BLXFeatureFactory : public DRXExtension<BLXIFeatur
 BLX_FEATURE_SUPPORT_API bool BLXRegisterFeatureType(const GUID& majorComponent, const char* lateType);
 BLX_FEATURE_SUPPORT_API const char* BLXFindFeatureType(const GUID& majorComponent);
 
+// A new feature of the major component made under `parent` (the insertion
+// object of the parent's part set to it for the creation, then put back), as a
+// sub-feature the parent holds. E_FAIL for a parent without a part or
+// container, or a failed creation.
+BLX_FEATURE_SUPPORT_API HRESULT BLXCreateFeatureUnder(DRXBaseUnknown* parent, const GUID& majorComponent,
+                                                      DRXBaseUnknown_var& feature);
+
+// The bodies a build makes of its inputs in the part's geometry factory; they
+// go back to the factory when the build ends.
+class BLX_FEATURE_SUPPORT_API BLXBuildInputBodies {
+ public:
+  explicit BLXBuildInputBodies(DRXGeoFactory_var& factory) : factory_(factory) {}
+  ~BLXBuildInputBodies();
+  BLXBuildInputBodies(const BLXBuildInputBodies&) = delete;
+  BLXBuildInputBodies& operator=(const BLXBuildInputBodies&) = delete;
+  // The body of an object (BLXFeatureBuildBase::GetBodyFromSpecObj), kept; null when there is none.
+  BLXBody_var Make(DRXBaseUnknown* object);
+
+ private:
+  DRXGeoFactory_var factory_;
+  std::vector<BLXBody_var> bodies_;
+};
+
 // The geometry factory of the object's part (made on first use), or null.
 BLX_FEATURE_SUPPORT_API DRXGeoFactory* BLXGetPartGeoFactory(DRXBaseUnknown* object);

@@ -1,6 +1,7 @@
 // Display properties of features over their spec objects' attribute storage.
 #include "BLXFeaturePropertyBase.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "BLXFeatureAttributeBase.h"
@@ -20,6 +21,31 @@ DRXSpecObject* Slot(DRXBaseUnknown* extended, int index, int count) {
 
 HRESULT BLXFeaturePropertyBase::ConvertToHeadVersion(short, short, std::vector<int>&) {
   return E_FAIL;
+}
+
+HRESULT BLXFeaturePropertyBase::EnsureHeadVersion() {
+  DRXSpecObject* spec = BLXGetSpecObject(GetExtendedObject());
+  const GUID& id = IID_BLXIPropertyAccess;
+  if (!spec || !spec->HasComponentVersion(id)) return S_OK;
+  const DRXComponentVersion stored = spec->GetComponentVersion(id);
+  const short major = MajorHeadVersion(), minor = MinorHeadVersion();
+  if (stored.major == major && stored.minor == minor) return S_OK;
+  if (stored.major > major || (stored.major == major && stored.minor > minor)) return E_FAIL;
+  // Older values: the stored version's bools, the rest completed by the hook.
+  const int head = n_bool_properties(major, minor);
+  const int old = std::min(head, std::max(0, n_bool_properties(stored.major, stored.minor)));
+  std::vector<int> bools(static_cast<std::size_t>(head), 0);
+  for (int i = 0; i < old; ++i) {
+    const DRXAttrValue* v = spec->FindAttribute(id, DRXAttrType::Bool, i);
+    bools[static_cast<std::size_t>(i)] =
+        v && !v->numbers.empty() ? (v->numbers[0] != 0.0) : default_bool_values_as_array(major, minor)[i];
+  }
+  if (FAILED(ConvertToHeadVersion(stored.major, stored.minor, bools))) return E_FAIL;
+  for (int i = old; i < head && i < static_cast<int>(bools.size()); ++i)
+    spec->SetAttribute(id, DRXAttrType::Bool, i,
+                       DRXAttrValue{{bools[static_cast<std::size_t>(i)] ? 1.0 : 0.0}, {}, {}, {}}, false);
+  spec->SetComponentVersion(id, DRXComponentVersion{major, minor, BLXFeatureStorageRevision});
+  return S_OK;
 }
 
 HRESULT BLXFeaturePropertyBase::SetDefaults() {
@@ -45,6 +71,7 @@ HRESULT BLXFeaturePropertyBase::SetDefaults() {
 }
 
 HRESULT BLXFeaturePropertyBase::SetBoolProperty(int index, unsigned char value) {
+  if (FAILED(EnsureHeadVersion())) return E_FAIL;
   DRXSpecObject* spec = Slot(GetExtendedObject(), index, n_bool_properties(MajorHeadVersion(), MinorHeadVersion()));
   if (!spec) return E_FAIL;
   spec->SetAttribute(IID_BLXIPropertyAccess, DRXAttrType::Bool, index, DRXAttrValue{{value ? 1.0 : 0.0}, {}, {}, {}},
@@ -53,6 +80,7 @@ HRESULT BLXFeaturePropertyBase::SetBoolProperty(int index, unsigned char value) 
 }
 
 HRESULT BLXFeaturePropertyBase::GetBoolProperty(int index, unsigned char& value) {
+  if (FAILED(EnsureHeadVersion())) return E_FAIL;
   const short major = MajorHeadVersion(), minor = MinorHeadVersion();
   DRXSpecObject* spec = Slot(GetExtendedObject(), index, n_bool_properties(major, minor));
   if (!spec) return E_FAIL;
@@ -62,6 +90,7 @@ HRESULT BLXFeaturePropertyBase::GetBoolProperty(int index, unsigned char& value)
 }
 
 HRESULT BLXFeaturePropertyBase::SetDoubleProperty(int index, double value) {
+  if (FAILED(EnsureHeadVersion())) return E_FAIL;
   DRXSpecObject* spec = Slot(GetExtendedObject(), index, n_double_properties(MajorHeadVersion(), MinorHeadVersion()));
   if (!spec || !std::isfinite(value)) return E_FAIL;
   spec->SetAttribute(IID_BLXIPropertyAccess, DRXAttrType::Double, index, DRXAttrValue{{value}, {}, {}, {}}, false);
@@ -69,6 +98,7 @@ HRESULT BLXFeaturePropertyBase::SetDoubleProperty(int index, double value) {
 }
 
 HRESULT BLXFeaturePropertyBase::GetDoubleProperty(int index, double& value) {
+  if (FAILED(EnsureHeadVersion())) return E_FAIL;
   const short major = MajorHeadVersion(), minor = MinorHeadVersion();
   DRXSpecObject* spec = Slot(GetExtendedObject(), index, n_double_properties(major, minor));
   if (!spec) return E_FAIL;
@@ -78,6 +108,7 @@ HRESULT BLXFeaturePropertyBase::GetDoubleProperty(int index, double& value) {
 }
 
 HRESULT BLXFeaturePropertyBase::SetDRXLONG32Property(int index, int value) {
+  if (FAILED(EnsureHeadVersion())) return E_FAIL;
   DRXSpecObject* spec = Slot(GetExtendedObject(), index, n_long_properties(MajorHeadVersion(), MinorHeadVersion()));
   if (!spec) return E_FAIL;
   spec->SetAttribute(IID_BLXIPropertyAccess, DRXAttrType::Int, index,
@@ -86,6 +117,7 @@ HRESULT BLXFeaturePropertyBase::SetDRXLONG32Property(int index, int value) {
 }
 
 HRESULT BLXFeaturePropertyBase::GetDRXLONG32Property(int index, int& value) {
+  if (FAILED(EnsureHeadVersion())) return E_FAIL;
   const short major = MajorHeadVersion(), minor = MinorHeadVersion();
   DRXSpecObject* spec = Slot(GetExtendedObject(), index, n_long_properties(major, minor));
   if (!spec) return E_FAIL;
@@ -96,6 +128,7 @@ HRESULT BLXFeaturePropertyBase::GetDRXLONG32Property(int index, int& value) {
 }
 
 HRESULT BLXFeaturePropertyBase::SetDRXUnicodeStringProperty(int index, const DRXUnicodeString& value) {
+  if (FAILED(EnsureHeadVersion())) return E_FAIL;
   DRXSpecObject* spec = Slot(GetExtendedObject(), index, n_string_properties(MajorHeadVersion(), MinorHeadVersion()));
   if (!spec) return E_FAIL;
   spec->SetAttribute(IID_BLXIPropertyAccess, DRXAttrType::String, index, DRXAttrValue{{}, {value.str()}, {}, {}},
@@ -104,6 +137,7 @@ HRESULT BLXFeaturePropertyBase::SetDRXUnicodeStringProperty(int index, const DRX
 }
 
 HRESULT BLXFeaturePropertyBase::GetDRXUnicodeStringProperty(int index, DRXUnicodeString& value) {
+  if (FAILED(EnsureHeadVersion())) return E_FAIL;
   const short major = MajorHeadVersion(), minor = MinorHeadVersion();
   DRXSpecObject* spec = Slot(GetExtendedObject(), index, n_string_properties(major, minor));
   if (!spec) return E_FAIL;

@@ -57,6 +57,12 @@ class BLX_FEATURE_SUPPORT_API BLXFeaturePropertyBase : public DRXExtension<BLXIP
   // Values stored with an older version than the head: the hook completes the
   // bool values (refusal: the stored values are not read).
   virtual HRESULT ConvertToHeadVersion(short major, short minor, std::vector<int>& bools);
+
+ protected:
+  // Values stored with an older version are converted once (the stored bools,
+  // then the hook) and kept at the head version; a newer or refused version
+  // is not read: every access answers E_FAIL.
+  HRESULT EnsureHeadVersion();
 };
 
 // The alias of a feature: the name the user gave, else the feature's name.

@@ -1,6 +1,7 @@
 // Geometry services of the feature framework.
 #include "BLXGeoUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "BLXFeatureAttributeBase.h"
@@ -15,6 +16,7 @@
 #include "KorBrFace.h"
 #include "KorBrShell.h"
 #include "KorBrSurfaceCurve.h"
+#include "KorBrVertex.h"
 #include "KorBrWire.h"
 #include "KorCgSurface.h"
 
@@ -44,6 +46,71 @@ int BLXGeoUtils::GetNumberOfCells(const BLXBody* body, bool, int) {
   std::vector<const KorBrEntity*> faces;
   DRXListCells(BLXGetBodyContainer(body), 0, faces);
   return static_cast<int>(faces.size());
+}
+
+namespace {
+// The cells of a dimension of a container (lone vertices of the container
+// count as vertices too).
+void CellsOfDimension(const KorBrContainer* geometry, int dimension, std::vector<const KorBrEntity*>& cells) {
+  cells.clear();
+  if (!geometry || dimension < 0 || dimension > 2) return;
+  DRXListCells(geometry, 2 - dimension, cells);
+  if (dimension != 0) return;
+  for (KorCgEntity* e : *geometry)
+    if (auto* v = dynamic_cast<const KorBrVertex*>(e); v && std::find(cells.begin(), cells.end(), v) == cells.end())
+      cells.push_back(v);
+}
+}  // namespace
+
+int BLXGeoUtils::GetNumberOfCells(const BLXBody* body, int dimension) {
+  std::vector<const KorBrEntity*> cells;
+  CellsOfDimension(body ? BLXGetBodyContainer(body) : nullptr, dimension, cells);
+  return static_cast<int>(cells.size());
+}
+
+BLXUtlDRXTopObjectCellIterator::BLXUtlDRXTopObjectCellIterator(const BLXBody* body, int dimension) {
+  CellsOfDimension(body ? BLXGetBodyContainer(body) : nullptr, dimension, cells_);
+}
+
+const KorBrEntity* BLXUtlDRXTopObjectCellIterator::Next() {
+  return next_ < cells_.size() ? cells_[next_++] : nullptr;
+}
+
+// ---- topology-creation tolerances
+
+namespace {
+// One failure switch per order (G0 to G3).
+bool g_toleranceFails[4] = {false, false, false, false};
+
+HRESULT TopologyCreationTolerance(int order, double value, double& out) {
+  if (g_toleranceFails[order]) return E_FAIL;
+  out = value;
+  return S_OK;
+}
+constexpr double kGeoUtilsPi = 3.14159265358979323846;
+}  // namespace
+
+HRESULT BLXGlobalOptions::GetG0ToleranceForTopologyCreation(double& value) {
+  return TopologyCreationTolerance(0, 0.001, value);
+}
+HRESULT BLXGlobalOptions::GetG1ToleranceForTopologyCreation(double& value) {
+  return TopologyCreationTolerance(1, kGeoUtilsPi / 180.0, value);
+}
+HRESULT BLXGlobalOptions::GetG2ToleranceForTopologyCreation(double& value) {
+  return TopologyCreationTolerance(2, 2.0, value);
+}
+HRESULT BLXGlobalOptions::GetG3ToleranceForTopologyCreation(double& value) {
+  return TopologyCreationTolerance(3, kGeoUtilsPi * 10.0 / 180.0, value);
+}
+void BLXGlobalOptions::SetTopologyCreationToleranceFailure(int order, bool fail) {
+  if (order >= 0 && order < 4) g_toleranceFails[order] = fail;
+}
+
+BLXScopedToleranceFailure::BLXScopedToleranceFailure(int first) : first_(first) {
+  for (int order = first_; order < 4; ++order) BLXGlobalOptions::SetTopologyCreationToleranceFailure(order, true);
+}
+BLXScopedToleranceFailure::~BLXScopedToleranceFailure() {
+  for (int order = first_; order < 4; ++order) BLXGlobalOptions::SetTopologyCreationToleranceFailure(order, false);
 }
 
 namespace {

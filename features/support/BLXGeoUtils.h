@@ -30,6 +30,9 @@ class BLX_FEATURE_SUPPORT_API BLXGeoUtils {
   // The number of faces of a body (its cells); `bothSides` and `kind` are
   // accepted for the product's signature.
   static int GetNumberOfCells(const BLXBody* body, bool bothSides, int kind);
+  // The number of cells of a dimension (2 faces, 1 edges, 0 vertices) of a
+  // body, each counted once; 0 for a null body or another dimension.
+  static int GetNumberOfCells(const BLXBody* body, int dimension);
 };
 
 class BLX_FEATURE_SUPPORT_API BLXExtractBoundaryCells {
@@ -85,4 +88,43 @@ class BLX_FEATURE_SUPPORT_API BLXGlobalOptions {
   // tolerance are one; the merge tolerance is that of sewing.
   static double GetTopologyPointTolerance() { return 1.0e-3; }
   static double GetTopologyMergeTolerance() { return 1.0e-2; }
+
+  // The host's tolerances for topology creation, in system units: G0 0.001 mm,
+  // G1 1 degree (in radians), G2 2 (percent of curvature), G3 10 degrees (in
+  // radians). Each answers 0 and the value, or E_FAIL (value untouched) while
+  // its failure switch is on.
+  static HRESULT GetG0ToleranceForTopologyCreation(double& value);
+  static HRESULT GetG1ToleranceForTopologyCreation(double& value);
+  static HRESULT GetG2ToleranceForTopologyCreation(double& value);
+  static HRESULT GetG3ToleranceForTopologyCreation(double& value);
+  // Test-only failure switch of the tolerance of order `order` (0 to 3).
+  static void SetTopologyCreationToleranceFailure(int order, bool fail);
+};
+
+// Turns the failure switches of the topology-creation tolerances from order
+// `first` on (0 to 3) on for its lifetime; off again afterwards.
+class BLX_FEATURE_SUPPORT_API BLXScopedToleranceFailure {
+ public:
+  explicit BLXScopedToleranceFailure(int first);
+  ~BLXScopedToleranceFailure();
+  BLXScopedToleranceFailure(const BLXScopedToleranceFailure&) = delete;
+  BLXScopedToleranceFailure& operator=(const BLXScopedToleranceFailure&) = delete;
+
+ private:
+  int first_;
+};
+
+// The cells of one dimension of a body (2 faces, 1 edges, 0 vertices), in
+// the modeller's cell order, each once.
+class BLX_FEATURE_SUPPORT_API BLXUtlDRXTopObjectCellIterator {
+ public:
+  BLXUtlDRXTopObjectCellIterator(const BLXBody* body, int dimension);
+  // The next cell, or null at the end.
+  const KorBrEntity* Next();
+  void Reset() { next_ = 0; }
+  int Count() const { return static_cast<int>(cells_.size()); }
+
+ private:
+  std::vector<const KorBrEntity*> cells_;
+  std::size_t next_ = 0;
 };

@@ -29,6 +29,7 @@
 
 class BLXFeatureAttributeDefinitionComponent;
 class BLXUtlAlgorithmVersion;
+class KorBrEntity;
 
 using BLXListOfInt = std::vector<int>;
 using BLXListOfDouble = std::vector<double>;
@@ -233,3 +234,50 @@ class BLX_FEATURE_ITF_API BLXICellRestructuring : public DRXBaseUnknown {
 class BLX_FEATURE_ITF_API BLXISubFeature : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXISubFeature)
 };
+// The cell-fusion extension of the approximation component.
+class BLX_FEATURE_ITF_API BLXIApproximationCellFusionExtension : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXIApproximationCellFusionExtension)
+};
+// The product's preparation features (curve and shell preprocessing) that
+// other features hold as sub-features.
+class BLX_FEATURE_ITF_API BLXIPrepareCurves : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXIPrepareCurves)
+};
+class BLX_FEATURE_ITF_API BLXIPrepareSurfaces : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXIPrepareSurfaces)
+};
+
+// Topology tolerances a feature hands to its preparations: 1 the gap (G0)
+// tolerance, a length; 2 the angle (G1) tolerance.
+class BLX_FEATURE_ITF_API BLXITopologyValues : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXITopologyValues)
+ public:
+  enum Specification : int { Unknown = 0, GapTolerance = 1, AngleTolerance = 2 };
+  virtual bool IsSpecificationAvailable(Specification specification) = 0;
+  virtual HRESULT GetTopologyValue(Specification specification, DRXCkeParm_var& parameter, double& value) = 0;
+  virtual HRESULT SetTopologyValue(Specification specification, double value) = 0;
+};
+DRX_DECLARE_HANDLE(BLXITopologyValues)
+
+// Questions of the product's feature-modelling tools about a feature: its
+// modelling type, the face cells of its result (kernel faces of the result
+// body, in the modeller's cell order), a count pair, and the continuity codes
+// of its edges.
+using BLXListOfCells = std::vector<const KorBrEntity*>;
+class BLX_FEATURE_ITF_API BLXIFeatureModelingInspection : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXIFeatureModelingInspection)
+ public:
+  virtual HRESULT GetFeatureModelingType(int& type) = 0;
+  virtual HRESULT GetResultFaces(int& count, BLXListOfCells* faces) = 0;
+  virtual HRESULT GetCountPair(int& first, int& second) = 0;
+  virtual HRESULT GetEdgeContinuities(int& a, int& b, int& c, int& d) = 0;
+};
+DRX_DECLARE_HANDLE(BLXIFeatureModelingInspection)
+
+// Whether an object of a feature may be replaced by another.
+class BLX_FEATURE_ITF_API DRXIReplacable : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(DRXIReplacable)
+ public:
+  virtual HRESULT AllowReplace(DRXBaseUnknown* object, int& allowed) = 0;
+};
+DRX_DECLARE_HANDLE(DRXIReplacable)

@@ -86,3 +86,29 @@ TEST(FeatureBuildBase, FactoryMakesFeaturesOfRegisteredComponentsOnly) {
       BLXFeatureBuildBase::CreateVersionClassInstance(3, kBuildTestComponent));
   EXPECT_EQ(version->GetVersion(), 3);
 }
+
+TEST(FeatureBuildBase, FeaturesMadeUnderAParentAndInputBodiesGoingBack) {
+  Part part;
+  DRXSpecObject* parent = part.New();
+  DRXSpecObject* before = part.Model()->GetInsertionObject();
+  DRXBaseUnknown_var made;
+  ASSERT_EQ(BLXCreateFeatureUnder(parent, kSub, made), S_OK);
+  EXPECT_EQ(BLXGetSpecObject(made)->GetParent(), parent);
+  EXPECT_EQ(part.Model()->GetInsertionObject(), before);
+  DRXBaseUnknown_var none;
+  EXPECT_EQ(BLXCreateFeatureUnder(nullptr, kSub, none), E_FAIL);
+  const GUID unknown = DRXGuidFromText("00000000-0000-0000-0000-0000000000A1");
+  EXPECT_EQ(BLXCreateFeatureUnder(parent, unknown, none), E_FAIL);
+  EXPECT_FALSE(none);
+  EXPECT_EQ(part.Model()->GetInsertionObject(), before);
+
+  DRXGeoFactory_var factory = BLXGetPartGeoFactory(part.Datum());
+  const int bodies = factory->GetBodyCount();
+  {
+    BLXBuildInputBodies inputs(factory);
+    EXPECT_TRUE(inputs.Make(part.Datum()));
+    EXPECT_FALSE(inputs.Make(nullptr));
+    EXPECT_EQ(factory->GetBodyCount(), bodies + 1);
+  }
+  EXPECT_EQ(factory->GetBodyCount(), bodies);
+}

@@ -2,6 +2,8 @@
 // bodies of spec objects, ownership moves and the selection check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BLXFeatureSupportTestSupport.h"
 #include "BLXGeoUtils.h"
 #include "BLXKorBody.h"
@@ -114,4 +116,60 @@ TEST(ReaggregationTools, ListsAndMovesInFrontOfAMultiSelection) {
   EXPECT_EQ(*(at + 1), ms);
   EXPECT_EQ(BLXReaggregationTools::ComputeAggregatingNonGSMMultiSelParentTool(part.Model()->GetContainer(), parent),
             E_FAIL);
+}
+
+TEST(FeatureGeoUtils, CellsCountAndIterateByDimension) {
+  Part part;
+  DRXGeoFactory_var factory = BLXGetPartGeoFactory(part.Datum());
+  KorCgEntity* cube = KorBrTest_make_unit_cube();
+  BLXBody_var body;
+  ASSERT_EQ(BLXCreateBodyFromEntity(factory, cube, body), S_OK);
+  // dimension, cells
+  const int table[][2] = {{2, 6}, {1, 12}, {0, 8}, {3, 0}, {-1, 0}};
+  for (const auto& row : table) {
+    EXPECT_EQ(BLXGeoUtils::GetNumberOfCells(body, row[0]), row[1]) << row[0];
+    BLXUtlDRXTopObjectCellIterator cells(body, row[0]);
+    std::vector<const KorBrEntity*> seen;
+    while (const KorBrEntity* cell = cells.Next()) seen.push_back(cell);
+    EXPECT_EQ(static_cast<int>(seen.size()), row[1]);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+    cells.Reset();
+    if (row[1] > 0) {
+      EXPECT_NE(cells.Next(), nullptr);
+    }
+  }
+  EXPECT_EQ(BLXGeoUtils::GetNumberOfCells(nullptr, 2), 0);
+  DestroyBLXBody(factory, body);
+}
+
+TEST(FeatureGlobalOptions, TopologyCreationTolerancesFailFromTheSwitchedOrderOn) {
+  double values[4] = {};
+  auto read = [&values](int order) {
+    double& v = values[order];
+    switch (order) {
+      case 0:
+        return BLXGlobalOptions::GetG0ToleranceForTopologyCreation(v);
+      case 1:
+        return BLXGlobalOptions::GetG1ToleranceForTopologyCreation(v);
+      case 2:
+        return BLXGlobalOptions::GetG2ToleranceForTopologyCreation(v);
+      default:
+        return BLXGlobalOptions::GetG3ToleranceForTopologyCreation(v);
+    }
+  };
+  for (int order = 0; order < 4; ++order) ASSERT_EQ(read(order), S_OK);
+  EXPECT_DOUBLE_EQ(values[0], 0.001);
+  EXPECT_DOUBLE_EQ(values[1], 3.14159265358979323846 / 180.0);
+  EXPECT_DOUBLE_EQ(values[2], 2.0);
+  EXPECT_DOUBLE_EQ(values[3], 3.14159265358979323846 / 18.0);
+  {
+    BLXScopedToleranceFailure failing(2);
+    values[2] = values[3] = -1.0;
+    EXPECT_EQ(read(1), S_OK);
+    EXPECT_EQ(read(2), E_FAIL);
+    EXPECT_EQ(read(3), E_FAIL);
+    EXPECT_EQ(values[2], -1.0);
+  }
+  EXPECT_EQ(read(3), S_OK);
 }

@@ -58,6 +58,12 @@ class KOR_OPERATORS_API KorBtSurfaceFromShellOperator {
 
   KorResult perform_operation(int step);
   void get_surface_corners(KorArray<Kor3dPoint>& corners) const { corners = corners_; }
+  // After step 2: surface corner `corner` (1-based) and the loop's first
+  // derivatives there, u along the loop edge leaving the corner, v along the
+  // edge entering it turned round (both pointing away from the corner; not
+  // normalised, zero where the curve has none). Failure before step 2 or for
+  // a corner out of range.
+  KorResult get_surface_uv_directions(int corner, Kor3dPoint& point, Kor3dVector& u, Kor3dVector& v) const;
   bool set_surface_corners(int first, int second, int third, int fourth);
   // The surface of step 3, handed over (null before, or when taken).
   KorCgSurface* get_surface();

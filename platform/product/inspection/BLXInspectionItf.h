@@ -296,6 +296,44 @@ class BLX_INSPECT_API BLXSweepPreview : public BLXBaseInspection {
   DRXISpecObject_var sweep_;
 };
 
+// ---- patch-from-patches preview
+// Inputs: the patch-from-patches feature, the index of its spec-object
+// attribute holding the prepared surfaces and that attribute's component
+// identifier (handed to the feature's attribute access by address).
+class BLX_INSPECT_API BLXIPatchFromPatchesPreviewInspection : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(BLXIPatchFromPatchesPreviewInspection)
+ public:
+  virtual DRXISpecObject_var& GetPatchFromPatches() = 0;
+  virtual void SetPatchFromPatches(DRXISpecObject_var& feature) = 0;
+  virtual void SetPrepareSurfaceAttribID(int index) = 0;
+  virtual void SetPrepareSurfaceComponentID(const GUID& component) = 0;
+  virtual bool GetSurfaceCornersAndUVDirections(DRXListValDRXMathPoint& points, DRXListValDRXMathDirection& u,
+                                                DRXListValDRXMathDirection& v) = 0;
+  virtual bool CheckPreparedShell() = 0;
+  virtual bool CheckPatchCorners() = 0;
+  virtual bool IsVertexAtSurfaceCorner(DRXISpecObject_var& candidate) = 0;
+};
+DRX_DECLARE_HANDLE(BLXIPatchFromPatchesPreviewInspection)
+
+class BLX_INSPECT_API BLXPatchFromPatchesPreview : public BLXBaseInspection {
+  DRX_DECLARE_CLASS(BLXPatchFromPatchesPreview)
+ public:
+  DRXISpecObject_var& GetPatchFromPatches() { return feature_; }
+  void SetPatchFromPatches(DRXISpecObject_var& feature) { feature_ = feature; }
+  void SetPrepareSurfaceAttribID(int index) { attribute_ = index; }
+  void SetPrepareSurfaceComponentID(const GUID& component) { component_ = component; }
+  virtual bool GetSurfaceCornersAndUVDirections(DRXListValDRXMathPoint& points, DRXListValDRXMathDirection& u,
+                                                DRXListValDRXMathDirection& v) = 0;
+  virtual bool CheckPreparedShell() = 0;
+  virtual bool CheckPatchCorners() = 0;
+  virtual bool IsVertexAtSurfaceCorner(DRXISpecObject_var& candidate) = 0;
+
+ protected:
+  DRXISpecObject_var feature_;
+  int attribute_ = 0;
+  GUID component_{};
+};
+
 // ---- function evaluation
 // A function of one variable given by points (abscissae ascending strictly,
 // ordinates), evaluated at an abscissa. Shapes: Linear joins the points by

@@ -47,6 +47,21 @@ void KorBtSurfaceFromShellOperator::clear() {
   qualities_.clear();
 }
 
+KorResult KorBtSurfaceFromShellOperator::get_surface_uv_directions(int corner, Kor3dPoint& point, Kor3dVector& u,
+                                                                   Kor3dVector& v) const {
+  if (!state_ || corner < 1 || corner > static_cast<int>(corner_vertices_.size()))
+    return KorResult::failure("surface from shell: no such surface corner");
+  const std::vector<korbt_shell::LoopEdge>& edges = state_->loop.edges;
+  const std::size_t n = edges.size();
+  const std::size_t k = corner_vertices_[static_cast<std::size_t>(corner - 1)];
+  const korbt_shell::LoopEdge& leaving = edges[k];
+  const korbt_shell::LoopEdge& entering = edges[(k + n - 1) % n];
+  point = leaving.start;
+  u = leaving.curve ? leaving.curve->derivative(leaving.curve->start_param(), 1, KorEvalFromRight) : Kor3dVector();
+  v = entering.curve ? -entering.curve->derivative(entering.curve->end_param(), 1, KorEvalFromLeft) : Kor3dVector();
+  return KorResult::success();
+}
+
 bool KorBtSurfaceFromShellOperator::set_surface_corners(int first, int second, int third, int fourth) {
   const int chosen[4] = {first, second, third, fourth};
   const int n = static_cast<int>(corners_.size());

@@ -4,6 +4,8 @@
 // against the loop builds the same surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "KelCg.h"
@@ -77,3 +79,38 @@ TEST(KorBtSurfaceFromShell, CornerChoicesThatDoNotFitAreRefused) {
   EXPECT_TRUE(none.perform_operation(2).failed());
 }
 }  // namespace
+
+TEST(KorBtSurfaceFromShell, CornerDirectionsRunAlongTheBoundaryAwayFromEachCorner) {
+  std::unique_ptr<KorBrFace> face(KorBrTest_make_bicubic_face());
+  const KorCgSurface& s = *face->geometry();
+  std::unique_ptr<KorBrShell> shell(offset_test::make_chessboard(s, 2));
+  KorBtSurfaceFromShellOperator op(shell.get(), nullptr, 0.02618, 3, 3, 0.1, 0.1);
+  Kor3dPoint point;
+  Kor3dVector u, v;
+  EXPECT_FALSE(op.get_surface_uv_directions(1, point, u, v).ok());  // before step 2
+  ASSERT_TRUE(op.perform_operation(2).ok());
+  KorArray<Kor3dPoint> corners;
+  op.get_surface_corners(corners);
+  ASSERT_EQ(corners.size(), 4u);
+  for (int i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(op.get_surface_uv_directions(i, point, u, v).ok());
+    EXPECT_EQ(point.distance(corners[static_cast<std::size_t>(i - 1)]), 0.0);
+    ASSERT_GT(u.length(), 0.0);
+    ASSERT_GT(v.length(), 0.0);
+    const Kor3dVector uh = u / u.length(), vh = v / v.length();
+    // Each runs along the boundary of the surface, into it from the corner:
+    // a short step along it stays on the surface, at its boundary.
+    for (const Kor3dVector& d : {uh, vh}) {
+      const Kor3dPoint step = point + d * 0.01;
+      EXPECT_LT(s.position(KorCgTest_closest_uv(s, step)).distance(step), 1e-3);
+      const KorUVPar at = KorCgTest_closest_uv(s, step);
+      const bool onBoundary = std::min({std::abs(at.u() - s.uv_min().u()), std::abs(at.u() - s.uv_max().u()),
+                                        std::abs(at.v() - s.uv_min().v()), std::abs(at.v() - s.uv_max().v())}) < 1e-3;
+      EXPECT_TRUE(onBoundary);
+    }
+    EXPECT_LT(std::abs(uh.dot(vh)), 0.999);  // two different sides
+  }
+  EXPECT_FALSE(op.get_surface_uv_directions(5, point, u, v).ok());
+  EXPECT_FALSE(op.get_surface_uv_directions(0, point, u, v).ok());
+}
