@@ -42,10 +42,10 @@ TEST(KorDMMoveKP, ComplementsFollowTheSymmetryLayout) {
   KorAssertionRecorder recorder;
   {
     KorDMObject* object = movekp_curve(Kor3dVector(1, 0, 0), true);  // symmetric in itself
-    KorDMPar* par = nullptr;
+    KorDMPar* par = new KorDMCurvePar(0.1);                          // picked in the lower half
     KorDMMoveKP move(object, par);
     EXPECT_EQ(move.get_mirror_dir(), 0);
-    EXPECT_EQ(move.get_last_index(), 6);
+    EXPECT_EQ(move.get_last_index(), 6u);
     for (int i : {2, 5, 3}) {
       KorDMKPMod* mod = movekp_mod(object, i);
       move.append(mod);
