@@ -1,0 +1,246 @@
+// The extrapolation move on curves and surfaces, and its corner mode with the
+// parameter map, measured against the saved entity's own analytic
+// continuation (curves and spline surfaces evaluate beyond their range).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "KorAssertionRecorder.h"
+#include "KorDMMoveExtrapolation.h"
+#include "MoveTestSupport.h"
+
+namespace {
+
+KorCgSplineCurve* extrapolation_curve() {
+  return move_spline_curve(6, [](double s) { return Kor3dPoint(4 * s, std::sin(2 * s), 0.3 * s * s); });
+}
+
+// A bicubic sheet with 5 x 5 control points over [0, 1]^2, curved in z.
+KorCgSplineSurface* extrapolation_sheet() {
+  return move_spline_surface(5, 5,
+                             [](double s, double t) { return Kor3dPoint(3 * s, 2 * t, 0.4 * s * s - 0.3 * s * t); });
+}
+
+const KorCgCurve* extrapolation_curve_of(const KorDMObject* object) {
+  return dynamic_cast<const KorCgCurve*>(object->get_working_entity());
+}
+
+const KorCgSurface* extrapolation_surface_of(const KorDMObject* object) {
+  return dynamic_cast<const KorCgSurface*>(object->get_working_entity());
+}
+
+// The largest distance between the object's surface and f(u, v) over a grid.
+template <class F>
+double extrapolation_surface_gap(const KorDMObject* object, F f) {
+  return move_max_over_grid(10, [&](double u, double v) {
+    return extrapolation_surface_of(object)->position(KorUVPar(u, v)).distance(f(u, v));
+  });
+}
+
+}  // namespace
+
+TEST(KorDMMoveExtrapolation, CurveDraggedToItsContinuationEndsThereAndDraggingBackShortensIt) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  KorCgSplineCurve* original = extrapolation_curve();
+  std::unique_ptr<KorCgCurve> start(original->clone());
+  KorDMObject* curve = objects.add(original);
+  KorDMPar* par = new KorDMCurvePar(1.0);
+  KorDMMoveExtrapolation move(curve, par, false, false, false, 0);
+  EXPECT_FALSE(move.get_picked_lower_half());
+  EXPECT_EQ(move.get_picked_point(), start->position(1.0));
+  move.modify(start->position(1.2) - start->position(1.0), 0.0, {}, nullptr, nullptr);
+  const KorCgCurve* moved = extrapolation_curve_of(curve);
+  EXPECT_LT(moved->end_position().distance(start->position(1.2)), Kor3dResObj::same_point_tol());
+  EXPECT_LT(moved->start_position().distance(start->position(0.0)), 1e-12);
+  // The old part is unchanged: the curve over [0, 1] runs through the old points.
+  const double scale = move.get_extent().end();
+  EXPECT_NEAR(scale, 1.2, 1e-6);
+  for (int i = 0; i <= 20; ++i) {
+    const double t = i / 20.0;
+    EXPECT_LT(moved->position(t / scale).distance(start->position(t)), 1e-12) << t;
+  }
+  // Back inside: shorter, ending at the target.
+  move.modify(start->position(0.7) - start->position(1.0), 0.0, {}, nullptr, nullptr);
+  EXPECT_LT(extrapolation_curve_of(curve)->end_position().distance(start->position(0.7)),
+            Kor3dResObj::same_point_tol());
+  // Far beyond the start: never shorter than ten parameter tolerances.
+  move.modify(Kor3dPoint(-50, 0, 0) - start->position(1.0), 0.0, {}, nullptr, nullptr);
+  const double w = 10.0 * start->same_par_tol();
+  EXPECT_LT(extrapolation_curve_of(curve)->end_position().distance(start->position(w)), 1e-9);
+  EXPECT_GT(extrapolation_curve_of(curve)->end_position().distance(start->position(0.0)), 0.0);
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMMoveExtrapolation, RatiosSetTheParameterLength) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  struct Row {
+    const char* name;
+    double pick;
+    double ratio;
+    bool symmetric;
+    double start, end;  // the saved curve's parameters at the new ends
+  };
+  for (const Row& row : {Row{"ratio 1 keeps the curve", 1.0, 1.0, false, 0.0, 1.0},
+                         Row{"ratio 2 at the end doubles it there", 1.0, 2.0, false, 0.0, 2.0},
+                         Row{"ratio 1.5 at the start", 0.0, 1.5, false, -0.5, 1.0},
+                         Row{"symmetric in itself: both ends", 1.0, 2.0, true, -1.0, 2.0}}) {
+    SCOPED_TRACE(row.name);
+    KorCgSplineCurve* original = extrapolation_curve();
+    std::unique_ptr<KorCgCurve> start(original->clone());
+    // The plane x = 2 with normal along the chord: the curve crosses it.
+    KorDMObject* curve = objects.add(
+        original, row.symmetric ? new KorDMPropertySymmetric(Kor3dPoint(2, 0, 0), Kor3dVector(1, 0, 0)) : nullptr);
+    KorDMPar* par = new KorDMCurvePar(row.pick);
+    KorDMMoveExtrapolation move(curve, par, false, true, false, 0);
+    move.modify(Kor3dVector(), 0.0, KorArray<double>{row.ratio}, nullptr, nullptr);
+    const KorCgCurve* moved = extrapolation_curve_of(curve);
+    EXPECT_LT(moved->start_position().distance(start->position(row.start)), 1e-9);
+    EXPECT_LT(moved->end_position().distance(start->position(row.end)), 1e-9);
+    EXPECT_LT(moved
+                  ->position(moved->start_param() +
+                             (moved->end_param() - moved->start_param()) * (0.5 - row.start) / (row.end - row.start))
+                  .distance(start->position(0.5)),
+              1e-9);
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMMoveExtrapolation, SurfaceEdgesFollowRatiosAndTheCursor) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  std::unique_ptr<KorCgSurface> s(extrapolation_sheet());
+  const auto at = [&](double u, double v) { return s->position(KorUVPar(u, v)); };
+  struct Row {
+    const char* name;
+    KorUVPar pick;
+    int edge;
+    bool both_sides;
+    double ru, rv;
+    double lou, lov, hiu, hiv;  // the new range in the saved surface's parameters
+  };
+  const double wu = 10.0 * s->same_par_tol().u();
+  for (const Row& row : {
+           Row{"inside: unchanged", KorUVPar(0.5, 0.5), 0, false, 2.0, 2.0, 0, 0, 1, 1},
+           Row{"corner: both edges", KorUVPar(1.0, 1.0), 0, false, 1.5, 1.2, 0, 0, 1.5, 1.2},
+           Row{"edge excluded", KorUVPar(1.0, 1.0), 3, false, 1.5, 1.2, 0, 0, 1, 1.2},
+           Row{"both sides outward", KorUVPar(0.0, 0.5), 0, true, 1.2, 1.0, -0.2, 0, 1.2, 1},
+           Row{"both sides below the width", KorUVPar(0.0, 0.5), 0, true, 0.4, 1.0, 0.5 - wu / 2, 0, 0.5 + wu / 2, 1},
+       }) {
+    SCOPED_TRACE(row.name);
+    KorDMObject* sheet = objects.add(extrapolation_sheet());
+    KorDMPar* par = new KorDMSurfacePar(row.pick);
+    KorDMMoveExtrapolation move(sheet, par, false, true, row.both_sides, row.edge);
+    move.modify(Kor3dVector(), 0.0, KorArray<double>{row.ru, row.rv}, nullptr, nullptr);
+    EXPECT_LT(extrapolation_surface_gap(sheet,
+                                        [&](double u, double v) {
+                                          return at(row.lou + u * (row.hiu - row.lou),
+                                                    row.lov + v * (row.hiv - row.lov));
+                                        }),
+              1e-9);
+  }
+  // Dragged: the u-max edge follows the cursor to the continuation at u = 1.3.
+  KorDMObject* sheet = objects.add(extrapolation_sheet());
+  KorDMPar* par = new KorDMSurfacePar(KorUVPar(1.0, 0.5));
+  KorDMMoveExtrapolation move(sheet, par, false, false, false, 0);
+  move.modify(at(1.3, 0.5) - at(1.0, 0.5), 0.0, {}, nullptr, nullptr);
+  EXPECT_LT(extrapolation_surface_of(sheet)->position(KorUVPar(1.0, 0.5)).distance(at(1.3, 0.5)),
+            Kor3dResObj::same_point_tol());
+  EXPECT_LT(extrapolation_surface_of(sheet)->position(KorUVPar(0.0, 0.2)).distance(at(0.0, 0.2)), 1e-9);
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMMoveExtrapolation, TransformParIsTheIdentityOnARectangleAndMapsTheCorners) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  KorDMObject* sheet = objects.add(extrapolation_sheet());
+  KorDMPar* par = new KorDMSurfacePar(KorUVPar(0.0, 0.8));
+  KorDMMoveExtrapolation move(sheet, par, true, true, false, 0);
+  auto* surface = const_cast<KorCgSurface*>(extrapolation_surface_of(sheet));
+  const auto sides_of = [](KorUVPar n0, KorUVPar n1, KorUVPar n2, KorUVPar n3) {
+    KorArray<KorArray<KorUVPar>> sides;
+    sides.append(KorArray<KorUVPar>{n0, n1});
+    sides.append(KorArray<KorUVPar>{n1, n2});
+    sides.append(KorArray<KorUVPar>{n3, n2});
+    sides.append(KorArray<KorUVPar>{n0, n3});
+    return sides;
+  };
+  const auto rectangle = sides_of(KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1));
+  for (const KorUVPar uv : {KorUVPar(0.3, 0.7), KorUVPar(0, 0), KorUVPar(1, 0.25), KorUVPar(0.9, 0.1)}) {
+    KorUVPar image = uv;
+    move.transform_par(image, surface, rectangle);
+    EXPECT_LT(image.distance(uv), 1e-12);
+  }
+  const KorUVPar n0(-0.2, 0.1), n1(1.0, 0.0), n2(1.3, 1.1), n3(0.0, 1.0);
+  const auto moved = sides_of(n0, n1, n2, n3);
+  KorUVPar c0(0, 0), c2(1, 1), c1(1, 0), c3(0, 1);
+  for (KorUVPar* c : {&c0, &c1, &c2, &c3}) move.transform_par(*c, surface, moved);
+  EXPECT_LT(c0.distance(n0), 1e-12);
+  EXPECT_LT(c2.distance(n2), 1e-12);
+  EXPECT_LT(c1.distance(n1), 1e-12);
+  EXPECT_LT(c3.distance(n3), 1e-12);
+  EXPECT_TRUE(recorder.empty());
+  // Parallel cross chords (every side on one segment): reported, parameter unchanged.
+  const auto flat = sides_of(KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 0), KorUVPar(0, 0));
+  KorUVPar kept(0.4, 0.6);
+  move.transform_par(kept, surface, flat);
+  EXPECT_EQ(kept.u(), 0.4);
+  EXPECT_EQ(kept.v(), 0.6);
+  EXPECT_TRUE(recorder.contains("kordmmove", 1549));
+}
+
+TEST(KorDMMoveExtrapolation, CornerModeMovesOnlyThePickedCornerAndItsMirror) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  // A plane sheet x = 2u - 1, y = v: symmetric about x = 0 across u.
+  const auto plane = [](double s, double t) { return Kor3dPoint(2 * s - 1, t, 0.0); };
+  std::unique_ptr<KorCgSurface> s(move_spline_surface(5, 5, plane));
+  const auto at = [&](double u, double v) { return s->position(KorUVPar(u, v)); };
+  for (bool symmetric : {false, true}) {
+    SCOPED_TRACE(symmetric);
+    KorDMObject* sheet =
+        objects.add(move_spline_surface(5, 5, plane),
+                    symmetric ? new KorDMPropertySymmetric(Kor3dPoint(), Kor3dVector(1, 0, 0)) : nullptr);
+    // Picked on the u-min edge in the upper half of v, moved out by 0.3.
+    KorDMPar* par = new KorDMSurfacePar(KorUVPar(0.0, 0.8));
+    KorDMMoveExtrapolation move(sheet, par, true, true, false, 0);
+    move.modify(Kor3dVector(), 0.0, KorArray<double>{1.3, 1.0}, nullptr, nullptr);
+    ASSERT_NE(move.get_approx(), nullptr);
+    const double fit = move.get_approx()->get_deviation() + 1e-9;
+    const KorCgSurface* moved = extrapolation_surface_of(sheet);
+    EXPECT_LE(moved->position(KorUVPar(0, 1)).distance(at(-0.3, 1.0)), fit);
+    EXPECT_LE(moved->position(KorUVPar(0, 0)).distance(at(0.0, 0.0)), fit);
+    EXPECT_LE(moved->position(KorUVPar(1, 0)).distance(at(1.0, 0.0)), fit);
+    EXPECT_LE(moved->position(KorUVPar(1, 1)).distance(at(symmetric ? 1.3 : 1.0, 1.0)), fit);
+    EXPECT_LT(fit, 1e-3);
+    // The outside evaluation is put back.
+    EXPECT_EQ(dynamic_cast<const KorCgControlPointSurface*>(moved)->outside_evaluation_method(), 4);
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMMoveExtrapolation, RefusesNonFiniteStepsAndWorksWithoutObject) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  KorCgSplineCurve* original = extrapolation_curve();
+  std::unique_ptr<KorCgCurve> start(original->clone());
+  KorDMObject* curve = objects.add(original);
+  KorDMPar* par = new KorDMCurvePar(1.0);
+  KorDMMoveExtrapolation move(curve, par, false, true, false, 0);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  move.modify(Kor3dVector(nan, 0, 0), 0.0, {}, nullptr, nullptr);
+  move.modify(Kor3dVector(), 0.0, KorArray<double>{std::numeric_limits<double>::infinity()}, nullptr, nullptr);
+  EXPECT_EQ(recorder.count_of("kordmmove", 760), 2u);
+  EXPECT_EQ(extrapolation_curve_of(curve)->end_position(), start->end_position());
+  // A target far outside the model space: the search stops, the curve stays finite.
+  KorDMPar* par2 = new KorDMCurvePar(1.0);
+  KorDMMoveExtrapolation far(curve, par2, false, false, false, 0);
+  far.modify(Kor3dVector(1e12, 0, 0), 0.0, {}, nullptr, nullptr);
+  EXPECT_FALSE(extrapolation_curve_of(curve)->end_position().out_of_range());
+  KorDMPar* none = nullptr;
+  KorDMMoveExtrapolation orphan(nullptr, none, false, false, false, 0);
+  orphan.modify(Kor3dVector(1, 0, 0), 0.0, {}, nullptr, nullptr);
+  EXPECT_TRUE(recorder.contains("kordmmove", 661));
+}
