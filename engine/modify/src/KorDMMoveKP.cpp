@@ -2,6 +2,8 @@
 // drop, and the step over every modification.
 #include "KorDMMoveKP.h"
 
+#include <cmath>
+
 #include "KorAssert.h"
 #include "KorDMGeometry.h"
 #include "KorDMKPMod.h"
@@ -12,6 +14,7 @@ namespace {
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtNullMod = 1787;
 constexpr int kAtComplementKept = 1842;
+constexpr int kAtKPBadStep = 1850;
 
 constexpr const char* kMoveKPSource = "kordmmove";
 
@@ -79,5 +82,13 @@ void KorDMMoveKP::modify(const Kor3dVector& displacement, double value, const Ko
                          KorDMFastOps* ops, Kor3dLine* pick_line) {
   const KorCgEntity* target = working_entity(object);
   if (!target) return;
+  // A step with values that are not finite would place key points nowhere.
+  bool usable = std::isfinite(displacement.x()) && std::isfinite(displacement.y()) && std::isfinite(displacement.z()) &&
+                std::isfinite(value);
+  for (double ratio : ratios) usable = usable && std::isfinite(ratio);
+  if (!usable) {
+    qrt_soft_assertion(kMoveKPSource, kAtKPBadStep);
+    return;
+  }
   for (KorDMKPMod* mod : mods) mod->modify(*target, displacement, value, ratios, ops, pick_line, symmetry);
 }
