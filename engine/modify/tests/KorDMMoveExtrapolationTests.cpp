@@ -6,7 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "KelCgDist.h"
 #include "KorAssertionRecorder.h"
+#include "KorBrFace.h"
 #include "KorDMMoveExtrapolation.h"
 #include "MoveTestSupport.h"
 
@@ -243,4 +245,98 @@ TEST(KorDMMoveExtrapolation, RefusesNonFiniteStepsAndWorksWithoutObject) {
   KorDMMoveExtrapolation orphan(nullptr, none, false, false, false, 0);
   orphan.modify(Kor3dVector(1, 0, 0), 0.0, {}, nullptr, nullptr);
   EXPECT_TRUE(recorder.contains("kordmmove", 661));
+}
+
+TEST(KorDMMoveExtrapolation, FacesInModeOneCarryTheirBoundaryAndNeverCutIntoIt) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  const auto sheet = [](double s, double t) { return Kor3dPoint(3 * s, 2 * t, 0.4 * s * s - 0.3 * s * t); };
+  std::unique_ptr<KorCgSurface> s(move_bezier_patch(sheet));
+  struct Row {
+    const char* name;
+    double ratio;
+    double hiu;  // the new u range is [0, hiu] of the saved surface
+  };
+  for (const Row& row : {Row{"outward", 1.5, 1.5}, Row{"inward stops at the face box", 0.5, 1.0}}) {
+    SCOPED_TRACE(row.name);
+    KorDMObject* face = objects.add(new KorBrFace(move_bezier_patch(sheet), true));
+    face->set_modeling_mode(1);
+    KorDMPar* par = new KorDMSurfacePar(KorUVPar(1.0, 0.5));
+    KorDMMoveExtrapolation move(face, par, false, true, false, 0);
+    move.modify(Kor3dVector(), 0.0, KorArray<double>{row.ratio, 1.0}, nullptr, nullptr);
+    const auto* moved = dynamic_cast<const KorCgSurface*>(KorDMMove::working_entity(face));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_LT(
+        move_max_over_grid(8,
+                           [&](double u, double v) {
+                             return moved->position(KorUVPar(u, v)).distance(s->position(KorUVPar(u * row.hiu, v)));
+                           }),
+        1e-9);
+    // Every half-edge still runs along the old boundary in space.
+    for (KorDMObject* half_edge : face->get_half_edges()) {
+      const auto* curve = dynamic_cast<const KorCgCurve*>(half_edge->get_working_entity());
+      ASSERT_NE(curve, nullptr);
+      for (int i = 0; i <= 4; ++i) {
+        const Kor3dPoint p =
+            curve->position(curve->start_param() + (curve->end_param() - curve->start_param()) * i / 4);
+        double d = 1.0;
+        KorUVPar uv;
+        ASSERT_TRUE(KelCgSrfDistPt(s.get(), p, 1e-12, uv, d).ok());
+        EXPECT_LT(d, 1e-9);
+        EXPECT_TRUE(uv.u() < 1e-9 || uv.u() > 1 - 1e-9 || uv.v() < 1e-9 || uv.v() > 1 - 1e-9);
+      }
+    }
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMMoveExtrapolation, FaceInModeZeroExtendsItsSurfaceCutToTheFaceBox) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  std::unique_ptr<KorCgSurface> s(extrapolation_sheet());
+  KorDMObject* face = objects.add(new KorBrFace(extrapolation_sheet(), true));
+  KorDMPar* par = new KorDMSurfacePar(KorUVPar(0.0, 0.3));
+  KorDMMoveExtrapolation move(face, par, false, true, false, 0);
+  move.modify(Kor3dVector(), 0.0, KorArray<double>{1.25, 1.0}, nullptr, nullptr);
+  const auto* moved = dynamic_cast<const KorCgSurface*>(KorDMMove::working_entity(face));
+  ASSERT_NE(moved, nullptr);
+  // The surface now spans u in [-0.25, 1] of the saved one, over its own old range.
+  EXPECT_LT(
+      move_max_over_grid(8,
+                         [&](double u, double v) {
+                           return moved->position(KorUVPar(u, v)).distance(s->position(KorUVPar(-0.25 + 1.25 * u, v)));
+                         }),
+      1e-9);
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMMoveExtrapolation, CornerModeReplacesTheHalfEdgesOfASplineFaceInModeOne) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  const auto plane = [](double s, double t) { return Kor3dPoint(2 * s, t, 0.0); };
+  std::unique_ptr<KorCgSurface> s(move_spline_surface(5, 5, plane));
+  KorDMObject* face = objects.add(new KorBrFace(move_spline_surface(5, 5, plane), true));
+  face->set_modeling_mode(1);
+  KorDMPar* par = new KorDMSurfacePar(KorUVPar(1.0, 0.2));
+  KorDMMoveExtrapolation move(face, par, true, true, false, 0);
+  move.modify(Kor3dVector(), 0.0, KorArray<double>{1.2, 1.0}, nullptr, nullptr);
+  const auto* moved = dynamic_cast<const KorCgSurface*>(KorDMMove::working_entity(face));
+  ASSERT_NE(moved, nullptr);
+  ASSERT_NE(move.get_approx(), nullptr);
+  // The lower corner of the u-max edge went out to u = 1.2; the half-edges
+  // stay on the old boundary in space, within the refit of their uv curves
+  // (a straight edge in uv meets the bent image of the old edge).
+  EXPECT_LT(moved->position(KorUVPar(1, 0)).distance(s->position(KorUVPar(1.2, 0))), 1e-3);
+  EXPECT_LT(moved->position(KorUVPar(1, 1)).distance(s->position(KorUVPar(1, 1))), 1e-3);
+  for (KorDMObject* half_edge : face->get_half_edges()) {
+    const auto* curve = dynamic_cast<const KorCgCurve*>(half_edge->get_working_entity());
+    ASSERT_NE(curve, nullptr);
+    for (int i = 0; i <= 8; ++i) {
+      const Kor3dPoint p = curve->position(curve->start_param() + (curve->end_param() - curve->start_param()) * i / 8);
+      const bool on_boundary = std::fabs(p.x()) < 2e-2 || std::fabs(p.x() - 2) < 2e-2 || std::fabs(p.y()) < 2e-2 ||
+                               std::fabs(p.y() - 1) < 2e-2;
+      EXPECT_TRUE(on_boundary) << p.x() << " " << p.y();
+    }
+  }
+  EXPECT_TRUE(recorder.empty());
 }
