@@ -61,6 +61,11 @@ class BLX_BASICS_API KorDMMove : public KorDMRCObj {
   // The entity a strategy deforms: the object's working entity, the surface
   // of a face. Null without object or entity.
   static KorCgEntity* working_entity(const KorDMObject* object);
+  // The discretization level the steps sample at: 1, or higher where the
+  // entity has more control points than half the samples of level 1 along
+  // a direction, so that the refit stays determined (two samples a control
+  // point at least).
+  static int sample_level(const KorCgEntity* entity);
 
  protected:
   // Takes the parameter over (the caller's pointer becomes null) and derives

@@ -3,6 +3,7 @@
 // move along the normals.
 #include "KorDMMove.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -85,6 +86,20 @@ KorCgEntity* KorDMMove::working_entity(const KorDMObject* moved) {
   KorCgEntity* working = moved->get_working_entity();
   if (auto* face = dynamic_cast<KorBrFace*>(working)) return face->geometry();
   return working;
+}
+
+int KorDMMove::sample_level(const KorCgEntity* entity) {
+  std::size_t count = 0;
+  int per_level = 16;
+  if (const auto* surface = dynamic_cast<const KorCgControlPointSurface*>(move_surface_of(entity))) {
+    count = std::max(surface->n_control_points_u(), surface->n_control_points_v());
+    per_level = 8;
+  } else {
+    count = move_n_control_points(entity);
+  }
+  if (count == 0) return 1;
+  const std::size_t needed = 2 * count - 1;
+  return std::max(1, static_cast<int>((needed + per_level - 1) / per_level));
 }
 
 KorDMMove::KorDMMove(KorDMObject* moved, KorDMPar*& parameter) : object(moved), par(parameter) {
@@ -260,7 +275,7 @@ void KorDMMoveOffset::modify(const Kor3dVector&, double value, const KorArray<do
     return;
   }
   KorCgEntity* entity = working_entity(object);
-  KorDMDiscretization* disc = object->get_discretization_for_mod(1);
+  KorDMDiscretization* disc = object->get_discretization_for_mod(sample_level(entity));
   if (!entity || !disc) return;
   const std::size_t n = disc->n_points();
   if (!start_points) {

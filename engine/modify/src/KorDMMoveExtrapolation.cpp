@@ -498,7 +498,7 @@ void KorDMMoveExtrapolation::corner_step(KorCgSurface* entity, const KorCgSurfac
     }
     side.append(n[c1]);
   }
-  KorDMDiscretization* disc = object->get_discretization_for_mod(1);
+  KorDMDiscretization* disc = object->get_discretization_for_mod(sample_level(entity));
   if (disc) {
     KorArray<KorUVPar> parameters;
     KorArray<Kor3dPoint> points;
@@ -521,7 +521,8 @@ void KorDMMoveExtrapolation::corner_step(KorCgSurface* entity, const KorCgSurfac
     ops.update_discretization(object);
     const auto* saved_surface = dynamic_cast<const KorCgSurface*>(saved_entity);
     for (auto& [half_edge, saved_curve] : edge_curves) {
-      KorDMDiscretization* edge_disc = half_edge->get_discretization_for_mod(1);
+      KorDMDiscretization* edge_disc =
+          half_edge->get_discretization_for_mod(sample_level(half_edge->get_working_entity()));
       KorCgEntity* edge_entity = half_edge->get_working_entity();
       if (!edge_disc || !edge_entity || !saved_surface) continue;
       KorArray<Kor3dPoint> points;

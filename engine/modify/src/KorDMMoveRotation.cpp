@@ -60,7 +60,7 @@ KorDMMoveRotation::KorDMMoveRotation(KorDMObject* moved, KorDMPar*& parameter, c
     return;
   }
   KorCgEntity* entity = working_entity(object);
-  KorDMDiscretization* disc = object->get_discretization_for_mod(1);
+  KorDMDiscretization* disc = entity ? object->get_discretization_for_mod(sample_level(entity)) : nullptr;
   if (!entity || !disc) return;
   const auto* curve = dynamic_cast<const KorCgCurve*>(entity);
   const auto* surface = dynamic_cast<const KorCgSurface*>(entity);
@@ -144,7 +144,7 @@ void KorDMMoveRotation::modify(const Kor3dVector&, double value, const KorArray<
     return;
   }
   KorCgEntity* entity = working_entity(object);
-  KorDMDiscretization* disc = object->get_discretization_for_mod(1);
+  KorDMDiscretization* disc = entity ? object->get_discretization_for_mod(sample_level(entity)) : nullptr;
   if (!entity || !disc || disc->n_points() != start_points.size()) return;
   KorArray<Kor3dPoint> points;
   points.set_size(start_points.size());

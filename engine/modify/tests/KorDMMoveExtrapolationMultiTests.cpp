@@ -88,3 +88,21 @@ TEST(KorDMMoveExtrapolationMulti, RingsAndPicksWithoutAnEdgeMakeNoFollowerForThe
   EXPECT_TRUE(recorder.contains("kordmmove", 1622));
   EXPECT_EQ(guarded.n_followers(), 1u);
 }
+
+TEST(KorDMMoveExtrapolationMulti, FollowerOfALeaderWithoutGeometryIsSkipped) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  KorDMObject* a = objects.add(multi_patch(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0)));
+  KorDMObject* b = objects.add(multi_patch(Kor3dPoint(1, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(1, 0, 0)));
+  KorMap<KorDMObject*, KorDM::SrfEdgeInfo> neighbours;
+  neighbours.enter(b, 4);
+  const std::unique_ptr<KorCgSurface> b_start(multi_surface(b)->clone());
+  KorDMPar* par = new KorDMSurfacePar(KorUVPar(0.5, 0.0));
+  KorDMMoveExtrapolationMulti move(a, par, false, false, false, neighbours, 1.0);
+  ASSERT_EQ(move.n_followers(), 1u);
+  // The leader loses its geometry: its corner cannot be evaluated.
+  std::unique_ptr<KorCgEntity> released(a->release_entity());
+  move.modify(Kor3dVector(0, -0.3, 0), 0.0, {}, nullptr, nullptr);
+  EXPECT_TRUE(recorder.contains("kordmmove", 1763));
+  EXPECT_LT(multi_surface(b)->position(KorUVPar(0, 0)).distance(b_start->position(KorUVPar(0, 0))), 1e-12);
+}

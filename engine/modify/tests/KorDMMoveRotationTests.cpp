@@ -92,7 +92,7 @@ TEST(KorDMMoveRotation, SurfaceWeightIsTheProductOfItsTwoLaws) {
   // Picked at the corner (0, 0): each law is 1 there and 0 at the far side.
   KorDMPar* par = new KorDMSurfacePar(KorUVPar(0.0, 0.0));
   KorDMMoveRotation move(surface, par, KorArray<int>{3, 3}, centre, axis);
-  const KorDMDiscretization* disc = surface->get_discretization(1);
+  const KorDMDiscretization* disc = surface->get_discretization(KorDMMove::sample_level(surface->get_working_entity()));
   ASSERT_EQ(move.get_laws().size(), disc->n_points());
   for (std::size_t i = 0; i < disc->n_points(); ++i) {
     const KorUVPar uv = dynamic_cast<const KorDMSurfacePar*>(disc->par(i))->get_uv();

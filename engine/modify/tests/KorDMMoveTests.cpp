@@ -226,3 +226,23 @@ TEST(KorDMMoveOffset, RefusesNonFiniteValuesAndWorksWithoutObject) {
   orphan.modify(Kor3dVector(), 1.0, KorArray<double>(), nullptr, nullptr);
   EXPECT_TRUE(recorder.contains("kordmmove", 265));
 }
+
+TEST(KorDMMoveOffset, SurfaceCurvePointsWithoutAClosestPointKeepTheirOwnPlace) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  const KorInterval unit(0.0, 1.0);
+  KorCgPlane plane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), &unit, &unit);
+  KorDMObject* curve =
+      objects.add(new KorBrBezSurfaceCurve(&plane, KorArray<KorUVPar>{KorUVPar(0.1, 0.3), KorUVPar(0.9, 0.4)}));
+  KorDMFastOps empty;  // holds no face: every search fails
+  KorDMPar* par = new KorDMCurvePar(0.5);
+  KorDMMoveOffset move(curve, par);
+  move.modify(Kor3dVector(), 0.2, KorArray<double>(), &empty, nullptr);
+  EXPECT_TRUE(recorder.contains("kordmmove", 356));
+  const auto* sc = KorBrSurfaceCurve::cast(curve->get_working_entity());
+  EXPECT_LT(sc->uv(0.0).distance(KorUVPar(0.1, 0.3)), 1e-12);
+  EXPECT_LT(sc->uv(1.0).distance(KorUVPar(0.9, 0.4)), 1e-12);
+  // Without a search structure the curve's own surface places the points.
+  move.modify(Kor3dVector(), 0.1, KorArray<double>(), nullptr, nullptr);
+  EXPECT_NEAR(sc->uv(0.5).distance(KorUVPar(0.5, 0.35)), 0.1, 1e-9);
+}
