@@ -2,11 +2,13 @@
 // offset move, measured on the objects' own evaluation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "KorAssertionRecorder.h"
 #include "KorBrSurfaceCurve.h"
+#include "KorBrTestShapes.h"
 #include "KorCgPolygon.h"
 #include "KorDMFastOps.h"
 #include "KorDMMove.h"
@@ -245,4 +247,30 @@ TEST(KorDMMoveOffset, SurfaceCurvePointsWithoutAClosestPointKeepTheirOwnPlace) {
   // Without a search structure the curve's own surface places the points.
   move.modify(Kor3dVector(), 0.1, KorArray<double>(), nullptr, nullptr);
   EXPECT_NEAR(sc->uv(0.5).distance(KorUVPar(0.5, 0.35)), 0.1, 1e-9);
+}
+
+TEST(KorDMMoveOffset, LargeSurfaceIsSampledDenselyEnoughToBeRefitted) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  // 20 x 20 control points: more than level 1 samples (9) along each direction.
+  KorCgSplineSurface* wave = KorBrTest_make_wave_surface(20, 10.0, 0.87);
+  std::unique_ptr<KorCgSurface> start(wave->clone());
+  KorDMObject* object = objects.add(wave);
+  EXPECT_EQ(KorDMMove::sample_level(wave), 5);
+  const KorUVPar lo = start->uv_min(), hi = start->uv_max();
+  KorDMPar* par = new KorDMSurfacePar(KorUVPar(0.5 * (lo.u() + hi.u()), 0.5 * (lo.v() + hi.v())));
+  KorDMMoveOffset move(object, par);
+  move.modify(Kor3dVector(), 0.2, KorArray<double>(), nullptr, nullptr);
+  ASSERT_NE(move.get_approx(), nullptr);
+  EXPECT_EQ(move.get_approx()->n_fits(), 1);
+  // At the samples the surface lies 0.2 along the start normals, within the fit.
+  const KorDMDiscretization* disc = object->get_discretization(5);
+  double worst = 0.0;
+  for (std::size_t i = 0; i < disc->n_points(); i += 7) {
+    const KorUVPar uv = dynamic_cast<const KorDMSurfacePar*>(disc->par(i))->get_uv();
+    worst = std::max(worst, move_surface(object)->position(uv).distance(start->position(uv) + 0.2 * start->normal(uv)));
+  }
+  EXPECT_LE(worst, move.get_approx()->get_deviation() + 1e-12);
+  EXPECT_LT(move.get_approx()->get_deviation(), 0.05);
+  EXPECT_TRUE(recorder.empty());
 }
