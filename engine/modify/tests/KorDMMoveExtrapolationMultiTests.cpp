@@ -16,10 +16,6 @@ KorCgSplineSurface* multi_patch(const Kor3dPoint& origin, const Kor3dVector& du,
   return move_spline_surface(4, 4, [&](double s, double t) { return origin + s * du + t * dv; });
 }
 
-const KorCgSurface* multi_surface(const KorDMObject* object) {
-  return dynamic_cast<const KorCgSurface*>(object->get_working_entity());
-}
-
 }  // namespace
 
 TEST(KorDMMoveExtrapolationMulti, ChainedNeighbourFollowsTheMovedCornerAndOthersStay) {
@@ -39,8 +35,8 @@ TEST(KorDMMoveExtrapolationMulti, ChainedNeighbourFollowsTheMovedCornerAndOthers
   neighbours.enter(d, 0);
   neighbours.enter(e, 1);
   neighbours.enter(a, 2);  // the picked surface itself: skipped
-  const std::unique_ptr<KorCgSurface> b_start(multi_surface(b)->clone());
-  const std::unique_ptr<KorCgSurface> c_start(multi_surface(c)->clone());
+  const std::unique_ptr<KorCgSurface> b_start(move_surface_of(b)->clone());
+  const std::unique_ptr<KorCgSurface> c_start(move_surface_of(c)->clone());
   KorDMPar* par = new KorDMSurfacePar(KorUVPar(0.5, 0.0));
   KorDMMoveExtrapolationMulti move(a, par, false, false, false, neighbours, 1.0);
   EXPECT_LE(move.get_tolerance(), 0.5);
@@ -50,12 +46,12 @@ TEST(KorDMMoveExtrapolationMulti, ChainedNeighbourFollowsTheMovedCornerAndOthers
   for (double down : {0.3, 0.1, 0.5}) {
     SCOPED_TRACE(down);
     move.modify(Kor3dVector(0, -down, 0), 0.0, {}, nullptr, nullptr);
-    const Kor3dPoint a_corner = multi_surface(a)->position(KorUVPar(1, 0));
+    const Kor3dPoint a_corner = move_surface_of(a)->position(KorUVPar(1, 0));
     EXPECT_LT(a_corner.distance(Kor3dPoint(1, -down, 0)), Kor3dResObj::same_point_tol());
-    EXPECT_LT(multi_surface(b)->position(KorUVPar(0, 0)).distance(a_corner), Kor3dResObj::same_point_tol());
+    EXPECT_LT(move_surface_of(b)->position(KorUVPar(0, 0)).distance(a_corner), Kor3dResObj::same_point_tol());
     // B's far corner stays; C does not move at all.
-    EXPECT_LT(multi_surface(b)->position(KorUVPar(1, 1)).distance(b_start->position(KorUVPar(1, 1))), 1e-9);
-    EXPECT_LT(multi_surface(c)->position(KorUVPar(0.5, 0.5)).distance(c_start->position(KorUVPar(0.5, 0.5))), 1e-12);
+    EXPECT_LT(move_surface_of(b)->position(KorUVPar(1, 1)).distance(b_start->position(KorUVPar(1, 1))), 1e-9);
+    EXPECT_LT(move_surface_of(c)->position(KorUVPar(0.5, 0.5)).distance(c_start->position(KorUVPar(0.5, 0.5))), 1e-12);
   }
   EXPECT_TRUE(recorder.empty());
 }
@@ -96,7 +92,7 @@ TEST(KorDMMoveExtrapolationMulti, FollowerOfALeaderWithoutGeometryIsSkipped) {
   KorDMObject* b = objects.add(multi_patch(Kor3dPoint(1, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(1, 0, 0)));
   KorMap<KorDMObject*, KorDM::SrfEdgeInfo> neighbours;
   neighbours.enter(b, 4);
-  const std::unique_ptr<KorCgSurface> b_start(multi_surface(b)->clone());
+  const std::unique_ptr<KorCgSurface> b_start(move_surface_of(b)->clone());
   KorDMPar* par = new KorDMSurfacePar(KorUVPar(0.5, 0.0));
   KorDMMoveExtrapolationMulti move(a, par, false, false, false, neighbours, 1.0);
   ASSERT_EQ(move.n_followers(), 1u);
@@ -104,5 +100,5 @@ TEST(KorDMMoveExtrapolationMulti, FollowerOfALeaderWithoutGeometryIsSkipped) {
   std::unique_ptr<KorCgEntity> released(a->release_entity());
   move.modify(Kor3dVector(0, -0.3, 0), 0.0, {}, nullptr, nullptr);
   EXPECT_TRUE(recorder.contains("kordmmove", 1763));
-  EXPECT_LT(multi_surface(b)->position(KorUVPar(0, 0)).distance(b_start->position(KorUVPar(0, 0))), 1e-12);
+  EXPECT_LT(move_surface_of(b)->position(KorUVPar(0, 0)).distance(b_start->position(KorUVPar(0, 0))), 1e-12);
 }

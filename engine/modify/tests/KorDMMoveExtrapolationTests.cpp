@@ -24,20 +24,11 @@ KorCgSplineSurface* extrapolation_sheet() {
                              [](double s, double t) { return Kor3dPoint(3 * s, 2 * t, 0.4 * s * s - 0.3 * s * t); });
 }
 
-const KorCgCurve* extrapolation_curve_of(const KorDMObject* object) {
-  return dynamic_cast<const KorCgCurve*>(object->get_working_entity());
-}
-
-const KorCgSurface* extrapolation_surface_of(const KorDMObject* object) {
-  return dynamic_cast<const KorCgSurface*>(object->get_working_entity());
-}
-
 // The largest distance between the object's surface and f(u, v) over a grid.
 template <class F>
 double extrapolation_surface_gap(const KorDMObject* object, F f) {
-  return move_max_over_grid(10, [&](double u, double v) {
-    return extrapolation_surface_of(object)->position(KorUVPar(u, v)).distance(f(u, v));
-  });
+  return move_max_over_grid(
+      10, [&](double u, double v) { return move_surface_of(object)->position(KorUVPar(u, v)).distance(f(u, v)); });
 }
 
 }  // namespace
@@ -53,7 +44,7 @@ TEST(KorDMMoveExtrapolation, CurveDraggedToItsContinuationEndsThereAndDraggingBa
   EXPECT_FALSE(move.get_picked_lower_half());
   EXPECT_EQ(move.get_picked_point(), start->position(1.0));
   move.modify(start->position(1.2) - start->position(1.0), 0.0, {}, nullptr, nullptr);
-  const KorCgCurve* moved = extrapolation_curve_of(curve);
+  const KorCgCurve* moved = move_curve_of(curve);
   EXPECT_LT(moved->end_position().distance(start->position(1.2)), Kor3dResObj::same_point_tol());
   EXPECT_LT(moved->start_position().distance(start->position(0.0)), 1e-12);
   // The old part is unchanged: the curve over [0, 1] runs through the old points.
@@ -65,13 +56,12 @@ TEST(KorDMMoveExtrapolation, CurveDraggedToItsContinuationEndsThereAndDraggingBa
   }
   // Back inside: shorter, ending at the target.
   move.modify(start->position(0.7) - start->position(1.0), 0.0, {}, nullptr, nullptr);
-  EXPECT_LT(extrapolation_curve_of(curve)->end_position().distance(start->position(0.7)),
-            Kor3dResObj::same_point_tol());
+  EXPECT_LT(move_curve_of(curve)->end_position().distance(start->position(0.7)), Kor3dResObj::same_point_tol());
   // Far beyond the start: never shorter than ten parameter tolerances.
   move.modify(Kor3dPoint(-50, 0, 0) - start->position(1.0), 0.0, {}, nullptr, nullptr);
   const double w = 10.0 * start->same_par_tol();
-  EXPECT_LT(extrapolation_curve_of(curve)->end_position().distance(start->position(w)), 1e-9);
-  EXPECT_GT(extrapolation_curve_of(curve)->end_position().distance(start->position(0.0)), 0.0);
+  EXPECT_LT(move_curve_of(curve)->end_position().distance(start->position(w)), 1e-9);
+  EXPECT_GT(move_curve_of(curve)->end_position().distance(start->position(0.0)), 0.0);
   EXPECT_TRUE(recorder.empty());
 }
 
@@ -98,7 +88,7 @@ TEST(KorDMMoveExtrapolation, RatiosSetTheParameterLength) {
     KorDMPar* par = new KorDMCurvePar(row.pick);
     KorDMMoveExtrapolation move(curve, par, false, true, false, 0);
     move.modify(Kor3dVector(), 0.0, KorArray<double>{row.ratio}, nullptr, nullptr);
-    const KorCgCurve* moved = extrapolation_curve_of(curve);
+    const KorCgCurve* moved = move_curve_of(curve);
     EXPECT_LT(moved->start_position().distance(start->position(row.start)), 1e-9);
     EXPECT_LT(moved->end_position().distance(start->position(row.end)), 1e-9);
     EXPECT_LT(moved
@@ -148,9 +138,8 @@ TEST(KorDMMoveExtrapolation, SurfaceEdgesFollowRatiosAndTheCursor) {
   KorDMPar* par = new KorDMSurfacePar(KorUVPar(1.0, 0.5));
   KorDMMoveExtrapolation move(sheet, par, false, false, false, 0);
   move.modify(at(1.3, 0.5) - at(1.0, 0.5), 0.0, {}, nullptr, nullptr);
-  EXPECT_LT(extrapolation_surface_of(sheet)->position(KorUVPar(1.0, 0.5)).distance(at(1.3, 0.5)),
-            Kor3dResObj::same_point_tol());
-  EXPECT_LT(extrapolation_surface_of(sheet)->position(KorUVPar(0.0, 0.2)).distance(at(0.0, 0.2)), 1e-9);
+  EXPECT_LT(move_surface_of(sheet)->position(KorUVPar(1.0, 0.5)).distance(at(1.3, 0.5)), Kor3dResObj::same_point_tol());
+  EXPECT_LT(move_surface_of(sheet)->position(KorUVPar(0.0, 0.2)).distance(at(0.0, 0.2)), 1e-9);
   EXPECT_TRUE(recorder.empty());
 }
 
@@ -160,7 +149,7 @@ TEST(KorDMMoveExtrapolation, TransformParIsTheIdentityOnARectangleAndMapsTheCorn
   KorDMObject* sheet = objects.add(extrapolation_sheet());
   KorDMPar* par = new KorDMSurfacePar(KorUVPar(0.0, 0.8));
   KorDMMoveExtrapolation move(sheet, par, true, true, false, 0);
-  auto* surface = const_cast<KorCgSurface*>(extrapolation_surface_of(sheet));
+  auto* surface = const_cast<KorCgSurface*>(move_surface_of(sheet));
   const auto sides_of = [](KorUVPar n0, KorUVPar n1, KorUVPar n2, KorUVPar n3) {
     KorArray<KorArray<KorUVPar>> sides;
     sides.append(KorArray<KorUVPar>{n0, n1});
@@ -211,7 +200,7 @@ TEST(KorDMMoveExtrapolation, CornerModeMovesOnlyThePickedCornerAndItsMirror) {
     move.modify(Kor3dVector(), 0.0, KorArray<double>{1.3, 1.0}, nullptr, nullptr);
     ASSERT_NE(move.get_approx(), nullptr);
     const double fit = move.get_approx()->get_deviation() + 1e-9;
-    const KorCgSurface* moved = extrapolation_surface_of(sheet);
+    const KorCgSurface* moved = move_surface_of(sheet);
     EXPECT_LE(moved->position(KorUVPar(0, 1)).distance(at(-0.3, 1.0)), fit);
     EXPECT_LE(moved->position(KorUVPar(0, 0)).distance(at(0.0, 0.0)), fit);
     EXPECT_LE(moved->position(KorUVPar(1, 0)).distance(at(1.0, 0.0)), fit);
@@ -235,12 +224,12 @@ TEST(KorDMMoveExtrapolation, RefusesNonFiniteStepsAndWorksWithoutObject) {
   move.modify(Kor3dVector(nan, 0, 0), 0.0, {}, nullptr, nullptr);
   move.modify(Kor3dVector(), 0.0, KorArray<double>{std::numeric_limits<double>::infinity()}, nullptr, nullptr);
   EXPECT_EQ(recorder.count_of("kordmmove", 760), 2u);
-  EXPECT_EQ(extrapolation_curve_of(curve)->end_position(), start->end_position());
+  EXPECT_EQ(move_curve_of(curve)->end_position(), start->end_position());
   // A target far outside the model space: the search stops, the curve stays finite.
   KorDMPar* par2 = new KorDMCurvePar(1.0);
   KorDMMoveExtrapolation far(curve, par2, false, false, false, 0);
   far.modify(Kor3dVector(1e12, 0, 0), 0.0, {}, nullptr, nullptr);
-  EXPECT_FALSE(extrapolation_curve_of(curve)->end_position().out_of_range());
+  EXPECT_FALSE(move_curve_of(curve)->end_position().out_of_range());
   KorDMPar* none = nullptr;
   KorDMMoveExtrapolation orphan(nullptr, none, false, false, false, 0);
   orphan.modify(Kor3dVector(1, 0, 0), 0.0, {}, nullptr, nullptr);

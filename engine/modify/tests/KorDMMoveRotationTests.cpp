@@ -20,10 +20,6 @@ Kor3dPoint rotation_turned(const Kor3dPoint& p, const Kor3dPoint& c, const Kor3d
   return c + along + std::cos(a) * radial + std::sin(a) * (k * r);
 }
 
-const KorCgCurve* rotation_curve_of(const KorDMObject* object) {
-  return dynamic_cast<const KorCgCurve*>(object->get_working_entity());
-}
-
 }  // namespace
 
 TEST(KorDMMoveRotation, WeightOneTurnsByTheAngleAndZeroAngleChangesNothing) {
@@ -45,7 +41,7 @@ TEST(KorDMMoveRotation, WeightOneTurnsByTheAngleAndZeroAngleChangesNothing) {
     double worst = 0.0;
     for (int i = 0; i <= 50; ++i) {
       const double t = i / 50.0;
-      worst = std::max(worst, rotation_curve_of(curve)->position(t).distance(
+      worst = std::max(worst, move_curve_of(curve)->position(t).distance(
                                   rotation_turned(start->position(t), centre, axis.vector(), angle)));
     }
     EXPECT_LT(worst, 1e-12);
@@ -134,7 +130,7 @@ TEST(KorDMMoveRotation, SymmetricCurveTurnsItsFarHalfMirrored) {
   ASSERT_NE(move.get_symmetry(), nullptr);
   EXPECT_EQ(move.get_mirror_dir(), 0);
   move.modify(Kor3dVector(), 0.6, KorArray<double>(), nullptr, nullptr);
-  const KorCgCurve* moved = rotation_curve_of(curve);
+  const KorCgCurve* moved = move_curve_of(curve);
   // The picked end turned by the angle, the far end mirrored, the middle on the plane.
   // The point on the plane is projected back, so the turned shape is refitted:
   // the picked end lies on its turned place within the fit's deviation.
@@ -166,5 +162,5 @@ TEST(KorDMMoveRotation, RefusesBadFramesAndAngles) {
   for (double angle : {nan, std::numeric_limits<double>::infinity()})
     good.modify(Kor3dVector(), angle, {}, nullptr, nullptr);
   EXPECT_EQ(recorder.count_of("kordmmove", 602), 2u);
-  for (int i = 0; i <= 10; ++i) EXPECT_EQ(rotation_curve_of(curve)->position(i / 10.0), start->position(i / 10.0));
+  for (int i = 0; i <= 10; ++i) EXPECT_EQ(move_curve_of(curve)->position(i / 10.0), start->position(i / 10.0));
 }

@@ -27,10 +27,6 @@ KorDMProperty* move_symmetry_x() {
   return new KorDMPropertySymmetric(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0));
 }
 
-const KorCgSurface* move_surface(const KorDMObject* object) {
-  return dynamic_cast<const KorCgSurface*>(object->get_working_entity());
-}
-
 }  // namespace
 
 TEST(KorDMMove, SymmetryLayoutOfCurvesPolygonsAndSurfaces) {
@@ -122,7 +118,9 @@ TEST(KorDMMoveOffset, PlanarPatchMovesAlongItsNormalAndStepsDoNotAccumulate) {
     SCOPED_TRACE(value);
     move.modify(Kor3dVector(), value, KorArray<double>(), nullptr, nullptr);
     const double worst = move_max_over_grid(12, [&](double u, double v) {
-      return move_surface(patch)->position(KorUVPar(u, v)).distance(start->position(KorUVPar(u, v)) + value * normal);
+      return move_surface_of(patch)
+          ->position(KorUVPar(u, v))
+          .distance(start->position(KorUVPar(u, v)) + value * normal);
     });
     EXPECT_LT(worst, 1e-9);
   }
@@ -137,7 +135,7 @@ TEST(KorDMMoveOffset, SphericalPatchReachesTheLargerRadiusWithinTheFit) {
   ASSERT_LT(sphere_deviation, 1e-3);
   const KorUVPar middle(0.5, 0.5);
   const double outward =
-      move_surface(patch)->normal(middle) % move_surface(patch)->position(middle).vector() > 0 ? 1 : -1;
+      move_surface_of(patch)->normal(middle) % move_surface_of(patch)->position(middle).vector() > 0 ? 1 : -1;
   KorDMPar* par = new KorDMSurfacePar(middle);
   KorDMMoveOffset move(patch, par);
   move.modify(Kor3dVector(), outward, KorArray<double>(), nullptr, nullptr);
@@ -145,11 +143,11 @@ TEST(KorDMMoveOffset, SphericalPatchReachesTheLargerRadiusWithinTheFit) {
   const double fit = move.get_approx()->get_deviation();
   // At the fitted samples the radius is 11 within the two fits' deviations.
   const double at_samples = move_max_over_grid(8, [&](double u, double v) {
-    return std::fabs(move_surface(patch)->position(KorUVPar(u, v)).vector().length() - 11.0);
+    return std::fabs(move_surface_of(patch)->position(KorUVPar(u, v)).vector().length() - 11.0);
   });
   EXPECT_LE(at_samples, fit + 1.1 * sphere_deviation + 1e-9);
   const double everywhere = move_max_over_grid(40, [&](double u, double v) {
-    return std::fabs(move_surface(patch)->position(KorUVPar(u, v)).vector().length() - 11.0);
+    return std::fabs(move_surface_of(patch)->position(KorUVPar(u, v)).vector().length() - 11.0);
   });
   EXPECT_LT(everywhere, 1e-3);
   EXPECT_TRUE(recorder.empty());
@@ -220,7 +218,7 @@ TEST(KorDMMoveOffset, RefusesNonFiniteValuesAndWorksWithoutObject) {
   KorDMMoveOffset move(patch, par);
   for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     move.modify(Kor3dVector(), bad, KorArray<double>(), nullptr, nullptr);
-    EXPECT_EQ(move_surface(patch)->position(KorUVPar(0.3, 0.6)), start->position(KorUVPar(0.3, 0.6)));
+    EXPECT_EQ(move_surface_of(patch)->position(KorUVPar(0.3, 0.6)), start->position(KorUVPar(0.3, 0.6)));
   }
   EXPECT_EQ(recorder.count_of("kordmmove", 399), 2u);
   KorDMPar* none = nullptr;
@@ -268,7 +266,8 @@ TEST(KorDMMoveOffset, LargeSurfaceIsSampledDenselyEnoughToBeRefitted) {
   double worst = 0.0;
   for (std::size_t i = 0; i < disc->n_points(); i += 7) {
     const KorUVPar uv = dynamic_cast<const KorDMSurfacePar*>(disc->par(i))->get_uv();
-    worst = std::max(worst, move_surface(object)->position(uv).distance(start->position(uv) + 0.2 * start->normal(uv)));
+    worst =
+        std::max(worst, move_surface_of(object)->position(uv).distance(start->position(uv) + 0.2 * start->normal(uv)));
   }
   EXPECT_LE(worst, move.get_approx()->get_deviation() + 1e-12);
   EXPECT_LT(move.get_approx()->get_deviation(), 0.05);

@@ -34,6 +34,14 @@ class MoveObjects {
   std::vector<KorDMObject*> objects_;
 };
 
+// The object's working entity as a curve or a surface (null for another kind).
+inline const KorCgCurve* move_curve_of(const KorDMObject* object) {
+  return dynamic_cast<const KorCgCurve*>(object->get_working_entity());
+}
+inline const KorCgSurface* move_surface_of(const KorDMObject* object) {
+  return dynamic_cast<const KorCgSurface*>(object->get_working_entity());
+}
+
 // A bicubic Bezier patch over [0, 1]^2 whose control point (i, j) is f(i / 3, j / 3).
 template <class F>
 KorCgBezierSurface* move_bezier_patch(F f) {
