@@ -3,6 +3,7 @@
 // input, measured on the objects' own evaluation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -163,4 +164,28 @@ TEST(KorDMMoveRotation, RefusesBadFramesAndAngles) {
     good.modify(Kor3dVector(), angle, {}, nullptr, nullptr);
   EXPECT_EQ(recorder.count_of("kordmmove", 602), 2u);
   for (int i = 0; i <= 10; ++i) EXPECT_EQ(move_curve_of(curve)->position(i / 10.0), start->position(i / 10.0));
+}
+
+TEST(KorDMMoveRotation, CurveLyingInItsSymmetryPlaneStaysInIt) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  // In the plane x = 0, its chord along y: it lies in the plane.
+  KorCgSplineCurve* original = move_spline_curve(5, [](double s) { return Kor3dPoint(0, 3 * s, s * s); });
+  std::unique_ptr<KorCgCurve> start(original->clone());
+  KorDMObject* curve = objects.add(original, new KorDMPropertySymmetric(Kor3dPoint(), Kor3dVector(1, 0, 0)));
+  KorDMPar* par = new KorDMCurvePar(0.3);
+  KorDMMoveRotation move(curve, par, KorArray<int>{1}, Kor3dPoint(0, 0, -1), Kor3dDirection(0, 0.6, 0.8));
+  ASSERT_NE(move.get_symmetry(), nullptr);
+  EXPECT_EQ(move.get_mirror_dir(), 1);
+  for (bool flag : move.get_on_plane()) EXPECT_TRUE(flag);
+  move.modify(Kor3dVector(), 0.8, {}, nullptr, nullptr);
+  double off_plane = 0.0, moved = 0.0;
+  for (int i = 0; i <= 20; ++i) {
+    const Kor3dPoint p = move_curve_of(curve)->position(i / 20.0);
+    off_plane = std::max(off_plane, std::fabs(p.x()));
+    moved = std::max(moved, p.distance(start->position(i / 20.0)));
+  }
+  EXPECT_LT(off_plane, 1e-12);
+  EXPECT_GT(moved, 0.1);
+  EXPECT_TRUE(recorder.empty());
 }

@@ -3,6 +3,7 @@
 // of their geometry.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
