@@ -9,6 +9,7 @@
 #include "KelCgDist.h"
 #include "KorAssertionRecorder.h"
 #include "KorBrFace.h"
+#include "KorBrSurfaceCurve.h"
 #include "KorDMMoveExtrapolation.h"
 #include "MoveTestSupport.h"
 
@@ -327,5 +328,33 @@ TEST(KorDMMoveExtrapolation, CornerModeReplacesTheHalfEdgesOfASplineFaceInModeOn
       EXPECT_TRUE(on_boundary) << p.x() << " " << p.y();
     }
   }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMMoveExtrapolation, SurfaceCurveIsExtendedInItsFaceAndRestoredWhenItWouldLeaveIt) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  const KorInterval unit(0.0, 1.0);
+  KorCgPlane plane(Kor3dPoint(0, 0, 0), Kor3dVector(2, 0, 0), Kor3dVector(0, 1, 0), &unit, &unit);
+  const KorSbQrtBSpline basis(2, KorInterval(0.0, 1.0), 3, 1);
+  KorDMObject* curve = objects.add(new KorBrSplSurfaceCurve(
+      &plane, basis,
+      KorArray<KorUVPar>{KorUVPar(0.1, 0.5), KorUVPar(0.25, 0.55), KorUVPar(0.4, 0.5), KorUVPar(0.6, 0.5)}, nullptr,
+      KorBrSrfCrvNoIso, false));
+  const std::unique_ptr<KorBrSurfaceCurve> start(KorBrSurfaceCurve::cast(curve->get_working_entity())->clone());
+  KorDMPar* par = new KorDMCurvePar(1.0);
+  KorDMMoveExtrapolation move(curve, par, false, true, false, 0);
+  const auto* sc = KorBrSurfaceCurve::cast(curve->get_working_entity());
+  // Ratio 1.2: the end goes on along the curve's own continuation in uv, inside the face.
+  move.modify(Kor3dVector(), 0.0, KorArray<double>{1.2}, nullptr, nullptr);
+  const KorUVPar end = sc->uv(sc->end_param());
+  const Kor3dPoint continued = start->uv_curve().position(1.2);
+  ASSERT_LT(continued.x(), 1.0);
+  EXPECT_LT(end.distance(KorUVPar(continued.x(), continued.y())), 1e-9);
+  EXPECT_LT(sc->uv(sc->start_param()).distance(KorUVPar(0.1, 0.5)), 1e-12);
+  const KorUVPar inside_end = end;
+  // Ratio 4 would carry the end beyond u = 1: the curve stays as after the last step.
+  move.modify(Kor3dVector(), 0.0, KorArray<double>{4.0}, nullptr, nullptr);
+  EXPECT_LT(sc->uv(sc->end_param()).distance(inside_end), 1e-12);
   EXPECT_TRUE(recorder.empty());
 }
