@@ -72,6 +72,11 @@ class BLX_BASICS_API KorDMMove : public KorDMRCObj {
   // mid_par and the symmetry layout (kordmmove 132 without object).
   KorDMMove(KorDMObject* object, KorDMPar*& par);
 
+  // Whether the parameter lies on the object's working entity: a curve
+  // parameter in the range, a polygon point that exists, a uv in the
+  // surface's range (each within the entity's parameter tolerance); false
+  // without parameter or for a parameter of another kind.
+  bool par_in_range() const;
   // Surface-curve placement of the steps that move sample points in space:
   // each point becomes (u, v, 1) of its closest point on the mother face
   // (through `ops`; without it on the curve's own surface). A point whose

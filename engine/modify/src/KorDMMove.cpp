@@ -176,6 +176,30 @@ KorDMMove::~KorDMMove() {
   object = nullptr;
 }
 
+bool KorDMMove::par_in_range() const {
+  const KorCgEntity* entity = working_entity(object);
+  if (!par || !entity) return false;
+  if (const auto* pp = dynamic_cast<const KorDMPolygonPar*>(par)) {
+    const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity);
+    return polygon && pp->get_index() >= 0 && static_cast<std::size_t>(pp->get_index()) < polygon->n_points();
+  }
+  if (const auto* cp = dynamic_cast<const KorDMCurvePar*>(par)) {
+    const auto* curve = dynamic_cast<const KorCgCurve*>(entity);
+    if (!curve || dynamic_cast<const KorCgPolygon*>(entity)) return false;
+    const double t = cp->get_param(), tol = curve->same_par_tol();
+    return t >= curve->start_param() - tol && t <= curve->end_param() + tol;
+  }
+  if (const auto* sp = dynamic_cast<const KorDMSurfacePar*>(par)) {
+    const KorCgSurface* surface = move_surface_of(entity);
+    if (!surface) return false;
+    const KorUVPar uv = sp->get_uv(), lo = surface->uv_min(), hi = surface->uv_max();
+    const KorUVVec tol = surface->same_par_tol();
+    return uv.u() >= lo.u() - tol.u() && uv.u() <= hi.u() + tol.u() && uv.v() >= lo.v() - tol.v() &&
+           uv.v() <= hi.v() + tol.v();
+  }
+  return false;
+}
+
 void KorDMMove::place_on_face(const KorCgCurve& snapshot, KorDMFastOps* ops, const KorDMDiscretization& disc,
                               KorArray<Kor3dPoint>& points, int at_failed) const {
   const auto* sc = KorBrSurfaceCurve::cast(&snapshot);

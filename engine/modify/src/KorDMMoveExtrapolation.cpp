@@ -25,6 +25,7 @@ namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtExtrapolationNoParOrObject = 661;
+constexpr int kAtExtrapolationParOutside = 662;
 constexpr int kAtExtrapolationBadMode = 712;
 constexpr int kAtExtrapolationRepick = 746;
 constexpr int kAtExtrapolationBadStep = 760;
@@ -83,6 +84,12 @@ KorDMMoveExtrapolation::KorDMMoveExtrapolation(KorDMObject* moved, KorDMPar*& pa
   if (!object) return;
   KorCgEntity* entity = working_entity(object);
   if (!entity) return;
+  if (par && !par_in_range()) {
+    // A pick off the object has no end or edge to move: the steps do nothing.
+    qrt_soft_assertion(kExtrapolationSource, kAtExtrapolationParOutside);
+    delete par;
+    par = nullptr;
+  }
   saved_entity = entity->clone();
   if (extrapolation_is_spline(entity)) object->is_modified(1, false);
   if (const auto* curve = dynamic_cast<const KorCgCurve*>(saved_entity)) {
@@ -167,7 +174,8 @@ void KorDMMoveExtrapolation::modify(const Kor3dVector& displacement, double, con
 void KorDMMoveExtrapolation::modify_curve(KorCgCurve* entity, const Kor3dPoint& target,
                                           const KelCgProjectionInfo& projection, const KorArray<double>& ratios) {
   const auto* saved = dynamic_cast<const KorCgCurve*>(saved_entity);
-  if (!saved) return;
+  // Without a pick there is no picked end to follow the cursor.
+  if (!saved || !par) return;
   const auto* surface_curve = KorBrSurfaceCurve::cast(entity);
   auto* mother = surface_curve ? const_cast<KorCgSurface*>(surface_curve->surface_ref()) : nullptr;
   const bool bezier = extrapolation_is_bezier(saved);

@@ -2,6 +2,7 @@
 // closed-form rotation and refit at each step.
 #include "KorDMMoveRotation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -21,6 +22,7 @@ namespace {
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtRotationNoParOrObject = 410;
 constexpr int kAtRotationBadFrame = 411;
+constexpr int kAtRotationParOutside = 412;
 constexpr int kAtRotationSearch = 601;
 constexpr int kAtRotationBadAngle = 602;
 constexpr int kAtRotationCurveFit = 626;
@@ -67,7 +69,12 @@ KorDMMoveRotation::KorDMMoveRotation(KorDMObject* moved, KorDMPar*& parameter, c
   const bool is_curve_like = curve != nullptr;
 
   std::unique_ptr<KorSbQrt1Spline> law_u, law_v;
-  if (const auto* cp = dynamic_cast<const KorDMCurvePar*>(par); cp && is_curve_like) {
+  // A pick off the object gives no law: nothing turns.
+  const bool pick_usable = par && par_in_range();
+  if (par && !pick_usable) qrt_soft_assertion(kRotationSource, kAtRotationParOutside);
+  if (!pick_usable) {
+    // no laws: every weight stays 0
+  } else if (const auto* cp = dynamic_cast<const KorDMCurvePar*>(par); cp && is_curve_like) {
     law_u.reset(rotation_law(base_3d(entity, 0.0, 0.0), cp->get_param(), law_degrees, 0));
   } else if (const auto* pp = dynamic_cast<const KorDMPolygonPar*>(par); pp && is_curve_like) {
     law_u.reset(rotation_law(base_3d(entity, 0.0, 0.0), pp->get_param(), law_degrees, 0));
@@ -128,7 +135,8 @@ KorDMMoveRotation::KorDMMoveRotation(KorDMObject* moved, KorDMPar*& parameter, c
       laws[i] = rotation_law_value(law_u.get(), s.u()) * rotation_law_value(law_v.get(), s.v());
   }
   snapshot = entity->clone();
-  usable = true;
+  // Where every weight is 0 nothing turns: the steps leave the geometry as it is (no refit).
+  usable = std::any_of(laws.begin(), laws.end(), [](double w) { return w != 0.0; });
 }
 
 KorDMMoveRotation::~KorDMMoveRotation() {

@@ -231,6 +231,19 @@ TEST(KorDMMoveExtrapolation, RefusesNonFiniteStepsAndWorksWithoutObject) {
   KorDMMoveExtrapolation far(curve, par2, false, false, false, 0);
   far.modify(Kor3dVector(1e12, 0, 0), 0.0, {}, nullptr, nullptr);
   EXPECT_FALSE(move_curve_of(curve)->end_position().out_of_range());
+  // A pick off the curve or off the surface: reported, the steps do nothing.
+  KorDMPar* beyond = new KorDMCurvePar(1.5);
+  KorDMMoveExtrapolation off_curve(curve, beyond, false, true, false, 0);
+  const Kor3dPoint end_before = move_curve_of(curve)->end_position();
+  off_curve.modify(Kor3dVector(1, 0, 0), 0.0, KorArray<double>{2.0}, nullptr, nullptr);
+  EXPECT_EQ(move_curve_of(curve)->end_position(), end_before);
+  KorDMObject* sheet = objects.add(extrapolation_sheet());
+  const std::unique_ptr<KorCgSurface> sheet_start(move_surface_of(sheet)->clone());
+  KorDMPar* off = new KorDMSurfacePar(KorUVPar(1.5, 0.5));
+  KorDMMoveExtrapolation off_sheet(sheet, off, false, true, false, 0);
+  off_sheet.modify(Kor3dVector(), 0.0, KorArray<double>{2.0, 2.0}, nullptr, nullptr);
+  EXPECT_EQ(move_surface_of(sheet)->position(KorUVPar(1, 1)), sheet_start->position(KorUVPar(1, 1)));
+  EXPECT_EQ(recorder.count_of("kordmmove", 662), 2u);
   KorDMPar* none = nullptr;
   KorDMMoveExtrapolation orphan(nullptr, none, false, false, false, 0);
   orphan.modify(Kor3dVector(1, 0, 0), 0.0, {}, nullptr, nullptr);

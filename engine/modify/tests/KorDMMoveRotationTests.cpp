@@ -163,6 +163,11 @@ TEST(KorDMMoveRotation, RefusesBadFramesAndAngles) {
   for (double angle : {nan, std::numeric_limits<double>::infinity()})
     good.modify(Kor3dVector(), angle, {}, nullptr, nullptr);
   EXPECT_EQ(recorder.count_of("kordmmove", 602), 2u);
+  // A pick off the curve gives no law: reported, nothing turns.
+  KorDMPar* off = new KorDMCurvePar(3.0);
+  KorDMMoveRotation off_curve(curve, off, KorArray<int>{1}, Kor3dPoint(), Kor3dDirection(0, 0, 1));
+  EXPECT_TRUE(recorder.contains("kordmmove", 412));
+  off_curve.modify(Kor3dVector(), 1.0, {}, nullptr, nullptr);
   for (int i = 0; i <= 10; ++i) EXPECT_EQ(move_curve_of(curve)->position(i / 10.0), start->position(i / 10.0));
 }
 
