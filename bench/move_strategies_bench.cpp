@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "KorAssert.h"
 #include "KorBrTestShapes.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMKPMod.h"
@@ -18,6 +19,25 @@
 #include "KorDMObject.h"
 
 namespace {
+
+// Reports of the strategies while a benchmark runs (shown as the counter
+// "reports": a step that reports did not do its work).
+int move_bench_reports = 0;
+void move_bench_count(const char*, int) {
+  ++move_bench_reports;
+}
+
+struct MoveBenchReports {
+  MoveBenchReports() {
+    move_bench_reports = 0;
+    previous = qrt_assertion_handler;
+    qrt_assertion_handler = &move_bench_count;
+  }
+  ~MoveBenchReports() { qrt_assertion_handler = previous; }
+  MoveBenchReports(const MoveBenchReports&) = delete;
+  MoveBenchReports& operator=(const MoveBenchReports&) = delete;
+  QrtAssertionHandler previous;
+};
 
 // The wave as a modelled object without undo.
 struct MoveBenchObject {
@@ -38,6 +58,7 @@ struct MoveBenchObject {
 };
 
 void BM_OffsetStep(benchmark::State& state) {
+  MoveBenchReports reports;
   MoveBenchObject wave;
   KorDMPar* par = new KorDMSurfacePar(wave.at(0.5, 0.5));
   KorDMMoveOffset move(wave.object, par);
@@ -47,10 +68,12 @@ void BM_OffsetStep(benchmark::State& state) {
     value = value > 1.0 ? 0.5 : value + 0.01;
     move.modify(Kor3dVector(), value, {}, nullptr, nullptr);
   }
+  state.counters["reports"] = move_bench_reports;
 }
 BENCHMARK(BM_OffsetStep)->Unit(benchmark::kMicrosecond);
 
 void BM_RotationStep(benchmark::State& state) {
+  MoveBenchReports reports;
   MoveBenchObject wave;
   KorDMPar* par = new KorDMSurfacePar(wave.at(0.3, 0.4));
   KorDMMoveRotation move(wave.object, par, KorArray<int>{3, 3}, Kor3dPoint(0, 0, -2), Kor3dDirection(0, 1, 0));
@@ -59,10 +82,12 @@ void BM_RotationStep(benchmark::State& state) {
     angle = angle > 0.5 ? 0.1 : angle + 0.01;
     move.modify(Kor3dVector(), angle, {}, nullptr, nullptr);
   }
+  state.counters["reports"] = move_bench_reports;
 }
 BENCHMARK(BM_RotationStep)->Unit(benchmark::kMicrosecond);
 
 void BM_ExtrapolationStep(benchmark::State& state) {
+  MoveBenchReports reports;
   MoveBenchObject wave;
   KorDMPar* par = new KorDMSurfacePar(wave.at(1.0, 0.5));
   KorDMMoveExtrapolation move(wave.object, par, false, false, false, 0);
@@ -71,10 +96,12 @@ void BM_ExtrapolationStep(benchmark::State& state) {
     reach = reach > 1.5 ? 0.5 : reach + 0.05;
     move.modify(Kor3dVector(reach, 0, 0), 0.0, {}, nullptr, nullptr);
   }
+  state.counters["reports"] = move_bench_reports;
 }
 BENCHMARK(BM_ExtrapolationStep)->Unit(benchmark::kMicrosecond);
 
 void BM_KeyPointStep400(benchmark::State& state) {
+  MoveBenchReports reports;
   MoveBenchObject wave;
   KorDMPar* par = nullptr;
   KorDMMoveKP move(wave.object, par);
@@ -91,6 +118,7 @@ void BM_KeyPointStep400(benchmark::State& state) {
     lift = lift > 1.0 ? 0.1 : lift + 0.01;
     move.modify(Kor3dVector(0, 0, lift), 0.0, weights, nullptr, nullptr);
   }
+  state.counters["reports"] = move_bench_reports;
 }
 BENCHMARK(BM_KeyPointStep400)->Unit(benchmark::kMicrosecond);
 
