@@ -44,6 +44,9 @@ class BLX_BASICS_API KorDMMoveExtrapolation : public KorDMMove {
   const KorInterval& get_extent() const { return extent; }
   const KorCgEntity* get_saved_entity() const { return saved_entity; }
   const KorDMApprox* get_approx() const { return approx; }
+  // The four sides of the last corner step (side 0 v-min, 1 u-max, 2 v-max,
+  // 3 u-min, each in increasing parameter); empty before one.
+  const KorArray<KorArray<KorUVPar>>& get_last_sides() const { return last_sides; }
   // The image of par under the corner map of the sides (private in use;
   // open for checking the map).
   void transform_par(KorUVPar& par, KorCgSurface* surface, const KorArray<KorArray<KorUVPar>>& sides);
@@ -74,4 +77,5 @@ class BLX_BASICS_API KorDMMoveExtrapolation : public KorDMMove {
   KorDMApprox* approx = nullptr;  // owned
   KorArray<KorUVVec> chord_points;
   KorArray<KorUVVec> chord_vectors;
+  KorArray<KorArray<KorUVPar>> last_sides;
 };

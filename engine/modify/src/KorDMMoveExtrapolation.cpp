@@ -506,6 +506,7 @@ void KorDMMoveExtrapolation::corner_step(KorCgSurface* entity, const KorCgSurfac
     }
     side.append(n[c1]);
   }
+  last_sides = sides;
   KorDMDiscretization* disc = object->get_discretization_for_mod(sample_level(entity));
   if (disc) {
     KorArray<KorUVPar> parameters;

@@ -371,3 +371,33 @@ TEST(KorDMMoveExtrapolation, SurfaceCurveIsExtendedInItsFaceAndRestoredWhenItWou
   EXPECT_LT(sc->uv(sc->end_param()).distance(inside_end), 1e-12);
   EXPECT_TRUE(recorder.empty());
 }
+
+TEST(KorDMMoveExtrapolation, CornerSidesAreResampledOnlyWhereACornerMovedAcrossThem) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  // A plane bicubic Bezier patch: 4 control points a direction.
+  const auto plane = [](double s, double t) { return Kor3dPoint(2 * s, t, 0.0); };
+  std::unique_ptr<KorCgSurface> s(move_bezier_patch(plane));
+  KorDMObject* patch = objects.add(move_bezier_patch(plane));
+  // Picked on the v-min edge in the lower half of u; the edge moves inward to v = 0.2.
+  KorDMPar* par = new KorDMSurfacePar(KorUVPar(0.3, 0.0));
+  KorDMMoveExtrapolation move(patch, par, true, true, false, 0);
+  move.modify(Kor3dVector(), 0.0, KorArray<double>{1.0, 0.8}, nullptr, nullptr);
+  const KorArray<KorArray<KorUVPar>>& sides = move.get_last_sides();
+  ASSERT_EQ(sides.size(), 4u);
+  // Side 0 (v-min): its start corner moved across it: 2 corners and the 7 fractions 1/8 .. 7/8.
+  ASSERT_EQ(sides[0].size(), 9u);
+  EXPECT_LT(sides[0][0].distance(KorUVPar(0.0, 0.2)), 1e-12);
+  for (std::size_t k = 1; k < 8; ++k) {
+    const double f = k / 8.0;
+    EXPECT_LT(sides[0][k].distance(KorUVPar(f, 0.2 * (1 - f))), 1e-9) << k;
+  }
+  // Side 3 (u-min): the corner moved along it: a straight pair. Sides 1 and 2 unchanged.
+  EXPECT_EQ(sides[3].size(), 2u);
+  EXPECT_EQ(sides[1].size(), 2u);
+  EXPECT_EQ(sides[2].size(), 2u);
+  ASSERT_NE(move.get_approx(), nullptr);
+  EXPECT_LE(move_surface_of(patch)->position(KorUVPar(0, 0)).distance(s->position(KorUVPar(0.0, 0.2))),
+            move.get_approx()->get_deviation() + 1e-9);
+  EXPECT_TRUE(recorder.empty());
+}
