@@ -24,10 +24,11 @@ class KorDMPropertySymmetric;
 
 class BLX_BASICS_API KorDMKPMod {
  public:
-  // Deletes the key point and the complement.
+  // Deletes the key point and the complement. A modification owns both, so
+  // it is never copied.
   virtual ~KorDMKPMod();
-  KorDMKPMod(const KorDMKPMod& other);
-  KorDMKPMod& operator=(const KorDMKPMod& other);
+  KorDMKPMod(const KorDMKPMod&) = delete;
+  KorDMKPMod& operator=(const KorDMKPMod&) = delete;
 
   // Moves the key point (and places its complement) for one step: entity of
   // the moved object (a face's surface), the step's vector, factor, weights,

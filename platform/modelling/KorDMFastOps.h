@@ -69,6 +69,11 @@ class KOR_MODELLING_API KorDMFastOps {
   std::size_t n_objects() const { return objects_.size(); }
   // Boxes are measured again at the next search (call after objects moved).
   void objects_changed() { boxes_valid_ = false; }
+  // After an in-place change of a registered object's entity: its
+  // discretization is rebuilt from the entity (at the level it had, else 1)
+  // and the boxes are measured again at the next search. False for null or
+  // an object not registered.
+  bool update_discretization(KorDMGeometry* object);
 
   void find_closest_point(const Kor3dPoint& point, KorResult& result, KorDMGeometry*& object, KorDMPar*& par,
                           Kor3dVector& offset, int pick_mode, const KorArray<int>* pick_types,

@@ -32,7 +32,7 @@ Kor3dPoint property_mirror(const Kor3dPoint& p) {
   return Kor3dPoint(1.0 - p.x(), p.y(), p.z());
 }
 
-// Seven points along x, not symmetric: the lower half drives.
+// Seven points along x, not symmetric: the upper half drives.
 KorArray<Kor3dPoint> property_points() {
   KorArray<Kor3dPoint> pts;
   for (int i = 0; i < 7; ++i) pts.append(Kor3dPoint(i / 6.0 + 0.01 * i * i, 0.3 * std::sin(i), 0.1 * i));
@@ -87,8 +87,10 @@ TEST(KorDMFuncProperty, DisturbedCurvesPolygonsAndSurfacesComeBackSymmetric) {
   KorArray<Kor3dPoint> got;
   static_cast<const KorCgSplineCurve*>(curve->get_working_entity())->get_control_points(got);
   expect_mirrored(got);
-  // The lower half drove: control point 1 stayed, the middle one went onto the plane.
-  EXPECT_NEAR((got[1] - pts[1]).length(), 0.0, 1e-15);
+  // Without a pick the half the chord points to drives (the chord runs along
+  // the normal, so the upper half): control point 5 stayed, the middle one
+  // went onto the plane.
+  EXPECT_NEAR((got[5] - pts[5]).length(), 0.0, 1e-15);
   EXPECT_NEAR(got[3].x(), 0.5, 1e-12);
   expect_mirrored(static_cast<const KorCgPolygon*>(polygon->get_working_entity())->points());
   const auto* srf = static_cast<const KorCgSplineSurface*>(surface->get_working_entity());

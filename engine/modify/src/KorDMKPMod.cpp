@@ -56,25 +56,6 @@ KorDMKPMod::~KorDMKPMod() {
   delete complement;
 }
 
-KorDMKPMod::KorDMKPMod(const KorDMKPMod& other)
-    : key_point(other.key_point ? other.key_point->clone() : nullptr),
-      complement(other.complement ? other.complement->clone() : nullptr),
-      origin(other.origin),
-      exponents(other.exponents) {}
-
-KorDMKPMod& KorDMKPMod::operator=(const KorDMKPMod& other) {
-  if (this == &other) return *this;
-  KorDMKP* kp = other.key_point ? other.key_point->clone() : nullptr;
-  KorDMKP* partner = other.complement ? other.complement->clone() : nullptr;
-  delete key_point;
-  delete complement;
-  key_point = kp;
-  complement = partner;
-  origin = other.origin;
-  exponents = other.exponents;
-  return *this;
-}
-
 void KorDMKPMod::set_complement(KorDMKP*& partner) {
   if (!partner) qrt_soft_assertion(kKPModSource, kAtNullComplement);
   if (complement) {

@@ -2,6 +2,8 @@
 // symmetry step, and the pick-line placement on a surface curve.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -106,10 +108,9 @@ TEST(KorDMKPMod, AngleVectorsAndSymmetryStep) {
   KorDMKPModProperty property(polygon, kp2);
   property.modify(polygon, Kor3dVector(5, 5, 5), 3.0, KorArray<double>(), nullptr, nullptr, nullptr);
   EXPECT_EQ(kpmod_point(polygon, 1), Kor3dPoint(2, 1, 0));
-  // Copies own their key points.
-  KorDMKPModAngle copy(angle);
-  EXPECT_NE(copy.used_kp(), angle.used_kp());
-  EXPECT_TRUE(copy.used_kp()->is_equal(*angle.used_kp()));
+  // A modification owns its key point and complement: it cannot be copied,
+  // so no two copies delete the same key points.
+  static_assert(!std::is_copy_constructible_v<KorDMKPModAngle> && !std::is_copy_assignable_v<KorDMKPModWeight>);
 }
 
 TEST(KorDMKPMod, OnASurfaceCurveThePickLineHitPlacesTheKeyPoint) {

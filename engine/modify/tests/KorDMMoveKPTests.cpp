@@ -2,10 +2,12 @@
 // key point's modification, and a move without symmetry.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "KorAssertionRecorder.h"
 #include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
 #include "KorDMKPMod.h"
 #include "KorDMMoveKP.h"
 #include "KorDMObject.h"
@@ -42,10 +44,10 @@ TEST(KorDMMoveKP, ComplementsFollowTheSymmetryLayout) {
   KorAssertionRecorder recorder;
   {
     KorDMObject* object = movekp_curve(Kor3dVector(1, 0, 0), true);  // symmetric in itself
-    KorDMPar* par = nullptr;
+    KorDMPar* par = new KorDMCurvePar(0.1);                          // picked in the lower half
     KorDMMoveKP move(object, par);
     EXPECT_EQ(move.get_mirror_dir(), 0);
-    EXPECT_EQ(move.get_last_index(), 6);
+    EXPECT_EQ(move.get_last_index(), 6u);
     for (int i : {2, 5, 3}) {
       KorDMKPMod* mod = movekp_mod(object, i);
       move.append(mod);
@@ -111,4 +113,46 @@ TEST(KorDMMoveKP, ReplacesAKeyPointsModificationInPlaceAndAppliesTheList) {
   KorDMPar* par2 = nullptr;
   KorDMMoveKP orphan(nullptr, par2);
   EXPECT_TRUE(recorder.contains("kordmmove", 132));
+}
+
+TEST(KorDMMoveKP, SymmetricSurfaceMovedOnItsLowerHalfMirrorsAndBadStepsAreRefused) {
+  KorAssertionRecorder recorder;
+  // 6 x 5 control points, symmetric about x = 0 across u.
+  const KorSbQrtBSpline bu(3, KorInterval(0.0, 1.0), 4, 1);
+  const KorSbQrtBSpline bv(2, KorInterval(0.0, 1.0), 4, 1);
+  KorArray<Kor3dPoint> net;
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 6; ++i) net.append(Kor3dPoint(i - 2.5, j, 0.1 * (i - 2.5) * (i - 2.5) + 0.2 * j));
+  KorCgEntity* entity = new KorCgSplineSurface(bu, bv, net, nullptr, true);
+  auto* object = new KorDMObject(entity, nullptr);
+  KorDMProperty* property = new KorDMPropertySymmetric(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0));
+  object->set_property(property);
+  KorDMPar* par = new KorDMSurfacePar(KorUVPar(0.2, 0.5));
+  KorDMMoveKP move(object, par);
+  ASSERT_EQ(move.get_mirror_dir(), 0);
+  EXPECT_EQ(move.get_last_index(), 5u);
+  // Every control point gets a modification; only the lower half (i <= 2) is kept.
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 6; ++i) {
+      KorDMKP* kp = new KorDMSurfaceKP(i, j);
+      KorDMKPMod* mod = new KorDMKPModWeight(*object->get_working_entity(), kp, 0.1 * (i + 1) + 0.05 * j, 0, 0);
+      move.append(mod);
+    }
+  EXPECT_EQ(move.get_mods().size(), 15u);
+  move.modify(Kor3dVector(0.3, -0.2, 0.7), 0.0, KorArray<double>{1.0, 1.0}, nullptr, nullptr);
+  const auto* surface = static_cast<const KorCgSplineSurface*>(object->get_working_entity());
+  for (std::size_t j = 0; j < 5; ++j)
+    for (std::size_t i = 0; i < 6; ++i) {
+      const Kor3dPoint p = surface->control_point(i, j), q = surface->control_point(5 - i, j);
+      EXPECT_LT(p.distance(Kor3dPoint(-q.x(), q.y(), q.z())), 1e-12) << i << " " << j;
+    }
+  EXPECT_NE(surface->control_point(0, 0), net[0]);
+  const Kor3dPoint moved = surface->control_point(1, 2);
+  // Non-finite steps are refused and change nothing.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  move.modify(Kor3dVector(nan, 0, 0), 0.0, KorArray<double>{1.0, 1.0}, nullptr, nullptr);
+  move.modify(Kor3dVector(1, 0, 0), 0.0, KorArray<double>{1.0, nan}, nullptr, nullptr);
+  EXPECT_EQ(recorder.count_of("kordmmove", 1850), 2u);
+  EXPECT_EQ(surface->control_point(1, 2), moved);
+  object->delete_object(false);
 }

@@ -68,6 +68,32 @@ KOR_APPROX_API KorResult KelCgSrfDistPt(const KorCgSurface* surface, const Kor3d
                                         double& distance, const KorUVPar& start, Kor3dPoint* foot = nullptr,
                                         KelCgDistInfo* info = nullptr);
 
+// Projection info of the closest-point searches: what the answer holds and
+// how the distance is measured.
+//   result_type 2: the parameter and the distance (the only type answered;
+//     any other fails).
+//   direction_type 0: the distance to the point (the forms above);
+//     direction_type 1: the distance across `vector`, that is to the line
+//     through the point along `vector` (a pick along a view ray); the vector
+//     must be finite and not null. Other types fail.
+// With direction type 1 the search runs over the whole range (or interval)
+// from the start parameter and from a sampling of every polynomial piece
+// (16 samples a piece, 17 x 17 on a surface), and keeps the best local
+// minimum; ties go to the answer nearer the start. Failures as above; the
+// outputs are then left as they were.
+struct KelCgProjectionInfo {
+  int result_type = 2;
+  int direction_type = 0;
+  Kor3dVector vector;
+};
+
+KOR_APPROX_API KorResult KelCgCrvDistPt(const KorCgCurve* curve, const Kor3dPoint& point, double eps, double& t,
+                                        double& distance, double t0, const KorInterval* interval,
+                                        const KelCgProjectionInfo& projection);
+KOR_APPROX_API KorResult KelCgSrfDistPt(const KorCgSurface* surface, const Kor3dPoint& point, double eps, KorUVPar& uv,
+                                        double& distance, const KorUVPar& start, Kor3dPoint* foot,
+                                        const KelCgProjectionInfo& projection);
+
 // All local closest-approach pairs of two curves over their ranges: par_a[i]
 // on a, par_b[i] on b, dist[i] their distance, sorted by distance (then by
 // par_a). Pairs closer than tol in both points count once; tol <= 0 uses the

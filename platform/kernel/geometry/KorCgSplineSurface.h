@@ -69,6 +69,19 @@ class KOR_GEOMETRY_API KorCgControlPointSurface : public KorCgSurface {
   bool periodic_u() const override { return spl_.qrt_bspline_u().is_periodic(); }
   bool periodic_v() const override { return spl_.qrt_bspline_v().is_periodic(); }
 
+  // Outside evaluation: what position, normal and derivatives answer at a
+  // parameter beyond the uv range. Method 4, the kernel's rule for every
+  // surface unless told otherwise (as curves continue their end pieces),
+  // continues each boundary polynomial piece beyond the range: the same
+  // extension that trim_extend and KelCgSurfaceParamTrafo give. Method 0
+  // evaluates inside the range only: the parameter is clamped onto the
+  // range, so outside points repeat the boundary's values. The two factors
+  // are accepted as 1.0 only; another method or factor fails and changes
+  // nothing. The grid evaluation (evaluate_grid) is not affected, nor a
+  // periodic direction (it wraps). Copies keep the method.
+  KorResult set_outside_evaluation_method(int method, double factor1, double factor2);
+  int outside_evaluation_method() const { return outside_method_; }
+
   // Fast paths (valid surfaces only; an invalid one answers the origin).
   Kor3dPoint point_at(double u, double v) const;
   // out[0..3*k): S, Su, Sv, Suu, Suv, Svv, Suuu, ... up to total order n (0..3),
@@ -96,6 +109,11 @@ class KOR_GEOMETRY_API KorCgControlPointSurface : public KorCgSurface {
 
   KorSbQrt2Spline spl_;
   bool rational_ = false;
+
+ private:
+  // The parameter as evaluated under the outside-evaluation method.
+  void outside_clamp(double& u, double& v) const;
+  int outside_method_ = 4;
 };
 
 class KOR_GEOMETRY_API KorCgBezierSurface : public KorCgControlPointSurface {

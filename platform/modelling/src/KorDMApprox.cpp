@@ -96,6 +96,64 @@ double measure(const std::function<Kor3dPoint(std::size_t)>& at, const KorArray<
   return worst;
 }
 
+// The fit of a tensor grid of samples (u running fastest) without options:
+// the least-squares solution separates into a fit along u and one along v,
+// C = Bu+ P (Bv+)^T, with the same answer as the full system at a fraction
+// of its cost. False when the parameters are no such grid or a direction's
+// basis matrix is rank deficient (the full system would be too).
+bool approx_grid_fit(const KorCgControlPointSurface& cp, const KorArray<KorUVPar>& parameters,
+                     const KorArray<Kor3dPoint>& points, KorArray<Kor3dPoint>& result, bool& is_grid) {
+  is_grid = false;
+  const std::size_t m = parameters.size();
+  if (m == 0) return false;
+  std::size_t gu = 0;
+  while (gu < m && parameters[gu].v() == parameters[0].v()) ++gu;
+  if (gu < 2 || m % gu != 0) return false;
+  const std::size_t gv = m / gu;
+  for (std::size_t j = 0; j < gv; ++j)
+    for (std::size_t i = 0; i < gu; ++i) {
+      const KorUVPar& uv = parameters[i + gu * j];
+      if (uv.u() != parameters[i].u() || uv.v() != parameters[gu * j].v()) return false;
+    }
+  is_grid = true;
+  const KorSbQrtBSpline& basis_u = cp.basis_u();
+  const KorSbQrtBSpline& basis_v = cp.basis_v();
+  const std::size_t nu = basis_u.n_coeff(), nv = basis_v.n_coeff();
+  if (gu < nu || gv < nv) return false;
+  Eigen::MatrixXd bu(static_cast<Eigen::Index>(gu), static_cast<Eigen::Index>(nu));
+  Eigen::MatrixXd bv(static_cast<Eigen::Index>(gv), static_cast<Eigen::Index>(nv));
+  std::vector<double> values(std::max(nu, nv));
+  for (std::size_t i = 0; i < gu; ++i) {
+    basis_u.eval_all(parameters[i].u(), 0, values.data());
+    for (std::size_t k = 0; k < nu; ++k) bu(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(k)) = values[k];
+  }
+  for (std::size_t j = 0; j < gv; ++j) {
+    basis_v.eval_all(parameters[gu * j].v(), 0, values.data());
+    for (std::size_t k = 0; k < nv; ++k) bv(static_cast<Eigen::Index>(j), static_cast<Eigen::Index>(k)) = values[k];
+  }
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qu(bu), qv(bv);
+  qu.setThreshold(1e-12);
+  qv.setThreshold(1e-12);
+  if (qu.rank() < static_cast<Eigen::Index>(nu) || qv.rank() < static_cast<Eigen::Index>(nv)) return false;
+  result.set_size(nu * nv);
+  for (int c = 0; c < 3; ++c) {
+    Eigen::MatrixXd p(static_cast<Eigen::Index>(gu), static_cast<Eigen::Index>(gv));
+    for (std::size_t j = 0; j < gv; ++j)
+      for (std::size_t i = 0; i < gu; ++i)
+        p(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) = points[i + gu * j][static_cast<std::size_t>(c)];
+    const Eigen::MatrixXd along_u = qu.solve(p);                                     // nu x gv
+    const Eigen::MatrixXd coefficients = qv.solve(along_u.transpose()).transpose();  // nu x nv
+    if (!coefficients.allFinite()) return false;
+    for (std::size_t j = 0; j < nv; ++j)
+      for (std::size_t i = 0; i < nu; ++i) {
+        Kor3dPoint& q = result[i + nu * j];
+        const double value = coefficients(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
+        q = Kor3dPoint(c == 0 ? value : q.x(), c == 1 ? value : q.y(), c == 2 ? value : q.z());
+      }
+  }
+  return true;
+}
+
 bool usable_options(const double* smoothing, const Kor3dDirection* direction) {
   if (smoothing && !(std::isfinite(*smoothing) && *smoothing >= 0.0)) return false;
   if (direction && direction->is_null()) return false;
@@ -158,6 +216,22 @@ bool KorDMApprox::surface(KorCgSurface* target, const KorArray<KorUVPar>& parame
   for (std::size_t i = 0; i < points.size(); ++i)
     if (!std::isfinite(parameters[i].u()) || !std::isfinite(parameters[i].v()) || !approx_finite_point(points[i]))
       return false;
+  if ((!smoothing || *smoothing == 0.0) && !direction && start_level == 0 && end_level == 0 &&
+      !cp->basis_u().is_periodic() && !cp->basis_v().is_periodic()) {
+    KorArray<Kor3dPoint> grid_result;
+    bool is_grid = false;
+    const bool fitted = approx_grid_fit(*cp, parameters, points, grid_result, is_grid);
+    if (is_grid) {
+      if (!fitted) return false;
+      for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i)
+          cp->set_control_point(static_cast<std::size_t>(i), static_cast<std::size_t>(j),
+                                grid_result[static_cast<std::size_t>(i + nu * j)]);
+      deviation_ = measure([&](std::size_t k) { return cp->position(parameters[k]); }, points, nullptr);
+      ++n_fits_;
+      return true;
+    }
+  }
   // Control point (i, j) is number i + nu * j.
   KorArray<Kor3dPoint> present;
   for (int j = 0; j < nv; ++j)

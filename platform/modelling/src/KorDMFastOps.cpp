@@ -405,6 +405,16 @@ bool KorDMFastOps::add_object(KorDMGeometry* object, int kind) {
   return true;
 }
 
+bool KorDMFastOps::update_discretization(KorDMGeometry* object) {
+  if (!object || !contains(object)) return false;
+  const KorDMDiscretization* old = object->get_discretization(1);
+  const int level = old ? old->level() : 1;
+  object->delete_discretization();
+  object->get_discretization(level);
+  boxes_valid_ = false;
+  return true;
+}
+
 bool KorDMFastOps::remove_object(KorDMGeometry* object) {
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     if (objects_[i].object != object) continue;

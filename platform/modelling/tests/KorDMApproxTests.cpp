@@ -146,3 +146,48 @@ TEST(KorDMApprox, SmoothingDirectionAndRefusals) {
   EXPECT_FALSE(approx.curve(&work, t, p, &negative));
   for (std::size_t i = 0; i < work.n_control_points(); ++i) EXPECT_EQ(work.control_point(i), before.control_point(i));
 }
+
+TEST(KorDMApprox, GridSamplesFitAsTheFullSystemDoes) {
+  // A bicubic spline with 6 x 5 control points, fitted to a wavy target on a
+  // 13 x 11 grid (u fastest: the separable path) and to the same samples with
+  // v running fastest (no grid in that order: the full least-squares system).
+  const KorSbQrtBSpline bu(3, KorInterval(0.0, 1.0), 4, 1);
+  const KorSbQrtBSpline bv(3, KorInterval(0.0, 2.0), 3, 1);
+  KorArray<Kor3dPoint> net;
+  for (std::size_t j = 0; j < bv.n_coeff(); ++j)
+    for (std::size_t i = 0; i < bu.n_coeff(); ++i) net.append(Kor3dPoint(1.0 * i, 1.0 * j, 0.0));
+  KorCgSplineSurface grid_fit(bu, bv, net, nullptr, true);
+  KorCgSplineSurface full_fit(bu, bv, net, nullptr, true);
+  KorArray<KorUVPar> parameters, v_fastest_parameters;
+  KorArray<Kor3dPoint> points, v_fastest_points;
+  for (int j = 0; j <= 10; ++j)
+    for (int i = 0; i <= 12; ++i) {
+      const double u = i / 12.0, v = 2.0 * j / 10.0;
+      parameters.append(KorUVPar(u, v));
+      points.append(Kor3dPoint(5 * u + 0.1 * v, 2 * v, std::sin(3 * u) * std::cos(2 * v)));
+    }
+  for (std::size_t i = 0; i <= 12; ++i)
+    for (std::size_t j = 0; j <= 10; ++j) {
+      v_fastest_parameters.append(parameters[i + 13 * j]);
+      v_fastest_points.append(points[i + 13 * j]);
+    }
+  KorDMApprox grid, full;
+  ASSERT_TRUE(grid.surface(&grid_fit, parameters, points));
+  ASSERT_TRUE(full.surface(&full_fit, v_fastest_parameters, v_fastest_points));
+  for (std::size_t j = 0; j < bv.n_coeff(); ++j)
+    for (std::size_t i = 0; i < bu.n_coeff(); ++i)
+      EXPECT_LT(grid_fit.control_point(i, j).distance(full_fit.control_point(i, j)), 1e-10) << i << " " << j;
+  EXPECT_NEAR(grid.get_deviation(), full.get_deviation(), 1e-10);
+  EXPECT_GT(grid.get_deviation(), 0.0);
+  // Fewer grid lines than control points along u: refused as the full system is.
+  KorArray<KorUVPar> coarse;
+  KorArray<Kor3dPoint> coarse_points;
+  for (int j = 0; j <= 10; ++j)
+    for (int i = 0; i <= 3; ++i) {
+      coarse.append(KorUVPar(i / 3.0, 0.2 * j));
+      coarse_points.append(Kor3dPoint(i, j, 0));
+    }
+  const Kor3dPoint before = grid_fit.control_point(2, 2);
+  EXPECT_FALSE(grid.surface(&grid_fit, coarse, coarse_points));
+  EXPECT_EQ(grid_fit.control_point(2, 2), before);
+}

@@ -313,3 +313,34 @@ TEST(KorDMFastOps, FiltersTiesCullingAndUndoSlots) {
   EXPECT_TRUE(undoable.contains(curve));
   EXPECT_FALSE(undoable.undo_redo(7));
 }
+
+TEST(KorDMFastOps, UpdateDiscretizationFollowsAnInPlaceChange) {
+  const KorSbQrtBSpline linear(1, {0.0, 1.0}, {2, 2});
+  KorCgEntity* plane = new KorCgSplineSurface(
+      linear, linear,
+      KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(0, 1, 0), Kor3dPoint(1, 1, 0)}, nullptr,
+      true);
+  KorDMGeometry object(plane, nullptr);
+  KorDMFastOps ops;
+  EXPECT_FALSE(ops.update_discretization(&object));
+  EXPECT_FALSE(ops.update_discretization(nullptr));
+  ASSERT_TRUE(ops.add_object(&object, 3));
+  ASSERT_NE(object.get_discretization(2), nullptr);
+  // The sheet is lifted to z = 5 in place: the cached samples are stale.
+  auto* surface = static_cast<KorCgSplineSurface*>(object.get_working_entity());
+  for (std::size_t j = 0; j < 2; ++j)
+    for (std::size_t i = 0; i < 2; ++i) surface->set_control_point(i, j, Kor3dPoint(1.0 * i, 1.0 * j, 5.0));
+  EXPECT_EQ(object.get_discretization(2)->points()[0].z(), 0.0);
+  ASSERT_TRUE(ops.update_discretization(&object));
+  const KorDMDiscretization* disc = object.get_discretization(2);
+  EXPECT_EQ(disc->level(), 2);
+  for (const Kor3dPoint& p : disc->points()) EXPECT_EQ(p.z(), 5.0);
+  KorResult result;
+  KorDMGeometry* hit = nullptr;
+  KorDMPar* par = nullptr;
+  Kor3dVector offset;
+  ops.find_closest_point(Kor3dPoint(0.5, 0.5, 6.0), result, hit, par, offset, 0, nullptr, nullptr);
+  std::unique_ptr<KorDMPar> owned(par);
+  EXPECT_TRUE(result.ok());
+  EXPECT_NEAR(offset.length(), 1.0, 1e-9);
+}

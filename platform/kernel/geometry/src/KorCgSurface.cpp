@@ -372,7 +372,30 @@ KorResult KorCgControlPointSurface::transform(const Kor3dTransform& t) {
   return KorResult();
 }
 
+KorResult KorCgControlPointSurface::set_outside_evaluation_method(int method, double factor1, double factor2) {
+  if (method != 0 && method != 4)
+    return surface_fail("KorCgControlPointSurface::set_outside_evaluation_method: method is neither 0 nor 4");
+  if (factor1 != 1.0 || factor2 != 1.0)
+    return surface_fail("KorCgControlPointSurface::set_outside_evaluation_method: factors other than 1.0");
+  outside_method_ = method;
+  return KorResult();
+}
+
+void KorCgControlPointSurface::outside_clamp(double& u, double& v) const {
+  if (outside_method_ != 0) return;
+  // NaN stays NaN (both comparisons fail); a periodic direction wraps instead.
+  if (!spl_.qrt_bspline_u().is_periodic()) {
+    if (u < spl_.start_param_u()) u = spl_.start_param_u();
+    if (u > spl_.end_param_u()) u = spl_.end_param_u();
+  }
+  if (!spl_.qrt_bspline_v().is_periodic()) {
+    if (v < spl_.start_param_v()) v = spl_.start_param_v();
+    if (v > spl_.end_param_v()) v = spl_.end_param_v();
+  }
+}
+
 Kor3dPoint KorCgControlPointSurface::point_at(double u, double v) const {
+  outside_clamp(u, v);
   double h[4];
   if (!spl_.evaluate(u, v, 0, 0, h)) return Kor3dPoint();
   if (!rational_) return Kor3dPoint(h[0], h[1], h[2]);
@@ -382,6 +405,7 @@ Kor3dPoint KorCgControlPointSurface::point_at(double u, double v) const {
 bool KorCgControlPointSurface::evaluate_derivs(double u, double v, int n, double* out, KorEvalLimit lu,
                                                KorEvalLimit lv) const {
   if (!spl_.is_valid() || n < 0 || n > 3 || !out) return false;
+  outside_clamp(u, v);
   const int slots = (n + 1) * (n + 2) / 2;
   if (!rational_) return spl_.evaluate_derivs(u, v, n, out, lu, lv);
   double h[40];

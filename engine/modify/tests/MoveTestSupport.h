@@ -1,0 +1,106 @@
+// Shared fixtures of the move-strategy tests: modelled objects around test
+// curves and surfaces (deleted with the fixture), and independent sampling
+// of their geometry.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "KorArray.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMApprox.h"
+#include "KorDMGeometry.h"
+#include "KorDMObject.h"
+
+// Owns the objects a test makes; deletes them (no cache) at the end.
+class MoveObjects {
+ public:
+  MoveObjects() = default;
+  MoveObjects(const MoveObjects&) = delete;
+  MoveObjects& operator=(const MoveObjects&) = delete;
+  ~MoveObjects() {
+    for (KorDMObject* object : objects_) object->delete_object(false);
+  }
+  KorDMObject* add(KorCgEntity* entity, KorDMProperty* property = nullptr) {
+    auto* object = new KorDMObject(entity, nullptr);
+    if (property) object->set_property(property);
+    objects_.push_back(object);
+    return object;
+  }
+
+ private:
+  std::vector<KorDMObject*> objects_;
+};
+
+// The object's working entity as a curve or a surface (null for another kind).
+inline const KorCgCurve* move_curve_of(const KorDMObject* object) {
+  return dynamic_cast<const KorCgCurve*>(object->get_working_entity());
+}
+inline const KorCgSurface* move_surface_of(const KorDMObject* object) {
+  return dynamic_cast<const KorCgSurface*>(object->get_working_entity());
+}
+
+// A bicubic Bezier patch over [0, 1]^2 whose control point (i, j) is f(i / 3, j / 3).
+template <class F>
+KorCgBezierSurface* move_bezier_patch(F f) {
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) points.append(f(i / 3.0, j / 3.0));
+  return new KorCgBezierSurface(3, 3, points, nullptr, true);
+}
+
+// A cubic spline surface with n x m control points over [0, 1]^2, control
+// point (i, j) at f(i / (n - 1), j / (m - 1)).
+template <class F>
+KorCgSplineSurface* move_spline_surface(int n, int m, F f) {
+  const KorSbQrtBSpline bu(3, KorInterval(0.0, 1.0), static_cast<std::size_t>(n - 2), 1);
+  const KorSbQrtBSpline bv(3, KorInterval(0.0, 1.0), static_cast<std::size_t>(m - 2), 1);
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < n; ++i) points.append(f(i / (n - 1.0), j / (m - 1.0)));
+  return new KorCgSplineSurface(bu, bv, points, nullptr, true);
+}
+
+// A cubic spline curve with n control points over [0, 1] at f(i / (n - 1)).
+template <class F>
+KorCgSplineCurve* move_spline_curve(int n, F f) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), static_cast<std::size_t>(n - 2), 1);
+  KorArray<Kor3dPoint> points;
+  for (int i = 0; i < n; ++i) points.append(f(i / (n - 1.0)));
+  return new KorCgSplineCurve(basis, points);
+}
+
+// A 6 x 6 cubic spline patch fitted to the sphere of radius `radius` about
+// the origin over polar angles [0.3, 0.9] and azimuths [0, 0.6]; `deviation`
+// receives the fit's measured deviation.
+inline KorCgSplineSurface* move_sphere_patch(double radius, double& deviation) {
+  auto on_sphere = [radius](double s, double t) {
+    const double theta = 0.3 + 0.6 * s, phi = 0.6 * t;
+    return Kor3dPoint(radius * std::sin(theta) * std::cos(phi), radius * std::sin(theta) * std::sin(phi),
+                      radius * std::cos(theta));
+  };
+  KorCgSplineSurface* surface = move_spline_surface(6, 6, on_sphere);
+  KorArray<KorUVPar> parameters;
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j <= 20; ++j)
+    for (int i = 0; i <= 20; ++i) {
+      parameters.append(KorUVPar(i / 20.0, j / 20.0));
+      points.append(on_sphere(i / 20.0, j / 20.0));
+    }
+  KorDMApprox approx;
+  approx.surface(surface, parameters, points);
+  deviation = approx.get_deviation();
+  return surface;
+}
+
+// The largest of f(u, v) over an n x n grid of the unit square.
+template <class F>
+double move_max_over_grid(int n, F f) {
+  double worst = 0.0;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) worst = std::max(worst, f(i / static_cast<double>(n), j / static_cast<double>(n)));
+  return worst;
+}
