@@ -32,6 +32,7 @@
 #include "KorList.h"
 #include "KorMap.h"
 #include "KorString.h"
+#include "kelcg_sort_t.h"
 
 class KorAttrib;
 class KorCgEntity;
@@ -48,14 +49,6 @@ class KorJournal;
 class KorScEdge;
 class KorScMesh;
 class KorScVertex;
-
-// One curve of a sorted chain: the object and how it is traversed (0 from
-// its start to its end, 1 reversed).
-template <class T>
-struct KelCgSortInfo {
-  T object{};
-  int orientation = 0;
-};
 
 // Sort element of one curve for KorDMTopo::sort_curves: its end points and
 // the curve ends touching them. Two points coincide when their distance is

@@ -443,16 +443,16 @@ void KorDMTopo::sort_curves(const KorArray<KorDMObject*>& objects,
         KorList<KelCgSortInfo<KorDMObject*>>& list = current->touching(side);
         if (list.size() != 1) break;
         const KelCgSortInfo<KorDMObject*> n = list[0];
-        if (!remaining.contains(n.object)) break;
-        KorDMSortCurve* next = by_object.retrieve(n.object);
-        if (next->touching(n.orientation).size() != 1) break;
+        if (!remaining.contains(n.entity)) break;
+        KorDMSortCurve* next = by_object.retrieve(n.entity);
+        if (next->touching(n.index).size() != 1) break;
         if (direction == 0)
-          chain->prepend({n.object, 1 - n.orientation});
+          chain->prepend({n.entity, 1 - n.index});
         else
-          chain->append({n.object, n.orientation});
-        remaining.remove(n.object);
+          chain->append({n.entity, n.index});
+        remaining.remove(n.entity);
         current = next;
-        side = 1 - n.orientation;
+        side = 1 - n.index;
       }
     }
     chains.append(chain);
@@ -811,19 +811,19 @@ void KorDMTopo::connect_all_crv(KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::C
       KorDM::TorInfo to;
       for (std::size_t i = 1; i < chain->size(); ++i) {
         const KelCgSortInfo<KorDMObject*> next = (*chain)[i];
-        const KorDM::CrvParInfo leaving = prev.orientation == 0 ? 3 : 2;
-        const KorDM::CrvParInfo entering = next.orientation == 0 ? 2 : 3;
-        if (compute_matching_crv(prev.object, next.object, leaving, entering, pos, tan, cur, tor, po, ta, cu, to) &&
-            !connect_single_crv(prev.object, next.object, leaving, entering, po, Kor3dVector(), ta, 0.0, cu, to, true,
+        const KorDM::CrvParInfo leaving = prev.index == 0 ? 3 : 2;
+        const KorDM::CrvParInfo entering = next.index == 0 ? 2 : 3;
+        if (compute_matching_crv(prev.entity, next.entity, leaving, entering, pos, tan, cur, tor, po, ta, cu, to) &&
+            !connect_single_crv(prev.entity, next.entity, leaving, entering, po, Kor3dVector(), ta, 0.0, cu, to, true,
                                 nullptr, nullptr))
           crv_report(kAtConnectAllFailed);
         prev = next;
       }
-      const KorDM::CrvParInfo leaving = prev.orientation == 0 ? 3 : 2;
-      const KorDM::CrvParInfo entering = first.orientation == 0 ? 2 : 3;
-      if (compute_matching_crv(prev.object, first.object, leaving, entering, 2, tan, cur, tor, po, ta, cu, to) &&
+      const KorDM::CrvParInfo leaving = prev.index == 0 ? 3 : 2;
+      const KorDM::CrvParInfo entering = first.index == 0 ? 2 : 3;
+      if (compute_matching_crv(prev.entity, first.entity, leaving, entering, 2, tan, cur, tor, po, ta, cu, to) &&
           po == 2 &&
-          !connect_single_crv(prev.object, first.object, leaving, entering, pos, Kor3dVector(), ta, 0.0, cu, to, true,
+          !connect_single_crv(prev.entity, first.entity, leaving, entering, pos, Kor3dVector(), ta, 0.0, cu, to, true,
                               nullptr, nullptr))
         crv_report(kAtConnectAllFailed);
     }
@@ -1278,16 +1278,16 @@ void KorDMTopo::fix_all_crv(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& obje
       if (!chain->empty()) {
         const KelCgSortInfo<KorDMObject*> a = chain->first();
         const KelCgSortInfo<KorDMObject*> b = chain->last();
-        const KorDM::CrvParInfo open_start = a.orientation == 0 ? 2 : 3;
-        const KorDM::CrvParInfo open_end = b.orientation == 0 ? 3 : 2;
+        const KorDM::CrvParInfo open_start = a.index == 0 ? 2 : 3;
+        const KorDM::CrvParInfo open_end = b.index == 0 ? 3 : 2;
         KorDM::PosInfo po;
         KorDM::TanInfo ta;
         KorDM::CurInfo cu;
         KorDM::TorInfo to;
         const bool closed =
-            compute_matching_crv(a.object, b.object, open_start, open_end, 2, 1, 1, 1, po, ta, cu, to) && po == 2;
+            compute_matching_crv(a.entity, b.entity, open_start, open_end, 2, 1, 1, 1, po, ta, cu, to) && po == 2;
         if (!closed) {
-          for (const auto& [object, end] : {std::pair{a.object, open_start}, std::pair{b.object, open_end}}) {
+          for (const auto& [object, end] : {std::pair{a.entity, open_start}, std::pair{b.entity, open_end}}) {
             KorDMCrvTopoAdjust* adjuster = own_adjuster(object);
             KorScEdge* edge = adjuster ? adjuster->get_edge() : nullptr;
             if (!edge) continue;

@@ -676,9 +676,9 @@ TEST_F(KorDMTopoChain, SortingFindsChainsInArrayOrder) {
   ASSERT_EQ(chains.size(), 1u);
   const KorList<KelCgSortInfo<KorDMObject*>>& chain = *chains[0];
   ASSERT_EQ(chain.size(), 3u);
-  EXPECT_EQ(chain[0].object, a());
-  EXPECT_EQ(chain[2].object, c());
-  for (const auto& element : chain) EXPECT_EQ(element.orientation, 0);
+  EXPECT_EQ(chain[0].entity, a());
+  EXPECT_EQ(chain[2].entity, c());
+  for (const auto& element : chain) EXPECT_EQ(element.index, 0);
   for (auto* list : chains) delete list;
 }
 
@@ -698,8 +698,8 @@ TEST(KorDMTopoSorting, ThreeEndsInOnePointGiveThreeChainsAndAReversedCurveIsMark
   chains.clear();
   topo.sort_curves(KorArray<KorDMObject*>{objects[0], objects[1]}, chains);
   ASSERT_EQ(chains.size(), 1u);
-  EXPECT_EQ((*chains[0])[0].object, objects[1]);
-  EXPECT_EQ((*chains[0])[0].orientation, 1);
+  EXPECT_EQ((*chains[0])[0].entity, objects[1]);
+  EXPECT_EQ((*chains[0])[0].index, 1);
   for (auto* list : chains) delete list;
   // Exactly the tolerance apart: no coincidence; a negative tolerance acts as its absolute value.
   KorDMSortCurve element(objects[0], objects[0]->get_working_entity(), -1e-6);
