@@ -30,8 +30,8 @@ TEST_F(CommandSession, APatchIsCreatedOnFourPickedCurvesAndMeetsThemWithinItsDev
   DRXDesignerSession session(part.Document());
   BLXCLAShapePatchFromCurves2Cmd* command = StartCommand(session);
   ASSERT_NE(command, nullptr);
-  ASSERT_EQ(part.Patches().size(), 1u);
-  DRXSpecObject* feature = part.Patches()[0];
+  ASSERT_EQ(Patches(part).size(), 1u);
+  DRXSpecObject* feature = Patches(part)[0];
   PickTheBoundary(session, command, part);
   // Each edge holds a prepare-curves sub-feature with its curve; edge 2 asks for continuity 2.
   for (int i = 0; i < 4; ++i) {
@@ -94,8 +94,8 @@ TEST_F(CommandSession, AnEditShowsTheFeatureAndRebuildsItWithTheChangedContinuit
     ASSERT_NE(command, nullptr);
     PickTheBoundary(session, command, part);
     ASSERT_TRUE(session.Ok());
-    ASSERT_EQ(part.Patches().size(), 1u);
-    feature = part.Patches()[0];
+    ASSERT_EQ(Patches(part).size(), 1u);
+    feature = Patches(part)[0];
     used = IntAttrib(feature, A::ResAlternative);
   }
   DRXDesignerSession session(part.Document());
@@ -136,12 +136,12 @@ TEST_F(CommandSession, CancellingACreationRemovesTheFeatureAndAContinuityWithout
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(PickIn(session, command, edges[i], part.Curve(i)));
   ASSERT_TRUE(session.SetWidget("Continuity3", "1"));  // tangent, but edge 3 has no support
   EXPECT_FALSE(session.Apply());
-  DRXSpecObject* feature = part.Patches()[0];
+  DRXSpecObject* feature = Patches(part)[0];
   EXPECT_EQ(feature->GetResultStatus(), 0);
   ASSERT_NE(feature->GetUpdateError(), nullptr);
   EXPECT_TRUE(feature->GetUpdateError()->IsAKindOf("BLXInputError"));
   ASSERT_TRUE(session.Cancel());
-  EXPECT_TRUE(part.Patches().empty());
+  EXPECT_TRUE(Patches(part).empty());
 }
 
 // ---- tables ----------------------------------------------------------------------------
@@ -264,7 +264,7 @@ TEST_F(CommandSession, TheCommandAttachesItsSubCommandsWithTheirArgumentsAndConf
   EXPECT_EQ(std::make_tuple(corner4g0.row, corner4g0.column, corner4g0.label),
             std::make_tuple(7, 0, std::string("LabelCorner4G0")));
   // Display switches go to the feature's display properties.
-  DRXSpecObject* feature = part.Patches()[0];
+  DRXSpecObject* feature = Patches(part)[0];
   ASSERT_EQ(result->SwitchDisplay(18, true), S_OK);
   unsigned char shown = 0;
   ASSERT_EQ(BLXIPropertyAccess_var(static_cast<DRXBaseUnknown*>(feature))->GetBoolProperty(26, shown), S_OK);
@@ -346,7 +346,7 @@ TEST_F(CommandSession, APrepareCurvesStateRefusesASecondCurveAndSaysWhy) {
   EXPECT_TRUE(PickIn(session, command, "Support1", part.Curve(3)));
   EXPECT_TRUE(PickIn(session, command, "Edge1", part.Curve(0)));
   DRXBaseUnknown_var sub;
-  DRXSpecObject* feature = part.Patches()[0];
+  DRXSpecObject* feature = Patches(part)[0];
   ASSERT_EQ(Access(feature)->GetSpecObjAttrib(A::Edge1, sub, nullptr, BLXIAttributeAccess::BLX_Objects, nullptr), S_OK);
   EXPECT_FALSE(sub);
   BLXListOfSpecObj supports;
@@ -410,7 +410,7 @@ TEST_F(CommandSession, AlignmentEdgeCountAndAlternativeTravelBetweenFeatureAndPa
     DRXDesignerSession session(part.Document());
     BLXCLAShapePatchFromCurves2Cmd* command = StartCommand(session);
     ASSERT_NE(command, nullptr);
-    feature = part.Patches()[0];
+    feature = Patches(part)[0];
     BLXUIFacet* facet = FacetOf(command, BLXFacetsAccess::Feature);
     BLXCLAShapePatchFromCurves2Panel* panel = command->GetPfcPanel();
     // A new command writes Alternative -1 on its first write.

@@ -88,7 +88,7 @@ class PanelSession : public CommandSession {
     panel_ = command_->GetPfcPanel();
     ASSERT_NE(panel_, nullptr);
     facet_ = command_->GetFacetsAccess()->Get(BLXFacetsAccess::Panel);
-    feature_ = part_.Patches()[0];
+    feature_ = Patches(part_)[0];
   }
   void TearDown() override {
     session_.reset();

@@ -1,85 +1,48 @@
-// Shared helpers of the patch-from-curves command tests: a part with a doubly
-// curved support face and four datum curves along its boundary (v = 0, u = 1,
-// v = 1, u = 0: a closed loop), designer sessions that start the command from
-// its workbench header, and independent sampling of a patch against a curve.
+// Shared helpers of the patch-from-curves command tests: the part of the
+// feature model's tests (a doubly curved support face and four datum curves
+// along its boundary, v = 0, u = 1, v = 1, u = 0: a closed loop), designer
+// sessions that start the command from its workbench header, and independent
+// sampling of a patch against a curve.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "BLXCLACfgAddin.h"
 #include "BLXCLAShapePatchFromCurves2Cmd.h"
 #include "BLXCLAShpMdlPatchFromCurves2.h"
 #include "BLXOwnCommandDefinitions.h"
+#include "BLXPatchFromCurves2TestSupport.h"
 #include "BLXPatchFromCurvesSubCommands.h"
 #include "DRXDesignerSession.h"
 #include "DRXError.h"
 #include "DRXObjectModeler.h"
 #include "DRXPartModel.h"
-#include "KorArray.h"
 #include "KorBrEdge.h"
-#include "KorBrFace.h"
-#include "KorBrShell.h"
-#include "KorBrTestShapes.h"
-#include "KorBrWire.h"
 #include "KorCgCurve.h"
-#include "KorCgSplineSurface.h"
 #include "KorCgTestContinuity.h"
-#include "KorSbQrtBSpline.h"
 
 namespace BLXPfcCommandTest {
 
 namespace A = BLXPatchFromCurves2Attributes;
 
-class Part {
- public:
-  Part() : document_(DRXAdopt(new DRXDocument("Part1"))) {
-    model_ = DRXGetPartModel(document_);
-    const KorSbQrtBSpline basis(3, {0.0, 1.0}, {4, 4});
-    KorArray<Kor3dPoint> points;
-    constexpr double kPi = 3.14159265358979323846;
-    for (int j = 0; j < 4; ++j)
-      for (int i = 0; i < 4; ++i)
-        points.append(Kor3dPoint(40.0 * i / 3.0, 40.0 * j / 3.0,
-                                 6.0 * std::sin(kPi * i / 3.0) * std::sin(kPi * j / 3.0) + 2.0 * i / 3.0));
-    surface_ = std::make_unique<KorCgSplineSurface>(basis, basis, points, nullptr, true);
-    DRXBody* support = document_->AddBody("Support");
-    support->AddMember(KorBrTest_make_shell(new KorBrFace(surface_->clone(), true)));
-    support_ = model_->CreateDatum(support);
-    const int kinds[] = {1, 0, 1, 0};
-    const double values[] = {0.0, 1.0, 1.0, 0.0};
-    for (int i = 0; i < 4; ++i) {
-      DRXBody* body = document_->AddBody("Boundary");
-      body->AddMember(KorBrTest_make_isoparametric_wire(surface_.get(), kinds[i], values[i]));
-      curves_[i] = model_->CreateDatum(body);
-    }
-  }
-  DRXDocument* Document() const { return document_; }
-  DRXPartModel* Model() const { return model_; }
-  DRXSpecObject* Support() const { return support_; }
-  DRXSpecObject* Curve(int i) const { return curves_[i]; }
-  // The patch-from-curves features of the part.
-  std::vector<DRXSpecObject*> Patches() const {
-    std::vector<DRXSpecObject*> found;
-    for (const DRXSpecObject_var& object : model_->GetObjects())
-      if (BLXIAttributeAccess_var access{static_cast<DRXBaseUnknown*>(object.get())}) {
-        const GUID* major = nullptr;
-        if (SUCCEEDED(access->GetMajorComponentId(major)) && major && *major == IID_BLXIPatchFromCurves2)
-          found.push_back(object.get());
-      }
-    return found;
-  }
+// The part of the feature model's tests: the support face and the four
+// boundary curves.
+using Part = BLXPatchFromCurves2Test::Part;
 
- private:
-  DRX_var<DRXDocument> document_;
-  DRXPartModel* model_ = nullptr;
-  std::unique_ptr<KorCgSplineSurface> surface_;
-  DRXSpecObject* support_ = nullptr;
-  DRXSpecObject* curves_[4] = {};
-};
+// The patch-from-curves features of the part.
+inline std::vector<DRXSpecObject*> Patches(const Part& part) {
+  std::vector<DRXSpecObject*> found;
+  for (const DRXSpecObject_var& object : part.Model()->GetObjects())
+    if (BLXIAttributeAccess_var access{static_cast<DRXBaseUnknown*>(object.get())}) {
+      const GUID* major = nullptr;
+      if (SUCCEEDED(access->GetMajorComponentId(major)) && major && *major == IID_BLXIPatchFromCurves2)
+        found.push_back(object.get());
+    }
+  return found;
+}
 
 // Starts the command from a workbench header: creation without a feature,
 // edition of `feature`.
@@ -102,9 +65,7 @@ inline bool PickIn(DRXDesignerSession& session, BLXCLAShapePatchFromCurves2Cmd* 
   return session.Select(static_cast<DRXBaseUnknown*>(object));
 }
 
-inline BLXIAttributeAccess_var Access(DRXSpecObject* feature) {
-  return BLXIAttributeAccess_var(static_cast<DRXBaseUnknown*>(feature));
-}
+using BLXPatchFromCurves2Test::Access;
 
 inline int IntAttrib(DRXSpecObject* feature, int index) {
   int value = -99;
