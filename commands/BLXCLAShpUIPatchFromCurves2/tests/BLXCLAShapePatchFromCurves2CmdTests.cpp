@@ -151,7 +151,7 @@ namespace {
 // A patch-from-curves feature type whose Boolean and integer accesses fail at
 // a chosen call (counted over reads, or over writes, from 0).
 struct PfcFailSwitch {
-  int readsLeft = -1, writesLeft = -1;  // -1: never fail
+  int failRead = -1, failWrite = -1;  // the call that fails; -1: none
   int reads = 0, writes = 0;
 };
 PfcFailSwitch& FailSwitch() {
@@ -176,8 +176,8 @@ class PfcFailingAccess : public BLXEPatchFromCurves2 {
   }
 
  private:
-  static bool Read() { return FailSwitch().reads++ != FailSwitch().readsLeft; }
-  static bool Write() { return FailSwitch().writes++ != FailSwitch().writesLeft; }
+  static bool Read() { return FailSwitch().reads++ != FailSwitch().failRead; }
+  static bool Write() { return FailSwitch().writes++ != FailSwitch().failWrite; }
 };
 
 template <class T>
@@ -405,7 +405,7 @@ TEST_F(CommandSession, GetFeatureDataStopsAtTheFirstFailingReadWithItsHookLine) 
 
 TEST_F(CommandSession, AlignmentEdgeCountAndAlternativeTravelBetweenFeatureAndPanel) {
   Part part;
-  DRXSpecObject* feature = part.Model() ? nullptr : nullptr;
+  DRXSpecObject* feature = nullptr;
   {
     DRXDesignerSession session(part.Document());
     BLXCLAShapePatchFromCurves2Cmd* command = StartCommand(session);
