@@ -89,7 +89,7 @@ HRESULT BLXFeatureSelection::Find(int set, const GUID* component, SetInfo& info,
       if (auto* r = dynamic_cast<const BLXSpecObjectAttributeDefData*>(
               def->attribute_data_def(BLXAttrDefType::SpecObj, i, major, minor));
           r && r->GetSelectionSet() == set) {
-        info = SetInfo{i, false, &r->GetSelectionTypes(), nullptr};
+        info = SetInfo{i, false, &r->GetSelectionTypes(), nullptr, r->GetSubFeatureDefinition()};
         hr = S_OK;
       }
     for (int i = 0; i < def->n_attributes(BLXAttrDefType::SpecObjList, major, minor) && FAILED(hr); ++i)
@@ -131,6 +131,8 @@ HRESULT BLXFeatureSelection::GetSelectionSet(int set, BLXListOfSpecObj& objects,
   objects.clear();
   if (info.list) return access->GetListOfSpecObjAttrib(info.attribute, objects, id, BLXIAttributeAccess::BLX_Elements);
   DRXBaseUnknown_var object;
+  if (info.subFeature)
+    return access->GetSpecObjAttrib(info.attribute, object, id, BLXIAttributeAccess::BLX_Elements, &objects);
   const HRESULT hr = access->GetSpecObjAttrib(info.attribute, object, id, BLXIAttributeAccess::BLX_Objects, nullptr);
   if (SUCCEEDED(hr) && object) objects.push_back(object);
   return hr;
@@ -142,8 +144,35 @@ HRESULT BLXFeatureSelection::SetSelectionSet(int set, const BLXListOfSpecObj& ob
   BLXIAttributeAccess_var access(GetExtendedObject());
   if (!access || FAILED(Find(set, component, info, id))) return E_FAIL;
   if (info.list) return access->SetListOfSpecObjAttrib(info.attribute, objects, id);
+  if (info.subFeature) return WriteSubFeatureInputs(access, info, id, objects);
   if (objects.size() > 1) return E_FAIL;
   return access->SetSpecObjAttrib(info.attribute, objects.empty() ? nullptr : objects.front().get(), id);
+}
+
+HRESULT BLXFeatureSelection::WriteSubFeatureInputs(BLXIAttributeAccess* access, const SetInfo& info, const GUID* id,
+                                                   const BLXListOfSpecObj& objects) {
+  DRXBaseUnknown_var held;
+  if (FAILED(access->GetSpecObjAttrib(info.attribute, held, id, BLXIAttributeAccess::BLX_Objects, nullptr)))
+    return E_FAIL;
+  if (objects.empty()) {
+    const HRESULT hr = access->SetSpecObjAttrib(info.attribute, nullptr, id);
+    if (SUCCEEDED(hr))
+      if (DRXSpecObject* gone = BLXGetSpecObject(held)) gone->Remove();
+    return hr;
+  }
+  BLXIAttributeAccess_var sub(held.get());
+  const bool created = !sub;
+  if (created) {
+    DRXBaseUnknown_var made;
+    if (FAILED(info.subFeature->CreateSubFeature(GetExtendedObject(), made)) || !made) return E_FAIL;
+    sub = BLXIAttributeAccess_var(made.get());
+    held = made;
+  }
+  HRESULT hr = sub ? sub->SetListOfSpecObjAttrib(0, objects, nullptr) : E_FAIL;
+  if (SUCCEEDED(hr) && created) hr = access->SetSpecObjAttrib(info.attribute, held.get(), id);
+  if (FAILED(hr) && created)
+    if (DRXSpecObject* made = BLXGetSpecObject(held)) made->Remove();
+  return hr;
 }
 
 HRESULT BLXFeatureSelection::GetObjectSelectionRestrictions(int set, BLXListOfSpecObj& allowed,

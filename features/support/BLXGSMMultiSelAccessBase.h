@@ -16,6 +16,11 @@
 // - Selection set s of a component is a spec-object or spec-object-list
 //   attribute whose definition names set s; single attributes take at most one
 //   object.
+// - A single attribute that holds a sub-feature stands for the sub-feature's
+//   inputs (its spec-object list 0): the set reads them, and a write puts the
+//   objects there, creating the sub-feature through the attribute's
+//   sub-feature definition when there is none yet; an empty write clears the
+//   attribute and removes the sub-feature.
 #pragma once
 
 #include "BLXFeatureAttributeBase.h"
@@ -100,7 +105,10 @@ class BLX_FEATURE_SUPPORT_API BLXFeatureSelection : public DRXExtension<BLXISele
     bool list = false;
     const std::vector<int>* types = nullptr;
     BLXFeatureAttributeDefinition* definition = nullptr;
+    BLXSubFeatureDefinition* subFeature = nullptr;  // of a single attribute holding a sub-feature
   };
+  HRESULT WriteSubFeatureInputs(BLXIAttributeAccess* access, const SetInfo& info, const GUID* id,
+                                const BLXListOfSpecObj& objects);
   // The attribute of a set; E_FAIL when the component or the set is unknown.
   HRESULT Find(int set, const GUID* component, SetInfo& info, const GUID*& id);
 };

@@ -20,6 +20,32 @@ BLXSelectionState* BLXSelectionStateHandler::CreateSelectionState(const char* na
   return state;
 }
 
+BLXSelectionState* BLXSelectionStateHandler::CreateSelectionStateWithSupport(
+    BLXSubCommand* subCommand, int uiSet, int arg3, int set, const GUID* component, bool arg6, DRXDialog* panel,
+    DRXDialog* secondPanel, int widget, int arg10, int arg11, int arg12, int arg13, int arg14, DRXUnicodeString* title,
+    bool arg16, BLXIStateCommandAccess* supportOwner, int supportSet, int supportUISet, const GUID* supportComponent,
+    bool arg21, DRXDialog* supportPanel, int supportWidget, DRXUnicodeString* supportTitle, bool arg25) {
+  supportArgs_.push_back({subCommand, uiSet,        arg3,          set,          component,
+                          arg6,       panel,        secondPanel,   widget,       arg10,
+                          arg11,      arg12,        arg13,         arg14,        title,
+                          arg16,      supportOwner, supportSet,    supportUISet, supportComponent,
+                          arg21,      supportPanel, supportWidget, supportTitle, arg25});
+  if (title) titles_.emplace_back(title);
+  if (supportTitle) titles_.emplace_back(supportTitle);
+  auto* curvePanel = dynamic_cast<BLXSubPanel*>(panel);
+  auto* supportSubPanel = dynamic_cast<BLXSubPanel*>(supportPanel);
+  DRXDialog* curveWidget = curvePanel ? curvePanel->GetWidget(widget) : nullptr;
+  DRXDialog* supportSelector = supportSubPanel ? supportSubPanel->GetWidget(supportWidget) : nullptr;
+  if (!curveWidget || !supportSelector) return nullptr;
+  BLXSelectionState* curve = CreateSelectionState(curveWidget->GetName().c_str(), set, component, widget);
+  curve->subCommand_ = subCommand;
+  curve->uiSet_ = uiSet;
+  BLXSelectionState* support =
+      CreateSelectionState(supportSelector->GetName().c_str(), supportSet, supportComponent, supportWidget);
+  support->uiSet_ = supportUISet;
+  return curve;
+}
+
 BLXSelectionState* BLXSelectionStateHandler::FindSelectionState(const char* name) const {
   for (BLXSelectionState* state : states_)
     if (name && state->GetName() == name) return state;
@@ -33,6 +59,8 @@ void BLXSelectionStateHandler::InitializeSelectionStates() {
   if (!noSelection_) noSelection_ = host->AddDialogState("BLXNoSelectionState");
   for (BLXSelectionState* state : states_) {
     if (state->state_) continue;
+    state->menuItems_ = DRXRawCollint();
+    GetStateCommand()->ConfigureSelectionStateContextMenu(state, state->menuItems_);
     state->state_ = host->AddDialogState(state->GetName().c_str());
     state->agent_ = DRXAdopt(new DRXDialogAgent(state->GetName().c_str()));
     state->state_->AddDialogAgent(state->agent_.get());
@@ -112,6 +140,11 @@ bool BLXSelectionStateHandler::SelectionFilterBase(DRXDialogAgent* agent, void* 
 bool BLXSelectionStateHandler::WriteSelection(BLXSelectionState* state, const BLXListOfSpecObj& objects) {
   DRXBaseUnknown* feature = GetFeature();
   DRX_var<BLXISelection> selection = feature;
+  state->refusal_.clear();
+  if (state->subCommand_ && !state->subCommand_->AcceptSelection(state->GetSelectionSet(), objects, state->refusal_)) {
+    if (state->refusal_.empty()) state->refusal_ = "refused";
+    return false;
+  }
   if (selection && FAILED(selection->SetSelectionSet(state->GetSelectionSet(), objects, state->GetComponent())))
     return false;
   state->objects_ = objects;

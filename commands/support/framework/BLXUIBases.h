@@ -224,6 +224,10 @@ class BLX_UI_FRAMEWORK_API BLXSubCommand {
   virtual BLXFacetsAccess* GetSubCommandFacets() const = 0;
   virtual void CheckObjectInCreationMode() {}
   virtual void CheckObjectInEditionMode() {}
+  // Asked before a selection state that the sub-command owns writes `objects`
+  // into selection set `set`; false refuses the pick (the list stays as it
+  // was) and says why in `why`.
+  virtual bool AcceptSelection(int /*set*/, const BLXListOfSpecObj& /*objects*/, std::string& /*why*/) { return true; }
 };
 
 // Base of the bases and of the selection-state handler: the access objects,
@@ -322,6 +326,11 @@ class BLX_UI_FRAMEWORK_API BLXFeatureBase : public BLXCommonBase {
   HRESULT SetFeatureData();
   HRESULT GetFeatureData();
   void Refresh();
+  // The feature container of the current editor's part (the object carrying
+  // its features, which answers the feature factory), or null.
+  static DRXBaseUnknown* GetCurrentFeatContainer();
+  // True when the command has no feature or its feature has no result.
+  bool IsObjectEmpty() const;
 
  private:
   struct Snapshot;

@@ -55,6 +55,10 @@ bool BLXSubPanel::IsAutoApply(int id) const {
   return std::find(autoApply_.begin(), autoApply_.end(), id) != autoApply_.end();
 }
 
+void BLXSubPanel::MarkAutoApply(int id) {
+  if (!IsAutoApply(id)) autoApply_.push_back(id);
+}
+
 BLXSelectorWidget::BLXSelectorWidget(DRXDialog* parent, const char* name) : DRXDlgMultiList(parent, name) {
   const DRXUnicodeString title("Objects");
   SetColumnTitles(1, &title);

@@ -63,6 +63,8 @@ class BLX_UI_FRAMEWORK_API BLXSubPanel : public DRXDlgFrame {
   // The number of the widget named `name`, or -1.
   int FindWidgetId(const char* name) const;
   bool IsAutoApply(int id) const;
+  // Makes widget `id` (numbered or not yet) apply at each change.
+  void MarkAutoApply(int id);
   const std::map<int, DRXDialog*>& GetWidgets() const noexcept { return widgets_; }
 
  private:

@@ -244,6 +244,47 @@ TEST(PatchFromCurves2Selection, AnEdgeBeingSelectedExcludesTheCurvesOfTheOthers)
   EXPECT_EQ(allowed, 1);
 }
 
+TEST(PatchFromCurves2Selection, AnEdgeSetStandsForTheCurvesOfItsPrepareCurvesSubFeature) {
+  Part part;
+  DRXSpecObject* feature = part.NewFeature(IID_BLXIPatchFromCurves2);
+  BLXISelection_var selection(static_cast<DRXBaseUnknown*>(feature));
+  const auto curve = [&](int i) { return DRXBaseUnknown_var(static_cast<DRXBaseUnknown*>(part.Curve(i))); };
+  const auto held = [&](int edge) {
+    DRXBaseUnknown_var sub;
+    EXPECT_EQ(
+        Access(feature)->GetSpecObjAttrib(A::Edge1 + edge, sub, nullptr, BLXIAttributeAccess::BLX_Objects, nullptr),
+        S_OK);
+    return BLXGetSpecObject(sub);
+  };
+  // A first write makes the edge's sub-feature with the curve as its input.
+  ASSERT_EQ(selection->SetSelectionSet(1, {curve(1)}, nullptr), S_OK);
+  DRXSpecObject* sub = held(1);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(DRX_var<BLXIPrepareCurves>(static_cast<DRXBaseUnknown*>(sub)));
+  BLXListOfSpecObj read;
+  ASSERT_EQ(selection->GetSelectionSet(1, read, nullptr), S_OK);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(BLXGetSpecObject(read[0]), part.Curve(1));
+  // Another write keeps the sub-feature and replaces its inputs.
+  ASSERT_EQ(selection->SetSelectionSet(1, {curve(2)}, nullptr), S_OK);
+  EXPECT_EQ(held(1), sub);
+  ASSERT_EQ(selection->GetSelectionSet(1, read, nullptr), S_OK);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(BLXGetSpecObject(read[0]), part.Curve(2));
+  // An empty write clears the edge and removes the sub-feature.
+  const int id = sub->GetId();
+  ASSERT_EQ(selection->SetSelectionSet(1, {}, nullptr), S_OK);
+  EXPECT_EQ(held(1), nullptr);
+  EXPECT_EQ(feature->Resolve(id), nullptr);
+  ASSERT_EQ(selection->GetSelectionSet(1, read, nullptr), S_OK);
+  EXPECT_TRUE(read.empty());
+  // An object of another part is refused, and nothing is made.
+  Part other;
+  EXPECT_EQ(selection->SetSelectionSet(0, {DRXBaseUnknown_var(static_cast<DRXBaseUnknown*>(other.Curve(0)))}, nullptr),
+            E_FAIL);
+  EXPECT_EQ(held(0), nullptr);
+}
+
 TEST(PatchFromCurves2Properties, ThirtyDisplayPropertiesWithTheirDefaults) {
   Part part;
   DRXSpecObject* feature = part.NewFeature(IID_BLXIPatchFromCurves2);

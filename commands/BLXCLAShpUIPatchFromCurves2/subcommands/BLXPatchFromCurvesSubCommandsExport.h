@@ -1,0 +1,4 @@
+// Export mark of the patch-from-curves sub-commands library.
+#pragma once
+
+#define BLX_PFC_SUBCOMMANDS_API __attribute__((visibility("default")))
