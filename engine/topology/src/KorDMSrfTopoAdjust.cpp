@@ -243,6 +243,18 @@ void KorDMSrfTopoAdjustFace::init() {
   }
   // Ordered by u; equal keys keep the stripe order.
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  // A closed boundary curve is sampled at both ends of its range, and
+  // neighbouring stripes share their corner: one point would then be asked
+  // for two (slightly) different offsets and no fit could meet both. Only
+  // the first sample at a uv point stays.
+  std::vector<Entry> unique;
+  for (const Entry& e : entries) {
+    bool seen = false;
+    for (auto it = unique.rbegin(); it != unique.rend() && e.key - it->key <= 1e-12; ++it)
+      if (KorDMTopoUVDistance(it->uv, e.uv) <= 1e-12) seen = true;
+    if (!seen) unique.push_back(e);
+  }
+  entries.swap(unique);
   const std::size_t n = entries.size();
   sample_stripe_.clear();
   sample_index_.clear();

@@ -2,6 +2,8 @@
 // joined from the side curves of the chain's records.
 #include "KorDMStripe.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "KorAssert.h"
@@ -116,11 +118,11 @@ KorDMStripe::KorDMStripe(KorScFace* face, const KorDMObject* object, KorDM::SrfE
     int d = 0;
     bool rev = false;
     if (curve->is_natural_boundary(d, rev) && d >= 1 && d <= 4) {
-      KorUVPar first = uv[0], last = uv[n];
-      if (rev) std::swap(first, last);
+      // The chain covers the whole side when its end corners reach both
+      // ends of the range, whichever way the chain runs.
       const bool along_u = d == 1 || d == 3;
-      const double a = along_u ? first.u() : first.v();
-      const double b = along_u ? last.u() : last.v();
+      const double a = std::min(along_u ? uv[0].u() : uv[0].v(), along_u ? uv[n].u() : uv[n].v());
+      const double b = std::max(along_u ? uv[0].u() : uv[0].v(), along_u ? uv[n].u() : uv[n].v());
       const double lo = along_u ? surface->uv_min().u() : surface->uv_min().v();
       const double hi = along_u ? surface->uv_max().u() : surface->uv_max().v();
       const KorUVVec par_tol = surface->same_par_tol();
