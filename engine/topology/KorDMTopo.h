@@ -35,6 +35,7 @@
 #include "KorString.h"
 
 class KorAttrib;
+class KorBrSurfaceCurve;
 class KorCgEntity;
 class KorDMCrvCont;
 class KorDMCrvTopoAdjust;
@@ -305,6 +306,15 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
 BLX_BASICS_API void KorDMTopoOrientFaceEdges(KorDMObject* obj, KorScFace* face);
 // Gives the adjuster's object a new adjuster over the adjuster's faces.
 BLX_BASICS_API void KorDMTopoRenewSrfAdjuster(KorDMSrfTopoAdjust* adjuster, KorDiDraw* view, KorDM::ViewLevel level);
+// The nearest continuity edge of a surface or face object to uv (0 and
+// null outputs when there is none); the foot point goes to `nearest`.
+BLX_BASICS_API KorDM::SrfEdgeInfo KorDMTopoGetSrfEdgeInfo(KorDMObject* obj, const KorUVPar& uv, KorScFace*& face,
+                                                          KorScEdge*& edge, KorDMObject*& edge_object,
+                                                          KorUVPar* nearest);
+// That edge as a new surface curve (the caller's): the straight uv segment
+// of an untrimmed surface's edge, the piece of a face's boundary curve.
+BLX_BASICS_API KorBrSurfaceCurve* KorDMTopoGetSrfEdgeCurve(KorDMObject* obj, const KorUVPar& uv,
+                                                           KorDM::SrfEdgeInfo* number);
 // Rebuilds obj's edge basis of the edge's record; params (when given) gets
 // its approximation parameters from the start vertex to the end vertex (at
 // least the two range ends).

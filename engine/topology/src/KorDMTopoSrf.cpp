@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Kor3dResObj.h"
 #include "KorAssert.h"
 #include "KorBrDirEdge.h"
 #include "KorBrFace.h"
@@ -1120,4 +1121,105 @@ void KorDMTopo::remove_srf_object(KorDMObject* obj) {
     }
   }
   obj->remove_topo_adjuster();
+}
+
+// ---- the nearest continuity edge of an object ---------------------------------------------------
+
+namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtEdgeInfoOtherKind = 1411;
+constexpr int kAtEdgeInfoNoAdjuster = 1415;
+constexpr int kAtEdgeCurveNoBoundary = 1486;
+constexpr int kAtEdgeCurveNotSurface = 1497;
+
+constexpr const char* kEdgeInfoSource = "kordmtopo_utils";
+
+}  // namespace
+
+KorDM::SrfEdgeInfo KorDMTopoGetSrfEdgeInfo(KorDMObject* obj, const KorUVPar& uv, KorScFace*& face, KorScEdge*& edge,
+                                           KorDMObject*& edge_object, KorUVPar* nearest) {
+  face = nullptr;
+  edge = nullptr;
+  edge_object = nullptr;
+  if (!obj || !obj->is_gen_surface()) qrt_soft_assertion(kEdgeInfoSource, kAtEdgeInfoOtherKind);
+  auto* adjuster = obj ? dynamic_cast<KorDMSrfTopoAdjust*>(obj->get_topo_adjuster()) : nullptr;
+  if (!adjuster) {
+    qrt_soft_assertion(kEdgeInfoSource, kAtEdgeInfoNoAdjuster);
+    if (nearest) *nearest = KorUVPar();
+    return 0;
+  }
+  double best = Kor3dResObj::model_extent();
+  KorDM::SrfEdgeInfo result = 0;
+  KorUVPar foot;
+  for (KorScFace* f : adjuster->get_faces()) {
+    if (!f) continue;
+    for (std::size_t i = 0; i < f->n_vertices(); ++i) {
+      KorScEdge* e = f->edge(i);
+      const KorDMSrfCont* r = srf_record(e);
+      if (!r) continue;
+      const bool first = r->object1 == obj;
+      const KorDM::SrfEdgeInfo number = first ? r->srf_edge_info1 : r->srf_edge_info2;
+      KorDMObject* c = first ? r->edge_object1 : r->edge_object2;
+      const KorUVPar a = KorDMTopoGetUVPar(obj, e->start_vertex());
+      const KorUVPar b = KorDMTopoGetUVPar(obj, e->end_vertex());
+      double ta = 0.0, tb = 0.0;
+      KorDMTopoFindParRange(a, b, number, c, ta, tb);
+      const double t = std::clamp(KorDMTopoFindPar(uv, number, c), std::min(ta, tb), std::max(ta, tb));
+      const KorUVPar p = KorDMTopoEvalUVPar(t, obj, number, c);
+      const double d = KorDMTopoUVDistance(uv, p);
+      if (d < best) {
+        best = d;
+        face = f;
+        edge = e;
+        edge_object = c;
+        result = number;
+        foot = p;
+      }
+    }
+  }
+  if (nearest) *nearest = foot;
+  return result;
+}
+
+KorBrSurfaceCurve* KorDMTopoGetSrfEdgeCurve(KorDMObject* obj, const KorUVPar& uv, KorDM::SrfEdgeInfo* number) {
+  KorScFace* face = nullptr;
+  KorScEdge* edge = nullptr;
+  KorDMObject* c = nullptr;
+  const KorDM::SrfEdgeInfo e = KorDMTopoGetSrfEdgeInfo(obj, uv, face, edge, c, nullptr);
+  if (number) *number = e;
+  KorUVPar a, b;
+  if (edge) {
+    a = KorDMTopoGetUVPar(obj, edge->start_vertex());
+    b = KorDMTopoGetUVPar(obj, edge->end_vertex());
+  }
+  if (e == 5) {
+    const KorBrSurfaceCurve* curve = c ? KorBrSurfaceCurve::cast(c->get_working_entity()) : nullptr;
+    if (!curve) {
+      qrt_soft_assertion(kEdgeInfoSource, kAtEdgeCurveNoBoundary);
+      return nullptr;
+    }
+    double ta = 0.0, tb = 0.0;
+    KorDMTopoFindParRange(a, b, 5, c, ta, tb);
+    auto* part = static_cast<KorBrSurfaceCurve*>(curve->clone());
+    (void)part->trim_extend(KorInterval(std::min(ta, tb), std::max(ta, tb)));
+    return part;
+  }
+  if (e < 1 || e > 4) return nullptr;
+  const auto* surface = obj ? dynamic_cast<const KorCgSurface*>(obj->get_working_entity()) : nullptr;
+  if (!surface) {
+    qrt_soft_assertion(kEdgeInfoSource, kAtEdgeCurveNotSurface);
+    return nullptr;
+  }
+  double t0 = 0.0, t1 = 0.0;
+  KorDMTopoFindParRange(a, b, e, c, t0, t1);
+  if (t0 > t1) {
+    std::swap(t0, t1);
+    std::swap(a, b);
+  }
+  if (!(t0 < t1)) return nullptr;
+  const KorSbQrtBSpline linear(1, {t0, t1}, {2, 2});
+  const KorArray<KorUVPar> points{a, b};
+  return new KorBrSplSurfaceCurve(surface, linear, points, nullptr,
+                                  e == 1 || e == 3 ? KorBrSrfCrvIsoV : KorBrSrfCrvIsoU, true);
 }

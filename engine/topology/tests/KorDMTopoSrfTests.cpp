@@ -729,3 +729,41 @@ TEST(KorDMTopoSrfRemove, NonFiniteControlPointsLeaveNoNaNInTheRecords) {
   topo->remove_object(s, false);
   s->delete_object(false);
 }
+
+// ---- the nearest continuity edge -------------------------------------------------------------
+
+TEST(KorDMTopoSrfEdgeInfo, ThePointFindsItsNearestEdgeAndItsFootAndTheEdgeCurve) {
+  auto topo = srf_topo();
+  KorDMObject* s = srf_object(srf_bicubic(1.0));
+  ASSERT_TRUE(topo->add_object(s, false));
+  KorScFace* face = nullptr;
+  KorScEdge* edge = nullptr;
+  KorDMObject* c = nullptr;
+  KorUVPar foot;
+  EXPECT_EQ(KorDMTopoGetSrfEdgeInfo(s, KorUVPar(0.4, 0.9), face, edge, c, &foot), 3);
+  EXPECT_EQ(face, topo->surface_topo()->first_face());
+  EXPECT_EQ(c, nullptr);
+  EXPECT_NEAR(KorDMTopoUVDistance(foot, KorUVPar(0.4, 1.0)), 0.0, 1e-15);
+  EXPECT_EQ(KorDMTopoGetSrfEdgeInfo(s, KorUVPar(0.05, 0.5), face, edge, c, &foot), 4);
+  // Edge 3 runs from the vertex at (1, 1) to (0, 1): the curve runs from (0, 1) to (1, 1) over [0, 1].
+  KorDM::SrfEdgeInfo number = 0;
+  std::unique_ptr<KorBrSurfaceCurve> curve(KorDMTopoGetSrfEdgeCurve(s, KorUVPar(0.4, 0.9), &number));
+  ASSERT_NE(curve, nullptr);
+  EXPECT_EQ(number, 3);
+  EXPECT_EQ(curve->start_param(), 0.0);
+  EXPECT_EQ(curve->end_param(), 1.0);
+  KorUVPar a, b;
+  curve->evaluate_uv(0.0, a);
+  curve->evaluate_uv(1.0, b);
+  EXPECT_NEAR(KorDMTopoUVDistance(a, KorUVPar(0, 1)), 0.0, 1e-15);
+  EXPECT_NEAR(KorDMTopoUVDistance(b, KorUVPar(1, 1)), 0.0, 1e-15);
+  topo->remove_object(s, false);
+  // Without adjuster: reported, 0, null outputs and (0, 0).
+  KorAssertionRecorder recorder;
+  EXPECT_EQ(KorDMTopoGetSrfEdgeInfo(s, KorUVPar(0.4, 0.9), face, edge, c, &foot), 0);
+  EXPECT_EQ(face, nullptr);
+  EXPECT_EQ(edge, nullptr);
+  EXPECT_EQ(foot, KorUVPar());
+  EXPECT_FALSE(recorder.empty());
+  s->delete_object(false);
+}
