@@ -9,10 +9,15 @@
 #include <vector>
 
 #include "KorAssertionRecorder.h"
+#include "KorBrDirEdge.h"
+#include "KorBrEdge.h"
 #include "KorBrFace.h"
+#include "KorBrLoop.h"
 #include "KorBrSurfaceCurve.h"
 #include "KorBrTestShapes.h"
+#include "KorBrVertex.h"
 #include "KorCMCache.h"
+#include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMObject.h"
 #include "KorDMStripe.h"
@@ -766,4 +771,91 @@ TEST(KorDMTopoSrfEdgeInfo, ThePointFindsItsNearestEdgeAndItsFootAndTheEdgeCurve)
   EXPECT_EQ(foot, KorUVPar());
   EXPECT_FALSE(recorder.empty());
   s->delete_object(false);
+}
+
+// ---- corners of trimmed-face boundaries --------------------------------------------------------
+
+namespace {
+
+// A closed uv polyline (degree 1, one span per side) as a hole of the face,
+// run backwards by its loop like the holes of the shared test shapes.
+void attach_polygon_hole(KorBrFace* face, const std::vector<KorUVPar>& corners) {
+  const std::size_t n = corners.size();
+  KorArray<double> bps;
+  KorArray<int> mults;
+  for (std::size_t i = 0; i <= n; ++i) {
+    bps.append(static_cast<double>(i));
+    mults.append(i == 0 || i == n ? 2 : 1);
+  }
+  const KorSbQrtBSpline basis(1, bps, mults);
+  KorArray<KorUVPar> uv;
+  KorArray<Kor3dPoint> xyz;
+  for (std::size_t i = 0; i <= n; ++i) {
+    uv.append(corners[i % n]);
+    xyz.append(Kor3dPoint(corners[i % n].u(), corners[i % n].v(), 0.0));
+  }
+  auto* pcurve = new KorBrSplSurfaceCurve(face->geometry(), basis, uv, nullptr, KorBrSrfCrvNoIso, false);
+  auto* vertex = new KorBrVertex(xyz[0]);
+  auto* edge = new KorBrEdge(new KorCgSplineCurve(basis, xyz), KorInterval(0.0, 1.0 * n), false, vertex, vertex);
+  auto* diredge = new KorBrDirEdge(pcurve, KorInterval(0.0, 1.0 * n), edge, true, false);
+  auto* loop = new KorBrLoop();
+  loop->attach_diredge(diredge);
+  auto* boundary = new KorBrBoundary();
+  boundary->attach_loop1(loop);
+  face->attach_boundary(boundary);
+}
+
+// Corners of a closed polyline from a start point and its turning angles (degrees, counter-clockwise).
+std::vector<KorUVPar> turning_polygon(const KorUVPar& start, const std::vector<double>& lengths,
+                                      const std::vector<double>& headings) {
+  std::vector<KorUVPar> corners{start};
+  for (std::size_t i = 0; i + 1 < lengths.size(); ++i) {
+    const double a = headings[i] * 3.141592653589793 / 180.0;
+    corners.push_back(
+        KorUVPar(corners.back().u() + lengths[i] * std::cos(a), corners.back().v() + lengths[i] * std::sin(a)));
+  }
+  return corners;
+}
+
+}  // namespace
+
+TEST(KorDMTopoSrfMesh, BoundaryCornersAreKinksBetweenAboutThirtySevenAndOneHundredFortyThreeDegrees) {
+  KorAssertionRecorder recorder;
+  KorBrFace* brep = KorBrTest_make_square_with_hole(0.1, true);
+  // Hole 2: headings 0, 30, 70, 215 degrees: turns of 30 (none), 40 (a
+  // corner) and 145 (none) at its inner breakpoints. Lengths close the polygon.
+  const double a0 = 0.0, a1 = 30.0 * M_PI / 180, a2 = 70.0 * M_PI / 180, a3 = 215.0 * M_PI / 180;
+  const double l0 = 0.05, l1 = 0.05;
+  const double rx = -(l0 * std::cos(a0) + l1 * std::cos(a1)), ry = -(l0 * std::sin(a0) + l1 * std::sin(a1));
+  const double det = std::cos(a2) * std::sin(a3) - std::sin(a2) * std::cos(a3);
+  const double l2 = (rx * std::sin(a3) - ry * std::cos(a3)) / det;
+  const double l3 = (std::cos(a2) * ry - std::sin(a2) * rx) / det;
+  ASSERT_GT(l2, 0.0);
+  ASSERT_GT(l3, 0.0);
+  const std::vector<KorUVPar> kinked = turning_polygon(KorUVPar(0.15, 0.7), {l0, l1, l2, l3}, {0, 30, 70, 215});
+  attach_polygon_hole(brep, kinked);
+  // Hole 3: a square, four right-angle joints.
+  attach_polygon_hole(brep, {KorUVPar(0.7, 0.1), KorUVPar(0.85, 0.1), KorUVPar(0.85, 0.25), KorUVPar(0.7, 0.25)});
+  KorCgEntity* e = brep;
+  KorDMObject* f = srf_object(e);
+  auto topo = srf_topo();
+  ASSERT_TRUE(topo->add_object(f, false));
+  KorDMSrfTopoAdjust* adjuster = srf_adjuster(f);
+  ASSERT_NE(adjuster, nullptr);
+  // The outer loop and three holes, in boundary order.
+  ASSERT_EQ(adjuster->get_faces().size(), 4u);
+  // The kinked hole, run backwards from its end (parameter 4): the corner at
+  // the 40 degree turn (parameter 2), then the middle between the last inner
+  // breakpoint (3) and the end.
+  const KorScFace* hole = adjuster->get_faces()[2];
+  ASSERT_EQ(hole->n_vertices(), 3u);
+  EXPECT_NEAR(KorDMTopoUVDistance(KorDMTopoGetUVPar(f, hole->vertex(0)), kinked[0]), 0.0, 1e-12);
+  EXPECT_NEAR(KorDMTopoUVDistance(KorDMTopoGetUVPar(f, hole->vertex(1)), kinked[2]), 0.0, 1e-12);
+  const KorUVPar mid((kinked[3].u() + kinked[0].u()) / 2, (kinked[3].v() + kinked[0].v()) / 2);
+  EXPECT_NEAR(KorDMTopoUVDistance(KorDMTopoGetUVPar(f, hole->vertex(2)), mid), 0.0, 1e-12);
+  // The square: a vertex at its start and at each of its three inner joints.
+  EXPECT_EQ(adjuster->get_faces()[3]->n_vertices(), 4u);
+  EXPECT_FALSE(recorder.contains("kordmtoposrf", 564));
+  topo->remove_object(f, false);
+  f->delete_object(false);
 }
