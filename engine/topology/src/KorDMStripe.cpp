@@ -13,6 +13,7 @@
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
 #include "KorDMTopoAttribs.h"
+#include "KorDMTopoInternal.h"
 #include "KorDMTopoParams.h"
 #include "KorSb.h"
 #include "KorSbQrtBSpline.h"
@@ -34,8 +35,7 @@ constexpr int kAtStripeNoBaseCurve = 2737;
 constexpr const char* kStripeSource = "kordmtopo_utils";
 
 KorDMSrfCont* stripe_record(const KorScEdge* edge) {
-  auto* attribute = edge ? dynamic_cast<KorDMSrfContAttrib*>(edge->attribute()) : nullptr;
-  return attribute ? &attribute->srf_cont() : nullptr;
+  return kor_topo_detail::srf_edge_record(edge);
 }
 
 }  // namespace

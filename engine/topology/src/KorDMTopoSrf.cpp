@@ -20,6 +20,7 @@
 #include "KorDMTopo.h"
 #include "KorDMTopoAdjust.h"
 #include "KorDMTopoAttribs.h"
+#include "KorDMTopoInternal.h"
 #include "KorDMTopoParams.h"
 #include "KorHashMap.h"
 #include "KorSb.h"
@@ -37,7 +38,7 @@ constexpr int kAtBoundaryFaceAttribRefused = 582;
 constexpr int kAtAddSrfOtherKind = 593;
 constexpr int kAtRemoveFaceRefused = 644;
 constexpr int kAtRemoveVertexRefused = 647;
-constexpr int kAtRemoveNoAdjuster = 652;
+constexpr int kAtSrfRemoveNoAdjuster = 652;
 constexpr int kAtBoundaryNoHalfEdge = 661;
 constexpr int kAtCornerAttribRefused = 4746;
 constexpr int kAtCornerBadInput = 4758;
@@ -56,7 +57,7 @@ constexpr int kAtCornerEmptyAfterClean = 5262;
 constexpr int kAtCornerNoSamples = 5318;
 constexpr int kAtCornerCountsDiffer = 5331;
 constexpr int kAtCornerLengthRatio = 5367;
-constexpr int kAtCopyTargetSet = 5602;
+constexpr int kAtSrfCopyTargetSet = 5602;
 constexpr int kAtCopyEdgeVertexMissing = 5641;
 constexpr int kAtCopyEdgeMissing = 5644;
 constexpr int kAtCopyFaceNoAttribute = 5671;
@@ -74,14 +75,12 @@ constexpr int kAtRenewOtherObject = 7819;
 constexpr const char* kTopoSrfSource = "kordmtoposrf";
 constexpr double kOrientTolerance = 5e-4;
 
-KorDMSrfCont* srf_record(const KorScEdge* edge) {
-  auto* attribute = edge ? dynamic_cast<KorDMSrfContAttrib*>(edge->attribute()) : nullptr;
-  return attribute ? &attribute->srf_cont() : nullptr;
+KorDMSrfCont* topo_srf_record(const KorScEdge* edge) {
+  return kor_topo_detail::srf_edge_record(edge);
 }
 
-KorDMSrfCorner* srf_corner(const KorScVertex* vertex) {
-  auto* attribute = vertex ? dynamic_cast<KorDMSrfCornerAttrib*>(vertex->attribute()) : nullptr;
-  return attribute ? &attribute->srf_corner() : nullptr;
+KorDMSrfCorner* topo_srf_corner(const KorScVertex* vertex) {
+  return kor_topo_detail::srf_vertex_corner(vertex);
 }
 
 bool real_side(const KorDMObject* object) {
@@ -243,7 +242,7 @@ void KorDMTopo::initialize_outer_vertex(KorScVertex* vertex, KorDMObject* obj, c
     delete attribute;
     qrt_soft_assertion(kTopoSrfSource, kAtCornerAttribRefused);
   }
-  KorDMSrfCorner* corner = srf_corner(vertex);
+  KorDMSrfCorner* corner = topo_srf_corner(vertex);
   if (!corner) return;
   KorDMPar* par = new KorDMSurfacePar(uv);
   auto* data = new KorDMCornerObjData(obj, par);
@@ -253,7 +252,7 @@ void KorDMTopo::initialize_outer_vertex(KorScVertex* vertex, KorDMObject* obj, c
 }
 
 bool KorDMTopo::is_connected_edge(KorScEdge* edge) {
-  const KorDMSrfCont* r = srf_record(edge);
+  const KorDMSrfCont* r = topo_srf_record(edge);
   if (!r) return false;
   const KorDMContInfo& i = r->cont_info;
   if (i.pos_info != 1 || i.tan_info != 1 || i.cur_info != 1 || i.tor_info != 1) return true;
@@ -265,7 +264,7 @@ bool KorDMTopo::is_connected_edge(KorScEdge* edge) {
 }
 
 void KorDMTopoSetEdgeBase(KorScEdge* edge, KorDMObject* obj, KorArray<double>* params) {
-  KorDMSrfCont* r = srf_record(edge);
+  KorDMSrfCont* r = topo_srf_record(edge);
   if (!r) return;
   const bool side2 = obj != r->object1;
   const KorDM::SrfEdgeInfo e = side2 ? r->srf_edge_info2 : r->srf_edge_info1;
@@ -308,7 +307,7 @@ void KorDMTopoSetEdgeBase(KorScEdge* edge, KorDMObject* obj, KorArray<double>* p
 }
 
 void KorDMTopo::update_edge(KorScEdge* edge, const Kor3dVector* offset, const double* angle) {
-  KorDMSrfCont* r = srf_record(edge);
+  KorDMSrfCont* r = topo_srf_record(edge);
   if (!r) return;
   KorDMObject* o[2] = {r->object1, r->object2};
   const KorDM::SrfEdgeInfo e[2] = {r->srf_edge_info1, r->srf_edge_info2};
@@ -490,7 +489,7 @@ void KorDMTopo::update_edge(KorScEdge* edge, const Kor3dVector* offset, const do
 
 void KorDMTopo::refresh_corner(KorScVertex* vertex) {
   if (!vertex || vertex->n_adj_edges() == 0) return;
-  KorDMSrfCorner* corner = srf_corner(vertex);
+  KorDMSrfCorner* corner = topo_srf_corner(vertex);
   if (!corner) return;
   // 1. Chain the objects around the vertex.
   std::deque<KorDMObject*> O;
@@ -506,7 +505,7 @@ void KorDMTopo::refresh_corner(KorScVertex* vertex) {
     for (std::size_t i = 0; i < n_edges && n_taken < n_edges; ++i) {
       if (taken[i]) continue;
       KorScEdge* edge = vertex->adj_edge(i);
-      const KorDMSrfCont* r = srf_record(edge);
+      const KorDMSrfCont* r = topo_srf_record(edge);
       if (!r) {
         qrt_soft_assertion(kTopoSrfSource, kAtCornerNoRecord);
         taken[i] = true;
@@ -613,7 +612,7 @@ void KorDMTopo::refresh_corner(KorScVertex* vertex) {
     auto* entry = new KorDMCornerContData();
     corner->conts.append(entry);
     const KorScEdge* edge = E[i];
-    const KorDMSrfCont* r = srf_record(edge);
+    const KorDMSrfCont* r = topo_srf_record(edge);
     if (!r) continue;
     const bool at_start = edge->start_vertex() == vertex;
     const bool swapped = O[i] != r->object1;
@@ -802,7 +801,7 @@ void KorDMTopoOrientFaceEdges(KorDMObject* obj, KorScFace* face) {
   const std::size_t n = face ? face->n_vertices() : 0;
   for (std::size_t i = 0; i < n; ++i) {
     KorScEdge* edge = face->edge(i);
-    KorDMSrfCont* r = srf_record(edge);
+    KorDMSrfCont* r = topo_srf_record(edge);
     if (!r) {
       qrt_soft_assertion(kTopoSrfSource, kAtOrientNoAttribute);
       continue;
@@ -857,7 +856,7 @@ void KorDMTopoRenewSrfAdjuster(KorDMSrfTopoAdjust* adjuster, KorDiDraw* view, Ko
 void KorDMTopo::copy_srf_structure(KorScMesh* source, KorScMesh*& target, KorDiDraw* view, KorDM::ViewLevel level) {
   if (target) {
     // The caller's mesh would be lost: nothing is copied.
-    qrt_soft_assertion(kTopoSrfSource, kAtCopyTargetSet);
+    qrt_soft_assertion(kTopoSrfSource, kAtSrfCopyTargetSet);
     return;
   }
   target = new KorScMesh1(0);
@@ -867,7 +866,7 @@ void KorDMTopo::copy_srf_structure(KorScMesh* source, KorScMesh*& target, KorDiD
     const KorScVertex* v = it.current_item();
     KorScVertex* copy = target->create_vertex(v->point());
     vmap.enter(v, copy);
-    if (const KorDMSrfCorner* corner = srf_corner(v)) {
+    if (const KorDMSrfCorner* corner = topo_srf_corner(v)) {
       auto* attribute = new KorDMSrfCornerAttrib();
       attribute->srf_corner().copy(*corner);
       if (!copy->set_attribute(attribute)) delete attribute;
@@ -885,7 +884,7 @@ void KorDMTopo::copy_srf_structure(KorScMesh* source, KorScMesh*& target, KorDiD
   }
   for (KorScMeshEdgeIterator it(source); !it.done(); it.next()) {
     const KorScEdge* e = it.current_item();
-    const KorDMSrfCont* r = srf_record(e);
+    const KorDMSrfCont* r = topo_srf_record(e);
     if (!r) continue;
     KorScVertex** a = vmap.find(e->start_vertex());
     KorScVertex** b = vmap.find(e->end_vertex());
@@ -951,7 +950,7 @@ KorDMSrfCont* new_edge_record(KorScEdge* edge, KorDMObject* object, KorDM::SrfEd
     delete attribute;
     qrt_soft_assertion(kTopoSrfSource, kAtEdgeMissingOrRefused);
   }
-  KorDMSrfCont* r = srf_record(edge);
+  KorDMSrfCont* r = topo_srf_record(edge);
   if (!r) return nullptr;
   r->object1 = object;
   r->srf_edge_info1 = number;
@@ -1107,7 +1106,7 @@ void KorDMTopo::remove_srf_object(KorDMObject* obj) {
   KorScMesh* mesh = surface_topo();
   auto* adjuster = dynamic_cast<KorDMSrfTopoAdjust*>(obj->get_topo_adjuster());
   if (!adjuster || !mesh) {
-    qrt_soft_assertion(kTopoSrfSource, kAtRemoveNoAdjuster);
+    qrt_soft_assertion(kTopoSrfSource, kAtSrfRemoveNoAdjuster);
   } else {
     const KorArray<KorScFace*> faces = adjuster->get_faces();
     for (KorScFace* face : faces) {
@@ -1156,7 +1155,7 @@ KorDM::SrfEdgeInfo KorDMTopoGetSrfEdgeInfo(KorDMObject* obj, const KorUVPar& uv,
     if (!f) continue;
     for (std::size_t i = 0; i < f->n_vertices(); ++i) {
       KorScEdge* e = f->edge(i);
-      const KorDMSrfCont* r = srf_record(e);
+      const KorDMSrfCont* r = topo_srf_record(e);
       if (!r) continue;
       const bool first = r->object1 == obj;
       const KorDM::SrfEdgeInfo number = first ? r->srf_edge_info1 : r->srf_edge_info2;

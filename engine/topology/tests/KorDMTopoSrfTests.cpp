@@ -25,6 +25,7 @@
 #include "KorDMTopoAdjust.h"
 #include "KorDMTopoAttribs.h"
 #include "KorDMTopoParams.h"
+#include "KorDiDraw.h"
 #include "KorSb.h"
 #include "KorScMesh.h"
 
@@ -858,4 +859,20 @@ TEST(KorDMTopoSrfMesh, BoundaryCornersAreKinksBetweenAboutThirtySevenAndOneHundr
   EXPECT_FALSE(recorder.contains("kordmtoposrf", 564));
   topo->remove_object(f, false);
   f->delete_object(false);
+}
+
+TEST(KorDMTopoSrfMesh, TheTopologysViewAndLevelReachTheSurfaceAdjustersAndTheirStripes) {
+  auto topo = srf_topo();
+  KorDMObject* s = srf_object(srf_bicubic());
+  ASSERT_TRUE(topo->add_object(s, false));
+  KorDiDraw view;
+  topo->attach_view(&view);
+  topo->set_view_level(2);
+  KorDMSrfTopoAdjust* adjuster = srf_adjuster(s);
+  EXPECT_EQ(adjuster->get_view(), &view);
+  EXPECT_EQ(adjuster->get_view_level(), 2);
+  for (const KorDMStripe* stripe : adjuster->get_stripes()) EXPECT_EQ(stripe->view(), &view);
+  topo->attach_view(nullptr);
+  topo->remove_object(s, false);
+  s->delete_object(false);
 }
