@@ -446,22 +446,25 @@ struct SharedEdge {
   KorDMObject* b = nullptr;
   KorScEdge* edge = nullptr;
 
-  static KorCgSplineSurface* patch(int n_along, double y0, double bend) {
-    const KorSbQrtBSpline bu(n_along - 1, {0.0, 1.0}, {n_along, n_along});
+  // With a knot in (0, 1): a linear two-span basis along the edge instead, of uniform speed.
+  static KorCgSplineSurface* patch(int n_along, double y0, double bend, double knot = -1.0) {
+    const KorSbQrtBSpline bu = knot > 0.0 ? KorSbQrtBSpline(1, {0.0, knot, 1.0}, {2, 1, 2})
+                                          : KorSbQrtBSpline(n_along - 1, {0.0, 1.0}, {n_along, n_along});
+    if (knot > 0.0) n_along = 3;
     const KorSbQrtBSpline bv(1, {0.0, 1.0}, {2, 2});
     KorArray<Kor3dPoint> pts;
     for (int j = 0; j < 2; ++j)
       for (int i = 0; i < n_along; ++i) {
-        const double x = static_cast<double>(i) / (n_along - 1);
+        const double x = knot > 0.0 && i == 1 ? knot : static_cast<double>(i) / (n_along - 1);
         pts.append(Kor3dPoint(x, y0 + j, y0 >= 0.0 && j == 1 ? bend : 0.0));
       }
     return new KorCgSplineSurface(bu, bv, pts, nullptr, true);
   }
 
-  SharedEdge(int n_a, int n_b, double bend = 0.0) {
+  SharedEdge(int n_a, int n_b, double bend = 0.0, double knot_a = -1.0, double knot_b = -1.0) {
     topo.set_parameter(srf_settings());
-    KorCgEntity* ea = patch(n_a, -1.0, 0.0);
-    KorCgEntity* eb = patch(n_b, 0.0, bend);
+    KorCgEntity* ea = patch(n_a, -1.0, 0.0, knot_a);
+    KorCgEntity* eb = patch(n_b, 0.0, bend, knot_b);
     a = srf_object(ea);
     b = srf_object(eb);
     KorScVertex* v0 = mesh.create_vertex(Kor3dPoint());
@@ -506,6 +509,31 @@ TEST(KorDMTopoSrfEdge, SingleSpanSidesPairTheShorterParameterListLinearly) {
   }
   EXPECT_EQ(r.data.samples[0]->t1, 0.0);
   EXPECT_EQ(r.data.samples.last()->t1, 1.0);
+}
+
+TEST(KorDMTopoSrfEdge, ArcLengthMatchingPairsNearEntriesAndKeepsFarOnesApart) {
+  // Straight edges of uniform speed: chord lengths equal the parameters.
+  // Seven parameters a side (tolerance 0.05 / 7); the middle breakpoints at
+  // 0.5 and 0.495 pair up, at 0.5 and 0.49 they do not.
+  for (const auto& [knot, expected] : {std::pair{0.495, 7u}, std::pair{0.49, 8u}}) {
+    SharedEdge shared(0, 0, 0.0, 0.5, knot);
+    shared.topo.update_edge(shared.edge, nullptr, nullptr);
+    const KorDMSrfCont& r = shared.record();
+    ASSERT_EQ(r.data.samples.size(), expected) << knot;
+    for (std::size_t j = 1; j < r.data.samples.size(); ++j) {
+      EXPECT_GT(r.data.samples[j]->t1, r.data.samples[j - 1]->t1);
+      EXPECT_GT(r.data.samples[j]->t2, r.data.samples[j - 1]->t2);
+    }
+    if (expected == 8u) {
+      // Apart, each breakpoint gets the other side's parameter at its own chord length.
+      EXPECT_NEAR(r.data.samples[3]->t1, knot, 1e-12);
+      EXPECT_EQ(r.data.samples[3]->t2, knot);
+      EXPECT_EQ(r.data.samples[4]->t1, 0.5);
+      EXPECT_NEAR(r.data.samples[4]->t2, 0.5, 1e-12);
+    }
+    EXPECT_EQ(r.data.samples[0]->t1, 0.0);
+    EXPECT_EQ(r.data.samples.last()->t2, 1.0);
+  }
 }
 
 TEST(KorDMTopoSrfEdge, OffsetsAndAnglesFollowThePositionAndTangentLevels) {
