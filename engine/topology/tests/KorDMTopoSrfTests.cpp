@@ -904,3 +904,36 @@ TEST(KorDMTopoSrfMesh, TheTopologysViewAndLevelReachTheSurfaceAdjustersAndTheirS
   topo->remove_object(s, false);
   s->delete_object(false);
 }
+
+TEST(KorDMTopoSrfCorner, ASymmetryPlaneAtTangentSixGivesTheSurfaceTheUnitPlaneNormal) {
+  auto topo = srf_topo();
+  KorDMObject* s = srf_object(srf_bicubic(1.0));
+  ASSERT_TRUE(topo->add_object(s, false));
+  const Kor3dCoordSys frame(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 2));
+  KorCgEntity* plane_entity = new KorDMCoordSys(frame);
+  KorDMObject* plane = srf_object(plane_entity);
+  KorScFace* face = topo->surface_topo()->first_face();
+  KorDMSrfCont* r = edge_rec(face->edge(0));  // v-min side, from vertex 0
+  r->object2 = plane;
+  r->cont_info.tan_info = 6;
+  topo->refresh_corner(face->vertex(0));
+  KorDMSrfCorner* c = vertex_corner(face->vertex(0));
+  ASSERT_EQ(c->n_objects(), 3u);  // the open side, the surface, the plane
+  const KorDMCornerObjData* d = nullptr;
+  bool plane_entry = false;
+  for (const KorDMCornerObjData* e : c->objects) {
+    if (e && e->object == s) d = e;
+    if (e && e->object == plane) plane_entry = true;
+  }
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(plane_entry);
+  const Kor3dVector& turned = d->d1_dir_fixed ? d->d1 : d->d2;
+  EXPECT_TRUE(d->d1_dir_fixed || d->d2_dir_fixed);
+  EXPECT_NEAR(turned.length(), 1.0, 1e-15);
+  EXPECT_NEAR(std::fabs(turned.z()), 1.0, 1e-15);
+  r->object2 = nullptr;
+  topo->refresh_corner(face->vertex(0));
+  topo->remove_object(s, false);
+  s->delete_object(false);
+  plane->delete_object(false);
+}
