@@ -745,23 +745,44 @@ TEST(KorDMTopoSrfRemove, FacesAndVerticesGoAndBadInputIsReported) {
   s2->delete_object(false);
 }
 
-TEST(KorDMTopoSrfRemove, NonFiniteControlPointsLeaveNoNaNInTheRecords) {
+TEST(KorDMTopoSrfRemove, ASurfaceWithANaNControlPointGetsReportedRecordsWithoutSamples) {
+  KorAssertionRecorder recorder;
   auto topo = srf_topo();
-  KorCgSplineSurface* e = srf_bicubic();
-  ASSERT_TRUE(e->set_control_point(3, 0, Kor3dPoint(std::nan(""), 0, 0)).ok() || true);
+  const KorSbQrtBSpline b(3, KorInterval(0.0, 1.0), 2, 1);
+  KorArray<Kor3dPoint> pts;
+  for (int k = 0; k < 16; ++k) pts.append(Kor3dPoint(k % 4, k / 4, k == 5 ? std::nan("") : 0.0));
+  auto* e = new KorCgSplineSurface(b, b, pts, nullptr, true);
+  EXPECT_FALSE(e->is_valid());  // the kernel keeps no NaN net
   KorCgEntity* entity = e;
   KorDMObject* s = srf_object(entity);
-  topo->add_object(s, false);
-  if (const KorScFace* face = topo->surface_topo()->first_face())
-    for (std::size_t i = 0; i < face->n_vertices(); ++i)
-      if (const KorDMSrfCont* r = edge_rec(face->edge(i)))
-        for (const KorDMSrfContSingleData* d : r->data.samples) {
-          EXPECT_TRUE(std::isfinite(d->cos_angle));
-          EXPECT_TRUE(std::isfinite(d->sin_angle));
-          EXPECT_TRUE(std::isfinite(d->offset.length()));
-        }
+  ASSERT_TRUE(topo->add_object(s, false));
+  const KorScFace* face = topo->surface_topo()->first_face();
+  ASSERT_NE(face, nullptr);
+  for (std::size_t i = 0; i < face->n_vertices(); ++i) {
+    const KorDMSrfCont* r = edge_rec(face->edge(i));
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->data.samples.empty());
+  }
+  EXPECT_TRUE(recorder.contains("kordmtoposrf", 4951));
+  // Its adjuster imposes nothing and answers as for a surface without rows.
+  EXPECT_TRUE(s->get_topo_adjuster()->update_object(false));
   topo->remove_object(s, false);
   s->delete_object(false);
+}
+
+TEST(KorDMTopoSrfRemove, AFaceWithoutLoopsGetsNoMeshFaceAndAnAdjusterWithoutStripes) {
+  auto topo = srf_topo();
+  KorCgEntity* e = new KorBrFace(srf_bicubic(), false);
+  KorDMObject* f = srf_object(e);
+  ASSERT_TRUE(topo->add_object(f, false));
+  EXPECT_EQ(topo->surface_topo()->n_faces(), 0u);
+  KorDMSrfTopoAdjust* adjuster = srf_adjuster(f);
+  ASSERT_NE(adjuster, nullptr);
+  EXPECT_TRUE(adjuster->get_faces().empty());
+  EXPECT_TRUE(adjuster->get_stripes().empty());
+  EXPECT_TRUE(adjuster->update_object(false));
+  topo->remove_object(f, false);
+  f->delete_object(false);
 }
 
 // ---- the nearest continuity edge -------------------------------------------------------------
