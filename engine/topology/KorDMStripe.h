@@ -12,7 +12,9 @@
 #include "KorUVPar.h"
 #include "KorXgBezierSurfaceStrip.h"
 
+class KorAttrib;
 class KorDMObject;
+class KorDiItemKey;
 class KorDiDraw;
 class KorScEdge;
 class KorScFace;
@@ -24,10 +26,12 @@ class BLX_BASICS_API KorDMStripe : public KorXgBezierSurfaceStrip {
   // chain is reported and the stripe keeps no samples.
   KorDMStripe(KorScFace* face, const KorDMObject* object, KorDM::SrfEdgeInfo side, const KorDMObject* edge_object,
               KorDiDraw* view, KorDM::ViewLevel level);
-  // The clone has the same rows, chain, samples, side, neighbours and view.
-  KorDMStripe(const KorDMStripe& other) = default;
+  // The clone has the same rows, chain, samples, side, neighbours and view,
+  // and display items of its own (none until it draws).
+  KorDMStripe(const KorDMStripe& other);
   KorDMStripe& operator=(const KorDMStripe&) = delete;
-  ~KorDMStripe() override = default;
+  // Removes its row items from the view and frees their attributes.
+  ~KorDMStripe() override;
   KorDMStripe* clone() const override { return new KorDMStripe(*this); }
 
   // Joins the rows settled on the chain's records for the slot.
@@ -38,10 +42,9 @@ class BLX_BASICS_API KorDMStripe : public KorXgBezierSurfaceStrip {
   }
   const KorDMStripe* predecessor() const { return predecessor_; }
   const KorDMStripe* successor() const { return successor_; }
-  void set_view_info(KorDiDraw* view, KorDM::ViewLevel level) {
-    view_ = view;
-    view_level_ = level;
-  }
+  // Stores view and level, then removes every row item until the next
+  // update of the first slot draws them again.
+  void set_view_info(KorDiDraw* view, KorDM::ViewLevel level);
 
   KorDM::SrfEdgeInfo side() const { return side_; }
   const KorArray<KorScEdge*>& edges() const { return edges_; }
@@ -53,8 +56,13 @@ class BLX_BASICS_API KorDMStripe : public KorXgBezierSurfaceStrip {
   const KorArray<double>& sample_local() const { return sample_local_; }
   const KorArray<double>& sample_strip_params() const { return sample_strip_params_; }
   KorDiDraw* view() const { return view_; }
+  // Row items shown now (each row 0..3 is shown at view level 2 only).
+  int n_shown_rows() const;
 
  private:
+  void draw(int rows);
+  void clear_display();
+
   const KorDMObject* object_;       // not owned
   const KorDMObject* edge_object_;  // not owned
   const KorDMStripe* predecessor_ = nullptr;
@@ -70,4 +78,6 @@ class BLX_BASICS_API KorDMStripe : public KorXgBezierSurfaceStrip {
   KorArray<double> sample_strip_params_;
   KorDiDraw* view_;  // not owned
   KorDM::ViewLevel view_level_;
+  KorArray<KorAttrib*> display_attributes_;  // four slots once drawn, owned
+  KorArray<KorDiItemKey*> display_items_;    // four slots once drawn, keys of view_
 };

@@ -15,6 +15,9 @@
 #include "KorDMTopoAttribs.h"
 #include "KorDMTopoInternal.h"
 #include "KorDMTopoParams.h"
+#include "KorDMUtils.h"
+#include "KorDaGa.h"
+#include "KorDiDraw.h"
 #include "KorSb.h"
 #include "KorSbQrtBSpline.h"
 #include "KorScElements.h"
@@ -31,6 +34,7 @@ constexpr int kAtStripeUpdateNoEdge = 2702;
 constexpr int kAtStripeMissingRow = 2716;
 constexpr int kAtStripeRowRefused = 2722;
 constexpr int kAtStripeNoBaseCurve = 2737;
+constexpr int kAtStripeDisplaySlots = 2781;
 
 constexpr const char* kStripeSource = "kordmtopo_utils";
 
@@ -176,6 +180,76 @@ KorDMStripe::KorDMStripe(KorScFace* face, const KorDMObject* object, KorDM::SrfE
   }
 }
 
+KorDMStripe::KorDMStripe(const KorDMStripe& other)
+    : KorXgBezierSurfaceStrip(other),
+      object_(other.object_),
+      edge_object_(other.edge_object_),
+      predecessor_(other.predecessor_),
+      successor_(other.successor_),
+      edges_(other.edges_),
+      object_is_first_(other.object_is_first_),
+      reversed_(other.reversed_),
+      sample_params_(other.sample_params_),
+      sample_uvs_(other.sample_uvs_),
+      side_(other.side_),
+      sample_edge_(other.sample_edge_),
+      sample_local_(other.sample_local_),
+      sample_strip_params_(other.sample_strip_params_),
+      view_(other.view_),
+      view_level_(other.view_level_) {}
+
+KorDMStripe::~KorDMStripe() {
+  clear_display();
+}
+
+void KorDMStripe::set_view_info(KorDiDraw* view, KorDM::ViewLevel level) {
+  // Items of the former view go with it.
+  if (view != view_) clear_display();
+  view_ = view;
+  view_level_ = level;
+  draw(0);
+}
+
+int KorDMStripe::n_shown_rows() const {
+  int n = 0;
+  for (const KorDiItemKey* key : display_items_) n += key != nullptr;
+  return n;
+}
+
+void KorDMStripe::draw(int rows) {
+  if (!view_) return;
+  if (display_attributes_.empty()) {
+    display_attributes_.set_size(4, nullptr);
+    display_items_.set_size(4, nullptr);
+  }
+  for (int i = 0; i < kMaxRows; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    KorCgCurve* row = const_cast<KorCgCurve*>(curve(i));
+    if (view_level_ == 2 && i < rows && i <= highest_row() && row) {
+      if (KorDMUtils_view1(view_, display_attributes_[k], row)) {
+        // Row i in colour 16 + 10 i.
+        if (auto* a = dynamic_cast<KorDaGaAttrib*>(display_attributes_[k])) a->set_appearance(0, 16 + 10 * i);
+      }
+      KorDMUtils_view2(view_, display_attributes_[k], display_items_[k], row);
+    } else {
+      KorDMUtils_view3(view_, display_items_[k]);
+    }
+  }
+}
+
+void KorDMStripe::clear_display() {
+  if (display_attributes_.size() != display_items_.size()) qrt_soft_assertion(kStripeSource, kAtStripeDisplaySlots);
+  for (std::size_t k = 0; k < display_items_.size(); ++k) {
+    if (view_)
+      KorDMUtils_view3(view_, display_items_[k]);
+    else
+      display_items_[k] = nullptr;  // a key without its view is not ours to free
+  }
+  for (KorAttrib* a : display_attributes_) delete a;
+  display_attributes_.clear();
+  display_items_.clear();
+}
+
 void KorDMStripe::update(bool second_slot) {
   const std::size_t n = edges_.size();
   if (n == 0) {
@@ -224,4 +298,5 @@ void KorDMStripe::update(bool second_slot) {
     }
     if (!base_curve_eval()) qrt_soft_assertion(kStripeSource, kAtStripeNoBaseCurve);
   }
+  if (!second_slot) draw(rows);
 }

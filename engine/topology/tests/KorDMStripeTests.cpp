@@ -12,6 +12,7 @@
 #include "KorDMTopo.h"
 #include "KorDMTopoAdjust.h"
 #include "KorDMTopoAttribs.h"
+#include "KorDiDraw.h"
 #include "KorSb.h"
 #include "KorScMesh.h"
 
@@ -93,4 +94,32 @@ TEST(KorDMStripe, AnUpdateJoinsTheSettledRowsAndACloneOwnsItsOwn) {
   EXPECT_NE(copy->curve(0), stripe.curve(0));
   EXPECT_EQ(copy->sample_params(), stripe.sample_params());
   EXPECT_EQ(copy->highest_row(), 1);
+}
+
+TEST(KorDMStripe, RowsAreShownAtViewLevelTwoAfterAnUpdateOfTheFirstSlotOnly) {
+  StripeSurface s;
+  KorDMSrfCont& r = dynamic_cast<KorDMSrfContAttrib*>(s.face()->edge(0)->attribute())->srf_cont();
+  r.work_data.level_done1 = 3;
+  KorDiDraw view;
+  {
+    KorDMStripe stripe(s.face(), s.object, 1, nullptr, &view, 2);
+    stripe.update(true);  // the second slot never draws
+    EXPECT_EQ(stripe.n_shown_rows(), 0);
+    stripe.update(false);
+    EXPECT_EQ(stripe.n_shown_rows(), 3);
+    EXPECT_EQ(view.n_items(), 3u);
+    std::unique_ptr<KorDMStripe> copy(stripe.clone());
+    EXPECT_EQ(copy->n_shown_rows(), 0);  // a clone shares no display item
+    copy.reset();
+    EXPECT_EQ(view.n_items(), 3u);
+    stripe.set_view_info(&view, 2);  // removes the rows until the next update
+    EXPECT_EQ(stripe.n_shown_rows(), 0);
+    EXPECT_EQ(view.n_items(), 0u);
+    stripe.update(false);
+    EXPECT_EQ(view.n_items(), 3u);
+  }
+  EXPECT_EQ(view.n_items(), 0u);  // gone with the stripe
+  KorDMStripe hidden(s.face(), s.object, 1, nullptr, &view, 1);
+  hidden.update(false);
+  EXPECT_EQ(view.n_items(), 0u);  // level 1 shows no rows
 }
