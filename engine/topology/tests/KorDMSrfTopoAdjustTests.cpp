@@ -239,3 +239,28 @@ TEST(KorDMSrfTopoAdjust, AFaceOnAPlaneWithoutSplineBasesIsReportedAndLeft) {
   topo.remove_object(f, false);
   f->delete_object(false);
 }
+
+TEST(KorDMSrfTopoAdjust, ReplacingAFaceTakesOnlyOwnFacesAndCarriesTheAttributeOver) {
+  AdjustedSurface a(1.0);
+  KorCgEntity* e = adjust_bicubic(0.5);
+  KorDMObject* other = new KorDMObject(e, nullptr);
+  ASSERT_TRUE(a.topo.add_object(other, false));
+  KorScMesh* mesh = a.topo.surface_topo();
+  KorScFace* foreign = dynamic_cast<KorDMSrfTopoAdjust*>(other->get_topo_adjuster())->get_faces()[0];
+  KorArray<KorScVertex*> foreign_vertices = foreign->vertices();
+  KorScFace* asked = foreign;
+  EXPECT_FALSE(a.adjuster().replace_face(mesh, asked, foreign_vertices));
+  EXPECT_EQ(asked, foreign);
+  EXPECT_EQ(mesh->n_faces(), 2u);
+  KorScFace* own = a.adjuster().get_faces()[0];
+  KorArray<KorScVertex*> vertices = own->vertices();
+  KorScFace* face = own;
+  ASSERT_TRUE(a.adjuster().replace_face(mesh, face, vertices));
+  EXPECT_EQ(mesh->n_faces(), 2u);
+  EXPECT_EQ(a.adjuster().get_faces()[0], face);
+  const auto* attribute = dynamic_cast<const KorDMSrfObjectAttrib*>(face->attribute());
+  ASSERT_NE(attribute, nullptr);
+  EXPECT_EQ(attribute->object(), a.object);
+  a.topo.remove_object(other, false);
+  other->delete_object(false);
+}
