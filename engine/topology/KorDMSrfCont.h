@@ -109,6 +109,15 @@ class BLX_BASICS_API KorDMSrfCont : public KorDMCont {
   // data are not copied). Samples this record held are reported and deleted.
   void copy(const KorDMSrfCont& other);
 
+  // The side curve of row 0..3 of side 1 or side 2, rebuilt from the samples
+  // on the slot's entity unless the record takes part in the slot's adjust
+  // pass (then the stored one). Row 0 of an untrimmed surface is its exact
+  // edge curve cut to the samples; the other rows are fitted on the side's
+  // edge basis. A row outside 0..3 is reported and answers null. The curve
+  // stays the record's.
+  KorCgCurve* get_crvs1(int row, bool second_slot);
+  KorCgCurve* get_crvs2(int row, bool second_slot);
+
   KorDM::SrfEdgeInfo srf_edge_info1 = 0;
   KorDM::SrfEdgeInfo srf_edge_info2 = 0;
   KorDMObject* edge_object1 = nullptr;  // not owned

@@ -9,9 +9,10 @@
 // that needs them; copy-on-write under a cache copies both, so undo restores
 // objects, records and adjusters together.
 //
-// The surface half enters surfaces and faces only in the object set for now:
-// its mesh is built empty with the curve mesh, surface connections answer
-// false and surface matching false with all outputs 1.
+// The surface half enters every surface and trimmed face into the surface
+// mesh (records on the edges, corners on the vertices, an adjuster per
+// object); surface connections answer false and surface matching false with
+// all outputs 1 until the connection half exists.
 //
 // Tolerances: the two tolerance sets of the parameter record (distance,
 // tangent angle in radians, curvature ratio, torsion angle in radians) are
@@ -35,11 +36,13 @@
 #include "kelcg_sort_t.h"
 
 class KorAttrib;
+class KorBrSurfaceCurve;
 class KorCgEntity;
 class KorDMCrvCont;
 class KorDMCrvTopoAdjust;
 class KorDMObject;
 class KorDMPar;
+class KorDMSrfTopoAdjust;
 class KorDMTopo;
 class KorDMTopoAdjustInfo;
 class KorDMTopoConnectInfo;
@@ -47,6 +50,7 @@ class KorDiDraw;
 class KorDiItemKey;
 class KorJournal;
 class KorScEdge;
+class KorScFace;
 class KorScMesh;
 class KorScVertex;
 
@@ -194,6 +198,22 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   // seeded in array order; the caller owns the lists.
   void sort_curves(const KorArray<KorDMObject*>& objects, KorList<KorList<KelCgSortInfo<KorDMObject*>>*>& chains);
   static void copy_crv_structure(KorScMesh* source, KorScMesh*& target);
+  // A full copy of a surface mesh with its records and corners; every object
+  // gets a fresh adjuster over the copied faces. A non-null target is
+  // reported and nothing is copied.
+  static void copy_srf_structure(KorScMesh* source, KorScMesh*& target, KorDiDraw* view, KorDM::ViewLevel level);
+
+  // ---- surface mesh: records and corners
+  // Gives a new vertex its corner with the object at uv (reported and
+  // skipped for a null vertex or an object that is neither surface nor face).
+  void initialize_outer_vertex(KorScVertex* vertex, KorDMObject* obj, const KorUVPar& uv);
+  // An edge with a record that asks for more than no continuity or fixes something.
+  bool is_connected_edge(KorScEdge* edge);
+  // Rebuilds the edge's bases, samples, end directions, offsets and angles
+  // from the objects' current geometry (offset and angle: null when not given).
+  void update_edge(KorScEdge* edge, const Kor3dVector* offset, const double* angle);
+  // Rebuilds the vertex's corner from the edges around it.
+  void refresh_corner(KorScVertex* vertex);
 
   // Scratch of the surface-edge adjustment and the edge initialisation.
   static KorDMApprox approx;
@@ -240,6 +260,10 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   // The record of a curve end and the other side (not copied).
   bool crv_opposite(KorDMObject* obj, KorDM::CrvParInfo end, KorDMObject*& opposite, const KorDMPar*& opposite_par);
 
+  // ---- surface half
+  void add_srf_object(KorDMObject* obj);
+  void remove_srf_object(KorDMObject* obj);
+
   // ---- display
   void clear_display();
   void clear_surface_edges_display();
@@ -269,6 +293,25 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   KorArray<KorString> marker_texts_;
   int n_adjusts_ = 0;
 };
+
+// Makes the samples of every record on the face's edges run, on obj's side,
+// from the edge's start vertex to its end vertex.
+BLX_BASICS_API void KorDMTopoOrientFaceEdges(KorDMObject* obj, KorScFace* face);
+// Gives the adjuster's object a new adjuster over the adjuster's faces.
+BLX_BASICS_API void KorDMTopoRenewSrfAdjuster(KorDMSrfTopoAdjust* adjuster, KorDiDraw* view, KorDM::ViewLevel level);
+// The nearest continuity edge of a surface or face object to uv (0 and
+// null outputs when there is none); the foot point goes to `nearest`.
+BLX_BASICS_API KorDM::SrfEdgeInfo KorDMTopoGetSrfEdgeInfo(KorDMObject* obj, const KorUVPar& uv, KorScFace*& face,
+                                                          KorScEdge*& edge, KorDMObject*& edge_object,
+                                                          KorUVPar* nearest);
+// That edge as a new surface curve (the caller's): the straight uv segment
+// of an untrimmed surface's edge, the piece of a face's boundary curve.
+BLX_BASICS_API KorBrSurfaceCurve* KorDMTopoGetSrfEdgeCurve(KorDMObject* obj, const KorUVPar& uv,
+                                                           KorDM::SrfEdgeInfo* number);
+// Rebuilds obj's edge basis of the edge's record; params (when given) gets
+// its approximation parameters from the start vertex to the end vertex (at
+// least the two range ends).
+BLX_BASICS_API void KorDMTopoSetEdgeBase(KorScEdge* edge, KorDMObject* obj, KorArray<double>* params);
 
 // Makes the end legs of two control-point curves or polygons collinear at a
 // joint of position 2 and tangent 2 that fixes neither: the common end point

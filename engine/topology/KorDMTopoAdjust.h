@@ -7,11 +7,20 @@
 #pragma once
 
 #include "BLXbasicsExport.h"
+#include "Kor3d.h"
+#include "KorArray.h"
+#include "KorDM.h"
 #include "KorDMUndoRedo.h"
 
 class KorCgEntity;
+class KorCgSurface;
+class KorDMApprox;
+class KorDMStripe;
+class KorDiDraw;
 class KorDMObject;
 class KorScEdge;
+class KorScFace;
+class KorScVertex;
 class KorScMesh;
 
 class BLX_BASICS_API KorDMTopoAdjust : public KorDMRCObj {
@@ -63,4 +72,89 @@ class BLX_BASICS_API KorDMCrvTopoAdjust : public KorDMTopoAdjust {
  private:
   KorScEdge* edge_;        // borrowed
   const KorScMesh* mesh_;  // borrowed
+};
+
+// Adjuster of a surface or trimmed face: its faces in the topology's surface
+// mesh and the edge stripes it imposes on its surface.
+class BLX_BASICS_API KorDMSrfTopoAdjust : public KorDMTopoAdjust {
+ public:
+  // Deletes every stripe.
+  ~KorDMSrfTopoAdjust() override;
+  KorArray<KorScFace*>& get_faces() { return faces_; }
+  const KorArray<KorDMStripe*>& get_stripes() const { return stripes_; }
+  // Exchanges one of the adjuster's faces for a new face over the vertices
+  // (with a mesh; without one the face only gets a fresh copy of its
+  // attribute). False when the face is not one of the adjuster's.
+  bool replace_face(KorScMesh* mesh, KorScFace*& face, KorArray<KorScVertex*>& vertices);
+  // Takes or drops a reference shape (trimmed faces); nothing here.
+  virtual void reset(bool keep_reference) { (void)keep_reference; }
+  // Every stripe gets the view and level.
+  virtual void set_view_info(KorDiDraw* view, KorDM::ViewLevel level);
+  KorDiDraw* get_view() const { return view_; }
+  KorDM::ViewLevel get_view_level() const { return view_level_; }
+
+ protected:
+  // The object must be a surface or a face (reported otherwise).
+  explicit KorDMSrfTopoAdjust(KorDMObject* object);
+  void delete_stripes();
+  void update_stripes(bool second_slot);
+  // Aligns the surface's control points to the stripes of the sides 1 to 4.
+  // False (surface untouched, reported) when the alignment refuses or the
+  // surface has no control points; true also when no stripe holds rows.
+  bool update_surface(KorCgSurface* surface);
+
+  KorArray<KorScFace*> faces_;      // borrowed
+  KorArray<KorDMStripe*> stripes_;  // owned
+  KorDiDraw* view_ = nullptr;       // not owned
+  KorDM::ViewLevel view_level_ = 1;
+};
+
+// Adjuster of an untrimmed surface: one face, four stripes (sides 1 to 4).
+class BLX_BASICS_API KorDMSrfTopoAdjustSurface : public KorDMSrfTopoAdjust {
+ public:
+  KorDMSrfTopoAdjustSurface(KorDMObject* object, KorScFace* face, KorDiDraw* view, KorDM::ViewLevel level);
+  ~KorDMSrfTopoAdjustSurface() override = default;
+  // Updates the stripes and aligns the slot's surface to them; false when
+  // the alignment refused (surface untouched).
+  bool update_object(bool second_slot) override;
+
+ private:
+  void reinit(KorDiDraw* view, KorDM::ViewLevel level);
+};
+
+// Adjuster of a trimmed face: one stripe per boundary curve of each face; the
+// face's surface follows its stripes by a fitted displacement (or, when no
+// boundary stripe holds rows, by the row alignment of the natural sides).
+class BLX_BASICS_API KorDMSrfTopoAdjustFace : public KorDMSrfTopoAdjust {
+ public:
+  KorDMSrfTopoAdjustFace(KorDMObject* object, const KorArray<KorScFace*>& faces, KorDiDraw* view,
+                         KorDM::ViewLevel level);
+  // Deletes the surface copies and the approximator.
+  ~KorDMSrfTopoAdjustFace() override;
+  bool update_object(bool second_slot) override;
+  void reset(bool keep_reference) override;
+  bool has_reference() const { return reference_surface_ != nullptr; }
+  // The sample tables of the last update (empty before the first).
+  const KorArray<Kor3dPoint>& sample_offsets() const { return sample_offsets_; }
+  const KorArray<bool>& sample_active() const { return sample_active_; }
+  const KorArray<Kor3dVector>& du_offsets() const { return du_offsets_; }
+  const KorArray<Kor3dVector>& dv_offsets() const { return dv_offsets_; }
+
+ private:
+  void reinit(KorDiDraw* view, KorDM::ViewLevel level);
+  void init();
+
+  bool initialised_ = false;
+  KorArray<int> sample_stripe_;
+  KorArray<int> sample_index_;
+  KorCgSurface* work_surface_ = nullptr;      // owned
+  KorCgEntity* reference_surface_ = nullptr;  // owned
+  KorArray<double> sample_uvs_;
+  KorArray<Kor3dPoint> sample_offsets_;
+  KorArray<bool> sample_active_;
+  KorArray<Kor3dVector> du_offsets_;
+  KorArray<int> du_samples_;
+  KorArray<Kor3dVector> dv_offsets_;
+  KorArray<int> dv_samples_;
+  KorDMApprox* approx_ = nullptr;  // owned
 };

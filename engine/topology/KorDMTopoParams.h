@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "BLXbasicsExport.h"
+#include "KorArray.h"
 #include "KorDM.h"
 #include "KorDMTopoDiffGeom.h"
 #include "KorString.h"
@@ -54,6 +55,16 @@ BLX_BASICS_API KorUVPar KorDMTopoGetUVPar(const KorDMObject* object, KorScVertex
 // The uv point at edge parameter t; neutral (t, t) on failure.
 BLX_BASICS_API KorUVPar KorDMTopoEvalUVPar(double t, const KorDMObject* surface_object, KorDM::SrfEdgeInfo edge,
                                            const KorDMObject* edge_object);
+// Cuts (or extends) the curve to [min(a, b), max(a, b)], running from a to b;
+// a Bezier curve is replaced by a one-segment spline curve (old one deleted).
+BLX_BASICS_API void KorDMTopoGetCurvePart(KorCgCurve*& curve, double a, double b);
+// A new curve (the caller's) joining copies of the curves in order, each
+// reversed first when its flag is set and raised to the largest degree; the
+// joints keep position continuity at the midpoint of the two ends. params
+// gets the n + 1 joint parameters. Null for no curves (params untouched) or
+// a curve without control points (reported).
+BLX_BASICS_API KorCgCurve* KorDMTopoGetCurveFromCurves(const KorArray<KorCgCurve*>& curves,
+                                                       const KorArray<bool>& reversed, KorArray<double>& params);
 // Whether uv lies in the surface's range; with a flag, points outside by at
 // most 1e-12 snap onto the range (flag set, snapped point written).
 BLX_BASICS_API bool inside_parameter_range(const KorCgEntity* entity, const KorUVPar& uv, bool* snapped,

@@ -16,6 +16,20 @@
 // - The measured deviation is the largest distance (along d with a
 //   direction) between a sample point and the fitted entity at its
 //   parameter, evaluated on the result.
+// - Displacement form (`surface` with sample flags): the work surface's
+//   control points are replaced by the displacement field that takes the
+//   given values at the active samples (uvs: u, v per sample) and the given
+//   u and v derivatives at the listed samples (an index into the samples,
+//   active or not). The least-squares solution of smallest norm is taken, so
+//   control points whose basis functions reach no constraint become zero;
+//   with an index list (entries i + n_u * j) only those control points may be
+//   non-zero; with a direction the field runs along it and only the heights
+//   along it are matched. The measured maximum residual (values and
+//   derivatives, on the result's own evaluation) must be within the
+//   tolerance, else false with the work surface untouched. Refused as well:
+//   sizes that do not agree, a sample index out of range, values that are not
+//   finite, a negative or non-finite tolerance, a rational or non-spline
+//   surface.
 // - Refused (false, entity untouched): a rational, non-control-point or
 //   invalid entity, parameter and point arrays of different sizes, values
 //   that are not finite, a null direction, a level beyond the control
@@ -41,6 +55,12 @@ class KOR_MODELLING_API KorDMApprox {
   bool surface(KorCgSurface* surface, const KorArray<KorUVPar>& parameters, const KorArray<Kor3dPoint>& points,
                const double* smoothing = nullptr, const Kor3dDirection* direction = nullptr, int start_level = 0,
                int end_level = 0);
+
+  bool surface(KorCgSurface* work, const KorArray<bool>& active, const KorArray<int>* indices,
+               const KorArray<double>& uvs, const KorArray<Kor3dPoint>& offsets,
+               const KorArray<Kor3dVector>& du_offsets, const KorArray<int>& du_samples,
+               const KorArray<Kor3dVector>& dv_offsets, const KorArray<int>& dv_samples, double tolerance,
+               const Kor3dDirection* direction = nullptr);
 
   // Deviation of the last successful fit (0 before any).
   double get_deviation() const { return deviation_; }

@@ -75,9 +75,14 @@ KorDMTopo_Data::KorDMTopo_Data(const KorDMTopo_Data& other, bool deep) : KorCMDa
     source.curve_mesh = copy;
   }
   if (source.surface_mesh) {
-    // The surface mesh holds no elements yet: its copy is an empty mesh.
+    // The copy continues as the current mesh (its faces get the objects'
+    // fresh adjusters); this version keeps the mesh `other` had.
+    const KorDMTopo* topo = static_cast<const KorDMTopo*>(other.owner());
+    KorScMesh* copy = nullptr;
+    KorDMTopo::copy_srf_structure(source.surface_mesh, copy, topo ? topo->get_view() : nullptr,
+                                  topo ? topo->get_view_level() : 1);
     surface_mesh = source.surface_mesh;
-    source.surface_mesh = new KorScMesh1(0);
+    source.surface_mesh = copy;
   }
 }
 
@@ -197,9 +202,15 @@ bool KorDMTopo::meshes_built() const {
 void KorDMTopo::build_meshes() {
   if (meshes_built()) return;
   connect_all_crv(1, 1, 1, 1, nullptr);
-  // The surface mesh comes with the curve mesh; surfaces and faces stay
-  // without mesh entry until the surface half enters them.
-  if (!surface_topo()) surface_topo() = new KorScMesh1(0);
+  // The surface mesh comes with the curve mesh and holds every surface and
+  // trimmed face of the topology.
+  if (!surface_topo()) {
+    surface_topo() = new KorScMesh1(0);
+    KorArray<KorDMObject*> surfaces;
+    for (const auto& entry : objects())
+      if (entry.first && entry.first->is_gen_surface()) surfaces.append(entry.first);
+    for (KorDMObject* obj : surfaces) add_srf_object(obj);
+  }
 }
 
 // ---- membership -----------------------------------------------------------------------------
@@ -213,7 +224,9 @@ bool KorDMTopo::add_object(KorDMObject* obj, bool redraw) {
   if (meshes_built()) {
     if (obj->is_gen_curve())
       add_crv_object(obj);
-    else if (!obj->is_gen_surface() && !obj->is_mesh())
+    else if (obj->is_gen_surface())
+      add_srf_object(obj);
+    else if (!obj->is_mesh())
       qrt_soft_assertion(kDMTopoSource, kAtAddOtherKind);
   }
   if (redraw) draw();
@@ -227,7 +240,9 @@ bool KorDMTopo::remove_object(KorDMObject* obj, bool redraw) {
   if (meshes_built()) {
     if (obj->is_gen_curve())
       remove_crv_object(obj);
-    else if (!obj->is_gen_surface() && !obj->is_mesh())
+    else if (obj->is_gen_surface())
+      remove_srf_object(obj);
+    else if (!obj->is_mesh())
       qrt_soft_assertion(kDMTopoSource, kAtRemoveOtherKind);
   }
   obj->remove_topo_adjuster();

@@ -190,7 +190,13 @@ void KorDMTopo::set_view_level(KorDM::ViewLevel level) {
 
 void KorDMTopo::set_debug_view_info() {
   trace("in: KorDMTopo::set_debug_view_info");
-  // The surface adjusters' own debug display comes with the surface half.
+  if (!is_valid() || !surface_topo()) return;
+  for (KorScMeshFaceIterator it(surface_topo()); !it.done(); it.next()) {
+    const auto* attribute = dynamic_cast<const KorDMSrfObjectAttrib*>(it.current_item()->attribute());
+    KorDMObject* object = attribute ? attribute->object() : nullptr;
+    auto* adjuster = object ? dynamic_cast<KorDMSrfTopoAdjust*>(object->get_topo_adjuster()) : nullptr;
+    if (adjuster) adjuster->set_view_info(view_, view_level_);
+  }
 }
 
 void KorDMTopo::draw() {

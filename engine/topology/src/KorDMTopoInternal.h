@@ -30,6 +30,18 @@ inline KorDMCrvCont* vertex_record(const KorScVertex* vertex) {
   return attribute ? &attribute->crv_cont() : nullptr;
 }
 
+// The surface record of a surface-mesh edge and the corner of a surface-mesh
+// vertex (null without one).
+inline KorDMSrfCont* srf_edge_record(const KorScEdge* edge) {
+  auto* attribute = edge ? dynamic_cast<KorDMSrfContAttrib*>(edge->attribute()) : nullptr;
+  return attribute ? &attribute->srf_cont() : nullptr;
+}
+
+inline KorDMSrfCorner* srf_vertex_corner(const KorScVertex* vertex) {
+  auto* attribute = vertex ? dynamic_cast<KorDMSrfCornerAttrib*>(vertex->attribute()) : nullptr;
+  return attribute ? &attribute->srf_corner() : nullptr;
+}
+
 inline KorDMCrvObjectAttrib* edge_attrib(const KorScEdge* edge) {
   return edge ? dynamic_cast<KorDMCrvObjectAttrib*>(edge->attribute()) : nullptr;
 }

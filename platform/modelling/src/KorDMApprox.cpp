@@ -271,3 +271,126 @@ bool KorDMApprox::surface(KorCgSurface* target, const KorArray<KorUVPar>& parame
   ++n_fits_;
   return true;
 }
+
+namespace {
+
+bool approx_finite_vector(const Kor3dVector& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+
+// All basis functions of derivative order d at t, from the inside at the end.
+std::vector<double> approx_basis_row(const KorSbQrtBSpline& b, double t, int d) {
+  std::vector<double> values(b.n_coeff(), 0.0);
+  b.eval_all(t, d, values.data(), t >= b.end_param() ? KorEvalFromLeft : KorEvalFromRight);
+  return values;
+}
+
+}  // namespace
+
+bool KorDMApprox::surface(KorCgSurface* work, const KorArray<bool>& active, const KorArray<int>* indices,
+                          const KorArray<double>& uvs, const KorArray<Kor3dPoint>& offsets,
+                          const KorArray<Kor3dVector>& du_offsets, const KorArray<int>& du_samples,
+                          const KorArray<Kor3dVector>& dv_offsets, const KorArray<int>& dv_samples, double tolerance,
+                          const Kor3dDirection* direction) {
+  auto* cp = dynamic_cast<KorCgControlPointSurface*>(work);
+  if (!cp || !cp->is_valid() || cp->is_rational() || !std::isfinite(tolerance) || tolerance < 0.0) return false;
+  if (direction && direction->is_null()) return false;
+  const std::size_t n_samples = active.size();
+  if (offsets.size() != n_samples || uvs.size() != 2 * n_samples || du_offsets.size() != du_samples.size() ||
+      dv_offsets.size() != dv_samples.size())
+    return false;
+  for (std::size_t k = 0; k < uvs.size(); ++k)
+    if (!std::isfinite(uvs[k])) return false;
+  for (std::size_t k = 0; k < n_samples; ++k)
+    if (!approx_finite_point(offsets[k])) return false;
+  for (std::size_t k = 0; k < du_samples.size(); ++k)
+    if (du_samples[k] < 0 || static_cast<std::size_t>(du_samples[k]) >= n_samples ||
+        !approx_finite_vector(du_offsets[k]))
+      return false;
+  for (std::size_t k = 0; k < dv_samples.size(); ++k)
+    if (dv_samples[k] < 0 || static_cast<std::size_t>(dv_samples[k]) >= n_samples ||
+        !approx_finite_vector(dv_offsets[k]))
+      return false;
+  const KorSbQrtBSpline& bu = cp->basis_u();
+  const KorSbQrtBSpline& bv = cp->basis_v();
+  const int nu = static_cast<int>(cp->n_control_points_u());
+  const int nv = static_cast<int>(cp->n_control_points_v());
+  const int n = nu * nv;
+  std::vector<int> column(static_cast<std::size_t>(n), -1);
+  int f = 0;
+  if (indices) {
+    for (std::size_t k = 0; k < indices->size(); ++k) {
+      const int c = (*indices)[k];
+      if (c < 0 || c >= n) return false;
+      if (column[static_cast<std::size_t>(c)] < 0) column[static_cast<std::size_t>(c)] = f++;
+    }
+  } else {
+    for (int c = 0; c < n; ++c) column[static_cast<std::size_t>(c)] = f++;
+  }
+  // One condition row per active value and per derivative: (sample, du order, dv order, target).
+  struct Condition {
+    std::size_t sample;
+    int du, dv;
+    Kor3dVector target;
+  };
+  std::vector<Condition> conditions;
+  for (std::size_t k = 0; k < n_samples; ++k)
+    if (active[k]) conditions.push_back({k, 0, 0, offsets[k].vector()});
+  for (std::size_t k = 0; k < du_samples.size(); ++k)
+    conditions.push_back({static_cast<std::size_t>(du_samples[k]), 1, 0, du_offsets[k]});
+  for (std::size_t k = 0; k < dv_samples.size(); ++k)
+    conditions.push_back({static_cast<std::size_t>(dv_samples[k]), 0, 1, dv_offsets[k]});
+  const int dims = direction ? 1 : 3;
+  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(conditions.size()), f);
+  Eigen::MatrixXd b = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(conditions.size()), dims);
+  for (std::size_t r = 0; r < conditions.size(); ++r) {
+    const Condition& c = conditions[r];
+    const double u = std::clamp(uvs[2 * c.sample], bu.start_param(), bu.end_param());
+    const double v = std::clamp(uvs[2 * c.sample + 1], bv.start_param(), bv.end_param());
+    const std::vector<double> nu_row = approx_basis_row(bu, u, c.du);
+    const std::vector<double> nv_row = approx_basis_row(bv, v, c.dv);
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i < nu; ++i) {
+        const int col = column[static_cast<std::size_t>(i + nu * j)];
+        if (col >= 0)
+          a(static_cast<Eigen::Index>(r), col) =
+              nu_row[static_cast<std::size_t>(i)] * nv_row[static_cast<std::size_t>(j)];
+      }
+    if (direction)
+      b(static_cast<Eigen::Index>(r), 0) = c.target % direction->vector();
+    else
+      b.row(static_cast<Eigen::Index>(r)) = Eigen::RowVector3d(c.target.x(), c.target.y(), c.target.z());
+  }
+  Eigen::MatrixXd x = Eigen::MatrixXd::Zero(f, dims);
+  if (!conditions.empty() && f > 0) x = a.completeOrthogonalDecomposition().solve(b);
+  if (!x.allFinite()) return false;
+  std::unique_ptr<KorCgControlPointSurface> result(static_cast<KorCgControlPointSurface*>(cp->clone()));
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i) {
+      const int col = column[static_cast<std::size_t>(i + nu * j)];
+      Kor3dPoint p;
+      if (col >= 0)
+        p = direction ? Kor3dPoint(x(col, 0) * direction->vector()) : Kor3dPoint(x(col, 0), x(col, 1), x(col, 2));
+      if (p.out_of_range()) return false;
+      result->set_control_point(static_cast<std::size_t>(i), static_cast<std::size_t>(j), p);
+    }
+  // The residual measured on the result's own evaluation.
+  double worst = 0.0;
+  for (const Condition& c : conditions) {
+    const KorUVPar uv(uvs[2 * c.sample], uvs[2 * c.sample + 1]);
+    KorCgSurfaceJet jet;
+    result->evaluate_jet(uv, jet, 1, uv.u() >= bu.end_param() ? KorEvalFromLeft : KorEvalFromRight,
+                         uv.v() >= bv.end_param() ? KorEvalFromLeft : KorEvalFromRight);
+    const Kor3dVector got = c.du ? jet.du() : (c.dv ? jet.dv() : jet.position().vector());
+    const Kor3dVector e = got - c.target;
+    worst = std::max(worst, direction ? std::fabs(e % direction->vector()) : e.length());
+  }
+  if (!(worst <= tolerance)) return false;
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i)
+      cp->set_control_point(static_cast<std::size_t>(i), static_cast<std::size_t>(j),
+                            result->control_point(static_cast<std::size_t>(i), static_cast<std::size_t>(j)));
+  deviation_ = worst;
+  ++n_fits_;
+  return true;
+}

@@ -191,3 +191,117 @@ TEST(KorDMApprox, GridSamplesFitAsTheFullSystemDoes) {
   EXPECT_FALSE(grid.surface(&grid_fit, coarse, coarse_points));
   EXPECT_EQ(grid_fit.control_point(2, 2), before);
 }
+
+namespace {
+
+// A 7 x 7 bicubic work surface over [0, 1] x [0, 1] with arbitrary points.
+KorCgSplineSurface displacement_work() {
+  const KorSbQrtBSpline b(3, KorInterval(0.0, 1.0), 5, 1);
+  KorArray<Kor3dPoint> pts;
+  for (int j = 0; j < 7; ++j)
+    for (int i = 0; i < 7; ++i) pts.append(Kor3dPoint(i, j, 5.0 + i * j));
+  return KorCgSplineSurface(b, b, pts, nullptr, true);
+}
+
+}  // namespace
+
+TEST(KorDMApproxDisplacement, MatchesValuesAndDerivativesAndLeavesUnreachedControlPointsZero) {
+  KorCgSplineSurface work = displacement_work();
+  KorArray<bool> active;
+  KorArray<double> uvs;
+  KorArray<Kor3dPoint> offsets;
+  KorArray<Kor3dVector> du, dv;
+  KorArray<int> du_at, dv_at;
+  // Samples in u <= 0.2 only: a lift of 0.05 in z rising by 0.3 per unit u.
+  for (int a = 0; a <= 4; ++a)
+    for (int c = 0; c <= 10; ++c) {
+      active.append(true);
+      uvs.append(0.05 * a);
+      uvs.append(0.1 * c);
+      offsets.append(Kor3dPoint(0.0, 0.0, 0.05 + 0.3 * 0.05 * a));
+      if (a == 0) {
+        du.append(Kor3dVector(0.0, 0.0, 0.3));
+        du_at.append(static_cast<int>(active.size()) - 1);
+      }
+    }
+  KorDMApprox approx;
+  ASSERT_TRUE(approx.surface(&work, active, nullptr, uvs, offsets, du, du_at, dv, dv_at, 1e-3));
+  EXPECT_LE(approx.get_deviation(), 1e-3);
+  for (std::size_t k = 0; k < active.size(); ++k) {
+    KorCgSurfaceJet jet;
+    work.evaluate_jet(KorUVPar(uvs[2 * k], uvs[2 * k + 1]), jet, 1);
+    EXPECT_NEAR(jet.position().distance(offsets[k]), 0.0, 1e-3) << k;
+  }
+  for (std::size_t k = 0; k < du_at.size(); ++k) {
+    const std::size_t s = static_cast<std::size_t>(du_at[k]);
+    KorCgSurfaceJet jet;
+    work.evaluate_jet(KorUVPar(uvs[2 * s], uvs[2 * s + 1]), jet, 1);
+    EXPECT_NEAR((jet.du() - du[k]).length(), 0.0, 1e-3) << k;
+  }
+  // Basis functions 4..6 in u vanish on [0, 0.25]: those control points stay zero.
+  for (std::size_t i = 4; i < 7; ++i)
+    for (std::size_t j = 0; j < 7; ++j) EXPECT_EQ(work.control_point(i, j), Kor3dPoint()) << i << "," << j;
+}
+
+TEST(KorDMApproxDisplacement, OnlyListedControlPointsAndHeightsAlongTheDirection) {
+  KorCgSplineSurface work = displacement_work();
+  KorArray<bool> active;
+  KorArray<double> uvs;
+  KorArray<Kor3dPoint> offsets;
+  active.append(true);
+  uvs.append(0.0);
+  uvs.append(0.0);
+  offsets.append(Kor3dPoint(7.0, 0.0, 0.2));  // only z counts along the direction
+  KorArray<int> indices;
+  indices.append(0);
+  const KorArray<Kor3dVector> none;
+  const KorArray<int> no_samples;
+  const Kor3dDirection z(0.0, 0.0, 1.0);
+  KorDMApprox approx;
+  ASSERT_TRUE(approx.surface(&work, active, &indices, uvs, offsets, none, no_samples, none, no_samples, 1e-9, &z));
+  EXPECT_NEAR(work.control_point(0, 0).distance(Kor3dPoint(0.0, 0.0, 0.2)), 0.0, 1e-12);
+  EXPECT_EQ(work.control_point(1, 0), Kor3dPoint());
+}
+
+TEST(KorDMApproxDisplacement, RefusesUnreachableOrMalformedDataAndLeavesTheWorkSurface) {
+  const KorArray<Kor3dVector> none;
+  const KorArray<int> no_samples;
+  KorArray<bool> two_active;
+  two_active.append(true);
+  two_active.append(true);
+  KorArray<double> same_uv;
+  for (int k = 0; k < 4; ++k) same_uv.append(0.5);
+  KorArray<Kor3dPoint> contradict;
+  contradict.append(Kor3dPoint(0, 0, 0));
+  contradict.append(Kor3dPoint(0, 0, 1));
+  KorArray<Kor3dPoint> nan_offsets = contradict;
+  nan_offsets[1] = Kor3dPoint(std::nan(""), 0, 0);
+  KorArray<int> bad_index;
+  bad_index.append(5);
+  KorArray<Kor3dVector> one_du;
+  one_du.append(Kor3dVector(1, 0, 0));
+  const KorCgSplineSurface original = displacement_work();
+  struct Case {
+    const char* name;
+    const KorArray<Kor3dPoint>* offsets;
+    const KorArray<Kor3dVector>* du;
+    const KorArray<int>* du_at;
+    double tol;
+  };
+  const Case cases[] = {
+      {"two values at one point", &contradict, &none, &no_samples, 1e-3},
+      {"not finite", &nan_offsets, &none, &no_samples, 1e-3},
+      {"sample index out of range", &contradict, &one_du, &bad_index, 10.0},
+      {"derivative count differs", &contradict, &one_du, &no_samples, 10.0},
+      {"negative tolerance", &contradict, &none, &no_samples, -1.0},
+  };
+  for (const Case& c : cases) {
+    KorCgSplineSurface work = displacement_work();
+    KorDMApprox approx;
+    EXPECT_FALSE(
+        approx.surface(&work, two_active, nullptr, same_uv, *c.offsets, *c.du, *c.du_at, none, no_samples, c.tol))
+        << c.name;
+    for (std::size_t i = 0; i < 7; ++i)
+      for (std::size_t j = 0; j < 7; ++j) EXPECT_EQ(work.control_point(i, j), original.control_point(i, j)) << c.name;
+  }
+}

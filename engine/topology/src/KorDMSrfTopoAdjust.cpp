@@ -1,0 +1,355 @@
+// The surface adjusters: faces and stripes of a surface or trimmed face, the
+// alignment of an untrimmed surface's boundary rows to its stripes and the
+// displacement fit of a trimmed face.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "KorAssert.h"
+#include "KorBrFace.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMApprox.h"
+#include "KorDMObject.h"
+#include "KorDMStripe.h"
+#include "KorDMTopoAdjust.h"
+#include "KorDMTopoAttribs.h"
+#include "KorDMTopoParams.h"
+#include "KorGtSurfaceEdgeAlign.h"
+#include "KorMatrix.h"
+#include "KorSbQrtBSpline.h"
+#include "KorScMesh.h"
+
+namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtSrfAdjustOtherKind = 1871;
+constexpr int kAtSurfaceAdjustNotSurface = 1893;
+constexpr int kAtReplaceFaceNoAttribute = 1929;
+constexpr int kAtReplaceFaceCreateFailed = 1946;
+constexpr int kAtAlignRefused = 2011;
+constexpr int kAtAlignNoControlPoints = 2017;
+constexpr int kAtFaceAdjustNotFace = 2163;
+constexpr int kAtFaceFitFailed = 2288;
+
+constexpr const char* kSrfAdjustSource = "kordmtopo_utils";
+
+// The slot's surface: a face gives its surface.
+KorCgSurface* adjust_slot_surface(const KorDMObject* object, bool second_slot) {
+  if (!object) return nullptr;
+  KorCgEntity* entity = second_slot ? object->get_stored_entity() : object->get_working_entity();
+  if (KorBrFace* face = KorBrFace::cast(entity)) return face->geometry();
+  return dynamic_cast<KorCgSurface*>(entity);
+}
+
+void link_cyclic(KorArray<KorDMStripe*>& stripes, std::size_t first, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k)
+    stripes[first + k]->set_neighbours(stripes[first + (k + count - 1) % count], stripes[first + (k + 1) % count]);
+}
+
+}  // namespace
+
+// ---- base ----------------------------------------------------------------------------------
+
+KorDMSrfTopoAdjust::KorDMSrfTopoAdjust(KorDMObject* object) : KorDMTopoAdjust(object) {
+  if (!object || !object->is_gen_surface()) qrt_soft_assertion(kSrfAdjustSource, kAtSrfAdjustOtherKind);
+}
+
+KorDMSrfTopoAdjust::~KorDMSrfTopoAdjust() {
+  delete_stripes();
+}
+
+void KorDMSrfTopoAdjust::delete_stripes() {
+  for (KorDMStripe* s : stripes_) delete s;
+  stripes_.clear();
+}
+
+void KorDMSrfTopoAdjust::set_view_info(KorDiDraw* view, KorDM::ViewLevel level) {
+  view_ = view;
+  view_level_ = level;
+  for (KorDMStripe* s : stripes_)
+    if (s) s->set_view_info(view, level);
+}
+
+void KorDMSrfTopoAdjust::update_stripes(bool second_slot) {
+  for (KorDMStripe* s : stripes_)
+    if (s) s->update(second_slot);
+}
+
+bool KorDMSrfTopoAdjust::replace_face(KorScMesh* mesh, KorScFace*& face, KorArray<KorScVertex*>& vertices) {
+  const auto* attribute = face ? dynamic_cast<const KorDMSrfObjectAttrib*>(face->attribute()) : nullptr;
+  if (!attribute) qrt_soft_assertion(kSrfAdjustSource, kAtReplaceFaceNoAttribute);
+  std::size_t at = faces_.size();
+  for (std::size_t i = 0; i < faces_.size(); ++i)
+    if (faces_[i] == face) {
+      at = i;
+      break;
+    }
+  if (at == faces_.size() || !face) return false;
+  std::unique_ptr<KorDMSrfObjectAttrib> copy(attribute ? new KorDMSrfObjectAttrib(*attribute) : nullptr);
+  if (mesh) {
+    if (!mesh->remove_face(face)) {
+      qrt_soft_assertion(kSrfAdjustSource, kAtReplaceFaceCreateFailed);
+      return false;
+    }
+    face = mesh->create_face(vertices);
+  }
+  if (!face) {
+    qrt_soft_assertion(kSrfAdjustSource, kAtReplaceFaceCreateFailed);
+  } else if (copy) {
+    if (face->set_attribute(copy.get())) (void)copy.release();
+  }
+  faces_[at] = face;
+  return true;
+}
+
+bool KorDMSrfTopoAdjust::update_surface(KorCgSurface* surface) {
+  KorGtSurfaceEdgeStrips in;
+  KorArray<double> strip_params[4];
+  KorArray<double> samples_u, samples_v;
+  int level = -1;
+  for (KorDMStripe* s : stripes_) {
+    if (!s || s->side() < 1 || s->side() > 4) continue;
+    const int k = s->side() - 1;
+    in.strips[k] = s;
+    strip_params[k] = s->sample_strip_params();
+    if (k % 2 == 0)
+      samples_u = s->sample_params();
+    else
+      samples_v = s->sample_params();
+    level = std::max(level, s->highest_row());
+  }
+  if (level < 0) return true;
+  auto* cp = dynamic_cast<KorCgControlPointSurface*>(surface);
+  if (!cp || cp->n_control_points() == 0) {
+    qrt_soft_assertion(kSrfAdjustSource, kAtAlignNoControlPoints);
+    return false;
+  }
+  for (int k = 0; k < 4; ++k) in.strip_params[k] = &strip_params[k];
+  in.samples_u = &samples_u;
+  in.samples_v = &samples_v;
+  const std::size_t nu = cp->n_control_points_u(), nv = cp->n_control_points_v();
+  KorMatrix<Kor3dPoint> points(nu, nv);
+  KorMatrix<double> weights(nu, nv);
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j) {
+      points(i, j) = cp->control_point(i, j);
+      weights(i, j) = cp->weight(i, j);
+    }
+  const KorSbQrtBSpline& bu = cp->basis_u();
+  const KorSbQrtBSpline& bv = cp->basis_v();
+  KorResult result;
+  if (level == 0)
+    result = KorGt_align_surface_edge_g0(points, weights, bu, bv, in);
+  else
+    result = KorGt_align_surface_edge_g1(points, weights, bu, bv, in);
+  if (result.ok() && level >= 2) result = KorGt_align_surface_edge_g2(points, weights, bu, bv, in);
+  if (result.ok() && level >= 3) result = KorGt_align_surface_edge_g3(points, weights, bu, bv, in);
+  if (!result.ok()) {
+    // A refused alignment leaves the surface as it was.
+    qrt_soft_assertion(kSrfAdjustSource, kAtAlignRefused);
+    return false;
+  }
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j) (void)cp->set_control_point(i, j, points(i, j));
+  return true;
+}
+
+// ---- untrimmed surface -----------------------------------------------------------------------
+
+KorDMSrfTopoAdjustSurface::KorDMSrfTopoAdjustSurface(KorDMObject* object, KorScFace* face, KorDiDraw* view,
+                                                     KorDM::ViewLevel level)
+    : KorDMSrfTopoAdjust(object) {
+  faces_.append(face);
+  if (!object || !object->is_surface()) qrt_soft_assertion(kSrfAdjustSource, kAtSurfaceAdjustNotSurface);
+  reinit(view, level);
+}
+
+void KorDMSrfTopoAdjustSurface::reinit(KorDiDraw* view, KorDM::ViewLevel level) {
+  delete_stripes();
+  view_ = view;
+  view_level_ = level;
+  for (int s = 1; s <= 4; ++s) stripes_.append(new KorDMStripe(faces_[0], get_object(), s, nullptr, view, level));
+  link_cyclic(stripes_, 0, 4);
+}
+
+bool KorDMSrfTopoAdjustSurface::update_object(bool second_slot) {
+  update_stripes(second_slot);
+  return update_surface(adjust_slot_surface(get_object(), second_slot));
+}
+
+// ---- trimmed face ----------------------------------------------------------------------------
+
+KorDMSrfTopoAdjustFace::KorDMSrfTopoAdjustFace(KorDMObject* object, const KorArray<KorScFace*>& faces, KorDiDraw* view,
+                                               KorDM::ViewLevel level)
+    : KorDMSrfTopoAdjust(object) {
+  faces_ = faces;
+  if (!object || !object->is_face()) qrt_soft_assertion(kSrfAdjustSource, kAtFaceAdjustNotFace);
+  reinit(view, level);
+}
+
+KorDMSrfTopoAdjustFace::~KorDMSrfTopoAdjustFace() {
+  delete work_surface_;
+  delete reference_surface_;
+  delete approx_;
+}
+
+void KorDMSrfTopoAdjustFace::reinit(KorDiDraw* view, KorDM::ViewLevel level) {
+  initialised_ = false;
+  delete work_surface_;
+  delete reference_surface_;
+  delete approx_;
+  work_surface_ = nullptr;
+  reference_surface_ = nullptr;
+  approx_ = nullptr;
+  delete_stripes();
+  view_ = view;
+  view_level_ = level;
+  for (KorScFace* face : faces_) {
+    const auto* attribute = face ? dynamic_cast<const KorDMSrfObjectAttrib*>(face->attribute()) : nullptr;
+    if (!attribute || attribute->get_srf_crv_obj().empty()) continue;
+    const std::size_t first = stripes_.size();
+    for (KorDMObject* curve : attribute->get_srf_crv_obj())
+      stripes_.append(new KorDMStripe(face, get_object(), 5, curve, view, level));
+    link_cyclic(stripes_, first, stripes_.size() - first);
+  }
+}
+
+void KorDMSrfTopoAdjustFace::reset(bool keep_reference) {
+  delete reference_surface_;
+  reference_surface_ = nullptr;
+  if (keep_reference && get_object()) {
+    const KorCgSurface* surface = adjust_slot_surface(get_object(), false);
+    if (surface) reference_surface_ = surface->clone();
+  }
+}
+
+void KorDMSrfTopoAdjustFace::init() {
+  initialised_ = true;
+  delete work_surface_;
+  const KorCgSurface* surface = adjust_slot_surface(get_object(), false);
+  work_surface_ = surface ? static_cast<KorCgSurface*>(surface->clone()) : nullptr;
+  struct Entry {
+    double key;
+    int stripe, index;
+    KorUVPar uv;
+  };
+  std::vector<Entry> entries;
+  for (std::size_t i = 0; i < stripes_.size(); ++i) {
+    const KorArray<KorUVPar>& uvs = stripes_[i]->sample_uvs();
+    for (std::size_t j = 0; j < uvs.size(); ++j)
+      entries.push_back({uvs[j].u(), static_cast<int>(i), static_cast<int>(j), uvs[j]});
+  }
+  // Ordered by u; equal keys keep the stripe order.
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  // A closed boundary curve is sampled at both ends of its range, and
+  // neighbouring stripes share their corner: one point would then be asked
+  // for two (slightly) different offsets and no fit could meet both. Only
+  // the first sample at a uv point stays.
+  std::vector<Entry> unique;
+  for (const Entry& e : entries) {
+    bool seen = false;
+    for (auto it = unique.rbegin(); it != unique.rend() && e.key - it->key <= 1e-12; ++it)
+      if (KorDMTopoUVDistance(it->uv, e.uv) <= 1e-12) seen = true;
+    if (!seen) unique.push_back(e);
+  }
+  entries.swap(unique);
+  const std::size_t n = entries.size();
+  sample_stripe_.clear();
+  sample_index_.clear();
+  sample_uvs_.clear();
+  for (const Entry& e : entries) {
+    sample_stripe_.append(e.stripe);
+    sample_index_.append(e.index);
+    sample_uvs_.append(e.uv.u());
+    sample_uvs_.append(e.uv.v());
+  }
+  sample_offsets_.set_size(n, Kor3dPoint());
+  sample_active_.set_size(n, false);
+  delete approx_;
+  approx_ = new KorDMApprox();
+}
+
+bool KorDMSrfTopoAdjustFace::update_object(bool second_slot) {
+  update_stripes(second_slot);
+  if (!initialised_) init();
+  bool boundary_rows = false;
+  for (const KorDMStripe* s : stripes_)
+    if (s->side() == 5 && s->highest_row() >= 0) boundary_rows = true;
+  KorDMObject* object = get_object();
+  KorCgSurface* surface = adjust_slot_surface(object, second_slot);
+  if (!object || !surface) return false;
+  if (!boundary_rows) {
+    (void)update_surface(surface);
+    return true;
+  }
+  auto* target = dynamic_cast<KorCgControlPointSurface*>(surface);
+  const auto* reference =
+      dynamic_cast<const KorCgControlPointSurface*>(reference_surface_ ? reference_surface_ : surface);
+  if (!target || !reference || !work_surface_) {
+    // A surface without spline bases cannot take a displacement: it stays.
+    qrt_soft_assertion(kSrfAdjustSource, kAtFaceFitFailed);
+    return true;
+  }
+  const KorSbQrtBSpline& bu = target->basis_u();
+  const KorSbQrtBSpline& bv = target->basis_v();
+  const std::size_t nu = target->n_control_points_u(), nv = target->n_control_points_v();
+  std::uint64_t lo_u = nu - 1, hi_u = 0, lo_v = nv - 1, hi_v = 0;
+  du_offsets_.clear();
+  du_samples_.clear();
+  dv_offsets_.clear();
+  dv_samples_.clear();
+  for (std::size_t k = 0; k < sample_stripe_.size(); ++k) {
+    const KorDMStripe* t = stripes_[static_cast<std::size_t>(sample_stripe_[k])];
+    const std::size_t j = static_cast<std::size_t>(sample_index_[k]);
+    const KorUVPar p(sample_uvs_[2 * k], sample_uvs_[2 * k + 1]);
+    const int r = t->highest_row();
+    sample_offsets_[k] = Kor3dPoint();
+    sample_active_[k] = false;
+    if (r < 0) {
+      sample_active_[k] = t->predecessor()->highest_row() < 0 && t->successor()->highest_row() < 0;
+    } else {
+      KorCgSurfaceJet jet;
+      Kor3dVector normal;
+      const double sp = j < t->sample_strip_params().size() ? t->sample_strip_params()[j] : 0.0;
+      if (!t->evaluate_surface_jet(sp, r >= 1 ? 1 : 0, jet, &normal)) continue;
+      Kor3dPoint rp;
+      Kor3dVector ru, rv;
+      reference->evaluate(p, &rp, &ru, &rv);
+      sample_offsets_[k] = Kor3dPoint(jet.position() - rp);
+      sample_active_[k] = true;
+      if (r >= 1) {
+        auto turned = [&](const Kor3dVector& d) {
+          Kor3dVector in_plane = (normal * d) * normal;
+          const double len = in_plane.length();
+          return len > 0.0 ? in_plane * (d.length() / len) : d;
+        };
+        du_offsets_.append(turned(ru) - ru);
+        du_samples_.append(static_cast<int>(k));
+        dv_offsets_.append(turned(rv) - rv);
+        dv_samples_.append(static_cast<int>(k));
+      }
+    }
+    if (sample_active_[k]) {
+      std::uint64_t a = 0, b = 0;
+      get_index_range(bu, p.u(), r >= 1, a, b);
+      lo_u = std::min(lo_u, a);
+      hi_u = std::max(hi_u, b);
+      get_index_range(bv, p.v(), r >= 1, a, b);
+      lo_v = std::min(lo_v, a);
+      hi_v = std::max(hi_v, b);
+    }
+  }
+  if (!approx_ || !approx_->surface(work_surface_, sample_active_, nullptr, sample_uvs_, sample_offsets_, du_offsets_,
+                                    du_samples_, dv_offsets_, dv_samples_, 0.001, nullptr)) {
+    qrt_soft_assertion(kSrfAdjustSource, kAtFaceFitFailed);
+    return true;
+  }
+  const auto* displacement = static_cast<const KorCgControlPointSurface*>(work_surface_);
+  for (std::uint64_t i = lo_u; i <= hi_u && i < nu; ++i)
+    for (std::uint64_t j = lo_v; j <= hi_v && j < nv; ++j)
+      (void)target->set_control_point(i, j,
+                                      reference->control_point(i, j) + displacement->control_point(i, j).vector());
+  return true;
+}

@@ -1,0 +1,113 @@
+// The cubic Bezier strip along a curve: row curves, their validity and the
+// surface jet along the base curve.
+#include "KorXgBezierSurfaceStrip.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "KorCgCurve.h"
+#include "KorCgCurveJet.h"
+
+namespace {
+
+// A parameter may lie this far (relative to the range length) outside a row's
+// range and still be evaluated there: rows fitted on one basis share the
+// range up to rounding.
+constexpr double kStripRangeSlack = 1e-9;
+
+bool strip_in_range(const KorCgCurve& c, double t) {
+  const double a = c.start_param(), b = c.end_param();
+  const double slack = kStripRangeSlack * (std::fabs(b - a) + 1.0);
+  return t >= std::min(a, b) - slack && t <= std::max(a, b) + slack;
+}
+
+}  // namespace
+
+KorXgBezierSurfaceStrip::KorXgBezierSurfaceStrip(const KorXgBezierSurfaceStrip& other)
+    : highest_row_(other.highest_row_) {
+  for (int k = 0; k < kMaxRows; ++k) rows_[k] = other.rows_[k] ? other.rows_[k]->clone() : nullptr;
+}
+
+KorXgBezierSurfaceStrip::~KorXgBezierSurfaceStrip() {
+  clear();
+}
+
+void KorXgBezierSurfaceStrip::clear() {
+  for (auto*& r : rows_) {
+    delete r;
+    r = nullptr;
+  }
+  highest_row_ = -1;
+}
+
+KorResult KorXgBezierSurfaceStrip::set_curve(int row, KorCgCurve*& curve) {
+  if (row < 0 || row >= kMaxRows) return KorResult::failure("strip row outside 0..3");
+  if (!curve || !curve->is_valid()) return KorResult::failure("strip row curve missing or invalid");
+  if (rows_[row] != curve) delete rows_[row];
+  rows_[row] = curve;
+  curve = nullptr;
+  return KorResult::success();
+}
+
+const KorCgCurve* KorXgBezierSurfaceStrip::curve(int row) const {
+  return row >= 0 && row < kMaxRows ? rows_[row] : nullptr;
+}
+
+KorResult KorXgBezierSurfaceStrip::set_highest_row(int row) {
+  if (row < -1 || row >= kMaxRows) return KorResult::failure("highest strip row outside -1..3");
+  for (int k = 0; k <= row; ++k)
+    if (!rows_[k]) return KorResult::failure("strip row below the highest row missing");
+  highest_row_ = row;
+  return KorResult::success();
+}
+
+const KorCgCurveEval* KorXgBezierSurfaceStrip::base_curve_eval() const {
+  return rows_[0];
+}
+
+bool KorXgBezierSurfaceStrip::evaluate_surface_jet(double t, int order, KorCgSurfaceJet& jet,
+                                                   Kor3dVector* normal) const {
+  if (highest_row_ < 0 || order < 0 || order > 3 || !std::isfinite(t)) return false;
+  const int h = highest_row_;
+  for (int k = 0; k <= h; ++k)
+    if (!rows_[k] || !strip_in_range(*rows_[k], t)) return false;
+  // d[k][a]: the a-th t-derivative of row k (a = 0 the position as a vector).
+  Kor3dVector d[kMaxRows][4];
+  for (int k = 0; k <= h; ++k) {
+    Kor3dPoint p;
+    Kor3dVector d1, d2, d3;
+    rows_[k]->evaluate(t, KorEvalFromRight, &p, &d1, &d2, &d3);
+    d[k][0] = p - Kor3dPoint();
+    d[k][1] = d1;
+    d[k][2] = d2;
+    d[k][3] = d3;
+  }
+  // Cross differences at w = 0: the b-th w-derivative of S is
+  // (3! / (3 - b)!) times the b-th forward difference of the rows.
+  static const double kFactor[4] = {1.0, 3.0, 6.0, 6.0};
+  static const int kBinom[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
+  KorCgSurfaceJet out;
+  for (int a = 0; a <= order; ++a)
+    for (int b = 0; a + b <= order; ++b) {
+      Kor3dVector v;
+      if (b <= h) {
+        for (int k = 0; k <= b; ++k) {
+          const double sign = ((b - k) % 2 == 0) ? 1.0 : -1.0;
+          v = v + d[k][a] * (sign * kBinom[b][k]);
+        }
+        v = v * kFactor[b];
+      }
+      if (a + b == 0)
+        out.set_position(Kor3dPoint() + v);
+      else
+        out.set_partial(a, b, v);
+    }
+  out.set_order(order);
+  if (normal && h >= 1) {
+    const Kor3dVector n = d[0][1].cross(d[1][0] - d[0][0]);
+    const double len = n.length();
+    if (len > 0.0 && std::isfinite(len)) *normal = n / len;
+  }
+  jet = out;
+  return true;
+}
