@@ -159,8 +159,7 @@ class KOR_PROJECTION_API KelCgProjOntoCrvSet {
 class KOR_PROJECTION_API KelBrProjOntoSrfSet {
  public:
   // `reserved` is accepted and not consulted.
-  KelBrProjOntoSrfSet(const KelCgProjOntoSurfaceParall& projection, KorIterator<KorCgEntity*>& entities,
-                      bool reserved);
+  KelBrProjOntoSrfSet(const KelCgProjOntoSurfaceParall& projection, KorIterator<KorCgEntity*>& entities, bool reserved);
   void set_projection(const KelCgProjOntoSurfaceParall& projection) { projection_ = projection; }
   std::size_t n_targets() const { return targets_.size(); }
 

@@ -29,6 +29,7 @@ struct Answer {
   double s = 0.0;          // line hit: line parameter
   Kor3dPoint foot;
   std::unique_ptr<KorDMPar> par;
+  bool clamped = false;  // closest point: held at a border, not a true foot
 };
 
 double box_distance(const Kor3dBBox& box, const Kor3dPoint& p) {
@@ -149,8 +150,10 @@ int nearest_vertex(const KorArray<Kor3dPoint>& points, const int* tri, const Kor
 Answer curve_closest(const KorCgCurve* curve, const Kor3dPoint& p, const KorInterval* interval = nullptr) {
   Answer a;
   double t = 0.0, d = 0.0;
-  if (KelCgCrvDistPt(curve, p, KorDMFastOps::kTolerance, t, d, interval).failed()) return a;
+  KelCgDistInfo info;
+  if (KelCgCrvDistPt(curve, p, KorDMFastOps::kTolerance, t, d, interval, &info).failed()) return a;
   a.found = true;
+  a.clamped = info.on_boundary && !curve->closed() && d > KorDMFastOps::kTolerance;
   a.distance = d;
   a.foot = curve->position(t);
   a.par = std::make_unique<KorDMCurvePar>(t);
@@ -170,6 +173,7 @@ Answer polygon_closest(const KorCgPolygon* polygon, const Kor3dPoint& p) {
       a.distance = d;
       a.foot = foot;
       a.par = std::make_unique<KorDMPolygonPar>(static_cast<int>(f <= 0.5 ? i : j));
+      a.clamped = d > KorDMFastOps::kTolerance && ((i == 0 && f <= 0.0) || (j + 1 >= pts.size() && f >= 1.0));
     }
   }
   return a;
@@ -180,8 +184,10 @@ Answer surface_closest(const KorCgSurface* surface, const Kor3dPoint& p) {
   KorUVPar uv;
   double d = 0.0;
   Kor3dPoint foot;
-  if (KelCgSrfDistPt(surface, p, KorDMFastOps::kTolerance, uv, d, &foot).failed()) return a;
+  KelCgDistInfo info;
+  if (KelCgSrfDistPt(surface, p, KorDMFastOps::kTolerance, uv, d, &foot, &info).failed()) return a;
   a.found = true;
+  a.clamped = info.on_boundary && d > KorDMFastOps::kTolerance;
   a.distance = d;
   a.foot = foot;
   a.par = std::make_unique<KorDMSurfacePar>(uv);
@@ -231,6 +237,7 @@ Answer face_closest(const KorBrFace* face, const Kor3dPoint& p) {
     if (!e.found || e.distance >= a.distance - KorDMFastOps::kTolerance) continue;
     const double t = static_cast<KorDMCurvePar*>(e.par.get())->get_param();
     e.par = std::make_unique<KorDMSurfacePar>(curve->uv(t));
+    e.clamped = e.distance > KorDMFastOps::kTolerance;  // on the face's boundary
     a = std::move(e);
   }
   return a;
@@ -422,9 +429,14 @@ bool KorDMFastOps::selected(const Entry& entry, int pick_mode, const KorArray<in
                             const KorScHashMap<KorDMGeometry*, void*>* filter) const {
   const KorCgEntity* entity = entry.object->get_working_entity();
   if (!entity) return false;
-  if (pick_mode == 1 && !is_curve_kind(entity)) return false;
+  if (pick_mode == 3 && !is_curve_kind(entity)) return false;
   if (pick_mode == 2 && is_curve_kind(entity)) return false;
-  if (pick_types && std::find(pick_types->begin(), pick_types->end(), entry.kind) == pick_types->end()) return false;
+  if (pick_types) {
+    bool listed = false;
+    for (int type : *pick_types)
+      listed = listed || type == entry.kind || (type == KorDMFastOps::kPickSurfacesAndMeshes && !is_curve_kind(entity));
+    if (!listed) return false;
+  }
   if (filter && !filter->contains(entry.object)) return false;
   return true;
 }
@@ -469,7 +481,8 @@ void KorDMFastOps::find_closest_point(const Kor3dPoint& point, KorResult& result
     best_index = i;
   }
   if (!best.found) return;
-  result = KorResult();
+  result = pick_mode == 1 && best.clamped ? KorResult(KorResult::Warning, KorString("KorDMFastOps: held at a border"))
+                                          : KorResult();
   object = objects_[best_index].object;
   par = best.par.release();
   offset = best.foot - point;

@@ -294,7 +294,7 @@ TEST(KorDMFastOps, FiltersTiesCullingAndUndoSlots) {
   EXPECT_LT(scene.ops.n_searched(), scene.ops.n_objects());  // far boxes are skipped
   const KorArray<int> twins{2};
   EXPECT_EQ(closest(0, &twins, nullptr), twin);
-  EXPECT_EQ(closest(1, nullptr, nullptr), curve);
+  EXPECT_EQ(closest(3, nullptr, nullptr), curve);
   KorScHashMap<KorDMGeometry*, void*> only;
   only.enter(curve, nullptr);
   EXPECT_EQ(closest(2, nullptr, &only), nullptr);
@@ -312,4 +312,38 @@ TEST(KorDMFastOps, FiltersTiesCullingAndUndoSlots) {
   EXPECT_TRUE(undoable.undo_redo(2));
   EXPECT_TRUE(undoable.contains(curve));
   EXPECT_FALSE(undoable.undo_redo(7));
+}
+
+TEST(KorDMFastOps, PickModeOneFlagsAnswersHeldAtABorderAndPickTypeFiveKeepsSurfaces) {
+  FastOpsScene scene;
+  KorDMGeometry* surface = scene.add(fastops_surface(0, 0, 0), 3);
+  KorDMGeometry* curve = scene.add(fastops_curve(0.0), 3);
+  auto query = [&](const Kor3dPoint& p, int mode, const KorArray<int>* types, KorResult& result) {
+    KorDMGeometry* object = nullptr;
+    KorDMPar* par = nullptr;
+    Kor3dVector offset;
+    scene.ops.find_closest_point(p, result, object, par, offset, mode, types, nullptr);
+    delete par;
+    return object;
+  };
+  struct Row {
+    const char* name;
+    Kor3dPoint point;
+    int mode;
+    KorResult::CodeID code;
+  } rows[] = {{"beyond the surface edge, mode 0", Kor3dPoint(1.5, -4, 0.2), 0, KorResult::Normal},
+              {"beyond the surface edge, mode 1", Kor3dPoint(1.5, -4, 0.2), 1, KorResult::Warning},
+              {"above the surface, mode 1", Kor3dPoint(1.5, 1.5, 3), 1, KorResult::Normal},
+              {"before the curve start, mode 1", Kor3dPoint(-3, 0, 0), 1, KorResult::Warning}};
+  const KorArray<int> surfaces{KorDMFastOps::kPickSurfacesAndMeshes};
+  for (const Row& row : rows) {
+    KorResult result;
+    KorDMGeometry* found = query(row.point, row.mode, row.point.y() < -3 ? &surfaces : nullptr, result);
+    ASSERT_NE(found, nullptr) << row.name;
+    EXPECT_EQ(result.code(), row.code) << row.name;
+  }
+  // Pick type 5 passes over the nearer curve.
+  KorResult result;
+  EXPECT_EQ(query(Kor3dPoint(5, 0, 0), 0, nullptr, result), curve);
+  EXPECT_EQ(query(Kor3dPoint(5, 0, 0), 1, &surfaces, result), surface);
 }

@@ -258,8 +258,7 @@ KelBrProjOntoSrfSet::KelBrProjOntoSrfSet(const KelCgProjOntoSurfaceParall& proje
   }
 }
 
-KorResult KelBrProjOntoSrfSet::project_curve_discrete(const KorCgCurve* curve, int n,
-                                                      KelCgProjStringList& list) const {
+KorResult KelBrProjOntoSrfSet::project_curve_discrete(const KorCgCurve* curve, int n, KelCgProjStringList& list) const {
   if (!curve) return KorResult::failure(KorString("project_curve_discrete: no curve"));
   const Kor3dDirection& d = projection_.get_direction();
   if (!proj_usable_direction(d)) return KorResult::failure(KorString("project_curve_discrete: zero direction"));

@@ -58,8 +58,10 @@ class MeshBoxDelaunay {
     order.reserve(n);
     const double wx = std::max(hi[0] - lo[0], 1e-300), wy = std::max(hi[1] - lo[1], 1e-300);
     for (int i = 0; i < n; ++i) {
-      const std::int64_t row = std::min<std::int64_t>(cells - 1, static_cast<std::int64_t>((xy_[2 * i + 1] - lo[1]) / wy * cells));
-      std::int64_t col = std::min<std::int64_t>(cells - 1, static_cast<std::int64_t>((xy_[2 * i] - lo[0]) / wx * cells));
+      const std::int64_t row =
+          std::min<std::int64_t>(cells - 1, static_cast<std::int64_t>((xy_[2 * i + 1] - lo[1]) / wy * cells));
+      std::int64_t col =
+          std::min<std::int64_t>(cells - 1, static_cast<std::int64_t>((xy_[2 * i] - lo[0]) / wx * cells));
       if (row % 2) col = cells - 1 - col;
       order.emplace_back(row * cells + col, i);
     }

@@ -43,7 +43,8 @@ TEST(KorStMeshBoxTriangulationOperator, TriangulatesAGridIntoTwoTrianglesPerCell
   for (KorScMeshFaceIterator it(scan.get()); !it.done(); it.next()) {
     const KorScFace* f = it.current_item();
     ASSERT_EQ(f->n_vertices(), 3u);
-    const Kor3dVector n = (f->vertex(1)->point() - f->vertex(0)->point()) * (f->vertex(2)->point() - f->vertex(0)->point());
+    const Kor3dVector n =
+        (f->vertex(1)->point() - f->vertex(0)->point()) * (f->vertex(2)->point() - f->vertex(0)->point());
     EXPECT_GT(n.z(), 0.0);
     area += 0.5 * n.z();
   }
