@@ -24,15 +24,6 @@
 #include "KorDMProjBase.h"
 #include "KorDMProjDiagOptions.h"
 
-// Reaches the boundary derivative of the base.
-class KorDMProjBaseTestAccess {
- public:
-  static void derivative(const KorDMProjBase& base, const KorCgCurve* source, double t, const KorCgEntity* reference,
-                         const KorUVPar& uv, int& level, Kor3dPoint& p, Kor3dVector& d1, Kor3dVector& d2) {
-    base.compute_boundary_derivative(source, t, reference, uv, level, p, d1, d2);
-  }
-};
-
 namespace {
 
 struct ProjObjectScene {
