@@ -29,6 +29,10 @@
 //   flagged (below); 2 surfaces, faces and meshes only; 3 curves and polygons
 //   only. Pick types list registration kinds; the type kPickSurfacesAndMeshes
 //   (5) stands for every surface, face and mesh whatever its kind.
+// - Meshes are searched through a tree of their triangles, built at the
+//   first search and kept with the boxes (dropped with them, and rebuilt when
+//   the object holds another entity): call objects_changed() after moving a
+//   registered mesh's vertices in place.
 // - Results: code 0 a true foot or hit; 1 an answer that is not one: a line
 //   query's near miss of a curve (the curve's point nearest to the line,
 //   farther from it than the tolerance), and in pick mode 1 also a closest
@@ -44,6 +48,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "Kor3d.h"
 #include "KorArray.h"
@@ -99,6 +104,9 @@ class KOR_MODELLING_API KorDMFastOps {
     KorDMGeometry* object;
     int kind;
   };
+  struct MeshTrees;
+  // The triangle tree of registered object i (a mesh), built when missing.
+  const void* mesh_tree(std::size_t i);
   bool selected(const Entry& entry, int pick_mode, const KorArray<int>* pick_types,
                 const KorScHashMap<KorDMGeometry*, void*>* filter) const;
   void update_boxes();
@@ -114,4 +122,5 @@ class KOR_MODELLING_API KorDMFastOps {
   KorJournal* journal_ = nullptr;
   KorDebug debug_level_ = 0;
   std::size_t n_searched_ = 0;
+  std::unique_ptr<MeshTrees> mesh_trees_;
 };

@@ -452,5 +452,10 @@ bool KorDMProjBase::project_object(KorDMObject* object, bool test_only, const Ko
   }
 
   if (!test_only && projobj_property(object) != 0) KorDMFuncProperty::apply_property(object, true);
+  // A projection object that moved: the searches measure it again.
+  if (!test_only && result && is_proj_object(object)) {
+    surface_search_.objects_changed();
+    mesh_box_search_.objects_changed();
+  }
   return result;
 }

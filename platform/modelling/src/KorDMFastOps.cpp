@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <vector>
 
 #include "KelCgDist.h"
 #include "KorBrDirEdge.h"
@@ -306,20 +307,128 @@ Answer surface_hit(const KorCgSurface* surface, const KorBrFace* face, const Kor
   return a;
 }
 
-Answer mesh_hit(const KorScMesh* mesh, const Kor3dPoint& o, const Kor3dVector& d, bool forward) {
-  Answer a;
+// Triangles of one mesh in a bounding-volume tree (leaves of up to eight
+// triangles, split at the median of the longest axis of their centres),
+// kept until the search's caches are dropped or the mesh object holds
+// another entity. Answers equal those of the plain loop over the triangles:
+// on equal distances (or line parameters) the triangle met first in the
+// mesh's face order wins.
+struct FastOpsMeshTree {
+  struct Node {
+    Kor3dBBox box;
+    int left = -1, right = -1;  // children, or -1 at a leaf
+    int first = 0, count = 0;   // leaf: triangles order[first .. first + count)
+  };
+  const KorCgEntity* entity = nullptr;
   KorArray<Kor3dPoint> points;
   KorArray<int> tris;
-  mesh_triangles(mesh, points, tris);
-  for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
-    double s = 0.0;
-    if (!triangle_hit(o, d, points[tris[t]], points[tris[t + 1]], points[tris[t + 2]], s)) continue;
-    if (forward && s < 0.0) continue;
-    const Kor3dPoint point = o + s * d;
-    keep_hit(a, s, point, 0.0, std::make_unique<KorDMPolygonPar>(nearest_vertex(points, &tris[t], point)));
+  std::vector<int> order;
+  std::vector<Node> nodes;
+
+  Kor3dBBox triangle_box(int t) const {
+    Kor3dBBox b;
+    for (int k = 0; k < 3; ++k) b.add(points[tris[3 * t + k]]);
+    return b;
   }
-  return a;
-}
+  int build(int first, int count) {
+    Node node;
+    node.first = first;
+    node.count = count;
+    Kor3dBBox centres;
+    for (int i = first; i < first + count; ++i) {
+      const Kor3dBBox b = triangle_box(order[i]);
+      node.box.add(b);
+      centres.add(b.center());
+    }
+    const int id = static_cast<int>(nodes.size());
+    nodes.push_back(node);
+    if (count <= 8) return id;
+    const Kor3dVector extent = centres.diagonal();
+    const int axis = extent.x() >= extent.y() && extent.x() >= extent.z() ? 0 : (extent.y() >= extent.z() ? 1 : 2);
+    const int mid = first + count / 2;
+    std::nth_element(order.begin() + first, order.begin() + mid, order.begin() + first + count, [&](int a, int b) {
+      const double ca = triangle_box(a).center()[axis], cb = triangle_box(b).center()[axis];
+      return ca < cb || (ca == cb && a < b);
+    });
+    const int left = build(first, mid - first);
+    const int right = build(mid, first + count - mid);
+    nodes[id].left = left;
+    nodes[id].right = right;
+    return id;
+  }
+  explicit FastOpsMeshTree(const KorScMesh* mesh) : entity(mesh) {
+    mesh_triangles(mesh, points, tris);
+    order.resize(tris.size() / 3);
+    std::iota(order.begin(), order.end(), 0);
+    if (!order.empty()) build(0, static_cast<int>(order.size()));
+  }
+  Answer closest(const Kor3dPoint& p) const {
+    Answer a;
+    int best_t = -1;
+    std::vector<int> stack;
+    if (!nodes.empty()) stack.push_back(0);
+    while (!stack.empty()) {
+      const Node& n = nodes[stack.back()];
+      stack.pop_back();
+      if (a.found && box_distance(n.box, p) > a.distance + KorDMFastOps::kTolerance) continue;
+      if (n.left >= 0) {
+        const bool left_first = box_distance(nodes[n.left].box, p) <= box_distance(nodes[n.right].box, p);
+        stack.push_back(left_first ? n.right : n.left);
+        stack.push_back(left_first ? n.left : n.right);
+        continue;
+      }
+      for (int i = n.first; i < n.first + n.count; ++i) {
+        const int t = order[i];
+        const Kor3dPoint foot =
+            triangle_closest(p, points[tris[3 * t]], points[tris[3 * t + 1]], points[tris[3 * t + 2]]);
+        const double d = (foot - p).length();
+        const bool better = !a.found || d < a.distance - KorDMFastOps::kTolerance ||
+                            (d <= a.distance + KorDMFastOps::kTolerance && t < best_t);
+        if (!better) continue;
+        a.found = true;
+        a.distance = d;
+        a.foot = foot;
+        best_t = t;
+      }
+    }
+    if (a.found) a.par = std::make_unique<KorDMPolygonPar>(nearest_vertex(points, &tris[3 * best_t], a.foot));
+    return a;
+  }
+  Answer hit(const Kor3dPoint& o, const Kor3dVector& d, bool forward) const {
+    Answer a;
+    int best_t = -1;
+    std::vector<int> stack;
+    if (!nodes.empty()) stack.push_back(0);
+    while (!stack.empty()) {
+      const Node& n = nodes[stack.back()];
+      stack.pop_back();
+      Kor3dBBox grown = n.box;
+      grown.enlarge(KorDMFastOps::kTolerance);
+      if (!line_meets_box(grown, o, d, forward)) continue;
+      if (n.left >= 0) {
+        stack.push_back(n.right);
+        stack.push_back(n.left);
+        continue;
+      }
+      for (int i = n.first; i < n.first + n.count; ++i) {
+        const int t = order[i];
+        double s = 0.0;
+        if (!triangle_hit(o, d, points[tris[3 * t]], points[tris[3 * t + 1]], points[tris[3 * t + 2]], s)) continue;
+        if (forward && s < 0.0) continue;
+        const bool better = !a.found || std::fabs(s) < std::fabs(a.s) - KorDMFastOps::kTolerance ||
+                            (std::fabs(s) <= std::fabs(a.s) + KorDMFastOps::kTolerance && t < best_t);
+        if (!better) continue;
+        a.found = true;
+        a.s = s;
+        a.foot = o + s * d;
+        a.distance = 0.0;
+        best_t = t;
+      }
+    }
+    if (a.found) a.par = std::make_unique<KorDMPolygonPar>(nearest_vertex(points, &tris[3 * best_t], a.foot));
+    return a;
+  }
+};
 
 // Point of a polyline nearest to the line, within `reach`.
 Answer polygon_hit(const KorCgPolygon* polygon, const Kor3dPoint& o, const Kor3dVector& d, bool forward, double reach) {
@@ -380,7 +489,6 @@ Answer line_hit(const KorCgEntity* entity, const Kor3dPoint& o, const Kor3dVecto
                 const Kor3dBBox& box) {
   if (const auto* face = dynamic_cast<const KorBrFace*>(entity))
     return surface_hit(face->geometry(), face, o, d, forward);
-  if (const auto* mesh = dynamic_cast<const KorScMesh*>(entity)) return mesh_hit(mesh, o, d, forward);
   if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity))
     return polygon_hit(polygon, o, d, forward, reach);
   if (const auto* surface = dynamic_cast<const KorCgSurface*>(entity))
@@ -395,7 +503,21 @@ bool is_curve_kind(const KorCgEntity* e) {
 
 }  // namespace
 
+struct KorDMFastOps::MeshTrees {
+  std::vector<std::unique_ptr<FastOpsMeshTree>> trees;
+};
+
 KorDMFastOps::KorDMFastOps(bool undo, bool boxes) : undo_(undo), cache_boxes_(boxes) {}
+
+const void* KorDMFastOps::mesh_tree(std::size_t i) {
+  if (!mesh_trees_) mesh_trees_ = std::make_unique<MeshTrees>();
+  auto& trees = mesh_trees_->trees;
+  if (trees.size() != objects_.size()) trees.resize(objects_.size());
+  const auto* mesh = dynamic_cast<const KorScMesh*>(objects_[i].object->get_working_entity());
+  if (!mesh) return nullptr;
+  if (!trees[i] || trees[i]->entity != mesh) trees[i] = std::make_unique<FastOpsMeshTree>(mesh);
+  return trees[i].get();
+}
 
 KorDMFastOps::~KorDMFastOps() = default;
 
@@ -443,6 +565,7 @@ bool KorDMFastOps::selected(const Entry& entry, int pick_mode, const KorArray<in
 
 void KorDMFastOps::update_boxes() {
   if (boxes_valid_ && cache_boxes_ && boxes_.size() == objects_.size()) return;
+  if (mesh_trees_) mesh_trees_->trees.clear();
   boxes_.clear();
   for (const Entry& e : objects_) {
     const KorCgEntity* entity = e.object->get_working_entity();
@@ -472,7 +595,9 @@ void KorDMFastOps::find_closest_point(const Kor3dPoint& point, KorResult& result
   for (std::size_t i : order) {
     if (best.found && bound[i] > best.distance + kTolerance) break;
     ++n_searched_;
-    Answer a = closest(objects_[i].object->get_working_entity(), point);
+    const auto* tree = static_cast<const FastOpsMeshTree*>(mesh_tree(i));
+    Answer a =
+        tree && !tree->tris.empty() ? tree->closest(point) : closest(objects_[i].object->get_working_entity(), point);
     if (!a.found) continue;
     const bool better = !best.found || a.distance < best.distance - kTolerance ||
                         (a.distance <= best.distance + kTolerance && i < best_index);
@@ -509,7 +634,10 @@ void KorDMFastOps::intersect_with_a_line(const Kor3dPoint& origin, const Kor3dVe
     grown.enlarge(reach);
     if (!line_meets_box(grown, origin, direction, forward_only)) continue;
     ++n_searched_;
-    Answer a = line_hit(objects_[i].object->get_working_entity(), origin, direction, forward_only, reach, boxes_[i]);
+    const auto* tree = static_cast<const FastOpsMeshTree*>(mesh_tree(i));
+    Answer a =
+        tree ? tree->hit(origin, direction, forward_only)
+             : line_hit(objects_[i].object->get_working_entity(), origin, direction, forward_only, reach, boxes_[i]);
     if (!a.found) continue;
     // The nearest hit along the line; a surface hit before a near miss of a curve.
     const double key = std::fabs(a.s) * direction.length();
