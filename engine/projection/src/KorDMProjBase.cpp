@@ -506,7 +506,7 @@ bool KorDMProjBase::search_point(KorDMFastOps& search, const Kor3dPoint& point, 
   std::unique_ptr<KorDMPar> owned(par);
   const bool ok = along_direction_ ? result.normal() : result.ok();
   if (!ok || !found) return false;
-  hit = along_direction_ ? point + offset : point + offset;
+  hit = point + offset;
   if (object) *object = found;
   if (uv && par && par->kind() == KorDMPar::Surface) *uv = static_cast<const KorDMSurfacePar*>(par)->get_uv();
   return true;

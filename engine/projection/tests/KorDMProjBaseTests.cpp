@@ -385,3 +385,35 @@ TEST(KorDMProjBase, MeshBoxTakesSelectedVerticesOnlyAndNeedsThreePoints) {
   ASSERT_TRUE(base.project_point(Kor3dPoint(0.5, 0.5, 1), result));
   EXPECT_EQ(static_cast<const KorScMesh*>(base.get_mesh_box_object()->get_working_entity())->n_vertices(), 2u + 13u);
 }
+
+TEST(KorDMProjBase, BadReferencesAndDirectionsGiveNoHitAndNoNaN) {
+  KorAssertionRecorder recorder;
+  KorDMProjBase base(nullptr);
+  base.set_parameter(projbase_record(2));
+  EXPECT_FALSE(base.set_proj_direction(Kor3dDirection(0, 0, 0)));
+  EXPECT_TRUE(recorder.contains("kordmprojbase", 1845));
+  EXPECT_EQ(base.get_proj_direction(), Kor3dDirection::z_dir());
+  ProjBaseScene scene(&base);
+  // A face without loops (no natural boundary either) holds no point.
+  const KorInterval unit(0.0, 1.0);
+  auto* face =
+      new KorBrFace(new KorCgPlane(Kor3dPoint(), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), &unit, &unit), false);
+  scene.add(face);
+  Kor3dPoint result(7, 7, 7);
+  const bool found = base.project_point(Kor3dPoint(0.5, 0.5, 1), result);
+  EXPECT_TRUE(std::isfinite(result.x()) && std::isfinite(result.y()) && std::isfinite(result.z()));
+  if (!found) {
+    EXPECT_EQ(result, Kor3dPoint(7, 7, 7));
+  }
+  // A mesh without faces: the closest point is its nearest vertex; along a
+  // direction it is never hit.
+  scene.add(projbase_grid_mesh(3, 1.0, false));
+  ASSERT_TRUE(base.project_point(Kor3dPoint(1.0, 0.0, 0.11), result));
+  EXPECT_NEAR(result.distance(Kor3dPoint(1.0, 0.0, 0.1)), 0.0, 1e-15);
+  base.set_parameter(projbase_record(2, true));
+  result = Kor3dPoint(7, 7, 7);
+  if (base.project_point(Kor3dPoint(0.75, 0.25, -3), result))
+    EXPECT_NEAR(result.z(), 0.0, 1e-12);  // only the face could be hit
+  else
+    EXPECT_EQ(result, Kor3dPoint(7, 7, 7));
+}

@@ -325,29 +325,26 @@ struct FastOpsMeshTree {
   std::vector<int> order;
   std::vector<Node> nodes;
 
-  Kor3dBBox triangle_box(int t) const {
-    Kor3dBBox b;
-    for (int k = 0; k < 3; ++k) b.add(points[tris[3 * t + k]]);
-    return b;
-  }
+  std::vector<Kor3dBBox> boxes;     // per triangle
+  std::vector<Kor3dPoint> centres;  // per triangle, of its box
+
   int build(int first, int count) {
     Node node;
     node.first = first;
     node.count = count;
-    Kor3dBBox centres;
+    Kor3dBBox around;
     for (int i = first; i < first + count; ++i) {
-      const Kor3dBBox b = triangle_box(order[i]);
-      node.box.add(b);
-      centres.add(b.center());
+      node.box.add(boxes[order[i]]);
+      around.add(centres[order[i]]);
     }
     const int id = static_cast<int>(nodes.size());
     nodes.push_back(node);
     if (count <= 8) return id;
-    const Kor3dVector extent = centres.diagonal();
+    const Kor3dVector extent = around.diagonal();
     const int axis = extent.x() >= extent.y() && extent.x() >= extent.z() ? 0 : (extent.y() >= extent.z() ? 1 : 2);
     const int mid = first + count / 2;
     std::nth_element(order.begin() + first, order.begin() + mid, order.begin() + first + count, [&](int a, int b) {
-      const double ca = triangle_box(a).center()[axis], cb = triangle_box(b).center()[axis];
+      const double ca = centres[a][axis], cb = centres[b][axis];
       return ca < cb || (ca == cb && a < b);
     });
     const int left = build(first, mid - first);
@@ -358,9 +355,17 @@ struct FastOpsMeshTree {
   }
   explicit FastOpsMeshTree(const KorScMesh* mesh) : entity(mesh) {
     mesh_triangles(mesh, points, tris);
-    order.resize(tris.size() / 3);
+    const std::size_t n = tris.size() / 3;
+    order.resize(n);
     std::iota(order.begin(), order.end(), 0);
-    if (!order.empty()) build(0, static_cast<int>(order.size()));
+    boxes.resize(n);
+    centres.resize(n);
+    for (std::size_t t = 0; t < n; ++t) {
+      for (int k = 0; k < 3; ++k) boxes[t].add(points[tris[3 * t + k]]);
+      centres[t] = boxes[t].center();
+    }
+    nodes.reserve(n / 4 + 1);
+    if (n > 0) build(0, static_cast<int>(n));
   }
   Answer closest(const Kor3dPoint& p) const {
     Answer a;
