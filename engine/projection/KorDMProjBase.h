@@ -109,6 +109,7 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   class LocalData;
   LocalData* data() const;
 
+  void collect_entities(int type, KorArray<KorCgEntity*>& entities) const;
   void construct_projectors();
   void check_projectors();
   void delete_projectors();
@@ -149,6 +150,9 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   KelCgProjOntoCrvSet* curve_projector_ = nullptr;    // owned
   KelBrProjOntoSrfSet* surface_projector_ = nullptr;  // owned
   KorDMGeometry* mesh_box_object_ = nullptr;          // owned
+  // The entities the curve and surface projectors were built over.
+  KorArray<KorCgEntity*> curve_entities_;
+  KorArray<KorCgEntity*> surface_entities_;
   int projector_codes_[3] = {1, 1, 1};
   int builds_[3] = {0, 0, 0};
   KorDMFastOps surface_search_{false, true};

@@ -84,8 +84,12 @@ KorDMProjBase::KorDMProjBase(KorCMCache* cache) : cache_(cache), versions_(new L
   control_polygon_object_ = new KorDMGeometry(polygon, nullptr);
 }
 
+// No trace here: the journal may be gone before the base.
 KorDMProjBase::~KorDMProjBase() {
-  delete_projectors();
+  delete curve_projector_;
+  delete surface_projector_;
+  if (mesh_box_object_) mesh_box_search_.remove_object(mesh_box_object_);
+  delete mesh_box_object_;
   delete control_polygon_object_;
   control_polygon_object_ = nullptr;
 }
@@ -362,34 +366,58 @@ void KorDMProjBase::check_projectors() {
   for (int& c : projector_codes_) c = std::abs(c);
 }
 
-void KorDMProjBase::construct_projectors() {
-  print_string(journal_, debug_, "in: KorDMProjBase::construct_projectors", 1);
-  check_projectors();
+// The entities a projector of type 1 (curves and polygons of more than one
+// point) or 2 (surfaces and faces) is built over, in the map's order.
+void KorDMProjBase::collect_entities(int type, KorArray<KorCgEntity*>& entities) const {
+  entities.clear();
   const LocalData* d = data();
   if (!d) return;
-  const int type = get_current_projection_type();
-  if (type == 1 && !curve_projector_) {
-    projector_codes_[0] = KorDMUndoRedo::get_current_undo_code();
-    KorArray<KorCgEntity*> entities;
-    for (const auto& entry : d->objects) {
-      KorDMObject* object = entry.first;
-      if (!object || !object->is_gen_curve()) continue;
+  for (const auto& entry : d->objects) {
+    KorDMObject* object = entry.first;
+    if (!object || !object->get_working_entity()) continue;
+    if (type == 1 && object->is_gen_curve()) {
       const auto* polygon = dynamic_cast<const KorCgPolygon*>(object->get_working_entity());
       if (polygon && polygon->n_points() <= 1) continue;
       entities.append(object->get_working_entity());
+    } else if (type == 2 && object->is_gen_surface()) {
+      entities.append(object->get_working_entity());
     }
-    if (!entities.empty()) {
-      KorArrayValueIterator<KorCgEntity*> it(entities);
+  }
+}
+
+void KorDMProjBase::construct_projectors() {
+  print_string(journal_, debug_, "in: KorDMProjBase::construct_projectors", 1);
+  check_projectors();
+  if (!data()) return;
+  // A projection object that holds another entity now (a modification, an
+  // undo of one) makes the projectors over the old entities useless.
+  KorArray<KorCgEntity*> entities;
+  collect_entities(1, entities);
+  if (curve_projector_ && !(entities == curve_entities_)) {
+    delete curve_projector_;
+    curve_projector_ = nullptr;
+  }
+  collect_entities(2, entities);
+  if (!(entities == surface_entities_)) {
+    delete surface_projector_;
+    surface_projector_ = nullptr;
+    surface_entities_ = entities;
+    surface_search_.objects_changed();
+  }
+  const int type = get_current_projection_type();
+  if (type == 1 && !curve_projector_) {
+    projector_codes_[0] = KorDMUndoRedo::get_current_undo_code();
+    collect_entities(1, curve_entities_);
+    if (!curve_entities_.empty()) {
+      KorArrayValueIterator<KorCgEntity*> it(curve_entities_);
       curve_projector_ = new KelCgProjOntoCrvSet(it);
       ++builds_[0];
     }
   } else if (type == 2 && !surface_projector_) {
     projector_codes_[1] = KorDMUndoRedo::get_current_undo_code();
-    KorArray<KorCgEntity*> entities;
-    for (const auto& entry : d->objects)
-      if (entry.first && entry.first->is_gen_surface()) entities.append(entry.first->get_working_entity());
-    if (!entities.empty()) {
-      KorArrayValueIterator<KorCgEntity*> it(entities);
+    collect_entities(2, surface_entities_);
+    if (!surface_entities_.empty()) {
+      KorArrayValueIterator<KorCgEntity*> it(surface_entities_);
       surface_projector_ = new KelBrProjOntoSrfSet(parallel_projection_, it, false);
       ++builds_[1];
     }

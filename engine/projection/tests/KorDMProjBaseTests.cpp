@@ -417,3 +417,21 @@ TEST(KorDMProjBase, BadReferencesAndDirectionsGiveNoHitAndNoNaN) {
   else
     EXPECT_EQ(result, Kor3dPoint(7, 7, 7));
 }
+
+TEST(KorDMProjBase, AProjectionObjectWithAnotherEntityGetsItsProjectorRebuilt) {
+  KorDMProjBase base(nullptr);
+  base.set_parameter(projbase_record(1));
+  ProjBaseScene scene(&base);
+  KorDMObject* curve = scene.add(basics_test_curve());
+  Kor3dPoint result;
+  ASSERT_TRUE(base.project_point(Kor3dPoint(1, 0, 5), result));
+  EXPECT_EQ(base.n_projector_builds(0), 1);
+  ASSERT_TRUE(base.project_point(Kor3dPoint(2, 0, 5), result));
+  EXPECT_EQ(base.n_projector_builds(0), 1);
+  KorCgEntity* lifted = basics_test_curve();
+  lifted->transform(Kor3dTransform::translation(Kor3dVector(0, 0, 3)));
+  curve->set_geometry(lifted);  // the old entity is gone
+  ASSERT_TRUE(base.project_point(Kor3dPoint(1, 0, 5), result));
+  EXPECT_EQ(base.n_projector_builds(0), 2);
+  EXPECT_NEAR(result.z(), 3.0, 1e-12);
+}
