@@ -23,6 +23,9 @@
 #include "KorDMParam.h"
 #include "KorDMProjBase.h"
 #include "KorDMProjDiagOptions.h"
+#include "KorScElements.h"
+#include "KorScIterators.h"
+#include "KorScMesh.h"
 
 namespace {
 
@@ -293,4 +296,49 @@ TEST(KorDMProjBaseObject, BoundaryDerivativesMatchFiniteDifferencesOfTheProjecte
   KorDMCoordSys frame;
   KorDMProjBaseTestAccess::derivative(base, source.get(), 0.5, &frame, KorUVPar(), level, position, d1, d2);
   EXPECT_EQ(level, 0);
+}
+
+TEST(KorDMProjBaseObject, MeshesMoveTheirVerticesAndTypeThreeUsesTheMeshBox) {
+  // A mesh object onto the slope: every vertex on the plane.
+  ProjObjectScene scene;
+  scene.parameters(2, true, false, Kor3dDirection(0, 0, 1));
+  scene.reference(projobj_slope(0.0));
+  auto* mesh = new KorScMesh1();
+  KorArray<KorScVertex*> v;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) v.append(mesh->create_vertex(Kor3dPoint(0.2 + 0.7 * i, 0.3 + 0.6 * j, 4.0 - i)));
+  mesh->create_face(KorArray<KorScVertex*>{v[0], v[1], v[4], v[3]});
+  KorDMObject* object = scene.object(mesh);
+  ASSERT_TRUE(scene.base.project_object(object, KorDMProjDiagOptions(), nullptr));
+  const auto* moved = static_cast<const KorScMesh*>(object->get_working_entity());
+  for (KorScMeshVertexIterator it(moved); !it.done(); it.next())
+    EXPECT_NEAR(projobj_slope_gap(it.current_item()->point()), 0.0, 1e-12);
+  // Type 3: a polygon onto the mesh box of a point cloud of the same plane.
+  ProjObjectScene cloud;
+  cloud.parameters(3, false, false);
+  auto* points = new KorScMesh1();
+  for (int j = 0; j <= 6; ++j)
+    for (int i = 0; i <= 6; ++i) {
+      const double x = 2.0 * i / 6, y = 2.0 * j / 6;
+      points->create_vertex(Kor3dPoint(x, y, 0.2 * x + 0.1 * y));
+    }
+  cloud.reference(points);
+  KorDMObject* polygon = cloud.object(new KorCgPolygon(
+      KorArray<Kor3dPoint>{Kor3dPoint(0.5, 0.5, 2), Kor3dPoint(1.2, 0.8, -1), Kor3dPoint(1.5, 1.5, 0)}));
+  ASSERT_TRUE(cloud.base.project_object(polygon, KorDMProjDiagOptions(), nullptr));
+  const auto* result = static_cast<const KorCgPolygon*>(polygon->get_working_entity());
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(projobj_slope_gap(result->get_point(i)), 0.0, 1e-12) << i;
+}
+
+TEST(KorDMProjBaseObject, IsProjectedHonoursTheDistanceLimit) {
+  ProjObjectScene scene;
+  scene.reference(projobj_slope(0.0));
+  scene.reference(projobj_slope(2.0));
+  KorDMObject* curve = scene.object(projobj_curve_above(30.0));  // every sample about 30 above
+  scene.base.set_parameter(
+      KorDMParam::Proj(2, false, true, 5.0, 0.0, false, false, false, 2, 7, 1, 5, Kor3dDirection::z_dir()));
+  EXPECT_FALSE(scene.base.is_projected(curve));
+  scene.base.set_parameter(
+      KorDMParam::Proj(2, false, true, 50.0, 0.0, false, false, false, 2, 7, 1, 5, Kor3dDirection::z_dir()));
+  EXPECT_TRUE(scene.base.is_projected(curve));
 }
