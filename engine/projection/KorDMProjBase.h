@@ -110,6 +110,7 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   LocalData* data() const;
 
   void collect_entities(int type, KorArray<KorCgEntity*>& entities) const;
+  void sync_surface_search();
   void construct_projectors();
   void check_projectors();
   void delete_projectors();
@@ -156,6 +157,8 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   int projector_codes_[3] = {1, 1, 1};
   int builds_[3] = {0, 0, 0};
   KorDMFastOps surface_search_{false, true};
+  // What surface_search_ holds (it follows the data version on undo and redo).
+  KorArray<KorDMObject*> searched_objects_;
   KorDMFastOps mesh_box_search_{false, true};
   // Receives the control points of the object being projected; a plain
   // versioned geometry without cache (no engine object, so it is in no

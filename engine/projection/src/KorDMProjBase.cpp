@@ -200,7 +200,7 @@ bool KorDMProjBase::add_proj_object(KorDMObject* object, bool) {
   prepare_for_modification(true);
   if (!data()) return false;
   if (object->is_gen_surface() || object->is_mesh()) {
-    surface_search_.add_object(object, 3);
+    if (surface_search_.add_object(object, 3)) searched_objects_.append(object);
     if (object->is_mesh()) ++data()->n_meshes;
   }
   data()->objects.enter(object, nullptr);
@@ -214,7 +214,12 @@ bool KorDMProjBase::remove_proj_object(KorDMObject* object, bool) {
   prepare_for_modification(true);
   if (!data()) return false;
   if (object->is_gen_surface() || object->is_mesh()) {
-    surface_search_.remove_object(object);
+    if (surface_search_.remove_object(object)) {
+      KorArray<KorDMObject*> kept;
+      for (KorDMObject* o : searched_objects_)
+        if (o != object) kept.append(o);
+      searched_objects_ = kept;
+    }
     if (object->is_mesh()) --data()->n_meshes;
   }
   data()->objects.remove(object);
@@ -288,7 +293,10 @@ bool KorDMProjBase::undo_redo(int code) {
   const bool changed = after && after != before;
   surface_search_.undo_redo(code);
   mesh_box_search_.undo_redo(code);
-  if (changed) delete_projectors();
+  if (changed) {
+    delete_projectors();
+    sync_surface_search();
+  }
   for (int& c : projector_codes_) c = -std::abs(c);
   return changed;
 }
@@ -300,6 +308,20 @@ bool KorDMProjBase::prepare_for_modification(bool keep_contents) {
   return after && after != before;
 }
 
+// The surface search holds exactly the surfaces, faces and meshes of the
+// current version, in the map's order.
+void KorDMProjBase::sync_surface_search() {
+  for (KorDMObject* object : searched_objects_) surface_search_.remove_object(object);
+  searched_objects_.clear();
+  const LocalData* d = data();
+  if (!d) return;
+  for (const auto& entry : d->objects) {
+    KorDMObject* object = entry.first;
+    if (!object || !(object->is_gen_surface() || object->is_mesh())) continue;
+    if (surface_search_.add_object(object, 3)) searched_objects_.append(object);
+  }
+}
+
 void KorDMProjBase::delete_object() {
   if (!is_valid()) qrt_soft_assertion(kProjBaseSource, kAtProjDeleteInvalid);
   prepare_for_modification(false);
@@ -307,6 +329,7 @@ void KorDMProjBase::delete_object() {
     versions_.current()->clear();
     versions_.current()->set_active(false);
   }
+  sync_surface_search();
 }
 
 bool KorDMProjBase::is_physically_deletable() const {

@@ -435,3 +435,26 @@ TEST(KorDMProjBase, AProjectionObjectWithAnotherEntityGetsItsProjectorRebuilt) {
   EXPECT_EQ(base.n_projector_builds(0), 2);
   EXPECT_NEAR(result.z(), 3.0, 1e-12);
 }
+
+TEST(KorDMProjBase, TheSurfaceSearchFollowsUndoAndRedo) {
+  KorCMCache cache;
+  KorDMProjBase base(&cache);
+  base.set_parameter(projbase_record(2));
+  ProjBaseScene scene(&base);
+  const KorInterval range(0.0, 2.0);
+  ASSERT_TRUE(cache.open_step(1));
+  scene.add(new KorCgPlane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), &range, &range));
+  ASSERT_TRUE(cache.close_step());
+  ASSERT_TRUE(cache.open_step(2));
+  scene.add(new KorCgPlane(Kor3dPoint(0, 0, 1), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), &range, &range));
+  ASSERT_TRUE(cache.close_step());
+  Kor3dPoint result;
+  ASSERT_TRUE(base.project_point(Kor3dPoint(1, 1, 2), result));
+  EXPECT_EQ(result.z(), 1.0);
+  ASSERT_TRUE(cache.undo_redo(1));
+  ASSERT_TRUE(base.project_point(Kor3dPoint(1, 1, 2), result));
+  EXPECT_EQ(result.z(), 0.0);  // the second plane is no projection object any more
+  ASSERT_TRUE(cache.undo_redo(2));
+  ASSERT_TRUE(base.project_point(Kor3dPoint(1, 1, 2), result));
+  EXPECT_EQ(result.z(), 1.0);
+}
