@@ -104,9 +104,11 @@ class KOR_MODELLING_API KorDMFastOps {
     KorDMGeometry* object;
     int kind;
   };
+  struct MeshTree;
   struct MeshTrees;
-  // The triangle tree of registered object i (a mesh), built when missing.
-  const void* mesh_tree(std::size_t i);
+  // The triangle tree of registered object i (a mesh), built when missing;
+  // null for other objects.
+  const MeshTree* mesh_tree(std::size_t i);
   bool selected(const Entry& entry, int pick_mode, const KorArray<int>* pick_types,
                 const KorScHashMap<KorDMGeometry*, void*>* filter) const;
   void update_boxes();

@@ -307,13 +307,86 @@ Answer surface_hit(const KorCgSurface* surface, const KorBrFace* face, const Kor
   return a;
 }
 
+// Point of a polyline nearest to the line, within `reach`.
+Answer polygon_hit(const KorCgPolygon* polygon, const Kor3dPoint& o, const Kor3dVector& d, bool forward, double reach) {
+  Answer a;
+  const KorArray<Kor3dPoint>& pts = polygon->points();
+  const double dd = d % d;
+  for (std::size_t i = 0; i + 1 < pts.size() || (pts.size() == 1 && i == 0); ++i) {
+    const Kor3dPoint& p0 = pts[i];
+    const Kor3dPoint& p1 = pts.size() > 1 ? pts[i + 1] : pts[i];
+    // Closest approach of segment p0 + f (p1 - p0) and line o + s d.
+    const Kor3dVector e = p1 - p0, w = p0 - o;
+    const double ee = e % e, ed = e % d, ew = e % w, dw = d % w;
+    const double den = ee * dd - ed * ed;
+    double f = den > 1e-300 ? std::clamp((ed * dw - dd * ew) / den, 0.0, 1.0) : 0.0;
+    double s = (ed * f + dw) / dd;
+    if (forward && s < 0.0) {
+      s = 0.0;
+      f = ee > 0.0 ? std::clamp(-ew / ee, 0.0, 1.0) : 0.0;
+    }
+    const Kor3dPoint on = p0 + f * e;
+    const double dist = (on - (o + s * d)).length();
+    if (dist > reach) continue;
+    if (!a.found || dist < a.distance - KorDMFastOps::kTolerance) {
+      a.found = true;
+      a.distance = dist;
+      a.s = s;
+      a.foot = on;
+      a.par = std::make_unique<KorDMPolygonPar>(static_cast<int>(f <= 0.5 ? i : i + 1));
+    }
+  }
+  return a;
+}
+
+Answer curve_hit(const KorCgCurve* curve, const Kor3dPoint& o, const Kor3dVector& d, bool forward, double reach,
+                 const Kor3dBBox& box) {
+  Answer a;
+  // The line over the stretch that can reach the curve's box.
+  const double len = d.length();
+  if (len <= 0.0) return a;
+  const Kor3dVector unit = d * (1.0 / len);
+  const double radius = 0.5 * box.diagonal().length() + reach;
+  const double mid = (box.center() - o) % unit;
+  const double s0 = forward ? std::max(0.0, mid - radius) : mid - radius;
+  const double s1 = std::max(s0 + 1e-12, mid + radius);
+  const KorCgLine line(o + s0 * unit, (s1 - s0) * unit);
+  KorArray<double> ta, tb, dist;
+  if (KelCgCrvDistCrv(curve, &line, KorDMFastOps::kTolerance, ta, tb, dist).failed() || dist.empty()) return a;
+  if (dist[0] > reach) return a;
+  a.found = true;
+  a.distance = dist[0];
+  a.foot = curve->position(ta[0]);
+  a.s = (s0 + tb[0] * (s1 - s0)) / len;
+  a.par = std::make_unique<KorDMCurvePar>(ta[0]);
+  return a;
+}
+
+Answer line_hit(const KorCgEntity* entity, const Kor3dPoint& o, const Kor3dVector& d, bool forward, double reach,
+                const Kor3dBBox& box) {
+  if (const auto* face = dynamic_cast<const KorBrFace*>(entity))
+    return surface_hit(face->geometry(), face, o, d, forward);
+  if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity))
+    return polygon_hit(polygon, o, d, forward, reach);
+  if (const auto* surface = dynamic_cast<const KorCgSurface*>(entity))
+    return surface_hit(surface, nullptr, o, d, forward);
+  if (const auto* curve = dynamic_cast<const KorCgCurve*>(entity)) return curve_hit(curve, o, d, forward, reach, box);
+  return Answer();
+}
+
+bool is_curve_kind(const KorCgEntity* e) {
+  return dynamic_cast<const KorCgCurve*>(e) != nullptr;
+}
+
+}  // namespace
+
 // Triangles of one mesh in a bounding-volume tree (leaves of up to eight
 // triangles, split at the median of the longest axis of their centres),
 // kept until the search's caches are dropped or the mesh object holds
 // another entity. Answers equal those of the plain loop over the triangles:
 // on equal distances (or line parameters) the triangle met first in the
 // mesh's face order wins.
-struct FastOpsMeshTree {
+struct KorDMFastOps::MeshTree {
   struct Node {
     Kor3dBBox box;
     int left = -1, right = -1;  // children, or -1 at a leaf
@@ -353,7 +426,7 @@ struct FastOpsMeshTree {
     nodes[id].right = right;
     return id;
   }
-  explicit FastOpsMeshTree(const KorScMesh* mesh) : entity(mesh) {
+  explicit MeshTree(const KorScMesh* mesh) : entity(mesh) {
     mesh_triangles(mesh, points, tris);
     const std::size_t n = tris.size() / 3;
     order.resize(n);
@@ -435,92 +508,19 @@ struct FastOpsMeshTree {
   }
 };
 
-// Point of a polyline nearest to the line, within `reach`.
-Answer polygon_hit(const KorCgPolygon* polygon, const Kor3dPoint& o, const Kor3dVector& d, bool forward, double reach) {
-  Answer a;
-  const KorArray<Kor3dPoint>& pts = polygon->points();
-  const double dd = d % d;
-  for (std::size_t i = 0; i + 1 < pts.size() || (pts.size() == 1 && i == 0); ++i) {
-    const Kor3dPoint& p0 = pts[i];
-    const Kor3dPoint& p1 = pts.size() > 1 ? pts[i + 1] : pts[i];
-    // Closest approach of segment p0 + f (p1 - p0) and line o + s d.
-    const Kor3dVector e = p1 - p0, w = p0 - o;
-    const double ee = e % e, ed = e % d, ew = e % w, dw = d % w;
-    const double den = ee * dd - ed * ed;
-    double f = den > 1e-300 ? std::clamp((ed * dw - dd * ew) / den, 0.0, 1.0) : 0.0;
-    double s = (ed * f + dw) / dd;
-    if (forward && s < 0.0) {
-      s = 0.0;
-      f = ee > 0.0 ? std::clamp(-ew / ee, 0.0, 1.0) : 0.0;
-    }
-    const Kor3dPoint on = p0 + f * e;
-    const double dist = (on - (o + s * d)).length();
-    if (dist > reach) continue;
-    if (!a.found || dist < a.distance - KorDMFastOps::kTolerance) {
-      a.found = true;
-      a.distance = dist;
-      a.s = s;
-      a.foot = on;
-      a.par = std::make_unique<KorDMPolygonPar>(static_cast<int>(f <= 0.5 ? i : i + 1));
-    }
-  }
-  return a;
-}
-
-Answer curve_hit(const KorCgCurve* curve, const Kor3dPoint& o, const Kor3dVector& d, bool forward, double reach,
-                 const Kor3dBBox& box) {
-  Answer a;
-  // The line over the stretch that can reach the curve's box.
-  const double len = d.length();
-  if (len <= 0.0) return a;
-  const Kor3dVector unit = d * (1.0 / len);
-  const double radius = 0.5 * box.diagonal().length() + reach;
-  const double mid = (box.center() - o) % unit;
-  const double s0 = forward ? std::max(0.0, mid - radius) : mid - radius;
-  const double s1 = std::max(s0 + 1e-12, mid + radius);
-  const KorCgLine line(o + s0 * unit, (s1 - s0) * unit);
-  KorArray<double> ta, tb, dist;
-  if (KelCgCrvDistCrv(curve, &line, KorDMFastOps::kTolerance, ta, tb, dist).failed() || dist.empty()) return a;
-  if (dist[0] > reach) return a;
-  a.found = true;
-  a.distance = dist[0];
-  a.foot = curve->position(ta[0]);
-  a.s = (s0 + tb[0] * (s1 - s0)) / len;
-  a.par = std::make_unique<KorDMCurvePar>(ta[0]);
-  return a;
-}
-
-Answer line_hit(const KorCgEntity* entity, const Kor3dPoint& o, const Kor3dVector& d, bool forward, double reach,
-                const Kor3dBBox& box) {
-  if (const auto* face = dynamic_cast<const KorBrFace*>(entity))
-    return surface_hit(face->geometry(), face, o, d, forward);
-  if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity))
-    return polygon_hit(polygon, o, d, forward, reach);
-  if (const auto* surface = dynamic_cast<const KorCgSurface*>(entity))
-    return surface_hit(surface, nullptr, o, d, forward);
-  if (const auto* curve = dynamic_cast<const KorCgCurve*>(entity)) return curve_hit(curve, o, d, forward, reach, box);
-  return Answer();
-}
-
-bool is_curve_kind(const KorCgEntity* e) {
-  return dynamic_cast<const KorCgCurve*>(e) != nullptr;
-}
-
-}  // namespace
-
 struct KorDMFastOps::MeshTrees {
-  std::vector<std::unique_ptr<FastOpsMeshTree>> trees;
+  std::vector<std::unique_ptr<MeshTree>> trees;
 };
 
 KorDMFastOps::KorDMFastOps(bool undo, bool boxes) : undo_(undo), cache_boxes_(boxes) {}
 
-const void* KorDMFastOps::mesh_tree(std::size_t i) {
+const KorDMFastOps::MeshTree* KorDMFastOps::mesh_tree(std::size_t i) {
   if (!mesh_trees_) mesh_trees_ = std::make_unique<MeshTrees>();
   auto& trees = mesh_trees_->trees;
   if (trees.size() != objects_.size()) trees.resize(objects_.size());
   const auto* mesh = dynamic_cast<const KorScMesh*>(objects_[i].object->get_working_entity());
   if (!mesh) return nullptr;
-  if (!trees[i] || trees[i]->entity != mesh) trees[i] = std::make_unique<FastOpsMeshTree>(mesh);
+  if (!trees[i] || trees[i]->entity != mesh) trees[i] = std::make_unique<MeshTree>(mesh);
   return trees[i].get();
 }
 
@@ -600,7 +600,7 @@ void KorDMFastOps::find_closest_point(const Kor3dPoint& point, KorResult& result
   for (std::size_t i : order) {
     if (best.found && bound[i] > best.distance + kTolerance) break;
     ++n_searched_;
-    const auto* tree = static_cast<const FastOpsMeshTree*>(mesh_tree(i));
+    const MeshTree* tree = mesh_tree(i);
     Answer a =
         tree && !tree->tris.empty() ? tree->closest(point) : closest(objects_[i].object->get_working_entity(), point);
     if (!a.found) continue;
@@ -639,7 +639,7 @@ void KorDMFastOps::intersect_with_a_line(const Kor3dPoint& origin, const Kor3dVe
     grown.enlarge(reach);
     if (!line_meets_box(grown, origin, direction, forward_only)) continue;
     ++n_searched_;
-    const auto* tree = static_cast<const FastOpsMeshTree*>(mesh_tree(i));
+    const MeshTree* tree = mesh_tree(i);
     Answer a =
         tree ? tree->hit(origin, direction, forward_only)
              : line_hit(objects_[i].object->get_working_entity(), origin, direction, forward_only, reach, boxes_[i]);

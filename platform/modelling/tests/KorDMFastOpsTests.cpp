@@ -347,3 +347,28 @@ TEST(KorDMFastOps, PickModeOneFlagsAnswersHeldAtABorderAndPickTypeFiveKeepsSurfa
   EXPECT_EQ(query(Kor3dPoint(5, 0, 0), 0, nullptr, result), curve);
   EXPECT_EQ(query(Kor3dPoint(5, 0, 0), 1, &surfaces, result), surface);
 }
+
+TEST(KorDMFastOps, MeshTreesFollowMovedVerticesAndNewEntities) {
+  FastOpsScene scene;
+  KorDMGeometry* object = scene.add(fastops_mesh(0.0));
+  auto closest_z = [&](const Kor3dPoint& p) {
+    KorResult result;
+    KorDMGeometry* found = nullptr;
+    KorDMPar* par = nullptr;
+    Kor3dVector offset;
+    scene.ops.find_closest_point(p, result, found, par, offset, 0, nullptr, nullptr);
+    delete par;
+    return (p + offset).z();
+  };
+  EXPECT_NEAR(closest_z(Kor3dPoint(0.0, 0.0, -5)), 0.0, 1e-12);
+  // Vertices moved in place: answered after objects_changed().
+  auto* mesh = static_cast<KorScMesh*>(object->get_working_entity());
+  for (KorScMeshVertexIterator it(mesh); !it.done(); it.next())
+    it.current_item()->set_geometry(it.current_item()->point() + Kor3dVector(0, 0, -1));
+  scene.ops.objects_changed();
+  EXPECT_NEAR(closest_z(Kor3dPoint(0.0, 0.0, -5)), -1.0, 1e-12);
+  // Another entity: a new tree without being told.
+  KorCgEntity* other = fastops_mesh(-2.0);
+  object->set_geometry(other);
+  EXPECT_NEAR(closest_z(Kor3dPoint(0.0, 0.0, -5)), -2.0, 1e-12);
+}
