@@ -154,6 +154,8 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   // The entities the curve and surface projectors were built over.
   KorArray<KorCgEntity*> curve_entities_;
   KorArray<KorCgEntity*> surface_entities_;
+  // The entity of every projection object when the projectors were last checked.
+  KorArray<const KorCgEntity*> seen_entities_;
   int projector_codes_[3] = {1, 1, 1};
   int builds_[3] = {0, 0, 0};
   KorDMFastOps surface_search_{false, true};

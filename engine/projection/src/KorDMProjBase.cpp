@@ -414,18 +414,33 @@ void KorDMProjBase::construct_projectors() {
   if (!data()) return;
   // A projection object that holds another entity now (a modification, an
   // undo of one) makes the projectors over the old entities useless.
-  KorArray<KorCgEntity*> entities;
-  collect_entities(1, entities);
-  if (curve_projector_ && !(entities == curve_entities_)) {
-    delete curve_projector_;
-    curve_projector_ = nullptr;
+  bool same = true;
+  std::size_t k = 0;
+  for (const auto& entry : data()->objects) {
+    const KorCgEntity* e = entry.first ? entry.first->get_working_entity() : nullptr;
+    if (k >= seen_entities_.size() || seen_entities_[k] != e) {
+      same = false;
+      break;
+    }
+    ++k;
   }
-  collect_entities(2, entities);
-  if (!(entities == surface_entities_)) {
-    delete surface_projector_;
-    surface_projector_ = nullptr;
-    surface_entities_ = entities;
-    surface_search_.objects_changed();
+  if (!same || k != seen_entities_.size()) {
+    seen_entities_.clear();
+    for (const auto& entry : data()->objects)
+      seen_entities_.append(entry.first ? entry.first->get_working_entity() : nullptr);
+    KorArray<KorCgEntity*> entities;
+    collect_entities(1, entities);
+    if (curve_projector_ && !(entities == curve_entities_)) {
+      delete curve_projector_;
+      curve_projector_ = nullptr;
+    }
+    collect_entities(2, entities);
+    if (!(entities == surface_entities_)) {
+      delete surface_projector_;
+      surface_projector_ = nullptr;
+      surface_entities_ = entities;
+      surface_search_.objects_changed();
+    }
   }
   const int type = get_current_projection_type();
   if (type == 1 && !curve_projector_) {
