@@ -180,9 +180,14 @@ TEST(KorDMProjBase, AutomaticTypeFollowsTheProjectionObjectsAndWhatIsModified) {
   EXPECT_EQ(base.get_current_projection_type(), 3);  // curves and surfaces
   base.remove_proj_object(curve, true);
   EXPECT_EQ(base.get_current_projection_type(), 2);
-  scene.add(projbase_grid_mesh(4, 1.0, false));
+  KorDMObject* cloud = scene.add(projbase_grid_mesh(4, 1.0, false));
   EXPECT_EQ(base.get_current_projection_type(), 3);  // a point cloud among surfaces
   EXPECT_EQ(base.n_meshes_in_projector(), 1);
+  EXPECT_FALSE(base.add_proj_object(cloud, true));
+  EXPECT_EQ(base.n_meshes_in_projector(), 1);
+  EXPECT_TRUE(base.remove_proj_object(cloud, true));
+  EXPECT_EQ(base.n_meshes_in_projector(), 0);
+  EXPECT_EQ(base.get_current_projection_type(), 2);
   // Only curves as projection objects, surfaces under modification: 3.
   KorDMProjBase other(nullptr);
   other.set_parameter(projbase_record(4));
