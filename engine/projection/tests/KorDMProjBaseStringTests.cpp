@@ -198,3 +198,28 @@ TEST(KorDMProjBaseString, AlongTheDirectionTheEndTakesTheJetItsTopologyAsks) {
   a->delete_object(false);
   b->delete_object(false);
 }
+
+TEST(KorDMProjBaseString, TransitionsMarkNormalJumpsBetweenTouchingStrings) {
+  const KorInterval range(0.0, 1.0);
+  KorCgPlane flat(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), &range, &range);
+  KorCgPlane steep(Kor3dPoint(1, 0, 0), Kor3dVector(0.2, 0, 1), Kor3dVector(0, 1, 0), &range, &range);
+  KorCgPlane flipped(Kor3dPoint(1, 0, 0), Kor3dVector(-1, 0, 0), Kor3dVector(0, 1, 0), &range, &range);
+  struct Row {
+    const char* name;
+    const KorCgPlane* second;
+    std::size_t jumps;
+  } rows[] = {{"a crease", &steep, 1}, {"the same plane reversed", &flipped, 0}, {"one plane", &flat, 0}};
+  for (const Row& row : rows) {
+    KelCgProjStringList list;
+    auto* first = new KelCgProjString(&flat);
+    first->append(new KelCgProjPoint(Kor3dPoint(1, 0.5, 0), KorUVPar(1, 0.5), 0.0, 0.4, &flat));
+    auto* second = new KelCgProjString(row.second);
+    second->append(new KelCgProjPoint(Kor3dPoint(1, 0.5, 0), KorUVPar(0, 0.5), 0.0, 0.5, row.second));
+    list.append(first);
+    list.append(second);
+    KorDMCurveProjDiag diagnosis;
+    mark_string_transitions(list, KorArray<double>{0.1, 0.2}, &diagnosis);
+    EXPECT_EQ(diagnosis.nor_dis.size(), row.jumps) << row.name;
+    EXPECT_TRUE(diagnosis.gap.empty() && diagnosis.overlap.empty()) << row.name;
+  }
+}
