@@ -19,6 +19,8 @@ class BLX_BASICS_API KorDMProjDiag : public KorDMUndoRedo {
   enum Kind : int { Curve = 1, Surface = 2, Mesh = 3 };
   ~KorDMProjDiag() override;
   virtual Kind kind() const = 0;
+  // Empties the diagnosis values before a new projection.
+  virtual void reset() {}
 
   // Removes every display item of the diagnosis from the view.
   void clear_display(KorDiDraw* view);
@@ -53,6 +55,17 @@ class BLX_BASICS_API KorDMCurveProjDiag : public KorDMProjDiag {
  public:
   KorDMCurveProjDiag() = default;
   Kind kind() const override { return Curve; }
+  void reset() override {
+    gap.clear();
+    overlap.clear();
+    nor_dis.clear();
+  }
+  // Transitions between the projected strings of the curve: both ends of
+  // every gap and of every overlap, and the points where the reference
+  // normal jumps.
+  KorArray<Kor3dPoint> gap;
+  KorArray<Kor3dPoint> overlap;
+  KorArray<Kor3dPoint> nor_dis;
 };
 
 class BLX_BASICS_API KorDMSurfaceProjDiag : public KorDMProjDiag {

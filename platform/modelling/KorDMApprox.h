@@ -30,6 +30,16 @@
 //   sizes that do not agree, a sample index out of range, values that are not
 //   finite, a negative or non-finite tolerance, a rational or non-spline
 //   surface.
+// - Grid form of the surface fit (the discretization's integer and real
+//   arrays, KorDMDiscretization): ints {nu, nv}, reals the nu u values then
+//   the nv v values, point i + nu * j at (u_i, v_j). With a direction d its
+//   points are (h, 0, 0): h the absolute height d . p the surface is to reach
+//   at the sample. The masked form leaves out the samples whose flag is false;
+//   its four constraint arrays (points, vectors and their indices) must be
+//   empty: constraints are not supported (refused otherwise).
+// - Curves with a direction read ordinary 3D points (their heights along d
+//   are matched); a caller holding signed displacements h from the curve's
+//   present points passes present point + h d.
 // - Refused (false, entity untouched): a rational, non-control-point or
 //   invalid entity, parameter and point arrays of different sizes, values
 //   that are not finite, a null direction, a level beyond the control
@@ -61,6 +71,14 @@ class KOR_MODELLING_API KorDMApprox {
                const KorArray<Kor3dVector>& du_offsets, const KorArray<int>& du_samples,
                const KorArray<Kor3dVector>& dv_offsets, const KorArray<int>& dv_samples, double tolerance,
                const Kor3dDirection* direction = nullptr);
+  bool surface(KorCgSurface* surface, const KorArray<int>& ints, const KorArray<double>& reals,
+               const KorArray<Kor3dPoint>& points, const double* smoothing = nullptr,
+               const Kor3dDirection* direction = nullptr);
+  bool surface(KorCgSurface* surface, const KorArray<bool>& flags, const KorArray<int>& ints,
+               const KorArray<double>& reals, const KorArray<Kor3dPoint>& points,
+               const KorArray<Kor3dPoint>& constraint_points, const KorArray<int>& constraint_point_indices,
+               const KorArray<Kor3dVector>& constraint_vectors, const KorArray<int>& constraint_vector_indices,
+               const double* smoothing = nullptr, const Kor3dDirection* direction = nullptr);
 
   // Deviation of the last successful fit (0 before any).
   double get_deviation() const { return deviation_; }

@@ -25,11 +25,20 @@
 //   counted as a hit when it lies within the pick distance (1e-3 of the
 //   box diagonal of all objects, at least kTolerance) of the line. Among hits
 //   the one with the smallest |s| wins (then the registration order).
-// - Pick mode: 0 any object; 1 curves and polygons only; 2 surfaces, faces and
-//   meshes only.
-// - Results: code 0 found, 1 found but farther from the line than the
-//   tolerance (a near miss of a curve), 2 nothing found (outputs untouched
-//   but `object` and `par` cleared). `par` is a new parameter (caller owns):
+// - Pick mode: 0 any object; 1 any object, answers that are no true foot
+//   flagged (below); 2 surfaces, faces and meshes only; 3 curves and polygons
+//   only. Pick types list registration kinds; the type kPickSurfacesAndMeshes
+//   (5) stands for every surface, face and mesh whatever its kind.
+// - Meshes are searched through a tree of their triangles, built at the
+//   first search and kept with the boxes (dropped with them, and rebuilt when
+//   the object holds another entity): call objects_changed() after moving a
+//   registered mesh's vertices in place.
+// - Results: code 0 a true foot or hit; 1 an answer that is not one: a line
+//   query's near miss of a curve (the curve's point nearest to the line,
+//   farther from it than the tolerance), and in pick mode 1 also a closest
+//   point held at a border (the end of an open curve or polygon, the edge of
+//   a surface's range or of a face's loops; mesh feet count as true); 2
+//   nothing found (outputs untouched but `object` and `par` cleared). `par` is a new parameter (caller owns):
 //   a curve parameter (KorDMCurvePar, also for a surface curve), a polygon
 //   point index (KorDMPolygonPar: the nearer end of the nearest segment), a
 //   surface parameter (KorDMSurfacePar) for surfaces and faces, a mesh vertex
@@ -39,6 +48,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "Kor3d.h"
 #include "KorArray.h"
@@ -53,6 +63,7 @@ class KorDMPar;
 class KOR_MODELLING_API KorDMFastOps {
  public:
   static constexpr double kTolerance = 1e-9;
+  static constexpr int kPickSurfacesAndMeshes = 5;
 
   // `undo`: the registrations follow enable_undo / undo_redo; `boxes`: boxes
   // are cached (both accepted; the cache is always used while no object
@@ -98,6 +109,11 @@ class KOR_MODELLING_API KorDMFastOps {
     KorDMGeometry* object;
     int kind;
   };
+  struct MeshTree;
+  struct MeshTrees;
+  // The triangle tree of registered object i (a mesh), built when missing;
+  // null for other objects.
+  const MeshTree* mesh_tree(std::size_t i);
   bool selected(const Entry& entry, int pick_mode, const KorArray<int>* pick_types,
                 const KorScHashMap<KorDMGeometry*, void*>* filter) const;
   void update_boxes();
@@ -113,4 +129,5 @@ class KOR_MODELLING_API KorDMFastOps {
   KorJournal* journal_ = nullptr;
   KorDebug debug_level_ = 0;
   std::size_t n_searched_ = 0;
+  std::unique_ptr<MeshTrees> mesh_trees_;
 };

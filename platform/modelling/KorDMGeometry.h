@@ -29,6 +29,7 @@ class KorCgCurve;
 class KorCgSurface;
 class KorJournal;
 class KorSbQrtBSpline;
+class KorScVertex;
 
 // ---- property ------------------------------------------------------------------
 
@@ -74,7 +75,7 @@ class KOR_MODELLING_API KorDMPropertySymmetric : public KorDMProperty {
 
 class KOR_MODELLING_API KorDMPar {
  public:
-  enum Kind : int { Curve = 1, Polygon = 2, Surface = 3 };
+  enum Kind : int { Curve = 1, Polygon = 2, Surface = 3, Mesh = 4 };
   virtual ~KorDMPar() = default;
   virtual Kind kind() const = 0;
   virtual KorDMPar* clone() const = 0;
@@ -137,6 +138,21 @@ class KOR_MODELLING_API KorDMSurfacePar : public KorDMPar {
 
  private:
   KorUVPar uv_;
+};
+
+// A vertex of a mesh (not owned; null for none). Evaluates to the vertex's
+// position on the mesh that holds it.
+class KOR_MODELLING_API KorDMMeshPar : public KorDMPar {
+ public:
+  explicit KorDMMeshPar(KorScVertex* vertex = nullptr) : vertex_(vertex) {}
+  Kind kind() const override { return Mesh; }
+  KorDMMeshPar* clone() const override { return new KorDMMeshPar(*this); }
+  bool evaluate(const KorCgEntity& entity, Kor3dPoint& point) const override;
+  bool is_equal(const KorDMPar& other) const override;
+  KorScVertex* get_vertex() const { return vertex_; }
+
+ private:
+  KorScVertex* vertex_;
 };
 
 // ---- key points -----------------------------------------------------------------
@@ -232,8 +248,13 @@ class KOR_MODELLING_API KorDMCoordSys : public KorCgEntity {
 // Sample points of an entity with their parameters, one KorDMPar per point
 // (owned). Curves: parameters rising from start to end over the whole range
 // (16 * level + 1 points; a polygon: its points); surfaces and faces: a grid of
-// (8 * level + 1)^2 points, u running fastest; a coordinate system: its origin.
+// (8 * level + 1)^2 points, u running fastest; a mesh: its vertices in the
+// mesh's vertex order (KorDMMeshPar); a coordinate system: its origin.
 // The points are writable (callers move them and write them back).
+// The integer and real arrays describe the samples: surfaces and faces
+// {nu, nv} and the nu u values followed by the nv v values (point i + nu * j
+// lies at (u_i, v_j)); curves {n} and the n parameters; polygons {n} and the
+// point indices; meshes {n} and no reals; a coordinate system {1}, {0}.
 class KOR_MODELLING_API KorDMDiscretization {
  public:
   KorDMDiscretization() = default;
@@ -247,9 +268,15 @@ class KOR_MODELLING_API KorDMDiscretization {
   // The curve parameter of point i (0 for other kinds).
   double param(std::size_t i) const;
   int level() const { return level_; }
+  const KorArray<int>& ints() const { return ints_; }
+  const KorArray<double>& reals() const { return reals_; }
+  // The writable sample points under the name the projection uses.
+  KorArray<Kor3dPoint>& get_new_points() { return points_; }
 
  private:
   friend class KorDMGeometry;
+  KorArray<int> ints_;
+  KorArray<double> reals_;
   KorArray<Kor3dPoint> points_;
   KorArray<KorDMPar*> pars_;
   int level_ = 0;
@@ -398,6 +425,9 @@ class KOR_MODELLING_API KorDMGeometry : public virtual KorCMGeneralDataSet {
   bool is_mesh() const;
   bool is_coord_sys() const;
   bool get_coord_sys(Kor3dCoordSys& frame) const;
+  // The coordinate system of the working (false) or stored (true) entity;
+  // the global frame when that entity is no coordinate system.
+  Kor3dCoordSys get_coord_sys(bool stored) const;
 
   // ---- mesh info of a mesh object (kept until the entity changes; a caller
   // that moves vertices in place builds it again)

@@ -1,11 +1,13 @@
 // Shared helpers of the BLXbasics tests: a database item key that compares by
-// number, test curves and an owner that deletes test objects without a cache.
+// number, test curves, an owner that deletes test objects without a cache and
+// the access to the projection base's curve-string steps.
 #pragma once
 
 #include <cstddef>
 
 #include "KorArray.h"
 #include "KorCgSplineCurve.h"
+#include "KorDMProjBase.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoCont.h"
 #include "KorDbItemKey.h"
@@ -65,3 +67,18 @@ inline KorArray<BasicsTopoJoint> basics_topo_joints(const KorDMTopo& topo) {
   }
   return joints;
 }
+
+// Reaches the private curve-string steps of the projection base.
+class KorDMProjBaseTestAccess {
+ public:
+  static void derivative(const KorDMProjBase& base, const KorCgCurve* source, double t, const KorCgEntity* reference,
+                         const KorUVPar& uv, int& level, Kor3dPoint& p, Kor3dVector& d1, Kor3dVector& d2) {
+    base.compute_boundary_derivative(source, t, reference, uv, level, p, d1, d2);
+  }
+  static bool approx(KorDMProjBase& base, KorCgCurve* curve, const KelCgProjStringList& list,
+                     KorArray<double>& parameters) {
+    const bool done = base.curve_approx(curve, list, KorArray<int>{0, 0}, nullptr);
+    parameters = base.work_parameters_;
+    return done;
+  }
+};

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <vector>
 
 #include "KelCgDist.h"
 #include "KorBrDirEdge.h"
@@ -29,6 +30,7 @@ struct Answer {
   double s = 0.0;          // line hit: line parameter
   Kor3dPoint foot;
   std::unique_ptr<KorDMPar> par;
+  bool clamped = false;  // closest point: held at a border, not a true foot
 };
 
 double box_distance(const Kor3dBBox& box, const Kor3dPoint& p) {
@@ -149,8 +151,10 @@ int nearest_vertex(const KorArray<Kor3dPoint>& points, const int* tri, const Kor
 Answer curve_closest(const KorCgCurve* curve, const Kor3dPoint& p, const KorInterval* interval = nullptr) {
   Answer a;
   double t = 0.0, d = 0.0;
-  if (KelCgCrvDistPt(curve, p, KorDMFastOps::kTolerance, t, d, interval).failed()) return a;
+  KelCgDistInfo info;
+  if (KelCgCrvDistPt(curve, p, KorDMFastOps::kTolerance, t, d, interval, &info).failed()) return a;
   a.found = true;
+  a.clamped = info.on_boundary && !curve->closed() && d > KorDMFastOps::kTolerance;
   a.distance = d;
   a.foot = curve->position(t);
   a.par = std::make_unique<KorDMCurvePar>(t);
@@ -170,6 +174,7 @@ Answer polygon_closest(const KorCgPolygon* polygon, const Kor3dPoint& p) {
       a.distance = d;
       a.foot = foot;
       a.par = std::make_unique<KorDMPolygonPar>(static_cast<int>(f <= 0.5 ? i : j));
+      a.clamped = d > KorDMFastOps::kTolerance && ((i == 0 && f <= 0.0) || (j + 1 >= pts.size() && f >= 1.0));
     }
   }
   return a;
@@ -180,8 +185,10 @@ Answer surface_closest(const KorCgSurface* surface, const Kor3dPoint& p) {
   KorUVPar uv;
   double d = 0.0;
   Kor3dPoint foot;
-  if (KelCgSrfDistPt(surface, p, KorDMFastOps::kTolerance, uv, d, &foot).failed()) return a;
+  KelCgDistInfo info;
+  if (KelCgSrfDistPt(surface, p, KorDMFastOps::kTolerance, uv, d, &foot, &info).failed()) return a;
   a.found = true;
+  a.clamped = info.on_boundary && d > KorDMFastOps::kTolerance;
   a.distance = d;
   a.foot = foot;
   a.par = std::make_unique<KorDMSurfacePar>(uv);
@@ -231,6 +238,7 @@ Answer face_closest(const KorBrFace* face, const Kor3dPoint& p) {
     if (!e.found || e.distance >= a.distance - KorDMFastOps::kTolerance) continue;
     const double t = static_cast<KorDMCurvePar*>(e.par.get())->get_param();
     e.par = std::make_unique<KorDMSurfacePar>(curve->uv(t));
+    e.clamped = e.distance > KorDMFastOps::kTolerance;  // on the face's boundary
     a = std::move(e);
   }
   return a;
@@ -299,21 +307,6 @@ Answer surface_hit(const KorCgSurface* surface, const KorBrFace* face, const Kor
   return a;
 }
 
-Answer mesh_hit(const KorScMesh* mesh, const Kor3dPoint& o, const Kor3dVector& d, bool forward) {
-  Answer a;
-  KorArray<Kor3dPoint> points;
-  KorArray<int> tris;
-  mesh_triangles(mesh, points, tris);
-  for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
-    double s = 0.0;
-    if (!triangle_hit(o, d, points[tris[t]], points[tris[t + 1]], points[tris[t + 2]], s)) continue;
-    if (forward && s < 0.0) continue;
-    const Kor3dPoint point = o + s * d;
-    keep_hit(a, s, point, 0.0, std::make_unique<KorDMPolygonPar>(nearest_vertex(points, &tris[t], point)));
-  }
-  return a;
-}
-
 // Point of a polyline nearest to the line, within `reach`.
 Answer polygon_hit(const KorCgPolygon* polygon, const Kor3dPoint& o, const Kor3dVector& d, bool forward, double reach) {
   Answer a;
@@ -373,7 +366,6 @@ Answer line_hit(const KorCgEntity* entity, const Kor3dPoint& o, const Kor3dVecto
                 const Kor3dBBox& box) {
   if (const auto* face = dynamic_cast<const KorBrFace*>(entity))
     return surface_hit(face->geometry(), face, o, d, forward);
-  if (const auto* mesh = dynamic_cast<const KorScMesh*>(entity)) return mesh_hit(mesh, o, d, forward);
   if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity))
     return polygon_hit(polygon, o, d, forward, reach);
   if (const auto* surface = dynamic_cast<const KorCgSurface*>(entity))
@@ -388,7 +380,149 @@ bool is_curve_kind(const KorCgEntity* e) {
 
 }  // namespace
 
+// Triangles of one mesh in a bounding-volume tree (leaves of up to eight
+// triangles, split at the median of the longest axis of their centres),
+// kept until the search's caches are dropped or the mesh object holds
+// another entity. Answers equal those of the plain loop over the triangles:
+// on equal distances (or line parameters) the triangle met first in the
+// mesh's face order wins.
+struct KorDMFastOps::MeshTree {
+  struct Node {
+    Kor3dBBox box;
+    int left = -1, right = -1;  // children, or -1 at a leaf
+    int first = 0, count = 0;   // leaf: triangles order[first .. first + count)
+  };
+  const KorCgEntity* entity = nullptr;
+  KorArray<Kor3dPoint> points;
+  KorArray<int> tris;
+  std::vector<int> order;
+  std::vector<Node> nodes;
+
+  std::vector<Kor3dBBox> boxes;     // per triangle
+  std::vector<Kor3dPoint> centres;  // per triangle, of its box
+
+  int build(int first, int count) {
+    Node node;
+    node.first = first;
+    node.count = count;
+    Kor3dBBox around;
+    for (int i = first; i < first + count; ++i) {
+      node.box.add(boxes[order[i]]);
+      around.add(centres[order[i]]);
+    }
+    const int id = static_cast<int>(nodes.size());
+    nodes.push_back(node);
+    if (count <= 8) return id;
+    const Kor3dVector extent = around.diagonal();
+    const int axis = extent.x() >= extent.y() && extent.x() >= extent.z() ? 0 : (extent.y() >= extent.z() ? 1 : 2);
+    const int mid = first + count / 2;
+    std::nth_element(order.begin() + first, order.begin() + mid, order.begin() + first + count, [&](int a, int b) {
+      const double ca = centres[a][axis], cb = centres[b][axis];
+      return ca < cb || (ca == cb && a < b);
+    });
+    const int left = build(first, mid - first);
+    const int right = build(mid, first + count - mid);
+    nodes[id].left = left;
+    nodes[id].right = right;
+    return id;
+  }
+  explicit MeshTree(const KorScMesh* mesh) : entity(mesh) {
+    mesh_triangles(mesh, points, tris);
+    const std::size_t n = tris.size() / 3;
+    order.resize(n);
+    std::iota(order.begin(), order.end(), 0);
+    boxes.resize(n);
+    centres.resize(n);
+    for (std::size_t t = 0; t < n; ++t) {
+      for (int k = 0; k < 3; ++k) boxes[t].add(points[tris[3 * t + k]]);
+      centres[t] = boxes[t].center();
+    }
+    nodes.reserve(n / 4 + 1);
+    if (n > 0) build(0, static_cast<int>(n));
+  }
+  Answer closest(const Kor3dPoint& p) const {
+    Answer a;
+    int best_t = -1;
+    std::vector<int> stack;
+    if (!nodes.empty()) stack.push_back(0);
+    while (!stack.empty()) {
+      const Node& n = nodes[stack.back()];
+      stack.pop_back();
+      if (a.found && box_distance(n.box, p) > a.distance + KorDMFastOps::kTolerance) continue;
+      if (n.left >= 0) {
+        const bool left_first = box_distance(nodes[n.left].box, p) <= box_distance(nodes[n.right].box, p);
+        stack.push_back(left_first ? n.right : n.left);
+        stack.push_back(left_first ? n.left : n.right);
+        continue;
+      }
+      for (int i = n.first; i < n.first + n.count; ++i) {
+        const int t = order[i];
+        const Kor3dPoint foot =
+            triangle_closest(p, points[tris[3 * t]], points[tris[3 * t + 1]], points[tris[3 * t + 2]]);
+        const double d = (foot - p).length();
+        const bool better = !a.found || d < a.distance - KorDMFastOps::kTolerance ||
+                            (d <= a.distance + KorDMFastOps::kTolerance && t < best_t);
+        if (!better) continue;
+        a.found = true;
+        a.distance = d;
+        a.foot = foot;
+        best_t = t;
+      }
+    }
+    if (a.found) a.par = std::make_unique<KorDMPolygonPar>(nearest_vertex(points, &tris[3 * best_t], a.foot));
+    return a;
+  }
+  Answer hit(const Kor3dPoint& o, const Kor3dVector& d, bool forward) const {
+    Answer a;
+    int best_t = -1;
+    std::vector<int> stack;
+    if (!nodes.empty()) stack.push_back(0);
+    while (!stack.empty()) {
+      const Node& n = nodes[stack.back()];
+      stack.pop_back();
+      Kor3dBBox grown = n.box;
+      grown.enlarge(KorDMFastOps::kTolerance);
+      if (!line_meets_box(grown, o, d, forward)) continue;
+      if (n.left >= 0) {
+        stack.push_back(n.right);
+        stack.push_back(n.left);
+        continue;
+      }
+      for (int i = n.first; i < n.first + n.count; ++i) {
+        const int t = order[i];
+        double s = 0.0;
+        if (!triangle_hit(o, d, points[tris[3 * t]], points[tris[3 * t + 1]], points[tris[3 * t + 2]], s)) continue;
+        if (forward && s < 0.0) continue;
+        const bool better = !a.found || std::fabs(s) < std::fabs(a.s) - KorDMFastOps::kTolerance ||
+                            (std::fabs(s) <= std::fabs(a.s) + KorDMFastOps::kTolerance && t < best_t);
+        if (!better) continue;
+        a.found = true;
+        a.s = s;
+        a.foot = o + s * d;
+        a.distance = 0.0;
+        best_t = t;
+      }
+    }
+    if (a.found) a.par = std::make_unique<KorDMPolygonPar>(nearest_vertex(points, &tris[3 * best_t], a.foot));
+    return a;
+  }
+};
+
+struct KorDMFastOps::MeshTrees {
+  std::vector<std::unique_ptr<MeshTree>> trees;
+};
+
 KorDMFastOps::KorDMFastOps(bool undo, bool boxes) : undo_(undo), cache_boxes_(boxes) {}
+
+const KorDMFastOps::MeshTree* KorDMFastOps::mesh_tree(std::size_t i) {
+  if (!mesh_trees_) mesh_trees_ = std::make_unique<MeshTrees>();
+  auto& trees = mesh_trees_->trees;
+  if (trees.size() != objects_.size()) trees.resize(objects_.size());
+  const auto* mesh = dynamic_cast<const KorScMesh*>(objects_[i].object->get_working_entity());
+  if (!mesh) return nullptr;
+  if (!trees[i] || trees[i]->entity != mesh) trees[i] = std::make_unique<MeshTree>(mesh);
+  return trees[i].get();
+}
 
 KorDMFastOps::~KorDMFastOps() = default;
 
@@ -432,15 +566,21 @@ bool KorDMFastOps::selected(const Entry& entry, int pick_mode, const KorArray<in
                             const KorScHashMap<KorDMGeometry*, void*>* filter) const {
   const KorCgEntity* entity = entry.object->get_working_entity();
   if (!entity) return false;
-  if (pick_mode == 1 && !is_curve_kind(entity)) return false;
+  if (pick_mode == 3 && !is_curve_kind(entity)) return false;
   if (pick_mode == 2 && is_curve_kind(entity)) return false;
-  if (pick_types && std::find(pick_types->begin(), pick_types->end(), entry.kind) == pick_types->end()) return false;
+  if (pick_types) {
+    bool listed = false;
+    for (int type : *pick_types)
+      listed = listed || type == entry.kind || (type == KorDMFastOps::kPickSurfacesAndMeshes && !is_curve_kind(entity));
+    if (!listed) return false;
+  }
   if (filter && !filter->contains(entry.object)) return false;
   return true;
 }
 
 void KorDMFastOps::update_boxes() {
   if (boxes_valid_ && cache_boxes_ && boxes_.size() == objects_.size()) return;
+  if (mesh_trees_) mesh_trees_->trees.clear();
   boxes_.clear();
   for (const Entry& e : objects_) {
     const KorCgEntity* entity = e.object->get_working_entity();
@@ -470,7 +610,9 @@ void KorDMFastOps::find_closest_point(const Kor3dPoint& point, KorResult& result
   for (std::size_t i : order) {
     if (best.found && bound[i] > best.distance + kTolerance) break;
     ++n_searched_;
-    Answer a = closest(objects_[i].object->get_working_entity(), point);
+    const MeshTree* tree = mesh_tree(i);
+    Answer a =
+        tree && !tree->tris.empty() ? tree->closest(point) : closest(objects_[i].object->get_working_entity(), point);
     if (!a.found) continue;
     const bool better = !best.found || a.distance < best.distance - kTolerance ||
                         (a.distance <= best.distance + kTolerance && i < best_index);
@@ -479,7 +621,8 @@ void KorDMFastOps::find_closest_point(const Kor3dPoint& point, KorResult& result
     best_index = i;
   }
   if (!best.found) return;
-  result = KorResult();
+  result = pick_mode == 1 && best.clamped ? KorResult(KorResult::Warning, KorString("KorDMFastOps: held at a border"))
+                                          : KorResult();
   object = objects_[best_index].object;
   par = best.par.release();
   offset = best.foot - point;
@@ -506,7 +649,10 @@ void KorDMFastOps::intersect_with_a_line(const Kor3dPoint& origin, const Kor3dVe
     grown.enlarge(reach);
     if (!line_meets_box(grown, origin, direction, forward_only)) continue;
     ++n_searched_;
-    Answer a = line_hit(objects_[i].object->get_working_entity(), origin, direction, forward_only, reach, boxes_[i]);
+    const MeshTree* tree = mesh_tree(i);
+    Answer a =
+        tree ? tree->hit(origin, direction, forward_only)
+             : line_hit(objects_[i].object->get_working_entity(), origin, direction, forward_only, reach, boxes_[i]);
     if (!a.found) continue;
     // The nearest hit along the line; a surface hit before a near miss of a curve.
     const double key = std::fabs(a.s) * direction.length();

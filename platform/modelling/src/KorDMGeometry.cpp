@@ -303,6 +303,24 @@ KorResult KorDMCoordSys::transform(const Kor3dTransform& transformation) {
   return KorResult::success();
 }
 
+// ---- mesh parameter ----------------------------------------------------------------------------
+
+bool KorDMMeshPar::evaluate(const KorCgEntity& entity, Kor3dPoint& point) const {
+  const auto* mesh = dynamic_cast<const KorScMesh*>(&entity);
+  if (!mesh || !mesh->contains(vertex_)) return false;
+  point = vertex_->point();
+  return true;
+}
+
+bool KorDMMeshPar::is_equal(const KorDMPar& other) const {
+  return other.kind() == Mesh && static_cast<const KorDMMeshPar&>(other).vertex_ == vertex_;
+}
+
+Kor3dCoordSys KorDMGeometry::get_coord_sys(bool stored) const {
+  const auto* c = dynamic_cast<const KorDMCoordSys*>(stored ? get_stored_entity() : get_working_entity());
+  return c ? c->get_coord_sys() : Kor3dCoordSys();
+}
+
 // ---- discretisation ------------------------------------------------------------------------------
 
 KorDMDiscretization::~KorDMDiscretization() {
@@ -613,25 +631,39 @@ KorDMDiscretization* KorDMGeometry::get_discretization_for_mod(int level) {
   auto* disc = new KorDMDiscretization();
   disc->level_ = level;
   if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(e)) {
+    disc->ints_.append(static_cast<int>(polygon->n_points()));
     for (std::size_t i = 0; i < polygon->n_points(); ++i) {
       disc->points_.append(polygon->get_point(i));
       disc->pars_.append(new KorDMPolygonPar(static_cast<int>(i)));
+      disc->reals_.append(static_cast<double>(i));
     }
   } else if (const KorCgCurve* curve = as_curve(e)) {
     const int n = 16 * level + 1;
     const double a = curve->start_param();
     const double b = curve->end_param();
+    disc->ints_.append(n);
     for (int i = 0; i < n; ++i) {
       const double t = i == n - 1 ? b : a + (b - a) * i / (n - 1);
       disc->points_.append(curve->position(t));
       disc->pars_.append(new KorDMCurvePar(t));
+      disc->reals_.append(t);
     }
+  } else if (const auto* mesh = dynamic_cast<const KorScMesh*>(e)) {
+    for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) {
+      disc->points_.append(it.current_item()->point());
+      disc->pars_.append(new KorDMMeshPar(it.current_item()));
+    }
+    disc->ints_.append(static_cast<int>(disc->points_.size()));
   } else if (as_surface(e) || KorBrFace::cast(const_cast<KorCgEntity*>(e))) {
     const KorCgSurfaceEval* s = as_surface(e);
     if (!s) s = KorBrFace::cast(const_cast<KorCgEntity*>(e));
     const int n = 8 * level + 1;
     const KorUVPar lo = s->uv_min();
     const KorUVPar hi = s->uv_max();
+    disc->ints_.append(n);
+    disc->ints_.append(n);
+    for (int i = 0; i < n; ++i) disc->reals_.append(lo.u() + (hi.u() - lo.u()) * i / (n - 1));
+    for (int j = 0; j < n; ++j) disc->reals_.append(lo.v() + (hi.v() - lo.v()) * j / (n - 1));
     for (int j = 0; j < n; ++j) {
       for (int i = 0; i < n; ++i) {
         const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / (n - 1), lo.v() + (hi.v() - lo.v()) * j / (n - 1));
@@ -642,6 +674,8 @@ KorDMDiscretization* KorDMGeometry::get_discretization_for_mod(int level) {
   } else if (const auto* frame = dynamic_cast<const KorDMCoordSys*>(e)) {
     disc->points_.append(frame->get_coord_sys().origin());
     disc->pars_.append(new KorDMCurvePar(0.0));
+    disc->ints_.append(1);
+    disc->reals_.append(0.0);
   }
   discretization_ = disc;
   return disc;

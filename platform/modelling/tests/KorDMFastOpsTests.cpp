@@ -294,7 +294,7 @@ TEST(KorDMFastOps, FiltersTiesCullingAndUndoSlots) {
   EXPECT_LT(scene.ops.n_searched(), scene.ops.n_objects());  // far boxes are skipped
   const KorArray<int> twins{2};
   EXPECT_EQ(closest(0, &twins, nullptr), twin);
-  EXPECT_EQ(closest(1, nullptr, nullptr), curve);
+  EXPECT_EQ(closest(3, nullptr, nullptr), curve);
   KorScHashMap<KorDMGeometry*, void*> only;
   only.enter(curve, nullptr);
   EXPECT_EQ(closest(2, nullptr, &only), nullptr);
@@ -343,4 +343,63 @@ TEST(KorDMFastOps, UpdateDiscretizationFollowsAnInPlaceChange) {
   std::unique_ptr<KorDMPar> owned(par);
   EXPECT_TRUE(result.ok());
   EXPECT_NEAR(offset.length(), 1.0, 1e-9);
+}
+
+TEST(KorDMFastOps, PickModeOneFlagsAnswersHeldAtABorderAndPickTypeFiveKeepsSurfaces) {
+  FastOpsScene scene;
+  KorDMGeometry* surface = scene.add(fastops_surface(0, 0, 0), 3);
+  KorDMGeometry* curve = scene.add(fastops_curve(0.0), 3);
+  auto query = [&](const Kor3dPoint& p, int mode, const KorArray<int>* types, KorResult& result) {
+    KorDMGeometry* object = nullptr;
+    KorDMPar* par = nullptr;
+    Kor3dVector offset;
+    scene.ops.find_closest_point(p, result, object, par, offset, mode, types, nullptr);
+    delete par;
+    return object;
+  };
+  struct Row {
+    const char* name;
+    Kor3dPoint point;
+    int mode;
+    KorResult::CodeID code;
+  } rows[] = {{"beyond the surface edge, mode 0", Kor3dPoint(1.5, -4, 0.2), 0, KorResult::Normal},
+              {"beyond the surface edge, mode 1", Kor3dPoint(1.5, -4, 0.2), 1, KorResult::Warning},
+              {"above the surface, mode 1", Kor3dPoint(1.5, 1.5, 3), 1, KorResult::Normal},
+              {"before the curve start, mode 1", Kor3dPoint(-3, 0, 0), 1, KorResult::Warning}};
+  const KorArray<int> surfaces{KorDMFastOps::kPickSurfacesAndMeshes};
+  for (const Row& row : rows) {
+    KorResult result;
+    KorDMGeometry* found = query(row.point, row.mode, row.point.y() < -3 ? &surfaces : nullptr, result);
+    ASSERT_NE(found, nullptr) << row.name;
+    EXPECT_EQ(result.code(), row.code) << row.name;
+  }
+  // Pick type 5 passes over the nearer curve.
+  KorResult result;
+  EXPECT_EQ(query(Kor3dPoint(5, 0, 0), 0, nullptr, result), curve);
+  EXPECT_EQ(query(Kor3dPoint(5, 0, 0), 1, &surfaces, result), surface);
+}
+
+TEST(KorDMFastOps, MeshTreesFollowMovedVerticesAndNewEntities) {
+  FastOpsScene scene;
+  KorDMGeometry* object = scene.add(fastops_mesh(0.0));
+  auto closest_z = [&](const Kor3dPoint& p) {
+    KorResult result;
+    KorDMGeometry* found = nullptr;
+    KorDMPar* par = nullptr;
+    Kor3dVector offset;
+    scene.ops.find_closest_point(p, result, found, par, offset, 0, nullptr, nullptr);
+    delete par;
+    return (p + offset).z();
+  };
+  EXPECT_NEAR(closest_z(Kor3dPoint(0.0, 0.0, -5)), 0.0, 1e-12);
+  // Vertices moved in place: answered after objects_changed().
+  auto* mesh = static_cast<KorScMesh*>(object->get_working_entity());
+  for (KorScMeshVertexIterator it(mesh); !it.done(); it.next())
+    it.current_item()->set_geometry(it.current_item()->point() + Kor3dVector(0, 0, -1));
+  scene.ops.objects_changed();
+  EXPECT_NEAR(closest_z(Kor3dPoint(0.0, 0.0, -5)), -1.0, 1e-12);
+  // Another entity: a new tree without being told.
+  KorCgEntity* other = fastops_mesh(-2.0);
+  object->set_geometry(other);
+  EXPECT_NEAR(closest_z(Kor3dPoint(0.0, 0.0, -5)), -2.0, 1e-12);
 }

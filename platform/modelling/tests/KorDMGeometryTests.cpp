@@ -164,6 +164,49 @@ TEST(KorDMGeometry, DiscretizationCoversTheWholeRangeWithRisingParameters) {
   EXPECT_LT(grid->points()[80].distance(Kor3dPoint(2, 2, 0)), 1e-15);
 }
 
+TEST(KorDMGeometry, DiscretizationArraysDescribeTheGridAndMeshSamplesNameTheirVertices) {
+  auto square = wrap(KorBrTest_make_planar_square(2.0));
+  for (int level : {1, 3}) {
+    const KorDMDiscretization* grid = square->get_discretization(level);
+    const int n = 8 * level + 1;
+    ASSERT_EQ(grid->ints().size(), 2u);
+    EXPECT_EQ(grid->ints()[0], n);
+    EXPECT_EQ(grid->ints()[1], n);
+    ASSERT_EQ(grid->reals().size(), static_cast<size_t>(2 * n));
+    // Point i + n j lies at (u_i, v_j): checked on the entity itself.
+    const auto* face = static_cast<const KorBrFace*>(square->get_working_entity());
+    const size_t k = 3 + static_cast<size_t>(n) * 2;
+    EXPECT_LT(face->geometry()->position(KorUVPar(grid->reals()[3], grid->reals()[n + 2])).distance(grid->points()[k]),
+              1e-15);
+  }
+  square->delete_discretization();
+  auto* mesh = new KorScMesh1();
+  KorArray<KorScVertex*> v{mesh->create_vertex(Kor3dPoint(0, 0, 0)), mesh->create_vertex(Kor3dPoint(1, 0, 0)),
+                           mesh->create_vertex(Kor3dPoint(0, 1, 1))};
+  mesh->create_face(v);
+  auto object = wrap(mesh);
+  const KorDMDiscretization* d = object->get_discretization(1);
+  ASSERT_EQ(d->n_points(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(d->par(i)->kind(), KorDMPar::Mesh);
+    EXPECT_EQ(static_cast<const KorDMMeshPar*>(d->par(i))->get_vertex(), v[i]);
+    Kor3dPoint p;
+    ASSERT_TRUE(d->par(i)->evaluate(*mesh, p));
+    EXPECT_EQ(p.distance(v[i]->point()), 0.0);
+  }
+  KorScMesh1 other;
+  Kor3dPoint p;
+  EXPECT_FALSE(KorDMMeshPar(v[0]).evaluate(other, p));
+  EXPECT_FALSE(KorDMMeshPar().evaluate(*mesh, p));
+  EXPECT_EQ(KorDMPolygonPar(-1).get_index(), -1);
+  // The coordinate system of either slot; the global frame for other entities.
+  auto frame = wrap(new KorDMCoordSys(
+      Kor3dCoordSys(Kor3dPoint(1, 2, 3), Kor3dVector(0, 1, 0), Kor3dVector(-1, 0, 0), Kor3dVector(0, 0, 1))));
+  EXPECT_EQ(frame->get_coord_sys(false).origin().distance(Kor3dPoint(1, 2, 3)), 0.0);
+  EXPECT_EQ(frame->get_coord_sys(true).x_axis().y(), 1.0);
+  EXPECT_EQ(object->get_coord_sys(false).origin().distance(Kor3dPoint()), 0.0);
+}
+
 TEST(KorDMGeometry, TypeTestsFollowTheWorkingEntity) {
   auto curve = wrap(geometry_test_cubic());
   auto polygon = wrap(new KorCgPolygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)}));

@@ -860,7 +860,7 @@ class BezierHierarchy {
   mutable std::vector<char> started_;
 };
 
-// The hierarchy of a surface, from a small per-thread cache of the surfaces
+// The hierarchy of a surface, from a per-thread cache of the surfaces
 // seen last (at most kEntries, together at most kCacheBytes; reused only
 // while their content is unchanged). Null for surfaces without one (not a
 // clamped control-point surface, non-positive weights, a net too large):
@@ -868,8 +868,10 @@ class BezierHierarchy {
 const BezierHierarchy* cached_hierarchy(const KorCgSurface& surface) {
   const auto* cp = dynamic_cast<const KorCgControlPointSurface*>(&surface);
   if (!cp || !cp->is_valid() || !cp->basis_u().is_clamped() || !cp->basis_v().is_clamped()) return nullptr;
-  constexpr std::size_t kEntries = 4;
-  constexpr std::size_t kCacheBytes = std::size_t{8} << 20;
+  // Enough for the surface sets of a projection (a hundred patches searched
+  // point after point) to stay cached.
+  constexpr std::size_t kEntries = 128;
+  constexpr std::size_t kCacheBytes = std::size_t{32} << 20;
   struct Entry {
     const KorCgSurface* surface = nullptr;
     std::unique_ptr<BezierHierarchy> hierarchy;

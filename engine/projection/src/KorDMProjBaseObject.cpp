@@ -1,0 +1,461 @@
+// Object projection: curves, polygons, surfaces, faces, meshes and
+// coordinate systems moved onto the projection objects, by their samples or
+// by their control points, and rigid objects' point pairs.
+//
+// The result is always computed on a copy of the object's entity and
+// installed only on success (update_geometry, or the vertices of a mesh moved
+// in place), so a failed projection and a test run leave the object as it was.
+#include <cmath>
+#include <memory>
+
+#include "KorAssert.h"
+#include "KorBrFace.h"
+#include "KorCgPolygon.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMFuncProperty.h"
+#include "KorDMGeometry.h"
+#include "KorDMObject.h"
+#include "KorDMProjBase.h"
+#include "KorDMProjDiag.h"
+#include "KorDMProjDiagOptions.h"
+#include "KorDMRigidMotion.h"
+#include "KorScElements.h"
+#include "KorScMesh.h"
+
+namespace {
+
+constexpr const char* kProjObjectSource = "kordmprojbase";
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtObjectPairLengthsDiffer = 2270;
+constexpr int kAtObjectWeightLengthsDiffer = 2271;
+constexpr int kAtObjectControlPointsUnsupported = 2360;
+constexpr int kAtObjectSampleNotEvaluated = 2397;
+constexpr int kAtObjectPolygonReference = 2640;
+constexpr int kAtObjectOtherReference = 2645;
+constexpr int kAtObjectSortFailed = 2756;
+constexpr int kAtObjectFrameHitNotEvaluated = 2860;
+constexpr int kAtObjectMeshVertexMissing = 3000;
+constexpr int kAtObjectPolygonIndexMissing = 3015;
+constexpr int kAtObjectFrameAxisZero = 3315;
+constexpr int kAtObjectFrameMotionFailed = 3333;
+constexpr int kAtObjectCurveCountDiffers = 3356;
+constexpr int kAtObjectSurfaceCountDiffers = 3366;
+constexpr int kAtObjectWriteBackUnsupported = 3375;
+constexpr int kAtObjectCentroidNotProjected = 3396;
+constexpr int kAtObjectInstallRefused = 3400;
+
+// The property type of an object (0 without a property).
+int projobj_property(const KorDMObject* object) {
+  const KorDMProperty* property = object->get_property();
+  return property ? property->get_type() : 0;
+}
+
+// The entity whose shape the projection writes: a face's surface.
+KorCgEntity* projobj_shape(KorCgEntity* entity) {
+  if (KorBrFace* face = KorBrFace::cast(entity)) return face->geometry();
+  return entity;
+}
+
+void projobj_pair(KorArray<Kor3dPoint>* sources, KorArray<Kor3dPoint>* projected, KorArray<double>* weights,
+                  const Kor3dPoint& from, const Kor3dPoint& to) {
+  if (!sources || !projected || !weights) return;
+  sources->append(from);
+  projected->append(to);
+  weights->append(1.0);
+}
+
+}  // namespace
+
+bool KorDMProjBase::project_object(KorDMObject* object, const KorDMProjDiagOptions& options, KorDMTopo* topology) {
+  if (!object || object->is_surface_curve()) return false;
+  const int property = projobj_property(object);
+  if (property != 0 && property != 3) return false;
+  return project_object(object, false, &options, topology, nullptr, nullptr, nullptr);
+}
+
+bool KorDMProjBase::is_projected(KorDMObject* object) {
+  if (!object) return false;
+  return project_object(object, true, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+bool KorDMProjBase::project_rigid_object(KorDMObject* object, KorArray<Kor3dPoint>& sources,
+                                         KorArray<Kor3dPoint>& projected, KorArray<double>& weights,
+                                         bool& along_direction) {
+  if (projected.size() != sources.size()) qrt_soft_assertion(kProjObjectSource, kAtObjectPairLengthsDiffer);
+  if (weights.size() != sources.size()) qrt_soft_assertion(kProjObjectSource, kAtObjectWeightLengthsDiffer);
+  along_direction = along_direction_;
+  if (!object || object->is_surface_curve() || projobj_property(object) != 2) return false;
+  return project_object(object, false, nullptr, nullptr, &sources, &projected, &weights);
+}
+
+bool KorDMProjBase::project_object(KorDMObject* object, bool test_only, const KorDMProjDiagOptions* options,
+                                   KorDMTopo* topology, KorArray<Kor3dPoint>* sources, KorArray<Kor3dPoint>* projected,
+                                   KorArray<double>* weights) {
+  print_string(journal_, debug_, "in: KorDMProjBase::project_object", 1);
+  construct_projectors();
+  const bool pairs = sources != nullptr;
+  KorDMProjDiag* diagnosis = pairs ? nullptr : object->get_proj_diag();
+  if (!test_only) {
+    if (options && diagnosis) diagnosis->reset();
+    if (!pairs) object->prepare_for_geometry_modification();
+  }
+  bool result = false;
+  KorCgEntity* object_entity = object->get_working_entity();
+  if (!object_entity) return false;
+
+  // Control-point mode: the object's control points, as a polygon.
+  KorDMGeometry* target = object;
+  bool control_points = false;
+  if (project_control_points_ && control_polygon_object_ &&
+      (object->is_curve() || object->is_surface() || object->is_face())) {
+    KorCgEntity* shape = projobj_shape(object_entity);
+    KorArray<Kor3dPoint> points;
+    if (const auto* c = dynamic_cast<const KorCgControlPointCurve*>(shape)) {
+      for (std::size_t i = 0; i < c->n_control_points(); ++i)
+        points.append(KorDMCurveKP(static_cast<int>(i)).geometry(*shape));
+    } else if (const auto* s = dynamic_cast<const KorCgControlPointSurface*>(shape)) {
+      const std::size_t nu = s->n_control_points_u(), nv = s->n_control_points_v();
+      for (std::size_t u = 0; u < nu; ++u)
+        for (std::size_t v = 0; v < nv; ++v)
+          points.append(KorDMSurfaceKP(static_cast<int>(u), static_cast<int>(v)).geometry(*shape));
+    }
+    if (points.empty()) {
+      qrt_soft_assertion(kProjObjectSource, kAtObjectControlPointsUnsupported);
+    } else {
+      KorCgEntity* polygon = new KorCgPolygon(points);
+      control_polygon_object_->set_geometry(polygon);
+      control_polygon_object_->delete_discretization();
+      target = control_polygon_object_;
+      control_points = true;
+    }
+  }
+  KorCgEntity* entity = target->get_working_entity();
+  const Kor3dCoordSys frame = target->get_coord_sys(false);
+  Kor3dPoint origin = frame.origin();
+  Kor3dVector axis;
+  bool moved = false;
+  const int type = get_current_projection_type();
+  const Kor3dDirection* fit_direction = along_direction_ ? &projection_direction_ : nullptr;
+
+  // Installs a copy that was written; the object keeps its geometry when the
+  // copy is refused.
+  auto install = [&](KorDMGeometry* into, KorCgEntity* written) {
+    std::unique_ptr<KorCgEntity> owned(written);
+    if (into == control_polygon_object_) {
+      KorCgEntity* given = owned.release();
+      into->set_geometry(given);
+      return true;
+    }
+    if (into->update_geometry(owned.get(), false) == KorDMGeometry::Refused) {
+      qrt_soft_assertion(kProjObjectSource, kAtObjectInstallRefused);
+      return false;
+    }
+    return true;
+  };
+  auto any_accepted = [&](const KelCgProjStringList& list) {
+    for (std::size_t s = 0; s < list.size(); ++s)
+      for (std::size_t i = 0; i < list[s]->size(); ++i)
+        if (accepted((*list[s])[i]->distance())) return true;
+    return false;
+  };
+  // Curves from their projected strings: pairs, or the re-approximation.
+  auto finish_curve = [&](KelCgProjStringList& list, const Kor3dDirection* direction) {
+    auto* source = static_cast<KorCgCurve*>(entity);
+    if (test_only) return any_accepted(list);
+    if (pairs) {
+      bool any = false;
+      for (std::size_t s = 0; s < list.size(); ++s)
+        for (std::size_t i = 0; i < list[s]->size(); ++i) {
+          const KelCgProjPoint* p = (*list[s])[i];
+          if (!p || !accepted(p->distance())) continue;
+          projobj_pair(sources, projected, weights, source->position(p->ref_value()), p->position());
+          any = true;
+        }
+      return any;
+    }
+    std::unique_ptr<KorCgCurve> work(static_cast<KorCgCurve*>(source->clone()));
+    KorArray<int> levels;
+    curve_fix_boundary(target, source, work.get(), list, levels, topology);
+    if (!curve_approx(work.get(), list, levels, direction)) return false;
+    return install(target, work.release());
+  };
+
+  if (type == 1 && curve_projector_) {
+    if (target->is_curve() && !target->is_polygon()) {
+      const KorDMDiscretization* disc = target->get_discretization(1);
+      KelCgProjStringList list;
+      KelCgProjString* string = nullptr;
+      for (std::size_t i = 0; disc && i < disc->n_points(); ++i) {
+        Kor3dPoint q;
+        if (!disc->par(i) || !disc->par(i)->evaluate(*entity, q)) {
+          qrt_soft_assertion(kProjObjectSource, kAtObjectSampleNotEvaluated);
+          continue;
+        }
+        KelCgProjPoint* hit = curve_search(q);
+        if (!hit) continue;
+        hit->set_ref_value(disc->param(i));
+        hit->set_distance(hit->position().distance(q));
+        if (!string) {
+          string = new KelCgProjString();
+          list.append(string);
+        }
+        string->append(hit);
+      }
+      if (!list.empty()) result = finish_curve(list, nullptr);
+    } else if (target->is_polygon()) {
+      const auto* polygon = static_cast<const KorCgPolygon*>(entity);
+      KorArray<Kor3dPoint> output = polygon->points();
+      for (std::size_t i = 0; i < output.size(); ++i) {
+        std::unique_ptr<KelCgProjPoint> hit(curve_search(polygon->get_point(i)));
+        if (!hit || !accepted(hit->position().distance(polygon->get_point(i)))) continue;
+        result = true;
+        if (pairs)
+          projobj_pair(sources, projected, weights, polygon->get_point(i), hit->position());
+        else
+          output[i] = hit->position();
+      }
+      if (result && !test_only && !pairs) install(target, new KorCgPolygon(output));
+    } else if (target->is_coord_sys()) {
+      if (std::unique_ptr<KelCgProjPoint> hit{curve_search(origin)}) {
+        origin = hit->position();
+        moved = true;
+        const KorCgEntity* reference = hit->reference();
+        if (dynamic_cast<const KorCgPolygon*>(reference)) {
+          qrt_soft_assertion(kProjObjectSource, kAtObjectPolygonReference);
+          axis = frame.z_axis();
+        } else if (const auto* curve = dynamic_cast<const KorCgCurve*>(reference)) {
+          axis = curve->derivative(hit->uv().u(), 1);
+        } else {
+          qrt_soft_assertion(kProjObjectSource, kAtObjectOtherReference);
+        }
+      }
+    }
+  } else if (type == 2 || (type == 3 && mesh_box_object_)) {
+    KorDMFastOps& search = type == 2 ? surface_search_ : mesh_box_search_;
+    if (target->is_coord_sys()) {
+      Kor3dPoint hit;
+      KorDMGeometry* hit_object = nullptr;
+      KorUVPar uv;
+      if (search_point(search, origin, hit, &hit_object, &uv) && accepted(hit.distance(origin))) {
+        axis = Kor3dVector(0, 0, 1);
+        if (hit_object && hit_object->is_gen_surface()) {
+          Kor3dVector normal;
+          if (KorDMSurfacePar(uv).srf_evaluate(*hit_object->get_working_entity(), nullptr, &normal, nullptr, nullptr))
+            axis = normal;
+          else
+            qrt_soft_assertion(kProjObjectSource, kAtObjectFrameHitNotEvaluated);
+        }
+        origin = hit;
+        moved = true;
+      }
+    } else if (type == 2 && target->is_curve() && !target->is_polygon()) {
+      auto* curve = static_cast<KorCgCurve*>(entity);
+      const KorDMDiscretization* disc = target->get_discretization(1);
+      int n = disc ? static_cast<int>(disc->n_points()) : 0;
+      if (along_direction_ && options) n = std::max(n, options->discretization);
+      KelCgProjStringList list;
+      if (along_direction_ && surface_projector_) {
+        surface_projector_->set_projection(parallel_projection_);
+        surface_projector_->project_curve_discrete(curve, n, list);
+      }
+      if (n_meshes_in_projector() > 0 || !along_direction_) {
+        auto* string = new KelCgProjString();
+        sample_curve_onto_surfaces(curve, n, string, &surface_search_, along_direction_,
+                                   along_direction_ ? &projection_direction_ : nullptr);
+        if (string->empty()) {
+          delete string;
+        } else {
+          if (along_direction_)
+            for (std::size_t i = 0; i < string->size(); ++i) {
+              KelCgProjPoint* p = (*string)[i];
+              if ((p->position() - curve->position(p->ref_value())) % projection_direction_.vector() < 0.0)
+                p->set_distance(-std::fabs(p->distance()));
+            }
+          list.append(string);
+          if (list.sort_by_ref_values(curve->same_par_tol()).failed())
+            qrt_soft_assertion(kProjObjectSource, kAtObjectSortFailed);
+        }
+      }
+      if (!list.empty()) {
+        result = finish_curve(list, fit_direction);
+        if (result && !test_only && !pairs && along_direction_ && options)
+          mark_string_transitions(list, options->values, dynamic_cast<KorDMCurveProjDiag*>(diagnosis));
+      }
+    } else if (entity) {
+      // Point-wise: surfaces and faces by their sample grid, meshes by their
+      // vertices, polygons by their points, curves (type 3) by their samples.
+      KorCgEntity* source = projobj_shape(entity);
+      const KorDMDiscretization* disc = target->get_discretization(1);
+      const bool surface_target = target->is_gen_surface();
+      const bool curve_target = target->is_curve() && !target->is_polygon();
+      const std::size_t count = disc ? disc->n_points() : 0;
+      work_points_.set_size(count);
+      work_flags_ = KorArray<bool>(count, false);
+      work_parameters_.clear();
+      KorArray<Kor3dPoint> curve_points;
+      bool all_ok = true;
+      for (std::size_t i = 0; i < count; ++i) {
+        Kor3dPoint q;
+        if (!disc->par(i) || !disc->par(i)->evaluate(*source, q)) q = disc->points()[i];
+        Kor3dPoint h = q;
+        const bool ok = search_point(search, q, h) && accepted(h.distance(q));
+        work_points_[i] = q;
+        if (ok) {
+          moved = true;
+          if (pairs) projobj_pair(sources, projected, weights, q, h);
+          work_points_[i] = h;
+        }
+        if (!pairs && surface_target) {
+          if (along_direction_) work_points_[i] = Kor3dPoint(projection_direction_ % work_points_[i].vector(), 0, 0);
+          work_flags_[i] = ok;
+          all_ok = all_ok && ok;
+        }
+        if (!pairs && curve_target && ok) {
+          curve_points.append(h);
+          work_parameters_.append(disc->param(i));
+        }
+      }
+      if (test_only || !moved || pairs) {
+        result = moved;
+      } else if (surface_target) {
+        std::unique_ptr<KorCgEntity> work(source->clone());
+        auto* surface = static_cast<KorCgSurface*>(work.get());
+        const KorArray<Kor3dPoint> no_points;
+        const KorArray<Kor3dVector> no_vectors;
+        const KorArray<int> no_indices;
+        const bool fitted =
+            all_ok ? approx_.surface(surface, disc->ints(), disc->reals(), work_points_, &approximation_value_,
+                                     fit_direction)
+                   : approx_.surface(surface, work_flags_, disc->ints(), disc->reals(), work_points_, no_points,
+                                     no_indices, no_vectors, no_indices, &approximation_value_, fit_direction);
+        result = fitted && install(target, work.release());
+      } else if (target->is_mesh()) {
+        for (std::size_t i = 0; i < count; ++i) {
+          const auto* par = dynamic_cast<const KorDMMeshPar*>(disc->par(i));
+          KorScVertex* vertex = par ? par->get_vertex() : nullptr;
+          if (!vertex) {
+            qrt_soft_assertion(kProjObjectSource, kAtObjectMeshVertexMissing);
+            continue;
+          }
+          vertex->set_geometry(work_points_[i]);
+        }
+        result = true;
+      } else if (target->is_polygon()) {
+        auto* work = static_cast<KorCgPolygon*>(entity->clone());
+        for (std::size_t i = 0; i < count; ++i) {
+          const auto* par = dynamic_cast<const KorDMPolygonPar*>(disc->par(i));
+          if (!par || par->get_index() < 0) {
+            qrt_soft_assertion(kProjObjectSource, kAtObjectPolygonIndexMissing);
+            continue;
+          }
+          work->set_point(static_cast<std::size_t>(par->get_index()), work_points_[i]);
+        }
+        result = install(target, work);
+      } else if (curve_target && !curve_points.empty()) {
+        std::unique_ptr<KorCgEntity> work(entity->clone());
+        result = approx_.curve(static_cast<KorCgCurve*>(work.get()), work_parameters_, curve_points,
+                               &approximation_value_, fit_direction, 0, 0) &&
+                 install(target, work.release());
+      }
+    }
+  }
+
+  if (target->is_coord_sys()) {
+    // Coordinate-system motion: origin to the hit, z axis turned onto the
+    // hit's axis on the side of the old z axis.
+    if (moved && !test_only) {
+      KorArray<Kor3dPoint> from{frame.origin()}, to{origin};
+      const Kor3dVector z = frame.z_axis();
+      if (axis.length() > 0.0) {
+        Kor3dVector a = axis * (z.length() / axis.length());
+        if (a % z < 0.0) a = -1.0 * a;
+        const Kor3dVector g = a * z;
+        if (g.length() > 0.0) {
+          from.append(frame.origin() + z);
+          to.append(origin + a);
+          from.append(frame.origin() + g);
+          to.append(origin + g);
+        }
+      } else {
+        qrt_soft_assertion(kProjObjectSource, kAtObjectFrameAxisZero);
+      }
+      const KorArray<double> ones(from.size(), 1.0);
+      KorDMRigidMotion::Info info;
+      if (KorDMRigidMotion::compute_info(from.size() == 1, from, to, ones, info)) {
+        auto* work = static_cast<KorDMCoordSys*>(entity->clone());
+        KorDMRigidMotion motion(nullptr);
+        motion.apply_to(work, info);
+        result = install(target, work);
+      } else {
+        qrt_soft_assertion(kProjObjectSource, kAtObjectFrameMotionFailed);
+      }
+    } else if (moved) {
+      result = true;
+    }
+  } else if (control_points && !test_only && !pairs && result) {
+    // Control-point write-back into a copy of the object's shape.
+    const auto* polygon = static_cast<const KorCgPolygon*>(control_polygon_object_->get_working_entity());
+    KorCgEntity* shape = projobj_shape(object_entity);
+    std::unique_ptr<KorCgEntity> work(shape->clone());
+    bool written = true;
+    if (auto* c = dynamic_cast<KorCgControlPointCurve*>(work.get())) {
+      if (c->n_control_points() != polygon->n_points()) {
+        qrt_soft_assertion(kProjObjectSource, kAtObjectCurveCountDiffers);
+        written = false;
+      }
+      for (std::size_t i = 0; written && i < polygon->n_points(); ++i)
+        KorDMCurveKP(static_cast<int>(i)).set_geometry(*work, polygon->get_point(i));
+    } else if (auto* s = dynamic_cast<KorCgControlPointSurface*>(work.get())) {
+      const std::size_t nu = s->n_control_points_u(), nv = s->n_control_points_v();
+      if (nu * nv != polygon->n_points()) {
+        qrt_soft_assertion(kProjObjectSource, kAtObjectSurfaceCountDiffers);
+        written = false;
+      }
+      for (std::size_t u = 0; written && u < nu; ++u)
+        for (std::size_t v = 0; v < nv; ++v)
+          KorDMSurfaceKP(static_cast<int>(u), static_cast<int>(v)).set_geometry(*work, polygon->get_point(u * nv + v));
+    } else {
+      qrt_soft_assertion(kProjObjectSource, kAtObjectWriteBackUnsupported);
+      written = false;
+    }
+    result = written && install(object, work.release());
+  }
+
+  // Rigid adjustment: each projected point at its source point's distance
+  // from the centroid, staying on the references.
+  if (pairs && projected && !along_direction_ && !sources->empty() && sources->size() == projected->size()) {
+    Kor3dVector cs, cp;
+    const double inv = 1.0 / static_cast<double>(sources->size());
+    for (std::size_t j = 0; j < sources->size(); ++j) {
+      cs = cs + inv * (*sources)[j].vector();
+      cp = cp + inv * (*projected)[j].vector();
+    }
+    Kor3dPoint centre(cp.x(), cp.y(), cp.z());
+    Kor3dPoint on;
+    if (project_point(centre, on))
+      centre = on;
+    else
+      qrt_soft_assertion(kProjObjectSource, kAtObjectCentroidNotProjected);
+    const Kor3dPoint source_centre(cs.x(), cs.y(), cs.z());
+    for (std::size_t j = 0; j < sources->size(); ++j) {
+      const double r = source_centre.distance((*sources)[j]);
+      for (int pass = 0; pass < 3; ++pass) {
+        const Kor3dVector v = (*projected)[j] - centre;
+        if (!(v.length() > 0.0)) break;
+        (*projected)[j] = centre + v * (r / v.length());
+        if (!project_point((*projected)[j], on)) break;
+        (*projected)[j] = on;
+      }
+    }
+  }
+
+  if (!test_only && projobj_property(object) != 0) KorDMFuncProperty::apply_property(object, true);
+  // A projection object that moved: the searches measure it again.
+  if (!test_only && result && is_proj_object(object)) {
+    surface_search_.objects_changed();
+    mesh_box_search_.objects_changed();
+  }
+  return result;
+}
