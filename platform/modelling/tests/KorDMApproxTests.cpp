@@ -304,45 +304,47 @@ TEST(KorDMApproxDisplacement, RefusesUnreachableOrMalformedDataAndLeavesTheWorkS
     for (std::size_t i = 0; i < 7; ++i)
       for (std::size_t j = 0; j < 7; ++j) EXPECT_EQ(work.control_point(i, j), original.control_point(i, j)) << c.name;
   }
-  TEST(KorDMApprox, GridFormsReadHeightsAlongTheDirectionAndLeaveOutMaskedSamples) {
-    const KorCgSplineSurface target = approx_surface(1.0);
-    // The grid as the discretization describes it: {nu, nv}, u values, v values.
-    const int nu = 9, nv = 7;
-    KorArray<int> ints{nu, nv};
-    KorArray<double> reals;
-    for (int i = 0; i < nu; ++i) reals.append(i / (nu - 1.0));
-    for (int j = 0; j < nv; ++j) reals.append(j / (nv - 1.0));
-    KorArray<Kor3dPoint> points, heights;
-    for (int j = 0; j < nv; ++j)
-      for (int i = 0; i < nu; ++i) {
-        points.append(target.position(KorUVPar(reals[i], reals[nu + j])));
-        heights.append(Kor3dPoint(points.last().z(), 0.0, 0.0));
-      }
-    KorDMApprox approx;
-    KorCgSplineSurface full = approx_surface(-0.5);
-    ASSERT_TRUE(approx.surface(&full, ints, reals, points));
-    const Kor3dDirection up(0, 0, 1);
-    KorCgSplineSurface along = approx_surface(-0.5);
-    ASSERT_TRUE(approx.surface(&along, ints, reals, heights, nullptr, &up));
-    // One sample flagged out and spoiled: the masked fit does not see it.
-    KorArray<bool> flags(points.size(), true);
-    flags[20] = false;
-    KorArray<Kor3dPoint> spoiled = points;
-    spoiled[20] = Kor3dPoint(50, 50, 50);
-    KorCgSplineSurface masked = approx_surface(-0.5);
-    ASSERT_TRUE(approx.surface(&masked, flags, ints, reals, spoiled, {}, {}, {}, {}));
-    for (std::size_t i = 0; i < target.n_control_points_u(); ++i)
-      for (std::size_t j = 0; j < target.n_control_points_v(); ++j) {
-        EXPECT_NEAR((full.control_point(i, j) - target.control_point(i, j)).length(), 0.0, 1e-9);
-        EXPECT_NEAR((masked.control_point(i, j) - target.control_point(i, j)).length(), 0.0, 1e-9);
-        EXPECT_NEAR(along.control_point(i, j).z(), target.control_point(i, j).z(), 1e-9);  // x, y are alike
-      }
-    // Refusals: a constraint, counts that do not match, a zero direction.
-    KorCgSplineSurface work = approx_surface(-0.5);
-    EXPECT_FALSE(approx.surface(&work, flags, ints, reals, points, {Kor3dPoint()}, {0}, {}, {}));
-    EXPECT_FALSE(approx.surface(&work, KorArray<int>{nu, nv + 1}, reals, points));
-    KorArray<Kor3dPoint> nan_heights = heights;
-    nan_heights[3] = Kor3dPoint(std::nan(""), 0, 0);
-    EXPECT_FALSE(approx.surface(&work, ints, reals, nan_heights, nullptr, &up));
-    EXPECT_EQ(work.control_point(1, 1).z(), approx_surface(-0.5).control_point(1, 1).z());
-  }
+}
+
+TEST(KorDMApprox, GridFormsReadHeightsAlongTheDirectionAndLeaveOutMaskedSamples) {
+  const KorCgSplineSurface target = approx_surface(1.0);
+  // The grid as the discretization describes it: {nu, nv}, u values, v values.
+  const int nu = 9, nv = 7;
+  KorArray<int> ints{nu, nv};
+  KorArray<double> reals;
+  for (int i = 0; i < nu; ++i) reals.append(i / (nu - 1.0));
+  for (int j = 0; j < nv; ++j) reals.append(j / (nv - 1.0));
+  KorArray<Kor3dPoint> points, heights;
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i) {
+      points.append(target.position(KorUVPar(reals[i], reals[nu + j])));
+      heights.append(Kor3dPoint(points.last().z(), 0.0, 0.0));
+    }
+  KorDMApprox approx;
+  KorCgSplineSurface full = approx_surface(-0.5);
+  ASSERT_TRUE(approx.surface(&full, ints, reals, points));
+  const Kor3dDirection up(0, 0, 1);
+  KorCgSplineSurface along = approx_surface(-0.5);
+  ASSERT_TRUE(approx.surface(&along, ints, reals, heights, nullptr, &up));
+  // One sample flagged out and spoiled: the masked fit does not see it.
+  KorArray<bool> flags(points.size(), true);
+  flags[20] = false;
+  KorArray<Kor3dPoint> spoiled = points;
+  spoiled[20] = Kor3dPoint(50, 50, 50);
+  KorCgSplineSurface masked = approx_surface(-0.5);
+  ASSERT_TRUE(approx.surface(&masked, flags, ints, reals, spoiled, {}, {}, {}, {}));
+  for (std::size_t i = 0; i < target.n_control_points_u(); ++i)
+    for (std::size_t j = 0; j < target.n_control_points_v(); ++j) {
+      EXPECT_NEAR((full.control_point(i, j) - target.control_point(i, j)).length(), 0.0, 1e-9);
+      EXPECT_NEAR((masked.control_point(i, j) - target.control_point(i, j)).length(), 0.0, 1e-9);
+      EXPECT_NEAR(along.control_point(i, j).z(), target.control_point(i, j).z(), 1e-9);  // x, y are alike
+    }
+  // Refusals: a constraint, counts that do not match, a zero direction.
+  KorCgSplineSurface work = approx_surface(-0.5);
+  EXPECT_FALSE(approx.surface(&work, flags, ints, reals, points, {Kor3dPoint()}, {0}, {}, {}));
+  EXPECT_FALSE(approx.surface(&work, KorArray<int>{nu, nv + 1}, reals, points));
+  KorArray<Kor3dPoint> nan_heights = heights;
+  nan_heights[3] = Kor3dPoint(std::nan(""), 0, 0);
+  EXPECT_FALSE(approx.surface(&work, ints, reals, nan_heights, nullptr, &up));
+  EXPECT_EQ(work.control_point(1, 1).z(), approx_surface(-0.5).control_point(1, 1).z());
+}
