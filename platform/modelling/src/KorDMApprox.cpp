@@ -393,45 +393,48 @@ bool KorDMApprox::surface(KorCgSurface* work, const KorArray<bool>& active, cons
   deviation_ = worst;
   ++n_fits_;
   return true;
-  bool KorDMApprox::surface(KorCgSurface * target, const KorArray<int>& ints, const KorArray<double>& reals,
-                            const KorArray<Kor3dPoint>& points, const double* smoothing,
-                            const Kor3dDirection* direction) {
-    KorArray<bool> all(points.size(), true);
-    return surface(target, all, ints, reals, points, {}, {}, {}, {}, smoothing, direction);
-  }
+}
 
-  bool KorDMApprox::surface(
-      KorCgSurface * target, const KorArray<bool>& flags, const KorArray<int>& ints, const KorArray<double>& reals,
-      const KorArray<Kor3dPoint>& points, const KorArray<Kor3dPoint>& constraint_points,
-      const KorArray<int>& constraint_point_indices, const KorArray<Kor3dVector>& constraint_vectors,
-      const KorArray<int>& constraint_vector_indices, const double* smoothing, const Kor3dDirection* direction) {
-    if (!target || ints.size() != 2 || !constraint_points.empty() || !constraint_point_indices.empty() ||
-        !constraint_vectors.empty() || !constraint_vector_indices.empty())
-      return false;
-    const long nu = ints[0], nv = ints[1];
-    if (nu < 1 || nv < 1 || static_cast<std::size_t>(nu + nv) != reals.size() ||
-        static_cast<std::size_t>(nu * nv) != points.size() || flags.size() != points.size())
-      return false;
-    if (direction && (direction->is_null() || !std::isfinite(direction->x() + direction->y() + direction->z())))
-      return false;
-    KorArray<KorUVPar> uv;
-    KorArray<Kor3dPoint> kept;
-    for (long j = 0; j < nv; ++j)
-      for (long i = 0; i < nu; ++i) {
-        const std::size_t k = static_cast<std::size_t>(i + nu * j);
-        if (!flags[k]) continue;
-        const KorUVPar par(reals[static_cast<std::size_t>(i)], reals[static_cast<std::size_t>(nu + j)]);
-        if (!direction) {
-          uv.append(par);
-          kept.append(points[k]);
-          continue;
-        }
-        // A point at height h along d: the present point moved along d.
-        const double h = points[k].x();
-        if (!std::isfinite(h) || !std::isfinite(par.u()) || !std::isfinite(par.v())) return false;
-        const Kor3dPoint present = target->position(par);
+bool KorDMApprox::surface(KorCgSurface* target, const KorArray<int>& ints, const KorArray<double>& reals,
+                          const KorArray<Kor3dPoint>& points, const double* smoothing,
+                          const Kor3dDirection* direction) {
+  KorArray<bool> all(points.size(), true);
+  return surface(target, all, ints, reals, points, {}, {}, {}, {}, smoothing, direction);
+}
+
+bool KorDMApprox::surface(KorCgSurface* target, const KorArray<bool>& flags, const KorArray<int>& ints,
+                          const KorArray<double>& reals, const KorArray<Kor3dPoint>& points,
+                          const KorArray<Kor3dPoint>& constraint_points, const KorArray<int>& constraint_point_indices,
+                          const KorArray<Kor3dVector>& constraint_vectors,
+                          const KorArray<int>& constraint_vector_indices, const double* smoothing,
+                          const Kor3dDirection* direction) {
+  if (!target || ints.size() != 2 || !constraint_points.empty() || !constraint_point_indices.empty() ||
+      !constraint_vectors.empty() || !constraint_vector_indices.empty())
+    return false;
+  const long nu = ints[0], nv = ints[1];
+  if (nu < 1 || nv < 1 || static_cast<std::size_t>(nu + nv) != reals.size() ||
+      static_cast<std::size_t>(nu * nv) != points.size() || flags.size() != points.size())
+    return false;
+  if (direction && (direction->is_null() || !std::isfinite(direction->x() + direction->y() + direction->z())))
+    return false;
+  KorArray<KorUVPar> uv;
+  KorArray<Kor3dPoint> kept;
+  for (long j = 0; j < nv; ++j)
+    for (long i = 0; i < nu; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i + nu * j);
+      if (!flags[k]) continue;
+      const KorUVPar par(reals[static_cast<std::size_t>(i)], reals[static_cast<std::size_t>(nu + j)]);
+      if (!direction) {
         uv.append(par);
-        kept.append(present + (h - (present.vector() % direction->vector())) * direction->vector());
+        kept.append(points[k]);
+        continue;
       }
-    return surface(target, uv, kept, smoothing, direction);
-  }
+      // A point at height h along d: the present point moved along d.
+      const double h = points[k].x();
+      if (!std::isfinite(h) || !std::isfinite(par.u()) || !std::isfinite(par.v())) return false;
+      const Kor3dPoint present = target->position(par);
+      uv.append(par);
+      kept.append(present + (h - (present.vector() % direction->vector())) * direction->vector());
+    }
+  return surface(target, uv, kept, smoothing, direction);
+}
