@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "BLXIGSMMultiSel.h"
 #include "BLXUITrace.h"
+#include "DRXCommand.h"
+#include "DRXObjectModeler.h"
 #include "DRXPartModel.h"
 
 namespace {
@@ -174,6 +177,27 @@ void BLXFeatureBase::Initialize() {
       if (parm) start_->parmValues.emplace_back(parm, parm->GetValue());
 }
 
+DRXBaseUnknown* BLXFeatureBase::GetCurrentFeatContainer() {
+  DRXFrmEditor* editor = DRXFrmEditor::GetCurrentEditor();
+  if (!editor || editor->GetUIActivePath().empty()) return nullptr;
+  DRXBaseUnknown* first = editor->GetUIActivePath().front().get();
+  auto* document = first ? dynamic_cast<DRXDocument*>(first->GetImpl()) : nullptr;
+  DRXPartModel* model = document ? DRXGetPartModel(document) : nullptr;
+  return model ? static_cast<DRXBaseUnknown*>(model->GetInsertionObject()) : nullptr;
+}
+
+bool BLXFeatureBase::IsObjectEmpty() const {
+  DRXBaseUnknown* feature = GetFeature();
+  if (!feature) return true;
+  DRX_var<BLXISelection> selection = feature;
+  if (!selection) return false;
+  for (int set = 0; set < selection->GetNSelectionSets(nullptr); ++set) {
+    BLXListOfSpecObj objects;
+    if (SUCCEEDED(selection->GetSelectionSet(set, objects, nullptr)) && !objects.empty()) return false;
+  }
+  return true;
+}
+
 void BLXFeatureBase::SetDependentSelections() {
   Trace("SetDependentSelections");
 }
@@ -305,7 +329,12 @@ void BLXManipulatorBase::ApplyMode(int mode) {
 bool BLXManipulatorBase::Drag(int index, double length, int detail) {
   BLXManipulator* m = handler_ ? handler_->Get(index) : nullptr;
   if (!m || !m->IsSensitive()) return false;
-  if (DRXCkeParm* parm = m->GetDrivenParameter(); parm && m->GetScale() != 0.0) parm->SetValue(length / m->GetScale());
+  // The arrow lives in model space (mm); a length parameter holds m.
+  if (DRXCkeParm* parm = m->GetDrivenParameter(); parm && m->GetScale() != 0.0 && std::isfinite(length)) {
+    const DRXCkeParmDictionary* dictionary = DRXCkeParmDictionary::Get();
+    const bool isLength = dictionary && parm->GetType() && parm->GetType()->IsAKindOf(dictionary->GetLengthType());
+    parm->SetValue(length / m->GetScale() / (isLength ? 1000.0 : 1.0));
+  }
   int mode = 0;
   for (BLXUIFacet* facet : AllFacets()) mode = UIHighestMode(mode, facet->ManipCBCore(37, m, detail));
   // Drag details: 0 starts a drag, 2 is a step (previewed), 1 ends it (the facets' mode).
@@ -325,7 +354,7 @@ bool BLXManipulatorBase::Click(int index) {
 
 bool BLXManipulatorBase::ContextMenu(int index, int item) {
   BLXManipulator* m = handler_ ? handler_->Get(index) : nullptr;
-  if (!m || item < 0 || item >= static_cast<int>(m->menu.size())) return false;
+  if (!m || item < 0 || item >= static_cast<int>(m->menu.size()) || m->menu[item].empty()) return false;
   int mode = 0;
   for (BLXUIFacet* facet : AllFacets()) mode = UIHighestMode(mode, facet->ManipContextCBCore(m, item));
   ApplyMode(mode);
@@ -358,7 +387,10 @@ void BLXPanelBase::SetDependentWidgets() {
 
 bool BLXPanelBase::ComputeOKSensitivity() {
   Trace("ComputeOKSensitivity");
-  return GetFeature() != nullptr;
+  if (!GetFeature()) return false;
+  for (BLXUIFacet* facet : AllFacets())
+    if (!facet->SetOKSensitivityCore()) return false;
+  return true;
 }
 
 bool BLXPanelBase::ComputeAPPLYSensitivity() {

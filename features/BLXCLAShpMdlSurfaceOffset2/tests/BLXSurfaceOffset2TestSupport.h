@@ -11,8 +11,12 @@
 #include <string>
 
 #include "BLXCLAShpMdlSurfaceOffset2.h"
+#include "BLXCreateTopologicalOperator.h"
+#include "BLXISurfaceOffset2Operator.h"
 #include "BLXKorBody.h"
+#include "DRXError.h"
 #include "DRXPartModel.h"
+#include "DRXSoftwareConfiguration.h"
 #include "KorBrContainer.h"
 #include "KorBrFace.h"
 #include "KorBrShell.h"
@@ -84,6 +88,34 @@ inline double OffsetError(const DRXSpecObject* feature, const DRXSpecObject* inp
   return KorCgTest_offset_deviation(
              *result, *base, base->uv_min(), base->uv_max(), [d](const KorUVPar&) { return d; }, 9)
       .deviation;
+}
+
+// What the operator itself gives for a geometry offset by d (default parameters).
+struct Direct {
+  double deviation = -1.0;
+  DRXMathPoint position;
+};
+inline Direct RunOperatorDirectly(const KorBrContainer* geometry, double d) {
+  Direct out;
+  DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory());
+  BLXBody_var body;
+  BLXCreateBodyFromContainerCopy(factory, geometry, body);
+  DRX_var<DRXSoftwareConfiguration> configuration = DRXAdopt(new DRXSoftwareConfiguration());
+  DRXTopData topData(configuration);
+  BLXITopologicalOperator_var op;
+  if (FAILED(BLXCreateTopologicalOperator(IID_BLXISurfaceOffset2Operator, op, factory, &topData))) return out;
+  BLXISurfaceOffset2Operator_var offset(op.get());
+  offset->SetSurface(body);
+  offset->SetOffsetType(BLXISurfaceOffset2Operator::ConstantOffset);
+  offset->SetOffsetDistanceConstant(d);
+  offset->SetOffsetInvertFlagConstant(0);
+  if (op->Run() != 0) return out;
+  BLXBody_var result;
+  op->GetResult(result);
+  DRX_var<DRXError> error = DRXAdopt(op->GetState());
+  out.deviation = offset->GetDeviationValue();
+  out.position = offset->GetDeviationPosition();
+  return out;
 }
 
 class TempFolder {

@@ -109,6 +109,17 @@ bool DRXDesignerSession::Start(const std::string& what, const std::function<DRXC
   return Record(true, "start " + what + " as " + command->GetName().str());
 }
 
+bool DRXDesignerSession::Edit(DRXBaseUnknown* feature) {
+  if (!feature) return Error("edit: no object");
+  DRXIEdit_var edit(feature);
+  if (!edit) return Error("edit: the object cannot be edited");
+  DRXPathElement path;
+  path.objects.emplace_back(static_cast<DRXBaseUnknown*>(document_.get()));
+  path.objects.emplace_back(feature);
+  DRXCommand* command = edit->Activate(&path);
+  return Record(command != nullptr, "edit" + (command ? " as " + command->GetName().str() : std::string()));
+}
+
 bool DRXDesignerSession::Select(DRXBaseUnknown* object) {
   DRXStateCommand* command = GetRunningCommand();
   if (!command) return Error("select: no running command");
