@@ -9,6 +9,7 @@
 #include "BLXIGSMMultiSel.h"
 #include "BLXUITrace.h"
 #include "DRXCommand.h"
+#include "DRXGSMMultiSel.h"
 #include "DRXObjectModeler.h"
 #include "DRXPartModel.h"
 
@@ -189,6 +190,11 @@ DRXBaseUnknown* BLXFeatureBase::GetCurrentFeatContainer() {
 bool BLXFeatureBase::IsObjectEmpty() const {
   DRXBaseUnknown* feature = GetFeature();
   if (!feature) return true;
+  // A multi-selection is empty without elements.
+  if (DRXIGSMMultiSel_var multi(feature); multi) {
+    int count = 0;
+    return FAILED(multi->GetElementCount(count)) || count == 0;
+  }
   DRX_var<BLXISelection> selection = feature;
   if (!selection) return false;
   for (int set = 0; set < selection->GetNSelectionSets(nullptr); ++set) {

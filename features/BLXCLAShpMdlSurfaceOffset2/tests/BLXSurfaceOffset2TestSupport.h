@@ -27,15 +27,15 @@
 
 namespace BLXSurfaceOffset2Test {
 
-// A doubly curved bicubic face, `size` mm wide, bulging by `bulge` mm.
-inline KorBrFace* DoublyCurvedFace(double size = 40.0, double bulge = 6.0) {
+// A doubly curved bicubic face, `size` mm wide, bulging by `bulge` mm, moved by `dx` mm along x.
+inline KorBrFace* DoublyCurvedFace(double size = 40.0, double bulge = 6.0, double dx = 0.0) {
   const KorSbQrtBSpline basis(3, {0.0, 1.0}, {4, 4});
   const double pi = 3.14159265358979323846;
   KorArray<Kor3dPoint> points;
   for (int j = 0; j < 4; ++j)
     for (int i = 0; i < 4; ++i) {
       const double z = bulge * std::sin(pi * i / 3.0) * std::sin(pi * j / 3.0) + 0.05 * size * i / 3.0;
-      points.append(Kor3dPoint(size * i / 3.0, size * j / 3.0, z));
+      points.append(Kor3dPoint(dx + size * i / 3.0, size * j / 3.0, z));
     }
   return new KorBrFace(new KorCgSplineSurface(basis, basis, points, nullptr, true), true);
 }
