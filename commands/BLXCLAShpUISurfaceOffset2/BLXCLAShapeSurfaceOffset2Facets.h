@@ -102,6 +102,10 @@ class BLXCLAShapeSurfaceOffset2SelectionFacet : public BLXUIFacet {
   explicit BLXCLAShapeSurfaceOffset2SelectionFacet(BLXCLAShapeSurfaceOffset2Cmd* command) : command_(command) {}
   ~BLXCLAShapeSurfaceOffset2SelectionFacet() override;
   void UpdateSelectionStatesCore();
+  // Objects of the set's selection types (faces, surface features and datums
+  // with faces), each cell once.
+  bool AcceptSelectionCore(int set, const GUID* component, DRXBaseUnknown* object,
+                           const BLXListOfSpecObj& current) override;
 
  private:
   BLXCLAShapeSurfaceOffset2Cmd* command_;

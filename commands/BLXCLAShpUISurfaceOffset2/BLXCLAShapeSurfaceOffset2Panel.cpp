@@ -5,6 +5,8 @@
 
 #include "BLXCLAShapeSurfaceOffset2Facets.h"
 #include "BLXFeaturePropertyBase.h"
+#include "BLXGSMMultiSelAccessBase.h"
+#include "BLXGeoUtils.h"
 #include "DRXMsgCatalog.h"
 
 namespace {
@@ -373,4 +375,19 @@ void BLXCLAShapeSurfaceOffset2SelectionFacet::UpdateSelectionStatesCore() {
     // The state of the current type stays the current one.
     handler.ChangeToSelectionState(type == 1 ? constant : variable);
   }
+}
+
+bool BLXCLAShapeSurfaceOffset2SelectionFacet::AcceptSelectionCore(int set, const GUID* component,
+                                                                  DRXBaseUnknown* object,
+                                                                  const BLXListOfSpecObj& current) {
+  DRXSpecObject* candidate = BLXGetSpecObject(object);
+  BLXISelection_var selection(command_ ? command_->GiveMyFeature().get() : nullptr);
+  if (!candidate || !selection) return false;
+  if (BLXCheckSelectionForSelectionSet(selection.get(), {DRXBaseUnknown_var(object)}, set, component, 0, 0, 0) != S_OK)
+    return false;
+  for (const DRXBaseUnknown_var& held : current) {
+    DRXSpecObject* spec = BLXGetSpecObject(held);
+    if (spec == candidate || (spec && spec->IsSameCell(candidate))) return false;
+  }
+  return true;
 }

@@ -7,7 +7,10 @@
 // result, and the saved part rebuilds the same surface.
 #include <cmath>
 
+#include <sstream>
+
 #include "BLXCLAShpUISurfaceOffset2TestSupport.h"
+#include "DRXSessionScript.h"
 #include "KorCgSurface.h"
 
 namespace BLXSurfaceOffset2CmdTest {
@@ -157,6 +160,54 @@ TEST_F(SurfaceOffset2CommandSession, CreatesAnOffsetAndEditsItThroughTheHost) {
       const KorUVPar uv(i / 8.0, j / 8.0);
       EXPECT_LT((before->position(uv) - after->position(uv)).length(), 1e-9);
     }
+}
+
+TEST(SurfaceOffset2CommandScript, CreatesAndEditsAnOffsetAndPrintsBothDeviations) {
+  TempFolder folder;
+  std::string message;
+  {
+    Part part;
+    ASSERT_TRUE(DRXWritePartFile(*part.Document(), folder.Path("part.DRXPart").c_str(), message)) << message;
+  }
+  std::istringstream script("open " + folder.Path("part.DRXPart") +
+                            "\n"
+                            "start BLXCLAShapeSurfaceOffset2Cmd\n"
+                            "pick 20 20 100 0 0 -1\n"
+                            "type ParmSpinnerDistance 5\n"
+                            "apply\n"
+                            "print DeviationValue\n"
+                            "ok\n"
+                            "edit 1\n"
+                            "drag 0 8\n"
+                            "print DeviationValue\n"
+                            "ok\n"
+                            "save " +
+                            folder.Path("offset.DRXPart") + "\n");
+  std::ostringstream out;
+  std::string error;
+  auto starter = [](const std::string& name) -> DRXCommand* {
+    BLXWorkBenchCommandItem* item = BLXCLACfgAddin::GetWorkbench(false)->FindCommand(name);
+    return item ? item->GetHeader().Start() : nullptr;
+  };
+  ASSERT_TRUE(DRXSessionScript::Run(script, out, starter, error)) << error;
+  Part reference;
+  EXPECT_EQ(out.str(), "DeviationValue " +
+                           NumberText(RunOperatorDirectly(reference.Datum()->GetGeometry(), 5.0).deviation) +
+                           "\nDeviationValue " +
+                           NumberText(RunOperatorDirectly(reference.Datum()->GetGeometry(), 8.0).deviation) + "\n");
+  // The saved part holds the edited offset.
+  DRX_var<DRXDocument> saved = DRXAdopt(DRXReadPartFile(folder.Path("offset.DRXPart").c_str(), message));
+  ASSERT_TRUE(saved) << message;
+  DRXPartModel* model = DRXGetPartModel(saved);
+  ASSERT_EQ(model->Update(), S_OK);
+  DRXSpecObject* main = nullptr;
+  for (const DRXSpecObject_var& object : model->GetObjects())
+    if (std::string(object->GetInstanceLateType()) == "BLXSurfaceOffset2MainLT") main = object.get();
+  ASSERT_NE(main, nullptr);
+  DRXSpecObject* datum = nullptr;
+  for (const DRXSpecObject_var& object : model->GetObjects())
+    if (object->GetKind() == DRXSpecObject::Kind::Datum) datum = object.get();
+  EXPECT_LT(MeasuredOffsetError(main, datum, 8.0), 1e-3);
 }
 
 }  // namespace

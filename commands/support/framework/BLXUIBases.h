@@ -111,6 +111,12 @@ class BLX_UI_FRAMEWORK_API BLXUIFacet {
   virtual void SetDependentWidgetsCore() {}
   // Whether the facet lets OK be pressed (every facet must agree).
   virtual bool SetOKSensitivityCore() { return true; }
+  // Whether `object` may join selection set `set` of `component`, which holds
+  // `current` already (every facet must agree).
+  virtual bool AcceptSelectionCore(int /*set*/, const GUID* /*component*/, DRXBaseUnknown* /*object*/,
+                                   const BLXListOfSpecObj& /*current*/) {
+    return true;
+  }
   virtual void CreateManipulatorsCore(int /*mask*/, BLXManipulatorHandler& /*handler*/) {}
   virtual void UpdateManipulatorsCore(int /*mask*/, BLXManipulatorHandler& /*handler*/) {}
   // Event 37 drag (detail: 0 start, 2 step, 1 end), 38 click; the possible apply mode.
