@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "BLXCLACfgAddin.h"
+#include "DRXComponentRuntime.h"
 #include "DRXSessionScript.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,15 @@ int main(int argc, char** argv) {
     std::cerr << "drxsession: cannot read " << argv[1] << "\n";
     return 2;
   }
+  // The host loads the modules of the workbench's own commands (a double-click
+  // then finds their edit extensions).
+  if (BLXWorkBench* workbench = BLXCLACfgAddin::GetWorkbench(false))
+    for (int i = 1; i <= workbench->GetNumItems(); ++i)
+      if (auto* container = dynamic_cast<BLXWorkBenchContainerItem*>(workbench->GetItem(i));
+          container && container->GetName() == "BLXShapeCommands")
+        for (int j = 1; j <= container->GetNumItems(); ++j)
+          if (auto* item = dynamic_cast<BLXWorkBenchCommandItem*>(container->GetItem(j)))
+            DRXLoadModuleByName(item->GetCommandDefinition()->GetLibraryName().c_str());
   auto starter = [](const std::string& className) -> DRXCommand* {
     BLXWorkBench* workbench = BLXCLACfgAddin::GetWorkbench(false);
     BLXWorkBenchCommandItem* item = workbench ? workbench->FindCommand(className) : nullptr;

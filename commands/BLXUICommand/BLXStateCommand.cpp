@@ -483,6 +483,8 @@ int BLXStateCommand::CreateMyFeature() {
     }
     if (FAILED(rc)) BLXSoftAssertion(kStateCommandSource, kAtMultiSelEdit);
   }
+  // A Cancel puts back what the edition checks change too.
+  if (Feature()) Feature()->KeepStartState();
   CheckObjectInEditionModeWithSubCmds();
   return 0;
 }

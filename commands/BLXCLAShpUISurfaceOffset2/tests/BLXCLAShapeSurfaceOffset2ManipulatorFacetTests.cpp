@@ -49,16 +49,7 @@ double ToNearestCorner(const KorCgSurface& face, const DRXMathPoint& p) {
 
 class MultiSelectionSession : public SessionFixture {
  protected:
-  // Two more datum faces beside the first, 50 and 100 mm along x.
-  void AddFaces() {
-    for (double dx : {50.0, 100.0}) {
-      DRXBody* body = part_->Document()->AddBody("Datum" + std::to_string(static_cast<int>(dx)));
-      body->AddMember(KorBrTest_make_shell(DoublyCurvedFace(40.0, 6.0, dx)));
-      datums_.push_back(part_->Model()->CreateDatum(body));
-    }
-  }
   void WorkAMultiSelection();
-  std::vector<DRXSpecObject*> datums_;
 };
 
 void MultiSelectionSession::WorkAMultiSelection() {

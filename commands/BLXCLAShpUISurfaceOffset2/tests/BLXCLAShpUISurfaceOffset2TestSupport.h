@@ -13,6 +13,7 @@
 #include "BLXCLACfgAddin.h"
 #include "BLXCommandBase.h"
 #include "BLXUIPanels.h"
+#include "DRXComponentRuntime.h"
 #include "DRXDesignerSession.h"
 
 namespace BLXSurfaceOffset2CmdTest {
@@ -23,6 +24,8 @@ using namespace BLXSurfaceOffset2Test;
 class SessionFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The host loads the command modules of the workbench; the edit extension is then known.
+    ASSERT_EQ(DRXLoadModuleByName("BLXCLAShpUISurfaceOffset2"), S_OK);
     part_ = std::make_unique<Part>();
     session_ = std::make_unique<DRXDesignerSession>(part_->Document());
     BLXWarningDialog::ClearShown();
@@ -57,11 +60,30 @@ class SessionFixture : public ::testing::Test {
     BLXCommandBase* command = Command();
     return command && command->GetManips() ? static_cast<int>(command->GetManips()->GetManipulators().size()) : 0;
   }
+  // Two more datum faces beside the first, 50 and 100 mm along x.
+  void AddFaces() {
+    for (double dx : {50.0, 100.0}) {
+      DRXBody* body = part_->Document()->AddBody("Datum" + std::to_string(static_cast<int>(dx)));
+      body->AddMember(KorBrTest_make_shell(DoublyCurvedFace(40.0, 6.0, dx)));
+      datums_.push_back(part_->Model()->CreateDatum(body));
+    }
+  }
+  // The command's facet of a slot (null without command).
+  BLXUIFacet* Facet(BLXFacetsAccess::Slot slot) const {
+    BLXCommandBase* command = Command();
+    return command && command->GetFacetsAccess() ? command->GetFacetsAccess()->Get(slot) : nullptr;
+  }
+  DRXDialog* Widget(const char* name) const {
+    DRXStateCommand* command = session_->GetRunningCommand();
+    DRXDialog* panel = command ? command->GiveMyPanel() : nullptr;
+    return panel ? panel->FindByName(name) : nullptr;
+  }
   // The designer picks the datum face from above its centre.
   bool PickDatumFace() { return session_->Pick(DRXMathPoint(20, 20, 100), DRXMathVector(0, 0, -1)); }
 
   std::unique_ptr<Part> part_;
   std::unique_ptr<DRXDesignerSession> session_;
+  std::vector<DRXSpecObject*> datums_;
 };
 
 }  // namespace BLXSurfaceOffset2CmdTest

@@ -166,8 +166,12 @@ struct BLXFeatureBase::Snapshot {
 
 void BLXFeatureBase::Initialize() {
   Trace("Initialize");
+  KeepStartState();
+}
+
+void BLXFeatureBase::KeepStartState() {
   DRXSpecObject* feature = UISpecObjectOf(GetFeature());
-  if (!feature) return;
+  if (!feature || (start_ && start_->feature.get() == feature)) return;
   start_ = std::make_shared<Snapshot>();
   start_->feature = feature;
   DRXStateCommand* host = GetStateCommand() ? GetStateCommand()->GetHostCommand() : nullptr;

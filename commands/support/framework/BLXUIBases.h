@@ -318,8 +318,11 @@ class BLX_UI_FRAMEWORK_API BLXFeatureBase : public BLXCommonBase {
   // Whether the command's feature is empty: no feature, or a main feature
   // whose selection sets are all empty.
   bool IsObjectEmpty() const;
-  // Remembers the feature as it is now, for Cancel.
+  // Remembers the feature as it is now, for Cancel (a state kept by
+  // KeepStartState for the same feature stays).
   void Initialize();
+  // Remembers the edited feature as it is before the edition checks change it.
+  void KeepStartState();
   void SetDependentSelections();
   DRXBaseUnknown* GetGlobalUndoObject();
   // Puts the feature back as at Initialize, or removes the one the command created.

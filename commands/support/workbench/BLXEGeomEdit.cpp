@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BLXCLACfgAddin.h"
+#include "DRXPartModel.h"
 
 namespace {
 
@@ -33,18 +34,34 @@ const std::string& BLXEGeomEdit::GetLastError() {
   return GeomEditError();
 }
 
+namespace {
+
+BLXEGeomEdit::DefinitionMaker GeomEditMakerOf(DRXBaseUnknown* object) {
+  const char* lateType = object && object->GetImpl() ? object->GetImpl()->GetInstanceLateType() : nullptr;
+  for (const auto& [type, registered] : GeomEditMakers())
+    if (lateType && type == lateType) return registered;
+  return nullptr;
+}
+
+}  // namespace
+
 DRXCommand* BLXEGeomEdit::Activate(DRXPathElement* path) {
   GeomEditError().clear();
   DRXBaseUnknown* feature = GetExtendedObject();
-  const char* lateType = feature && feature->GetImpl() ? feature->GetImpl()->GetInstanceLateType() : nullptr;
-  DefinitionMaker maker = nullptr;
-  for (const auto& [type, registered] : GeomEditMakers())
-    if (lateType && type == lateType) maker = registered;
+  DRXBaseUnknown* object = path && path->GetLeaf() ? path->GetLeaf() : feature;
+  DefinitionMaker maker = GeomEditMakerOf(feature);
   if (!maker) {
+    // A part of a feature is edited through the feature that owns it.
+    auto* spec = feature ? dynamic_cast<DRXSpecObject*>(feature->GetImpl()) : nullptr;
+    DRXSpecObject* owner = spec ? spec->GetParent() : nullptr;
+    maker = GeomEditMakerOf(owner);
+    object = owner;
+  }
+  if (!maker) {
+    const char* lateType = feature && feature->GetImpl() ? feature->GetImpl()->GetInstanceLateType() : nullptr;
     GeomEditError() = std::string("no command edits ") + (lateType ? lateType : "(no type)");
     return nullptr;
   }
-  DRXBaseUnknown* object = path && path->GetLeaf() ? path->GetLeaf() : feature;
   DRX_var<BLXCommandDefinition> definition = DRXAdopt(maker(DRXISpecObject_var(object)));
   if (!definition) {
     GeomEditError() = "no definition";

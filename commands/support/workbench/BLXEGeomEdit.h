@@ -3,7 +3,8 @@
 //
 // Choices callers rely on:
 //   - definitions are registered per late type (RegisterDefinition); the type
-//     asked is the instance late type of the extended feature;
+//     asked is the instance late type of the extended feature, else that of
+//     the feature owning it (its parent), which is then the object to edit;
 //   - the object to edit is the path's picked object when a path is given (a
 //     multi-selection answering through its current element hands the
 //     multi-selection itself), else the extended feature;
