@@ -162,6 +162,34 @@ TEST_F(SurfaceOffset2CommandSession, CreatesAnOffsetAndEditsItThroughTheHost) {
     }
 }
 
+TEST_F(SurfaceOffset2CommandSession, TypedDistancesThatCannotBeOffsetLeaveTheFeatureUnchanged) {
+  ASSERT_TRUE(StartFromWorkbench());
+  DRXSpecObject_var main(BLXGetSpecObject(Command()->GiveMyFeature().get()));
+  ASSERT_TRUE(PickDatumFace());
+  ASSERT_TRUE(session_->SetWidget("ParmSpinnerDistance", "5"));
+  ASSERT_TRUE(session_->Apply());
+  struct Row {
+    const char* typed;
+    bool applies;
+    double result;  // the distance the feature holds after the apply
+  };
+  // Texts that are no finite length are not taken (the distance stays); a
+  // distance the operator cannot offset fails the apply, which leaves the
+  // feature as it was; a negative distance offsets the other side.
+  const Row rows[] = {{"nan", true, 5.0},  {"inf", true, 5.0},    {"-inf mm", true, 5.0},
+                      {"five", true, 5.0}, {"1e300", false, 5.0}, {"-3", true, -3.0}};
+  for (const Row& row : rows) {
+    ASSERT_TRUE(session_->SetWidget("ParmSpinnerDistance", row.typed)) << row.typed;
+    EXPECT_EQ(session_->Apply(), row.applies) << row.typed;
+    double distance = 0.0;
+    Access(main.get())->GetParmAttrib(A::OffsetDistanceConstant, distance, &IID_BLXISurfaceOffset2Shared);
+    EXPECT_DOUBLE_EQ(distance, row.result) << row.typed;
+    ASSERT_EQ(main->Update(), S_OK) << row.typed;
+    EXPECT_LT(MeasuredOffsetError(main.get(), part_->Datum(), row.result), 1e-3) << row.typed;
+  }
+  EXPECT_TRUE(session_->GetErrors().empty());
+}
+
 TEST(SurfaceOffset2CommandScript, CreatesAndEditsAnOffsetAndPrintsBothDeviations) {
   TempFolder folder;
   std::string message;
