@@ -114,6 +114,12 @@ void MultiSelectionSession::WorkAMultiSelection() {
   // The first surface's corners dragged to 1 to 4 mm: the update meets them.
   for (int c = 0; c < 4; ++c) ASSERT_TRUE(session_->Drag(c, 1.0 + c, 1));
   ASSERT_TRUE(session_->Ok());
+  // A double-click on the multi-selection reopens it with its twelve arrows.
+  ASSERT_TRUE(session_->Edit(multi.get())) << session_->GetLog().back();
+  ASSERT_NE(Command(), nullptr);
+  EXPECT_EQ(Command()->GiveMyFeature().get(), multi.get());
+  EXPECT_EQ(ArrowCount(), 12);
+  ASSERT_TRUE(session_->Ok());
   EXPECT_TRUE(session_->GetErrors().empty());
   ASSERT_EQ(part_->Model()->Update(), S_OK);
   const KorCgSurface* base = FirstSurface(faces[0]);
@@ -125,6 +131,31 @@ void MultiSelectionSession::WorkAMultiSelection() {
     const Kor3dPoint exact = KorCgTest_exact_offset(*base, at[c], 1.0 + c);
     EXPECT_LT((result->position(at[c]) - exact).length(), 1e-3) << "corner " << c + 1;
   }
+}
+
+class VariableArrows : public SessionFixture {};
+
+TEST_F(VariableArrows, AreNotPlacedWhenTheVariablePreviewHasNoDirection) {
+  ASSERT_TRUE(StartFromWorkbench());
+  ASSERT_TRUE(PickDatumFace());
+  ASSERT_TRUE(session_->SetWidget("ComboBoxType", "1"));
+  EXPECT_TRUE(Arrow(2)->IsShown());  // the normals show by default
+  ASSERT_TRUE(session_->SetWidget("CheckButtonDisplayNormals", "0"));
+  ASSERT_EQ(ArrowCount(), 4);
+  const DRXMathPoint placed = Arrow(2)->GetOrigin();
+  EXPECT_LT(ToNearestCorner(*FirstSurface(part_->Datum()->GetGeometry()), placed), 1e-6);
+  EXPECT_FALSE(Arrow(2)->IsShown());
+  BLXListOfSpecObj elements;
+  Access(BLXGetSpecObject(Command()->GiveMyFeature().get()))
+      ->GetListOfSpecObjAttrib(A::SurfacesVariable, elements, &IID_BLXISurfaceOffset2Main, 1);
+  ASSERT_EQ(elements.size(), 1u);
+  ASSERT_EQ(Access(BLXGetSpecObject(elements[0]))
+                ->SetSpecObjAttrib(A::BoundaryUDirection, nullptr, &IID_BLXISurfaceOffset2Variable),
+            S_OK);
+  ASSERT_TRUE(session_->SetWidget("CheckButtonDisplayNormals", "1"));  // a preview places the arrows again
+  ASSERT_EQ(ArrowCount(), 4);
+  EXPECT_EQ(Arrow(2)->GetOrigin(), placed);
+  EXPECT_FALSE(Arrow(2)->IsShown());  // not placed: the show mode stays
 }
 
 TEST_F(MultiSelectionSession, ThreeFacesGiveThreeElementsWorkedByArrowsAndMenus) {
