@@ -9,6 +9,7 @@
 
 #include <sstream>
 
+#include "BLXAssertionRecorder.h"
 #include "BLXCLAShpUISurfaceOffset2TestSupport.h"
 #include "DRXSessionScript.h"
 #include "KorCgSurface.h"
@@ -188,6 +189,22 @@ TEST_F(SurfaceOffset2CommandSession, TypedDistancesThatCannotBeOffsetLeaveTheFea
     EXPECT_LT(MeasuredOffsetError(main.get(), part_->Datum(), row.result), 1e-3) << row.typed;
   }
   EXPECT_TRUE(session_->GetErrors().empty());
+}
+
+TEST(SurfaceOffset2CommandWithoutPart, StartsWithoutFeatureAndReportsIt) {
+  // No editor, so no feature container to ask for a new feature.
+  ASSERT_EQ(DRXLoadModuleByName("BLXCLAShpUISurfaceOffset2"), S_OK);
+  BLXAssertionRecorder hooks;
+  BLXWorkBenchCommandItem* item = BLXCLACfgAddin::GetWorkbench(false)->FindCommand("BLXCLAShapeSurfaceOffset2Cmd");
+  ASSERT_NE(item, nullptr);
+  DRXCommand* command = item->GetHeader().Start();
+  ASSERT_NE(command, nullptr);
+  EXPECT_TRUE(hooks.Contains("BLXCLAShapeSurfaceOffset2Cmd", 211));
+  auto* state = dynamic_cast<DRXStateCommand*>(command);
+  ASSERT_NE(state, nullptr);
+  EXPECT_FALSE(state->GiveMyFeature());
+  EXPECT_FALSE(dynamic_cast<BLXCommandBase*>(state)->SetOKSensitivity());
+  DRXCommandEngine::Reset();
 }
 
 TEST(SurfaceOffset2CommandScript, CreatesAndEditsAnOffsetAndPrintsBothDeviations) {
