@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "BLXCLAShpUISurfaceOffset2TestSupport.h"
+#include "BLXFeaturePropertyBase.h"
 #include "DRXGSMMultiSel.h"
 #include "KorCgSurface.h"
 
@@ -66,6 +67,17 @@ void MultiSelectionSession::WorkAMultiSelection() {
     EXPECT_NEAR(Arrow(i)->GetOrigin().GetY(), 20.0, 2.0) << i;
     EXPECT_GT(Arrow(i)->GetDirection().GetZ(), 0.9) << i;
   }
+
+  // The constant variant chosen again: it is active already, so the arrows
+  // stay, and the panel's properties are still written.
+  const BLXManipulator* first = Arrow(0);
+  ASSERT_TRUE(session_->SetWidget("ComboBoxType", "0"));
+  ASSERT_TRUE(session_->SetWidget("CheckButtonScaling", "1"));
+  EXPECT_EQ(Arrow(0), first);
+  unsigned char scaled = 0;
+  ASSERT_EQ(BLXIPropertyAccess_var(multi.get())->GetBoolProperty(2, scaled), S_OK);
+  EXPECT_EQ(scaled, 1);
+  ASSERT_TRUE(session_->SetWidget("CheckButtonScaling", "0"));
 
   // The invert button flips every side (and applies); twice restores them.
   ASSERT_TRUE(session_->SetWidget("PushButtonInvert", ""));

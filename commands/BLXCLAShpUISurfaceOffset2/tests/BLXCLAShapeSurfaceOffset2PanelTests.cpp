@@ -6,6 +6,7 @@
 // and the four cases of the edit extension.
 #include <cmath>
 
+#include "BLXApproximationAttributeDefinition.h"
 #include "BLXCLAShpUISurfaceOffset2TestSupport.h"
 #include "BLXFeaturePropertyBase.h"
 #include "DRXDictionary.h"
@@ -193,6 +194,39 @@ TEST_F(SurfaceOffset2Panel, ContextItemsPastTheListsChangeNothing) {
   EXPECT_FALSE(session_->Click(2));
   EXPECT_FALSE(session_->Drag(-1, 1.0, 1));
   EXPECT_EQ(session_->GetErrors().size(), 5u);
+}
+
+TEST_F(SurfaceOffset2Panel, SubCommandsWriteTheApproximationAndOutputAndShowTheResult) {
+  ASSERT_TRUE(StartFromWorkbench());
+  DRXSpecObject* main = BLXGetSpecObject(Command()->GiveMyFeature().get());
+  ASSERT_TRUE(PickDatumFace());
+  EXPECT_EQ(Text("DeviationValue"), "");  // nothing built yet
+  ASSERT_TRUE(session_->SetWidget("EditorApproximationTolerance", "0.002"));
+  ASSERT_TRUE(session_->SetWidget("CheckButtonOneOutputPerInput", "0"));
+  ASSERT_TRUE(session_->Apply());
+  double tolerance = 0.0;
+  ASSERT_EQ(Access(main)->GetDoubleAttrib(BLXApproximationAttributes::Tolerance, tolerance, &IID_BLXIApproximation),
+            S_OK);
+  EXPECT_DOUBLE_EQ(tolerance, 0.002);
+  unsigned char one = 1;
+  Access(main)->GetBoolAttrib(A::CreateOneOutputPerInputElement, one, &IID_BLXISurfaceOffset2Shared);
+  EXPECT_EQ(one, 0);
+  EXPECT_NE(Text("DeviationValue"), "");
+  EXPECT_NE(Text("DeviationPosition"), "");
+  // A tolerance that is no positive length fails the apply; the feature keeps its values.
+  for (const char* bad : {"abc", "nan", "-1", "0", "1e400"}) {
+    ASSERT_TRUE(session_->SetWidget("EditorApproximationTolerance", bad));
+    EXPECT_FALSE(session_->Apply()) << bad;
+    Access(main)->GetDoubleAttrib(BLXApproximationAttributes::Tolerance, tolerance, &IID_BLXIApproximation);
+    EXPECT_DOUBLE_EQ(tolerance, 0.002) << bad;
+  }
+  ASSERT_TRUE(session_->SetWidget("EditorApproximationTolerance", "0.002"));
+  ASSERT_TRUE(session_->Ok());
+  // Reopened, the sub-panels show what the feature holds.
+  ASSERT_TRUE(session_->Edit(main));
+  EXPECT_EQ(Text("EditorApproximationTolerance"), "0.002");
+  EXPECT_EQ(dynamic_cast<DRXDlgCheckButton*>(Widget("CheckButtonOneOutputPerInput"))->GetState(), DRXDlgUnchecked);
+  ASSERT_TRUE(session_->Cancel());
 }
 
 TEST_F(SurfaceOffset2Panel, EditingClearsTheBasicSurfaceFlagWithOneWarningForAVariableOffset) {
