@@ -1,6 +1,7 @@
 // The surface-offset panel and the feature, panel, parm, dashboard and
 // selection facets of the command.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "BLXCLAShapeSurfaceOffset2Facets.h"

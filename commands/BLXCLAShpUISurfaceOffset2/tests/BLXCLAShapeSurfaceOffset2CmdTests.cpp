@@ -6,6 +6,7 @@
 // applies, undo and redo step between the results, Cancel leaves the last
 // result, and the saved part rebuilds the same surface.
 #include <cmath>
+#include <cstdio>
 
 #include <sstream>
 

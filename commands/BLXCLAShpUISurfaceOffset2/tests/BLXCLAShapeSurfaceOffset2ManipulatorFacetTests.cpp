@@ -5,7 +5,11 @@
 // flip and align sides; the variable offset gives four labelled arrows per
 // surface at its corners, spreads a distance, and the update meets the corner
 // distances the arrows were dragged to.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "BLXCLAShpUISurfaceOffset2TestSupport.h"
 #include "BLXFeaturePropertyBase.h"

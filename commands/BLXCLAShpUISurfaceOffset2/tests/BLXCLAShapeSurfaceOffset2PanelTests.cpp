@@ -5,6 +5,8 @@
 // rebuilt, context items past the (shrunk) lists, the edition check's warning,
 // and the four cases of the edit extension.
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "BLXApproximationAttributeDefinition.h"
 #include "BLXCLAShpUISurfaceOffset2TestSupport.h"

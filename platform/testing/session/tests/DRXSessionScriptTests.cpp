@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "DRXObjectModeler.h"
 #include "DRXSessionScript.h"
 #include "KorBrShell.h"
 #include "KorBrTestShapes.h"
