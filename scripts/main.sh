@@ -2,7 +2,8 @@
 # Builds the release preset and runs the system's main job: two batch exchange
 # jobs, each prepared through the batch module's job frame and run by the
 # host batch runner (drxbatch), the check of every converted file against the
-# bundled samples, then the surface-offset example.
+# bundled samples, the surface-offset example, then a designer session that
+# creates and edits a surface offset through the surface-offset command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,3 +17,8 @@ bash scripts/batch_jobs.sh build/release build/release/main
 # The surface-offset operator created through the operator factory and run on
 # the bundled example faces (constant and variable offsets).
 ./build/release/bin/blx_surface_offset_example
+
+# A designer session on the first job's bicubic part: the surface-offset
+# command creates an offset, then edits it with its arrow; the result
+# sub-command's deviation is printed after each.
+(cd build/release/main && ../bin/drxsession ../../../examples/sessions/surface-offset.session)

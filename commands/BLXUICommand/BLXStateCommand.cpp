@@ -425,7 +425,8 @@ bool BLXStateCommand::SimulateApply(bool iRequest, int iMode) {
     if (on) m = dashboard->GetApplyModeValue();
   }
   if (m == 0 || (m == 1 && iRequest)) {
-    const bool result = DoApplyAction(iRequest);
+    // A committed apply is one undoable step, as a press of Apply is.
+    const bool result = iRequest ? RunTransaction([this] { return DoApplyAction(true); }) : DoApplyAction(false);
     if (mainPanel_ && iRequest && activity_ != Deactivated) SendNotification(this, GetSimulateApplyTransactionNotif());
     return result;
   }
@@ -482,6 +483,8 @@ int BLXStateCommand::CreateMyFeature() {
     }
     if (FAILED(rc)) BLXSoftAssertion(kStateCommandSource, kAtMultiSelEdit);
   }
+  // A Cancel puts back what the edition checks change too.
+  if (Feature()) Feature()->KeepStartState();
   CheckObjectInEditionModeWithSubCmds();
   return 0;
 }

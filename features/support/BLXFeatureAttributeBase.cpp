@@ -324,8 +324,11 @@ HRESULT BLXFeatureAttributeBase::SetNumbers(BLXAttrDefType type, int index, cons
                                             const GUID* component) {
   Slot slot;
   if (!Finite(numbers) || FAILED(Address(component, type, index, slot))) return E_FAIL;
+  // The reactor hears a change, not a write of the value already held.
+  std::vector<double> before;
+  const bool unchanged = !IsList(type) && SUCCEEDED(GetNumbers(type, index, before, component)) && before == numbers;
   Store(slot, type, index, DRXAttrValue{numbers, {}, {}, {}});
-  if (!IsList(type) && !numbers.empty()) React(slot, type, index, static_cast<int>(numbers[0]));
+  if (!IsList(type) && !numbers.empty() && !unchanged) React(slot, type, index, static_cast<int>(numbers[0]));
   return S_OK;
 }
 

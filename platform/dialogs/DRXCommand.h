@@ -259,3 +259,32 @@ class DRX_DIALOGS_API DRXRecordingCommand : public DRXCommand {
   DRXUnicodeString startUp_;
   int aggregMode_;
 };
+
+// ---- edition of features ----------------------------------------------------------
+
+// Where an edit was asked: the objects from the document down to the picked one.
+struct DRX_DIALOGS_API DRXPathElement {
+  std::vector<DRXBaseUnknown_var> objects;
+  // The picked object (the last of the path), or null.
+  DRXBaseUnknown* GetLeaf() const { return objects.empty() ? nullptr : objects.back().get(); }
+};
+
+// The edit interface of a feature: a double-click asks the picked feature for
+// it and calls Activate with the path to it.
+class DRX_DIALOGS_API DRXIEdit : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(DRXIEdit)
+ public:
+  // The command started to edit the feature (owned by the engine), or null.
+  virtual DRXCommand* Activate(DRXPathElement* path) = 0;
+};
+DRX_DECLARE_HANDLE(DRXIEdit)
+
+// The host's base of edit extensions: no in-panel editor, no panel item.
+class DRX_DIALOGS_API DRXExtIEdit : public DRXExtension<DRXIEdit> {
+ public:
+  using DRXExtension<DRXIEdit>::DRXExtension;
+  virtual DRXBaseUnknown* GetInPanelEditor() { return nullptr; }
+  virtual DRXBaseUnknown* GetPanelItem() { return nullptr; }
+  virtual void Deactivate() {}
+  virtual bool IsActive() { return false; }
+};

@@ -183,7 +183,11 @@ bool DRXStateCommand::RunTransaction(const std::function<bool()>& body) {
   DRXIModelUndo* model = DRXCommandEngine::GetModelUndo();
   std::shared_ptr<void> before = model ? model->Capture() : nullptr;
   const bool ok = body();
-  if (!ok) return false;
+  // A step that fails leaves the model as it found it.
+  if (!ok) {
+    if (model && before) model->Restore(before);
+    return false;
+  }
   std::shared_ptr<void> after = model ? model->Capture() : nullptr;
   DRXDiaAction_var action(applyAction_);
   std::function<bool()> undo, redo;

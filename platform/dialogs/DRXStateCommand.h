@@ -218,6 +218,12 @@ class DRX_DIALOGS_API DRXStateCommand : public DRXCommand {
   // Idle step: a command not cleaned yet is cleaned before it is released.
   void BeforeDestruction() override;
 
+ protected:
+  // Runs `body` as one undoable step of the model: the model before and after
+  // it and the apply action's undo and redo. When it fails nothing is
+  // recorded and the model is put back as it was before.
+  bool RunTransaction(const std::function<bool()>& body);
+
  private:
   struct Transition {
     DRXDialogState* from;
@@ -231,7 +237,6 @@ class DRX_DIALOGS_API DRXStateCommand : public DRXCommand {
   };
   unsigned StateIndex(DRXDialogState* state) const;
   bool StepStateChange(bool undo);
-  bool RunTransaction(const std::function<bool()>& body);
 
   bool creation_;
   int version_;

@@ -354,7 +354,7 @@ TEST_F(BLXStateCommandApplyTest, ATypedValueAndADragChangeTheBoundParameter) {
   command->facet->manipMode = 2;
   BLXUITrace::Take();
   EXPECT_TRUE(manipulators->Drag(0, -0.01, 2));
-  EXPECT_DOUBLE_EQ(parm->GetValue(), -0.005);
+  EXPECT_DOUBLE_EQ(parm->GetLengthValue(), -0.005);  // the drag is in mm
   Lines lines = BLXUITrace::Take();
   EXPECT_EQ(lines[0], "Facet.ManipCBCore(37,2)");
   EXPECT_TRUE(Contains(lines, "ManipulatorBase.CreateManipulators(36)"));  // a step previews

@@ -30,7 +30,7 @@ TEST_F(BLXStateCommandSession, ADesignerWorksTheCommandThroughTheHost) {
   EXPECT_EQ(FeatureCounters().builds, builds + 1);
   command->facet->manipMode = 1;
   EXPECT_TRUE(session.Drag(0, 0.04, 1));
-  EXPECT_DOUBLE_EQ(parm->GetValue(), 0.02);
+  EXPECT_DOUBLE_EQ(parm->GetLengthValue(), 0.02);  // the drag is in mm
   EXPECT_TRUE(session.SetDashboardItem(20, true));
   command->facet->writesDistance = true;
   command->facet->distanceToWrite = 7.0;

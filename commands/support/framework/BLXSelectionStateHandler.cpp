@@ -132,8 +132,15 @@ void BLXSelectionStateHandler::CleanCommand() {
 }
 
 bool BLXSelectionStateHandler::SelectionFilterBase(DRXDialogAgent* agent, void* value) {
-  for (BLXSelectionState* state : states_)
-    if (state->GetAgent() == agent) return state->IsEnabled() && value != nullptr;
+  for (BLXSelectionState* state : states_) {
+    if (state->GetAgent() != agent) continue;
+    if (!state->IsEnabled() || !value) return false;
+    auto* object = static_cast<DRXBaseUnknown*>(value);
+    for (BLXUIFacet* facet : AllFacets())
+      if (!facet->AcceptSelectionCore(state->GetSelectionSet(), state->GetComponent(), object, state->GetObjects()))
+        return false;
+    return true;
+  }
   return false;
 }
 

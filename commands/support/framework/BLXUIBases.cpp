@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <map>
 
+#include "BLXIGSMMultiSel.h"
 #include "BLXUITrace.h"
+#include "DRXCommand.h"
+#include "DRXGSMMultiSel.h"
+#include "DRXObjectModeler.h"
 #include "DRXPartModel.h"
 
 namespace {
@@ -176,8 +180,12 @@ bool BLXFeatureBase::IsObjectEmpty() const {
 
 void BLXFeatureBase::Initialize() {
   Trace("Initialize");
+  KeepStartState();
+}
+
+void BLXFeatureBase::KeepStartState() {
   DRXSpecObject* feature = UISpecObjectOf(GetFeature());
-  if (!feature) return;
+  if (!feature || (start_ && start_->feature.get() == feature)) return;
   start_ = std::make_shared<Snapshot>();
   start_->feature = feature;
   DRXStateCommand* host = GetStateCommand() ? GetStateCommand()->GetHostCommand() : nullptr;
@@ -186,6 +194,32 @@ void BLXFeatureBase::Initialize() {
   for (const auto& [key, value] : start_->attributes)
     for (const DRXCkeParm_var& parm : value.parms)
       if (parm) start_->parmValues.emplace_back(parm, parm->GetValue());
+}
+
+DRXBaseUnknown* BLXFeatureBase::GetCurrentFeatContainer() {
+  DRXFrmEditor* editor = DRXFrmEditor::GetCurrentEditor();
+  if (!editor || editor->GetUIActivePath().empty()) return nullptr;
+  DRXBaseUnknown* first = editor->GetUIActivePath().front().get();
+  auto* document = first ? dynamic_cast<DRXDocument*>(first->GetImpl()) : nullptr;
+  DRXPartModel* model = document ? DRXGetPartModel(document) : nullptr;
+  return model ? static_cast<DRXBaseUnknown*>(model->GetInsertionObject()) : nullptr;
+}
+
+bool BLXFeatureBase::IsObjectEmpty() const {
+  DRXBaseUnknown* feature = GetFeature();
+  if (!feature) return true;
+  // A multi-selection is empty without elements.
+  if (DRXIGSMMultiSel_var multi(feature); multi) {
+    int count = 0;
+    return FAILED(multi->GetElementCount(count)) || count == 0;
+  }
+  DRX_var<BLXISelection> selection = feature;
+  if (!selection) return false;
+  for (int set = 0; set < selection->GetNSelectionSets(nullptr); ++set) {
+    BLXListOfSpecObj objects;
+    if (SUCCEEDED(selection->GetSelectionSet(set, objects, nullptr)) && !objects.empty()) return false;
+  }
+  return true;
 }
 
 void BLXFeatureBase::SetDependentSelections() {
@@ -319,7 +353,12 @@ void BLXManipulatorBase::ApplyMode(int mode) {
 bool BLXManipulatorBase::Drag(int index, double length, int detail) {
   BLXManipulator* m = handler_ ? handler_->Get(index) : nullptr;
   if (!m || !m->IsSensitive()) return false;
-  if (DRXCkeParm* parm = m->GetDrivenParameter(); parm && m->GetScale() != 0.0) parm->SetValue(length / m->GetScale());
+  // The arrow lives in model space (mm); a length parameter holds m.
+  if (DRXCkeParm* parm = m->GetDrivenParameter(); parm && m->GetScale() != 0.0 && std::isfinite(length)) {
+    const DRXCkeParmDictionary* dictionary = DRXCkeParmDictionary::Get();
+    const bool isLength = dictionary && parm->GetType() && parm->GetType()->IsAKindOf(dictionary->GetLengthType());
+    parm->SetValue(length / m->GetScale() / (isLength ? 1000.0 : 1.0));
+  }
   int mode = 0;
   for (BLXUIFacet* facet : AllFacets()) mode = UIHighestMode(mode, facet->ManipCBCore(37, m, detail));
   // Drag details: 0 starts a drag, 2 is a step (previewed), 1 ends it (the facets' mode).
@@ -339,7 +378,7 @@ bool BLXManipulatorBase::Click(int index) {
 
 bool BLXManipulatorBase::ContextMenu(int index, int item) {
   BLXManipulator* m = handler_ ? handler_->Get(index) : nullptr;
-  if (!m || item < 0 || item >= static_cast<int>(m->menu.size())) return false;
+  if (!m || item < 0 || item >= static_cast<int>(m->menu.size()) || m->menu[item].empty()) return false;
   int mode = 0;
   for (BLXUIFacet* facet : AllFacets()) mode = UIHighestMode(mode, facet->ManipContextCBCore(m, item));
   ApplyMode(mode);
@@ -372,7 +411,10 @@ void BLXPanelBase::SetDependentWidgets() {
 
 bool BLXPanelBase::ComputeOKSensitivity() {
   Trace("ComputeOKSensitivity");
-  return GetFeature() != nullptr;
+  if (!GetFeature()) return false;
+  for (BLXUIFacet* facet : AllFacets())
+    if (!facet->SetOKSensitivityCore()) return false;
+  return true;
 }
 
 bool BLXPanelBase::ComputeAPPLYSensitivity() {

@@ -109,6 +109,14 @@ class BLX_UI_FRAMEWORK_API BLXUIFacet {
   // The possible apply mode of a widget change: 0 nothing, 1 preview, 2 apply.
   virtual int PanelCBCore(int /*widgetId*/) { return 0; }
   virtual void SetDependentWidgetsCore() {}
+  // Whether the facet lets OK be pressed (every facet must agree).
+  virtual bool SetOKSensitivityCore() { return true; }
+  // Whether `object` may join selection set `set` of `component`, which holds
+  // `current` already (every facet must agree).
+  virtual bool AcceptSelectionCore(int /*set*/, const GUID* /*component*/, DRXBaseUnknown* /*object*/,
+                                   const BLXListOfSpecObj& /*current*/) {
+    return true;
+  }
   virtual void CreateManipulatorsCore(int /*mask*/, BLXManipulatorHandler& /*handler*/) {}
   virtual void UpdateManipulatorsCore(int /*mask*/, BLXManipulatorHandler& /*handler*/) {}
   // Event 37 drag (detail: 0 start, 2 step, 1 end), 38 click; the possible apply mode.
@@ -308,8 +316,17 @@ class BLX_UI_FRAMEWORK_API BLXFeatureBase : public BLXCommonBase {
  public:
   explicit BLXFeatureBase(bool ofCommand) : BLXCommonBase("FeatureBase"), ofCommand_(ofCommand) {}
   bool IsOfCommand() const noexcept { return ofCommand_; }
-  // Remembers the feature as it is now, for Cancel.
+  // Where a new feature goes: the insertion object of the part that the
+  // current editor's active path starts with; null without editor or part.
+  static DRXBaseUnknown* GetCurrentFeatContainer();
+  // Whether the command's feature is empty: no feature, or a main feature
+  // whose selection sets are all empty.
+  bool IsObjectEmpty() const;
+  // Remembers the feature as it is now, for Cancel (a state kept by
+  // KeepStartState for the same feature stays).
   void Initialize();
+  // Remembers the edited feature as it is before the edition checks change it.
+  void KeepStartState();
   void SetDependentSelections();
   DRXBaseUnknown* GetGlobalUndoObject();
   // Puts the feature back as at Initialize, or removes the one the command created.

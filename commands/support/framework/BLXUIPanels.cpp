@@ -33,6 +33,8 @@ DRXString BLXMainPanelBase::GetResourceFilename(int level) const {
 
 BLXSubPanel::BLXSubPanel(DRXDialog* parent, const char* name) : DRXDlgFrame(parent, name) {}
 
+BLXSubPanel::~BLXSubPanel() = default;
+
 bool BLXSubPanel::AddWidget(int id, DRXDialog* widget, bool autoApply) {
   if (!widget || widgets_.count(id)) return false;
   widgets_[id] = widget;
@@ -126,4 +128,49 @@ void BLXManipulatorHandler::Remove(int mask) {
 BLXManipulator* BLXManipulatorHandler::Get(int index) const {
   if (index < 0 || index >= static_cast<int>(manipulators_.size())) return nullptr;
   return manipulators_[index];
+}
+
+void BLXManipulator::AddContextMenuItem(int code, const std::string& text) {
+  if (code < 0 || code > 63) return;
+  if (static_cast<int>(menu.size()) <= code) menu.resize(code + 1);
+  menu[code] = text;
+}
+
+int BLXManipulatorHandler::GetNumber(int kind) const {
+  return static_cast<int>(std::count_if(manipulators_.begin(), manipulators_.end(),
+                                        [&](BLXManipulator* m) { return m->GetKind() == kind; }));
+}
+
+BLXManipulator* BLXManipulatorHandler::Get(int kind, int index) const {
+  if (index < 0) return nullptr;
+  for (BLXManipulator* m : manipulators_)
+    if (m->GetKind() == kind && index-- == 0) return m;
+  return nullptr;
+}
+
+int BLXManipulatorHandler::IndexInKind(const BLXManipulator* manipulator) const {
+  int index = 0;
+  for (BLXManipulator* m : manipulators_) {
+    if (m == manipulator) return index;
+    if (manipulator && m->GetKind() == manipulator->GetKind()) ++index;
+  }
+  return -1;
+}
+
+void BLXManipulatorHandler::RemoveManipulator(int kind, int index) {
+  int position = 0;
+  auto keep = std::stable_partition(manipulators_.begin(), manipulators_.end(), [&](BLXManipulator* m) {
+    if (m->GetKind() != kind) return true;
+    return index >= 0 && position++ != index;
+  });
+  for (auto it = keep; it != manipulators_.end(); ++it) (*it)->Release();
+  manipulators_.erase(keep, manipulators_.end());
+}
+
+void BLXManipulatorHandler::RemoveUnusedManipulators(int kind, int keep) {
+  int position = 0;
+  auto kept = std::stable_partition(manipulators_.begin(), manipulators_.end(),
+                                    [&](BLXManipulator* m) { return m->GetKind() != kind || position++ < keep; });
+  for (auto it = kept; it != manipulators_.end(); ++it) (*it)->Release();
+  manipulators_.erase(kept, manipulators_.end());
 }

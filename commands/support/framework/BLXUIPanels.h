@@ -55,6 +55,8 @@ class BLX_UI_FRAMEWORK_API BLXMainPanelBase : public DRXDlgDialog {
 class BLX_UI_FRAMEWORK_API BLXSubPanel : public DRXDlgFrame {
  public:
   BLXSubPanel(DRXDialog* parent, const char* name);
+  // Out of line: command modules derive panels without instantiating the widget map.
+  ~BLXSubPanel() override;
   const char* GetKind() const override { return "BLXSubPanel"; }
   // Numbers `widget` (a child of this panel); an auto-apply widget applies at
   // each change. False for a null widget or a number already given.
@@ -140,8 +142,19 @@ class BLX_UI_FRAMEWORK_API BLXManipulator : public DRXBaseUnknown {
   bool IsVisible() const noexcept { return visible_; }
   void SetSensitive(bool sensitive) noexcept { sensitive_ = sensitive; }
   bool IsSensitive() const noexcept { return sensitive_; }
-  // Context menu items offered by the manipulator.
+  // Placement, label and show mode that a command's facet gives the arrow.
+  void SetOrigin(const DRXMathPoint& origin) noexcept { origin_ = origin; }
+  void SetDirection(const DRXMathVector& direction) noexcept { direction_ = direction; }
+  void SetScale(double scale) noexcept { scale_ = scale; }
+  const std::string& GetLabel() const noexcept { return label_; }
+  void SetLabel(std::string label) { label_ = std::move(label); }
+  bool IsShown() const noexcept { return shown_; }
+  void SetShown(bool shown) noexcept { shown_ = shown; }
+  // Context menu items offered by the manipulator, indexed by item code (an
+  // empty text: no item of that code).
   std::vector<std::string> menu;
+  // Offers the item of `code` with `text` (the menu grows to hold the code).
+  void AddContextMenuItem(int code, const std::string& text);
 
  private:
   int kind_;
@@ -150,6 +163,8 @@ class BLX_UI_FRAMEWORK_API BLXManipulator : public DRXBaseUnknown {
   double scale_;
   DRXCkeParm_var driven_;
   bool visible_ = true, sensitive_ = true;
+  std::string label_;
+  bool shown_ = true;
 };
 
 // The manipulators of a command (one reference each).
@@ -165,6 +180,17 @@ class BLX_UI_FRAMEWORK_API BLXManipulatorHandler {
   void Remove(int mask);
   const std::vector<BLXManipulator*>& GetManipulators() const noexcept { return manipulators_; }
   BLXManipulator* Get(int index) const;
+
+  // By kind: a manipulator's index is its position among those of its kind,
+  // in the order they were added.
+  int GetNumber(int kind) const;
+  BLXManipulator* Get(int kind, int index) const;
+  // The index of `manipulator` within its kind, or -1.
+  int IndexInKind(const BLXManipulator* manipulator) const;
+  // Removes manipulator `index` of `kind`, or all of that kind for index -1.
+  void RemoveManipulator(int kind, int index);
+  // Removes the manipulators of `kind` from index `keep` on.
+  void RemoveUnusedManipulators(int kind, int keep);
 
  private:
   std::vector<BLXManipulator*> manipulators_;

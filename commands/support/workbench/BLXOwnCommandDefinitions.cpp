@@ -1,6 +1,9 @@
 // Definitions of the product's own commands of the workbench.
 #include "BLXOwnCommandDefinitions.h"
 
+#include "BLXEGeomEdit.h"
+#include "DRXAllocation.h"
+
 DRX_IMPLEMENT_CLASS(BLXOwnCommandDefinition, BLXCommandDefinitionBLIXAdapter)
 DRX_IMPLEMENT_CLASS(BLXCLAShapeSurfaceOffset2Def, BLXOwnCommandDefinition)
 DRX_IMPLEMENT_CLASS(BLXCLAShapePatchFromCurves2Def, BLXOwnCommandDefinition)
@@ -27,3 +30,21 @@ BLXCLAShapePatchFromCurves2Def::BLXCLAShapePatchFromCurves2Def(const DRXISpecObj
 
 BLXCLADiagHeadImpactDef::BLXCLADiagHeadImpactDef(const DRXISpecObject_var& objectToEdit)
     : BLXOwnCommandDefinition(objectToEdit, "HeadImpact", "BLXCLADiag", "BLXCLADiaUI", Unassociative) {}
+
+namespace {
+
+BLXCommandDefinition* MakeSurfaceOffset2EditDefinition(const DRXISpecObject_var& objectToEdit) {
+  return DRXNew<BLXCLAShapeSurfaceOffset2Def>(objectToEdit);
+}
+
+// The surface-offset command edits the three surface-offset feature types.
+const bool kSurfaceOffset2EditRegistered =
+    BLXEGeomEdit::RegisterDefinition("BLXSurfaceOffset2LT", MakeSurfaceOffset2EditDefinition) &&
+    BLXEGeomEdit::RegisterDefinition("BLXSurfaceOffset2VariableLT", MakeSurfaceOffset2EditDefinition) &&
+    BLXEGeomEdit::RegisterDefinition("BLXSurfaceOffset2MainLT", MakeSurfaceOffset2EditDefinition);
+
+}  // namespace
+
+bool BLXOwnCommandEditsRegistered() {
+  return kSurfaceOffset2EditRegistered;
+}

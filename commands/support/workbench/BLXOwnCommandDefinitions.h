@@ -49,3 +49,7 @@ class BLX_WORKBENCH_API BLXCLADiagHeadImpactDef : public BLXOwnCommandDefinition
  public:
   explicit BLXCLADiagHeadImpactDef(const DRXISpecObject_var& objectToEdit = nullptr);
 };
+
+// Whether the own commands' definitions are registered with the edit base for
+// the feature types they edit (done when the library is loaded).
+BLX_WORKBENCH_API bool BLXOwnCommandEditsRegistered();

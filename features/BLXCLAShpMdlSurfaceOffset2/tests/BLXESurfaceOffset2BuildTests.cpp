@@ -10,46 +10,15 @@
 #include <iterator>
 
 #include "BLXAssertionRecorder.h"
-#include "BLXCreateTopologicalOperator.h"
 #include "BLXErrors.h"
-#include "BLXISurfaceOffset2Operator.h"
 #include "BLXSurfaceOffset2TestSupport.h"
 #include "DRXError.h"
 #include "DRXMath.h"
-#include "DRXSoftwareConfiguration.h"
 
 using namespace BLXSurfaceOffset2Test;
 namespace A = BLXSurfaceOffset2Attributes;
 
 namespace {
-// What the operator itself gives for the datum's body offset by d (default parameters).
-struct Direct {
-  double deviation = -1.0;
-  DRXMathPoint position;
-};
-Direct RunOperatorDirectly(const DRXSpecObject* datum, double d) {
-  Direct out;
-  DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory());
-  BLXBody_var body;
-  BLXCreateBodyFromContainerCopy(factory, datum->GetGeometry(), body);
-  DRX_var<DRXSoftwareConfiguration> configuration = DRXAdopt(new DRXSoftwareConfiguration());
-  DRXTopData topData(configuration);
-  BLXITopologicalOperator_var op;
-  if (FAILED(BLXCreateTopologicalOperator(IID_BLXISurfaceOffset2Operator, op, factory, &topData))) return out;
-  BLXISurfaceOffset2Operator_var offset(op.get());
-  offset->SetSurface(body);
-  offset->SetOffsetType(BLXISurfaceOffset2Operator::ConstantOffset);
-  offset->SetOffsetDistanceConstant(d);
-  offset->SetOffsetInvertFlagConstant(0);
-  if (op->Run() != 0) return out;
-  BLXBody_var result;
-  op->GetResult(result);
-  DRX_var<DRXError> error = DRXAdopt(op->GetState());
-  out.deviation = offset->GetDeviationValue();
-  out.position = offset->GetDeviationPosition();
-  return out;
-}
-
 double Deviation(DRXSpecObject* feature, int index, const GUID& own) {
   double value = -1.0;
   Access(feature)->GetParmAttrib(index, value, &own);
@@ -72,7 +41,7 @@ TEST(SurfaceOffset2Build, ConstantFeatureFollowsItsDatumAndDistance) {
   EXPECT_GT(OffsetError(feature, part.Datum(), 4.0), 0.9);      // the measure tells distances apart
   EXPECT_EQ(BLXGetPartGeoFactory(feature)->GetBodyCount(), 0);  // the build's bodies went back
 
-  const Direct direct = RunOperatorDirectly(part.Datum(), 5.0);
+  const Direct direct = RunOperatorDirectly(part.Datum()->GetGeometry(), 5.0);
   ASSERT_GE(direct.deviation, 0.0);
   EXPECT_DOUBLE_EQ(Deviation(feature, A::DeviationValue, IID_BLXISurfaceOffset2), direct.deviation);
   DRXMathPoint where;
@@ -85,7 +54,7 @@ TEST(SurfaceOffset2Build, ConstantFeatureFollowsItsDatumAndDistance) {
   ASSERT_EQ(feature->Update(), S_OK);
   EXPECT_LT(OffsetError(feature, part.Datum(), 5.0), 1e-3);
   EXPECT_DOUBLE_EQ(Deviation(feature, A::DeviationValue, IID_BLXISurfaceOffset2),
-                   RunOperatorDirectly(part.Datum(), 5.0).deviation);
+                   RunOperatorDirectly(part.Datum()->GetGeometry(), 5.0).deviation);
 
   // A new distance: out of date, and the result follows.
   ASSERT_EQ(access->SetParmLengthAttrib(A::OffsetDistanceConstant, 3.0, &IID_BLXISurfaceOffset2Shared), S_OK);
@@ -93,7 +62,7 @@ TEST(SurfaceOffset2Build, ConstantFeatureFollowsItsDatumAndDistance) {
   ASSERT_EQ(feature->Update(), S_OK);
   EXPECT_LT(OffsetError(feature, part.Datum(), 3.0), 1e-3);
   EXPECT_DOUBLE_EQ(Deviation(feature, A::DeviationValue, IID_BLXISurfaceOffset2),
-                   RunOperatorDirectly(part.Datum(), 3.0).deviation);
+                   RunOperatorDirectly(part.Datum()->GetGeometry(), 3.0).deviation);
 }
 
 TEST(SurfaceOffset2Build, SavedPartRebuildsTheSameResultWithItsStoredVersions) {

@@ -11,8 +11,12 @@
 #include <string>
 
 #include "BLXCLAShpMdlSurfaceOffset2.h"
+#include "BLXCreateTopologicalOperator.h"
+#include "BLXISurfaceOffset2Operator.h"
 #include "BLXKorBody.h"
+#include "DRXError.h"
 #include "DRXPartModel.h"
+#include "DRXSoftwareConfiguration.h"
 #include "KorBrContainer.h"
 #include "KorBrFace.h"
 #include "KorBrShell.h"
@@ -23,15 +27,15 @@
 
 namespace BLXSurfaceOffset2Test {
 
-// A doubly curved bicubic face, `size` mm wide, bulging by `bulge` mm.
-inline KorBrFace* DoublyCurvedFace(double size = 40.0, double bulge = 6.0) {
+// A doubly curved bicubic face, `size` mm wide, bulging by `bulge` mm, moved by `dx` mm along x.
+inline KorBrFace* DoublyCurvedFace(double size = 40.0, double bulge = 6.0, double dx = 0.0) {
   const KorSbQrtBSpline basis(3, {0.0, 1.0}, {4, 4});
   const double pi = 3.14159265358979323846;
   KorArray<Kor3dPoint> points;
   for (int j = 0; j < 4; ++j)
     for (int i = 0; i < 4; ++i) {
       const double z = bulge * std::sin(pi * i / 3.0) * std::sin(pi * j / 3.0) + 0.05 * size * i / 3.0;
-      points.append(Kor3dPoint(size * i / 3.0, size * j / 3.0, z));
+      points.append(Kor3dPoint(dx + size * i / 3.0, size * j / 3.0, z));
     }
   return new KorBrFace(new KorCgSplineSurface(basis, basis, points, nullptr, true), true);
 }
@@ -84,6 +88,34 @@ inline double OffsetError(const DRXSpecObject* feature, const DRXSpecObject* inp
   return KorCgTest_offset_deviation(
              *result, *base, base->uv_min(), base->uv_max(), [d](const KorUVPar&) { return d; }, 9)
       .deviation;
+}
+
+// What the operator itself gives for a geometry offset by d (default parameters).
+struct Direct {
+  double deviation = -1.0;
+  DRXMathPoint position;
+};
+inline Direct RunOperatorDirectly(const KorBrContainer* geometry, double d) {
+  Direct out;
+  DRXGeoFactory_var factory = DRXAdopt(new DRXGeoFactory());
+  BLXBody_var body;
+  BLXCreateBodyFromContainerCopy(factory, geometry, body);
+  DRX_var<DRXSoftwareConfiguration> configuration = DRXAdopt(new DRXSoftwareConfiguration());
+  DRXTopData topData(configuration);
+  BLXITopologicalOperator_var op;
+  if (FAILED(BLXCreateTopologicalOperator(IID_BLXISurfaceOffset2Operator, op, factory, &topData))) return out;
+  BLXISurfaceOffset2Operator_var offset(op.get());
+  offset->SetSurface(body);
+  offset->SetOffsetType(BLXISurfaceOffset2Operator::ConstantOffset);
+  offset->SetOffsetDistanceConstant(d);
+  offset->SetOffsetInvertFlagConstant(0);
+  if (op->Run() != 0) return out;
+  BLXBody_var result;
+  op->GetResult(result);
+  DRX_var<DRXError> error = DRXAdopt(op->GetState());
+  out.deviation = offset->GetDeviationValue();
+  out.position = offset->GetDeviationPosition();
+  return out;
 }
 
 class TempFolder {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "DRXGSMMultiSel.h"
 #include "KorBrContainer.h"
 #include "KorBrEntity.h"
 #include "ScTesselationFactory.h"
@@ -107,6 +108,22 @@ bool DRXDesignerSession::Start(const std::string& what, const std::function<DRXC
   DRXCommand* command = start ? start() : nullptr;
   if (!command) return Error("cannot start " + what);
   return Record(true, "start " + what + " as " + command->GetName().str());
+}
+
+bool DRXDesignerSession::Edit(DRXBaseUnknown* feature) {
+  if (!feature) return Error("edit: no object");
+  DRXIEdit_var edit(feature);
+  // A multi-selection answers through its current element (its first one).
+  if (DRXIGSMMultiSel_var multi(feature); !edit && multi) {
+    std::vector<DRXBaseUnknown_var> elements;
+    if (SUCCEEDED(multi->GetElements(elements)) && !elements.empty()) edit = DRXIEdit_var(elements.front().get());
+  }
+  if (!edit) return Error("edit: the object cannot be edited");
+  DRXPathElement path;
+  path.objects.emplace_back(static_cast<DRXBaseUnknown*>(document_.get()));
+  path.objects.emplace_back(feature);
+  DRXCommand* command = edit->Activate(&path);
+  return Record(command != nullptr, "edit" + (command ? " as " + command->GetName().str() : std::string()));
 }
 
 bool DRXDesignerSession::Select(DRXBaseUnknown* object) {

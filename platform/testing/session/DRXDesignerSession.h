@@ -40,6 +40,10 @@ class DRX_TESTING_SESSION_API DRXDesignerSession {
   // Starts a command: `start` makes and starts it (a workbench header's Start),
   // answering the started command or null.
   bool Start(const std::string& what, const std::function<DRXCommand*()>& start);
+  // A double-click on `feature`: the feature's DRXIEdit starts the command that
+  // edits it (the path: the document, then the feature); a multi-selection
+  // answers through its current element, its first one.
+  bool Edit(DRXBaseUnknown* feature);
 
   // Gives an object to the agent of the command's current state.
   bool Select(DRXBaseUnknown* object);

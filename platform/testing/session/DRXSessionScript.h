@@ -1,0 +1,39 @@
+// Designer-session scripts: one step a line, run on a DRXDesignerSession.
+//
+//   open <part file>             opens a part document (bodies no datum holds become datums)
+//   start <command class>        starts a command (the caller's starter makes it)
+//   pick x y z dx dy dz          selects the nearest face the ray meets
+//   select <datum> <face>        selects face <face> (from 0) of the <datum>-th datum (from 1)
+//   type <widget> <value>        types a value in an editor
+//   set <widget> <value>         sets a check button (1/0), a combo (line), presses a button (any value)
+//   drag <arrow> <length>        drags an arrow to a length (mm) and releases it
+//   click <arrow>                clicks an arrow
+//   menu <arrow> <item>          chooses a context item of an arrow
+//   apply | ok | cancel | undo | redo
+//   edit <feature>               double-clicks the <feature>-th feature of the part (from 1)
+//   save <part file>             writes the part document
+//   print <widget>               prints "<widget> <text>" of the running command's panel
+//
+// Blank lines and lines starting with '#' are skipped. The whole script is
+// read and checked first (known steps, argument counts, finite numbers, lines
+// of at most 1,024 bytes, a first step that opens a part); a script that
+// fails the check runs no step. A step the session cannot do stops the run.
+// Every error names its line: "line 7: ...".
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include "DRXCommand.h"
+#include "DRXTestingSessionExport.h"
+
+class DRX_TESTING_SESSION_API DRXSessionScript {
+ public:
+  // Makes and starts the command of a class name (null when it cannot).
+  using Starter = std::function<DRXCommand*(const std::string& className)>;
+
+  // Runs the script read from `in`, printing what "print" asks on `out`:
+  // true when every step ran, else false with the error in `error`.
+  static bool Run(std::istream& in, std::ostream& out, const Starter& starter, std::string& error);
+};

@@ -1,0 +1,87 @@
+// Designer-session scripts: every malformed script is refused with its line
+// before any step runs, and a step the session cannot do stops the run with
+// its line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "DRXObjectModeler.h"
+#include "DRXSessionScript.h"
+#include "KorBrShell.h"
+#include "KorBrTestShapes.h"
+
+namespace {
+
+struct ScriptRow {
+  const char* name;
+  std::string script;
+  std::string error;
+};
+
+class DRXSessionScriptCheck : public ::testing::TestWithParam<ScriptRow> {};
+
+TEST_P(DRXSessionScriptCheck, RefusesTheScriptBeforeAnyStepRuns) {
+  const std::string saved = std::filesystem::temp_directory_path() / "drxsession-never-written.DRXPart";
+  std::filesystem::remove(saved);
+  // A save that would run first if steps ran before the whole script was checked.
+  std::istringstream in("open " + saved + "\nsave " + saved + "\n" + GetParam().script);
+  std::ostringstream out;
+  std::string error;
+  bool started = false;
+  EXPECT_FALSE(DRXSessionScript::Run(
+      in, out, [&](const std::string&) { return started = true, nullptr; }, error));
+  EXPECT_EQ(error, GetParam().error);
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(std::filesystem::exists(saved));
+  EXPECT_TRUE(out.str().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DRXSessionScriptCheck,
+    ::testing::Values(
+        ScriptRow{"UnknownStep", "jump 3\n", "line 3: unknown step \"jump\""},
+        ScriptRow{"MissingArgument", "drag 0\n", "line 3: drag takes 2 arguments, not 1"},
+        ScriptRow{"ExtraArgument", "ok now\n", "line 3: ok takes 0 arguments, not 1"},
+        ScriptRow{"NonNumeric", "drag 0 far\n", "line 3: argument 2 of drag (\"far\") is no finite number"},
+        ScriptRow{"NotANumber", "pick 0 0 nan 0 0 -1\n", "line 3: argument 3 of pick (\"nan\") is no finite number"},
+        ScriptRow{"Infinite", "drag 0 inf\n", "line 3: argument 2 of drag (\"inf\") is no finite number"},
+        ScriptRow{"NegativeIndex", "click -1\n", "line 3: argument 1 of click (\"-1\") is no index"},
+        ScriptRow{"HugeIndex", "menu 0 99999999999\n", "line 3: argument 2 of menu (\"99999999999\") is no index"},
+        ScriptRow{"OverlongLine", "# " + std::string(1100, 'x') + "\n", "line 3: longer than 1024 bytes"},
+        ScriptRow{"TruncatedLastLine", "apply\nselect 1", "line 4: select takes 2 arguments, not 1"}),
+    [](const ::testing::TestParamInfo<ScriptRow>& info) { return std::string(info.param.name); });
+
+TEST(DRXSessionScript, AScriptMustOpenAPartFirst) {
+  std::istringstream in("# comment\n\nstart X\n");
+  std::ostringstream out;
+  std::string error;
+  EXPECT_FALSE(DRXSessionScript::Run(in, out, nullptr, error));
+  EXPECT_EQ(error, "line 3: the first step must open a part");
+}
+
+TEST(DRXSessionScript, AStepTheSessionCannotDoStopsTheRunWithItsLine) {
+  std::istringstream missing("open /nonexistent/part.DRXPart\n");
+  std::ostringstream out;
+  std::string error;
+  EXPECT_FALSE(DRXSessionScript::Run(missing, out, nullptr, error));
+  EXPECT_EQ(error.rfind("line 1: cannot open /nonexistent/part.DRXPart", 0), 0u) << error;
+
+  // A part written here, then a command that cannot start.
+  const std::string path = std::filesystem::temp_directory_path() / "drxsession-square.DRXPart";
+  DRX_var<DRXDocument> document = DRXAdopt(new DRXDocument("Square"));
+  document->AddBody("Square")->AddMember(KorBrTest_make_shell(KorBrTest_make_planar_square(1.0)));
+  std::string message;
+  ASSERT_TRUE(DRXWritePartFile(*document, path.c_str(), message)) << message;
+  std::istringstream script("open " + path + "\nclick 0\n");
+  EXPECT_FALSE(DRXSessionScript::Run(script, out, nullptr, error));
+  EXPECT_EQ(error, "line 2: click: error: click: no running command");
+  std::istringstream start("open " + path + "\nstart Nothing\n");
+  EXPECT_FALSE(DRXSessionScript::Run(
+      start, out, [](const std::string&) { return nullptr; }, error));
+  EXPECT_EQ(error, "line 2: start: error: cannot start Nothing");
+  std::filesystem::remove(path);
+}
+
+}  // namespace
