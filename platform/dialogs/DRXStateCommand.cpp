@@ -183,11 +183,9 @@ bool DRXStateCommand::RunTransaction(const std::function<bool()>& body) {
   DRXIModelUndo* model = DRXCommandEngine::GetModelUndo();
   std::shared_ptr<void> before = model ? model->Capture() : nullptr;
   const bool ok = body();
-  // A step that fails leaves the model as it found it.
-  if (!ok) {
-    if (model && before) model->Restore(before);
-    return false;
-  }
+  // A step that fails records nothing; what it wrote stays, as the designer
+  // typed it, until a later step or Cancel.
+  if (!ok) return false;
   std::shared_ptr<void> after = model ? model->Capture() : nullptr;
   DRXDiaAction_var action(applyAction_);
   std::function<bool()> undo, redo;

@@ -221,7 +221,7 @@ class DRX_DIALOGS_API DRXStateCommand : public DRXCommand {
  protected:
   // Runs `body` as one undoable step of the model: the model before and after
   // it and the apply action's undo and redo. When it fails nothing is
-  // recorded and the model is put back as it was before.
+  // recorded and the model keeps what the step wrote.
   bool RunTransaction(const std::function<bool()>& body);
 
  private:

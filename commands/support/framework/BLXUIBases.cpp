@@ -164,20 +164,6 @@ struct BLXFeatureBase::Snapshot {
   std::vector<std::pair<DRXCkeParm_var, double>> parmValues;
 };
 
-DRXBaseUnknown* BLXFeatureBase::GetCurrentFeatContainer() {
-  DRXFrmEditor* editor = DRXFrmEditor::GetCurrentEditor();
-  if (!editor) return nullptr;
-  for (const DRXBaseUnknown_var& element : editor->GetUIActivePath())
-    if (auto* document = dynamic_cast<DRXDocument*>(element.get()))
-      if (DRXPartModel* model = DRXGetPartModel(document)) return static_cast<DRXBaseUnknown*>(model->GetContainer());
-  return nullptr;
-}
-
-bool BLXFeatureBase::IsObjectEmpty() const {
-  DRXSpecObject* feature = UISpecObjectOf(GetFeature());
-  return !feature || !feature->GetResult();
-}
-
 void BLXFeatureBase::Initialize() {
   Trace("Initialize");
   KeepStartState();

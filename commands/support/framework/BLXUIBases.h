@@ -343,11 +343,6 @@ class BLX_UI_FRAMEWORK_API BLXFeatureBase : public BLXCommonBase {
   HRESULT SetFeatureData();
   HRESULT GetFeatureData();
   void Refresh();
-  // The feature container of the current editor's part (the object carrying
-  // its features, which answers the feature factory), or null.
-  static DRXBaseUnknown* GetCurrentFeatContainer();
-  // True when the command has no feature or its feature has no result.
-  bool IsObjectEmpty() const;
 
  private:
   struct Snapshot;
