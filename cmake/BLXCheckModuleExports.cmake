@@ -2,7 +2,9 @@
 # own besides: DRXDllGetClassObject, the dictionary creators Create(BOA|TIE)...,
 # and the weak copies of run-time type information and virtual tables of the
 # libraries' exported classes (emitted wherever a class without a key function
-# is used). Any other exported name is a module internal that a same-named
+# is used), and weak copies of standard-library template code (namespaces std
+# and __gnu_cxx: Clang gives those default visibility, and every copy is the
+# same code). Any other exported name is a module internal that a same-named
 # symbol loaded earlier could take the place of.
 #
 #   cmake -DNM=<nm> -DMODULE=<module file> [-DENTRIES=a,b] -P BLXCheckModuleExports.cmake
@@ -28,6 +30,9 @@ foreach(line IN LISTS lines)
   endif()
   set(type ${CMAKE_MATCH_1})
   set(name ${CMAKE_MATCH_2})
+  if(type STREQUAL "W" AND name MATCHES "^_Z(St|NSt|NKSt|N9__gnu_cxx|NK9__gnu_cxx)")
+    continue()
+  endif()
   if(entries)
     if(type STREQUAL "T" AND name IN_LIST entries)
       list(APPEND found_entries ${name})

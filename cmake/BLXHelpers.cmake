@@ -170,12 +170,52 @@ set(BLX_PCH_STD_HEADERS
   <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <limits> <map>
   <memory> <optional> <set> <sstream> <string> <string_view> <type_traits> <utility> <vector>)
 
+# Libraries whose main header is precompiled as well, for every library, module
+# and test executable that links one of them directly ("library|header"): the
+# header and all it includes are parsed once instead of in every unit. The
+# operator plug-in frame is included by every plug-in, its core library and its
+# tests; parsed anew it takes two fifths of a small plug-in module's compile
+# time and a fifth of its tests'.
+set(BLX_PCH_LAYERS "BLXOperatorPlugin|BLXOperatorPlugin.h")
+
+# _blx_pch_layer(target out-layer out-header): the first library of
+# BLX_PCH_LAYERS that `target` links directly, and its header's path (empty:
+# none). A layer library itself does not use its own header's precompiled form.
+function(_blx_pch_layer name out_layer out_header)
+  get_target_property(links ${name} LINK_LIBRARIES)
+  set(${out_layer} "" PARENT_SCOPE)
+  set(${out_header} "" PARENT_SCOPE)
+  foreach(entry IN LISTS BLX_PCH_LAYERS)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 library)
+    list(GET parts 1 header)
+    if(links AND library IN_LIST links)
+      get_target_property(dir ${library} SOURCE_DIR)
+      set(${out_layer} ${library} PARENT_SCOPE)
+      set(${out_header} ${dir}/${header} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+# A host target compiles the header only: it takes the include directories and
+# definitions of the layer library (and of all it links) without linking it, so
+# the header is compiled as early as the standard headers.
+function(_blx_pch_host_layer host layer header)
+  if(layer)
+    target_include_directories(${host} PRIVATE $<TARGET_PROPERTY:${layer},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${host} PRIVATE $<TARGET_PROPERTY:${layer},INTERFACE_COMPILE_DEFINITIONS>)
+    target_precompile_headers(${host} PRIVATE ${header})
+  endif()
+endfunction()
+
 # A precompiled header is used only with the flags it was made with that change
 # the compiled code (position-independent code, symbol visibility); GCC falls
-# back to reading the headers otherwise (and warns: -Winvalid-pch). So each
-# library and module reuses the header of a host target with the same
-# properties, made the first time they occur. Called at the end of the
-# configuration, when every property of the target is set.
+# back to reading the headers otherwise (and warns: -Winvalid-pch), Clang stops.
+# So each library and module reuses the header of a host target with the same
+# properties and the same layer (BLX_PCH_LAYERS), made the first time they
+# occur. Called at the end of the configuration, when every property of the
+# target is set.
 function(_blx_use_library_pch name)
   get_target_property(pic ${name} POSITION_INDEPENDENT_CODE)
   get_target_property(visibility ${name} CXX_VISIBILITY_PRESET)
@@ -190,7 +230,8 @@ function(_blx_use_library_pch name)
   if(NOT visibility)
     set(visibility default)
   endif()
-  string(MAKE_C_IDENTIFIER "blx_library_pch_pic${pic}_${visibility}_inlines${inlines}" host)
+  _blx_pch_layer(${name} layer header)
+  string(MAKE_C_IDENTIFIER "blx_library_pch_pic${pic}_${visibility}_inlines${inlines}${layer}" host)
   if(NOT TARGET ${host})
     set(source ${CMAKE_BINARY_DIR}/blx_library_pch.cpp)
     file(CONFIGURE OUTPUT ${source} CONTENT "// Host of the precompiled headers of the libraries.\n")
@@ -198,6 +239,7 @@ function(_blx_use_library_pch name)
     set_target_properties(${host} PROPERTIES
       POSITION_INDEPENDENT_CODE ${pic} CXX_VISIBILITY_PRESET ${visibility} VISIBILITY_INLINES_HIDDEN ${inlines})
     target_precompile_headers(${host} PRIVATE ${BLX_PCH_STD_HEADERS})
+    _blx_pch_host_layer(${host} "${layer}" "${header}")
   endif()
   target_precompile_headers(${name} REUSE_FROM ${host})
 endfunction()
@@ -209,18 +251,22 @@ function(_blx_library_pch name)
   endif()
 endfunction()
 
-# The executable that compiles the precompiled header of the tests once; every
-# test executable reuses it (they share its flags: executables, the same
-# warnings and sanitizers, GoogleTest's definitions).
-function(_blx_test_pch_target)
-  if(TARGET blx_test_pch)
-    return()
+# The executables that compile the precompiled headers of the tests once, one
+# per layer (BLX_PCH_LAYERS); every test executable reuses one (they share its
+# flags: executables, the same warnings and sanitizers, GoogleTest's
+# definitions). Called at the end of the configuration, like the libraries'.
+function(_blx_use_test_pch name)
+  _blx_pch_layer(${name} layer header)
+  string(MAKE_C_IDENTIFIER "blx_test_pch${layer}" host)
+  if(NOT TARGET ${host})
+    set(main ${CMAKE_BINARY_DIR}/blx_test_pch_main.cpp)
+    file(CONFIGURE OUTPUT ${main} CONTENT "// Host of the precompiled header of the test executables.\nint main() { return 0; }\n")
+    add_executable(${host} EXCLUDE_FROM_ALL ${main})
+    target_link_libraries(${host} PRIVATE GTest::gtest)
+    target_precompile_headers(${host} PRIVATE <gtest/gtest.h> ${BLX_PCH_STD_HEADERS})
+    _blx_pch_host_layer(${host} "${layer}" "${header}")
   endif()
-  set(main ${CMAKE_BINARY_DIR}/blx_test_pch_main.cpp)
-  file(CONFIGURE OUTPUT ${main} CONTENT "// Host of the precompiled header of the test executables.\nint main() { return 0; }\n")
-  add_executable(blx_test_pch EXCLUDE_FROM_ALL ${main})
-  target_link_libraries(blx_test_pch PRIVATE GTest::gtest)
-  target_precompile_headers(blx_test_pch PRIVATE <gtest/gtest.h> ${BLX_PCH_STD_HEADERS})
+  target_precompile_headers(${name} REUSE_FROM ${host})
 endfunction()
 
 # blx_test(name SOURCES ... [LINK ...] [MODULES ...] [ENVIRONMENT ...] [ISOLATED pattern ...])
@@ -246,8 +292,8 @@ function(blx_test name)
     _blx_unity(${name} ${BLX_UNITY_TEST_BATCH_SIZE})
   endif()
   if(BLX_PCH)
-    _blx_test_pch_target()
-    target_precompile_headers(${name} REUSE_FROM blx_test_pch)
+    # Arguments of a deferred call are read when it runs: pass the name as a value.
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _blx_use_test_pch [[${name}]])")
   endif()
 
   # GoogleTest filters of the cases that run one per process, and of the rest.

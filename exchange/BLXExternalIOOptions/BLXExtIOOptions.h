@@ -36,7 +36,9 @@ DRX_DECLARE_HANDLE(BLXIExtIOOptionsSettingAtt)
 
 class BLX_EXTERNAL_I_O_OPTIONS_API BLXExtIOOptions {
  public:
-  enum GeomOption {
+  // The enums the queries take are int-based, so that any int a caller passes
+  // is a value of the type and the queries can answer 0 for one outside it.
+  enum GeomOption : int {
     ImportPoints,
     ImportRawData,
     ImportCurves,
@@ -47,9 +49,9 @@ class BLX_EXTERNAL_I_O_OPTIONS_API BLXExtIOOptions {
     ImportShells,
     ImportWorkplanes
   };
-  enum AttribOption { ImportColors, ImportLayers, ImportLists, ImportSelectionSets, ImportLights };
-  enum AdditionalOptionOption { SkipBlixdbRootNode, Use2DCurveForC2TrimmedSurfaces, ImportSurfaceAsPlane };
-  enum ExportGeomOption {
+  enum AttribOption : int { ImportColors, ImportLayers, ImportLists, ImportSelectionSets, ImportLights };
+  enum AdditionalOptionOption : int { SkipBlixdbRootNode, Use2DCurveForC2TrimmedSurfaces, ImportSurfaceAsPlane };
+  enum ExportGeomOption : int {
     ExportPoints,
     ExportCurves,
     ExportSurfaces,
@@ -60,8 +62,8 @@ class BLX_EXTERNAL_I_O_OPTIONS_API BLXExtIOOptions {
     ExportAxisSystems,
     ExportPlanes
   };
-  enum ExportAttribOption { ExportColors, ExportLayers, ExportSelectionSets, ExportDisplaySets, ExportLights };
-  enum ExportAdditionalOptionOption { ExportHidden, TruncateUnderlyingSurface };
+  enum ExportAttribOption : int { ExportColors, ExportLayers, ExportSelectionSets, ExportDisplaySets, ExportLights };
+  enum ExportAdditionalOptionOption : int { ExportHidden, TruncateUnderlyingSurface };
   enum MapRawDataOption { RawDataDatumPoints, RawDataDatumSingle };
   enum MapScanOption { ScanDatumMesh, ScanDatumPoints };
   enum MapWireOption { WireJoin, WireDatumSingle, WireSplit };

@@ -213,7 +213,7 @@ class BLX_FEATURE_ITF_API BLXSpecObjectAttributeDefData : public BLXAttributeDef
  private:
   int selectionSet_;
   std::vector<int> types_;
-  const GUID* component_;
+  [[maybe_unused]] const GUID* component_;
   BLXSubFeatureDefinition* subFeature_ = nullptr;
   const BLXSelectionSetPropertiesAccess* properties_;
 };

@@ -69,7 +69,7 @@ class BLIX_UTL_API RndPlgGen {
   double next_value(int row, double a, const Bounds& b) const;
 
   int count_ = 0;
-  double spread_r_ = 0, spread_phi_ = 0, spread_h_ = 0;
+  [[maybe_unused]] double spread_r_ = 0, spread_phi_ = 0, spread_h_ = 0;
   Bounds r_, phi_, h_;
   KorLaDblMat H_;
 };

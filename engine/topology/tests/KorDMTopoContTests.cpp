@@ -101,7 +101,8 @@ TEST(KorDMCrvCont, CopiesAreDeepAndTheSemanticCopyRebuildsParameters) {
     EXPECT_NE(twin.data.par1, record.data.par1);
     KorDMCrvCont other;
     other = record;
-    other = other;
+    const KorDMCrvCont& self = other;
+    other = self;
     EXPECT_NE(other.data.par2, record.data.par2);
     EXPECT_TRUE(other.data.par2->is_equal(*record.data.par2));
   }

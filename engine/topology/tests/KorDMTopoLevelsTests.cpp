@@ -89,6 +89,7 @@ TEST(KorDMTopoAdjustInfo, ResetKeepsTheModifiedListAndCopiesAreIndependent) {
   EXPECT_TRUE(copy.second_slot());
   EXPECT_TRUE(copy.crv_objects.contains(object));
   EXPECT_TRUE(copy.drawn_in_objects.contains(object));
-  copy = copy;
+  const auto& self = copy;
+  copy = self;
   EXPECT_EQ(copy.modified_objects.size(), 1u);
 }

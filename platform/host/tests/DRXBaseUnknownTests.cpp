@@ -76,7 +76,8 @@ DRXFillDictionary(TestCircle, DRXITestCounter, CreateCircleCounter)
       DRXITestCircle* raw = a;
       DRXITestCircle_var d = raw;  // a raw pointer gets its own reference
       EXPECT_EQ(a->GetRefCount(), 2u);
-      d = d;  // self-assignment keeps the count
+      const DRXITestCircle_var& self = d;
+      d = self;  // self-assignment keeps the count
       EXPECT_EQ(a->GetRefCount(), 2u);
       EXPECT_EQ(g_liveCircles, 1);
     }

@@ -85,7 +85,7 @@ class KOR_ANALYSIS_API KorBtWireApproximationOperator : public KorGtOperator {
 
   KorBrContainer* input_;
   KorObjectDependency* recorder_;
-  int transition_quality_;
+  [[maybe_unused]] int transition_quality_;
   bool qualify_ = false;
   KorBrContainer* result_;  // owned
   std::vector<WireResult> results_;

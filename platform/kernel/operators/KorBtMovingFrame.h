@@ -129,6 +129,9 @@ class KOR_OPERATORS_API KorBtMovingFrame : public KorBtOperator {
   struct Impl;
 
  private:
+  // The options' one-value set_tolerance stays hidden: a frame takes the four values above.
+  using KorBtOperator::set_tolerance;
+
   KorResult fail(int number, const char* message);
 
   int journal_type_ = 0;

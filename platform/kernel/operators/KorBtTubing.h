@@ -111,6 +111,9 @@ class KOR_OPERATORS_API KorBtTubing : public KorBtOperator {
   };
 
  private:
+  // The options' one-value set_tolerance stays hidden: tubing takes the four values above.
+  using KorBtOperator::set_tolerance;
+
   KorResult fail(int number, const char* message);
   void clear_results();
 

@@ -87,15 +87,15 @@ class KOR_OPERATORS_API KorBtWireProjectionOperator : public KorBtOperator {
 
   const KorBrWire* wire_ = nullptr;
   const KorBrShell* shell_ = nullptr;
-  const KorBtContainer* support_ = nullptr;
+  [[maybe_unused]] const KorBtContainer* support_ = nullptr;
   int mode_ = 0;
   int type_ = 0;
   Kor3dDirection direction_ = Kor3dDirection(0, 0, 1);
   bool far_test_ = false;
   double far_distance_ = 1.0;
   double precision_ = 0.005;
-  int min_degree_ = 3;
-  int max_degree_ = 6;
+  [[maybe_unused]] int min_degree_ = 3;
+  [[maybe_unused]] int max_degree_ = 6;
   KorArray<KorBrWire*> wires_;
   double deviation_ = 0.0;
   int dropped_ = 0;

@@ -173,7 +173,7 @@ class KOR_OPERATORS_API KorFill {
   int journal_type_;
   KorObjectDependency* recorder_;
   KorBtContainer* result_;
-  KorBtContainer* temporary_;
+  [[maybe_unused]] KorBtContainer* temporary_;
   bool use_target_qualifier_, recognize_shell_topology_, check_reference_input_, behaviour5_, behaviour6_;
   int domain_mode_ = 0;
   int fill_type_ = 0;

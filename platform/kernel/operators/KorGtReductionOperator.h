@@ -63,6 +63,9 @@ class KOR_OPERATORS_API KorGtReductionOperator : public KorGtOperator {
   static KorResult get_number_of_controlpoints(const KorCgEntity* entity, int& u, int& v);
 
  private:
+  // The container form of get_result_model stays hidden: the result is one entity.
+  using KorGtOperator::get_result_model;
+
   const KorCgEntity* entity_;
   int method_;
   double max_deviation_;

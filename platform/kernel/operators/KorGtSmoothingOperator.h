@@ -111,6 +111,10 @@ class KOR_OPERATORS_API KorGtSmoothingOperator : public KorGtOperator {
   KorResult get_result_curve(KorCgCurve*& curve) const;
 
  private:
+  // The options' per-direction smoothing factors stay hidden: smoothing takes one factor.
+  using KorGtOperator::get_smoothing_factor;
+  using KorGtOperator::set_smoothing_factor;
+
   KorResult validate() const;
   KorResult smooth_surface();
   KorResult smooth_curve();

@@ -159,9 +159,9 @@ class KOR_OPERATORS_API KorSweep {
   KorResult fail(int number, const char* message);
 
   int level_;
-  KorObjectDependency* recorder_;
+  [[maybe_unused]] KorObjectDependency* recorder_;
   KorBtContainer* result_;
-  KorBtContainer* temporary_;
+  [[maybe_unused]] KorBtContainer* temporary_;
   bool behaviour1_, behaviour1_second_;
   int domain_mode_ = 0;
   double gap_ = 0.02, angle_ = 0.01, third_ = 0.0, kink_ = 0.0;

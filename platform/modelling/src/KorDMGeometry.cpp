@@ -490,8 +490,9 @@ KorDMGeometry::UpdateResult KorDMGeometry::update_geometry(const KorCgEntity* en
     if (!prepare_for_geometry_modification()) return Refused;
     KorBrFace* face = KorBrFace::cast(get_working_entity());
     const KorCgSurface* surface = as_surface(entity);
-    if (face->geometry() && typeid(*face->geometry()) == typeid(*surface) &&
-        update_qrt_surface_from_qrt_surface(face->geometry(), surface, false).ok())
+    auto* current = face->geometry();
+    if (current && typeid(*current) == typeid(*surface) &&
+        update_qrt_surface_from_qrt_surface(current, surface, false).ok())
       return SameStructure;
     face->attach_geometry(surface->clone());
     return ClassChanged;
