@@ -79,6 +79,7 @@ class BLXCLAShapeSurfaceOffset2ParmFacet : public BLXUIFacet {
   ~BLXCLAShapeSurfaceOffset2ParmFacet() override;
   int NParmsToBeHandled() override { return 1; }
   HRESULT GetParmDescriptionCore(int i, DRXCkeParm*& parm, int& widgetId) override;
+  using BLXUIFacet::IsParmHandled;
   bool IsParmHandled(int i) const { return i == 0; }
   // The working copy (made from the feature's value on first use), or null.
   DRXCkeParm* GetDistance();

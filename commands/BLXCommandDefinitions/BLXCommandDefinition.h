@@ -28,7 +28,7 @@ inline constexpr int BLXCheckStateOff = 0x80000;
 class BLX_COMMAND_DEFINITIONS_API BLXCommandDefinition : public DRXBaseUnknown {
   DRX_DECLARE_CLASS(BLXCommandDefinition)
  public:
-  enum EnvMode { EnvMode0 = 0, EnvMode1 = 1, EnvMode2 = 2 };
+  enum EnvMode : int { EnvMode0 = 0, EnvMode1 = 1, EnvMode2 = 2 };
   // 0 host-platform commands; 2 chosen on the associativity page; 1 the mode such a
   // command runs in when the page turns it off; 3 the replace launcher.
   enum FeatureCreationMode { HostCommand = 0, Unassociative = 1, Associative = 2, ReplaceLauncher = 3 };

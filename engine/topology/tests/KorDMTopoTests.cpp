@@ -14,6 +14,7 @@
 
 #include "BLXbasicsTestSupport.h"
 #include "KorAssertionRecorder.h"
+#include "KorBrFace.h"
 #include "KorBrSurfaceCurve.h"
 #include "KorBrTestShapes.h"
 #include "KorCMCache.h"
