@@ -117,3 +117,239 @@ TEST_F(HeadImpactSession, TheNoTextureWarningShowsOnceWithoutTexturesAndNeverWit
   ASSERT_NE(StartCommand(session), nullptr);
   EXPECT_TRUE(BLXWarningDialog::GetShown().empty());
 }
+
+namespace {
+
+// A running command with the sphere as object and "Parm_Separate" at 5 mm.
+struct HeadImpactFacetFixture {
+  Part part;
+  Layout layout{true};
+  DRXDesignerSession session{part.Document()};
+  BLXCLADiagHeadImpactCmd* command = nullptr;
+
+  bool Start() {
+    command = StartCommand(session);
+    return command && PickIn(session, command, "ObjectSelSet", part.Sphere()) &&
+           session.SetWidget("Parm_Separate", "5");
+  }
+  DRXBaseUnknown* Feature() { return command->GiveMyFeature().get(); }
+  BLXCLADiagHeadImpactPanel* Panel() { return command->GetHeadImpactPanel(); }
+  BLXUIFacet* Facet(BLXFacetsAccess::Slot slot) { return command->GetFacetsAccess()->Get(slot); }
+  BLXListOfSpecObj Objects(int n) {
+    BLXListOfSpecObj objects;
+    for (int i = 0; i < n; ++i) objects.emplace_back(static_cast<DRXBaseUnknown*>(i % 2 ? part.Large() : part.Small()));
+    return objects;
+  }
+};
+
+}  // namespace
+
+TEST_F(HeadImpactSession, ThePerObjectListsFollowTheSelectionsOfTheirStates) {
+  HeadImpactFacetFixture f;
+  ASSERT_TRUE(f.Start());
+  BLXUIFacet* facet = f.Facet(BLXFacetsAccess::Feature);
+  BLXIAttributeAccess_var access = Access(f.Feature());
+  struct Case {
+    int set, selected;
+    std::vector<double> before;
+    std::vector<int> beforeFlags;
+    std::vector<double> separate;
+    std::vector<int> separateFlags;
+    std::vector<double> individual;
+  };
+  const Case cases[] = {
+      // Three separate objects over one distance: two distances at "Parm_Separate" with flags 0.
+      {1, 3, {2.0}, {1}, {2.0, 5.0, 5.0}, {1, 0, 0}, {}},
+      // One over three: truncated.
+      {1, 1, {2.0, 3.0, 4.0}, {1, 0, 1}, {2.0}, {1}, {}},
+      // None: emptied.
+      {1, 0, {2.0}, {1}, {}, {}, {}},
+      // The object state (and any other set) leaves every list alone.
+      {0, 2, {2.0}, {1}, {2.0}, {1}, {}},
+      {3, 2, {2.0}, {1}, {2.0}, {1}, {}},
+      // The individual state takes "Parm_Individual" (0 mm here) for new entries.
+      {2, 2, {2.0}, {1}, {2.0}, {1}, {0.0, 0.0}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(access->SetListOfParmLengthAttrib(H::SeparateDistances, c.before, nullptr), S_OK);
+    ASSERT_EQ(access->SetListOfIntAttrib(H::SeparateOrientation, c.beforeFlags, nullptr), S_OK);
+    ASSERT_EQ(access->SetListOfParmLengthAttrib(H::IndividualDistances, {}, nullptr), S_OK);
+    ASSERT_EQ(access->SetListOfIntAttrib(H::IndividualOrientation, {}, nullptr), S_OK);
+    EXPECT_EQ(facet->SetFeatureSelectionCore(c.set, f.Objects(c.selected)), S_OK);
+    EXPECT_TRUE(DistancesAre(f.Feature(), H::SeparateDistances, c.separate)) << c.set << " " << c.selected;
+    EXPECT_EQ(Ints(f.Feature(), H::SeparateOrientation), c.separateFlags) << c.set << " " << c.selected;
+    EXPECT_TRUE(DistancesAre(f.Feature(), H::IndividualDistances, c.individual)) << c.set;
+    EXPECT_EQ(Ints(f.Feature(), H::IndividualOrientation).size(), c.individual.size());
+  }
+  ASSERT_TRUE(f.session.Cancel());
+}
+
+TEST_F(HeadImpactSession, AFailedReadOfADistanceListLeavesBothListsAndReturnsItsStatus) {
+  HeadImpactFacetFixture f;
+  ASSERT_TRUE(f.Start());
+  BLXUIFacet* facet = f.Facet(BLXFacetsAccess::Feature);
+  BLXIAttributeAccess_var access = Access(f.Feature());
+  ASSERT_EQ(access->SetListOfParmLengthAttrib(H::SeparateDistances, {2.0, 3.0}, nullptr), S_OK);
+  ASSERT_EQ(access->SetListOfIntAttrib(H::SeparateOrientation, {1, 1}, nullptr), S_OK);
+  // A stored list whose second parameter is missing cannot be read.
+  DRXSpecObject* spec = BLXGetSpecObject(f.Feature());
+  const DRXAttrValue* stored = spec->FindAttribute(IID_BLXIDiagFunction, DRXAttrType::ParmList, H::SeparateDistances);
+  ASSERT_NE(stored, nullptr);
+  DRXAttrValue broken = *stored;
+  broken.parms[1] = nullptr;
+  spec->SetAttribute(IID_BLXIDiagFunction, DRXAttrType::ParmList, H::SeparateDistances, broken);
+  BLXListOfDouble unreadable;
+  ASSERT_TRUE(FAILED(access->GetListOfParmAttrib(H::SeparateDistances, unreadable, nullptr)));
+  const HRESULT hr = facet->SetFeatureSelectionCore(1, f.Objects(3));
+  EXPECT_TRUE(FAILED(hr));
+  EXPECT_EQ(Ints(f.Feature(), H::SeparateOrientation), (std::vector<int>{1, 1}));
+  const DRXAttrValue* after = spec->FindAttribute(IID_BLXIDiagFunction, DRXAttrType::ParmList, H::SeparateDistances);
+  ASSERT_NE(after, nullptr);
+  ASSERT_EQ(after->parms.size(), 2u);
+  EXPECT_NEAR(after->parms[0]->GetLengthValue(), 2.0, 1e-9);
+  EXPECT_EQ(after->parms[1], nullptr);
+  ASSERT_TRUE(f.session.Cancel());
+}
+
+TEST_F(HeadImpactSession, WidgetCallbacksDependentWidgetsAndSettings) {
+  HeadImpactFacetFixture f;
+  ASSERT_TRUE(f.Start());
+  BLXCLADiagHeadImpactPanel* panel = f.Panel();
+  BLXIPropertyAccess_var properties(f.Feature());
+  BLXIAttributeAccess_var access = Access(f.Feature());
+  // Show normals checked by the settings facet.
+  EXPECT_TRUE(panel->GetCheckButtonChecked(7));
+  auto property = [&](int i) {
+    unsigned char v = 9;
+    EXPECT_EQ(properties->GetBoolProperty(i, v), S_OK);
+    return static_cast<int>(v);
+  };
+  // Edge on turns sharp bend on; sharp bend off turns edge off.
+  ASSERT_TRUE(f.session.SetWidget("CheckButton_Edge", "1"));
+  EXPECT_TRUE(panel->GetCheckButtonChecked(3));
+  EXPECT_EQ(property(0), 1);
+  EXPECT_EQ(property(1), 1);
+  ASSERT_TRUE(f.session.SetWidget("CheckButton_SharpBend", "0"));
+  EXPECT_FALSE(panel->GetCheckButtonChecked(4));
+  EXPECT_EQ(property(0), 0);
+  EXPECT_EQ(property(1), 0);
+  BLXUIFacet* facet = f.Facet(BLXFacetsAccess::Panel);
+  const struct {
+    int widget, expected;
+  } modes[] = {{3, 0}, {4, 0}, {5, 1}, {6, 1}, {7, 0}, {29, 0}, {35, 1}, {36, 1}, {37, 0}, {2, 0}, {-1, 0}, {99, 0}};
+  for (const auto& m : modes) EXPECT_EQ(facet->PanelCBCore(m.widget), m.expected) << m.widget;
+  // Separate and individual write their Booleans at once.
+  panel->SetCheckButtonChecked(6, true);
+  facet->PanelCBCore(6);
+  unsigned char individual = 0;
+  EXPECT_EQ(access->GetBoolAttrib(H::IndividualEnabled, individual, nullptr), S_OK);
+  EXPECT_EQ(individual, 1);
+  // Show normals switches the prepare-surface sub-command's arrows.
+  auto* surface = dynamic_cast<BLXPrepareSurfaceSubCmd*>(f.command->GetSubCommandHandler()->GetSubCommandByID(1));
+  ASSERT_TRUE(f.session.SetWidget("CheckButton_ShowNormals", "0"));
+  EXPECT_FALSE(surface->ShowsManipulators());
+  ASSERT_TRUE(f.session.SetWidget("CheckButton_ShowNormals", "1"));
+  EXPECT_TRUE(surface->ShowsManipulators());
+  // Reset empties integer list 1 only.
+  ASSERT_EQ(access->SetListOfIntAttrib(H::InvertShellFlags, {-1, 1}, nullptr), S_OK);
+  ASSERT_EQ(access->SetListOfIntAttrib(H::SeparateOrientation, {1}, nullptr), S_OK);
+  ASSERT_TRUE(f.session.SetWidget("PushButton_Reset", ""));
+  EXPECT_TRUE(Ints(f.Feature(), H::InvertShellFlags).empty());
+  EXPECT_EQ(Ints(f.Feature(), H::SeparateOrientation), (std::vector<int>{1}));
+  // "Parm_Separate" is enabled exactly while "CheckButton_Separate" is checked.
+  for (bool on : {true, false}) {
+    panel->SetCheckButtonChecked(5, on);
+    panel->SetCheckButtonChecked(6, !on);
+    facet->SetDependentWidgetsCore();
+    EXPECT_EQ(panel->IsEnabled(35), on);
+    EXPECT_EQ(panel->IsEnabled(36), !on);
+  }
+  ASSERT_TRUE(f.session.Cancel());
+}
+
+TEST_F(HeadImpactSession, IgnoredFacesWarnOnceAndTheCountIsResetAfterwards) {
+  HeadImpactFacetFixture f;
+  ASSERT_TRUE(f.Start());
+  BLXIPropertyAccess_var properties(f.Feature());
+  BLXUIFacet* facet = f.Facet(BLXFacetsAccess::Feature);
+  EXPECT_TRUE(facet->ApplyActionCore(false));
+  EXPECT_TRUE(BLXWarningDialog::GetShown().empty());
+  ASSERT_EQ(properties->SetDRXLONG32Property(H::IgnoredFaces, 5), S_OK);
+  EXPECT_TRUE(facet->ApplyActionCore(false));
+  ASSERT_EQ(BLXWarningDialog::GetShown().size(), 1u);
+  EXPECT_EQ(BLXWarningDialog::GetShown()[0].style, 0x100000);
+  EXPECT_EQ(BLXWarningDialog::GetShown()[0].title, "Head Impact");
+  EXPECT_NE(BLXWarningDialog::GetShown()[0].message.find("ignored"), std::string::npos);
+  int count = -1;
+  EXPECT_EQ(properties->GetDRXLONG32Property(H::IgnoredFaces, count), S_OK);
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(facet->ApplyActionCore(false));
+  EXPECT_EQ(BLXWarningDialog::GetShown().size(), 1u);
+  ASSERT_TRUE(f.session.Cancel());
+}
+
+TEST_F(HeadImpactSession, StatesParameterDescriptorsDashboardAndResources) {
+  HeadImpactFacetFixture f;
+  ASSERT_TRUE(f.Start());
+  BLXCLADiagHeadImpactCmd* command = f.command;
+  const auto& states = command->GetSelectionStateHandler().GetSelectionStates();
+  ASSERT_EQ(states.size(), 3u);
+  const char* const names[] = {"ObjectSelSet", "SeparateObjectsSelSet", "IndividualObjectsSelSet"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(states[static_cast<std::size_t>(i)]->GetName(), names[i]);
+    EXPECT_EQ(states[static_cast<std::size_t>(i)]->GetSelectionSet(), i);
+    EXPECT_EQ(states[static_cast<std::size_t>(i)]->GetWidgetId(), 38 + i);
+  }
+  EXPECT_EQ(*states[0]->GetComponent(), IID_BLXIDiagHeadImpact);
+  EXPECT_EQ(states[1]->GetComponent(), nullptr);
+
+  auto* parm = dynamic_cast<BLXCLADiagHeadImpactParmFacet*>(f.Facet(BLXFacetsAccess::Parm));
+  ASSERT_NE(parm, nullptr);
+  EXPECT_EQ(parm->NParmsToBeHandled(), 4);
+  for (int i = 0; i < 4; ++i) {
+    BLXHeadImpactParmDescriptor d;
+    ASSERT_EQ(parm->GetParmDescription(i, d), S_OK);
+    EXPECT_EQ(d.attribute, i);
+    EXPECT_EQ(*d.component, IID_BLXIDiagHeadImpact);
+    EXPECT_EQ(d.widget, 31 + i);
+    EXPECT_EQ(d.parmId, 25 + i);
+    EXPECT_FALSE(d.flag);
+    EXPECT_EQ(d.value, 0);
+    EXPECT_TRUE(parm->IsParmHandled(i));
+  }
+  BLXHeadImpactParmDescriptor untouched;
+  untouched.attribute = 77;
+  EXPECT_EQ(parm->GetParmDescription(4, untouched), E_FAIL);
+  EXPECT_EQ(parm->GetParmDescription(-1, untouched), E_FAIL);
+  EXPECT_EQ(untouched.attribute, 77);
+  EXPECT_FALSE(parm->IsParmHandled(-1));
+  EXPECT_FALSE(parm->IsParmHandled(4));
+  // The parameter widgets show the function's parameters; a typed value changes them.
+  EXPECT_NEAR(f.Panel()->GetParmValueDouble(27), 80.0, 1e-9);
+  ASSERT_TRUE(f.session.SetWidget("Parm_Radius", "60mm"));
+  double radius = 0.0;
+  EXPECT_EQ(Access(f.Feature())->GetParmAttrib(H::Radius, radius, &IID_BLXIDiagHeadImpact), S_OK);
+  EXPECT_NEAR(radius, 60.0, 1e-9);
+
+  std::vector<int> items;
+  f.Facet(BLXFacetsAccess::Dashboard)->GetDashboardItemsCore(items);
+  EXPECT_EQ(items, (std::vector<int>{9, 10, 11, 20, 21, 22}));
+  EXPECT_EQ(f.Facet(BLXFacetsAccess::Display), nullptr);
+  EXPECT_EQ(f.Facet(BLXFacetsAccess::Selection), nullptr);
+  EXPECT_EQ(command->GetResourceFilename(0), DRXString("BLXCLADiagHeadImpactCmd"));
+  EXPECT_EQ(command->GetResourceClass(-1), DRXString("BLXCLADiagHeadImpactCmd"));
+  EXPECT_EQ(command->GetResourceFilename(1), command->BLXCommandBase::GetResourceFilename(0));
+  EXPECT_EQ(command->IsOtherResourceFile(0), 0);
+  EXPECT_EQ(command->IsOtherResourceFile(2), command->BLXCommandBase::IsOtherResourceFile(1));
+
+  // Without a current editor there is no feature container: no function, the hook at 200.
+  DRXFrmEditor* editor = DRXFrmEditor::GetCurrentEditor();
+  DRXFrmEditor::SetCurrentEditor(nullptr);
+  BLXAssertionRecorder hooks;
+  DRXBaseUnknown_var none(f.Feature());
+  command->CreateFeature(none);
+  DRXFrmEditor::SetCurrentEditor(editor);
+  EXPECT_FALSE(none);
+  EXPECT_TRUE(hooks.Contains("BLXCLADiagHeadImpactCmd", 200));
+  ASSERT_TRUE(f.session.Cancel());
+}
