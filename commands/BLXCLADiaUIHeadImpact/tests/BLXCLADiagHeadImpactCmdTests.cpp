@@ -353,3 +353,30 @@ TEST_F(HeadImpactSession, StatesParameterDescriptorsDashboardAndResources) {
   EXPECT_TRUE(hooks.Contains("BLXCLADiagHeadImpactCmd", 200));
   ASSERT_TRUE(f.session.Cancel());
 }
+
+TEST_F(HeadImpactSession, ABodyWithAnUntessellatableFaceWarnsOnceAndTheCountIsZeroAfterwards) {
+  struct RestoreTessellation {
+    ~RestoreTessellation() { ScTesselationFactory::fail_next(0); }
+  } restore;
+  Part part;
+  DRXSpecObject* cube = part.Datum(KorBrTest_make_unit_cube());
+  Layout layout(true);
+  DRXDesignerSession session(part.Document());
+  BLXCLADiagHeadImpactCmd* command = StartCommand(session);
+  ASSERT_NE(command, nullptr);
+  ASSERT_TRUE(PickIn(session, command, "ObjectSelSet", cube));
+  // The first of the cube's six faces cannot be tessellated.
+  ScTesselationFactory::fail_next(1);
+  ASSERT_TRUE(session.Apply());
+  ASSERT_EQ(BLXWarningDialog::GetShown().size(), 1u);
+  EXPECT_EQ(BLXWarningDialog::GetShown()[0].title, "Head Impact");
+  BLXIPropertyAccess_var properties(command->GiveMyFeature().get());
+  int count = -1;
+  ASSERT_EQ(properties->GetDRXLONG32Property(H::IgnoredFaces, count), S_OK);
+  EXPECT_EQ(count, 0);
+  BLXListOfInt meshes;
+  ASSERT_EQ(Access(command->GiveMyFeature().get())->GetListOfIntAttrib(H::MeshVertexCounts, meshes, nullptr), S_OK);
+  EXPECT_EQ(meshes.size(), 5u);
+  ASSERT_TRUE(session.Ok());
+  EXPECT_EQ(BLXWarningDialog::GetShown().size(), 1u);
+}

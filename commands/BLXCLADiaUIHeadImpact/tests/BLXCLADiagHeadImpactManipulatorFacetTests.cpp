@@ -107,3 +107,28 @@ TEST_F(HeadImpactSession, ListsOfDifferentSizesCreateNoManipulatorOfEitherKind) 
   EXPECT_TRUE(handler->GetManipulator(1, 0)->IsDrawn());
   ASSERT_TRUE(f.session.Cancel());
 }
+
+TEST_F(HeadImpactSession, AnObjectWithoutAFaceKeepsItsArrowUnplacedAndHidden) {
+  HeadImpactEventFixture f;
+  ASSERT_TRUE(f.Prepare());
+  DRXSpecObject* wire =
+      f.part.Datum(KorBrTest_make_polyline_wire({Kor3dPoint(0, 0, 0), Kor3dPoint(5, 0, 0), Kor3dPoint(5, 5, 0)}));
+  BLXIAttributeAccess_var access = Access(f.Feature());
+  ASSERT_EQ(access->SetListOfSpecObjAttrib(H::SeparateObjects,
+                                           {DRXBaseUnknown_var(static_cast<DRXBaseUnknown*>(f.part.Small())),
+                                            DRXBaseUnknown_var(static_cast<DRXBaseUnknown*>(wire))},
+                                           nullptr),
+            S_OK);
+  ASSERT_EQ(access->SetListOfParmLengthAttrib(H::SeparateDistances, {5.0, 5.0}, nullptr), S_OK);
+  ASSERT_EQ(access->SetListOfIntAttrib(H::SeparateOrientation, {0, 0}, nullptr), S_OK);
+  BLXManipulatorHandler* handler = f.command->GetManips();
+  f.facet->CreateManipulatorsCore(4, *handler);
+  f.facet->UpdateManipulatorsCore(4, *handler);
+  ASSERT_EQ(handler->GetNumManipulators(0), 2);
+  EXPECT_TRUE(handler->GetManipulator(0, 0)->IsDrawn());
+  EXPECT_FALSE(handler->GetManipulator(0, 1)->IsVisible());
+  EXPECT_EQ(handler->GetManipulator(0, 1)->GetPlacementCount(), 0);
+  // The individual kind is placed as before.
+  EXPECT_TRUE(handler->GetManipulator(1, 0)->IsDrawn());
+  ASSERT_TRUE(f.session.Cancel());
+}

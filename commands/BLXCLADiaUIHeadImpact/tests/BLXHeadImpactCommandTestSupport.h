@@ -28,8 +28,10 @@
 #include "KorBrFace.h"
 #include "KorBrShell.h"
 #include "KorBrTestShapes.h"
+#include "KorBrWire.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgTestQuadrics.h"
+#include "ScTesselationFactory.h"
 
 namespace BLXHeadImpactTest {
 
