@@ -96,25 +96,6 @@ bool BLXCLADiagHeadImpactPanel::CreateWidget(int row, int column, int type, int 
   return true;
 }
 
-bool BLXCLADiagHeadImpactPanel::GetCheckButtonChecked(int id) const {
-  auto* check = dynamic_cast<DRXDlgCheckButton*>(GetWidget(id));
-  return check && check->GetState() == DRXDlgChecked;
-}
-
-void BLXCLADiagHeadImpactPanel::SetCheckButtonChecked(int id, bool checked) {
-  if (auto* check = dynamic_cast<DRXDlgCheckButton*>(GetWidget(id)))
-    check->SetState(checked ? DRXDlgChecked : DRXDlgUnchecked);
-}
-
-void BLXCLADiagHeadImpactPanel::SetEnabled(int id, bool enabled) {
-  if (DRXDialog* widget = GetWidget(id)) widget->SetSensitivity(enabled ? DRXDlgSensitive : DRXDlgInsensitive);
-}
-
-bool BLXCLADiagHeadImpactPanel::IsEnabled(int id) const {
-  DRXDialog* widget = GetWidget(id);
-  return widget && widget->GetSensitivity() == DRXDlgSensitive;
-}
-
 void BLXCLADiagHeadImpactPanel::Layout(const std::string& call) {
   layout_.push_back(call);
 }

@@ -30,10 +30,6 @@ class BLX_HEAD_IMPACT_COMMAND_API BLXCLADiagHeadImpactPanel : public BLXSubPanel
                     int parmId = -1);
   const std::vector<Creation>& GetCreations() const noexcept { return creations_; }
 
-  bool GetCheckButtonChecked(int id) const;
-  void SetCheckButtonChecked(int id, bool checked);
-  void SetEnabled(int id, bool enabled);
-  bool IsEnabled(int id) const;
   // Layout calls, kept as text in call order ("SetHidden(8,1)").
   const std::vector<std::string>& GetLayoutCalls() const noexcept { return layout_; }
 

@@ -121,20 +121,9 @@ TEST_F(HeadImpactSession, TheNoTextureWarningShowsOnceWithoutTexturesAndNeverWit
 namespace {
 
 // A running command with the sphere as object and "Parm_Separate" at 5 mm.
-struct HeadImpactFacetFixture {
-  Part part;
-  Layout layout{true};
-  DRXDesignerSession session{part.Document()};
-  BLXCLADiagHeadImpactCmd* command = nullptr;
-
-  bool Start() {
-    command = StartCommand(session);
-    return command && PickIn(session, command, "ObjectSelSet", part.Sphere()) &&
-           session.SetWidget("Parm_Separate", "5");
-  }
-  DRXBaseUnknown* Feature() { return command->GiveMyFeature().get(); }
+struct HeadImpactFacetFixture : HeadImpactRun {
+  bool Start() { return StartOnTheSphere() && session.SetWidget("Parm_Separate", "5"); }
   BLXCLADiagHeadImpactPanel* Panel() { return command->GetHeadImpactPanel(); }
-  BLXUIFacet* Facet(BLXFacetsAccess::Slot slot) { return command->GetFacetsAccess()->Get(slot); }
   BLXListOfSpecObj Objects(int n) {
     BLXListOfSpecObj objects;
     for (int i = 0; i < n; ++i) objects.emplace_back(static_cast<DRXBaseUnknown*>(i % 2 ? part.Large() : part.Small()));

@@ -9,25 +9,18 @@ namespace {
 
 // A command with the sphere as object and one separate and one individual
 // object, their distances 5 and 6 mm.
-struct HeadImpactEventFixture {
-  Part part;
-  Layout layout{true};
-  DRXDesignerSession session{part.Document()};
-  BLXCLADiagHeadImpactCmd* command = nullptr;
+struct HeadImpactEventFixture : HeadImpactRun {
   BLXCLADiagHeadImpactManipulatorFacet* facet = nullptr;
 
   bool Prepare() {
-    command = StartCommand(session);
-    if (!command) return false;
-    facet = dynamic_cast<BLXCLADiagHeadImpactManipulatorFacet*>(
-        command->GetFacetsAccess()->Get(BLXFacetsAccess::Manipulator));
-    return facet && PickIn(session, command, "ObjectSelSet", part.Sphere()) &&
-           session.SetWidget("CheckButton_Separate", "1") && session.SetWidget("CheckButton_Individual", "1") &&
-           session.SetWidget("Parm_Separate", "5") && session.SetWidget("Parm_Individual", "6") &&
+    if (!StartOnTheSphere()) return false;
+    facet = dynamic_cast<BLXCLADiagHeadImpactManipulatorFacet*>(Facet(BLXFacetsAccess::Manipulator));
+    return facet && session.SetWidget("CheckButton_Separate", "1") &&
+           session.SetWidget("CheckButton_Individual", "1") && session.SetWidget("Parm_Separate", "5") &&
+           session.SetWidget("Parm_Individual", "6") &&
            PickIn(session, command, "SeparateObjectsSelSet", part.Small()) &&
            PickIn(session, command, "IndividualObjectsSelSet", part.Large());
   }
-  DRXBaseUnknown* Feature() { return command->GiveMyFeature().get(); }
 };
 
 }  // namespace

@@ -155,6 +155,22 @@ inline std::vector<double> DirectVertexValues(const Part& part, const std::vecto
   return out;
 }
 
+// A command started on the part in a view with textures, the sphere picked as
+// its object.
+struct HeadImpactRun {
+  Part part;
+  Layout layout{true};
+  DRXDesignerSession session{part.Document()};
+  BLXCLADiagHeadImpactCmd* command = nullptr;
+
+  bool StartOnTheSphere() {
+    command = StartCommand(session);
+    return command && PickIn(session, command, "ObjectSelSet", part.Sphere());
+  }
+  DRXBaseUnknown* Feature() { return command->GiveMyFeature().get(); }
+  BLXUIFacet* Facet(BLXFacetsAccess::Slot slot) { return command->GetFacetsAccess()->Get(slot); }
+};
+
 class HeadImpactSession : public ::testing::Test {
  protected:
   void SetUp() override { BLXWarningDialog::ClearShown(); }

@@ -181,6 +181,25 @@ int BLXManipulatorHandler::IndexInKind(const BLXManipulator* manipulator) const 
   return -1;
 }
 
+bool BLXSubPanel::GetCheckButtonChecked(int id) const {
+  auto* check = dynamic_cast<DRXDlgCheckButton*>(GetWidget(id));
+  return check && check->GetState() == DRXDlgChecked;
+}
+
+void BLXSubPanel::SetCheckButtonChecked(int id, bool checked) {
+  if (auto* check = dynamic_cast<DRXDlgCheckButton*>(GetWidget(id)))
+    check->SetState(checked ? DRXDlgChecked : DRXDlgUnchecked);
+}
+
+void BLXSubPanel::SetEnabled(int id, bool enabled) {
+  if (DRXDialog* widget = GetWidget(id)) widget->SetSensitivity(enabled ? DRXDlgSensitive : DRXDlgInsensitive);
+}
+
+bool BLXSubPanel::IsEnabled(int id) const {
+  DRXDialog* widget = GetWidget(id);
+  return widget && widget->GetSensitivity() == DRXDlgSensitive;
+}
+
 BLXParmWidget* BLXSubPanel::FindParmWidget(int parmId) const {
   for (const auto& [id, widget] : widgets_)
     if (auto* parm = dynamic_cast<BLXParmWidget*>(widget); parm && parm->GetParmId() == parmId) return parm;

@@ -67,6 +67,13 @@ class BLX_UI_FRAMEWORK_API BLXSubPanel : public DRXDlgFrame {
   void MarkAutoApply(int id);
   const std::map<int, DRXDialog*>& GetWidgets() const noexcept { return widgets_; }
 
+  // Check buttons and sensitivity of numbered widgets: false for a widget of
+  // another kind or none; a missing widget is left alone.
+  bool GetCheckButtonChecked(int id) const;
+  void SetCheckButtonChecked(int id, bool checked);
+  void SetEnabled(int id, bool enabled);
+  bool IsEnabled(int id) const;
+
   // Parameter widgets: the widget showing panel parameter `parmId` is bound to
   // `parm` (it shows its value from then on); E_FAIL when no parameter widget
   // of the panel carries that identifier or the widget number differs, or for
