@@ -5,6 +5,7 @@
 #include "BLXAssertion.h"
 #include "BLXDiagFunctions.h"
 #include "BLXFeaturePropertyBase.h"
+#include "BLXPatchFromCurvesSubCommands.h"
 #include "BLXPrepareSurfaceSubCmd.h"
 #include "DRXAllocation.h"
 #include "DRXEnvironment.h"

@@ -369,3 +369,40 @@ TEST_F(HeadImpactSession, ABodyWithAnUntessellatableFaceWarnsOnceAndTheCountIsZe
   ASSERT_TRUE(session.Ok());
   EXPECT_EQ(BLXWarningDialog::GetShown().size(), 1u);
 }
+
+TEST_F(HeadImpactSession, AShellArrowClickedAnalysesTheSphereFromInside) {
+  HeadImpactRun run;
+  ASSERT_TRUE(run.StartOnTheSphere());
+  // A ball of radius 5 fits inside the sphere.
+  ASSERT_TRUE(run.session.SetWidget("Parm_Radius", "5"));
+  ASSERT_TRUE(run.session.SetWidget("CheckButton_ShowNormals", "0"));
+  ASSERT_TRUE(run.session.SetWidget("CheckButton_ShowNormals", "1"));
+  BLXManipulatorHandler* handler = run.command->GetManips();
+  ASSERT_EQ(handler->GetNumManipulators(BLXPrepareSurfaceSubCmd::kArrowKind), 1);
+  BLXManipulator* arrow = handler->GetManipulator(BLXPrepareSurfaceSubCmd::kArrowKind, 0);
+  // The foot point lies on the sphere (radius 10 about (0, 0, 20)), the arrow along its outward normal.
+  const DRXMathVector radial(arrow->GetOrigin().GetX(), arrow->GetOrigin().GetY(), arrow->GetOrigin().GetZ() - 20.0);
+  EXPECT_NEAR(radial.Norm(), 10.0, 1e-6);
+  EXPECT_NEAR(arrow->GetDirection().Dot(radial), 10.0, 1e-6);
+  int index = -1;
+  for (int i = 0; i < static_cast<int>(handler->GetManipulators().size()); ++i)
+    if (handler->Get(i) == arrow) index = i;
+  ASSERT_TRUE(run.session.Click(index));
+  EXPECT_EQ(Ints(run.Feature(), H::InvertShellFlags), (std::vector<int>{-1}));
+  // The preview made the arrows anew: the arrow now points inwards.
+  arrow = handler->GetManipulator(BLXPrepareSurfaceSubCmd::kArrowKind, 0);
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_NEAR(arrow->GetDirection().Dot(radial), -10.0, 1e-6);
+  ASSERT_TRUE(run.session.Apply());
+  BLXListOfDouble values;
+  ASSERT_EQ(Access(run.Feature())->GetListOfDoubleAttrib(H::VertexValues, values, nullptr), S_OK);
+  ASSERT_GT(values.size(), 10u);
+  // Seen from inside, the sphere curves away: -1/10 at every vertex.
+  for (double v : values) EXPECT_NEAR(v, -0.1, 1e-9);
+  // The reset button empties the flags: seen from outside again.
+  ASSERT_TRUE(run.session.SetWidget("PushButton_Reset", ""));
+  ASSERT_TRUE(run.session.Apply());
+  ASSERT_EQ(Access(run.Feature())->GetListOfDoubleAttrib(H::VertexValues, values, nullptr), S_OK);
+  for (double v : values) EXPECT_NEAR(v, 0.1, 1e-9);
+  ASSERT_TRUE(run.session.Ok());
+}

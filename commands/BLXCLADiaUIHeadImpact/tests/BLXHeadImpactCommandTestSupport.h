@@ -19,6 +19,7 @@
 #include "BLXIDiagHeadImpactOperator.h"
 #include "BLXIGSMMultiSel.h"
 #include "BLXOwnCommandDefinitions.h"
+#include "BLXPatchFromCurvesSubCommands.h"
 #include "BLXPrepareSurfaceSubCmd.h"
 #include "DRXDesignerSession.h"
 #include "DRXObjectModeler.h"

@@ -13,6 +13,8 @@
 #include "BLXIDiagHeadImpactOperator.h"
 #include "DRXDictionary.h"
 #include "DRXError.h"
+#include "KorBrFace.h"
+#include "KorCgSurface.h"
 
 #define DRX_GUID(name, text) BLX_DIAGNOSIS_API DRX_GUID_DEFINE(name, text)
 #include "BLXDiagnosisIdentifiers.def"
@@ -182,7 +184,12 @@ class DiagHeadImpactSteps : public BLXOperatorBuildSteps {
     BLXListOfSpecObj objects, separate, individual;
     HRESULT status =
         f->GetListOfSpecObjAttrib(H::Objects, objects, &IID_BLXIDiagHeadImpact, BLXIAttributeAccess::BLX_Elements);
-    if (SUCCEEDED(status) && objects.size() == 1) object_ = inputs_.Make(objects.front().get());
+    if (SUCCEEDED(status) && objects.size() == 1) {
+      object_ = inputs_.Make(objects.front().get());
+      DRXMathPoint foot;
+      DRXMathVector normal;
+      if (BLXDiagShellFootPoint(objects.front().get(), foot, normal)) footPoints_.Append(foot);
+    }
     for (int i = 0; i < 3 && SUCCEEDED(status); ++i) status = f->GetBoolAttrib(i, switches_[i], nullptr);
     const int parms[] = {H::Length, H::Tolerance, H::Radius, H::CurvatureRadius};
     for (int i = 0; i < 4 && SUCCEEDED(status); ++i)
@@ -226,6 +233,7 @@ class DiagHeadImpactSteps : public BLXOperatorBuildSteps {
     op->SetInvertSeparateNormalFlags(separateFlags_);
     op->SetInvertIndividualNormalFlags(individualFlags_);
     op->SetInvertNormalFlags(shellFlags_);
+    op->SetShellNormalFootPoints(footPoints_);
   }
 
   HRESULT WriteOutputs(BLXIAttributeAccess* f, DRXBaseUnknown* operation) override {
@@ -254,6 +262,7 @@ class DiagHeadImpactSteps : public BLXOperatorBuildSteps {
   double values_[4] = {0.0, 0.0, 0.0, 0.0};
   DRXRawColldouble separateDistances_, individualDistances_;
   DRXRawCollint separateFlags_, individualFlags_, shellFlags_;
+  DRXListValDRXMathPoint footPoints_;
 };
 
 class DiagHeadImpactBuild : public BLXFeatureBuildBase {
@@ -311,6 +320,22 @@ DRXBaseUnknown* CreateDiagFunctionFactory(DRXBaseUnknown* extended) {
 DRXFillDictionaryText("DRXFeatureContainer", BLXIDiagFunctionFactory, CreateDiagFunctionFactory)
 
 }  // namespace
+
+bool BLXDiagShellFootPoint(DRXBaseUnknown* object, DRXMathPoint& point, DRXMathVector& normal) {
+  const KorBrFace* face = BLXGeoUtils::GetFace(object);
+  const KorCgSurface* surface = face ? face->geometry() : nullptr;
+  if (!surface) return false;
+  const KorUVPar mid(0.5 * (surface->uv_min().u() + surface->uv_max().u()),
+                     0.5 * (surface->uv_min().v() + surface->uv_max().v()));
+  Kor3dVector n;
+  if (!surface->normal(mid, n)) return false;
+  // A face against its surface's orientation turns the normal.
+  if (face->reversed_to_shell_normal()) n = -n;
+  const Kor3dPoint p = surface->position(mid);
+  point = DRXMathPoint(p.x(), p.y(), p.z());
+  normal = DRXMathVector(n.x(), n.y(), n.z());
+  return true;
+}
 
 bool BLXRegisterDiagHeadImpact() {
   static const bool registered = [] {

@@ -28,8 +28,9 @@
 // parameter lists 0 and 1 and integer lists 2 and 3 as the separate and
 // individual bodies, distances and orientation flags (an orientation flag
 // other than 0 reverses that body), integer list 1 as the shells' invert
-// flags. The meshes become the result, the vertex values and counts integer
-// list 0 and double list 0, the ignored-face count integer property 0.
+// flags, paired with the object's foot point (BLXDiagShellFootPoint): -1
+// analyses the shell that holds it from its other side. The meshes become the result, the vertex values and counts
+// integer list 0 and double list 0, the ignored-face count integer property 0.
 #pragma once
 
 #include "BLXDiagnosisExport.h"
@@ -74,6 +75,11 @@ constexpr int Length = 0, Tolerance = 1, Radius = 2, CurvatureRadius = 3;
 constexpr int SharpBend = 0, Edge = 1;
 constexpr int IgnoredFaces = 0;
 }  // namespace BLXDiagHeadImpactAttributes
+
+// The foot point of an object's shell: the middle of the uv range of its first
+// face, with the face normal there (unit, the face's own orientation); false
+// when the object has no face or the normal is undefined there.
+BLX_DIAGNOSIS_API bool BLXDiagShellFootPoint(DRXBaseUnknown* object, DRXMathPoint& point, DRXMathVector& normal);
 
 // Makes the head-impact kind known (idempotent; loading the library does it).
 BLX_DIAGNOSIS_API bool BLXRegisterDiagHeadImpact();
