@@ -419,7 +419,10 @@ void BLXPanelBase::CleanCommand() {
 void BLXPanelBase::WidgetChanged(int id) {
   if (cleaned_ || !GetStateCommand()) return;
   Trace("WidgetChanged" + UIArg(id));
-  if (BLXParmBase* parms = GetBasesAccess() ? GetBasesAccess()->GetParmBase() : nullptr) parms->TakeTypedValue(id);
+  BLXParmBase* parms = GetBasesAccess() ? GetBasesAccess()->GetParmBase() : nullptr;
+  // A parameter widget that no facet bound shows a parameter of the panel.
+  if ((!parms || !parms->TakeTypedValue(id)) && panel_)
+    if (auto* own = dynamic_cast<BLXParmWidget*>(panel_->GetWidget(id))) own->TakeText();
   int mode = 0;
   for (BLXUIFacet* facet : AllFacets()) mode = UIHighestMode(mode, facet->PanelCBCore(id));
   if (panel_ && panel_->IsAutoApply(id))
@@ -444,7 +447,9 @@ void BLXParmBase::Initialize() {
       int widget = -1;
       if (FAILED(facet->GetParmDescriptionCore(i, parm, widget)) || !parm) continue;
       bound_.emplace_back(widget, DRXCkeParm_var(parm));
-      if (auto* editor = panel ? dynamic_cast<DRXDlgEditor*>(panel->GetWidget(widget)) : nullptr)
+      if (auto* shown = panel ? dynamic_cast<BLXParmWidget*>(panel->GetWidget(widget)) : nullptr)
+        shown->SetParm(parm);
+      else if (auto* editor = panel ? dynamic_cast<DRXDlgEditor*>(panel->GetWidget(widget)) : nullptr)
         editor->SetText(DRXUnicodeString(parm->GetValueText()));
     }
   }
@@ -480,6 +485,27 @@ bool UIReadTypedValue(const std::string& text, double& value) {
 }
 
 }  // namespace
+
+BLXParmWidget::BLXParmWidget(DRXDialog* parent, const char* name, int parmType, int parmId)
+    : DRXDlgEditor(parent, name), parmType_(parmType), parmId_(parmId) {
+  DRXCkeParmFactory* factory = DRXGetVolatileParmFactory();
+  parm_ = factory ? DRXAdopt(factory->CreateLength(name ? name : "", 0.0)) : DRXCkeParm_var();
+  if (parm_) SetText(DRXUnicodeString(parm_->GetValueText()));
+}
+
+void BLXParmWidget::SetParm(DRXCkeParm* parm) {
+  if (!parm) return;
+  parm_ = parm;
+  SetText(DRXUnicodeString(parm_->GetValueText()));
+}
+
+bool BLXParmWidget::TakeText() {
+  double value = 0.0;
+  if (!parm_ || !UIReadTypedValue(GetText().str(), value)) return false;
+  const DRXCkeParmDictionary* dictionary = DRXCkeParmDictionary::Get();
+  const bool length = dictionary && parm_->GetType() && parm_->GetType()->IsAKindOf(dictionary->GetLengthType());
+  return SUCCEEDED(parm_->SetValue(length ? value / 1000.0 : value));
+}
 
 bool BLXParmBase::TypeValue(int id, const std::string& text) {
   double value = 0.0;

@@ -136,22 +136,54 @@ void BLXManipulator::AddContextMenuItem(int code, const std::string& text) {
   menu[code] = text;
 }
 
-int BLXManipulatorHandler::GetNumber(int kind) const {
-  return static_cast<int>(std::count_if(manipulators_.begin(), manipulators_.end(),
-                                        [&](BLXManipulator* m) { return m->GetKind() == kind; }));
+// ---- vector-parameter manipulators and parameter widgets ------------------------------
+
+void BLXManipulator::SetPlacement(const DRXMathPoint& origin, const DRXMathVector& direction) {
+  origin_ = origin;
+  direction_ = direction;
+  ++placements_;
 }
 
-BLXManipulator* BLXManipulatorHandler::Get(int kind, int index) const {
+int BLXManipulatorHandler::GetNumManipulators(int kind) const {
+  return static_cast<int>(std::count_if(manipulators_.begin(), manipulators_.end(),
+                                        [kind](BLXManipulator* m) { return m->GetKind() == kind; }));
+}
+
+BLXManipulator* BLXManipulatorHandler::CreateVectorParamManipulator(int kind, int, int, int, int, int, DRXCkeParm* parm,
+                                                                    bool) {
+  // Drags are given in mm; a length parameter holds m.
+  auto* made = new BLXManipulator(kind, DRXMathPoint(), DRXMathVector(), 1000.0, parm);
+  Add(made);
+  made->Release();
+  return made;
+}
+
+BLXManipulator* BLXManipulatorHandler::GetManipulator(int kind, int index) const {
+  if (index == -1) index = GetNumManipulators(kind) - 1;
   if (index < 0) return nullptr;
   for (BLXManipulator* m : manipulators_)
     if (m->GetKind() == kind && index-- == 0) return m;
   return nullptr;
 }
 
+void BLXManipulatorHandler::RemoveUnusedManipulators(int kind, int count) {
+  int seen = 0;
+  auto keep = std::stable_partition(manipulators_.begin(), manipulators_.end(),
+                                    [&](BLXManipulator* m) { return m->GetKind() != kind || seen++ < count; });
+  for (auto it = keep; it != manipulators_.end(); ++it) (*it)->Release();
+  manipulators_.erase(keep, manipulators_.end());
+}
+
+bool BLXManipulatorHandler::SetShowMode(bool show, int kind, int index) {
+  BLXManipulator* m = GetManipulator(kind, index);
+  if (m) m->SetVisible(show);
+  return m != nullptr;
+}
+
 int BLXManipulatorHandler::IndexInKind(const BLXManipulator* manipulator) const {
   int index = 0;
   for (BLXManipulator* m : manipulators_) {
-    if (m == manipulator) return index;
+    if (m == manipulator) return manipulator->GetKind() == m->GetKind() ? index : -1;
     if (manipulator && m->GetKind() == manipulator->GetKind()) ++index;
   }
   return -1;
@@ -167,10 +199,39 @@ void BLXManipulatorHandler::RemoveManipulator(int kind, int index) {
   manipulators_.erase(keep, manipulators_.end());
 }
 
-void BLXManipulatorHandler::RemoveUnusedManipulators(int kind, int keep) {
-  int position = 0;
-  auto kept = std::stable_partition(manipulators_.begin(), manipulators_.end(),
-                                    [&](BLXManipulator* m) { return m->GetKind() != kind || position++ < keep; });
-  for (auto it = kept; it != manipulators_.end(); ++it) (*it)->Release();
-  manipulators_.erase(kept, manipulators_.end());
+bool BLXSubPanel::GetCheckButtonChecked(int id) const {
+  auto* check = dynamic_cast<DRXDlgCheckButton*>(GetWidget(id));
+  return check && check->GetState() == DRXDlgChecked;
+}
+
+void BLXSubPanel::SetCheckButtonChecked(int id, bool checked) {
+  if (auto* check = dynamic_cast<DRXDlgCheckButton*>(GetWidget(id)))
+    check->SetState(checked ? DRXDlgChecked : DRXDlgUnchecked);
+}
+
+void BLXSubPanel::SetEnabled(int id, bool enabled) {
+  if (DRXDialog* widget = GetWidget(id)) widget->SetSensitivity(enabled ? DRXDlgSensitive : DRXDlgInsensitive);
+}
+
+bool BLXSubPanel::IsEnabled(int id) const {
+  DRXDialog* widget = GetWidget(id);
+  return widget && widget->GetSensitivity() == DRXDlgSensitive;
+}
+
+BLXParmWidget* BLXSubPanel::FindParmWidget(int parmId) const {
+  for (const auto& [id, widget] : widgets_)
+    if (auto* parm = dynamic_cast<BLXParmWidget*>(widget); parm && parm->GetParmId() == parmId) return parm;
+  return nullptr;
+}
+
+HRESULT BLXSubPanel::ReplaceWidgetParm(int widgetId, int parmId, DRXCkeParm* parm, void*, bool, bool) {
+  BLXParmWidget* widget = FindParmWidget(parmId);
+  if (!parm || !widget || GetWidget(widgetId) != widget) return E_FAIL;
+  widget->SetParm(parm);
+  return S_OK;
+}
+
+double BLXSubPanel::GetParmValueDouble(int parmId) const {
+  BLXParmWidget* widget = FindParmWidget(parmId);
+  return widget && widget->GetParm() ? widget->GetParm()->GetLengthValue() : 0.0;
 }

@@ -69,9 +69,53 @@ class BLX_UI_FRAMEWORK_API BLXSubPanel : public DRXDlgFrame {
   void MarkAutoApply(int id);
   const std::map<int, DRXDialog*>& GetWidgets() const noexcept { return widgets_; }
 
+  // Check buttons and sensitivity of numbered widgets: false for a widget of
+  // another kind or none; a missing widget is left alone.
+  bool GetCheckButtonChecked(int id) const;
+  void SetCheckButtonChecked(int id, bool checked);
+  void SetEnabled(int id, bool enabled);
+  bool IsEnabled(int id) const;
+
+  // Parameter widgets: the widget showing panel parameter `parmId` is bound to
+  // `parm` (it shows its value from then on); E_FAIL when no parameter widget
+  // of the panel carries that identifier or the widget number differs, or for
+  // a null parameter. The further arguments are the host's and unused.
+  HRESULT ReplaceWidgetParm(int widgetId, int parmId, DRXCkeParm* parm, void* unused, bool flag1, bool flag2);
+  // The value of panel parameter `parmId` in mm (the length reading); 0 when
+  // the panel has no such parameter.
+  double GetParmValueDouble(int parmId) const;
+  class BLXParmWidget* FindParmWidget(int parmId) const;
+
  private:
   std::map<int, DRXDialog*> widgets_;
   std::vector<int> autoApply_;
+};
+
+// A parameter widget: an editor showing a knowledge parameter of the panel
+// (panel parameter `parmId`). It starts with a length parameter of its own
+// (0 mm); a typed value (mm) changes the parameter shown.
+class BLX_UI_FRAMEWORK_API BLXParmWidget : public DRXDlgEditor {
+ public:
+  BLXParmWidget(DRXDialog* parent, const char* name, int parmType, int parmId);
+  const char* GetKind() const override { return "BLXParmWidget"; }
+  int GetParmType() const noexcept { return parmType_; }
+  int GetParmId() const noexcept { return parmId_; }
+  DRXCkeParm* GetParm() const noexcept { return parm_.get(); }
+  // Shows `parm` (its text) from now on; null keeps the current one.
+  void SetParm(DRXCkeParm* parm);
+  // Takes the typed text (mm for lengths) into the parameter shown; false
+  // when it does not read as a finite number.
+  bool TakeText();
+
+ private:
+  int parmType_, parmId_;
+  DRXCkeParm_var parm_;
+};
+
+// A colour of the viewer's palette.
+struct BLXColor {
+  explicit BLXColor(int i = -1) : index(i) {}
+  int index;  // -1: the framework's default
 };
 
 // A list of selected objects that a selection state fills.
@@ -138,6 +182,7 @@ class BLX_UI_FRAMEWORK_API BLXManipulator : public DRXBaseUnknown {
   const DRXMathVector& GetDirection() const noexcept { return direction_; }
   double GetScale() const noexcept { return scale_; }
   DRXCkeParm* GetDrivenParameter() const noexcept { return driven_; }
+  void SetDrivenParameter(DRXCkeParm* driven) { driven_ = driven; }
   void SetVisible(bool visible) noexcept { visible_ = visible; }
   bool IsVisible() const noexcept { return visible_; }
   void SetSensitive(bool sensitive) noexcept { sensitive_ = sensitive; }
@@ -150,6 +195,15 @@ class BLX_UI_FRAMEWORK_API BLXManipulator : public DRXBaseUnknown {
   void SetLabel(std::string label) { label_ = std::move(label); }
   bool IsShown() const noexcept { return shown_; }
   void SetShown(bool shown) noexcept { shown_ = shown; }
+  // Vector-parameter manipulators: colour, placement (point and direction,
+  // passed as given), and the Boolean option. A zero direction is not drawn.
+  void SetColor(const BLXColor& color) noexcept { color_ = color; }
+  const BLXColor& GetColor() const noexcept { return color_; }
+  void SetPlacement(const DRXMathPoint& origin, const DRXMathVector& direction);
+  void SetOption(bool on) noexcept { option_ = on; }
+  bool GetOption() const noexcept { return option_; }
+  bool IsDrawn() const { return visible_ && !direction_.IsNull(); }
+  int GetPlacementCount() const noexcept { return placements_; }
   // Context menu items offered by the manipulator, indexed by item code (an
   // empty text: no item of that code).
   std::vector<std::string> menu;
@@ -165,6 +219,9 @@ class BLX_UI_FRAMEWORK_API BLXManipulator : public DRXBaseUnknown {
   bool visible_ = true, sensitive_ = true;
   std::string label_;
   bool shown_ = true;
+  BLXColor color_;
+  bool option_ = true;
+  int placements_ = 0;
 };
 
 // The manipulators of a command (one reference each).
@@ -182,15 +239,25 @@ class BLX_UI_FRAMEWORK_API BLXManipulatorHandler {
   BLXManipulator* Get(int index) const;
 
   // By kind: a manipulator's index is its position among those of its kind,
-  // in the order they were added.
-  int GetNumber(int kind) const;
-  BLXManipulator* Get(int kind, int index) const;
+  // in the order they were added; for GetManipulator index -1 is the last.
+  int GetNumber(int kind) const { return GetNumManipulators(kind); }
+  int GetNumManipulators(int kind) const;
+  BLXManipulator* Get(int kind, int index) const { return index < 0 ? nullptr : GetManipulator(kind, index); }
+  BLXManipulator* GetManipulator(int kind, int index) const;
+  // A new vector-parameter manipulator of `kind` driving `parm` (placed at
+  // the origin with a zero direction until placed; one length unit along the
+  // arrow is one mm of the parameter). The enable types and the flag are
+  // kept as given.
+  BLXManipulator* CreateVectorParamManipulator(int kind, int e1, int e2, int e3, int e4, int e5, DRXCkeParm* parm,
+                                               bool flag);
   // The index of `manipulator` within its kind, or -1.
   int IndexInKind(const BLXManipulator* manipulator) const;
   // Removes manipulator `index` of `kind`, or all of that kind for index -1.
   void RemoveManipulator(int kind, int index);
-  // Removes the manipulators of `kind` from index `keep` on.
+  // Removes the manipulators of `kind` beyond the first `keep`.
   void RemoveUnusedManipulators(int kind, int keep);
+  // Shows or hides manipulator `index` of `kind`; false when there is none.
+  bool SetShowMode(bool show, int kind, int index);
 
  private:
   std::vector<BLXManipulator*> manipulators_;

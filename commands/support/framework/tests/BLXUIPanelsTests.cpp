@@ -80,4 +80,76 @@ TEST(BLXWarningDialog, RecordsTextsStyleAndName) {
   BLXWarningDialog::ClearShown();
 }
 
+TEST(BLXSubPanel, ParameterWidgetsCheckButtonsAndSensitivity) {
+  DRXDlgFrame root(nullptr, "Root");
+  auto* panel = new BLXSubPanel(&root, "Panel");
+  auto* distance = new BLXParmWidget(panel, "Distance", 1, 29);
+  auto* check = new DRXDlgCheckButton(panel, "Invert");
+  ASSERT_TRUE(panel->AddWidget(35, distance));
+  ASSERT_TRUE(panel->AddWidget(5, check));
+  // A parameter of its own at 0 mm; a typed value in mm changes it.
+  EXPECT_EQ(panel->FindParmWidget(29), distance);
+  EXPECT_EQ(panel->FindParmWidget(30), nullptr);
+  EXPECT_EQ(panel->GetParmValueDouble(29), 0.0);
+  EXPECT_EQ(panel->GetParmValueDouble(30), 0.0);
+  distance->SetText(DRXUnicodeString("12 mm"));
+  EXPECT_TRUE(distance->TakeText());
+  EXPECT_NEAR(panel->GetParmValueDouble(29), 12.0, 1e-12);
+  distance->SetText(DRXUnicodeString("twelve"));
+  EXPECT_FALSE(distance->TakeText());
+  EXPECT_NEAR(panel->GetParmValueDouble(29), 12.0, 1e-12);
+  // Rebound to another parameter, which it shows from then on.
+  DRXCkeParm_var other = DRXAdopt(DRXGetVolatileParmFactory()->CreateLength("Other", 0.007));
+  EXPECT_EQ(panel->ReplaceWidgetParm(5, 29, other.get(), nullptr, false, false), E_FAIL);
+  EXPECT_EQ(panel->ReplaceWidgetParm(35, 30, other.get(), nullptr, false, false), E_FAIL);
+  EXPECT_EQ(panel->ReplaceWidgetParm(35, 29, nullptr, nullptr, false, false), E_FAIL);
+  EXPECT_EQ(panel->ReplaceWidgetParm(35, 29, other.get(), nullptr, false, false), S_OK);
+  EXPECT_EQ(distance->GetParm(), other.get());
+  EXPECT_NEAR(panel->GetParmValueDouble(29), 7.0, 1e-12);
+  EXPECT_EQ(distance->GetText(), DRXUnicodeString(other->GetValueText()));
+  // Check buttons and sensitivity; other widgets answer false and are left alone.
+  panel->SetCheckButtonChecked(5, true);
+  EXPECT_TRUE(panel->GetCheckButtonChecked(5));
+  EXPECT_FALSE(panel->GetCheckButtonChecked(35));
+  panel->SetCheckButtonChecked(99, true);
+  panel->SetEnabled(35, false);
+  EXPECT_FALSE(panel->IsEnabled(35));
+  EXPECT_TRUE(panel->IsEnabled(5));
+  EXPECT_FALSE(panel->IsEnabled(99));
+}
+
+TEST(BLXManipulatorHandler, VectorParameterManipulatorsAreCountedByKind) {
+  BLXManipulatorHandler handler;
+  DRXCkeParm_var parm = DRXAdopt(DRXGetVolatileParmFactory()->CreateLength("D", 0.005));
+  for (int kind : {0, 1, 0, 0})
+    ASSERT_NE(handler.CreateVectorParamManipulator(kind, 0, 1, 1, 0, 0, parm, false), nullptr);
+  EXPECT_EQ(handler.GetNumManipulators(0), 3);
+  EXPECT_EQ(handler.GetNumManipulators(1), 1);
+  EXPECT_EQ(handler.GetNumManipulators(2), 0);
+  BLXManipulator* last = handler.GetManipulator(0, -1);
+  EXPECT_EQ(last, handler.Get(3));
+  EXPECT_EQ(handler.GetManipulator(0, 1), handler.Get(2));
+  EXPECT_EQ(handler.GetManipulator(0, 3), nullptr);
+  EXPECT_EQ(handler.GetManipulator(2, -1), nullptr);
+  EXPECT_EQ(handler.IndexInKind(handler.Get(2)), 1);
+  EXPECT_EQ(handler.IndexInKind(handler.Get(1)), 0);
+  EXPECT_EQ(handler.IndexInKind(nullptr), -1);
+  // Not placed yet: a zero vector is not drawn; placed, it is as given.
+  EXPECT_FALSE(last->IsDrawn());
+  last->SetPlacement(DRXMathPoint(1, 2, 3), DRXMathVector(0, 0, 16));
+  EXPECT_TRUE(last->IsDrawn());
+  EXPECT_EQ(last->GetDirection().GetZ(), 16.0);
+  EXPECT_TRUE(handler.SetShowMode(false, 0, -1));
+  EXPECT_FALSE(last->IsDrawn());
+  EXPECT_FALSE(handler.SetShowMode(true, 1, 4));
+  // A drag of 7 along the arrow gives the driven length 7 mm.
+  EXPECT_EQ(last->GetScale(), 1000.0);
+  handler.RemoveUnusedManipulators(0, 1);
+  EXPECT_EQ(handler.GetNumManipulators(0), 1);
+  EXPECT_EQ(handler.GetNumManipulators(1), 1);
+  EXPECT_EQ(handler.GetManipulator(0, 0), handler.Get(0));
+  handler.RemoveUnusedManipulators(1, 0);
+  EXPECT_EQ(handler.GetManipulators().size(), 1u);
+}
+
 }  // namespace

@@ -1,0 +1,27 @@
+// The head-impact command module: loading it loads the command library, which
+// registers the creator of "BLXCLADiagHeadImpactCmd". It serves a plain
+// component under its own class identifier so that the module dictionary
+// lists it.
+#include "BLXCLADiagHeadImpactCmd.h"
+#include "DRXComponentRuntime.h"
+
+#define DRX_GUID(name, text) DRX_GUID_DEFINE(name, text)
+#include "BLXCLADiaUIHeadImpactIdentifiers.def"
+#undef DRX_GUID
+
+namespace {
+
+class HeadImpactCommandModuleServer : public DRXBaseUnknown {
+ public:
+  HeadImpactCommandModuleServer() = default;
+};
+
+// The creator, referenced so that the command library stays linked.
+[[maybe_unused]] BLXCommandCreator const kHeadImpactModuleCreator = &fctCreateBLXCLADiagHeadImpactCmd;
+
+}  // namespace
+
+extern "C" DRX_MODULE_EXPORT HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
+  return DRXServeClassObject<DRXClassFactoryOf<HeadImpactCommandModuleServer>>(clsid, CLSID_BLXCLADiaUIHeadImpact, iid,
+                                                                               out);
+}
