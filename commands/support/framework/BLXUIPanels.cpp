@@ -151,8 +151,9 @@ int BLXManipulatorHandler::GetNumManipulators(int kind) const {
 
 BLXManipulator* BLXManipulatorHandler::CreateVectorParamManipulator(int kind, int, int, int, int, int, DRXCkeParm* parm,
                                                                     bool) {
-  // Drags are given in mm; a length parameter holds m.
-  auto* made = new BLXManipulator(kind, DRXMathPoint(), DRXMathVector(), 1000.0, parm);
+  // Drags are given in mm; the manipulator base turns them into m for a
+  // length parameter, so the arrow's own scale is one.
+  auto* made = new BLXManipulator(kind, DRXMathPoint(), DRXMathVector(), 1.0, parm);
   Add(made);
   made->Release();
   return made;

@@ -142,8 +142,10 @@ TEST(BLXManipulatorHandler, VectorParameterManipulatorsAreCountedByKind) {
   EXPECT_TRUE(handler.SetShowMode(false, 0, -1));
   EXPECT_FALSE(last->IsDrawn());
   EXPECT_FALSE(handler.SetShowMode(true, 1, 4));
-  // A drag of 7 along the arrow gives the driven length 7 mm.
-  EXPECT_EQ(last->GetScale(), 1000.0);
+  // One unit along the arrow is one mm of the driven length (the manipulator
+  // base turns mm into m for a length parameter; the head-impact session
+  // drags an arrow to 7 mm end to end).
+  EXPECT_EQ(last->GetScale(), 1.0);
   handler.RemoveUnusedManipulators(0, 1);
   EXPECT_EQ(handler.GetNumManipulators(0), 1);
   EXPECT_EQ(handler.GetNumManipulators(1), 1);
