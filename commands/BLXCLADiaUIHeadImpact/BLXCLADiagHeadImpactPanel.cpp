@@ -7,27 +7,6 @@ namespace {
 
 constexpr const char* kHeadImpactPanelCatalog = "BLXCLADiagHeadImpactPanel";
 
-DRXDialog* HeadImpactMakeWidget(int type, DRXDialog* parent, const char* name, int parmType, int parmId) {
-  switch (type) {
-    case 4:
-    case 5:
-    case 21:
-      return new DRXDlgFrame(parent, name);
-    case 6:
-      return new DRXDlgLabel(parent, name);
-    case 7:
-      return new DRXDlgPushButton(parent, name);
-    case 12:
-      return new DRXDlgCheckButton(parent, name);
-    case 23:
-      return new BLXParmWidget(parent, name, parmType, parmId);
-    case 30:
-      return new BLXSelectorWidget(parent, name);
-    default:
-      return nullptr;
-  }
-}
-
 }  // namespace
 
 BLXCLADiagHeadImpactPanel::BLXCLADiagHeadImpactPanel(DRXDlgDialog* iParent) : BLXSubPanel(iParent, "") {
@@ -87,7 +66,7 @@ bool BLXCLADiagHeadImpactPanel::CreateWidget(int row, int column, int type, int 
                                              int parmType, int parmId) {
   DRXDialog* parentWidget = GetWidget(parent);
   if (!parentWidget || GetWidget(id)) return false;
-  DRXDialog* widget = HeadImpactMakeWidget(type, parentWidget, resource, parmType, parmId);
+  DRXDialog* widget = BLXMakePanelWidget(type, parentWidget, resource, parmType, parmId);
   if (!widget) return false;
   widget->SetGridConstraints(row, column, 1, 1, 30);
   AddWidget(id, widget);

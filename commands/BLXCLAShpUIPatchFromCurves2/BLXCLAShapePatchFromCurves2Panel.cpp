@@ -10,36 +10,6 @@ namespace {
 
 constexpr const char* kPfcPanelCatalog = "BLXCLAShapePatchFromCurves2Panel";
 
-DRXDialog* PfcMakeWidget(int type, DRXDialog* parent, const char* name) {
-  switch (type) {
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 21:
-    case 25:
-      return new DRXDlgFrame(parent, name);
-    case 6:
-      return new DRXDlgLabel(parent, name);
-    case 7:
-      return new DRXDlgPushButton(parent, name);
-    case 12:
-      return new DRXDlgCheckButton(parent, name);
-    case 14:
-      return new DRXDlgCombo(parent, name);
-    case 28: {
-      auto* continuity = new DRXDlgCombo(parent, name);
-      for (const char* line : {"1", "2", "3", "4"}) continuity->SetLine(DRXUnicodeString(line));
-      continuity->SetSelect(0);
-      return continuity;
-    }
-    case 30:
-      return new BLXSelectorWidget(parent, name);
-    default:
-      return nullptr;
-  }
-}
-
 }  // namespace
 
 BLXCLAShapePatchFromCurves2Panel::BLXCLAShapePatchFromCurves2Panel(DRXDlgDialog* iParent) : BLXSubPanel(iParent, "") {
@@ -105,7 +75,7 @@ bool BLXCLAShapePatchFromCurves2Panel::CreateWidget(int row, int column, int typ
                                                     const char* resource, int a, int b, int c, int d) {
   DRXDialog* parentWidget = GetWidget(parent);
   if (!parentWidget || GetWidget(id)) return false;
-  DRXDialog* widget = PfcMakeWidget(type, parentWidget, resource);
+  DRXDialog* widget = BLXMakePanelWidget(type, parentWidget, resource);
   if (!widget) return false;
   widget->SetGridConstraints(row, column, 1, 1, a);
   AddWidget(id, widget);

@@ -236,3 +236,35 @@ double BLXSubPanel::GetParmValueDouble(int parmId) const {
   BLXParmWidget* widget = FindParmWidget(parmId);
   return widget && widget->GetParm() ? widget->GetParm()->GetLengthValue() : 0.0;
 }
+
+DRXDialog* BLXMakePanelWidget(int type, DRXDialog* parent, const char* name, int parmType, int parmId) {
+  switch (type) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 21:
+    case 25:
+      return new DRXDlgFrame(parent, name);
+    case 6:
+      return new DRXDlgLabel(parent, name);
+    case 7:
+      return new DRXDlgPushButton(parent, name);
+    case 12:
+      return new DRXDlgCheckButton(parent, name);
+    case 14:
+      return new DRXDlgCombo(parent, name);
+    case 23:
+      return new BLXParmWidget(parent, name, parmType, parmId);
+    case 28: {
+      auto* continuity = new DRXDlgCombo(parent, name);
+      for (const char* line : {"1", "2", "3", "4"}) continuity->SetLine(DRXUnicodeString(line));
+      continuity->SetSelect(0);
+      return continuity;
+    }
+    case 30:
+      return new BLXSelectorWidget(parent, name);
+    default:
+      return nullptr;
+  }
+}

@@ -112,6 +112,14 @@ class BLX_UI_FRAMEWORK_API BLXParmWidget : public DRXDlgEditor {
   DRXCkeParm_var parm_;
 };
 
+// A new widget of a panel's widget table by its type: 2, 3, 4, 5, 21 and 25
+// frames (containers, frames, tab container and page, more/less), 6 label,
+// 7 push button, 12 check button, 14 combo, 23 parameter editor (`parmType`,
+// `parmId`), 28 continuity combo (lines "1" to "4", the first selected),
+// 30 selector; null for any other type.
+BLX_UI_FRAMEWORK_API DRXDialog* BLXMakePanelWidget(int type, DRXDialog* parent, const char* name, int parmType = 0,
+                                                   int parmId = 0);
+
 // A colour of the viewer's palette.
 struct BLXColor {
   explicit BLXColor(int i = -1) : index(i) {}
