@@ -215,6 +215,34 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   // Rebuilds the vertex's corner from the edges around it.
   void refresh_corner(KorScVertex* vertex);
 
+  // ---- surface mesh: editing (faces are replaced through their object's
+  // adjuster; records of the old face's edges are carried over)
+  // Rebuilds the face over its vertex list with old_vertex replaced by
+  // new_vertex; an edge that now coincides with another object's one-sided
+  // edge enters this object as that record's second side.
+  void replace_vertex(KorScFace* face, KorScVertex* old_vertex, KorScVertex* new_vertex);
+  // Glues other_edge of other_face onto edge of face (first onto
+  // other_first, second onto other_second) with the given levels. False,
+  // nothing changed, for null or foreign elements, non-boundary edges,
+  // non-finite offset or angle, a pinch, faces that would coincide or a
+  // refused face replacement.
+  bool glue_edges(KorScFace* face, KorScEdge* edge, KorScVertex* first, KorScVertex* second, KorScFace* other_face,
+                  KorScEdge* other_edge, KorScVertex* other_first, KorScVertex* other_second, KorDM::PosInfo pos,
+                  const Kor3dVector& vector, KorDM::TanInfo tan, double angle, KorDM::CurInfo cur, KorDM::TorInfo tor);
+  // Puts the vertices (ordered from the edge's start vertex) into a boundary
+  // edge of obj's face; the pieces get fresh records with the edge's number
+  // and half-edge object. False, face unchanged, on bad input or a refused
+  // replacement.
+  bool insert_vertices(KorDMObject* obj, KorScFace*& face, KorScEdge* edge, const KorArray<KorScVertex*>& vertices);
+  // Gives the fan of faces between from_edge and to_edge a vertex of its own.
+  void split_vertex(KorScVertex* vertex, KorScEdge* from_edge, KorScEdge* to_edge, const KorArray<KorScFace*>& faces,
+                    KorScVertex*& new_vertex);
+  // Takes the vertex out of the face (it stays in the mesh); the edge that
+  // spans it gets a fresh record. False, face unchanged, when refused.
+  bool remove_vertex(KorScFace* face, KorScVertex* vertex, KorDM::SrfEdgeInfo number, KorDMObject* edge_object);
+  // Splits and cleans up the vertices around a freed connection.
+  void disconnect_edge(KorScEdge* edge);
+
   // Scratch of the surface-edge adjustment and the edge initialisation.
   static KorDMApprox approx;
   static KorArray<Kor3dPoint> cpt;
