@@ -291,6 +291,21 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   // ---- surface half
   void add_srf_object(KorDMObject* obj);
   void remove_srf_object(KorDMObject* obj);
+  // The face and edge of obj nearest to the connect parameter's uv point;
+  // false (reported) without face in this mesh, edge or edge number.
+  bool find_picked_face_and_edge(KorDMObject* obj, const KorDMTopoConnectPar& par, KorScFace*& face, KorScEdge*& edge);
+  // The two vertices that bound the picked stretch of the edge, inserting
+  // vertices for a range; both null when the range collapses.
+  void find_picked_vertices(KorDMObject* obj, const KorDMTopoConnectPar& par, KorScFace*& face, KorScEdge*& edge,
+                            KorScVertex*& first, KorScVertex*& second);
+  bool connect_single_srf(KorDMObject* obj, KorDMObject* other, KorDMTopoConnectPar& par,
+                          KorDMTopoConnectPar& other_par, KorDM::PosInfo pos, const Kor3dVector& vector,
+                          KorDM::TanInfo tan, double angle, KorDM::CurInfo cur, KorDM::TorInfo tor, bool adjust_other,
+                          KorDMTopoAdjustInfo* info, KorArray<KorDMObject*>* objects);
+  bool connect_plane_srf(KorDMObject* obj, KorDMObject* plane, KorScEdge* edge, KorDM::PosInfo pos, KorDM::TanInfo tan,
+                         KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
+                         KorArray<KorDMObject*>* objects);
+  bool adjust_srf(const KorDMTopoAdjustInfo& info);
 
   // ---- display
   void clear_display();
@@ -322,6 +337,10 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   int n_adjusts_ = 0;
 };
 
+// Makes a surface connection's levels consistent: torsion 3 asks for
+// curvature 3 and tangent 5, curvature 3 for tangent 5, torsion 2 or more
+// for curvature 2, and curvature 2 or more for tangent 2 (from 1, 3 or 4).
+BLX_BASICS_API void KorDMTopoRaiseLevels(KorDM::TanInfo& tan, KorDM::CurInfo& cur, KorDM::TorInfo tor);
 // Makes the samples of every record on the face's edges run, on obj's side,
 // from the edge's start vertex to its end vertex.
 BLX_BASICS_API void KorDMTopoOrientFaceEdges(KorDMObject* obj, KorScFace* face);

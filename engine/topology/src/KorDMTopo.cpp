@@ -316,9 +316,8 @@ bool KorDMTopo::connect_single(KorDMObject* obj, KorDMObject* other, KorDMTopoCo
     qrt_soft_assertion(kDMTopoSource, kAtConnectNotFinite);
     return false;
   }
-  if (!curve_pair) {
-    // Surface connections come with the surface half.
-    if (!surface_pair) qrt_soft_assertion(kDMTopoSource, kAtConnectOtherKinds);
+  if (!curve_pair && !surface_pair) {
+    qrt_soft_assertion(kDMTopoSource, kAtConnectOtherKinds);
     return false;
   }
   prepare_for_modification(true);
@@ -349,6 +348,11 @@ bool KorDMTopo::connect_single(KorDMObject* obj, KorDMObject* other, KorDMTopoCo
     other = known;
   }
 
+  if (surface_pair) {
+    // Surface connections hand back the objects around the connection; no
+    // adjust preparation is made for them here.
+    return connect_single_srf(obj, other, par1, par2, pos, offset, tan, angle, cur, tor, both_move, nullptr, &objects);
+  }
   info = new KorDMTopoAdjustInfo(false);
   const KorDM::CrvParInfo end1 = KorDMTopoGetCrvParInfo(obj, par1.end_param());
   const KorDM::CrvParInfo end2 = other && other->is_gen_curve() ? KorDMTopoGetCrvParInfo(other, par2.end_param()) : 0;
@@ -412,11 +416,11 @@ bool KorDMTopo::adjust(const KorDMTopoAdjustInfo& info) {
   for (const auto& entry : info.drawn_in_objects)
     if (KorDMTopoAdjust* adjuster = entry.first->get_topo_adjuster()) adjuster->update_from_copy(info.second_slot());
   bool result = true;
-  // The surface step (corners, edges, surface adjusters) comes with the
-  // surface half and always runs before the curves.
-  if (curve_topo()) {
-    result = adjust_crv(info);
-    if (!result) qrt_soft_assertion(kDMTopoSource, kAtAdjustCrvFailed);
+  // The surface step always runs before the curves.
+  if (surface_topo() && !info.srf_objects.empty()) result = adjust_srf(info);
+  if (curve_topo() && !adjust_crv(info)) {
+    qrt_soft_assertion(kDMTopoSource, kAtAdjustCrvFailed);
+    result = false;
   }
   return result;
 }

@@ -1,0 +1,379 @@
+// Connecting surfaces and faces: picking the face and edge at a uv point,
+// the vertices that bound a picked stretch of an edge, connecting two
+// objects along picked edges (or changing and dissolving a connection),
+// connecting a boundary edge to a plane, and the surface step of adjust.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "KorAssert.h"
+#include "KorBrFace.h"
+#include "KorCgSurface.h"
+#include "KorDMObject.h"
+#include "KorDMTopo.h"
+#include "KorDMTopoAdjust.h"
+#include "KorDMTopoAdjustInfo.h"
+#include "KorDMTopoAttribs.h"
+#include "KorDMTopoInternal.h"
+#include "KorDMTopoParams.h"
+#include "KorScMesh.h"
+
+namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtSingleNoSamples = 1295;
+constexpr int kAtSingleBoundaryWithOther = 1305;
+constexpr int kAtSinglePlaneOnInner = 1315;
+constexpr int kAtSingleOtherKind = 1324;
+constexpr int kAtSingleFreeOnInner = 1327;
+constexpr int kAtSingleNoEdge = 1332;
+constexpr int kAtSingleSharedNoRecord = 1375;
+constexpr int kAtSingleOtherNotOnEdge = 1492;
+constexpr int kAtPlaneSlotTaken = 1551;
+constexpr int kAtPlaneListNotEmpty = 1627;
+constexpr int kAtPickedNoFace = 5945;
+constexpr int kAtPickedNoEdge = 5946;
+constexpr int kAtPickedEdgeNumberZero = 5947;
+constexpr int kAtPickedNoRecord = 6069;
+constexpr int kAtPickedFromOutside = 6128;
+constexpr int kAtPickedFromCorner = 6137;
+constexpr int kAtPickedToOutside = 6171;
+constexpr int kAtPickedToCorner = 6188;
+constexpr int kAtPickedRangeCollapses = 6203;
+constexpr int kAtPickedSameVertex = 6205;
+constexpr int kAtPickedNoPieceEdge = 6213;
+
+constexpr const char* kSrfConnectSource = "kordmtoposrf";
+
+Kor3dPoint connect_point(const KorDMObject* object, const KorUVPar& uv) {
+  const KorCgEntity* entity = object ? object->get_working_entity() : nullptr;
+  if (const auto* face = dynamic_cast<const KorBrFace*>(entity))
+    if (const auto* surface = dynamic_cast<const KorCgSurface*>(face->geometry())) return surface->position(uv);
+  if (const auto* surface = dynamic_cast<const KorCgSurface*>(entity)) return surface->position(uv);
+  return Kor3dPoint();
+}
+
+bool connect_all_free(KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor) {
+  return pos == 1 && tan == 1 && cur == 1 && tor == 1;
+}
+
+// The objects of every face at an edge of the vertices, each once.
+void connect_objects_around(const std::vector<KorScVertex*>& vertices, KorArray<KorDMObject*>& objects) {
+  for (const KorScVertex* v : vertices) {
+    if (!v) continue;
+    for (const KorScEdge* e : v->adj_edges())
+      for (std::size_t k = 0; k < e->n_adj_faces(); ++k) {
+        const auto* a = dynamic_cast<const KorDMSrfObjectAttrib*>(e->adj_face(k)->attribute());
+        if (a && a->object() && std::find(objects.begin(), objects.end(), a->object()) == objects.end())
+          objects.append(a->object());
+      }
+  }
+}
+
+KorArray<KorScFace*> connect_faces_of(const KorDMObject* object) {
+  auto* adjuster = object ? dynamic_cast<KorDMSrfTopoAdjust*>(object->get_topo_adjuster()) : nullptr;
+  return adjuster ? adjuster->get_faces() : KorArray<KorScFace*>();
+}
+
+}  // namespace
+
+void KorDMTopoRaiseLevels(KorDM::TanInfo& tan, KorDM::CurInfo& cur, KorDM::TorInfo tor) {
+  if (tor == 3) {
+    cur = 3;
+    tan = 5;
+  } else if (cur == 3) {
+    tan = 5;
+  } else if (tor >= 2 && cur == 1) {
+    cur = 2;
+  }
+  if (cur >= 2 && (tan == 1 || tan == 3 || tan == 4)) tan = 2;
+}
+
+bool KorDMTopo::find_picked_face_and_edge(KorDMObject* obj, const KorDMTopoConnectPar& par, KorScFace*& face,
+                                          KorScEdge*& edge) {
+  face = nullptr;
+  edge = nullptr;
+  KorDMObject* edge_object = nullptr;
+  const KorDM::SrfEdgeInfo number = KorDMTopoGetSrfEdgeInfo(obj, par.edge_param(), face, edge, edge_object, nullptr);
+  KorScMesh* mesh = surface_topo();
+  // A face of another topology's mesh counts as none.
+  if (!face || !mesh || !mesh->contains(face)) {
+    qrt_soft_assertion(kSrfConnectSource, kAtPickedNoFace);
+    face = nullptr;
+    edge = nullptr;
+    return false;
+  }
+  if (!edge) {
+    qrt_soft_assertion(kSrfConnectSource, kAtPickedNoEdge);
+    return false;
+  }
+  if (number == 0) {
+    qrt_soft_assertion(kSrfConnectSource, kAtPickedEdgeNumberZero);
+    return false;
+  }
+  return true;
+}
+
+void KorDMTopo::find_picked_vertices(KorDMObject* obj, const KorDMTopoConnectPar& par, KorScFace*& face,
+                                     KorScEdge*& edge, KorScVertex*& first, KorScVertex*& second) {
+  first = second = nullptr;
+  if (!edge) return;
+  KorScMesh* mesh = surface_topo();
+  if (!par.partial()) {
+    first = edge->start_vertex();
+    second = edge->end_vertex();
+  } else {
+    const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(edge);
+    if (!obj || !r || !mesh || (r->object1 != obj && r->object2 != obj)) {
+      qrt_soft_assertion(kSrfConnectSource, kAtPickedNoRecord);
+      return;
+    }
+    const bool side1 = r->object1 == obj;
+    const KorDM::SrfEdgeInfo number = side1 ? r->srf_edge_info1 : r->srf_edge_info2;
+    const KorDMObject* edge_object = side1 ? r->edge_object1 : r->edge_object2;
+    const KorUVPar uv_a = KorDMTopoGetUVPar(obj, edge->start_vertex());
+    const KorUVPar uv_b = KorDMTopoGetUVPar(obj, edge->end_vertex());
+    const KorUVPar from = par.edge_restriction_param1(), to = par.edge_restriction_param2();
+    double ta = 0.0, tb = 0.0, ra = 0.0, rb = 0.0;
+    KorDMTopoFindParRange(uv_a, uv_b, number, edge_object, ta, tb);
+    KorDMTopoFindParRange(from, to, number, edge_object, ra, rb);
+    const Kor3dPoint pa = connect_point(obj, uv_a), pb = connect_point(obj, uv_b);
+    const double length = tb - ta;
+    const double tol = match_tolerance(0);
+    KorArray<KorScVertex*> made;
+    // One end of the range: an edge vertex, or a new vertex at the range point.
+    const auto pick = [&](double rt, const KorUVPar& uv, int at_outside, int at_corner, double& distance) {
+      const Kor3dPoint p = connect_point(obj, uv);
+      if ((tb - rt) * length <= 0.0 || p.distance(pb) < tol) {
+        distance = std::fabs(length);
+        return edge->end_vertex();
+      }
+      if ((rt - ta) * length <= 0.0 || p.distance(pa) < tol) {
+        distance = 0.0;
+        return edge->start_vertex();
+      }
+      if ((rt - ta) * (tb - rt) < 0.0) qrt_soft_assertion(kSrfConnectSource, at_outside);
+      KorScVertex* v = mesh->create_vertex(p);
+      if (v) {
+        initialize_outer_vertex(v, obj, uv);
+        if (!kor_topo_detail::srf_vertex_corner(v)) qrt_soft_assertion(kSrfConnectSource, at_corner);
+        made.append(v);
+      }
+      distance = std::fabs(rt - ta);
+      return v;
+    };
+    double d_first = 0.0, d_second = 0.0;
+    first = pick(ra, from, kAtPickedFromOutside, kAtPickedFromCorner, d_first);
+    second = pick(rb, to, kAtPickedToOutside, kAtPickedToCorner, d_second);
+    const auto give_up = [&](int at) {
+      qrt_soft_assertion(kSrfConnectSource, at);
+      for (KorScVertex* v : made) mesh->remove_vertex(v);
+      first = second = nullptr;
+    };
+    // A range that collapses picks nothing (and leaves the mesh as it was).
+    if (!first || !second || d_first == d_second) return give_up(kAtPickedRangeCollapses);
+    if (first == second) return give_up(kAtPickedSameVertex);
+    if (!made.is_empty()) {
+      if (made.size() == 2 && d_first > d_second) std::swap(made[0], made[1]);
+      if (!insert_vertices(obj, face, edge, made)) return give_up(kAtPickedNoPieceEdge);
+      edge = first->find_adj_edge(second);
+      if (!edge) {
+        qrt_soft_assertion(kSrfConnectSource, kAtPickedNoPieceEdge);
+        first = second = nullptr;
+        return;
+      }
+    }
+  }
+  // Positions for pairing the vertices of two picked edges: just inside the
+  // edge's ends on a surface, the ends themselves on a trimmed face.
+  const KorUVPar uv_a = KorDMTopoGetUVPar(obj, edge->start_vertex());
+  const KorUVPar uv_b = KorDMTopoGetUVPar(obj, edge->end_vertex());
+  const double w = obj && obj->is_face() ? 0.0 : 0.05;
+  const auto mix = [](const KorUVPar& a, const KorUVPar& b, double s) {
+    return KorUVPar((1 - s) * a.u() + s * b.u(), (1 - s) * a.v() + s * b.v());
+  };
+  edge->start_vertex()->set_geometry(connect_point(obj, mix(uv_a, uv_b, w)));
+  edge->end_vertex()->set_geometry(connect_point(obj, mix(uv_a, uv_b, 1 - w)));
+}
+
+bool KorDMTopo::connect_single_srf(KorDMObject* obj, KorDMObject* other, KorDMTopoConnectPar& par,
+                                   KorDMTopoConnectPar& other_par, KorDM::PosInfo pos, const Kor3dVector& vector,
+                                   KorDM::TanInfo tan, double angle, KorDM::CurInfo cur, KorDM::TorInfo tor,
+                                   bool adjust_other, KorDMTopoAdjustInfo* info, KorArray<KorDMObject*>* objects) {
+  (void)info;  // the adjust preparation of surfaces is not part of this manager yet
+  KorScMesh* mesh = surface_topo();
+  if (!obj || !mesh) return false;
+  KorDMTopoRaiseLevels(tan, cur, tor);
+  KorScFace* face = nullptr;
+  KorScEdge* edge = nullptr;
+  if (!other) {
+    KorDMSrfCont* r = nullptr;
+    if (find_picked_face_and_edge(obj, par, face, edge)) r = kor_topo_detail::srf_edge_record(edge);
+    if (!r) {
+      qrt_soft_assertion(kSrfConnectSource, kAtSingleNoEdge);
+      return false;
+    }
+    if (r->data.samples.is_empty()) {
+      qrt_soft_assertion(kSrfConnectSource, kAtSingleNoSamples);
+      return false;
+    }
+    const bool side1 = r->object1 == obj;
+    other = side1 ? r->object2 : r->object1;
+    if (!other) {
+      if (!edge->is_boundary()) qrt_soft_assertion(kSrfConnectSource, kAtSingleFreeOnInner);
+      return false;
+    }
+    if (other->is_gen_surface()) {
+      if (!edge->is_inner()) {
+        qrt_soft_assertion(kSrfConnectSource, kAtSingleBoundaryWithOther);
+        return false;
+      }
+      const KorDMSrfContSingleData* s0 = r->data.samples[0];
+      const KorDMSrfContSingleData* s1 = r->data.samples.last();
+      const double mid = side1 ? (s0->t2 + s1->t2) / 2.0 : (s0->t1 + s1->t1) / 2.0;
+      other_par.set_edge_param(KorDMTopoEvalUVPar(mid, other, side1 ? r->srf_edge_info2 : r->srf_edge_info1,
+                                                  side1 ? r->edge_object2 : r->edge_object1));
+    } else if (other->is_coord_sys()) {
+      if (!edge->is_boundary()) {
+        qrt_soft_assertion(kSrfConnectSource, kAtSinglePlaneOnInner);
+        return false;
+      }
+      if (pos != 1 && pos != 5 && tan != 1 && tan != 6 && cur != 1 && cur != 4 && tor != 1 && tor != 4) return false;
+    } else {
+      qrt_soft_assertion(kSrfConnectSource, kAtSingleOtherKind);
+      return false;
+    }
+    other_par.set_partial(false);
+  } else if (!find_picked_face_and_edge(obj, par, face, edge)) {
+    return false;
+  }
+  if (other->is_coord_sys()) return connect_plane_srf(obj, other, edge, pos, tan, cur, tor, info, objects);
+  if (!other->is_gen_surface()) {
+    qrt_soft_assertion(kSrfConnectSource, kAtSingleOtherKind);
+    return false;
+  }
+  KorScFace* other_face = nullptr;
+  KorScEdge* other_edge = nullptr;
+  if (!find_picked_face_and_edge(other, other_par, other_face, other_edge) || !edge || !other_edge) return false;
+  const bool same = edge == other_edge;
+  // An edge already in use cannot be glued to a third one.
+  if (!same && (edge->is_inner() || other_edge->is_inner())) return false;
+  if (same) {
+    par.set_partial(false);
+    other_par.set_partial(false);
+  }
+  KorScVertex *first = nullptr, *second = nullptr, *other_first = nullptr, *other_second = nullptr;
+  find_picked_vertices(obj, par, face, edge, first, second);
+  if (!same) find_picked_vertices(other, other_par, other_face, other_edge, other_first, other_second);
+  KorArray<KorDMObject*> around;
+  if (same) {
+    KorDMSrfCont* r = kor_topo_detail::srf_edge_record(edge);
+    if (!r) {
+      qrt_soft_assertion(kSrfConnectSource, kAtSingleSharedNoRecord);
+      return false;
+    }
+    r->cont_info.pos_info = pos;
+    r->cont_info.tan_info = tan;
+    r->cont_info.cur_info = cur;
+    r->cont_info.tor_info = tor;
+    r->cont_info.fixed1 = KorArray<bool>(4, false);
+    r->cont_info.fixed2 = KorArray<bool>(4, false);
+    update_edge(edge, &vector, &angle);
+    refresh_corner(first);
+    refresh_corner(second);
+    connect_objects_around({first, second}, around);
+    disconnect_edge(edge);
+  } else {
+    if (connect_all_free(pos, tan, cur, tor)) return true;
+    // A stretch that could not be picked (a collapsing range) connects nothing.
+    if (!first || !second || !other_first || !other_second) return false;
+    const Kor3dPoint &p1 = first->geometry(), &p2 = second->geometry();
+    const Kor3dPoint &q1 = other_first->geometry(), &q2 = other_second->geometry();
+    const bool straight = p1.distance(q1) + p2.distance(q2) < p1.distance(q2) + p2.distance(q1);
+    KorScVertex* partner_first = straight ? other_first : other_second;
+    KorScVertex* partner_second = straight ? other_second : other_first;
+    if (first->find_adj_edge(partner_first) || second->find_adj_edge(partner_second)) return false;
+    if (!glue_edges(face, edge, first, second, other_face, other_edge, partner_first, partner_second, pos, vector, tan,
+                    angle, cur, tor))
+      return false;
+    connect_objects_around({first, second}, around);
+  }
+  if (objects) *objects = around;
+  if (!adjust_other) {
+    // The other object keeps its shape: its side leads on its shared edges
+    // and its corner entries are fixed.
+    for (KorScFace* f : connect_faces_of(other)) {
+      for (std::size_t i = 0; i < f->n_edges(); ++i) {
+        KorScEdge* e = f->edge(i);
+        KorDMSrfCont* r = kor_topo_detail::srf_edge_record(e);
+        if (!e->is_inner() || !r) continue;
+        if (r->object1 != other && r->object2 != other) {
+          qrt_soft_assertion(kSrfConnectSource, kAtSingleOtherNotOnEdge);
+          continue;
+        }
+        if (r->mod_info.is_empty()) r->mod_info.append(KorDMContModInfo());
+        r->mod_info[0].lead = r->object1 == other ? 2 : 3;
+      }
+      for (std::size_t i = 0; i < f->n_vertices(); ++i)
+        if (KorDMSrfCorner* c = kor_topo_detail::srf_vertex_corner(f->vertex(i)))
+          for (KorDMCornerObjData* d : c->objects)
+            if (d) d->pos_fixed = d->object == other;
+    }
+    if (objects) {
+      KorArray<KorDMObject*> kept;
+      for (KorDMObject* o : *objects)
+        if (o != other) kept.append(o);
+      *objects = kept;
+    }
+  }
+  return true;
+}
+
+bool KorDMTopo::connect_plane_srf(KorDMObject* obj, KorDMObject* plane, KorScEdge* edge, KorDM::PosInfo pos,
+                                  KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
+                                  KorArray<KorDMObject*>* objects) {
+  (void)info;
+  KorDMSrfCont* r = kor_topo_detail::srf_edge_record(edge);
+  if (!edge || !edge->is_boundary() || !r || !plane || !plane->is_coord_sys()) return false;
+  const bool side1 = r->object1 == obj;
+  if (!side1 && r->object2 != obj) return false;
+  KorDMObject*& slot = side1 ? r->object2 : r->object1;
+  if (slot && !slot->is_coord_sys()) {
+    qrt_soft_assertion(kSrfConnectSource, kAtPlaneSlotTaken);
+    return false;
+  }
+  slot = connect_all_free(pos, tan, cur, tor) ? nullptr : plane;
+  (side1 ? r->srf_edge_info2 : r->srf_edge_info1) = 0;
+  (side1 ? r->edge_object2 : r->edge_object1) = nullptr;
+  r->cont_info.pos_info = pos;
+  r->cont_info.tan_info = tan;
+  r->cont_info.cur_info = cur;
+  r->cont_info.tor_info = tor;
+  KorArray<bool>& own = side1 ? r->cont_info.fixed1 : r->cont_info.fixed2;
+  const int levels[4] = {pos, tan, cur, tor};
+  for (std::size_t k = 0; k < own.size() && k < 4; ++k) own[k] = own[k] && levels[k] == 1;
+  const Kor3dVector zero;
+  const double no_angle = 0.0;
+  update_edge(edge, &zero, &no_angle);
+  KorScVertex* a = edge->start_vertex();
+  KorScVertex* b = edge->end_vertex();
+  refresh_corner(a);
+  refresh_corner(b);
+  KorArray<KorDMObject*> around;
+  connect_objects_around({a, b}, around);
+  disconnect_edge(edge);
+  if (objects) {
+    if (!objects->is_empty()) qrt_soft_assertion(kSrfConnectSource, kAtPlaneListNotEmpty);
+    *objects = around;
+  }
+  return true;
+}
+
+bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
+  // The corner and edge steps come with the surface-edge adjustment; the
+  // objects' adjusters run on whatever their records hold.
+  bool result = true;
+  for (const auto& entry : info.srf_objects)
+    if (!adjust_object(entry.first, info.second_slot())) result = false;
+  return result;
+}
