@@ -337,6 +337,17 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   int n_adjusts_ = 0;
 };
 
+// The levels two surfaces or faces reach along their common edge, starting
+// from the required ones (position 1/2, tangent 1/2/5, curvature and torsion
+// 1/2/3; faces keep no curvature or torsion), measured at the edge ends and
+// |n_interior| samples between with the four tolerances. False with all
+// outputs 1 when nothing is reached, no edge curve is found or no sample
+// could be compared.
+BLX_BASICS_API bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj2, KorDMTopoConnectPar& par1,
+                                             KorDMTopoConnectPar& par2, KorDM::PosInfo pos, KorDM::TanInfo tan,
+                                             KorDM::CurInfo cur, KorDM::TorInfo tor, double tol0, double tol1,
+                                             double tol2, double tol3, int n_interior, KorDM::PosInfo& pos_out,
+                                             KorDM::TanInfo& tan_out, KorDM::CurInfo& cur_out, KorDM::TorInfo& tor_out);
 // Makes a surface connection's levels consistent: torsion 3 asks for
 // curvature 3 and tangent 5, curvature 3 for tangent 5, torsion 2 or more
 // for curvature 2, and curvature 2 or more for tangent 2 (from 1, 3 or 4).

@@ -281,10 +281,14 @@ bool KorDMTopo::compute_matching(KorDMObject* obj, KorDMObject* other, const Kor
     const KorDM::CrvParInfo end2 = KorDMTopoGetCrvParInfo(other, par2.end_param());
     return compute_matching_crv(obj, other, end1, end2, pos, tan, cur, tor, pos_out, tan_out, cur_out, tor_out);
   }
-  if (!(obj->is_gen_surface() && other->is_gen_surface())) qrt_soft_assertion(kDMTopoSource, kAtMatchOtherKinds);
-  // Surface matching comes with the surface half.
-  pos_out = tan_out = cur_out = tor_out = 1;
-  return false;
+  if (!(obj->is_gen_surface() && other->is_gen_surface())) {
+    qrt_soft_assertion(kDMTopoSource, kAtMatchOtherKinds);
+    pos_out = tan_out = cur_out = tor_out = 1;
+    return false;
+  }
+  KorDMTopoConnectPar p1 = par1, p2 = par2;
+  return compute_surface_matching(obj, other, p1, p2, pos, tan, cur, tor, match_tolerances_[0], match_tolerances_[1],
+                                  match_tolerances_[2], match_tolerances_[3], 3, pos_out, tan_out, cur_out, tor_out);
 }
 
 void KorDMTopo::connect_all(KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor,
