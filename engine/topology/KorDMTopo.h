@@ -306,6 +306,11 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
                          KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
                          KorArray<KorDMObject*>* objects);
   bool adjust_srf(const KorDMTopoAdjustInfo& info);
+  // Dissolves the connections among the listed surfaces and faces (when the
+  // mesh existed before), then stitches clones of them and connects every
+  // shared edge at the levels it reaches.
+  void connect_all_srf(KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor,
+                       const KorArray<KorDMObject*>* objects, bool mesh_existed);
 
   // ---- display
   void clear_display();

@@ -295,8 +295,10 @@ void KorDMTopo::connect_all(KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurIn
                             const KorArray<KorDMObject*>* objects) {
   if (!parameters_set_) return;
   prepare_for_modification(true);
+  const bool existed = meshes_built();
   build_meshes();
   connect_all_crv(pos, tan, cur, tor, objects);
+  connect_all_srf(pos, tan, cur, tor, objects, existed);
 }
 
 bool KorDMTopo::connect_single(KorDMObject* obj, KorDMObject* other, KorDMTopoConnectPar& par1,

@@ -7,7 +7,13 @@
 #include <vector>
 
 #include "KorAssert.h"
+#include "KorBrDirEdge.h"
+#include "KorBrEdge.h"
 #include "KorBrFace.h"
+#include "KorBrFactory.h"
+#include "KorBrLoop.h"
+#include "KorBrShell.h"
+#include "KorBrSurfaceCurve.h"
 #include "KorCgSurface.h"
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
@@ -16,6 +22,7 @@
 #include "KorDMTopoAttribs.h"
 #include "KorDMTopoInternal.h"
 #include "KorDMTopoParams.h"
+#include "KorHashMap.h"
 #include "KorScMesh.h"
 
 namespace {
@@ -31,6 +38,12 @@ constexpr int kAtSingleSharedNoRecord = 1375;
 constexpr int kAtSingleOtherNotOnEdge = 1492;
 constexpr int kAtPlaneSlotTaken = 1551;
 constexpr int kAtPlaneListNotEmpty = 1627;
+constexpr int kAtAllDissolveFailed = 1065;
+constexpr int kAtAllStitchFailed = 1100;
+constexpr int kAtAllEdgeUsedMore = 1171;
+constexpr int kAtAllConnectFailed = 1226;
+constexpr int kAtAllMatchingFailed = 1228;
+constexpr int kAtAllNotStitched = 1238;
 constexpr int kAtPickedNoFace = 5945;
 constexpr int kAtPickedNoEdge = 5946;
 constexpr int kAtPickedEdgeNumberZero = 5947;
@@ -75,7 +88,153 @@ KorArray<KorScFace*> connect_faces_of(const KorDMObject* object) {
   return adjuster ? adjuster->get_faces() : KorArray<KorScFace*>();
 }
 
+// The connect parameter of a directed edge of a stitched face: the uv point
+// at the middle of its range and the range itself, in the edge's direction.
+KorDMTopoConnectPar connect_diredge_par(const KorBrDirEdge* d) {
+  const KorBrSurfaceCurve* curve = d ? d->geometry() : nullptr;
+  if (!curve) return KorDMTopoConnectPar();
+  const KorInterval r = d->range();
+  KorUVPar mid, from, to;
+  curve->evaluate_uv(0.5 * (r.start() + r.end()), mid);
+  curve->evaluate_uv(r.start(), from);
+  curve->evaluate_uv(r.end(), to);
+  if (d->reversed_from_edge()) std::swap(from, to);
+  return KorDMTopoConnectPar(mid, from, to);
+}
+
 }  // namespace
+
+// An iterator over the slots of a list of entities (the slots themselves, so
+// that a reader can take entities out of the list).
+class EntityPtrArrayForwardIter : public KorIterator<KorCgEntity**> {
+ public:
+  explicit EntityPtrArrayForwardIter(KorArray<KorCgEntity*>& list) : list_(list) {}
+  void reset() override { index_ = 0; }
+  bool done() const override { return index_ >= list_.size(); }
+  void next() override { ++index_; }
+  KorCgEntity** current_item() const override { return done() ? nullptr : &list_[index_]; }
+
+ private:
+  KorArray<KorCgEntity*>& list_;
+  std::size_t index_ = 0;
+};
+
+void KorDMTopo::connect_all_srf(KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor,
+                                const KorArray<KorDMObject*>* objects, bool mesh_existed) {
+  KorScMesh* mesh = surface_topo();
+  if (!mesh) return;
+  KorArray<KorDMObject*> list;
+  if (objects) {
+    for (KorDMObject* o : *objects)
+      if (o && o->is_gen_surface() && contains(o) && std::find(list.begin(), list.end(), o) == list.end())
+        list.append(o);
+  } else {
+    for (const auto& entry : this->objects())
+      if (entry.first && entry.first->is_gen_surface()) list.append(entry.first);
+  }
+  const auto listed = [&](const KorDMObject* o) { return std::find(list.begin(), list.end(), o) != list.end(); };
+  if (mesh_existed) {
+    // Every connection between two listed objects is taken apart.
+    for (KorDMObject* o : list) {
+      const std::size_t limit = mesh->n_edges() + 1;
+      for (std::size_t guard = 0;; ++guard) {
+        KorScEdge* shared = nullptr;
+        for (KorScFace* f : connect_faces_of(o))
+          for (std::size_t i = 0; f && !shared && i < f->n_edges(); ++i) {
+            const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(f->edge(i));
+            if (r && f->edge(i)->is_inner() && listed(r->object1) && listed(r->object2)) shared = f->edge(i);
+          }
+        if (!shared) break;
+        if (guard == limit) {
+          qrt_soft_assertion(kSrfConnectSource, kAtAllDissolveFailed);
+          break;
+        }
+        kor_topo_detail::srf_edge_record(shared)->cont_info.reset();
+        disconnect_edge(shared);
+      }
+    }
+  }
+  if (connect_all_free(pos, tan, cur, tor) || list.is_empty()) return;
+
+  // Stitch clones of the objects' geometry; each clone leads back to its object.
+  KorArray<KorCgEntity*> clones;
+  KorScHashMap<const KorCgEntity*, KorDMObject*> owner;
+  for (KorDMObject* o : list) {
+    const KorCgEntity* entity = o->get_stored_entity() ? o->get_stored_entity() : o->get_working_entity();
+    KorCgEntity* clone = entity ? entity->clone() : nullptr;
+    if (!clone) continue;
+    clones.append(clone);
+    owner.enter(clone, o);
+  }
+  KorArray<KorCgEntity*> shells;
+  {
+    EntityPtrArrayForwardIter slots(clones);
+    KorBrShellFactory factory(slots);
+    factory.stitch_controller().set_stitch_tolerance(match_tolerance(0));
+    factory.stitch_controller().set_n_check_points(5);
+    factory.stitch_controller().set_accept_invalid_faces(false);
+    if (!factory.stitch().ok()) qrt_soft_assertion(kSrfConnectSource, kAtAllStitchFailed);
+    shells = factory.shells();
+  }
+  // Clones the stitcher did not take are ours to delete.
+  for (KorCgEntity*& clone : clones) {
+    if (!clone) continue;
+    owner.remove(clone);
+    delete clone;
+    clone = nullptr;
+  }
+  const auto object_of = [&](const KorBrFace* f) -> KorDMObject* {
+    KorDMObject* const* found = f ? owner.find(f) : nullptr;
+    if (!found && f) found = owner.find(f->geometry());
+    return found ? *found : nullptr;
+  };
+  const auto forget = [&](const KorBrFace* f) {
+    if (owner.find(f)) owner.remove(f);
+    if (f && owner.find(f->geometry())) owner.remove(f->geometry());
+  };
+  for (KorCgEntity* entity : shells) {
+    const auto* shell = dynamic_cast<const KorBrShell*>(entity);
+    for (std::size_t i = 0; shell && i < shell->n_faces(); ++i) {
+      const KorBrFace* face = shell->face(i);
+      KorDMObject* object = object_of(face);
+      if (!object) continue;
+      forget(face);
+      for (std::size_t b = 0; b < face->n_boundaries(); ++b) {
+        const KorBrBoundary* boundary = face->boundary(b);
+        for (std::size_t l = 0; boundary && l < 2; ++l) {
+          const KorBrLoop* loop = boundary->loop(l);
+          for (std::size_t k = 0; loop && k < loop->n_diredges(); ++k) {
+            const KorBrDirEdge* d = loop->diredge(k);
+            const KorBrEdge* kernel_edge = d ? d->edge() : nullptr;
+            if (!kernel_edge) continue;
+            if (kernel_edge->n_diredges() > 2) qrt_soft_assertion(kSrfConnectSource, kAtAllEdgeUsedMore);
+            for (std::size_t m = 0; m < kernel_edge->n_diredges(); ++m) {
+              const KorBrDirEdge* o = kernel_edge->diredge(m);
+              KorDMObject* other = o && o != d ? object_of(o->face()) : nullptr;
+              if (!other || other == object) continue;
+              KorDMTopoConnectPar par = connect_diredge_par(d), other_par = connect_diredge_par(o);
+              KorDM::PosInfo p = 1;
+              KorDM::TanInfo t = 1;
+              KorDM::CurInfo c = 1;
+              KorDM::TorInfo r = 1;
+              if (!compute_surface_matching(object, other, par, other_par, pos, tan, cur, tor, match_tolerance(0),
+                                            match_tolerance(1), match_tolerance(2), match_tolerance(3), 3, p, t, c,
+                                            r)) {
+                qrt_soft_assertion(kSrfConnectSource, kAtAllMatchingFailed);
+                continue;
+              }
+              if (!connect_single_srf(object, other, par, other_par, p, Kor3dVector(), t, 0.0, c, r, true, nullptr,
+                                      nullptr))
+                qrt_soft_assertion(kSrfConnectSource, kAtAllConnectFailed);
+            }
+          }
+        }
+      }
+    }
+    delete entity;
+  }
+  if (!owner.is_empty()) qrt_soft_assertion(kSrfConnectSource, kAtAllNotStitched);
+}
 
 void KorDMTopoRaiseLevels(KorDM::TanInfo& tan, KorDM::CurInfo& cur, KorDM::TorInfo tor) {
   if (tor == 3) {

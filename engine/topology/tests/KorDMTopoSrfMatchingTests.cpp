@@ -4,14 +4,19 @@
 // edge, and the refusals (nothing to measure, no edge curve).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "KorAssertionRecorder.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
+#include "KorDMTopoAttribs.h"
 #include "KorDMTopoParams.h"
 #include "KorSb.h"
+#include "KorScIterators.h"
+#include "KorScMesh.h"
 
 namespace {
 
@@ -24,7 +29,8 @@ KorDMParam::Topo matching_settings() {
 // The clamped bicubic piece over [u0, u0 + 1] x [v0, v0 + 1] (7 x 7 control
 // points, uniform knots) that is exactly (u, v, f(u, v)) with
 // f = 0.2 (u - 1)^2 + 0.15 (v - 1)^2 + 0.1 u v: control points from the
-// blossoms of the polynomial. `push` lifts the control column i = 1 by that much.
+// blossoms of the polynomial. `push` lifts the control column i = 1 by that
+// much, except its point on the v-max edge (which B shares with D).
 KorDMObject* quadric_piece(double u0, double v0, double push = 0.0) {
   const double knots[11] = {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1};
   double g[7], b2[7];  // blossoms of t and t^2 over [0, 1]
@@ -43,7 +49,7 @@ KorDMObject* quadric_piece(double u0, double v0, double push = 0.0) {
       const double fv = sv2 + 2 * cv * sv + cv * cv;
       const double uv = (u0 + su) * (v0 + sv);
       double z = 0.2 * fu + 0.15 * fv + 0.1 * uv;
-      if (i == 1) z += push;
+      if (i == 1 && j < 6) z += push;
       pts.append(Kor3dPoint(u0 + su, v0 + sv, z));
     }
   const KorSbQrtBSpline bu(3, KorInterval(u0, u0 + 1.0), 5, 1);
@@ -129,4 +135,103 @@ TEST(KorDMTopoSrfMatching, WithoutAnEdgeCurveNothingIsReached) {
   EXPECT_FALSE(compute_surface_matching(a, nullptr, p1, p2, 2, 2, 1, 1, 1e-6, 1e-3, 0.05, 1e-3, 3, p, t, k, r));
   a->delete_object(false);
   c->delete_object(false);
+}
+
+namespace {
+
+// The four pieces A (lower left), B (lower right), C (upper left), D (upper
+// right) of the quadric over [0, 2]^2, connected by connect_all.
+struct Patchwork {
+  explicit Patchwork(double push_b = 0.0)
+      : a(quadric_piece(0.0, 0.0)),
+        b(quadric_piece(1.0, 0.0, push_b)),
+        c(quadric_piece(0.0, 1.0)),
+        d(quadric_piece(1.0, 1.0)) {
+    topo->set_parameter(matching_settings());
+    for (KorDMObject* o : {a, b, c, d}) topo->add_object(o, false);
+    topo->connect_all(2, 2, 2, 1, nullptr);
+  }
+  ~Patchwork() {
+    for (KorDMObject* o : {a, b, c, d}) {
+      topo->remove_object(o, false);
+      o->delete_object(false);
+    }
+    topo->delete_object(false);
+  }
+  // The records of the inner edges.
+  std::vector<const KorDMSrfCont*> shared() const {
+    std::vector<const KorDMSrfCont*> records;
+    for (KorScMeshEdgeIterator it(topo->surface_topo()); !it.done(); it.next()) {
+      auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
+      if (it.current_item()->is_inner() && attribute) records.push_back(&attribute->srf_cont());
+    }
+    return records;
+  }
+  KorDMTopo* topo = new KorDMTopo(14, nullptr);
+  KorDMObject *a, *b, *c, *d;
+};
+
+std::vector<int> record_levels(const KorDMSrfCont* r) {
+  return {r->cont_info.pos_info, r->cont_info.tan_info, r->cont_info.cur_info, r->cont_info.tor_info};
+}
+
+}  // namespace
+
+TEST(KorDMTopoSrfConnectAll, FourPiecesOfOneSurfaceAreStitchedAtTheLevelsTheyReach) {
+  KorAssertionRecorder recorder;
+  Patchwork p;
+  const KorScMesh* mesh = p.topo->surface_topo();
+  EXPECT_EQ(mesh->n_faces(), 4u);
+  EXPECT_EQ(mesh->n_vertices(), 9u);
+  EXPECT_EQ(mesh->n_edges(), 12u);
+  EXPECT_TRUE(mesh->check().ok());
+  const std::vector<const KorDMSrfCont*> shared = p.shared();
+  ASSERT_EQ(shared.size(), 4u);
+  for (const KorDMSrfCont* r : shared) EXPECT_EQ(record_levels(r), (std::vector<int>{2, 2, 2, 1}));
+  std::size_t boundary = 0, inner_vertices = 0;
+  for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) boundary += it.current_item()->is_boundary() ? 1 : 0;
+  EXPECT_EQ(boundary, 8u);
+  for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) {
+    if (it.current_item()->is_boundary()) continue;
+    ++inner_vertices;
+    auto* corner = dynamic_cast<KorDMSrfCornerAttrib*>(it.current_item()->attribute());
+    ASSERT_NE(corner, nullptr);
+    std::vector<KorDMObject*> ring;
+    for (const KorDMCornerObjData* e : corner->srf_corner().objects)
+      if (e && e->object) ring.push_back(e->object);
+    EXPECT_EQ(ring.size(), 4u);
+    for (KorDMObject* o : {p.a, p.b, p.c, p.d}) EXPECT_NE(std::find(ring.begin(), ring.end(), o), ring.end());
+  }
+  EXPECT_EQ(inner_vertices, 1u);
+  EXPECT_TRUE(recorder.empty());
+  // Connecting all again first dissolves and then finds the same.
+  p.topo->connect_all(2, 2, 2, 1, nullptr);
+  EXPECT_EQ(p.shared().size(), 4u);
+  EXPECT_EQ(p.topo->surface_topo()->n_vertices(), 9u);
+  // Levels 1 only dissolve.
+  p.topo->connect_all(1, 1, 1, 1, nullptr);
+  EXPECT_TRUE(p.shared().empty());
+  EXPECT_EQ(p.topo->surface_topo()->n_vertices(), 16u);
+}
+
+TEST(KorDMTopoSrfConnectAll, APushedColumnNextToASharedEdgeLowersOnlyThatEdge) {
+  Patchwork p(0.05);
+  const std::vector<const KorDMSrfCont*> shared = p.shared();
+  ASSERT_EQ(shared.size(), 4u);
+  int kinked = 0;
+  for (const KorDMSrfCont* r : shared) {
+    const bool ab = (r->object1 == p.a && r->object2 == p.b) || (r->object1 == p.b && r->object2 == p.a);
+    const bool touches_b = r->object1 == p.b || r->object2 == p.b;
+    if (ab) {
+      EXPECT_EQ(record_levels(r), (std::vector<int>{2, 1, 1, 1}));
+      ++kinked;
+    } else if (!touches_b) {
+      EXPECT_EQ(record_levels(r), (std::vector<int>{2, 2, 2, 1}));
+    } else {
+      // B's edge with D: the pushed points next to their common corner bend
+      // B near that edge as well, so only position is certain there.
+      EXPECT_EQ(r->cont_info.pos_info, 2);
+    }
+  }
+  EXPECT_EQ(kinked, 1);
 }
