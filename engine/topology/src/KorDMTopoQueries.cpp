@@ -45,11 +45,48 @@ int KorDMTopo::get_crv_match_level(KorDMObject* obj, KorDM::CrvParInfo end) {
 }
 
 int KorDMTopo::get_srf_match_level(KorDMObject* obj, KorDM::SrfEdgeInfo edge, const KorUVPar& uv) {
-  (void)obj;
-  (void)edge;
-  (void)uv;
-  // Surfaces have no mesh entry until the surface half enters them.
-  return 0;
+  if (!parameters_set_ || !keep_continuity_ || !obj || !obj->is_gen_surface()) return 0;
+  auto* adjuster = dynamic_cast<KorDMSrfTopoAdjust*>(obj->get_topo_adjuster());
+  KorScMesh* mesh = surface_topo();
+  if (!adjuster || !mesh) return 0;
+  // A record of obj's side of the given edge kind.
+  const auto own_side = [&](const KorDMSrfCont* r) {
+    return r && ((r->object1 == obj && r->srf_edge_info1 == edge) || (r->object2 == obj && r->srf_edge_info2 == edge));
+  };
+  KorScEdge* found = nullptr;
+  if (edge == 5) {
+    KorScFace* face = nullptr;
+    KorDMObject* edge_object = nullptr;
+    KorDMTopoGetSrfEdgeInfo(obj, uv, face, found, edge_object, nullptr);
+    if (found && !mesh->contains(found)) found = nullptr;
+  } else if (edge >= 1 && edge <= 4) {
+    const bool along_u = edge == 1 || edge == 3;
+    for (KorScFace* face : adjuster->get_faces())
+      for (std::size_t i = 0; face && !found && i < face->n_edges(); ++i) {
+        KorScEdge* e = face->edge(i);
+        if (!own_side(srf_edge_record(e))) continue;
+        const KorUVPar a = KorDMTopoGetUVPar(obj, e->start_vertex()), b = KorDMTopoGetUVPar(obj, e->end_vertex());
+        const double x = along_u ? uv.u() : uv.v(), lo = along_u ? a.u() : a.v(), hi = along_u ? b.u() : b.v();
+        if (x >= std::min(lo, hi) && x <= std::max(lo, hi)) found = e;
+      }
+  }
+  if (!found) return 0;
+  KorArray<KorScEdge*> candidates;
+  const KorUVPar a = KorDMTopoGetUVPar(obj, found->start_vertex()), b = KorDMTopoGetUVPar(obj, found->end_vertex());
+  if (uv.u() == a.u() && uv.v() == a.v())
+    candidates = found->start_vertex()->adj_edges();
+  else if (uv.u() == b.u() && uv.v() == b.v())
+    candidates = found->end_vertex()->adj_edges();
+  else
+    candidates.append(found);
+  int level = 0;
+  for (KorScEdge* e : candidates) {
+    const KorDMSrfCont* r = srf_edge_record(e);
+    if (!own_side(r) && !(edge == 5 && r && (r->object1 == obj || r->object2 == obj))) continue;
+    level = std::max(level, KorDMTopoGetMatchLevel(r->cont_info));
+    if (level >= 4) break;
+  }
+  return level;
 }
 
 bool KorDMTopo::get_crv_match_opposite(KorDMObject* obj, KorDM::CrvParInfo end, KorDMObject*& opposite,
@@ -99,7 +136,47 @@ bool KorDMTopo::get_neighbors(KorDMObject* obj, KorArray<KorDMTopoConnectInfo>& 
       info.angle = std::fabs(std::acos(std::clamp(r->data.cos_angle, -1.0, 1.0)));
       infos.append(info);
     }
-  } else if (!obj->is_gen_surface()) {
+  } else if (obj->is_gen_surface()) {
+    auto* adjuster = dynamic_cast<KorDMSrfTopoAdjust*>(obj->get_topo_adjuster());
+    if (!adjuster || !surface_topo()) {
+      query_report(kAtNeighborsObjectKind);
+      return false;
+    }
+    // The range form of a side's connect parameter: from the side's uv point
+    // at the edge's start vertex to the one at its end vertex.
+    const auto side_par = [](KorDMObject* o, KorScEdge* e, KorDM::SrfEdgeInfo number, KorDMObject* edge_object) {
+      const KorUVPar a = KorDMTopoGetUVPar(o, e->start_vertex()), b = KorDMTopoGetUVPar(o, e->end_vertex());
+      double t0 = 0.0, t1 = 0.0;
+      KorDMTopoFindParRange(a, b, number, edge_object, t0, t1);
+      return KorDMTopoConnectPar(KorDMTopoEvalUVPar((t0 + t1) / 2.0, o, number, edge_object), a, b);
+    };
+    for (KorScFace* face : adjuster->get_faces())
+      for (std::size_t i = 0; face && i < face->n_edges(); ++i) {
+        KorScEdge* e = face->edge(i);
+        const KorDMSrfCont* r = srf_edge_record(e);
+        if (!r) continue;
+        const bool first = r->object1 == obj;
+        if (!first && r->object2 != obj) {
+          query_report(kAtNeighborsNotInRecord);
+          continue;
+        }
+        KorDMTopoConnectInfo info;
+        info.object = obj;
+        info.neighbor = first ? r->object2 : r->object1;
+        info.srf_edge_info = first ? r->srf_edge_info1 : r->srf_edge_info2;
+        info.neighbor_srf_edge_info = first ? r->srf_edge_info2 : r->srf_edge_info1;
+        info.par = side_par(obj, e, info.srf_edge_info, first ? r->edge_object1 : r->edge_object2);
+        if (info.neighbor && info.neighbor_srf_edge_info != 0)
+          info.neighbor_par =
+              side_par(info.neighbor, e, info.neighbor_srf_edge_info, first ? r->edge_object2 : r->edge_object1);
+        info.cont_info = r->cont_info;
+        if (!r->data.samples.is_empty() && r->data.samples[0]) {
+          info.offset = r->data.samples[0]->offset;
+          info.angle = std::fabs(std::atan2(r->data.samples[0]->sin_angle, r->data.samples[0]->cos_angle));
+        }
+        infos.append(info);
+      }
+  } else {
     query_report(kAtNeighborsObjectKind);
   }
   return !infos.empty();

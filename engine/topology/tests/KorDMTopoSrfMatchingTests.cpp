@@ -235,3 +235,35 @@ TEST(KorDMTopoSrfConnectAll, APushedColumnNextToASharedEdgeLowersOnlyThatEdge) {
   }
   EXPECT_EQ(kinked, 1);
 }
+
+TEST(KorDMTopoSrfConnectAll, MatchLevelsAndNeighboursOfThePatchwork) {
+  Patchwork p;
+  // Shared edges (also at the inner corner) report 3, a free outer edge 0.
+  EXPECT_EQ(p.topo->get_srf_match_level(p.b, 4, KorUVPar(1.0, 0.5)), 3);
+  EXPECT_EQ(p.topo->get_srf_match_level(p.a, 2, KorUVPar(1.0, 0.5)), 3);
+  EXPECT_EQ(p.topo->get_srf_match_level(p.a, 2, KorUVPar(1.0, 1.0)), 3);
+  EXPECT_EQ(p.topo->get_srf_match_level(p.d, 1, KorUVPar(1.0, 1.0)), 3);
+  EXPECT_EQ(p.topo->get_srf_match_level(p.a, 1, KorUVPar(0.5, 0.0)), 0);
+  EXPECT_EQ(p.topo->get_srf_match_level(p.a, 7, KorUVPar(0.5, 0.0)), 0);
+  KorArray<KorDMTopoConnectInfo> infos;
+  ASSERT_TRUE(p.topo->get_neighbors(p.a, infos, true));
+  ASSERT_EQ(infos.size(), 4u);
+  int with_neighbour = 0;
+  for (const KorDMTopoConnectInfo& info : infos) {
+    EXPECT_EQ(info.object, p.a);
+    EXPECT_TRUE(info.par.partial());
+    if (!info.neighbor) continue;
+    ++with_neighbour;
+    EXPECT_TRUE(info.neighbor == p.b || info.neighbor == p.c);
+    EXPECT_EQ(info.cont_info.pos_info, 2);
+    // Mid-edge points of both sides are the same point of the surface.
+    const auto* sa = dynamic_cast<const KorCgSurface*>(p.a->get_working_entity());
+    const auto* sn = dynamic_cast<const KorCgSurface*>(info.neighbor->get_working_entity());
+    EXPECT_LT(sa->position(info.par.edge_param()).distance(sn->position(info.neighbor_par.edge_param())), 1e-9);
+    const KorUVPar from = info.par.edge_restriction_param1(), to = info.par.edge_restriction_param2();
+    EXPECT_NEAR(KorDMTopoUVDistance(from, to), 1.0, 1e-12);
+    EXPECT_NEAR(info.par.edge_param().u(), info.neighbor == p.b ? 1.0 : 0.5, 1e-12);
+    EXPECT_NEAR(info.par.edge_param().v(), info.neighbor == p.b ? 0.5 : 1.0, 1e-12);
+  }
+  EXPECT_EQ(with_neighbour, 2);
+}
