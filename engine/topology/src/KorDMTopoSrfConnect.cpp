@@ -431,12 +431,7 @@ bool KorDMTopo::connect_single_srf(KorDMObject* obj, KorDMObject* other, KorDMTo
       qrt_soft_assertion(kSrfConnectSource, kAtSingleSharedNoRecord);
       return false;
     }
-    r->cont_info.pos_info = pos;
-    r->cont_info.tan_info = tan;
-    r->cont_info.cur_info = cur;
-    r->cont_info.tor_info = tor;
-    r->cont_info.fixed1 = KorArray<bool>(4, false);
-    r->cont_info.fixed2 = KorArray<bool>(4, false);
+    kor_topo_detail::set_free_levels(r->cont_info, pos, tan, cur, tor);
     update_edge(edge, &vector, &angle);
     refresh_corner(first);
     refresh_corner(second);

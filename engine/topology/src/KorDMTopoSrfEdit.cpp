@@ -340,12 +340,7 @@ bool KorDMTopo::glue_edges(KorScFace* face, KorScEdge* edge, KorScVertex* first,
       edit_take_second_side(*r, *s);
       if (r->object1 != object) qrt_soft_assertion(kSrfEditSource, kAtGlueSharedFirstObject);
       if (r->object2 != other) qrt_soft_assertion(kSrfEditSource, kAtGlueSharedSecondObject);
-      r->cont_info.pos_info = pos;
-      r->cont_info.tan_info = tan;
-      r->cont_info.cur_info = cur;
-      r->cont_info.tor_info = tor;
-      r->cont_info.fixed1 = KorArray<bool>(4, false);
-      r->cont_info.fixed2 = KorArray<bool>(4, false);
+      kor_topo_detail::set_free_levels(r->cont_info, pos, tan, cur, tor);
       update_edge(e, &vector, &angle);
     } else if (!r) {
       if (!e || !e->is_boundary()) qrt_soft_assertion(kSrfEditSource, kAtGlueNewEdgeInner);

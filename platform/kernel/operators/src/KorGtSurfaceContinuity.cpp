@@ -92,6 +92,19 @@ Kor3dVector srf_first_normal(const KorCgSurfaceJet& jet) {
   return len > 0.0 ? n * (1.0 / len) : Kor3dVector();
 }
 
+// The relative difference across T of the normal curvatures (order 2) or of
+// their derivatives (order 3).
+double srf_cross_deviation(const KorCgSurfaceJet& jet1, const KorCgSurfaceJet& jet2, const Kor3dVector& t, int type,
+                           int order) {
+  if (type != 0 || !srf_jet_finite(jet1, order) || !srf_jet_finite(jet2, order) || !srf_vec_finite(t))
+    return kSrfDevInfinity;
+  const Kor3dVector side = srf_first_normal(jet1);
+  double k1 = 0, k2 = 0, d1 = 0, d2 = 0;
+  if (!srf_cross_curvature(jet1, t, nullptr, k1, d1) || !srf_cross_curvature(jet2, t, &side, k2, d2))
+    return kSrfDevInfinity;
+  return order == 2 ? srf_relative(k1, k2) : srf_relative(d1, d2);
+}
+
 }  // namespace
 
 double KorGt_G0_deviation(const KorCgSurfaceJet& jet1, const KorCgSurfaceJet& jet2, const Kor3dVector* offset) {
@@ -112,24 +125,10 @@ double KorGt_G1_deviation(const KorCgSurfaceJet& jet1, const KorCgSurfaceJet& je
 
 double KorGt_G2_deviation(const KorCgSurfaceJet& jet1, const KorCgSurfaceJet& jet2, const Kor3dVector& edge_direction,
                           int type) {
-  if (type != 0 || !srf_jet_finite(jet1, 2) || !srf_jet_finite(jet2, 2) || !srf_vec_finite(edge_direction))
-    return kSrfDevInfinity;
-  const Kor3dVector side = srf_first_normal(jet1);
-  double k1 = 0, k2 = 0, d1 = 0, d2 = 0;
-  if (!srf_cross_curvature(jet1, edge_direction, nullptr, k1, d1) ||
-      !srf_cross_curvature(jet2, edge_direction, &side, k2, d2))
-    return kSrfDevInfinity;
-  return srf_relative(k1, k2);
+  return srf_cross_deviation(jet1, jet2, edge_direction, type, 2);
 }
 
 double KorGt_G3_deviation(const KorCgSurfaceJet& jet1, const KorCgSurfaceJet& jet2, const Kor3dVector& edge_direction,
                           int type) {
-  if (type != 0 || !srf_jet_finite(jet1, 3) || !srf_jet_finite(jet2, 3) || !srf_vec_finite(edge_direction))
-    return kSrfDevInfinity;
-  const Kor3dVector side = srf_first_normal(jet1);
-  double k1 = 0, k2 = 0, d1 = 0, d2 = 0;
-  if (!srf_cross_curvature(jet1, edge_direction, nullptr, k1, d1) ||
-      !srf_cross_curvature(jet2, edge_direction, &side, k2, d2))
-    return kSrfDevInfinity;
-  return srf_relative(d1, d2);
+  return srf_cross_deviation(jet1, jet2, edge_direction, type, 3);
 }
