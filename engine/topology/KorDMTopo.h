@@ -306,6 +306,9 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
                          KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
                          KorArray<KorDMObject*>* objects);
   bool adjust_srf(const KorDMTopoAdjustInfo& info);
+  // Copies the four flags into obj's side of the edge at uv (whole_side:
+  // of every mesh edge of that surface edge or face boundary).
+  void fix_modify_srf(KorDMObject* obj, const KorUVPar& uv, const KorArray<bool>& fixed, bool whole_side);
   // Dissolves the connections among the listed surfaces and faces (when the
   // mesh existed before), then stitches clones of them and connects every
   // shared edge at the levels it reaches.

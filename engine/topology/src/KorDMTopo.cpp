@@ -383,7 +383,6 @@ void KorDMTopo::fix_all(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& edges, c
 }
 
 void KorDMTopo::fix_modify(KorDMObject* obj, const KorDMPar& par, const KorArray<bool>& fixed, bool whole_side) {
-  (void)whole_side;  // read by the surface half
   if (!parameters_set_) return;
   // Every fixing reads four flags; another length would be read past its end.
   if (fixed.size() != 4) {
@@ -396,7 +395,11 @@ void KorDMTopo::fix_modify(KorDMObject* obj, const KorDMPar& par, const KorArray
   }
   prepare_for_modification(true);
   build_meshes();
-  if (!obj->is_gen_curve()) return;  // surfaces and faces: the surface half
+  if (!obj->is_gen_curve()) {
+    const auto* uv = dynamic_cast<const KorDMSurfacePar*>(&par);
+    if (uv) fix_modify_srf(obj, uv->get_uv(), fixed, whole_side);
+    return;
+  }
   const double t = kor_topo_detail::par_value(&par);
   if (!std::isfinite(t)) return;
   fix_modify_crv(obj, t, fixed);

@@ -44,6 +44,10 @@ constexpr int kAtAllEdgeUsedMore = 1171;
 constexpr int kAtAllConnectFailed = 1226;
 constexpr int kAtAllMatchingFailed = 1228;
 constexpr int kAtAllNotStitched = 1238;
+constexpr int kAtFixNoFace = 3401;
+constexpr int kAtFixEdgeNoRecord = 3402;
+constexpr int kAtFixNoEdge = 3403;
+constexpr int kAtFixOtherObject = 3404;
 constexpr int kAtPickedNoFace = 5945;
 constexpr int kAtPickedNoEdge = 5946;
 constexpr int kAtPickedEdgeNumberZero = 5947;
@@ -521,6 +525,62 @@ bool KorDMTopo::connect_plane_srf(KorDMObject* obj, KorDMObject* plane, KorScEdg
     *objects = around;
   }
   return true;
+}
+
+void KorDMTopo::fix_modify_srf(KorDMObject* obj, const KorUVPar& uv, const KorArray<bool>& fixed, bool whole_side) {
+  KorScFace* face = nullptr;
+  KorScEdge* edge = nullptr;
+  KorDMObject* edge_object = nullptr;
+  const KorDM::SrfEdgeInfo number = KorDMTopoGetSrfEdgeInfo(obj, uv, face, edge, edge_object, nullptr);
+  KorScMesh* mesh = surface_topo();
+  if (!face || !mesh || !mesh->contains(face)) {
+    qrt_soft_assertion(kSrfConnectSource, kAtFixNoFace);
+    return;
+  }
+  const auto refresh_ends = [&](KorScEdge* e) {
+    for (KorScVertex* v : {e->start_vertex(), e->end_vertex()})
+      if (kor_topo_detail::srf_vertex_corner(v)) refresh_corner(v);
+  };
+  // Side 1 or 2 of a record takes the flags and freezes its data.
+  const auto fix_side = [&](KorDMSrfCont& r, bool side1) {
+    (side1 ? r.cont_info.fixed1 : r.cont_info.fixed2) = fixed;
+    if (side1)
+      r.data.fill_fix_data(obj->get_working_entity(), nullptr);
+    else
+      r.data.fill_fix_data(nullptr, obj->get_working_entity());
+  };
+  if (whole_side) {
+    for (std::size_t i = 0; i < face->n_edges(); ++i) {
+      KorScEdge* e = face->edge(i);
+      KorDMSrfCont* r = kor_topo_detail::srf_edge_record(e);
+      if (!r) {
+        qrt_soft_assertion(kSrfConnectSource, kAtFixEdgeNoRecord);
+        continue;
+      }
+      if (r->object1 == obj && r->srf_edge_info1 == number && r->edge_object1 == edge_object)
+        fix_side(*r, true);
+      else if (r->object2 == obj && r->srf_edge_info2 == number && r->edge_object2 == edge_object)
+        fix_side(*r, false);
+      else
+        continue;
+      refresh_ends(e);
+    }
+    return;
+  }
+  if (!edge) {
+    qrt_soft_assertion(kSrfConnectSource, kAtFixNoEdge);
+    return;
+  }
+  KorDMSrfCont* r = kor_topo_detail::srf_edge_record(edge);
+  if (!r) {
+    qrt_soft_assertion(kSrfConnectSource, kAtFixEdgeNoRecord);
+    return;
+  }
+  if (r->object1 == obj || r->object2 == obj)
+    fix_side(*r, r->object1 == obj);
+  else
+    qrt_soft_assertion(kSrfConnectSource, kAtFixOtherObject);
+  refresh_ends(edge);
 }
 
 bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {

@@ -10,6 +10,7 @@
 #include "KorAssertionRecorder.h"
 #include "KorCMCache.h"
 #include "KorCgSplineSurface.h"
+#include "KorDMGeometry.h"
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoAdjust.h"
@@ -267,4 +268,42 @@ TEST(KorDMTopoSrfConnectSingle, RemovingAConnectedSurfaceFreesItsNeighbour) {
   topo->remove_object(b, false);
   b->delete_object(false);
   topo->delete_object(false);
+}
+
+TEST(KorDMTopoSrfConnectFix, FixingOnePieceOrTheWholeSideOfASurfaceEdge) {
+  ConnectPair p(2.0, 2.0);
+  KorDMTopoConnectPar pa(KorUVPar(1.0, 0.5), KorUVPar(1.0, 1.0 / 3.0), KorUVPar(1.0, 2.0 / 3.0));
+  ASSERT_TRUE(p.connect(pa, KorDMTopoConnectPar(KorUVPar(0.0, 0.5)), 2, 2, 1, 1));
+  // A's flags on the three pieces of its side 2, in face order.
+  const auto side2_flags = [&]() {
+    std::vector<std::vector<bool>> flags;
+    const KorScFace* f = connect_face_of(p.a);
+    for (std::size_t i = 0; i < f->n_edges(); ++i) {
+      const KorDMSrfCont* r = connect_rec(f->edge(i));
+      if (r->object1 == p.a && r->srf_edge_info1 == 2)
+        flags.push_back({r->cont_info.fixed1[0], r->cont_info.fixed1[1]});
+      else if (r->object2 == p.a && r->srf_edge_info2 == 2)
+        flags.push_back({r->cont_info.fixed2[0], r->cont_info.fixed2[1]});
+    }
+    return flags;
+  };
+  ASSERT_EQ(side2_flags().size(), 3u);
+  const KorArray<bool> position{true, false, false, false};
+  KorAssertionRecorder recorder;
+  // A flag array of another length is refused.
+  p.topo->fix_modify(p.a, KorDMSurfacePar(KorUVPar(1.0, 0.1)), KorArray<bool>{true, true, true}, false);
+  EXPECT_TRUE(recorder.contains("kordmtopo", 1290));
+  recorder.clear();
+  // One piece: the lower third only.
+  p.topo->fix_modify(p.a, KorDMSurfacePar(KorUVPar(1.0, 0.1)), position, false);
+  int fixed = 0;
+  for (const auto& f : side2_flags()) fixed += f[0] ? 1 : 0;
+  EXPECT_EQ(fixed, 1);
+  // The whole side: all three pieces, the shared middle one on A's side only.
+  p.topo->fix_modify(p.a, KorDMSurfacePar(KorUVPar(1.0, 0.1)), position, true);
+  for (const auto& f : side2_flags()) EXPECT_EQ(f, (std::vector<bool>{true, false}));
+  const KorDMSrfCont* shared = connect_rec(connect_inner_edges(p.a)[0]);
+  const bool a_first = shared->object1 == p.a;
+  EXPECT_FALSE((a_first ? shared->cont_info.fixed2 : shared->cont_info.fixed1)[0]);
+  EXPECT_TRUE(recorder.empty());
 }
