@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <string>
 #include "KorAssertionRecorder.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
@@ -14,6 +15,7 @@
 #include "KorDMTopo.h"
 #include "KorDMTopoAttribs.h"
 #include "KorDMTopoParams.h"
+#include "KorDiDraw.h"
 #include "KorSb.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
@@ -266,4 +268,18 @@ TEST(KorDMTopoSrfConnectAll, MatchLevelsAndNeighboursOfThePatchwork) {
     EXPECT_NEAR(info.par.edge_param().v(), info.neighbor == p.b ? 0.5 : 1.0, 1e-12);
   }
   EXPECT_EQ(with_neighbour, 2);
+}
+
+TEST(KorDMTopoSrfConnectAll, ConnectedSurfaceEdgesCarryMarkers) {
+  Patchwork p;
+  KorDiDraw view;
+  KorDMParam::Topo settings = matching_settings();
+  settings.display_switch = true;
+  p.topo->set_parameter(settings);
+  p.topo->attach_view(&view);
+  p.topo->draw();
+  const KorArray<KorString>& texts = p.topo->get_marker_texts();
+  ASSERT_EQ(texts.size(), 4u);
+  for (const KorString& t : texts) EXPECT_EQ(std::string(t.c_str()), "PTC");
+  p.topo->attach_view(nullptr);
 }
