@@ -306,6 +306,9 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
                          KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
                          KorArray<KorDMObject*>* objects);
   bool adjust_srf(const KorDMTopoAdjustInfo& info);
+  // Rigid surfaces and faces connected through shared edges, one component
+  // per connected group whose faces are all free (KorDMTopoIsFreeFace).
+  void get_movable_rigid_components_srf(KorArray<KorScHashMap<KorDMObject*, void*>*>& components, bool position_only);
   // Copies the four flags into obj's side of the edge at uv (whole_side:
   // of every mesh edge of that surface edge or face boundary).
   void fix_modify_srf(KorDMObject* obj, const KorUVPar& uv, const KorArray<bool>& fixed, bool whole_side);
@@ -356,6 +359,9 @@ BLX_BASICS_API bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj
                                              KorDM::CurInfo cur, KorDM::TorInfo tor, double tol0, double tol1,
                                              double tol2, double tol3, int n_interior, KorDM::PosInfo& pos_out,
                                              KorDM::TanInfo& tan_out, KorDM::CurInfo& cur_out, KorDM::TorInfo& tor_out);
+// False when an edge record of the face fixes position, or (unless
+// position_only) tangent, curvature or torsion on either side.
+BLX_BASICS_API bool KorDMTopoIsFreeFace(KorScFace* face, bool position_only);
 // Makes a surface connection's levels consistent: torsion 3 asks for
 // curvature 3 and tangent 5, curvature 3 for tangent 5, torsion 2 or more
 // for curvature 2, and curvature 2 or more for tangent 2 (from 1, 3 or 4).

@@ -1,7 +1,10 @@
 // KorDMTopo queries: match levels, the opposite of a curve end, the
 // connections of an object, parameter neighbours, rigid components and the
 // connect parameter on a second object. They read the current version only.
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <memory>
 
 #include "KorAssert.h"
 #include "KorCgCurve.h"
@@ -10,6 +13,7 @@
 #include "KorDMTopo.h"
 #include "KorDMTopoInternal.h"
 #include "KorDMTopoParams.h"
+#include "KorScIterators.h"
 #include "KorScMesh.h"
 
 using namespace kor_topo_detail;
@@ -228,6 +232,61 @@ void KorDMTopo::get_movable_rigid_components(KorArray<KorScHashMap<KorDMObject*,
     components.append(single);
   }
   get_movable_rigid_components_crv(components, position_only);
+  get_movable_rigid_components_srf(components, position_only);
+}
+
+bool KorDMTopoIsFreeFace(KorScFace* face, bool position_only) {
+  for (std::size_t i = 0; face && i < face->n_edges(); ++i) {
+    const KorDMSrfCont* r = srf_edge_record(face->edge(i));
+    if (!r) continue;
+    for (const KorArray<bool>* f : {&r->cont_info.fixed1, &r->cont_info.fixed2}) {
+      if (f->size() < 4) continue;
+      if ((*f)[0] || (!position_only && ((*f)[1] || (*f)[2] || (*f)[3]))) return false;
+    }
+  }
+  return true;
+}
+
+void KorDMTopo::get_movable_rigid_components_srf(KorArray<KorScHashMap<KorDMObject*, void*>*>& components,
+                                                 bool position_only) {
+  KorScMesh* mesh = surface_topo();
+  if (!mesh) return;
+  const auto face_object = [](const KorScFace* f) {
+    const auto* a = f ? dynamic_cast<const KorDMSrfObjectAttrib*>(f->attribute()) : nullptr;
+    return a ? a->object() : nullptr;
+  };
+  KorArray<KorScFace*> candidates;
+  for (KorScMeshFaceIterator it(mesh); !it.done(); it.next())
+    if (property_kind(face_object(it.current_item())) == 2) candidates.append(it.current_item());
+  KorScHashMap<KorScFace*, int> visited;
+  const auto candidate = [&](KorScFace* f) {
+    return std::find(candidates.begin(), candidates.end(), f) != candidates.end();
+  };
+  while (!candidates.is_empty()) {
+    // A component with a fixed face is dropped, but its traversal finishes
+    // so that none of its faces starts another component.
+    std::unique_ptr<KorScHashMap<KorDMObject*, void*>> component(new KorScHashMap<KorDMObject*, void*>());
+    bool dropped = false;
+    std::deque<KorScFace*> queue{candidates[0]};
+    while (!queue.empty()) {
+      KorScFace* f = queue.front();
+      queue.pop_front();
+      if (visited.find(f)) continue;
+      visited.enter(f, 0);
+      for (std::size_t k = 0; k < candidates.size(); ++k)
+        if (candidates[k] == f) {
+          candidates.remove(k);
+          break;
+        }
+      if (!KorDMTopoIsFreeFace(f, position_only)) dropped = true;
+      if (!dropped && face_object(f)) component->enter(face_object(f), nullptr);
+      for (std::size_t i = 0; i < f->n_edges(); ++i) {
+        KorScFace* across = f->edge(i)->other_face(f);
+        if (across && !visited.find(across) && candidate(across)) queue.push_back(across);
+      }
+    }
+    if (!dropped) components.append(component.release());
+  }
 }
 
 void KorDMTopo::find_connect_par(bool partial, KorDMObject* obj, KorDMTopoConnectPar*& par1, KorDMObject* other,

@@ -307,3 +307,32 @@ TEST(KorDMTopoSrfConnectFix, FixingOnePieceOrTheWholeSideOfASurfaceEdge) {
   EXPECT_FALSE((a_first ? shared->cont_info.fixed2 : shared->cont_info.fixed1)[0]);
   EXPECT_TRUE(recorder.empty());
 }
+
+TEST(KorDMTopoSrfConnectRigid, RigidSurfacesGluedAlongAnEdgeMoveTogetherUnlessFixed) {
+  ConnectPair p;
+  for (KorDMObject* o : {p.a, p.b}) {
+    KorDMProperty* rigid = new KorDMProperty(2);
+    o->set_property(rigid);
+  }
+  ASSERT_TRUE(p.connect(KorDMTopoConnectPar(KorUVPar(1.0, 0.5)), KorDMTopoConnectPar(KorUVPar(0.0, 0.5)), 2, 2, 1, 1));
+  KorDMObject* lone = connect_square(20.0);
+  KorDMProperty* rigid = new KorDMProperty(2);
+  lone->set_property(rigid);
+  p.topo->add_object(lone, false);
+  KorArray<KorScHashMap<KorDMObject*, void*>*> components;
+  p.topo->get_movable_rigid_components(components, false);
+  ASSERT_EQ(components.size(), 2u);
+  EXPECT_EQ(components[0]->size(), 2u);
+  EXPECT_TRUE(components[0]->find(p.a) && components[0]->find(p.b));
+  EXPECT_TRUE(components[1]->find(lone));
+  // Tangent fixed on the shared edge: the pair only moves when position alone counts.
+  connect_rec(connect_inner_edges(p.a)[0])->cont_info.fixed1[1] = true;
+  p.topo->get_movable_rigid_components(components, false);
+  ASSERT_EQ(components.size(), 1u);
+  EXPECT_TRUE(components[0]->find(lone));
+  p.topo->get_movable_rigid_components(components, true);
+  EXPECT_EQ(components.size(), 2u);
+  for (auto* c : components) delete c;
+  p.topo->remove_object(lone, false);
+  lone->delete_object(false);
+}
