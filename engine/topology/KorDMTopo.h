@@ -311,6 +311,10 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   void get_movable_rigid_components_srf(KorArray<KorScHashMap<KorDMObject*, void*>*>& components, bool position_only);
   // Copies the four flags into obj's side of the edge at uv (whole_side:
   // of every mesh edge of that surface edge or face boundary).
+  // Fixing whole objects (value 0: along the outer boundary of all value-0
+  // objects together; all flags clear: every edge), one side (1..4) or a
+  // face boundary curve (5, through its mother face).
+  void fix_all_srf(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& objects, const KorArray<bool>& fixed);
   void fix_modify_srf(KorDMObject* obj, const KorUVPar& uv, const KorArray<bool>& fixed, bool whole_side);
   // Dissolves the connections among the listed surfaces and faces (when the
   // mesh existed before), then stitches clones of them and connects every

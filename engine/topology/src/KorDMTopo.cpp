@@ -380,6 +380,7 @@ void KorDMTopo::fix_all(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& edges, c
   prepare_for_modification(true);
   build_meshes();
   fix_all_crv(edges, fixed);
+  fix_all_srf(edges, fixed);
 }
 
 void KorDMTopo::fix_modify(KorDMObject* obj, const KorDMPar& par, const KorArray<bool>& fixed, bool whole_side) {

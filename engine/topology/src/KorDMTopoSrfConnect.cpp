@@ -45,6 +45,7 @@ constexpr int kAtAllConnectFailed = 1226;
 constexpr int kAtAllMatchingFailed = 1228;
 constexpr int kAtAllNotStitched = 1238;
 constexpr int kAtFixNoFace = 3401;
+constexpr int kAtFixFaceCount = 3405;
 constexpr int kAtFixEdgeNoRecord = 3402;
 constexpr int kAtFixNoEdge = 3403;
 constexpr int kAtFixOtherObject = 3404;
@@ -581,6 +582,77 @@ void KorDMTopo::fix_modify_srf(KorDMObject* obj, const KorUVPar& uv, const KorAr
   else
     qrt_soft_assertion(kSrfConnectSource, kAtFixOtherObject);
   refresh_ends(edge);
+}
+
+void KorDMTopo::fix_all_srf(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& objects, const KorArray<bool>& fixed) {
+  KorScMesh* mesh = surface_topo();
+  if (!mesh || fixed.size() != 4) return;
+  // Every selected (edge, object) pair is kept: an edge shared by two listed
+  // objects is changed on both sides.
+  std::vector<std::pair<KorScEdge*, KorDMObject*>> selected;
+  const auto select = [&](KorScEdge* e, KorDMObject* o) {
+    const std::pair<KorScEdge*, KorDMObject*> entry(e, o);
+    if (std::find(selected.begin(), selected.end(), entry) == selected.end()) selected.push_back(entry);
+  };
+  const bool unfix = !fixed[0] && !fixed[1] && !fixed[2] && !fixed[3];
+  KorArray<KorDMObject*> whole;  // value 0: fixed along the group's outer boundary
+  for (const auto& entry : objects) {
+    KorDMObject* o = entry.first;
+    const KorDM::SrfEdgeInfo value = entry.second;
+    if (!o) continue;
+    if (o->is_gen_surface() && unfix && (o->is_face() || value == 0)) {
+      for (KorScFace* f : connect_faces_of(o))
+        for (std::size_t i = 0; f && i < f->n_edges(); ++i) select(f->edge(i), o);
+    } else if (o->is_surface() && value >= 1 && value <= 4) {
+      const KorArray<KorScFace*> faces = connect_faces_of(o);
+      if (faces.size() != 1) qrt_soft_assertion(kSrfConnectSource, kAtFixFaceCount);
+      for (KorScFace* f : faces)
+        for (std::size_t i = 0; f && i < f->n_edges(); ++i) {
+          const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(f->edge(i));
+          if (r && ((r->object1 == o && r->srf_edge_info1 == value) || (r->object2 == o && r->srf_edge_info2 == value)))
+            select(f->edge(i), o);
+        }
+    } else if (value == 5 && o->get_mother_face()) {
+      KorDMObject* mother = o->get_mother_face();
+      for (KorScFace* f : connect_faces_of(mother))
+        for (std::size_t i = 0; f && i < f->n_edges(); ++i) {
+          const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(f->edge(i));
+          if (r && ((r->object1 == mother && r->edge_object1 == o) || (r->object2 == mother && r->edge_object2 == o)))
+            select(f->edge(i), mother);
+        }
+    } else if (o->is_gen_surface() && value == 0 && !unfix) {
+      whole.append(o);
+    }
+  }
+  // The outer boundary of the value-0 objects taken together: edges of their
+  // faces that no other of them shares (read off the surface mesh, where
+  // touching objects are already connected).
+  const auto in_whole = [&](const KorDMObject* o) { return std::find(whole.begin(), whole.end(), o) != whole.end(); };
+  for (KorDMObject* o : whole)
+    for (KorScFace* f : connect_faces_of(o))
+      for (std::size_t i = 0; f && i < f->n_edges(); ++i) {
+        KorScFace* across = f->edge(i)->other_face(f);
+        const auto* a = across ? dynamic_cast<const KorDMSrfObjectAttrib*>(across->attribute()) : nullptr;
+        if (!a || !in_whole(a->object())) select(f->edge(i), o);
+      }
+  std::vector<KorScVertex*> ends;
+  for (const auto& [edge, o] : selected) {
+    KorDMSrfCont* r = kor_topo_detail::srf_edge_record(edge);
+    if (!r) continue;
+    if (r->object1 == o) {
+      r->cont_info.fixed1 = fixed;
+      r->data.fill_fix_data(o->get_working_entity(), nullptr);
+    } else if (r->object2 == o) {
+      r->cont_info.fixed2 = fixed;
+      r->data.fill_fix_data(nullptr, o->get_working_entity());
+    } else {
+      qrt_soft_assertion(kSrfConnectSource, kAtFixOtherObject);
+    }
+    for (KorScVertex* v : {edge->start_vertex(), edge->end_vertex()})
+      if (std::find(ends.begin(), ends.end(), v) == ends.end()) ends.push_back(v);
+  }
+  for (KorScVertex* v : ends)
+    if (v->is_boundary() && kor_topo_detail::srf_vertex_corner(v)) refresh_corner(v);
 }
 
 bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "KorAssertionRecorder.h"
@@ -335,4 +336,43 @@ TEST(KorDMTopoSrfConnectRigid, RigidSurfacesGluedAlongAnEdgeMoveTogetherUnlessFi
   for (auto* c : components) delete c;
   p.topo->remove_object(lone, false);
   lone->delete_object(false);
+}
+
+TEST(KorDMTopoSrfConnectFix, FixingAllAlongTheOuterBoundaryOfTwoJoinedSurfacesAndFreeingBothSides) {
+  ConnectPair p;
+  ASSERT_TRUE(p.connect(KorDMTopoConnectPar(KorUVPar(1.0, 0.5)), KorDMTopoConnectPar(KorUVPar(0.0, 0.5)), 2, 2, 1, 1));
+  KorScEdge* shared = connect_inner_edges(p.a)[0];
+  // The position flag of each object's side of every edge of both faces.
+  const auto own_flag = [&](KorScEdge* e, KorDMObject* o) {
+    const KorDMSrfCont* r = connect_rec(e);
+    return r->object1 == o ? r->cont_info.fixed1[0] : r->cont_info.fixed2[0];
+  };
+  const auto count_fixed = [&]() {
+    int outer = 0, inner = 0;
+    for (KorDMObject* o : {p.a, p.b}) {
+      const KorScFace* f = connect_face_of(o);
+      for (std::size_t i = 0; i < f->n_edges(); ++i)
+        if (own_flag(f->edge(i), o)) (f->edge(i) == shared ? inner : outer) += 1;
+    }
+    return std::pair<int, int>(outer, inner);
+  };
+  KorAssertionRecorder recorder;
+  KorMap<KorDMObject*, KorDM::SrfEdgeInfo> both;
+  both.enter(p.a, 0);
+  both.enter(p.b, 0);
+  p.topo->fix_all(both, KorArray<bool>{true, false, false, false});
+  EXPECT_EQ(count_fixed(), (std::pair<int, int>(6, 0)));
+  // Value 2: A's side 2 only, which is the shared edge, on A's side.
+  KorMap<KorDMObject*, KorDM::SrfEdgeInfo> side;
+  side.enter(p.a, 2);
+  p.topo->fix_all(side, KorArray<bool>{true, false, false, false});
+  EXPECT_EQ(count_fixed(), (std::pair<int, int>(6, 1)));
+  EXPECT_FALSE(own_flag(shared, p.b));
+  // All flags clear: every edge of both, both sides of the shared edge.
+  KorDMSrfCont* r = connect_rec(shared);
+  r->cont_info.fixed1[0] = true;
+  r->cont_info.fixed2[0] = true;
+  p.topo->fix_all(both, KorArray<bool>{false, false, false, false});
+  EXPECT_EQ(count_fixed(), (std::pair<int, int>(0, 0)));
+  EXPECT_TRUE(recorder.empty());
 }
