@@ -306,6 +306,8 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
                          KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
                          KorArray<KorDMObject*>* objects);
   bool adjust_srf(const KorDMTopoAdjustInfo& info);
+  void find_connect_par_srf(bool partial, KorDMObject* obj, KorDMTopoConnectPar*& par1, KorDMObject* other,
+                            KorDMTopoConnectPar*& par2);
   // Rigid surfaces and faces connected through shared edges, one component
   // per connected group whose faces are all free (KorDMTopoIsFreeFace).
   void get_movable_rigid_components_srf(KorArray<KorScHashMap<KorDMObject*, void*>*>& components, bool position_only);

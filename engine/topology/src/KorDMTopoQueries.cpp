@@ -6,9 +6,14 @@
 #include <deque>
 #include <memory>
 
+#include "KelCgDist.h"
+#include "Kor3dResObj.h"
 #include "KorAssert.h"
+#include "KorBrFace.h"
+#include "KorBrSurfaceCurve.h"
 #include "KorCgCurve.h"
 #include "KorCgPolygon.h"
+#include "KorCgSurface.h"
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoInternal.h"
@@ -291,7 +296,6 @@ void KorDMTopo::get_movable_rigid_components_srf(KorArray<KorScHashMap<KorDMObje
 
 void KorDMTopo::find_connect_par(bool partial, KorDMObject* obj, KorDMTopoConnectPar*& par1, KorDMObject* other,
                                  KorDMTopoConnectPar*& par2) {
-  (void)partial;  // read by the surface pairs
   if (!meshes_built() && parameters_set_) build_meshes();
   if (obj && other && obj->is_gen_curve() && other->is_gen_curve() && par1) {
     const auto* own = dynamic_cast<const KorCgCurve*>(obj->get_working_entity());
@@ -318,6 +322,51 @@ void KorDMTopo::find_connect_par(bool partial, KorDMObject* obj, KorDMTopoConnec
       par2 = new KorDMTopoConnectPar(nearer_start ? curve->start_param() : curve->end_param());
     return;
   }
-  if (obj && other && obj->is_gen_surface() && other->is_gen_surface()) return;  // the surface half
+  if (obj && other && obj->is_gen_surface() && other->is_gen_surface()) {
+    find_connect_par_srf(partial, obj, par1, other, par2);
+    return;
+  }
   query_report(kAtFindParOtherKinds);
+}
+
+namespace {
+
+const KorCgSurface* query_surface(const KorDMObject* object) {
+  const KorCgEntity* entity = object ? object->get_working_entity() : nullptr;
+  if (const auto* face = dynamic_cast<const KorBrFace*>(entity)) return face->geometry();
+  return dynamic_cast<const KorCgSurface*>(entity);
+}
+
+// The part of `own` that `other`'s ends project to, as a range connect parameter.
+KorDMTopoConnectPar query_overlap(const KorBrSurfaceCurve& own, const KorBrSurfaceCurve& other, double tol) {
+  double t0 = own.start_param(), t1 = own.end_param(), d = 0.0;
+  KelCgCrvDistPt(&own, other.start_position(), tol, t0, d);
+  KelCgCrvDistPt(&own, other.end_position(), tol, t1, d);
+  KorUVPar mid, from, to;
+  own.evaluate_uv((t0 + t1) / 2.0, mid);
+  own.evaluate_uv(t0, from);
+  own.evaluate_uv(t1, to);
+  return KorDMTopoConnectPar(mid, from, to);
+}
+
+}  // namespace
+
+void KorDMTopo::find_connect_par_srf(bool partial, KorDMObject* obj, KorDMTopoConnectPar*& par1, KorDMObject* other,
+                                     KorDMTopoConnectPar*& par2) {
+  const double tol = Kor3dResObj::same_point_tol();
+  if (!par2) {
+    const KorCgSurface* s = query_surface(obj);
+    const KorCgSurface* t = query_surface(other);
+    KorUVPar uv;
+    double d = 0.0;
+    if (s && t && par1) KelCgSrfDistPt(t, s->position(par1->edge_param()), tol, uv, d);
+    par2 = new KorDMTopoConnectPar(uv);
+  }
+  if (!partial || !par1 || !par2) return;
+  std::unique_ptr<KorBrSurfaceCurve> c1(KorDMTopoGetSrfEdgeCurve(obj, par1->edge_param(), nullptr));
+  std::unique_ptr<KorBrSurfaceCurve> c2(KorDMTopoGetSrfEdgeCurve(other, par2->edge_param(), nullptr));
+  // An edge point on no edge leaves both parameters as they are.
+  if (!c1 || !c2) return;
+  *par1 = query_overlap(*c1, *c2, tol);
+  *par2 = query_overlap(*c2, *c1, tol);
 }

@@ -4,6 +4,7 @@
 // connection under a cache, and removing a connected surface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -375,4 +376,34 @@ TEST(KorDMTopoSrfConnectFix, FixingAllAlongTheOuterBoundaryOfTwoJoinedSurfacesAn
   p.topo->fix_all(both, KorArray<bool>{false, false, false, false});
   EXPECT_EQ(count_fixed(), (std::pair<int, int>(0, 0)));
   EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMTopoSrfConnectQueries, ConnectParametersOfTwoOverlappingEdgesCoverTheOverlap) {
+  ConnectPair p(3.0, 6.0);  // B's u-min side covers y in [3, 9], A's u-max side [0, 6]
+  auto* par1 = new KorDMTopoConnectPar(KorUVPar(1.0, 0.75));
+  KorDMTopoConnectPar* par2 = nullptr;
+  p.topo->find_connect_par(true, p.a, par1, p.b, par2);
+  ASSERT_NE(par2, nullptr);
+  EXPECT_TRUE(par1->partial() && par2->partial());
+  // On A the overlap is v in [0.5, 1], on B v in [0, 0.5].
+  const auto span = [](const KorDMTopoConnectPar& q) {
+    return std::pair<double, double>(std::min(q.edge_restriction_param1().v(), q.edge_restriction_param2().v()),
+                                     std::max(q.edge_restriction_param1().v(), q.edge_restriction_param2().v()));
+  };
+  EXPECT_NEAR(span(*par1).first, 0.5, 1e-9);
+  EXPECT_NEAR(span(*par1).second, 1.0, 1e-9);
+  EXPECT_NEAR(span(*par2).first, 0.0, 1e-9);
+  EXPECT_NEAR(span(*par2).second, 0.5, 1e-9);
+  EXPECT_NEAR(par1->edge_param().u(), 1.0, 1e-12);
+  EXPECT_NEAR(par2->edge_param().u(), 0.0, 1e-12);
+  // Connecting with them glues the overlap only.
+  KorDMTopoAdjustInfo* info = nullptr;
+  KorArray<KorDMObject*> list;
+  ASSERT_TRUE(p.topo->connect_single(p.a, p.b, *par1, *par2, true, 2, Kor3dVector(), 1, 0.0, 1, 1, info, list));
+  EXPECT_EQ(connect_inner_edges(p.a).size(), 1u);
+  EXPECT_EQ(connect_face_of(p.a)->n_vertices(), 5u);
+  EXPECT_EQ(connect_face_of(p.b)->n_vertices(), 5u);
+  EXPECT_TRUE(p.mesh()->check().ok());
+  delete par1;
+  delete par2;
 }
