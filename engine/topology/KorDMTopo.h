@@ -306,6 +306,10 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
                          KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
                          KorArray<KorDMObject*>* objects);
   bool adjust_srf(const KorDMTopoAdjustInfo& info);
+  // The objects at obj's nearest corner within the distance of p, else the
+  // object across the edge at the parameter when that edge is near enough.
+  void parameter_neighbors_srf(KorDMObject* obj, const KorDMPar& par, const Kor3dPoint& p, double distance,
+                               KorScHashMap<KorDMObject*, int>& neighbours);
   void find_connect_par_srf(bool partial, KorDMObject* obj, KorDMTopoConnectPar*& par1, KorDMObject* other,
                             KorDMTopoConnectPar*& par2);
   // Rigid surfaces and faces connected through shared edges, one component

@@ -195,9 +195,13 @@ void KorDMTopo::get_parameter_neighbors(KorDMObject* obj, KorDMPar* par, double 
                                         KorScHashMap<KorDMObject*, int>& neighbours) {
   if (!parameters_set_ || !keep_continuity_ || !obj || !obj->get_topo_adjuster() || !par) return;
   const KorCgEntity* entity = obj->get_working_entity();
-  if (!entity || !obj->is_gen_curve()) return;
+  if (!entity || !(obj->is_gen_curve() || obj->is_gen_surface())) return;
   Kor3dPoint p;
   if (!par->evaluate(*entity, p)) return;
+  if (obj->is_gen_surface()) {
+    parameter_neighbors_srf(obj, *par, p, distance, neighbours);
+    return;
+  }
   KorDMCrvTopoAdjust* adjuster = own_adjuster(obj);
   KorScEdge* edge = adjuster ? adjuster->get_edge() : nullptr;
   if (!edge) return;
@@ -369,4 +373,47 @@ void KorDMTopo::find_connect_par_srf(bool partial, KorDMObject* obj, KorDMTopoCo
   if (!c1 || !c2) return;
   *par1 = query_overlap(*c1, *c2, tol);
   *par2 = query_overlap(*c2, *c1, tol);
+}
+
+void KorDMTopo::parameter_neighbors_srf(KorDMObject* obj, const KorDMPar& par, const Kor3dPoint& p, double distance,
+                                        KorScHashMap<KorDMObject*, int>& neighbours) {
+  auto* adjuster = dynamic_cast<KorDMSrfTopoAdjust*>(obj->get_topo_adjuster());
+  const KorCgEntity* entity = obj->get_working_entity();
+  if (!adjuster || adjuster->get_faces().is_empty() || !entity) return;
+  const auto add = [&](KorDMObject* o) {
+    if (o && o != obj && !neighbours.find(o)) neighbours.enter(o, 0);
+  };
+  // The nearest corner of obj first.
+  KorScVertex* nearest = nullptr;
+  double best = 0.0;
+  for (KorScFace* face : adjuster->get_faces())
+    for (std::size_t i = 0; face && i < face->n_vertices(); ++i) {
+      KorDMSrfCorner* corner = srf_vertex_corner(face->vertex(i));
+      if (!corner) continue;
+      for (const KorDMCornerObjData* d : corner->objects) {
+        Kor3dPoint q;
+        if (!d || d->object != obj || !d->par || !d->par->evaluate(*entity, q)) continue;
+        if (!nearest || p.distance(q) < best) {
+          nearest = face->vertex(i);
+          best = p.distance(q);
+        }
+      }
+    }
+  if (nearest && best < distance) {
+    for (const KorDMCornerObjData* d : srf_vertex_corner(nearest)->objects)
+      if (d) add(d->object);
+    return;
+  }
+  // Otherwise the object across the edge at the parameter.
+  const auto* uv = dynamic_cast<const KorDMSurfacePar*>(&par);
+  if (!uv) return;
+  KorScFace* face = nullptr;
+  KorScEdge* edge = nullptr;
+  KorDMObject* edge_object = nullptr;
+  KorUVPar on_edge;
+  KorDMTopoGetSrfEdgeInfo(obj, uv->get_uv(), face, edge, edge_object, &on_edge);
+  const KorDMSrfCont* r = srf_edge_record(edge);
+  Kor3dPoint q;
+  if (!r || !KorDMSurfacePar(on_edge).evaluate(*entity, q) || !(p.distance(q) < distance)) return;
+  add(r->object1 == obj ? r->object2 : r->object1);
 }

@@ -11,6 +11,7 @@
 #include "KorAssertionRecorder.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
+#include "KorDMGeometry.h"
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoAttribs.h"
@@ -282,4 +283,23 @@ TEST(KorDMTopoSrfConnectAll, ConnectedSurfaceEdgesCarryMarkers) {
   ASSERT_EQ(texts.size(), 4u);
   for (const KorString& t : texts) EXPECT_EQ(std::string(t.c_str()), "PTC");
   p.topo->attach_view(nullptr);
+}
+
+TEST(KorDMTopoSrfConnectAll, ParameterNeighboursAtTheInnerCornerAndAlongAnEdge) {
+  Patchwork p;
+  const auto neighbours_at = [&](const KorUVPar& uv, double distance) {
+    KorScHashMap<KorDMObject*, int> found;
+    KorDMSurfacePar par(uv);
+    p.topo->get_parameter_neighbors(p.a, &par, distance, found);
+    std::vector<KorDMObject*> list;
+    for (const auto& entry : found) list.push_back(entry.first);
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  std::vector<KorDMObject*> corner{p.b, p.c, p.d};
+  std::sort(corner.begin(), corner.end());
+  EXPECT_EQ(neighbours_at(KorUVPar(0.99, 0.99), 0.05), corner);
+  EXPECT_EQ(neighbours_at(KorUVPar(0.99, 0.5), 0.05), std::vector<KorDMObject*>{p.b});
+  EXPECT_TRUE(neighbours_at(KorUVPar(0.5, 0.5), 0.05).empty());
+  EXPECT_TRUE(neighbours_at(KorUVPar(0.01, 0.5), 0.05).empty());  // a free edge
 }
