@@ -407,3 +407,34 @@ TEST(KorDMTopoSrfConnectQueries, ConnectParametersOfTwoOverlappingEdgesCoverTheO
   delete par1;
   delete par2;
 }
+
+TEST(KorDMTopoSrfConnectPlane, APlaneOnABoundaryEdgeTakesAnyLevelsAndIsFreedByLevelsOne) {
+  ConnectPair p;
+  const Kor3dCoordSys frame(Kor3dPoint(6, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 1), Kor3dVector(1, 0, 0));
+  KorCgEntity* plane_entity = new KorDMCoordSys(frame);
+  KorDMObject* plane = new KorDMObject(plane_entity, nullptr);
+  KorAssertionRecorder recorder;
+  ASSERT_TRUE(p.connect(KorDMTopoConnectPar(KorUVPar(1.0, 0.5)), KorDMTopoConnectPar(), 2, 6, 1, 1, plane));
+  // The plane is the topology's own copy on A's side 2; the caller's object is not kept.
+  const KorScFace* fa = connect_face_of(p.a);
+  const KorDMSrfCont* on_plane = nullptr;
+  for (std::size_t i = 0; i < fa->n_edges(); ++i) {
+    const KorDMSrfCont* r = connect_rec(fa->edge(i));
+    if (r->srf_edge_info1 == 2) on_plane = r;
+  }
+  ASSERT_NE(on_plane, nullptr);
+  ASSERT_NE(on_plane->object2, nullptr);
+  EXPECT_TRUE(on_plane->object2->is_coord_sys());
+  EXPECT_NE(on_plane->object2, plane);
+  EXPECT_EQ(on_plane->cont_info.tan_info, 6);
+  EXPECT_EQ(p.topo->n_coord_systems(), 1);
+  // Without other object, a plane across the edge only accepts a freeing level set.
+  EXPECT_FALSE(p.connect(KorDMTopoConnectPar(KorUVPar(1.0, 0.5)), KorDMTopoConnectPar(), 2, 2, 2, 2, nullptr, false));
+  EXPECT_EQ(on_plane->cont_info.tan_info, 6);
+  ASSERT_TRUE(p.connect(KorDMTopoConnectPar(KorUVPar(1.0, 0.5)), KorDMTopoConnectPar(), 1, 1, 1, 1, nullptr, false));
+  EXPECT_EQ(on_plane->object2, nullptr);
+  EXPECT_EQ(on_plane->cont_info.tan_info, 1);
+  // The corner refresh reports the plane's corner length ratio (5367); nothing else.
+  EXPECT_EQ(recorder.count(), recorder.count_of("kordmtoposrf", 5367));
+  plane->delete_object(false);
+}
