@@ -215,6 +215,34 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   // Rebuilds the vertex's corner from the edges around it.
   void refresh_corner(KorScVertex* vertex);
 
+  // ---- surface mesh: editing (faces are replaced through their object's
+  // adjuster; records of the old face's edges are carried over)
+  // Rebuilds the face over its vertex list with old_vertex replaced by
+  // new_vertex; an edge that now coincides with another object's one-sided
+  // edge enters this object as that record's second side.
+  void replace_vertex(KorScFace* face, KorScVertex* old_vertex, KorScVertex* new_vertex);
+  // Glues other_edge of other_face onto edge of face (first onto
+  // other_first, second onto other_second) with the given levels. False,
+  // nothing changed, for null or foreign elements, non-boundary edges,
+  // non-finite offset or angle, a pinch, faces that would coincide or a
+  // refused face replacement.
+  bool glue_edges(KorScFace* face, KorScEdge* edge, KorScVertex* first, KorScVertex* second, KorScFace* other_face,
+                  KorScEdge* other_edge, KorScVertex* other_first, KorScVertex* other_second, KorDM::PosInfo pos,
+                  const Kor3dVector& vector, KorDM::TanInfo tan, double angle, KorDM::CurInfo cur, KorDM::TorInfo tor);
+  // Puts the vertices (ordered from the edge's start vertex) into a boundary
+  // edge of obj's face; the pieces get fresh records with the edge's number
+  // and half-edge object. False, face unchanged, on bad input or a refused
+  // replacement.
+  bool insert_vertices(KorDMObject* obj, KorScFace*& face, KorScEdge* edge, const KorArray<KorScVertex*>& vertices);
+  // Gives the fan of faces between from_edge and to_edge a vertex of its own.
+  void split_vertex(KorScVertex* vertex, KorScEdge* from_edge, KorScEdge* to_edge, const KorArray<KorScFace*>& faces,
+                    KorScVertex*& new_vertex);
+  // Takes the vertex out of the face (it stays in the mesh); the edge that
+  // spans it gets a fresh record. False, face unchanged, when refused.
+  bool remove_vertex(KorScFace* face, KorScVertex* vertex, KorDM::SrfEdgeInfo number, KorDMObject* edge_object);
+  // Splits and cleans up the vertices around a freed connection.
+  void disconnect_edge(KorScEdge* edge);
+
   // Scratch of the surface-edge adjustment and the edge initialisation.
   static KorDMApprox approx;
   static KorArray<Kor3dPoint> cpt;
@@ -263,6 +291,42 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   // ---- surface half
   void add_srf_object(KorDMObject* obj);
   void remove_srf_object(KorDMObject* obj);
+  // The face and edge of obj nearest to the connect parameter's uv point;
+  // false (reported) without face in this mesh, edge or edge number.
+  bool find_picked_face_and_edge(KorDMObject* obj, const KorDMTopoConnectPar& par, KorScFace*& face, KorScEdge*& edge);
+  // The two vertices that bound the picked stretch of the edge, inserting
+  // vertices for a range; both null when the range collapses.
+  void find_picked_vertices(KorDMObject* obj, const KorDMTopoConnectPar& par, KorScFace*& face, KorScEdge*& edge,
+                            KorScVertex*& first, KorScVertex*& second);
+  bool connect_single_srf(KorDMObject* obj, KorDMObject* other, KorDMTopoConnectPar& par,
+                          KorDMTopoConnectPar& other_par, KorDM::PosInfo pos, const Kor3dVector& vector,
+                          KorDM::TanInfo tan, double angle, KorDM::CurInfo cur, KorDM::TorInfo tor, bool adjust_other,
+                          KorDMTopoAdjustInfo* info, KorArray<KorDMObject*>* objects);
+  bool connect_plane_srf(KorDMObject* obj, KorDMObject* plane, KorScEdge* edge, KorDM::PosInfo pos, KorDM::TanInfo tan,
+                         KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
+                         KorArray<KorDMObject*>* objects);
+  bool adjust_srf(const KorDMTopoAdjustInfo& info);
+  // The objects at obj's nearest corner within the distance of p, else the
+  // object across the edge at the parameter when that edge is near enough.
+  void parameter_neighbors_srf(KorDMObject* obj, const KorDMPar& par, const Kor3dPoint& p, double distance,
+                               KorScHashMap<KorDMObject*, int>& neighbours);
+  void find_connect_par_srf(bool partial, KorDMObject* obj, KorDMTopoConnectPar*& par1, KorDMObject* other,
+                            KorDMTopoConnectPar*& par2);
+  // Rigid surfaces and faces connected through shared edges, one component
+  // per connected group whose faces are all free (KorDMTopoIsFreeFace).
+  void get_movable_rigid_components_srf(KorArray<KorScHashMap<KorDMObject*, void*>*>& components, bool position_only);
+  // Copies the four flags into obj's side of the edge at uv (whole_side:
+  // of every mesh edge of that surface edge or face boundary).
+  // Fixing whole objects (value 0: along the outer boundary of all value-0
+  // objects together; all flags clear: every edge), one side (1..4) or a
+  // face boundary curve (5, through its mother face).
+  void fix_all_srf(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& objects, const KorArray<bool>& fixed);
+  void fix_modify_srf(KorDMObject* obj, const KorUVPar& uv, const KorArray<bool>& fixed, bool whole_side);
+  // Dissolves the connections among the listed surfaces and faces (when the
+  // mesh existed before), then stitches clones of them and connects every
+  // shared edge at the levels it reaches.
+  void connect_all_srf(KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor,
+                       const KorArray<KorDMObject*>* objects, bool mesh_existed);
 
   // ---- display
   void clear_display();
@@ -294,6 +358,24 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   int n_adjusts_ = 0;
 };
 
+// The levels two surfaces or faces reach along their common edge, starting
+// from the required ones (position 1/2, tangent 1/2/5, curvature and torsion
+// 1/2/3; faces keep no curvature or torsion), measured at the edge ends and
+// |n_interior| samples between with the four tolerances. False with all
+// outputs 1 when nothing is reached, no edge curve is found or no sample
+// could be compared.
+BLX_BASICS_API bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj2, KorDMTopoConnectPar& par1,
+                                             KorDMTopoConnectPar& par2, KorDM::PosInfo pos, KorDM::TanInfo tan,
+                                             KorDM::CurInfo cur, KorDM::TorInfo tor, double tol0, double tol1,
+                                             double tol2, double tol3, int n_interior, KorDM::PosInfo& pos_out,
+                                             KorDM::TanInfo& tan_out, KorDM::CurInfo& cur_out, KorDM::TorInfo& tor_out);
+// False when an edge record of the face fixes position, or (unless
+// position_only) tangent, curvature or torsion on either side.
+BLX_BASICS_API bool KorDMTopoIsFreeFace(KorScFace* face, bool position_only);
+// Makes a surface connection's levels consistent: torsion 3 asks for
+// curvature 3 and tangent 5, curvature 3 for tangent 5, torsion 2 or more
+// for curvature 2, and curvature 2 or more for tangent 2 (from 1, 3 or 4).
+BLX_BASICS_API void KorDMTopoRaiseLevels(KorDM::TanInfo& tan, KorDM::CurInfo& cur, KorDM::TorInfo tor);
 // Makes the samples of every record on the face's edges run, on obj's side,
 // from the edge's start vertex to its end vertex.
 BLX_BASICS_API void KorDMTopoOrientFaceEdges(KorDMObject* obj, KorScFace* face);

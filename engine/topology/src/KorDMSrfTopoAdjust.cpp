@@ -87,18 +87,17 @@ bool KorDMSrfTopoAdjust::replace_face(KorScMesh* mesh, KorScFace*& face, KorArra
       break;
     }
   if (at == faces_.size() || !face) return false;
-  std::unique_ptr<KorDMSrfObjectAttrib> copy(attribute ? new KorDMSrfObjectAttrib(*attribute) : nullptr);
   if (mesh) {
-    if (!mesh->remove_face(face)) {
+    // One step: a refused cycle leaves the old face (and its attribute) in place.
+    KorScFace* fresh = mesh->replace_face(face, vertices);
+    if (!fresh) {
       qrt_soft_assertion(kSrfAdjustSource, kAtReplaceFaceCreateFailed);
       return false;
     }
-    face = mesh->create_face(vertices);
-  }
-  if (!face) {
-    qrt_soft_assertion(kSrfAdjustSource, kAtReplaceFaceCreateFailed);
-  } else if (copy) {
-    if (face->set_attribute(copy.get())) (void)copy.release();
+    face = fresh;
+  } else if (attribute) {
+    auto* copy = new KorDMSrfObjectAttrib(*attribute);
+    if (!face->set_attribute(copy)) delete copy;
   }
   faces_[at] = face;
   return true;

@@ -281,18 +281,24 @@ bool KorDMTopo::compute_matching(KorDMObject* obj, KorDMObject* other, const Kor
     const KorDM::CrvParInfo end2 = KorDMTopoGetCrvParInfo(other, par2.end_param());
     return compute_matching_crv(obj, other, end1, end2, pos, tan, cur, tor, pos_out, tan_out, cur_out, tor_out);
   }
-  if (!(obj->is_gen_surface() && other->is_gen_surface())) qrt_soft_assertion(kDMTopoSource, kAtMatchOtherKinds);
-  // Surface matching comes with the surface half.
-  pos_out = tan_out = cur_out = tor_out = 1;
-  return false;
+  if (!(obj->is_gen_surface() && other->is_gen_surface())) {
+    qrt_soft_assertion(kDMTopoSource, kAtMatchOtherKinds);
+    pos_out = tan_out = cur_out = tor_out = 1;
+    return false;
+  }
+  KorDMTopoConnectPar p1 = par1, p2 = par2;
+  return compute_surface_matching(obj, other, p1, p2, pos, tan, cur, tor, match_tolerances_[0], match_tolerances_[1],
+                                  match_tolerances_[2], match_tolerances_[3], 3, pos_out, tan_out, cur_out, tor_out);
 }
 
 void KorDMTopo::connect_all(KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor,
                             const KorArray<KorDMObject*>* objects) {
   if (!parameters_set_) return;
   prepare_for_modification(true);
+  const bool existed = meshes_built();
   build_meshes();
   connect_all_crv(pos, tan, cur, tor, objects);
+  connect_all_srf(pos, tan, cur, tor, objects, existed);
 }
 
 bool KorDMTopo::connect_single(KorDMObject* obj, KorDMObject* other, KorDMTopoConnectPar& par1,
@@ -316,9 +322,8 @@ bool KorDMTopo::connect_single(KorDMObject* obj, KorDMObject* other, KorDMTopoCo
     qrt_soft_assertion(kDMTopoSource, kAtConnectNotFinite);
     return false;
   }
-  if (!curve_pair) {
-    // Surface connections come with the surface half.
-    if (!surface_pair) qrt_soft_assertion(kDMTopoSource, kAtConnectOtherKinds);
+  if (!curve_pair && !surface_pair) {
+    qrt_soft_assertion(kDMTopoSource, kAtConnectOtherKinds);
     return false;
   }
   prepare_for_modification(true);
@@ -349,6 +354,11 @@ bool KorDMTopo::connect_single(KorDMObject* obj, KorDMObject* other, KorDMTopoCo
     other = known;
   }
 
+  if (surface_pair) {
+    // Surface connections hand back the objects around the connection; no
+    // adjust preparation is made for them here.
+    return connect_single_srf(obj, other, par1, par2, pos, offset, tan, angle, cur, tor, both_move, nullptr, &objects);
+  }
   info = new KorDMTopoAdjustInfo(false);
   const KorDM::CrvParInfo end1 = KorDMTopoGetCrvParInfo(obj, par1.end_param());
   const KorDM::CrvParInfo end2 = other && other->is_gen_curve() ? KorDMTopoGetCrvParInfo(other, par2.end_param()) : 0;
@@ -370,10 +380,10 @@ void KorDMTopo::fix_all(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& edges, c
   prepare_for_modification(true);
   build_meshes();
   fix_all_crv(edges, fixed);
+  fix_all_srf(edges, fixed);
 }
 
 void KorDMTopo::fix_modify(KorDMObject* obj, const KorDMPar& par, const KorArray<bool>& fixed, bool whole_side) {
-  (void)whole_side;  // read by the surface half
   if (!parameters_set_) return;
   // Every fixing reads four flags; another length would be read past its end.
   if (fixed.size() != 4) {
@@ -386,7 +396,11 @@ void KorDMTopo::fix_modify(KorDMObject* obj, const KorDMPar& par, const KorArray
   }
   prepare_for_modification(true);
   build_meshes();
-  if (!obj->is_gen_curve()) return;  // surfaces and faces: the surface half
+  if (!obj->is_gen_curve()) {
+    const auto* uv = dynamic_cast<const KorDMSurfacePar*>(&par);
+    if (uv) fix_modify_srf(obj, uv->get_uv(), fixed, whole_side);
+    return;
+  }
   const double t = kor_topo_detail::par_value(&par);
   if (!std::isfinite(t)) return;
   fix_modify_crv(obj, t, fixed);
@@ -412,11 +426,11 @@ bool KorDMTopo::adjust(const KorDMTopoAdjustInfo& info) {
   for (const auto& entry : info.drawn_in_objects)
     if (KorDMTopoAdjust* adjuster = entry.first->get_topo_adjuster()) adjuster->update_from_copy(info.second_slot());
   bool result = true;
-  // The surface step (corners, edges, surface adjusters) comes with the
-  // surface half and always runs before the curves.
-  if (curve_topo()) {
-    result = adjust_crv(info);
-    if (!result) qrt_soft_assertion(kDMTopoSource, kAtAdjustCrvFailed);
+  // The surface step always runs before the curves.
+  if (surface_topo() && !info.srf_objects.empty()) result = adjust_srf(info);
+  if (curve_topo() && !adjust_crv(info)) {
+    qrt_soft_assertion(kDMTopoSource, kAtAdjustCrvFailed);
+    result = false;
   }
   return result;
 }

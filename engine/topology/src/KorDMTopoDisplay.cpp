@@ -5,6 +5,7 @@
 
 #include "KorAssert.h"
 #include "KorCgJets.h"
+#include "KorDMGeometry.h"
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoInternal.h"
@@ -222,6 +223,22 @@ void KorDMTopo::draw() {
       const KorCgEntity* entity = topo_slot_entity(r->object1, true);
       if (r->object1 && r->data.par1 && (!entity || !r->data.par1->evaluate(*entity, p)))
         display_report(kAtMarkerEvaluate);
+      markers.append(p);
+      marker_texts_.append(text);
+    }
+  }
+  // Connected surface edges: the marker sits at the middle sample on side 1.
+  if (show_markers_ && shown && surface_topo()) {
+    for (KorScMeshEdgeIterator it(surface_topo()); !it.done(); it.next()) {
+      KorScEdge* edge = it.current_item();
+      const KorDMSrfCont* r = srf_edge_record(edge);
+      if (!r || !is_connected_edge(edge) || r->data.samples.is_empty()) continue;
+      const KorString text = KorDMTopoGetContMarker(r->cont_info, false);
+      if (text.is_empty()) continue;
+      const KorDMSrfContSingleData* mid = r->data.samples[r->data.samples.size() / 2];
+      Kor3dPoint p;
+      const KorCgEntity* entity = topo_slot_entity(r->object1, true);
+      if (!mid || !mid->par1 || !entity || !mid->par1->evaluate(*entity, p)) display_report(kAtMarkerEvaluate);
       markers.append(p);
       marker_texts_.append(text);
     }

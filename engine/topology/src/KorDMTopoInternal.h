@@ -66,6 +66,17 @@ inline KorScVertex* end_vertex_of(KorScEdge* edge, const KorDMObject* object, Ko
   return nullptr;
 }
 
+// A surface connection's four levels, nothing fixed on either side.
+inline void set_free_levels(KorDMContInfo& info, KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurInfo cur,
+                            KorDM::TorInfo tor) {
+  info.pos_info = pos;
+  info.tan_info = tan;
+  info.cur_info = cur;
+  info.tor_info = tor;
+  info.fixed1 = KorArray<bool>(4, false);
+  info.fixed2 = KorArray<bool>(4, false);
+}
+
 // Property kind of an object (0 without property).
 inline int property_kind(const KorDMObject* object) {
   const KorDMProperty* property = object ? object->get_property() : nullptr;

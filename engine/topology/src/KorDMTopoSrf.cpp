@@ -1101,9 +1101,30 @@ void KorDMTopo::add_srf_object(KorDMObject* obj) {
 
 void KorDMTopo::remove_srf_object(KorDMObject* obj) {
   if (!obj) return;
-  // Connections between surfaces come with the connection half of the
-  // surface topology; until then an object has no neighbour to let go.
   KorScMesh* mesh = surface_topo();
+  // Let go of every neighbour first: a shared edge is freed and taken apart,
+  // a plane on a boundary edge is dropped.
+  for (std::size_t guard = 0; mesh && guard < mesh->n_edges() + 1; ++guard) {
+    auto* own = dynamic_cast<KorDMSrfTopoAdjust*>(obj->get_topo_adjuster());
+    KorScEdge* shared = nullptr;
+    for (KorScFace* face : own ? own->get_faces() : KorArray<KorScFace*>())
+      for (std::size_t i = 0; face && mesh->contains(face) && !shared && i < face->n_edges(); ++i) {
+        const KorDMSrfCont* r = topo_srf_record(face->edge(i));
+        if (r && r->object1 && r->object2) shared = face->edge(i);
+      }
+    if (!shared) break;
+    KorDMSrfCont* r = topo_srf_record(shared);
+    r->cont_info.reset();
+    if (shared->is_inner()) {
+      disconnect_edge(shared);
+    } else if (r->object2 == obj) {
+      r->object2 = nullptr;
+    } else {
+      r->object2 = nullptr;
+      r->srf_edge_info2 = 0;
+      r->edge_object2 = nullptr;
+    }
+  }
   auto* adjuster = dynamic_cast<KorDMSrfTopoAdjust*>(obj->get_topo_adjuster());
   if (!adjuster || !mesh) {
     qrt_soft_assertion(kTopoSrfSource, kAtSrfRemoveNoAdjuster);

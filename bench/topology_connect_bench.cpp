@@ -1,0 +1,125 @@
+// Benchmarks of connecting surfaces (one core): connect_all(2, 2, 2, 1) on a
+// 10 x 10 patchwork of bicubic pieces of one smooth surface (the topology is
+// built and filled outside the timed part), the matching of one shared edge,
+// and the neighbours of an inner patch.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "KorCgSplineSurface.h"
+#include "KorDMObject.h"
+#include "KorDMTopo.h"
+#include "KorDMTopoCont.h"
+#include "KorScMesh.h"
+
+namespace {
+
+constexpr int kSide = 10;
+
+// The piece over [u0, u0 + 1] x [v0, v0 + 1] of (u, v, f) with the quadric
+// f = 0.02 (u - 5)^2 + 0.015 (v - 5)^2 + 0.01 u v, exactly (blossoms).
+KorDMObject* connect_bench_piece(double u0, double v0) {
+  const double knots[11] = {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1};
+  double g[7], b2[7];
+  for (int i = 0; i < 7; ++i) {
+    const double a = knots[i + 1], b = knots[i + 2], c = knots[i + 3];
+    g[i] = (a + b + c) / 3.0;
+    b2[i] = (a * b + a * c + b * c) / 3.0;
+  }
+  KorArray<Kor3dPoint> pts;
+  for (int j = 0; j < 7; ++j)
+    for (int i = 0; i < 7; ++i) {
+      const double cu = u0 - 5.0, cv = v0 - 5.0;
+      const double fu = b2[i] + 2 * cu * g[i] + cu * cu, fv = b2[j] + 2 * cv * g[j] + cv * cv;
+      pts.append(Kor3dPoint(u0 + g[i], v0 + g[j], 0.02 * fu + 0.015 * fv + 0.01 * (u0 + g[i]) * (v0 + g[j])));
+    }
+  const KorSbQrtBSpline bu(3, KorInterval(u0, u0 + 1.0), 5, 1);
+  const KorSbQrtBSpline bv(3, KorInterval(v0, v0 + 1.0), 5, 1);
+  KorCgEntity* e = new KorCgSplineSurface(bu, bv, pts, nullptr, true);
+  return new KorDMObject(e, nullptr);
+}
+
+KorDMParam::Topo connect_bench_settings() {
+  return KorDMParam::Topo(1, true, false, false, 1e-6, 1e-3, 0.05, 1e-3, 1e-6, 1e-3, 0.05, 1e-3, false, false, false,
+                          false, 28, 24, 11, 19);
+}
+
+struct BenchPatchwork {
+  BenchPatchwork() {
+    for (int j = 0; j < kSide; ++j)
+      for (int i = 0; i < kSide; ++i) pieces.push_back(connect_bench_piece(i, j));
+  }
+  ~BenchPatchwork() {
+    for (KorDMObject* o : pieces) o->delete_object(false);
+  }
+  KorDMTopo* fill() const {
+    auto* topo = new KorDMTopo(14, nullptr);
+    topo->set_parameter(connect_bench_settings());
+    for (KorDMObject* o : pieces) topo->add_object(o, false);
+    topo->connect_all(1, 1, 1, 1, nullptr);
+    return topo;
+  }
+  void release(KorDMTopo* topo) const {
+    for (KorDMObject* o : pieces) topo->remove_object(o, false);
+    topo->delete_object(false);
+  }
+  std::vector<KorDMObject*> pieces;
+};
+
+void BM_ConnectAllPatchworkTenByTen(benchmark::State& state) {
+  BenchPatchwork work;
+  for (auto _ : state) {
+    state.PauseTiming();
+    KorDMTopo* topo = work.fill();
+    state.ResumeTiming();
+    topo->connect_all(2, 2, 2, 1, nullptr);
+    benchmark::DoNotOptimize(topo->surface_topo()->n_vertices());
+    state.PauseTiming();
+    work.release(topo);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ConnectAllPatchworkTenByTen)->Unit(benchmark::kMillisecond);
+
+void BM_MatchingOfOneSharedEdge(benchmark::State& state) {
+  KorDMObject* a = connect_bench_piece(0, 0);
+  KorDMObject* b = connect_bench_piece(1, 0);
+  KorDMTopo* topo = new KorDMTopo(14, nullptr);
+  topo->set_parameter(connect_bench_settings());
+  topo->add_object(a, false);
+  topo->add_object(b, false);
+  topo->connect_all(1, 1, 1, 1, nullptr);
+  for (auto _ : state) {
+    KorDMTopoConnectPar p1(KorUVPar(1.0, 0.5)), p2(KorUVPar(1.0, 0.5));
+    KorDM::PosInfo p = 0;
+    KorDM::TanInfo t = 0;
+    KorDM::CurInfo c = 0;
+    KorDM::TorInfo r = 0;
+    benchmark::DoNotOptimize(compute_surface_matching(a, b, p1, p2, 2, 2, 2, 1, 1e-6, 1e-3, 0.05, 1e-3, 3, p, t, c, r));
+  }
+  topo->remove_object(a, false);
+  topo->remove_object(b, false);
+  topo->delete_object(false);
+  a->delete_object(false);
+  b->delete_object(false);
+}
+BENCHMARK(BM_MatchingOfOneSharedEdge)->Unit(benchmark::kMicrosecond);
+
+void BM_NeighboursOfAnInnerPatch(benchmark::State& state) {
+  BenchPatchwork work;
+  KorDMTopo* topo = work.fill();
+  topo->connect_all(2, 2, 2, 1, nullptr);
+  KorDMObject* inner = work.pieces[5 * kSide + 5];
+  KorArray<KorDMTopoConnectInfo> infos;
+  for (auto _ : state) {
+    topo->get_neighbors(inner, infos, true);
+    benchmark::DoNotOptimize(infos.size());
+  }
+  state.counters["neighbours"] = static_cast<double>(infos.size());
+  work.release(topo);
+}
+BENCHMARK(BM_NeighboursOfAnInnerPatch)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

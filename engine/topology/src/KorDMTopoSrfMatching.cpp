@@ -1,0 +1,127 @@
+// The continuity two surfaces or faces reach along the edge where they meet:
+// the common edge is sampled, matched points are compared with the surface
+// (and, for the curve-jet levels, edge-curve) deviation measures, and the
+// levels that fail are lowered.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "KelCgDist.h"
+#include "KorBrFace.h"
+#include "KorBrSurfaceCurve.h"
+#include "KorCgJets.h"
+#include "KorCgSurface.h"
+#include "KorDMObject.h"
+#include "KorDMTopo.h"
+#include "KorGtCurveContinuity.h"
+#include "KorGtSurfaceContinuity.h"
+
+namespace {
+
+const KorCgSurfaceEval* matching_surface(const KorDMObject* object) {
+  const KorCgEntity* entity = object ? object->get_working_entity() : nullptr;
+  if (const auto* face = dynamic_cast<const KorBrFace*>(entity)) return face->geometry();
+  return dynamic_cast<const KorCgSurface*>(entity);
+}
+
+struct MatchingSide {
+  std::unique_ptr<KorBrSurfaceCurve> curve;
+  const KorCgSurfaceEval* surface = nullptr;
+  KorDM::SrfEdgeInfo edge = 0;
+  double r0 = 0.0, r1 = 0.0;
+};
+
+// The edge curve at the connect parameter and its range: the projections of
+// the range ends' points, or the whole curve.
+bool matching_side(KorDMObject* object, const KorDMTopoConnectPar& par, double tol, MatchingSide& side) {
+  side.surface = matching_surface(object);
+  side.curve.reset(KorDMTopoGetSrfEdgeCurve(object, par.edge_param(), &side.edge));
+  if (!side.curve || !side.surface) return false;
+  side.r0 = side.curve->start_param();
+  side.r1 = side.curve->end_param();
+  if (par.partial()) {
+    double d = 0.0;
+    double t0 = side.r0, t1 = side.r1;
+    if (!KelCgCrvDistPt(side.curve.get(), side.surface->position(par.edge_restriction_param1()), tol, t0, d).ok() ||
+        !KelCgCrvDistPt(side.curve.get(), side.surface->position(par.edge_restriction_param2()), tol, t1, d).ok())
+      return false;
+    side.r0 = t0;
+    side.r1 = t1;
+  }
+  return true;
+}
+
+// Surface jet (order 3) and edge direction at curve parameter t.
+void matching_eval(const MatchingSide& side, double t, KorCgSurfaceJet& jet, Kor3dVector& direction) {
+  KorUVPar uv;
+  KorUVVec d;
+  side.curve->evaluate_uv(t, uv, &d);
+  side.surface->evaluate_jet(uv, jet, 3);
+  direction = jet.du() * d.u() + jet.dv() * d.v();
+}
+
+// The jet of the edge's own iso-direction (u on edges 1 and 3, v on 2 and 4).
+KorCgCurveJet matching_curve_jet(const KorCgSurfaceJet& jet, KorDM::SrfEdgeInfo edge) {
+  if (edge == 1 || edge == 3) return KorCgCurveJet(jet.position(), jet.du(), jet.duu(), jet.duuu(), 3);
+  return KorCgCurveJet(jet.position(), jet.dv(), jet.dvv(), jet.dvvv(), 3);
+}
+
+}  // namespace
+
+bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj2, KorDMTopoConnectPar& par1,
+                              KorDMTopoConnectPar& par2, KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurInfo cur,
+                              KorDM::TorInfo tor, double tol0, double tol1, double tol2, double tol3, int n_interior,
+                              KorDM::PosInfo& pos_out, KorDM::TanInfo& tan_out, KorDM::CurInfo& cur_out,
+                              KorDM::TorInfo& tor_out) {
+  const auto none = [&]() {
+    pos_out = tan_out = cur_out = tor_out = 1;
+    return false;
+  };
+  if (!obj1 || !obj2) return none();
+  const bool faces = obj1->is_face() || obj2->is_face();
+  pos_out = (pos == 1 || pos == 2) ? pos : 1;
+  tan_out = (tan == 1 || tan == 2) ? tan : (tan == 5 ? (faces ? 2 : 5) : 1);
+  cur_out = faces ? 1 : ((cur >= 1 && cur <= 3) ? cur : 1);
+  tor_out = faces ? 1 : ((tor >= 1 && tor <= 3) ? tor : 1);
+  if (pos_out == 1 && tan_out == 1 && cur_out == 1 && tor_out == 1) return false;
+  MatchingSide s1, s2;
+  // Without an edge curve on either side nothing can be measured.
+  if (!matching_side(obj1, par1, tol0, s1) || !matching_side(obj2, par2, tol0, s2)) return none();
+  const double lo2 = std::min(s2.r0, s2.r1), hi2 = std::max(s2.r0, s2.r1);
+  const int n = std::abs(n_interior) + 2;
+  int compared = 0;
+  for (int k = 0; k < n; ++k) {
+    const double t = s1.r0 + (s1.r1 - s1.r0) * k / (n - 1);
+    KorCgSurfaceJet jet1, jet2;
+    Kor3dVector direction, unused;
+    matching_eval(s1, t, jet1, direction);
+    double t2 = 0.0, distance = 0.0;
+    if (!KelCgCrvDistPt(s2.curve.get(), jet1.position(), tol0 > 0.0 ? tol0 * 1e-3 : 1e-9, t2, distance).ok()) continue;
+    t2 = std::clamp(t2, lo2, hi2);
+    matching_eval(s2, t2, jet2, unused);
+    ++compared;
+    const KorCgCurveJet c1 = matching_curve_jet(jet1, s1.edge), c2 = matching_curve_jet(jet2, s2.edge);
+    if (pos_out == 2 && KorGt_G0_deviation(jet1, jet2) > tol0) {
+      pos_out = tan_out = cur_out = tor_out = 1;
+      break;
+    }
+    if (tan_out == 5 && KorGt_G1_deviation(c1, c2) > tol1) tan_out = 2;
+    if (tan_out == 2 && KorGt_G1_deviation(jet1, jet2, 0.0) > tol1) {
+      tan_out = cur_out = tor_out = 1;
+      break;
+    }
+    if (cur_out == 3 && KorGt_G2_deviation(c1, c2, 0) > tol2) cur_out = 2;
+    if (cur_out == 2 && KorGt_G2_deviation(jet1, jet2, direction, 0) > tol2) {
+      cur_out = tor_out = 1;
+      break;
+    }
+    if (tor_out == 3 && KorGt_G3_deviation(c1, c2, 0) > tol3) tor_out = 2;
+    if (tor_out == 2 && KorGt_G3_deviation(jet1, jet2, direction, 0) > tol3) {
+      tor_out = 1;
+      break;
+    }
+  }
+  // No sample compared: nothing was reached.
+  if (compared == 0) return none();
+  return !(pos_out == 1 && tan_out == 1 && cur_out == 1 && tor_out == 1);
+}

@@ -1,0 +1,305 @@
+// The continuity reached by two pieces of one smooth surface along their
+// common edge, measured through the manager's compute_matching: a table of
+// requested levels, a kink made by pushing the control column next to the
+// edge, and the refusals (nothing to measure, no edge curve).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <string>
+#include "KorAssertionRecorder.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMGeometry.h"
+#include "KorDMObject.h"
+#include "KorDMTopo.h"
+#include "KorDMTopoAttribs.h"
+#include "KorDMTopoParams.h"
+#include "KorDiDraw.h"
+#include "KorSb.h"
+#include "KorScIterators.h"
+#include "KorScMesh.h"
+
+namespace {
+
+// Tolerances (distance, tangent angle, curvature ratio, torsion angle).
+KorDMParam::Topo matching_settings() {
+  return KorDMParam::Topo(1, true, false, false, 1e-6, 1e-3, 0.05, 1e-3, 1e-6, 1e-3, 0.05, 1e-3, false, false, false,
+                          false, 28, 24, 11, 19);
+}
+
+// The clamped bicubic piece over [u0, u0 + 1] x [v0, v0 + 1] (7 x 7 control
+// points, uniform knots) that is exactly (u, v, f(u, v)) with
+// f = 0.2 (u - 1)^2 + 0.15 (v - 1)^2 + 0.1 u v: control points from the
+// blossoms of the polynomial. `push` lifts the control column i = 1 by that
+// much, except its point on the v-max edge (which B shares with D).
+KorDMObject* quadric_piece(double u0, double v0, double push = 0.0) {
+  const double knots[11] = {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1};
+  double g[7], b2[7];  // blossoms of t and t^2 over [0, 1]
+  for (int i = 0; i < 7; ++i) {
+    const double a = knots[i + 1], b = knots[i + 2], c = knots[i + 3];
+    g[i] = (a + b + c) / 3.0;
+    b2[i] = (a * b + a * c + b * c) / 3.0;
+  }
+  KorArray<Kor3dPoint> pts;
+  for (int j = 0; j < 7; ++j)
+    for (int i = 0; i < 7; ++i) {
+      // Shifted: u = u0 + s, so (u - 1)^2 = s^2 + 2 (u0 - 1) s + (u0 - 1)^2.
+      const double su = g[i], su2 = b2[i], sv = g[j], sv2 = b2[j];
+      const double cu = u0 - 1.0, cv = v0 - 1.0;
+      const double fu = su2 + 2 * cu * su + cu * cu;
+      const double fv = sv2 + 2 * cv * sv + cv * cv;
+      const double uv = (u0 + su) * (v0 + sv);
+      double z = 0.2 * fu + 0.15 * fv + 0.1 * uv;
+      if (i == 1 && j < 6) z += push;
+      pts.append(Kor3dPoint(u0 + su, v0 + sv, z));
+    }
+  const KorSbQrtBSpline bu(3, KorInterval(u0, u0 + 1.0), 5, 1);
+  const KorSbQrtBSpline bv(3, KorInterval(v0, v0 + 1.0), 5, 1);
+  KorCgEntity* e = new KorCgSplineSurface(bu, bv, pts, nullptr, true);
+  return new KorDMObject(e, nullptr);
+}
+
+struct MatchingPair {
+  explicit MatchingPair(double push = 0.0) : b(quadric_piece(1.0, 0.0, push)) {
+    topo->set_parameter(matching_settings());
+    topo->connect_all(1, 1, 1, 1, nullptr);
+    topo->add_object(a, false);
+    topo->add_object(b, false);
+  }
+  ~MatchingPair() {
+    topo->remove_object(a, false);
+    topo->remove_object(b, false);
+    a->delete_object(false);
+    b->delete_object(false);
+    topo->delete_object(false);
+  }
+  std::vector<int> measure(int pos, int tan, int cur, int tor, bool* result = nullptr) {
+    KorDM::PosInfo p = 0;
+    KorDM::TanInfo t = 0;
+    KorDM::CurInfo c = 0;
+    KorDM::TorInfo r = 0;
+    const bool done = topo->compute_matching(a, b, KorDMTopoConnectPar(KorUVPar(1.0, 0.5)),
+                                             KorDMTopoConnectPar(KorUVPar(1.0, 0.5)), pos, tan, cur, tor, p, t, c, r);
+    if (result) *result = done;
+    return {p, t, c, r};
+  }
+  KorDMTopo* topo = new KorDMTopo(14, nullptr);
+  KorDMObject* a = quadric_piece(0.0, 0.0);
+  KorDMObject* b;
+};
+
+}  // namespace
+
+TEST(KorDMTopoSrfMatching, PiecesOfOneSmoothSurfaceReachWhatIsAsked) {
+  // The pieces really are one surface: checked on their own evaluation.
+  MatchingPair pair;
+  const auto* sa = dynamic_cast<const KorCgSurface*>(pair.a->get_working_entity());
+  for (double u : {0.1, 0.5, 0.9})
+    for (double v : {0.2, 0.7}) {
+      const double f = 0.2 * (u - 1) * (u - 1) + 0.15 * (v - 1) * (v - 1) + 0.1 * u * v;
+      EXPECT_NEAR(sa->position(KorUVPar(u, v)).z(), f, 1e-12);
+    }
+  struct Case {
+    int pos, tan, cur, tor;
+    std::vector<int> want;
+    bool result;
+  };
+  const Case cases[] = {
+      {2, 2, 2, 1, {2, 2, 2, 1}, true},  {2, 2, 2, 2, {2, 2, 2, 2}, true},  {2, 5, 3, 3, {2, 5, 3, 3}, true},
+      {1, 1, 1, 1, {1, 1, 1, 1}, false}, {4, 3, 4, 4, {1, 1, 1, 1}, false}, {2, 4, 1, 1, {2, 1, 1, 1}, true},
+  };
+  for (const Case& c : cases) {
+    bool result = !c.result;
+    EXPECT_EQ(pair.measure(c.pos, c.tan, c.cur, c.tor, &result), c.want) << c.pos << c.tan << c.cur << c.tor;
+    EXPECT_EQ(result, c.result) << c.pos << c.tan << c.cur << c.tor;
+  }
+}
+
+TEST(KorDMTopoSrfMatching, APushedControlColumnNextToTheEdgeBreaksTangency) {
+  MatchingPair pair(0.05);
+  EXPECT_EQ(pair.measure(2, 2, 2, 1), (std::vector<int>{2, 1, 1, 1}));
+}
+
+TEST(KorDMTopoSrfMatching, WithoutAnEdgeCurveNothingIsReached) {
+  KorDMObject* a = quadric_piece(0.0, 0.0);
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 2, 1);
+  KorArray<Kor3dPoint> points{Kor3dPoint(1, 0, 0), Kor3dPoint(1, 0.3, 0), Kor3dPoint(1, 0.6, 0), Kor3dPoint(1, 1, 0)};
+  KorCgEntity* curve = new KorCgSplineCurve(basis, points);
+  auto* c = new KorDMObject(curve, nullptr);
+  KorDMTopoConnectPar p1(KorUVPar(1.0, 0.5)), p2(KorUVPar(0.5, 0.0));
+  KorDM::PosInfo p = 0;
+  KorDM::TanInfo t = 0;
+  KorDM::CurInfo k = 0;
+  KorDM::TorInfo r = 0;
+  EXPECT_FALSE(compute_surface_matching(a, c, p1, p2, 2, 2, 1, 1, 1e-6, 1e-3, 0.05, 1e-3, 3, p, t, k, r));
+  EXPECT_EQ((std::vector<int>{p, t, k, r}), (std::vector<int>{1, 1, 1, 1}));
+  EXPECT_FALSE(compute_surface_matching(a, nullptr, p1, p2, 2, 2, 1, 1, 1e-6, 1e-3, 0.05, 1e-3, 3, p, t, k, r));
+  a->delete_object(false);
+  c->delete_object(false);
+}
+
+namespace {
+
+// The four pieces A (lower left), B (lower right), C (upper left), D (upper
+// right) of the quadric over [0, 2]^2, connected by connect_all.
+struct Patchwork {
+  explicit Patchwork(double push_b = 0.0)
+      : a(quadric_piece(0.0, 0.0)),
+        b(quadric_piece(1.0, 0.0, push_b)),
+        c(quadric_piece(0.0, 1.0)),
+        d(quadric_piece(1.0, 1.0)) {
+    topo->set_parameter(matching_settings());
+    for (KorDMObject* o : {a, b, c, d}) topo->add_object(o, false);
+    topo->connect_all(2, 2, 2, 1, nullptr);
+  }
+  ~Patchwork() {
+    for (KorDMObject* o : {a, b, c, d}) {
+      topo->remove_object(o, false);
+      o->delete_object(false);
+    }
+    topo->delete_object(false);
+  }
+  // The records of the inner edges.
+  std::vector<const KorDMSrfCont*> shared() const {
+    std::vector<const KorDMSrfCont*> records;
+    for (KorScMeshEdgeIterator it(topo->surface_topo()); !it.done(); it.next()) {
+      auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
+      if (it.current_item()->is_inner() && attribute) records.push_back(&attribute->srf_cont());
+    }
+    return records;
+  }
+  KorDMTopo* topo = new KorDMTopo(14, nullptr);
+  KorDMObject *a, *b, *c, *d;
+};
+
+std::vector<int> record_levels(const KorDMSrfCont* r) {
+  return {r->cont_info.pos_info, r->cont_info.tan_info, r->cont_info.cur_info, r->cont_info.tor_info};
+}
+
+}  // namespace
+
+TEST(KorDMTopoSrfConnectAll, FourPiecesOfOneSurfaceAreStitchedAtTheLevelsTheyReach) {
+  KorAssertionRecorder recorder;
+  Patchwork p;
+  const KorScMesh* mesh = p.topo->surface_topo();
+  EXPECT_EQ(mesh->n_faces(), 4u);
+  EXPECT_EQ(mesh->n_vertices(), 9u);
+  EXPECT_EQ(mesh->n_edges(), 12u);
+  EXPECT_TRUE(mesh->check().ok());
+  const std::vector<const KorDMSrfCont*> shared = p.shared();
+  ASSERT_EQ(shared.size(), 4u);
+  for (const KorDMSrfCont* r : shared) EXPECT_EQ(record_levels(r), (std::vector<int>{2, 2, 2, 1}));
+  std::size_t boundary = 0, inner_vertices = 0;
+  for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) boundary += it.current_item()->is_boundary() ? 1 : 0;
+  EXPECT_EQ(boundary, 8u);
+  for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) {
+    if (it.current_item()->is_boundary()) continue;
+    ++inner_vertices;
+    auto* corner = dynamic_cast<KorDMSrfCornerAttrib*>(it.current_item()->attribute());
+    ASSERT_NE(corner, nullptr);
+    std::vector<KorDMObject*> ring;
+    for (const KorDMCornerObjData* e : corner->srf_corner().objects)
+      if (e && e->object) ring.push_back(e->object);
+    EXPECT_EQ(ring.size(), 4u);
+    for (KorDMObject* o : {p.a, p.b, p.c, p.d}) EXPECT_NE(std::find(ring.begin(), ring.end(), o), ring.end());
+  }
+  EXPECT_EQ(inner_vertices, 1u);
+  EXPECT_TRUE(recorder.empty());
+  // Connecting all again first dissolves and then finds the same.
+  p.topo->connect_all(2, 2, 2, 1, nullptr);
+  EXPECT_EQ(p.shared().size(), 4u);
+  EXPECT_EQ(p.topo->surface_topo()->n_vertices(), 9u);
+  // Levels 1 only dissolve.
+  p.topo->connect_all(1, 1, 1, 1, nullptr);
+  EXPECT_TRUE(p.shared().empty());
+  EXPECT_EQ(p.topo->surface_topo()->n_vertices(), 16u);
+}
+
+TEST(KorDMTopoSrfConnectAll, APushedColumnNextToASharedEdgeLowersOnlyThatEdge) {
+  Patchwork p(0.05);
+  const std::vector<const KorDMSrfCont*> shared = p.shared();
+  ASSERT_EQ(shared.size(), 4u);
+  int kinked = 0;
+  for (const KorDMSrfCont* r : shared) {
+    const bool ab = (r->object1 == p.a && r->object2 == p.b) || (r->object1 == p.b && r->object2 == p.a);
+    const bool touches_b = r->object1 == p.b || r->object2 == p.b;
+    if (ab) {
+      EXPECT_EQ(record_levels(r), (std::vector<int>{2, 1, 1, 1}));
+      ++kinked;
+    } else if (!touches_b) {
+      EXPECT_EQ(record_levels(r), (std::vector<int>{2, 2, 2, 1}));
+    } else {
+      // B's edge with D: the pushed points next to their common corner bend
+      // B near that edge as well, so only position is certain there.
+      EXPECT_EQ(r->cont_info.pos_info, 2);
+    }
+  }
+  EXPECT_EQ(kinked, 1);
+}
+
+TEST(KorDMTopoSrfConnectAll, MatchLevelsAndNeighboursOfThePatchwork) {
+  Patchwork p;
+  // Shared edges (also at the inner corner) report 3, a free outer edge 0.
+  EXPECT_EQ(p.topo->get_srf_match_level(p.b, 4, KorUVPar(1.0, 0.5)), 3);
+  EXPECT_EQ(p.topo->get_srf_match_level(p.a, 2, KorUVPar(1.0, 0.5)), 3);
+  EXPECT_EQ(p.topo->get_srf_match_level(p.a, 2, KorUVPar(1.0, 1.0)), 3);
+  EXPECT_EQ(p.topo->get_srf_match_level(p.d, 1, KorUVPar(1.0, 1.0)), 3);
+  EXPECT_EQ(p.topo->get_srf_match_level(p.a, 1, KorUVPar(0.5, 0.0)), 0);
+  EXPECT_EQ(p.topo->get_srf_match_level(p.a, 7, KorUVPar(0.5, 0.0)), 0);
+  KorArray<KorDMTopoConnectInfo> infos;
+  ASSERT_TRUE(p.topo->get_neighbors(p.a, infos, true));
+  ASSERT_EQ(infos.size(), 4u);
+  int with_neighbour = 0;
+  for (const KorDMTopoConnectInfo& info : infos) {
+    EXPECT_EQ(info.object, p.a);
+    EXPECT_TRUE(info.par.partial());
+    if (!info.neighbor) continue;
+    ++with_neighbour;
+    EXPECT_TRUE(info.neighbor == p.b || info.neighbor == p.c);
+    EXPECT_EQ(info.cont_info.pos_info, 2);
+    // Mid-edge points of both sides are the same point of the surface.
+    const auto* sa = dynamic_cast<const KorCgSurface*>(p.a->get_working_entity());
+    const auto* sn = dynamic_cast<const KorCgSurface*>(info.neighbor->get_working_entity());
+    EXPECT_LT(sa->position(info.par.edge_param()).distance(sn->position(info.neighbor_par.edge_param())), 1e-9);
+    const KorUVPar from = info.par.edge_restriction_param1(), to = info.par.edge_restriction_param2();
+    EXPECT_NEAR(KorDMTopoUVDistance(from, to), 1.0, 1e-12);
+    EXPECT_NEAR(info.par.edge_param().u(), info.neighbor == p.b ? 1.0 : 0.5, 1e-12);
+    EXPECT_NEAR(info.par.edge_param().v(), info.neighbor == p.b ? 0.5 : 1.0, 1e-12);
+  }
+  EXPECT_EQ(with_neighbour, 2);
+}
+
+TEST(KorDMTopoSrfConnectAll, ConnectedSurfaceEdgesCarryMarkers) {
+  Patchwork p;
+  KorDiDraw view;
+  KorDMParam::Topo settings = matching_settings();
+  settings.display_switch = true;
+  p.topo->set_parameter(settings);
+  p.topo->attach_view(&view);
+  p.topo->draw();
+  const KorArray<KorString>& texts = p.topo->get_marker_texts();
+  ASSERT_EQ(texts.size(), 4u);
+  for (const KorString& t : texts) EXPECT_EQ(std::string(t.c_str()), "PTC");
+  p.topo->attach_view(nullptr);
+}
+
+TEST(KorDMTopoSrfConnectAll, ParameterNeighboursAtTheInnerCornerAndAlongAnEdge) {
+  Patchwork p;
+  const auto neighbours_at = [&](const KorUVPar& uv, double distance) {
+    KorScHashMap<KorDMObject*, int> found;
+    KorDMSurfacePar par(uv);
+    p.topo->get_parameter_neighbors(p.a, &par, distance, found);
+    std::vector<KorDMObject*> list;
+    for (const auto& entry : found) list.push_back(entry.first);
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  std::vector<KorDMObject*> corner{p.b, p.c, p.d};
+  std::sort(corner.begin(), corner.end());
+  EXPECT_EQ(neighbours_at(KorUVPar(0.99, 0.99), 0.05), corner);
+  EXPECT_EQ(neighbours_at(KorUVPar(0.99, 0.5), 0.05), std::vector<KorDMObject*>{p.b});
+  EXPECT_TRUE(neighbours_at(KorUVPar(0.5, 0.5), 0.05).empty());
+  EXPECT_TRUE(neighbours_at(KorUVPar(0.01, 0.5), 0.05).empty());  // a free edge
+}
