@@ -81,7 +81,9 @@ TEST_F(HeadImpactSession, PanelWidgetsAreCreatedInTableOrder) {
     EXPECT_EQ(made[i].resource, r.resource) << r.id;
     EXPECT_EQ(made[i].parmId, r.parmId) << r.id;
     EXPECT_EQ(made[i].parmType, r.parmId < 0 ? -1 : 1) << r.id;
-    if (r.id != 1) EXPECT_EQ(panel.FindWidgetId(r.resource), r.id);
+    if (r.id != 1) {
+      EXPECT_EQ(panel.FindWidgetId(r.resource), r.id);
+    }
   }
   EXPECT_EQ(panel.GetLayoutCalls(), (std::vector<std::string>{"SetContainerRectDimensions(8,1,1)", "SetHidden(8,1)",
                                                               "SetSelectorLabelData(38,21,Label_Elements)",

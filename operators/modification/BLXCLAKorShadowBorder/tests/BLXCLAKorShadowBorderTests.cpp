@@ -419,7 +419,9 @@ TEST_P(ShadowBorderHairpin, AngleLimitTurnsTheChainStraightOn) {
     for (const Kor3dPoint& p : run) EXPECT_NEAR(p.z(), 0.0, 1e-6);
     const double turned = LargestInnerTurn(wire);
     if (std::fabs(turned - (M_PI - b)) < 1e-3) hairpin = true;
-    if (c.stored == 3) EXPECT_LT(turned, 2.96706);
+    if (c.stored == 3) {
+      EXPECT_LT(turned, 2.96706);
+    }
     if (std::fabs(std::fabs(run.back().x() - run.front().x()) - 20.0) < 1e-3) ++through;
   }
   EXPECT_EQ(hairpin, c.hairpin);
