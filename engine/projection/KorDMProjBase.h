@@ -4,8 +4,9 @@
 // (curves, surfaces, a box-triangulated mesh of every projection object)
 // across undo and redo, projects points for the other engine functions and
 // projects whole objects, re-approximating curves with the continuity their
-// topology asks. Scan regions and mesh feature lines are not part of it yet:
-// the feature line is never in use and meshes get no region.
+// topology asks. Every scan mesh added gets a mesh region (KorDMMeshRegion),
+// owned by the base for its whole life. Mesh feature lines are not part of it
+// yet: the feature line is never in use.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,7 @@ class KorCgCurve;
 class KorCgEntity;
 class KorDMCurveProjDiag;
 class KorDMGeometry;
+class KorDMMeshRegion;
 class KorDMModify;
 class KorDMObject;
 class KorDMProjDiagOptions;
@@ -60,7 +62,14 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   bool add_proj_object(KorDMObject* object, bool update);
   bool remove_proj_object(KorDMObject* object, bool update);
   bool is_proj_object(KorDMObject* object) const;
+  // Projection object -> its mesh region (a KorDMMeshRegion*, null for an
+  // object that is no mesh).
   const KorScHashMap<KorDMObject*, void*>* get_proj_objects() const;
+  // The mesh region of a projection object (null for none).
+  KorDMMeshRegion* get_mesh_region(KorDMObject* object) const;
+  // Every mesh region the base owns (one per mesh ever added, until it is
+  // deleted and no version needs it).
+  const KorArray<KorDMMeshRegion*>& get_mesh_regions() const { return mesh_regions_; }
   int n_meshes_in_projector() const;
   void disable_pick_preparation();
 
@@ -109,6 +118,8 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   class LocalData;
   LocalData* data() const;
 
+  // The mesh regions of the current projection objects, in the map's order.
+  KorArray<KorDMMeshRegion*> current_regions() const;
   void collect_entities(int type, KorArray<KorCgEntity*>& entities) const;
   void sync_surface_search();
   void construct_projectors();
@@ -167,6 +178,7 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   // registry or object set).
   KorDMGeometry* control_polygon_object_ = nullptr;  // owned
   KorDMApprox approx_;
+  KorArray<KorDMMeshRegion*> mesh_regions_;  // owned
   bool pick_prepared_ = false;
   // Work arrays of the re-approximations.
   KorArray<Kor3dPoint> work_points_;

@@ -17,6 +17,7 @@
 #include "KorCgPolygon.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMControl.h"
+#include "KorDMMeshRegion.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
@@ -24,6 +25,8 @@
 #include "KorDMProjBase.h"
 #include "KorDMProjDiag.h"
 #include "KorDMProjDiagOptions.h"
+#include "KorDaGa.h"
+#include "KorDiDraw.h"
 #include "KorJournalRecorder.h"
 #include "KorScElements.h"
 #include "KorScIterators.h"
@@ -462,4 +465,106 @@ TEST(KorDMProjBase, TheSurfaceSearchFollowsUndoAndRedo) {
   ASSERT_TRUE(cache.undo_redo(2));
   ASSERT_TRUE(base.project_point(Kor3dPoint(1, 1, 2), result));
   EXPECT_EQ(result.z(), 1.0);
+}
+
+namespace {
+
+// A scan mesh object of two triangles.
+KorDMObject* projbase_scan_object() {
+  auto* mesh = new KorScMesh1();
+  KorScVertex* a = mesh->create_vertex(Kor3dPoint(0, 0, 0));
+  KorScVertex* b = mesh->create_vertex(Kor3dPoint(1, 0, 0));
+  KorScVertex* c = mesh->create_vertex(Kor3dPoint(1, 1, 0));
+  KorScVertex* d = mesh->create_vertex(Kor3dPoint(0, 1, 0));
+  mesh->create_face(KorArray<KorScVertex*>{a, b, c});
+  mesh->create_face(KorArray<KorScVertex*>{a, c, d});
+  KorCgEntity* entity = mesh;
+  return new KorDMObject(entity, nullptr);
+}
+
+}  // namespace
+
+TEST(KorDMProjBase, EveryScanMeshGetsARegionThatFollowsTheViewAndTheDisplayValues) {
+  KorDiDraw view;
+  KorDMObject* scan = projbase_scan_object();
+  KorCgEntity* entity = basics_test_curve();
+  KorDMObject* curve = new KorDMObject(entity, nullptr);
+  {
+    KorDMProjBase base(nullptr);
+    ASSERT_TRUE(base.add_proj_object(scan, true));
+    ASSERT_TRUE(base.add_proj_object(curve, true));
+    KorDMMeshRegion* region = base.get_mesh_region(scan);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->get_mesh_object(), scan);
+    EXPECT_EQ(base.get_mesh_region(curve), nullptr);
+    EXPECT_EQ(base.get_mesh_regions().size(), 1u);
+    EXPECT_EQ(base.n_meshes_in_projector(), 1);
+    base.attach_view(&view);
+    base.set_view_level(3);
+    EXPECT_EQ(region->get_view(), &view);
+    EXPECT_EQ(scan->get_view_level(), 3);
+    EXPECT_EQ(region->get_region_attrib(), nullptr);  // no display value changed yet
+    // Unchanged display values leave the region alone; a changed one reaches it.
+    KorDMParam::Proj record;
+    base.get_parameter(record);
+    base.set_parameter(record);
+    EXPECT_EQ(region->get_region_attrib(), nullptr);
+    record.show_regions = true;
+    record.region_value_1 = 9;
+    base.set_parameter(record);
+    const auto* attribute = dynamic_cast<const KorDaGaScanAttrib*>(region->get_region_attrib());
+    ASSERT_NE(attribute, nullptr);
+    EXPECT_EQ(attribute->setting(19), 9.0);
+    EXPECT_EQ(attribute->setting(20), 1.0);
+    // Taking the mesh out keeps its region with the base.
+    ASSERT_TRUE(base.remove_proj_object(scan, true));
+    EXPECT_EQ(base.get_mesh_regions().size(), 1u);
+    EXPECT_EQ(base.n_meshes_in_projector(), 0);
+    scan->set_view_mode(false, nullptr, nullptr, nullptr);  // the attribute goes with the base
+    base.remove_proj_object(curve, true);
+  }
+  scan->delete_object(false);
+  curve->delete_object(false);
+}
+
+TEST(KorDMProjBase, TheBaseFreesEveryMeshRegionValidOrNot) {
+  KorDMObject* first = projbase_scan_object();
+  KorDMObject* second = projbase_scan_object();
+  KorDMMeshRegion* regions[2] = {nullptr, nullptr};
+  {
+    KorDMProjBase base(nullptr);
+    ASSERT_TRUE(base.add_proj_object(first, true));
+    ASSERT_TRUE(base.add_proj_object(second, true));
+    regions[0] = base.get_mesh_region(first);
+    regions[1] = base.get_mesh_region(second);
+    for (KorDMMeshRegion* r : regions) ASSERT_TRUE(KorDMUndoRedo::is_instance(r));
+    regions[1]->delete_object();  // no longer valid, yet owned
+    EXPECT_FALSE(regions[1]->is_valid());
+    // The objects go before the base: freeing the regions must not reach them.
+    base.remove_proj_object(first, true);
+    base.remove_proj_object(second, true);
+    first->delete_object(false);
+    second->delete_object(false);
+  }
+  for (KorDMMeshRegion* r : regions) EXPECT_FALSE(KorDMUndoRedo::is_instance(r));
+}
+
+TEST(KorDMProjBase, ARegionNoVersionNeedsIsDroppedFromTheBaseAndItsMap) {
+  KorDMObject* scan = projbase_scan_object();
+  {
+    KorDMProjBase base(nullptr);
+    ASSERT_TRUE(base.add_proj_object(scan, true));
+    KorDMMeshRegion* region = base.get_mesh_region(scan);
+    ASSERT_NE(region, nullptr);
+    base.enable_undo(1, 5);
+    EXPECT_EQ(base.get_mesh_regions().size(), 1u);  // still valid: kept
+    region->delete_object();
+    base.enable_undo(2, 5);
+    EXPECT_FALSE(KorDMUndoRedo::is_instance(region));
+    EXPECT_TRUE(base.get_mesh_regions().empty());
+    EXPECT_EQ(base.get_mesh_region(scan), nullptr);  // no dangling entry
+    EXPECT_TRUE(base.is_proj_object(scan));
+    base.remove_proj_object(scan, true);
+  }
+  scan->delete_object(false);
 }
