@@ -32,6 +32,8 @@ class KorDMObject;
 class KorDMProjDiagOptions;
 class KorDMTopo;
 class KorDiDraw;
+class KorScRegionSelection;
+class KorScVertex;
 
 // Sampling of a curve onto the surfaces of a search structure: one point per
 // sample that the search answers, reference values rising (see the source).
@@ -72,6 +74,19 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   const KorArray<KorDMMeshRegion*>& get_mesh_regions() const { return mesh_regions_; }
   int n_meshes_in_projector() const;
   void disable_pick_preparation();
+
+  // ---- scan regions
+  // The region of a projection object (null for none).
+  const KorDMMeshRegion* get_scan_region(KorDMObject* object) const { return get_mesh_region(object); }
+  // The selected vertices of every scan mesh, mesh after mesh in the map's
+  // order (the meshes' own selections, which the regions keep in step).
+  void get_scan_region(KorArray<KorScVertex*>& vertices) const;
+  // Applies the selection to every scan mesh (cleared first on request);
+  // true when a region changed. A change drops the projectors.
+  bool scan_region_selection(const KorScRegionSelection& selection, bool add, bool clear_first);
+  // Clears the regions of every scan mesh but `keep` (null: all); drops the
+  // projectors when one was cleared.
+  void scan_region_free(KorDMObject* keep);
 
   // ---- attachments; each writes its trace "in: KorDMProjBase::<name>"
   void attach_journal(KorJournal* journal);
@@ -118,6 +133,9 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   class LocalData;
   LocalData* data() const;
 
+  // Enters a scan mesh object into the surface search again (its entity or
+  // selection changed).
+  void reenter_scan(KorDMObject* object);
   // The mesh regions of the current projection objects, in the map's order.
   KorArray<KorDMMeshRegion*> current_regions() const;
   void collect_entities(int type, KorArray<KorCgEntity*>& entities) const;

@@ -15,6 +15,7 @@
 #include "KorDMObject.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
+#include "KorScRegionSelection.h"
 #include "KorScScan.h"
 #include "KorStMeshBoxTriangulationOperator.h"
 #include "ScTesselationFactory.h"
@@ -265,6 +266,57 @@ int KorDMProjBase::n_meshes_in_projector() const {
 
 void KorDMProjBase::disable_pick_preparation() {
   if (!data() || data()->objects.empty()) pick_prepared_ = false;
+}
+
+// ---- scan regions ----------------------------------------------------------------------------------
+
+void KorDMProjBase::reenter_scan(KorDMObject* object) {
+  if (surface_search_.remove_object(object)) surface_search_.add_object(object, 3);
+}
+
+void KorDMProjBase::get_scan_region(KorArray<KorScVertex*>& vertices) const {
+  vertices.clear();
+  if (!data()) return;
+  for (const auto& entry : data()->objects) {
+    if (!entry.second || !entry.first) continue;
+    const auto* mesh = dynamic_cast<const KorScMesh*>(entry.first->get_working_entity());
+    if (!mesh) continue;
+    for (KorScMeshVertexIterator it(mesh, true); !it.done(); it.next()) vertices.append(it.current_item());
+  }
+}
+
+bool KorDMProjBase::scan_region_selection(const KorScRegionSelection& selection, bool add, bool clear_first) {
+  bool changed = false;
+  if (!data()) return false;
+  KorArray<KorDMObject*> meshes;
+  for (const auto& entry : data()->objects)
+    if (entry.second) meshes.append(entry.first);
+  for (KorDMObject* object : meshes) {
+    KorDMMeshRegion* region = get_mesh_region(object);
+    if (!region) continue;
+    if (clear_first) changed = region->remove_region_mesh() || changed;
+    if (region->selected_region(selection, add)) changed = true;
+    reenter_scan(object);
+  }
+  if (changed) delete_projectors();
+  return changed;
+}
+
+void KorDMProjBase::scan_region_free(KorDMObject* keep) {
+  if (!data()) return;
+  bool cleared = false;
+  KorArray<KorDMObject*> meshes;
+  for (const auto& entry : data()->objects)
+    if (entry.second && entry.first && entry.first != keep) meshes.append(entry.first);
+  for (KorDMObject* object : meshes) {
+    const auto* mesh = dynamic_cast<const KorScMesh*>(object->get_working_entity());
+    KorDMMeshRegion* region = get_mesh_region(object);
+    if (!mesh || !region || !mesh->anything_selected()) continue;
+    region->remove_region_mesh();
+    reenter_scan(object);
+    cleared = true;
+  }
+  if (cleared) delete_projectors();
 }
 
 // ---- attachments ----------------------------------------------------------------------------------

@@ -568,3 +568,87 @@ TEST(KorDMProjBase, ARegionNoVersionNeedsIsDroppedFromTheBaseAndItsMap) {
   }
   scan->delete_object(false);
 }
+
+namespace {
+
+// A base over two scan meshes (two triangles each, side by side along x) for
+// the scan-region operations; type 3, so that the mesh box is the projector
+// that a region change drops.
+struct ProjBaseScans {
+  KorDMProjBase base{nullptr};
+  KorDMObject* left = projbase_scan_object();
+  KorDMObject* right;
+  ProjBaseScans() {
+    right = projbase_scan_object();
+    static_cast<KorScMesh*>(right->get_working_entity())->transform(Kor3dTransform::translation(Kor3dVector(2, 0, 0)));
+    base.set_parameter(
+        KorDMParam::Proj(3, false, false, 50.0, 0.0, false, false, false, 2, 7, 1, 5, Kor3dDirection::z_dir()));
+    EXPECT_TRUE(base.add_proj_object(left, true));
+    EXPECT_TRUE(base.add_proj_object(right, true));
+  }
+  ~ProjBaseScans() {
+    for (KorDMObject* o : {left, right}) {
+      base.remove_proj_object(o, true);
+      o->delete_object(false);
+    }
+  }
+  // Builds the projectors through a point projection.
+  void build_projectors() {
+    Kor3dPoint hit;
+    EXPECT_TRUE(base.project_point(Kor3dPoint(0.5, 0.4, 1), hit));
+    EXPECT_TRUE(base.has_projector(2));
+  }
+};
+
+}  // namespace
+
+TEST(KorDMProjBase, RegionSelectionsReachEveryScanAndDropTheProjectorsOnlyOnAChange) {
+  ProjBaseScans scene;
+  scene.build_projectors();
+  // The box holds the left scan's (1, 0) and (1, 1) and the right scan's (2, 0), (2, 1):
+  // no whole face of either, so a facet selection takes nothing.
+  const Kor3dBBox box(Kor3dPoint(0.9, -1, -1), Kor3dPoint(2.1, 2, 1));
+  EXPECT_FALSE(scene.base.scan_region_selection(KorScRegionSelection(box), true, false));
+  EXPECT_TRUE(scene.base.has_projector(2));
+  // A box over the whole left scan and nothing of the right one.
+  const Kor3dBBox left(Kor3dPoint(-1, -1, -1), Kor3dPoint(1.5, 2, 1));
+  EXPECT_TRUE(scene.base.scan_region_selection(KorScRegionSelection(left), true, false));
+  EXPECT_FALSE(scene.base.has_projector(2));
+  KorArray<KorScVertex*> vertices;
+  scene.base.get_scan_region(vertices);
+  ASSERT_EQ(vertices.size(), 4u);
+  for (KorScVertex* v : vertices) EXPECT_LT(v->point().x(), 1.5);
+  EXPECT_EQ(scene.base.get_scan_region(scene.left)->n_selected_vertices(), 4u);
+  EXPECT_EQ(scene.base.get_scan_region(scene.right)->n_selected_vertices(), 0u);
+  // The same selection again changes nothing; cleared first it counts as a change.
+  scene.build_projectors();
+  EXPECT_FALSE(scene.base.scan_region_selection(KorScRegionSelection(left), true, false));
+  EXPECT_TRUE(scene.base.has_projector(2));
+  EXPECT_TRUE(scene.base.scan_region_selection(KorScRegionSelection(left), true, true));
+  EXPECT_FALSE(scene.base.has_projector(2));
+  EXPECT_EQ(scene.base.get_scan_region(scene.left)->n_selected_vertices(), 4u);
+  // The whole space: both scans; the read-out runs mesh after mesh.
+  EXPECT_TRUE(scene.base.scan_region_selection(KorScRegionSelection(), true, false));
+  scene.base.get_scan_region(vertices);
+  ASSERT_EQ(vertices.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(vertices[i]->point().x() >= 1.5, i >= 4) << i;
+}
+
+TEST(KorDMProjBase, FreeingRegionsKeepsTheGivenScanAndDropsTheProjectorsWhenOneWasCleared) {
+  ProjBaseScans scene;
+  ASSERT_TRUE(scene.base.scan_region_selection(KorScRegionSelection(), true, false));
+  scene.build_projectors();
+  scene.base.scan_region_free(scene.left);
+  EXPECT_EQ(scene.base.get_scan_region(scene.left)->n_selected_vertices(), 4u);
+  EXPECT_EQ(scene.base.get_scan_region(scene.right)->n_selected_vertices(), 0u);
+  EXPECT_FALSE(static_cast<KorScMesh*>(scene.right->get_working_entity())->anything_selected());
+  EXPECT_FALSE(scene.base.has_projector(2));
+  scene.build_projectors();
+  scene.base.scan_region_free(scene.left);  // nothing left to clear
+  EXPECT_TRUE(scene.base.has_projector(2));
+  scene.base.scan_region_free(nullptr);
+  EXPECT_EQ(scene.base.get_scan_region(scene.left)->n_selected_vertices(), 0u);
+  KorArray<KorScVertex*> vertices{nullptr};
+  scene.base.get_scan_region(vertices);
+  EXPECT_TRUE(vertices.empty());
+}
