@@ -4,8 +4,9 @@
 // (curves, surfaces, a box-triangulated mesh of every projection object)
 // across undo and redo, projects points for the other engine functions and
 // projects whole objects, re-approximating curves with the continuity their
-// topology asks. Scan regions and mesh feature lines are not part of it yet:
-// the feature line is never in use and meshes get no region.
+// topology asks. Every scan mesh added gets a mesh region (KorDMMeshRegion),
+// owned by the base for its whole life. Mesh feature lines are not part of it
+// yet: the feature line is never in use.
 #pragma once
 
 #include <cstddef>
@@ -25,11 +26,14 @@ class KorCgCurve;
 class KorCgEntity;
 class KorDMCurveProjDiag;
 class KorDMGeometry;
+class KorDMMeshRegion;
 class KorDMModify;
 class KorDMObject;
 class KorDMProjDiagOptions;
 class KorDMTopo;
 class KorDiDraw;
+class KorScRegionSelection;
+class KorScVertex;
 
 // Sampling of a curve onto the surfaces of a search structure: one point per
 // sample that the search answers, reference values rising (see the source).
@@ -60,9 +64,29 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   bool add_proj_object(KorDMObject* object, bool update);
   bool remove_proj_object(KorDMObject* object, bool update);
   bool is_proj_object(KorDMObject* object) const;
+  // Projection object -> its mesh region (a KorDMMeshRegion*, null for an
+  // object that is no mesh).
   const KorScHashMap<KorDMObject*, void*>* get_proj_objects() const;
+  // The mesh region of a projection object (null for none).
+  KorDMMeshRegion* get_mesh_region(KorDMObject* object) const;
+  // Every mesh region the base owns (one per mesh ever added, until it is
+  // deleted and no version needs it).
+  const KorArray<KorDMMeshRegion*>& get_mesh_regions() const { return mesh_regions_; }
   int n_meshes_in_projector() const;
   void disable_pick_preparation();
+
+  // ---- scan regions
+  // The region of a projection object (null for none).
+  const KorDMMeshRegion* get_scan_region(KorDMObject* object) const { return get_mesh_region(object); }
+  // The selected vertices of every scan mesh, mesh after mesh in the map's
+  // order (the meshes' own selections, which the regions keep in step).
+  void get_scan_region(KorArray<KorScVertex*>& vertices) const;
+  // Applies the selection to every scan mesh (cleared first on request);
+  // true when a region changed. A change drops the projectors.
+  bool scan_region_selection(const KorScRegionSelection& selection, bool add, bool clear_first);
+  // Clears the regions of every scan mesh but `keep` (null: all); drops the
+  // projectors when one was cleared.
+  void scan_region_free(KorDMObject* keep);
 
   // ---- attachments; each writes its trace "in: KorDMProjBase::<name>"
   void attach_journal(KorJournal* journal);
@@ -109,6 +133,11 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   class LocalData;
   LocalData* data() const;
 
+  // Enters a scan mesh object into the surface search again (its entity or
+  // selection changed).
+  void reenter_scan(KorDMObject* object);
+  // The mesh regions of the current projection objects, in the map's order.
+  KorArray<KorDMMeshRegion*> current_regions() const;
   void collect_entities(int type, KorArray<KorCgEntity*>& entities) const;
   void sync_surface_search();
   void construct_projectors();
@@ -167,6 +196,7 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   // registry or object set).
   KorDMGeometry* control_polygon_object_ = nullptr;  // owned
   KorDMApprox approx_;
+  KorArray<KorDMMeshRegion*> mesh_regions_;  // owned
   bool pick_prepared_ = false;
   // Work arrays of the re-approximations.
   KorArray<Kor3dPoint> work_points_;

@@ -81,4 +81,6 @@ class KorDMProjBaseTestAccess {
     parameters = base.work_parameters_;
     return done;
   }
+  // Deviation the base's last fit reported.
+  static double fit_deviation(const KorDMProjBase& base) { return base.approx_.get_deviation(); }
 };

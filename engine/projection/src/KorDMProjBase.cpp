@@ -10,10 +10,12 @@
 #include "KorBrFace.h"
 #include "KorCMCache.h"
 #include "KorCgPolygon.h"
+#include "KorDMMeshRegion.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
+#include "KorScRegionSelection.h"
 #include "KorScScan.h"
 #include "KorStMeshBoxTriangulationOperator.h"
 #include "ScTesselationFactory.h"
@@ -74,7 +76,7 @@ class KorDMProjBase::LocalData : public KorDMData {
     objects.clear();
     n_meshes = 0;
   }
-  // Projection object -> its mesh region (null: regions are not kept yet).
+  // Projection object -> its mesh region (KorDMMeshRegion*; null for others).
   KorScHashMap<KorDMObject*, void*> objects;
   int n_meshes = 0;
 };
@@ -84,8 +86,12 @@ KorDMProjBase::KorDMProjBase(KorCMCache* cache) : cache_(cache), versions_(new L
   control_polygon_object_ = new KorDMGeometry(polygon, nullptr);
 }
 
-// No trace here: the journal may be gone before the base.
+// No trace here: the journal may be gone before the base. Every mesh region
+// goes, valid or not; none is marked deleted first, since that would prepare
+// its mesh object, which may be gone before the base.
 KorDMProjBase::~KorDMProjBase() {
+  for (KorDMMeshRegion* region : mesh_regions_) delete region;
+  mesh_regions_.clear();
   delete curve_projector_;
   delete surface_projector_;
   if (mesh_box_object_) mesh_box_search_.remove_object(mesh_box_object_);
@@ -122,11 +128,22 @@ void KorDMProjBase::set_parameter(const KorDMParam::Proj& record) {
   project_control_points_ = record.object_option;
   adjust_pick_line_ = record.adjust_pick_line;
   extra_value_ = record.projection_value;
-  // The mesh display values reach the mesh regions (none are kept yet).
-  mesh_view_flag_ = record.show_regions;
-  mesh_view_values_[0] = record.region_value_1;
-  mesh_view_values_[1] = record.region_value_2;
-  mesh_view_values_[2] = record.region_value_3;
+  // Changed mesh display values reach every mesh region.
+  if (mesh_view_flag_ != record.show_regions || mesh_view_values_[0] != record.region_value_1 ||
+      mesh_view_values_[1] != record.region_value_2 || mesh_view_values_[2] != record.region_value_3) {
+    mesh_view_flag_ = record.show_regions;
+    mesh_view_values_[0] = record.region_value_1;
+    mesh_view_values_[1] = record.region_value_2;
+    mesh_view_values_[2] = record.region_value_3;
+    for (KorDMMeshRegion* region : current_regions())
+      region->set_view_parameter(mesh_view_flag_, mesh_view_values_[0], mesh_view_values_[1], mesh_view_values_[2]);
+  }
+}
+
+KorDMMeshRegion* KorDMProjBase::get_mesh_region(KorDMObject* object) const {
+  if (!data()) return nullptr;
+  void* const* region = data()->objects.find(object);
+  return region ? static_cast<KorDMMeshRegion*>(*region) : nullptr;
 }
 
 void KorDMProjBase::get_parameter(KorDMParam::Proj& record) const {
@@ -201,9 +218,17 @@ bool KorDMProjBase::add_proj_object(KorDMObject* object, bool) {
   if (!data()) return false;
   if (object->is_gen_surface() || object->is_mesh()) {
     if (surface_search_.add_object(object, 3)) searched_objects_.append(object);
-    if (object->is_mesh()) ++data()->n_meshes;
   }
-  data()->objects.enter(object, nullptr);
+  KorDMMeshRegion* region = nullptr;
+  if (object->is_mesh()) {
+    ++data()->n_meshes;
+    region = new KorDMMeshRegion(object);
+    region->attach_view(view_);
+    region->set_view_level(view_level_);
+    region->set_view_parameter(mesh_view_flag_, mesh_view_values_[0], mesh_view_values_[1], mesh_view_values_[2]);
+    mesh_regions_.append(region);
+  }
+  data()->objects.enter(object, region);
   delete_projectors();
   return true;
 }
@@ -243,6 +268,57 @@ void KorDMProjBase::disable_pick_preparation() {
   if (!data() || data()->objects.empty()) pick_prepared_ = false;
 }
 
+// ---- scan regions ----------------------------------------------------------------------------------
+
+void KorDMProjBase::reenter_scan(KorDMObject* object) {
+  if (surface_search_.remove_object(object)) surface_search_.add_object(object, 3);
+}
+
+void KorDMProjBase::get_scan_region(KorArray<KorScVertex*>& vertices) const {
+  vertices.clear();
+  if (!data()) return;
+  for (const auto& entry : data()->objects) {
+    if (!entry.second || !entry.first) continue;
+    const auto* mesh = dynamic_cast<const KorScMesh*>(entry.first->get_working_entity());
+    if (!mesh) continue;
+    for (KorScMeshVertexIterator it(mesh, true); !it.done(); it.next()) vertices.append(it.current_item());
+  }
+}
+
+bool KorDMProjBase::scan_region_selection(const KorScRegionSelection& selection, bool add, bool clear_first) {
+  bool changed = false;
+  if (!data()) return false;
+  KorArray<KorDMObject*> meshes;
+  for (const auto& entry : data()->objects)
+    if (entry.second) meshes.append(entry.first);
+  for (KorDMObject* object : meshes) {
+    KorDMMeshRegion* region = get_mesh_region(object);
+    if (!region) continue;
+    if (clear_first) changed = region->remove_region_mesh() || changed;
+    if (region->selected_region(selection, add)) changed = true;
+    reenter_scan(object);
+  }
+  if (changed) delete_projectors();
+  return changed;
+}
+
+void KorDMProjBase::scan_region_free(KorDMObject* keep) {
+  if (!data()) return;
+  bool cleared = false;
+  KorArray<KorDMObject*> meshes;
+  for (const auto& entry : data()->objects)
+    if (entry.second && entry.first && entry.first != keep) meshes.append(entry.first);
+  for (KorDMObject* object : meshes) {
+    const auto* mesh = dynamic_cast<const KorScMesh*>(object->get_working_entity());
+    KorDMMeshRegion* region = get_mesh_region(object);
+    if (!mesh || !region || !mesh->anything_selected()) continue;
+    region->remove_region_mesh();
+    reenter_scan(object);
+    cleared = true;
+  }
+  if (cleared) delete_projectors();
+}
+
 // ---- attachments ----------------------------------------------------------------------------------
 
 void KorDMProjBase::attach_journal(KorJournal* journal) {
@@ -259,7 +335,9 @@ void KorDMProjBase::attach_modifier(KorDMModify* modifier) {
 
 void KorDMProjBase::attach_view(KorDiDraw* view) {
   print_string(journal_, debug_, "in: KorDMProjBase::attach_view", 1);
+  if (view == view_) return;
   view_ = view;
+  for (KorDMMeshRegion* region : current_regions()) region->attach_view(view);
 }
 
 void KorDMProjBase::set_debug_level(KorDebug level) {
@@ -271,13 +349,37 @@ void KorDMProjBase::set_debug_level(KorDebug level) {
 
 void KorDMProjBase::set_view_level(KorDM::ViewLevel level) {
   print_string(journal_, debug_, "in: KorDMProjBase::set_view_level", 1);
+  if (level == view_level_) return;
   view_level_ = level;
+  for (KorDMMeshRegion* region : current_regions()) region->set_view_level(level);
+}
+
+KorArray<KorDMMeshRegion*> KorDMProjBase::current_regions() const {
+  KorArray<KorDMMeshRegion*> regions;
+  if (!data()) return regions;
+  for (const auto& entry : data()->objects)
+    if (entry.second) regions.append(static_cast<KorDMMeshRegion*>(entry.second));
+  return regions;
 }
 
 // ---- undo slots -------------------------------------------------------------------------------------
 
 bool KorDMProjBase::enable_undo(int code, int depth) {
   const bool exists = versions_.enable_undo(code, depth) != nullptr;
+  // A region no version needs any more goes; the others keep their order.
+  KorArray<KorDMMeshRegion*> kept;
+  for (KorDMMeshRegion* region : mesh_regions_) {
+    region->enable_undo(code, depth);
+    if (region->is_physically_deletable()) {
+      // No version keeps pointing at it.
+      for (std::size_t i = 0; i < versions_.count(); ++i)
+        for (auto& entry : static_cast<LocalData*>(versions_.version(i))->objects)
+          if (entry.second == region) entry.second = nullptr;
+      delete region;
+    } else
+      kept.append(region);
+  }
+  mesh_regions_ = kept;
   surface_search_.enable_undo(code, depth);
   mesh_box_search_.enable_undo(code, depth);
   return exists;
@@ -291,6 +393,7 @@ bool KorDMProjBase::undo_redo(int code) {
   const KorDMData* before = versions_.current();
   const KorDMData* after = versions_.undo_redo(code);
   const bool changed = after && after != before;
+  for (KorDMMeshRegion* region : mesh_regions_) region->undo_redo(code);
   surface_search_.undo_redo(code);
   mesh_box_search_.undo_redo(code);
   if (changed) {

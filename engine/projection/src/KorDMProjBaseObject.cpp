@@ -58,6 +58,19 @@ KorCgEntity* projobj_shape(KorCgEntity* entity) {
   return entity;
 }
 
+// The discretization level whose samples pin down every control point of a
+// curve or surface (at least twice as many samples as control points in each
+// direction, plus one): curves get 16 * level + 1 samples, surfaces and faces
+// 8 * level + 1 a direction. A coarser grid leaves the fit rank deficient.
+int projobj_sample_level(KorCgEntity* entity) {
+  const KorCgEntity* shape = projobj_shape(entity);
+  if (const auto* c = dynamic_cast<const KorCgControlPointCurve*>(shape))
+    return std::max<int>(1, static_cast<int>((c->n_control_points() + 7) / 8));
+  if (const auto* s = dynamic_cast<const KorCgControlPointSurface*>(shape))
+    return std::max<int>(1, static_cast<int>((std::max(s->n_control_points_u(), s->n_control_points_v()) + 3) / 4));
+  return 1;
+}
+
 void projobj_pair(KorArray<Kor3dPoint>* sources, KorArray<Kor3dPoint>* projected, KorArray<double>* weights,
                   const Kor3dPoint& from, const Kor3dPoint& to) {
   if (!sources || !projected || !weights) return;
@@ -184,7 +197,7 @@ bool KorDMProjBase::project_object(KorDMObject* object, bool test_only, const Ko
 
   if (type == 1 && curve_projector_) {
     if (target->is_curve() && !target->is_polygon()) {
-      const KorDMDiscretization* disc = target->get_discretization(1);
+      const KorDMDiscretization* disc = target->get_discretization(projobj_sample_level(entity));
       KelCgProjStringList list;
       KelCgProjString* string = nullptr;
       for (std::size_t i = 0; disc && i < disc->n_points(); ++i) {
@@ -252,7 +265,7 @@ bool KorDMProjBase::project_object(KorDMObject* object, bool test_only, const Ko
       }
     } else if (type == 2 && target->is_curve() && !target->is_polygon()) {
       auto* curve = static_cast<KorCgCurve*>(entity);
-      const KorDMDiscretization* disc = target->get_discretization(1);
+      const KorDMDiscretization* disc = target->get_discretization(projobj_sample_level(entity));
       int n = disc ? static_cast<int>(disc->n_points()) : 0;
       if (along_direction_ && options) n = std::max(n, options->discretization);
       KelCgProjStringList list;
@@ -287,7 +300,7 @@ bool KorDMProjBase::project_object(KorDMObject* object, bool test_only, const Ko
       // Point-wise: surfaces and faces by their sample grid, meshes by their
       // vertices, polygons by their points, curves (type 3) by their samples.
       KorCgEntity* source = projobj_shape(entity);
-      const KorDMDiscretization* disc = target->get_discretization(1);
+      const KorDMDiscretization* disc = target->get_discretization(projobj_sample_level(entity));
       const bool surface_target = target->is_gen_surface();
       const bool curve_target = target->is_curve() && !target->is_polygon();
       const std::size_t count = disc ? disc->n_points() : 0;

@@ -4,6 +4,7 @@
 // the boundary derivatives of projected curves against finite differences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -77,6 +78,87 @@ KorCgSplineSurface* projobj_patch(double z) {
   KorArray<Kor3dPoint> pts;
   for (int j = 0; j < 4; ++j)
     for (int i = 0; i < 4; ++i) pts.append(Kor3dPoint(i / 3.0, j / 3.0, z + 0.2 * std::sin(i + 2.0 * j)));
+  return new KorCgSplineSurface(basis, basis, pts, nullptr, true);
+}
+
+double projobj_wave(double x, double y) {
+  return 0.6 * std::sin(0.4 * x) * std::cos(0.3 * y);
+}
+
+// Closest distance of p from the triangle (a, b, c), by regions of the
+// triangle's plane (vertex, edge, interior).
+double projobj_triangle_distance(const Kor3dPoint& p, const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& c) {
+  const Kor3dVector ab = b - a, ac = c - a, ap = p - a;
+  const double d1 = ab % ap, d2 = ac % ap;
+  if (d1 <= 0 && d2 <= 0) return p.distance(a);
+  const Kor3dVector bp = p - b;
+  const double d3 = ab % bp, d4 = ac % bp;
+  if (d3 >= 0 && d4 <= d3) return p.distance(b);
+  const Kor3dVector cp = p - c;
+  const double d5 = ab % cp, d6 = ac % cp;
+  if (d6 >= 0 && d5 <= d6) return p.distance(c);
+  const double vc = d1 * d4 - d3 * d2, vb = d5 * d2 - d1 * d6, va = d3 * d6 - d5 * d4;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return p.distance(a + ab * (d1 / (d1 - d3)));
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return p.distance(a + ac * (d2 / (d2 - d6)));
+  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) return p.distance(b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))));
+  const double denom = 1.0 / (va + vb + vc);
+  return p.distance(a + ab * (vb * denom) + ac * (vc * denom));
+}
+
+// A scan of the wave over [0, 10]^2: n x n cells, two triangles a cell; the
+// triangles' corners are kept for brute-force distances.
+struct ProjObjectScan {
+  KorScMesh1* mesh = new KorScMesh1();
+  std::vector<Kor3dPoint> corners;  // three a triangle
+  explicit ProjObjectScan(int n) {
+    std::vector<KorScVertex*> v;
+    for (int j = 0; j <= n; ++j)
+      for (int i = 0; i <= n; ++i) {
+        const double x = 10.0 * i / n, y = 10.0 * j / n;
+        v.push_back(mesh->create_vertex(Kor3dPoint(x, y, projobj_wave(x, y))));
+      }
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const int a = (n + 1) * j + i, b = a + 1, c = b + n + 1, d = a + n + 1;
+        for (const auto& t : {std::vector<int>{a, b, c}, std::vector<int>{a, c, d}}) {
+          mesh->create_face(KorArray<KorScVertex*>{v[t[0]], v[t[1]], v[t[2]]});
+          for (int k : t) corners.push_back(v[k]->point());
+        }
+      }
+  }
+  double distance(const Kor3dPoint& p) const {
+    double best = HUGE_VAL;
+    for (std::size_t t = 0; t < corners.size(); t += 3)
+      best = std::min(best, projobj_triangle_distance(p, corners[t], corners[t + 1], corners[t + 2]));
+    return best;
+  }
+  // The largest height gap between the wave and the triangles' planes at
+  // each triangle's centroid and edge midpoints.
+  double chordal_error() const {
+    double worst = 0.0;
+    for (std::size_t t = 0; t < corners.size(); t += 3) {
+      const Kor3dPoint &a = corners[t], &b = corners[t + 1], &c = corners[t + 2];
+      const double w[4][3] = {{1 / 3.0, 1 / 3.0, 1 / 3.0}, {0.5, 0.5, 0}, {0, 0.5, 0.5}, {0.5, 0, 0.5}};
+      for (const auto& k : w) {
+        const Kor3dPoint q(k[0] * a.x() + k[1] * b.x() + k[2] * c.x(), k[0] * a.y() + k[1] * b.y() + k[2] * c.y(),
+                           k[0] * a.z() + k[1] * b.z() + k[2] * c.z());
+        worst = std::max(worst, std::fabs(projobj_wave(q.x(), q.y()) - q.z()));
+      }
+    }
+    return worst;
+  }
+};
+
+// A bicubic surface of n x n control points over [1, 9]^2, lifted by `lift`
+// and tilted away from the wave.
+KorCgSplineSurface* projobj_bicubic(int n, double lift) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), n - 2, 1);
+  KorArray<Kor3dPoint> pts;
+  for (std::size_t j = 0; j < basis.n_coeff(); ++j)
+    for (std::size_t i = 0; i < basis.n_coeff(); ++i) {
+      const double x = 1.0 + 8.0 * i / (basis.n_coeff() - 1.0), y = 1.0 + 8.0 * j / (basis.n_coeff() - 1.0);
+      pts.append(Kor3dPoint(x, y, lift + 0.1 * x - 0.05 * y));
+    }
   return new KorCgSplineSurface(basis, basis, pts, nullptr, true);
 }
 
@@ -341,4 +423,29 @@ TEST(KorDMProjBaseObject, IsProjectedHonoursTheDistanceLimit) {
   scene.base.set_parameter(
       KorDMParam::Proj(2, false, true, 50.0, 0.0, false, false, false, 2, 7, 1, 5, Kor3dDirection::z_dir()));
   EXPECT_TRUE(scene.base.is_projected(curve));
+}
+
+TEST(KorDMProjBaseObject, BicubicSurfaceProjectedOntoAScanOfItLiesOnTheScan) {
+  // The whole surface (its sample grid, not its control net) along z onto a
+  // scan of 2 x 60 x 60 triangles; sampled between the fit's own samples,
+  // it lies on the scan within the scan's chordal error plus the deviation
+  // the fit reported.
+  ProjObjectScene scene;
+  scene.parameters(2, true, false, Kor3dDirection(0, 0, 1));
+  ProjObjectScan scan(60);
+  scene.reference(scan.mesh);
+  KorDMObject* surface = scene.object(projobj_bicubic(10, 1.5));
+  ASSERT_TRUE(scene.base.project_object(surface, KorDMProjDiagOptions(), nullptr));
+  const double deviation = KorDMProjBaseTestAccess::fit_deviation(scene.base);
+  const double chordal = scan.chordal_error();
+  EXPECT_GT(chordal, 0.0);
+  EXPECT_LT(deviation, 1e-2);  // a fit, not a surface left where it was
+  const auto* s = static_cast<const KorCgSurface*>(surface->get_working_entity());
+  double worst = 0.0;
+  for (int i = 0; i < 25; ++i)
+    for (int j = 0; j < 25; ++j) {
+      const Kor3dPoint p = s->position(KorUVPar((i + 0.37) / 25.0, (j + 0.61) / 25.0));
+      worst = std::max(worst, scan.distance(p));
+    }
+  EXPECT_LE(worst, chordal + deviation) << "chordal " << chordal << " deviation " << deviation;
 }

@@ -17,6 +17,7 @@
 #include "KorCgPolygon.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMControl.h"
+#include "KorDMMeshRegion.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
@@ -24,6 +25,8 @@
 #include "KorDMProjBase.h"
 #include "KorDMProjDiag.h"
 #include "KorDMProjDiagOptions.h"
+#include "KorDaGa.h"
+#include "KorDiDraw.h"
 #include "KorJournalRecorder.h"
 #include "KorScElements.h"
 #include "KorScIterators.h"
@@ -462,4 +465,190 @@ TEST(KorDMProjBase, TheSurfaceSearchFollowsUndoAndRedo) {
   ASSERT_TRUE(cache.undo_redo(2));
   ASSERT_TRUE(base.project_point(Kor3dPoint(1, 1, 2), result));
   EXPECT_EQ(result.z(), 1.0);
+}
+
+namespace {
+
+// A scan mesh object of two triangles.
+KorDMObject* projbase_scan_object() {
+  auto* mesh = new KorScMesh1();
+  KorScVertex* a = mesh->create_vertex(Kor3dPoint(0, 0, 0));
+  KorScVertex* b = mesh->create_vertex(Kor3dPoint(1, 0, 0));
+  KorScVertex* c = mesh->create_vertex(Kor3dPoint(1, 1, 0));
+  KorScVertex* d = mesh->create_vertex(Kor3dPoint(0, 1, 0));
+  mesh->create_face(KorArray<KorScVertex*>{a, b, c});
+  mesh->create_face(KorArray<KorScVertex*>{a, c, d});
+  KorCgEntity* entity = mesh;
+  return new KorDMObject(entity, nullptr);
+}
+
+}  // namespace
+
+TEST(KorDMProjBase, EveryScanMeshGetsARegionThatFollowsTheViewAndTheDisplayValues) {
+  KorDiDraw view;
+  KorDMObject* scan = projbase_scan_object();
+  KorCgEntity* entity = basics_test_curve();
+  KorDMObject* curve = new KorDMObject(entity, nullptr);
+  {
+    KorDMProjBase base(nullptr);
+    ASSERT_TRUE(base.add_proj_object(scan, true));
+    ASSERT_TRUE(base.add_proj_object(curve, true));
+    KorDMMeshRegion* region = base.get_mesh_region(scan);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->get_mesh_object(), scan);
+    EXPECT_EQ(base.get_mesh_region(curve), nullptr);
+    EXPECT_EQ(base.get_mesh_regions().size(), 1u);
+    EXPECT_EQ(base.n_meshes_in_projector(), 1);
+    base.attach_view(&view);
+    base.set_view_level(3);
+    EXPECT_EQ(region->get_view(), &view);
+    EXPECT_EQ(scan->get_view_level(), 3);
+    EXPECT_EQ(region->get_region_attrib(), nullptr);  // no display value changed yet
+    // Unchanged display values leave the region alone; a changed one reaches it.
+    KorDMParam::Proj record;
+    base.get_parameter(record);
+    base.set_parameter(record);
+    EXPECT_EQ(region->get_region_attrib(), nullptr);
+    record.show_regions = true;
+    record.region_value_1 = 9;
+    base.set_parameter(record);
+    const auto* attribute = dynamic_cast<const KorDaGaScanAttrib*>(region->get_region_attrib());
+    ASSERT_NE(attribute, nullptr);
+    EXPECT_EQ(attribute->setting(19), 9.0);
+    EXPECT_EQ(attribute->setting(20), 1.0);
+    // Taking the mesh out keeps its region with the base.
+    ASSERT_TRUE(base.remove_proj_object(scan, true));
+    EXPECT_EQ(base.get_mesh_regions().size(), 1u);
+    EXPECT_EQ(base.n_meshes_in_projector(), 0);
+    scan->set_view_mode(false, nullptr, nullptr, nullptr);  // the attribute goes with the base
+    base.remove_proj_object(curve, true);
+  }
+  scan->delete_object(false);
+  curve->delete_object(false);
+}
+
+TEST(KorDMProjBase, TheBaseFreesEveryMeshRegionValidOrNot) {
+  KorDMObject* first = projbase_scan_object();
+  KorDMObject* second = projbase_scan_object();
+  KorDMMeshRegion* regions[2] = {nullptr, nullptr};
+  {
+    KorDMProjBase base(nullptr);
+    ASSERT_TRUE(base.add_proj_object(first, true));
+    ASSERT_TRUE(base.add_proj_object(second, true));
+    regions[0] = base.get_mesh_region(first);
+    regions[1] = base.get_mesh_region(second);
+    for (KorDMMeshRegion* r : regions) ASSERT_TRUE(KorDMUndoRedo::is_instance(r));
+    regions[1]->delete_object();  // no longer valid, yet owned
+    EXPECT_FALSE(regions[1]->is_valid());
+    // The objects go before the base: freeing the regions must not reach them.
+    base.remove_proj_object(first, true);
+    base.remove_proj_object(second, true);
+    first->delete_object(false);
+    second->delete_object(false);
+  }
+  for (KorDMMeshRegion* r : regions) EXPECT_FALSE(KorDMUndoRedo::is_instance(r));
+}
+
+TEST(KorDMProjBase, ARegionNoVersionNeedsIsDroppedFromTheBaseAndItsMap) {
+  KorDMObject* scan = projbase_scan_object();
+  {
+    KorDMProjBase base(nullptr);
+    ASSERT_TRUE(base.add_proj_object(scan, true));
+    KorDMMeshRegion* region = base.get_mesh_region(scan);
+    ASSERT_NE(region, nullptr);
+    base.enable_undo(1, 5);
+    EXPECT_EQ(base.get_mesh_regions().size(), 1u);  // still valid: kept
+    region->delete_object();
+    base.enable_undo(2, 5);
+    EXPECT_FALSE(KorDMUndoRedo::is_instance(region));
+    EXPECT_TRUE(base.get_mesh_regions().empty());
+    EXPECT_EQ(base.get_mesh_region(scan), nullptr);  // no dangling entry
+    EXPECT_TRUE(base.is_proj_object(scan));
+    base.remove_proj_object(scan, true);
+  }
+  scan->delete_object(false);
+}
+
+namespace {
+
+// A base over two scan meshes (two triangles each, side by side along x) for
+// the scan-region operations; type 3, so that the mesh box is the projector
+// that a region change drops.
+struct ProjBaseScans {
+  KorDMProjBase base{nullptr};
+  KorDMObject* left = projbase_scan_object();
+  KorDMObject* right;
+  ProjBaseScans() {
+    right = projbase_scan_object();
+    static_cast<KorScMesh*>(right->get_working_entity())->transform(Kor3dTransform::translation(Kor3dVector(2, 0, 0)));
+    base.set_parameter(
+        KorDMParam::Proj(3, false, false, 50.0, 0.0, false, false, false, 2, 7, 1, 5, Kor3dDirection::z_dir()));
+    EXPECT_TRUE(base.add_proj_object(left, true));
+    EXPECT_TRUE(base.add_proj_object(right, true));
+  }
+  ~ProjBaseScans() {
+    for (KorDMObject* o : {left, right}) {
+      base.remove_proj_object(o, true);
+      o->delete_object(false);
+    }
+  }
+  // Builds the projectors through a point projection.
+  void build_projectors() {
+    Kor3dPoint hit;
+    EXPECT_TRUE(base.project_point(Kor3dPoint(0.5, 0.4, 1), hit));
+    EXPECT_TRUE(base.has_projector(2));
+  }
+};
+
+}  // namespace
+
+TEST(KorDMProjBase, RegionSelectionsReachEveryScanAndDropTheProjectorsOnlyOnAChange) {
+  ProjBaseScans scene;
+  scene.build_projectors();
+  // The box holds the left scan's (1, 0) and (1, 1) and the right scan's (2, 0), (2, 1):
+  // no whole face of either, so a facet selection takes nothing.
+  const Kor3dBBox box(Kor3dPoint(0.9, -1, -1), Kor3dPoint(2.1, 2, 1));
+  EXPECT_FALSE(scene.base.scan_region_selection(KorScRegionSelection(box), true, false));
+  EXPECT_TRUE(scene.base.has_projector(2));
+  // A box over the whole left scan and nothing of the right one.
+  const Kor3dBBox left(Kor3dPoint(-1, -1, -1), Kor3dPoint(1.5, 2, 1));
+  EXPECT_TRUE(scene.base.scan_region_selection(KorScRegionSelection(left), true, false));
+  EXPECT_FALSE(scene.base.has_projector(2));
+  KorArray<KorScVertex*> vertices;
+  scene.base.get_scan_region(vertices);
+  ASSERT_EQ(vertices.size(), 4u);
+  for (KorScVertex* v : vertices) EXPECT_LT(v->point().x(), 1.5);
+  EXPECT_EQ(scene.base.get_scan_region(scene.left)->n_selected_vertices(), 4u);
+  EXPECT_EQ(scene.base.get_scan_region(scene.right)->n_selected_vertices(), 0u);
+  // The same selection again changes nothing; cleared first it counts as a change.
+  scene.build_projectors();
+  EXPECT_FALSE(scene.base.scan_region_selection(KorScRegionSelection(left), true, false));
+  EXPECT_TRUE(scene.base.has_projector(2));
+  EXPECT_TRUE(scene.base.scan_region_selection(KorScRegionSelection(left), true, true));
+  EXPECT_FALSE(scene.base.has_projector(2));
+  EXPECT_EQ(scene.base.get_scan_region(scene.left)->n_selected_vertices(), 4u);
+  // The whole space: both scans; the read-out runs mesh after mesh.
+  EXPECT_TRUE(scene.base.scan_region_selection(KorScRegionSelection(), true, false));
+  scene.base.get_scan_region(vertices);
+  ASSERT_EQ(vertices.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(vertices[i]->point().x() >= 1.5, i >= 4) << i;
+}
+
+TEST(KorDMProjBase, FreeingRegionsKeepsTheGivenScanAndDropsTheProjectorsWhenOneWasCleared) {
+  ProjBaseScans scene;
+  ASSERT_TRUE(scene.base.scan_region_selection(KorScRegionSelection(), true, false));
+  scene.build_projectors();
+  scene.base.scan_region_free(scene.left);
+  EXPECT_EQ(scene.base.get_scan_region(scene.left)->n_selected_vertices(), 4u);
+  EXPECT_EQ(scene.base.get_scan_region(scene.right)->n_selected_vertices(), 0u);
+  EXPECT_FALSE(static_cast<KorScMesh*>(scene.right->get_working_entity())->anything_selected());
+  EXPECT_FALSE(scene.base.has_projector(2));
+  scene.build_projectors();
+  scene.base.scan_region_free(scene.left);  // nothing left to clear
+  EXPECT_TRUE(scene.base.has_projector(2));
+  scene.base.scan_region_free(nullptr);
+  EXPECT_EQ(scene.base.get_scan_region(scene.left)->n_selected_vertices(), 0u);
+  KorArray<KorScVertex*> vertices{nullptr};
+  scene.base.get_scan_region(vertices);
+  EXPECT_TRUE(vertices.empty());
 }
