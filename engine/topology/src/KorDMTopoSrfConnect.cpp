@@ -364,7 +364,6 @@ bool KorDMTopo::connect_single_srf(KorDMObject* obj, KorDMObject* other, KorDMTo
                                    KorDMTopoConnectPar& other_par, KorDM::PosInfo pos, const Kor3dVector& vector,
                                    KorDM::TanInfo tan, double angle, KorDM::CurInfo cur, KorDM::TorInfo tor,
                                    bool adjust_other, KorDMTopoAdjustInfo* info, KorArray<KorDMObject*>* objects) {
-  (void)info;  // the adjust preparation of surfaces is not part of this manager yet
   KorScMesh* mesh = surface_topo();
   if (!obj || !mesh) return false;
   KorDMTopoRaiseLevels(tan, cur, tor);
@@ -458,6 +457,10 @@ bool KorDMTopo::connect_single_srf(KorDMObject* obj, KorDMObject* other, KorDMTo
     connect_objects_around({first, second}, around);
   }
   if (objects) *objects = around;
+  if (objects && info) {
+    info->set_second_slot(false);
+    prepare_adjust_srf(*objects, false, *info, nullptr);
+  }
   if (!adjust_other) {
     // The other object keeps its shape: its side leads on its shared edges
     // and its corner entries are fixed.
@@ -491,7 +494,6 @@ bool KorDMTopo::connect_single_srf(KorDMObject* obj, KorDMObject* other, KorDMTo
 bool KorDMTopo::connect_plane_srf(KorDMObject* obj, KorDMObject* plane, KorScEdge* edge, KorDM::PosInfo pos,
                                   KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
                                   KorArray<KorDMObject*>* objects) {
-  (void)info;
   KorDMSrfCont* r = kor_topo_detail::srf_edge_record(edge);
   if (!edge || !edge->is_boundary() || !r || !plane || !plane->is_coord_sys()) return false;
   const bool side1 = r->object1 == obj;
@@ -524,6 +526,10 @@ bool KorDMTopo::connect_plane_srf(KorDMObject* obj, KorDMObject* plane, KorScEdg
   if (objects) {
     if (!objects->is_empty()) qrt_soft_assertion(kSrfConnectSource, kAtPlaneListNotEmpty);
     *objects = around;
+    if (info) {
+      info->set_second_slot(false);
+      prepare_adjust_srf(*objects, false, *info, nullptr);
+    }
   }
   return true;
 }

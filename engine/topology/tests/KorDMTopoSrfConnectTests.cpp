@@ -79,7 +79,9 @@ struct ConnectPair {
     objects.clear();
     const bool done = topo->connect_single(a, use_other ? (other_or_null ? other_or_null : b) : nullptr, pa, pb, true,
                                            pos, Kor3dVector(), tan, 0.0, cur, tor, info, objects);
-    EXPECT_EQ(info, nullptr);
+    // A prepared adjustment comes back exactly for a connection that asks for something.
+    EXPECT_EQ(info != nullptr, done && !(pos == 1 && tan == 1 && cur == 1 && tor == 1));
+    last_info.reset(info);
     return done;
   }
   KorScMesh* mesh() const { return topo->surface_topo(); }
@@ -87,6 +89,7 @@ struct ConnectPair {
   KorDMObject* a = connect_square(0.0);
   KorDMObject* b;
   KorArray<KorDMObject*> objects;
+  std::unique_ptr<KorDMTopoAdjustInfo> last_info;
 };
 
 }  // namespace
@@ -143,8 +146,10 @@ TEST(KorDMTopoSrfConnectSingle, TwoSquaresAreConnectedChangedAndDissolvedThrough
   p.topo->add_object(c, false);
   KorDMTopoConnectPar pa(KorUVPar(1.0, 0.5)), pc(KorUVPar(1.0, 0.5));
   KorDMTopoAdjustInfo* info = nullptr;
+  std::unique_ptr<KorDMTopoAdjustInfo> owned;
   KorArray<KorDMObject*> list;
   EXPECT_FALSE(p.topo->connect_single(p.a, c, pa, pc, true, 2, Kor3dVector(), 2, 0.0, 1, 1, info, list));
+  owned.reset(info);
   p.topo->remove_object(c, false);
   c->delete_object(false);
 
@@ -216,8 +221,10 @@ TEST(KorDMTopoSrfConnectSingle, AConnectionIsUndoneAndRedoneWithMeshRecordsAndAd
   ASSERT_TRUE(cache.open_step(2));
   KorDMTopoConnectPar pa(KorUVPar(1.0, 0.5)), pb(KorUVPar(0.0, 0.5));
   KorDMTopoAdjustInfo* info = nullptr;
+  std::unique_ptr<KorDMTopoAdjustInfo> owned;
   KorArray<KorDMObject*> list;
   ASSERT_TRUE(topo->connect_single(a, b, pa, pb, true, 2, Kor3dVector(), 2, 0.0, 1, 1, info, list));
+  owned.reset(info);
   ASSERT_TRUE(cache.close_step());
   EXPECT_EQ(topo->surface_topo()->n_vertices(), 6u);
   ASSERT_TRUE(cache.undo_redo(1));
@@ -252,8 +259,10 @@ TEST(KorDMTopoSrfConnectSingle, RemovingAConnectedSurfaceFreesItsNeighbour) {
   topo->add_object(b, false);
   KorDMTopoConnectPar pa(KorUVPar(1.0, 0.5)), pb(KorUVPar(0.0, 0.5));
   KorDMTopoAdjustInfo* info = nullptr;
+  std::unique_ptr<KorDMTopoAdjustInfo> owned;
   KorArray<KorDMObject*> list;
   ASSERT_TRUE(topo->connect_single(a, b, pa, pb, true, 2, Kor3dVector(), 2, 0.0, 1, 1, info, list));
+  owned.reset(info);
   topo->remove_object(a, false);
   a->delete_object(false);
   const KorScMesh* mesh = topo->surface_topo();
@@ -398,8 +407,10 @@ TEST(KorDMTopoSrfConnectQueries, ConnectParametersOfTwoOverlappingEdgesCoverTheO
   EXPECT_NEAR(par2->edge_param().u(), 0.0, 1e-12);
   // Connecting with them glues the overlap only.
   KorDMTopoAdjustInfo* info = nullptr;
+  std::unique_ptr<KorDMTopoAdjustInfo> owned;
   KorArray<KorDMObject*> list;
   ASSERT_TRUE(p.topo->connect_single(p.a, p.b, *par1, *par2, true, 2, Kor3dVector(), 1, 0.0, 1, 1, info, list));
+  owned.reset(info);
   EXPECT_EQ(connect_inner_edges(p.a).size(), 1u);
   EXPECT_EQ(connect_face_of(p.a)->n_vertices(), 5u);
   EXPECT_EQ(connect_face_of(p.b)->n_vertices(), 5u);
