@@ -42,6 +42,7 @@ class KorDMCrvCont;
 class KorDMCrvTopoAdjust;
 class KorDMObject;
 class KorDMPar;
+class KorDMSrfCont;
 class KorDMSrfTopoAdjust;
 class KorDMTopo;
 class KorDMTopoAdjustInfo;
@@ -433,4 +434,10 @@ BLX_BASICS_API bool KorDMTopoIsFreeCrvEdge(KorScEdge* edge, bool position_only);
 // Measures one curve joint for the deviation display: four flags, four
 // deviations (position, tangent, curvature, torsion) and the two points.
 BLX_BASICS_API void KorDMTopoMeasureCrvCont(KorDMCrvCont& record, KorArray<bool>& measured,
+                                            KorArray<double>& deviations, KorArray<Kor3dPoint>& points);
+// Measures one surface connection for the deviation display: four flags,
+// four deviations (maxima over the samples, -1 where not measured) and the
+// side-1 and side-2 point of every sample (a free edge repeats side 1's, or
+// its frozen point when fixed).
+BLX_BASICS_API void KorDMTopoMeasureSrfCont(KorDMSrfCont& record, KorArray<bool>& measured,
                                             KorArray<double>& deviations, KorArray<Kor3dPoint>& points);
