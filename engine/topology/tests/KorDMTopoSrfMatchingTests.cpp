@@ -399,3 +399,38 @@ TEST(KorDMTopoSrfConnectAll, MeasuringAFreeEdgeUsesSideOneOrItsFrozenPoints) {
     }
   }
 }
+
+TEST(KorDMTopoSrfMatching, ARangeEndOffTheEdgeMovesTheOtherSidesEndAndRewritesBothParameters) {
+  MatchingPair pair;
+  // A's range starts 0.1 inside A (off the edge u = 1) and ends on it.
+  KorDMTopoConnectPar p1(KorUVPar(1.0, 0.4), KorUVPar(0.9, 0.2), KorUVPar(1.0, 0.6));
+  KorDMTopoConnectPar p2(KorUVPar(1.0, 0.5));
+  KorDM::PosInfo p = 0;
+  KorDM::TanInfo t = 0;
+  KorDM::CurInfo c = 0;
+  KorDM::TorInfo r = 0;
+  EXPECT_TRUE(compute_surface_matching(pair.a, pair.b, p1, p2, 2, 2, 2, 1, 1e-6, 1e-3, 0.05, 1e-3, 3, p, t, c, r));
+  EXPECT_EQ((std::vector<int>{p, t, c, r}), (std::vector<int>{2, 2, 2, 1}));
+  // A's parameters now lie on its edge: the start's foot point, the same end, the middle.
+  EXPECT_TRUE(p1.partial());
+  EXPECT_NEAR(p1.edge_restriction_param1().u(), 1.0, 1e-9);
+  EXPECT_NEAR(p1.edge_restriction_param1().v(), 0.2, 1e-6);
+  EXPECT_NEAR(p1.edge_restriction_param2().u(), 1.0, 1e-9);
+  EXPECT_NEAR(p1.edge_restriction_param2().v(), 0.6, 1e-6);
+  EXPECT_NEAR(p1.edge_param().v(), 0.4, 1e-6);
+  // B's range keeps its own far end and takes the moved one at v = 0.2.
+  EXPECT_FALSE(p2.partial());
+  const double b1 = p2.edge_restriction_param1().v(), b2 = p2.edge_restriction_param2().v();
+  EXPECT_NEAR(p2.edge_restriction_param1().u(), 1.0, 1e-9);
+  EXPECT_NEAR(p2.edge_restriction_param2().u(), 1.0, 1e-9);
+  EXPECT_NEAR(std::min(std::abs(b1 - 0.2), std::abs(b2 - 0.2)), 0.0, 1e-6);
+  const double far = std::abs(b1 - 0.2) < 1e-6 ? b2 : b1;
+  EXPECT_TRUE(std::abs(far) < 1e-9 || std::abs(far - 1.0) < 1e-9) << far;
+  EXPECT_NEAR(p2.edge_param().v(), (b1 + b2) / 2.0, 1e-9);
+  // Ranges on the edge move nothing.
+  KorDMTopoConnectPar q1(KorUVPar(1.0, 0.4), KorUVPar(1.0, 0.2), KorUVPar(1.0, 0.6));
+  KorDMTopoConnectPar q2(KorUVPar(1.0, 0.5));
+  EXPECT_TRUE(compute_surface_matching(pair.a, pair.b, q1, q2, 2, 2, 2, 1, 1e-6, 1e-3, 0.05, 1e-3, 3, p, t, c, r));
+  EXPECT_DOUBLE_EQ(q1.edge_restriction_param1().v(), 0.2);
+  EXPECT_DOUBLE_EQ(q2.edge_param().v(), 0.5);
+}
