@@ -307,7 +307,12 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   void remove_srf_object(KorDMObject* obj);
   // The face and edge of obj nearest to the connect parameter's uv point;
   // false (reported) without face in this mesh, edge or edge number.
-  bool find_picked_face_and_edge(KorDMObject* obj, const KorDMTopoConnectPar& par, KorScFace*& face, KorScEdge*& edge);
+  // The picked uv point moves onto the edge; a range is clamped to the edge,
+  // its ends snapped onto C0 breakpoints and the edge's vertices (both
+  // snapped: no range); false (reported) when it collapses.
+  bool find_picked_face_and_edge(KorDMObject* obj, KorDMTopoConnectPar& par, KorScFace*& face, KorScEdge*& edge);
+  bool snap_picked_range(KorDMObject* obj, KorDMTopoConnectPar& par, KorScEdge* edge, KorDM::SrfEdgeInfo number,
+                         KorDMObject* edge_object);
   // The two vertices that bound the picked stretch of the edge, inserting
   // vertices for a range; both null when the range collapses.
   void find_picked_vertices(KorDMObject* obj, const KorDMTopoConnectPar& par, KorScFace*& face, KorScEdge*& edge,
