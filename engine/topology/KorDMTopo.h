@@ -42,6 +42,7 @@ class KorDMCrvCont;
 class KorDMCrvTopoAdjust;
 class KorDMObject;
 class KorDMPar;
+class KorDMSrfCont;
 class KorDMSrfTopoAdjust;
 class KorDMTopo;
 class KorDMTopoAdjustInfo;
@@ -243,6 +244,19 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   // Splits and cleans up the vertices around a freed connection.
   void disconnect_edge(KorScEdge* edge);
 
+  // ---- surface mesh: adjust preparation (slot: the entity slot of the pass)
+  // Work data of the edge's record for the slot: work bases (both the
+  // coarser one when position 2 or 3 has no single leader), side curves,
+  // parameters along the work basis and the per-sample targets (frozen data
+  // where the side is fixed). Fewer than two samples or no span between the
+  // first and last: reported, every parameter at the range start.
+  void init_edge(KorScEdge* edge, bool second_slot);
+  // Marks the reference entries of the vertex's corner for the slot: the
+  // driver's, else the immovable objects', else the leading objects of
+  // property type 3, else those of type 3, else exactly the leading ones.
+  void init_vertex(KorScVertex* vertex, bool second_slot, KorScHashMap<KorDMObject*, int>& leading,
+                   KorDMObject* driver);
+
   // Scratch of the surface-edge adjustment and the edge initialisation.
   static KorDMApprox approx;
   static KorArray<Kor3dPoint> cpt;
@@ -293,7 +307,12 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   void remove_srf_object(KorDMObject* obj);
   // The face and edge of obj nearest to the connect parameter's uv point;
   // false (reported) without face in this mesh, edge or edge number.
-  bool find_picked_face_and_edge(KorDMObject* obj, const KorDMTopoConnectPar& par, KorScFace*& face, KorScEdge*& edge);
+  // The picked uv point moves onto the edge; a range is clamped to the edge,
+  // its ends snapped onto C0 breakpoints and the edge's vertices (both
+  // snapped: no range); false (reported) when it collapses.
+  bool find_picked_face_and_edge(KorDMObject* obj, KorDMTopoConnectPar& par, KorScFace*& face, KorScEdge*& edge);
+  bool snap_picked_range(KorDMObject* obj, KorDMTopoConnectPar& par, KorScEdge* edge, KorDM::SrfEdgeInfo number,
+                         KorDMObject* edge_object);
   // The two vertices that bound the picked stretch of the edge, inserting
   // vertices for a range; both null when the range collapses.
   void find_picked_vertices(KorDMObject* obj, const KorDMTopoConnectPar& par, KorScFace*& face, KorScEdge*& edge,
@@ -306,6 +325,14 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
                          KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
                          KorArray<KorDMObject*>* objects);
   bool adjust_srf(const KorDMTopoAdjustInfo& info);
+  // The surface step of prepare_adjust: the info's surface vertices, edges,
+  // objects and drawn-in neighbours, the lead of every edge and the corner
+  // references for the info's slot.
+  void prepare_adjust_srf(const KorArray<KorDMObject*>& objects, bool modify_neighbours, KorDMTopoAdjustInfo& info,
+                          KorDMObject* driver);
+  // Renews the records, corners and adjusters of the objects' faces and
+  // leaves their edges active with fresh work data for the slot.
+  void objects_are_modified_srf(const KorArray<KorDMObject*>& objects, bool second_slot);
   // The objects at obj's nearest corner within the distance of p, else the
   // object across the edge at the parameter when that edge is near enough.
   void parameter_neighbors_srf(KorDMObject* obj, const KorDMPar& par, const Kor3dPoint& p, double distance,
@@ -412,4 +439,10 @@ BLX_BASICS_API bool KorDMTopoIsFreeCrvEdge(KorScEdge* edge, bool position_only);
 // Measures one curve joint for the deviation display: four flags, four
 // deviations (position, tangent, curvature, torsion) and the two points.
 BLX_BASICS_API void KorDMTopoMeasureCrvCont(KorDMCrvCont& record, KorArray<bool>& measured,
+                                            KorArray<double>& deviations, KorArray<Kor3dPoint>& points);
+// Measures one surface connection for the deviation display: four flags,
+// four deviations (maxima over the samples, -1 where not measured) and the
+// side-1 and side-2 point of every sample (a free edge repeats side 1's, or
+// its frozen point when fixed).
+BLX_BASICS_API void KorDMTopoMeasureSrfCont(KorDMSrfCont& record, KorArray<bool>& measured,
                                             KorArray<double>& deviations, KorArray<Kor3dPoint>& points);

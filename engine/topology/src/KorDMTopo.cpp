@@ -251,10 +251,10 @@ bool KorDMTopo::remove_object(KorDMObject* obj, bool redraw) {
 }
 
 void KorDMTopo::objects_are_modified(const KorArray<KorDMObject*>& objects, bool second_slot) {
-  (void)second_slot;  // read by the surface half
   if (objects.empty() || !meshes_built()) return;
   prepare_for_modification(true);
   objects_are_modified_crv(objects);
+  objects_are_modified_srf(objects, second_slot);
 }
 
 bool KorDMTopo::adjust_object(KorDMObject* obj, bool second_slot) {
@@ -354,12 +354,19 @@ bool KorDMTopo::connect_single(KorDMObject* obj, KorDMObject* other, KorDMTopoCo
     other = known;
   }
 
-  if (surface_pair) {
-    // Surface connections hand back the objects around the connection; no
-    // adjust preparation is made for them here.
-    return connect_single_srf(obj, other, par1, par2, pos, offset, tan, angle, cur, tor, both_move, nullptr, &objects);
-  }
   info = new KorDMTopoAdjustInfo(false);
+  if (surface_pair) {
+    // The surface half fills the objects around the connection and prepares
+    // their adjustment.
+    objects.clear();
+    const bool connected =
+        connect_single_srf(obj, other, par1, par2, pos, offset, tan, angle, cur, tor, both_move, info, &objects);
+    if (!connected || (pos == 1 && tan == 1 && cur == 1 && tor == 1)) {
+      delete info;
+      info = nullptr;
+    }
+    return connected;
+  }
   const KorDM::CrvParInfo end1 = KorDMTopoGetCrvParInfo(obj, par1.end_param());
   const KorDM::CrvParInfo end2 = other && other->is_gen_curve() ? KorDMTopoGetCrvParInfo(other, par2.end_param()) : 0;
   const bool result =
@@ -414,6 +421,7 @@ void KorDMTopo::prepare_adjust(const KorArray<KorDMObject*>& objects, bool secon
   for (const auto& entry : this->objects())
     if (KorDMTopoAdjust* adjuster = entry.first->get_topo_adjuster()) adjuster->reset_copy(second_slot);
   if (curve_topo()) prepare_adjust_crv(objects, modify_neighbours, info, driver);
+  if (surface_topo()) prepare_adjust_srf(objects, modify_neighbours, info, driver);
   if (!modify_neighbours && !info.drawn_in_objects.empty())
     qrt_soft_assertion(kDMTopoSource, kAtDrawnInWithoutPermission);
   for (const auto& entry : info.drawn_in_objects)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Kor3dResObj.h"
 #include "KorAssert.h"
 #include "KorBrDirEdge.h"
 #include "KorBrEdge.h"
@@ -14,6 +15,7 @@
 #include "KorBrLoop.h"
 #include "KorBrShell.h"
 #include "KorBrSurfaceCurve.h"
+#include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
@@ -23,6 +25,7 @@
 #include "KorDMTopoInternal.h"
 #include "KorDMTopoParams.h"
 #include "KorHashMap.h"
+#include "KorSbQrtBSpline.h"
 #include "KorScMesh.h"
 
 namespace {
@@ -253,12 +256,13 @@ void KorDMTopoRaiseLevels(KorDM::TanInfo& tan, KorDM::CurInfo& cur, KorDM::TorIn
   if (cur >= 2 && (tan == 1 || tan == 3 || tan == 4)) tan = 2;
 }
 
-bool KorDMTopo::find_picked_face_and_edge(KorDMObject* obj, const KorDMTopoConnectPar& par, KorScFace*& face,
+bool KorDMTopo::find_picked_face_and_edge(KorDMObject* obj, KorDMTopoConnectPar& par, KorScFace*& face,
                                           KorScEdge*& edge) {
   face = nullptr;
   edge = nullptr;
   KorDMObject* edge_object = nullptr;
-  const KorDM::SrfEdgeInfo number = KorDMTopoGetSrfEdgeInfo(obj, par.edge_param(), face, edge, edge_object, nullptr);
+  KorUVPar on_edge = par.edge_param();
+  const KorDM::SrfEdgeInfo number = KorDMTopoGetSrfEdgeInfo(obj, par.edge_param(), face, edge, edge_object, &on_edge);
   KorScMesh* mesh = surface_topo();
   // A face of another topology's mesh counts as none.
   if (!face || !mesh || !mesh->contains(face)) {
@@ -273,6 +277,64 @@ bool KorDMTopo::find_picked_face_and_edge(KorDMObject* obj, const KorDMTopoConne
   }
   if (number == 0) {
     qrt_soft_assertion(kSrfConnectSource, kAtPickedEdgeNumberZero);
+    return false;
+  }
+  par.set_edge_param(on_edge);
+  if (!obj || !par.partial()) return true;
+  return snap_picked_range(obj, par, edge, number, edge_object);
+}
+
+bool KorDMTopo::snap_picked_range(KorDMObject* obj, KorDMTopoConnectPar& par, KorScEdge* edge,
+                                  KorDM::SrfEdgeInfo number, KorDMObject* edge_object) {
+  KorUVPar uv_s = KorDMTopoGetUVPar(obj, edge->start_vertex());
+  KorUVPar uv_e = KorDMTopoGetUVPar(obj, edge->end_vertex());
+  double ts = 0.0, te = 0.0, ra = 0.0, rb = 0.0;
+  KorDMTopoFindParRange(uv_s, uv_e, number, edge_object, ts, te);
+  KorDMTopoFindParRange(par.edge_restriction_param1(), par.edge_restriction_param2(), number, edge_object, ra, rb);
+  const double lo = std::min(ts, te), hi = std::max(ts, te);
+  ra = std::clamp(ra, lo, hi);
+  rb = std::clamp(rb, lo, hi);
+  if ((rb - ra) * (te - ts) < 0.0) std::swap(uv_s, uv_e);
+  KorUVPar uv_a = KorDMTopoEvalUVPar(ra, obj, number, edge_object);
+  KorUVPar uv_b = KorDMTopoEvalUVPar(rb, obj, number, edge_object);
+  const KorCgEntity* entity = obj->get_working_entity();
+  const auto* as_face = dynamic_cast<const KorBrFace*>(entity);
+  const auto* spline = dynamic_cast<const KorCgSplineSurface*>(entity);
+  const KorCgSurfaceEval* surface =
+      as_face ? static_cast<const KorCgSurfaceEval*>(as_face->geometry()) : dynamic_cast<const KorCgSurface*>(entity);
+  if (!surface) return false;
+  const double point_tol = Kor3dResObj::same_point_tol();
+  const double tol3d = std::max(match_tolerance(0), 10.0 * point_tol);
+  const KorUVVec par_tol = surface->same_par_tol();
+  const bool along_u = number == 1 || number == 3;
+  const double uv_tol =
+      (as_face ? std::max(par_tol.u(), par_tol.v()) : (along_u ? par_tol.u() : par_tol.v())) * tol3d / point_tol;
+  const auto near = [&](const KorUVPar& a, const KorUVPar& b) {
+    return surface->position(a).distance(surface->position(b)) <= tol3d || KorDMTopoUVDistance(a, b) <= uv_tol;
+  };
+  // C0 breakpoints of an untrimmed spline surface along the edge catch range ends near them.
+  if (spline && !as_face) {
+    const KorSbQrtBSpline& basis = along_u ? spline->basis_u() : spline->basis_v();
+    const KorUVPar a0 = uv_a, b0 = uv_b;
+    for (std::size_t g = 1; g + 1 < basis.n_bp(); ++g) {
+      const double value = basis.bp_val(g);
+      if (basis.bp_mult(g) != basis.degree() || value <= lo || value >= hi) continue;
+      for (auto [end, original] : {std::pair<KorUVPar*, KorUVPar>{&uv_a, a0}, {&uv_b, b0}}) {
+        const KorUVPar snapped = along_u ? KorUVPar(value, original.v()) : KorUVPar(original.u(), value);
+        const double along = along_u ? original.u() : original.v();
+        if (surface->position(snapped).distance(surface->position(original)) <= tol3d ||
+            std::fabs(along - value) <= uv_tol)
+          *end = snapped;
+      }
+    }
+  }
+  const bool near_s = near(uv_s, uv_a), near_e = near(uv_e, uv_b);
+  const KorUVPar start = near_s ? uv_s : uv_a;
+  const KorUVPar end = near_e ? uv_e : uv_b;
+  par.set_edge_restriction_params(start, end);
+  par.set_partial(!(near_s && near_e));
+  if (near(start, end)) {
+    qrt_soft_assertion(kSrfConnectSource, kAtPickedRangeCollapses);
     return false;
   }
   return true;
@@ -364,7 +426,6 @@ bool KorDMTopo::connect_single_srf(KorDMObject* obj, KorDMObject* other, KorDMTo
                                    KorDMTopoConnectPar& other_par, KorDM::PosInfo pos, const Kor3dVector& vector,
                                    KorDM::TanInfo tan, double angle, KorDM::CurInfo cur, KorDM::TorInfo tor,
                                    bool adjust_other, KorDMTopoAdjustInfo* info, KorArray<KorDMObject*>* objects) {
-  (void)info;  // the adjust preparation of surfaces is not part of this manager yet
   KorScMesh* mesh = surface_topo();
   if (!obj || !mesh) return false;
   KorDMTopoRaiseLevels(tan, cur, tor);
@@ -458,6 +519,10 @@ bool KorDMTopo::connect_single_srf(KorDMObject* obj, KorDMObject* other, KorDMTo
     connect_objects_around({first, second}, around);
   }
   if (objects) *objects = around;
+  if (objects && info) {
+    info->set_second_slot(false);
+    prepare_adjust_srf(*objects, false, *info, nullptr);
+  }
   if (!adjust_other) {
     // The other object keeps its shape: its side leads on its shared edges
     // and its corner entries are fixed.
@@ -491,7 +556,6 @@ bool KorDMTopo::connect_single_srf(KorDMObject* obj, KorDMObject* other, KorDMTo
 bool KorDMTopo::connect_plane_srf(KorDMObject* obj, KorDMObject* plane, KorScEdge* edge, KorDM::PosInfo pos,
                                   KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
                                   KorArray<KorDMObject*>* objects) {
-  (void)info;
   KorDMSrfCont* r = kor_topo_detail::srf_edge_record(edge);
   if (!edge || !edge->is_boundary() || !r || !plane || !plane->is_coord_sys()) return false;
   const bool side1 = r->object1 == obj;
@@ -524,6 +588,10 @@ bool KorDMTopo::connect_plane_srf(KorDMObject* obj, KorDMObject* plane, KorScEdg
   if (objects) {
     if (!objects->is_empty()) qrt_soft_assertion(kSrfConnectSource, kAtPlaneListNotEmpty);
     *objects = around;
+    if (info) {
+      info->set_second_slot(false);
+      prepare_adjust_srf(*objects, false, *info, nullptr);
+    }
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "KelCgDist.h"
+#include "KorAssert.h"
 #include "KorBrFace.h"
 #include "KorBrSurfaceCurve.h"
 #include "KorCgJets.h"
@@ -17,6 +18,11 @@
 #include "KorGtSurfaceContinuity.h"
 
 namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtMatchingEndNotFound = 1036;
+
+constexpr const char* kMatchingSource = "kordmtoposrf";
 
 const KorCgSurfaceEval* matching_surface(const KorDMObject* object) {
   const KorCgEntity* entity = object ? object->get_working_entity() : nullptr;
@@ -29,6 +35,8 @@ struct MatchingSide {
   const KorCgSurfaceEval* surface = nullptr;
   KorDM::SrfEdgeInfo edge = 0;
   double r0 = 0.0, r1 = 0.0;
+  // Distances of the range ends' surface points from the edge curve.
+  double gap0 = 0.0, gap1 = 0.0;
 };
 
 // The edge curve at the connect parameter and its range: the projections of
@@ -40,15 +48,56 @@ bool matching_side(KorDMObject* object, const KorDMTopoConnectPar& par, double t
   side.r0 = side.curve->start_param();
   side.r1 = side.curve->end_param();
   if (par.partial()) {
-    double d = 0.0;
     double t0 = side.r0, t1 = side.r1;
-    if (!KelCgCrvDistPt(side.curve.get(), side.surface->position(par.edge_restriction_param1()), tol, t0, d).ok() ||
-        !KelCgCrvDistPt(side.curve.get(), side.surface->position(par.edge_restriction_param2()), tol, t1, d).ok())
+    const Kor3dPoint q0 = side.surface->position(par.edge_restriction_param1());
+    const Kor3dPoint q1 = side.surface->position(par.edge_restriction_param2());
+    double d = 0.0;
+    if (!KelCgCrvDistPt(side.curve.get(), q0, tol, t0, d).ok() ||
+        !KelCgCrvDistPt(side.curve.get(), q1, tol, t1, d).ok())
       return false;
     side.r0 = t0;
     side.r1 = t1;
+    KorUVPar uv;
+    side.curve->evaluate_uv(t0, uv, nullptr);
+    side.gap0 = side.surface->position(uv).distance(q0);
+    side.curve->evaluate_uv(t1, uv, nullptr);
+    side.gap1 = side.surface->position(uv).distance(q1);
   }
   return true;
+}
+
+// Range ends whose surface point lies off the edge (farther than tol) move
+// the other side's end to the closest point of this side's end; true when
+// an end moved.
+bool matching_move_ends(MatchingSide& side, MatchingSide& other, bool reversed, double tol) {
+  bool moved = false;
+  for (int i = 0; i < 2; ++i) {
+    if (!((i == 0 ? side.gap0 : side.gap1) > tol)) continue;
+    KorUVPar uv;
+    side.curve->evaluate_uv(i == 0 ? side.r0 : side.r1, uv, nullptr);
+    const Kor3dPoint p = side.surface->position(uv);
+    double t = 0.0, d = 0.0;
+    if (!KelCgCrvDistPt(other.curve.get(), p, tol > 0.0 ? tol * 1e-3 : 1e-9, t, d).ok()) {
+      qrt_soft_assertion(kMatchingSource, kAtMatchingEndNotFound);
+      continue;
+    }
+    t = std::clamp(t, std::min(other.r0, other.r1), std::max(other.r0, other.r1));
+    ((i == 0) != reversed ? other.r0 : other.r1) = t;
+    moved = true;
+  }
+  return moved;
+}
+
+// The connect parameter re-derived from the side's edge range.
+void matching_rewrite(const MatchingSide& side, KorDMTopoConnectPar& par) {
+  KorUVPar a, b, mid;
+  side.curve->evaluate_uv(side.r0, a, nullptr);
+  side.curve->evaluate_uv(side.r1, b, nullptr);
+  side.curve->evaluate_uv((side.r0 + side.r1) / 2.0, mid, nullptr);
+  const bool partial = par.partial();
+  par.set_edge_restriction_params(a, b);
+  par.set_partial(partial);
+  par.set_edge_param(mid);
 }
 
 // Surface jet (order 3) and edge direction at curve parameter t.
@@ -87,6 +136,19 @@ bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj2, KorDMTopoCon
   MatchingSide s1, s2;
   // Without an edge curve on either side nothing can be measured.
   if (!matching_side(obj1, par1, tol0, s1) || !matching_side(obj2, par2, tol0, s2)) return none();
+  if (par1.partial() || par2.partial()) {
+    KorCgSurfaceJet j;
+    Kor3dVector d1, d2;
+    matching_eval(s1, (s1.r0 + s1.r1) / 2.0, j, d1);
+    matching_eval(s2, (s2.r0 + s2.r1) / 2.0, j, d2);
+    const bool reversed = (d1 % d2) < 0.0;
+    bool moved = par1.partial() && matching_move_ends(s1, s2, reversed, tol0);
+    if (par2.partial() && matching_move_ends(s2, s1, reversed, tol0)) moved = true;
+    if (moved) {
+      matching_rewrite(s1, par1);
+      matching_rewrite(s2, par2);
+    }
+  }
   const double lo2 = std::min(s2.r0, s2.r1), hi2 = std::max(s2.r0, s2.r1);
   const int n = std::abs(n_interior) + 2;
   int compared = 0;

@@ -18,6 +18,7 @@
 #include "KorDMTopoAdjust.h"
 #include "KorDMTopoAdjustInfo.h"
 #include "KorDMTopoAttribs.h"
+#include "KorDMTopoParams.h"
 #include "KorSb.h"
 #include "KorScMesh.h"
 
@@ -79,7 +80,9 @@ struct ConnectPair {
     objects.clear();
     const bool done = topo->connect_single(a, use_other ? (other_or_null ? other_or_null : b) : nullptr, pa, pb, true,
                                            pos, Kor3dVector(), tan, 0.0, cur, tor, info, objects);
-    EXPECT_EQ(info, nullptr);
+    // A prepared adjustment comes back exactly for a connection that asks for something.
+    EXPECT_EQ(info != nullptr, done && !(pos == 1 && tan == 1 && cur == 1 && tor == 1));
+    last_info.reset(info);
     return done;
   }
   KorScMesh* mesh() const { return topo->surface_topo(); }
@@ -87,6 +90,7 @@ struct ConnectPair {
   KorDMObject* a = connect_square(0.0);
   KorDMObject* b;
   KorArray<KorDMObject*> objects;
+  std::unique_ptr<KorDMTopoAdjustInfo> last_info;
 };
 
 }  // namespace
@@ -143,8 +147,10 @@ TEST(KorDMTopoSrfConnectSingle, TwoSquaresAreConnectedChangedAndDissolvedThrough
   p.topo->add_object(c, false);
   KorDMTopoConnectPar pa(KorUVPar(1.0, 0.5)), pc(KorUVPar(1.0, 0.5));
   KorDMTopoAdjustInfo* info = nullptr;
+  std::unique_ptr<KorDMTopoAdjustInfo> owned;
   KorArray<KorDMObject*> list;
   EXPECT_FALSE(p.topo->connect_single(p.a, c, pa, pc, true, 2, Kor3dVector(), 2, 0.0, 1, 1, info, list));
+  owned.reset(info);
   p.topo->remove_object(c, false);
   c->delete_object(false);
 
@@ -216,8 +222,10 @@ TEST(KorDMTopoSrfConnectSingle, AConnectionIsUndoneAndRedoneWithMeshRecordsAndAd
   ASSERT_TRUE(cache.open_step(2));
   KorDMTopoConnectPar pa(KorUVPar(1.0, 0.5)), pb(KorUVPar(0.0, 0.5));
   KorDMTopoAdjustInfo* info = nullptr;
+  std::unique_ptr<KorDMTopoAdjustInfo> owned;
   KorArray<KorDMObject*> list;
   ASSERT_TRUE(topo->connect_single(a, b, pa, pb, true, 2, Kor3dVector(), 2, 0.0, 1, 1, info, list));
+  owned.reset(info);
   ASSERT_TRUE(cache.close_step());
   EXPECT_EQ(topo->surface_topo()->n_vertices(), 6u);
   ASSERT_TRUE(cache.undo_redo(1));
@@ -252,8 +260,10 @@ TEST(KorDMTopoSrfConnectSingle, RemovingAConnectedSurfaceFreesItsNeighbour) {
   topo->add_object(b, false);
   KorDMTopoConnectPar pa(KorUVPar(1.0, 0.5)), pb(KorUVPar(0.0, 0.5));
   KorDMTopoAdjustInfo* info = nullptr;
+  std::unique_ptr<KorDMTopoAdjustInfo> owned;
   KorArray<KorDMObject*> list;
   ASSERT_TRUE(topo->connect_single(a, b, pa, pb, true, 2, Kor3dVector(), 2, 0.0, 1, 1, info, list));
+  owned.reset(info);
   topo->remove_object(a, false);
   a->delete_object(false);
   const KorScMesh* mesh = topo->surface_topo();
@@ -398,8 +408,10 @@ TEST(KorDMTopoSrfConnectQueries, ConnectParametersOfTwoOverlappingEdgesCoverTheO
   EXPECT_NEAR(par2->edge_param().u(), 0.0, 1e-12);
   // Connecting with them glues the overlap only.
   KorDMTopoAdjustInfo* info = nullptr;
+  std::unique_ptr<KorDMTopoAdjustInfo> owned;
   KorArray<KorDMObject*> list;
   ASSERT_TRUE(p.topo->connect_single(p.a, p.b, *par1, *par2, true, 2, Kor3dVector(), 1, 0.0, 1, 1, info, list));
+  owned.reset(info);
   EXPECT_EQ(connect_inner_edges(p.a).size(), 1u);
   EXPECT_EQ(connect_face_of(p.a)->n_vertices(), 5u);
   EXPECT_EQ(connect_face_of(p.b)->n_vertices(), 5u);
@@ -437,4 +449,55 @@ TEST(KorDMTopoSrfConnectPlane, APlaneOnABoundaryEdgeTakesAnyLevelsAndIsFreedByLe
   // The corner refresh reports the plane's corner length ratio (5367); nothing else.
   EXPECT_EQ(recorder.count(), recorder.count_of("kordmtoposrf", 5367));
   plane->delete_object(false);
+}
+
+TEST(KorDMTopoSrfConnectSingle, PickedRangeEndsSnapToTheEdgeVerticesAndCollapseWhenTheyMeet) {
+  struct Case {
+    const char* name;
+    double v1, v2;     // A's range on its u-max side
+    double b_y0, b_h;  // B's u-min side
+    bool connected;
+    std::size_t a_vertices;  // of A's face afterwards
+  };
+  const Case cases[] = {
+      {"whole edge within the tolerance", 1e-7, 1.0 - 1e-7, 0.0, 6.0, true, 4},
+      {"one end at a vertex", 1e-7, 0.5, 0.0, 3.0, true, 5},
+      {"both ends on one point", 0.5, 0.5 + 1e-7, 0.0, 6.0, false, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorAssertionRecorder recorder;
+    ConnectPair p(c.b_y0, c.b_h);
+    KorDMTopoConnectPar pa(KorUVPar(1.0, (c.v1 + c.v2) / 2.0), KorUVPar(1.0, c.v1), KorUVPar(1.0, c.v2));
+    EXPECT_EQ(p.connect(pa, KorDMTopoConnectPar(KorUVPar(0.0, 0.5)), 2, 2, 1, 1), c.connected);
+    EXPECT_EQ(connect_face_of(p.a)->n_vertices(), c.a_vertices);
+    EXPECT_EQ(connect_inner_edges(p.a).size(), c.connected ? 1u : 0u);
+    EXPECT_EQ(recorder.contains("kordmtoposrf", 6203), !c.connected);
+    EXPECT_TRUE(p.mesh()->check().ok());
+  }
+}
+
+TEST(KorDMTopoSrfConnectSingle, APickedRangeEndNearAC0BreakpointSnapsOntoIt) {
+  // A: [0, 6]^2 with a C0 breakpoint at v = 0.5 (triple inner knot).
+  const KorSbQrtBSpline bu(3, KorInterval(0.0, 1.0), 5, 1);
+  const KorSbQrtBSpline bv(3, {0.0, 0.5, 1.0}, {4, 3, 4});
+  KorArray<Kor3dPoint> pts;
+  for (std::size_t j = 0; j < bv.n_coeff(); ++j)
+    for (int i = 0; i < 7; ++i) pts.append(Kor3dPoint(i, 6.0 * j / (bv.n_coeff() - 1.0), 0.0));
+  ConnectPair p(3.0, 2.4);  // B's side covers y in [3, 5.4]: A's v in [0.5, 0.9]
+  p.topo->remove_object(p.a, false);
+  p.a->delete_object(false);
+  KorCgEntity* entity = new KorCgSplineSurface(bu, bv, pts, nullptr, true);
+  p.a = new KorDMObject(entity, nullptr);
+  p.topo->add_object(p.a, false);
+  KorAssertionRecorder recorder;
+  KorDMTopoConnectPar pa(KorUVPar(1.0, 0.7), KorUVPar(1.0, 0.5 + 1e-7), KorUVPar(1.0, 0.9));
+  ASSERT_TRUE(p.connect(pa, KorDMTopoConnectPar(KorUVPar(0.0, 0.5)), 2, 2, 1, 1));
+  const std::vector<KorScEdge*> inner = connect_inner_edges(p.a);
+  ASSERT_EQ(inner.size(), 1u);
+  std::vector<double> vs;
+  for (KorScVertex* v : {inner[0]->start_vertex(), inner[0]->end_vertex()}) vs.push_back(KorDMTopoGetUVPar(p.a, v).v());
+  std::sort(vs.begin(), vs.end());
+  EXPECT_EQ(vs[0], 0.5);  // exactly the breakpoint
+  EXPECT_NEAR(vs[1], 0.9, 1e-9);
 }

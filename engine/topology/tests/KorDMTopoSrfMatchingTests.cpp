@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <string>
@@ -17,6 +18,7 @@
 #include "KorDMTopoAttribs.h"
 #include "KorDMTopoParams.h"
 #include "KorDiDraw.h"
+#include "KorDiItem.h"
 #include "KorSb.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
@@ -302,4 +304,133 @@ TEST(KorDMTopoSrfConnectAll, ParameterNeighboursAtTheInnerCornerAndAlongAnEdge) 
   EXPECT_EQ(neighbours_at(KorUVPar(0.99, 0.5), 0.05), std::vector<KorDMObject*>{p.b});
   EXPECT_TRUE(neighbours_at(KorUVPar(0.5, 0.5), 0.05).empty());
   EXPECT_TRUE(neighbours_at(KorUVPar(0.01, 0.5), 0.05).empty());  // a free edge
+}
+
+TEST(KorDMTopoSrfConnectAll, LiftingOneSurfaceShowsLaddersOnItsSharedEdgesUntilItIsPutBack) {
+  Patchwork p;
+  KorDiDraw view;
+  KorDMParam::Topo settings = matching_settings();
+  settings.display_flags[0] = true;
+  p.topo->set_parameter(settings);
+  p.topo->attach_view(&view);
+  const KorString point_items("KorDi3dPointArrayItem");
+  EXPECT_TRUE(view.items_of_kind(point_items).is_empty());
+
+  auto* surface = dynamic_cast<KorCgSplineSurface*>(p.d->get_working_entity());
+  ASSERT_NE(surface, nullptr);
+  const auto lift = [surface](double dz) {
+    for (std::size_t i = 0; i < 7; ++i)
+      for (std::size_t j = 0; j < 7; ++j)
+        ASSERT_TRUE(surface->set_control_point(i, j, surface->control_point(i, j) + Kor3dVector(0.0, 0.0, dz)).ok());
+  };
+  lift(0.1);
+  p.topo->draw();
+  // D shares one edge with B and one with C: a ladder of 2n + 4(n - 1) points each.
+  std::size_t want = 0;
+  for (const KorDMSrfCont* r : p.shared()) {
+    if (r->object1 != p.d && r->object2 != p.d) continue;
+    const std::size_t n = r->data.samples.size();
+    ASSERT_GE(n, 2u);
+    want += 2 * n + 4 * (n - 1);
+  }
+  const KorArray<const KorDiRecordedItem*> items = view.items_of_kind(point_items);
+  ASSERT_EQ(items.size(), 1u);
+  const auto* ladders = items[0]->content_as<KorDi3dPointArrayItem>();
+  ASSERT_NE(ladders, nullptr);
+  EXPECT_EQ(ladders->representation_mode(), 1);
+  ASSERT_EQ(ladders->points().size(), want);
+  // The rungs of the first ladder join the two sides: 0.1 apart, straight up.
+  const KorDMSrfCont* first = nullptr;
+  for (const KorDMSrfCont* r : p.shared())
+    if (!first && (r->object1 == p.d || r->object2 == p.d)) first = r;
+  const std::size_t n = first->data.samples.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Kor3dPoint& p1 = ladders->points()[2 * i];
+    const Kor3dPoint& p2 = ladders->points()[2 * i + 1];
+    EXPECT_NEAR(p1.distance(p2), 0.1, 1e-9);
+    EXPECT_NEAR(std::abs(p1.z() - p2.z()), 0.1, 1e-9);
+  }
+  // Put back and redrawn: no ladder stays.
+  lift(-0.1);
+  p.topo->draw();
+  EXPECT_TRUE(view.items_of_kind(point_items).is_empty());
+  p.topo->attach_view(nullptr);
+}
+
+TEST(KorDMTopoSrfConnectAll, MeasuringAFreeEdgeUsesSideOneOrItsFrozenPoints) {
+  Patchwork p;
+  KorDMSrfCont* free_edge = nullptr;
+  for (KorScMeshEdgeIterator it(p.topo->surface_topo()); !it.done(); it.next()) {
+    auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
+    if (!free_edge && it.current_item()->is_boundary() && attribute) free_edge = &attribute->srf_cont();
+  }
+  ASSERT_NE(free_edge, nullptr);
+  ASSERT_EQ(free_edge->object2, nullptr);
+  const std::size_t n = free_edge->data.samples.size();
+  ASSERT_GE(n, 2u);
+  struct Case {
+    const char* name;
+    bool fix_position;
+    double frozen_shift;
+  };
+  const Case cases[] = {{"nothing fixed", false, 0.0}, {"position fixed, frozen 0.2 higher", true, 0.2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    free_edge->cont_info.fixed1[0] = c.fix_position;
+    free_edge->data.fill_fix_data(free_edge->object1->get_working_entity(), nullptr);
+    for (KorDMSrfContSingleData* s : free_edge->data.samples)
+      s->fix_set1.point = s->fix_set1.point + Kor3dVector(0.0, 0.0, c.frozen_shift);
+    KorArray<bool> measured;
+    KorArray<double> deviations;
+    KorArray<Kor3dPoint> points;
+    KorDMTopoMeasureSrfCont(*free_edge, measured, deviations, points);
+    ASSERT_EQ(points.size(), 2 * n);
+    EXPECT_EQ(measured[0], c.fix_position);
+    if (c.fix_position)
+      EXPECT_NEAR(deviations[0], c.frozen_shift, 1e-12);
+    else
+      EXPECT_EQ(deviations[0], -1.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      // Side 1's point lies on the quadric over its own uv.
+      const Kor3dPoint& p1 = points[2 * i];
+      const double f = 0.2 * (p1.x() - 1) * (p1.x() - 1) + 0.15 * (p1.y() - 1) * (p1.y() - 1) + 0.1 * p1.x() * p1.y();
+      EXPECT_NEAR(p1.z(), f, 1e-9);
+      EXPECT_NEAR(points[2 * i + 1].distance(p1), c.frozen_shift, 1e-12);
+    }
+  }
+}
+
+TEST(KorDMTopoSrfMatching, ARangeEndOffTheEdgeMovesTheOtherSidesEndAndRewritesBothParameters) {
+  MatchingPair pair;
+  // A's range starts 0.1 inside A (off the edge u = 1) and ends on it.
+  KorDMTopoConnectPar p1(KorUVPar(1.0, 0.4), KorUVPar(0.9, 0.2), KorUVPar(1.0, 0.6));
+  KorDMTopoConnectPar p2(KorUVPar(1.0, 0.5));
+  KorDM::PosInfo p = 0;
+  KorDM::TanInfo t = 0;
+  KorDM::CurInfo c = 0;
+  KorDM::TorInfo r = 0;
+  EXPECT_TRUE(compute_surface_matching(pair.a, pair.b, p1, p2, 2, 2, 2, 1, 1e-6, 1e-3, 0.05, 1e-3, 3, p, t, c, r));
+  EXPECT_EQ((std::vector<int>{p, t, c, r}), (std::vector<int>{2, 2, 2, 1}));
+  // A's parameters now lie on its edge: the start's foot point, the same end, the middle.
+  EXPECT_TRUE(p1.partial());
+  EXPECT_NEAR(p1.edge_restriction_param1().u(), 1.0, 1e-9);
+  EXPECT_NEAR(p1.edge_restriction_param1().v(), 0.2, 1e-6);
+  EXPECT_NEAR(p1.edge_restriction_param2().u(), 1.0, 1e-9);
+  EXPECT_NEAR(p1.edge_restriction_param2().v(), 0.6, 1e-6);
+  EXPECT_NEAR(p1.edge_param().v(), 0.4, 1e-6);
+  // B's range keeps its own far end and takes the moved one at v = 0.2.
+  EXPECT_FALSE(p2.partial());
+  const double b1 = p2.edge_restriction_param1().v(), b2 = p2.edge_restriction_param2().v();
+  EXPECT_NEAR(p2.edge_restriction_param1().u(), 1.0, 1e-9);
+  EXPECT_NEAR(p2.edge_restriction_param2().u(), 1.0, 1e-9);
+  EXPECT_NEAR(std::min(std::abs(b1 - 0.2), std::abs(b2 - 0.2)), 0.0, 1e-6);
+  const double far = std::abs(b1 - 0.2) < 1e-6 ? b2 : b1;
+  EXPECT_TRUE(std::abs(far) < 1e-9 || std::abs(far - 1.0) < 1e-9) << far;
+  EXPECT_NEAR(p2.edge_param().v(), (b1 + b2) / 2.0, 1e-9);
+  // Ranges on the edge move nothing.
+  KorDMTopoConnectPar q1(KorUVPar(1.0, 0.4), KorUVPar(1.0, 0.2), KorUVPar(1.0, 0.6));
+  KorDMTopoConnectPar q2(KorUVPar(1.0, 0.5));
+  EXPECT_TRUE(compute_surface_matching(pair.a, pair.b, q1, q2, 2, 2, 2, 1, 1e-6, 1e-3, 0.05, 1e-3, 3, p, t, c, r));
+  EXPECT_DOUBLE_EQ(q1.edge_restriction_param1().v(), 0.2);
+  EXPECT_DOUBLE_EQ(q2.edge_param().v(), 0.5);
 }
