@@ -271,6 +271,22 @@ TEST(BLXCLAShpAssPage, WithoutWorkbenchTwoRadioButtonsAndAnEmptyFrame) {
   EXPECT_EQ(ScopedAssState::Stored("Local"), "1");
 }
 
+TEST(BLXCLAShpAssPage, ProductWorkbenchListsItsTwoAssociativeCommands) {
+  ScopedAssState state;
+  BLXCLACfgAddin::GetWorkbench(true);  // the product's own workbench
+  OpenedAssPage page;
+  ASSERT_NE(page.Page(), nullptr);
+  ASSERT_EQ(page.Page()->GetKeys().Size(), 2);
+  EXPECT_EQ(page.Page()->GetKeys()[1], "BLXCLAShapeSurfaceOffset2Cmd");
+  EXPECT_EQ(page.Page()->GetKeys()[2], "BLXCLAShapePatchFromCurves2Cmd");
+  EXPECT_EQ(page.driver.GetDialog().FindByName("Frame2"), nullptr);  // host commands: none associative
+  page.Toggle(page.Check("Frame1", 1), DRXDlgUnchecked);
+  BLXCLAShapeSurfaceOffset2Def offset;
+  BLXCLAShapePatchFromCurves2Def patch;
+  EXPECT_EQ(offset.GetCurrentFeatureCreationMode(), 2);
+  EXPECT_EQ(patch.GetCurrentFeatureCreationMode(), 1);
+}
+
 TEST(BLXCLAShpAssPage, CancelRestoresTheCommittedValues) {
   ScopedAssState state;
   ScopedAssState::Store(Key("C"), "0");
