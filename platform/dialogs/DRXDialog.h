@@ -157,6 +157,13 @@ class DRX_DIALOGS_API DRXDlgCheckButton : public DRXDialog {
   int state_ = DRXDlgUnchecked;
 };
 
+// A radio button: a check button of a group; setting its state sends no notification.
+class DRX_DIALOGS_API DRXDlgRadioButton : public DRXDlgCheckButton {
+ public:
+  using DRXDlgCheckButton::DRXDlgCheckButton;
+  const char* GetKind() const override { return "DRXDlgRadioButton"; }
+};
+
 class DRX_DIALOGS_API DRXDlgEditor : public DRXDialog {
  public:
   using DRXDialog::DRXDialog;

@@ -121,9 +121,19 @@ std::unique_ptr<BLXWorkBench> BuildProductWorkbench() {
 
 }  // namespace
 
+namespace {
+// Kept for the life of the process, as the host keeps its add-ins.
+std::unique_ptr<BLXWorkBench> theWorkbench;
+bool theWorkbenchSet = false;  // a test gave the workbench (possibly none)
+}  // namespace
+
 BLXWorkBench* BLXCLACfgAddin::GetWorkbench(bool rebuild) {
-  // Kept for the life of the process, as the host keeps its add-ins.
-  static std::unique_ptr<BLXWorkBench> workbench;
-  if (!workbench || rebuild) workbench = BuildProductWorkbench();
-  return workbench.get();
+  if (rebuild) theWorkbenchSet = false;
+  if ((!theWorkbench && !theWorkbenchSet) || rebuild) theWorkbench = BuildProductWorkbench();
+  return theWorkbench.get();
+}
+
+void BLXCLACfgAddin::SetWorkbenchForTests(std::unique_ptr<BLXWorkBench> workbench) {
+  theWorkbench = std::move(workbench);
+  theWorkbenchSet = true;
 }

@@ -121,4 +121,7 @@ class BLX_WORKBENCH_API BLXCLACfgAddin {
   // class) and "BLXHostCommands" with the 130 host commands (items named by
   // their definition class).
   static BLXWorkBench* GetWorkbench(bool rebuild);
+  // Test support: GetWorkbench(false) answers `workbench` (null: no workbench)
+  // until a rebuild, which builds the product workbench again.
+  static void SetWorkbenchForTests(std::unique_ptr<BLXWorkBench> workbench);
 };
