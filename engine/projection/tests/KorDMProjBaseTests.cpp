@@ -765,7 +765,7 @@ TEST(KorDMProjBase, ScanRegionCopyWithoutSetOrSelectionMakesNothing) {
   EXPECT_EQ(set.n_objects(), 0);
 }
 
-TEST(KorDMProjBase, BothPiecesOfASplitAreMadeOnTheBasesCache) {
+TEST(KorDMProjBase, BothPiecesOfASplitAreMadeOnTheBasesCacheSoThatUndoAndRedoFollowTheSplit) {
   KorCMCache cache;
   KorDMObjectSet set;
   KorDMProjBase base(&cache);
@@ -785,6 +785,12 @@ TEST(KorDMProjBase, BothPiecesOfASplitAreMadeOnTheBasesCache) {
   for (KorDMObject* o : objects) {
     EXPECT_EQ(static_cast<const KorCMDataSet<KorDMObject_Data>*>(o)->get_cache(), &cache);
     EXPECT_TRUE(set.is_member(o));
+  }
+  // Undo gives the set its scan back, redo the two pieces.
+  for (int code : {1, 2, 1, 2}) {
+    ASSERT_TRUE(cache.undo_redo(code)) << code;
+    EXPECT_EQ(set.is_member(scan), code == 1) << code;
+    for (KorDMObject* o : objects) EXPECT_EQ(set.is_member(o), code == 2) << code;
   }
   for (KorDMObject* o : objects) set.remove_object(o, true, true);
   base.remove_proj_object(scan, true);
