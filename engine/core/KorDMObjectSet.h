@@ -51,6 +51,7 @@ class BLX_BASICS_API KorDMObjectSet : public KorDMUndoRedo {
   KorDMObjectSet(const KorDMObjectSet&) = delete;
   KorDMObjectSet& operator=(const KorDMObjectSet&) = delete;
 
+  KorDMControl* get_control() const { return control_; }
   int get_operation_id() const { return operation_id_; }
   KorDM::ObjectType get_object_type() const { return type_; }
 

@@ -29,6 +29,8 @@ class KorDMGeometry;
 class KorDMMeshRegion;
 class KorDMModify;
 class KorDMObject;
+class KorDMObjectSet;
+class KorDMOutput;
 class KorDMProjDiagOptions;
 class KorDMTopo;
 class KorDiDraw;
@@ -87,6 +89,17 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   // Clears the regions of every scan mesh but `keep` (null: all); drops the
   // projectors when one was cleared.
   void scan_region_free(KorDMObject* keep);
+  // Copies every scan mesh with a selection into a new modelling object made
+  // of the faces outside its region (a face is in the region when it is
+  // selected or all its vertices are); with split a second object holds the
+  // region's faces and the two replace the mesh object in `set`. Both pieces
+  // are made on the base's cache and lose the vertices no face or edge uses.
+  // With store (and a control with a database behind the set) each new object
+  // is stored once and, on a split, the source taken out of the database.
+  // `objects` receives the new objects (the caller's when not split); the
+  // output is only reset. Regions and selections stay as they were.
+  void scan_region_copy(bool split, KorArray<KorDMObject*>& objects, KorDMOutput& output, KorDMObjectSet* set,
+                        bool store);
 
   // ---- attachments; each writes its trace "in: KorDMProjBase::<name>"
   void attach_journal(KorJournal* journal);

@@ -10,14 +10,18 @@
 #include "KorBrFace.h"
 #include "KorCMCache.h"
 #include "KorCgPolygon.h"
+#include "KorDMControl.h"
 #include "KorDMMeshRegion.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
+#include "KorDMObjectSet.h"
+#include "KorDMOutput.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
 #include "KorScRegionSelection.h"
 #include "KorScScan.h"
 #include "KorStMeshBoxTriangulationOperator.h"
+#include "KorStMeshRemovalOperator.h"
 #include "ScTesselationFactory.h"
 
 namespace {
@@ -38,6 +42,13 @@ constexpr int kAtProjTriangulationFailed = 1979;
 constexpr int kAtProjTooFewMeshBoxPoints = 1993;
 constexpr int kAtProjBadType = 2018;
 constexpr int kAtProjBadValue = 2020;
+constexpr int kAtProjCopyNoSet = 670;
+constexpr int kAtProjCopyNoRegion = 698;
+constexpr int kAtProjSplitRemoveRefused = 779;
+constexpr int kAtProjSplitAddRestRefused = 781;
+constexpr int kAtProjSplitAddRegionRefused = 783;
+constexpr int kAtProjCopyStoreFailed = 795;
+constexpr int kAtProjSplitUnstoreFailed = 800;
 
 bool projbase_finite(const Kor3dPoint& p) {
   return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
@@ -317,6 +328,84 @@ void KorDMProjBase::scan_region_free(KorDMObject* keep) {
     cleared = true;
   }
   if (cleared) delete_projectors();
+}
+
+namespace {
+
+// A face belongs to a scan region when it is selected itself or every one of
+// its vertices is (regions select vertices).
+bool projbase_face_in_region(const KorScMesh& mesh, const KorScFace* face) {
+  if (mesh.is_selected(face)) return true;
+  for (KorScVertex* v : face->vertices())
+    if (!mesh.is_selected(v)) return false;
+  return !face->vertices().empty();
+}
+
+// A copy of the mesh's faces inside (or outside) its region, without the
+// vertices that no edge reaches.
+KorScMesh* projbase_region_piece(const KorScMesh& mesh, bool inside) {
+  KorScFaceSet faces;
+  for (KorScMeshFaceIterator it(&mesh); !it.done(); it.next())
+    if (projbase_face_in_region(mesh, it.current_item()) == inside) faces.enter(it.current_item(), 0);
+  KorScMesh* piece = mesh.duplicate(&faces, nullptr, nullptr, nullptr);
+  if (!piece) return nullptr;
+  KorArray<KorScVertex*> isolated;
+  for (KorScMeshVertexIterator it(piece); !it.done(); it.next())
+    if (it.current_item()->n_adj_edges() == 0) isolated.append(it.current_item());
+  KorStMeshRemovalOperator removal(piece);
+  removal.define_removal_vertices(isolated);
+  removal.perform_operation();
+  return piece;
+}
+
+}  // namespace
+
+void KorDMProjBase::scan_region_copy(bool split, KorArray<KorDMObject*>& objects, KorDMOutput& output,
+                                     KorDMObjectSet* set, bool store) {
+  objects.clear();
+  output.reset();
+  if (!set) {
+    qrt_soft_assertion(kProjBaseSource, kAtProjCopyNoSet);
+    return;
+  }
+  if (!data()) return;
+  KorArray<KorDMObject*> meshes;
+  for (const auto& entry : data()->objects) {
+    const auto* mesh = entry.first ? dynamic_cast<const KorScMesh*>(entry.first->get_working_entity()) : nullptr;
+    if (entry.second && mesh && mesh->anything_selected()) meshes.append(entry.first);
+  }
+  KorDMControl* control = set->get_control();
+  KorExtendedDbObj* db = control ? control->get_db_obj() : nullptr;
+  for (KorDMObject* source : meshes) {
+    const auto* mesh = dynamic_cast<const KorScMesh*>(source->get_working_entity());
+    if (!get_mesh_region(source) || !mesh) {
+      qrt_soft_assertion(kProjBaseSource, kAtProjCopyNoRegion);
+      continue;
+    }
+    const std::size_t first_new = objects.size();
+    KorCgEntity* rest = projbase_region_piece(*mesh, false);
+    if (rest) objects.append(new KorDMObject(rest, cache_));
+    const bool to_store = store && control;
+    if (split) {
+      // The region's piece is made on the base's cache too, so that undoing
+      // the split under a cache versions both pieces.
+      KorCgEntity* inside = projbase_region_piece(*mesh, true);
+      if (inside) objects.append(new KorDMObject(inside, cache_));
+      // The source leaves the database before it leaves the set: a set that
+      // lets its last object go deletes it.
+      if (to_store && !source->remove_from_db()) qrt_soft_assertion(kProjBaseSource, kAtProjSplitUnstoreFailed);
+      if (!set->remove_object(source, true, true)) qrt_soft_assertion(kProjBaseSource, kAtProjSplitRemoveRefused);
+      if (objects.size() > first_new && !set->add_object(objects[first_new], true, true))
+        qrt_soft_assertion(kProjBaseSource, kAtProjSplitAddRestRefused);
+      if (objects.size() > first_new + 1 && !set->add_object(objects[first_new + 1], true, true))
+        qrt_soft_assertion(kProjBaseSource, kAtProjSplitAddRegionRefused);
+    }
+    if (!to_store) continue;
+    // Every new object is stored once (the objects of earlier meshes are
+    // already in the database).
+    for (std::size_t i = first_new; i < objects.size(); ++i)
+      if (!objects[i]->store_in_db(db, false)) qrt_soft_assertion(kProjBaseSource, kAtProjCopyStoreFailed);
+  }
 }
 
 // ---- attachments ----------------------------------------------------------------------------------

@@ -21,16 +21,19 @@
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
+#include "KorDMOutput.h"
 #include "KorDMParam.h"
 #include "KorDMProjBase.h"
 #include "KorDMProjDiag.h"
 #include "KorDMProjDiagOptions.h"
+#include "KorDMTestDatabase.h"
 #include "KorDaGa.h"
 #include "KorDiDraw.h"
 #include "KorJournalRecorder.h"
 #include "KorScElements.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
+#include "KorScRegionSelection.h"
 
 TEST(KorDMProjBase, ProjectionObjectsAreVersioned) {
   KorCMCache cache;
@@ -651,4 +654,144 @@ TEST(KorDMProjBase, FreeingRegionsKeepsTheGivenScanAndDropsTheProjectorsWhenOneW
   KorArray<KorScVertex*> vertices{nullptr};
   scene.base.get_scan_region(vertices);
   EXPECT_TRUE(vertices.empty());
+}
+
+namespace {
+
+// A scan of n x n vertices on z = 0.1x + 0.05y over [0, size]^2 as a mesh object.
+KorDMObject* projbase_grid_scan(int n, double size, double dx, KorCMCache* cache) {
+  KorScMesh* mesh = projbase_grid_mesh(n, size, true);
+  mesh->transform(Kor3dTransform::translation(Kor3dVector(dx, 0, 0)));
+  KorCgEntity* entity = mesh;
+  return new KorDMObject(entity, cache);
+}
+
+const KorScMesh* projbase_mesh_of(const KorDMObject* object) {
+  return dynamic_cast<const KorScMesh*>(object->get_working_entity());
+}
+
+// Checks one piece: a sound mesh, its face count, every vertex on an edge, and
+// the faces on the expected side of x = cut (all vertices left of it for the
+// region, at least one right of it for the rest).
+void expect_region_piece(const KorDMObject* object, std::size_t n_faces, std::size_t n_vertices, double cut,
+                         bool region) {
+  const KorScMesh* mesh = projbase_mesh_of(object);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_TRUE(mesh->check().ok());
+  EXPECT_EQ(mesh->n_faces(), n_faces);
+  EXPECT_EQ(mesh->n_vertices(), n_vertices);
+  EXPECT_FALSE(mesh->anything_selected());
+  for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) EXPECT_GT(it.current_item()->n_adj_edges(), 0u);
+  for (KorScMeshFaceIterator it(mesh); !it.done(); it.next()) {
+    bool all_left = true;
+    for (KorScVertex* v : it.current_item()->vertices()) all_left = all_left && v->point().x() < cut;
+    EXPECT_EQ(all_left, region);
+  }
+}
+
+}  // namespace
+
+TEST(KorDMProjBase, ACopyOfTheScanRegionsTakesTheRestAndASplitReplacesTheScanByBothPieces) {
+  KorDMTestDatabase db;
+  KorDMControl control(&db);
+  KorDMObjectSet set(&control);
+  KorDMProjBase base(nullptr);
+  ASSERT_TRUE(set.attach_to_proj_base(&base));
+  // Two 5 x 5 scans over [0, 4]^2 and [10, 14] x [0, 4]; the box takes the
+  // first one's columns x = 0, 1, 2 (16 whole triangles) and the second
+  // one's x = 10 .. 12 (the same).
+  KorDMObject* scans[] = {projbase_grid_scan(5, 4.0, 0.0, nullptr), projbase_grid_scan(5, 4.0, 10.0, nullptr)};
+  for (KorDMObject* scan : scans) {
+    ASSERT_TRUE(set.add_object(scan, true, true));
+    ASSERT_TRUE(scan->store_in_db(&db, false));
+  }
+  ASSERT_EQ(db.n_items(), 2);
+  ASSERT_TRUE(base.scan_region_selection(KorScRegionSelection(Kor3dBBox(Kor3dPoint(-1, -1, -1), Kor3dPoint(2.5, 5, 2))),
+                                         true, false));
+  ASSERT_TRUE(base.scan_region_selection(KorScRegionSelection(Kor3dBBox(Kor3dPoint(9, -1, -1), Kor3dPoint(12.5, 5, 2))),
+                                         true, false));
+  ASSERT_EQ(base.get_scan_region(scans[0])->n_selected_vertices(), 15u);
+
+  // Copy: one object per scan, the faces outside the region; nothing else changes.
+  KorDMOutput output;
+  output.objects.append(scans[0]);
+  KorArray<KorDMObject*> objects{scans[1]};
+  base.scan_region_copy(false, objects, output, &set, false);
+  EXPECT_TRUE(output.objects.empty());
+  ASSERT_EQ(objects.size(), 2u);
+  expect_region_piece(objects[0], 16, 15, 2.5, false);
+  expect_region_piece(objects[1], 16, 15, 12.5, false);
+  EXPECT_EQ(set.n_objects(), 2);
+  EXPECT_EQ(db.n_items(), 2);
+  EXPECT_EQ(base.get_scan_region(scans[0])->n_selected_vertices(), 15u);
+  for (KorDMObject* o : objects) o->delete_object(false);
+
+  // Split and store: the two pieces replace each scan in the set (which lets
+  // the scan go), in the base and in the database; every piece is written once.
+  const std::size_t source_faces = projbase_mesh_of(scans[0])->n_faces();
+  base.scan_region_copy(true, objects, output, &set, true);
+  ASSERT_EQ(objects.size(), 4u);
+  for (int m = 0; m < 2; ++m) {
+    const double cut = 2.5 + 10.0 * m;
+    expect_region_piece(objects[2 * m], 16, 15, cut, false);
+    expect_region_piece(objects[2 * m + 1], 16, 15, cut, true);
+    EXPECT_EQ(projbase_mesh_of(objects[2 * m])->n_faces() + projbase_mesh_of(objects[2 * m + 1])->n_faces(),
+              source_faces);
+  }
+  EXPECT_EQ(set.n_objects(), 4);
+
+  EXPECT_EQ(db.n_items(), 4);
+  for (KorDMObject* o : objects) {
+    EXPECT_TRUE(set.is_member(o));
+    EXPECT_NE(base.get_scan_region(o), nullptr);  // a projection object of the base now
+    const auto* key = dynamic_cast<const KorDMTestDbKey*>(o->get_db_item_key(true));
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(db.n_writes(key->id()), 1);
+  }
+  for (KorDMObject* o : objects) set.remove_object(o, true, true);
+}
+
+TEST(KorDMProjBase, ScanRegionCopyWithoutSetOrSelectionMakesNothing) {
+  KorAssertionRecorder recorder;
+  ProjBaseScans scene;
+  KorDMObjectSet set;
+  KorDMOutput output;
+  KorArray<KorDMObject*> objects;
+  scene.base.scan_region_copy(true, objects, output, nullptr, false);
+  EXPECT_TRUE(objects.empty());
+  EXPECT_EQ(recorder.stems_and_lines(), (std::vector<std::pair<std::string, int>>{{"kordmprojbase", 670}}));
+  scene.base.scan_region_copy(true, objects, output, &set, false);  // no selection anywhere
+  EXPECT_TRUE(objects.empty());
+  EXPECT_EQ(set.n_objects(), 0);
+}
+
+TEST(KorDMProjBase, BothPiecesOfASplitAreMadeOnTheBasesCacheSoThatUndoAndRedoFollowTheSplit) {
+  KorCMCache cache;
+  KorDMObjectSet set;
+  KorDMProjBase base(&cache);
+  ASSERT_TRUE(cache.open_step(1));
+  KorDMObject* scan = projbase_grid_scan(5, 4.0, 0.0, &cache);
+  ASSERT_TRUE(base.add_proj_object(scan, true));
+  ASSERT_TRUE(set.add_object(scan, true, true));
+  ASSERT_TRUE(base.scan_region_selection(KorScRegionSelection(Kor3dBBox(Kor3dPoint(-1, -1, -1), Kor3dPoint(2.5, 5, 2))),
+                                         true, false));
+  ASSERT_TRUE(cache.close_step());
+  ASSERT_TRUE(cache.open_step(2));
+  KorDMOutput output;
+  KorArray<KorDMObject*> objects;
+  base.scan_region_copy(true, objects, output, &set, false);
+  ASSERT_TRUE(cache.close_step());
+  ASSERT_EQ(objects.size(), 2u);
+  for (KorDMObject* o : objects) {
+    EXPECT_EQ(static_cast<const KorCMDataSet<KorDMObject_Data>*>(o)->get_cache(), &cache);
+    EXPECT_TRUE(set.is_member(o));
+  }
+  // Undo gives the set its scan back, redo the two pieces.
+  for (int code : {1, 2, 1, 2}) {
+    ASSERT_TRUE(cache.undo_redo(code)) << code;
+    EXPECT_EQ(set.is_member(scan), code == 1) << code;
+    for (KorDMObject* o : objects) EXPECT_EQ(set.is_member(o), code == 2) << code;
+  }
+  for (KorDMObject* o : objects) set.remove_object(o, true, true);
+  base.remove_proj_object(scan, true);
 }
