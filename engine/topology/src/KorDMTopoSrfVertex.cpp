@@ -389,7 +389,13 @@ void KorDMTopo::adjust_srf_vertex(KorScVertex* vertex, bool second_slot) {
     if (!par || !entity) continue;
     Kor3dPoint p = d.position;
     Kor3dVector nn, xu, xv, xuu, xuv, xvv, xuuu, xuuv, xuvv, xvvv;
-    par->srf_evaluate(*entity, &p, &nn, &xu, &xv, &xuu, &xuv, &xvv, &xuuu, &xuuv, &xuvv, &xvvv);
+    const bool evaluated = par->srf_evaluate(*entity, &p, &nn, &xu, &xv, &xuu, &xuv, &xvv, &xuuu, &xuuv, &xuvv, &xvvv);
+    // A parameter the surface cannot evaluate writes nothing: the entry keeps
+    // its data rather than taking zero derivatives; nothing non-finite enters.
+    bool usable = evaluated || !(xu == Kor3dVector(0, 0, 0) && xv == Kor3dVector(0, 0, 0));
+    for (const Kor3dVector& x : {p.vector(), xu, xv, xuu, xuv, xvv, xuuu, xuuv, xuvv, xvvv})
+      usable = usable && vertex_finite(x);
+    if (!usable) continue;
     if (!nn.geom_zero() && vertex_finite(nn)) own[i] = Kor3dDirection(nn);
     const Kor3dVector t1 = get_dx(d.dir1, xu, xv);
     const Kor3dVector t2 = get_dx(d.dir2, xu, xv);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KorAssertionRecorder.h"
+#include "KorCgPlane.h"
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
 #include "KorDMSrfCorner.h"
@@ -74,6 +75,40 @@ struct HandCorner {
 
 bool finite(const Kor3dVector& v) {
   return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+
+TEST(KorDMTopoSrfVertex, EntriesAreReReadFromTheirSurfaceUnlessItCannotBeEvaluatedThere) {
+  auto* own = new KorCgPlane(Kor3dPoint(0, 0, 2), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
+  KorCgEntity* plane = own;
+  KorDMObject* surface = new KorDMObject(plane, nullptr);
+  {
+    HandCorner h;
+    for (const double u : {0.25, std::nan("")}) {
+      KorDMPar* par = new KorDMSurfacePar(KorUVPar(u, 0.5));
+      auto* d = new KorDMCornerObjData(surface, par);
+      d->dir1 = KorUVVec(1, 0);
+      d->dir2 = KorUVVec(0, 1);
+      d->position = Kor3dPoint(9, 9, 9);
+      d->d1 = Kor3dVector(2, 0, 0);
+      d->d2 = Kor3dVector(0, 3, 0);
+      h.corner->append(d);
+      h.corner->conts.append(new KorDMCornerContData());
+    }
+    h.run();
+    // The plane's own point and derivatives at (0.25, 0.5).
+    Kor3dPoint p;
+    Kor3dVector du, dv;
+    own->evaluate(KorUVPar(0.25, 0.5), &p, &du, &dv);
+    EXPECT_LE(h.at(0).position.distance(p), 1e-12);
+    EXPECT_EQ(h.at(0).d1, du);
+    EXPECT_EQ(h.at(0).d2, dv);
+    // No parameter to evaluate at: the entry keeps its data.
+    EXPECT_EQ(h.at(1).position, Kor3dPoint(9, 9, 9));
+    EXPECT_EQ(h.at(1).d1, Kor3dVector(2, 0, 0));
+    EXPECT_EQ(h.at(1).d2, Kor3dVector(0, 3, 0));
+    EXPECT_TRUE(finite(h.at(1).d11) && finite(h.at(1).normal.vector()));
+  }
+  surface->delete_object(false);
 }
 
 TEST(KorDMTopoSrfVertex, ACornerOfOneEntryIsReportedAndLeft) {
