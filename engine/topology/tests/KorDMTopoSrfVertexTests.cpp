@@ -381,3 +381,55 @@ TEST(KorDMTopoSrfVertex, AChainOfThreeGetsOneSecondFundamentalForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Third-order data: entries with the same orthonormal tangents in z = 0 and
+// no second derivatives, so that each coefficient of the third-order form is
+// the z component of one third derivative.
+TEST(KorDMTopoSrfVertex, ThirdOrderFormsOfACurvatureChainAndTorsionSymmetry) {
+  for (const bool last_fixed : {false, true}) {
+    SCOPED_TRACE(last_fixed ? "the last one's form fixed" : "mean");
+    HandCorner h;
+    const double zs[3][4] = {{0.4, 0.1, 0.2, -0.3}, {0.2, -0.1, 0.6, 0.0}, {0.3, 0.0, 0.1, 0.6}};
+    for (int k = 0; k < 3; ++k) {
+      KorDMCornerObjData& d = h.surface(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
+      d.d111 = Kor3dVector(0.1 * k, 0.2, zs[k][0]);
+      d.d112 = Kor3dVector(0.3, -0.1, zs[k][1]);
+      d.d122 = Kor3dVector(0.05, 0.1 * k, zs[k][2]);
+      d.d222 = Kor3dVector(-0.2, 0.4, zs[k][3]);
+    }
+    h.cont(0).cur_info = 2;
+    h.cont(1).cur_info = 3;
+    if (last_fixed) h.at(2).d111_fixed = h.at(2).d112_fixed = h.at(2).d122_fixed = h.at(2).d222_fixed = true;
+    h.run();
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k);
+      const Kor3dVector* v[4] = {&h.at(k).d111, &h.at(k).d112, &h.at(k).d122, &h.at(k).d222};
+      for (int c = 0; c < 4; ++c) {
+        const double want = last_fixed ? zs[2][c] : (zs[0][c] + zs[1][c] + zs[2][c]) / 3.0;
+        EXPECT_NEAR(v[c]->z(), want, 1e-12);
+      }
+      EXPECT_EQ(h.at(k).d111.x(), 0.1 * k);
+      EXPECT_EQ(h.at(k).d122.y(), 0.1 * k);
+    }
+  }
+  {
+    SCOPED_TRACE("torsion symmetric to a plane");
+    HandCorner h;
+    KorDMCornerObjData& d = h.surface(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0));
+    d.d11 = Kor3dVector(0.2, 0, 0.5);
+    d.d12 = Kor3dVector(0, 0.1, 0.3);
+    d.d111 = Kor3dVector(0.7, 0.8, 0.9);
+    h.plane(Kor3dPoint(0, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 1));
+    h.cont(0).tor_info = 4;
+    h.run();
+    // With orthonormal tangents the dual basis is the tangents themselves:
+    // V = 3 ((a . d11) d11 + (b . d11) d12) = 3 * 0.2 * d11; only the normal part follows V.
+    EXPECT_NEAR(h.at(0).d111.z(), 3.0 * 0.2 * 0.5, 1e-12);
+    EXPECT_EQ(h.at(0).d111.x(), 0.7);
+    EXPECT_EQ(h.at(0).d111.y(), 0.8);
+  }
+}
+
+}  // namespace
