@@ -256,6 +256,12 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   // property type 3, else those of type 3, else exactly the leading ones.
   void init_vertex(KorScVertex* vertex, bool second_slot, KorScHashMap<KorDMObject*, int>& leading,
                    KorDMObject* driver);
+  // The corner step of an adjust pass on the vertex's corner: every surface
+  // re-read from the slot's entity, then positions, normals, tangent planes,
+  // symmetry corrections, edge tangents and common second- and third-order
+  // forms made consistent with the connections, fixed data and the leading
+  // entries. Changes only the corner record.
+  void adjust_srf_vertex(KorScVertex* vertex, bool second_slot);
 
   // Scratch of the surface-edge adjustment and the edge initialisation.
   static KorDMApprox approx;

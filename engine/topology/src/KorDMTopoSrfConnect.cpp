@@ -724,8 +724,9 @@ void KorDMTopo::fix_all_srf(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& obje
 }
 
 bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
-  // The corner and edge steps come with the surface-edge adjustment; the
-  // objects' adjusters run on whatever their records hold.
+  // The corners first; the objects' adjusters then run on whatever the edge
+  // records hold (the edge step is not part of the pass yet).
+  for (const auto& entry : info.srf_vertices) adjust_srf_vertex(entry.first, info.second_slot());
   bool result = true;
   for (const auto& entry : info.srf_objects)
     if (!adjust_object(entry.first, info.second_slot())) result = false;

@@ -14,7 +14,9 @@
 #include "KorCgSplineSurface.h"
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
+#include "KorDMSrfCorner.h"
 #include "KorDMTopo.h"
+#include "KorDMTopoAdjustInfo.h"
 #include "KorDMTopoAttribs.h"
 #include "KorDMTopoParams.h"
 #include "KorDiDraw.h"
@@ -433,4 +435,68 @@ TEST(KorDMTopoSrfMatching, ARangeEndOffTheEdgeMovesTheOtherSidesEndAndRewritesBo
   EXPECT_TRUE(compute_surface_matching(pair.a, pair.b, q1, q2, 2, 2, 2, 1, 1e-6, 1e-3, 0.05, 1e-3, 3, p, t, c, r));
   EXPECT_DOUBLE_EQ(q1.edge_restriction_param1().v(), 0.2);
   EXPECT_DOUBLE_EQ(q2.edge_param().v(), 0.5);
+}
+
+namespace {
+
+// The inner vertex of the patchwork: the one whose corner holds four entries.
+KorScVertex* patchwork_inner_vertex(KorDMTopo* topo) {
+  for (KorScMeshVertexIterator it(topo->surface_topo()); !it.done(); it.next()) {
+    auto* attribute = dynamic_cast<KorDMSrfCornerAttrib*>(it.current_item()->attribute());
+    if (attribute && attribute->srf_corner().n_objects() == 4) return it.current_item();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(KorDMTopoSrfConnectAll, TheCornerStepGivesTheInnerCornerOnePointAndOneTangentPlaneAfterALift) {
+  Patchwork p;
+  // Lift every control point (i, j) of A by 0.1 (1 + i j / 36): A's corner at
+  // (1, 1) rises by 0.2 and tilts.
+  auto* surface = dynamic_cast<KorCgSplineSurface*>(p.a->get_working_entity());
+  ASSERT_NE(surface, nullptr);
+  for (std::size_t i = 0; i < 7; ++i)
+    for (std::size_t j = 0; j < 7; ++j) {
+      const double dz = 0.1 * (1.0 + static_cast<double>(i * j) / 36.0);
+      ASSERT_TRUE(surface->set_control_point(i, j, surface->control_point(i, j) + Kor3dVector(0.0, 0.0, dz)).ok());
+    }
+  KorArray<KorDMObject*> moved;
+  moved.append(p.a);
+  p.topo->objects_are_modified(moved, false);
+  KorDMTopoAdjustInfo info;
+  p.topo->prepare_adjust(moved, false, true, info, nullptr);
+  KorScVertex* inner = patchwork_inner_vertex(p.topo);
+  ASSERT_NE(inner, nullptr);
+  ASSERT_TRUE(info.srf_vertices.contains(inner));
+  KorDMSrfCorner& corner = dynamic_cast<KorDMSrfCornerAttrib*>(inner->attribute())->srf_corner();
+
+  // A's own geometry at (1, 1), evaluated on the surface itself.
+  Kor3dPoint a_point;
+  Kor3dVector a_du, a_dv;
+  surface->evaluate(KorUVPar(1.0, 1.0), &a_point, &a_du, &a_dv);
+  const Kor3dVector a_normal = (a_du * a_dv).normalized();
+  // f(1, 1) = 0.1, lifted by 0.2.
+  ASSERT_NEAR(a_point.z(), 0.1 + 0.2, 1e-12);
+
+  ASSERT_TRUE(p.topo->adjust(info));
+  // A leads (it is the one that moved): every corner entry takes A's point
+  // and A's tangent plane, while the orientation of each piece stays.
+  for (int k = 0; k < 4; ++k) {
+    const KorDMCornerObjData* d = corner[k];
+    ASSERT_NE(d, nullptr);
+    SCOPED_TRACE(k);
+    EXPECT_LE(d->position.distance(a_point), 1e-9);
+    EXPECT_LE(d->normal.vector().angle(a_normal), 1e-6);
+    // Both tangents lie in the common plane.
+    EXPECT_NEAR(d->d1.normalized() % a_normal, 0.0, 1e-9);
+    EXPECT_NEAR(d->d2.normalized() % a_normal, 0.0, 1e-9);
+  }
+  // The tangents of both sides of every shared edge leave the corner in one
+  // direction with the lengths of the two parametrisations.
+  for (int k = 0; k < 4; ++k) {
+    const KorDMCornerContData* cont = corner(k);
+    EXPECT_LE(corner[k]->d2.angle(corner[k + 1]->d1), 1e-9);
+    EXPECT_NEAR(corner[k + 1]->d1.length(), cont->length_ratio * corner[k]->d2.length(), 1e-9);
+  }
 }
