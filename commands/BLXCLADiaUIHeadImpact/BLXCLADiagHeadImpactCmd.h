@@ -83,6 +83,7 @@ class BLX_HEAD_IMPACT_COMMAND_API BLXCLADiagHeadImpactParmFacet : public BLXUIFa
   HRESULT GetParmDescription(int i, BLXHeadImpactParmDescriptor& ioDescriptor) const;
   // The framework's form: the described parameter of the command's function.
   HRESULT GetParmDescriptionCore(int i, DRXCkeParm*& parm, int& widgetId) override;
+  using BLXUIFacet::IsParmHandled;
   bool IsParmHandled(int i) const { return static_cast<unsigned>(i) < 4u; }
 };
 
