@@ -267,7 +267,9 @@ TEST(KorDMTopoSrfEditGlue, RefusedGluesChangeNothing) {
         break;
     }
     EXPECT_FALSE(glued) << c.name;
-    if (c.line) EXPECT_TRUE(recorder.contains("kordmtoposrf", c.line)) << c.name;
+    if (c.line) {
+      EXPECT_TRUE(recorder.contains("kordmtoposrf", c.line)) << c.name;
+    }
     EXPECT_EQ(edit_mesh_state(s.mesh()), before) << c.name;
     EXPECT_EQ(edit_face_of(s.a), fa) << c.name;
     EXPECT_EQ(edit_face_of(s.b), fb) << c.name;

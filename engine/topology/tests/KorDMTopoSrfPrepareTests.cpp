@@ -130,7 +130,9 @@ TEST(KorDMTopoSrfPrepare, AConnectionHandsBackItsLeadsInTheInfo) {
       ASSERT_NE(c, nullptr);
       EXPECT_TRUE(c->adjusting[0]);
       for (const KorDMCornerObjData* d : c->objects)
-        if (d) EXPECT_TRUE(d->reference[0]);
+        if (d) {
+          EXPECT_TRUE(d->reference[0]);
+        }
     }
     EXPECT_EQ(p.objects.size(), both_move ? 2u : 1u);
   }
@@ -190,7 +192,9 @@ TEST(KorDMTopoSrfPrepare, LeadsAndDrawnInNeighboursFollowModifiedObjectsProperti
         for (const KorDMCornerObjData* d : entries) at_driver = at_driver || (d && d->object == driver);
         if (!at_driver) continue;
         for (const KorDMCornerObjData* d : entries)
-          if (d) EXPECT_EQ(d->reference[0], d->object == driver);
+          if (d) {
+            EXPECT_EQ(d->reference[0], d->object == driver);
+          }
       }
   }
 }
@@ -263,7 +267,9 @@ TEST(KorDMTopoSrfPrepare, EdgeWorkDataFollowTheSamplesAndTheFrozenSides) {
     EXPECT_EQ(w.lambda12.size(), n);
     EXPECT_EQ(w.mu21.size(), n);
     for (std::size_t j = 0; j < n; ++j) {
-      if (j > 0) EXPECT_GT(w.params1[j], w.params1[j - 1]);
+      if (j > 0) {
+        EXPECT_GT(w.params1[j], w.params1[j - 1]);
+      }
       // Side 1 reads its frozen points, side 2 evaluates: both on x = 6.
       EXPECT_NEAR(w.points1[j].x(), 6.0, 1e-9);
       EXPECT_NEAR(w.points1[j].z(), 1.0, 1e-9);
@@ -335,5 +341,7 @@ TEST(KorDMTopoSrfPrepare, AMovedSurfaceRenewsItsRecordsAndLeavesThemActive) {
   // A's free edges were not touched.
   const KorScFace* fa = prep_face(p.a);
   for (std::size_t i = 0; i < fa->n_edges(); ++i)
-    if (fa->edge(i)->is_boundary()) EXPECT_FALSE(prep_rec(fa->edge(i))->mod_info[0].active);
+    if (fa->edge(i)->is_boundary()) {
+      EXPECT_FALSE(prep_rec(fa->edge(i))->mod_info[0].active);
+    }
 }

@@ -324,8 +324,12 @@ TEST(KorDMTopoSrfVertex, EdgeTangentsShareOneDirectionWithTheLengthsOfBothParame
       continue;
     }
     EXPECT_LE(a.angle(b), 1e-12);
-    if (c.along_first) EXPECT_LE(a.angle(t0), 1e-12);
-    if (!c.along_first) EXPECT_LE(a.angle(t0 + t1), 1e-12);
+    if (c.along_first) {
+      EXPECT_LE(a.angle(t0), 1e-12);
+    }
+    if (!c.along_first) {
+      EXPECT_LE(a.angle(t0 + t1), 1e-12);
+    }
   }
 }
 
