@@ -94,9 +94,9 @@ class BLX_SHP_MDL_PATCH_FROM_CURVES2_API BLXEPatchFromCurves2 : public BLXFeatur
   HRESULT NDeviationTypes(int& count);
   HRESULT GetMaxDeviation(int type, DRXCkeParm_var& parameter, double& value, int& kind);
   HRESULT GetGraphicalDeviations(int type, std::vector<DRXMathPoint>& points, BLXListOfParm& parameters, int& kind);
-  bool IsSpecificationAvailable(BLXITopologyValues::Specification specification);
-  HRESULT GetTopologyValue(BLXITopologyValues::Specification specification, DRXCkeParm_var& parameter, double& value);
-  HRESULT SetTopologyValue(BLXITopologyValues::Specification specification, double value);
+  bool IsSpecificationAvailable(BLXITopologyValues::Specification valueKind);
+  HRESULT GetTopologyValue(BLXITopologyValues::Specification valueKind, DRXCkeParm_var& parameter, double& value);
+  HRESULT SetTopologyValue(BLXITopologyValues::Specification valueKind, double value);
 
   // The four cell-fusion values (G0 0.01, G1 0.5 degree, G2 5, G3 15 degrees,
   // replaced in order by the host's tolerances for topology creation up to

@@ -186,17 +186,17 @@ HRESULT BLXEPatchFromCurves2::GetGraphicalDeviations(int type, std::vector<DRXMa
 
 // ---- topology values
 
-bool BLXEPatchFromCurves2::IsSpecificationAvailable(BLXITopologyValues::Specification specification) {
-  return specification == BLXITopologyValues::GapTolerance || specification == BLXITopologyValues::AngleTolerance;
+bool BLXEPatchFromCurves2::IsSpecificationAvailable(BLXITopologyValues::Specification valueKind) {
+  return valueKind == BLXITopologyValues::GapTolerance || valueKind == BLXITopologyValues::AngleTolerance;
 }
 
-HRESULT BLXEPatchFromCurves2::SetTopologyValue(BLXITopologyValues::Specification specification, double value) {
-  if (!IsSpecificationAvailable(specification)) return E_FAIL;
+HRESULT BLXEPatchFromCurves2::SetTopologyValue(BLXITopologyValues::Specification valueKind, double value) {
+  if (!IsSpecificationAvailable(valueKind)) return E_FAIL;
   for (int edge = 0; edge < 4; ++edge) {
     BLXIAttributeAccess_var sub = Pfc2EdgeSubFeature(this, edge);
     if (!sub) continue;
     // A failing write leaves that edge as it was.
-    if (specification == BLXITopologyValues::GapTolerance)
+    if (valueKind == BLXITopologyValues::GapTolerance)
       sub->SetParmLengthAttrib(BLXPrepareCurvesAttributes::GapTolerance, value, &IID_BLXIPrepareCurves);
     else
       sub->SetParmAngleAttrib(BLXPrepareCurvesAttributes::AngleTolerance, value, &IID_BLXIPrepareCurves);
@@ -204,14 +204,14 @@ HRESULT BLXEPatchFromCurves2::SetTopologyValue(BLXITopologyValues::Specification
   return S_OK;
 }
 
-HRESULT BLXEPatchFromCurves2::GetTopologyValue(BLXITopologyValues::Specification specification,
-                                               DRXCkeParm_var& parameter, double& value) {
+HRESULT BLXEPatchFromCurves2::GetTopologyValue(BLXITopologyValues::Specification valueKind, DRXCkeParm_var& parameter,
+                                               double& value) {
   parameter = nullptr;
-  if (!IsSpecificationAvailable(specification)) return E_FAIL;
+  if (!IsSpecificationAvailable(valueKind)) return E_FAIL;
   BLXIAttributeAccess_var sub = Pfc2EdgeSubFeature(this, 0);
   if (!sub) return E_FAIL;
-  const int index = specification == BLXITopologyValues::GapTolerance ? BLXPrepareCurvesAttributes::GapTolerance
-                                                                      : BLXPrepareCurvesAttributes::AngleTolerance;
+  const int index = valueKind == BLXITopologyValues::GapTolerance ? BLXPrepareCurvesAttributes::GapTolerance
+                                                                  : BLXPrepareCurvesAttributes::AngleTolerance;
   return FAILED(sub->GetParmAttrib(index, value, &IID_BLXIPrepareCurves)) ? E_FAIL : S_OK;
 }
 

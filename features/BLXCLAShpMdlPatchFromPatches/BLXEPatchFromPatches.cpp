@@ -118,34 +118,34 @@ HRESULT BLXEPatchFromPatches::GetGraphicalDeviations(int type, std::vector<DRXMa
   return hr;
 }
 
-bool BLXEPatchFromPatches::IsSpecificationAvailable(BLXITopologyValues::Specification specification) {
-  return specification == BLXITopologyValues::GapTolerance || specification == BLXITopologyValues::AngleTolerance;
+bool BLXEPatchFromPatches::IsSpecificationAvailable(BLXITopologyValues::Specification valueKind) {
+  return valueKind == BLXITopologyValues::GapTolerance || valueKind == BLXITopologyValues::AngleTolerance;
 }
 
-HRESULT BLXEPatchFromPatches::SetTopologyValue(BLXITopologyValues::Specification specification, double value) {
-  if (specification == BLXITopologyValues::GapTolerance) {
+HRESULT BLXEPatchFromPatches::SetTopologyValue(BLXITopologyValues::Specification valueKind, double value) {
+  if (valueKind == BLXITopologyValues::GapTolerance) {
     BLXIAttributeAccess_var sub = PfpPreparation(this);
     if (!sub ||
         FAILED(sub->SetParmLengthAttrib(BLXPrepareSurfacesAttributes::G0Tolerance, value, &IID_BLXIPrepareSurfaces)))
       return E_FAIL;
     return S_OK;
   }
-  if (specification == BLXITopologyValues::AngleTolerance)
+  if (valueKind == BLXITopologyValues::AngleTolerance)
     return FAILED(SetParmAngleAttrib(A::G1ToleranceAngle, value, nullptr)) ? E_FAIL : S_OK;
   return E_FAIL;
 }
 
-HRESULT BLXEPatchFromPatches::GetTopologyValue(BLXITopologyValues::Specification specification,
-                                               DRXCkeParm_var& parameter, double& value) {
+HRESULT BLXEPatchFromPatches::GetTopologyValue(BLXITopologyValues::Specification valueKind, DRXCkeParm_var& parameter,
+                                               double& value) {
   parameter = nullptr;
   value = 0.0;
   DRXCkeParm_var read;
-  if (specification == BLXITopologyValues::GapTolerance) {
+  if (valueKind == BLXITopologyValues::GapTolerance) {
     BLXIAttributeAccess_var sub = PfpPreparation(this);
     if (!sub ||
         FAILED(sub->GetParmAttrib(BLXPrepareSurfacesAttributes::G0Tolerance, read, &IID_BLXIPrepareSurfaces, false)))
       return E_FAIL;
-  } else if (specification == BLXITopologyValues::AngleTolerance) {
+  } else if (valueKind == BLXITopologyValues::AngleTolerance) {
     if (FAILED(GetParmAttrib(A::G1ToleranceAngle, read, nullptr, false))) return E_FAIL;
   } else {
     return E_FAIL;

@@ -174,14 +174,12 @@ class BLXTieTopologyValues : public DRXExtension<BLXITopologyValues> {
  public:
   explicit BLXTieTopologyValues(DRXBaseUnknown* extended)
       : DRXExtension<BLXITopologyValues>(extended), impl_(extended) {}
-  bool IsSpecificationAvailable(Specification specification) override {
-    return impl_.IsSpecificationAvailable(specification);
+  bool IsSpecificationAvailable(Specification valueKind) override { return impl_.IsSpecificationAvailable(valueKind); }
+  HRESULT GetTopologyValue(Specification valueKind, DRXCkeParm_var& parameter, double& value) override {
+    return impl_.GetTopologyValue(valueKind, parameter, value);
   }
-  HRESULT GetTopologyValue(Specification specification, DRXCkeParm_var& parameter, double& value) override {
-    return impl_.GetTopologyValue(specification, parameter, value);
-  }
-  HRESULT SetTopologyValue(Specification specification, double value) override {
-    return impl_.SetTopologyValue(specification, value);
+  HRESULT SetTopologyValue(Specification valueKind, double value) override {
+    return impl_.SetTopologyValue(valueKind, value);
   }
 
  private:

@@ -253,9 +253,9 @@ class BLX_FEATURE_ITF_API BLXITopologyValues : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXITopologyValues)
  public:
   enum Specification : int { Unknown = 0, GapTolerance = 1, AngleTolerance = 2 };
-  virtual bool IsSpecificationAvailable(Specification specification) = 0;
-  virtual HRESULT GetTopologyValue(Specification specification, DRXCkeParm_var& parameter, double& value) = 0;
-  virtual HRESULT SetTopologyValue(Specification specification, double value) = 0;
+  virtual bool IsSpecificationAvailable(Specification valueKind) = 0;
+  virtual HRESULT GetTopologyValue(Specification valueKind, DRXCkeParm_var& parameter, double& value) = 0;
+  virtual HRESULT SetTopologyValue(Specification valueKind, double value) = 0;
 };
 DRX_DECLARE_HANDLE(BLXITopologyValues)
 
