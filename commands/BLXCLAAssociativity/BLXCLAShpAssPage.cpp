@@ -148,31 +148,8 @@ void BLXCLAShpAssPageDlg::OnModify(long id) {
 
 // ---- the editor --------------------------------------------------------------------
 
-namespace {
-
-// The editor's DRXIUserSettings view.
-class BLXCLAShpAssPageEdtSettings : public DRXExtension<DRXIUserSettings> {
- public:
-  using DRXExtension<DRXIUserSettings>::DRXExtension;
-  HRESULT CreateEditorPage(DRXDialog* parent) override { return Editor().CreateEditorPage(parent); }
-  HRESULT RefreshEditorPage(DRXSettingRepository* r) override { return Editor().RefreshEditorPage(r); }
-  HRESULT SaveEditorSettings(DRXSettingRepository* r) override { return Editor().SaveEditorSettings(r); }
-  HRESULT CancelEditorSettings(DRXSettingRepository* r) override { return Editor().CancelEditorSettings(r); }
-  HRESULT CloseWindowFromEditor() override { return Editor().CloseWindowFromEditor(); }
-  HRESULT ResetEditorSettings() override { return Editor().ResetEditorSettings(); }
-
- private:
-  BLXCLAShpAssPageEdt& Editor() { return *static_cast<BLXCLAShpAssPageEdt*>(GetExtendedObject()); }
-};
-
-DRXBaseUnknown* CreateAssEditorSettings(DRXBaseUnknown* extended) {
-  return extended ? DRXNew<BLXCLAShpAssPageEdtSettings>(extended) : nullptr;
-}
-
-}  // namespace
-
 DRX_IMPLEMENT_CLASS(BLXCLAShpAssPageEdt, DRXEditor)
-DRXFillDictionary(BLXCLAShpAssPageEdt, DRXIUserSettings, CreateAssEditorSettings)
+DRXFillDictionary(BLXCLAShpAssPageEdt, DRXIUserSettings, DRXCreateUserSettingsOf<BLXCLAShpAssPageEdt>)
 
     BLXCLAShpAssPageEdt::BLXCLAShpAssPageEdt() {
   BLXCLAShpAssGetSettingInterface(IID_DRXIIniSettingManagment, reinterpret_cast<void**>(&management_));

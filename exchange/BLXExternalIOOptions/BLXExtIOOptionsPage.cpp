@@ -190,31 +190,8 @@ void BLXExtIOOptionsPageDlg::OnExportOption(int i) {
 
 // ---- the editor --------------------------------------------------------------------
 
-namespace {
-
-// The editor's DRXIUserSettings view.
-class BLXExtIOOptionsPageEdtSettings : public DRXExtension<DRXIUserSettings> {
- public:
-  using DRXExtension<DRXIUserSettings>::DRXExtension;
-  HRESULT CreateEditorPage(DRXDialog* parent) override { return Editor().CreateEditorPage(parent); }
-  HRESULT RefreshEditorPage(DRXSettingRepository* r) override { return Editor().RefreshEditorPage(r); }
-  HRESULT SaveEditorSettings(DRXSettingRepository* r) override { return Editor().SaveEditorSettings(r); }
-  HRESULT CancelEditorSettings(DRXSettingRepository* r) override { return Editor().CancelEditorSettings(r); }
-  HRESULT CloseWindowFromEditor() override { return Editor().CloseWindowFromEditor(); }
-  HRESULT ResetEditorSettings() override { return Editor().ResetEditorSettings(); }
-
- private:
-  BLXExtIOOptionsPageEdt& Editor() { return *static_cast<BLXExtIOOptionsPageEdt*>(GetExtendedObject()); }
-};
-
-DRXBaseUnknown* CreateEditorSettings(DRXBaseUnknown* extended) {
-  return extended ? DRXNew<BLXExtIOOptionsPageEdtSettings>(extended) : nullptr;
-}
-
-}  // namespace
-
 DRX_IMPLEMENT_CLASS(BLXExtIOOptionsPageEdt, DRXEditor)
-DRXFillDictionary(BLXExtIOOptionsPageEdt, DRXIUserSettings, CreateEditorSettings)
+DRXFillDictionary(BLXExtIOOptionsPageEdt, DRXIUserSettings, DRXCreateUserSettingsOf<BLXExtIOOptionsPageEdt>)
 
     BLXExtIOOptionsPageEdt::BLXExtIOOptionsPageEdt() {
   BLXExtIOGetSettingInterface(IID_DRXIIniSettingManagment, reinterpret_cast<void**>(&management_));

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "DRXAllocation.h"
 #include "DRXBaseUnknown.h"
 #include "DRXDialog.h"
 #include "DRXDialogsExport.h"
@@ -28,6 +29,29 @@ class DRX_DIALOGS_API DRXIUserSettings : public DRXBaseUnknown {
   virtual HRESULT ResetEditorSettings() = 0;
 };
 DRX_DECLARE_HANDLE(DRXIUserSettings)
+
+// The DRXIUserSettings view of an editor class `E` that implements the six
+// operations itself; DRXCreateUserSettingsOf<E> is the creator that the
+// editor's class dictionary registers for the interface.
+template <class E>
+class DRXUserSettingsOf : public DRXExtension<DRXIUserSettings> {
+ public:
+  using DRXExtension<DRXIUserSettings>::DRXExtension;
+  HRESULT CreateEditorPage(DRXDialog* parent) override { return Editor().CreateEditorPage(parent); }
+  HRESULT RefreshEditorPage(DRXSettingRepository* r) override { return Editor().RefreshEditorPage(r); }
+  HRESULT SaveEditorSettings(DRXSettingRepository* r) override { return Editor().SaveEditorSettings(r); }
+  HRESULT CancelEditorSettings(DRXSettingRepository* r) override { return Editor().CancelEditorSettings(r); }
+  HRESULT CloseWindowFromEditor() override { return Editor().CloseWindowFromEditor(); }
+  HRESULT ResetEditorSettings() override { return Editor().ResetEditorSettings(); }
+
+ private:
+  E& Editor() { return *static_cast<E*>(GetExtendedObject()); }
+};
+
+template <class E>
+DRXBaseUnknown* DRXCreateUserSettingsOf(DRXBaseUnknown* extended) {
+  return extended ? DRXNew<DRXUserSettingsOf<E>>(extended) : nullptr;
+}
 
 // Base of editors: closing the window is the host's (counted for tests).
 class DRX_DIALOGS_API DRXEditor : public DRXBaseUnknown {
