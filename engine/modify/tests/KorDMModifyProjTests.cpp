@@ -25,6 +25,7 @@
 #include "KorDMParam.h"
 #include "KorDMProjBase.h"
 #include "KorDMProjDiag.h"
+#include "KorDMTopo.h"
 
 namespace {
 
@@ -239,4 +240,53 @@ TEST(KorDMModifyProj, ModificationsReachTheStepOfTheirRoleAndBoundaryFacesByThei
   EXPECT_TRUE(geometry.contains(surface_face));  // a half-edge of a surface-modelled face stands for its face
   EXPECT_FALSE(geometry.contains(surface_face->get_half_edges()[0]));
   EXPECT_EQ(geometry.size(), 2u + boundary_face->get_half_edges().size());
+}
+
+TEST(KorDMModifyProj, ARigidGroupBringsItsUnmodifiedMemberAlongAndMovesAsOne) {
+  KorAssertionRecorder recorder;
+  ModProjScene scene;
+  // A second curve starting where the first ends, both rigid and joined.
+  const auto* first = static_cast<const KorCgCurve*>(scene.curve->get_working_entity());
+  const Kor3dPoint joint = first->end_position();
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 4, 1);
+  KorArray<Kor3dPoint> points;
+  for (std::size_t i = 0; i < basis.n_coeff(); ++i) {
+    const double s = static_cast<double>(i) / static_cast<double>(basis.n_coeff() - 1);
+    const double x = joint.x() + 2.0 * s, y = joint.y() - 2.5 * s * s;
+    points.append(Kor3dPoint(x, y, 0.2 * x + 0.1 * y + 0.5));
+  }
+  KorCgEntity* e = new KorCgSplineCurve(basis, points);
+  auto* second = new KorDMObject(e, nullptr);
+  ASSERT_TRUE(scene.objects.add_object(second, false, false));
+  for (KorDMObject* o : {scene.curve, second}) {
+    KorDMProperty* rigid = new KorDMProperty(2);
+    o->set_property(rigid);
+  }
+  KorDMTopo* topo = scene.modifier.get_topo(1);
+  topo->set_parameter(KorDMParam::Topo(1, true, false, false, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, false,
+                                       false, false, false, 28, 24, 11, 19));
+  topo->connect_all(2, 1, 1, 1, nullptr);
+  KorDMProjDiagOptions options;
+  options.flags[1] = true;
+  scene.modifier.set_parameter_proj(scene.settings(options));
+
+  ModProjLiftFunc function({scene.curve}, 0.5);  // marks the first curve only
+  scene.modifier.attach_dynamic_function(&function);
+  KorDMOutput output;
+  ASSERT_TRUE(scene.modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));
+  const KorDMProj& step = scene.modifier.get_proj(1);
+  ASSERT_EQ(step.get_rigid_components().size(), 1u);
+  ASSERT_NE(step.get_modified_objects().find(second), nullptr);  // reported back through the modifier
+  EXPECT_EQ(*step.get_modified_objects().find(second), 0);
+  EXPECT_EQ(*step.get_modified_objects().find(scene.curve), 1);
+  ASSERT_TRUE(scene.modifier.apply_dynamic_function_doit(output));
+  EXPECT_LE(modproj_worst_distance(scene.curve), 1e-6);
+  EXPECT_LE(modproj_worst_distance(second), 1e-6);
+  const auto* a = static_cast<const KorCgCurve*>(scene.curve->get_working_entity());
+  const auto* b = static_cast<const KorCgCurve*>(second->get_working_entity());
+  EXPECT_LE(a->end_position().distance(b->start_position()), 1e-9);
+  modproj_expect_diagnosis(second, 0.0, 1e-6, "the member brought along");
+  EXPECT_TRUE(scene.modifier.apply_dynamic_function_exit());
+  EXPECT_TRUE(step.get_rigid_components().empty());
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
 }
