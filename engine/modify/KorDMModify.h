@@ -3,14 +3,20 @@
 // the object sets attached to it (types 1 objects to modify, 2 references),
 // keeps the objects of each role in versioned data, puts them into its two
 // topology managers (KorDMTopo(14, cache)) and gives a face its topology
-// record. Picks, the global modeller, projections and the modelling
-// functions come with the modification subsystem.
+// record. It runs its modelling functions (init, doit per step, exit) and
+// with them its two projection steps on the session's projection base (one
+// for the objects to modify, one for the references), which keep the
+// objects on the projection objects and refresh their projection
+// diagnoses with the modifier's diagnosis options. Picks and the global
+// modeller's run come with the modification subsystem.
 #pragma once
 
 #include "BLXbasicsExport.h"
 #include "KorDM.h"
 #include "KorDMOutput.h"
 #include "KorDMParam.h"
+#include "KorDMProj.h"
+#include "KorDMProjDiagOptions.h"
 #include "KorDMRef.h"
 #include "KorDMUndoRedo.h"
 #include "KorHashMap.h"
@@ -59,16 +65,47 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   // Clears the slot; the function keeps its link to the modifier.
   void detach_static_function() { static_function_ = nullptr; }
   KorDMFunc* get_static_function() const { return static_function_; }
+  // Makes the function the dynamic function and links it to this modifier.
+  void attach_dynamic_function(KorDMFunc* function);
+  void detach_dynamic_function() { dynamic_function_ = nullptr; }
+  KorDMFunc* get_dynamic_function() const { return dynamic_function_; }
+  // The function of the run in progress (null between runs).
   KorDMFunc* get_current_function() const { return current_function_; }
-  // Runs the static function as one step (init, doit, exit); the output is
-  // reset first and gets the modified objects (objects to modify, then
-  // references) at the end. Without a static function kordmmodify 1435 and
-  // false.
+  // Runs the static function as one step through the three runs below (the
+  // dynamic function is restored afterwards); true when all three succeed.
+  // Without a static function kordmmodify 1435 and false.
   bool apply_static_function(const Kor3dDirection& direction, KorDMOutput& output);
+  // Starts a run of the dynamic function: the output and the lists of
+  // modified objects are reset, the function's init runs (false: kordmmodify
+  // 1480), then the projection steps that apply start and refresh their
+  // diagnoses, then the function draws. Without a dynamic function
+  // kordmmodify 1470 and false.
+  bool apply_dynamic_function_init(const Kor3dDirection& direction, KorDMOutput& output);
+  // One step: the function's doit, then each running projection step's
+  // doit and its diagnosis refresh; the output lists the objects modified
+  // since init (objects to modify, then references, in the order they
+  // changed). False without a run (kordmmodify 1490).
+  bool apply_dynamic_function_doit(KorDMOutput& output);
+  // Ends the run: the function's exit (false: kordmmodify 1510), then both
+  // projection steps end. False without a run (kordmmodify 1500).
+  bool apply_dynamic_function_exit();
 
-  // ---- projection settings of the steps
-  void set_parameter_proj(const KorDMParam::ProjControl& parameter) { proj_control_ = parameter; }
+  // ---- projection settings, steps and diagnoses
+  // Stores the settings and takes the diagnosis options over with
+  // KorDMProjDiagOptions::copy: every diagnosis is recomputed when copy asks
+  // for it, else redrawn when copy asks for that, else left alone.
+  void set_parameter_proj(const KorDMParam::ProjControl& parameter);
   const KorDMParam::ProjControl& get_parameter_proj() const { return proj_control_; }
+  const KorDMProjDiagOptions& get_diag_options() const { return diag_options_; }
+  // The projection step of the objects to modify (1) or of the references
+  // (any other type).
+  const KorDMProj& get_proj(KorDM::ObjectType type) const { return type == 1 ? proj_geometry_ : proj_reference_; }
+  // With a projection base: the object's valid diagnosis is switched on as
+  // its role is projected and recomputed; null: every object of both roles.
+  void recompute_proj_diag(KorDMObject* object);
+  // Diagnoses recomputed and redrawn by this modifier so far.
+  int n_diag_recomputes() const { return n_diag_recomputes_; }
+  int n_diag_redraws() const { return n_diag_redraws_; }
   // Whether a step projects the objects to modify, respectively the
   // references: never while projection is off; both when the only
   // projection object is a coordinate system; otherwise the two
@@ -116,6 +153,9 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
  private:
   class LocalData;
   LocalData* data() const;
+  // The step of the object's role (a half-edge counts as its face), or null.
+  KorDMProj* step_of(KorDMObject* object);
+  void redraw_proj_diag(KorDMObject* object);
   KorDMProjBase* proj_base_;
   KorJournal* journal_;
   KorDiDraw* view_;
@@ -133,8 +173,18 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   mutable bool gm_active_ = false;
   bool pick_enabled_ = true;
   KorDMFunc* static_function_ = nullptr;   // not owned
+  KorDMFunc* dynamic_function_ = nullptr;  // not owned
   KorDMFunc* current_function_ = nullptr;  // not owned
   KorDMParam::ProjControl proj_control_;
+  KorDMProjDiagOptions diag_options_;
+  KorDMProj proj_geometry_;
+  KorDMProj proj_reference_;
+  // What the run's init asked: references moved, which steps run.
+  bool run_references_ = false;
+  bool run_geometry_step_ = false;
+  bool run_reference_step_ = false;
+  int n_diag_recomputes_ = 0;
+  int n_diag_redraws_ = 0;
   // Objects changed during the running step, by role (reset at its start).
   KorScHashMap<KorDMObject*, void*> modified_objects_;
   KorScHashMap<KorDMObject*, void*> modified_references_;

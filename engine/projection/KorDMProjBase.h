@@ -133,6 +133,16 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   bool project_rigid_object(KorDMObject* object, KorArray<Kor3dPoint>& sources, KorArray<Kor3dPoint>& projected,
                             KorArray<double>& weights, bool& along_direction);
 
+  // ---- deviation
+  // Samples the object's diagnosis (resampling when needed), stores every
+  // sample's projection and signed distance, and draws the diagnosis in the
+  // base's view. Curves are measured against the curve projector in type 1;
+  // any object against the surface search (type 2) or the mesh box (type 3);
+  // other combinations keep the samples unprojected. An inactive diagnosis,
+  // or options showing neither the largest nor every deviation, is only
+  // drawn. True when the samples were measured.
+  bool compute_deviation(KorDMObject* obj, const KorDMProjDiagOptions& options);
+
   // ---- undo slots
   bool enable_undo(int code, int depth) override;
   bool undo_redo(int code) override;

@@ -1,5 +1,7 @@
 // KorDMModify (first cut): registration of object sets, the objects of each
-// role in versioned data, the two topology managers and the notifications.
+// role in versioned data, the two topology managers, the notifications, the
+// runs of the modelling functions with the projection steps, and the
+// projection diagnoses of the objects.
 #include "KorDMModify.h"
 
 #include "Kor3d.h"
@@ -9,6 +11,7 @@
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMProjBase.h"
+#include "KorDMProjDiag.h"
 #include "KorDMTopo.h"
 
 namespace {
@@ -24,6 +27,11 @@ constexpr int kAtRemoveReferenceUnknown = 711;
 constexpr int kAtModeNotFace = 952;
 constexpr int kAtObjectsBadType = 969;
 constexpr int kAtNoStaticFunction = 1435;
+constexpr int kAtNoDynamicFunction = 1470;
+constexpr int kAtFunctionInitFailed = 1480;
+constexpr int kAtDoitWithoutRun = 1490;
+constexpr int kAtExitWithoutRun = 1500;
+constexpr int kAtFunctionExitFailed = 1510;
 
 constexpr const char* kDMModifySource = "kordmmodify";
 
@@ -52,7 +60,14 @@ KorDMModify::KorDMModify(KorDMProjBase* proj_base, KorJournal* journal, KorDiDra
       cache_(cache),
       versions_(new LocalData(), this, false),
       topo_objects_(new KorDMTopo(14, cache)),
-      topo_references_(new KorDMTopo(14, cache)) {}
+      topo_references_(new KorDMTopo(14, cache)),
+      proj_geometry_(proj_base),
+      proj_reference_(proj_base) {
+  proj_geometry_.attach_topo(topo_objects_);
+  proj_reference_.attach_topo(topo_references_);
+  proj_geometry_.attach_view(view);
+  proj_reference_.attach_view(view);
+}
 
 KorDMModify::~KorDMModify() {
   // Deferred under a cache (the cache destroys them), at once without one.
@@ -139,12 +154,31 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
   return false;
 }
 
+KorDMProj* KorDMModify::step_of(KorDMObject* object) {
+  if (!data() || !object) return nullptr;
+  KorDMObject* held = object->is_half_edge() ? object->get_mother_face() : object;
+  if (!held) return nullptr;
+  if (data()->objects.contains(held)) return &proj_geometry_;
+  if (data()->references.contains(held)) return &proj_reference_;
+  return nullptr;
+}
+
 bool KorDMModify::object_is_modified(KorDMObjectSet* set, KorDMObject* object, KorDM::ModificationType type,
                                      bool recompute_diagnosis) {
   (void)set;
-  (void)type;
   if (!object) return false;
   ++n_modified_;
+  if (KorDMProj* step = step_of(object)) {
+    if (object->is_face() && object->get_modeling_mode() == 2) {
+      // A face modelled through its boundary: its half-edges are projected.
+      for (KorDMObject* half_edge : object->get_half_edges()) step->object_is_modified(half_edge, type);
+    } else if (object->is_half_edge()) {
+      KorDMObject* face = object->get_mother_face();
+      step->object_is_modified(face && face->get_modeling_mode() != 2 ? face : object, type);
+    } else {
+      step->object_is_modified(object, type);
+    }
+  }
   if (data()) {
     KorDMObject* held = object;
     if (!data()->objects.contains(held) && !data()->references.contains(held) && object->is_half_edge())
@@ -241,17 +275,23 @@ bool KorDMModify::is_valid() const {
 void KorDMModify::attach_journal(KorJournal* journal) {
   print_string(journal_, debug_, "in: KorDMModify::attach_journal", 1);
   journal_ = journal;
+  proj_geometry_.attach_journal(journal);
+  proj_reference_.attach_journal(journal);
 }
 
 void KorDMModify::attach_view(KorDiDraw* view) {
   print_string(journal_, debug_, "in: KorDMModify::attach_view", 1);
   view_ = view;
+  proj_geometry_.attach_view(view);
+  proj_reference_.attach_view(view);
 }
 
 void KorDMModify::set_view_level(KorDM::ViewLevel level) {
   print_string(journal_, debug_, "in: KorDMModify::set_view_level", 1);
   if (level == view_level_) return;
   view_level_ = level;
+  proj_geometry_.set_view_level(level);
+  proj_reference_.set_view_level(level);
   if (!data()) return;
   for (const auto& entry : data()->objects) entry.first->set_view_level(level);
   for (const auto& entry : data()->references) entry.first->set_view_level(level);
@@ -260,6 +300,8 @@ void KorDMModify::set_view_level(KorDM::ViewLevel level) {
 void KorDMModify::set_debug_level(KorDebug level) {
   print_string(journal_, debug_, "in: KorDMModify::set_debug_level", 1);
   debug_ = level;
+  proj_geometry_.set_debug_level(level);
+  proj_reference_.set_debug_level(level);
 }
 
 // ---- modelling functions ------------------------------------------------------------------------
@@ -269,32 +311,89 @@ void KorDMModify::attach_static_function(KorDMFunc* function) {
   if (function) function->attach_modifier(this);
 }
 
+void KorDMModify::attach_dynamic_function(KorDMFunc* function) {
+  dynamic_function_ = function;
+  if (function) function->attach_modifier(this);
+}
+
 bool KorDMModify::apply_static_function(const Kor3dDirection& direction, KorDMOutput& output) {
-  (void)direction;  // the drag direction of dynamic steps; a static step does not use it
   if (!static_function_) {
     qrt_soft_assertion(kDMModifySource, kAtNoStaticFunction);
     return false;
   }
-  KorDMFunc* previous = current_function_;
-  current_function_ = static_function_;
+  KorDMFunc* previous = dynamic_function_;
+  dynamic_function_ = static_function_;
+  bool done = apply_dynamic_function_init(direction, output);
+  if (done) {
+    done = apply_dynamic_function_doit(output);
+    done = apply_dynamic_function_exit() && done;
+  }
+  dynamic_function_ = previous;
+  return done;
+}
+
+bool KorDMModify::apply_dynamic_function_init(const Kor3dDirection& direction, KorDMOutput& output) {
+  (void)direction;  // the drag direction; the functions of this cut take none
+  if (!dynamic_function_) {
+    qrt_soft_assertion(kDMModifySource, kAtNoDynamicFunction);
+    return false;
+  }
   output.reset();
   modified_objects_.clear();
   modified_references_.clear();
   modified_order_.clear();
   bool run_global_modeller = false;
   bool references = false;
-  bool done = current_function_->init(run_global_modeller, references);
-  if (done) {
-    run_global_modeller = run_global_modeller && gm_active_;
-    current_function_->draw();
-    done = current_function_->doit(references) && current_function_->exit();
+  if (!dynamic_function_->init(run_global_modeller, references)) {
+    qrt_soft_assertion(kDMModifySource, kAtFunctionInitFailed);
+    return false;
+  }
+  current_function_ = dynamic_function_;
+  run_references_ = references;
+  // Objects the function's init reported are collected by the steps now.
+  run_geometry_step_ = project_geometry() && proj_geometry_.init();
+  run_reference_step_ = project_reference() && proj_reference_.init();
+  if (run_geometry_step_) proj_geometry_.compute_deviation(diag_options_);
+  if (run_reference_step_) proj_reference_.compute_deviation(diag_options_);
+  current_function_->draw();
+  return true;
+}
+
+bool KorDMModify::apply_dynamic_function_doit(KorDMOutput& output) {
+  if (!current_function_) {
+    qrt_soft_assertion(kDMModifySource, kAtDoitWithoutRun);
+    return false;
+  }
+  const bool done = current_function_->doit(run_references_);
+  if (run_geometry_step_) {
+    proj_geometry_.doit(diag_options_);
+    proj_geometry_.compute_deviation(diag_options_);
+  }
+  if (run_reference_step_) {
+    proj_reference_.doit(diag_options_);
+    proj_reference_.compute_deviation(diag_options_);
   }
   // Objects to modify first, then references, each in the order they changed.
+  output.objects.clear();
   for (KorDMObject* object : modified_order_)
     if (modified_objects_.contains(object)) output.objects.append(object);
   for (KorDMObject* object : modified_order_)
     if (modified_references_.contains(object)) output.objects.append(object);
-  current_function_ = previous;
+  return done;
+}
+
+bool KorDMModify::apply_dynamic_function_exit() {
+  if (!current_function_) {
+    qrt_soft_assertion(kDMModifySource, kAtExitWithoutRun);
+    return false;
+  }
+  const bool done = current_function_->exit();
+  if (!done) qrt_soft_assertion(kDMModifySource, kAtFunctionExitFailed);
+  // Both steps end, so that nothing collected outlives the run.
+  proj_geometry_.exit();
+  proj_reference_.exit();
+  run_geometry_step_ = run_reference_step_ = false;
+  current_function_ = nullptr;
   return done;
 }
 
@@ -322,4 +421,47 @@ bool KorDMModify::project_reference() const {
   if (only_coordinate_system(get_objects(3))) return true;
   if (proj_control_.automatic_choice) return data() && data()->objects.empty() && !data()->references.empty();
   return proj_control_.reference_flag;
+}
+
+// ---- projection diagnoses --------------------------------------------------------------------------
+
+void KorDMModify::set_parameter_proj(const KorDMParam::ProjControl& parameter) {
+  proj_control_ = parameter;
+  bool recompute = false;
+  bool redraw = false;
+  diag_options_.copy(parameter.options, recompute, redraw);
+  if (recompute) {
+    recompute_proj_diag(nullptr);
+  } else if (redraw && data()) {
+    KorArray<KorDMObject*> objects;
+    for (const auto& entry : data()->objects) objects.append(entry.first);
+    for (const auto& entry : data()->references) objects.append(entry.first);
+    for (KorDMObject* object : objects) redraw_proj_diag(object);
+  }
+}
+
+void KorDMModify::recompute_proj_diag(KorDMObject* object) {
+  if (!proj_base_) return;
+  if (!object) {
+    if (!data()) return;
+    KorArray<KorDMObject*> objects;
+    for (const auto& entry : data()->objects) objects.append(entry.first);
+    for (const auto& entry : data()->references) objects.append(entry.first);
+    for (KorDMObject* o : objects) recompute_proj_diag(o);
+    return;
+  }
+  KorDMProjDiag* diagnosis = object->get_proj_diag();
+  if (!diagnosis || !diagnosis->is_valid()) return;
+  const KorDMProj* step = step_of(object);
+  if (!step) return;
+  diagnosis->set_activity(step == &proj_geometry_ ? project_geometry() : project_reference());
+  proj_base_->compute_deviation(object, diag_options_);
+  ++n_diag_recomputes_;
+}
+
+void KorDMModify::redraw_proj_diag(KorDMObject* object) {
+  KorDMProjDiag* diagnosis = object ? object->get_proj_diag() : nullptr;
+  if (!diagnosis || !diagnosis->is_valid()) return;
+  diagnosis->draw(diag_options_, view_, view_level_);
+  ++n_diag_redraws_;
 }

@@ -87,18 +87,20 @@ void mark_string_transitions(KelCgProjStringList& list, const KorArray<double>& 
     const KelCgProjPoint* n = next->first();
     if (p && n && diagnosis) {
       if (p->position().distance(n->position()) > gap_distance) {
-        diagnosis->prepare_for_modification(true);
-        KorArray<Kor3dPoint>& target = p->ref_value() > n->ref_value() ? diagnosis->overlap : diagnosis->gap;
-        target.append(p->position());
-        target.append(n->position());
+        if (p->ref_value() > n->ref_value()) {
+          diagnosis->append_to_overlap(p->position());
+          diagnosis->append_to_overlap(n->position());
+        } else {
+          diagnosis->append_to_gap(p->position());
+          diagnosis->append_to_gap(n->position());
+        }
       } else if (previous->reference() && next->reference()) {
         Kor3dVector np, nn;
         const bool have_p =
             KorDMSurfacePar(p->uv()).srf_evaluate(*previous->reference(), nullptr, &np, nullptr, nullptr);
         const bool have_n = KorDMSurfacePar(n->uv()).srf_evaluate(*next->reference(), nullptr, &nn, nullptr, nullptr);
         if (have_p && have_n && nn.angle(np) > normal_angle && nn.angle(-1.0 * np) > normal_angle) {
-          diagnosis->prepare_for_modification(true);
-          diagnosis->nor_dis.append(p->position());
+          diagnosis->append_to_nor_dis(p->position());
         }
       }
     }

@@ -141,8 +141,8 @@ TEST(KorDMProjBaseString, TransitionsMarkGapsOverlapsAndEmptyTheList) {
     KorDMCurveProjDiag diagnosis;
     mark_string_transitions(list, KorArray<double>{0.1, 0.2}, &diagnosis);
     EXPECT_TRUE(list.empty()) << row.name;
-    EXPECT_EQ(diagnosis.gap.size(), row.gaps) << row.name;
-    EXPECT_EQ(diagnosis.overlap.size(), row.overlaps) << row.name;
+    EXPECT_EQ(diagnosis.get_gap().size(), row.gaps) << row.name;
+    EXPECT_EQ(diagnosis.get_overlap().size(), row.overlaps) << row.name;
   }
 }
 
@@ -219,7 +219,7 @@ TEST(KorDMProjBaseString, TransitionsMarkNormalJumpsBetweenTouchingStrings) {
     list.append(second);
     KorDMCurveProjDiag diagnosis;
     mark_string_transitions(list, KorArray<double>{0.1, 0.2}, &diagnosis);
-    EXPECT_EQ(diagnosis.nor_dis.size(), row.jumps) << row.name;
-    EXPECT_TRUE(diagnosis.gap.empty() && diagnosis.overlap.empty()) << row.name;
+    EXPECT_EQ(diagnosis.get_nor_dis().size(), row.jumps) << row.name;
+    EXPECT_TRUE(diagnosis.get_gap().empty() && diagnosis.get_overlap().empty()) << row.name;
   }
 }

@@ -1,0 +1,292 @@
+// The modifier's projection share: a dynamic function's run drives the
+// projection step of the objects to modify (checked by sampling the curve
+// against the reference plane and reading its diagnosis), new diagnosis
+// options recompute or redraw as the options' copy reports, and reported
+// modifications reach the step of the object's role (a face modelled
+// through its boundary by its half-edges).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BLXbasicsTestSupport.h"
+#include "KorAssertionRecorder.h"
+#include "KorBrTestShapes.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSurface.h"
+#include "KorDMControl.h"
+#include "KorDMFunc.h"
+#include "KorDMModify.h"
+#include "KorDMObject.h"
+#include "KorDMObjectSet.h"
+#include "KorDMOutput.h"
+#include "KorDMParam.h"
+#include "KorDMProjBase.h"
+#include "KorDMProjDiag.h"
+#include "KorDMTopo.h"
+
+namespace {
+
+using Lines = std::vector<std::pair<std::string, int>>;
+
+// A cubic curve lying `lift` above the plane z = 0.2 x + 0.1 y (every
+// control point is).
+KorCgSplineCurve* modproj_curve(double lift) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 4, 1);
+  KorArray<Kor3dPoint> points;
+  for (std::size_t i = 0; i < basis.n_coeff(); ++i) {
+    const double s = static_cast<double>(i) / static_cast<double>(basis.n_coeff() - 1);
+    const double x = 3.0 * s, y = 1.0 + std::sin(2.0 * s);
+    points.append(Kor3dPoint(x, y, 0.2 * x + 0.1 * y + lift));
+  }
+  return new KorCgSplineCurve(basis, points);
+}
+
+// Largest distance of the curve's samples from the plane, along its normal.
+double modproj_worst_distance(const KorDMObject* object) {
+  const auto* c = static_cast<const KorCgCurve*>(object->get_working_entity());
+  double worst = 0.0;
+  for (int i = 0; i <= 40; ++i) {
+    const Kor3dPoint p = c->position(c->start_param() + (c->end_param() - c->start_param()) * i / 40.0);
+    worst = std::max(worst, std::fabs(p.z() - 0.2 * p.x() - 0.1 * p.y()) / std::sqrt(1.05));
+  }
+  return worst;
+}
+
+// Every sample distance of the object's diagnosis lies within `tolerance`
+// of `expected` (absolute values), and there are samples.
+void modproj_expect_diagnosis(KorDMObject* object, double expected, double tolerance, const char* what) {
+  const KorDMProjDiag* diagnosis = object->get_proj_diag();
+  ASSERT_NE(diagnosis, nullptr) << what;
+  ASSERT_GT(diagnosis->get_number_points(), 0) << what;
+  for (int i = 0; i < diagnosis->get_number_points(); ++i)
+    EXPECT_NEAR(std::fabs(diagnosis->get_distance(i)), expected, tolerance) << what << " sample " << i;
+}
+
+// A session with the plane as projection object (surface projection,
+// closest point) and a modifier with one curve to modify.
+struct ModProjScene {
+  ModProjScene() {
+    KorCgEntity* plane = nullptr;
+    const KorInterval u(-1.0, 7.0), v(-3.0, 4.0);
+    plane = new KorCgPlane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0.2), Kor3dVector(0, 1, 0.1), &u, &v);
+    control.get_proj_base()->set_parameter(
+        KorDMParam::Proj(2, false, false, 50.0, 0.0, false, false, false, 2, 7, 1, 5, Kor3dDirection::z_dir()));
+    EXPECT_TRUE(control.get_proj_object_set()->add_object(new KorDMObject(plane, nullptr), false, false));
+    KorCgEntity* entity = modproj_curve(0.5);
+    curve = new KorDMObject(entity, nullptr);
+    EXPECT_TRUE(objects.add_object(curve, false, false));
+    EXPECT_TRUE(objects.attach_to_modifier(&modifier, 1));
+  }
+  KorDMParam::ProjControl settings(const KorDMProjDiagOptions& options) const {
+    return KorDMParam::ProjControl(true, true, true, false, false, options);
+  }
+
+  KorDMControl control;
+  KorDMModify modifier{control.get_proj_base(), nullptr, nullptr, nullptr};
+  KorDMObjectSet objects{&control, 1, 1};
+  KorDMObject* curve = nullptr;
+};
+
+// Marks its targets modified in init; each doit puts them `lift` above the
+// plane.
+class ModProjLiftFunc : public KorDMFunc {
+ public:
+  ModProjLiftFunc(std::vector<KorDMObject*> targets, double lift) : targets_(std::move(targets)), lift_(lift) {}
+  bool init(bool& run, bool& references) override {
+    run = false;
+    references = false;
+    for (KorDMObject* o : targets_) o->is_modified(1, false);
+    return true;
+  }
+  bool doit(bool) override {
+    for (KorDMObject* o : targets_) {
+      std::unique_ptr<KorCgSplineCurve> lifted(modproj_curve(lift_));
+      o->update_geometry(lifted.get(), false);
+    }
+    ++steps;
+    return true;
+  }
+  bool exit() override { return true; }
+  int steps = 0;
+
+ private:
+  std::vector<KorDMObject*> targets_;
+  double lift_;
+};
+
+}  // namespace
+
+TEST(KorDMModifyProj, AFunctionStepReprojectsItsObjectsAndRefreshesTheirDiagnoses) {
+  KorAssertionRecorder recorder;
+  ModProjScene scene;
+  KorDMProjDiagOptions options;
+  options.flags[1] = true;
+  scene.modifier.set_parameter_proj(scene.settings(options));
+  ASSERT_TRUE(scene.modifier.project_geometry());
+
+  ModProjLiftFunc function({scene.curve}, 1.2);
+  KorDMOutput output;
+  EXPECT_FALSE(scene.modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));  // none attached
+  scene.modifier.attach_dynamic_function(&function);
+  EXPECT_EQ(function.get_modifier(), &scene.modifier);
+  ASSERT_TRUE(scene.modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));
+  const KorDMProj& step = scene.modifier.get_proj(1);
+  EXPECT_TRUE(step.is_active());
+  EXPECT_FALSE(scene.modifier.get_proj(2).is_active());
+  // After init the diagnosis shows the curve where it is, 0.5 above.
+  modproj_expect_diagnosis(scene.curve, 0.5 / std::sqrt(1.05), 1e-6, "after init");
+
+  for (int drag = 0; drag < 2; ++drag) {
+    ASSERT_TRUE(scene.modifier.apply_dynamic_function_doit(output));
+    EXPECT_LE(modproj_worst_distance(scene.curve), 1e-6) << drag;
+    modproj_expect_diagnosis(scene.curve, 0.0, 1e-6, "after a step");
+    EXPECT_EQ(output.objects, KorArray<KorDMObject*>{scene.curve});
+  }
+  EXPECT_EQ(function.steps, 2);
+  EXPECT_TRUE(scene.modifier.apply_dynamic_function_exit());
+  EXPECT_FALSE(step.is_active());
+  EXPECT_TRUE(step.get_modified_objects().empty());
+  EXPECT_EQ(scene.modifier.get_current_function(), nullptr);
+  EXPECT_FALSE(scene.modifier.apply_dynamic_function_doit(output));
+  EXPECT_FALSE(scene.modifier.apply_dynamic_function_exit());
+  EXPECT_EQ(recorder.stems_and_lines(), (Lines{{"kordmmodify", 1470}, {"kordmmodify", 1490}, {"kordmmodify", 1500}}));
+
+  // With projection off the step stays idle and the curve where the function put it.
+  scene.modifier.set_parameter_proj(KorDMParam::ProjControl(true, false, true, false, false, options));
+  ASSERT_TRUE(scene.modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));
+  EXPECT_FALSE(step.is_active());
+  ASSERT_TRUE(scene.modifier.apply_dynamic_function_doit(output));
+  EXPECT_NEAR(modproj_worst_distance(scene.curve), 1.2 / std::sqrt(1.05), 1e-9);
+  EXPECT_TRUE(scene.modifier.apply_dynamic_function_exit());
+  EXPECT_TRUE(step.get_modified_objects().empty());
+}
+
+TEST(KorDMModifyProj, NewOptionsRecomputeOrRedrawOnlyAsTheirCopyReports) {
+  ModProjScene scene;
+  KorDMProjDiagOptions options;
+  struct Row {
+    const char* change;
+    void (*apply)(KorDMProjDiagOptions&);
+    int recomputes, redraws;
+  };
+  const Row rows[] = {
+      {"flag 1 on", [](KorDMProjDiagOptions& o) { o.flags[1] = true; }, 1, 0},
+      {"same options", [](KorDMProjDiagOptions&) {}, 0, 0},
+      {"gap distance", [](KorDMProjDiagOptions& o) { o.values[0] = 0.3; }, 0, 0},
+      {"deviation scale", [](KorDMProjDiagOptions& o) { o.values[2] = 2.0; }, 0, 1},
+      {"limit while unused", [](KorDMProjDiagOptions& o) { o.limit = 3.0; }, 0, 0},
+      {"flag 1 off", [](KorDMProjDiagOptions& o) { o.flags[1] = false; }, 0, 1},
+      {"flag 0 on", [](KorDMProjDiagOptions& o) { o.flags[0] = true; }, 1, 0},
+      {"discretization", [](KorDMProjDiagOptions& o) { o.discretization = 12; }, 1, 0},
+  };
+  for (const Row& row : rows) {
+    const int recomputes = scene.modifier.n_diag_recomputes();
+    const int redraws = scene.modifier.n_diag_redraws();
+    row.apply(options);
+    scene.modifier.set_parameter_proj(scene.settings(options));
+    EXPECT_EQ(scene.modifier.n_diag_recomputes() - recomputes, row.recomputes) << row.change;
+    EXPECT_EQ(scene.modifier.n_diag_redraws() - redraws, row.redraws) << row.change;
+  }
+  EXPECT_EQ(scene.modifier.get_diag_options().discretization, 12);
+  EXPECT_EQ(scene.modifier.get_diag_options().values[0], 0.3);
+
+  // The curve moved without a refresh: a redraw keeps the old deviations, a
+  // recompute measures the new position.
+  std::unique_ptr<KorCgSplineCurve> moved(modproj_curve(0.9));
+  scene.curve->update_geometry(moved.get(), false);
+  modproj_expect_diagnosis(scene.curve, 0.5 / std::sqrt(1.05), 1e-6, "before");
+  options.values[3] = 0.25;
+  scene.modifier.set_parameter_proj(scene.settings(options));
+  modproj_expect_diagnosis(scene.curve, 0.5 / std::sqrt(1.05), 1e-6, "redrawn");
+  options.discretization = 16;
+  scene.modifier.set_parameter_proj(scene.settings(options));
+  modproj_expect_diagnosis(scene.curve, 0.9 / std::sqrt(1.05), 1e-6, "recomputed");
+}
+
+TEST(KorDMModifyProj, ModificationsReachTheStepOfTheirRoleAndBoundaryFacesByTheirHalfEdges) {
+  ModProjScene scene;
+  KorDMObjectSet references(&scene.control, 1, 2);
+  ASSERT_TRUE(references.attach_to_modifier(&scene.modifier, 2));
+  KorCgEntity* r = modproj_curve(2.0);
+  auto* reference = new KorDMObject(r, nullptr);
+  ASSERT_TRUE(references.add_object(reference, false, false));
+  KorCgEntity* f1 = KorBrTest_make_planar_square();
+  KorCgEntity* f2 = KorBrTest_make_planar_square();
+  auto* boundary_face = new KorDMObject(f1, nullptr);
+  auto* surface_face = new KorDMObject(f2, nullptr);
+  ASSERT_TRUE(scene.objects.add_object(boundary_face, false, false));
+  ASSERT_TRUE(scene.objects.add_object(surface_face, false, false));
+  boundary_face->set_modeling_mode(2);
+  ASSERT_FALSE(boundary_face->get_half_edges().empty());
+  ASSERT_FALSE(surface_face->get_half_edges().empty());
+
+  scene.curve->is_modified(1, false);
+  reference->is_modified(3, false);
+  boundary_face->is_modified(1, false);
+  surface_face->get_half_edges()[0]->is_modified(1, false);
+
+  const KorScHashMap<KorDMObject*, int>& geometry = scene.modifier.get_proj(1).get_modified_objects();
+  const KorScHashMap<KorDMObject*, int>& referenced = scene.modifier.get_proj(2).get_modified_objects();
+  EXPECT_TRUE(geometry.contains(scene.curve));
+  EXPECT_FALSE(geometry.contains(reference));
+  ASSERT_TRUE(referenced.contains(reference));
+  EXPECT_EQ(*referenced.find(reference), 3);
+  EXPECT_EQ(referenced.size(), 1u);
+  EXPECT_FALSE(geometry.contains(boundary_face));
+  for (KorDMObject* half_edge : boundary_face->get_half_edges()) EXPECT_TRUE(geometry.contains(half_edge));
+  EXPECT_TRUE(geometry.contains(surface_face));  // a half-edge of a surface-modelled face stands for its face
+  EXPECT_FALSE(geometry.contains(surface_face->get_half_edges()[0]));
+  EXPECT_EQ(geometry.size(), 2u + boundary_face->get_half_edges().size());
+}
+
+TEST(KorDMModifyProj, ARigidGroupBringsItsUnmodifiedMemberAlongAndMovesAsOne) {
+  KorAssertionRecorder recorder;
+  ModProjScene scene;
+  // A second curve starting where the first ends, both rigid and joined.
+  const auto* first = static_cast<const KorCgCurve*>(scene.curve->get_working_entity());
+  const Kor3dPoint joint = first->end_position();
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 4, 1);
+  KorArray<Kor3dPoint> points;
+  for (std::size_t i = 0; i < basis.n_coeff(); ++i) {
+    const double s = static_cast<double>(i) / static_cast<double>(basis.n_coeff() - 1);
+    const double x = joint.x() + 2.0 * s, y = joint.y() - 2.5 * s * s;
+    points.append(Kor3dPoint(x, y, 0.2 * x + 0.1 * y + 0.5));
+  }
+  KorCgEntity* e = new KorCgSplineCurve(basis, points);
+  auto* second = new KorDMObject(e, nullptr);
+  ASSERT_TRUE(scene.objects.add_object(second, false, false));
+  for (KorDMObject* o : {scene.curve, second}) {
+    KorDMProperty* rigid = new KorDMProperty(2);
+    o->set_property(rigid);
+  }
+  KorDMTopo* topo = scene.modifier.get_topo(1);
+  topo->set_parameter(KorDMParam::Topo(1, true, false, false, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, false,
+                                       false, false, false, 28, 24, 11, 19));
+  topo->connect_all(2, 1, 1, 1, nullptr);
+  KorDMProjDiagOptions options;
+  options.flags[1] = true;
+  scene.modifier.set_parameter_proj(scene.settings(options));
+
+  ModProjLiftFunc function({scene.curve}, 0.5);  // marks the first curve only
+  scene.modifier.attach_dynamic_function(&function);
+  KorDMOutput output;
+  ASSERT_TRUE(scene.modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));
+  const KorDMProj& step = scene.modifier.get_proj(1);
+  ASSERT_EQ(step.get_rigid_components().size(), 1u);
+  ASSERT_NE(step.get_modified_objects().find(second), nullptr);  // reported back through the modifier
+  EXPECT_EQ(*step.get_modified_objects().find(second), 0);
+  EXPECT_EQ(*step.get_modified_objects().find(scene.curve), 1);
+  ASSERT_TRUE(scene.modifier.apply_dynamic_function_doit(output));
+  EXPECT_LE(modproj_worst_distance(scene.curve), 1e-6);
+  EXPECT_LE(modproj_worst_distance(second), 1e-6);
+  const auto* a = static_cast<const KorCgCurve*>(scene.curve->get_working_entity());
+  const auto* b = static_cast<const KorCgCurve*>(second->get_working_entity());
+  EXPECT_LE(a->end_position().distance(b->start_position()), 1e-9);
+  modproj_expect_diagnosis(second, 0.0, 1e-6, "the member brought along");
+  EXPECT_TRUE(scene.modifier.apply_dynamic_function_exit());
+  EXPECT_TRUE(step.get_rigid_components().empty());
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
+}
