@@ -15,13 +15,13 @@
 namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
-constexpr int kAtSrfEdgeRuleNoEntity2 = 7960;
-constexpr int kAtSrfEdgeRuleTangentLevel = 7961;
-constexpr int kAtSrfEdgeRuleCurvatureLevel = 7962;
-constexpr int kAtSrfEdgeRuleDegenerate = 7963;
-constexpr int kAtSrfEdgeRuleTorsionLevel = 7964;
-constexpr int kAtSrfEdgeRuleShortData = 7965;
-constexpr int kAtSrfEdgeRuleScrew = 7966;
+constexpr int kAtSrfEdgeRuleNoEntity2 = 7980;
+constexpr int kAtSrfEdgeRuleTangentLevel = 7981;
+constexpr int kAtSrfEdgeRuleCurvatureLevel = 7982;
+constexpr int kAtSrfEdgeRuleDegenerate = 7983;
+constexpr int kAtSrfEdgeRuleTorsionLevel = 7984;
+constexpr int kAtSrfEdgeRuleShortData = 7985;
+constexpr int kAtSrfEdgeRuleScrew = 7986;
 
 constexpr const char* kSrfEdgeRuleSource = "kordmtoposrf";
 

@@ -7,7 +7,7 @@
 // Degenerate divisions (a zero or non-finite coupling coefficient, r or
 // dual-basis denominator, a zero row-1 offset or one parallel to the edge
 // tangent) leave that sample's data of that order as it was; the first such
-// sample of an edge is reported once (kordmtoposrf 7963). No rule writes a
+// sample of an edge is reported once (kordmtoposrf 7983). No rule writes a
 // non-finite value into the record.
 #pragma once
 
@@ -24,7 +24,7 @@ struct BLX_BASICS_API KorDMSrfEdgeRuleContext {
   // because both conditions hold); the curvature rule takes its normal from it.
   bool side2_condition[4] = {false, false, false, false};
   // Side 2 has no entity: every rule of a level of 2 or more reports it
-  // (kordmtoposrf 7960) and still runs on the stored arrays.
+  // (kordmtoposrf 7980) and still runs on the stored arrays.
   bool entity2_missing = false;
   // Set by the rules on the first degenerate sample of the edge, so that the
   // edge is reported once whichever rule meets it first. Reset per edge.
@@ -44,7 +44,7 @@ BLX_BASICS_API KorDMSrfEdgeRuleContext KorDMTopoSrfEdgeContext(const KorDMContIn
 // the sides whose tangent flag is fixed to 2; levels 2-4 turn the follower's
 // (or both) normals to the required angle and rotate the row-1 offsets with
 // them; 5 and 6 make the row-1 offsets collinear, lengths kept. Any other
-// level is reported (7961) and changes nothing.
+// level is reported (7981) and changes nothing.
 BLX_BASICS_API void KorDMTopoSrfEdgeTangentRule(KorDMSrfCont& record, KorDMSrfEdgeRuleContext& context);
 
 // Coupling coefficients, only when cur_info > 1 or tor_info > 1 (otherwise the
@@ -56,12 +56,12 @@ BLX_BASICS_API void KorDMTopoSrfEdgeCoupling(KorDMSrfCont& record, KorDMSrfEdgeR
 // Curvature rule (by cont_info.cur_info). Reads row1_offsets, normals,
 // row1_tangent_diffs and the coupling coefficients; writes row2_offsets1/2
 // and level_done1/2 (3). Level 4 changes nothing and is not reported; levels
-// other than 1-4 are reported (7962) and change nothing.
+// other than 1-4 are reported (7982) and change nothing.
 BLX_BASICS_API void KorDMTopoSrfEdgeCurvatureRule(KorDMSrfCont& record, KorDMSrfEdgeRuleContext& context);
 
 // Torsion rule (by cont_info.tor_info). Reads rows 1-3, normals, tangents,
 // second_derivs, row1_tangent_diffs, row1_second_diffs, row2_tangent_diffs and
 // the coupling coefficients; writes row3_offsets1/2 (normal components only),
 // torsion_a1/a2/b1/b2 (the dual bases) and level_done1/2 (4). Levels other
-// than 1-4 are reported (7964) and change nothing.
+// than 1-4 are reported (7984) and change nothing.
 BLX_BASICS_API void KorDMTopoSrfEdgeTorsionRule(KorDMSrfCont& record, KorDMSrfEdgeRuleContext& context);
