@@ -166,8 +166,12 @@ TEST(KorDMTopoSrfEdgeRules, TangentRuleTurnsNormalsToTheRequiredAngleAndRotatesT
     const Kor3dVector m1 = e.w().normals1[0], m2 = e.w().normals2[0];
     const Kor3dVector b1 = e.w().row1_offsets1[0], b2 = e.w().row1_offsets2[0];
     EXPECT_NEAR(edge_rule_angle(m1, m2), c.angle, 1e-12) << c.name;
-    if (c.lead == kEdgeRuleLead1) EXPECT_LE(edge_rule_angle(m1, kEdgeRuleZ), 1e-15) << c.name;
-    if (c.lead == kEdgeRuleLead2) EXPECT_LE(edge_rule_angle(m2, n2), 1e-15) << c.name;
+    if (c.lead == kEdgeRuleLead1) {
+      EXPECT_LE(edge_rule_angle(m1, kEdgeRuleZ), 1e-15) << c.name;
+    }
+    if (c.lead == kEdgeRuleLead2) {
+      EXPECT_LE(edge_rule_angle(m2, n2), 1e-15) << c.name;
+    }
     // Offsets stay in their own tangent planes, across the edge, lengths kept.
     EXPECT_NEAR(b1 % m1, 0.0, 1e-12) << c.name;
     EXPECT_NEAR(b2 % m2, 0.0, 1e-12) << c.name;
@@ -241,8 +245,12 @@ TEST(KorDMTopoSrfEdgeRules, CollinearRuleKeepsLengthsAndSigns) {
     // Each offset keeps its side of the line; a leader is not touched.
     EXPECT_GT(b1 % c.a1, 0.0) << c.name;
     EXPECT_GT(b2 % c.a2, 0.0) << c.name;
-    if (c.lead == kEdgeRuleLead1) EXPECT_EQ(b1, c.a1) << c.name;
-    if (c.lead == kEdgeRuleLead2) EXPECT_EQ(b2, c.a2) << c.name;
+    if (c.lead == kEdgeRuleLead1) {
+      EXPECT_EQ(b1, c.a1) << c.name;
+    }
+    if (c.lead == kEdgeRuleLead2) {
+      EXPECT_EQ(b2, c.a2) << c.name;
+    }
     EXPECT_EQ(e.w().normals1[0], n1) << c.name;
     EXPECT_EQ(e.w().level_done2, 2) << c.name;
   }
@@ -584,7 +592,9 @@ TEST(KorDMTopoSrfEdgeRules, TorsionWithALeadingSideMatchesItsNormalTerm) {
       EXPECT_EQ(w.row3_offsets1[0], before.row3_offsets1[0]) << c.name;
       EXPECT_EQ(w.row3_offsets2[0], before.row3_offsets2[0]) << c.name;
     }
-    if (c.lead != kEdgeRuleLead2) EXPECT_EQ(w.row3_offsets1[0], before.row3_offsets1[0]) << c.name;
+    if (c.lead != kEdgeRuleLead2) {
+      EXPECT_EQ(w.row3_offsets1[0], before.row3_offsets1[0]) << c.name;
+    }
     EXPECT_EQ(w.row3_offsets2[0].x(), -0.5) << c.name;
     EXPECT_EQ(w.row3_offsets2[0].y(), 0.2) << c.name;
     EXPECT_EQ(w.level_done1, 4) << c.name;
