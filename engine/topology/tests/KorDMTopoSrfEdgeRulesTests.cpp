@@ -507,18 +507,21 @@ Kor3dVector edge_rule_flat_g(const Kor3dVector& a, const Kor3dVector& c, const K
 TEST(KorDMTopoSrfEdgeRules, TorsionLevelTwoMatchesTheNormalTerms) {
   struct Case {
     const char* name;
+    int tan;
     double l, mu;     // l21 = l12 = l, mu21 = mu12 = mu
     double c1z, c2z;  // normal components of the row-3 offsets
     double expected;  // common normal term afterwards
   } cases[] = {
-      {"2e-2 and 8e-2", 1, 0, 1e-2, 4e-2, 4e-2},
-      {"opposite signs", 1, 0, 1e-2, -4e-2, 0},
-      {"product exactly 1e-4", 1, 0, 5e-5, 0.5, 0},
-      {"negative lambda, second weights", -0.5, 0.4, 0.03, 0.02, NAN},
+      {"2e-2 and 8e-2", 2, 1, 0, 1e-2, 4e-2, 4e-2},
+      {"opposite signs", 2, 1, 0, 1e-2, -4e-2, 0},
+      {"product exactly 1e-4", 2, 1, 0, 5e-5, 0.5, 0},
+      {"negative lambda, second weights", 2, -0.5, 0.4, 0.03, 0.02, NAN},
+      {"collinear, 2e-2 and 8e-2", 5, 4, 0, 2.5e-3, 1e-2, 4e-2},
+      {"collinear, opposite signs", 5, 4, 0, 2.5e-3, -1e-2, 0},
   };
   for (const Case& c : cases) {
     EdgeRecord e;
-    e.levels(2, 2, 2);
+    e.levels(c.tan, 2, 2);
     auto& w = e.w();
     w.lambda12[0] = w.lambda21[0] = c.l;
     w.mu12[0] = w.mu21[0] = c.mu;
@@ -531,11 +534,13 @@ TEST(KorDMTopoSrfEdgeRules, TorsionLevelTwoMatchesTheNormalTerms) {
     auto ctx = e.context(kEdgeRuleNoLead);
     KorDMTopoSrfEdgeTorsionRule(e.record, ctx);
     // Weights of the normal terms: (l + 1) l, (2 l + 1) mu, mu^2 for l > 0,
-    // otherwise (1 - l) l, (1 - 2 l) mu, -mu^2.
+    // otherwise (1 - l) l, (1 - 2 l) mu, -mu^2; collinear offsets weigh G
+    // alone by sqrt|l| l.
     const double l = c.l, mu = c.mu;
-    const double wg = l > 0 ? (l + 1) * l : (1 - l) * l;
-    const double wf = l > 0 ? (2 * l + 1) * mu : (1 - 2 * l) * mu;
-    const double wh = l > 0 ? mu * mu : -mu * mu;
+    const bool collinear = c.tan == 5;
+    const double wg = collinear ? std::sqrt(std::fabs(l)) * l : (l > 0 ? (l + 1) * l : (1 - l) * l);
+    const double wf = collinear ? 0.0 : (l > 0 ? (2 * l + 1) * mu : (1 - 2 * l) * mu);
+    const double wh = collinear ? 0.0 : (l > 0 ? mu * mu : -mu * mu);
     auto term = [&](bool side1) {
       const Kor3dVector cc = side1 ? w.row3_offsets1[0] : w.row3_offsets2[0];
       const Kor3dVector f = side1 ? w.row2_tangent_diffs1[0] : w.row2_tangent_diffs2[0];
@@ -553,6 +558,24 @@ TEST(KorDMTopoSrfEdgeRules, TorsionLevelTwoMatchesTheNormalTerms) {
     EXPECT_EQ(w.row3_offsets2[0].y(), 0.3) << c.name;
     EXPECT_EQ(w.level_done1, 4) << c.name;
   }
+}
+
+TEST(KorDMTopoSrfEdgeRules, AMissingSideTwoIsReportedByEachRuleWhichStillRuns) {
+  EdgeRecord e;
+  e.levels(2, 2, 2);
+  e.w().lambda12[0] = e.w().lambda21[0] = 1.0;
+  e.w().row2_offsets2[0] = Kor3dVector(0, 0.2, 0.3);
+  e.w().row3_offsets2[0] = Kor3dVector(0, 0.2, 0.3);
+  KorAssertionRecorder reports;
+  auto ctx = e.context(kEdgeRuleLead1, true);
+  KorDMTopoSrfEdgeCurvatureRule(e.record, ctx);
+  EXPECT_EQ(reports.count_of(kEdgeRuleStem, kAtEdgeRuleNoEntity2), 1u);
+  EXPECT_EQ(e.w().level_done2, 3);
+  EXPECT_EQ(e.w().row2_offsets2[0], Kor3dVector(0, 0.2, 0));  // B2.z follows B1.z = 0
+  KorDMTopoSrfEdgeTorsionRule(e.record, ctx);
+  EXPECT_EQ(reports.count_of(kEdgeRuleStem, kAtEdgeRuleNoEntity2), 2u);
+  EXPECT_EQ(e.w().level_done2, 4);
+  EXPECT_NE(e.w().row3_offsets2[0], Kor3dVector(0, 0.2, 0.3));
 }
 
 TEST(KorDMTopoSrfEdgeRules, TorsionWithALeadingSideMatchesItsNormalTerm) {
