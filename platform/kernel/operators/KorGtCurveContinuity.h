@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Kor3d.h"
+#include "KorArray.h"
 #include "KorOperatorsExport.h"
 #include "KorResult.h"
 
@@ -31,6 +32,24 @@ class KorCgCurveJet;
 // (checked by evaluating the result).
 KOR_OPERATORS_API KorResult KorGt_align_curve_end(KorCgCurve* curve, const KorCgCurveJet& jet, int end, int count,
                                                   int type);
+
+// The two-jet form: makes the curve's position and first d derivatives at
+// its start equal those of jets[0] and at its end those of jets[1], d being
+// each jet's degree; a jet of degree 0 imposes nothing at its end.
+//   tolerance       the largest deviation the result check accepts per
+//                   imposed value; 0 takes the relative check of the one-end
+//                   form (1e-7 scaled by the size of the values)
+//   keep_structure  false: where both ends need the same control points (or
+//                   the degree is below a jet's), splines get knots and Bezier
+//                   curves get degree, exactly, range kept; true: refused
+// Only the d + 1 control points nearest each aligned end move. Polygons and
+// surface curves are served as by the one-end form. Failure (the curve
+// unchanged): null or invalid curve, not exactly two jets, periodic curve, a curve kind without
+// control points, a jet degree outside 0..3, a non-finite imposed jet, a
+// negative or non-finite tolerance, a polygon too short for both ends, a
+// singular end system, a result outside model space or missing a jet.
+KOR_OPERATORS_API KorResult KorGt_align_curve_end(KorCgCurve* curve, const KorArray<KorCgCurveJet>& jets,
+                                                  double tolerance, bool keep_structure);
 
 // dK/ds, the arc-length derivative of the curvature vector
 // K = ((D1 x D2) x D1) / |D1|^4 at the jet (D1, D2, D3 its derivatives).

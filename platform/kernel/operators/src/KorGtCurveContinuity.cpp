@@ -49,23 +49,36 @@ double param_of(const KorCgCurve& curve, int end) {
   return end == 1 ? curve.start_param() : curve.end_param();
 }
 
-// Whether the curve's jet at `end` equals `target` up to degree `degree`.
-bool jet_matches(const KorCgCurve& curve, int end, const KorCgCurveJet& target, int degree) {
+// What one alignment asks of one end of the curve: `imposed` orders of
+// `jet` (0 none, 1 the point, 2 also the first derivative, ...) set by
+// moving the control points nearest that end, and `kept` orders of the
+// curve's own jet that stay because the control points carrying them do not
+// move.
+struct AlignEnd {
+  const KorCgCurveJet* jet = nullptr;
+  int imposed = 0;
+  int kept = 0;
+};
+
+// Whether the curve's jet at `end` equals `target` up to degree `degree`;
+// with a positive tolerance the values must agree within it, otherwise within
+// the relative check tolerance.
+bool jet_matches(const KorCgCurve& curve, int end, const KorCgCurveJet& target, int degree, double tolerance) {
   KorCgCurveJet jet;
   curve.evaluate_jet(param_of(curve, end), limit_of(end), jet, 3);
   for (int k = 0; k <= degree; ++k) {
     const Kor3dVector a = jet_value(jet, k);
     const Kor3dVector b = jet_value(target, k);
-    const double scale = 1.0 + std::max(a.length(), b.length());
-    if (!((a - b).length() <= kCheckTolerance * scale)) return false;
+    const double allowed = tolerance > 0.0 ? tolerance : kCheckTolerance * (1.0 + std::max(a.length(), b.length()));
+    if (!((a - b).length() <= allowed)) return false;
   }
   return true;
 }
 
 // Adds control points (knots or degree) until `needed` of them exist. A
 // spline's knot goes into the middle of its longest span, among equally long
-// ones the one nearest the aligned end, so that the kept end's control points
-// (and weights) stay as they were.
+// ones the one nearest `end` (1 or 2), so that the control points (and
+// weights) at the other end stay as they were.
 KorResult make_room(KorCgControlPointCurve& curve, std::size_t needed, int end) {
   if (auto* spline = dynamic_cast<KorCgSplineCurve*>(&curve)) {
     while (spline->n_control_points() < needed) {
@@ -88,91 +101,120 @@ KorResult make_room(KorCgControlPointCurve& curve, std::size_t needed, int end) 
   return KorResult::success();
 }
 
-// Aligns a control-point curve in place (the caller works on a copy).
-KorResult align_control_points(KorCgControlPointCurve& curve, const KorCgCurveJet& jet, int end, int count) {
+// Aligns a control-point curve in place (the caller works on a copy). Each
+// end's `imposed` control points nearest it move; nothing else does. With
+// `keep_structure` the curve may get neither degree nor knots.
+KorResult align_control_points(KorCgControlPointCurve& curve, const AlignEnd (&ends)[2], bool keep_structure) {
   if (curve.periodic()) return KorResult::failure("periodic curves are not aligned at an end");
-  const int degree = jet.jet_degree();
-  if (curve.degree() < degree) {
-    KorResult result = curve.change_degree(degree);
+  const int highest = std::max(ends[0].imposed, ends[1].imposed) - 1;
+  if (curve.degree() < highest) {
+    if (keep_structure) return KorResult::failure("the curve's degree is too low for the jet");
+    KorResult result = curve.change_degree(highest);
     if (!result.ok()) return result;
   }
-  const std::size_t moved = static_cast<std::size_t>(degree) + 1;
-  KorResult room = make_room(curve, moved + static_cast<std::size_t>(count), end);
+  std::size_t needed = 0;
+  for (const AlignEnd& e : ends) needed += static_cast<std::size_t>(e.imposed + e.kept);
+  if (keep_structure && curve.n_control_points() < needed)
+    return KorResult::failure("the control points of the two ends overlap");
+  // Room goes near the end that imposes more, so that a kept end stays as it was.
+  KorResult room = make_room(curve, needed, ends[1].imposed > ends[0].imposed ? 2 : 1);
   if (!room.ok()) return room;
   const std::size_t n = curve.n_control_points();
-  KorArray<Kor3dPoint> points;
-  curve.get_control_points(points);
-  auto index = [&](std::size_t j) { return end == 1 ? j : n - 1 - j; };
-  const double t = param_of(curve, end);
-  const KorEvalLimit limit = limit_of(end);
+  // Unknowns: the moved control points of the start, then of the end.
+  std::size_t count = 0;
+  std::size_t index[8];
+  for (int e = 0; e < 2; ++e)
+    for (int j = 0; j < ends[e].imposed; ++j)
+      index[count++] = e == 0 ? static_cast<std::size_t>(j) : n - 1 - static_cast<std::size_t>(j);
+  if (count == 0) return KorResult::success();
 
-  // The curve is linear in its control points (weights fixed): the jet is
-  // the part of the fixed points plus the basis derivatives of the moved ones
-  // times their points. Both parts are taken from the curve's own evaluation.
+  // The curve is linear in its control points (weights fixed): each end's
+  // jet is the part of the fixed points plus the basis derivatives of the
+  // moved ones times their points. Both parts are taken from the curve's own
+  // evaluation.
   std::unique_ptr<KorCgControlPointCurve> probe(static_cast<KorCgControlPointCurve*>(curve.clone()));
-  for (std::size_t j = 0; j < moved; ++j) probe->set_control_point(index(j), Kor3dPoint(0.0, 0.0, 0.0));
-  KorCgCurveJet rest;
-  probe->evaluate_jet(t, limit, rest, 3);
-  Eigen::MatrixXd a(static_cast<Eigen::Index>(moved), static_cast<Eigen::Index>(moved));
-  for (std::size_t j = 0; j < moved; ++j) {
+  for (std::size_t j = 0; j < count; ++j) probe->set_control_point(index[j], Kor3dPoint(0.0, 0.0, 0.0));
+  KorCgCurveJet rest[2];
+  for (int e = 0; e < 2; ++e) probe->evaluate_jet(param_of(curve, e + 1), limit_of(e + 1), rest[e], 3);
+  const auto size = static_cast<Eigen::Index>(count);
+  Eigen::MatrixXd a(size, size);
+  for (std::size_t j = 0; j < count; ++j) {
     for (std::size_t i = 0; i < n; ++i) probe->set_control_point(i, Kor3dPoint(0.0, 0.0, 0.0));
-    probe->set_control_point(index(j), Kor3dPoint(1.0, 0.0, 0.0));
-    KorCgCurveJet unit;
-    probe->evaluate_jet(t, limit, unit, 3);
-    for (int k = 0; k <= degree; ++k) a(k, static_cast<Eigen::Index>(j)) = jet_value(unit, k).x();
+    probe->set_control_point(index[j], Kor3dPoint(1.0, 0.0, 0.0));
+    Eigen::Index row = 0;
+    for (int e = 0; e < 2; ++e) {
+      KorCgCurveJet unit;
+      probe->evaluate_jet(param_of(curve, e + 1), limit_of(e + 1), unit, 3);
+      for (int k = 0; k < ends[e].imposed; ++k) a(row++, static_cast<Eigen::Index>(j)) = jet_value(unit, k).x();
+    }
   }
-  Eigen::MatrixXd rhs(static_cast<Eigen::Index>(moved), 3);
-  for (int k = 0; k <= degree; ++k) {
-    const Kor3dVector r = jet_value(jet, k) - jet_value(rest, k);
-    rhs(k, 0) = r.x();
-    rhs(k, 1) = r.y();
-    rhs(k, 2) = r.z();
+  Eigen::MatrixXd rhs(size, 3);
+  Eigen::Index row = 0;
+  for (int e = 0; e < 2; ++e) {
+    for (int k = 0; k < ends[e].imposed; ++k, ++row) {
+      const Kor3dVector r = jet_value(*ends[e].jet, k) - jet_value(rest[e], k);
+      rhs(row, 0) = r.x();
+      rhs(row, 1) = r.y();
+      rhs(row, 2) = r.z();
+    }
   }
   Eigen::FullPivLU<Eigen::MatrixXd> lu(a);
-  if (lu.rank() < static_cast<Eigen::Index>(moved)) return KorResult::failure("singular end system");
+  if (lu.rank() < size) return KorResult::failure("singular end system");
   const Eigen::MatrixXd x = lu.solve(rhs);
-  for (std::size_t j = 0; j < moved; ++j) {
-    const auto row = static_cast<Eigen::Index>(j);
-    const Kor3dPoint p(x(row, 0), x(row, 1), x(row, 2));
+  for (std::size_t j = 0; j < count; ++j) {
+    const auto r = static_cast<Eigen::Index>(j);
+    const Kor3dPoint p(x(r, 0), x(r, 1), x(r, 2));
     if (!continuity_finite(p) || p.out_of_range())
       return KorResult::failure("aligned control point outside model space");
-    KorResult result = curve.set_control_point(index(j), p);
+    KorResult result = curve.set_control_point(index[j], p);
     if (!result.ok()) return result;
   }
   return KorResult::success();
 }
 
-KorResult align_polygon(KorCgPolygon& polygon, const KorCgCurveJet& jet, int end, int count) {
+// Polygons (parameters are point indices, one segment spans a step of 1)
+// carry a point and, from two imposed orders, the next point as the end
+// point +- the first derivative.
+KorResult align_polygon(KorCgPolygon& polygon, const AlignEnd (&ends)[2]) {
   const std::size_t n = polygon.n_points();
-  const std::size_t moved = jet.jet_degree() >= 1 ? 2 : 1;
-  const std::size_t kept = static_cast<std::size_t>(std::min(count, 2));
-  if (moved + kept > n) return KorResult::failure("polygon too short to align its end");
-  const std::size_t first = end == 1 ? 0 : n - 1;
-  const Kor3dPoint p = jet.position();
-  if (p.out_of_range()) return KorResult::failure("aligned point outside model space");
+  std::size_t needed = 0;
+  for (const AlignEnd& e : ends) needed += static_cast<std::size_t>(std::min(e.imposed, 2) + std::min(e.kept, 2));
+  if (needed > n) return KorResult::failure("polygon too short to align its end");
   KorArray<Kor3dPoint> points = polygon.points();
-  points[first] = p;
-  if (moved == 2) {
-    // Parameters are point indices: one segment spans a parameter step of 1.
-    const Kor3dPoint q = end == 1 ? p + jet.d1() : p - jet.d1();
-    if (jet.d1().geom_zero()) return KorResult::failure("a zero derivative collapses the end segment");
-    if (q.out_of_range()) return KorResult::failure("aligned point outside model space");
-    points[end == 1 ? 1 : n - 2] = q;
+  for (int e = 0; e < 2; ++e) {
+    if (ends[e].imposed == 0) continue;
+    const KorCgCurveJet& jet = *ends[e].jet;
+    const Kor3dPoint p = jet.position();
+    if (p.out_of_range()) return KorResult::failure("aligned point outside model space");
+    points[e == 0 ? 0 : n - 1] = p;
+    if (ends[e].imposed >= 2) {
+      if (jet.d1().geom_zero()) return KorResult::failure("a zero derivative collapses the end segment");
+      const Kor3dPoint q = e == 0 ? p + jet.d1() : p - jet.d1();
+      if (q.out_of_range()) return KorResult::failure("aligned point outside model space");
+      points[e == 0 ? 1 : n - 2] = q;
+    }
   }
   return polygon.set_points(points);
 }
 
-KorResult align_on_copy(KorCgCurve& curve, const KorCgCurveJet& jet, int end, int count) {
-  if (auto* polygon = dynamic_cast<KorCgPolygon*>(&curve)) return align_polygon(*polygon, jet, end, count);
+KorResult align_on_copy(KorCgCurve& curve, const AlignEnd (&ends)[2], bool keep_structure) {
+  if (auto* polygon = dynamic_cast<KorCgPolygon*>(&curve)) return align_polygon(*polygon, ends);
   if (auto* surface_curve = KorBrSurfaceCurve::cast(&curve)) {
     std::unique_ptr<KorCgCurve> uv(surface_curve->uv_curve().clone());
-    KorCgCurveJet planar(jet);
-    planar.set_position(Kor3dPoint(jet.position().x(), jet.position().y(), 0.0));
-    for (int k = 1; k <= 3; ++k) {
-      const Kor3dVector d = jet.derivative(k);
-      planar.set_derivative(k, Kor3dVector(d.x(), d.y(), 0.0));
+    KorCgCurveJet planar[2];
+    AlignEnd uv_ends[2] = {ends[0], ends[1]};
+    for (int e = 0; e < 2; ++e) {
+      if (!ends[e].jet) continue;
+      const KorCgCurveJet& jet = *ends[e].jet;
+      planar[e] = jet;
+      planar[e].set_position(Kor3dPoint(jet.position().x(), jet.position().y(), 0.0));
+      for (int k = 1; k <= 3; ++k) {
+        const Kor3dVector d = jet.derivative(k);
+        planar[e].set_derivative(k, Kor3dVector(d.x(), d.y(), 0.0));
+      }
+      uv_ends[e].jet = &planar[e];
     }
-    KorResult result = align_on_copy(*uv, planar, end, count);
+    KorResult result = align_on_copy(*uv, uv_ends, keep_structure);
     if (!result.ok()) return result;
     std::unique_ptr<KorBrSurfaceCurve> replacement;
     if (auto* bezier = dynamic_cast<KorCgBezierCurve*>(uv.get()))
@@ -185,8 +227,32 @@ KorResult align_on_copy(KorCgCurve& curve, const KorCgCurveJet& jet, int end, in
     return surface_curve->take_definition(*replacement);
   }
   if (auto* control = dynamic_cast<KorCgControlPointCurve*>(&curve))
-    return align_control_points(*control, jet, end, count);
+    return align_control_points(*control, ends, keep_structure);
   return KorResult::failure("curve kind without control points");
+}
+
+// The one implementation of both forms: aligns a copy, checks it by
+// evaluation and only then hands it to the curve.
+KorResult align_ends(KorCgCurve* curve, const AlignEnd (&ends)[2], double tolerance, bool keep_structure) {
+  std::unique_ptr<KorCgCurve> work(curve->clone());
+  KorResult result = align_on_copy(*work, ends, keep_structure);
+  if (!result.ok()) return result;
+  // The result is checked by evaluation: a polygon only carries its first
+  // derivative, a surface curve's jet lives in uv.
+  if (!KorBrSurfaceCurve::cast(work.get()) && !dynamic_cast<KorCgPolygon*>(work.get())) {
+    for (int e = 0; e < 2; ++e) {
+      const int end = e + 1;
+      if (ends[e].imposed > 0 && !jet_matches(*work, end, *ends[e].jet, ends[e].imposed - 1, tolerance))
+        return KorResult::failure("aligned end misses the jet");
+      if (ends[e].kept > 0) {
+        KorCgCurveJet kept;
+        curve->evaluate_jet(param_of(*curve, end), limit_of(end), kept, 3);
+        if (!jet_matches(*work, end, kept, ends[e].kept - 1, tolerance))
+          return KorResult::failure("the other end was not kept");
+      }
+    }
+  }
+  return update_qrt_curve_from_qrt_curve(curve, work.get(), false);
 }
 
 }  // namespace
@@ -197,22 +263,31 @@ KorResult KorGt_align_curve_end(KorCgCurve* curve, const KorCgCurveJet& jet, int
   if (count < 0 || count > 4) return KorResult::failure("count outside 0..4");
   if (type != 2) return KorResult::failure("continuity type not served");
   const int degree = jet.jet_degree();
-  if (!jet_finite(jet, degree)) return KorResult::failure("jet not continuity_finite");
-  std::unique_ptr<KorCgCurve> work(curve->clone());
-  KorResult result = align_on_copy(*work, jet, end, count);
-  if (!result.ok()) return result;
-  // The result is checked by evaluation: a polygon only carries its first
-  // derivative, a surface curve's jet lives in uv.
-  if (!KorBrSurfaceCurve::cast(work.get())) {
-    const bool polygon = dynamic_cast<KorCgPolygon*>(work.get()) != nullptr;
-    if (!polygon && !jet_matches(*work, end, jet, degree)) return KorResult::failure("aligned end misses the jet");
-    KorCgCurveJet kept;
-    const int other = end == 1 ? 2 : 1;
-    curve->evaluate_jet(param_of(*curve, other), limit_of(other), kept, 3);
-    if (!polygon && count > 0 && !jet_matches(*work, other, kept, std::min(count, 4) - 1))
-      return KorResult::failure("the other end was not kept");
+  if (degree < 0 || degree > 3) return KorResult::failure("jet degree outside 0..3");
+  if (!jet_finite(jet, degree)) return KorResult::failure("jet not finite");
+  AlignEnd ends[2];
+  ends[end - 1].jet = &jet;
+  ends[end - 1].imposed = degree + 1;
+  ends[2 - end].kept = count;
+  return align_ends(curve, ends, 0.0, false);
+}
+
+KorResult KorGt_align_curve_end(KorCgCurve* curve, const KorArray<KorCgCurveJet>& jets, double tolerance,
+                                bool keep_structure) {
+  if (!curve || !curve->is_valid()) return KorResult::failure("no usable curve");
+  if (jets.size() != 2) return KorResult::failure("two jets expected: the start's and the end's");
+  if (!std::isfinite(tolerance) || tolerance < 0.0) return KorResult::failure("tolerance must be finite and >= 0");
+  AlignEnd ends[2];
+  for (int e = 0; e < 2; ++e) {
+    const int degree = jets[e].jet_degree();
+    if (degree < 0 || degree > 3) return KorResult::failure("jet degree outside 0..3");
+    if (degree == 0) continue;
+    if (!jet_finite(jets[e], degree)) return KorResult::failure("jet not finite");
+    ends[e].jet = &jets[e];
+    ends[e].imposed = degree + 1;
   }
-  return update_qrt_curve_from_qrt_curve(curve, work.get(), false);
+  if (ends[0].imposed == 0 && ends[1].imposed == 0) return KorResult::success();
+  return align_ends(curve, ends, tolerance, keep_structure);
 }
 
 bool KorGt_curvature_curve_tangent(const KorCgCurveJet& jet, Kor3dVector& tangent) {

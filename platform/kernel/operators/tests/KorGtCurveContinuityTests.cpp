@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -161,6 +162,147 @@ TEST(KorGtAlignCurveEnd, RefusalsLeaveTheCurveUnchanged) {
   KorCgLine line(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0));
   EXPECT_FALSE(KorGt_align_curve_end(&line, good, 1, 0, 2).ok());
   EXPECT_EQ(line.start_param(), 0.0);
+}
+
+// Two-jet form: each end takes its own jet, measured by the curve's own
+// derivatives; only the points nearest the aligned ends move.
+TEST(KorGtAlignCurveEnd, TwoJetsAlignBothEndsOfASpline) {
+  const KorCgSplineCurve neighbour = cubic7(kSecond);
+  struct Case {
+    const char* name;
+    int start_degree, end_degree;
+  } cases[] = {{"G2 start, G1 end", 2, 1}, {"G3 start only", 3, 0}, {"G1 end only", 0, 1}, {"G1 both", 1, 1}};
+  for (const Case& c : cases) {
+    KorCgSplineCurve curve = cubic7(kFirst);
+    const KorCgSplineCurve before = curve;
+    KorArray<KorCgCurveJet> jets{end_jet(neighbour, true), end_jet(neighbour, false)};
+    jets[0].set_position(Kor3dPoint(0.2, -0.3, 0.1));
+    jets[1].set_position(Kor3dPoint(6.5, 0.4, -0.2));
+    jets[0].set_jet_degree(c.start_degree);
+    jets[1].set_jet_degree(c.end_degree);
+    ASSERT_TRUE(KorGt_align_curve_end(&curve, jets, 0.0, false).ok()) << c.name;
+    ASSERT_EQ(curve.n_control_points(), 7u) << c.name;
+    const int moved_start = c.start_degree ? c.start_degree + 1 : 0;
+    const int moved_end = c.end_degree ? c.end_degree + 1 : 0;
+    EXPECT_EQ(moved_points(before, curve), moved_start + moved_end) << c.name;
+    for (std::size_t i = static_cast<std::size_t>(moved_start); i < 7u - static_cast<std::size_t>(moved_end); ++i)
+      EXPECT_EQ(curve.control_point(i).distance(before.control_point(i)), 0.0) << c.name << " point " << i;
+    const KorCgCurveJet start = end_jet(curve, true), end = end_jet(curve, false);
+    // A free end keeps the orders that only its unmoved points carry.
+    if (c.start_degree)
+      expect_jets_equal(start, jets[0], c.start_degree, 1e-9);
+    else
+      expect_jets_equal(start, end_jet(before, true), std::min(3, 6 - moved_end), 0.0);
+    if (c.end_degree)
+      expect_jets_equal(end, jets[1], c.end_degree, 1e-9);
+    else
+      expect_jets_equal(end, end_jet(before, false), std::min(3, 6 - moved_start), 0.0);
+  }
+}
+
+TEST(KorGtAlignCurveEnd, TwoJetsNeedingTheSamePointsRaiseABezierAndRefineASpline) {
+  const KorCgCurveJet start(Kor3dPoint(0, 0.5, 0), Kor3dVector(2, 1, 0), Kor3dVector(0, 5, 1), Kor3dVector(1, 0, 2), 2);
+  const KorCgCurveJet end(Kor3dPoint(4, 0.2, 0.3), Kor3dVector(3, -1, 0), Kor3dVector(-2, 0, 4), Kor3dVector(0, 3, 0),
+                          3);
+  const KorArray<KorCgCurveJet> jets{start, end};
+
+  KorCgBezierCurve bezier({{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 0}});
+  ASSERT_TRUE(KorGt_align_curve_end(&bezier, jets, 0.0, false).ok());
+  EXPECT_GE(bezier.degree(), 6);
+  EXPECT_EQ(bezier.start_param(), 0.0);
+  EXPECT_EQ(bezier.end_param(), 1.0);
+  expect_jets_equal(end_jet(bezier, true), start, 2, 1e-8);
+  expect_jets_equal(end_jet(bezier, false), end, 3, 1e-8);
+
+  // Three plus four moved points, two of them shared by a five-point spline.
+  const KorSbQrtBSpline basis(3, {0.0, 1.0, 2.0}, {4, 1, 4});
+  KorArray<Kor3dPoint> points;
+  for (int i = 0; i < 5; ++i) points.append(kFirst[i]);
+  KorCgSplineCurve spline(basis, points, nullptr);
+  ASSERT_TRUE(KorGt_align_curve_end(&spline, jets, 0.0, false).ok());
+  EXPECT_GE(spline.n_control_points(), 7u);
+  EXPECT_EQ(spline.degree(), 3);
+  EXPECT_EQ(spline.start_param(), 0.0);
+  EXPECT_EQ(spline.end_param(), 2.0);
+  expect_jets_equal(end_jet(spline, true), start, 2, 1e-8);
+  expect_jets_equal(end_jet(spline, false), end, 3, 1e-8);
+
+  // A positive tolerance is the absolute agreement checked; it is met here.
+  KorCgSplineCurve checked = cubic7(kFirst);
+  ASSERT_TRUE(KorGt_align_curve_end(&checked, jets, 1e-9, false).ok());
+  expect_jets_equal(end_jet(checked, false), end, 3, 1e-9);
+}
+
+TEST(KorGtAlignCurveEnd, TwoJetRefusalsLeaveTheCurveUnchanged) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const KorCgCurveJet good(Kor3dPoint(6, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(), Kor3dVector(), 1);
+  const KorCgCurveJet g3(Kor3dPoint(6, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 1), 3);
+  const KorCgCurveJet bad(Kor3dPoint(nan, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(), Kor3dVector(), 1);
+  const KorCgCurveJet far(Kor3dPoint(1e12, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(), Kor3dVector(), 1);
+  const KorCgCurveJet wild(Kor3dPoint(6, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(), Kor3dVector(), 7);
+  const KorSbQrtBSpline basis(3, {0.0, 1.0, 2.0}, {4, 1, 4});
+  KorArray<Kor3dPoint> five;
+  for (int i = 0; i < 5; ++i) five.append(kSecond[i]);
+  struct Case {
+    const char* name;
+    const KorCgCurveJet *start, *end;
+    double tolerance;
+    bool keep_structure;
+    bool five_points;
+  } cases[] = {
+      {"NaN start jet", &bad, &good, 0.0, false, false},
+      {"far end jet", &good, &far, 0.0, false, false},
+      {"jet degree 7", &wild, &good, 0.0, false, false},
+      {"negative tolerance", &good, &good, -1.0, false, false},
+      {"NaN tolerance", &good, &good, nan, false, false},
+      {"overlap with the structure kept", &g3, &g3, 0.0, true, true},
+      {"tolerance the result cannot meet", &g3, &g3, 1e-300, false, false},
+  };
+  for (const Case& c : cases) {
+    KorCgSplineCurve curve = c.five_points ? KorCgSplineCurve(basis, five, nullptr) : cubic7(kSecond);
+    const KorCgSplineCurve before = curve;
+    const KorArray<KorCgCurveJet> jets{*c.start, *c.end};
+    EXPECT_FALSE(KorGt_align_curve_end(&curve, jets, c.tolerance, c.keep_structure).ok()) << c.name;
+    ASSERT_EQ(curve.n_control_points(), before.n_control_points()) << c.name;
+    EXPECT_EQ(moved_points(before, curve), 0) << c.name;
+  }
+  const KorArray<KorCgCurveJet> jets{good, good};
+  EXPECT_FALSE(KorGt_align_curve_end(nullptr, jets, 0.0, false).ok());
+  for (const KorArray<KorCgCurveJet>& count :
+       {KorArray<KorCgCurveJet>{good}, KorArray<KorCgCurveJet>{good, good, good}}) {
+    KorCgSplineCurve curve = cubic7(kSecond);
+    EXPECT_FALSE(KorGt_align_curve_end(&curve, count, 0.0, false).ok()) << count.size() << " jets";
+    EXPECT_EQ(moved_points(cubic7(kSecond), curve), 0);
+  }
+  KorCgLine line(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0));
+  EXPECT_FALSE(KorGt_align_curve_end(&line, jets, 0.0, false).ok());
+  // Degree 0 at both ends imposes nothing.
+  KorCgSplineCurve curve = cubic7(kSecond);
+  KorArray<KorCgCurveJet> none{g3, far};
+  none[0].set_jet_degree(0);
+  none[1].set_jet_degree(0);
+  EXPECT_TRUE(KorGt_align_curve_end(&curve, none, 0.0, false).ok());
+  EXPECT_EQ(moved_points(cubic7(kSecond), curve), 0);
+}
+
+TEST(KorGtAlignCurveEnd, TwoJetsOnAPolygonSetBothEnds) {
+  KorArray<Kor3dPoint> points;
+  for (int i = 0; i < 5; ++i) points.append(Kor3dPoint(i, 0, 0));
+  KorCgPolygon polygon(points);
+  const KorArray<KorCgCurveJet> jets{
+      KorCgCurveJet(Kor3dPoint(0, 1, 0), Kor3dVector(1, 1, 0), Kor3dVector(), Kor3dVector(), 1),
+      KorCgCurveJet(Kor3dPoint(4, 2, 0), Kor3dVector(1, 0, 0), Kor3dVector(), Kor3dVector(), 1)};
+  ASSERT_TRUE(KorGt_align_curve_end(&polygon, jets, 0.0, false).ok());
+  EXPECT_EQ(polygon.get_point(0).distance(Kor3dPoint(0, 1, 0)), 0.0);
+  EXPECT_EQ(polygon.get_point(1).distance(Kor3dPoint(1, 2, 0)), 0.0);
+  EXPECT_EQ(polygon.get_point(2).distance(Kor3dPoint(2, 0, 0)), 0.0);
+  EXPECT_EQ(polygon.get_point(3).distance(Kor3dPoint(3, 2, 0)), 0.0);
+  EXPECT_EQ(polygon.get_point(4).distance(Kor3dPoint(4, 2, 0)), 0.0);
+  KorArray<Kor3dPoint> three;
+  for (int i = 0; i < 3; ++i) three.append(points[static_cast<std::size_t>(i)]);
+  KorCgPolygon short_polygon(three);
+  EXPECT_FALSE(KorGt_align_curve_end(&short_polygon, jets, 0.0, false).ok());
+  EXPECT_EQ(short_polygon.get_point(0).distance(points[0]), 0.0);
 }
 
 // Analytic jets of the helix (a cos t, a sin t, b t); b = 0 is a circle.
