@@ -58,16 +58,19 @@ const bool kSurfaceOffset2EditRegistered =
     BLXEGeomEdit::RegisterDefinition("BLXSurfaceOffset2VariableLT", MakeSurfaceOffset2EditDefinition) &&
     BLXEGeomEdit::RegisterDefinition("BLXSurfaceOffset2MainLT", MakeSurfaceOffset2EditDefinition);
 
-// A host multi-selection is edited through its current element (its first one):
-// the element's own edit extension starts the command, on the path given.
+// A host multi-selection is edited through its current element (its first
+// one; its template while it has none): the element's own edit extension
+// starts the command, on the path given.
 class OwnMultiSelEdit : public DRXExtIEdit {
  public:
   using DRXExtIEdit::DRXExtIEdit;
   DRXCommand* Activate(DRXPathElement* path) override {
     DRXIGSMMultiSel_var multi(GetExtendedObject());
+    if (!multi) return nullptr;
     std::vector<DRXBaseUnknown_var> elements;
-    if (!multi || FAILED(multi->GetElements(elements)) || elements.empty()) return nullptr;
-    DRXIEdit_var edit(elements.front().get());
+    DRXBaseUnknown* current =
+        SUCCEEDED(multi->GetElements(elements)) && !elements.empty() ? elements.front().get() : multi->GetTemplate();
+    DRXIEdit_var edit(current);
     return edit ? edit->Activate(path) : nullptr;
   }
 };
