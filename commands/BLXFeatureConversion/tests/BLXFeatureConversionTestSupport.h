@@ -123,6 +123,12 @@ class ConvTestScriptedConversion : public DRXExtension<BLXIConvertToNewFeature> 
   }
 };
 
+// While set, the scripted old kind lists an object that is no spec object among its results.
+inline bool& ForeignResult() {
+  static bool foreign = false;
+  return foreign;
+}
+
 // The scripted old kind's results are carried by its sub-features.
 class ConvTestOldResults : public DRXExtension<BLXIResultDescription> {
  public:
@@ -139,6 +145,7 @@ class ConvTestOldResults : public DRXExtension<BLXIResultDescription> {
     results.clear();
     for (DRXSpecObject* c : dynamic_cast<DRXSpecObject*>(GetExtendedObject()->GetImpl())->GetChildren())
       results.emplace_back(static_cast<DRXBaseUnknown*>(c));
+    if (ForeignResult()) results.emplace_back(DRXAdopt(new DRXBaseUnknown()));
     return S_OK;
   }
 };

@@ -200,6 +200,13 @@ TEST_F(FeatureConversion, OutsideUsersCountOnlyAboveOne) {
   part_.NewUser({old.get()});
   EXPECT_TRUE(HasOutsideUsers(Var(old)));
   EXPECT_FALSE(HasOutsideUsers(Var(sub)));  // one user of the sub-feature itself
+  EXPECT_EQ(hooks_.Count(), 0);
+  // A result that is no spec object: the users cannot be told, the answer is false.
+  ForeignResult() = true;
+  EXPECT_FALSE(HasOutsideUsers(Var(old)));
+  ForeignResult() = false;
+  EXPECT_TRUE(hooks_.Contains(kStem, 101));
+  EXPECT_TRUE(hooks_.Contains(kStem, 134));
 }
 
 TEST_F(FeatureConversion, DeleteFeatureRemovesItAndReportsWhatIsMissing) {
