@@ -152,21 +152,30 @@ TEST_F(ConversionSession, ConversionReplacesTheUsedElementEditsTheNewFeatureAndD
   EXPECT_TRUE(WarningNames().empty());
 }
 
-TEST_F(ConversionSession, FailedReplaceWarnsAndKeepsBothFeatures) {
-  std::vector<DRXSpecObject*> subs;
-  DRXSpecObject_var old = OldMain(subs);
-  DRXSpecObject_var user = part_->NewUser({subs[0]});
-  ASSERT_TRUE(StartConversion(old.get()));
-  ASSERT_TRUE(session_->Apply());
-  DRXSpecObject_var made = Made();
-  ASSERT_TRUE(made);
-  BLXFeatureBase::SetReplaceRefused(true);
-  DRXCommandEngine::EndCommand(DRXCommandEngine::GetRunningCommand());
-  EXPECT_EQ(WarningNames(), std::vector<std::string>{"AutomaticReplaceNotPossible"});
-  EXPECT_EQ(BLXWarningDialog::GetShown()[0].style, 0x8000000);
-  EXPECT_FALSE(old->IsRemoved());
-  EXPECT_FALSE(made->IsRemoved());
-  EXPECT_EQ(ConvTestInputs(user.get()), std::vector<DRXSpecObject*>{subs[0]});
+TEST_F(ConversionSession, FailedOrCancelledReplaceWarnsAndKeepsBothFeatures) {
+  for (bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled);
+    BLXWarningDialog::ClearShown();
+    std::vector<DRXSpecObject*> subs;
+    DRXSpecObject_var old = OldMain(subs);
+    DRXSpecObject_var user = part_->NewUser({subs[0]});
+    ASSERT_TRUE(StartConversion(old.get()));
+    ASSERT_TRUE(session_->Apply());
+    DRXSpecObject_var made = Made();
+    ASSERT_TRUE(made);
+    DRXCommand* replace = DRXCommandEngine::GetRunningCommand();
+    BLXFeatureBase::SetReplaceRefused(!cancelled);
+    if (cancelled) replace->Cancel(nullptr, nullptr);
+    DRXCommandEngine::EndCommand(replace);
+    BLXFeatureBase::SetReplaceRefused(false);
+    EXPECT_EQ(WarningNames(), std::vector<std::string>{"AutomaticReplaceNotPossible"});
+    ASSERT_FALSE(BLXWarningDialog::GetShown().empty());
+    EXPECT_EQ(BLXWarningDialog::GetShown()[0].style, 0x8000000);
+    EXPECT_FALSE(old->IsRemoved());
+    EXPECT_FALSE(made->IsRemoved());
+    EXPECT_EQ(ConvTestInputs(user.get()), std::vector<DRXSpecObject*>{subs[0]});
+    DRXCommandEngine::Reset();
+  }
 }
 
 TEST_F(ConversionSession, NothingToReplaceEditsTheNewFeatureAndWarnsOnlyWithTwoOutsideUsers) {

@@ -283,17 +283,22 @@ bool UIReroute(DRXSpecObject* user, const DRXSpecObject* from, const DRXSpecObje
 
 // The feature framework's interactive replace: shared, so the command that
 // started it waits below it; the re-routing happens when it ends.
+// A cancelled replace moves nothing, which counts as an error.
 class UIReplaceCommand : public DRXCommand {
  public:
-  explicit UIReplaceCommand(std::function<void()> run)
+  explicit UIReplaceCommand(std::function<void(bool)> run)
       : DRXCommand("BLXReplaceCommand", DRXCmdParallelBit), run_(std::move(run)) {}
+  int Cancel(DRXCommand* from, DRXNotification* notification) override {
+    if (run_) std::exchange(run_, nullptr)(true);
+    return DRXCommand::Cancel(from, notification);
+  }
   void RequestDelayedDestruction() override {
-    if (run_) std::exchange(run_, nullptr)();
+    if (run_) std::exchange(run_, nullptr)(false);
     DRXCommand::RequestDelayedDestruction();
   }
 
  private:
-  std::function<void()> run_;
+  std::function<void(bool)> run_;
 };
 
 }  // namespace
@@ -310,8 +315,12 @@ HRESULT BLXFeatureBase::InitializeReplaceOperationPostProcess(const BLXListOfSpe
   state->replaced = replaced;
   state->replacing = replacing;
   // The command keeps the state: the re-routing needs nothing of this base.
-  auto run = [s = state] {
+  auto run = [s = state](bool cancelled) {
     s->ended = true;
+    if (cancelled) {
+      s->error = true;
+      return;
+    }
     std::vector<DRXSpecObject_var> rerouted;
     for (std::size_t i = 0; i < s->replaced.size(); ++i) {
       DRXSpecObject* from = UISpecObjectOf(s->replaced[i].get());
