@@ -121,6 +121,11 @@ HRESULT BLXEGSMMultiSelResultDescription::MayResultBeMultidimensional(int& may) 
   return S_OK;
 }
 
+HRESULT BLXEGSMMultiSelResultDescription::GetListOfResultObjects(BLXListOfSpecObj& results, int) {
+  results.clear();
+  return GetListOfAdditionalResultSpecObjects(results, 0);
+}
+
 HRESULT BLXEGSMMultiSelResultDescription::GetResultBodies(BLXListOfSpecObj& bodies) {
   bodies.clear();
   BLXMultiSelRetrieveObj retrieve(GetExtendedObject());

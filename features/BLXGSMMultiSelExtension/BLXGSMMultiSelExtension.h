@@ -388,5 +388,7 @@ class BLX_GSM_MULTISEL_EXTENSION_API BLXEGSMMultiSelResultDescription : public D
   HRESULT MayResultBeMultidimensional(int& may) override;
   // The elements' results (their spec objects), in element order.
   HRESULT GetResultBodies(BLXListOfSpecObj& bodies);
+  // The elements (option 0).
+  HRESULT GetListOfResultObjects(BLXListOfSpecObj& results, int option) override;
   HRESULT GetListOfAdditionalResultSpecObjects(BLXListOfSpecObj& objects, int filter);
 };

@@ -86,6 +86,17 @@ class BLXTieResultDescription : public DRXExtension<BLXIResultDescription> {
     return impl_.GetResultTypeDescription(description);
   }
   HRESULT MayResultBeMultidimensional(int& may) override { return impl_.MayResultBeMultidimensional(may); }
+  // A feature's results are carried by itself and by the sub-features it
+  // aggregates: these, in order.
+  HRESULT GetListOfResultObjects(BLXListOfSpecObj& results, int) override {
+    results.clear();
+    DRXBaseUnknown* extended = GetExtendedObject();
+    auto* spec = extended ? dynamic_cast<DRXSpecObject*>(extended->GetImpl()) : nullptr;
+    if (!spec || spec->IsRemoved()) return E_FAIL;
+    for (DRXSpecObject* child : spec->GetChildren())
+      if (child->GetKind() == DRXSpecObject::Kind::Feature) results.emplace_back(static_cast<DRXBaseUnknown*>(child));
+    return S_OK;
+  }
 
  private:
   Feature impl_;

@@ -181,6 +181,8 @@ class BLX_FEATURE_ITF_API BLXIResultDescription : public DRXBaseUnknown {
  public:
   virtual HRESULT GetResultTypeDescription(DRXUnicodeString& description) = 0;
   virtual HRESULT MayResultBeMultidimensional(int& may) = 0;
+  // The objects that carry the feature's results (option 0: all of them).
+  virtual HRESULT GetListOfResultObjects(BLXListOfSpecObj& results, int option) = 0;
 };
 DRX_DECLARE_HANDLE(BLXIResultDescription)
 

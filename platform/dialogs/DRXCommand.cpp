@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "DRXComponentRuntime.h"
+#include "DRXDictionary.h"
 
 #define DRX_GUID(name, text) DRX_DIALOGS_API DRX_GUID_DEFINE(name, text)
 #include "DRXCommandIdentifiers.def"
@@ -20,6 +21,8 @@ DRX_IMPLEMENT_CLASS(DRXCommand, DRXEventSubscriber)
 DRX_IMPLEMENT_INTERFACE(DRXIPrtPart, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(DRXIGSMUIFactory, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(DRXIEdit, DRXBaseUnknown)
+DRX_IMPLEMENT_INTERFACE(DRXIBuildPath, DRXBaseUnknown)
+DRX_IMPLEMENT_CLASS(DRXDiaOKNotification, DRXNotification)
 DRX_IMPLEMENT_CLASS(DRXRecordingCommand, DRXCommand)
 
 namespace {
@@ -171,7 +174,7 @@ int DRXCommand::SendNotification(DRXCommand* recipient, DRXNotification* notific
     callback(this, notification, data);
     ++run;
   }
-  return run;
+  return run + recipient->ReceiveNotification(this, notification);
 }
 
 int DRXCommand::Activate(DRXCommand*, DRXNotification*) {
@@ -392,3 +395,35 @@ DRXBaseUnknown* DRXFrmEditor::Search(const IID& iid) const {
 
 DRXRecordingCommand::DRXRecordingCommand(const char* name, const DRXUnicodeString& startUpName, int aggregMode)
     : DRXCommand(name), startUp_(startUpName), aggregMode_(aggregMode) {}
+
+// ---- paths of spec objects ------------------------------------------------------------
+
+namespace {
+
+bool buildPathRefused = false;
+
+class SpecBuildPath : public DRXExtension<DRXIBuildPath> {
+ public:
+  using DRXExtension<DRXIBuildPath>::DRXExtension;
+  HRESULT ExtractPathElement(const DRXPathElement* under, DRXPathElement*& path) override {
+    path = nullptr;
+    if (!under) return E_FAIL;
+    path = new DRXPathElement(*under);
+    DRXBaseUnknown* self = GetExtendedObject();
+    if (!path->GetLeaf() || !path->GetLeaf()->IsEqual(self)) path->objects.emplace_back(self);
+    return S_OK;
+  }
+};
+
+DRXBaseUnknown* CreateSpecBuildPath(DRXBaseUnknown* extended) {
+  return extended && !buildPathRefused ? new SpecBuildPath(extended) : nullptr;
+}
+
+const bool kBuildPathRegistered = DRXDictionary::Register("DRXSpecObject", IID_DRXIBuildPath, CreateSpecBuildPath);
+
+}  // namespace
+
+void DRXSetBuildPathRefused(bool refused) {
+  (void)kBuildPathRegistered;
+  buildPathRefused = refused;
+}

@@ -49,6 +49,14 @@ class DRX_DIALOGS_API DRXStateActivateNotification : public DRXNotification {
   int type_;
 };
 
+// The OK of a dialog, sent to a state command as if the designer had pressed
+// OK: the state command presses its OK (DRXStateCommand::PressOK).
+class DRX_DIALOGS_API DRXDiaOKNotification : public DRXNotification {
+  DRX_DECLARE_CLASS(DRXDiaOKNotification)
+ public:
+  DRXDiaOKNotification() = default;
+};
+
 // An object that subscribes to events of publishers. Registrations live in one
 // process-wide table; a subscriber's registrations go with it when it is destroyed,
 // so an event never reaches a destroyed subscriber.
@@ -110,8 +118,11 @@ class DRX_DIALOGS_API DRXCommand : public DRXEventSubscriber {
   // False when this command holds no such registration.
   bool RemoveAnalyseNotificationCB(int id);
   // Sends `notification` from this command to `recipient`; answers the number of
-  // callbacks run.
+  // callbacks run, plus 1 when the recipient itself acted on it (ReceiveNotification).
   int SendNotification(DRXCommand* recipient, DRXNotification* notification);
+  // What the command itself does with a notification sent to it, after the
+  // callbacks: 1 when it acted, 0 when not (the base ignores every one).
+  virtual int ReceiveNotification(DRXCommand* /*sender*/, DRXNotification* /*notification*/) { return 0; }
 
   // Life-cycle events; the engine calls them.
   virtual int Activate(DRXCommand* from, DRXNotification* notification);
@@ -278,6 +289,19 @@ class DRX_DIALOGS_API DRXIEdit : public DRXBaseUnknown {
   virtual DRXCommand* Activate(DRXPathElement* path) = 0;
 };
 DRX_DECLARE_HANDLE(DRXIEdit)
+
+// The path of a spec object under a path element: the element's objects, then
+// the object (served for every spec object of the object modeller).
+class DRX_DIALOGS_API DRXIBuildPath : public DRXBaseUnknown {
+  DRX_DECLARE_INTERFACE(DRXIBuildPath)
+ public:
+  // S_OK and a new path (owned by the caller), or E_FAIL and null for a null
+  // element.
+  virtual HRESULT ExtractPathElement(const DRXPathElement* under, DRXPathElement*& path) = 0;
+};
+DRX_DECLARE_HANDLE(DRXIBuildPath)
+// Test switch: while set, no object answers DRXIBuildPath.
+DRX_DIALOGS_API void DRXSetBuildPathRefused(bool refused);
 
 // The host's base of edit extensions: no in-panel editor, no panel item.
 class DRX_DIALOGS_API DRXExtIEdit : public DRXExtension<DRXIEdit> {

@@ -266,3 +266,23 @@ bool DRXStateCommand::UndoStateChange() {
 bool DRXStateCommand::RedoStateChange() {
   return StepStateChange(false);
 }
+
+int DRXStateCommand::ReceiveNotification(DRXCommand*, DRXNotification* notification) {
+  if (!notification || !notification->IsAKindOf("DRXDiaOKNotification")) return 0;
+  PressOK();
+  return 1;
+}
+
+namespace {
+DRXBaseUnknown_var& HostCurrentFeature() {
+  static DRXBaseUnknown_var feature;
+  return feature;
+}
+}  // namespace
+
+void DRXMMUIStateCommand::SetCurrentFeature(const DRXBaseUnknown_var& feature) {
+  HostCurrentFeature() = feature;
+}
+DRXBaseUnknown* DRXMMUIStateCommand::GetCurrentFeature() {
+  return HostCurrentFeature().get();
+}

@@ -211,6 +211,8 @@ class DRX_DIALOGS_API DRXStateCommand : public DRXCommand {
   // has no such agent, the agent refuses the value, no transition is taken or the
   // transition's action fails (the state then stays as it was).
   bool GiveValue(const char* agent, DRXBaseUnknown* value);
+  // A DRXDiaOKNotification presses OK (PressOK).
+  int ReceiveNotification(DRXCommand* sender, DRXNotification* notification) override;
   // Undo and redo of the last state change; false when there is none.
   bool UndoStateChange();
   bool RedoStateChange();
@@ -256,6 +258,15 @@ class DRX_DIALOGS_API DRXStateCommand : public DRXCommand {
   std::vector<DRXBaseUnknown*> manipulators_;
   int requiredVisibility_ = 2;
   int requiredSensitivity_ = 8;
+};
+
+// The host mechanical modeller's current feature: the feature the designer
+// works on, which the part's views show as current. Process-wide.
+class DRX_DIALOGS_API DRXMMUIStateCommand {
+ public:
+  static void SetCurrentFeature(const DRXBaseUnknown_var& feature);
+  // The current feature (no reference for the caller), or null.
+  static DRXBaseUnknown* GetCurrentFeature();
 };
 
 // The host's styling state command: the base the product's state commands derive from.

@@ -273,6 +273,24 @@ class Descendants : public DRXExtension<DRXIDescendants> {
       if (p == self) return 1;
     return 0;
   }
+  int GetPosition(DRXBaseUnknown* child) override {
+    DRXSpecObject* self = Spec(GetExtendedObject());
+    DRXSpecObject* c = Spec(child);
+    if (!self || !c) return 0;
+    const auto& children = self->GetChildren();
+    const auto it = std::find(children.begin(), children.end(), c);
+    return it == children.end() ? 0 : static_cast<int>(it - children.begin()) + 1;
+  }
+  HRESULT SetPosition(DRXBaseUnknown* child, int position) override {
+    DRXSpecObject* self = Spec(GetExtendedObject());
+    DRXSpecObject* c = Spec(child);
+    if (!self || !c || position < 1) return E_FAIL;
+    std::vector<DRXSpecObject*> others;
+    for (DRXSpecObject* o : self->GetChildren())
+      if (o != c) others.push_back(o);
+    DRXSpecObject* before = position <= static_cast<int>(others.size()) ? others[position - 1] : nullptr;
+    return c->SetParent(self, before);
+  }
 };
 
 class RedrawEvent : public DRXExtension<DRXIRedrawEvent> {

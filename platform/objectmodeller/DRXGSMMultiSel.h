@@ -91,12 +91,18 @@ DRX_OBJECT_MODELER_API HRESULT DRXGSMCreateMultiSelManager(DRXIGSMMultiSelManage
 DRX_OBJECT_MODELER_API DRXSpecObject* DRXGSMCreateMultiSel(DRXPartModel* model, DRXSpecObject* templateFeature,
                                                            DRXSpecObject* parent = nullptr);
 
-// Whether an object is below another in the tree of spec objects.
+// The children of a spec object: whether an object is below it, and the
+// positions of its direct children.
 class DRX_OBJECT_MODELER_API DRXIDescendants : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(DRXIDescendants)
  public:
   // 1 when the object lies below this one, 0 when not, -1 for a null object.
   virtual int IsDescendant(DRXBaseUnknown* object) = 0;
+  // The position of a direct child (1 for the first), 0 for any other object.
+  virtual int GetPosition(DRXBaseUnknown* child) = 0;
+  // Makes `child` (an object of the same model, a child already or not) the
+  // child at `position` (from 1; past the end: the last one): S_OK or E_FAIL.
+  virtual HRESULT SetPosition(DRXBaseUnknown* child, int position) = 0;
 };
 DRX_DECLARE_HANDLE(DRXIDescendants)
 

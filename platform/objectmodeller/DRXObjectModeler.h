@@ -229,17 +229,21 @@ DRX_OBJECT_MODELER_API const char* DRXEntityKind(const KorCgEntity* entity);
 // ---- test switches --------------------------------------------------------------------
 
 enum class DRXOMFailPoint {
-  CreateSession,     // Create_Session answers 2
-  OpenDocument,      // OpenDocument fails
-  SaveAs,            // SaveAs fails
-  RaiseInOpen,       // OpenDocument raises a DRXError
-  RaiseInSaveAs,     // SaveAs raises a DRXError
-  BlixInterfaces,    // a "blix" object answers neither DRXIPersistent nor DRXIEditor
-  BlixEditor,        // DRXIEditor yields no editor
-  GSMAddInput,       // a multi-selection refuses to add an input
-  GSMRemoveInput,    // a multi-selection refuses to remove an input
-  GSMBuild,          // a multi-selection manager builds nothing
-  GSMCreateManager,  // DRXGSMCreateMultiSelManager makes no manager
+  CreateSession,       // Create_Session answers 2
+  OpenDocument,        // OpenDocument fails
+  SaveAs,              // SaveAs fails
+  RaiseInOpen,         // OpenDocument raises a DRXError
+  RaiseInSaveAs,       // SaveAs raises a DRXError
+  BlixInterfaces,      // a "blix" object answers neither DRXIPersistent nor DRXIEditor
+  BlixEditor,          // DRXIEditor yields no editor
+  GSMAddInput,         // a multi-selection refuses to add an input
+  GSMRemoveInput,      // a multi-selection refuses to remove an input
+  GSMBuild,            // a multi-selection manager builds nothing
+  GSMCreateManager,    // DRXGSMCreateMultiSelManager makes no manager
+  RaiseInUpdate,       // DRXSpecObject::Update raises a DRXError ("UpdateFailed")
+  RaiseOtherInUpdate,  // DRXSpecObject::Update raises an object that is no host error
+  NoLifeCycle,         // the next object asked answers no LifeCycleObject
+  NoProceduralView,    // the next object asked answers no DRXIGSMProceduralView
   Count
 };
 // The call at `point` after `successes` further calls fails once.

@@ -14,6 +14,7 @@
 
 #include "DRXDictionary.h"
 #include "DRXError.h"
+#include "DRXErrorContext.h"
 #include "KorArray.h"
 #include "KorBrContainer.h"
 #include "KorBrEdge.h"
@@ -167,6 +168,14 @@ HRESULT DRXSpecObject::Remove() {
   DRXSpecObject_var hold(this);
   Detach();
   model->Forget(this);
+  return S_OK;
+}
+
+HRESULT DRXSpecObject::RemoveChild(DRXSpecObject* child, int) {
+  if (!child || child->parent_ != this) return E_FAIL;
+  children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end());
+  child->parent_ = nullptr;
+  MarkChanged();
   return S_OK;
 }
 
@@ -351,6 +360,8 @@ HRESULT DRXSpecObject::UpdateCore(std::vector<const DRXSpecObject*>& path) {
 
 HRESULT DRXSpecObject::Update() {
   if (!model_) return E_FAIL;
+  if (DRXOMShouldFail(DRXOMFailPoint::RaiseInUpdate)) DRXRaise(new DRXError("UpdateFailed", "DRXObjectModeler"));
+  if (DRXOMShouldFail(DRXOMFailPoint::RaiseOtherInUpdate)) DRXRaise(new DRXBaseUnknown());
   std::vector<const DRXSpecObject*> path;
   return UpdateCore(path);
 }
@@ -390,6 +401,27 @@ void DRXPartModel::Forget(DRXSpecObject* object) {
   objects_.erase(
       std::remove_if(objects_.begin(), objects_.end(), [&](const DRXSpecObject_var& o) { return o.get() == object; }),
       objects_.end());
+}
+
+std::vector<DRXSpecObject*> DRXPartModel::GetProceduralView() const {
+  std::vector<DRXSpecObject*> view;
+  for (const DRXSpecObject_var& o : objects_)
+    if (o->GetKind() == DRXSpecObject::Kind::Feature) view.push_back(o.get());
+  return view;
+}
+
+HRESULT DRXPartModel::PlaceInProceduralView(DRXSpecObject* object, DRXSpecObject* reference, int mode) {
+  if (!object || !reference || object == reference || object->model_ != this || reference->model_ != this ||
+      (mode != 0 && mode != 1))
+    return E_FAIL;
+  auto at = [this](DRXSpecObject* o) {
+    return std::find_if(objects_.begin(), objects_.end(), [o](const DRXSpecObject_var& v) { return v.get() == o; });
+  };
+  DRXSpecObject_var moved = *at(object);
+  objects_.erase(at(object));
+  auto to = at(reference);
+  objects_.insert(mode == 1 ? to + 1 : to, moved);
+  return S_OK;
 }
 
 DRXSpecObject* DRXPartModel::GetContainer() {

@@ -107,6 +107,10 @@ class DRX_OBJECT_MODELER_API DRXSpecObject : public DRXObject {
   // Life-cycle removal: the children first, then the object leaves its parent
   // and the model. S_OK, or E_FAIL when it was removed already or is the container.
   HRESULT Remove();
+  // A father lets go of a child (mode 0): the child leaves the children but
+  // stays in the model, without a parent, until it is removed. S_OK, or E_FAIL
+  // when `child` is not a child of this object.
+  HRESULT RemoveChild(DRXSpecObject* child, int mode);
   bool IsRemoved() const noexcept { return model_ == nullptr; }
 
   // ---- attributes
@@ -162,7 +166,8 @@ class DRX_OBJECT_MODELER_API DRXSpecObject : public DRXObject {
   void MarkChanged();
   bool IsUpToDate() const;
   // Brings the object up to date: S_OK, or E_FAIL when a build failed (the
-  // builds of other objects still run).
+  // builds of other objects still run). The switches RaiseInUpdate and
+  // RaiseOtherInUpdate make it raise (DRXErrorContext.h) before any build.
   HRESULT Update();
   long GetChangeStamp() const noexcept { return changeStamp_; }
   long GetBuildStamp() const noexcept { return buildStamp_; }
@@ -229,6 +234,13 @@ class DRX_OBJECT_MODELER_API DRXPartModel {
   DRXSpecObject* CreateBRepReference(DRXSpecObject* owner, int cellKind, int cellIndex);
   DRXSpecObject* Find(int id) const;
   const std::vector<DRXSpecObject_var>& GetObjects() const noexcept { return objects_; }
+  // The procedural view: the features of the part in the order the designer
+  // sees them (the order of creation, unless a feature was placed).
+  std::vector<DRXSpecObject*> GetProceduralView() const;
+  // Places `object` right after (mode 1) or right before (mode 0) `reference`
+  // in the procedural view: S_OK, or E_FAIL for objects of another model, the
+  // same object twice or another mode.
+  HRESULT PlaceInProceduralView(DRXSpecObject* object, DRXSpecObject* reference, int mode);
   // Updates every feature of the part: S_OK, or E_FAIL when one failed.
   HRESULT Update();
 

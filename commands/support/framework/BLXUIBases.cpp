@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "BLXIGSMMultiSel.h"
 #include "BLXUITrace.h"
@@ -12,6 +15,7 @@
 #include "DRXGSMMultiSel.h"
 #include "DRXObjectModeler.h"
 #include "DRXPartModel.h"
+#include "DRXSpecServices.h"
 
 namespace {
 
@@ -241,8 +245,116 @@ bool BLXFeatureBase::UpdateOKAction(const DRXBaseUnknown_var&) {
   return true;
 }
 
+// ---- the replace operation ----------------------------------------------------------
+
+struct BLXFeatureBase::ReplaceState {
+  BLXListOfSpecObj replaced, replacing;
+  bool ended = false;
+  bool error = false;
+};
+
+namespace {
+
+bool replaceRefused = false;
+
+bool UIIsOwnerOf(const DRXSpecObject* owner, const DRXSpecObject* object) {
+  for (const DRXSpecObject* p = object ? object->GetParent() : nullptr; p; p = p->GetParent())
+    if (p == owner) return true;
+  return false;
+}
+
+// Every reference of `user` to `from` now names `to`; false when there was none.
+bool UIReroute(DRXSpecObject* user, const DRXSpecObject* from, const DRXSpecObject* to) {
+  std::vector<std::pair<DRXSpecObject::AttrKey, DRXAttrValue>> changed;
+  for (const auto& [key, value] : user->GetAttributes()) {
+    if (key.type != DRXAttrType::SpecObj && key.type != DRXAttrType::SpecObjList) continue;
+    DRXAttrValue copy = value;
+    bool any = false;
+    for (int& id : copy.objects)
+      if (id == from->GetId()) {
+        id = to->GetId();
+        any = true;
+      }
+    if (any) changed.emplace_back(key, std::move(copy));
+  }
+  for (auto& [key, value] : changed) user->SetAttribute(key.component, key.type, key.index, std::move(value));
+  return !changed.empty();
+}
+
+// The feature framework's interactive replace: shared, so the command that
+// started it waits below it; the re-routing happens when it ends.
+// A cancelled replace moves nothing, which counts as an error.
+class UIReplaceCommand : public DRXCommand {
+ public:
+  explicit UIReplaceCommand(std::function<void(bool)> run)
+      : DRXCommand("BLXReplaceCommand", DRXCmdParallelBit), run_(std::move(run)) {}
+  int Cancel(DRXCommand* from, DRXNotification* notification) override {
+    if (run_) std::exchange(run_, nullptr)(true);
+    return DRXCommand::Cancel(from, notification);
+  }
+  void RequestDelayedDestruction() override {
+    if (run_) std::exchange(run_, nullptr)(false);
+    DRXCommand::RequestDelayedDestruction();
+  }
+
+ private:
+  std::function<void(bool)> run_;
+};
+
+}  // namespace
+
+void BLXFeatureBase::SetReplaceRefused(bool refused) {
+  replaceRefused = refused;
+}
+
+HRESULT BLXFeatureBase::InitializeReplaceOperationPostProcess(const BLXListOfSpecObj& replaced,
+                                                              const BLXListOfSpecObj& replacing, int option) {
+  Trace("InitializeReplaceOperationPostProcess" + UIArg(option));
+  if (replaced.empty() || replaced.size() != replacing.size()) return E_FAIL;
+  auto state = std::make_shared<ReplaceState>();
+  state->replaced = replaced;
+  state->replacing = replacing;
+  // The command keeps the state: the re-routing needs nothing of this base.
+  auto run = [s = state](bool cancelled) {
+    s->ended = true;
+    if (cancelled) {
+      s->error = true;
+      return;
+    }
+    std::vector<DRXSpecObject_var> rerouted;
+    for (std::size_t i = 0; i < s->replaced.size(); ++i) {
+      DRXSpecObject* from = UISpecObjectOf(s->replaced[i].get());
+      DRXSpecObject* to = UISpecObjectOf(s->replacing[i].get());
+      std::vector<std::unique_ptr<DRXSpecPointing>> users;
+      if (!from || !to || FAILED(DRXListPointingObjects(from, users))) {
+        s->error = true;
+        continue;
+      }
+      for (const auto& entry : users) {
+        DRXSpecObject* user = UISpecObjectOf(entry->GetAccess());
+        if (!user || UIIsOwnerOf(user, from) || user == to) continue;
+        if (replaceRefused || !UIReroute(user, from, to)) {
+          s->error = true;  // a build input that no attribute holds cannot be moved
+          continue;
+        }
+        rerouted.emplace_back(user);
+      }
+    }
+    for (const DRXSpecObject_var& user : rerouted) user->Update();
+  };
+  replace_ = state;
+  replaceLaunched_ = true;
+  DRXCommandEngine::StartCommand(new UIReplaceCommand(std::move(run)));
+  return S_OK;
+}
+
+bool BLXFeatureBase::WasThereAnyErrorInReplaceOperationPostProcess() const {
+  return replace_ && replace_->error;
+}
+
 HRESULT BLXFeatureBase::PostProcessReplaceOperation() {
   Trace("PostProcessReplaceOperation");
+  if (replace_ && replace_->ended) replaceLaunched_ = false;
   return postProcess_;
 }
 

@@ -332,6 +332,20 @@ class BLX_UI_FRAMEWORK_API BLXFeatureBase : public BLXCommonBase {
   // Puts the feature back as at Initialize, or removes the one the command created.
   void Cancel();
   bool UpdateOKAction(const DRXBaseUnknown_var& feature);
+  // The replace operation: starts a shared replace command over the running
+  // command that, when it ends, re-routes every reference to a replaced
+  // element (outside the element's owners) onto the replacing element of the
+  // same position and updates the objects it re-routed. The command runs until
+  // ended (DRXCommandEngine::EndCommand); WasReplaceCommandLaunched holds from
+  // here until the post-process that follows its end (PostProcessReplaceOperation,
+  // on the next activation). E_FAIL for lists of different lengths or empty ones.
+  HRESULT InitializeReplaceOperationPostProcess(const BLXListOfSpecObj& replaced, const BLXListOfSpecObj& replacing,
+                                                int option);
+  // Whether the last replace operation left a reference where it was.
+  bool WasThereAnyErrorInReplaceOperationPostProcess() const;
+  // Test switch: while set, the replace command moves no reference and reports
+  // an error.
+  static void SetReplaceRefused(bool refused);
   HRESULT PostProcessReplaceOperation();
   bool WasReplaceCommandLaunched() const noexcept { return replaceLaunched_; }
   void SetReplaceCommandLaunched(bool launched) noexcept { replaceLaunched_ = launched; }
@@ -346,8 +360,10 @@ class BLX_UI_FRAMEWORK_API BLXFeatureBase : public BLXCommonBase {
 
  private:
   struct Snapshot;
+  struct ReplaceState;
   bool ofCommand_;
   bool replaceLaunched_ = false;
+  std::shared_ptr<ReplaceState> replace_;
   HRESULT postProcess_ = S_OK;
   std::shared_ptr<Snapshot> start_;
 };

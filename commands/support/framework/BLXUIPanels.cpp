@@ -3,6 +3,7 @@
 #include "BLXUIPanels.h"
 
 #include <algorithm>
+#include <new>
 
 #include "BLXUIBases.h"
 #include "DRXCommand.h"
@@ -16,6 +17,15 @@ BLXMainPanelBase::BLXMainPanelBase(BLXIStateCommandAccess* command, const char* 
       command_(command),
       layout_(layout),
       useApply_(useApply) {}
+
+BLXMainPanelBase::~BLXMainPanelBase() {
+  if (okNotification_) okNotification_->Release();
+}
+
+DRXNotification* BLXMainPanelBase::GetDiaOKNotification() {
+  if (!okNotification_) okNotification_ = new (std::nothrow) DRXDiaOKNotification();
+  return okNotification_;
+}
 
 void BLXMainPanelBase::SetOKSensitivity(int sensitivity) {
   ++sets_;

@@ -26,11 +26,16 @@
 #include "DRXMath.h"
 
 class BLXIStateCommandAccess;
+class DRXNotification;
 
 // The main panel of a command; its parent is the host's application window.
 class BLX_UI_FRAMEWORK_API BLXMainPanelBase : public DRXDlgDialog {
  public:
   BLXMainPanelBase(BLXIStateCommandAccess* command, const char* name, std::uint32_t layout, bool useApply);
+  ~BLXMainPanelBase() override;
+  // What the panel's OK button sends to its command (a DRXDiaOKNotification
+  // kept by the panel), or null when it cannot be made.
+  DRXNotification* GetDiaOKNotification();
   const char* GetKind() const override { return "BLXMainPanelBase"; }
   BLXIStateCommandAccess* GetCommand() const noexcept { return command_; }
   std::uint32_t GetLayout() const noexcept { return layout_; }
@@ -45,6 +50,7 @@ class BLX_UI_FRAMEWORK_API BLXMainPanelBase : public DRXDlgDialog {
 
  private:
   BLXIStateCommandAccess* command_;
+  DRXNotification* okNotification_ = nullptr;  // one reference
   std::uint32_t layout_;
   bool useApply_;
   int ok_ = DRXDlgSensitive, apply_ = DRXDlgSensitive;

@@ -52,4 +52,22 @@ class BLX_WORKBENCH_API BLXCLADiagHeadImpactDef : public BLXOwnCommandDefinition
 
 // Whether the own commands' definitions are registered with the edit base for
 // the feature types they edit (done when the library is loaded).
+// The conversion of an old feature into a feature of a newer kind, started
+// on the old feature: the command "BLXFeatureConversionCmd" of the library
+// "BLXFeatureConversion". Neither the feature nor the key is owned by the
+// definition's caller; the key is not copied.
+class BLX_WORKBENCH_API BLXFeatureConversionDef : public BLXOwnCommandDefinition {
+  DRX_DECLARE_CLASS(BLXFeatureConversionDef)
+ public:
+  BLXFeatureConversionDef(const DRXISpecObject_var& featureToConvert, const GUID* newFeatureKey);
+  // The old feature.
+  virtual DRXISpecObject_var GetFeatureToConvert();
+  // The interface identifier of the new feature kind.
+  virtual const GUID* GetNewFeatureKey();
+
+ private:
+  DRXISpecObject_var feature_;
+  const GUID* key_;
+};
+
 BLX_WORKBENCH_API bool BLXOwnCommandEditsRegistered();

@@ -1,0 +1,27 @@
+// The feature-conversion command module: loading it loads the conversion
+// library, which registers the creator of "BLXFeatureConversionCmd". It serves
+// a plain component under its own class identifier so that the module
+// dictionary lists it.
+#include "BLXFeatureConversionCmd.h"
+#include "DRXComponentRuntime.h"
+
+#define DRX_GUID(name, text) DRX_GUID_DEFINE(name, text)
+#include "BLXFeatureConversionIdentifiers.def"
+#undef DRX_GUID
+
+namespace {
+
+class ConversionCommandModuleServer : public DRXBaseUnknown {
+ public:
+  ConversionCommandModuleServer() = default;
+};
+
+// The creator, referenced so that the command library stays linked.
+[[maybe_unused]] BLXCommandCreator const kConversionModuleCreator = &fctCreateBLXFeatureConversionCmd;
+
+}  // namespace
+
+extern "C" DRX_MODULE_EXPORT HRESULT DRXDllGetClassObject(const CLSID& clsid, const IID& iid, void** out) {
+  return DRXServeClassObject<DRXClassFactoryOf<ConversionCommandModuleServer>>(clsid, CLSID_BLXFeatureConversion, iid,
+                                                                               out);
+}
