@@ -33,6 +33,7 @@ class KorDMMeshRegion;
 class KorDMModify;
 class KorDMObject;
 class KorDMObjectSet;
+class KorDMPickKP;
 class KorDMOutput;
 class KorDMProjDiagOptions;
 class KorDMTopo;
@@ -251,10 +252,10 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   // Searches the feature lines from the point (along the projection direction
   // when set); true with the hit position when something was found.
   bool feature_line_hit(const Kor3dPoint& point, Kor3dPoint& hit);
-  // The key points picked on the scan meshes under the line: mesh vertices
-  // with their weights (empty when nothing usable was picked).
-  void scan_feature_line_pick(const Kor3dLine& line, double pick_distance, KorArray<KorScVertex*>& vertices,
-                              KorArray<double>& weights);
+  // The key-point pick on the scan meshes under the line: the vertices of the
+  // face hit, weighted by the hit's place in it; null when the line misses,
+  // hits no mesh or passes farther than `pick_distance` (caller owns).
+  void scan_feature_line_pick(const Kor3dLine& line, double pick_distance, KorDMPickKP*& pick);
   void draw_feature_line();
   friend class KorDMProjBaseTestAccess;
 

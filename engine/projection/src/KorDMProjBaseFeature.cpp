@@ -9,6 +9,7 @@
 
 #include "KorAssert.h"
 #include "KorDMObject.h"
+#include "KorDMPickInfo.h"
 #include "KorDMProjBase.h"
 #include "KorDMUtils.h"
 #include "KorDaGa.h"
@@ -99,13 +100,21 @@ void projfeat_face_weights(const KorScMesh& mesh, const Kor3dPoint& hit, KorArra
   }
 }
 
-// The weighted sum of the vertices' double values (vertices without one
-// count nothing).
-double projfeat_weighted_value(const KorArray<KorScVertex*>& vertices, const KorArray<double>& weights) {
+// The vertex of a pick's key point (null for another kind of key point).
+KorScVertex* projfeat_vertex(const KorDMKP* key_point) {
+  const auto* mesh_key_point = dynamic_cast<const KorDMMeshKP*>(key_point);
+  return mesh_key_point ? mesh_key_point->get_vertex() : nullptr;
+}
+
+// The weighted sum of the key points' vertex values (vertices without a
+// double value count nothing).
+double projfeat_weighted_value(const KorDMPickKP& pick) {
   double sum = 0.0;
-  for (std::size_t i = 0; i < vertices.size() && i < weights.size(); ++i) {
-    const KorScDoubleAttrib* value = vertices[i] ? KorScDoubleAttrib::cast(vertices[i]->attribute()) : nullptr;
-    if (value) sum += weights[i] * value->value();
+  const KorArray<KorDMKP*>& key_points = pick.get_vertices();
+  for (std::size_t i = 0; i < key_points.size() && i < pick.get_values().size(); ++i) {
+    const KorScVertex* vertex = projfeat_vertex(key_points[i]);
+    const KorScDoubleAttrib* value = vertex ? KorScDoubleAttrib::cast(vertex->attribute()) : nullptr;
+    if (value) sum += pick.get_values()[i] * value->value();
   }
   return sum;
 }
@@ -161,21 +170,15 @@ bool KorDMProjBase::scan_feature_line_sharp_bend(bool init, bool pick, const Kor
   curvature_display_ = false;
   if (init) feature_line_init(KorScMeshConstOp::FeatureSharpBend, nullptr);
   if (pick) {
-    KorArray<KorScVertex*> vertices;
-    KorArray<double> weights;
-    scan_feature_line_pick(line, pick_distance, vertices, weights);
-    if (vertices.size() < 2) return false;
-    // The heaviest key point and the next heaviest (in cyclic order after it
-    // on equal weights) give the edge.
-    std::size_t first = 0;
-    for (std::size_t i = 1; i < weights.size(); ++i)
-      if (weights[i] > weights[first]) first = i;
-    std::size_t second = (first + 1) % weights.size();
-    for (std::size_t k = 2; k < weights.size(); ++k) {
-      const std::size_t i = (first + k) % weights.size();
-      if (weights[i] > weights[second]) second = i;
-    }
-    KorScEdge* edge = vertices[first] ? vertices[first]->find_adj_edge(vertices[second]) : nullptr;
+    KorDMPickKP* picked = nullptr;
+    scan_feature_line_pick(line, pick_distance, picked);
+    if (!picked) return false;
+    std::unique_ptr<KorDMPickKP> owned(picked);
+    // The heaviest key point and the next heaviest give the edge.
+    picked->set_mode(1);
+    if (picked->get_vertices().size() < 2) return false;
+    KorScVertex* first = projfeat_vertex(picked->get_vertices()[0]);
+    KorScEdge* edge = first ? first->find_adj_edge(projfeat_vertex(picked->get_vertices()[1])) : nullptr;
     if (!edge) qrt_soft_assertion(kProjFeatureSource, kAtFeatureNoPickedEdge);
     const KorScDoubleAttrib* value = edge ? KorScDoubleAttrib::cast(edge->attribute()) : nullptr;
     angle = value ? value->value() : 0.0;
@@ -192,11 +195,11 @@ bool KorDMProjBase::scan_feature_line_highlight(bool init, bool pick, const Kor3
   curvature_display_ = false;
   if (init) feature_line_init(KorScMeshConstOp::FeatureHighlight, &direction);
   if (pick) {
-    KorArray<KorScVertex*> vertices;
-    KorArray<double> weights;
-    scan_feature_line_pick(line, pick_distance, vertices, weights);
-    if (vertices.empty()) return false;
-    angle = projfeat_weighted_value(vertices, weights);
+    KorDMPickKP* picked = nullptr;
+    scan_feature_line_pick(line, pick_distance, picked);
+    if (!picked) return false;
+    angle = projfeat_weighted_value(*picked);
+    delete picked;
   }
   if (std::isnan(angle)) return false;
   angle = std::clamp(angle, 0.0, kFeaturePi);
@@ -239,16 +242,16 @@ bool KorDMProjBase::scan_feature_line_curvature(bool init, bool pick, const Kor3
     }
   }
   if (pick) {
-    KorArray<KorScVertex*> vertices;
-    KorArray<double> weights;
-    scan_feature_line_pick(line, pick_distance, vertices, weights);
+    KorDMPickKP* picked = nullptr;
+    scan_feature_line_pick(line, pick_distance, picked);
     radius_low_drawn_ = -1.0;
     radius_high_drawn_ = -1.0;
-    if (vertices.empty()) return false;
+    if (!picked) return false;
+    const double c = projfeat_weighted_value(*picked);
+    delete picked;
     radius_min = radius_low_ = projfeat_radius_of(curvature_max_);
     radius_max = projfeat_radius_of(curvature_min_);
     if (radius_max < radius_min) qrt_soft_assertion(kProjFeatureSource, kAtFeatureRadiusRangeReversed);
-    const double c = projfeat_weighted_value(vertices, weights);
     if (!(c > 0.0)) return false;
     double r = std::sqrt(2.0 / c);
     r = std::min(r, radius_max);
@@ -378,25 +381,30 @@ bool KorDMProjBase::feature_line_hit(const Kor3dPoint& point, Kor3dPoint& hit) {
 
 // ---- picks -----------------------------------------------------------------------------------------
 
-void KorDMProjBase::scan_feature_line_pick(const Kor3dLine& line, double pick_distance,
-                                           KorArray<KorScVertex*>& vertices, KorArray<double>& weights) {
-  vertices.clear();
-  weights.clear();
+void KorDMProjBase::scan_feature_line_pick(const Kor3dLine& line, double pick_distance, KorDMPickKP*& pick) {
+  pick = nullptr;
   if (n_meshes_in_projector() == 0 || line.is_degenerate()) return;
   const KorArray<int> types{KorDMFastOps::kPickSurfacesAndMeshes};
   KorResult result;
-  KorDMGeometry* object = nullptr;
+  KorDMGeometry* hit_object = nullptr;
   KorDMPar* par = nullptr;
   Kor3dVector offset;
-  surface_search_.intersect_with_a_line(line.origin(), line.vector(), result, object, par, offset, 0, &types, nullptr,
-                                        true);
+  surface_search_.intersect_with_a_line(line.origin(), line.vector(), result, hit_object, par, offset, 0, &types,
+                                        nullptr, true);
   std::unique_ptr<KorDMPar> owned(par);
+  auto* object = dynamic_cast<KorDMObject*>(hit_object);
   if (result.failed() || !par || !object) return;
   const auto* mesh = dynamic_cast<const KorScMesh*>(object->get_working_entity());
   if (!mesh) return;
   const Kor3dPoint hit = line.origin() + offset;
   if (!(line.distance(hit) <= pick_distance)) return;
+  KorArray<KorScVertex*> vertices;
+  KorArray<double> weights;
   projfeat_face_weights(*mesh, hit, vertices, weights);
+  if (vertices.empty()) return;
+  KorArray<KorDMKP*> key_points;
+  for (KorScVertex* v : vertices) key_points.append(new KorDMMeshKP(v));
+  pick = new KorDMPickKP(object, key_points, weights);
 }
 
 // ---- drawing ---------------------------------------------------------------------------------------

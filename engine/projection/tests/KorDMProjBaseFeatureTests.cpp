@@ -417,3 +417,55 @@ TEST(KorDMProjBaseFeature, WithLinesInUseACurveResolvesToTypeOneAndProjectsOntoT
   scene.base.scan_feature_line_free(true);
   EXPECT_EQ(scene.base.get_current_projection_type(), 2);
 }
+
+TEST(KorDMProjBaseFeature, HighlightAndSplitLinesBorderTheirLatitudeOnASphere) {
+  // On a sphere about the origin the normal's angle to z is the polar angle:
+  // the highlight region (angle at least a) and the split region (cosine at
+  // least c) are bounded by a circle of latitude, and the lines lie on the
+  // grid row just inside the region.
+  constexpr int n_lat = 28;           // 5 degree rows from 20 to 160 degrees
+  const double step = 140.0 / n_lat;  // degrees
+  FeatureScene scene;
+  scene.add(feattest_sphere(10.0, n_lat, 36));
+  auto polar = [](const KorScVertex* v) {
+    const Kor3dPoint& p = v->point();
+    return std::acos(p.z() / std::sqrt(p.x() * p.x() + p.y() * p.y() + p.z() * p.z())) * 180.0 / kFeatTestPi;
+  };
+  struct Row {
+    bool highlight;
+    double value;      // angle (radians) or cosine
+    double low, high;  // polar angles of the line's vertices, degrees
+  } rows[] = {
+      {true, 92.5 * kFeatTestPi / 180.0, 95.0, 95.0 + 1e-6},
+      {true, 47.5 * kFeatTestPi / 180.0, 50.0, 50.0 + 1e-6},
+      {false, std::cos(92.5 * kFeatTestPi / 180.0), 90.0 - 1e-6, 90.0},
+      {false, std::cos(47.5 * kFeatTestPi / 180.0), 45.0 - 1e-6, 45.0},
+  };
+  for (const Row& row : rows) {
+    double angle = row.value;
+    if (row.highlight)
+      ASSERT_TRUE(
+          scene.base.scan_feature_line_highlight(true, false, Kor3dLine(), 0.0, Kor3dDirection::z_dir(), angle));
+    else
+      scene.base.scan_feature_line_split_line(true, Kor3dDirection::z_dir(), row.value);
+    ASSERT_EQ(scene.edges().size(), 36u) << row.value;
+    for (const KorScEdge* e : scene.edges())
+      for (const KorScVertex* v : {e->start_vertex(), e->end_vertex()}) {
+        EXPECT_GE(polar(v), row.low - 1e-9) << row.value;
+        EXPECT_LE(polar(v), row.high + 1e-9) << row.value;
+      }
+  }
+
+  // A highlight pick at a polar angle of about 62 degrees takes the angle
+  // there (weighted over the face picked) and writes it back; the values
+  // are those of the highlight initialisation (the split line's cosines
+  // would be read without it).
+  const double theta = 62.0 * kFeatTestPi / 180.0;
+  const Kor3dPoint target(10.0 * std::sin(theta), 0.05, 10.0 * std::cos(theta));
+  double angle = 0.0;
+  ASSERT_TRUE(scene.base.scan_feature_line_highlight(true, true,
+                                                     Kor3dLine(target + Kor3dVector(20, 0, 0), Kor3dVector(-1, 0, 0)),
+                                                     0.01, Kor3dDirection::z_dir(), angle));
+  EXPECT_NEAR(angle * 180.0 / kFeatTestPi, 62.0, step / 2.0);
+  EXPECT_FALSE(scene.base.is_curvature_displayed());
+}
