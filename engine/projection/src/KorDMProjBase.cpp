@@ -16,6 +16,7 @@
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMOutput.h"
+#include "KorDiDraw.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
 #include "KorScRegionSelection.h"

@@ -125,8 +125,9 @@ double projfeat_weighted_value(const KorDMPickKP& pick) {
 
 KorArray<KorDMObject*> KorDMProjBase::feature_scan_objects() const {
   KorArray<KorDMObject*> meshes;
-  if (!data()) return meshes;
-  for (const auto& entry : data()->objects)
+  const KorScHashMap<KorDMObject*, void*>* objects = get_proj_objects();
+  if (!objects) return meshes;
+  for (const auto& entry : *objects)
     if (entry.first && entry.first->is_mesh() && dynamic_cast<KorScMesh*>(entry.first->get_working_entity()))
       meshes.append(entry.first);
   return meshes;
