@@ -371,6 +371,15 @@ TEST(KorDMProjBaseFeature, LinesAndCurvatureColoursAreDrawnAndFreeRemovesThem) {
   ASSERT_TRUE(scene.base.scan_feature_line_curvature(false, false, Kor3dLine(), 0.0, radius, radius_min, radius_max));
   EXPECT_EQ(view.n_accepted(KorDiDraw::UpdateItem), 1 + 3);
 
+  // View level 0 shows no lines, level 1 shows them again without colours.
+  scene.base.set_view_level(0);
+  EXPECT_EQ(view.items_of_kind("KorDi3dPointArrayItem").size(), 0u);
+  scene.base.set_view_level(1);
+  EXPECT_EQ(view.items_of_kind("KorDi3dPointArrayItem").size(), 1u);
+  EXPECT_EQ(view.items_of_kind("KorDiColoredMeshItem").size(), 0u);
+  scene.base.set_view_level(2);
+  EXPECT_EQ(view.items_of_kind("KorDiColoredMeshItem").size(), 2u);
+
   // Another kind ends the colouring; free with redraw removes every item.
   scene.base.scan_feature_line_boundary(false);
   EXPECT_FALSE(scene.base.is_curvature_displayed());
@@ -413,8 +422,10 @@ TEST(KorDMProjBaseFeature, WithLinesInUseACurveResolvesToTypeOneAndProjectsOntoT
   }
   curve->delete_object(false);
 
-  // Freed lines: back to the surface type.
-  scene.base.scan_feature_line_free(true);
+  // A change of the projection objects frees the lines: back to the
+  // surface type.
+  scene.add(feattest_open_box(2, 20.0));
+  EXPECT_FALSE(scene.base.feature_lines_in_use());
   EXPECT_EQ(scene.base.get_current_projection_type(), 2);
 }
 
