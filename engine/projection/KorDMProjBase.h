@@ -257,6 +257,8 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   // hits no mesh or passes farther than `pick_distance` (caller owns).
   void scan_feature_line_pick(const Kor3dLine& line, double pick_distance, KorDMPickKP*& pick);
   void draw_feature_line();
+  // Takes every feature-line item out of the view (the attributes stay).
+  void clear_feature_display();
   friend class KorDMProjBaseTestAccess;
 
   KorCMCache* cache_;

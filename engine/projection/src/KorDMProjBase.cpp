@@ -150,10 +150,7 @@ KorDMProjBase::~KorDMProjBase() {
     delete attribute;
     attribute = nullptr;
   }
-  // Keys of a view that is gone are deleted by their holder; those of a live
-  // view leave it.
-  for (KorDiItemKey*& key : feature_keys_)
-    if (key && !(view_ && view_->remove_item(key))) delete key;
+  clear_feature_display();
 }
 
 KorDMProjBase::LocalData* KorDMProjBase::data() const {
@@ -471,6 +468,8 @@ void KorDMProjBase::attach_modifier(KorDMModify* modifier) {
 void KorDMProjBase::attach_view(KorDiDraw* view) {
   print_string(journal_, debug_, "in: KorDMProjBase::attach_view", 1);
   if (view == view_) return;
+  // The feature-line items of the former view go with it.
+  clear_feature_display();
   view_ = view;
   for (KorDMMeshRegion* region : current_regions()) region->attach_view(view);
 }

@@ -410,6 +410,17 @@ void KorDMProjBase::scan_feature_line_pick(const Kor3dLine& line, double pick_di
 
 // ---- drawing ---------------------------------------------------------------------------------------
 
+void KorDMProjBase::clear_feature_display() {
+  // A key the view refuses (its item gone already) is deleted by its holder.
+  for (KorDiItemKey*& key : feature_keys_) {
+    if (key && !(view_ && view_->remove_item(key))) delete key;
+    key = nullptr;
+  }
+  feature_keys_.set_size(1);
+  radius_low_drawn_ = -1.0;
+  radius_high_drawn_ = -1.0;
+}
+
 void KorDMProjBase::draw_feature_line() {
   // The lines, as segments.
   KorArray<Kor3dPoint> points;

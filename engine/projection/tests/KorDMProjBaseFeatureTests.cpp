@@ -388,7 +388,12 @@ TEST(KorDMProjBaseFeature, LinesAndCurvatureColoursAreDrawnAndFreeRemovesThem) {
   scene.base.scan_feature_line_free(true);
   EXPECT_EQ(view.items_of_kind("KorDi3dPointArrayItem").size(), 0u);
   EXPECT_EQ(view.items_of_kind("KorDiColoredMeshItem").size(), 0u);
+
+  // The items leave a view the base is detached from.
+  scene.base.scan_feature_line_boundary(false);
+  ASSERT_EQ(view.items_of_kind("KorDi3dPointArrayItem").size(), 1u);
   scene.base.attach_view(nullptr);
+  EXPECT_EQ(view.items_of_kind("KorDi3dPointArrayItem").size(), 0u);
 }
 
 TEST(KorDMProjBaseFeature, WithLinesInUseACurveResolvesToTypeOneAndProjectsOntoThem) {

@@ -121,15 +121,21 @@ void diredges(const KorBrFace* face, KorArray<KorBrDirEdge*>& out) {
   }
 }
 
-// The vertex number (iteration order) of every vertex of each face, fanned
-// into triangles: (a, b, c) triples of numbers and the points.
-void mesh_triangles(const KorScMesh* mesh, KorArray<Kor3dPoint>& points, KorArray<int>& triangles) {
-  KorScHashMap<const KorScVertex*, int> numbers;
+// Every vertex's number (iteration order) and point.
+void mesh_vertex_numbers(const KorScMesh* mesh, KorArray<Kor3dPoint>& points,
+                         KorScHashMap<const KorScVertex*, int>& numbers) {
   int n = 0;
   for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) {
     numbers.enter(it.current_item(), n++);
     points.append(it.current_item()->point());
   }
+}
+
+// The vertex number of every vertex of each face, fanned into triangles:
+// (a, b, c) triples of numbers and the points.
+void mesh_triangles(const KorScMesh* mesh, KorArray<Kor3dPoint>& points, KorArray<int>& triangles) {
+  KorScHashMap<const KorScVertex*, int> numbers;
+  mesh_vertex_numbers(mesh, points, numbers);
   for (KorScMeshFaceIterator it(mesh); !it.done(); it.next()) {
     const KorScFace* face = it.current_item();
     const std::size_t k = face->n_vertices();
@@ -145,11 +151,7 @@ void mesh_triangles(const KorScMesh* mesh, KorArray<Kor3dPoint>& points, KorArra
 // lines): (a, b) pairs of vertex numbers in iteration order, and the points.
 void mesh_line_edges(const KorScMesh* mesh, KorArray<Kor3dPoint>& points, KorArray<int>& ends) {
   KorScHashMap<const KorScVertex*, int> numbers;
-  int n = 0;
-  for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) {
-    numbers.enter(it.current_item(), n++);
-    points.append(it.current_item()->point());
-  }
+  mesh_vertex_numbers(mesh, points, numbers);
   for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
     const KorScEdge* edge = it.current_item();
     if (edge->n_adj_faces() > 0 || !edge->start_vertex() || !edge->end_vertex()) continue;
