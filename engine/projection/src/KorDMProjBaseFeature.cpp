@@ -33,6 +33,7 @@ constexpr int kAtFeatureRadiusRangeReversed = 1309;
 constexpr int kAtFeatureRadiusBelowRange = 1339;
 constexpr int kAtFeatureRadiusAboveRange = 1340;
 constexpr int kAtFeatureNoExplicitEdges = 1476;
+constexpr int kAtFeatureBadDirection = 1477;
 constexpr int kAtFeatureColourRangeReversed = 1754;
 constexpr int kAtFeatureColourItemNotAdded = 1779;
 constexpr int kAtFeatureColourItemNotUpdated = 1781;
@@ -40,6 +41,12 @@ constexpr int kAtFeatureColourItemNotUpdated = 1781;
 constexpr double kFeaturePi = 3.141592653589793;
 // Curvature value standing for "no radius" (a radius that is not positive).
 constexpr double kFeatureNoRadius = 10000000.0;
+
+// A direction the highlight and split-line values can be computed from.
+bool projfeat_usable_direction(const Kor3dDirection& direction) {
+  const double length = direction.vector().length();
+  return std::isfinite(length) && length > 0.0;
+}
 
 // The curvature value 2 / r^2 of a radius (sphere of radius r).
 double projfeat_curvature_of(double radius) {
@@ -193,6 +200,11 @@ bool KorDMProjBase::scan_feature_line_sharp_bend(bool init, bool pick, const Kor
 
 bool KorDMProjBase::scan_feature_line_highlight(bool init, bool pick, const Kor3dLine& line, double pick_distance,
                                                 const Kor3dDirection& direction, double& angle) {
+  // Values of another direction would be read as this one's: refused.
+  if (init && !projfeat_usable_direction(direction)) {
+    qrt_soft_assertion(kProjFeatureSource, kAtFeatureBadDirection);
+    return false;
+  }
   curvature_display_ = false;
   if (init) feature_line_init(KorScMeshConstOp::FeatureHighlight, &direction);
   if (pick) {
@@ -209,6 +221,10 @@ bool KorDMProjBase::scan_feature_line_highlight(bool init, bool pick, const Kor3
 }
 
 void KorDMProjBase::scan_feature_line_split_line(bool init, const Kor3dDirection& direction, double value) {
+  if (init && !projfeat_usable_direction(direction)) {
+    qrt_soft_assertion(kProjFeatureSource, kAtFeatureBadDirection);
+    return;
+  }
   curvature_display_ = false;
   if (init) feature_line_init(KorScMeshConstOp::FeatureSplitLine, &direction);
   scan_feature_line_imp(KorScMeshConstOp::FeatureSplitLine, value);

@@ -484,4 +484,16 @@ TEST(KorDMProjBaseFeature, HighlightAndSplitLinesBorderTheirLatitudeOnASphere) {
                                                      0.01, Kor3dDirection::z_dir(), angle));
   EXPECT_NEAR(angle * 180.0 / kFeatTestPi, 62.0, step / 2.0);
   EXPECT_FALSE(scene.base.is_curvature_displayed());
+
+  // A zero or non-finite direction cannot give values: reported, the lines
+  // stay as they were.
+  const KorArray<KorScEdge*> before = scene.edges();
+  for (const Kor3dVector& bad : {Kor3dVector(0, 0, 0), Kor3dVector(std::nan(""), 0, 1)}) {
+    KorAssertionRecorder recorder;
+    double kept = 1.0;
+    EXPECT_FALSE(scene.base.scan_feature_line_highlight(true, false, Kor3dLine(), 0.0, Kor3dDirection(bad), kept));
+    scene.base.scan_feature_line_split_line(true, Kor3dDirection(bad), 0.0);
+    EXPECT_EQ(recorder.count_of("kordmprojbase", 1477), 2u);
+    EXPECT_TRUE(scene.edges() == before);
+  }
 }
