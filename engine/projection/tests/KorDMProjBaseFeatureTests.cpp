@@ -11,6 +11,7 @@
 
 #include "KorAssertionRecorder.h"
 #include "KorCMCache.h"
+#include "KorCgBezierCurve.h"
 #include "KorCgSplineCurve.h"
 #include "KorDMObject.h"
 #include "KorDMParam.h"
@@ -495,5 +496,25 @@ TEST(KorDMProjBaseFeature, HighlightAndSplitLinesBorderTheirLatitudeOnASphere) {
     scene.base.scan_feature_line_split_line(true, Kor3dDirection(bad), 0.0);
     EXPECT_EQ(recorder.count_of("kordmprojbase", 1477), 2u);
     EXPECT_TRUE(scene.edges() == before);
+  }
+}
+
+TEST(KorDMProjBaseFeature, TheNearerOfCurveAndFeatureLineWinsAndTheCurveOnATie) {
+  constexpr int n = 4;
+  FeatureScene scene;
+  scene.add(feattest_open_box(n));
+  // A straight curve 2 above the rim y = 0, z = n.
+  scene.add(new KorCgBezierCurve({Kor3dPoint(0, 0, n + 2.0), Kor3dPoint(n, 0, n + 2.0)}));
+  double angle = 1.0;
+  ASSERT_TRUE(scene.base.scan_feature_line_sharp_bend(true, false, Kor3dLine(), 0.0, angle));
+  ASSERT_EQ(scene.base.get_current_projection_type(), 1);
+  struct Row {
+    double z;
+    double landed;
+  } rows[] = {{n + 1.6, n + 2.0}, {n + 0.4, n}, {n + 1.0, n + 2.0}};
+  for (const Row& row : rows) {
+    Kor3dPoint hit;
+    ASSERT_TRUE(scene.base.project_point(Kor3dPoint(1.5, 0.0, row.z), hit)) << row.z;
+    EXPECT_NEAR(hit.distance(Kor3dPoint(1.5, 0.0, row.landed)), 0.0, 1e-9) << row.z;
   }
 }
