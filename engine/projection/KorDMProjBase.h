@@ -5,8 +5,9 @@
 // across undo and redo, projects points for the other engine functions and
 // projects whole objects, re-approximating curves with the continuity their
 // topology asks. Every scan mesh added gets a mesh region (KorDMMeshRegion),
-// owned by the base for its whole life. Mesh feature lines are not part of it
-// yet: the feature line is never in use.
+// owned by the base for its whole life. Feature lines extracted from the scan
+// meshes are kept in the data version and, once in use, searched by the
+// projection onto curves.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,8 @@
 #include "KorDMUndoRedo.h"
 #include "KorHashMap.h"
 #include "KorJournal.h"
+#include "KorRCPtr.h"
+#include "KorScMeshOp.h"
 
 class KorCMCache;
 class KorCgCurve;
@@ -30,10 +33,15 @@ class KorDMMeshRegion;
 class KorDMModify;
 class KorDMObject;
 class KorDMObjectSet;
+class KorDMPickKP;
 class KorDMOutput;
 class KorDMProjDiagOptions;
 class KorDMTopo;
+class KorAttrib;
 class KorDiDraw;
+class KorDiItemKey;
+class KorScEdge;
+class KorScMesh;
 class KorScRegionSelection;
 class KorScVertex;
 
@@ -101,6 +109,56 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   void scan_region_copy(bool split, KorArray<KorDMObject*>& objects, KorDMOutput& output, KorDMObjectSet* set,
                         bool store);
 
+  // ---- mesh feature lines
+  // Chains of scan-mesh edges extracted from every scan mesh at once (mesh
+  // after mesh in the order of the projection objects) and kept in the data
+  // version. With `init` the feature values are computed on every scan mesh
+  // first; without it the values of an earlier initialisation are used. Every
+  // extraction frees the previous lines first and draws the new ones. Once in
+  // use, the automatic type resolves to 1 for curves under modification and
+  // the projection onto curves also searches the lines.
+  void scan_feature_line_boundary(bool init);
+  // Inner edges whose bend (angle between the normals of their faces) is at
+  // least `angle`, clamped to [0, pi] and written back. With `pick` the angle
+  // is the bend of the edge under the pick line (false when nothing usable is
+  // picked; the lines then stay as they were).
+  bool scan_feature_line_sharp_bend(bool init, bool pick, const Kor3dLine& line, double pick_distance, double& angle);
+  // Border of the region whose vertex curvature k1^2 + k2^2 is at least
+  // 2 / radius^2 (radius not positive: 10000000). `radius_min` and
+  // `radius_max` are the colouring range (given without pick; with pick they
+  // receive the radii of the largest and smallest curvature of all scans and
+  // `radius` the radius picked, limited to that range).
+  bool scan_feature_line_curvature(bool init, bool pick, const Kor3dLine& line, double pick_distance, double& radius,
+                                   double& radius_min, double& radius_max);
+  // Border of the region whose vertex normals lie at least `angle` (clamped to
+  // [0, pi], written back; picked as the weighted angle under the line) from
+  // the direction.
+  bool scan_feature_line_highlight(bool init, bool pick, const Kor3dLine& line, double pick_distance,
+                                   const Kor3dDirection& direction, double& angle);
+  // Border of the region whose vertex normals have a cosine of at least
+  // `value` with the direction.
+  void scan_feature_line_split_line(bool init, const Kor3dDirection& direction, double value);
+  // The given edges become the feature lines (an empty list changes nothing).
+  void scan_feature_line_explicit(const KorArray<KorScEdge*>& edges);
+  // Ends the use of the feature lines; with redraw the line and curvature
+  // items leave the view.
+  void scan_feature_line_free(bool redraw);
+  // The object whose scan holds the feature lines (built at the first call
+  // after an extraction), or null while no lines are in use.
+  KorDMObject* get_feature_line_object() const;
+  // Read-out: lines in use, their edges, the curvature colouring and ranges.
+  bool feature_lines_in_use() const;
+  const KorArray<KorScEdge*>* get_feature_edges() const;
+  bool is_curvature_displayed() const { return curvature_display_; }
+  void get_feature_curvature_range(double& min, double& max) const {
+    min = curvature_min_;
+    max = curvature_max_;
+  }
+  void get_feature_radius_range(double& low, double& high) const {
+    low = radius_low_;
+    high = radius_high_;
+  }
+
   // ---- attachments; each writes its trace "in: KorDMProjBase::<name>"
   void attach_journal(KorJournal* journal);
   void attach_modifier(KorDMModify* modifier);
@@ -165,14 +223,18 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   void sync_surface_search();
   void construct_projectors();
   void check_projectors();
+  // Frees the feature lines (with redraw), then drops the projectors.
   void delete_projectors();
+  // Drops the projectors only.
+  void drop_projectors();
   void drop_mesh_box(int position);
   void build_mesh_box();
   // One search (closest point or along the direction) of a search structure.
   bool search_point(KorDMFastOps& search, const Kor3dPoint& point, Kor3dPoint& hit, KorDMGeometry** object = nullptr,
                     KorUVPar* uv = nullptr);
-  // The curve search of type 1: a new projected point (caller owns) or null.
-  KelCgProjPoint* curve_search(const Kor3dPoint& point) const;
+  // The curve search of type 1: a new projected point (caller owns) or null;
+  // with the feature lines (when in use) the nearer of both hits.
+  KelCgProjPoint* curve_search(const Kor3dPoint& point, bool with_feature_lines);
   bool accepted(double distance) const;
 
   bool project_object(KorDMObject* object, bool test_only, const KorDMProjDiagOptions* options, KorDMTopo* topology,
@@ -183,6 +245,30 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
                                    int& level, Kor3dPoint& position, Kor3dVector& d1, Kor3dVector& d2) const;
   bool curve_approx(KorCgCurve* curve, const KelCgProjStringList& list, const KorArray<int>& levels,
                     const Kor3dDirection* direction);
+  // ---- mesh feature lines
+  // The feature-line members of the current data version (references into it).
+  bool& feature_line_used() const;
+  KorArray<KorScEdge*>& feature_edges() const;
+  KorRCPtr<KorScMesh>& feature_mesh() const;
+  bool& feature_object_prepared() const;
+  // The scan meshes among the projection objects, in their order.
+  KorArray<KorDMObject*> feature_scan_objects() const;
+  void feature_line_init(KorScMeshConstOp::FeatureType kind, const Kor3dDirection* direction);
+  void scan_feature_line_imp(KorScMeshConstOp::FeatureType kind, double threshold);
+  void prepare_feature_line_object();
+  // The lazy step before a search: preparation when not prepared, then the
+  // object enters the feature-line search.
+  void ready_feature_line_search();
+  // Searches the feature lines from the point (along the projection direction
+  // when set); true with the hit position when something was found.
+  bool feature_line_hit(const Kor3dPoint& point, Kor3dPoint& hit);
+  // The key-point pick on the scan meshes under the line: the vertices of the
+  // face hit, weighted by the hit's place in it; null when the line misses,
+  // hits no mesh or passes farther than `pick_distance` (caller owns).
+  void scan_feature_line_pick(const Kor3dLine& line, double pick_distance, KorDMPickKP*& pick);
+  void draw_feature_line();
+  // Takes every feature-line item out of the view (the attributes stay).
+  void clear_feature_display();
   friend class KorDMProjBaseTestAccess;
 
   KorCMCache* cache_;
@@ -230,4 +316,19 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   KorDiDraw* view_ = nullptr;
   KorDM::ViewLevel view_level_ = 1;
   KorDMDataSet versions_;
+  // ---- mesh feature lines
+  // Made at the first preparation; owned (deferred under the cache).
+  KorDMObject* feature_line_object_ = nullptr;
+  KorDMFastOps feature_line_search_{false, true};
+  bool curvature_display_ = false;
+  double curvature_min_ = 0.0;
+  double curvature_max_ = 0.0;
+  double radius_low_ = 0.0;
+  double radius_high_ = 0.0;
+  double radius_low_drawn_ = -1.0;
+  double radius_high_drawn_ = -1.0;
+  // Display attributes (0 lines, 1 curvature colours), owned, and item keys
+  // (0 lines, 1 onwards one per coloured scan mesh).
+  KorArray<KorAttrib*> feature_attributes_{nullptr, nullptr};
+  KorArray<KorDiItemKey*> feature_keys_{nullptr};
 };

@@ -17,14 +17,14 @@
 //   that lies inside the face's loops, else the nearer of an inner local
 //   minimum (searched from the nearest inside point of a 17 x 17 uv grid)
 //   and the closest point of its boundary edge curves; on a mesh the nearest point of its triangles (faces are fanned
-//   from their first vertex).
+//   from their first vertex); on a mesh without faces the nearest point of its edges (a line mesh such as
+//   extracted feature lines), else its nearest vertex.
 // - Line hit: the line (origin, direction) is infinite unless `forward_only`
 //   keeps the hits with line parameter s >= 0. Surfaces: the kernel's
 //   intersections; faces: those inside the loops; meshes: the triangles'
-//   hits. Curves and polygons: the point of the curve nearest to the line,
-//   counted as a hit when it lies within the pick distance (1e-3 of the
-//   box diagonal of all objects, at least kTolerance) of the line. Among hits
-//   the one with the smallest |s| wins (then the registration order).
+//   hits; meshes without faces: their edges, as polygons. Curves and polygons: the point of the curve nearest to the
+//   line, counted as a hit when it lies within the pick distance (1e-3 of the box diagonal of all objects, at least
+//   kTolerance) of the line. Among hits the one with the smallest |s| wins (then the registration order).
 // - Pick mode: 0 any object; 1 any object, answers that are no true foot
 //   flagged (below); 2 surfaces, faces and meshes only; 3 curves and polygons
 //   only. Pick types list registration kinds; the type kPickSurfacesAndMeshes

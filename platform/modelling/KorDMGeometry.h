@@ -213,13 +213,34 @@ class KOR_MODELLING_API KorDMSurfaceKP : public KorDMKP {
   bool set_geometry(KorCgEntity& entity, const Kor3dPoint& point) const override;
 };
 
+// A mesh key point names its vertex by number (the mesh's vertex order), so
+// that it reads the same vertex on a copy of the mesh. Made from a vertex it
+// also keeps the vertex: on the vertex's own mesh it is read and written
+// directly, on any other mesh by number.
 class KOR_MODELLING_API KorDMMeshKP : public KorDMKP {
  public:
   explicit KorDMMeshKP(int vertex) : KorDMKP(vertex, 0) {}
+  // The vertex with its number in its mesh (-1 for null or a free vertex);
+  // finding the number walks the mesh's vertices.
+  explicit KorDMMeshKP(KorScVertex* vertex);
+  // The vertex with its number known to the caller (it must be the vertex's
+  // position in its mesh's vertex order).
+  KorDMMeshKP(KorScVertex* vertex, int number) : KorDMKP(number, 0), vertex_(vertex) {}
   Kind kind() const override { return Mesh; }
   KorDMMeshKP* clone() const override { return new KorDMMeshKP(*this); }
   Kor3dPoint geometry(const KorCgEntity& entity) const override;
   bool set_geometry(KorCgEntity& entity, const Kor3dPoint& point) const override;
+  // The key point's vertex on `entity` (null for another kind of entity or a
+  // number beyond its vertices).
+  KorScVertex* vertex_on(const KorCgEntity& entity) const;
+  // A new parameter at the key point's vertex on `entity` (the caller owns
+  // it); null when the entity has no such vertex.
+  KorDMMeshPar* parameter(const KorCgEntity& entity) const;
+  // The vertex the key point was made from (null when made from a number).
+  KorScVertex* get_vertex() const { return vertex_; }
+
+ private:
+  KorScVertex* vertex_ = nullptr;
 };
 
 // ---- coordinate-system entity -------------------------------------------------------

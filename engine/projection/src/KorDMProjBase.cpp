@@ -16,6 +16,7 @@
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMOutput.h"
+#include "KorDiDraw.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
 #include "KorScRegionSelection.h"
@@ -80,17 +81,48 @@ class KorDMProjBase::LocalData : public KorDMData {
     if (copy_contents) {
       copy->objects = objects;
       copy->n_meshes = n_meshes;
+      copy->feature_line_used = feature_line_used;
+      copy->feature_edges = feature_edges;
+      copy->feature_mesh = feature_mesh;  // one more reference
+      copy->feature_object_prepared = feature_object_prepared;
     }
     return copy;
   }
   void clear() override {
     objects.clear();
     n_meshes = 0;
+    feature_line_used = false;
+    feature_edges.clear();
+    feature_mesh.reset();
+    feature_object_prepared = false;
   }
   // Projection object -> its mesh region (KorDMMeshRegion*; null for others).
   KorScHashMap<KorDMObject*, void*> objects;
   int n_meshes = 0;
+  // ---- mesh feature lines: in use (an extraction or explicit set and no free
+  // since); the edges of all scan meshes, mesh after mesh; the mesh handed to
+  // every extraction of the current lines; whether the feature-line object
+  // holds the current edges.
+  bool feature_line_used = false;
+  KorArray<KorScEdge*> feature_edges;
+  KorRCPtr<KorScMesh> feature_mesh;
+  bool feature_object_prepared = false;
 };
+
+// The feature-line members of the current version; a version always exists
+// while the base does (the data set starts with one and never drops the last).
+bool& KorDMProjBase::feature_line_used() const {
+  return data()->feature_line_used;
+}
+KorArray<KorScEdge*>& KorDMProjBase::feature_edges() const {
+  return data()->feature_edges;
+}
+KorRCPtr<KorScMesh>& KorDMProjBase::feature_mesh() const {
+  return data()->feature_mesh;
+}
+bool& KorDMProjBase::feature_object_prepared() const {
+  return data()->feature_object_prepared;
+}
 
 KorDMProjBase::KorDMProjBase(KorCMCache* cache) : cache_(cache), versions_(new LocalData(), this, false) {
   KorCgEntity* polygon = new KorCgPolygon();
@@ -109,6 +141,16 @@ KorDMProjBase::~KorDMProjBase() {
   delete mesh_box_object_;
   delete control_polygon_object_;
   control_polygon_object_ = nullptr;
+  // The feature-line object goes with the base; under a cache the cache
+  // destroys it once no version needs it.
+  feature_line_search_.remove_object(feature_line_object_);
+  if (feature_line_object_ && !cache_) feature_line_object_->delete_object(false);
+  feature_line_object_ = nullptr;
+  for (KorAttrib*& attribute : feature_attributes_) {
+    delete attribute;
+    attribute = nullptr;
+  }
+  clear_feature_display();
 }
 
 KorDMProjBase::LocalData* KorDMProjBase::data() const {
@@ -214,7 +256,7 @@ int KorDMProjBase::get_current_projection_type() const {
     }
     if (!mc && !ms && !seen) mc = true;
   }
-  // The feature line is never in use (no scan regions yet).
+  if (d->feature_line_used && mc) return 1;
   if (c && s) return 3;
   if (c) return mc && !ms && !p ? 1 : 3;
   return s && !p ? 2 : 3;
@@ -413,6 +455,7 @@ void KorDMProjBase::scan_region_copy(bool split, KorArray<KorDMObject*>& objects
 void KorDMProjBase::attach_journal(KorJournal* journal) {
   print_string(journal_, debug_, "in: KorDMProjBase::attach_journal", 1);
   journal_ = journal;
+  feature_line_search_.attach_journal(journal);
   surface_search_.attach_journal(journal);
   mesh_box_search_.attach_journal(journal);
 }
@@ -425,6 +468,8 @@ void KorDMProjBase::attach_modifier(KorDMModify* modifier) {
 void KorDMProjBase::attach_view(KorDiDraw* view) {
   print_string(journal_, debug_, "in: KorDMProjBase::attach_view", 1);
   if (view == view_) return;
+  // The feature-line items of the former view go with it.
+  clear_feature_display();
   view_ = view;
   for (KorDMMeshRegion* region : current_regions()) region->attach_view(view);
 }
@@ -432,6 +477,7 @@ void KorDMProjBase::attach_view(KorDiDraw* view) {
 void KorDMProjBase::set_debug_level(KorDebug level) {
   print_string(journal_, debug_, "in: KorDMProjBase::set_debug_level", 1);
   debug_ = level;
+  feature_line_search_.set_debug_level(level);
   surface_search_.set_debug_level(level);
   mesh_box_search_.set_debug_level(level);
 }
@@ -440,6 +486,7 @@ void KorDMProjBase::set_view_level(KorDM::ViewLevel level) {
   print_string(journal_, debug_, "in: KorDMProjBase::set_view_level", 1);
   if (level == view_level_) return;
   view_level_ = level;
+  draw_feature_line();
   for (KorDMMeshRegion* region : current_regions()) region->set_view_level(level);
 }
 
@@ -486,7 +533,12 @@ bool KorDMProjBase::undo_redo(int code) {
   surface_search_.undo_redo(code);
   mesh_box_search_.undo_redo(code);
   if (changed) {
-    delete_projectors();
+    // The version gone to keeps its feature lines (freeing them here would
+    // change that version in place): only the projectors go, the search
+    // measures the feature-line object afresh and the lines are redrawn.
+    drop_projectors();
+    feature_line_search_.remove_object(feature_line_object_);
+    draw_feature_line();
     sync_surface_search();
   }
   for (int& c : projector_codes_) c = -std::abs(c);
@@ -557,6 +609,11 @@ void KorDMProjBase::drop_mesh_box(int position) {
 
 void KorDMProjBase::delete_projectors() {
   print_string(journal_, debug_, "in: KorDMProjBase::delete_projectors", 1);
+  scan_feature_line_free(true);
+  drop_projectors();
+}
+
+void KorDMProjBase::drop_projectors() {
   delete curve_projector_;
   curve_projector_ = nullptr;
   delete surface_projector_;
@@ -737,15 +794,27 @@ bool KorDMProjBase::accepted(double distance) const {
   return !limit_distance_ || std::fabs(distance) <= max_distance_;
 }
 
-KelCgProjPoint* KorDMProjBase::curve_search(const Kor3dPoint& point) const {
-  if (!curve_projector_) return nullptr;
+KelCgProjPoint* KorDMProjBase::curve_search(const Kor3dPoint& point, bool with_feature_lines) {
   KelCgProjPoint* projected = nullptr;
-  const KorResult r = along_direction_
-                          ? curve_projector_->find_closest_point_to_line(point, projection_direction_, projected)
-                          : curve_projector_->project_point(point, projected, nullptr);
-  if (r.ok() && projected) return projected;
-  delete projected;
-  return nullptr;
+  if (curve_projector_) {
+    const KorResult r = along_direction_
+                            ? curve_projector_->find_closest_point_to_line(point, projection_direction_, projected)
+                            : curve_projector_->project_point(point, projected, nullptr);
+    if (!r.ok() || !projected) {
+      delete projected;
+      projected = nullptr;
+    }
+  }
+  // A feature-line hit strictly closer than the curve hit replaces its
+  // position; without a curve hit it is the hit.
+  Kor3dPoint feature;
+  if (with_feature_lines && data() && feature_line_used() && feature_line_hit(point, feature)) {
+    if (!projected)
+      projected = new KelCgProjPoint(feature, KorUVPar(), 0.0, 0.0, nullptr);
+    else if (feature.distance(point) < projected->position().distance(point))
+      projected->set_position(feature);
+  }
+  return projected;
 }
 
 // Along the direction a hit must be a true one (code 0); a closest point may
@@ -776,7 +845,7 @@ bool KorDMProjBase::project_point(const Kor3dPoint& point, Kor3dPoint& result) {
   construct_projectors();
   const int type = get_current_projection_type();
   if (type == 1) {
-    std::unique_ptr<KelCgProjPoint> hit(curve_search(point));
+    std::unique_ptr<KelCgProjPoint> hit(curve_search(point, true));
     if (!hit) return false;
     result = hit->position();
     return accepted(hit->position().distance(point));

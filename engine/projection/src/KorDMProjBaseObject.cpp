@@ -195,7 +195,7 @@ bool KorDMProjBase::project_object(KorDMObject* object, bool test_only, const Ko
     return install(target, work.release());
   };
 
-  if (type == 1 && curve_projector_) {
+  if (type == 1 && (curve_projector_ || feature_line_used())) {
     if (target->is_curve() && !target->is_polygon()) {
       const KorDMDiscretization* disc = target->get_discretization(projobj_sample_level(entity));
       KelCgProjStringList list;
@@ -206,7 +206,7 @@ bool KorDMProjBase::project_object(KorDMObject* object, bool test_only, const Ko
           qrt_soft_assertion(kProjObjectSource, kAtObjectSampleNotEvaluated);
           continue;
         }
-        KelCgProjPoint* hit = curve_search(q);
+        KelCgProjPoint* hit = curve_search(q, true);
         if (!hit) continue;
         hit->set_ref_value(disc->param(i));
         hit->set_distance(hit->position().distance(q));
@@ -221,7 +221,7 @@ bool KorDMProjBase::project_object(KorDMObject* object, bool test_only, const Ko
       const auto* polygon = static_cast<const KorCgPolygon*>(entity);
       KorArray<Kor3dPoint> output = polygon->points();
       for (std::size_t i = 0; i < output.size(); ++i) {
-        std::unique_ptr<KelCgProjPoint> hit(curve_search(polygon->get_point(i)));
+        std::unique_ptr<KelCgProjPoint> hit(curve_search(polygon->get_point(i), true));
         if (!hit || !accepted(hit->position().distance(polygon->get_point(i)))) continue;
         result = true;
         if (pairs)
@@ -231,7 +231,8 @@ bool KorDMProjBase::project_object(KorDMObject* object, bool test_only, const Ko
       }
       if (result && !test_only && !pairs) install(target, new KorCgPolygon(output));
     } else if (target->is_coord_sys()) {
-      if (std::unique_ptr<KelCgProjPoint> hit{curve_search(origin)}) {
+      const Kor3dPoint from = origin;
+      if (std::unique_ptr<KelCgProjPoint> hit{curve_search(origin, false)}) {
         origin = hit->position();
         moved = true;
         const KorCgEntity* reference = hit->reference();
@@ -243,6 +244,15 @@ bool KorDMProjBase::project_object(KorDMObject* object, bool test_only, const Ko
         } else {
           qrt_soft_assertion(kProjObjectSource, kAtObjectOtherReference);
         }
+      }
+      // A feature-line hit strictly closer than the curve hit moves the
+      // origin there; a line of mesh edges gives no tangent, so the axis is z.
+      Kor3dPoint feature;
+      if (feature_line_used() && feature_line_hit(from, feature) &&
+          (!moved || feature.distance(from) < origin.distance(from))) {
+        origin = feature;
+        axis = Kor3dVector(0, 0, 1);
+        moved = true;
       }
     }
   } else if (type == 2 || (type == 3 && mesh_box_object_)) {

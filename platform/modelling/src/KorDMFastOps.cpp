@@ -121,15 +121,21 @@ void diredges(const KorBrFace* face, KorArray<KorBrDirEdge*>& out) {
   }
 }
 
-// The vertex number (iteration order) of every vertex of each face, fanned
-// into triangles: (a, b, c) triples of numbers and the points.
-void mesh_triangles(const KorScMesh* mesh, KorArray<Kor3dPoint>& points, KorArray<int>& triangles) {
-  KorScHashMap<const KorScVertex*, int> numbers;
+// Every vertex's number (iteration order) and point.
+void mesh_vertex_numbers(const KorScMesh* mesh, KorArray<Kor3dPoint>& points,
+                         KorScHashMap<const KorScVertex*, int>& numbers) {
   int n = 0;
   for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) {
     numbers.enter(it.current_item(), n++);
     points.append(it.current_item()->point());
   }
+}
+
+// The vertex number of every vertex of each face, fanned into triangles:
+// (a, b, c) triples of numbers and the points.
+void mesh_triangles(const KorScMesh* mesh, KorArray<Kor3dPoint>& points, KorArray<int>& triangles) {
+  KorScHashMap<const KorScVertex*, int> numbers;
+  mesh_vertex_numbers(mesh, points, numbers);
   for (KorScMeshFaceIterator it(mesh); !it.done(); it.next()) {
     const KorScFace* face = it.current_item();
     const std::size_t k = face->n_vertices();
@@ -138,6 +144,19 @@ void mesh_triangles(const KorScMesh* mesh, KorArray<Kor3dPoint>& points, KorArra
       triangles.append(*numbers.find(face->vertex(i)));
       triangles.append(*numbers.find(face->vertex(i + 1)));
     }
+  }
+}
+
+// The face-less edges of a mesh (a line mesh such as extracted feature
+// lines): (a, b) pairs of vertex numbers in iteration order, and the points.
+void mesh_line_edges(const KorScMesh* mesh, KorArray<Kor3dPoint>& points, KorArray<int>& ends) {
+  KorScHashMap<const KorScVertex*, int> numbers;
+  mesh_vertex_numbers(mesh, points, numbers);
+  for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
+    const KorScEdge* edge = it.current_item();
+    if (edge->n_adj_faces() > 0 || !edge->start_vertex() || !edge->end_vertex()) continue;
+    ends.append(*numbers.find(edge->start_vertex()));
+    ends.append(*numbers.find(edge->end_vertex()));
   }
 }
 
@@ -259,6 +278,24 @@ Answer mesh_closest(const KorScMesh* mesh, const Kor3dPoint& p) {
       a.par = std::make_unique<KorDMPolygonPar>(nearest_vertex(points, &tris[t], foot));
     }
   }
+  if (!a.found && tris.empty()) {  // a line mesh: the nearest point of its edges
+    KorArray<Kor3dPoint> line_points;
+    KorArray<int> ends;
+    mesh_line_edges(mesh, line_points, ends);
+    for (std::size_t e = 0; e + 1 < ends.size(); e += 2) {
+      const Kor3dPoint& p0 = line_points[ends[e]];
+      const Kor3dPoint& p1 = line_points[ends[e + 1]];
+      const double f = segment_fraction(p0, p1, p);
+      const Kor3dPoint foot = p0 + f * (p1 - p0);
+      const double d = (foot - p).length();
+      if (d < a.distance - KorDMFastOps::kTolerance) {
+        a.found = true;
+        a.distance = d;
+        a.foot = foot;
+        a.par = std::make_unique<KorDMPolygonPar>(f <= 0.5 ? ends[e] : ends[e + 1]);
+      }
+    }
+  }
   if (!a.found && !points.empty()) {  // a mesh of vertices only
     for (std::size_t i = 0; i < points.size(); ++i) {
       const double d = (points[i] - p).length();
@@ -307,35 +344,52 @@ Answer surface_hit(const KorCgSurface* surface, const KorBrFace* face, const Kor
   return a;
 }
 
+// Closest approach of segment p0 + f (p1 - p0) and line o + s d (s >= 0
+// with forward): keeps it in `a` when within `reach` and nearer than before;
+// the parameter names the nearer end (number n0 or n1).
+void keep_segment_approach(Answer& a, const Kor3dPoint& p0, const Kor3dPoint& p1, int n0, int n1, const Kor3dPoint& o,
+                           const Kor3dVector& d, bool forward, double reach) {
+  const double dd = d % d;
+  const Kor3dVector e = p1 - p0, w = p0 - o;
+  const double ee = e % e, ed = e % d, ew = e % w, dw = d % w;
+  const double den = ee * dd - ed * ed;
+  double f = den > 1e-300 ? std::clamp((ed * dw - dd * ew) / den, 0.0, 1.0) : 0.0;
+  double s = (ed * f + dw) / dd;
+  if (forward && s < 0.0) {
+    s = 0.0;
+    f = ee > 0.0 ? std::clamp(-ew / ee, 0.0, 1.0) : 0.0;
+  }
+  const Kor3dPoint on = p0 + f * e;
+  const double dist = (on - (o + s * d)).length();
+  if (dist > reach) return;
+  if (!a.found || dist < a.distance - KorDMFastOps::kTolerance) {
+    a.found = true;
+    a.distance = dist;
+    a.s = s;
+    a.foot = on;
+    a.par = std::make_unique<KorDMPolygonPar>(f <= 0.5 ? n0 : n1);
+  }
+}
+
 // Point of a polyline nearest to the line, within `reach`.
 Answer polygon_hit(const KorCgPolygon* polygon, const Kor3dPoint& o, const Kor3dVector& d, bool forward, double reach) {
   Answer a;
   const KorArray<Kor3dPoint>& pts = polygon->points();
-  const double dd = d % d;
   for (std::size_t i = 0; i + 1 < pts.size() || (pts.size() == 1 && i == 0); ++i) {
-    const Kor3dPoint& p0 = pts[i];
-    const Kor3dPoint& p1 = pts.size() > 1 ? pts[i + 1] : pts[i];
-    // Closest approach of segment p0 + f (p1 - p0) and line o + s d.
-    const Kor3dVector e = p1 - p0, w = p0 - o;
-    const double ee = e % e, ed = e % d, ew = e % w, dw = d % w;
-    const double den = ee * dd - ed * ed;
-    double f = den > 1e-300 ? std::clamp((ed * dw - dd * ew) / den, 0.0, 1.0) : 0.0;
-    double s = (ed * f + dw) / dd;
-    if (forward && s < 0.0) {
-      s = 0.0;
-      f = ee > 0.0 ? std::clamp(-ew / ee, 0.0, 1.0) : 0.0;
-    }
-    const Kor3dPoint on = p0 + f * e;
-    const double dist = (on - (o + s * d)).length();
-    if (dist > reach) continue;
-    if (!a.found || dist < a.distance - KorDMFastOps::kTolerance) {
-      a.found = true;
-      a.distance = dist;
-      a.s = s;
-      a.foot = on;
-      a.par = std::make_unique<KorDMPolygonPar>(static_cast<int>(f <= 0.5 ? i : i + 1));
-    }
+    const std::size_t j = pts.size() > 1 ? i + 1 : i;
+    keep_segment_approach(a, pts[i], pts[j], static_cast<int>(i), static_cast<int>(i + 1), o, d, forward, reach);
   }
+  return a;
+}
+
+// Point of a line mesh's edges nearest to the line, within `reach`.
+Answer mesh_line_hit(const KorScMesh* mesh, const Kor3dPoint& o, const Kor3dVector& d, bool forward, double reach) {
+  Answer a;
+  KorArray<Kor3dPoint> points;
+  KorArray<int> ends;
+  mesh_line_edges(mesh, points, ends);
+  for (std::size_t e = 0; e + 1 < ends.size(); e += 2)
+    keep_segment_approach(a, points[ends[e]], points[ends[e + 1]], ends[e], ends[e + 1], o, d, forward, reach);
   return a;
 }
 
@@ -368,6 +422,7 @@ Answer line_hit(const KorCgEntity* entity, const Kor3dPoint& o, const Kor3dVecto
     return surface_hit(face->geometry(), face, o, d, forward);
   if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity))
     return polygon_hit(polygon, o, d, forward, reach);
+  if (const auto* mesh = dynamic_cast<const KorScMesh*>(entity)) return mesh_line_hit(mesh, o, d, forward, reach);
   if (const auto* surface = dynamic_cast<const KorCgSurface*>(entity))
     return surface_hit(surface, nullptr, o, d, forward);
   if (const auto* curve = dynamic_cast<const KorCgCurve*>(entity)) return curve_hit(curve, o, d, forward, reach, box);
@@ -650,9 +705,9 @@ void KorDMFastOps::intersect_with_a_line(const Kor3dPoint& origin, const Kor3dVe
     if (!line_meets_box(grown, origin, direction, forward_only)) continue;
     ++n_searched_;
     const MeshTree* tree = mesh_tree(i);
-    Answer a =
-        tree ? tree->hit(origin, direction, forward_only)
-             : line_hit(objects_[i].object->get_working_entity(), origin, direction, forward_only, reach, boxes_[i]);
+    Answer a = tree && !tree->tris.empty() ? tree->hit(origin, direction, forward_only)
+                                           : line_hit(objects_[i].object->get_working_entity(), origin, direction,
+                                                      forward_only, reach, boxes_[i]);
     if (!a.found) continue;
     // The nearest hit along the line; a surface hit before a near miss of a curve.
     const double key = std::fabs(a.s) * direction.length();

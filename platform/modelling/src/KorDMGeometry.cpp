@@ -269,14 +269,38 @@ bool KorDMSurfaceKP::set_geometry(KorCgEntity& entity, const Kor3dPoint& point) 
       .ok();
 }
 
+namespace {
+
+int mesh_vertex_number(const KorScVertex* vertex) {
+  if (!vertex || !vertex->mesh()) return -1;
+  int k = 0;
+  for (KorScMeshVertexIterator it(vertex->mesh()); !it.done(); it.next(), ++k)
+    if (it.current_item() == vertex) return k;
+  return -1;
+}
+
+}  // namespace
+
+KorDMMeshKP::KorDMMeshKP(KorScVertex* vertex) : KorDMKP(mesh_vertex_number(vertex), 0), vertex_(vertex) {}
+
+KorScVertex* KorDMMeshKP::vertex_on(const KorCgEntity& entity) const {
+  if (vertex_ && vertex_->mesh() && static_cast<const KorCgEntity*>(vertex_->mesh()) == &entity) return vertex_;
+  return mesh_vertex(entity, get_index());
+}
+
 Kor3dPoint KorDMMeshKP::geometry(const KorCgEntity& entity) const {
-  const KorScVertex* v = mesh_vertex(entity, get_index());
+  const KorScVertex* v = vertex_on(entity);
   return v ? v->point() : Kor3dPoint();
 }
 
 bool KorDMMeshKP::set_geometry(KorCgEntity& entity, const Kor3dPoint& point) const {
-  KorScVertex* v = mesh_vertex(entity, get_index());
+  KorScVertex* v = vertex_on(entity);
   return v && v->set_geometry(point);
+}
+
+KorDMMeshPar* KorDMMeshKP::parameter(const KorCgEntity& entity) const {
+  KorScVertex* v = vertex_on(entity);
+  return v ? new KorDMMeshPar(v) : nullptr;
 }
 
 // ---- coordinate system ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // filters, ties and undo slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -402,4 +403,71 @@ TEST(KorDMFastOps, MeshTreesFollowMovedVerticesAndNewEntities) {
   KorCgEntity* other = fastops_mesh(-2.0);
   object->set_geometry(other);
   EXPECT_NEAR(closest_z(Kor3dPoint(0.0, 0.0, -5)), -2.0, 1e-12);
+}
+
+namespace {
+
+// A zigzag of face-less edges through (i, sin i, 0.3 i), i = 0..6, plus a
+// lone vertex far off that belongs to no edge.
+KorScMesh* fastops_line_mesh(std::vector<Kor3dPoint>& corners) {
+  auto* mesh = new KorScMesh1();
+  KorScVertex* previous = nullptr;
+  for (int i = 0; i <= 6; ++i) {
+    corners.push_back(Kor3dPoint(i, std::sin(1.0 * i), 0.3 * i));
+    KorScVertex* v = mesh->create_vertex(corners.back());
+    if (previous) mesh->create_edge(previous, v);
+    previous = v;
+  }
+  mesh->create_vertex(Kor3dPoint(3, 40, 0));
+  return mesh;
+}
+
+}  // namespace
+
+TEST(KorDMFastOps, LineMeshesAnswerOnTheirEdgesLikeAPolyline) {
+  std::vector<Kor3dPoint> corners;
+  FastOpsScene scene;
+  KorDMGeometry* lines = scene.add(fastops_line_mesh(corners));
+  // Independent measure: the nearest point of the zigzag's segments.
+  auto brute = [&corners](const Kor3dPoint& p) {
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i) {
+      const Kor3dVector e = corners[i + 1] - corners[i];
+      const double f = std::clamp(((p - corners[i]) % e) / (e % e), 0.0, 1.0);
+      best = std::min(best, (corners[i] + f * e - p).length());
+    }
+    return best;
+  };
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> coordinate(-2.0, 8.0);
+  for (int k = 0; k < 40; ++k) {
+    const Kor3dPoint p(coordinate(random), coordinate(random) * 0.5, coordinate(random) * 0.3);
+    KorResult result;
+    KorDMGeometry* object = nullptr;
+    KorDMPar* par = nullptr;
+    Kor3dVector offset;
+    scene.ops.find_closest_point(p, result, object, par, offset, 0, nullptr, nullptr);
+    std::unique_ptr<KorDMPar> owned(par);
+    ASSERT_EQ(object, lines);
+    EXPECT_NEAR(offset.length(), brute(p), 1e-9);
+  }
+  // A line across the zigzag between corners 2 and 3 meets it there, and the
+  // parameter names the nearer corner; a line beside it misses.
+  const Kor3dPoint on = corners[2] + 0.25 * (corners[3] - corners[2]);
+  KorResult result;
+  KorDMGeometry* object = nullptr;
+  KorDMPar* par = nullptr;
+  Kor3dVector offset;
+  scene.ops.intersect_with_a_line(on + Kor3dVector(0, 0, 5), Kor3dVector(0, 0, -1), result, object, par, offset, 0,
+                                  nullptr, nullptr, true);
+  EXPECT_EQ(object, lines);
+  EXPECT_TRUE(result.normal());
+  EXPECT_NEAR((on + Kor3dVector(0, 0, 5) + offset - on).length(), 0.0, 1e-9);
+  ASSERT_TRUE(dynamic_cast<KorDMPolygonPar*>(par));
+  EXPECT_EQ(static_cast<KorDMPolygonPar*>(par)->get_index(), 2);
+  delete par;
+  scene.ops.intersect_with_a_line(on + Kor3dVector(0.3, 2, 5), Kor3dVector(0, 0, -1), result, object, par, offset, 0,
+                                  nullptr, nullptr, true);
+  EXPECT_TRUE(result.failed());
+  EXPECT_EQ(par, nullptr);
 }

@@ -21,6 +21,7 @@
 #include "KorDMGeometry.h"
 #include "KorSbQrtBSpline.h"
 #include "KorScElements.h"
+#include "KorScIterators.h"
 #include "KorScMesh.h"
 
 namespace {
@@ -380,6 +381,45 @@ TEST(KorDMGeometryMeshInfo, RefusalsKeepNoInfoAndAnotherEntityDropsIt) {
   KorCgEntity* other = new KorScMesh1();
   g->set_geometry(other);
   EXPECT_EQ(g->get_mesh_info(), nullptr);
+}
+
+TEST(KorDMMeshKP, MadeFromAVertexItReadsThatVertexOnItsMeshAndTheSameNumberOnACopy) {
+  std::unique_ptr<KorScMesh1> mesh(folded_test_mesh());
+  KorArray<KorScVertex*> v;
+  for (KorScMeshVertexIterator it(mesh.get()); !it.done(); it.next()) v.append(it.current_item());
+  // A vertex removed before changes the later numbers: the key point counts the present vertices.
+  mesh->create_vertex(Kor3dPoint(9, 9, 9));
+  ASSERT_TRUE(mesh->remove_vertex(v[4]));
+  KorScVertex* last = nullptr;
+  for (KorScMeshVertexIterator it(mesh.get()); !it.done(); it.next()) last = it.current_item();
+  const KorDMMeshKP kp(last);
+  EXPECT_EQ(kp.get_index(), 4);
+  EXPECT_EQ(kp.get_vertex(), last);
+  EXPECT_EQ(kp.geometry(*mesh).distance(Kor3dPoint(9, 9, 9)), 0.0);
+  // On a copy the vertex of the same number answers, and is written there only.
+  std::unique_ptr<KorScMesh> copy(mesh->duplicate(nullptr, nullptr, nullptr, nullptr));
+  const KorDMMeshKP second(v[2]);
+  ASSERT_TRUE(second.set_geometry(*copy, Kor3dPoint(1, 1, 3)));
+  EXPECT_EQ(second.geometry(*copy).distance(Kor3dPoint(1, 1, 3)), 0.0);
+  EXPECT_EQ(second.geometry(*mesh).distance(Kor3dPoint(1, 1, 0)), 0.0);
+  std::unique_ptr<KorDMMeshPar> par(second.parameter(*copy));
+  ASSERT_NE(par, nullptr);
+  EXPECT_NE(par->get_vertex(), v[2]);
+  Kor3dPoint p;
+  ASSERT_TRUE(par->evaluate(*copy, p));
+  EXPECT_EQ(p.distance(Kor3dPoint(1, 1, 3)), 0.0);
+  std::unique_ptr<KorDMMeshPar> own(second.parameter(*mesh));
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->get_vertex(), v[2]);
+  std::unique_ptr<KorDMKP> cloned(second.clone());
+  EXPECT_TRUE(cloned->is_equal(second));
+  EXPECT_EQ(static_cast<KorDMMeshKP*>(cloned.get())->get_vertex(), v[2]);
+  // A free vertex, null and another entity give no vertex.
+  KorScVertex1 free_vertex(Kor3dPoint(1, 2, 3));
+  EXPECT_EQ(KorDMMeshKP(&free_vertex).get_index(), -1);
+  EXPECT_EQ(KorDMMeshKP(nullptr).parameter(*mesh), nullptr);
+  std::unique_ptr<KorCgSplineCurve> curve(geometry_test_cubic());
+  EXPECT_EQ(KorDMMeshKP(v[0]).parameter(*curve), nullptr);
 }
 
 TEST(KorDMGeometryMeshInfo, FollowsTheMeshOfTheCurrentVersionUnderTheCache) {
