@@ -26,6 +26,7 @@
 #include "KorScAttrib.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
+#include "KorScScan.h"
 #include "ScTesselationFactory.h"
 
 namespace {
