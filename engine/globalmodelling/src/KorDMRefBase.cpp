@@ -197,6 +197,9 @@ void KorDMRefBase::update_relation() {
                                                 0, nullptr, nullptr, true);
     else
       m.reference_search_.find_closest_point(x, result, found_geometry, par, offset, 0, nullptr, nullptr);
+    // The search gives the foot point minus the point; the infos keep the
+    // offset from the foot point to the point.
+    offset = offset * -1.0;
     auto* found = dynamic_cast<KorDMObject*>(found_geometry);
     bool fixed = result.failed() || !found || (result.is_warning() && crowning) ||
                  (m.working_.use_max_deviation && offset.length() > m.working_.max_deviation);
@@ -234,7 +237,7 @@ void KorDMRefBase::update_relation() {
               fixed = true;
             } else {
               found = second_found;
-              offset = second_offset;
+              offset = second_offset * -1.0;
             }
           }
         }
@@ -349,10 +352,12 @@ bool KorDMRefBase::doit(KorArray<Kor3dPoint>* points, KorArray<Kor3dPoint>* targ
            {static_cast<const void*>(points), static_cast<const void*>(targets), static_cast<const void*>(weights)})
         if (list) qrt_soft_assertion(kRelationSource, kAtRelListGiven);
     }
+    // Preparing the entity for change drops its discretisation: keep the
+    // followed points first.
+    KorArray<Kor3dPoint> followed = N;
     if (geometry_ == object_ && !geometry_->is_mesh()) geometry_->prepare_for_geometry_modification();
     KorCgEntity* entity = geometry_->get_working_entity();
     if (KorBrFace* face = KorBrFace::cast(entity)) entity = face->geometry();
-    KorArray<Kor3dPoint> followed = N;
     return approx_entity(entity, followed, geometry_);
   }
   bool missing = false;

@@ -269,3 +269,26 @@ TEST(KorDMRef, ARelationSharedByTwoVersionsSurvivesTheFirstVersion) {
   EXPECT_GE(relation->n_refs(), 1);
   EXPECT_EQ(relation->get_object(), poly);
 }
+
+TEST(KorDMRef, NothingIsBuiltWithoutParametersReferencesOrTargets) {
+  GmObjects owner;
+  KorDMObject* plane = owner.add(gm_surface(4, 0.0, 4.0, 0.0, 0.0));
+  KorDMObject* poly = owner.add(new KorCgPolygon(KorArray<Kor3dPoint>{{1, 1, 2}}));
+  KorDMRef modeller;
+  EXPECT_FALSE(modeller.add_object(nullptr, true));
+  EXPECT_FALSE(modeller.add_ref_object(nullptr, true, true));
+  EXPECT_FALSE(modeller.remove_object(nullptr, true));
+  ASSERT_TRUE(modeller.add_object(poly, true));
+  modeller.update_relations(false);  // no parameters yet
+  EXPECT_EQ(modeller.get_relation(poly), nullptr);
+  modeller.set_parameter(gm_params());
+  modeller.update_relations(false);  // no reference yet
+  EXPECT_EQ(modeller.get_relation(poly), nullptr);
+  ASSERT_TRUE(modeller.add_ref_object(plane, true, false));
+  EXPECT_EQ(modeller.get_evaluation(plane), 0);
+  EXPECT_EQ(modeller.get_evaluation(poly), -1);
+  modeller.update_relations(false);
+  EXPECT_NE(modeller.get_relation(poly), nullptr);
+  ASSERT_TRUE(modeller.remove_object(poly, true));
+  EXPECT_EQ(modeller.n_objects(), 0u);
+}
