@@ -192,9 +192,11 @@ void KorDMRefBase::update_relation() {
     KorDMGeometry* found_geometry = nullptr;
     KorDMPar* par = nullptr;
     Kor3dVector offset;
+    // Along a direction the whole line is searched, so that points on
+    // either side of a reference follow it.
     if (m.working_.projection)
       m.reference_search_.intersect_with_a_line(x, m.working_.direction.vector(), result, found_geometry, par, offset,
-                                                0, nullptr, nullptr, true);
+                                                0, nullptr, nullptr, false);
     else
       m.reference_search_.find_closest_point(x, result, found_geometry, par, offset, 0, nullptr, nullptr);
     // The search gives the foot point minus the point; the infos keep the

@@ -19,6 +19,8 @@
 #include "KorDMRef.h"
 #include "KorDMRefBase.h"
 #include "KorDMRefBaseInfo.h"
+#include "KorScElements.h"
+#include "KorScMesh.h"
 
 namespace {
 
@@ -251,4 +253,58 @@ TEST(KorDMRefBase, WithSmoothingAnUnchangedReferenceLeavesTheObjectAtItsBaseFit)
   ASSERT_TRUE(plane->get_working_entity()->transform(Kor3dTransform::translation(Kor3dVector(0, 0, 1))).ok());
   EXPECT_TRUE(rel_step(modeller, curve));
   EXPECT_LT(gm_curve_gap(*now, [&](double t) { return curve0->position(t) + Kor3dVector(0, 0, 1); }), 1e-9);
+}
+
+TEST(KorDMRefBase, WithRotationACurveFollowsATurnedReference) {
+  const Kor3dTransform turn =
+      Kor3dTransform::rotation(Kor3dPoint(1, 0, 0), Kor3dVector(1, 1, 1), 30.0 * std::numbers::pi / 180.0);
+  for (bool rotation : {true, false}) {
+    GmObjects owner;
+    KorDMObject* reference = owner.add(gm_surface(6, -1.0, 7.0, 0.0, 0.4));
+    KorDMObject* curve = owner.add(rel_curve(1.5));
+    const std::unique_ptr<KorCgCurve> curve0(static_cast<KorCgCurve*>(curve->get_working_entity()->clone()));
+    KorDMRef modeller;
+    modeller.set_parameter(gm_params(3, rotation));
+    modeller.add_ref_object(reference, true, true);
+    modeller.add_object(curve, true);
+    modeller.update_relations(false);
+    EXPECT_EQ(dynamic_cast<const KorDMRefBaseRotate*>(modeller.get_relation(curve)->get_info(3)) != nullptr, rotation);
+    ASSERT_TRUE(reference->get_working_entity()->transform(turn).ok());
+    EXPECT_TRUE(rel_step(modeller, curve));
+    const auto* moved = static_cast<const KorCgCurve*>(curve->get_working_entity());
+    const double gap = gm_curve_gap(*moved, [&](double t) { return turn.apply(curve0->position(t)); });
+    if (rotation)
+      EXPECT_LT(gap, 1e-9);
+    else
+      EXPECT_GT(gap, 0.1);  // translated offsets do not turn
+  }
+}
+
+TEST(KorDMRefBase, MeshVerticesAndProjectedPointsFollowATranslation) {
+  const Kor3dVector shift(1, 2, 3);
+  GmObjects owner;
+  KorDMObject* plane = owner.add(gm_surface(4, -5.0, 20.0, 0.0, 0.0));
+  auto* mesh = new KorScMesh1();
+  KorArray<KorScVertex*> v{mesh->create_vertex(Kor3dPoint(0, 0, 2)), mesh->create_vertex(Kor3dPoint(1, 0, 2.3)),
+                           mesh->create_vertex(Kor3dPoint(0, 1, 2.5)), mesh->create_vertex(Kor3dPoint(1, 1, 3))};
+  mesh->create_face(KorArray<KorScVertex*>{v[0], v[1], v[3], v[2]});
+  KorArray<Kor3dPoint> mesh0;
+  for (KorScVertex* vertex : v) mesh0.append(vertex->point());
+  KorDMObject* mesh_object = owner.add(mesh);
+  // Points on both sides of the plane, searched along z.
+  const KorArray<Kor3dPoint> polygon0{{2, 2, 4}, {3, 2, -1}};
+  KorDMObject* polygon = owner.add(new KorCgPolygon(polygon0));
+  KorDMRef modeller;
+  KorDMParam::GlobMod p = gm_params();
+  p.along_direction = true;
+  modeller.set_parameter(p);
+  modeller.add_ref_object(plane, true, true);
+  modeller.add_object(mesh_object, true);
+  modeller.add_object(polygon, true);
+  modeller.update_relations(false);
+  ASSERT_TRUE(plane->get_working_entity()->transform(Kor3dTransform::translation(shift)).ok());
+  EXPECT_TRUE(rel_step(modeller, mesh_object));
+  EXPECT_TRUE(rel_step(modeller, polygon));
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_LT(v[i]->point().distance(mesh0[i] + shift), 1e-9);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_LT(rel_points(polygon)[i].distance(polygon0[i] + shift), 1e-9);
 }
