@@ -76,6 +76,9 @@ KorDMRef::~KorDMRef() {
   for (auto& entry : face_adjust_infos_) delete entry.second;
   face_adjust_infos_.clear();
   working_relations_.clear();
+  // Relations go while the view is still known, so that their display items
+  // leave the view with them.
+  for (std::size_t i = 0; i < versions_.count(); ++i) static_cast<LocalData*>(versions_.version(i))->release_all();
   journal_ = nullptr;
   topology_ = nullptr;
   view_ = nullptr;

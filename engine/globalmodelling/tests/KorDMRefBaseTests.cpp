@@ -19,6 +19,9 @@
 #include "KorDMRef.h"
 #include "KorDMRefBase.h"
 #include "KorDMRefBaseInfo.h"
+#include "KorDaGa.h"
+#include "KorDiDraw.h"
+#include "KorDiItem.h"
 #include "KorScElements.h"
 #include "KorScMesh.h"
 
@@ -307,4 +310,43 @@ TEST(KorDMRefBase, MeshVerticesAndProjectedPointsFollowATranslation) {
   EXPECT_TRUE(rel_step(modeller, polygon));
   for (std::size_t i = 0; i < 4; ++i) EXPECT_LT(v[i]->point().distance(mesh0[i] + shift), 1e-9);
   for (std::size_t i = 0; i < 2; ++i) EXPECT_LT(rel_points(polygon)[i].distance(polygon0[i] + shift), 1e-9);
+}
+
+TEST(KorDMRefBase, DrawShowsFreePointsAndOffsetsAtViewLevelTwoOnly) {
+  GmObjects owner;
+  KorDMObject* plane = owner.add(gm_surface(4, -5.0, 20.0, 0.0, 0.0));
+  KorDMObject* polygon = owner.add(new KorCgPolygon(KorArray<Kor3dPoint>{{1, 1, 2}, {2, 2, 80}}));
+  KorDiDraw view;
+  {
+    KorDMRef modeller;
+    modeller.set_parameter(gm_params(3, false, false, true, 50.0));
+    modeller.add_ref_object(plane, true, true);
+    modeller.add_object(polygon, true);
+    modeller.attach_view(&view);
+    modeller.set_view_level(2);
+    modeller.update_relations(false);
+    const auto free_items = view.items_of_kind(KorString("KorDi3dPointArrayItem"));
+    const auto offset_items = view.items_of_kind(KorString("KorDi3dVectorArrayItem"));
+    ASSERT_EQ(free_items.size(), 1u);
+    ASSERT_EQ(offset_items.size(), 1u);
+    const auto* free_points = free_items[0]->content_as<KorDi3dPointArrayItem>();
+    ASSERT_NE(free_points, nullptr);
+    EXPECT_EQ(free_points->points(), (KorArray<Kor3dPoint>{{2, 2, 80}}));
+    const auto* offsets = offset_items[0]->content_as<KorDi3dVectorArrayItem>();
+    ASSERT_NE(offsets, nullptr);
+    ASSERT_EQ(offsets->points().size(), 1u);
+    EXPECT_LT(offsets->points()[0].distance(Kor3dPoint(1, 1, 2)), 1e-9);
+    EXPECT_LT(offsets->end_point(0).distance(Kor3dPoint(1, 1, 0)), 1e-9);
+    const auto* style = free_items[0]->attribute_as<KorDaGaAttrib>();
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->colour(), 16);
+    EXPECT_EQ(style->point_size(), 3);
+    EXPECT_EQ(style->line_width(), 2);
+    modeller.set_view_level(1);
+    EXPECT_EQ(view.n_items(), 0u);
+    modeller.set_view_level(2);
+    EXPECT_EQ(view.n_items(), 2u);
+  }
+  // The relations took their items along when the modeller went.
+  EXPECT_EQ(view.n_items(), 0u);
 }
