@@ -350,3 +350,26 @@ TEST(KorDMRefBase, DrawShowsFreePointsAndOffsetsAtViewLevelTwoOnly) {
   // The relations took their items along when the modeller went.
   EXPECT_EQ(view.n_items(), 0u);
 }
+
+TEST(KorDMRefBase, ObjectsWithoutAShapeToFitAreReportedAndLeftAlone) {
+  GmObjects owner;
+  KorDMObject* plane = owner.add(gm_surface(4, -5.0, 20.0, 0.0, 0.0));
+  KorDMObject* empty = owner.add(new KorCgPolygon());
+  const Kor3dCoordSys frame(Kor3dPoint(1, 1, 2), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 1));
+  KorDMObject* system = owner.add(new KorDMCoordSys(frame));
+  KorDMRef modeller;
+  modeller.set_parameter(gm_params());
+  modeller.add_ref_object(plane, true, true);
+  modeller.add_object(empty, true);
+  modeller.add_object(system, true);
+  modeller.update_relations(false);
+  ASSERT_TRUE(plane->get_working_entity()->transform(Kor3dTransform::translation(Kor3dVector(1, 2, 3))).ok());
+  EXPECT_EQ(modeller.get_relation(empty)->n_infos(), 0u);
+  EXPECT_TRUE(rel_step(modeller, empty));
+  EXPECT_EQ(static_cast<const KorCgPolygon*>(empty->get_working_entity())->n_points(), 0u);
+  KorAssertionRecorder recorder;
+  EXPECT_FALSE(rel_step(modeller, system));
+  EXPECT_TRUE(recorder.contains("kordmrefbase", 1290));
+  EXPECT_EQ(static_cast<const KorDMCoordSys*>(system->get_working_entity())->get_coord_sys().origin(),
+            Kor3dPoint(1, 1, 2));
+}
