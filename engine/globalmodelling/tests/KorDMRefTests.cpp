@@ -16,6 +16,28 @@
 
 namespace {
 
+// Sets the parameters, adds one reference and one object and builds the relation.
+void ref_test_bind(KorDMRef& modeller, KorDMObject* reference, KorDMObject* object, int outside_mode) {
+  modeller.set_parameter(gm_params(outside_mode));
+  modeller.add_ref_object(reference, true, true);
+  modeller.add_object(object, true);
+  modeller.update_relations(false);
+}
+
+// A plane and a polygon above it under a cache; step 1 builds the relation.
+struct GmUndoScene {
+  GmObjects owner;
+  KorDMObject* plane = owner.add(gm_surface(4, 0.0, 4.0, 0.0, 0.0));
+  KorDMObject* poly = owner.add(new KorCgPolygon(KorArray<Kor3dPoint>{{1, 1, 2}, {2, 1, 2}}));
+  KorCMCache cache;
+  KorDMRef modeller;
+  KorDMRefBase* first_step() {
+    if (!cache.open_step(1)) return nullptr;
+    ref_test_bind(modeller, plane, poly, 3);
+    return cache.close_step() ? modeller.get_relation(poly) : nullptr;
+  }
+};
+
 // Two reference patches far apart and a polygon above each.
 struct GmTwoPatches {
   GmObjects owner;
@@ -197,19 +219,12 @@ TEST(KorDMRef, CrowningAttachesOnceAndEachChangeDropsTheRelations) {
 
 TEST(KorDMRef, RelationsAreSharedByUndoVersionsAndParametersSurviveAnUndo) {
   KorAssertionRecorder recorder;
-  GmObjects owner;
-  KorDMObject* plane = owner.add(gm_surface(4, 0.0, 4.0, 0.0, 0.0));
-  KorDMObject* poly = owner.add(new KorCgPolygon(KorArray<Kor3dPoint>{{1, 1, 2}, {2, 1, 2}}));
-  KorCMCache cache;
   {
-    KorDMRef modeller;
-    ASSERT_TRUE(cache.open_step(1));
-    modeller.set_parameter(gm_params(3));
-    modeller.add_ref_object(plane, true, true);
-    modeller.add_object(poly, true);
-    modeller.update_relations(false);
-    ASSERT_TRUE(cache.close_step());
-    KorDMRefBase* built = modeller.get_relation(poly);
+    GmUndoScene u;
+    KorCMCache& cache = u.cache;
+    KorDMRef& modeller = u.modeller;
+    KorDMObject* poly = u.poly;
+    KorDMRefBase* built = u.first_step();
     ASSERT_NE(built, nullptr);
 
     // A second step changes only the outside mode: the new version drops the
@@ -238,18 +253,13 @@ TEST(KorDMRef, RelationsAreSharedByUndoVersionsAndParametersSurviveAnUndo) {
 }
 
 TEST(KorDMRef, ARelationSharedByTwoVersionsSurvivesTheFirstVersion) {
-  GmObjects owner;
-  KorDMObject* plane = owner.add(gm_surface(4, 0.0, 4.0, 0.0, 0.0));
-  KorDMObject* poly = owner.add(new KorCgPolygon(KorArray<Kor3dPoint>{{1, 1, 2}, {2, 1, 2}}));
-  KorCMCache cache;
-  KorDMRef modeller;
-  ASSERT_TRUE(cache.open_step(1));
-  modeller.set_parameter(gm_params());
-  modeller.add_ref_object(plane, true, true);
-  modeller.add_object(poly, true);
-  modeller.update_relations(false);
-  ASSERT_TRUE(cache.close_step());
-  KorDMRefBase* relation = modeller.get_relation(poly);
+  GmUndoScene u;
+  KorCMCache& cache = u.cache;
+  KorDMRef& modeller = u.modeller;
+  KorDMObject* poly = u.poly;
+  KorDMObject* plane = u.plane;
+  GmObjects& owner = u.owner;
+  KorDMRefBase* relation = u.first_step();
   ASSERT_NE(relation, nullptr);
   // Step 2 copies the version (the relation gains a holder) and changes
   // something that keeps it.
