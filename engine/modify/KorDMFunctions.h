@@ -6,9 +6,13 @@
 #pragma once
 
 #include "BLXbasicsExport.h"
+#include "Kor3d.h"
+#include "KorDM.h"
 #include "KorDMFunc.h"
 
 class KorDMModify;
+class KorDMObject;
+class KorDMPar;
 
 // A function whose steps refuse: init false (flags cleared), doit and exit false.
 class BLX_BASICS_API KorDMFuncRefusing : public KorDMFunc {
@@ -61,6 +65,23 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFuncRefusing {
   // The modifier (may be null) becomes the attached modifier.
   explicit KorDMFuncCrowning(KorDMModify* modifier);
   KorDMModify* get_crowning_modifier() const { return crowning_modifier_; }
+
+  // What the global modeller forwards and its crowning infos ask. Until the
+  // crowning field is built the function keeps no state of its own: the
+  // bookkeeping succeeds for an object and no reference position is known.
+  bool add_object(KorDMObject* object, bool) { return object != nullptr; }
+  bool remove_object(KorDMObject* object, bool) { return object != nullptr; }
+  bool add_ref_object(KorDMObject* object) { return object != nullptr; }
+  bool remove_ref_object(KorDMObject* object) { return object != nullptr; }
+  bool object_is_modified(KorDMObject* object, KorDM::ModificationType) { return object != nullptr; }
+  bool ref_object_is_modified(KorDMObject* object, KorDM::ModificationType) { return object != nullptr; }
+  // Forgets what was derived for the object's relation.
+  bool reset_object(KorDMObject* object) { return object != nullptr; }
+  // The modeller rebuilt relations.
+  bool recompute_relation() { return true; }
+  // The crowning reference position of a foot point (its parameter on a
+  // reference); false while no crowning field exists.
+  bool get_ref_position(const KorDMPar*, Kor3dPoint&) const { return false; }
 
  private:
   KorDMModify* crowning_modifier_;
