@@ -272,3 +272,18 @@ void KorDMProjBase::scan_region_express_exit(KorDMObject* object) {
   if (object) reenter_scan(object);
   scan_regions_changed(true);
 }
+
+void KorDMProjBase::adjust_pick_line(Kor3dLine& line) {
+  if (!adjust_pick_line_ || get_current_projection_type() == 1) return;
+  KorResult result;
+  KorDMGeometry* object = nullptr;
+  KorDMPar* par = nullptr;
+  Kor3dVector offset;
+  surface_search_.set_line_miss_answers(true);
+  surface_search_.intersect_with_a_line(line.origin(), line.vector(), result, object, par, offset, 0, nullptr, nullptr,
+                                        true);
+  surface_search_.set_line_miss_answers(false);
+  delete par;
+  // Only a line that missed moves: through the nearest point, same direction.
+  if (object && result.code() == KorResult::Warning) line = Kor3dLine(line.origin() + offset, line.vector());
+}

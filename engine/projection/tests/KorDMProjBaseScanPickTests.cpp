@@ -19,6 +19,7 @@
 #include "KorDMMeshRegion.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
+#include "KorDMParam.h"
 #include "KorDMPickInfo.h"
 #include "KorDMProjBase.h"
 #include "KorJournalRecorder.h"
@@ -458,4 +459,42 @@ TEST(KorDMProjBaseScanPick, UndoAndRedoRestoreTheMeshSelectionVertexForVertex) {
   for (int r = 0; r < kRows; ++r)
     for (int i = 0; i < kTopPoints; ++i) rest.erase(i + static_cast<int>(rounded_box_profile().size()) * r);
   EXPECT_EQ(selected_numbers(left), rest);
+}
+
+TEST(KorDMProjBaseScanPick, APickLineThatMissesIsMovedThroughTheNearestPointOfTheObjects) {
+  BoxScene scene(1);
+  auto record = [](int type, bool adjust) {
+    return KorDMParam::Proj(type, false, false, 50.0, 0.0, false, adjust, false, 2, 7, 1, 5, Kor3dDirection::z_dir());
+  };
+  const Kor3dLine beside = down_at(8.0, 2.0);  // the right wall is x = 6 for 1 <= z <= 3
+  struct Row {
+    int type;
+    bool adjust;
+    bool moves;
+  } rows[] = {{3, true, true}, {2, true, true}, {4, true, true}, {1, true, false}, {3, false, false}};
+  for (const Row& row : rows) {
+    scene.base.set_parameter(record(row.type, row.adjust));
+    Kor3dLine line = beside;
+    scene.base.adjust_pick_line(line);
+    EXPECT_EQ((line.vector() - beside.vector()).length(), 0.0);
+    if (!row.moves) {
+      EXPECT_EQ(line.origin().distance(beside.origin()), 0.0) << row.type;
+      continue;
+    }
+    EXPECT_NEAR(line.origin().x(), kBoxWidth, 1e-9) << row.type;
+    EXPECT_NEAR(line.origin().y(), 2.0, 1e-9) << row.type;
+    EXPECT_GE(line.origin().z(), kBoxRadius - 1e-9) << row.type;
+    EXPECT_LE(line.origin().z(), kBoxHeight - kBoxRadius + 1e-9) << row.type;
+  }
+  // A line that hits stays where it is.
+  scene.base.set_parameter(record(3, true));
+  Kor3dLine hitting = down_at(3.1, 2.1);
+  scene.base.adjust_pick_line(hitting);
+  EXPECT_EQ(hitting.origin().distance(Kor3dPoint(3.1, 2.1, 10)), 0.0);
+  // Without projection objects nothing is near: the line stays.
+  KorDMProjBase empty(nullptr);
+  empty.set_parameter(record(3, true));
+  Kor3dLine alone = beside;
+  empty.adjust_pick_line(alone);
+  EXPECT_EQ(alone.origin().distance(beside.origin()), 0.0);
 }
