@@ -12,7 +12,6 @@
 #include "KorDMPickInfo.h"
 #include "KorDMProjBase.h"
 #include "KorScElements.h"
-#include "KorScIterators.h"
 #include "KorScMesh.h"
 
 namespace {
@@ -29,14 +28,6 @@ constexpr int kAtProjExpressBadRadius = 915;
 template <class Modifier>
 void scanpick_recompute_diagnoses(Modifier* modifier) {
   if constexpr (requires(Modifier * m) { m->recompute_proj_diag(nullptr); }) modifier->recompute_proj_diag(nullptr);
-}
-
-KorScVertex* scanpick_vertex_by_number(const KorScMesh& mesh, int number) {
-  if (number < 0) return nullptr;
-  int k = 0;
-  for (KorScMeshVertexIterator it(&mesh); !it.done(); it.next(), ++k)
-    if (k == number) return it.current_item();
-  return nullptr;
 }
 
 // Closest point of triangle (a, b, c) to p as barycentric weights (wa, wb, wc);
@@ -115,8 +106,9 @@ KorDMMeshPar* scanpick_place(KorScVertex* vertex, const Kor3dPoint& point) {
 void KorDMProjBase::sync_scan_pick_search() {
   for (KorDMObject* object : scan_picked_objects_) scan_pick_search_.remove_object(object);
   scan_picked_objects_.clear();
-  if (!pick_prepared_ || !data()) return;
-  for (const auto& entry : data()->objects)
+  const KorScHashMap<KorDMObject*, void*>* objects = get_proj_objects();
+  if (!pick_prepared_ || !objects) return;
+  for (const auto& entry : *objects)
     if (entry.first && entry.first->is_mesh() && scan_pick_search_.add_object(entry.first, 3))
       scan_picked_objects_.append(entry.first);
 }
@@ -138,21 +130,12 @@ void KorDMProjBase::scan_pick_core(KorDMObject* object, KorDMPar* par, KorDMPick
     if (!place->get_face()) return;
     vertices = place->get_face()->vertices();
   }
-  // The key points' numbers, found in one walk over the mesh.
   KorArray<int> numbers;
-  std::size_t missing = vertices.size();
   for (KorScVertex* v : vertices) {
-    numbers.append(-1);
-    if (!v || v->mesh() != mesh) return;
+    const long number = mesh->vertex_number(v);
+    if (number < 0) return;  // null or another mesh's vertex
+    numbers.append(static_cast<int>(number));
   }
-  int k = 0;
-  for (KorScMeshVertexIterator it(mesh); !it.done() && missing > 0; it.next(), ++k)
-    for (std::size_t i = 0; i < vertices.size(); ++i)
-      if (vertices[i] == it.current_item() && numbers[i] < 0) {
-        numbers[i] = k;
-        --missing;
-      }
-  if (missing > 0) return;
   KorArray<KorDMKP*> key_points;
   for (std::size_t i = 0; i < vertices.size(); ++i) key_points.append(new KorDMMeshKP(vertices[i], numbers[i]));
   pick = new KorDMPickKP(object, key_points, n > 0 ? place->get_weights() : KorArray<double>{1.0});
@@ -177,7 +160,9 @@ void KorDMProjBase::scan_region_pick(KorDMObject* object, const Kor3dLine& line,
   if (!result.normal() || hit != object) return;
   const auto* mesh = dynamic_cast<const KorScMesh*>(object->get_working_entity());
   const auto* nearest = dynamic_cast<const KorDMPolygonPar*>(par);
-  KorScVertex* vertex = mesh && nearest ? scanpick_vertex_by_number(*mesh, nearest->get_index()) : nullptr;
+  KorScVertex* vertex = mesh && nearest && nearest->get_index() >= 0
+                            ? mesh->vertex_by_number(std::size_t(nearest->get_index()))
+                            : nullptr;
   if (!vertex) return;
   scan_pick_core(object, scanpick_place(vertex, line.origin() + offset), pick);
 }

@@ -210,10 +210,7 @@ KorCgControlPointSurface* control_surface(const KorCgEntity& entity) {
 KorScVertex* mesh_vertex(const KorCgEntity& entity, int index) {
   const auto* mesh = dynamic_cast<const KorScMesh*>(&entity);
   if (!mesh || index < 0) return nullptr;
-  int k = 0;
-  for (KorScMeshVertexIterator it(mesh); !it.done(); it.next(), ++k)
-    if (k == index) return it.current_item();
-  return nullptr;
+  return mesh->vertex_by_number(static_cast<std::size_t>(index));
 }
 
 }  // namespace
@@ -272,11 +269,7 @@ bool KorDMSurfaceKP::set_geometry(KorCgEntity& entity, const Kor3dPoint& point) 
 namespace {
 
 int mesh_vertex_number(const KorScVertex* vertex) {
-  if (!vertex || !vertex->mesh()) return -1;
-  int k = 0;
-  for (KorScMeshVertexIterator it(vertex->mesh()); !it.done(); it.next(), ++k)
-    if (it.current_item() == vertex) return k;
-  return -1;
+  return vertex && vertex->mesh() ? static_cast<int>(vertex->mesh()->vertex_number(vertex)) : -1;
 }
 
 }  // namespace
