@@ -498,3 +498,38 @@ TEST(KorDMProjBaseScanPick, APickLineThatMissesIsMovedThroughTheNearestPointOfTh
   empty.adjust_pick_line(alone);
   EXPECT_EQ(alone.origin().distance(beside.origin()), 0.0);
 }
+
+TEST(KorDMProjBaseScanPick, MeshesWithoutFacesOrVerticesGiveNoPickAndNoChange) {
+  KorJournalRecorder journal;
+  KorDMProjBase base(nullptr);
+  auto* cloud_mesh = new KorScMesh1();
+  for (int i = 0; i < 5; ++i) cloud_mesh->create_vertex(Kor3dPoint(i, 0, 0));
+  KorCgEntity* entity = cloud_mesh;
+  auto* cloud = new KorDMObject(entity, nullptr);
+  entity = new KorScMesh1();
+  auto* empty = new KorDMObject(entity, nullptr);
+  ASSERT_TRUE(base.add_proj_object(cloud, true));
+  ASSERT_TRUE(base.add_proj_object(empty, true));
+  base.attach_journal(&journal);
+  journal.clear();
+  for (KorDMObject* object : {cloud, empty}) {
+    const Kor3dLine line(Kor3dPoint(2, 0, 5), Kor3dVector(0, 0, -1));  // straight through a point of the cloud
+    EXPECT_EQ(KorDMProjBaseTestAccess::scan_pick(base, object, line), nullptr);
+    EXPECT_FALSE(base.scan_region_flat(object, line, 0.1, true, true));
+    EXPECT_FALSE(base.scan_region_express_init(object, line, 1.0, true, false));
+    base.scan_region_express_exit(object);
+    EXPECT_FALSE(scan_mesh(object)->anything_selected());
+  }
+  EXPECT_EQ(count_lines(journal, kDropLine), 0u);
+  // Adjusting a line beside the cloud takes it through the nearest point.
+  base.set_parameter(
+      KorDMParam::Proj(3, false, false, 50.0, 0.0, false, true, false, 2, 7, 1, 5, Kor3dDirection::z_dir()));
+  Kor3dLine beside(Kor3dPoint(7, 0, 5), Kor3dVector(0, 0, -1));
+  base.adjust_pick_line(beside);
+  EXPECT_LT(beside.origin().distance(Kor3dPoint(4, 0, 0)), 1e-9);
+  base.attach_journal(nullptr);
+  for (KorDMObject* object : {cloud, empty}) {
+    base.remove_proj_object(object, true);
+    object->delete_object(false);
+  }
+}
