@@ -35,6 +35,7 @@ class KorDMObject;
 class KorDMObjectSet;
 class KorDMPickKP;
 class KorDMOutput;
+class KorDMPar;
 class KorDMProjDiagOptions;
 class KorDMTopo;
 class KorAttrib;
@@ -92,10 +93,12 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   // order (the meshes' own selections, which the regions keep in step).
   void get_scan_region(KorArray<KorScVertex*>& vertices) const;
   // Applies the selection to every scan mesh (cleared first on request);
-  // true when a region changed. A change drops the projectors.
+  // true when a region changed. A change drops the projectors and asks the
+  // attached modifier to recompute its diagnoses.
   bool scan_region_selection(const KorScRegionSelection& selection, bool add, bool clear_first);
   // Clears the regions of every scan mesh but `keep` (null: all); drops the
-  // projectors when one was cleared.
+  // projectors when one was cleared, and then with null also asks the
+  // attached modifier to recompute its diagnoses.
   void scan_region_free(KorDMObject* keep);
   // Copies every scan mesh with a selection into a new modelling object made
   // of the faces outside its region (a face is in the region when it is
@@ -331,4 +334,53 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   // (0 lines, 1 onwards one per coloured scan mesh).
   KorArray<KorAttrib*> feature_attributes_{nullptr, nullptr};
   KorArray<KorDiItemKey*> feature_keys_{nullptr};
+
+  // ---- scan picks, flat and express selection, pick-line adjustment
+ public:
+  // The flat region around the mesh vertex nearest to where the line first
+  // hits the scan mesh `object` (forward along the line): with replace the
+  // region is cleared first and every other scan's region freed. True when a
+  // region changed (a clearing counts); then the projectors are dropped and
+  // the attached modifier is asked to recompute its diagnoses. False without
+  // change for a line that misses, an object without region, a negative or
+  // non-finite angle (reported), a null object or one that is no mesh
+  // (reported).
+  bool scan_region_flat(KorDMObject* object, const Kor3dLine& line, double max_angle, bool add, bool replace);
+  // An express (circular) selection while the user drags: init once, doit
+  // per drag step with the same object, exit once. Each step takes the
+  // vertices within the radius of the pick's point on the mesh (with
+  // clear_all every scan's region is cleared first, which counts as a change
+  // as soon as one region exists). Nothing is rebuilt during the drag; the
+  // exit re-enters the mesh, drops the projectors and asks the modifier for
+  // its diagnoses only when some step changed a region. Init answers whether
+  // its step changed a region. A negative or non-finite radius is reported
+  // and the step changes nothing.
+  bool scan_region_express_init(KorDMObject* object, const Kor3dLine& line, double radius, bool add, bool clear_all);
+  void scan_region_express_doit(KorDMObject* object, const Kor3dLine& line, double radius, bool add, bool clear_all);
+  void scan_region_express_exit(KorDMObject* object);
+  // With the adjustment on and a projection type other than 1: a line that
+  // misses the surfaces, faces and meshes is moved (same direction) through
+  // the point of them nearest to it; otherwise the line stays.
+  void adjust_pick_line(Kor3dLine& line);
+  // How often the base asked the attached modifier to recompute its
+  // diagnoses after a region change.
+  int n_diagnosis_requests() const { return n_diagnosis_requests_; }
+
+ private:
+  // The key-point pick of the mesh element the line hits first on `object`
+  // (a new pick for the caller, or pick left untouched).
+  void scan_region_pick(KorDMObject* object, const Kor3dLine& line, KorDMPickKP*& pick);
+  // Turns a mesh parameter (taken over and deleted) into a key-point pick.
+  void scan_pick_core(KorDMObject* object, KorDMPar* par, KorDMPickKP*& pick);
+  bool scan_region_express(KorDMObject* object, const Kor3dLine& line, double radius, bool first, bool add,
+                           bool clear_all);
+  // After a region change: the projectors go and the modifier is asked to
+  // recompute its diagnoses (when asked to and one is attached).
+  void scan_regions_changed(bool ask_modifier);
+  // The scan-pick search holds exactly the meshes of the current version.
+  void sync_scan_pick_search();
+  KorDMFastOps scan_pick_search_{false, true};
+  KorArray<KorDMObject*> scan_picked_objects_;  // what scan_pick_search_ holds
+  bool express_region_changed_ = false;
+  int n_diagnosis_requests_ = 0;
 };

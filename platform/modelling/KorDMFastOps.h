@@ -45,6 +45,14 @@
 //   (KorDMPolygonPar with the vertex number of the nearest vertex of the hit
 //   triangle); `offset` is the foot point minus the query point (closest
 //   point) or the hit point minus the line origin (line hit).
+// - Line misses: with set_line_miss_answers(true) a line query that finds no
+//   hit answers, with code 1, the point of the selected objects nearest to
+//   the line (the part s >= 0 with `forward_only`): per object the best of
+//   33 samples of the line over the object's box, each taken to its closest
+//   point on the object, then refined by alternating between the line and
+//   the object; ties go to the object registered first. `offset` is that
+//   point minus the line origin. Off by default: it costs a closest-point
+//   search per sample.
 #pragma once
 
 #include <cstddef>
@@ -101,6 +109,9 @@ class KOR_MODELLING_API KorDMFastOps {
   KorJournal* get_journal() const { return journal_; }
   void set_debug_level(KorDebug level) { debug_level_ = level; }
   KorDebug get_debug_level() const { return debug_level_; }
+  // Line queries that hit nothing answer the nearest point (code 1; see above).
+  void set_line_miss_answers(bool on) { line_miss_answers_ = on; }
+  bool get_line_miss_answers() const { return line_miss_answers_; }
   // Objects whose exact search ran in the last query (after box culling).
   std::size_t n_searched() const { return n_searched_; }
 
@@ -129,5 +140,6 @@ class KOR_MODELLING_API KorDMFastOps {
   KorJournal* journal_ = nullptr;
   KorDebug debug_level_ = 0;
   std::size_t n_searched_ = 0;
+  bool line_miss_answers_ = false;
   std::unique_ptr<MeshTrees> mesh_trees_;
 };

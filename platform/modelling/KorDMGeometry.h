@@ -29,6 +29,8 @@ class KorCgCurve;
 class KorCgSurface;
 class KorJournal;
 class KorSbQrtBSpline;
+class KorScEdge;
+class KorScFace;
 class KorScVertex;
 
 // ---- property ------------------------------------------------------------------
@@ -140,19 +142,34 @@ class KOR_MODELLING_API KorDMSurfacePar : public KorDMPar {
   KorUVPar uv_;
 };
 
-// A vertex of a mesh (not owned; null for none). Evaluates to the vertex's
-// position on the mesh that holds it.
+// A place on a mesh (elements not owned): a vertex (no weights), or a point
+// of an edge or a face given by one weight per end vertex of the edge,
+// respectively per vertex of the face in face order. Evaluates to the vertex's
+// position, or to the weighted sum of the element's vertex positions, on the
+// mesh that holds the element.
 class KOR_MODELLING_API KorDMMeshPar : public KorDMPar {
  public:
   explicit KorDMMeshPar(KorScVertex* vertex = nullptr) : vertex_(vertex) {}
+  KorDMMeshPar(KorScEdge* edge, double start_weight, double end_weight);
+  // One weight per face vertex: missing weights count 0, surplus ones are dropped.
+  KorDMMeshPar(KorScFace* face, const KorArray<double>& weights);
   Kind kind() const override { return Mesh; }
   KorDMMeshPar* clone() const override { return new KorDMMeshPar(*this); }
   bool evaluate(const KorCgEntity& entity, Kor3dPoint& point) const override;
   bool is_equal(const KorDMPar& other) const override;
+  // The vertex; on an edge or a face the vertex of largest weight (the first
+  // of equal ones).
   KorScVertex* get_vertex() const { return vertex_; }
+  KorScEdge* get_edge() const { return edge_; }
+  KorScFace* get_face() const { return face_; }
+  const KorArray<double>& get_weights() const { return weights_; }
+  std::size_t n_weights() const { return weights_.size(); }
 
  private:
   KorScVertex* vertex_;
+  KorScEdge* edge_ = nullptr;
+  KorScFace* face_ = nullptr;
+  KorArray<double> weights_;
 };
 
 // ---- key points -----------------------------------------------------------------

@@ -83,4 +83,15 @@ class KorDMProjBaseTestAccess {
   }
   // Deviation the base's last fit reported.
   static double fit_deviation(const KorDMProjBase& base) { return base.approx_.get_deviation(); }
+  // The scan pick on one mesh, and the pick core on a parameter (taken over); null for no pick.
+  static KorDMPickKP* scan_pick(KorDMProjBase& base, KorDMObject* object, const Kor3dLine& line) {
+    KorDMPickKP* pick = nullptr;
+    base.scan_region_pick(object, line, pick);
+    return pick;
+  }
+  static KorDMPickKP* scan_pick_core(KorDMProjBase& base, KorDMObject* object, KorDMPar* par) {
+    KorDMPickKP* pick = nullptr;
+    base.scan_pick_core(object, par, pick);
+    return pick;
+  }
 };

@@ -272,6 +272,8 @@ bool KorDMProjBase::add_proj_object(KorDMObject* object, bool) {
   if (object->is_gen_surface() || object->is_mesh()) {
     if (surface_search_.add_object(object, 3)) searched_objects_.append(object);
   }
+  if (pick_prepared_ && object->is_mesh() && scan_pick_search_.add_object(object, 3))
+    scan_picked_objects_.append(object);
   KorDMMeshRegion* region = nullptr;
   if (object->is_mesh()) {
     ++data()->n_meshes;
@@ -299,6 +301,12 @@ bool KorDMProjBase::remove_proj_object(KorDMObject* object, bool) {
       searched_objects_ = kept;
     }
     if (object->is_mesh()) --data()->n_meshes;
+  }
+  if (scan_pick_search_.remove_object(object)) {
+    KorArray<KorDMObject*> kept;
+    for (KorDMObject* o : scan_picked_objects_)
+      if (o != object) kept.append(o);
+    scan_picked_objects_ = kept;
   }
   data()->objects.remove(object);
   delete_projectors();
@@ -351,7 +359,7 @@ bool KorDMProjBase::scan_region_selection(const KorScRegionSelection& selection,
     if (region->selected_region(selection, add)) changed = true;
     reenter_scan(object);
   }
-  if (changed) delete_projectors();
+  if (changed) scan_regions_changed(true);
   return changed;
 }
 
@@ -369,7 +377,7 @@ void KorDMProjBase::scan_region_free(KorDMObject* keep) {
     reenter_scan(object);
     cleared = true;
   }
-  if (cleared) delete_projectors();
+  if (cleared) scan_regions_changed(keep == nullptr);
 }
 
 namespace {
@@ -540,6 +548,7 @@ bool KorDMProjBase::undo_redo(int code) {
     feature_line_search_.remove_object(feature_line_object_);
     draw_feature_line();
     sync_surface_search();
+    sync_scan_pick_search();
   }
   for (int& c : projector_codes_) c = -std::abs(c);
   return changed;
@@ -574,6 +583,7 @@ void KorDMProjBase::delete_object() {
     versions_.current()->set_active(false);
   }
   sync_surface_search();
+  sync_scan_pick_search();
 }
 
 bool KorDMProjBase::is_physically_deletable() const {

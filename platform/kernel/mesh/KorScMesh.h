@@ -96,6 +96,14 @@ class KOR_MESH_API KorScMesh : public KorCgEntity {
   KorScFace* first_face() const { return static_cast<KorScFace*>(faces_.head); }
   // Whether the element belongs to this mesh.
   bool contains(const KorScElement* element) const { return element && element->mesh() == this; }
+  // Vertex numbers: the position in the vertex order (0, 1, 2, ...). The
+  // vertex of a number (null beyond the vertices), and the number of a vertex
+  // of this mesh (-1 for null or another mesh's vertex). The first call after
+  // vertices were created or removed walks the vertices once; later calls
+  // take constant time (a number from a vertex logarithmic time once a vertex
+  // was removed).
+  KorScVertex* vertex_by_number(std::size_t number) const;
+  long vertex_number(const KorScVertex* vertex) const;
 
   // ---- selection --------------------------------------------------------
   // Select / deselect one element; true when its state changed (false for
@@ -191,6 +199,9 @@ class KOR_MESH_API KorScMesh : public KorCgEntity {
   Chain vertices_;
   Chain edges_;
   Chain faces_;
+  // The vertices by number, rebuilt on demand after the vertex chain changed.
+  mutable KorArray<KorScVertex*> vertex_index_;
+  mutable bool vertex_index_valid_ = false;
   std::size_t selected_vertices_ = 0;
   std::size_t selected_edges_ = 0;
   std::size_t selected_faces_ = 0;

@@ -433,6 +433,44 @@ bool is_curve_kind(const KorCgEntity* e) {
   return dynamic_cast<const KorCgCurve*>(e) != nullptr;
 }
 
+// The point of the entity nearest to the line (s >= 0 with forward): the
+// best of 33 line samples over the box, each taken to its closest point on
+// the entity, refined by alternating projections. `distance` is to the line,
+// `s` the line parameter of the foot on the line.
+template <class Closest>
+Answer line_miss(const Kor3dPoint& o, const Kor3dVector& d, bool forward, const Kor3dBBox& box,
+                 const Closest& closest_of) {
+  Answer best;
+  const double dd = d % d;
+  if (box.is_empty() || !(dd > 0.0)) return best;
+  auto line_param = [&](const Kor3dPoint& p) {
+    const double s = ((p - o) % d) / dd;
+    return forward ? std::max(0.0, s) : s;
+  };
+  const double len = std::sqrt(dd);
+  const double mid = line_param(box.center());
+  const double half = (0.5 * box.diagonal().length() + KorDMFastOps::kTolerance) / len;
+  const double s0 = forward ? std::max(0.0, mid - half) : mid - half;
+  const double s1 = std::max(s0, mid + half);
+  auto take = [&](Answer a) {
+    if (!a.found) return;
+    const double s = line_param(a.foot);
+    const double dist = (a.foot - (o + s * d)).length();
+    if (best.found && !(dist < best.distance - KorDMFastOps::kTolerance)) return;
+    a.s = s;
+    a.distance = dist;
+    best = std::move(a);
+  };
+  constexpr int kSamples = 33;
+  for (int k = 0; k < kSamples; ++k) take(closest_of(o + (s0 + (s1 - s0) * k / (kSamples - 1)) * d));
+  for (int iteration = 0; best.found && iteration < 50; ++iteration) {
+    const double before = best.distance;
+    take(closest_of(o + best.s * d));
+    if (!(best.distance < before - KorDMFastOps::kTolerance)) break;
+  }
+  return best;
+}
+
 }  // namespace
 
 // Triangles of one mesh in a bounding-volume tree (leaves of up to eight
@@ -715,6 +753,20 @@ void KorDMFastOps::intersect_with_a_line(const Kor3dPoint& origin, const Kor3dVe
     if (best.found && !(key < best_key - kTolerance)) continue;
     best = std::move(a);
     best_index = i;
+  }
+  if (!best.found && line_miss_answers_) {
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+      if (!selected(objects_[i], pick_mode, pick_types, filter)) continue;
+      ++n_searched_;
+      const MeshTree* tree = mesh_tree(i);
+      const KorCgEntity* entity = objects_[i].object->get_working_entity();
+      Answer a = line_miss(origin, direction, forward_only, boxes_[i], [&](const Kor3dPoint& p) {
+        return tree && !tree->tris.empty() ? tree->closest(p) : closest(entity, p);
+      });
+      if (!a.found || (best.found && !(a.distance < best.distance - kTolerance))) continue;
+      best = std::move(a);
+      best_index = i;
+    }
   }
   if (!best.found) return;
   result =

@@ -210,10 +210,7 @@ KorCgControlPointSurface* control_surface(const KorCgEntity& entity) {
 KorScVertex* mesh_vertex(const KorCgEntity& entity, int index) {
   const auto* mesh = dynamic_cast<const KorScMesh*>(&entity);
   if (!mesh || index < 0) return nullptr;
-  int k = 0;
-  for (KorScMeshVertexIterator it(mesh); !it.done(); it.next(), ++k)
-    if (k == index) return it.current_item();
-  return nullptr;
+  return mesh->vertex_by_number(static_cast<std::size_t>(index));
 }
 
 }  // namespace
@@ -272,11 +269,7 @@ bool KorDMSurfaceKP::set_geometry(KorCgEntity& entity, const Kor3dPoint& point) 
 namespace {
 
 int mesh_vertex_number(const KorScVertex* vertex) {
-  if (!vertex || !vertex->mesh()) return -1;
-  int k = 0;
-  for (KorScMeshVertexIterator it(vertex->mesh()); !it.done(); it.next(), ++k)
-    if (it.current_item() == vertex) return k;
-  return -1;
+  return vertex && vertex->mesh() ? static_cast<int>(vertex->mesh()->vertex_number(vertex)) : -1;
 }
 
 }  // namespace
@@ -329,15 +322,45 @@ KorResult KorDMCoordSys::transform(const Kor3dTransform& transformation) {
 
 // ---- mesh parameter ----------------------------------------------------------------------------
 
+KorDMMeshPar::KorDMMeshPar(KorScEdge* edge, double start_weight, double end_weight)
+    : vertex_(edge ? edge->vertex(end_weight > start_weight ? 1 : 0) : nullptr), edge_(edge) {
+  if (edge) weights_ = KorArray<double>{start_weight, end_weight};
+}
+
+KorDMMeshPar::KorDMMeshPar(KorScFace* face, const KorArray<double>& weights) : vertex_(nullptr), face_(face) {
+  if (!face) return;
+  std::size_t heaviest = 0;
+  for (std::size_t i = 0; i < face->n_vertices(); ++i) {
+    weights_.append(i < weights.size() ? weights[i] : 0.0);
+    if (weights_[i] > weights_[heaviest]) heaviest = i;
+  }
+  vertex_ = face->vertex(heaviest);
+}
+
 bool KorDMMeshPar::evaluate(const KorCgEntity& entity, Kor3dPoint& point) const {
   const auto* mesh = dynamic_cast<const KorScMesh*>(&entity);
   if (!mesh || !mesh->contains(vertex_)) return false;
-  point = vertex_->point();
+  if (weights_.is_empty()) {
+    point = vertex_->point();
+    return true;
+  }
+  Kor3dPoint sum;
+  for (std::size_t i = 0; i < weights_.size(); ++i) {
+    const KorScVertex* v = edge_ ? edge_->vertex(static_cast<int>(i)) : face_->vertex(i);
+    sum = sum + weights_[i] * v->point();
+  }
+  point = sum;
   return true;
 }
 
 bool KorDMMeshPar::is_equal(const KorDMPar& other) const {
-  return other.kind() == Mesh && static_cast<const KorDMMeshPar&>(other).vertex_ == vertex_;
+  if (other.kind() != Mesh) return false;
+  const auto& o = static_cast<const KorDMMeshPar&>(other);
+  if (o.vertex_ != vertex_ || o.edge_ != edge_ || o.face_ != face_ || o.weights_.size() != weights_.size())
+    return false;
+  for (std::size_t i = 0; i < weights_.size(); ++i)
+    if (o.weights_[i] != weights_[i]) return false;
+  return true;
 }
 
 Kor3dCoordSys KorDMGeometry::get_coord_sys(bool stored) const {

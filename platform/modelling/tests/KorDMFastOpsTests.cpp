@@ -442,6 +442,25 @@ TEST(KorDMFastOps, LineMeshesAnswerOnTheirEdgesLikeAPolyline) {
   std::uniform_real_distribution<double> coordinate(-2.0, 8.0);
   for (int k = 0; k < 40; ++k) {
     const Kor3dPoint p(coordinate(random), coordinate(random) * 0.5, coordinate(random) * 0.3);
+TEST(KorDMFastOps, OnRequestALineThatMissesIsAnsweredByTheNearestPointOfTheObjects) {
+  FastOpsScene scene;
+  KorDMGeometry* surface = scene.add(fastops_surface(0.5, 0, -2));
+  KorDMGeometry* mesh = scene.add(fastops_mesh(5.0));
+  std::vector<std::vector<Kor3dPoint>> samples;
+  for (const auto& o : scene.objects) samples.push_back(fastops_samples(o->get_working_entity()));
+  struct Row {
+    const char* name;
+    Kor3dPoint origin;
+    Kor3dVector direction;
+    bool forward;
+  };
+  const Row rows[] = {
+      {"DownBesideBoth", Kor3dPoint(4.5, 1.2, 10), Kor3dVector(0, 0, -1), true},
+      {"AlongYBesideTheMesh", Kor3dPoint(5, -5, 5.3), Kor3dVector(0, 2, 0), false},
+      {"UpAwayFromBoth", Kor3dPoint(4.5, 1.2, 10), Kor3dVector(0, 0, 1), true},
+  };
+  for (const Row& row : rows) {
+    // Off by default: nothing.
     KorResult result;
     KorDMGeometry* object = nullptr;
     KorDMPar* par = nullptr;
@@ -454,6 +473,50 @@ TEST(KorDMFastOps, LineMeshesAnswerOnTheirEdgesLikeAPolyline) {
   // A line across the zigzag between corners 2 and 3 meets it there, and the
   // parameter names the nearer corner; a line beside it misses.
   const Kor3dPoint on = corners[2] + 0.25 * (corners[3] - corners[2]);
+    scene.ops.intersect_with_a_line(row.origin, row.direction, result, object, par, offset, 0, nullptr, nullptr,
+                                    row.forward);
+    EXPECT_TRUE(result.failed()) << row.name;
+    EXPECT_EQ(par, nullptr) << row.name;
+    // On request: the nearest point, with code 1.
+    scene.ops.set_line_miss_answers(true);
+    scene.ops.intersect_with_a_line(row.origin, row.direction, result, object, par, offset, 0, nullptr, nullptr,
+                                    row.forward);
+    scene.ops.set_line_miss_answers(false);
+    std::unique_ptr<KorDMPar> owned(par);
+    EXPECT_EQ(result.code(), KorResult::Warning) << row.name;
+    ASSERT_NE(object, nullptr) << row.name;
+    ASSERT_NE(par, nullptr) << row.name;
+    // Against the dense samples: distances of the objects to the (half-)line.
+    auto to_line = [&](const Kor3dPoint& q) {
+      double s = ((q - row.origin) % row.direction) / (row.direction % row.direction);
+      if (row.forward) s = std::max(0.0, s);
+      return (q - (row.origin + s * row.direction)).length();
+    };
+    double brute = std::numeric_limits<double>::infinity();
+    int which = -1;
+    for (std::size_t o = 0; o < samples.size(); ++o)
+      for (const Kor3dPoint& q : samples[o])
+        if (to_line(q) < brute) {
+          brute = to_line(q);
+          which = static_cast<int>(o);
+        }
+    const Kor3dPoint foot = row.origin + offset;
+    EXPECT_LE(to_line(foot), brute + 1e-6) << row.name;
+    EXPECT_GE(to_line(foot), brute - 0.02) << row.name;
+    EXPECT_EQ(object, scene.objects[static_cast<std::size_t>(which)].get()) << row.name;
+    if (const auto* sp = dynamic_cast<const KorDMSurfacePar*>(par)) {
+      EXPECT_EQ(object, surface) << row.name;
+      EXPECT_NEAR(
+          (static_cast<const KorCgSurface*>(object->get_working_entity())->position(sp->get_uv()) - foot).length(), 0.0,
+          1e-8)
+          << row.name;
+    } else {
+      EXPECT_EQ(object, mesh) << row.name;
+    }
+  }
+  EXPECT_FALSE(scene.ops.get_line_miss_answers());
+  // A line that hits keeps its true hit (code 0).
+  scene.ops.set_line_miss_answers(true);
   KorResult result;
   KorDMGeometry* object = nullptr;
   KorDMPar* par = nullptr;
@@ -470,4 +533,9 @@ TEST(KorDMFastOps, LineMeshesAnswerOnTheirEdgesLikeAPolyline) {
                                   nullptr, nullptr, true);
   EXPECT_TRUE(result.failed());
   EXPECT_EQ(par, nullptr);
+  scene.ops.intersect_with_a_line(Kor3dPoint(1.5, 1.5, 10), Kor3dVector(0, 0, -1), result, object, par, offset, 0,
+                                  nullptr, nullptr, true);
+  delete par;
+  EXPECT_TRUE(result.normal());
+  EXPECT_EQ(object, mesh);
 }

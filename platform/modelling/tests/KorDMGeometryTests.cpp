@@ -422,6 +422,41 @@ TEST(KorDMMeshKP, MadeFromAVertexItReadsThatVertexOnItsMeshAndTheSameNumberOnACo
   EXPECT_EQ(KorDMMeshKP(v[0]).parameter(*curve), nullptr);
 }
 
+TEST(KorDMMeshPar, EdgeAndFacePlacesEvaluateToTheWeightedSumOfTheirVertices) {
+  std::unique_ptr<KorScMesh1> mesh(folded_test_mesh());
+  KorScFace* face = mesh->first_face();  // (0,0,0) (1,0,0) (1,1,0)
+  ASSERT_NE(face, nullptr);
+  Kor3dPoint p;
+  const KorDMMeshPar on_face(face, KorArray<double>{0.2, 0.3, 0.5});
+  ASSERT_TRUE(on_face.evaluate(*mesh, p));
+  EXPECT_LT(p.distance(Kor3dPoint(0.8, 0.5, 0.0)), 1e-15);
+  EXPECT_EQ(on_face.get_vertex(), face->vertex(2));
+  EXPECT_EQ(on_face.get_face(), face);
+  EXPECT_EQ(on_face.n_weights(), 3u);
+  KorScEdge* edge = face->edge(0);
+  const KorDMMeshPar on_edge(edge, 0.75, 0.25);
+  ASSERT_TRUE(on_edge.evaluate(*mesh, p));
+  const Kor3dPoint a = edge->start_vertex()->point(), b = edge->end_vertex()->point();
+  EXPECT_LT(
+      p.distance(Kor3dPoint(0.75 * a.x() + 0.25 * b.x(), 0.75 * a.y() + 0.25 * b.y(), 0.75 * a.z() + 0.25 * b.z())),
+      1e-15);
+  EXPECT_EQ(on_edge.get_vertex(), edge->start_vertex());
+  EXPECT_EQ(on_edge.get_edge(), edge);
+  // Copies are equal; other weights or another element are not.
+  std::unique_ptr<KorDMPar> copy(on_face.clone());
+  EXPECT_TRUE(copy->is_equal(on_face));
+  EXPECT_FALSE(KorDMMeshPar(face, KorArray<double>{0.2, 0.3, 0.4}).is_equal(on_face));
+  EXPECT_FALSE(KorDMMeshPar(face->vertex(2)).is_equal(on_face));
+  // Missing weights count 0, surplus ones go; on another mesh nothing evaluates.
+  const KorDMMeshPar short_weights(face, KorArray<double>{1.0});
+  ASSERT_EQ(short_weights.n_weights(), 3u);
+  ASSERT_TRUE(short_weights.evaluate(*mesh, p));
+  EXPECT_EQ(p.distance(face->vertex(0)->point()), 0.0);
+  EXPECT_EQ(KorDMMeshPar(face, KorArray<double>{0, 0, 0, 1}).n_weights(), 3u);
+  std::unique_ptr<KorScMesh1> other(folded_test_mesh());
+  EXPECT_FALSE(on_face.evaluate(*other, p));
+}
+
 TEST(KorDMGeometryMeshInfo, FollowsTheMeshOfTheCurrentVersionUnderTheCache) {
   KorCMCache cache;
   auto* g = new KorDMGeometry(*std::make_unique<KorCgEntity*>(folded_test_mesh()), &cache);

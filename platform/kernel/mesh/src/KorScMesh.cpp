@@ -50,9 +50,37 @@ void KorScMesh::destroy_all() {
     chain->count = 0;
   }
   selected_vertices_ = selected_edges_ = selected_faces_ = 0;
+  vertex_index_valid_ = false;
+  vertex_index_.clear();
+}
+
+KorScVertex* KorScMesh::vertex_by_number(std::size_t number) const {
+  if (!vertex_index_valid_) {
+    vertex_index_.clear();
+    for (KorScElement* e = vertices_.head; e; e = e->next_) vertex_index_.append(static_cast<KorScVertex*>(e));
+    vertex_index_valid_ = true;
+  }
+  return number < vertex_index_.size() ? vertex_index_[number] : nullptr;
+}
+
+long KorScMesh::vertex_number(const KorScVertex* vertex) const {
+  if (!contains(vertex)) return -1;
+  // Tags rise along the chain; without removals they are the numbers.
+  if (vertices_.next_tag == static_cast<long>(vertices_.count)) return vertex->tag();
+  vertex_by_number(0);
+  std::size_t lo = 0, hi = vertex_index_.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (vertex_index_[mid]->tag() < vertex->tag())
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo < vertex_index_.size() && vertex_index_[lo] == vertex ? static_cast<long>(lo) : -1;
 }
 
 void KorScMesh::link(Chain& chain, KorScElement* element) {
+  if (&chain == &vertices_) vertex_index_valid_ = false;
   element->mesh_ = this;
   element->tag_ = chain.next_tag++;
   element->prev_ = chain.tail;
@@ -67,6 +95,7 @@ void KorScMesh::link(Chain& chain, KorScElement* element) {
 }
 
 void KorScMesh::unlink(Chain& chain, KorScElement* element) {
+  if (&chain == &vertices_) vertex_index_valid_ = false;
   if (element->prev_) {
     element->prev_->next_ = element->next_;
   } else {

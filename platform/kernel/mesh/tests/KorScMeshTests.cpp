@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "KorMeshTestSupport.h"
 #include "KorScIterators.h"
@@ -358,6 +359,37 @@ TEST(KorScMeshBuild, TagsCountInCreationOrderAndAreNotReused) {
   EXPECT_EQ(free_vertex.mesh(), nullptr);
   EXPECT_EQ(free_vertex.tag(), -1);
   EXPECT_FALSE(mesh.contains(&free_vertex));
+}
+
+TEST(KorScMeshBuild, VertexNumbersFollowTheVertexOrderThroughCreationsAndRemovals) {
+  KorScMesh1 mesh(0);
+  KorScMesh1 other(0);
+  KorScVertex* foreign = other.create_vertex(Kor3dPoint());
+  // The numbers the iteration gives, checked both ways after every change.
+  auto expect_numbers = [&](const char* when) {
+    long k = 0;
+    for (KorScMeshVertexIterator it(&mesh); !it.done(); it.next(), ++k) {
+      EXPECT_EQ(mesh.vertex_number(it.current_item()), k) << when;
+      EXPECT_EQ(mesh.vertex_by_number(static_cast<std::size_t>(k)), it.current_item()) << when;
+    }
+    EXPECT_EQ(mesh.vertex_by_number(static_cast<std::size_t>(k)), nullptr) << when;
+  };
+  std::vector<KorScVertex*> v;
+  for (int i = 0; i < 6; ++i) v.push_back(mesh.create_vertex(Kor3dPoint(i, 0, 0)));
+  expect_numbers("created");
+  ASSERT_TRUE(mesh.remove_vertex(v[1]));
+  ASSERT_TRUE(mesh.remove_vertex(v[4]));
+  expect_numbers("two removed");
+  EXPECT_EQ(mesh.vertex_number(v[5]), 3);
+  v.push_back(mesh.create_vertex(Kor3dPoint(9, 0, 0)));
+  expect_numbers("one more");
+  EXPECT_EQ(mesh.vertex_number(v.back()), 4);
+  EXPECT_EQ(mesh.vertex_number(foreign), -1);
+  EXPECT_EQ(mesh.vertex_number(nullptr), -1);
+  mesh.clear();
+  EXPECT_EQ(mesh.vertex_by_number(0), nullptr);
+  mesh.create_vertex(Kor3dPoint());
+  expect_numbers("after clearing");
 }
 
 TEST(KorScMeshBuild, FaceNeighbourQueries) {
