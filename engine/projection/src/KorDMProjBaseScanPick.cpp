@@ -24,12 +24,6 @@ constexpr int kAtProjFlatBadAngle = 815;
 constexpr int kAtProjExpressNotAMesh = 914;
 constexpr int kAtProjExpressBadRadius = 915;
 
-// The modifier recomputes its projection diagnoses where it offers that.
-template <class Modifier>
-void scanpick_recompute_diagnoses(Modifier* modifier) {
-  if constexpr (requires(Modifier * m) { m->recompute_proj_diag(nullptr); }) modifier->recompute_proj_diag(nullptr);
-}
-
 // Closest point of triangle (a, b, c) to p as barycentric weights (wa, wb, wc);
 // answers the distance.
 double scanpick_triangle_weights(const Kor3dPoint& p, const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& c,
@@ -171,7 +165,7 @@ void KorDMProjBase::scan_regions_changed(bool ask_modifier) {
   delete_projectors();
   if (!ask_modifier || !modifier_) return;
   ++n_diagnosis_requests_;
-  scanpick_recompute_diagnoses(modifier_);
+  modifier_->recompute_proj_diag(nullptr);
 }
 
 bool KorDMProjBase::scan_region_flat(KorDMObject* object, const Kor3dLine& line, double max_angle, bool add,

@@ -442,6 +442,36 @@ TEST(KorDMFastOps, LineMeshesAnswerOnTheirEdgesLikeAPolyline) {
   std::uniform_real_distribution<double> coordinate(-2.0, 8.0);
   for (int k = 0; k < 40; ++k) {
     const Kor3dPoint p(coordinate(random), coordinate(random) * 0.5, coordinate(random) * 0.3);
+    KorResult result;
+    KorDMGeometry* object = nullptr;
+    KorDMPar* par = nullptr;
+    Kor3dVector offset;
+    scene.ops.find_closest_point(p, result, object, par, offset, 0, nullptr, nullptr);
+    std::unique_ptr<KorDMPar> owned(par);
+    ASSERT_EQ(object, lines);
+    EXPECT_NEAR(offset.length(), brute(p), 1e-9);
+  }
+  // A line across the zigzag between corners 2 and 3 meets it there, and the
+  // parameter names the nearer corner; a line beside it misses.
+  const Kor3dPoint on = corners[2] + 0.25 * (corners[3] - corners[2]);
+  KorResult result;
+  KorDMGeometry* object = nullptr;
+  KorDMPar* par = nullptr;
+  Kor3dVector offset;
+  scene.ops.intersect_with_a_line(on + Kor3dVector(0, 0, 5), Kor3dVector(0, 0, -1), result, object, par, offset, 0,
+                                  nullptr, nullptr, true);
+  EXPECT_EQ(object, lines);
+  EXPECT_TRUE(result.normal());
+  EXPECT_NEAR((on + Kor3dVector(0, 0, 5) + offset - on).length(), 0.0, 1e-9);
+  ASSERT_TRUE(dynamic_cast<KorDMPolygonPar*>(par));
+  EXPECT_EQ(static_cast<KorDMPolygonPar*>(par)->get_index(), 2);
+  delete par;
+  scene.ops.intersect_with_a_line(on + Kor3dVector(0.3, 2, 5), Kor3dVector(0, 0, -1), result, object, par, offset, 0,
+                                  nullptr, nullptr, true);
+  EXPECT_TRUE(result.failed());
+  EXPECT_EQ(par, nullptr);
+}
+
 TEST(KorDMFastOps, OnRequestALineThatMissesIsAnsweredByTheNearestPointOfTheObjects) {
   FastOpsScene scene;
   KorDMGeometry* surface = scene.add(fastops_surface(0.5, 0, -2));
@@ -465,14 +495,6 @@ TEST(KorDMFastOps, OnRequestALineThatMissesIsAnsweredByTheNearestPointOfTheObjec
     KorDMGeometry* object = nullptr;
     KorDMPar* par = nullptr;
     Kor3dVector offset;
-    scene.ops.find_closest_point(p, result, object, par, offset, 0, nullptr, nullptr);
-    std::unique_ptr<KorDMPar> owned(par);
-    ASSERT_EQ(object, lines);
-    EXPECT_NEAR(offset.length(), brute(p), 1e-9);
-  }
-  // A line across the zigzag between corners 2 and 3 meets it there, and the
-  // parameter names the nearer corner; a line beside it misses.
-  const Kor3dPoint on = corners[2] + 0.25 * (corners[3] - corners[2]);
     scene.ops.intersect_with_a_line(row.origin, row.direction, result, object, par, offset, 0, nullptr, nullptr,
                                     row.forward);
     EXPECT_TRUE(result.failed()) << row.name;
@@ -521,18 +543,6 @@ TEST(KorDMFastOps, OnRequestALineThatMissesIsAnsweredByTheNearestPointOfTheObjec
   KorDMGeometry* object = nullptr;
   KorDMPar* par = nullptr;
   Kor3dVector offset;
-  scene.ops.intersect_with_a_line(on + Kor3dVector(0, 0, 5), Kor3dVector(0, 0, -1), result, object, par, offset, 0,
-                                  nullptr, nullptr, true);
-  EXPECT_EQ(object, lines);
-  EXPECT_TRUE(result.normal());
-  EXPECT_NEAR((on + Kor3dVector(0, 0, 5) + offset - on).length(), 0.0, 1e-9);
-  ASSERT_TRUE(dynamic_cast<KorDMPolygonPar*>(par));
-  EXPECT_EQ(static_cast<KorDMPolygonPar*>(par)->get_index(), 2);
-  delete par;
-  scene.ops.intersect_with_a_line(on + Kor3dVector(0.3, 2, 5), Kor3dVector(0, 0, -1), result, object, par, offset, 0,
-                                  nullptr, nullptr, true);
-  EXPECT_TRUE(result.failed());
-  EXPECT_EQ(par, nullptr);
   scene.ops.intersect_with_a_line(Kor3dPoint(1.5, 1.5, 10), Kor3dVector(0, 0, -1), result, object, par, offset, 0,
                                   nullptr, nullptr, true);
   delete par;
