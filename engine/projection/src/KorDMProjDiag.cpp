@@ -150,9 +150,15 @@ KorDMProjDiag::Info* KorDMProjDiag::start_sampling(int n) {
   return info;
 }
 
+// After a new sampling: one unprojected sample per parameter. Values of the
+// former samples belong to other parameters and are not carried over.
 void KorDMProjDiag::resize_samples() {
   if (!common()) return;
   const std::size_t n = par_info() ? par_info()->parameters.size() : 0;
+  orig_points().clear();
+  proj_points().clear();
+  dists().clear();
+  projected().clear();
   orig_points().set_size(n);
   proj_points().set_size(n);
   dists().set_size(n, 0.0);
