@@ -284,6 +284,24 @@ TEST(KorDMProjDiag, AScanMeshIsSampledOnceAndAgainOnlyWhenTheObjectTakesAnotherM
   EXPECT_EQ(d->get_mesh(), object->get_working_entity());
 }
 
+TEST(KorDMProjDiag, DrawingAScanNeverMovesItsVertices) {
+  KorDiDraw view;
+  ProjDiagObjects objects;
+  objects.view = &view;
+  KorDMObject* object = objects.add(projdiag_mesh(3));
+  KorDMProjDiag* d = object->get_proj_diag();
+  d->update(object, 20);
+  // A vertex moved in place after the sampling keeps its new position.
+  KorScVertex* first = KorScMeshVertexIterator(static_cast<KorScMesh*>(object->get_working_entity())).current_item();
+  ASSERT_TRUE(first->set_geometry(Kor3dPoint(0, 0, 5)));
+  d->set_proj_information(0, Kor3dPoint(), Kor3dPoint(0, 0, -1), -1.0, true);
+  d->draw(projdiag_options({1, 5}), &view, 1);
+  EXPECT_EQ(first->point(), Kor3dPoint(0, 0, 5));
+  const KorDiRecordedItem* item = projdiag_slot(view, d, 4);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->content_as<KorDiColoredMeshItem>()->mesh().positions[0], Kor3dPoint(0, 0, 5));
+}
+
 TEST(KorDMProjDiag, ObjectsOfTheWrongKindLeaveNoSamples) {
   KorAssertionRecorder recorder;
   ProjDiagObjects objects;
