@@ -770,10 +770,10 @@ void KorDMProjDiag::clear_display(KorDiDraw* view) {
   for (std::size_t s = 0; s < item_keys_.size(); ++s) {
     KorDiItemKey*& key = item_keys_[s];
     if (!key) continue;
-    if (view)
-      KorDMUtils_view3(view, key);
-    else
-      delete key;
+    if (view) KorDMUtils_view3(view, key);
+    // Without a view, or when the view refused the key (another view's):
+    // the key is freed all the same.
+    delete key;
     key = nullptr;
   }
   for (KorAttrib* attribute : attributes_) delete attribute;

@@ -571,10 +571,15 @@ TEST(KorDMProjDiagDisplay, ClearingRemovesEveryItemAndFreesEveryAttribute) {
   EXPECT_EQ(recorder.count_of("kordmprojdiag", 417), 1u);
   EXPECT_EQ(view.n_items(), 0u);
   EXPECT_TRUE(d->get_item_keys().empty() && d->get_attributes().empty());
-  // Drawn again and cleared without a view: the keys are freed.
+  // Drawn again and cleared without a view, or through a view that did not
+  // make the keys: the keys are freed all the same (the leak checker watches).
   d->draw(projdiag_options({0}), &view, 1);
   d->clear_display(nullptr);
   EXPECT_TRUE(d->get_item_keys().empty());
+  d->draw(projdiag_options({0}), &view, 1);
+  KorDiDraw other;
+  d->clear_display(&other);
+  EXPECT_TRUE(d->get_item_keys().empty() && d->get_attributes().empty());
 }
 
 TEST(KorDMProjDiagDisplay, ColouredMeshesUseTheSymmetricRangeOrTheGivenLevels) {
