@@ -77,11 +77,10 @@ KorScMesh* projdiag_mesh(int n) {
 // Objects of a test, freed at the end (their diagnoses with them).
 struct ProjDiagObjects {
   std::vector<KorDMObject*> objects;
-  KorDiDraw* view = nullptr;
+  KorDiDraw view;  // where the tests draw
   ~ProjDiagObjects() {
     for (KorDMObject* o : objects) {
-      if (view)
-        if (KorDMProjDiag* d = o->get_proj_diag()) d->clear_display(view);
+      if (KorDMProjDiag* d = o->get_proj_diag()) d->clear_display(&view);
       o->delete_object(false);
     }
   }
@@ -253,8 +252,7 @@ TEST(KorDMProjDiag, AFaceModelledPerHalfEdgeKeepsItsModeButDropsItsSamples) {
   KorAssertionRecorder recorder;
   EXPECT_EQ(d->get_orig_point(0), Kor3dPoint());
   EXPECT_EQ(recorder.count_of("kordmprojdiag_i", 117), 1u);
-  KorDiDraw view;
-  objects.view = &view;
+  KorDiDraw& view = objects.view;
   d->draw(projdiag_options({0, 1}), &view, 1);
   EXPECT_EQ(view.n_items(), 0u);
 }
@@ -275,8 +273,7 @@ TEST(KorDMProjDiag, AScanMeshIsSampledOnceAndAgainOnlyWhenTheObjectTakesAnotherM
   KorCgEntity* other = projdiag_mesh(3);
   object->set_geometry(other);
   EXPECT_EQ(d->get_mesh(), nullptr);
-  KorDiDraw view;
-  objects.view = &view;
+  KorDiDraw& view = objects.view;
   d->draw(projdiag_options({1, 5}), &view, 1);
   EXPECT_EQ(projdiag_slot(view, d, 4), nullptr);
   d->update(object, 3);
@@ -285,9 +282,8 @@ TEST(KorDMProjDiag, AScanMeshIsSampledOnceAndAgainOnlyWhenTheObjectTakesAnotherM
 }
 
 TEST(KorDMProjDiag, DrawingAScanNeverMovesItsVertices) {
-  KorDiDraw view;
   ProjDiagObjects objects;
-  objects.view = &view;
+  KorDiDraw& view = objects.view;
   KorDMObject* object = objects.add(projdiag_mesh(3));
   KorDMProjDiag* d = object->get_proj_diag();
   d->update(object, 20);
@@ -385,9 +381,8 @@ TEST(KorDMProjDiagDisplay, EachSlotShowsItsItemWithItsStyleWhileItsFlagsAskForIt
       {"nothing", {}, {}},
   };
   for (const auto& row : rows) {
-    KorDiDraw view;
     ProjDiagObjects objects;
-    objects.view = &view;
+    KorDiDraw& view = objects.view;
     auto* d = static_cast<KorDMCurveProjDiag*>(projdiag_five_samples(objects));
     for (const Kor3dPoint& p : {Kor3dPoint(0, 0, 0), Kor3dPoint(2, 0, 0), Kor3dPoint(5, 0, 0), Kor3dPoint(4, 0, 0)}) {
       d->append_to_gap(p);
@@ -421,9 +416,8 @@ TEST(KorDMProjDiagDisplay, EachSlotShowsItsItemWithItsStyleWhileItsFlagsAskForIt
 }
 
 TEST(KorDMProjDiagDisplay, TheLargestDeviationIsDrawnAndLabelledAtItsSample) {
-  KorDiDraw view;
   ProjDiagObjects objects;
-  objects.view = &view;
+  KorDiDraw& view = objects.view;
   KorDMProjDiag* d = projdiag_five_samples(objects);
   d->draw(projdiag_options({0}), &view, 1);
   const Kor3dPoint s(1, 0.1, 1.0), p(1, 0.1, 0.7);
@@ -442,9 +436,8 @@ TEST(KorDMProjDiagDisplay, TheLargestDeviationIsDrawnAndLabelledAtItsSample) {
 TEST(KorDMProjDiagDisplay, NeedlesFollowTheDeviationScale) {
   const double scales[] = {1.0, 10.0, 0.0};
   for (double scale : scales) {
-    KorDiDraw view;
     ProjDiagObjects objects;
-    objects.view = &view;
+    KorDiDraw& view = objects.view;
     KorDMProjDiag* d = projdiag_five_samples(objects);
     d->draw(projdiag_options({0, 1}, scale), &view, 1);
     const KorArray<Kor3dPoint>& needles = projdiag_points(projdiag_slot(view, d, 3));
@@ -465,9 +458,8 @@ TEST(KorDMProjDiagDisplay, NeedlesFollowTheDeviationScale) {
 }
 
 TEST(KorDMProjDiagDisplay, SamplesBeyondTheLimitAreShownUnprojected) {
-  KorDiDraw view;
   ProjDiagObjects objects;
-  objects.view = &view;
+  KorDiDraw& view = objects.view;
   KorDMProjDiag* d = projdiag_five_samples(objects);
   KorDMProjDiagOptions options = projdiag_options({0, 1});
   options.use_limit = true;
@@ -497,9 +489,8 @@ TEST(KorDMProjDiagDisplay, LabelsShowFourDecimalsWithAPointWhateverTheLocale) {
 }
 
 TEST(KorDMProjDiagDisplay, GapAndOverlapLabelsGiveEachPairsLengthAtItsMiddle) {
-  KorDiDraw view;
   ProjDiagObjects objects;
-  objects.view = &view;
+  KorDiDraw& view = objects.view;
   auto* d = static_cast<KorDMCurveProjDiag*>(projdiag_five_samples(objects));
   for (const Kor3dPoint& p :
        {Kor3dPoint(0, 0, 0), Kor3dPoint(2, 0, 0), Kor3dPoint(5, 1, 0), Kor3dPoint(5, 1, 0.12345), Kor3dPoint(7, 7, 7)})
@@ -518,9 +509,8 @@ TEST(KorDMProjDiagDisplay, GapAndOverlapLabelsGiveEachPairsLengthAtItsMiddle) {
 
 TEST(KorDMProjDiagDisplay, InactiveOrHiddenDiagnosesKeepOnlyTheirTransitionMarkers) {
   for (bool inactive : {true, false}) {
-    KorDiDraw view;
     ProjDiagObjects objects;
-    objects.view = &view;
+    KorDiDraw& view = objects.view;
     auto* d = static_cast<KorDMCurveProjDiag*>(projdiag_five_samples(objects));
     d->append_to_gap(Kor3dPoint(0, 0, 0));
     d->append_to_gap(Kor3dPoint(1, 0, 0));
@@ -534,9 +524,8 @@ TEST(KorDMProjDiagDisplay, InactiveOrHiddenDiagnosesKeepOnlyTheirTransitionMarke
 }
 
 TEST(KorDMProjDiagDisplay, WithoutAProjectedSampleNothingOfTheDeviationIsShown) {
-  KorDiDraw view;
   ProjDiagObjects objects;
-  objects.view = &view;
+  KorDiDraw& view = objects.view;
   KorDMObject* object = objects.add(projdiag_polygon(4));
   KorDMProjDiag* d = object->get_proj_diag();
   d->update(object, 20);
@@ -548,9 +537,8 @@ TEST(KorDMProjDiagDisplay, WithoutAProjectedSampleNothingOfTheDeviationIsShown) 
 
 TEST(KorDMProjDiagDisplay, SampleArraysOfDifferentLengthsAreDrawnUpToTheShortest) {
   KorAssertionRecorder recorder;
-  KorDiDraw view;
   ProjDiagObjects objects;
-  objects.view = &view;
+  KorDiDraw& view = objects.view;
   KorDMProjDiag* d = projdiag_five_samples(objects);
   KorDMProjDiagTestAccess::dists(*d).set_size(3);
   d->draw(projdiag_options({0, 1}), &view, 1);
@@ -560,8 +548,8 @@ TEST(KorDMProjDiagDisplay, SampleArraysOfDifferentLengthsAreDrawnUpToTheShortest
 
 TEST(KorDMProjDiagDisplay, ClearingRemovesEveryItemAndFreesEveryAttribute) {
   KorAssertionRecorder recorder;
-  KorDiDraw view;
   ProjDiagObjects objects;
+  KorDiDraw& view = objects.view;
   KorDMProjDiag* d = projdiag_five_samples(objects);
   d->draw(projdiag_options({0, 1}), &view, 1);
   ASSERT_EQ(view.n_items(), 4u);
@@ -584,9 +572,8 @@ TEST(KorDMProjDiagDisplay, ClearingRemovesEveryItemAndFreesEveryAttribute) {
 
 TEST(KorDMProjDiagDisplay, ColouredMeshesUseTheSymmetricRangeOrTheGivenLevels) {
   for (bool levels : {false, true}) {
-    KorDiDraw view;
     ProjDiagObjects objects;
-    objects.view = &view;
+    KorDiDraw& view = objects.view;
     KorDMObject* object = objects.add(projdiag_mesh(3));
     KorDMProjDiag* d = object->get_proj_diag();
     d->update(object, 20);
