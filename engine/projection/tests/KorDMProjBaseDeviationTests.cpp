@@ -18,8 +18,10 @@
 #include "KorDMProjBase.h"
 #include "KorDMProjDiag.h"
 #include "KorDMProjDiagOptions.h"
+#include "KorDaGa.h"
 #include "KorDiDraw.h"
 #include "KorDiItem.h"
+#include "KorJournalRecorder.h"
 #include "KorSbQrtBSpline.h"
 #include "KorScAttrib.h"
 #include "KorScElements.h"
@@ -175,11 +177,21 @@ TEST(KorDMProjBaseDeviation, TheSignFollowsTheSurfaceNormal) {
       // Normal up: the plane lies against it.
       EXPECT_NEAR(d->get_distance(i), flipped ? 0.5 : -0.5, 1e-7) << i;
     }
-    // Needles (slot 3) and the displaced grid (slot 4) are shown.
+    // Needles (slot 3) and the displaced grid (slot 4): per grid edge its two
+    // projected ends, then its two sample points.
     EXPECT_NE(scene.slot(object, 3), nullptr);
     const KorDiRecordedItem* grid = scene.slot(object, 4);
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->content_as<KorDi3dPointArrayItem>()->n_points(), 4u * 40u);
+    const auto* segments = grid->content_as<KorDi3dPointArrayItem>();
+    ASSERT_EQ(segments->n_points(), 4u * 40u);
+    EXPECT_EQ(segments->representation_mode(), 1);
+    for (std::size_t k = 0; k < segments->n_points(); ++k)
+      EXPECT_NEAR(segments->points()[k].z(), k % 4 < 2 ? 0.0 : 0.5, 1e-7) << k;
+    const auto* style = grid->attribute_as<KorDaGaAttrib>();
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->colour(), 16);
+    EXPECT_EQ(style->point_size(), 1);
+    EXPECT_EQ(style->line_width(), 1);
   }
 }
 
@@ -294,7 +306,11 @@ TEST(KorDMProjBaseDeviation, WithoutDeviationsAskedForOrWithoutMeansToMeasureNot
   KorDMObject* curve = scene.add(projdev_wave(0.5), false);
   EXPECT_FALSE(scene.base.compute_deviation(nullptr, projdev_options(true, true)));
 
-  // Only gaps asked for: drawn, not measured.
+  // Only gaps asked for: drawn, not measured, no trace.
+  KorJournalRecorder journal;
+  scene.base.attach_journal(&journal);
+  scene.base.set_debug_level(1);
+  journal.clear();
   auto* d = static_cast<KorDMCurveProjDiag*>(curve->get_proj_diag());
   d->append_to_gap(Kor3dPoint(0, 0, 0));
   d->append_to_gap(Kor3dPoint(1, 0, 0));
@@ -303,6 +319,7 @@ TEST(KorDMProjBaseDeviation, WithoutDeviationsAskedForOrWithoutMeansToMeasureNot
   EXPECT_FALSE(scene.base.compute_deviation(curve, gaps));
   EXPECT_EQ(d->get_number_points(), 0);
   EXPECT_NE(scene.slot(curve, 8), nullptr);
+  EXPECT_TRUE(journal.lines().empty());
 
   // Inactive: drawn, not measured.
   d->set_activity(false);
@@ -321,6 +338,12 @@ TEST(KorDMProjBaseDeviation, WithoutDeviationsAskedForOrWithoutMeansToMeasureNot
   ASSERT_EQ(s->get_number_points(), 9);
   for (int i = 0; i < 9; ++i) EXPECT_FALSE(s->is_projected(i)) << i;
   EXPECT_EQ(curves.view.n_items(), 0u);  // no projected sample: no deviation item
+
+  // Measured: traced.
+  EXPECT_TRUE(scene.base.compute_deviation(curve, projdev_options(true, true)));
+  ASSERT_FALSE(journal.lines().empty());
+  EXPECT_EQ(journal.lines()[0], "in: KorDMProjBase::compute_deviation");
+  scene.base.attach_journal(nullptr);
 
   // Without a view nothing is drawn and nothing breaks.
   KorDMProjBase bare(nullptr);

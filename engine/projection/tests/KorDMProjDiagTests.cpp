@@ -365,6 +365,28 @@ TEST(KorDMProjDiag, SamplesAndActivityFollowUndoAndRedo) {
   EXPECT_EQ(d->get_number_points(), 3);
 }
 
+TEST(KorDMProjDiag, ATessellationFollowsUndoAndRedoWithItsVersion) {
+  KorCMCache cache;
+  ProjDiagObjects objects;
+  KorDMObject* object = objects.add(KorBrTest_make_wave_surface(6, 4.0, 0.3), &cache);
+  auto* d = static_cast<KorDMSurfaceProjDiag*>(object->get_proj_diag());
+  for (int step = 1; step <= 2; ++step) {
+    ASSERT_TRUE(cache.open_step(step));
+    d->update(object, 2 + 2 * step);  // 5 x 5, then 7 x 7 samples
+    ASSERT_TRUE(cache.close_step());
+  }
+  const struct {
+    int code;
+    int samples;
+  } rows[] = {{1, 25}, {0, 0}, {2, 49}, {1, 25}};
+  for (const auto& row : rows) {
+    ASSERT_TRUE(cache.undo_redo(row.code));
+    EXPECT_EQ(d->get_number_points(), row.samples) << row.code;
+    const KorScMesh* mesh = d->get_mesh();
+    EXPECT_EQ(mesh ? static_cast<int>(mesh->n_vertices()) : 0, row.samples) << row.code;
+  }
+}
+
 // ---- display -------------------------------------------------------------------------------------------
 
 TEST(KorDMProjDiagDisplay, EachSlotShowsItsItemWithItsStyleWhileItsFlagsAskForIt) {
