@@ -89,7 +89,9 @@ struct ProjDevScene {
   KorDMObject* add(KorCgEntity* entity, bool reference) {
     auto* object = new KorDMObject(entity, nullptr);
     objects.push_back(object);
-    if (reference) EXPECT_TRUE(base.add_proj_object(object, true));
+    if (reference) {
+      EXPECT_TRUE(base.add_proj_object(object, true));
+    }
     return object;
   }
   // The recorded item of a diagnosis slot (null when the slot shows nothing).

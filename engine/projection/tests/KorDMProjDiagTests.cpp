@@ -429,7 +429,9 @@ TEST(KorDMProjDiagDisplay, EachSlotShowsItsItemWithItsStyleWhileItsFlagsAskForIt
       ASSERT_NE(attribute, nullptr);
       EXPECT_EQ(attribute->colour(), style.colour) << row.name << " slot " << k;
       EXPECT_EQ(attribute->point_size(), style.point_size) << row.name << " slot " << k;
-      if (style.line_width >= 0) EXPECT_EQ(attribute->line_width(), style.line_width) << row.name << " slot " << k;
+      if (style.line_width >= 0) {
+        EXPECT_EQ(attribute->line_width(), style.line_width) << row.name << " slot " << k;
+      }
     }
     EXPECT_EQ(view.n_items(), row.shown.size()) << row.name;
     d->draw(projdiag_options({}), &view, 1);
