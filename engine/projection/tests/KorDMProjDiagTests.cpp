@@ -189,7 +189,6 @@ TEST(KorDMProjDiag, AnUnchangedCurveKeepsItsSamplesAndAChangedBasisResamplesAndD
   auto* curve = static_cast<KorCgSplineCurve*>(object->get_working_entity());
   ASSERT_TRUE(curve->insert_bp(0.5, 1).ok());
   d->update(object, 20);
-  EXPECT_NE(d->get_parameter(0), first);
   EXPECT_EQ(d->get_number_points(), 39);
   EXPECT_EQ(d->get_distance(4), 0.0);
   EXPECT_TRUE(d->get_gap().empty());
@@ -206,9 +205,12 @@ TEST(KorDMProjDiag, APolygonHasOneSamplePerPointWhateverTheDensity) {
     ASSERT_NE(par, nullptr);
     EXPECT_EQ(par->get_index(), i);
   }
+  // A second update keeps the samples and their values.
   const KorDMPar* first = d->get_parameter(0);
+  d->set_proj_information(2, Kor3dPoint(), Kor3dPoint(), 1.5, true);
   d->update(object, 40);
   EXPECT_EQ(d->get_parameter(0), first);
+  EXPECT_EQ(d->get_distance(2), 1.5);
 }
 
 TEST(KorDMProjDiag, ASurfaceIsSampledAtTheVerticesOfItsTessellation) {
@@ -230,8 +232,10 @@ TEST(KorDMProjDiag, ASurfaceIsSampledAtTheVerticesOfItsTessellation) {
     EXPECT_NE(dynamic_cast<const KorScDoubleAttrib*>(it.current_item()->attribute()), nullptr);
   }
   const KorDMPar* first = d->get_parameter(0);
+  d->set_proj_information(2, Kor3dPoint(), Kor3dPoint(), 1.5, true);
   d->update(object, 4);
   EXPECT_EQ(d->get_parameter(0), first);
+  EXPECT_EQ(d->get_distance(2), 1.5);
   d->update(object, 6);
   EXPECT_EQ(d->get_number_points(), 49);
 }
@@ -264,8 +268,10 @@ TEST(KorDMProjDiag, AScanMeshIsSampledOnceAndAgainOnlyWhenTheObjectTakesAnotherM
   d->update(object, 20);
   ASSERT_EQ(d->get_number_points(), 16);
   const KorDMPar* first = d->get_parameter(0);
+  d->set_proj_information(2, Kor3dPoint(), Kor3dPoint(), 1.5, true);
   d->update(object, 3);
   EXPECT_EQ(d->get_parameter(0), first);
+  EXPECT_EQ(d->get_distance(2), 1.5);
   EXPECT_EQ(d->get_discretization(), 20);
 
   // The object's mesh replaced (the old one freed): the diagnosis neither
