@@ -1,6 +1,7 @@
 // Benchmarks of the projection base (one core): the control net of a 20 x 20
 // bicubic surface projected onto a scan mesh of 100,352 triangles (the first
-// call with the search structures built, then later calls), one point
+// call with the search structures built, then later calls), the deviation of
+// that surface from the scan (first and later calls), one point
 // projected onto 100 bicubic surfaces, and the box triangulation of 100,000
 // scan points. Fixed seeds.
 #include <benchmark/benchmark.h>
@@ -100,6 +101,44 @@ void BM_ControlNetOntoScanLaterCalls(benchmark::State& state) {
   base.remove_proj_object(scene.scan, true);
 }
 BENCHMARK(BM_ControlNetOntoScanLaterCalls)->Unit(benchmark::kMillisecond);
+
+// The deviation of the 20 x 20 surface from the scan, sampled on a 20 x 20
+// tessellation grid (441 samples): the first call tessellates and builds the
+// search structures, later calls only search.
+KorDMProjDiagOptions bench_deviation_options() {
+  KorDMProjDiagOptions options;
+  options.flags[0] = true;
+  options.flags[1] = true;
+  options.discretization = 20;
+  return options;
+}
+
+void BM_DeviationFromScanFirstCall(benchmark::State& state) {
+  BenchScanScene scene;
+  for (auto _ : state) {
+    KorDMProjBase base(nullptr);
+    base.set_parameter(bench_record(2));
+    base.add_proj_object(scene.scan, true);
+    benchmark::DoNotOptimize(base.compute_deviation(scene.surface, bench_deviation_options()));
+    base.remove_proj_object(scene.scan, true);
+    state.PauseTiming();
+    scene.surface->delete_proj_diag();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DeviationFromScanFirstCall)->Unit(benchmark::kMillisecond);
+
+void BM_DeviationFromScanLaterCalls(benchmark::State& state) {
+  BenchScanScene scene;
+  KorDMProjBase base(nullptr);
+  base.set_parameter(bench_record(2));
+  base.add_proj_object(scene.scan, true);
+  const KorDMProjDiagOptions options = bench_deviation_options();
+  base.compute_deviation(scene.surface, options);
+  for (auto _ : state) benchmark::DoNotOptimize(base.compute_deviation(scene.surface, options));
+  base.remove_proj_object(scene.scan, true);
+}
+BENCHMARK(BM_DeviationFromScanLaterCalls)->Unit(benchmark::kMillisecond);
 
 void BM_ProjectPointOntoHundredSurfaces(benchmark::State& state) {
   std::vector<KorDMObject*> objects;

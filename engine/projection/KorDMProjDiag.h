@@ -170,11 +170,13 @@ class BLX_BASICS_API KorDMProjDiag : public KorDMUndoRedo {
   // distance at the pair's midpoint) into three consecutive slots.
   void show_pairs(std::size_t slot, bool condition, const KorArray<Kor3dPoint>& pairs, KorDiDraw* view, int colour,
                   const char* prefix);
-  // The coloured mesh of `mesh` (vertices moved to their samples, one value
-  // per vertex) into `slot`.
+  // The coloured mesh of `mesh` into `slot`: every vertex given its sample's
+  // signed distance, and with `move_vertices` (a tessellation of the
+  // diagnosis' own) moved to its sample point. A scan mesh is the object's
+  // own: its vertices are never moved.
   void show_colored_mesh(std::size_t slot, KorDiDraw* view, KorScMesh* mesh,
                          const KorScHashMap<KorScVertex*, int>& vertex_map, const KorDMProjDiagOptions& options,
-                         int no_attribute_report, int no_item_report);
+                         bool move_vertices, int no_attribute_report, int no_item_report);
   // Samples every vertex of `mesh` in iteration order: vertex_map filled,
   // a surface parameter (uv) or a mesh parameter (vertex) each, and a fresh
   // value attribute on every vertex.

@@ -151,9 +151,15 @@ KorDMProjDiag::Info* KorDMProjDiag::start_sampling(int n) {
   return info;
 }
 
+// After a new sampling: one unprojected sample per parameter. Values of the
+// former samples belong to other parameters and are not carried over.
 void KorDMProjDiag::resize_samples() {
   if (!common()) return;
   const std::size_t n = par_info() ? par_info()->parameters.size() : 0;
+  orig_points().clear();
+  proj_points().clear();
+  dists().clear();
+  projected().clear();
   orig_points().set_size(n);
   proj_points().set_size(n);
   dists().set_size(n, 0.0);
@@ -731,14 +737,14 @@ void KorDMProjDiag::show_pairs(std::size_t slot, bool condition, const KorArray<
 
 void KorDMProjDiag::show_colored_mesh(std::size_t slot, KorDiDraw* view, KorScMesh* mesh,
                                       const KorScHashMap<KorScVertex*, int>& vertex_map,
-                                      const KorDMProjDiagOptions& options, int no_attribute_report,
+                                      const KorDMProjDiagOptions& options, bool move_vertices, int no_attribute_report,
                                       int no_item_report) {
   for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) {
     KorScVertex* vertex = it.current_item();
     int j = -1;
     if (!vertex || !vertex_map.retrieve(vertex, j) || j < 0) continue;
     const auto k = static_cast<std::size_t>(j);
-    if (k < orig_points().size()) vertex->set_geometry(orig_points()[k]);
+    if (move_vertices && k < orig_points().size()) vertex->set_geometry(orig_points()[k]);
     auto* value = dynamic_cast<KorScDoubleAttrib*>(vertex->attribute());
     if (!value) {
       qrt_soft_assertion(kProjDiagSource, no_attribute_report);
@@ -764,10 +770,10 @@ void KorDMProjDiag::clear_display(KorDiDraw* view) {
   for (std::size_t s = 0; s < item_keys_.size(); ++s) {
     KorDiItemKey*& key = item_keys_[s];
     if (!key) continue;
-    if (view)
-      KorDMUtils_view3(view, key);
-    else
-      delete key;
+    if (view) KorDMUtils_view3(view, key);
+    // Without a view, or when the view refused the key (another view's):
+    // the key is freed all the same.
+    delete key;
     key = nullptr;
   }
   for (KorAttrib* attribute : attributes_) delete attribute;
@@ -845,7 +851,7 @@ void KorDMSurfaceProjDiag::draw(const KorDMProjDiagOptions& options, KorDiDraw* 
     hide_slot(4, view);
   }
   if (visible && f1 && f5)
-    show_colored_mesh(5, view, d->mesh, d->vertex_map, options, kAtDiagSurfaceVertexNoValue,
+    show_colored_mesh(5, view, d->mesh, d->vertex_map, options, true, kAtDiagSurfaceVertexNoValue,
                       kAtDiagSurfaceNoColoredMesh);
   else
     hide_slot(5, view);
@@ -859,7 +865,7 @@ void KorDMMeshProjDiag::draw(const KorDMProjDiagOptions& options, KorDiDraw* vie
   visible = visible && mesh;
   ensure_slots(kDiagMeshSlots);
   if (visible && projdiag_flag(options, 1) && projdiag_flag(options, 5))
-    show_colored_mesh(4, view, mesh, d->vertex_map, options, kAtDiagMeshVertexNoValue, kAtDiagMeshNoColoredMesh);
+    show_colored_mesh(4, view, mesh, d->vertex_map, options, false, kAtDiagMeshVertexNoValue, kAtDiagMeshNoColoredMesh);
   else
     hide_slot(4, view);
 }
