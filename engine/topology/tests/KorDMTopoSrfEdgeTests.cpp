@@ -1,0 +1,205 @@
+// The edge step of the surface adjust pass on the 2 x 2 quadric patchwork:
+// after one piece is lifted, the whole pass (corners, edges, adjusters) makes
+// every shared edge meet again, measured on the surfaces' own evaluation; the
+// edge step's rules and guards on the records of that patchwork.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "BLXbasicsTestSupport.h"
+#include "KorAssertionRecorder.h"
+#include "KorCgJets.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMObject.h"
+#include "KorDMSrfCont.h"
+#include "KorDMSrfCorner.h"
+#include "KorDMTopo.h"
+#include "KorDMTopoAdjustInfo.h"
+#include "KorDMTopoAttribs.h"
+#include "KorDMTopoUtils.h"
+#include "KorHashMap.h"
+#include "KorScIterators.h"
+#include "KorScMesh.h"
+
+namespace {
+
+KorCgSplineSurface* edge_t_surface(KorDMObject* o) {
+  return dynamic_cast<KorCgSplineSurface*>(o->get_working_entity());
+}
+
+// Lifts every control point (i, j) by scale 0.1 (1 + i j / 36) in z.
+void edge_t_lift(KorDMObject* o, double scale) {
+  KorCgSplineSurface* s = edge_t_surface(o);
+  ASSERT_NE(s, nullptr);
+  for (std::size_t i = 0; i < 7; ++i)
+    for (std::size_t j = 0; j < 7; ++j) {
+      const double dz = scale * 0.1 * (1.0 + static_cast<double>(i * j) / 36.0);
+      ASSERT_TRUE(s->set_control_point(i, j, s->control_point(i, j) + Kor3dVector(0.0, 0.0, dz)).ok());
+    }
+}
+
+std::vector<Kor3dPoint> edge_t_points(KorDMObject* o) {
+  std::vector<Kor3dPoint> points;
+  const KorCgSplineSurface* s = edge_t_surface(o);
+  for (std::size_t i = 0; i < 7; ++i)
+    for (std::size_t j = 0; j < 7; ++j) points.push_back(s->control_point(i, j));
+  return points;
+}
+
+double edge_t_max_distance(const std::vector<Kor3dPoint>& a, const std::vector<Kor3dPoint>& b) {
+  double d = 0.0;
+  for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) d = std::max(d, a[k].distance(b[k]));
+  return d;
+}
+
+// Normal curvature of the surface at uv in the tangent direction t (3D).
+double edge_t_normal_curvature(const KorCgSurfaceJet& jet, const Kor3dVector& n, const Kor3dVector& t) {
+  // t = a Su + b Sv, solved in the tangent plane.
+  const Kor3dVector& su = jet.du();
+  const Kor3dVector& sv = jet.dv();
+  const double e = su % su, f = su % sv, g = sv % sv;
+  const double det = e * g - f * f;
+  const double a = (g * (t % su) - f * (t % sv)) / det;
+  const double b = (e * (t % sv) - f * (t % su)) / det;
+  const double second = a * a * (jet.duu() % n) + 2.0 * a * b * (jet.duv() % n) + b * b * (jet.dvv() % n);
+  const double first = a * a * e + 2.0 * a * b * f + b * b * g;
+  return second / first;
+}
+
+// The worst gap, normal angle and relative difference of the normal
+// curvatures across the edge over 50 points of each shared edge.
+struct EdgeTMeasure {
+  double gap = 0.0;
+  double angle = 0.0;
+  double curvature = 0.0;
+};
+
+// One shared edge: the two pieces, the edge at u = c (along_v) or v = c,
+// running over [from, from + 1].
+struct EdgeTSeam {
+  KorDMObject* first;
+  KorDMObject* second;
+  bool along_v;
+  double c;
+  double from;
+};
+
+EdgeTMeasure edge_t_measure(const std::vector<EdgeTSeam>& seams, double required_angle = 0.0) {
+  EdgeTMeasure m;
+  for (const EdgeTSeam& seam : seams)
+    for (int k = 0; k < 50; ++k) {
+      const double t = seam.from + static_cast<double>(k) / 49.0;
+      const KorUVPar uv = seam.along_v ? KorUVPar(seam.c, t) : KorUVPar(t, seam.c);
+      KorCgSurfaceJet j1, j2;
+      edge_t_surface(seam.first)->evaluate_jet(uv, j1, 2);
+      edge_t_surface(seam.second)->evaluate_jet(uv, j2, 2);
+      const Kor3dVector n1 = (j1.du() * j1.dv()).normalized();
+      const Kor3dVector n2 = (j2.du() * j2.dv()).normalized();
+      m.gap = std::max(m.gap, j1.position().distance(j2.position()));
+      m.angle = std::max(m.angle, std::fabs(n1.angle(n2) - required_angle));
+      // Across the edge, in side 1's tangent plane.
+      const Kor3dVector along = seam.along_v ? j1.dv() : j1.du();
+      const Kor3dVector across = (n1 * along).normalized();
+      const double k1 = edge_t_normal_curvature(j1, n1, across);
+      const double k2 = edge_t_normal_curvature(j2, n2, across - (across % n2) * n2);
+      const double scale = std::max(std::fabs(k1), std::fabs(k2));
+      if (scale > 0.0) m.curvature = std::max(m.curvature, std::fabs(k1 - k2) / scale);
+    }
+  return m;
+}
+
+std::vector<EdgeTSeam> edge_t_seams(const BasicsPatchwork& p) {
+  return {
+      {p.a, p.b, true, 1.0, 0.0}, {p.a, p.c, false, 1.0, 0.0}, {p.b, p.d, false, 1.0, 1.0}, {p.c, p.d, true, 1.0, 1.0}};
+}
+
+// Before the change and after it, as a modelling function does.
+struct EdgeTPass {
+  explicit EdgeTPass(BasicsPatchwork& p, bool modify_neighbours = true) : work(p) {
+    objects.append(p.a);
+    prepare_adjust_aux(false, modify_neighbours, false, false, objects, *p.topo, info, faces, p.a, nullptr);
+  }
+  ~EdgeTPass() {
+    for (auto& entry : faces) delete entry.second;
+  }
+  bool adjust() { return adjust_aux(*work.topo, info, faces); }
+  BasicsPatchwork& work;
+  KorArray<KorDMObject*> objects;
+  KorDMTopoAdjustInfo info;
+  KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> faces;
+};
+
+}  // namespace
+
+TEST(KorDMTopoSrfEdgeAdjust, ALiftedPieceOfThePatchworkIsJoinedAgainByItsNeighbours) {
+  BasicsPatchwork p;
+  const std::vector<EdgeTSeam> seams = edge_t_seams(p);
+  ASSERT_LE(edge_t_measure(seams).gap, 1e-12);
+
+  EdgeTPass pass(p);
+  edge_t_lift(p.a, 1.0);
+  const std::vector<Kor3dPoint> lifted = edge_t_points(p.a);
+  EXPECT_GE(edge_t_measure(seams).gap, 0.09);
+
+  ASSERT_TRUE(pass.adjust());
+  // Every shared edge closes; A's own edges, where A leads, are tangent again.
+  EXPECT_LE(edge_t_measure(seams).gap, 1e-9);
+  const EdgeTMeasure led = edge_t_measure({seams[0], seams[1]});
+  EXPECT_LE(led.angle, 1e-3);
+  // A led: it keeps its lifted control points.
+  EXPECT_LE(edge_t_max_distance(edge_t_points(p.a), lifted), 1e-10);
+
+  // The four pieces meet at the inner corner in one point and one plane.
+  KorCgSurfaceJet corner[4];
+  KorDMObject* pieces[4] = {p.a, p.b, p.c, p.d};
+  for (int k = 0; k < 4; ++k) edge_t_surface(pieces[k])->evaluate_jet(KorUVPar(1.0, 1.0), corner[k], 1);
+  const Kor3dVector n0 = (corner[0].du() * corner[0].dv()).normalized();
+  for (int k = 1; k < 4; ++k) {
+    EXPECT_LE(corner[k].position().distance(corner[0].position()), 1e-9);
+    EXPECT_LE((corner[k].du() * corner[k].dv()).normalized().angle(n0), 1e-6);
+  }
+
+  // Every shared edge imposes rows 0 to 2 on both sides. The rows of A's
+  // edges meet in one tangent plane and with one normal curvature across the
+  // edge (D1 = 3 A, D2 = 6 B - 12 A of the cubic across it) at every sample.
+  for (const KorDMSrfCont* r : p.shared()) {
+    const KorDMSrfContWorkData& w = r->work_data;
+    EXPECT_EQ(w.level_done1, 3);
+    EXPECT_EQ(w.level_done2, 3);
+    if (r->object1 != p.a) continue;
+    for (std::size_t i = 0; i < w.points1.size(); ++i) {
+      EXPECT_LE(w.points1[i].distance(w.points2[i]), 1e-12);
+      const Kor3dVector m1 = (w.tangents1[i] * w.row1_offsets1[i]).normalized();
+      const Kor3dVector m2 = (w.tangents2[i] * w.row1_offsets2[i]).normalized();
+      EXPECT_LE((m1 * m2).length(), 1e-3);
+      const double k1 =
+          (6.0 * w.row2_offsets1[i] - 12.0 * w.row1_offsets1[i]) % m1 / (9.0 * w.row1_offsets1[i].sq_length());
+      const double k2 =
+          (6.0 * w.row2_offsets2[i] - 12.0 * w.row1_offsets2[i]) % m1 / (9.0 * w.row1_offsets2[i].sq_length());
+      EXPECT_LE(std::fabs(k1 - k2), 0.05 * std::max(std::fabs(k1), std::fabs(k2)));
+    }
+  }
+}
+
+TEST(KorDMTopoSrfEdgeAdjust, ADragBackRestoresTheNeighboursFromTheSameStart) {
+  BasicsPatchwork p;
+  const std::vector<Kor3dPoint> b0 = edge_t_points(p.b), c0 = edge_t_points(p.c), d0 = edge_t_points(p.d);
+  EdgeTPass pass(p);
+  edge_t_lift(p.a, 1.0);
+  ASSERT_TRUE(pass.adjust());
+  const std::vector<Kor3dPoint> b1 = edge_t_points(p.b);
+  EXPECT_GE(edge_t_max_distance(b1, b0), 0.09);
+  // Lifted further and adjusted again with the same preparation: the pass
+  // starts from the neighbours as they were before the first lift.
+  edge_t_lift(p.a, 1.0);
+  ASSERT_TRUE(pass.adjust());
+  EXPECT_LE(edge_t_measure(edge_t_seams(p)).gap, 1e-9);
+  // Put back where it was: the neighbours come back too.
+  edge_t_lift(p.a, -2.0);
+  ASSERT_TRUE(pass.adjust());
+  EXPECT_LE(edge_t_max_distance(edge_t_points(p.b), b0), 1e-9);
+  EXPECT_LE(edge_t_max_distance(edge_t_points(p.c), c0), 1e-9);
+  EXPECT_LE(edge_t_max_distance(edge_t_points(p.d), d0), 1e-9);
+}
