@@ -203,3 +203,232 @@ TEST(KorDMTopoSrfEdgeAdjust, ADragBackRestoresTheNeighboursFromTheSameStart) {
   EXPECT_LE(edge_t_max_distance(edge_t_points(p.c), c0), 1e-9);
   EXPECT_LE(edge_t_max_distance(edge_t_points(p.d), d0), 1e-9);
 }
+
+namespace {
+
+// The A-B edge of a patchwork prepared for a pass, then A lifted, and the
+// edge's corners taken off, so that the edge step runs without aligning
+// the rows' ends: the refitted rows then hold exactly what the rules left.
+struct EdgeTRecordFixture {
+  EdgeTRecordFixture() : pass(p) {
+    edge_t_lift(p.a, 1.0);
+    for (KorScMeshEdgeIterator it(p.topo->surface_topo()); !it.done(); it.next()) {
+      auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
+      if (attribute && attribute->srf_cont().object1 == p.a && attribute->srf_cont().object2 == p.b)
+        edge = it.current_item();
+    }
+    if (!edge) return;
+    record = &dynamic_cast<KorDMSrfContAttrib*>(edge->attribute())->srf_cont();
+    for (KorScVertex* v : {edge->start_vertex(), edge->end_vertex()}) v->remove_attribute();
+  }
+  // Levels with nothing above position, the lead and the position flags.
+  void set(KorDM::PosInfo pos, int lead, bool fixed1, bool fixed2) {
+    record->cont_info.pos_info = pos;
+    record->cont_info.tan_info = 1;
+    record->cont_info.cur_info = 1;
+    record->cont_info.tor_info = 1;
+    record->cont_info.fixed1 = KorArray<bool>(4, false);
+    record->cont_info.fixed2 = KorArray<bool>(4, false);
+    record->cont_info.fixed1[0] = fixed1;
+    record->cont_info.fixed2[0] = fixed2;
+    record->mod_info[0].lead = lead;
+  }
+  // The sample's point on each side's own surface.
+  Kor3dPoint own1(std::size_t i) const {
+    return edge_t_surface(p.a)->position(record->data.samples[i]->par1->get_uv());
+  }
+  Kor3dPoint own2(std::size_t i) const {
+    return edge_t_surface(p.b)->position(record->data.samples[i]->par2->get_uv());
+  }
+  BasicsPatchwork p;
+  EdgeTPass pass;
+  KorScEdge* edge = nullptr;
+  KorDMSrfCont* record = nullptr;
+};
+
+struct EdgeTPositionCase {
+  const char* name;
+  int lead;
+  bool fixed1, fixed2;
+  double offset_z;
+  double weight1;  // the joined point: weight1 * own1 + (1 - weight1) * own2
+};
+
+}  // namespace
+
+TEST(KorDMTopoSrfEdgeAdjust, PositionRuleJoinsTheSidesAtTheLeaderOrTheMidpoint) {
+  const EdgeTPositionCase cases[] = {
+      {"midpoint", 1, false, false, 0.0, 0.5},
+      {"midpoint with offset", 1, false, false, 0.2, 0.5},
+      {"side 1 leads", 2, false, false, 0.0, 1.0},
+      {"side 2 leads", 3, false, false, 0.0, 0.0},
+      {"side 2 leads with offset", 3, false, false, 0.2, 0.0},
+      {"lead 2 beats a fixed side 2", 2, false, true, 0.0, 1.0},
+      {"lead 3 yields to a fixed side 1", 3, true, false, 0.0, 1.0},
+      {"fixed side 1 leads without lead", 4, true, false, 0.0, 1.0},
+      {"fixed side 2 leads without lead", 1, false, true, 0.0, 0.0},
+  };
+  for (const EdgeTPositionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EdgeTRecordFixture f;
+    ASSERT_NE(f.record, nullptr);
+    f.set(2, c.lead, c.fixed1, c.fixed2);
+    const Kor3dVector offset(0.0, 0.0, c.offset_z);
+    for (KorDMSrfContSingleData* s : f.record->data.samples) s->offset = offset;
+    // A fixed side keeps the points the preparation froze (before the lift).
+    const KorArray<Kor3dPoint> frozen1 = f.record->work_data.points1;
+    const KorArray<Kor3dPoint> frozen2 = f.record->work_data.points2;
+    f.p.topo->adjust_srf_edge(f.edge, false);
+    const KorDMSrfContWorkData& w = f.record->work_data;
+    EXPECT_EQ(w.level_done1, 1);
+    EXPECT_EQ(w.level_done2, 1);
+    const std::size_t n = f.record->data.samples.size();
+    ASSERT_GE(n, 3u);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Kor3dPoint p1 = c.fixed1 ? frozen1[i] : f.own1(i);
+      const Kor3dPoint p2 = c.fixed2 ? frozen2[i] : f.own2(i);
+      const Kor3dPoint joined = c.weight1 * p1 + (1.0 - c.weight1) * p2;
+      EXPECT_LE(w.points1[i].distance(joined - (1.0 - c.weight1) * offset), 1e-9);
+      EXPECT_LE(w.points2[i].distance(joined + c.weight1 * offset), 1e-9);
+    }
+    // The lift made the sides differ, so every case moved something.
+    EXPECT_GE(f.own1(n / 2).distance(f.own2(n / 2)), 0.09);
+  }
+}
+
+TEST(KorDMTopoSrfEdgeAdjust, PositionLevelsThatJoinNothingLeaveThePointsAndRaiseOnlyFixedSides) {
+  struct Case {
+    const char* name;
+    KorDM::PosInfo pos;
+    bool fixed1;
+    int done1;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"free", 1, false, 0, false}, {"free, side 1 fixed", 1, true, 1, false}, {"unknown level", 7, false, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EdgeTRecordFixture f;
+    ASSERT_NE(f.record, nullptr);
+    f.set(c.pos, 2, c.fixed1, false);
+    const KorArray<Kor3dPoint> frozen1 = f.record->work_data.points1;
+    KorAssertionRecorder recorder;
+    f.p.topo->adjust_srf_edge(f.edge, false);
+    const KorDMSrfContWorkData& w = f.record->work_data;
+    EXPECT_EQ(w.level_done1, c.done1);
+    EXPECT_EQ(w.level_done2, 0);
+    EXPECT_EQ(recorder.contains("kordmtoposrf", 7964), c.reported);
+    for (std::size_t i = 0; i < w.points1.size(); ++i) {
+      EXPECT_LE(w.points1[i].distance(c.fixed1 ? frozen1[i] : f.own1(i)), 1e-9);
+      EXPECT_LE(w.points2[i].distance(f.own2(i)), 1e-9);
+    }
+  }
+}
+
+TEST(KorDMTopoSrfEdgeAdjust, NothingUncomputedReachesTheStripes) {
+  {
+    SCOPED_TRACE("no samples");
+    EdgeTRecordFixture f;
+    ASSERT_NE(f.record, nullptr);
+    f.set(2, 2, false, false);
+    f.record->data.clear_samples();
+    KorAssertionRecorder recorder;
+    f.p.topo->adjust_srf_edge(f.edge, false);
+    EXPECT_EQ(f.record->work_data.level_done1, 0);
+    EXPECT_EQ(f.record->work_data.level_done2, 0);
+    EXPECT_TRUE(recorder.contains("kordmtoposrf", 7967));
+  }
+  {
+    SCOPED_TRACE("a side whose rows cannot be refitted");
+    EdgeTRecordFixture f;
+    ASSERT_NE(f.record, nullptr);
+    f.set(2, 2, false, false);
+    KorDMSrfContWorkData& w = f.record->work_data;
+    const KorArray<Kor3dPoint> before = w.points2;
+    w.params2[3] = std::nan("");
+    KorAssertionRecorder recorder;
+    f.p.topo->adjust_srf_edge(f.edge, false);
+    EXPECT_TRUE(recorder.contains("kordmtoposrf", 7965));
+    EXPECT_EQ(w.level_done1, 1);
+    EXPECT_EQ(w.level_done2, 0);
+    for (std::size_t i = 0; i < w.points2.size(); ++i)
+      EXPECT_TRUE(std::isfinite(w.points2[i].x()) && std::isfinite(w.tangents2[i].x()));
+  }
+  {
+    SCOPED_TRACE("side 2's rows not prepared");
+    EdgeTRecordFixture f;
+    ASSERT_NE(f.record, nullptr);
+    f.set(2, 2, true, false);
+    f.record->work_data.points2.set_size(0, Kor3dPoint());
+    KorAssertionRecorder recorder;
+    f.p.topo->adjust_srf_edge(f.edge, false);
+    EXPECT_TRUE(recorder.contains("kordmtoposrf", 7968));
+    EXPECT_EQ(f.record->work_data.level_done1, 0);
+    EXPECT_EQ(f.record->work_data.level_done2, 0);
+    EXPECT_TRUE(f.record->work_data.points2.is_empty());
+  }
+  {
+    SCOPED_TRACE("null edge");
+    KorAssertionRecorder recorder;
+    EdgeTRecordFixture f;
+    f.p.topo->adjust_srf_edge(nullptr, false);
+    f.p.topo->initialize_outer_edge(nullptr, f.p.a, 1, nullptr);
+    EXPECT_TRUE(recorder.contains("kordmtoposrf", 7971));
+  }
+}
+
+TEST(KorDMTopoSrfEdgeAdjust, AFreeEdgeRaisesItsFixedOrdersAndReportsRequiredOnes) {
+  BasicsPatchwork p;
+  KorScEdge* free_edge = nullptr;
+  for (KorScMeshEdgeIterator it(p.topo->surface_topo()); !it.done(); it.next()) {
+    auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
+    if (attribute && attribute->srf_cont().object1 == p.a && !attribute->srf_cont().object2)
+      free_edge = it.current_item();
+  }
+  ASSERT_NE(free_edge, nullptr);
+  KorDMSrfCont& r = dynamic_cast<KorDMSrfContAttrib*>(free_edge->attribute())->srf_cont();
+  // Position and tangent of A's side frozen, as fixing does.
+  r.cont_info.fixed1 = KorArray<bool>{true, true, false, false};
+  r.data.fill_fix_data(p.a->get_working_entity(), nullptr);
+  EdgeTPass pass(p);
+  ASSERT_TRUE(r.mod_info.size() > 0);
+  r.mod_info[0].active = true;
+  p.topo->init_edge(free_edge, false);
+  p.topo->adjust_srf_edge(free_edge, false);
+  EXPECT_EQ(r.work_data.level_done1, 2);
+  EXPECT_EQ(r.work_data.level_done2, 0);
+  // A required order cannot be met with no second side: reported, not raised.
+  r.cont_info.cur_info = 2;
+  KorAssertionRecorder recorder;
+  p.topo->adjust_srf_edge(free_edge, false);
+  EXPECT_TRUE(recorder.contains("kordmtoposrf", 7972));
+  EXPECT_EQ(r.work_data.level_done1, 2);
+}
+
+TEST(KorDMTopoSrfEdgeAdjust, AnOuterEdgeGetsAFreshRecordFilledFromItsObject) {
+  BasicsPatchwork p;
+  KorScEdge* free_edge = nullptr;
+  for (KorScMeshEdgeIterator it(p.topo->surface_topo()); !it.done(); it.next()) {
+    auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
+    if (attribute && attribute->srf_cont().object1 == p.a && !attribute->srf_cont().object2)
+      free_edge = it.current_item();
+  }
+  ASSERT_NE(free_edge, nullptr);
+  const KorDM::SrfEdgeInfo number =
+      dynamic_cast<KorDMSrfContAttrib*>(free_edge->attribute())->srf_cont().srf_edge_info1;
+  dynamic_cast<KorDMSrfContAttrib*>(free_edge->attribute())->srf_cont().cont_info.pos_info = 3;
+  p.topo->initialize_outer_edge(free_edge, p.a, number, nullptr);
+  const KorDMSrfCont& r = dynamic_cast<KorDMSrfContAttrib*>(free_edge->attribute())->srf_cont();
+  EXPECT_EQ(r.object1, p.a);
+  EXPECT_EQ(r.object2, nullptr);
+  EXPECT_EQ(r.srf_edge_info1, number);
+  EXPECT_EQ((std::vector<int>{r.cont_info.pos_info, r.cont_info.tan_info, r.cont_info.cur_info, r.cont_info.tor_info}),
+            (std::vector<int>{1, 1, 1, 1}));
+  ASSERT_GE(r.data.samples.size(), 2u);
+  // The samples lie on A's boundary.
+  for (const KorDMSrfContSingleData* s : r.data.samples) {
+    const KorUVPar uv = s->par1->get_uv();
+    EXPECT_TRUE(std::fabs(uv.u()) < 1e-12 || std::fabs(uv.v()) < 1e-12 || std::fabs(uv.u() - 1.0) < 1e-12 ||
+                std::fabs(uv.v() - 1.0) < 1e-12);
+  }
+}
