@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KorArray.h"
+#include "KorCMCache.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMObject.h"
@@ -104,8 +105,9 @@ inline KorDMParam::Topo basics_quadric_settings() {
 // points, uniform knots) that is exactly (u, v, f(u, v)) with
 // f = 0.2 (u - 1)^2 + 0.15 (v - 1)^2 + 0.1 u v: control points from the
 // blossoms of the polynomial. `push` lifts the control column i = 1 by that
-// much, except its point on the v-max edge (which B shares with D).
-inline KorDMObject* basics_quadric_piece(double u0, double v0, double push = 0.0) {
+// much, except its point on the v-max edge (which B shares with D). The
+// object is versioned under `cache` when one is given.
+inline KorDMObject* basics_quadric_piece(double u0, double v0, double push = 0.0, KorCMCache* cache = nullptr) {
   const double knots[11] = {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1};
   double g[7], b2[7];  // blossoms of t and t^2 over [0, 1]
   for (int i = 0; i < 7; ++i) {
@@ -129,7 +131,7 @@ inline KorDMObject* basics_quadric_piece(double u0, double v0, double push = 0.0
   const KorSbQrtBSpline bu(3, KorInterval(u0, u0 + 1.0), 5, 1);
   const KorSbQrtBSpline bv(3, KorInterval(v0, v0 + 1.0), 5, 1);
   KorCgEntity* e = new KorCgSplineSurface(bu, bv, pts, nullptr, true);
-  return new KorDMObject(e, nullptr);
+  return new KorDMObject(e, cache);
 }
 
 // The four pieces A (lower left), B (lower right), C (upper left), D (upper

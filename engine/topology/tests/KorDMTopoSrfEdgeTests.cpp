@@ -10,6 +10,7 @@
 
 #include "BLXbasicsTestSupport.h"
 #include "KorAssertionRecorder.h"
+#include "KorCMCache.h"
 #include "KorCgJets.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMObject.h"
@@ -431,4 +432,48 @@ TEST(KorDMTopoSrfEdgeAdjust, AnOuterEdgeGetsAFreshRecordFilledFromItsObject) {
     EXPECT_TRUE(std::fabs(uv.u()) < 1e-12 || std::fabs(uv.v()) < 1e-12 || std::fabs(uv.u() - 1.0) < 1e-12 ||
                 std::fabs(uv.v() - 1.0) < 1e-12);
   }
+}
+
+TEST(KorDMTopoSrfEdgeAdjust, UnderACacheThePassIsUndoneAndRedoneExactly) {
+  KorCMCache cache;
+  ASSERT_TRUE(cache.open_step(1));
+  auto* topo = new KorDMTopo(14, &cache);
+  topo->set_parameter(basics_quadric_settings());
+  KorDMObject* pieces[4] = {basics_quadric_piece(0.0, 0.0, 0.0, &cache), basics_quadric_piece(1.0, 0.0, 0.0, &cache),
+                            basics_quadric_piece(0.0, 1.0, 0.0, &cache), basics_quadric_piece(1.0, 1.0, 0.0, &cache)};
+  for (KorDMObject* o : pieces) topo->add_object(o, false);
+  topo->connect_all(2, 2, 2, 1, nullptr);
+  ASSERT_TRUE(cache.close_step());
+  std::vector<std::vector<Kor3dPoint>> before;
+  for (KorDMObject* o : pieces) before.push_back(edge_t_points(o));
+
+  ASSERT_TRUE(cache.open_step(2));
+  {
+    KorArray<KorDMObject*> objects;
+    objects.append(pieces[0]);
+    KorDMTopoAdjustInfo info;
+    KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> faces;
+    prepare_adjust_aux(false, true, false, true, objects, *topo, info, faces, pieces[0], nullptr);
+    ASSERT_TRUE(pieces[0]->prepare_for_geometry_modification());
+    edge_t_lift(pieces[0], 1.0);
+    ASSERT_TRUE(adjust_aux(*topo, info, faces));
+    for (auto& entry : faces) delete entry.second;
+  }
+  ASSERT_TRUE(cache.close_step());
+  std::vector<std::vector<Kor3dPoint>> after;
+  for (KorDMObject* o : pieces) after.push_back(edge_t_points(o));
+  ASSERT_GE(edge_t_max_distance(after[1], before[1]), 0.09);
+
+  ASSERT_TRUE(cache.undo_redo(1));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(edge_t_max_distance(edge_t_points(pieces[k]), before[k]), 0.0) << k;
+  ASSERT_TRUE(cache.undo_redo(2));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(edge_t_max_distance(edge_t_points(pieces[k]), after[k]), 0.0) << k;
+
+  ASSERT_TRUE(cache.open_step(3));
+  for (KorDMObject* o : pieces) {
+    topo->remove_object(o, false);
+    o->delete_object(false);
+  }
+  topo->delete_object(false);
+  cache.close_step();
 }
