@@ -477,3 +477,34 @@ TEST(KorDMTopoSrfEdgeAdjust, UnderACacheThePassIsUndoneAndRedoneExactly) {
   topo->delete_object(false);
   cache.close_step();
 }
+
+TEST(KorDMTopoSrfEdgeAdjust, WithoutNeighboursTheLiftedPieceFollowsThemAlone) {
+  BasicsPatchwork p;
+  const std::vector<Kor3dPoint> b0 = edge_t_points(p.b), c0 = edge_t_points(p.c), d0 = edge_t_points(p.d);
+  EdgeTPass pass(p, false);
+  edge_t_lift(p.a, 1.0);
+  const std::vector<EdgeTSeam> seams = edge_t_seams(p);
+  ASSERT_GE(edge_t_measure({seams[0], seams[1]}).gap, 0.09);
+  ASSERT_TRUE(pass.adjust());
+  EXPECT_EQ(edge_t_max_distance(edge_t_points(p.b), b0), 0.0);
+  EXPECT_EQ(edge_t_max_distance(edge_t_points(p.c), c0), 0.0);
+  EXPECT_EQ(edge_t_max_distance(edge_t_points(p.d), d0), 0.0);
+  const EdgeTMeasure m = edge_t_measure({seams[0], seams[1]});
+  EXPECT_LE(m.gap, 1e-9);
+  EXPECT_LE(m.angle, 1e-3);
+}
+
+TEST(KorDMTopoSrfEdgeAdjust, TangentContinuityAloneImposesTwoRows) {
+  BasicsPatchwork p;
+  for (const KorDMSrfCont* r : p.shared()) const_cast<KorDMSrfCont*>(r)->cont_info.cur_info = 1;
+  EdgeTPass pass(p);
+  edge_t_lift(p.a, 1.0);
+  ASSERT_TRUE(pass.adjust());
+  const std::vector<EdgeTSeam> seams = edge_t_seams(p);
+  EXPECT_LE(edge_t_measure(seams).gap, 1e-9);
+  EXPECT_LE(edge_t_measure({seams[0], seams[1]}).angle, 1e-3);
+  for (const KorDMSrfCont* r : p.shared()) {
+    EXPECT_EQ(r->work_data.level_done1, 2);
+    EXPECT_EQ(r->work_data.level_done2, 2);
+  }
+}
