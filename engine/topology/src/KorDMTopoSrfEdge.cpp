@@ -64,6 +64,9 @@ struct KorDMSrfEdgeCornerFlags {
   bool g0[3] = {false, false, false};
   bool g1[2] = {false, false};
   bool g2 = false;
+  // The corner settled its point in this pass: row 0 ends there even where
+  // the corner determines no derivative along the edge.
+  bool point = false;
 };
 
 // ---- row alignment ------------------------------------------------------------------------------
@@ -106,8 +109,16 @@ int edge_row_degree(const KorDMSrfEdgeCornerFlags& f, int row) {
 void edge_align_row(KorCgCurve* curve, int row, const KorDMSrfEdgeCornerData& start, const KorDMSrfEdgeCornerData& end,
                     const KorDMSrfEdgeCornerFlags& start_flags, const KorDMSrfEdgeCornerFlags& end_flags) {
   if (!curve) return;
-  const KorCgCurveJet jets[2] = {edge_row_jet(start, row, edge_row_degree(start_flags, row)),
-                                 edge_row_jet(end, row, edge_row_degree(end_flags, row))};
+  KorCgCurveJet jets[2] = {edge_row_jet(start, row, edge_row_degree(start_flags, row)),
+                           edge_row_jet(end, row, edge_row_degree(end_flags, row))};
+  const KorDMSrfEdgeCornerFlags* flags[2] = {&start_flags, &end_flags};
+  for (int e = 0; e < 2; ++e)
+    if (row == 0 && jets[e].jet_degree() == 0 && flags[e]->point) {
+      // The point alone: the curve keeps its own first derivative there.
+      const double t = e == 0 ? curve->start_param() : curve->end_param();
+      jets[e].set_derivative(1, curve->derivative(t, 1, e == 0 ? KorEvalFromRight : KorEvalFromLeft));
+      jets[e].set_jet_degree(1);
+    }
   // The result is not examined: a refused alignment leaves the fitted row.
   (void)KorGt_align_curve_end(curve, jets, 0.0, false);
 }
@@ -251,21 +262,24 @@ void edge_corner_data(SrfEdgeSide& s, KorDMSrfCorner* corners[2], bool second_sl
 }
 
 // Which derivatives along the edge the corners already determine for row k.
-void edge_flags(const SrfEdgeSide& s, KorDMSrfCorner* corners[2], int row, KorDMSrfEdgeCornerFlags flags[2]) {
+void edge_flags(const SrfEdgeSide& s, KorDMSrfCorner* corners[2], int row, KorDMSrfEdgeCornerFlags flags[2],
+                bool second_slot) {
+  const std::size_t slot = second_slot ? 1 : 0;
   for (int e = 0; e < 2; ++e) {
     flags[e] = KorDMSrfEdgeCornerFlags();
     KorDMSrfCorner* c = corners[e];
     if (!c || !s.has_end[e]) continue;
+    flags[e].point = row == 0 && c->adjusting.size() > slot && c->adjusting[slot];
     if (row == 0) c->get_g0_curve_info(s.object, s.other, flags[e].g0[0], flags[e].g0[1], flags[e].g0[2]);
     if (row == 1) c->get_g1_curve_info(s.object, s.other, flags[e].g1[0], flags[e].g1[1]);
     if (row == 2) c->get_g2_curve_info(s.object, s.other, flags[e].g2);
   }
 }
 
-void edge_align(SrfEdgeSide& s, KorDMSrfCorner* corners[2], int row) {
+void edge_align(SrfEdgeSide& s, KorDMSrfCorner* corners[2], int row, bool second_slot) {
   if (!s.surface) return;
   KorDMSrfEdgeCornerFlags flags[2];
-  edge_flags(s, corners, row, flags);
+  edge_flags(s, corners, row, flags, second_slot);
   KorCgCurve* curve = (*s.curves)[row];
   switch (row) {
     case 0:
@@ -290,10 +304,10 @@ void edge_align(SrfEdgeSide& s, KorDMSrfCorner* corners[2], int row) {
 // derivatives and its length ratio), which would pull the two row-0 curves
 // apart between the corners.
 void edge_align_joined_row0(SrfEdgeSide& s1, SrfEdgeSide& s2, KorDMSrfCorner* corners[2], int leader,
-                            const Kor3dVector offsets[2]) {
+                            const Kor3dVector offsets[2], bool second_slot) {
   KorDMSrfEdgeCornerFlags f1[2], f2[2];
-  edge_flags(s1, corners, 0, f1);
-  edge_flags(s2, corners, 0, f2);
+  edge_flags(s1, corners, 0, f1, second_slot);
+  edge_flags(s2, corners, 0, f2, second_slot);
   KorDMSrfEdgeCornerData c1[2] = {s1.ends[0], s1.ends[1]};
   KorDMSrfEdgeCornerData c2[2] = {s2.ends[0], s2.ends[1]};
   for (int e = 0; e < 2; ++e) {
@@ -555,10 +569,10 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
   const int pos = r.cont_info.pos_info;
   if (joined && s1.surface && s2.surface && pos >= 2 && pos <= 5) {
     const Kor3dVector offsets[2] = {r.data.samples[0]->offset, r.data.samples[n - 1]->offset};
-    edge_align_joined_row0(s1, s2, corners, context.lead[0], offsets);
+    edge_align_joined_row0(s1, s2, corners, context.lead[0], offsets, second_slot);
   } else {
-    edge_align(s1, corners, 0);
-    edge_align(s2, corners, 0);
+    edge_align(s1, corners, 0, second_slot);
+    edge_align(s2, corners, 0, second_slot);
   }
   edge_read_row0(s1);
   edge_read_row0(s2);
@@ -571,7 +585,7 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
   bool degenerate = false;
   for (SrfEdgeSide* s : {&s1, &s2}) {
     if (!s->surface) continue;
-    edge_align(*s, corners, 1);
+    edge_align(*s, corners, 1, second_slot);
     edge_read_row1(*s, degenerate);
   }
   // The alignment moves control points towards the middle of the edge and
@@ -596,7 +610,7 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
   edge_refit(s2, 2);
   for (SrfEdgeSide* s : {&s1, &s2}) {
     if (!s->surface) continue;
-    edge_align(*s, corners, 2);
+    edge_align(*s, corners, 2, second_slot);
     edge_read_row2(*s);
   }
   // 12. Torsion.
@@ -605,7 +619,7 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
   edge_refit(s1, 3);
   edge_refit(s2, 3);
   for (SrfEdgeSide* s : {&s1, &s2})
-    if (s->surface) edge_align(*s, corners, 3);
+    if (s->surface) edge_align(*s, corners, 3, second_slot);
 
   // Rows that could not be refitted never reach a surface.
   for (SrfEdgeSide* s : {&s1, &s2})

@@ -21,6 +21,7 @@
 #include "KorDMTopoAttribs.h"
 #include "KorDMTopoUtils.h"
 #include "KorHashMap.h"
+#include "KorMap.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
 
@@ -507,4 +508,24 @@ TEST(KorDMTopoSrfEdgeAdjust, TangentContinuityAloneImposesTwoRows) {
     EXPECT_EQ(r->work_data.level_done1, 2);
     EXPECT_EQ(r->work_data.level_done2, 2);
   }
+}
+
+TEST(KorDMTopoSrfEdgeAdjust, TheLiftedPieceKeepsItsFixedOuterBoundary) {
+  BasicsPatchwork p;
+  KorMap<KorDMObject*, KorDM::SrfEdgeInfo> all;
+  for (KorDMObject* o : {p.a, p.b, p.c, p.d}) all.enter(o, 0);
+  p.topo->fix_all(all, KorArray<bool>{true, false, false, false});
+  EdgeTPass pass(p);
+  edge_t_lift(p.a, 1.0);
+  ASSERT_TRUE(pass.adjust());
+  // A's outer sides u = 0 and v = 0, corners included, against the quadric
+  // itself: the lift is taken back there, while the shared edges close.
+  KorDMObject* original = basics_quadric_piece(0.0, 0.0);
+  double worst = 0.0;
+  for (int m = 0; m < 50; ++m)
+    for (const KorUVPar& uv : {KorUVPar(0.0, m / 49.0), KorUVPar(m / 49.0, 0.0)})
+      worst = std::max(worst, edge_t_surface(p.a)->position(uv).distance(edge_t_surface(original)->position(uv)));
+  EXPECT_LE(worst, 1e-9);
+  EXPECT_LE(edge_t_measure(edge_t_seams(p)).gap, 1e-9);
+  original->delete_object(false);
 }
