@@ -109,8 +109,9 @@ int edge_row_degree(const KorDMSrfEdgeCornerFlags& f, int row) {
 void edge_align_row(KorCgCurve* curve, int row, const KorDMSrfEdgeCornerData& start, const KorDMSrfEdgeCornerData& end,
                     const KorDMSrfEdgeCornerFlags& start_flags, const KorDMSrfEdgeCornerFlags& end_flags) {
   if (!curve) return;
-  KorCgCurveJet jets[2] = {edge_row_jet(start, row, edge_row_degree(start_flags, row)),
-                           edge_row_jet(end, row, edge_row_degree(end_flags, row))};
+  KorArray<KorCgCurveJet> jets;
+  jets.append(edge_row_jet(start, row, edge_row_degree(start_flags, row)));
+  jets.append(edge_row_jet(end, row, edge_row_degree(end_flags, row)));
   const KorDMSrfEdgeCornerFlags* flags[2] = {&start_flags, &end_flags};
   for (int e = 0; e < 2; ++e)
     if (row == 0 && jets[e].jet_degree() == 0 && flags[e]->point) {

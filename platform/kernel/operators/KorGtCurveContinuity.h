@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Kor3d.h"
+#include "KorArray.h"
 #include "KorOperatorsExport.h"
 #include "KorResult.h"
 
@@ -43,12 +44,12 @@ KOR_OPERATORS_API KorResult KorGt_align_curve_end(KorCgCurve* curve, const KorCg
 //                   curves get degree, exactly, range kept; true: refused
 // Only the d + 1 control points nearest each aligned end move. Polygons and
 // surface curves are served as by the one-end form. Failure (the curve
-// unchanged): null or invalid curve, periodic curve, a curve kind without
+// unchanged): null or invalid curve, not exactly two jets, periodic curve, a curve kind without
 // control points, a jet degree outside 0..3, a non-finite imposed jet, a
 // negative or non-finite tolerance, a polygon too short for both ends, a
 // singular end system, a result outside model space or missing a jet.
-KOR_OPERATORS_API KorResult KorGt_align_curve_end(KorCgCurve* curve, const KorCgCurveJet (&jets)[2], double tolerance,
-                                                  bool keep_structure);
+KOR_OPERATORS_API KorResult KorGt_align_curve_end(KorCgCurve* curve, const KorArray<KorCgCurveJet>& jets,
+                                                  double tolerance, bool keep_structure);
 
 // dK/ds, the arc-length derivative of the curvature vector
 // K = ((D1 x D2) x D1) / |D1|^4 at the jet (D1, D2, D3 its derivatives).

@@ -272,9 +272,10 @@ KorResult KorGt_align_curve_end(KorCgCurve* curve, const KorCgCurveJet& jet, int
   return align_ends(curve, ends, 0.0, false);
 }
 
-KorResult KorGt_align_curve_end(KorCgCurve* curve, const KorCgCurveJet (&jets)[2], double tolerance,
+KorResult KorGt_align_curve_end(KorCgCurve* curve, const KorArray<KorCgCurveJet>& jets, double tolerance,
                                 bool keep_structure) {
   if (!curve || !curve->is_valid()) return KorResult::failure("no usable curve");
+  if (jets.size() != 2) return KorResult::failure("two jets expected: the start's and the end's");
   if (!std::isfinite(tolerance) || tolerance < 0.0) return KorResult::failure("tolerance must be finite and >= 0");
   AlignEnd ends[2];
   for (int e = 0; e < 2; ++e) {

@@ -175,7 +175,7 @@ TEST(KorGtAlignCurveEnd, TwoJetsAlignBothEndsOfASpline) {
   for (const Case& c : cases) {
     KorCgSplineCurve curve = cubic7(kFirst);
     const KorCgSplineCurve before = curve;
-    KorCgCurveJet jets[2] = {end_jet(neighbour, true), end_jet(neighbour, false)};
+    KorArray<KorCgCurveJet> jets{end_jet(neighbour, true), end_jet(neighbour, false)};
     jets[0].set_position(Kor3dPoint(0.2, -0.3, 0.1));
     jets[1].set_position(Kor3dPoint(6.5, 0.4, -0.2));
     jets[0].set_jet_degree(c.start_degree);
@@ -204,7 +204,7 @@ TEST(KorGtAlignCurveEnd, TwoJetsNeedingTheSamePointsRaiseABezierAndRefineASpline
   const KorCgCurveJet start(Kor3dPoint(0, 0.5, 0), Kor3dVector(2, 1, 0), Kor3dVector(0, 5, 1), Kor3dVector(1, 0, 2), 2);
   const KorCgCurveJet end(Kor3dPoint(4, 0.2, 0.3), Kor3dVector(3, -1, 0), Kor3dVector(-2, 0, 4), Kor3dVector(0, 3, 0),
                           3);
-  const KorCgCurveJet jets[2] = {start, end};
+  const KorArray<KorCgCurveJet> jets{start, end};
 
   KorCgBezierCurve bezier({{0, 0, 0}, {1, 2, 0}, {3, 2, 1}, {4, 0, 0}});
   ASSERT_TRUE(KorGt_align_curve_end(&bezier, jets, 0.0, false).ok());
@@ -261,18 +261,24 @@ TEST(KorGtAlignCurveEnd, TwoJetRefusalsLeaveTheCurveUnchanged) {
   for (const Case& c : cases) {
     KorCgSplineCurve curve = c.five_points ? KorCgSplineCurve(basis, five, nullptr) : cubic7(kSecond);
     const KorCgSplineCurve before = curve;
-    const KorCgCurveJet jets[2] = {*c.start, *c.end};
+    const KorArray<KorCgCurveJet> jets{*c.start, *c.end};
     EXPECT_FALSE(KorGt_align_curve_end(&curve, jets, c.tolerance, c.keep_structure).ok()) << c.name;
     ASSERT_EQ(curve.n_control_points(), before.n_control_points()) << c.name;
     EXPECT_EQ(moved_points(before, curve), 0) << c.name;
   }
-  const KorCgCurveJet jets[2] = {good, good};
+  const KorArray<KorCgCurveJet> jets{good, good};
   EXPECT_FALSE(KorGt_align_curve_end(nullptr, jets, 0.0, false).ok());
+  for (const KorArray<KorCgCurveJet>& count :
+       {KorArray<KorCgCurveJet>{good}, KorArray<KorCgCurveJet>{good, good, good}}) {
+    KorCgSplineCurve curve = cubic7(kSecond);
+    EXPECT_FALSE(KorGt_align_curve_end(&curve, count, 0.0, false).ok()) << count.size() << " jets";
+    EXPECT_EQ(moved_points(cubic7(kSecond), curve), 0);
+  }
   KorCgLine line(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0));
   EXPECT_FALSE(KorGt_align_curve_end(&line, jets, 0.0, false).ok());
   // Degree 0 at both ends imposes nothing.
   KorCgSplineCurve curve = cubic7(kSecond);
-  KorCgCurveJet none[2] = {g3, far};
+  KorArray<KorCgCurveJet> none{g3, far};
   none[0].set_jet_degree(0);
   none[1].set_jet_degree(0);
   EXPECT_TRUE(KorGt_align_curve_end(&curve, none, 0.0, false).ok());
@@ -283,7 +289,7 @@ TEST(KorGtAlignCurveEnd, TwoJetsOnAPolygonSetBothEnds) {
   KorArray<Kor3dPoint> points;
   for (int i = 0; i < 5; ++i) points.append(Kor3dPoint(i, 0, 0));
   KorCgPolygon polygon(points);
-  const KorCgCurveJet jets[2] = {
+  const KorArray<KorCgCurveJet> jets{
       KorCgCurveJet(Kor3dPoint(0, 1, 0), Kor3dVector(1, 1, 0), Kor3dVector(), Kor3dVector(), 1),
       KorCgCurveJet(Kor3dPoint(4, 2, 0), Kor3dVector(1, 0, 0), Kor3dVector(), Kor3dVector(), 1)};
   ASSERT_TRUE(KorGt_align_curve_end(&polygon, jets, 0.0, false).ok());
