@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "BLXbasicsTestSupport.h"
@@ -528,4 +529,20 @@ TEST(KorDMTopoSrfEdgeAdjust, TheLiftedPieceKeepsItsFixedOuterBoundary) {
   EXPECT_LE(worst, 1e-9);
   EXPECT_LE(edge_t_measure(edge_t_seams(p)).gap, 1e-9);
   original->delete_object(false);
+}
+
+TEST(KorDMTopoSrfEdgeAdjust, ATangentAngleOfThreeTenthsTurnsTheFollowerAboutTheEdge) {
+  BasicsPatchwork p;
+  const EdgeTSeam seam = edge_t_seams(p)[0];
+  ASSERT_LE(edge_t_measure({seam}).angle, 1e-6);
+  KorDMTopoConnectPar pa(KorUVPar(1.0, 0.5)), pb(KorUVPar(1.0, 0.5));
+  KorDMTopoAdjustInfo* info = nullptr;
+  KorArray<KorDMObject*> list;
+  ASSERT_TRUE(p.topo->connect_single(p.a, p.b, pa, pb, false, 2, Kor3dVector(), 3, 0.3, 1, 1, info, list));
+  ASSERT_NE(info, nullptr);
+  const std::unique_ptr<KorDMTopoAdjustInfo> owned(info);
+  ASSERT_TRUE(p.topo->adjust(*info));
+  const EdgeTMeasure m = edge_t_measure({seam}, 0.3);
+  EXPECT_LE(m.gap, 1e-9);
+  EXPECT_LE(m.angle, 1e-3);
 }
