@@ -177,11 +177,12 @@ struct SrfEdgeSide {
 
   bool fixed_order(int k) const { return fixed && fixed->size() > static_cast<std::size_t>(k) && (*fixed)[k]; }
   bool all_fixed() const { return fixed_order(0) && fixed_order(1) && fixed_order(2) && fixed_order(3); }
-  // Every per-sample array holds n entries.
+  // Every per-sample array holds n entries (the side-curve parameters only
+  // where the side is a surface: a coordinate system has no curves).
   bool sized(std::size_t n) const {
-    return params->size() == n && points->size() == n && row1->size() == n && row2->size() == n && row3->size() == n &&
-           normals->size() == n && tangents->size() == n && second->size() == n && row1_tangent->size() == n &&
-           row1_second->size() == n && row2_tangent->size() == n;
+    return (!surface || params->size() == n) && points->size() == n && row1->size() == n && row2->size() == n &&
+           row3->size() == n && normals->size() == n && tangents->size() == n && second->size() == n &&
+           row1_tangent->size() == n && row1_second->size() == n && row2_tangent->size() == n;
   }
   bool has_curves() const {
     return curves->size() == 4 && (*curves)[0] && (*curves)[1] && (*curves)[2] && (*curves)[3];
@@ -520,9 +521,12 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
   // A side takes part in the rules when its rows were prepared for the
   // samples; it is sampled, refitted and aligned only when it is a surface
   // with its four side curves.
-  for (SrfEdgeSide* s : {&s1, &s2}) {
+  bool prepared[2] = {false, false};
+  for (int k = 0; k < 2; ++k) {
+    SrfEdgeSide* s = k == 0 ? &s1 : &s2;
     s->surface = s->entity && !is_coord_sys(s->entity);
-    if (!s->sized(n)) {
+    prepared[k] = s->sized(n);
+    if (!prepared[k]) {
       if (s->entity) edge_report(kAtSrfEdgeArraySizes);
       s->surface = false;
       s->cap = 0;
@@ -532,12 +536,24 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
       s->cap = 0;
     }
   }
-  if (!s1.sized(n)) {
+  if (!prepared[0]) {
     w.level_done1 = w.level_done2 = 0;
     return;
   }
-  const bool joined = s2.sized(n);
+  const bool joined = prepared[1];
   KorDMSrfEdgeRuleContext context = KorDMTopoSrfEdgeContext(r.cont_info, lead, s2.entity == nullptr);
+  // A coordinate-system side is never adjusted: it leads every order, whatever
+  // the pass decided for the edge (a mean with it would leave the surface
+  // half-way).
+  for (int k = 0; k < 4; ++k) {
+    if (s2.entity && is_coord_sys(s2.entity)) {
+      context.lead[k] = 2;
+      context.side2_condition[k] = true;
+    } else if (s1.entity && is_coord_sys(s1.entity)) {
+      context.lead[k] = 1;
+      context.side2_condition[k] = false;
+    }
+  }
 
   // 3. Sampling of the sides that are not wholly fixed.
   if (s1.surface && !s1.all_fixed()) edge_sample(s1, r.data, true);

@@ -546,3 +546,36 @@ TEST(KorDMTopoSrfEdgeAdjust, ATangentAngleOfThreeTenthsTurnsTheFollowerAboutTheE
   EXPECT_LE(m.gap, 1e-9);
   EXPECT_LE(m.angle, 1e-3);
 }
+
+TEST(KorDMTopoSrfEdgeAdjust, APieceJoinedToASymmetryPlaneMeetsItAtARightAngle) {
+  auto* topo = new KorDMTopo(14, nullptr);
+  topo->set_parameter(basics_quadric_settings());
+  KorDMObject* a = basics_quadric_piece(0.0, 0.0);
+  topo->add_object(a, false);
+  // The plane x = 0 (the frame's z axis is its normal), on which A's side u = 0 lies.
+  KorCgEntity* plane_entity = new KorDMCoordSys(
+      Kor3dCoordSys(Kor3dPoint(0, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 1), Kor3dVector(1, 0, 0)));
+  KorDMObject* plane = new KorDMObject(plane_entity, nullptr);
+  const auto normal_x = [&](double v) {
+    KorCgSurfaceJet j;
+    edge_t_surface(a)->evaluate_jet(KorUVPar(0.0, v), j, 1);
+    return (j.du() * j.dv()).normalized().x();
+  };
+  ASSERT_GE(std::fabs(normal_x(0.5)), 0.1);
+  KorDMTopoConnectPar pa(KorUVPar(0.0, 0.5)), pb;
+  KorDMTopoAdjustInfo* info = nullptr;
+  KorArray<KorDMObject*> list;
+  ASSERT_TRUE(topo->connect_single(a, plane, pa, pb, true, 5, Kor3dVector(), 6, 0.0, 4, 4, info, list));
+  ASSERT_NE(info, nullptr);
+  const std::unique_ptr<KorDMTopoAdjustInfo> owned(info);
+  ASSERT_TRUE(topo->adjust(*info));
+  for (int m = 0; m < 50; ++m) {
+    const double v = m / 49.0;
+    EXPECT_LE(std::fabs(edge_t_surface(a)->position(KorUVPar(0.0, v)).x()), 1e-9);
+    EXPECT_LE(std::fabs(normal_x(v)), 1e-3);
+  }
+  topo->remove_object(a, false);
+  topo->delete_object(false);
+  a->delete_object(false);
+  plane->delete_object(false);
+}
