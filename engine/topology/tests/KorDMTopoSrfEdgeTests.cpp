@@ -118,6 +118,18 @@ std::vector<EdgeTSeam> edge_t_seams(const BasicsPatchwork& p) {
       {p.a, p.b, true, 1.0, 0.0}, {p.a, p.c, false, 1.0, 0.0}, {p.b, p.d, false, 1.0, 1.0}, {p.c, p.d, true, 1.0, 1.0}};
 }
 
+// The (last) edge whose record has `first` on side 1 and `second` on side 2
+// (null: a free edge of `first`).
+KorScEdge* edge_t_edge(const BasicsPatchwork& p, const KorDMObject* first, const KorDMObject* second) {
+  KorScEdge* found = nullptr;
+  for (KorScMeshEdgeIterator it(p.topo->surface_topo()); !it.done(); it.next()) {
+    auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
+    if (attribute && attribute->srf_cont().object1 == first && attribute->srf_cont().object2 == second)
+      found = it.current_item();
+  }
+  return found;
+}
+
 // Before the change and after it, as a modelling function does.
 struct EdgeTPass {
   explicit EdgeTPass(BasicsPatchwork& p, bool modify_neighbours = true) : work(p) {
@@ -215,11 +227,7 @@ namespace {
 struct EdgeTRecordFixture {
   EdgeTRecordFixture() : pass(p) {
     edge_t_lift(p.a, 1.0);
-    for (KorScMeshEdgeIterator it(p.topo->surface_topo()); !it.done(); it.next()) {
-      auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
-      if (attribute && attribute->srf_cont().object1 == p.a && attribute->srf_cont().object2 == p.b)
-        edge = it.current_item();
-    }
+    edge = edge_t_edge(p, p.a, p.b);
     if (!edge) return;
     record = &dynamic_cast<KorDMSrfContAttrib*>(edge->attribute())->srf_cont();
     for (KorScVertex* v : {edge->start_vertex(), edge->end_vertex()}) v->remove_attribute();
@@ -382,12 +390,7 @@ TEST(KorDMTopoSrfEdgeAdjust, NothingUncomputedReachesTheStripes) {
 
 TEST(KorDMTopoSrfEdgeAdjust, AFreeEdgeRaisesItsFixedOrdersAndReportsRequiredOnes) {
   BasicsPatchwork p;
-  KorScEdge* free_edge = nullptr;
-  for (KorScMeshEdgeIterator it(p.topo->surface_topo()); !it.done(); it.next()) {
-    auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
-    if (attribute && attribute->srf_cont().object1 == p.a && !attribute->srf_cont().object2)
-      free_edge = it.current_item();
-  }
+  KorScEdge* free_edge = edge_t_edge(p, p.a, nullptr);
   ASSERT_NE(free_edge, nullptr);
   KorDMSrfCont& r = dynamic_cast<KorDMSrfContAttrib*>(free_edge->attribute())->srf_cont();
   // Position and tangent of A's side frozen, as fixing does.
@@ -410,12 +413,7 @@ TEST(KorDMTopoSrfEdgeAdjust, AFreeEdgeRaisesItsFixedOrdersAndReportsRequiredOnes
 
 TEST(KorDMTopoSrfEdgeAdjust, AnOuterEdgeGetsAFreshRecordFilledFromItsObject) {
   BasicsPatchwork p;
-  KorScEdge* free_edge = nullptr;
-  for (KorScMeshEdgeIterator it(p.topo->surface_topo()); !it.done(); it.next()) {
-    auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
-    if (attribute && attribute->srf_cont().object1 == p.a && !attribute->srf_cont().object2)
-      free_edge = it.current_item();
-  }
+  KorScEdge* free_edge = edge_t_edge(p, p.a, nullptr);
   ASSERT_NE(free_edge, nullptr);
   const KorDM::SrfEdgeInfo number =
       dynamic_cast<KorDMSrfContAttrib*>(free_edge->attribute())->srf_cont().srf_edge_info1;
