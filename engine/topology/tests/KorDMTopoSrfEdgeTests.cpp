@@ -577,3 +577,35 @@ TEST(KorDMTopoSrfEdgeAdjust, APieceJoinedToASymmetryPlaneMeetsItAtARightAngle) {
   a->delete_object(false);
   plane->delete_object(false);
 }
+
+TEST(KorDMTopoSrfEdgeAdjust, AWhollyFixedSideIsNotSampledAndKeepsItsFrozenRows) {
+  EdgeTRecordFixture f;
+  ASSERT_NE(f.record, nullptr);
+  f.set(2, 1, true, false);
+  for (int k = 1; k < 4; ++k) f.record->cont_info.fixed1[k] = true;
+  const KorArray<Kor3dPoint> points = f.record->work_data.points1;
+  const KorArray<Kor3dVector> row1 = f.record->work_data.row1_offsets1;
+  f.p.topo->adjust_srf_edge(f.edge, false);
+  const KorDMSrfContWorkData& w = f.record->work_data;
+  // Orders that are not required still raise the side that fixes them.
+  EXPECT_EQ(w.level_done1, 4);
+  EXPECT_EQ(w.level_done2, 1);
+  for (std::size_t i = 0; i < w.points1.size(); ++i) {
+    // The lift of A does not reach its frozen side; B follows it.
+    EXPECT_LE(w.points1[i].distance(points[i]), 1e-9);
+    EXPECT_LE((w.row1_offsets1[i] - row1[i]).length(), 1e-9);
+    EXPECT_LE(w.points2[i].distance(points[i]), 1e-9);
+  }
+  EXPECT_GE(f.own1(0).distance(points[0]), 0.09);
+}
+
+TEST(KorDMTopoSrfEdgeAdjust, AnEdgeWithoutRecordIsLeftAlone) {
+  BasicsPatchwork p;
+  KorScEdge* edge = edge_t_edge(p, p.a, p.b);
+  ASSERT_NE(edge, nullptr);
+  ASSERT_TRUE(edge->remove_attribute());
+  KorAssertionRecorder recorder;
+  p.topo->adjust_srf_edge(edge, false);
+  EXPECT_EQ(edge->attribute(), nullptr);
+  EXPECT_TRUE(recorder.empty());
+}
