@@ -20,7 +20,10 @@
 #include "KorDMTopo.h"
 #include "KorDMTopoAdjustInfo.h"
 #include "KorDMTopoAttribs.h"
+#include "KorDMTopoParams.h"
 #include "KorDMTopoUtils.h"
+#include "KorDiDraw.h"
+#include "KorDiItem.h"
 #include "KorHashMap.h"
 #include "KorMap.h"
 #include "KorScIterators.h"
@@ -608,4 +611,24 @@ TEST(KorDMTopoSrfEdgeAdjust, AnEdgeWithoutRecordIsLeftAlone) {
   p.topo->adjust_srf_edge(edge, false);
   EXPECT_EQ(edge->attribute(), nullptr);
   EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMTopoSrfEdgeAdjust, MarkersStayAndTheLiftsLaddersGoAfterThePass) {
+  BasicsPatchwork p;
+  KorDiDraw view;
+  KorDMParam::Topo settings = basics_quadric_settings();
+  settings.display_switch = true;
+  settings.display_flags[0] = true;
+  p.topo->set_parameter(settings);
+  p.topo->attach_view(&view);
+  const KorString point_items("KorDi3dPointArrayItem");
+  EdgeTPass pass(p);
+  edge_t_lift(p.a, 1.0);
+  p.topo->draw();
+  EXPECT_FALSE(view.items_of_kind(point_items).is_empty());
+  ASSERT_TRUE(pass.adjust());
+  p.topo->draw();
+  EXPECT_TRUE(view.items_of_kind(point_items).is_empty());
+  EXPECT_EQ(p.topo->get_marker_texts().size(), 4u);
+  p.topo->attach_view(nullptr);
 }
