@@ -1,15 +1,23 @@
 // Benchmarks of connecting surfaces (one core): connect_all(2, 2, 2, 1) on a
 // 10 x 10 patchwork of bicubic pieces of one smooth surface (the topology is
 // built and filled outside the timed part), the matching of one shared edge,
-// and the neighbours of an inner patch.
+// and the neighbours of an inner patch; and readjusting that G2 patchwork: one
+// adjust pass after an inner piece was lifted, without and under an undo
+// cache, and the edge step of one shared edge.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "KorCMCache.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
+#include "KorDMTopoAdjustInfo.h"
+#include "KorDMTopoAttribs.h"
 #include "KorDMTopoCont.h"
+#include "KorDMTopoUtils.h"
+#include "KorHashMap.h"
+#include "KorScElements.h"
 #include "KorScMesh.h"
 
 namespace {
@@ -18,7 +26,7 @@ constexpr int kSide = 10;
 
 // The piece over [u0, u0 + 1] x [v0, v0 + 1] of (u, v, f) with the quadric
 // f = 0.02 (u - 5)^2 + 0.015 (v - 5)^2 + 0.01 u v, exactly (blossoms).
-KorDMObject* connect_bench_piece(double u0, double v0) {
+KorDMObject* connect_bench_piece(double u0, double v0, KorCMCache* cache = nullptr) {
   const double knots[11] = {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1};
   double g[7], b2[7];
   for (int i = 0; i < 7; ++i) {
@@ -36,7 +44,7 @@ KorDMObject* connect_bench_piece(double u0, double v0) {
   const KorSbQrtBSpline bu(3, KorInterval(u0, u0 + 1.0), 5, 1);
   const KorSbQrtBSpline bv(3, KorInterval(v0, v0 + 1.0), 5, 1);
   KorCgEntity* e = new KorCgSplineSurface(bu, bv, pts, nullptr, true);
-  return new KorDMObject(e, nullptr);
+  return new KorDMObject(e, cache);
 }
 
 KorDMParam::Topo connect_bench_settings() {
@@ -45,15 +53,15 @@ KorDMParam::Topo connect_bench_settings() {
 }
 
 struct BenchPatchwork {
-  BenchPatchwork() {
+  explicit BenchPatchwork(KorCMCache* cache = nullptr) : cache_(cache) {
     for (int j = 0; j < kSide; ++j)
-      for (int i = 0; i < kSide; ++i) pieces.push_back(connect_bench_piece(i, j));
+      for (int i = 0; i < kSide; ++i) pieces.push_back(connect_bench_piece(i, j, cache));
   }
   ~BenchPatchwork() {
     for (KorDMObject* o : pieces) o->delete_object(false);
   }
   KorDMTopo* fill() const {
-    auto* topo = new KorDMTopo(14, nullptr);
+    auto* topo = new KorDMTopo(14, cache_);
     topo->set_parameter(connect_bench_settings());
     for (KorDMObject* o : pieces) topo->add_object(o, false);
     topo->connect_all(1, 1, 1, 1, nullptr);
@@ -64,6 +72,7 @@ struct BenchPatchwork {
     topo->delete_object(false);
   }
   std::vector<KorDMObject*> pieces;
+  KorCMCache* cache_;
 };
 
 void BM_ConnectAllPatchworkTenByTen(benchmark::State& state) {
@@ -119,6 +128,95 @@ void BM_NeighboursOfAnInnerPatch(benchmark::State& state) {
   work.release(topo);
 }
 BENCHMARK(BM_NeighboursOfAnInnerPatch)->Unit(benchmark::kMicrosecond);
+
+// Lifts every control point of the piece by dz (with a tilt growing with i j).
+void adjust_bench_lift(KorDMObject* piece, double dz) {
+  auto* s = dynamic_cast<KorCgSplineSurface*>(piece->get_working_entity());
+  for (std::size_t i = 0; i < 7; ++i)
+    for (std::size_t j = 0; j < 7; ++j)
+      (void)s->set_control_point(
+          i, j, s->control_point(i, j) + Kor3dVector(0.0, 0.0, dz * (1.0 + static_cast<double>(i * j) / 36.0)));
+}
+
+// One pass as a drag step makes it: the preparation before the inner piece is
+// lifted (alternately up and back, so the geometry stays bounded), the lift,
+// then the adjustment of the piece's neighbours.
+void adjust_bench_pass(KorDMTopo* topo, KorDMObject* piece, bool prepare_drawn_in, double dz) {
+  KorArray<KorDMObject*> objects;
+  objects.append(piece);
+  KorDMTopoAdjustInfo info;
+  KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> faces;
+  prepare_adjust_aux(false, true, false, prepare_drawn_in, objects, *topo, info, faces, piece, nullptr);
+  (void)piece->prepare_for_geometry_modification();
+  adjust_bench_lift(piece, dz);
+  benchmark::DoNotOptimize(adjust_aux(*topo, info, faces));
+  for (auto& entry : faces) delete entry.second;
+}
+
+void BM_AdjustPassAfterLiftingOnePieceOfTheG2Patchwork(benchmark::State& state) {
+  BenchPatchwork work;
+  KorDMTopo* topo = work.fill();
+  topo->connect_all(2, 2, 2, 1, nullptr);
+  KorDMObject* inner = work.pieces[5 * kSide + 5];
+  double dz = 0.01;
+  for (auto _ : state) {
+    adjust_bench_pass(topo, inner, false, dz);
+    dz = -dz;
+  }
+  work.release(topo);
+}
+BENCHMARK(BM_AdjustPassAfterLiftingOnePieceOfTheG2Patchwork)->Unit(benchmark::kMillisecond);
+
+void BM_AdjustPassUnderACacheWithCopyOnWrite(benchmark::State& state) {
+  KorCMCache cache;
+  (void)cache.open_step(1);
+  BenchPatchwork work(&cache);
+  KorDMTopo* topo = work.fill();
+  topo->connect_all(2, 2, 2, 1, nullptr);
+  (void)cache.close_step();
+  KorDMObject* inner = work.pieces[5 * kSide + 5];
+  double dz = 0.01;
+  int step = 2;
+  for (auto _ : state) {
+    (void)cache.open_step(step++);
+    adjust_bench_pass(topo, inner, true, dz);
+    (void)cache.close_step();
+    dz = -dz;
+  }
+  (void)cache.open_step(step);
+  work.release(topo);
+  for (KorDMObject*& o : work.pieces) {
+    o->delete_object(false);
+    o = nullptr;
+  }
+  work.pieces.clear();
+  (void)cache.close_step();
+}
+BENCHMARK(BM_AdjustPassUnderACacheWithCopyOnWrite)->Unit(benchmark::kMillisecond);
+
+void BM_EdgeStepOfOneSharedEdge(benchmark::State& state) {
+  BenchPatchwork work;
+  KorDMTopo* topo = work.fill();
+  topo->connect_all(2, 2, 2, 1, nullptr);
+  KorDMObject* inner = work.pieces[5 * kSide + 5];
+  KorArray<KorDMObject*> objects;
+  objects.append(inner);
+  KorDMTopoAdjustInfo info;
+  topo->prepare_adjust(objects, true, true, info, inner);
+  adjust_bench_lift(inner, 0.01);
+  KorScEdge* edge = nullptr;
+  for (const auto& entry : info.srf_edges) {
+    auto* a = dynamic_cast<KorDMSrfContAttrib*>(entry.first->attribute());
+    if (a && a->srf_cont().object2) edge = entry.first;
+  }
+  std::size_t samples = 0;
+  if (auto* a = edge ? dynamic_cast<KorDMSrfContAttrib*>(edge->attribute()) : nullptr)
+    samples = a->srf_cont().data.samples.size();
+  for (auto _ : state) topo->adjust_srf_edge(edge, false);
+  state.counters["samples"] = static_cast<double>(samples);
+  work.release(topo);
+}
+BENCHMARK(BM_EdgeStepOfOneSharedEdge)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -262,6 +262,18 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   // forms made consistent with the connections, fixed data and the leading
   // entries. Changes only the corner record.
   void adjust_srf_vertex(KorScVertex* vertex, bool second_slot);
+  // The edge step of an adjust pass on the edge's record: both sides' cross-
+  // boundary rows sampled from the slot's entities, made to meet the
+  // position, tangent, curvature and torsion levels (fixed data and the
+  // leading side kept), refitted as the record's side curves and aligned
+  // with the corners at both ends; level_done1/2 say how many rows the
+  // stripes impose. Changes only the edge record; no samples, or rows that
+  // could not be refitted, impose nothing.
+  void adjust_srf_edge(KorScEdge* edge, bool second_slot);
+  // A fresh record (levels 1, nothing fixed) for an edge of obj alone, filled
+  // by update_edge. A null edge, or one refusing the record, is reported and
+  // left as it is.
+  void initialize_outer_edge(KorScEdge* edge, KorDMObject* obj, KorDM::SrfEdgeInfo info, KorDMObject* edge_object);
 
   // Scratch of the surface-edge adjustment and the edge initialisation.
   static KorDMApprox approx;

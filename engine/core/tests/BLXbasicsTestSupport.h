@@ -1,16 +1,24 @@
 // Shared helpers of the BLXbasics tests: a database item key that compares by
-// number, test curves, an owner that deletes test objects without a cache and
-// the access to the projection base's curve-string steps.
+// number, test curves, an owner that deletes test objects without a cache,
+// the access to the projection base's curve-string steps, and the 2 x 2
+// patchwork of pieces of one quadric that the surface-topology tests share.
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "KorArray.h"
+#include "KorCMCache.h"
 #include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMObject.h"
 #include "KorDMProjBase.h"
+#include "KorDMSrfCorner.h"
 #include "KorDMTopo.h"
+#include "KorDMTopoAttribs.h"
 #include "KorDMTopoCont.h"
 #include "KorDbItemKey.h"
+#include "KorSb.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
 #include "KorString.h"
@@ -95,3 +103,85 @@ class KorDMProjBaseTestAccess {
     return pick;
   }
 };
+
+// ---- the quadric patchwork of the surface-topology tests
+
+// Tolerances (distance, tangent angle, curvature ratio, torsion angle).
+inline KorDMParam::Topo basics_quadric_settings() {
+  return KorDMParam::Topo(1, true, false, false, 1e-6, 1e-3, 0.05, 1e-3, 1e-6, 1e-3, 0.05, 1e-3, false, false, false,
+                          false, 28, 24, 11, 19);
+}
+
+// The clamped bicubic piece over [u0, u0 + 1] x [v0, v0 + 1] (7 x 7 control
+// points, uniform knots) that is exactly (u, v, f(u, v)) with
+// f = 0.2 (u - 1)^2 + 0.15 (v - 1)^2 + 0.1 u v: control points from the
+// blossoms of the polynomial. `push` lifts the control column i = 1 by that
+// much, except its point on the v-max edge (which B shares with D). The
+// object is versioned under `cache` when one is given.
+inline KorDMObject* basics_quadric_piece(double u0, double v0, double push = 0.0, KorCMCache* cache = nullptr) {
+  const double knots[11] = {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1};
+  double g[7], b2[7];  // blossoms of t and t^2 over [0, 1]
+  for (int i = 0; i < 7; ++i) {
+    const double a = knots[i + 1], b = knots[i + 2], c = knots[i + 3];
+    g[i] = (a + b + c) / 3.0;
+    b2[i] = (a * b + a * c + b * c) / 3.0;
+  }
+  KorArray<Kor3dPoint> pts;
+  for (int j = 0; j < 7; ++j)
+    for (int i = 0; i < 7; ++i) {
+      // Shifted: u = u0 + s, so (u - 1)^2 = s^2 + 2 (u0 - 1) s + (u0 - 1)^2.
+      const double su = g[i], su2 = b2[i], sv = g[j], sv2 = b2[j];
+      const double cu = u0 - 1.0, cv = v0 - 1.0;
+      const double fu = su2 + 2 * cu * su + cu * cu;
+      const double fv = sv2 + 2 * cv * sv + cv * cv;
+      const double uv = (u0 + su) * (v0 + sv);
+      double z = 0.2 * fu + 0.15 * fv + 0.1 * uv;
+      if (i == 1 && j < 6) z += push;
+      pts.append(Kor3dPoint(u0 + su, v0 + sv, z));
+    }
+  const KorSbQrtBSpline bu(3, KorInterval(u0, u0 + 1.0), 5, 1);
+  const KorSbQrtBSpline bv(3, KorInterval(v0, v0 + 1.0), 5, 1);
+  KorCgEntity* e = new KorCgSplineSurface(bu, bv, pts, nullptr, true);
+  return new KorDMObject(e, cache);
+}
+
+// The four pieces A (lower left), B (lower right), C (upper left), D (upper
+// right) of the quadric over [0, 2]^2, connected by connect_all.
+struct BasicsPatchwork {
+  explicit BasicsPatchwork(double push_b = 0.0)
+      : a(basics_quadric_piece(0.0, 0.0)),
+        b(basics_quadric_piece(1.0, 0.0, push_b)),
+        c(basics_quadric_piece(0.0, 1.0)),
+        d(basics_quadric_piece(1.0, 1.0)) {
+    topo->set_parameter(basics_quadric_settings());
+    for (KorDMObject* o : {a, b, c, d}) topo->add_object(o, false);
+    topo->connect_all(2, 2, 2, 1, nullptr);
+  }
+  ~BasicsPatchwork() {
+    for (KorDMObject* o : {a, b, c, d}) {
+      topo->remove_object(o, false);
+      o->delete_object(false);
+    }
+    topo->delete_object(false);
+  }
+  // The records of the inner edges.
+  std::vector<const KorDMSrfCont*> shared() const {
+    std::vector<const KorDMSrfCont*> records;
+    for (KorScMeshEdgeIterator it(topo->surface_topo()); !it.done(); it.next()) {
+      auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
+      if (it.current_item()->is_inner() && attribute) records.push_back(&attribute->srf_cont());
+    }
+    return records;
+  }
+  KorDMTopo* topo = new KorDMTopo(14, nullptr);
+  KorDMObject *a, *b, *c, *d;
+};
+
+// The inner vertex of the patchwork: the one whose corner holds four entries.
+inline KorScVertex* basics_patchwork_inner_vertex(KorDMTopo* topo) {
+  for (KorScMeshVertexIterator it(topo->surface_topo()); !it.done(); it.next()) {
+    auto* attribute = dynamic_cast<KorDMSrfCornerAttrib*>(it.current_item()->attribute());
+    if (attribute && attribute->srf_corner().n_objects() == 4) return it.current_item();
+  }
+  return nullptr;
+}

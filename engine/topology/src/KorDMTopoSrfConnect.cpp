@@ -724,9 +724,10 @@ void KorDMTopo::fix_all_srf(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& obje
 }
 
 bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
-  // The corners first; the objects' adjusters then run on whatever the edge
-  // records hold (the edge step is not part of the pass yet).
+  // The corners first, then the edges (which read the corners), then the
+  // objects' adjusters impose the edges' rows.
   for (const auto& entry : info.srf_vertices) adjust_srf_vertex(entry.first, info.second_slot());
+  for (const auto& entry : info.srf_edges) adjust_srf_edge(entry.first, info.second_slot());
   bool result = true;
   for (const auto& entry : info.srf_objects)
     if (!adjust_object(entry.first, info.second_slot())) result = false;

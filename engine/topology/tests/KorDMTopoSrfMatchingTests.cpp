@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <string>
+#include "BLXbasicsTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
@@ -27,47 +28,9 @@
 
 namespace {
 
-// Tolerances (distance, tangent angle, curvature ratio, torsion angle).
-KorDMParam::Topo matching_settings() {
-  return KorDMParam::Topo(1, true, false, false, 1e-6, 1e-3, 0.05, 1e-3, 1e-6, 1e-3, 0.05, 1e-3, false, false, false,
-                          false, 28, 24, 11, 19);
-}
-
-// The clamped bicubic piece over [u0, u0 + 1] x [v0, v0 + 1] (7 x 7 control
-// points, uniform knots) that is exactly (u, v, f(u, v)) with
-// f = 0.2 (u - 1)^2 + 0.15 (v - 1)^2 + 0.1 u v: control points from the
-// blossoms of the polynomial. `push` lifts the control column i = 1 by that
-// much, except its point on the v-max edge (which B shares with D).
-KorDMObject* quadric_piece(double u0, double v0, double push = 0.0) {
-  const double knots[11] = {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1};
-  double g[7], b2[7];  // blossoms of t and t^2 over [0, 1]
-  for (int i = 0; i < 7; ++i) {
-    const double a = knots[i + 1], b = knots[i + 2], c = knots[i + 3];
-    g[i] = (a + b + c) / 3.0;
-    b2[i] = (a * b + a * c + b * c) / 3.0;
-  }
-  KorArray<Kor3dPoint> pts;
-  for (int j = 0; j < 7; ++j)
-    for (int i = 0; i < 7; ++i) {
-      // Shifted: u = u0 + s, so (u - 1)^2 = s^2 + 2 (u0 - 1) s + (u0 - 1)^2.
-      const double su = g[i], su2 = b2[i], sv = g[j], sv2 = b2[j];
-      const double cu = u0 - 1.0, cv = v0 - 1.0;
-      const double fu = su2 + 2 * cu * su + cu * cu;
-      const double fv = sv2 + 2 * cv * sv + cv * cv;
-      const double uv = (u0 + su) * (v0 + sv);
-      double z = 0.2 * fu + 0.15 * fv + 0.1 * uv;
-      if (i == 1 && j < 6) z += push;
-      pts.append(Kor3dPoint(u0 + su, v0 + sv, z));
-    }
-  const KorSbQrtBSpline bu(3, KorInterval(u0, u0 + 1.0), 5, 1);
-  const KorSbQrtBSpline bv(3, KorInterval(v0, v0 + 1.0), 5, 1);
-  KorCgEntity* e = new KorCgSplineSurface(bu, bv, pts, nullptr, true);
-  return new KorDMObject(e, nullptr);
-}
-
 struct MatchingPair {
-  explicit MatchingPair(double push = 0.0) : b(quadric_piece(1.0, 0.0, push)) {
-    topo->set_parameter(matching_settings());
+  explicit MatchingPair(double push = 0.0) : b(basics_quadric_piece(1.0, 0.0, push)) {
+    topo->set_parameter(basics_quadric_settings());
     topo->connect_all(1, 1, 1, 1, nullptr);
     topo->add_object(a, false);
     topo->add_object(b, false);
@@ -90,7 +53,7 @@ struct MatchingPair {
     return {p, t, c, r};
   }
   KorDMTopo* topo = new KorDMTopo(14, nullptr);
-  KorDMObject* a = quadric_piece(0.0, 0.0);
+  KorDMObject* a = basics_quadric_piece(0.0, 0.0);
   KorDMObject* b;
 };
 
@@ -127,7 +90,7 @@ TEST(KorDMTopoSrfMatching, APushedControlColumnNextToTheEdgeBreaksTangency) {
 }
 
 TEST(KorDMTopoSrfMatching, WithoutAnEdgeCurveNothingIsReached) {
-  KorDMObject* a = quadric_piece(0.0, 0.0);
+  KorDMObject* a = basics_quadric_piece(0.0, 0.0);
   const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 2, 1);
   KorArray<Kor3dPoint> points{Kor3dPoint(1, 0, 0), Kor3dPoint(1, 0.3, 0), Kor3dPoint(1, 0.6, 0), Kor3dPoint(1, 1, 0)};
   KorCgEntity* curve = new KorCgSplineCurve(basis, points);
@@ -146,38 +109,6 @@ TEST(KorDMTopoSrfMatching, WithoutAnEdgeCurveNothingIsReached) {
 
 namespace {
 
-// The four pieces A (lower left), B (lower right), C (upper left), D (upper
-// right) of the quadric over [0, 2]^2, connected by connect_all.
-struct Patchwork {
-  explicit Patchwork(double push_b = 0.0)
-      : a(quadric_piece(0.0, 0.0)),
-        b(quadric_piece(1.0, 0.0, push_b)),
-        c(quadric_piece(0.0, 1.0)),
-        d(quadric_piece(1.0, 1.0)) {
-    topo->set_parameter(matching_settings());
-    for (KorDMObject* o : {a, b, c, d}) topo->add_object(o, false);
-    topo->connect_all(2, 2, 2, 1, nullptr);
-  }
-  ~Patchwork() {
-    for (KorDMObject* o : {a, b, c, d}) {
-      topo->remove_object(o, false);
-      o->delete_object(false);
-    }
-    topo->delete_object(false);
-  }
-  // The records of the inner edges.
-  std::vector<const KorDMSrfCont*> shared() const {
-    std::vector<const KorDMSrfCont*> records;
-    for (KorScMeshEdgeIterator it(topo->surface_topo()); !it.done(); it.next()) {
-      auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
-      if (it.current_item()->is_inner() && attribute) records.push_back(&attribute->srf_cont());
-    }
-    return records;
-  }
-  KorDMTopo* topo = new KorDMTopo(14, nullptr);
-  KorDMObject *a, *b, *c, *d;
-};
-
 std::vector<int> record_levels(const KorDMSrfCont* r) {
   return {r->cont_info.pos_info, r->cont_info.tan_info, r->cont_info.cur_info, r->cont_info.tor_info};
 }
@@ -186,7 +117,7 @@ std::vector<int> record_levels(const KorDMSrfCont* r) {
 
 TEST(KorDMTopoSrfConnectAll, FourPiecesOfOneSurfaceAreStitchedAtTheLevelsTheyReach) {
   KorAssertionRecorder recorder;
-  Patchwork p;
+  BasicsPatchwork p;
   const KorScMesh* mesh = p.topo->surface_topo();
   EXPECT_EQ(mesh->n_faces(), 4u);
   EXPECT_EQ(mesh->n_vertices(), 9u);
@@ -222,7 +153,7 @@ TEST(KorDMTopoSrfConnectAll, FourPiecesOfOneSurfaceAreStitchedAtTheLevelsTheyRea
 }
 
 TEST(KorDMTopoSrfConnectAll, APushedColumnNextToASharedEdgeLowersOnlyThatEdge) {
-  Patchwork p(0.05);
+  BasicsPatchwork p(0.05);
   const std::vector<const KorDMSrfCont*> shared = p.shared();
   ASSERT_EQ(shared.size(), 4u);
   int kinked = 0;
@@ -244,7 +175,7 @@ TEST(KorDMTopoSrfConnectAll, APushedColumnNextToASharedEdgeLowersOnlyThatEdge) {
 }
 
 TEST(KorDMTopoSrfConnectAll, MatchLevelsAndNeighboursOfThePatchwork) {
-  Patchwork p;
+  BasicsPatchwork p;
   // Shared edges (also at the inner corner) report 3, a free outer edge 0.
   EXPECT_EQ(p.topo->get_srf_match_level(p.b, 4, KorUVPar(1.0, 0.5)), 3);
   EXPECT_EQ(p.topo->get_srf_match_level(p.a, 2, KorUVPar(1.0, 0.5)), 3);
@@ -276,9 +207,9 @@ TEST(KorDMTopoSrfConnectAll, MatchLevelsAndNeighboursOfThePatchwork) {
 }
 
 TEST(KorDMTopoSrfConnectAll, ConnectedSurfaceEdgesCarryMarkers) {
-  Patchwork p;
+  BasicsPatchwork p;
   KorDiDraw view;
-  KorDMParam::Topo settings = matching_settings();
+  KorDMParam::Topo settings = basics_quadric_settings();
   settings.display_switch = true;
   p.topo->set_parameter(settings);
   p.topo->attach_view(&view);
@@ -290,7 +221,7 @@ TEST(KorDMTopoSrfConnectAll, ConnectedSurfaceEdgesCarryMarkers) {
 }
 
 TEST(KorDMTopoSrfConnectAll, ParameterNeighboursAtTheInnerCornerAndAlongAnEdge) {
-  Patchwork p;
+  BasicsPatchwork p;
   const auto neighbours_at = [&](const KorUVPar& uv, double distance) {
     KorScHashMap<KorDMObject*, int> found;
     KorDMSurfacePar par(uv);
@@ -309,9 +240,9 @@ TEST(KorDMTopoSrfConnectAll, ParameterNeighboursAtTheInnerCornerAndAlongAnEdge) 
 }
 
 TEST(KorDMTopoSrfConnectAll, LiftingOneSurfaceShowsLaddersOnItsSharedEdgesUntilItIsPutBack) {
-  Patchwork p;
+  BasicsPatchwork p;
   KorDiDraw view;
-  KorDMParam::Topo settings = matching_settings();
+  KorDMParam::Topo settings = basics_quadric_settings();
   settings.display_flags[0] = true;
   p.topo->set_parameter(settings);
   p.topo->attach_view(&view);
@@ -360,7 +291,7 @@ TEST(KorDMTopoSrfConnectAll, LiftingOneSurfaceShowsLaddersOnItsSharedEdgesUntilI
 }
 
 TEST(KorDMTopoSrfConnectAll, MeasuringAFreeEdgeUsesSideOneOrItsFrozenPoints) {
-  Patchwork p;
+  BasicsPatchwork p;
   KorDMSrfCont* free_edge = nullptr;
   for (KorScMeshEdgeIterator it(p.topo->surface_topo()); !it.done(); it.next()) {
     auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
@@ -437,21 +368,8 @@ TEST(KorDMTopoSrfMatching, ARangeEndOffTheEdgeMovesTheOtherSidesEndAndRewritesBo
   EXPECT_DOUBLE_EQ(q2.edge_param().v(), 0.5);
 }
 
-namespace {
-
-// The inner vertex of the patchwork: the one whose corner holds four entries.
-KorScVertex* patchwork_inner_vertex(KorDMTopo* topo) {
-  for (KorScMeshVertexIterator it(topo->surface_topo()); !it.done(); it.next()) {
-    auto* attribute = dynamic_cast<KorDMSrfCornerAttrib*>(it.current_item()->attribute());
-    if (attribute && attribute->srf_corner().n_objects() == 4) return it.current_item();
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 TEST(KorDMTopoSrfConnectAll, TheCornerStepGivesTheInnerCornerOnePointAndOneTangentPlaneAfterALift) {
-  Patchwork p;
+  BasicsPatchwork p;
   // Lift every control point (i, j) of A by 0.1 (1 + i j / 36): A's corner at
   // (1, 1) rises by 0.2 and tilts.
   auto* surface = dynamic_cast<KorCgSplineSurface*>(p.a->get_working_entity());
@@ -466,7 +384,7 @@ TEST(KorDMTopoSrfConnectAll, TheCornerStepGivesTheInnerCornerOnePointAndOneTange
   p.topo->objects_are_modified(moved, false);
   KorDMTopoAdjustInfo info;
   p.topo->prepare_adjust(moved, false, true, info, nullptr);
-  KorScVertex* inner = patchwork_inner_vertex(p.topo);
+  KorScVertex* inner = basics_patchwork_inner_vertex(p.topo);
   ASSERT_NE(inner, nullptr);
   ASSERT_TRUE(info.srf_vertices.contains(inner));
   KorDMSrfCorner& corner = dynamic_cast<KorDMSrfCornerAttrib*>(inner->attribute())->srf_corner();
