@@ -13,6 +13,7 @@
 
 #include "BLXbasicsTestSupport.h"
 #include "KorAssertionRecorder.h"
+#include "KorBrFace.h"
 #include "KorBrTestShapes.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSurface.h"
