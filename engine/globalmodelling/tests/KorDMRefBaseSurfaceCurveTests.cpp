@@ -33,6 +33,14 @@ double sc_off_surface(const KorBrSurfaceCurve& curve) {
   return gm_curve_gap(curve, [&](double t) { return curve.surface_ref()->position(curve.uv(t)); });
 }
 
+// Binds the curve to one reference under the parameters and builds its relation.
+void sc_bind(KorDMRef& modeller, KorDMObject* reference, KorDMObject* curve, const KorDMParam::GlobMod& params) {
+  modeller.set_parameter(params);
+  modeller.add_ref_object(reference, true, true);
+  modeller.add_object(curve, true);
+  modeller.update_relations(false);
+}
+
 bool sc_step(KorDMRef& modeller, KorDMObject* object) {
   KorDMRefBase* relation = modeller.get_relation(object);
   if (!relation || !relation->init(true)) return false;
@@ -58,10 +66,7 @@ TEST(KorDMRefBaseSurfaceCurve, CurveOnAFlatCarrierFollowsAnInPlaneShift) {
     KorDMObject* curve = owner.add(sc_curve(carrier.get(), kScMiddle));
     const std::unique_ptr<KorCgCurve> curve0(static_cast<KorCgCurve*>(curve->get_working_entity()->clone()));
     KorDMRef modeller;
-    modeller.set_parameter(gm_params(3, false, r.only_kp, false, 50.0, r.smoothing));
-    modeller.add_ref_object(plane, true, true);
-    modeller.add_object(curve, true);
-    modeller.update_relations(false);
+    sc_bind(modeller, plane, curve, gm_params(3, false, r.only_kp, false, 50.0, r.smoothing));
     const KorDMRefBase* relation = modeller.get_relation(curve);
     ASSERT_NE(relation, nullptr);
     EXPECT_EQ(relation->is_defining_points(), r.only_kp);
@@ -92,10 +97,7 @@ TEST(KorDMRefBaseSurfaceCurve, UnmovedReferenceLeavesASmoothedCurveAtItsBaseFit)
   KorDMObject* plane = owner.add(gm_surface(4, -5.0, 20.0, -3.0, 0.0));
   KorDMObject* curve = owner.add(sc_curve(carrier.get(), kScMiddle));
   KorDMRef modeller;
-  modeller.set_parameter(gm_params(3, false, false, false, 50.0, 2.0));
-  modeller.add_ref_object(plane, true, true);
-  modeller.add_object(curve, true);
-  modeller.update_relations(false);
+  sc_bind(modeller, plane, curve, gm_params(3, false, false, false, 50.0, 2.0));
   const KorDMRefBase* relation = modeller.get_relation(curve);
   ASSERT_TRUE(relation && relation->is_difference_mode());
   const auto* base = dynamic_cast<const KorCgCurve*>(relation->get_base_fit());
@@ -118,10 +120,7 @@ TEST(KorDMRefBaseSurfaceCurve, CurveOnACurvedCarrierTakesTheFootPointsOfTheFollo
   KorDMObject* curve = owner.add(sc_curve(carrier.get(), kScMiddle));
   const std::unique_ptr<KorCgCurve> curve0(static_cast<KorCgCurve*>(curve->get_working_entity()->clone()));
   KorDMRef modeller;
-  modeller.set_parameter(gm_params());
-  modeller.add_ref_object(plane, true, true);
-  modeller.add_object(curve, true);
-  modeller.update_relations(false);
+  sc_bind(modeller, plane, curve, gm_params());
   ASSERT_TRUE(plane->get_working_entity()->transform(Kor3dTransform::translation(shift)).ok());
   EXPECT_TRUE(sc_step(modeller, curve));
   const KorBrSurfaceCurve& moved = sc_of(curve);
@@ -150,10 +149,7 @@ TEST(KorDMRefBaseSurfaceCurve, FitLeavingTheCarrierIsRepairedFromTheCurveBeforeT
   const KorArray<KorUVPar> near_border{{0.60, 0.20}, {0.70, 0.35}, {0.80, 0.50}, {0.90, 0.65}, {0.99, 0.80}};
   KorDMObject* curve = owner.add(sc_curve(carrier.get(), near_border));
   KorDMRef modeller;
-  modeller.set_parameter(gm_params());
-  modeller.add_ref_object(plane, true, true);
-  modeller.add_object(curve, true);
-  modeller.update_relations(false);
+  sc_bind(modeller, plane, curve, gm_params());
   ASSERT_TRUE(plane->get_working_entity()->transform(Kor3dTransform::translation(Kor3dVector(3.0, 0, 0))).ok());
   KorAssertionRecorder reports;
   EXPECT_TRUE(sc_step(modeller, curve));
@@ -173,10 +169,7 @@ TEST(KorDMRefBaseSurfaceCurve, CurveWithoutSurfaceIsReportedAndLeftUnchanged) {
   KorDMObject* plane = owner.add(gm_surface(4, -5.0, 20.0, -1.0, 0.0));
   KorDMObject* curve = owner.add(sc_curve(carrier.get(), kScMiddle));
   KorDMRef modeller;
-  modeller.set_parameter(gm_params());
-  modeller.add_ref_object(plane, true, true);
-  modeller.add_object(curve, true);
-  modeller.update_relations(false);
+  sc_bind(modeller, plane, curve, gm_params());
   ASSERT_TRUE(plane->get_working_entity()->transform(Kor3dTransform::translation(Kor3dVector(1, 0, 0))).ok());
   KorBrSurfaceCurve::cast(curve->get_working_entity())->set_surface_ref(nullptr);
   KorAssertionRecorder reports;
