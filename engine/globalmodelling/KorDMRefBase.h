@@ -19,6 +19,7 @@
 #include "KorInterval.h"
 
 class KorAttrib;
+class KorBrSurfaceCurve;
 class KorCgEntity;
 class KorDMObject;
 class KorDMRef;
@@ -71,6 +72,10 @@ class BLX_BASICS_API KorDMRefBase : public KorDMRCObj {
   // Fills the polygon of defining points from the object's entity; false
   // for an entity of an unsupported kind (reported).
   bool fill_defining_points(const KorCgEntity* entity);
+  // A curve on a surface: the points are taken into the surface's parameter
+  // space and the uv curve is fitted to them (repaired when it leaves the
+  // surface's range).
+  bool approx_surface_curve(KorBrSurfaceCurve* curve, KorArray<Kor3dPoint>& points, KorDMObject* geometry);
   // Rebuilds the object from its followed defining points.
   void rebuild_from_defining_points(const KorArray<Kor3dPoint>& points);
 
@@ -96,6 +101,7 @@ class BLX_BASICS_API KorDMRefBase : public KorDMRCObj {
 
 // Writes the points (u index outer, v index inner) into the control points of
 // a Bezier or B-spline curve or surface, keeping the weights of a rational
-// one. Fewer points than control points are reported and leave the entity
-// unchanged; another entity kind is reported and left unchanged.
+// one, then notifies the entity's reactors (KorObjectModified). Fewer points
+// than control points are reported and leave the entity unchanged (no
+// notification); another entity kind is reported and left unchanged.
 BLX_BASICS_API bool write_control_points(KorCgEntity* entity, const KorArray<Kor3dPoint>& points);

@@ -40,6 +40,9 @@
 // - Curves with a direction read ordinary 3D points (their heights along d
 //   are matched); a caller holding signed displacements h from the curve's
 //   present points passes present point + h d.
+// - Curves on surfaces (KorBrSurfaceCurve): the points are parameter-space
+//   points, (u, v) in x and y (z is ignored); the uv curve is fitted to them
+//   and the deviation is measured in the parameter plane. No direction.
 // - Refused (false, entity untouched): a rational, non-control-point or
 //   invalid entity, parameter and point arrays of different sizes, values
 //   that are not finite, a null direction, a level beyond the control

@@ -6,6 +6,7 @@
 
 #include "KorAssert.h"
 #include "KorBrFace.h"
+#include "KorBrSurfaceCurve.h"
 #include "KorCgEllipse.h"
 #include "KorCgLine.h"
 #include "KorCgPolygon.h"
@@ -106,6 +107,17 @@ bool KorDMRefBase::fill_defining_points(const KorCgEntity* entity) {
   } else if (const auto* ellipse = dynamic_cast<const KorCgEllipse*>(entity)) {
     ellipse_interval_ = KorInterval(ellipse->start_param(), ellipse->end_param());
     points = {ellipse->center(), ellipse->center() + ellipse->axis_1(), ellipse->center() + ellipse->axis_2()};
+  } else if (const KorBrSurfaceCurve* on_surface = KorBrSurfaceCurve::cast(entity)) {
+    // A curve on a surface is defined by the surface points over its uv
+    // control points; the rebuild takes them back into the parameter plane.
+    const KorCgSurface* surface = on_surface->surface_ref();
+    if (!surface) {
+      qrt_soft_assertion(kRelationSource, kAtRelDefiningKind);
+      return false;
+    }
+    for (std::size_t i = 0; i < on_surface->n_control_points(); ++i)
+      points.append(surface->position(on_surface->control_point(i)));
+    resized = points.size() != polygon->n_points();
   } else if (const auto* curve = dynamic_cast<const KorCgControlPointCurve*>(entity)) {
     curve->get_control_points(points);
     resized = points.size() != polygon->n_points();
@@ -140,8 +152,8 @@ void KorDMRefBase::update_relation() {
   // Mode.
   const KorCgEntity* entity = object_->get_working_entity();
   const bool shape_object = object_->is_curve() || object_->is_gen_surface();
-  defining_points_ = polygon_object_ && relation_property(object_) == 0 && shape_object &&
-                     (m.working_.only_kp || single) && !object_->is_surface_curve();
+  defining_points_ =
+      polygon_object_ && relation_property(object_) == 0 && shape_object && (m.working_.only_kp || single);
   geometry_ = object_;
   if (defining_points_) {
     const KorCgEntity* source = object_->is_face() ? relation_surface_of(object_) : entity;

@@ -2,9 +2,12 @@
 // moved discretisation points (a fit, or a smoothed fit of displacements added
 // to the base fit), its moved polygon points, or its moved defining points.
 #include <cmath>
+#include <memory>
 
 #include "KorAssert.h"
+#include "KorBrCurveUpdate.h"
 #include "KorBrFace.h"
+#include "KorBrSurfaceCurve.h"
 #include "KorCgEllipse.h"
 #include "KorCgLine.h"
 #include "KorCgPolygon.h"
@@ -13,13 +16,15 @@
 #include "KorDMObject.h"
 #include "KorDMRef.h"
 #include "KorDMRefBase.h"
+#include "KorDMUtils.h"
 
 namespace {
 
 constexpr const char* kFitSource = "kordmrefbase";
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
-constexpr int kAtFitSurfaceCurve = 1210;
+constexpr int kAtFitSurfaceSearch = 1210;
+constexpr int kAtFitSurfaceRepair = 1225;
 constexpr int kAtFitReplaceRefused = 1240;
 constexpr int kAtFitCountMismatch = 1262;
 constexpr int kAtFitOtherKind = 1290;
@@ -50,6 +55,56 @@ void fit_add_base(KorCgEntity* entity, const KorCgEntity* base) {
   }
 }
 
+// Takes points in space into the parameter plane of a surface: each point is
+// searched on the surface (along `along` when given, else its closest point)
+// and becomes (u, v, z) of its foot point. A search that fails or finds no
+// surface parameter is reported and stops the conversion (false): its point
+// would otherwise stand as a parameter.
+bool fit_points_to_parameter_space(const KorCgSurface* surface, const Kor3dDirection* along,
+                                   KorArray<Kor3dPoint>& points, std::size_t n, double z) {
+  if (!surface) {
+    qrt_soft_assertion(kFitSource, kAtFitSurfaceSearch);
+    return false;
+  }
+  KorCgEntity* held = const_cast<KorCgSurface*>(surface);
+  auto* carrier = new KorDMGeometry(held, nullptr);
+  bool ok = true;
+  {
+    KorDMFastOps search(true, true);
+    search.add_object(carrier, 3);
+    for (std::size_t i = 0; i < n && i < points.size() && ok; ++i) {
+      KorResult result;
+      KorDMGeometry* found = nullptr;
+      KorDMPar* par = nullptr;
+      Kor3dVector offset;
+      if (along)
+        search.intersect_with_a_line(points[i], along->vector(), result, found, par, offset, 0, nullptr, nullptr,
+                                     false);
+      else
+        search.find_closest_point(points[i], result, found, par, offset, 0, nullptr, nullptr);
+      const auto* uv_par = dynamic_cast<const KorDMSurfacePar*>(par);
+      if (result.failed() || found != carrier || !uv_par) {
+        qrt_soft_assertion(kFitSource, kAtFitSurfaceSearch);
+        ok = false;
+      } else {
+        points[i] = Kor3dPoint(uv_par->get_uv().u(), uv_par->get_uv().v(), z);
+      }
+      delete par;
+    }
+  }
+  // The surface belongs to the curve's owner: hand it back before the carrier goes.
+  carrier->release_entity();
+  delete carrier;
+  return ok;
+}
+
+// A curve on a surface whose parameter-space points left the surface's range
+// takes back the definition it had before (reported when that fails).
+void fit_keep_inside(KorDMObject* geometry, KorCgCurve* curve, const KorCgCurve* saved) {
+  if (!saved || check_for_inside_validity(geometry, false, curve)) return;
+  if (!update_qrt_curve_from_qrt_curve(curve, saved, false).ok()) qrt_soft_assertion(kFitSource, kAtFitSurfaceRepair);
+}
+
 }  // namespace
 
 bool write_control_points(KorCgEntity* entity, const KorArray<Kor3dPoint>& points) {
@@ -78,6 +133,8 @@ bool write_control_points(KorCgEntity* entity, const KorArray<Kor3dPoint>& point
       else
         surface->set_control_point(i, j, points[i * nv + j]);
     }
+  // Whoever watches the entity learns that its coefficients changed.
+  entity->notify();
   return true;
 }
 
@@ -87,11 +144,7 @@ bool KorDMRefBase::approx_entity(KorCgEntity* entity, KorArray<Kor3dPoint>& poin
   if (!d) return false;
   const double* smoothing = modeller_ ? &modeller_->working_.smoothing_factor : nullptr;
   if (is_curve(entity)) {
-    if (is_surface_curve(entity)) {
-      // Curves on surfaces follow through their surface's topology, not here.
-      qrt_soft_assertion(kFitSource, kAtFitSurfaceCurve);
-      return false;
-    }
+    if (auto* on_surface = KorBrSurfaceCurve::cast(entity)) return approx_surface_curve(on_surface, points, geometry);
     auto* curve = static_cast<KorCgCurve*>(entity);
     if (!difference_mode_ || !is_control_point_curve(entity)) return approx_.curve(curve, d->reals(), points);
     if (!modeller_) return false;
@@ -134,6 +187,32 @@ bool KorDMRefBase::approx_entity(KorCgEntity* entity, KorArray<Kor3dPoint>& poin
   return false;
 }
 
+bool KorDMRefBase::approx_surface_curve(KorBrSurfaceCurve* curve, KorArray<Kor3dPoint>& points, KorDMObject* geometry) {
+  const KorDMDiscretization* d = geometry->get_discretization(1);
+  if (!d) return false;
+  const std::size_t n = d->n_points();
+  if (points.size() < n || d->reals().size() < n) {
+    qrt_soft_assertion(kFitSource, kAtFitCountMismatch);
+    return false;
+  }
+  // Displacements are taken onto the base fit: the followed points are then
+  // positions like those of a plain step.
+  if (difference_mode_) {
+    const auto* base = dynamic_cast<const KorCgCurve*>(base_fit_);
+    if (!base) return false;
+    for (std::size_t i = 0; i < n; ++i) points[i] = base->position(d->reals()[i]) + points[i].vector();
+  }
+  const std::unique_ptr<KorCgCurve> saved(static_cast<KorCgCurve*>(curve->clone()));
+  const Kor3dDirection* along = modeller_ && modeller_->working_.projection ? &modeller_->working_.direction : nullptr;
+  KorArray<double> parameters(n);
+  for (std::size_t i = 0; i < n; ++i) parameters[i] = d->reals()[i];
+  if (!fit_points_to_parameter_space(curve->surface_ref(), along, points, n, 1.0)) return false;
+  points.resize(n);
+  const bool fitted = approx_.curve(curve, parameters, points);
+  if (fitted) fit_keep_inside(geometry, curve, saved.get());
+  return fitted;
+}
+
 void KorDMRefBase::rebuild_from_defining_points(const KorArray<Kor3dPoint>& points) {
   if (!object_) return;
   const KorCgEntity* entity = object_->get_working_entity();
@@ -160,8 +239,22 @@ void KorDMRefBase::rebuild_from_defining_points(const KorArray<Kor3dPoint>& poin
       qrt_soft_assertion(kFitSource, kAtFitReplaceRefused);
     return;
   }
-  if (is_surface_curve(entity)) {
-    qrt_soft_assertion(kFitSource, kAtFitSurfaceCurve);
+  if (const KorBrSurfaceCurve* on_surface = KorBrSurfaceCurve::cast(entity)) {
+    const std::size_t n = on_surface->n_control_points();
+    if (points.size() != n) {
+      qrt_soft_assertion(kFitSource, kAtFitCountMismatch);
+      return;
+    }
+    KorArray<Kor3dPoint> uv_points = points;
+    const Kor3dDirection* along =
+        modeller_ && modeller_->working_.projection ? &modeller_->working_.direction : nullptr;
+    if (!fit_points_to_parameter_space(on_surface->surface_ref(), along, uv_points, n, 0.0)) return;
+    object_->prepare_for_geometry_modification();
+    auto* target = KorBrSurfaceCurve::cast(object_->get_working_entity());
+    if (!target) return;
+    const std::unique_ptr<KorCgCurve> saved(static_cast<KorCgCurve*>(target->clone()));
+    for (std::size_t i = 0; i < n; ++i) target->set_control_point(i, KorUVPar(uv_points[i].x(), uv_points[i].y()));
+    fit_keep_inside(object_, target, saved.get());
     return;
   }
   if (is_control_point_curve(entity) || dynamic_cast<const KorCgControlPointSurface*>(entity)) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "KorBrSurfaceCurve.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 
@@ -164,6 +165,21 @@ bool usable_options(const double* smoothing, const Kor3dDirection* direction) {
 
 bool KorDMApprox::curve(KorCgCurve* target, const KorArray<double>& parameters, const KorArray<Kor3dPoint>& points,
                         const double* smoothing, const Kor3dDirection* direction, int start_level, int end_level) {
+  if (KorBrSurfaceCurve* on_surface = KorBrSurfaceCurve::cast(target)) {
+    // The uv curve is fitted in the parameter plane to the (u, v) of the
+    // points; the surface curve then takes its control points.
+    if (direction || on_surface->is_rational() || !on_surface->uv_curve().is_valid()) return false;
+    std::unique_ptr<KorCgControlPointCurve> planar(
+        static_cast<KorCgControlPointCurve*>(on_surface->uv_curve().clone()));
+    KorArray<Kor3dPoint> uv_points(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) uv_points[i] = Kor3dPoint(points[i].x(), points[i].y(), 0.0);
+    if (!curve(planar.get(), parameters, uv_points, smoothing, nullptr, start_level, end_level)) return false;
+    for (std::size_t j = 0; j < planar->n_control_points(); ++j) {
+      const Kor3dPoint p = planar->control_point(j);
+      on_surface->set_control_point(j, KorUVPar(p.x(), p.y()));
+    }
+    return true;
+  }
   auto* cp = dynamic_cast<KorCgControlPointCurve*>(target);
   if (!cp || !cp->is_valid() || cp->is_rational() || parameters.size() != points.size() ||
       !usable_options(smoothing, direction))

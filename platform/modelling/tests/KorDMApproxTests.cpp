@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "KorBrSurfaceCurve.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMApprox.h"
@@ -347,4 +348,34 @@ TEST(KorDMApprox, GridFormsReadHeightsAlongTheDirectionAndLeaveOutMaskedSamples)
   nan_heights[3] = Kor3dPoint(std::nan(""), 0, 0);
   EXPECT_FALSE(approx.surface(&work, ints, reals, nan_heights, nullptr, &up));
   EXPECT_EQ(work.control_point(1, 1).z(), approx_surface(-0.5).control_point(1, 1).z());
+}
+
+// A curve on a surface is fitted in the parameter plane: (u, v) samples of
+// another uv curve on the same basis are recovered exactly, whatever the
+// third coordinate says; a direction and a rational surface curve are refused.
+TEST(KorDMApprox, SurfaceCurveFitsItsUvCurveToParameterPoints) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 3, 1);
+  const KorCgSplineSurface carrier = approx_surface(0.5);
+  const KorArray<KorUVPar> start{{0.1, 0.1}, {0.2, 0.3}, {0.4, 0.2}, {0.6, 0.5}, {0.8, 0.4}};
+  const KorArray<KorUVPar> goal{{0.2, 0.2}, {0.3, 0.6}, {0.5, 0.3}, {0.7, 0.7}, {0.9, 0.5}};
+  KorBrSplSurfaceCurve curve(&carrier, basis, start);
+  const KorBrSplSurfaceCurve target(&carrier, basis, goal);
+  KorArray<double> params;
+  KorArray<Kor3dPoint> uv_points;
+  for (int k = 0; k <= 12; ++k) {
+    params.append(k / 12.0);
+    const KorUVPar uv = target.uv(k / 12.0);
+    uv_points.append(Kor3dPoint(uv.u(), uv.v(), 1.0));
+  }
+  KorDMApprox approx;
+  const Kor3dDirection z = Kor3dDirection::z_dir();
+  EXPECT_FALSE(approx.curve(&curve, params, uv_points, nullptr, &z));
+  ASSERT_TRUE(approx.curve(&curve, params, uv_points));
+  EXPECT_LT(approx.get_deviation(), 1e-12);
+  for (std::size_t i = 0; i < goal.size(); ++i) EXPECT_LT(curve.control_point(i).distance(goal[i]), 1e-12);
+  for (int k = 0; k <= 20; ++k) EXPECT_LT(curve.position(k / 20.0).distance(target.position(k / 20.0)), 1e-12);
+  const KorArray<double> weights{1.0, 2.0, 1.0, 1.0, 1.0};
+  KorBrSplSurfaceCurve rational(&carrier, basis, start, &weights);
+  EXPECT_FALSE(approx.curve(&rational, params, uv_points));
+  EXPECT_EQ(rational.control_point(1).u(), start[1].u());
 }
