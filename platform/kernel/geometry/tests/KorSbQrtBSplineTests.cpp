@@ -263,4 +263,42 @@ TEST(BSpline, GaussLegendreRulesAreExactUpToTheirDegree) {
   EXPECT_EQ(w[0], 2.0);
 }
 
+// The quadratic (order 3) and linear (order 2) bases of two equal segments on
+// [0, 1], made both ways, against their closed forms.
+TEST(KorSbQrtBSpline, TwoEqualSegmentsGiveTheClosedFormQuadraticAndLinearBases) {
+  // With s = 2t on the left segment: (1 - s)^2, 2s - 1.5s^2, s^2 / 2, 0; the
+  // right segment mirrors it (u = 2 - 2t).
+  const auto quadratic = [](double t) {
+    const auto left = [](double x) {
+      return std::vector<double>{(1 - x) * (1 - x), 2 * x - 1.5 * x * x, 0.5 * x * x, 0.0};
+    };
+    if (t < 0.5) return left(2.0 * t);
+    const std::vector<double> m = left(2.0 - 2.0 * t);
+    return std::vector<double>{m[3], m[2], m[1], m[0]};
+  };
+  const auto linear = [](double t) {
+    return std::vector<double>{std::max(0.0, 1.0 - 2.0 * t), 1.0 - std::fabs(2.0 * t - 1.0),
+                               std::max(0.0, 2.0 * t - 1.0)};
+  };
+  struct Case {
+    KorSbQrtBSpline basis;
+    std::vector<double> (*expected)(double);
+  };
+  const std::vector<Case> cases = {{KorSbQrtBSpline(2, KorInterval(0.0, 1.0), 3, 1), +quadratic},
+                                   {KorSbQrtBSpline(2, {0.0, 0.5, 1.0}, {3, 1, 3}), +quadratic},
+                                   {KorSbQrtBSpline(1, KorInterval(0.0, 1.0), 3, 1), +linear},
+                                   {KorSbQrtBSpline(1, {0.0, 0.5, 1.0}, {2, 1, 2}), +linear}};
+  for (const Case& c : cases) {
+    const std::size_t n = static_cast<std::size_t>(c.basis.degree()) + 2;
+    ASSERT_EQ(c.basis.n_coeff(), n);
+    for (int k = 0; k <= 20; ++k) {
+      const double t = k / 20.0;
+      std::vector<double> values(n);
+      c.basis.eval_all(t, 0, values.data());
+      const std::vector<double> expected = c.expected(t);
+      for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(values[i], expected[i], 1e-14) << t << " " << i;
+    }
+  }
+}
+
 }  // namespace
