@@ -38,6 +38,14 @@ inline KorCgSplineCurve* gm_curve(double x0, double z) {
   return new KorCgSplineCurve(basis, points);
 }
 
+// A copy of the entity moved by `by` (the caller owns it).
+template <class Entity>
+Entity* gm_moved(const Entity& entity, const Kor3dVector& by) {
+  Entity* copy = entity.clone();
+  copy->transform(Kor3dTransform::translation(by));
+  return copy;
+}
+
 // Owns cacheless modelling objects; declare it before the modeller so that
 // the modeller goes first.
 class GmObjects {

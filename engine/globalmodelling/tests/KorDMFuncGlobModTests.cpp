@@ -126,7 +126,7 @@ TEST(KorDMFuncGlobMod, FeatureDesignStepsSwapTheTargetInAndBack) {
   KorDMFuncGlobMod function;
   session.modifier->attach_dynamic_function(&function);
   const Kor3dVector by(1.0, 2.0, 3.0);
-  KorCgEntity* target = gm_curve(1.0, 3.0);  // the original moved by (1, 2, 3)
+  KorCgEntity* target = gm_moved(*expected_original, by);
   ASSERT_TRUE(function.set_feature_design(-1, reference, target, Kor3dPoint(), Kor3dPoint()));
   bool first = false, references = false;
   ASSERT_TRUE(function.init(first, references));
