@@ -30,6 +30,7 @@ class KorCgCurve;
 class KorCgEntity;
 class KorDMControl;
 class KorDMModify;
+class KorDMObjectSet;
 class KorDMObject;
 
 // Operation ids of the entries' modifiers.
@@ -91,3 +92,11 @@ BLX_BASICS_API KorDMParam::GlobMod global_modification_record(bool outside, bool
 // Hands the record to the modifier: its global-modelling flag and its
 // global modeller's parameters.
 BLX_BASICS_API void apply_global_modification_record(KorDMModify& modifier, const KorDMParam::GlobMod& record);
+// The modifier of an entry's operation with picking off and view level 0,
+// with two new sets of the control (objects to modify, references) attached
+// as types 1 and 2 (null and no sets without a modifier).
+BLX_BASICS_API KorDMModify* entry_modifier(KorDMControl& control, int operation, KorDMObjectSet*& objects,
+                                           KorDMObjectSet*& references);
+// Hands the set to the control; a set the control does not take is reported
+// at (source, report_at) and ended.
+BLX_BASICS_API void entry_add_set(KorDMControl& control, KorDMObjectSet* set, const char* source, int report_at);

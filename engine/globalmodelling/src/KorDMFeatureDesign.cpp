@@ -31,13 +31,6 @@ KorCgEntity* fd_working_entity(KorCgEntity* entity, bool copy) {
   return copy ? entity->clone() : entity;
 }
 
-void fd_add_set(KorDMControl* control, KorDMObjectSet* set, int report_at) {
-  if (control->add_object_set(set)) return;
-  qrt_soft_assertion(kFeatureDesignSource, report_at);
-  set->delete_object();
-  delete set;
-}
-
 }  // namespace
 
 int feature_design(KorDMControl* control, KorArray<KorCgEntity*>& objects, KorArray<KorCgEntity*>& references,
@@ -49,14 +42,10 @@ int feature_design(KorDMControl* control, KorArray<KorCgEntity*>& objects, KorAr
     qrt_soft_assertion(kFeatureDesignSource, kAtFdEmptyList);
     return -1;
   }
-  KorDMModify* modifier = control->create_modifier(kFeatureDesignOperation);
+  KorDMObjectSet* object_set = nullptr;
+  KorDMObjectSet* reference_set = nullptr;
+  KorDMModify* modifier = entry_modifier(*control, kFeatureDesignOperation, object_set, reference_set);
   if (!modifier) return 0;
-  modifier->disable_pick();
-  modifier->set_view_level(0);
-  auto* object_set = new KorDMObjectSet(control, kFeatureDesignOperation, 1);
-  auto* reference_set = new KorDMObjectSet(control, kFeatureDesignOperation, 2);
-  object_set->attach_to_modifier(modifier, 1);
-  reference_set->attach_to_modifier(modifier, 2);
   int result = 0;
 
   // Objects: slot index per object. An edge's object works on its own curve
@@ -74,7 +63,7 @@ int feature_design(KorDMControl* control, KorArray<KorCgEntity*>& objects, KorAr
     object_slots.enter(object, static_cast<int>(i));
     object_set->add_object(object, true, false);
   }
-  fd_add_set(control, object_set, kAtFdObjectSetLeft);
+  entry_add_set(*control, object_set, kFeatureDesignSource, kAtFdObjectSetLeft);
   if (min_order > 2) apply_minimum_order(control, modifier, min_order);
 
   // References with their targets.
@@ -90,7 +79,7 @@ int feature_design(KorDMControl* control, KorArray<KorCgEntity*>& objects, KorAr
     reference_targets.enter(object, i < targets.size() ? targets[i] : nullptr);
     reference_set->add_object(object, true, false);
   }
-  fd_add_set(control, reference_set, kAtFdReferenceSetLeft);
+  entry_add_set(*control, reference_set, kFeatureDesignSource, kAtFdReferenceSetLeft);
 
   apply_global_modification_record(
       *modifier, global_modification_record(outside, rotation, only_kp, projection, direction, use_max_deviation,

@@ -102,6 +102,27 @@ void apply_global_modification_record(KorDMModify& modifier, const KorDMParam::G
   const_cast<KorDMRef&>(modifier.get_glob_modeller()).set_parameter(record);
 }
 
+KorDMModify* entry_modifier(KorDMControl& control, int operation, KorDMObjectSet*& objects,
+                            KorDMObjectSet*& references) {
+  objects = references = nullptr;
+  KorDMModify* modifier = control.create_modifier(operation);
+  if (!modifier) return nullptr;
+  modifier->disable_pick();
+  modifier->set_view_level(0);
+  objects = new KorDMObjectSet(&control, operation, 1);
+  references = new KorDMObjectSet(&control, operation, 2);
+  objects->attach_to_modifier(modifier, 1);
+  references->attach_to_modifier(modifier, 2);
+  return modifier;
+}
+
+void entry_add_set(KorDMControl& control, KorDMObjectSet* set, const char* source, int report_at) {
+  if (!set || control.add_object_set(set)) return;
+  qrt_soft_assertion(source, report_at);
+  set->delete_object();
+  delete set;
+}
+
 KorCgCurve* curve_for_edge(const KorBrEdge& edge, bool approximate_surface_curves) {
   const KorCgCurve* curve = edge.geometry();
   if (!curve) return nullptr;
@@ -154,27 +175,14 @@ int global_modeling_init(KorDMControl*& control, KorArray<KorCgEntity*>& objects
     return 0;
   }
   control = new KorDMControl(nullptr, nullptr, nullptr, nullptr);
-  KorDMModify* modifier = control->create_modifier(kGlobalModellingOperation);
+  KorDMObjectSet* object_set = nullptr;
+  KorDMObjectSet* reference_set = nullptr;
+  KorDMModify* modifier = entry_modifier(*control, kGlobalModellingOperation, object_set, reference_set);
   if (!modifier) return 0;
-  modifier->disable_pick();
-  modifier->set_view_level(0);
-  auto* object_set = new KorDMObjectSet(control, kGlobalModellingOperation, 1);
-  auto* reference_set = new KorDMObjectSet(control, kGlobalModellingOperation, 2);
-  object_set->attach_to_modifier(modifier, 1);
-  reference_set->attach_to_modifier(modifier, 2);
-
   gm_enter_entities(objects, clone, *object_map, *object_set);
-  if (!control->add_object_set(object_set)) {
-    qrt_soft_assertion(kGlobalModellingSource, kAtGmInitObjectSetLeft);
-    object_set->delete_object();
-    delete object_set;
-  }
+  entry_add_set(*control, object_set, kGlobalModellingSource, kAtGmInitObjectSetLeft);
   gm_enter_entities(references, clone, *reference_map, *reference_set);
-  if (!control->add_object_set(reference_set)) {
-    qrt_soft_assertion(kGlobalModellingSource, kAtGmInitReferenceSetLeft);
-    reference_set->delete_object();
-    delete reference_set;
-  }
+  entry_add_set(*control, reference_set, kGlobalModellingSource, kAtGmInitReferenceSetLeft);
   if (min_order >= 3) apply_minimum_order(control, modifier, min_order);
 
   apply_global_modification_record(
