@@ -89,9 +89,6 @@ BLX_BASICS_API KorDMParam::GlobMod global_modification_record(bool outside, bool
                                                               bool projection, const Kor3dDirection& direction,
                                                               bool use_max_deviation, double max_deviation,
                                                               bool smoothing, double smoothing_factor);
-// Hands the record to the modifier: its global-modelling flag and its
-// global modeller's parameters.
-BLX_BASICS_API void apply_global_modification_record(KorDMModify& modifier, const KorDMParam::GlobMod& record);
 // The modifier of an entry's operation with picking off and view level 0,
 // with two new sets of the control (objects to modify, references) attached
 // as types 1 and 2 (null and no sets without a modifier).

@@ -81,9 +81,9 @@ int feature_design(KorDMControl* control, KorArray<KorCgEntity*>& objects, KorAr
   }
   entry_add_set(*control, reference_set, kFeatureDesignSource, kAtFdReferenceSetLeft);
 
-  apply_global_modification_record(
-      *modifier, global_modification_record(outside, rotation, only_kp, projection, direction, use_max_deviation,
-                                            max_deviation, smoothing, smoothing_factor));
+  modifier->set_parameter_glob_mod(global_modification_record(outside, rotation, only_kp, projection, direction,
+                                                              use_max_deviation, max_deviation, smoothing,
+                                                              smoothing_factor));
   auto* function =
       dynamic_cast<KorDMFuncGlobMod*>(control->get_function(kFeatureDesignOperation, KorDMControl::GlobMod, true));
 

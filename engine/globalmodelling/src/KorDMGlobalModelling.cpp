@@ -97,11 +97,6 @@ KorDMParam::GlobMod global_modification_record(bool outside, bool rotation, bool
   return record;
 }
 
-void apply_global_modification_record(KorDMModify& modifier, const KorDMParam::GlobMod& record) {
-  modifier.gm_is_active() = record.pick_references;
-  const_cast<KorDMRef&>(modifier.get_glob_modeller()).set_parameter(record);
-}
-
 KorDMModify* entry_modifier(KorDMControl& control, int operation, KorDMObjectSet*& objects,
                             KorDMObjectSet*& references) {
   objects = references = nullptr;
@@ -185,9 +180,9 @@ int global_modeling_init(KorDMControl*& control, KorArray<KorCgEntity*>& objects
   entry_add_set(*control, reference_set, kGlobalModellingSource, kAtGmInitReferenceSetLeft);
   if (min_order >= 3) apply_minimum_order(control, modifier, min_order);
 
-  apply_global_modification_record(
-      *modifier, global_modification_record(outside, rotation, only_kp, projection, direction, use_max_deviation,
-                                            max_deviation, smoothing, smoothing_factor));
+  modifier->set_parameter_glob_mod(global_modification_record(outside, rotation, only_kp, projection, direction,
+                                                              use_max_deviation, max_deviation, smoothing,
+                                                              smoothing_factor));
   const KorDMParam::ProjControl no_projection(false, false, false, false, false, KorDMProjDiagOptions());
   modifier->set_parameter_proj(no_projection);
   control->get_function(kGlobalModellingOperation, KorDMControl::GlobMod, true);

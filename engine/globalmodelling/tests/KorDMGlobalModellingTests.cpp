@@ -233,7 +233,9 @@ TEST(GlobalModelling, ACoordinateSystemMovedRigidlyCarriesLineEllipseRationalSpl
   }
   global_modeling_end(control);
   global_modeling_exit(control, object_map, reference_map, true);
-  for (KorCgEntity* entity : objects) delete entity;
+  // Released: the entities the last step showed are the caller's now (an
+  // object may have replaced the entity it was given).
+  for (const KorCgEntity* entity : output) delete entity;
   delete frame;
 }
 
