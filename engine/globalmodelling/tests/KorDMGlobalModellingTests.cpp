@@ -272,3 +272,74 @@ TEST(GlobalModelling, EmptyListsAndNullSessionsChangeNothing) {
     EXPECT_EQ(object_map, nullptr);
   }
 }
+
+TEST(GlobalModelling, EllipseEdgesBecomeRationalCurvesOnTheEllipse) {
+  const Kor3dPoint centre(2, 1, 0.5);
+  const Kor3dVector a1(3, 0, 0), a2(0, 1.5, 0);
+  const double pi = std::acos(-1.0);
+  // A quarter turn fits one rational Bezier piece, a full turn needs a spline.
+  for (const double turn : {pi / 2.0, 2.0 * pi}) {
+    SCOPED_TRACE(turn);
+    auto* edge =
+        new KorBrEdge(new KorCgEllipse(0.0, turn, centre, a1, a2), KorInterval(0.0, turn), false, nullptr, nullptr);
+    KorArray<KorCgEntity*> objects{edge};
+    KorArray<KorCgEntity*> references{gm_surface(6, -2.0, 8.0, -1.0, 0.0)};
+    KorDMControl* control = nullptr;
+    GmMap* object_map = nullptr;
+    GmMap* reference_map = nullptr;
+    gm_init(control, objects, references, false, object_map, reference_map);
+    const auto* curve = dynamic_cast<const KorCgCurve*>(objects[0]);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(dynamic_cast<const KorCgEllipse*>(curve), nullptr);
+    // Every sample satisfies the ellipse's equation, and the ends match.
+    double worst = 0.0;
+    for (int k = 0; k <= 40; ++k) {
+      const double t = curve->start_param() + (curve->end_param() - curve->start_param()) * k / 40.0;
+      const Kor3dVector d = curve->position(t) - centre;
+      const double x = (d % a1) / (a1 % a1), y = (d % a2) / (a2 % a2);
+      worst = std::max({worst, std::abs(x * x + y * y - 1.0), std::abs(d.z())});
+    }
+    EXPECT_LT(worst, 1e-12);
+    EXPECT_LT(curve->position(curve->start_param()).distance(centre + a1), 1e-12);
+    EXPECT_LT(curve->position(curve->end_param()).distance(centre + a1 * std::cos(turn) + a2 * std::sin(turn)), 1e-12);
+    global_modeling_exit(control, object_map, reference_map, true);
+    delete objects[0];
+    delete references[0];
+  }
+}
+
+TEST(GlobalModelling, EdgesWithoutCurveAndNullEntitiesAreReportedAndLeftOut) {
+  KorBrEdge bare;
+  std::unique_ptr<KorCgEntity> curve(gm_curve(0.5, 2.0));
+  const std::unique_ptr<KorCgSplineCurve> curve_before(gm_curve(0.5, 2.0));
+  std::unique_ptr<KorCgEntity> plane(gm_surface(6, -1.0, 8.0, 0.0, 0.0));
+  {
+    KorArray<KorCgEntity*> objects{&bare, nullptr, curve.get()};
+    KorArray<KorCgEntity*> references{plane.get()};
+    KorDMControl* control = nullptr;
+    GmMap* object_map = nullptr;
+    GmMap* reference_map = nullptr;
+    KorAssertionRecorder recorder;
+    gm_init(control, objects, references, true, object_map, reference_map);
+    EXPECT_EQ(recorder.count_of("global_modelling", 420), 2u);
+    ASSERT_EQ(object_map->size(), 1u);
+    EXPECT_EQ(object_map->begin()->second, 2);
+    EXPECT_EQ(objects[0], &bare);
+    global_modeling_exit(control, object_map, reference_map, false);
+  }
+  KorDMControl control;
+  KorArray<KorCgEntity*> objects{&bare, curve.get()};
+  KorArray<KorCgEntity*> references{plane.get()};
+  std::unique_ptr<KorCgEntity> target(gm_surface(6, -1.0, 8.0, 1.0, 0.0));
+  KorArray<KorCgEntity*> targets{target.get()};
+  KorAssertionRecorder recorder;
+  EXPECT_EQ(feature_design(&control, objects, references, targets, false, false, false, false, Kor3dDirection::z_dir(),
+                           false, 0.0, false, 0.0, 0),
+            -1);
+  EXPECT_TRUE(recorder.contains("feature_design", 310));
+  EXPECT_EQ(objects[0], &bare);
+  ASSERT_EQ(objects[1], curve.get());  // the other object still followed and came back
+  EXPECT_LT(gm_curve_gap(*static_cast<const KorCgCurve*>(objects[1]),
+                         [&](double t) { return curve_before->position(t) + Kor3dVector(0, 0, 1); }),
+            1e-9);
+}
