@@ -70,7 +70,10 @@ TEST(GlobalModelling, ObjectsFollowAReferenceMovedInFiveStepsWithAndWithoutClone
     ASSERT_NE(object_map, nullptr);
     ASSERT_EQ(object_map->size(), 1u);
     KorDMModify* modifier = control->create_modifier(kGlobalModellingOperation);
+    // Projection switched off by a record of its own (a fresh modifier chooses automatically).
     EXPECT_FALSE(modifier->get_parameter_proj().projection_on);
+    EXPECT_FALSE(modifier->get_parameter_proj().automatic_choice);
+    EXPECT_FALSE(modifier->project_geometry());
     KorCgEntity* moved = gm_reference_entity(*reference_map, 0);
     ASSERT_NE(moved, nullptr);
     EXPECT_EQ(moved == plane, !row.clone);
