@@ -15,6 +15,7 @@
 #include "KorCgJets.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
+#include "KorDMFunctions.h"
 #include "KorDMRef.h"
 #include "KorDMRefBase.h"
 #include "KorDMTopo.h"
@@ -122,6 +123,46 @@ TEST(KorDMRefRun, InitRefusesWhatCannotRunAndLeavesTheModellerIdle) {
     EXPECT_FALSE(modeller.doit());
     EXPECT_FALSE(modeller.exit());
   }
+}
+
+TEST(KorDMRefRun, WithACrowningFunctionInitStartsAndPreparesEveryObject) {
+  KorAssertionRecorder recorder;
+  KorCMCache cache;
+  KorCgEntity* plane_entity = gm_surface(4, -10.0, 30.0, 0.0, 0.0);
+  KorCgEntity* curve_entity = run_curve(0.0, 2.0);
+  KorCgEntity* kept_entity = run_curve(0.0, 3.0);
+  auto* plane = new KorDMObject(plane_entity, &cache);
+  auto* curve = new KorDMObject(curve_entity, &cache);
+  auto* kept = new KorDMObject(kept_entity, &cache);
+  KorDMProperty* keep = new KorDMProperty(1);
+  kept->set_property(keep);
+  {
+    KorDMFuncCrowning crowning(nullptr);
+    KorDMRef modeller;
+    ASSERT_TRUE(cache.open_step(1));
+    modeller.set_parameter(gm_params());
+    modeller.add_ref_object(plane, true, true);
+    modeller.add_object(curve, true);
+    modeller.add_object(kept, true);
+    ASSERT_TRUE(modeller.attach_crowning(&crowning));
+    ASSERT_TRUE(cache.close_step());
+    const std::size_t curve_versions = curve->n_geometry_versions();
+    const std::size_t kept_versions = kept->n_geometry_versions();
+    ASSERT_TRUE(cache.open_step(2));
+    // No reference was modified: no relation runs, the crowning function does.
+    EXPECT_TRUE(modeller.init());
+    EXPECT_TRUE(modeller.is_active());
+    EXPECT_EQ(modeller.n_working_relations(), 0u);
+    EXPECT_GT(curve->n_geometry_versions(), curve_versions);
+    EXPECT_GT(kept->n_geometry_versions(), kept_versions);
+    // A second init prepares again and keeps the run.
+    EXPECT_TRUE(modeller.init());
+    EXPECT_TRUE(modeller.is_active());
+    EXPECT_TRUE(modeller.exit());
+    ASSERT_TRUE(cache.close_step());
+  }
+  for (KorDMObject* o : {curve, kept, plane}) o->delete_object(false);
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
 }
 
 TEST(KorDMRefRun, FreeFormObjectsFollowAndStepsDoNotAddUp) {
