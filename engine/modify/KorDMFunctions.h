@@ -1,14 +1,15 @@
 // First cuts of the modelling functions the session builds by id: move,
-// curve and patch generation, quick surfacing, crowning, smoothing, scan and
-// global modelling. Each is an undo-versioned KorDMFunc with its constructor
-// defaults; their steps refuse (init answers false) until each function is
-// built in full.
+// curve and patch generation, quick surfacing, crowning, smoothing and scan.
+// Each is an undo-versioned KorDMFunc with its constructor defaults; their
+// steps refuse (init answers false) until each function is built in full.
+// The global-modification function is built (KorDMFuncGlobMod.h).
 #pragma once
 
 #include "BLXbasicsExport.h"
 #include "Kor3d.h"
 #include "KorDM.h"
 #include "KorDMFunc.h"
+#include "KorDMFuncGlobMod.h"
 
 class KorDMModify;
 class KorDMObject;
@@ -95,9 +96,4 @@ class BLX_BASICS_API KorDMFuncSmooth : public KorDMFuncRefusing {
 class BLX_BASICS_API KorDMFuncScan : public KorDMFuncRefusing {
  public:
   KorDMFuncScan() = default;
-};
-
-class BLX_BASICS_API KorDMFuncGlobMod : public KorDMFuncRefusing {
- public:
-  KorDMFuncGlobMod() = default;
 };

@@ -10,6 +10,7 @@
 
 #include "KorArray.h"
 #include "KorCgCurve.h"
+#include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMObject.h"
 #include "KorDMParam.h"
@@ -26,6 +27,23 @@ inline KorCgSplineSurface* gm_surface(int n, double x0, double size, double z, d
       points.append(Kor3dPoint(x, y, z + amplitude * std::sin(x) * std::cos(y)));
     }
   return new KorCgSplineSurface(basis, basis, points, nullptr, true);
+}
+
+// A cubic spline curve of 6 control points over [0, 1], running along x from
+// x0 over 5 with a wave in y, at height z.
+inline KorCgSplineCurve* gm_curve(double x0, double z) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 4, 1);
+  KorArray<Kor3dPoint> points;
+  for (int i = 0; i < 6; ++i) points.append(Kor3dPoint(x0 + i, 1.0 + 0.5 * std::sin(i), z));
+  return new KorCgSplineCurve(basis, points);
+}
+
+// A copy of the entity moved by `by` (the caller owns it).
+template <class Entity>
+Entity* gm_moved(const Entity& entity, const Kor3dVector& by) {
+  Entity* copy = entity.clone();
+  copy->transform(Kor3dTransform::translation(by));
+  return copy;
 }
 
 // Owns cacheless modelling objects; declare it before the modeller so that
