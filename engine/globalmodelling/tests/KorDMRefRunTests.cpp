@@ -479,3 +479,40 @@ TEST(KorDMRefRun, SmoothingFadesALocalBumpOutInOneHump) {
     EXPECT_GT(f.undershoot, -0.3 * f.peak) << factor;
   }
 }
+
+// Changes during a run: new settings drop every relation of the data version
+// and an object leaves the modeller; the run goes on with what it still
+// holds.
+TEST(KorDMRefRun, RelationsDroppedOrObjectsRemovedDuringARunAreNotUsedAfterTheirEnd) {
+  RunScene s(true);
+  KorDMObject* a = s.owner.add(run_curve(0.0, 1.0), 2);
+  KorCgEntity* b_entity = run_continued(a);
+  auto* b = new KorDMObject(b_entity, nullptr);
+  KorDMObject* free_form = s.owner.add(run_curve(0.0, 4.0));
+  KorDMTopo topo;
+  topo.set_parameter(run_topo_settings());
+  ASSERT_TRUE(topo.add_object(a, false));
+  ASSERT_TRUE(topo.add_object(b, false));
+  topo.connect_all(2, 1, 1, 1, nullptr);
+  for (KorDMObject* o : {a, b, free_form}) s.modeller.add_object(o, true);
+  s.modeller.attach_topo(&topo);
+  const std::unique_ptr<KorCgCurve> free0(static_cast<KorCgCurve*>(run_as_curve(free_form).clone()));
+  const Kor3dVector shift(0.5, 0.5, 1.0);
+  s.move_plane(Kor3dTransform::translation(shift));
+  ASSERT_TRUE(s.modeller.init());
+  ASSERT_EQ(s.modeller.get_rigid_components().size(), 1u);
+
+  ASSERT_TRUE(s.modeller.remove_object(b, true));
+  EXPECT_FALSE(s.modeller.get_rigid_components()[0]->contains(b));
+  ASSERT_TRUE(s.modeller.set_parameter(gm_params(2, true)));  // drops every relation
+  EXPECT_EQ(s.modeller.get_relation(free_form), nullptr);
+
+  const KorArray<Kor3dPoint> a0 = run_control_points(a);
+  EXPECT_TRUE(s.modeller.doit());
+  EXPECT_LT(gm_curve_gap(run_as_curve(free_form), [&](double t) { return free0->position(t) + shift; }), 1e-9);
+  for (std::size_t i = 0; i < a0.size(); ++i) EXPECT_LT(run_control_points(a)[i].distance(a0[i] + shift), 1e-9);
+  EXPECT_TRUE(s.modeller.exit());
+  topo.remove_object(a, false);
+  topo.remove_object(b, false);
+  b->delete_object(false);
+}
