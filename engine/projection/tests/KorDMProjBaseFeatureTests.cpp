@@ -554,3 +554,39 @@ TEST(KorDMProjBaseFeature, UnderTypeOneADiagnosisMeasuresAgainstTheFeatureLinesW
     curve->delete_object(false);
   }
 }
+
+TEST(KorDMProjBaseFeature, ScansWithoutFacesOrVerticesGiveNoLinesNoPickAndNoSamples) {
+  FeatureScene scene;
+  auto* cloud_mesh = new KorScMesh1();
+  for (int i = 0; i < 5; ++i) cloud_mesh->create_vertex(Kor3dPoint(i, 0, 0));
+  scene.add(cloud_mesh);
+  KorDMObject* empty = scene.add(new KorScMesh1());
+  KorDiDraw view;
+  scene.base.attach_view(&view);
+  scene.base.set_view_level(2);
+
+  scene.base.scan_feature_line_boundary(true);
+  EXPECT_TRUE(scene.edges().empty());
+  double angle = 1.0;
+  EXPECT_TRUE(scene.base.scan_feature_line_sharp_bend(true, false, Kor3dLine(), 0.0, angle));
+  EXPECT_TRUE(scene.edges().empty());
+  // A pick straight through a point of the cloud finds no face.
+  const Kor3dLine through(Kor3dPoint(2, 0, 5), Kor3dVector(0, 0, -1));
+  EXPECT_FALSE(scene.base.scan_feature_line_sharp_bend(false, true, through, 1.0, angle));
+  double radius = 1.0, radius_min = 0.5, radius_max = 2.0;
+  EXPECT_FALSE(scene.base.scan_feature_line_curvature(true, true, through, 1.0, radius, radius_min, radius_max));
+  EXPECT_TRUE(scene.edges().empty());
+  // Nothing to draw: the view holds no item.
+  EXPECT_EQ(view.n_items(), 0u);
+
+  // A diagnosis of the empty scan holds no sample and draws nothing.
+  KorDMProjDiagOptions options;
+  options.flags[0] = options.flags[1] = true;
+  scene.base.compute_deviation(empty, options);
+  const KorDMProjDiag* d = empty->get_proj_diag();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->get_number_points(), 0);
+  EXPECT_EQ(view.n_items(), 0u);
+  empty->delete_proj_diag();
+  scene.base.attach_view(nullptr);
+}
