@@ -373,3 +373,42 @@ TEST(KorDMModifyProj, WithFeatureLinesInUseAFunctionStepPutsItsCurveOnThemAndMea
   EXPECT_TRUE(modifier.apply_dynamic_function_exit());
   EXPECT_TRUE(recorder.empty()) << recorder.count();
 }
+
+TEST(KorDMModifyProj, ScanRegionChangesRemeasureTheModifiersObjectsAgainstTheNewRegion) {
+  KorAssertionRecorder recorder;
+  KorDMControl control;
+  KorDMProjBase* base = control.get_proj_base();
+  // Projection onto the mesh box, which covers the selected vertices of a
+  // scan with a selection and the whole scan otherwise.
+  base->set_parameter(
+      KorDMParam::Proj(3, false, false, 50.0, 0.0, false, false, false, 2, 7, 1, 5, Kor3dDirection::z_dir()));
+  KorCgEntity* entity = modproj_bent_scan();
+  auto* scan = new KorDMObject(entity, nullptr);
+  ASSERT_TRUE(control.get_proj_object_set()->add_object(scan, false, false));
+  KorDMModify modifier{base, nullptr, nullptr, nullptr};
+  base->attach_modifier(&modifier);
+  KorDMObjectSet objects{&control, 1, 1};
+  entity = modproj_straight(-0.5, 2.0);  // 0.5 in front of the wall
+  auto* curve = new KorDMObject(entity, nullptr);
+  ASSERT_TRUE(objects.add_object(curve, false, false));
+  ASSERT_TRUE(objects.attach_to_modifier(&modifier, 1));
+  KorDMProjDiagOptions options;
+  options.flags[1] = true;
+  modifier.set_parameter_proj(KorDMParam::ProjControl(true, true, true, false, false, options));
+  modproj_expect_diagnosis(curve, 0.5, 1e-9, "whole scan");
+
+  // The top alone: the nearest point is on the bend line, 2 up and 0.5 back.
+  const Kor3dLine down(Kor3dPoint(2.2, 2.3, 10.0), Kor3dVector(0, 0, -1));
+  ASSERT_TRUE(base->scan_region_flat(scan, down, 0.1, true, false));
+  modproj_expect_diagnosis(curve, std::sqrt(4.25), 1e-9, "top region");
+  // Freeing the others' regions keeps this one and asks for nothing.
+  const int recomputes = modifier.n_diag_recomputes();
+  base->scan_region_free(scan);
+  EXPECT_EQ(modifier.n_diag_recomputes(), recomputes);
+  // Freeing every region measures against the whole scan again.
+  base->scan_region_free(nullptr);
+  EXPECT_GT(modifier.n_diag_recomputes(), recomputes);
+  modproj_expect_diagnosis(curve, 0.5, 1e-9, "freed");
+  base->attach_modifier(nullptr);
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
+}
