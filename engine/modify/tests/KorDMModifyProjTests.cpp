@@ -160,6 +160,37 @@ KorCgSplineCurve* modproj_straight(double y, double z) {
   return new KorCgSplineCurve(basis, points);
 }
 
+// A session whose only projection object is the bent scan (projection type
+// as given), with a modifier attached to the base and one straight curve to
+// modify at (y, z), its diagnosis on every sample.
+struct ModScanScene {
+  ModScanScene(int type, double y, double z) {
+    base->set_parameter(
+        KorDMParam::Proj(type, false, false, 50.0, 0.0, false, false, false, 2, 7, 1, 5, Kor3dDirection::z_dir()));
+    KorCgEntity* entity = modproj_bent_scan();
+    scan = new KorDMObject(entity, nullptr);
+    EXPECT_TRUE(control.get_proj_object_set()->add_object(scan, false, false));
+    base->attach_modifier(&modifier);
+    entity = modproj_straight(y, z);
+    curve = new KorDMObject(entity, nullptr);
+    EXPECT_TRUE(objects.add_object(curve, false, false));
+    EXPECT_TRUE(objects.attach_to_modifier(&modifier, 1));
+  }
+  ~ModScanScene() { base->attach_modifier(nullptr); }
+  void diagnose_every_sample() {
+    KorDMProjDiagOptions options;
+    options.flags[1] = true;
+    modifier.set_parameter_proj(KorDMParam::ProjControl(true, true, true, false, false, options));
+  }
+
+  KorDMControl control;
+  KorDMProjBase* base = control.get_proj_base();
+  KorDMModify modifier{base, nullptr, nullptr, nullptr};
+  KorDMObjectSet objects{&control, 1, 1};
+  KorDMObject* scan = nullptr;
+  KorDMObject* curve = nullptr;
+};
+
 }  // namespace
 
 TEST(KorDMModifyProj, AFunctionStepReprojectsItsObjectsAndRefreshesTheirDiagnoses) {
@@ -336,79 +367,50 @@ TEST(KorDMModifyProj, ARigidGroupBringsItsUnmodifiedMemberAlongAndMovesAsOne) {
 
 TEST(KorDMModifyProj, WithFeatureLinesInUseAFunctionStepPutsItsCurveOnThemAndMeasuresAgainstThem) {
   KorAssertionRecorder recorder;
-  KorDMControl control;
-  KorDMProjBase* base = control.get_proj_base();
-  base->set_parameter(
-      KorDMParam::Proj(4, false, false, 50.0, 0.0, false, false, false, 2, 7, 1, 5, Kor3dDirection::z_dir()));
-  KorCgEntity* scan = modproj_bent_scan();
-  ASSERT_TRUE(control.get_proj_object_set()->add_object(new KorDMObject(scan, nullptr), false, false));
-  KorDMModify modifier{base, nullptr, nullptr, nullptr};
-  KorDMObjectSet objects{&control, 1, 1};
-  KorCgEntity* entity = modproj_straight(-0.3, 4.4);
-  auto* curve = new KorDMObject(entity, nullptr);
-  ASSERT_TRUE(objects.add_object(curve, false, false));
-  ASSERT_TRUE(objects.attach_to_modifier(&modifier, 1));
+  ModScanScene scene(4, -0.3, 4.4);
   double angle = 1.0;
-  ASSERT_TRUE(base->scan_feature_line_sharp_bend(true, false, Kor3dLine(), 0.0, angle));
-  EXPECT_EQ(base->get_current_projection_type(), 1);  // a curve under modification, lines in use
-
-  KorDMProjDiagOptions options;
-  options.flags[1] = true;
-  modifier.set_parameter_proj(KorDMParam::ProjControl(true, true, true, false, false, options));
-  ModProjLiftFunc function({curve}, [] { return modproj_straight(-0.2, 4.3); });
-  modifier.attach_dynamic_function(&function);
+  ASSERT_TRUE(scene.base->scan_feature_line_sharp_bend(true, false, Kor3dLine(), 0.0, angle));
+  scene.diagnose_every_sample();
+  EXPECT_EQ(scene.base->get_current_projection_type(), 1);  // a curve under modification, lines in use
+  ModProjLiftFunc function({scene.curve}, [] { return modproj_straight(-0.2, 4.3); });
+  scene.modifier.attach_dynamic_function(&function);
   KorDMOutput output;
-  ASSERT_TRUE(modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));
+  ASSERT_TRUE(scene.modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));
   // Where the curve is: 0.5 from the bend line y = 0, z = 4.
-  modproj_expect_diagnosis(curve, 0.5, 1e-9, "after init");
-  ASSERT_TRUE(modifier.apply_dynamic_function_doit(output));
-  EXPECT_TRUE(base->feature_lines_in_use());
-  const auto* c = static_cast<const KorCgCurve*>(curve->get_working_entity());
+  modproj_expect_diagnosis(scene.curve, 0.5, 1e-9, "after init");
+  ASSERT_TRUE(scene.modifier.apply_dynamic_function_doit(output));
+  EXPECT_TRUE(scene.base->feature_lines_in_use());
+  const auto* c = static_cast<const KorCgCurve*>(scene.curve->get_working_entity());
   for (int k = 0; k <= 20; ++k) {
     const Kor3dPoint p = c->position(c->start_param() + (c->end_param() - c->start_param()) * k / 20.0);
     EXPECT_NEAR(p.y(), 0.0, 1e-3) << k;
     EXPECT_NEAR(p.z(), 4.0, 1e-3) << k;
   }
-  modproj_expect_diagnosis(curve, 0.0, 1e-3, "after a step");
-  EXPECT_TRUE(modifier.apply_dynamic_function_exit());
+  modproj_expect_diagnosis(scene.curve, 0.0, 1e-3, "after a step");
+  EXPECT_TRUE(scene.modifier.apply_dynamic_function_exit());
   EXPECT_TRUE(recorder.empty()) << recorder.count();
 }
 
 TEST(KorDMModifyProj, ScanRegionChangesRemeasureTheModifiersObjectsAgainstTheNewRegion) {
   KorAssertionRecorder recorder;
-  KorDMControl control;
-  KorDMProjBase* base = control.get_proj_base();
   // Projection onto the mesh box, which covers the selected vertices of a
-  // scan with a selection and the whole scan otherwise.
-  base->set_parameter(
-      KorDMParam::Proj(3, false, false, 50.0, 0.0, false, false, false, 2, 7, 1, 5, Kor3dDirection::z_dir()));
-  KorCgEntity* entity = modproj_bent_scan();
-  auto* scan = new KorDMObject(entity, nullptr);
-  ASSERT_TRUE(control.get_proj_object_set()->add_object(scan, false, false));
-  KorDMModify modifier{base, nullptr, nullptr, nullptr};
-  base->attach_modifier(&modifier);
-  KorDMObjectSet objects{&control, 1, 1};
-  entity = modproj_straight(-0.5, 2.0);  // 0.5 in front of the wall
-  auto* curve = new KorDMObject(entity, nullptr);
-  ASSERT_TRUE(objects.add_object(curve, false, false));
-  ASSERT_TRUE(objects.attach_to_modifier(&modifier, 1));
-  KorDMProjDiagOptions options;
-  options.flags[1] = true;
-  modifier.set_parameter_proj(KorDMParam::ProjControl(true, true, true, false, false, options));
-  modproj_expect_diagnosis(curve, 0.5, 1e-9, "whole scan");
+  // scan with a selection and the whole scan otherwise; the curve 0.5 in
+  // front of the wall.
+  ModScanScene scene(3, -0.5, 2.0);
+  scene.diagnose_every_sample();
+  modproj_expect_diagnosis(scene.curve, 0.5, 1e-9, "whole scan");
 
   // The top alone: the nearest point is on the bend line, 2 up and 0.5 back.
   const Kor3dLine down(Kor3dPoint(2.2, 2.3, 10.0), Kor3dVector(0, 0, -1));
-  ASSERT_TRUE(base->scan_region_flat(scan, down, 0.1, true, false));
-  modproj_expect_diagnosis(curve, std::sqrt(4.25), 1e-9, "top region");
+  ASSERT_TRUE(scene.base->scan_region_flat(scene.scan, down, 0.1, true, false));
+  modproj_expect_diagnosis(scene.curve, std::sqrt(4.25), 1e-9, "top region");
   // Freeing the others' regions keeps this one and asks for nothing.
-  const int recomputes = modifier.n_diag_recomputes();
-  base->scan_region_free(scan);
-  EXPECT_EQ(modifier.n_diag_recomputes(), recomputes);
+  const int recomputes = scene.modifier.n_diag_recomputes();
+  scene.base->scan_region_free(scene.scan);
+  EXPECT_EQ(scene.modifier.n_diag_recomputes(), recomputes);
   // Freeing every region measures against the whole scan again.
-  base->scan_region_free(nullptr);
-  EXPECT_GT(modifier.n_diag_recomputes(), recomputes);
-  modproj_expect_diagnosis(curve, 0.5, 1e-9, "freed");
-  base->attach_modifier(nullptr);
+  scene.base->scan_region_free(nullptr);
+  EXPECT_GT(scene.modifier.n_diag_recomputes(), recomputes);
+  modproj_expect_diagnosis(scene.curve, 0.5, 1e-9, "freed");
   EXPECT_TRUE(recorder.empty()) << recorder.count();
 }
