@@ -263,8 +263,9 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   // object enters the feature-line search.
   void ready_feature_line_search();
   // Searches the feature lines from the point (along the projection direction
-  // when set); true with the hit position when something was found.
-  bool feature_line_hit(const Kor3dPoint& point, Kor3dPoint& hit);
+  // when set and `along` allows it, else their closest point); true with the
+  // hit position when something was found.
+  bool feature_line_hit(const Kor3dPoint& point, Kor3dPoint& hit, bool along = true);
   // The key-point pick on the scan meshes under the line: the vertices of the
   // face hit, weighted by the hit's place in it; null when the line misses,
   // hits no mesh or passes farther than `pick_distance` (caller owns).
@@ -372,6 +373,11 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   void scan_region_pick(KorDMObject* object, const Kor3dLine& line, KorDMPickKP*& pick);
   // Turns a mesh parameter (taken over and deleted) into a key-point pick.
   void scan_pick_core(KorDMObject* object, KorDMPar* par, KorDMPickKP*& pick);
+  // The mesh parameter (new, caller owns) of a search hit at `point` on the
+  // scan `object`, whose search parameter names the nearest vertex: the face
+  // around that vertex nearest to the point with a weight per face vertex;
+  // null when the hit names no vertex of the object's mesh.
+  KorDMPar* scan_hit_place(const KorDMObject* object, const KorDMPar* hit, const Kor3dPoint& point) const;
   bool scan_region_express(KorDMObject* object, const Kor3dLine& line, double radius, bool first, bool add,
                            bool clear_all);
   // After a region change: the projectors go and the modifier is asked to

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +30,8 @@
 #include "KorDMProjBase.h"
 #include "KorDMProjDiag.h"
 #include "KorDMTopo.h"
+#include "KorScElements.h"
+#include "KorScMesh.h"
 
 namespace {
 
@@ -91,11 +96,14 @@ struct ModProjScene {
   KorDMObject* curve = nullptr;
 };
 
-// Marks its targets modified in init; each doit puts them `lift` above the
-// plane.
+// Marks its targets modified in init; each doit gives them a new curve:
+// `lift` above the plane, or the curve `make` builds.
 class ModProjLiftFunc : public KorDMFunc {
  public:
-  ModProjLiftFunc(std::vector<KorDMObject*> targets, double lift) : targets_(std::move(targets)), lift_(lift) {}
+  ModProjLiftFunc(std::vector<KorDMObject*> targets, double lift)
+      : ModProjLiftFunc(std::move(targets), [lift] { return modproj_curve(lift); }) {}
+  ModProjLiftFunc(std::vector<KorDMObject*> targets, std::function<KorCgSplineCurve*()> make)
+      : targets_(std::move(targets)), make_(std::move(make)) {}
   bool init(bool& run, bool& references) override {
     run = false;
     references = false;
@@ -104,8 +112,8 @@ class ModProjLiftFunc : public KorDMFunc {
   }
   bool doit(bool) override {
     for (KorDMObject* o : targets_) {
-      std::unique_ptr<KorCgSplineCurve> lifted(modproj_curve(lift_));
-      o->update_geometry(lifted.get(), false);
+      std::unique_ptr<KorCgSplineCurve> moved(make_());
+      o->update_geometry(moved.get(), false);
     }
     ++steps;
     return true;
@@ -115,7 +123,73 @@ class ModProjLiftFunc : public KorDMFunc {
 
  private:
   std::vector<KorDMObject*> targets_;
-  double lift_;
+  std::function<KorCgSplineCurve*()> make_;
+};
+
+// A scan bent at a right angle along y = 0, z = 4: the top z = 4 over
+// [0, 4] x [0, 4] and the wall y = 0 below it down to z = 0, on a unit grid
+// of triangles, normals outwards (+z, -y).
+KorScMesh* modproj_bent_scan() {
+  auto* mesh = new KorScMesh1();
+  std::map<std::pair<int, int>, KorScVertex*> top, wall;
+  auto at_top = [&](int x, int y) {
+    KorScVertex*& v = y == 0 ? wall[{x, 4}] : top[{x, y}];
+    if (!v) v = mesh->create_vertex(Kor3dPoint(x, y, 4));
+    return v;
+  };
+  auto at_wall = [&](int x, int z) {
+    KorScVertex*& v = wall[{x, z}];
+    if (!v) v = mesh->create_vertex(Kor3dPoint(x, 0, z));
+    return v;
+  };
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      mesh->create_face(KorArray<KorScVertex*>{at_top(i, j), at_top(i + 1, j), at_top(i + 1, j + 1)});
+      mesh->create_face(KorArray<KorScVertex*>{at_top(i, j), at_top(i + 1, j + 1), at_top(i, j + 1)});
+      mesh->create_face(KorArray<KorScVertex*>{at_wall(i + 1, j + 1), at_wall(i, j + 1), at_wall(i, j)});
+      mesh->create_face(KorArray<KorScVertex*>{at_wall(i + 1, j + 1), at_wall(i, j), at_wall(i + 1, j)});
+    }
+  return mesh;
+}
+
+// A straight cubic curve along x at (y, z).
+KorCgSplineCurve* modproj_straight(double y, double z) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 4, 1);
+  KorArray<Kor3dPoint> points;
+  for (std::size_t i = 0; i < basis.n_coeff(); ++i)
+    points.append(Kor3dPoint(0.5 + 3.0 * static_cast<double>(i) / static_cast<double>(basis.n_coeff() - 1), y, z));
+  return new KorCgSplineCurve(basis, points);
+}
+
+// A session whose only projection object is the bent scan (projection type
+// as given), with a modifier attached to the base and one straight curve to
+// modify at (y, z), its diagnosis on every sample.
+struct ModScanScene {
+  ModScanScene(int type, double y, double z) {
+    base->set_parameter(
+        KorDMParam::Proj(type, false, false, 50.0, 0.0, false, false, false, 2, 7, 1, 5, Kor3dDirection::z_dir()));
+    KorCgEntity* entity = modproj_bent_scan();
+    scan = new KorDMObject(entity, nullptr);
+    EXPECT_TRUE(control.get_proj_object_set()->add_object(scan, false, false));
+    base->attach_modifier(&modifier);
+    entity = modproj_straight(y, z);
+    curve = new KorDMObject(entity, nullptr);
+    EXPECT_TRUE(objects.add_object(curve, false, false));
+    EXPECT_TRUE(objects.attach_to_modifier(&modifier, 1));
+  }
+  ~ModScanScene() { base->attach_modifier(nullptr); }
+  void diagnose_every_sample() {
+    KorDMProjDiagOptions options;
+    options.flags[1] = true;
+    modifier.set_parameter_proj(KorDMParam::ProjControl(true, true, true, false, false, options));
+  }
+
+  KorDMControl control;
+  KorDMProjBase* base = control.get_proj_base();
+  KorDMModify modifier{base, nullptr, nullptr, nullptr};
+  KorDMObjectSet objects{&control, 1, 1};
+  KorDMObject* scan = nullptr;
+  KorDMObject* curve = nullptr;
 };
 
 }  // namespace
@@ -289,5 +363,55 @@ TEST(KorDMModifyProj, ARigidGroupBringsItsUnmodifiedMemberAlongAndMovesAsOne) {
   modproj_expect_diagnosis(second, 0.0, 1e-6, "the member brought along");
   EXPECT_TRUE(scene.modifier.apply_dynamic_function_exit());
   EXPECT_TRUE(step.get_rigid_components().empty());
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
+}
+
+TEST(KorDMModifyProj, WithFeatureLinesInUseAFunctionStepPutsItsCurveOnThemAndMeasuresAgainstThem) {
+  KorAssertionRecorder recorder;
+  ModScanScene scene(4, -0.3, 4.4);
+  double angle = 1.0;
+  ASSERT_TRUE(scene.base->scan_feature_line_sharp_bend(true, false, Kor3dLine(), 0.0, angle));
+  scene.diagnose_every_sample();
+  EXPECT_EQ(scene.base->get_current_projection_type(), 1);  // a curve under modification, lines in use
+  ModProjLiftFunc function({scene.curve}, [] { return modproj_straight(-0.2, 4.3); });
+  scene.modifier.attach_dynamic_function(&function);
+  KorDMOutput output;
+  ASSERT_TRUE(scene.modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));
+  // Where the curve is: 0.5 from the bend line y = 0, z = 4.
+  modproj_expect_diagnosis(scene.curve, 0.5, 1e-9, "after init");
+  ASSERT_TRUE(scene.modifier.apply_dynamic_function_doit(output));
+  EXPECT_TRUE(scene.base->feature_lines_in_use());
+  const auto* c = static_cast<const KorCgCurve*>(scene.curve->get_working_entity());
+  for (int k = 0; k <= 20; ++k) {
+    const Kor3dPoint p = c->position(c->start_param() + (c->end_param() - c->start_param()) * k / 20.0);
+    EXPECT_NEAR(p.y(), 0.0, 1e-3) << k;
+    EXPECT_NEAR(p.z(), 4.0, 1e-3) << k;
+  }
+  modproj_expect_diagnosis(scene.curve, 0.0, 1e-3, "after a step");
+  EXPECT_TRUE(scene.modifier.apply_dynamic_function_exit());
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
+}
+
+TEST(KorDMModifyProj, ScanRegionChangesRemeasureTheModifiersObjectsAgainstTheNewRegion) {
+  KorAssertionRecorder recorder;
+  // Projection onto the mesh box, which covers the selected vertices of a
+  // scan with a selection and the whole scan otherwise; the curve 0.5 in
+  // front of the wall.
+  ModScanScene scene(3, -0.5, 2.0);
+  scene.diagnose_every_sample();
+  modproj_expect_diagnosis(scene.curve, 0.5, 1e-9, "whole scan");
+
+  // The top alone: the nearest point is on the bend line, 2 up and 0.5 back.
+  const Kor3dLine down(Kor3dPoint(2.2, 2.3, 10.0), Kor3dVector(0, 0, -1));
+  ASSERT_TRUE(scene.base->scan_region_flat(scene.scan, down, 0.1, true, false));
+  modproj_expect_diagnosis(scene.curve, std::sqrt(4.25), 1e-9, "top region");
+  // Freeing the others' regions keeps this one and asks for nothing.
+  const int recomputes = scene.modifier.n_diag_recomputes();
+  scene.base->scan_region_free(scene.scan);
+  EXPECT_EQ(scene.modifier.n_diag_recomputes(), recomputes);
+  // Freeing every region measures against the whole scan again.
+  scene.base->scan_region_free(nullptr);
+  EXPECT_GT(scene.modifier.n_diag_recomputes(), recomputes);
+  modproj_expect_diagnosis(scene.curve, 0.5, 1e-9, "freed");
   EXPECT_TRUE(recorder.empty()) << recorder.count();
 }

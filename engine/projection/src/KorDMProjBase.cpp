@@ -349,6 +349,7 @@ void KorDMProjBase::get_scan_region(KorArray<KorScVertex*>& vertices) const {
 bool KorDMProjBase::scan_region_selection(const KorScRegionSelection& selection, bool add, bool clear_first) {
   bool changed = false;
   if (!data()) return false;
+  scan_feature_line_free(false);
   KorArray<KorDMObject*> meshes;
   for (const auto& entry : data()->objects)
     if (entry.second) meshes.append(entry.first);
@@ -365,6 +366,7 @@ bool KorDMProjBase::scan_region_selection(const KorScRegionSelection& selection,
 
 void KorDMProjBase::scan_region_free(KorDMObject* keep) {
   if (!data()) return;
+  if (!keep) scan_feature_line_free(false);
   bool cleared = false;
   KorArray<KorDMObject*> meshes;
   for (const auto& entry : data()->objects)

@@ -134,6 +134,16 @@ bool KorDMProjBase::compute_deviation(KorDMObject* obj, const KorDMProjDiagOptio
           distance = projdev_signed_distance(sample, projected, direction);
         }
       }
+      // The feature lines, when in use, take the sample when nothing was
+      // found on the curves or when they are strictly nearer.
+      Kor3dPoint feature;
+      if (data() && feature_line_used() && feature_line_hit(sample, feature, false) &&
+          (!found || sample.distance(feature) < std::fabs(distance))) {
+        projected = feature;
+        found = true;
+        accepted = true;
+        distance = projdev_signed_distance(sample, projected, direction);
+      }
       if (!accepted) {
         projected = sample;
         distance = 0.0;

@@ -4,7 +4,6 @@
 // drawing of the lines and of the curvature colours.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 
 #include "KorAssert.h"
@@ -56,55 +55,6 @@ double projfeat_curvature_of(double radius) {
 // The radius of a curvature value k1^2 + k2^2.
 double projfeat_radius_of(double curvature) {
   return curvature > 0.0 ? std::sqrt(2.0 / curvature) : kFeatureNoRadius;
-}
-
-// The key points of a pick at `hit` on the mesh: the vertices of the face
-// under the hit, in face order, weighted by the hit's barycentric
-// coordinates in the triangle (of the face's fan) nearest to it.
-void projfeat_face_weights(const KorScMesh& mesh, const Kor3dPoint& hit, KorArray<KorScVertex*>& vertices,
-                           KorArray<double>& weights) {
-  const KorScFace* best_face = nullptr;
-  std::size_t best_triangle = 0;
-  double best = std::numeric_limits<double>::infinity();
-  double best_w[3] = {1.0, 0.0, 0.0};
-  for (KorScMeshFaceIterator it(&mesh); !it.done(); it.next()) {
-    const KorScFace* face = it.current_item();
-    for (std::size_t i = 1; i + 1 < face->n_vertices(); ++i) {
-      const Kor3dPoint& a = face->vertex(0)->point();
-      const Kor3dPoint& b = face->vertex(i)->point();
-      const Kor3dPoint& c = face->vertex(i + 1)->point();
-      // Barycentric coordinates of the hit's foot in the triangle's plane,
-      // clamped into the triangle.
-      const Kor3dVector ab = b - a, ac = c - a, ap = hit - a;
-      const double d00 = ab % ab, d01 = ab % ac, d11 = ac % ac, d20 = ap % ab, d21 = ap % ac;
-      const double den = d00 * d11 - d01 * d01;
-      if (!(den > 0.0)) continue;
-      double v = (d11 * d20 - d01 * d21) / den;
-      double w = (d00 * d21 - d01 * d20) / den;
-      v = std::clamp(v, 0.0, 1.0);
-      w = std::clamp(w, 0.0, 1.0 - v);
-      const double u = 1.0 - v - w;
-      const Kor3dPoint foot = a + v * ab + w * ac;
-      const double d = foot.distance(hit);
-      if (d < best) {
-        best = d;
-        best_face = face;
-        best_triangle = i;
-        best_w[0] = u;
-        best_w[1] = v;
-        best_w[2] = w;
-      }
-    }
-  }
-  if (!best_face) return;
-  for (std::size_t k = 0; k < best_face->n_vertices(); ++k) {
-    vertices.append(best_face->vertex(k));
-    double weight = 0.0;
-    if (k == 0) weight = best_w[0];
-    if (k == best_triangle) weight = best_w[1];
-    if (k == best_triangle + 1) weight = best_w[2];
-    weights.append(weight);
-  }
 }
 
 // The vertex of a pick's key point (null for another kind of key point).
@@ -378,14 +328,14 @@ KorDMObject* KorDMProjBase::get_feature_line_object() const {
   return feature_line_object_;
 }
 
-bool KorDMProjBase::feature_line_hit(const Kor3dPoint& point, Kor3dPoint& hit) {
+bool KorDMProjBase::feature_line_hit(const Kor3dPoint& point, Kor3dPoint& hit, bool along) {
   if (!data() || !feature_line_used()) return false;
   ready_feature_line_search();
   KorResult result;
   KorDMGeometry* object = nullptr;
   KorDMPar* par = nullptr;
   Kor3dVector offset;
-  if (along_direction_)
+  if (along && along_direction_)
     feature_line_search_.intersect_with_a_line(point, projection_direction_.vector(), result, object, par, offset, 0,
                                                nullptr, nullptr, true);
   else
@@ -411,17 +361,9 @@ void KorDMProjBase::scan_feature_line_pick(const Kor3dLine& line, double pick_di
   std::unique_ptr<KorDMPar> owned(par);
   auto* object = dynamic_cast<KorDMObject*>(hit_object);
   if (result.failed() || !par || !object) return;
-  const auto* mesh = dynamic_cast<const KorScMesh*>(object->get_working_entity());
-  if (!mesh) return;
   const Kor3dPoint hit = line.origin() + offset;
   if (!(line.distance(hit) <= pick_distance)) return;
-  KorArray<KorScVertex*> vertices;
-  KorArray<double> weights;
-  projfeat_face_weights(*mesh, hit, vertices, weights);
-  if (vertices.empty()) return;
-  KorArray<KorDMKP*> key_points;
-  for (KorScVertex* v : vertices) key_points.append(new KorDMMeshKP(v));
-  pick = new KorDMPickKP(object, key_points, weights);
+  scan_pick_core(object, scan_hit_place(object, par, hit), pick);
 }
 
 // ---- drawing ---------------------------------------------------------------------------------------

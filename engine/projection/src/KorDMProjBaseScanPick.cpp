@@ -152,13 +152,16 @@ void KorDMProjBase::scan_region_pick(KorDMObject* object, const Kor3dLine& line,
   std::unique_ptr<KorDMPar> found(par);
   // Only a true hit of the mesh counts.
   if (!result.normal() || hit != object) return;
-  const auto* mesh = dynamic_cast<const KorScMesh*>(object->get_working_entity());
-  const auto* nearest = dynamic_cast<const KorDMPolygonPar*>(par);
+  scan_pick_core(object, scan_hit_place(object, par, line.origin() + offset), pick);
+}
+
+KorDMPar* KorDMProjBase::scan_hit_place(const KorDMObject* object, const KorDMPar* hit, const Kor3dPoint& point) const {
+  const auto* mesh = object ? dynamic_cast<const KorScMesh*>(object->get_working_entity()) : nullptr;
+  const auto* nearest = dynamic_cast<const KorDMPolygonPar*>(hit);
   KorScVertex* vertex = mesh && nearest && nearest->get_index() >= 0
                             ? mesh->vertex_by_number(std::size_t(nearest->get_index()))
                             : nullptr;
-  if (!vertex) return;
-  scan_pick_core(object, scanpick_place(vertex, line.origin() + offset), pick);
+  return vertex ? scanpick_place(vertex, point) : nullptr;
 }
 
 void KorDMProjBase::scan_regions_changed(bool ask_modifier) {
@@ -189,6 +192,8 @@ bool KorDMProjBase::scan_region_flat(KorDMObject* object, const Kor3dLine& line,
     qrt_soft_assertion(kScanPickSource, kAtProjFlatBadAngle);
     return false;
   }
+  // Feature lines were taken from the scans as they were: they go.
+  scan_feature_line_free(false);
   if (replace) region->remove_region_mesh();
   // The clearing may have given the object a copy of its mesh: the seed is
   // read again, by number, on the mesh the object holds now.
@@ -222,6 +227,7 @@ bool KorDMProjBase::scan_region_express(KorDMObject* object, const Kor3dLine& li
     qrt_soft_assertion(kScanPickSource, kAtProjExpressBadRadius);
     return false;
   }
+  if (first) scan_feature_line_free(false);
   bool changed = false;
   if (clear_all) {
     for (KorDMMeshRegion* r : current_regions()) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "KorAssertionRecorder.h"
@@ -16,6 +17,9 @@
 #include "KorScIterators.h"
 #include "KorScMesh.h"
 #include "KorScRegionSelection.h"
+
+// A region owns its vertex grid and display attribute: no copies.
+static_assert(!std::is_copy_constructible_v<KorDMMeshRegion> && !std::is_copy_assignable_v<KorDMMeshRegion>);
 
 namespace {
 

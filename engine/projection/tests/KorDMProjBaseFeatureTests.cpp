@@ -16,6 +16,7 @@
 #include "KorDMObject.h"
 #include "KorDMParam.h"
 #include "KorDMProjBase.h"
+#include "KorDMProjDiag.h"
 #include "KorDMProjDiagOptions.h"
 #include "KorDiDraw.h"
 #include "KorDiItem.h"
@@ -517,4 +518,75 @@ TEST(KorDMProjBaseFeature, TheNearerOfCurveAndFeatureLineWinsAndTheCurveOnATie) 
     ASSERT_TRUE(scene.base.project_point(Kor3dPoint(1.5, 0.0, row.z), hit)) << row.z;
     EXPECT_NEAR(hit.distance(Kor3dPoint(1.5, 0.0, row.landed)), 0.0, 1e-9) << row.z;
   }
+}
+
+TEST(KorDMProjBaseFeature, UnderTypeOneADiagnosisMeasuresAgainstTheFeatureLinesWhenNearerOrAlone) {
+  constexpr int n = 4;
+  // A straight curve at height z over the rim y = 0, z = n; its samples go to
+  // the rim (n) or to the reference curve 2 above it, the nearer one winning
+  // and the curve on a tie; without reference curve the rim takes them all.
+  const struct {
+    bool reference;
+    double z;
+    double landed;
+  } rows[] = {{true, n + 0.4, n}, {true, n + 1.6, n + 2.0}, {true, n + 1.0, n + 2.0}, {false, n + 1.6, n}};
+  for (const auto& row : rows) {
+    FeatureScene scene;
+    scene.add(feattest_open_box(n));
+    if (row.reference) scene.add(new KorCgBezierCurve({Kor3dPoint(0, 0, n + 2.0), Kor3dPoint(n, 0, n + 2.0)}));
+    double angle = 1.0;
+    ASSERT_TRUE(scene.base.scan_feature_line_sharp_bend(true, false, Kor3dLine(), 0.0, angle));
+    ASSERT_EQ(scene.base.get_current_projection_type(), 1);
+    KorCgEntity* entity = new KorCgBezierCurve({Kor3dPoint(0.5, 0, row.z), Kor3dPoint(3.5, 0, row.z)});
+    auto* curve = new KorDMObject(entity, nullptr);
+    KorDMProjDiagOptions options;
+    options.flags[1] = true;
+    ASSERT_TRUE(scene.base.compute_deviation(curve, options)) << row.z;
+    const KorDMProjDiag* d = curve->get_proj_diag();
+    ASSERT_GT(d->get_number_points(), 1) << row.z;
+    for (int i = 0; i < d->get_number_points(); ++i) {
+      const Kor3dPoint s = d->get_orig_point(i);
+      EXPECT_NEAR(s.z(), row.z, 1e-12);
+      EXPECT_TRUE(d->is_projected(i)) << row.z << " " << i;
+      EXPECT_LT(d->get_proj_point(i).distance(Kor3dPoint(s.x(), 0.0, row.landed)), 1e-9) << row.z << " " << i;
+      EXPECT_NEAR(d->get_distance(i), std::fabs(row.landed - row.z), 1e-9) << row.z << " " << i;
+    }
+    curve->delete_object(false);
+  }
+}
+
+TEST(KorDMProjBaseFeature, ScansWithoutFacesOrVerticesGiveNoLinesNoPickAndNoSamples) {
+  FeatureScene scene;
+  auto* cloud_mesh = new KorScMesh1();
+  for (int i = 0; i < 5; ++i) cloud_mesh->create_vertex(Kor3dPoint(i, 0, 0));
+  scene.add(cloud_mesh);
+  KorDMObject* empty = scene.add(new KorScMesh1());
+  KorDiDraw view;
+  scene.base.attach_view(&view);
+  scene.base.set_view_level(2);
+
+  scene.base.scan_feature_line_boundary(true);
+  EXPECT_TRUE(scene.edges().empty());
+  double angle = 1.0;
+  EXPECT_TRUE(scene.base.scan_feature_line_sharp_bend(true, false, Kor3dLine(), 0.0, angle));
+  EXPECT_TRUE(scene.edges().empty());
+  // A pick straight through a point of the cloud finds no face.
+  const Kor3dLine through(Kor3dPoint(2, 0, 5), Kor3dVector(0, 0, -1));
+  EXPECT_FALSE(scene.base.scan_feature_line_sharp_bend(false, true, through, 1.0, angle));
+  double radius = 1.0, radius_min = 0.5, radius_max = 2.0;
+  EXPECT_FALSE(scene.base.scan_feature_line_curvature(true, true, through, 1.0, radius, radius_min, radius_max));
+  EXPECT_TRUE(scene.edges().empty());
+  // Nothing to draw: the view holds no item.
+  EXPECT_EQ(view.n_items(), 0u);
+
+  // A diagnosis of the empty scan holds no sample and draws nothing.
+  KorDMProjDiagOptions options;
+  options.flags[0] = options.flags[1] = true;
+  scene.base.compute_deviation(empty, options);
+  const KorDMProjDiag* d = empty->get_proj_diag();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->get_number_points(), 0);
+  EXPECT_EQ(view.n_items(), 0u);
+  empty->delete_proj_diag();
+  scene.base.attach_view(nullptr);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -360,6 +361,60 @@ TEST(KorDMProjBaseScanPick, AnExpressSelectionRebuildsOnlyAtTheExitAndOnlyAfterA
   scene.base.scan_region_express_exit(scan);
   EXPECT_EQ(scene.drops(), 1u);
   EXPECT_EQ(scene.base.n_diagnosis_requests(), 2);
+}
+
+TEST(KorDMProjBaseScanPick, RegionOperationsFreeTheFeatureLinesAlsoWhenNothingChanges) {
+  // Each operation runs where it changes no region (so no projector drop
+  // frees the lines on the way): after a flat region of the top, or on a scan
+  // with no region. The lines go all the same, except for the free that keeps
+  // a scan and the later steps of an express selection.
+  const KorScRegionSelection everything;
+  const struct {
+    const char* name;
+    bool top_selected;
+    std::function<void(KorDMProjBase&, KorDMObject*)> run;
+    bool lines_left;
+  } rows[] = {
+      {"flat region again", true,
+       [](KorDMProjBase& b, KorDMObject* s) {
+         EXPECT_FALSE(b.scan_region_flat(s, down_at(3.1, 2.1), 0.1, true, false));
+       },
+       false},
+      {"express first step", true,
+       [](KorDMProjBase& b, KorDMObject* s) {
+         EXPECT_FALSE(b.scan_region_express_init(s, down_at(3.0, 2.0), 0.4, true, false));
+         b.scan_region_express_exit(s);
+       },
+       false},
+      {"express later step", true,
+       [](KorDMProjBase& b, KorDMObject* s) { b.scan_region_express_doit(s, down_at(3.0, 2.0), 0.4, true, false); },
+       true},
+      {"selection", false,
+       [&everything](KorDMProjBase& b, KorDMObject*) {
+         EXPECT_FALSE(b.scan_region_selection(everything, false, false));
+       },
+       false},
+      {"free all", false, [](KorDMProjBase& b, KorDMObject*) { b.scan_region_free(nullptr); }, false},
+      {"free keeping the scan", true, [](KorDMProjBase& b, KorDMObject* s) { b.scan_region_free(s); }, true},
+  };
+  for (const auto& row : rows) {
+    BoxScene scene(1);
+    KorDMObject* scan = scene.scans[0];
+    if (row.top_selected) {
+      ASSERT_TRUE(scene.base.scan_region_flat(scan, down_at(3.1, 2.1), 0.1, true, false)) << row.name;
+    }
+    const std::set<int> region = selected_numbers(scan);
+    // The open ends of the swept scan (y = 0 and y = 4) are its boundary.
+    scene.base.scan_feature_line_boundary(true);
+    ASSERT_TRUE(scene.base.feature_lines_in_use()) << row.name;
+    ASSERT_FALSE(scene.base.get_feature_edges()->empty()) << row.name;
+    scene.journal.clear();
+    row.run(scene.base, scan);
+    EXPECT_EQ(scene.drops(), 0u) << row.name;
+    EXPECT_EQ(selected_numbers(scan), region) << row.name;
+    EXPECT_EQ(scene.base.feature_lines_in_use(), row.lines_left) << row.name;
+    EXPECT_EQ(scene.base.get_feature_edges()->empty(), !row.lines_left) << row.name;
+  }
 }
 
 TEST(KorDMProjBaseScanPick, ClearAllCountsAsAChangeAsSoonAsAScanHasARegion) {
