@@ -140,8 +140,8 @@ option(BLX_UNITY_TESTS "Compile the sources of each test executable in unity bat
 option(BLX_UNITY_LIBRARIES "Compile the sources of each library and module in unity batches" OFF)
 option(BLX_PCH "Precompile the standard headers (and GoogleTest for the tests) once for all targets" OFF)
 option(BLX_TEST_PROCESS_PER_CASE "Run every test case in its own process, not only the ISOLATED ones" OFF)
-set(BLX_UNITY_TEST_BATCH_SIZE 16 CACHE STRING "Test sources per unity batch")
-set(BLX_UNITY_LIBRARY_BATCH_SIZE 8 CACHE STRING "Library and module sources per unity batch")
+set(BLX_UNITY_TEST_BATCH_SIZE 64 CACHE STRING "Test sources per unity batch")
+set(BLX_UNITY_LIBRARY_BATCH_SIZE 32 CACHE STRING "Library and module sources per unity batch")
 
 # _blx_unity(target batch-size): compile the target's sources in unity batches
 # (batch size 0: the whole target in one batch, which shows every clash of
