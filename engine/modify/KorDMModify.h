@@ -55,6 +55,7 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
 
   // ---- global modelling
   const KorDMRef& get_glob_modeller() const { return glob_modeller_; }
+  KorDMRef& get_glob_modeller() { return glob_modeller_; }
   // The global-modelling flag, handed out for reading and writing.
   bool& gm_is_active() const { return gm_active_; }
 
