@@ -14,6 +14,8 @@
 // parameter.
 #pragma once
 
+#include <memory>
+
 #include "BLXbasicsExport.h"
 #include "Kor3d.h"
 #include "KorArray.h"
@@ -145,6 +147,9 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
  private:
   LocalData* data() const { return local_; }
   void init_crowning();
+  // A new automatic reference patch through the vectors' foot points (null
+  // when none can be made).
+  KorCgEntity* make_auto_reference();
   // The closest point of the object (or of every object to modify) to point.
   bool pick_vector_point(KorDMObject*& object, Kor3dPoint& point, KorDMPar*& par) const;
   bool restore_recorded_geometry(KorDMObject* object);
@@ -153,7 +158,9 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
   bool show_deviation_ = false;
   bool show_reference_ = false;
   double deviation_range_ = 0.0;
-  KorDMObjectSet set_;
+  // The function's own set (made with the first automatic reference): holds
+  // that reference as a reference object of the modifier.
+  std::unique_ptr<KorDMObjectSet> set_;
   KorArray<double> basis_values_;
   KorSbQrtBSpline quadratic_basis_;
   KorSbQrtBSpline linear_basis_;
