@@ -25,7 +25,6 @@
 #include "KorDMUndoRedo.h"
 #include "KorHashMap.h"
 #include "KorRCPtr.h"
-#include "KorSbQrtBSpline.h"
 #include "KorUVPar.h"
 
 class KorCgEntity;
@@ -162,8 +161,6 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
   // that reference as a reference object of the modifier.
   std::unique_ptr<KorDMObjectSet> set_;
   KorArray<double> basis_values_;
-  KorSbQrtBSpline quadratic_basis_;
-  KorSbQrtBSpline linear_basis_;
   KorDMControl* control_ = nullptr;  // not used further
   bool saved_global_flag_ = false;
   KorDMModify* crowning_modifier_;  // not owned

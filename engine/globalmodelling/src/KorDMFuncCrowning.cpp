@@ -115,12 +115,7 @@ KorDMFuncCrowning::LocalData* KorDMFuncCrowning::LocalData::clone(bool copy_cont
 // ---- construction ------------------------------------------------------------------------------
 
 KorDMFuncCrowning::KorDMFuncCrowning(KorDMModify* modifier)
-    : basis_values_(4, 0.0),
-      quadratic_basis_(2, KorInterval(0.0, 1.0), 3, 1),
-      linear_basis_(1, KorInterval(0.0, 1.0), 3, 1),
-      crowning_modifier_(modifier),
-      local_(new LocalData(this)),
-      versions_(local_, this, false) {
+    : basis_values_(4, 0.0), crowning_modifier_(modifier), local_(new LocalData(this)), versions_(local_, this, false) {
   attach_modifier(modifier);
   if (!modifier) return;
   if (const auto* objects = modifier->get_objects(1))
