@@ -31,7 +31,10 @@ class KorCgEntity;
 class KorDMControl;
 class KorDMModify;
 class KorDMObject;
+class KorDMCurvePar;
 class KorDMPar;
+class KorDMSurfacePar;
+class KorScMesh;
 class KorScVertex;
 
 class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
@@ -56,8 +59,17 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
     ObjectInfo(const ObjectInfo&) = delete;
     ObjectInfo& operator=(const ObjectInfo&) = delete;
     ~ObjectInfo() override;
-    KorCgEntity* recorded_geometry = nullptr;                       // owned
-    KorScHashMap<const KorScVertex*, Kor3dPoint> vertex_positions;  // mesh objects
+    KorCgEntity* recorded_geometry = nullptr;  // owned
+    // Recorded vertex positions: of a mesh object's own mesh, or of the
+    // tessellation of a surface or face.
+    KorScHashMap<const KorScVertex*, Kor3dPoint> vertex_positions;
+    KorScMesh* tessellation = nullptr;  // owned; surfaces and faces
+    // (u, v) of every tessellation vertex (owned parameters).
+    KorScHashMap<const KorScVertex*, KorDMSurfacePar*> vertex_parameters;
+    // A curve's approximating polygon, or a copy of a polygon's points (owned).
+    KorArray<Kor3dPoint>* polygon_points = nullptr;
+    // The curve parameter of every polygon point (curves only; owned).
+    KorArray<KorDMCurvePar*>* curve_parameters = nullptr;
   };
   using ObjectHolder = KorRCPtr<ObjectInfo>;
 
@@ -105,6 +117,8 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
   bool remove_ref_object(KorDMObject* object);
   bool ref_object_is_modified(KorDMObject* object, KorDM::ModificationType type);
   bool has_record(const KorDMObject* object) const;
+  // The record of the object, or null.
+  const ObjectInfo* get_object_info(const KorDMObject* object) const;
 
   // ---- the field
   // Parameters, boundary cases, matrix and inverse, then the coefficients.

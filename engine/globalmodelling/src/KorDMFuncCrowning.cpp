@@ -6,9 +6,12 @@
 #include <cmath>
 #include <memory>
 
+#include "KelCg.h"
 #include "KorAssert.h"
 #include "KorBrFace.h"
+#include "KorCgCurve.h"
 #include "KorCgEntity.h"
+#include "KorCgPolygon.h"
 #include "KorDMFuncCrowningData.h"
 #include "KorDMFuncGenerate.h"
 #include "KorDMGeometry.h"
@@ -19,6 +22,7 @@
 #include "KorScElements.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
+#include "ScTesselationFactory.h"
 
 namespace {
 
@@ -49,6 +53,10 @@ constexpr int kAtCrownLocalSetUsed = 995;
 constexpr int kAtCrownNotOneRef = 1002;
 constexpr int kAtCrownVectorsWithoutRef = 1009;
 constexpr int kAtCrownCloneFailed = 1171;
+constexpr int kAtCrownTessellation = 1182;
+
+// Tessellation of recorded surfaces: 8 per mille of the box diagonal.
+constexpr double kCrownTessellationTolerance = 0.008;
 
 constexpr const char* kCrowningSource = "kordmfunccrowning";
 
@@ -66,6 +74,12 @@ KorDMFuncCrowning::VectorInfo::~VectorInfo() {
 
 KorDMFuncCrowning::ObjectInfo::~ObjectInfo() {
   delete recorded_geometry;
+  for (auto& entry : vertex_parameters) delete entry.second;
+  delete tessellation;
+  delete polygon_points;
+  if (curve_parameters)
+    for (KorDMCurvePar* par : *curve_parameters) delete par;
+  delete curve_parameters;
 }
 
 KorDMFuncCrowning::LocalData::~LocalData() {
@@ -141,6 +155,10 @@ int KorDMFuncCrowning::init_crowning_mode() const {
 KorDMObject* KorDMFuncCrowning::ref_object() const {
   return data() ? data()->ref_object : nullptr;
 }
+const KorDMFuncCrowning::ObjectInfo* KorDMFuncCrowning::get_object_info(const KorDMObject* object) const {
+  ObjectHolder* const* holder = data() ? data()->geometry_info.find(const_cast<KorDMObject*>(object)) : nullptr;
+  return holder && *holder ? (*holder)->get() : nullptr;
+}
 bool KorDMFuncCrowning::has_record(const KorDMObject* object) const {
   return data() && data()->geometry_info.contains(const_cast<KorDMObject*>(object));
 }
@@ -158,12 +176,36 @@ bool KorDMFuncCrowning::add_object(KorDMObject* object, bool flag) {
   const KorCgEntity* entity = object->get_working_entity();
   info->recorded_geometry = entity ? entity->clone() : nullptr;
   if (!info->recorded_geometry) qrt_soft_assertion(kCrowningSource, kAtCrownCloneFailed);
-  if (object->is_mesh()) {
-    if (const auto* mesh = dynamic_cast<const KorScMesh*>(entity)) {
-      KorScMeshVertexIterator it(mesh);
-      for (it.reset(); !it.done(); it.next())
-        info->vertex_positions.enter(it.current_item(), it.current_item()->point());
+  const KorScMesh* mesh = object->is_mesh() ? dynamic_cast<const KorScMesh*>(entity) : nullptr;
+  if (entity && object->is_gen_surface()) {
+    // A mesh whose vertices carry their (u, v): uv generation on, tolerance
+    // relative to the box diagonal.
+    ScTesselationFactory factory(nullptr);
+    factory.set_uv_attribute_generation(true);
+    factory.set_tesselation_mode(2, kCrownTessellationTolerance);
+    info->tessellation = factory.tesselate_as_mesh(entity);
+    if (!info->tessellation) qrt_soft_assertion(kCrowningSource, kAtCrownTessellation);
+    mesh = info->tessellation;
+  }
+  if (mesh) {
+    KorScMeshVertexIterator it(mesh);
+    for (it.reset(); !it.done(); it.next()) {
+      const KorScVertex* v = it.current_item();
+      info->vertex_positions.enter(v, v->point());
+      if (info->tessellation) info->vertex_parameters.enter(v, new KorDMSurfacePar(v->uv()));
     }
+  }
+  if (object->is_curve()) {
+    if (const auto* curve = dynamic_cast<const KorCgCurve*>(entity)) {
+      info->polygon_points = new KorArray<Kor3dPoint>;
+      info->curve_parameters = new KorArray<KorDMCurvePar*>;
+      KorArray<double> params;
+      KelCgCrvApproxPlgn(curve, 1, *info->polygon_points, params);
+      for (double t : params) info->curve_parameters->append(new KorDMCurvePar(t));
+    }
+  } else if (object->is_polygon()) {
+    if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity))
+      info->polygon_points = new KorArray<Kor3dPoint>(polygon->points());
   }
   data()->geometry_info.enter(object, new ObjectHolder(info));
   if (data()->tmp_object == data()->ref_object) raise_mode(flag ? 2 : 1);

@@ -14,6 +14,7 @@
 #include "KorAssertionRecorder.h"
 #include "KorCMCache.h"
 #include "KorCgPolygon.h"
+#include "KorCgSplineCurve.h"
 #include "KorDMRefBase.h"
 #include "KorDMRefBaseInfo.h"
 
@@ -168,6 +169,46 @@ TEST(KorDMFuncCrowning, ObjectRecordsResetTheGeometryAndTakeTheirVectorsAlong) {
   EXPECT_FALSE(scene.crowning->reset_object(scene.upper));
   EXPECT_EQ(scene.crowning->n_vectors(), 2);
   EXPECT_FALSE(scene.crowning->remove_object(scene.upper, true));
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncCrowning, RecordsKeepTessellationsWithTheirParametersAndCurvePolygons) {
+  KorAssertionRecorder recorder;
+  GmObjects owner;
+  CrowningScene scene;
+  // Surfaces: every tessellation vertex lies on the plate at its own (u, v).
+  const KorDMFuncCrowning::ObjectInfo* plate = scene.crowning->get_object_info(scene.plate);
+  ASSERT_NE(plate, nullptr);
+  ASSERT_NE(plate->tessellation, nullptr);
+  ASSERT_GT(plate->vertex_parameters.size(), 4u);
+  EXPECT_EQ(plate->vertex_positions.size(), plate->vertex_parameters.size());
+  const auto* surface = dynamic_cast<const KorCgSurface*>(scene.plate->get_working_entity());
+  for (const auto& [vertex, par] : plate->vertex_parameters) {
+    EXPECT_LT(surface->position(par->get_uv()).distance(*plate->vertex_positions.find(vertex)), 1e-9);
+  }
+  // Curves: the approximating polygon's points lie on the curve at their parameters.
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 3, 1);
+  KorArray<Kor3dPoint> control;
+  for (std::size_t k = 0; k < basis.n_coeff(); ++k) control.append(Kor3dPoint(10.0 * k, (k % 2) ? 4.0 : 0.0, 1.0));
+  KorDMObject* curve_object = owner.add(new KorCgSplineCurve(basis, control));
+  KorDMObject* polygon_object = owner.add(new KorCgPolygon(KorArray<Kor3dPoint>{{0, 0, 0}, {5, 1, 0}, {9, 0, 2}}));
+  ASSERT_TRUE(scene.crowning->add_object(curve_object, false));
+  ASSERT_TRUE(scene.crowning->add_object(polygon_object, false));
+  const KorDMFuncCrowning::ObjectInfo* curve = scene.crowning->get_object_info(curve_object);
+  ASSERT_TRUE(curve && curve->polygon_points && curve->curve_parameters);
+  ASSERT_GT(curve->polygon_points->size(), 2u);
+  ASSERT_EQ(curve->polygon_points->size(), curve->curve_parameters->size());
+  const auto* entity = dynamic_cast<const KorCgCurve*>(curve_object->get_working_entity());
+  for (std::size_t i = 0; i < curve->polygon_points->size(); ++i) {
+    Kor3dPoint at;
+    ASSERT_TRUE((*curve->curve_parameters)[i]->evaluate(*entity, at));
+    EXPECT_LT(at.distance((*curve->polygon_points)[i]), 1e-9) << i;
+  }
+  const KorDMFuncCrowning::ObjectInfo* polygon = scene.crowning->get_object_info(polygon_object);
+  ASSERT_TRUE(polygon && polygon->polygon_points);
+  EXPECT_EQ(*polygon->polygon_points, (KorArray<Kor3dPoint>{{0, 0, 0}, {5, 1, 0}, {9, 0, 2}}));
+  EXPECT_TRUE(scene.crowning->remove_object(curve_object, false));
+  EXPECT_TRUE(scene.crowning->remove_object(polygon_object, false));
   EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
 
