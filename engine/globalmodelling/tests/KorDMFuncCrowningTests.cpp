@@ -391,6 +391,24 @@ TEST(KorDMFuncCrowning, VectorsOnCurvesOnlyGetAFittedAutomaticReference) {
   EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
 
+TEST(KorDMFuncCrowning, DeletingTheFunctionLetsItsAutomaticReferenceAndTheModellerGo) {
+  KorAssertionRecorder recorder;
+  CrowningScene scene(false, false, 8, false);
+  scene.params(1, true, 0.1, 1.0);
+  ASSERT_TRUE(scene.vector_at(50, 50, 2.0));
+  scene.run_init();
+  KorDMObject* reference = scene.crowning->ref_object();
+  ASSERT_NE(reference, nullptr);
+  ASSERT_TRUE(scene.modifier.get_objects(2)->contains(reference));
+  ASSERT_EQ(scene.modifier.get_glob_modeller().get_crowning(), scene.crowning.get());
+  scene.crowning->delete_object();
+  EXPECT_FALSE(scene.crowning->is_valid());
+  EXPECT_TRUE(scene.crowning->is_physically_deletable());
+  EXPECT_TRUE(scene.modifier.get_objects(2)->empty());
+  EXPECT_EQ(scene.modifier.get_glob_modeller().get_crowning(), nullptr);
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
 TEST(KorDMFuncCrowning, PointsOnAReferenceWithoutSurfaceStayFixed) {
   KorAssertionRecorder recorder;
   GmObjects owner;
