@@ -409,6 +409,57 @@ TEST(KorDMFuncCrowning, DeletingTheFunctionLetsItsAutomaticReferenceAndTheModell
   EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
 
+TEST(KorDMFuncCrowning, UndoAndRedoOfStaticRunsRestoreShapesAndVectors) {
+  KorAssertionRecorder recorder;
+  {
+    KorCMCache cache;
+    KorDMControl control;
+    KorDMModify modifier(nullptr, nullptr, nullptr, &cache);
+    KorDMObjectSet objects(&control, 1, 1);
+    KorDMObjectSet references(&control, 1, 2);
+    KorCgEntity* plate_entity = gm_surface(8, 0.0, 100.0, 0.0, 0.0);
+    KorCgEntity* plane_entity = crown_test_plane(0.0);
+    auto* plate = new KorDMObject(plate_entity, &cache);
+    objects.add_object(plate, true, false);
+    objects.attach_to_modifier(&modifier, 1);
+    references.add_object(new KorDMObject(plane_entity, &cache), true, false);
+    references.attach_to_modifier(&modifier, 2);
+    modifier.set_parameter_glob_mod(gm_params(3, false, false));
+    auto crowning = std::make_unique<KorDMFuncCrowning>(&modifier);
+    modifier.attach_static_function(crowning.get());
+    auto vector_z = [&]() {
+      double shape, border;
+      int transition;
+      bool apply;
+      KorArray<Kor3dPoint> points;
+      KorArray<Kor3dVector> vectors;
+      crowning->get_data(shape, border, transition, apply, points, vectors);
+      return vectors.size() == 1 ? vectors[0].z() : 0.0;
+    };
+    ASSERT_TRUE(cache.open_step(1));
+    crowning->set_parameter(false, false, 0.0, 1, true, 0.1, 1.0, &control);
+    Kor3dPoint foot;
+    Kor3dDirection direction;
+    ASSERT_TRUE(crowning->define_vector(-1, plate, Kor3dPoint(40, 50, 0), 3.0, foot, direction));
+    ASSERT_TRUE(modifier.apply_static_function(Kor3dDirection::z_dir(), KorDMControl::get_output()));
+    ASSERT_TRUE(cache.close_step());
+    EXPECT_NEAR(crown_test_height(plate, 40, 50), 3.0, 0.06);
+    ASSERT_TRUE(cache.open_step(2));
+    ASSERT_TRUE(crowning->set_vector(0, Kor3dDirection::z_dir(), -2.0));
+    ASSERT_TRUE(modifier.apply_static_function(Kor3dDirection::z_dir(), KorDMControl::get_output()));
+    ASSERT_TRUE(cache.close_step());
+    EXPECT_NEAR(crown_test_height(plate, 40, 50), -2.0, 0.04);
+    ASSERT_TRUE(cache.undo_redo(1));
+    EXPECT_NEAR(crown_test_height(plate, 40, 50), 3.0, 0.06);
+    EXPECT_EQ(vector_z(), 3.0);
+    ASSERT_TRUE(cache.undo_redo(2));
+    EXPECT_NEAR(crown_test_height(plate, 40, 50), -2.0, 0.04);
+    EXPECT_EQ(vector_z(), -2.0);
+    crowning.reset();
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
 TEST(KorDMFuncCrowning, PointsOnAReferenceWithoutSurfaceStayFixed) {
   KorAssertionRecorder recorder;
   GmObjects owner;
