@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "BLXbasicsTestSupport.h"
+#include "KorCMCache.h"
 #include "KorCgSurface.h"
 #include "KorDMControl.h"
 #include "KorDMModify.h"
@@ -86,6 +87,25 @@ TEST(KorDMPick, APointPickAnswersTheNearestPointOfTheObjects) {
   }
 }
 
+TEST(KorDMPick, ALinePickAnswersWhereTheLineMeetsTheObject) {
+  PickScene scene;
+  const Kor3dLine down(Kor3dPoint(5.0, 3.0, 10.0), Kor3dVector(0.0, 0.0, -1.0));
+  std::unique_ptr<KorDMPickPT> hit(scene.modifier.get_pick(1)->pick_point(down, 0, nullptr, nullptr, nullptr));
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->get_object(), scene.dome);
+  EXPECT_LT(down.distance(hit->get_position()), 1e-9);
+  EXPECT_LT(hit->geometry(false).distance(hit->get_position()), 1e-9);
+  // The dome's x and y run linearly with u and v: the line meets it at (0.5, 0.5).
+  Kor3dPoint top;
+  static_cast<const KorCgSurface*>(scene.dome->get_working_entity())->evaluate(KorUVPar(0.5, 0.5), &top);
+  EXPECT_LT(hit->get_position().distance(top), 1e-6);
+  // A line that misses everything picks nothing.
+  const Kor3dLine away(Kor3dPoint(50.0, 50.0, 0.0), Kor3dVector(0.0, 0.0, 1.0));
+  KorResult result;
+  EXPECT_EQ(scene.modifier.get_pick(1)->pick_point(away, 0, nullptr, nullptr, &result), nullptr);
+  EXPECT_TRUE(result.failed());
+}
+
 TEST(KorDMPick, TheFilterAndThePickTypesRestrictTheObjects) {
   PickScene scene;
   KorDMPick* pick = scene.modifier.get_pick(1);
@@ -136,6 +156,36 @@ TEST(KorDMPick, ObjectsFollowTheModifierAndPickingOff) {
   ASSERT_TRUE(scene.objects.add_object(later, true, false));
   EXPECT_TRUE(scene.modifier.get_objects(1)->contains(later));
   EXPECT_EQ(pick->n_objects(), 0u);
+}
+
+TEST(KorDMPick, UndoAndRedoBringThePickInLineWithTheObjects) {
+  KorCMCache cache;
+  {
+    KorDMControl control;
+    KorDMModify modifier(nullptr, nullptr, nullptr, &cache);
+    KorDMObjectSet objects(&control, 1, 1);
+    KorDMPick* pick = modifier.get_pick(1);
+    ASSERT_TRUE(cache.open_step(1));
+    KorCgEntity* entity = basics_test_dome(2.0);
+    auto* dome = new KorDMObject(entity, &cache);
+    ASSERT_TRUE(objects.add_object(dome, true, false));
+    ASSERT_TRUE(objects.attach_to_modifier(&modifier, 1));
+    ASSERT_TRUE(cache.close_step());
+    ASSERT_TRUE(pick->contains(dome));
+    ASSERT_TRUE(cache.open_step(2));
+    ASSERT_TRUE(objects.remove_object(dome, true, false));
+    ASSERT_TRUE(cache.close_step());
+    EXPECT_FALSE(pick->contains(dome));
+
+    ASSERT_TRUE(cache.undo_redo(1));
+    EXPECT_TRUE(modifier.get_objects(1)->contains(dome));
+    EXPECT_TRUE(pick->contains(dome));
+    std::unique_ptr<KorDMPickPT> hit(pick->pick_point(Kor3dPoint(5.0, 3.0, 4.0), 0, nullptr, nullptr, nullptr));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->get_object(), dome);
+    ASSERT_TRUE(cache.undo_redo(2));
+    EXPECT_FALSE(pick->contains(dome));
+  }
 }
 
 TEST(KorDMPickPT, CopiesOwnTheirParameter) {
