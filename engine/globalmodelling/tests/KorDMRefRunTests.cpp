@@ -15,6 +15,7 @@
 #include "KorCgJets.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
+#include "KorDMFunctions.h"
 #include "KorDMRef.h"
 #include "KorDMRefBase.h"
 #include "KorDMTopo.h"
@@ -122,6 +123,47 @@ TEST(KorDMRefRun, InitRefusesWhatCannotRunAndLeavesTheModellerIdle) {
     EXPECT_FALSE(modeller.doit());
     EXPECT_FALSE(modeller.exit());
   }
+}
+
+TEST(KorDMRefRun, WithACrowningFunctionInitStartsAndPreparesEveryObject) {
+  KorAssertionRecorder recorder;
+  KorCMCache cache;
+  KorCgEntity* plane_entity = gm_surface(4, -10.0, 30.0, 0.0, 0.0);
+  KorCgEntity* curve_entity = run_curve(0.0, 2.0);
+  KorCgEntity* kept_entity = run_curve(0.0, 3.0);
+  auto* plane = new KorDMObject(plane_entity, &cache);
+  auto* curve = new KorDMObject(curve_entity, &cache);
+  auto* kept = new KorDMObject(kept_entity, &cache);
+  KorDMProperty* keep = new KorDMProperty(1);
+  kept->set_property(keep);
+  {
+    KorDMFuncCrowning crowning(nullptr);
+    KorDMRef modeller;
+    ASSERT_TRUE(cache.open_step(1));
+    modeller.set_parameter(gm_params());
+    // Attached first, the crowning function records every object it is told of.
+    ASSERT_TRUE(modeller.attach_crowning(&crowning));
+    modeller.add_ref_object(plane, true, true);
+    modeller.add_object(curve, true);
+    modeller.add_object(kept, true);
+    ASSERT_TRUE(cache.close_step());
+    const std::size_t curve_versions = curve->n_geometry_versions();
+    const std::size_t kept_versions = kept->n_geometry_versions();
+    ASSERT_TRUE(cache.open_step(2));
+    // No reference was modified: no relation runs, the crowning function does.
+    EXPECT_TRUE(modeller.init());
+    EXPECT_TRUE(modeller.is_active());
+    EXPECT_EQ(modeller.n_working_relations(), 0u);
+    EXPECT_GT(curve->n_geometry_versions(), curve_versions);
+    EXPECT_GT(kept->n_geometry_versions(), kept_versions);
+    // A second init prepares again and keeps the run.
+    EXPECT_TRUE(modeller.init());
+    EXPECT_TRUE(modeller.is_active());
+    EXPECT_TRUE(modeller.exit());
+    ASSERT_TRUE(cache.close_step());
+  }
+  for (KorDMObject* o : {curve, kept, plane}) o->delete_object(false);
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
 
 TEST(KorDMRefRun, FreeFormObjectsFollowAndStepsDoNotAddUp) {
@@ -347,4 +389,131 @@ TEST(KorDMRefRun, UnderACacheARunIsUndoneAndRedone) {
     plane->delete_object(false);
   }
   EXPECT_TRUE(recorder.empty()) << recorder.count();
+}
+
+namespace {
+
+// Displacement of a smoothed curve after a local bump of its reference, by
+// sampling: z change against the original at 201 parameters.
+struct RunBumpFigures {
+  double peak = 0.0;           // largest displacement
+  double peak_x = 0.0;         // where it is
+  double undershoot = 0.0;     // most negative displacement
+  double max_curvature = 0.0;  // of the moved curve
+  int maxima = 0;              // interior local maxima of the displacement
+};
+
+// A flat 10 x 10 bicubic reference over [0, 10]^2, a 12-control-point curve 1
+// above it across the reference's control point (4, 4), which then rises by 1.
+RunBumpFigures run_bump(double factor, double* reference_peak) {
+  GmObjects owner;
+  KorDMObject* plane = owner.add(gm_surface(10, 0.0, 10.0, 0.0, 0.0));
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 9, 1);
+  const double y = 40.0 / 9.0;
+  KorArray<Kor3dPoint> points;
+  for (std::size_t i = 0; i < basis.n_coeff(); ++i)
+    points.append(Kor3dPoint(0.5 + 9.0 * i / (basis.n_coeff() - 1), y, 1.0));
+  KorDMObject* curve = owner.add(new KorCgSplineCurve(basis, points));
+  const std::unique_ptr<KorCgCurve> c0(static_cast<KorCgCurve*>(run_as_curve(curve).clone()));
+  KorDMRef modeller;
+  modeller.set_parameter(gm_params(3, false, false, false, 50.0, factor));
+  modeller.add_ref_object(plane, true, true);
+  modeller.add_object(curve, true);
+  modeller.update_relations(false);
+  auto* reference = static_cast<KorCgSplineSurface*>(plane->get_working_entity());
+  EXPECT_TRUE(reference->set_control_point(4, 4, reference->control_point(4, 4) + Kor3dVector(0, 0, 1)).ok());
+  modeller.ref_object_is_modified(plane, 0);
+  EXPECT_TRUE(modeller.init());
+  EXPECT_TRUE(modeller.doit());
+  modeller.exit();
+  if (reference_peak) {
+    // The bump's height along the curve's line, on the reference itself.
+    *reference_peak = 0.0;
+    for (int k = 0; k <= 200; ++k) {
+      const double x = 0.5 + 9.0 * k / 200.0;
+      *reference_peak = std::max(*reference_peak, reference->position(KorUVPar(x / 10.0, y / 10.0)).z());
+    }
+  }
+  RunBumpFigures f;
+  const KorCgCurve& c = run_as_curve(curve);
+  double before = 0.0, last = 0.0;
+  for (int k = 0; k <= 200; ++k) {
+    const double t = c.start_param() + (c.end_param() - c.start_param()) * k / 200.0;
+    Kor3dPoint p;
+    Kor3dVector d1, d2;
+    c.evaluate(t, KorEvalFromRight, &p, &d1, &d2, nullptr);
+    const double d = p.z() - c0->position(t).z();
+    if (d > f.peak) {
+      f.peak = d;
+      f.peak_x = p.x();
+    }
+    f.undershoot = std::min(f.undershoot, d);
+    f.max_curvature = std::max(f.max_curvature, d1.cross(d2).length() / std::pow(d1.length(), 3));
+    if (k >= 2 && last > before && last > d) ++f.maxima;
+    before = last;
+    last = d;
+  }
+  return f;
+}
+
+}  // namespace
+
+// Measured figures (printed): the unsmoothed fit follows the bump with small
+// wiggles; smoothing spreads it into one hump of lower curvature.
+TEST(KorDMRefRun, SmoothingFadesALocalBumpOutInOneHump) {
+  double reference_peak = 0.0;
+  const RunBumpFigures direct = run_bump(0.0, &reference_peak);
+  EXPECT_NEAR(direct.peak, reference_peak, 0.01);
+  std::printf("smoothing 0: peak %.4f undershoot %.4f max curvature %.4f maxima %d\n", direct.peak, direct.undershoot,
+              direct.max_curvature, direct.maxima);
+  for (double factor : {1.0, 10.0}) {
+    const RunBumpFigures f = run_bump(factor, nullptr);
+    std::printf("smoothing %g: peak %.4f undershoot %.4f max curvature %.4f maxima %d\n", factor, f.peak, f.undershoot,
+                f.max_curvature, f.maxima);
+    EXPECT_EQ(f.maxima, 1) << factor;
+    EXPECT_NEAR(f.peak_x, 40.0 / 9.0, 0.5) << factor;
+    EXPECT_GT(f.peak, 0.25 * direct.peak) << factor;
+    EXPECT_LT(f.peak, direct.peak) << factor;
+    EXPECT_LT(f.max_curvature, 0.5 * direct.max_curvature) << factor;
+    // The penalty leaves the free ends a slight dip (the measured boundary
+    // effect of second-difference smoothing), never a lobe of the hump's size.
+    EXPECT_GT(f.undershoot, -0.3 * f.peak) << factor;
+  }
+}
+
+// Changes during a run: new settings drop every relation of the data version
+// and an object leaves the modeller; the run goes on with what it still
+// holds.
+TEST(KorDMRefRun, RelationsDroppedOrObjectsRemovedDuringARunAreNotUsedAfterTheirEnd) {
+  RunScene s(true);
+  KorDMObject* a = s.owner.add(run_curve(0.0, 1.0), 2);
+  KorCgEntity* b_entity = run_continued(a);
+  auto* b = new KorDMObject(b_entity, nullptr);
+  KorDMObject* free_form = s.owner.add(run_curve(0.0, 4.0));
+  KorDMTopo topo;
+  topo.set_parameter(run_topo_settings());
+  ASSERT_TRUE(topo.add_object(a, false));
+  ASSERT_TRUE(topo.add_object(b, false));
+  topo.connect_all(2, 1, 1, 1, nullptr);
+  for (KorDMObject* o : {a, b, free_form}) s.modeller.add_object(o, true);
+  s.modeller.attach_topo(&topo);
+  const std::unique_ptr<KorCgCurve> free0(static_cast<KorCgCurve*>(run_as_curve(free_form).clone()));
+  const Kor3dVector shift(0.5, 0.5, 1.0);
+  s.move_plane(Kor3dTransform::translation(shift));
+  ASSERT_TRUE(s.modeller.init());
+  ASSERT_EQ(s.modeller.get_rigid_components().size(), 1u);
+
+  ASSERT_TRUE(s.modeller.remove_object(b, true));
+  EXPECT_FALSE(s.modeller.get_rigid_components()[0]->contains(b));
+  ASSERT_TRUE(s.modeller.set_parameter(gm_params(2, true)));  // drops every relation
+  EXPECT_EQ(s.modeller.get_relation(free_form), nullptr);
+
+  const KorArray<Kor3dPoint> a0 = run_control_points(a);
+  EXPECT_TRUE(s.modeller.doit());
+  EXPECT_LT(gm_curve_gap(run_as_curve(free_form), [&](double t) { return free0->position(t) + shift; }), 1e-9);
+  for (std::size_t i = 0; i < a0.size(); ++i) EXPECT_LT(run_control_points(a)[i].distance(a0[i] + shift), 1e-9);
+  EXPECT_TRUE(s.modeller.exit());
+  topo.remove_object(a, false);
+  topo.remove_object(b, false);
+  b->delete_object(false);
 }
