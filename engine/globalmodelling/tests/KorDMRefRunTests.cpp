@@ -141,10 +141,11 @@ TEST(KorDMRefRun, WithACrowningFunctionInitStartsAndPreparesEveryObject) {
     KorDMRef modeller;
     ASSERT_TRUE(cache.open_step(1));
     modeller.set_parameter(gm_params());
+    // Attached first, the crowning function records every object it is told of.
+    ASSERT_TRUE(modeller.attach_crowning(&crowning));
     modeller.add_ref_object(plane, true, true);
     modeller.add_object(curve, true);
     modeller.add_object(kept, true);
-    ASSERT_TRUE(modeller.attach_crowning(&crowning));
     ASSERT_TRUE(cache.close_step());
     const std::size_t curve_versions = curve->n_geometry_versions();
     const std::size_t kept_versions = kept->n_geometry_versions();
@@ -162,7 +163,7 @@ TEST(KorDMRefRun, WithACrowningFunctionInitStartsAndPreparesEveryObject) {
     ASSERT_TRUE(cache.close_step());
   }
   for (KorDMObject* o : {curve, kept, plane}) o->delete_object(false);
-  EXPECT_TRUE(recorder.empty()) << recorder.count();
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
 
 TEST(KorDMRefRun, FreeFormObjectsFollowAndStepsDoNotAddUp) {
