@@ -520,16 +520,25 @@ TEST(KorDMTopoSrfEdgeAdjust, TheLiftedPieceKeepsItsFixedOuterBoundary) {
   EdgeTPass pass(p);
   edge_t_lift(p.a, 1.0);
   ASSERT_TRUE(pass.adjust());
-  // A's outer sides u = 0 and v = 0, corners included, against the quadric
-  // itself: the lift is taken back there, while the shared edges close.
-  KorDMObject* original = basics_quadric_piece(0.0, 0.0);
-  double worst = 0.0;
-  for (int m = 0; m < 50; ++m)
-    for (const KorUVPar& uv : {KorUVPar(0.0, m / 49.0), KorUVPar(m / 49.0, 0.0)})
-      worst = std::max(worst, edge_t_surface(p.a)->position(uv).distance(edge_t_surface(original)->position(uv)));
-  EXPECT_LE(worst, 1e-9);
+  // The patchwork's outer boundary, corners included, against the quadric
+  // itself: the lift is taken back on A's outer sides, and the neighbours'
+  // outer sides stay where they were, while the shared edges close.
+  struct Outer {
+    KorDMObject* piece;
+    double u0, v0;  // the piece's lower left corner
+    double u, v;    // its outer sides u = u and v = v
+  };
+  const Outer outer[4] = {{p.a, 0, 0, 0, 0}, {p.b, 1, 0, 2, 0}, {p.c, 0, 1, 0, 2}, {p.d, 1, 1, 2, 2}};
+  for (const Outer& o : outer) {
+    KorDMObject* original = basics_quadric_piece(o.u0, o.v0);
+    double worst = 0.0;
+    for (int m = 0; m < 50; ++m)
+      for (const KorUVPar& uv : {KorUVPar(o.u, o.v0 + m / 49.0), KorUVPar(o.u0 + m / 49.0, o.v)})
+        worst = std::max(worst, edge_t_surface(o.piece)->position(uv).distance(edge_t_surface(original)->position(uv)));
+    EXPECT_LE(worst, 1e-9) << "piece at " << o.u0 << ", " << o.v0;
+    original->delete_object(false);
+  }
   EXPECT_LE(edge_t_measure(edge_t_seams(p)).gap, 1e-9);
-  original->delete_object(false);
 }
 
 TEST(KorDMTopoSrfEdgeAdjust, ATangentAngleOfThreeTenthsTurnsTheFollowerAboutTheEdge) {
