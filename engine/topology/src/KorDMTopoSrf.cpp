@@ -150,6 +150,24 @@ KorSbQrtBSpline* restricted_basis(const KorSbQrtBSpline& basis, double a, double
 }
 
 // uv, along and cross direction of edge parameter t on a side.
+// Whether `face` lies to the right of its boundary curve (in uv, seen along
+// the curve's direction): probed a small step either side of the curve's
+// middle. False when the probes do not tell.
+bool srf_face_on_right(const KorBrFace* face, const KorBrSurfaceCurve* curve) {
+  if (!face || !face->geometry()) return false;
+  const KorUVPar lo = face->geometry()->uv_min(), hi = face->geometry()->uv_max();
+  const double h = 1e-6 * std::hypot(hi.u() - lo.u(), hi.v() - lo.v());
+  KorUVPar m;
+  KorUVVec d;
+  curve->evaluate_uv(0.5 * (curve->start_param() + curve->end_param()), m, &d);
+  const double l = d.length();
+  if (!(l > 0.0) || !(h > 0.0) || !std::isfinite(l)) return false;
+  const KorUVVec left = KorUVVec(-d.v(), d.u()) * (h / l);
+  const bool in_left = face->param_in_face(KorUVPar(m.u() + left.u(), m.v() + left.v()));
+  const bool in_right = face->param_in_face(KorUVPar(m.u() - left.u(), m.v() - left.v()));
+  return in_right && !in_left;
+}
+
 bool side_frame(const KorDMObject* object, KorDM::SrfEdgeInfo e, const KorDMObject* c, double t, KorUVPar& uv,
                 KorUVVec& along, KorUVVec& cross) {
   if (e == 5) {
@@ -159,6 +177,12 @@ bool side_frame(const KorDMObject* object, KorDM::SrfEdgeInfo e, const KorDMObje
     curve->evaluate_uv(t, uv, &d);
     along = d;
     cross = KorUVVec(-d.v(), d.u());
+    // (-dv, du) points into the face when the face lies to the left of its
+    // boundary curve. A curve that its loop runs against (the u-min and
+    // v-max sides of a natural boundary, holes drawn counter-clockwise) has
+    // the face on its right: the cross direction is turned round, decided
+    // once per curve in the middle of its range.
+    if (srf_face_on_right(KorBrFace::cast(object->get_working_entity()), curve)) cross = -cross;
     return true;
   }
   const auto* surface = object ? dynamic_cast<const KorCgSurface*>(object->get_working_entity()) : nullptr;
