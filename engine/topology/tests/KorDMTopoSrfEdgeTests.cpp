@@ -162,10 +162,31 @@ TEST(KorDMTopoSrfEdgeAdjust, ALiftedPieceOfThePatchworkIsJoinedAgainByItsNeighbo
   EXPECT_GE(edge_t_measure(seams).gap, 0.09);
 
   ASSERT_TRUE(pass.adjust());
-  // Every shared edge closes; A's own edges, where A leads, are tangent again.
+  // Every shared edge closes; A's own edges, where A leads, are tangent
+  // again. Between two neighbours (no side leads) the averaged tangent planes
+  // are met within 2e-3 rad; the normal curvatures across the edges still
+  // differ (up to 0.35 / 0.45 on A's edges, 0.8 between neighbours, where
+  // the corner blocks of B and C are asked for by two edges at once).
   EXPECT_LE(edge_t_measure(seams).gap, 1e-9);
   const EdgeTMeasure led = edge_t_measure({seams[0], seams[1]});
   EXPECT_LE(led.angle, 1e-3);
+  EXPECT_LE(led.curvature, 0.5);
+  const EdgeTMeasure between = edge_t_measure({seams[2], seams[3]});
+  EXPECT_LE(between.angle, 2e-3);
+  EXPECT_LE(between.curvature, 0.8);
+  // The manager's own measure finds position and tangent continuity on every
+  // shared edge again.
+  const KorUVPar middle[4] = {KorUVPar(1.0, 0.5), KorUVPar(0.5, 1.0), KorUVPar(1.5, 1.0), KorUVPar(1.0, 1.5)};
+  for (int k = 0; k < 4; ++k) {
+    KorDM::PosInfo pos = 0;
+    KorDM::TanInfo tan = 0;
+    KorDM::CurInfo cur = 0;
+    KorDM::TorInfo tor = 0;
+    EXPECT_TRUE(p.topo->compute_matching(seams[k].first, seams[k].second, KorDMTopoConnectPar(middle[k]),
+                                         KorDMTopoConnectPar(middle[k]), 2, 2, 2, 1, pos, tan, cur, tor));
+    EXPECT_EQ(pos, 2) << k;
+    EXPECT_EQ(tan, 2) << k;
+  }
   // A led: it keeps its lifted control points.
   EXPECT_LE(edge_t_max_distance(edge_t_points(p.a), lifted), 1e-10);
 
