@@ -287,6 +287,33 @@ bool KorDMTopo::is_connected_edge(KorScEdge* edge) {
   return false;
 }
 
+namespace {
+
+// A face boundary along a side of its surface's uv box whose parameter is
+// the surface parameter running along that side: the surface's own basis
+// along the side (the rows behind such a boundary are curves of the
+// surface, which the boundary's straight uv segment cannot carry). Null for
+// any other boundary curve.
+KorSbQrtBSpline* srf_face_side_basis(const KorCgEntity* entity) {
+  const KorBrSurfaceCurve* curve = KorBrSurfaceCurve::cast(const_cast<KorCgEntity*>(entity));
+  int side = 0;
+  bool reversed = false;
+  if (!curve || !curve->surface_ref() || !curve->is_natural_boundary(side, reversed) || reversed || side < 1 ||
+      side > 4)
+    return nullptr;
+  const bool along_u = side == 1 || side == 3;
+  const double t0 = curve->start_param(), t1 = curve->end_param();
+  KorUVPar a, b;
+  curve->evaluate_uv(t0, a);
+  curve->evaluate_uv(t1, b);
+  const double tol = along_u ? curve->surface_ref()->same_par_tol().u() : curve->surface_ref()->same_par_tol().v();
+  if (std::fabs((along_u ? a.u() : a.v()) - t0) > tol || std::fabs((along_u ? b.u() : b.v()) - t1) > tol)
+    return nullptr;
+  return along_u ? base_u(curve->surface_ref()) : base_v(curve->surface_ref());
+}
+
+}  // namespace
+
 void KorDMTopoSetEdgeBase(KorScEdge* edge, KorDMObject* obj, KorArray<double>* params) {
   KorDMSrfCont* r = topo_srf_record(edge);
   if (!r) return;
@@ -307,7 +334,8 @@ void KorDMTopoSetEdgeBase(KorScEdge* edge, KorDMObject* obj, KorArray<double>* p
     if (full) basis = restricted_basis(*full, lo, hi);
   } else if (obj && obj->is_face()) {
     if (e != 5 || !c) qrt_soft_assertion(kTopoSrfSource, kAtEdgeBaseOtherKind);
-    std::unique_ptr<KorSbQrtBSpline> full(c ? base_3d(c->get_working_entity(), 0.0, 0.0) : nullptr);
+    std::unique_ptr<KorSbQrtBSpline> full(c ? srf_face_side_basis(c->get_working_entity()) : nullptr);
+    if (!full && c) full.reset(base_3d(c->get_working_entity(), 0.0, 0.0));
     if (full) basis = restricted_basis(*full, lo, hi);
   } else {
     qrt_soft_assertion(kTopoSrfSource, kAtEdgeBaseOtherKind);

@@ -11,9 +11,11 @@
 
 #include "BLXbasicsTestSupport.h"
 #include "KorAssertionRecorder.h"
+#include "KorBrFace.h"
 #include "KorCMCache.h"
 #include "KorCgJets.h"
 #include "KorCgSplineSurface.h"
+#include "KorCgTestQuadrics.h"
 #include "KorDMObject.h"
 #include "KorDMSrfCont.h"
 #include "KorDMSrfCorner.h"
@@ -661,4 +663,50 @@ TEST(KorDMTopoSrfEdgeAdjust, MarkersStayAndTheLiftsLaddersGoAfterThePass) {
   EXPECT_TRUE(view.items_of_kind(point_items).is_empty());
   EXPECT_EQ(p.topo->get_marker_texts().size(), 4u);
   p.topo->attach_view(nullptr);
+}
+
+TEST(KorDMTopoSrfEdgeAdjust, ATrimmedFaceGluedToTheLiftedPieceFollowsIt) {
+  // B as a trimmed face over its piece (the natural boundary as an outer
+  // loop of four boundary curves), glued G1 to A.
+  KorDMObject* a = basics_quadric_piece(0.0, 0.0);
+  KorBrFace* trimmed = new KorBrFace(KorCgTest_make_graph_piece(kBasicsQuadric, 1.0, 0.0), true);
+  trimmed->set_natural_boundary(false);
+  KorCgEntity* entity = trimmed;
+  KorDMObject* b = new KorDMObject(entity, nullptr);
+  auto* topo = new KorDMTopo(14, nullptr);
+  topo->set_parameter(basics_quadric_settings());
+  topo->add_object(a, false);
+  topo->add_object(b, false);
+  topo->connect_all(2, 2, 1, 1, nullptr);
+  const auto measure = [&] {
+    EdgeTMeasure m;
+    const KorCgSurface* face_surface = KorBrFace::cast(b->get_working_entity())->geometry();
+    for (int k = 0; k < 50; ++k) {
+      const KorUVPar uv(1.0, k / 49.0);
+      KorCgSurfaceJet j1, j2;
+      edge_t_surface(a)->evaluate_jet(uv, j1, 1);
+      face_surface->evaluate_jet(uv, j2, 1);
+      m.gap = std::max(m.gap, j1.position().distance(j2.position()));
+      m.angle = std::max(m.angle, (j1.du() * j1.dv()).normalized().angle((j2.du() * j2.dv()).normalized()));
+    }
+    return m;
+  };
+  ASSERT_LE(measure().gap, 1e-12);
+  KorArray<KorDMObject*> objects;
+  objects.append(a);
+  KorDMTopoAdjustInfo info;
+  KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> faces;
+  prepare_adjust_aux(false, true, false, false, objects, *topo, info, faces, a, nullptr);
+  edge_t_lift(a, 1.0);
+  EXPECT_GE(measure().gap, 0.09);
+  EXPECT_TRUE(adjust_aux(*topo, info, faces));
+  for (auto& entry : faces) delete entry.second;
+  const EdgeTMeasure after = measure();
+  EXPECT_LE(after.gap, 1e-9);
+  EXPECT_LE(after.angle, 1e-3);
+  for (KorDMObject* o : {a, b}) {
+    topo->remove_object(o, false);
+    o->delete_object(false);
+  }
+  topo->delete_object(false);
 }
