@@ -164,17 +164,15 @@ TEST(KorDMTopoSrfEdgeAdjust, ALiftedPieceOfThePatchworkIsJoinedAgainByItsNeighbo
   EXPECT_GE(edge_t_measure(seams).gap, 0.09);
 
   ASSERT_TRUE(pass.adjust());
-  // Every shared edge closes; A's own edges, where A leads, are tangent
-  // again. Between two neighbours (no side leads) the averaged tangent planes
-  // are met within 2e-3 rad; the normal curvatures across the edges still
-  // differ (up to 0.35 / 0.45 on A's edges, 0.8 between neighbours, where
-  // the corner blocks of B and C are asked for by two edges at once).
+  // Every shared edge closes and is tangent again. The normal curvatures
+  // across the edges still differ (up to 0.35 / 0.45 on A's edges, 0.8
+  // between neighbours, where the corner blocks of B and C are asked for by
+  // two edges at once).
   EXPECT_LE(edge_t_measure(seams).gap, 1e-9);
+  EXPECT_LE(edge_t_measure(seams).angle, 1e-3);
   const EdgeTMeasure led = edge_t_measure({seams[0], seams[1]});
-  EXPECT_LE(led.angle, 1e-3);
   EXPECT_LE(led.curvature, 0.5);
   const EdgeTMeasure between = edge_t_measure({seams[2], seams[3]});
-  EXPECT_LE(between.angle, 2e-3);
   EXPECT_LE(between.curvature, 0.8);
   // The manager's own measure finds position and tangent continuity on every
   // shared edge again.
