@@ -10,6 +10,7 @@
 
 #include "KorCMCache.h"
 #include "KorCgSplineSurface.h"
+#include "KorCgTestQuadrics.h"
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoAdjustInfo.h"
@@ -25,25 +26,9 @@ namespace {
 constexpr int kSide = 10;
 
 // The piece over [u0, u0 + 1] x [v0, v0 + 1] of (u, v, f) with the quadric
-// f = 0.02 (u - 5)^2 + 0.015 (v - 5)^2 + 0.01 u v, exactly (blossoms).
+// f = 0.02 (u - 5)^2 + 0.015 (v - 5)^2 + 0.01 u v, exactly.
 KorDMObject* connect_bench_piece(double u0, double v0, KorCMCache* cache = nullptr) {
-  const double knots[11] = {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1};
-  double g[7], b2[7];
-  for (int i = 0; i < 7; ++i) {
-    const double a = knots[i + 1], b = knots[i + 2], c = knots[i + 3];
-    g[i] = (a + b + c) / 3.0;
-    b2[i] = (a * b + a * c + b * c) / 3.0;
-  }
-  KorArray<Kor3dPoint> pts;
-  for (int j = 0; j < 7; ++j)
-    for (int i = 0; i < 7; ++i) {
-      const double cu = u0 - 5.0, cv = v0 - 5.0;
-      const double fu = b2[i] + 2 * cu * g[i] + cu * cu, fv = b2[j] + 2 * cv * g[j] + cv * cv;
-      pts.append(Kor3dPoint(u0 + g[i], v0 + g[j], 0.02 * fu + 0.015 * fv + 0.01 * (u0 + g[i]) * (v0 + g[j])));
-    }
-  const KorSbQrtBSpline bu(3, KorInterval(u0, u0 + 1.0), 5, 1);
-  const KorSbQrtBSpline bv(3, KorInterval(v0, v0 + 1.0), 5, 1);
-  KorCgEntity* e = new KorCgSplineSurface(bu, bv, pts, nullptr, true);
+  KorCgEntity* e = KorCgTest_make_graph_piece({0.02, 0.015, 0.01, 5.0, 5.0}, u0, v0);
   return new KorDMObject(e, cache);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "KorCgSplineSurface.h"
+#include "KorCgTestQuadrics.h"
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoAdjustInfo.h"
@@ -21,31 +22,12 @@
 #include "KorDMTopoUtils.h"
 #include "KorGtBoundaryContinuity.h"
 #include "KorHashMap.h"
-#include "KorSb.h"
 
 namespace {
 
-// The clamped bicubic piece over [u0, u0 + 1] x [v0, v0 + 1] (7 x 7 control
-// points) that is exactly the quadric there: control points from the
-// polynomial's blossoms on the uniform knots.
+// The piece of the quadric over [u0, u0 + 1] x [v0, v0 + 1], exactly.
 KorDMObject* example_piece(double u0, double v0) {
-  const double knots[11] = {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1};
-  double g[7], b2[7];
-  for (int i = 0; i < 7; ++i) {
-    const double a = knots[i + 1], b = knots[i + 2], c = knots[i + 3];
-    g[i] = (a + b + c) / 3.0;
-    b2[i] = (a * b + a * c + b * c) / 3.0;
-  }
-  KorArray<Kor3dPoint> pts;
-  for (int j = 0; j < 7; ++j)
-    for (int i = 0; i < 7; ++i) {
-      const double cu = u0 - 1.0, cv = v0 - 1.0;
-      const double fu = b2[i] + 2 * cu * g[i] + cu * cu, fv = b2[j] + 2 * cv * g[j] + cv * cv;
-      pts.append(Kor3dPoint(u0 + g[i], v0 + g[j], 0.2 * fu + 0.15 * fv + 0.1 * (u0 + g[i]) * (v0 + g[j])));
-    }
-  const KorSbQrtBSpline bu(3, KorInterval(u0, u0 + 1.0), 5, 1);
-  const KorSbQrtBSpline bv(3, KorInterval(v0, v0 + 1.0), 5, 1);
-  KorCgEntity* e = new KorCgSplineSurface(bu, bv, pts, nullptr, true);
+  KorCgEntity* e = KorCgTest_make_graph_piece({0.2, 0.15, 0.1, 1.0, 1.0}, u0, v0);
   return new KorDMObject(e, nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include "KorCMCache.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
+#include "KorCgTestQuadrics.h"
 #include "KorDMObject.h"
 #include "KorDMProjBase.h"
 #include "KorDMSrfCorner.h"
@@ -126,36 +127,14 @@ inline KorDMParam::Topo basics_quadric_settings() {
                           false, 28, 24, 11, 19);
 }
 
-// The clamped bicubic piece over [u0, u0 + 1] x [v0, v0 + 1] (7 x 7 control
-// points, uniform knots) that is exactly (u, v, f(u, v)) with
-// f = 0.2 (u - 1)^2 + 0.15 (v - 1)^2 + 0.1 u v: control points from the
-// blossoms of the polynomial. `push` lifts the control column i = 1 by that
-// much, except its point on the v-max edge (which B shares with D). The
-// object is versioned under `cache` when one is given.
+// The quadric of the patchwork: 0.2 (u - 1)^2 + 0.15 (v - 1)^2 + 0.1 u v.
+inline constexpr KorCgTestQuadraticGraph kBasicsQuadric{0.2, 0.15, 0.1, 1.0, 1.0};
+
+// The piece of that quadric over [u0, u0 + 1] x [v0, v0 + 1] (see
+// KorCgTest_make_graph_piece for `push`), versioned under `cache` when one is
+// given.
 inline KorDMObject* basics_quadric_piece(double u0, double v0, double push = 0.0, KorCMCache* cache = nullptr) {
-  const double knots[11] = {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1};
-  double g[7], b2[7];  // blossoms of t and t^2 over [0, 1]
-  for (int i = 0; i < 7; ++i) {
-    const double a = knots[i + 1], b = knots[i + 2], c = knots[i + 3];
-    g[i] = (a + b + c) / 3.0;
-    b2[i] = (a * b + a * c + b * c) / 3.0;
-  }
-  KorArray<Kor3dPoint> pts;
-  for (int j = 0; j < 7; ++j)
-    for (int i = 0; i < 7; ++i) {
-      // Shifted: u = u0 + s, so (u - 1)^2 = s^2 + 2 (u0 - 1) s + (u0 - 1)^2.
-      const double su = g[i], su2 = b2[i], sv = g[j], sv2 = b2[j];
-      const double cu = u0 - 1.0, cv = v0 - 1.0;
-      const double fu = su2 + 2 * cu * su + cu * cu;
-      const double fv = sv2 + 2 * cv * sv + cv * cv;
-      const double uv = (u0 + su) * (v0 + sv);
-      double z = 0.2 * fu + 0.15 * fv + 0.1 * uv;
-      if (i == 1 && j < 6) z += push;
-      pts.append(Kor3dPoint(u0 + su, v0 + sv, z));
-    }
-  const KorSbQrtBSpline bu(3, KorInterval(u0, u0 + 1.0), 5, 1);
-  const KorSbQrtBSpline bv(3, KorInterval(v0, v0 + 1.0), 5, 1);
-  KorCgEntity* e = new KorCgSplineSurface(bu, bv, pts, nullptr, true);
+  KorCgEntity* e = KorCgTest_make_graph_piece(kBasicsQuadric, u0, v0, push);
   return new KorDMObject(e, cache);
 }
 

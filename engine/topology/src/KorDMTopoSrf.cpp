@@ -150,6 +150,24 @@ KorSbQrtBSpline* restricted_basis(const KorSbQrtBSpline& basis, double a, double
 }
 
 // uv, along and cross direction of edge parameter t on a side.
+// Whether `face` lies to the right of its boundary curve (in uv, seen along
+// the curve's direction): probed a small step either side of the curve's
+// middle. False when the probes do not tell.
+bool srf_face_on_right(const KorBrFace* face, const KorBrSurfaceCurve* curve) {
+  if (!face || !face->geometry()) return false;
+  const KorUVPar lo = face->geometry()->uv_min(), hi = face->geometry()->uv_max();
+  const double h = 1e-6 * std::hypot(hi.u() - lo.u(), hi.v() - lo.v());
+  KorUVPar m;
+  KorUVVec d;
+  curve->evaluate_uv(0.5 * (curve->start_param() + curve->end_param()), m, &d);
+  const double l = d.length();
+  if (!(l > 0.0) || !(h > 0.0) || !std::isfinite(l)) return false;
+  const KorUVVec left = KorUVVec(-d.v(), d.u()) * (h / l);
+  const bool in_left = face->param_in_face(KorUVPar(m.u() + left.u(), m.v() + left.v()));
+  const bool in_right = face->param_in_face(KorUVPar(m.u() - left.u(), m.v() - left.v()));
+  return in_right && !in_left;
+}
+
 bool side_frame(const KorDMObject* object, KorDM::SrfEdgeInfo e, const KorDMObject* c, double t, KorUVPar& uv,
                 KorUVVec& along, KorUVVec& cross) {
   if (e == 5) {
@@ -159,6 +177,12 @@ bool side_frame(const KorDMObject* object, KorDM::SrfEdgeInfo e, const KorDMObje
     curve->evaluate_uv(t, uv, &d);
     along = d;
     cross = KorUVVec(-d.v(), d.u());
+    // (-dv, du) points into the face when the face lies to the left of its
+    // boundary curve. A curve that its loop runs against (the u-min and
+    // v-max sides of a natural boundary, holes drawn counter-clockwise) has
+    // the face on its right: the cross direction is turned round, decided
+    // once per curve in the middle of its range.
+    if (srf_face_on_right(KorBrFace::cast(object->get_working_entity()), curve)) cross = -cross;
     return true;
   }
   const auto* surface = object ? dynamic_cast<const KorCgSurface*>(object->get_working_entity()) : nullptr;
@@ -263,6 +287,33 @@ bool KorDMTopo::is_connected_edge(KorScEdge* edge) {
   return false;
 }
 
+namespace {
+
+// A face boundary along a side of its surface's uv box whose parameter is
+// the surface parameter running along that side: the surface's own basis
+// along the side (the rows behind such a boundary are curves of the
+// surface, which the boundary's straight uv segment cannot carry). Null for
+// any other boundary curve.
+KorSbQrtBSpline* srf_face_side_basis(const KorCgEntity* entity) {
+  const KorBrSurfaceCurve* curve = KorBrSurfaceCurve::cast(const_cast<KorCgEntity*>(entity));
+  int side = 0;
+  bool reversed = false;
+  if (!curve || !curve->surface_ref() || !curve->is_natural_boundary(side, reversed) || reversed || side < 1 ||
+      side > 4)
+    return nullptr;
+  const bool along_u = side == 1 || side == 3;
+  const double t0 = curve->start_param(), t1 = curve->end_param();
+  KorUVPar a, b;
+  curve->evaluate_uv(t0, a);
+  curve->evaluate_uv(t1, b);
+  const double tol = along_u ? curve->surface_ref()->same_par_tol().u() : curve->surface_ref()->same_par_tol().v();
+  if (std::fabs((along_u ? a.u() : a.v()) - t0) > tol || std::fabs((along_u ? b.u() : b.v()) - t1) > tol)
+    return nullptr;
+  return along_u ? base_u(curve->surface_ref()) : base_v(curve->surface_ref());
+}
+
+}  // namespace
+
 void KorDMTopoSetEdgeBase(KorScEdge* edge, KorDMObject* obj, KorArray<double>* params) {
   KorDMSrfCont* r = topo_srf_record(edge);
   if (!r) return;
@@ -283,7 +334,8 @@ void KorDMTopoSetEdgeBase(KorScEdge* edge, KorDMObject* obj, KorArray<double>* p
     if (full) basis = restricted_basis(*full, lo, hi);
   } else if (obj && obj->is_face()) {
     if (e != 5 || !c) qrt_soft_assertion(kTopoSrfSource, kAtEdgeBaseOtherKind);
-    std::unique_ptr<KorSbQrtBSpline> full(c ? base_3d(c->get_working_entity(), 0.0, 0.0) : nullptr);
+    std::unique_ptr<KorSbQrtBSpline> full(c ? srf_face_side_basis(c->get_working_entity()) : nullptr);
+    if (!full && c) full.reset(base_3d(c->get_working_entity(), 0.0, 0.0));
     if (full) basis = restricted_basis(*full, lo, hi);
   } else {
     qrt_soft_assertion(kTopoSrfSource, kAtEdgeBaseOtherKind);

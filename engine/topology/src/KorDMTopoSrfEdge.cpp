@@ -39,6 +39,9 @@ constexpr int kAtOuterEdgeMissingOrRefused = 7971;
 constexpr int kAtSrfEdgeOneSidedLevel = 7972;
 
 constexpr const char* kSrfEdgeSource = "kordmtoposrf";
+// Tangent planes of the two sides' rows closer than this (rad) count as one.
+constexpr double kSrfEdgeG1Settled = 2e-4;
+constexpr int kSrfEdgeG1Passes = 16;
 
 void edge_report(int position) {
   qrt_soft_assertion(kSrfEdgeSource, position);
@@ -371,6 +374,16 @@ void edge_read_row1(SrfEdgeSide& s, bool& degenerate) {
   }
 }
 
+// The largest angle (its sine) between the two sides' row normals.
+double edge_g1_defect(const KorDMSrfContWorkData& w, std::size_t n) {
+  double worst = 0.0;
+  for (std::size_t i = 0; i < n && i < w.normals1.size() && i < w.normals2.size(); ++i) {
+    const double d = (w.normals1[i].vector() * w.normals2[i].vector()).length();
+    if (std::isfinite(d)) worst = std::max(worst, d);
+  }
+  return worst;
+}
+
 // Step 11: row 2 read back (point and first derivative).
 void edge_read_row2(SrfEdgeSide& s) {
   if (!s.surface) return;
@@ -610,12 +623,18 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
   // the rule runs once more on the aligned rows, which are refitted again
   // (the ends, already in place, barely move).
   const int tan = r.cont_info.tan_info;
+  // For plain tangent continuity the rule and the refit take turns until the
+  // refitted rows meet in one tangent plane at every sample (a refit alone
+  // leaves up to about 2e-3 rad where the rows bend strongly along the edge).
   if (joined && tan >= 2 && tan <= 6) {
-    KorDMTopoSrfEdgeTangentRule(r, context);
-    edge_refit(s1, 1);
-    edge_refit(s2, 1);
-    for (SrfEdgeSide* s : {&s1, &s2})
-      if (s->surface) edge_read_row1(*s, degenerate);
+    int passes = 0;
+    do {
+      KorDMTopoSrfEdgeTangentRule(r, context);
+      edge_refit(s1, 1);
+      edge_refit(s2, 1);
+      for (SrfEdgeSide* s : {&s1, &s2})
+        if (s->surface) edge_read_row1(*s, degenerate);
+    } while (tan == 2 && ++passes < kSrfEdgeG1Passes && edge_g1_defect(r.work_data, n) > kSrfEdgeG1Settled);
   }
   if (degenerate) edge_report(kAtSrfEdgeDegenerateNormal);
   // 9. Coupling coefficients.

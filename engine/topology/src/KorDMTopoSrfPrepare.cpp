@@ -326,9 +326,10 @@ void KorDMTopo::prepare_adjust_srf(const KorArray<KorDMObject*>& objects, bool m
     if (!info.srf_vertices.contains(v)) info.srf_vertices.enter(v, 0);
 
   PrepareOrderedSet<KorScFace> neighbours;
-  for (KorScEdge* e : edges.order) {
+  // `draw_in`: faces beside the edge that were not modified become neighbours.
+  const auto prepare_edge = [&](KorScEdge* e, bool draw_in) {
     KorDMSrfCont* r = kor_topo_detail::srf_edge_record(e);
-    if (!r) continue;
+    if (!r) return;
     KorDMObject* a = r->object1;
     KorDMObject* b = r->object2;
     KorDMContModInfo& mod = prepare_slot(r->mod_info, s);
@@ -341,7 +342,7 @@ void KorDMTopo::prepare_adjust_srf(const KorArray<KorDMObject*>& objects, bool m
       KorDMObject* o = prepare_face_object(f);
       kept.push_back(o);
       fixed = kor_topo_detail::is_immovable(o);
-      if (modify_neighbours && !fixed) neighbours.enter(f);
+      if (draw_in && modify_neighbours && !fixed) neighbours.enter(f);
     }
     const int ka = property_kind(a), kb = property_kind(b);
     if (kept.size() >= 2) {
@@ -364,6 +365,25 @@ void KorDMTopo::prepare_adjust_srf(const KorArray<KorDMObject*>& objects, bool m
                                          : 4;
     }
     init_edge(e, second_slot);
+  };
+  for (KorScEdge* e : edges.order) prepare_edge(e, true);
+  // A neighbour's edges that hold fixed data of the neighbour join the pass
+  // too (as edges of objects that were not modified), so that its adjuster
+  // imposes the fixed rows there instead of letting the rows of its other
+  // sides pull them along.
+  for (KorScFace* f : neighbours.order) {
+    const KorDMObject* o = prepare_face_object(f);
+    for (std::size_t i = 0; o && i < f->n_edges(); ++i) {
+      KorScEdge* e = f->edge(i);
+      const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(e);
+      if (!r || edges.contains(e)) continue;
+      const KorArray<bool>& held = r->object1 == o ? r->cont_info.fixed1 : r->cont_info.fixed2;
+      if (r->object1 != o && r->object2 != o) continue;
+      if (std::none_of(held.begin(), held.end(), [](bool b) { return b; })) continue;
+      edges.enter(e);
+      if (!info.srf_edges.contains(e)) info.srf_edges.enter(e, 0);
+      prepare_edge(e, false);
+    }
   }
 
   for (KorScVertex* v : vertices.order) {

@@ -11,9 +11,11 @@
 
 #include "BLXbasicsTestSupport.h"
 #include "KorAssertionRecorder.h"
+#include "KorBrFace.h"
 #include "KorCMCache.h"
 #include "KorCgJets.h"
 #include "KorCgSplineSurface.h"
+#include "KorCgTestQuadrics.h"
 #include "KorDMObject.h"
 #include "KorDMSrfCont.h"
 #include "KorDMSrfCorner.h"
@@ -162,10 +164,29 @@ TEST(KorDMTopoSrfEdgeAdjust, ALiftedPieceOfThePatchworkIsJoinedAgainByItsNeighbo
   EXPECT_GE(edge_t_measure(seams).gap, 0.09);
 
   ASSERT_TRUE(pass.adjust());
-  // Every shared edge closes; A's own edges, where A leads, are tangent again.
+  // Every shared edge closes and is tangent again. The normal curvatures
+  // across the edges still differ (up to 0.35 / 0.45 on A's edges, 0.8
+  // between neighbours, where the corner blocks of B and C are asked for by
+  // two edges at once).
   EXPECT_LE(edge_t_measure(seams).gap, 1e-9);
+  EXPECT_LE(edge_t_measure(seams).angle, 1e-3);
   const EdgeTMeasure led = edge_t_measure({seams[0], seams[1]});
-  EXPECT_LE(led.angle, 1e-3);
+  EXPECT_LE(led.curvature, 0.5);
+  const EdgeTMeasure between = edge_t_measure({seams[2], seams[3]});
+  EXPECT_LE(between.curvature, 0.8);
+  // The manager's own measure finds position and tangent continuity on every
+  // shared edge again.
+  const KorUVPar middle[4] = {KorUVPar(1.0, 0.5), KorUVPar(0.5, 1.0), KorUVPar(1.5, 1.0), KorUVPar(1.0, 1.5)};
+  for (int k = 0; k < 4; ++k) {
+    KorDM::PosInfo pos = 0;
+    KorDM::TanInfo tan = 0;
+    KorDM::CurInfo cur = 0;
+    KorDM::TorInfo tor = 0;
+    EXPECT_TRUE(p.topo->compute_matching(seams[k].first, seams[k].second, KorDMTopoConnectPar(middle[k]),
+                                         KorDMTopoConnectPar(middle[k]), 2, 2, 2, 1, pos, tan, cur, tor));
+    EXPECT_EQ(pos, 2) << k;
+    EXPECT_EQ(tan, 2) << k;
+  }
   // A led: it keeps its lifted control points.
   EXPECT_LE(edge_t_max_distance(edge_t_points(p.a), lifted), 1e-10);
 
@@ -520,16 +541,25 @@ TEST(KorDMTopoSrfEdgeAdjust, TheLiftedPieceKeepsItsFixedOuterBoundary) {
   EdgeTPass pass(p);
   edge_t_lift(p.a, 1.0);
   ASSERT_TRUE(pass.adjust());
-  // A's outer sides u = 0 and v = 0, corners included, against the quadric
-  // itself: the lift is taken back there, while the shared edges close.
-  KorDMObject* original = basics_quadric_piece(0.0, 0.0);
-  double worst = 0.0;
-  for (int m = 0; m < 50; ++m)
-    for (const KorUVPar& uv : {KorUVPar(0.0, m / 49.0), KorUVPar(m / 49.0, 0.0)})
-      worst = std::max(worst, edge_t_surface(p.a)->position(uv).distance(edge_t_surface(original)->position(uv)));
-  EXPECT_LE(worst, 1e-9);
+  // The patchwork's outer boundary, corners included, against the quadric
+  // itself: the lift is taken back on A's outer sides, and the neighbours'
+  // outer sides stay where they were, while the shared edges close.
+  struct Outer {
+    KorDMObject* piece;
+    double u0, v0;  // the piece's lower left corner
+    double u, v;    // its outer sides u = u and v = v
+  };
+  const Outer outer[4] = {{p.a, 0, 0, 0, 0}, {p.b, 1, 0, 2, 0}, {p.c, 0, 1, 0, 2}, {p.d, 1, 1, 2, 2}};
+  for (const Outer& o : outer) {
+    KorDMObject* original = basics_quadric_piece(o.u0, o.v0);
+    double worst = 0.0;
+    for (int m = 0; m < 50; ++m)
+      for (const KorUVPar& uv : {KorUVPar(o.u, o.v0 + m / 49.0), KorUVPar(o.u0 + m / 49.0, o.v)})
+        worst = std::max(worst, edge_t_surface(o.piece)->position(uv).distance(edge_t_surface(original)->position(uv)));
+    EXPECT_LE(worst, 1e-9) << "piece at " << o.u0 << ", " << o.v0;
+    original->delete_object(false);
+  }
   EXPECT_LE(edge_t_measure(edge_t_seams(p)).gap, 1e-9);
-  original->delete_object(false);
 }
 
 TEST(KorDMTopoSrfEdgeAdjust, ATangentAngleOfThreeTenthsTurnsTheFollowerAboutTheEdge) {
@@ -631,4 +661,50 @@ TEST(KorDMTopoSrfEdgeAdjust, MarkersStayAndTheLiftsLaddersGoAfterThePass) {
   EXPECT_TRUE(view.items_of_kind(point_items).is_empty());
   EXPECT_EQ(p.topo->get_marker_texts().size(), 4u);
   p.topo->attach_view(nullptr);
+}
+
+TEST(KorDMTopoSrfEdgeAdjust, ATrimmedFaceGluedToTheLiftedPieceFollowsIt) {
+  // B as a trimmed face over its piece (the natural boundary as an outer
+  // loop of four boundary curves), glued G1 to A.
+  KorDMObject* a = basics_quadric_piece(0.0, 0.0);
+  KorBrFace* trimmed = new KorBrFace(KorCgTest_make_graph_piece(kBasicsQuadric, 1.0, 0.0), true);
+  trimmed->set_natural_boundary(false);
+  KorCgEntity* entity = trimmed;
+  KorDMObject* b = new KorDMObject(entity, nullptr);
+  auto* topo = new KorDMTopo(14, nullptr);
+  topo->set_parameter(basics_quadric_settings());
+  topo->add_object(a, false);
+  topo->add_object(b, false);
+  topo->connect_all(2, 2, 1, 1, nullptr);
+  const auto measure = [&] {
+    EdgeTMeasure m;
+    const KorCgSurface* face_surface = KorBrFace::cast(b->get_working_entity())->geometry();
+    for (int k = 0; k < 50; ++k) {
+      const KorUVPar uv(1.0, k / 49.0);
+      KorCgSurfaceJet j1, j2;
+      edge_t_surface(a)->evaluate_jet(uv, j1, 1);
+      face_surface->evaluate_jet(uv, j2, 1);
+      m.gap = std::max(m.gap, j1.position().distance(j2.position()));
+      m.angle = std::max(m.angle, (j1.du() * j1.dv()).normalized().angle((j2.du() * j2.dv()).normalized()));
+    }
+    return m;
+  };
+  ASSERT_LE(measure().gap, 1e-12);
+  KorArray<KorDMObject*> objects;
+  objects.append(a);
+  KorDMTopoAdjustInfo info;
+  KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> faces;
+  prepare_adjust_aux(false, true, false, false, objects, *topo, info, faces, a, nullptr);
+  edge_t_lift(a, 1.0);
+  EXPECT_GE(measure().gap, 0.09);
+  EXPECT_TRUE(adjust_aux(*topo, info, faces));
+  for (auto& entry : faces) delete entry.second;
+  const EdgeTMeasure after = measure();
+  EXPECT_LE(after.gap, 1e-9);
+  EXPECT_LE(after.angle, 1e-3);
+  for (KorDMObject* o : {a, b}) {
+    topo->remove_object(o, false);
+    o->delete_object(false);
+  }
+  topo->delete_object(false);
 }

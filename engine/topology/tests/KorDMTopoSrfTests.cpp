@@ -201,6 +201,33 @@ TEST(KorDMTopoSrfMesh, TrimmedFaceBoundariesGetVerticesAtCurveStartsWithFaceEdge
   f->delete_object(false);
 }
 
+TEST(KorDMTopoSrfMesh, EverySampleOfATrimmedFacesBoundaryCrossesIntoTheFace) {
+  // The outer loop runs against the surface curves of its u-min and v-max
+  // sides, the hole's loop against its counter-clockwise circle: in every
+  // case a small step along the sample's cross direction stays in the face,
+  // as the face's own inside test tells.
+  auto topo = srf_topo();
+  KorDMObject* f = srf_object(KorBrTest_make_square_with_hole(0.25, true));
+  ASSERT_TRUE(topo->add_object(f, false));
+  const KorBrFace* face = KorBrFace::cast(f->get_working_entity());
+  ASSERT_NE(face, nullptr);
+  std::size_t checked = 0;
+  for (KorScMeshEdgeIterator it(topo->surface_topo()); !it.done(); it.next()) {
+    const KorDMSrfCont* r = edge_rec(it.current_item());
+    ASSERT_NE(r, nullptr);
+    for (const KorDMSrfContSingleData* s : r->data.samples) {
+      const KorUVPar uv = s->par1->get_uv();
+      const KorUVVec step = s->cross_dir1 * (1e-3 / s->cross_dir1.length());
+      EXPECT_TRUE(face->param_in_face(KorUVPar(uv.u() + step.u(), uv.v() + step.v())))
+          << uv.u() << ", " << uv.v() << " along " << s->cross_dir1.u() << ", " << s->cross_dir1.v();
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 12u);
+  topo->remove_object(f, false);
+  f->delete_object(false);
+}
+
 // ---- corners ---------------------------------------------------------------------------------
 
 TEST(KorDMTopoSrfCorner, ALoneCornerRingsTheSurfaceWithTheOpenSide) {

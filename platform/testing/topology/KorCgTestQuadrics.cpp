@@ -1,4 +1,4 @@
-// Exact sphere and cylinder as rational spline surfaces.
+// Exact sphere, cylinder and paraboloid pieces as spline surfaces.
 #include "KorCgTestQuadrics.h"
 
 #include <cmath>
@@ -43,4 +43,29 @@ KorCgSplineSurface* KorCgTest_make_cylinder_x(double radius, double x0, double x
       weights.append(circle_weight(i));
     }
   return new KorCgSplineSurface(bu, bv, points, &weights, true);
+}
+
+KorCgSplineSurface* KorCgTest_make_graph_piece(const KorCgTestQuadraticGraph& f, double u0, double v0, double push) {
+  const double knots[11] = {0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1};
+  double g[7], b2[7];  // blossoms of t and t^2 over [0, 1]
+  for (int i = 0; i < 7; ++i) {
+    const double a = knots[i + 1], b = knots[i + 2], c = knots[i + 3];
+    g[i] = (a + b + c) / 3.0;
+    b2[i] = (a * b + a * c + b * c) / 3.0;
+  }
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j < 7; ++j)
+    for (int i = 0; i < 7; ++i) {
+      // Shifted: u = u0 + s, so (u - cu)^2 = s^2 + 2 (u0 - cu) s + (u0 - cu)^2.
+      const double du = u0 - f.cu, dv = v0 - f.cv;
+      const double fu = b2[i] + 2.0 * du * g[i] + du * du;
+      const double fv = b2[j] + 2.0 * dv * g[j] + dv * dv;
+      const double uv = (u0 + g[i]) * (v0 + g[j]);
+      double z = f.a * fu + f.b * fv + f.c * uv;
+      if (i == 1 && j < 6) z += push;
+      points.append(Kor3dPoint(u0 + g[i], v0 + g[j], z));
+    }
+  const KorSbQrtBSpline bu(3, KorInterval(u0, u0 + 1.0), 5, 1);
+  const KorSbQrtBSpline bv(3, KorInterval(v0, v0 + 1.0), 5, 1);
+  return new KorCgSplineSurface(bu, bv, points, nullptr, true);
 }
