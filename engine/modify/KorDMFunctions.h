@@ -1,8 +1,7 @@
 // First cuts of the modelling functions the session builds by id: move,
-// curve and patch generation, quick surfacing, crowning, smoothing, scan and
-// global modelling. Each is an undo-versioned KorDMFunc with its constructor
-// defaults; their steps refuse (init answers false) until each function is
-// built in full.
+// curve and patch generation, quick surfacing, smoothing, scan and global
+// modelling (the crowning function lives in KorDMFuncCrowning.h). Each is an undo-versioned KorDMFunc with its
+// constructor defaults; their steps refuse (init answers false) until each function is built in full.
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -58,33 +57,6 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFuncRefusing {
   double value_;
   int count_;
   int mode_;
-};
-
-class BLX_BASICS_API KorDMFuncCrowning : public KorDMFuncRefusing {
- public:
-  // The modifier (may be null) becomes the attached modifier.
-  explicit KorDMFuncCrowning(KorDMModify* modifier);
-  KorDMModify* get_crowning_modifier() const { return crowning_modifier_; }
-
-  // What the global modeller forwards and its crowning infos ask. Until the
-  // crowning field is built the function keeps no state of its own: the
-  // bookkeeping succeeds for an object and no reference position is known.
-  bool add_object(KorDMObject* object, bool) { return object != nullptr; }
-  bool remove_object(KorDMObject* object, bool) { return object != nullptr; }
-  bool add_ref_object(KorDMObject* object) { return object != nullptr; }
-  bool remove_ref_object(KorDMObject* object) { return object != nullptr; }
-  bool object_is_modified(KorDMObject* object, KorDM::ModificationType) { return object != nullptr; }
-  bool ref_object_is_modified(KorDMObject* object, KorDM::ModificationType) { return object != nullptr; }
-  // Forgets what was derived for the object's relation.
-  bool reset_object(KorDMObject* object) { return object != nullptr; }
-  // The modeller rebuilt relations.
-  bool recompute_relation() { return true; }
-  // The crowning reference position of a foot point (its parameter on a
-  // reference); false while no crowning field exists.
-  bool get_ref_position(const KorDMPar*, Kor3dPoint&) const { return false; }
-
- private:
-  KorDMModify* crowning_modifier_;
 };
 
 class BLX_BASICS_API KorDMFuncSmooth : public KorDMFuncRefusing {

@@ -7,14 +7,17 @@
 // with them its two projection steps on the session's projection base (one
 // for the objects to modify, one for the references), which keep the
 // objects on the projection objects and refresh their projection
-// diagnoses with the modifier's diagnosis options. Picks and the global
-// modeller's run come with the modification subsystem.
+// diagnoses with the modifier's diagnosis options. Its two pick contexts
+// (geometry: the objects to modify; references) take the objects of their
+// role as they are added while picking is on. The global modeller's run
+// comes with the modification subsystem.
 #pragma once
 
 #include "BLXbasicsExport.h"
 #include "KorDM.h"
 #include "KorDMOutput.h"
 #include "KorDMParam.h"
+#include "KorDMPick.h"
 #include "KorDMProj.h"
 #include "KorDMProjDiagOptions.h"
 #include "KorDMRef.h"
@@ -49,12 +52,14 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   void attach_view(KorDiDraw* view);
   void set_view_level(KorDM::ViewLevel level);
   void set_debug_level(KorDebug level);
-  // Picking of geometry off: adding objects builds no pick structures.
+  // Picking of geometry off: objects added from now on enter no pick
+  // context (those in them stay).
   void disable_pick() { pick_enabled_ = false; }
   bool is_pick_enabled() const { return pick_enabled_; }
 
   // ---- global modelling
   const KorDMRef& get_glob_modeller() const { return glob_modeller_; }
+  KorDMRef& get_glob_modeller() { return glob_modeller_; }
   // The global-modelling flag, handed out for reading and writing.
   bool& gm_is_active() const { return gm_active_; }
 
@@ -135,6 +140,9 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   // any other type is reported (kordmmodify 969) and null.
   const KorScHashMap<KorDMObject*, void*>* get_objects(KorDM::ObjectType type) const;
   KorDMTopo* get_topo(KorDM::ObjectType type) const;
+  // The pick context of the objects to modify (1) or of the references (2);
+  // null for other types.
+  KorDMPick* get_pick(KorDM::ObjectType type) const;
   // The topology record given to the faces among the objects to modify.
   const KorDMParam::Topo& get_topo_parameter() const { return topo_parameter_; }
   void set_topo_parameter(const KorDMParam::Topo& parameter) { topo_parameter_ = parameter; }
@@ -156,6 +164,8 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   // The step of the object's role (a half-edge counts as its face), or null.
   KorDMProj* step_of(KorDMObject* object);
   void redraw_proj_diag(KorDMObject* object);
+  // Brings the pick contexts in line with the current objects (after undo).
+  void sync_picks();
   KorDMProjBase* proj_base_;
   KorJournal* journal_;
   KorDiDraw* view_;
@@ -172,6 +182,8 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   KorDMRef glob_modeller_;
   mutable bool gm_active_ = false;
   bool pick_enabled_ = true;
+  mutable KorDMPick pick_objects_;
+  mutable KorDMPick pick_references_;
   KorDMFunc* static_function_ = nullptr;   // not owned
   KorDMFunc* dynamic_function_ = nullptr;  // not owned
   KorDMFunc* current_function_ = nullptr;  // not owned

@@ -1,4 +1,5 @@
 // KorDMPickInfo: what a pick found on a modelled object, and its kinds.
+// KorDMPickPT: a picked point of one object (its parameter and position).
 // KorDMPickKP: picked key points of one object, each with a value (its
 // weight in the pick's position).
 #pragma once
@@ -42,6 +43,39 @@ class BLX_BASICS_API KorDMPickInfo {
   KorDMObject* object_;
   Kor3dPoint original_point_;
   Kor3dVector vector_;
+};
+
+// A picked point of one object: the parameter of the point on the object's
+// entity (owned) and the position found when it was picked.
+class BLX_BASICS_API KorDMPickPT : public KorDMPickInfo {
+ public:
+  // Takes the parameter over (null: the pick has the position only).
+  KorDMPickPT(KorDMObject* object, KorDMPar* par, const Kor3dPoint& position);
+  ~KorDMPickPT() override;
+
+  // The parameter as held (null when none).
+  const KorDMPar* get_par() const { return par_; }
+  // The position found when picking.
+  const Kor3dPoint& get_position() const { return position_; }
+  KorDMPar* parameter() const override;
+  // The unit normal of a surface or face at a surface parameter; false for
+  // other picks and where the normal vanishes.
+  bool get_normal(Kor3dDirection& normal) const override;
+  // The parameter evaluated on the object's working entity, or with `second`
+  // on its stored entity; the picked position when there is no parameter,
+  // object or entity, or the evaluation fails.
+  Kor3dPoint geometry(bool second) const override;
+  // A point pick has no key-point class: nothing changes, the answer is 0.
+  int set_mode(int mode) override;
+  // A copy with a copy of the parameter.
+  KorDMPickPT* clone() const override;
+
+ protected:
+  KorDMPickPT(const KorDMPickPT& other);
+
+ private:
+  KorDMPar* par_;
+  Kor3dPoint position_;
 };
 
 // Key points of one object with one value each. The pick owns its key points.

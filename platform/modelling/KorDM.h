@@ -1,5 +1,6 @@
 // Shared enumerations of the modelling layer and the engine: object roles,
-// modelling modes, modification kinds, view levels and continuity levels.
+// modelling modes, modification kinds, view levels, pick modes and types and
+// continuity levels.
 #pragma once
 
 namespace KorDM {
@@ -14,6 +15,12 @@ using ModelMode = int;
 using ModificationType = int;
 // Level of detail of an object's display; 0 hides it.
 using ViewLevel = int;
+// How a pick searches (the search accelerator's pick modes, KorDMFastOps):
+// 0 any object, 1 any object with border answers flagged, 2 surfaces, faces
+// and meshes, 3 curves and polygons.
+using PickMode = int;
+// A registration kind of a pickable object (5: every surface, face and mesh).
+using PickType = int;
 // Continuity levels of a connection (1 reset / G0 requested, higher stronger).
 using PosInfo = int;
 using TanInfo = int;

@@ -5,6 +5,7 @@
 #include "KorAssert.h"
 #include "KorDMCreate.h"
 #include "KorDMFunc.h"
+#include "KorDMFuncCrowning.h"
 #include "KorDMFunctions.h"
 #include "KorDMModify.h"
 #include "KorDMObjectSet.h"

@@ -1,7 +1,8 @@
 // Shared helpers of the BLXbasics tests: a database item key that compares by
-// number, test curves, an owner that deletes test objects without a cache,
-// the access to the projection base's curve-string steps, and the 2 x 2
-// patchwork of pieces of one quadric that the surface-topology tests share.
+// number, test curves and a dome patch, an owner that deletes test objects
+// without a cache, the access to the projection base's curve-string steps,
+// and the 2 x 2 patchwork of pieces of one quadric that the surface-topology
+// tests share.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +50,19 @@ inline KorCgSplineCurve* basics_test_curve(double lift = 1.0) {
   for (std::size_t i = 0; i < basis.n_coeff(); ++i)
     points.append(Kor3dPoint(static_cast<double>(i), (i % 2 ? lift : -lift), 0.0));
   return new KorCgSplineCurve(basis, points);
+}
+
+// A bicubic spline patch of 5 x 5 control points over [0, 10] x [0, 6],
+// [0, 1] x [0, 1] in uv, bulging by up to `bulge` in z.
+inline KorCgSplineSurface* basics_test_dome(double bulge = 2.0) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 3, 1);
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 5; ++i) {
+      const double a = i / 4.0, b = j / 4.0;
+      points.append(Kor3dPoint(10.0 * a, 6.0 * b, bulge * 16.0 * a * (1 - a) * b * (1 - b)));
+    }
+  return new KorCgSplineSurface(basis, basis, points, nullptr, true);
 }
 
 // One curve joint of a topology as its record holds it.

@@ -18,6 +18,7 @@
 #include "KorCMCache.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMCreate.h"
+#include "KorDMFuncCrowning.h"
 #include "KorDMFunctions.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
@@ -148,8 +149,9 @@ TEST_P(KorDMControlFunctions, TheFactoryBuildsTheKindOfEachId) {
   EXPECT_TRUE(matches);
   EXPECT_EQ(session.get_function(5, static_cast<KorDMControl::FunctionId>(c.id), true), function);
   EXPECT_EQ(session.n_owned_functions(), 1);
-  // Steps refuse until each function is built in full.
-  EXPECT_FALSE(function->apply());
+  // Steps refuse until each function is built in full; the crowning
+  // function's run without vectors succeeds.
+  EXPECT_EQ(function->apply(), c.kind == "crowning");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, KorDMControlFunctions,
@@ -289,8 +291,8 @@ TEST(KorDMControl, TheOvercrowningRoadLeavesTheEntitiesIntact) {
   ASSERT_NE(crowning, nullptr);
   EXPECT_EQ(crowning->get_modifier(), modifier);
   modifier->attach_static_function(crowning);
-  // The crowning step itself comes with global modelling: it refuses here.
-  EXPECT_FALSE(modifier->apply_static_function(Kor3dDirection::z_dir(), KorDMControl::get_output()));
+  // A crowning step without vectors runs and changes nothing.
+  EXPECT_TRUE(modifier->apply_static_function(Kor3dDirection::z_dir(), KorDMControl::get_output()));
   std::unique_ptr<KorCgEntity> back(object->release_entity());
   std::unique_ptr<KorCgEntity> reference_back(reference_object->release_entity());
   session->delete_object(false);
@@ -299,6 +301,5 @@ TEST(KorDMControl, TheOvercrowningRoadLeavesTheEntitiesIntact) {
   EXPECT_TRUE(same_surface_samples(*reference_original, static_cast<const KorCgSurface&>(*reference_back)));
   EXPECT_EQ(KorDMObject::n_registered(), registered);
   EXPECT_TRUE(KorDMControl::get_output().objects.empty());
-  // The refused init is reported by the modifier, nothing else.
-  EXPECT_EQ(recorder.stems_and_lines(), (ControlLines{{"kordmmodify", 1480}}));
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
 }

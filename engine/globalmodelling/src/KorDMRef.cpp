@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "KorAssert.h"
+#include "KorDMFuncCrowning.h"
 #include "KorDMFunctions.h"
 #include "KorDMObject.h"
 #include "KorDMRefBase.h"

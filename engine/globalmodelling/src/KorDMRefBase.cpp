@@ -12,6 +12,7 @@
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
+#include "KorDMFuncCrowning.h"
 #include "KorDMFunctions.h"
 #include "KorDMObject.h"
 #include "KorDMRef.h"
@@ -257,6 +258,12 @@ void KorDMRefBase::update_relation() {
         }
       }
     }
+    // The crowning field lives on a reference surface: a point whose
+    // reference is not a surface or face stays where it is.
+    if (!fixed && crowning && !found->is_gen_surface()) {
+      qrt_soft_assertion(kRelationSource, kAtRelCrowningNotSurface);
+      fixed = true;
+    }
     if (fixed) {
       delete par;
       infos_[i] = new KorDMRefBaseFix(x);
@@ -267,7 +274,6 @@ void KorDMRefBase::update_relation() {
       continue;
     }
     if (crowning) {
-      if (!found->is_gen_surface()) qrt_soft_assertion(kRelationSource, kAtRelCrowningNotSurface);
       infos_[i] = new KorDMRefBaseCrowning(crowning, found, par, offset);
     } else if (m.working_.rotation && found->is_gen_surface()) {
       infos_[i] = new KorDMRefBaseRotate(found, par, x, offset, inside);

@@ -5,6 +5,7 @@
 
 #include "KorAssert.h"
 #include "KorDMFastPar.h"
+#include "KorDMFuncCrowning.h"
 #include "KorDMFunctions.h"
 #include "KorDMObject.h"
 

@@ -9,6 +9,7 @@
 #include "GlobalModellingTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorCgPolygon.h"
+#include "KorDMFuncCrowning.h"
 #include "KorDMFunctions.h"
 #include "KorDMRefBaseInfo.h"
 

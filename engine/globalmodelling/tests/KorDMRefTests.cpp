@@ -10,6 +10,7 @@
 #include "KorAssertionRecorder.h"
 #include "KorCMCache.h"
 #include "KorCgPolygon.h"
+#include "KorDMFuncCrowning.h"
 #include "KorDMFunctions.h"
 #include "KorDMRef.h"
 #include "KorDMRefBase.h"

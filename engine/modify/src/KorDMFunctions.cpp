@@ -10,7 +10,3 @@ KorDMFuncQuickSurfacing::KorDMFuncQuickSurfacing(double angle1, double angle2, d
       value_(value),
       count_(count),
       mode_(flag ? 2 : 1) {}
-
-KorDMFuncCrowning::KorDMFuncCrowning(KorDMModify* modifier) : crowning_modifier_(modifier) {
-  attach_modifier(modifier);
-}

@@ -61,6 +61,8 @@ KorDMModify::KorDMModify(KorDMProjBase* proj_base, KorJournal* journal, KorDiDra
       versions_(new LocalData(), this, false),
       topo_objects_(new KorDMTopo(14, cache)),
       topo_references_(new KorDMTopo(14, cache)),
+      pick_objects_(cache),
+      pick_references_(cache),
       proj_geometry_(proj_base),
       proj_reference_(proj_base) {
   proj_geometry_.attach_topo(topo_objects_);
@@ -129,6 +131,7 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
     data()->objects.enter(object, nullptr);
     if (recompute_diagnosis) object->get_proj_diag();
     topo_objects_->add_object(object, update);
+    if (pick_enabled_) pick_objects_.add_object(object, update);
     if (object->is_face()) {
       object->set_parameter_face_topo(topo_parameter_);
       set_modeling_mode(object, 0);
@@ -145,6 +148,7 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
     data()->references.enter(object, nullptr);
     if (recompute_diagnosis) object->get_proj_diag();
     topo_references_->add_object(object, update);
+    if (pick_enabled_) pick_references_.add_object(object, update);
     return true;
   }
   if (type == 3) {
@@ -214,6 +218,7 @@ bool KorDMModify::object_is_removed(KorDMObjectSet* set, KorDMObject* object, Ko
     const long at = modified_order_.find(object);
     if (at >= 0) modified_order_.remove(static_cast<std::size_t>(at));
     (type == 1 ? topo_objects_ : topo_references_)->remove_object(object, update);
+    (type == 1 ? pick_objects_ : pick_references_).remove_object(object);
     return true;
   }
   return type == 3;
@@ -241,6 +246,12 @@ const KorScHashMap<KorDMObject*, void*>* KorDMModify::get_objects(KorDM::ObjectT
   return nullptr;
 }
 
+KorDMPick* KorDMModify::get_pick(KorDM::ObjectType type) const {
+  if (type == 1) return &pick_objects_;
+  if (type == 2) return &pick_references_;
+  return nullptr;
+}
+
 KorDMTopo* KorDMModify::get_topo(KorDM::ObjectType type) const {
   if (type == 1) return topo_objects_;
   if (type == 2) return topo_references_;
@@ -252,7 +263,24 @@ bool KorDMModify::enable_undo(int code, int depth) {
 }
 bool KorDMModify::undo_redo(int code) {
   const KorDMData* before = versions_.current();
-  return versions_.undo_redo(code) != before;
+  const bool changed = versions_.undo_redo(code) != before;
+  if (changed) sync_picks();
+  return changed;
+}
+
+void KorDMModify::sync_picks() {
+  const LocalData* current = data();
+  for (int role = 1; role <= 2; ++role) {
+    KorDMPick& pick = role == 1 ? pick_objects_ : pick_references_;
+    const KorScHashMap<KorDMObject*, void*>* held =
+        current ? (role == 1 ? &current->objects : &current->references) : nullptr;
+    const KorArray<KorDMObject*> picked = pick.get_objects();
+    for (KorDMObject* object : picked)
+      if (!held || !held->contains(object)) pick.remove_object(object);
+    if (held && pick_enabled_)
+      for (const auto& entry : *held)
+        if (!pick.contains(entry.first)) pick.add_object(entry.first, true);
+  }
 }
 bool KorDMModify::prepare_for_modification(bool keep_contents) {
   const KorDMData* before = versions_.current();

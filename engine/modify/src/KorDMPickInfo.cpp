@@ -14,6 +14,47 @@ bool KorDMPickInfo::get_tangent(Kor3dVector&) const {
   return false;
 }
 
+KorDMPickPT::KorDMPickPT(KorDMObject* object, KorDMPar* par, const Kor3dPoint& position)
+    : KorDMPickInfo(object), par_(par), position_(position) {}
+
+KorDMPickPT::KorDMPickPT(const KorDMPickPT& other)
+    : KorDMPickInfo(other), par_(other.par_ ? other.par_->clone() : nullptr), position_(other.position_) {}
+
+KorDMPickPT::~KorDMPickPT() {
+  delete par_;
+}
+
+KorDMPickPT* KorDMPickPT::clone() const {
+  return new KorDMPickPT(*this);
+}
+
+KorDMPar* KorDMPickPT::parameter() const {
+  return par_ ? par_->clone() : nullptr;
+}
+
+bool KorDMPickPT::get_normal(Kor3dDirection& normal) const {
+  const KorDMObject* object = get_object();
+  const KorCgEntity* entity = object ? object->get_working_entity() : nullptr;
+  const auto* surface_par = dynamic_cast<const KorDMSurfacePar*>(par_);
+  if (!entity || !surface_par) return false;
+  Kor3dVector n;
+  if (!surface_par->srf_evaluate(*entity, nullptr, &n, nullptr, nullptr) || !(n.length() > 0.0)) return false;
+  normal = Kor3dDirection(n);
+  return true;
+}
+
+Kor3dPoint KorDMPickPT::geometry(bool second) const {
+  const KorDMObject* object = get_object();
+  const KorCgEntity* entity = object ? (second ? object->get_stored_entity() : object->get_working_entity()) : nullptr;
+  Kor3dPoint point;
+  if (entity && par_ && par_->evaluate(*entity, point)) return point;
+  return position_;
+}
+
+int KorDMPickPT::set_mode(int) {
+  return 0;
+}
+
 KorDMPickKP::KorDMPickKP(KorDMObject* object, KorArray<KorDMKP*> key_points, KorArray<double> values)
     : KorDMPickInfo(object) {
   for (std::size_t i = 0; i < key_points.size(); ++i) {

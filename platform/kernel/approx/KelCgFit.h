@@ -7,6 +7,7 @@
 // exact target (the data points, the polygon, the curve) by sampling.
 #pragma once
 
+#include "KelCg.h"
 #include "Kor3d.h"
 #include "KorApFit.h"
 #include "KorApproxExport.h"
@@ -81,13 +82,5 @@ KOR_APPROX_API KorResult KorGt_approximate_polygon(const KorArray<Kor3dPoint>& p
 KOR_APPROX_API double korap_polygon_deviation(const KorCgCurve& curve, const KorArray<Kor3dPoint>& points,
                                               const KorArray<double>& params, double* param = nullptr);
 
-// Polygon approximation of a curve over its range or the interval: the first
-// and last points lie at the interval ends; polygon curves give their own
-// vertices. Every polynomial piece of the curve (between breakpoints; an eighth
-// of a turn of an ellipse) is divided into resolution * degree equal
-// parameter steps (degree 2 for curves without a polynomial degree, such as
-// ellipses), so resolution 1 is coarse and 10 fine. deviation receives the
-// largest chord-to-curve distance measured at the step midpoints.
-KOR_APPROX_API KorResult KelCgCrvApproxPlgn(const KorCgCurve* curve, int resolution, KorArray<Kor3dPoint>& points,
-                                            KorArray<double>& params, const KorInterval* interval = nullptr,
-                                            double* deviation = nullptr);
+// Polygon approximation of a curve: KelCgCrvApproxPlgn (KelCg.h), the one
+// implementation of the kernel.

@@ -130,9 +130,12 @@ KOR_GEOMETRY_API KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, dou
 // breakpoint of the curve inside is a point, and each piece is bisected until
 // the curve stays within diagonal / (1000 * resolution) of the chords (the
 // diagonal of the curve's box over the interval). params receives the curve
-// parameter of every point, ascending.
+// parameter of every point, ascending. deviation, when given, receives the
+// largest distance of the curve from its chord measured at the quarter
+// points of every chord.
 KOR_GEOMETRY_API KorResult KelCgCrvApproxPlgn(const KorCgCurve* curve, int resolution, KorArray<Kor3dPoint>& points,
-                                              KorArray<double>& params, const KorInterval* interval = nullptr);
+                                              KorArray<double>& params, const KorInterval* interval = nullptr,
+                                              double* deviation = nullptr);
 
 // ---- comparison ---------------------------------------------------------------
 // Two surfaces are numerically equal: same uv range and positions within tol

@@ -814,7 +814,7 @@ void bisect(const KorCgCurve& c, double a, double b, const Kor3dPoint& pa, const
 }  // namespace
 
 KorResult KelCgCrvApproxPlgn(const KorCgCurve* curve, int resolution, KorArray<Kor3dPoint>& points,
-                             KorArray<double>& params, const KorInterval* interval) {
+                             KorArray<double>& params, const KorInterval* interval, double* deviation) {
   points.set_size(0);
   params.set_size(0);
   if (!curve || !curve->is_valid()) return kelcg_fail("KelCgCrvApproxPlgn: null or invalid curve");
@@ -836,6 +836,14 @@ KorResult KelCgCrvApproxPlgn(const KorCgCurve* curve, int resolution, KorArray<K
     Kor3dPoint start;
     curve->evaluate(br[i], KorEvalFromRight, &start);
     bisect(*curve, br[i], br[i + 1], start, pb, tol, 0, points, params);
+  }
+  if (deviation) {
+    double worst = 0.0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+      for (int k = 1; k <= 3; ++k)
+        worst = std::max(worst, chord_distance(points[i], points[i + 1],
+                                               curve->position(params[i] + (params[i + 1] - params[i]) * k / 4.0)));
+    *deviation = worst;
   }
   return KorResult();
 }

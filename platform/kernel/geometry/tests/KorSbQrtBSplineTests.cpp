@@ -263,4 +263,45 @@ TEST(BSpline, GaussLegendreRulesAreExactUpToTheirDegree) {
   EXPECT_EQ(w[0], 2.0);
 }
 
+// The quadratic (order 3) and linear (order 2) bases of two equal segments on
+// [0, 1], made both ways, against their closed forms.
+TEST(KorSbQrtBSpline, TwoEqualSegmentsGiveTheClosedFormQuadraticAndLinearBases) {
+  // With s = 2t on the left segment: (1 - s)^2, 2s - 1.5s^2, s^2 / 2, 0; the
+  // right segment mirrors it (u = 2 - 2t).
+  const auto quadratic = [](double t) {
+    const auto left = [](double x) {
+      return std::vector<double>{(1 - x) * (1 - x), 2 * x - 1.5 * x * x, 0.5 * x * x, 0.0};
+    };
+    if (t < 0.5) return left(2.0 * t);
+    const std::vector<double> m = left(2.0 - 2.0 * t);
+    return std::vector<double>{m[3], m[2], m[1], m[0]};
+  };
+  const auto linear = [](double t) {
+    return std::vector<double>{std::max(0.0, 1.0 - 2.0 * t), 1.0 - std::fabs(2.0 * t - 1.0),
+                               std::max(0.0, 2.0 * t - 1.0)};
+  };
+  for (const KorSbQrtBSpline& q :
+       {KorSbQrtBSpline(2, KorInterval(0.0, 1.0), 3, 1), KorSbQrtBSpline(2, {0.0, 0.5, 1.0}, {3, 1, 3})}) {
+    ASSERT_EQ(q.n_coeff(), 4u);
+    for (int k = 0; k <= 20; ++k) {
+      const double t = k / 20.0;
+      std::vector<double> values(4);
+      q.eval_all(t, 0, values.data());
+      const std::vector<double> expected = quadratic(t);
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(values[i], expected[i], 1e-14) << t << " " << i;
+    }
+  }
+  for (const KorSbQrtBSpline& l :
+       {KorSbQrtBSpline(1, KorInterval(0.0, 1.0), 3, 1), KorSbQrtBSpline(1, {0.0, 0.5, 1.0}, {2, 1, 2})}) {
+    ASSERT_EQ(l.n_coeff(), 3u);
+    for (int k = 0; k <= 20; ++k) {
+      const double t = k / 20.0;
+      std::vector<double> values(3);
+      l.eval_all(t, 0, values.data());
+      const std::vector<double> expected = linear(t);
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(values[i], expected[i], 1e-14) << t << " " << i;
+    }
+  }
+}
+
 }  // namespace

@@ -221,6 +221,29 @@ TEST(ScTesselationFactory, IsoparametricGridOfAnUntrimmedSurface) {
   }
 }
 
+// Kernel meshes of a curved surface carry the (u, v) of every vertex, for
+// the grid of 2 x 8 cells and for the coarsest relative tolerance alike.
+TEST(ScTesselationFactory, KernelMeshVerticesOfASurfaceSitAtTheirUv) {
+  FacePtr natural(KorBrTest_make_bicubic_face());
+  const KorCgSurface* surface = natural->geometry();
+  for (int setting = 0; setting < 2; ++setting) {
+    ScTesselationFactory f(nullptr);
+    if (setting == 0)
+      f.set_tesselation_by_isoparameter(2, 8);
+    else
+      f.set_tesselation_mode(2, 8.0);
+    std::unique_ptr<KorScScan> scan(f.tesselate(surface));
+    ASSERT_NE(scan, nullptr) << f.last_result().message().c_str();
+    if (setting == 0) EXPECT_EQ(scan->n_vertices(), 27u);
+    EXPECT_GE(scan->n_vertices(), 4u);
+    for (KorScMeshVertexIterator it(scan.get()); !it.done(); it.next()) {
+      const KorScVertex* v = it.current_item();
+      ASSERT_TRUE(v->has_uv());
+      EXPECT_LE(v->point().distance(surface->position(v->uv())), 1e-12);
+    }
+  }
+}
+
 TEST(ScTesselationFactory, IsoparametricGridOfATrimmedFace) {
   FacePtr face(KorBrTest_make_square_with_hole(kHoleRadius));
   ScTesselationFactory f;

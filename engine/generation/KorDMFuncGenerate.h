@@ -1,0 +1,88 @@
+// KorDMFuncGenerate: the function that makes one new patch for a modelling
+// session (first cut: construction, parameters, the automatic patch over the
+// objects to modify, the patch over the selected scan-region vertices and
+// the static steps). It has no function id: its users construct it, set its
+// parameters, attach it to a modifier as static function when the operation
+// needs one, and call the operations directly.
+//
+// The automatic patch is a bilinear Bezier patch spanning the box of the
+// points on a plane (given, or fitted to the points), widened by 0.1 % of
+// each half extent on every side.
+#pragma once
+
+#include "BLXbasicsExport.h"
+#include "Kor3d.h"
+#include "KorArray.h"
+#include "KorDMFunc.h"
+
+class KorCgEntity;
+class KorDMObject;
+class KorDMObjectSet;
+class KorDMProjBase;
+class KorScVertex;
+
+class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
+ public:
+  // No object set, no result object, no parameters.
+  KorDMFuncGenerate();
+  // Forgets the object set and the result object without deleting them.
+  ~KorDMFuncGenerate() override;
+  // A copy shares the (not owned) set and result object with its source.
+  KorDMFuncGenerate(const KorDMFuncGenerate& other) = default;
+  KorDMFuncGenerate& operator=(const KorDMFuncGenerate& other) = default;
+
+  // Stores the input: the set that receives the result object (may be null),
+  // the representation of the result (1 Bezier, 2 B-spline, 3 polygon or
+  // mesh), its minimum order (degree + 1), whether the tessellation follows
+  // the integer relative tolerance instead of the tolerance, the two
+  // tolerances and the smoothing factor (0: none). A result object not yet
+  // fetched is forgotten.
+  void set_parameter(KorDMObjectSet* set, int rep_type, int order, bool use_relative_tolerance, int relative_tolerance,
+                     double tolerance, double smoothing_factor);
+
+  // A new bilinear patch (the caller owns it) over the discretisation points
+  // and control points of the attached modifier's objects to modify, flattened
+  // into `plane`, or into the plane fitted to them when `plane` is null.
+  // `patch` is set to null first; false without modifier, without points or
+  // when the points span no rectangle.
+  bool generate_auto_patch(const Kor3dPlane* plane, KorCgEntity*& patch);
+  // A new bilinear patch over the selected scan-region vertices of the
+  // projection base (the attached modifier's when null); `patch` is set to
+  // null first; false without base, without selected vertex or when they
+  // span no rectangle.
+  bool generate_scan_region_patch(KorCgEntity*& patch, const KorDMProjBase* proj_base);
+
+  bool has_parameters() const { return has_parameters_; }
+  KorDMObjectSet* get_object_set() const { return object_set_; }
+  int get_rep_type() const { return rep_type_; }
+  int get_order() const { return order_; }
+  bool get_use_relative_tolerance() const { return use_relative_tolerance_; }
+  int get_relative_tolerance() const { return relative_tolerance_; }
+  double get_tolerance() const { return tolerance_; }
+  double get_smoothing_factor() const { return smoothing_factor_; }
+  KorDMObject* get_result_object() const { return result_object_; }
+
+  // Static steps: init succeeds while a result object is present and the
+  // set is attached to the modifier as objects (1) or references (2, which
+  // sets `references`); doit answers whether a result object is present;
+  // exit succeeds.
+  bool init(bool& run_global_modeller, bool& references) override;
+  bool doit(bool references) override;
+  bool exit() override;
+
+ private:
+  // The common last step of the patches: the box of the vertices on their
+  // fitted plane, widened, as a bilinear patch into `patch` (left untouched
+  // when the box is degenerate or no plane fits).
+  bool auto_patch_core(const KorArray<KorScVertex*>& vertices, KorCgEntity*& patch);
+
+  bool has_parameters_ = false;
+  KorDMObjectSet* object_set_ = nullptr;  // not owned
+  int rep_type_ = 1;
+  int order_ = 2;
+  bool use_relative_tolerance_ = false;
+  int relative_tolerance_ = 0;
+  double tolerance_ = 0.0;
+  double smoothing_factor_ = 0.0;
+  KorDMObject* result_object_ = nullptr;  // not owned
+};

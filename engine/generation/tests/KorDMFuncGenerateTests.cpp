@@ -1,0 +1,195 @@
+// The patch generator: the automatic patch spans the points of the objects
+// to modify (checked by closest-point search on the patch and by its corners
+// against the points' box), refuses points that span no rectangle, traces,
+// and its static steps without a result object.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BLXbasicsTestSupport.h"
+#include "KelCgDist.h"
+#include "KorAssertionRecorder.h"
+#include "KorCgBezierSurface.h"
+#include "KorDMControl.h"
+#include "KorDMFuncGenerate.h"
+#include "KorDMModify.h"
+#include "KorDMObject.h"
+#include "KorDMObjectSet.h"
+#include "KorJournalRecorder.h"
+
+namespace {
+
+struct GenerateScene {
+  void add(KorCgEntity* entity) {
+    auto* object = new KorDMObject(entity, nullptr);
+    objects.add_object(object, true, false);
+    added.push_back(object);
+  }
+  void attach() {
+    objects.attach_to_modifier(&modifier, 1);
+    modifier.attach_static_function(&generate);
+  }
+  // Every discretisation and control point of the objects.
+  std::vector<Kor3dPoint> points() const {
+    std::vector<Kor3dPoint> out;
+    for (KorDMObject* o : added) {
+      const KorCgEntity* e = o->get_working_entity();
+      const KorDMDiscretization* disc = o->get_discretization(1);
+      for (std::size_t i = 0; i < disc->n_points(); ++i) {
+        Kor3dPoint p;
+        disc->par(i)->evaluate(*e, p);
+        out.push_back(p);
+      }
+      if (const auto* c = dynamic_cast<const KorCgControlPointCurve*>(e))
+        for (std::size_t i = 0; i < c->n_control_points(); ++i) out.push_back(c->control_point(i));
+      if (const auto* s = dynamic_cast<const KorCgControlPointSurface*>(e))
+        for (std::size_t i = 0; i < s->n_control_points_u(); ++i)
+          for (std::size_t j = 0; j < s->n_control_points_v(); ++j) out.push_back(s->control_point(i, j));
+    }
+    return out;
+  }
+  KorDMControl control;
+  KorDMModify modifier{nullptr, nullptr, nullptr, nullptr};
+  KorDMObjectSet objects{&control, 1, 1};
+  KorDMFuncGenerate generate;
+  std::vector<KorDMObject*> added;
+};
+
+// Distance of p to the surface by the kernel's global closest-point search.
+double generate_distance(const KorCgSurface& surface, const Kor3dPoint& p) {
+  KorUVPar uv;
+  double d = -1.0;
+  EXPECT_TRUE(KelCgSrfDistPt(&surface, p, 1e-9, uv, d).ok());
+  return d;
+}
+
+// The dome and the wave curve put into the tilted plane through `origin`
+// spanned by a and b (their z lies along a * b).
+Kor3dTransform generate_tilt(const Kor3dPoint& origin, const Kor3dVector& a, const Kor3dVector& b) {
+  const Kor3dVector n = (a * b) / (a * b).length();
+  return Kor3dTransform(a, b, n, origin.vector());
+}
+
+}  // namespace
+
+TEST(KorDMFuncGenerate, TheAutoPatchSpansThePointsOfAFlatScene) {
+  // Flat dome (no bulge) and a flat wave in a tilted plane: every point lies
+  // on the patch.
+  const Kor3dVector a = Kor3dVector(1.0, 0.0, 0.6) / Kor3dVector(1.0, 0.0, 0.6).length();
+  const Kor3dVector b(0.0, 1.0, 0.0);
+  const Kor3dTransform tilt = generate_tilt(Kor3dPoint(3.0, -2.0, 5.0), a, b);
+  GenerateScene scene;
+  KorCgEntity* dome = basics_test_dome(0.0);
+  dome->transform(tilt);
+  KorCgSplineCurve* wave = basics_test_curve(1.0);
+  wave->transform(Kor3dTransform::translation(Kor3dVector(9.0, 6.5, 0.0)));
+  wave->transform(tilt);
+  scene.add(dome);
+  scene.add(wave);
+  scene.attach();
+
+  KorCgEntity* patch = nullptr;
+  ASSERT_TRUE(scene.generate.generate_auto_patch(nullptr, patch));
+  std::unique_ptr<KorCgEntity> owned(patch);
+  const auto* bezier = dynamic_cast<const KorCgBezierSurface*>(patch);
+  ASSERT_NE(bezier, nullptr);
+  EXPECT_EQ(bezier->n_control_points_u(), 2u);
+  EXPECT_EQ(bezier->n_control_points_v(), 2u);
+  for (const Kor3dPoint& p : scene.points()) EXPECT_LT(generate_distance(*bezier, p), 1e-6);
+}
+
+TEST(KorDMFuncGenerate, PointsOffThePlaneAreFlattenedIntoIt) {
+  // A bulging dome over [0, 10] x [0, 6] with the xy plane given: the
+  // patch lies in the plane and reaches 0.1 % of each half extent beyond
+  // the points' box on every side.
+  GenerateScene scene;
+  scene.add(basics_test_dome(2.0));
+  scene.attach();
+  const Kor3dPlane xy;
+  KorCgEntity* patch = nullptr;
+  ASSERT_TRUE(scene.generate.generate_auto_patch(&xy, patch));
+  std::unique_ptr<KorCgEntity> owned(patch);
+  const auto* bezier = dynamic_cast<const KorCgBezierSurface*>(patch);
+  ASSERT_NE(bezier, nullptr);
+  std::vector<std::pair<double, double>> corners, expected;
+  for (std::size_t i = 0; i < 2; ++i)
+    for (std::size_t j = 0; j < 2; ++j) {
+      const Kor3dPoint c = bezier->control_point(i, j);
+      EXPECT_NEAR(c.z(), 0.0, 1e-9);
+      corners.emplace_back(c.x(), c.y());
+    }
+  for (double x : {-0.005, 10.005})
+    for (double y : {-0.003, 6.003}) expected.emplace_back(x, y);
+  std::sort(corners.begin(), corners.end());
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_NEAR(corners[k].first, expected[k].first, 1e-9);
+    EXPECT_NEAR(corners[k].second, expected[k].second, 1e-9);
+  }
+  // Every point, flattened, lies on the patch.
+  for (const Kor3dPoint& p : scene.points()) EXPECT_LT(generate_distance(*bezier, Kor3dPoint(p.x(), p.y(), 0.0)), 1e-6);
+}
+
+TEST(KorDMFuncGenerate, NoPatchWithoutModifierPointsOrRectangle) {
+  KorCgEntity* patch = nullptr;
+  KorDMFuncGenerate alone;
+  EXPECT_FALSE(alone.generate_auto_patch(nullptr, patch));
+  EXPECT_FALSE(alone.generate_scan_region_patch(patch, nullptr));
+
+  GenerateScene empty;
+  empty.attach();
+  EXPECT_FALSE(empty.generate.generate_auto_patch(nullptr, patch));
+  EXPECT_EQ(patch, nullptr);
+
+  // A straight cubic curve: its points lie on one line, with or without a
+  // given plane (one holding the line and one across it).
+  for (int plane_case = 0; plane_case < 3; ++plane_case) {
+    GenerateScene line;
+    KorArray<Kor3dPoint> pts;
+    for (int i = 0; i < 4; ++i) pts.append(Kor3dPoint(1.0 + i, 2.0 + 2.0 * i, 0.5));
+    line.add(new KorCgSplineCurve(KorSbQrtBSpline(3, KorInterval(0.0, 1.0), 2, 1), pts));
+    line.attach();
+    const Kor3dPlane along;
+    const Kor3dPlane across(Kor3dPoint(0, 0, 0), Kor3dDirection(Kor3dVector(1.0, 2.0, 0.0)));
+    const Kor3dPlane* given = plane_case == 0 ? nullptr : (plane_case == 1 ? &along : &across);
+    EXPECT_FALSE(line.generate.generate_auto_patch(given, patch)) << plane_case;
+    EXPECT_EQ(patch, nullptr);
+  }
+
+  // Without a selected scan-region vertex: no patch.
+  KorDMControl control;
+  KorDMFuncGenerate scan;
+  EXPECT_FALSE(scan.generate_scan_region_patch(patch, control.get_proj_base()));
+  EXPECT_EQ(patch, nullptr);
+}
+
+TEST(KorDMFuncGenerate, TracesTheAutoPatchAndRefusesStaticStepsWithoutResult) {
+  KorAssertionRecorder recorder;
+  GenerateScene scene;
+  KorJournalRecorder journal;
+  scene.modifier.attach_journal(&journal);
+  scene.modifier.set_debug_level(1);
+  scene.attach();
+  journal.clear();
+  KorCgEntity* patch = nullptr;
+  EXPECT_FALSE(scene.generate.generate_auto_patch(nullptr, patch));
+  EXPECT_EQ(journal.lines(), (std::vector<std::string>{"in: KorDMFuncGenerate::generate_auto_patch"}));
+
+  // Parameters as the crowning reference passes them; nothing to hand over.
+  KorDMObjectSet references(&scene.control, 1, 2);
+  ASSERT_TRUE(references.attach_to_modifier(&scene.modifier, 2));
+  scene.generate.set_parameter(&references, 1, 2, false, 1, 0.01, 0.0);
+  EXPECT_TRUE(scene.generate.has_parameters());
+  EXPECT_EQ(scene.generate.get_order(), 2);
+  bool run = true, on_references = false;
+  EXPECT_FALSE(scene.generate.init(run, on_references));
+  EXPECT_FALSE(run);
+  EXPECT_TRUE(on_references);
+  EXPECT_FALSE(scene.generate.doit(false));
+  EXPECT_TRUE(scene.generate.exit());
+  EXPECT_TRUE(recorder.contains("kordmfuncgenerate", 999));
+}

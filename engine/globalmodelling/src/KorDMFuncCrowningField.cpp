@@ -1,0 +1,207 @@
+// KorDMFuncCrowning: the crowning field. One basis function per vector on the
+// reference (a tensor product of two bumps over the normalised parameter
+// square), the interpolation system solved through lminv_, the coefficients
+// and the evaluation of the displaced reference.
+#include <algorithm>
+#include <cmath>
+
+#include "BLXmath.h"
+#include "KorAssert.h"
+#include "KorBrFace.h"
+#include "KorCgSurface.h"
+#include "KorDMFastOps.h"
+#include "KorDMFuncCrowning.h"
+#include "KorDMFuncCrowningData.h"
+#include "KorDMGeometry.h"
+#include "KorDMObject.h"
+
+namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtFieldMatrixCount = 1116;
+constexpr int kAtFieldInversionFailed = 1127;
+constexpr int kAtFieldAdjustNotCurrent = 1320;
+
+constexpr const char* kCrowningFieldSource = "kordmfunccrowning";
+
+// A parameter within this distance of 0 or 1 takes the boundary branch of P.
+constexpr double kFieldBoundaryCentre = 1e-5;
+
+// The surface of a reference object (a face's underlying surface).
+const KorCgSurface* field_reference_surface(const KorDMObject* object) {
+  if (!object) return nullptr;
+  KorCgEntity* entity = object->get_working_entity();
+  if (const KorBrFace* face = KorBrFace::cast(entity)) return dynamic_cast<const KorCgSurface*>(face->geometry());
+  return dynamic_cast<const KorCgSurface*>(entity);
+}
+
+// (u, v) mapped onto [0, 1]^2 over the surface's range (clamped).
+KorUVPar field_normalised(const KorCgSurface& surface, const KorUVPar& uv) {
+  const KorUVPar lo = surface.uv_min(), hi = surface.uv_max();
+  double c[2] = {uv.u(), uv.v()};
+  for (int i = 0; i < 2; ++i) {
+    const double extent = hi[i] - lo[i];
+    if (extent != 0.0) c[i] = (c[i] - lo[i]) / extent;
+    c[i] = std::clamp(c[i], 0.0, 1.0);
+  }
+  return KorUVPar(c[0], c[1]);
+}
+
+int field_boundary_case(double x, double border) {
+  if (x < border) return 2;
+  if (x > 1.0 - border) return 3;
+  return 1;
+}
+
+}  // namespace
+
+double KorDMFuncCrowning::compute_function_value(int boundary_case, double t) const {
+  const int T = data() ? data()->transition : 1;
+  if (boundary_case == 1) return std::pow(t * (1.0 - t), T);
+  const double s = boundary_case == 2 ? 1.0 - t : t;  // the side where the bump is 1
+  double value = std::pow(s, 2 * T - 1);
+  if (T >= 2) value += (2 * T - 1) * (1.0 - s) * std::pow(s, 2 * T - 2);
+  return value;
+}
+
+double KorDMFuncCrowning::compute_parameter_value(int boundary_case, double centre, double x) {
+  const double s = data() ? data()->shape : 1.0;
+  if (centre < kFieldBoundaryCentre)
+    boundary_case = 2;
+  else if (1.0 - centre < kFieldBoundaryCentre)
+    boundary_case = 3;
+  double* B = basis_values_.data();
+  double p = 0.0;
+  if (boundary_case == 1) {
+    const bool left = x <= centre;
+    const double t = std::clamp(left ? x / centre : (x - centre) / (1.0 - centre), 0.0, 1.0);
+    quadratic_basis_.eval_all(t, 0, B);
+    const double k = (1.5 - (1.0 - s / 6.0) * s) * 0.75 * std::min(1.0 / centre, 1.0 / (1.0 - centre));
+    if (left)
+      p = (s / 6.0) * B[1] + (0.5 - k * centre / 3.0) * B[2] + 0.5 * B[3];
+    else
+      p = 0.5 * B[0] + (0.5 + (1.0 - centre) * k / 3.0) * B[1] + (1.0 - s / 6.0) * B[2] + B[3];
+  } else {
+    linear_basis_.eval_all(std::clamp(x, 0.0, 1.0), 0, B);
+    double e;
+    if (s <= 1.0)
+      e = boundary_case == 3 ? s / 2.0 : 1.0 - s / 2.0;
+    else
+      e = boundary_case == 3 ? (s + 1.0) / 4.0 : (3.0 - s) / 4.0;
+    p = e * B[1] + B[2];
+  }
+  return std::clamp(p, 0.0, 1.0);
+}
+
+double KorDMFuncCrowning::compute_trans_poly_value(int l, const KorUVPar& uv) {
+  const LocalData& d = *data();
+  const std::size_t i = static_cast<std::size_t>(l);
+  const KorUVPar& c = d.parameter_array[i];
+  const int cu = d.boundary_case_u[i], cv = d.boundary_case_v[i];
+  const double fv = compute_function_value(cv, compute_parameter_value(cv, c.v(), uv.v()));
+  const double fu = compute_function_value(cu, compute_parameter_value(cu, c.u(), uv.u()));
+  return fv * fu;
+}
+
+const KorArray<KorUVPar>& KorDMFuncCrowning::parameter_array() const {
+  return data()->parameter_array;
+}
+const KorArray<int>& KorDMFuncCrowning::index_array() const {
+  return data()->index_array;
+}
+const KorArray<Kor3dVector>& KorDMFuncCrowning::coefficients() const {
+  return data()->coeff;
+}
+
+bool KorDMFuncCrowning::recompute_relation() {
+  if (!data()) return false;
+  if (data()->init_crowning_mode != 0) return true;
+  KorDMObject* reference = data()->ref_object;
+  const KorCgSurface* surface = field_reference_surface(reference);
+  if (!surface) return false;
+  prepare_for_modification(true);
+  LocalData& d = *data();
+  d.parameter_array.clear();
+  d.index_array.clear();
+  KorDMFastOps search(false, true);
+  search.add_object(reference, 3);
+  for (std::size_t j = 0; j < d.vector_infos.size(); ++j) {
+    KorResult result;
+    KorDMGeometry* found = nullptr;
+    KorDMPar* par = nullptr;
+    Kor3dVector offset;
+    search.find_closest_point(d.vector_infos[j]->point, result, found, par, offset, 0, nullptr, nullptr);
+    if (!result.failed() && found == reference && par && par->kind() == KorDMPar::Surface) {
+      d.parameter_array.append(field_normalised(*surface, static_cast<const KorDMSurfacePar*>(par)->get_uv()));
+      d.index_array.append(static_cast<int>(j));
+    }
+    delete par;
+  }
+  const std::size_t n = d.parameter_array.size();
+  d.boundary_case_u.clear();
+  d.boundary_case_v.clear();
+  for (const KorUVPar& p : d.parameter_array) {
+    d.boundary_case_u.append(field_boundary_case(p.u(), d.border));
+    d.boundary_case_v.append(field_boundary_case(p.v(), d.border));
+  }
+  // Row k: the parameter k; column l: the basis function of parameter l.
+  d.matrix.clear();
+  d.matrix.reserve(n * n);
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t l = 0; l < n; ++l)
+      d.matrix.append(compute_trans_poly_value(static_cast<int>(l), d.parameter_array[k]));
+  if (d.matrix.size() != n * n) qrt_soft_assertion(kCrowningFieldSource, kAtFieldMatrixCount);
+  d.matinv.set_size(n * n, 0.0);
+  if (n > 0) {
+    // lminv_ reads the matrix column by column and writes the inverse row by
+    // row: for the row-wise matrix A here, matinv[k n + i] is A^-1(i, k).
+    const int m = static_cast<int>(n);
+    int status = 0;
+    lminv_(&m, &m, d.matrix.data(), d.matinv.data(), &status);
+    bool finite = status == 0;
+    for (std::size_t i = 0; finite && i < n * n; ++i) finite = std::isfinite(d.matinv[i]);
+    if (!finite) {
+      qrt_soft_assertion(kCrowningFieldSource, kAtFieldInversionFailed);
+      std::fill(d.matinv.begin(), d.matinv.end(), 0.0);
+    }
+  }
+  adjust_crowning();
+  return true;
+}
+
+void KorDMFuncCrowning::adjust_crowning() {
+  if (!data()) return;
+  if (data()->init_crowning_mode != 0) qrt_soft_assertion(kCrowningFieldSource, kAtFieldAdjustNotCurrent);
+  prepare_for_modification(true);
+  LocalData& d = *data();
+  const std::size_t n = d.parameter_array.size();
+  d.coeff.set_size(n, Kor3dVector());
+  const bool system = d.matinv.size() == n * n && d.index_array.size() == n;
+  for (std::size_t i = 0; i < n; ++i) {
+    Kor3dVector c;
+    if (d.apply && system)
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t j = static_cast<std::size_t>(d.index_array[k]);
+        if (j < d.vector_infos.size()) c = c + d.matinv[k * n + i] * d.vector_infos[j]->vector;
+      }
+    d.coeff[i] = c;
+  }
+}
+
+bool KorDMFuncCrowning::get_ref_position(const KorDMPar* par, Kor3dPoint& point) {
+  init_crowning();
+  if (!data() || !par || par->kind() != KorDMPar::Surface) return false;
+  const KorCgSurface* surface = field_reference_surface(data()->ref_object);
+  if (!surface) return false;
+  const KorUVPar& uv = static_cast<const KorDMSurfacePar*>(par)->get_uv();
+  Kor3dPoint position;
+  if (!par->evaluate(*surface, position)) return false;
+  const KorUVPar x = field_normalised(*surface, uv);
+  const LocalData& d = *data();
+  const std::size_t n = std::min(d.parameter_array.size(), d.coeff.size());
+  Kor3dVector displacement;
+  for (std::size_t i = 0; i < n; ++i)
+    displacement = displacement + compute_trans_poly_value(static_cast<int>(i), x) * d.coeff[i];
+  point = position + displacement;
+  return true;
+}

@@ -1,0 +1,160 @@
+// The modifier's geometry pick: the point pick against dense sampling of the
+// objects, the object filter and pick types, what enters and leaves the pick
+// with the modifier's objects, and the point-pick result itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "BLXbasicsTestSupport.h"
+#include "KorCgSurface.h"
+#include "KorDMControl.h"
+#include "KorDMModify.h"
+#include "KorDMObject.h"
+#include "KorDMObjectSet.h"
+#include "KorDMPick.h"
+
+namespace {
+
+// A dome and a wave curve beside it, both objects to modify.
+struct PickScene {
+  PickScene() {
+    KorCgEntity* dome_entity = basics_test_dome(2.0);
+    dome = new KorDMObject(dome_entity, nullptr);
+    KorCgSplineCurve* wave = basics_test_curve(0.5);
+    wave->transform(Kor3dTransform::translation(Kor3dVector(3.0, 9.0, 1.0)));
+    KorCgEntity* curve_entity = wave;
+    curve = new KorDMObject(curve_entity, nullptr);
+    objects.add_object(dome, false, false);
+    objects.add_object(curve, true, false);
+    objects.attach_to_modifier(&modifier, 1);
+  }
+  KorDMControl control;
+  KorDMModify modifier{nullptr, nullptr, nullptr, nullptr};
+  KorDMObjectSet objects{&control, 1, 1};
+  KorDMObject* dome = nullptr;
+  KorDMObject* curve = nullptr;
+};
+
+// Nearest distance from p to the object's entity by dense sampling through
+// the entity's own evaluation.
+double pick_sampled_distance(const KorDMObject& object, const Kor3dPoint& p) {
+  double best = std::numeric_limits<double>::infinity();
+  const KorCgEntity* e = object.get_working_entity();
+  if (const auto* s = dynamic_cast<const KorCgSurface*>(e)) {
+    const int n = 400;
+    for (int i = 0; i <= n; ++i)
+      for (int j = 0; j <= n; ++j) {
+        Kor3dPoint q;
+        s->evaluate(KorUVPar(s->range_u().param(double(i) / n), s->range_v().param(double(j) / n)), &q);
+        best = std::min(best, q.distance(p));
+      }
+  } else if (const auto* c = dynamic_cast<const KorCgCurve*>(e)) {
+    const int n = 20000;
+    for (int i = 0; i <= n; ++i) {
+      Kor3dPoint q;
+      c->evaluate(c->range().param(double(i) / n), KorEvalFromRight, &q);
+      best = std::min(best, q.distance(p));
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+TEST(KorDMPick, APointPickAnswersTheNearestPointOfTheObjects) {
+  PickScene scene;
+  KorDMPick* pick = scene.modifier.get_pick(1);
+  ASSERT_NE(pick, nullptr);
+  EXPECT_EQ(pick->n_objects(), 2u);
+  for (const Kor3dPoint& query : {Kor3dPoint(5.0, 3.0, 4.0), Kor3dPoint(2.5, 1.0, -1.0), Kor3dPoint(12.0, 7.0, 0.5),
+                                  Kor3dPoint(4.0, 8.0, 2.0), Kor3dPoint(7.0, 10.0, 0.0)}) {
+    KorResult result;
+    std::unique_ptr<KorDMPickPT> hit(pick->pick_point(query, 0, nullptr, nullptr, &result));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(result.ok());
+    const double sampled =
+        std::min(pick_sampled_distance(*scene.dome, query), pick_sampled_distance(*scene.curve, query));
+    const double picked = hit->get_position().distance(query);
+    EXPECT_LE(picked, sampled + 1e-9) << query.x() << " " << query.y() << " " << query.z();
+    EXPECT_GE(picked, sampled - 2e-3);
+    // The pick's parameter gives its position on the object it names.
+    EXPECT_LT(hit->geometry(false).distance(hit->get_position()), 1e-9);
+    EXPECT_LT(hit->get_original_point().distance(query), 1e-15);
+    EXPECT_LT((query + hit->get_vector()).distance(hit->get_position()), 1e-12);
+  }
+}
+
+TEST(KorDMPick, TheFilterAndThePickTypesRestrictTheObjects) {
+  PickScene scene;
+  KorDMPick* pick = scene.modifier.get_pick(1);
+  const Kor3dPoint query(4.0, 8.0, 2.0);  // nearer to the curve
+  std::unique_ptr<KorDMPickPT> any(pick->pick_point(query, 0, nullptr, nullptr, nullptr));
+  ASSERT_NE(any, nullptr);
+  ASSERT_EQ(any->get_object(), scene.curve);
+
+  KorScHashMap<KorDMObject*, int> only_dome;
+  only_dome.enter(scene.dome, 0);
+  std::unique_ptr<KorDMPickPT> filtered(pick->pick_point(query, 0, nullptr, &only_dome, nullptr));
+  ASSERT_NE(filtered, nullptr);
+  EXPECT_EQ(filtered->get_object(), scene.dome);
+  EXPECT_NEAR(filtered->get_position().distance(query), pick_sampled_distance(*scene.dome, query), 2e-3);
+
+  KorArray<KorDM::PickType> surfaces{KorDMFastOps::kPickSurfacesAndMeshes};
+  std::unique_ptr<KorDMPickPT> typed(pick->pick_point(query, 0, &surfaces, nullptr, nullptr));
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->get_object(), scene.dome);
+  // Above the dome's inside the offset to the foot stands along the normal.
+  std::unique_ptr<KorDMPickPT> inside(pick->pick_point(Kor3dPoint(4.0, 2.0, 4.0), 0, &surfaces, nullptr, nullptr));
+  ASSERT_NE(inside, nullptr);
+  Kor3dDirection normal;
+  ASSERT_TRUE(inside->get_normal(normal));
+  EXPECT_NEAR(std::fabs(inside->get_vector() % normal.vector()), inside->get_vector().length(), 1e-6);
+  EXPECT_FALSE(any->get_normal(normal));  // a curve has none
+}
+
+TEST(KorDMPick, ObjectsFollowTheModifierAndPickingOff) {
+  PickScene scene;
+  KorDMPick* pick = scene.modifier.get_pick(1);
+  EXPECT_EQ(scene.modifier.get_pick(2)->n_objects(), 0u);
+  EXPECT_EQ(scene.modifier.get_pick(3), nullptr);
+  EXPECT_FALSE(pick->add_object(scene.dome, true));  // no duplicates
+  EXPECT_FALSE(pick->add_object(nullptr, true));
+
+  ASSERT_TRUE(scene.objects.remove_object(scene.curve, true, false));
+  EXPECT_FALSE(pick->contains(scene.curve));
+  ASSERT_TRUE(scene.objects.remove_object(scene.dome, true, false));
+  KorResult result;
+  EXPECT_EQ(pick->pick_point(Kor3dPoint(1, 1, 1), 0, nullptr, nullptr, &result), nullptr);
+  EXPECT_TRUE(result.failed());
+
+  // With picking off, objects added later stay out of the pick.
+  scene.modifier.disable_pick();
+  KorCgEntity* entity = basics_test_dome(1.0);
+  auto* later = new KorDMObject(entity, nullptr);
+  ASSERT_TRUE(scene.objects.add_object(later, true, false));
+  EXPECT_TRUE(scene.modifier.get_objects(1)->contains(later));
+  EXPECT_EQ(pick->n_objects(), 0u);
+}
+
+TEST(KorDMPickPT, CopiesOwnTheirParameter) {
+  PickScene scene;
+  std::unique_ptr<KorDMPickPT> hit(
+      scene.modifier.get_pick(1)->pick_point(Kor3dPoint(5.0, 3.0, 4.0), 0, nullptr, nullptr, nullptr));
+  ASSERT_NE(hit, nullptr);
+  std::unique_ptr<KorDMPickPT> copy(hit->clone());
+  ASSERT_NE(copy->get_par(), hit->get_par());
+  EXPECT_TRUE(copy->get_par()->is_equal(*hit->get_par()));
+  std::unique_ptr<KorDMPar> par(copy->parameter());
+  ASSERT_NE(par, nullptr);
+  EXPECT_NE(par.get(), copy->get_par());
+  hit.reset();
+  EXPECT_LT(copy->geometry(true).distance(copy->get_position()), 1e-9);
+  // Without a parameter the pick stands for its position.
+  KorDMPickPT bare(nullptr, nullptr, Kor3dPoint(1, 2, 3));
+  EXPECT_EQ(bare.geometry(false).distance(Kor3dPoint(1, 2, 3)), 0.0);
+  EXPECT_EQ(bare.parameter(), nullptr);
+  Kor3dDirection untouched;
+  EXPECT_FALSE(bare.get_normal(untouched));
+}
