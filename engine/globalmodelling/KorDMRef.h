@@ -89,6 +89,26 @@ class BLX_BASICS_API KorDMRef : public KorDMUndoRedo {
   // rebuilds the existing ones too.
   void update_relations(bool recompute);
 
+  // ---- the run
+  // Starts a run: activates the relations whose references were modified
+  // and the members of the rigid components that contain one of them, and
+  // prepares the moving objects (and their topology) for modification. True
+  // when the run started; a second init during a run without a crowning
+  // function ends it and answers false.
+  bool init();
+  // One step from the relations' stored infos: free-form objects are
+  // refitted, each rigid component moves by one common best-fit rigid
+  // motion, then the topology is adjusted. True when a relation refitted its
+  // object.
+  bool doit();
+  // Ends the run and forgets the rigid components; true when one was in
+  // progress.
+  bool exit();
+  // The rigid components of the run in progress (member -> its relation).
+  const KorArray<KorScHashMap<KorDMObject*, void*>*>& get_rigid_components() const { return rigid_components_; }
+  // The relations refitted by each step of the run in progress.
+  std::size_t n_working_relations() const { return working_relations_.size(); }
+
   // ---- accessors
   bool is_object(const KorDMObject* object) const;
   bool is_ref_object(const KorDMObject* object) const;
@@ -144,6 +164,7 @@ class BLX_BASICS_API KorDMRef : public KorDMUndoRedo {
   // Drops the relation of one entry (the object stays an object to modify).
   void drop_relation(KorDMObject* object);
   void drop_all_relations();
+  void delete_rigid_components();
   void drop_relations_on(const KorDMObject* reference);
   bool compute_single_coordsys() const;
   static void record_modification(KorScHashMap<KorDMObject*, int>& record, KorDMObject* object, int type);

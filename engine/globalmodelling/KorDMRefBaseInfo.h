@@ -33,6 +33,9 @@ class BLX_BASICS_API KorDMRefBaseInfo {
   KorDMObject* get_ref_object() const { return object_; }
   const KorDMPar* get_parameter() const { return parameter_; }
   const Kor3dPoint& get_point() const { return point_; }
+  // The scratch point every info's difference goes through (no info is
+  // re-entrant).
+  static const Kor3dPoint& scratch_point() { return aux_p_; }
 
  protected:
   // Takes the parameter over (clears the caller's pointer); a curve or
@@ -84,8 +87,17 @@ class BLX_BASICS_API KorDMRefBaseRotate : public KorDMRefBaseInfo {
   const Kor3dVector& get_local_offset() const { return local_offset_; }
   bool is_keep_lengths() const { return keep_lengths_; }
   bool is_local() const { return local_; }
+  // Scratch normal and partials of the reference surface's evaluation,
+  // shared by every rotated info.
+  static const Kor3dVector& scratch_normal() { return normal_; }
+  static const Kor3dVector& scratch_du() { return du_; }
+  static const Kor3dVector& scratch_dv() { return dv_; }
 
  private:
+  static Kor3dVector normal_;
+  static Kor3dVector du_;
+  static Kor3dVector dv_;
+
   Kor3dVector local_offset_;
   Kor3dVector offset_;  // the offset in global coordinates
   bool keep_lengths_;

@@ -7,10 +7,17 @@
 // with them its two projection steps on the session's projection base (one
 // for the objects to modify, one for the references), which keep the
 // objects on the projection objects and refresh their projection
+<<<<<<< HEAD
 // diagnoses with the modifier's diagnosis options. Its two pick contexts
 // (geometry: the objects to modify; references) take the objects of their
 // role as they are added while picking is on. The global modeller's run
 // comes with the modification subsystem.
+=======
+// diagnoses with the modifier's diagnosis options. Its global modeller is
+// told of the objects and references added, removed and modified, takes the
+// global-modelling settings and runs with the functions that ask for it.
+// Picks come with the modification subsystem.
+>>>>>>> glob40r
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -62,6 +69,16 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   KorDMRef& get_glob_modeller() { return glob_modeller_; }
   // The global-modelling flag, handed out for reading and writing.
   bool& gm_is_active() const { return gm_active_; }
+  // The flag takes the record's first field (pick_references) and the
+  // global modeller the other settings. A record the modeller refuses (not
+  // finite) changes nothing and answers false.
+  bool set_parameter_glob_mod(const KorDMParam::GlobMod& parameter);
+  // The modeller's settings with the global-modelling flag as first field.
+  void get_parameter_glob_mod(KorDMParam::GlobMod& parameter) const;
+  void update_glob_mod_relations(bool recompute) { glob_modeller_.update_relations(recompute); }
+  // Whether the run in progress runs the global modeller (the function's
+  // init asked for it while the global-modelling flag was on).
+  bool runs_glob_modeller() const { return run_glob_modeller_; }
 
   // ---- modelling functions
   // Makes the function the static function and links it to this modifier (a
@@ -82,17 +99,20 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   bool apply_static_function(const Kor3dDirection& direction, KorDMOutput& output);
   // Starts a run of the dynamic function: the output and the lists of
   // modified objects are reset, the function's init runs (false: kordmmodify
-  // 1480), then the projection steps that apply start and refresh their
-  // diagnoses, then the function draws. Without a dynamic function
-  // kordmmodify 1470 and false.
+  // 1480), then the global modeller starts when the function asks for it and
+  // the global-modelling flag is on (references the function changes without
+  // the modeller drop the relations built on them), then the projection
+  // steps that apply start and refresh their diagnoses, then the function
+  // draws. Without a dynamic function kordmmodify 1470 and false.
   bool apply_dynamic_function_init(const Kor3dDirection& direction, KorDMOutput& output);
-  // One step: the function's doit, then each running projection step's
-  // doit and its diagnosis refresh; the output lists the objects modified
+  // One step: the function's doit, the global modeller's step when it runs,
+  // then each running projection step's doit and its diagnosis refresh; the output lists the objects modified
   // since init (objects to modify, then references, in the order they
   // changed). False without a run (kordmmodify 1490).
   bool apply_dynamic_function_doit(KorDMOutput& output);
   // Ends the run: the function's exit (false: kordmmodify 1510), then both
-  // projection steps end. False without a run (kordmmodify 1500).
+  // projection steps end, then the global modeller's run when it ran. False
+  // without a run (kordmmodify 1500).
   bool apply_dynamic_function_exit();
 
   // ---- projection settings, steps and diagnoses
@@ -164,8 +184,17 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   // The step of the object's role (a half-edge counts as its face), or null.
   KorDMProj* step_of(KorDMObject* object);
   void redraw_proj_diag(KorDMObject* object);
+<<<<<<< HEAD
   // Brings the pick contexts in line with the current objects (after undo).
   void sync_picks();
+=======
+  // The object the global modeller holds for `object` (itself, or the face
+  // of a half-edge), or null.
+  KorDMObject* modeller_object(KorDMObject* object) const;
+  // Removes the face's registration in the global modeller: its half-edges
+  // while it is modelled through them (mode 2), else itself.
+  void remove_face_from_modeller(KorDMObject* face, KorDM::ObjectType type);
+>>>>>>> glob40r
   KorDMProjBase* proj_base_;
   KorJournal* journal_;
   KorDiDraw* view_;
@@ -195,6 +224,7 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   bool run_references_ = false;
   bool run_geometry_step_ = false;
   bool run_reference_step_ = false;
+  bool run_glob_modeller_ = false;
   int n_diag_recomputes_ = 0;
   int n_diag_redraws_ = 0;
   // Objects changed during the running step, by role (reset at its start).

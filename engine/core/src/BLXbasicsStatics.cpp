@@ -2,16 +2,12 @@
 // their order is fixed: at load they are built top to bottom, at unload
 // destroyed bottom to top. The registries are not emptied first: objects and
 // readers still entered are simply forgotten.
-//
-// Statics of classes that join the library later take their place here, in
-// this order: after KorDMProjDiag's arrays the three rotation-reference
-// scratch values (normal (0, 0, 1), two zero tangents) and
-// KorDMRefBaseInfo::aux_p_.
 #include "KorDMControl.h"
 #include "KorDMKPMod.h"
 #include "KorDMObject.h"
 #include "KorDMParam.h"
 #include "KorDMProjDiag.h"
+#include "KorDMRefBaseInfo.h"
 #include "KorDMSrfCont.h"
 #include "KorDMTopo.h"
 #include "KorExtendedDbObj.h"
@@ -41,6 +37,10 @@ KorArray<Kor3dPoint> KorDMProjDiag::ptarr;
 KorArray<Kor3dPoint> KorDMProjDiag::tmp_proj_points;
 KorArray<KorString> KorDMProjDiag::strarr;
 KorArray<double> KorDMProjDiag::tmp_dists;
+Kor3dVector KorDMRefBaseRotate::normal_(0.0, 0.0, 1.0);
+Kor3dVector KorDMRefBaseRotate::du_(0.0, 0.0, 0.0);
+Kor3dVector KorDMRefBaseRotate::dv_(0.0, 0.0, 0.0);
+Kor3dPoint KorDMRefBaseInfo::aux_p_;
 KorDMApprox KorDMTopo::approx;
 KorArray<Kor3dPoint> KorDMTopo::cpt;
 KorDMApprox KorDMSrfCont::approx;

@@ -7,6 +7,7 @@
 #include "KorDMObject.h"
 #include "KorDMParam.h"
 #include "KorDMProjDiag.h"
+#include "KorDMRefBaseInfo.h"
 #include "KorDMSrfCont.h"
 #include "KorDMTopo.h"
 #include "KorExtendedDbObj.h"
@@ -55,6 +56,10 @@ TEST(BLXbasicsStatics, RightAfterLoadEverythingIsInItsInitialState) {
   EXPECT_TRUE(KorDMProjDiag::max_grid.empty() && KorDMProjDiag::ptarr.empty() &&
               KorDMProjDiag::tmp_proj_points.empty() && KorDMProjDiag::strarr.empty() &&
               KorDMProjDiag::tmp_dists.empty());
+  EXPECT_EQ(KorDMRefBaseRotate::scratch_normal(), Kor3dVector(0, 0, 1));
+  EXPECT_EQ(KorDMRefBaseRotate::scratch_du(), Kor3dVector(0, 0, 0));
+  EXPECT_EQ(KorDMRefBaseRotate::scratch_dv(), Kor3dVector(0, 0, 0));
+  EXPECT_EQ(KorDMRefBaseInfo::scratch_point(), Kor3dPoint(0, 0, 0));
   EXPECT_TRUE(KorDMTopo::cpt.empty());
   EXPECT_EQ(KorDMTopo::approx.n_fits(), 0);
   EXPECT_TRUE(KorDMSrfCont::cpt.empty());

@@ -10,6 +10,8 @@
 #include "KorDMFunctions.h"
 #include "KorDMObject.h"
 #include "KorDMRefBase.h"
+#include "KorDMTopo.h"
+#include "KorDMTopoUtils.h"
 
 namespace {
 
@@ -24,6 +26,8 @@ constexpr int kAtRefReloadNoVersion = 352;
 constexpr int kAtRefDeleteInvalid = 361;
 constexpr int kAtRefRunModificationType = 377;
 constexpr int kAtRefBadParameter = 390;
+constexpr int kAtRefComponentsWithoutTopo = 404;
+constexpr int kAtRefRelationExitFailed = 417;
 
 bool ref_finite_direction(const Kor3dDirection& d) {
   const Kor3dVector v = d.vector();
@@ -72,8 +76,7 @@ class KorDMRef::LocalData : public KorDMData {
 KorDMRef::KorDMRef() : versions_(new LocalData(this), this, false) {}
 
 KorDMRef::~KorDMRef() {
-  for (auto* component : rigid_components_) delete component;
-  rigid_components_.clear();
+  delete_rigid_components();
   for (auto& entry : face_adjust_infos_) delete entry.second;
   face_adjust_infos_.clear();
   working_relations_.clear();
@@ -395,6 +398,138 @@ void KorDMRef::update_relations(bool recompute) {
       objects().enter(new_objects[i], new Holder(new_relations[i]));
   }
   if (func_crowning() && changed) ref_crowning_check(func_crowning()->recompute_relation());
+}
+
+// ---- the run -------------------------------------------------------------------------------------
+
+void KorDMRef::delete_rigid_components() {
+  for (auto* component : rigid_components_) delete component;
+  rigid_components_.clear();
+}
+
+bool KorDMRef::init() {
+  trace("in: KorDMRef::init");
+  bool result = false;
+  if (!active_ && parameters_set_ && data() && !objects().empty() && !ref_objects().empty()) {
+    update_relations(false);
+    active_ = true;
+    working_relations_.clear();
+    for (const auto& [object, holder] : objects()) {
+      KorDMRefBase* relation = holder ? holder->get() : nullptr;
+      if (!relation || !relation->init(false)) continue;
+      working_relations_.enter(object, relation);
+      result = true;
+    }
+    KorScHashMap<KorDMObject*, KorDMRefBase*> rigid_candidates;
+    for (const auto& [object, relation] : working_relations_)
+      if (object->get_property() && object->get_property()->get_type() == 2) rigid_candidates.enter(object, relation);
+
+    if (topology_) {
+      topology_->get_movable_rigid_components(rigid_components_, !working_.rotation);
+    } else if (!rigid_components_.empty()) {
+      qrt_soft_assertion(kRefSource, kAtRefComponentsWithoutTopo);
+      delete_rigid_components();
+    }
+    KorArray<KorScHashMap<KorDMObject*, void*>*> kept;
+    for (auto* component : rigid_components_) {
+      bool moving = false;
+      for (const auto& entry : *component)
+        if (working_relations_.contains(entry.first)) moving = true;
+      if (!moving) {
+        delete component;
+        continue;
+      }
+      // Members the modeller holds no relation for (not objects to modify,
+      // or relations dropped), and members that cannot be activated, are
+      // left out: the component moves what it can move.
+      KorArray<KorDMObject*> members;
+      for (const auto& entry : *component) members.append(entry.first);
+      for (KorDMObject* member : members) {
+        KorDMRefBase* relation = get_relation(member);
+        bool joins = relation != nullptr;
+        if (joins && working_relations_.contains(member)) {
+          working_relations_.remove(member);
+        } else if (joins) {
+          joins = relation->init(true);
+        }
+        rigid_candidates.remove(member);
+        if (joins) {
+          component->enter(member, relation);
+        } else {
+          component->remove(member);
+        }
+      }
+      if (component->empty()) {
+        delete component;
+        continue;
+      }
+      kept.append(component);
+    }
+    rigid_components_ = kept;
+    for (const auto& entry : rigid_candidates) {
+      if (!working_relations_.contains(entry.first)) continue;
+      entry.second->exit();
+      working_relations_.remove(entry.first);
+    }
+  }
+
+  KorArray<KorDMObject*> prepared;
+  if (active_) {
+    if (func_crowning()) {
+      for (const auto& entry : objects()) prepared.append(entry.first);
+      result = true;
+    } else if (result) {
+      for (const auto& entry : working_relations_) prepared.append(entry.first);
+      for (auto* component : rigid_components_)
+        for (const auto& entry : *component) prepared.append(entry.first);
+    }
+  }
+  if (result && active_) {
+    if (topology_)
+      prepare_adjust_aux(false, true, false, false, prepared, *topology_, adjust_info_, face_adjust_infos_, nullptr,
+                         nullptr);
+    for (KorDMObject* object : prepared) {
+      object->prepare_for_geometry_modification();
+      object->is_modified(0, false);
+    }
+  } else {
+    active_ = false;
+  }
+  return result;
+}
+
+bool KorDMRef::doit() {
+  trace("in: KorDMRef::doit");
+  if (!active_) return false;
+  bool result = false;
+  for (const auto& entry : working_relations_)
+    if (entry.second->doit(nullptr, nullptr, nullptr)) result = true;
+  for (auto* component : rigid_components_) {
+    fit_points_.clear();
+    fit_targets_.clear();
+    fit_weights_.clear();
+    for (const auto& entry : *component)
+      static_cast<KorDMRefBase*>(entry.second)->doit(&fit_points_, &fit_targets_, &fit_weights_);
+    motion_info_ = KorDMRigidMotion::Info();
+    KorDMRigidMotion::compute_info(!working_.rotation, fit_points_, fit_targets_, fit_weights_, motion_info_);
+    for (const auto& entry : *component) static_cast<KorDMRefBase*>(entry.second)->apply_rigid_motion(motion_info_);
+  }
+  if (topology_) adjust_aux(*topology_, adjust_info_, face_adjust_infos_);
+  return result;
+}
+
+bool KorDMRef::exit() {
+  trace("in: KorDMRef::exit");
+  const bool was_active = active_;
+  active_ = false;
+  working_relations_.clear();
+  delete_rigid_components();
+  if (data())
+    for (const auto& entry : objects()) {
+      KorDMRefBase* relation = entry.second ? entry.second->get() : nullptr;
+      if (relation && !relation->exit()) qrt_soft_assertion(kRefSource, kAtRefRelationExitFailed);
+    }
+  return was_active;
 }
 
 // ---- accessors --------------------------------------------------------------------------------

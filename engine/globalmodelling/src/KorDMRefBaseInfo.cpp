@@ -51,7 +51,8 @@ KorDMPar*& info_no_parameter() {
 
 }  // namespace
 
-Kor3dPoint KorDMRefBaseInfo::aux_p_;
+// The statics (aux_p_, the rotated infos' scratch frame) are built with the
+// library's other statics (BLXbasicsStatics.cpp).
 
 KorDMRefBaseInfo::KorDMRefBaseInfo(KorDMObject* object, KorDMPar*& parameter, bool position_only,
                                    const Kor3dPoint& point)
@@ -161,13 +162,13 @@ KorDMRefBaseRotate::KorDMRefBaseRotate(KorDMObject* object, KorDMPar*& parameter
   const KorCgEntity* first = object_->get_working_entity();
   const auto* par = dynamic_cast<const KorDMSurfacePar*>(parameter_);
   Kor3dPoint foot;
-  Kor3dVector n, du, dv;
-  if (!first || !par || !par->srf_evaluate(*first, &foot, &n, &du, &dv) || !info_frame(du, dv, n, keep_lengths_)) {
+  if (!first || !par || !par->srf_evaluate(*first, &foot, &normal_, &du_, &dv_) ||
+      !info_frame(du_, dv_, normal_, keep_lengths_)) {
     qrt_soft_assertion(kRefBaseSource, kAtInfoRotateDegenerateFrame);
     local_ = false;
     return;
   }
-  const Kor3dTransform into(Kor3dCoordSys(Kor3dPoint(), du, dv, n), 0);
+  const Kor3dTransform into(Kor3dCoordSys(Kor3dPoint(), du_, dv_, normal_), 0);
   local_offset_ = into.apply(offset_);
 }
 
@@ -178,16 +179,15 @@ void KorDMRefBaseRotate::get_position(Kor3dPoint& p, bool fast) const {
   }
   const KorCgEntity* second = object_->get_stored_entity();
   const auto* par = static_cast<const KorDMSurfacePar*>(parameter_);
-  static Kor3dPoint foot;
-  static Kor3dVector n, du, dv;
+  Kor3dPoint foot;
   bool ok = false;
   if (second) {
     const auto* fast_par = dynamic_cast<const KorDMFastSurfacePar*>(parameter_);
-    ok = fast && fast_par ? fast_par->evaluate_frame(*second, foot, n, du, dv)
-                          : KorDMSurfacePar(par->get_uv()).srf_evaluate(*second, &foot, &n, &du, &dv);
+    ok = fast && fast_par ? fast_par->evaluate_frame(*second, foot, normal_, du_, dv_)
+                          : KorDMSurfacePar(par->get_uv()).srf_evaluate(*second, &foot, &normal_, &du_, &dv_);
   }
-  if (ok && local_ && info_frame(du, dv, n, keep_lengths_)) {
-    p = foot + du * local_offset_.x() + dv * local_offset_.y() + n * local_offset_.z();
+  if (ok && local_ && info_frame(du_, dv_, normal_, keep_lengths_)) {
+    p = foot + du_ * local_offset_.x() + dv_ * local_offset_.y() + normal_ * local_offset_.z();
     return;
   }
   // The frame is lost now (reported), or was never there: follow the foot

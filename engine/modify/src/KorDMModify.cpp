@@ -1,7 +1,8 @@
 // KorDMModify (first cut): registration of object sets, the objects of each
-// role in versioned data, the two topology managers, the notifications, the
-// runs of the modelling functions with the projection steps, and the
-// projection diagnoses of the objects.
+// role in versioned data, the two topology managers, the notifications (also
+// to the global modeller), the runs of the modelling functions with the
+// global modeller and the projection steps, and the projection diagnoses of
+// the objects.
 #include "KorDMModify.h"
 
 #include "Kor3d.h"
@@ -69,6 +70,10 @@ KorDMModify::KorDMModify(KorDMProjBase* proj_base, KorJournal* journal, KorDiDra
   proj_reference_.attach_topo(topo_references_);
   proj_geometry_.attach_view(view);
   proj_reference_.attach_view(view);
+  glob_modeller_.attach_topo(topo_objects_);
+  glob_modeller_.attach_journal(journal);
+  glob_modeller_.attach_view(view);
+  glob_modeller_.set_view_level(view_level_);
 }
 
 KorDMModify::~KorDMModify() {
@@ -132,8 +137,10 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
     if (recompute_diagnosis) object->get_proj_diag();
     topo_objects_->add_object(object, update);
     if (pick_enabled_) pick_objects_.add_object(object, update);
+    glob_modeller_.add_object(object, update);
     if (object->is_face()) {
       object->set_parameter_face_topo(topo_parameter_);
+      // A face modelled through its half-edges hands them to the modeller.
       set_modeling_mode(object, 0);
     }
     return true;
@@ -149,6 +156,8 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
     if (recompute_diagnosis) object->get_proj_diag();
     topo_references_->add_object(object, update);
     if (pick_enabled_) pick_references_.add_object(object, update);
+    glob_modeller_.add_ref_object(object, update, true);
+    if (object->is_face()) set_modeling_mode(object, 0);
     return true;
   }
   if (type == 3) {
@@ -195,8 +204,45 @@ bool KorDMModify::object_is_modified(KorDMObjectSet* set, KorDMObject* object, K
       modified_order_.append(held);
     }
   }
+  if (data()) {
+    // The global modeller hears of the objects it holds: the half-edges of
+    // a face modelled through them, else the object (a half-edge as its face).
+    KorArray<KorDMObject*> told;
+    if (object->is_face() && object->get_modeling_mode() == 2)
+      for (KorDMObject* half_edge : object->get_half_edges()) told.append(half_edge);
+    else
+      told.append(object);
+    for (KorDMObject* o : told) {
+      KorDMObject* held = modeller_object(o);
+      if (held && glob_modeller_.is_object(held))
+        glob_modeller_.object_is_modified(held, type);
+      else if (held)
+        glob_modeller_.ref_object_is_modified(held, type);
+    }
+  }
   if (recompute_diagnosis) object->get_proj_diag();
   return true;
+}
+
+KorDMObject* KorDMModify::modeller_object(KorDMObject* object) const {
+  if (!object) return nullptr;
+  if (glob_modeller_.is_object(object) || glob_modeller_.is_ref_object(object)) return object;
+  KorDMObject* face = object->is_half_edge() ? object->get_mother_face() : nullptr;
+  if (face && (glob_modeller_.is_object(face) || glob_modeller_.is_ref_object(face))) return face;
+  return nullptr;
+}
+
+void KorDMModify::remove_face_from_modeller(KorDMObject* face, KorDM::ObjectType type) {
+  const bool through_half_edges = face->get_modeling_mode() == 2;
+  if (type == 1 && through_half_edges) {
+    for (KorDMObject* half_edge : face->get_half_edges()) glob_modeller_.remove_object(half_edge, true);
+  } else if (type == 1) {
+    glob_modeller_.remove_object(face, true);
+  } else if (!through_half_edges) {
+    // A reference face modelled through its half-edges is no reference of
+    // the modeller.
+    glob_modeller_.remove_ref_object(face, true);
+  }
 }
 
 bool KorDMModify::object_is_removed(KorDMObjectSet* set, KorDMObject* object, KorDM::ObjectType type, bool update,
@@ -219,6 +265,13 @@ bool KorDMModify::object_is_removed(KorDMObjectSet* set, KorDMObject* object, Ko
     if (at >= 0) modified_order_.remove(static_cast<std::size_t>(at));
     (type == 1 ? topo_objects_ : topo_references_)->remove_object(object, update);
     (type == 1 ? pick_objects_ : pick_references_).remove_object(object);
+    if (object->is_face()) {
+      remove_face_from_modeller(object, type);
+    } else if (type == 1) {
+      glob_modeller_.remove_object(object, update);
+    } else {
+      glob_modeller_.remove_ref_object(object, update);
+    }
     return true;
   }
   return type == 3;
@@ -227,14 +280,47 @@ bool KorDMModify::object_is_removed(KorDMObjectSet* set, KorDMObject* object, Ko
 bool KorDMModify::set_modeling_mode(KorDMObject* object, KorDM::ModelMode previous) {
   if (!object) return false;
   ++n_modes_;
-  if (previous == object->get_modeling_mode()) return true;
-  if (!object->is_face()) qrt_soft_assertion(kDMModifySource, kAtModeNotFace);
+  const KorDM::ModelMode mode = object->get_modeling_mode();
+  if (previous == mode) return true;
+  if (!object->is_face()) {
+    qrt_soft_assertion(kDMModifySource, kAtModeNotFace);
+    return true;
+  }
+  if (!data()) return true;
+  const KorDM::ObjectType type = data()->objects.contains(object) ? 1 : (data()->references.contains(object) ? 2 : 0);
+  if (type == 0) return true;
+  if (mode == 2 || previous == 2) {
+    // The registration moves between the face and its half-edges.
+    const KorArray<KorDMObject*>& half_edges = object->get_half_edges();
+    if (type == 1) {
+      for (KorDMObject* half_edge : half_edges)
+        if (mode == 2)
+          glob_modeller_.add_object(half_edge, true);
+        else
+          glob_modeller_.remove_object(half_edge, true);
+      if (mode == 2)
+        glob_modeller_.remove_object(object, true);
+      else
+        glob_modeller_.add_object(object, true);
+    } else if (mode == 2) {
+      glob_modeller_.remove_ref_object(object, true);
+    } else {
+      glob_modeller_.add_ref_object(object, true, true);
+    }
+  } else if (type == 1) {
+    glob_modeller_.object_is_modified(object, 2);
+  } else {
+    glob_modeller_.ref_object_is_modified(object, 2);
+  }
   return true;
 }
 
 bool KorDMModify::set_property(KorDMObject* object) {
   if (!object) return false;
   ++n_properties_;
+  // The property decides how the object follows its references.
+  if (data() && data()->objects.contains(object) && !data()->references.empty() && glob_modeller_.is_object(object))
+    glob_modeller_.object_is_modified(object, 2);
   return true;
 }
 
@@ -305,6 +391,7 @@ void KorDMModify::attach_journal(KorJournal* journal) {
   journal_ = journal;
   proj_geometry_.attach_journal(journal);
   proj_reference_.attach_journal(journal);
+  glob_modeller_.attach_journal(journal);
 }
 
 void KorDMModify::attach_view(KorDiDraw* view) {
@@ -312,6 +399,7 @@ void KorDMModify::attach_view(KorDiDraw* view) {
   view_ = view;
   proj_geometry_.attach_view(view);
   proj_reference_.attach_view(view);
+  glob_modeller_.attach_view(view);
 }
 
 void KorDMModify::set_view_level(KorDM::ViewLevel level) {
@@ -320,6 +408,7 @@ void KorDMModify::set_view_level(KorDM::ViewLevel level) {
   view_level_ = level;
   proj_geometry_.set_view_level(level);
   proj_reference_.set_view_level(level);
+  glob_modeller_.set_view_level(level);
   if (!data()) return;
   for (const auto& entry : data()->objects) entry.first->set_view_level(level);
   for (const auto& entry : data()->references) entry.first->set_view_level(level);
@@ -330,6 +419,7 @@ void KorDMModify::set_debug_level(KorDebug level) {
   debug_ = level;
   proj_geometry_.set_debug_level(level);
   proj_reference_.set_debug_level(level);
+  glob_modeller_.set_debug_level(level);
 }
 
 // ---- modelling functions ------------------------------------------------------------------------
@@ -378,6 +468,17 @@ bool KorDMModify::apply_dynamic_function_init(const Kor3dDirection& direction, K
   }
   current_function_ = dynamic_function_;
   run_references_ = references;
+  // A run still in progress ends before the next starts.
+  if (glob_modeller_.is_active()) glob_modeller_.exit();
+  run_glob_modeller_ = run_global_modeller && gm_active_;
+  if (run_glob_modeller_) {
+    glob_modeller_.init();
+  } else if (references) {
+    // References changed without the modeller: relations built on them are
+    // stale.
+    for (const auto& entry : modified_references_)
+      if (glob_modeller_.is_ref_object(entry.first)) glob_modeller_.ref_object_is_modified(entry.first, 2);
+  }
   // Objects the function's init reported are collected by the steps now.
   run_geometry_step_ = project_geometry() && proj_geometry_.init();
   run_reference_step_ = project_reference() && proj_reference_.init();
@@ -393,6 +494,7 @@ bool KorDMModify::apply_dynamic_function_doit(KorDMOutput& output) {
     return false;
   }
   const bool done = current_function_->doit(run_references_);
+  if (run_glob_modeller_) glob_modeller_.doit();
   if (run_geometry_step_) {
     proj_geometry_.doit(diag_options_);
     proj_geometry_.compute_deviation(diag_options_);
@@ -420,9 +522,25 @@ bool KorDMModify::apply_dynamic_function_exit() {
   // Both steps end, so that nothing collected outlives the run.
   proj_geometry_.exit();
   proj_reference_.exit();
-  run_geometry_step_ = run_reference_step_ = false;
+  if (run_glob_modeller_) glob_modeller_.exit();
+  run_geometry_step_ = run_reference_step_ = run_glob_modeller_ = false;
   current_function_ = nullptr;
   return done;
+}
+
+// ---- global-modelling settings ---------------------------------------------------------------------
+
+bool KorDMModify::set_parameter_glob_mod(const KorDMParam::GlobMod& parameter) {
+  print_string(journal_, debug_, "in: KorDMModify::set_parameter_ref", 1);
+  if (!glob_modeller_.set_parameter(parameter)) return false;
+  gm_active_ = parameter.pick_references;
+  return true;
+}
+
+void KorDMModify::get_parameter_glob_mod(KorDMParam::GlobMod& parameter) const {
+  print_string(journal_, debug_, "in: KorDMModify::get_parameter_ref", 1);
+  glob_modeller_.get_parameter(parameter);
+  parameter.pick_references = gm_active_;
 }
 
 // ---- projection settings ---------------------------------------------------------------------------
