@@ -60,8 +60,10 @@ class BLX_BASICS_API KorDMPick {
                           KorScHashMap<KorDMObject*, int>* filter, KorResult* result);
 
  private:
-  KorDMPickPT* answer(const Kor3dPoint& origin, KorResult& found, KorDMGeometry* object, KorDMPar* par,
-                      const Kor3dVector& offset, KorResult* result);
+  // The closest point to `origin`, or with a direction the first hit of
+  // the line through it, as a new pick.
+  KorDMPickPT* search(const Kor3dPoint& origin, const Kor3dVector* direction, KorDM::PickMode mode,
+                      KorArray<KorDM::PickType>* types, KorScHashMap<KorDMObject*, int>* filter, KorResult* result);
   KorCMCache* cache_;
   KorDMFastOps fast_ops_;
   KorArray<KorDMObject*> objects_;

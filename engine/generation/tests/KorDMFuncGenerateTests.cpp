@@ -21,6 +21,8 @@
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorJournalRecorder.h"
+#include "KorScMesh.h"
+#include "KorScRegionSelection.h"
 
 namespace {
 
@@ -165,6 +167,45 @@ TEST(KorDMFuncGenerate, NoPatchWithoutModifierPointsOrRectangle) {
   KorDMFuncGenerate scan;
   EXPECT_FALSE(scan.generate_scan_region_patch(patch, control.get_proj_base()));
   EXPECT_EQ(patch, nullptr);
+}
+
+TEST(KorDMFuncGenerate, TheScanRegionPatchSpansTheSelectedVertices) {
+  // A 6 x 4 grid of triangles on a tilted plane; the selection box takes
+  // the vertices with x up to 3.5 (columns 0 to 3).
+  auto* mesh = new KorScMesh1();
+  std::vector<KorScVertex*> v;
+  for (int j = 0; j <= 4; ++j)
+    for (int i = 0; i <= 6; ++i) v.push_back(mesh->create_vertex(Kor3dPoint(i, j, 0.3 * i - 0.2 * j)));
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 6; ++i) {
+      KorScVertex* a = v[i + 7 * j];
+      KorScVertex* b = v[i + 1 + 7 * j];
+      KorScVertex* c = v[i + 1 + 7 * (j + 1)];
+      KorScVertex* d = v[i + 7 * (j + 1)];
+      mesh->create_face(KorArray<KorScVertex*>{a, b, c});
+      mesh->create_face(KorArray<KorScVertex*>{a, c, d});
+    }
+  KorCgEntity* entity = mesh;
+  KorDMObject* scan = new KorDMObject(entity, nullptr);
+  KorDMProjBase base(nullptr);
+  ASSERT_TRUE(base.add_proj_object(scan, true));
+  ASSERT_TRUE(base.scan_region_selection(
+      KorScRegionSelection(Kor3dBBox(Kor3dPoint(-1, -1, -10), Kor3dPoint(3.5, 5, 10))), true, false));
+  KorArray<KorScVertex*> selected;
+  base.get_scan_region(selected);
+  ASSERT_EQ(selected.size(), 20u);
+
+  KorDMFuncGenerate generate;
+  KorCgEntity* patch = nullptr;
+  ASSERT_TRUE(generate.generate_scan_region_patch(patch, &base));
+  std::unique_ptr<KorCgEntity> owned(patch);
+  const auto* bezier = dynamic_cast<const KorCgBezierSurface*>(patch);
+  ASSERT_NE(bezier, nullptr);
+  for (KorScVertex* s : selected) EXPECT_LT(generate_distance(*bezier, s->point()), 1e-6);
+  // The unselected columns lie off the patch, beyond its widened edge.
+  EXPECT_GT(generate_distance(*bezier, v[6]->point()), 2.0);
+  base.remove_proj_object(scan, true);
+  scan->delete_object(false);
 }
 
 TEST(KorDMFuncGenerate, TracesTheAutoPatchAndRefusesStaticStepsWithoutResult) {

@@ -46,8 +46,21 @@ bool KorDMPick::contains(const KorDMObject* object) const {
   return object && objects_.find(const_cast<KorDMObject*>(object)) >= 0;
 }
 
-KorDMPickPT* KorDMPick::answer(const Kor3dPoint& origin, KorResult& found, KorDMGeometry* object, KorDMPar* par,
-                               const Kor3dVector& offset, KorResult* result) {
+KorDMPickPT* KorDMPick::search(const Kor3dPoint& origin, const Kor3dVector* direction, KorDM::PickMode mode,
+                               KorArray<KorDM::PickType>* types, KorScHashMap<KorDMObject*, int>* filter,
+                               KorResult* result) {
+  KorScHashMap<KorDMGeometry*, void*> storage;
+  const KorScHashMap<KorDMGeometry*, void*>* objects = pick_filter_of(filter, storage);
+  KorResult found;
+  KorDMGeometry* object = nullptr;
+  KorDMPar* par = nullptr;
+  Kor3dVector offset;
+  fast_ops_.objects_changed();
+  if (direction)
+    fast_ops_.intersect_with_a_line(origin, *direction, found, object, par, offset, mode, types, objects, false);
+  else
+    fast_ops_.find_closest_point(origin, found, object, par, offset, mode, types, objects);
+
   auto* picked = dynamic_cast<KorDMObject*>(object);
   if (found.failed() || !picked || !par) {
     delete par;
@@ -63,25 +76,10 @@ KorDMPickPT* KorDMPick::answer(const Kor3dPoint& origin, KorResult& found, KorDM
 
 KorDMPickPT* KorDMPick::pick_point(const Kor3dPoint& point, KorDM::PickMode mode, KorArray<KorDM::PickType>* types,
                                    KorScHashMap<KorDMObject*, int>* filter, KorResult* result) {
-  KorScHashMap<KorDMGeometry*, void*> storage;
-  KorResult found;
-  KorDMGeometry* object = nullptr;
-  KorDMPar* par = nullptr;
-  Kor3dVector offset;
-  fast_ops_.objects_changed();
-  fast_ops_.find_closest_point(point, found, object, par, offset, mode, types, pick_filter_of(filter, storage));
-  return answer(point, found, object, par, offset, result);
+  return search(point, nullptr, mode, types, filter, result);
 }
 
 KorDMPickPT* KorDMPick::pick_point(const Kor3dLine& line, KorDM::PickMode mode, KorArray<KorDM::PickType>* types,
                                    KorScHashMap<KorDMObject*, int>* filter, KorResult* result) {
-  KorScHashMap<KorDMGeometry*, void*> storage;
-  KorResult found;
-  KorDMGeometry* object = nullptr;
-  KorDMPar* par = nullptr;
-  Kor3dVector offset;
-  fast_ops_.objects_changed();
-  fast_ops_.intersect_with_a_line(line.point(), line.vector(), found, object, par, offset, mode, types,
-                                  pick_filter_of(filter, storage), false);
-  return answer(line.point(), found, object, par, offset, result);
+  return search(line.point(), &line.vector(), mode, types, filter, result);
 }

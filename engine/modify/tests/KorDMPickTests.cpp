@@ -86,6 +86,25 @@ TEST(KorDMPick, APointPickAnswersTheNearestPointOfTheObjects) {
   }
 }
 
+TEST(KorDMPick, ALinePickAnswersWhereTheLineMeetsTheObject) {
+  PickScene scene;
+  const Kor3dLine down(Kor3dPoint(5.0, 3.0, 10.0), Kor3dVector(0.0, 0.0, -1.0));
+  std::unique_ptr<KorDMPickPT> hit(scene.modifier.get_pick(1)->pick_point(down, 0, nullptr, nullptr, nullptr));
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->get_object(), scene.dome);
+  EXPECT_LT(down.distance(hit->get_position()), 1e-9);
+  EXPECT_LT(hit->geometry(false).distance(hit->get_position()), 1e-9);
+  // The dome's x and y run linearly with u and v: the line meets it at (0.5, 0.5).
+  Kor3dPoint top;
+  static_cast<const KorCgSurface*>(scene.dome->get_working_entity())->evaluate(KorUVPar(0.5, 0.5), &top);
+  EXPECT_LT(hit->get_position().distance(top), 1e-6);
+  // A line that misses everything picks nothing.
+  const Kor3dLine away(Kor3dPoint(50.0, 50.0, 0.0), Kor3dVector(0.0, 0.0, 1.0));
+  KorResult result;
+  EXPECT_EQ(scene.modifier.get_pick(1)->pick_point(away, 0, nullptr, nullptr, &result), nullptr);
+  EXPECT_TRUE(result.failed());
+}
+
 TEST(KorDMPick, TheFilterAndThePickTypesRestrictTheObjects) {
   PickScene scene;
   KorDMPick* pick = scene.modifier.get_pick(1);

@@ -280,26 +280,23 @@ TEST(KorSbQrtBSpline, TwoEqualSegmentsGiveTheClosedFormQuadraticAndLinearBases) 
     return std::vector<double>{std::max(0.0, 1.0 - 2.0 * t), 1.0 - std::fabs(2.0 * t - 1.0),
                                std::max(0.0, 2.0 * t - 1.0)};
   };
-  for (const KorSbQrtBSpline& q :
-       {KorSbQrtBSpline(2, KorInterval(0.0, 1.0), 3, 1), KorSbQrtBSpline(2, {0.0, 0.5, 1.0}, {3, 1, 3})}) {
-    ASSERT_EQ(q.n_coeff(), 4u);
+  struct Case {
+    KorSbQrtBSpline basis;
+    std::vector<double> (*expected)(double);
+  };
+  const std::vector<Case> cases = {{KorSbQrtBSpline(2, KorInterval(0.0, 1.0), 3, 1), +quadratic},
+                                   {KorSbQrtBSpline(2, {0.0, 0.5, 1.0}, {3, 1, 3}), +quadratic},
+                                   {KorSbQrtBSpline(1, KorInterval(0.0, 1.0), 3, 1), +linear},
+                                   {KorSbQrtBSpline(1, {0.0, 0.5, 1.0}, {2, 1, 2}), +linear}};
+  for (const Case& c : cases) {
+    const std::size_t n = static_cast<std::size_t>(c.basis.degree()) + 2;
+    ASSERT_EQ(c.basis.n_coeff(), n);
     for (int k = 0; k <= 20; ++k) {
       const double t = k / 20.0;
-      std::vector<double> values(4);
-      q.eval_all(t, 0, values.data());
-      const std::vector<double> expected = quadratic(t);
-      for (int i = 0; i < 4; ++i) EXPECT_NEAR(values[i], expected[i], 1e-14) << t << " " << i;
-    }
-  }
-  for (const KorSbQrtBSpline& l :
-       {KorSbQrtBSpline(1, KorInterval(0.0, 1.0), 3, 1), KorSbQrtBSpline(1, {0.0, 0.5, 1.0}, {2, 1, 2})}) {
-    ASSERT_EQ(l.n_coeff(), 3u);
-    for (int k = 0; k <= 20; ++k) {
-      const double t = k / 20.0;
-      std::vector<double> values(3);
-      l.eval_all(t, 0, values.data());
-      const std::vector<double> expected = linear(t);
-      for (int i = 0; i < 3; ++i) EXPECT_NEAR(values[i], expected[i], 1e-14) << t << " " << i;
+      std::vector<double> values(n);
+      c.basis.eval_all(t, 0, values.data());
+      const std::vector<double> expected = c.expected(t);
+      for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(values[i], expected[i], 1e-14) << t << " " << i;
     }
   }
 }
