@@ -7,17 +7,11 @@
 // with them its two projection steps on the session's projection base (one
 // for the objects to modify, one for the references), which keep the
 // objects on the projection objects and refresh their projection
-<<<<<<< HEAD
 // diagnoses with the modifier's diagnosis options. Its two pick contexts
 // (geometry: the objects to modify; references) take the objects of their
-// role as they are added while picking is on. The global modeller's run
-// comes with the modification subsystem.
-=======
-// diagnoses with the modifier's diagnosis options. Its global modeller is
-// told of the objects and references added, removed and modified, takes the
+// role as they are added while picking is on. Its global modeller is told
+// of the objects and references added, removed and modified, takes the
 // global-modelling settings and runs with the functions that ask for it.
-// Picks come with the modification subsystem.
->>>>>>> glob40r
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -184,17 +178,14 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   // The step of the object's role (a half-edge counts as its face), or null.
   KorDMProj* step_of(KorDMObject* object);
   void redraw_proj_diag(KorDMObject* object);
-<<<<<<< HEAD
   // Brings the pick contexts in line with the current objects (after undo).
   void sync_picks();
-=======
   // The object the global modeller holds for `object` (itself, or the face
   // of a half-edge), or null.
   KorDMObject* modeller_object(KorDMObject* object) const;
   // Removes the face's registration in the global modeller: its half-edges
   // while it is modelled through them (mode 2), else itself.
   void remove_face_from_modeller(KorDMObject* face, KorDM::ObjectType type);
->>>>>>> glob40r
   KorDMProjBase* proj_base_;
   KorJournal* journal_;
   KorDiDraw* view_;
