@@ -145,6 +145,10 @@ TEST(KorDMRefRun, WithACrowningFunctionInitStartsAndPreparesEveryObject) {
     modeller.add_object(curve, true);
     modeller.add_object(kept, true);
     ASSERT_TRUE(modeller.attach_crowning(&crowning));
+    // A function without modifier records no object by itself; the relations
+    // reset the objects to its records.
+    ASSERT_TRUE(crowning.add_object(curve, true));
+    ASSERT_TRUE(crowning.add_object(kept, true));
     ASSERT_TRUE(cache.close_step());
     const std::size_t curve_versions = curve->n_geometry_versions();
     const std::size_t kept_versions = kept->n_geometry_versions();
