@@ -30,7 +30,11 @@ class KorCgEntity;
 class KorDMControl;
 class KorDMModify;
 class KorDMObject;
+class KorAttrib;
 class KorDMPar;
+class KorDiDraw;
+class KorDiItemKey;
+class KorScScan;
 class KorScVertex;
 
 class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
@@ -57,6 +61,18 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
     ~ObjectInfo() override;
     KorCgEntity* recorded_geometry = nullptr;                       // owned
     KorScHashMap<const KorScVertex*, Kor3dPoint> vertex_positions;  // mesh objects
+    // Deviation display: the record's item in `view` (removed with the
+    // record), and the recorded pieces it compares with, made on first use:
+    // the tessellation of a surface or face (vertices carry (u, v)), and the
+    // recorded points of a polygon or of a curve at its sample parameters.
+    KorAttrib* display_attrib = nullptr;       // owned
+    KorDiItemKey* display_key = nullptr;       // a key of `view`
+    KorDiDraw* view = nullptr;                 // not owned
+    KorScScan* tessellation = nullptr;         // owned
+    KorArray<Kor3dPoint> vertex_positions_uv;  // recorded position of tessellation vertex i
+    KorArray<KorUVPar> vertex_parameters;      // (u, v) of tessellation vertex i
+    KorArray<Kor3dPoint> polygon_points;
+    KorArray<double> curve_parameters;
   };
   using ObjectHolder = KorRCPtr<ObjectInfo>;
 
@@ -129,7 +145,11 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
   bool init(bool& run_global_modeller, bool& references) override;
   bool doit(bool references) override;
   bool exit() override;
+  // Labels of the vector lengths and of the displacements reached, and the
+  // deviation colouring of every crowned object, in the modifier's view.
   void draw() override;
+  // The automatic reference patch, shown while show_reference is on.
+  void draw_preview();
 
   // ---- undo slots
   bool enable_undo(int code, int depth) override;
@@ -150,6 +170,15 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
   bool restore_recorded_geometry(KorDMObject* object);
   void raise_mode(int mode);
 
+  // Display: removes the label items and every record's deviation item.
+  void clear_display();
+  void draw_labels(KorDiDraw* view);
+  void draw_deviation(KorDiDraw* view, KorDMObject* object, ObjectInfo& record);
+
+  KorAttrib* label_attribs_[2] = {nullptr, nullptr};  // owned; 0 vector lengths, 1 displacements
+  KorDiItemKey* label_keys_[2] = {nullptr, nullptr};
+  KorDiDraw* label_view_ = nullptr;        // the view of the label keys
+  KorAttrib* reference_attrib_ = nullptr;  // owned
   bool show_deviation_ = false;
   bool show_reference_ = false;
   double deviation_range_ = 0.0;

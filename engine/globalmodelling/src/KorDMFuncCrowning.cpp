@@ -14,9 +14,11 @@
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMRef.h"
+#include "KorDMUtils.h"
 #include "KorScElements.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
+#include "KorScScan.h"
 
 namespace {
 
@@ -56,6 +58,9 @@ KorDMFuncCrowning::VectorInfo::~VectorInfo() {
 
 KorDMFuncCrowning::ObjectInfo::~ObjectInfo() {
   delete recorded_geometry;
+  if (display_key) KorDMUtils_view3(view, display_key);
+  delete display_attrib;
+  delete tessellation;
 }
 
 KorDMFuncCrowning::LocalData::~LocalData() {
@@ -119,6 +124,7 @@ KorDMFuncCrowning::KorDMFuncCrowning(KorDMModify* modifier)
 }
 
 KorDMFuncCrowning::~KorDMFuncCrowning() {
+  clear_display();
   if (crowning_modifier_) {
     KorDMRef& modeller = crowning_modifier_->get_glob_modeller();
     if (modeller.get_crowning() == this) modeller.detach_crowning();
@@ -432,7 +438,10 @@ bool KorDMFuncCrowning::set_parameter(bool show_deviation, bool show_reference, 
       adjust_crowning();
     changed = true;
   }
-  if (show_reference != show_reference_) show_reference_ = show_reference;
+  if (show_reference != show_reference_) {
+    show_reference_ = show_reference;
+    draw_preview();
+  }
   return changed;
 }
 
@@ -482,10 +491,6 @@ bool KorDMFuncCrowning::doit(bool) {
 bool KorDMFuncCrowning::exit() {
   gm_is_active() = saved_global_flag_;
   return true;
-}
-
-void KorDMFuncCrowning::draw() {
-  KorDMFunc::draw();
 }
 
 // ---- undo slots --------------------------------------------------------------------------------
