@@ -109,6 +109,31 @@ TEST(Crowning, WithoutVectorsThePanelsComeBackInTheirShape) {
   EXPECT_TRUE(vectors.is_empty());
 }
 
+TEST(Crowning, MinimumOrderAboveTwoRaisesTheEntitiesFirst) {
+  KorAssertionRecorder recorder;
+  const struct {
+    int min_order;
+    int degree;
+  } cases[] = {{2, 1}, {1, 1}, {4, 3}};
+  for (const auto& c : cases) {
+    KorArray<KorCgEntity*> entities{crown_test_plane(0.0)};
+    KorArray<Kor3dPoint> points;
+    KorArray<Kor3dVector> vectors;
+    crowning(entities, nullptr, points, vectors, 0.1, 1, 1.0, false, 10.0, false, c.min_order);
+    std::unique_ptr<KorCgEntity> result(entities[0]);
+    const auto* surface = dynamic_cast<const KorCgSurface*>(result.get());
+    ASSERT_NE(surface, nullptr) << c.min_order;
+    EXPECT_EQ(surface->degree_u(), c.degree) << c.min_order;
+    EXPECT_EQ(surface->degree_v(), c.degree) << c.min_order;
+    // The shape stays: the plane's own points.
+    for (double u : {0.0, 0.3, 1.0})
+      for (double v : {0.0, 0.6, 1.0}) {
+        const Kor3dPoint p = batch_eval(*surface, u, v);
+        EXPECT_LT((p - Kor3dPoint(100 * u, 100 * v, 0)).length(), 1e-9) << c.min_order;
+      }
+  }
+}
+
 TEST(Crowning, UnsoundInputIsRefusedBeforeTheEntitiesAreLent) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {

@@ -9,6 +9,7 @@
 
 #include "CrowningTestSupport.h"
 #include "KorAssertionRecorder.h"
+#include "KorCgPolygon.h"
 #include "KorCgSurface.h"
 #include "KorDMRefBase.h"
 #include "KorDaGa.h"
@@ -188,4 +189,44 @@ TEST(KorDMFuncCrowningDisplay, PreviewChangesNothingOverAGivenReference) {
   view.clear_events();
   scene.crowning->set_parameter(false, true, 4.0, 1, true, 0.1, 1.0, &scene.control);
   EXPECT_TRUE(view.events().is_empty());
+}
+
+TEST(KorDMFuncCrowningDisplay, PolygonsShowAColouredPolylineAndItsSizeInTheJournal) {
+  KorAssertionRecorder recorder;
+  KorDiDraw view;
+  KorBufferJournal journal;
+  KorDMControl control;
+  KorDMModify modifier(nullptr, &journal, &view, nullptr);
+  KorDMObjectSet objects(&control, 1, 1);
+  KorDMObjectSet references(&control, 1, 2);
+  KorCgEntity* polygon_entity = new KorCgPolygon(KorArray<Kor3dPoint>{{10, 10, 0}, {50, 50, 0}, {90, 20, 0}});
+  auto* polygon = new KorDMObject(polygon_entity, nullptr);
+  objects.add_object(polygon, true, false);
+  objects.attach_to_modifier(&modifier, 1);
+  KorCgEntity* plane_entity = crown_test_plane(0.0);
+  auto* plane = new KorDMObject(plane_entity, nullptr);
+  references.add_object(plane, true, false);
+  references.attach_to_modifier(&modifier, 2);
+  {
+    KorDMFuncCrowning crowning(&modifier);
+    crowning.set_parameter(true, false, 2.0, 1, true, 0.1, 1.0, &control);
+    Kor3dPoint foot;
+    Kor3dDirection direction;
+    ASSERT_TRUE(crowning.define_vector(-1, polygon, Kor3dPoint(50, 50, 0), 1.0, foot, direction));
+    // The polygon moves by hand: the colours follow its points.
+    KorCgPolygon moved(KorArray<Kor3dPoint>{{10, 10, 0}, {50, 50, 1.5}, {90, 20, 0}});
+    polygon->update_geometry(&moved, false);
+    crowning.draw();
+    const auto lines = view.items_of_kind(KorString("KorDiColoredPolylineItem"));
+    ASSERT_EQ(lines.size(), 1u);
+    const auto* item = lines[0]->content_as<KorDiColoredPolylineItem>();
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->values().size(), 3u);
+    EXPECT_EQ(item->points()[1], Kor3dPoint(50, 50, 1.5));
+    EXPECT_EQ(item->values()[0], 0.0);
+    EXPECT_NEAR(item->values()[1], -1.5, 1e-12);
+    EXPECT_NEAR(item->colour_fraction(1), 0.125, 1e-12);
+    EXPECT_NE(std::string(journal.text().c_str()).find("3\n"), std::string::npos);
+  }
+  EXPECT_TRUE(view.items_of_kind(KorString("KorDiColoredPolylineItem")).is_empty());
 }
