@@ -20,7 +20,7 @@ class KorCgEntity;
 // with the caller, and `points` and `vectors` hold the accepted vectors (the
 // foot points on the undeformed geometry). False when the crowning failed;
 // false before anything changes when there are fewer points than vectors,
-// a null entity, or a non-finite point or vector.
+// a null or repeated entity, or a non-finite point or vector.
 BLX_BASICS_API bool crowning(KorArray<KorCgEntity*>& entities, KorCgEntity* reference, KorArray<Kor3dPoint>& points,
                              KorArray<Kor3dVector>& vectors, double border, int transition, double shape,
                              bool show_deviation, double deviation_range, bool show_reference, int min_order);
@@ -29,7 +29,7 @@ BLX_BASICS_API bool crowning(KorArray<KorCgEntity*>& entities, KorCgEntity* refe
 // flattened into the plane through the mean vector point normal to the mean
 // vector (into the fitted plane without points, vectors or a mean vector).
 // The entities stay in their slots. False, with `patch` untouched, when
-// `entities` is empty or holds null, when there are fewer points than
-// vectors, or when no patch came out.
+// `entities` is empty or holds null or one entity twice, when there are
+// fewer points than vectors, or when no patch came out.
 BLX_BASICS_API bool compute_crowning_reference(KorArray<KorCgEntity*>& entities, const KorArray<Kor3dPoint>& points,
                                                const KorArray<Kor3dVector>& vectors, KorCgEntity*& patch);

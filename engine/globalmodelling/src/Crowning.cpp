@@ -38,11 +38,15 @@ bool batch_finite(const Kor3dVector& v) {
 }
 
 // The input both entries refuse before they lend anything: no entity slot
-// is null, every vector has its point, and points and vectors are finite.
+// is null or repeats another (two objects cannot own one entity), every
+// vector has its point, and points and vectors are finite.
 bool batch_input_sound(const KorArray<KorCgEntity*>& entities, const KorArray<Kor3dPoint>& points,
                        const KorArray<Kor3dVector>& vectors) {
-  for (const KorCgEntity* entity : entities)
-    if (!entity) return false;
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    if (!entities[i]) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (entities[j] == entities[i]) return false;
+  }
   if (points.size() < vectors.size()) return false;
   for (std::size_t i = 0; i < vectors.size(); ++i)
     if (!batch_finite(vectors[i]) || !batch_finite(points[i] - Kor3dPoint())) return false;

@@ -164,6 +164,12 @@ TEST(Crowning, UnsoundInputIsRefusedBeforeTheEntitiesAreLent) {
   KorArray<Kor3dPoint> points;
   KorArray<Kor3dVector> vectors;
   EXPECT_FALSE(crowning(with_null, nullptr, points, vectors, 0.1, 1, 1.0, false, 10.0, false, 4));
+  // One entity in two slots would be owned twice.
+  BatchPanels panels;
+  KorArray<KorCgEntity*> twice{panels.entities[0], panels.entities[0]};
+  EXPECT_FALSE(crowning(twice, nullptr, points, vectors, 0.1, 1, 1.0, false, 10.0, false, 4));
+  EXPECT_EQ(twice[0], panels.entities[0]);
+  EXPECT_EQ(twice[1], panels.entities[0]);
 }
 
 TEST(CrowningReference, PatchSpansThePanelsInThePlaneNormalToTheMeanVector) {
