@@ -1,48 +1,83 @@
-// Benchmark of the batch crowning entry: ten bicubic panels of 10 x 10
-// control points over [0, 100]^2, stacked 10 apart, crowned over a reference
-// plane by five vectors on the lowest panel, as the overcrowning operator
-// calls it (minimum order 4). Every iteration lends fresh copies.
+// Benchmarks of the crowning field (one core): the displaced reference
+// evaluated at 10,000 parameters of a bilinear plane over [0, 100]^2 with 20
+// vectors placed on a flat bicubic 10 x 10 plate, and the rebuild of the
+// interpolation system for those 20 vectors.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
-#include "Crowning.h"
 #include "KorCgSplineSurface.h"
+#include "KorDMControl.h"
+#include "KorDMFuncCrowning.h"
+#include "KorDMGeometry.h"
+#include "KorDMModify.h"
+#include "KorDMObject.h"
+#include "KorDMObjectSet.h"
 #include "KorSbQrtBSpline.h"
 
 namespace {
 
-KorCgSplineSurface* crown_bench_panel(int n, double z) {
-  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), static_cast<std::size_t>(n - 2), 1);
+KorCgSplineSurface* crowning_bench_surface(int degree, int n, double z) {
+  const KorSbQrtBSpline basis(degree, KorInterval(0.0, 1.0), static_cast<std::size_t>(n - degree + 1), 1);
   KorArray<Kor3dPoint> points;
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) points.append(Kor3dPoint(100.0 * i / (n - 1), 100.0 * j / (n - 1), z));
   return new KorCgSplineSurface(basis, basis, points, nullptr, true);
 }
 
-KorCgSplineSurface* crown_bench_plane() {
-  const KorSbQrtBSpline basis(1, KorInterval(0.0, 1.0), 2, 1);
-  const KorArray<Kor3dPoint> corners{{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {100, 100, 0}};
-  return new KorCgSplineSurface(basis, basis, corners, nullptr, true);
-}
+// A modifier with the plate as object to modify, the plane as reference and
+// a crowning function with 20 vectors whose system is current.
+struct CrowningBenchScene {
+  KorDMControl control;
+  KorDMModify modifier{nullptr, nullptr, nullptr, nullptr};
+  KorDMObjectSet objects{&control, 1, 1};
+  KorDMObjectSet references{&control, 1, 2};
+  std::unique_ptr<KorDMFuncCrowning> crowning;
+  CrowningBenchScene() {
+    KorCgEntity* plate = crowning_bench_surface(3, 10, 0.0);
+    KorCgEntity* plane = crowning_bench_surface(1, 2, 0.0);
+    auto* plate_object = new KorDMObject(plate, nullptr);
+    objects.add_object(plate_object, true, false);
+    objects.attach_to_modifier(&modifier, 1);
+    references.add_object(new KorDMObject(plane, nullptr), true, false);
+    references.attach_to_modifier(&modifier, 2);
+    crowning = std::make_unique<KorDMFuncCrowning>(&modifier);
+    crowning->set_parameter(false, false, 0.0, 2, true, 0.1, 1.0, &control);
+    for (int i = 0; i < 20; ++i) {
+      Kor3dPoint foot;
+      Kor3dDirection direction;
+      crowning->define_vector(-1, plate_object, Kor3dPoint(12.0 + 16.0 * (i % 5), 12.0 + 19.0 * (i / 5), 0.0),
+                              1.0 + 0.2 * i, foot, direction);
+    }
+    bool a = false, b = false;
+    crowning->init(a, b);
+    crowning->exit();
+  }
+  ~CrowningBenchScene() { crowning.reset(); }
+};
 
-void BM_BatchCrowningTenPanelsFiveVectors(benchmark::State& state) {
-  std::unique_ptr<KorCgEntity> plane(crown_bench_plane());
+void BM_CrowningFieldAt10000Parameters(benchmark::State& state) {
+  CrowningBenchScene scene;
+  KorArray<KorDMSurfacePar> pars;
+  for (int i = 0; i < 100; ++i)
+    for (int j = 0; j < 100; ++j) pars.append(KorDMSurfacePar(KorUVPar(i / 99.0, j / 99.0)));
   for (auto _ : state) {
-    state.PauseTiming();
-    KorArray<KorCgEntity*> entities;
-    for (int k = 0; k < 10; ++k) entities.append(crown_bench_panel(10, 10.0 * k));
-    KorArray<Kor3dPoint> points{{30, 30, 0}, {70, 30, 0}, {50, 50, 0}, {30, 70, 0}, {70, 70, 0}};
-    KorArray<Kor3dVector> vectors{{0, 0, 2}, {0, 0, 3}, {0, 0, 5}, {0, 0, -1}, {0, 0, 1}};
-    state.ResumeTiming();
-    const bool done = crowning(entities, plane.get(), points, vectors, 0.1, 2, 1.0, false, 10.0, false, 4);
-    benchmark::DoNotOptimize(done);
-    state.PauseTiming();
-    for (KorCgEntity* entity : entities) delete entity;
-    state.ResumeTiming();
+    double sum = 0.0;
+    Kor3dPoint p;
+    for (const KorDMSurfacePar& par : pars) {
+      scene.crowning->get_ref_position(&par, p);
+      sum += p.z();
+    }
+    benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(BM_BatchCrowningTenPanelsFiveVectors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrowningFieldAt10000Parameters)->Unit(benchmark::kMillisecond);
+
+void BM_CrowningSystemOf20Vectors(benchmark::State& state) {
+  CrowningBenchScene scene;
+  for (auto _ : state) benchmark::DoNotOptimize(scene.crowning->recompute_relation());
+}
+BENCHMARK(BM_CrowningSystemOf20Vectors)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -43,8 +43,9 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   // A new bilinear patch (the caller owns it) over the discretisation points
   // and control points of the attached modifier's objects to modify, flattened
   // into `plane`, or into the plane fitted to them when `plane` is null.
-  // `patch` is set to null first; false without modifier, without points or
-  // when the points span no rectangle.
+  // `patch` is set to null first; false without modifier, without points,
+  // when a point or the plane is not finite or when the points span no
+  // rectangle.
   bool generate_auto_patch(const Kor3dPlane* plane, KorCgEntity*& patch);
   // A new bilinear patch over the selected scan-region vertices of the
   // projection base (the attached modifier's when null); `patch` is set to

@@ -14,6 +14,8 @@
 // parameter.
 #pragma once
 
+#include <memory>
+
 #include "BLXbasicsExport.h"
 #include "Kor3d.h"
 #include "KorArray.h"
@@ -23,7 +25,6 @@
 #include "KorDMUndoRedo.h"
 #include "KorHashMap.h"
 #include "KorRCPtr.h"
-#include "KorSbQrtBSpline.h"
 #include "KorUVPar.h"
 
 class KorCgEntity;
@@ -31,10 +32,12 @@ class KorDMControl;
 class KorDMModify;
 class KorDMObject;
 class KorAttrib;
+class KorDMCurvePar;
 class KorDMPar;
+class KorDMSurfacePar;
 class KorDiDraw;
 class KorDiItemKey;
-class KorScScan;
+class KorScMesh;
 class KorScVertex;
 
 class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
@@ -59,20 +62,21 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
     ObjectInfo(const ObjectInfo&) = delete;
     ObjectInfo& operator=(const ObjectInfo&) = delete;
     ~ObjectInfo() override;
-    KorCgEntity* recorded_geometry = nullptr;                       // owned
-    KorScHashMap<const KorScVertex*, Kor3dPoint> vertex_positions;  // mesh objects
-    // Deviation display: the record's item in `view` (removed with the
-    // record), and the recorded pieces it compares with, made on first use:
-    // the tessellation of a surface or face (vertices carry (u, v)), and the
-    // recorded points of a polygon or of a curve at its sample parameters.
-    KorAttrib* display_attrib = nullptr;       // owned
-    KorDiItemKey* display_key = nullptr;       // a key of `view`
-    KorDiDraw* view = nullptr;                 // not owned
-    KorScScan* tessellation = nullptr;         // owned
-    KorArray<Kor3dPoint> vertex_positions_uv;  // recorded position of tessellation vertex i
-    KorArray<KorUVPar> vertex_parameters;      // (u, v) of tessellation vertex i
-    KorArray<Kor3dPoint> polygon_points;
-    KorArray<double> curve_parameters;
+    KorCgEntity* recorded_geometry = nullptr;  // owned
+    // Recorded vertex positions: of a mesh object's own mesh, or of the
+    // tessellation of a surface or face.
+    KorScHashMap<const KorScVertex*, Kor3dPoint> vertex_positions;
+    KorScMesh* tessellation = nullptr;  // owned; surfaces and faces
+    // (u, v) of every tessellation vertex (owned parameters).
+    KorScHashMap<const KorScVertex*, KorDMSurfacePar*> vertex_parameters;
+    // A curve's approximating polygon, or a copy of a polygon's points (owned).
+    KorArray<Kor3dPoint>* polygon_points = nullptr;
+    // The curve parameter of every polygon point (curves only; owned).
+    KorArray<KorDMCurvePar*>* curve_parameters = nullptr;
+    // Deviation display: the record's item in `view`, removed with the record.
+    KorAttrib* display_attrib = nullptr;  // owned
+    KorDiItemKey* display_key = nullptr;  // a key of `view`
+    KorDiDraw* view = nullptr;            // not owned
   };
   using ObjectHolder = KorRCPtr<ObjectInfo>;
 
@@ -120,6 +124,8 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
   bool remove_ref_object(KorDMObject* object);
   bool ref_object_is_modified(KorDMObject* object, KorDM::ModificationType type);
   bool has_record(const KorDMObject* object) const;
+  // The record of the object, or null.
+  const ObjectInfo* get_object_info(const KorDMObject* object) const;
 
   // ---- the field
   // Parameters, boundary cases, matrix and inverse, then the coefficients.
@@ -165,6 +171,9 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
  private:
   LocalData* data() const { return local_; }
   void init_crowning();
+  // A new automatic reference patch through the vectors' foot points (null
+  // when none can be made).
+  KorCgEntity* make_auto_reference();
   // The closest point of the object (or of every object to modify) to point.
   bool pick_vector_point(KorDMObject*& object, Kor3dPoint& point, KorDMPar*& par) const;
   bool restore_recorded_geometry(KorDMObject* object);
@@ -182,10 +191,10 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
   bool show_deviation_ = false;
   bool show_reference_ = false;
   double deviation_range_ = 0.0;
-  KorDMObjectSet set_;
+  // The function's own set (made with the first automatic reference): holds
+  // that reference as a reference object of the modifier.
+  std::unique_ptr<KorDMObjectSet> set_;
   KorArray<double> basis_values_;
-  KorSbQrtBSpline quadratic_basis_;
-  KorSbQrtBSpline linear_basis_;
   KorDMControl* control_ = nullptr;  // not used further
   bool saved_global_flag_ = false;
   KorDMModify* crowning_modifier_;  // not owned

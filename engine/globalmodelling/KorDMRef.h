@@ -102,7 +102,8 @@ class BLX_BASICS_API KorDMRef : public KorDMUndoRedo {
   // object.
   bool doit();
   // Ends the run and forgets the rigid components; true when one was in
-  // progress.
+  // progress. Relations dropped during the run (changed settings) live until
+  // here; an object removed during the run leaves it at once.
   bool exit();
   // The rigid components of the run in progress (member -> its relation).
   const KorArray<KorScHashMap<KorDMObject*, void*>*>& get_rigid_components() const { return rigid_components_; }
@@ -172,6 +173,9 @@ class BLX_BASICS_API KorDMRef : public KorDMUndoRedo {
   KorDMFastOps reference_search_{true, true};
   bool discretisation_dirty_ = false;
   KorScHashMap<KorDMObject*, KorDMRefBase*> working_relations_;
+  // The run keeps the relations it steps alive: settings and notifications
+  // may drop them from the data version while it is in progress.
+  KorArray<Holder> run_holds_;
   KorArray<KorScHashMap<KorDMObject*, void*>*> rigid_components_;  // owned maps
   KorScHashMap<KorDMObject*, int> object_modifications_;
   KorScHashMap<KorDMObject*, int> reference_modifications_;

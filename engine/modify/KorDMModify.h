@@ -9,8 +9,8 @@
 // objects on the projection objects and refresh their projection
 // diagnoses with the modifier's diagnosis options. Its two pick contexts
 // (geometry: the objects to modify; references) take the objects of their
-// role as they are added while picking is on. Its global modeller is told
-// of the objects and references added, removed and modified, takes the
+// role as they are added while picking is on. Its global modeller is told of
+// the objects and references added, removed and modified, takes the
 // global-modelling settings and runs with the functions that ask for it.
 #pragma once
 

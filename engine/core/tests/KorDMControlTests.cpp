@@ -301,5 +301,5 @@ TEST(KorDMControl, TheOvercrowningRoadLeavesTheEntitiesIntact) {
   EXPECT_TRUE(same_surface_samples(*reference_original, static_cast<const KorCgSurface&>(*reference_back)));
   EXPECT_EQ(KorDMObject::n_registered(), registered);
   EXPECT_TRUE(KorDMControl::get_output().objects.empty());
-  EXPECT_TRUE(recorder.empty()) << recorder.count();
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }

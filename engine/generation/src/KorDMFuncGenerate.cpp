@@ -105,7 +105,8 @@ bool KorDMFuncGenerate::generate_auto_patch(const Kor3dPlane* plane, KorCgEntity
   for (KorScVertex* vertex : vertices) {
     Kor3dPoint local = to_frame.apply(vertex->geometry());
     local.set(local.x(), local.y(), 0.0);
-    vertex->set_geometry(from_frame.apply(local));
+    // A plane or point that is not finite flattens nothing: no patch.
+    if (!vertex->set_geometry(from_frame.apply(local))) return false;
   }
   return auto_patch_core(vertices, patch);
 }

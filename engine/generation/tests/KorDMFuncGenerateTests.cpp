@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -161,6 +162,15 @@ TEST(KorDMFuncGenerate, NoPatchWithoutModifierPointsOrRectangle) {
     EXPECT_FALSE(line.generate.generate_auto_patch(given, patch)) << plane_case;
     EXPECT_EQ(patch, nullptr);
   }
+
+  // A plane that is not finite: no patch.
+  GenerateScene dome;
+  dome.add(basics_test_dome(2.0));
+  dome.attach();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Kor3dPlane lost(Kor3dPoint(nan, 0.0, 0.0), Kor3dDirection(Kor3dVector(0.0, 0.0, 1.0)));
+  EXPECT_FALSE(dome.generate.generate_auto_patch(&lost, patch));
+  EXPECT_EQ(patch, nullptr);
 
   // Without a selected scan-region vertex: no patch.
   KorDMControl control;

@@ -4,21 +4,26 @@
 #include "KorDMFuncCrowning.h"
 
 #include <cmath>
+#include <memory>
 
+#include "KelCg.h"
 #include "KorAssert.h"
 #include "KorBrFace.h"
+#include "KorCgCurve.h"
 #include "KorCgEntity.h"
-#include "KorDMFastOps.h"
+#include "KorCgPolygon.h"
 #include "KorDMFuncCrowningData.h"
+#include "KorDMFuncGenerate.h"
 #include "KorDMGeometry.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
+#include "KorDMPick.h"
 #include "KorDMRef.h"
 #include "KorDMUtils.h"
 #include "KorScElements.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
-#include "KorScScan.h"
+#include "ScTesselationFactory.h"
 
 namespace {
 
@@ -37,10 +42,22 @@ constexpr int kAtCrownVectorIndex = 745;
 constexpr int kAtCrownRemoveIndex = 766;
 constexpr int kAtCrownResetFailed = 847;
 constexpr int kAtCrownTooManyRefs = 893;
+constexpr int kAtCrownRemoveTmpRef = 897;
+constexpr int kAtCrownAutoPatchInPlane = 957;
+constexpr int kAtCrownAutoPatchFitted = 960;
+constexpr int kAtCrownPropertyLeft = 972;
+constexpr int kAtCrownEntityLeft = 973;
+constexpr int kAtCrownAddTmpRef = 979;
+constexpr int kAtCrownAttachSet = 981;
 constexpr int kAtCrownNoAutoReference = 985;
+constexpr int kAtCrownLocalSetUsed = 995;
 constexpr int kAtCrownNotOneRef = 1002;
 constexpr int kAtCrownVectorsWithoutRef = 1009;
 constexpr int kAtCrownCloneFailed = 1171;
+constexpr int kAtCrownTessellation = 1182;
+
+// Tessellation of recorded surfaces: 8 per mille of the box diagonal.
+constexpr double kCrownTessellationTolerance = 0.008;
 
 constexpr const char* kCrowningSource = "kordmfunccrowning";
 
@@ -60,7 +77,12 @@ KorDMFuncCrowning::ObjectInfo::~ObjectInfo() {
   delete recorded_geometry;
   if (display_key) KorDMUtils_view3(view, display_key);
   delete display_attrib;
+  for (auto& entry : vertex_parameters) delete entry.second;
   delete tessellation;
+  delete polygon_points;
+  if (curve_parameters)
+    for (KorDMCurvePar* par : *curve_parameters) delete par;
+  delete curve_parameters;
 }
 
 KorDMFuncCrowning::LocalData::~LocalData() {
@@ -110,13 +132,7 @@ KorDMFuncCrowning::LocalData* KorDMFuncCrowning::LocalData::clone(bool copy_cont
 // ---- construction ------------------------------------------------------------------------------
 
 KorDMFuncCrowning::KorDMFuncCrowning(KorDMModify* modifier)
-    : set_(nullptr, -1, 0),
-      basis_values_(4, 0.0),
-      quadratic_basis_(2, KorInterval(0.0, 1.0), 3, 1),
-      linear_basis_(1, KorInterval(0.0, 1.0), 3, 1),
-      crowning_modifier_(modifier),
-      local_(new LocalData(this)),
-      versions_(local_, this, false) {
+    : basis_values_(4, 0.0), crowning_modifier_(modifier), local_(new LocalData(this)), versions_(local_, this, false) {
   attach_modifier(modifier);
   if (!modifier) return;
   if (const auto* objects = modifier->get_objects(1))
@@ -128,6 +144,9 @@ KorDMFuncCrowning::~KorDMFuncCrowning() {
   if (crowning_modifier_) {
     KorDMRef& modeller = crowning_modifier_->get_glob_modeller();
     if (modeller.get_crowning() == this) modeller.detach_crowning();
+    if (crowning_modifier_->get_static_function() == this) crowning_modifier_->detach_static_function();
+    // The automatic reference leaves the modifier while it is still there.
+    if (set_ && crowning_modifier_->has_object_set(set_.get())) set_->detach_from_modifier(crowning_modifier_);
   }
 }
 
@@ -139,6 +158,10 @@ int KorDMFuncCrowning::init_crowning_mode() const {
 }
 KorDMObject* KorDMFuncCrowning::ref_object() const {
   return data() ? data()->ref_object : nullptr;
+}
+const KorDMFuncCrowning::ObjectInfo* KorDMFuncCrowning::get_object_info(const KorDMObject* object) const {
+  ObjectHolder* const* holder = data() ? data()->geometry_info.find(const_cast<KorDMObject*>(object)) : nullptr;
+  return holder && *holder ? (*holder)->get() : nullptr;
 }
 bool KorDMFuncCrowning::has_record(const KorDMObject* object) const {
   return data() && data()->geometry_info.contains(const_cast<KorDMObject*>(object));
@@ -157,12 +180,36 @@ bool KorDMFuncCrowning::add_object(KorDMObject* object, bool flag) {
   const KorCgEntity* entity = object->get_working_entity();
   info->recorded_geometry = entity ? entity->clone() : nullptr;
   if (!info->recorded_geometry) qrt_soft_assertion(kCrowningSource, kAtCrownCloneFailed);
-  if (object->is_mesh()) {
-    if (const auto* mesh = dynamic_cast<const KorScMesh*>(entity)) {
-      KorScMeshVertexIterator it(mesh);
-      for (it.reset(); !it.done(); it.next())
-        info->vertex_positions.enter(it.current_item(), it.current_item()->point());
+  const KorScMesh* mesh = object->is_mesh() ? dynamic_cast<const KorScMesh*>(entity) : nullptr;
+  if (entity && object->is_gen_surface()) {
+    // A mesh whose vertices carry their (u, v): uv generation on, tolerance
+    // relative to the box diagonal.
+    ScTesselationFactory factory(nullptr);
+    factory.set_uv_attribute_generation(true);
+    factory.set_tesselation_mode(2, kCrownTessellationTolerance);
+    info->tessellation = factory.tesselate_as_mesh(entity);
+    if (!info->tessellation) qrt_soft_assertion(kCrowningSource, kAtCrownTessellation);
+    mesh = info->tessellation;
+  }
+  if (mesh) {
+    KorScMeshVertexIterator it(mesh);
+    for (it.reset(); !it.done(); it.next()) {
+      const KorScVertex* v = it.current_item();
+      info->vertex_positions.enter(v, v->point());
+      if (info->tessellation) info->vertex_parameters.enter(v, new KorDMSurfacePar(v->uv()));
     }
+  }
+  if (object->is_curve()) {
+    if (const auto* curve = dynamic_cast<const KorCgCurve*>(entity)) {
+      info->polygon_points = new KorArray<Kor3dPoint>;
+      info->curve_parameters = new KorArray<KorDMCurvePar*>;
+      KorArray<double> params;
+      KelCgCrvApproxPlgn(curve, 1, *info->polygon_points, params);
+      for (double t : params) info->curve_parameters->append(new KorDMCurvePar(t));
+    }
+  } else if (object->is_polygon()) {
+    if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity))
+      info->polygon_points = new KorArray<Kor3dPoint>(polygon->points());
   }
   data()->geometry_info.enter(object, new ObjectHolder(info));
   if (data()->tmp_object == data()->ref_object) raise_mode(flag ? 2 : 1);
@@ -239,28 +286,17 @@ bool KorDMFuncCrowning::ref_object_is_modified(KorDMObject* object, KorDM::Modif
 // ---- vectors -----------------------------------------------------------------------------------
 
 bool KorDMFuncCrowning::pick_vector_point(KorDMObject*& object, Kor3dPoint& point, KorDMPar*& par) const {
-  // The geometry pick of the modifier: the closest point over the objects to
-  // modify, or over the given object only.
+  // The modifier's geometry pick, restricted to the given object.
   par = nullptr;
-  KorDMFastOps search(false, true);
-  if (object) {
-    search.add_object(object, 1);
-  } else if (const auto* objects = crowning_modifier_->get_objects(1)) {
-    for (const auto& entry : *objects) search.add_object(entry.first, 1);
-  }
-  if (search.n_objects() == 0) return false;
-  KorResult result;
-  KorDMGeometry* found = nullptr;
-  Kor3dVector offset;
-  search.find_closest_point(point, result, found, par, offset, 0, nullptr, nullptr);
-  auto* hit = dynamic_cast<KorDMObject*>(found);
-  if (result.failed() || !hit || !par) {
-    delete par;
-    par = nullptr;
-    return false;
-  }
-  object = hit;
-  point = point + offset;
+  KorDMPick* pick = crowning_modifier_->get_pick(1);
+  if (!pick) return false;
+  KorScHashMap<KorDMObject*, int> filter;
+  if (object) filter.enter(object, 0);
+  std::unique_ptr<KorDMPickPT> hit(pick->pick_point(point, 0, nullptr, object ? &filter : nullptr, nullptr));
+  if (!hit || !hit->get_object() || !hit->get_par()) return false;
+  object = hit->get_object();
+  point = hit->get_position();
+  par = hit->get_par()->clone();
   return true;
 }
 
@@ -449,26 +485,85 @@ bool KorDMFuncCrowning::set_parameter(bool show_deviation, bool show_reference, 
 
 void KorDMFuncCrowning::init_crowning() {
   if (!crowning_modifier_ || !data()) return;
-  const auto* refs = crowning_modifier_->get_objects(2);
-  const std::size_t n_refs = refs ? refs->size() : 0;
   if (data()->init_crowning_mode == 0 && (data()->ref_object || data()->vector_infos.is_empty())) return;
-  if (n_refs > 2) qrt_soft_assertion(kCrowningSource, kAtCrownTooManyRefs);
+  KorDMModify& modifier = *crowning_modifier_;
+  auto n_references = [&modifier]() {
+    const auto* refs = modifier.get_objects(2);
+    return refs ? refs->size() : std::size_t{0};
+  };
+  if (n_references() > 2) qrt_soft_assertion(kCrowningSource, kAtCrownTooManyRefs);
+  // The previous automatic reference goes (the set lets it go).
+  if (KorDMObject* tmp = data()->tmp_object) {
+    if (!set_ || !set_->remove_object(tmp, true, true)) qrt_soft_assertion(kCrowningSource, kAtCrownRemoveTmpRef);
+  }
   prepare_for_modification(true);
   data()->tmp_object = nullptr;
   data()->ref_object = nullptr;
-  if (n_refs == 0) {
+  if (n_references() == 0) {
     if (data()->init_crowning_mode == 2)
       for (const auto& entry : data()->geometry_info) restore_recorded_geometry(entry.first);
-    // No automatic reference patch can be made here: the vectors need a
-    // reference object of the modifier.
-    if (!data()->vector_infos.is_empty()) qrt_soft_assertion(kCrowningSource, kAtCrownNoAutoReference);
-    return;
+    if (!data()->vector_infos.is_empty()) {
+      KorCgEntity* entity = make_auto_reference();
+      if (!entity) {
+        qrt_soft_assertion(kCrowningSource, kAtCrownNoAutoReference);
+        return;
+      }
+      auto* reference = new KorDMObject(entity, modifier.get_cache());
+      if (entity) qrt_soft_assertion(kCrowningSource, kAtCrownEntityLeft);
+      KorDMProperty* property = new KorDMProperty(1);
+      reference->set_property(property);
+      if (property) {
+        qrt_soft_assertion(kCrowningSource, kAtCrownPropertyLeft);
+        delete property;
+      }
+      reference->attach_view(modifier.get_view());
+      reference->set_view_level(modifier.get_view_level());
+      data()->tmp_object = reference;
+      data()->ref_object = reference;
+      // The function's own set takes the control last given to set_parameter
+      // so that the object is shown as the session shows its objects.
+      if (!set_) set_ = std::make_unique<KorDMObjectSet>(control_, -1, 0);
+      if (!set_->add_object(reference, true, false)) qrt_soft_assertion(kCrowningSource, kAtCrownAddTmpRef);
+      if (!modifier.has_object_set(set_.get()) && !set_->attach_to_modifier(&modifier, 2))
+        qrt_soft_assertion(kCrowningSource, kAtCrownAttachSet);
+    }
+  } else {
+    if (n_references() != 1) qrt_soft_assertion(kCrowningSource, kAtCrownNotOneRef);
+    data()->ref_object = modifier.get_objects(2)->begin()->first;
   }
-  if (n_refs != 1) qrt_soft_assertion(kCrowningSource, kAtCrownNotOneRef);
-  data()->ref_object = refs->begin()->first;
-  if (!data()->vector_infos.is_empty() && n_refs != 1) qrt_soft_assertion(kCrowningSource, kAtCrownVectorsWithoutRef);
+  if (!data()->vector_infos.is_empty() && n_references() != 1)
+    qrt_soft_assertion(kCrowningSource, kAtCrownVectorsWithoutRef);
   data()->init_crowning_mode = 0;
   recompute_relation();
+}
+
+KorCgEntity* KorDMFuncCrowning::make_auto_reference() {
+  KorDMModify& modifier = *crowning_modifier_;
+  KorDMObjectSet local_set(nullptr, -1, 0);
+  KorDMFuncGenerate generator;
+  generator.set_parameter(&local_set, 1, 2, false, 1, 0.01, 0.0);
+  modifier.attach_static_function(&generator);
+  // The plane through the mean foot point, normal to the mean vector, over
+  // the vectors that do not lie on curves; without such a vector (or when
+  // they cancel) the generator fits its own plane.
+  Kor3dVector mean_point, mean_vector;
+  int count = 0;
+  for (const VectorInfo* info : data()->vector_infos) {
+    if (info->object && info->object->is_gen_curve()) continue;
+    mean_point = mean_point + (info->point - Kor3dPoint());
+    mean_vector = mean_vector + info->vector;
+    ++count;
+  }
+  KorCgEntity* entity = nullptr;
+  if (count > 0 && !mean_vector.geom_zero(0.0) && crown_finite(mean_vector)) {
+    const Kor3dPlane plane(Kor3dPoint() + mean_point * (1.0 / count), Kor3dDirection(mean_vector));
+    if (!generator.generate_auto_patch(&plane, entity)) qrt_soft_assertion(kCrowningSource, kAtCrownAutoPatchInPlane);
+  } else if (!generator.generate_auto_patch(nullptr, entity)) {
+    qrt_soft_assertion(kCrowningSource, kAtCrownAutoPatchFitted);
+  }
+  modifier.attach_static_function(this);
+  if (local_set.n_objects() != 0) qrt_soft_assertion(kCrowningSource, kAtCrownLocalSetUsed);
+  return entity;
 }
 
 // ---- steps -------------------------------------------------------------------------------------
@@ -512,7 +607,7 @@ bool KorDMFuncCrowning::reload_current_data() {
 bool KorDMFuncCrowning::enable_undo(int code, int depth) {
   local_ = static_cast<LocalData*>(versions_.enable_undo(code, depth));
   const bool base = KorDMFunc::enable_undo(code, depth);
-  set_.enable_undo(code, depth);
+  if (set_) set_->enable_undo(code, depth);
   return base && local_ != nullptr;
 }
 
@@ -520,15 +615,20 @@ bool KorDMFuncCrowning::undo_redo(int code) {
   const KorDMData* before = local_;
   local_ = static_cast<LocalData*>(versions_.undo_redo(code));
   const bool base = KorDMFunc::undo_redo(code);
-  set_.undo_redo(code);
+  if (set_) set_->undo_redo(code);
   draw();
   return base || local_ != before;
 }
 
 void KorDMFuncCrowning::delete_object() {
   if (!is_valid()) qrt_soft_assertion(kCrowningSource, kAtCrownDeleteInvalid);
-  if (data() && data()->tmp_object && !set_.remove_object(data()->tmp_object, true, true))
-    qrt_soft_assertion(kCrowningSource, kAtCrownDeleteTmpRef);
+  if (data() && data()->tmp_object) {
+    if (!set_ || !set_->remove_object(data()->tmp_object, true, true))
+      qrt_soft_assertion(kCrowningSource, kAtCrownDeleteTmpRef);
+    prepare_for_modification(true);
+    data()->tmp_object = nullptr;
+    data()->ref_object = nullptr;
+  }
   KorDMFunc::delete_object();
   prepare_for_modification(false);
   if (local_) {

@@ -1,18 +1,17 @@
 // KorDMFuncCrowning display: labels of the vector lengths and of the
 // displacements reached, the deviation colouring of every crowned object
-// against what the function recorded of it, and the preview of the automatic
-// reference patch.
+// against what the function recorded of it (a mesh's own vertices, the
+// tessellation of a surface or face, the polygon of a curve or a polygon's
+// points), and the preview of the automatic reference patch.
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "KorAssert.h"
-#include "KorBrFace.h"
-#include "KorCgCurve.h"
 #include "KorCgPolygon.h"
-#include "KorCgSurface.h"
 #include "KorDMFuncCrowning.h"
 #include "KorDMFuncCrowningData.h"
+#include "KorDMGeometry.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMUtils.h"
@@ -23,8 +22,6 @@
 #include "KorScElements.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
-#include "KorScScan.h"
-#include "ScTesselationFactory.h"
 
 namespace {
 
@@ -36,11 +33,6 @@ constexpr const char* kCrowningDisplaySource = "kordmfunccrowning";
 
 // Displacements up to this length get no label.
 constexpr double kCrownLabelThreshold = 0.001;
-// Samples of a curve's deviation display, and cells of a surface's
-// tessellation per direction.
-constexpr int kCrownCurveSamples = 33;
-constexpr int kCrownTessellationCells = 16;
-
 // Label styles (colour, point size, line width): vector lengths and
 // displacements in different colours; the deviation polyline dashed, the
 // coloured mesh shaded with its facets.
@@ -51,13 +43,6 @@ KorString crown_label(double length) {
   char text[64];
   std::snprintf(text, sizeof text, " %-4.3lf", length);
   return KorString(text);
-}
-
-// The surface a record's tessellation is evaluated on: the entity, or a
-// face's geometry.
-const KorCgSurface* crown_surface_of(const KorCgEntity* entity) {
-  if (const KorBrFace* face = KorBrFace::cast(const_cast<KorCgEntity*>(entity))) return face->geometry();
-  return dynamic_cast<const KorCgSurface*>(entity);
 }
 
 // A display mesh over a kernel mesh: its vertices in iteration order and its
@@ -140,63 +125,50 @@ void KorDMFuncCrowning::draw_deviation(KorDiDraw* view, KorDMObject* object, Obj
       item = std::make_unique<KorDiColoredMeshItem>(shown, 0, range);
     }
   } else if (object->is_gen_surface()) {
-    const KorCgSurface* recorded_surface = crown_surface_of(record.recorded_geometry);
-    if (!record.tessellation && recorded_surface) {
-      ScTesselationFactory factory(nullptr);
-      factory.set_tesselation_by_isoparameter(kCrownTessellationCells, kCrownTessellationCells);
-      record.tessellation = factory.tesselate(record.recorded_geometry);
-      if (record.tessellation)
-        for (KorScMeshVertexIterator it(record.tessellation); !it.done(); it.next()) {
-          record.vertex_positions_uv.append(it.current_item()->point());
-          record.vertex_parameters.append(it.current_item()->uv());
-        }
-    }
-    const KorCgSurface* surface = crown_surface_of(current);
-    if (record.tessellation && surface) {
+    // The recorded tessellation, every vertex moved to its (u, v) on the
+    // current entity.
+    if (record.tessellation && current) {
       KorScHashMap<const KorScVertex*, int> index;
       KorDiMesh shown = crown_display_mesh(*record.tessellation, index);
       shown.values.resize(shown.positions.size());
-      for (std::size_t i = 0; i < shown.positions.size() && i < record.vertex_parameters.size(); ++i) {
+      bool complete = true;
+      for (const auto& [vertex, i] : index) {
+        KorDMSurfacePar* const* par = record.vertex_parameters.find(vertex);
+        const Kor3dPoint* recorded = record.vertex_positions.find(vertex);
         Kor3dPoint moved;
-        surface->evaluate(record.vertex_parameters[i], &moved);
-        shown.positions[i] = moved;
-        shown.values[i] = -(moved - record.vertex_positions_uv[i]).length();
+        if (!par || !*par || !recorded || !(*par)->evaluate(*current, moved)) {
+          complete = false;
+          break;
+        }
+        shown.positions[static_cast<std::size_t>(i)] = moved;
+        shown.values[static_cast<std::size_t>(i)] = -(moved - *recorded).length();
       }
-      item = std::make_unique<KorDiColoredMeshItem>(shown, 0, range);
+      if (complete) item = std::make_unique<KorDiColoredMeshItem>(shown, 0, range);
     }
-  } else if (object->is_curve() && !object->is_surface_curve()) {
-    const auto* recorded_curve = dynamic_cast<const KorCgCurve*>(record.recorded_geometry);
-    if (record.curve_parameters.is_empty() && recorded_curve) {
-      const double a = recorded_curve->start_param(), b = recorded_curve->end_param();
-      for (int i = 0; i < kCrownCurveSamples; ++i) {
-        const double t = i == kCrownCurveSamples - 1 ? b : a + (b - a) * i / (kCrownCurveSamples - 1);
-        record.curve_parameters.append(t);
-        record.polygon_points.append(recorded_curve->position(t));
-      }
-    }
-    const auto* curve = dynamic_cast<const KorCgCurve*>(current);
-    if (curve && !record.curve_parameters.is_empty()) {
+  } else if (object->is_curve()) {
+    if (current && record.polygon_points && record.curve_parameters &&
+        record.curve_parameters->size() == record.polygon_points->size()) {
       KorArray<Kor3dPoint> points;
       KorArray<double> values;
-      for (std::size_t i = 0; i < record.curve_parameters.size(); ++i) {
-        points.append(curve->position(record.curve_parameters[i]));
-        values.append(-(points[i] - record.polygon_points[i]).length());
+      for (std::size_t i = 0; i < record.curve_parameters->size(); ++i) {
+        Kor3dPoint moved;
+        if (!(*record.curve_parameters)[i] || !(*record.curve_parameters)[i]->evaluate(*current, moved)) break;
+        points.append(moved);
+        values.append(-(moved - (*record.polygon_points)[i]).length());
       }
-      item = std::make_unique<KorDiColoredPolylineItem>(points, values, range);
-      polyline = true;
+      if (points.size() == record.curve_parameters->size()) {
+        item = std::make_unique<KorDiColoredPolylineItem>(points, values, range);
+        polyline = true;
+      }
     }
   } else if (object->is_polygon()) {
-    const auto* recorded_polygon = dynamic_cast<const KorCgPolygon*>(record.recorded_geometry);
-    if (record.polygon_points.is_empty() && recorded_polygon)
-      for (std::size_t i = 0; i < recorded_polygon->n_points(); ++i)
-        record.polygon_points.append(recorded_polygon->get_point(i));
     const auto* polygon = dynamic_cast<const KorCgPolygon*>(current);
-    if (polygon) {
+    if (polygon && record.polygon_points) {
       KorArray<Kor3dPoint> points;
       KorArray<double> values;
-      for (std::size_t i = 0; i < polygon->n_points() && i < record.polygon_points.size(); ++i) {
+      for (std::size_t i = 0; i < polygon->n_points() && i < record.polygon_points->size(); ++i) {
         points.append(polygon->get_point(i));
-        values.append(-(points[i] - record.polygon_points[i]).length());
+        values.append(-(points[i] - (*record.polygon_points)[i]).length());
       }
       item = std::make_unique<KorDiColoredPolylineItem>(points, values, range);
       polyline = true;

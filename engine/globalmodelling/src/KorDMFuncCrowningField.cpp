@@ -47,6 +47,38 @@ KorUVPar field_normalised(const KorCgSurface& surface, const KorUVPar& uv) {
   return KorUVPar(c[0], c[1]);
 }
 
+// The clamped quadratic B-spline basis of two equal segments on [0, 1]
+// (knots 0 0 0 0.5 1 1 1) at t, written out per segment.
+void field_quadratic_basis(double t, double* B) {
+  if (t < 0.5) {
+    const double a = 2.0 * t;
+    B[0] = (1.0 - a) * (1.0 - a);
+    B[1] = a * (2.0 - 1.5 * a);
+    B[2] = 0.5 * a * a;
+    B[3] = 0.0;
+  } else {
+    const double b = 2.0 * t - 1.0;
+    B[0] = 0.0;
+    B[1] = 0.5 * (1.0 - b) * (1.0 - b);
+    B[2] = 0.5 + b * (1.0 - 1.5 * b);
+    B[3] = b * b;
+  }
+}
+
+// The clamped linear basis of two equal segments on [0, 1] (hats at 0, 0.5, 1).
+void field_linear_basis(double x, double* B) {
+  B[0] = x < 0.5 ? 1.0 - 2.0 * x : 0.0;
+  B[1] = x < 0.5 ? 2.0 * x : 2.0 - 2.0 * x;
+  B[2] = x < 0.5 ? 0.0 : 2.0 * x - 1.0;
+}
+
+// x^k for the small exponents of the transition (k >= 0).
+double field_power(double x, int k) {
+  double r = 1.0;
+  for (int i = 0; i < k; ++i) r *= x;
+  return r;
+}
+
 int field_boundary_case(double x, double border) {
   if (x < border) return 2;
   if (x > 1.0 - border) return 3;
@@ -57,10 +89,11 @@ int field_boundary_case(double x, double border) {
 
 double KorDMFuncCrowning::compute_function_value(int boundary_case, double t) const {
   const int T = data() ? data()->transition : 1;
-  if (boundary_case == 1) return std::pow(t * (1.0 - t), T);
+  if (boundary_case == 1) return field_power(t * (1.0 - t), T);
   const double s = boundary_case == 2 ? 1.0 - t : t;  // the side where the bump is 1
-  double value = std::pow(s, 2 * T - 1);
-  if (T >= 2) value += (2 * T - 1) * (1.0 - s) * std::pow(s, 2 * T - 2);
+  const double high = field_power(s, 2 * T - 2);
+  double value = high * s;
+  if (T >= 2) value += (2 * T - 1) * (1.0 - s) * high;
   return value;
 }
 
@@ -75,14 +108,14 @@ double KorDMFuncCrowning::compute_parameter_value(int boundary_case, double cent
   if (boundary_case == 1) {
     const bool left = x <= centre;
     const double t = std::clamp(left ? x / centre : (x - centre) / (1.0 - centre), 0.0, 1.0);
-    quadratic_basis_.eval_all(t, 0, B);
-    const double k = (1.5 - (1.0 - s / 6.0) * s) * 0.75 * std::min(1.0 / centre, 1.0 / (1.0 - centre));
+    field_quadratic_basis(t, B);
+    const double k = (1.5 - (1.0 - s / 6.0) * s) * 0.75 / std::max(centre, 1.0 - centre);
     if (left)
       p = (s / 6.0) * B[1] + (0.5 - k * centre / 3.0) * B[2] + 0.5 * B[3];
     else
       p = 0.5 * B[0] + (0.5 + (1.0 - centre) * k / 3.0) * B[1] + (1.0 - s / 6.0) * B[2] + B[3];
   } else {
-    linear_basis_.eval_all(std::clamp(x, 0.0, 1.0), 0, B);
+    field_linear_basis(std::clamp(x, 0.0, 1.0), B);
     double e;
     if (s <= 1.0)
       e = boundary_case == 3 ? s / 2.0 : 1.0 - s / 2.0;

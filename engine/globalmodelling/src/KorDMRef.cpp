@@ -80,6 +80,7 @@ KorDMRef::~KorDMRef() {
   for (auto& entry : face_adjust_infos_) delete entry.second;
   face_adjust_infos_.clear();
   working_relations_.clear();
+  run_holds_.clear();
   // Relations go while the view is still known, so that their display items
   // leave the view with them.
   for (std::size_t i = 0; i < versions_.count(); ++i) static_cast<LocalData*>(versions_.version(i))->release_all();
@@ -220,6 +221,8 @@ bool KorDMRef::remove_object(KorDMObject* object, bool) {
   delete *objects().find(object);
   objects().remove(object);
   working_relations_.remove(object);
+  // The object may go with its removal: no component of a run keeps it.
+  for (auto* component : rigid_components_) component->remove(object);
   if (func_crowning()) ref_crowning_check(func_crowning()->remove_object(object, true));
   return true;
 }
@@ -471,6 +474,10 @@ bool KorDMRef::init() {
       entry.second->exit();
       working_relations_.remove(entry.first);
     }
+    run_holds_.clear();
+    for (const auto& entry : working_relations_) run_holds_.append(Holder(entry.second));
+    for (auto* component : rigid_components_)
+      for (const auto& entry : *component) run_holds_.append(Holder(static_cast<KorDMRefBase*>(entry.second)));
   }
 
   KorArray<KorDMObject*> prepared;
@@ -494,6 +501,9 @@ bool KorDMRef::init() {
     }
   } else {
     active_ = false;
+    working_relations_.clear();
+    delete_rigid_components();
+    run_holds_.clear();
   }
   return result;
 }
@@ -524,6 +534,7 @@ bool KorDMRef::exit() {
   active_ = false;
   working_relations_.clear();
   delete_rigid_components();
+  run_holds_.clear();
   if (data())
     for (const auto& entry : objects()) {
       KorDMRefBase* relation = entry.second ? entry.second->get() : nullptr;

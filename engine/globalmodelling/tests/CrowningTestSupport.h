@@ -1,8 +1,7 @@
 // Shared scene of the crowning tests: a modifier whose objects to modify are
 // flat bicubic plates and whose single reference is a bilinear plane over
 // [0, 100]^2 (u along x, v along y, so a point (x, y, 0) has the plane
-// parameter (x / 100, y / 100)), the modifier's global modeller bound to
-// them, and the crowning function of the modifier.
+// parameter (x / 100, y / 100)), and the crowning function of the modifier.
 #pragma once
 
 #include <memory>
@@ -14,7 +13,6 @@
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
-#include "KorDMRef.h"
 #include "KorSbQrtBSpline.h"
 
 inline KorCgSplineSurface* crown_test_plane(double z) {
@@ -51,20 +49,10 @@ struct CrowningScene {
       references.add_object(plane, true, false);
       references.attach_to_modifier(&modifier, 2);
     }
-    KorDMRef& modeller = modifier.get_glob_modeller();
-    modeller.set_parameter(gm_params(3, false, only_kp));
-    if (plane) modeller.add_ref_object(plane, true, true);
-    modeller.add_object(plate, true);
-    if (upper) modeller.add_object(upper, true);
+    modifier.set_parameter_glob_mod(gm_params(3, false, only_kp));
     crowning = std::make_unique<KorDMFuncCrowning>(&modifier);
   }
-  ~CrowningScene() {
-    crowning.reset();
-    KorDMRef& modeller = modifier.get_glob_modeller();
-    modeller.remove_object(plate, true);
-    if (upper) modeller.remove_object(upper, true);
-    if (plane) modeller.remove_ref_object(plane, true);
-  }
+  ~CrowningScene() { crowning.reset(); }
   CrowningScene(const CrowningScene&) = delete;
   CrowningScene& operator=(const CrowningScene&) = delete;
 

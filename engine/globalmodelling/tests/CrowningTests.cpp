@@ -93,6 +93,23 @@ TEST(Crowning, PanelIsRaisedByTheVectorAtItsCentreOverAGivenPlane) {
   EXPECT_EQ(batch_eval(reference, 0.3, 0.6).z(), 0.0);
 }
 
+TEST(Crowning, WithoutAReferenceTheAutomaticPatchCarriesTheBulge) {
+  BatchPanels panels;
+  KorArray<Kor3dPoint> points{{50, 50, 0}};
+  KorArray<Kor3dVector> vectors{{0, 0, 5}};
+  ASSERT_TRUE(crowning(panels.entities, nullptr, points, vectors, 0.1, 2, 1.0, false, 10.0, false, 4));
+  const KorCgSplineSurface& result = panels.surface(0);
+  EXPECT_NEAR(batch_eval(result, 0.5, 0.5).z(), 5.0, 0.1);
+  for (int k = 0; k <= 20; ++k) {
+    const double t = k / 20.0;
+    for (const Kor3dPoint& p : {batch_eval(result, t, 0.0), batch_eval(result, t, 1.0), batch_eval(result, 0.0, t),
+                                batch_eval(result, 1.0, t)})
+      EXPECT_LT(std::fabs(p.z()), 0.05) << t;
+  }
+  ASSERT_EQ(vectors.size(), 1u);
+  EXPECT_LT((vectors[0] - Kor3dVector(0, 0, 5)).length(), 1e-9);
+}
+
 TEST(Crowning, WithoutVectorsThePanelsComeBackInTheirShape) {
   KorAssertionRecorder recorder;
   BatchPanels panels(2);

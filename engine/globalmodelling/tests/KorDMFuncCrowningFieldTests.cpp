@@ -171,7 +171,7 @@ TEST(KorDMFuncCrowningField, FieldCarriesEveryVectorAtItsOwnParameter) {
         EXPECT_LT((d - vectors[i]).length(), 1e-9) << count << " vectors, T " << setting.transition << " border "
                                                    << setting.border << " shape " << setting.shape << " vector " << i;
       }
-      EXPECT_TRUE(recorder.empty()) << recorder.count();
+      EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
     }
   }
 }

@@ -5,6 +5,7 @@
 // reference that is no surface.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -13,6 +14,7 @@
 #include "KorAssertionRecorder.h"
 #include "KorCMCache.h"
 #include "KorCgPolygon.h"
+#include "KorCgSplineCurve.h"
 #include "KorDMRefBase.h"
 #include "KorDMRefBaseInfo.h"
 
@@ -53,7 +55,7 @@ TEST(KorDMFuncCrowning, ParametersAreClampedAndOutOfRangeValuesCountAsChanges) {
   EXPECT_TRUE(scene.crowning->set_parameter(true, false, 2.0, 2, true, 0.0, 0.0, nullptr));
   EXPECT_TRUE(scene.crowning->set_parameter(true, false, 2.0, 2, false, 0.0, 0.0, nullptr));
   EXPECT_EQ(scene.modifier.get_glob_modeller().get_crowning(), scene.crowning.get());
-  EXPECT_TRUE(recorder.empty()) << recorder.count();
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
   // Without a modifier the attachment is reported, the values still taken.
   KorDMFuncCrowning lonely(nullptr);
   EXPECT_TRUE(lonely.set_parameter(false, false, 0.0, 3, true, 0.3, 2.0, nullptr));
@@ -86,7 +88,7 @@ TEST(KorDMFuncCrowning, VectorsAreDefinedOnTheObjectsAndBadRequestsRefused) {
   EXPECT_LT(points[1].distance(Kor3dPoint(60, 70, 0)), 1e-9);
   EXPECT_LT((vectors[0] - Kor3dVector(0, 0, 1.5)).length(), 1e-12);
   EXPECT_LT((vectors[1] - Kor3dVector(-4, 0, 0)).length(), 1e-12);
-  EXPECT_TRUE(recorder.empty()) << recorder.count();
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 
   struct Refusal {
     int line;
@@ -167,7 +169,47 @@ TEST(KorDMFuncCrowning, ObjectRecordsResetTheGeometryAndTakeTheirVectorsAlong) {
   EXPECT_FALSE(scene.crowning->reset_object(scene.upper));
   EXPECT_EQ(scene.crowning->n_vectors(), 2);
   EXPECT_FALSE(scene.crowning->remove_object(scene.upper, true));
-  EXPECT_TRUE(recorder.empty()) << recorder.count();
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncCrowning, RecordsKeepTessellationsWithTheirParametersAndCurvePolygons) {
+  KorAssertionRecorder recorder;
+  GmObjects owner;
+  CrowningScene scene;
+  // Surfaces: every tessellation vertex lies on the plate at its own (u, v).
+  const KorDMFuncCrowning::ObjectInfo* plate = scene.crowning->get_object_info(scene.plate);
+  ASSERT_NE(plate, nullptr);
+  ASSERT_NE(plate->tessellation, nullptr);
+  ASSERT_GT(plate->vertex_parameters.size(), 4u);
+  EXPECT_EQ(plate->vertex_positions.size(), plate->vertex_parameters.size());
+  const auto* surface = dynamic_cast<const KorCgSurface*>(scene.plate->get_working_entity());
+  for (const auto& [vertex, par] : plate->vertex_parameters) {
+    EXPECT_LT(surface->position(par->get_uv()).distance(*plate->vertex_positions.find(vertex)), 1e-9);
+  }
+  // Curves: the approximating polygon's points lie on the curve at their parameters.
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 3, 1);
+  KorArray<Kor3dPoint> control;
+  for (std::size_t k = 0; k < basis.n_coeff(); ++k) control.append(Kor3dPoint(10.0 * k, (k % 2) ? 4.0 : 0.0, 1.0));
+  KorDMObject* curve_object = owner.add(new KorCgSplineCurve(basis, control));
+  KorDMObject* polygon_object = owner.add(new KorCgPolygon(KorArray<Kor3dPoint>{{0, 0, 0}, {5, 1, 0}, {9, 0, 2}}));
+  ASSERT_TRUE(scene.crowning->add_object(curve_object, false));
+  ASSERT_TRUE(scene.crowning->add_object(polygon_object, false));
+  const KorDMFuncCrowning::ObjectInfo* curve = scene.crowning->get_object_info(curve_object);
+  ASSERT_TRUE(curve && curve->polygon_points && curve->curve_parameters);
+  ASSERT_GT(curve->polygon_points->size(), 2u);
+  ASSERT_EQ(curve->polygon_points->size(), curve->curve_parameters->size());
+  const auto* entity = dynamic_cast<const KorCgCurve*>(curve_object->get_working_entity());
+  for (std::size_t i = 0; i < curve->polygon_points->size(); ++i) {
+    Kor3dPoint at;
+    ASSERT_TRUE((*curve->curve_parameters)[i]->evaluate(*entity, at));
+    EXPECT_LT(at.distance((*curve->polygon_points)[i]), 1e-9) << i;
+  }
+  const KorDMFuncCrowning::ObjectInfo* polygon = scene.crowning->get_object_info(polygon_object);
+  ASSERT_TRUE(polygon && polygon->polygon_points);
+  EXPECT_EQ(*polygon->polygon_points, (KorArray<Kor3dPoint>{{0, 0, 0}, {5, 1, 0}, {9, 0, 2}}));
+  EXPECT_TRUE(scene.crowning->remove_object(curve_object, false));
+  EXPECT_TRUE(scene.crowning->remove_object(polygon_object, false));
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
 
 TEST(KorDMFuncCrowning, UndoAndRedoRestoreVectorsAndParameters) {
@@ -206,7 +248,7 @@ TEST(KorDMFuncCrowning, UndoAndRedoRestoreVectorsAndParameters) {
     EXPECT_EQ(count, 2);
     EXPECT_EQ(border, 0.3);
   }
-  EXPECT_TRUE(recorder.empty()) << recorder.count();
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
 
 namespace {
@@ -254,7 +296,168 @@ TEST(KorDMFuncCrowning, RelationsRaiseThePlateByTheVectorsOverAGivenReference) {
     EXPECT_LT(std::fabs(crown_test_height(scene.plate, 10.0 * k, 0.0)), 0.03) << k;
     EXPECT_LT(std::fabs(crown_test_height(scene.plate, 100.0, 10.0 * k)), 0.03) << k;
   }
-  EXPECT_TRUE(recorder.empty()) << recorder.count();
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncCrowning, AStaticRunRaisesARefittedPlateByTheVectors) {
+  KorAssertionRecorder recorder;
+  // The modifier's run refits an 8 x 8 bicubic plate from its samples.
+  CrowningScene scene(false, true, 8, false);
+  scene.params(1, true, 0.1, 1.0);
+  ASSERT_TRUE(scene.vector_at(30, 40, 3.0));
+  ASSERT_TRUE(scene.vector_at(70, 60, -2.0));
+  scene.modifier.attach_static_function(scene.crowning.get());
+  ASSERT_TRUE(scene.modifier.apply_static_function(Kor3dDirection::z_dir(), KorDMControl::get_output()));
+  EXPECT_NEAR(crown_test_height(scene.plate, 30, 40), 3.0, 0.06);
+  EXPECT_NEAR(crown_test_height(scene.plate, 70, 60), -2.0, 0.04);
+  for (int k = 0; k <= 10; ++k) {
+    EXPECT_LT(std::fabs(crown_test_height(scene.plate, 10.0 * k, 0.0)), 0.03) << k;
+    EXPECT_LT(std::fabs(crown_test_height(scene.plate, 100.0, 10.0 * k)), 0.03) << k;
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncCrowning, TheAutomaticReferenceCarriesOneCentralVector) {
+  KorAssertionRecorder recorder;
+  // An 8 x 8 bicubic plate, refitted by the modifier's run.
+  CrowningScene scene(false, false, 8, false);
+  scene.params(1, true, 0.1, 1.0);
+  ASSERT_TRUE(scene.vector_at(50, 50, 5.0));
+  scene.modifier.attach_static_function(scene.crowning.get());
+  ASSERT_TRUE(scene.modifier.apply_static_function(Kor3dDirection::z_dir(), KorDMControl::get_output()));
+  // The automatic reference: a patch over the plate's rectangle widened by
+  // 0.1 %, in the plane z = 0 normal to the vector, held as the function's
+  // own reference of the modifier.
+  KorDMObject* reference = scene.crowning->ref_object();
+  ASSERT_NE(reference, nullptr);
+  EXPECT_TRUE(scene.modifier.get_objects(2)->contains(reference));
+  const auto* patch = dynamic_cast<const KorCgSurface*>(reference->get_working_entity());
+  ASSERT_NE(patch, nullptr);
+  for (const auto& [u, v, x, y] :
+       {std::array<double, 4>{0, 0, -0.05, -0.05}, std::array<double, 4>{1, 1, 100.05, 100.05},
+        std::array<double, 4>{0.5, 0.5, 50, 50}}) {
+    const Kor3dPoint p =
+        patch->position(KorUVPar(patch->uv_min().u() + u * (patch->uv_max().u() - patch->uv_min().u()),
+                                 patch->uv_min().v() + v * (patch->uv_max().v() - patch->uv_min().v())));
+    EXPECT_NEAR(std::fabs(p.x() - 50), std::fabs(x - 50), 1e-6);
+    EXPECT_NEAR(std::fabs(p.y() - 50), std::fabs(y - 50), 1e-6);
+    EXPECT_NEAR(p.z(), 0.0, 1e-9);
+  }
+  // Raised by 5 at the foot point, the border barely moves, one hump through
+  // the centre.
+  EXPECT_NEAR(crown_test_height(scene.plate, 50, 50), 5.0, 0.1);
+  for (int k = 0; k <= 10; ++k) {
+    EXPECT_LT(std::fabs(crown_test_height(scene.plate, 10.0 * k, 0.0)), 0.05) << k;
+    EXPECT_LT(std::fabs(crown_test_height(scene.plate, 0.0, 10.0 * k)), 0.05) << k;
+  }
+  double previous = crown_test_height(scene.plate, 0, 50);
+  for (int k = 1; k <= 20; ++k) {
+    const double z = crown_test_height(scene.plate, 5.0 * k, 50);
+    if (k <= 10)
+      EXPECT_GE(z, previous - 1e-9) << k;
+    else
+      EXPECT_LE(z, previous + 1e-9) << k;
+    previous = z;
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncCrowning, VectorsOnCurvesOnlyGetAFittedAutomaticReference) {
+  KorAssertionRecorder recorder;
+  KorDMControl control;
+  KorDMModify modifier(nullptr, nullptr, nullptr, nullptr);
+  KorDMObjectSet objects(&control, 1, 1);
+  KorCgEntity* square = new KorCgPolygon(KorArray<Kor3dPoint>{{0, 0, 0}, {80, 0, 0}, {80, 60, 0}, {0, 60, 0}});
+  auto* polygon = new KorDMObject(square, nullptr);
+  objects.add_object(polygon, true, false);
+  objects.attach_to_modifier(&modifier, 1);
+  {
+    KorDMFuncCrowning crowning(&modifier);
+    crowning.set_parameter(false, false, 0.0, 1, true, 0.1, 1.0, &control);
+    Kor3dPoint foot;
+    Kor3dDirection direction = Kor3dDirection::z_dir();
+    ASSERT_TRUE(crowning.define_vector(-1, polygon, Kor3dPoint(80, 0, 1), 2.0, foot, direction));
+    bool a = false, b = false;
+    ASSERT_TRUE(crowning.init(a, b));
+    crowning.exit();
+    KorDMObject* reference = crowning.ref_object();
+    ASSERT_NE(reference, nullptr);
+    const auto* patch = dynamic_cast<const KorCgSurface*>(reference->get_working_entity());
+    ASSERT_NE(patch, nullptr);
+    const Kor3dPoint corner = patch->position(patch->uv_min());
+    EXPECT_TRUE(std::isfinite(corner.x()) && std::isfinite(corner.y()) && std::isfinite(corner.z()));
+    EXPECT_NEAR(corner.z(), 0.0, 1e-9);
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncCrowning, DeletingTheFunctionLetsItsAutomaticReferenceAndTheModellerGo) {
+  KorAssertionRecorder recorder;
+  CrowningScene scene(false, false, 8, false);
+  scene.params(1, true, 0.1, 1.0);
+  ASSERT_TRUE(scene.vector_at(50, 50, 2.0));
+  scene.run_init();
+  KorDMObject* reference = scene.crowning->ref_object();
+  ASSERT_NE(reference, nullptr);
+  ASSERT_TRUE(scene.modifier.get_objects(2)->contains(reference));
+  ASSERT_EQ(scene.modifier.get_glob_modeller().get_crowning(), scene.crowning.get());
+  scene.crowning->delete_object();
+  EXPECT_FALSE(scene.crowning->is_valid());
+  EXPECT_TRUE(scene.crowning->is_physically_deletable());
+  EXPECT_TRUE(scene.modifier.get_objects(2)->empty());
+  EXPECT_EQ(scene.modifier.get_glob_modeller().get_crowning(), nullptr);
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncCrowning, UndoAndRedoOfStaticRunsRestoreShapesAndVectors) {
+  KorAssertionRecorder recorder;
+  {
+    KorCMCache cache;
+    KorDMControl control;
+    KorDMModify modifier(nullptr, nullptr, nullptr, &cache);
+    KorDMObjectSet objects(&control, 1, 1);
+    KorDMObjectSet references(&control, 1, 2);
+    KorCgEntity* plate_entity = gm_surface(8, 0.0, 100.0, 0.0, 0.0);
+    KorCgEntity* plane_entity = crown_test_plane(0.0);
+    auto* plate = new KorDMObject(plate_entity, &cache);
+    objects.add_object(plate, true, false);
+    objects.attach_to_modifier(&modifier, 1);
+    references.add_object(new KorDMObject(plane_entity, &cache), true, false);
+    references.attach_to_modifier(&modifier, 2);
+    modifier.set_parameter_glob_mod(gm_params(3, false, false));
+    auto crowning = std::make_unique<KorDMFuncCrowning>(&modifier);
+    modifier.attach_static_function(crowning.get());
+    auto vector_z = [&]() {
+      double shape, border;
+      int transition;
+      bool apply;
+      KorArray<Kor3dPoint> points;
+      KorArray<Kor3dVector> vectors;
+      crowning->get_data(shape, border, transition, apply, points, vectors);
+      return vectors.size() == 1 ? vectors[0].z() : 0.0;
+    };
+    ASSERT_TRUE(cache.open_step(1));
+    crowning->set_parameter(false, false, 0.0, 1, true, 0.1, 1.0, &control);
+    Kor3dPoint foot;
+    Kor3dDirection direction;
+    ASSERT_TRUE(crowning->define_vector(-1, plate, Kor3dPoint(40, 50, 0), 3.0, foot, direction));
+    ASSERT_TRUE(modifier.apply_static_function(Kor3dDirection::z_dir(), KorDMControl::get_output()));
+    ASSERT_TRUE(cache.close_step());
+    EXPECT_NEAR(crown_test_height(plate, 40, 50), 3.0, 0.06);
+    ASSERT_TRUE(cache.open_step(2));
+    ASSERT_TRUE(crowning->set_vector(0, Kor3dDirection::z_dir(), -2.0));
+    ASSERT_TRUE(modifier.apply_static_function(Kor3dDirection::z_dir(), KorDMControl::get_output()));
+    ASSERT_TRUE(cache.close_step());
+    EXPECT_NEAR(crown_test_height(plate, 40, 50), -2.0, 0.04);
+    ASSERT_TRUE(cache.undo_redo(1));
+    EXPECT_NEAR(crown_test_height(plate, 40, 50), 3.0, 0.06);
+    EXPECT_EQ(vector_z(), 3.0);
+    ASSERT_TRUE(cache.undo_redo(2));
+    EXPECT_NEAR(crown_test_height(plate, 40, 50), -2.0, 0.04);
+    EXPECT_EQ(vector_z(), -2.0);
+    crowning.reset();
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
 
 TEST(KorDMFuncCrowning, PointsOnAReferenceWithoutSurfaceStayFixed) {

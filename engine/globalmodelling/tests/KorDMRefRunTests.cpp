@@ -141,14 +141,11 @@ TEST(KorDMRefRun, WithACrowningFunctionInitStartsAndPreparesEveryObject) {
     KorDMRef modeller;
     ASSERT_TRUE(cache.open_step(1));
     modeller.set_parameter(gm_params());
+    // Attached first, the crowning function records every object it is told of.
+    ASSERT_TRUE(modeller.attach_crowning(&crowning));
     modeller.add_ref_object(plane, true, true);
     modeller.add_object(curve, true);
     modeller.add_object(kept, true);
-    ASSERT_TRUE(modeller.attach_crowning(&crowning));
-    // A function without modifier records no object by itself; the relations
-    // reset the objects to its records.
-    ASSERT_TRUE(crowning.add_object(curve, true));
-    ASSERT_TRUE(crowning.add_object(kept, true));
     ASSERT_TRUE(cache.close_step());
     const std::size_t curve_versions = curve->n_geometry_versions();
     const std::size_t kept_versions = kept->n_geometry_versions();
@@ -166,7 +163,7 @@ TEST(KorDMRefRun, WithACrowningFunctionInitStartsAndPreparesEveryObject) {
     ASSERT_TRUE(cache.close_step());
   }
   for (KorDMObject* o : {curve, kept, plane}) o->delete_object(false);
-  EXPECT_TRUE(recorder.empty()) << recorder.count();
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
 
 TEST(KorDMRefRun, FreeFormObjectsFollowAndStepsDoNotAddUp) {
@@ -482,4 +479,41 @@ TEST(KorDMRefRun, SmoothingFadesALocalBumpOutInOneHump) {
     // effect of second-difference smoothing), never a lobe of the hump's size.
     EXPECT_GT(f.undershoot, -0.3 * f.peak) << factor;
   }
+}
+
+// Changes during a run: new settings drop every relation of the data version
+// and an object leaves the modeller; the run goes on with what it still
+// holds.
+TEST(KorDMRefRun, RelationsDroppedOrObjectsRemovedDuringARunAreNotUsedAfterTheirEnd) {
+  RunScene s(true);
+  KorDMObject* a = s.owner.add(run_curve(0.0, 1.0), 2);
+  KorCgEntity* b_entity = run_continued(a);
+  auto* b = new KorDMObject(b_entity, nullptr);
+  KorDMObject* free_form = s.owner.add(run_curve(0.0, 4.0));
+  KorDMTopo topo;
+  topo.set_parameter(run_topo_settings());
+  ASSERT_TRUE(topo.add_object(a, false));
+  ASSERT_TRUE(topo.add_object(b, false));
+  topo.connect_all(2, 1, 1, 1, nullptr);
+  for (KorDMObject* o : {a, b, free_form}) s.modeller.add_object(o, true);
+  s.modeller.attach_topo(&topo);
+  const std::unique_ptr<KorCgCurve> free0(static_cast<KorCgCurve*>(run_as_curve(free_form).clone()));
+  const Kor3dVector shift(0.5, 0.5, 1.0);
+  s.move_plane(Kor3dTransform::translation(shift));
+  ASSERT_TRUE(s.modeller.init());
+  ASSERT_EQ(s.modeller.get_rigid_components().size(), 1u);
+
+  ASSERT_TRUE(s.modeller.remove_object(b, true));
+  EXPECT_FALSE(s.modeller.get_rigid_components()[0]->contains(b));
+  ASSERT_TRUE(s.modeller.set_parameter(gm_params(2, true)));  // drops every relation
+  EXPECT_EQ(s.modeller.get_relation(free_form), nullptr);
+
+  const KorArray<Kor3dPoint> a0 = run_control_points(a);
+  EXPECT_TRUE(s.modeller.doit());
+  EXPECT_LT(gm_curve_gap(run_as_curve(free_form), [&](double t) { return free0->position(t) + shift; }), 1e-9);
+  for (std::size_t i = 0; i < a0.size(); ++i) EXPECT_LT(run_control_points(a)[i].distance(a0[i] + shift), 1e-9);
+  EXPECT_TRUE(s.modeller.exit());
+  topo.remove_object(a, false);
+  topo.remove_object(b, false);
+  b->delete_object(false);
 }

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "KorAssertionRecorder.h"
+#include "KorBrFace.h"
+#include "KorBrTestShapes.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMControl.h"
@@ -193,4 +195,38 @@ TEST(KorDMModifyGlobMod, AFunctionMovingTheReferenceRunsTheModellerWhenTheFlagIs
     EXPECT_EQ(s.modifier.get_glob_modeller().get_relation(s.curve) == nullptr, !global);
     EXPECT_TRUE(recorder.empty()) << global << " " << recorder.count();
   }
+}
+
+TEST(KorDMModifyGlobMod, AFaceModelledThroughItsHalfEdgesIsHeldByTheModellerAsItsHalfEdges) {
+  KorAssertionRecorder recorder;
+  ModGmScene s;
+  const KorDMRef& modeller = s.modifier.get_glob_modeller();
+  KorCgEntity* f = KorBrTest_make_planar_square();
+  auto* face = new KorDMObject(f, nullptr);
+  ASSERT_TRUE(s.objects.add_object(face, false, false));
+  EXPECT_TRUE(modeller.is_object(face));
+  const std::size_t n = modeller.n_objects();
+
+  face->set_modeling_mode(2);
+  const KorArray<KorDMObject*>& half_edges = face->get_half_edges();
+  ASSERT_FALSE(half_edges.empty());
+  EXPECT_FALSE(modeller.is_object(face));
+  for (KorDMObject* e : half_edges) EXPECT_TRUE(modeller.is_object(e));
+  EXPECT_EQ(modeller.n_objects(), n - 1 + half_edges.size());
+  // A change of the face reaches the modeller through its half-edges.
+  face->is_modified(1, false);
+  for (KorDMObject* e : half_edges) EXPECT_EQ(modeller.get_object_modification(e), 1);
+
+  face->set_modeling_mode(0);
+  EXPECT_TRUE(modeller.is_object(face));
+  for (KorDMObject* e : face->get_half_edges()) EXPECT_FALSE(modeller.is_object(e));
+  EXPECT_EQ(modeller.n_objects(), n);
+  // A half-edge's change stands for its face.
+  face->get_half_edges()[0]->is_modified(2, false);
+  EXPECT_EQ(modeller.get_object_modification(face), 2);
+
+  ASSERT_TRUE(s.objects.remove_object(face, false, false));
+  EXPECT_FALSE(modeller.is_object(face));
+  EXPECT_EQ(modeller.n_objects(), n - 1);
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "BLXbasicsTestSupport.h"
+#include "KorCMCache.h"
 #include "KorCgSurface.h"
 #include "KorDMControl.h"
 #include "KorDMModify.h"
@@ -155,6 +156,36 @@ TEST(KorDMPick, ObjectsFollowTheModifierAndPickingOff) {
   ASSERT_TRUE(scene.objects.add_object(later, true, false));
   EXPECT_TRUE(scene.modifier.get_objects(1)->contains(later));
   EXPECT_EQ(pick->n_objects(), 0u);
+}
+
+TEST(KorDMPick, UndoAndRedoBringThePickInLineWithTheObjects) {
+  KorCMCache cache;
+  {
+    KorDMControl control;
+    KorDMModify modifier(nullptr, nullptr, nullptr, &cache);
+    KorDMObjectSet objects(&control, 1, 1);
+    KorDMPick* pick = modifier.get_pick(1);
+    ASSERT_TRUE(cache.open_step(1));
+    KorCgEntity* entity = basics_test_dome(2.0);
+    auto* dome = new KorDMObject(entity, &cache);
+    ASSERT_TRUE(objects.add_object(dome, true, false));
+    ASSERT_TRUE(objects.attach_to_modifier(&modifier, 1));
+    ASSERT_TRUE(cache.close_step());
+    ASSERT_TRUE(pick->contains(dome));
+    ASSERT_TRUE(cache.open_step(2));
+    ASSERT_TRUE(objects.remove_object(dome, true, false));
+    ASSERT_TRUE(cache.close_step());
+    EXPECT_FALSE(pick->contains(dome));
+
+    ASSERT_TRUE(cache.undo_redo(1));
+    EXPECT_TRUE(modifier.get_objects(1)->contains(dome));
+    EXPECT_TRUE(pick->contains(dome));
+    std::unique_ptr<KorDMPickPT> hit(pick->pick_point(Kor3dPoint(5.0, 3.0, 4.0), 0, nullptr, nullptr, nullptr));
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->get_object(), dome);
+    ASSERT_TRUE(cache.undo_redo(2));
+    EXPECT_FALSE(pick->contains(dome));
+  }
 }
 
 TEST(KorDMPickPT, CopiesOwnTheirParameter) {
