@@ -31,9 +31,12 @@ class KorCgEntity;
 class KorDMControl;
 class KorDMModify;
 class KorDMObject;
+class KorAttrib;
 class KorDMCurvePar;
 class KorDMPar;
 class KorDMSurfacePar;
+class KorDiDraw;
+class KorDiItemKey;
 class KorScMesh;
 class KorScVertex;
 
@@ -70,6 +73,10 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
     KorArray<Kor3dPoint>* polygon_points = nullptr;
     // The curve parameter of every polygon point (curves only; owned).
     KorArray<KorDMCurvePar*>* curve_parameters = nullptr;
+    // Deviation display: the record's item in `view`, removed with the record.
+    KorAttrib* display_attrib = nullptr;  // owned
+    KorDiItemKey* display_key = nullptr;  // a key of `view`
+    KorDiDraw* view = nullptr;            // not owned
   };
   using ObjectHolder = KorRCPtr<ObjectInfo>;
 
@@ -144,7 +151,11 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
   bool init(bool& run_global_modeller, bool& references) override;
   bool doit(bool references) override;
   bool exit() override;
+  // Labels of the vector lengths and of the displacements reached, and the
+  // deviation colouring of every crowned object, in the modifier's view.
   void draw() override;
+  // The automatic reference patch, shown while show_reference is on.
+  void draw_preview();
 
   // ---- undo slots
   bool enable_undo(int code, int depth) override;
@@ -168,6 +179,15 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
   bool restore_recorded_geometry(KorDMObject* object);
   void raise_mode(int mode);
 
+  // Display: removes the label items and every record's deviation item.
+  void clear_display();
+  void draw_labels(KorDiDraw* view);
+  void draw_deviation(KorDiDraw* view, KorDMObject* object, ObjectInfo& record);
+
+  KorAttrib* label_attribs_[2] = {nullptr, nullptr};  // owned; 0 vector lengths, 1 displacements
+  KorDiItemKey* label_keys_[2] = {nullptr, nullptr};
+  KorDiDraw* label_view_ = nullptr;        // the view of the label keys
+  KorAttrib* reference_attrib_ = nullptr;  // owned
   bool show_deviation_ = false;
   bool show_reference_ = false;
   double deviation_range_ = 0.0;

@@ -65,6 +65,10 @@ class BLX_BASICS_API KorDMRefBase : public KorDMRCObj {
   // Makes an entity follow the points P of geometry G's discretisation
   // (positions, or displacements in difference mode).
   bool approx_entity(KorCgEntity* entity, KorArray<Kor3dPoint>& points, KorDMObject* geometry);
+  // The discretisation level whose samples determine every control point of
+  // the geometry's entity (at least 2 n - 1 samples along a side of n control
+  // points), so that the refit is never rank deficient.
+  static int sample_level(KorDMObject* geometry);
 
  private:
   void clear_display();

@@ -19,6 +19,7 @@
 #include "KorDMObject.h"
 #include "KorDMPick.h"
 #include "KorDMRef.h"
+#include "KorDMUtils.h"
 #include "KorScElements.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
@@ -74,6 +75,8 @@ KorDMFuncCrowning::VectorInfo::~VectorInfo() {
 
 KorDMFuncCrowning::ObjectInfo::~ObjectInfo() {
   delete recorded_geometry;
+  if (display_key) KorDMUtils_view3(view, display_key);
+  delete display_attrib;
   for (auto& entry : vertex_parameters) delete entry.second;
   delete tessellation;
   delete polygon_points;
@@ -137,6 +140,7 @@ KorDMFuncCrowning::KorDMFuncCrowning(KorDMModify* modifier)
 }
 
 KorDMFuncCrowning::~KorDMFuncCrowning() {
+  clear_display();
   if (crowning_modifier_) {
     KorDMRef& modeller = crowning_modifier_->get_glob_modeller();
     if (modeller.get_crowning() == this) modeller.detach_crowning();
@@ -470,7 +474,10 @@ bool KorDMFuncCrowning::set_parameter(bool show_deviation, bool show_reference, 
       adjust_crowning();
     changed = true;
   }
-  if (show_reference != show_reference_) show_reference_ = show_reference;
+  if (show_reference != show_reference_) {
+    show_reference_ = show_reference;
+    draw_preview();
+  }
   return changed;
 }
 
@@ -579,10 +586,6 @@ bool KorDMFuncCrowning::doit(bool) {
 bool KorDMFuncCrowning::exit() {
   gm_is_active() = saved_global_flag_;
   return true;
-}
-
-void KorDMFuncCrowning::draw() {
-  KorDMFunc::draw();
 }
 
 // ---- undo slots --------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "KorCgSplineSurface.h"
 #include "KorDMFuncCrowning.h"
 #include "KorDMFunctions.h"
+#include "KorDMMove.h"
 #include "KorDMObject.h"
 #include "KorDMRef.h"
 #include "KorDMRefBaseInfo.h"
@@ -166,7 +167,7 @@ void KorDMRefBase::update_relation() {
     }
   }
   if (!geometry_) return;
-  const KorDMDiscretization* d = geometry_->get_discretization(1);
+  const KorDMDiscretization* d = geometry_->get_discretization(sample_level(geometry_));
   const KorCgEntity* g_entity = geometry_->get_working_entity();
   if (!d || !g_entity) return;
   const std::size_t n = d->n_points();
@@ -331,7 +332,7 @@ bool KorDMRefBase::init(bool force) {
   vertex_positions_.clear();
   const bool single = modeller_ && modeller_->single_coordsys_;
   if (active_ && geometry_ && geometry_->is_mesh() && (relation_property(object_) == 0 || single)) {
-    const KorDMDiscretization* d = geometry_->get_discretization(1);
+    const KorDMDiscretization* d = geometry_->get_discretization(sample_level(geometry_));
     const std::size_t n = d ? d->n_points() : 0;
     for (std::size_t i = 0; i < n; ++i) {
       const auto* par = dynamic_cast<const KorDMMeshPar*>(d->par(i));
@@ -342,9 +343,13 @@ bool KorDMRefBase::init(bool force) {
   return active_;
 }
 
+int KorDMRefBase::sample_level(KorDMObject* geometry) {
+  return geometry ? KorDMMove::sample_level(geometry->get_working_entity()) : 1;
+}
+
 bool KorDMRefBase::doit(KorArray<Kor3dPoint>* points, KorArray<Kor3dPoint>* targets, KorArray<double>* weights) {
   if (!geometry_ || !active_) return false;
-  KorDMDiscretization* d = geometry_->get_discretization_for_mod(1);
+  KorDMDiscretization* d = geometry_->get_discretization_for_mod(sample_level(geometry_));
   if (!d) return false;
   KorArray<Kor3dPoint>& N = d->get_new_points();
   const std::size_t n = N.size() < infos_.size() ? N.size() : infos_.size();

@@ -140,7 +140,7 @@ bool write_control_points(KorCgEntity* entity, const KorArray<Kor3dPoint>& point
 
 bool KorDMRefBase::approx_entity(KorCgEntity* entity, KorArray<Kor3dPoint>& points, KorDMObject* geometry) {
   if (!geometry || !entity) return false;
-  const KorDMDiscretization* d = geometry->get_discretization(1);
+  const KorDMDiscretization* d = geometry->get_discretization(sample_level(geometry));
   if (!d) return false;
   const double* smoothing = modeller_ ? &modeller_->working_.smoothing_factor : nullptr;
   if (is_curve(entity)) {
@@ -188,7 +188,7 @@ bool KorDMRefBase::approx_entity(KorCgEntity* entity, KorArray<Kor3dPoint>& poin
 }
 
 bool KorDMRefBase::approx_surface_curve(KorBrSurfaceCurve* curve, KorArray<Kor3dPoint>& points, KorDMObject* geometry) {
-  const KorDMDiscretization* d = geometry->get_discretization(1);
+  const KorDMDiscretization* d = geometry->get_discretization(sample_level(geometry));
   if (!d) return false;
   const std::size_t n = d->n_points();
   if (points.size() < n || d->reals().size() < n) {
