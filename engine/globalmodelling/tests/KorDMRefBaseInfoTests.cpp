@@ -9,6 +9,7 @@
 #include "GlobalModellingTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorCgPolygon.h"
+#include "KorCgSplineSurface.h"
 #include "KorDMFunctions.h"
 #include "KorDMRefBaseInfo.h"
 
@@ -97,6 +98,32 @@ TEST(KorDMRefBaseInfo, RotatedInfoTurnsItsOffsetWithTheReference) {
       EXPECT_LT(p.distance(turn.apply(f.x)), 1e-9) << keep_lengths << fast;
       EXPECT_LT((v - (turn.apply(f.x) - f.x)).length(), 1e-9);
     }
+  }
+}
+
+TEST(KorDMRefBaseInfo, RotatedInfoIgnoresAReparametrisationUnlessItKeepsLengths) {
+  // The reference is reparametrised about the foot's uv: the same point, its
+  // partials half as long.
+  for (bool keep_lengths : {false, true}) {
+    GmObjects owner;
+    KorDMObject* ref = owner.add(gm_surface(6, 0.0, 3.0, 0.0, 0.4));
+    const KorUVPar uv(0.4, 0.7);
+    const InfoFoot f = info_test_foot(ref, uv);
+    KorDMPar* par = new KorDMSurfacePar(uv);
+    const KorDMRefBaseRotate info(ref, par, f.x, f.offset, keep_lengths);
+    auto* surface = static_cast<KorCgSplineSurface*>(ref->get_working_entity());
+    const KorInterval u = surface->range_u(), v = surface->range_v();
+    ASSERT_TRUE(surface
+                    ->reparametrize(KorInterval(uv.u() - 2.0 * (uv.u() - u.start()), uv.u() + 2.0 * (u.end() - uv.u())),
+                                    KorInterval(uv.v() - 2.0 * (uv.v() - v.start()), uv.v() + 2.0 * (v.end() - uv.v())))
+                    .ok());
+    ASSERT_LT(surface->position(uv).distance(f.foot), 1e-12);
+    Kor3dPoint p;
+    info.get_position(p, false);
+    if (keep_lengths)
+      EXPECT_GT(p.distance(f.x), 1e-3);  // the tangential part shrinks with the partials
+    else
+      EXPECT_LT(p.distance(f.x), 1e-12);
   }
 }
 
