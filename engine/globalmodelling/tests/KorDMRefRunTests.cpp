@@ -58,6 +58,22 @@ const KorCgCurve& run_as_curve(const KorDMObject* object) {
   return *static_cast<const KorCgCurve*>(object->get_working_entity());
 }
 
+// How far points moved as one body by `turn` are from that: the largest
+// change of a pairwise distance and the largest gap to the turned original.
+struct RigidGaps {
+  double pair = 0.0, turn = 0.0;
+};
+RigidGaps run_rigid_gaps(const KorArray<Kor3dPoint>& before, const KorArray<Kor3dPoint>& after,
+                         const Kor3dTransform& turn) {
+  RigidGaps g;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    g.turn = std::max(g.turn, after[i].distance(turn.apply(before[i])));
+    for (std::size_t j = i + 1; j < before.size(); ++j)
+      g.pair = std::max(g.pair, std::abs(after[i].distance(after[j]) - before[i].distance(before[j])));
+  }
+  return g;
+}
+
 KorDMParam::Topo run_topo_settings() {
   return KorDMParam::Topo(1, true, false, false, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, false, false, false,
                           false, 28, 24, 11, 19);
@@ -249,14 +265,9 @@ TEST(KorDMRefRun, ARigidComponentMovesAsOneBodyAndMembersWithoutRelationStayOut)
   for (KorDMObject* o : {a, b})
     for (const Kor3dPoint& p : run_control_points(o)) after.append(p);
   ASSERT_EQ(before.size(), after.size());
-  double worst_pair = 0.0, worst_turn = 0.0;
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    worst_turn = std::max(worst_turn, after[i].distance(turn.apply(before[i])));
-    for (std::size_t j = i + 1; j < before.size(); ++j)
-      worst_pair = std::max(worst_pair, std::abs(after[i].distance(after[j]) - before[i].distance(before[j])));
-  }
-  EXPECT_LT(worst_pair, 1e-12);
-  EXPECT_LT(worst_turn, 1e-9);  // the points of a turned plane are carried exactly
+  const RigidGaps gaps = run_rigid_gaps(before, after, turn);
+  EXPECT_LT(gaps.pair, 1e-12);
+  EXPECT_LT(gaps.turn, 1e-9);  // the points of a turned plane are carried exactly
   EXPECT_EQ(run_control_points(lone), lone0);
   EXPECT_EQ(run_control_points(kept), kept0);
   EXPECT_TRUE(s.modeller.exit());
@@ -309,14 +320,9 @@ TEST(KorDMRefRun, RigidSurfacesJoinedInTheSurfaceTopologyMoveAsOneBody) {
   KorArray<Kor3dPoint> after = points_of(a);
   for (const Kor3dPoint& p : points_of(b)) after.append(p);
   ASSERT_EQ(before.size(), after.size());
-  double worst_pair = 0.0, worst_turn = 0.0;
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    worst_turn = std::max(worst_turn, after[i].distance(turn.apply(before[i])));
-    for (std::size_t j = i + 1; j < before.size(); ++j)
-      worst_pair = std::max(worst_pair, std::abs(after[i].distance(after[j]) - before[i].distance(before[j])));
-  }
-  EXPECT_LT(worst_pair, 1e-12);
-  EXPECT_LT(worst_turn, 1e-9);
+  const RigidGaps gaps = run_rigid_gaps(before, after, turn);
+  EXPECT_LT(gaps.pair, 1e-12);
+  EXPECT_LT(gaps.turn, 1e-9);
   EXPECT_TRUE(s.modeller.exit());
   EXPECT_TRUE(recorder.empty()) << recorder.count();
   for (KorDMObject* o : {a, b}) topo.remove_object(o, false);
