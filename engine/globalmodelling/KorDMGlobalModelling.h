@@ -78,7 +78,8 @@ BLX_BASICS_API int global_modeling_exit(KorDMControl*& control, KorScHashMap<Kor
                                         KorScHashMap<KorDMObject*, int>*& reference_map, bool release);
 
 // A new curve standing for the edge (see the file comment); null for an edge
-// without curve or a surface curve that cannot be approximated.
+// without curve, a degenerate ellipse or one wound more than once, or a
+// surface curve that cannot be approximated.
 BLX_BASICS_API KorCgCurve* curve_for_edge(const KorBrEdge& edge, bool approximate_surface_curves);
 // The kind family of an entity for matching targets to references: 1 curve
 // or polygon (an edge counts as its curve), 2 surface or face, 3 mesh, 4

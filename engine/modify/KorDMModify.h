@@ -61,7 +61,10 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   // ---- global modelling
   const KorDMRef& get_glob_modeller() const { return glob_modeller_; }
   KorDMRef& get_glob_modeller() { return glob_modeller_; }
-  // The global-modelling flag, handed out for reading and writing.
+  // The global-modelling flag, handed out for reading and writing. While it
+  // is on the geometry pick is at view level 0 and the reference pick at the
+  // modifier's view level, otherwise the reverse; the levels follow the flag
+  // (also when written through this reference) from the next get_pick.
   bool& gm_is_active() const { return gm_active_; }
   // The flag takes the record's first field (pick_references) and the
   // global modeller the other settings. A record the modeller refuses (not
@@ -154,8 +157,9 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   // any other type is reported (kordmmodify 969) and null.
   const KorScHashMap<KorDMObject*, void*>* get_objects(KorDM::ObjectType type) const;
   KorDMTopo* get_topo(KorDM::ObjectType type) const;
-  // The pick context of the objects to modify (1) or of the references (2);
-  // null for other types.
+  // The pick context of the objects to modify (1) or of the references (2),
+  // its view level brought in line with the global-modelling flag; null for
+  // other types.
   KorDMPick* get_pick(KorDM::ObjectType type) const;
   // The topology record given to the faces among the objects to modify.
   const KorDMParam::Topo& get_topo_parameter() const { return topo_parameter_; }
@@ -180,6 +184,8 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   void redraw_proj_diag(KorDMObject* object);
   // Brings the pick contexts in line with the current objects (after undo).
   void sync_picks();
+  // Sets the two picks' view levels from the global-modelling flag.
+  void sync_pick_levels() const;
   // The object the global modeller holds for `object` (itself, or the face
   // of a half-edge), or null.
   KorDMObject* modeller_object(KorDMObject* object) const;

@@ -32,6 +32,10 @@ class BLX_BASICS_API KorDMPick {
   KorDMPick& operator=(const KorDMPick&) = delete;
 
   KorCMCache* get_cache() const { return cache_; }
+  // The view level at which the context shows what it picks (0 shows
+  // nothing); its modifier keeps it in line with the global-modelling flag.
+  KorDM::ViewLevel get_view_level() const { return view_level_; }
+  void set_view_level(KorDM::ViewLevel level) { view_level_ = level; }
 
   // Makes the object pickable; false for null, an object without entity and
   // one already added. The flag (update the search structures now) is
@@ -67,4 +71,5 @@ class BLX_BASICS_API KorDMPick {
   KorCMCache* cache_;
   KorDMFastOps fast_ops_;
   KorArray<KorDMObject*> objects_;
+  KorDM::ViewLevel view_level_ = 0;
 };

@@ -3,7 +3,6 @@
 // the kind family of an entity.
 #include <memory>
 
-#include "KelCg.h"
 #include "KorAssert.h"
 #include "KorBrEdge.h"
 #include "KorBrSurfaceCurve.h"
@@ -17,6 +16,7 @@
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorGtApproximateSurfaceCurve.h"
+#include "KorGtConvertToBezier.h"
 
 namespace {
 
@@ -121,14 +121,12 @@ void entry_add_set(KorDMControl& control, KorDMObjectSet* set, const char* sourc
 KorCgCurve* curve_for_edge(const KorBrEdge& edge, bool approximate_surface_curves) {
   const KorCgCurve* curve = edge.geometry();
   if (!curve) return nullptr;
-  if (dynamic_cast<const KorCgEllipse*>(curve)) {
-    const KelCgCrvCreateFromCrv conversion(curve);
-    KorCgBezierCurve* bezier = nullptr;
-    if (conversion.bezier_curve(bezier).ok() && bezier) return bezier;
-    delete bezier;
-    KorCgCurve* spline = nullptr;
-    if (conversion.spline_curve_as_curve(spline).ok() && spline) return spline;
-    delete spline;
+  if (const auto* ellipse = dynamic_cast<const KorCgEllipse*>(curve)) {
+    // Exact rational form: one Bezier piece up to a quarter turn, else a
+    // spline over the ellipse's own range.
+    KorCgCurve* converted = nullptr;
+    if (KorGt_convert_to_bezier(ellipse, converted).ok() && converted) return converted;
+    delete converted;
     return nullptr;
   }
   if (const auto* on_surface = dynamic_cast<const KorBrSurfaceCurve*>(curve);

@@ -14,6 +14,7 @@
 #include "KorCgSplineSurface.h"
 #include "KorDMFuncCrowning.h"
 #include "KorDMFunctions.h"
+#include "KorDMGeometry.h"
 #include "KorDMMove.h"
 #include "KorDMObject.h"
 #include "KorDMRef.h"
@@ -24,6 +25,8 @@
 #include "KorDiDraw.h"
 #include "KorDiItem.h"
 #include "KorScElements.h"
+#include "KorScIterators.h"
+#include "KorScMesh.h"
 
 namespace {
 
@@ -39,6 +42,7 @@ constexpr int kAtRelListGiven = 560;
 constexpr int kAtRelListMissing = 572;
 constexpr int kAtRelDisplayLists = 640;
 constexpr int kAtRelCrowningReset = 402;
+constexpr int kAtRelReferenceNotEvaluable = 482;
 
 // Property type as the modeller reads it: 0 free-form, 1 kept, 2 rigid.
 int relation_property(const KorDMObject* object) {
@@ -62,6 +66,28 @@ const KorCgEntity* relation_surface_of(const KorDMObject* object) {
   const KorCgEntity* entity = object->get_working_entity();
   if (const KorBrFace* face = KorBrFace::cast(const_cast<KorCgEntity*>(entity))) return face->geometry();
   return entity;
+}
+
+// The search names a mesh vertex by its number in the mesh's vertex order (a
+// polygon parameter); the infos hold the vertex itself, so that they evaluate
+// on the mesh. Other parameters are handed back as they are.
+KorDMPar* relation_mesh_vertex_par(const KorDMObject* found, KorDMPar* par) {
+  const auto* mesh = found ? dynamic_cast<const KorScMesh*>(found->get_working_entity()) : nullptr;
+  if (!mesh || !par || par->kind() != KorDMPar::Polygon) return par;
+  const int wanted = static_cast<const KorDMPolygonPar*>(par)->get_index();
+  int n = 0;
+  KorScVertex* vertex = nullptr;
+  for (KorScMeshVertexIterator it(mesh); !it.done() && !vertex; it.next(), ++n)
+    if (n == wanted) vertex = it.current_item();
+  delete par;
+  return vertex ? new KorDMMeshPar(vertex) : nullptr;
+}
+
+// The point of the parameter on the reference, where the infos evaluate it.
+bool relation_parameter_point(const KorDMObject* found, const KorDMPar* par, Kor3dPoint& point) {
+  const KorCgEntity* entity = found ? found->get_stored_entity() : nullptr;
+  return par && entity && par->evaluate(*entity, point) && std::isfinite(point.x()) && std::isfinite(point.y()) &&
+         std::isfinite(point.z());
 }
 
 }  // namespace
@@ -264,6 +290,21 @@ void KorDMRefBase::update_relation() {
     if (!fixed && crowning && !found->is_gen_surface()) {
       qrt_soft_assertion(kRelationSource, kAtRelCrowningNotSurface);
       fixed = true;
+    }
+    // The infos follow the reference at the parameter's own point. Where the
+    // search's foot is not that point (the nearest vertex of a polygon or a
+    // mesh stands for a foot between vertices), the offset is taken from the
+    // parameter's point, so that an unmoved reference leaves the point where
+    // it is. A parameter the reference cannot evaluate keeps the point fixed.
+    if (!fixed && !crowning) {
+      par = relation_mesh_vertex_par(found, par);
+      Kor3dPoint at;
+      if (!relation_parameter_point(found, par, at)) {
+        qrt_soft_assertion(kRelationSource, kAtRelReferenceNotEvaluable);
+        fixed = true;
+      } else if ((at + offset).distance(x) > 1e-9) {
+        offset = x - at;
+      }
     }
     if (fixed) {
       delete par;

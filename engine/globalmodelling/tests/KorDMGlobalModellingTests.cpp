@@ -5,6 +5,7 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "KorDMControl.h"
 #include "KorDMGlobalModelling.h"
 #include "KorDMModify.h"
+#include "KorGtConvertToBezier.h"
 
 namespace {
 
@@ -278,13 +280,24 @@ TEST(GlobalModelling, EmptyListsAndNullSessionsChangeNothing) {
 
 TEST(GlobalModelling, EllipseEdgesBecomeRationalCurvesOnTheEllipse) {
   const Kor3dPoint centre(2, 1, 0.5);
-  const Kor3dVector a1(3, 0, 0), a2(0, 1.5, 0);
+  const Kor3dVector a1(3, 0, 0);
   const double pi = std::acos(-1.0);
-  // A quarter turn fits one rational Bezier piece, a full turn needs a spline.
-  for (const double turn : {pi / 2.0, 2.0 * pi}) {
-    SCOPED_TRACE(turn);
-    auto* edge =
-        new KorBrEdge(new KorCgEllipse(0.0, turn, centre, a1, a2), KorInterval(0.0, turn), false, nullptr, nullptr);
+  // A quarter turn fits one rational Bezier piece, longer arcs need a spline;
+  // arcs that do not start at angle 0 and conjugate (not perpendicular) axes
+  // check that ellipse angles map onto the right points of the result.
+  struct Row {
+    double start, end;
+    Kor3dVector a2;
+  } const rows[] = {{0.0, pi / 2.0, {0, 1.5, 0}},
+                    {0.0, 2.0 * pi, {0, 1.5, 0}},
+                    {0.3, 2.0, {0, 1.5, 0}},
+                    {-1.0, 0.4, {1.2, 1.5, 0.3}},
+                    {0.5, 5.5, {1.2, 1.5, 0.3}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.end);
+    const KorCgEllipse ellipse(r.start, r.end, centre, a1, r.a2);
+    auto* edge = new KorBrEdge(static_cast<KorCgEllipse*>(ellipse.clone()), KorInterval(r.start, r.end), false, nullptr,
+                               nullptr);
     KorArray<KorCgEntity*> objects{edge};
     KorArray<KorCgEntity*> references{gm_surface(6, -2.0, 8.0, -1.0, 0.0)};
     KorDMControl* control = nullptr;
@@ -294,17 +307,29 @@ TEST(GlobalModelling, EllipseEdgesBecomeRationalCurvesOnTheEllipse) {
     const auto* curve = dynamic_cast<const KorCgCurve*>(objects[0]);
     ASSERT_NE(curve, nullptr);
     EXPECT_EQ(dynamic_cast<const KorCgEllipse*>(curve), nullptr);
-    // Every sample satisfies the ellipse's equation, and the ends match.
+    // Every sample satisfies the ellipse's equation in its conjugate frame.
+    const double g11 = a1 % a1, g12 = a1 % r.a2, g22 = r.a2 % r.a2, det = g11 * g22 - g12 * g12;
+    const Kor3dVector normal = a1 * r.a2;
     double worst = 0.0;
     for (int k = 0; k <= 40; ++k) {
       const double t = curve->start_param() + (curve->end_param() - curve->start_param()) * k / 40.0;
       const Kor3dVector d = curve->position(t) - centre;
-      const double x = (d % a1) / (a1 % a1), y = (d % a2) / (a2 % a2);
-      worst = std::max({worst, std::abs(x * x + y * y - 1.0), std::abs(d.z())});
+      const double b1 = d % a1, b2 = d % r.a2;
+      const double x = (g22 * b1 - g12 * b2) / det, y = (g11 * b2 - g12 * b1) / det;
+      worst = std::max({worst, std::abs(x * x + y * y - 1.0), std::abs(d % normal) / normal.length()});
     }
     EXPECT_LT(worst, 1e-12);
-    EXPECT_LT(curve->position(curve->start_param()).distance(centre + a1), 1e-12);
-    EXPECT_LT(curve->position(curve->end_param()).distance(centre + a1 * std::cos(turn) + a2 * std::sin(turn)), 1e-12);
+    // The ellipse angle t lies at the mapped parameter, ends included.
+    double mapped_worst = 0.0;
+    for (int k = 0; k <= 20; ++k) {
+      const double t = r.start + (r.end - r.start) * k / 20.0;
+      const double s = KorGt_bezier_parameter_of_ellipse(ellipse, t);
+      ASSERT_TRUE(std::isfinite(s));
+      mapped_worst = std::max(mapped_worst, curve->position(s).distance(ellipse.position(t)));
+    }
+    EXPECT_LT(mapped_worst, 1e-12);
+    EXPECT_NEAR(curve->start_param(), KorGt_bezier_parameter_of_ellipse(ellipse, r.start), 1e-14);
+    EXPECT_NEAR(curve->end_param(), KorGt_bezier_parameter_of_ellipse(ellipse, r.end), 1e-14);
     global_modeling_exit(control, object_map, reference_map, true);
     delete objects[0];
     delete references[0];
@@ -313,25 +338,29 @@ TEST(GlobalModelling, EllipseEdgesBecomeRationalCurvesOnTheEllipse) {
 
 TEST(GlobalModelling, EdgesWithoutCurveAndNullEntitiesAreReportedAndLeftOut) {
   KorBrEdge bare;
+  // An ellipse wound more than once has no rational form that runs once along
+  // it; its edge is refused like an edge without curve.
+  KorBrEdge wound(new KorCgEllipse(0.0, 7.5, Kor3dPoint(1, 1, 2), Kor3dVector(2, 0, 0), Kor3dVector(0, 1, 0)),
+                  KorInterval(0.0, 7.5), false, nullptr, nullptr);
   std::unique_ptr<KorCgEntity> curve(gm_curve(0.5, 2.0));
   const std::unique_ptr<KorCgSplineCurve> curve_before(gm_curve(0.5, 2.0));
   std::unique_ptr<KorCgEntity> plane(gm_surface(6, -1.0, 8.0, 0.0, 0.0));
   {
-    KorArray<KorCgEntity*> objects{&bare, nullptr, curve.get()};
+    KorArray<KorCgEntity*> objects{&bare, nullptr, &wound, curve.get()};
     KorArray<KorCgEntity*> references{plane.get()};
     KorDMControl* control = nullptr;
     GmMap* object_map = nullptr;
     GmMap* reference_map = nullptr;
     KorAssertionRecorder recorder;
     gm_init(control, objects, references, true, object_map, reference_map);
-    EXPECT_EQ(recorder.count_of("global_modelling", 420), 2u);
+    EXPECT_EQ(recorder.count_of("global_modelling", 420), 3u);
     ASSERT_EQ(object_map->size(), 1u);
-    EXPECT_EQ(object_map->begin()->second, 2);
+    EXPECT_EQ(object_map->begin()->second, 3);
     EXPECT_EQ(objects[0], &bare);
     global_modeling_exit(control, object_map, reference_map, false);
   }
   KorDMControl control;
-  KorArray<KorCgEntity*> objects{&bare, curve.get()};
+  KorArray<KorCgEntity*> objects{&bare, &wound, curve.get()};
   KorArray<KorCgEntity*> references{plane.get()};
   std::unique_ptr<KorCgEntity> target(gm_surface(6, -1.0, 8.0, 1.0, 0.0));
   KorArray<KorCgEntity*> targets{target.get()};
@@ -339,10 +368,11 @@ TEST(GlobalModelling, EdgesWithoutCurveAndNullEntitiesAreReportedAndLeftOut) {
   EXPECT_EQ(feature_design(&control, objects, references, targets, false, false, false, false, Kor3dDirection::z_dir(),
                            false, 0.0, false, 0.0, 0),
             -1);
-  EXPECT_TRUE(recorder.contains("feature_design", 310));
+  EXPECT_EQ(recorder.count_of("feature_design", 310), 2u);
   EXPECT_EQ(objects[0], &bare);
-  ASSERT_EQ(objects[1], curve.get());  // the other object still followed and came back
-  EXPECT_LT(gm_curve_gap(*static_cast<const KorCgCurve*>(objects[1]),
+  EXPECT_EQ(objects[1], &wound);
+  ASSERT_EQ(objects[2], curve.get());  // the other object still followed and came back
+  EXPECT_LT(gm_curve_gap(*static_cast<const KorCgCurve*>(objects[2]),
                          [&](double t) { return curve_before->position(t) + Kor3dVector(0, 0, 1); }),
             1e-9);
 }

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "GlobalModellingTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorCgPolygon.h"
+#include "KorCgSplineSurface.h"
 #include "KorDMFuncCrowning.h"
 #include "KorDMFunctions.h"
 #include "KorDMRefBaseInfo.h"
@@ -33,6 +35,19 @@ InfoFoot info_test_foot(const KorDMObject* surface, const KorUVPar& uv) {
   f.x = f.foot + f.offset;
   return f;
 }
+
+// A rotated info at uv (0.4, 0.7) of a bicubic reference.
+struct InfoRotatedScene {
+  explicit InfoRotatedScene(bool keep_lengths) {
+    KorDMPar* par = new KorDMSurfacePar(uv);
+    info = std::make_unique<KorDMRefBaseRotate>(ref, par, f.x, f.offset, keep_lengths);
+  }
+  GmObjects owner;
+  KorDMObject* ref = owner.add(gm_surface(6, 0.0, 3.0, 0.0, 0.4));
+  KorUVPar uv{0.4, 0.7};
+  InfoFoot f = info_test_foot(ref, uv);
+  std::unique_ptr<KorDMRefBaseRotate> info;
+};
 
 }  // namespace
 
@@ -78,12 +93,10 @@ TEST(KorDMRefBaseInfo, TranslatedInfoFollowsItsReferenceByTheSameShift) {
 
 TEST(KorDMRefBaseInfo, RotatedInfoTurnsItsOffsetWithTheReference) {
   for (bool keep_lengths : {false, true}) {
-    GmObjects owner;
-    KorDMObject* ref = owner.add(gm_surface(6, 0.0, 3.0, 0.0, 0.4));
-    const KorUVPar uv(0.4, 0.7);
-    const InfoFoot f = info_test_foot(ref, uv);
-    KorDMPar* par = new KorDMSurfacePar(uv);
-    const KorDMRefBaseRotate info(ref, par, f.x, f.offset, keep_lengths);
+    InfoRotatedScene scene(keep_lengths);
+    KorDMObject* ref = scene.ref;
+    const InfoFoot& f = scene.f;
+    const KorDMRefBaseRotate& info = *scene.info;
     ASSERT_TRUE(info.is_local());
     Kor3dPoint p;
     info.get_position(p, true);
@@ -98,6 +111,31 @@ TEST(KorDMRefBaseInfo, RotatedInfoTurnsItsOffsetWithTheReference) {
       EXPECT_LT(p.distance(turn.apply(f.x)), 1e-9) << keep_lengths << fast;
       EXPECT_LT((v - (turn.apply(f.x) - f.x)).length(), 1e-9);
     }
+  }
+}
+
+TEST(KorDMRefBaseInfo, RotatedInfoIgnoresAReparametrisationUnlessItKeepsLengths) {
+  // The reference is reparametrised about the foot's uv: the same point, its
+  // partials half as long.
+  for (bool keep_lengths : {false, true}) {
+    InfoRotatedScene scene(keep_lengths);
+    KorDMObject* ref = scene.ref;
+    const KorUVPar& uv = scene.uv;
+    const InfoFoot& f = scene.f;
+    const KorDMRefBaseRotate& info = *scene.info;
+    auto* surface = static_cast<KorCgSplineSurface*>(ref->get_working_entity());
+    const KorInterval u = surface->range_u(), v = surface->range_v();
+    ASSERT_TRUE(surface
+                    ->reparametrize(KorInterval(uv.u() - 2.0 * (uv.u() - u.start()), uv.u() + 2.0 * (u.end() - uv.u())),
+                                    KorInterval(uv.v() - 2.0 * (uv.v() - v.start()), uv.v() + 2.0 * (v.end() - uv.v())))
+                    .ok());
+    ASSERT_LT(surface->position(uv).distance(f.foot), 1e-12);
+    Kor3dPoint p;
+    info.get_position(p, false);
+    if (keep_lengths)
+      EXPECT_GT(p.distance(f.x), 1e-3);  // the tangential part shrinks with the partials
+    else
+      EXPECT_LT(p.distance(f.x), 1e-12);
   }
 }
 

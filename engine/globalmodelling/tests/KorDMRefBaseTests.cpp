@@ -5,6 +5,7 @@
 // the base fit of smoothing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <numbers>
 
@@ -372,4 +373,47 @@ TEST(KorDMRefBase, ObjectsWithoutAShapeToFitAreReportedAndLeftAlone) {
   EXPECT_TRUE(recorder.contains("kordmrefbase", 1290));
   EXPECT_EQ(static_cast<const KorDMCoordSys*>(system->get_working_entity())->get_coord_sys().origin(),
             Kor3dPoint(1, 1, 2));
+}
+
+TEST(KorDMRefBase, PointsFollowReferencesOfEveryCurveAndMeshKind) {
+  // A polygon's or a mesh's nearest vertex stands for a foot point between
+  // vertices: the point keeps its place while the reference stays and moves
+  // with it when it moves.
+  const Kor3dVector shift(1, 2, 3);
+  const std::function<KorCgEntity*()> makers[] = {
+      [] {
+        return new KorCgPolygon(KorArray<Kor3dPoint>{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
+      },
+      [] {
+        auto* mesh = new KorScMesh1();
+        KorArray<KorScVertex*> v{mesh->create_vertex(Kor3dPoint(-5, -5, 0)), mesh->create_vertex(Kor3dPoint(15, -5, 0)),
+                                 mesh->create_vertex(Kor3dPoint(-5, 15, 0)),
+                                 mesh->create_vertex(Kor3dPoint(15, 15, 0))};
+        mesh->create_face(KorArray<KorScVertex*>{v[0], v[1], v[3], v[2]});
+        return mesh;
+      },
+      [] { return new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(1, 1, 0)); },
+      [] { return new KorCgEllipse(0.0, 6.0, Kor3dPoint(0, 0, 0), Kor3dVector(3, 0, 0), Kor3dVector(0, 3, 0)); },
+      [] { return rel_curve(0.0); },
+  };
+  const KorArray<Kor3dPoint> polygon0{{1, 1, 2}, {2, 3, 1}};
+  int kind = 0;
+  for (const auto& make : makers) {
+    SCOPED_TRACE(kind++);
+    GmObjects owner;
+    KorDMObject* reference = owner.add(make());
+    KorDMObject* polygon = owner.add(new KorCgPolygon(polygon0));
+    KorDMRef modeller;
+    modeller.set_parameter(gm_params());
+    modeller.add_ref_object(reference, true, true);
+    modeller.add_object(polygon, true);
+    KorAssertionRecorder recorder;
+    modeller.update_relations(false);
+    EXPECT_TRUE(rel_step(modeller, polygon));
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_LT(rel_points(polygon)[i].distance(polygon0[i]), 1e-12);
+    ASSERT_TRUE(reference->get_working_entity()->transform(Kor3dTransform::translation(shift)).ok());
+    EXPECT_TRUE(rel_step(modeller, polygon));
+    for (std::size_t i = 0; i < 2; ++i) EXPECT_LT(rel_points(polygon)[i].distance(polygon0[i] + shift), 1e-9);
+    EXPECT_TRUE(recorder.empty());
+  }
 }

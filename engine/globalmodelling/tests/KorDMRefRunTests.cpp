@@ -15,10 +15,13 @@
 #include "KorCgJets.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
 #include "KorDMFunctions.h"
 #include "KorDMRef.h"
 #include "KorDMRefBase.h"
 #include "KorDMTopo.h"
+#include "KorDMTopoAdjustInfo.h"
+#include "KorDMTopoConnectPar.h"
 #include "KorJournalRecorder.h"
 
 namespace {
@@ -53,6 +56,22 @@ KorCgCurve* run_continued(const KorDMObject* object) {
 
 const KorCgCurve& run_as_curve(const KorDMObject* object) {
   return *static_cast<const KorCgCurve*>(object->get_working_entity());
+}
+
+// How far points moved as one body by `turn` are from that: the largest
+// change of a pairwise distance and the largest gap to the turned original.
+struct RigidGaps {
+  double pair = 0.0, turn = 0.0;
+};
+RigidGaps run_rigid_gaps(const KorArray<Kor3dPoint>& before, const KorArray<Kor3dPoint>& after,
+                         const Kor3dTransform& turn) {
+  RigidGaps g;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    g.turn = std::max(g.turn, after[i].distance(turn.apply(before[i])));
+    for (std::size_t j = i + 1; j < before.size(); ++j)
+      g.pair = std::max(g.pair, std::abs(after[i].distance(after[j]) - before[i].distance(before[j])));
+  }
+  return g;
 }
 
 KorDMParam::Topo run_topo_settings() {
@@ -247,20 +266,67 @@ TEST(KorDMRefRun, ARigidComponentMovesAsOneBodyAndMembersWithoutRelationStayOut)
   for (KorDMObject* o : {a, b})
     for (const Kor3dPoint& p : run_control_points(o)) after.append(p);
   ASSERT_EQ(before.size(), after.size());
-  double worst_pair = 0.0, worst_turn = 0.0;
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    worst_turn = std::max(worst_turn, after[i].distance(turn.apply(before[i])));
-    for (std::size_t j = i + 1; j < before.size(); ++j)
-      worst_pair = std::max(worst_pair, std::abs(after[i].distance(after[j]) - before[i].distance(before[j])));
-  }
-  EXPECT_LT(worst_pair, 1e-12);
-  EXPECT_LT(worst_turn, 1e-9);  // the points of a turned plane are carried exactly
+  const RigidGaps gaps = run_rigid_gaps(before, after, turn);
+  EXPECT_LT(gaps.pair, 1e-12);
+  EXPECT_LT(gaps.turn, 1e-9);  // the points of a turned plane are carried exactly
   EXPECT_EQ(run_control_points(lone), lone0);
   EXPECT_EQ(run_control_points(kept), kept0);
   EXPECT_TRUE(s.modeller.exit());
   EXPECT_TRUE(s.modeller.get_rigid_components().empty());
   EXPECT_TRUE(recorder.empty()) << recorder.count();
   for (KorDMObject* o : {a, b, stranger}) topo.remove_object(o, false);
+}
+
+TEST(KorDMRefRun, RigidSurfacesJoinedInTheSurfaceTopologyMoveAsOneBody) {
+  KorAssertionRecorder recorder;
+  RunScene s(true);
+  // Two flat bicubic squares 1 above the plane, sharing the edge x = 3.
+  const auto square = [](double x0) {
+    const KorSbQrtBSpline b(3, KorInterval(0.0, 1.0), 2, 1);
+    KorArray<Kor3dPoint> pts;
+    for (int j = 0; j < 4; ++j)
+      for (int i = 0; i < 4; ++i) pts.append(Kor3dPoint(x0 + i, j, 1.0));
+    return new KorCgSplineSurface(b, b, pts, nullptr, true);
+  };
+  KorDMObject* a = s.owner.add(square(0.0), 2);
+  KorDMObject* b = s.owner.add(square(3.0), 2);
+  KorDMTopo topo;
+  topo.set_parameter(run_topo_settings());
+  topo.connect_all(1, 1, 1, 1, nullptr);
+  for (KorDMObject* o : {a, b}) ASSERT_TRUE(topo.add_object(o, false));
+  {
+    // A's u-max side joined to B's u-min side with position continuity.
+    KorDMTopoConnectPar pa(KorUVPar(1.0, 0.5)), pb(KorUVPar(0.0, 0.5));
+    KorDMTopoAdjustInfo* info = nullptr;
+    KorArray<KorDMObject*> touched;
+    ASSERT_TRUE(topo.connect_single(a, b, pa, pb, true, 2, Kor3dVector(), 1, 0.0, 1, 1, info, touched));
+    delete info;
+  }
+  for (KorDMObject* o : {a, b}) s.modeller.add_object(o, true);
+  s.modeller.attach_topo(&topo);
+  const auto points_of = [](const KorDMObject* o) {
+    KorArray<Kor3dPoint> out;
+    static_cast<const KorCgSplineSurface*>(o->get_working_entity())->get_control_points(out);
+    return out;
+  };
+  KorArray<Kor3dPoint> before = points_of(a);
+  for (const Kor3dPoint& p : points_of(b)) before.append(p);
+  const Kor3dTransform turn = Kor3dTransform::rotation(Kor3dPoint(1, 2, 0), Kor3dVector(0, 0, 1), 0.35);
+  s.move_plane(turn);
+
+  ASSERT_TRUE(s.modeller.init());
+  ASSERT_EQ(s.modeller.get_rigid_components().size(), 1u);
+  EXPECT_EQ(s.modeller.get_rigid_components()[0]->size(), 2u);
+  s.modeller.doit();
+  KorArray<Kor3dPoint> after = points_of(a);
+  for (const Kor3dPoint& p : points_of(b)) after.append(p);
+  ASSERT_EQ(before.size(), after.size());
+  const RigidGaps gaps = run_rigid_gaps(before, after, turn);
+  EXPECT_LT(gaps.pair, 1e-12);
+  EXPECT_LT(gaps.turn, 1e-9);
+  EXPECT_TRUE(s.modeller.exit());
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
+  for (KorDMObject* o : {a, b}) topo.remove_object(o, false);
 }
 
 TEST(KorDMRefRun, AComponentWithoutAMovingMemberIsDroppedAndDoesNotMove) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "GlobalModellingTestSupport.h"
 #include "KorAssertionRecorder.h"
@@ -12,10 +13,16 @@
 #include "KorCgPolygon.h"
 #include "KorDMFuncCrowning.h"
 #include "KorDMFunctions.h"
+#include "KorDMModify.h"
 #include "KorDMRef.h"
 #include "KorDMRefBase.h"
 
 namespace {
+
+// The modeller owns its rigid components, adjust infos and data version: a
+// copy would share them with the original and both would delete them.
+static_assert(!std::is_copy_constructible_v<KorDMRef> && !std::is_copy_assignable_v<KorDMRef>);
+static_assert(!std::is_copy_constructible_v<KorDMModify> && !std::is_copy_assignable_v<KorDMModify>);
 
 // Sets the parameters, adds one reference and one object and builds the relation.
 void ref_test_bind(KorDMRef& modeller, KorDMObject* reference, KorDMObject* object, int outside_mode) {

@@ -74,6 +74,7 @@ KorDMModify::KorDMModify(KorDMProjBase* proj_base, KorJournal* journal, KorDiDra
   glob_modeller_.attach_journal(journal);
   glob_modeller_.attach_view(view);
   glob_modeller_.set_view_level(view_level_);
+  sync_pick_levels();
 }
 
 KorDMModify::~KorDMModify() {
@@ -332,7 +333,13 @@ const KorScHashMap<KorDMObject*, void*>* KorDMModify::get_objects(KorDM::ObjectT
   return nullptr;
 }
 
+void KorDMModify::sync_pick_levels() const {
+  pick_objects_.set_view_level(gm_active_ ? 0 : view_level_);
+  pick_references_.set_view_level(gm_active_ ? view_level_ : 0);
+}
+
 KorDMPick* KorDMModify::get_pick(KorDM::ObjectType type) const {
+  if (type == 1 || type == 2) sync_pick_levels();
   if (type == 1) return &pick_objects_;
   if (type == 2) return &pick_references_;
   return nullptr;
@@ -409,6 +416,7 @@ void KorDMModify::set_view_level(KorDM::ViewLevel level) {
   proj_geometry_.set_view_level(level);
   proj_reference_.set_view_level(level);
   glob_modeller_.set_view_level(level);
+  sync_pick_levels();
   if (!data()) return;
   for (const auto& entry : data()->objects) entry.first->set_view_level(level);
   for (const auto& entry : data()->references) entry.first->set_view_level(level);
@@ -534,6 +542,7 @@ bool KorDMModify::set_parameter_glob_mod(const KorDMParam::GlobMod& parameter) {
   print_string(journal_, debug_, "in: KorDMModify::set_parameter_ref", 1);
   if (!glob_modeller_.set_parameter(parameter)) return false;
   gm_active_ = parameter.pick_references;
+  sync_pick_levels();
   return true;
 }
 

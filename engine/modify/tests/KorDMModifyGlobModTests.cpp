@@ -20,6 +20,7 @@
 #include "KorDMObjectSet.h"
 #include "KorDMOutput.h"
 #include "KorDMParam.h"
+#include "KorDMPick.h"
 #include "KorDMRef.h"
 #include "KorDMRefBase.h"
 #include "KorJournalRecorder.h"
@@ -134,6 +135,36 @@ TEST(KorDMModifyGlobMod, SettingsSetTheFlagAndReachTheModeller) {
   ASSERT_TRUE(s.modifier.set_parameter_glob_mod(ModGmScene::settings(false)));
   EXPECT_FALSE(s.modifier.gm_is_active());
   s.modifier.attach_journal(nullptr);
+}
+
+TEST(KorDMModifyGlobMod, TheFlagSwapsTheViewLevelsOfTheTwoPicks) {
+  ModGmScene s;
+  s.modifier.set_view_level(2);
+  KorDMPick* geometry = s.modifier.get_pick(1);
+  KorDMPick* references = s.modifier.get_pick(2);
+  ASSERT_NE(geometry, nullptr);
+  ASSERT_NE(references, nullptr);
+  // Flag off: geometry is picked at the modifier's level, references not shown.
+  EXPECT_EQ(geometry->get_view_level(), 2);
+  EXPECT_EQ(references->get_view_level(), 0);
+  ASSERT_TRUE(s.modifier.set_parameter_glob_mod(ModGmScene::settings(true)));
+  EXPECT_EQ(geometry->get_view_level(), 0);
+  EXPECT_EQ(references->get_view_level(), 2);
+  // A new modifier level goes to the pick the flag selects.
+  s.modifier.set_view_level(3);
+  EXPECT_EQ(geometry->get_view_level(), 0);
+  EXPECT_EQ(references->get_view_level(), 3);
+  // A refused record keeps flag and levels.
+  KorAssertionRecorder recorder;
+  KorDMParam::GlobMod bad = ModGmScene::settings(false);
+  bad.max_deviation = std::numeric_limits<double>::infinity();
+  EXPECT_FALSE(s.modifier.set_parameter_glob_mod(bad));
+  EXPECT_EQ(references->get_view_level(), 3);
+  // The flag written directly (as the crowning function does) is seen at the
+  // next pick request.
+  s.modifier.gm_is_active() = false;
+  EXPECT_EQ(s.modifier.get_pick(1)->get_view_level(), 3);
+  EXPECT_EQ(s.modifier.get_pick(2)->get_view_level(), 0);
 }
 
 TEST(KorDMModifyGlobMod, TheModellerFollowsTheObjectsAndReferencesOfTheModifier) {
