@@ -195,7 +195,9 @@ TEST_F(ConversionSession, NothingToReplaceEditsTheNewFeatureAndWarnsOnlyWithTwoO
     EXPECT_TRUE(old->IsRemoved());
     EXPECT_FALSE(made->IsRemoved());
     EXPECT_EQ(WarningNames(), users == 2 ? std::vector<std::string>{"ReplaceNotPossible"} : std::vector<std::string>{});
-    if (users == 2) EXPECT_EQ(BLXWarningDialog::GetShown()[0].style, 0x8000000);
+    if (users == 2) {
+      EXPECT_EQ(BLXWarningDialog::GetShown()[0].style, 0x8000000);
+    }
     // Apply then OK: the conversion ran once.
     EXPECT_TRUE(command_->PressOK());
     EXPECT_FALSE(made->IsRemoved());

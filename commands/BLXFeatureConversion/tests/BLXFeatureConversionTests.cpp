@@ -61,7 +61,9 @@ TEST_F(FeatureConversion, FailedInstantiationOrPlacementWarnsDeletesTheNewFeatur
     BLXFeatureConversion conversion(Var(old), &IID_BLXISurfaceOffset2);
     const HRESULT status = conversion.Convert();
     EXPECT_TRUE(FAILED(status));
-    if (row.status != S_OK) EXPECT_EQ(status, row.status);
+    if (row.status != S_OK) {
+      EXPECT_EQ(status, row.status);
+    }
     std::vector<int> lines;
     for (const auto& [stem, line] : hooks_.Entries())
       if (stem == kStem) lines.push_back(line);

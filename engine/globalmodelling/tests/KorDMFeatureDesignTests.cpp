@@ -73,7 +73,9 @@ TEST(FeatureDesign, RefusalsReportAndAnswerAsStated) {
                 1e-12);
     }
     // The caller's targets stay the caller's.
-    if (row.n_references) EXPECT_EQ(targets[0], target.get());
+    if (row.n_references) {
+      EXPECT_EQ(targets[0], target.get());
+    }
   }
 }
 

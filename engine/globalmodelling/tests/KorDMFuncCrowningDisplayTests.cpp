@@ -143,7 +143,9 @@ TEST(KorDMFuncCrowningDisplay, DeviationColoursTheNegatedDistanceOfEveryVertex) 
     const Kor3dPoint& p = item->mesh().positions[i];
     EXPECT_NEAR(p.z(), crown_plate_height(scene, p.x(), p.y()), 1e-6) << i;
     EXPECT_NEAR(item->mesh().values[i], -std::fabs(p.z()), 1e-6) << i;
-    if (p.x() == 0.0) EXPECT_NEAR(item->colour_fraction(i), 0.5, 0.01) << i;
+    if (p.x() == 0.0) {
+      EXPECT_NEAR(item->colour_fraction(i), 0.5, 0.01) << i;
+    }
     lowest = std::fmin(lowest, item->mesh().values[i]);
   }
   // The bulge shows, and no vertex lies above the top of the hump.

@@ -102,7 +102,9 @@ TEST(KorDMFuncCrowningField, ReparametrisationMatchesItsFormulaForEveryShape) {
       const double h = 1e-6;
       const double left = (0.5 - scene.crowning->compute_parameter_value(1, c, c - h)) / h;
       const double right = (scene.crowning->compute_parameter_value(1, c, c + h) - 0.5) / h;
-      if (s > 0.0 && s < 3.0) EXPECT_NEAR(left, right, 1e-4 * std::max(1.0, std::fabs(left))) << s << " " << c;
+      if (s > 0.0 && s < 3.0) {
+        EXPECT_NEAR(left, right, 1e-4 * std::max(1.0, std::fabs(left))) << s << " " << c;
+      }
     }
   }
   // Shape 1 makes the boundary reparametrisation the identity.

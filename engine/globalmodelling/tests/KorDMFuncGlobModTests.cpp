@@ -113,7 +113,9 @@ TEST(KorDMFuncGlobMod, InitAnswersByModeAndList) {
     EXPECT_EQ(function.init(first, references), row.expected);
     EXPECT_EQ(function.is_active(), row.expected);
     EXPECT_EQ(recorder.stems_and_lines(), row.reports);
-    if (row.mode == 2) EXPECT_EQ(session.modifier->get_glob_modeller().get_evaluation(reference), 0);
+    if (row.mode == 2) {
+      EXPECT_EQ(session.modifier->get_glob_modeller().get_evaluation(reference), 0);
+    }
     session.modifier->detach_dynamic_function();
   }
 }

@@ -71,7 +71,9 @@ TEST(KorDMRefBaseSurfaceCurve, CurveOnAFlatCarrierFollowsAnInPlaneShift) {
     ASSERT_NE(relation, nullptr);
     EXPECT_EQ(relation->is_defining_points(), r.only_kp);
     EXPECT_EQ(relation->is_difference_mode(), r.smoothing > 0.0);
-    if (r.only_kp) EXPECT_EQ(relation->n_infos(), 5u);
+    if (r.only_kp) {
+      EXPECT_EQ(relation->n_infos(), 5u);
+    }
 
     KorAssertionRecorder reports;
     ASSERT_TRUE(plane->get_working_entity()->transform(Kor3dTransform::translation(shift)).ok());

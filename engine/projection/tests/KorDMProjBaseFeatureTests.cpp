@@ -332,7 +332,9 @@ TEST(KorDMProjBaseFeature, ExplicitEdgesFreeAndUndo) {
     for (const Row& row : rows) {
       ASSERT_TRUE(cache.undo_redo(row.code));
       EXPECT_EQ(scene.base.feature_lines_in_use(), row.used) << row.code;
-      if (row.edges) EXPECT_TRUE(scene.edges() == *row.edges) << row.code;
+      if (row.edges) {
+        EXPECT_TRUE(scene.edges() == *row.edges) << row.code;
+      }
     }
   }
 }

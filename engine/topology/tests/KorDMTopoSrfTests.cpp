@@ -27,6 +27,7 @@
 #include "KorDMTopoParams.h"
 #include "KorDiDraw.h"
 #include "KorSb.h"
+#include "KorScIterators.h"
 #include "KorScMesh.h"
 
 namespace {

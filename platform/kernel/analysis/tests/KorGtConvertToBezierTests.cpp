@@ -74,6 +74,8 @@ TEST(KorGtConvertToBezier, DegenerateEllipsesAndRangesAreRefused) {
     KorCgCurve* made = reinterpret_cast<KorCgCurve*>(0x1);
     EXPECT_TRUE(KorGt_convert_to_bezier(e, made).failed());
     EXPECT_EQ(made, nullptr);
-    if (e) EXPECT_TRUE(std::isnan(KorGt_bezier_parameter_of_ellipse(*e, 0.5)));
+    if (e) {
+      EXPECT_TRUE(std::isnan(KorGt_bezier_parameter_of_ellipse(*e, 0.5)));
+    }
   }
 }

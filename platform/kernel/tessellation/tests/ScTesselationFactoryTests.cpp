@@ -234,7 +234,9 @@ TEST(ScTesselationFactory, KernelMeshVerticesOfASurfaceSitAtTheirUv) {
       f.set_tesselation_mode(2, 8.0);
     std::unique_ptr<KorScScan> scan(f.tesselate(surface));
     ASSERT_NE(scan, nullptr) << f.last_result().message().c_str();
-    if (setting == 0) EXPECT_EQ(scan->n_vertices(), 27u);
+    if (setting == 0) {
+      EXPECT_EQ(scan->n_vertices(), 27u);
+    }
     EXPECT_GE(scan->n_vertices(), 4u);
     for (KorScMeshVertexIterator it(scan.get()); !it.done(); it.next()) {
       const KorScVertex* v = it.current_item();
