@@ -128,6 +128,8 @@ class KOR_MODELLING_API KorDMFastOps {
   //   registration kinds; a non-empty filter keeps only the objects it holds,
   //   an empty or null filter keeps all. The pick mode selects nothing here
   //   (the caller decides what a mesh stands for).
+  // - Faces are found through the mesh's triangle tree (kept like the line
+  //   hits' tree): call objects_changed() after moving vertices in place.
   // - Result code 0 on a hit; 2 (nothing hit) with null object and empty
   //   lists when nothing qualifies, and for an origin or direction that is
   //   not finite or a zero direction.

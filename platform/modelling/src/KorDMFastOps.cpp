@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "KelCgDist.h"
@@ -133,16 +134,20 @@ void mesh_vertex_numbers(const KorScMesh* mesh, KorArray<Kor3dPoint>& points,
 
 // The vertex number of every vertex of each face, fanned into triangles:
 // (a, b, c) triples of numbers and the points.
-void mesh_triangles(const KorScMesh* mesh, KorArray<Kor3dPoint>& points, KorArray<int>& triangles) {
+// With `faces`, the position of each triangle's face in the face order.
+void mesh_triangles(const KorScMesh* mesh, KorArray<Kor3dPoint>& points, KorArray<int>& triangles,
+                    std::vector<int>* faces = nullptr) {
   KorScHashMap<const KorScVertex*, int> numbers;
   mesh_vertex_numbers(mesh, points, numbers);
-  for (KorScMeshFaceIterator it(mesh); !it.done(); it.next()) {
+  int position = 0;
+  for (KorScMeshFaceIterator it(mesh); !it.done(); it.next(), ++position) {
     const KorScFace* face = it.current_item();
     const std::size_t k = face->n_vertices();
     for (std::size_t i = 1; i + 1 < k; ++i) {
       triangles.append(*numbers.find(face->vertex(0)));
       triangles.append(*numbers.find(face->vertex(i)));
       triangles.append(*numbers.find(face->vertex(i + 1)));
+      if (faces) faces->push_back(position);
     }
   }
 }
@@ -519,8 +524,12 @@ struct KorDMFastOps::MeshTree {
     nodes[id].right = right;
     return id;
   }
+  std::vector<int> tri_faces;         // per triangle: its face's position in the face order
+  std::vector<KorScFace*> face_list;  // the faces in the face order
+
   explicit MeshTree(const KorScMesh* mesh) : entity(mesh) {
-    mesh_triangles(mesh, points, tris);
+    mesh_triangles(mesh, points, tris, &tri_faces);
+    for (KorScMeshFaceIterator it(mesh); !it.done(); it.next()) face_list.push_back(it.current_item());
     const std::size_t n = tris.size() / 3;
     order.resize(n);
     std::iota(order.begin(), order.end(), 0);
@@ -564,6 +573,32 @@ struct KorDMFastOps::MeshTree {
     }
     if (a.found) a.par = std::make_unique<KorDMPolygonPar>(nearest_vertex(points, &tris[3 * best_t], a.foot));
     return a;
+  }
+  // The face positions (ascending, each once) of the triangles whose boxes,
+  // grown by `grow`, the line meets: every face the line can cross.
+  void faces_near(const Kor3dPoint& o, const Kor3dVector& d, bool forward, double grow, std::vector<int>& out) const {
+    out.clear();
+    std::vector<int> stack;
+    if (!nodes.empty()) stack.push_back(0);
+    while (!stack.empty()) {
+      const Node& n = nodes[stack.back()];
+      stack.pop_back();
+      Kor3dBBox grown = n.box;
+      grown.enlarge(grow);
+      if (!line_meets_box(grown, o, d, forward)) continue;
+      if (n.left >= 0) {
+        stack.push_back(n.right);
+        stack.push_back(n.left);
+        continue;
+      }
+      for (int i = n.first; i < n.first + n.count; ++i) {
+        Kor3dBBox box = boxes[order[i]];
+        box.enlarge(grow);
+        if (line_meets_box(box, o, d, forward)) out.push_back(tri_faces[order[i]]);
+      }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
   }
   Answer hit(const Kor3dPoint& o, const Kor3dVector& d, bool forward) const {
     Answer a;
@@ -933,16 +968,18 @@ void discrete_segment_approach(const Kor3dPoint& o, const Kor3dVector& d, const 
 }
 
 // The best element of one mesh for the line; `hit.object` is set by the caller.
-void discrete_mesh_search(const KorScMesh* mesh, const Kor3dPoint& o, const Kor3dVector& d, bool forward,
-                          bool faces_only, double aperture, std::size_t index, DiscreteHit& best) {
-  std::size_t element = 0;
+// `faces`: the faces the line may cross, with their positions in the face
+// order (ascending).
+void discrete_mesh_search(const KorScMesh* mesh, const std::vector<std::pair<int, KorScFace*>>& faces,
+                          const Kor3dPoint& o, const Kor3dVector& d, bool forward, bool faces_only, double aperture,
+                          std::size_t index, DiscreteHit& best) {
   auto offer = [&](DiscreteHit& hit) {
     hit.found = true;
     hit.object = index;
     if (discrete_better(hit, best)) best = std::move(hit);
   };
-  for (KorScMeshFaceIterator it(mesh); !it.done(); it.next(), ++element) {
-    KorScFace* face = it.current_item();
+  for (const auto& [position, face] : faces) {
+    const auto element = static_cast<std::size_t>(position);
     const std::size_t k = face->n_vertices();
     if (k < 3) continue;
     Kor3dBBox box;
@@ -988,6 +1025,7 @@ void discrete_mesh_search(const KorScMesh* mesh, const Kor3dPoint& o, const Kor3
     }
   }
   if (faces_only || (best.found && best.distance == 0.0)) return;
+  std::size_t element = mesh->n_faces();
   for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next(), ++element) {
     KorScEdge* edge = it.current_item();
     KorScVertex* a = edge->start_vertex();
@@ -1043,6 +1081,8 @@ void KorDMFastOps::intersect_with_a_line_discrete(const Kor3dPoint& origin, cons
     if (!std::isfinite(origin[i])) return;
   update_boxes();
   DiscreteHit best;
+  std::vector<int> positions;
+  std::vector<std::pair<int, KorScFace*>> faces;
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     const Entry& entry = objects_[i];
     const auto* mesh = dynamic_cast<const KorScMesh*>(entry.object->get_working_entity());
@@ -1058,7 +1098,12 @@ void KorDMFastOps::intersect_with_a_line_discrete(const Kor3dPoint& origin, cons
     grown.enlarge(faces_only ? kTolerance : aperture);
     if (!line_meets_box(grown, origin, direction, forward_only)) continue;
     ++n_searched_;
-    discrete_mesh_search(mesh, origin, direction, forward_only, faces_only, aperture, i, best);
+    faces.clear();
+    if (const MeshTree* tree = mesh_tree(i)) {
+      tree->faces_near(origin, direction, forward_only, kTolerance, positions);
+      for (int position : positions) faces.emplace_back(position, tree->face_list[static_cast<std::size_t>(position)]);
+    }
+    discrete_mesh_search(mesh, faces, origin, direction, forward_only, faces_only, aperture, i, best);
   }
   if (!best.found) return;
   result = KorResult();

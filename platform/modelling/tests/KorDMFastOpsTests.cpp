@@ -782,3 +782,20 @@ TEST(KorDMFastOpsDiscrete, RankingFiltersAndBadLines) {
     EXPECT_TRUE(ans.vertices.is_empty() && ans.weights.is_empty());
   }
 }
+
+TEST(KorDMFastOpsDiscrete, VerticesMovedInPlaceAreFoundAfterObjectsChanged) {
+  FastOpsScene scene;
+  DiscreteGrid grid;
+  scene.add(grid.mesh);
+  const Kor3dPoint origin(2.3, 1.5, 10);
+  const Kor3dVector down(0.05, 0.02, -1);
+  const DiscreteAnswer before = discrete_search(scene.ops, origin, down);
+  ASSERT_TRUE(before.result.normal());
+  for (KorScVertex* v : grid.v) v->set_geometry(v->point() + Kor3dVector(0.55, 0.0, 0.2));
+  scene.ops.objects_changed();
+  const DiscreteAnswer after = discrete_search(scene.ops, origin, down);
+  ASSERT_TRUE(after.result.normal());
+  ASSERT_EQ(after.vertices.size(), 4u);
+  EXPECT_NE(after.vertices[0], before.vertices[0]);  // half a cell along: another cell
+  EXPECT_LT(discrete_to_line(discrete_weighted(after), origin, down), 1e-12);
+}
