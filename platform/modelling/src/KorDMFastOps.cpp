@@ -94,13 +94,14 @@ Kor3dPoint triangle_closest(const Kor3dPoint& p, const Kor3dPoint& a, const Kor3
   return a + (vb * denom) * ab + (vc * denom) * ac;
 }
 
-// Line (o, d) against triangle abc (Moeller-Trumbore): line parameter s.
+// Line (o, d) against triangle abc (Moeller-Trumbore): line parameter s and,
+// with `uv`, the barycentric weights of b and c (not clamped).
 bool triangle_hit(const Kor3dPoint& o, const Kor3dVector& d, const Kor3dPoint& a, const Kor3dPoint& b,
-                  const Kor3dPoint& c, double& s) {
+                  const Kor3dPoint& c, double& s, double* uv = nullptr) {
   const Kor3dVector e1 = b - a, e2 = c - a;
   const Kor3dVector h = d * e2;
   const double det = e1 % h;
-  if (std::fabs(det) < 1e-300) return false;
+  if (!(std::fabs(det) >= 1e-300)) return false;
   const double inv = 1.0 / det;
   const Kor3dVector t = o - a;
   const double u = (t % h) * inv;
@@ -109,6 +110,10 @@ bool triangle_hit(const Kor3dPoint& o, const Kor3dVector& d, const Kor3dPoint& a
   const double v = (d % q) * inv;
   if (v < -1e-12 || u + v > 1.0 + 1e-12) return false;
   s = (e2 % q) * inv;
+  if (uv) {
+    uv[0] = u;
+    uv[1] = v;
+  }
   return true;
 }
 
@@ -574,10 +579,10 @@ struct KorDMFastOps::MeshTree {
     if (a.found) a.par = std::make_unique<KorDMPolygonPar>(nearest_vertex(points, &tris[3 * best_t], a.foot));
     return a;
   }
-  // The face positions (ascending, each once) of the triangles whose boxes,
-  // grown by `grow`, the line meets: every face the line can cross.
-  void faces_near(const Kor3dPoint& o, const Kor3dVector& d, bool forward, double grow, std::vector<int>& out) const {
-    out.clear();
+  // Calls leaf(t) for every triangle t in a leaf whose box, grown by
+  // `grow`, the line meets.
+  template <class Leaf>
+  void walk_line(const Kor3dPoint& o, const Kor3dVector& d, bool forward, double grow, Leaf&& leaf) const {
     std::vector<int> stack;
     if (!nodes.empty()) stack.push_back(0);
     while (!stack.empty()) {
@@ -591,46 +596,37 @@ struct KorDMFastOps::MeshTree {
         stack.push_back(n.left);
         continue;
       }
-      for (int i = n.first; i < n.first + n.count; ++i) {
-        Kor3dBBox box = boxes[order[i]];
-        box.enlarge(grow);
-        if (line_meets_box(box, o, d, forward)) out.push_back(tri_faces[order[i]]);
-      }
+      for (int i = n.first; i < n.first + n.count; ++i) leaf(order[i]);
     }
+  }
+  // The face positions (ascending, each once) of the triangles whose boxes,
+  // grown by `grow`, the line meets: every face the line can cross.
+  void faces_near(const Kor3dPoint& o, const Kor3dVector& d, bool forward, double grow, std::vector<int>& out) const {
+    out.clear();
+    walk_line(o, d, forward, grow, [&](int t) {
+      Kor3dBBox box = boxes[t];
+      box.enlarge(grow);
+      if (line_meets_box(box, o, d, forward)) out.push_back(tri_faces[t]);
+    });
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
   }
   Answer hit(const Kor3dPoint& o, const Kor3dVector& d, bool forward) const {
     Answer a;
     int best_t = -1;
-    std::vector<int> stack;
-    if (!nodes.empty()) stack.push_back(0);
-    while (!stack.empty()) {
-      const Node& n = nodes[stack.back()];
-      stack.pop_back();
-      Kor3dBBox grown = n.box;
-      grown.enlarge(KorDMFastOps::kTolerance);
-      if (!line_meets_box(grown, o, d, forward)) continue;
-      if (n.left >= 0) {
-        stack.push_back(n.right);
-        stack.push_back(n.left);
-        continue;
-      }
-      for (int i = n.first; i < n.first + n.count; ++i) {
-        const int t = order[i];
-        double s = 0.0;
-        if (!triangle_hit(o, d, points[tris[3 * t]], points[tris[3 * t + 1]], points[tris[3 * t + 2]], s)) continue;
-        if (forward && s < 0.0) continue;
-        const bool better = !a.found || std::fabs(s) < std::fabs(a.s) - KorDMFastOps::kTolerance ||
-                            (std::fabs(s) <= std::fabs(a.s) + KorDMFastOps::kTolerance && t < best_t);
-        if (!better) continue;
-        a.found = true;
-        a.s = s;
-        a.foot = o + s * d;
-        a.distance = 0.0;
-        best_t = t;
-      }
-    }
+    walk_line(o, d, forward, KorDMFastOps::kTolerance, [&](int t) {
+      double s = 0.0;
+      if (!triangle_hit(o, d, points[tris[3 * t]], points[tris[3 * t + 1]], points[tris[3 * t + 2]], s)) return;
+      if (forward && s < 0.0) return;
+      const bool better = !a.found || std::fabs(s) < std::fabs(a.s) - KorDMFastOps::kTolerance ||
+                          (std::fabs(s) <= std::fabs(a.s) + KorDMFastOps::kTolerance && t < best_t);
+      if (!better) return;
+      a.found = true;
+      a.s = s;
+      a.foot = o + s * d;
+      a.distance = 0.0;
+      best_t = t;
+    });
     if (a.found) a.par = std::make_unique<KorDMPolygonPar>(nearest_vertex(points, &tris[3 * best_t], a.foot));
     return a;
   }
@@ -936,20 +932,10 @@ int discrete_bilinear_cross(const Kor3dPoint* p, const Kor3dPoint& o, const Kor3
 // line parameter.
 bool discrete_triangle_cross(const Kor3dPoint& o, const Kor3dVector& d, const Kor3dPoint& a, const Kor3dPoint& b,
                              const Kor3dPoint& c, double w[3], double& s) {
-  const Kor3dVector e1 = b - a, e2 = c - a;
-  const Kor3dVector h = d * e2;
-  const double det = e1 % h;
-  if (!(std::fabs(det) > 1e-300)) return false;
-  const double inv = 1.0 / det;
-  const Kor3dVector t = o - a;
-  const double u = (t % h) * inv;
-  if (u < -1e-12 || u > 1.0 + 1e-12) return false;
-  const Kor3dVector q = t * e1;
-  const double v = (d % q) * inv;
-  if (v < -1e-12 || u + v > 1.0 + 1e-12) return false;
-  s = (e2 % q) * inv;
-  w[1] = std::clamp(u, 0.0, 1.0);
-  w[2] = std::clamp(v, 0.0, 1.0 - w[1]);
+  double uv[2];
+  if (!triangle_hit(o, d, a, b, c, s, uv)) return false;
+  w[1] = std::clamp(uv[0], 0.0, 1.0);
+  w[2] = std::clamp(uv[1], 0.0, 1.0 - w[1]);
   w[0] = 1.0 - w[1] - w[2];
   return true;
 }
