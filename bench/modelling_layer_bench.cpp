@@ -115,11 +115,14 @@ void BM_DiscreteSearchOnAGrid(benchmark::State& state) {
   ops.intersect_with_a_line_discrete(origins[0], direction, result, hit, vertices, weights, 0, false, nullptr, nullptr,
                                      true);
   std::size_t q = 0;
+  double cells = 0.0;
   for (auto _ : state) {
     ops.intersect_with_a_line_discrete(origins[q++ % origins.size()], direction, result, hit, vertices, weights, 0,
                                        false, nullptr, nullptr, true);
+    cells += vertices.size() == 4 ? 1.0 : 0.0;
     benchmark::DoNotOptimize(hit);
   }
+  state.counters["cell_hits"] = benchmark::Counter(cells, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DiscreteSearchOnAGrid)->Unit(benchmark::kMicrosecond);
 

@@ -529,12 +529,18 @@ struct KorDMFastOps::MeshTree {
     nodes[id].right = right;
     return id;
   }
-  std::vector<int> tri_faces;         // per triangle: its face's position in the face order
-  std::vector<KorScFace*> face_list;  // the faces in the face order
+  std::vector<int> tri_faces;               // per triangle: its face's position in the face order
+  std::vector<KorScFace*> face_list;        // the faces in the face order
+  std::vector<KorScEdge*> wire_edges;       // edges without face, in the edge order
+  std::vector<KorScVertex*> lone_vertices;  // vertices without edge, in the vertex order
 
   explicit MeshTree(const KorScMesh* mesh) : entity(mesh) {
     mesh_triangles(mesh, points, tris, &tri_faces);
     for (KorScMeshFaceIterator it(mesh); !it.done(); it.next()) face_list.push_back(it.current_item());
+    for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next())
+      if (it.current_item()->n_adj_faces() == 0) wire_edges.push_back(it.current_item());
+    for (KorScMeshVertexIterator it(mesh); !it.done(); it.next())
+      if (it.current_item()->n_adj_edges() == 0) lone_vertices.push_back(it.current_item());
     const std::size_t n = tris.size() / 3;
     order.resize(n);
     std::iota(order.begin(), order.end(), 0);
@@ -859,6 +865,12 @@ bool discrete_better(const DiscreteHit& a, const DiscreteHit& b) {
   return a.element < b.element;
 }
 
+void discrete_offer(DiscreteHit& hit, std::size_t index, DiscreteHit& best) {
+  hit.found = true;
+  hit.object = index;
+  if (discrete_better(hit, best)) best = std::move(hit);
+}
+
 double discrete_cross2(double ax, double ay, double bx, double by) {
   return ax * by - ay * bx;
 }
@@ -954,16 +966,11 @@ void discrete_segment_approach(const Kor3dPoint& o, const Kor3dVector& d, const 
 }
 
 // The best element of one mesh for the line; `hit.object` is set by the caller.
-// `faces`: the faces the line may cross, with their positions in the face
-// order (ascending).
-void discrete_mesh_search(const KorScMesh* mesh, const std::vector<std::pair<int, KorScFace*>>& faces,
-                          const Kor3dPoint& o, const Kor3dVector& d, bool forward, bool faces_only, double aperture,
-                          std::size_t index, DiscreteHit& best) {
-  auto offer = [&](DiscreteHit& hit) {
-    hit.found = true;
-    hit.object = index;
-    if (discrete_better(hit, best)) best = std::move(hit);
-  };
+// The crossed faces among `faces` (the faces the line may cross, with their
+// positions in the face order, ascending).
+void discrete_face_search(const std::vector<std::pair<int, KorScFace*>>& faces, const Kor3dPoint& o,
+                          const Kor3dVector& d, bool forward, std::size_t index, DiscreteHit& best) {
+  auto offer = [&](DiscreteHit& hit) { discrete_offer(hit, index, best); };
   for (const auto& [position, face] : faces) {
     const auto element = static_cast<std::size_t>(position);
     const std::size_t k = face->n_vertices();
@@ -1010,10 +1017,17 @@ void discrete_mesh_search(const KorScMesh* mesh, const std::vector<std::pair<int
       offer(hit);
     }
   }
-  if (faces_only || (best.found && best.distance == 0.0)) return;
-  std::size_t element = mesh->n_faces();
-  for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next(), ++element) {
-    KorScEdge* edge = it.current_item();
+}
+
+// The edges and lone vertices within the aperture; their element numbers
+// follow `first_element` in list order.
+void discrete_edge_search(const std::vector<KorScEdge*>& edges, const std::vector<KorScVertex*>& lone,
+                          const Kor3dPoint& o, const Kor3dVector& d, bool forward, double aperture,
+                          std::size_t first_element, std::size_t index, DiscreteHit& best) {
+  std::size_t element = first_element;
+  auto offer = [&](DiscreteHit& hit) { discrete_offer(hit, index, best); };
+  for (KorScEdge* edge : edges) {
+    const std::size_t this_element = element++;
     KorScVertex* a = edge->start_vertex();
     KorScVertex* b = edge->end_vertex();
     if (!a || !b) continue;
@@ -1023,7 +1037,7 @@ void discrete_mesh_search(const KorScMesh* mesh, const std::vector<std::pair<int
     DiscreteHit hit;
     hit.distance = distance;
     hit.s = s;
-    hit.element = element;
+    hit.element = this_element;
     if (t <= 0.0 || t >= 1.0) {
       hit.vertices.append(t <= 0.0 ? a : b);
       hit.weights.append(1.0);
@@ -1033,16 +1047,15 @@ void discrete_mesh_search(const KorScMesh* mesh, const std::vector<std::pair<int
     }
     offer(hit);
   }
-  for (KorScMeshVertexIterator it(mesh); !it.done(); it.next(), ++element) {
-    KorScVertex* v = it.current_item();
-    if (v->n_adj_edges() > 0) continue;
+  for (KorScVertex* v : lone) {
+    const std::size_t this_element = element++;
     const double s = ((v->point() - o) % d) / (d % d);
     const double distance = (v->point() - (o + s * d)).length();
     if (distance > aperture || (forward && s < 0.0)) continue;
     DiscreteHit hit;
     hit.distance = distance;
     hit.s = s;
-    hit.element = element;
+    hit.element = this_element;
     hit.vertices.append(v);
     hit.weights.append(1.0);
     offer(hit);
@@ -1069,6 +1082,7 @@ void KorDMFastOps::intersect_with_a_line_discrete(const Kor3dPoint& origin, cons
   DiscreteHit best;
   std::vector<int> positions;
   std::vector<std::pair<int, KorScFace*>> faces;
+  std::vector<KorScEdge*> edges;
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     const Entry& entry = objects_[i];
     const auto* mesh = dynamic_cast<const KorScMesh*>(entry.object->get_working_entity());
@@ -1084,12 +1098,26 @@ void KorDMFastOps::intersect_with_a_line_discrete(const Kor3dPoint& origin, cons
     grown.enlarge(faces_only ? kTolerance : aperture);
     if (!line_meets_box(grown, origin, direction, forward_only)) continue;
     ++n_searched_;
+    const MeshTree* tree = mesh_tree(i);
+    if (!tree) continue;
     faces.clear();
-    if (const MeshTree* tree = mesh_tree(i)) {
-      tree->faces_near(origin, direction, forward_only, kTolerance, positions);
-      for (int position : positions) faces.emplace_back(position, tree->face_list[static_cast<std::size_t>(position)]);
+    tree->faces_near(origin, direction, forward_only, kTolerance, positions);
+    for (int position : positions) faces.emplace_back(position, tree->face_list[static_cast<std::size_t>(position)]);
+    discrete_face_search(faces, origin, direction, forward_only, i, best);
+    if (faces_only || (best.found && best.distance == 0.0)) continue;
+    // Edges near the line: those of the faces whose boxes, grown by the
+    // aperture, the line meets (in face order, each once), then the edges
+    // without face.
+    edges.clear();
+    tree->faces_near(origin, direction, forward_only, aperture, positions);
+    for (int position : positions) {
+      const KorScFace* face = tree->face_list[static_cast<std::size_t>(position)];
+      for (std::size_t k = 0; k < face->n_edges(); ++k)
+        if (std::find(edges.begin(), edges.end(), face->edge(k)) == edges.end()) edges.push_back(face->edge(k));
     }
-    discrete_mesh_search(mesh, faces, origin, direction, forward_only, faces_only, aperture, i, best);
+    edges.insert(edges.end(), tree->wire_edges.begin(), tree->wire_edges.end());
+    discrete_edge_search(edges, tree->lone_vertices, origin, direction, forward_only, aperture, mesh->n_faces(), i,
+                         best);
   }
   if (!best.found) return;
   result = KorResult();
