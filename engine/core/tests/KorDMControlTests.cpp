@@ -299,6 +299,7 @@ TEST(KorDMControl, TheOvercrowningRoadLeavesTheEntitiesIntact) {
   EXPECT_TRUE(same_surface_samples(*reference_original, static_cast<const KorCgSurface&>(*reference_back)));
   EXPECT_EQ(KorDMObject::n_registered(), registered);
   EXPECT_TRUE(KorDMControl::get_output().objects.empty());
-  // The refused init is reported by the modifier, nothing else.
-  EXPECT_EQ(recorder.stems_and_lines(), (ControlLines{{"kordmmodify", 1480}}));
+  // The refused init and the step that could not run are reported by the
+  // modifier, nothing else.
+  EXPECT_EQ(recorder.stems_and_lines(), (ControlLines{{"kordmmodify", 1480}, {"kordmmodify", 1490}}));
 }
