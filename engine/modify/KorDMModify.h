@@ -1,17 +1,18 @@
-// KorDMModify: the modifier of one operation (first cut): the set and object
-// bookkeeping that object sets and modelled objects rely on. It registers
-// the object sets attached to it (types 1 objects to modify, 2 references),
-// keeps the objects of each role in versioned data, puts them into its two
-// topology managers (KorDMTopo(14, cache)) and gives a face its topology
-// record. It runs its modelling functions (init, doit per step, exit) and
-// with them its two projection steps on the session's projection base (one
-// for the objects to modify, one for the references), which keep the
-// objects on the projection objects and refresh their projection
-// diagnoses with the modifier's diagnosis options. Its two pick contexts
-// (geometry: the objects to modify; references) take the objects of their
-// role as they are added while picking is on. Its global modeller is told of
-// the objects and references added, removed and modified, takes the
-// global-modelling settings and runs with the functions that ask for it.
+// KorDMModify: the modifier of one operation. It registers the object sets
+// attached to it (types 1 objects to modify, 2 references), keeps the
+// objects of each role in versioned data, puts them into its two pick
+// contexts and its two topology managers (KorDMTopo(14, cache)) and tells its
+// global modeller of them; a face modelled through its half-edges (mode 2)
+// is picked and globally modelled as its half-edges. It runs one modelling
+// function at a time (init, doit per step, exit) together with the general
+// steps: the projection steps on the session's projection base (one per
+// role), the global modeller when the function asks for it, the output of
+// the objects modified since init (objects to modify first) and their
+// redrawing. It carries the operation's settings (global modelling,
+// projection control with the diagnosis options, face topology records),
+// keeps the objects' projection diagnoses up to date and hands view level,
+// debug level, journal and view on to everything it holds. Operations that
+// trace write "in: KorDMModify::<name>" at the modifier's debug level.
 #pragma once
 
 #include "BLXbasicsExport.h"

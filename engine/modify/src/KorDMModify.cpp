@@ -1,8 +1,7 @@
-// KorDMModify (first cut): registration of object sets, the objects of each
-// role in versioned data, the two topology managers, the notifications (also
-// to the global modeller), the runs of the modelling functions with the
-// global modeller and the projection steps, and the projection diagnoses of
-// the objects.
+// KorDMModify: registration of object sets, the objects of each role in
+// versioned data, picks, topology managers and global modeller kept in step,
+// the notifications, the function runs with their general steps, the
+// settings, the projection diagnoses and the display.
 #include "KorDMModify.h"
 
 #include <algorithm>
@@ -131,6 +130,23 @@ namespace {
 void dmmodify_trace(KorJournal* journal, KorDebug level, const char* method) {
   const KorString text = KorString("in: KorDMModify::") + method;
   print_string(journal, level, text, 1);
+}
+
+// The largest deviation of the diagnosis' projected samples (those beyond
+// the display limit left out, as the display leaves them out), measured
+// from the samples so that it does not wait for a drawing.
+double dmmodify_largest_deviation(const KorDMProjDiag& diagnosis, const KorDMProjDiagOptions& options) {
+  double largest = 0.0;
+  for (int i = 0; i < diagnosis.get_number_points(); ++i) {
+    if (!diagnosis.is_projected(i)) continue;
+    const double d = std::fabs(diagnosis.get_distance(i));
+    if (std::isfinite(d) && !(options.use_limit && d > options.limit)) largest = std::max(largest, d);
+  }
+  return largest;
+}
+
+bool dmmodify_is_surface_or_face(const KorDMObject* object) {
+  return object->is_surface() || object->is_face();
 }
 
 // Whether the object still holds geometry (an entity in either slot).
@@ -887,9 +903,9 @@ void KorDMModify::set_parameter_proj(const KorDMParam::ProjControl& parameter) {
     // keep theirs.
     if (data()) {
       for (const auto& entry : data()->objects)
-        if (entry.first->is_gen_surface()) show(entry.first, type == 1 ? false : g1);
+        if (dmmodify_is_surface_or_face(entry.first)) show(entry.first, type == 1 ? false : g1);
       for (const auto& entry : data()->references)
-        if (entry.first->is_gen_surface()) show(entry.first, type == 1 ? false : r1);
+        if (dmmodify_is_surface_or_face(entry.first)) show(entry.first, type == 1 ? false : r1);
     }
   }
   if (recompute)
@@ -920,8 +936,10 @@ void KorDMModify::recompute_proj_diag(KorDMObject* object) {
   if (!proj_base_) return;
   KorDMProjDiag* diagnosis = object->get_proj_diag();
   if (!diagnosis || !diagnosis->is_valid()) return;
+  // Under projection type 1 surfaces and faces stay hidden.
   if (const KorDMProj* step = step_of(object))
-    diagnosis->set_activity(step == &proj_geometry_ ? project_geometry() : project_reference());
+    diagnosis->set_activity((step == &proj_geometry_ ? project_geometry() : project_reference()) &&
+                            !(last_projection_type_ == 1 && dmmodify_is_surface_or_face(object)));
   proj_base_->compute_deviation(object, diag_options_);
   ++n_diag_recomputes_;
 }
@@ -951,7 +969,7 @@ bool KorDMModify::update_color_tolerance(double& tolerance) {
     const KorDMProjDiag* diagnosis = object->get_proj_diag();
     if (!diagnosis) continue;
     met = true;
-    tolerance = std::max(tolerance, diagnosis->get_max_error());
+    tolerance = std::max(tolerance, dmmodify_largest_deviation(*diagnosis, diag_options_));
   }
   if (!met) return false;
   tolerance = std::floor(tolerance * 100.0 + 0.5) / 100.0;
