@@ -34,17 +34,9 @@ namespace {
 using Lines = std::vector<std::pair<std::string, int>>;
 
 // A cubic curve `distance` above the plane z = 0.2 x + 0.1 y, measured along
-// the plane's normal (every control point is lifted alike).
+// the plane's normal.
 KorCgSplineCurve* modset_curve(double distance) {
-  const double lift = distance * std::sqrt(1.05);
-  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 4, 1);
-  KorArray<Kor3dPoint> points;
-  for (std::size_t i = 0; i < basis.n_coeff(); ++i) {
-    const double s = static_cast<double>(i) / static_cast<double>(basis.n_coeff() - 1);
-    const double x = 3.0 * s, y = 1.0 + std::sin(2.0 * s);
-    points.append(Kor3dPoint(x, y, 0.2 * x + 0.1 * y + lift));
-  }
-  return new KorCgSplineCurve(basis, points);
+  return basics_test_curve_over_tilted_plane(distance * std::sqrt(1.05));
 }
 
 KorDMParam::GlobMod modset_glob_mod(bool on) {
