@@ -1,17 +1,18 @@
-// KorDMModify: the modifier of one operation (first cut): the set and object
-// bookkeeping that object sets and modelled objects rely on. It registers
-// the object sets attached to it (types 1 objects to modify, 2 references),
-// keeps the objects of each role in versioned data, puts them into its two
-// topology managers (KorDMTopo(14, cache)) and gives a face its topology
-// record. It runs its modelling functions (init, doit per step, exit) and
-// with them its two projection steps on the session's projection base (one
-// for the objects to modify, one for the references), which keep the
-// objects on the projection objects and refresh their projection
-// diagnoses with the modifier's diagnosis options. Its two pick contexts
-// (geometry: the objects to modify; references) take the objects of their
-// role as they are added while picking is on. Its global modeller is told of
-// the objects and references added, removed and modified, takes the
-// global-modelling settings and runs with the functions that ask for it.
+// KorDMModify: the modifier of one operation. It registers the object sets
+// attached to it (types 1 objects to modify, 2 references), keeps the
+// objects of each role in versioned data, puts them into its two pick
+// contexts and its two topology managers (KorDMTopo(14, cache)) and tells its
+// global modeller of them; a face modelled through its half-edges (mode 2)
+// is picked and globally modelled as its half-edges. It runs one modelling
+// function at a time (init, doit per step, exit) together with the general
+// steps: the projection steps on the session's projection base (one per
+// role), the global modeller when the function asks for it, the output of
+// the objects modified since init (objects to modify first) and their
+// redrawing. It carries the operation's settings (global modelling,
+// projection control with the diagnosis options, face topology records),
+// keeps the objects' projection diagnoses up to date and hands view level,
+// debug level, journal and view on to everything it holds. Operations that
+// trace write "in: KorDMModify::<name>" at the modifier's debug level.
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -37,9 +38,16 @@ class KorDiDraw;
 
 class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
  public:
-  KorDMModify(KorDMProjBase* proj_base, KorJournal* journal, KorDiDraw* view, KorCMCache* cache);
-  // Deletes its two topology managers.
+  KorDMModify(KorDMProjBase* proj_base = nullptr, KorJournal* journal = nullptr, KorDiDraw* view = nullptr,
+              KorCMCache* cache = nullptr);
+  // Ends its two topology managers unless delete_object already did: at once
+  // without a cache, else through the cache (which destroys them at the
+  // latest when it ends).
   ~KorDMModify() override;
+  // One modifier per operation: its objects, picks, topologies and function
+  // runs are not shared.
+  KorDMModify(const KorDMModify&) = delete;
+  KorDMModify& operator=(const KorDMModify&) = delete;
 
   KorCMCache* get_cache() const { return cache_; }
   KorJournal* get_journal() const { return journal_; }
@@ -51,12 +59,28 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   // ---- display, journal and levels (each traces "in: KorDMModify::<name>")
   void attach_journal(KorJournal* journal);
   void attach_view(KorDiDraw* view);
+  // A new level reaches the objects of both roles (their diagnoses are
+  // drawn again), the projection objects, the topologies, the global
+  // modeller and the projection steps; the pick of the role the designer
+  // points at gets it, the other pick 0 (see pick_view_level).
   void set_view_level(KorDM::ViewLevel level);
+  // Traced at the higher of the old and new level; passed on in the order
+  // picks, topologies, global modeller, projection steps.
   void set_debug_level(KorDebug level);
-  // Picking of geometry off: objects added from now on enter no pick
-  // context (those in them stay).
-  void disable_pick() { pick_enabled_ = false; }
+  // Picking off for good: objects added from now on enter no pick context
+  // and modifications are not reported to them (removals still are); the
+  // projection base stops preparing its picking structures.
+  void disable_pick();
   bool is_pick_enabled() const { return pick_enabled_; }
+  // The view and debug levels this modifier hands its pick contexts (1:
+  // objects to modify, 2: references): with global modelling on the
+  // designer points at references, so the geometry pick shows nothing.
+  KorDM::ViewLevel pick_view_level(KorDM::ObjectType type) const;
+  KorDebug pick_debug_level() const { return debug_; }
+  // The pick contexts, topologies, global modeller and projection steps
+  // draw, then the objects modified since the last init (objects to modify
+  // first), a face's topology with the first mention of that face.
+  void draw();
 
   // ---- global modelling
   const KorDMRef& get_glob_modeller() const { return glob_modeller_; }
@@ -94,30 +118,60 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   // dynamic function is restored afterwards); true when all three succeed.
   // Without a static function kordmmodify 1435 and false.
   bool apply_static_function(const Kor3dDirection& direction, KorDMOutput& output);
-  // Starts a run of the dynamic function: the output and the lists of
-  // modified objects are reset, the function's init runs (false: kordmmodify
-  // 1480), then the global modeller starts when the function asks for it and
-  // the global-modelling flag is on (references the function changes without
-  // the modeller drop the relations built on them), then the projection
-  // steps that apply start and refresh their diagnoses, then the function
-  // draws. Without a dynamic function kordmmodify 1470 and false.
+  // Starts a run of the dynamic function (a run in progress is reported,
+  // kordmmodify 1483, and ended first): the output and the lists of modified
+  // objects are reset, the function's init runs (false: kordmmodify 1480).
+  // Then, when the function changes references, the reference step (when
+  // references are projected) and the global modeller when the function
+  // asks for it and the global-modelling flag is on (else the changed
+  // references are reported to it as restructured); then the geometry step
+  // when the objects to modify are projected; the output lists the objects
+  // modified so far, and the function draws. Without a dynamic function
+  // kordmmodify 1470 and false.
   bool apply_dynamic_function_init(const Kor3dDirection& direction, KorDMOutput& output);
-  // One step: the function's doit, the global modeller's step when it runs,
-  // then each running projection step's doit and its diagnosis refresh; the output lists the objects modified
-  // since init (objects to modify, then references, in the order they
-  // changed). False without a run (kordmmodify 1490).
+  // One step: the function's doit (false: kordmmodify 1545, the general
+  // steps still run), the reference step and the global modeller as init
+  // asked, the geometry step; the output lists the objects modified since
+  // init (objects to modify, then references, in the order they changed);
+  // the function draws. False without a run (kordmmodify 1490) or without a
+  // dynamic function (1532).
   bool apply_dynamic_function_doit(KorDMOutput& output);
   // Ends the run: the function's exit (false: kordmmodify 1510), then both
-  // projection steps end, then the global modeller's run when it ran. False
-  // without a run (kordmmodify 1500).
+  // projection steps end, then the global modeller's run when it ran.
+  // Without a run kordmmodify 1500: the function's exit is still called and
+  // the answer is false. Without a dynamic function kordmmodify 1568.
   bool apply_dynamic_function_exit();
+  bool is_running() const { return running_; }
+  // The modification types recorded since the last init for the objects to
+  // modify (1) or the references (any other type); a face modelled through
+  // its half-edges is recorded as its half-edges.
+  const KorScHashMap<KorDMObject*, KorDM::ModificationType>& get_modified(KorDM::ObjectType type) const {
+    return type == 1 ? modified_objects_ : modified_references_;
+  }
 
   // ---- projection settings, steps and diagnoses
   // Stores the settings and takes the diagnosis options over with
   // KorDMProjDiagOptions::copy: every diagnosis is recomputed when copy asks
   // for it, else redrawn when copy asks for that, else left alone.
+  // Also: a changed first flag recomputes every diagnosis; a role that
+  // starts (stops) being projected recomputes (redraws) and switches its
+  // diagnoses on (off); a new projection type of the base recomputes, and
+  // with type 1 hides the diagnoses of surfaces and faces.
   void set_parameter_proj(const KorDMParam::ProjControl& parameter);
   const KorDMParam::ProjControl& get_parameter_proj() const { return proj_control_; }
+  // The five flags and the diagnosis options in effect.
+  void get_parameter_proj(KorDMParam::ProjControl& parameter) const;
+  // The record goes to the faces of the type (1 objects to modify, 2
+  // references, 3 projection objects) with its first flag set; it stays for
+  // faces added later (type 1 the first record, other types the second).
+  void set_parameter_face_topo(KorDM::ObjectType type, const KorDMParam::Topo& parameter);
+  // Recomputes every diagnosis, then the colour tolerance is the largest
+  // deviation of the objects of both roles rounded half up to two decimals,
+  // written to the options' fourth value, and the diagnoses drawn again.
+  // False, tolerance 0 and options unchanged when no object has a
+  // diagnosis; false with kordmmodify 1620 (tolerance measured, nothing
+  // written) when the options hold fewer than four values.
+  bool update_color_tolerance(double& tolerance);
   const KorDMProjDiagOptions& get_diag_options() const { return diag_options_; }
   // The projection step of the objects to modify (1) or of the references
   // (any other type).
@@ -164,6 +218,7 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   // The topology record given to the faces among the objects to modify.
   const KorDMParam::Topo& get_topo_parameter() const { return topo_parameter_; }
   void set_topo_parameter(const KorDMParam::Topo& parameter) { topo_parameter_ = parameter; }
+  const KorDMParam::Topo& get_ref_topo_parameter() const { return ref_topo_parameter_; }
   // Number of notifications received (tests and traces).
   int n_modified_notifications() const { return n_modified_; }
   int n_mode_notifications() const { return n_modes_; }
@@ -182,6 +237,18 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   // The step of the object's role (a half-edge counts as its face), or null.
   KorDMProj* step_of(KorDMObject* object);
   void redraw_proj_diag(KorDMObject* object);
+  // Draws the object's diagnosis, or with null those of every object of
+  // both roles (traced).
+  void draw_proj_diag(KorDMObject* object);
+  // Objects of both roles, objects to modify first (a snapshot).
+  KorArray<KorDMObject*> objects_of_both_roles() const;
+  // Enters the object in the role's modified list by the merge rule.
+  void record_modified(KorDMObject* object, KorDM::ModificationType type, bool reference);
+  void fill_output(KorDMOutput& output);
+  // apply_dynamic_function_exit; without a run reported only when asked.
+  bool exit_run(bool report_idle);
+  // Ends the topology manager (see the destructor); null afterwards.
+  void end_topo(KorDMTopo*& topo);
   // Brings the pick contexts in line with the current objects (after undo).
   void sync_picks();
   // Sets the two picks' view levels from the global-modelling flag.
@@ -200,6 +267,7 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   KorDMTopo* topo_objects_;
   KorDMTopo* topo_references_;
   KorDMParam::Topo topo_parameter_;
+  KorDMParam::Topo ref_topo_parameter_;
   KorDM::ViewLevel view_level_ = 1;
   KorDebug debug_ = 0;
   int n_modified_ = 0;
@@ -222,10 +290,12 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   bool run_geometry_step_ = false;
   bool run_reference_step_ = false;
   bool run_glob_modeller_ = false;
+  bool running_ = false;
+  int last_projection_type_ = -1;
   int n_diag_recomputes_ = 0;
   int n_diag_redraws_ = 0;
   // Objects changed during the running step, by role (reset at its start).
-  KorScHashMap<KorDMObject*, void*> modified_objects_;
-  KorScHashMap<KorDMObject*, void*> modified_references_;
+  KorScHashMap<KorDMObject*, KorDM::ModificationType> modified_objects_;
+  KorScHashMap<KorDMObject*, KorDM::ModificationType> modified_references_;
   KorArray<KorDMObject*> modified_order_;
 };

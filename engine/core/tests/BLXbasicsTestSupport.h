@@ -5,6 +5,7 @@
 // tests share.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -50,6 +51,20 @@ inline KorCgSplineCurve* basics_test_curve(double lift = 1.0) {
   KorArray<Kor3dPoint> points;
   for (std::size_t i = 0; i < basis.n_coeff(); ++i)
     points.append(Kor3dPoint(static_cast<double>(i), (i % 2 ? lift : -lift), 0.0));
+  return new KorCgSplineCurve(basis, points);
+}
+
+// A cubic curve lying `lift` above the plane z = 0.2 x + 0.1 y, measured in
+// z (every control point is lifted alike); its distance from the plane
+// along the normal is lift / sqrt(1.05).
+inline KorCgSplineCurve* basics_test_curve_over_tilted_plane(double lift) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 4, 1);
+  KorArray<Kor3dPoint> points;
+  for (std::size_t i = 0; i < basis.n_coeff(); ++i) {
+    const double s = static_cast<double>(i) / static_cast<double>(basis.n_coeff() - 1);
+    const double x = 3.0 * s, y = 1.0 + std::sin(2.0 * s);
+    points.append(Kor3dPoint(x, y, 0.2 * x + 0.1 * y + lift));
+  }
   return new KorCgSplineCurve(basis, points);
 }
 

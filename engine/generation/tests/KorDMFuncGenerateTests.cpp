@@ -220,8 +220,9 @@ TEST(KorDMFuncGenerate, TheScanRegionPatchSpansTheSelectedVertices) {
 
 TEST(KorDMFuncGenerate, TracesTheAutoPatchAndRefusesStaticStepsWithoutResult) {
   KorAssertionRecorder recorder;
-  GenerateScene scene;
+  // Outlives the scene: the modifier traces while the scene ends.
   KorJournalRecorder journal;
+  GenerateScene scene;
   scene.modifier.attach_journal(&journal);
   scene.modifier.set_debug_level(1);
   scene.attach();

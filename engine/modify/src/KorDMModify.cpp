@@ -1,9 +1,11 @@
-// KorDMModify (first cut): registration of object sets, the objects of each
-// role in versioned data, the two topology managers, the notifications (also
-// to the global modeller), the runs of the modelling functions with the
-// global modeller and the projection steps, and the projection diagnoses of
-// the objects.
+// KorDMModify: registration of object sets, the objects of each role in
+// versioned data, picks, topology managers and global modeller kept in step,
+// the notifications, the function runs with their general steps, the
+// settings, the projection diagnoses and the display.
 #include "KorDMModify.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "Kor3d.h"
 #include "KorAssert.h"
@@ -18,21 +20,35 @@
 namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtModifyDeleteInvalid = 307;
 constexpr int kAtAddSetRefused = 439;
 constexpr int kAtModifyAddSetKnown = 478;
 constexpr int kAtRemoveSetRefused = 494;
+constexpr int kAtRemoveSetUnknown = 537;
+constexpr int kAtAddNullObject = 554;
 constexpr int kAtAddObjectRefused = 566;
+constexpr int kAtAddFaceModeFailed = 590;
 constexpr int kAtAddReferenceRefused = 600;
+constexpr int kAtAddRefFaceModeFailed = 624;
+constexpr int kAtRemoveNullObject = 654;
+constexpr int kAtRemoveInvalidObject = 660;
 constexpr int kAtRemoveObjectUnknown = 671;
 constexpr int kAtRemoveReferenceUnknown = 711;
+constexpr int kAtPropertyNullObject = 842;
+constexpr int kAtModeNullObject = 865;
 constexpr int kAtModeNotFace = 952;
 constexpr int kAtObjectsBadType = 969;
 constexpr int kAtNoStaticFunction = 1435;
 constexpr int kAtNoDynamicFunction = 1470;
 constexpr int kAtFunctionInitFailed = 1480;
+constexpr int kAtInitWhileRunning = 1483;
 constexpr int kAtDoitWithoutRun = 1490;
 constexpr int kAtExitWithoutRun = 1500;
 constexpr int kAtFunctionExitFailed = 1510;
+constexpr int kAtDoitNoFunction = 1532;
+constexpr int kAtFunctionDoitFailed = 1545;
+constexpr int kAtExitNoFunction = 1568;
+constexpr int kAtColorToleranceNoEntry = 1620;
 
 constexpr const char* kDMModifySource = "kordmmodify";
 
@@ -66,28 +82,91 @@ KorDMModify::KorDMModify(KorDMProjBase* proj_base, KorJournal* journal, KorDiDra
       pick_references_(cache),
       proj_geometry_(proj_base),
       proj_reference_(proj_base) {
-  proj_geometry_.attach_topo(topo_objects_);
-  proj_reference_.attach_topo(topo_references_);
-  proj_geometry_.attach_view(view);
-  proj_reference_.attach_view(view);
+  for (KorDMTopo* topo : {topo_objects_, topo_references_}) {
+    topo->attach_journal(journal);
+    topo->set_debug_level(debug_);
+    topo->attach_view(view);
+    topo->set_view_level(view_level_);
+  }
   glob_modeller_.attach_topo(topo_objects_);
   glob_modeller_.attach_journal(journal);
+  glob_modeller_.set_debug_level(debug_);
   glob_modeller_.attach_view(view);
   glob_modeller_.set_view_level(view_level_);
+  proj_geometry_.attach_topo(topo_objects_);
+  proj_reference_.attach_topo(topo_references_);
+  for (KorDMProj* step : {&proj_geometry_, &proj_reference_}) {
+    step->attach_journal(journal);
+    step->set_debug_level(debug_);
+    step->attach_view(view);
+    step->set_view_level(view_level_);
+  }
   sync_pick_levels();
 }
 
 KorDMModify::~KorDMModify() {
-  // Deferred under a cache (the cache destroys them), at once without one.
-  topo_objects_->delete_object(false);
-  topo_references_->delete_object(false);
+  end_topo(topo_objects_);
+  end_topo(topo_references_);
+}
+
+void KorDMModify::end_topo(KorDMTopo*& topo) {
+  if (!topo) return;
+  if (!cache_) {
+    topo->delete_object(false);
+  } else if (cache_->holds(topo) && !topo->is_handed_over()) {
+    // The cache destroys it once no undo step needs it, at the latest when
+    // the cache ends.
+    topo->delete_object(false);
+  }
+  topo = nullptr;
 }
 
 KorDMModify::LocalData* KorDMModify::data() const {
   return static_cast<LocalData*>(versions_.current());
 }
 
+namespace {
+
+// The trace line of a modifier operation, at the modifier's debug level.
+void dmmodify_trace(KorJournal* journal, KorDebug level, const char* method) {
+  const KorString text = KorString("in: KorDMModify::") + method;
+  print_string(journal, level, text, 1);
+}
+
+// The largest deviation of the diagnosis' projected samples (those beyond
+// the display limit left out, as the display leaves them out), measured
+// from the samples so that it does not wait for a drawing.
+double dmmodify_largest_deviation(const KorDMProjDiag& diagnosis, const KorDMProjDiagOptions& options) {
+  double largest = 0.0;
+  for (int i = 0; i < diagnosis.get_number_points(); ++i) {
+    if (!diagnosis.is_projected(i)) continue;
+    const double d = std::fabs(diagnosis.get_distance(i));
+    if (std::isfinite(d) && !(options.use_limit && d > options.limit)) largest = std::max(largest, d);
+  }
+  return largest;
+}
+
+bool dmmodify_is_surface_or_face(const KorDMObject* object) {
+  return object->is_surface() || object->is_face();
+}
+
+// Whether the object still holds geometry (an entity in either slot).
+bool dmmodify_holds_geometry(const KorDMObject* object) {
+  return object->get_working_entity() || object->get_stored_entity();
+}
+
+}  // namespace
+
+KorArray<KorDMObject*> KorDMModify::objects_of_both_roles() const {
+  KorArray<KorDMObject*> objects;
+  if (!data()) return objects;
+  for (const auto& entry : data()->objects) objects.append(entry.first);
+  for (const auto& entry : data()->references) objects.append(entry.first);
+  return objects;
+}
+
 bool KorDMModify::add_object_set(KorDMObjectSet* set, KorDM::ObjectType type) {
+  dmmodify_trace(journal_, debug_, "add_object_set");
   if (!set || (type != 1 && type != 2) || !data()) {
     qrt_soft_assertion(kDMModifySource, kAtAddSetRefused);
     return false;
@@ -109,14 +188,25 @@ bool KorDMModify::add_object_set(KorDMObjectSet* set, KorDM::ObjectType type) {
 }
 
 bool KorDMModify::remove_object_set(KorDMObjectSet* set, KorDM::ObjectType type) {
-  if (!set || (type != 1 && type != 2) || !data() || !data()->sets.contains(set)) {
+  dmmodify_trace(journal_, debug_, "remove_object_set");
+  if (!set || (type != 1 && type != 2) || !data()) {
     qrt_soft_assertion(kDMModifySource, kAtRemoveSetRefused);
     return false;
   }
+  if (!data()->sets.contains(set)) {
+    // Nothing to detach: the caller's aim holds already.
+    qrt_soft_assertion(kDMModifySource, kAtRemoveSetUnknown);
+    return true;
+  }
   prepare_for_modification(true);
   data()->sets.remove(set);
+  KorArray<KorDMObject*> members;
   if (set->current_data())
-    for (const auto& entry : set->current_data()->objects()) object_is_removed(set, entry.first, type, true, false);
+    for (const auto& entry : set->current_data()->objects()) members.append(entry.first);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const bool last = i + 1 == members.size();
+    object_is_removed(set, members[i], type, last, last);
+  }
   return true;
 }
 
@@ -127,7 +217,12 @@ bool KorDMModify::has_object_set(const KorDMObjectSet* set) const {
 bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorDM::ObjectType type, bool update,
                                   bool recompute_diagnosis) {
   (void)set;
-  if (!object || !data()) return false;
+  dmmodify_trace(journal_, debug_, "object_is_added");
+  if (!object) {
+    qrt_soft_assertion(kDMModifySource, kAtAddNullObject);
+    return false;
+  }
+  if (!data()) return false;
   if (type == 1) {
     if (!(object->is_gen_curve() || object->is_gen_surface()) || data()->objects.contains(object)) {
       qrt_soft_assertion(kDMModifySource, kAtAddObjectRefused);
@@ -135,14 +230,15 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
     }
     prepare_for_modification(true);
     data()->objects.enter(object, nullptr);
-    if (recompute_diagnosis) object->get_proj_diag();
-    topo_objects_->add_object(object, update);
+    if (recompute_diagnosis) recompute_proj_diag(object);
     if (pick_enabled_) pick_objects_.add_object(object, update);
+    if (topo_objects_) topo_objects_->add_object(object, update);
     glob_modeller_.add_object(object, update);
     if (object->is_face()) {
       object->set_parameter_face_topo(topo_parameter_);
-      // A face modelled through its half-edges hands them to the modeller.
-      set_modeling_mode(object, 0);
+      // A face modelled through its half-edges hands them to the pick and
+      // the modeller.
+      if (!set_modeling_mode(object, 0)) qrt_soft_assertion(kDMModifySource, kAtAddFaceModeFailed);
     }
     return true;
   }
@@ -154,15 +250,18 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
     }
     prepare_for_modification(true);
     data()->references.enter(object, nullptr);
-    if (recompute_diagnosis) object->get_proj_diag();
-    topo_references_->add_object(object, update);
+    if (recompute_diagnosis) recompute_proj_diag(object);
     if (pick_enabled_) pick_references_.add_object(object, update);
+    if (topo_references_) topo_references_->add_object(object, update);
     glob_modeller_.add_ref_object(object, update, true);
-    if (object->is_face()) set_modeling_mode(object, 0);
+    if (object->is_face()) {
+      object->set_parameter_face_topo(ref_topo_parameter_);
+      if (!set_modeling_mode(object, 0)) qrt_soft_assertion(kDMModifySource, kAtAddRefFaceModeFailed);
+    }
     return true;
   }
   if (type == 3) {
-    if (recompute_diagnosis) object->get_proj_diag();
+    if (recompute_diagnosis) recompute_proj_diag(nullptr);
     return true;
   }
   return false;
@@ -177,9 +276,21 @@ KorDMProj* KorDMModify::step_of(KorDMObject* object) {
   return nullptr;
 }
 
+void KorDMModify::record_modified(KorDMObject* object, KorDM::ModificationType type, bool reference) {
+  KorScHashMap<KorDMObject*, KorDM::ModificationType>& map = reference ? modified_references_ : modified_objects_;
+  // The larger type stays (0 < 1 < 2).
+  if (KorDM::ModificationType* recorded = map.find(object)) {
+    if (*recorded == 0 || type == 2) *recorded = type;
+    return;
+  }
+  map.enter(object, type);
+  modified_order_.append(object);
+}
+
 bool KorDMModify::object_is_modified(KorDMObjectSet* set, KorDMObject* object, KorDM::ModificationType type,
                                      bool recompute_diagnosis) {
   (void)set;
+  dmmodify_trace(journal_, debug_, "object_is_modified");
   if (!object) return false;
   ++n_modified_;
   if (KorDMProj* step = step_of(object)) {
@@ -197,12 +308,13 @@ bool KorDMModify::object_is_modified(KorDMObjectSet* set, KorDMObject* object, K
     KorDMObject* held = object;
     if (!data()->objects.contains(held) && !data()->references.contains(held) && object->is_half_edge())
       held = object->get_mother_face();
-    if (held && data()->objects.contains(held) && !modified_objects_.contains(held)) {
-      modified_objects_.enter(held, nullptr);
-      modified_order_.append(held);
-    } else if (held && data()->references.contains(held) && !modified_references_.contains(held)) {
-      modified_references_.enter(held, nullptr);
-      modified_order_.append(held);
+    const bool reference = held && data()->references.contains(held);
+    if (held && (reference || data()->objects.contains(held))) {
+      if (held->is_face() && held->get_modeling_mode() == 2) {
+        for (KorDMObject* half_edge : held->get_half_edges()) record_modified(half_edge, type, reference);
+      } else {
+        record_modified(held, type, reference);
+      }
     }
   }
   if (data()) {
@@ -221,7 +333,7 @@ bool KorDMModify::object_is_modified(KorDMObjectSet* set, KorDMObject* object, K
         glob_modeller_.ref_object_is_modified(held, type);
     }
   }
-  if (recompute_diagnosis) object->get_proj_diag();
+  if (recompute_diagnosis) recompute_proj_diag(object);
   return true;
 }
 
@@ -249,37 +361,66 @@ void KorDMModify::remove_face_from_modeller(KorDMObject* face, KorDM::ObjectType
 bool KorDMModify::object_is_removed(KorDMObjectSet* set, KorDMObject* object, KorDM::ObjectType type, bool update,
                                     bool recompute_diagnosis) {
   (void)set;
-  (void)recompute_diagnosis;
-  if (!object || !data()) return false;
+  dmmodify_trace(journal_, debug_, "object_is_removed");
+  if (!object) {
+    qrt_soft_assertion(kDMModifySource, kAtRemoveNullObject);
+    return false;
+  }
+  if (!data()) return false;
   if (type == 1 || type == 2) {
     KorScHashMap<KorDMObject*, void*>& held = type == 1 ? data()->objects : data()->references;
-    if (!held.contains(object)) {
+    const bool valid = object->is_valid();
+    // An object that is no longer valid still leaves everything that knows
+    // it: a pointer left behind would outlive the object.
+    if (!valid && dmmodify_holds_geometry(object)) qrt_soft_assertion(kDMModifySource, kAtRemoveInvalidObject);
+    const bool kind =
+        !valid || (type == 1 ? object->is_gen_curve() || object->is_gen_surface()
+                             : object->is_gen_curve() || object->is_gen_surface() || object->is_coord_sys());
+    if (!kind || !held.contains(object)) {
       qrt_soft_assertion(kDMModifySource, type == 1 ? kAtRemoveObjectUnknown : kAtRemoveReferenceUnknown);
       return false;
     }
     object->delete_proj_diag();
     prepare_for_modification(true);
     (type == 1 ? data()->objects : data()->references).remove(object);
-    modified_objects_.remove(object);
-    modified_references_.remove(object);
-    const long at = modified_order_.find(object);
-    if (at >= 0) modified_order_.remove(static_cast<std::size_t>(at));
-    (type == 1 ? topo_objects_ : topo_references_)->remove_object(object, update);
-    (type == 1 ? pick_objects_ : pick_references_).remove_object(object);
-    if (object->is_face()) {
+    KorDMTopo* topo = type == 1 ? topo_objects_ : topo_references_;
+    if (topo) topo->remove_object(object, update);
+    KorDMPick& pick = type == 1 ? pick_objects_ : pick_references_;
+    const bool face = object->is_face();
+    if (face && object->get_modeling_mode() == 2)
+      for (KorDMObject* half_edge : object->get_half_edges()) pick.remove_object(half_edge);
+    pick.remove_object(object);
+    if (face) {
       remove_face_from_modeller(object, type);
     } else if (type == 1) {
       glob_modeller_.remove_object(object, update);
     } else {
       glob_modeller_.remove_ref_object(object, update);
     }
+    KorArray<KorDMObject*> leaving{object};
+    if (face)
+      for (KorDMObject* half_edge : object->get_half_edges()) leaving.append(half_edge);
+    for (KorDMObject* o : leaving) {
+      modified_objects_.remove(o);
+      modified_references_.remove(o);
+      const long at = modified_order_.find(o);
+      if (at >= 0) modified_order_.remove(static_cast<std::size_t>(at));
+    }
+    return valid;
+  }
+  if (type == 3) {
+    if (recompute_diagnosis) recompute_proj_diag(nullptr);
     return true;
   }
-  return type == 3;
+  return false;
 }
 
 bool KorDMModify::set_modeling_mode(KorDMObject* object, KorDM::ModelMode previous) {
-  if (!object) return false;
+  dmmodify_trace(journal_, debug_, "set_modeling_mode");
+  if (!object) {
+    qrt_soft_assertion(kDMModifySource, kAtModeNullObject);
+    return false;
+  }
   ++n_modes_;
   const KorDM::ModelMode mode = object->get_modeling_mode();
   if (previous == mode) return true;
@@ -290,34 +431,48 @@ bool KorDMModify::set_modeling_mode(KorDMObject* object, KorDM::ModelMode previo
   if (!data()) return true;
   const KorDM::ObjectType type = data()->objects.contains(object) ? 1 : (data()->references.contains(object) ? 2 : 0);
   if (type == 0) return true;
-  if (mode == 2 || previous == 2) {
-    // The registration moves between the face and its half-edges.
-    const KorArray<KorDMObject*>& half_edges = object->get_half_edges();
+  // Picks and modeller are moved whether picking is enabled or not: the
+  // registration follows the face's mode.
+  KorDMPick& pick = type == 1 ? pick_objects_ : pick_references_;
+  const KorArray<KorDMObject*>& half_edges = object->get_half_edges();
+  if (mode == 2) {
+    pick.remove_object(object);
     if (type == 1) {
-      for (KorDMObject* half_edge : half_edges)
-        if (mode == 2)
-          glob_modeller_.add_object(half_edge, true);
-        else
-          glob_modeller_.remove_object(half_edge, true);
-      if (mode == 2)
-        glob_modeller_.remove_object(object, true);
-      else
-        glob_modeller_.add_object(object, true);
-    } else if (mode == 2) {
-      glob_modeller_.remove_ref_object(object, true);
+      glob_modeller_.remove_object(object, true);
+      for (KorDMObject* half_edge : half_edges) glob_modeller_.add_object(half_edge, true);
     } else {
-      glob_modeller_.add_ref_object(object, true, true);
+      glob_modeller_.remove_ref_object(object, true);
     }
-  } else if (type == 1) {
-    glob_modeller_.object_is_modified(object, 2);
+    for (KorDMObject* half_edge : half_edges) pick.add_object(half_edge, true);
   } else {
-    glob_modeller_.ref_object_is_modified(object, 2);
+    if (previous == 2) {
+      for (KorDMObject* half_edge : half_edges) {
+        pick.remove_object(half_edge);
+        if (type == 1) glob_modeller_.remove_object(half_edge, true);
+      }
+      if (type == 1)
+        glob_modeller_.add_object(object, true);
+      else
+        glob_modeller_.add_ref_object(object, true, true);
+    } else {
+      pick.remove_object(object);
+      if (type == 1)
+        glob_modeller_.object_is_modified(object, 2);
+      else
+        glob_modeller_.ref_object_is_modified(object, 2);
+    }
+    pick.add_object(object, true);
   }
+  recompute_proj_diag(object);
   return true;
 }
 
 bool KorDMModify::set_property(KorDMObject* object) {
-  if (!object) return false;
+  dmmodify_trace(journal_, debug_, "set_property");
+  if (!object) {
+    qrt_soft_assertion(kDMModifySource, kAtPropertyNullObject);
+    return false;
+  }
   ++n_properties_;
   // The property decides how the object follows its references.
   if (data() && data()->objects.contains(object) && !data()->references.empty() && glob_modeller_.is_object(object))
@@ -328,14 +483,14 @@ bool KorDMModify::set_property(KorDMObject* object) {
 const KorScHashMap<KorDMObject*, void*>* KorDMModify::get_objects(KorDM::ObjectType type) const {
   if (type == 1) return data() ? &data()->objects : nullptr;
   if (type == 2) return data() ? &data()->references : nullptr;
-  if (type == 3) return proj_base_ ? proj_base_->get_proj_objects() : nullptr;
+  if (type == 3 && proj_base_) return proj_base_->get_proj_objects();
   qrt_soft_assertion(kDMModifySource, kAtObjectsBadType);
   return nullptr;
 }
 
 void KorDMModify::sync_pick_levels() const {
-  pick_objects_.set_view_level(gm_active_ ? 0 : view_level_);
-  pick_references_.set_view_level(gm_active_ ? view_level_ : 0);
+  pick_objects_.set_view_level(pick_view_level(1));
+  pick_references_.set_view_level(pick_view_level(2));
 }
 
 KorDMPick* KorDMModify::get_pick(KorDM::ObjectType type) const {
@@ -352,9 +507,15 @@ KorDMTopo* KorDMModify::get_topo(KorDM::ObjectType type) const {
 }
 
 bool KorDMModify::enable_undo(int code, int depth) {
+  modified_objects_.clear();
+  modified_references_.clear();
+  modified_order_.clear();
   return versions_.enable_undo(code, depth) != nullptr;
 }
 bool KorDMModify::undo_redo(int code) {
+  modified_objects_.clear();
+  modified_references_.clear();
+  modified_order_.clear();
   const KorDMData* before = versions_.current();
   const bool changed = versions_.undo_redo(code) != before;
   if (changed) sync_picks();
@@ -367,12 +528,21 @@ void KorDMModify::sync_picks() {
     KorDMPick& pick = role == 1 ? pick_objects_ : pick_references_;
     const KorScHashMap<KorDMObject*, void*>* held =
         current ? (role == 1 ? &current->objects : &current->references) : nullptr;
+    // An object is picked itself, or through its half-edges in mode 2.
+    KorScHashMap<KorDMObject*, void*> wanted;
+    if (held && pick_enabled_)
+      for (const auto& entry : *held) {
+        KorDMObject* object = entry.first;
+        if (object->is_face() && object->get_modeling_mode() == 2)
+          for (KorDMObject* half_edge : object->get_half_edges()) wanted.enter(half_edge, nullptr);
+        else
+          wanted.enter(object, nullptr);
+      }
     const KorArray<KorDMObject*> picked = pick.get_objects();
     for (KorDMObject* object : picked)
-      if (!held || !held->contains(object)) pick.remove_object(object);
-    if (held && pick_enabled_)
-      for (const auto& entry : *held)
-        if (!pick.contains(entry.first)) pick.add_object(entry.first, true);
+      if (!wanted.contains(object)) pick.remove_object(object);
+    for (const auto& entry : wanted)
+      if (!pick.contains(entry.first)) pick.add_object(entry.first, true);
   }
 }
 bool KorDMModify::prepare_for_modification(bool keep_contents) {
@@ -380,8 +550,18 @@ bool KorDMModify::prepare_for_modification(bool keep_contents) {
   return versions_.prepare_for_modification(keep_contents, cache_) != before;
 }
 void KorDMModify::delete_object() {
+  if (!is_valid()) qrt_soft_assertion(kDMModifySource, kAtModifyDeleteInvalid);
   prepare_for_modification(false);
   if (versions_.current()) versions_.current()->set_active(false);
+  // Under a cache the topologies go with the step (undo brings them back
+  // with this modifier's data); without one they end now.
+  for (KorDMTopo** topo : {&topo_objects_, &topo_references_}) {
+    if (!*topo) continue;
+    if (cache_)
+      (*topo)->delete_object(false);
+    else
+      end_topo(*topo);
+  }
 }
 bool KorDMModify::is_physically_deletable() const {
   const KorDMData* d = versions_.current();
@@ -394,40 +574,90 @@ bool KorDMModify::is_valid() const {
 // ---- display, journal and levels ---------------------------------------------------------------
 
 void KorDMModify::attach_journal(KorJournal* journal) {
-  print_string(journal_, debug_, "in: KorDMModify::attach_journal", 1);
+  dmmodify_trace(journal_, debug_, "attach_journal");
   journal_ = journal;
+  for (KorDMTopo* topo : {topo_objects_, topo_references_})
+    if (topo) topo->attach_journal(journal);
   proj_geometry_.attach_journal(journal);
   proj_reference_.attach_journal(journal);
   glob_modeller_.attach_journal(journal);
 }
 
 void KorDMModify::attach_view(KorDiDraw* view) {
-  print_string(journal_, debug_, "in: KorDMModify::attach_view", 1);
+  dmmodify_trace(journal_, debug_, "attach_view");
   view_ = view;
+  for (KorDMTopo* topo : {topo_objects_, topo_references_})
+    if (topo) topo->attach_view(view);
   proj_geometry_.attach_view(view);
   proj_reference_.attach_view(view);
   glob_modeller_.attach_view(view);
 }
 
+KorDM::ViewLevel KorDMModify::pick_view_level(KorDM::ObjectType type) const {
+  if (type == 1) return gm_active_ ? 0 : view_level_;
+  if (type == 2) return gm_active_ ? view_level_ : 0;
+  return 0;
+}
+
 void KorDMModify::set_view_level(KorDM::ViewLevel level) {
-  print_string(journal_, debug_, "in: KorDMModify::set_view_level", 1);
+  dmmodify_trace(journal_, debug_, "set_view_level");
   if (level == view_level_) return;
   view_level_ = level;
+  if (data()) {
+    for (const auto& entry : data()->objects) {
+      entry.first->set_view_level(level);
+      redraw_proj_diag(entry.first);
+    }
+    for (const auto& entry : data()->references) {
+      entry.first->set_view_level(level);
+      redraw_proj_diag(entry.first);
+    }
+  }
+  if (const KorScHashMap<KorDMObject*, void*>* proj_objects = get_objects(3))
+    for (const auto& entry : *proj_objects) entry.first->set_view_level(level);
+  for (KorDMTopo* topo : {topo_objects_, topo_references_})
+    if (topo) topo->set_view_level(level);
+  glob_modeller_.set_view_level(level);
   proj_geometry_.set_view_level(level);
   proj_reference_.set_view_level(level);
-  glob_modeller_.set_view_level(level);
   sync_pick_levels();
-  if (!data()) return;
-  for (const auto& entry : data()->objects) entry.first->set_view_level(level);
-  for (const auto& entry : data()->references) entry.first->set_view_level(level);
 }
 
 void KorDMModify::set_debug_level(KorDebug level) {
-  print_string(journal_, debug_, "in: KorDMModify::set_debug_level", 1);
+  print_string(journal_, level > debug_ ? level : debug_, "in: KorDMModify::set_debug_level", 1);
+  if (level == debug_) return;
   debug_ = level;
+  for (KorDMTopo* topo : {topo_objects_, topo_references_})
+    if (topo) topo->set_debug_level(level);
+  glob_modeller_.set_debug_level(level);
   proj_geometry_.set_debug_level(level);
   proj_reference_.set_debug_level(level);
-  glob_modeller_.set_debug_level(level);
+}
+
+void KorDMModify::disable_pick() {
+  pick_enabled_ = false;
+  if (proj_base_) proj_base_->disable_pick_preparation();
+}
+
+void KorDMModify::draw() {
+  for (KorDMTopo* topo : {topo_objects_, topo_references_})
+    if (topo) topo->draw();
+  glob_modeller_.draw();
+  proj_geometry_.draw();
+  proj_reference_.draw();
+  // A face's topology is drawn with its first mention, as the face or as a
+  // half-edge of it.
+  KorScHashMap<KorDMObject*, void*> faces_met;
+  auto draw_one = [&faces_met](KorDMObject* object) {
+    KorDMObject* face = object->is_face() ? object : (object->is_surface_curve() ? object->get_mother_face() : nullptr);
+    const bool first = face && !faces_met.contains(face);
+    if (first) faces_met.enter(face, nullptr);
+    object->draw(first);
+  };
+  for (KorDMObject* object : modified_order_)
+    if (modified_objects_.contains(object)) draw_one(object);
+  for (KorDMObject* object : modified_order_)
+    if (modified_references_.contains(object)) draw_one(object);
 }
 
 // ---- modelling functions ------------------------------------------------------------------------
@@ -449,17 +679,38 @@ bool KorDMModify::apply_static_function(const Kor3dDirection& direction, KorDMOu
   }
   KorDMFunc* previous = dynamic_function_;
   dynamic_function_ = static_function_;
-  bool done = apply_dynamic_function_init(direction, output);
-  if (done) {
-    done = apply_dynamic_function_doit(output);
-    done = apply_dynamic_function_exit() && done;
-  }
+  // All three run whatever the earlier ones answered: the function's exit
+  // always comes.
+  const bool started = apply_dynamic_function_init(direction, output);
+  const bool stepped = apply_dynamic_function_doit(output);
+  // A refused init is reported once; the exit after it is expected.
+  const bool ended = exit_run(started);
   dynamic_function_ = previous;
-  return done;
+  return started && stepped && ended;
+}
+
+void KorDMModify::fill_output(KorDMOutput& output) {
+  output.objects.clear();
+  output.objects.reserve(modified_objects_.size() + modified_references_.size());
+  // Objects to modify first, then references, each in the order they changed.
+  for (KorDMObject* object : modified_order_)
+    if (modified_objects_.contains(object)) output.objects.append(object);
+  for (KorDMObject* object : modified_order_)
+    if (modified_references_.contains(object)) output.objects.append(object);
+  if (!output.objects.empty()) draw();
 }
 
 bool KorDMModify::apply_dynamic_function_init(const Kor3dDirection& direction, KorDMOutput& output) {
-  (void)direction;  // the drag direction; the functions of this cut take none
+  dmmodify_trace(journal_, debug_, "apply_dynamic_function_init");
+  if (running_) {
+    // The run in progress ends before the next starts.
+    qrt_soft_assertion(kDMModifySource, kAtInitWhileRunning);
+    proj_geometry_.exit();
+    proj_reference_.exit();
+    if (glob_modeller_.is_active()) glob_modeller_.exit();
+    running_ = false;
+    current_function_ = nullptr;
+  }
   if (!dynamic_function_) {
     qrt_soft_assertion(kDMModifySource, kAtNoDynamicFunction);
     return false;
@@ -468,72 +719,105 @@ bool KorDMModify::apply_dynamic_function_init(const Kor3dDirection& direction, K
   modified_objects_.clear();
   modified_references_.clear();
   modified_order_.clear();
+  proj_geometry_.reset();
+  proj_reference_.reset();
   bool run_global_modeller = false;
   bool references = false;
-  if (!dynamic_function_->init(run_global_modeller, references)) {
+  running_ = dynamic_function_->init(run_global_modeller, references);
+  if (!running_) {
     qrt_soft_assertion(kDMModifySource, kAtFunctionInitFailed);
     return false;
   }
   current_function_ = dynamic_function_;
   run_references_ = references;
-  // A run still in progress ends before the next starts.
+  // A modeller run left from elsewhere ends before the next starts.
   if (glob_modeller_.is_active()) glob_modeller_.exit();
   run_glob_modeller_ = run_global_modeller && gm_active_;
-  if (run_glob_modeller_) {
-    glob_modeller_.init();
-  } else if (references) {
-    // References changed without the modeller: relations built on them are
-    // stale.
-    for (const auto& entry : modified_references_)
-      if (glob_modeller_.is_ref_object(entry.first)) glob_modeller_.ref_object_is_modified(entry.first, 2);
+  const bool geometry = project_geometry();
+  const bool reference = project_reference();
+  if (proj_base_ && (geometry || reference)) {
+    const KorScHashMap<KorDMObject*, void*>* proj_objects = proj_base_->get_proj_objects();
+    if (proj_objects && !proj_objects->empty()) proj_base_->set_proj_direction(direction);
   }
-  // Objects the function's init reported are collected by the steps now.
-  run_geometry_step_ = project_geometry() && proj_geometry_.init();
-  run_reference_step_ = project_reference() && proj_reference_.init();
+  run_geometry_step_ = run_reference_step_ = false;
+  if (references) {
+    run_reference_step_ = reference && proj_reference_.init();
+    if (run_reference_step_) proj_reference_.compute_deviation(diag_options_);
+    if (run_glob_modeller_) {
+      glob_modeller_.init();
+    } else {
+      // References changed without the modeller: relations built on them
+      // are stale.
+      for (const auto& entry : modified_references_)
+        if (glob_modeller_.is_ref_object(entry.first)) glob_modeller_.ref_object_is_modified(entry.first, 2);
+    }
+  } else {
+    run_glob_modeller_ = false;
+  }
+  run_geometry_step_ = geometry && proj_geometry_.init();
   if (run_geometry_step_) proj_geometry_.compute_deviation(diag_options_);
-  if (run_reference_step_) proj_reference_.compute_deviation(diag_options_);
+  if (!references && data() && !data()->references.empty())
+    for (const auto& entry : modified_objects_)
+      if (glob_modeller_.is_object(entry.first)) glob_modeller_.object_is_modified(entry.first, 2);
+  fill_output(output);
   current_function_->draw();
   return true;
 }
 
 bool KorDMModify::apply_dynamic_function_doit(KorDMOutput& output) {
-  if (!current_function_) {
+  dmmodify_trace(journal_, debug_, "apply_dynamic_function_doit");
+  if (!running_ || !current_function_) {
     qrt_soft_assertion(kDMModifySource, kAtDoitWithoutRun);
     return false;
   }
+  if (!dynamic_function_) {
+    qrt_soft_assertion(kDMModifySource, kAtDoitNoFunction);
+    return false;
+  }
+  output.reset();
   const bool done = current_function_->doit(run_references_);
-  if (run_glob_modeller_) glob_modeller_.doit();
+  if (!done) qrt_soft_assertion(kDMModifySource, kAtFunctionDoitFailed);
+  if (run_references_) {
+    if (run_reference_step_) {
+      proj_reference_.doit(diag_options_);
+      proj_reference_.compute_deviation(diag_options_);
+    }
+    if (run_glob_modeller_) glob_modeller_.doit();
+  }
   if (run_geometry_step_) {
     proj_geometry_.doit(diag_options_);
     proj_geometry_.compute_deviation(diag_options_);
   }
-  if (run_reference_step_) {
-    proj_reference_.doit(diag_options_);
-    proj_reference_.compute_deviation(diag_options_);
-  }
-  // Objects to modify first, then references, each in the order they changed.
-  output.objects.clear();
-  for (KorDMObject* object : modified_order_)
-    if (modified_objects_.contains(object)) output.objects.append(object);
-  for (KorDMObject* object : modified_order_)
-    if (modified_references_.contains(object)) output.objects.append(object);
+  fill_output(output);
+  current_function_->draw();
   return done;
 }
 
 bool KorDMModify::apply_dynamic_function_exit() {
-  if (!current_function_) {
-    qrt_soft_assertion(kDMModifySource, kAtExitWithoutRun);
+  return exit_run(true);
+}
+
+bool KorDMModify::exit_run(bool report_idle) {
+  dmmodify_trace(journal_, debug_, "apply_dynamic_function_exit");
+  const bool was_running = running_ && current_function_;
+  running_ = false;
+  KorDMFunc* function = current_function_ ? current_function_ : dynamic_function_;
+  current_function_ = nullptr;
+  if (!function) {
+    qrt_soft_assertion(kDMModifySource, kAtExitNoFunction);
     return false;
   }
-  const bool done = current_function_->exit();
-  if (!done) qrt_soft_assertion(kDMModifySource, kAtFunctionExitFailed);
+  if (!was_running && report_idle) qrt_soft_assertion(kDMModifySource, kAtExitWithoutRun);
+  // The function's exit always comes, so that it can drop what a refused
+  // init left.
+  const bool done = function->exit();
+  if (was_running && !done) qrt_soft_assertion(kDMModifySource, kAtFunctionExitFailed);
   // Both steps end, so that nothing collected outlives the run.
-  proj_geometry_.exit();
   proj_reference_.exit();
   if (run_glob_modeller_) glob_modeller_.exit();
+  proj_geometry_.exit();
   run_geometry_step_ = run_reference_step_ = run_glob_modeller_ = false;
-  current_function_ = nullptr;
-  return done;
+  return was_running && done;
 }
 
 // ---- global-modelling settings ---------------------------------------------------------------------
@@ -541,6 +825,7 @@ bool KorDMModify::apply_dynamic_function_exit() {
 bool KorDMModify::set_parameter_glob_mod(const KorDMParam::GlobMod& parameter) {
   print_string(journal_, debug_, "in: KorDMModify::set_parameter_ref", 1);
   if (!glob_modeller_.set_parameter(parameter)) return false;
+  // The pick levels follow the flag (pick_view_level).
   gm_active_ = parameter.pick_references;
   sync_pick_levels();
   return true;
@@ -566,52 +851,115 @@ bool only_coordinate_system(const KorScHashMap<KorDMObject*, void*>* objects) {
 
 bool KorDMModify::project_geometry() const {
   if (!proj_control_.projection_on) return false;
-  if (only_coordinate_system(get_objects(3))) return true;
+  if (only_coordinate_system(proj_base_ ? proj_base_->get_proj_objects() : nullptr)) return true;
+  if (only_coordinate_system(data() ? &data()->references : nullptr)) return true;
   if (proj_control_.automatic_choice) return data() && !data()->objects.empty();
   return proj_control_.geometry_flag;
 }
 
 bool KorDMModify::project_reference() const {
   if (!proj_control_.projection_on) return false;
-  if (only_coordinate_system(get_objects(3))) return true;
+  if (only_coordinate_system(proj_base_ ? proj_base_->get_proj_objects() : nullptr)) return true;
+  if (only_coordinate_system(data() ? &data()->references : nullptr)) return true;
   if (proj_control_.automatic_choice) return data() && data()->objects.empty() && !data()->references.empty();
   return proj_control_.reference_flag;
 }
 
 // ---- projection diagnoses --------------------------------------------------------------------------
 
+void KorDMModify::get_parameter_proj(KorDMParam::ProjControl& parameter) const {
+  print_string(journal_, debug_, "in: KorDMModify::get_parameter_proj", 1);
+  parameter.diagnosis_switch = proj_control_.diagnosis_switch;
+  parameter.projection_on = proj_control_.projection_on;
+  parameter.geometry_flag = proj_control_.geometry_flag;
+  parameter.reference_flag = proj_control_.reference_flag;
+  parameter.automatic_choice = proj_control_.automatic_choice;
+  parameter.options = diag_options_;
+}
+
 void KorDMModify::set_parameter_proj(const KorDMParam::ProjControl& parameter) {
-  proj_control_ = parameter;
+  print_string(journal_, debug_, "in: KorDMModify::set_parameter_proj", 1);
   bool recompute = false;
   bool redraw = false;
   diag_options_.copy(parameter.options, recompute, redraw);
-  if (recompute) {
-    recompute_proj_diag(nullptr);
-  } else if (redraw && data()) {
-    KorArray<KorDMObject*> objects;
-    for (const auto& entry : data()->objects) objects.append(entry.first);
-    for (const auto& entry : data()->references) objects.append(entry.first);
-    for (KorDMObject* object : objects) redraw_proj_diag(object);
+  if (parameter.diagnosis_switch != proj_control_.diagnosis_switch) recompute = true;
+  const bool g0 = project_geometry();
+  const bool r0 = project_reference();
+  proj_control_ = parameter;
+  const bool g1 = project_geometry();
+  const bool r1 = project_reference();
+  auto show = [](KorDMObject* object, bool on) {
+    if (KorDMProjDiag* diagnosis = object->get_proj_diag()) {
+      diagnosis->prepare_for_modification(true);
+      diagnosis->set_activity(on);
+    }
+  };
+  if (g1 != g0) {
+    (g1 ? recompute : redraw) = true;
+    if (data())
+      for (const auto& entry : data()->objects) show(entry.first, g1);
   }
+  if (r1 != r0) {
+    (r1 ? recompute : redraw) = true;
+    if (data())
+      for (const auto& entry : data()->references) show(entry.first, r1);
+  }
+  const int type = proj_base_ ? proj_base_->get_current_projection_type() : last_projection_type_;
+  if (type != last_projection_type_) {
+    last_projection_type_ = type;
+    recompute = true;
+    // Type 1 leaves surfaces without a diagnosis display; curves and meshes
+    // keep theirs.
+    if (data()) {
+      for (const auto& entry : data()->objects)
+        if (dmmodify_is_surface_or_face(entry.first)) show(entry.first, type == 1 ? false : g1);
+      for (const auto& entry : data()->references)
+        if (dmmodify_is_surface_or_face(entry.first)) show(entry.first, type == 1 ? false : r1);
+    }
+  }
+  if (recompute)
+    recompute_proj_diag(nullptr);
+  else if (redraw)
+    draw_proj_diag(nullptr);
+}
+
+void KorDMModify::set_parameter_face_topo(KorDM::ObjectType type, const KorDMParam::Topo& parameter) {
+  print_string(journal_, debug_, "in: KorDMModify::set_parameter_topo", 1);
+  KorDMParam::Topo& stored = type == 1 ? topo_parameter_ : ref_topo_parameter_;
+  stored = parameter;
+  stored.topology_on = true;
+  const KorScHashMap<KorDMObject*, void*>* objects = get_objects(type);
+  if (!objects) return;
+  KorArray<KorDMObject*> faces;
+  for (const auto& entry : *objects)
+    if (entry.first->is_face()) faces.append(entry.first);
+  for (KorDMObject* face : faces) face->set_parameter_face_topo(stored);
 }
 
 void KorDMModify::recompute_proj_diag(KorDMObject* object) {
-  if (!proj_base_) return;
+  print_string(journal_, debug_, "in: KorDMModify::recompute_proj_diag", 1);
   if (!object) {
-    if (!data()) return;
-    KorArray<KorDMObject*> objects;
-    for (const auto& entry : data()->objects) objects.append(entry.first);
-    for (const auto& entry : data()->references) objects.append(entry.first);
-    for (KorDMObject* o : objects) recompute_proj_diag(o);
+    for (KorDMObject* o : objects_of_both_roles()) recompute_proj_diag(o);
     return;
   }
+  if (!proj_base_) return;
   KorDMProjDiag* diagnosis = object->get_proj_diag();
   if (!diagnosis || !diagnosis->is_valid()) return;
-  const KorDMProj* step = step_of(object);
-  if (!step) return;
-  diagnosis->set_activity(step == &proj_geometry_ ? project_geometry() : project_reference());
+  // Under projection type 1 surfaces and faces stay hidden.
+  if (const KorDMProj* step = step_of(object))
+    diagnosis->set_activity((step == &proj_geometry_ ? project_geometry() : project_reference()) &&
+                            !(last_projection_type_ == 1 && dmmodify_is_surface_or_face(object)));
   proj_base_->compute_deviation(object, diag_options_);
   ++n_diag_recomputes_;
+}
+
+void KorDMModify::draw_proj_diag(KorDMObject* object) {
+  print_string(journal_, debug_, "in: KorDMModify::draw_proj_diag", 1);
+  if (object) {
+    redraw_proj_diag(object);
+    return;
+  }
+  for (KorDMObject* o : objects_of_both_roles()) redraw_proj_diag(o);
 }
 
 void KorDMModify::redraw_proj_diag(KorDMObject* object) {
@@ -619,4 +967,26 @@ void KorDMModify::redraw_proj_diag(KorDMObject* object) {
   if (!diagnosis || !diagnosis->is_valid()) return;
   diagnosis->draw(diag_options_, view_, view_level_);
   ++n_diag_redraws_;
+}
+
+bool KorDMModify::update_color_tolerance(double& tolerance) {
+  print_string(journal_, debug_, "in: KorDMModify::update_color_tolerance", 1);
+  recompute_proj_diag(nullptr);
+  tolerance = 0.0;
+  bool met = false;
+  for (KorDMObject* object : objects_of_both_roles()) {
+    const KorDMProjDiag* diagnosis = object->get_proj_diag();
+    if (!diagnosis) continue;
+    met = true;
+    tolerance = std::max(tolerance, dmmodify_largest_deviation(*diagnosis, diag_options_));
+  }
+  if (!met) return false;
+  tolerance = std::floor(tolerance * 100.0 + 0.5) / 100.0;
+  if (diag_options_.values.size() < 4) {
+    qrt_soft_assertion(kDMModifySource, kAtColorToleranceNoEntry);
+    return false;
+  }
+  diag_options_.values[3] = tolerance;
+  draw_proj_diag(nullptr);
+  return true;
 }

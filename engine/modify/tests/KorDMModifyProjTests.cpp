@@ -40,14 +40,7 @@ using Lines = std::vector<std::pair<std::string, int>>;
 // A cubic curve lying `lift` above the plane z = 0.2 x + 0.1 y (every
 // control point is).
 KorCgSplineCurve* modproj_curve(double lift) {
-  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 4, 1);
-  KorArray<Kor3dPoint> points;
-  for (std::size_t i = 0; i < basis.n_coeff(); ++i) {
-    const double s = static_cast<double>(i) / static_cast<double>(basis.n_coeff() - 1);
-    const double x = 3.0 * s, y = 1.0 + std::sin(2.0 * s);
-    points.append(Kor3dPoint(x, y, 0.2 * x + 0.1 * y + lift));
-  }
-  return new KorCgSplineCurve(basis, points);
+  return basics_test_curve_over_tilted_plane(lift);
 }
 
 // Largest distance of the curve's samples from the plane, along its normal.

@@ -141,7 +141,7 @@ TEST(KorDMModify, AStaticStepResetsTheOutputAndListsObjectsThenReferences) {
   output.objects.append(reference);  // from an earlier step: reset first
   ASSERT_TRUE(modifier.apply_static_function(Kor3dDirection::z_dir(), output));
   EXPECT_EQ(output.objects, (KorArray<KorDMObject*>{object, reference}));
-  EXPECT_EQ(function.draws, 1);
+  EXPECT_EQ(function.draws, 2);  // after init and after the step
   EXPECT_EQ(modifier.get_current_function(), nullptr);
 
   ModifyTestFunc refusing({object}, false);
