@@ -208,6 +208,18 @@ TEST(KorDMPickControlPoint, AScanMeshFaceGivesMeshKeyPointsOnThatFace) {
   const double weights[3] = {0.4, 0.3, 0.3};
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(hit->get_values()[k], weights[k], 1e-12);
   EXPECT_LT(hit->geometry(false).distance(expected), 1e-12);
+  // Its parameter is a mesh parameter on the hit face, evaluating to the hit.
+  std::unique_ptr<KorDMPar> par(hit->parameter());
+  const auto* mesh_par = dynamic_cast<const KorDMMeshPar*>(par.get());
+  ASSERT_NE(mesh_par, nullptr);
+  ASSERT_NE(mesh_par->get_face(), nullptr);
+  KorArray<KorScVertex*> face_vertices;
+  for (KorScVertex* v : mesh_par->get_face()->vertices()) face_vertices.append(v);
+  EXPECT_EQ(face_vertices,
+            (KorArray<KorScVertex*>{mesh->vertex_by_number(5), mesh->vertex_by_number(10), mesh->vertex_by_number(6)}));
+  Kor3dPoint evaluated;
+  ASSERT_TRUE(mesh_par->evaluate(*mesh, evaluated));
+  EXPECT_LT(evaluated.distance(expected), 1e-12);
   // Every key point is a new mesh key point on the scan's own vertex.
   for (const KorDMKP* kp : hit->get_vertices()) {
     const auto* mesh_kp = dynamic_cast<const KorDMMeshKP*>(kp);
