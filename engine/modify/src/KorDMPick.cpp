@@ -8,6 +8,7 @@
 #include "KorBrFace.h"
 #include "KorCMCache.h"
 #include "KorCgPolygon.h"
+#include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
@@ -54,7 +55,7 @@ const KorCgEntity* pick_control_entity(const KorDMObject* object) {
 const KorCgControlPointSurface* pick_grid_of(const KorCgEntity* entity) {
   return dynamic_cast<const KorCgControlPointSurface*>(entity);
 }
-const KorCgControlPointCurve* pick_polygon_curve_of(const KorCgEntity* entity) {
+const KorCgControlPointCurve* pick_control_curve_of(const KorCgEntity* entity) {
   return dynamic_cast<const KorCgControlPointCurve*>(entity);
 }
 const KorCgPolygon* pick_points_of(const KorCgEntity* entity) {
@@ -82,7 +83,7 @@ bool pick_kp_exists(const KorDMObject* object, const KorDMKP& kp) {
                static_cast<std::size_t>(j) < s->n_control_points_v();
       return false;
     case KorDMKP::Curve:
-      if (const auto* c = pick_polygon_curve_of(entity))
+      if (const auto* c = pick_control_curve_of(entity))
         return j == 0 && static_cast<std::size_t>(i) < c->n_control_points();
       return false;
     case KorDMKP::Polygon:
@@ -338,7 +339,7 @@ KorDMPick::Info* KorDMPick::add_kp_object(KorDMObject* object) {
         scan->create_face(cell);
       }
     mesh = scan;
-  } else if (const auto* c = pick_polygon_curve_of(entity)) {
+  } else if (const auto* c = pick_control_curve_of(entity)) {
     const std::size_t n = c->n_control_points();
     info->kp_counts.append(static_cast<int>(n));
     auto* line = new KorScMesh1(0);
@@ -383,7 +384,7 @@ bool KorDMPick::check_kp_object(KorDMObject* object, const Info* info) {
   if (const auto* s = pick_grid_of(entity))
     return counts.size() == 2 && counts[0] == static_cast<int>(s->n_control_points_u()) &&
            counts[1] == static_cast<int>(s->n_control_points_v());
-  if (const auto* c = pick_polygon_curve_of(entity))
+  if (const auto* c = pick_control_curve_of(entity))
     return counts.size() == 1 && counts[0] == static_cast<int>(c->n_control_points());
   if (const auto* p = pick_points_of(entity)) return counts.size() == 1 && counts[0] == static_cast<int>(p->n_points());
   return false;
@@ -437,6 +438,9 @@ void KorDMPick::update_objects() {
   d = data();
   const KorScHashMap<KorDMObject*, KorDM::ModificationType> pending = d->mod_objects;
   d->mod_objects.clear();
+  // Moved key-point vertices and changed scan meshes: the key-point search
+  // measures its boxes again.
+  kp_fast_ops_->objects_changed();
   for (const auto& entry : pending) {
     KorDMObject* object = entry.first;
     int kind = entry.second;
@@ -650,7 +654,6 @@ KorDMPickKP* KorDMPick::pick_control_point(const Kor3dLine& line, KorDM::PickMod
     // Nothing qualifies: an empty key list would let the search take every mesh.
     found = KorResult::failure(KorString("KorDMPick: no object qualifies"));
   } else {
-    kp_fast_ops_->objects_changed();
     kp_fast_ops_->intersect_with_a_line_discrete(line.point(), direction, found, hit, vertices, weights,
                                                  flag ? 2 : mode, flag, nullptr, &keys, true);
   }
