@@ -46,6 +46,7 @@
 class KorCMCache;
 class KorDMKP;
 class KorDMObject;
+class KorScRegionSelection;
 
 class BLX_BASICS_API KorDMPick : public KorDMUndoRedo {
  public:
@@ -118,6 +119,10 @@ class BLX_BASICS_API KorDMPick : public KorDMUndoRedo {
   // does not exist on the object's control structure. True when the
   // selection changed.
   bool add_single_kp_selection(KorDMObject* object, KorDMKP*& kp, bool remove);
+  // Adds (or with `remove` takes out) every control point, polygon point and
+  // scan-mesh vertex of the registered objects that lies in `region` (its
+  // border included), objects in order of registration.
+  void add_region_kp_selection(const KorScRegionSelection& region, bool remove);
 
   // ---- picks (the caller owns the result)
   KorDMPickPT* pick_point(const Kor3dPoint& point, KorDM::PickMode mode, KorArray<KorDM::PickType>* types,

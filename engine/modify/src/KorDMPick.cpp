@@ -13,6 +13,7 @@
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
 #include "KorSc.h"
+#include "KorScRegionSelection.h"
 
 namespace {
 
@@ -532,6 +533,34 @@ bool KorDMPick::add_single_kp_selection(KorDMObject* object, KorDMKP*& kp, bool 
   if (!d->pre_defined_kps.contains(object)) d->pre_defined_kps.enter(object, new KPList);
   d->pre_defined_kps.retrieve(object)->append(given.release());
   return true;
+}
+
+void KorDMPick::add_region_kp_selection(const KorScRegionSelection& region, bool remove) {
+  trace("in: KorDMPick::add_region_kp_selection");
+  if (!is_valid()) return;
+  const KorArray<KorDMObject*> objects = data()->order;
+  for (KorDMObject* object : objects) {
+    const KorCgEntity* entity = pick_control_entity(object);
+    KorArray<KorDMKP*> inside;
+    if (const auto* s = pick_grid_of(entity)) {
+      for (std::size_t i = 0; i < s->n_control_points_u(); ++i)
+        for (std::size_t j = 0; j < s->n_control_points_v(); ++j)
+          if (region.is_selected(s->control_point(i, j), true, false))
+            inside.append(new KorDMSurfaceKP(static_cast<int>(i), static_cast<int>(j)));
+    } else if (const auto* c = pick_control_curve_of(entity)) {
+      for (std::size_t i = 0; i < c->n_control_points(); ++i)
+        if (region.is_selected(c->control_point(i), true, false)) inside.append(new KorDMCurveKP(static_cast<int>(i)));
+    } else if (const auto* p = pick_points_of(entity)) {
+      for (std::size_t i = 0; i < p->n_points(); ++i)
+        if (region.is_selected(p->get_point(i), true, false)) inside.append(new KorDMPolygonKP(static_cast<int>(i)));
+    } else if (const auto* mesh = dynamic_cast<const KorScMesh*>(entity)) {
+      for (std::size_t n = 0; n < mesh->n_vertices(); ++n) {
+        KorScVertex* v = mesh->vertex_by_number(n);
+        if (v && region.is_selected(v->point(), true, false)) inside.append(new KorDMMeshKP(v, static_cast<int>(n)));
+      }
+    }
+    for (KorDMKP* kp : inside) add_single_kp_selection(object, kp, remove);
+  }
 }
 
 // ---- picks ---------------------------------------------------------------------------------

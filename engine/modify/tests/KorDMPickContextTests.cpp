@@ -10,6 +10,7 @@
 #include "KorCMCache.h"
 #include "KorDMPick.h"
 #include "KorDMPickTestSupport.h"
+#include "KorScRegionSelection.h"
 
 namespace {
 
@@ -280,4 +281,39 @@ TEST(KorDMPickContext, BadPickInputGivesNoPickAndAFailedResult) {
   EXPECT_TRUE(result.failed());
   // The same line without the filter picks.
   EXPECT_NE(std::unique_ptr<KorDMPickPT>(scene.pick.pick_point(good, 0, nullptr, nullptr, nullptr)), nullptr);
+}
+
+TEST(KorDMPickContext, ARegionSelectsAndDeselectsExactlyTheKeyPointsInside) {
+  ContextScene scene;
+  // Everything with x <= 4.1: grid control points with 2i + 0.3j <= 4.1, curve
+  // points 0..2, polygon points 0..2, no scan vertex (x >= 20).
+  const auto in_region = [](const Kor3dPoint& p, double x_max) { return p.x() <= x_max; };
+  const Kor3dBBox wide(Kor3dPoint(-10, -10, -10), Kor3dPoint(4.1, 20, 10));
+  scene.pick.add_region_kp_selection(KorScRegionSelection(wide), false);
+  const auto count = [&](double x_max, const KorDMObject* object) {
+    std::size_t n = 0;
+    for (const KorDMKP* kp : scene.pick.get_info(object)->vertex_kps)
+      n += in_region(kp->geometry(*object->get_working_entity()), x_max);
+    return n;
+  };
+  EXPECT_EQ(context_selected(scene.pick, scene.grid.get()), count(4.1, scene.grid.get()));
+  EXPECT_EQ(context_selected(scene.pick, scene.curve.get()), 3u);
+  EXPECT_EQ(context_selected(scene.pick, scene.polygon.get()), 3u);
+  EXPECT_EQ(context_selected(scene.pick, scene.scan.get()), 0u);
+  // Taking out a narrower region leaves exactly the key points between.
+  const Kor3dBBox narrow(Kor3dPoint(-10, -10, -10), Kor3dPoint(2.1, 20, 10));
+  scene.pick.add_region_kp_selection(KorScRegionSelection(narrow), true);
+  const KorDMPick::KPList* const* left = scene.pick.get_pre_defined_kps()->find(scene.grid.get());
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ((*left)->size(), count(4.1, scene.grid.get()) - count(2.1, scene.grid.get()));
+  for (const KorDMKP* kp : **left) {
+    const double x = kp->geometry(*scene.grid->get_working_entity()).x();
+    EXPECT_GT(x, 2.1);
+    EXPECT_LE(x, 4.1);
+  }
+  EXPECT_EQ(context_selected(scene.pick, scene.curve.get()), 1u);
+  // A scan region selects mesh vertices.
+  scene.pick.add_region_kp_selection(
+      KorScRegionSelection(Kor3dBBox(Kor3dPoint(19.5, -1, -1), Kor3dPoint(20.5, 1.5, 2))), false);
+  EXPECT_EQ(context_selected(scene.pick, scene.scan.get()), 2u);  // vertices (20, 0) and (20, 1)
 }
