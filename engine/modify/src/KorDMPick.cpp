@@ -98,6 +98,22 @@ bool pick_kp_exists(const KorDMObject* object, const KorDMKP& kp) {
   return false;
 }
 
+// A line mesh through n points (a curve's control polygon, a polygon's
+// points), each vertex with its key point; the count enters the Info.
+template <class PointAt, class KeyPointAt>
+KorScMesh* pick_line_mesh(KorDMPick::Info& info, std::size_t n, PointAt point_at, KeyPointAt key_point_at) {
+  info.kp_counts.append(static_cast<int>(n));
+  auto* line = new KorScMesh1(0);
+  KorScVertex* previous = nullptr;
+  for (std::size_t i = 0; i < n; ++i) {
+    KorScVertex* v = line->create_vertex(point_at(i));
+    info.vertex_kps.append(key_point_at(static_cast<int>(i)));
+    if (previous) line->create_edge(previous, v);
+    previous = v;
+  }
+  return line;
+}
+
 }  // namespace
 
 // ---- versions ---------------------------------------------------------------------------
@@ -341,29 +357,13 @@ KorDMPick::Info* KorDMPick::add_kp_object(KorDMObject* object) {
       }
     mesh = scan;
   } else if (const auto* c = pick_control_curve_of(entity)) {
-    const std::size_t n = c->n_control_points();
-    info->kp_counts.append(static_cast<int>(n));
-    auto* line = new KorScMesh1(0);
-    KorScVertex* previous = nullptr;
-    for (std::size_t i = 0; i < n; ++i) {
-      KorScVertex* v = line->create_vertex(c->control_point(i));
-      info->vertex_kps.append(new KorDMCurveKP(static_cast<int>(i)));
-      if (previous) line->create_edge(previous, v);
-      previous = v;
-    }
-    mesh = line;
+    mesh = pick_line_mesh(
+        *info, c->n_control_points(), [c](std::size_t i) { return c->control_point(i); },
+        [](int i) -> KorDMKP* { return new KorDMCurveKP(i); });
   } else if (const auto* p = pick_points_of(entity)) {
-    const std::size_t n = p->n_points();
-    info->kp_counts.append(static_cast<int>(n));
-    auto* line = new KorScMesh1(0);
-    KorScVertex* previous = nullptr;
-    for (std::size_t i = 0; i < n; ++i) {
-      KorScVertex* v = line->create_vertex(p->get_point(i));
-      info->vertex_kps.append(new KorDMPolygonKP(static_cast<int>(i)));
-      if (previous) line->create_edge(previous, v);
-      previous = v;
-    }
-    mesh = line;
+    mesh = pick_line_mesh(
+        *info, p->n_points(), [p](std::size_t i) { return p->get_point(i); },
+        [](int i) -> KorDMKP* { return new KorDMPolygonKP(i); });
   } else {
     delete info;
     if (object->is_mesh()) kp_fast_ops_->add_object(object, kPickKPKind);

@@ -14,17 +14,6 @@
 
 namespace {
 
-struct ContextScene {
-  std::unique_ptr<KorDMObject> grid{pick_test_object(pick_test_grid())};
-  std::unique_ptr<KorDMObject> curve{pick_test_object(pick_test_cubic())};
-  std::unique_ptr<KorDMObject> polygon{pick_test_object(pick_test_polygon())};
-  std::unique_ptr<KorDMObject> scan{pick_test_object(pick_test_scan())};
-  KorDMPick pick{nullptr};
-  ContextScene() {
-    for (KorDMObject* o : {grid.get(), curve.get(), polygon.get(), scan.get()}) EXPECT_TRUE(pick.add_object(o, true));
-  }
-};
-
 const KorScMesh* context_kp_mesh(const KorDMPick& pick, const KorDMObject* object) {
   const KorDMObject* kp = pick.get_kp_object(object);
   return kp ? dynamic_cast<const KorScMesh*>(kp->get_working_entity()) : nullptr;
@@ -42,7 +31,7 @@ bool context_select(KorDMPick& pick, KorDMObject* object, KorDMKP* kp, bool remo
 }  // namespace
 
 TEST(KorDMPickContext, KeyPointObjectsStandForTheControlStructures) {
-  ContextScene scene;
+  PickTestScene scene;
   struct Row {
     const KorDMObject* object;
     KorArray<int> counts;
@@ -78,7 +67,7 @@ TEST(KorDMPickContext, KeyPointObjectsStandForTheControlStructures) {
 }
 
 TEST(KorDMPickContext, RegistrationIsRefusedTwiceAndRemovalEndsTheKeyPointObject) {
-  ContextScene scene;
+  PickTestScene scene;
   EXPECT_FALSE(scene.pick.add_object(scene.grid.get(), true));
   EXPECT_EQ(scene.pick.n_objects(), 4u);
   std::unique_ptr<KorDMObject> stranger(pick_test_object(pick_test_cubic(1.0)));
@@ -100,14 +89,14 @@ TEST(KorDMPickContext, PendingModificationsMergeAndNonZeroKindsDropTheSelection)
   };
   const Row rows[] = {{1, 0, 1, false}, {1, 2, 2, false}, {2, 1, 2, false}, {0, 1, 1, false}, {0, 0, 0, true}};
   for (const Row& row : rows) {
-    ContextScene scene;
+    PickTestScene scene;
     ASSERT_TRUE(context_select(scene.pick, scene.grid.get(), new KorDMSurfaceKP(1, 1)));
     EXPECT_TRUE(scene.pick.object_is_modified(scene.grid.get(), row.first));
     EXPECT_TRUE(scene.pick.object_is_modified(scene.grid.get(), row.second));
     EXPECT_EQ(scene.pick.pending_modification(scene.grid.get()), row.pending);
     EXPECT_EQ(context_selected(scene.pick, scene.grid.get()), row.selection_kept ? 1u : 0u);
   }
-  ContextScene scene;
+  PickTestScene scene;
   std::unique_ptr<KorDMObject> stranger(pick_test_object(pick_test_cubic(1.0)));
   EXPECT_FALSE(scene.pick.object_is_modified(stranger.get(), 1));
   EXPECT_FALSE(scene.pick.object_is_modified(scene.grid.get(), 7));
@@ -115,7 +104,7 @@ TEST(KorDMPickContext, PendingModificationsMergeAndNonZeroKindsDropTheSelection)
 }
 
 TEST(KorDMPickContext, AMovedControlPointMovesItsVertexAndANewStructureRebuildsTheObject) {
-  ContextScene scene;
+  PickTestScene scene;
   const KorDMObject* grid_kp = scene.pick.get_kp_object(scene.grid.get());
   auto* surface = dynamic_cast<KorCgSplineSurface*>(scene.grid->get_working_entity());
   const Kor3dPoint moved(4.5, 3.1, 2.0);
@@ -145,7 +134,7 @@ TEST(KorDMPickContext, AMovedControlPointMovesItsVertexAndANewStructureRebuildsT
 }
 
 TEST(KorDMPickContext, TheSelectionKeepsEachKeyPointOnceAndRefusesWhatTheObjectLacks) {
-  ContextScene scene;
+  PickTestScene scene;
   KorDMPick& pick = scene.pick;
   KorDMObject* grid = scene.grid.get();
   EXPECT_TRUE(context_select(pick, grid, new KorDMSurfaceKP(0, 4)));
@@ -246,7 +235,7 @@ TEST(KorDMPickContext, SelectionsAndKeyPointMeshesFollowUndoAndRedo) {
 }
 
 TEST(KorDMPickContext, BadPickInputGivesNoPickAndAFailedResult) {
-  ContextScene scene;
+  PickTestScene scene;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   std::unique_ptr<KorDMObject> stranger(pick_test_object(pick_test_cubic(1.0)));
@@ -284,7 +273,7 @@ TEST(KorDMPickContext, BadPickInputGivesNoPickAndAFailedResult) {
 }
 
 TEST(KorDMPickContext, ARegionSelectsAndDeselectsExactlyTheKeyPointsInside) {
-  ContextScene scene;
+  PickTestScene scene;
   // Everything with x <= 4.1: grid control points with 2i + 0.3j <= 4.1, curve
   // points 0..2, polygon points 0..2, no scan vertex (x >= 20).
   const auto in_region = [](const Kor3dPoint& p, double x_max) { return p.x() <= x_max; };

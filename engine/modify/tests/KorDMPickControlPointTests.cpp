@@ -11,17 +11,6 @@
 
 namespace {
 
-struct ControlScene {
-  std::unique_ptr<KorDMObject> grid{pick_test_object(pick_test_grid())};
-  std::unique_ptr<KorDMObject> curve{pick_test_object(pick_test_cubic())};
-  std::unique_ptr<KorDMObject> polygon{pick_test_object(pick_test_polygon())};
-  std::unique_ptr<KorDMObject> scan{pick_test_object(pick_test_scan())};
-  KorDMPick pick{nullptr};
-  ControlScene() {
-    for (KorDMObject* o : {grid.get(), curve.get(), polygon.get(), scan.get()}) EXPECT_TRUE(pick.add_object(o, true));
-  }
-};
-
 // A line from ten units above `p` down through it, slightly tilted.
 Kor3dLine control_line_through(const Kor3dPoint& p) {
   const Kor3dVector d(0.05, -0.08, -1.0);
@@ -55,7 +44,7 @@ KorCgSplineSurface* control_skewed_grid() {
 }  // namespace
 
 TEST(KorDMPickControlPoint, ALineThroughAGridCellGivesItsCornersWithBilinearWeights) {
-  ControlScene scene;
+  PickTestScene scene;
   struct Row {
     int i, j;
     double a, b;
@@ -129,7 +118,7 @@ TEST(KorDMPickControlPoint, ModeThreeGivesTheNearestCornerOfTheGrid) {
 }
 
 TEST(KorDMPickControlPoint, ModeThreeGivesTheNearerEndOfACurve) {
-  ControlScene scene;
+  PickTestScene scene;
   const int c = 100 * KorDMKP::Curve;
   struct Row {
     Kor3dPoint through;  // a point of the control polygon
@@ -160,7 +149,7 @@ TEST(KorDMPickControlPoint, ModeThreeGivesTheNearerEndOfACurve) {
 }
 
 TEST(KorDMPickControlPoint, PickTypesAndFiltersChooseTheSearchedKeyPointObjects) {
-  ControlScene scene;
+  PickTestScene scene;
   const Kor3dLine on_curve(Kor3dPoint(1, 8, 15), Kor3dVector(0, 0, -1));
   const Kor3dLine on_polygon(Kor3dPoint(3, -4.75, 15), Kor3dVector(0, 0, -1));
   KorScHashMap<KorDMObject*, int> only_grid;
@@ -192,7 +181,7 @@ TEST(KorDMPickControlPoint, PickTypesAndFiltersChooseTheSearchedKeyPointObjects)
 }
 
 TEST(KorDMPickControlPoint, AScanMeshFaceGivesMeshKeyPointsOnThatFace) {
-  ControlScene scene;
+  PickTestScene scene;
   // (21.3, 1.6) lies in the triangle of vertices 5 (21, 1), 10 (22, 2) and
   // 6 (21, 2) at barycentric weights 0.4, 0.3, 0.3.
   const KorScMesh* mesh = dynamic_cast<const KorScMesh*>(scene.scan->get_working_entity());
@@ -229,7 +218,7 @@ TEST(KorDMPickControlPoint, AScanMeshFaceGivesMeshKeyPointsOnThatFace) {
 }
 
 TEST(KorDMPickControlPoint, AHitVertexWithoutKeyPointIsDroppedWithItsWeight) {
-  ControlScene scene;
+  PickTestScene scene;
   // A stray edge on the curve's key-point mesh from control point 0 to a
   // vertex that stands for nothing.
   auto* mesh = dynamic_cast<KorScMesh*>(scene.pick.get_kp_object(scene.curve.get())->get_working_entity());

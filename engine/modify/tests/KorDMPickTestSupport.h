@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 
 #include "Kor3d.h"
 #include "KorArray.h"
@@ -10,6 +11,7 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMObject.h"
+#include "KorDMPick.h"
 #include "KorSbQrtBSpline.h"
 #include "KorSc.h"
 
@@ -62,3 +64,15 @@ KorDMObject* pick_test_object(T* entity, KorCMCache* cache = nullptr) {
   KorCgEntity* e = entity;
   return new KorDMObject(e, cache);
 }
+
+// A pick context holding a 6 x 5 grid, a cubic curve, a polygon and a scan.
+struct PickTestScene {
+  std::unique_ptr<KorDMObject> grid{pick_test_object(pick_test_grid())};
+  std::unique_ptr<KorDMObject> curve{pick_test_object(pick_test_cubic())};
+  std::unique_ptr<KorDMObject> polygon{pick_test_object(pick_test_polygon())};
+  std::unique_ptr<KorDMObject> scan{pick_test_object(pick_test_scan())};
+  KorDMPick pick{nullptr};
+  PickTestScene() {
+    for (KorDMObject* o : {grid.get(), curve.get(), polygon.get(), scan.get()}) pick.add_object(o, true);
+  }
+};
