@@ -1,7 +1,8 @@
 // Benchmarks of the modelling layer's search accelerator (one core): the
 // closest point among 100 bicubic surfaces (a 10 x 10 grid of 8 x 8 patches)
 // through KorDMFastOps, against the kernel's global search over each surface
-// in turn. Query points above the grid, fixed seed.
+// in turn. Query points above the grid, fixed seed. And the discrete line
+// search over a key-point mesh of a 100 x 100 control grid.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "KorCgSplineSurface.h"
 #include "KorDMFastOps.h"
 #include "KorDMGeometry.h"
+#include "KorScMesh.h"
 
 namespace {
 
@@ -83,6 +85,46 @@ void BM_GlobalSearchOfEachSurface(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GlobalSearchOfEachSurface)->Unit(benchmark::kMicrosecond);
+
+// The discrete line search on a key-point mesh of a 100 x 100 control grid
+// (9801 quadrilateral cells on a wavy sheet), slanted view lines through
+// random cells; the first search (building the triangle tree) is outside.
+void BM_DiscreteSearchOnAGrid(benchmark::State& state) {
+  auto* mesh = new KorScMesh1();
+  std::vector<KorScVertex*> v;
+  for (int j = 0; j < 100; ++j)
+    for (int i = 0; i < 100; ++i)
+      v.push_back(mesh->create_vertex(Kor3dPoint(i, j, 0.8 * std::sin(0.3 * i) * std::cos(0.2 * j))));
+  for (int j = 0; j + 1 < 100; ++j)
+    for (int i = 0; i + 1 < 100; ++i)
+      mesh->create_face(
+          KorArray<KorScVertex*>{v[i + 100 * j], v[i + 1 + 100 * j], v[i + 1 + 100 * (j + 1)], v[i + 100 * (j + 1)]});
+  KorCgEntity* entity = mesh;
+  KorDMGeometry object(entity, nullptr);
+  KorDMFastOps ops(false, true);
+  ops.add_object(&object, 3);
+  std::mt19937 random(11u);
+  std::uniform_real_distribution<double> xy(0.5, 98.5);
+  std::vector<Kor3dPoint> origins;
+  for (int i = 0; i < 64; ++i) origins.emplace_back(xy(random), xy(random), 20.0);
+  const Kor3dVector direction(0.1, -0.05, -1.0);
+  KorResult result;
+  KorDMGeometry* hit = nullptr;
+  KorArray<KorScVertex*> vertices;
+  KorArray<double> weights;
+  ops.intersect_with_a_line_discrete(origins[0], direction, result, hit, vertices, weights, 0, false, nullptr, nullptr,
+                                     true);
+  std::size_t q = 0;
+  double cells = 0.0;
+  for (auto _ : state) {
+    ops.intersect_with_a_line_discrete(origins[q++ % origins.size()], direction, result, hit, vertices, weights, 0,
+                                       false, nullptr, nullptr, true);
+    cells += vertices.size() == 4 ? 1.0 : 0.0;
+    benchmark::DoNotOptimize(hit);
+  }
+  state.counters["cell_hits"] = benchmark::Counter(cells, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DiscreteSearchOnAGrid)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -122,12 +122,15 @@ class KOR_MODELLING_API KorDMFastOps {
   //   point is an end, that vertex alone with weight 1.
   // - Ranking: distance to the line (crossed faces 0; ties within
   //   kTolerance), then |line parameter| of the foot (ties within
-  //   kTolerance), then registration order, then the mesh's element order
-  //   (faces, then edges, then vertices).
+  //   kTolerance), then registration order, then the element order: faces
+  //   in the mesh's face order, then edges (those of the faces near the
+  //   line in face order, then the edges without face), then lone vertices.
   // - `forward_only` keeps feet with line parameter >= 0. Pick types list
   //   registration kinds; a non-empty filter keeps only the objects it holds,
   //   an empty or null filter keeps all. The pick mode selects nothing here
   //   (the caller decides what a mesh stands for).
+  // - Faces are found through the mesh's triangle tree (kept like the line
+  //   hits' tree): call objects_changed() after moving vertices in place.
   // - Result code 0 on a hit; 2 (nothing hit) with null object and empty
   //   lists when nothing qualifies, and for an origin or direction that is
   //   not finite or a zero direction.

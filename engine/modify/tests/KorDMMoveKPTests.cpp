@@ -156,3 +156,16 @@ TEST(KorDMMoveKP, SymmetricSurfaceMovedOnItsLowerHalfMirrorsAndBadStepsAreRefuse
   EXPECT_EQ(surface->control_point(1, 2), moved);
   object->delete_object(false);
 }
+
+TEST(KorDMMoveKP, AMoveWithoutModificationsLeavesItsObjectAsItWas) {
+  KorDMObject* object = movekp_curve(Kor3dVector(1, 0, 0), false);
+  const auto* curve = static_cast<const KorCgSplineCurve*>(object->get_working_entity());
+  KorArray<Kor3dPoint> before;
+  for (std::size_t i = 0; i < curve->n_control_points(); ++i) before.append(curve->control_point(i));
+  KorDMPar* par = nullptr;
+  KorDMMoveKP move(object, par);
+  move.modify(Kor3dVector(0, 3, 1), 2.0, KorArray<double>{1.0, 1.0}, nullptr, nullptr);
+  ASSERT_EQ(object->get_working_entity(), curve);
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(curve->control_point(i), before[i]) << i;
+  object->delete_object(false);
+}

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "KelCgDist.h"
@@ -93,13 +94,14 @@ Kor3dPoint triangle_closest(const Kor3dPoint& p, const Kor3dPoint& a, const Kor3
   return a + (vb * denom) * ab + (vc * denom) * ac;
 }
 
-// Line (o, d) against triangle abc (Moeller-Trumbore): line parameter s.
+// Line (o, d) against triangle abc (Moeller-Trumbore): line parameter s and,
+// with `uv`, the barycentric weights of b and c (not clamped).
 bool triangle_hit(const Kor3dPoint& o, const Kor3dVector& d, const Kor3dPoint& a, const Kor3dPoint& b,
-                  const Kor3dPoint& c, double& s) {
+                  const Kor3dPoint& c, double& s, double* uv = nullptr) {
   const Kor3dVector e1 = b - a, e2 = c - a;
   const Kor3dVector h = d * e2;
   const double det = e1 % h;
-  if (std::fabs(det) < 1e-300) return false;
+  if (!(std::fabs(det) >= 1e-300)) return false;
   const double inv = 1.0 / det;
   const Kor3dVector t = o - a;
   const double u = (t % h) * inv;
@@ -108,6 +110,10 @@ bool triangle_hit(const Kor3dPoint& o, const Kor3dVector& d, const Kor3dPoint& a
   const double v = (d % q) * inv;
   if (v < -1e-12 || u + v > 1.0 + 1e-12) return false;
   s = (e2 % q) * inv;
+  if (uv) {
+    uv[0] = u;
+    uv[1] = v;
+  }
   return true;
 }
 
@@ -133,16 +139,20 @@ void mesh_vertex_numbers(const KorScMesh* mesh, KorArray<Kor3dPoint>& points,
 
 // The vertex number of every vertex of each face, fanned into triangles:
 // (a, b, c) triples of numbers and the points.
-void mesh_triangles(const KorScMesh* mesh, KorArray<Kor3dPoint>& points, KorArray<int>& triangles) {
+// With `faces`, the position of each triangle's face in the face order.
+void mesh_triangles(const KorScMesh* mesh, KorArray<Kor3dPoint>& points, KorArray<int>& triangles,
+                    std::vector<int>* faces = nullptr) {
   KorScHashMap<const KorScVertex*, int> numbers;
   mesh_vertex_numbers(mesh, points, numbers);
-  for (KorScMeshFaceIterator it(mesh); !it.done(); it.next()) {
+  int position = 0;
+  for (KorScMeshFaceIterator it(mesh); !it.done(); it.next(), ++position) {
     const KorScFace* face = it.current_item();
     const std::size_t k = face->n_vertices();
     for (std::size_t i = 1; i + 1 < k; ++i) {
       triangles.append(*numbers.find(face->vertex(0)));
       triangles.append(*numbers.find(face->vertex(i)));
       triangles.append(*numbers.find(face->vertex(i + 1)));
+      if (faces) faces->push_back(position);
     }
   }
 }
@@ -519,8 +529,18 @@ struct KorDMFastOps::MeshTree {
     nodes[id].right = right;
     return id;
   }
+  std::vector<int> tri_faces;               // per triangle: its face's position in the face order
+  std::vector<KorScFace*> face_list;        // the faces in the face order
+  std::vector<KorScEdge*> wire_edges;       // edges without face, in the edge order
+  std::vector<KorScVertex*> lone_vertices;  // vertices without edge, in the vertex order
+
   explicit MeshTree(const KorScMesh* mesh) : entity(mesh) {
-    mesh_triangles(mesh, points, tris);
+    mesh_triangles(mesh, points, tris, &tri_faces);
+    for (KorScMeshFaceIterator it(mesh); !it.done(); it.next()) face_list.push_back(it.current_item());
+    for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next())
+      if (it.current_item()->n_adj_faces() == 0) wire_edges.push_back(it.current_item());
+    for (KorScMeshVertexIterator it(mesh); !it.done(); it.next())
+      if (it.current_item()->n_adj_edges() == 0) lone_vertices.push_back(it.current_item());
     const std::size_t n = tris.size() / 3;
     order.resize(n);
     std::iota(order.begin(), order.end(), 0);
@@ -565,37 +585,54 @@ struct KorDMFastOps::MeshTree {
     if (a.found) a.par = std::make_unique<KorDMPolygonPar>(nearest_vertex(points, &tris[3 * best_t], a.foot));
     return a;
   }
-  Answer hit(const Kor3dPoint& o, const Kor3dVector& d, bool forward) const {
-    Answer a;
-    int best_t = -1;
+  // Calls leaf(t) for every triangle t in a leaf whose box, grown by
+  // `grow`, the line meets.
+  template <class Leaf>
+  void walk_line(const Kor3dPoint& o, const Kor3dVector& d, bool forward, double grow, Leaf&& leaf) const {
     std::vector<int> stack;
     if (!nodes.empty()) stack.push_back(0);
     while (!stack.empty()) {
       const Node& n = nodes[stack.back()];
       stack.pop_back();
       Kor3dBBox grown = n.box;
-      grown.enlarge(KorDMFastOps::kTolerance);
+      grown.enlarge(grow);
       if (!line_meets_box(grown, o, d, forward)) continue;
       if (n.left >= 0) {
         stack.push_back(n.right);
         stack.push_back(n.left);
         continue;
       }
-      for (int i = n.first; i < n.first + n.count; ++i) {
-        const int t = order[i];
-        double s = 0.0;
-        if (!triangle_hit(o, d, points[tris[3 * t]], points[tris[3 * t + 1]], points[tris[3 * t + 2]], s)) continue;
-        if (forward && s < 0.0) continue;
-        const bool better = !a.found || std::fabs(s) < std::fabs(a.s) - KorDMFastOps::kTolerance ||
-                            (std::fabs(s) <= std::fabs(a.s) + KorDMFastOps::kTolerance && t < best_t);
-        if (!better) continue;
-        a.found = true;
-        a.s = s;
-        a.foot = o + s * d;
-        a.distance = 0.0;
-        best_t = t;
-      }
+      for (int i = n.first; i < n.first + n.count; ++i) leaf(order[i]);
     }
+  }
+  // The face positions (ascending, each once) of the triangles whose boxes,
+  // grown by `grow`, the line meets: every face the line can cross.
+  void faces_near(const Kor3dPoint& o, const Kor3dVector& d, bool forward, double grow, std::vector<int>& out) const {
+    out.clear();
+    walk_line(o, d, forward, grow, [&](int t) {
+      Kor3dBBox box = boxes[t];
+      box.enlarge(grow);
+      if (line_meets_box(box, o, d, forward)) out.push_back(tri_faces[t]);
+    });
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+  Answer hit(const Kor3dPoint& o, const Kor3dVector& d, bool forward) const {
+    Answer a;
+    int best_t = -1;
+    walk_line(o, d, forward, KorDMFastOps::kTolerance, [&](int t) {
+      double s = 0.0;
+      if (!triangle_hit(o, d, points[tris[3 * t]], points[tris[3 * t + 1]], points[tris[3 * t + 2]], s)) return;
+      if (forward && s < 0.0) return;
+      const bool better = !a.found || std::fabs(s) < std::fabs(a.s) - KorDMFastOps::kTolerance ||
+                          (std::fabs(s) <= std::fabs(a.s) + KorDMFastOps::kTolerance && t < best_t);
+      if (!better) return;
+      a.found = true;
+      a.s = s;
+      a.foot = o + s * d;
+      a.distance = 0.0;
+      best_t = t;
+    });
     if (a.found) a.par = std::make_unique<KorDMPolygonPar>(nearest_vertex(points, &tris[3 * best_t], a.foot));
     return a;
   }
@@ -828,6 +865,12 @@ bool discrete_better(const DiscreteHit& a, const DiscreteHit& b) {
   return a.element < b.element;
 }
 
+void discrete_offer(DiscreteHit& hit, std::size_t index, DiscreteHit& best) {
+  hit.found = true;
+  hit.object = index;
+  if (discrete_better(hit, best)) best = std::move(hit);
+}
+
 double discrete_cross2(double ax, double ay, double bx, double by) {
   return ax * by - ay * bx;
 }
@@ -901,20 +944,10 @@ int discrete_bilinear_cross(const Kor3dPoint* p, const Kor3dPoint& o, const Kor3
 // line parameter.
 bool discrete_triangle_cross(const Kor3dPoint& o, const Kor3dVector& d, const Kor3dPoint& a, const Kor3dPoint& b,
                              const Kor3dPoint& c, double w[3], double& s) {
-  const Kor3dVector e1 = b - a, e2 = c - a;
-  const Kor3dVector h = d * e2;
-  const double det = e1 % h;
-  if (!(std::fabs(det) > 1e-300)) return false;
-  const double inv = 1.0 / det;
-  const Kor3dVector t = o - a;
-  const double u = (t % h) * inv;
-  if (u < -1e-12 || u > 1.0 + 1e-12) return false;
-  const Kor3dVector q = t * e1;
-  const double v = (d % q) * inv;
-  if (v < -1e-12 || u + v > 1.0 + 1e-12) return false;
-  s = (e2 % q) * inv;
-  w[1] = std::clamp(u, 0.0, 1.0);
-  w[2] = std::clamp(v, 0.0, 1.0 - w[1]);
+  double uv[2];
+  if (!triangle_hit(o, d, a, b, c, s, uv)) return false;
+  w[1] = std::clamp(uv[0], 0.0, 1.0);
+  w[2] = std::clamp(uv[1], 0.0, 1.0 - w[1]);
   w[0] = 1.0 - w[1] - w[2];
   return true;
 }
@@ -933,16 +966,13 @@ void discrete_segment_approach(const Kor3dPoint& o, const Kor3dVector& d, const 
 }
 
 // The best element of one mesh for the line; `hit.object` is set by the caller.
-void discrete_mesh_search(const KorScMesh* mesh, const Kor3dPoint& o, const Kor3dVector& d, bool forward,
-                          bool faces_only, double aperture, std::size_t index, DiscreteHit& best) {
-  std::size_t element = 0;
-  auto offer = [&](DiscreteHit& hit) {
-    hit.found = true;
-    hit.object = index;
-    if (discrete_better(hit, best)) best = std::move(hit);
-  };
-  for (KorScMeshFaceIterator it(mesh); !it.done(); it.next(), ++element) {
-    KorScFace* face = it.current_item();
+// The crossed faces among `faces` (the faces the line may cross, with their
+// positions in the face order, ascending).
+void discrete_face_search(const std::vector<std::pair<int, KorScFace*>>& faces, const Kor3dPoint& o,
+                          const Kor3dVector& d, bool forward, std::size_t index, DiscreteHit& best) {
+  auto offer = [&](DiscreteHit& hit) { discrete_offer(hit, index, best); };
+  for (const auto& [position, face] : faces) {
+    const auto element = static_cast<std::size_t>(position);
     const std::size_t k = face->n_vertices();
     if (k < 3) continue;
     Kor3dBBox box;
@@ -987,9 +1017,17 @@ void discrete_mesh_search(const KorScMesh* mesh, const Kor3dPoint& o, const Kor3
       offer(hit);
     }
   }
-  if (faces_only || (best.found && best.distance == 0.0)) return;
-  for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next(), ++element) {
-    KorScEdge* edge = it.current_item();
+}
+
+// The edges and lone vertices within the aperture; their element numbers
+// follow `first_element` in list order.
+void discrete_edge_search(const std::vector<KorScEdge*>& edges, const std::vector<KorScVertex*>& lone,
+                          const Kor3dPoint& o, const Kor3dVector& d, bool forward, double aperture,
+                          std::size_t first_element, std::size_t index, DiscreteHit& best) {
+  std::size_t element = first_element;
+  auto offer = [&](DiscreteHit& hit) { discrete_offer(hit, index, best); };
+  for (KorScEdge* edge : edges) {
+    const std::size_t this_element = element++;
     KorScVertex* a = edge->start_vertex();
     KorScVertex* b = edge->end_vertex();
     if (!a || !b) continue;
@@ -999,7 +1037,7 @@ void discrete_mesh_search(const KorScMesh* mesh, const Kor3dPoint& o, const Kor3
     DiscreteHit hit;
     hit.distance = distance;
     hit.s = s;
-    hit.element = element;
+    hit.element = this_element;
     if (t <= 0.0 || t >= 1.0) {
       hit.vertices.append(t <= 0.0 ? a : b);
       hit.weights.append(1.0);
@@ -1009,16 +1047,15 @@ void discrete_mesh_search(const KorScMesh* mesh, const Kor3dPoint& o, const Kor3
     }
     offer(hit);
   }
-  for (KorScMeshVertexIterator it(mesh); !it.done(); it.next(), ++element) {
-    KorScVertex* v = it.current_item();
-    if (v->n_adj_edges() > 0) continue;
+  for (KorScVertex* v : lone) {
+    const std::size_t this_element = element++;
     const double s = ((v->point() - o) % d) / (d % d);
     const double distance = (v->point() - (o + s * d)).length();
     if (distance > aperture || (forward && s < 0.0)) continue;
     DiscreteHit hit;
     hit.distance = distance;
     hit.s = s;
-    hit.element = element;
+    hit.element = this_element;
     hit.vertices.append(v);
     hit.weights.append(1.0);
     offer(hit);
@@ -1043,6 +1080,9 @@ void KorDMFastOps::intersect_with_a_line_discrete(const Kor3dPoint& origin, cons
     if (!std::isfinite(origin[i])) return;
   update_boxes();
   DiscreteHit best;
+  std::vector<int> positions;
+  std::vector<std::pair<int, KorScFace*>> faces;
+  std::vector<KorScEdge*> edges;
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     const Entry& entry = objects_[i];
     const auto* mesh = dynamic_cast<const KorScMesh*>(entry.object->get_working_entity());
@@ -1058,7 +1098,26 @@ void KorDMFastOps::intersect_with_a_line_discrete(const Kor3dPoint& origin, cons
     grown.enlarge(faces_only ? kTolerance : aperture);
     if (!line_meets_box(grown, origin, direction, forward_only)) continue;
     ++n_searched_;
-    discrete_mesh_search(mesh, origin, direction, forward_only, faces_only, aperture, i, best);
+    const MeshTree* tree = mesh_tree(i);
+    if (!tree) continue;
+    faces.clear();
+    tree->faces_near(origin, direction, forward_only, kTolerance, positions);
+    for (int position : positions) faces.emplace_back(position, tree->face_list[static_cast<std::size_t>(position)]);
+    discrete_face_search(faces, origin, direction, forward_only, i, best);
+    if (faces_only || (best.found && best.distance == 0.0)) continue;
+    // Edges near the line: those of the faces whose boxes, grown by the
+    // aperture, the line meets (in face order, each once), then the edges
+    // without face.
+    edges.clear();
+    tree->faces_near(origin, direction, forward_only, aperture, positions);
+    for (int position : positions) {
+      const KorScFace* face = tree->face_list[static_cast<std::size_t>(position)];
+      for (std::size_t k = 0; k < face->n_edges(); ++k)
+        if (std::find(edges.begin(), edges.end(), face->edge(k)) == edges.end()) edges.push_back(face->edge(k));
+    }
+    edges.insert(edges.end(), tree->wire_edges.begin(), tree->wire_edges.end());
+    discrete_edge_search(edges, tree->lone_vertices, origin, direction, forward_only, aperture, mesh->n_faces(), i,
+                         best);
   }
   if (!best.found) return;
   result = KorResult();

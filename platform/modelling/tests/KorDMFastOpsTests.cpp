@@ -782,3 +782,43 @@ TEST(KorDMFastOpsDiscrete, RankingFiltersAndBadLines) {
     EXPECT_TRUE(ans.vertices.is_empty() && ans.weights.is_empty());
   }
 }
+
+TEST(KorDMFastOpsDiscrete, VerticesMovedInPlaceAreFoundAfterObjectsChanged) {
+  FastOpsScene scene;
+  DiscreteGrid grid;
+  scene.add(grid.mesh);
+  const Kor3dPoint origin(2.3, 1.5, 10);
+  const Kor3dVector down(0.05, 0.02, -1);
+  const DiscreteAnswer before = discrete_search(scene.ops, origin, down);
+  ASSERT_TRUE(before.result.normal());
+  for (KorScVertex* v : grid.v) v->set_geometry(v->point() + Kor3dVector(0.55, 0.0, 0.2));
+  scene.ops.objects_changed();
+  const DiscreteAnswer after = discrete_search(scene.ops, origin, down);
+  ASSERT_TRUE(after.result.normal());
+  ASSERT_EQ(after.vertices.size(), 4u);
+  EXPECT_NE(after.vertices[0], before.vertices[0]);  // half a cell along: another cell
+  EXPECT_LT(discrete_to_line(discrete_weighted(after), origin, down), 1e-12);
+}
+
+TEST(KorDMFastOpsDiscrete, ALinePassingBesideAGridGivesItsNearestBorderEdge) {
+  FastOpsScene scene;
+  DiscreteGrid grid;  // box diagonal about 7: aperture about 0.07
+  scene.add(grid.mesh);
+  const Kor3dVector down(0, 0, -1);
+  // Beside the border edge (2, 0)-(3, 0), which runs along x at y = 0.
+  const DiscreteAnswer near = discrete_search(scene.ops, Kor3dPoint(1.1 * 2.25, -0.03, 5), down);
+  ASSERT_TRUE(near.result.normal());
+  ASSERT_EQ(near.vertices.size(), 2u);
+  const bool forward = near.vertices[0] == grid.at(2, 0);
+  EXPECT_EQ(near.vertices[forward ? 0 : 1], grid.at(2, 0));
+  EXPECT_EQ(near.vertices[forward ? 1 : 0], grid.at(3, 0));
+  EXPECT_NEAR(near.weights[forward ? 0 : 1], 0.75, 1e-12);
+  EXPECT_NEAR(near.weights[forward ? 1 : 0], 0.25, 1e-12);
+  // Beside the corner (0, 0): the vertex alone.
+  const DiscreteAnswer corner = discrete_search(scene.ops, Kor3dPoint(-0.03, -0.02, 5), down);
+  ASSERT_EQ(corner.vertices.size(), 1u);
+  EXPECT_EQ(corner.vertices[0], grid.at(0, 0));
+  // Beyond the aperture, or faces only: nothing.
+  EXPECT_TRUE(discrete_search(scene.ops, Kor3dPoint(1.1 * 2.25, -0.2, 5), down).result.failed());
+  EXPECT_TRUE(discrete_search(scene.ops, Kor3dPoint(1.1 * 2.25, -0.03, 5), down, true).result.failed());
+}
