@@ -1,9 +1,9 @@
 // Benchmarks of the pick context (one core): a point pick among 100 bicubic
 // surfaces and 100 cubic curves, a control-point pick on a 100 x 100 control
 // grid, and the update of a 20 x 20 surface's key-point mesh after a moved
-// control point (timed with the control-point pick that carries it out;
-// BM_ControlPointPick20x20 is that pick alone, so the update is the
-// difference). Every iteration picks with another line.
+// control point (carried out by a pick that searches nothing; and, for
+// comparison, by a control-point pick over the grid). Every iteration picks
+// with another line.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "KorDMObject.h"
 #include "KorDMPick.h"
 #include "KorSbQrtBSpline.h"
+#include "KorSc.h"
 
 namespace {
 
@@ -106,29 +107,44 @@ void BM_ControlPointPick20x20(benchmark::State& state) {
 }
 BENCHMARK(BM_ControlPointPick20x20)->Unit(benchmark::kMicrosecond);
 
-void BM_KeyPointMeshUpdateAfterMove20x20(benchmark::State& state) {
+// One control point of a 20 x 20 surface moved and recorded as a kind-0
+// change, then carried out: with `search` by a control-point pick over the
+// grid, otherwise by a pick restricted to scan meshes (there are none, so it
+// carries out the pending change and searches nothing).
+void pick_bench_move_and_update(benchmark::State& state, bool search) {
   PickBenchScene scene;
   KorDMObject* grid = scene.add(pick_bench_object(pick_bench_surface(20, 0.0, 0.0, 10.0)));
   auto* surface = dynamic_cast<KorCgSplineSurface*>(grid->get_working_entity());
+  const auto* kp_mesh = dynamic_cast<const KorScMesh*>(scene.pick->get_kp_object(grid)->get_working_entity());
+  KorArray<KorDM::PickType> scans_only{5};
   const double cell = 10.0 / 19;
   int k = 0;
-  long hits = 0;
+  long followed = 0;
   for (auto _ : state) {
     const int i = (7 * k) % 19, j = (13 * k) % 19;
     ++k;
-    Kor3dPoint p = surface->control_point(static_cast<std::size_t>(i), static_cast<std::size_t>(j));
-    surface->set_control_point(static_cast<std::size_t>(i), static_cast<std::size_t>(j),
-                               p + Kor3dVector(0, 0, (k % 2) ? 0.01 : -0.01));
+    const Kor3dPoint p = surface->control_point(static_cast<std::size_t>(i), static_cast<std::size_t>(j)) +
+                         Kor3dVector(0, 0, (k % 2) ? 0.01 : -0.01);
+    surface->set_control_point(static_cast<std::size_t>(i), static_cast<std::size_t>(j), p);
     scene.pick->object_is_modified(grid, 0);
     const Kor3dPoint above((i + 0.3) * cell, (j + 0.6) * cell, 10.0);
-    std::unique_ptr<KorDMPickKP> hit(
-        scene.pick->pick_control_point(Kor3dLine(above, Kor3dVector(0, 0, -1)), 0, nullptr, nullptr, false, nullptr));
-    hits += hit != nullptr;
+    std::unique_ptr<KorDMPickKP> hit(scene.pick->pick_control_point(
+        Kor3dLine(above, Kor3dVector(0, 0, -1)), 0, search ? nullptr : &scans_only, nullptr, false, nullptr));
     benchmark::DoNotOptimize(hit.get());
+    followed += kp_mesh->vertex_by_number(static_cast<std::size_t>(20 * i + j))->point() == p;
   }
-  state.counters["hit_rate"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+  state.counters["vertex_followed"] = static_cast<double>(followed) / static_cast<double>(state.iterations());
+}
+
+void BM_KeyPointMeshUpdateAfterMove20x20(benchmark::State& state) {
+  pick_bench_move_and_update(state, false);
 }
 BENCHMARK(BM_KeyPointMeshUpdateAfterMove20x20)->Unit(benchmark::kMicrosecond);
+
+void BM_ControlPointPickAfterMove20x20(benchmark::State& state) {
+  pick_bench_move_and_update(state, true);
+}
+BENCHMARK(BM_ControlPointPickAfterMove20x20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
