@@ -43,7 +43,10 @@
 #include "KorJournal.h"
 #include "KorResult.h"
 
+class KorAttrib;
 class KorCMCache;
+class KorDiDraw;
+class KorDiItemKey;
 class KorDMKP;
 class KorDMObject;
 class KorScRegionSelection;
@@ -85,6 +88,18 @@ class BLX_BASICS_API KorDMPick : public KorDMUndoRedo {
   // ---- settings
   void attach_journal(KorJournal* journal);
   void set_debug_level(KorDebug level);
+  // The view that shows the key-point selection (not owned). A selection
+  // shown in another view is taken off it first.
+  void attach_view(KorDiDraw* view);
+  // Level 0 shows nothing; a change redraws.
+  void set_view_level(KorDM::ViewLevel level);
+  KorDM::ViewLevel get_view_level() const { return view_level_; }
+  // Shows the selected key points (on the objects' stored entities) as one
+  // point item, or takes the item off the view when none is selected, the
+  // level is 0 or the context is no longer valid.
+  void draw();
+  // The positions drawn by the last draw.
+  const KorArray<Kor3dPoint>& get_kp_points() const { return kp_points_; }
 
   // ---- objects
   // False for null, an object without entity and one already registered.
@@ -158,5 +173,10 @@ class BLX_BASICS_API KorDMPick : public KorDMUndoRedo {
   std::unique_ptr<KorDMFastOps> kp_fast_ops_;
   KorJournal* journal_ = nullptr;
   KorDebug debug_level_ = 0;
+  KorDiDraw* view_ = nullptr;
+  KorDM::ViewLevel view_level_ = 1;
+  std::unique_ptr<KorAttrib> kp_attribute_;
+  KorDiItemKey* kp_item_key_ = nullptr;
+  KorArray<Kor3dPoint> kp_points_;
   std::unique_ptr<KorDMDataSet> data_set_;
 };

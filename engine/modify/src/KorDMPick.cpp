@@ -12,6 +12,9 @@
 #include "KorCgSplineSurface.h"
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
+#include "KorDaGa.h"
+#include "KorDiDraw.h"
+#include "KorDiItem.h"
 #include "KorSc.h"
 #include "KorScRegionSelection.h"
 
@@ -31,6 +34,9 @@ constexpr int kAtPickNoInfo = 907;
 constexpr int kAtPickNoSurface = 988;
 constexpr int kAtPickVertexWithoutKP = 1030;
 constexpr int kAtPickCountsDiffer = 1035;
+constexpr int kAtPickInsertFailed = 1133;
+constexpr int kAtPickUpdateFailed = 1136;
+constexpr int kAtPickRemoveFailed = 1141;
 
 // Registration kinds in the object search (matched against pick types):
 // 1 curves and polygons, 2 surfaces and faces, 3 meshes, 4 anything else.
@@ -186,6 +192,9 @@ KorDMPick::KorDMPick(KorCMCache* cache)
       data_set_(std::make_unique<KorDMDataSet>(new LocalData(this), this, false)) {}
 
 KorDMPick::~KorDMPick() {
+  // A shown selection leaves the view.
+  if (is_valid()) free_add_kp_selection(nullptr);
+  if (kp_item_key_ && view_) view_->remove_item(kp_item_key_);
   // Versions end before the accelerators that may still list their objects.
   data_set_.reset();
   kp_fast_ops_.reset();
@@ -204,6 +213,7 @@ bool KorDMPick::undo_redo(int code) {
   const KorDMData* before = data_set_->current();
   const KorDMData* after = data_set_->undo_redo(code);
   rebuild_accelerators();
+  draw();
   return after && after != before;
 }
 
@@ -275,6 +285,59 @@ void KorDMPick::set_debug_level(KorDebug level) {
   debug_level_ = level;
   fast_ops_->set_debug_level(level);
   kp_fast_ops_->set_debug_level(level);
+}
+
+void KorDMPick::attach_view(KorDiDraw* view) {
+  trace("in: KorDMPick::attach_view");
+  if (view == view_) return;
+  if (kp_item_key_ && view_ && !view_->remove_item(kp_item_key_)) {
+    qrt_soft_assertion(kDMPickSource, kAtPickRemoveFailed);
+    return;  // the item stays shown in the old view
+  }
+  kp_item_key_ = nullptr;
+  kp_attribute_.reset();
+  view_ = view;
+}
+
+void KorDMPick::set_view_level(KorDM::ViewLevel level) {
+  trace("in: KorDMPick::set_view_level");
+  if (level == view_level_) return;
+  view_level_ = level;
+  draw();
+}
+
+void KorDMPick::draw() {
+  trace("in: KorDMPick::draw");
+  kp_points_.clear();
+  if (is_valid())
+    for (const auto& entry : data()->pre_defined_kps) {
+      const KorCgEntity* entity = entry.first->get_stored_entity();
+      if (!entity || !entry.second) continue;
+      for (const KorDMKP* kp : *entry.second) kp_points_.append(kp->geometry(*entity));
+    }
+  if (!kp_points_.empty() && view_ && view_level_ != 0) {
+    const KorDi3dPointArrayItem item(kp_points_, KorDiPoints);
+    if (!kp_attribute_) {
+      kp_attribute_.reset(view_->create_attribute(&item));
+      if (auto* look = dynamic_cast<KorDaGaAttrib*>(kp_attribute_.get())) {
+        look->set_appearance(0, 11);
+        look->set_appearance(1, 3);
+        look->set_appearance(2, 2);
+      }
+    }
+    if (!kp_attribute_) return;
+    if (!kp_item_key_) {
+      if (!view_->add_item(kp_item_key_, &item, kp_attribute_.get()))
+        qrt_soft_assertion(kDMPickSource, kAtPickInsertFailed);
+      return;
+    }
+    if (!view_->update_item(kp_item_key_, &item)) qrt_soft_assertion(kDMPickSource, kAtPickUpdateFailed);
+    return;
+  }
+  // A refused removal keeps the key: the item is still shown and the next
+  // draw updates or removes it.
+  if (kp_item_key_ && view_ && !view_->remove_item(kp_item_key_))
+    qrt_soft_assertion(kDMPickSource, kAtPickRemoveFailed);
 }
 
 // ---- objects -------------------------------------------------------------------------------
@@ -500,6 +563,7 @@ bool KorDMPick::free_add_kp_selection(KorDMObject* object) {
     d->pre_defined_kps.remove(object);
   else
     d->pre_defined_kps.clear();
+  draw();
   return freed;
 }
 
@@ -525,6 +589,7 @@ bool KorDMPick::add_single_kp_selection(KorDMObject* object, KorDMKP*& kp, bool 
     list = data()->pre_defined_kps.retrieve(object);
     delete (*list)[static_cast<std::size_t>(at)];
     list->remove(static_cast<std::size_t>(at));
+    draw();
     return true;
   }
   if (at >= 0) return false;
@@ -532,6 +597,7 @@ bool KorDMPick::add_single_kp_selection(KorDMObject* object, KorDMKP*& kp, bool 
   LocalData* d = data();
   if (!d->pre_defined_kps.contains(object)) d->pre_defined_kps.enter(object, new KPList);
   d->pre_defined_kps.retrieve(object)->append(given.release());
+  draw();
   return true;
 }
 

@@ -10,6 +10,9 @@
 #include "KorCMCache.h"
 #include "KorDMPick.h"
 #include "KorDMPickTestSupport.h"
+#include "KorDaGa.h"
+#include "KorDiDraw.h"
+#include "KorDiItem.h"
 #include "KorScRegionSelection.h"
 
 namespace {
@@ -305,4 +308,53 @@ TEST(KorDMPickContext, ARegionSelectsAndDeselectsExactlyTheKeyPointsInside) {
   scene.pick.add_region_kp_selection(
       KorScRegionSelection(Kor3dBBox(Kor3dPoint(19.5, -1, -1), Kor3dPoint(20.5, 1.5, 2))), false);
   EXPECT_EQ(context_selected(scene.pick, scene.scan.get()), 2u);  // vertices (20, 0) and (20, 1)
+}
+
+TEST(KorDMPickContext, TheSelectionIsShownAsOnePointItemWhileThereIsOne) {
+  KorDiDraw view;
+  {
+    PickTestScene scene;
+    KorDMPick& pick = scene.pick;
+    pick.attach_view(&view);
+    // An empty selection shows nothing and asks nothing of the view.
+    pick.draw();
+    EXPECT_TRUE(view.events().empty());
+    ASSERT_TRUE(context_select(pick, scene.grid.get(), new KorDMSurfaceKP(2, 3)));
+    ASSERT_TRUE(context_select(pick, scene.curve.get(), new KorDMCurveKP(5)));
+    ASSERT_EQ(view.n_items(), 1u);
+    const KorDiRecordedItem* item = view.items()[0];
+    const auto* points = item->content_as<KorDi3dPointArrayItem>();
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points->points(), (KorArray<Kor3dPoint>{KorDMSurfaceKP(2, 3).geometry(*scene.grid->get_stored_entity()),
+                                                      KorDMCurveKP(5).geometry(*scene.curve->get_stored_entity())}));
+    const auto* look = item->attribute_as<KorDaGaAttrib>();
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->appearance(0), 11);
+    EXPECT_EQ(look->appearance(1), 3);
+    EXPECT_EQ(look->appearance(2), 2);
+
+    // The same level does not redraw; level 0 takes the item off, 1 shows it again.
+    view.clear_events();
+    pick.set_view_level(1);
+    EXPECT_TRUE(view.events().empty());
+    pick.set_view_level(0);
+    EXPECT_EQ(view.n_items(), 0u);
+    pick.set_view_level(1);
+    EXPECT_EQ(view.n_items(), 1u);
+    // Freeing the selection takes it off; a failed removal is reported.
+    EXPECT_TRUE(pick.free_add_kp_selection(scene.curve.get()));
+    EXPECT_EQ(view.items()[0]->content_as<KorDi3dPointArrayItem>()->points().size(), 1u);
+    {
+      KorAssertionRecorder recorder;
+      view.fail_next(KorDiDraw::RemoveItem);
+      EXPECT_TRUE(pick.free_add_kp_selection(nullptr));
+      EXPECT_TRUE(recorder.contains("kordmpick", 1141));
+    }
+    // The item the view kept is updated by the next selection, not doubled.
+    ASSERT_TRUE(context_select(pick, scene.grid.get(), new KorDMSurfaceKP(0, 0)));
+    ASSERT_EQ(view.n_items(), 1u);
+    EXPECT_EQ(view.items()[0]->content_as<KorDi3dPointArrayItem>()->points().size(), 1u);
+  }
+  // The context takes its item off the view when it ends.
+  EXPECT_EQ(view.n_items(), 0u);
 }
