@@ -13,6 +13,7 @@
 #include "KorDaGa.h"
 #include "KorDiDraw.h"
 #include "KorDiItem.h"
+#include "KorJournalRecorder.h"
 #include "KorScRegionSelection.h"
 
 namespace {
@@ -357,4 +358,22 @@ TEST(KorDMPickContext, TheSelectionIsShownAsOnePointItemWhileThereIsOne) {
   }
   // The context takes its item off the view when it ends.
   EXPECT_EQ(view.n_items(), 0u);
+}
+
+TEST(KorDMPickContext, TracesTheCallsAtItsDebugLevel) {
+  KorJournalRecorder journal;
+  PickTestScene scene;
+  scene.pick.attach_journal(&journal);
+  scene.pick.set_debug_level(3);
+  journal.clear();
+  const Kor3dLine line(Kor3dPoint(5, 3, 10), Kor3dVector(0, 0, -1));
+  std::unique_ptr<KorDMPickPT> point(scene.pick.pick_point(line, 0, nullptr, nullptr, nullptr));
+  std::unique_ptr<KorDMPickKP> control(scene.pick.pick_control_point(line, 0, nullptr, nullptr, false, nullptr));
+  EXPECT_FALSE(scene.pick.add_object(scene.grid.get(), true));
+  scene.pick.set_debug_level(0);  // written at the old level
+  EXPECT_EQ(journal.lines(), (std::vector<std::string>{"in: KorDMPick::pick_point", "in: KorDMPick::pick_control_point",
+                                                       "in: KorDMPick::add_object", "in: KorDMPick::set_debug_level"}));
+  journal.clear();
+  EXPECT_FALSE(scene.pick.remove_object(nullptr, true));
+  EXPECT_TRUE(journal.lines().empty());
 }
