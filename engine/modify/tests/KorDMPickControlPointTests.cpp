@@ -232,5 +232,14 @@ TEST(KorDMPickControlPoint, AHitVertexWithoutKeyPointIsDroppedWithItsWeight) {
   ASSERT_NE(hit, nullptr);
   EXPECT_EQ(control_codes(*hit), KorArray<int>{100 * KorDMKP::Curve});
   ASSERT_EQ(hit->get_values().size(), 1u);
-  EXPECT_NEAR(hit->get_values()[0], 0.25, 1e-12);  // the line meets the edge at 1/4 from the stray end
+  EXPECT_NEAR(hit->get_values()[0], 0.25, 1e-12);
+  // A lone vertex that stands for nothing gives no pick and a failed result.
+  mesh->create_vertex(Kor3dPoint(3, 20, 5));
+  ASSERT_TRUE(scene.pick.object_is_modified(scene.curve.get(), 0));  // the search measures the mesh again
+  KorResult result;
+  hit.reset(scene.pick.pick_control_point(Kor3dLine(Kor3dPoint(3, 20, 10), Kor3dVector(0, 0, -1)), 0, nullptr, nullptr,
+                                          false, &result));
+  EXPECT_EQ(hit, nullptr);
+  EXPECT_TRUE(result.failed());
+  EXPECT_EQ(recorder.count_of("kordmpick", 1030), 2u);  // the line meets the edge at 1/4 from the stray end
 }
