@@ -249,8 +249,6 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   bool exit_run(bool report_idle);
   // Ends the topology manager (see the destructor); null afterwards.
   void end_topo(KorDMTopo*& topo);
-  // Brings the pick contexts in line with the current objects (after undo).
-  void sync_picks();
   // Sets the two picks' view levels from the global-modelling flag.
   void sync_pick_levels() const;
   // The object the global modeller holds for `object` (itself, or the face

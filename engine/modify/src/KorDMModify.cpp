@@ -333,6 +333,14 @@ bool KorDMModify::object_is_modified(KorDMObjectSet* set, KorDMObject* object, K
         glob_modeller_.ref_object_is_modified(held, type);
     }
   }
+  // The pick contexts rebuild what they know of the object at their next pick.
+  for (KorDMPick* pick : {&pick_objects_, &pick_references_}) {
+    if (object->is_face() && object->get_modeling_mode() == 2) {
+      for (KorDMObject* half_edge : object->get_half_edges()) pick->object_is_modified(half_edge, type);
+    } else {
+      pick->object_is_modified(object, type);
+    }
+  }
   if (recompute_diagnosis) recompute_proj_diag(object);
   return true;
 }
@@ -431,37 +439,41 @@ bool KorDMModify::set_modeling_mode(KorDMObject* object, KorDM::ModelMode previo
   if (!data()) return true;
   const KorDM::ObjectType type = data()->objects.contains(object) ? 1 : (data()->references.contains(object) ? 2 : 0);
   if (type == 0) return true;
-  // Picks and modeller are moved whether picking is enabled or not: the
-  // registration follows the face's mode.
   KorDMPick& pick = type == 1 ? pick_objects_ : pick_references_;
-  const KorArray<KorDMObject*>& half_edges = object->get_half_edges();
-  if (mode == 2) {
+  const KorArray<KorDMObject*>& face_half_edges = object->get_half_edges();
+  if (mode == 2 && pick.contains(object)) {
+    // A face modelled through its boundary is picked through its half-edges.
     pick.remove_object(object);
-    if (type == 1) {
-      glob_modeller_.remove_object(object, true);
-      for (KorDMObject* half_edge : half_edges) glob_modeller_.add_object(half_edge, true);
-    } else {
-      glob_modeller_.remove_ref_object(object, true);
-    }
-    for (KorDMObject* half_edge : half_edges) pick.add_object(half_edge, true);
-  } else {
-    if (previous == 2) {
-      for (KorDMObject* half_edge : half_edges) {
-        pick.remove_object(half_edge);
-        if (type == 1) glob_modeller_.remove_object(half_edge, true);
-      }
-      if (type == 1)
-        glob_modeller_.add_object(object, true);
-      else
-        glob_modeller_.add_ref_object(object, true, true);
-    } else {
-      pick.remove_object(object);
-      if (type == 1)
-        glob_modeller_.object_is_modified(object, 2);
-      else
-        glob_modeller_.ref_object_is_modified(object, 2);
-    }
+    for (KorDMObject* half_edge : face_half_edges) pick.add_object(half_edge, true);
+  } else if (previous == 2 && mode != 2 && !face_half_edges.empty() && pick.contains(face_half_edges[0])) {
+    for (KorDMObject* half_edge : face_half_edges) pick.remove_object(half_edge);
     pick.add_object(object, true);
+  } else if (mode != 2 && previous != 2) {
+    // Between modes 0 and 1 the key points move between none and the surface's grid.
+    pick.object_is_modified(object, 1);
+  }
+  if (mode == 2 || previous == 2) {
+    // The registration moves between the face and its half-edges.
+    const KorArray<KorDMObject*>& half_edges = object->get_half_edges();
+    if (type == 1) {
+      for (KorDMObject* half_edge : half_edges)
+        if (mode == 2)
+          glob_modeller_.add_object(half_edge, true);
+        else
+          glob_modeller_.remove_object(half_edge, true);
+      if (mode == 2)
+        glob_modeller_.remove_object(object, true);
+      else
+        glob_modeller_.add_object(object, true);
+    } else if (mode == 2) {
+      glob_modeller_.remove_ref_object(object, true);
+    } else {
+      glob_modeller_.add_ref_object(object, true, true);
+    }
+  } else if (type == 1) {
+    glob_modeller_.object_is_modified(object, 2);
+  } else {
+    glob_modeller_.ref_object_is_modified(object, 2);
   }
   recompute_proj_diag(object);
   return true;
@@ -517,34 +529,10 @@ bool KorDMModify::undo_redo(int code) {
   modified_references_.clear();
   modified_order_.clear();
   const KorDMData* before = versions_.current();
-  const bool changed = versions_.undo_redo(code) != before;
-  if (changed) sync_picks();
-  return changed;
+  // The pick contexts follow undo and redo by themselves.
+  return versions_.undo_redo(code) != before;
 }
 
-void KorDMModify::sync_picks() {
-  const LocalData* current = data();
-  for (int role = 1; role <= 2; ++role) {
-    KorDMPick& pick = role == 1 ? pick_objects_ : pick_references_;
-    const KorScHashMap<KorDMObject*, void*>* held =
-        current ? (role == 1 ? &current->objects : &current->references) : nullptr;
-    // An object is picked itself, or through its half-edges in mode 2.
-    KorScHashMap<KorDMObject*, void*> wanted;
-    if (held && pick_enabled_)
-      for (const auto& entry : *held) {
-        KorDMObject* object = entry.first;
-        if (object->is_face() && object->get_modeling_mode() == 2)
-          for (KorDMObject* half_edge : object->get_half_edges()) wanted.enter(half_edge, nullptr);
-        else
-          wanted.enter(object, nullptr);
-      }
-    const KorArray<KorDMObject*> picked = pick.get_objects();
-    for (KorDMObject* object : picked)
-      if (!wanted.contains(object)) pick.remove_object(object);
-    for (const auto& entry : wanted)
-      if (!pick.contains(entry.first)) pick.add_object(entry.first, true);
-  }
-}
 bool KorDMModify::prepare_for_modification(bool keep_contents) {
   const KorDMData* before = versions_.current();
   return versions_.prepare_for_modification(keep_contents, cache_) != before;
