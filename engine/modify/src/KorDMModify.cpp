@@ -101,6 +101,11 @@ KorDMModify::KorDMModify(KorDMProjBase* proj_base, KorJournal* journal, KorDiDra
     step->attach_view(view);
     step->set_view_level(view_level_);
   }
+  for (KorDMPick* pick : {&pick_objects_, &pick_references_}) {
+    pick->attach_journal(journal);
+    pick->set_debug_level(pick_debug_level());
+    pick->attach_view(view);
+  }
   sync_pick_levels();
 }
 
@@ -569,6 +574,7 @@ void KorDMModify::attach_journal(KorJournal* journal) {
   proj_geometry_.attach_journal(journal);
   proj_reference_.attach_journal(journal);
   glob_modeller_.attach_journal(journal);
+  for (KorDMPick* pick : {&pick_objects_, &pick_references_}) pick->attach_journal(journal);
 }
 
 void KorDMModify::attach_view(KorDiDraw* view) {
@@ -579,6 +585,7 @@ void KorDMModify::attach_view(KorDiDraw* view) {
   proj_geometry_.attach_view(view);
   proj_reference_.attach_view(view);
   glob_modeller_.attach_view(view);
+  for (KorDMPick* pick : {&pick_objects_, &pick_references_}) pick->attach_view(view);
 }
 
 KorDM::ViewLevel KorDMModify::pick_view_level(KorDM::ObjectType type) const {
@@ -620,6 +627,7 @@ void KorDMModify::set_debug_level(KorDebug level) {
   glob_modeller_.set_debug_level(level);
   proj_geometry_.set_debug_level(level);
   proj_reference_.set_debug_level(level);
+  for (KorDMPick* pick : {&pick_objects_, &pick_references_}) pick->set_debug_level(pick_debug_level());
 }
 
 void KorDMModify::disable_pick() {

@@ -86,6 +86,8 @@ TEST(KorDMModifySettings, ViewLevelsReachEverythingAndThePickTheDesignerPointsAt
   const KorDMTopo& ref_topo = *m.get_topo(2);
   EXPECT_EQ(m.pick_view_level(1), 1);
   EXPECT_EQ(m.pick_view_level(2), 0);
+  EXPECT_EQ(m.get_pick(1)->get_view_level(), m.pick_view_level(1));
+  EXPECT_EQ(m.get_pick(2)->get_view_level(), m.pick_view_level(2));
 
   // Level 0 right after construction reaches everything.
   m.set_view_level(0);
@@ -132,7 +134,11 @@ TEST(KorDMModifySettings, DebugLevelsTraceAtTheHigherLevelAndReachTheParts) {
   for (const auto& row : rows) {
     s.journal.clear();
     m.set_debug_level(row.level);
-    EXPECT_EQ(s.journal.lines().size(), row.lines) << row.level;
+    // The modifier's own line (its pick contexts trace their level too).
+    const std::vector<std::string> traced = s.journal.lines();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(traced.begin(), traced.end(), "in: KorDMModify::set_debug_level")),
+              row.lines)
+        << row.level;
     EXPECT_EQ(m.get_debug_level(), row.level);
   }
   // The modeller and the steps trace at the modifier's level.
@@ -141,6 +147,11 @@ TEST(KorDMModifySettings, DebugLevelsTraceAtTheHigherLevelAndReachTheParts) {
   const std::vector<std::string> lines = s.journal.lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "in: KorDMRef::draw"), 1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "in: KorDMProj::draw"), 2);
+  // So do the pick contexts.
+  s.journal.clear();
+  s.add(modset_curve(0.5));
+  const std::vector<std::string> added = s.journal.lines();
+  EXPECT_EQ(std::count(added.begin(), added.end(), "in: KorDMPick::add_object"), 1);
   m.set_debug_level(0);
   s.journal.clear();
   m.draw();
