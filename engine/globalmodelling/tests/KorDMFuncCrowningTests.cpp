@@ -301,8 +301,8 @@ TEST(KorDMFuncCrowning, RelationsRaiseThePlateByTheVectorsOverAGivenReference) {
 
 TEST(KorDMFuncCrowning, AStaticRunRaisesARefittedPlateByTheVectors) {
   KorAssertionRecorder recorder;
-  // The modifier's run refits an 8 x 8 bicubic plate from its samples.
-  CrowningScene scene(false, true, 8, false);
+  // The modifier's run refits a 10 x 10 bicubic plate from its samples.
+  CrowningScene scene(false, true, 10, false);
   scene.params(1, true, 0.1, 1.0);
   ASSERT_TRUE(scene.vector_at(30, 40, 3.0));
   ASSERT_TRUE(scene.vector_at(70, 60, -2.0));
@@ -319,8 +319,9 @@ TEST(KorDMFuncCrowning, AStaticRunRaisesARefittedPlateByTheVectors) {
 
 TEST(KorDMFuncCrowning, TheAutomaticReferenceCarriesOneCentralVector) {
   KorAssertionRecorder recorder;
-  // An 8 x 8 bicubic plate, refitted by the modifier's run.
-  CrowningScene scene(false, false, 8, false);
+  // A flat clamped 10 x 10 bicubic plate over 100 x 100, refitted by the
+  // modifier's run.
+  CrowningScene scene(false, false, 10, false);
   scene.params(1, true, 0.1, 1.0);
   ASSERT_TRUE(scene.vector_at(50, 50, 5.0));
   scene.modifier.attach_static_function(scene.crowning.get());
@@ -417,7 +418,7 @@ TEST(KorDMFuncCrowning, UndoAndRedoOfStaticRunsRestoreShapesAndVectors) {
     KorDMModify modifier(nullptr, nullptr, nullptr, &cache);
     KorDMObjectSet objects(&control, 1, 1);
     KorDMObjectSet references(&control, 1, 2);
-    KorCgEntity* plate_entity = gm_surface(8, 0.0, 100.0, 0.0, 0.0);
+    KorCgEntity* plate_entity = gm_surface(10, 0.0, 100.0, 0.0, 0.0);
     KorCgEntity* plane_entity = crown_test_plane(0.0);
     auto* plate = new KorDMObject(plate_entity, &cache);
     objects.add_object(plate, true, false);
