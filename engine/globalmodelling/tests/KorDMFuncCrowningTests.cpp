@@ -20,6 +20,11 @@
 
 static_assert(!std::is_copy_constructible_v<KorDMFuncCrowning> && !std::is_copy_assignable_v<KorDMFuncCrowning>,
               "copies would share the owned vector entries");
+static_assert(!std::is_copy_constructible_v<KorDMFuncCrowning::VectorInfo> &&
+                  !std::is_copy_assignable_v<KorDMFuncCrowning::VectorInfo> &&
+                  !std::is_copy_constructible_v<KorDMFuncCrowning::ObjectInfo> &&
+                  !std::is_copy_assignable_v<KorDMFuncCrowning::ObjectInfo>,
+              "copies would share the owned parameter, recorded geometry and display item");
 
 TEST(KorDMFuncCrowning, ParametersAreClampedAndOutOfRangeValuesCountAsChanges) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
