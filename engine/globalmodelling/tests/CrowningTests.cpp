@@ -36,6 +36,21 @@ Kor3dPoint batch_eval(const KorCgSurface& surface, double u, double v) {
   return p;
 }
 
+// Height of the surface over (x, y), read off a 201 x 201 sampling.
+double batch_height(const KorCgSurface& surface, double x, double y) {
+  double best = 1e300, z = 0.0;
+  for (int i = 0; i <= 200; ++i)
+    for (int j = 0; j <= 200; ++j) {
+      const Kor3dPoint p = batch_eval(surface, i / 200.0, j / 200.0);
+      const double d = std::hypot(p.x() - x, p.y() - y);
+      if (d < best) {
+        best = d;
+        z = p.z();
+      }
+    }
+  return z;
+}
+
 double batch_control_gap(const KorCgSplineSurface& a, const KorCgSplineSurface& b) {
   KorArray<Kor3dPoint> pa, pb;
   a.get_control_points(pa);
@@ -202,23 +217,24 @@ TEST(Crowning, RefusedVectorsComeBackShorterAndTheOthersKeepTheirLengths) {
   EXPECT_LT(points[1].distance(Kor3dPoint(70, 60, 0)), 1e-6);
   EXPECT_LT((vectors[0] - Kor3dVector(0, 0, 3)).length(), 1e-9);
   EXPECT_LT((vectors[1] - Kor3dVector(0, 0, -2)).length(), 1e-9);
-  // Heights read off a sampling of the result near the two foot points.
-  const KorCgSplineSurface& result = panels.surface(0);
-  auto height_at = [&](double x, double y) {
-    double best = 1e300, z = 0.0;
-    for (int i = 0; i <= 200; ++i)
-      for (int j = 0; j <= 200; ++j) {
-        const Kor3dPoint p = batch_eval(result, i / 200.0, j / 200.0);
-        const double d = std::hypot(p.x() - x, p.y() - y);
-        if (d < best) {
-          best = d;
-          z = p.z();
-        }
-      }
-    return z;
-  };
-  EXPECT_NEAR(height_at(30, 40), 3.0, 0.06);
-  EXPECT_NEAR(height_at(70, 60), -2.0, 0.04);
+  EXPECT_NEAR(batch_height(panels.surface(0), 30, 40), 3.0, 0.06);
+  EXPECT_NEAR(batch_height(panels.surface(0), 70, 60), -2.0, 0.04);
+}
+
+TEST(Crowning, AZeroVectorHoldsItsPointAndLeavesNoNaN) {
+  BatchPanels panels;
+  std::unique_ptr<KorCgEntity> plane(crown_test_plane(0.0));
+  KorArray<Kor3dPoint> points{{30, 40, 0}, {70, 60, 0}};
+  KorArray<Kor3dVector> vectors{{0, 0, 0}, {0, 0, 2}};
+  ASSERT_TRUE(crowning(panels.entities, plane.get(), points, vectors, 0.1, 1, 1.0, false, 10.0, false, 4));
+  ASSERT_EQ(vectors.size(), 2u);
+  EXPECT_EQ(vectors[0].length(), 0.0);
+  KorArray<Kor3dPoint> control;
+  panels.surface(0).get_control_points(control);
+  for (const Kor3dPoint& p : control) ASSERT_TRUE(std::isfinite(p.x() + p.y() + p.z()));
+  // The zero vector's point stays (within the fit's ripple); the other rises.
+  EXPECT_LT(std::fabs(batch_height(panels.surface(0), 30, 40)), 0.04);
+  EXPECT_NEAR(batch_height(panels.surface(0), 70, 60), 2.0, 0.04);
 }
 
 TEST(Crowning, WithoutEntitiesNoVectorCanBePlaced) {
