@@ -194,7 +194,6 @@ class BLX_BASICS_API KorDMFuncCrowning : public KorDMFunc {
   // The function's own set (made with the first automatic reference): holds
   // that reference as a reference object of the modifier.
   std::unique_ptr<KorDMObjectSet> set_;
-  KorArray<double> basis_values_;
   KorDMControl* control_ = nullptr;  // not used further
   bool saved_global_flag_ = false;
   KorDMModify* crowning_modifier_;  // not owned

@@ -126,13 +126,15 @@ KorDMFuncCrowning::LocalData* KorDMFuncCrowning::LocalData::clone(bool copy_cont
   copy->matrix = matrix;
   copy->matinv = matinv;
   copy->coeff = coeff;
+  copy->field_axes = field_axes;
+  copy->axes_shape = axes_shape;
   return copy;
 }
 
 // ---- construction ------------------------------------------------------------------------------
 
 KorDMFuncCrowning::KorDMFuncCrowning(KorDMModify* modifier)
-    : basis_values_(4, 0.0), crowning_modifier_(modifier), local_(new LocalData(this)), versions_(local_, this, false) {
+    : crowning_modifier_(modifier), local_(new LocalData(this)), versions_(local_, this, false) {
   attach_modifier(modifier);
   if (!modifier) return;
   if (const auto* objects = modifier->get_objects(1))

@@ -28,5 +28,16 @@ class KorDMFuncCrowning::LocalData : public KorDMData {
   KorArray<double> matrix;
   KorArray<double> matinv;
   KorArray<Kor3dVector> coeff;
+  // Per basis function, the factors of P that depend only on its centre and
+  // the shape (v then u), made with the system for `axes_shape`.
+  struct FieldAxis {
+    int given_case = 1;     // the parameter's case, which F takes
+    int boundary_case = 1;  // after the centre's own boundary rule (P)
+    double centre = 0.5;
+    double low[2] = {0.0, 0.0};   // interior: the two left coefficients; border: e
+    double high[2] = {0.0, 0.0};  // interior: the two right coefficients
+  };
+  KorArray<FieldAxis> field_axes;
+  double axes_shape = 0.0;
   KorDMFuncCrowning* owner;
 };

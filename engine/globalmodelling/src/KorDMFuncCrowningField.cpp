@@ -27,12 +27,14 @@ constexpr const char* kCrowningFieldSource = "kordmfunccrowning";
 // A parameter within this distance of 0 or 1 takes the boundary branch of P.
 constexpr double kFieldBoundaryCentre = 1e-5;
 
-// The surface of a reference object (a face's underlying surface).
+// The surface of a reference object (a face's underlying surface). A face is
+// no surface itself, so the plain surface is tried first (the common case).
 const KorCgSurface* field_reference_surface(const KorDMObject* object) {
   if (!object) return nullptr;
   KorCgEntity* entity = object->get_working_entity();
+  if (const auto* surface = dynamic_cast<const KorCgSurface*>(entity)) return surface;
   if (const KorBrFace* face = KorBrFace::cast(entity)) return dynamic_cast<const KorCgSurface*>(face->geometry());
-  return dynamic_cast<const KorCgSurface*>(entity);
+  return nullptr;
 }
 
 // (u, v) mapped onto [0, 1]^2 over the surface's range (clamped).
@@ -85,10 +87,8 @@ int field_boundary_case(double x, double border) {
   return 1;
 }
 
-}  // namespace
-
-double KorDMFuncCrowning::compute_function_value(int boundary_case, double t) const {
-  const int T = data() ? data()->transition : 1;
+// F: the transition profile of degree T over the reparametrised t.
+inline double field_function_value(int T, int boundary_case, double t) {
   if (boundary_case == 1) return field_power(t * (1.0 - t), T);
   const double s = boundary_case == 2 ? 1.0 - t : t;  // the side where the bump is 1
   const double high = field_power(s, 2 * T - 2);
@@ -97,43 +97,77 @@ double KorDMFuncCrowning::compute_function_value(int boundary_case, double t) co
   return value;
 }
 
-double KorDMFuncCrowning::compute_parameter_value(int boundary_case, double centre, double x) {
-  const double s = data() ? data()->shape : 1.0;
+using FieldAxis = KorDMFuncCrowning::LocalData::FieldAxis;
+
+// The factors of P for the bump centred at centre with shape s.
+FieldAxis field_axis(double s, int boundary_case, double centre) {
+  FieldAxis a;
+  a.given_case = boundary_case;
   if (centre < kFieldBoundaryCentre)
     boundary_case = 2;
   else if (1.0 - centre < kFieldBoundaryCentre)
     boundary_case = 3;
-  double* B = basis_values_.data();
-  double p = 0.0;
+  a.boundary_case = boundary_case;
+  a.centre = centre;
   if (boundary_case == 1) {
+    const double k = (1.5 - (1.0 - s / 6.0) * s) * 0.75 / std::max(centre, 1.0 - centre);
+    a.low[0] = s / 6.0;
+    a.low[1] = 0.5 - k * centre / 3.0;
+    a.high[0] = 0.5 + (1.0 - centre) * k / 3.0;
+    a.high[1] = 1.0 - s / 6.0;
+  } else if (s <= 1.0) {
+    a.low[0] = boundary_case == 3 ? s / 2.0 : 1.0 - s / 2.0;
+  } else {
+    a.low[0] = boundary_case == 3 ? (s + 1.0) / 4.0 : (3.0 - s) / 4.0;
+  }
+  return a;
+}
+
+// P: x reparametrised for the bump of the given factors.
+inline double field_axis_value(const FieldAxis& a, double x) {
+  double B[4];
+  double p = 0.0;
+  if (a.boundary_case == 1) {
+    const double centre = a.centre;
     const bool left = x <= centre;
     const double t = std::clamp(left ? x / centre : (x - centre) / (1.0 - centre), 0.0, 1.0);
     field_quadratic_basis(t, B);
-    const double k = (1.5 - (1.0 - s / 6.0) * s) * 0.75 / std::max(centre, 1.0 - centre);
     if (left)
-      p = (s / 6.0) * B[1] + (0.5 - k * centre / 3.0) * B[2] + 0.5 * B[3];
+      p = a.low[0] * B[1] + a.low[1] * B[2] + 0.5 * B[3];
     else
-      p = 0.5 * B[0] + (0.5 + (1.0 - centre) * k / 3.0) * B[1] + (1.0 - s / 6.0) * B[2] + B[3];
+      p = 0.5 * B[0] + a.high[0] * B[1] + a.high[1] * B[2] + B[3];
   } else {
     field_linear_basis(std::clamp(x, 0.0, 1.0), B);
-    double e;
-    if (s <= 1.0)
-      e = boundary_case == 3 ? s / 2.0 : 1.0 - s / 2.0;
-    else
-      e = boundary_case == 3 ? (s + 1.0) / 4.0 : (3.0 - s) / 4.0;
-    p = e * B[1] + B[2];
+    p = a.low[0] * B[1] + B[2];
   }
   return std::clamp(p, 0.0, 1.0);
 }
 
-double KorDMFuncCrowning::compute_trans_poly_value(int l, const KorUVPar& uv) {
-  const LocalData& d = *data();
-  const std::size_t i = static_cast<std::size_t>(l);
+inline double field_parameter_value(double s, int boundary_case, double centre, double x) {
+  return field_axis_value(field_axis(s, boundary_case, centre), x);
+}
+
+// The basis function of parameter i of the field at the normalised uv.
+inline double field_trans_poly_value(const KorDMFuncCrowning::LocalData& d, std::size_t i, const KorUVPar& uv) {
   const KorUVPar& c = d.parameter_array[i];
   const int cu = d.boundary_case_u[i], cv = d.boundary_case_v[i];
-  const double fv = compute_function_value(cv, compute_parameter_value(cv, c.v(), uv.v()));
-  const double fu = compute_function_value(cu, compute_parameter_value(cu, c.u(), uv.u()));
+  const double fv = field_function_value(d.transition, cv, field_parameter_value(d.shape, cv, c.v(), uv.v()));
+  const double fu = field_function_value(d.transition, cu, field_parameter_value(d.shape, cu, c.u(), uv.u()));
   return fv * fu;
+}
+
+}  // namespace
+
+double KorDMFuncCrowning::compute_function_value(int boundary_case, double t) const {
+  return field_function_value(data() ? data()->transition : 1, boundary_case, t);
+}
+
+double KorDMFuncCrowning::compute_parameter_value(int boundary_case, double centre, double x) {
+  return field_parameter_value(data() ? data()->shape : 1.0, boundary_case, centre, x);
+}
+
+double KorDMFuncCrowning::compute_trans_poly_value(int l, const KorUVPar& uv) {
+  return field_trans_poly_value(*data(), static_cast<std::size_t>(l), uv);
 }
 
 const KorArray<KorUVPar>& KorDMFuncCrowning::parameter_array() const {
@@ -173,16 +207,19 @@ bool KorDMFuncCrowning::recompute_relation() {
   const std::size_t n = d.parameter_array.size();
   d.boundary_case_u.clear();
   d.boundary_case_v.clear();
+  d.field_axes.clear();
   for (const KorUVPar& p : d.parameter_array) {
     d.boundary_case_u.append(field_boundary_case(p.u(), d.border));
     d.boundary_case_v.append(field_boundary_case(p.v(), d.border));
+    d.field_axes.append(field_axis(d.shape, d.boundary_case_v.last(), p.v()));
+    d.field_axes.append(field_axis(d.shape, d.boundary_case_u.last(), p.u()));
   }
+  d.axes_shape = d.shape;
   // Row k: the parameter k; column l: the basis function of parameter l.
   d.matrix.clear();
   d.matrix.reserve(n * n);
   for (std::size_t k = 0; k < n; ++k)
-    for (std::size_t l = 0; l < n; ++l)
-      d.matrix.append(compute_trans_poly_value(static_cast<int>(l), d.parameter_array[k]));
+    for (std::size_t l = 0; l < n; ++l) d.matrix.append(field_trans_poly_value(d, l, d.parameter_array[k]));
   if (d.matrix.size() != n * n) qrt_soft_assertion(kCrowningFieldSource, kAtFieldMatrixCount);
   d.matinv.set_size(n * n, 0.0);
   if (n > 0) {
@@ -233,8 +270,19 @@ bool KorDMFuncCrowning::get_ref_position(const KorDMPar* par, Kor3dPoint& point)
   const LocalData& d = *data();
   const std::size_t n = std::min(d.parameter_array.size(), d.coeff.size());
   Kor3dVector displacement;
-  for (std::size_t i = 0; i < n; ++i)
-    displacement = displacement + compute_trans_poly_value(static_cast<int>(i), x) * d.coeff[i];
+  if (d.field_axes.size() == 2 * d.parameter_array.size() && d.axes_shape == d.shape) {
+    const FieldAxis* axes = d.field_axes.data();
+    const int T = d.transition;
+    for (std::size_t i = 0; i < n; ++i) {
+      const FieldAxis& av = axes[2 * i];
+      const FieldAxis& au = axes[2 * i + 1];
+      const double fv = field_function_value(T, av.given_case, field_axis_value(av, x.v()));
+      const double fu = field_function_value(T, au.given_case, field_axis_value(au, x.u()));
+      displacement = displacement + (fv * fu) * d.coeff[i];
+    }
+  } else {
+    for (std::size_t i = 0; i < n; ++i) displacement = displacement + field_trans_poly_value(d, i, x) * d.coeff[i];
+  }
   point = position + displacement;
   return true;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "GlobalModellingTestSupport.h"
+#include "KorCMCache.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMControl.h"
 #include "KorDMFuncCrowning.h"
@@ -72,5 +73,53 @@ struct CrowningScene {
     bool a = false, b = false;
     crowning->init(a, b);
     crowning->exit();
+  }
+};
+
+// The scene under a cache: a flat n x n bicubic plate over [0, 100]^2 that the
+// modifier's run refits, the plane as reference, and the crowning function as
+// the modifier's static function.
+struct CachedCrowningScene {
+  KorCMCache cache;
+  KorDMControl control;
+  KorDMModify modifier{nullptr, nullptr, nullptr, &cache};
+  KorDMObjectSet objects{&control, 1, 1};
+  KorDMObjectSet references{&control, 1, 2};
+  KorDMObject* plate = nullptr;
+  std::unique_ptr<KorDMFuncCrowning> crowning;
+
+  explicit CachedCrowningScene(int n = 10) {
+    KorCgEntity* plate_entity = gm_surface(n, 0.0, 100.0, 0.0, 0.0);
+    KorCgEntity* plane_entity = crown_test_plane(0.0);
+    plate = new KorDMObject(plate_entity, &cache);
+    objects.add_object(plate, true, false);
+    objects.attach_to_modifier(&modifier, 1);
+    references.add_object(new KorDMObject(plane_entity, &cache), true, false);
+    references.attach_to_modifier(&modifier, 2);
+    modifier.set_parameter_glob_mod(gm_params(3, false, false));
+    crowning = std::make_unique<KorDMFuncCrowning>(&modifier);
+    modifier.attach_static_function(crowning.get());
+  }
+  ~CachedCrowningScene() { crowning.reset(); }
+  CachedCrowningScene(const CachedCrowningScene&) = delete;
+  CachedCrowningScene& operator=(const CachedCrowningScene&) = delete;
+
+  bool define(double x, double y, double length) {
+    Kor3dPoint foot;
+    Kor3dDirection direction;
+    return crowning->define_vector(-1, plate, Kor3dPoint(x, y, 0.0), length, foot, direction);
+  }
+  bool run() { return modifier.apply_static_function(Kor3dDirection::z_dir(), KorDMControl::get_output()); }
+  // The z components of the vectors, in order.
+  KorArray<double> vector_heights() const {
+    double shape, border;
+    int transition;
+    bool apply;
+    KorArray<Kor3dPoint> points;
+    KorArray<Kor3dVector> vectors;
+    crowning->get_data(shape, border, transition, apply, points, vectors);
+    KorArray<double> z;
+    for (const Kor3dVector& v : vectors) z.append(v.z());
+    return z;
   }
 };

@@ -36,6 +36,21 @@ Kor3dPoint batch_eval(const KorCgSurface& surface, double u, double v) {
   return p;
 }
 
+// Height of the surface over (x, y), read off a 201 x 201 sampling.
+double batch_height(const KorCgSurface& surface, double x, double y) {
+  double best = 1e300, z = 0.0;
+  for (int i = 0; i <= 200; ++i)
+    for (int j = 0; j <= 200; ++j) {
+      const Kor3dPoint p = batch_eval(surface, i / 200.0, j / 200.0);
+      const double d = std::hypot(p.x() - x, p.y() - y);
+      if (d < best) {
+        best = d;
+        z = p.z();
+      }
+    }
+  return z;
+}
+
 double batch_control_gap(const KorCgSplineSurface& a, const KorCgSplineSurface& b) {
   KorArray<Kor3dPoint> pa, pb;
   a.get_control_points(pa);
@@ -189,6 +204,49 @@ TEST(Crowning, UnsoundInputIsRefusedBeforeTheEntitiesAreLent) {
   EXPECT_EQ(twice[1], panels.entities[0]);
 }
 
+TEST(Crowning, RefusedVectorsComeBackShorterAndTheOthersKeepTheirLengths) {
+  BatchPanels panels;
+  std::unique_ptr<KorCgEntity> plane(crown_test_plane(0.0));
+  // The second point repeats the first foot point and is refused.
+  KorArray<Kor3dPoint> points{{30, 40, 0}, {30, 40, 0}, {70, 60, 0}};
+  KorArray<Kor3dVector> vectors{{0, 0, 3}, {0, 0, 5}, {0, 0, -2}};
+  ASSERT_TRUE(crowning(panels.entities, plane.get(), points, vectors, 0.1, 1, 1.0, false, 10.0, false, 4));
+  ASSERT_EQ(points.size(), 2u);
+  ASSERT_EQ(vectors.size(), 2u);
+  EXPECT_LT(points[0].distance(Kor3dPoint(30, 40, 0)), 1e-6);
+  EXPECT_LT(points[1].distance(Kor3dPoint(70, 60, 0)), 1e-6);
+  EXPECT_LT((vectors[0] - Kor3dVector(0, 0, 3)).length(), 1e-9);
+  EXPECT_LT((vectors[1] - Kor3dVector(0, 0, -2)).length(), 1e-9);
+  EXPECT_NEAR(batch_height(panels.surface(0), 30, 40), 3.0, 0.06);
+  EXPECT_NEAR(batch_height(panels.surface(0), 70, 60), -2.0, 0.04);
+}
+
+TEST(Crowning, AZeroVectorHoldsItsPointAndLeavesNoNaN) {
+  BatchPanels panels;
+  std::unique_ptr<KorCgEntity> plane(crown_test_plane(0.0));
+  KorArray<Kor3dPoint> points{{30, 40, 0}, {70, 60, 0}};
+  KorArray<Kor3dVector> vectors{{0, 0, 0}, {0, 0, 2}};
+  ASSERT_TRUE(crowning(panels.entities, plane.get(), points, vectors, 0.1, 1, 1.0, false, 10.0, false, 4));
+  ASSERT_EQ(vectors.size(), 2u);
+  EXPECT_EQ(vectors[0].length(), 0.0);
+  KorArray<Kor3dPoint> control;
+  panels.surface(0).get_control_points(control);
+  for (const Kor3dPoint& p : control) ASSERT_TRUE(std::isfinite(p.x() + p.y() + p.z()));
+  // The zero vector's point stays (within the fit's ripple); the other rises.
+  EXPECT_LT(std::fabs(batch_height(panels.surface(0), 30, 40)), 0.04);
+  EXPECT_NEAR(batch_height(panels.surface(0), 70, 60), 2.0, 0.04);
+}
+
+TEST(Crowning, WithoutEntitiesNoVectorCanBePlaced) {
+  KorArray<KorCgEntity*> none;
+  KorArray<Kor3dPoint> points{{50, 50, 0}};
+  KorArray<Kor3dVector> vectors{{0, 0, 1}};
+  crowning(none, nullptr, points, vectors, 0.1, 1, 1.0, false, 10.0, false, 4);
+  EXPECT_TRUE(none.is_empty());
+  EXPECT_TRUE(points.is_empty());
+  EXPECT_TRUE(vectors.is_empty());
+}
+
 TEST(CrowningReference, PatchSpansThePanelsInThePlaneNormalToTheMeanVector) {
   KorAssertionRecorder recorder;
   BatchPanels panels(2);
@@ -220,6 +278,27 @@ TEST(CrowningReference, PatchSpansThePanelsInThePlaneNormalToTheMeanVector) {
   EXPECT_NEAR(hi_x, 100.05, 1e-9);
   EXPECT_NEAR(lo_y, -0.05, 1e-9);
   EXPECT_NEAR(hi_y, 100.05, 1e-9);
+}
+
+TEST(CrowningReference, PointsWithoutVectorsGiveAPatchInTheFittedPlane) {
+  KorAssertionRecorder recorder;
+  BatchPanels panels;
+  KorCgEntity* const lent = panels.entities[0];
+  KorCgEntity* patch = nullptr;
+  ASSERT_TRUE(compute_crowning_reference(panels.entities, {{20, 20, 0}, {60, 70, 0}}, {}, patch));
+  std::unique_ptr<KorCgEntity> owned(patch);
+  EXPECT_EQ(panels.entities[0], lent);
+  const auto* surface = dynamic_cast<const KorCgSurface*>(patch);
+  ASSERT_NE(surface, nullptr);
+  // The panel lies in z = 0: the fitted plane is that plane, the patch spans
+  // the panel's square widened by 0.1 % of each half extent.
+  for (int i = 0; i <= 1; ++i)
+    for (int j = 0; j <= 1; ++j) {
+      const Kor3dPoint p = batch_eval(*surface, i, j);
+      EXPECT_NEAR(p.z(), 0.0, 1e-9);
+      EXPECT_NEAR(std::fabs(p.x() - 50.0), 50.05, 1e-6);
+      EXPECT_NEAR(std::fabs(p.y() - 50.0), 50.05, 1e-6);
+    }
 }
 
 TEST(CrowningReference, EmptyOrUnsoundInputLeavesThePatchUntouched) {

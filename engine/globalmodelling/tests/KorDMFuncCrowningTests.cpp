@@ -20,6 +20,11 @@
 
 static_assert(!std::is_copy_constructible_v<KorDMFuncCrowning> && !std::is_copy_assignable_v<KorDMFuncCrowning>,
               "copies would share the owned vector entries");
+static_assert(!std::is_copy_constructible_v<KorDMFuncCrowning::VectorInfo> &&
+                  !std::is_copy_assignable_v<KorDMFuncCrowning::VectorInfo> &&
+                  !std::is_copy_constructible_v<KorDMFuncCrowning::ObjectInfo> &&
+                  !std::is_copy_assignable_v<KorDMFuncCrowning::ObjectInfo>,
+              "copies would share the owned parameter, recorded geometry and display item");
 
 TEST(KorDMFuncCrowning, ParametersAreClampedAndOutOfRangeValuesCountAsChanges) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -301,8 +306,8 @@ TEST(KorDMFuncCrowning, RelationsRaiseThePlateByTheVectorsOverAGivenReference) {
 
 TEST(KorDMFuncCrowning, AStaticRunRaisesARefittedPlateByTheVectors) {
   KorAssertionRecorder recorder;
-  // The modifier's run refits an 8 x 8 bicubic plate from its samples.
-  CrowningScene scene(false, true, 8, false);
+  // The modifier's run refits a 10 x 10 bicubic plate from its samples.
+  CrowningScene scene(false, true, 10, false);
   scene.params(1, true, 0.1, 1.0);
   ASSERT_TRUE(scene.vector_at(30, 40, 3.0));
   ASSERT_TRUE(scene.vector_at(70, 60, -2.0));
@@ -319,8 +324,9 @@ TEST(KorDMFuncCrowning, AStaticRunRaisesARefittedPlateByTheVectors) {
 
 TEST(KorDMFuncCrowning, TheAutomaticReferenceCarriesOneCentralVector) {
   KorAssertionRecorder recorder;
-  // An 8 x 8 bicubic plate, refitted by the modifier's run.
-  CrowningScene scene(false, false, 8, false);
+  // A flat clamped 10 x 10 bicubic plate over 100 x 100, refitted by the
+  // modifier's run.
+  CrowningScene scene(false, false, 10, false);
   scene.params(1, true, 0.1, 1.0);
   ASSERT_TRUE(scene.vector_at(50, 50, 5.0));
   scene.modifier.attach_static_function(scene.crowning.get());
@@ -412,50 +418,119 @@ TEST(KorDMFuncCrowning, DeletingTheFunctionLetsItsAutomaticReferenceAndTheModell
 TEST(KorDMFuncCrowning, UndoAndRedoOfStaticRunsRestoreShapesAndVectors) {
   KorAssertionRecorder recorder;
   {
-    KorCMCache cache;
-    KorDMControl control;
-    KorDMModify modifier(nullptr, nullptr, nullptr, &cache);
-    KorDMObjectSet objects(&control, 1, 1);
-    KorDMObjectSet references(&control, 1, 2);
-    KorCgEntity* plate_entity = gm_surface(8, 0.0, 100.0, 0.0, 0.0);
-    KorCgEntity* plane_entity = crown_test_plane(0.0);
-    auto* plate = new KorDMObject(plate_entity, &cache);
-    objects.add_object(plate, true, false);
-    objects.attach_to_modifier(&modifier, 1);
-    references.add_object(new KorDMObject(plane_entity, &cache), true, false);
-    references.attach_to_modifier(&modifier, 2);
-    modifier.set_parameter_glob_mod(gm_params(3, false, false));
-    auto crowning = std::make_unique<KorDMFuncCrowning>(&modifier);
-    modifier.attach_static_function(crowning.get());
-    auto vector_z = [&]() {
-      double shape, border;
-      int transition;
-      bool apply;
-      KorArray<Kor3dPoint> points;
-      KorArray<Kor3dVector> vectors;
-      crowning->get_data(shape, border, transition, apply, points, vectors);
-      return vectors.size() == 1 ? vectors[0].z() : 0.0;
-    };
+    CachedCrowningScene scene;
+    KorCMCache& cache = scene.cache;
     ASSERT_TRUE(cache.open_step(1));
-    crowning->set_parameter(false, false, 0.0, 1, true, 0.1, 1.0, &control);
-    Kor3dPoint foot;
-    Kor3dDirection direction;
-    ASSERT_TRUE(crowning->define_vector(-1, plate, Kor3dPoint(40, 50, 0), 3.0, foot, direction));
-    ASSERT_TRUE(modifier.apply_static_function(Kor3dDirection::z_dir(), KorDMControl::get_output()));
+    scene.crowning->set_parameter(false, false, 0.0, 1, true, 0.1, 1.0, &scene.control);
+    ASSERT_TRUE(scene.define(40, 50, 3.0));
+    ASSERT_TRUE(scene.run());
     ASSERT_TRUE(cache.close_step());
-    EXPECT_NEAR(crown_test_height(plate, 40, 50), 3.0, 0.06);
+    EXPECT_NEAR(crown_test_height(scene.plate, 40, 50), 3.0, 0.06);
     ASSERT_TRUE(cache.open_step(2));
-    ASSERT_TRUE(crowning->set_vector(0, Kor3dDirection::z_dir(), -2.0));
-    ASSERT_TRUE(modifier.apply_static_function(Kor3dDirection::z_dir(), KorDMControl::get_output()));
+    ASSERT_TRUE(scene.crowning->set_vector(0, Kor3dDirection::z_dir(), -2.0));
+    ASSERT_TRUE(scene.run());
     ASSERT_TRUE(cache.close_step());
-    EXPECT_NEAR(crown_test_height(plate, 40, 50), -2.0, 0.04);
+    EXPECT_NEAR(crown_test_height(scene.plate, 40, 50), -2.0, 0.04);
     ASSERT_TRUE(cache.undo_redo(1));
-    EXPECT_NEAR(crown_test_height(plate, 40, 50), 3.0, 0.06);
-    EXPECT_EQ(vector_z(), 3.0);
+    EXPECT_NEAR(crown_test_height(scene.plate, 40, 50), 3.0, 0.06);
+    EXPECT_EQ(scene.vector_heights(), KorArray<double>{3.0});
     ASSERT_TRUE(cache.undo_redo(2));
-    EXPECT_NEAR(crown_test_height(plate, 40, 50), -2.0, 0.04);
-    EXPECT_EQ(vector_z(), -2.0);
-    crowning.reset();
+    EXPECT_NEAR(crown_test_height(scene.plate, 40, 50), -2.0, 0.04);
+    EXPECT_EQ(scene.vector_heights(), KorArray<double>{-2.0});
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncCrowning, DragRemovalAndParameterStepsUndoUnderACache) {
+  KorAssertionRecorder recorder;
+  {
+    CachedCrowningScene scene;
+    KorCMCache& cache = scene.cache;
+    // Step 1: two vectors, a run.
+    ASSERT_TRUE(cache.open_step(1));
+    scene.crowning->set_parameter(false, false, 0.0, 2, true, 0.15, 1.0, &scene.control);
+    ASSERT_TRUE(scene.define(35, 45, 2.0));
+    ASSERT_TRUE(scene.define(70, 60, -1.5));
+    EXPECT_EQ(scene.crowning->init_crowning_mode(), 2);
+    ASSERT_TRUE(scene.run());
+    ASSERT_TRUE(cache.close_step());
+    EXPECT_EQ(scene.crowning->init_crowning_mode(), 0);
+    EXPECT_NEAR(crown_test_height(scene.plate, 35, 45), 2.0, 0.04);
+    EXPECT_NEAR(crown_test_height(scene.plate, 70, 60), -1.5, 0.03);
+    // Step 2: a drag of the first vector; each move keeps the system (mode 0)
+    // and the run follows it.
+    ASSERT_TRUE(cache.open_step(2));
+    for (double length : {2.5, 3.2, 4.0}) {
+      ASSERT_TRUE(scene.crowning->set_vector(0, Kor3dDirection::z_dir(), length));
+      EXPECT_EQ(scene.crowning->init_crowning_mode(), 0) << length;
+      ASSERT_TRUE(scene.run());
+      EXPECT_NEAR(crown_test_height(scene.plate, 35, 45), length, 0.02 * length) << length;
+      EXPECT_NEAR(crown_test_height(scene.plate, 70, 60), -1.5, 0.03) << length;
+    }
+    ASSERT_TRUE(cache.close_step());
+    // Step 3: the second vector goes; the system is made anew at the next run.
+    ASSERT_TRUE(cache.open_step(3));
+    scene.crowning->remove_vector(1);
+    EXPECT_EQ(scene.crowning->init_crowning_mode(), 2);
+    ASSERT_TRUE(scene.run());
+    ASSERT_TRUE(cache.close_step());
+    EXPECT_NEAR(crown_test_height(scene.plate, 35, 45), 4.0, 0.08);
+    // As if the remaining vector had been the only one from the start.
+    double alone = 0.0;
+    {
+      CachedCrowningScene fresh;
+      fresh.crowning->set_parameter(false, false, 0.0, 2, true, 0.15, 1.0, &fresh.control);
+      ASSERT_TRUE(fresh.define(35, 45, 4.0));
+      ASSERT_TRUE(fresh.run());
+      alone = crown_test_height(fresh.plate, 70, 60);
+    }
+    EXPECT_GT(alone, 0.5);
+    EXPECT_NEAR(crown_test_height(scene.plate, 70, 60), alone, 0.02);
+    const double flank = crown_test_height(scene.plate, 60, 45);
+    // Step 4: a wider border and another shape on a current system (mode 0):
+    // the field is rebuilt at once, the vector still carried, the flank moves.
+    ASSERT_TRUE(cache.open_step(4));
+    ASSERT_TRUE(scene.crowning->set_parameter(false, false, 0.0, 2, true, 0.3, 2.0, &scene.control));
+    EXPECT_EQ(scene.crowning->init_crowning_mode(), 0);
+    ASSERT_TRUE(scene.run());
+    ASSERT_TRUE(cache.close_step());
+    EXPECT_NEAR(crown_test_height(scene.plate, 35, 45), 4.0, 0.08);
+    const double new_flank = crown_test_height(scene.plate, 60, 45);
+    EXPECT_GT(std::fabs(new_flank - flank), 0.05);
+    // A parameter change while the system is out of date (mode 2 after a
+    // removal) makes it current again.
+    ASSERT_TRUE(cache.open_step(5));
+    ASSERT_TRUE(scene.define(70, 60, 1.0));
+    EXPECT_EQ(scene.crowning->init_crowning_mode(), 2);
+    ASSERT_TRUE(scene.crowning->set_parameter(false, false, 0.0, 3, true, 0.3, 2.0, &scene.control));
+    EXPECT_EQ(scene.crowning->init_crowning_mode(), 0);
+    ASSERT_EQ(scene.crowning->parameter_array().size(), 2u);
+    ASSERT_TRUE(cache.close_step());
+    // Undo walks back through shapes and vectors; redo returns.
+    struct Back {
+      int step;
+      KorArray<double> vectors;
+      double at_first, at_second;
+    };
+    const Back backs[] = {{3, {4.0}, 4.0, alone}, {2, {4.0, -1.5}, 4.0, -1.5}, {1, {2.0, -1.5}, 2.0, -1.5}};
+    for (const Back& back : backs) {
+      ASSERT_TRUE(cache.undo_redo(back.step)) << back.step;
+      EXPECT_EQ(scene.vector_heights(), back.vectors) << back.step;
+      EXPECT_NEAR(crown_test_height(scene.plate, 35, 45), back.at_first, 0.02 * std::fabs(back.at_first)) << back.step;
+      EXPECT_NEAR(crown_test_height(scene.plate, 70, 60), back.at_second, 0.02 * std::fabs(back.at_second))
+          << back.step;
+    }
+    ASSERT_TRUE(cache.undo_redo(4));
+    EXPECT_EQ(scene.vector_heights(), KorArray<double>{4.0});
+    EXPECT_NEAR(crown_test_height(scene.plate, 60, 45), new_flank, 1e-9);
+    double shape, border;
+    int transition;
+    bool apply;
+    KorArray<Kor3dPoint> points;
+    KorArray<Kor3dVector> vectors;
+    scene.crowning->get_data(shape, border, transition, apply, points, vectors);
+    EXPECT_EQ(border, 0.3);
+    EXPECT_EQ(shape, 2.0);
   }
   EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
