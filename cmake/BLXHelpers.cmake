@@ -269,17 +269,20 @@ function(_blx_use_test_pch name)
   target_precompile_headers(${name} REUSE_FROM ${host})
 endfunction()
 
-# blx_test(name SOURCES ... [LINK ...] [MODULES ...] [ENVIRONMENT ...] [ISOLATED pattern ...])
+# blx_test(name SOURCES ... [LINK ...] [MODULES ...] [ENVIRONMENT ...] [ISOLATED pattern ...]
+#          [SHARDS n])
 # MODULES are component modules that the tests create by class identifier: they
 # are built before the test executable. ISOLATED names the cases (GoogleTest
 # filter patterns: Suite.*, Suite.Case) that run each in a process of their
 # own; the other cases run together as the one entry `name`. A comment at the
-# call says why those cases need it.
+# call says why those cases need it. SHARDS splits the other cases into n
+# entries `name/0` .. `name/<n-1>` (GoogleTest's sharding), so that a long
+# executable runs on several cores at once.
 function(blx_test name)
   if(NOT BLX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;MODULES;ENVIRONMENT;ISOLATED" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LINK;MODULES;ENVIRONMENT;ISOLATED" ${ARGN})
   if("ISOLATED" IN_LIST ARG_KEYWORDS_MISSING_VALUES)
     message(FATAL_ERROR "blx_test(${name} ISOLATED): name the cases (Suite.*, Suite.Case) that need a process each")
   endif()
@@ -322,8 +325,17 @@ function(blx_test name)
     if(isolated)
       set(rest "--gtest_filter=-${isolated}")
     endif()
-    add_test(NAME ${name} COMMAND ${name} ${rest})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" LABELS gtest)
+    if(ARG_SHARDS AND ARG_SHARDS GREATER 1)
+      math(EXPR last "${ARG_SHARDS} - 1")
+      foreach(index RANGE ${last})
+        set(shard_environment ${ARG_ENVIRONMENT} GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index})
+        add_test(NAME ${name}/${index} COMMAND ${name} ${rest})
+        set_tests_properties(${name}/${index} PROPERTIES ENVIRONMENT "${shard_environment}" LABELS gtest)
+      endforeach()
+    else()
+      add_test(NAME ${name} COMMAND ${name} ${rest})
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" LABELS gtest)
+    endif()
   endif()
 endfunction()
 
