@@ -165,15 +165,13 @@ TEST(KorDMTopoSrfEdgeAdjust, ALiftedPieceOfThePatchworkIsJoinedAgainByItsNeighbo
 
   ASSERT_TRUE(pass.adjust());
   // Every shared edge closes and is tangent again. The normal curvatures
-  // across the edges still differ (up to 0.35 / 0.45 on A's edges, 0.8
-  // between neighbours, where the corner blocks of B and C are asked for by
-  // two edges at once).
+  // across the edges still differ (0.34 on A-B, 0.43 on A-C, 0.76 on B-D,
+  // 0.65 on C-D): each row-0 alignment moves only the control points next to
+  // a corner, so a moved corner bends the rows within the last knot span.
   EXPECT_LE(edge_t_measure(seams).gap, 1e-9);
   EXPECT_LE(edge_t_measure(seams).angle, 1e-3);
-  const EdgeTMeasure led = edge_t_measure({seams[0], seams[1]});
-  EXPECT_LE(led.curvature, 0.5);
-  const EdgeTMeasure between = edge_t_measure({seams[2], seams[3]});
-  EXPECT_LE(between.curvature, 0.8);
+  const double worst[4] = {0.36, 0.45, 0.8, 0.68};
+  for (int k = 0; k < 4; ++k) EXPECT_LE(edge_t_measure({seams[k]}).curvature, worst[k]) << k;
   // The manager's own measure finds position and tangent continuity on every
   // shared edge again.
   const KorUVPar middle[4] = {KorUVPar(1.0, 0.5), KorUVPar(0.5, 1.0), KorUVPar(1.5, 1.0), KorUVPar(1.0, 1.5)};
