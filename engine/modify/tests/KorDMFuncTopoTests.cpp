@@ -11,6 +11,7 @@
 #include "BLXbasicsTestSupport.h"
 #include "Kor3d.h"
 #include "KorAssertionRecorder.h"
+#include "KorBrFace.h"
 #include "KorCgCurve.h"
 #include "KorCgJets.h"
 #include "KorCgSplineCurve.h"
@@ -250,4 +251,22 @@ TEST(KorDMFuncTopo, AnObjectSetIsReadjustedToItsExistingConnections) {
   EXPECT_LE(topo_func_joint(curves[0], curves[1]).gap, 1e-12);
   EXPECT_LE(topo_func_joint(curves[0], curves[1]).angle, 1e-10);
   EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMFuncTopo, ASurfaceCurveIsConnectedInItsMotherFacesTopology) {
+  TopoFuncSession s;
+  KorDMObject* face = s.add(new KorBrFace(KorCgTest_make_graph_piece(kBasicsQuadric, 0.0, 0.0), true));
+  face->set_modeling_mode(2);
+  const KorArray<KorDMObject*>& edges = face->get_half_edges();
+  ASSERT_GE(edges.size(), 2u);
+  ASSERT_TRUE(edges[0]->is_surface_curve());
+  ASSERT_NE(face->get_face_topo(), nullptr);
+  const auto* first = static_cast<const KorCgCurve*>(edges[0]->get_working_entity());
+  const auto* second = static_cast<const KorCgCurve*>(edges[1]->get_working_entity());
+  KorDMTopoConnectPar p0(first->end_param()), p1(second->start_param());
+  const Kor3dVector none;
+  s.function.set_parameter(edges[0], edges[1], p0, p1, true, 2, none, 1, 0.0, 1, 1);
+  EXPECT_EQ(s.function.get_mode(), 1);
+  EXPECT_EQ(s.function.get_topology(), face->get_face_topo());
+  EXPECT_NE(s.function.get_topology(), s.modifier.get_topo(1));
 }
