@@ -14,6 +14,7 @@ class KorBrDirEdge;
 class KorBrFace;
 class KorBrSurfaceCurve;
 class KorCgCurve;
+class KorCgSurface;
 struct KorBrTolDig;
 
 namespace KorBrUtils {
@@ -66,3 +67,12 @@ KOR_TOPOLOGY_API const KorBrTolDig* KorBrDiredge_AttachExternalTolDig(KorBrDirEd
                                                                       const KorArray<double>& tuv);
 
 }  // namespace KorBrUtils
+
+// Natural edge k of the surface's uv box as a new straight surface curve
+// (owned by the caller, referring to the surface, natural-boundary flag set):
+// k = 0 the v-min edge, 1 the u-max edge, 2 the v-max edge, 3 the u-min edge.
+// Every edge runs with its increasing surface parameter (u along the v-min
+// and v-max edges, v along the others) over that parameter's range, so that
+// its uv point at t is (t, vmin), (umax, t), (t, vmax) or (umin, t). Null for
+// a null or invalid surface, an empty or unbounded uv box, or k outside 0..3.
+KOR_TOPOLOGY_API KorBrSurfaceCurve* surface_edge_curve(const KorCgSurface* surface, int k);

@@ -11,6 +11,7 @@
 #include "KorBrFace.h"
 #include "KorBrGeom.h"
 #include "KorBrSurfaceCurve.h"
+#include "KorCgSurface.h"
 
 namespace KorBrUtils {
 
@@ -153,3 +154,19 @@ const KorBrTolDig* KorBrDiredge_AttachExternalTolDig(KorBrDirEdge* diredge, doub
 }
 
 }  // namespace KorBrUtils
+
+KorBrSurfaceCurve* surface_edge_curve(const KorCgSurface* surface, int k) {
+  if (!surface || !surface->is_valid() || k < 0 || k > 3) return nullptr;
+  const KorUVPar lo = surface->uv_min(), hi = surface->uv_max();
+  if (!std::isfinite(lo.u()) || !std::isfinite(lo.v()) || !std::isfinite(hi.u()) || !std::isfinite(hi.v()) ||
+      !(hi.u() > lo.u()) || !(hi.v() > lo.v()))
+    return nullptr;
+  const bool along_u = k == 0 || k == 2;
+  const double fixed = k == 0 ? lo.v() : k == 1 ? hi.u() : k == 2 ? hi.v() : lo.u();
+  const KorUVPar from = along_u ? KorUVPar(lo.u(), fixed) : KorUVPar(fixed, lo.v());
+  const KorUVPar to = along_u ? KorUVPar(hi.u(), fixed) : KorUVPar(fixed, hi.v());
+  const double t0 = along_u ? lo.u() : lo.v();
+  const double t1 = along_u ? hi.u() : hi.v();
+  return KorBrSplSurfaceCurve::make_segment(surface, from, to, t0, t1, along_u ? KorBrSrfCrvIsoV : KorBrSrfCrvIsoU,
+                                            true);
+}

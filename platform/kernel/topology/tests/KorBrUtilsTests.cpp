@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
+#include "KelCg.h"
+#include "KorBrSurfaceCurve.h"
+#include "KorBrUtils.h"
+#include "KorCgSplineSurface.h"
+#include "KorSbQrtBSpline.h"
 #include "KorTopologyTestSupport.h"
 
 using namespace breptest;
@@ -241,4 +247,67 @@ TEST(BrepUtils, SpaceCurveOfADirectedEdgeRunsWithIt) {
   }
   KorCgCurve* c = nullptr;
   EXPECT_TRUE(KorBr_get_curve3d_from_diredge(nullptr, 1e-6, c).failed());
+}
+
+namespace {
+
+// A bicubic over [0, 2] x [1, 3], two segments each way, with a curved graph.
+KorCgSplineSurface* edge_curve_surface() {
+  const KorSbQrtBSpline bu(3, KorInterval(0.0, 2.0), 2, 2);
+  const KorSbQrtBSpline bv(3, KorInterval(1.0, 3.0), 2, 2);
+  KorArray<Kor3dPoint> points;
+  for (std::size_t j = 0; j < bv.n_coeff(); ++j)
+    for (std::size_t i = 0; i < bu.n_coeff(); ++i) {
+      const double x = 0.4 * static_cast<double>(i), y = 1.0 + 0.4 * static_cast<double>(j);
+      points.append(Kor3dPoint(x, y + 0.1 * x * x, 0.3 * std::sin(x) + 0.2 * x * y));
+    }
+  return new KorCgSplineSurface(bu, bv, points, nullptr, true);
+}
+
+}  // namespace
+
+TEST(BrepSurfaceEdgeCurve, EachNaturalEdgeFollowsItsSideOfTheSurface) {
+  std::unique_ptr<KorCgSplineSurface> surface(edge_curve_surface());
+  ASSERT_TRUE(surface->is_valid());
+  // k, fixed u (or NaN), fixed v (or NaN), range of the running parameter.
+  struct Case {
+    int k;
+    double u, v, t0, t1;
+  };
+  const double free = std::nan("");
+  const Case cases[] = {
+      {0, free, 1.0, 0.0, 2.0}, {1, 2.0, free, 1.0, 3.0}, {2, free, 3.0, 0.0, 2.0}, {3, 0.0, free, 1.0, 3.0}};
+  for (const Case& c : cases) {
+    std::unique_ptr<KorBrSurfaceCurve> edge(surface_edge_curve(surface.get(), c.k));
+    ASSERT_NE(edge, nullptr) << c.k;
+    EXPECT_TRUE(edge->natural_boundary_flag());
+    EXPECT_EQ(edge->surface_ref(), surface.get());
+    EXPECT_DOUBLE_EQ(edge->start_param(), c.t0) << c.k;
+    EXPECT_DOUBLE_EQ(edge->end_param(), c.t1) << c.k;
+    double polyline = 0.0;
+    Kor3dPoint previous;
+    for (int s = 0; s <= 200; ++s) {
+      const double t = c.t0 + (c.t1 - c.t0) * s / 200.0;
+      const KorUVPar expected(std::isnan(c.u) ? t : c.u, std::isnan(c.v) ? t : c.v);
+      KorUVPar uv;
+      edge->evaluate_uv(t, uv);
+      EXPECT_NEAR(uv.u(), expected.u(), 1e-14) << c.k << " " << t;
+      EXPECT_NEAR(uv.v(), expected.v(), 1e-14) << c.k << " " << t;
+      const Kor3dPoint on_surface = surface->position(expected);
+      EXPECT_LE(edge->position(t).distance(on_surface), 1e-12) << c.k << " " << t;
+      if (s > 0) polyline += on_surface.distance(previous);
+      previous = on_surface;
+    }
+    double length = 0.0;
+    ASSERT_TRUE(KelCgCrvArcLength(edge.get(), c.t0, c.t1, length).ok());
+    EXPECT_NEAR(length, polyline, 1e-4 * polyline) << c.k;
+  }
+}
+
+TEST(BrepSurfaceEdgeCurve, BadSideNumbersAndMissingSurfacesGiveNothing) {
+  std::unique_ptr<KorCgSplineSurface> surface(edge_curve_surface());
+  for (int k : {-1, 4, 100}) EXPECT_EQ(surface_edge_curve(surface.get(), k), nullptr) << k;
+  EXPECT_EQ(surface_edge_curve(nullptr, 0), nullptr);
+  const KorCgSplineSurface empty;
+  EXPECT_EQ(surface_edge_curve(&empty, 0), nullptr);
 }
