@@ -21,6 +21,7 @@
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
+#include "KorDMOutput.h"
 #include "KorDiDraw.h"
 #include "KorScElements.h"
 #include "KorScIterators.h"
@@ -284,4 +285,24 @@ TEST(KorDMFuncScan, InitFlagsReferencesAndDrawShowsThePatch) {
   scene.function.clear_display();
   EXPECT_EQ(view.n_items(), items);
   scene.function.exit();
+}
+
+TEST(KorDMFuncScan, RunsAsTheModifiersDynamicFunction) {
+  ScanScene scene;
+  scene.function.set_scan_dynamic_init(scene.scan, 1.0, 6.0, 3);
+  KorDMOutput output;
+  ASSERT_TRUE(scene.modifier.apply_dynamic_function_init(Kor3dDirection(Kor3dVector(0, 0, 1)), output));
+  const std::vector<Kor3dPoint> start = scan_positions(scene.scan);
+  double top = 0.0;
+  for (const Kor3dPoint& p : start) top = std::max(top, p.z());
+  for (int k = 0; k < 3; ++k) {
+    scene.function.set_scan_dynamic_doit(scan_line_down(kScanCentre, kScanCentre));
+    ASSERT_TRUE(scene.modifier.apply_dynamic_function_doit(output));
+  }
+  double top_after = 0.0;
+  for (const Kor3dPoint& p : scan_positions(scene.scan)) top_after = std::max(top_after, p.z());
+  // Three steps towards a patch over a narrow bump flatten it markedly.
+  EXPECT_LT(top_after, 0.5 * top);
+  EXPECT_TRUE(scene.modifier.apply_dynamic_function_exit());
+  EXPECT_EQ(scene.function.get_dynamic_state(), 0);
 }
