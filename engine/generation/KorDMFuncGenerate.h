@@ -7,8 +7,14 @@
 //
 // The automatic patch is a bilinear Bezier patch spanning the box of the
 // points on a plane (given, or fitted to the points), widened by 0.1 % of
-// each half extent on every side.
+// each half extent on every side. The scan-region patch is a Bezier patch of
+// the set order over the same box whose heights above the fitted plane are
+// the least-squares fit of the selected vertices; post_process refits a
+// generated patch to its points in space (foot-point parameters) and measures
+// its largest deviation; get_new_object wraps the last generated patch.
 #pragma once
+
+#include <vector>
 
 #include "BLXbasicsExport.h"
 #include "Kor3d.h"
@@ -16,6 +22,7 @@
 #include "KorDMFunc.h"
 
 class KorCgEntity;
+class KorDbItemKey;
 class KorDMObject;
 class KorDMObjectSet;
 class KorDMProjBase;
@@ -27,9 +34,11 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   KorDMFuncGenerate();
   // Forgets the object set and the result object without deleting them.
   ~KorDMFuncGenerate() override;
-  // A copy shares the (not owned) set and result object with its source.
-  KorDMFuncGenerate(const KorDMFuncGenerate& other) = default;
-  KorDMFuncGenerate& operator=(const KorDMFuncGenerate& other) = default;
+  // A copy shares the (not owned) set and result object with its source and
+  // keeps its points; the generated patch not yet wrapped stays the
+  // source's.
+  KorDMFuncGenerate(const KorDMFuncGenerate& other);
+  KorDMFuncGenerate& operator=(const KorDMFuncGenerate& other);
 
   // Stores the input: the set that receives the result object (may be null),
   // the representation of the result (1 Bezier, 2 B-spline, 3 polygon or
@@ -47,11 +56,29 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   // when a point or the plane is not finite or when the points span no
   // rectangle.
   bool generate_auto_patch(const Kor3dPlane* plane, KorCgEntity*& patch);
-  // A new bilinear patch over the selected scan-region vertices of the
-  // projection base (the attached modifier's when null); `patch` is set to
-  // null first; false without base, without selected vertex or when they
-  // span no rectangle.
+  // A new patch (the caller owns it) over the selected scan-region vertices
+  // of the projection base (the attached modifier's when null): Bezier of the
+  // set order in both directions (at least 2), heights above the vertices'
+  // fitted plane fitted by least squares. `patch` is set to null first; false
+  // without base, without selected vertex, when they span no rectangle, for
+  // an order above the kernel's highest degree + 1 or a non-finite vertex.
   bool generate_scan_region_patch(KorCgEntity*& patch, const KorDMProjBase* proj_base);
+  // Refits the patch (a non-rational Bezier surface) to the points of the
+  // generation that made it: two rounds of foot-point parameters and a
+  // least-squares solve of the control points; the largest distance of the
+  // points from the refitted patch is measured (get_deviation). False, patch
+  // unchanged, for a null or other entity, without points, or when the fit
+  // would not be finite.
+  bool post_process(KorCgEntity*& patch);
+  // The last generated patch as a new modelling object that owns it (not
+  // stored, in no set); it becomes the result object. Null when no patch is
+  // waiting, or when asked to store it or under a key (not done here). The
+  // caller must not delete the patch after handing it over this way.
+  KorDMObject* get_new_object(bool store, KorDbItemKey* key);
+  // Largest distance of the points from the patch after post_process; -1
+  // before one succeeded.
+  double get_deviation() const { return deviation_; }
+  std::size_t n_fit_points() const { return fit_points_.size(); }
 
   bool has_parameters() const { return has_parameters_; }
   KorDMObjectSet* get_object_set() const { return object_set_; }
@@ -86,4 +113,9 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   double tolerance_ = 0.0;
   double smoothing_factor_ = 0.0;
   KorDMObject* result_object_ = nullptr;  // not owned
+  // The points of the last generation and the patch it made (owned by the
+  // caller until get_new_object wraps it).
+  std::vector<Kor3dPoint> fit_points_;
+  KorCgEntity* generated_ = nullptr;
+  double deviation_ = -1.0;
 };

@@ -11,6 +11,7 @@
 #include "KorDM.h"
 #include "KorDMFunc.h"
 #include "KorDMFuncGlobMod.h"
+#include "KorDMFuncScan.h"
 
 class KorDMModify;
 class KorDMObject;
@@ -65,9 +66,4 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFuncRefusing {
 class BLX_BASICS_API KorDMFuncSmooth : public KorDMFuncRefusing {
  public:
   KorDMFuncSmooth() = default;
-};
-
-class BLX_BASICS_API KorDMFuncScan : public KorDMFuncRefusing {
- public:
-  KorDMFuncScan() = default;
 };

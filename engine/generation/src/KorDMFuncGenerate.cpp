@@ -2,6 +2,8 @@
 // patches through their common core, and the static steps.
 #include "KorDMFuncGenerate.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -16,8 +18,10 @@
 #include "KorDMProjBase.h"
 #include "KorIterator.h"
 #include "KorJournal.h"
+#include "KorSb.h"
 #include "KorScElements.h"
 #include "KorStVertexFitPlaneOperator.h"
+#include "KorUVPar.h"
 
 namespace {
 
@@ -29,6 +33,97 @@ constexpr const char* kDMFuncGenerateSource = "kordmfuncgenerate";
 // Share of each half extent by which the patch reaches beyond the points' box.
 constexpr double kAutoPatchMargin = 0.001;
 
+// Weight of the fit's regularisation relative to the mean diagonal of the
+// data's normal matrix: small enough not to bias a well-determined fit,
+// large enough to keep control points without data in place.
+constexpr double kGenFitRegularisation = 1e-7;
+// Rounds of foot-point parameters and refit in post_process.
+constexpr int kGenRefitRounds = 2;
+// Newton steps of one foot-point search and the start grid per direction.
+constexpr int kGenFootSteps = 30;
+constexpr int kGenFootGrid = 6;
+
+// Bernstein polynomials of `degree` at t into b[0..degree].
+void gen_bernstein(int degree, double t, std::vector<double>& b) {
+  b.assign(degree + 1, 0.0);
+  b[0] = 1.0;
+  const double s = 1.0 - t;
+  for (int k = 1; k <= degree; ++k) {
+    double saved = 0.0;
+    for (int i = 0; i < k; ++i) {
+      const double temp = b[i];
+      b[i] = saved + s * temp;
+      saved = t * temp;
+    }
+    b[k] = saved;
+  }
+}
+
+// Solves the symmetric positive definite system m x = rhs (n x n, row-major)
+// in place by Cholesky factorisation; each column of rhs (n x cols) becomes a
+// solution. False when the matrix is not positive definite or a value is not
+// finite.
+bool gen_solve_spd(std::vector<double>& m, std::vector<double>& rhs, int n, int cols) {
+  for (int j = 0; j < n; ++j) {
+    double d = m[j * n + j];
+    for (int k = 0; k < j; ++k) d -= m[j * n + k] * m[j * n + k];
+    if (!(d > 0.0) || !std::isfinite(d)) return false;
+    const double l = std::sqrt(d);
+    m[j * n + j] = l;
+    for (int i = j + 1; i < n; ++i) {
+      double v = m[i * n + j];
+      for (int k = 0; k < j; ++k) v -= m[i * n + k] * m[j * n + k];
+      m[i * n + j] = v / l;
+    }
+  }
+  for (int c = 0; c < cols; ++c) {
+    for (int i = 0; i < n; ++i) {
+      double v = rhs[i * cols + c];
+      for (int k = 0; k < i; ++k) v -= m[i * n + k] * rhs[k * cols + c];
+      rhs[i * cols + c] = v / m[i * n + i];
+    }
+    for (int i = n - 1; i >= 0; --i) {
+      double v = rhs[i * cols + c];
+      for (int k = i + 1; k < n; ++k) v -= m[k * n + i] * rhs[k * cols + c];
+      rhs[i * cols + c] = v / m[i * n + i];
+      if (!std::isfinite(rhs[i * cols + c])) return false;
+    }
+  }
+  return true;
+}
+
+// The parameter of the point of `surface` nearest to p: best start on a
+// grid, then Gauss-Newton steps kept in [0, 1]^2.
+KorUVPar gen_foot_point(const KorCgSurface& surface, const Kor3dPoint& p) {
+  double best_u = 0.0, best_v = 0.0, best = -1.0;
+  for (int i = 0; i <= kGenFootGrid; ++i)
+    for (int j = 0; j <= kGenFootGrid; ++j) {
+      const double u = static_cast<double>(i) / kGenFootGrid, v = static_cast<double>(j) / kGenFootGrid;
+      Kor3dPoint q;
+      surface.evaluate(KorUVPar(u, v), &q);
+      const double d = q.sq_distance(p);
+      if (best < 0.0 || d < best) best = d, best_u = u, best_v = v;
+    }
+  double u = best_u, v = best_v;
+  for (int step = 0; step < kGenFootSteps; ++step) {
+    Kor3dPoint q;
+    Kor3dVector su, sv;
+    surface.evaluate(KorUVPar(u, v), &q, &su, &sv);
+    const Kor3dVector r = p - q;
+    const double a = su % su, b = su % sv, c = sv % sv, gu = su % r, gv = sv % r;
+    const double det = a * c - b * b;
+    if (!(std::fabs(det) > 0.0)) break;
+    const double du = (c * gu - b * gv) / det, dv = (a * gv - b * gu) / det;
+    const double nu = std::clamp(u + du, 0.0, 1.0), nv = std::clamp(v + dv, 0.0, 1.0);
+    if (!std::isfinite(nu) || !std::isfinite(nv)) break;
+    const bool done = std::fabs(nu - u) < 1e-15 && std::fabs(nv - v) < 1e-15;
+    u = nu;
+    v = nv;
+    if (done) break;
+  }
+  return KorUVPar(u, v);
+}
+
 }  // namespace
 
 KorDMFuncGenerate::KorDMFuncGenerate() = default;
@@ -36,6 +131,39 @@ KorDMFuncGenerate::KorDMFuncGenerate() = default;
 KorDMFuncGenerate::~KorDMFuncGenerate() {
   object_set_ = nullptr;
   result_object_ = nullptr;
+  generated_ = nullptr;
+}
+
+KorDMFuncGenerate::KorDMFuncGenerate(const KorDMFuncGenerate& other)
+    : KorDMFunc(other),
+      has_parameters_(other.has_parameters_),
+      object_set_(other.object_set_),
+      rep_type_(other.rep_type_),
+      order_(other.order_),
+      use_relative_tolerance_(other.use_relative_tolerance_),
+      relative_tolerance_(other.relative_tolerance_),
+      tolerance_(other.tolerance_),
+      smoothing_factor_(other.smoothing_factor_),
+      result_object_(other.result_object_),
+      fit_points_(other.fit_points_),
+      deviation_(other.deviation_) {}
+
+KorDMFuncGenerate& KorDMFuncGenerate::operator=(const KorDMFuncGenerate& other) {
+  if (this == &other) return *this;
+  KorDMFunc::operator=(other);
+  has_parameters_ = other.has_parameters_;
+  object_set_ = other.object_set_;
+  rep_type_ = other.rep_type_;
+  order_ = other.order_;
+  use_relative_tolerance_ = other.use_relative_tolerance_;
+  relative_tolerance_ = other.relative_tolerance_;
+  tolerance_ = other.tolerance_;
+  smoothing_factor_ = other.smoothing_factor_;
+  result_object_ = other.result_object_;
+  fit_points_ = other.fit_points_;
+  generated_ = nullptr;
+  deviation_ = other.deviation_;
+  return *this;
 }
 
 void KorDMFuncGenerate::set_parameter(KorDMObjectSet* set, int rep_type, int order, bool use_relative_tolerance,
@@ -54,6 +182,9 @@ void KorDMFuncGenerate::set_parameter(KorDMObjectSet* set, int rep_type, int ord
 bool KorDMFuncGenerate::generate_auto_patch(const Kor3dPlane* plane, KorCgEntity*& patch) {
   print_string(get_dbf(), get_dbf_level(), "in: KorDMFuncGenerate::generate_auto_patch", 1);
   patch = nullptr;
+  generated_ = nullptr;
+  fit_points_.clear();
+  deviation_ = -1.0;
   const KorDMModify* modifier = get_modifier();
   if (!modifier) return false;
 
@@ -108,20 +239,155 @@ bool KorDMFuncGenerate::generate_auto_patch(const Kor3dPlane* plane, KorCgEntity
     // A plane or point that is not finite flattens nothing: no patch.
     if (!vertex->set_geometry(from_frame.apply(local))) return false;
   }
-  return auto_patch_core(vertices, patch);
+  if (!auto_patch_core(vertices, patch)) return false;
+  for (const KorScVertex* vertex : vertices) fit_points_.push_back(vertex->point());
+  generated_ = patch;
+  return true;
 }
 
 bool KorDMFuncGenerate::generate_scan_region_patch(KorCgEntity*& patch, const KorDMProjBase* proj_base) {
   patch = nullptr;
+  generated_ = nullptr;
+  fit_points_.clear();
+  deviation_ = -1.0;
   if (!proj_base) {
     const KorDMModify* modifier = get_modifier();
     proj_base = modifier ? modifier->get_proj_base() : nullptr;
   }
   if (!proj_base) return false;
+  if (order_ > KorSb::max_degree() + 1) return false;
+  const int degree = std::max(order_, 2) - 1;
   KorArray<KorScVertex*> vertices;
   proj_base->get_scan_region(vertices);
   if (vertices.is_empty()) return false;
-  return auto_patch_core(vertices, patch);
+
+  KorArrayValueIterator<KorScVertex*> it(vertices);
+  KorStVertexFitPlaneOperator fit(&it);
+  if (fit.perform_operation().failed()) return false;
+  const Kor3dBBox& fitted = fit.get_bbox_on_fitting_plane();
+  const Kor3dPoint c = fitted.center();
+  Kor3dBBox box = fitted;
+  box.add(fitted.min() + (fitted.min() - c) * kAutoPatchMargin);
+  box.add(fitted.max() + (fitted.max() - c) * kAutoPatchMargin);
+  const double x0 = box.min().x(), y0 = box.min().y();
+  const double dx = box.max().x() - x0, dy = box.max().y() - y0;
+  const double tol = Kor3dResObj::same_point_tol();
+  if (!(dx > tol) || !(dy > tol)) return false;
+  const Kor3dTransform to_frame(fit.get_coordsys(), 0);
+  const Kor3dTransform to_global(fit.get_coordsys(), 1);
+
+  // Heights above the plane: normal equations of the Bernstein tensor basis
+  // with a membrane term between neighbouring control heights.
+  const int n = degree + 1, unknowns = n * n;
+  std::vector<double> m(static_cast<std::size_t>(unknowns) * unknowns, 0.0), rhs(unknowns, 0.0);
+  std::vector<double> bu, bv, phi(unknowns);
+  std::vector<Kor3dPoint> points;
+  points.reserve(vertices.size());
+  for (KorScVertex* vertex : vertices) {
+    if (!vertex) continue;
+    const Kor3dPoint local = to_frame.apply(vertex->point());
+    const double u = (local.x() - x0) / dx, v = (local.y() - y0) / dy;
+    if (!std::isfinite(u) || !std::isfinite(v) || !std::isfinite(local.z())) return false;
+    gen_bernstein(degree, std::clamp(u, 0.0, 1.0), bu);
+    gen_bernstein(degree, std::clamp(v, 0.0, 1.0), bv);
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) phi[i + j * n] = bu[i] * bv[j];
+    for (int a = 0; a < unknowns; ++a) {
+      if (phi[a] == 0.0) continue;
+      rhs[a] += phi[a] * local.z();
+      for (int b = 0; b < unknowns; ++b) m[a * unknowns + b] += phi[a] * phi[b];
+    }
+    points.push_back(vertex->point());
+  }
+  if (points.empty()) return false;
+  double trace = 0.0;
+  for (int a = 0; a < unknowns; ++a) trace += m[a * unknowns + a];
+  const double lambda = kGenFitRegularisation * trace / unknowns;
+  const auto couple = [&](int a, int b) {
+    m[a * unknowns + a] += lambda;
+    m[b * unknowns + b] += lambda;
+    m[a * unknowns + b] -= lambda;
+    m[b * unknowns + a] -= lambda;
+  };
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      if (i + 1 < n) couple(i + j * n, i + 1 + j * n);
+      if (j + 1 < n) couple(i + j * n, i + (j + 1) * n);
+    }
+  if (!gen_solve_spd(m, rhs, unknowns, 1)) return false;
+
+  KorArray<Kor3dPoint> net;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+      net.append(to_global.apply(Kor3dPoint(x0 + dx * i / degree, y0 + dy * j / degree, rhs[i + j * n])));
+  patch = new KorCgBezierSurface(degree, degree, net, nullptr, true);
+  fit_points_ = std::move(points);
+  generated_ = patch;
+  return true;
+}
+
+bool KorDMFuncGenerate::post_process(KorCgEntity*& patch) {
+  auto* surface = dynamic_cast<KorCgBezierSurface*>(patch);
+  if (!surface || !surface->is_valid() || surface->is_rational() || fit_points_.empty()) return false;
+  const int du = surface->degree_u(), dv = surface->degree_v();
+  const int nu = du + 1, nv = dv + 1, unknowns = nu * nv;
+  std::unique_ptr<KorCgBezierSurface> work(surface->clone());
+  std::vector<double> bu, bv, phi(unknowns);
+  for (int round = 0; round < kGenRefitRounds; ++round) {
+    std::vector<double> m(static_cast<std::size_t>(unknowns) * unknowns, 0.0), rhs(3 * unknowns, 0.0);
+    for (const Kor3dPoint& p : fit_points_) {
+      const KorUVPar uv = gen_foot_point(*work, p);
+      gen_bernstein(du, uv.u(), bu);
+      gen_bernstein(dv, uv.v(), bv);
+      for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i) phi[i + j * nu] = bu[i] * bv[j];
+      for (int a = 0; a < unknowns; ++a) {
+        if (phi[a] == 0.0) continue;
+        rhs[3 * a] += phi[a] * p.x();
+        rhs[3 * a + 1] += phi[a] * p.y();
+        rhs[3 * a + 2] += phi[a] * p.z();
+        for (int b = 0; b < unknowns; ++b) m[a * unknowns + b] += phi[a] * phi[b];
+      }
+    }
+    // A pull towards the present net keeps points without data in place.
+    double trace = 0.0;
+    for (int a = 0; a < unknowns; ++a) trace += m[a * unknowns + a];
+    const double lambda = kGenFitRegularisation * trace / unknowns;
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i < nu; ++i) {
+        const int a = i + j * nu;
+        const Kor3dPoint q = work->control_point(i, j);
+        m[a * unknowns + a] += lambda;
+        rhs[3 * a] += lambda * q.x();
+        rhs[3 * a + 1] += lambda * q.y();
+        rhs[3 * a + 2] += lambda * q.z();
+      }
+    if (!gen_solve_spd(m, rhs, unknowns, 3)) return false;
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i < nu; ++i) {
+        const int a = i + j * nu;
+        if (work->set_control_point(i, j, Kor3dPoint(rhs[3 * a], rhs[3 * a + 1], rhs[3 * a + 2])).failed())
+          return false;
+      }
+  }
+  double deviation = 0.0;
+  for (const Kor3dPoint& p : fit_points_) {
+    Kor3dPoint q;
+    work->evaluate(gen_foot_point(*work, p), &q);
+    deviation = std::max(deviation, q.distance(p));
+  }
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i) surface->set_control_point(i, j, work->control_point(i, j));
+  deviation_ = deviation;
+  return true;
+}
+
+KorDMObject* KorDMFuncGenerate::get_new_object(bool store, KorDbItemKey* key) {
+  if (store || key || !generated_) return nullptr;
+  KorCgEntity* entity = generated_;
+  generated_ = nullptr;
+  result_object_ = new KorDMObject(entity, nullptr);
+  return result_object_;
 }
 
 bool KorDMFuncGenerate::auto_patch_core(const KorArray<KorScVertex*>& vertices, KorCgEntity*& patch) {

@@ -21,7 +21,9 @@
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
+#include "KorDMProjBase.h"
 #include "KorJournalRecorder.h"
+#include "KorSb.h"
 #include "KorScMesh.h"
 #include "KorScRegionSelection.h"
 
@@ -77,6 +79,38 @@ Kor3dTransform generate_tilt(const Kor3dPoint& origin, const Kor3dVector& a, con
   const Kor3dVector n = (a * b) / (a * b).length();
   return Kor3dTransform(a, b, n, origin.vector());
 }
+
+// A scan of the dome z = 1 - (x^2 + y^2) / 8 over an n x n grid on
+// [-2, 2]^2, every vertex selected in a base that holds it.
+struct DomeScan {
+  explicit DomeScan(int n) {
+    auto* mesh = new KorScMesh1();
+    std::vector<KorScVertex*> v;
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const double x = -2.0 + 4.0 * i / (n - 1), y = -2.0 + 4.0 * j / (n - 1);
+        v.push_back(mesh->create_vertex(Kor3dPoint(x, y, 1.0 - (x * x + y * y) / 8.0)));
+      }
+    for (int j = 0; j + 1 < n; ++j)
+      for (int i = 0; i + 1 < n; ++i) {
+        mesh->create_face(KorArray<KorScVertex*>{v[i + n * j], v[i + 1 + n * j], v[i + 1 + n * (j + 1)]});
+        mesh->create_face(KorArray<KorScVertex*>{v[i + n * j], v[i + 1 + n * (j + 1)], v[i + n * (j + 1)]});
+      }
+    KorCgEntity* entity = mesh;
+    scan = new KorDMObject(entity, nullptr);
+    EXPECT_TRUE(base.add_proj_object(scan, true));
+    EXPECT_TRUE(base.scan_region_selection(
+        KorScRegionSelection(Kor3dBBox(Kor3dPoint(-3, -3, -10), Kor3dPoint(3, 3, 10))), true, false));
+    base.get_scan_region(selected);
+  }
+  ~DomeScan() {
+    base.remove_proj_object(scan, true);
+    scan->delete_object(false);
+  }
+  KorDMProjBase base{nullptr};
+  KorDMObject* scan = nullptr;
+  KorArray<KorScVertex*> selected;
+};
 
 }  // namespace
 
@@ -244,4 +278,78 @@ TEST(KorDMFuncGenerate, TracesTheAutoPatchAndRefusesStaticStepsWithoutResult) {
   EXPECT_FALSE(scene.generate.doit(false));
   EXPECT_TRUE(scene.generate.exit());
   EXPECT_TRUE(recorder.contains("kordmfuncgenerate", 999));
+}
+
+TEST(KorDMFuncGenerate, TheScanRegionPatchOfAnOrderFitsACurvedRegion) {
+  DomeScan dome(9);
+  ASSERT_EQ(dome.selected.size(), 81u);
+  // A bilinear patch cannot follow the dome; order 3 holds a paraboloid.
+  struct Case {
+    int order;
+    double max_fit;
+  };
+  for (const Case c : {Case{2, 1.0}, Case{3, 1e-6}, Case{5, 1e-6}}) {
+    SCOPED_TRACE(c.order);
+    KorDMFuncGenerate generate;
+    generate.set_parameter(nullptr, 1, c.order, true, 0, 0.0, 0.0);
+    KorCgEntity* patch = nullptr;
+    ASSERT_TRUE(generate.generate_scan_region_patch(patch, &dome.base));
+    std::unique_ptr<KorCgEntity> owned(patch);
+    const auto* bezier = dynamic_cast<const KorCgBezierSurface*>(patch);
+    ASSERT_NE(bezier, nullptr);
+    EXPECT_EQ(bezier->degree_u(), c.order - 1);
+    EXPECT_EQ(bezier->degree_v(), c.order - 1);
+    double before = 0.0;
+    for (KorScVertex* s : dome.selected) before = std::max(before, generate_distance(*bezier, s->point()));
+    EXPECT_LT(before, c.max_fit);
+
+    // The refit measures its deviation; the kernel's own distances agree and
+    // the refit is no worse than the height fit.
+    ASSERT_TRUE(generate.post_process(patch));
+    double after = 0.0;
+    for (KorScVertex* s : dome.selected) after = std::max(after, generate_distance(*bezier, s->point()));
+    EXPECT_NEAR(generate.get_deviation(), after, 1e-6);
+    EXPECT_LE(after, before + 1e-9);
+    if (c.order == 2) {
+      EXPECT_GT(after, 0.05);
+    }
+  }
+}
+
+TEST(KorDMFuncGenerate, TheNewObjectWrapsTheGeneratedPatchOnce) {
+  DomeScan dome(5);
+  KorDMFuncGenerate generate;
+  EXPECT_EQ(generate.get_new_object(false, nullptr), nullptr);
+  generate.set_parameter(nullptr, 1, 3, true, 0, 0.0, 0.0);
+  KorCgEntity* patch = nullptr;
+  ASSERT_TRUE(generate.generate_scan_region_patch(patch, &dome.base));
+  ASSERT_TRUE(generate.post_process(patch));
+  // Asked to store it: not done here, the patch stays with the caller.
+  EXPECT_EQ(generate.get_new_object(true, nullptr), nullptr);
+  KorDMObject* object = generate.get_new_object(false, nullptr);
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->get_working_entity(), patch);
+  EXPECT_EQ(generate.get_result_object(), object);
+  EXPECT_EQ(generate.get_new_object(false, nullptr), nullptr);
+  object->delete_object(false);
+}
+
+TEST(KorDMFuncGenerate, RefusesBadOrdersEntitiesAndMissingPoints) {
+  DomeScan dome(5);
+  KorDMFuncGenerate generate;
+  generate.set_parameter(nullptr, 1, KorSb::max_degree() + 2, true, 0, 0.0, 0.0);
+  KorCgEntity* patch = nullptr;
+  EXPECT_FALSE(generate.generate_scan_region_patch(patch, &dome.base));
+  EXPECT_EQ(patch, nullptr);
+  EXPECT_EQ(generate.get_new_object(false, nullptr), nullptr);
+
+  KorCgEntity* none = nullptr;
+  EXPECT_FALSE(generate.post_process(none));
+  // A patch the generator did not make has no points to fit.
+  KorArray<Kor3dPoint> corners{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(0, 1, 0), Kor3dPoint(1, 1, 0)};
+  KorCgEntity* foreign = new KorCgBezierSurface(1, 1, corners, nullptr, true);
+  std::unique_ptr<KorCgEntity> owned(foreign);
+  EXPECT_FALSE(generate.post_process(foreign));
+  EXPECT_EQ(dynamic_cast<KorCgBezierSurface*>(foreign)->control_point(1, 1).distance(Kor3dPoint(1, 1, 0)), 0.0);
+  EXPECT_LT(generate.get_deviation(), 0.0);
 }
