@@ -1,9 +1,9 @@
 // First cuts of the modelling functions the session builds by id: move,
-// curve and patch generation, quick surfacing, smoothing and scan. Each is
-// an undo-versioned KorDMFunc with its constructor defaults; their steps
-// refuse (init answers false) until each function is built in full. The
-// global-modification function (KorDMFuncGlobMod.h) and the crowning function
-// (KorDMFuncCrowning.h) are built.
+// curve and patch generation, quick surfacing and smoothing. Each is an
+// undo-versioned KorDMFunc with its constructor defaults; their steps refuse
+// (init answers false) until each function is built in full. The
+// global-modification (KorDMFuncGlobMod.h), crowning (KorDMFuncCrowning.h)
+// and scan (KorDMFuncScan.h) functions are built.
 #pragma once
 
 #include "BLXbasicsExport.h"
