@@ -1,9 +1,10 @@
-// First cuts of the modelling functions the session builds by id: move,
+// First cuts of the modelling functions the session builds by id:
 // curve and patch generation, quick surfacing, smoothing and scan. Each is
 // an undo-versioned KorDMFunc with its constructor defaults; their steps
-// refuse (init answers false) until each function is built in full. The
-// global-modification function (KorDMFuncGlobMod.h) and the crowning function
-// (KorDMFuncCrowning.h) are built.
+// refuse (init answers false) until each function is built in full. The move
+// function has its own header (KorDMFuncMove.h); the global-modification
+// function (KorDMFuncGlobMod.h) and the crowning function (KorDMFuncCrowning.h)
+// are built.
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -11,6 +12,7 @@
 #include "KorDM.h"
 #include "KorDMFunc.h"
 #include "KorDMFuncGlobMod.h"
+#include "KorDMFuncMove.h"
 
 class KorDMModify;
 class KorDMObject;
@@ -26,11 +28,6 @@ class BLX_BASICS_API KorDMFuncRefusing : public KorDMFunc {
   }
   bool doit(bool) override { return false; }
   bool exit() override { return false; }
-};
-
-class BLX_BASICS_API KorDMFuncMove : public KorDMFuncRefusing {
- public:
-  KorDMFuncMove() = default;
 };
 
 class BLX_BASICS_API KorDMFuncCurveGenerate : public KorDMFuncRefusing {

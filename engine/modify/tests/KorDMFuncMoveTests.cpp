@@ -1,0 +1,241 @@
+// The move function's run protocol: the record, the set-up operations and
+// their entry states, init's choice of objects, the static replacement and
+// the undo of the data block.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Kor3d.h"
+#include "KorArray.h"
+#include "KorAssertionRecorder.h"
+#include "KorCgEntity.h"
+#include "KorCgSplineCurve.h"
+#include "KorDMControl.h"
+#include "KorDMFuncMove.h"
+#include "KorDMModify.h"
+#include "KorDMObject.h"
+#include "KorDMObjectSet.h"
+#include "KorDMParam.h"
+#include "MoveTestSupport.h"
+
+namespace {
+
+using Lines = std::vector<std::pair<std::string, int>>;
+
+KorDMParam::Move move_record(bool use_objects, bool use_references, KorArray<bool> locks) {
+  return KorDMParam::Move(1, 1, 0, std::move(locks), KorArray<bool>(), KorArray<int>(), false, 0.0, 0.0,
+                          Kor3dDirection::z_dir(), Kor3dPoint(), Kor3dDirection::z_dir(), 5.0, use_objects,
+                          use_references, false, false, 1);
+}
+
+KorArray<bool> three_locks() {
+  KorArray<bool> locks;
+  for (int i = 0; i < 3; ++i) locks.append(false);
+  return locks;
+}
+
+// A modifier whose objects to modify hold one spline curve and, when asked,
+// whose references hold a second one.
+struct MoveSession {
+  explicit MoveSession(bool with_reference) : objects(&control, 1, 1), references(&control, 1, 2) {
+    KorCgEntity* entity = move_spline_curve(7, [](double t) { return Kor3dPoint(10.0 * t, std::sin(t), 0.0); });
+    curve = new KorDMObject(entity, nullptr);
+    objects.add_object(curve, true, false);
+    objects.attach_to_modifier(&modifier, 1);
+    if (with_reference) {
+      KorCgEntity* second = move_spline_curve(5, [](double t) { return Kor3dPoint(t, 2.0, 0.0); });
+      reference = new KorDMObject(second, nullptr);
+      references.add_object(reference, true, false);
+      references.attach_to_modifier(&modifier, 2);
+    }
+    function.attach_modifier(&modifier);
+  }
+  KorDMControl control;
+  KorDMModify modifier{nullptr, nullptr, nullptr, nullptr};
+  KorDMObjectSet objects;
+  KorDMObjectSet references;
+  KorDMObject* curve = nullptr;
+  KorDMObject* reference = nullptr;
+  KorDMFuncMove function;
+};
+
+}  // namespace
+
+TEST(KorDMFuncMove, InitChoosesTheObjectSetFromTheFlags) {
+  struct Case {
+    bool with_reference, use_objects, use_references;
+    bool result, reinit, references;
+  };
+  // A static replacement moves whichever set is chosen; "nothing to move"
+  // leaves reinit at its first value.
+  const Case cases[] = {
+      {true, true, false, true, false, false},   // references present but not moved: objects
+      {true, false, false, false, true, false},  // neither flag: nothing to move
+      {true, true, true, true, true, true},      // references with objects: full re-initialisation
+      {true, false, true, true, false, true},    // references only
+      {false, false, true, false, true, false},  // no references, objects not allowed
+  };
+  for (const Case& c : cases) {
+    KorAssertionRecorder recorder;
+    MoveSession session(c.with_reference);
+    session.function.set_general_parameter(move_record(c.use_objects, c.use_references, three_locks()));
+    session.function.set_move_static(session.curve, nullptr);
+    bool reinit = false, references = false;
+    EXPECT_EQ(session.function.init(reinit, references), c.result);
+    EXPECT_EQ(reinit, c.reinit);
+    EXPECT_EQ(references, c.references);
+  }
+  KorDMFuncMove detached;
+  bool reinit = false, references = true;
+  EXPECT_FALSE(detached.init(reinit, references));
+  EXPECT_TRUE(reinit);
+  EXPECT_FALSE(references);
+}
+
+TEST(KorDMFuncMove, StaticReplacementTakesTheNewGeometryAndNullIsRefused) {
+  KorAssertionRecorder recorder;
+  MoveSession session(false);
+  session.function.set_general_parameter(move_record(true, false, three_locks()));
+  auto arc = [](double t) { return Kor3dPoint(5.0 * std::cos(t), 5.0 * std::sin(t), 1.0 + t); };
+  std::unique_ptr<KorCgSplineCurve> replacement(move_spline_curve(9, arc));
+  session.function.set_move_static(session.curve, replacement.get());
+  EXPECT_EQ(session.function.entry_state(), 0);
+  bool reinit = true, references = true;
+  ASSERT_TRUE(session.function.init(reinit, references));
+  ASSERT_TRUE(session.function.modified_infos());
+  EXPECT_TRUE(session.function.modified_infos()->contains(session.curve));
+  EXPECT_TRUE(session.function.doit(false));
+  EXPECT_TRUE(session.function.exit());
+  EXPECT_FALSE(session.function.exit());
+  const KorCgCurve* moved = move_curve_of(session.curve);
+  ASSERT_NE(moved, nullptr);
+  for (int i = 0; i <= 20; ++i) {
+    const double t = i / 20.0;
+    EXPECT_LT(moved->position(t).distance(replacement->position(t)), 1e-12) << t;
+  }
+  EXPECT_TRUE(recorder.stems_and_lines().empty());
+
+  // A null replacement leaves the geometry as it was, with a report.
+  session.function.set_move_static(session.curve, nullptr);
+  ASSERT_TRUE(session.function.init(reinit, references));
+  EXPECT_TRUE(session.function.doit(false));
+  EXPECT_EQ(recorder.stems_and_lines(), (Lines{{"kordmfuncmove", 1122}}));
+  for (int i = 0; i <= 20; ++i) {
+    const double t = i / 20.0;
+    EXPECT_LT(move_curve_of(session.curve)->position(t).distance(replacement->position(t)), 1e-12) << t;
+  }
+  session.function.exit();
+}
+
+TEST(KorDMFuncMove, EntryStatesFollowTheSetUpOperations) {
+  KorAssertionRecorder recorder;
+  MoveSession session(false);
+  KorDMFuncMove& f = session.function;
+  f.set_general_parameter(move_record(true, false, three_locks()));
+  // A target point outside a drag by line is ignored.
+  f.set_move_dynamic_doit(Kor3dPoint(1.0, 2.0, 3.0));
+  EXPECT_EQ(f.entry_state(), -1);
+  EXPECT_EQ(recorder.stems_and_lines(), (Lines{{"kordmfuncmove", 971}}));
+  const Kor3dLine line(Kor3dPoint(0.0, 0.0, 5.0), Kor3dVector(0.0, 0.0, -1.0));
+  Kor3dCoordSys frame;
+  f.set_move_dynamic_init(line, KorArray<double>(), Kor3dDirection::x_dir(), 0.5, &frame, 1, 1, session.curve, 1, 0.1,
+                          KorDMFuncMove::EdgeInfos(), 3, 2);
+  EXPECT_EQ(f.entry_state(), 2);
+  EXPECT_DOUBLE_EQ(f.scale(), 0.5);
+  ASSERT_NE(f.coord_sys(), nullptr);
+  EXPECT_NE(f.coord_sys(), &frame);
+  EXPECT_EQ(f.static_target(), nullptr);
+  f.set_move_dynamic_doit(Kor3dPoint(1.0, 2.0, 3.0));
+  EXPECT_EQ(f.entry_state(), 4);
+  EXPECT_EQ(f.target_point(), Kor3dPoint(1.0, 2.0, 3.0));
+  KorArray<double> ratios;
+  ratios.append(0.25);
+  ratios.append(0.75);
+  f.set_move_dynamic_doit(ratios);
+  EXPECT_EQ(f.entry_state(), 3);
+  EXPECT_EQ(f.ratio().size(), 2u);
+  f.set_move_dynamic_doit(line);
+  EXPECT_EQ(f.entry_state(), 2);
+  f.set_move_dynamic_init();
+  EXPECT_EQ(f.entry_state(), 3);
+  // Nothing selected yet: init in entry state 1 answers false with its report.
+  bool reinit = false, references = false;
+  f.set_move_static(line, KorArray<double>(), nullptr, Kor3dPoint(), 1, 1, session.curve, 1, 0.1,
+                    KorDMFuncMove::EdgeInfos(), 3, 2);
+  EXPECT_EQ(f.coord_sys(), nullptr);
+  EXPECT_FALSE(f.init(reinit, references));
+  EXPECT_FALSE(f.doit(false));
+  EXPECT_TRUE(recorder.contains("kordmfuncmove", 1200));
+}
+
+TEST(KorDMFuncMove, StaticMoveKeepsCopiesOfTheTargetAndTheEdgeMap) {
+  KorAssertionRecorder recorder;
+  MoveSession session(false);
+  const Kor3dLine line(Kor3dPoint(0.0, 0.0, 5.0), Kor3dVector(0.0, 0.0, -1.0));
+  {
+    auto target = std::make_unique<Kor3dPoint>(4.0, 5.0, 6.0);
+    auto edges = std::make_unique<KorDMFuncMove::EdgeInfos>();
+    edges->enter(session.curve, 2);
+    session.function.set_move_static(line, KorArray<double>(), nullptr, *target, 1, 1, session.curve, 1, 0.1, *edges, 3,
+                                     2);
+    *target = Kor3dPoint(-1.0, -1.0, -1.0);
+  }
+  EXPECT_EQ(session.function.entry_state(), 1);
+  ASSERT_NE(session.function.static_target(), nullptr);
+  EXPECT_EQ(*session.function.static_target(), Kor3dPoint(4.0, 5.0, 6.0));
+  ASSERT_NE(session.function.edge_infos(), nullptr);
+  ASSERT_EQ(session.function.edge_infos()->size(), 1u);
+  EXPECT_EQ(session.function.edge_infos()->begin()->second, 2);
+}
+
+TEST(KorDMFuncMove, RecordIsCopiedPaddedAndReadBack) {
+  KorAssertionRecorder recorder;
+  KorDMFuncMove f;
+  KorArray<bool> short_locks;
+  short_locks.append(true);
+  KorDMParam::Move record = move_record(true, true, three_locks());
+  record.mode_flags = short_locks;  // the record's constructor pads; a changed record may be short
+  f.set_general_parameter(record);
+  EXPECT_EQ(recorder.stems_and_lines(), (Lines{{"kordmfuncmove", 481}}));
+  KorDMParam::Move back = move_record(false, false, three_locks());
+  f.get_general_parameter(back);
+  ASSERT_EQ(back.mode_flags.size(), 3u);
+  EXPECT_TRUE(back.mode_flags[0]);
+  EXPECT_FALSE(back.mode_flags[2]);
+  ASSERT_EQ(back.option_flags.size(), 2u);
+  ASSERT_EQ(back.option_values.size(), 2u);
+  EXPECT_TRUE(back.use_objects);
+  EXPECT_TRUE(back.use_references);
+  EXPECT_DOUBLE_EQ(back.influence_radius, 5.0);
+  // A record without locks is left as it is.
+  KorDMParam::Move empty = move_record(false, false, KorArray<bool>());
+  empty.mode_flags.clear();
+  f.get_general_parameter(empty);
+  EXPECT_FALSE(empty.use_objects);
+  EXPECT_DOUBLE_EQ(empty.influence_radius, 5.0);
+  KorDMObject* object = reinterpret_cast<KorDMObject*>(&f);
+  Kor3dPoint point(7.0, 7.0, 7.0);
+  EXPECT_FALSE(f.get_selection_info(object, point, nullptr, nullptr));
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(point, Kor3dPoint(7.0, 7.0, 7.0));
+}
+
+TEST(KorDMFuncMove, DeleteMakesTheFunctionInvalidAndReleasesTheTable) {
+  KorAssertionRecorder recorder;
+  MoveSession session(false);
+  session.function.set_general_parameter(move_record(true, false, three_locks()));
+  session.function.set_move_static(session.curve, nullptr);
+  bool reinit = false, references = false;
+  ASSERT_TRUE(session.function.init(reinit, references));
+  EXPECT_TRUE(session.function.is_valid());
+  session.function.delete_object();
+  EXPECT_FALSE(session.function.is_valid());
+  EXPECT_EQ(session.function.modified_infos(), nullptr);
+  EXPECT_TRUE(session.function.is_physically_deletable());
+  session.function.delete_object();
+  EXPECT_TRUE(recorder.contains("kordmfuncmove", 371));
+}
