@@ -22,7 +22,9 @@
 #include "KorRCPtr.h"
 
 class KorCgEntity;
+class KorDMKP;
 class KorDMMove;
+class KorDMMoveKP;
 class KorDMObject;
 class KorDMPickInfo;
 
@@ -105,6 +107,36 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   double& offset() const { return data_->offset; }
   MoveTable*& modified_infos() const { return data_->modified_infos; }
 
+  // ---- key-point weights
+  // Weight and ratio exponent of one key point in one parameter direction.
+  struct KPWeight {
+    double weight = 0.0;
+    int exponent = 0;
+  };
+  // Key point i of n with the picked range [a, b] under law `law`: 8 is the
+  // ratio law (the two end key points outside the range stay, the others
+  // take the full move scaled by the decay ratio to the power of their
+  // distance from the range); any other law is the power law with the
+  // integer power law - 1, the key points outside the range following only
+  // with `follow`. A power that is not finite (a negative power of 0) counts
+  // as 0, reported.
+  static KPWeight falloff_weight(int i, int n, int a, int b, int law, bool follow);
+  // Weight of a key point at `distance` from a picked point within `radius`.
+  static double radial_weight(double distance, double radius, int law);
+  // The rows a border with match levels near and far (the pick's border and
+  // the other one) of a curve of n key points adds to the range.
+  static int curve_band(int near_level, int far_level, int n);
+  // Widens [a, b] (n key points) by band rows at the border it touches.
+  static void widen_range(int& a, int& b, int n, int band);
+  // What the selection decides for the current pick: the key-point class
+  // (1 single, 2 pair, 3 cell) and the falloff per parameter direction.
+  void set_pick_class(int kp_class, const KorArray<bool>& enabled, const KorArray<int>& types);
+  // Modifications of a curve's control points for picked key points (their
+  // candidates, read only), appended to move; without candidates every
+  // control point gets weight x. Move modes 4 and 5 add nothing here.
+  void add_modified_curve_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps, KorDMMoveKP* move,
+                                 double x);
+
   // ---- steps
   bool init(bool& reinit_references, bool& references) override;
   bool doit(bool references) override;
@@ -151,6 +183,10 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   bool move_objects_ = false;
   bool move_references_ = false;
   int extrapolation_option_ = 0;
+  // The current pick.
+  int kp_class_ = 2;
+  KorArray<bool> active_falloff_enabled_ = KorArray<bool>(2, false);
+  KorArray<int> active_falloff_types_ = KorArray<int>(2, 0);
   // The run.
   int entry_state_ = -1;
   double scale_ = 1.0;

@@ -2,18 +2,24 @@
 // undo slots.
 #include "KorDMFuncMove.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "KorAssert.h"
 #include "KorCgEntity.h"
+#include "KorDMGeometry.h"
+#include "KorDMKPMod.h"
 #include "KorDMModify.h"
 #include "KorDMMove.h"
+#include "KorDMMoveKP.h"
 #include "KorDMObject.h"
 #include "KorDMPickInfo.h"
 #include "KorDMProjBase.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoUtils.h"
 #include "KorJournal.h"
+#include "KorSbQrtBSpline.h"
 
 namespace {
 
@@ -29,6 +35,10 @@ constexpr int kAtMoveEntryState = 1147;
 // Reports of the parts not built yet: the selection and the displacement.
 constexpr int kAtMoveNoSelection = 1200;
 constexpr int kAtMoveNoDisplacement = 1201;
+constexpr int kAtMoveWeightNotFinite = 1202;
+constexpr int kAtCurveKPClass = 2387;
+// The ratio law; every other law value is a power law.
+constexpr int kMoveRatioLaw = 8;
 
 template <class T>
 KorArray<T> move_sized_copy(const KorArray<T>& values, std::size_t n) {
@@ -398,4 +408,111 @@ bool KorDMFuncMove::is_physically_deletable() const {
 
 bool KorDMFuncMove::is_valid() const {
   return data_ && data_->is_active();
+}
+
+// ---- key-point weights -------------------------------------------------------------------------
+
+KorDMFuncMove::KPWeight KorDMFuncMove::falloff_weight(int i, int n, int a, int b, int law, bool follow) {
+  KPWeight out;
+  if (i >= a && i <= b) {
+    out.weight = 1.0;
+    return out;
+  }
+  if (law == kMoveRatioLaw) {
+    const bool stays = (i == 0 && a > 0) || (i == n - 1 && b < n - 1);
+    out.weight = stays ? 0.0 : 1.0;
+    out.exponent = i < a ? a - i : i - b;
+    return out;
+  }
+  if (!follow) return out;
+  const int power = law - 1;
+  const double base = i < a ? static_cast<double>(i) / a : static_cast<double>(n - 1 - i) / (n - 1 - b);
+  double weight = 1.0;
+  for (int k = 0; k < std::abs(power); ++k) weight *= base;
+  if (power < 0) weight = 1.0 / weight;
+  if (!std::isfinite(weight)) {
+    qrt_soft_assertion(kFuncMoveSource, kAtMoveWeightNotFinite);
+    weight = 0.0;
+  }
+  out.weight = weight;
+  return out;
+}
+
+double KorDMFuncMove::radial_weight(double distance, double radius, int law) {
+  if (!(distance <= radius) || !(radius > 0.0)) return 0.0;
+  const double u = distance / radius;
+  switch (law) {
+    case 1:
+      return 1.0;
+    case 2:
+      return 1.0 - u;
+    case 3:
+      return 1.0 - u * u;
+    case 4:
+      return 1.0 - 3.0 * u * u + 2.0 * u * u * u;
+    case 5:
+      return 1.0 - 2.0 * u * u + u * u * u * u;
+    default:
+      return 1.0 - u * u * u * (10.0 - 15.0 * u + 6.0 * u * u);
+  }
+}
+
+int KorDMFuncMove::curve_band(int near_level, int far_level, int n) {
+  int band = std::min(near_level, n - far_level);
+  if (band > 0) --band;
+  return std::max(band, 0);
+}
+
+void KorDMFuncMove::widen_range(int& a, int& b, int n, int band) {
+  if (a == 0 && band > b)
+    b = std::min(band, n - 1);
+  else if (b == n - 1 && b - band < a)
+    a = std::max(b - band, 0);
+}
+
+void KorDMFuncMove::set_pick_class(int kp_class, const KorArray<bool>& enabled, const KorArray<int>& types) {
+  kp_class_ = kp_class;
+  active_falloff_enabled_ = move_sized_copy(enabled, 2);
+  active_falloff_types_ = move_sized_copy(types, 2);
+}
+
+void KorDMFuncMove::add_modified_curve_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps,
+                                              KorDMMoveKP* move, double x) {
+  if (!object || !object->get_working_entity()) return;
+  const KorCgEntity& entity = *object->get_working_entity();
+  const std::unique_ptr<KorSbQrtBSpline> basis(base_3d(&entity, 0.0, 0.0));
+  if (!basis || !is_control_point_curve(&entity)) return;
+  const int n = static_cast<int>(basis->n_coeff());
+  auto add = [&](int i, double weight, int exponent) {
+    KorDMKP* kp = new KorDMCurveKP(i);
+    KorDMKPMod* mod = move_mode_ == 6 ? static_cast<KorDMKPMod*>(new KorDMKPModAngle(
+                                            entity, kp, weight, rotation_center_, rotation_axis_, exponent, 0))
+                                      : new KorDMKPModWeight(entity, kp, weight, exponent, 0);
+    if (move)
+      move->append(mod);
+    else
+      delete mod;
+  };
+  if (kps.empty()) {
+    for (int i = 0; i < n; ++i) add(i, x, 0);
+    return;
+  }
+  if (move_mode_ == 4 || move_mode_ == 5) return;
+  if (kp_class_ > 2) qrt_soft_assertion(kFuncMoveSource, kAtCurveKPClass);
+  int a = kps[0] ? kps[0]->get_index() : 0;
+  int b = kp_class_ == 2 && kps.size() > 1 && kps[1] ? kps[1]->get_index() : a;
+  if (a > b) std::swap(a, b);
+  a = std::clamp(a, 0, n - 1);
+  b = std::clamp(b, 0, n - 1);
+  const KorDMModify* modifier = get_modifier();
+  KorDMTopo* topo = modifier ? modifier->get_topo(references ? 2 : 1) : nullptr;
+  if (topo && (a == 0 || b == n - 1)) {
+    const int near_level = topo->get_crv_match_level(object, a == 0 ? 2 : 3);
+    const int far_level = topo->get_crv_match_level(object, a == 0 ? 3 : 2);
+    widen_range(a, b, n, curve_band(near_level, far_level, n));
+  }
+  for (int i = 0; i < n; ++i) {
+    const KPWeight w = falloff_weight(i, n, a, b, active_falloff_types_[0], active_falloff_enabled_[0]);
+    add(i, w.weight, w.exponent);
+  }
 }

@@ -16,7 +16,9 @@
 #include "KorCgSplineCurve.h"
 #include "KorDMControl.h"
 #include "KorDMFuncMove.h"
+#include "KorDMGeometry.h"
 #include "KorDMModify.h"
+#include "KorDMMoveKP.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMParam.h"
@@ -238,4 +240,119 @@ TEST(KorDMFuncMove, DeleteMakesTheFunctionInvalidAndReleasesTheTable) {
   EXPECT_TRUE(session.function.is_physically_deletable());
   session.function.delete_object();
   EXPECT_TRUE(recorder.contains("kordmfuncmove", 371));
+}
+
+TEST(KorDMFuncMove, FalloffLawsGiveTheirWeightsAndExponents) {
+  struct Case {
+    int i, n, a, b, law;
+    bool follow;
+    double weight;
+    int exponent;
+  };
+  const Case cases[] = {
+      {2, 7, 4, 4, 3, true, 0.25, 0},        // halfway to the pick, squared
+      {2, 7, 4, 4, 3, false, 0.0, 0},        // outside the range without falloff
+      {4, 7, 4, 4, 3, false, 1.0, 0},        // the picked key point
+      {1, 7, 3, 3, 3, true, 1.0 / 9.0, 0},   // (1/3)^2
+      {5, 10, 2, 3, 2, true, 4.0 / 6.0, 0},  // above the range, linear: (9 - 5) / (9 - 3)
+      {0, 7, 3, 3, 1, true, 1.0, 0},         // law 1: power 0, the whole curve moves
+      {6, 9, 2, 3, 8, true, 1.0, 3},         // ratio law: three beyond the range
+      {0, 9, 2, 3, 8, true, 0.0, 2},         // ratio law: the first key point stays
+      {8, 9, 2, 3, 8, true, 0.0, 5},         // ratio law: the last key point stays
+      {1, 7, 2, 2, 0, true, 2.0, 0},         // power -1: reciprocal of 1/2
+  };
+  for (const Case& c : cases) {
+    const KorDMFuncMove::KPWeight w = KorDMFuncMove::falloff_weight(c.i, c.n, c.a, c.b, c.law, c.follow);
+    EXPECT_NEAR(w.weight, c.weight, 1e-15) << c.i << " law " << c.law;
+    EXPECT_EQ(w.exponent, c.exponent) << c.i << " law " << c.law;
+  }
+  // A negative power at key point 0 is not finite: 0, reported.
+  KorAssertionRecorder recorder;
+  EXPECT_EQ(KorDMFuncMove::falloff_weight(0, 7, 3, 3, 0, true).weight, 0.0);
+  EXPECT_EQ(recorder.stems_and_lines(), (Lines{{"kordmfuncmove", 1202}}));
+}
+
+TEST(KorDMFuncMove, RadialLawsAndBorderWidening) {
+  const double u = 0.4;
+  const double expected[] = {1.0,
+                             1.0 - u,
+                             1.0 - u * u,
+                             1.0 - 3 * u * u + 2 * u * u * u,
+                             1.0 - 2 * u * u + std::pow(u, 4),
+                             1.0 - 10 * std::pow(u, 3) + 15 * std::pow(u, 4) - 6 * std::pow(u, 5)};
+  for (int law = 1; law <= 6; ++law) {
+    EXPECT_NEAR(KorDMFuncMove::radial_weight(2.0, 5.0, law), expected[law - 1], 1e-15) << law;
+    // At the radius: 0 for every law but the constant one; beyond it 0.
+    EXPECT_NEAR(KorDMFuncMove::radial_weight(5.0, 5.0, law), law == 1 ? 1.0 : 0.0, 1e-15) << law;
+    EXPECT_EQ(KorDMFuncMove::radial_weight(5.5, 5.0, law), 0.0) << law;
+    EXPECT_EQ(KorDMFuncMove::radial_weight(std::nan(""), 5.0, law), 0.0) << law;
+  }
+  // Start match level 3, other end 0, seven key points: the range 0..0 grows to 0..2.
+  int a = 0, b = 0;
+  KorDMFuncMove::widen_range(a, b, 7, KorDMFuncMove::curve_band(3, 0, 7));
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 2);
+  a = b = 6;
+  KorDMFuncMove::widen_range(a, b, 7, KorDMFuncMove::curve_band(2, 0, 7));
+  EXPECT_EQ(a, 5);
+  EXPECT_EQ(b, 6);
+  a = b = 3;
+  KorDMFuncMove::widen_range(a, b, 7, 2);  // inside: unchanged
+  EXPECT_EQ(a, 3);
+  EXPECT_EQ(b, 3);
+  EXPECT_EQ(KorDMFuncMove::curve_band(0, 0, 7), 0);
+}
+
+TEST(KorDMFuncMove, CurveKeyPointPickMovesControlPointsByTheLaw) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  KorDMObject* curve =
+      objects.add(move_spline_curve(7, [](double t) { return Kor3dPoint(6.0 * t, std::cos(t), 0.5 * t * t); }));
+  std::vector<Kor3dPoint> before;
+  const auto* spline = dynamic_cast<const KorCgSplineCurve*>(curve->get_working_entity());
+  ASSERT_NE(spline, nullptr);
+  for (std::size_t i = 0; i < 7; ++i) before.push_back(spline->control_point(i));
+  KorDMFuncMove f;
+  KorArray<bool> enabled(2, true);
+  KorArray<int> laws(2, 3);
+  f.set_pick_class(1, enabled, laws);
+  KorDMCurveKP picked(3);
+  KorArray<KorDMKP*> kps;
+  kps.append(&picked);
+  KorDMPar* par = new KorDMCurvePar(0.5);
+  KorDMMoveKP move(curve, par);
+  f.add_modified_curve_kps_kp(curve, false, kps, &move, 1.0);
+  ASSERT_EQ(move.get_mods().size(), 7u);
+  const Kor3dVector d(0.0, 0.0, 2.0);
+  const KorArray<double> ratios(2, 0.5);
+  move.modify(d, 0.0, ratios, nullptr, nullptr);
+  const double share[] = {0.0, 1.0 / 9.0, 4.0 / 9.0, 1.0, 4.0 / 9.0, 1.0 / 9.0, 0.0};
+  const auto* moved = dynamic_cast<const KorCgSplineCurve*>(curve->get_working_entity());
+  for (std::size_t i = 0; i < 7; ++i) EXPECT_LT(moved->control_point(i).distance(before[i] + share[i] * d), 1e-12) << i;
+  EXPECT_TRUE(recorder.stems_and_lines().empty());
+}
+
+TEST(KorDMFuncMove, RatioLawScalesKeyPointsBeyondTheRangeByTheDecayRatio) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  KorDMObject* curve = objects.add(move_spline_curve(7, [](double t) { return Kor3dPoint(6.0 * t, 0.0, t * t); }));
+  const auto* spline = dynamic_cast<const KorCgSplineCurve*>(curve->get_working_entity());
+  ASSERT_NE(spline, nullptr);
+  std::vector<Kor3dPoint> before;
+  for (std::size_t i = 0; i < 7; ++i) before.push_back(spline->control_point(i));
+  KorDMFuncMove f;
+  f.set_pick_class(1, KorArray<bool>(2, false), KorArray<int>(2, 8));
+  KorDMCurveKP picked(1);
+  KorArray<KorDMKP*> kps;
+  kps.append(&picked);
+  KorDMPar* par = new KorDMCurvePar(0.2);
+  KorDMMoveKP move(curve, par);
+  f.add_modified_curve_kps_kp(curve, false, kps, &move, 1.0);
+  const Kor3dVector d(1.0, -2.0, 0.5);
+  move.modify(d, 0.0, KorArray<double>(2, 0.5), nullptr, nullptr);
+  // Key point 0 and the last one stay; 4 is three beyond the range: 1/8.
+  const double share[] = {0.0, 1.0, 0.5, 0.25, 0.125, 0.0625, 0.0};
+  for (std::size_t i = 0; i < 7; ++i)
+    EXPECT_LT(spline->control_point(i).distance(before[i] + share[i] * d), 1e-12) << i;
+  EXPECT_TRUE(recorder.stems_and_lines().empty());
 }
