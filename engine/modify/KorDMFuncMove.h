@@ -22,6 +22,7 @@
 #include "KorRCPtr.h"
 
 class KorCgEntity;
+class KorDMCurvePar;
 class KorDMKP;
 class KorDMMove;
 class KorDMMoveKP;
@@ -136,6 +137,12 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // control point gets weight x. Move modes 4 and 5 add nothing here.
   void add_modified_curve_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps, KorDMMoveKP* move,
                                  double x);
+
+  // Modifications of a curve's control points for a picked point at par
+  // (moves modes 0 to 3, control-point curves): control point i takes the
+  // coefficient i of the law of the curve's basis at the picked parameter.
+  // With delete_parameter the parameter is deleted at the end.
+  void add_modified_curve_kps_pt(KorDMObject* object, KorDMCurvePar* par, KorDMMoveKP* move, bool delete_parameter);
 
   // ---- steps
   bool init(bool& reinit_references, bool& references) override;

@@ -18,7 +18,9 @@
 #include "KorDMProjBase.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoUtils.h"
+#include "KorDMUtils.h"
 #include "KorJournal.h"
+#include "KorSbQrt1Spline.h"
 #include "KorSbQrtBSpline.h"
 
 namespace {
@@ -37,6 +39,7 @@ constexpr int kAtMoveNoSelection = 1200;
 constexpr int kAtMoveNoDisplacement = 1201;
 constexpr int kAtMoveWeightNotFinite = 1202;
 constexpr int kAtCurveKPClass = 2387;
+constexpr int kAtCurvePtLaw = 2336;
 // The ratio law; every other law value is a power law.
 constexpr int kMoveRatioLaw = 8;
 
@@ -474,6 +477,29 @@ void KorDMFuncMove::set_pick_class(int kp_class, const KorArray<bool>& enabled, 
   kp_class_ = kp_class;
   active_falloff_enabled_ = move_sized_copy(enabled, 2);
   active_falloff_types_ = move_sized_copy(types, 2);
+}
+
+void KorDMFuncMove::add_modified_curve_kps_pt(KorDMObject* object, KorDMCurvePar* par, KorDMMoveKP* move,
+                                              bool delete_parameter) {
+  const KorCgEntity* entity = object ? object->get_working_entity() : nullptr;
+  if (par && entity && move_mode_ >= 0 && move_mode_ <= 3 && is_control_point_curve(entity)) {
+    const std::unique_ptr<KorSbQrtBSpline> basis(base_3d(entity, 0.0, 0.0));
+    const std::unique_ptr<KorSbQrt1Spline> weights(basis ? law(*basis, par->get_param(), active_falloff_types_[0])
+                                                         : nullptr);
+    if (!weights || !basis || weights->n_coeff() != basis->n_coeff()) {
+      qrt_soft_assertion(kFuncMoveSource, kAtCurvePtLaw);
+    } else {
+      for (std::size_t i = 0; i < weights->n_coeff(); ++i) {
+        KorDMKP* kp = new KorDMCurveKP(static_cast<int>(i));
+        KorDMKPMod* mod = new KorDMKPModWeight(*entity, kp, weights->coeff(i, 0), 0, 0);
+        if (move)
+          move->append(mod);
+        else
+          delete mod;
+      }
+    }
+  }
+  if (delete_parameter) delete par;
 }
 
 void KorDMFuncMove::add_modified_curve_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps,

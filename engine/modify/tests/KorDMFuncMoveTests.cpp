@@ -3,6 +3,7 @@
 // the undo of the data block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "Kor3d.h"
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
+#include "KorCMCache.h"
 #include "KorCgEntity.h"
 #include "KorCgSplineCurve.h"
 #include "KorDMControl.h"
@@ -304,55 +306,109 @@ TEST(KorDMFuncMove, RadialLawsAndBorderWidening) {
 }
 
 TEST(KorDMFuncMove, CurveKeyPointPickMovesControlPointsByTheLaw) {
+  struct Case {
+    int picked, law;
+    bool follow;
+    double share[7];
+  };
+  const Case cases[] = {
+      // Power law 3 with falloff: (i / 3)^2 below and ((6 - i) / 3)^2 above.
+      {3, 3, true, {0.0, 1.0 / 9.0, 4.0 / 9.0, 1.0, 4.0 / 9.0, 1.0 / 9.0, 0.0}},
+      // Ratio law with decay 0.5: key point 0 and the last stay, 4 is three
+      // beyond the range and takes 1/8.
+      {1, 8, false, {0.0, 1.0, 0.5, 0.25, 0.125, 0.0625, 0.0}},
+  };
+  for (const Case& c : cases) {
+    KorAssertionRecorder recorder;
+    MoveObjects objects;
+    KorDMObject* curve =
+        objects.add(move_spline_curve(7, [](double t) { return Kor3dPoint(6.0 * t, std::cos(t), 0.5 * t * t); }));
+    const auto* spline = dynamic_cast<const KorCgSplineCurve*>(curve->get_working_entity());
+    ASSERT_NE(spline, nullptr);
+    std::vector<Kor3dPoint> before;
+    for (std::size_t i = 0; i < 7; ++i) before.push_back(spline->control_point(i));
+    KorDMFuncMove f;
+    f.set_pick_class(1, KorArray<bool>(2, c.follow), KorArray<int>(2, c.law));
+    KorDMCurveKP picked(c.picked);
+    KorArray<KorDMKP*> kps;
+    kps.append(&picked);
+    KorDMPar* par = new KorDMCurvePar(0.5);
+    KorDMMoveKP move(curve, par);
+    f.add_modified_curve_kps_kp(curve, false, kps, &move, 1.0);
+    ASSERT_EQ(move.get_mods().size(), 7u);
+    const Kor3dVector d(1.0, -2.0, 0.5);
+    move.modify(d, 0.0, KorArray<double>(2, 0.5), nullptr, nullptr);
+    const auto* moved = dynamic_cast<const KorCgSplineCurve*>(curve->get_working_entity());
+    for (std::size_t i = 0; i < 7; ++i)
+      EXPECT_LT(moved->control_point(i).distance(before[i] + c.share[i] * d), 1e-12) << c.law << " " << i;
+    EXPECT_TRUE(recorder.stems_and_lines().empty());
+  }
+}
+
+TEST(KorDMFuncMove, CurvePointPickFollowsTheLawOfTheBasis) {
   KorAssertionRecorder recorder;
+  const Kor3dVector d(0.5, 1.0, -2.0);
+  for (int law : {1, 4}) {
+    MoveObjects objects;
+    KorDMObject* curve = objects.add(move_spline_curve(9, [](double t) { return Kor3dPoint(8.0 * t, t * t, 0.0); }));
+    std::vector<Kor3dPoint> before;
+    for (int k = 0; k <= 40; ++k) before.push_back(move_curve_of(curve)->position(k / 40.0));
+    KorDMFuncMove f;
+    f.set_pick_class(1, KorArray<bool>(2, true), KorArray<int>(2, law));
+    KorDMPar* par = new KorDMCurvePar(0.3);
+    KorDMMoveKP move(curve, par);
+    f.add_modified_curve_kps_pt(curve, new KorDMCurvePar(0.3), &move, true);
+    ASSERT_EQ(move.get_mods().size(), 9u) << law;
+    move.modify(d, 0.0, KorArray<double>(2, 1.0), nullptr, nullptr);
+    double largest = 0.0;
+    for (int k = 0; k <= 40; ++k) {
+      const Kor3dVector shift = move_curve_of(curve)->position(k / 40.0) - before[static_cast<std::size_t>(k)];
+      const double share = shift.dot(d) / d.dot(d);
+      // Every point moves along the drag by a share within [0, 1]; law 1 moves the curve rigidly.
+      EXPECT_LT((shift - share * d).length(), 1e-12) << law << " " << k;
+      EXPECT_GE(share, -1e-12);
+      EXPECT_LE(share, 1.0 + 1e-12);
+      if (law == 1) EXPECT_NEAR(share, 1.0, 1e-12) << k;
+      largest = std::max(largest, share);
+    }
+    if (law == 4) EXPECT_GT(largest, 0.5);
+  }
+  // Modes 4 to 6 use their own strategies: nothing is added.
   MoveObjects objects;
-  KorDMObject* curve =
-      objects.add(move_spline_curve(7, [](double t) { return Kor3dPoint(6.0 * t, std::cos(t), 0.5 * t * t); }));
-  std::vector<Kor3dPoint> before;
-  const auto* spline = dynamic_cast<const KorCgSplineCurve*>(curve->get_working_entity());
-  ASSERT_NE(spline, nullptr);
-  for (std::size_t i = 0; i < 7; ++i) before.push_back(spline->control_point(i));
-  KorDMFuncMove f;
-  KorArray<bool> enabled(2, true);
-  KorArray<int> laws(2, 3);
-  f.set_pick_class(1, enabled, laws);
-  KorDMCurveKP picked(3);
-  KorArray<KorDMKP*> kps;
-  kps.append(&picked);
-  KorDMPar* par = new KorDMCurvePar(0.5);
-  KorDMMoveKP move(curve, par);
-  f.add_modified_curve_kps_kp(curve, false, kps, &move, 1.0);
-  ASSERT_EQ(move.get_mods().size(), 7u);
-  const Kor3dVector d(0.0, 0.0, 2.0);
-  const KorArray<double> ratios(2, 0.5);
-  move.modify(d, 0.0, ratios, nullptr, nullptr);
-  const double share[] = {0.0, 1.0 / 9.0, 4.0 / 9.0, 1.0, 4.0 / 9.0, 1.0 / 9.0, 0.0};
-  const auto* moved = dynamic_cast<const KorCgSplineCurve*>(curve->get_working_entity());
-  for (std::size_t i = 0; i < 7; ++i) EXPECT_LT(moved->control_point(i).distance(before[i] + share[i] * d), 1e-12) << i;
+  KorDMObject* curve = objects.add(move_spline_curve(5, [](double t) { return Kor3dPoint(t, 0.0, 0.0); }));
+  for (int mode : {4, 5, 6}) {
+    KorDMFuncMove f;
+    KorDMParam::Move record = move_record(true, false, three_locks());
+    record.move_mode = mode;
+    f.set_general_parameter(record);
+    KorDMPar* par = nullptr;
+    KorDMMoveKP move(curve, par);
+    f.add_modified_curve_kps_pt(curve, new KorDMCurvePar(0.5), &move, true);
+    EXPECT_TRUE(move.get_mods().empty()) << mode;
+  }
   EXPECT_TRUE(recorder.stems_and_lines().empty());
 }
 
-TEST(KorDMFuncMove, RatioLawScalesKeyPointsBeyondTheRangeByTheDecayRatio) {
+TEST(KorDMFuncMove, UndoAndRedoRestoreTheDragValues) {
   KorAssertionRecorder recorder;
-  MoveObjects objects;
-  KorDMObject* curve = objects.add(move_spline_curve(7, [](double t) { return Kor3dPoint(6.0 * t, 0.0, t * t); }));
-  const auto* spline = dynamic_cast<const KorCgSplineCurve*>(curve->get_working_entity());
-  ASSERT_NE(spline, nullptr);
-  std::vector<Kor3dPoint> before;
-  for (std::size_t i = 0; i < 7; ++i) before.push_back(spline->control_point(i));
+  KorCMCache cache;
   KorDMFuncMove f;
-  f.set_pick_class(1, KorArray<bool>(2, false), KorArray<int>(2, 8));
-  KorDMCurveKP picked(1);
-  KorArray<KorDMKP*> kps;
-  kps.append(&picked);
-  KorDMPar* par = new KorDMCurvePar(0.2);
-  KorDMMoveKP move(curve, par);
-  f.add_modified_curve_kps_kp(curve, false, kps, &move, 1.0);
-  const Kor3dVector d(1.0, -2.0, 0.5);
-  move.modify(d, 0.0, KorArray<double>(2, 0.5), nullptr, nullptr);
-  // Key point 0 and the last one stay; 4 is three beyond the range: 1/8.
-  const double share[] = {0.0, 1.0, 0.5, 0.25, 0.125, 0.0625, 0.0};
-  for (std::size_t i = 0; i < 7; ++i)
-    EXPECT_LT(spline->control_point(i).distance(before[i] + share[i] * d), 1e-12) << i;
+  ASSERT_TRUE(cache.open_step(1));
+  f.set_move_dynamic_doit(KorArray<double>(2, 0.25));
+  f.set_move_dynamic_doit(Kor3dLine(Kor3dPoint(1.0, 0.0, 0.0), Kor3dVector(0.0, 0.0, 1.0)));
+  ASSERT_TRUE(cache.close_step());
+  ASSERT_TRUE(cache.open_step(2));
+  f.set_move_dynamic_doit(KorArray<double>(3, 0.75));
+  f.set_move_dynamic_doit(Kor3dLine(Kor3dPoint(2.0, 0.0, 0.0), Kor3dVector(0.0, 1.0, 0.0)));
+  ASSERT_TRUE(cache.close_step());
+  EXPECT_EQ(f.ratio().size(), 3u);
+  ASSERT_TRUE(cache.undo_redo(1));
+  ASSERT_EQ(f.ratio().size(), 2u);
+  EXPECT_EQ(f.ratio()[0], 0.25);
+  EXPECT_EQ(f.pick_line().image(Kor3dPoint(5.0, 5.0, 5.0)), Kor3dPoint(1.0, 0.0, 5.0));
+  ASSERT_TRUE(cache.undo_redo(2));
+  ASSERT_EQ(f.ratio().size(), 3u);
+  EXPECT_EQ(f.ratio()[2], 0.75);
+  EXPECT_EQ(f.pick_line().image(Kor3dPoint(5.0, 5.0, 5.0)), Kor3dPoint(2.0, 5.0, 0.0));
   EXPECT_TRUE(recorder.stems_and_lines().empty());
 }
