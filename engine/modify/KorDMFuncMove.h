@@ -138,6 +138,13 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   void add_modified_curve_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps, KorDMMoveKP* move,
                                  double x);
 
+  // Modifications of a surface's control points for a picked single control
+  // point or cell (kp_class 1 or 3; candidates read only), appended to move;
+  // without candidates every control point gets weight x. The range widens
+  // at a border by the match levels of the modifier's topology. Pairs
+  // (kp_class 2) and move modes 4 and 5 add nothing here.
+  void add_modified_surface_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps,
+                                   KorDMMoveKP* move, double x);
   // Modifications of a curve's control points for a picked point at par
   // (moves modes 0 to 3, control-point curves): control point i takes the
   // coefficient i of the law of the curve's basis at the picked parameter.
@@ -172,6 +179,9 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
                      KorDM::ObjectType type, KorDMObject* object, KorDM::PickType pick_type, double tolerance,
                      const EdgeInfos& edges, int colour, int line_width);
   KorDMTopo* topo_for(bool references) const;
+  // A weight (angle in move mode 6) modification of key point kp, appended
+  // to move (deleted without a move).
+  void add_kp_mod(const KorCgEntity& entity, KorDMKP* kp, double weight, int e1, int e2, KorDMMoveKP* move) const;
 
   // The move-parameter record.
   int pick_kind_ = 0;

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "KorAssert.h"
 #include "KorCgEntity.h"
+#include "KorCgSplineSurface.h"
 #include "KorDMGeometry.h"
 #include "KorDMKPMod.h"
 #include "KorDMModify.h"
@@ -40,6 +43,7 @@ constexpr int kAtMoveNoDisplacement = 1201;
 constexpr int kAtMoveWeightNotFinite = 1202;
 constexpr int kAtCurveKPClass = 2387;
 constexpr int kAtCurvePtLaw = 2336;
+constexpr int kAtSurfaceKPClass = 2963;
 // The ratio law; every other law value is a power law.
 constexpr int kMoveRatioLaw = 8;
 
@@ -510,14 +514,7 @@ void KorDMFuncMove::add_modified_curve_kps_kp(KorDMObject* object, bool referenc
   if (!basis || !is_control_point_curve(&entity)) return;
   const int n = static_cast<int>(basis->n_coeff());
   auto add = [&](int i, double weight, int exponent) {
-    KorDMKP* kp = new KorDMCurveKP(i);
-    KorDMKPMod* mod = move_mode_ == 6 ? static_cast<KorDMKPMod*>(new KorDMKPModAngle(
-                                            entity, kp, weight, rotation_center_, rotation_axis_, exponent, 0))
-                                      : new KorDMKPModWeight(entity, kp, weight, exponent, 0);
-    if (move)
-      move->append(mod);
-    else
-      delete mod;
+    add_kp_mod(entity, new KorDMCurveKP(i), weight, exponent, 0, move);
   };
   if (kps.empty()) {
     for (int i = 0; i < n; ++i) add(i, x, 0);
@@ -540,5 +537,69 @@ void KorDMFuncMove::add_modified_curve_kps_kp(KorDMObject* object, bool referenc
   for (int i = 0; i < n; ++i) {
     const KPWeight w = falloff_weight(i, n, a, b, active_falloff_types_[0], active_falloff_enabled_[0]);
     add(i, w.weight, w.exponent);
+  }
+}
+
+void KorDMFuncMove::add_kp_mod(const KorCgEntity& entity, KorDMKP* kp, double weight, int e1, int e2,
+                               KorDMMoveKP* move) const {
+  KorDMKPMod* mod =
+      move_mode_ == 6
+          ? static_cast<KorDMKPMod*>(new KorDMKPModAngle(entity, kp, weight, rotation_center_, rotation_axis_, e1, e2))
+          : new KorDMKPModWeight(entity, kp, weight, e1, e2);
+  if (move)
+    move->append(mod);
+  else
+    delete mod;
+}
+
+void KorDMFuncMove::add_modified_surface_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps,
+                                                KorDMMoveKP* move, double x) {
+  const auto* surface = dynamic_cast<const KorCgSplineSurface*>(object ? object->get_working_entity() : nullptr);
+  if (!surface) return;
+  const int nu = static_cast<int>(surface->n_control_points_u());
+  const int nv = static_cast<int>(surface->n_control_points_v());
+  if (nu < 1 || nv < 1) return;
+  if (kps.empty()) {
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i < nu; ++i) add_kp_mod(*surface, new KorDMSurfaceKP(i, j), x, 0, 0, move);
+    return;
+  }
+  if (move_mode_ == 4 || move_mode_ == 5 || kp_class_ == 2) return;
+  if (kp_class_ > 3) qrt_soft_assertion(kFuncMoveSource, kAtSurfaceKPClass);
+  if (!kps[0]) return;
+  const int cell = kp_class_ == 3 ? 1 : 0;
+  int au = std::clamp(kps[0]->get_index(), 0, nu - 1);
+  int av = std::clamp(kps[0]->get_index2(), 0, nv - 1);
+  int bu = std::min(au + cell, nu - 1);
+  int bv = std::min(av + cell, nv - 1);
+  const KorDMModify* modifier = get_modifier();
+  if (KorDMTopo* topo = modifier ? modifier->get_topo(references ? 2 : 1) : nullptr) {
+    // The largest (level - 1) over the control points asked on one border.
+    auto band_at = [&](KorDM::SrfEdgeInfo edge, std::initializer_list<std::pair<int, int>> points) {
+      int band = 0;
+      for (const auto& [i, j] : points) {
+        const std::unique_ptr<KorDMPar> par(KorDMSurfaceKP(i, j).parameter(*surface));
+        const auto* uv = dynamic_cast<const KorDMSurfacePar*>(par.get());
+        if (uv) band = std::max(band, topo->get_srf_match_level(object, edge, uv->get_uv()) - 1);
+      }
+      return band;
+    };
+    const int av2 = std::min(av + cell, nv - 1);
+    const int au2 = std::min(au + cell, nu - 1);
+    if (au == 0)
+      widen_range(au, bu, nu, band_at(4, {{0, av}, {0, av2}}));
+    else if (bu == nu - 1)
+      widen_range(au, bu, nu, band_at(2, {{nu - 1, av}, {nu - 1, av2}}));
+    if (av == 0)
+      widen_range(av, bv, nv, band_at(1, {{au, 0}, {au2, 0}}));
+    else if (bv == nv - 1)
+      widen_range(av, bv, nv, band_at(3, {{au, nv - 1}, {au2, nv - 1}}));
+  }
+  for (int j = 0; j < nv; ++j) {
+    const KPWeight wv = falloff_weight(j, nv, av, bv, active_falloff_types_[1], active_falloff_enabled_[1]);
+    for (int i = 0; i < nu; ++i) {
+      const KPWeight wu = falloff_weight(i, nu, au, bu, active_falloff_types_[0], active_falloff_enabled_[0]);
+      add_kp_mod(*surface, new KorDMSurfaceKP(i, j), wu.weight * wv.weight, wu.exponent, wv.exponent, move);
+    }
   }
 }

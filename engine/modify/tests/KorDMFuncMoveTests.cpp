@@ -16,6 +16,7 @@
 #include "KorCMCache.h"
 #include "KorCgEntity.h"
 #include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
 #include "KorDMControl.h"
 #include "KorDMFuncMove.h"
 #include "KorDMGeometry.h"
@@ -387,6 +388,52 @@ TEST(KorDMFuncMove, CurvePointPickFollowsTheLawOfTheBasis) {
     EXPECT_TRUE(move.get_mods().empty()) << mode;
   }
   EXPECT_TRUE(recorder.stems_and_lines().empty());
+}
+
+TEST(KorDMFuncMove, SurfaceKeyPointPickMovesTheNetByTheProductOfTheLaws) {
+  // Power-law share of index k of n = 8 for the range [a, b], squared (law 3).
+  auto share = [](int k, int a, int b, bool follow) {
+    if (k >= a && k <= b) return 1.0;
+    if (!follow) return 0.0;
+    const double base = k < a ? static_cast<double>(k) / a : (7.0 - k) / (7.0 - b);
+    return base * base;
+  };
+  struct Case {
+    int kp_class, i, j;
+    bool follow;
+  };
+  for (const Case c : {Case{3, 3, 4, true}, Case{1, 2, 5, false}}) {
+    KorAssertionRecorder recorder;
+    MoveObjects objects;
+    KorDMObject* object = objects.add(
+        move_spline_surface(8, 8, [](double u, double v) { return Kor3dPoint(7.0 * u, 7.0 * v, std::sin(u + v)); }));
+    const auto* surface = dynamic_cast<const KorCgSplineSurface*>(object->get_working_entity());
+    ASSERT_NE(surface, nullptr);
+    std::vector<Kor3dPoint> before;
+    for (std::size_t j = 0; j < 8; ++j)
+      for (std::size_t i = 0; i < 8; ++i) before.push_back(surface->control_point(i, j));
+    KorDMFuncMove f;
+    f.set_pick_class(c.kp_class, KorArray<bool>(2, c.follow), KorArray<int>(2, 3));
+    KorDMSurfaceKP picked(c.i, c.j);
+    KorArray<KorDMKP*> kps;
+    kps.append(&picked);
+    KorDMPar* par = nullptr;
+    KorDMMoveKP move(object, par);
+    f.add_modified_surface_kps_kp(object, false, kps, &move, 1.0);
+    ASSERT_EQ(move.get_mods().size(), 64u);
+    const Kor3dVector d(0.0, 0.0, 3.0);
+    move.modify(d, 0.0, KorArray<double>(2, 1.0), nullptr, nullptr);
+    const int cell = c.kp_class == 3 ? 1 : 0;
+    for (int j = 0; j < 8; ++j)
+      for (int i = 0; i < 8; ++i) {
+        const double w = share(i, c.i, c.i + cell, c.follow) * share(j, c.j, c.j + cell, c.follow);
+        EXPECT_LT(surface->control_point(static_cast<std::size_t>(i), static_cast<std::size_t>(j))
+                      .distance(before[static_cast<std::size_t>(i + 8 * j)] + w * d),
+                  1e-12)
+            << c.kp_class << " " << i << " " << j;
+      }
+    EXPECT_TRUE(recorder.stems_and_lines().empty());
+  }
 }
 
 TEST(KorDMFuncMove, UndoAndRedoRestoreTheDragValues) {
