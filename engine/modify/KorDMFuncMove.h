@@ -24,6 +24,7 @@
 class KorCgEntity;
 class KorDMCurvePar;
 class KorDMKP;
+class KorDMPolygonPar;
 class KorDMMove;
 class KorDMMoveKP;
 class KorDMObject;
@@ -145,6 +146,11 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // (kp_class 2) and move modes 4 and 5 add nothing here.
   void add_modified_surface_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps,
                                    KorDMMoveKP* move, double x);
+  // Modifications of a polygon's points for a picked point at par: each point
+  // takes the radial weight of its distance from the picked position (an
+  // angle in move mode 6). Move modes 4 and 5 add nothing here. With
+  // delete_parameter the parameter is deleted at the end.
+  void add_modified_polygon_kps_pt(KorDMObject* object, KorDMPolygonPar* par, KorDMMoveKP* move, bool delete_parameter);
   // Modifications of a curve's control points for a picked point at par
   // (moves modes 0 to 3, control-point curves): control point i takes the
   // coefficient i of the law of the curve's basis at the picked parameter.

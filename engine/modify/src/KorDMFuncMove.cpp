@@ -10,6 +10,7 @@
 
 #include "KorAssert.h"
 #include "KorCgEntity.h"
+#include "KorCgPolygon.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMGeometry.h"
 #include "KorDMKPMod.h"
@@ -602,4 +603,18 @@ void KorDMFuncMove::add_modified_surface_kps_kp(KorDMObject* object, bool refere
       add_kp_mod(*surface, new KorDMSurfaceKP(i, j), wu.weight * wv.weight, wu.exponent, wv.exponent, move);
     }
   }
+}
+
+void KorDMFuncMove::add_modified_polygon_kps_pt(KorDMObject* object, KorDMPolygonPar* par, KorDMMoveKP* move,
+                                                bool delete_parameter) {
+  const auto* polygon = dynamic_cast<const KorCgPolygon*>(object ? object->get_working_entity() : nullptr);
+  Kor3dPoint picked;
+  if (polygon && par && move_mode_ != 4 && move_mode_ != 5 && par->evaluate(*polygon, picked)) {
+    for (std::size_t i = 0; i < polygon->n_points(); ++i) {
+      const double weight =
+          radial_weight(picked.distance(polygon->get_point(i)), influence_radius_, active_falloff_types_[0]);
+      add_kp_mod(*polygon, new KorDMPolygonKP(static_cast<int>(i)), weight, 0, 0, move);
+    }
+  }
+  if (delete_parameter) delete par;
 }

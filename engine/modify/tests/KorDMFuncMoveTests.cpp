@@ -15,6 +15,7 @@
 #include "KorAssertionRecorder.h"
 #include "KorCMCache.h"
 #include "KorCgEntity.h"
+#include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMControl.h"
@@ -434,6 +435,34 @@ TEST(KorDMFuncMove, SurfaceKeyPointPickMovesTheNetByTheProductOfTheLaws) {
       }
     EXPECT_TRUE(recorder.stems_and_lines().empty());
   }
+}
+
+TEST(KorDMFuncMove, PolygonPointPickMovesPointsByTheRadialLaw) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  KorArray<Kor3dPoint> points;
+  for (int i = 0; i <= 10; ++i) points.append(Kor3dPoint(i, 0.0, 0.0));
+  KorDMObject* object = objects.add(new KorCgPolygon(points));
+  KorDMFuncMove f;
+  KorDMParam::Move record = move_record(true, false, three_locks());
+  record.influence_radius = 3.0;
+  f.set_general_parameter(record);
+  f.set_pick_class(1, KorArray<bool>(2, false), KorArray<int>(2, 2));
+  const double half = 0.5;
+  KorDMPar* par = nullptr;
+  KorDMMoveKP move(object, par);
+  f.add_modified_polygon_kps_pt(object, new KorDMPolygonPar(4, &half), &move, true);
+  ASSERT_EQ(move.get_mods().size(), 11u);
+  const Kor3dVector d(0.0, 2.0, 0.0);
+  move.modify(d, 0.0, KorArray<double>(2, 1.0), nullptr, nullptr);
+  const auto* moved = dynamic_cast<const KorCgPolygon*>(object->get_working_entity());
+  ASSERT_NE(moved, nullptr);
+  for (std::size_t i = 0; i <= 10; ++i) {
+    // Linear law about x = 4.5 within radius 3.
+    const double w = std::max(0.0, 1.0 - std::abs(static_cast<double>(i) - 4.5) / 3.0);
+    EXPECT_LT(moved->get_point(i).distance(points[i] + w * d), 1e-12) << i;
+  }
+  EXPECT_TRUE(recorder.stems_and_lines().empty());
 }
 
 TEST(KorDMFuncMove, UndoAndRedoRestoreTheDragValues) {
