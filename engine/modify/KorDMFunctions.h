@@ -1,9 +1,10 @@
-// First cuts of the modelling functions the session builds by id: move,
-// curve and patch generation, quick surfacing and smoothing. Each is an
-// undo-versioned KorDMFunc with its constructor defaults; their steps refuse
-// (init answers false) until each function is built in full. The
-// global-modification (KorDMFuncGlobMod.h), crowning (KorDMFuncCrowning.h)
-// and scan (KorDMFuncScan.h) functions are built.
+// First cuts of the modelling functions the session builds by id: curve and
+// patch generation, quick surfacing and smoothing. Each is an undo-versioned
+// KorDMFunc with its constructor defaults; their steps refuse (init answers
+// false) until each function is built in full. The move function
+// (KorDMFuncMove.h), the global-modification (KorDMFuncGlobMod.h), crowning
+// (KorDMFuncCrowning.h) and scan (KorDMFuncScan.h) functions have their own
+// headers.
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -11,6 +12,7 @@
 #include "KorDM.h"
 #include "KorDMFunc.h"
 #include "KorDMFuncGlobMod.h"
+#include "KorDMFuncMove.h"
 #include "KorDMFuncScan.h"
 
 class KorDMModify;
@@ -27,11 +29,6 @@ class BLX_BASICS_API KorDMFuncRefusing : public KorDMFunc {
   }
   bool doit(bool) override { return false; }
   bool exit() override { return false; }
-};
-
-class BLX_BASICS_API KorDMFuncMove : public KorDMFuncRefusing {
- public:
-  KorDMFuncMove() = default;
 };
 
 class BLX_BASICS_API KorDMFuncCurveGenerate : public KorDMFuncRefusing {

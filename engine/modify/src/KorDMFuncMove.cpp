@@ -1,0 +1,620 @@
+// The move function: state, set-up operations, the run protocol and the
+// undo slots.
+#include "KorDMFuncMove.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+#include "KorAssert.h"
+#include "KorCgEntity.h"
+#include "KorCgPolygon.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMGeometry.h"
+#include "KorDMKPMod.h"
+#include "KorDMModify.h"
+#include "KorDMMove.h"
+#include "KorDMMoveKP.h"
+#include "KorDMObject.h"
+#include "KorDMPickInfo.h"
+#include "KorDMProjBase.h"
+#include "KorDMTopo.h"
+#include "KorDMTopoUtils.h"
+#include "KorDMUtils.h"
+#include "KorJournal.h"
+#include "KorSbQrt1Spline.h"
+#include "KorSbQrtBSpline.h"
+
+namespace {
+
+constexpr const char* kFuncMoveSource = "kordmfuncmove";
+constexpr int kAtMoveDeleteInvalid = 371;
+constexpr int kAtMovePrepareNoData = 404;
+constexpr int kAtMoveReloadNoData = 413;
+constexpr int kAtMoveRecordLocks = 481;
+constexpr int kAtMoveTargetOutsideDrag = 971;
+constexpr int kAtMoveStaticSeveral = 1117;
+constexpr int kAtMoveStaticRefused = 1122;
+constexpr int kAtMoveEntryState = 1147;
+// Reports of the parts not built yet: the selection and the displacement.
+constexpr int kAtMoveNoSelection = 1200;
+constexpr int kAtMoveNoDisplacement = 1201;
+constexpr int kAtMoveWeightNotFinite = 1202;
+constexpr int kAtCurveKPClass = 2387;
+constexpr int kAtCurvePtLaw = 2336;
+constexpr int kAtSurfaceKPClass = 2963;
+// The ratio law; every other law value is a power law.
+constexpr int kMoveRatioLaw = 8;
+
+template <class T>
+KorArray<T> move_sized_copy(const KorArray<T>& values, std::size_t n) {
+  KorArray<T> out;
+  for (std::size_t i = 0; i < n; ++i) out.append(i < values.size() ? values[i] : T{});
+  return out;
+}
+
+}  // namespace
+
+// ---- the data block ----------------------------------------------------------------------------
+
+KorDMFuncMove::LocalData::~LocalData() {
+  clear();
+}
+
+void KorDMFuncMove::LocalData::clear() {
+  delete pick_ref;
+  pick_ref = nullptr;
+  if (modified_infos) {
+    for (auto& entry : *modified_infos) delete entry.second;
+    delete modified_infos;
+    modified_infos = nullptr;
+  }
+}
+
+KorDMFuncMove::LocalData* KorDMFuncMove::LocalData::clone(bool copy_contents) const {
+  auto* copy = new LocalData(owner);
+  if (!copy_contents) return copy;
+  copy->pick_line = pick_line;
+  copy->ratio = ratio;
+  copy->pick_tangents = pick_tangents;
+  copy->target_point = target_point;
+  copy->diff = diff;
+  copy->offset = offset;
+  if (pick_ref && pick_ref->get_object() && pick_ref->get_object()->is_valid()) copy->pick_ref = pick_ref->clone();
+  if (modified_infos) {
+    copy->modified_infos = new MoveTable;
+    for (const auto& [object, holder] : *modified_infos)
+      copy->modified_infos->enter(object, new KorRCPtr<KorDMMove>(holder ? *holder : KorRCPtr<KorDMMove>()));
+  }
+  return copy;
+}
+
+// ---- construction ------------------------------------------------------------------------------
+
+KorDMFuncMove::KorDMFuncMove() : data_(new LocalData(this)), data_set_(data_, this, false) {}
+
+KorDMFuncMove::~KorDMFuncMove() {
+  clear();
+  static_object_ = nullptr;
+  static_entity_ = nullptr;
+  picked_object_ = nullptr;
+  extrapolated_object_ = nullptr;
+}
+
+void KorDMFuncMove::clear() {
+  delete coord_sys_;
+  coord_sys_ = nullptr;
+  for (auto& entry : object_adjust_infos_) delete entry.second;
+  object_adjust_infos_.clear();
+  if (is_valid()) clean_up(false);
+}
+
+void KorDMFuncMove::clean_up(bool keep_moves) {
+  if (keep_moves || !data_ || !data_->modified_infos) return;
+  for (auto& entry : *data_->modified_infos) delete entry.second;
+  delete data_->modified_infos;
+  data_->modified_infos = nullptr;
+}
+
+// ---- parameters --------------------------------------------------------------------------------
+
+void KorDMFuncMove::set_general_parameter(const KorDMParam::Move& parameter) {
+  print_string(get_dbf(), get_dbf_level(), "in: KorDMFuncMove::set_general_parameter", 1);
+  if (parameter.mode_flags.size() != 3) qrt_soft_assertion(kFuncMoveSource, kAtMoveRecordLocks);
+  pick_kind_ = parameter.selection_kind;
+  kp_mode_ = parameter.kp_parameter;
+  const bool redraw =
+      move_mode_ != parameter.move_mode || show_pick_ != parameter.switch_3 || show_label_ != parameter.switch_4;
+  move_mode_ = parameter.move_mode;
+  // Short arrays are padded (false or 0) so that nothing reads past them.
+  axis_locks_ = move_sized_copy(parameter.mode_flags, 3);
+  falloff_enabled_ = move_sized_copy(parameter.option_flags, 2);
+  falloff_types_ = move_sized_copy(parameter.option_values, 2);
+  fixed_step_ = parameter.fixed_step;
+  step_length_ = parameter.step_length;
+  step_angle_ = parameter.value_2;
+  move_direction_ = parameter.direction;
+  rotation_center_ = parameter.point;
+  rotation_axis_ = parameter.second_direction;
+  influence_radius_ = parameter.influence_radius;
+  move_objects_ = parameter.use_objects;
+  move_references_ = parameter.use_references;
+  show_pick_ = parameter.switch_3;
+  show_label_ = parameter.switch_4;
+  extrapolation_option_ = parameter.extrapolation_kind;
+  if (redraw) draw();
+}
+
+void KorDMFuncMove::get_general_parameter(KorDMParam::Move& parameter) const {
+  if (parameter.mode_flags.empty()) return;
+  parameter.selection_kind = pick_kind_;
+  parameter.kp_parameter = kp_mode_;
+  parameter.move_mode = move_mode_;
+  parameter.mode_flags = axis_locks_;
+  parameter.option_flags = falloff_enabled_;
+  parameter.option_values = falloff_types_;
+  parameter.fixed_step = fixed_step_;
+  parameter.step_length = step_length_;
+  parameter.value_2 = step_angle_;
+  parameter.direction = move_direction_;
+  parameter.point = rotation_center_;
+  parameter.second_direction = rotation_axis_;
+  parameter.influence_radius = influence_radius_;
+  parameter.use_objects = move_objects_;
+  parameter.use_references = move_references_;
+  parameter.switch_3 = show_pick_;
+  parameter.switch_4 = show_label_;
+  parameter.extrapolation_kind = extrapolation_option_;
+}
+
+bool KorDMFuncMove::get_selection_info(KorDMObject*& object, Kor3dPoint& point, KorArray<Kor3dVector>* tangents,
+                                       KorArray<double>* values) const {
+  object = picked_object_;
+  const KorDMPickInfo* pick = data_ ? data_->pick_ref : nullptr;
+  if (!pick || !pick->get_object() || !pick->get_object()->is_valid()) return false;
+  point = pick->geometry(true);
+  if (tangents) *tangents = data_->pick_tangents;
+  if (values) *values = data_->ratio;
+  return true;
+}
+
+// ---- set-up operations -------------------------------------------------------------------------
+
+void KorDMFuncMove::set_move_static(KorDMObject* object, KorCgEntity* entity) {
+  prepare_for_modification(true);
+  entry_state_ = 0;
+  static_object_ = object;
+  static_entity_ = entity;
+}
+
+void KorDMFuncMove::set_line_move(const Kor3dLine& line, const KorArray<double>& values, Kor3dCoordSys* cs,
+                                  KorDM::PickMode mode, KorDM::ObjectType type, KorDMObject* object,
+                                  KorDM::PickType pick_type, double tolerance, const EdgeInfos& edges, int colour,
+                                  int line_width) {
+  prepare_for_modification(true);
+  data_->pick_line = line;
+  data_->ratio = values;
+  pick_mode_ = mode;
+  object_type_ = type;
+  picked_object_ = object;
+  pick_type_ = pick_type;
+  pick_tolerance_ = tolerance;
+  edge_infos_ = edges;
+  has_edge_infos_ = true;
+  kp_colour_ = colour;
+  kp_line_width_ = line_width;
+  delete coord_sys_;
+  coord_sys_ = cs ? new Kor3dCoordSys(*cs) : nullptr;
+}
+
+void KorDMFuncMove::set_move_static(const Kor3dLine& line, const KorArray<double>& values, Kor3dCoordSys* cs,
+                                    const Kor3dPoint& target, KorDM::PickMode mode, KorDM::ObjectType type,
+                                    KorDMObject* object, KorDM::PickType pick_type, double tolerance,
+                                    const EdgeInfos& edges, int colour, int line_width) {
+  set_line_move(line, values, cs, mode, type, object, pick_type, tolerance, edges, colour, line_width);
+  entry_state_ = 1;
+  scale_ = 1.0;
+  static_target_ = target;
+  has_static_target_ = true;
+}
+
+void KorDMFuncMove::set_move_dynamic_init(const Kor3dLine& line, const KorArray<double>& values,
+                                          const Kor3dDirection& measure, double scale, Kor3dCoordSys* cs,
+                                          KorDM::PickMode mode, KorDM::ObjectType type, KorDMObject* object,
+                                          KorDM::PickType pick_type, double tolerance, const EdgeInfos& edges,
+                                          int colour, int line_width) {
+  set_line_move(line, values, cs, mode, type, object, pick_type, tolerance, edges, colour, line_width);
+  entry_state_ = 2;
+  measure_direction_ = measure;
+  scale_ = scale;
+}
+
+void KorDMFuncMove::set_move_dynamic_doit(const Kor3dLine& line) {
+  prepare_for_modification(true);
+  entry_state_ = 2;
+  data_->pick_line = line;
+}
+
+void KorDMFuncMove::set_move_dynamic_doit(const Kor3dPoint& target) {
+  if (entry_state_ != 2) {
+    qrt_soft_assertion(kFuncMoveSource, kAtMoveTargetOutsideDrag);
+    return;
+  }
+  prepare_for_modification(true);
+  entry_state_ = 4;
+  data_->target_point = target;
+}
+
+void KorDMFuncMove::set_move_dynamic_doit(const KorArray<double>& values) {
+  prepare_for_modification(true);
+  entry_state_ = 3;
+  data_->ratio = values;
+}
+
+void KorDMFuncMove::set_move_dynamic_init() {
+  entry_state_ = 3;
+}
+
+// ---- the run -----------------------------------------------------------------------------------
+
+KorDMTopo* KorDMFuncMove::topo_for(bool references) const {
+  const KorDMModify* modifier = get_modifier();
+  return modifier ? modifier->get_topo(references ? 2 : 1) : nullptr;
+}
+
+bool KorDMFuncMove::select_nothing_yet(bool) {
+  qrt_soft_assertion(kFuncMoveSource, kAtMoveNoSelection);
+  return false;
+}
+
+bool KorDMFuncMove::displace_nothing_yet(const Kor3dPoint&) {
+  qrt_soft_assertion(kFuncMoveSource, kAtMoveNoDisplacement);
+  return false;
+}
+
+bool KorDMFuncMove::init(bool& reinit_references, bool& references) {
+  reinit_references = true;
+  references = false;
+  const KorDMModify* modifier = get_modifier();
+  if (!modifier) return false;
+  const auto* reference_objects = modifier->get_objects(2);
+  const auto* objects = modifier->get_objects(1);
+  if (reference_objects && !reference_objects->empty() && move_references_) {
+    references = true;
+    reinit_references = move_objects_;
+  } else if (!objects || objects->empty() || !move_objects_) {
+    return false;
+  } else {
+    references = false;
+    reinit_references = false;
+  }
+  if (entry_state_ <= 2) prepare_for_modification(true);
+  clean_up(entry_state_ == 3);
+  if (entry_state_ == 3 || entry_state_ == 4) {
+    has_modified_ = data_->modified_infos != nullptr;
+  } else if (has_modified_) {
+    has_modified_ = false;
+  } else {
+    data_->modified_infos = new MoveTable;
+    extrapolated_object_ = nullptr;
+    if (entry_state_ == 0) {
+      if (static_object_) {
+        data_->modified_infos->enter(static_object_, new KorRCPtr<KorDMMove>());
+        has_modified_ = true;
+      }
+    } else if (entry_state_ == 1 || entry_state_ == 2) {
+      has_modified_ = select_nothing_yet(references);
+    }
+  }
+  if (has_modified_) {
+    KorArray<KorDMObject*> moved;
+    for (const auto& entry : *data_->modified_infos) moved.append(entry.first);
+    // Records of an earlier init are dropped before new ones are made.
+    for (auto& entry : object_adjust_infos_) delete entry.second;
+    object_adjust_infos_.clear();
+    adjust_info_ = KorDMTopoAdjustInfo(false);
+    if (KorDMTopo* topo = topo_for(references))
+      prepare_adjust_aux(false, true, false, false, moved, *topo, adjust_info_, object_adjust_infos_,
+                         extrapolated_object_, nullptr);
+    for (KorDMObject* object : moved) {
+      object->prepare_for_geometry_modification();
+      object->is_modified(0, false);
+    }
+  }
+  return has_modified_;
+}
+
+bool KorDMFuncMove::doit(bool references) {
+  if (!has_modified_ || !data_->modified_infos || data_->modified_infos->empty()) return false;
+  switch (entry_state_) {
+    case 0: {
+      prepare_for_modification(true);
+      if (data_->modified_infos->size() != 1) qrt_soft_assertion(kFuncMoveSource, kAtMoveStaticSeveral);
+      KorDMObject* object = data_->modified_infos->begin()->first;
+      // A missing replacement is refused like one the object turns down.
+      if (!static_entity_ || !object->is_valid() ||
+          object->update_geometry(static_entity_, false) == KorDMGeometry::Refused)
+        qrt_soft_assertion(kFuncMoveSource, kAtMoveStaticRefused);
+      break;
+    }
+    case 1:
+      displace_nothing_yet(static_target_);
+      break;
+    case 2: {
+      const KorDMModify* modifier = get_modifier();
+      if (modifier && modifier->get_proj_base()) modifier->get_proj_base()->adjust_pick_line(data_->pick_line);
+      const Kor3dPoint from = data_->pick_ref ? data_->pick_ref->geometry(false) : Kor3dPoint();
+      displace_nothing_yet(data_->pick_line.image(from));
+      break;
+    }
+    case 3:
+      displace_nothing_yet(Kor3dPoint());
+      break;
+    case 4:
+      entry_state_ = 2;
+      displace_nothing_yet(data_->target_point);
+      break;
+    default:
+      qrt_soft_assertion(kFuncMoveSource, kAtMoveEntryState);
+      break;
+  }
+  if (KorDMTopo* topo = topo_for(references)) adjust_aux(*topo, adjust_info_, object_adjust_infos_);
+  return true;
+}
+
+bool KorDMFuncMove::exit() {
+  const bool had = has_modified_;
+  has_modified_ = false;
+  return had;
+}
+
+// ---- undo slots --------------------------------------------------------------------------------
+
+bool KorDMFuncMove::prepare_for_modification(bool keep_contents) {
+  const KorDMData* before = data_;
+  data_ = static_cast<LocalData*>(data_set_.prepare_for_modification(keep_contents, get_cache()));
+  if (!data_) qrt_soft_assertion(kFuncMoveSource, kAtMovePrepareNoData);
+  return data_ != before;
+}
+
+bool KorDMFuncMove::reload_current_data() {
+  data_ = static_cast<LocalData*>(data_set_.current());
+  if (!data_) qrt_soft_assertion(kFuncMoveSource, kAtMoveReloadNoData);
+  const bool base = KorDMFunc::reload_current_data();
+  return data_ != nullptr && base;
+}
+
+bool KorDMFuncMove::enable_undo(int code, int depth) {
+  data_ = static_cast<LocalData*>(data_set_.enable_undo(code, depth));
+  const bool base = KorDMFunc::enable_undo(code, depth);
+  return base && data_ != nullptr;
+}
+
+bool KorDMFuncMove::undo_redo(int code) {
+  const KorDMData* before = data_;
+  data_ = static_cast<LocalData*>(data_set_.undo_redo(code));
+  const bool base = KorDMFunc::undo_redo(code);
+  return base || data_ != before;
+}
+
+void KorDMFuncMove::delete_object() {
+  if (!is_valid()) qrt_soft_assertion(kFuncMoveSource, kAtMoveDeleteInvalid);
+  KorDMFunc::delete_object();
+  prepare_for_modification(false);
+  if (data_) {
+    data_->clear();
+    data_->set_active(false);
+  }
+  clear();
+}
+
+bool KorDMFuncMove::is_physically_deletable() const {
+  return !data_ || (!data_->is_active() && data_set_.count() == 1);
+}
+
+bool KorDMFuncMove::is_valid() const {
+  return data_ && data_->is_active();
+}
+
+// ---- key-point weights -------------------------------------------------------------------------
+
+KorDMFuncMove::KPWeight KorDMFuncMove::falloff_weight(int i, int n, int a, int b, int law, bool follow) {
+  KPWeight out;
+  if (i >= a && i <= b) {
+    out.weight = 1.0;
+    return out;
+  }
+  if (law == kMoveRatioLaw) {
+    const bool stays = (i == 0 && a > 0) || (i == n - 1 && b < n - 1);
+    out.weight = stays ? 0.0 : 1.0;
+    out.exponent = i < a ? a - i : i - b;
+    return out;
+  }
+  if (!follow) return out;
+  const int power = law - 1;
+  const double base = i < a ? static_cast<double>(i) / a : static_cast<double>(n - 1 - i) / (n - 1 - b);
+  double weight = 1.0;
+  for (int k = 0; k < std::abs(power); ++k) weight *= base;
+  if (power < 0) weight = 1.0 / weight;
+  if (!std::isfinite(weight)) {
+    qrt_soft_assertion(kFuncMoveSource, kAtMoveWeightNotFinite);
+    weight = 0.0;
+  }
+  out.weight = weight;
+  return out;
+}
+
+double KorDMFuncMove::radial_weight(double distance, double radius, int law) {
+  if (!(distance <= radius) || !(radius > 0.0)) return 0.0;
+  const double u = distance / radius;
+  switch (law) {
+    case 1:
+      return 1.0;
+    case 2:
+      return 1.0 - u;
+    case 3:
+      return 1.0 - u * u;
+    case 4:
+      return 1.0 - 3.0 * u * u + 2.0 * u * u * u;
+    case 5:
+      return 1.0 - 2.0 * u * u + u * u * u * u;
+    default:
+      return 1.0 - u * u * u * (10.0 - 15.0 * u + 6.0 * u * u);
+  }
+}
+
+int KorDMFuncMove::curve_band(int near_level, int far_level, int n) {
+  int band = std::min(near_level, n - far_level);
+  if (band > 0) --band;
+  return std::max(band, 0);
+}
+
+void KorDMFuncMove::widen_range(int& a, int& b, int n, int band) {
+  if (a == 0 && band > b)
+    b = std::min(band, n - 1);
+  else if (b == n - 1 && b - band < a)
+    a = std::max(b - band, 0);
+}
+
+void KorDMFuncMove::set_pick_class(int kp_class, const KorArray<bool>& enabled, const KorArray<int>& types) {
+  kp_class_ = kp_class;
+  active_falloff_enabled_ = move_sized_copy(enabled, 2);
+  active_falloff_types_ = move_sized_copy(types, 2);
+}
+
+void KorDMFuncMove::add_modified_curve_kps_pt(KorDMObject* object, KorDMCurvePar* par, KorDMMoveKP* move,
+                                              bool delete_parameter) {
+  const KorCgEntity* entity = object ? object->get_working_entity() : nullptr;
+  if (par && entity && move_mode_ >= 0 && move_mode_ <= 3 && is_control_point_curve(entity)) {
+    const std::unique_ptr<KorSbQrtBSpline> basis(base_3d(entity, 0.0, 0.0));
+    const std::unique_ptr<KorSbQrt1Spline> weights(basis ? law(*basis, par->get_param(), active_falloff_types_[0])
+                                                         : nullptr);
+    if (!weights || !basis || weights->n_coeff() != basis->n_coeff()) {
+      qrt_soft_assertion(kFuncMoveSource, kAtCurvePtLaw);
+    } else {
+      for (std::size_t i = 0; i < weights->n_coeff(); ++i) {
+        KorDMKP* kp = new KorDMCurveKP(static_cast<int>(i));
+        KorDMKPMod* mod = new KorDMKPModWeight(*entity, kp, weights->coeff(i, 0), 0, 0);
+        if (move)
+          move->append(mod);
+        else
+          delete mod;
+      }
+    }
+  }
+  if (delete_parameter) delete par;
+}
+
+void KorDMFuncMove::add_modified_curve_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps,
+                                              KorDMMoveKP* move, double x) {
+  if (!object || !object->get_working_entity()) return;
+  const KorCgEntity& entity = *object->get_working_entity();
+  const std::unique_ptr<KorSbQrtBSpline> basis(base_3d(&entity, 0.0, 0.0));
+  if (!basis || !is_control_point_curve(&entity)) return;
+  const int n = static_cast<int>(basis->n_coeff());
+  auto add = [&](int i, double weight, int exponent) {
+    add_kp_mod(entity, new KorDMCurveKP(i), weight, exponent, 0, move);
+  };
+  if (kps.empty()) {
+    for (int i = 0; i < n; ++i) add(i, x, 0);
+    return;
+  }
+  if (move_mode_ == 4 || move_mode_ == 5) return;
+  if (kp_class_ > 2) qrt_soft_assertion(kFuncMoveSource, kAtCurveKPClass);
+  int a = kps[0] ? kps[0]->get_index() : 0;
+  int b = kp_class_ == 2 && kps.size() > 1 && kps[1] ? kps[1]->get_index() : a;
+  if (a > b) std::swap(a, b);
+  a = std::clamp(a, 0, n - 1);
+  b = std::clamp(b, 0, n - 1);
+  const KorDMModify* modifier = get_modifier();
+  KorDMTopo* topo = modifier ? modifier->get_topo(references ? 2 : 1) : nullptr;
+  if (topo && (a == 0 || b == n - 1)) {
+    const int near_level = topo->get_crv_match_level(object, a == 0 ? 2 : 3);
+    const int far_level = topo->get_crv_match_level(object, a == 0 ? 3 : 2);
+    widen_range(a, b, n, curve_band(near_level, far_level, n));
+  }
+  for (int i = 0; i < n; ++i) {
+    const KPWeight w = falloff_weight(i, n, a, b, active_falloff_types_[0], active_falloff_enabled_[0]);
+    add(i, w.weight, w.exponent);
+  }
+}
+
+void KorDMFuncMove::add_kp_mod(const KorCgEntity& entity, KorDMKP* kp, double weight, int e1, int e2,
+                               KorDMMoveKP* move) const {
+  KorDMKPMod* mod =
+      move_mode_ == 6
+          ? static_cast<KorDMKPMod*>(new KorDMKPModAngle(entity, kp, weight, rotation_center_, rotation_axis_, e1, e2))
+          : new KorDMKPModWeight(entity, kp, weight, e1, e2);
+  if (move)
+    move->append(mod);
+  else
+    delete mod;
+}
+
+void KorDMFuncMove::add_modified_surface_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps,
+                                                KorDMMoveKP* move, double x) {
+  const auto* surface = dynamic_cast<const KorCgSplineSurface*>(object ? object->get_working_entity() : nullptr);
+  if (!surface) return;
+  const int nu = static_cast<int>(surface->n_control_points_u());
+  const int nv = static_cast<int>(surface->n_control_points_v());
+  if (nu < 1 || nv < 1) return;
+  if (kps.empty()) {
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i < nu; ++i) add_kp_mod(*surface, new KorDMSurfaceKP(i, j), x, 0, 0, move);
+    return;
+  }
+  if (move_mode_ == 4 || move_mode_ == 5 || kp_class_ == 2) return;
+  if (kp_class_ > 3) qrt_soft_assertion(kFuncMoveSource, kAtSurfaceKPClass);
+  if (!kps[0]) return;
+  const int cell = kp_class_ == 3 ? 1 : 0;
+  int au = std::clamp(kps[0]->get_index(), 0, nu - 1);
+  int av = std::clamp(kps[0]->get_index2(), 0, nv - 1);
+  int bu = std::min(au + cell, nu - 1);
+  int bv = std::min(av + cell, nv - 1);
+  const KorDMModify* modifier = get_modifier();
+  if (KorDMTopo* topo = modifier ? modifier->get_topo(references ? 2 : 1) : nullptr) {
+    // The largest (level - 1) over the control points asked on one border.
+    auto band_at = [&](KorDM::SrfEdgeInfo edge, std::initializer_list<std::pair<int, int>> points) {
+      int band = 0;
+      for (const auto& [i, j] : points) {
+        const std::unique_ptr<KorDMPar> par(KorDMSurfaceKP(i, j).parameter(*surface));
+        const auto* uv = dynamic_cast<const KorDMSurfacePar*>(par.get());
+        if (uv) band = std::max(band, topo->get_srf_match_level(object, edge, uv->get_uv()) - 1);
+      }
+      return band;
+    };
+    const int av2 = std::min(av + cell, nv - 1);
+    const int au2 = std::min(au + cell, nu - 1);
+    if (au == 0)
+      widen_range(au, bu, nu, band_at(4, {{0, av}, {0, av2}}));
+    else if (bu == nu - 1)
+      widen_range(au, bu, nu, band_at(2, {{nu - 1, av}, {nu - 1, av2}}));
+    if (av == 0)
+      widen_range(av, bv, nv, band_at(1, {{au, 0}, {au2, 0}}));
+    else if (bv == nv - 1)
+      widen_range(av, bv, nv, band_at(3, {{au, nv - 1}, {au2, nv - 1}}));
+  }
+  for (int j = 0; j < nv; ++j) {
+    const KPWeight wv = falloff_weight(j, nv, av, bv, active_falloff_types_[1], active_falloff_enabled_[1]);
+    for (int i = 0; i < nu; ++i) {
+      const KPWeight wu = falloff_weight(i, nu, au, bu, active_falloff_types_[0], active_falloff_enabled_[0]);
+      add_kp_mod(*surface, new KorDMSurfaceKP(i, j), wu.weight * wv.weight, wu.exponent, wv.exponent, move);
+    }
+  }
+}
+
+void KorDMFuncMove::add_modified_polygon_kps_pt(KorDMObject* object, KorDMPolygonPar* par, KorDMMoveKP* move,
+                                                bool delete_parameter) {
+  const auto* polygon = dynamic_cast<const KorCgPolygon*>(object ? object->get_working_entity() : nullptr);
+  Kor3dPoint picked;
+  if (polygon && par && move_mode_ != 4 && move_mode_ != 5 && par->evaluate(*polygon, picked)) {
+    for (std::size_t i = 0; i < polygon->n_points(); ++i) {
+      const double weight =
+          radial_weight(picked.distance(polygon->get_point(i)), influence_radius_, active_falloff_types_[0]);
+      add_kp_mod(*polygon, new KorDMPolygonKP(static_cast<int>(i)), weight, 0, 0, move);
+    }
+  }
+  if (delete_parameter) delete par;
+}
