@@ -1,9 +1,10 @@
 // First cuts of the modelling functions the session builds by id: move,
-// curve and patch generation, quick surfacing, smoothing and scan. Each is
+// curve and patch generation, quick surfacing and scan. Each is
 // an undo-versioned KorDMFunc with its constructor defaults; their steps
 // refuse (init answers false) until each function is built in full. The
 // global-modification function (KorDMFuncGlobMod.h) and the crowning function
-// (KorDMFuncCrowning.h) are built.
+// (KorDMFuncCrowning.h) are built, and so is the smoothing function
+// (KorDMFuncSmooth.h).
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -11,6 +12,7 @@
 #include "KorDM.h"
 #include "KorDMFunc.h"
 #include "KorDMFuncGlobMod.h"
+#include "KorDMFuncSmooth.h"
 
 class KorDMModify;
 class KorDMObject;
@@ -60,11 +62,6 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFuncRefusing {
   double value_;
   int count_;
   int mode_;
-};
-
-class BLX_BASICS_API KorDMFuncSmooth : public KorDMFuncRefusing {
- public:
-  KorDMFuncSmooth() = default;
 };
 
 class BLX_BASICS_API KorDMFuncScan : public KorDMFuncRefusing {

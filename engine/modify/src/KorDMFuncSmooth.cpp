@@ -1,0 +1,289 @@
+// The smoothing function: local cubic fits over a polygon's points with a
+// tolerance check, express smoothing around the picked point, and the
+// smoothing refit of a curve.
+#include "KorDMFuncSmooth.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "KorAssert.h"
+#include "KorCgPolygon.h"
+#include "KorCgSplineCurve.h"
+#include "KorDMGeometry.h"
+#include "KorDMModify.h"
+#include "KorDMObject.h"
+#include "KorDMPick.h"
+#include "KorDMPickInfo.h"
+#include "KorHashMap.h"
+#include "KorHeap.h"
+
+namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtSmoothBadStaticPolygon = 99;
+constexpr int kAtSmoothBadStaticCurve = 119;
+constexpr int kAtSmoothBadExpress = 139;
+constexpr int kAtSmoothLineOutsideExpress = 156;
+constexpr int kAtSmoothPickWithoutParameter = 247;
+constexpr int kAtSmoothNothingPicked = 250;
+constexpr int kAtSmoothNoPick = 253;
+constexpr int kAtSmoothEmptyRange = 289;
+constexpr int kAtSmoothCurveEvaluation = 345;
+constexpr int kAtSmoothCurveRefit = 348;
+constexpr int kAtSmoothNothingToDo = 351;
+constexpr int kAtSmoothZeroChord = 492;
+constexpr int kAtSmoothLocalFit = 504;
+
+constexpr const char* kSmoothSource = "kordmfuncsmooth";
+
+constexpr int kSmoothStaticPasses = 10;
+// KorDMApprox smoothing weight of a local fit with fewer than four points.
+constexpr double kSmoothUnderdeterminedWeight = 1000.0;
+
+KorCgCurve* smooth_new_working_curve() {
+  return new KorCgBezierCurve(
+      {Kor3dPoint(0.0, 0.0, 0.0), Kor3dPoint(1.0, 0.0, 0.0), Kor3dPoint(2.0, 0.0, 0.0), Kor3dPoint(3.0, 0.0, 0.0)});
+}
+
+}  // namespace
+
+KorDMFuncSmooth::KorDMFuncSmooth() : working_curve_(smooth_new_working_curve()) {}
+
+KorDMFuncSmooth::~KorDMFuncSmooth() {
+  clear();
+}
+
+void KorDMFuncSmooth::delete_object() {
+  KorDMFunc::delete_object();
+  clear();
+}
+
+void KorDMFuncSmooth::clear() {
+  delete working_curve_;
+  working_curve_ = nullptr;
+}
+
+void KorDMFuncSmooth::set_static_polygon_smoothing(KorDMObject* polygon, double tolerance, int first, int end) {
+  if (!polygon || !polygon->is_polygon() || !(tolerance > 0.0) || !std::isfinite(tolerance)) {
+    qrt_soft_assertion(kSmoothSource, kAtSmoothBadStaticPolygon);
+    mode_ = 0;
+    return;
+  }
+  tolerance_ = tolerance;
+  mode_ = 1;
+  object_ = polygon;
+  first_ = first;
+  end_ = end;
+}
+
+void KorDMFuncSmooth::set_static_curve_smoothing(KorDMObject* curve, double value) {
+  if (!curve || !curve->is_curve() || !(value > 0.0) || !std::isfinite(value)) {
+    qrt_soft_assertion(kSmoothSource, kAtSmoothBadStaticCurve);
+    mode_ = 0;
+    return;
+  }
+  tolerance_ = value;
+  mode_ = 1;
+  object_ = curve;
+}
+
+void KorDMFuncSmooth::set_express_polygon_smoothing_init(KorDMObject* polygon, double tolerance, double radius) {
+  if (!polygon || !polygon->is_polygon() || !(tolerance > 0.0) || !std::isfinite(tolerance) || !(radius > 0.0) ||
+      !std::isfinite(radius)) {
+    qrt_soft_assertion(kSmoothSource, kAtSmoothBadExpress);
+    mode_ = 0;
+    return;
+  }
+  tolerance_ = tolerance;
+  radius_ = radius;
+  mode_ = 2;
+  object_ = polygon;
+  has_line_ = false;
+}
+
+void KorDMFuncSmooth::set_express_polygon_smoothing_doit(const Kor3dLine& line) {
+  if (mode_ != 2) qrt_soft_assertion(kSmoothSource, kAtSmoothLineOutsideExpress);
+  line_ = line;
+  has_line_ = true;
+}
+
+bool KorDMFuncSmooth::init(bool& run_global_modeller, bool& references) {
+  if (!object_) return false;
+  run_global_modeller = false;
+  const KorDMModify* modifier = get_modifier();
+  references = mode_ >= 1 && modifier && object_->get_object_type(const_cast<KorDMModify*>(modifier)) == 2;
+  if (!modifier) return false;
+  if (mode_ < 1 || mode_ > 2) return false;
+  if (!object_->prepare_for_geometry_modification()) return false;
+  object_->is_modified(0, false);
+  return true;
+}
+
+bool KorDMFuncSmooth::exit() {
+  mode_ = 0;
+  return true;
+}
+
+bool KorDMFuncSmooth::doit(bool) {
+  if (mode_ == 0 || !object_) return true;
+  if (object_->is_polygon()) {
+    auto* polygon = dynamic_cast<KorCgPolygon*>(object_->get_working_entity());
+    if (!polygon || (mode_ != 1 && mode_ != 2)) {
+      qrt_soft_assertion(kSmoothSource, kAtSmoothNothingToDo);
+      return true;
+    }
+    int passes = kSmoothStaticPasses;
+    if (mode_ == 2) {
+      if (!express_range()) return true;
+      passes = 1;
+    }
+    smooth_polygon_polynomial(*polygon, passes);
+    return true;
+  }
+  if (object_->is_curve() && mode_ == 1) {
+    smooth_curve();
+    return true;
+  }
+  qrt_soft_assertion(kSmoothSource, kAtSmoothNothingToDo);
+  return true;
+}
+
+// The run of points around the picked one within the radius of the pick line
+// (first ... end - 2); false when nothing is to move.
+bool KorDMFuncSmooth::express_range() {
+  const KorDMModify* modifier = get_modifier();
+  KorDMPick* pick =
+      modifier ? modifier->get_pick(object_->get_object_type(const_cast<KorDMModify*>(modifier))) : nullptr;
+  if (!pick) {
+    qrt_soft_assertion(kSmoothSource, kAtSmoothNoPick);
+    return false;
+  }
+  if (!has_line_) return false;
+  KorScHashMap<KorDMObject*, int> filter;
+  filter.insert(object_, 1);
+  KorDMPickPT* picked = pick->pick_point(line_, 0, nullptr, &filter, nullptr);
+  if (!picked) {
+    qrt_soft_assertion(kSmoothSource, kAtSmoothNothingPicked);
+    return false;
+  }
+  const auto* par = dynamic_cast<const KorDMPolygonPar*>(picked->get_par());
+  if (!par) {
+    delete picked;
+    qrt_soft_assertion(kSmoothSource, kAtSmoothPickWithoutParameter);
+    return false;
+  }
+  // The polygon point nearest to the picked place.
+  const int index = static_cast<int>(std::lround(par->get_param()));
+  delete picked;
+  const auto* polygon = dynamic_cast<const KorCgPolygon*>(object_->get_working_entity());
+  const int n = static_cast<int>(polygon->n_points());
+  if (index < 0 || index >= n) return false;
+  const KorArray<Kor3dPoint>& points = polygon->points();
+  if (!(line_.distance(points[index]) <= radius_)) return false;
+  first_ = index;
+  end_ = index;
+  while (first_ > 0 && line_.distance(points[first_ - 1]) <= radius_) --first_;
+  while (end_ + 1 < n && line_.distance(points[end_ + 1]) <= radius_) ++end_;
+  end_ += 2;
+  return true;
+}
+
+void KorDMFuncSmooth::smooth_polygon_polynomial(KorCgPolygon& polygon, int passes) {
+  start_points_ = polygon.points();
+  const int n = static_cast<int>(polygon.n_points());
+  if (first_ < 1) first_ = 1;
+  if (end_ < 1 || end_ > n) end_ = n;
+  if (end_ - 2 < first_) {
+    qrt_soft_assertion(kSmoothSource, kAtSmoothEmptyRange);
+    return;
+  }
+  for (int pass = 0; pass < passes; ++pass) {
+    polynomial_smoothing_step(polygon);
+    check_polygon_tolerance(polygon);
+  }
+  object_->delete_discretization();
+}
+
+void KorDMFuncSmooth::polynomial_smoothing_step(KorCgPolygon& polygon) {
+  KorPriQueue<int, double> queue(true);
+  Kor3dPoint moved;
+  for (int i = first_; i <= end_ - 2; ++i) {
+    if (compute_new_position(polygon, i, moved)) queue.insert(i, moved.distance(polygon.points()[i]));
+  }
+  for (int i : queue.ordered_items()) {
+    if (compute_new_position(polygon, i, moved)) polygon.set_point(static_cast<std::size_t>(i), moved);
+  }
+}
+
+bool KorDMFuncSmooth::compute_new_position(const KorCgPolygon& polygon, int i, Kor3dPoint& point) {
+  const KorArray<Kor3dPoint>& points = polygon.points();
+  const int n = static_cast<int>(points.size());
+  point = points[i];
+  if (i < 1 || i + 1 >= n || !working_curve_) return false;
+  fit_points_.clear();
+  fit_parameters_.clear();
+  if (i >= 2) fit_points_.append(points[i - 2]);
+  fit_points_.append(points[i - 1]);
+  fit_points_.append(points[i + 1]);
+  if (i + 2 < n) fit_points_.append(points[i + 2]);
+  double chord = 0.0;
+  fit_parameters_.append(0.0);
+  std::size_t before = 0;  // index of point i - 1 among the fit points
+  if (i >= 2) before = 1;
+  for (std::size_t k = 1; k < fit_points_.size(); ++k) {
+    chord += fit_points_[k].distance(fit_points_[k - 1]);
+    fit_parameters_.append(chord);
+  }
+  point_parameter_ = 0.5 * (fit_parameters_[before] + fit_parameters_[before + 1]);
+  if (!(chord > 0.0)) {
+    qrt_soft_assertion(kSmoothSource, kAtSmoothZeroChord);
+    return false;
+  }
+  for (double& t : fit_parameters_) t /= chord;
+  point_parameter_ /= chord;
+  fit_value_ = fit_points_.size() == 4 ? 0.0 : kSmoothUnderdeterminedWeight;
+  const double* weight = fit_value_ > 0.0 ? &fit_value_ : nullptr;
+  if (!approximation_.curve(working_curve_, fit_parameters_, fit_points_, weight, nullptr, 0, 0))
+    qrt_soft_assertion(kSmoothSource, kAtSmoothLocalFit);
+  working_curve_->evaluate(point_parameter_, KorEvalFromRight, &point);
+  return true;
+}
+
+void KorDMFuncSmooth::check_polygon_tolerance(KorCgPolygon& polygon) {
+  for (int i = first_; i <= end_ - 2; ++i) {
+    const Kor3dPoint current = polygon.points()[i];
+    const Kor3dPoint& start = start_points_[i];
+    const double d = current.distance(start);
+    if (d >= tolerance_ && d != 0.0) {
+      const double f = tolerance_ / d;
+      polygon.set_point(static_cast<std::size_t>(i), start + (current - start) * f);
+    }
+  }
+}
+
+void KorDMFuncSmooth::smooth_curve() {
+  auto* curve = dynamic_cast<KorCgCurve*>(object_->get_working_entity());
+  const KorDMDiscretization* discretization = object_->get_discretization(1);
+  if (!curve || !discretization) {
+    qrt_soft_assertion(kSmoothSource, kAtSmoothCurveRefit);
+    return;
+  }
+  KorArray<double> parameters;
+  KorArray<Kor3dPoint> points;
+  for (std::size_t i = 0; i < discretization->n_points(); ++i) {
+    const double t = discretization->param(i);
+    Kor3dPoint p;
+    curve->evaluate(t, KorEvalFromRight, &p);
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(p.z())) {
+      qrt_soft_assertion(kSmoothSource, kAtSmoothCurveEvaluation);
+      continue;
+    }
+    parameters.append(t);
+    points.append(p);
+  }
+  KorDMApprox refit;
+  const double value = tolerance_;
+  if (!refit.curve(curve, parameters, points, &value, nullptr, 0, 0))
+    qrt_soft_assertion(kSmoothSource, kAtSmoothCurveRefit);
+  object_->delete_discretization();
+}
