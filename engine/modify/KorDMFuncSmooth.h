@@ -1,14 +1,16 @@
 // KorDMFuncSmooth: the smoothing function (function id 6). It fairs a
 // polygon object statically over a range of points (ten passes) or around
 // the point under the pick line while the user drags (one pass per step),
-// and refits a curve object to its own discretisation with a smoothing
-// weight. A pass moves every point of the range to where a cubic Bezier
+// refits a curve object to its own discretisation with a smoothing weight,
+// and projects a polygon onto target entities. A pass moves every point of the range to where a cubic Bezier
 // fitted through its neighbours passes (the largest displacement first),
 // then pulls each point back so that none ends farther than the tolerance
 // from where it started. The fits are KorDMApprox's: its smoothing weight is
 // 0 with four fit points, 1000 with fewer, and the curve smoothing value for
 // curves.
 #pragma once
+
+#include <cstddef>
 
 #include "BLXbasicsExport.h"
 #include "Kor3d.h"
@@ -17,6 +19,7 @@
 #include "KorDMFunc.h"
 
 class KorCgCurve;
+class KorCgEntity;
 class KorCgPolygon;
 class KorDMObject;
 
@@ -43,6 +46,12 @@ class BLX_BASICS_API KorDMFuncSmooth : public KorDMFunc {
   // mode 2, stored all the same.
   void set_express_polygon_smoothing_doit(const Kor3dLine& line);
 
+  // Mode 3: the polygon is projected onto the targets at the next doit; the
+  // targets move into the function (the entities are deleted after the
+  // projection). No polygon or no target: reported, mode 0, the targets
+  // dropped (their entities are left to the caller).
+  void set_polygon_projection(KorDMObject* polygon, KorArray<KorCgEntity*> targets);
+
   bool init(bool& run_global_modeller, bool& references) override;
   // Smooths; true in every case.
   bool doit(bool references) override;
@@ -53,6 +62,7 @@ class BLX_BASICS_API KorDMFuncSmooth : public KorDMFunc {
   double get_tolerance() const { return tolerance_; }
   double get_radius() const { return radius_; }
   bool has_pick_line() const { return has_line_; }
+  std::size_t n_projection_targets() const { return targets_.size(); }
 
  private:
   void clear();
@@ -62,6 +72,7 @@ class BLX_BASICS_API KorDMFuncSmooth : public KorDMFunc {
   bool compute_new_position(const KorCgPolygon& polygon, int i, Kor3dPoint& point);
   void check_polygon_tolerance(KorCgPolygon& polygon);
   void smooth_curve();
+  void project_polygon();
 
   int mode_ = 0;
   KorDMObject* object_ = nullptr;  // not owned
@@ -71,6 +82,7 @@ class BLX_BASICS_API KorDMFuncSmooth : public KorDMFunc {
   double radius_ = 0.0;
   Kor3dLine line_;
   bool has_line_ = false;
+  KorArray<KorCgEntity*> targets_;  // consumed by one projection
   KorArray<Kor3dPoint> start_points_;
   KorDMApprox approximation_;
   KorCgCurve* working_curve_ = nullptr;  // owned

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "KorAssert.h"
 #include "KorCgPolygon.h"
@@ -12,8 +13,11 @@
 #include "KorDMGeometry.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
+#include "KorDMParam.h"
 #include "KorDMPick.h"
 #include "KorDMPickInfo.h"
+#include "KorDMProjBase.h"
+#include "KorDMProjDiagOptions.h"
 #include "KorHashMap.h"
 #include "KorHeap.h"
 
@@ -27,6 +31,8 @@ constexpr int kAtSmoothLineOutsideExpress = 156;
 constexpr int kAtSmoothPickWithoutParameter = 247;
 constexpr int kAtSmoothNothingPicked = 250;
 constexpr int kAtSmoothNoPick = 253;
+constexpr int kAtSmoothBadProjection = 166;
+constexpr int kAtSmoothProjectionFailed = 323;
 constexpr int kAtSmoothEmptyRange = 289;
 constexpr int kAtSmoothCurveEvaluation = 345;
 constexpr int kAtSmoothCurveRefit = 348;
@@ -37,6 +43,7 @@ constexpr int kAtSmoothLocalFit = 504;
 constexpr const char* kSmoothSource = "kordmfuncsmooth";
 
 constexpr int kSmoothStaticPasses = 10;
+constexpr int kSmoothProjectionTypeAuto = 4;
 // KorDMApprox smoothing weight of a local fit with fewer than four points.
 constexpr double kSmoothUnderdeterminedWeight = 1000.0;
 
@@ -107,13 +114,25 @@ void KorDMFuncSmooth::set_express_polygon_smoothing_doit(const Kor3dLine& line) 
   has_line_ = true;
 }
 
+void KorDMFuncSmooth::set_polygon_projection(KorDMObject* polygon, KorArray<KorCgEntity*> targets) {
+  targets_.clear();
+  if (!polygon || !polygon->is_polygon() || targets.empty()) {
+    qrt_soft_assertion(kSmoothSource, kAtSmoothBadProjection);
+    mode_ = 0;
+    return;
+  }
+  mode_ = 3;
+  object_ = polygon;
+  targets_ = std::move(targets);
+}
+
 bool KorDMFuncSmooth::init(bool& run_global_modeller, bool& references) {
   if (!object_) return false;
   run_global_modeller = false;
   const KorDMModify* modifier = get_modifier();
   references = mode_ >= 1 && modifier && object_->get_object_type(const_cast<KorDMModify*>(modifier)) == 2;
   if (!modifier) return false;
-  if (mode_ < 1 || mode_ > 2) return false;
+  if (mode_ < 1 || mode_ > 3) return false;
   if (!object_->prepare_for_geometry_modification()) return false;
   object_->is_modified(0, false);
   return true;
@@ -128,7 +147,11 @@ bool KorDMFuncSmooth::doit(bool) {
   if (mode_ == 0 || !object_) return true;
   if (object_->is_polygon()) {
     auto* polygon = dynamic_cast<KorCgPolygon*>(object_->get_working_entity());
-    if (!polygon || (mode_ != 1 && mode_ != 2)) {
+    if (mode_ == 3) {
+      project_polygon();
+      return true;
+    }
+    if (!polygon) {
       qrt_soft_assertion(kSmoothSource, kAtSmoothNothingToDo);
       return true;
     }
@@ -286,4 +309,26 @@ void KorDMFuncSmooth::smooth_curve() {
   if (!refit.curve(curve, parameters, points, &value, nullptr, 0, 0))
     qrt_soft_assertion(kSmoothSource, kAtSmoothCurveRefit);
   object_->delete_discretization();
+}
+
+void KorDMFuncSmooth::project_polygon() {
+  KorDMProjBase base(nullptr);
+  KorArray<KorDMObject*> wrappers;
+  for (KorCgEntity* target : targets_) {
+    KorCgEntity* entity = target;
+    auto* wrapper = new KorDMObject(entity, nullptr);
+    wrappers.append(wrapper);
+    base.add_proj_object(wrapper, false);
+  }
+  targets_.clear();
+  // The projection type follows the targets (curves, surfaces or meshes).
+  base.set_parameter(KorDMParam::Proj(kSmoothProjectionTypeAuto, false, false, 0.0, 0.0, false, false, false, 0, 0, 0,
+                                      5, Kor3dDirection::z_dir()));
+  const KorDMProjDiagOptions options;
+  if (!base.project_object(object_, options, nullptr)) qrt_soft_assertion(kSmoothSource, kAtSmoothProjectionFailed);
+  object_->delete_discretization();
+  for (KorDMObject* wrapper : wrappers) {
+    base.remove_proj_object(wrapper, false);
+    wrapper->delete_object(false);
+  }
 }

@@ -10,6 +10,7 @@
 #include "KorAssertionRecorder.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
 #include "KorDMControl.h"
 #include "KorDMFuncSmooth.h"
 #include "KorDMModify.h"
@@ -243,4 +244,35 @@ TEST(KorDMFuncSmooth, CurveSmoothingLowersTheBendingEnergy) {
   ASSERT_TRUE(s.run());
   EXPECT_LT(bending(), 0.5 * before);
   EXPECT_TRUE(recorder.empty()) << recorder.count();
+}
+
+TEST(KorDMFuncSmooth, PolygonProjectionPutsEveryPointOnThePlaneAndConsumesTheTargets) {
+  KorAssertionRecorder recorder;
+  SmoothScene s(smooth_noisy_sine(50, 0.05));
+  const KorArray<Kor3dPoint> before = s.points();
+  // The plane z = -2 over [-1, 8] x [-3, 3] as a bicubic patch.
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 2, 1);
+  KorArray<Kor3dPoint> grid;
+  for (std::size_t j = 0; j < basis.n_coeff(); ++j)
+    for (std::size_t i = 0; i < basis.n_coeff(); ++i)
+      grid.append(Kor3dPoint(-1.0 + 9.0 * i / (basis.n_coeff() - 1.0), -3.0 + 6.0 * j / (basis.n_coeff() - 1.0), -2.0));
+  KorArray<KorCgEntity*> targets;
+  targets.append(new KorCgSplineSurface(basis, basis, grid, nullptr, true));
+  s.function.set_polygon_projection(s.object, targets);
+  ASSERT_EQ(s.function.get_mode(), 3);
+  ASSERT_TRUE(s.run());
+  EXPECT_EQ(s.function.n_projection_targets(), 0u);
+  ASSERT_EQ(s.points().size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    EXPECT_NEAR(s.points()[i].z(), -2.0, 1e-9) << i;
+    EXPECT_NEAR(s.points()[i].x(), before[i].x(), 1e-9) << i;
+    EXPECT_NEAR(s.points()[i].y(), before[i].y(), 1e-9) << i;
+  }
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
+
+  // No target: refused, nothing happens.
+  s.function.set_polygon_projection(s.object, KorArray<KorCgEntity*>());
+  EXPECT_TRUE(recorder.contains("kordmfuncsmooth", 166));
+  EXPECT_EQ(s.function.get_mode(), 0);
+  EXPECT_FALSE(s.run());
 }
