@@ -11,6 +11,7 @@
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
+#include "KorDMApprox.h"
 #include "KorDMControl.h"
 #include "KorDMFuncSmooth.h"
 #include "KorDMModify.h"
@@ -275,4 +276,51 @@ TEST(KorDMFuncSmooth, PolygonProjectionPutsEveryPointOnThePlaneAndConsumesTheTar
   EXPECT_TRUE(recorder.contains("kordmfuncsmooth", 166));
   EXPECT_EQ(s.function.get_mode(), 0);
   EXPECT_FALSE(s.run());
+}
+
+TEST(KorDMFuncSmooth, APointGoesWhereTheCubicFittedThroughItsNeighboursPasses) {
+  // One moving point among fixed ones: its new position is the cubic Bezier
+  // fitted (KorDMApprox) through its neighbours at chord-length parameters,
+  // evaluated at the mean parameter of its two direct neighbours.
+  const struct {
+    const char* name;
+    KorArray<Kor3dPoint> points;
+    int moving;
+  } rows[] = {
+      {"four neighbours",
+       {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0.4, 0.1), Kor3dPoint(2, 1.5, 0), Kor3dPoint(3.5, 0.2, -0.3),
+        Kor3dPoint(4, -0.5, 0.2)},
+       2},
+      {"three neighbours at the start",
+       {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0.9, 0.1), Kor3dPoint(2.2, 0.3, 0), Kor3dPoint(3, 0.6, 0.4)},
+       1},
+  };
+  for (const auto& row : rows) {
+    KorArray<Kor3dPoint> fit;
+    for (int k = row.moving - 2; k <= row.moving + 2; ++k)
+      if (k >= 0 && k < static_cast<int>(row.points.size()) && k != row.moving) fit.append(row.points[k]);
+    KorArray<double> t{0.0};
+    for (std::size_t k = 1; k < fit.size(); ++k) t.append(t[k - 1] + fit[k].distance(fit[k - 1]));
+    const std::size_t before = row.moving >= 2 ? 1 : 0;
+    const double total = t[t.size() - 1];
+    const double at = 0.5 * (t[before] + t[before + 1]) / total;
+    for (double& value : t) value /= total;
+    KorCgBezierCurve cubic({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(2, 0, 0), Kor3dPoint(3, 0, 0)});
+    const double weight = 1000.0;
+    KorDMApprox approx;
+    ASSERT_TRUE(approx.curve(&cubic, t, fit, fit.size() == 4 ? nullptr : &weight)) << row.name;
+    Kor3dPoint expected;
+    cubic.evaluate(at, &expected);
+
+    SmoothScene s(new KorCgPolygon(row.points));
+    s.function.set_static_polygon_smoothing(s.object, 100.0, row.moving, row.moving + 2);
+    ASSERT_TRUE(s.run()) << row.name;
+    for (std::size_t i = 0; i < row.points.size(); ++i) {
+      if (static_cast<int>(i) == row.moving) {
+        EXPECT_LT(s.points()[i].distance(expected), 1e-9) << row.name;
+      } else {
+        EXPECT_EQ(s.points()[i], row.points[i]) << row.name << " " << i;
+      }
+    }
+  }
 }
