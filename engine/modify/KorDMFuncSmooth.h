@@ -5,7 +5,8 @@
 // and projects a polygon onto target entities. A pass moves every point of the range to where a cubic Bezier
 // fitted through its neighbours passes (the largest displacement first),
 // then pulls each point back so that none ends farther than the tolerance
-// from where it started. The fits are KorDMApprox's: its smoothing weight is
+// from where it started. The fits are KorDMApprox's least squares (the local
+// cubic in closed form): its smoothing weight is
 // 0 with four fit points, 1000 with fewer, and the curve smoothing value for
 // curves.
 #pragma once
@@ -15,7 +16,6 @@
 #include "BLXbasicsExport.h"
 #include "Kor3d.h"
 #include "KorArray.h"
-#include "KorDMApprox.h"
 #include "KorDMFunc.h"
 
 class KorCgCurve;
@@ -84,8 +84,8 @@ class BLX_BASICS_API KorDMFuncSmooth : public KorDMFunc {
   bool has_line_ = false;
   KorArray<KorCgEntity*> targets_;  // consumed by one projection
   KorArray<Kor3dPoint> start_points_;
-  KorDMApprox approximation_;
-  KorCgCurve* working_curve_ = nullptr;  // owned
+  KorCgCurve* working_curve_ = nullptr;  // owned; the last local fit after a run
+  Kor3dPoint working_control_[4];        // control points of the current local fit
   KorArray<double> fit_parameters_;
   KorArray<Kor3dPoint> fit_points_;
   double point_parameter_ = 0.0;

@@ -3,6 +3,7 @@
 // smoothing refit of a curve.
 #include "KorDMFuncSmooth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "KorAssert.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
+#include "KorDMApprox.h"
 #include "KorDMGeometry.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
@@ -52,9 +54,85 @@ KorCgCurve* smooth_new_working_curve() {
       {Kor3dPoint(0.0, 0.0, 0.0), Kor3dPoint(1.0, 0.0, 0.0), Kor3dPoint(2.0, 0.0, 0.0), Kor3dPoint(3.0, 0.0, 0.0)});
 }
 
+// The cubic Bezier with control points p at t.
+Kor3dPoint smooth_bezier_point(const Kor3dPoint p[4], double t) {
+  const double s = 1.0 - t;
+  const double b[4] = {s * s * s, 3.0 * s * s * t, 3.0 * s * t * t, t * t * t};
+  double x = 0.0, y = 0.0, z = 0.0;
+  for (int j = 0; j < 4; ++j) {
+    x += b[j] * p[j].x();
+    y += b[j] * p[j].y();
+    z += b[j] * p[j].z();
+  }
+  return Kor3dPoint(x, y, z);
+}
+
+// The least-squares cubic Bezier over [0, 1] through the points at the
+// parameters, with `weight` times the sum of the squared second differences
+// of the control points added (KorDMApprox's fit on the cubic's own basis,
+// solved here in closed form: four normal equations per coordinate). False
+// when the points do not determine the control points.
+bool smooth_fit_cubic(const KorArray<double>& t, const KorArray<Kor3dPoint>& q, double weight, Kor3dPoint out[4]) {
+  double a[4][4] = {};
+  double r[4][3] = {};
+  for (std::size_t k = 0; k < q.size(); ++k) {
+    const double u = t[k], s = 1.0 - u;
+    const double b[4] = {s * s * s, 3.0 * s * s * u, 3.0 * s * u * u, u * u * u};
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) a[i][j] += b[i] * b[j];
+      r[i][0] += b[i] * q[k].x();
+      r[i][1] += b[i] * q[k].y();
+      r[i][2] += b[i] * q[k].z();
+    }
+  }
+  if (weight > 0.0) {
+    // Second differences (1, -2, 1) over control points 0-2 and 1-3.
+    for (int d = 0; d < 2; ++d) {
+      const double c[3] = {1.0, -2.0, 1.0};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) a[d + i][d + j] += weight * c[i] * c[j];
+    }
+  }
+  double scale = 0.0;
+  for (auto& row : a)
+    for (double v : row) scale = std::max(scale, std::fabs(v));
+  if (!(scale > 0.0)) return false;
+  // Gaussian elimination with partial pivoting.
+  int order[4] = {0, 1, 2, 3};
+  for (int c = 0; c < 4; ++c) {
+    int best = c;
+    for (int i = c + 1; i < 4; ++i)
+      if (std::fabs(a[order[i]][c]) > std::fabs(a[order[best]][c])) best = i;
+    std::swap(order[c], order[best]);
+    const double pivot = a[order[c]][c];
+    if (!(std::fabs(pivot) > 1e-12 * scale)) return false;
+    for (int i = c + 1; i < 4; ++i) {
+      const double f = a[order[i]][c] / pivot;
+      if (f == 0.0) continue;
+      for (int j = c; j < 4; ++j) a[order[i]][j] -= f * a[order[c]][j];
+      for (int j = 0; j < 3; ++j) r[order[i]][j] -= f * r[order[c]][j];
+    }
+  }
+  double x[4][3];
+  for (int c = 3; c >= 0; --c) {
+    for (int j = 0; j < 3; ++j) {
+      double v = r[order[c]][j];
+      for (int k = c + 1; k < 4; ++k) v -= a[order[c]][k] * x[k][j];
+      x[c][j] = v / a[order[c]][c];
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    if (!std::isfinite(x[c][0]) || !std::isfinite(x[c][1]) || !std::isfinite(x[c][2])) return false;
+    out[c] = Kor3dPoint(x[c][0], x[c][1], x[c][2]);
+  }
+  return true;
+}
+
 }  // namespace
 
-KorDMFuncSmooth::KorDMFuncSmooth() : working_curve_(smooth_new_working_curve()) {}
+KorDMFuncSmooth::KorDMFuncSmooth() : working_curve_(smooth_new_working_curve()) {
+  for (int j = 0; j < 4; ++j) working_control_[j] = Kor3dPoint(j, 0.0, 0.0);
+}
 
 KorDMFuncSmooth::~KorDMFuncSmooth() {
   clear();
@@ -224,6 +302,10 @@ void KorDMFuncSmooth::smooth_polygon_polynomial(KorCgPolygon& polygon, int passe
     polynomial_smoothing_step(polygon);
     check_polygon_tolerance(polygon);
   }
+  // The working curve shows the last local fit.
+  if (auto* cubic = dynamic_cast<KorCgBezierCurve*>(working_curve_))
+    cubic->set_points(
+        KorArray<Kor3dPoint>{working_control_[0], working_control_[1], working_control_[2], working_control_[3]});
   object_->delete_discretization();
 }
 
@@ -265,10 +347,13 @@ bool KorDMFuncSmooth::compute_new_position(const KorCgPolygon& polygon, int i, K
   for (double& t : fit_parameters_) t /= chord;
   point_parameter_ /= chord;
   fit_value_ = fit_points_.size() == 4 ? 0.0 : kSmoothUnderdeterminedWeight;
-  const double* weight = fit_value_ > 0.0 ? &fit_value_ : nullptr;
-  if (!approximation_.curve(working_curve_, fit_parameters_, fit_points_, weight, nullptr, 0, 0))
+  Kor3dPoint control[4];
+  if (smooth_fit_cubic(fit_parameters_, fit_points_, fit_value_, control)) {
+    for (int j = 0; j < 4; ++j) working_control_[j] = control[j];
+  } else {
     qrt_soft_assertion(kSmoothSource, kAtSmoothLocalFit);
-  working_curve_->evaluate(point_parameter_, KorEvalFromRight, &point);
+  }
+  point = smooth_bezier_point(working_control_, point_parameter_);
   return true;
 }
 
