@@ -86,8 +86,10 @@ class BLX_BASICS_API KorDMFuncSmooth : public KorDMFunc {
   KorArray<Kor3dPoint> start_points_;
   KorCgCurve* working_curve_ = nullptr;  // owned; the last local fit after a run
   Kor3dPoint working_control_[4];        // control points of the current local fit
-  KorArray<double> fit_parameters_;
-  KorArray<Kor3dPoint> fit_points_;
+  // The current local fit: up to four points and their chord-length parameters.
+  double fit_parameters_[4] = {};
+  Kor3dPoint fit_points_[4];
+  int n_fit_ = 0;
   double point_parameter_ = 0.0;
   double fit_value_ = 0.0;
 };

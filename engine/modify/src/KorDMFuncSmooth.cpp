@@ -72,10 +72,10 @@ Kor3dPoint smooth_bezier_point(const Kor3dPoint p[4], double t) {
 // of the control points added (KorDMApprox's fit on the cubic's own basis,
 // solved here in closed form: four normal equations per coordinate). False
 // when the points do not determine the control points.
-bool smooth_fit_cubic(const KorArray<double>& t, const KorArray<Kor3dPoint>& q, double weight, Kor3dPoint out[4]) {
+bool smooth_fit_cubic(const double* t, const Kor3dPoint* q, int n, double weight, Kor3dPoint out[4]) {
   double a[4][4] = {};
   double r[4][3] = {};
-  for (std::size_t k = 0; k < q.size(); ++k) {
+  for (int k = 0; k < n; ++k) {
     const double u = t[k], s = 1.0 - u;
     const double b[4] = {s * s * s, 3.0 * s * s * u, 3.0 * s * u * u, u * u * u};
     for (int i = 0; i < 4; ++i) {
@@ -321,34 +321,33 @@ void KorDMFuncSmooth::polynomial_smoothing_step(KorCgPolygon& polygon) {
 }
 
 bool KorDMFuncSmooth::compute_new_position(const KorCgPolygon& polygon, int i, Kor3dPoint& point) {
-  const KorArray<Kor3dPoint>& points = polygon.points();
-  const int n = static_cast<int>(points.size());
+  const int n = static_cast<int>(polygon.n_points());
+  if (i < 0 || i >= n) return false;
+  const Kor3dPoint* points = polygon.points().data();  // i - 2 ... i + 2 checked below
   point = points[i];
   if (i < 1 || i + 1 >= n || !working_curve_) return false;
-  fit_points_.clear();
-  fit_parameters_.clear();
-  if (i >= 2) fit_points_.append(points[i - 2]);
-  fit_points_.append(points[i - 1]);
-  fit_points_.append(points[i + 1]);
-  if (i + 2 < n) fit_points_.append(points[i + 2]);
+  n_fit_ = 0;
+  if (i >= 2) fit_points_[n_fit_++] = points[i - 2];
+  fit_points_[n_fit_++] = points[i - 1];
+  fit_points_[n_fit_++] = points[i + 1];
+  if (i + 2 < n) fit_points_[n_fit_++] = points[i + 2];
   double chord = 0.0;
-  fit_parameters_.append(0.0);
-  std::size_t before = 0;  // index of point i - 1 among the fit points
-  if (i >= 2) before = 1;
-  for (std::size_t k = 1; k < fit_points_.size(); ++k) {
+  fit_parameters_[0] = 0.0;
+  const int before = i >= 2 ? 1 : 0;  // index of point i - 1 among the fit points
+  for (int k = 1; k < n_fit_; ++k) {
     chord += fit_points_[k].distance(fit_points_[k - 1]);
-    fit_parameters_.append(chord);
+    fit_parameters_[k] = chord;
   }
   point_parameter_ = 0.5 * (fit_parameters_[before] + fit_parameters_[before + 1]);
   if (!(chord > 0.0)) {
     qrt_soft_assertion(kSmoothSource, kAtSmoothZeroChord);
     return false;
   }
-  for (double& t : fit_parameters_) t /= chord;
+  for (int k = 0; k < n_fit_; ++k) fit_parameters_[k] /= chord;
   point_parameter_ /= chord;
-  fit_value_ = fit_points_.size() == 4 ? 0.0 : kSmoothUnderdeterminedWeight;
+  fit_value_ = n_fit_ == 4 ? 0.0 : kSmoothUnderdeterminedWeight;
   Kor3dPoint control[4];
-  if (smooth_fit_cubic(fit_parameters_, fit_points_, fit_value_, control)) {
+  if (smooth_fit_cubic(fit_parameters_, fit_points_, n_fit_, fit_value_, control)) {
     for (int j = 0; j < 4; ++j) working_control_[j] = control[j];
   } else {
     qrt_soft_assertion(kSmoothSource, kAtSmoothLocalFit);
