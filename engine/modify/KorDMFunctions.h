@@ -1,10 +1,10 @@
 // First cuts of the modelling functions the session builds by id: curve and
-// patch generation, quick surfacing and smoothing. Each is an undo-versioned
-// KorDMFunc with its constructor defaults; their steps refuse (init answers
-// false) until each function is built in full. The move function
-// (KorDMFuncMove.h), the global-modification (KorDMFuncGlobMod.h), crowning
-// (KorDMFuncCrowning.h) and scan (KorDMFuncScan.h) functions have their own
-// headers.
+// patch generation and quick surfacing. Each is an undo-versioned KorDMFunc
+// with its constructor defaults; their steps refuse (init answers false)
+// until each function is built in full. The move (KorDMFuncMove.h),
+// global-modification (KorDMFuncGlobMod.h), crowning (KorDMFuncCrowning.h),
+// smoothing (KorDMFuncSmooth.h) and scan (KorDMFuncScan.h) functions have
+// their own headers.
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -14,6 +14,7 @@
 #include "KorDMFuncGlobMod.h"
 #include "KorDMFuncMove.h"
 #include "KorDMFuncScan.h"
+#include "KorDMFuncSmooth.h"
 
 class KorDMModify;
 class KorDMObject;
@@ -58,9 +59,4 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFuncRefusing {
   double value_;
   int count_;
   int mode_;
-};
-
-class BLX_BASICS_API KorDMFuncSmooth : public KorDMFuncRefusing {
- public:
-  KorDMFuncSmooth() = default;
 };
