@@ -7,8 +7,17 @@
 #include "BLXbasicsExport.h"
 #include "Kor3d.h"
 #include "KorArray.h"
+#include "KorCg.h"
+#include "KorDMFunc.h"
+#include "KorDMTopoAdjustInfo.h"
+#include "KorHashMap.h"
 
 class KorDMObject;
+class KorDMObjectSet;
+class KorCgCurve;
+class KorCgEntity;
+class KorCgPolygon;
+class KorCgSurface;
 class KorDMPar;
 
 // Most parameters one request may produce; a request asking for more is
@@ -31,3 +40,87 @@ inline constexpr int kMaxSegmentParameters = 100000;
 BLX_BASICS_API bool compute_segment_parameters(KorDMObject* object, const KorArray<Kor3dPoint>& points, bool insertion,
                                                bool split, bool polygon_mode, int segment_count, double spacing,
                                                KorArray<KorDMPar*>& parameters);
+
+// Adds points to a polyline so that no two consecutive points lie more than
+// `distance` apart (each long segment is divided into equal parts). Leaves the
+// list unchanged and answers false for an empty list, a distance that is not a
+// positive number, or when more than kMaxSegmentParameters points would be added.
+BLX_BASICS_API bool refine_point_list(double distance, KorArray<Kor3dPoint>& points);
+
+// The modelling function that changes the segmentation of a modifier's
+// objects: knot insertion, split into objects, trim to one piece, knot
+// removal and polygon refinement. Use: one set-up operation, attach to a
+// modifier as static function, apply, then get_new_objects.
+//
+// Control-point curves, control-point surfaces and polygons are handled;
+// the edges of faces and faces themselves are refused (change answers false).
+// A copy holds its own side parameter and points, no adjust records and no
+// created objects.
+class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
+ public:
+  KorDMFuncSegment();
+  KorDMFuncSegment(const KorDMFuncSegment& other);
+  KorDMFuncSegment& operator=(const KorDMFuncSegment& other);
+  ~KorDMFuncSegment() override;
+
+  // Set-ups. Each selects its mode completely and drops the objects created
+  // by an earlier run that were never handed over. A refused set-up (with a
+  // report) leaves the function unset: init answers false.
+  void set_insertion(KorDMObjectSet* set, bool curves, bool surfaces, bool faces, KorCg::TransitionQuality quality,
+                     bool split, double spacing);
+  void set_insertion(KorDMObject* object, const Kor3dPoint& point, KorCg::TransitionQuality quality, bool split,
+                     int count);
+  void set_insertion(KorDMObject* object, const Kor3dPoint& point, KorCg::TransitionQuality quality, bool split,
+                     double spacing);
+  void set_trimming(KorDMObject* object, const KorArray<Kor3dPoint>& points, const KorDMPar* side);
+  void set_removal(KorDMObject* object, bool use_tolerance, double tolerance, const KorArray<Kor3dPoint>& points);
+  void set_polygon_refine(KorDMObject* object, double distance, const KorArray<Kor3dPoint>& points);
+
+  bool init(bool& first, bool& references) override;
+  bool doit(bool references) override;
+  bool exit() override { return true; }
+
+  // Hands the created objects over to `set` (and its controller's database
+  // when `store`); out receives them.
+  void get_new_objects(KorArray<KorDMObject*>& out, KorDMObjectSet* set, bool store);
+
+  int get_continuity() const { return continuity_; }
+  const KorDMPar* get_trim_side() const { return trim_side_; }
+  const KorArray<KorDMObject*>& new_objects() const { return new_objects_; }
+
+ private:
+  bool change_segmentation(KorDMObject* object, KorArray<KorDMPar*>& parameters);
+  bool change_curve(KorDMObject* object, const KorCgCurve* curve, KorArray<KorDMPar*>& parameters,
+                    KorArray<KorCgEntity*>& created, KorCgEntity*& result);
+  bool change_surface(KorDMObject* object, const KorCgSurface* surface, KorArray<KorDMPar*>& parameters,
+                      KorArray<KorCgEntity*>& created, KorCgEntity*& result);
+  bool change_polygon(const KorCgPolygon* polygon, KorArray<KorDMPar*>& parameters, KorArray<KorCgEntity*>& created,
+                      KorCgEntity*& result);
+  bool segment_object(KorDMObject* object, KorArray<KorDMObject*>& modified);
+  void reset_for_setup();
+  void drop_new_objects();
+  void copy_from(const KorDMFuncSegment& other);
+
+  KorDMObject* object_ = nullptr;
+  KorDMObjectSet* object_set_ = nullptr;
+  bool use_curves_ = false;
+  bool use_surfaces_ = false;
+  bool use_faces_ = false;
+  KorDMPar* trim_side_ = nullptr;  // owned
+  KorArray<Kor3dPoint> points_;
+  bool configured_ = false;
+  bool insertion_ = false;
+  bool keep_one_side_ = false;
+  bool polygon_refine_ = false;
+  int continuity_ = 0;
+  int segment_count_ = 0;
+  double spacing_ = 0.0;
+  bool split_ = false;
+  double polygon_distance_ = 0.0;
+  bool use_removal_tolerance_ = false;
+  double removal_tolerance_ = 0.0;
+  KorArray<KorDMObject*> new_objects_;
+  bool has_modified_ = false;
+  KorDMTopoAdjustInfo adjust_info_{false};
+  KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> object_adjust_infos_;  // infos owned
+};

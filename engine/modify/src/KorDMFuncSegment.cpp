@@ -1,8 +1,10 @@
 #include "KorDMFuncSegment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "KelCg.h"
 #include "KelCgDist.h"
@@ -13,8 +15,12 @@
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
+#include "KorDMControl.h"
 #include "KorDMGeometry.h"
+#include "KorDMModify.h"
 #include "KorDMObject.h"
+#include "KorDMObjectSet.h"
+#include "KorDMTopoUtils.h"
 #include "KorSbQrt1Spline.h"
 #include "KorSbQrt2Spline.h"
 
@@ -35,6 +41,28 @@ constexpr int kAtSegmentSurfaceAxis = 2178;
 constexpr int kAtSegmentSurfaceCount = 2181;
 constexpr int kAtSegmentSurfaceRemoveCount = 2237;
 constexpr int kAtSegmentSurfaceOther = 2240;
+
+constexpr int kAtSegmentNoSet = 256;
+constexpr int kAtSegmentNoKinds = 258;
+constexpr int kAtSegmentNotPolygon = 350;
+constexpr int kAtSegmentBadSetup = 351;
+constexpr int kAtSegmentNewObjectsNoSet = 392;
+constexpr int kAtSegmentAddObject = 454;
+constexpr int kAtSegmentStoreObject = 457;
+constexpr int kAtSegmentNothingChanged = 576;
+constexpr int kAtSegmentPolygonInsertEval = 994;
+constexpr int kAtSegmentPolygonTrimLow = 1033;
+constexpr int kAtSegmentPolygonTrimHigh = 1042;
+constexpr int kAtSegmentPolygonSplitEval = 1055;
+constexpr int kAtSegmentPolygonSplitEmpty = 1109;
+constexpr int kAtSegmentRemoveKnots = 1141;
+constexpr int kAtSegmentInsertKnots = 1170;
+constexpr int kAtSegmentSurfaceRemoveKnots = 1318;
+constexpr int kAtSegmentSurfaceTrimBoth = 1346;
+constexpr int kAtSegmentSurfaceSplitEmpty = 1427;
+constexpr int kAtSegmentOtherGeometry = 1498;
+constexpr int kAtSegmentUpdateRefused = 1502;
+constexpr int kAtSegmentPieceFailed = 1503;
 
 constexpr double kSegmentParTolFactor = 1000.0;
 
@@ -505,4 +533,647 @@ bool compute_segment_parameters(KorDMObject* object, const KorArray<Kor3dPoint>&
     return false;
   }
   return parameters.size() > first;
+}
+
+// ---- refinement of point lists
+
+bool refine_point_list(double distance, KorArray<Kor3dPoint>& points) {
+  if (points.size() == 0 || !(distance > 0.0) || !std::isfinite(distance)) return false;
+  double extra = 0.0;
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const double d = points[i].distance(points[i + 1]);
+    if (!std::isfinite(d)) return false;
+    if (d > distance) extra += std::ceil(d / distance) - 1.0;
+  }
+  if (extra > kMaxSegmentParameters) return false;
+  if (extra == 0.0) return false;
+  KorArray<Kor3dPoint> out;
+  out.append(points[0]);
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    const Kor3dPoint& p = points[i];
+    const Kor3dPoint& q = points[i + 1];
+    const double d = p.distance(q);
+    if (d > distance) {
+      const int c = static_cast<int>(std::ceil(d / distance));
+      for (int k = 1; k < c; ++k) out.append(p + (q - p) * (static_cast<double>(k) / c));
+    }
+    out.append(q);
+  }
+  points = out;
+  return true;
+}
+
+namespace {
+
+int segment_continuity_of(KorCg::TransitionQuality quality) {
+  if (quality == KorCg::G1 || quality == KorCg::C1) return 1;
+  if (quality == KorCg::G2 || quality == KorCg::C2) return 2;
+  return 0;
+}
+
+bool segment_point_finite(const Kor3dPoint& p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
+
+bool segment_points_finite(const KorArray<Kor3dPoint>& points) {
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (!segment_point_finite(points[i])) return false;
+  return true;
+}
+
+void segment_sort(KorArray<double>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i)
+    for (std::size_t j = i + 1; j < values.size(); ++j)
+      if (values[j] < values[i]) std::swap(values[i], values[j]);
+}
+
+// The curve restricted to [lo, hi] in its normal form; null when it cannot be cut.
+KorCgCurve* segment_curve_piece(const KorCgCurve* curve, double lo, double hi) {
+  KorCgCurve* piece = nullptr;
+  if (!(lo < hi) || KelCgCurveParamTrafo(curve, lo, hi, piece).failed() || !piece) return nullptr;
+  convert_if_possible_to_bezier(piece);
+  normalize_if_possible(piece);
+  return piece;
+}
+
+KorCgSurface* segment_surface_piece(const KorCgSurface* surface, const KorUVPar& lo, const KorUVPar& hi) {
+  KorCgSurface* piece = nullptr;
+  if (!(lo.u() < hi.u()) || !(lo.v() < hi.v()) || KelCgSurfaceParamTrafo(surface, lo, hi, piece).failed() || !piece)
+    return nullptr;
+  convert_if_possible_to_bezier(piece);
+  return piece;
+}
+
+void segment_delete_entities(KorArray<KorCgEntity*>& entities) {
+  for (std::size_t i = 0; i < entities.size(); ++i) delete entities[i];
+  entities.clear();
+}
+
+}  // namespace
+
+// ---- the segmentation function
+
+KorDMFuncSegment::KorDMFuncSegment() = default;
+
+KorDMFuncSegment::KorDMFuncSegment(const KorDMFuncSegment& other) : KorDMFunc(other) {
+  copy_from(other);
+}
+
+KorDMFuncSegment& KorDMFuncSegment::operator=(const KorDMFuncSegment& other) {
+  if (this == &other) return *this;
+  KorDMFunc::operator=(other);
+  drop_new_objects();
+  for (const auto& entry : object_adjust_infos_) delete entry.second;
+  object_adjust_infos_.clear();
+  delete trim_side_;
+  trim_side_ = nullptr;
+  copy_from(other);
+  return *this;
+}
+
+void KorDMFuncSegment::copy_from(const KorDMFuncSegment& other) {
+  object_ = other.object_;
+  object_set_ = other.object_set_;
+  use_curves_ = other.use_curves_;
+  use_surfaces_ = other.use_surfaces_;
+  use_faces_ = other.use_faces_;
+  trim_side_ = other.trim_side_ ? other.trim_side_->clone() : nullptr;
+  points_ = other.points_;
+  configured_ = other.configured_;
+  insertion_ = other.insertion_;
+  keep_one_side_ = other.keep_one_side_;
+  polygon_refine_ = other.polygon_refine_;
+  continuity_ = other.continuity_;
+  segment_count_ = other.segment_count_;
+  spacing_ = other.spacing_;
+  split_ = other.split_;
+  polygon_distance_ = other.polygon_distance_;
+  use_removal_tolerance_ = other.use_removal_tolerance_;
+  removal_tolerance_ = other.removal_tolerance_;
+  has_modified_ = false;
+}
+
+KorDMFuncSegment::~KorDMFuncSegment() {
+  drop_new_objects();
+  for (const auto& entry : object_adjust_infos_) delete entry.second;
+  object_adjust_infos_.clear();
+  delete trim_side_;
+  trim_side_ = nullptr;
+  object_ = nullptr;
+  object_set_ = nullptr;
+}
+
+void KorDMFuncSegment::drop_new_objects() {
+  // Created objects that were never handed over belong to nobody else.
+  for (std::size_t i = 0; i < new_objects_.size(); ++i) new_objects_[i]->delete_object(false);
+  new_objects_.clear();
+}
+
+void KorDMFuncSegment::reset_for_setup() {
+  drop_new_objects();
+  object_ = nullptr;
+  object_set_ = nullptr;
+  points_.clear();
+  configured_ = false;
+  insertion_ = false;
+  keep_one_side_ = false;
+  polygon_refine_ = false;
+  split_ = false;
+  has_modified_ = false;
+}
+
+void KorDMFuncSegment::set_insertion(KorDMObjectSet* set, bool curves, bool surfaces, bool faces,
+                                     KorCg::TransitionQuality quality, bool split, double spacing) {
+  reset_for_setup();
+  if (!set) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentNoSet);
+    return;
+  }
+  if (!curves && !surfaces && !faces) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentNoKinds);
+    return;
+  }
+  if (!(spacing > 0.0) || !std::isfinite(spacing)) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentBadSetup);
+    return;
+  }
+  object_set_ = set;
+  use_curves_ = curves;
+  use_surfaces_ = surfaces;
+  use_faces_ = faces;
+  continuity_ = segment_continuity_of(quality);
+  split_ = split;
+  spacing_ = spacing;
+  segment_count_ = -1;
+  insertion_ = true;
+  configured_ = true;
+}
+
+void KorDMFuncSegment::set_insertion(KorDMObject* object, const Kor3dPoint& point, KorCg::TransitionQuality quality,
+                                     bool split, int count) {
+  reset_for_setup();
+  if (!object || count < -1 || (count == -1 && !(spacing_ > 0.0)) || !segment_point_finite(point)) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentBadSetup);
+    return;
+  }
+  object_ = object;
+  segment_count_ = count;
+  continuity_ = segment_continuity_of(quality);
+  split_ = split;
+  points_.append(point);
+  insertion_ = true;
+  configured_ = true;
+}
+
+void KorDMFuncSegment::set_insertion(KorDMObject* object, const Kor3dPoint& point, KorCg::TransitionQuality quality,
+                                     bool split, double spacing) {
+  reset_for_setup();
+  if (!object || !(spacing > 0.0) || !std::isfinite(spacing) || !segment_point_finite(point)) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentBadSetup);
+    return;
+  }
+  object_ = object;
+  segment_count_ = -1;
+  spacing_ = spacing;
+  continuity_ = segment_continuity_of(quality);
+  split_ = split;
+  points_.append(point);
+  insertion_ = true;
+  configured_ = true;
+}
+
+void KorDMFuncSegment::set_trimming(KorDMObject* object, const KorArray<Kor3dPoint>& points, const KorDMPar* side) {
+  reset_for_setup();
+  delete trim_side_;
+  trim_side_ = nullptr;
+  if (!object || !segment_points_finite(points)) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentBadSetup);
+    return;
+  }
+  object_ = object;
+  points_ = points;
+  trim_side_ = side ? side->clone() : nullptr;
+  segment_count_ = 0;
+  continuity_ = 0;
+  insertion_ = true;
+  split_ = true;
+  keep_one_side_ = true;
+  configured_ = true;
+}
+
+void KorDMFuncSegment::set_removal(KorDMObject* object, bool use_tolerance, double tolerance,
+                                   const KorArray<Kor3dPoint>& points) {
+  reset_for_setup();
+  if (!object || !segment_points_finite(points) || (use_tolerance && !std::isfinite(tolerance))) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentBadSetup);
+    return;
+  }
+  object_ = object;
+  use_removal_tolerance_ = use_tolerance;
+  removal_tolerance_ = std::fabs(tolerance);
+  points_ = points;
+  configured_ = true;
+}
+
+void KorDMFuncSegment::set_polygon_refine(KorDMObject* object, double distance, const KorArray<Kor3dPoint>& points) {
+  reset_for_setup();
+  if (!object || !object->is_polygon()) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentNotPolygon);
+    return;
+  }
+  if (!(distance > 0.0) || !std::isfinite(distance) || !segment_points_finite(points)) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentBadSetup);
+    return;
+  }
+  object_ = object;
+  polygon_distance_ = distance;
+  points_ = points;
+  polygon_refine_ = true;
+  configured_ = true;
+}
+
+bool KorDMFuncSegment::segment_object(KorDMObject* object, KorArray<KorDMObject*>& modified) {
+  KorArray<KorDMPar*> parameters;
+  bool changed = false;
+  if (compute_segment_parameters(object, points_, insertion_, split_, polygon_refine_, segment_count_, spacing_,
+                                 parameters)) {
+    object->prepare_for_geometry_modification();
+    object->is_modified(1, false);
+    changed = change_segmentation(object, parameters);
+    if (changed) modified.append(object);
+  }
+  for (std::size_t i = 0; i < parameters.size(); ++i) delete parameters[i];
+  return changed;
+}
+
+bool KorDMFuncSegment::init(bool& first, bool& references) {
+  first = false;
+  auto* modifier = const_cast<KorDMModify*>(get_modifier());
+  KorDM::ObjectType type = 0;
+  if (modifier && object_) {
+    KorDMObject* face = object_->is_surface_curve() ? object_->get_mother_face() : nullptr;
+    type = (face ? face : object_)->get_object_type(modifier);
+  } else if (modifier && object_set_) {
+    type = object_set_->get_object_type(modifier);
+  }
+  references = type == 2;
+  has_modified_ = false;
+  if (!modifier || !configured_) return false;
+  drop_new_objects();
+  KorArray<KorDMObject*> modified;
+  if (object_) {
+    if (!object_->is_surface_curve()) {
+      const KorScHashMap<KorDMObject*, void*>* objects = modifier->get_objects(type);
+      if (!objects || !objects->contains(object_)) return false;
+    }
+    segment_object(object_, modified);
+  } else if (object_set_) {
+    KorArray<KorDMObject*> taken;
+    KorScHashMapIterator<KorDMObject*, int>* it = object_set_->get_object_iterator();
+    for (; it && !it->done(); it->next()) {
+      KorDMObject* candidate = it->key();
+      if ((candidate->is_gen_curve() && use_curves_) || (candidate->is_surface() && use_surfaces_) ||
+          (candidate->is_face() && use_faces_ && !split_))
+        taken.append(candidate);
+    }
+    delete it;
+    for (std::size_t i = 0; i < taken.size(); ++i) segment_object(taken[i], modified);
+  }
+  for (std::size_t i = 0; i < new_objects_.size(); ++i) modified.append(new_objects_[i]);
+  KorDMTopo* topo = modifier->get_topo(references ? 2 : 1);
+  if (topo)
+    prepare_adjust_aux(false, true, true, true, modified, *topo, adjust_info_, object_adjust_infos_, nullptr, nullptr);
+  has_modified_ = modified.size() > 0;
+  if (!has_modified_) qrt_soft_assertion(kSegmentSource, kAtSegmentNothingChanged);
+  return has_modified_;
+}
+
+bool KorDMFuncSegment::doit(bool references) {
+  const KorDMModify* modifier = get_modifier();
+  if (!has_modified_ || !modifier) return false;
+  if (KorDMTopo* topo = modifier->get_topo(references ? 2 : 1)) adjust_aux(*topo, adjust_info_, object_adjust_infos_);
+  return true;
+}
+
+void KorDMFuncSegment::get_new_objects(KorArray<KorDMObject*>& out, KorDMObjectSet* set, bool store) {
+  if (&out != &new_objects_) out = new_objects_;
+  if (new_objects_.size() == 0) return;
+  if (!set) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentNewObjectsNoSet);
+    return;
+  }
+  KorDMControl* control = store ? set->get_control() : nullptr;
+  KorExtendedDbObj* db = control ? control->get_db_obj() : nullptr;
+  for (std::size_t i = 0; i < new_objects_.size(); ++i) {
+    KorDMObject* created = new_objects_[i];
+    // Pieces share the sets of the object they came from; only others join here.
+    if (!set->is_member(created) && !set->add_object(created, true, true))
+      qrt_soft_assertion(kSegmentSource, kAtSegmentAddObject);
+    if (db && !created->store_in_db(db, false)) qrt_soft_assertion(kSegmentSource, kAtSegmentStoreObject);
+  }
+  new_objects_.clear();
+}
+
+bool KorDMFuncSegment::change_segmentation(KorDMObject* object, KorArray<KorDMPar*>& parameters) {
+  if (!object) return false;
+  KorCgEntity* entity = object->get_working_entity();
+  KorArray<KorCgEntity*> created;
+  KorCgEntity* result = nullptr;
+  bool handled = false;
+  if (object->is_face() || object->is_surface_curve()) {
+    // The edges of faces and faces themselves are not segmented here.
+    qrt_soft_assertion(kSegmentSource, kAtSegmentOtherGeometry);
+    return false;
+  }
+  if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity)) {
+    handled = change_polygon(polygon, parameters, created, result);
+  } else if (const auto* curve = dynamic_cast<const KorCgControlPointCurve*>(entity)) {
+    handled = change_curve(object, curve, parameters, created, result);
+  } else if (const auto* surface = dynamic_cast<const KorCgControlPointSurface*>(entity)) {
+    handled = change_surface(object, surface, parameters, created, result);
+  } else {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentOtherGeometry);
+  }
+  if (!handled) {
+    delete result;
+    segment_delete_entities(created);
+    return false;
+  }
+  if (result) {
+    if (object->update_geometry(result, false) == KorDMGeometry::Refused)
+      qrt_soft_assertion(kSegmentSource, kAtSegmentUpdateRefused);
+    delete result;
+  } else {
+    object->delete_discretization();
+  }
+  for (std::size_t i = 0; i < created.size(); ++i) {
+    KorCgEntity* piece = created[i];
+    auto* made = new KorDMObject(piece, get_cache());
+    KorDMObject::copy_all_attributes(object, made, true);
+    new_objects_.append(made);
+  }
+  return true;
+}
+
+bool KorDMFuncSegment::change_curve(KorDMObject*, const KorCgCurve* curve, KorArray<KorDMPar*>& parameters,
+                                    KorArray<KorCgEntity*>& created, KorCgEntity*& result) {
+  KorArray<double> values;
+  for (std::size_t i = 0; i < parameters.size(); ++i)
+    if (const auto* par = dynamic_cast<const KorDMCurvePar*>(parameters[i])) values.append(par->get_param());
+  segment_sort(values);
+  if (!insertion_) {
+    KorCgCurve* copy = curve->clone();
+    if (KelCgCrvRemoveKnots(copy, values, use_removal_tolerance_ ? &removal_tolerance_ : nullptr).failed()) {
+      // Nothing removed: the object keeps its geometry and is not reported changed.
+      qrt_soft_assertion(kSegmentSource, kAtSegmentRemoveKnots);
+      delete copy;
+      return false;
+    }
+    convert_if_possible_to_bezier(copy);
+    normalize_if_possible(copy);
+    result = copy;
+    return true;
+  }
+  if (!split_) {
+    KorCgCurve* copy = curve->clone();
+    KorArray<int> continuities;
+    for (std::size_t i = 0; i < values.size(); ++i) continuities.append(continuity_);
+    if (KelCgCrvInsertKnots(copy, values, continuities, 0.1).failed()) {
+      qrt_soft_assertion(kSegmentSource, kAtSegmentInsertKnots);
+      delete copy;
+      return false;
+    }
+    result = copy;
+    return true;
+  }
+  const auto* side = dynamic_cast<const KorDMCurvePar*>(trim_side_);
+  if (keep_one_side_ && side) {
+    const double s = side->get_param();
+    double lo = curve->start_param();
+    double hi = curve->end_param();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (values[i] <= s && values[i] > lo) lo = values[i];
+      if (values[i] >= s && values[i] < hi) hi = values[i];
+    }
+    result = segment_curve_piece(curve, lo, hi);
+    if (!result) qrt_soft_assertion(kSegmentSource, kAtSegmentPieceFailed);
+    return result != nullptr;
+  }
+  values.append(curve->end_param());
+  double lo = curve->start_param();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    KorCgCurve* piece = segment_curve_piece(curve, lo, values[i]);
+    if (!piece) {
+      qrt_soft_assertion(kSegmentSource, kAtSegmentPieceFailed);
+      delete result;
+      result = nullptr;
+      return false;
+    }
+    if (!result)
+      result = piece;
+    else
+      created.append(piece);
+    lo = values[i];
+  }
+  return true;
+}
+
+bool KorDMFuncSegment::change_surface(KorDMObject*, const KorCgSurface* surface, KorArray<KorDMPar*>& parameters,
+                                      KorArray<KorCgEntity*>& created, KorCgEntity*& result) {
+  const KorUVPar lo = surface->uv_min();
+  const KorUVPar hi = surface->uv_max();
+  KorArray<double> values[2];
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const auto* par = dynamic_cast<const KorDMSurfacePar*>(parameters[i]);
+    if (!par) continue;
+    const KorUVPar& uv = par->get_uv();
+    if (uv.u() > lo.u() && uv.u() < hi.u()) values[0].append(uv.u());
+    if (uv.v() > lo.v() && uv.v() < hi.v()) values[1].append(uv.v());
+  }
+  if (!insertion_) {
+    KorCgSurface* copy = surface->clone();
+    if (KelCgSrfRemoveKnots(copy, values, use_removal_tolerance_ ? &removal_tolerance_ : nullptr).failed()) {
+      qrt_soft_assertion(kSegmentSource, kAtSegmentSurfaceRemoveKnots);
+      delete copy;
+      return false;
+    }
+    convert_if_possible_to_bezier(copy);
+    result = copy;
+    return true;
+  }
+  if (!split_) {
+    KorCgSurface* copy = surface->clone();
+    KorArray<int> continuities[2];
+    for (int d = 0; d < 2; ++d)
+      for (std::size_t i = 0; i < values[d].size(); ++i) continuities[d].append(continuity_);
+    const double snap[2] = {0.1, 0.1};
+    if (KelCgSrfInsertKnots(copy, values, continuities, snap).failed()) {
+      qrt_soft_assertion(kSegmentSource, kAtSegmentInsertKnots);
+      delete copy;
+      return false;
+    }
+    result = copy;
+    return true;
+  }
+  const auto* side = dynamic_cast<const KorDMSurfacePar*>(trim_side_);
+  if (keep_one_side_ && side) {
+    if (values[0].size() > 0 && values[1].size() > 0) qrt_soft_assertion(kSegmentSource, kAtSegmentSurfaceTrimBoth);
+    if (values[0].size() == 0 && values[1].size() == 0) return true;
+    const KorUVPar s = side->get_uv();
+    KorUVPar a = lo;
+    KorUVPar b = hi;
+    if (values[0].size() > 0) {
+      const double c = values[0][0];
+      if (s.u() < c)
+        b = KorUVPar(c, hi.v());
+      else
+        a = KorUVPar(c, lo.v());
+    } else {
+      const double c = values[1][0];
+      if (s.v() < c)
+        b = KorUVPar(hi.u(), c);
+      else
+        a = KorUVPar(lo.u(), c);
+    }
+    result = segment_surface_piece(surface, a, b);
+    if (!result) qrt_soft_assertion(kSegmentSource, kAtSegmentPieceFailed);
+    return result != nullptr;
+  }
+  if (values[0].size() == 0 && values[1].size() == 0) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentSurfaceSplitEmpty);
+    return false;
+  }
+  for (int d = 0; d < 2; ++d) segment_sort(values[d]);
+  values[0].append(hi.u());
+  values[1].append(hi.v());
+  double ulo = lo.u();
+  for (std::size_t i = 0; i < values[0].size(); ++i) {
+    double vlo = lo.v();
+    for (std::size_t j = 0; j < values[1].size(); ++j) {
+      KorCgSurface* piece = segment_surface_piece(surface, KorUVPar(ulo, vlo), KorUVPar(values[0][i], values[1][j]));
+      if (!piece) {
+        qrt_soft_assertion(kSegmentSource, kAtSegmentPieceFailed);
+        delete result;
+        result = nullptr;
+        return false;
+      }
+      if (!result)
+        result = piece;
+      else
+        created.append(piece);
+      vlo = values[1][j];
+    }
+    ulo = values[0][i];
+  }
+  return true;
+}
+
+bool KorDMFuncSegment::change_polygon(const KorCgPolygon* polygon, KorArray<KorDMPar*>& parameters,
+                                      KorArray<KorCgEntity*>& created, KorCgEntity*& result) {
+  KorArray<const KorDMPolygonPar*> entries;
+  for (std::size_t i = 0; i < parameters.size(); ++i)
+    if (const auto* par = dynamic_cast<const KorDMPolygonPar*>(parameters[i])) entries.append(par);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    for (std::size_t j = i + 1; j < entries.size(); ++j)
+      if (entries[j]->get_param() < entries[i]->get_param()) std::swap(entries[i], entries[j]);
+  const KorArray<Kor3dPoint>& pts = polygon->points();
+  const std::size_t n = pts.size();
+  auto position_of = [polygon](const KorDMPolygonPar* entry, Kor3dPoint& at) { return entry->evaluate(*polygon, at); };
+
+  if (polygon_refine_) {
+    std::size_t first = 0;
+    std::size_t last = n - 1;
+    if (entries.size() >= 2) {
+      first = static_cast<std::size_t>(entries[0]->get_index());
+      const KorDMPolygonPar* back = entries[entries.size() - 1];
+      last = static_cast<std::size_t>(back->get_index()) + (back->get_fraction() != 0.0 ? 1 : 0);
+      if (last > n - 1) last = n - 1;
+    }
+    KorArray<Kor3dPoint> range;
+    for (std::size_t i = first; i <= last; ++i) range.append(pts[i]);
+    refine_point_list(polygon_distance_, range);
+    KorArray<Kor3dPoint> all;
+    for (std::size_t i = 0; i < first; ++i) all.append(pts[i]);
+    all.append(range);
+    for (std::size_t i = last + 1; i < n; ++i) all.append(pts[i]);
+    result = new KorCgPolygon(all);
+    return true;
+  }
+  if (!insertion_) {
+    auto* copy = polygon->clone();
+    KorArray<int> indices;
+    for (std::size_t i = 0; i < entries.size(); ++i) indices.append(entries[i]->get_index());
+    copy->remove_points(indices);
+    result = copy;
+    return true;
+  }
+  if (!split_) {
+    auto* copy = polygon->clone();
+    for (std::size_t k = entries.size(); k-- > 0;) {
+      Kor3dPoint at;
+      if (!position_of(entries[k], at)) qrt_soft_assertion(kSegmentSource, kAtSegmentPolygonInsertEval);
+      copy->add_point(at, nullptr, static_cast<std::size_t>(entries[k]->get_index()) + 1);
+    }
+    result = copy;
+    return true;
+  }
+  const auto* side = dynamic_cast<const KorDMPolygonPar*>(trim_side_);
+  if (keep_one_side_ && side) {
+    const double s = side->get_param();
+    const KorDMPolygonPar* r = nullptr;
+    const KorDMPolygonPar* f = nullptr;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i]->get_param() <= s) r = entries[i];
+      if (!f && entries[i]->get_param() >= s) f = entries[i];
+    }
+    KorArray<Kor3dPoint> piece;
+    Kor3dPoint at;
+    if (r) {
+      if (!position_of(r, at)) qrt_soft_assertion(kSegmentSource, kAtSegmentPolygonTrimLow);
+      piece.append(at);
+    }
+    const long from = r ? r->get_index() + 1L : 0L;
+    long to = static_cast<long>(n) - 1;
+    if (f) to = f->get_fraction() != 0.0 ? f->get_index() : f->get_index() - 1L;
+    for (long i = std::max(from, 0L); i <= to && i < static_cast<long>(n); ++i)
+      piece.append(pts[static_cast<std::size_t>(i)]);
+    if (f) {
+      if (!position_of(f, at)) qrt_soft_assertion(kSegmentSource, kAtSegmentPolygonTrimHigh);
+      piece.append(at);
+    }
+    result = new KorCgPolygon(piece);
+    return true;
+  }
+  if (entries.size() == 0) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentPolygonSplitEmpty);
+    return false;
+  }
+  KorArray<Kor3dPoint> positions;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Kor3dPoint at;
+    if (!position_of(entries[i], at)) qrt_soft_assertion(kSegmentSource, kAtSegmentPolygonSplitEval);
+    positions.append(at);
+  }
+  KorArray<Kor3dPoint> piece;
+  const std::size_t first_index = static_cast<std::size_t>(entries[0]->get_index());
+  for (std::size_t i = 0; i < first_index && i < n; ++i) piece.append(pts[i]);
+  if (entries[0]->get_fraction() > 0.0) piece.append(pts[first_index]);
+  piece.append(positions[0]);
+  result = new KorCgPolygon(piece);
+  for (std::size_t j = 1; j < entries.size(); ++j) {
+    piece.clear();
+    piece.append(positions[j - 1]);
+    const std::size_t a = static_cast<std::size_t>(entries[j - 1]->get_index()) + 1;
+    const std::size_t b = static_cast<std::size_t>(entries[j]->get_index());
+    for (std::size_t i = a; i < b && i < n; ++i) piece.append(pts[i]);
+    if (entries[j]->get_fraction() > 0.0 && b < n) piece.append(pts[b]);
+    piece.append(positions[j]);
+    created.append(new KorCgPolygon(piece));
+  }
+  piece.clear();
+  piece.append(positions[positions.size() - 1]);
+  for (std::size_t i = static_cast<std::size_t>(entries[entries.size() - 1]->get_index()) + 1; i < n; ++i)
+    piece.append(pts[i]);
+  created.append(new KorCgPolygon(piece));
+  return true;
 }

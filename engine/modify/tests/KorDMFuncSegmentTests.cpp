@@ -1,18 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
+#include "KelCg.h"
+#include "KelCgDist.h"
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
+#include "KorDMControl.h"
 #include "KorDMFuncSegment.h"
 #include "KorDMGeometry.h"
+#include "KorDMModify.h"
 #include "KorDMObject.h"
+#include "KorDMObjectSet.h"
+#include "KorSbQrt1Spline.h"
 #include "MoveTestSupport.h"
 
 namespace {
@@ -68,14 +76,100 @@ KorCgPolygon* seg_polygon(int n) {
   return new KorCgPolygon(points);
 }
 
-// A cubic spline surface with 3 x 3 segments over [0, 1]^2 (breaks at thirds).
+// A cubic spline surface with 3 x 3 segments over [0, 1]^2 (breaks at thirds):
+// the bilinear patch (4 u, 3 v, 0.3 u v), control points at the Greville abscissae.
 KorCgSplineSurface* seg_surface() {
-  return move_spline_surface(6, 6, [](double u, double v) { return Kor3dPoint(4.0 * u, 3.0 * v, 0.3 * u * v); });
+  static const double greville[6] = {0.0, 1.0 / 9.0, 1.0 / 3.0, 2.0 / 3.0, 8.0 / 9.0, 1.0};
+  return move_spline_surface(6, 6, [](double s, double r) {
+    const double u = greville[static_cast<int>(std::lround(5.0 * s))];
+    const double v = greville[static_cast<int>(std::lround(5.0 * r))];
+    return Kor3dPoint(4.0 * u, 3.0 * v, 0.3 * u * v);
+  });
+}
+
+// A cubic with inner breaks at 1/3 and 2/3 that are not needed: one polynomial.
+KorCgCurve* seg_plain_cubic() {
+  KorCgCurve* curve =
+      new KorCgBezierCurve({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 2, 0), Kor3dPoint(3, -1, 1), Kor3dPoint(4, 1, 0)});
+  KorArray<double> values;
+  values.append(1.0 / 3.0);
+  values.append(2.0 / 3.0);
+  KorArray<int> continuities;
+  continuities.append(2);
+  continuities.append(2);
+  EXPECT_TRUE(KelCgCrvInsertKnots(curve, values, continuities, 0.1).ok());
+  return curve;
 }
 
 void seg_expect_values(const std::vector<double>& got, const std::vector<double>& want) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << i;
+}
+
+// A modifier whose objects to modify are one set.
+struct SegScene {
+  KorDMControl control;
+  KorDMModify modifier{nullptr, nullptr, nullptr, nullptr};
+  KorDMObjectSet objects{&control, 1, 1};
+  std::vector<KorDMObject*> owned;
+  KorDMObject* add(KorCgEntity* entity) {
+    auto* object = new KorDMObject(entity, nullptr);
+    objects.add_object(object, true, false);
+    owned.push_back(object);
+    return object;
+  }
+  void attach() { objects.attach_to_modifier(&modifier, 1); }
+  bool run(KorDMFuncSegment& function) {
+    function.attach_modifier(&modifier);
+    bool first = false;
+    bool references = false;
+    const bool ok = function.init(first, references) && function.doit(references) && function.exit();
+    return ok;
+  }
+};
+
+const KorCgCurve* seg_curve_of(const KorDMObject* object) {
+  return dynamic_cast<const KorCgCurve*>(object->get_working_entity());
+}
+
+// Largest distance between the piece and the original over [a, b], sampled
+// along both (a Bezier piece runs over [0, 1], a spline piece over [a, b]).
+double seg_piece_gap(const KorCgCurve& original, const KorCgCurve& piece, double a, double b) {
+  double gap = 0.0;
+  for (int k = 0; k <= 50; ++k) {
+    const double s = k / 50.0;
+    const double t = piece.start_param() + s * (piece.end_param() - piece.start_param());
+    gap = std::fmax(gap, piece.position(t).distance(original.position(a + s * (b - a))));
+  }
+  return gap;
+}
+
+double seg_patch_gap(const KorCgSurface& original, const KorCgSurface& piece, const KorUVPar& a, const KorUVPar& b) {
+  double gap = 0.0;
+  const KorUVPar lo = piece.uv_min();
+  const KorUVPar hi = piece.uv_max();
+  for (int i = 0; i <= 8; ++i)
+    for (int j = 0; j <= 8; ++j) {
+      const double s = i / 8.0;
+      const double r = j / 8.0;
+      const Kor3dPoint p = piece.position(KorUVPar(lo.u() + s * (hi.u() - lo.u()), lo.v() + r * (hi.v() - lo.v())));
+      const Kor3dPoint q = original.position(KorUVPar(a.u() + s * (b.u() - a.u()), a.v() + r * (b.v() - a.v())));
+      gap = std::fmax(gap, p.distance(q));
+    }
+  return gap;
+}
+
+std::vector<Kor3dPoint> seg_polygon_points(const KorDMObject* object) {
+  const auto* polygon = dynamic_cast<const KorCgPolygon*>(object->get_working_entity());
+  std::vector<Kor3dPoint> out;
+  if (polygon)
+    for (std::size_t i = 0; i < polygon->n_points(); ++i) out.push_back(polygon->get_point(i));
+  return out;
+}
+
+void seg_expect_points(const std::vector<Kor3dPoint>& got, const std::vector<Kor3dPoint>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_LT(got[i].distance(want[i]), 1e-12) << i;
 }
 
 }  // namespace
@@ -319,4 +413,297 @@ TEST(KorDMFuncSegmentParams, BadRequestsAreRefused) {
     EXPECT_EQ(out.list.size(), 0u);
     EXPECT_TRUE(recorder.contains(kSegStem, row.line));
   }
+}
+
+TEST(KorDMFuncSegment, KnotInsertionKeepsTheShapeWithTheQualitysContinuity) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSplineCurve> original(seg_wave_curve());
+  struct Row {
+    KorCg::TransitionQuality quality;
+    int multiplicity;  // degree 3 minus the continuity kept
+    KorDMObject* object;
+  };
+  std::vector<Row> rows = {
+      {KorCg::C2, 1, nullptr}, {KorCg::G1, 2, nullptr}, {KorCg::C0, 3, nullptr}, {KorCg::G3, 3, nullptr}};
+  for (Row& row : rows) row.object = scene.add(original->clone());
+  scene.attach();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.quality);
+    KorDMFuncSegment function;
+    function.set_insertion(row.object, original->position(0.4), row.quality, false, 3);
+    ASSERT_TRUE(scene.run(function));
+    EXPECT_EQ(function.new_objects().size(), 0u);
+    const auto* changed = dynamic_cast<const KorCgSplineCurve*>(row.object->get_working_entity());
+    ASSERT_NE(changed, nullptr);
+    const KorSbQrt1Spline& spline = changed->spl1_map();
+    ASSERT_EQ(spline.n_bp(), 7u);
+    EXPECT_NEAR(spline.bp_val(2), 0.25 + 0.25 / 3.0, 1e-12);
+    EXPECT_EQ(spline.bp_mult(2), row.multiplicity);
+    EXPECT_LT(seg_piece_gap(*original, *changed, 0.0, 1.0), 1e-12);
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, SplitAndTrimOfACurve) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSplineCurve> original(seg_wave_curve());
+  KorDMObject* split = scene.add(original->clone());
+  KorDMObject* trimmed = scene.add(original->clone());
+  scene.attach();
+  {
+    // Two cuts in [0.25, 0.5]: three pieces reproducing the curve.
+    KorDMFuncSegment function;
+    function.set_insertion(split, original->position(0.3), KorCg::C2, true, 3);
+    ASSERT_TRUE(scene.run(function));
+    const double a = 0.25 + 0.25 / 3.0;
+    const double b = 0.25 + 0.5 / 3.0;
+    ASSERT_EQ(function.new_objects().size(), 2u);
+    EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(split), 0.0, a), 1e-12);
+    EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(function.new_objects()[0]), a, b), 1e-12);
+    EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(function.new_objects()[1]), b, 1.0), 1e-12);
+    KorArray<KorDMObject*> out;
+    function.get_new_objects(out, &scene.objects, false);
+    ASSERT_EQ(out.size(), 2u);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      EXPECT_TRUE(scene.objects.is_member(out[i]));
+      scene.owned.push_back(out[i]);
+    }
+    EXPECT_EQ(function.new_objects().size(), 0u);
+  }
+  {
+    // The side parameter below every cut keeps the piece from the start.
+    KorArray<Kor3dPoint> cuts = seg_points({original->position(0.7), original->position(0.4)});
+    const KorDMCurvePar side(0.1);
+    KorDMFuncSegment function;
+    function.set_trimming(trimmed, cuts, &side);
+    ASSERT_TRUE(scene.run(function));
+    EXPECT_EQ(function.new_objects().size(), 0u);
+    EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(trimmed), 0.0, 0.4), 1e-9);
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, KnotRemovalStaysWithinItsTolerance) {
+  SegScene scene;
+  std::unique_ptr<KorCgSplineCurve> original(seg_wave_curve());
+  std::unique_ptr<KorCgCurve> plain(seg_plain_cubic());
+  KorDMObject* loose = scene.add(plain->clone());
+  KorDMObject* strict = scene.add(original->clone());
+  scene.attach();
+  const KorArray<Kor3dPoint> at_half = seg_points({original->position(0.5)});
+  {
+    KorDMFuncSegment function;
+    function.set_removal(loose, true, -1e-3, seg_points({plain->position(0.3)}));
+    ASSERT_TRUE(scene.run(function));
+    const auto* changed = seg_curve_of(loose);
+    double worst = 0.0;
+    for (int k = 0; k <= 200; ++k) {
+      double t = 0.0;
+      double d = 0.0;
+      ASSERT_TRUE(KelCgCrvDistPt(changed, plain->position(k / 200.0), 1e-9, t, d).ok());
+      worst = std::fmax(worst, d);
+    }
+    EXPECT_LE(worst, 1e-3);
+    // One break left inside.
+    const auto* spline = dynamic_cast<const KorCgSplineCurve*>(changed);
+    ASSERT_NE(spline, nullptr);
+    EXPECT_EQ(spline->spl1_map().n_bp(), 3u);
+  }
+  {
+    // A tolerance the wave cannot keep: refused, the curve unchanged, init false.
+    KorAssertionRecorder recorder;
+    KorDMFuncSegment function;
+    function.set_removal(strict, true, 1e-12, at_half);
+    EXPECT_FALSE(scene.run(function));
+    EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(strict), 0.0, 1.0), 1e-15);
+    EXPECT_TRUE(recorder.contains(kSegStem, 1141));
+  }
+}
+
+TEST(KorDMFuncSegment, SurfaceSplitIntoAGrid) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSplineSurface> original(seg_surface());
+  KorDMObject* surface = scene.add(original->clone());
+  scene.attach();
+  // Segments of 4/3 in u and 1 in v against a spacing of 0.9: each in two.
+  KorDMFuncSegment function;
+  function.set_insertion(&scene.objects, false, true, true, KorCg::C2, true, 0.9);
+  ASSERT_TRUE(scene.run(function));
+  ASSERT_EQ(function.new_objects().size(), 15u);
+  const double cuts[5] = {0.0, 1.0 / 6.0, 0.5, 5.0 / 6.0, 1.0};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const KorDMObject* piece = i == 0 && j == 0 ? surface : function.new_objects()[4 * i + j - 1];
+      const auto* patch = dynamic_cast<const KorCgSurface*>(piece->get_working_entity());
+      ASSERT_NE(patch, nullptr);
+      EXPECT_LT(seg_patch_gap(*original, *patch, KorUVPar(cuts[i], cuts[j]), KorUVPar(cuts[i + 1], cuts[j + 1])), 1e-12)
+          << i << " " << j;
+    }
+  KorArray<KorDMObject*> out;
+  function.get_new_objects(out, &scene.objects, false);
+  for (std::size_t i = 0; i < out.size(); ++i) scene.owned.push_back(out[i]);
+  EXPECT_EQ(scene.objects.n_objects(), 16);
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, PolygonRefineRemovalTrimInsertionAndSplit) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  const std::vector<Kor3dPoint> base = {Kor3dPoint(0, 0, 0), Kor3dPoint(2.5, 0, 0), Kor3dPoint(3.5, 0, 0),
+                                        Kor3dPoint(3.5, 2, 0), Kor3dPoint(3.5, 3, 0)};
+  auto make = [&]() {
+    KorArray<Kor3dPoint> pts;
+    for (const Kor3dPoint& p : base) pts.append(p);
+    return scene.add(new KorCgPolygon(pts));
+  };
+  KorDMObject* refined = make();
+  KorDMObject* removed = make();
+  KorDMObject* trimmed = make();
+  KorDMObject* inserted = make();
+  KorDMObject* split = make();
+  scene.attach();
+  {
+    // Whole polygon: 2.5 in three parts, 1 and 1 left alone, 2 in two parts.
+    KorDMFuncSegment function;
+    function.set_polygon_refine(refined, 1.0, KorArray<Kor3dPoint>());
+    ASSERT_TRUE(scene.run(function));
+    seg_expect_points(seg_polygon_points(refined), {base[0], Kor3dPoint(2.5 / 3, 0, 0), Kor3dPoint(5.0 / 3, 0, 0),
+                                                    base[1], base[2], Kor3dPoint(3.5, 1, 0), base[3], base[4]});
+  }
+  {
+    KorDMFuncSegment function;
+    function.set_removal(removed, false, 0.0, seg_points({Kor3dPoint(3.4, 0.1, 0)}));
+    ASSERT_TRUE(scene.run(function));
+    seg_expect_points(seg_polygon_points(removed), {base[0], base[1], base[3], base[4]});
+  }
+  {
+    // Cut at 1.0 on the first segment and 1.0 up the fourth; keep the middle.
+    const KorDMPolygonPar side(2);
+    KorDMFuncSegment function;
+    function.set_trimming(trimmed, seg_points({Kor3dPoint(1, 0, 0), Kor3dPoint(3.5, 1, 0)}), &side);
+    ASSERT_TRUE(scene.run(function));
+    seg_expect_points(seg_polygon_points(trimmed), {Kor3dPoint(1, 0, 0), base[1], base[2], Kor3dPoint(3.5, 1, 0)});
+  }
+  {
+    KorDMFuncSegment function;
+    function.set_insertion(inserted, Kor3dPoint(1.25, 0.3, 0), KorCg::C0, false, 3);
+    ASSERT_TRUE(scene.run(function));
+    seg_expect_points(seg_polygon_points(inserted), {base[0], Kor3dPoint(2.5 / 3, 0, 0), Kor3dPoint(5.0 / 3, 0, 0),
+                                                     base[1], base[2], base[3], base[4]});
+  }
+  {
+    KorDMFuncSegment function;
+    function.set_insertion(split, Kor3dPoint(3.6, 1.0, 0), KorCg::C0, true, 2);
+    ASSERT_TRUE(scene.run(function));
+    seg_expect_points(seg_polygon_points(split), {base[0], base[1], base[2], Kor3dPoint(3.5, 1, 0)});
+    ASSERT_EQ(function.new_objects().size(), 1u);
+    seg_expect_points(seg_polygon_points(function.new_objects()[0]), {Kor3dPoint(3.5, 1, 0), base[3], base[4]});
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, RefinePointList) {
+  struct Row {
+    const char* name;
+    std::vector<Kor3dPoint> in;
+    double distance;
+    std::vector<Kor3dPoint> want;
+  };
+  const Row rows[] = {
+      {"empty", {}, 1.0, {}},
+      {"short segments", {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)}, 1.0, {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)}},
+      {"2.5 in three",
+       {Kor3dPoint(0, 0, 0), Kor3dPoint(0, 2.5, 0)},
+       1.0,
+       {Kor3dPoint(0, 0, 0), Kor3dPoint(0, 2.5 / 3, 0), Kor3dPoint(0, 5.0 / 3, 0), Kor3dPoint(0, 2.5, 0)}},
+      {"zero distance", {Kor3dPoint(0, 0, 0), Kor3dPoint(5, 0, 0)}, 0.0, {Kor3dPoint(0, 0, 0), Kor3dPoint(5, 0, 0)}},
+      {"far too many points",
+       {Kor3dPoint(0, 0, 0), Kor3dPoint(1e9, 0, 0)},
+       1.0,
+       {Kor3dPoint(0, 0, 0), Kor3dPoint(1e9, 0, 0)}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KorArray<Kor3dPoint> points;
+    for (const Kor3dPoint& p : row.in) points.append(p);
+    EXPECT_EQ(refine_point_list(row.distance, points), row.want.size() > row.in.size());
+    std::vector<Kor3dPoint> got;
+    for (std::size_t i = 0; i < points.size(); ++i) got.push_back(points[i]);
+    seg_expect_points(got, row.want);
+  }
+}
+
+TEST(KorDMFuncSegment, RefusedRunsLeaveObjectsUnchanged) {
+  SegScene scene;
+  std::unique_ptr<KorCgSplineCurve> original(seg_wave_curve());
+  KorDMObject* wave = scene.add(original->clone());
+  KorCgEntity* outsider_curve = original->clone();
+  KorDMObject* outsider = new KorDMObject(outsider_curve, nullptr);
+  scene.attach();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* name;
+    std::function<void(KorDMFuncSegment&)> setup;
+    bool attach;
+    int line;  // 0: no report expected
+  };
+  const Row rows[] = {
+      {"no modifier", [&](KorDMFuncSegment& f) { f.set_insertion(wave, original->position(0.4), KorCg::C2, false, 3); },
+       false, 0},
+      {"not the modifier's",
+       [&](KorDMFuncSegment& f) { f.set_insertion(outsider, original->position(0.4), KorCg::C2, false, 3); }, true, 0},
+      {"count below -1",
+       [&](KorDMFuncSegment& f) { f.set_insertion(wave, original->position(0.4), KorCg::C2, false, -2); }, true, 351},
+      {"NaN spacing",
+       [&](KorDMFuncSegment& f) { f.set_insertion(wave, original->position(0.4), KorCg::C2, false, nan); }, true, 351},
+      {"refine of a curve", [&](KorDMFuncSegment& f) { f.set_polygon_refine(wave, 1.0, KorArray<Kor3dPoint>()); }, true,
+       350},
+      {"no set", [&](KorDMFuncSegment& f) { f.set_insertion(nullptr, true, true, true, KorCg::C2, false, 1.0); }, true,
+       256},
+      {"no kinds",
+       [&](KorDMFuncSegment& f) { f.set_insertion(&scene.objects, false, false, false, KorCg::C2, false, 1.0); }, true,
+       258},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KorAssertionRecorder recorder;
+    KorDMFuncSegment function;
+    row.setup(function);
+    if (row.attach) function.attach_modifier(&scene.modifier);
+    bool first = true;
+    bool references = true;
+    EXPECT_FALSE(function.init(first, references));
+    EXPECT_FALSE(function.doit(references));
+    EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(wave), 0.0, 1.0), 1e-15);
+    if (row.line) EXPECT_TRUE(recorder.contains(kSegStem, row.line));
+  }
+  outsider->delete_object(false);
+}
+
+TEST(KorDMFuncSegment, CopiesOwnTheirSideAndCreateNothing) {
+  static_assert(std::is_copy_constructible_v<KorDMFuncSegment>);
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSplineCurve> original(seg_wave_curve());
+  KorDMObject* wave = scene.add(original->clone());
+  scene.attach();
+  std::unique_ptr<KorDMFuncSegment> copy;
+  {
+    const KorDMCurvePar side(0.1);
+    KorDMFuncSegment source;
+    source.set_trimming(wave, seg_points({original->position(0.4)}), &side);
+    copy = std::make_unique<KorDMFuncSegment>(source);
+    ASSERT_NE(copy->get_trim_side(), nullptr);
+    EXPECT_NE(copy->get_trim_side(), source.get_trim_side());
+    KorDMFuncSegment assigned;
+    assigned = source;
+    EXPECT_NE(assigned.get_trim_side(), source.get_trim_side());
+  }
+  // The copy outlives its source and still runs with its own side parameter.
+  ASSERT_TRUE(scene.run(*copy));
+  EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(wave), 0.0, 0.4), 1e-9);
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
