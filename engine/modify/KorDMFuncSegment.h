@@ -49,7 +49,7 @@ BLX_BASICS_API bool refine_point_list(double distance, KorArray<Kor3dPoint>& poi
 
 // The modelling function that changes the segmentation of a modifier's
 // objects: knot insertion, split into objects, trim to one piece, knot
-// removal and polygon refinement. Use: one set-up operation, attach to a
+// removal and polygon refinement and filtering. Use: one set-up operation, attach to a
 // modifier as static function, apply, then get_new_objects.
 //
 // Control-point curves, control-point surfaces and polygons are handled;
@@ -75,6 +75,9 @@ class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
   void set_trimming(KorDMObject* object, const KorArray<Kor3dPoint>& points, const KorDMPar* side);
   void set_removal(KorDMObject* object, bool use_tolerance, double tolerance, const KorArray<Kor3dPoint>& points);
   void set_polygon_refine(KorDMObject* object, double distance, const KorArray<Kor3dPoint>& points);
+  // Thins the polygon's points over the range (merging points closer than
+  // half the distance, keeping the rest within the distance of the original).
+  void set_polygon_filter(KorDMObject* object, double distance, const KorArray<Kor3dPoint>& points);
 
   bool init(bool& first, bool& references) override;
   bool doit(bool references) override;
@@ -112,6 +115,7 @@ class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
   bool insertion_ = false;
   bool keep_one_side_ = false;
   bool polygon_refine_ = false;
+  bool polygon_filter_ = false;
   int continuity_ = 0;
   int segment_count_ = 0;
   double spacing_ = 0.0;

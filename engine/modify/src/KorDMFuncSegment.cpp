@@ -23,6 +23,7 @@
 #include "KorDMTopoUtils.h"
 #include "KorSbQrt1Spline.h"
 #include "KorSbQrt2Spline.h"
+#include "KorStPointFilterOperator.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ constexpr int kAtSegmentSurfaceOther = 2240;
 constexpr int kAtSegmentNoSet = 256;
 constexpr int kAtSegmentNoKinds = 258;
 constexpr int kAtSegmentNotPolygon = 350;
+constexpr int kAtSegmentFilterNotPolygon = 368;
+constexpr int kAtSegmentFilterFailed = 953;
 constexpr int kAtSegmentBadSetup = 351;
 constexpr int kAtSegmentNewObjectsNoSet = 392;
 constexpr int kAtSegmentAddObject = 454;
@@ -643,6 +646,7 @@ void KorDMFuncSegment::copy_from(const KorDMFuncSegment& other) {
   insertion_ = other.insertion_;
   keep_one_side_ = other.keep_one_side_;
   polygon_refine_ = other.polygon_refine_;
+  polygon_filter_ = other.polygon_filter_;
   continuity_ = other.continuity_;
   segment_count_ = other.segment_count_;
   spacing_ = other.spacing_;
@@ -678,6 +682,7 @@ void KorDMFuncSegment::reset_for_setup() {
   insertion_ = false;
   keep_one_side_ = false;
   polygon_refine_ = false;
+  polygon_filter_ = false;
   split_ = false;
   has_modified_ = false;
 }
@@ -792,11 +797,28 @@ void KorDMFuncSegment::set_polygon_refine(KorDMObject* object, double distance, 
   configured_ = true;
 }
 
+void KorDMFuncSegment::set_polygon_filter(KorDMObject* object, double distance, const KorArray<Kor3dPoint>& points) {
+  reset_for_setup();
+  if (!object || !object->is_polygon()) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentFilterNotPolygon);
+    return;
+  }
+  if (!(distance > 0.0) || !std::isfinite(distance) || !segment_points_finite(points)) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentBadSetup);
+    return;
+  }
+  object_ = object;
+  polygon_distance_ = distance;
+  points_ = points;
+  polygon_filter_ = true;
+  configured_ = true;
+}
+
 bool KorDMFuncSegment::segment_object(KorDMObject* object, KorArray<KorDMObject*>& modified) {
   KorArray<KorDMPar*> parameters;
   bool changed = false;
-  if (compute_segment_parameters(object, points_, insertion_, split_, polygon_refine_, segment_count_, spacing_,
-                                 parameters)) {
+  if (compute_segment_parameters(object, points_, insertion_, split_, polygon_refine_ || polygon_filter_,
+                                 segment_count_, spacing_, parameters)) {
     object->prepare_for_geometry_modification();
     object->is_modified(1, false);
     changed = change_segmentation(object, parameters);
@@ -1080,7 +1102,7 @@ bool KorDMFuncSegment::change_polygon(const KorCgPolygon* polygon, KorArray<KorD
   const std::size_t n = pts.size();
   auto position_of = [polygon](const KorDMPolygonPar* entry, Kor3dPoint& at) { return entry->evaluate(*polygon, at); };
 
-  if (polygon_refine_) {
+  if (polygon_refine_ || polygon_filter_) {
     std::size_t first = 0;
     std::size_t last = n - 1;
     if (entries.size() >= 2) {
@@ -1091,7 +1113,19 @@ bool KorDMFuncSegment::change_polygon(const KorCgPolygon* polygon, KorArray<KorD
     }
     KorArray<Kor3dPoint> range;
     for (std::size_t i = first; i <= last; ++i) range.append(pts[i]);
-    refine_point_list(polygon_distance_, range);
+    if (polygon_refine_) {
+      refine_point_list(polygon_distance_, range);
+    } else {
+      KorStPointFilterOperator filter(range);
+      filter.set_mode(1);
+      filter.set_tolerance(0.5 * polygon_distance_);
+      filter.set_deviation(polygon_distance_);
+      if (filter.perform_operation().failed()) {
+        qrt_soft_assertion(kSegmentSource, kAtSegmentFilterFailed);
+        return false;
+      }
+      range = filter.get_points();
+    }
     KorArray<Kor3dPoint> all;
     for (std::size_t i = 0; i < first; ++i) all.append(pts[i]);
     all.append(range);

@@ -707,3 +707,32 @@ TEST(KorDMFuncSegment, CopiesOwnTheirSideAndCreateNothing) {
   EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(wave), 0.0, 0.4), 1e-9);
   EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
+
+TEST(KorDMFuncSegment, PolygonFilterThinsOnlyTheRange) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  KorArray<Kor3dPoint> wave;
+  for (int i = 0; i < 200; ++i) wave.append(Kor3dPoint(0.05 * i, std::sin(0.05 * i), 0.0));
+  KorDMObject* polygon = scene.add(new KorCgPolygon(wave));
+  scene.attach();
+  // The range runs from point 50 to point 150.
+  KorDMFuncSegment function;
+  function.set_polygon_filter(polygon, 0.05, seg_points({wave[50], wave[150]}));
+  ASSERT_TRUE(scene.run(function));
+  const std::vector<Kor3dPoint> got = seg_polygon_points(polygon);
+  ASSERT_GT(got.size(), 100u);
+  ASSERT_LT(got.size(), 170u);
+  // The points outside the range stay as they were, at both ends.
+  for (int i = 0; i <= 50; ++i) EXPECT_EQ(got[i].distance(wave[i]), 0.0) << i;
+  const std::size_t tail = got.size() - 50;
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(got[tail + i].distance(wave[150 + i]), 0.0) << i;
+  // Every removed point lies within the distance of the thinned polygon.
+  const auto* thinned = dynamic_cast<const KorCgPolygon*>(polygon->get_working_entity());
+  for (int i = 50; i <= 150; ++i) {
+    double t = 0.0;
+    double d = 0.0;
+    ASSERT_TRUE(KelCgCrvDistPt(thinned, wave[i], 1e-12, t, d).ok());
+    EXPECT_LE(d, 0.05 + 1e-12) << i;
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
