@@ -11,6 +11,8 @@
 #include "KorDMFunc.h"
 #include "KorDMTopoAdjustInfo.h"
 #include "KorHashMap.h"
+#include "KorSbQrt2Spline.h"
+#include "KorUVPar.h"
 
 class KorDMObject;
 class KorDMObjectSet;
@@ -54,7 +56,7 @@ BLX_BASICS_API bool refine_point_list(double distance, KorArray<Kor3dPoint>& poi
 //
 // Control-point curves, control-point surfaces and polygons are handled;
 // the edges of faces and faces themselves are refused (change answers false).
-// A copy holds its own side parameter and points, no adjust records and no
+// A copy holds its own side parameter, polyline and points, no adjust records and no
 // created objects.
 class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
  public:
@@ -79,6 +81,17 @@ class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
   // half the distance, keeping the rest within the distance of the original).
   void set_polygon_filter(KorDMObject* object, double distance, const KorArray<Kor3dPoint>& points);
 
+  // Cuts a surface object along a polyline in its parameter domain and
+  // re-fits the parts so that their boundary follows it. direction 0: the
+  // polyline runs in u and cuts v; 1: runs in v and cuts u. The polyline is
+  // taken over (the caller's pointer is set to null); it needs two points or
+  // more, finite, with the running coordinate strictly increasing and
+  // spanning the surface's range. With both_sides the object keeps the lower
+  // part and the upper part becomes a new object; otherwise the part holding
+  // `side` (a surface parameter) is kept.
+  void set_reapprox_trimming(KorDMObject* object, KorSurfaceParConst direction, KorArray<KorUVPar>*& polyline,
+                             bool both_sides, const KorDMPar* side);
+
   bool init(bool& first, bool& references) override;
   bool doit(bool references) override;
   bool exit() override { return true; }
@@ -90,6 +103,8 @@ class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
   int get_continuity() const { return continuity_; }
   const KorDMPar* get_trim_side() const { return trim_side_; }
   const KorArray<KorDMObject*>& new_objects() const { return new_objects_; }
+  // Largest deviation the re-fits of the last re-approximated trimming measured.
+  double get_fit_deviation() const { return fit_deviation_; }
 
  private:
   bool change_segmentation(KorDMObject* object, KorArray<KorDMPar*>& parameters);
@@ -100,6 +115,12 @@ class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
   bool change_polygon(const KorCgPolygon* polygon, KorArray<KorDMPar*>& parameters, KorArray<KorCgEntity*>& created,
                       KorCgEntity*& result);
   bool segment_object(KorDMObject* object, KorArray<KorDMObject*>& modified);
+  bool trim_surface();
+  // Running (F) and cut (G) coordinates of the trimming, and back.
+  double trim_f(const KorUVPar& uv) const { return trim_direction_ == 0 ? uv.u() : uv.v(); }
+  double trim_g(const KorUVPar& uv) const { return trim_direction_ == 0 ? uv.v() : uv.u(); }
+  KorUVPar trim_uv(double f, double g) const { return trim_direction_ == 0 ? KorUVPar(f, g) : KorUVPar(g, f); }
+  bool trim_cut(double f, double& g) const;
   void reset_for_setup();
   void drop_new_objects();
   void copy_from(const KorDMFuncSegment& other);
@@ -111,6 +132,9 @@ class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
   bool use_faces_ = false;
   KorDMPar* trim_side_ = nullptr;  // owned
   KorArray<Kor3dPoint> points_;
+  KorSurfaceParConst trim_direction_ = 0;
+  KorArray<KorUVPar>* trim_polyline_ = nullptr;  // owned
+  bool reapprox_trimming_ = false;
   bool configured_ = false;
   bool insertion_ = false;
   bool keep_one_side_ = false;
@@ -125,6 +149,7 @@ class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
   double removal_tolerance_ = 0.0;
   KorArray<KorDMObject*> new_objects_;
   bool has_modified_ = false;
+  double fit_deviation_ = 0.0;
   KorDMTopoAdjustInfo adjust_info_{false};
   KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> object_adjust_infos_;  // infos owned
 };

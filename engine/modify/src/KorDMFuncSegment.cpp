@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "KelCg.h"
@@ -15,6 +16,7 @@
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
+#include "KorDMApprox.h"
 #include "KorDMControl.h"
 #include "KorDMGeometry.h"
 #include "KorDMModify.h"
@@ -45,6 +47,13 @@ constexpr int kAtSegmentSurfaceOther = 2240;
 
 constexpr int kAtSegmentNoSet = 256;
 constexpr int kAtSegmentNoKinds = 258;
+constexpr int kAtSegmentTrimNotSurface = 308;
+constexpr int kAtSegmentTrimNoPolyline = 309;
+constexpr int kAtSegmentTrimBadPolyline = 310;
+constexpr int kAtSegmentTrimSideOff = 641;
+constexpr int kAtSegmentTrimFitFailed = 703;
+constexpr int kAtSegmentTrimBand = 766;
+constexpr int kAtSegmentTrimOther = 877;
 constexpr int kAtSegmentNotPolygon = 350;
 constexpr int kAtSegmentFilterNotPolygon = 368;
 constexpr int kAtSegmentFilterFailed = 953;
@@ -630,6 +639,8 @@ KorDMFuncSegment& KorDMFuncSegment::operator=(const KorDMFuncSegment& other) {
   object_adjust_infos_.clear();
   delete trim_side_;
   trim_side_ = nullptr;
+  delete trim_polyline_;
+  trim_polyline_ = nullptr;
   copy_from(other);
   return *this;
 }
@@ -642,6 +653,9 @@ void KorDMFuncSegment::copy_from(const KorDMFuncSegment& other) {
   use_faces_ = other.use_faces_;
   trim_side_ = other.trim_side_ ? other.trim_side_->clone() : nullptr;
   points_ = other.points_;
+  trim_direction_ = other.trim_direction_;
+  trim_polyline_ = other.trim_polyline_ ? new KorArray<KorUVPar>(*other.trim_polyline_) : nullptr;
+  reapprox_trimming_ = other.reapprox_trimming_;
   configured_ = other.configured_;
   insertion_ = other.insertion_;
   keep_one_side_ = other.keep_one_side_;
@@ -663,6 +677,8 @@ KorDMFuncSegment::~KorDMFuncSegment() {
   object_adjust_infos_.clear();
   delete trim_side_;
   trim_side_ = nullptr;
+  delete trim_polyline_;
+  trim_polyline_ = nullptr;
   object_ = nullptr;
   object_set_ = nullptr;
 }
@@ -678,6 +694,7 @@ void KorDMFuncSegment::reset_for_setup() {
   object_ = nullptr;
   object_set_ = nullptr;
   points_.clear();
+  reapprox_trimming_ = false;
   configured_ = false;
   insertion_ = false;
   keep_one_side_ = false;
@@ -797,6 +814,202 @@ void KorDMFuncSegment::set_polygon_refine(KorDMObject* object, double distance, 
   configured_ = true;
 }
 
+void KorDMFuncSegment::set_reapprox_trimming(KorDMObject* object, KorSurfaceParConst direction,
+                                             KorArray<KorUVPar>*& polyline, bool both_sides, const KorDMPar* side) {
+  reset_for_setup();
+  delete trim_polyline_;
+  trim_polyline_ = polyline;
+  polyline = nullptr;
+  delete trim_side_;
+  trim_side_ = nullptr;
+  if (!object || !object->is_surface()) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentTrimNotSurface);
+    return;
+  }
+  if (!trim_polyline_ || trim_polyline_->size() == 0) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentTrimNoPolyline);
+    return;
+  }
+  trim_direction_ = direction == 1 ? 1 : 0;
+  const KorArray<KorUVPar>& line = *trim_polyline_;
+  bool sound = (direction == 0 || direction == 1) && line.size() >= 2;
+  for (std::size_t i = 0; sound && i < line.size(); ++i) {
+    sound = std::isfinite(line[i].u()) && std::isfinite(line[i].v());
+    if (sound && i > 0) sound = trim_f(line[i]) > trim_f(line[i - 1]);
+  }
+  const auto* surface = dynamic_cast<const KorCgSurface*>(object->get_working_entity());
+  if (sound && surface) {
+    // The polyline spans the running range, so that every sample gets its cut.
+    const double lo = trim_f(surface->uv_min());
+    const double hi = trim_f(surface->uv_max());
+    sound = trim_f(line[0]) <= lo && trim_f(line[line.size() - 1]) >= hi;
+  }
+  if (!sound || (!both_sides && !dynamic_cast<const KorDMSurfacePar*>(side))) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentTrimBadPolyline);
+    return;
+  }
+  object_ = object;
+  trim_side_ = side ? side->clone() : nullptr;
+  keep_one_side_ = !both_sides;
+  segment_count_ = 0;
+  continuity_ = 0;
+  reapprox_trimming_ = true;
+  configured_ = true;
+}
+
+bool KorDMFuncSegment::trim_cut(double f, double& g) const {
+  const KorArray<KorUVPar>& line = *trim_polyline_;
+  for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+    const double f0 = trim_f(line[k]);
+    const double f1 = trim_f(line[k + 1]);
+    if (f0 <= f && f <= f1) {
+      const double t = (f - f0) / (f1 - f0);
+      g = (1.0 - t) * trim_g(line[k]) + t * trim_g(line[k + 1]);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool KorDMFuncSegment::trim_surface() {
+  drop_new_objects();
+  fit_deviation_ = 0.0;
+  const auto* surface = dynamic_cast<const KorCgSurface*>(object_->get_working_entity());
+  bool keep_lower = false;
+  if (keep_one_side_) {
+    const auto* side = dynamic_cast<const KorDMSurfacePar*>(trim_side_);
+    double g = 0.0;
+    if (side && trim_cut(trim_f(side->get_uv()), g))
+      keep_lower = g > trim_g(side->get_uv());
+    else
+      qrt_soft_assertion(kSegmentSource, kAtSegmentTrimSideOff);
+  }
+  const bool make_lower = !keep_one_side_ || keep_lower;
+  const bool make_upper = !keep_one_side_ || !keep_lower;
+  KorDMApprox approx;
+  // Fits a clone of `part` to targets computed per sample of the part.
+  auto fit_part = [&](const KorCgSurface& part, auto target_of) -> KorCgSurface* {
+    KorCgEntity* sample_entity = part.clone();
+    auto* sampler = new KorDMObject(sample_entity, nullptr);
+    const KorDMDiscretization* samples = sampler->get_discretization(1);
+    KorCgSurface* fitted = nullptr;
+    if (samples && samples->n_points() > 0) {
+      KorArray<Kor3dPoint> targets;
+      bool all = true;
+      for (std::size_t i = 0; all && i < samples->n_points(); ++i) {
+        const auto* par = dynamic_cast<const KorDMSurfacePar*>(samples->par(i));
+        Kor3dPoint target;
+        all = par && target_of(par->get_uv(), target);
+        targets.append(target);
+      }
+      fitted = part.clone();
+      if (!all || !approx.surface(fitted, samples->ints(), samples->reals(), targets)) {
+        delete fitted;
+        fitted = nullptr;
+      } else {
+        fit_deviation_ = std::fmax(fit_deviation_, approx.get_deviation());
+      }
+    }
+    sampler->delete_object(false);
+    if (!fitted) qrt_soft_assertion(kSegmentSource, kAtSegmentTrimFitFailed);
+    return fitted;
+  };
+  KorCgSurface* lower = nullptr;
+  KorCgSurface* upper = nullptr;
+  if (dynamic_cast<const KorCgBezierSurface*>(surface)) {
+    if (make_lower)
+      lower = fit_part(*surface, [&](const KorUVPar& uv, Kor3dPoint& target) {
+        double c = 0.0;
+        if (!trim_cut(trim_f(uv), c)) return false;
+        target = surface->position(trim_uv(trim_f(uv), c * trim_g(uv)));
+        return true;
+      });
+    if (make_upper)
+      upper = fit_part(*surface, [&](const KorUVPar& uv, Kor3dPoint& target) {
+        double c = 0.0;
+        if (!trim_cut(trim_f(uv), c)) return false;
+        target = surface->position(trim_uv(trim_f(uv), 1.0 - (1.0 - trim_g(uv)) * (1.0 - c)));
+        return true;
+      });
+  } else if (const auto* spline = dynamic_cast<const KorCgSplineSurface*>(surface)) {
+    KorArray<double> breaks;
+    const KorSbQrt2Spline& map = spline->spl2_map();
+    const std::size_t nb = trim_direction_ == 1 ? map.n_bp_u() : map.n_bp_v();
+    for (std::size_t i = 0; i < nb; ++i) breaks.append(trim_direction_ == 1 ? map.bp_val_u(i) : map.bp_val_v(i));
+    const KorArray<KorUVPar>& line = *trim_polyline_;
+    double lo = trim_g(line[0]);
+    double hi = lo;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      lo = std::fmin(lo, trim_g(line[i]));
+      hi = std::fmax(hi, trim_g(line[i]));
+    }
+    std::size_t b = 0;
+    for (std::size_t i = nb - 1; i-- > 1;)
+      if (breaks[i] <= lo) {
+        b = i;
+        break;
+      }
+    std::size_t c = nb - 1;
+    for (std::size_t i = 1; i < nb; ++i)
+      if (breaks[i] >= hi) {
+        c = i;
+        break;
+      }
+    if (c != b + 1 || !(lo > breaks[0]) || !(hi < breaks[nb - 1])) {
+      // The cut must lie inside one break segment: refused, geometry unchanged.
+      qrt_soft_assertion(kSegmentSource, kAtSegmentTrimBand);
+      return false;
+    }
+    const double gb = breaks[b];
+    const double gc = breaks[c];
+    const KorUVPar uv_lo = surface->uv_min();
+    const KorUVPar uv_hi = surface->uv_max();
+    auto band_fit = [&](bool lower_part) -> KorCgSurface* {
+      const KorUVPar a = lower_part ? uv_lo : trim_uv(trim_f(uv_lo), gb);
+      const KorUVPar z = lower_part ? trim_uv(trim_f(uv_hi), gc) : uv_hi;
+      std::unique_ptr<KorCgSurface> part(segment_surface_piece(surface, a, z));
+      if (!part) return nullptr;
+      const KorCgSurface* p = part.get();
+      return fit_part(*p, [&](const KorUVPar& uv, Kor3dPoint& target) {
+        const double g = trim_g(uv);
+        if (g < gb || g > gc) {
+          target = p->position(uv);
+          return true;
+        }
+        double cut = 0.0;
+        if (!trim_cut(trim_f(uv), cut)) return false;
+        const double mapped =
+            lower_part ? gb + (cut - gb) * (g - gb) / (gc - gb) : gc - (gc - cut) * (gc - g) / (gc - gb);
+        target = p->position(trim_uv(trim_f(uv), mapped));
+        return true;
+      });
+    };
+    if (make_lower) lower = band_fit(true);
+    if (make_upper) upper = band_fit(false);
+  } else {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentTrimOther);
+    object_->delete_discretization();
+    return false;
+  }
+  if ((make_lower && !lower) || (make_upper && !upper)) {
+    // A failed re-fit leaves the geometry as it was.
+    delete lower;
+    delete upper;
+    return false;
+  }
+  KorCgSurface* kept = make_lower ? lower : upper;
+  if (object_->update_geometry(kept, false) == KorDMGeometry::Refused)
+    qrt_soft_assertion(kSegmentSource, kAtSegmentUpdateRefused);
+  delete kept;
+  if (make_lower && make_upper) {
+    KorCgEntity* piece = upper;
+    auto* made = new KorDMObject(piece, get_cache());
+    KorDMObject::copy_all_attributes(object_, made, true);
+    new_objects_.append(made);
+  }
+  return true;
+}
+
 void KorDMFuncSegment::set_polygon_filter(KorDMObject* object, double distance, const KorArray<Kor3dPoint>& points) {
   reset_for_setup();
   if (!object || !object->is_polygon()) {
@@ -848,7 +1061,13 @@ bool KorDMFuncSegment::init(bool& first, bool& references) {
       const KorScHashMap<KorDMObject*, void*>* objects = modifier->get_objects(type);
       if (!objects || !objects->contains(object_)) return false;
     }
-    segment_object(object_, modified);
+    if (reapprox_trimming_) {
+      object_->prepare_for_geometry_modification();
+      object_->is_modified(1, false);
+      if (trim_surface()) modified.append(object_);
+    } else {
+      segment_object(object_, modified);
+    }
   } else if (object_set_) {
     KorArray<KorDMObject*> taken;
     KorScHashMapIterator<KorDMObject*, int>* it = object_set_->get_object_iterator();

@@ -736,3 +736,170 @@ TEST(KorDMFuncSegment, PolygonFilterThinsOnlyTheRange) {
   }
   EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
+
+namespace {
+
+// A polyline in uv running in u from 0 to 1 and cutting v.
+KorArray<KorUVPar>* seg_trim_line(std::initializer_list<KorUVPar> points) {
+  auto* line = new KorArray<KorUVPar>();
+  for (const KorUVPar& p : points) line->append(p);
+  return line;
+}
+
+// The cut value of the polyline at u (piecewise linear), measured here.
+double seg_cut_at(const std::vector<KorUVPar>& line, double u) {
+  for (std::size_t k = 0; k + 1 < line.size(); ++k)
+    if (line[k].u() <= u && u <= line[k + 1].u()) {
+      const double t = (u - line[k].u()) / (line[k + 1].u() - line[k].u());
+      return (1 - t) * line[k].v() + t * line[k + 1].v();
+    }
+  return 0.0;
+}
+
+// Largest distance along the piece's side v = v_side from the original's cut.
+double seg_boundary_gap(const KorCgSurface& original, const KorCgSurface& piece, double v_side,
+                        const std::vector<KorUVPar>& line) {
+  double gap = 0.0;
+  for (int k = 0; k <= 40; ++k) {
+    const double u = k / 40.0;
+    const double pu = piece.uv_min().u() + u * (piece.uv_max().u() - piece.uv_min().u());
+    gap = std::fmax(gap,
+                    piece.position(KorUVPar(pu, v_side)).distance(original.position(KorUVPar(u, seg_cut_at(line, u)))));
+  }
+  return gap;
+}
+
+}  // namespace
+
+TEST(KorDMFuncSegment, ReapproximatedTrimmingOfABezierPatch) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  auto shape = [](double u, double v) { return Kor3dPoint(3 * u, 2 * v, 0.4 * u * v + 0.2 * u * u); };
+  std::unique_ptr<KorCgSurface> original(move_bezier_patch(shape));
+  KorDMObject* both = scene.add(original->clone());
+  KorDMObject* below = scene.add(original->clone());
+  KorDMObject* above = scene.add(original->clone());
+  scene.attach();
+  // A straight cut: the squeezed patch is a polynomial of the patch's degrees,
+  // so the re-fit reproduces it.
+  const std::vector<KorUVPar> cut = {KorUVPar(0, 0.4), KorUVPar(0.5, 0.5), KorUVPar(1, 0.6)};
+  {
+    KorArray<KorUVPar>* line = seg_trim_line({cut[0], cut[1], cut[2]});
+    KorDMFuncSegment function;
+    function.set_reapprox_trimming(both, 0, line, true, nullptr);
+    EXPECT_EQ(line, nullptr);
+    ASSERT_TRUE(scene.run(function));
+    ASSERT_EQ(function.new_objects().size(), 1u);
+    const auto* lower = dynamic_cast<const KorCgSurface*>(both->get_working_entity());
+    const auto* upper = dynamic_cast<const KorCgSurface*>(function.new_objects()[0]->get_working_entity());
+    EXPECT_LT(function.get_fit_deviation(), 1e-9);
+    EXPECT_LT(seg_boundary_gap(*original, *lower, 1.0, cut), 1e-9);
+    EXPECT_LT(seg_boundary_gap(*original, *upper, 0.0, cut), 1e-9);
+    // The far sides stay where they were.
+    EXPECT_LT(lower->position(KorUVPar(0.3, 0.0)).distance(original->position(KorUVPar(0.3, 0.0))), 1e-9);
+    EXPECT_LT(upper->position(KorUVPar(0.3, 1.0)).distance(original->position(KorUVPar(0.3, 1.0))), 1e-9);
+    KorArray<KorDMObject*> out;
+    function.get_new_objects(out, &scene.objects, false);
+    for (std::size_t i = 0; i < out.size(); ++i) scene.owned.push_back(out[i]);
+  }
+  struct Row {
+    const char* name;
+    KorDMObject* object;
+    KorUVPar side;
+    double boundary;  // the kept part's side that follows the cut
+  };
+  for (const Row& row :
+       {Row{"side below", below, KorUVPar(0.5, 0.1), 1.0}, Row{"side above", above, KorUVPar(0.5, 0.9), 0.0}}) {
+    SCOPED_TRACE(row.name);
+    KorArray<KorUVPar>* line = seg_trim_line({cut[0], cut[1], cut[2]});
+    const KorDMSurfacePar side(row.side);
+    KorDMFuncSegment function;
+    function.set_reapprox_trimming(row.object, 0, line, false, &side);
+    ASSERT_TRUE(scene.run(function));
+    EXPECT_EQ(function.new_objects().size(), 0u);
+    const auto* kept = dynamic_cast<const KorCgSurface*>(row.object->get_working_entity());
+    EXPECT_LT(seg_boundary_gap(*original, *kept, row.boundary, cut), 1e-9);
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, ReapproximatedTrimmingOfASplineBand) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSplineSurface> original(seg_surface());
+  KorDMObject* cut_object = scene.add(original->clone());
+  KorDMObject* crossing = scene.add(original->clone());
+  scene.attach();
+  // Inside the middle band [1/3, 2/3] of v.
+  const std::vector<KorUVPar> cut = {KorUVPar(0, 0.4), KorUVPar(0.6, 0.55), KorUVPar(1, 0.45)};
+  {
+    KorArray<KorUVPar>* line = seg_trim_line({cut[0], cut[1], cut[2]});
+    KorDMFuncSegment function;
+    function.set_reapprox_trimming(cut_object, 0, line, true, nullptr);
+    ASSERT_TRUE(scene.run(function));
+    ASSERT_EQ(function.new_objects().size(), 1u);
+    const auto* lower = dynamic_cast<const KorCgSurface*>(cut_object->get_working_entity());
+    const auto* upper = dynamic_cast<const KorCgSurface*>(function.new_objects()[0]->get_working_entity());
+    EXPECT_NEAR(lower->uv_max().v(), 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(upper->uv_min().v(), 1.0 / 3.0, 1e-12);
+    // The band's kinks are not representable: the boundary follows the cut
+    // as closely as the re-fit's deviation, measured on its samples, allows
+    // (between samples a little more).
+    const double deviation = function.get_fit_deviation();
+    EXPECT_GT(deviation, 0.0);
+    EXPECT_LT(deviation, 0.1);
+    EXPECT_LT(seg_boundary_gap(*original, *lower, 2.0 / 3.0, cut), 2.0 * deviation);
+    EXPECT_LT(seg_boundary_gap(*original, *upper, 1.0 / 3.0, cut), 2.0 * deviation);
+    KorArray<KorDMObject*> out;
+    function.get_new_objects(out, &scene.objects, false);
+    for (std::size_t i = 0; i < out.size(); ++i) scene.owned.push_back(out[i]);
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+  {
+    // Across the break line at v = 2/3: refused, the geometry stays.
+    KorArray<KorUVPar>* line = seg_trim_line({KorUVPar(0, 0.5), KorUVPar(1, 0.8)});
+    KorDMFuncSegment function;
+    function.set_reapprox_trimming(crossing, 0, line, true, nullptr);
+    EXPECT_FALSE(scene.run(function));
+    EXPECT_TRUE(recorder.contains(kSegStem, 766));
+    EXPECT_LT(seg_patch_gap(*original, *dynamic_cast<const KorCgSurface*>(crossing->get_working_entity()),
+                            KorUVPar(0, 0), KorUVPar(1, 1)),
+              1e-15);
+  }
+}
+
+TEST(KorDMFuncSegment, ReapproximatedTrimmingRefusesBadPolylines) {
+  SegScene scene;
+  KorDMObject* surface = scene.add(seg_surface());
+  KorDMObject* curve = scene.add(seg_wave_curve());
+  scene.attach();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* name;
+    KorDMObject* object;
+    std::vector<KorUVPar> line;
+    int line_at;
+  };
+  const Row rows[] = {
+      {"curve object", curve, {KorUVPar(0, 0.4), KorUVPar(1, 0.5)}, 308},
+      {"empty", surface, {}, 309},
+      {"one point", surface, {KorUVPar(0, 0.4)}, 310},
+      {"F not increasing", surface, {KorUVPar(0, 0.4), KorUVPar(0.5, 0.5), KorUVPar(0.5, 0.6), KorUVPar(1, 0.5)}, 310},
+      {"NaN", surface, {KorUVPar(0, 0.4), KorUVPar(nan, 0.5), KorUVPar(1, 0.5)}, 310},
+      {"short of the range", surface, {KorUVPar(0, 0.4), KorUVPar(0.8, 0.5)}, 310},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KorAssertionRecorder recorder;
+    auto* line = new KorArray<KorUVPar>();
+    for (const KorUVPar& p : row.line) line->append(p);
+    KorDMFuncSegment function;
+    function.set_reapprox_trimming(row.object, 0, line, true, nullptr);
+    EXPECT_EQ(line, nullptr);
+    EXPECT_TRUE(recorder.contains(kSegStem, row.line_at));
+    function.attach_modifier(&scene.modifier);
+    bool first = false;
+    bool references = false;
+    EXPECT_FALSE(function.init(first, references));
+  }
+}
