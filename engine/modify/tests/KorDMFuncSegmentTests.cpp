@@ -106,16 +106,14 @@ void seg_expect_values(const std::vector<double>& got, const std::vector<double>
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << i;
 }
 
-// A modifier whose objects to modify are one set.
+// A modifier whose objects to modify are one set (the set keeps its objects).
 struct SegScene {
   KorDMControl control;
   KorDMModify modifier{nullptr, nullptr, nullptr, nullptr};
   KorDMObjectSet objects{&control, 1, 1};
-  std::vector<KorDMObject*> owned;
   KorDMObject* add(KorCgEntity* entity) {
     auto* object = new KorDMObject(entity, nullptr);
     objects.add_object(object, true, false);
-    owned.push_back(object);
     return object;
   }
   void attach() { objects.attach_to_modifier(&modifier, 1); }
@@ -468,7 +466,6 @@ TEST(KorDMFuncSegment, SplitAndTrimOfACurve) {
     ASSERT_EQ(out.size(), 2u);
     for (std::size_t i = 0; i < out.size(); ++i) {
       EXPECT_TRUE(scene.objects.is_member(out[i]));
-      scene.owned.push_back(out[i]);
     }
     EXPECT_EQ(function.new_objects().size(), 0u);
   }
@@ -544,7 +541,6 @@ TEST(KorDMFuncSegment, SurfaceSplitIntoAGrid) {
     }
   KorArray<KorDMObject*> out;
   function.get_new_objects(out, &scene.objects, false);
-  for (std::size_t i = 0; i < out.size(); ++i) scene.owned.push_back(out[i]);
   EXPECT_EQ(scene.objects.n_objects(), 16);
   EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
@@ -800,7 +796,6 @@ TEST(KorDMFuncSegment, ReapproximatedTrimmingOfABezierPatch) {
     EXPECT_LT(upper->position(KorUVPar(0.3, 1.0)).distance(original->position(KorUVPar(0.3, 1.0))), 1e-9);
     KorArray<KorDMObject*> out;
     function.get_new_objects(out, &scene.objects, false);
-    for (std::size_t i = 0; i < out.size(); ++i) scene.owned.push_back(out[i]);
   }
   struct Row {
     const char* name;
@@ -852,7 +847,6 @@ TEST(KorDMFuncSegment, ReapproximatedTrimmingOfASplineBand) {
     EXPECT_LT(seg_boundary_gap(*original, *upper, 1.0 / 3.0, cut), 2.0 * deviation);
     KorArray<KorDMObject*> out;
     function.get_new_objects(out, &scene.objects, false);
-    for (std::size_t i = 0; i < out.size(); ++i) scene.owned.push_back(out[i]);
   }
   EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
   {
@@ -902,4 +896,30 @@ TEST(KorDMFuncSegment, ReapproximatedTrimmingRefusesBadPolylines) {
     bool references = false;
     EXPECT_FALSE(function.init(first, references));
   }
+}
+
+TEST(KorDMFuncSegment, HandOverNeedsASetAndAnEmptyRunOnlyEmptiesTheOutput) {
+  SegScene scene;
+  std::unique_ptr<KorCgSplineCurve> original(seg_wave_curve());
+  KorDMObject* wave = scene.add(original->clone());
+  scene.attach();
+  KorDMFuncSegment function;
+  {
+    KorArray<KorDMObject*> out;
+    out.append(wave);
+    function.get_new_objects(out, &scene.objects, false);
+    EXPECT_EQ(out.size(), 0u);
+  }
+  function.set_insertion(wave, original->position(0.3), KorCg::C2, true, 2);
+  ASSERT_TRUE(scene.run(function));
+  ASSERT_EQ(function.new_objects().size(), 1u);
+  KorAssertionRecorder recorder;
+  KorArray<KorDMObject*> out;
+  function.get_new_objects(out, nullptr, false);
+  EXPECT_TRUE(recorder.contains(kSegStem, 392));
+  EXPECT_EQ(out.size(), 1u);
+  EXPECT_EQ(function.new_objects().size(), 1u);
+  function.get_new_objects(out, &scene.objects, false);
+  EXPECT_TRUE(scene.objects.is_member(out[0]));
+  EXPECT_EQ(function.new_objects().size(), 0u);
 }
