@@ -674,7 +674,9 @@ TEST(KorDMFuncSegment, RefusedRunsLeaveObjectsUnchanged) {
     EXPECT_FALSE(function.init(first, references));
     EXPECT_FALSE(function.doit(references));
     EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(wave), 0.0, 1.0), 1e-15);
-    if (row.line) EXPECT_TRUE(recorder.contains(kSegStem, row.line));
+    if (row.line) {
+      EXPECT_TRUE(recorder.contains(kSegStem, row.line));
+    }
   }
   outsider->delete_object(false);
 }
