@@ -1,0 +1,927 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "KelCg.h"
+#include "KelCgDist.h"
+#include "KorArray.h"
+#include "KorAssertionRecorder.h"
+#include "KorCgPolygon.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMControl.h"
+#include "KorDMFuncSegment.h"
+#include "KorDMGeometry.h"
+#include "KorDMModify.h"
+#include "KorDMObject.h"
+#include "KorDMObjectSet.h"
+#include "KorSbQrt1Spline.h"
+#include "MoveTestSupport.h"
+
+namespace {
+
+constexpr const char* kSegStem = "kordmfuncsegment";
+
+// The parameters a request produced (owned, deleted with the holder).
+struct SegParams {
+  KorArray<KorDMPar*> list;
+  SegParams() = default;
+  SegParams(const SegParams&) = delete;
+  SegParams& operator=(const SegParams&) = delete;
+  ~SegParams() {
+    for (std::size_t i = 0; i < list.size(); ++i) delete list[i];
+  }
+  std::vector<double> curve_values() const {
+    std::vector<double> out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (const auto* c = dynamic_cast<const KorDMCurvePar*>(list[i])) out.push_back(c->get_param());
+      if (const auto* p = dynamic_cast<const KorDMPolygonPar*>(list[i])) out.push_back(p->get_param());
+    }
+    return out;
+  }
+  std::vector<KorUVPar> uvs() const {
+    std::vector<KorUVPar> out;
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (const auto* s = dynamic_cast<const KorDMSurfacePar*>(list[i])) out.push_back(s->get_uv());
+    return out;
+  }
+};
+
+KorArray<Kor3dPoint> seg_points(std::initializer_list<Kor3dPoint> points) {
+  KorArray<Kor3dPoint> out;
+  for (const Kor3dPoint& p : points) out.append(p);
+  return out;
+}
+
+// A cubic spline along a wave with 4 segments, breaks at 0, 1/4, 1/2, 3/4, 1.
+KorCgSplineCurve* seg_wave_curve() {
+  return move_spline_curve(7, [](double s) { return Kor3dPoint(10.0 * s, std::sin(3.0 * s), 0.5 * s * s); });
+}
+
+// A cubic Bezier straight line of the given length, parametrised by arc length.
+KorCgBezierCurve* seg_line(double length) {
+  KorArray<Kor3dPoint> points;
+  for (int i = 0; i < 4; ++i) points.append(Kor3dPoint(length * i / 3.0, 0.0, 0.0));
+  return new KorCgBezierCurve(points);
+}
+
+KorCgPolygon* seg_polygon(int n) {
+  KorArray<Kor3dPoint> points;
+  for (int i = 0; i < n; ++i) points.append(Kor3dPoint(i, 0.2 * i * i, 0.0));
+  return new KorCgPolygon(points);
+}
+
+// A cubic spline surface with 3 x 3 segments over [0, 1]^2 (breaks at thirds):
+// the bilinear patch (4 u, 3 v, 0.3 u v), control points at the Greville abscissae.
+KorCgSplineSurface* seg_surface() {
+  static const double greville[6] = {0.0, 1.0 / 9.0, 1.0 / 3.0, 2.0 / 3.0, 8.0 / 9.0, 1.0};
+  return move_spline_surface(6, 6, [](double s, double r) {
+    const double u = greville[static_cast<int>(std::lround(5.0 * s))];
+    const double v = greville[static_cast<int>(std::lround(5.0 * r))];
+    return Kor3dPoint(4.0 * u, 3.0 * v, 0.3 * u * v);
+  });
+}
+
+// A cubic with inner breaks at 1/3 and 2/3 that are not needed: one polynomial.
+KorCgCurve* seg_plain_cubic() {
+  KorCgCurve* curve =
+      new KorCgBezierCurve({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 2, 0), Kor3dPoint(3, -1, 1), Kor3dPoint(4, 1, 0)});
+  KorArray<double> values;
+  values.append(1.0 / 3.0);
+  values.append(2.0 / 3.0);
+  KorArray<int> continuities;
+  continuities.append(2);
+  continuities.append(2);
+  EXPECT_TRUE(KelCgCrvInsertKnots(curve, values, continuities, 0.1).ok());
+  return curve;
+}
+
+void seg_expect_values(const std::vector<double>& got, const std::vector<double>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << i;
+}
+
+// A modifier whose objects to modify are one set (the set keeps its objects).
+struct SegScene {
+  KorDMControl control;
+  KorDMModify modifier{nullptr, nullptr, nullptr, nullptr};
+  KorDMObjectSet objects{&control, 1, 1};
+  KorDMObject* add(KorCgEntity* entity) {
+    auto* object = new KorDMObject(entity, nullptr);
+    objects.add_object(object, true, false);
+    return object;
+  }
+  void attach() { objects.attach_to_modifier(&modifier, 1); }
+  bool run(KorDMFuncSegment& function) {
+    function.attach_modifier(&modifier);
+    bool first = false;
+    bool references = false;
+    const bool ok = function.init(first, references) && function.doit(references) && function.exit();
+    return ok;
+  }
+};
+
+const KorCgCurve* seg_curve_of(const KorDMObject* object) {
+  return dynamic_cast<const KorCgCurve*>(object->get_working_entity());
+}
+
+// Largest distance between the piece and the original over [a, b], sampled
+// along both (a Bezier piece runs over [0, 1], a spline piece over [a, b]).
+double seg_piece_gap(const KorCgCurve& original, const KorCgCurve& piece, double a, double b) {
+  double gap = 0.0;
+  for (int k = 0; k <= 50; ++k) {
+    const double s = k / 50.0;
+    const double t = piece.start_param() + s * (piece.end_param() - piece.start_param());
+    gap = std::fmax(gap, piece.position(t).distance(original.position(a + s * (b - a))));
+  }
+  return gap;
+}
+
+double seg_patch_gap(const KorCgSurface& original, const KorCgSurface& piece, const KorUVPar& a, const KorUVPar& b) {
+  double gap = 0.0;
+  const KorUVPar lo = piece.uv_min();
+  const KorUVPar hi = piece.uv_max();
+  for (int i = 0; i <= 8; ++i)
+    for (int j = 0; j <= 8; ++j) {
+      const double s = i / 8.0;
+      const double r = j / 8.0;
+      const Kor3dPoint p = piece.position(KorUVPar(lo.u() + s * (hi.u() - lo.u()), lo.v() + r * (hi.v() - lo.v())));
+      const Kor3dPoint q = original.position(KorUVPar(a.u() + s * (b.u() - a.u()), a.v() + r * (b.v() - a.v())));
+      gap = std::fmax(gap, p.distance(q));
+    }
+  return gap;
+}
+
+std::vector<Kor3dPoint> seg_polygon_points(const KorDMObject* object) {
+  const auto* polygon = dynamic_cast<const KorCgPolygon*>(object->get_working_entity());
+  std::vector<Kor3dPoint> out;
+  if (polygon)
+    for (std::size_t i = 0; i < polygon->n_points(); ++i) out.push_back(polygon->get_point(i));
+  return out;
+}
+
+void seg_expect_points(const std::vector<Kor3dPoint>& got, const std::vector<Kor3dPoint>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_LT(got[i].distance(want[i]), 1e-12) << i;
+}
+
+}  // namespace
+
+TEST(KorDMFuncSegmentParams, UniformSubdivisionOfCurvesAndPolygons) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  KorDMObject* wave = objects.add(seg_wave_curve());
+  KorDMObject* polygon = objects.add(seg_polygon(4));
+  {
+    // Every break segment of a spline is divided into three.
+    SegParams out;
+    EXPECT_TRUE(compute_segment_parameters(wave, KorArray<Kor3dPoint>(), true, false, false, 3, 0.0, out.list));
+    std::vector<double> want;
+    for (int s = 0; s < 4; ++s)
+      for (int k = 1; k < 3; ++k) want.push_back(0.25 * s + 0.25 * k / 3.0);
+    seg_expect_values(out.curve_values(), want);
+  }
+  {
+    // A polygon's last segment stays undivided.
+    SegParams out;
+    EXPECT_TRUE(compute_segment_parameters(polygon, KorArray<Kor3dPoint>(), true, false, false, 2, 0.0, out.list));
+    seg_expect_values(out.curve_values(), {0.5, 1.5});
+    const auto* second = dynamic_cast<const KorDMPolygonPar*>(out.list[1]);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->get_index(), 1);
+    EXPECT_NEAR(second->get_fraction(), 0.5, 1e-15);
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMFuncSegmentParams, SpacingCountsPiecesByArcLength) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  struct Row {
+    double length;
+    std::vector<double> want;
+  };
+  // Spacing 10: length 25 gives three pieces, 9.99 a single one.
+  for (const Row& row : {Row{25.0, {1.0 / 3.0, 2.0 / 3.0}}, Row{9.99, {}}, Row{40.0, {0.2, 0.4, 0.6, 0.8}}}) {
+    SCOPED_TRACE(row.length);
+    KorDMObject* line = objects.add(seg_line(row.length));
+    SegParams out;
+    EXPECT_EQ(compute_segment_parameters(line, KorArray<Kor3dPoint>(), true, false, false, -1, 10.0, out.list),
+              !row.want.empty());
+    seg_expect_values(out.curve_values(), row.want);
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMFuncSegmentParams, InsertionAtPoints) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  KorCgSplineCurve* curve = seg_wave_curve();
+  const Kor3dPoint inner = curve->position(0.4);
+  const Kor3dPoint at_break = curve->position(0.5 + 1e-7);
+  const Kor3dPoint near_end = curve->position(1.0 - 1e-9);
+  KorDMObject* wave = objects.add(curve);
+  struct Row {
+    const char* name;
+    Kor3dPoint point;
+    bool split;
+    int count;
+    std::vector<double> want;
+  };
+  const Row rows[] = {
+      {"inner point", inner, false, 0, {0.4}},
+      {"next to a break, no split", at_break, false, 0, {}},
+      {"next to a break, split", at_break, true, 0, {0.5 + 1e-7}},
+      {"next to the end, split", near_end, true, 0, {}},
+      // The point picks its break segment [0.25, 0.5], divided into three.
+      {"segment by count", inner, false, 3, {0.25 + 0.25 / 3.0, 0.25 + 0.5 / 3.0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SegParams out;
+    EXPECT_EQ(
+        compute_segment_parameters(wave, seg_points({row.point}), true, row.split, false, row.count, 0.0, out.list),
+        !row.want.empty());
+    const std::vector<double> got = out.curve_values();
+    ASSERT_EQ(got.size(), row.want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], row.want[i], 1e-8);
+  }
+  {
+    // A Bezier line keeps its whole range as the segment.
+    KorDMObject* line = objects.add(seg_line(9.0));
+    SegParams out;
+    EXPECT_TRUE(
+        compute_segment_parameters(line, seg_points({Kor3dPoint(2, 1, 0)}), true, false, false, 3, 0.0, out.list));
+    seg_expect_values(out.curve_values(), {1.0 / 3.0, 2.0 / 3.0});
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMFuncSegmentParams, PolygonModeProjectsEveryPoint) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  KorDMObject* polygon = objects.add(seg_polygon(5));
+  const auto* geometry = dynamic_cast<const KorCgPolygon*>(polygon->get_working_entity());
+  const Kor3dPoint a = geometry->position(2.25);
+  const Kor3dPoint b = geometry->position(0.5);
+  SegParams out;
+  EXPECT_TRUE(compute_segment_parameters(polygon, seg_points({a, b}), false, false, true, 0, 0.0, out.list));
+  const std::vector<double> got = out.curve_values();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_NEAR(got[0], 2.25, 1e-6);
+  EXPECT_NEAR(got[1], 0.5, 1e-6);
+  // The parameters land on the points they came from.
+  Kor3dPoint at;
+  ASSERT_TRUE(out.list[0]->evaluate(*geometry, at));
+  EXPECT_LT(at.distance(a), 1e-6);
+  // With no points polygon mode still succeeds on a polygon.
+  SegParams none;
+  EXPECT_TRUE(compute_segment_parameters(polygon, KorArray<Kor3dPoint>(), false, false, true, 0, 0.0, none.list));
+  EXPECT_EQ(none.list.size(), 0u);
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMFuncSegmentParams, RemovalPicksInnerBreaks) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  KorCgSplineCurve* curve = seg_wave_curve();
+  const Kor3dPoint near_half = curve->position(0.52) + Kor3dVector(0, 0.01, 0);
+  const Kor3dPoint from = curve->position(0.2);
+  const Kor3dPoint to = curve->position(0.8);
+  KorDMObject* wave = objects.add(curve);
+  KorDMObject* polygon = objects.add(seg_polygon(6));
+  KorDMObject* bezier = objects.add(seg_line(5.0));
+  struct Row {
+    const char* name;
+    KorDMObject* object;
+    KorArray<Kor3dPoint> points;
+    std::vector<double> want;
+  };
+  const Row rows[] = {
+      {"spline, one point", wave, seg_points({near_half}), {0.5}},
+      {"spline, range", wave, seg_points({to, from}), {0.25, 0.5, 0.75}},
+      {"polygon, one point", polygon, seg_points({Kor3dPoint(3.1, 1.9, 0)}), {3.0}},
+      {"polygon, range", polygon, seg_points({Kor3dPoint(0.4, 0, 0), Kor3dPoint(2.5, 1.25, 0)}), {1.0, 2.0}},
+      {"bezier", bezier, seg_points({Kor3dPoint(2, 0, 0)}), {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SegParams out;
+    EXPECT_EQ(compute_segment_parameters(row.object, row.points, false, false, false, 0, 0.0, out.list),
+              !row.want.empty());
+    seg_expect_values(out.curve_values(), row.want);
+  }
+  {
+    // Three points do not describe a removal.
+    SegParams out;
+    EXPECT_FALSE(
+        compute_segment_parameters(wave, seg_points({from, to, near_half}), false, false, false, 0, 0.0, out.list));
+    EXPECT_TRUE(recorder.contains(kSegStem, 1815));
+  }
+}
+
+TEST(KorDMFuncSegmentParams, SurfaceInsertionAndRemoval) {
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  KorCgSplineSurface* geometry = seg_surface();
+  // Points on the v-min edge, at a corner, and beside the surface off an inner break.
+  const Kor3dPoint on_edge = geometry->position(KorUVPar(0.5, 0.0)) + Kor3dVector(0, -0.5, 0);
+  const Kor3dPoint corner = geometry->position(KorUVPar(1.0, 1.0)) + Kor3dVector(0.3, 0.3, 0);
+  const Kor3dPoint inner_break = geometry->position(KorUVPar(1.0 / 3.0, 2.0 / 3.0));
+  KorDMObject* surface = objects.add(geometry);
+  {
+    SegParams out;
+    EXPECT_TRUE(compute_segment_parameters(surface, seg_points({on_edge}), true, false, false, 0, 0.0, out.list));
+    const std::vector<KorUVPar> uvs = out.uvs();
+    ASSERT_EQ(uvs.size(), 1u);
+    EXPECT_NEAR(uvs[0].u(), 0.5, 1e-6);
+    EXPECT_EQ(uvs[0].v(), 0.0);
+  }
+  {
+    SegParams out;
+    EXPECT_FALSE(compute_segment_parameters(surface, seg_points({corner}), true, true, false, 0, 0.0, out.list));
+  }
+  {
+    // On the v-min edge with a count: the break segment [1/3, 2/3] in u divided in two.
+    SegParams out;
+    EXPECT_TRUE(compute_segment_parameters(surface, seg_points({on_edge}), true, false, false, 2, 0.0, out.list));
+    const std::vector<KorUVPar> uvs = out.uvs();
+    ASSERT_EQ(uvs.size(), 1u);
+    EXPECT_NEAR(uvs[0].u(), 0.5, 1e-12);
+    EXPECT_EQ(uvs[0].v(), 0.0);
+  }
+  {
+    // Uniform subdivision: each of three u and three v segments in two.
+    SegParams out;
+    EXPECT_TRUE(compute_segment_parameters(surface, KorArray<Kor3dPoint>(), true, false, false, 2, 0.0, out.list));
+    const std::vector<KorUVPar> uvs = out.uvs();
+    ASSERT_EQ(uvs.size(), 6u);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(uvs[k].u(), (k + 0.5) / 3.0, 1e-12);
+      EXPECT_NEAR(uvs[3 + k].v(), (k + 0.5) / 3.0, 1e-12);
+    }
+  }
+  {
+    SegParams out;
+    EXPECT_TRUE(compute_segment_parameters(surface, seg_points({inner_break}), false, false, false, 0, 0.0, out.list));
+    const std::vector<KorUVPar> uvs = out.uvs();
+    ASSERT_EQ(uvs.size(), 1u);
+    EXPECT_NEAR(uvs[0].u(), 1.0 / 3.0, 1e-12);
+    EXPECT_NEAR(uvs[0].v(), 2.0 / 3.0, 1e-12);
+    // The nearest break pair of a corner point is a corner: nothing.
+    SegParams at_corner;
+    EXPECT_FALSE(
+        compute_segment_parameters(surface, seg_points({corner}), false, false, false, 0, 0.0, at_corner.list));
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMFuncSegmentParams, BadRequestsAreRefused) {
+  MoveObjects objects;
+  KorDMObject* wave = objects.add(seg_wave_curve());
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* name;
+    KorDMObject* object;
+    KorArray<Kor3dPoint> points;
+    int count;
+    double spacing;
+    int line;
+  };
+  const Row rows[] = {
+      {"no object", nullptr, KorArray<Kor3dPoint>(), 2, 0.0, 1550},
+      {"count below -1", wave, KorArray<Kor3dPoint>(), -2, 1.0, 1551},
+      {"zero spacing", wave, KorArray<Kor3dPoint>(), -1, 0.0, 1551},
+      {"NaN spacing", wave, KorArray<Kor3dPoint>(), -1, nan, 1551},
+      {"NaN point", wave, seg_points({Kor3dPoint(nan, 0, 0)}), 0, 0.0, 1551},
+      {"too many parameters", wave, KorArray<Kor3dPoint>(), 40000, 0.0, 1552},
+      {"spacing far too fine", wave, KorArray<Kor3dPoint>(), -1, 1e-12, 1552},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KorAssertionRecorder recorder;
+    SegParams out;
+    EXPECT_FALSE(
+        compute_segment_parameters(row.object, row.points, true, false, false, row.count, row.spacing, out.list));
+    EXPECT_EQ(out.list.size(), 0u);
+    EXPECT_TRUE(recorder.contains(kSegStem, row.line));
+  }
+}
+
+TEST(KorDMFuncSegment, KnotInsertionKeepsTheShapeWithTheQualitysContinuity) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSplineCurve> original(seg_wave_curve());
+  struct Row {
+    KorCg::TransitionQuality quality;
+    int multiplicity;  // degree 3 minus the continuity kept
+    KorDMObject* object;
+  };
+  std::vector<Row> rows = {
+      {KorCg::C2, 1, nullptr}, {KorCg::G1, 2, nullptr}, {KorCg::C0, 3, nullptr}, {KorCg::G3, 3, nullptr}};
+  for (Row& row : rows) row.object = scene.add(original->clone());
+  scene.attach();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.quality);
+    KorDMFuncSegment function;
+    function.set_insertion(row.object, original->position(0.4), row.quality, false, 3);
+    ASSERT_TRUE(scene.run(function));
+    EXPECT_EQ(function.new_objects().size(), 0u);
+    const auto* changed = dynamic_cast<const KorCgSplineCurve*>(row.object->get_working_entity());
+    ASSERT_NE(changed, nullptr);
+    const KorSbQrt1Spline& spline = changed->spl1_map();
+    ASSERT_EQ(spline.n_bp(), 7u);
+    EXPECT_NEAR(spline.bp_val(2), 0.25 + 0.25 / 3.0, 1e-12);
+    EXPECT_EQ(spline.bp_mult(2), row.multiplicity);
+    EXPECT_LT(seg_piece_gap(*original, *changed, 0.0, 1.0), 1e-12);
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, SplitAndTrimOfACurve) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSplineCurve> original(seg_wave_curve());
+  KorDMObject* split = scene.add(original->clone());
+  KorDMObject* trimmed = scene.add(original->clone());
+  scene.attach();
+  {
+    // Two cuts in [0.25, 0.5]: three pieces reproducing the curve.
+    KorDMFuncSegment function;
+    function.set_insertion(split, original->position(0.3), KorCg::C2, true, 3);
+    ASSERT_TRUE(scene.run(function));
+    const double a = 0.25 + 0.25 / 3.0;
+    const double b = 0.25 + 0.5 / 3.0;
+    ASSERT_EQ(function.new_objects().size(), 2u);
+    EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(split), 0.0, a), 1e-12);
+    EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(function.new_objects()[0]), a, b), 1e-12);
+    EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(function.new_objects()[1]), b, 1.0), 1e-12);
+    KorArray<KorDMObject*> out;
+    function.get_new_objects(out, &scene.objects, false);
+    ASSERT_EQ(out.size(), 2u);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      EXPECT_TRUE(scene.objects.is_member(out[i]));
+    }
+    EXPECT_EQ(function.new_objects().size(), 0u);
+  }
+  {
+    // The side parameter below every cut keeps the piece from the start.
+    KorArray<Kor3dPoint> cuts = seg_points({original->position(0.7), original->position(0.4)});
+    const KorDMCurvePar side(0.1);
+    KorDMFuncSegment function;
+    function.set_trimming(trimmed, cuts, &side);
+    ASSERT_TRUE(scene.run(function));
+    EXPECT_EQ(function.new_objects().size(), 0u);
+    EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(trimmed), 0.0, 0.4), 1e-9);
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, KnotRemovalStaysWithinItsTolerance) {
+  SegScene scene;
+  std::unique_ptr<KorCgSplineCurve> original(seg_wave_curve());
+  std::unique_ptr<KorCgCurve> plain(seg_plain_cubic());
+  KorDMObject* loose = scene.add(plain->clone());
+  KorDMObject* strict = scene.add(original->clone());
+  scene.attach();
+  const KorArray<Kor3dPoint> at_half = seg_points({original->position(0.5)});
+  {
+    KorDMFuncSegment function;
+    function.set_removal(loose, true, -1e-3, seg_points({plain->position(0.3)}));
+    ASSERT_TRUE(scene.run(function));
+    const auto* changed = seg_curve_of(loose);
+    double worst = 0.0;
+    for (int k = 0; k <= 200; ++k) {
+      double t = 0.0;
+      double d = 0.0;
+      ASSERT_TRUE(KelCgCrvDistPt(changed, plain->position(k / 200.0), 1e-9, t, d).ok());
+      worst = std::fmax(worst, d);
+    }
+    EXPECT_LE(worst, 1e-3);
+    // One break left inside.
+    const auto* spline = dynamic_cast<const KorCgSplineCurve*>(changed);
+    ASSERT_NE(spline, nullptr);
+    EXPECT_EQ(spline->spl1_map().n_bp(), 3u);
+  }
+  {
+    // A tolerance the wave cannot keep: refused, the curve unchanged, init false.
+    KorAssertionRecorder recorder;
+    KorDMFuncSegment function;
+    function.set_removal(strict, true, 1e-12, at_half);
+    EXPECT_FALSE(scene.run(function));
+    EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(strict), 0.0, 1.0), 1e-15);
+    EXPECT_TRUE(recorder.contains(kSegStem, 1141));
+  }
+}
+
+TEST(KorDMFuncSegment, SurfaceSplitIntoAGrid) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSplineSurface> original(seg_surface());
+  KorDMObject* surface = scene.add(original->clone());
+  scene.attach();
+  // Segments of 4/3 in u and 1 in v against a spacing of 0.9: each in two.
+  KorDMFuncSegment function;
+  function.set_insertion(&scene.objects, false, true, true, KorCg::C2, true, 0.9);
+  ASSERT_TRUE(scene.run(function));
+  ASSERT_EQ(function.new_objects().size(), 15u);
+  const double cuts[5] = {0.0, 1.0 / 6.0, 0.5, 5.0 / 6.0, 1.0};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const KorDMObject* piece = i == 0 && j == 0 ? surface : function.new_objects()[4 * i + j - 1];
+      const auto* patch = dynamic_cast<const KorCgSurface*>(piece->get_working_entity());
+      ASSERT_NE(patch, nullptr);
+      EXPECT_LT(seg_patch_gap(*original, *patch, KorUVPar(cuts[i], cuts[j]), KorUVPar(cuts[i + 1], cuts[j + 1])), 1e-12)
+          << i << " " << j;
+    }
+  KorArray<KorDMObject*> out;
+  function.get_new_objects(out, &scene.objects, false);
+  EXPECT_EQ(scene.objects.n_objects(), 16);
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, PolygonRefineRemovalTrimInsertionAndSplit) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  const std::vector<Kor3dPoint> base = {Kor3dPoint(0, 0, 0), Kor3dPoint(2.5, 0, 0), Kor3dPoint(3.5, 0, 0),
+                                        Kor3dPoint(3.5, 2, 0), Kor3dPoint(3.5, 3, 0)};
+  auto make = [&]() {
+    KorArray<Kor3dPoint> pts;
+    for (const Kor3dPoint& p : base) pts.append(p);
+    return scene.add(new KorCgPolygon(pts));
+  };
+  KorDMObject* refined = make();
+  KorDMObject* removed = make();
+  KorDMObject* trimmed = make();
+  KorDMObject* inserted = make();
+  KorDMObject* split = make();
+  scene.attach();
+  {
+    // Whole polygon: 2.5 in three parts, 1 and 1 left alone, 2 in two parts.
+    KorDMFuncSegment function;
+    function.set_polygon_refine(refined, 1.0, KorArray<Kor3dPoint>());
+    ASSERT_TRUE(scene.run(function));
+    seg_expect_points(seg_polygon_points(refined), {base[0], Kor3dPoint(2.5 / 3, 0, 0), Kor3dPoint(5.0 / 3, 0, 0),
+                                                    base[1], base[2], Kor3dPoint(3.5, 1, 0), base[3], base[4]});
+  }
+  {
+    KorDMFuncSegment function;
+    function.set_removal(removed, false, 0.0, seg_points({Kor3dPoint(3.4, 0.1, 0)}));
+    ASSERT_TRUE(scene.run(function));
+    seg_expect_points(seg_polygon_points(removed), {base[0], base[1], base[3], base[4]});
+  }
+  {
+    // Cut at 1.0 on the first segment and 1.0 up the fourth; keep the middle.
+    const KorDMPolygonPar side(2);
+    KorDMFuncSegment function;
+    function.set_trimming(trimmed, seg_points({Kor3dPoint(1, 0, 0), Kor3dPoint(3.5, 1, 0)}), &side);
+    ASSERT_TRUE(scene.run(function));
+    seg_expect_points(seg_polygon_points(trimmed), {Kor3dPoint(1, 0, 0), base[1], base[2], Kor3dPoint(3.5, 1, 0)});
+  }
+  {
+    KorDMFuncSegment function;
+    function.set_insertion(inserted, Kor3dPoint(1.25, 0.3, 0), KorCg::C0, false, 3);
+    ASSERT_TRUE(scene.run(function));
+    seg_expect_points(seg_polygon_points(inserted), {base[0], Kor3dPoint(2.5 / 3, 0, 0), Kor3dPoint(5.0 / 3, 0, 0),
+                                                     base[1], base[2], base[3], base[4]});
+  }
+  {
+    KorDMFuncSegment function;
+    function.set_insertion(split, Kor3dPoint(3.6, 1.0, 0), KorCg::C0, true, 2);
+    ASSERT_TRUE(scene.run(function));
+    seg_expect_points(seg_polygon_points(split), {base[0], base[1], base[2], Kor3dPoint(3.5, 1, 0)});
+    ASSERT_EQ(function.new_objects().size(), 1u);
+    seg_expect_points(seg_polygon_points(function.new_objects()[0]), {Kor3dPoint(3.5, 1, 0), base[3], base[4]});
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, RefinePointList) {
+  struct Row {
+    const char* name;
+    std::vector<Kor3dPoint> in;
+    double distance;
+    std::vector<Kor3dPoint> want;
+  };
+  const Row rows[] = {
+      {"empty", {}, 1.0, {}},
+      {"short segments", {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)}, 1.0, {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0)}},
+      {"2.5 in three",
+       {Kor3dPoint(0, 0, 0), Kor3dPoint(0, 2.5, 0)},
+       1.0,
+       {Kor3dPoint(0, 0, 0), Kor3dPoint(0, 2.5 / 3, 0), Kor3dPoint(0, 5.0 / 3, 0), Kor3dPoint(0, 2.5, 0)}},
+      {"zero distance", {Kor3dPoint(0, 0, 0), Kor3dPoint(5, 0, 0)}, 0.0, {Kor3dPoint(0, 0, 0), Kor3dPoint(5, 0, 0)}},
+      {"far too many points",
+       {Kor3dPoint(0, 0, 0), Kor3dPoint(1e9, 0, 0)},
+       1.0,
+       {Kor3dPoint(0, 0, 0), Kor3dPoint(1e9, 0, 0)}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KorArray<Kor3dPoint> points;
+    for (const Kor3dPoint& p : row.in) points.append(p);
+    EXPECT_EQ(refine_point_list(row.distance, points), row.want.size() > row.in.size());
+    std::vector<Kor3dPoint> got;
+    for (std::size_t i = 0; i < points.size(); ++i) got.push_back(points[i]);
+    seg_expect_points(got, row.want);
+  }
+}
+
+TEST(KorDMFuncSegment, RefusedRunsLeaveObjectsUnchanged) {
+  SegScene scene;
+  std::unique_ptr<KorCgSplineCurve> original(seg_wave_curve());
+  KorDMObject* wave = scene.add(original->clone());
+  KorCgEntity* outsider_curve = original->clone();
+  KorDMObject* outsider = new KorDMObject(outsider_curve, nullptr);
+  scene.attach();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* name;
+    std::function<void(KorDMFuncSegment&)> setup;
+    bool attach;
+    int line;  // 0: no report expected
+  };
+  const Row rows[] = {
+      {"no modifier", [&](KorDMFuncSegment& f) { f.set_insertion(wave, original->position(0.4), KorCg::C2, false, 3); },
+       false, 0},
+      {"not the modifier's",
+       [&](KorDMFuncSegment& f) { f.set_insertion(outsider, original->position(0.4), KorCg::C2, false, 3); }, true, 0},
+      {"count below -1",
+       [&](KorDMFuncSegment& f) { f.set_insertion(wave, original->position(0.4), KorCg::C2, false, -2); }, true, 351},
+      {"NaN spacing",
+       [&](KorDMFuncSegment& f) { f.set_insertion(wave, original->position(0.4), KorCg::C2, false, nan); }, true, 351},
+      {"refine of a curve", [&](KorDMFuncSegment& f) { f.set_polygon_refine(wave, 1.0, KorArray<Kor3dPoint>()); }, true,
+       350},
+      {"no set", [&](KorDMFuncSegment& f) { f.set_insertion(nullptr, true, true, true, KorCg::C2, false, 1.0); }, true,
+       256},
+      {"no kinds",
+       [&](KorDMFuncSegment& f) { f.set_insertion(&scene.objects, false, false, false, KorCg::C2, false, 1.0); }, true,
+       258},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KorAssertionRecorder recorder;
+    KorDMFuncSegment function;
+    row.setup(function);
+    if (row.attach) function.attach_modifier(&scene.modifier);
+    bool first = true;
+    bool references = true;
+    EXPECT_FALSE(function.init(first, references));
+    EXPECT_FALSE(function.doit(references));
+    EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(wave), 0.0, 1.0), 1e-15);
+    if (row.line) {
+      EXPECT_TRUE(recorder.contains(kSegStem, row.line));
+    }
+  }
+  outsider->delete_object(false);
+}
+
+TEST(KorDMFuncSegment, CopiesOwnTheirSideAndCreateNothing) {
+  static_assert(std::is_copy_constructible_v<KorDMFuncSegment>);
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSplineCurve> original(seg_wave_curve());
+  KorDMObject* wave = scene.add(original->clone());
+  scene.attach();
+  std::unique_ptr<KorDMFuncSegment> copy;
+  {
+    const KorDMCurvePar side(0.1);
+    KorDMFuncSegment source;
+    source.set_trimming(wave, seg_points({original->position(0.4)}), &side);
+    copy = std::make_unique<KorDMFuncSegment>(source);
+    ASSERT_NE(copy->get_trim_side(), nullptr);
+    EXPECT_NE(copy->get_trim_side(), source.get_trim_side());
+    KorDMFuncSegment assigned;
+    assigned = source;
+    EXPECT_NE(assigned.get_trim_side(), source.get_trim_side());
+  }
+  // The copy outlives its source and still runs with its own side parameter.
+  ASSERT_TRUE(scene.run(*copy));
+  EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(wave), 0.0, 0.4), 1e-9);
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, PolygonFilterThinsOnlyTheRange) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  KorArray<Kor3dPoint> wave;
+  for (int i = 0; i < 200; ++i) wave.append(Kor3dPoint(0.05 * i, std::sin(0.05 * i), 0.0));
+  KorDMObject* polygon = scene.add(new KorCgPolygon(wave));
+  scene.attach();
+  // The range runs from point 50 to point 150.
+  KorDMFuncSegment function;
+  function.set_polygon_filter(polygon, 0.05, seg_points({wave[50], wave[150]}));
+  ASSERT_TRUE(scene.run(function));
+  const std::vector<Kor3dPoint> got = seg_polygon_points(polygon);
+  ASSERT_GT(got.size(), 100u);
+  ASSERT_LT(got.size(), 170u);
+  // The points outside the range stay as they were, at both ends.
+  for (int i = 0; i <= 50; ++i) EXPECT_EQ(got[i].distance(wave[i]), 0.0) << i;
+  const std::size_t tail = got.size() - 50;
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(got[tail + i].distance(wave[150 + i]), 0.0) << i;
+  // Every removed point lies within the distance of the thinned polygon.
+  const auto* thinned = dynamic_cast<const KorCgPolygon*>(polygon->get_working_entity());
+  for (int i = 50; i <= 150; ++i) {
+    double t = 0.0;
+    double d = 0.0;
+    ASSERT_TRUE(KelCgCrvDistPt(thinned, wave[i], 1e-12, t, d).ok());
+    EXPECT_LE(d, 0.05 + 1e-12) << i;
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+namespace {
+
+// A polyline in uv running in u from 0 to 1 and cutting v.
+KorArray<KorUVPar>* seg_trim_line(std::initializer_list<KorUVPar> points) {
+  auto* line = new KorArray<KorUVPar>();
+  for (const KorUVPar& p : points) line->append(p);
+  return line;
+}
+
+// The cut value of the polyline at u (piecewise linear), measured here.
+double seg_cut_at(const std::vector<KorUVPar>& line, double u) {
+  for (std::size_t k = 0; k + 1 < line.size(); ++k)
+    if (line[k].u() <= u && u <= line[k + 1].u()) {
+      const double t = (u - line[k].u()) / (line[k + 1].u() - line[k].u());
+      return (1 - t) * line[k].v() + t * line[k + 1].v();
+    }
+  return 0.0;
+}
+
+// Largest distance along the piece's side v = v_side from the original's cut.
+double seg_boundary_gap(const KorCgSurface& original, const KorCgSurface& piece, double v_side,
+                        const std::vector<KorUVPar>& line) {
+  double gap = 0.0;
+  for (int k = 0; k <= 40; ++k) {
+    const double u = k / 40.0;
+    const double pu = piece.uv_min().u() + u * (piece.uv_max().u() - piece.uv_min().u());
+    gap = std::fmax(gap,
+                    piece.position(KorUVPar(pu, v_side)).distance(original.position(KorUVPar(u, seg_cut_at(line, u)))));
+  }
+  return gap;
+}
+
+}  // namespace
+
+TEST(KorDMFuncSegment, ReapproximatedTrimmingOfABezierPatch) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  auto shape = [](double u, double v) { return Kor3dPoint(3 * u, 2 * v, 0.4 * u * v + 0.2 * u * u); };
+  std::unique_ptr<KorCgSurface> original(move_bezier_patch(shape));
+  KorDMObject* both = scene.add(original->clone());
+  KorDMObject* below = scene.add(original->clone());
+  KorDMObject* above = scene.add(original->clone());
+  scene.attach();
+  // A straight cut: the squeezed patch is a polynomial of the patch's degrees,
+  // so the re-fit reproduces it.
+  const std::vector<KorUVPar> cut = {KorUVPar(0, 0.4), KorUVPar(0.5, 0.5), KorUVPar(1, 0.6)};
+  {
+    KorArray<KorUVPar>* line = seg_trim_line({cut[0], cut[1], cut[2]});
+    KorDMFuncSegment function;
+    function.set_reapprox_trimming(both, 0, line, true, nullptr);
+    EXPECT_EQ(line, nullptr);
+    ASSERT_TRUE(scene.run(function));
+    ASSERT_EQ(function.new_objects().size(), 1u);
+    const auto* lower = dynamic_cast<const KorCgSurface*>(both->get_working_entity());
+    const auto* upper = dynamic_cast<const KorCgSurface*>(function.new_objects()[0]->get_working_entity());
+    EXPECT_LT(function.get_fit_deviation(), 1e-9);
+    EXPECT_LT(seg_boundary_gap(*original, *lower, 1.0, cut), 1e-9);
+    EXPECT_LT(seg_boundary_gap(*original, *upper, 0.0, cut), 1e-9);
+    // The far sides stay where they were.
+    EXPECT_LT(lower->position(KorUVPar(0.3, 0.0)).distance(original->position(KorUVPar(0.3, 0.0))), 1e-9);
+    EXPECT_LT(upper->position(KorUVPar(0.3, 1.0)).distance(original->position(KorUVPar(0.3, 1.0))), 1e-9);
+    KorArray<KorDMObject*> out;
+    function.get_new_objects(out, &scene.objects, false);
+  }
+  struct Row {
+    const char* name;
+    KorDMObject* object;
+    KorUVPar side;
+    double boundary;  // the kept part's side that follows the cut
+  };
+  for (const Row& row :
+       {Row{"side below", below, KorUVPar(0.5, 0.1), 1.0}, Row{"side above", above, KorUVPar(0.5, 0.9), 0.0}}) {
+    SCOPED_TRACE(row.name);
+    KorArray<KorUVPar>* line = seg_trim_line({cut[0], cut[1], cut[2]});
+    const KorDMSurfacePar side(row.side);
+    KorDMFuncSegment function;
+    function.set_reapprox_trimming(row.object, 0, line, false, &side);
+    ASSERT_TRUE(scene.run(function));
+    EXPECT_EQ(function.new_objects().size(), 0u);
+    const auto* kept = dynamic_cast<const KorCgSurface*>(row.object->get_working_entity());
+    EXPECT_LT(seg_boundary_gap(*original, *kept, row.boundary, cut), 1e-9);
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, ReapproximatedTrimmingOfASplineBand) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSplineSurface> original(seg_surface());
+  KorDMObject* cut_object = scene.add(original->clone());
+  KorDMObject* crossing = scene.add(original->clone());
+  scene.attach();
+  // Inside the middle band [1/3, 2/3] of v.
+  const std::vector<KorUVPar> cut = {KorUVPar(0, 0.4), KorUVPar(0.6, 0.55), KorUVPar(1, 0.45)};
+  {
+    KorArray<KorUVPar>* line = seg_trim_line({cut[0], cut[1], cut[2]});
+    KorDMFuncSegment function;
+    function.set_reapprox_trimming(cut_object, 0, line, true, nullptr);
+    ASSERT_TRUE(scene.run(function));
+    ASSERT_EQ(function.new_objects().size(), 1u);
+    const auto* lower = dynamic_cast<const KorCgSurface*>(cut_object->get_working_entity());
+    const auto* upper = dynamic_cast<const KorCgSurface*>(function.new_objects()[0]->get_working_entity());
+    EXPECT_NEAR(lower->uv_max().v(), 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(upper->uv_min().v(), 1.0 / 3.0, 1e-12);
+    // The band's kinks are not representable: the boundary follows the cut
+    // as closely as the re-fit's deviation, measured on its samples, allows
+    // (between samples a little more).
+    const double deviation = function.get_fit_deviation();
+    EXPECT_GT(deviation, 0.0);
+    EXPECT_LT(deviation, 0.1);
+    EXPECT_LT(seg_boundary_gap(*original, *lower, 2.0 / 3.0, cut), 2.0 * deviation);
+    EXPECT_LT(seg_boundary_gap(*original, *upper, 1.0 / 3.0, cut), 2.0 * deviation);
+    KorArray<KorDMObject*> out;
+    function.get_new_objects(out, &scene.objects, false);
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+  {
+    // Across the break line at v = 2/3: refused, the geometry stays.
+    KorArray<KorUVPar>* line = seg_trim_line({KorUVPar(0, 0.5), KorUVPar(1, 0.8)});
+    KorDMFuncSegment function;
+    function.set_reapprox_trimming(crossing, 0, line, true, nullptr);
+    EXPECT_FALSE(scene.run(function));
+    EXPECT_TRUE(recorder.contains(kSegStem, 766));
+    EXPECT_LT(seg_patch_gap(*original, *dynamic_cast<const KorCgSurface*>(crossing->get_working_entity()),
+                            KorUVPar(0, 0), KorUVPar(1, 1)),
+              1e-15);
+  }
+}
+
+TEST(KorDMFuncSegment, ReapproximatedTrimmingRefusesBadPolylines) {
+  SegScene scene;
+  KorDMObject* surface = scene.add(seg_surface());
+  KorDMObject* curve = scene.add(seg_wave_curve());
+  scene.attach();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Row {
+    const char* name;
+    KorDMObject* object;
+    std::vector<KorUVPar> line;
+    int line_at;
+  };
+  const Row rows[] = {
+      {"curve object", curve, {KorUVPar(0, 0.4), KorUVPar(1, 0.5)}, 308},
+      {"empty", surface, {}, 309},
+      {"one point", surface, {KorUVPar(0, 0.4)}, 310},
+      {"F not increasing", surface, {KorUVPar(0, 0.4), KorUVPar(0.5, 0.5), KorUVPar(0.5, 0.6), KorUVPar(1, 0.5)}, 310},
+      {"NaN", surface, {KorUVPar(0, 0.4), KorUVPar(nan, 0.5), KorUVPar(1, 0.5)}, 310},
+      {"short of the range", surface, {KorUVPar(0, 0.4), KorUVPar(0.8, 0.5)}, 310},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KorAssertionRecorder recorder;
+    auto* line = new KorArray<KorUVPar>();
+    for (const KorUVPar& p : row.line) line->append(p);
+    KorDMFuncSegment function;
+    function.set_reapprox_trimming(row.object, 0, line, true, nullptr);
+    EXPECT_EQ(line, nullptr);
+    EXPECT_TRUE(recorder.contains(kSegStem, row.line_at));
+    function.attach_modifier(&scene.modifier);
+    bool first = false;
+    bool references = false;
+    EXPECT_FALSE(function.init(first, references));
+  }
+}
+
+TEST(KorDMFuncSegment, HandOverNeedsASetAndAnEmptyRunOnlyEmptiesTheOutput) {
+  SegScene scene;
+  std::unique_ptr<KorCgSplineCurve> original(seg_wave_curve());
+  KorDMObject* wave = scene.add(original->clone());
+  scene.attach();
+  KorDMFuncSegment function;
+  {
+    KorArray<KorDMObject*> out;
+    out.append(wave);
+    function.get_new_objects(out, &scene.objects, false);
+    EXPECT_EQ(out.size(), 0u);
+  }
+  function.set_insertion(wave, original->position(0.3), KorCg::C2, true, 2);
+  ASSERT_TRUE(scene.run(function));
+  ASSERT_EQ(function.new_objects().size(), 1u);
+  KorAssertionRecorder recorder;
+  KorArray<KorDMObject*> out;
+  function.get_new_objects(out, nullptr, false);
+  EXPECT_TRUE(recorder.contains(kSegStem, 392));
+  EXPECT_EQ(out.size(), 1u);
+  EXPECT_EQ(function.new_objects().size(), 1u);
+  function.get_new_objects(out, &scene.objects, false);
+  EXPECT_TRUE(scene.objects.is_member(out[0]));
+  EXPECT_EQ(function.new_objects().size(), 0u);
+}
