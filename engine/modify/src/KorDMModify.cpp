@@ -497,6 +497,12 @@ bool KorDMModify::set_property(KorDMObject* object) {
   return true;
 }
 
+void KorDMModify::reset_modify_info() {
+  if (!data()) return;
+  for (const auto& entry : data()->objects) entry.first->reset_object();
+  for (const auto& entry : data()->references) entry.first->reset_object();
+}
+
 const KorScHashMap<KorDMObject*, void*>* KorDMModify::get_objects(KorDM::ObjectType type) const {
   if (type == 1) return data() ? &data()->objects : nullptr;
   if (type == 2) return data() ? &data()->references : nullptr;
@@ -712,6 +718,7 @@ bool KorDMModify::apply_dynamic_function_init(const Kor3dDirection& direction, K
     return false;
   }
   output.reset();
+  reset_modify_info();
   modified_objects_.clear();
   modified_references_.clear();
   modified_order_.clear();

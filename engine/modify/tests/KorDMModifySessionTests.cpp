@@ -463,3 +463,35 @@ TEST(KorDMModifySession, TheGlobalModellerRunsOnlyWhenTheFunctionAndTheFlagAskFo
     s.modifier.attach_journal(nullptr);
   }
 }
+
+TEST(KorDMModifySession, EachRunStartsFromSamplesOfTheCurrentGeometry) {
+  KorAssertionRecorder recorder;
+  ModSesScene s;
+  std::vector<std::string> events;
+  ModSesRecordingFunc function(&events, false, false);
+  KorDMOutput output;
+  s.modifier.attach_dynamic_function(&function);
+  // What a former run left: samples of both objects moved off their curves.
+  const auto leave_samples_off = [&] {
+    for (KorDMObject* o : {s.object, s.reference})
+      for (Kor3dPoint& p : o->get_discretization_for_mod(1)->get_new_points()) p = p + Kor3dVector(0.0, 0.0, 0.25);
+  };
+  const auto samples_on_curves = [&](const char* when) {
+    for (KorDMObject* o : {s.object, s.reference}) {
+      const auto* curve = static_cast<const KorCgCurve*>(o->get_working_entity());
+      const KorDMDiscretization* d = o->get_discretization(1);
+      ASSERT_NE(d, nullptr) << when;
+      ASSERT_GT(d->n_points(), 2u) << when;
+      for (std::size_t i = 0; i < d->n_points(); ++i)
+        EXPECT_LT(curve->position(d->param(i)).distance(d->points()[i]), 1e-12) << when << " " << i;
+    }
+  };
+  leave_samples_off();
+  s.modifier.reset_modify_info();
+  samples_on_curves("reset");
+  leave_samples_off();
+  ASSERT_TRUE(s.modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));
+  samples_on_curves("init");
+  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
+}
