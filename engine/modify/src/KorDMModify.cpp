@@ -219,6 +219,18 @@ bool KorDMModify::has_object_set(const KorDMObjectSet* set) const {
   return data() && data()->sets.contains(const_cast<KorDMObjectSet*>(set));
 }
 
+namespace {
+
+// Kinds a modifier holds: curves, surfaces, faces and scan meshes (the move
+// and scan functions work on meshes); references may also be coordinate
+// systems.
+bool dmmodify_admits(const KorDMObject* object, KorDM::ObjectType type) {
+  return object->is_gen_curve() || object->is_gen_surface() || object->is_mesh() ||
+         (type == 2 && object->is_coord_sys());
+}
+
+}  // namespace
+
 bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorDM::ObjectType type, bool update,
                                   bool recompute_diagnosis) {
   (void)set;
@@ -229,7 +241,7 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
   }
   if (!data()) return false;
   if (type == 1) {
-    if (!(object->is_gen_curve() || object->is_gen_surface()) || data()->objects.contains(object)) {
+    if (!dmmodify_admits(object, 1) || data()->objects.contains(object)) {
       qrt_soft_assertion(kDMModifySource, kAtAddObjectRefused);
       return false;
     }
@@ -248,8 +260,7 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
     return true;
   }
   if (type == 2) {
-    if (!(object->is_gen_curve() || object->is_gen_surface() || object->is_coord_sys()) ||
-        data()->references.contains(object)) {
+    if (!dmmodify_admits(object, 2) || data()->references.contains(object)) {
       qrt_soft_assertion(kDMModifySource, kAtAddReferenceRefused);
       return false;
     }
@@ -386,9 +397,7 @@ bool KorDMModify::object_is_removed(KorDMObjectSet* set, KorDMObject* object, Ko
     // An object that is no longer valid still leaves everything that knows
     // it: a pointer left behind would outlive the object.
     if (!valid && dmmodify_holds_geometry(object)) qrt_soft_assertion(kDMModifySource, kAtRemoveInvalidObject);
-    const bool kind =
-        !valid || (type == 1 ? object->is_gen_curve() || object->is_gen_surface()
-                             : object->is_gen_curve() || object->is_gen_surface() || object->is_coord_sys());
+    const bool kind = !valid || dmmodify_admits(object, type);
     if (!kind || !held.contains(object)) {
       qrt_soft_assertion(kDMModifySource, type == 1 ? kAtRemoveObjectUnknown : kAtRemoveReferenceUnknown);
       return false;

@@ -24,6 +24,9 @@
 #include "KorDMObjectSet.h"
 #include "KorDMOutput.h"
 #include "KorDMParam.h"
+#include "KorDMPick.h"
+#include "KorDMPickInfo.h"
+#include "KorDMPickTestSupport.h"
 #include "KorDMTopo.h"
 #include "KorJournalRecorder.h"
 
@@ -493,5 +496,42 @@ TEST(KorDMModifySession, EachRunStartsFromSamplesOfTheCurrentGeometry) {
   ASSERT_TRUE(s.modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));
   samples_on_curves("init");
   EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
+}
+
+TEST(KorDMModifySession, ScanMeshesAreHeldPickedRunAndRemovedLikeOtherObjects) {
+  KorAssertionRecorder recorder;
+  ModSesScene s;
+  KorCgEntity* entity = pick_test_scan();
+  auto* mesh = new KorDMObject(entity, nullptr);
+  ASSERT_TRUE(s.objects.add_object(mesh, false, false));
+  ASSERT_TRUE(s.modifier.get_objects(1)->contains(mesh));
+  ASSERT_TRUE(s.modifier.get_pick(1)->contains(mesh));
+
+  const Kor3dLine line(Kor3dPoint(22, 1, 0.6) - Kor3dVector(0.1, 0.2, -1.0) * 10.0, Kor3dVector(0.1, 0.2, -1.0));
+  std::unique_ptr<KorDMPickPT> hit(s.modifier.get_pick(1)->pick_point(line, 0, nullptr, nullptr, nullptr));
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->get_object(), mesh);
+  EXPECT_LT(hit->geometry(false).distance(Kor3dPoint(22, 1, 0.6)), 1e-9);
+  std::unique_ptr<KorDMPickKP> kp(
+      s.modifier.get_pick(1)->pick_control_point(line, 0, nullptr, nullptr, false, nullptr));
+  ASSERT_NE(kp, nullptr);
+  EXPECT_EQ(kp->get_object(), mesh);
+
+  // A run that changes the mesh lists it with the other objects to modify.
+  std::vector<std::string> events;
+  ModSesRecordingFunc function(&events, false, false);
+  function.targets = {mesh};
+  KorDMOutput output;
+  s.modifier.attach_dynamic_function(&function);
+  ASSERT_TRUE(s.modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));
+  EXPECT_EQ(output.objects, (KorArray<KorDMObject*>{mesh}));
+  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+
+  ASSERT_TRUE(s.objects.remove_object(mesh, false, false));
+  EXPECT_FALSE(s.modifier.get_objects(1)->contains(mesh));
+  EXPECT_FALSE(s.modifier.get_pick(1)->contains(mesh));
+  std::unique_ptr<KorDMPickPT> none(s.modifier.get_pick(1)->pick_point(line, 0, nullptr, nullptr, nullptr));
+  EXPECT_EQ(none, nullptr);
   EXPECT_TRUE(recorder.empty()) << recorder.count();
 }
