@@ -178,8 +178,6 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   // The step of the object's role (a half-edge counts as its face), or null.
   KorDMProj* step_of(KorDMObject* object);
   void redraw_proj_diag(KorDMObject* object);
-  // Brings the pick contexts in line with the current objects (after undo).
-  void sync_picks();
   // The object the global modeller holds for `object` (itself, or the face
   // of a half-edge), or null.
   KorDMObject* modeller_object(KorDMObject* object) const;

@@ -67,6 +67,7 @@
 
 class KorDMGeometry;
 class KorDMPar;
+class KorScVertex;
 
 class KOR_MODELLING_API KorDMFastOps {
  public:
@@ -101,6 +102,41 @@ class KOR_MODELLING_API KorDMFastOps {
                              KorDMGeometry*& object, KorDMPar*& par, Kor3dVector& offset, int pick_mode,
                              const KorArray<int>* pick_types, const KorScHashMap<KorDMGeometry*, void*>* filter,
                              bool forward_only);
+
+  // Discrete line search over the registered meshes (key-point meshes over
+  // control points, scan meshes; objects holding anything else are skipped).
+  // Answers the hit mesh object, the vertices of the hit element and one
+  // weight per vertex, such that the weighted sum of the vertex points is the
+  // line's foot on the element. Rules:
+  // - Crossed faces: a face of four vertices is taken as the bilinear patch
+  //   over its vertices v0..v3 in face order (a grid cell (i, j), (i+1, j),
+  //   (i+1, j+1), (i, j+1)); the line crosses it at cell parameters (a, b) in
+  //   [0, 1]^2 and the weights are (1-a)(1-b), a(1-b), ab, (1-a)b. Any other
+  //   face is fanned from its first vertex into triangles; a crossed triangle
+  //   gives its three barycentric weights, the face's other vertices 0. The
+  //   vertices are the face's, in face order.
+  // - Otherwise (unless `faces_only`) the edges and lone vertices that the
+  //   line passes within the aperture: kDiscreteAperture times the diagonal
+  //   of the mesh's box (at least kTolerance). An edge gives its start and
+  //   end vertex with (1 - s, s) at its point nearest to the line; where that
+  //   point is an end, that vertex alone with weight 1.
+  // - Ranking: distance to the line (crossed faces 0; ties within
+  //   kTolerance), then |line parameter| of the foot (ties within
+  //   kTolerance), then registration order, then the mesh's element order
+  //   (faces, then edges, then vertices).
+  // - `forward_only` keeps feet with line parameter >= 0. Pick types list
+  //   registration kinds; a non-empty filter keeps only the objects it holds,
+  //   an empty or null filter keeps all. The pick mode selects nothing here
+  //   (the caller decides what a mesh stands for).
+  // - Result code 0 on a hit; 2 (nothing hit) with null object and empty
+  //   lists when nothing qualifies, and for an origin or direction that is
+  //   not finite or a zero direction.
+  static constexpr double kDiscreteAperture = 0.01;
+  void intersect_with_a_line_discrete(const Kor3dPoint& origin, const Kor3dVector& direction, KorResult& result,
+                                      KorDMGeometry*& object, KorArray<KorScVertex*>& vertices,
+                                      KorArray<double>& weights, int pick_mode, bool faces_only,
+                                      const KorArray<int>* pick_types, const KorScHashMap<KorDMGeometry*, int>* filter,
+                                      bool forward_only);
 
   // ---- undo slots: the registrations are kept per undo code.
   bool enable_undo(int code, int depth);

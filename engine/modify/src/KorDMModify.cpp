@@ -349,25 +349,10 @@ bool KorDMModify::enable_undo(int code, int depth) {
 }
 bool KorDMModify::undo_redo(int code) {
   const KorDMData* before = versions_.current();
-  const bool changed = versions_.undo_redo(code) != before;
-  if (changed) sync_picks();
-  return changed;
+  // The pick contexts follow undo and redo by themselves.
+  return versions_.undo_redo(code) != before;
 }
 
-void KorDMModify::sync_picks() {
-  const LocalData* current = data();
-  for (int role = 1; role <= 2; ++role) {
-    KorDMPick& pick = role == 1 ? pick_objects_ : pick_references_;
-    const KorScHashMap<KorDMObject*, void*>* held =
-        current ? (role == 1 ? &current->objects : &current->references) : nullptr;
-    const KorArray<KorDMObject*> picked = pick.get_objects();
-    for (KorDMObject* object : picked)
-      if (!held || !held->contains(object)) pick.remove_object(object);
-    if (held && pick_enabled_)
-      for (const auto& entry : *held)
-        if (!pick.contains(entry.first)) pick.add_object(entry.first, true);
-  }
-}
 bool KorDMModify::prepare_for_modification(bool keep_contents) {
   const KorDMData* before = versions_.current();
   return versions_.prepare_for_modification(keep_contents, cache_) != before;

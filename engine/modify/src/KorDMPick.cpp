@@ -1,65 +1,554 @@
-// KorDMPick (first cut): pickable objects in a search accelerator and the
-// point picks on them.
+// KorDMPick: registrations, key-point objects, key-point selection and the
+// point and control-point picks of a pick context.
 #include "KorDMPick.h"
 
+#include <cmath>
+
+#include "KorAssert.h"
+#include "KorBrFace.h"
+#include "KorCMCache.h"
+#include "KorCgPolygon.h"
+#include "KorCgSplineSurface.h"
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
+#include "KorSc.h"
 
 namespace {
 
+constexpr const char* kDMPickSource = "blxgeom\\blxbasics.m\\src\\kordmpick";
+constexpr int kAtPickDeleteInvalid = 277;
+constexpr int kAtPickPrepareNull = 306;
+constexpr int kAtPickReloadNull = 315;
+constexpr int kAtPickNoInfoRebuilt = 503;
+constexpr int kAtPickNullKP = 561;
+constexpr int kAtPickNoGeometry = 893;
+constexpr int kAtPickNoVertex = 894;
+constexpr int kAtPickListsDiffer = 895;
+constexpr int kAtPickNoHolder = 903;
+constexpr int kAtPickNoInfo = 907;
+constexpr int kAtPickNoSurface = 988;
+constexpr int kAtPickVertexWithoutKP = 1030;
+constexpr int kAtPickCountsDiffer = 1035;
+
+// Registration kinds in the object search (matched against pick types):
+// 1 curves and polygons, 2 surfaces and faces, 3 meshes, 4 anything else.
 int pick_kind_of(const KorDMObject& object) {
   if (object.is_gen_curve()) return 1;
   if (object.is_gen_surface()) return 2;
   if (object.is_mesh()) return 3;
   return 4;
 }
+// Key-point objects and scan meshes in the key-point search.
+constexpr int kPickKPKind = 3;
 
-// The filter as the accelerator takes it; null stays null.
-const KorScHashMap<KorDMGeometry*, void*>* pick_filter_of(const KorScHashMap<KorDMObject*, int>* filter,
-                                                          KorScHashMap<KorDMGeometry*, void*>& storage) {
-  if (!filter) return nullptr;
-  for (const auto& entry : *filter)
-    if (entry.first) storage.enter(entry.first, nullptr);
-  return &storage;
+// The entity that carries an object's control structure: a face modelled
+// on its surface (mode not 0) gives the surface.
+const KorCgEntity* pick_control_entity(const KorDMObject* object) {
+  if (!object) return nullptr;
+  const KorCgEntity* entity = object->get_working_entity();
+  if (const KorBrFace* face = KorBrFace::cast(const_cast<KorCgEntity*>(entity)))
+    return object->get_modeling_mode() != 0 ? face->geometry() : nullptr;
+  return entity;
+}
+
+const KorCgControlPointSurface* pick_grid_of(const KorCgEntity* entity) {
+  return dynamic_cast<const KorCgControlPointSurface*>(entity);
+}
+const KorCgControlPointCurve* pick_polygon_curve_of(const KorCgEntity* entity) {
+  return dynamic_cast<const KorCgControlPointCurve*>(entity);
+}
+const KorCgPolygon* pick_points_of(const KorCgEntity* entity) { return dynamic_cast<const KorCgPolygon*>(entity); }
+
+bool pick_finite(const Kor3dPoint& p) { return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()); }
+bool pick_finite(const Kor3dVector& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+
+// Whether the key point names a control point, polygon point or vertex that
+// the object's control structure has.
+bool pick_kp_exists(const KorDMObject* object, const KorDMKP& kp) {
+  const KorCgEntity* entity = pick_control_entity(object);
+  const int i = kp.get_index();
+  const int j = kp.get_index2();
+  if (i < 0 || j < 0) return false;
+  switch (kp.kind()) {
+    case KorDMKP::Surface:
+      if (const auto* s = pick_grid_of(entity))
+        return static_cast<std::size_t>(i) < s->n_control_points_u() &&
+               static_cast<std::size_t>(j) < s->n_control_points_v();
+      return false;
+    case KorDMKP::Curve:
+      if (const auto* c = pick_polygon_curve_of(entity)) return j == 0 && static_cast<std::size_t>(i) < c->n_control_points();
+      return false;
+    case KorDMKP::Polygon:
+      if (const auto* p = pick_points_of(entity)) return j == 0 && static_cast<std::size_t>(i) < p->n_points();
+      return false;
+    case KorDMKP::Mesh:
+      if (const auto* m = dynamic_cast<const KorScMesh*>(object ? object->get_working_entity() : nullptr))
+        return j == 0 && static_cast<std::size_t>(i) < m->n_vertices();
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
 
-KorDMPick::KorDMPick(KorCMCache* cache) : cache_(cache), fast_ops_(false, true) {}
+// ---- versions ---------------------------------------------------------------------------
 
-bool KorDMPick::add_object(KorDMObject* object, bool) {
-  if (!object || !object->get_working_entity() || contains(object)) return false;
-  if (!fast_ops_.add_object(object, pick_kind_of(*object))) return false;
-  objects_.append(object);
+class KorDMPick::LocalData : public KorDMData {
+ public:
+  explicit LocalData(KorDMPick* owner) : owner_(owner) {}
+  ~LocalData() override { clear_contents(); }
+  LocalData(const LocalData&) = delete;
+  LocalData& operator=(const LocalData&) = delete;
+
+  KorDMData* clone(bool copy_contents) const override {
+    auto* copy = new LocalData(owner_);
+    if (!copy_contents) return copy;
+    copy->order = order;
+    for (const auto& entry : objects) {
+      if (entry.second) entry.second->add_ref();
+      copy->objects.enter(entry.first, entry.second);
+    }
+    copy->kp_objects = kp_objects;
+    for (const auto& entry : pre_defined_kps) {
+      auto* list = new KPList;
+      for (const KorDMKP* kp : *entry.second) list->append(kp->clone());
+      copy->pre_defined_kps.enter(entry.first, list);
+    }
+    copy->mod_objects = mod_objects;
+    return copy;
+  }
+
+  void clear_contents() {
+    for (const auto& entry : objects) release(entry.second);
+    objects.clear();
+    order.clear();
+    kp_objects.clear();
+    for (const auto& entry : pre_defined_kps) delete_list(entry.second);
+    pre_defined_kps.clear();
+    mod_objects.clear();
+  }
+
+  static void release(Info* info) {
+    if (info && info->remove_ref() <= 0) delete info;
+  }
+  static void delete_list(KPList* list) {
+    if (!list) return;
+    for (KorDMKP* kp : *list) delete kp;
+    delete list;
+  }
+
+  KorArray<KorDMObject*> order;                // registered objects in order of registration
+  KorScHashMap<KorDMObject*, Info*> objects;  // one reference per version
+  KorScHashMap<KorDMObject*, KorDMObject*> kp_objects;
+  KPSelection pre_defined_kps;
+  KorScHashMap<KorDMObject*, KorDM::ModificationType> mod_objects;
+
+ private:
+  KorDMPick* owner_;
+};
+
+KorDMPick::Info::~Info() {
+  for (KorDMKP* kp : vertex_kps) delete kp;
+  // The key-point object ends with the last version that knew it; under a
+  // cache it is handed over and lives on while undo steps may need it.
+  if (kp_object) kp_object->delete_object(false);
+}
+
+KorDMPick::KorDMPick(KorCMCache* cache)
+    : cache_(cache),
+      fast_ops_(std::make_unique<KorDMFastOps>(false, true)),
+      kp_fast_ops_(std::make_unique<KorDMFastOps>(false, true)),
+      data_set_(std::make_unique<KorDMDataSet>(new LocalData(this), this, false)) {}
+
+KorDMPick::~KorDMPick() {
+  // Versions end before the accelerators that may still list their objects.
+  data_set_.reset();
+  kp_fast_ops_.reset();
+  fast_ops_.reset();
+}
+
+KorDMPick::LocalData* KorDMPick::data() const {
+  return data_set_ ? static_cast<LocalData*>(data_set_->current()) : nullptr;
+}
+
+bool KorDMPick::enable_undo(int code, int depth) { return data_set_->enable_undo(code, depth) != nullptr; }
+
+bool KorDMPick::undo_redo(int code) {
+  const KorDMData* before = data_set_->current();
+  const KorDMData* after = data_set_->undo_redo(code);
+  rebuild_accelerators();
+  return after && after != before;
+}
+
+bool KorDMPick::prepare_for_modification(bool keep_contents) {
+  const KorDMData* before = data_set_->current();
+  const KorDMData* after = data_set_->prepare_for_modification(keep_contents, cache_);
+  if (!after) qrt_soft_assertion(kDMPickSource, kAtPickPrepareNull);
+  return after != before;
+}
+
+void KorDMPick::delete_object() {
+  if (!is_valid()) qrt_soft_assertion(kDMPickSource, kAtPickDeleteInvalid);
+  prepare_for_modification(false);
+  if (KorDMData* current = data_set_->current()) current->set_active(false);
+}
+
+bool KorDMPick::is_physically_deletable() const {
+  const KorDMData* current = data_set_->current();
+  return !current || (!current->is_active() && data_set_->count() == 1);
+}
+
+bool KorDMPick::is_valid() const {
+  const KorDMData* current = data_set_->current();
+  return current && current->is_active();
+}
+
+bool KorDMPick::reload_current_data() {
+  if (!data_set_->current()) {
+    qrt_soft_assertion(kDMPickSource, kAtPickReloadNull);
+    return false;
+  }
   return true;
 }
 
-bool KorDMPick::remove_object(KorDMObject* object) {
-  const long at = object ? objects_.find(object) : -1;
-  if (at < 0) return false;
-  objects_.remove(static_cast<std::size_t>(at));
-  fast_ops_.remove_object(object);
-  return true;
+void KorDMPick::rebuild_accelerators() {
+  fast_ops_ = std::make_unique<KorDMFastOps>(false, true);
+  kp_fast_ops_ = std::make_unique<KorDMFastOps>(false, true);
+  fast_ops_->attach_journal(journal_);
+  fast_ops_->set_debug_level(debug_level_);
+  kp_fast_ops_->attach_journal(journal_);
+  kp_fast_ops_->set_debug_level(debug_level_);
+  const LocalData* d = data();
+  if (!d || !d->is_active()) return;
+  for (KorDMObject* object : d->order) {
+    fast_ops_->add_object(object, pick_kind_of(*object));
+    Info* const* info = d->objects.find(object);
+    if (info && *info && (*info)->kp_object)
+      kp_fast_ops_->add_object((*info)->kp_object, kPickKPKind);
+    else if (object->is_mesh())
+      kp_fast_ops_->add_object(object, kPickKPKind);
+  }
 }
+
+// ---- settings ------------------------------------------------------------------------------
+
+void KorDMPick::trace(const char* text) const { print_string(journal_, debug_level_, text, 1); }
+
+void KorDMPick::attach_journal(KorJournal* journal) {
+  trace("in: KorDMPick::attach_journal");
+  journal_ = journal;
+  fast_ops_->attach_journal(journal);
+  kp_fast_ops_->attach_journal(journal);
+}
+
+void KorDMPick::set_debug_level(KorDebug level) {
+  trace("in: KorDMPick::set_debug_level");
+  debug_level_ = level;
+  fast_ops_->set_debug_level(level);
+  kp_fast_ops_->set_debug_level(level);
+}
+
+// ---- objects -------------------------------------------------------------------------------
 
 bool KorDMPick::contains(const KorDMObject* object) const {
-  return object && objects_.find(const_cast<KorDMObject*>(object)) >= 0;
+  const LocalData* d = data();
+  return object && d && d->objects.contains(const_cast<KorDMObject*>(object));
+}
+
+std::size_t KorDMPick::n_objects() const {
+  const LocalData* d = data();
+  return d ? d->order.size() : 0;
+}
+
+const KorArray<KorDMObject*>& KorDMPick::get_objects() const {
+  static const KorArray<KorDMObject*> none;
+  const LocalData* d = data();
+  return d ? d->order : none;
+}
+
+KorDMPick::Info* KorDMPick::info_of(const KorDMObject* object) const {
+  const LocalData* d = data();
+  if (!d || !object) return nullptr;
+  Info* const* info = d->objects.find(const_cast<KorDMObject*>(object));
+  return info ? *info : nullptr;
+}
+
+const KorDMPick::Info* KorDMPick::get_info(const KorDMObject* object) const { return info_of(object); }
+
+KorDMObject* KorDMPick::get_kp_object(const KorDMObject* object) const {
+  const Info* info = info_of(object);
+  return info ? info->kp_object : nullptr;
+}
+
+bool KorDMPick::add_object(KorDMObject* object, bool) {
+  trace("in: KorDMPick::add_object");
+  if (!object || !object->get_working_entity() || contains(object) || !is_valid()) return false;
+  if (!fast_ops_->add_object(object, pick_kind_of(*object))) return false;
+  Info* info = add_kp_object(object);
+  prepare_for_modification(true);
+  LocalData* d = data();
+  if (info) info->add_ref();
+  d->objects.enter(object, info);
+  d->order.append(object);
+  return true;
+}
+
+KorDMPick::Info* KorDMPick::add_kp_object(KorDMObject* object) {
+  trace("in: KorDMPick::add_kp_object");
+  const KorCgEntity* entity = pick_control_entity(object);
+  if (!entity) return nullptr;
+  auto* info = new Info;
+  KorScMesh* mesh = nullptr;
+  if (const auto* s = pick_grid_of(entity)) {
+    const std::size_t nu = s->n_control_points_u();
+    const std::size_t nv = s->n_control_points_v();
+    if (nu == 0 || nv == 0) {
+      delete info;
+      return nullptr;
+    }
+    info->kp_counts.append(static_cast<int>(nu));
+    info->kp_counts.append(static_cast<int>(nv));
+    auto* scan = new KorScScan;
+    KorArray<KorScVertex*> vertices;
+    for (std::size_t i = 0; i < nu; ++i)
+      for (std::size_t j = 0; j < nv; ++j) {
+        vertices.append(scan->create_vertex(s->control_point(i, j)));
+        info->vertex_kps.append(new KorDMSurfaceKP(static_cast<int>(i), static_cast<int>(j)));
+      }
+    for (std::size_t i = 0; i + 1 < nu; ++i)
+      for (std::size_t j = 0; j + 1 < nv; ++j) {
+        KorArray<KorScVertex*> cell;
+        cell.append(vertices[i * nv + j]);
+        cell.append(vertices[(i + 1) * nv + j]);
+        cell.append(vertices[(i + 1) * nv + j + 1]);
+        cell.append(vertices[i * nv + j + 1]);
+        scan->create_face(cell);
+      }
+    mesh = scan;
+  } else if (const auto* c = pick_polygon_curve_of(entity)) {
+    const std::size_t n = c->n_control_points();
+    info->kp_counts.append(static_cast<int>(n));
+    auto* line = new KorScMesh1(0);
+    KorScVertex* previous = nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+      KorScVertex* v = line->create_vertex(c->control_point(i));
+      info->vertex_kps.append(new KorDMCurveKP(static_cast<int>(i)));
+      if (previous) line->create_edge(previous, v);
+      previous = v;
+    }
+    mesh = line;
+  } else if (const auto* p = pick_points_of(entity)) {
+    const std::size_t n = p->n_points();
+    info->kp_counts.append(static_cast<int>(n));
+    auto* line = new KorScMesh1(0);
+    KorScVertex* previous = nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+      KorScVertex* v = line->create_vertex(p->get_point(i));
+      info->vertex_kps.append(new KorDMPolygonKP(static_cast<int>(i)));
+      if (previous) line->create_edge(previous, v);
+      previous = v;
+    }
+    mesh = line;
+  } else {
+    delete info;
+    if (object->is_mesh()) kp_fast_ops_->add_object(object, kPickKPKind);
+    return nullptr;
+  }
+  KorCgEntity* mesh_entity = mesh;
+  info->kp_object = new KorDMObject(mesh_entity, cache_);
+  kp_fast_ops_->add_object(info->kp_object, kPickKPKind);
+  prepare_for_modification(true);
+  data()->kp_objects.enter(info->kp_object, object);
+  return info;
+}
+
+bool KorDMPick::check_kp_object(KorDMObject* object, const Info* info) {
+  trace("in: KorDMPick::check_kp_object");
+  if (!info) return false;
+  const KorCgEntity* entity = pick_control_entity(object);
+  const KorArray<int>& counts = info->kp_counts;
+  if (const auto* s = pick_grid_of(entity))
+    return counts.size() == 2 && counts[0] == static_cast<int>(s->n_control_points_u()) &&
+           counts[1] == static_cast<int>(s->n_control_points_v());
+  if (const auto* c = pick_polygon_curve_of(entity))
+    return counts.size() == 1 && counts[0] == static_cast<int>(c->n_control_points());
+  if (const auto* p = pick_points_of(entity)) return counts.size() == 1 && counts[0] == static_cast<int>(p->n_points());
+  return false;
+}
+
+bool KorDMPick::remove_object(KorDMObject* object, bool) {
+  trace("in: KorDMPick::remove_object");
+  if (!contains(object)) return false;
+  fast_ops_->remove_object(object);
+  prepare_for_modification(true);
+  LocalData* d = data();
+  Info* info = d->objects.retrieve(object);
+  if (info) {
+    kp_fast_ops_->remove_object(info->kp_object);
+    d->kp_objects.remove(info->kp_object);
+    LocalData::release(info);
+  } else if (object->is_mesh()) {
+    kp_fast_ops_->remove_object(object);
+  }
+  d->objects.remove(object);
+  const long at = d->order.find(object);
+  if (at >= 0) d->order.remove(static_cast<std::size_t>(at));
+  d->mod_objects.remove(object);
+  free_add_kp_selection(object);
+  return true;
+}
+
+bool KorDMPick::object_is_modified(KorDMObject* object, KorDM::ModificationType kind) {
+  trace("in: KorDMPick::object_is_modified");
+  if (!contains(object) || kind < 0 || kind > 2) return false;
+  if (kind != 0) free_add_kp_selection(object);
+  if (const KorDM::ModificationType* stored = data()->mod_objects.find(object)) {
+    if (*stored == 2 || *stored == kind || (*stored != 0 && kind != 2)) return true;
+  }
+  prepare_for_modification(true);
+  data()->mod_objects.enter(object, kind);
+  return true;
+}
+
+int KorDMPick::pending_modification(const KorDMObject* object) const {
+  const LocalData* d = data();
+  if (!d || !object) return -1;
+  const KorDM::ModificationType* stored = d->mod_objects.find(const_cast<KorDMObject*>(object));
+  return stored ? *stored : -1;
+}
+
+void KorDMPick::update_objects() {
+  LocalData* d = data();
+  if (!d || d->mod_objects.empty()) return;
+  prepare_for_modification(true);
+  d = data();
+  const KorScHashMap<KorDMObject*, KorDM::ModificationType> pending = d->mod_objects;
+  d->mod_objects.clear();
+  for (const auto& entry : pending) {
+    KorDMObject* object = entry.first;
+    int kind = entry.second;
+    Info* info = info_of(object);
+    if (kind == 0) {
+      if (!info) continue;
+      if (check_kp_object(object, info)) {
+        // The vertices follow the control points; they are found by number,
+        // as the preparation may give the key-point object a copy of its mesh.
+        info->kp_object->prepare_for_geometry_modification();
+        auto* mesh = dynamic_cast<KorScMesh*>(info->kp_object->get_working_entity());
+        const KorCgEntity* entity = object->get_working_entity();
+        if (mesh && entity)
+          for (std::size_t n = 0; n < info->vertex_kps.size(); ++n)
+            if (KorScVertex* v = mesh->vertex_by_number(n)) v->set_geometry(info->vertex_kps[n]->geometry(*entity));
+        continue;
+      }
+      kind = 2;
+    }
+    if (kind == 2) fast_ops_->remove_object(object);
+    if (info) {
+      kp_fast_ops_->remove_object(info->kp_object);
+      d->kp_objects.remove(info->kp_object);
+    } else if (object->is_mesh()) {
+      kp_fast_ops_->remove_object(object);
+    }
+    if (kind == 2) fast_ops_->add_object(object, pick_kind_of(*object));
+    Info* rebuilt = add_kp_object(object);
+    if (!rebuilt && !object->is_mesh() && info) qrt_soft_assertion(kDMPickSource, kAtPickNoInfoRebuilt);
+    if (rebuilt) rebuilt->add_ref();
+    d->objects.enter(object, rebuilt);
+    LocalData::release(info);
+  }
+}
+
+// ---- key-point selection ---------------------------------------------------------------------
+
+const KorDMPick::KPSelection* KorDMPick::get_pre_defined_kps() const {
+  trace("in: KorDMPick::get_pre_defined_kps");
+  const LocalData* d = data();
+  return d ? &d->pre_defined_kps : nullptr;
+}
+
+bool KorDMPick::free_add_kp_selection(KorDMObject* object) {
+  trace("in: KorDMPick::free_add_kp_selection");
+  if (!data()) return false;
+  prepare_for_modification(true);
+  LocalData* d = data();
+  bool freed = false;
+  for (const auto& entry : d->pre_defined_kps) {
+    if (object && entry.first != object) continue;
+    if (entry.second && !entry.second->empty()) freed = true;
+    LocalData::delete_list(entry.second);
+  }
+  if (object)
+    d->pre_defined_kps.remove(object);
+  else
+    d->pre_defined_kps.clear();
+  return freed;
+}
+
+bool KorDMPick::add_single_kp_selection(KorDMObject* object, KorDMKP*& kp, bool remove) {
+  trace("in: KorDMPick::add_single_kp_selection");
+  if (!kp) {
+    qrt_soft_assertion(kDMPickSource, kAtPickNullKP);
+    return false;
+  }
+  std::unique_ptr<KorDMKP> given(kp);
+  kp = nullptr;
+  // A selection for an object the context does not hold would outlive it.
+  if (!contains(object) || !pick_kp_exists(object, *given)) return false;
+  KPList* const* found = data()->pre_defined_kps.find(object);
+  KPList* list = found ? *found : nullptr;
+  long at = -1;
+  if (list)
+    for (std::size_t i = 0; i < list->size() && at < 0; ++i)
+      if ((*list)[i]->is_equal(*given)) at = static_cast<long>(i);
+  if (remove) {
+    if (at < 0) return false;
+    prepare_for_modification(true);
+    list = data()->pre_defined_kps.retrieve(object);
+    delete (*list)[static_cast<std::size_t>(at)];
+    list->remove(static_cast<std::size_t>(at));
+    return true;
+  }
+  if (at >= 0) return false;
+  prepare_for_modification(true);
+  LocalData* d = data();
+  if (!d->pre_defined_kps.contains(object)) d->pre_defined_kps.enter(object, new KPList);
+  d->pre_defined_kps.retrieve(object)->append(given.release());
+  return true;
+}
+
+// ---- picks ---------------------------------------------------------------------------------
+
+bool KorDMPick::filter_is_known(const KorScHashMap<KorDMObject*, int>* filter) const {
+  if (!filter) return true;
+  for (const auto& entry : *filter)
+    if (!contains(entry.first)) return false;
+  return true;
 }
 
 KorDMPickPT* KorDMPick::search(const Kor3dPoint& origin, const Kor3dVector* direction, KorDM::PickMode mode,
                                KorArray<KorDM::PickType>* types, KorScHashMap<KorDMObject*, int>* filter,
                                KorResult* result) {
+  trace("in: KorDMPick::pick_point");
+  const bool bad_line = direction && (!pick_finite(*direction) || direction->geom_zero());
+  if (!pick_finite(origin) || bad_line || !filter_is_known(filter) || !is_valid()) {
+    if (result) *result = KorResult::failure(KorString("KorDMPick: bad pick input"));
+    return nullptr;
+  }
+  update_objects();
   KorScHashMap<KorDMGeometry*, void*> storage;
-  const KorScHashMap<KorDMGeometry*, void*>* objects = pick_filter_of(filter, storage);
+  if (filter)
+    for (const auto& entry : *filter) storage.enter(entry.first, nullptr);
+  const KorScHashMap<KorDMGeometry*, void*>* objects = filter ? &storage : nullptr;
   KorResult found;
   KorDMGeometry* object = nullptr;
   KorDMPar* par = nullptr;
   Kor3dVector offset;
-  fast_ops_.objects_changed();
+  fast_ops_->objects_changed();
   if (direction)
-    fast_ops_.intersect_with_a_line(origin, *direction, found, object, par, offset, mode, types, objects, false);
+    fast_ops_->intersect_with_a_line(origin, *direction, found, object, par, offset, mode, types, objects, false);
   else
-    fast_ops_.find_closest_point(origin, found, object, par, offset, mode, types, objects);
+    fast_ops_->find_closest_point(origin, found, object, par, offset, mode, types, objects);
 
   auto* picked = dynamic_cast<KorDMObject*>(object);
   if (found.failed() || !picked || !par) {

@@ -549,3 +549,236 @@ TEST(KorDMFastOps, OnRequestALineThatMissesIsAnsweredByTheNearestPointOfTheObjec
   EXPECT_TRUE(result.normal());
   EXPECT_EQ(object, mesh);
 }
+
+// ---- discrete line search -------------------------------------------------------------------
+
+namespace {
+
+// A 6 x 5 grid of points on a warped sheet (cells are not planar), as a mesh
+// of quadrilateral cells (i, j), (i+1, j), (i+1, j+1), (i, j+1); vertex
+// (i, j) is created as number i + 6 j.
+struct DiscreteGrid {
+  static constexpr int kNu = 6, kNv = 5;
+  KorScMesh1* mesh = new KorScMesh1();
+  KorArray<KorScVertex*> v;
+  explicit DiscreteGrid(double dz = 0.0) {
+    for (int j = 0; j < kNv; ++j)
+      for (int i = 0; i < kNu; ++i)
+        v.append(mesh->create_vertex(
+            Kor3dPoint(1.1 * i + 0.1 * j, 0.9 * j, dz + 0.35 * std::sin(1.3 * i) * std::cos(0.8 * j) + 0.05 * i * j)));
+    for (int j = 0; j + 1 < kNv; ++j)
+      for (int i = 0; i + 1 < kNu; ++i)
+        mesh->create_face(KorArray<KorScVertex*>{at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+  }
+  KorScVertex* at(int i, int j) const { return v[static_cast<std::size_t>(i + kNu * j)]; }
+};
+
+struct DiscreteAnswer {
+  KorResult result;
+  KorDMGeometry* object = nullptr;
+  KorArray<KorScVertex*> vertices;
+  KorArray<double> weights;
+};
+
+DiscreteAnswer discrete_search(KorDMFastOps& ops, const Kor3dPoint& origin, const Kor3dVector& direction,
+                               bool faces_only = false, const KorArray<int>* types = nullptr,
+                               const KorScHashMap<KorDMGeometry*, int>* filter = nullptr, bool forward = false) {
+  DiscreteAnswer a;
+  a.vertices.append(nullptr);  // stale content the search must clear
+  a.weights.append(7.0);
+  ops.intersect_with_a_line_discrete(origin, direction, a.result, a.object, a.vertices, a.weights, 0, faces_only, types,
+                                     filter, forward);
+  return a;
+}
+
+Kor3dPoint discrete_weighted(const DiscreteAnswer& a) {
+  Kor3dPoint sum;
+  for (std::size_t i = 0; i < a.vertices.size(); ++i) sum = sum + a.weights[i] * a.vertices[i]->point();
+  return sum;
+}
+
+double discrete_to_line(const Kor3dPoint& p, const Kor3dPoint& o, const Kor3dVector& d) {
+  const double s = ((p - o) % d) / (d % d);
+  return (p - (o + s * d)).length();
+}
+
+}  // namespace
+
+TEST(KorDMFastOpsDiscrete, LineThroughAGridCellGivesItsCornersWithBilinearWeights) {
+  FastOpsScene scene;
+  DiscreteGrid grid;
+  KorDMGeometry* object = scene.add(grid.mesh);
+  struct Row {
+    int i, j;
+    double a, b;
+    Kor3dVector direction;
+  } rows[] = {
+      {0, 0, 0.25, 0.6, {0, 0, -1}},      {2, 1, 0.5, 0.5, {0.3, -0.2, -1}},  {4, 3, 0.9, 0.1, {-0.4, 0.5, 1}},
+      {3, 2, 0.01, 0.97, {0.1, 0.1, -2}}, {1, 3, 0.7, 0.3, {0.6, 0.2, -0.5}},
+  };
+  for (const Row& row : rows) {
+    const Kor3dPoint p0 = grid.at(row.i, row.j)->point(), p1 = grid.at(row.i + 1, row.j)->point(),
+                     p2 = grid.at(row.i + 1, row.j + 1)->point(), p3 = grid.at(row.i, row.j + 1)->point();
+    const double a = row.a, b = row.b;
+    const double w[4] = {(1 - a) * (1 - b), a * (1 - b), a * b, (1 - a) * b};
+    const Kor3dPoint target = w[0] * p0 + w[1] * p1 + w[2] * p2 + w[3] * p3;
+    const Kor3dPoint origin = target - 3.0 * row.direction;
+    const DiscreteAnswer ans = discrete_search(scene.ops, origin, row.direction);
+    ASSERT_TRUE(ans.result.normal()) << row.i << row.j;
+    EXPECT_EQ(ans.object, object);
+    ASSERT_EQ(ans.vertices.size(), 4u);
+    ASSERT_EQ(ans.weights.size(), 4u);
+    const KorScVertex* expect[4] = {grid.at(row.i, row.j), grid.at(row.i + 1, row.j), grid.at(row.i + 1, row.j + 1),
+                                    grid.at(row.i, row.j + 1)};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(ans.vertices[k], expect[k]) << row.i << row.j << k;
+      EXPECT_NEAR(ans.weights[k], w[k], 1e-12) << row.i << row.j << k;
+    }
+    EXPECT_NEAR((discrete_weighted(ans) - target).length(), 0.0, 1e-12);
+  }
+}
+
+TEST(KorDMFastOpsDiscrete, TriangleAndPolygonFacesGiveBarycentricWeights) {
+  FastOpsScene scene;
+  auto* mesh = new KorScMesh1();
+  // A triangle and a pentagon (fanned from its first vertex), not coplanar.
+  KorScVertex* t0 = mesh->create_vertex(Kor3dPoint(0, 0, 0));
+  KorScVertex* t1 = mesh->create_vertex(Kor3dPoint(2, 0, 0.5));
+  KorScVertex* t2 = mesh->create_vertex(Kor3dPoint(0, 2, -0.3));
+  mesh->create_face(KorArray<KorScVertex*>{t0, t1, t2});
+  KorArray<KorScVertex*> pent;
+  for (int k = 0; k < 5; ++k)
+    pent.append(mesh->create_vertex(Kor3dPoint(6 + std::cos(1.2566 * k), std::sin(1.2566 * k), 0.1 * k)));
+  mesh->create_face(pent);
+  scene.add(mesh);
+  // Triangle at barycentric (0.2, 0.5, 0.3).
+  {
+    const Kor3dPoint target = 0.2 * t0->point() + 0.5 * t1->point() + 0.3 * t2->point();
+    const Kor3dVector d(0.2, 0.3, -1);
+    const DiscreteAnswer ans = discrete_search(scene.ops, target - 2.0 * d, d);
+    ASSERT_TRUE(ans.result.normal());
+    ASSERT_EQ(ans.vertices.size(), 3u);
+    EXPECT_EQ(ans.vertices[0], t0);
+    EXPECT_EQ(ans.vertices[1], t1);
+    EXPECT_EQ(ans.vertices[2], t2);
+    EXPECT_NEAR(ans.weights[0], 0.2, 1e-12);
+    EXPECT_NEAR(ans.weights[1], 0.5, 1e-12);
+    EXPECT_NEAR(ans.weights[2], 0.3, 1e-12);
+  }
+  // Pentagon, inside its second fan triangle (vertices 0, 2, 3).
+  {
+    const Kor3dPoint target = 0.3 * pent[0]->point() + 0.3 * pent[2]->point() + 0.4 * pent[3]->point();
+    const Kor3dVector d(0, 0, 1);
+    const DiscreteAnswer ans = discrete_search(scene.ops, target - 2.0 * d, d);
+    ASSERT_TRUE(ans.result.normal());
+    ASSERT_EQ(ans.vertices.size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(ans.vertices[k], pent[k]);
+    const double w[5] = {0.3, 0.0, 0.3, 0.4, 0.0};
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(ans.weights[k], w[k], 1e-12) << k;
+  }
+}
+
+TEST(KorDMFastOpsDiscrete, FacelessMeshesAnswerTheNearestEdgeOrEndVertex) {
+  FastOpsScene scene;
+  // A control polygon of a curve as a line mesh: 4 points, 3 edges; box
+  // diagonal about 6.3, so the aperture is about 0.063.
+  auto* mesh = new KorScMesh1();
+  KorArray<KorScVertex*> v;
+  const Kor3dPoint pts[4] = {{0, 0, 0}, {2, 1, 0}, {4, 0, 1}, {6, 1, 1}};
+  for (const Kor3dPoint& p : pts) v.append(mesh->create_vertex(p));
+  for (int k = 0; k < 3; ++k) mesh->create_edge(v[k], v[k + 1]);
+  KorScVertex* lone = mesh->create_vertex(Kor3dPoint(3, 5, 0));
+  KorDMGeometry* object = scene.add(mesh);
+  const Kor3dVector down(0, 0, -1);
+  struct Row {
+    const char* name;
+    Kor3dPoint through;  // a point the line passes
+    int first;           // expected vertex index (-1: lone vertex, -2: nothing)
+    double fraction;     // edge fraction towards the next vertex (< 0: a vertex alone)
+  } rows[] = {
+      {"edge interior", Kor3dPoint(0.5 - 0.02 / std::sqrt(5.0), 0.25 + 0.04 / std::sqrt(5.0), 0), 0, 0.25},
+      {"second edge", Kor3dPoint(3.0, 0.5, 0.5), 1, 0.5},
+      {"beyond the start", Kor3dPoint(-0.03, -0.01, 0), 0, -1.0},
+      {"beyond the end", Kor3dPoint(6.02, 1.03, 1), 3, -1.0},
+      {"lone vertex", Kor3dPoint(3.01, 5.02, 0), -1, -1.0},
+      {"outside the aperture", Kor3dPoint(1.0, 1.5, 0), -2, 0.0},
+  };
+  for (const Row& row : rows) {
+    const DiscreteAnswer ans = discrete_search(scene.ops, row.through - 5.0 * down, down);
+    if (row.first == -2) {
+      EXPECT_TRUE(ans.result.failed()) << row.name;
+      EXPECT_EQ(ans.object, nullptr);
+      EXPECT_TRUE(ans.vertices.is_empty() && ans.weights.is_empty()) << row.name;
+      continue;
+    }
+    ASSERT_TRUE(ans.result.normal()) << row.name;
+    EXPECT_EQ(ans.object, object);
+    if (row.fraction < 0.0) {
+      ASSERT_EQ(ans.vertices.size(), 1u) << row.name;
+      EXPECT_EQ(ans.vertices[0], row.first < 0 ? lone : v[row.first]) << row.name;
+      EXPECT_EQ(ans.weights[0], 1.0);
+      continue;
+    }
+    ASSERT_EQ(ans.vertices.size(), 2u) << row.name;
+    EXPECT_EQ(ans.vertices[0], v[row.first]) << row.name;
+    EXPECT_EQ(ans.vertices[1], v[row.first + 1]) << row.name;
+    EXPECT_NEAR(ans.weights[0], 1.0 - row.fraction, 1e-12) << row.name;
+    EXPECT_NEAR(ans.weights[1], row.fraction, 1e-12) << row.name;
+    // The weighted point is the edge's point nearest to the line (measured
+    // against a dense sampling of the edge).
+    const Kor3dPoint o = row.through - 5.0 * down;
+    double best = 1e9;
+    for (int k = 0; k <= 10000; ++k) {
+      const Kor3dPoint q = v[row.first]->point() + (k / 10000.0) * (v[row.first + 1]->point() - v[row.first]->point());
+      best = std::min(best, discrete_to_line(q, o, down));
+    }
+    EXPECT_NEAR(discrete_to_line(discrete_weighted(ans), o, down), best, 1e-6) << row.name;
+  }
+  // Faces only: an edge near the line does not count.
+  EXPECT_TRUE(discrete_search(scene.ops, Kor3dPoint(3.0, 0.5, 5.5), down, true).result.failed());
+}
+
+TEST(KorDMFastOpsDiscrete, RankingFiltersAndBadLines) {
+  FastOpsScene scene;
+  DiscreteGrid low(0.0), high(4.0);
+  KorDMGeometry* a = scene.add(low.mesh, 7);
+  KorDMGeometry* b = scene.add(high.mesh, 8);
+  scene.add(fastops_curve(1.0));  // not a mesh: never answered
+  const Kor3dPoint above(2.5, 1.7, 20), below(2.5, 1.7, -20);
+  const Kor3dVector down(0, 0, -1);
+  // Nearest along the line wins, from either side.
+  EXPECT_EQ(discrete_search(scene.ops, above, down).object, b);
+  EXPECT_EQ(discrete_search(scene.ops, below, -1.0 * down).object, a);
+  // Forward only: the origin between the two sheets looking up sees only the upper one.
+  EXPECT_EQ(discrete_search(scene.ops, Kor3dPoint(2.5, 1.7, 2.0), down, false, nullptr, nullptr, true).object, a);
+  EXPECT_EQ(discrete_search(scene.ops, Kor3dPoint(2.5, 1.7, 2.0), -1.0 * down, false, nullptr, nullptr, true).object,
+            b);
+  EXPECT_TRUE(
+      discrete_search(scene.ops, Kor3dPoint(2.5, 1.7, 30), -1.0 * down, false, nullptr, nullptr, true).result.failed());
+  // Filter: non-empty keeps only its objects; empty keeps all.
+  KorScHashMap<KorDMGeometry*, int> filter;
+  EXPECT_EQ(discrete_search(scene.ops, above, down, false, nullptr, &filter).object, b);
+  filter.enter(a, 0);
+  EXPECT_EQ(discrete_search(scene.ops, above, down, false, nullptr, &filter).object, a);
+  // Pick types by registration kind.
+  const KorArray<int> kind7{7}, kind9{9};
+  EXPECT_EQ(discrete_search(scene.ops, above, down, false, &kind7).object, a);
+  EXPECT_TRUE(discrete_search(scene.ops, above, down, false, &kind9).result.failed());
+  // Bad lines: nothing, outputs cleared.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Bad {
+    Kor3dPoint origin;
+    Kor3dVector direction;
+  } bad[] = {{above, Kor3dVector(0, 0, 0)},
+             {above, Kor3dVector(0, nan, -1)},
+             {Kor3dPoint(nan, 1, 1), down},
+             {Kor3dPoint(2.5, inf, 1), down},
+             {above, Kor3dVector(0, 0, -inf)}};
+  for (const Bad& row : bad) {
+    const DiscreteAnswer ans = discrete_search(scene.ops, row.origin, row.direction);
+    EXPECT_TRUE(ans.result.failed());
+    EXPECT_EQ(ans.object, nullptr);
+    EXPECT_TRUE(ans.vertices.is_empty() && ans.weights.is_empty());
+  }
+}
