@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "KorAssert.h"
 #include "KorDMGeometry.h"
@@ -46,9 +47,29 @@ std::unique_ptr<Hit> select_within(std::unique_ptr<Hit> hit, const Kor3dLine& li
   return hit;
 }
 
-// Of two hits, the one nearer to the start of the line; the second on a tie.
-bool select_first_nearer(const KorDMPickInfo& first, const KorDMPickInfo& second, const Kor3dLine& line) {
-  return line.find_parameter(first.geometry(false)) < line.find_parameter(second.geometry(false));
+// Of the two hits (either may be null), the one nearer to the start of the
+// line, the second on a tie; the other is deleted.
+template <class Hit>
+std::unique_ptr<Hit> select_nearer(std::unique_ptr<Hit> first, std::unique_ptr<Hit> second, const Kor3dLine& line) {
+  if (!first) return second;
+  if (!second) return first;
+  if (line.find_parameter(first->geometry(false)) < line.find_parameter(second->geometry(false))) return first;
+  return second;
+}
+
+// The modifier to search when there is one and the input is sound; null
+// after the matching report otherwise.
+const KorDMModify* select_searchable(const KorDMModify* modifier, const Kor3dLine& line, double largest_distance,
+                                     int no_modifier_at, int bad_input_at) {
+  if (!modifier) {
+    qrt_soft_assertion(kFuncSelectSource, no_modifier_at);
+    return nullptr;
+  }
+  if (!select_input_sound(line, largest_distance)) {
+    qrt_soft_assertion(kFuncSelectSource, bad_input_at);
+    return nullptr;
+  }
+  return modifier;
 }
 
 }  // namespace
@@ -79,32 +100,20 @@ void KorDMFuncSelect::find_object(int filter, const Kor3dLine& line, double larg
                                   KorScHashMap<KorDMObject*, int>* object_filter) {
   object = nullptr;
   parameter = nullptr;
-  const KorDMModify* modifier = get_modifier();
-  if (!modifier) {
-    qrt_soft_assertion(kFuncSelectSource, kAtSelectPointNoModifier);
-    return;
-  }
-  if (!select_input_sound(line, largest_distance)) {
-    qrt_soft_assertion(kFuncSelectSource, kAtSelectPointBadInput);
-    return;
-  }
+  const KorDMModify* modifier =
+      select_searchable(get_modifier(), line, largest_distance, kAtSelectPointNoModifier, kAtSelectPointBadInput);
+  if (!modifier) return;
+  auto point_hit = [&](KorDM::ObjectType type) {
+    std::unique_ptr<KorDMPickPT> hit;
+    if (KorDMPick* pick = modifier->get_pick(type))
+      hit.reset(pick->pick_point(line, mode, types, object_filter, nullptr));
+    return select_within(std::move(hit), line, largest_distance);
+  };
   std::unique_ptr<KorDMPickPT> geometry_hit;
   std::unique_ptr<KorDMPickPT> reference_hit;
-  if (filter != 2)
-    if (KorDMPick* pick = modifier->get_pick(1))
-      geometry_hit =
-          select_within(std::unique_ptr<KorDMPickPT>(pick->pick_point(line, mode, types, object_filter, nullptr)), line,
-                        largest_distance);
-  if (filter != 1)
-    if (KorDMPick* pick = modifier->get_pick(2))
-      reference_hit =
-          select_within(std::unique_ptr<KorDMPickPT>(pick->pick_point(line, mode, types, object_filter, nullptr)), line,
-                        largest_distance);
-  const KorDMPickPT* taken = nullptr;
-  if (geometry_hit && reference_hit)
-    taken = select_first_nearer(*geometry_hit, *reference_hit, line) ? geometry_hit.get() : reference_hit.get();
-  else
-    taken = geometry_hit ? geometry_hit.get() : reference_hit.get();
+  if (filter != 2) geometry_hit = point_hit(1);
+  if (filter != 1) reference_hit = point_hit(2);
+  const std::unique_ptr<KorDMPickPT> taken = select_nearer(std::move(geometry_hit), std::move(reference_hit), line);
   if (!taken) return;
   object = taken->get_object();
   parameter = taken->parameter();

@@ -8,6 +8,7 @@
 #include "KorBrFace.h"
 #include "KorCMCache.h"
 #include "KorCgPolygon.h"
+#include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
