@@ -19,12 +19,15 @@ class BLX_BASICS_API KorDMPickInfo {
   KorDMPickInfo& operator=(const KorDMPickInfo&) = delete;
 
   virtual KorDMObject* get_object() const { return object_; }
-  // The object's normal at the pick; false (normal untouched) when there is none.
+  // The unit normal of the object's working entity at the pick's parameter
+  // (parameter()); false (normal untouched) without object or parameter, or
+  // where the parameter gives no normal (curves, polygons).
   virtual bool get_normal(Kor3dDirection& normal) const;
-  // The object's tangent at the pick; false (tangent untouched) when there is none.
-  virtual bool get_tangent(Kor3dVector& tangent) const;
+  // A tangent at the pick; false when there is none (see the kinds).
+  virtual bool get_tangent(Kor3dVector& tangent) const = 0;
   // A new parameter of the pick on the object (the caller owns it); null when none.
   virtual KorDMPar* parameter() const { return nullptr; }
+  // Pick results are copied only by clone().
   virtual void set_original_point(const Kor3dPoint& point) { original_point_ = point; }
   virtual const Kor3dPoint& get_original_point() const { return original_point_; }
   virtual void set_vector(const Kor3dVector& vector) { vector_ = vector; }
@@ -51,23 +54,40 @@ class BLX_BASICS_API KorDMPickPT : public KorDMPickInfo {
  public:
   // Takes the parameter over (null: the pick has the position only).
   KorDMPickPT(KorDMObject* object, KorDMPar* par, const Kor3dPoint& position);
+  // Takes the parameter over (the caller's pointer becomes null); the
+  // original point is geometry(false).
+  KorDMPickPT(KorDMObject* object, KorDMPar*& par);
   ~KorDMPickPT() override;
 
   // The parameter as held (null when none).
   const KorDMPar* get_par() const { return par_; }
   // The position found when picking.
   const Kor3dPoint& get_position() const { return position_; }
+  // A new parameter rebuilt from the held one for the object's kind: a curve
+  // parameter on a curve (surface curves included), a surface parameter on a
+  // surface or face, a polygon parameter (index, local parameter) on a
+  // polygon, a mesh parameter on a scan mesh (face for three or more weights,
+  // edge for two, else vertex; a polygon parameter there names the vertex by
+  // number). Null without parameter, for a parameter of another kind, or an
+  // object of none of these kinds.
   KorDMPar* parameter() const override;
-  // The unit normal of a surface or face at a surface parameter; false for
-  // other picks and where the normal vanishes.
-  bool get_normal(Kor3dDirection& normal) const override;
+  // The derivative direction of the parameter on the working entity (a
+  // curve's first derivative, a surface's derivative along u, ...): the
+  // tangent is set in every case, to (0, 0, 1) when nothing was evaluated;
+  // the answer is whether it was.
+  bool get_tangent(Kor3dVector& tangent) const override;
   // The parameter evaluated on the object's working entity, or with `second`
   // on its stored entity; the picked position when there is no parameter,
   // object or entity, or the evaluation fails.
   Kor3dPoint geometry(bool second) const override;
-  // A point pick has no key-point class: nothing changes, the answer is 0.
+  // Nothing changes; the answer is the key-point class of the object: 2 for
+  // a curve, surface curve or polygon, 3 for a surface, face or scan mesh,
+  // 0 otherwise.
   int set_mode(int mode) override;
-  // A copy with a copy of the parameter.
+  // A new pick on the same object with the parameter rebuilt as by
+  // parameter(), the same original point and vector. A mesh parameter
+  // without weights gives no parameter, as does an object of none of the
+  // kinds (reported).
   KorDMPickPT* clone() const override;
 
  protected:
@@ -81,9 +101,10 @@ class BLX_BASICS_API KorDMPickPT : public KorDMPickInfo {
 // Key points of one object with one value each. The pick owns its key points.
 class BLX_BASICS_API KorDMPickKP : public KorDMPickInfo {
  public:
-  // Takes the key points over (null entries are dropped with their values).
-  // One value per key point: missing values count 0, surplus ones are
-  // dropped, non-finite ones count 0.
+  // Takes the key points over. Lists of different lengths are reported and
+  // both cut to the shorter (the key points beyond are deleted); then null
+  // key points are dropped with their values, and non-finite values count 0.
+  // The original point is geometry(false).
   KorDMPickKP(KorDMObject* object, KorArray<KorDMKP*> key_points, KorArray<double> values);
   ~KorDMPickKP() override;
 
@@ -94,18 +115,41 @@ class BLX_BASICS_API KorDMPickKP : public KorDMPickInfo {
   // object's working entity, or with `second` on its stored entity; the
   // origin without key points, object or entity.
   Kor3dPoint geometry(bool second) const override;
-  // The key-point class: 1 single key point, 2 pair, 3 cell.
-  // A request below 4 with at least two key points keeps two of them: the
-  // one of largest value first (the first of equal ones), then the largest
-  // of the others (on equal values the first in cyclic order after the
-  // first one), with the values 1 and 0; the answer is the smaller of the
-  // request and the former number of key points. With fewer than two key
-  // points nothing changes and the answer is the smaller of the request and
-  // their number (never below 0).
-  // A request of 4 or more changes nothing: the class follows from the number
-  // of key points of non-zero value (0 none, 1, 2, 3 for three or more).
+  // With four key points on a surface or face: w1 (P2 - P1) + w0 (P3 - P0) on
+  // the control entity (a face's surface), the direction across a grid cell
+  // along its second grid direction; with two or more otherwise P1 - P0 on
+  // the working entity. False, the tangent untouched, with fewer than two.
+  bool get_tangent(Kor3dVector& tangent) const override;
+  // A new parameter of the weighted key points (null, reported, where none
+  // can be given): on a curve the weighted sum of the key points' curve
+  // parameters; on a surface or face the weighted sum of their (u, v) on the
+  // control entity; on a polygon the first key point's index with local
+  // parameter 1 - w0; on a scan mesh the first key point's vertex (one
+  // weight), the edge joining the first two (two weights), or the face
+  // holding the key points' vertices in face order around that edge (three
+  // or more).
+  KorDMPar* parameter() const override;
+  // The key-point class after reducing the key points: 1 heaviest key point,
+  // 2 pair, 3 all. Let k be the heaviest (first on a tie) and s the heaviest
+  // of the others scanned cyclically from k + 1 (first on a tie).
+  // - Requests below 4 ask for the smaller of the request and the number n
+  //   of key points; 4 or more choose: 1 for n < 2 or a weight above 0.81,
+  //   else 2 for n = 2, else 3 when w(k) + w(s) <= 0.9, else 2.
+  // - Class 1 or less (n > 1): k and s with weights 1 and 0.
+  // - Class 2: n = 4 reorders to k, s, u (opposite k), t (the other one)
+  //   with weights w(k) + w(t), 1 minus that, 0, 0: the point on the edge from
+  //   k to s. When the heaviest other key point lies opposite k, s is the
+  //   heavier neighbour of k instead (first in cyclic order on a tie), so
+  //   every key point is kept once. n = 3 or n >= 5 keeps k and s with
+  //   weights w(k) + w(r) and 1 minus that, r = (2k - s) mod n. n <= 2: no
+  //   change.
+  // - Class 3 with four key points on a surface or face: the cell turned
+  //   cyclically to start at the key point of smallest i + j (first on a
+  //   tie). Otherwise no change.
+  // The original point becomes geometry(false).
   int set_mode(int mode) override;
-  // A copy with copies of the key points.
+  // A copy with copies of the key points, the same weights, original point
+  // and vector.
   KorDMPickKP* clone() const override;
 
  protected:

@@ -83,6 +83,17 @@ class KOR_MODELLING_API KorDMPar {
   virtual KorDMPar* clone() const = 0;
   // The entity's point at the parameter; false for an entity of another kind.
   virtual bool evaluate(const KorCgEntity& entity, Kor3dPoint& point) const = 0;
+  // The directions at the parameter (null outputs skipped): the unit normal
+  // of a surface, face or mesh element, and the tangent: a curve's first
+  // derivative, a polygon's segment from the point to the next (the last
+  // segment at the last point), a surface's derivative along u, a mesh edge's
+  // end minus start, a mesh face's second vertex minus its first, a mesh
+  // vertex's first adjacent edge leading away from it. A mesh element's
+  // normal is the unit area vector of the face, or of the sum of the area
+  // vectors of the faces around the edge or vertex. True when every
+  // requested output was written; an output that cannot be given stays
+  // untouched (a curve or polygon has no normal).
+  virtual bool evaluate_directions(const KorCgEntity& entity, Kor3dVector* normal, Kor3dVector* tangent) const = 0;
   virtual bool is_equal(const KorDMPar& other) const = 0;
 };
 
@@ -92,6 +103,7 @@ class KOR_MODELLING_API KorDMCurvePar : public KorDMPar {
   Kind kind() const override { return Curve; }
   KorDMCurvePar* clone() const override { return new KorDMCurvePar(*this); }
   bool evaluate(const KorCgEntity& entity, Kor3dPoint& point) const override;
+  bool evaluate_directions(const KorCgEntity& entity, Kor3dVector* normal, Kor3dVector* tangent) const override;
   bool is_equal(const KorDMPar& other) const override;
   double get_param() const { return t_; }
   void set_param(double t) { t_ = t; }
@@ -109,6 +121,7 @@ class KOR_MODELLING_API KorDMPolygonPar : public KorDMPar {
   KorDMPolygonPar* clone() const override { return new KorDMPolygonPar(*this); }
   // The point at index + fraction (the last point for a fraction at its end).
   bool evaluate(const KorCgEntity& entity, Kor3dPoint& point) const override;
+  bool evaluate_directions(const KorCgEntity& entity, Kor3dVector* normal, Kor3dVector* tangent) const override;
   bool is_equal(const KorDMPar& other) const override;
   int get_index() const { return index_; }
   double get_fraction() const { return fraction_; }
@@ -126,6 +139,7 @@ class KOR_MODELLING_API KorDMSurfacePar : public KorDMPar {
   Kind kind() const override { return Surface; }
   KorDMSurfacePar* clone() const override { return new KorDMSurfacePar(*this); }
   bool evaluate(const KorCgEntity& entity, Kor3dPoint& point) const override;
+  bool evaluate_directions(const KorCgEntity& entity, Kor3dVector* normal, Kor3dVector* tangent) const override;
   bool is_equal(const KorDMPar& other) const override;
   const KorUVPar& get_uv() const { return uv_; }
   // Position, unit normal and the nine partials Xu, Xv, Xuu, Xuv, Xvv, Xuuu,
@@ -156,6 +170,7 @@ class KOR_MODELLING_API KorDMMeshPar : public KorDMPar {
   Kind kind() const override { return Mesh; }
   KorDMMeshPar* clone() const override { return new KorDMMeshPar(*this); }
   bool evaluate(const KorCgEntity& entity, Kor3dPoint& point) const override;
+  bool evaluate_directions(const KorCgEntity& entity, Kor3dVector* normal, Kor3dVector* tangent) const override;
   bool is_equal(const KorDMPar& other) const override;
   // The vertex; on an edge or a face the vertex of largest weight (the first
   // of equal ones).
@@ -188,6 +203,12 @@ class KOR_MODELLING_API KorDMKP {
   virtual KorDMKP* clone() const = 0;
   virtual Kor3dPoint geometry(const KorCgEntity& entity) const = 0;
   virtual bool set_geometry(KorCgEntity& entity, const Kor3dPoint& point) const = 0;
+  // A new parameter of the key point on `entity` (the caller owns it); null
+  // for an entity of another kind or an index beyond it. A control point's
+  // parameter is its Greville abscissa (the mean of the `degree` knots after
+  // the first knot of its basis function), per direction on a surface or
+  // face; a polygon point's is its index.
+  virtual KorDMPar* parameter(const KorCgEntity& entity) const = 0;
   // Same kind and same indices.
   bool is_equal(const KorDMKP& other) const {
     return kind() == other.kind() && index_ == other.index_ && index2_ == other.index2_;
@@ -210,6 +231,7 @@ class KOR_MODELLING_API KorDMCurveKP : public KorDMKP {
   KorDMCurveKP* clone() const override { return new KorDMCurveKP(*this); }
   Kor3dPoint geometry(const KorCgEntity& entity) const override;
   bool set_geometry(KorCgEntity& entity, const Kor3dPoint& point) const override;
+  KorDMPar* parameter(const KorCgEntity& entity) const override;
 };
 
 class KOR_MODELLING_API KorDMPolygonKP : public KorDMKP {
@@ -219,6 +241,7 @@ class KOR_MODELLING_API KorDMPolygonKP : public KorDMKP {
   KorDMPolygonKP* clone() const override { return new KorDMPolygonKP(*this); }
   Kor3dPoint geometry(const KorCgEntity& entity) const override;
   bool set_geometry(KorCgEntity& entity, const Kor3dPoint& point) const override;
+  KorDMPar* parameter(const KorCgEntity& entity) const override;
 };
 
 class KOR_MODELLING_API KorDMSurfaceKP : public KorDMKP {
@@ -228,6 +251,7 @@ class KOR_MODELLING_API KorDMSurfaceKP : public KorDMKP {
   KorDMSurfaceKP* clone() const override { return new KorDMSurfaceKP(*this); }
   Kor3dPoint geometry(const KorCgEntity& entity) const override;
   bool set_geometry(KorCgEntity& entity, const Kor3dPoint& point) const override;
+  KorDMPar* parameter(const KorCgEntity& entity) const override;
 };
 
 // A mesh key point names its vertex by number (the mesh's vertex order), so
@@ -252,7 +276,7 @@ class KOR_MODELLING_API KorDMMeshKP : public KorDMKP {
   KorScVertex* vertex_on(const KorCgEntity& entity) const;
   // A new parameter at the key point's vertex on `entity` (the caller owns
   // it); null when the entity has no such vertex.
-  KorDMMeshPar* parameter(const KorCgEntity& entity) const;
+  KorDMMeshPar* parameter(const KorCgEntity& entity) const override;
   // The vertex the key point was made from (null when made from a number).
   KorScVertex* get_vertex() const { return vertex_; }
 

@@ -220,6 +220,14 @@ bool KorDMModify::object_is_modified(KorDMObjectSet* set, KorDMObject* object, K
         glob_modeller_.ref_object_is_modified(held, type);
     }
   }
+  // The pick contexts rebuild what they know of the object at their next pick.
+  for (KorDMPick* pick : {&pick_objects_, &pick_references_}) {
+    if (object->is_face() && object->get_modeling_mode() == 2) {
+      for (KorDMObject* half_edge : object->get_half_edges()) pick->object_is_modified(half_edge, type);
+    } else {
+      pick->object_is_modified(object, type);
+    }
+  }
   if (recompute_diagnosis) object->get_proj_diag();
   return true;
 }
@@ -264,7 +272,10 @@ bool KorDMModify::object_is_removed(KorDMObjectSet* set, KorDMObject* object, Ko
     const long at = modified_order_.find(object);
     if (at >= 0) modified_order_.remove(static_cast<std::size_t>(at));
     (type == 1 ? topo_objects_ : topo_references_)->remove_object(object, update);
-    (type == 1 ? pick_objects_ : pick_references_).remove_object(object);
+    KorDMPick& pick = type == 1 ? pick_objects_ : pick_references_;
+    pick.remove_object(object);
+    if (object->is_face())
+      for (KorDMObject* half_edge : object->get_half_edges()) pick.remove_object(half_edge);
     if (object->is_face()) {
       remove_face_from_modeller(object, type);
     } else if (type == 1) {
@@ -289,6 +300,19 @@ bool KorDMModify::set_modeling_mode(KorDMObject* object, KorDM::ModelMode previo
   if (!data()) return true;
   const KorDM::ObjectType type = data()->objects.contains(object) ? 1 : (data()->references.contains(object) ? 2 : 0);
   if (type == 0) return true;
+  KorDMPick& pick = type == 1 ? pick_objects_ : pick_references_;
+  const KorArray<KorDMObject*>& face_half_edges = object->get_half_edges();
+  if (mode == 2 && pick.contains(object)) {
+    // A face modelled through its boundary is picked through its half-edges.
+    pick.remove_object(object);
+    for (KorDMObject* half_edge : face_half_edges) pick.add_object(half_edge, true);
+  } else if (previous == 2 && mode != 2 && !face_half_edges.empty() && pick.contains(face_half_edges[0])) {
+    for (KorDMObject* half_edge : face_half_edges) pick.remove_object(half_edge);
+    pick.add_object(object, true);
+  } else if (mode != 2 && previous != 2) {
+    // Between modes 0 and 1 the key points move between none and the surface's grid.
+    pick.object_is_modified(object, 1);
+  }
   if (mode == 2 || previous == 2) {
     // The registration moves between the face and its half-edges.
     const KorArray<KorDMObject*>& half_edges = object->get_half_edges();

@@ -55,13 +55,19 @@ const KorCgEntity* pick_control_entity(const KorDMObject* object) {
 const KorCgControlPointSurface* pick_grid_of(const KorCgEntity* entity) {
   return dynamic_cast<const KorCgControlPointSurface*>(entity);
 }
-const KorCgControlPointCurve* pick_polygon_curve_of(const KorCgEntity* entity) {
+const KorCgControlPointCurve* pick_control_curve_of(const KorCgEntity* entity) {
   return dynamic_cast<const KorCgControlPointCurve*>(entity);
 }
-const KorCgPolygon* pick_points_of(const KorCgEntity* entity) { return dynamic_cast<const KorCgPolygon*>(entity); }
+const KorCgPolygon* pick_points_of(const KorCgEntity* entity) {
+  return dynamic_cast<const KorCgPolygon*>(entity);
+}
 
-bool pick_finite(const Kor3dPoint& p) { return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()); }
-bool pick_finite(const Kor3dVector& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+bool pick_finite(const Kor3dPoint& p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
+bool pick_finite(const Kor3dVector& v) {
+  return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
 
 // Whether the key point names a control point, polygon point or vertex that
 // the object's control structure has.
@@ -77,7 +83,8 @@ bool pick_kp_exists(const KorDMObject* object, const KorDMKP& kp) {
                static_cast<std::size_t>(j) < s->n_control_points_v();
       return false;
     case KorDMKP::Curve:
-      if (const auto* c = pick_polygon_curve_of(entity)) return j == 0 && static_cast<std::size_t>(i) < c->n_control_points();
+      if (const auto* c = pick_control_curve_of(entity))
+        return j == 0 && static_cast<std::size_t>(i) < c->n_control_points();
       return false;
     case KorDMKP::Polygon:
       if (const auto* p = pick_points_of(entity)) return j == 0 && static_cast<std::size_t>(i) < p->n_points();
@@ -138,7 +145,7 @@ class KorDMPick::LocalData : public KorDMData {
     delete list;
   }
 
-  KorArray<KorDMObject*> order;                // registered objects in order of registration
+  KorArray<KorDMObject*> order;               // registered objects in order of registration
   KorScHashMap<KorDMObject*, Info*> objects;  // one reference per version
   KorScHashMap<KorDMObject*, KorDMObject*> kp_objects;
   KPSelection pre_defined_kps;
@@ -172,7 +179,9 @@ KorDMPick::LocalData* KorDMPick::data() const {
   return data_set_ ? static_cast<LocalData*>(data_set_->current()) : nullptr;
 }
 
-bool KorDMPick::enable_undo(int code, int depth) { return data_set_->enable_undo(code, depth) != nullptr; }
+bool KorDMPick::enable_undo(int code, int depth) {
+  return data_set_->enable_undo(code, depth) != nullptr;
+}
 
 bool KorDMPick::undo_redo(int code) {
   const KorDMData* before = data_set_->current();
@@ -233,7 +242,9 @@ void KorDMPick::rebuild_accelerators() {
 
 // ---- settings ------------------------------------------------------------------------------
 
-void KorDMPick::trace(const char* text) const { print_string(journal_, debug_level_, text, 1); }
+void KorDMPick::trace(const char* text) const {
+  print_string(journal_, debug_level_, text, 1);
+}
 
 void KorDMPick::attach_journal(KorJournal* journal) {
   trace("in: KorDMPick::attach_journal");
@@ -274,7 +285,9 @@ KorDMPick::Info* KorDMPick::info_of(const KorDMObject* object) const {
   return info ? *info : nullptr;
 }
 
-const KorDMPick::Info* KorDMPick::get_info(const KorDMObject* object) const { return info_of(object); }
+const KorDMPick::Info* KorDMPick::get_info(const KorDMObject* object) const {
+  return info_of(object);
+}
 
 KorDMObject* KorDMPick::get_kp_object(const KorDMObject* object) const {
   const Info* info = info_of(object);
@@ -326,7 +339,7 @@ KorDMPick::Info* KorDMPick::add_kp_object(KorDMObject* object) {
         scan->create_face(cell);
       }
     mesh = scan;
-  } else if (const auto* c = pick_polygon_curve_of(entity)) {
+  } else if (const auto* c = pick_control_curve_of(entity)) {
     const std::size_t n = c->n_control_points();
     info->kp_counts.append(static_cast<int>(n));
     auto* line = new KorScMesh1(0);
@@ -371,7 +384,7 @@ bool KorDMPick::check_kp_object(KorDMObject* object, const Info* info) {
   if (const auto* s = pick_grid_of(entity))
     return counts.size() == 2 && counts[0] == static_cast<int>(s->n_control_points_u()) &&
            counts[1] == static_cast<int>(s->n_control_points_v());
-  if (const auto* c = pick_polygon_curve_of(entity))
+  if (const auto* c = pick_control_curve_of(entity))
     return counts.size() == 1 && counts[0] == static_cast<int>(c->n_control_points());
   if (const auto* p = pick_points_of(entity)) return counts.size() == 1 && counts[0] == static_cast<int>(p->n_points());
   return false;
@@ -425,6 +438,9 @@ void KorDMPick::update_objects() {
   d = data();
   const KorScHashMap<KorDMObject*, KorDM::ModificationType> pending = d->mod_objects;
   d->mod_objects.clear();
+  // Moved key-point vertices and changed scan meshes: the key-point search
+  // measures its boxes again.
+  kp_fast_ops_->objects_changed();
   for (const auto& entry : pending) {
     KorDMObject* object = entry.first;
     int kind = entry.second;
@@ -572,4 +588,159 @@ KorDMPickPT* KorDMPick::pick_point(const Kor3dPoint& point, KorDM::PickMode mode
 KorDMPickPT* KorDMPick::pick_point(const Kor3dLine& line, KorDM::PickMode mode, KorArray<KorDM::PickType>* types,
                                    KorScHashMap<KorDMObject*, int>* filter, KorResult* result) {
   return search(line.point(), &line.vector(), mode, types, filter, result);
+}
+
+namespace {
+
+// Whether a registered object qualifies for a control-point pick type.
+bool pick_type_fits(const KorDMObject& object, KorDM::PickType type) {
+  switch (type) {
+    case 0:
+      return true;
+    case 1:
+      return object.is_curve() && !object.is_surface_curve();
+    case 2:
+      return object.is_surface();
+    case 3:
+      return object.is_face() || (object.is_surface_curve() && object.get_modeling_mode() == 2);
+    case 4:
+      return object.is_polygon();
+    case 5:
+      return object.is_mesh();
+    default:
+      return false;
+  }
+}
+
+void pick_append(KorArray<KorDMKP*>& kps, KorArray<double>& weights, KorDMKP* kp, double weight) {
+  kps.append(kp);
+  weights.append(weight);
+}
+
+}  // namespace
+
+KorDMPickKP* KorDMPick::pick_control_point(const Kor3dLine& line, KorDM::PickMode mode,
+                                           KorArray<KorDM::PickType>* types, KorScHashMap<KorDMObject*, int>* filter,
+                                           bool flag, KorResult* result) {
+  trace("in: KorDMPick::pick_control_point");
+  const Kor3dVector& direction = line.vector();
+  if (!pick_finite(line.point()) || !pick_finite(direction) || direction.geom_zero() || !is_valid() ||
+      (!types && !filter_is_known(filter))) {
+    if (result) *result = KorResult::failure(KorString("KorDMPick: bad pick input"));
+    return nullptr;
+  }
+  update_objects();
+  const LocalData* d = data();
+
+  // The search keys: an object's key-point object, or the object itself.
+  KorScHashMap<KorDMGeometry*, int> keys;
+  const auto enter_key = [&](KorDMObject* object) {
+    const Info* info = info_of(object);
+    keys.enter(info && info->kp_object ? static_cast<KorDMGeometry*>(info->kp_object) : object, 0);
+  };
+  if (types) {
+    for (KorDMObject* object : d->order)
+      for (KorDM::PickType type : *types)
+        if (pick_type_fits(*object, type)) enter_key(object);
+  } else if (filter) {
+    for (const auto& entry : *filter) enter_key(entry.first);
+  }
+
+  KorResult found;
+  KorDMGeometry* hit = nullptr;
+  KorArray<KorScVertex*> vertices;
+  KorArray<double> weights;
+  if ((types || filter) && keys.empty()) {
+    // Nothing qualifies: an empty key list would let the search take every mesh.
+    found = KorResult::failure(KorString("KorDMPick: no object qualifies"));
+  } else {
+    kp_fast_ops_->intersect_with_a_line_discrete(line.point(), direction, found, hit, vertices, weights,
+                                                 flag ? 2 : mode, flag, nullptr, &keys, true);
+  }
+  if (result) *result = found;
+  if (found.failed()) return nullptr;
+  if (!hit) qrt_soft_assertion(kDMPickSource, kAtPickNoGeometry);
+  if (vertices.empty()) qrt_soft_assertion(kDMPickSource, kAtPickNoVertex);
+  if (vertices.size() != weights.size()) qrt_soft_assertion(kDMPickSource, kAtPickListsDiffer);
+  if (!hit) return nullptr;
+
+  auto* hit_object = dynamic_cast<KorDMObject*>(hit);
+  KorDMObject* picked = hit_object;
+  if (const KorDMObject* const* owner = d->kp_objects.find(hit_object)) picked = const_cast<KorDMObject*>(*owner);
+  if (!picked) return nullptr;
+  const Info* info = info_of(picked);
+  if (!picked->is_mesh() && !info)
+    qrt_soft_assertion(kDMPickSource, d->objects.contains(picked) ? kAtPickNoInfo : kAtPickNoHolder);
+
+  KorArray<KorDMKP*> kps;
+  KorArray<double> values;
+  if (picked->is_surface() && mode == 3 && info && info->kp_counts.size() == 2) {
+    const auto* surface = dynamic_cast<const KorCgSurface*>(picked->get_working_entity());
+    if (!surface) {
+      qrt_soft_assertion(kDMPickSource, kAtPickNoSurface);
+    } else {
+      const KorUVPar lo = surface->uv_min();
+      const KorUVPar hi = surface->uv_max();
+      const KorUVPar corners[4] = {KorUVPar(lo.u(), lo.v()), KorUVPar(lo.u(), hi.v()), KorUVPar(hi.u(), lo.v()),
+                                   KorUVPar(hi.u(), hi.v())};
+      int best = 0;
+      double best_distance = 0.0;
+      for (int c = 0; c < 4; ++c) {
+        Kor3dPoint p;
+        surface->evaluate(corners[c], &p);
+        const double distance = line.distance(p);
+        if (c == 0 || distance < best_distance) {
+          best = c;
+          best_distance = distance;
+        }
+      }
+      const int nu = info->kp_counts[0];
+      const int nv = info->kp_counts[1];
+      // The corner, its neighbour along the edge, the diagonal one and the
+      // neighbour along the other edge.
+      const int table[4][4][2] = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+                                  {{0, nv - 1}, {0, nv - 2}, {1, nv - 2}, {1, nv - 1}},
+                                  {{nu - 1, 0}, {nu - 1, 1}, {nu - 2, 1}, {nu - 2, 0}},
+                                  {{nu - 1, nv - 1}, {nu - 2, nv - 1}, {nu - 2, nv - 2}, {nu - 1, nv - 2}}};
+      for (int k = 0; k < 4; ++k)
+        pick_append(kps, values, new KorDMSurfaceKP(table[best][k][0], table[best][k][1]), k == 0 ? 1.0 : 0.0);
+    }
+  } else if (picked->is_curve() && mode == 3) {
+    const auto* curve = dynamic_cast<const KorCgCurve*>(picked->get_working_entity());
+    if (curve && info && info->kp_counts.size() == 1 && info->kp_counts[0] >= 2) {
+      const int n = info->kp_counts[0];
+      if (line.distance(curve->start_position()) < line.distance(curve->end_position())) {
+        pick_append(kps, values, new KorDMCurveKP(0), 1.0);
+        pick_append(kps, values, new KorDMCurveKP(1), 0.0);
+      } else {
+        pick_append(kps, values, new KorDMCurveKP(n - 2), 0.0);
+        pick_append(kps, values, new KorDMCurveKP(n - 1), 1.0);
+      }
+    }
+  } else {
+    const auto* mesh = dynamic_cast<const KorScMesh*>(hit->get_working_entity());
+    for (std::size_t k = 0; k < vertices.size() && k < weights.size(); ++k) {
+      KorDMKP* kp = nullptr;
+      if (picked->is_mesh() && !info) {
+        const long number = mesh ? mesh->vertex_number(vertices[k]) : -1;
+        kp = number >= 0 ? new KorDMMeshKP(vertices[k], static_cast<int>(number)) : new KorDMMeshKP(vertices[k]);
+      } else if (info && mesh) {
+        const long number = mesh->vertex_number(vertices[k]);
+        if (number >= 0 && static_cast<std::size_t>(number) < info->vertex_kps.size())
+          kp = info->vertex_kps[static_cast<std::size_t>(number)]->clone();
+      }
+      if (!kp) {
+        // The vertex and its weight go together, so the lists stay paired.
+        qrt_soft_assertion(kDMPickSource, kAtPickVertexWithoutKP);
+        continue;
+      }
+      pick_append(kps, values, kp, weights[k]);
+    }
+  }
+  if (kps.size() != values.size()) qrt_soft_assertion(kDMPickSource, kAtPickCountsDiffer);
+  if (kps.empty()) {
+    if (result) *result = KorResult::failure(KorString("KorDMPick: no key point picked"));
+    return nullptr;
+  }
+  return new KorDMPickKP(picked, kps, values);
 }

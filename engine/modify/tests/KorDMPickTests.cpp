@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "BLXbasicsTestSupport.h"
+#include "KorBrFace.h"
+#include "KorBrTestShapes.h"
 #include "KorCMCache.h"
 #include "KorCgSurface.h"
 #include "KorDMControl.h"
@@ -15,6 +17,7 @@
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMPick.h"
+#include "KorDMPickTestSupport.h"
 
 namespace {
 
@@ -207,4 +210,107 @@ TEST(KorDMPickPT, CopiesOwnTheirParameter) {
   EXPECT_EQ(bare.parameter(), nullptr);
   Kor3dDirection untouched;
   EXPECT_FALSE(bare.get_normal(untouched));
+}
+
+namespace {
+
+// A pick context holding one object.
+struct SinglePick {
+  explicit SinglePick(KorCgEntity* entity) : object(new KorDMObject(entity, nullptr)) {
+    EXPECT_TRUE(pick.add_object(object.get(), true));
+  }
+  std::unique_ptr<KorDMObject> object;
+  KorDMPick pick{nullptr};
+};
+
+// The point of the entity at the parameter of a point pick, by the entity's
+// own evaluation (a face by its surface).
+Kor3dPoint pick_evaluated(const KorCgEntity* entity, const KorDMPar& par) {
+  Kor3dPoint p(1e300, 1e300, 1e300);
+  if (const auto* face = KorBrFace::cast(const_cast<KorCgEntity*>(entity))) entity = face->geometry();
+  if (const auto* s = dynamic_cast<const KorDMSurfacePar*>(&par)) {
+    dynamic_cast<const KorCgSurface*>(entity)->evaluate(s->get_uv(), &p);
+  } else if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity)) {
+    const auto& at = dynamic_cast<const KorDMPolygonPar&>(par);
+    p = polygon->get_point(static_cast<std::size_t>(at.get_index()));
+  } else if (const auto* mesh = dynamic_cast<const KorScMesh*>(entity)) {
+    const auto& at = dynamic_cast<const KorDMPolygonPar&>(par);
+    p = mesh->vertex_by_number(static_cast<std::size_t>(at.get_index()))->point();
+  } else if (const auto* c = dynamic_cast<const KorDMCurvePar*>(&par)) {
+    dynamic_cast<const KorCgCurve*>(entity)->evaluate(c->get_param(), KorEvalFromRight, &p);
+  }
+  return p;
+}
+
+}  // namespace
+
+TEST(KorDMPick, LinePicksLieOnTheLineAndOnTheEntity) {
+  const Kor3dVector tilt(0.05, -0.08, -1.0);
+  Kor3dPoint on_grid, on_curve;
+  KorCgSplineSurface* grid = pick_test_grid();
+  grid->evaluate(KorUVPar(0.3, 0.7), &on_grid);
+  KorCgSplineCurve* cubic = pick_test_cubic();
+  cubic->evaluate(0.37, KorEvalFromRight, &on_curve);
+  struct Row {
+    const char* name;
+    KorCgEntity* entity;
+    Kor3dPoint through;
+    Kor3dVector direction;
+    bool hit;
+  };
+  const Row rows[] = {
+      {"bicubic surface", grid, on_grid, tilt, true},
+      {"trimmed face", KorBrTest_make_square_with_hole(0.25, true), Kor3dPoint(0.2, 0.3, 0), tilt, true},
+      {"trimmed face, in the hole", KorBrTest_make_square_with_hole(0.25, true), Kor3dPoint(0.6, 0.55, 0), tilt, false},
+      {"cubic curve", cubic, on_curve, Kor3dVector(0.3, 0.2, -1.0), true},
+      {"polygon", pick_test_polygon(), Kor3dPoint(4, -5.5, -3), tilt, true},
+      {"scan mesh", pick_test_scan(), Kor3dPoint(22, 1, 0.6), tilt, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SinglePick single(row.entity);
+    const Kor3dLine line(row.through - row.direction * 10.0, row.direction);
+    KorResult result;
+    std::unique_ptr<KorDMPickPT> hit(single.pick.pick_point(line, 0, nullptr, nullptr, &result));
+    ASSERT_EQ(hit != nullptr, row.hit);
+    EXPECT_EQ(result.failed(), !row.hit);
+    if (!hit) continue;
+    EXPECT_EQ(hit->get_object(), single.object.get());
+    const Kor3dPoint p = hit->geometry(false);
+    EXPECT_LT(line.distance(p), 1e-9);
+    ASSERT_NE(hit->get_par(), nullptr);
+    EXPECT_LT(pick_evaluated(single.object->get_working_entity(), *hit->get_par()).distance(p), 1e-9);
+    EXPECT_LT(p.distance(row.through), 1e-9);
+  }
+}
+
+TEST(KorDMPick, AFaceModelledThroughItsBoundaryIsPickedThroughItsHalfEdges) {
+  KorDMControl control;
+  KorDMModify modifier{nullptr, nullptr, nullptr, nullptr};
+  KorDMObjectSet objects{&control, 1, 1};
+  KorCgEntity* entity = KorBrTest_make_square_with_hole(0.25, true);
+  auto* face = new KorDMObject(entity, nullptr);
+  ASSERT_TRUE(objects.add_object(face, false, false));
+  ASSERT_TRUE(objects.attach_to_modifier(&modifier, 1));
+  KorDMPick* pick = modifier.get_pick(1);
+  const Kor3dLine inside(Kor3dPoint(0.3, 0.2, 5), Kor3dVector(0, 0, -1));
+  const Kor3dLine on_hole(Kor3dPoint(0.75, 0.5, 5), Kor3dVector(0, 0, -1));
+  const auto picked = [&](const Kor3dLine& line) {
+    std::unique_ptr<KorDMPickPT> hit(pick->pick_point(line, 0, nullptr, nullptr, nullptr));
+    return hit ? hit->get_object() : nullptr;
+  };
+  EXPECT_EQ(picked(inside), face);
+
+  face->set_modeling_mode(2);
+  EXPECT_FALSE(pick->contains(face));
+  EXPECT_EQ(picked(inside), nullptr);
+  KorDMObject* half_edge = picked(on_hole);
+  ASSERT_NE(half_edge, nullptr);
+  EXPECT_TRUE(half_edge->is_half_edge());
+  EXPECT_EQ(half_edge->get_mother_face(), face);
+
+  face->set_modeling_mode(0);
+  EXPECT_TRUE(pick->contains(face));
+  for (KorDMObject* e : face->get_half_edges()) EXPECT_FALSE(pick->contains(e));
+  EXPECT_EQ(picked(inside), face);
 }

@@ -717,3 +717,85 @@ TEST(KorDMParameterisations, BasesOfSurfacesAndCurves) {
 }
 
 }  // namespace
+
+TEST(KorDMMeshPar, DirectionsOfVertexEdgeAndFacePlaces) {
+  std::unique_ptr<KorScMesh1> mesh(folded_test_mesh());
+  KorScVertex* v0 = mesh->vertex_by_number(0);
+  KorScVertex* v2 = mesh->vertex_by_number(2);
+  KorScVertex* lone = mesh->vertex_by_number(4);
+  KorScFace* flat = mesh->first_face();  // v0 v1 v2 in the plane z = 0
+  const Kor3dVector a1 = triangle_area_vector(Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0));
+  const Kor3dVector a2 = triangle_area_vector(Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(0, 1, 1));
+  const Kor3dVector both = (a1 + a2) * (1.0 / (a1 + a2).length());
+  KorScEdge* shared = v0->find_adj_edge(v2);
+  ASSERT_NE(shared, nullptr);
+  struct Row {
+    const char* name;
+    KorDMMeshPar par;
+    bool ok;
+    Kor3dVector normal, tangent;
+  };
+  const Row rows[] = {
+      {"face", KorDMMeshPar(flat, KorArray<double>{0.2, 0.3, 0.5}), true, {0, 0, 1}, {1, 0, 0}},
+      {"shared edge", KorDMMeshPar(shared, 0.5, 0.5), true, both,
+       shared->end_vertex()->point() - shared->start_vertex()->point()},
+      {"vertex", KorDMMeshPar(v0), true, both, v0->adj_edge(0)->other_vertex(v0)->point() - v0->point()},
+      {"lone vertex", KorDMMeshPar(lone), false, {9, 9, 9}, {9, 9, 9}},
+  };
+  for (const Row& row : rows) {
+    Kor3dVector normal(9, 9, 9), tangent(9, 9, 9);
+    EXPECT_EQ(row.par.evaluate_directions(*mesh, &normal, &tangent), row.ok) << row.name;
+    EXPECT_LT((normal - row.normal).length(), 1e-15) << row.name;
+    EXPECT_LT((tangent - row.tangent).length(), 1e-15) << row.name;
+  }
+  std::unique_ptr<KorScMesh1> other(folded_test_mesh());
+  Kor3dVector n;
+  EXPECT_FALSE(rows[0].par.evaluate_directions(*other, &n, nullptr));
+}
+
+TEST(KorDMKP, ParametersOfKeyPointsAreTheirGrevilleAbscissae) {
+  // Cubic clamped bases: breakpoints 0, 1/4, 1/2, 3/4, 1 give the abscissae
+  // 0, 1/12, 1/4, 1/2, 3/4, 11/12, 1; breakpoints 0, 1/2, 1 give 0, 1/6, 1/2, 5/6, 1.
+  KorArray<Kor3dPoint> cpts;
+  for (int i = 0; i < 7; ++i) cpts.append(Kor3dPoint(i, std::sin(i), 0));
+  const KorCgSplineCurve curve(KorSbQrtBSpline(3, KorInterval(0.0, 1.0), 5, 1), cpts);
+  KorArray<Kor3dPoint> spts;
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 7; ++i) spts.append(Kor3dPoint(i, j, 0.1 * i * j));
+  const KorCgSplineSurface surface(KorSbQrtBSpline(3, KorInterval(0.0, 1.0), 5, 1),
+                                   KorSbQrtBSpline(3, KorInterval(0.0, 1.0), 3, 1), spts, nullptr, true);
+  const KorCgPolygon polygon(cpts);
+  const double curve_t[] = {0.0, 1.0 / 12, 0.25, 0.5, 0.75, 11.0 / 12, 1.0};
+  const double surface_v[] = {0.0, 1.0 / 6, 0.5, 5.0 / 6, 1.0};
+  for (int i = 0; i < 7; ++i) {
+    std::unique_ptr<KorDMPar> t(KorDMCurveKP(i).parameter(curve));
+    ASSERT_NE(t, nullptr);
+    EXPECT_NEAR(static_cast<const KorDMCurvePar&>(*t).get_param(), curve_t[i], 1e-15) << i;
+    std::unique_ptr<KorDMPar> index(KorDMPolygonKP(i).parameter(polygon));
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(static_cast<const KorDMPolygonPar&>(*index).get_index(), i);
+  }
+  for (int j = 0; j < 5; ++j) {
+    std::unique_ptr<KorDMPar> uv(KorDMSurfaceKP(3, j).parameter(surface));
+    ASSERT_NE(uv, nullptr);
+    EXPECT_NEAR(static_cast<const KorDMSurfacePar&>(*uv).get_uv().u(), 0.5, 1e-15);
+    EXPECT_NEAR(static_cast<const KorDMSurfacePar&>(*uv).get_uv().v(), surface_v[j], 1e-15) << j;
+  }
+  // Out of range or another kind: none.
+  EXPECT_EQ(std::unique_ptr<KorDMPar>(KorDMCurveKP(7).parameter(curve)), nullptr);
+  EXPECT_EQ(std::unique_ptr<KorDMPar>(KorDMCurveKP(-1).parameter(curve)), nullptr);
+  EXPECT_EQ(std::unique_ptr<KorDMPar>(KorDMCurveKP(1).parameter(polygon)), nullptr);
+  EXPECT_EQ(std::unique_ptr<KorDMPar>(KorDMSurfaceKP(1, 5).parameter(surface)), nullptr);
+  EXPECT_EQ(std::unique_ptr<KorDMPar>(KorDMSurfaceKP(1, 1).parameter(curve)), nullptr);
+  EXPECT_EQ(std::unique_ptr<KorDMPar>(KorDMPolygonKP(7).parameter(polygon)), nullptr);
+  // Curve and polygon directions: the derivative (against differences of
+  // positions) and the segment; neither has a normal.
+  Kor3dVector tangent, normal(4, 4, 4);
+  ASSERT_TRUE(KorDMCurvePar(0.3).evaluate_directions(curve, nullptr, &tangent));
+  const Kor3dVector diff = (curve.position(0.3 + 1e-6) - curve.position(0.3 - 1e-6)) * (0.5 / 1e-6);
+  EXPECT_LT((tangent - diff).length(), 1e-6 * diff.length());
+  EXPECT_FALSE(KorDMCurvePar(0.3).evaluate_directions(curve, &normal, nullptr));
+  EXPECT_EQ((normal - Kor3dVector(4, 4, 4)).length(), 0.0);
+  ASSERT_TRUE(KorDMPolygonPar(6).evaluate_directions(polygon, nullptr, &tangent));
+  EXPECT_EQ((tangent - (cpts[6] - cpts[5])).length(), 0.0);
+}
