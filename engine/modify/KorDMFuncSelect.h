@@ -39,4 +39,12 @@ class BLX_BASICS_API KorDMFuncSelect : public KorDMFunc {
   void find_object(int filter, const Kor3dLine& line, double largest_distance, KorDM::PickMode mode,
                    KorDMObject*& object, KorDMPar*& parameter, KorArray<KorDM::PickType>* types,
                    KorScHashMap<KorDMObject*, int>* object_filter);
+  // Control-point search with the same filter, bound and refusals. Each
+  // pick's hit is reduced to its nearest key point first (mode 1) and
+  // measured there. `result` is set to null first (what it held is not
+  // deleted), then to the hit kept, which the caller owns; null when nothing
+  // is found.
+  void find_object(int filter, const Kor3dLine& line, double largest_distance, KorDM::PickMode mode,
+                   KorDMPickKP*& result, KorArray<KorDM::PickType>* types,
+                   KorScHashMap<KorDMObject*, int>* object_filter);
 };

@@ -1,5 +1,5 @@
-// The selection function: point search over the modifier's two picks and
-// the refused run steps.
+// The selection function: point and control-point search over the
+// modifier's two picks, and the refused run steps.
 #include "KorDMFuncSelect.h"
 
 #include <cmath>
@@ -17,6 +17,10 @@ namespace {
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtSelectPointNoModifier = 53;
 constexpr int kAtSelectPointBadInput = 57;
+constexpr int kAtSelectControlNoModifier = 128;
+constexpr int kAtSelectControlBadInput = 132;
+constexpr int kAtSelectGeometryModeRefused = 140;
+constexpr int kAtSelectReferenceModeRefused = 156;
 constexpr int kAtSelectInit = 188;
 constexpr int kAtSelectDoit = 199;
 constexpr int kAtSelectExit = 206;
@@ -117,4 +121,27 @@ void KorDMFuncSelect::find_object(int filter, const Kor3dLine& line, double larg
   if (!taken) return;
   object = taken->get_object();
   parameter = taken->parameter();
+}
+
+void KorDMFuncSelect::find_object(int filter, const Kor3dLine& line, double largest_distance, KorDM::PickMode mode,
+                                  KorDMPickKP*& result, KorArray<KorDM::PickType>* types,
+                                  KorScHashMap<KorDMObject*, int>* object_filter) {
+  result = nullptr;
+  const KorDMModify* modifier =
+      select_searchable(get_modifier(), line, largest_distance, kAtSelectControlNoModifier, kAtSelectControlBadInput);
+  if (!modifier) return;
+  // The pick's hit reduced to its nearest key point (a hit that does not
+  // take the reduction is reported and still used), then bounded.
+  auto control_hit = [&](KorDM::ObjectType type, int refused_at) {
+    std::unique_ptr<KorDMPickKP> hit;
+    if (KorDMPick* pick = modifier->get_pick(type))
+      hit.reset(pick->pick_control_point(line, mode, types, object_filter, false, nullptr));
+    if (hit && hit->set_mode(1) != 1) qrt_soft_assertion(kFuncSelectSource, refused_at);
+    return select_within(std::move(hit), line, largest_distance);
+  };
+  std::unique_ptr<KorDMPickKP> geometry_hit;
+  std::unique_ptr<KorDMPickKP> reference_hit;
+  if (filter != 2) geometry_hit = control_hit(1, kAtSelectGeometryModeRefused);
+  if (filter != 1) reference_hit = control_hit(2, kAtSelectReferenceModeRefused);
+  result = select_nearer(std::move(geometry_hit), std::move(reference_hit), line).release();
 }

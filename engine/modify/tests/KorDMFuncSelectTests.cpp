@@ -64,34 +64,39 @@ Kor3dPoint select_surface_point(const KorDMObject& object, const KorDMPar& par) 
   return p;
 }
 
+// Lines over the scene SelectScene(4, 3): the reference lies 3 above the
+// geometry (whose surface and control net rise by at most 2) and 4 further
+// along x, so x in [4, 10] is under both, [10, 14] under the reference only
+// and [0, 4] under the geometry only. The lines pass inside grid cells.
+struct SelectRow {
+  const char* name;
+  Kor3dPoint origin;
+  Kor3dVector vector;
+  int filter;
+  char expected;  // 'G' geometry, 'R' reference, '-' nothing
+};
+
+std::vector<SelectRow> select_filter_rows() {
+  const Kor3dVector down(0.0, 0.0, -1.0), up(0.0, 0.0, 1.0);
+  return {
+      {"FromAboveTheReferenceComesFirst", Kor3dPoint(6.3, 3.2, 20.0), down, 0, 'R'},
+      {"FromBelowTheGeometryComesFirst", Kor3dPoint(6.3, 3.2, -20.0), up, 0, 'G'},
+      {"AnyOtherFilterSearchesBoth", Kor3dPoint(7.1, 2.2, 20.0), down * 3.0, 7, 'R'},
+      {"FilterOneSearchesTheGeometryOnly", Kor3dPoint(6.3, 3.2, 20.0), down, 1, 'G'},
+      {"FilterTwoSearchesTheReferencesOnly", Kor3dPoint(6.3, 3.2, -20.0), up, 2, 'R'},
+      {"UnderTheReferenceOnly", Kor3dPoint(12.2, 2.1, 20.0), down, 0, 'R'},
+      {"FilterOneNeverFallsBackToTheReference", Kor3dPoint(12.2, 2.1, 20.0), down, 1, '-'},
+      {"FilterTwoNeverFallsBackToTheGeometry", Kor3dPoint(1.4, 1.1, -20.0), up, 2, '-'},
+      {"UnderTheGeometryOnly", Kor3dPoint(1.4, 1.1, -20.0), up, -1, 'G'},
+      {"OutsideBoth", Kor3dPoint(50.0, 50.0, 20.0), down, 0, '-'},
+  };
+}
+
 }  // namespace
 
 TEST(KorDMFuncSelect, KeepsTheHitNearerToTheStartOfTheLineWithinTheFilter) {
-  // The reference lies 3 above the geometry (whose bulge stays below 2) and
-  // 4 further along x: x in [4, 10] is under both, [10, 14] under the
-  // reference only, [0, 4] under the geometry only.
   SelectScene scene(4.0, 3.0);
-  const Kor3dVector down(0.0, 0.0, -1.0), up(0.0, 0.0, 1.0);
-  struct Row {
-    const char* name;
-    Kor3dPoint origin;
-    Kor3dVector vector;
-    int filter;
-    char expected;  // 'G' geometry, 'R' reference, '-' nothing
-  };
-  const Row rows[] = {
-      {"FromAboveTheReferenceComesFirst", Kor3dPoint(6.0, 3.0, 20.0), down, 0, 'R'},
-      {"FromBelowTheGeometryComesFirst", Kor3dPoint(6.0, 3.0, -20.0), up, 0, 'G'},
-      {"AnyOtherFilterSearchesBoth", Kor3dPoint(7.0, 2.0, 20.0), down * 3.0, 7, 'R'},
-      {"FilterOneSearchesTheGeometryOnly", Kor3dPoint(6.0, 3.0, 20.0), down, 1, 'G'},
-      {"FilterTwoSearchesTheReferencesOnly", Kor3dPoint(6.0, 3.0, -20.0), up, 2, 'R'},
-      {"UnderTheReferenceOnly", Kor3dPoint(12.0, 3.0, 20.0), down, 0, 'R'},
-      {"FilterOneNeverFallsBackToTheReference", Kor3dPoint(12.0, 3.0, 20.0), down, 1, '-'},
-      {"FilterTwoNeverFallsBackToTheGeometry", Kor3dPoint(2.0, 3.0, -20.0), up, 2, '-'},
-      {"UnderTheGeometryOnly", Kor3dPoint(2.0, 3.0, -20.0), up, -1, 'G'},
-      {"OutsideBoth", Kor3dPoint(50.0, 50.0, 20.0), down, 0, '-'},
-  };
-  for (const Row& row : rows) {
+  for (const SelectRow& row : select_filter_rows()) {
     const Kor3dLine line(row.origin, row.vector);
     auto* stale_object = reinterpret_cast<KorDMObject*>(&scene);
     KorDMObject* object = stale_object;
@@ -206,24 +211,25 @@ TEST(KorDMFuncSelect, WithoutModifierOrWithUnsoundInputNothingIsFound) {
   const double inf = std::numeric_limits<double>::infinity();
   SelectScene scene(4.0, 3.0);
   KorDMFuncSelect detached;
+  const Kor3dPoint above(6.3, 3.2, 20.0);
+  const Kor3dVector down(0.0, 0.0, -1.0);
   struct Row {
     const char* name;
     KorDMFuncSelect* function;
     Kor3dLine line;
     double largest;
-    int report;
+    int point_report;
+    int control_report;
   };
-  const Kor3dPoint above(6.0, 3.0, 20.0);
-  const Kor3dVector down(0.0, 0.0, -1.0);
   const Row rows[] = {
-      {"NoModifier", &detached, Kor3dLine(above, down), 1.0, 53},
-      {"NullVector", &scene.select, Kor3dLine(above, Kor3dVector(0.0, 0.0, 0.0)), 1.0, 57},
-      {"NaNVector", &scene.select, Kor3dLine(above, Kor3dVector(nan, 0.0, -1.0)), 1.0, 57},
-      {"InfiniteVector", &scene.select, Kor3dLine(above, Kor3dVector(0.0, 0.0, -inf)), 1.0, 57},
-      {"HugeVector", &scene.select, Kor3dLine(above, Kor3dVector(1e300, 1e300, -1e300)), 1.0, 57},
-      {"NaNOrigin", &scene.select, Kor3dLine(Kor3dPoint(6.0, nan, 20.0), down), 1.0, 57},
-      {"InfiniteOrigin", &scene.select, Kor3dLine(Kor3dPoint(inf, 3.0, 20.0), down), 1.0, 57},
-      {"NaNDistance", &scene.select, Kor3dLine(above, down), nan, 57},
+      {"NoModifier", &detached, Kor3dLine(above, down), 10.0, 53, 128},
+      {"NullVector", &scene.select, Kor3dLine(above, Kor3dVector(0.0, 0.0, 0.0)), 10.0, 57, 132},
+      {"NaNVector", &scene.select, Kor3dLine(above, Kor3dVector(nan, 0.0, -1.0)), 10.0, 57, 132},
+      {"InfiniteVector", &scene.select, Kor3dLine(above, Kor3dVector(0.0, 0.0, -inf)), 10.0, 57, 132},
+      {"HugeVector", &scene.select, Kor3dLine(above, Kor3dVector(1e300, 1e300, -1e300)), 10.0, 57, 132},
+      {"NaNOrigin", &scene.select, Kor3dLine(Kor3dPoint(6.0, nan, 20.0), down), 10.0, 57, 132},
+      {"InfiniteOrigin", &scene.select, Kor3dLine(Kor3dPoint(inf, 3.0, 20.0), down), 10.0, 57, 132},
+      {"NaNDistance", &scene.select, Kor3dLine(above, down), nan, 57, 132},
   };
   for (const Row& row : rows) {
     KorAssertionRecorder recorder;
@@ -234,12 +240,106 @@ TEST(KorDMFuncSelect, WithoutModifierOrWithUnsoundInputNothingIsFound) {
     row.function->find_object(0, row.line, row.largest, 0, object, parameter, nullptr, nullptr);
     EXPECT_EQ(object, nullptr) << row.name;
     EXPECT_EQ(parameter, nullptr) << row.name;
-    EXPECT_EQ(recorder.stems_and_lines(), (SelectLines{{"kordmfuncselect", row.report}})) << row.name;
+    auto* result = reinterpret_cast<KorDMPickKP*>(&scene);
+    row.function->find_object(0, row.line, row.largest, 0, result, nullptr, nullptr);
+    EXPECT_EQ(result, nullptr) << row.name;
+    EXPECT_EQ(recorder.stems_and_lines(),
+              (SelectLines{{"kordmfuncselect", row.point_report}, {"kordmfuncselect", row.control_report}}))
+        << row.name;
   }
-  // The same search with sound input finds the reference.
+  // The same searches with sound input find the reference.
   KorDMObject* object = nullptr;
   KorDMPar* parameter = nullptr;
-  scene.select.find_object(0, Kor3dLine(above, down), 1.0, 0, object, parameter, nullptr, nullptr);
+  scene.select.find_object(0, Kor3dLine(above, down), 10.0, 0, object, parameter, nullptr, nullptr);
   std::unique_ptr<KorDMPar> owned(parameter);
   EXPECT_EQ(object, scene.reference);
+  KorDMPickKP* result = nullptr;
+  scene.select.find_object(0, Kor3dLine(above, down), 10.0, 0, result, nullptr, nullptr);
+  std::unique_ptr<KorDMPickKP> owned_result(result);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->get_object(), scene.reference);
+}
+
+namespace {
+
+// The pick context's own control-point answer, reduced to its nearest key
+// point as the search reduces it.
+std::unique_ptr<KorDMPickKP> select_reduced_control_pick(KorDMModify& modifier, KorDM::ObjectType type,
+                                                         const Kor3dLine& line) {
+  std::unique_ptr<KorDMPickKP> hit(
+      modifier.get_pick(type)->pick_control_point(line, 0, nullptr, nullptr, false, nullptr));
+  if (hit) EXPECT_EQ(hit->set_mode(1), 1);
+  return hit;
+}
+
+// The position of the result's heaviest key point on its object's entity,
+// read through the key point itself.
+Kor3dPoint select_heaviest_key_point(const KorDMPickKP& hit) {
+  const KorArray<KorDMKP*>& kps = hit.get_vertices();
+  const KorArray<double>& weights = hit.get_values();
+  EXPECT_FALSE(kps.empty());
+  EXPECT_EQ(kps.size(), weights.size());
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < weights.size(); ++i)
+    if (weights[i] > weights[best]) best = i;
+  return kps[best]->geometry(*hit.get_object()->get_working_entity());
+}
+
+}  // namespace
+
+TEST(KorDMFuncSelect, ControlPointSearchKeepsTheNearerKeyPointWithinTheFilter) {
+  SelectScene scene(4.0, 3.0);
+  for (const SelectRow& row : select_filter_rows()) {
+    const Kor3dLine line(row.origin, row.vector);
+    KorDMPickKP* result = reinterpret_cast<KorDMPickKP*>(&scene);
+    scene.select.find_object(row.filter, line, 10.0, 0, result, nullptr, nullptr);
+    std::unique_ptr<KorDMPickKP> owned(result);
+    if (row.expected == '-') {
+      EXPECT_EQ(result, nullptr) << row.name;
+      continue;
+    }
+    ASSERT_NE(result, nullptr) << row.name;
+    EXPECT_EQ(result->get_object(), row.expected == 'G' ? scene.geometry : scene.reference) << row.name;
+    // The same key points and weights as the pick of that role answers.
+    std::unique_ptr<KorDMPickKP> own = select_reduced_control_pick(scene.modifier, row.expected == 'G' ? 1 : 2, line);
+    ASSERT_NE(own, nullptr) << row.name;
+    ASSERT_EQ(result->get_vertices().size(), own->get_vertices().size()) << row.name;
+    for (std::size_t i = 0; i < own->get_vertices().size(); ++i) {
+      EXPECT_TRUE(result->get_vertices()[i]->is_equal(*own->get_vertices()[i])) << row.name;
+      EXPECT_EQ(result->get_values()[i], own->get_values()[i]) << row.name;
+    }
+    // Reduced to one key point: the answer stands at that control point.
+    EXPECT_LT(result->geometry(false).distance(select_heaviest_key_point(*result)), 1e-12) << row.name;
+  }
+}
+
+TEST(KorDMFuncSelect, ControlPointHitsAtTheSameParameterGoToTheReference) {
+  SelectScene scene(0.0, 0.0);
+  const Kor3dLine line(Kor3dPoint(3.1, 2.0, 20.0), Kor3dVector(0.0, 0.0, -1.0));
+  std::unique_ptr<KorDMPickKP> g = select_reduced_control_pick(scene.modifier, 1, line);
+  std::unique_ptr<KorDMPickKP> r = select_reduced_control_pick(scene.modifier, 2, line);
+  ASSERT_NE(g, nullptr);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(line.find_parameter(g->geometry(false)), line.find_parameter(r->geometry(false)));
+  KorDMPickKP* result = nullptr;
+  scene.select.find_object(0, line, 10.0, 0, result, nullptr, nullptr);
+  std::unique_ptr<KorDMPickKP> owned(result);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->get_object(), scene.reference);
+}
+
+TEST(KorDMFuncSelect, ControlPointHitsAreBoundedAtTheirKeyPoint) {
+  SelectScene scene(4.0, 3.0);
+  const Kor3dLine line(Kor3dPoint(1.4, 1.1, -20.0), Kor3dVector(0.0, 0.0, 1.0));  // under the geometry only
+  std::unique_ptr<KorDMPickKP> own = select_reduced_control_pick(scene.modifier, 1, line);
+  ASSERT_NE(own, nullptr);
+  const double d = line.distance(select_heaviest_key_point(*own));
+  ASSERT_GT(d, 0.1);  // the line passes between control points
+  for (const double largest : {d, std::nextafter(d, 0.0), std::numeric_limits<double>::infinity()}) {
+    KorDMPickKP* result = nullptr;
+    scene.select.find_object(0, line, largest, 0, result, nullptr, nullptr);
+    std::unique_ptr<KorDMPickKP> owned(result);
+    EXPECT_EQ(result != nullptr, largest >= d) << largest;
+    if (result) EXPECT_EQ(result->get_object(), scene.geometry);
+  }
 }
