@@ -187,8 +187,12 @@ TEST(KorDMFuncSelect, RunningTheFunctionIsRefusedAtItsFirstStep) {
     KorAssertionRecorder recorder;
     KorDMOutput output;
     EXPECT_FALSE(scene.modifier.apply_static_function(Kor3dDirection::z_dir(), output));
-    // The function refuses at init and the modifier reports the refusal.
-    EXPECT_EQ(recorder.stems_and_lines(), (SelectLines{{"kordmfuncselect", 188}, {"kordmmodify", 1480}}));
+    // The function refuses at init and the modifier reports the refusal; the
+    // static run still takes its doit (no run: reported) and its exit, which
+    // the function refuses as well.
+    EXPECT_EQ(recorder.stems_and_lines(),
+              (SelectLines{
+                  {"kordmfuncselect", 188}, {"kordmmodify", 1480}, {"kordmmodify", 1490}, {"kordmfuncselect", 206}}));
     EXPECT_TRUE(output.objects.empty());
     EXPECT_EQ(scene.modifier.get_current_function(), nullptr);
   }
