@@ -141,6 +141,9 @@ class BLX_BASICS_API KorDMModify : public KorDMUndoRedo {
   // Without a run kordmmodify 1500: the function's exit is still called and
   // the answer is false. Without a dynamic function kordmmodify 1568.
   bool apply_dynamic_function_exit();
+  // Starts every object's modification afresh (KorDMGeometry::reset_object):
+  // the objects to modify, then the references. Each run's init does this.
+  void reset_modify_info();
   bool is_running() const { return running_; }
   // The modification types recorded since the last init for the objects to
   // modify (1) or the references (any other type); a face modelled through

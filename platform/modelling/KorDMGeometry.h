@@ -453,6 +453,12 @@ class KOR_MODELLING_API KorDMGeometry : public virtual KorCMGeneralDataSet {
   void set_geometry(KorCgEntity*& entity);
   // Drops the entity from the current version (versioned).
   void reset_geometry();
+  // Starts the object's modification afresh: what earlier runs derived from or
+  // wrote beside the entity (the discretisation, whose sample points a run may
+  // have moved, and the mesh info) is dropped, to be built again from the
+  // working entity on demand. The entity itself and its versions are not
+  // touched.
+  void reset_object();
   // Hands the working entity to the caller: no version refers to it any more
   // (versions that held it keep none). Null without an entity.
   virtual KorCgEntity* release_entity();

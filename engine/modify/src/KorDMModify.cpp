@@ -219,6 +219,18 @@ bool KorDMModify::has_object_set(const KorDMObjectSet* set) const {
   return data() && data()->sets.contains(const_cast<KorDMObjectSet*>(set));
 }
 
+namespace {
+
+// Kinds a modifier holds: curves, surfaces, faces and scan meshes (the move
+// and scan functions work on meshes); references may also be coordinate
+// systems.
+bool dmmodify_admits(const KorDMObject* object, KorDM::ObjectType type) {
+  return object->is_gen_curve() || object->is_gen_surface() || object->is_mesh() ||
+         (type == 2 && object->is_coord_sys());
+}
+
+}  // namespace
+
 bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorDM::ObjectType type, bool update,
                                   bool recompute_diagnosis) {
   (void)set;
@@ -229,7 +241,7 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
   }
   if (!data()) return false;
   if (type == 1) {
-    if (!(object->is_gen_curve() || object->is_gen_surface()) || data()->objects.contains(object)) {
+    if (!dmmodify_admits(object, 1) || data()->objects.contains(object)) {
       qrt_soft_assertion(kDMModifySource, kAtAddObjectRefused);
       return false;
     }
@@ -248,8 +260,7 @@ bool KorDMModify::object_is_added(KorDMObjectSet* set, KorDMObject* object, KorD
     return true;
   }
   if (type == 2) {
-    if (!(object->is_gen_curve() || object->is_gen_surface() || object->is_coord_sys()) ||
-        data()->references.contains(object)) {
+    if (!dmmodify_admits(object, 2) || data()->references.contains(object)) {
       qrt_soft_assertion(kDMModifySource, kAtAddReferenceRefused);
       return false;
     }
@@ -386,9 +397,7 @@ bool KorDMModify::object_is_removed(KorDMObjectSet* set, KorDMObject* object, Ko
     // An object that is no longer valid still leaves everything that knows
     // it: a pointer left behind would outlive the object.
     if (!valid && dmmodify_holds_geometry(object)) qrt_soft_assertion(kDMModifySource, kAtRemoveInvalidObject);
-    const bool kind =
-        !valid || (type == 1 ? object->is_gen_curve() || object->is_gen_surface()
-                             : object->is_gen_curve() || object->is_gen_surface() || object->is_coord_sys());
+    const bool kind = !valid || dmmodify_admits(object, type);
     if (!kind || !held.contains(object)) {
       qrt_soft_assertion(kDMModifySource, type == 1 ? kAtRemoveObjectUnknown : kAtRemoveReferenceUnknown);
       return false;
@@ -495,6 +504,12 @@ bool KorDMModify::set_property(KorDMObject* object) {
   if (data() && data()->objects.contains(object) && !data()->references.empty() && glob_modeller_.is_object(object))
     glob_modeller_.object_is_modified(object, 2);
   return true;
+}
+
+void KorDMModify::reset_modify_info() {
+  if (!data()) return;
+  for (const auto& entry : data()->objects) entry.first->reset_object();
+  for (const auto& entry : data()->references) entry.first->reset_object();
 }
 
 const KorScHashMap<KorDMObject*, void*>* KorDMModify::get_objects(KorDM::ObjectType type) const {
@@ -712,6 +727,7 @@ bool KorDMModify::apply_dynamic_function_init(const Kor3dDirection& direction, K
     return false;
   }
   output.reset();
+  reset_modify_info();
   modified_objects_.clear();
   modified_references_.clear();
   modified_order_.clear();

@@ -24,6 +24,9 @@
 #include "KorDMObjectSet.h"
 #include "KorDMOutput.h"
 #include "KorDMParam.h"
+#include "KorDMPick.h"
+#include "KorDMPickInfo.h"
+#include "KorDMPickTestSupport.h"
 #include "KorDMTopo.h"
 #include "KorJournalRecorder.h"
 
@@ -462,4 +465,73 @@ TEST(KorDMModifySession, TheGlobalModellerRunsOnlyWhenTheFunctionAndTheFlagAskFo
     EXPECT_EQ(modses_lines(s.journal, {"in: KorDMRef::draw"}).size(), 2u);
     s.modifier.attach_journal(nullptr);
   }
+}
+
+TEST(KorDMModifySession, EachRunStartsFromSamplesOfTheCurrentGeometry) {
+  KorAssertionRecorder recorder;
+  ModSesScene s;
+  std::vector<std::string> events;
+  ModSesRecordingFunc function(&events, false, false);
+  KorDMOutput output;
+  s.modifier.attach_dynamic_function(&function);
+  // What a former run left: samples of both objects moved off their curves.
+  const auto leave_samples_off = [&] {
+    for (KorDMObject* o : {s.object, s.reference})
+      for (Kor3dPoint& p : o->get_discretization_for_mod(1)->get_new_points()) p = p + Kor3dVector(0.0, 0.0, 0.25);
+  };
+  const auto samples_on_curves = [&](const char* when) {
+    for (KorDMObject* o : {s.object, s.reference}) {
+      const auto* curve = static_cast<const KorCgCurve*>(o->get_working_entity());
+      const KorDMDiscretization* d = o->get_discretization(1);
+      ASSERT_NE(d, nullptr) << when;
+      ASSERT_GT(d->n_points(), 2u) << when;
+      for (std::size_t i = 0; i < d->n_points(); ++i)
+        EXPECT_LT(curve->position(d->param(i)).distance(d->points()[i]), 1e-12) << when << " " << i;
+    }
+  };
+  leave_samples_off();
+  s.modifier.reset_modify_info();
+  samples_on_curves("reset");
+  leave_samples_off();
+  ASSERT_TRUE(s.modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));
+  samples_on_curves("init");
+  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
+}
+
+TEST(KorDMModifySession, ScanMeshesAreHeldPickedRunAndRemovedLikeOtherObjects) {
+  KorAssertionRecorder recorder;
+  ModSesScene s;
+  KorCgEntity* entity = pick_test_scan();
+  auto* mesh = new KorDMObject(entity, nullptr);
+  ASSERT_TRUE(s.objects.add_object(mesh, false, false));
+  ASSERT_TRUE(s.modifier.get_objects(1)->contains(mesh));
+  ASSERT_TRUE(s.modifier.get_pick(1)->contains(mesh));
+
+  const Kor3dLine line(Kor3dPoint(22, 1, 0.6) - Kor3dVector(0.1, 0.2, -1.0) * 10.0, Kor3dVector(0.1, 0.2, -1.0));
+  std::unique_ptr<KorDMPickPT> hit(s.modifier.get_pick(1)->pick_point(line, 0, nullptr, nullptr, nullptr));
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->get_object(), mesh);
+  EXPECT_LT(hit->geometry(false).distance(Kor3dPoint(22, 1, 0.6)), 1e-9);
+  std::unique_ptr<KorDMPickKP> kp(
+      s.modifier.get_pick(1)->pick_control_point(line, 0, nullptr, nullptr, false, nullptr));
+  ASSERT_NE(kp, nullptr);
+  EXPECT_EQ(kp->get_object(), mesh);
+
+  // A run that changes the mesh lists it with the other objects to modify.
+  std::vector<std::string> events;
+  ModSesRecordingFunc function(&events, false, false);
+  function.targets = {mesh};
+  KorDMOutput output;
+  s.modifier.attach_dynamic_function(&function);
+  ASSERT_TRUE(s.modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));
+  EXPECT_EQ(output.objects, (KorArray<KorDMObject*>{mesh}));
+  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+
+  ASSERT_TRUE(s.objects.remove_object(mesh, false, false));
+  EXPECT_FALSE(s.modifier.get_objects(1)->contains(mesh));
+  EXPECT_FALSE(s.modifier.get_pick(1)->contains(mesh));
+  std::unique_ptr<KorDMPickPT> none(s.modifier.get_pick(1)->pick_point(line, 0, nullptr, nullptr, nullptr));
+  EXPECT_EQ(none, nullptr);
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
 }

@@ -487,6 +487,10 @@ void KorDMGeometry::reset_geometry() {
   drop_entity_caches();
 }
 
+void KorDMGeometry::reset_object() {
+  drop_entity_caches();
+}
+
 KorCgEntity* KorDMGeometry::release_entity() {
   KorCgEntity* entity = get_working_entity();
   if (!entity) return nullptr;

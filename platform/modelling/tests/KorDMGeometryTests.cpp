@@ -799,3 +799,31 @@ TEST(KorDMKP, ParametersOfKeyPointsAreTheirGrevilleAbscissae) {
   ASSERT_TRUE(KorDMPolygonPar(6).evaluate_directions(polygon, nullptr, &tangent));
   EXPECT_EQ((tangent - (cpts[6] - cpts[5])).length(), 0.0);
 }
+
+TEST(KorDMGeometry, ResetObjectRebuildsSamplesAndMeshInfoFromTheCurrentEntity) {
+  auto geometry = wrap(geometry_test_cubic());
+  const KorCgEntity* entity = geometry->get_working_entity();
+  const auto* curve = static_cast<const KorCgCurve*>(entity);
+  // A run moved the samples beside the curve.
+  KorDMDiscretization* moved = geometry->get_discretization_for_mod(2);
+  ASSERT_NE(moved, nullptr);
+  for (Kor3dPoint& p : moved->get_new_points()) p = p + Kor3dVector(0.0, 0.0, 0.5);
+  geometry->reset_object();
+  EXPECT_EQ(geometry->get_working_entity(), entity);
+  EXPECT_EQ(geometry->n_geometry_versions(), 1u);
+  const KorDMDiscretization* fresh = geometry->get_discretization(2);
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_EQ(fresh->n_points(), 33u);
+  for (std::size_t i = 0; i < fresh->n_points(); ++i)
+    EXPECT_LT(curve->position(fresh->param(i)).distance(fresh->points()[i]), 1e-15) << i;
+
+  // A mesh moved in place: the info built before the move goes with the reset.
+  GeometryPtr mesh = wrap(folded_test_mesh());
+  ASSERT_EQ(mesh->generate_mesh_info(), KorDMGeometry::MeshInfoBuilt);
+  ASSERT_TRUE(KorDMMeshKP(4).set_geometry(*mesh->get_working_entity(), Kor3dPoint(7, 7, 7)));
+  EXPECT_EQ(mesh->get_mesh_info()->point(4).distance(Kor3dPoint(5, 5, 5)), 0.0);
+  mesh->reset_object();
+  EXPECT_EQ(mesh->get_mesh_info(), nullptr);
+  ASSERT_EQ(mesh->generate_mesh_info(), KorDMGeometry::MeshInfoBuilt);
+  EXPECT_EQ(mesh->get_mesh_info()->point(4).distance(Kor3dPoint(7, 7, 7)), 0.0);
+}
