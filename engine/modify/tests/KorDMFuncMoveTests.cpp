@@ -370,10 +370,14 @@ TEST(KorDMFuncMove, CurvePointPickFollowsTheLawOfTheBasis) {
       EXPECT_LT((shift - share * d).length(), 1e-12) << law << " " << k;
       EXPECT_GE(share, -1e-12);
       EXPECT_LE(share, 1.0 + 1e-12);
-      if (law == 1) EXPECT_NEAR(share, 1.0, 1e-12) << k;
+      if (law == 1) {
+        EXPECT_NEAR(share, 1.0, 1e-12) << k;
+      }
       largest = std::max(largest, share);
     }
-    if (law == 4) EXPECT_GT(largest, 0.5);
+    if (law == 4) {
+      EXPECT_GT(largest, 0.5);
+    }
   }
   // Modes 4 to 6 use their own strategies: nothing is added.
   MoveObjects objects;

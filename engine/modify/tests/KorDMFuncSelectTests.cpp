@@ -272,7 +272,9 @@ std::unique_ptr<KorDMPickKP> select_reduced_control_pick(KorDMModify& modifier, 
                                                          const Kor3dLine& line) {
   std::unique_ptr<KorDMPickKP> hit(
       modifier.get_pick(type)->pick_control_point(line, 0, nullptr, nullptr, false, nullptr));
-  if (hit) EXPECT_EQ(hit->set_mode(1), 1);
+  if (hit) {
+    EXPECT_EQ(hit->set_mode(1), 1);
+  }
   return hit;
 }
 
@@ -344,6 +346,8 @@ TEST(KorDMFuncSelect, ControlPointHitsAreBoundedAtTheirKeyPoint) {
     scene.select.find_object(0, line, largest, 0, result, nullptr, nullptr);
     std::unique_ptr<KorDMPickKP> owned(result);
     EXPECT_EQ(result != nullptr, largest >= d) << largest;
-    if (result) EXPECT_EQ(result->get_object(), scene.geometry);
+    if (result) {
+      EXPECT_EQ(result->get_object(), scene.geometry);
+    }
   }
 }

@@ -315,7 +315,9 @@ TEST(KorDMPickKP, MeshParametersNameTheVertexEdgeOrFaceOfTheKeyPoints) {
     KorAssertionRecorder recorder;
     std::unique_ptr<KorDMPar> par(pick.parameter());
     EXPECT_EQ(recorder.count(), row.report ? 1u : 0u) << row.name;
-    if (row.report) EXPECT_TRUE(recorder.contains("kordmpickinfo", row.report)) << row.name;
+    if (row.report) {
+      EXPECT_TRUE(recorder.contains("kordmpickinfo", row.report)) << row.name;
+    }
     if (row.expect == 0) {
       EXPECT_EQ(par, nullptr) << row.name;
       continue;
