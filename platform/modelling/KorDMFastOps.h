@@ -30,9 +30,11 @@
 //   only. Pick types list registration kinds; the type kPickSurfacesAndMeshes
 //   (5) stands for every surface, face and mesh whatever its kind.
 // - Meshes are searched through a tree of their triangles, built at the
-//   first search and kept with the boxes (dropped with them, and rebuilt when
-//   the object holds another entity): call objects_changed() after moving a
-//   registered mesh's vertices in place.
+//   first search and kept while the object holds the same entity (rebuilt
+//   when it holds another). When the boxes are measured again the tree is
+//   refitted to the mesh's points, or rebuilt if an element was created or
+//   removed since: call objects_changed() after moving a registered mesh's
+//   vertices in place.
 // - Results: code 0 a true foot or hit; 1 an answer that is not one: a line
 //   query's near miss of a curve (the curve's point nearest to the line,
 //   farther from it than the tolerance), and in pick mode 1 also a closest

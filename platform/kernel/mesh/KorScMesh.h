@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "KorCgEntity.h"
 #include "KorHashMap.h"
@@ -89,6 +90,10 @@ class KOR_MESH_API KorScMesh : public KorCgEntity {
   std::size_t n_edges() const { return edges_.count; }
   std::size_t n_faces() const { return faces_.count; }
   bool is_empty() const { return vertices_.count == 0; }
+  // Takes a new value (never taken before by any mesh) whenever an element
+  // is created or removed: equal stamps of one mesh mean the same vertices,
+  // edges and faces, each face over the same vertices (points may differ).
+  std::uint64_t structure_stamp() const { return structure_stamp_; }
   // The first element of each kind in creation order (null when none); use
   // the iterators of KorScIterators.h to walk them.
   KorScVertex* first_vertex() const { return static_cast<KorScVertex*>(vertices_.head); }
@@ -202,6 +207,8 @@ class KOR_MESH_API KorScMesh : public KorCgEntity {
   // The vertices by number, rebuilt on demand after the vertex chain changed.
   mutable KorArray<KorScVertex*> vertex_index_;
   mutable bool vertex_index_valid_ = false;
+  std::uint64_t structure_stamp_ = new_structure_stamp();
+  static std::uint64_t new_structure_stamp();
   std::size_t selected_vertices_ = 0;
   std::size_t selected_edges_ = 0;
   std::size_t selected_faces_ = 0;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -485,10 +487,11 @@ Answer line_miss(const Kor3dPoint& o, const Kor3dVector& d, bool forward, const 
 
 // Triangles of one mesh in a bounding-volume tree (leaves of up to eight
 // triangles, split at the median of the longest axis of their centres),
-// kept until the search's caches are dropped or the mesh object holds
-// another entity. Answers equal those of the plain loop over the triangles:
-// on equal distances (or line parameters) the triangle met first in the
-// mesh's face order wins.
+// kept while the mesh object holds the same entity. When the search's
+// caches are dropped the tree is refitted (points read again, boxes
+// measured again, shape kept) as long as no element of the mesh was
+// created or removed since the build; otherwise it is built anew. Answers equal those of the plain loop over the
+// triangles: on equal distances (or line parameters) the triangle met first in the mesh's face order wins.
 struct KorDMFastOps::MeshTree {
   struct Node {
     Kor3dBBox box;
@@ -529,13 +532,19 @@ struct KorDMFastOps::MeshTree {
     nodes[id].right = right;
     return id;
   }
-  std::vector<int> tri_faces;               // per triangle: its face's position in the face order
-  std::vector<KorScFace*> face_list;        // the faces in the face order
-  std::vector<KorScEdge*> wire_edges;       // edges without face, in the edge order
-  std::vector<KorScVertex*> lone_vertices;  // vertices without edge, in the vertex order
+  std::vector<int> tri_faces;                   // per triangle: its face's position in the face order
+  std::vector<KorScFace*> face_list;            // the faces in the face order
+  std::vector<KorScEdge*> wire_edges;           // edges without face, in the edge order
+  std::vector<KorScVertex*> lone_vertices;      // vertices without edge, in the vertex order
+  std::vector<const KorScVertex*> vertex_list;  // point k's vertex, in the vertex order
+  std::uint64_t stamp = 0;                      // the mesh's structure stamp at the build
+  bool stale = false;                           // the points may have moved since the last fit
 
   explicit MeshTree(const KorScMesh* mesh) : entity(mesh) {
     mesh_triangles(mesh, points, tris, &tri_faces);
+    stamp = mesh->structure_stamp();
+    vertex_list.reserve(points.size());
+    for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) vertex_list.push_back(it.current_item());
     for (KorScMeshFaceIterator it(mesh); !it.done(); it.next()) face_list.push_back(it.current_item());
     for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next())
       if (it.current_item()->n_adj_faces() == 0) wire_edges.push_back(it.current_item());
@@ -552,6 +561,40 @@ struct KorDMFastOps::MeshTree {
     }
     nodes.reserve(n / 4 + 1);
     if (n > 0) build(0, static_cast<int>(n));
+  }
+  // Reads the points again and measures the boxes of the moved triangles and
+  // of every node anew. False (tree untouched) when an element was created or
+  // removed since the build.
+  bool refit(const KorScMesh* mesh) {
+    if (mesh->structure_stamp() != stamp) return false;
+    std::vector<char> moved(points.size(), 0);
+    bool any = false;
+    for (std::size_t k = 0; k < vertex_list.size(); ++k) {
+      const Kor3dPoint& p = vertex_list[k]->point();
+      if (p == points[k]) continue;
+      points[k] = p;
+      moved[k] = 1;
+      any = true;
+    }
+    if (!any) return true;
+    for (std::size_t t = 0; t < boxes.size(); ++t) {
+      if (!moved[tris[3 * t]] && !moved[tris[3 * t + 1]] && !moved[tris[3 * t + 2]]) continue;
+      boxes[t] = Kor3dBBox();
+      for (int k = 0; k < 3; ++k) boxes[t].add(points[tris[3 * t + k]]);
+    }
+    // Children come after their parent: from the last node back every
+    // child is measured before its parent.
+    for (std::size_t i = nodes.size(); i-- > 0;) {
+      Node& node = nodes[i];
+      node.box = Kor3dBBox();
+      if (node.left >= 0) {
+        node.box.add(nodes[node.left].box);
+        node.box.add(nodes[node.right].box);
+      } else {
+        for (int j = node.first; j < node.first + node.count; ++j) node.box.add(boxes[order[j]]);
+      }
+    }
+    return true;
   }
   Answer closest(const Kor3dPoint& p) const {
     Answer a;
@@ -638,20 +681,27 @@ struct KorDMFastOps::MeshTree {
   }
 };
 
+// The trees by mesh: an object taken out and registered again (or moved
+// in the registration order) keeps its tree.
 struct KorDMFastOps::MeshTrees {
-  std::vector<std::unique_ptr<MeshTree>> trees;
+  std::unordered_map<const KorCgEntity*, std::unique_ptr<MeshTree>> trees;
 };
 
 KorDMFastOps::KorDMFastOps(bool undo, bool boxes) : undo_(undo), cache_boxes_(boxes) {}
 
 const KorDMFastOps::MeshTree* KorDMFastOps::mesh_tree(std::size_t i) {
   if (!mesh_trees_) mesh_trees_ = std::make_unique<MeshTrees>();
-  auto& trees = mesh_trees_->trees;
-  if (trees.size() != objects_.size()) trees.resize(objects_.size());
   const auto* mesh = dynamic_cast<const KorScMesh*>(objects_[i].object->get_working_entity());
   if (!mesh) return nullptr;
-  if (!trees[i] || trees[i]->entity != mesh) trees[i] = std::make_unique<MeshTree>(mesh);
-  return trees[i].get();
+  std::unique_ptr<MeshTree>& tree = mesh_trees_->trees[mesh];
+  if (tree && tree->stale) {
+    if (tree->refit(mesh))
+      tree->stale = false;
+    else
+      tree.reset();
+  }
+  if (!tree) tree = std::make_unique<MeshTree>(mesh);
+  return tree.get();
 }
 
 KorDMFastOps::~KorDMFastOps() = default;
@@ -710,7 +760,21 @@ bool KorDMFastOps::selected(const Entry& entry, int pick_mode, const KorArray<in
 
 void KorDMFastOps::update_boxes() {
   if (boxes_valid_ && cache_boxes_ && boxes_.size() == objects_.size()) return;
-  if (mesh_trees_) mesh_trees_->trees.clear();
+  if (mesh_trees_) {
+    // Trees of meshes no longer registered go; the others are refitted at
+    // their next use.
+    std::unordered_set<const KorCgEntity*> registered;
+    for (const Entry& e : objects_) registered.insert(e.object->get_working_entity());
+    auto& trees = mesh_trees_->trees;
+    for (auto it = trees.begin(); it != trees.end();) {
+      if (!it->second || !registered.count(it->first)) {
+        it = trees.erase(it);
+      } else {
+        it->second->stale = true;
+        ++it;
+      }
+    }
+  }
   boxes_.clear();
   for (const Entry& e : objects_) {
     const KorCgEntity* entity = e.object->get_working_entity();
@@ -833,6 +897,7 @@ bool KorDMFastOps::undo_redo(int code) {
     if (codes_[i] != code) continue;
     objects_ = saved_[i];
     current_code_ = code;
+    if (mesh_trees_) mesh_trees_->trees.clear();
     boxes_valid_ = false;
     return true;
   }

@@ -405,6 +405,49 @@ TEST(KorDMFastOps, MeshTreesFollowMovedVerticesAndNewEntities) {
   EXPECT_NEAR(closest_z(Kor3dPoint(0.0, 0.0, -5)), -2.0, 1e-12);
 }
 
+TEST(KorDMFastOps, MeshTreesFollowOneMovedVertexAReRegistrationAndNewFaces) {
+  FastOpsScene scene;
+  KorDMGeometry* object = scene.add(fastops_mesh(0.0));
+  auto* mesh = static_cast<KorScMesh*>(object->get_working_entity());
+  auto hit_z = [&](double x, double y) {
+    KorResult result;
+    KorDMGeometry* found = nullptr;
+    KorDMPar* par = nullptr;
+    Kor3dVector offset;
+    scene.ops.intersect_with_a_line(Kor3dPoint(x, y, 10), Kor3dVector(0, 0, -1), result, found, par, offset, 0, nullptr,
+                                    nullptr, false);
+    delete par;
+    EXPECT_EQ(result.code(), 0);
+    return 10.0 + offset.z();
+  };
+  EXPECT_NEAR(hit_z(1.0, 1.0), 0.0, 1e-12);
+  // One vertex lifted in place; the search learns it through a
+  // re-registration (as a region change does), not objects_changed().
+  KorScVertex* lifted = mesh->vertex_by_number(5);
+  ASSERT_EQ(lifted->point(), Kor3dPoint(1, 1, 0));
+  lifted->set_geometry(Kor3dPoint(1, 1, 2));
+  ASSERT_TRUE(scene.ops.remove_object(object));
+  ASSERT_TRUE(scene.ops.add_object(object, 3));
+  EXPECT_NEAR(hit_z(1.0, 1.0), 2.0, 1e-12);
+  // Cell (0, 0) is fanned from (0, 0, 0) over the diagonal to the lifted vertex.
+  EXPECT_NEAR(hit_z(0.5, 0.5), 1.0, 1e-12);
+  // Cell (2, 2) did not move: its diagonal runs from (2, 2, 0) to (3, 3, 0).
+  EXPECT_NEAR(hit_z(2.5, 2.5), 0.0, 1e-12);
+  // Cell (1, 1) replaced in place by a fan around a raised centre.
+  KorScFace* cell = nullptr;
+  for (KorScMeshFaceIterator it(mesh); !it.done(); it.next())
+    if (it.current_item()->vertex(0) == lifted) cell = it.current_item();
+  ASSERT_NE(cell, nullptr);
+  const KorArray<KorScVertex*> corners = cell->vertices();
+  ASSERT_TRUE(mesh->remove_face(cell));
+  KorScVertex* centre = mesh->create_vertex(Kor3dPoint(1.5, 1.5, 5.0));
+  for (std::size_t k = 0; k < 4; ++k)
+    ASSERT_NE(mesh->create_face(KorArray<KorScVertex*>{corners[k], corners[(k + 1) % 4], centre}), nullptr);
+  scene.ops.objects_changed();
+  EXPECT_NEAR(hit_z(1.5, 1.5), 5.0, 1e-12);
+  EXPECT_NEAR(hit_z(1.0, 1.0), 2.0, 1e-12);
+}
+
 namespace {
 
 // A zigzag of face-less edges through (i, sin i, 0.3 i), i = 0..6, plus a

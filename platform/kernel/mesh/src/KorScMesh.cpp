@@ -3,8 +3,10 @@
 // structure check and dump.
 #include "KorScMesh.h"
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "KorJournal.h"
 #include "KorScFailure.h"
@@ -32,6 +34,11 @@ void succeed(KorResult* result) {
 
 }  // namespace
 
+std::uint64_t KorScMesh::new_structure_stamp() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
 KorScMesh::~KorScMesh() {
   destroy_all();
 }
@@ -52,6 +59,7 @@ void KorScMesh::destroy_all() {
   selected_vertices_ = selected_edges_ = selected_faces_ = 0;
   vertex_index_valid_ = false;
   vertex_index_.clear();
+  structure_stamp_ = new_structure_stamp();
 }
 
 KorScVertex* KorScMesh::vertex_by_number(std::size_t number) const {
@@ -81,6 +89,7 @@ long KorScMesh::vertex_number(const KorScVertex* vertex) const {
 
 void KorScMesh::link(Chain& chain, KorScElement* element) {
   if (&chain == &vertices_) vertex_index_valid_ = false;
+  structure_stamp_ = new_structure_stamp();
   element->mesh_ = this;
   element->tag_ = chain.next_tag++;
   element->prev_ = chain.tail;
@@ -96,6 +105,7 @@ void KorScMesh::link(Chain& chain, KorScElement* element) {
 
 void KorScMesh::unlink(Chain& chain, KorScElement* element) {
   if (&chain == &vertices_) vertex_index_valid_ = false;
+  structure_stamp_ = new_structure_stamp();
   if (element->prev_) {
     element->prev_->next_ = element->next_;
   } else {
@@ -321,9 +331,17 @@ bool KorScMesh::set_selected(KorScElement* element, bool on, std::size_t& counte
 }
 
 bool KorScMesh::reset_selection() {
-  for (Chain* chain : {&vertices_, &edges_, &faces_})
-    for (KorScElement* e = chain->head; e; e = e->next_) e->selected_ = false;
-  selected_vertices_ = selected_edges_ = selected_faces_ = 0;
+  // Each chain is walked only until its last selected element is cleared.
+  const std::pair<Chain*, std::size_t*> chains[] = {
+      {&vertices_, &selected_vertices_}, {&edges_, &selected_edges_}, {&faces_, &selected_faces_}};
+  for (const auto& [chain, counter] : chains) {
+    for (KorScElement* e = chain->head; e && *counter > 0; e = e->next_) {
+      if (!e->selected_) continue;
+      e->selected_ = false;
+      --*counter;
+    }
+    *counter = 0;
+  }
   return true;
 }
 

@@ -2,6 +2,8 @@
 // structure rules and their refusals, removal rules, tags and the check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -359,6 +361,61 @@ TEST(KorScMeshBuild, TagsCountInCreationOrderAndAreNotReused) {
   EXPECT_EQ(free_vertex.mesh(), nullptr);
   EXPECT_EQ(free_vertex.tag(), -1);
   EXPECT_FALSE(mesh.contains(&free_vertex));
+}
+
+TEST(KorScMeshBuild, StructureStampChangesWithElementsOnlyAndIsNeverShared) {
+  KorScMesh1 mesh(0);
+  KorScMesh1 other(0);
+  EXPECT_NE(mesh.structure_stamp(), other.structure_stamp());
+  std::vector<std::uint64_t> seen{mesh.structure_stamp(), other.structure_stamp()};
+  auto changed = [&]() {
+    const std::uint64_t now = mesh.structure_stamp();
+    const bool fresh = std::find(seen.begin(), seen.end(), now) == seen.end();
+    seen.push_back(now);
+    return fresh;
+  };
+  KorScVertex* a = mesh.create_vertex(Kor3dPoint(0, 0, 0));
+  EXPECT_TRUE(changed());
+  KorScVertex* b = mesh.create_vertex(Kor3dPoint(1, 0, 0));
+  KorScVertex* c = mesh.create_vertex(Kor3dPoint(0, 1, 0));
+  KorScFace* face = mesh.create_face(KorArray<KorScVertex*>{a, b, c});
+  ASSERT_NE(face, nullptr);
+  EXPECT_TRUE(changed());
+  // Points and selection are no structure.
+  ASSERT_TRUE(a->set_geometry(Kor3dPoint(0, 0, 3)));
+  mesh.select(face);
+  mesh.reset_selection();
+  EXPECT_FALSE(changed());
+  ASSERT_NE(mesh.replace_face(face, KorArray<KorScVertex*>{a, c, b}), nullptr);
+  EXPECT_TRUE(changed());
+  ASSERT_TRUE(mesh.remove_face(mesh.first_face()));
+  EXPECT_TRUE(changed());
+  mesh.clear();
+  EXPECT_TRUE(changed());
+}
+
+TEST(KorScMeshBuild, ResetSelectionDeselectsEveryKindWhereverItIs) {
+  KorScMesh1 mesh(0);
+  KorArray<KorScVertex*> v;
+  for (int i = 0; i < 6; ++i) v.append(mesh.create_vertex(Kor3dPoint(i % 3, i / 3, 0)));
+  ASSERT_NE(mesh.create_face(KorArray<KorScVertex*>{v[0], v[1], v[4], v[3]}), nullptr);
+  ASSERT_NE(mesh.create_face(KorArray<KorScVertex*>{v[1], v[2], v[5], v[4]}), nullptr);
+  // The last vertex, a middle edge and the last face selected.
+  mesh.select(v[5]);
+  mesh.select(v[0]);
+  KorScEdge* edge = v[1]->find_adj_edge(v[4]);
+  ASSERT_NE(edge, nullptr);
+  mesh.select(edge);
+  KorScFace* last = nullptr;
+  for (KorScMeshFaceIterator it(&mesh); !it.done(); it.next()) last = it.current_item();
+  mesh.select(last);
+  ASSERT_TRUE(mesh.anything_selected());
+  EXPECT_TRUE(mesh.reset_selection());
+  EXPECT_FALSE(mesh.anything_selected());
+  for (KorScMeshVertexIterator it(&mesh); !it.done(); it.next()) EXPECT_FALSE(it.current_item()->is_selected());
+  for (KorScMeshEdgeIterator it(&mesh); !it.done(); it.next()) EXPECT_FALSE(it.current_item()->is_selected());
+  for (KorScMeshFaceIterator it(&mesh); !it.done(); it.next()) EXPECT_FALSE(it.current_item()->is_selected());
+  EXPECT_TRUE(mesh.check().ok());
 }
 
 TEST(KorScMeshBuild, VertexNumbersFollowTheVertexOrderThroughCreationsAndRemovals) {
