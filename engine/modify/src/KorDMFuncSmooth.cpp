@@ -262,20 +262,22 @@ bool KorDMFuncSmooth::express_range() {
   if (!has_line_) return false;
   KorScHashMap<KorDMObject*, int> filter;
   filter.insert(object_, 1);
-  KorDMPickPT* picked = pick->pick_point(line_, 0, nullptr, &filter, nullptr);
+  KorDMPickKP* picked = pick->pick_control_point(line_, 0, nullptr, &filter, false, nullptr);
   if (!picked) {
     qrt_soft_assertion(kSmoothSource, kAtSmoothNothingPicked);
     return false;
   }
-  const auto* par = dynamic_cast<const KorDMPolygonPar*>(picked->get_par());
+  KorDMPar* parameter = picked->parameter();
+  delete picked;
+  const auto* par = dynamic_cast<const KorDMPolygonPar*>(parameter);
   if (!par) {
-    delete picked;
+    delete parameter;
     qrt_soft_assertion(kSmoothSource, kAtSmoothPickWithoutParameter);
     return false;
   }
   // The polygon point nearest to the picked place.
   const int index = static_cast<int>(std::lround(par->get_param()));
-  delete picked;
+  delete parameter;
   const auto* polygon = dynamic_cast<const KorCgPolygon*>(object_->get_working_entity());
   const int n = static_cast<int>(polygon->n_points());
   if (index < 0 || index >= n) return false;
@@ -306,7 +308,7 @@ void KorDMFuncSmooth::smooth_polygon_polynomial(KorCgPolygon& polygon, int passe
   if (auto* cubic = dynamic_cast<KorCgBezierCurve*>(working_curve_))
     cubic->set_points(
         KorArray<Kor3dPoint>{working_control_[0], working_control_[1], working_control_[2], working_control_[3]});
-  object_->delete_discretization();
+  object_->reset_object();
 }
 
 void KorDMFuncSmooth::polynomial_smoothing_step(KorCgPolygon& polygon) {
@@ -392,7 +394,7 @@ void KorDMFuncSmooth::smooth_curve() {
   const double value = tolerance_;
   if (!refit.curve(curve, parameters, points, &value, nullptr, 0, 0))
     qrt_soft_assertion(kSmoothSource, kAtSmoothCurveRefit);
-  object_->delete_discretization();
+  object_->reset_object();
 }
 
 void KorDMFuncSmooth::project_polygon() {
@@ -410,7 +412,7 @@ void KorDMFuncSmooth::project_polygon() {
                                       5, Kor3dDirection::z_dir()));
   const KorDMProjDiagOptions options;
   if (!base.project_object(object_, options, nullptr)) qrt_soft_assertion(kSmoothSource, kAtSmoothProjectionFailed);
-  object_->delete_discretization();
+  object_->reset_object();
   for (KorDMObject* wrapper : wrappers) {
     base.remove_proj_object(wrapper, false);
     wrapper->delete_object(false);

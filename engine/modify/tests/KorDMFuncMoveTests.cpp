@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,8 @@ struct MoveSession {
 };
 
 }  // namespace
+
+static_assert(!std::is_copy_constructible_v<KorDMFuncMove> && !std::is_copy_assignable_v<KorDMFuncMove>);
 
 TEST(KorDMFuncMove, InitChoosesTheObjectSetFromTheFlags) {
   struct Case {

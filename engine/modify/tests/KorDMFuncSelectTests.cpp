@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,28 @@ std::vector<SelectRow> select_filter_rows() {
 }
 
 }  // namespace
+
+// The selection function copies its function part: the copy works for the
+// same modifier and keeps undo data of its own.
+static_assert(std::is_copy_constructible_v<KorDMFuncSelect> && std::is_copy_assignable_v<KorDMFuncSelect>);
+
+TEST(KorDMFuncSelect, ACopySearchesForTheSameModifier) {
+  SelectScene scene(4.0, 3.0);
+  KorDMFuncSelect copy(scene.select);
+  KorDMFuncSelect assigned;
+  assigned = scene.select;
+  const Kor3dLine line(Kor3dPoint(1.4, 1.1, -20.0), Kor3dVector(0.0, 0.0, 1.0));
+  for (KorDMFuncSelect* select : {&copy, &assigned}) {
+    EXPECT_EQ(select->get_modifier(), &scene.modifier);
+    KorDMObject* object = nullptr;
+    KorDMPar* parameter = nullptr;
+    select->find_object(0, line, 1e-6, 0, object, parameter, nullptr, nullptr);
+    std::unique_ptr<KorDMPar> owned(parameter);
+    EXPECT_EQ(object, scene.geometry);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_LT(line.distance(select_surface_point(*object, *parameter)), 1e-9);
+  }
+}
 
 TEST(KorDMFuncSelect, KeepsTheHitNearerToTheStartOfTheLineWithinTheFilter) {
   SelectScene scene(4.0, 3.0);

@@ -261,6 +261,8 @@ TEST(KorDMFuncSmooth, PolygonProjectionPutsEveryPointOnThePlaneAndConsumesTheTar
   targets.append(new KorCgSplineSurface(basis, basis, grid, nullptr, true));
   s.function.set_polygon_projection(s.object, targets);
   ASSERT_EQ(s.function.get_mode(), 3);
+  // Samples taken before the run must not survive it.
+  ASSERT_NE(s.object->get_discretization(1), nullptr);
   ASSERT_TRUE(s.run());
   EXPECT_EQ(s.function.n_projection_targets(), 0u);
   ASSERT_EQ(s.points().size(), before.size());
@@ -269,6 +271,10 @@ TEST(KorDMFuncSmooth, PolygonProjectionPutsEveryPointOnThePlaneAndConsumesTheTar
     EXPECT_NEAR(s.points()[i].x(), before[i].x(), 1e-9) << i;
     EXPECT_NEAR(s.points()[i].y(), before[i].y(), 1e-9) << i;
   }
+  const KorDMDiscretization* samples = s.object->get_discretization(1);
+  ASSERT_NE(samples, nullptr);
+  ASSERT_GT(samples->n_points(), 0u);
+  for (const Kor3dPoint& p : samples->points()) EXPECT_NEAR(p.z(), -2.0, 1e-9);
   EXPECT_TRUE(recorder.empty()) << recorder.count();
 
   // No target: refused, nothing happens.

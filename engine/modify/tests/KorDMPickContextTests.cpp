@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 #include "KorAssertionRecorder.h"
 #include "KorCMCache.h"
@@ -33,6 +34,8 @@ bool context_select(KorDMPick& pick, KorDMObject* object, KorDMKP* kp, bool remo
 }
 
 }  // namespace
+
+static_assert(!std::is_copy_constructible_v<KorDMPick> && !std::is_copy_assignable_v<KorDMPick>);
 
 TEST(KorDMPickContext, KeyPointObjectsStandForTheControlStructures) {
   PickTestScene scene;

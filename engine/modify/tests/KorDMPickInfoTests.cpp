@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "KorAssertionRecorder.h"
@@ -43,6 +44,10 @@ KorDMPickKP curve_pick(KorDMObject* object, const std::vector<double>& values) {
 }
 
 }  // namespace
+
+// Pick results are copied only through clone.
+static_assert(!std::is_copy_constructible_v<KorDMPickPT> && !std::is_copy_assignable_v<KorDMPickPT>);
+static_assert(!std::is_copy_constructible_v<KorDMPickKP> && !std::is_copy_assignable_v<KorDMPickKP>);
 
 TEST(KorDMPickKP, ThePositionIsTheValueWeightedSumOfTheKeyPoints) {
   PickObjectPtr curve = pick_test_curve();
