@@ -1017,3 +1017,31 @@ TEST(KorDMFuncSegment, AFaceSplitInUIsReplacedByItsPiecesInTheSetAndTheDatabase)
   EXPECT_FALSE(objects.is_member(face));
   EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
+
+TEST(KorDMFuncSegment, KnotInsertionIntoAFaceKeepsItsShapeAndItsPlace) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSurface> original(seg_surface());
+  KorDMObject* face = seg_face_object(original->clone());
+  face->set_modeling_mode(1);
+  ASSERT_TRUE(scene.objects.add_object(face, true, false));
+  scene.attach();
+  const auto* before = dynamic_cast<const KorCgSplineSurface*>(KorBrFace::cast(face->get_working_entity())->geometry());
+  ASSERT_NE(before, nullptr);
+  const std::size_t n_before = before->n_control_points();
+  KorDMFuncSegment function;
+  function.set_insertion(face, original->position(KorUVPar(0.4, 0.0)), KorCg::C2, false, 2);
+  ASSERT_TRUE(scene.run(function)) << ::testing::PrintToString(recorder.stems_and_lines());
+  EXPECT_EQ(function.new_objects().size(), 0u);
+  EXPECT_TRUE(scene.objects.is_member(face));
+  const KorCgSurface* now = KorBrFace::cast(face->get_working_entity())->geometry();
+  const auto* spline = dynamic_cast<const KorCgSplineSurface*>(now);
+  ASSERT_NE(spline, nullptr);
+  EXPECT_GT(spline->n_control_points(), n_before);
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 10; ++j) {
+      const KorUVPar uv(0.1 * i, 0.1 * j);
+      EXPECT_NEAR(now->position(uv).distance(original->position(uv)), 0.0, 1e-12);
+    }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
