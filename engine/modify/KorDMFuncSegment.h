@@ -114,6 +114,8 @@ class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
                       KorArray<KorCgEntity*>& created, KorCgEntity*& result);
   bool change_polygon(const KorCgPolygon* polygon, KorArray<KorDMPar*>& parameters, KorArray<KorCgEntity*>& created,
                       KorCgEntity*& result);
+  bool change_face(KorDMObject* object, const KorCgSurface* surface, KorArray<KorDMPar*>& parameters);
+  bool split_face(KorDMObject* object, const KorCgSurface* surface, KorArray<KorDMPar*>& parameters);
   bool segment_object(KorDMObject* object, KorArray<KorDMObject*>& modified);
   bool trim_surface();
   // Running (F) and cut (G) coordinates of the trimming, and back.
@@ -148,6 +150,7 @@ class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
   bool use_removal_tolerance_ = false;
   double removal_tolerance_ = 0.0;
   KorArray<KorDMObject*> new_objects_;
+  KorDMObject* split_face_ = nullptr;  // the face the last run replaced by the pieces in new_objects_
   bool has_modified_ = false;
   double fit_deviation_ = 0.0;
   KorDMTopoAdjustInfo adjust_info_{false};

@@ -18,7 +18,9 @@
 #include "KorCgSplineSurface.h"
 #include "KorDMApprox.h"
 #include "KorDMControl.h"
+#include "KorDMFaceFactory.h"
 #include "KorDMGeometry.h"
+#include "KorDMGeometryFaceFactory.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
@@ -75,6 +77,11 @@ constexpr int kAtSegmentSurfaceSplitEmpty = 1427;
 constexpr int kAtSegmentOtherGeometry = 1498;
 constexpr int kAtSegmentUpdateRefused = 1502;
 constexpr int kAtSegmentPieceFailed = 1503;
+constexpr int kAtSegmentFaceNotSurface = 1483;
+constexpr int kAtSegmentFaceNotTaken = 1489;
+constexpr int kAtSegmentFaceBothDirections = 1437;
+constexpr int kAtSegmentFaceRemoveDb = 405;
+constexpr int kAtSegmentFaceRemoveSet = 407;
 
 constexpr double kSegmentParTolFactor = 1000.0;
 
@@ -687,6 +694,7 @@ void KorDMFuncSegment::drop_new_objects() {
   // Created objects that were never handed over belong to nobody else.
   for (std::size_t i = 0; i < new_objects_.size(); ++i) new_objects_[i]->delete_object(false);
   new_objects_.clear();
+  split_face_ = nullptr;
 }
 
 void KorDMFuncSegment::reset_for_setup() {
@@ -1035,7 +1043,7 @@ bool KorDMFuncSegment::segment_object(KorDMObject* object, KorArray<KorDMObject*
     object->prepare_for_geometry_modification();
     object->is_modified(1, false);
     changed = change_segmentation(object, parameters);
-    if (changed) modified.append(object);
+    if (changed && split_face_ != object) modified.append(object);
   }
   for (std::size_t i = 0; i < parameters.size(); ++i) delete parameters[i];
   return changed;
@@ -1105,6 +1113,16 @@ void KorDMFuncSegment::get_new_objects(KorArray<KorDMObject*>& out, KorDMObjectS
   }
   KorDMControl* control = store ? set->get_control() : nullptr;
   KorExtendedDbObj* db = control ? control->get_db_obj() : nullptr;
+  if (KorDMObject* face = split_face_) {
+    // The pieces take the split face's place.
+    split_face_ = nullptr;
+    if (object_ == face) object_ = nullptr;
+    configured_ = configured_ && object_ != nullptr;
+    if (db && face->get_db_item_key(true) && !face->remove_from_db())
+      qrt_soft_assertion(kSegmentSource, kAtSegmentFaceRemoveDb);
+    if (set->is_member(face) && !set->remove_object(face, true, true))
+      qrt_soft_assertion(kSegmentSource, kAtSegmentFaceRemoveSet);
+  }
   for (std::size_t i = 0; i < new_objects_.size(); ++i) {
     KorDMObject* created = new_objects_[i];
     // Pieces share the sets of the object they came from; only others join here.
@@ -1121,8 +1139,18 @@ bool KorDMFuncSegment::change_segmentation(KorDMObject* object, KorArray<KorDMPa
   KorArray<KorCgEntity*> created;
   KorCgEntity* result = nullptr;
   bool handled = false;
-  if (object->is_face() || object->is_surface_curve()) {
-    // The edges of faces and faces themselves are not segmented here.
+  if (object->is_face()) {
+    const auto* face = dynamic_cast<const KorBrFace*>(entity);
+    const auto* surface = face ? dynamic_cast<const KorCgControlPointSurface*>(face->geometry()) : nullptr;
+    if (!surface) {
+      qrt_soft_assertion(kSegmentSource, kAtSegmentOtherGeometry);
+      return false;
+    }
+    if (insertion_ && split_ && !keep_one_side_) return split_face(object, surface, parameters);
+    return change_face(object, surface, parameters);
+  }
+  if (object->is_surface_curve()) {
+    // The edges of faces are not segmented here.
     qrt_soft_assertion(kSegmentSource, kAtSegmentOtherGeometry);
     return false;
   }
@@ -1153,6 +1181,94 @@ bool KorDMFuncSegment::change_segmentation(KorDMObject* object, KorArray<KorDMPa
     KorDMObject::copy_all_attributes(object, made, true);
     new_objects_.append(made);
   }
+  return true;
+}
+
+// Knot insertion or removal in a face's surface: the face takes the changed surface over, its boundary stays.
+bool KorDMFuncSegment::change_face(KorDMObject* object, const KorCgSurface* surface, KorArray<KorDMPar*>& parameters) {
+  if (keep_one_side_ || split_) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentOtherGeometry);
+    return false;
+  }
+  KorArray<KorCgEntity*> created;
+  KorCgEntity* result = nullptr;
+  if (!change_surface(object, surface, parameters, created, result)) {
+    delete result;
+    segment_delete_entities(created);
+    return false;
+  }
+  segment_delete_entities(created);
+  KorCgSurface* changed = dynamic_cast<KorCgSurface*>(result);
+  if (!changed) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentFaceNotSurface);
+    delete result;
+    return false;
+  }
+  bool replaced = false;
+  {
+    KorDMGeometryFaceFactory factory(object, changed, true);
+    replaced = factory.replaced();
+  }
+  if (changed) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentFaceNotTaken);
+    delete changed;
+  }
+  return replaced;
+}
+
+// Splits a face along the isolines at the cut values (v values when there are any, else u values). The face
+// object itself is left as it is: a working copy outside every set is cut, and the pieces become new objects
+// that get_new_objects puts in place of the face.
+bool KorDMFuncSegment::split_face(KorDMObject* object, const KorCgSurface* surface, KorArray<KorDMPar*>& parameters) {
+  const KorUVPar lo = surface->uv_min();
+  const KorUVPar hi = surface->uv_max();
+  KorArray<double> values[2];
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const auto* par = dynamic_cast<const KorDMSurfacePar*>(parameters[i]);
+    if (!par) continue;
+    const KorUVPar& uv = par->get_uv();
+    if (uv.u() > lo.u() && uv.u() < hi.u()) values[0].append(uv.u());
+    if (uv.v() > lo.v() && uv.v() < hi.v()) values[1].append(uv.v());
+  }
+  if (values[0].size() > 0 && values[1].size() > 0) qrt_soft_assertion(kSegmentSource, kAtSegmentFaceBothDirections);
+  const int dir = values[1].size() > 0 ? 1 : 0;
+  const KorArray<double>& cuts = values[dir];
+  if (cuts.size() == 0) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentSurfaceSplitEmpty);
+    return false;
+  }
+  KorCgEntity* entity = object->get_working_entity()->clone();
+  auto* working = new KorDMObject(entity, get_cache());
+  KorDMObject::copy_all_attributes(object, working, false);
+  KorArray<KorDMObject*> current{working};
+  KorArray<KorDMObject*> pieces;
+  for (std::size_t k = 0; k < cuts.size(); ++k) {
+    KorArray<KorDMObject*> next;
+    for (std::size_t f = 0; f < current.size(); ++f) {
+      const KorBrFace* face = KorBrFace::cast(current[f]->get_working_entity());
+      const KorUVPar top = face && face->geometry() ? face->geometry()->uv_max() : hi;
+      const KorUVPar at = dir == 0 ? KorUVPar(cuts[k], top.v()) : KorUVPar(top.u(), cuts[k]);
+      KorArray<KorDMObject*> near_pieces;
+      KorArray<KorDMObject*> far_pieces;
+      // A face outside every set that is cut ends; one that does not reach the cut stays for the next.
+      { KorDMFaceFactory factory(current[f], at, near_pieces, far_pieces); }
+      if (near_pieces.size() + far_pieces.size() == 0) {
+        next.append(current[f]);
+        continue;
+      }
+      for (std::size_t i = 0; i < near_pieces.size(); ++i) pieces.append(near_pieces[i]);
+      for (std::size_t i = 0; i < far_pieces.size(); ++i) next.append(far_pieces[i]);
+    }
+    current = next;
+  }
+  for (std::size_t i = 0; i < current.size(); ++i) pieces.append(current[i]);
+  if (pieces.size() == 1 && pieces[0] == working) {
+    // Nothing was cut.
+    working->delete_object(false);
+    return false;
+  }
+  for (std::size_t i = 0; i < pieces.size(); ++i) new_objects_.append(pieces[i]);
+  split_face_ = object;
   return true;
 }
 

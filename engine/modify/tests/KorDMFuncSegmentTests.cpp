@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -11,6 +12,10 @@
 #include "KelCgDist.h"
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
+#include "KorBrDirEdge.h"
+#include "KorBrFace.h"
+#include "KorBrFactory.h"
+#include "KorBrSurfaceCurve.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
@@ -20,6 +25,7 @@
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
+#include "KorDMTestDatabase.h"
 #include "KorSbQrt1Spline.h"
 #include "MoveTestSupport.h"
 
@@ -924,4 +930,118 @@ TEST(KorDMFuncSegment, HandOverNeedsASetAndAnEmptyRunOnlyEmptiesTheOutput) {
   function.get_new_objects(out, &scene.objects, false);
   EXPECT_TRUE(scene.objects.is_member(out[0]));
   EXPECT_EQ(function.new_objects().size(), 0u);
+}
+
+// The face over the whole of a one-segment patch, its boundary counter-clockwise.
+KorDMObject* seg_face_object(KorCgSurface* surface) {
+  KorBrBuilder builder;
+  KorBrFace* face = nullptr;
+  EXPECT_TRUE(builder.construct_face(face, surface, nullptr, 0, KorBrFace::TrimmedBoundary).ok());
+  KorBrBoundary* boundary = nullptr;
+  KorBrLoop* loop = nullptr;
+  EXPECT_TRUE(builder.construct_boundary(boundary, face, nullptr, nullptr).ok());
+  EXPECT_TRUE(builder.construct_loop(loop, boundary).ok());
+  const KorUVPar c[5] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1), KorUVPar(0, 0)};
+  for (int k = 0; k < 4; ++k) {
+    KorBrDirEdge* diredge = nullptr;
+    EXPECT_TRUE(builder
+                    .construct_diredge(diredge, KorBrSplSurfaceCurve::make_segment(surface, c[k], c[k + 1], 0.0, 1.0),
+                                       KorInterval(0.0, 1.0), nullptr, loop, false, false)
+                    .ok());
+  }
+  KorCgEntity* entity = face;
+  return new KorDMObject(entity, nullptr);
+}
+
+TEST(KorDMFuncSegment, AFaceSplitInUIsReplacedByItsPiecesInTheSetAndTheDatabase) {
+  KorAssertionRecorder recorder;
+  KorDMTestDatabase db;
+  KorDMControl control(&db, nullptr, nullptr, nullptr);
+  KorDMModify modifier(nullptr, nullptr, nullptr, nullptr);
+  KorDMObjectSet objects(&control, 1, 1);
+  const KorSbQrtBSpline bu(3, {0.0, 1.0}, {4, 4});
+  const KorSbQrtBSpline bv(2, {0.0, 1.0}, {3, 3});
+  KorArray<Kor3dPoint> net;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 4; ++i) net.append(Kor3dPoint(i, 1.5 * j, 0.4 * i * j - 0.2 * i * i));
+  std::unique_ptr<KorCgSurface> original(new KorCgSplineSurface(bu, bv, net, nullptr, true));
+  KorDMObject* face = seg_face_object(original->clone());
+  face->set_modeling_mode(1);  // the face is modelled through its surface
+  ASSERT_TRUE(objects.add_object(face, true, false));
+  objects.attach_to_modifier(&modifier, 1);
+  KorDMFuncSegment function;
+  // A point on the v-min edge and four pieces: three cuts in u at 1/4, 1/2, 3/4.
+  function.set_insertion(face, original->position(KorUVPar(0.4, 0.0)), KorCg::C2, true, 4);
+  function.attach_modifier(&modifier);
+  bool first = false;
+  bool references = false;
+  ASSERT_TRUE(function.init(first, references) && function.doit(references) && function.exit())
+      << ::testing::PrintToString(recorder.stems_and_lines());
+  ASSERT_EQ(function.new_objects().size(), 4u);
+  // Each piece lies on the original surface and covers one quarter of its u range.
+  std::vector<std::pair<double, double>> spans;
+  for (KorDMObject* piece : function.new_objects()) {
+    const KorBrFace* brep = KorBrFace::cast(piece->get_working_entity());
+    ASSERT_NE(brep, nullptr);
+    EXPECT_TRUE(brep->check_validity().ok());
+    const KorCgSurface* s = brep->geometry();
+    double lo = 2.0;
+    double hi = -1.0;
+    for (int i = 0; i <= 6; ++i)
+      for (int j = 0; j <= 6; ++j) {
+        const KorUVPar at(s->uv_min().u() + (s->uv_max().u() - s->uv_min().u()) * i / 6.0,
+                          s->uv_min().v() + (s->uv_max().v() - s->uv_min().v()) * j / 6.0);
+        KorUVPar uv;
+        double d = 1.0;
+        ASSERT_TRUE(KelCgSrfDistPt(original.get(), s->position(at), 1e-12, uv, d).ok());
+        EXPECT_LT(d, 1e-9);
+        lo = std::fmin(lo, uv.u());
+        hi = std::fmax(hi, uv.u());
+      }
+    spans.emplace_back(lo, hi);
+  }
+  std::sort(spans.begin(), spans.end());
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(spans[k].first, 0.25 * k, 1e-9) << k;
+    EXPECT_NEAR(spans[k].second, 0.25 * (k + 1), 1e-9) << k;
+  }
+  const KorArray<KorDMObject*> pieces = function.new_objects();
+  KorArray<KorDMObject*> out;
+  function.get_new_objects(out, &objects, true);
+  EXPECT_EQ(out.size(), 4u);
+  EXPECT_EQ(objects.n_objects(), 4);
+  for (KorDMObject* piece : pieces) {
+    EXPECT_TRUE(objects.is_member(piece));
+    EXPECT_NE(piece->get_db_item_key(true), nullptr);
+  }
+  EXPECT_FALSE(objects.is_member(face));
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, KnotInsertionIntoAFaceKeepsItsShapeAndItsPlace) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSurface> original(seg_surface());
+  KorDMObject* face = seg_face_object(original->clone());
+  face->set_modeling_mode(1);
+  ASSERT_TRUE(scene.objects.add_object(face, true, false));
+  scene.attach();
+  const auto* before = dynamic_cast<const KorCgSplineSurface*>(KorBrFace::cast(face->get_working_entity())->geometry());
+  ASSERT_NE(before, nullptr);
+  const std::size_t n_before = before->n_control_points();
+  KorDMFuncSegment function;
+  function.set_insertion(face, original->position(KorUVPar(0.4, 0.0)), KorCg::C2, false, 2);
+  ASSERT_TRUE(scene.run(function)) << ::testing::PrintToString(recorder.stems_and_lines());
+  EXPECT_EQ(function.new_objects().size(), 0u);
+  EXPECT_TRUE(scene.objects.is_member(face));
+  const KorCgSurface* now = KorBrFace::cast(face->get_working_entity())->geometry();
+  const auto* spline = dynamic_cast<const KorCgSplineSurface*>(now);
+  ASSERT_NE(spline, nullptr);
+  EXPECT_GT(spline->n_control_points(), n_before);
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 10; ++j) {
+      const KorUVPar uv(0.1 * i, 0.1 * j);
+      EXPECT_NEAR(now->position(uv).distance(original->position(uv)), 0.0, 1e-12);
+    }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
