@@ -57,7 +57,7 @@ class BLXKorShellPosition : public BLXShellPosition {
     orientation = 1;
     DRXGeoFactory_var factory;
     if (FAILED(GetFactory(factory))) return false;
-    // The shell: from the specification when set, else mapped from the
+    // The shell: from the shell object when one is set, else mapped from the
     // domain (the mapped entity lives for this call; one of another kind is
     // no shell).
     KorBrShell* shell = nullptr;

@@ -81,8 +81,8 @@ TEST(BLXKorShellPosition, FailuresReportTheirHookLines) {
 }
 
 TEST(BLXKorShellPosition, CentreOfAQuarterCylinderAndItsOrientation) {
-  // The shell as a specification, or as a host shell domain (the body's
-  // second domain, after a wire) without specification.
+  // The shell as a shell object, or as a host shell domain (the body's
+  // second domain, after a wire) without shell object.
   for (bool byDomain : {false, true})
     for (unsigned char reversed : {0, 1}) {
       BLXInspectTestPart part;
@@ -185,7 +185,7 @@ TEST(BLXKorShellPosition, WithoutFactoryEveryMethodFailsWithoutHook) {
 
 namespace {
 
-TEST(BLXKorShellPositionDomain, TheSpecificationWinsAndAWireDomainIsNoShell) {
+TEST(BLXKorShellPositionDomain, TheShellObjectWinsAndAWireDomainIsNoShell) {
   BLXInspectTestPart part;
   KorBrShell* reversed = KorBrTest_make_shell(KorBrTest_make_quarter_cylinder_face(2.0, 3.0), 1);
   DRXBody* body = part.Body({reversed, KorBrTest_make_isoparametric_wire(reversed->face(0)->geometry(), 1, 0.0)});
@@ -214,7 +214,7 @@ TEST(BLXKorShellPositionDomain, TheSpecificationWinsAndAWireDomainIsNoShell) {
   // Neither input: false.
   inspection->SetShellDomain(nullptr);
   EXPECT_FALSE(inspection->GetShellCenter(face, u, v, orientation));
-  // Evaluation and projection take the specification only.
+  // Evaluation and projection take the shell object only.
   inspection->SetShellDomain(body->GetDomain(1));
   const double half = 0.5;
   double p[3] = {7, 7, 7}, du[3], dv[3];

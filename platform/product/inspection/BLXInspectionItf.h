@@ -52,8 +52,8 @@ class DRXCell;
 class DRXDomain;
 
 // ---- shell position
-// The shell is the specification when one is set; GetShellCenter takes the
-// shell domain (a host shell, borrowed) when no specification is set.
+// The shell is the shell object when one is set; GetShellCenter takes the
+// shell domain (a host shell, borrowed) when no shell object is set.
 class BLX_INSPECT_API BLXIShellPositionInspection : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXIShellPositionInspection)
  public:
