@@ -195,16 +195,7 @@ bool BLXCLAShpAssPageEdtFactory::IsEditorName(const DRXUnicodeString& name) {
 }
 
 DRXBaseUnknown* BLXCLAShpAssPageEdtFactory::CreateEditor(const DRXUnicodeString& name) {
-  auto* editor = DRXNew<BLXCLAShpAssPageEdt>();
-  if (!editor) return nullptr;
-  void* out = nullptr;
-  editor->QueryInterfaceByName(name.ToString().c_str(), &out);
-  if (!out && editor->IsAKindOf(name.ToString().c_str())) {
-    editor->AddRef();
-    out = static_cast<DRXBaseUnknown*>(editor);
-  }
-  editor->Release();
-  return static_cast<DRXBaseUnknown*>(out);
+  return DRXCreateEditorByName<BLXCLAShpAssPageEdt>(name);
 }
 
 namespace {

@@ -238,18 +238,7 @@ bool BLXExtIOOptionsPageEdtFactory::IsEditorName(const DRXUnicodeString& name) {
 }
 
 DRXBaseUnknown* BLXExtIOOptionsPageEdtFactory::CreateEditor(const DRXUnicodeString& name) {
-  auto* editor = DRXNew<BLXExtIOOptionsPageEdt>();
-  if (!editor) return nullptr;
-  void* out = nullptr;
-  // The query by name answers the interfaces the runtime knows by that name;
-  // the editor's own class name is answered with the editor itself.
-  editor->QueryInterfaceByName(name.ToString().c_str(), &out);
-  if (!out && editor->IsAKindOf(name.ToString().c_str())) {
-    editor->AddRef();
-    out = static_cast<DRXBaseUnknown*>(editor);
-  }
-  editor->Release();
-  return static_cast<DRXBaseUnknown*>(out);
+  return DRXCreateEditorByName<BLXExtIOOptionsPageEdt>(name);
 }
 
 namespace {

@@ -53,6 +53,24 @@ DRXBaseUnknown* DRXCreateUserSettingsOf(DRXBaseUnknown* extended) {
   return extended ? DRXNew<DRXUserSettingsOf<E>>(extended) : nullptr;
 }
 
+// What an editor factory hands out for `name`: a new editor of class `E`
+// answering the interface the runtime knows by that name, or the editor
+// itself when `name` is its class; null (and the editor gone) otherwise or
+// when the allocation fails. The caller owns one reference.
+template <class E>
+DRXBaseUnknown* DRXCreateEditorByName(const DRXUnicodeString& name) {
+  auto* editor = DRXNew<E>();
+  if (!editor) return nullptr;
+  void* out = nullptr;
+  editor->QueryInterfaceByName(name.ToString().c_str(), &out);
+  if (!out && editor->IsAKindOf(name.ToString().c_str())) {
+    editor->AddRef();
+    out = static_cast<DRXBaseUnknown*>(editor);
+  }
+  editor->Release();
+  return static_cast<DRXBaseUnknown*>(out);
+}
+
 // Base of editors: closing the window is the host's (counted for tests).
 class DRX_DIALOGS_API DRXEditor : public DRXBaseUnknown {
   DRX_DECLARE_CLASS(DRXEditor)
