@@ -124,6 +124,10 @@ class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
   KorUVPar trim_uv(double f, double g) const { return trim_direction_ == 0 ? KorUVPar(f, g) : KorUVPar(g, f); }
   bool trim_cut(double f, double& g) const;
   void reset_for_setup();
+  // The polygon refine and filter set-ups: `mode` is the flag of the one asked
+  // for, `not_polygon_report` its report for an object that is no polygon.
+  void set_polygon_thinning(KorDMObject* object, double distance, const KorArray<Kor3dPoint>& points,
+                            int not_polygon_report, bool& mode);
   void drop_new_objects();
   void copy_from(const KorDMFuncSegment& other);
 

@@ -806,9 +806,14 @@ void KorDMFuncSegment::set_removal(KorDMObject* object, bool use_tolerance, doub
 }
 
 void KorDMFuncSegment::set_polygon_refine(KorDMObject* object, double distance, const KorArray<Kor3dPoint>& points) {
+  set_polygon_thinning(object, distance, points, kAtSegmentNotPolygon, polygon_refine_);
+}
+
+void KorDMFuncSegment::set_polygon_thinning(KorDMObject* object, double distance, const KorArray<Kor3dPoint>& points,
+                                            int not_polygon_report, bool& mode) {
   reset_for_setup();
   if (!object || !object->is_polygon()) {
-    qrt_soft_assertion(kSegmentSource, kAtSegmentNotPolygon);
+    qrt_soft_assertion(kSegmentSource, not_polygon_report);
     return;
   }
   if (!(distance > 0.0) || !std::isfinite(distance) || !segment_points_finite(points)) {
@@ -818,7 +823,7 @@ void KorDMFuncSegment::set_polygon_refine(KorDMObject* object, double distance, 
   object_ = object;
   polygon_distance_ = distance;
   points_ = points;
-  polygon_refine_ = true;
+  mode = true;
   configured_ = true;
 }
 
@@ -1019,20 +1024,7 @@ bool KorDMFuncSegment::trim_surface() {
 }
 
 void KorDMFuncSegment::set_polygon_filter(KorDMObject* object, double distance, const KorArray<Kor3dPoint>& points) {
-  reset_for_setup();
-  if (!object || !object->is_polygon()) {
-    qrt_soft_assertion(kSegmentSource, kAtSegmentFilterNotPolygon);
-    return;
-  }
-  if (!(distance > 0.0) || !std::isfinite(distance) || !segment_points_finite(points)) {
-    qrt_soft_assertion(kSegmentSource, kAtSegmentBadSetup);
-    return;
-  }
-  object_ = object;
-  polygon_distance_ = distance;
-  points_ = points;
-  polygon_filter_ = true;
-  configured_ = true;
+  set_polygon_thinning(object, distance, points, kAtSegmentFilterNotPolygon, polygon_filter_);
 }
 
 bool KorDMFuncSegment::segment_object(KorDMObject* object, KorArray<KorDMObject*>& modified) {
