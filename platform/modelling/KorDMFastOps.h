@@ -31,10 +31,11 @@
 //   (5) stands for every surface, face and mesh whatever its kind.
 // - Meshes are searched through a tree of their triangles, built at the
 //   first search and kept while the object holds the same entity (rebuilt
-//   when it holds another). When the boxes are measured again the tree is
-//   refitted to the mesh's points, or rebuilt if an element was created or
-//   removed since: call objects_changed() after moving a registered mesh's
-//   vertices in place.
+//   when it holds another). Vertices moved through the mesh
+//   (KorScVertex::set_geometry, a transformation) are caught up with at the
+//   next search: the tree is refitted to the moved points, and the mesh's
+//   box measured again; it is rebuilt if an element was created or removed
+//   since. Other objects changed in place need objects_changed().
 // - Results: code 0 a true foot or hit; 1 an answer that is not one: a line
 //   query's near miss of a curve (the curve's point nearest to the line,
 //   farther from it than the tolerance), and in pick mode 1 also a closest
@@ -58,7 +59,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Kor3d.h"
 #include "KorArray.h"
@@ -131,8 +134,8 @@ class KOR_MODELLING_API KorDMFastOps {
   //   registration kinds; a non-empty filter keeps only the objects it holds,
   //   an empty or null filter keeps all. The pick mode selects nothing here
   //   (the caller decides what a mesh stands for).
-  // - Faces are found through the mesh's triangle tree (kept like the line
-  //   hits' tree): call objects_changed() after moving vertices in place.
+  // - Faces are found through the mesh's triangle tree (kept and caught up
+  //   with moved vertices like the line hits' tree).
   // - Result code 0 on a hit; 2 (nothing hit) with null object and empty
   //   lists when nothing qualifies, and for an origin or direction that is
   //   not finite or a zero direction.
@@ -183,4 +186,6 @@ class KOR_MODELLING_API KorDMFastOps {
   std::size_t n_searched_ = 0;
   bool line_miss_answers_ = false;
   std::unique_ptr<MeshTrees> mesh_trees_;
+  // The geometry serial of each registered mesh when its box was measured.
+  std::vector<std::uint64_t> mesh_serials_;
 };

@@ -164,10 +164,10 @@ bool KorDMFuncScan::doit(bool) {
   if (scan_object_) {
     auto* mesh = dynamic_cast<KorScMesh*>(scan_object_->get_working_entity());
     if (mesh) {
-      const bool selected_only = mesh->anything_selected();
-      for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) {
+      // The selected vertices (all when none is selected), in creation order.
+      for (KorScMeshVertexIterator it(mesh, mesh->anything_selected()); !it.done(); it.next()) {
         KorScVertex* vertex = it.current_item();
-        if (!vertex || (selected_only && !mesh->is_selected(vertex))) continue;
+        if (!vertex) continue;
         const Kor3dPoint p = vertex->point();
         Kor3dPoint q;
         if (!pull_base.project_point(p, q)) continue;

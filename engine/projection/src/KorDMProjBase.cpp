@@ -746,9 +746,8 @@ void KorDMProjBase::build_mesh_box() {
     if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity)) {
       line = polygon->points();
     } else if (const auto* mesh = dynamic_cast<const KorScMesh*>(entity)) {
-      const bool selected_only = mesh->anything_selected();
-      for (KorScMeshVertexIterator it(mesh); !it.done(); it.next())
-        if (!selected_only || it.current_item()->is_selected()) line.append(it.current_item()->point());
+      for (KorScMeshVertexIterator it(mesh, mesh->anything_selected()); !it.done(); it.next())
+        line.append(it.current_item()->point());
     } else if (object->is_gen_surface()) {
       ScTesselationFactory factory(nullptr);
       factory.set_tesselation_by_isoparameter(8, 8);

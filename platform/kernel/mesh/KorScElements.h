@@ -73,6 +73,8 @@ class KOR_MESH_API KorScElement {
   KorScMesh* mesh_ = nullptr;
   long tag_ = -1;
   bool selected_ = false;
+  // Position in the mesh's list of selected elements of its kind.
+  std::size_t selection_slot_ = 0;
   // Links of the mesh's creation-ordered element chain of this kind.
   KorScElement* prev_ = nullptr;
   KorScElement* next_ = nullptr;

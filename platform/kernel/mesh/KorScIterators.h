@@ -19,7 +19,10 @@
 // remove).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "KorIterator.h"
 #include "KorMeshExport.h"
@@ -28,21 +31,47 @@
 template <class T>
 class KorScMeshElementIterator : public KorIterator<T*> {
  public:
+  // With `selected_only` the iterator starts from the mesh's list of selected
+  // elements (put in creation order), so that it takes time in proportion to
+  // them; should elements be created, removed, selected or deselected while
+  // it runs, it goes on along the creation order from its current element,
+  // as a walk over all elements would.
   void reset() override {
-    current_ = head();
-    skip();
+    picked_.clear();
+    position_ = 0;
+    walking_ = !selected_only_ || !mesh_;
+    if (walking_) {
+      current_ = head();
+      skip();
+      return;
+    }
+    picked_ = mesh_->selected_[kind()];
+    std::sort(picked_.begin(), picked_.end(),
+              [](const KorScElement* a, const KorScElement* b) { return a->tag_ < b->tag_; });
+    stamp_ = mesh_->structure_stamp();
+    selection_serial_ = mesh_->selection_serial_;
+    current_ = picked_.empty() ? nullptr : picked_[0];
   }
   bool done() const override { return current_ == nullptr; }
   void next() override {
     if (!current_) return;
-    current_ = current_->next_;
-    skip();
+    if (!walking_ && (mesh_->structure_stamp() != stamp_ || mesh_->selection_serial_ != selection_serial_))
+      walking_ = true;
+    if (walking_) {
+      current_ = current_->next_;
+      skip();
+      return;
+    }
+    ++position_;
+    current_ = position_ < picked_.size() ? picked_[position_] : nullptr;
   }
   T* current_item() const override { return static_cast<T*>(current_); }
 
  protected:
   KorScMeshElementIterator(const KorScMesh* mesh, bool selected_only) : mesh_(mesh), selected_only_(selected_only) {}
   virtual KorScElement* head() const = 0;
+  // Which of the mesh's selection lists holds the elements of this kind.
+  virtual int kind() const = 0;
   const KorScMesh* mesh_;
 
  private:
@@ -50,7 +79,12 @@ class KorScMeshElementIterator : public KorIterator<T*> {
     while (selected_only_ && current_ && !current_->selected_) current_ = current_->next_;
   }
   bool selected_only_;
+  bool walking_ = true;
   KorScElement* current_ = nullptr;
+  std::vector<KorScElement*> picked_;
+  std::size_t position_ = 0;
+  std::uint64_t stamp_ = 0;
+  std::uint64_t selection_serial_ = 0;
 };
 
 class KOR_MESH_API KorScMeshVertexIterator : public KorScMeshElementIterator<KorScVertex> {
@@ -62,6 +96,7 @@ class KOR_MESH_API KorScMeshVertexIterator : public KorScMeshElementIterator<Kor
 
  protected:
   KorScElement* head() const override { return mesh_ ? mesh_->first_vertex() : nullptr; }
+  int kind() const override { return 0; }
 };
 
 class KOR_MESH_API KorScMeshEdgeIterator : public KorScMeshElementIterator<KorScEdge> {
@@ -73,6 +108,7 @@ class KOR_MESH_API KorScMeshEdgeIterator : public KorScMeshElementIterator<KorSc
 
  protected:
   KorScElement* head() const override { return mesh_ ? mesh_->first_edge() : nullptr; }
+  int kind() const override { return 1; }
 };
 
 class KOR_MESH_API KorScMeshFaceIterator : public KorScMeshElementIterator<KorScFace> {
@@ -84,6 +120,7 @@ class KOR_MESH_API KorScMeshFaceIterator : public KorScMeshElementIterator<KorSc
 
  protected:
   KorScElement* head() const override { return mesh_ ? mesh_->first_face() : nullptr; }
+  int kind() const override { return 2; }
 };
 
 // Walks n cyclic positions from a start position, forwards (order >= 0) or

@@ -19,12 +19,21 @@
 // while the element lives.
 //
 // Iteration orders: vertices, edges and faces in creation order (removed ones
-// left out). The selection (select / deselect) is a flag per element; the
-// selected-only iterators visit the selected elements in creation order.
+// left out). The selection (select / deselect) is a flag per element, and
+// the mesh keeps a list of the selected elements of each kind, so that the
+// selected-only iterators visit them (in creation order) and reset_selection
+// clears them in time proportional to their number, not the mesh's size.
+//
+// Vertex moves (KorScVertex::set_geometry) are counted by the mesh
+// (geometry_serial) and logged, so that search structures over the points
+// can catch up with the vertices moved since they last looked instead of
+// reading every point again, and the box of the points is kept up to date
+// without walking the vertices after every move.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "KorCgEntity.h"
 #include "KorHashMap.h"
@@ -113,20 +122,31 @@ class KOR_MESH_API KorScMesh : public KorCgEntity {
   // ---- selection --------------------------------------------------------
   // Select / deselect one element; true when its state changed (false for
   // null, an element of another mesh, or no change).
-  bool select(KorScVertex* vertex) { return set_selected(vertex, true, selected_vertices_); }
-  bool select(KorScEdge* edge) { return set_selected(edge, true, selected_edges_); }
-  bool select(KorScFace* face) { return set_selected(face, true, selected_faces_); }
-  bool deselect(KorScVertex* vertex) { return set_selected(vertex, false, selected_vertices_); }
-  bool deselect(KorScEdge* edge) { return set_selected(edge, false, selected_edges_); }
-  bool deselect(KorScFace* face) { return set_selected(face, false, selected_faces_); }
+  bool select(KorScVertex* vertex) { return set_selected(vertex, true, kSelVertices); }
+  bool select(KorScEdge* edge) { return set_selected(edge, true, kSelEdges); }
+  bool select(KorScFace* face) { return set_selected(face, true, kSelFaces); }
+  bool deselect(KorScVertex* vertex) { return set_selected(vertex, false, kSelVertices); }
+  bool deselect(KorScEdge* edge) { return set_selected(edge, false, kSelEdges); }
+  bool deselect(KorScFace* face) { return set_selected(face, false, kSelFaces); }
   bool is_selected(const KorScElement* element) const { return contains(element) && element->is_selected(); }
   // Whether any vertex, edge or face is selected.
-  bool anything_selected() const { return selected_vertices_ + selected_edges_ + selected_faces_ > 0; }
-  std::size_t n_selected_vertices() const { return selected_vertices_; }
-  std::size_t n_selected_edges() const { return selected_edges_; }
-  std::size_t n_selected_faces() const { return selected_faces_; }
+  bool anything_selected() const { return n_selected_vertices() + n_selected_edges() + n_selected_faces() > 0; }
+  std::size_t n_selected_vertices() const { return selected_[kSelVertices].size(); }
+  std::size_t n_selected_edges() const { return selected_[kSelEdges].size(); }
+  std::size_t n_selected_faces() const { return selected_[kSelFaces].size(); }
   // Deselects everything; true (the selection is always reset).
   bool reset_selection();
+
+  // ---- vertex moves -------------------------------------------------------
+  // Counts every change of vertex points: a vertex moved by set_geometry,
+  // the mesh transformed, an element created or removed.
+  std::uint64_t geometry_serial() const { return geometry_serial_; }
+  // The vertices moved by set_geometry after the serial `since` (a vertex
+  // moved twice is named twice), into `moved`; true when that is all that
+  // changed. False when the mesh cannot tell (too many moves since, a
+  // transformation, an element created or removed): every point may have
+  // changed. `moved` is cleared first either way.
+  bool moved_vertices_since(std::uint64_t since, std::vector<const KorScVertex*>& moved) const;
 
   // ---- copying ------------------------------------------------------------
   // A new mesh of the same kind (owned by the caller) holding copies of the
@@ -189,8 +209,16 @@ class KOR_MESH_API KorScMesh : public KorCgEntity {
   void destroy_all();
   void link(Chain& chain, KorScElement* element);
   void unlink(Chain& chain, KorScElement* element);
-  bool set_selected(KorScElement* element, bool on, std::size_t& counter);
+  enum SelectionKind { kSelVertices = 0, kSelEdges = 1, kSelFaces = 2 };
+  template <class T>
+  friend class KorScMeshElementIterator;
+  friend class KorScVertex;
+  bool set_selected(KorScElement* element, bool on, SelectionKind kind);
   void drop_selection(KorScElement* element);
+  // Bookkeeping of vertex moves: one vertex moved from `old_point`; every
+  // point may have changed (the log restarts and the box is measured anew).
+  void vertex_moved(const KorScVertex* vertex, const Kor3dPoint& old_point);
+  void points_changed();
   // Takes the face out (its edges lose it) and deletes it; edges stay.
   void detach_face(KorScFace* face);
   void delete_edge(KorScEdge* edge);
@@ -209,9 +237,18 @@ class KOR_MESH_API KorScMesh : public KorCgEntity {
   mutable bool vertex_index_valid_ = false;
   std::uint64_t structure_stamp_ = new_structure_stamp();
   static std::uint64_t new_structure_stamp();
-  std::size_t selected_vertices_ = 0;
-  std::size_t selected_edges_ = 0;
-  std::size_t selected_faces_ = 0;
+  // The selected elements of each kind, in the order of selection; each
+  // element knows its position (KorScElement::selection_slot_).
+  std::vector<KorScElement*> selected_[3];
+  // Counts every change of the selection (selected-only iterators watch it).
+  std::uint64_t selection_serial_ = 0;
+  std::uint64_t geometry_serial_ = 0;
+  // The vertices moved after serial log_start_, one entry per serial.
+  std::uint64_t log_start_ = 0;
+  std::vector<const KorScVertex*> moved_log_;
+  // The box of the points while known.
+  mutable Kor3dBBox box_;
+  mutable bool box_known_ = false;
 };
 
 class KOR_MESH_API KorScMesh1 : public KorScMesh {

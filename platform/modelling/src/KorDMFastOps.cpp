@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -543,6 +545,7 @@ struct KorDMFastOps::MeshTree {
   explicit MeshTree(const KorScMesh* mesh) : entity(mesh) {
     mesh_triangles(mesh, points, tris, &tri_faces);
     stamp = mesh->structure_stamp();
+    serial = mesh->geometry_serial();
     vertex_list.reserve(points.size());
     for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) vertex_list.push_back(it.current_item());
     for (KorScMeshFaceIterator it(mesh); !it.done(); it.next()) face_list.push_back(it.current_item());
@@ -562,11 +565,63 @@ struct KorDMFastOps::MeshTree {
     nodes.reserve(n / 4 + 1);
     if (n > 0) build(0, static_cast<int>(n));
   }
-  // Reads the points again and measures the boxes of the moved triangles and
-  // of every node anew. False (tree untouched) when an element was created or
-  // removed since the build.
+  // Brings the tree up to the mesh's points: the vertices the mesh logged as
+  // moved since the last fit are read (every point when the mesh cannot
+  // tell), and the boxes of their triangles and of the nodes above them are
+  // measured anew; the shape stays. False (tree untouched) when an element
+  // was created or removed since the build.
   bool refit(const KorScMesh* mesh) {
     if (mesh->structure_stamp() != stamp) return false;
+    if (mesh->geometry_serial() == serial) return true;
+    std::vector<const KorScVertex*> moved_vertices;
+    const bool logged = mesh->moved_vertices_since(serial, moved_vertices);
+    serial = mesh->geometry_serial();
+    if (!logged) {
+      refit_all();
+      return true;
+    }
+    prepare_catch_up();
+    ++epoch;
+    std::vector<int> dirty_leaves;
+    for (const KorScVertex* v : moved_vertices) {
+      const long tag = v->tag();
+      const int k = tag >= 0 && static_cast<std::size_t>(tag) < point_of_tag.size() ? point_of_tag[tag] : -1;
+      if (k < 0 || vertex_list[k] != v || v->point() == points[k]) continue;
+      points[k] = v->point();
+      for (int j = tri_start[k]; j < tri_start[k + 1]; ++j) {
+        const int t = tri_list[j];
+        boxes[t] = Kor3dBBox();
+        for (int c = 0; c < 3; ++c) boxes[t].add(points[tris[3 * t + c]]);
+        const int leaf = leaf_of_tri[t];
+        if (node_epoch[leaf] != epoch) {
+          node_epoch[leaf] = epoch;
+          dirty_leaves.push_back(leaf);
+        }
+      }
+    }
+    // Leaves first, then every node above a changed leaf, each once, children
+    // before parents (a parent's number is below its children's).
+    std::vector<int> dirty_nodes;
+    for (int leaf : dirty_leaves) {
+      Node& node = nodes[leaf];
+      node.box = Kor3dBBox();
+      for (int j = node.first; j < node.first + node.count; ++j) node.box.add(boxes[order[j]]);
+      for (int up = parent[leaf]; up >= 0 && node_epoch[up] != epoch; up = parent[up]) {
+        node_epoch[up] = epoch;
+        dirty_nodes.push_back(up);
+      }
+    }
+    std::sort(dirty_nodes.begin(), dirty_nodes.end(), std::greater<int>());
+    for (int id : dirty_nodes) {
+      Node& node = nodes[id];
+      node.box = nodes[node.left].box;
+      node.box.add(nodes[node.right].box);
+    }
+    return true;
+  }
+  // Reads every point again and measures the boxes of the moved triangles
+  // and of every node anew.
+  void refit_all() {
     std::vector<char> moved(points.size(), 0);
     bool any = false;
     for (std::size_t k = 0; k < vertex_list.size(); ++k) {
@@ -576,7 +631,7 @@ struct KorDMFastOps::MeshTree {
       moved[k] = 1;
       any = true;
     }
-    if (!any) return true;
+    if (!any) return;
     for (std::size_t t = 0; t < boxes.size(); ++t) {
       if (!moved[tris[3 * t]] && !moved[tris[3 * t + 1]] && !moved[tris[3 * t + 2]]) continue;
       boxes[t] = Kor3dBBox();
@@ -594,8 +649,40 @@ struct KorDMFastOps::MeshTree {
         for (int j = node.first; j < node.first + node.count; ++j) node.box.add(boxes[order[j]]);
       }
     }
-    return true;
   }
+  // The maps the catching up needs, made at its first use: point by vertex
+  // tag, the triangles of each point, the leaf of each triangle, the parent
+  // of each node.
+  void prepare_catch_up() {
+    if (!parent.empty() || nodes.empty()) return;
+    long top = -1;
+    for (const KorScVertex* v : vertex_list) top = std::max(top, v->tag());
+    point_of_tag.assign(static_cast<std::size_t>(top + 1), -1);
+    for (std::size_t k = 0; k < vertex_list.size(); ++k) point_of_tag[vertex_list[k]->tag()] = static_cast<int>(k);
+    const std::size_t n_tris = tris.size() / 3;
+    tri_start.assign(points.size() + 1, 0);
+    for (int p : tris) ++tri_start[p + 1];
+    for (std::size_t k = 0; k < points.size(); ++k) tri_start[k + 1] += tri_start[k];
+    tri_list.resize(tris.size());
+    std::vector<int> fill(tri_start.begin(), tri_start.end() - 1);
+    for (std::size_t t = 0; t < n_tris; ++t)
+      for (int c = 0; c < 3; ++c) tri_list[fill[tris[3 * t + c]]++] = static_cast<int>(t);
+    leaf_of_tri.assign(n_tris, 0);
+    parent.assign(nodes.size(), -1);
+    node_epoch.assign(nodes.size(), 0);
+    for (std::size_t id = 0; id < nodes.size(); ++id) {
+      const Node& node = nodes[id];
+      if (node.left >= 0) {
+        parent[node.left] = parent[node.right] = static_cast<int>(id);
+      } else {
+        for (int j = node.first; j < node.first + node.count; ++j) leaf_of_tri[order[j]] = static_cast<int>(id);
+      }
+    }
+  }
+  std::uint64_t serial = 0;  // the mesh's geometry serial at the last fit
+  std::vector<int> point_of_tag, tri_start, tri_list, leaf_of_tri, parent;
+  std::vector<std::uint64_t> node_epoch;
+  std::uint64_t epoch = 0;
   Answer closest(const Kor3dPoint& p) const {
     Answer a;
     int best_t = -1;
@@ -694,7 +781,9 @@ const KorDMFastOps::MeshTree* KorDMFastOps::mesh_tree(std::size_t i) {
   const auto* mesh = dynamic_cast<const KorScMesh*>(objects_[i].object->get_working_entity());
   if (!mesh) return nullptr;
   std::unique_ptr<MeshTree>& tree = mesh_trees_->trees[mesh];
-  if (tree && tree->stale) {
+  // Vertices moved through the mesh are caught up with at every use; the
+  // stale mark (boxes dropped) makes the tree check for a changed structure.
+  if (tree && (tree->stale || tree->serial != mesh->geometry_serial())) {
     if (tree->refit(mesh))
       tree->stale = false;
     else
@@ -759,7 +848,16 @@ bool KorDMFastOps::selected(const Entry& entry, int pick_mode, const KorArray<in
 }
 
 void KorDMFastOps::update_boxes() {
-  if (boxes_valid_ && cache_boxes_ && boxes_.size() == objects_.size()) return;
+  if (boxes_valid_ && cache_boxes_ && boxes_.size() == objects_.size() && mesh_serials_.size() == objects_.size()) {
+    // A mesh whose vertices moved since its box was measured gets it anew.
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+      const auto* mesh = dynamic_cast<const KorScMesh*>(objects_[i].object->get_working_entity());
+      if (!mesh || mesh->geometry_serial() == mesh_serials_[i]) continue;
+      boxes_[i] = mesh->bbox();
+      mesh_serials_[i] = mesh->geometry_serial();
+    }
+    return;
+  }
   if (mesh_trees_) {
     // Trees of meshes no longer registered go; the others are refitted at
     // their next use.
@@ -776,9 +874,12 @@ void KorDMFastOps::update_boxes() {
     }
   }
   boxes_.clear();
+  mesh_serials_.clear();
   for (const Entry& e : objects_) {
     const KorCgEntity* entity = e.object->get_working_entity();
     boxes_.append(entity ? entity->bbox() : Kor3dBBox());
+    const auto* mesh = dynamic_cast<const KorScMesh*>(entity);
+    mesh_serials_.push_back(mesh ? mesh->geometry_serial() : 0);
   }
   boxes_valid_ = true;
 }

@@ -865,3 +865,104 @@ TEST(KorDMFastOpsDiscrete, ALinePassingBesideAGridGivesItsNearestBorderEdge) {
   EXPECT_TRUE(discrete_search(scene.ops, Kor3dPoint(1.1 * 2.25, -0.2, 5), down).result.failed());
   EXPECT_TRUE(discrete_search(scene.ops, Kor3dPoint(1.1 * 2.25, -0.03, 5), down, true).result.failed());
 }
+
+namespace {
+
+// A wavy 30 x 30 vertex grid of quads at height dz.
+KorScMesh* fastops_grid_mesh(double dz) {
+  auto* mesh = new KorScMesh1();
+  constexpr int n = 30;
+  KorArray<KorScVertex*> v;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i)
+      v.append(mesh->create_vertex(Kor3dPoint(0.2 * i, 0.2 * j, dz + 0.1 * std::sin(0.7 * i) * std::cos(0.5 * j))));
+  for (int j = 0; j + 1 < n; ++j)
+    for (int i = 0; i + 1 < n; ++i)
+      mesh->create_face(KorArray<KorScVertex*>{v[n * j + i], v[n * j + i + 1], v[n * j + i + n + 1], v[n * j + i + n]});
+  return mesh;
+}
+
+}  // namespace
+
+// The answers of `ops` against those of a search made anew over the same
+// objects (its trees built from the present points): closest points of
+// random points and hits of random vertical lines, to 1e-12.
+void expect_answers_of_a_fresh_search(KorDMFastOps& ops, const std::vector<KorDMGeometry*>& objects, unsigned seed) {
+  KorDMFastOps fresh;
+  Kor3dBBox all;
+  for (KorDMGeometry* o : objects) {
+    ASSERT_TRUE(fresh.add_object(o, 3));
+    all.add(o->get_working_entity()->bbox());
+  }
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto query = [&](KorDMFastOps& search, const Kor3dPoint& p, bool line, KorDMGeometry*& object) {
+    KorResult result;
+    KorDMPar* par = nullptr;
+    Kor3dVector offset;
+    object = nullptr;
+    if (line)
+      search.intersect_with_a_line(p, Kor3dVector(0, 0, -1), result, object, par, offset, 0, nullptr, nullptr, false);
+    else
+      search.find_closest_point(p, result, object, par, offset, 0, nullptr, nullptr);
+    delete par;
+    return p + offset;
+  };
+  for (int k = 0; k < 40; ++k) {
+    const bool line = k % 2 == 1;
+    const Kor3dPoint p(all.min().x() + all.diagonal().x() * unit(random),
+                       all.min().y() + all.diagonal().y() * unit(random),
+                       line ? all.max().z() + 1.0 : all.min().z() - 1 + (all.diagonal().z() + 2) * unit(random));
+    KorDMGeometry* expected_object = nullptr;
+    KorDMGeometry* object = nullptr;
+    const Kor3dPoint expected = query(fresh, p, line, expected_object);
+    const Kor3dPoint answer = query(ops, p, line, object);
+    EXPECT_EQ(object, expected_object) << k;
+    EXPECT_NEAR((answer - expected).length(), 0.0, 1e-12) << k;
+  }
+}
+
+TEST(KorDMFastOps, MeshSearchesCatchUpWithVerticesMovedThroughTheMesh) {
+  // Two searches over the same two meshes: one asked after every round of
+  // moves, one only at the end (it must catch up over many rounds, past
+  // what the mesh's log of moves keeps). Nobody calls objects_changed().
+  FastOpsScene scene;
+  KorDMGeometry* first = scene.add(fastops_grid_mesh(0.0));
+  KorDMGeometry* second = scene.add(fastops_grid_mesh(1.5));
+  KorDMFastOps lagging;
+  ASSERT_TRUE(lagging.add_object(first, 3));
+  ASSERT_TRUE(lagging.add_object(second, 3));
+  const std::vector<KorDMGeometry*> objects{first, second};
+  expect_answers_of_a_fresh_search(scene.ops, objects, 21u);
+  auto* mesh = static_cast<KorScMesh*>(first->get_working_entity());
+  std::mt19937 random(5u);
+  std::uniform_int_distribution<std::size_t> pick(0, mesh->n_vertices() - 1);
+  std::uniform_real_distribution<double> shift(-0.3, 0.3);
+  // Rounds of few moves, then one moving most vertices, then a few vertices
+  // thrown far outside the mesh's former box.
+  for (const int moves : {5, 40, 120, 800}) {
+    for (int k = 0; k < moves; ++k) {
+      KorScVertex* v = mesh->vertex_by_number(pick(random));
+      ASSERT_TRUE(v->set_geometry(v->point() + Kor3dVector(0.0, 0.0, shift(random))));
+    }
+    expect_answers_of_a_fresh_search(scene.ops, objects, 30u + static_cast<unsigned>(moves));
+  }
+  for (std::size_t number : {0u, 17u, 450u}) {
+    KorScVertex* v = mesh->vertex_by_number(number);
+    ASSERT_TRUE(v->set_geometry(v->point() + Kor3dVector(0.0, 0.0, -6.0)));
+  }
+  expect_answers_of_a_fresh_search(scene.ops, objects, 41u);
+  expect_answers_of_a_fresh_search(lagging, objects, 42u);
+  // A point just below a thrown vertex finds it, in both searches.
+  const Kor3dPoint below = mesh->vertex_by_number(450)->point() + Kor3dVector(0.0, 0.0, -0.01);
+  for (KorDMFastOps* ops : {&scene.ops, &lagging}) {
+    KorResult result;
+    KorDMGeometry* found = nullptr;
+    KorDMPar* par = nullptr;
+    Kor3dVector offset;
+    ops->find_closest_point(below, result, found, par, offset, 0, nullptr, nullptr);
+    delete par;
+    EXPECT_EQ(found, first);
+    EXPECT_NEAR(offset.length(), 0.01, 1e-9);
+  }
+}

@@ -44,7 +44,9 @@ KorScVertex::~KorScVertex() = default;
 
 bool KorScVertex::set_geometry(const Kor3dPoint& point) {
   if (!std::isfinite(point.x()) || !std::isfinite(point.y()) || !std::isfinite(point.z())) return false;
+  const Kor3dPoint old = point_;
   point_ = point;
+  if (mesh()) mesh()->vertex_moved(this, old);
   return true;
 }
 

@@ -56,10 +56,12 @@ void KorScMesh::destroy_all() {
     chain->head = chain->tail = nullptr;
     chain->count = 0;
   }
-  selected_vertices_ = selected_edges_ = selected_faces_ = 0;
+  for (auto& list : selected_) list.clear();
+  ++selection_serial_;
   vertex_index_valid_ = false;
   vertex_index_.clear();
   structure_stamp_ = new_structure_stamp();
+  points_changed();
 }
 
 KorScVertex* KorScMesh::vertex_by_number(std::size_t number) const {
@@ -90,6 +92,7 @@ long KorScMesh::vertex_number(const KorScVertex* vertex) const {
 void KorScMesh::link(Chain& chain, KorScElement* element) {
   if (&chain == &vertices_) vertex_index_valid_ = false;
   structure_stamp_ = new_structure_stamp();
+  points_changed();
   element->mesh_ = this;
   element->tag_ = chain.next_tag++;
   element->prev_ = chain.tail;
@@ -106,6 +109,7 @@ void KorScMesh::link(Chain& chain, KorScElement* element) {
 void KorScMesh::unlink(Chain& chain, KorScElement* element) {
   if (&chain == &vertices_) vertex_index_valid_ = false;
   structure_stamp_ = new_structure_stamp();
+  points_changed();
   if (element->prev_) {
     element->prev_->next_ = element->next_;
   } else {
@@ -237,14 +241,10 @@ KorScFace* KorScMesh::new_face(const KorArray<KorScVertex*>& vertices) {
 
 void KorScMesh::drop_selection(KorScElement* element) {
   if (!element->selected_) return;
-  element->selected_ = false;
-  if (dynamic_cast<KorScVertex*>(element)) {
-    --selected_vertices_;
-  } else if (dynamic_cast<KorScEdge*>(element)) {
-    --selected_edges_;
-  } else {
-    --selected_faces_;
-  }
+  const SelectionKind kind = dynamic_cast<KorScVertex*>(element) ? kSelVertices
+                             : dynamic_cast<KorScEdge*>(element) ? kSelEdges
+                                                                 : kSelFaces;
+  set_selected(element, false, kind);
 }
 
 bool KorScMesh::remove_vertex(KorScVertex* vertex, KorResult* result) {
@@ -319,30 +319,73 @@ void KorScMesh::clear() {
 
 // ---- selection ----------------------------------------------------------------
 
-bool KorScMesh::set_selected(KorScElement* element, bool on, std::size_t& counter) {
+bool KorScMesh::set_selected(KorScElement* element, bool on, SelectionKind kind) {
   if (!contains(element) || element->selected_ == on) return false;
   element->selected_ = on;
+  ++selection_serial_;
+  std::vector<KorScElement*>& list = selected_[kind];
   if (on) {
-    ++counter;
+    element->selection_slot_ = list.size();
+    list.push_back(element);
   } else {
-    --counter;
+    // The last element takes the place of the one leaving.
+    KorScElement* last = list.back();
+    list[element->selection_slot_] = last;
+    last->selection_slot_ = element->selection_slot_;
+    list.pop_back();
   }
   return true;
 }
 
 bool KorScMesh::reset_selection() {
-  // Each chain is walked only until its last selected element is cleared.
-  const std::pair<Chain*, std::size_t*> chains[] = {
-      {&vertices_, &selected_vertices_}, {&edges_, &selected_edges_}, {&faces_, &selected_faces_}};
-  for (const auto& [chain, counter] : chains) {
-    for (KorScElement* e = chain->head; e && *counter > 0; e = e->next_) {
-      if (!e->selected_) continue;
-      e->selected_ = false;
-      --*counter;
-    }
-    *counter = 0;
+  ++selection_serial_;
+  for (auto& list : selected_) {
+    for (KorScElement* e : list) e->selected_ = false;
+    list.clear();
   }
   return true;
+}
+
+// ---- vertex moves ---------------------------------------------------------------
+
+bool KorScMesh::moved_vertices_since(std::uint64_t since, std::vector<const KorScVertex*>& moved) const {
+  moved.clear();
+  if (since < log_start_ || since > geometry_serial_) return false;
+  moved.assign(moved_log_.begin() + static_cast<std::ptrdiff_t>(since - log_start_), moved_log_.end());
+  return true;
+}
+
+void KorScMesh::vertex_moved(const KorScVertex* vertex, const Kor3dPoint& old_point) {
+  ++geometry_serial_;
+  // The log keeps the latest moves up to a share of the vertex count (past
+  // it a reader is as quick reading every point again): when full, its older
+  // half goes, so that readers that looked recently can still catch up.
+  const std::size_t limit = vertices_.count / 8 + 64;
+  if (moved_log_.size() >= limit) {
+    const std::size_t dropped = moved_log_.size() / 2;
+    moved_log_.erase(moved_log_.begin(), moved_log_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    log_start_ += dropped;
+  }
+  moved_log_.push_back(vertex);
+  if (!box_known_) return;
+  // A point leaving a face of the box may have been the only one there: the
+  // box is measured again when next asked for.
+  const Kor3dPoint& lo = box_.min();
+  const Kor3dPoint& hi = box_.max();
+  for (int k = 0; k < 3; ++k) {
+    if (old_point[k] == lo[k] || old_point[k] == hi[k]) {
+      box_known_ = false;
+      return;
+    }
+  }
+  box_.add(vertex->point());
+}
+
+void KorScMesh::points_changed() {
+  ++geometry_serial_;
+  moved_log_.clear();
+  log_start_ = geometry_serial_;
+  box_known_ = false;
 }
 
 // ---- copying ------------------------------------------------------------------
@@ -434,9 +477,12 @@ bool KorScMesh::is_valid() const {
 }
 
 Kor3dBBox KorScMesh::bbox() const {
-  Kor3dBBox box;
-  for (KorScVertex* v = first_vertex(); v; v = static_cast<KorScVertex*>(v->next_)) box.add(v->point_);
-  return box;
+  if (!box_known_) {
+    box_ = Kor3dBBox();
+    for (KorScVertex* v = first_vertex(); v; v = static_cast<KorScVertex*>(v->next_)) box_.add(v->point_);
+    box_known_ = true;
+  }
+  return box_;
 }
 
 KorResult KorScMesh::transform(const Kor3dTransform& transformation) {
@@ -460,6 +506,7 @@ KorResult KorScMesh::transform(const Kor3dTransform& transformation) {
                         inverse.matrix(0, 2) * n.x() + inverse.matrix(1, 2) * n.y() + inverse.matrix(2, 2) * n.z());
     v->normal_ = Kor3dDirection(m);
   }
+  points_changed();
   return KorResult::success();
 }
 
@@ -479,7 +526,7 @@ KorResult KorScMesh::check() const {
       if (v->edges_.find(const_cast<KorScEdge*>(e)) != static_cast<long>(i)) return fail(name + " lists an edge twice");
     }
   }
-  if (count != vertices_.count || selected != selected_vertices_) return fail("vertex counts are off");
+  if (count != vertices_.count || selected != n_selected_vertices()) return fail("vertex counts are off");
   count = selected = 0;
   for (KorScEdge* e = first_edge(); e; e = static_cast<KorScEdge*>(e->next_), ++count) {
     const std::string name = "edge " + std::to_string(e->tag_);
@@ -493,7 +540,7 @@ KorResult KorScMesh::check() const {
     for (const KorScFace* f : e->faces_)
       if (!contains(f) || !f->contains(e)) return fail(name + " lists a face that does not use it");
   }
-  if (count != edges_.count || selected != selected_edges_) return fail("edge counts are off");
+  if (count != edges_.count || selected != n_selected_edges()) return fail("edge counts are off");
   count = selected = 0;
   for (KorScFace* f = first_face(); f; f = static_cast<KorScFace*>(f->next_), ++count) {
     const std::string name = "face " + std::to_string(f->tag_);
@@ -511,7 +558,11 @@ KorResult KorScMesh::check() const {
       if (!e->faces_.contains(f)) return fail(name + " is missing at one of its edges");
     }
   }
-  if (count != faces_.count || selected != selected_faces_) return fail("face counts are off");
+  if (count != faces_.count || selected != n_selected_faces()) return fail("face counts are off");
+  for (const auto& list : selected_)
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (!contains(list[i]) || !list[i]->selected_ || list[i]->selection_slot_ != i)
+        return fail("the list of selected elements is off");
   return KorResult::success();
 }
 
@@ -531,7 +582,7 @@ void KorScMesh::debug(KorJournal& journal, KorDebug level, bool, int indent) con
   if (level < 1) return;
   Kor_DebugIndentation(journal, indent);
   journal << class_name() << " vertices " << n_vertices() << " edges " << n_edges() << " faces " << n_faces()
-          << " selected " << (selected_vertices_ + selected_edges_ + selected_faces_) << korEndExpr;
+          << " selected " << (n_selected_vertices() + n_selected_edges() + n_selected_faces()) << korEndExpr;
   if (level < 2) return;
   const int inner = indent + Kor_DebugIndentStep();
   for (KorScVertex* v = first_vertex(); v; v = static_cast<KorScVertex*>(v->next_)) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -468,3 +471,166 @@ TEST(KorScMeshBuild, FaceNeighbourQueries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 12 x 12 vertex grid of quads with a bumpy height.
+KorScMesh1* moves_grid_mesh() {
+  auto* mesh = new KorScMesh1(0);
+  constexpr int n = 12;
+  KorArray<KorScVertex*> v;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) v.append(mesh->create_vertex(Kor3dPoint(i, j, std::sin(0.9 * i + 0.4 * j))));
+  for (int j = 0; j + 1 < n; ++j)
+    for (int i = 0; i + 1 < n; ++i)
+      mesh->create_face(KorArray<KorScVertex*>{v[n * j + i], v[n * j + i + 1], v[n * j + i + n + 1], v[n * j + i + n]});
+  return mesh;
+}
+
+Kor3dBBox moves_brute_box(const KorScMesh& mesh) {
+  Kor3dBBox box;
+  for (KorScMeshVertexIterator it(&mesh); !it.done(); it.next()) box.add(it.current_item()->point());
+  return box;
+}
+
+}  // namespace
+
+TEST(KorScMeshMoves, TheLogNamesTheMovedVerticesUntilItCannotTell) {
+  std::unique_ptr<KorScMesh1> mesh(moves_grid_mesh());
+  KorScVertex* a = mesh->vertex_by_number(3);
+  KorScVertex* b = mesh->vertex_by_number(70);
+  std::vector<const KorScVertex*> moved;
+  const std::uint64_t start = mesh->geometry_serial();
+  ASSERT_TRUE(mesh->moved_vertices_since(start, moved));
+  EXPECT_TRUE(moved.empty());
+  ASSERT_TRUE(a->set_geometry(Kor3dPoint(3, 0, 5)));
+  const std::uint64_t after_a = mesh->geometry_serial();
+  ASSERT_TRUE(b->set_geometry(Kor3dPoint(10, 5, -5)));
+  ASSERT_TRUE(a->set_geometry(Kor3dPoint(3, 0, 6)));
+  EXPECT_FALSE(a->set_geometry(Kor3dPoint(std::nan(""), 0, 0)));
+  ASSERT_TRUE(mesh->moved_vertices_since(start, moved));
+  EXPECT_EQ(moved, (std::vector<const KorScVertex*>{a, b, a}));
+  ASSERT_TRUE(mesh->moved_vertices_since(after_a, moved));
+  EXPECT_EQ(moved, (std::vector<const KorScVertex*>{b, a}));
+  // A serial the mesh never reached, and one from before a transformation or
+  // a new element: it cannot tell.
+  EXPECT_FALSE(mesh->moved_vertices_since(mesh->geometry_serial() + 1, moved));
+  const std::uint64_t before_transform = mesh->geometry_serial();
+  ASSERT_TRUE(mesh->transform(Kor3dTransform::translation(Kor3dVector(1, 0, 0))).ok());
+  EXPECT_FALSE(mesh->moved_vertices_since(before_transform, moved));
+  EXPECT_TRUE(moved.empty());
+  const std::uint64_t before_create = mesh->geometry_serial();
+  ASSERT_NE(mesh->create_vertex(Kor3dPoint(50, 50, 50)), nullptr);
+  EXPECT_FALSE(mesh->moved_vertices_since(before_create, moved));
+  // Many moves: the oldest are forgotten, the latest still known.
+  const std::uint64_t before_many = mesh->geometry_serial();
+  for (int k = 0; k < 500; ++k) ASSERT_TRUE(b->set_geometry(Kor3dPoint(10, 5, 0.01 * k)));
+  EXPECT_FALSE(mesh->moved_vertices_since(before_many, moved));
+  const std::uint64_t recent = mesh->geometry_serial() - 10;
+  ASSERT_TRUE(mesh->moved_vertices_since(recent, moved));
+  EXPECT_EQ(moved.size(), 10u);
+  EXPECT_EQ(moved.back(), b);
+}
+
+TEST(KorScMeshMoves, TheBoxStaysThatOfThePointsThroughMoves) {
+  std::unique_ptr<KorScMesh1> mesh(moves_grid_mesh());
+  std::mt19937 random(17u);
+  std::uniform_int_distribution<std::size_t> pick(0, mesh->n_vertices() - 1);
+  std::normal_distribution<double> shift(0.0, 2.0);
+  auto expect_box = [&](int step) {
+    const Kor3dBBox kept = mesh->bbox();
+    const Kor3dBBox brute = moves_brute_box(*mesh);
+    EXPECT_EQ(kept.min(), brute.min()) << step;
+    EXPECT_EQ(kept.max(), brute.max()) << step;
+  };
+  expect_box(-1);
+  // Random moves, asking for the box after each; then the extreme vertices
+  // themselves pulled inwards, one after the other.
+  for (int step = 0; step < 300; ++step) {
+    KorScVertex* v = mesh->vertex_by_number(pick(random));
+    ASSERT_TRUE(v->set_geometry(v->point() + Kor3dVector(shift(random), shift(random), shift(random))));
+    expect_box(step);
+  }
+  for (int step = 0; step < 20; ++step) {
+    const Kor3dBBox box = mesh->bbox();
+    for (KorScMeshVertexIterator it(mesh.get()); !it.done(); it.next()) {
+      const Kor3dPoint p = it.current_item()->point();
+      if (p.x() == box.max().x() || p.z() == box.min().z()) {
+        ASSERT_TRUE(it.current_item()->set_geometry(Kor3dPoint(0.5 * p.x(), p.y(), 0.5 * p.z())));
+        break;
+      }
+    }
+    expect_box(300 + step);
+  }
+}
+
+TEST(KorScMeshSelection, SelectedIteratorsWalkTheCreationOrderAndFollowChangesOnTheWay) {
+  std::unique_ptr<KorScMesh1> mesh(moves_grid_mesh());
+  // Lone vertices after the grid, so that one can be removed on the way.
+  KorArray<KorScVertex*> lone;
+  for (int k = 0; k < 4; ++k) lone.append(mesh->create_vertex(Kor3dPoint(20 + k, 0, 0)));
+  std::vector<KorScVertex*> all;
+  for (KorScMeshVertexIterator it(mesh.get()); !it.done(); it.next()) all.push_back(it.current_item());
+  // Selected in a scrambled order, some deselected again (the list closes
+  // its gaps).
+  std::vector<std::size_t> chosen{140, 3, 77, 12, 145, 146, 90, 5, 60, 143};
+  for (std::size_t k : chosen) ASSERT_TRUE(mesh->select(all[k]));
+  ASSERT_TRUE(mesh->deselect(all[77]));
+  ASSERT_TRUE(mesh->deselect(all[140]));
+  ASSERT_TRUE(mesh->check().ok());
+  // What a walk over every vertex, keeping the selected ones, visits when
+  // `change` runs at the visit of `at`.
+  auto walk = [&](bool fast, std::size_t at, const std::function<void()>& change) {
+    std::vector<KorScVertex*> seen;
+    if (fast) {
+      for (KorScMeshVertexIterator it(mesh.get(), true); !it.done(); it.next()) {
+        seen.push_back(it.current_item());
+        if (it.current_item() == all[at]) change();
+      }
+    } else {
+      for (KorScMeshVertexIterator it(mesh.get()); !it.done(); it.next()) {
+        if (!it.current_item()->is_selected()) continue;
+        seen.push_back(it.current_item());
+        if (it.current_item() == all[at]) change();
+      }
+    }
+    return seen;
+  };
+  std::vector<KorScVertex*> expected;
+  for (KorScVertex* v : all)
+    if (v->is_selected()) expected.push_back(v);
+  EXPECT_EQ(walk(true, 0, [] {}), expected);
+  // Changes on the way: one ahead deselected, one ahead selected, a lone
+  // vertex ahead removed; each run against the plain walk from the same
+  // selection.
+  struct Change {
+    const char* name;
+    std::function<void()> forward, back;
+  };
+  const std::vector<Change> changes{
+      {"deselect ahead", [&] { mesh->deselect(all[90]); }, [&] { mesh->select(all[90]); }},
+      {"select ahead", [&] { mesh->select(all[100]); }, [&] { mesh->deselect(all[100]); }},
+      {"select behind", [&] { mesh->select(all[1]); }, [&] { mesh->deselect(all[1]); }},
+  };
+  for (const Change& change : changes) {
+    const std::vector<KorScVertex*> plain = walk(false, 12, change.forward);
+    change.back();
+    EXPECT_EQ(walk(true, 12, change.forward), plain) << change.name;
+    change.back();
+    EXPECT_TRUE(mesh->check().ok()) << change.name;
+  }
+  // A selected lone vertex ahead removed on the way (its element is gone).
+  ASSERT_TRUE(mesh->select(lone[3]));
+  std::vector<KorScVertex*> seen;
+  for (KorScMeshVertexIterator it(mesh.get(), true); !it.done(); it.next()) {
+    seen.push_back(it.current_item());
+    if (it.current_item() == all[60]) ASSERT_TRUE(mesh->remove_vertex(lone[3]));
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), lone[3]), 0);
+  EXPECT_EQ(seen.back(), lone[2]);
+  EXPECT_EQ(mesh->n_selected_vertices(), 8u);
+  EXPECT_TRUE(mesh->check().ok());
+  EXPECT_TRUE(mesh->reset_selection());
+  EXPECT_EQ(KorScMeshVertexIterator(mesh.get(), true).done(), true);
+  EXPECT_TRUE(mesh->check().ok());
+}
