@@ -120,6 +120,9 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   // fitted plane, widened, as a bilinear patch into `patch` (left untouched
   // when the box is degenerate or no plane fits).
   bool auto_patch_core(const KorArray<KorScVertex*>& vertices, KorCgEntity*& patch);
+  // Wraps the raw patch that post_process refitted in place as the result
+  // object (nothing when a result object is present or nothing was refitted).
+  void adopt_refitted_patch();
 
   bool has_parameters_ = false;
   KorDMObjectSet* object_set_ = nullptr;  // not owned
@@ -133,7 +136,7 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   const KorString* input_type_ = nullptr;
   // The points of the last generation and the raw patch it made (owned by
   // the caller): post_process refits that patch in place to the points, and
-  // get_new_object then wraps it as the result object.
+  // the next hand-over or static step wraps it as the result object.
   std::vector<Kor3dPoint> fit_points_;
   KorCgEntity* generated_ = nullptr;
   double deviation_ = -1.0;

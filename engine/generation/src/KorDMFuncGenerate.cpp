@@ -431,16 +431,19 @@ bool KorDMFuncGenerate::post_process(KorCgEntity*& patch) {
   return true;
 }
 
+void KorDMFuncGenerate::adopt_refitted_patch() {
+  // A raw patch that post_process refitted in place becomes the result
+  // object; a post_process that makes the result object itself leaves no
+  // raw patch behind.
+  if (result_object_ || !generated_ || deviation_ < 0.0) return;
+  KorCgEntity* entity = generated_;
+  generated_ = nullptr;
+  input_type_ = &entity->class_name();
+  result_object_ = new KorDMObject(entity, nullptr);
+}
+
 KorDMObject* KorDMFuncGenerate::get_new_object(bool store_in_database, KorDbItemKey* key) {
-  // A raw patch that post_process refitted in place is wrapped here as the
-  // result object; a post_process that makes the result object itself
-  // leaves no raw patch behind.
-  if (!result_object_ && generated_ && deviation_ >= 0.0) {
-    KorCgEntity* entity = generated_;
-    generated_ = nullptr;
-    input_type_ = &entity->class_name();
-    result_object_ = new KorDMObject(entity, nullptr);
-  }
+  adopt_refitted_patch();
   KorDMObject* object = result_object_;
   KorDMControl* control = store_in_database && object_set_ ? object_set_->get_control() : nullptr;
   KorExtendedDbObj* db = control ? control->get_db_obj() : nullptr;
@@ -492,6 +495,7 @@ bool KorDMFuncGenerate::auto_patch_core(const KorArray<KorScVertex*>& vertices, 
 }
 
 bool KorDMFuncGenerate::init(bool& run_global_modeller, bool& references) {
+  adopt_refitted_patch();
   run_global_modeller = false;
   KorDM::ObjectType type = 0;
   if (object_set_) type = object_set_->get_object_type(const_cast<KorDMModify*>(get_modifier()));
@@ -505,6 +509,7 @@ bool KorDMFuncGenerate::init(bool& run_global_modeller, bool& references) {
 }
 
 bool KorDMFuncGenerate::doit(bool) {
+  adopt_refitted_patch();
   return result_object_ != nullptr;
 }
 

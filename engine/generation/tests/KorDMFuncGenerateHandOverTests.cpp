@@ -201,3 +201,37 @@ TEST(KorDMFuncGenerateHandOver, RefusedParametersKeepThePreviousOnesAndCopiesSha
     EXPECT_EQ(g->get_smoothing_factor(), 0.25);
   }
 }
+
+TEST(KorDMFuncGenerateHandOver, StaticStepsRunWhileAResultWaitsInAnAttachedSet) {
+  using Reports = std::vector<std::pair<std::string, int>>;
+  struct Case {
+    const char* name;
+    KorDM::ObjectType attach;  // 0: the result set is not attached
+    bool ok;
+    bool references;
+    Reports reports;
+  };
+  const std::vector<Case> cases = {
+      {"objects", 1, true, false, {}},
+      {"references", 2, true, true, {}},
+      {"not attached", 0, false, false, {{"kordmobjectset_i", 129}, {"kordmfuncgenerate", 999}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorAssertionRecorder recorder;
+    HandOverScene scene;
+    if (c.attach != 0) ASSERT_TRUE(scene.results.attach_to_modifier(&scene.modifier, c.attach));
+    ASSERT_TRUE(scene.make_result());
+    recorder.clear();
+    bool global = true, references = !c.references;
+    EXPECT_EQ(scene.generate.init(global, references), c.ok);
+    EXPECT_FALSE(global);
+    EXPECT_EQ(references, c.references);
+    EXPECT_EQ(recorder.stems_and_lines(), c.reports);
+    EXPECT_TRUE(scene.generate.doit(references));
+    EXPECT_TRUE(scene.generate.exit());
+    // Handed over, the result is gone: the steps have nothing to run on.
+    delete scene.generate.get_new_object(false, nullptr);
+    EXPECT_FALSE(scene.generate.doit(references));
+  }
+}
