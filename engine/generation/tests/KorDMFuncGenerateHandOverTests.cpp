@@ -47,6 +47,17 @@ struct HandOverScene {
     delete patch;
     return false;
   }
+  // An item of another entity already in the database, protected when
+  // asked; its id.
+  int add_old_item(bool protect) {
+    std::unique_ptr<KorCgEntity> old(basics_test_curve());
+    KorDbItemKey* item = nullptr;
+    if (!db.add_item(*old, item, nullptr).ok()) return -1;
+    const int id = hand_over_key_id(item);
+    if (protect) db.set_protected(item, true);
+    delete item;
+    return id;
+  }
   KorDMTestDatabase db;
   KorDMControl control{&db, nullptr, nullptr, nullptr};
   KorDMModify modifier{nullptr, nullptr, nullptr, nullptr};
@@ -68,11 +79,8 @@ TEST(KorDMFuncGenerateHandOver, TheResultIsStoredUnderANewOrTheGivenKey) {
     {
       KorAssertionRecorder recorder;
       HandOverScene scene;
-      std::unique_ptr<KorCgEntity> old(basics_test_curve());
-      KorDbItemKey* item = nullptr;
-      ASSERT_TRUE(scene.db.add_item(*old, item, nullptr).ok());
-      const int item_id = hand_over_key_id(item);
-      delete item;
+      const int item_id = scene.add_old_item(false);
+      ASSERT_GE(item_id, 0);
       ASSERT_TRUE(scene.make_result());
       KorDMObject* object =
           scene.generate.get_new_object(true, c.given_key ? KorDMTestDatabase::key_of(item_id) : nullptr);
@@ -144,12 +152,8 @@ TEST(KorDMFuncGenerateHandOver, KeysNotTakenOverAreDeletedAndFailuresReported) {
     {
       KorAssertionRecorder recorder;
       HandOverScene scene;
-      std::unique_ptr<KorCgEntity> old(basics_test_curve());
-      KorDbItemKey* item = nullptr;
-      ASSERT_TRUE(scene.db.add_item(*old, item, nullptr).ok());
-      const int item_id = hand_over_key_id(item);
-      if (c.protect) scene.db.set_protected(item, true);
-      delete item;
+      const int item_id = scene.add_old_item(c.protect);
+      ASSERT_GE(item_id, 0);
       if (c.result) ASSERT_TRUE(scene.make_result());
       scene.db.set_failure(KorDMTestDatabase::AddItem, c.fail_store);
       recorder.clear();
