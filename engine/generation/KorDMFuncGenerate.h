@@ -9,9 +9,9 @@
 // points on a plane (given, or fitted to the points), widened by 0.1 % of
 // each half extent on every side. The scan-region patch is a Bezier patch of
 // the set order over the same box whose heights above the fitted plane are
-// the least-squares fit of the selected vertices; post_process refits a
-// generated patch to its points in space (foot-point parameters) and measures
-// its largest deviation; get_new_object wraps the last generated patch.
+// the least-squares fit of the selected vertices; post_process converts a
+// generated entity into the representation asked and wraps it as the result
+// object, which get_new_object hands over.
 #pragma once
 
 #include <vector>
@@ -27,6 +27,7 @@ class KorDMObject;
 class KorDMObjectSet;
 class KorDMProjBase;
 class KorScVertex;
+class KorString;
 
 class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
  public:
@@ -63,20 +64,25 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   // without base, without selected vertex, when they span no rectangle, for
   // an order above the kernel's highest degree + 1 or a non-finite vertex.
   bool generate_scan_region_patch(KorCgEntity*& patch, const KorDMProjBase* proj_base);
-  // Refits the patch (a non-rational Bezier surface) to the points of the
-  // generation that made it: two rounds of foot-point parameters and a
-  // least-squares solve of the control points; the largest distance of the
-  // points from the refitted patch is measured (get_deviation). False, patch
-  // unchanged, for a null or other entity, without points, or when the fit
-  // would not be finite.
-  bool post_process(KorCgEntity*& patch);
+  // Converts the entity (taken over; null afterwards) into the set
+  // representation of at least the set order and wraps it in a new result
+  // object (added to the object set when there is one): 1 a one-segment
+  // Bezier curve or surface, 2 a B-spline curve or surface (exact where the
+  // kernel forms allow, otherwise fitted to the entity's discretisation
+  // points), 3 a polygon or mesh (surfaces and faces tessellated). A polygon
+  // asked as 1 or 2 becomes a curve fitted to its points; a scan mesh asked
+  // as 1 or 2 becomes a patch over its region projected onto it. Another
+  // representation wraps the entity unchanged. False, no object, the entity
+  // deleted, when the entity does not fit the representation or a fit fails.
+  bool post_process(KorCgEntity*& entity);
   // The last generated patch as a new modelling object that owns it (not
   // stored, in no set); it becomes the result object. Null when no patch is
   // waiting, or when asked to store it or under a key (not done here). The
   // caller must not delete the patch after handing it over this way.
   KorDMObject* get_new_object(bool store, KorDbItemKey* key);
-  // Largest distance of the points from the patch after post_process; -1
-  // before one succeeded.
+  // Largest distance of the sample points from the entity that the last
+  // post_process fitted to them (0 for an exact conversion); -1 while no
+  // post_process succeeded.
   double get_deviation() const { return deviation_; }
   std::size_t n_fit_points() const { return fit_points_.size(); }
 
@@ -89,6 +95,8 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   double get_tolerance() const { return tolerance_; }
   double get_smoothing_factor() const { return smoothing_factor_; }
   KorDMObject* get_result_object() const { return result_object_; }
+  // Kernel type name of the last entity given to post_process (null before).
+  const KorString* get_input_type() const { return input_type_; }
 
   // Static steps: init succeeds while a result object is present and the
   // set is attached to the modifier as objects (1) or references (2, which
@@ -103,6 +111,11 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   // fitted plane, widened, as a bilinear patch into `patch` (left untouched
   // when the box is degenerate or no plane fits).
   bool auto_patch_core(const KorArray<KorScVertex*>& vertices, KorCgEntity*& patch);
+  // post_process of a scan mesh asked as a patch: in a temporary session a
+  // nested generator fits a Bezier patch over the mesh's region and projects
+  // it onto the mesh; `entity` (taken over) becomes that patch, or the mesh
+  // again when no patch results.
+  void post_mesh_to_patch(KorCgEntity*& entity);
 
   bool has_parameters_ = false;
   KorDMObjectSet* object_set_ = nullptr;  // not owned
@@ -118,4 +131,5 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   std::vector<Kor3dPoint> fit_points_;
   KorCgEntity* generated_ = nullptr;
   double deviation_ = -1.0;
+  const KorString* input_type_ = nullptr;
 };
