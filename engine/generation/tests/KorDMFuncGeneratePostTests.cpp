@@ -424,12 +424,12 @@ TEST(KorDMFuncGeneratePost, PolygonOrMeshFormTessellatesSurfacesAndRefusesCurves
                 {"kordmfuncgenerate", 908}, {"kordmfuncgenerate", 931}, {"kordmfuncgenerate", 948}}));
 }
 
-// A fit that fails (here a smoothing factor that is not a number) makes no
+// A fit that fails (here refusing a negative smoothing factor) makes no
 // result: no placeholder shape at the origin is handed out as a success.
 // Entities that do not fit the form are deleted; a null entity changes
 // nothing but the result object; another representation wraps the entity.
 TEST(KorDMFuncGeneratePost, FailuresMakeNothingAndReportTheirPlace) {
-  const double nan = std::nan("");
+  const double negative = -1.0;
   struct Case {
     std::string name;
     std::function<KorCgEntity*()> make;
@@ -441,19 +441,19 @@ TEST(KorDMFuncGeneratePost, FailuresMakeNothingAndReportTheirPlace) {
       {"CurveFit",
        [] { return post_spline_curve(KorSbQrtBSpline(3, KorInterval(0.0, 2.0), 3, 1)); },
        1,
-       nan,
+       negative,
        {{"kordmfuncgenerate", 634}, {"kordmfuncgenerate", 948}}},
       {"SurfaceFit",
        [] { return post_wavy_bicubic(3); },
        1,
-       nan,
+       negative,
        {{"kordmfuncgenerate", 718}, {"kordmfuncgenerate", 948}}},
       {"PolygonFit",
        [] {
          return new KorCgPolygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(2, 0, 0)});
        },
        2,
-       nan,
+       negative,
        {{"kordmfuncgenerate", 572}, {"kordmfuncgenerate", 948}}},
       {"PolygonTooShortForTheOrder",
        [] {
