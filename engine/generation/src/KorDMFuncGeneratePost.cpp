@@ -111,7 +111,7 @@ void gpp_refit_curve(KorCgEntity*& entity, KorCgBezierCurve* target, double smoo
   KorDMDiscretization* disc = sampled->get_discretization_for_mod(1);
   const std::size_t n = disc ? std::min(disc->n_points(), disc->parameters().size()) : 0;
   bool fitted = false;
-  if (input && n > 0) {
+  if (input && input->is_valid() && n > 0) {
     KorArray<Kor3dPoint>& points = disc->get_new_points();
     KorArray<double>& parameters = disc->get_parameters();
     const double t0 = parameters[0], t1 = parameters[n - 1];
@@ -146,9 +146,13 @@ void gpp_refit_surface(KorCgEntity*& entity, KorCgBezierSurface* target, double 
   // cannot be read.
   const std::size_t n_offsets = disc ? disc->row_offsets().size() : 0;
   const std::size_t rows = n_offsets < 2 ? 0 : n_offsets - 1;
-  const std::size_t per_row = rows ? (disc->row_offsets()[1] - disc->row_offsets()[0]) / 3 : 0;
-  if (!input || rows == 0 || per_row == 0 || disc->parameters().size() != rows * (per_row + 1) ||
-      disc->n_points() != rows * per_row) {
+  const std::size_t per_row = rows && disc->row_offsets()[1] > disc->row_offsets()[0]
+                                  ? (disc->row_offsets()[1] - disc->row_offsets()[0]) / 3
+                                  : 0;
+  if (!input || !input->is_valid()) {
+    // An empty entity has nothing to sample.
+  } else if (rows == 0 || per_row == 0 || disc->parameters().size() != rows * (per_row + 1) ||
+             disc->n_points() != rows * per_row) {
     qrt_soft_assertion(kDMFuncGeneratePostSource, kAtPostSurfaceLayout);
   } else {
     KorArray<Kor3dPoint>& points = disc->get_new_points();
