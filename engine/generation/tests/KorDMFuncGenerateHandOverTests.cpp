@@ -54,6 +54,17 @@ struct HandOverScene {
     else
       delete object;
   }
+  // An item of another entity already in the database, protected when
+  // asked; its id.
+  int add_old_item(bool protect) {
+    std::unique_ptr<KorCgEntity> old(basics_test_curve());
+    KorDbItemKey* item = nullptr;
+    if (!db.add_item(*old, item, nullptr).ok()) return -1;
+    const int id = hand_over_key_id(item);
+    if (protect) db.set_protected(item, true);
+    delete item;
+    return id;
+  }
   KorDMTestDatabase db;
   KorDMControl control{&db, nullptr, nullptr, nullptr};
   KorDMModify modifier{nullptr, nullptr, nullptr, nullptr};
@@ -75,11 +86,8 @@ TEST(KorDMFuncGenerateHandOver, TheResultIsStoredUnderANewOrTheGivenKey) {
     {
       KorAssertionRecorder recorder;
       HandOverScene scene;
-      std::unique_ptr<KorCgEntity> old(basics_test_curve());
-      KorDbItemKey* item = nullptr;
-      ASSERT_TRUE(scene.db.add_item(*old, item, nullptr).ok());
-      const int item_id = hand_over_key_id(item);
-      delete item;
+      const int item_id = scene.add_old_item(false);
+      ASSERT_GE(item_id, 0);
       ASSERT_TRUE(scene.make_result());
       KorDMObject* object =
           scene.generate.get_new_object(true, c.given_key ? KorDMTestDatabase::key_of(item_id) : nullptr);
@@ -151,12 +159,8 @@ TEST(KorDMFuncGenerateHandOver, KeysNotTakenOverAreDeletedAndFailuresReported) {
     {
       KorAssertionRecorder recorder;
       HandOverScene scene;
-      std::unique_ptr<KorCgEntity> old(basics_test_curve());
-      KorDbItemKey* item = nullptr;
-      ASSERT_TRUE(scene.db.add_item(*old, item, nullptr).ok());
-      const int item_id = hand_over_key_id(item);
-      if (c.protect) scene.db.set_protected(item, true);
-      delete item;
+      const int item_id = scene.add_old_item(c.protect);
+      ASSERT_GE(item_id, 0);
       if (c.result) ASSERT_TRUE(scene.make_result());
       scene.db.set_failure(KorDMTestDatabase::AddItem, c.fail_store);
       recorder.clear();
@@ -206,5 +210,39 @@ TEST(KorDMFuncGenerateHandOver, RefusedParametersKeepThePreviousOnesAndCopiesSha
     EXPECT_EQ(g->get_relative_tolerance(), 3);
     EXPECT_EQ(g->get_tolerance(), 0.1);
     EXPECT_EQ(g->get_smoothing_factor(), 0.25);
+  }
+}
+
+TEST(KorDMFuncGenerateHandOver, StaticStepsRunWhileAResultWaitsInAnAttachedSet) {
+  using Reports = std::vector<std::pair<std::string, int>>;
+  struct Case {
+    const char* name;
+    KorDM::ObjectType attach;  // 0: the result set is not attached
+    bool ok;
+    bool references;
+    Reports reports;
+  };
+  const std::vector<Case> cases = {
+      {"objects", 1, true, false, {}},
+      {"references", 2, true, true, {}},
+      {"not attached", 0, false, false, {{"kordmobjectset_i", 129}, {"kordmfuncgenerate", 999}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorAssertionRecorder recorder;
+    HandOverScene scene;
+    if (c.attach != 0) ASSERT_TRUE(scene.results.attach_to_modifier(&scene.modifier, c.attach));
+    ASSERT_TRUE(scene.make_result());
+    recorder.clear();
+    bool global = true, references = !c.references;
+    EXPECT_EQ(scene.generate.init(global, references), c.ok);
+    EXPECT_FALSE(global);
+    EXPECT_EQ(references, c.references);
+    EXPECT_EQ(recorder.stems_and_lines(), c.reports);
+    EXPECT_TRUE(scene.generate.doit(references));
+    EXPECT_TRUE(scene.generate.exit());
+    // Handed over, the result is gone: the steps have nothing to run on.
+    scene.drop(scene.generate.get_new_object(false, nullptr));
+    EXPECT_FALSE(scene.generate.doit(references));
   }
 }
