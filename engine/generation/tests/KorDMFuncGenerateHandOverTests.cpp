@@ -47,6 +47,13 @@ struct HandOverScene {
     delete patch;
     return false;
   }
+  // The result object belongs to the set that post_process put it in.
+  void drop(KorDMObject* object) {
+    if (object && results.is_member(object))
+      results.remove_object(object, false, false);
+    else
+      delete object;
+  }
   // An item of another entity already in the database, protected when
   // asked; its id.
   int add_old_item(bool protect) {
@@ -105,7 +112,7 @@ TEST(KorDMFuncGenerateHandOver, TheResultIsStoredUnderANewOrTheGivenKey) {
         }
       EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
       EXPECT_EQ(scene.generate.get_new_object(true, nullptr), nullptr);
-      delete object;
+      scene.drop(object);
     }
     EXPECT_EQ(KorDMTestDbKey::live, keys_before);
   }
@@ -170,7 +177,7 @@ TEST(KorDMFuncGenerateHandOver, KeysNotTakenOverAreDeletedAndFailuresReported) {
         EXPECT_EQ(recorder.stems_and_lines(), c.reports);
       }
       if (object && !c.store) EXPECT_EQ(object->get_db_obj(), nullptr);
-      delete object;
+      scene.drop(object);
       scene.db.set_failure(KorDMTestDatabase::AddItem, false);
     }
     EXPECT_EQ(KorDMTestDbKey::live, keys_before);
@@ -235,7 +242,7 @@ TEST(KorDMFuncGenerateHandOver, StaticStepsRunWhileAResultWaitsInAnAttachedSet) 
     EXPECT_TRUE(scene.generate.doit(references));
     EXPECT_TRUE(scene.generate.exit());
     // Handed over, the result is gone: the steps have nothing to run on.
-    delete scene.generate.get_new_object(false, nullptr);
+    scene.drop(scene.generate.get_new_object(false, nullptr));
     EXPECT_FALSE(scene.generate.doit(references));
   }
 }
