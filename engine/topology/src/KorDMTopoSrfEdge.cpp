@@ -42,6 +42,9 @@ constexpr const char* kSrfEdgeSource = "kordmtoposrf";
 // Tangent planes of the two sides' rows closer than this (rad) count as one.
 constexpr double kSrfEdgeG1Settled = 2e-4;
 constexpr int kSrfEdgeG1Passes = 16;
+// Corner changes of a row below this (model units, per unit edge parameter)
+// are left to the end alignment alone.
+constexpr double kSrfEdgeSpreadMin = 1e-9;
 
 void edge_report(int position) {
   qrt_soft_assertion(kSrfEdgeSource, position);
@@ -180,7 +183,7 @@ bool edge_spread_row(KorCgCurve* curve, const KorArray<double>& params, const Ko
         diff = std::pow(length, k) * diff;
       }
       if (!edge_finite(diff)) return false;
-      if (diff.length() > 0.0) moved = true;
+      if (diff.length() > kSrfEdgeSpreadMin) moved = true;
       b[n][0] = diff.x();
       b[n][1] = diff.y();
       b[n][2] = diff.z();
