@@ -395,13 +395,15 @@ void edge_flags(const SrfEdgeSide& s, KorDMSrfCorner* corners[2], int row, KorDM
   }
 }
 
-void edge_align(SrfEdgeSide& s, KorDMSrfCorner* corners[2], int row, bool second_slot) {
+// Aligns row k of the side with its corners; with `spread`, the corner
+// change is first spread over the edge (sides joined to a surface).
+void edge_align(SrfEdgeSide& s, KorDMSrfCorner* corners[2], int row, bool second_slot, bool spread = true) {
   if (!s.surface) return;
   KorDMSrfEdgeCornerFlags flags[2];
   edge_flags(s, corners, row, flags, second_slot);
   KorCgCurve* curve = (*s.curves)[row];
   // A fixed row keeps its frozen shape between the corners.
-  if (curve && s.spread && !s.fixed_order(row))
+  if (curve && spread && s.spread && !s.fixed_order(row))
     (void)edge_spread_row(curve, *s.params, edge_row_jets(curve, row, s.ends[0], s.ends[1], flags[0], flags[1]),
                           s.held);
   switch (row) {
@@ -777,14 +779,18 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
   }
   // The spread and the alignment changed row 2 along the whole edge, and
   // with it the curvature across the edge that the rule settled: the rule
-  // runs once more on the aligned rows, which are refitted again.
+  // runs once more on the aligned rows, which are refitted and aligned with
+  // the corners again (the ends, already in place, barely move).
   const int cur = r.cont_info.cur_info;
   if (joined && (cur == 2 || cur == 3)) {
     KorDMTopoSrfEdgeCurvatureRule(r, context);
     edge_refit(s1, 2);
     edge_refit(s2, 2);
     for (SrfEdgeSide* s : {&s1, &s2})
-      if (s->surface) edge_read_row2(*s);
+      if (s->surface) {
+        edge_align(*s, corners, 2, second_slot, false);
+        edge_read_row2(*s);
+      }
   }
   // 12. Torsion.
   if (joined) KorDMTopoSrfEdgeTorsionRule(r, context);

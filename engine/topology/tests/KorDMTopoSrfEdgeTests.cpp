@@ -180,7 +180,7 @@ TEST(KorDMTopoSrfEdgeAdjust, ALiftedPieceOfThePatchworkIsJoinedAgainByItsNeighbo
 
   ASSERT_TRUE(pass.adjust());
   // Every shared edge closes, is tangent again and has one normal curvature
-  // across it, edge by edge (measured 0.035, 0.036, 0.031, 0.031).
+  // across it, edge by edge (measured 0.032, 0.032, 0.037, 0.036).
   for (int k = 0; k < 4; ++k) {
     const EdgeTMeasure m = edge_t_measure({seams[k]});
     EXPECT_LE(m.gap, 1e-9) << k;
