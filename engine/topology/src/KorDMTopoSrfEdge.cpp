@@ -42,6 +42,8 @@ constexpr const char* kSrfEdgeSource = "kordmtoposrf";
 // Tangent planes of the two sides' rows closer than this (rad) count as one.
 constexpr double kSrfEdgeG1Settled = 2e-4;
 constexpr int kSrfEdgeG1Passes = 16;
+// A pass that leaves more than this share of the defect before it is the last.
+constexpr double kSrfEdgeG1Progress = 0.95;
 // Corner changes of a row below this (model units, per unit edge parameter)
 // are left to the end alignment alone.
 constexpr double kSrfEdgeSpreadMin = 1e-9;
@@ -754,15 +756,21 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
   // For plain tangent continuity the rule and the refit take turns until the
   // refitted rows meet in one tangent plane at every sample (a refit alone
   // leaves up to about 2e-3 rad where the rows bend strongly along the edge).
+  // The turns stop as well once a pass no longer lowers the defect
+  // noticeably: the refit then undoes what the rule does.
   if (joined && tan >= 2 && tan <= 6) {
     int passes = 0;
+    double defect = HUGE_VAL, before = HUGE_VAL;
     do {
       KorDMTopoSrfEdgeTangentRule(r, context);
       edge_refit(s1, 1);
       edge_refit(s2, 1);
       for (SrfEdgeSide* s : {&s1, &s2})
         if (s->surface) edge_read_row1(*s, degenerate);
-    } while (tan == 2 && ++passes < kSrfEdgeG1Passes && edge_g1_defect(r.work_data, n) > kSrfEdgeG1Settled);
+      if (tan != 2) break;
+      before = defect;
+      defect = edge_g1_defect(r.work_data, n);
+    } while (++passes < kSrfEdgeG1Passes && defect > kSrfEdgeG1Settled && defect < kSrfEdgeG1Progress * before);
   }
   if (degenerate) edge_report(kAtSrfEdgeDegenerateNormal);
   // 9. Coupling coefficients.
