@@ -289,6 +289,8 @@ struct SrfEdgeSide {
   bool has_end[2] = {false, false};
   // The side's position is held at the corner (a fixed boundary meets it).
   bool held[2] = {false, false};
+  // The other side leads the order (0 position .. 3 torsion).
+  bool follows[4] = {false, false, false, false};
 
   bool fixed_order(int k) const { return fixed && fixed->size() > static_cast<std::size_t>(k) && (*fixed)[k]; }
   bool all_fixed() const { return fixed_order(0) && fixed_order(1) && fixed_order(2) && fixed_order(3); }
@@ -390,7 +392,12 @@ void edge_flags(const SrfEdgeSide& s, KorDMSrfCorner* corners[2], int row, KorDM
     flags[e] = KorDMSrfEdgeCornerFlags();
     KorDMSrfCorner* c = corners[e];
     if (!c || !s.has_end[e]) continue;
-    flags[e].point = row == 0 && c->adjusting.size() > slot && c->adjusting[slot];
+    const bool settled = c->adjusting.size() > slot && c->adjusting[slot];
+    flags[e].point = row == 0 && settled;
+    // A corner the pass does not settle answers with the side's own entity;
+    // a side that follows the other in this order replaces that very
+    // geometry, so its rows above row 0 take no end conditions there.
+    if (row > 0 && !settled && s.follows[row]) continue;
     if (row == 0) c->get_g0_curve_info(s.object, s.other, flags[e].g0[0], flags[e].g0[1], flags[e].g0[2]);
     if (row == 1) c->get_g1_curve_info(s.object, s.other, flags[e].g1[0], flags[e].g1[1]);
     if (row == 2) c->get_g2_curve_info(s.object, s.other, flags[e].g2);
@@ -696,6 +703,11 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
       context.lead[k] = 1;
       context.side2_condition[k] = false;
     }
+  }
+
+  for (int k = 0; k < 4; ++k) {
+    s1.follows[k] = context.lead[k] == 2;
+    s2.follows[k] = context.lead[k] == 1;
   }
 
   // 3. Sampling of the sides that are not wholly fixed.

@@ -528,9 +528,14 @@ TEST(KorDMTopoSrfEdgeAdjust, WithoutNeighboursTheLiftedPieceFollowsThemAlone) {
   EXPECT_EQ(edge_t_max_distance(edge_t_points(p.b), b0), 0.0);
   EXPECT_EQ(edge_t_max_distance(edge_t_points(p.c), c0), 0.0);
   EXPECT_EQ(edge_t_max_distance(edge_t_points(p.d), d0), 0.0);
-  const EdgeTMeasure m = edge_t_measure({seams[0], seams[1]});
-  EXPECT_LE(m.gap, 1e-9);
-  EXPECT_LE(m.angle, 1e-3);
+  // A's shared edges meet them within the same bounds (curvature measured
+  // 0.045, 0.044).
+  for (int k = 0; k < 2; ++k) {
+    const EdgeTMeasure m = edge_t_measure({seams[k]});
+    EXPECT_LE(m.gap, 1e-9) << k;
+    EXPECT_LE(m.angle, 1e-3) << k;
+    EXPECT_LE(m.curvature, 0.05) << k;
+  }
 }
 
 TEST(KorDMTopoSrfEdgeAdjust, TangentContinuityAloneImposesTwoRows) {
