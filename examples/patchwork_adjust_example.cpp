@@ -10,7 +10,9 @@
 // relative difference of the normal curvatures across the edge) and printed.
 // The measure is the kernel's boundary continuity (closest points, resolved to
 // about 1e-9). The exit code is 0 when the pass succeeds and every shared edge
-// is closed again (gap <= 1e-8).
+// is closed (gap <= 1e-8), tangent (1e-3 rad) and curvature continuous (5 %)
+// again.
+#include <algorithm>
 #include <cstdio>
 
 #include "KorCgSplineSurface.h"
@@ -42,20 +44,27 @@ struct ExampleSeam {
   KorDMObject* second;
 };
 
-// Prints every seam; answers the largest gap.
-double example_measure(const char* when, const ExampleSeam (&seams)[4]) {
-  double worst = 0.0;
+// Prints every seam; answers the largest gap, normal angle and curvature
+// difference.
+struct ExampleWorst {
+  double gap = 0.0, angle = 0.0, curvature = 0.0;
+};
+
+ExampleWorst example_measure(const char* when, const ExampleSeam (&seams)[4]) {
+  ExampleWorst worst;
   for (const ExampleSeam& s : seams) {
     KorGtBoundaryContinuity out;
     if (!korgt_measure_boundary_continuity(*example_surface(s.first), s.side, *example_surface(s.second), 50, 2, out)
              .ok()) {
       std::printf("%-7s %s: not measured\n", when, s.name);
-      worst = 1.0;
+      worst.gap = worst.angle = worst.curvature = 1.0;
       continue;
     }
     std::printf("%-7s %s: gap %.3e  normal angle %.3e rad  curvature difference %.3e\n", when, s.name, out.deviation[0],
                 out.deviation[1], out.deviation[2]);
-    if (out.deviation[0] > worst) worst = out.deviation[0];
+    worst.gap = std::max(worst.gap, out.deviation[0]);
+    worst.angle = std::max(worst.angle, out.deviation[1]);
+    worst.curvature = std::max(worst.curvature, out.deviation[2]);
   }
   return worst;
 }
@@ -87,7 +96,7 @@ int main() {
           i, j, lifted->control_point(i, j) + Kor3dVector(0.0, 0.0, 0.1 * (1.0 + static_cast<double>(i * j) / 36.0)));
   example_measure("lifted", seams);
   const bool adjusted = adjust_aux(*topo, info, faces);
-  const double gap = example_measure("after", seams);
+  const ExampleWorst after = example_measure("after", seams);
   std::printf("adjust pass %s\n", adjusted ? "done" : "failed");
   for (auto& entry : faces) delete entry.second;
 
@@ -96,5 +105,5 @@ int main() {
     o->delete_object(false);
   }
   topo->delete_object(false);
-  return adjusted && gap <= 1e-8 ? 0 : 1;
+  return adjusted && after.gap <= 1e-8 && after.angle <= 1e-3 && after.curvature <= 0.05 ? 0 : 1;
 }

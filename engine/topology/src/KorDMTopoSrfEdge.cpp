@@ -42,6 +42,11 @@ constexpr const char* kSrfEdgeSource = "kordmtoposrf";
 // Tangent planes of the two sides' rows closer than this (rad) count as one.
 constexpr double kSrfEdgeG1Settled = 2e-4;
 constexpr int kSrfEdgeG1Passes = 16;
+// A pass that leaves more than this share of the defect before it is the last.
+constexpr double kSrfEdgeG1Progress = 0.95;
+// Corner changes of a row below this (model units, per unit edge parameter)
+// are left to the end alignment alone.
+constexpr double kSrfEdgeSpreadMin = 1e-9;
 
 void edge_report(int position) {
   qrt_soft_assertion(kSrfEdgeSource, position);
@@ -109,22 +114,124 @@ int edge_row_degree(const KorDMSrfEdgeCornerFlags& f, int row) {
   }
 }
 
-void edge_align_row(KorCgCurve* curve, int row, const KorDMSrfEdgeCornerData& start, const KorDMSrfEdgeCornerData& end,
-                    const KorDMSrfEdgeCornerFlags& start_flags, const KorDMSrfEdgeCornerFlags& end_flags) {
-  if (!curve) return;
+// The two end jets a row is aligned to, with the degrees the corner flags
+// allow; a row-0 end whose corner settled only its point keeps the curve's
+// own first derivative there.
+KorArray<KorCgCurveJet> edge_row_jets(const KorCgCurve* curve, int row, const KorDMSrfEdgeCornerData& start,
+                                      const KorDMSrfEdgeCornerData& end, const KorDMSrfEdgeCornerFlags& start_flags,
+                                      const KorDMSrfEdgeCornerFlags& end_flags) {
   KorArray<KorCgCurveJet> jets;
   jets.append(edge_row_jet(start, row, edge_row_degree(start_flags, row)));
   jets.append(edge_row_jet(end, row, edge_row_degree(end_flags, row)));
   const KorDMSrfEdgeCornerFlags* flags[2] = {&start_flags, &end_flags};
   for (int e = 0; e < 2; ++e)
     if (row == 0 && jets[e].jet_degree() == 0 && flags[e]->point) {
-      // The point alone: the curve keeps its own first derivative there.
       const double t = e == 0 ? curve->start_param() : curve->end_param();
       jets[e].set_derivative(1, curve->derivative(t, 1, e == 0 ? KorEvalFromRight : KorEvalFromLeft));
       jets[e].set_jet_degree(1);
     }
+  return jets;
+}
+
+void edge_align_row(KorCgCurve* curve, int row, const KorDMSrfEdgeCornerData& start, const KorDMSrfEdgeCornerData& end,
+                    const KorDMSrfEdgeCornerFlags& start_flags, const KorDMSrfEdgeCornerFlags& end_flags) {
+  if (!curve) return;
+  const KorArray<KorCgCurveJet> jets = edge_row_jets(curve, row, start, end, start_flags, end_flags);
   // The result is not examined: a refused alignment leaves the fitted row.
   (void)KorGt_align_curve_end(curve, jets, 0.0, false);
+}
+
+// Spreads the change the corner jets ask of a fitted row over the whole edge
+// before the ends are aligned. The alignment alone moves only the few
+// control points next to each end, which puts the whole change of a moved
+// corner into the last knot span and bends the row sharply there. Here the
+// differences between the jets and the curve's own ends (position and the
+// derivatives each jet carries) are interpolated by one polynomial in the
+// edge parameter, added to the curve at the sample parameters, and the curve
+// is refitted; the alignment then has little left to do.
+// At an end whose jet imposes nothing the change levels off (its derivative
+// along the edge vanishes) and the end may follow it, unless `held` says the
+// side's boundary is held at that corner: there the change vanishes with its
+// derivative, and the end's point and first derivative are put back exactly
+// after the refit. False (curve unchanged) when there is nothing to spread,
+// the conditions are singular or the refit fails.
+bool edge_spread_row(KorCgCurve* curve, const KorArray<double>& params, const KorArray<KorCgCurveJet>& jets,
+                     const bool held[2]) {
+  if (!curve || jets.size() != 2 || params.size() < 2) return false;
+  const double t0 = curve->start_param(), t1 = curve->end_param(), length = t1 - t0;
+  if (!(length > 0.0) || !std::isfinite(length)) return false;
+  // Conditions on the change c(x), x in [0, 1]: order k at end e.
+  constexpr int kMaxConditions = 8;
+  double a[kMaxConditions][kMaxConditions] = {};
+  double b[kMaxConditions][3] = {};
+  int n = 0;
+  bool moved = false;
+  KorArray<KorCgCurveJet> kept(2, KorCgCurveJet());
+  for (int e = 0; e < 2; ++e) {
+    const double t = e == 0 ? t0 : t1;
+    const KorEvalLimit limit = e == 0 ? KorEvalFromRight : KorEvalFromLeft;
+    const int degree = jets[e].jet_degree();
+    const bool imposed = degree > 0;
+    Kor3dPoint q;
+    curve->evaluate(t, limit, &q, nullptr, nullptr);
+    kept[e] = KorCgCurveJet(q, curve->derivative(t, 1, limit), Kor3dVector(), Kor3dVector());
+    kept[e].set_jet_degree(!imposed && held[e] ? 1 : 0);
+    const int first = imposed || held[e] ? 0 : 1;
+    const int last = imposed ? degree : 1;
+    for (int k = first; k <= last && n < kMaxConditions; ++k) {
+      Kor3dVector diff;
+      if (imposed) {
+        diff = k == 0 ? jets[e].position() - q : jets[e].derivative(k) - curve->derivative(t, k, limit);
+        diff = std::pow(length, k) * diff;
+      }
+      if (!edge_finite(diff)) return false;
+      if (diff.length() > kSrfEdgeSpreadMin) moved = true;
+      b[n][0] = diff.x();
+      b[n][1] = diff.y();
+      b[n][2] = diff.z();
+      // The k-th derivative of x^m at x = 0 or 1.
+      const double x = e == 0 ? 0.0 : 1.0;
+      for (int m = k; m < kMaxConditions; ++m) {
+        double c = 1.0;
+        for (int f = 0; f < k; ++f) c *= static_cast<double>(m - f);
+        a[n][m] = c * std::pow(x, m - k);
+      }
+      ++n;
+    }
+  }
+  if (!moved) return false;
+  // Gauss-Jordan elimination with partial pivoting on the n x n system of
+  // the coefficients of x^0 .. x^(n-1).
+  for (int col = 0; col < n; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < n; ++r)
+      if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+    if (!(std::fabs(a[pivot][col]) > 1e-12)) return false;
+    for (int c = 0; c < n; ++c) std::swap(a[col][c], a[pivot][c]);
+    for (int c = 0; c < 3; ++c) std::swap(b[col][c], b[pivot][c]);
+    for (int r = 0; r < n; ++r) {
+      if (r == col) continue;
+      const double f = a[r][col] / a[col][col];
+      for (int c = col; c < n; ++c) a[r][c] -= f * a[col][c];
+      for (int c = 0; c < 3; ++c) b[r][c] -= f * b[col][c];
+    }
+  }
+  KorArray<Kor3dPoint>& target = KorDMTopo::cpt;
+  target.set_size(params.size(), Kor3dPoint());
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    const double x = (params[i] - t0) / length;
+    Kor3dPoint q;
+    curve->evaluate(params[i], KorEvalFromRight, &q, nullptr, nullptr);
+    Kor3dVector c;
+    for (int m = 0; m < n; ++m) c = c + (std::pow(x, m) / a[m][m]) * Kor3dVector(b[m][0], b[m][1], b[m][2]);
+    target[i] = q + c;
+    if (!edge_finite(target[i])) return false;
+  }
+  if (!KorDMTopo::approx.curve(curve, params, target, nullptr, nullptr, 0, 0)) return false;
+  // A held end takes back its point and derivative, which the refit of a
+  // polynomial change only nearly keeps.
+  if (kept[0].jet_degree() > 0 || kept[1].jet_degree() > 0) (void)KorGt_align_curve_end(curve, kept, 0.0, false);
+  return true;
 }
 
 // Row alignment: the side curve of the row takes the row's control point at
@@ -172,11 +279,18 @@ struct SrfEdgeSide {
   KorArray<Kor3dVector>* row2_tangent = nullptr;
   KorArray<KorCgCurve*>* curves = nullptr;
   int* level_done = nullptr;
+  // The corner change of a row is spread over the edge before its ends are
+  // aligned (surfaces joined to one another across the edge).
+  bool spread = false;
   // Rows whose refit failed cap what the stripes may impose.
   int cap = 4;
   // Corner data at the start and end vertex, found or not.
   KorDMSrfEdgeCornerData ends[2];
   bool has_end[2] = {false, false};
+  // The side's position is held at the corner (a fixed boundary meets it).
+  bool held[2] = {false, false};
+  // The other side leads the order (0 position .. 3 torsion).
+  bool follows[4] = {false, false, false, false};
 
   bool fixed_order(int k) const { return fixed && fixed->size() > static_cast<std::size_t>(k) && (*fixed)[k]; }
   bool all_fixed() const { return fixed_order(0) && fixed_order(1) && fixed_order(2) && fixed_order(3); }
@@ -245,11 +359,15 @@ bool edge_eval(const SrfEdgeSide& s, int row, std::size_t i, Kor3dPoint& q, Kor3
 void edge_corner_data(SrfEdgeSide& s, KorDMSrfCorner* corners[2], bool second_slot) {
   for (int e = 0; e < 2; ++e) {
     s.has_end[e] = false;
+    s.held[e] = false;
     KorDMSrfCorner* c = corners[e];
     if (!c || s.along->size() < 2 || s.cross->size() < 2) continue;
     bool present = false;
     for (const KorDMCornerObjData* d : c->objects)
-      if (d && d->object == s.object) present = true;
+      if (d && d->object == s.object) {
+        present = true;
+        if (d->pos_fixed) s.held[e] = true;
+      }
     if (!present) {
       edge_report(kAtSrfEdgeNoCorner);
       continue;
@@ -274,18 +392,29 @@ void edge_flags(const SrfEdgeSide& s, KorDMSrfCorner* corners[2], int row, KorDM
     flags[e] = KorDMSrfEdgeCornerFlags();
     KorDMSrfCorner* c = corners[e];
     if (!c || !s.has_end[e]) continue;
-    flags[e].point = row == 0 && c->adjusting.size() > slot && c->adjusting[slot];
+    const bool settled = c->adjusting.size() > slot && c->adjusting[slot];
+    flags[e].point = row == 0 && settled;
+    // A corner the pass does not settle answers with the side's own entity;
+    // a side that follows the other in this order replaces that very
+    // geometry, so its rows above row 0 take no end conditions there.
+    if (row > 0 && !settled && s.follows[row]) continue;
     if (row == 0) c->get_g0_curve_info(s.object, s.other, flags[e].g0[0], flags[e].g0[1], flags[e].g0[2]);
     if (row == 1) c->get_g1_curve_info(s.object, s.other, flags[e].g1[0], flags[e].g1[1]);
     if (row == 2) c->get_g2_curve_info(s.object, s.other, flags[e].g2);
   }
 }
 
-void edge_align(SrfEdgeSide& s, KorDMSrfCorner* corners[2], int row, bool second_slot) {
+// Aligns row k of the side with its corners; with `spread`, the corner
+// change is first spread over the edge (sides joined to a surface).
+void edge_align(SrfEdgeSide& s, KorDMSrfCorner* corners[2], int row, bool second_slot, bool spread = true) {
   if (!s.surface) return;
   KorDMSrfEdgeCornerFlags flags[2];
   edge_flags(s, corners, row, flags, second_slot);
   KorCgCurve* curve = (*s.curves)[row];
+  // A fixed row keeps its frozen shape between the corners.
+  if (curve && spread && s.spread && !s.fixed_order(row))
+    (void)edge_spread_row(curve, *s.params, edge_row_jets(curve, row, s.ends[0], s.ends[1], flags[0], flags[1]),
+                          s.held);
   switch (row) {
     case 0:
       KorDMTopoAlignRow0Ends(curve, s.ends[0], s.ends[1], flags[0], flags[1]);
@@ -335,6 +464,13 @@ void edge_align_joined_row0(SrfEdgeSide& s1, SrfEdgeSide& s2, KorDMSrfCorner* co
     c1[e].ds = c2[e].ds = common.ds;
     c1[e].dss = c2[e].dss = common.dss;
     c1[e].dsss = c2[e].dsss = common.dsss;
+  }
+  for (SrfEdgeSide* s : {&s1, &s2}) {
+    if (!s->spread || s->fixed_order(0)) continue;
+    KorCgCurve* curve = (*s->curves)[0];
+    const KorDMSrfEdgeCornerData* c = s == &s1 ? c1 : c2;
+    const KorDMSrfEdgeCornerFlags* f = s == &s1 ? f1 : f2;
+    (void)edge_spread_row(curve, *s->params, edge_row_jets(curve, 0, c[0], c[1], f[0], f[1]), s->held);
   }
   KorDMTopoAlignRow0Ends((*s1.curves)[0], c1[0], c1[1], f1[0], f1[1]);
   KorDMTopoAlignRow0Ends((*s2.curves)[0], c2[0], c2[1], f2[0], f2[1]);
@@ -554,6 +690,7 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
     return;
   }
   const bool joined = prepared[1];
+  s1.spread = s2.spread = joined && s1.surface && s2.surface;
   KorDMSrfEdgeRuleContext context = KorDMTopoSrfEdgeContext(r.cont_info, lead, s2.entity == nullptr);
   // A coordinate-system side is never adjusted: it leads every order, whatever
   // the pass decided for the edge (a mean with it would leave the surface
@@ -566,6 +703,11 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
       context.lead[k] = 1;
       context.side2_condition[k] = false;
     }
+  }
+
+  for (int k = 0; k < 4; ++k) {
+    s1.follows[k] = context.lead[k] == 2;
+    s2.follows[k] = context.lead[k] == 1;
   }
 
   // 3. Sampling of the sides that are not wholly fixed.
@@ -626,15 +768,21 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
   // For plain tangent continuity the rule and the refit take turns until the
   // refitted rows meet in one tangent plane at every sample (a refit alone
   // leaves up to about 2e-3 rad where the rows bend strongly along the edge).
+  // The turns stop as well once a pass no longer lowers the defect
+  // noticeably: the refit then undoes what the rule does.
   if (joined && tan >= 2 && tan <= 6) {
     int passes = 0;
+    double defect = HUGE_VAL, before = HUGE_VAL;
     do {
       KorDMTopoSrfEdgeTangentRule(r, context);
       edge_refit(s1, 1);
       edge_refit(s2, 1);
       for (SrfEdgeSide* s : {&s1, &s2})
         if (s->surface) edge_read_row1(*s, degenerate);
-    } while (tan == 2 && ++passes < kSrfEdgeG1Passes && edge_g1_defect(r.work_data, n) > kSrfEdgeG1Settled);
+      if (tan != 2) break;
+      before = defect;
+      defect = edge_g1_defect(r.work_data, n);
+    } while (++passes < kSrfEdgeG1Passes && defect > kSrfEdgeG1Settled && defect < kSrfEdgeG1Progress * before);
   }
   if (degenerate) edge_report(kAtSrfEdgeDegenerateNormal);
   // 9. Coupling coefficients.
@@ -648,6 +796,21 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
     if (!s->surface) continue;
     edge_align(*s, corners, 2, second_slot);
     edge_read_row2(*s);
+  }
+  // The spread and the alignment changed row 2 along the whole edge, and
+  // with it the curvature across the edge that the rule settled: the rule
+  // runs once more on the aligned rows, which are refitted and aligned with
+  // the corners again (the ends, already in place, barely move).
+  const int cur = r.cont_info.cur_info;
+  if (joined && (cur == 2 || cur == 3)) {
+    KorDMTopoSrfEdgeCurvatureRule(r, context);
+    edge_refit(s1, 2);
+    edge_refit(s2, 2);
+    for (SrfEdgeSide* s : {&s1, &s2})
+      if (s->surface) {
+        edge_align(*s, corners, 2, second_slot, false);
+        edge_read_row2(*s);
+      }
   }
   // 12. Torsion.
   if (joined) KorDMTopoSrfEdgeTorsionRule(r, context);

@@ -76,6 +76,21 @@ double edge_t_normal_curvature(const KorCgSurfaceJet& jet, const Kor3dVector& n,
   return second / first;
 }
 
+// Normal curvature across the edge, perpendicular to it in the tangent
+// plane of normal n, of one side's rows at a sample: the edge tangent T and
+// second derivative S of row 0, the cubic across the edge (D1 = 3 A,
+// D2 = 6 B - 12 A) and the mixed derivative 3 (row-1 tangent - T).
+double edge_t_row_curvature(const Kor3dVector& t, const Kor3dVector& s, const Kor3dVector& a,
+                            const Kor3dVector& a_along, const Kor3dVector& b, const Kor3dVector& n) {
+  const Kor3dVector d1 = 3.0 * a, d2 = 6.0 * b - 12.0 * a, dst = 3.0 * a_along;
+  const Kor3dVector across = (n * t).normalized();
+  // across = x T + y D1.
+  const double e = t % t, f = t % d1, g = d1 % d1, det = e * g - f * f;
+  const double x = (g * (across % t) - f * (across % d1)) / det;
+  const double y = (e * (across % d1) - f * (across % t)) / det;
+  return x * x * (s % n) + 2.0 * x * y * (dst % n) + y * y * (d2 % n);
+}
+
 // The worst gap, normal angle and relative difference of the normal
 // curvatures across the edge over 50 points of each shared edge.
 struct EdgeTMeasure {
@@ -164,16 +179,16 @@ TEST(KorDMTopoSrfEdgeAdjust, ALiftedPieceOfThePatchworkIsJoinedAgainByItsNeighbo
   EXPECT_GE(edge_t_measure(seams).gap, 0.09);
 
   ASSERT_TRUE(pass.adjust());
-  // Every shared edge closes and is tangent again. The normal curvatures
-  // across the edges still differ (0.34 on A-B, 0.43 on A-C, 0.76 on B-D,
-  // 0.65 on C-D): each row-0 alignment moves only the control points next to
-  // a corner, so a moved corner bends the rows within the last knot span.
-  EXPECT_LE(edge_t_measure(seams).gap, 1e-9);
-  EXPECT_LE(edge_t_measure(seams).angle, 1e-3);
-  const double worst[4] = {0.36, 0.45, 0.8, 0.68};
-  for (int k = 0; k < 4; ++k) EXPECT_LE(edge_t_measure({seams[k]}).curvature, worst[k]) << k;
-  // The manager's own measure finds position and tangent continuity on every
-  // shared edge again.
+  // Every shared edge closes, is tangent again and has one normal curvature
+  // across it, edge by edge (measured 0.032, 0.032, 0.037, 0.036).
+  for (int k = 0; k < 4; ++k) {
+    const EdgeTMeasure m = edge_t_measure({seams[k]});
+    EXPECT_LE(m.gap, 1e-9) << k;
+    EXPECT_LE(m.angle, 1e-3) << k;
+    EXPECT_LE(m.curvature, 0.05) << k;
+  }
+  // The manager's own measure finds position, tangent and curvature
+  // continuity on every shared edge again.
   const KorUVPar middle[4] = {KorUVPar(1.0, 0.5), KorUVPar(0.5, 1.0), KorUVPar(1.5, 1.0), KorUVPar(1.0, 1.5)};
   for (int k = 0; k < 4; ++k) {
     KorDM::PosInfo pos = 0;
@@ -184,6 +199,7 @@ TEST(KorDMTopoSrfEdgeAdjust, ALiftedPieceOfThePatchworkIsJoinedAgainByItsNeighbo
                                          KorDMTopoConnectPar(middle[k]), 2, 2, 2, 1, pos, tan, cur, tor));
     EXPECT_EQ(pos, 2) << k;
     EXPECT_EQ(tan, 2) << k;
+    EXPECT_EQ(cur, 2) << k;
   }
   // A led: it keeps its lifted control points.
   EXPECT_LE(edge_t_max_distance(edge_t_points(p.a), lifted), 1e-10);
@@ -198,24 +214,25 @@ TEST(KorDMTopoSrfEdgeAdjust, ALiftedPieceOfThePatchworkIsJoinedAgainByItsNeighbo
     EXPECT_LE((corner[k].du() * corner[k].dv()).normalized().angle(n0), 1e-6);
   }
 
-  // Every shared edge imposes rows 0 to 2 on both sides. The rows of A's
-  // edges meet in one tangent plane and with one normal curvature across the
-  // edge (D1 = 3 A, D2 = 6 B - 12 A of the cubic across it) at every sample.
+  // Every shared edge imposes rows 0 to 2 on both sides. The rows of every
+  // shared edge meet in one tangent plane and with one normal curvature
+  // across the edge at every sample. The two sides' cross offsets need not
+  // be parallel, so the curvature is taken on each side in one direction,
+  // perpendicular to the edge.
   for (const KorDMSrfCont* r : p.shared()) {
     const KorDMSrfContWorkData& w = r->work_data;
     EXPECT_EQ(w.level_done1, 3);
     EXPECT_EQ(w.level_done2, 3);
-    if (r->object1 != p.a) continue;
     for (std::size_t i = 0; i < w.points1.size(); ++i) {
       EXPECT_LE(w.points1[i].distance(w.points2[i]), 1e-12);
       const Kor3dVector m1 = (w.tangents1[i] * w.row1_offsets1[i]).normalized();
       const Kor3dVector m2 = (w.tangents2[i] * w.row1_offsets2[i]).normalized();
       EXPECT_LE((m1 * m2).length(), 1e-3);
-      const double k1 =
-          (6.0 * w.row2_offsets1[i] - 12.0 * w.row1_offsets1[i]) % m1 / (9.0 * w.row1_offsets1[i].sq_length());
-      const double k2 =
-          (6.0 * w.row2_offsets2[i] - 12.0 * w.row1_offsets2[i]) % m1 / (9.0 * w.row1_offsets2[i].sq_length());
-      EXPECT_LE(std::fabs(k1 - k2), 0.05 * std::max(std::fabs(k1), std::fabs(k2)));
+      const double k1 = edge_t_row_curvature(w.tangents1[i], w.second_derivs1[i], w.row1_offsets1[i],
+                                             w.row1_tangent_diffs1[i], w.row2_offsets1[i], m1);
+      const double k2 = edge_t_row_curvature(w.tangents2[i], w.second_derivs2[i], w.row1_offsets2[i],
+                                             w.row1_tangent_diffs2[i], w.row2_offsets2[i], m1);
+      EXPECT_LE(std::fabs(k1 - k2), 0.02 * std::max(std::fabs(k1), std::fabs(k2))) << i;
     }
   }
 }
@@ -511,9 +528,14 @@ TEST(KorDMTopoSrfEdgeAdjust, WithoutNeighboursTheLiftedPieceFollowsThemAlone) {
   EXPECT_EQ(edge_t_max_distance(edge_t_points(p.b), b0), 0.0);
   EXPECT_EQ(edge_t_max_distance(edge_t_points(p.c), c0), 0.0);
   EXPECT_EQ(edge_t_max_distance(edge_t_points(p.d), d0), 0.0);
-  const EdgeTMeasure m = edge_t_measure({seams[0], seams[1]});
-  EXPECT_LE(m.gap, 1e-9);
-  EXPECT_LE(m.angle, 1e-3);
+  // A's shared edges meet them within the same bounds (curvature measured
+  // 0.045, 0.044).
+  for (int k = 0; k < 2; ++k) {
+    const EdgeTMeasure m = edge_t_measure({seams[k]});
+    EXPECT_LE(m.gap, 1e-9) << k;
+    EXPECT_LE(m.angle, 1e-3) << k;
+    EXPECT_LE(m.curvature, 0.05) << k;
+  }
 }
 
 TEST(KorDMTopoSrfEdgeAdjust, TangentContinuityAloneImposesTwoRows) {
