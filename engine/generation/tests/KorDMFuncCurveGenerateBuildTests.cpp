@@ -614,3 +614,21 @@ TEST(KorDMFuncCurveGenerateBuild, IsoCurveThroughABoundaryPointCrossesTheSurface
   delete inner;
   delete dome;
 }
+
+TEST(KorDMFuncCurveGenerateBuild, AClosedSplineWhoseLastPointRepeatsTheFirstIsNotBuilt) {
+  KorAssertionRecorder recorder;
+  CrvGenScene s;
+  s.configure(4, 1, 1, 1, 2, false);
+  KorArray<Kor3dPoint> points = crvgen_zigzag(3);
+  s.append_points(points);
+  ASSERT_EQ(s.curves().size(), 1u);
+  EXPECT_TRUE(CrvGenScene::curve_of(s.curves()[0])->is_valid());
+  // The closing point would repeat the last one: no span between them.
+  ASSERT_TRUE(s.function.set_point(3, points[0]));
+  EXPECT_TRUE(s.curves().empty());
+  EXPECT_EQ(s.objects.n_objects(), 0);
+  EXPECT_EQ(crvgen_reports(recorder), (std::vector<std::pair<std::string, int>>{{"kordmfunccurvegenerate", 1846}}));
+  // The points stay, and get_points still answers one entry per point.
+  s.function.update_points();
+  EXPECT_EQ(s.function.get_points().size(), 4u);
+}

@@ -508,3 +508,22 @@ TEST(KorDMFuncCurveGenerate, UndoAndRedoBringPointsCurvesAndTopologyBack) {
   crvundo_expect(s, third, "redo the parameter change");
   EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
 }
+
+TEST(KorDMFuncCurveGenerate, InsertPointWithoutCurveParametersHalvesTheSpanInsteadOfDoublingAPoint) {
+  KorAssertionRecorder recorder;
+  CrvGenScene s;
+  s.configure(4, 1, 1, 1, 2, true);
+  const KorArray<Kor3dPoint> points = crvgen_zigzag(4);
+  s.append_points(points);
+  // The parameters of the points went out of step with them.
+  KorDMFuncCurveGenerate::LocalData& data = KorDMFuncCurveGenerateTestAccess::data(s.function);
+  for (KorDMCurvePar* par : data.update_pars) delete par;
+  data.update_pars.resize(0);
+  s.function.insert_point(1);
+  const KorArray<Kor3dPoint>& now = s.function.local_data()->point_infos[0]->points;
+  ASSERT_EQ(now.size(), 5u);
+  EXPECT_LT(now[2].distance(points[1] + (points[2] - points[1]) * 0.5), 1e-12);
+  EXPECT_EQ(crvgen_reports(recorder), (std::vector<std::pair<std::string, int>>{{"kordmfunccurvegenerate", 777}}));
+  // The regeneration made a curve through all five points.
+  EXPECT_EQ(s.function.local_data()->update_pars.size(), 5u);
+}
