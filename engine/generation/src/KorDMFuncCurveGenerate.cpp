@@ -358,7 +358,12 @@ bool KorDMFuncCurveGenerate::init(bool& global_modelling, bool& on_references) {
     if (curve) curve->is_modified(0, false);
   KorDMTopoAdjustInfo info(false);
   KorDMTopo* topo = get_modifier() ? get_modifier()->get_topo(on_references ? 2 : 1) : nullptr;
-  if (topo) topo->prepare_adjust(new_curves(), false, crv_mode_ == 2, info, changed_curve_);
+  // The changed curve leads only while it is still one of the new curves (a
+  // later edit may have removed it).
+  KorDMObject* driver = nullptr;
+  for (KorDMObject* curve : new_curves())
+    if (curve == changed_curve_) driver = curve;
+  if (topo) topo->prepare_adjust(new_curves(), false, crv_mode_ == 2, info, driver);
   changed_curve_ = nullptr;
   if (topo) topo->adjust(info);
   return true;

@@ -41,7 +41,7 @@ TEST(KorDMFuncCurveGenerateDisplay, ASinglePointIsShownUntilASecondOneFollows) {
   EXPECT_TRUE(s.function.point_item_keys().empty());
   EXPECT_TRUE(recorder.contains("kordmfunccurvegenerate", 2470));
   EXPECT_TRUE(recorder.contains("kordmfunccurvegenerate", 2531));
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerateDisplay, ExpressCurvesWithShownPointsGetBothRepresentationsPerSet) {
@@ -70,7 +70,7 @@ TEST(KorDMFuncCurveGenerateDisplay, ExpressCurvesWithShownPointsGetBothRepresent
   KorDMFuncCurveGenerateTestAccess::set_point_sets(s.function, KorArray<KorArray<Kor3dPoint>>());
   s.function.delete_object();
   EXPECT_TRUE(crvshow_point_items(s.view).empty());
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerateDisplay, AViewThatRefusesTheItemIsReportedAndTheOtherStepsGoOn) {

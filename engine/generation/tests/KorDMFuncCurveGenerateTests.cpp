@@ -116,7 +116,7 @@ TEST_P(KorDMFuncCurveGenerateClamp, TheFirstCallStoresTheClampedParametersAndRep
   EXPECT_DOUBLE_EQ(s.function.follow_factor(), row.follow_factor);
   EXPECT_TRUE(s.function.parameters_set());
   EXPECT_TRUE(s.function.get_new_curves(false).empty());
-  EXPECT_TRUE(crvgen_reports(recorder).empty());
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, KorDMFuncCurveGenerateClamp, ::testing::ValuesIn(kCrvClampRows),
@@ -176,7 +176,7 @@ TEST_P(KorDMFuncCurveGenerateChange, ALaterCallReportsAChangeAndRebuildsTheCurve
   // The rebuilt curves still start at the first point.
   const KorCgControlPointCurve* first = CrvGenScene::curve_of(after[0]);
   EXPECT_LT(first->point_at(first->start_param()).distance(points[0]), 1e-12);
-  EXPECT_TRUE(crvgen_reports(recorder).empty());
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, KorDMFuncCurveGenerateChange, ::testing::ValuesIn(kCrvChangeRows),
@@ -269,7 +269,7 @@ TEST(KorDMFuncCurveGenerate, AnInnerControlPointOfABezierChainMarksItsSegmentAsC
   bool references = false;
   EXPECT_TRUE(s.function.init(global_modelling, references));
   EXPECT_EQ(s.function.changed_curve(), nullptr);
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerate, InsertPointPutsTheNewPointOnTheCurveOrBetweenTheOldNeighbours) {
@@ -387,7 +387,7 @@ TEST(KorDMFuncCurveGenerate, ASetOfReferencesRunsOnTheReferenceTopology) {
   bool on_references = false;
   EXPECT_TRUE(f.init(global_modelling, on_references));
   EXPECT_TRUE(on_references);
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerate, FinishingDropsThePointSetsAndStoresTheCurves) {
@@ -410,7 +410,7 @@ TEST(KorDMFuncCurveGenerate, FinishingDropsThePointSetsAndStoresTheCurves) {
   EXPECT_EQ(copy->n_control_points(), curve->n_control_points());
   EXPECT_LT(copy->point_at(0.5).distance(curve->point_at(0.5)), 1e-12);
   delete stored;
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerate, DeletingTheFunctionTakesItsCurvesOutOfTheSet) {
@@ -426,7 +426,7 @@ TEST(KorDMFuncCurveGenerate, DeletingTheFunctionTakesItsCurvesOutOfTheSet) {
   EXPECT_TRUE(s.function.local_data()->new_curves.empty());
   EXPECT_TRUE(s.function.local_data()->point_infos.empty());
   EXPECT_TRUE(s.function.is_physically_deletable());
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 // ---- undo under a cache
@@ -506,7 +506,7 @@ TEST(KorDMFuncCurveGenerate, UndoAndRedoBringPointsCurvesAndTopologyBack) {
   crvundo_expect(s, second, "redo the point edits");
   ASSERT_TRUE(cache.undo_redo(4));
   crvundo_expect(s, third, "redo the parameter change");
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerate, InsertPointWithoutCurveParametersHalvesTheSpanInsteadOfDoublingAPoint) {
@@ -526,4 +526,25 @@ TEST(KorDMFuncCurveGenerate, InsertPointWithoutCurveParametersHalvesTheSpanInste
   EXPECT_EQ(crvgen_reports(recorder), (std::vector<std::pair<std::string, int>>{{"kordmfunccurvegenerate", 777}}));
   // The regeneration made a curve through all five points.
   EXPECT_EQ(s.function.local_data()->update_pars.size(), 5u);
+}
+
+TEST(KorDMFuncCurveGenerate, AChangedSegmentRemovedLaterDoesNotLeadTheAdjustment) {
+  KorAssertionRecorder recorder;
+  CrvGenScene s;
+  s.configure(3, 1, 0, 2, 1, true);
+  const KorArray<Kor3dPoint> points = crvgen_zigzag(5);
+  s.append_points(points);
+  ASSERT_TRUE(s.function.set_point(3, points[3] + Kor3dVector(0.0, 0.0, 1.0)));
+  ASSERT_NE(s.function.changed_curve(), nullptr);
+  // Two points fewer: the second segment (and its object) is gone.
+  s.function.remove_point(4);
+  s.function.remove_point(3);
+  ASSERT_EQ(s.curves().size(), 1u);
+  bool global_modelling = false;
+  bool references = false;
+  EXPECT_TRUE(s.function.init(global_modelling, references));
+  EXPECT_EQ(s.function.changed_curve(), nullptr);
+  const KorCgControlPointCurve* curve = CrvGenScene::curve_of(s.curves()[0]);
+  EXPECT_LT(curve->point_at(curve->end_param()).distance(points[2]), 1e-12);
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
