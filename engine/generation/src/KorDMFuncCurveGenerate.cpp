@@ -15,6 +15,7 @@
 #include "KorDMObjectSet.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoAdjustInfo.h"
+#include "KorDiDraw.h"
 #include "KorObject.h"
 
 namespace {
@@ -87,6 +88,12 @@ KorDMFuncCurveGenerate::KorDMFuncCurveGenerate()
 KorDMFuncCurveGenerate::~KorDMFuncCurveGenerate() {
   for (KorAttrib* attrib : display_attribs_) delete attrib;
   display_attribs_.resize(0);
+  // The keys the view handed out are ours; the view (which may have ended
+  // before the function) is not asked again.
+  for (KorDiItemKey* key : point_item_keys_) delete key;
+  point_item_keys_.resize(0);
+  for (KorDiItemKey* key : preview_item_keys_) delete key;
+  preview_item_keys_.resize(0);
   for (KorCgEntity* entity : auto_entities_) delete entity;
   auto_entities_.resize(0);
   delete_previews();
