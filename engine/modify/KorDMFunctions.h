@@ -1,10 +1,11 @@
-// First cuts of the modelling functions the session builds by id: curve and
-// patch generation and quick surfacing. Each is an undo-versioned KorDMFunc
+// First cuts of the modelling functions the session builds by id: patch
+// generation and quick surfacing. Each is an undo-versioned KorDMFunc
 // with its constructor defaults; their steps refuse (init answers false)
 // until each function is built in full. The move (KorDMFuncMove.h),
 // global-modification (KorDMFuncGlobMod.h), crowning (KorDMFuncCrowning.h),
 // smoothing (KorDMFuncSmooth.h) and scan (KorDMFuncScan.h) functions have
-// their own headers.
+// their own headers, and so has the curve generation
+// (KorDMFuncCurveGenerate.h in engine/generation).
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -30,11 +31,6 @@ class BLX_BASICS_API KorDMFuncRefusing : public KorDMFunc {
   }
   bool doit(bool) override { return false; }
   bool exit() override { return false; }
-};
-
-class BLX_BASICS_API KorDMFuncCurveGenerate : public KorDMFuncRefusing {
- public:
-  KorDMFuncCurveGenerate() = default;
 };
 
 class BLX_BASICS_API KorDMFuncPatchGenerate : public KorDMFuncRefusing {
