@@ -1,0 +1,360 @@
+// The move function's selection: what a pick along a line takes (tolerance,
+// key points before points), the move table it builds (the picked object's
+// weights, the neighbours at a shared end, rigid partners, preselected key
+// points) and the entry states around init. The moves are checked by running
+// the table's strategies and reading the curves' own control points and
+// derivatives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Kor3d.h"
+#include "KorArray.h"
+#include "KorAssertionRecorder.h"
+#include "KorCgJets.h"
+#include "KorCgSplineCurve.h"
+#include "KorDMControl.h"
+#include "KorDMFuncMove.h"
+#include "KorDMGeometry.h"
+#include "KorDMModify.h"
+#include "KorDMMove.h"
+#include "KorDMObject.h"
+#include "KorDMObjectSet.h"
+#include "KorDMParam.h"
+#include "KorDMPick.h"
+#include "KorDMTopo.h"
+#include "KorSbQrtBSpline.h"
+
+namespace {
+
+KorDMParam::Move select_record(int pick_kind, int move_mode, int law, bool follow) {
+  return KorDMParam::Move(pick_kind, 1, move_mode, KorArray<bool>(3, false), KorArray<bool>(2, follow),
+                          KorArray<int>(2, law), false, 0.0, 0.0, Kor3dDirection::z_dir(), Kor3dPoint(),
+                          Kor3dDirection::z_dir(), 5.0, true, false, false, false, 1);
+}
+
+// A vertical line from ten units above p down through it.
+Kor3dLine select_line_through(const Kor3dPoint& p) {
+  return Kor3dLine(p + Kor3dVector(0.0, 0.0, 10.0), Kor3dVector(0.0, 0.0, -1.0));
+}
+
+const KorCgSplineCurve* select_spline(const KorDMObject* object) {
+  return dynamic_cast<const KorCgSplineCurve*>(object->get_working_entity());
+}
+
+std::vector<Kor3dPoint> select_control_points(const KorDMObject* object) {
+  std::vector<Kor3dPoint> out;
+  const KorCgSplineCurve* c = select_spline(object);
+  for (std::size_t i = 0; i < c->n_control_points(); ++i) out.push_back(c->control_point(i));
+  return out;
+}
+
+KorCgCurveJet select_jet(const KorDMObject* object, bool at_end) {
+  const KorCgSplineCurve* c = select_spline(object);
+  const double t = at_end ? c->end_param() : c->start_param();
+  Kor3dPoint p;
+  Kor3dVector d1, d2, d3;
+  c->evaluate(t, at_end ? KorEvalFromLeft : KorEvalFromRight, &p, &d1, &d2, &d3);
+  return KorCgCurveJet(p, d1, d2, d3);
+}
+
+// Three clamped cubic curves of seven control points cut from one C2 spline,
+// objects to modify of a modifier whose topology joins them G2.
+struct SelectChain {
+  SelectChain() : objects(&control, 1, 1) {
+    KorArray<double> breaks;
+    KorArray<int> mults;
+    for (int i = 0; i <= 12; ++i) {
+      breaks.append(i);
+      mults.append(i == 0 || i == 12 ? 4 : 1);
+    }
+    const KorSbQrtBSpline basis(3, breaks, mults);
+    KorArray<Kor3dPoint> points;
+    for (std::size_t i = 0; i < basis.n_coeff(); ++i)
+      points.append(Kor3dPoint(static_cast<double>(i), std::sin(1.3 * i), 0.3 * std::cos(0.7 * i) * i));
+    KorCgCurve* rest = new KorCgSplineCurve(basis, points);
+    for (int k = 0; k < 3; ++k) {
+      KorCgCurve* right = nullptr;
+      if (k < 2) EXPECT_TRUE(rest->split_right(4.0 * (k + 1), right).ok());
+      KorCgEntity* entity = rest;
+      curves[k] = new KorDMObject(entity, nullptr);
+      objects.add_object(curves[k], true, false);
+      rest = right;
+    }
+    objects.attach_to_modifier(&modifier, 1);
+    KorDMTopo* topo = modifier.get_topo(1);
+    topo->set_parameter(KorDMParam::Topo(1, true, false, false, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, false,
+                                         false, false, false, 28, 24, 11, 19));
+    topo->connect_all(2, 2, 2, 1, nullptr);
+    function.attach_modifier(&modifier);
+  }
+  KorDMObject* a() const { return curves[0]; }
+  KorDMObject* b() const { return curves[1]; }
+  KorDMObject* c() const { return curves[2]; }
+  Kor3dPoint cp(const KorDMObject* object, int i) const {
+    return select_control_points(object)[static_cast<std::size_t>(i)];
+  }
+
+  // A static move by line through p on `object` (null: the function finds it).
+  bool select(const Kor3dLine& line, KorDMObject* object, double tolerance) {
+    function.set_move_static(line, KorArray<double>(2, 0.5), nullptr, Kor3dPoint(), 0, 1, object, 1, tolerance,
+                             KorDMFuncMove::EdgeInfos(), 3, 2);
+    bool reinit = false, references = false;
+    return function.init(reinit, references);
+  }
+  // Runs every strategy of the move table with displacement d.
+  void apply(const Kor3dVector& d, const KorArray<double>& ratios = KorArray<double>(2, 0.5)) {
+    ASSERT_NE(function.modified_infos(), nullptr);
+    for (const auto& entry : *function.modified_infos())
+      if (entry.second && entry.second->get()) entry.second->get()->modify(d, 0.0, ratios, nullptr, nullptr);
+  }
+
+  KorDMControl control;
+  KorDMModify modifier{nullptr, nullptr, nullptr, nullptr};
+  KorDMObjectSet objects;
+  KorDMObject* curves[3] = {nullptr, nullptr, nullptr};
+  KorDMFuncMove function;
+};
+
+// Power law 3 with falloff over seven key points with the range [lo, hi].
+double select_law3(int i, int lo, int hi) {
+  if (i >= lo && i <= hi) return 1.0;
+  const double base = i < lo ? static_cast<double>(i) / lo : (6.0 - i) / (6.0 - hi);
+  return base * base;
+}
+
+}  // namespace
+
+TEST(KorDMFuncMoveSelect, APickIsTakenOnlyWithinTheToleranceOfTheLine) {
+  struct Case {
+    const char* name;
+    int pick_kind;
+    double offset, tolerance;
+    bool taken;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"key point near", 2, 0.05, 0.1, true},      {"key point far", 2, 0.3, 0.1, false},
+      {"point near", 1, 0.0, 0.1, true},           {"point far", 1, 0.3, 0.1, false},
+      {"negative tolerance", 2, 0.0, -1.0, false}, {"tolerance not a number", 2, 0.0, nan, false},
+  };
+  for (const Case& c : cases) {
+    KorAssertionRecorder recorder;
+    SelectChain chain;
+    chain.function.set_general_parameter(select_record(c.pick_kind, 0, 3, true));
+    // The line passes beside control point 3 of the middle curve (or its
+    // curve point) by the offset across the chain.
+    const Kor3dPoint at = c.pick_kind == 2 ? chain.cp(chain.b(), 3) : select_spline(chain.b())->position(6.0);
+    const Kor3dLine line = select_line_through(at + Kor3dVector(0.0, c.offset, 0.0));
+    EXPECT_EQ(chain.select(line, nullptr, c.tolerance), c.taken) << c.name;
+    EXPECT_EQ(chain.function.picked_object(), c.taken ? chain.b() : nullptr) << c.name;
+    EXPECT_EQ(chain.function.has_modified(), c.taken) << c.name;
+    chain.function.exit();
+  }
+  // A line that is not finite picks nothing.
+  SelectChain chain;
+  chain.function.set_general_parameter(select_record(2, 0, 3, true));
+  EXPECT_FALSE(chain.select(Kor3dLine(Kor3dPoint(nan, 0.0, 0.0), Kor3dVector(0.0, 0.0, -1.0)), chain.b(), 1.0));
+  EXPECT_EQ(chain.function.modified_infos() ? chain.function.modified_infos()->size() : 0u, 0u);
+}
+
+TEST(KorDMFuncMoveSelect, AKeyPointWithinToleranceIsPreferredToAPoint) {
+  // Curve A lies straight in z = 0 with control point 2 on the line; the
+  // arch B (z = 5, nearer the eye) passes through the line while its control
+  // polygon does not: a point pick alone takes B, the key point decides for A.
+  {
+    KorAssertionRecorder recorder;
+    KorDMControl control;
+    KorDMModify modifier(nullptr, nullptr, nullptr, nullptr);
+    KorDMObjectSet objects(&control, 1, 1);
+    KorArray<Kor3dPoint> pa;
+    for (int i = 0; i < 5; ++i) pa.append(Kor3dPoint(i, 3.5, 0.0));
+    // B(1/2) = (2, 3.5, 5); its control polygon runs at y = 4 there.
+    KorArray<Kor3dPoint> pb{Kor3dPoint(0, 2, 5), Kor3dPoint(1, 4, 5), Kor3dPoint(3, 4, 5), Kor3dPoint(4, 2, 5)};
+    KorCgEntity* ea = new KorCgSplineCurve(KorSbQrtBSpline(3, KorInterval(0.0, 1.0), 3, 1), pa);
+    KorCgEntity* eb = new KorCgSplineCurve(KorSbQrtBSpline(3, KorInterval(0.0, 1.0), 2, 1), pb);
+    KorDMObject* objs[2] = {new KorDMObject(ea, nullptr), new KorDMObject(eb, nullptr)};
+    for (KorDMObject* o : objs) objects.add_object(o, true, false);
+    objects.attach_to_modifier(&modifier, 1);
+    KorDMFuncMove f;
+    f.attach_modifier(&modifier);
+    f.set_general_parameter(select_record(1, 0, 3, true));
+    const Kor3dLine line = select_line_through(Kor3dPoint(2.0, 3.5, 0.0));
+    KorArray<KorDM::PickType> all;
+    all.append(1);  // curves
+    std::unique_ptr<KorDMPickPT> point(modifier.get_pick(1)->pick_point(line, 0, &all, nullptr, nullptr));
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->get_object(), objs[1]);
+    EXPECT_LT(line.distance(point->geometry(false)), 1e-9);
+    f.set_move_static(line, KorArray<double>(), nullptr, Kor3dPoint(), 0, 1, nullptr, 1, 0.01,
+                      KorDMFuncMove::EdgeInfos(), 3, 2);
+    bool reinit = false, references = false;
+    EXPECT_TRUE(f.init(reinit, references));
+    EXPECT_EQ(f.picked_object(), objs[0]);
+    f.exit();
+  }
+}
+
+TEST(KorDMFuncMoveSelect, KeyPointPickMovesTheCurveByTheLawAndLeavesItsNeighboursAlone) {
+  KorAssertionRecorder recorder;
+  SelectChain chain;
+  chain.function.set_general_parameter(select_record(2, 0, 3, true));
+  const std::vector<Kor3dPoint> before = select_control_points(chain.b());
+  const std::vector<Kor3dPoint> before_a = select_control_points(chain.a());
+  ASSERT_TRUE(chain.select(select_line_through(chain.cp(chain.b(), 3)), chain.b(), 0.01));
+  EXPECT_EQ(chain.function.kp_class(), 1);
+  ASSERT_EQ(chain.function.modified_infos()->size(), 1u);
+  const Kor3dVector d(0.2, -0.4, 0.7);
+  chain.apply(d);
+  const std::vector<Kor3dPoint> after = select_control_points(chain.b());
+  for (int i = 0; i < 7; ++i) EXPECT_LT(after[i].distance(before[i] + select_law3(i, 3, 3) * d), 1e-12) << i;
+  EXPECT_NEAR((after[1] - before[1]).length(), d.length() / 9.0, 1e-12);
+  const std::vector<Kor3dPoint> after_a = select_control_points(chain.a());
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(after_a[i], before_a[i]) << i;
+  EXPECT_TRUE(chain.function.exit());
+  EXPECT_TRUE(recorder.stems_and_lines().empty());
+}
+
+TEST(KorDMFuncMoveSelect, APickAtASharedEndWidensTheRangeAndMovesTheNeighbourThere) {
+  struct Case {
+    int law;
+    bool follow;
+  };
+  for (const Case c : {Case{3, true}, Case{8, false}}) {
+    KorAssertionRecorder recorder;
+    SelectChain chain;
+    chain.function.set_general_parameter(select_record(2, 0, c.law, c.follow));
+    ASSERT_EQ(chain.modifier.get_topo(1)->get_crv_match_level(chain.b(), 2), 3);
+    const std::vector<Kor3dPoint> a0 = select_control_points(chain.a());
+    const std::vector<Kor3dPoint> b0 = select_control_points(chain.b());
+    const std::vector<Kor3dPoint> c0 = select_control_points(chain.c());
+    ASSERT_TRUE(chain.select(select_line_through(b0[0]), chain.b(), 0.01)) << c.law;
+    ASSERT_TRUE(chain.function.modified_infos()->contains(chain.a())) << c.law;
+    EXPECT_FALSE(chain.function.modified_infos()->contains(chain.c())) << c.law;
+    const Kor3dVector d(0.1, 0.5, -0.3);
+    chain.apply(d);
+    // Start level 3 of B: key points 0..2 of B and 4..6 of A take the full move.
+    const std::vector<Kor3dPoint> a1 = select_control_points(chain.a());
+    const std::vector<Kor3dPoint> b1 = select_control_points(chain.b());
+    for (int i = 0; i < 7; ++i) {
+      const double wb = c.law == 3 ? select_law3(i, 0, 2) : (i <= 2 ? 1.0 : i == 6 ? 0.0 : std::pow(0.5, i - 2));
+      const double wa = c.law == 3 ? select_law3(i, 4, 6) : (i >= 4 ? 1.0 : i == 0 ? 0.0 : std::pow(0.5, 4 - i));
+      EXPECT_LT(b1[i].distance(b0[i] + wb * d), 1e-12) << c.law << " B " << i;
+      EXPECT_LT(a1[i].distance(a0[i] + wa * d), 1e-12) << c.law << " A " << i;
+    }
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(select_control_points(chain.c())[i], c0[i]);
+    // The joint A-B keeps G2, measured on the curves themselves.
+    const KorCgCurveJet ja = select_jet(chain.a(), true);
+    const KorCgCurveJet jb = select_jet(chain.b(), false);
+    EXPECT_LE(ja.position().distance(jb.position()), 1e-12);
+    EXPECT_LE(ja.d1().angle(jb.d1()), 1e-10);
+    EXPECT_LE((ja.curvature_vector() - jb.curvature_vector()).length(), 1e-9 * ja.curvature_vector().length());
+    chain.function.exit();
+    EXPECT_TRUE(recorder.stems_and_lines().empty()) << c.law;
+  }
+}
+
+TEST(KorDMFuncMoveSelect, RigidPartnersMoveWithFullWeightAndRigidPicksAreRefusedInModesFourAndFive) {
+  struct Case {
+    int move_mode;
+    bool taken;
+  };
+  for (const Case c : {Case{0, true}, Case{4, false}, Case{5, false}}) {
+    KorAssertionRecorder recorder;
+    SelectChain chain;
+    for (KorDMObject* o : {chain.a(), chain.b()}) {
+      KorDMProperty* rigid = new KorDMProperty(2);
+      o->set_property(rigid);
+    }
+    chain.function.set_general_parameter(select_record(2, c.move_mode, 3, false));
+    const std::vector<Kor3dPoint> a0 = select_control_points(chain.a());
+    const std::vector<Kor3dPoint> b0 = select_control_points(chain.b());
+    const std::vector<Kor3dPoint> c0 = select_control_points(chain.c());
+    EXPECT_EQ(chain.select(select_line_through(b0[3]), chain.b(), 0.01), c.taken) << c.move_mode;
+    if (!c.taken) {
+      EXPECT_EQ(chain.function.picked_object(), nullptr);
+      continue;
+    }
+    ASSERT_EQ(chain.function.rigid_neighbours().size(), 1u);
+    EXPECT_EQ(chain.function.rigid_neighbours()[0], chain.a());
+    // The rigid pick's own falloff becomes law 1 with falloff: it moves whole.
+    EXPECT_EQ(chain.function.active_falloff_types()[0], 1);
+    EXPECT_TRUE(chain.function.active_falloff_enabled()[1]);
+    const Kor3dVector d(-0.3, 0.2, 0.4);
+    chain.apply(d);
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_LT(select_control_points(chain.a())[i].distance(a0[i] + d), 1e-12) << i;
+      EXPECT_LT(select_control_points(chain.b())[i].distance(b0[i] + d), 1e-12) << i;
+      EXPECT_EQ(select_control_points(chain.c())[i], c0[i]) << i;
+    }
+    chain.function.exit();
+  }
+}
+
+TEST(KorDMFuncMoveSelect, PreselectedKeyPointsMoveWithWeightOne) {
+  KorAssertionRecorder recorder;
+  SelectChain chain;
+  chain.function.set_general_parameter(select_record(2, 0, 3, false));
+  KorDMPick* context = chain.modifier.get_pick(1);
+  ASSERT_NE(context, nullptr);
+  KorDMKP* on_c = new KorDMCurveKP(4);
+  ASSERT_TRUE(context->add_single_kp_selection(chain.c(), on_c, false));
+  KorDMKP* on_b = new KorDMCurveKP(6);
+  ASSERT_TRUE(context->add_single_kp_selection(chain.b(), on_b, false));
+  const std::vector<Kor3dPoint> b0 = select_control_points(chain.b());
+  const std::vector<Kor3dPoint> c0 = select_control_points(chain.c());
+  ASSERT_TRUE(chain.select(select_line_through(b0[3]), chain.b(), 0.01));
+  const Kor3dVector d(0.0, 0.3, 0.6);
+  chain.apply(d);
+  for (int i = 0; i < 7; ++i) {
+    // B: only the picked key point without falloff, plus its preselected one.
+    EXPECT_LT(select_control_points(chain.b())[i].distance(b0[i] + (i == 3 || i == 6 ? 1.0 : 0.0) * d), 1e-12) << i;
+    // C is moved only through its preselected key point.
+    EXPECT_LT(select_control_points(chain.c())[i].distance(c0[i] + (i == 4 ? 1.0 : 0.0) * d), 1e-12) << i;
+  }
+  chain.function.exit();
+  EXPECT_TRUE(recorder.stems_and_lines().empty());
+}
+
+TEST(KorDMFuncMoveSelect, EntryStatesDecideWhatInitKeeps) {
+  KorAssertionRecorder recorder;
+  SelectChain chain;
+  KorDMFuncMove& f = chain.function;
+  f.set_general_parameter(select_record(2, 0, 8, false));
+  const Kor3dLine line = select_line_through(chain.cp(chain.b(), 3));
+  f.set_move_dynamic_init(line, KorArray<double>(2, 0.5), Kor3dDirection::x_dir(), 1.0, nullptr, 0, 1, chain.b(), 0,
+                          0.01, KorDMFuncMove::EdgeInfos(), 3, 2);
+  bool reinit = false, references = false;
+  ASSERT_TRUE(f.init(reinit, references));
+  ASSERT_NE(f.init_pick(), nullptr);
+  // An init without exit only resets the run.
+  EXPECT_FALSE(f.init(reinit, references));
+  EXPECT_FALSE(f.has_modified());
+  ASSERT_TRUE(f.init(reinit, references));
+  const KorDMMove* strategy = (*f.modified_infos()->find(chain.b()))->get();
+  f.exit();
+  // New ratios (entry state 3): the same move table.
+  f.set_move_dynamic_doit(KorArray<double>(2, 0.25));
+  ASSERT_TRUE(f.init(reinit, references));
+  ASSERT_NE(f.modified_infos(), nullptr);
+  EXPECT_EQ((*f.modified_infos()->find(chain.b()))->get(), strategy);
+  f.exit();
+  // A target point (entry state 4): init releases the table and answers false.
+  f.set_move_dynamic_doit(line);
+  f.set_move_dynamic_doit(Kor3dPoint(1.0, 2.0, 3.0));
+  EXPECT_EQ(f.entry_state(), 4);
+  EXPECT_FALSE(f.init(reinit, references));
+  EXPECT_EQ(f.modified_infos(), nullptr);
+  // A new drag by line selects again: a new table.
+  f.set_move_dynamic_doit(line);
+  ASSERT_TRUE(f.init(reinit, references));
+  ASSERT_NE(f.modified_infos(), nullptr);
+  EXPECT_TRUE(f.modified_infos()->contains(chain.b()));
+  f.exit();
+  EXPECT_TRUE(recorder.stems_and_lines().empty());
+}
