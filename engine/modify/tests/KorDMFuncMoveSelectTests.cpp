@@ -29,6 +29,7 @@
 #include "KorDMPick.h"
 #include "KorDMTopo.h"
 #include "KorSbQrtBSpline.h"
+#include "MoveTestSupport.h"
 
 namespace {
 
@@ -357,4 +358,120 @@ TEST(KorDMFuncMoveSelect, EntryStatesDecideWhatInitKeeps) {
   EXPECT_TRUE(f.modified_infos()->contains(chain.b()));
   f.exit();
   EXPECT_TRUE(recorder.stems_and_lines().empty());
+}
+
+namespace {
+
+// Three 8 x 8 pieces of one graph in a row, objects to modify of a modifier
+// whose topology joins them G2.
+struct SelectRow {
+  SelectRow() : objects(&control, 1, 1) {
+    const std::vector<KorCgSplineSurface*> row = move_surface_row(8, 3);
+    for (int k = 0; k < 3; ++k) {
+      KorCgEntity* entity = row[static_cast<std::size_t>(k)];
+      pieces[k] = new KorDMObject(entity, nullptr);
+      objects.add_object(pieces[k], true, false);
+    }
+    objects.attach_to_modifier(&modifier, 1);
+    KorDMTopo* topo = modifier.get_topo(1);
+    topo->set_parameter(KorDMParam::Topo(1, true, false, false, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, false,
+                                         false, false, false, 28, 24, 11, 19));
+    topo->connect_all(2, 2, 2, 1, nullptr);
+    function.attach_modifier(&modifier);
+  }
+  std::vector<Kor3dPoint> net(int k) const { return weights_of_net(pieces[k]); }
+  static std::vector<Kor3dPoint> weights_of_net(const KorDMObject* object) {
+    const auto* s = dynamic_cast<const KorCgSplineSurface*>(object->get_working_entity());
+    std::vector<Kor3dPoint> out;
+    for (std::size_t j = 0; j < 8; ++j)
+      for (std::size_t i = 0; i < 8; ++i) out.push_back(s->control_point(i, j));
+    return out;
+  }
+  KorDMControl control;
+  KorDMModify modifier{nullptr, nullptr, nullptr, nullptr};
+  KorDMObjectSet objects;
+  KorDMObject* pieces[3] = {nullptr, nullptr, nullptr};
+  KorDMFuncMove function;
+};
+
+}  // namespace
+
+TEST(KorDMFuncMoveSelect, SurfaceRowPiecesAreOneGraph) {
+  // The fixture's own check: each piece evaluates to the polynomial graph.
+  const std::vector<KorCgSplineSurface*> row = move_surface_row(8, 3);
+  for (int k = 0; k < 3; ++k) {
+    const KorCgSplineSurface* s = row[static_cast<std::size_t>(k)];
+    for (double u : {0.0, 0.13, 0.5, 0.87, 1.0})
+      for (double v : {0.0, 0.31, 1.0}) {
+        const Kor3dPoint p = s->position(KorUVPar(u, v));
+        EXPECT_NEAR(p.x(), k + u, 1e-12);
+        EXPECT_NEAR(p.y(), v, 1e-12);
+        EXPECT_NEAR(p.z(), move_row_height(k + u, v), 1e-12);
+      }
+    delete s;
+  }
+}
+
+TEST(KorDMFuncMoveSelect, SurfaceNeighboursAtThePickedPlaceFollowAndTheEdgeStaysShared) {
+  struct Case {
+    const char* name;
+    int move_mode;
+  };
+  for (const Case c : {Case{"free", 0}, Case{"normals", 5}}) {
+    KorAssertionRecorder recorder;
+    SelectRow row;
+    // A column pair on the middle piece: the line crosses the net on the
+    // control edge from (3, 4) to (4, 4); kp_mode 2 keeps the pair.
+    KorDMParam::Move record = select_record(2, c.move_mode, 3, true);
+    record.kp_parameter = 2;
+    row.function.set_general_parameter(record);
+    const std::vector<Kor3dPoint> before[3] = {row.net(0), row.net(1), row.net(2)};
+    const Kor3dPoint on_edge =
+        before[1][3 + 8 * 4] + 0.5 * (before[1][4 + 8 * 4] - before[1][3 + 8 * 4]) + Kor3dVector(0.0, 0.01, 0.0);
+    row.function.set_move_static(select_line_through(on_edge), KorArray<double>(2, 1.0), nullptr, Kor3dPoint(), 0, 1,
+                                 row.pieces[1], 2, 0.05, KorDMFuncMove::EdgeInfos(), 3, 2);
+    bool reinit = false, references = false;
+    ASSERT_TRUE(row.function.init(reinit, references)) << c.name;
+    EXPECT_EQ(row.function.kp_class(), 2) << c.name;
+    ASSERT_EQ(row.function.pick_kps().size(), 8u) << c.name;
+    // The column's ends lie on both shared edges: both neighbours follow.
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(row.function.modified_infos()->contains(row.pieces[k])) << c.name << k;
+    const Kor3dVector d(0.0, 0.0, 0.4);
+    const double s = 0.25;
+    ASSERT_NE(row.function.modified_infos(), nullptr);
+    for (const auto& entry : *row.function.modified_infos())
+      if (entry.second && entry.second->get())
+        entry.second->get()->modify(d, s, KorArray<double>(2, 1.0), nullptr, nullptr);
+    const std::vector<Kor3dPoint> after[3] = {row.net(0), row.net(1), row.net(2)};
+    if (c.move_mode == 0) {
+      // Column 4 of the middle piece moves fully, the neighbours' border
+      // control points with it: the shared edges keep coinciding.
+      EXPECT_LT(after[1][2 + 8 * 4].distance(before[1][2 + 8 * 4] + d), 1e-12);
+      EXPECT_LT(after[0][7 + 8 * 4].distance(before[0][7 + 8 * 4] + d), 1e-12);
+      for (int j = 0; j < 8; ++j) {
+        EXPECT_LT(after[0][7 + 8 * j].distance(after[1][8 * j]), 1e-12) << j;
+        EXPECT_LT(after[1][7 + 8 * j].distance(after[2][8 * j]), 1e-12) << j;
+      }
+    } else {
+      // The middle's column moves by s along the graph's normal at each
+      // control point's place (its x and y); the other columns stay.
+      for (int i = 0; i < 8; ++i) {
+        const Kor3dPoint& p = before[1][static_cast<std::size_t>(i + 8 * 4)];
+        const double x = p.x(), y = p.y();
+        const Kor3dVector normal =
+            Kor3dVector(-(0.3 * x - 0.12 * x * x + 0.1 * y), -(0.4 * y - 0.15 * y * y + 0.1 * x), 1.0).normalized();
+        EXPECT_LT(after[1][static_cast<std::size_t>(i + 8 * 4)].distance(p + s * normal), 1e-12) << i;
+        EXPECT_LT(
+            after[1][static_cast<std::size_t>(i + 8 * 3)].distance(before[1][static_cast<std::size_t>(i + 8 * 3)]),
+            1e-12)
+            << i;
+      }
+      // The neighbours' end key points move by weight along the drag, not as offsets.
+      const Kor3dVector end_shift = after[0][7 + 8 * 4] - before[0][7 + 8 * 4];
+      EXPECT_LT(end_shift.cross(d).length(), 1e-12);
+      EXPECT_GT(end_shift.length(), 0.0);
+    }
+    row.function.exit();
+    EXPECT_TRUE(recorder.stems_and_lines().empty()) << c.name;
+  }
 }
