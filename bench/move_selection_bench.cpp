@@ -35,10 +35,7 @@ struct MoveSelectBenchRow {
       objects.add_object(pieces.back(), true, false);
     }
     objects.attach_to_modifier(&modifier, 1);
-    KorDMTopo* topo = modifier.get_topo(1);
-    topo->set_parameter(KorDMParam::Topo(1, true, false, false, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, false,
-                                         false, false, false, 28, 24, 11, 19));
-    topo->connect_all(2, 2, 2, 1, nullptr);
+    move_join_g2(*modifier.get_topo(1));
     function.attach_modifier(&modifier);
     function.set_general_parameter(KorDMParam::Move(
         2, 1, 0, KorArray<bool>(3, false), KorArray<bool>(2, true), KorArray<int>(2, 3), false, 0.0, 0.0,

@@ -294,6 +294,18 @@ void KorDMFuncMove::init_imp(bool references) {
   add_preselected_kp_info(references);
 }
 
+void KorDMFuncMove::add_modified_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps,
+                                        KorDMMoveKP* move, double x) {
+  if (object->is_curve())
+    add_modified_curve_kps_kp(object, references, kps, move, x);
+  else if (object->is_gen_surface())
+    add_modified_surface_kps_kp(object, references, kps, move, x);
+  else if (object->is_polygon())
+    add_modified_polygon_kps_kp(object, references, kps, move, x);
+  else if (object->is_mesh())
+    add_modified_scan_kps_kp(object, references, kps, move, x);
+}
+
 void KorDMFuncMove::add_modified_entity_info(bool references, KorDMPickInfo* pick) {
   KorDMObject* object = pick ? pick->get_object() : nullptr;
   if (!object) return;
@@ -337,17 +349,8 @@ void KorDMFuncMove::add_modified_entity_info(bool references, KorDMPickInfo* pic
     strategy = move;
     at_kept = kAtSelectKPParameterKept;
     // Only a key-point pick has candidates to read.
-    if (const auto* kp_pick = dynamic_cast<const KorDMPickKP*>(pick)) {
-      const KorArray<KorDMKP*>& kps = kp_pick->get_vertices();
-      if (object->is_curve())
-        add_modified_curve_kps_kp(object, references, kps, move, 1.0);
-      else if (object->is_gen_surface())
-        add_modified_surface_kps_kp(object, references, kps, move, 1.0);
-      else if (object->is_polygon())
-        add_modified_polygon_kps_kp(object, references, kps, move, 1.0);
-      else if (object->is_mesh())
-        add_modified_scan_kps_kp(object, references, kps, move, 1.0);
-    }
+    if (const auto* kp_pick = dynamic_cast<const KorDMPickKP*>(pick))
+      add_modified_kps_kp(object, references, kp_pick->get_vertices(), move, 1.0);
   }
   if (par) {
     qrt_soft_assertion(kMoveSelectSource, at_kept ? at_kept : kAtSelectPointParameterKept);
@@ -496,14 +499,7 @@ void KorDMFuncMove::add_rigid_neighbour_info() {
     if (!object) continue;
     KorDMPar* par = nullptr;
     auto* move = new KorDMMoveKP(object, par);
-    if (object->is_curve())
-      add_modified_curve_kps_kp(object, false, none, move, 1.0);
-    else if (object->is_gen_surface())
-      add_modified_surface_kps_kp(object, false, none, move, 1.0);
-    else if (object->is_polygon())
-      add_modified_polygon_kps_kp(object, false, none, move, 1.0);
-    else if (object->is_mesh())
-      add_modified_scan_kps_kp(object, false, none, move, 1.0);
+    add_modified_kps_kp(object, false, none, move, 1.0);
     if (KorRCPtr<KorDMMove>** old = data_->modified_infos->find(object)) delete *old;
     data_->modified_infos->enter(object, new KorRCPtr<KorDMMove>(move));
   }
@@ -529,14 +525,7 @@ void KorDMFuncMove::add_preselected_kp_info(bool references) {
     } else {
       KorDMPar* par = nullptr;
       move = new KorDMMoveKP(object, par);
-      if (object->is_curve())
-        add_modified_curve_kps_kp(object, references, none, move, 0.0);
-      else if (object->is_gen_surface())
-        add_modified_surface_kps_kp(object, references, none, move, 0.0);
-      else if (object->is_polygon())
-        add_modified_polygon_kps_kp(object, references, none, move, 0.0);
-      else if (object->is_mesh())
-        add_modified_scan_kps_kp(object, references, none, move, 0.0);
+      add_modified_kps_kp(object, references, none, move, 0.0);
       data_->modified_infos->enter(object, new KorRCPtr<KorDMMove>(move));
     }
     const KorCgEntity* entity = KorDMMove::working_entity(object);

@@ -55,43 +55,18 @@ std::vector<Kor3dPoint> select_control_points(const KorDMObject* object) {
   return out;
 }
 
-KorCgCurveJet select_jet(const KorDMObject* object, bool at_end) {
-  const KorCgSplineCurve* c = select_spline(object);
-  const double t = at_end ? c->end_param() : c->start_param();
-  Kor3dPoint p;
-  Kor3dVector d1, d2, d3;
-  c->evaluate(t, at_end ? KorEvalFromLeft : KorEvalFromRight, &p, &d1, &d2, &d3);
-  return KorCgCurveJet(p, d1, d2, d3);
-}
-
 // Three clamped cubic curves of seven control points cut from one C2 spline,
 // objects to modify of a modifier whose topology joins them G2.
 struct SelectChain {
   SelectChain() : objects(&control, 1, 1) {
-    KorArray<double> breaks;
-    KorArray<int> mults;
-    for (int i = 0; i <= 12; ++i) {
-      breaks.append(i);
-      mults.append(i == 0 || i == 12 ? 4 : 1);
-    }
-    const KorSbQrtBSpline basis(3, breaks, mults);
-    KorArray<Kor3dPoint> points;
-    for (std::size_t i = 0; i < basis.n_coeff(); ++i)
-      points.append(Kor3dPoint(static_cast<double>(i), std::sin(1.3 * i), 0.3 * std::cos(0.7 * i) * i));
-    KorCgCurve* rest = new KorCgSplineCurve(basis, points);
+    const std::vector<KorCgCurve*> pieces = move_c2_chain();
     for (int k = 0; k < 3; ++k) {
-      KorCgCurve* right = nullptr;
-      if (k < 2) EXPECT_TRUE(rest->split_right(4.0 * (k + 1), right).ok());
-      KorCgEntity* entity = rest;
+      KorCgEntity* entity = pieces[static_cast<std::size_t>(k)];
       curves[k] = new KorDMObject(entity, nullptr);
       objects.add_object(curves[k], true, false);
-      rest = right;
     }
     objects.attach_to_modifier(&modifier, 1);
-    KorDMTopo* topo = modifier.get_topo(1);
-    topo->set_parameter(KorDMParam::Topo(1, true, false, false, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, false,
-                                         false, false, false, 28, 24, 11, 19));
-    topo->connect_all(2, 2, 2, 1, nullptr);
+    move_join_g2(*modifier.get_topo(1));
     function.attach_modifier(&modifier);
   }
   KorDMObject* a() const { return curves[0]; }
@@ -250,8 +225,8 @@ TEST(KorDMFuncMoveSelect, APickAtASharedEndWidensTheRangeAndMovesTheNeighbourThe
     }
     for (int i = 0; i < 7; ++i) EXPECT_EQ(select_control_points(chain.c())[i], c0[i]);
     // The joint A-B keeps G2, measured on the curves themselves.
-    const KorCgCurveJet ja = select_jet(chain.a(), true);
-    const KorCgCurveJet jb = select_jet(chain.b(), false);
+    const KorCgCurveJet ja = move_curve_jet(chain.a(), true);
+    const KorCgCurveJet jb = move_curve_jet(chain.b(), false);
     EXPECT_LE(ja.position().distance(jb.position()), 1e-12);
     EXPECT_LE(ja.d1().angle(jb.d1()), 1e-10);
     EXPECT_LE((ja.curvature_vector() - jb.curvature_vector()).length(), 1e-9 * ja.curvature_vector().length());
@@ -373,10 +348,7 @@ struct SelectRow {
       objects.add_object(pieces[k], true, false);
     }
     objects.attach_to_modifier(&modifier, 1);
-    KorDMTopo* topo = modifier.get_topo(1);
-    topo->set_parameter(KorDMParam::Topo(1, true, false, false, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, false,
-                                         false, false, false, 28, 24, 11, 19));
-    topo->connect_all(2, 2, 2, 1, nullptr);
+    move_join_g2(*modifier.get_topo(1));
     function.attach_modifier(&modifier);
   }
   std::vector<Kor3dPoint> net(int k) const { return weights_of_net(pieces[k]); }

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "KorArray.h"
+#include "KorCgJets.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMApprox.h"
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
+#include "KorDMParam.h"
+#include "KorDMTopo.h"
 
 // Owns the objects a test makes; deletes them (no cache) at the end.
 class MoveObjects {
@@ -138,4 +141,48 @@ inline std::vector<KorCgSplineSurface*> move_surface_row(int n, int pieces) {
     row.push_back(new KorCgSplineSurface(basis, basis, points, nullptr, true));
   }
   return row;
+}
+
+// Three clamped cubic curves of seven control points cut at 4 and 8 from one
+// cubic spline with simple inner knots over [0, 12]: they meet with C2
+// continuity. The caller owns them.
+inline std::vector<KorCgCurve*> move_c2_chain() {
+  KorArray<double> breaks;
+  KorArray<int> mults;
+  for (int i = 0; i <= 12; ++i) {
+    breaks.append(i);
+    mults.append(i == 0 || i == 12 ? 4 : 1);
+  }
+  const KorSbQrtBSpline basis(3, breaks, mults);
+  KorArray<Kor3dPoint> points;
+  for (std::size_t i = 0; i < basis.n_coeff(); ++i)
+    points.append(Kor3dPoint(static_cast<double>(i), std::sin(1.3 * i), 0.3 * std::cos(0.7 * i) * i));
+  KorCgCurve* rest = new KorCgSplineCurve(basis, points);
+  std::vector<KorCgCurve*> pieces;
+  for (double at : {4.0, 8.0}) {
+    KorCgCurve* right = nullptr;
+    if (!rest->split_right(at, right).ok()) break;
+    pieces.push_back(rest);
+    rest = right;
+  }
+  pieces.push_back(rest);
+  return pieces;
+}
+
+// The jet of an object's curve at its start or end (from inside the curve).
+inline KorCgCurveJet move_curve_jet(const KorDMObject* object, bool at_end) {
+  const auto* c = static_cast<const KorCgCurve*>(object->get_working_entity());
+  Kor3dPoint p;
+  Kor3dVector d1, d2, d3;
+  c->evaluate(at_end ? c->end_param() : c->start_param(), at_end ? KorEvalFromLeft : KorEvalFromRight, &p, &d1, &d2,
+              &d3);
+  return KorCgCurveJet(p, d1, d2, d3);
+}
+
+// Switches the topology on (continuity kept, tolerances 1e-6) and connects
+// its objects where they meet, asking for G2.
+inline void move_join_g2(KorDMTopo& topo) {
+  topo.set_parameter(KorDMParam::Topo(1, true, false, false, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, false,
+                                      false, false, false, 28, 24, 11, 19));
+  topo.connect_all(2, 2, 2, 1, nullptr);
 }
