@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,10 @@
 #include "KorDMGeometry.h"
 #include "KorDMModify.h"
 #include "KorDMMove.h"
+#include "KorDMMoveExtrapolation.h"
+#include "KorDMMoveExtrapolationMulti.h"
+#include "KorDMMoveKP.h"
+#include "KorDMMoveRotation.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMParam.h"
@@ -445,5 +450,44 @@ TEST(KorDMFuncMoveSelect, SurfaceNeighboursAtThePickedPlaceFollowAndTheEdgeStays
     }
     row.function.exit();
     EXPECT_TRUE(recorder.stems_and_lines().empty()) << c.name;
+  }
+}
+
+TEST(KorDMFuncMoveSelect, ThePointPickOfEachMoveModeGetsItsStrategy) {
+  enum Kind { KeyPoints, Offset, Rotation, Extrapolation, ExtrapolationMulti };
+  struct Case {
+    int move_mode, option;
+    Kind kind;
+  };
+  const Case cases[] = {{0, 1, KeyPoints}, {3, 1, KeyPoints},     {5, 1, Offset},
+                        {6, 1, Rotation},  {4, 1, Extrapolation}, {4, 3, ExtrapolationMulti}};
+  for (const Case& c : cases) {
+    KorAssertionRecorder recorder;
+    SelectChain chain;
+    KorDMParam::Move record = select_record(1, c.move_mode, 3, true);
+    record.extrapolation_kind = c.option;
+    chain.function.set_general_parameter(record);
+    KorDMFuncMove::EdgeInfos edges;
+    edges.enter(chain.c(), 2);
+    const Kor3dLine line = select_line_through(select_spline(chain.b())->position(6.0));
+    chain.function.set_move_static(line, KorArray<double>(2, 0.5), nullptr, Kor3dPoint(), 0, 1, chain.b(), 1, 0.01,
+                                   edges, 3, 2);
+    bool reinit = false, references = false;
+    ASSERT_TRUE(chain.function.init(reinit, references)) << c.move_mode;
+    // A point pick on a curve is of class 2.
+    EXPECT_EQ(chain.function.kp_class(), 2) << c.move_mode;
+    const KorDMMove* strategy = (*chain.function.modified_infos()->find(chain.b()))->get();
+    ASSERT_NE(strategy, nullptr);
+    const std::type_info& type = typeid(*strategy);
+    const bool kinds[] = {type == typeid(KorDMMoveKP), type == typeid(KorDMMoveOffset),
+                          type == typeid(KorDMMoveRotation), type == typeid(KorDMMoveExtrapolation),
+                          type == typeid(KorDMMoveExtrapolationMulti)};
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(kinds[k], k == c.kind) << c.move_mode << " " << k;
+    // The multi-object extrapolation enters the other objects of the edge map
+    // without a move of their own.
+    KorRCPtr<KorDMMove>* const* other = chain.function.modified_infos()->find(chain.c());
+    EXPECT_EQ(other != nullptr, c.kind == ExtrapolationMulti) << c.move_mode;
+    if (other) EXPECT_EQ(*other, nullptr);
+    chain.function.exit();
   }
 }
