@@ -3,10 +3,10 @@
 // its run protocol: the move-parameter record, the set-up operations and
 // their entry states, init/doit/exit as the modifier drives them, the move
 // table (one shared move strategy per moved object) under undo, the topology
-// adjustment around each step and the clean-up, the selection of what a pick
-// moves with the key-point weights of each moved object. The static
-// replacement of an object's geometry runs in full; the displacement of a
-// drag is not built yet and answers "no displacement" (with its report).
+// adjustment around each step and the clean-up. The static replacement of an
+// object's geometry runs in full; the selection of what a pick moves and the
+// displacement of a drag are not built yet and answer "nothing selected" and
+// "no displacement" (each with its report).
 #pragma once
 
 #include "BLXbasicsExport.h"
