@@ -38,32 +38,32 @@
 
 namespace {
 
-KorDMParam::Move select_record(int pick_kind, int move_mode, int law, bool follow) {
+KorDMParam::Move movesel_record(int pick_kind, int move_mode, int law, bool follow) {
   return KorDMParam::Move(pick_kind, 1, move_mode, KorArray<bool>(3, false), KorArray<bool>(2, follow),
                           KorArray<int>(2, law), false, 0.0, 0.0, Kor3dDirection::z_dir(), Kor3dPoint(),
                           Kor3dDirection::z_dir(), 5.0, true, false, false, false, 1);
 }
 
 // A vertical line from ten units above p down through it.
-Kor3dLine select_line_through(const Kor3dPoint& p) {
+Kor3dLine movesel_line_through(const Kor3dPoint& p) {
   return Kor3dLine(p + Kor3dVector(0.0, 0.0, 10.0), Kor3dVector(0.0, 0.0, -1.0));
 }
 
-const KorCgSplineCurve* select_spline(const KorDMObject* object) {
+const KorCgSplineCurve* movesel_spline(const KorDMObject* object) {
   return dynamic_cast<const KorCgSplineCurve*>(object->get_working_entity());
 }
 
-std::vector<Kor3dPoint> select_control_points(const KorDMObject* object) {
+std::vector<Kor3dPoint> movesel_control_points(const KorDMObject* object) {
   std::vector<Kor3dPoint> out;
-  const KorCgSplineCurve* c = select_spline(object);
+  const KorCgSplineCurve* c = movesel_spline(object);
   for (std::size_t i = 0; i < c->n_control_points(); ++i) out.push_back(c->control_point(i));
   return out;
 }
 
 // Three clamped cubic curves of seven control points cut from one C2 spline,
 // objects to modify of a modifier whose topology joins them G2.
-struct SelectChain {
-  SelectChain() : objects(&control, 1, 1) {
+struct MoveSelChain {
+  MoveSelChain() : objects(&control, 1, 1) {
     const std::vector<KorCgCurve*> pieces = move_c2_chain();
     for (int k = 0; k < 3; ++k) {
       KorCgEntity* entity = pieces[static_cast<std::size_t>(k)];
@@ -78,7 +78,7 @@ struct SelectChain {
   KorDMObject* b() const { return curves[1]; }
   KorDMObject* c() const { return curves[2]; }
   Kor3dPoint cp(const KorDMObject* object, int i) const {
-    return select_control_points(object)[static_cast<std::size_t>(i)];
+    return movesel_control_points(object)[static_cast<std::size_t>(i)];
   }
 
   // A static move by line through p on `object` (null: the function finds it).
@@ -103,7 +103,7 @@ struct SelectChain {
 };
 
 // Power law 3 with falloff over seven key points with the range [lo, hi].
-double select_law3(int i, int lo, int hi) {
+double movesel_law3(int i, int lo, int hi) {
   if (i >= lo && i <= hi) return 1.0;
   const double base = i < lo ? static_cast<double>(i) / lo : (6.0 - i) / (6.0 - hi);
   return base * base;
@@ -126,20 +126,20 @@ TEST(KorDMFuncMoveSelect, APickIsTakenOnlyWithinTheToleranceOfTheLine) {
   };
   for (const Case& c : cases) {
     KorAssertionRecorder recorder;
-    SelectChain chain;
-    chain.function.set_general_parameter(select_record(c.pick_kind, 0, 3, true));
+    MoveSelChain chain;
+    chain.function.set_general_parameter(movesel_record(c.pick_kind, 0, 3, true));
     // The line passes beside control point 3 of the middle curve (or its
     // curve point) by the offset across the chain.
-    const Kor3dPoint at = c.pick_kind == 2 ? chain.cp(chain.b(), 3) : select_spline(chain.b())->position(6.0);
-    const Kor3dLine line = select_line_through(at + Kor3dVector(0.0, c.offset, 0.0));
+    const Kor3dPoint at = c.pick_kind == 2 ? chain.cp(chain.b(), 3) : movesel_spline(chain.b())->position(6.0);
+    const Kor3dLine line = movesel_line_through(at + Kor3dVector(0.0, c.offset, 0.0));
     EXPECT_EQ(chain.select(line, nullptr, c.tolerance), c.taken) << c.name;
     EXPECT_EQ(chain.function.picked_object(), c.taken ? chain.b() : nullptr) << c.name;
     EXPECT_EQ(chain.function.has_modified(), c.taken) << c.name;
     chain.function.exit();
   }
   // A line that is not finite picks nothing.
-  SelectChain chain;
-  chain.function.set_general_parameter(select_record(2, 0, 3, true));
+  MoveSelChain chain;
+  chain.function.set_general_parameter(movesel_record(2, 0, 3, true));
   EXPECT_FALSE(chain.select(Kor3dLine(Kor3dPoint(nan, 0.0, 0.0), Kor3dVector(0.0, 0.0, -1.0)), chain.b(), 1.0));
   EXPECT_EQ(chain.function.modified_infos() ? chain.function.modified_infos()->size() : 0u, 0u);
 }
@@ -164,8 +164,8 @@ TEST(KorDMFuncMoveSelect, AKeyPointWithinToleranceIsPreferredToAPoint) {
     objects.attach_to_modifier(&modifier, 1);
     KorDMFuncMove f;
     f.attach_modifier(&modifier);
-    f.set_general_parameter(select_record(1, 0, 3, true));
-    const Kor3dLine line = select_line_through(Kor3dPoint(2.0, 3.5, 0.0));
+    f.set_general_parameter(movesel_record(1, 0, 3, true));
+    const Kor3dLine line = movesel_line_through(Kor3dPoint(2.0, 3.5, 0.0));
     KorArray<KorDM::PickType> all;
     all.append(1);  // curves
     std::unique_ptr<KorDMPickPT> point(modifier.get_pick(1)->pick_point(line, 0, &all, nullptr, nullptr));
@@ -183,19 +183,19 @@ TEST(KorDMFuncMoveSelect, AKeyPointWithinToleranceIsPreferredToAPoint) {
 
 TEST(KorDMFuncMoveSelect, KeyPointPickMovesTheCurveByTheLawAndLeavesItsNeighboursAlone) {
   KorAssertionRecorder recorder;
-  SelectChain chain;
-  chain.function.set_general_parameter(select_record(2, 0, 3, true));
-  const std::vector<Kor3dPoint> before = select_control_points(chain.b());
-  const std::vector<Kor3dPoint> before_a = select_control_points(chain.a());
-  ASSERT_TRUE(chain.select(select_line_through(chain.cp(chain.b(), 3)), chain.b(), 0.01));
+  MoveSelChain chain;
+  chain.function.set_general_parameter(movesel_record(2, 0, 3, true));
+  const std::vector<Kor3dPoint> before = movesel_control_points(chain.b());
+  const std::vector<Kor3dPoint> before_a = movesel_control_points(chain.a());
+  ASSERT_TRUE(chain.select(movesel_line_through(chain.cp(chain.b(), 3)), chain.b(), 0.01));
   EXPECT_EQ(chain.function.kp_class(), 1);
   ASSERT_EQ(chain.function.modified_infos()->size(), 1u);
   const Kor3dVector d(0.2, -0.4, 0.7);
   chain.apply(d);
-  const std::vector<Kor3dPoint> after = select_control_points(chain.b());
-  for (int i = 0; i < 7; ++i) EXPECT_LT(after[i].distance(before[i] + select_law3(i, 3, 3) * d), 1e-12) << i;
+  const std::vector<Kor3dPoint> after = movesel_control_points(chain.b());
+  for (int i = 0; i < 7; ++i) EXPECT_LT(after[i].distance(before[i] + movesel_law3(i, 3, 3) * d), 1e-12) << i;
   EXPECT_NEAR((after[1] - before[1]).length(), d.length() / 9.0, 1e-12);
-  const std::vector<Kor3dPoint> after_a = select_control_points(chain.a());
+  const std::vector<Kor3dPoint> after_a = movesel_control_points(chain.a());
   for (int i = 0; i < 7; ++i) EXPECT_EQ(after_a[i], before_a[i]) << i;
   EXPECT_TRUE(chain.function.exit());
   EXPECT_TRUE(recorder.stems_and_lines().empty());
@@ -208,27 +208,27 @@ TEST(KorDMFuncMoveSelect, APickAtASharedEndWidensTheRangeAndMovesTheNeighbourThe
   };
   for (const Case c : {Case{3, true}, Case{8, false}}) {
     KorAssertionRecorder recorder;
-    SelectChain chain;
-    chain.function.set_general_parameter(select_record(2, 0, c.law, c.follow));
+    MoveSelChain chain;
+    chain.function.set_general_parameter(movesel_record(2, 0, c.law, c.follow));
     ASSERT_EQ(chain.modifier.get_topo(1)->get_crv_match_level(chain.b(), 2), 3);
-    const std::vector<Kor3dPoint> a0 = select_control_points(chain.a());
-    const std::vector<Kor3dPoint> b0 = select_control_points(chain.b());
-    const std::vector<Kor3dPoint> c0 = select_control_points(chain.c());
-    ASSERT_TRUE(chain.select(select_line_through(b0[0]), chain.b(), 0.01)) << c.law;
+    const std::vector<Kor3dPoint> a0 = movesel_control_points(chain.a());
+    const std::vector<Kor3dPoint> b0 = movesel_control_points(chain.b());
+    const std::vector<Kor3dPoint> c0 = movesel_control_points(chain.c());
+    ASSERT_TRUE(chain.select(movesel_line_through(b0[0]), chain.b(), 0.01)) << c.law;
     ASSERT_TRUE(chain.function.modified_infos()->contains(chain.a())) << c.law;
     EXPECT_FALSE(chain.function.modified_infos()->contains(chain.c())) << c.law;
     const Kor3dVector d(0.1, 0.5, -0.3);
     chain.apply(d);
     // Start level 3 of B: key points 0..2 of B and 4..6 of A take the full move.
-    const std::vector<Kor3dPoint> a1 = select_control_points(chain.a());
-    const std::vector<Kor3dPoint> b1 = select_control_points(chain.b());
+    const std::vector<Kor3dPoint> a1 = movesel_control_points(chain.a());
+    const std::vector<Kor3dPoint> b1 = movesel_control_points(chain.b());
     for (int i = 0; i < 7; ++i) {
-      const double wb = c.law == 3 ? select_law3(i, 0, 2) : (i <= 2 ? 1.0 : i == 6 ? 0.0 : std::pow(0.5, i - 2));
-      const double wa = c.law == 3 ? select_law3(i, 4, 6) : (i >= 4 ? 1.0 : i == 0 ? 0.0 : std::pow(0.5, 4 - i));
+      const double wb = c.law == 3 ? movesel_law3(i, 0, 2) : (i <= 2 ? 1.0 : i == 6 ? 0.0 : std::pow(0.5, i - 2));
+      const double wa = c.law == 3 ? movesel_law3(i, 4, 6) : (i >= 4 ? 1.0 : i == 0 ? 0.0 : std::pow(0.5, 4 - i));
       EXPECT_LT(b1[i].distance(b0[i] + wb * d), 1e-12) << c.law << " B " << i;
       EXPECT_LT(a1[i].distance(a0[i] + wa * d), 1e-12) << c.law << " A " << i;
     }
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(select_control_points(chain.c())[i], c0[i]);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(movesel_control_points(chain.c())[i], c0[i]);
     // The joint A-B keeps G2, measured on the curves themselves.
     const KorCgCurveJet ja = move_curve_jet(chain.a(), true);
     const KorCgCurveJet jb = move_curve_jet(chain.b(), false);
@@ -247,16 +247,16 @@ TEST(KorDMFuncMoveSelect, RigidPartnersMoveWithFullWeightAndRigidPicksAreRefused
   };
   for (const Case c : {Case{0, true}, Case{4, false}, Case{5, false}}) {
     KorAssertionRecorder recorder;
-    SelectChain chain;
+    MoveSelChain chain;
     for (KorDMObject* o : {chain.a(), chain.b()}) {
       KorDMProperty* rigid = new KorDMProperty(2);
       o->set_property(rigid);
     }
-    chain.function.set_general_parameter(select_record(2, c.move_mode, 3, false));
-    const std::vector<Kor3dPoint> a0 = select_control_points(chain.a());
-    const std::vector<Kor3dPoint> b0 = select_control_points(chain.b());
-    const std::vector<Kor3dPoint> c0 = select_control_points(chain.c());
-    EXPECT_EQ(chain.select(select_line_through(b0[3]), chain.b(), 0.01), c.taken) << c.move_mode;
+    chain.function.set_general_parameter(movesel_record(2, c.move_mode, 3, false));
+    const std::vector<Kor3dPoint> a0 = movesel_control_points(chain.a());
+    const std::vector<Kor3dPoint> b0 = movesel_control_points(chain.b());
+    const std::vector<Kor3dPoint> c0 = movesel_control_points(chain.c());
+    EXPECT_EQ(chain.select(movesel_line_through(b0[3]), chain.b(), 0.01), c.taken) << c.move_mode;
     if (!c.taken) {
       EXPECT_EQ(chain.function.picked_object(), nullptr);
       continue;
@@ -269,9 +269,9 @@ TEST(KorDMFuncMoveSelect, RigidPartnersMoveWithFullWeightAndRigidPicksAreRefused
     const Kor3dVector d(-0.3, 0.2, 0.4);
     chain.apply(d);
     for (int i = 0; i < 7; ++i) {
-      EXPECT_LT(select_control_points(chain.a())[i].distance(a0[i] + d), 1e-12) << i;
-      EXPECT_LT(select_control_points(chain.b())[i].distance(b0[i] + d), 1e-12) << i;
-      EXPECT_EQ(select_control_points(chain.c())[i], c0[i]) << i;
+      EXPECT_LT(movesel_control_points(chain.a())[i].distance(a0[i] + d), 1e-12) << i;
+      EXPECT_LT(movesel_control_points(chain.b())[i].distance(b0[i] + d), 1e-12) << i;
+      EXPECT_EQ(movesel_control_points(chain.c())[i], c0[i]) << i;
     }
     chain.function.exit();
   }
@@ -279,24 +279,24 @@ TEST(KorDMFuncMoveSelect, RigidPartnersMoveWithFullWeightAndRigidPicksAreRefused
 
 TEST(KorDMFuncMoveSelect, PreselectedKeyPointsMoveWithWeightOne) {
   KorAssertionRecorder recorder;
-  SelectChain chain;
-  chain.function.set_general_parameter(select_record(2, 0, 3, false));
+  MoveSelChain chain;
+  chain.function.set_general_parameter(movesel_record(2, 0, 3, false));
   KorDMPick* context = chain.modifier.get_pick(1);
   ASSERT_NE(context, nullptr);
   KorDMKP* on_c = new KorDMCurveKP(4);
   ASSERT_TRUE(context->add_single_kp_selection(chain.c(), on_c, false));
   KorDMKP* on_b = new KorDMCurveKP(6);
   ASSERT_TRUE(context->add_single_kp_selection(chain.b(), on_b, false));
-  const std::vector<Kor3dPoint> b0 = select_control_points(chain.b());
-  const std::vector<Kor3dPoint> c0 = select_control_points(chain.c());
-  ASSERT_TRUE(chain.select(select_line_through(b0[3]), chain.b(), 0.01));
+  const std::vector<Kor3dPoint> b0 = movesel_control_points(chain.b());
+  const std::vector<Kor3dPoint> c0 = movesel_control_points(chain.c());
+  ASSERT_TRUE(chain.select(movesel_line_through(b0[3]), chain.b(), 0.01));
   const Kor3dVector d(0.0, 0.3, 0.6);
   chain.apply(d);
   for (int i = 0; i < 7; ++i) {
     // B: only the picked key point without falloff, plus its preselected one.
-    EXPECT_LT(select_control_points(chain.b())[i].distance(b0[i] + (i == 3 || i == 6 ? 1.0 : 0.0) * d), 1e-12) << i;
+    EXPECT_LT(movesel_control_points(chain.b())[i].distance(b0[i] + (i == 3 || i == 6 ? 1.0 : 0.0) * d), 1e-12) << i;
     // C is moved only through its preselected key point.
-    EXPECT_LT(select_control_points(chain.c())[i].distance(c0[i] + (i == 4 ? 1.0 : 0.0) * d), 1e-12) << i;
+    EXPECT_LT(movesel_control_points(chain.c())[i].distance(c0[i] + (i == 4 ? 1.0 : 0.0) * d), 1e-12) << i;
   }
   chain.function.exit();
   EXPECT_TRUE(recorder.stems_and_lines().empty());
@@ -304,10 +304,10 @@ TEST(KorDMFuncMoveSelect, PreselectedKeyPointsMoveWithWeightOne) {
 
 TEST(KorDMFuncMoveSelect, EntryStatesDecideWhatInitKeeps) {
   KorAssertionRecorder recorder;
-  SelectChain chain;
+  MoveSelChain chain;
   KorDMFuncMove& f = chain.function;
-  f.set_general_parameter(select_record(2, 0, 8, false));
-  const Kor3dLine line = select_line_through(chain.cp(chain.b(), 3));
+  f.set_general_parameter(movesel_record(2, 0, 8, false));
+  const Kor3dLine line = movesel_line_through(chain.cp(chain.b(), 3));
   f.set_move_dynamic_init(line, KorArray<double>(2, 0.5), Kor3dDirection::x_dir(), 1.0, nullptr, 0, 1, chain.b(), 0,
                           0.01, KorDMFuncMove::EdgeInfos(), 3, 2);
   bool reinit = false, references = false;
@@ -344,8 +344,8 @@ namespace {
 
 // Three 8 x 8 pieces of one graph in a row, objects to modify of a modifier
 // whose topology joins them G2.
-struct SelectRow {
-  SelectRow() : objects(&control, 1, 1) {
+struct MoveSelRow {
+  MoveSelRow() : objects(&control, 1, 1) {
     const std::vector<KorCgSplineSurface*> row = move_surface_row(8, 3);
     for (int k = 0; k < 3; ++k) {
       KorCgEntity* entity = row[static_cast<std::size_t>(k)];
@@ -396,16 +396,16 @@ TEST(KorDMFuncMoveSelect, SurfaceNeighboursAtThePickedPlaceFollowAndTheEdgeStays
   };
   for (const Case c : {Case{"free", 0}, Case{"normals", 5}}) {
     KorAssertionRecorder recorder;
-    SelectRow row;
+    MoveSelRow row;
     // A column pair on the middle piece: the line crosses the net on the
     // control edge from (3, 4) to (4, 4); kp_mode 2 keeps the pair.
-    KorDMParam::Move record = select_record(2, c.move_mode, 3, true);
+    KorDMParam::Move record = movesel_record(2, c.move_mode, 3, true);
     record.kp_parameter = 2;
     row.function.set_general_parameter(record);
     const std::vector<Kor3dPoint> before[3] = {row.net(0), row.net(1), row.net(2)};
     const Kor3dPoint on_edge =
         before[1][3 + 8 * 4] + 0.5 * (before[1][4 + 8 * 4] - before[1][3 + 8 * 4]) + Kor3dVector(0.0, 0.01, 0.0);
-    row.function.set_move_static(select_line_through(on_edge), KorArray<double>(2, 1.0), nullptr, Kor3dPoint(), 0, 1,
+    row.function.set_move_static(movesel_line_through(on_edge), KorArray<double>(2, 1.0), nullptr, Kor3dPoint(), 0, 1,
                                  row.pieces[1], 2, 0.05, KorDMFuncMove::EdgeInfos(), 3, 2);
     bool reinit = false, references = false;
     ASSERT_TRUE(row.function.init(reinit, references)) << c.name;
@@ -463,13 +463,13 @@ TEST(KorDMFuncMoveSelect, ThePointPickOfEachMoveModeGetsItsStrategy) {
                         {6, 1, Rotation},  {4, 1, Extrapolation}, {4, 3, ExtrapolationMulti}};
   for (const Case& c : cases) {
     KorAssertionRecorder recorder;
-    SelectChain chain;
-    KorDMParam::Move record = select_record(1, c.move_mode, 3, true);
+    MoveSelChain chain;
+    KorDMParam::Move record = movesel_record(1, c.move_mode, 3, true);
     record.extrapolation_kind = c.option;
     chain.function.set_general_parameter(record);
     KorDMFuncMove::EdgeInfos edges;
     edges.enter(chain.c(), 2);
-    const Kor3dLine line = select_line_through(select_spline(chain.b())->position(6.0));
+    const Kor3dLine line = movesel_line_through(movesel_spline(chain.b())->position(6.0));
     chain.function.set_move_static(line, KorArray<double>(2, 0.5), nullptr, Kor3dPoint(), 0, 1, chain.b(), 1, 0.01,
                                    edges, 3, 2);
     bool reinit = false, references = false;
