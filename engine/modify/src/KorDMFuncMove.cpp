@@ -38,9 +38,8 @@ constexpr int kAtMoveTargetOutsideDrag = 971;
 constexpr int kAtMoveStaticSeveral = 1117;
 constexpr int kAtMoveStaticRefused = 1122;
 constexpr int kAtMoveEntryState = 1147;
-// Reports of the parts not built yet: the selection and the displacement.
+// Report of the part not built yet: the selection.
 constexpr int kAtMoveNoSelection = 1200;
-constexpr int kAtMoveNoDisplacement = 1201;
 constexpr int kAtMoveWeightNotFinite = 1202;
 constexpr int kAtCurveKPClass = 2387;
 constexpr int kAtCurvePtLaw = 2336;
@@ -109,6 +108,9 @@ void KorDMFuncMove::clear() {
   for (auto& entry : object_adjust_infos_) delete entry.second;
   object_adjust_infos_.clear();
   if (is_valid()) clean_up(false);
+  clear_display();
+  set_init_pick(nullptr);
+  delete_shown_kps();
 }
 
 void KorDMFuncMove::clean_up(bool keep_moves) {
@@ -269,11 +271,6 @@ bool KorDMFuncMove::select_nothing_yet(bool) {
   return false;
 }
 
-bool KorDMFuncMove::displace_nothing_yet(const Kor3dPoint&) {
-  qrt_soft_assertion(kFuncMoveSource, kAtMoveNoDisplacement);
-  return false;
-}
-
 bool KorDMFuncMove::init(bool& reinit_references, bool& references) {
   reinit_references = true;
   references = false;
@@ -340,21 +337,25 @@ bool KorDMFuncMove::doit(bool references) {
       break;
     }
     case 1:
-      displace_nothing_yet(static_target_);
+      doit_imp(static_target_);
       break;
     case 2: {
       const KorDMModify* modifier = get_modifier();
       if (modifier && modifier->get_proj_base()) modifier->get_proj_base()->adjust_pick_line(data_->pick_line);
+      // A pick line without a usable direction gives no drag position.
+      const Kor3dLine& line = data_->pick_line;
+      const bool usable = !line.is_degenerate() && std::isfinite(line.vector().sq_length()) &&
+                          std::isfinite(line.point().vector().sq_length());
       const Kor3dPoint from = data_->pick_ref ? data_->pick_ref->geometry(false) : Kor3dPoint();
-      displace_nothing_yet(data_->pick_line.image(from));
+      doit_imp(usable ? line.image(from) : Kor3dPoint(NAN, NAN, NAN));
       break;
     }
     case 3:
-      displace_nothing_yet(Kor3dPoint());
+      apply_modification();
       break;
     case 4:
       entry_state_ = 2;
-      displace_nothing_yet(data_->target_point);
+      doit_imp(data_->target_point);
       break;
     default:
       qrt_soft_assertion(kFuncMoveSource, kAtMoveEntryState);
@@ -367,6 +368,7 @@ bool KorDMFuncMove::doit(bool references) {
 bool KorDMFuncMove::exit() {
   const bool had = has_modified_;
   has_modified_ = false;
+  if (entry_state_ <= 2) update_pick_tangents();
   return had;
 }
 
