@@ -3,11 +3,9 @@
 // protocol: the move-parameter record, the set-up operations and their entry
 // states, init/doit/exit as the modifier drives them, the move table (one
 // shared move strategy per moved object) under undo, the topology adjustment
-// around each step and the clean-up; the drag step (displacement by move mode,
-// fixed steps, scalar, application) and the display of the pick. The static
-// replacement of an object's geometry runs in full; the selection of what a
-// pick moves is not built yet and answers "nothing selected" (with its
-// report).
+// around each step and the clean-up; the selection of what a pick moves with
+// the key-point weights, the drag step (displacement by move mode, fixed
+// steps, scalar, application) and the display of the pick.
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -29,11 +27,13 @@ class KorObject;
 class KorDMCurvePar;
 class KorDMFastOps;
 class KorDMKP;
+class KorDMMeshPar;
 class KorDMPolygonPar;
 class KorDMMove;
 class KorDMMoveKP;
 class KorDMObject;
 class KorDMPickInfo;
+class KorDMSurfacePar;
 
 class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
  public:
@@ -162,6 +162,67 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // With delete_parameter the parameter is deleted at the end.
   void add_modified_curve_kps_pt(KorDMObject* object, KorDMCurvePar* par, KorDMMoveKP* move, bool delete_parameter);
 
+  // Modifications of a surface's (a face's surface's) control points for a
+  // picked point at par: control point (i, j) takes the product of the
+  // coefficients of the two laws of the surface's bases at the picked (u, v)
+  // (move modes 0 to 3). With delete_parameter the parameter is deleted.
+  void add_modified_surface_kps_pt(KorDMObject* object, KorDMSurfacePar* par, KorDMMoveKP* move, bool delete_parameter);
+  // Modifications of a scan mesh's vertices for a picked point at par: the
+  // vertices within influence_radius take the radial weight (an angle in
+  // move mode 6); in move mode 5 every vertex moves along its normal.
+  void add_modified_scan_kps_pt(KorDMObject* object, KorDMMeshPar* par, KorDMMoveKP* move, bool delete_parameter);
+  // Polygon points for picked key points, as the curve builder does for
+  // control points (the modifier's topology for the border levels).
+  void add_modified_polygon_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps,
+                                   KorDMMoveKP* move, double x);
+  // Scan-mesh vertices for picked key points: without candidates every
+  // vertex takes x; law 1 with falloff moves the whole mesh; otherwise the
+  // first kp_class candidates move fully and the other vertices stay.
+  void add_modified_scan_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps, KorDMMoveKP* move,
+                                double x);
+  // A key point's normal on a curve, polygon, surface or mesh entity: the
+  // normal of its parameter where the entity has one (surfaces, meshes), a
+  // curve's principal normal, a polygon's bend; `start` where none exists.
+  static Kor3dVector kp_normal(const KorCgEntity& entity, const KorDMKP& kp, const Kor3dVector& start);
+  // Orients the normals of a row of key points: the two starts against the
+  // pick vector, then outwards from the starts each against its inner
+  // neighbour.
+  static void orient_normals(KorArray<Kor3dVector>& normals, int first_start, int second_start,
+                             const Kor3dVector& pick_vector);
+
+  // ---- selection
+  // Picks along line (result null: the function's own pick; else a pick on
+  // `object` for a neighbour, handed out through result) and draws.
+  void do_selection(const Kor3dLine& line, KorDM::PickMode mode, KorDM::ObjectType type, KorDMObject* object,
+                    KorDM::PickType pick_type, double tolerance, int colour, int line_width, KorDMPickInfo** result);
+  // The selection and the move table of an init in entry state 1 or 2.
+  void init_imp(bool references);
+  // One move-table entry for the pick's object (the strategy by move mode
+  // and pick kind).
+  void add_modified_entity_info(bool references, KorDMPickInfo* pick);
+  // The pick carried on to the topological neighbours touching it.
+  void add_modified_neighbour_info(bool references);
+  // Full moves for the other members of the picked object's rigid component.
+  void add_rigid_neighbour_info();
+  // The pick context's preselected key points with weight 1.
+  void add_preselected_kp_info(bool references);
+
+  // The selection's results.
+  int kp_class() const { return kp_class_; }
+  const KorArray<bool>& active_falloff_enabled() const { return active_falloff_enabled_; }
+  const KorArray<int>& active_falloff_types() const { return active_falloff_types_; }
+  const KorDMPickInfo* init_pick() const { return init_pick_; }
+  const KorArray<KorDMKP*>& pick_kps() const { return pick_kps_; }
+  const KorArray<KorDMKP*>& tangent_kps() const { return tangent_kps_; }
+  const KorArray<KorDMObject*>& rigid_neighbours() const { return rigid_neighbours_; }
+  const Kor3dVector& rotation_e1() const { return rotation_e1_; }
+  const Kor3dVector& rotation_e2() const { return rotation_e2_; }
+  double last_angle() const { return last_angle_; }
+  KorDM::ObjectType object_type() const { return object_type_; }
+  // The fast-operations object kept for the mother face of moved surface
+  // curves (null when none).
+  KorDMFastOps* face_fast_ops(KorDMObject* face) const;
+
   // ---- steps
   bool init(bool& reinit_references, bool& references) override;
   bool doit(bool references) override;
@@ -181,9 +242,6 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // rotation_axis through the picked point; the angle is measured from the
   // pick and starts at 0.
   void set_rotation_frame(const Kor3dPoint& picked);
-  const Kor3dVector& rotation_e1() const { return rotation_e1_; }
-  const Kor3dVector& rotation_e2() const { return rotation_e2_; }
-  double last_angle() const { return last_angle_; }
 
   // ---- display
   // Shows the picked point, the addressed key points, the direction key
@@ -194,14 +252,11 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   void clear_display();
   // The item keys of the four display slots (empty before the first draw).
   const KorArray<KorDiItemKey*>& display_keys() const { return display_keys_; }
-  // The pick as it was at init (owned), and the key points shown for the
-  // pick (owned): the addressed row, column or cell, and the direction key
-  // points of move mode 2. Each setter takes the new value over and deletes
-  // the old one.
-  const KorDMPickInfo* init_pick() const { return init_pick_; }
+  // The pick as it was at init and the key points shown for the pick (the
+  // addressed row, column or cell, and the direction key points of move
+  // mode 2), as the selection leaves them. Each setter takes the new value
+  // over and deletes the old one.
   void set_init_pick(KorDMPickInfo* pick);
-  const KorArray<KorDMKP*>& pick_kps() const { return pick_kps_; }
-  const KorArray<KorDMKP*>& tangent_kps() const { return tangent_kps_; }
   void set_shown_kps(KorArray<KorDMKP*> pick_kps, KorArray<KorDMKP*> tangent_kps);
 
   // ---- undo slots
@@ -218,8 +273,6 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
  private:
   void clear();
   void clean_up(bool keep_moves);
-  // What a pick moves; not built yet: reports and selects nothing.
-  bool select_nothing_yet(bool references);
   void set_line_move(const Kor3dLine& line, const KorArray<double>& values, Kor3dCoordSys* cs, KorDM::PickMode mode,
                      KorDM::ObjectType type, KorDMObject* object, KorDM::PickType pick_type, double tolerance,
                      const EdgeInfos& edges, int colour, int line_width);
@@ -236,7 +289,28 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // Display slots: the item of slot `slot` shows `item` with its attribute
   // (created on first use), or is removed when item is null.
   void show_slot(std::size_t slot, const KorObject* item, int colour, int point_size, int line_width);
-  void delete_shown_kps();
+  // The selection's own state: shown key points, the pick at init.
+  void clear_selection_kps();
+  // Deletes the face fast-operations (their objects and the map).
+  void drop_face_fast_ops();
+  // init's steps after the move table: fast operations for the mother faces
+  // of moved surface curves.
+  void build_face_fast_ops();
+  // The topology for the border levels of a curve or polygon: a surface
+  // curve's mother face's, else the modifier's of the object type.
+  KorDMTopo* border_topo(KorDMObject* object, bool references) const;
+  // The rows a border widens a curve or polygon range [a, b] of n key points by.
+  void widen_curve_range(KorDMObject* object, bool references, int& a, int& b, int n) const;
+  // Curve and polygon key points by picked key points (make_kp builds key point i).
+  template <class MakeKP>
+  void add_row_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps, KorDMMoveKP* move, double x,
+                      int n, int at_class, MakeKP make_kp);
+  // Key-point modifications along the normals of a row of key points.
+  template <class MakeKP>
+  void add_row_normals(const KorCgEntity& entity, int n, int first_start, int second_start, KorDMMoveKP* move,
+                       MakeKP make_kp) const;
+  // A modification along vector v of key point kp (deleted without a move).
+  void add_vector_mod(const KorCgEntity& entity, KorDMKP* kp, const Kor3dVector& v, KorDMMoveKP* move) const;
   // A weight (angle in move mode 6) modification of key point kp, appended
   // to move (deleted without a move).
   void add_kp_mod(const KorCgEntity& entity, KorDMKP* kp, double weight, int e1, int e2, KorDMMoveKP* move) const;
@@ -286,13 +360,15 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> object_adjust_infos_;  // owned records
   bool show_pick_ = false;
   bool show_label_ = false;
-  // The rotation of move mode 6 and the shown pick.
-  Kor3dVector rotation_e1_;
-  Kor3dVector rotation_e2_;
-  double last_angle_ = 0.0;
+  // The selection.
   KorDMPickInfo* init_pick_ = nullptr;  // owned
   KorArray<KorDMKP*> pick_kps_;         // owned
   KorArray<KorDMKP*> tangent_kps_;      // owned
+  KorArray<KorDMObject*> rigid_neighbours_;
+  Kor3dVector rotation_e1_;
+  Kor3dVector rotation_e2_;
+  double last_angle_ = 0.0;
+  KorScHashMap<KorDMObject*, KorDMFastOps*>* face_fast_ops_ = nullptr;  // owned with its entries
   // The display: one attribute (owned) and one item key per slot.
   KorArray<KorAttrib*> display_attribs_;
   KorArray<KorDiItemKey*> display_keys_;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "KorAssert.h"
+#include "KorBrFace.h"
 #include "KorCgEntity.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineSurface.h"
@@ -38,14 +39,6 @@ constexpr int kAtMoveTargetOutsideDrag = 971;
 constexpr int kAtMoveStaticSeveral = 1117;
 constexpr int kAtMoveStaticRefused = 1122;
 constexpr int kAtMoveEntryState = 1147;
-// Report of the part not built yet: the selection.
-constexpr int kAtMoveNoSelection = 1200;
-constexpr int kAtMoveWeightNotFinite = 1202;
-constexpr int kAtCurveKPClass = 2387;
-constexpr int kAtCurvePtLaw = 2336;
-constexpr int kAtSurfaceKPClass = 2963;
-// The ratio law; every other law value is a power law.
-constexpr int kMoveRatioLaw = 8;
 
 template <class T>
 KorArray<T> move_sized_copy(const KorArray<T>& values, std::size_t n) {
@@ -109,11 +102,13 @@ void KorDMFuncMove::clear() {
   object_adjust_infos_.clear();
   if (is_valid()) clean_up(false);
   clear_display();
+  drop_face_fast_ops();
   set_init_pick(nullptr);
-  delete_shown_kps();
+  clear_selection_kps();
 }
 
 void KorDMFuncMove::clean_up(bool keep_moves) {
+  drop_face_fast_ops();
   if (keep_moves || !data_ || !data_->modified_infos) return;
   for (auto& entry : *data_->modified_infos) delete entry.second;
   delete data_->modified_infos;
@@ -266,11 +261,6 @@ KorDMTopo* KorDMFuncMove::topo_for(bool references) const {
   return modifier ? modifier->get_topo(references ? 2 : 1) : nullptr;
 }
 
-bool KorDMFuncMove::select_nothing_yet(bool) {
-  qrt_soft_assertion(kFuncMoveSource, kAtMoveNoSelection);
-  return false;
-}
-
 bool KorDMFuncMove::init(bool& reinit_references, bool& references) {
   reinit_references = true;
   references = false;
@@ -302,10 +292,11 @@ bool KorDMFuncMove::init(bool& reinit_references, bool& references) {
         has_modified_ = true;
       }
     } else if (entry_state_ == 1 || entry_state_ == 2) {
-      has_modified_ = select_nothing_yet(references);
+      init_imp(references);
     }
   }
   if (has_modified_) {
+    build_face_fast_ops();
     KorArray<KorDMObject*> moved;
     for (const auto& entry : *data_->modified_infos) moved.append(entry.first);
     // Records of an earlier init are dropped before new ones are made.
@@ -315,6 +306,15 @@ bool KorDMFuncMove::init(bool& reinit_references, bool& references) {
     if (KorDMTopo* topo = topo_for(references))
       prepare_adjust_aux(false, true, false, false, moved, *topo, adjust_info_, object_adjust_infos_,
                          extrapolated_object_, nullptr);
+    // An extrapolation of a Bezier face modelled as a whole also changes its edges.
+    if (move_mode_ == 4)
+      for (const auto& entry : *data_->modified_infos) {
+        KorDMObject* face = entry.first;
+        if (!face || !face->is_face() || face->get_modeling_mode() != 1) continue;
+        const auto* brep = dynamic_cast<const KorBrFace*>(face->get_working_entity());
+        if (!brep || !dynamic_cast<const KorCgBezierSurface*>(brep->geometry())) continue;
+        for (KorDMObject* half_edge : face->get_half_edges()) moved.append(half_edge);
+      }
     for (KorDMObject* object : moved) {
       object->prepare_for_geometry_modification();
       object->is_modified(0, false);
@@ -420,203 +420,10 @@ bool KorDMFuncMove::is_valid() const {
   return data_ && data_->is_active();
 }
 
-// ---- key-point weights -------------------------------------------------------------------------
-
-KorDMFuncMove::KPWeight KorDMFuncMove::falloff_weight(int i, int n, int a, int b, int law, bool follow) {
-  KPWeight out;
-  if (i >= a && i <= b) {
-    out.weight = 1.0;
-    return out;
-  }
-  if (law == kMoveRatioLaw) {
-    const bool stays = (i == 0 && a > 0) || (i == n - 1 && b < n - 1);
-    out.weight = stays ? 0.0 : 1.0;
-    out.exponent = i < a ? a - i : i - b;
-    return out;
-  }
-  if (!follow) return out;
-  const int power = law - 1;
-  const double base = i < a ? static_cast<double>(i) / a : static_cast<double>(n - 1 - i) / (n - 1 - b);
-  double weight = 1.0;
-  for (int k = 0; k < std::abs(power); ++k) weight *= base;
-  if (power < 0) weight = 1.0 / weight;
-  if (!std::isfinite(weight)) {
-    qrt_soft_assertion(kFuncMoveSource, kAtMoveWeightNotFinite);
-    weight = 0.0;
-  }
-  out.weight = weight;
-  return out;
-}
-
-double KorDMFuncMove::radial_weight(double distance, double radius, int law) {
-  if (!(distance <= radius) || !(radius > 0.0)) return 0.0;
-  const double u = distance / radius;
-  switch (law) {
-    case 1:
-      return 1.0;
-    case 2:
-      return 1.0 - u;
-    case 3:
-      return 1.0 - u * u;
-    case 4:
-      return 1.0 - 3.0 * u * u + 2.0 * u * u * u;
-    case 5:
-      return 1.0 - 2.0 * u * u + u * u * u * u;
-    default:
-      return 1.0 - u * u * u * (10.0 - 15.0 * u + 6.0 * u * u);
-  }
-}
-
-int KorDMFuncMove::curve_band(int near_level, int far_level, int n) {
-  int band = std::min(near_level, n - far_level);
-  if (band > 0) --band;
-  return std::max(band, 0);
-}
-
-void KorDMFuncMove::widen_range(int& a, int& b, int n, int band) {
-  if (a == 0 && band > b)
-    b = std::min(band, n - 1);
-  else if (b == n - 1 && b - band < a)
-    a = std::max(b - band, 0);
-}
+// ---- the current pick ----------------------------------------------------------------------
 
 void KorDMFuncMove::set_pick_class(int kp_class, const KorArray<bool>& enabled, const KorArray<int>& types) {
   kp_class_ = kp_class;
   active_falloff_enabled_ = move_sized_copy(enabled, 2);
   active_falloff_types_ = move_sized_copy(types, 2);
-}
-
-void KorDMFuncMove::add_modified_curve_kps_pt(KorDMObject* object, KorDMCurvePar* par, KorDMMoveKP* move,
-                                              bool delete_parameter) {
-  const KorCgEntity* entity = object ? object->get_working_entity() : nullptr;
-  if (par && entity && move_mode_ >= 0 && move_mode_ <= 3 && is_control_point_curve(entity)) {
-    const std::unique_ptr<KorSbQrtBSpline> basis(base_3d(entity, 0.0, 0.0));
-    const std::unique_ptr<KorSbQrt1Spline> weights(basis ? law(*basis, par->get_param(), active_falloff_types_[0])
-                                                         : nullptr);
-    if (!weights || !basis || weights->n_coeff() != basis->n_coeff()) {
-      qrt_soft_assertion(kFuncMoveSource, kAtCurvePtLaw);
-    } else {
-      for (std::size_t i = 0; i < weights->n_coeff(); ++i) {
-        KorDMKP* kp = new KorDMCurveKP(static_cast<int>(i));
-        KorDMKPMod* mod = new KorDMKPModWeight(*entity, kp, weights->coeff(i, 0), 0, 0);
-        if (move)
-          move->append(mod);
-        else
-          delete mod;
-      }
-    }
-  }
-  if (delete_parameter) delete par;
-}
-
-void KorDMFuncMove::add_modified_curve_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps,
-                                              KorDMMoveKP* move, double x) {
-  if (!object || !object->get_working_entity()) return;
-  const KorCgEntity& entity = *object->get_working_entity();
-  const std::unique_ptr<KorSbQrtBSpline> basis(base_3d(&entity, 0.0, 0.0));
-  if (!basis || !is_control_point_curve(&entity)) return;
-  const int n = static_cast<int>(basis->n_coeff());
-  auto add = [&](int i, double weight, int exponent) {
-    add_kp_mod(entity, new KorDMCurveKP(i), weight, exponent, 0, move);
-  };
-  if (kps.empty()) {
-    for (int i = 0; i < n; ++i) add(i, x, 0);
-    return;
-  }
-  if (move_mode_ == 4 || move_mode_ == 5) return;
-  if (kp_class_ > 2) qrt_soft_assertion(kFuncMoveSource, kAtCurveKPClass);
-  int a = kps[0] ? kps[0]->get_index() : 0;
-  int b = kp_class_ == 2 && kps.size() > 1 && kps[1] ? kps[1]->get_index() : a;
-  if (a > b) std::swap(a, b);
-  a = std::clamp(a, 0, n - 1);
-  b = std::clamp(b, 0, n - 1);
-  const KorDMModify* modifier = get_modifier();
-  KorDMTopo* topo = modifier ? modifier->get_topo(references ? 2 : 1) : nullptr;
-  if (topo && (a == 0 || b == n - 1)) {
-    const int near_level = topo->get_crv_match_level(object, a == 0 ? 2 : 3);
-    const int far_level = topo->get_crv_match_level(object, a == 0 ? 3 : 2);
-    widen_range(a, b, n, curve_band(near_level, far_level, n));
-  }
-  for (int i = 0; i < n; ++i) {
-    const KPWeight w = falloff_weight(i, n, a, b, active_falloff_types_[0], active_falloff_enabled_[0]);
-    add(i, w.weight, w.exponent);
-  }
-}
-
-void KorDMFuncMove::add_kp_mod(const KorCgEntity& entity, KorDMKP* kp, double weight, int e1, int e2,
-                               KorDMMoveKP* move) const {
-  KorDMKPMod* mod =
-      move_mode_ == 6
-          ? static_cast<KorDMKPMod*>(new KorDMKPModAngle(entity, kp, weight, rotation_center_, rotation_axis_, e1, e2))
-          : new KorDMKPModWeight(entity, kp, weight, e1, e2);
-  if (move)
-    move->append(mod);
-  else
-    delete mod;
-}
-
-void KorDMFuncMove::add_modified_surface_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps,
-                                                KorDMMoveKP* move, double x) {
-  const auto* surface = dynamic_cast<const KorCgSplineSurface*>(object ? object->get_working_entity() : nullptr);
-  if (!surface) return;
-  const int nu = static_cast<int>(surface->n_control_points_u());
-  const int nv = static_cast<int>(surface->n_control_points_v());
-  if (nu < 1 || nv < 1) return;
-  if (kps.empty()) {
-    for (int j = 0; j < nv; ++j)
-      for (int i = 0; i < nu; ++i) add_kp_mod(*surface, new KorDMSurfaceKP(i, j), x, 0, 0, move);
-    return;
-  }
-  if (move_mode_ == 4 || move_mode_ == 5 || kp_class_ == 2) return;
-  if (kp_class_ > 3) qrt_soft_assertion(kFuncMoveSource, kAtSurfaceKPClass);
-  if (!kps[0]) return;
-  const int cell = kp_class_ == 3 ? 1 : 0;
-  int au = std::clamp(kps[0]->get_index(), 0, nu - 1);
-  int av = std::clamp(kps[0]->get_index2(), 0, nv - 1);
-  int bu = std::min(au + cell, nu - 1);
-  int bv = std::min(av + cell, nv - 1);
-  const KorDMModify* modifier = get_modifier();
-  if (KorDMTopo* topo = modifier ? modifier->get_topo(references ? 2 : 1) : nullptr) {
-    // The largest (level - 1) over the control points asked on one border.
-    auto band_at = [&](KorDM::SrfEdgeInfo edge, std::initializer_list<std::pair<int, int>> points) {
-      int band = 0;
-      for (const auto& [i, j] : points) {
-        const std::unique_ptr<KorDMPar> par(KorDMSurfaceKP(i, j).parameter(*surface));
-        const auto* uv = dynamic_cast<const KorDMSurfacePar*>(par.get());
-        if (uv) band = std::max(band, topo->get_srf_match_level(object, edge, uv->get_uv()) - 1);
-      }
-      return band;
-    };
-    const int av2 = std::min(av + cell, nv - 1);
-    const int au2 = std::min(au + cell, nu - 1);
-    if (au == 0)
-      widen_range(au, bu, nu, band_at(4, {{0, av}, {0, av2}}));
-    else if (bu == nu - 1)
-      widen_range(au, bu, nu, band_at(2, {{nu - 1, av}, {nu - 1, av2}}));
-    if (av == 0)
-      widen_range(av, bv, nv, band_at(1, {{au, 0}, {au2, 0}}));
-    else if (bv == nv - 1)
-      widen_range(av, bv, nv, band_at(3, {{au, nv - 1}, {au2, nv - 1}}));
-  }
-  for (int j = 0; j < nv; ++j) {
-    const KPWeight wv = falloff_weight(j, nv, av, bv, active_falloff_types_[1], active_falloff_enabled_[1]);
-    for (int i = 0; i < nu; ++i) {
-      const KPWeight wu = falloff_weight(i, nu, au, bu, active_falloff_types_[0], active_falloff_enabled_[0]);
-      add_kp_mod(*surface, new KorDMSurfaceKP(i, j), wu.weight * wv.weight, wu.exponent, wv.exponent, move);
-    }
-  }
-}
-
-void KorDMFuncMove::add_modified_polygon_kps_pt(KorDMObject* object, KorDMPolygonPar* par, KorDMMoveKP* move,
-                                                bool delete_parameter) {
-  const auto* polygon = dynamic_cast<const KorCgPolygon*>(object ? object->get_working_entity() : nullptr);
-  Kor3dPoint picked;
-  if (polygon && par && move_mode_ != 4 && move_mode_ != 5 && par->evaluate(*polygon, picked)) {
-    for (std::size_t i = 0; i < polygon->n_points(); ++i) {
-      const double weight =
-          radial_weight(picked.distance(polygon->get_point(i)), influence_radius_, active_falloff_types_[0]);
-      add_kp_mod(*polygon, new KorDMPolygonKP(static_cast<int>(i)), weight, 0, 0, move);
-    }
-  }
-  if (delete_parameter) delete par;
 }

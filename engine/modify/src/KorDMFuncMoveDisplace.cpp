@@ -159,10 +159,8 @@ void KorDMFuncMove::doit_imp(const Kor3dPoint& target) {
 
 // ---- the application ---------------------------------------------------------------------------
 
-KorDMFastOps* KorDMFuncMove::face_fast_ops_for(const KorDMObject*) const {
-  // No search structures are kept per mother face: a moved surface curve
-  // searches its own surface.
-  return nullptr;
+KorDMFastOps* KorDMFuncMove::face_fast_ops_for(const KorDMObject* object) const {
+  return object->is_surface_curve() ? face_fast_ops(object->get_mother_face()) : nullptr;
 }
 
 void KorDMFuncMove::apply_modification() {

@@ -53,15 +53,8 @@ void KorDMFuncMove::set_init_pick(KorDMPickInfo* pick) {
   init_pick_ = pick;
 }
 
-void KorDMFuncMove::delete_shown_kps() {
-  for (KorDMKP* kp : pick_kps_) delete kp;
-  for (KorDMKP* kp : tangent_kps_) delete kp;
-  pick_kps_.clear();
-  tangent_kps_.clear();
-}
-
 void KorDMFuncMove::set_shown_kps(KorArray<KorDMKP*> pick_kps, KorArray<KorDMKP*> tangent_kps) {
-  delete_shown_kps();
+  clear_selection_kps();
   pick_kps_ = std::move(pick_kps);
   tangent_kps_ = std::move(tangent_kps);
 }

@@ -171,14 +171,16 @@ TEST(KorDMFuncMove, EntryStatesFollowTheSetUpOperations) {
   EXPECT_EQ(f.entry_state(), 2);
   f.set_move_dynamic_init();
   EXPECT_EQ(f.entry_state(), 3);
-  // Nothing selected yet: init in entry state 1 answers false with its report.
+  // A static move by line selects the point of the given object under the line.
   bool reinit = false, references = false;
   f.set_move_static(line, KorArray<double>(), nullptr, Kor3dPoint(), 1, 1, session.curve, 1, 0.1,
                     KorDMFuncMove::EdgeInfos(), 3, 2);
   EXPECT_EQ(f.coord_sys(), nullptr);
-  EXPECT_FALSE(f.init(reinit, references));
-  EXPECT_FALSE(f.doit(false));
-  EXPECT_TRUE(recorder.contains("kordmfuncmove", 1200));
+  EXPECT_TRUE(f.init(reinit, references));
+  EXPECT_EQ(f.picked_object(), session.curve);
+  ASSERT_NE(f.modified_infos(), nullptr);
+  EXPECT_TRUE(f.modified_infos()->contains(session.curve));
+  EXPECT_TRUE(f.exit());
 }
 
 TEST(KorDMFuncMove, StaticMoveKeepsCopiesOfTheTargetAndTheEdgeMap) {
