@@ -2,9 +2,11 @@
 // point, the addressed key points, the direction key points of move mode 2
 // and a label with the distance moved or the angle turned), and the
 // ownership of the pick and key points they show.
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
+#include <string>
+#include <system_error>
 
 #include "KorAssert.h"
 #include "KorCgEntity.h"
@@ -37,6 +39,17 @@ constexpr int kMovePickPointSize = 3;
 constexpr int kMovePickLineWidth = 2;
 constexpr int kMoveTangentColour = 14;
 constexpr int kMoveLabelColour = 7;
+
+// A label's number: four decimals, a point as decimal separator whatever the
+// process locale, at least four characters wide (left-aligned).
+std::string move_label_number(double value) {
+  char digits[64];
+  const std::to_chars_result written =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4);
+  std::string out = written.ec == std::errc() ? std::string(digits, written.ptr) : std::string("nan");
+  if (out.size() < 4) out.resize(4, ' ');
+  return out;
+}
 
 // A pick whose object is gone shows nothing.
 const KorDMPickInfo* move_live_pick(const KorDMPickInfo* pick) {
@@ -135,13 +148,13 @@ void KorDMFuncMove::draw() {
   const KorDMPickInfo* labelled = init_pick_ && move_live_pick(init_pick_) ? init_pick_ : pick;
   if (show_label_ && labelled) {
     const Kor3dPoint position = labelled->geometry(true);
-    char text[64];
+    std::string text;
     if (move_mode_ == 6) {
       const Kor3dVector v = position - rotation_center_;
       const double degrees = std::fabs(std::atan2(v % rotation_e2_, v % rotation_e1_)) * 180.0 / std::numbers::pi;
-      std::snprintf(text, sizeof text, " Ang:%-4.4lf", degrees);
+      text = " Ang:" + move_label_number(degrees);
     } else {
-      std::snprintf(text, sizeof text, " 3D:%-4.4lf", position.distance(labelled->get_original_point()));
+      text = " 3D:" + move_label_number(position.distance(labelled->get_original_point()));
     }
     display_points_ = KorArray<Kor3dPoint>(1, position);
     const KorDi3dStringArrayItem item(display_points_, KorArray<KorString>(1, KorString(text)));

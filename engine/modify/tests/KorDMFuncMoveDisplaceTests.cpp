@@ -15,6 +15,7 @@
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
 #include "KorBrSurfaceCurve.h"
+#include "KorCMCache.h"
 #include "KorCgPlane.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
@@ -57,6 +58,20 @@ class DragUVShift : public KorDMMove {
     return none;
   }
   std::vector<Kor3dPoint> start_;
+};
+
+// A strategy that only counts its steps.
+class DragCountingMove : public KorDMMove {
+ public:
+  DragCountingMove(KorDMObject* moved, int* steps) : KorDMMove(moved, no_par()), steps_(steps) {}
+  void modify(const Kor3dVector&, double, const KorArray<double>&, KorDMFastOps*, Kor3dLine*) override { ++*steps_; }
+
+ private:
+  static KorDMPar*& no_par() {
+    static KorDMPar* none = nullptr;
+    return none;
+  }
+  int* steps_;
 };
 
 Kor3dPoint drag_turned(const Kor3dPoint& p, double angle) {
@@ -574,5 +589,41 @@ TEST(KorDMFuncMoveDisplace, ExitShowsTheTangentsAtThePick) {
       EXPECT_LT(tangents[k].normalized().angle(dv), 1e-6);
     }
   }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMFuncMoveDisplace, EntriesWithoutStrategyAndEndedObjectsAreSkipped) {
+  KorAssertionRecorder recorder;
+  KorCMCache cache;
+  ASSERT_TRUE(cache.open_step(1));
+  std::vector<KorDMObject*> objects;
+  for (int k = 0; k < 4; ++k) {
+    KorCgEntity* entity = drag_curve();
+    objects.push_back(new KorDMObject(entity, &cache));
+  }
+  ASSERT_TRUE(cache.close_step());
+  int steps[2] = {0, 0};
+  KorDMFuncMove f;
+  f.pick_ref() = new KorDMPickPT(objects[0], nullptr, Kor3dPoint());
+  f.modified_infos() = new KorDMFuncMove::MoveTable;
+  f.modified_infos()->enter(objects[0], new KorRCPtr<KorDMMove>(new DragCountingMove(objects[0], &steps[0])));
+  f.modified_infos()->enter(objects[1], nullptr);
+  f.modified_infos()->enter(objects[2], new KorRCPtr<KorDMMove>());
+  f.modified_infos()->enter(objects[3], new KorRCPtr<KorDMMove>(new DragCountingMove(objects[3], &steps[1])));
+  f.doit_imp(Kor3dPoint(1, 2, 3));
+  EXPECT_EQ(steps[0], 1);
+  EXPECT_EQ(steps[1], 1);
+  // The last object ends (deleted under the cache): its strategy is no longer asked.
+  ASSERT_TRUE(cache.open_step(2));
+  objects[3]->delete_object(true);
+  ASSERT_FALSE(objects[3]->is_valid());
+  f.doit_imp(Kor3dPoint(2, 2, 3));
+  ASSERT_TRUE(cache.close_step());
+  EXPECT_EQ(steps[0], 2);
+  EXPECT_EQ(steps[1], 1);
+  EXPECT_EQ(f.diff(), Kor3dVector(2, 2, 3));
+  ASSERT_TRUE(cache.open_step(3));
+  for (KorDMObject* object : {objects[0], objects[1], objects[2]}) object->delete_object(false);
+  ASSERT_TRUE(cache.close_step());
   EXPECT_TRUE(recorder.empty());
 }
