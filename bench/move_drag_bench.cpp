@@ -6,10 +6,10 @@
 // every iteration is one further step, alternating between two targets.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <vector>
 
 #include "KorAssert.h"
+#include "KorBrTestShapes.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgTestQuadrics.h"
@@ -21,7 +21,6 @@
 #include "KorDMOutput.h"
 #include "KorDMParam.h"
 #include "KorDMTopo.h"
-#include "KorSbQrtBSpline.h"
 
 namespace {
 
@@ -104,26 +103,8 @@ void BM_MoveDoitSurfaceRow(benchmark::State& state) {
 BENCHMARK(BM_MoveDoitSurfaceRow)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_MoveDoitCurveChain(benchmark::State& state) {
-  // One cubic spline over [0, 12] with simple inner knots, cut at 4 and 8.
-  KorArray<double> breaks;
-  KorArray<int> mults;
-  for (int i = 0; i <= 12; ++i) {
-    breaks.append(i);
-    mults.append(i == 0 || i == 12 ? 4 : 1);
-  }
-  const KorSbQrtBSpline basis(3, breaks, mults);
-  KorArray<Kor3dPoint> points;
-  for (std::size_t i = 0; i < basis.n_coeff(); ++i)
-    points.append(Kor3dPoint(static_cast<double>(i), std::sin(1.3 * i), 0.3 * std::cos(0.7 * i) * i));
-  KorCgCurve* rest = new KorCgSplineCurve(basis, points);
   std::vector<KorCgEntity*> pieces;
-  for (double at : {4.0, 8.0}) {
-    KorCgCurve* right = nullptr;
-    rest->split_right(at, right);
-    pieces.push_back(rest);
-    rest = right;
-  }
-  pieces.push_back(rest);
+  for (KorCgCurve* piece : KorBrTest_make_cubic_chain(3)) pieces.push_back(piece);
   DragBenchSession session(pieces, true);
   const auto* middle = static_cast<const KorCgSplineCurve*>(session.moved[1]->get_working_entity());
   if (!session.start(middle->control_point(3))) {

@@ -13,6 +13,7 @@
 #include "Kor3d.h"
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
+#include "KorBrTestShapes.h"
 #include "KorCMCache.h"
 #include "KorCgJets.h"
 #include "KorCgSplineCurve.h"
@@ -27,7 +28,6 @@
 #include "KorDMParam.h"
 #include "KorDMTopo.h"
 #include "KorGtSurfaceContinuity.h"
-#include "KorSbQrtBSpline.h"
 #include "MoveDragTestSupport.h"
 
 namespace {
@@ -43,31 +43,6 @@ KorDMParam::Move chain_move_record(int move_mode = 0, int pick_kind = 2) {
   return KorDMParam::Move(pick_kind, 1, move_mode, KorArray<bool>(3, false), KorArray<bool>(2, true),
                           KorArray<int>(2, 3), false, 0.0, 0.0, Kor3dDirection::z_dir(), Kor3dPoint(),
                           Kor3dDirection::z_dir(), 5.0, true, false, false, false, 1);
-}
-
-// A cubic spline with simple inner knots over [0, 12] cut at 4 and 8 into
-// three clamped curves of seven control points that meet C2.
-std::vector<KorCgCurve*> chain_pieces() {
-  KorArray<double> breaks;
-  KorArray<int> mults;
-  for (int i = 0; i <= 12; ++i) {
-    breaks.append(i);
-    mults.append(i == 0 || i == 12 ? 4 : 1);
-  }
-  const KorSbQrtBSpline basis(3, breaks, mults);
-  KorArray<Kor3dPoint> points;
-  for (std::size_t i = 0; i < basis.n_coeff(); ++i)
-    points.append(Kor3dPoint(static_cast<double>(i), std::sin(1.3 * i), 0.3 * std::cos(0.7 * i) * i));
-  KorCgCurve* rest = new KorCgSplineCurve(basis, points);
-  std::vector<KorCgCurve*> pieces;
-  for (double at : {4.0, 8.0}) {
-    KorCgCurve* right = nullptr;
-    EXPECT_TRUE(rest->split_right(at, right).ok());
-    pieces.push_back(rest);
-    rest = right;
-  }
-  pieces.push_back(rest);
-  return pieces;
 }
 
 const KorCgSplineCurve* chain_spline(const KorDMObject* object) {
@@ -106,7 +81,7 @@ void chain_expect_g2(const KorDMObject* a, const KorDMObject* b, const std::stri
 // its topology, with the move function as its dynamic function.
 struct ChainSession {
   ChainSession() : objects(&control, 1, 1) {
-    for (KorCgCurve* piece : chain_pieces()) {
+    for (KorCgCurve* piece : KorBrTest_make_cubic_chain(3)) {
       KorCgEntity* entity = piece;
       curves.push_back(new KorDMObject(entity, nullptr));
       objects.add_object(curves.back(), true, false);
