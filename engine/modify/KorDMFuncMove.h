@@ -309,6 +309,10 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   template <class MakeKP>
   void add_row_normals(const KorCgEntity& entity, int n, int first_start, int second_start, KorDMMoveKP* move,
                        MakeKP make_kp) const;
+  // The key-point builder of the object's kind (curve, surface or face,
+  // polygon, scan mesh) for picked key points.
+  void add_modified_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps, KorDMMoveKP* move,
+                           double x);
   // A modification along vector v of key point kp (deleted without a move).
   void add_vector_mod(const KorCgEntity& entity, KorDMKP* kp, const Kor3dVector& v, KorDMMoveKP* move) const;
   // A weight (angle in move mode 6) modification of key point kp, appended

@@ -50,17 +50,17 @@ constexpr int kAtSelectPreselectedNoMove = 2297;
 // picked place, and the reach of the neighbour search.
 constexpr double kSelectNeighbourReach = 0.01;
 
-int select_property_type(const KorDMObject* object) {
+int movesel_property_type(const KorDMObject* object) {
   const KorDMProperty* property = object ? object->get_property() : nullptr;
   return property ? property->get_type() : 0;
 }
 
-const KorCgControlPointSurface* select_surface(const KorDMObject* object) {
+const KorCgControlPointSurface* movesel_surface(const KorDMObject* object) {
   return dynamic_cast<const KorCgControlPointSurface*>(KorDMMove::working_entity(object));
 }
 
 // A pick is taken when the line passes within the tolerance of its position.
-bool select_within(const Kor3dLine& line, const KorDMPickInfo* pick, double tolerance) {
+bool movesel_within(const Kor3dLine& line, const KorDMPickInfo* pick, double tolerance) {
   return pick && line.distance(pick->geometry(false)) <= tolerance;
 }
 
@@ -141,9 +141,9 @@ void KorDMFuncMove::do_selection(const Kor3dLine& line, KorDM::PickMode mode, Ko
     KorArray<KorDM::PickType> types;
     types.append(pick_type);
     std::unique_ptr<KorDMPickInfo> found(context->pick_control_point(line, 0, &types, nullptr, false, nullptr));
-    if (!select_within(line, found.get(), tolerance))
+    if (!movesel_within(line, found.get(), tolerance))
       found.reset(context->pick_point(line, 0, &types, nullptr, nullptr));
-    if (select_within(line, found.get(), tolerance)) object = found->get_object();
+    if (movesel_within(line, found.get(), tolerance)) object = found->get_object();
   }
   if (context && object) {
     KorScHashMap<KorDMObject*, int> filter;
@@ -162,7 +162,7 @@ void KorDMFuncMove::do_selection(const Kor3dLine& line, KorDM::PickMode mode, Ko
       pick = context->pick_point(line, mode, nullptr, &filter, nullptr);
     } else if (pick_kind_ == 2) {
       pick = context->pick_control_point(line, mode, nullptr, &filter, false, nullptr);
-      if (!select_within(line, pick, tolerance)) {
+      if (!movesel_within(line, pick, tolerance)) {
         delete pick;
         pick = nullptr;
       }
@@ -171,7 +171,7 @@ void KorDMFuncMove::do_selection(const Kor3dLine& line, KorDM::PickMode mode, Ko
 
   if (own) {
     rigid_neighbours_.clear();
-    if (pick && select_property_type(pick->get_object()) == 2) {
+    if (pick && movesel_property_type(pick->get_object()) == 2) {
       bool held = false;
       if (move_mode_ != 4 && move_mode_ != 5) {
         KorDMObject* picked = pick->get_object();
@@ -193,14 +193,14 @@ void KorDMFuncMove::do_selection(const Kor3dLine& line, KorDM::PickMode mode, Ko
       }
     }
   }
-  if (pick && select_property_type(pick->get_object()) == 1) {
+  if (pick && movesel_property_type(pick->get_object()) == 1) {
     delete pick;
     pick = nullptr;
   }
 
   if (pick) {
     const int kp_class = pick->set_mode(kp_mode_);
-    if (select_property_type(pick->get_object()) == 2)
+    if (movesel_property_type(pick->get_object()) == 2)
       set_pick_class(kp_class, KorArray<bool>(2, true), KorArray<int>(2, 1));
     else
       set_pick_class(kp_class, falloff_enabled_, falloff_types_);
@@ -210,7 +210,7 @@ void KorDMFuncMove::do_selection(const Kor3dLine& line, KorDM::PickMode mode, Ko
   if (own && kp_pick && pick_kind_ == 2 && move_mode_ != 4 && kp_pick->get_vertices().size() > 1) {
     const KorArray<KorDMKP*>& candidates = kp_pick->get_vertices();
     const KorDMObject* picked = pick->get_object();
-    const KorCgControlPointSurface* surface = picked->is_gen_surface() ? select_surface(picked) : nullptr;
+    const KorCgControlPointSurface* surface = picked->is_gen_surface() ? movesel_surface(picked) : nullptr;
     const std::size_t n = candidates.size();
     if (kp_class_ == 2 && !picked->is_gen_surface()) {
       pick_kps_.append(candidates[0]->clone());
@@ -290,6 +290,18 @@ void KorDMFuncMove::init_imp(bool references) {
   add_preselected_kp_info(references);
 }
 
+void KorDMFuncMove::add_modified_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps,
+                                        KorDMMoveKP* move, double x) {
+  if (object->is_curve())
+    add_modified_curve_kps_kp(object, references, kps, move, x);
+  else if (object->is_gen_surface())
+    add_modified_surface_kps_kp(object, references, kps, move, x);
+  else if (object->is_polygon())
+    add_modified_polygon_kps_kp(object, references, kps, move, x);
+  else if (object->is_mesh())
+    add_modified_scan_kps_kp(object, references, kps, move, x);
+}
+
 void KorDMFuncMove::add_modified_entity_info(bool references, KorDMPickInfo* pick) {
   KorDMObject* object = pick ? pick->get_object() : nullptr;
   if (!object) return;
@@ -333,17 +345,8 @@ void KorDMFuncMove::add_modified_entity_info(bool references, KorDMPickInfo* pic
     strategy = move;
     at_kept = kAtSelectKPParameterKept;
     // Only a key-point pick has candidates to read.
-    if (const auto* kp_pick = dynamic_cast<const KorDMPickKP*>(pick)) {
-      const KorArray<KorDMKP*>& kps = kp_pick->get_vertices();
-      if (object->is_curve())
-        add_modified_curve_kps_kp(object, references, kps, move, 1.0);
-      else if (object->is_gen_surface())
-        add_modified_surface_kps_kp(object, references, kps, move, 1.0);
-      else if (object->is_polygon())
-        add_modified_polygon_kps_kp(object, references, kps, move, 1.0);
-      else if (object->is_mesh())
-        add_modified_scan_kps_kp(object, references, kps, move, 1.0);
-    }
+    if (const auto* kp_pick = dynamic_cast<const KorDMPickKP*>(pick))
+      add_modified_kps_kp(object, references, kp_pick->get_vertices(), move, 1.0);
   }
   if (par) {
     qrt_soft_assertion(kMoveSelectSource, at_kept ? at_kept : kAtSelectPointParameterKept);
@@ -360,7 +363,7 @@ void KorDMFuncMove::add_modified_entity_info(bool references, KorDMPickInfo* pic
 void KorDMFuncMove::add_modified_neighbour_info(bool references) {
   KorDMPickInfo* pick = data_->pick_ref;
   KorDMObject* object = pick ? pick->get_object() : nullptr;
-  if (!object || select_property_type(object) != 0 || !get_modifier()) return;
+  if (!object || movesel_property_type(object) != 0 || !get_modifier()) return;
   KorDMTopo* topo = border_topo(object, references);
   if (!topo) return;
   // The own pick's class and falloff hold for the displacement: the
@@ -369,7 +372,7 @@ void KorDMFuncMove::add_modified_neighbour_info(bool references) {
   const KorArray<bool> own_enabled = active_falloff_enabled_;
   const KorArray<int> own_types = active_falloff_types_;
   const auto* kp_pick = dynamic_cast<const KorDMPickKP*>(pick);
-  const KorCgControlPointSurface* surface = object->is_gen_surface() ? select_surface(object) : nullptr;
+  const KorCgControlPointSurface* surface = object->is_gen_surface() ? movesel_surface(object) : nullptr;
   const KorArray<KorDMKP*>* candidates = kp_pick ? &kp_pick->get_vertices() : nullptr;
   const bool surface_kps = surface && candidates && pick_kind_ == 2;
   const int nu = surface ? static_cast<int>(surface->n_control_points_u()) : 0;
@@ -395,12 +398,12 @@ void KorDMFuncMove::add_modified_neighbour_info(bool references) {
       }
       if (fresh && seen.contains(neighbour)) continue;
       seen.enter(neighbour, 0);
-      const bool free_other = select_property_type(neighbour) == 0 && (!skip_self || neighbour != object);
+      const bool free_other = movesel_property_type(neighbour) == 0 && (!skip_self || neighbour != object);
       if (!free_other && (move_mode_ == 4 || move_mode_ == 5)) continue;
       KorDMPickInfo* found = nullptr;
       do_selection(line, pick_mode_, object_type_, neighbour, pick_type_, pick_tolerance_, kp_colour_, kp_line_width_,
                    &found);
-      if (found && (pick_kind_ != 2 || select_within(line, found, kSelectNeighbourReach))) {
+      if (found && (pick_kind_ != 2 || movesel_within(line, found, kSelectNeighbourReach))) {
         if (wanted_class ? kp_class_ != wanted_class : (kp_class_ < 1 || kp_class_ > 3))
           qrt_soft_assertion(kMoveSelectSource, at_class);
         if (fresh && move_mode_ == 5 && wanted_class == 1) {
@@ -492,14 +495,7 @@ void KorDMFuncMove::add_rigid_neighbour_info() {
     if (!object) continue;
     KorDMPar* par = nullptr;
     auto* move = new KorDMMoveKP(object, par);
-    if (object->is_curve())
-      add_modified_curve_kps_kp(object, false, none, move, 1.0);
-    else if (object->is_gen_surface())
-      add_modified_surface_kps_kp(object, false, none, move, 1.0);
-    else if (object->is_polygon())
-      add_modified_polygon_kps_kp(object, false, none, move, 1.0);
-    else if (object->is_mesh())
-      add_modified_scan_kps_kp(object, false, none, move, 1.0);
+    add_modified_kps_kp(object, false, none, move, 1.0);
     if (KorRCPtr<KorDMMove>** old = data_->modified_infos->find(object)) delete *old;
     data_->modified_infos->enter(object, new KorRCPtr<KorDMMove>(move));
   }
@@ -525,14 +521,7 @@ void KorDMFuncMove::add_preselected_kp_info(bool references) {
     } else {
       KorDMPar* par = nullptr;
       move = new KorDMMoveKP(object, par);
-      if (object->is_curve())
-        add_modified_curve_kps_kp(object, references, none, move, 0.0);
-      else if (object->is_gen_surface())
-        add_modified_surface_kps_kp(object, references, none, move, 0.0);
-      else if (object->is_polygon())
-        add_modified_polygon_kps_kp(object, references, none, move, 0.0);
-      else if (object->is_mesh())
-        add_modified_scan_kps_kp(object, references, none, move, 0.0);
+      add_modified_kps_kp(object, references, none, move, 0.0);
       data_->modified_infos->enter(object, new KorRCPtr<KorDMMove>(move));
     }
     const KorCgEntity* entity = KorDMMove::working_entity(object);

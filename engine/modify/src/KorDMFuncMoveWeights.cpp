@@ -255,14 +255,8 @@ void KorDMFuncMove::add_modified_curve_kps_pt(KorDMObject* object, KorDMCurvePar
     if (!weights || !basis || weights->n_coeff() != basis->n_coeff()) {
       qrt_soft_assertion(kMoveWeightsSource, kAtCurvePtLaw);
     } else {
-      for (std::size_t i = 0; i < weights->n_coeff(); ++i) {
-        KorDMKP* kp = new KorDMCurveKP(static_cast<int>(i));
-        KorDMKPMod* mod = new KorDMKPModWeight(*entity, kp, weights->coeff(i, 0), 0, 0);
-        if (move)
-          move->append(mod);
-        else
-          delete mod;
-      }
+      for (std::size_t i = 0; i < weights->n_coeff(); ++i)
+        add_kp_mod(*entity, new KorDMCurveKP(static_cast<int>(i)), weights->coeff(i, 0), 0, 0, move);
     }
   }
   if (delete_parameter) delete par;
@@ -324,14 +318,9 @@ void KorDMFuncMove::add_modified_surface_kps_pt(KorDMObject* object, KorDMSurfac
     if (!v_ok) qrt_soft_assertion(kMoveWeightsSource, kAtSurfacePtLawV);
     if (u_ok && v_ok)
       for (std::size_t j = 0; j < nv; ++j)
-        for (std::size_t i = 0; i < nu; ++i) {
-          KorDMKP* kp = new KorDMSurfaceKP(static_cast<int>(i), static_cast<int>(j));
-          KorDMKPMod* mod = new KorDMKPModWeight(*surface, kp, lu->coeff(i, 0) * lv->coeff(j, 0), 0, 0);
-          if (move)
-            move->append(mod);
-          else
-            delete mod;
-        }
+        for (std::size_t i = 0; i < nu; ++i)
+          add_kp_mod(*surface, new KorDMSurfaceKP(static_cast<int>(i), static_cast<int>(j)),
+                     lu->coeff(i, 0) * lv->coeff(j, 0), 0, 0, move);
   }
   if (delete_parameter) delete par;
 }

@@ -25,6 +25,7 @@
 #include "KorDMTopo.h"
 #include "KorDMTopoConnectPar.h"
 #include "KorSb.h"
+#include "MoveTestSupport.h"
 
 namespace {
 
@@ -61,25 +62,7 @@ struct TopoFuncSession {
 // Three cubic curves cut from one C2 spline, with the middle one's inner
 // legs bent so that both joints are only G0.
 std::vector<KorCgCurve*> topo_func_chain() {
-  KorArray<double> breaks;
-  KorArray<int> mults;
-  for (int i = 0; i <= 12; ++i) {
-    breaks.append(i);
-    mults.append(i == 0 || i == 12 ? 4 : 1);
-  }
-  const KorSbQrtBSpline basis(3, breaks, mults);
-  KorArray<Kor3dPoint> points;
-  for (std::size_t i = 0; i < basis.n_coeff(); ++i)
-    points.append(Kor3dPoint(static_cast<double>(i), std::sin(1.3 * i), 0.3 * std::cos(0.7 * i) * i));
-  KorCgCurve* rest = new KorCgSplineCurve(basis, points);
-  std::vector<KorCgCurve*> pieces;
-  for (double at : {4.0, 8.0}) {
-    KorCgCurve* right = nullptr;
-    EXPECT_TRUE(rest->split_right(at, right).ok());
-    pieces.push_back(rest);
-    rest = right;
-  }
-  pieces.push_back(rest);
+  const std::vector<KorCgCurve*> pieces = move_c2_chain();
   auto* middle = static_cast<KorCgSplineCurve*>(pieces[1]);
   const std::size_t n = middle->n_control_points();
   EXPECT_TRUE(middle->set_control_point(1, middle->control_point(1) + Kor3dVector(0, 0.02, 0.01)).ok());
@@ -88,12 +71,7 @@ std::vector<KorCgCurve*> topo_func_chain() {
 }
 
 KorCgCurveJet topo_func_jet(const KorDMObject* object, bool at_end) {
-  const auto* c = static_cast<const KorCgCurve*>(object->get_working_entity());
-  Kor3dPoint p;
-  Kor3dVector d1, d2, d3;
-  c->evaluate(at_end ? c->end_param() : c->start_param(), at_end ? KorEvalFromLeft : KorEvalFromRight, &p, &d1, &d2,
-              &d3);
-  return KorCgCurveJet(p, d1, d2, d3);
+  return move_curve_jet(object, at_end);
 }
 
 // Gap, tangent angle and relative curvature difference at a's end and b's start.

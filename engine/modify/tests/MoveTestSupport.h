@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "KorArray.h"
+#include "KorCgJets.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMApprox.h"
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
+#include "KorDMParam.h"
+#include "KorDMTopo.h"
 
 // Owns the objects a test makes; deletes them (no cache) at the end.
 class MoveObjects {
@@ -103,4 +106,83 @@ double move_max_over_grid(int n, F f) {
   for (int j = 0; j <= n; ++j)
     for (int i = 0; i <= n; ++i) worst = std::max(worst, f(i / static_cast<double>(n), j / static_cast<double>(n)));
   return worst;
+}
+
+// The graph z = move_row_height(x, y) of a cubic polynomial as a row of
+// `pieces` bicubic spline surfaces of n x n control points, piece k over
+// [k, k + 1] x [0, 1] in (x, y) with the parameters (u, v) = (x - k, y). The
+// control points are the polynomial's blossoms at the knots, so every piece
+// is exactly the graph and neighbours meet with C2 continuity.
+inline double move_row_height(double x, double y) {
+  return 0.15 * x * x - 0.04 * x * x * x + 0.2 * y * y - 0.05 * y * y * y + 0.1 * x * y;
+}
+inline std::vector<KorCgSplineSurface*> move_surface_row(int n, int pieces) {
+  // Blossoms of 1, s, s^2, s^3 at the knots of control point i (uniform
+  // clamped cubic knots over [0, 1], n - 3 spans), shifted by `start`.
+  auto powers = [n](int i, double start) {
+    auto knot = [n](int k) { return std::clamp((k - 3) / static_cast<double>(n - 3), 0.0, 1.0); };
+    const double t1 = start + knot(i + 1), t2 = start + knot(i + 2), t3 = start + knot(i + 3);
+    return std::vector<double>{1.0, (t1 + t2 + t3) / 3.0, (t1 * t2 + t1 * t3 + t2 * t3) / 3.0, t1 * t2 * t3};
+  };
+  // move_row_height as coefficients of x^p y^q.
+  const double a[4][4] = {{0.0, 0.0, 0.2, -0.05}, {0.0, 0.1, 0.0, 0.0}, {0.15, 0.0, 0.0, 0.0}, {-0.04, 0.0, 0.0, 0.0}};
+  std::vector<KorCgSplineSurface*> row;
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), static_cast<std::size_t>(n - 2), 1);
+  for (int k = 0; k < pieces; ++k) {
+    KorArray<Kor3dPoint> points;
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        const std::vector<double> x = powers(i, k), y = powers(j, 0.0);
+        double z = 0.0;
+        for (int p = 0; p < 4; ++p)
+          for (int q = 0; q < 4; ++q) z += a[p][q] * x[p] * y[q];
+        points.append(Kor3dPoint(x[1], y[1], z));
+      }
+    row.push_back(new KorCgSplineSurface(basis, basis, points, nullptr, true));
+  }
+  return row;
+}
+
+// Three clamped cubic curves of seven control points cut at 4 and 8 from one
+// cubic spline with simple inner knots over [0, 12]: they meet with C2
+// continuity. The caller owns them.
+inline std::vector<KorCgCurve*> move_c2_chain() {
+  KorArray<double> breaks;
+  KorArray<int> mults;
+  for (int i = 0; i <= 12; ++i) {
+    breaks.append(i);
+    mults.append(i == 0 || i == 12 ? 4 : 1);
+  }
+  const KorSbQrtBSpline basis(3, breaks, mults);
+  KorArray<Kor3dPoint> points;
+  for (std::size_t i = 0; i < basis.n_coeff(); ++i)
+    points.append(Kor3dPoint(static_cast<double>(i), std::sin(1.3 * i), 0.3 * std::cos(0.7 * i) * i));
+  KorCgCurve* rest = new KorCgSplineCurve(basis, points);
+  std::vector<KorCgCurve*> pieces;
+  for (double at : {4.0, 8.0}) {
+    KorCgCurve* right = nullptr;
+    if (!rest->split_right(at, right).ok()) break;
+    pieces.push_back(rest);
+    rest = right;
+  }
+  pieces.push_back(rest);
+  return pieces;
+}
+
+// The jet of an object's curve at its start or end (from inside the curve).
+inline KorCgCurveJet move_curve_jet(const KorDMObject* object, bool at_end) {
+  const auto* c = static_cast<const KorCgCurve*>(object->get_working_entity());
+  Kor3dPoint p;
+  Kor3dVector d1, d2, d3;
+  c->evaluate(at_end ? c->end_param() : c->start_param(), at_end ? KorEvalFromLeft : KorEvalFromRight, &p, &d1, &d2,
+              &d3);
+  return KorCgCurveJet(p, d1, d2, d3);
+}
+
+// Switches the topology on (continuity kept, tolerances 1e-6) and connects
+// its objects where they meet, asking for G2.
+inline void move_join_g2(KorDMTopo& topo) {
+  topo.set_parameter(KorDMParam::Topo(1, true, false, false, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, 1e-6, false,
+                                      false, false, false, 28, 24, 11, 19));
+  topo.connect_all(2, 2, 2, 1, nullptr);
 }
