@@ -166,9 +166,15 @@ void KorDMFuncMove::draw() {
 
 void KorDMFuncMove::clear_display() {
   if (display_attribs_.size() != display_keys_.size()) qrt_soft_assertion(kMoveDisplaySource, kAtMoveDisplaySizes);
-  KorDiDraw* view = get_view();
+  // The view is asked for only when there is an item to take out.
+  KorDiDraw* view = nullptr;
+  bool asked = false;
   for (KorDiItemKey*& key : display_keys_) {
     if (!key) continue;
+    if (!asked) {
+      view = get_view();
+      asked = true;
+    }
     // A key the view does not take back (or whose view is gone) is deleted here.
     if (!view || !view->remove_item(key)) {
       if (view) qrt_soft_assertion(kMoveDisplaySource, kAtMoveDisplayClearRemove);
