@@ -291,8 +291,14 @@ TEST(KorDMFuncMoveDisplace, UnusableDragsMoveNothing) {
     EXPECT_EQ(session.function.diff(), Kor3dVector());
     EXPECT_EQ(session.function.last_angle(), 0.0);
   }
-  // A pick line that is not finite gives no drag position either.
+  // A pick line that is not finite gives no drag position either, nor does a
+  // drag without a pick.
   KorAssertionRecorder recorder;
+  KorDMFuncMove unpicked;
+  unpicked.doit_imp(Kor3dPoint(1, 2, 3));
+  EXPECT_TRUE(recorder.contains("kordmfuncmove", 1487));
+  EXPECT_EQ(unpicked.diff(), Kor3dVector());
+  recorder.clear();
   DragSession session(drag_curve());
   session.start(DragSettings(), drag_cp_pick(session.object));
   const std::vector<Kor3dPoint> start = drag_samples(session.object);
