@@ -1,0 +1,104 @@
+// KorDMFuncCurveGenerate, automatic curves: a loose collection of polygon
+// entities (polylines traced on scan data, say) is sorted into chains whose
+// ends meet within the chain tolerance (the entity sorter of kelcg_sort_t);
+// each chain becomes one point set, and one curve is built per set.
+#include <cstddef>
+
+#include "KorAssert.h"
+#include "KorCgCurve.h"
+#include "KorCgPolygon.h"
+#include "KorDMFuncCurveGenerate.h"
+#include "KorDMGeometry.h"
+#include "kelcg_sort_t.h"
+
+namespace {
+
+// Report source of the curve-generation function.
+constexpr const char* kCrvAutoSource = "kordmfunccurvegenerate";
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtAutoRefused = 1256;
+constexpr int kAtAutoEntityTwice = 1262;
+constexpr int kAtAutoNoEnds = 1297;
+constexpr int kAtAutoCurveInChain = 1384;
+constexpr int kAtAutoNullPolygon = 1419;
+constexpr int kAtAutoOtherEntity = 1422;
+
+// Appends the polygon's points, forwards or backwards, skipping a point
+// equal to the one before it. The first point of an entity that joins a
+// chain is its junction with the entity before: within `join` of the last
+// point it is that point again, so the junction occurs once.
+void auto_append_polygon(const KorCgPolygon& polygon, bool reversed, double join, KorArray<Kor3dPoint>& points,
+                         KorArray<Kor3dPoint>& curve_points) {
+  const std::size_t n = polygon.n_points();
+  for (std::size_t k = 0; k < n; ++k) {
+    const Kor3dPoint& p = polygon.points()[reversed ? n - 1 - k : k];
+    if (!points.empty() && (p.geom_equal(points.last()) || (k == 0 && p.distance(points.last()) < join))) continue;
+    points.append(p);
+    curve_points.append(p);
+  }
+}
+
+}  // namespace
+
+bool KorDMFuncCurveGenerate::set_auto_curve(const KorArray<KorCgEntity*>& entities) {
+  if (crv_mode_ != 4 || !auto_entities_.empty()) {
+    qrt_soft_assertion(kCrvAutoSource, kAtAutoRefused);
+    return false;
+  }
+  // The function owns the entities from here on: one given twice would be
+  // deleted twice.
+  for (std::size_t i = 0; i < entities.size(); ++i)
+    for (std::size_t j = i + 1; j < entities.size(); ++j)
+      if (entities[i] && entities[i] == entities[j]) {
+        qrt_soft_assertion(kCrvAutoSource, kAtAutoEntityTwice);
+        return false;
+      }
+  auto_entities_ = entities;
+  return compute_auto_curve();
+}
+
+bool KorDMFuncCurveGenerate::compute_auto_curve() {
+  remove_all_points();
+  KorArray<Kor3dPoint> starts, ends;
+  for (KorCgEntity* entity : auto_entities_) {
+    Kor3dPoint start, end;
+    const auto* curve = dynamic_cast<const KorCgCurveEval*>(entity);
+    if ((is_curve(entity) || is_polygon(entity)) && curve) {
+      start = curve->start_position();
+      end = curve->end_position();
+    } else {
+      qrt_soft_assertion(kCrvAutoSource, kAtAutoNoEnds);
+    }
+    starts.append(start);
+    ends.append(end);
+  }
+  KorArray<kelcg_sort_t<KorCgEntity*>::Chain> chains;
+  sort_into_chains(auto_entities_, starts, ends, chain_tolerance_, chains);
+
+  // Ends the sorter joined lie strictly within this distance.
+  const double join =
+      chain_tolerance_ >= Kor3dResObj::same_point_tol() ? chain_tolerance_ : Kor3dResObj::same_point_tol();
+  for (const auto& chain : chains) {
+    auto* info = new PointInfo();
+    point_infos().append(info);
+    for (const KelCgSortInfo<KorCgEntity*>& entry : chain) {
+      if (!entry.entity) {
+        qrt_soft_assertion(kCrvAutoSource, kAtAutoNullPolygon);
+      } else if (is_curve(entry.entity)) {
+        qrt_soft_assertion(kCrvAutoSource, kAtAutoCurveInChain);
+      } else if (!is_polygon(entry.entity)) {
+        qrt_soft_assertion(kCrvAutoSource, kAtAutoOtherEntity);
+      } else {
+        auto_append_polygon(*static_cast<const KorCgPolygon*>(entry.entity), entry.index == 1, join, info->points,
+                            info->curve_points);
+      }
+    }
+    if (info->points.size() < 2) {
+      point_infos().remove(point_infos().size() - 1);
+      delete info;
+    }
+  }
+  if (!auto_entities_.empty() && point_infos().empty()) return false;
+  generate_curve(false);
+  return true;
+}
