@@ -1,7 +1,10 @@
 // KorDMFuncCurveGenerate, automatic curves: a loose collection of polygon
 // entities (polylines traced on scan data, say) is sorted into chains whose
 // ends meet within the chain tolerance (the entity sorter of kelcg_sort_t);
-// each chain becomes one point set, and one curve is built per set.
+// each chain becomes one point set, and one curve is built per set. Also the
+// deviation of the curves that the express and automatic modes fit to the
+// Hermite interpolation of their point sets.
+#include <algorithm>
 #include <cstddef>
 
 #include "KorAssert.h"
@@ -9,6 +12,7 @@
 #include "KorCgPolygon.h"
 #include "KorDMFuncCurveGenerate.h"
 #include "KorDMGeometry.h"
+#include "KorDMObject.h"
 #include "kelcg_sort_t.h"
 
 namespace {
@@ -36,6 +40,18 @@ void auto_append_polygon(const KorCgPolygon& polygon, bool reversed, double join
     points.append(p);
     curve_points.append(p);
   }
+}
+
+// Samples of each span of the Hermite interpolation that the deviation
+// compares (the span's start included, its end being the next span's start).
+constexpr int kAutoSpanSamples = 9;
+
+// The cubic Hermite interpolation of points p0, p1 with tangents d0, d1 over
+// a span of length h, at the ratio c of the span.
+Kor3dPoint auto_hermite(const Kor3dPoint& p0, const Kor3dPoint& p1, const Kor3dVector& d0, const Kor3dVector& d1,
+                        double h, double c) {
+  const double f = 1.0 - c;
+  return p0 + (p1 - p0) * (c * c * (3.0 - 2.0 * c)) + (d0 * f - d1 * c) * (f * c * h);
 }
 
 }  // namespace
@@ -101,4 +117,33 @@ bool KorDMFuncCurveGenerate::compute_auto_curve() {
   if (!auto_entities_.empty() && point_infos().empty()) return false;
   generate_curve(false);
   return true;
+}
+
+double KorDMFuncCurveGenerate::get_conversion_deviation() const {
+  if (crv_mode_ < 3 || rep_type() == 3) return 0.0;
+  double deviation = 0.0;
+  const std::size_t count = std::min(new_curves().size(), point_infos().size());
+  for (std::size_t e = 0; e < count; ++e) {
+    const KorDMObject* object = new_curves()[e];
+    const auto* curve = object ? dynamic_cast<const KorCgCurve*>(object->get_working_entity()) : nullptr;
+    if (!curve || is_polygon(curve)) continue;
+    const PointInfo& info = *point_infos()[e];
+    KorArray<Kor3dPoint> points = info.points;
+    // A closed set was interpolated with its closing point.
+    if (!open() && !points.empty() && info.parameters.size() == points.size() + 1) points.append(points[0]);
+    const KorArray<double>& t = info.parameters;
+    const KorArray<Kor3dVector>& tangents = info.tangents;
+    const std::size_t n = points.size();
+    if (n < 2 || t.size() != n || tangents.size() != n) continue;
+    for (std::size_t i = 1; i < n; ++i) {
+      const double h = t[i] - t[i - 1];
+      const int samples = i + 1 == n ? kAutoSpanSamples + 1 : kAutoSpanSamples;
+      for (int k = 0; k < samples; ++k) {
+        const double c = static_cast<double>(k) / kAutoSpanSamples;
+        const Kor3dPoint target = auto_hermite(points[i - 1], points[i], tangents[i - 1], tangents[i], h, c);
+        deviation = std::max(deviation, curve->position(t[i - 1] + c * h).distance(target));
+      }
+    }
+  }
+  return deviation;
 }

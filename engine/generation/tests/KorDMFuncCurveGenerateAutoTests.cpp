@@ -232,3 +232,61 @@ TEST(KorDMFuncCurveGenerateAuto, RefusedCallsKeepTheEntitiesTheFunctionHolds) {
     EXPECT_TRUE(scene.function.set_auto_curve(KorArray<KorCgEntity*>{crv_auto_polyline(o, x, 3)}));
   }
 }
+
+TEST(KorDMFuncCurveGenerateAuto, TheFittedCurveStaysWithinItsReportedDeviationOfEveryPolylinePoint) {
+  // Three polylines of 8 points along (x, sin x, 0.1 x) for x in [0, 6],
+  // meeting exactly, fitted as one Bezier curve or one B-spline.
+  struct Row {
+    const char* name;
+    int rep_type, order, segments;
+    double bound;  // the fit is no worse than this
+  };
+  for (const Row& row : {Row{"Bezier of degree 7", 1, 8, 1, 0.1}, Row{"cubic B-spline of 8 segments", 2, 4, 8, 0.02}}) {
+    SCOPED_TRACE(row.name);
+    KorAssertionRecorder recorder;
+    CrvAutoScene scene(1e-3, row.rep_type, 4, row.segments);
+    scene.function.set_parameter(&scene.curves, row.order, row.segments, 0, 4, 1, row.rep_type, true, false, 0, 0.0,
+                                 0.0, 1e-3, false);
+    std::vector<Kor3dPoint> vertices;
+    KorArray<KorCgEntity*> given;
+    for (int piece : {2, 0, 1}) {
+      KorArray<Kor3dPoint> points;
+      for (int i = 0; i < 8; ++i) {
+        const double x = 2.0 * piece + 2.0 * i / 7.0;
+        points.append(Kor3dPoint(x, std::sin(x), 0.1 * x));
+        vertices.push_back(points.last());
+      }
+      given.append(new KorCgPolygon(points));
+    }
+    ASSERT_TRUE(scene.function.set_auto_curve(given));
+    ASSERT_EQ(scene.function.local_data()->new_curves.size(), 1u);
+    const auto* curve =
+        dynamic_cast<const KorCgCurve*>(scene.function.local_data()->new_curves[0]->get_working_entity());
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->degree(), row.order - 1);
+    const double deviation = scene.function.get_conversion_deviation();
+    EXPECT_GT(deviation, 0.0);
+    EXPECT_LT(deviation, row.bound);
+    // Each polyline point's distance from the curve: the best of 2,000
+    // samples, refined by a ternary search around it.
+    const int n = 2000;
+    const double t0 = curve->start_param(), step = (curve->end_param() - t0) / n;
+    std::vector<Kor3dPoint> samples;
+    for (int i = 0; i <= n; ++i) samples.push_back(curve->position(t0 + step * i));
+    for (const Kor3dPoint& v : vertices) {
+      int best = 0;
+      for (int i = 1; i <= n; ++i)
+        if (samples[i].distance(v) < samples[best].distance(v)) best = i;
+      double lo = t0 + step * std::max(0, best - 1), hi = t0 + step * std::min(n, best + 1);
+      for (int k = 0; k < 60; ++k) {
+        const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
+        if (curve->position(a).distance(v) < curve->position(b).distance(v))
+          hi = b;
+        else
+          lo = a;
+      }
+      EXPECT_LE(curve->position(0.5 * (lo + hi)).distance(v), deviation + 1e-12);
+    }
+    EXPECT_TRUE(recorder.empty()) << crv_auto_reports(recorder);
+  }
+}
