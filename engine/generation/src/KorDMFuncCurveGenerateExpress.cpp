@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "KorAssert.h"
+#include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorDMControl.h"
 #include "KorDMFuncCurveGenerate.h"
