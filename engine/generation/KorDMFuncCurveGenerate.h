@@ -169,6 +169,9 @@ class BLX_BASICS_API KorDMFuncCurveGenerate : public KorDMFunc {
   bool reload_current_data() override;
 
  private:
+  // The tests reach the private construction steps through this class.
+  friend class KorDMFuncCurveGenerateTestAccess;
+
   // Source name of the function's reports.
   static constexpr const char* kAssertSource = "kordmfunccurvegenerate";
 

@@ -328,7 +328,8 @@ const KorArray<Kor3dPoint>& KorDMFuncCurveGenerate::get_points() const {
 // ---- clearing and removal -------------------------------------------------------------------------
 
 void KorDMFuncCurveGenerate::remove_curve_object(KorDMObject* curve, bool remove_from_db, int line) {
-  if (remove_from_db && curve) curve->remove_from_db();
+  // A curve never stored has no item to remove.
+  if (remove_from_db && curve && curve->get_db_item_key(true)) curve->remove_from_db();
   if (!object_set_ || !curve || !object_set_->remove_object(curve, true, true)) qrt_soft_assertion(kAssertSource, line);
 }
 
