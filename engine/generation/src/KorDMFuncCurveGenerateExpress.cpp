@@ -373,7 +373,7 @@ bool KorDMFuncCurveGenerate::snap_point(Kor3dPoint& point) {
   KorArray<KorDMObject*> loaded;
   KorScHashMap<KorDMObject*, int> filter;
   for (const KorDbItemKey* key : snap_keys_) {
-    if (!key || !control) continue;
+    if (!key || !control || !control->get_db_obj()) continue;
     KorDbItemKey* copy = static_cast<KorDbItemKey*>(key->clone());
     bool ok = false;
     auto* object = new KorDMObject(control->get_db_obj(), copy, &ok, nullptr);

@@ -57,6 +57,25 @@ struct CrvExpressScene {
   KorDMFuncCurveGenerate function;
 };
 
+// The snap objects of the snapping tests, stored in the scene's database: a
+// straight curve from a to b and a polygon from c through (2, 5), (4, 5),
+// (6, 5) to d; `keys` lists their keys.
+struct CrvExpressSnapObjects {
+  CrvExpressSnapObjects(CrvExpressScene& scene, const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& c,
+                        const Kor3dPoint& d) {
+    for (KorCgEntity* entity : {static_cast<KorCgEntity*>(new KorCgBezierCurve({a, b})),
+                                static_cast<KorCgEntity*>(new KorCgPolygon(KorArray<Kor3dPoint>{
+                                    c, Kor3dPoint(2, 5, 0), Kor3dPoint(4, 5, 0), Kor3dPoint(6, 5, 0), d}))}) {
+      KorDMObject stored(entity, nullptr);
+      EXPECT_TRUE(stored.store_in_db(&scene.db, false));
+      owned.emplace_back(dynamic_cast<KorDbItemKey*>(stored.get_db_item_key(true)->clone()));
+      keys.append(owned.back().get());
+    }
+  }
+  std::vector<std::unique_ptr<KorDbItemKey>> owned;
+  KorArray<const KorDbItemKey*> keys;
+};
+
 // The pick line through (x, y, 10) looking down along `down`.
 Kor3dLine crv_express_pick(double x, double y, const Kor3dVector& down = Kor3dVector(0, 0, -1)) {
   return Kor3dLine(Kor3dPoint(x, y, 10.0), down);
@@ -221,18 +240,8 @@ TEST(KorDMFuncCurveGenerateExpress, TheFirstPointSnapsToTheNearerEndWithinThePic
     SCOPED_TRACE(row.name);
     KorAssertionRecorder recorder;
     CrvExpressScene scene(1);
-    std::vector<std::unique_ptr<KorDbItemKey>> keys;
-    KorArray<const KorDbItemKey*> snap;
-    for (KorCgEntity* entity : {static_cast<KorCgEntity*>(new KorCgBezierCurve({a, b})),
-                                static_cast<KorCgEntity*>(new KorCgPolygon(KorArray<Kor3dPoint>{
-                                    c, Kor3dPoint(2, 5, 0), Kor3dPoint(4, 5, 0), Kor3dPoint(6, 5, 0), d}))}) {
-      KorDMObject stored(entity, nullptr);
-      ASSERT_TRUE(stored.store_in_db(&scene.db, false));
-      keys.emplace_back(dynamic_cast<KorDbItemKey*>(stored.get_db_item_key(true)->clone()));
-      ASSERT_NE(keys.back(), nullptr);
-      snap.append(keys.back().get());
-    }
-    scene.function.set_snap_objects(snap);
+    CrvExpressSnapObjects snap(scene, a, b, c, d);
+    scene.function.set_snap_objects(snap.keys);
     ASSERT_TRUE(
         scene.function.set_point_express(crv_express_pick(row.x, row.y), Kor3dPlane(), false, row.tolerance, false));
     const KorArray<Kor3dPoint>& points = scene.function.get_points();
@@ -240,6 +249,26 @@ TEST(KorDMFuncCurveGenerateExpress, TheFirstPointSnapsToTheNearerEndWithinThePic
     EXPECT_LT(points[0].distance(row.expected), 1e-9);
     EXPECT_TRUE(recorder.empty());
   }
+}
+
+TEST(KorDMFuncCurveGenerateExpress, TheLastPointSnapsWhenTheFunctionFinishes) {
+  KorAssertionRecorder recorder;
+  CrvExpressScene scene(1);
+  const Kor3dPoint a(0, 0, 0), b(10, 0, 0);
+  CrvExpressSnapObjects snap(scene, a, b, Kor3dPoint(0, 5, 0), Kor3dPoint(8, 5, 0));
+  scene.function.set_snap_objects(snap.keys);
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{3, 2}, {6, 1}, {9.9, 0.004}})
+    ASSERT_TRUE(scene.function.set_point_express(crv_express_pick(x, y), Kor3dPlane(), false, 0.5, false));
+  // Only the first point is snapped while picking: (3, 2) has nothing under it.
+  std::vector<Kor3dPoint> points = scene.polygon_points();
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_LT(points[0].distance(Kor3dPoint(3, 2, 0)), 1e-12);
+  EXPECT_LT(points[2].distance(Kor3dPoint(9.9, 0.004, 0)), 1e-12);
+  ASSERT_EQ(scene.function.get_new_curves(true).size(), 1u);
+  points = scene.polygon_points();
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_LT(points[2].distance(b), 1e-9);
+  EXPECT_TRUE(recorder.empty());
 }
 
 TEST(KorDMFuncCurveGenerateExpress, RemovalDropsOnlyPointsNearThePickLineAndOnlyWhatIsThere) {
