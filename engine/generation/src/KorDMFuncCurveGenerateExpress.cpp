@@ -213,13 +213,9 @@ bool KorDMFuncCurveGenerate::set_point_express(const Kor3dLine& pick_line, const
     qrt_soft_assertion(kCrvExpressSource, kAtExpressBadInput);
     return false;
   }
-  delete preview_line_;
-  preview_line_ = nullptr;
-  delete preview_segment_;
-  preview_segment_ = nullptr;
+  delete_previews();
   prepare_for_modification(true);
-  if (point_infos().empty()) point_infos().append(new PointInfo());
-  PointInfo& info = *point_infos()[0];
+  PointInfo& info = *first_point_info();
   const Kor3dDirection direction = pick_line.direction();
 
   bool result = false;
@@ -318,8 +314,7 @@ bool KorDMFuncCurveGenerate::preview(const Kor3dLine& pick_line, const Kor3dPlan
     return false;
   }
   prepare_for_modification(true);
-  if (point_infos().empty()) point_infos().append(new PointInfo());
-  const std::size_t count = point_infos()[0]->points.size();
+  const std::size_t count = first_point_info()->points.size();
   if (count == 0) return false;
   bool shown = false;
   if (crv_mode_ == 1 || crv_mode_ == 2) {
@@ -374,7 +369,8 @@ bool KorDMFuncCurveGenerate::snap_point(Kor3dPoint& point) {
   KorScHashMap<KorDMObject*, int> filter;
   for (const KorDbItemKey* key : snap_keys_) {
     if (!key || !control || !control->get_db_obj()) continue;
-    KorDbItemKey* copy = static_cast<KorDbItemKey*>(key->clone());
+    KorDbItemKey* copy = dynamic_cast<KorDbItemKey*>(key->clone());
+    if (!copy) continue;
     bool ok = false;
     auto* object = new KorDMObject(control->get_db_obj(), copy, &ok, nullptr);
     delete copy;

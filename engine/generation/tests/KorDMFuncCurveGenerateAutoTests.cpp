@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CurveGenerateTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
@@ -23,15 +24,12 @@ namespace {
 
 constexpr const char* kCrvAutoStem = "kordmfunccurvegenerate";
 
-// A modifier with a set of curves to modify and the function set up for
-// automatic curves (rep type 3: the chained points stay a polygon).
-struct CrvAutoScene {
+// The shared session scene with the function set up for automatic curves
+// (rep type 3: the chained points stay a polygon).
+struct CrvAutoScene : CrvGenScene {
   explicit CrvAutoScene(double tolerance, int rep_type = 3, int mode = 4, int segments = 1) {
-    EXPECT_TRUE(curves.attach_to_modifier(&modifier, 1));
-    modifier.attach_static_function(&function);
-    function.set_parameter(&curves, 4, segments, 0, mode, 1, rep_type, true, false, 0, 0.0, 0.0, tolerance, false);
+    function.set_parameter(&objects, 4, segments, 0, mode, 1, rep_type, true, false, 0, 0.0, 0.0, tolerance, false);
   }
-  ~CrvAutoScene() { modifier.detach_static_function(); }
 
   // The points of each new polygon, in the order of the new curves.
   std::vector<std::vector<Kor3dPoint>> polygons() {
@@ -44,11 +42,6 @@ struct CrvAutoScene {
     }
     return all;
   }
-
-  KorDMControl control;
-  KorDMModify modifier{control.get_proj_base(), nullptr, nullptr, nullptr};
-  KorDMObjectSet curves{&control, 1, 1};
-  KorDMFuncCurveGenerate function;
 };
 
 // The polyline of `count` points from a to b (evenly spaced), or reversed.
@@ -132,7 +125,7 @@ TEST(KorDMFuncCurveGenerateAuto, PolylinesInAnyOrderAndOrientationMakeOneChainWi
     const KorArray<Kor3dPoint>& path = scene.function.get_points();
     ASSERT_EQ(path.size(), p.size());
     for (std::size_t i = 0; i < p.size(); ++i) EXPECT_EQ(path[i], p[i]) << i;
-    EXPECT_TRUE(recorder.empty()) << crv_auto_reports(recorder);
+    EXPECT_TRUE(crvgen_reports(recorder).empty()) << crv_auto_reports(recorder);
   }
 }
 
@@ -189,7 +182,7 @@ TEST(KorDMFuncCurveGenerateAuto, JunctionsToleranceFloorClosedPolylinesAndCurveE
     if (row.report)
       EXPECT_TRUE(recorder.contains(kCrvAutoStem, row.report));
     else
-      EXPECT_TRUE(recorder.empty()) << crv_auto_reports(recorder);
+      EXPECT_TRUE(crvgen_reports(recorder).empty()) << crv_auto_reports(recorder);
   }
 }
 
@@ -216,7 +209,7 @@ TEST(KorDMFuncCurveGenerateAuto, RefusedCallsKeepTheEntitiesTheFunctionHolds) {
     ASSERT_EQ(polygons.size(), 1u);
     EXPECT_EQ(polygons[0].size(), 3u);
     // A new chain tolerance computes the same entities again.
-    EXPECT_TRUE(scene.function.set_parameter(&scene.curves, 4, 1, 0, 4, 1, 3, true, false, 0, 0.0, 0.0, 0.5, false));
+    EXPECT_TRUE(scene.function.set_parameter(&scene.objects, 4, 1, 0, 4, 1, 3, true, false, 0, 0.0, 0.0, 0.5, false));
     ASSERT_EQ(scene.polygons().size(), 1u);
     EXPECT_EQ(scene.polygons()[0].size(), 3u);
   }
@@ -226,7 +219,7 @@ TEST(KorDMFuncCurveGenerateAuto, RefusedCallsKeepTheEntitiesTheFunctionHolds) {
     KorAssertionRecorder recorder;
     std::unique_ptr<KorCgPolygon> polyline(crv_auto_polyline(o, x, 3));
     EXPECT_FALSE(scene.function.set_auto_curve(KorArray<KorCgEntity*>{polyline.get(), polyline.get()}));
-    EXPECT_FALSE(recorder.empty());
+    EXPECT_TRUE(recorder.contains(kCrvAutoStem, 1262));
     EXPECT_TRUE(scene.function.get_new_curves(false).empty());
     // The function holds nothing: a proper call still goes through.
     EXPECT_TRUE(scene.function.set_auto_curve(KorArray<KorCgEntity*>{crv_auto_polyline(o, x, 3)}));
@@ -245,7 +238,7 @@ TEST(KorDMFuncCurveGenerateAuto, TheFittedCurveStaysWithinItsReportedDeviationOf
     SCOPED_TRACE(row.name);
     KorAssertionRecorder recorder;
     CrvAutoScene scene(1e-3, row.rep_type, 4, row.segments);
-    scene.function.set_parameter(&scene.curves, row.order, row.segments, 0, 4, 1, row.rep_type, true, false, 0, 0.0,
+    scene.function.set_parameter(&scene.objects, row.order, row.segments, 0, 4, 1, row.rep_type, true, false, 0, 0.0,
                                  0.0, 1e-3, false);
     std::vector<Kor3dPoint> vertices;
     KorArray<KorCgEntity*> given;
@@ -287,6 +280,6 @@ TEST(KorDMFuncCurveGenerateAuto, TheFittedCurveStaysWithinItsReportedDeviationOf
       }
       EXPECT_LE(curve->position(0.5 * (lo + hi)).distance(v), deviation + 1e-12);
     }
-    EXPECT_TRUE(recorder.empty()) << crv_auto_reports(recorder);
+    EXPECT_TRUE(crvgen_reports(recorder).empty()) << crv_auto_reports(recorder);
   }
 }

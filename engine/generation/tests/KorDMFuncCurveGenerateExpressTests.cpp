@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CurveGenerateTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
@@ -28,16 +29,12 @@ namespace {
 
 constexpr const char* kCrvExpressStem = "kordmfunccurvegenerate";
 
-// A session with an in-memory database, a modifier and a set of curves to
-// modify attached to it; the function is attached to the modifier and set up
-// for express curves of the given type (rep type as set_parameter makes it).
-struct CrvExpressScene {
+// The shared session scene with the function set up for express curves of
+// the given type (rep type as set_parameter makes it).
+struct CrvExpressScene : CrvGenScene {
   explicit CrvExpressScene(int express_type, int rep_type = 3, int order = 4, double follow = 0.5) {
-    EXPECT_TRUE(curves.attach_to_modifier(&modifier, 1));
-    modifier.attach_static_function(&function);
-    function.set_parameter(&curves, order, 1, 0, 3, express_type, rep_type, true, false, 0, 0.0, follow, 0.0, false);
+    function.set_parameter(&objects, order, 1, 0, 3, express_type, rep_type, true, false, 0, 0.0, follow, 0.0, false);
   }
-  ~CrvExpressScene() { modifier.detach_static_function(); }
 
   // The points of the first new curve (a polygon with rep type 3).
   std::vector<Kor3dPoint> polygon_points() {
@@ -49,12 +46,6 @@ struct CrvExpressScene {
     for (const Kor3dPoint& p : polygon->points()) points.push_back(p);
     return points;
   }
-
-  KorDMTestDatabase db;
-  KorDMControl control{&db};
-  KorDMModify modifier{control.get_proj_base(), nullptr, nullptr, nullptr};
-  KorDMObjectSet curves{&control, 1, 1};
-  KorDMFuncCurveGenerate function;
 };
 
 // The snap objects of the snapping tests, stored in the scene's database: a
@@ -122,17 +113,17 @@ TEST(KorDMFuncCurveGenerateExpress, PicksLandOnATiltedPlaneAlongThePickDirection
   const KorArray<Kor3dPoint>& path = scene.function.get_points();
   ASSERT_EQ(path.size(), points.size());
   for (std::size_t i = 0; i < points.size(); ++i) EXPECT_LT(path[i].distance(points[i]), 1e-12);
-  EXPECT_TRUE(recorder.empty());
+  EXPECT_TRUE(crvgen_reports(recorder).empty());
 }
 
 TEST(KorDMFuncCurveGenerateExpress, WithAProjectionObjectPicksLandOnItAndTheSettingsComeBack) {
   KorAssertionRecorder recorder;
   CrvExpressScene scene(1);
-  // The cylinder of radius 2 about the x axis; the base looks along x and
-  // projects by closest point until the express picks ask otherwise.
+  // The cylinder of radius 2 about the x axis; the base projects along y
+  // until the express picks ask otherwise.
   KorCgEntity* cylinder = KorCgTest_make_cylinder_x(2.0, -5.0, 15.0);
   KorDMProjBase* base = scene.control.get_proj_base();
-  const KorDMParam::Proj before(4, false, true, 30.0, 0.25, true, true, false, 2, 7, 1, 5, Kor3dDirection::x_dir());
+  const KorDMParam::Proj before(4, true, true, 30.0, 0.25, true, true, false, 2, 7, 1, 5, Kor3dDirection::y_dir());
   base->set_parameter(before);
   ASSERT_TRUE(scene.control.get_proj_object_set()->add_object(new KorDMObject(cylinder, nullptr), false, false));
   scene.modifier.set_parameter_proj(KorDMParam::ProjControl(false, true, true, false, false, KorDMProjDiagOptions()));
@@ -161,12 +152,11 @@ TEST(KorDMFuncCurveGenerateExpress, WithAProjectionObjectPicksLandOnItAndTheSett
   EXPECT_EQ(after.object_option, before.object_option);
   EXPECT_EQ(after.adjust_pick_line, before.adjust_pick_line);
   EXPECT_TRUE(after.direction == before.direction);
-  // The base projects by closest point again: a point above the axis drops
-  // straight onto the cylinder whatever the direction was.
-  Kor3dPoint foot;
-  ASSERT_TRUE(base->project_point(Kor3dPoint(3, 0, 5), foot));
-  EXPECT_LT(foot.distance(Kor3dPoint(3, 0, 2)), 1e-9);
-  EXPECT_TRUE(recorder.empty());
+  // The base projects along y again: (3, -5, 0) reaches the cylinder at (3, -2, 0).
+  Kor3dPoint hit;
+  ASSERT_TRUE(base->project_point(Kor3dPoint(3, -5, 0), hit));
+  EXPECT_LT(hit.distance(Kor3dPoint(3, -2, 0)), 1e-9);
+  EXPECT_TRUE(crvgen_reports(recorder).empty());
 }
 
 TEST(KorDMFuncCurveGenerateExpress, SegmentsLeaveTheLastPointAlongItsTangent) {
@@ -197,7 +187,7 @@ TEST(KorDMFuncCurveGenerateExpress, SegmentsLeaveTheLastPointAlongItsTangent) {
   // pick than the segment's start.
   EXPECT_LT(Kor3dPoint(6, 4, 0).distance(p[10]), Kor3dPoint(6, 4, 0).distance(p[0]));
   EXPECT_LT(Kor3dPoint(8, 9, 0).distance(p[20]), Kor3dPoint(8, 9, 0).distance(p[10]));
-  EXPECT_TRUE(recorder.empty());
+  EXPECT_TRUE(crvgen_reports(recorder).empty());
 }
 
 TEST(KorDMFuncCurveGenerateExpress, RubberBandStepsGoATenthOfTheWayTowardThePick) {
@@ -211,7 +201,7 @@ TEST(KorDMFuncCurveGenerateExpress, RubberBandStepsGoATenthOfTheWayTowardThePick
   ASSERT_EQ(p.size(), 3u);
   EXPECT_LT(p[1].distance(Kor3dPoint(2, 1.5, 0)), 1e-12);
   EXPECT_LT(p[2].distance(Kor3dPoint(2.9, 1.95, 0)), 1e-12);
-  EXPECT_TRUE(recorder.empty());
+  EXPECT_TRUE(crvgen_reports(recorder).empty());
 }
 
 TEST(KorDMFuncCurveGenerateExpress, TheFirstPointSnapsToTheNearerEndWithinThePickTolerance) {
@@ -247,8 +237,20 @@ TEST(KorDMFuncCurveGenerateExpress, TheFirstPointSnapsToTheNearerEndWithinThePic
     const KorArray<Kor3dPoint>& points = scene.function.get_points();
     ASSERT_EQ(points.size(), 1u);
     EXPECT_LT(points[0].distance(row.expected), 1e-9);
-    EXPECT_TRUE(recorder.empty());
+    EXPECT_TRUE(crvgen_reports(recorder).empty());
   }
+}
+
+TEST(KorDMFuncCurveGenerateExpress, WithoutSnapObjectsNothingElseIsSnappedTo) {
+  KorAssertionRecorder recorder;
+  CrvExpressScene scene(1);
+  // A curve of the set under the pick: it is no snap object.
+  KorCgEntity* entity = new KorCgBezierCurve({Kor3dPoint(0, 0, 0), Kor3dPoint(10, 0, 0)});
+  ASSERT_TRUE(scene.objects.add_object(new KorDMObject(entity, nullptr), false, false));
+  ASSERT_TRUE(scene.function.set_point_express(crv_express_pick(1, 0.005), Kor3dPlane(), false, 1.5, false));
+  ASSERT_EQ(scene.function.get_points().size(), 1u);
+  EXPECT_LT(scene.function.get_points()[0].distance(Kor3dPoint(1, 0.005, 0)), 1e-12);
+  EXPECT_TRUE(crvgen_reports(recorder).empty());
 }
 
 TEST(KorDMFuncCurveGenerateExpress, TheLastPointSnapsWhenTheFunctionFinishes) {
@@ -268,7 +270,7 @@ TEST(KorDMFuncCurveGenerateExpress, TheLastPointSnapsWhenTheFunctionFinishes) {
   points = scene.polygon_points();
   ASSERT_EQ(points.size(), 3u);
   EXPECT_LT(points[2].distance(b), 1e-9);
-  EXPECT_TRUE(recorder.empty());
+  EXPECT_TRUE(crvgen_reports(recorder).empty());
 }
 
 TEST(KorDMFuncCurveGenerateExpress, RemovalDropsOnlyPointsNearThePickLineAndOnlyWhatIsThere) {
@@ -284,7 +286,7 @@ TEST(KorDMFuncCurveGenerateExpress, RemovalDropsOnlyPointsNearThePickLineAndOnly
   ASSERT_EQ(scene.polygon_points().size(), 2u);
   EXPECT_LT(scene.polygon_points()[1].distance(Kor3dPoint(2, 0, 0)), 1e-12);
   EXPECT_EQ(scene.function.get_points().size(), 2u);
-  EXPECT_TRUE(recorder.empty());
+  EXPECT_TRUE(crvgen_reports(recorder).empty());
 
   // A point shown by a preview call has no path point and no jet: taking it
   // away again drops the point alone.
@@ -295,7 +297,7 @@ TEST(KorDMFuncCurveGenerateExpress, RemovalDropsOnlyPointsNearThePickLineAndOnly
   ASSERT_TRUE(fresh.function.set_point_express(crv_express_pick(2, 1), plane, false, 0.1, false));
   ASSERT_TRUE(fresh.function.set_point_express(crv_express_pick(3, 1), plane, false, 0.1, false));
   EXPECT_EQ(fresh.function.get_points().size(), 2u);
-  EXPECT_TRUE(recorder.empty());
+  EXPECT_TRUE(crvgen_reports(recorder).empty());
 }
 
 TEST(KorDMFuncCurveGenerateExpress, APreviewShowsTheNextPointAndTakesItBack) {
@@ -315,7 +317,7 @@ TEST(KorDMFuncCurveGenerateExpress, APreviewShowsTheNextPointAndTakesItBack) {
   const std::vector<Kor3dPoint> after = scene.polygon_points();
   ASSERT_EQ(after.size(), 3u);
   EXPECT_LT(after[2].distance(Kor3dPoint(4, 1, 0)), 1e-12);
-  EXPECT_TRUE(recorder.empty());
+  EXPECT_TRUE(crvgen_reports(recorder).empty());
 
   // Modes 1 and 2 preview the foot of the last point on the pick line.
   KorDMObjectSet chain{&scene.control, 1, 1};
@@ -337,8 +339,8 @@ TEST(KorDMFuncCurveGenerateExpress, APreviewShowsTheNextPointAndTakesItBack) {
   // The next point goes after the two.
   ASSERT_TRUE(through.set_point(2, Kor3dPoint(2, 2, 0)));
   EXPECT_EQ(through.get_points().size(), 3u);
-  scene.modifier.attach_static_function(&scene.function);
-  EXPECT_TRUE(recorder.empty());
+  scene.modifier.detach_static_function();
+  EXPECT_TRUE(crvgen_reports(recorder).empty());
 }
 
 TEST(KorDMFuncCurveGenerateExpress, RefusedInputAddsNothing) {
@@ -369,7 +371,7 @@ TEST(KorDMFuncCurveGenerateExpress, RefusedInputAddsNothing) {
     KorDMFuncCurveGenerate& function = row.mode == 3 ? scene.function : other_mode;
     if (row.mode != 3) {
       scene.modifier.attach_static_function(&other_mode);
-      other_mode.set_parameter(&scene.curves, 4, 1, 0, row.mode, 1, 3, true, false, 0, 0.0, 0.0, 0.0, false);
+      other_mode.set_parameter(&scene.objects, 4, 1, 0, row.mode, 1, 3, true, false, 0, 0.0, 0.0, 0.0, false);
     }
     KorAssertionRecorder recorder;
     EXPECT_FALSE(function.set_point_express(row.line, row.plane, false, row.tolerance, false));
