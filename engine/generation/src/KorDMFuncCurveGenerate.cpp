@@ -274,8 +274,8 @@ void KorDMFuncCurveGenerate::insert_point(std::size_t index) {
     return;
   }
   if (index + 1 == n) return;
-  // Where no position on the curve can be found, the new point halves the
-  // span between its neighbours, so that no point is doubled.
+  // In mode 2, and in mode 1 where no position on the curve can be found,
+  // the new point halves the span between its neighbours.
   Kor3dPoint fresh = points[index] + (points[index + 1] - points[index]) * 0.5;
   if (crv_mode_ == 1) {
     if (update_pars().size() <= index + 1 || update_objects().size() <= index) {
@@ -288,8 +288,6 @@ void KorDMFuncCurveGenerate::insert_point(std::size_t index) {
         if (KorDMCurvePar(t).evaluate(*original, on_curve)) fresh = on_curve;
       }
     }
-  } else if (index + 2 < n) {
-    fresh = points[index] + (points[index + 2] - points[index]) * 0.5;
   }
   points.insert(index + 1, fresh);
   info->curve_points.resize(points.size());
@@ -360,7 +358,12 @@ bool KorDMFuncCurveGenerate::init(bool& global_modelling, bool& on_references) {
     if (curve) curve->is_modified(0, false);
   KorDMTopoAdjustInfo info(false);
   KorDMTopo* topo = get_modifier() ? get_modifier()->get_topo(on_references ? 2 : 1) : nullptr;
-  if (topo) topo->prepare_adjust(new_curves(), false, crv_mode_ == 2, info, changed_curve_);
+  // The changed curve leads only while it is still one of the new curves (a
+  // later edit may have removed it).
+  KorDMObject* driver = nullptr;
+  for (KorDMObject* curve : new_curves())
+    if (curve == changed_curve_) driver = curve;
+  if (topo) topo->prepare_adjust(new_curves(), false, crv_mode_ == 2, info, driver);
   changed_curve_ = nullptr;
   if (topo) topo->adjust(info);
   return true;

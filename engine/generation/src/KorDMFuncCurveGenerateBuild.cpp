@@ -35,6 +35,7 @@ constexpr int kAtCrvBuildIsoRefused = 1647;
 constexpr int kAtCrvBuildNoCurve = 1659;
 constexpr int kAtCrvBuildCurveRefused = 1675;
 constexpr int kAtCrvBuildSplineContinuity = 1845;
+constexpr int kAtCrvBuildRepeatedPoint = 1846;
 constexpr int kAtCrvBuildBezierContinuity = 1881;
 constexpr int kAtCrvBuildTopoRemove = 1922;
 constexpr int kAtCrvBuildSurplusRemove = 1930;
@@ -245,8 +246,15 @@ void KorDMFuncCurveGenerate::generate_curve(bool preview) {
         } else {
           control = P;
         }
+        // A point that repeats its predecessor (a closed set ending on its
+        // first point) leaves no breakpoint span: no spline for this set.
+        const KorSbQrtBSpline basis = crvbuild_basis(cont >= 1 ? 3 : 1, t, mults);
+        if (!basis.is_valid()) {
+          qrt_soft_assertion(kAssertSource, kAtCrvBuildRepeatedPoint);
+          continue;
+        }
         const int index = static_cast<int>(curves.size());
-        curves.append(new KorCgSplineCurve(crvbuild_basis(cont >= 1 ? 3 : 1, t, mults), control));
+        curves.append(new KorCgSplineCurve(basis, control));
         for (std::size_t i = 0; i < n; ++i) {
           point_map.append(index);
           update_pars().append(new KorDMCurvePar(t[i]));

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "BLXbasicsTestSupport.h"
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
@@ -86,6 +88,14 @@ inline std::vector<std::pair<std::string, int>> crvgen_reports(const KorAssertio
     if (report.first != "kordmfunccurvegenerate" || (report.second != 2470 && report.second != 2531))
       out.push_back(report);
   return out;
+}
+
+// Success when the recorder holds no report beyond the drawing ones; the
+// failure lists them.
+inline ::testing::AssertionResult crvgen_quiet(const KorAssertionRecorder& recorder) {
+  const auto reports = crvgen_reports(recorder);
+  if (reports.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << ::testing::PrintToString(reports);
 }
 
 // A spatial zig-zag: no three consecutive points collinear, chords of

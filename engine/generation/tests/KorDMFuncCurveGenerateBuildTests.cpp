@@ -103,7 +103,7 @@ TEST_P(KorDMFuncCurveGenerateBuildTable, CurvesHaveTheDegreesControlPointsAndKno
   const KorDMFuncCurveGenerate::LocalData* data = s.function.local_data();
   EXPECT_EQ(data->update_objects.size(), points.size());
   EXPECT_EQ(data->point_infos[0]->points.size(), points.size());
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, KorDMFuncCurveGenerateBuildTable, ::testing::ValuesIn(kCrvBuildRows),
@@ -152,7 +152,7 @@ TEST(KorDMFuncCurveGenerateBuild, ModeOneCurvesPassThroughEveryPoint) {
       for (std::size_t i = 0; i < points.size(); ++i)
         EXPECT_LT(curve->point_at(t[i], KorEvalFromLeft).distance(points[i]), 1e-12) << i;
     }
-    EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+    EXPECT_TRUE(crvgen_quiet(recorder));
   }
 }
 
@@ -184,7 +184,7 @@ TEST(KorDMFuncCurveGenerateBuild, JointsOfBezierSpansMeetTheAskedContinuityAfter
       const KorCgControlPointCurve* b = CrvGenScene::curve_of(curves[i + 1]);
       EXPECT_GE(crvgen_joint_level(*a, *b, 1e-6), continuity) << i;
     }
-    EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+    EXPECT_TRUE(crvgen_quiet(recorder));
   }
 }
 
@@ -211,7 +211,7 @@ TEST(KorDMFuncCurveGenerateBuild, ClosedChainJoinsTheLastCurveBackToTheFirst) {
       closes |= (joint.object1 == curves.last() && joint.object2 == curves[0]) ||
                 (joint.object1 == curves[0] && joint.object2 == curves.last());
     EXPECT_TRUE(closes);
-    EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+    EXPECT_TRUE(crvgen_quiet(recorder));
   }
 }
 
@@ -236,7 +236,7 @@ TEST(KorDMFuncCurveGenerateBuild, RegenerationKeepsTheCurveObjectsAndDropsOnlySu
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(s.curves()[i], before[i]) << i;
   EXPECT_FALSE(s.objects.is_member(before[3]));
   EXPECT_EQ(s.objects.n_objects(), 3);
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerateBuild, AFirstSetOfOnePointRemovesEveryCurve) {
@@ -249,7 +249,7 @@ TEST(KorDMFuncCurveGenerateBuild, AFirstSetOfOnePointRemovesEveryCurve) {
   s.function.remove_point(1);
   EXPECT_TRUE(s.curves().empty());
   EXPECT_EQ(s.objects.n_objects(), 0);
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerateBuild, ALaterSetUnderTwoPointsIsSkipped) {
@@ -267,7 +267,7 @@ TEST(KorDMFuncCurveGenerateBuild, ALaterSetUnderTwoPointsIsSkipped) {
     EXPECT_EQ(s.function.local_data()->point_infos[0]->points.size(), 3u);
     EXPECT_EQ(s.function.local_data()->point_infos[1]->points.size(), later);
   }
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 // ---- chord parameters and tangents
@@ -298,7 +298,7 @@ void crvbuild_expect_data(const CrvAkimaCase& c) {
   for (std::size_t i = 0; i < c.tangents.size(); ++i)
     EXPECT_LT((info.tangents[i] - c.tangents[i]).length(), 1e-12)
         << i << " " << info.tangents[i].x() << " " << info.tangents[i].y();
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 }  // namespace
@@ -390,7 +390,7 @@ TEST(KorDMFuncCurveGenerateBuild, UpdatePointsMovesTheCurvePointsOntoTheAdjusted
       curve->evaluate(data.update_pars[j]->get_param(), KorEvalFromRight, &expected);
       EXPECT_LT(on_curves[j].distance(expected), 1e-12) << j;
     }
-    EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+    EXPECT_TRUE(crvgen_quiet(recorder));
   }
 }
 
@@ -410,7 +410,7 @@ TEST(KorDMFuncCurveGenerateBuild, UpdatePointsInABezierChainMovesTheDefiningPoin
   EXPECT_LT(s.function.get_points()[3].distance(Kor3dPoint(9, 9, 9)), 1e-12);
   EXPECT_LT(s.function.local_data()->point_infos[0]->points[3].distance(Kor3dPoint(9, 9, 9)), 1e-12);
   EXPECT_LT(s.function.get_points()[1].distance(points[1]), 1e-12);
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerateBuild, UpdatePointsWithPerPointArraysOutOfStepCopiesOrReports) {
@@ -424,7 +424,7 @@ TEST(KorDMFuncCurveGenerateBuild, UpdatePointsWithPerPointArraysOutOfStepCopiesO
   s.function.update_points();
   ASSERT_EQ(s.function.get_points().size(), points.size());
   for (std::size_t i = 0; i < points.size(); ++i) EXPECT_EQ(s.function.get_points()[i], points[i]) << i;
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
   // As many objects as points but neither key points nor parameters for all of them.
   s.append_points({Kor3dPoint(9, 0, 0)});
   delete Access::data(s.function).update_pars.last();
@@ -477,7 +477,7 @@ TEST(KorDMFuncCurveGenerateBuild, PolygonsBecomeCurvesThroughTheHermiteSamplesOf
       EXPECT_LT(std::fabs(p.y() - p.x() * p.x()), 0.05) << k;
     }
     delete entities[0];
-    EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+    EXPECT_TRUE(crvgen_quiet(recorder));
   }
 }
 
@@ -498,7 +498,7 @@ TEST(KorDMFuncCurveGenerateBuild, PolygonConversionLeavesWhatItCannotConvert) {
   // A curve is left as it is, and so is a polygon of one point.
   EXPECT_NE(dynamic_cast<KorCgSplineCurve*>(entities[0]), nullptr);
   EXPECT_EQ(entities[1], single);
-  EXPECT_TRUE(crvgen_reports(recorder).empty()) << testing::PrintToString(crvgen_reports(recorder));
+  EXPECT_TRUE(crvgen_quiet(recorder));
   // One entity for two point sets: reported, the one converted.
   KorArray<KorCgEntity*> one;
   one.append(new KorCgPolygon(sets[0]));
@@ -613,4 +613,22 @@ TEST(KorDMFuncCurveGenerateBuild, IsoCurveThroughABoundaryPointCrossesTheSurface
   delete boundary;
   delete inner;
   delete dome;
+}
+
+TEST(KorDMFuncCurveGenerateBuild, AClosedSplineWhoseLastPointRepeatsTheFirstIsNotBuilt) {
+  KorAssertionRecorder recorder;
+  CrvGenScene s;
+  s.configure(4, 1, 1, 1, 2, false);
+  KorArray<Kor3dPoint> points = crvgen_zigzag(3);
+  s.append_points(points);
+  ASSERT_EQ(s.curves().size(), 1u);
+  EXPECT_TRUE(CrvGenScene::curve_of(s.curves()[0])->is_valid());
+  // The closing point would repeat the last one: no span between them.
+  ASSERT_TRUE(s.function.set_point(3, points[0]));
+  EXPECT_TRUE(s.curves().empty());
+  EXPECT_EQ(s.objects.n_objects(), 0);
+  EXPECT_EQ(crvgen_reports(recorder), (std::vector<std::pair<std::string, int>>{{"kordmfunccurvegenerate", 1846}}));
+  // The points stay, and get_points still answers one entry per point.
+  s.function.update_points();
+  EXPECT_EQ(s.function.get_points().size(), 4u);
 }
