@@ -6,6 +6,8 @@
 // Hermite interpolation of their point sets.
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <vector>
 
 #include "KorAssert.h"
 #include "KorCgCurve.h"
@@ -63,12 +65,14 @@ bool KorDMFuncCurveGenerate::set_auto_curve(const KorArray<KorCgEntity*>& entiti
   }
   // The function owns the entities from here on: one given twice would be
   // deleted twice.
-  for (std::size_t i = 0; i < entities.size(); ++i)
-    for (std::size_t j = i + 1; j < entities.size(); ++j)
-      if (entities[i] && entities[i] == entities[j]) {
-        qrt_soft_assertion(kCrvAutoSource, kAtAutoEntityTwice);
-        return false;
-      }
+  std::vector<const KorCgEntity*> sorted;
+  for (const KorCgEntity* entity : entities)
+    if (entity) sorted.push_back(entity);
+  std::sort(sorted.begin(), sorted.end(), std::less<const KorCgEntity*>());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+    qrt_soft_assertion(kCrvAutoSource, kAtAutoEntityTwice);
+    return false;
+  }
   auto_entities_ = entities;
   return compute_auto_curve();
 }
