@@ -190,6 +190,32 @@ TEST(KorDMFuncCurveGenerateExpress, SegmentsLeaveTheLastPointAlongItsTangent) {
   EXPECT_TRUE(crvgen_reports(recorder).empty());
 }
 
+TEST(KorDMFuncCurveGenerateExpress, ASegmentPreviewShowsTheSegmentAndTheTangentAndAddsNothing) {
+  KorAssertionRecorder recorder;
+  CrvExpressScene scene(2, 1, 4, 0.5);
+  const Kor3dPlane plane;
+  ASSERT_TRUE(scene.function.set_point_express(crv_express_pick(0, 0), plane, false, 0.1, false));
+  ASSERT_TRUE(scene.function.set_point_express(crv_express_pick(3, 1), plane, false, 0.1, false));
+  ASSERT_TRUE(scene.function.preview(crv_express_pick(6, 4), plane));
+  EXPECT_EQ(scene.function.get_points().size(), 1u);
+  // The segment leaves (0, 0, 0) along the start tangent and ends where the
+  // preview's one sample lies; the tangent line leaves that end, 100 long.
+  const KorCgBezierCurve* segment = scene.function.preview_segment();
+  const KorCgBezierCurve* tangent = scene.function.preview_line();
+  ASSERT_NE(segment, nullptr);
+  ASSERT_NE(tangent, nullptr);
+  EXPECT_LT(segment->start_position().distance(Kor3dPoint(0, 0, 0)), 1e-12);
+  EXPECT_LT(crv_express_sine(segment->derivative(0.0, 1), Kor3dVector(3, 1, 0)), 1e-9);
+  EXPECT_LT(tangent->start_position().distance(segment->end_position()), 1e-12);
+  EXPECT_NEAR(tangent->start_position().distance(tangent->end_position()), 100.0, 1e-9);
+  // A real pick afterwards (the previews go) takes ten samples of the same segment.
+  const Kor3dPoint end = segment->end_position();
+  ASSERT_TRUE(scene.function.set_point_express(crv_express_pick(6, 4), plane, false, 0.1, false));
+  EXPECT_EQ(scene.function.get_points().size(), 11u);
+  EXPECT_LT(scene.function.get_points()[10].distance(end), 1e-9);
+  EXPECT_TRUE(crvgen_reports(recorder).empty());
+}
+
 TEST(KorDMFuncCurveGenerateExpress, RubberBandStepsGoATenthOfTheWayTowardThePick) {
   KorAssertionRecorder recorder;
   CrvExpressScene scene(3);
@@ -201,6 +227,10 @@ TEST(KorDMFuncCurveGenerateExpress, RubberBandStepsGoATenthOfTheWayTowardThePick
   ASSERT_EQ(p.size(), 3u);
   EXPECT_LT(p[1].distance(Kor3dPoint(2, 1.5, 0)), 1e-12);
   EXPECT_LT(p[2].distance(Kor3dPoint(2.9, 1.95, 0)), 1e-12);
+  // The rubber band runs from the newest point to the pick line's hit on the plane.
+  ASSERT_NE(scene.function.preview_line(), nullptr);
+  EXPECT_LT(scene.function.preview_line()->start_position().distance(Kor3dPoint(2.9, 1.95, 0)), 1e-12);
+  EXPECT_LT(scene.function.preview_line()->end_position().distance(Kor3dPoint(11, 6, 0)), 1e-12);
   EXPECT_TRUE(crvgen_reports(recorder).empty());
 }
 
