@@ -61,13 +61,6 @@ int crv_auto_find(const std::vector<Kor3dPoint>& points, const Kor3dPoint& p) {
   return -1;
 }
 
-// The reports a recorder holds, for failure messages.
-std::string crv_auto_reports(const KorAssertionRecorder& recorder) {
-  std::string text;
-  for (const auto& [stem, line] : recorder.stems_and_lines()) text += stem + " " + std::to_string(line) + "; ";
-  return text;
-}
-
 }  // namespace
 
 TEST(KorDMFuncCurveGenerateAuto, PolylinesInAnyOrderAndOrientationMakeOneChainWithEachJunctionOnce) {
@@ -125,7 +118,7 @@ TEST(KorDMFuncCurveGenerateAuto, PolylinesInAnyOrderAndOrientationMakeOneChainWi
     const KorArray<Kor3dPoint>& path = scene.function.get_points();
     ASSERT_EQ(path.size(), p.size());
     for (std::size_t i = 0; i < p.size(); ++i) EXPECT_EQ(path[i], p[i]) << i;
-    EXPECT_TRUE(crvgen_reports(recorder).empty()) << crv_auto_reports(recorder);
+    EXPECT_TRUE(crvgen_quiet(recorder));
   }
 }
 
@@ -182,7 +175,7 @@ TEST(KorDMFuncCurveGenerateAuto, JunctionsToleranceFloorClosedPolylinesAndCurveE
     if (row.report)
       EXPECT_TRUE(recorder.contains(kCrvAutoStem, row.report));
     else
-      EXPECT_TRUE(crvgen_reports(recorder).empty()) << crv_auto_reports(recorder);
+      EXPECT_TRUE(crvgen_quiet(recorder));
   }
 }
 
@@ -280,6 +273,6 @@ TEST(KorDMFuncCurveGenerateAuto, TheFittedCurveStaysWithinItsReportedDeviationOf
       }
       EXPECT_LE(curve->position(0.5 * (lo + hi)).distance(v), deviation + 1e-12);
     }
-    EXPECT_TRUE(crvgen_reports(recorder).empty()) << crv_auto_reports(recorder);
+    EXPECT_TRUE(crvgen_quiet(recorder));
   }
 }

@@ -113,7 +113,7 @@ TEST(KorDMFuncCurveGenerateExpress, PicksLandOnATiltedPlaneAlongThePickDirection
   const KorArray<Kor3dPoint>& path = scene.function.get_points();
   ASSERT_EQ(path.size(), points.size());
   for (std::size_t i = 0; i < points.size(); ++i) EXPECT_LT(path[i].distance(points[i]), 1e-12);
-  EXPECT_TRUE(crvgen_reports(recorder).empty());
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerateExpress, WithAProjectionObjectPicksLandOnItAndTheSettingsComeBack) {
@@ -156,7 +156,7 @@ TEST(KorDMFuncCurveGenerateExpress, WithAProjectionObjectPicksLandOnItAndTheSett
   Kor3dPoint hit;
   ASSERT_TRUE(base->project_point(Kor3dPoint(3, -5, 0), hit));
   EXPECT_LT(hit.distance(Kor3dPoint(3, -2, 0)), 1e-9);
-  EXPECT_TRUE(crvgen_reports(recorder).empty());
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerateExpress, SegmentsLeaveTheLastPointAlongItsTangent) {
@@ -187,7 +187,7 @@ TEST(KorDMFuncCurveGenerateExpress, SegmentsLeaveTheLastPointAlongItsTangent) {
   // pick than the segment's start.
   EXPECT_LT(Kor3dPoint(6, 4, 0).distance(p[10]), Kor3dPoint(6, 4, 0).distance(p[0]));
   EXPECT_LT(Kor3dPoint(8, 9, 0).distance(p[20]), Kor3dPoint(8, 9, 0).distance(p[10]));
-  EXPECT_TRUE(crvgen_reports(recorder).empty());
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerateExpress, ASegmentPreviewShowsTheSegmentAndTheTangentAndAddsNothing) {
@@ -213,7 +213,7 @@ TEST(KorDMFuncCurveGenerateExpress, ASegmentPreviewShowsTheSegmentAndTheTangentA
   ASSERT_TRUE(scene.function.set_point_express(crv_express_pick(6, 4), plane, false, 0.1, false));
   EXPECT_EQ(scene.function.get_points().size(), 11u);
   EXPECT_LT(scene.function.get_points()[10].distance(end), 1e-9);
-  EXPECT_TRUE(crvgen_reports(recorder).empty());
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerateExpress, RubberBandStepsGoATenthOfTheWayTowardThePick) {
@@ -231,7 +231,7 @@ TEST(KorDMFuncCurveGenerateExpress, RubberBandStepsGoATenthOfTheWayTowardThePick
   ASSERT_NE(scene.function.preview_line(), nullptr);
   EXPECT_LT(scene.function.preview_line()->start_position().distance(Kor3dPoint(2.9, 1.95, 0)), 1e-12);
   EXPECT_LT(scene.function.preview_line()->end_position().distance(Kor3dPoint(11, 6, 0)), 1e-12);
-  EXPECT_TRUE(crvgen_reports(recorder).empty());
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerateExpress, TheFirstPointSnapsToTheNearerEndWithinThePickTolerance) {
@@ -267,7 +267,7 @@ TEST(KorDMFuncCurveGenerateExpress, TheFirstPointSnapsToTheNearerEndWithinThePic
     const KorArray<Kor3dPoint>& points = scene.function.get_points();
     ASSERT_EQ(points.size(), 1u);
     EXPECT_LT(points[0].distance(row.expected), 1e-9);
-    EXPECT_TRUE(crvgen_reports(recorder).empty());
+    EXPECT_TRUE(crvgen_quiet(recorder));
   }
 }
 
@@ -280,7 +280,7 @@ TEST(KorDMFuncCurveGenerateExpress, WithoutSnapObjectsNothingElseIsSnappedTo) {
   ASSERT_TRUE(scene.function.set_point_express(crv_express_pick(1, 0.005), Kor3dPlane(), false, 1.5, false));
   ASSERT_EQ(scene.function.get_points().size(), 1u);
   EXPECT_LT(scene.function.get_points()[0].distance(Kor3dPoint(1, 0.005, 0)), 1e-12);
-  EXPECT_TRUE(crvgen_reports(recorder).empty());
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerateExpress, TheLastPointSnapsWhenTheFunctionFinishes) {
@@ -300,7 +300,7 @@ TEST(KorDMFuncCurveGenerateExpress, TheLastPointSnapsWhenTheFunctionFinishes) {
   points = scene.polygon_points();
   ASSERT_EQ(points.size(), 3u);
   EXPECT_LT(points[2].distance(b), 1e-9);
-  EXPECT_TRUE(crvgen_reports(recorder).empty());
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerateExpress, RemovalDropsOnlyPointsNearThePickLineAndOnlyWhatIsThere) {
@@ -316,7 +316,7 @@ TEST(KorDMFuncCurveGenerateExpress, RemovalDropsOnlyPointsNearThePickLineAndOnly
   ASSERT_EQ(scene.polygon_points().size(), 2u);
   EXPECT_LT(scene.polygon_points()[1].distance(Kor3dPoint(2, 0, 0)), 1e-12);
   EXPECT_EQ(scene.function.get_points().size(), 2u);
-  EXPECT_TRUE(crvgen_reports(recorder).empty());
+  EXPECT_TRUE(crvgen_quiet(recorder));
 
   // A point shown by a preview call has no path point and no jet: taking it
   // away again drops the point alone.
@@ -327,7 +327,7 @@ TEST(KorDMFuncCurveGenerateExpress, RemovalDropsOnlyPointsNearThePickLineAndOnly
   ASSERT_TRUE(fresh.function.set_point_express(crv_express_pick(2, 1), plane, false, 0.1, false));
   ASSERT_TRUE(fresh.function.set_point_express(crv_express_pick(3, 1), plane, false, 0.1, false));
   EXPECT_EQ(fresh.function.get_points().size(), 2u);
-  EXPECT_TRUE(crvgen_reports(recorder).empty());
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerateExpress, APreviewShowsTheNextPointAndTakesItBack) {
@@ -347,7 +347,7 @@ TEST(KorDMFuncCurveGenerateExpress, APreviewShowsTheNextPointAndTakesItBack) {
   const std::vector<Kor3dPoint> after = scene.polygon_points();
   ASSERT_EQ(after.size(), 3u);
   EXPECT_LT(after[2].distance(Kor3dPoint(4, 1, 0)), 1e-12);
-  EXPECT_TRUE(crvgen_reports(recorder).empty());
+  EXPECT_TRUE(crvgen_quiet(recorder));
 
   // Modes 1 and 2 preview the foot of the last point on the pick line.
   KorDMObjectSet chain{&scene.control, 1, 1};
@@ -370,7 +370,7 @@ TEST(KorDMFuncCurveGenerateExpress, APreviewShowsTheNextPointAndTakesItBack) {
   ASSERT_TRUE(through.set_point(2, Kor3dPoint(2, 2, 0)));
   EXPECT_EQ(through.get_points().size(), 3u);
   scene.modifier.detach_static_function();
-  EXPECT_TRUE(crvgen_reports(recorder).empty());
+  EXPECT_TRUE(crvgen_quiet(recorder));
 }
 
 TEST(KorDMFuncCurveGenerateExpress, RefusedInputAddsNothing) {
