@@ -5,6 +5,7 @@
 // deviation of the curves that the express and automatic modes fit to the
 // Hermite interpolation of their point sets.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -24,6 +25,7 @@ constexpr const char* kCrvAutoSource = "kordmfunccurvegenerate";
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtAutoRefused = 1256;
 constexpr int kAtAutoEntityTwice = 1262;
+constexpr int kAtAutoNotFinite = 1263;
 constexpr int kAtAutoNoEnds = 1297;
 constexpr int kAtAutoCurveInChain = 1384;
 constexpr int kAtAutoNullPolygon = 1419;
@@ -42,6 +44,23 @@ void auto_append_polygon(const KorCgPolygon& polygon, bool reversed, double join
     points.append(p);
     curve_points.append(p);
   }
+}
+
+bool auto_finite(const Kor3dPoint& p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
+
+// Whether the entity's points (a polygon's) or ends (any other curve) are
+// finite; other entities have none to check.
+bool auto_finite_entity(const KorCgEntity* entity) {
+  if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity)) {
+    for (const Kor3dPoint& p : polygon->points())
+      if (!auto_finite(p)) return false;
+    return true;
+  }
+  if (const auto* curve = dynamic_cast<const KorCgCurveEval*>(entity))
+    return auto_finite(curve->start_position()) && auto_finite(curve->end_position());
+  return true;
 }
 
 // Samples of each span of the Hermite interpolation that the deviation
@@ -73,6 +92,12 @@ bool KorDMFuncCurveGenerate::set_auto_curve(const KorArray<KorCgEntity*>& entiti
     qrt_soft_assertion(kCrvAutoSource, kAtAutoEntityTwice);
     return false;
   }
+  // Points that are not finite would reach the chains and the fit.
+  for (const KorCgEntity* entity : sorted)
+    if (!auto_finite_entity(entity)) {
+      qrt_soft_assertion(kCrvAutoSource, kAtAutoNotFinite);
+      return false;
+    }
   auto_entities_ = entities;
   return compute_auto_curve();
 }

@@ -217,6 +217,17 @@ TEST(KorDMFuncCurveGenerateAuto, RefusedCallsKeepTheEntitiesTheFunctionHolds) {
     // The function holds nothing: a proper call still goes through.
     EXPECT_TRUE(scene.function.set_auto_curve(KorArray<KorCgEntity*>{crv_auto_polyline(o, x, 3)}));
   }
+  {
+    // A polyline with a point that is not finite: refused, nothing taken.
+    CrvAutoScene scene(1e-3);
+    KorAssertionRecorder recorder;
+    std::unique_ptr<KorCgPolygon> good(crv_auto_polyline(o, x, 3));
+    std::unique_ptr<KorCgPolygon> bad(new KorCgPolygon(KorArray<Kor3dPoint>{x, Kor3dPoint(std::nan(""), 1, 0), y}));
+    EXPECT_FALSE(scene.function.set_auto_curve(KorArray<KorCgEntity*>{good.get(), bad.get()}));
+    EXPECT_TRUE(recorder.contains(kCrvAutoStem, 1263));
+    EXPECT_TRUE(scene.function.auto_entities().empty());
+    EXPECT_TRUE(scene.function.local_data()->new_curves.empty());
+  }
 }
 
 TEST(KorDMFuncCurveGenerateAuto, TheFittedCurveStaysWithinItsReportedDeviationOfEveryPolylinePoint) {
