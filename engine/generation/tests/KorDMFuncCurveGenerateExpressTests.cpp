@@ -100,6 +100,10 @@ TEST(KorDMFuncCurveGenerateExpress, PicksLandOnATiltedPlaneAlongThePickDirection
   const std::vector<std::pair<double, double>> picks = {{0, 0}, {1, 0.5}, {2.5, 1}, {4, 0}};
   for (const auto& [x, y] : picks)
     EXPECT_TRUE(scene.function.set_point_express(crv_express_pick(x, y, down), plane, false, 0.1, false));
+  // A pick line along (1, -2, 0), parallel to the plane (its normal's dot
+  // product is 0), meets it nowhere: nothing is added.
+  EXPECT_FALSE(scene.function.set_point_express(Kor3dLine(Kor3dPoint(1, 1, 3), Kor3dVector(1, -2, 0)), plane, false,
+                                                0.1, false));
 
   const std::vector<Kor3dPoint> points = scene.polygon_points();
   ASSERT_EQ(points.size(), picks.size());
@@ -132,6 +136,8 @@ TEST(KorDMFuncCurveGenerateExpress, WithAProjectionObjectPicksLandOnItAndTheSett
   const std::vector<std::pair<double, double>> picks = {{0, 0}, {1, 0.5}, {2.5, 1.2}, {4, -1.5}, {6, 1.9}};
   for (const auto& [x, y] : picks)
     EXPECT_TRUE(scene.function.set_point_express(crv_express_pick(x, y), Kor3dPlane(), false, 0.1, false));
+  // A pick line that passes the cylinder adds nothing.
+  EXPECT_FALSE(scene.function.set_point_express(crv_express_pick(7, 3), Kor3dPlane(), false, 0.1, false));
   const std::vector<Kor3dPoint> points = scene.polygon_points();
   ASSERT_EQ(points.size(), picks.size());
   for (std::size_t i = 0; i < picks.size(); ++i) {
