@@ -200,6 +200,13 @@ class BLX_BASICS_API KorDMFuncCurveGenerate : public KorDMFunc {
   // Chord-length parameters and tangent estimates of point set k.
   void update_data(int set_index);
 
+  // Deletes every entry and empties the array.
+  template <class T>
+  static void delete_all(KorArray<T*>& items) {
+    for (T* item : items) delete item;
+    items.resize(0);
+  }
+
   // Helpers of this class's own sources.
   bool check_edit_mode(int line);
   PointInfo* first_point_info();

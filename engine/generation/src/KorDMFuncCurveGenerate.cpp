@@ -15,6 +15,7 @@
 #include "KorDMObjectSet.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoAdjustInfo.h"
+#include "KorDiDraw.h"
 #include "KorObject.h"
 
 namespace {
@@ -51,12 +52,9 @@ KorDMFuncCurveGenerate::LocalData::~LocalData() {
 }
 
 void KorDMFuncCurveGenerate::LocalData::clear() {
-  for (PointInfo* info : point_infos) delete info;
-  point_infos.resize(0);
-  for (KorDMKP* kp : update_kps) delete kp;
-  update_kps.resize(0);
-  for (KorDMCurvePar* par : update_pars) delete par;
-  update_pars.resize(0);
+  delete_all(point_infos);
+  delete_all(update_kps);
+  delete_all(update_pars);
 }
 
 KorDMFuncCurveGenerate::LocalData* KorDMFuncCurveGenerate::LocalData::clone(bool copy_contents) const {
@@ -85,10 +83,12 @@ KorDMFuncCurveGenerate::KorDMFuncCurveGenerate()
       data_set_(local_data_, this, false) {}
 
 KorDMFuncCurveGenerate::~KorDMFuncCurveGenerate() {
-  for (KorAttrib* attrib : display_attribs_) delete attrib;
-  display_attribs_.resize(0);
-  for (KorCgEntity* entity : auto_entities_) delete entity;
-  auto_entities_.resize(0);
+  delete_all(display_attribs_);
+  // The keys the view handed out are ours; the view (which may have ended
+  // before the function) is not asked again.
+  delete_all(point_item_keys_);
+  delete_all(preview_item_keys_);
+  delete_all(auto_entities_);
   delete_previews();
   object_set_ = nullptr;
   changed_curve_ = nullptr;
@@ -314,8 +314,7 @@ void KorDMFuncCurveGenerate::remove_point(std::size_t index) {
 void KorDMFuncCurveGenerate::remove_all_points() {
   delete_previews();
   prepare_for_modification(true);
-  for (PointInfo* info : point_infos()) delete info;
-  point_infos().resize(0);
+  delete_all(point_infos());
 }
 
 const KorArray<Kor3dPoint>& KorDMFuncCurveGenerate::get_points() const {

@@ -143,10 +143,8 @@ void KorDMFuncCurveGenerate::update_data(int set_index) {
 void KorDMFuncCurveGenerate::generate_curve(bool preview) {
   prepare_for_modification(true);
   update_objects().resize(0);
-  for (KorDMKP* kp : update_kps()) delete kp;
-  update_kps().resize(0);
-  for (KorDMCurvePar* par : update_pars()) delete par;
-  update_pars().resize(0);
+  delete_all(update_kps());
+  delete_all(update_pars());
   if (point_infos().empty()) point_infos().append(new PointInfo);
   if (point_infos()[0]->points.size() < 2) {
     clear(true);

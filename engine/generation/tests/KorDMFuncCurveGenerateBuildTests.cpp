@@ -632,3 +632,37 @@ TEST(KorDMFuncCurveGenerateBuild, AClosedSplineWhoseLastPointRepeatsTheFirstIsNo
   s.function.update_points();
   EXPECT_EQ(s.function.get_points().size(), 4u);
 }
+
+TEST(KorDMFuncCurveGenerateBuild, AfterATangentAdjustmentTheChainPointsFollowTheMovedControlPoints) {
+  KorAssertionRecorder recorder;
+  CrvGenScene s;
+  s.configure(3, 1, 1, 2, 1, true);
+  const KorArray<Kor3dPoint> points = crvgen_zigzag(5);
+  s.append_points(points);
+  const KorArray<KorDMObject*> curves = s.curves();
+  ASSERT_EQ(curves.size(), 2u);
+  // The zig-zag has a corner at the shared point: the adjustment makes it tangent.
+  ASSERT_LT(crvgen_joint_level(*CrvGenScene::curve_of(curves[0]), *CrvGenScene::curve_of(curves[1]), 1e-6), 1);
+  bool global_modelling = false;
+  bool references = false;
+  ASSERT_TRUE(s.function.init(global_modelling, references));
+  const auto* first = dynamic_cast<const KorCgBezierCurve*>(curves[0]->get_stored_entity());
+  const auto* second = dynamic_cast<const KorCgBezierCurve*>(curves[1]->get_stored_entity());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_GE(crvgen_joint_level(*first, *second, 1e-6), 1);
+  s.function.update_points();
+  // Point j is control point j of its segment as the curves are now.
+  const KorArray<Kor3dPoint>& on_curves = s.function.get_points();
+  const KorArray<Kor3dPoint>& defining = s.function.local_data()->point_infos[0]->points;
+  const Kor3dPoint expected[] = {first->control_point(0), first->control_point(1), first->control_point(2),
+                                 second->control_point(1), second->control_point(2)};
+  double moved = 0.0;
+  for (std::size_t j = 0; j < 5; ++j) {
+    EXPECT_LT(on_curves[j].distance(expected[j]), 1e-12) << j;
+    EXPECT_EQ(defining[j], on_curves[j]) << j;
+    moved = std::max(moved, on_curves[j].distance(points[j]));
+  }
+  EXPECT_GT(moved, 1e-3);
+  EXPECT_TRUE(crvgen_quiet(recorder));
+}

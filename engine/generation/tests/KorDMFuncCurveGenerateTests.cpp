@@ -548,3 +548,25 @@ TEST(KorDMFuncCurveGenerate, AChangedSegmentRemovedLaterDoesNotLeadTheAdjustment
   EXPECT_LT(curve->point_at(curve->end_param()).distance(points[2]), 1e-12);
   EXPECT_TRUE(crvgen_quiet(recorder));
 }
+
+TEST(KorDMFuncCurveGenerate, AnotherChainToleranceDiscardsTheAutomaticCurves) {
+  KorAssertionRecorder recorder;
+  CrvGenScene s;
+  CrvGenArgs args;
+  args.mode = 4;
+  args.continuity = 0;
+  ASSERT_FALSE(crvgen_set(s.function, &s.objects, args));
+  KorArray<KorArray<Kor3dPoint>> sets;
+  sets.append(crvgen_zigzag(5));
+  KorDMFuncCurveGenerateTestAccess::set_point_sets(s.function, sets);
+  KorDMFuncCurveGenerateTestAccess::generate_curve(s.function, false);
+  ASSERT_EQ(s.curves().size(), 1u);
+  ASSERT_EQ(s.objects.n_objects(), 1);
+  // Only the tolerance changes: the curves go, and nothing is built from the old point sets.
+  args.chain_tolerance = 0.5;
+  EXPECT_TRUE(crvgen_set(s.function, &s.objects, args));
+  EXPECT_DOUBLE_EQ(s.function.chain_tolerance(), 0.5);
+  EXPECT_TRUE(s.curves().empty());
+  EXPECT_EQ(s.objects.n_objects(), 0);
+  EXPECT_TRUE(crvgen_quiet(recorder));
+}
