@@ -116,6 +116,12 @@ class BLX_BASICS_API KorDMFuncCurveGenerate : public KorDMFunc {
   // The new curves of the current data; with `finish` the curves are brought
   // up to date, the point sets dropped and the curves stored.
   const KorArray<KorDMObject*>& get_new_curves(bool finish);
+  // The largest distance of the express or automatic curves from the cubic
+  // Hermite interpolation of their point sets (the points with their chord
+  // parameters and tangents) that they are fitted to, sampled at the chord
+  // parameters and inside every span; 0 in the other modes, with rep type 3
+  // and where a set kept its polygon.
+  double get_conversion_deviation() const;
   // The object type under which the object set is attached to the modifier
   // (0, reported, when it is not).
   KorDM::ObjectType get_object_type() const;
