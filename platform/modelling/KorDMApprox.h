@@ -60,6 +60,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "Kor3d.h"
 #include "KorArray.h"
@@ -102,6 +103,20 @@ class KOR_MODELLING_API KorDMApprox {
   int n_fits() const { return n_fits_; }
 
  private:
+  // Factorised systems of recent curve fits without smoothing or direction,
+  // by basis matrix and fixed ends: the edge rows of a surface topology are
+  // refitted through the same parameters on the same bases again and again,
+  // and only the points change. Copies start without.
+  struct CurveFits;
+  struct CurveFitsHolder {
+    CurveFitsHolder();
+    ~CurveFitsHolder();
+    CurveFitsHolder(const CurveFitsHolder&);
+    CurveFitsHolder& operator=(const CurveFitsHolder&);
+    std::unique_ptr<CurveFits> fits;
+  };
+
   double deviation_ = 0.0;
   int n_fits_ = 0;
+  CurveFitsHolder curve_fits_;
 };

@@ -21,24 +21,25 @@ bool approx_finite_point(const Kor3dPoint& p) {
   return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
 }
 
-// The fit over n control points (with their present positions), a basis
-// matrix (samples x control points), the free control points and the pairs
-// of second differences; writes the new positions into `result`.
-bool solve(const Eigen::MatrixXd& basis, const KorArray<Kor3dPoint>& present, const KorArray<Kor3dPoint>& points,
-           const std::vector<bool>& is_free, const std::vector<std::array<int, 3>>& second_differences, double weight,
-           const Kor3dDirection* direction, KorArray<Kor3dPoint>& result) {
+// The least-squares system of the fit: `a` (rows x free control points), `b`
+// (rows x 3, or x 1 with a direction) and the column of each control point
+// (-1 for a fixed one); answers the number of free control points.
+int build_fit_system(const Eigen::MatrixXd& basis, const KorArray<Kor3dPoint>& present,
+                     const KorArray<Kor3dPoint>& points, const std::vector<bool>& is_free,
+                     const std::vector<std::array<int, 3>>& second_differences, double weight,
+                     const Kor3dDirection* direction, Eigen::MatrixXd& a, Eigen::MatrixXd& b,
+                     std::vector<int>& column) {
   const int n = static_cast<int>(present.size());
   const int m = static_cast<int>(points.size());
-  std::vector<int> column(n, -1);
+  column.assign(n, -1);
   int f = 0;
   for (int j = 0; j < n; ++j)
     if (is_free[j]) column[j] = f++;
-  result = present;
-  if (f == 0) return true;
+  if (f == 0) return 0;
   const int dims = direction ? 1 : 3;
   const int rows = m + (weight > 0.0 ? static_cast<int>(second_differences.size()) : 0);
-  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(rows, f);
-  Eigen::MatrixXd b = Eigen::MatrixXd::Zero(rows, dims);
+  a = Eigen::MatrixXd::Zero(rows, f);
+  b = Eigen::MatrixXd::Zero(rows, dims);
   const Eigen::Vector3d d =
       direction ? Eigen::Vector3d(direction->x(), direction->y(), direction->z()) : Eigen::Vector3d::Zero();
   for (int i = 0; i < m; ++i) {
@@ -74,8 +75,16 @@ bool solve(const Eigen::MatrixXd& basis, const KorArray<Kor3dPoint>& present, co
       ++r;
     }
   }
-  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(a);
-  qr.setThreshold(1e-12);
+  return f;
+}
+
+// The new control points from the factorised system; false when the free
+// control points are not determined or the solution is not finite.
+bool finish_fit(const Eigen::ColPivHouseholderQR<Eigen::MatrixXd>& qr, int f, const Eigen::MatrixXd& b,
+                const std::vector<int>& column, const KorArray<Kor3dPoint>& present, const Kor3dDirection* direction,
+                KorArray<Kor3dPoint>& result) {
+  const int n = static_cast<int>(present.size());
+  result = present;
   if (qr.rank() < f) return false;
   const Eigen::MatrixXd x = qr.solve(b);
   if (!x.allFinite()) return false;
@@ -87,6 +96,22 @@ bool solve(const Eigen::MatrixXd& basis, const KorArray<Kor3dPoint>& present, co
       result[j] = Kor3dPoint(x(column[j], 0), x(column[j], 1), x(column[j], 2));
   }
   return true;
+}
+
+// The fit over n control points (with their present positions), a basis
+// matrix (samples x control points), the free control points and the pairs
+// of second differences; writes the new positions into `result`.
+bool solve(const Eigen::MatrixXd& basis, const KorArray<Kor3dPoint>& present, const KorArray<Kor3dPoint>& points,
+           const std::vector<bool>& is_free, const std::vector<std::array<int, 3>>& second_differences, double weight,
+           const Kor3dDirection* direction, KorArray<Kor3dPoint>& result) {
+  Eigen::MatrixXd a, b;
+  std::vector<int> column;
+  const int f = build_fit_system(basis, present, points, is_free, second_differences, weight, direction, a, b, column);
+  result = present;
+  if (f == 0) return true;
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(a);
+  qr.setThreshold(1e-12);
+  return finish_fit(qr, f, b, column, present, direction, result);
 }
 
 double measure(const std::function<Kor3dPoint(std::size_t)>& at, const KorArray<Kor3dPoint>& points,
@@ -165,6 +190,49 @@ bool usable_options(const double* smoothing, const Kor3dDirection* direction) {
 
 }  // namespace
 
+// The recent plain curve fits, most recent first.
+struct KorDMApprox::CurveFits {
+  struct Entry {
+    Eigen::MatrixXd basis;
+    std::vector<bool> is_free;
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr;
+  };
+  static constexpr std::size_t kKept = 8;
+  std::vector<std::unique_ptr<Entry>> entries;
+
+  // The factorisation of the fit on `basis` with the free control points
+  // `is_free` (a matrix of the system `a`), made when it is not kept.
+  const Eigen::ColPivHouseholderQR<Eigen::MatrixXd>& factor(const Eigen::MatrixXd& basis,
+                                                            const std::vector<bool>& is_free,
+                                                            const Eigen::MatrixXd& a) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      Entry& e = *entries[i];
+      if (e.is_free != is_free || e.basis.rows() != basis.rows() || e.basis.cols() != basis.cols() ||
+          !(e.basis.array() == basis.array()).all())
+        continue;
+      std::rotate(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(i),
+                  entries.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return entries.front()->qr;
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->basis = basis;
+    entry->is_free = is_free;
+    entry->qr.setThreshold(1e-12);
+    entry->qr.compute(a);
+    if (entries.size() >= kKept) entries.pop_back();
+    entries.insert(entries.begin(), std::move(entry));
+    return entries.front()->qr;
+  }
+};
+
+KorDMApprox::CurveFitsHolder::CurveFitsHolder() = default;
+KorDMApprox::CurveFitsHolder::~CurveFitsHolder() = default;
+KorDMApprox::CurveFitsHolder::CurveFitsHolder(const CurveFitsHolder&) {}
+KorDMApprox::CurveFitsHolder& KorDMApprox::CurveFitsHolder::operator=(const CurveFitsHolder&) {
+  fits.reset();
+  return *this;
+}
+
 bool KorDMApprox::curve(KorCgCurve* target, const KorArray<double>& parameters, const KorArray<Kor3dPoint>& points,
                         const double* smoothing, const Kor3dDirection* direction, int start_level, int end_level) {
   if (KorBrSurfaceCurve* on_surface = KorBrSurfaceCurve::cast(target)) {
@@ -212,8 +280,20 @@ bool KorDMApprox::curve(KorCgCurve* target, const KorArray<double>& parameters, 
   std::vector<std::array<int, 3>> differences;
   for (int j = 0; j + 2 < n; ++j) differences.push_back({j, j + 1, j + 2});
   KorArray<Kor3dPoint> result;
-  if (!solve(basis, present, points, is_free, differences, smoothing ? *smoothing : 0.0, direction, result))
+  const double weight = smoothing ? *smoothing : 0.0;
+  if (weight == 0.0 && !direction) {
+    Eigen::MatrixXd a, b;
+    std::vector<int> column;
+    const int f = build_fit_system(basis, present, points, is_free, differences, 0.0, nullptr, a, b, column);
+    result = present;
+    if (f > 0) {
+      if (!curve_fits_.fits) curve_fits_.fits = std::make_unique<CurveFits>();
+      if (!finish_fit(curve_fits_.fits->factor(basis, is_free, a), f, b, column, present, nullptr, result))
+        return false;
+    }
+  } else if (!solve(basis, present, points, is_free, differences, weight, direction, result)) {
     return false;
+  }
   for (int j = 0; j < n; ++j)
     if (cp->set_control_point(static_cast<std::size_t>(j), result[static_cast<std::size_t>(j)]).failed()) {
       for (int k = 0; k < n; ++k)

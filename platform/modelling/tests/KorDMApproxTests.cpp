@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "KorBrSurfaceCurve.h"
 #include "KorCgSplineCurve.h"
@@ -433,4 +434,46 @@ TEST(KorDMApprox, SurfaceCurveFitsItsUvCurveToParameterPoints) {
   KorBrSplSurfaceCurve rational(&carrier, basis, start, &weights);
   EXPECT_FALSE(approx.curve(&rational, params, uv_points));
   EXPECT_EQ(rational.control_point(1).u(), start[1].u());
+}
+
+TEST(KorDMApprox, RepeatedCurveFitsGiveWhatAFreshFitGives) {
+  // One fitter reused over a sequence of fits (same basis and parameters
+  // with new points, other parameters, fixed ends, another basis, more fits
+  // than it keeps factorised, then back to the first): every result equals,
+  // bit for bit, that of a fitter that never fitted before.
+  struct Fit {
+    double lift;
+    int samples;
+    int start_level;
+    bool other_basis;
+  };
+  const std::vector<Fit> fits{{0.5, 40, 0, false}, {0.9, 40, 0, false}, {0.9, 33, 0, false}, {0.4, 40, 1, false},
+                              {0.7, 40, 0, true},  {0.2, 21, 0, false}, {0.3, 22, 0, false}, {0.4, 23, 0, false},
+                              {0.5, 24, 0, false}, {0.6, 25, 0, false}, {0.7, 26, 0, false}, {0.8, 27, 0, false},
+                              {1.1, 40, 0, false}, {1.3, 40, 1, false}};
+  KorDMApprox reused;
+  for (std::size_t k = 0; k < fits.size(); ++k) {
+    const Fit& fit = fits[k];
+    const KorCgSplineCurve target = approx_curve(fit.lift);
+    KorArray<double> t;
+    KorArray<Kor3dPoint> p;
+    for (int i = 0; i <= fit.samples; ++i) {
+      t.append(2.0 * i / fit.samples);
+      p.append(target.position(t.last()) + Kor3dVector(0.0, 0.01 * std::sin(7.0 * i), 0.0));
+    }
+    auto start = [&]() {
+      if (!fit.other_basis) return approx_curve(0.1);
+      const KorSbQrtBSpline basis(2, KorInterval(0.0, 2.0), 5, 1);
+      KorArray<Kor3dPoint> pts;
+      for (std::size_t i = 0; i < basis.n_coeff(); ++i) pts.append(Kor3dPoint(static_cast<double>(i), 0.0, 0.0));
+      return KorCgSplineCurve(basis, pts);
+    };
+    KorCgSplineCurve a = start();
+    KorCgSplineCurve b = start();
+    KorDMApprox fresh;
+    ASSERT_TRUE(reused.curve(&a, t, p, nullptr, nullptr, fit.start_level, 0)) << k;
+    ASSERT_TRUE(fresh.curve(&b, t, p, nullptr, nullptr, fit.start_level, 0)) << k;
+    for (std::size_t i = 0; i < a.n_control_points(); ++i) EXPECT_EQ(a.control_point(i), b.control_point(i)) << k;
+    EXPECT_EQ(reused.get_deviation(), fresh.get_deviation()) << k;
+  }
 }

@@ -127,16 +127,23 @@ KorResult align_orders(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& w
         const std::vector<double> along_values = align_basis(along, a, 0);
         std::vector<double> row(unknown.size(), 0.0);
         Eigen::Vector3d r(target.x(), target.y(), target.z());
-        for (int i = 0; i < nu; ++i)
+        // Only the control points whose basis functions do not vanish there
+        // take part (in the net's order, as every product with a zero does
+        // nothing).
+        const std::vector<double>& u_values = along_u ? along_values : cross_values;
+        const std::vector<double>& v_values = along_u ? cross_values : along_values;
+        for (int i = 0; i < nu; ++i) {
+          if (u_values[static_cast<size_t>(i)] == 0.0) continue;
           for (int j = 0; j < nv; ++j) {
             const double c = along_u ? along_values[static_cast<size_t>(i)] * cross_values[static_cast<size_t>(j)]
                                      : cross_values[static_cast<size_t>(i)] * along_values[static_cast<size_t>(j)];
-            if (c == 0.0) continue;
+            if (v_values[static_cast<size_t>(j)] == 0.0 || c == 0.0) continue;
             const Kor3dPoint& p = work(static_cast<size_t>(i), static_cast<size_t>(j));
             r -= c * Eigen::Vector3d(p.x(), p.y(), p.z());
             const int col = column[static_cast<size_t>(i * nv + j)];
             if (col >= 0) row[static_cast<size_t>(col)] = c;
           }
+        }
         rows.push_back(std::move(row));
         rhs.push_back(r);
       }

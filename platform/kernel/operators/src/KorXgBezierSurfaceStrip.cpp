@@ -72,11 +72,16 @@ bool KorXgBezierSurfaceStrip::evaluate_surface_jet(double t, int order, KorCgSur
   for (int k = 0; k <= h; ++k)
     if (!rows_[k] || !strip_in_range(*rows_[k], t)) return false;
   // d[k][a]: the a-th t-derivative of row k (a = 0 the position as a vector).
+  // A jet of order n reads rows 0..n and of row k the derivatives up to
+  // n - k; the normal reads row 1 and the first derivative of row 0.
   Kor3dVector d[kMaxRows][4];
-  for (int k = 0; k <= h; ++k) {
+  const bool with_normal = normal && h >= 1;
+  for (int k = 0; k <= std::min(h, std::max(order, with_normal ? 1 : 0)); ++k) {
+    const int derivs = std::max(order - k, (with_normal && k == 0) ? 1 : 0);
     Kor3dPoint p;
     Kor3dVector d1, d2, d3;
-    rows_[k]->evaluate(t, KorEvalFromRight, &p, &d1, &d2, &d3);
+    rows_[k]->evaluate(t, KorEvalFromRight, &p, derivs >= 1 ? &d1 : nullptr, derivs >= 2 ? &d2 : nullptr,
+                       derivs >= 3 ? &d3 : nullptr);
     d[k][0] = p - Kor3dPoint();
     d[k][1] = d1;
     d[k][2] = d2;
@@ -103,7 +108,7 @@ bool KorXgBezierSurfaceStrip::evaluate_surface_jet(double t, int order, KorCgSur
         out.set_partial(a, b, v);
     }
   out.set_order(order);
-  if (normal && h >= 1) {
+  if (with_normal) {
     const Kor3dVector n = d[0][1].cross(d[1][0] - d[0][0]);
     const double len = n.length();
     if (len > 0.0 && std::isfinite(len)) *normal = n / len;

@@ -120,3 +120,27 @@ TEST(KorXgBezierSurfaceStrip, RefusesBadRowsAndParameters) {
   EXPECT_FALSE(full.evaluate_surface_jet(0.5, 4, jet));
   EXPECT_EQ(full.curve(7), nullptr);
 }
+
+TEST(KorXgBezierSurfaceStrip, LowerOrderJetsAndTheNormalAgreeWithTheFullJet) {
+  // A jet of lower order reads fewer rows and derivatives: what it holds
+  // equals the same entries of the order-3 jet, with and without the normal.
+  const KorXgBezierSurfaceStrip strip = make_strip(3);
+  for (const double t : {0.0, 0.7, 2.0}) {
+    KorCgSurfaceJet full;
+    Kor3dVector full_normal;
+    ASSERT_TRUE(strip.evaluate_surface_jet(t, 3, full, &full_normal));
+    for (int order = 0; order <= 3; ++order) {
+      for (const bool with_normal : {false, true}) {
+        KorCgSurfaceJet jet;
+        Kor3dVector normal;
+        ASSERT_TRUE(strip.evaluate_surface_jet(t, order, jet, with_normal ? &normal : nullptr));
+        EXPECT_NEAR(jet.position().distance(full.position()), 0.0, 1e-12) << t << " " << order;
+        for (int a = 0; a <= order; ++a)
+          for (int b = 0; a + b <= order; ++b)
+            if (a + b > 0)
+              EXPECT_NEAR((jet.partial(a, b) - full.partial(a, b)).length(), 0.0, 1e-9) << t << " " << a << b;
+        if (with_normal) EXPECT_NEAR((normal - full_normal).length(), 0.0, 1e-12) << t << " " << order;
+      }
+    }
+  }
+}
