@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BLXAssertionRecorder.h"
 #include "BLXBodyFixtures.h"
@@ -21,6 +22,7 @@
 #include "BLXOperatorPlugin.h"
 #include "BLXOvercrowningParameters.h"
 #include "BLXTopAdaptorFailure.h"
+#include "BLXVirtualSlot.h"
 #include "Crowning.h"
 #include "DRXSoftwareConfiguration.h"
 #include "KorBrContainer.h"
@@ -49,10 +51,10 @@ KorCgSplineSurface* OvercrowningPlate(int segments, double z = 0.0) {
   return new KorCgSplineSurface(basis, basis, points, nullptr, true);
 }
 
-// The bilinear patch over [0, 100]^2 at height z.
-KorCgSplineSurface* OvercrowningFlatPatch(double z = 0.0) {
+// The bilinear patch over [0, size]^2 at height z.
+KorCgSplineSurface* OvercrowningFlatPatch(double z = 0.0, double size = 100.0) {
   const KorSbQrtBSpline basis(1, KorInterval(0.0, 1.0), 2, 1);
-  const KorArray<Kor3dPoint> points{{0, 0, z}, {100, 0, z}, {0, 100, z}, {100, 100, z}};
+  const KorArray<Kor3dPoint> points{{0, 0, z}, {size, 0, z}, {0, size, z}, {size, size, z}};
   return new KorCgSplineSurface(basis, basis, points, nullptr, true);
 }
 
@@ -146,6 +148,40 @@ TEST_F(OvercrowningModule, CreatedWithItsDefaultsAndIdentifier) {
   EXPECT_EQ(op->GetMinOrder(), 2);
 }
 
+// The operation interface: 18 methods in slot order right after those of
+// DRXBaseUnknown, and no more.
+TEST(OvercrowningInterface, EighteenMethodsInSlotOrder) {
+  struct FirstOwn : DRXBaseUnknown {
+    virtual void Own() = 0;
+  };
+  struct AfterTheInterface : BLXIOvercrowningOperator {
+    virtual void Next() = 0;
+  };
+  using Itf = BLXIOvercrowningOperator;
+  const std::vector<std::ptrdiff_t> slots = {BLXVirtualSlot(&Itf::GetObjects),
+                                             BLXVirtualSlot(&Itf::SetObjects),
+                                             BLXVirtualSlot(&Itf::GetReference),
+                                             BLXVirtualSlot(&Itf::SetReference),
+                                             BLXVirtualSlot(&Itf::GetCrowningPositions),
+                                             BLXVirtualSlot(&Itf::SetCrowningPositions),
+                                             BLXVirtualSlot(&Itf::GetCrowningVectors),
+                                             BLXVirtualSlot(&Itf::SetCrowningVectors),
+                                             BLXVirtualSlot(&Itf::GetCrowningValue),
+                                             BLXVirtualSlot(&Itf::SetCrowningValue),
+                                             BLXVirtualSlot(&Itf::GetBorderValue),
+                                             BLXVirtualSlot(&Itf::SetBorderValue),
+                                             BLXVirtualSlot(&Itf::GetBorderTransition),
+                                             BLXVirtualSlot(&Itf::SetBorderTransition),
+                                             BLXVirtualSlot(&Itf::GetShape),
+                                             BLXVirtualSlot(&Itf::SetShape),
+                                             BLXVirtualSlot(&Itf::GetMinOrder),
+                                             BLXVirtualSlot(&Itf::SetMinOrder)};
+  const std::ptrdiff_t first = BLXVirtualSlot(&FirstOwn::Own);
+  ASSERT_GT(first, 0);
+  for (std::size_t i = 0; i < slots.size(); ++i) EXPECT_EQ(slots[i], first + static_cast<std::ptrdiff_t>(i)) << i;
+  EXPECT_EQ(BLXVirtualSlot(&AfterTheInterface::Next), first + static_cast<std::ptrdiff_t>(slots.size()));
+}
+
 // The copy rises by the vector at the centre and keeps its boundary; the
 // object stays as it was; positions, vectors and geometry are the engine's
 // own answer for the same input.
@@ -190,6 +226,50 @@ TEST_F(OvercrowningModule, CopyFollowsTheVectorAndKeepsItsBoundary) {
     const Kor3dVector& w = vectors[static_cast<std::size_t>(i - 1)];
     EXPECT_EQ(Kor3dPoint(p.GetX(), p.GetY(), p.GetZ()), q);
     EXPECT_EQ(Kor3dVector(v.GetX(), v.GetY(), v.GetZ()), w);
+  }
+  EXPECT_EQ(hooks.Count(), 0);
+}
+
+// A shell of 2 x 2 faces of the wave over [0, 10]^2: every face is crowned,
+// the vector at the common corner is reached there, the outer boundary stays
+// and the faces still meet along their common edges.
+TEST_F(OvercrowningModule, ShellOfSeveralFacesIsCrownedAsOne) {
+  BLXAssertionRecorder hooks;
+  KorBtContainer* container = new KorBtContainer;
+  container->add_member(KorBrTest_make_wave_shell(12, 10.0, 2));
+  DRXGeoFactory_var f(factory.get());
+  BLXBody_var shell;
+  ASSERT_EQ(BLXCreateBodyFromContainer(f, container, shell), S_OK);
+  const KorBrShell* before = KorBrShell::cast(BLXGetBodyContainer(shell)->member(0));
+  ASSERT_NE(before, nullptr);
+  ASSERT_EQ(before->n_faces(), 4u);
+  BLXIOvercrowningOperator_var op = Create();
+  Prepare(op, shell, 5, 5, 1.0);
+  op->SetReference(ShellBody(factory, new KorBrFace(OvercrowningFlatPatch(0.0, 10.0), true)));
+  ASSERT_EQ(Base(op)->Run(), 0);
+  BLXBody_var result = Result(op);
+  const KorBrShell* after = KorBrShell::cast(BLXGetBodyContainer(result)->member(0));
+  ASSERT_NE(after, nullptr);
+  ASSERT_EQ(after->n_faces(), 4u);
+  // Face i + 2 j covers [5 i, 5 i + 5] x [5 j, 5 j + 5] with x = u, y = v.
+  for (std::size_t k = 0; k < 4; ++k) {
+    const Kor3dPoint was = before->face(k)->position(KorUVPar(5, 5));  // the common corner
+    const Kor3dPoint now = after->face(k)->position(KorUVPar(5, 5));
+    EXPECT_NEAR(now.z() - was.z(), 1.0, 0.05) << k;
+    for (int s = 0; s <= 10; ++s) {
+      const double t = s / 2.0;
+      // The outer sides of the face (the ones on the border of [0, 10]^2).
+      const double outer_x = k % 2 == 0 ? 0.0 : 10.0, outer_y = k < 2 ? 0.0 : 10.0;
+      const double along_x = 5.0 * (k % 2) + t, along_y = 5.0 * (k / 2) + t;
+      for (const KorUVPar uv : {KorUVPar(outer_x, along_y), KorUVPar(along_x, outer_y)})
+        EXPECT_LT(after->face(k)->position(uv).distance(before->face(k)->position(uv)), 0.01) << k << " " << t;
+    }
+  }
+  // Neighbours meet along x = 5 and y = 5 (within the refit's accuracy).
+  for (int s = 0; s <= 10; ++s) {
+    const double t = s / 2.0;
+    EXPECT_LT(after->face(0)->position(KorUVPar(5, t)).distance(after->face(1)->position(KorUVPar(5, t))), 1e-5);
+    EXPECT_LT(after->face(0)->position(KorUVPar(t, 5)).distance(after->face(2)->position(KorUVPar(t, 5))), 1e-5);
   }
   EXPECT_EQ(hooks.Count(), 0);
 }
@@ -294,12 +374,21 @@ TEST_P(OvercrowningStates, StateTable) {
   BLXIOvercrowningOperator_var op = Create(c.stored);
   Prepare(op, Plate(4), 30, 60, 2.0);
   c.change(*this, op);
+  // Copies of what the run is given, to see it come back unchanged.
+  std::unique_ptr<KorBrFace> object(op->GetObjects().Size() > 0 && BLXGetBodyFirstFace(op->GetObjects()[1])
+                                        ? BLXGetBodyFirstFace(op->GetObjects()[1])->clone()
+                                        : nullptr);
+  std::unique_ptr<KorBrFace> reference(op->GetReference() && BLXGetBodyFirstFace(op->GetReference())
+                                           ? BLXGetBodyFirstFace(op->GetReference())->clone()
+                                           : nullptr);
   const DRXListValDRXMathPoint positions = op->GetCrowningPositions();
   const DRXListValDRXMathVector vectors = op->GetCrowningVectors();
   BLXAssertionRecorder hooks;
   EXPECT_EQ(Base(op)->Run(), c.state);
   OvercrowningError error = DRXAdopt(Base(op)->GetState());
   EXPECT_EQ(error.get() == nullptr, c.state == 0);
+  if (object) EXPECT_EQ(OvercrowningFaceGap(BLXGetBodyFirstFace(op->GetObjects()[1]), object.get()), 0.0);
+  if (reference) EXPECT_EQ(OvercrowningFaceGap(BLXGetBodyFirstFace(op->GetReference()), reference.get()), 0.0);
   if (c.state == 0 || c.state == 3) return;
   BLXBody_var output;
   EXPECT_EQ(Base(op)->GetResult(output), E_FAIL);
@@ -329,6 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
         OvercrowningStateCase{"ShapeNotFinite", [](auto&, auto* op) { op->SetShape(std::nan("")); }, -1, 2},
         OvercrowningStateCase{"OrderAboveTheKernels", [](auto&, auto* op) { op->SetMinOrder(1000); }, -1, 2},
         OvercrowningStateCase{"UnknownStoredVersion", [](auto&, auto*) {}, -3, 4},
+        OvercrowningStateCase{"StoredVersionAboveTheHead", [](auto&, auto*) {}, 3, 4},
         OvercrowningStateCase{"NoObjects", [](auto&, auto* op) { op->SetObjects(DRXListValBLXBody_var()); }, -1, 2},
         OvercrowningStateCase{"DisposedObject", [](auto& m, auto* op) { OvercrowningDispose(m, op->GetObjects()[1]); },
                               -1, 2},
