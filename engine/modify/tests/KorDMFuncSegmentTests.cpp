@@ -1045,3 +1045,225 @@ TEST(KorDMFuncSegment, KnotInsertionIntoAFaceKeepsItsShapeAndItsPlace) {
     }
   EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
+
+namespace {
+
+// A bilinear-like cubic patch over [0, 1]^2 for faces with a curved edge.
+KorCgSurface* seg_edge_surface() {
+  return move_bezier_patch([](double u, double v) { return Kor3dPoint(2 * u, 1.5 * v, 0.3 * u * v - 0.2 * u * u); });
+}
+
+// The cubic uv curve of the first edge, from (0, 0) to (1, 0) bulging into the face; reversed: from (1, 0) to (0, 0).
+KorBrBezSurfaceCurve* seg_bulging_edge(const KorCgSurface* surface, bool reversed) {
+  KorArray<KorUVPar> points{KorUVPar(0, 0), KorUVPar(0.3, 0.2), KorUVPar(0.7, 0.1), KorUVPar(1, 0)};
+  if (reversed) points = KorArray<KorUVPar>{points[3], points[2], points[1], points[0]};
+  return new KorBrBezSurfaceCurve(surface, points);
+}
+
+// The face over the whole patch whose first edge is the bulging cubic (its curve running against the loop when
+// reversed), the other three straight.
+KorDMObject* seg_edge_face(KorCgSurface* surface, bool reversed) {
+  KorBrBuilder builder;
+  KorBrFace* face = nullptr;
+  EXPECT_TRUE(builder.construct_face(face, surface, nullptr, 0, KorBrFace::TrimmedBoundary).ok());
+  KorBrBoundary* boundary = nullptr;
+  KorBrLoop* loop = nullptr;
+  EXPECT_TRUE(builder.construct_boundary(boundary, face, nullptr, nullptr).ok());
+  EXPECT_TRUE(builder.construct_loop(loop, boundary).ok());
+  KorBrDirEdge* diredge = nullptr;
+  EXPECT_TRUE(builder
+                  .construct_diredge(diredge, seg_bulging_edge(surface, reversed), KorInterval(0.0, 1.0), nullptr, loop,
+                                     reversed, reversed)
+                  .ok());
+  const KorUVPar c[4] = {KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1), KorUVPar(0, 0)};
+  for (int k = 0; k < 3; ++k)
+    EXPECT_TRUE(builder
+                    .construct_diredge(diredge, KorBrSplSurfaceCurve::make_segment(surface, c[k], c[k + 1], 0.0, 1.0),
+                                       KorInterval(0.0, 1.0), nullptr, loop, false, false)
+                    .ok());
+  EXPECT_TRUE(face->check_validity().ok());
+  KorCgEntity* entity = face;
+  auto* object = new KorDMObject(entity, nullptr);
+  object->set_modeling_mode(2);  // the face is modelled through its edges
+  return object;
+}
+
+const KorBrSurfaceCurve* seg_edge_curve(const KorDMObject* half_edge) {
+  return KorBrSurfaceCurve::cast(half_edge->get_working_entity());
+}
+
+bool seg_face_valid(const KorDMObject* face) {
+  const KorBrFace* brep = KorBrFace::cast(face->get_working_entity());
+  return brep && brep->check_validity().ok();
+}
+
+// Largest distance between two edge curves at the same parameters over [a, b], in uv and in space.
+double seg_edge_gap(const KorBrSurfaceCurve& a, const KorBrSurfaceCurve& b, double lo, double hi) {
+  double gap = 0.0;
+  for (int k = 0; k <= 60; ++k) {
+    const double t = lo + (hi - lo) * k / 60.0;
+    gap = std::fmax(gap, a.uv(t).distance(b.uv(t)));
+    gap = std::fmax(gap, a.position(t).distance(b.position(t)));
+  }
+  return gap;
+}
+
+}  // namespace
+
+TEST(KorDMFuncSegment, EdgeKnotInsertionKeepsTheEdgeWithTheQualitysContinuity) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSurface> surface(seg_edge_surface());
+  std::unique_ptr<KorBrSurfaceCurve> original(seg_bulging_edge(surface.get(), false));
+  struct Row {
+    KorCg::TransitionQuality quality;
+    int multiplicity;  // degree 3 minus the continuity kept
+  };
+  for (const Row& row : {Row{KorCg::C2, 1}, Row{KorCg::G1, 2}, Row{KorCg::C0, 3}}) {
+    SCOPED_TRACE(row.quality);
+    KorDMObject* face = seg_edge_face(surface->clone(), false);
+    ASSERT_TRUE(scene.objects.add_object(face, true, false));
+    scene.objects.attach_to_modifier(&scene.modifier, 1);
+    KorDMObject* edge = face->get_half_edges()[0];
+    KorDMFuncSegment function;
+    // Three pieces in the edge's one segment: knots at 1/3 and 2/3.
+    function.set_insertion(edge, original->position(0.4), row.quality, false, 3);
+    ASSERT_TRUE(scene.run(function)) << ::testing::PrintToString(recorder.stems_and_lines());
+    EXPECT_EQ(function.new_objects().size(), 0u);
+    EXPECT_EQ(face->get_half_edges().size(), 4u);
+    const auto* changed = KorBrSplSurfaceCurve::cast(seg_edge_curve(edge));
+    ASSERT_NE(changed, nullptr);
+    const KorSbQrt1Spline& spline = changed->spline_curve().spl1_map();
+    ASSERT_EQ(spline.n_bp(), 4u);
+    EXPECT_NEAR(spline.bp_val(1), 1.0 / 3.0, 1e-12);
+    EXPECT_NEAR(spline.bp_val(2), 2.0 / 3.0, 1e-12);
+    EXPECT_EQ(spline.bp_mult(1), row.multiplicity);
+    EXPECT_EQ(spline.bp_mult(2), row.multiplicity);
+    EXPECT_LT(seg_edge_gap(*original, *changed, 0.0, 1.0), 1e-12);
+    EXPECT_EQ(edge->get_related_dir_edge()->geometry(), changed);
+    EXPECT_TRUE(seg_face_valid(face));
+    scene.objects.detach_from_modifier(&scene.modifier);
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, EdgeKnotRemovalStaysWithinItsToleranceAndKeepsTheEdgeRange) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSurface> surface(seg_edge_surface());
+  std::unique_ptr<KorBrSurfaceCurve> original(seg_bulging_edge(surface.get(), false));
+  KorDMObject* face = seg_edge_face(surface->clone(), false);
+  ASSERT_TRUE(scene.objects.add_object(face, true, false));
+  scene.attach();
+  KorDMObject* edge = face->get_half_edges()[0];
+  auto run = [&](auto setup) {
+    KorDMFuncSegment function;
+    setup(function);
+    return scene.run(function);
+  };
+  // Knots in, then out again between two points: the edge is its cubic again.
+  ASSERT_TRUE(run([&](KorDMFuncSegment& f) { f.set_insertion(edge, original->position(0.4), KorCg::C2, false, 3); }));
+  ASSERT_TRUE(run([&](KorDMFuncSegment& f) {
+    f.set_removal(edge, true, 1e-3, seg_points({original->position(0.1), original->position(0.9)}));
+  }));
+  const KorBrSurfaceCurve* back = seg_edge_curve(edge);
+  EXPECT_NE(KorBrBezSurfaceCurve::cast(back), nullptr);
+  double worst = 0.0;
+  for (int k = 0; k <= 100; ++k) {
+    double t = 0.0;
+    double d = 0.0;
+    ASSERT_TRUE(KelCgCrvDistPt(back, original->position(k / 100.0), 1e-12, t, d).ok());
+    worst = std::fmax(worst, d);
+  }
+  EXPECT_LE(worst, 1e-3);
+  EXPECT_TRUE(seg_face_valid(face));
+  // The second half of a split straight (spline) edge runs over [0.5, 1]: after knots in and out it keeps that range
+  // (a Bezier form over [0, 1] would no longer fit the edge's interval).
+  std::unique_ptr<KorBrSurfaceCurve> side(
+      KorBrSplSurfaceCurve::make_segment(surface.get(), KorUVPar(1, 0), KorUVPar(1, 1), 0.0, 1.0));
+  KorDMFuncSegment split;
+  split.set_insertion(face->get_half_edges()[1], side->position(0.4), KorCg::C2, true, 2);
+  ASSERT_TRUE(scene.run(split));
+  ASSERT_EQ(split.new_objects().size(), 1u);
+  KorDMObject* half = split.new_objects()[0];
+  ASSERT_EQ(seg_edge_curve(half)->start_param(), 0.5);
+  ASSERT_TRUE(run([&](KorDMFuncSegment& f) { f.set_insertion(half, side->position(0.7), KorCg::C0, false, 2); }));
+  ASSERT_TRUE(run([&](KorDMFuncSegment& f) {
+    f.set_removal(half, true, 1e-3, seg_points({side->position(0.55), side->position(0.95)}));
+  })) << ::testing::PrintToString(recorder.stems_and_lines());
+  const KorBrSurfaceCurve* rest = seg_edge_curve(half);
+  EXPECT_EQ(rest->start_param(), 0.5);
+  EXPECT_EQ(rest->end_param(), 1.0);
+  EXPECT_LT(seg_edge_gap(*side, *rest, 0.5, 1.0), 1e-12);
+  // The topology step after each run left the joint of the two halves where the cut put it.
+  EXPECT_LT(seg_edge_gap(*side, *seg_edge_curve(face->get_half_edges()[1]), 0.0, 0.5), 1e-12);
+  EXPECT_TRUE(seg_face_valid(face));
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, AnEdgeSplitAtTwoValuesStaysWithItsFaceInTheSetAndTheDatabase) {
+  std::unique_ptr<KorCgSurface> surface(seg_edge_surface());
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "edge against its loop" : "edge along its loop");
+    KorAssertionRecorder recorder;
+    KorDMTestDatabase db;
+    KorDMControl control(&db, nullptr, nullptr, nullptr);
+    KorDMModify modifier(nullptr, nullptr, nullptr, nullptr);
+    KorDMObjectSet objects(&control, 1, 1);
+    std::unique_ptr<KorBrSurfaceCurve> original(seg_bulging_edge(surface.get(), reversed));
+    KorDMObject* face = seg_edge_face(surface->clone(), reversed);
+    ASSERT_TRUE(objects.add_object(face, true, false));
+    ASSERT_TRUE(face->store_in_db(control.get_db_obj(), false));
+    objects.attach_to_modifier(&modifier, 1);
+    KorDMObject* edge = face->get_half_edges()[0];
+    KorDMFuncSegment function;
+    function.set_insertion(edge, original->position(0.4), KorCg::C2, true, 3);
+    function.attach_modifier(&modifier);
+    bool first = false;
+    bool references = false;
+    ASSERT_TRUE(function.init(first, references) && function.doit(references) && function.exit())
+        << ::testing::PrintToString(recorder.stems_and_lines());
+    ASSERT_EQ(function.new_objects().size(), 2u);
+    EXPECT_EQ(face->get_half_edges().size(), 6u);
+    EXPECT_TRUE(seg_face_valid(face));
+    // The three pieces lie on the edge and cover thirds of it, measured by projection onto the original.
+    std::vector<std::pair<double, double>> spans;
+    for (KorDMObject* piece : {edge, function.new_objects()[0], function.new_objects()[1]}) {
+      EXPECT_EQ(piece->get_mother_face(), face);
+      const KorBrSurfaceCurve* curve = seg_edge_curve(piece);
+      double lo = 2.0;
+      double hi = -1.0;
+      for (int k = 0; k <= 20; ++k) {
+        double t = 0.0;
+        double d = 1.0;
+        const double s = curve->start_param() + (curve->end_param() - curve->start_param()) * k / 20.0;
+        ASSERT_TRUE(KelCgCrvDistPt(original.get(), curve->position(s), 1e-12, t, d).ok());
+        EXPECT_LT(d, 1e-9);
+        lo = std::fmin(lo, t);
+        hi = std::fmax(hi, t);
+      }
+      spans.emplace_back(lo, hi);
+    }
+    std::sort(spans.begin(), spans.end());
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(spans[k].first, k / 3.0, 1e-9) << k;
+      EXPECT_NEAR(spans[k].second, (k + 1) / 3.0, 1e-9) << k;
+    }
+    const int old_id = dynamic_cast<const KorDMTestDbKey*>(face->get_db_item_key(true))->id();
+    const KorArray<KorDMObject*> made = function.new_objects();
+    KorArray<KorDMObject*> out;
+    function.get_new_objects(out, &objects, true);
+    EXPECT_EQ(out, made);
+    EXPECT_TRUE(objects.is_member(face));
+    EXPECT_EQ(objects.n_objects(), 1);
+    // The database holds the face with its six edges.
+    const auto* key = dynamic_cast<const KorDMTestDbKey*>(face->get_db_item_key(true));
+    ASSERT_NE(key, nullptr);
+    const KorBrFace* stored = KorBrFace::cast(db.item_entity(key->id()));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->boundary(0)->loop1()->n_diredges(), 6u);
+    EXPECT_FALSE(db.has_item(old_id));
+    EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+    objects.detach_from_modifier(&modifier);
+  }
+}
