@@ -1181,11 +1181,17 @@ TEST(KorDMFuncSegment, EdgeKnotRemovalStaysWithinItsToleranceAndKeepsTheEdgeRang
   // (a Bezier form over [0, 1] would no longer fit the edge's interval).
   std::unique_ptr<KorBrSurfaceCurve> side(
       KorBrSplSurfaceCurve::make_segment(surface.get(), KorUVPar(1, 0), KorUVPar(1, 1), 0.0, 1.0));
-  KorDMFuncSegment split;
-  split.set_insertion(face->get_half_edges()[1], side->position(0.4), KorCg::C2, true, 2);
-  ASSERT_TRUE(scene.run(split));
-  ASSERT_EQ(split.new_objects().size(), 1u);
-  KorDMObject* half = split.new_objects()[0];
+  KorDMObject* half = nullptr;
+  {
+    KorDMFuncSegment split;
+    split.set_insertion(face->get_half_edges()[1], side->position(0.4), KorCg::C2, true, 2);
+    ASSERT_TRUE(scene.run(split));
+    ASSERT_EQ(split.new_objects().size(), 1u);
+    half = split.new_objects()[0];
+  }
+  // Never handed over: the new half-edge stays with its face all the same.
+  ASSERT_EQ(face->get_half_edges().size(), 5u);
+  EXPECT_EQ(face->get_half_edges()[2], half);
   ASSERT_EQ(seg_edge_curve(half)->start_param(), 0.5);
   ASSERT_TRUE(run([&](KorDMFuncSegment& f) { f.set_insertion(half, side->position(0.7), KorCg::C0, false, 2); }));
   ASSERT_TRUE(run([&](KorDMFuncSegment& f) {
@@ -1265,5 +1271,124 @@ TEST(KorDMFuncSegment, AnEdgeSplitAtTwoValuesStaysWithItsFaceInTheSetAndTheDatab
     EXPECT_FALSE(db.has_item(old_id));
     EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
     objects.detach_from_modifier(&modifier);
+  }
+}
+
+TEST(KorDMFuncSegment, AFaceTrimmedToOneSideIsReplacedByThatSide) {
+  const KorSbQrtBSpline bu(3, {0.0, 1.0}, {4, 4});
+  const KorSbQrtBSpline bv(2, {0.0, 1.0}, {3, 3});
+  KorArray<Kor3dPoint> net;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 4; ++i) net.append(Kor3dPoint(i, 1.5 * j, 0.4 * i * j - 0.2 * i * i));
+  std::unique_ptr<KorCgSurface> original(new KorCgSplineSurface(bu, bv, net, nullptr, true));
+  struct Row {
+    const char* name;
+    KorUVPar at;      // where the cut is asked for, on the boundary
+    KorUVPar side;    // the part to keep holds this
+    KorUVPar lo, hi;  // the kept part's parameter box on the original
+  };
+  const Row rows[] = {
+      {"u cut, lower side", KorUVPar(0.4, 0.0), KorUVPar(0.2, 0.5), KorUVPar(0.0, 0.0), KorUVPar(0.4, 1.0)},
+      {"u cut, upper side", KorUVPar(0.4, 0.0), KorUVPar(0.7, 0.5), KorUVPar(0.4, 0.0), KorUVPar(1.0, 1.0)},
+      {"v cut, upper side", KorUVPar(0.0, 0.3), KorUVPar(0.5, 0.6), KorUVPar(0.0, 0.3), KorUVPar(1.0, 1.0)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KorAssertionRecorder recorder;
+    KorDMTestDatabase db;
+    KorDMControl control(&db, nullptr, nullptr, nullptr);
+    KorDMModify modifier(nullptr, nullptr, nullptr, nullptr);
+    KorDMObjectSet objects(&control, 1, 1);
+    KorDMObject* face = seg_face_object(original->clone());
+    face->set_modeling_mode(1);
+    ASSERT_TRUE(objects.add_object(face, true, false));
+    objects.attach_to_modifier(&modifier, 1);
+    const KorDMSurfacePar side(row.side);
+    KorDMFuncSegment function;
+    function.set_trimming(face, seg_points({original->position(row.at)}), &side);
+    function.attach_modifier(&modifier);
+    bool first = false;
+    bool references = false;
+    ASSERT_TRUE(function.init(first, references) && function.doit(references) && function.exit())
+        << ::testing::PrintToString(recorder.stems_and_lines());
+    ASSERT_EQ(function.new_objects().size(), 1u);
+    KorDMObject* kept = function.new_objects()[0];
+    const KorBrFace* brep = KorBrFace::cast(kept->get_working_entity());
+    ASSERT_NE(brep, nullptr);
+    EXPECT_TRUE(brep->check_validity().ok());
+    // The kept piece lies on the original and spans the expected box, measured by projection.
+    const KorCgSurface* s = brep->geometry();
+    KorUVPar lo(2.0, 2.0);
+    KorUVPar hi(-1.0, -1.0);
+    for (int i = 0; i <= 6; ++i)
+      for (int j = 0; j <= 6; ++j) {
+        const KorUVPar at(s->uv_min().u() + (s->uv_max().u() - s->uv_min().u()) * i / 6.0,
+                          s->uv_min().v() + (s->uv_max().v() - s->uv_min().v()) * j / 6.0);
+        KorUVPar uv;
+        double d = 1.0;
+        ASSERT_TRUE(KelCgSrfDistPt(original.get(), s->position(at), 1e-12, uv, d).ok());
+        EXPECT_LT(d, 1e-9);
+        lo = KorUVPar(std::fmin(lo.u(), uv.u()), std::fmin(lo.v(), uv.v()));
+        hi = KorUVPar(std::fmax(hi.u(), uv.u()), std::fmax(hi.v(), uv.v()));
+      }
+    EXPECT_LT(lo.distance(row.lo), 1e-9);
+    EXPECT_LT(hi.distance(row.hi), 1e-9);
+    KorArray<KorDMObject*> out;
+    function.get_new_objects(out, &objects, true);
+    EXPECT_EQ(out.size(), 1u);
+    EXPECT_FALSE(objects.is_member(face));
+    EXPECT_TRUE(objects.is_member(kept));
+    EXPECT_NE(kept->get_db_item_key(true), nullptr);
+    EXPECT_EQ(objects.n_objects(), 1);
+    EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+    objects.detach_from_modifier(&modifier);
+  }
+  {
+    // Without a surface parameter as side nothing is cut: init fails, the face stays.
+    KorAssertionRecorder recorder;
+    SegScene scene;
+    KorDMObject* face = seg_face_object(original->clone());
+    face->set_modeling_mode(1);
+    ASSERT_TRUE(scene.objects.add_object(face, true, false));
+    scene.attach();
+    const KorDMCurvePar not_a_surface_side(0.5);
+    KorDMFuncSegment function;
+    function.set_trimming(face, seg_points({original->position(KorUVPar(0.4, 0.0))}), &not_a_surface_side);
+    EXPECT_FALSE(scene.run(function));
+    EXPECT_TRUE(recorder.contains(kSegStem, 1347));
+    EXPECT_EQ(function.new_objects().size(), 0u);
+    EXPECT_TRUE(scene.objects.is_member(face));
+    EXPECT_LT(seg_patch_gap(*original, *KorBrFace::cast(face->get_working_entity())->geometry(), KorUVPar(0, 0),
+                            KorUVPar(1, 1)),
+              1e-15);
+  }
+}
+
+TEST(KorDMFuncSegment, AFailedRefitOfTheTrimmingLeavesTheSurfaceAndAnswersFalse) {
+  // A rational patch cannot be re-fitted on its own basis: both the one-side and the two-side trimming fail.
+  KorArray<Kor3dPoint> points;
+  KorArray<double> weights;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      points.append(Kor3dPoint(i, j, 0.3 * i * j));
+      weights.append(1.0 + 0.5 * ((i + j) % 2));
+    }
+  std::unique_ptr<KorCgSurface> original(new KorCgBezierSurface(3, 3, points, &weights, true));
+  SegScene scene;
+  KorDMObject* both = scene.add(original->clone());
+  KorDMObject* one = scene.add(original->clone());
+  scene.attach();
+  const KorDMSurfacePar side(KorUVPar(0.5, 0.1));
+  for (KorDMObject* object : {both, one}) {
+    KorAssertionRecorder recorder;
+    KorArray<KorUVPar>* line = seg_trim_line({KorUVPar(0, 0.4), KorUVPar(1, 0.6)});
+    KorDMFuncSegment function;
+    function.set_reapprox_trimming(object, 0, line, object == both, &side);
+    EXPECT_FALSE(scene.run(function));
+    EXPECT_TRUE(recorder.contains(kSegStem, 703));
+    EXPECT_EQ(function.new_objects().size(), 0u);
+    const auto* now = dynamic_cast<const KorCgSurface*>(object->get_working_entity());
+    ASSERT_NE(now, nullptr);
+    EXPECT_LT(seg_patch_gap(*original, *now, KorUVPar(0, 0), KorUVPar(1, 1)), 1e-15);
   }
 }
