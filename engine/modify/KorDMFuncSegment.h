@@ -114,6 +114,8 @@ class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
   bool change_segmentation(KorDMObject* object, KorArray<KorDMPar*>& parameters);
   bool change_curve(KorDMObject* object, const KorCgCurve* curve, KorArray<KorDMPar*>& parameters,
                     KorArray<KorCgEntity*>& created, KorCgEntity*& result);
+  // Knot removal (removal mode) or insertion with the function's continuity on a curve; the kernel may replace it.
+  bool change_curve_knots(KorCgCurve*& curve, const KorArray<double>& values) const;
   bool change_surface(KorDMObject* object, const KorCgSurface* surface, KorArray<KorDMPar*>& parameters,
                       KorArray<KorCgEntity*>& created, KorCgEntity*& result);
   bool change_polygon(const KorCgPolygon* polygon, KorArray<KorDMPar*>& parameters, KorArray<KorCgEntity*>& created,

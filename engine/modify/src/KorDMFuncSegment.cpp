@@ -1304,33 +1304,39 @@ bool KorDMFuncSegment::split_face(KorDMObject* object, const KorCgSurface* surfa
   return true;
 }
 
+bool KorDMFuncSegment::change_curve_knots(KorCgCurve*& curve, const KorArray<double>& values) const {
+  if (!insertion_) {
+    if (KelCgCrvRemoveKnots(curve, values, use_removal_tolerance_ ? &removal_tolerance_ : nullptr).failed()) {
+      qrt_soft_assertion(kSegmentSource, kAtSegmentRemoveKnots);
+      return false;
+    }
+    return true;
+  }
+  KorArray<int> continuities;
+  for (std::size_t i = 0; i < values.size(); ++i) continuities.append(continuity_);
+  if (KelCgCrvInsertKnots(curve, values, continuities, 0.1).failed()) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentInsertKnots);
+    return false;
+  }
+  return true;
+}
+
 bool KorDMFuncSegment::change_curve(KorDMObject*, const KorCgCurve* curve, KorArray<KorDMPar*>& parameters,
                                     KorArray<KorCgEntity*>& created, KorCgEntity*& result) {
   KorArray<double> values;
   for (std::size_t i = 0; i < parameters.size(); ++i)
     if (const auto* par = dynamic_cast<const KorDMCurvePar*>(parameters[i])) values.append(par->get_param());
   segment_sort(values);
-  if (!insertion_) {
+  if (!insertion_ || !split_) {
     KorCgCurve* copy = curve->clone();
-    if (KelCgCrvRemoveKnots(copy, values, use_removal_tolerance_ ? &removal_tolerance_ : nullptr).failed()) {
-      // Nothing removed: the object keeps its geometry and is not reported changed.
-      qrt_soft_assertion(kSegmentSource, kAtSegmentRemoveKnots);
+    if (!change_curve_knots(copy, values)) {
+      // The object keeps its geometry and is not reported changed.
       delete copy;
       return false;
     }
-    convert_if_possible_to_bezier(copy);
-    normalize_if_possible(copy);
-    result = copy;
-    return true;
-  }
-  if (!split_) {
-    KorCgCurve* copy = curve->clone();
-    KorArray<int> continuities;
-    for (std::size_t i = 0; i < values.size(); ++i) continuities.append(continuity_);
-    if (KelCgCrvInsertKnots(copy, values, continuities, 0.1).failed()) {
-      qrt_soft_assertion(kSegmentSource, kAtSegmentInsertKnots);
-      delete copy;
-      return false;
+    if (!insertion_) {
+      convert_if_possible_to_bezier(copy);
+      normalize_if_possible(copy);
     }
     result = copy;
     return true;
@@ -1659,22 +1665,11 @@ bool KorDMFuncSegment::change_edge(KorDMObject* object, KorArray<KorDMPar*>& par
     qrt_soft_assertion(kSegmentSource, kAtSegmentEdgeConvert);
     return false;
   }
-  if (!insertion_) {
-    if (KelCgCrvRemoveKnots(plain, values, use_removal_tolerance_ ? &removal_tolerance_ : nullptr).failed()) {
-      qrt_soft_assertion(kSegmentSource, kAtSegmentRemoveKnots);
-      delete plain;
-      return false;
-    }
-    segment_simplify_edge_curve(plain);
-  } else {
-    KorArray<int> continuities;
-    for (std::size_t i = 0; i < values.size(); ++i) continuities.append(continuity_);
-    if (KelCgCrvInsertKnots(plain, values, continuities, 0.1).failed()) {
-      qrt_soft_assertion(kSegmentSource, kAtSegmentInsertKnots);
-      delete plain;
-      return false;
-    }
+  if (!change_curve_knots(plain, values)) {
+    delete plain;
+    return false;
   }
+  if (!insertion_) segment_simplify_edge_curve(plain);
   KorCgCurve* back = convert_surface_curve(plain, true, const_cast<KorCgSurface*>(edge_curve->surface_ref()), 0.001);
   delete plain;
   KorBrSurfaceCurve* given = KorBrSurfaceCurve::cast(back);

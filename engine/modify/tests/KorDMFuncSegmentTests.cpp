@@ -112,6 +112,14 @@ void seg_expect_values(const std::vector<double>& got, const std::vector<double>
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << i;
 }
 
+// Attaches the function to the modifier and runs init, doit and exit.
+bool seg_apply(KorDMFuncSegment& function, KorDMModify& modifier) {
+  function.attach_modifier(&modifier);
+  bool first = false;
+  bool references = false;
+  return function.init(first, references) && function.doit(references) && function.exit();
+}
+
 // A modifier whose objects to modify are one set (the set keeps its objects).
 struct SegScene {
   KorDMControl control;
@@ -123,13 +131,7 @@ struct SegScene {
     return object;
   }
   void attach() { objects.attach_to_modifier(&modifier, 1); }
-  bool run(KorDMFuncSegment& function) {
-    function.attach_modifier(&modifier);
-    bool first = false;
-    bool references = false;
-    const bool ok = function.init(first, references) && function.doit(references) && function.exit();
-    return ok;
-  }
+  bool run(KorDMFuncSegment& function) { return seg_apply(function, modifier); }
 };
 
 const KorCgCurve* seg_curve_of(const KorDMObject* object) {
@@ -146,6 +148,19 @@ double seg_piece_gap(const KorCgCurve& original, const KorCgCurve& piece, double
     gap = std::fmax(gap, piece.position(t).distance(original.position(a + s * (b - a))));
   }
   return gap;
+}
+
+// Largest distance from points of the original (n + 1 samples over [0, 1]) to the curve, by closest-point projection.
+double seg_worst_distance(const KorCgCurve* curve, const KorCgCurve& original, int n, double tolerance) {
+  double worst = 0.0;
+  for (int k = 0; k <= n; ++k) {
+    double t = 0.0;
+    double d = 0.0;
+    if (KelCgCrvDistPt(curve, original.position(k / static_cast<double>(n)), tolerance, t, d).failed())
+      return std::numeric_limits<double>::infinity();
+    worst = std::fmax(worst, d);
+  }
+  return worst;
 }
 
 double seg_patch_gap(const KorCgSurface& original, const KorCgSurface& piece, const KorUVPar& a, const KorUVPar& b) {
@@ -501,14 +516,7 @@ TEST(KorDMFuncSegment, KnotRemovalStaysWithinItsTolerance) {
     function.set_removal(loose, true, -1e-3, seg_points({plain->position(0.3)}));
     ASSERT_TRUE(scene.run(function));
     const auto* changed = seg_curve_of(loose);
-    double worst = 0.0;
-    for (int k = 0; k <= 200; ++k) {
-      double t = 0.0;
-      double d = 0.0;
-      ASSERT_TRUE(KelCgCrvDistPt(changed, plain->position(k / 200.0), 1e-9, t, d).ok());
-      worst = std::fmax(worst, d);
-    }
-    EXPECT_LE(worst, 1e-3);
+    EXPECT_LE(seg_worst_distance(changed, *plain, 200, 1e-9), 1e-3);
     // One break left inside.
     const auto* spline = dynamic_cast<const KorCgSplineCurve*>(changed);
     ASSERT_NE(spline, nullptr);
@@ -932,8 +940,9 @@ TEST(KorDMFuncSegment, HandOverNeedsASetAndAnEmptyRunOnlyEmptiesTheOutput) {
   EXPECT_EQ(function.new_objects().size(), 0u);
 }
 
-// The face over the whole of a one-segment patch, its boundary counter-clockwise.
-KorDMObject* seg_face_object(KorCgSurface* surface) {
+// The face over the whole of a one-segment patch, its boundary counter-clockwise. The first edge (from (0, 0) to
+// (1, 0)) is `first` when given (running against the loop when `reversed`), else straight like the others.
+KorDMObject* seg_face_object(KorCgSurface* surface, KorBrSurfaceCurve* first = nullptr, bool reversed = false) {
   KorBrBuilder builder;
   KorBrFace* face = nullptr;
   EXPECT_TRUE(builder.construct_face(face, surface, nullptr, 0, KorBrFace::TrimmedBoundary).ok());
@@ -943,15 +952,42 @@ KorDMObject* seg_face_object(KorCgSurface* surface) {
   EXPECT_TRUE(builder.construct_loop(loop, boundary).ok());
   const KorUVPar c[5] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1), KorUVPar(0, 0)};
   for (int k = 0; k < 4; ++k) {
+    KorBrSurfaceCurve* curve =
+        k == 0 && first ? first : KorBrSplSurfaceCurve::make_segment(surface, c[k], c[k + 1], 0.0, 1.0);
+    const bool against = k == 0 && first && reversed;
     KorBrDirEdge* diredge = nullptr;
-    EXPECT_TRUE(builder
-                    .construct_diredge(diredge, KorBrSplSurfaceCurve::make_segment(surface, c[k], c[k + 1], 0.0, 1.0),
-                                       KorInterval(0.0, 1.0), nullptr, loop, false, false)
-                    .ok());
+    EXPECT_TRUE(builder.construct_diredge(diredge, curve, KorInterval(0.0, 1.0), nullptr, loop, against, against).ok());
   }
+  EXPECT_TRUE(face->check_validity().ok());
   KorCgEntity* entity = face;
   return new KorDMObject(entity, nullptr);
 }
+
+namespace {
+
+// Projects 7 x 7 samples of the piece onto the original: the box of their parameters on the original, and the
+// largest distance (infinite when a projection fails).
+double seg_piece_box(const KorCgSurface& original, const KorCgSurface& piece, KorUVPar& lo, KorUVPar& hi) {
+  lo = KorUVPar(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+  hi = KorUVPar(-lo.u(), -lo.v());
+  double worst = 0.0;
+  const KorUVPar a = piece.uv_min();
+  const KorUVPar b = piece.uv_max();
+  for (int i = 0; i <= 6; ++i)
+    for (int j = 0; j <= 6; ++j) {
+      const KorUVPar at(a.u() + (b.u() - a.u()) * i / 6.0, a.v() + (b.v() - a.v()) * j / 6.0);
+      KorUVPar uv;
+      double d = 1.0;
+      if (KelCgSrfDistPt(&original, piece.position(at), 1e-12, uv, d).failed())
+        return std::numeric_limits<double>::infinity();
+      worst = std::fmax(worst, d);
+      lo = KorUVPar(std::fmin(lo.u(), uv.u()), std::fmin(lo.v(), uv.v()));
+      hi = KorUVPar(std::fmax(hi.u(), uv.u()), std::fmax(hi.v(), uv.v()));
+    }
+  return worst;
+}
+
+}  // namespace
 
 TEST(KorDMFuncSegment, AFaceSplitInUIsReplacedByItsPiecesInTheSetAndTheDatabase) {
   KorAssertionRecorder recorder;
@@ -972,11 +1008,7 @@ TEST(KorDMFuncSegment, AFaceSplitInUIsReplacedByItsPiecesInTheSetAndTheDatabase)
   KorDMFuncSegment function;
   // A point on the v-min edge and four pieces: three cuts in u at 1/4, 1/2, 3/4.
   function.set_insertion(face, original->position(KorUVPar(0.4, 0.0)), KorCg::C2, true, 4);
-  function.attach_modifier(&modifier);
-  bool first = false;
-  bool references = false;
-  ASSERT_TRUE(function.init(first, references) && function.doit(references) && function.exit())
-      << ::testing::PrintToString(recorder.stems_and_lines());
+  ASSERT_TRUE(seg_apply(function, modifier)) << ::testing::PrintToString(recorder.stems_and_lines());
   ASSERT_EQ(function.new_objects().size(), 4u);
   // Each piece lies on the original surface and covers one quarter of its u range.
   std::vector<std::pair<double, double>> spans;
@@ -984,21 +1016,10 @@ TEST(KorDMFuncSegment, AFaceSplitInUIsReplacedByItsPiecesInTheSetAndTheDatabase)
     const KorBrFace* brep = KorBrFace::cast(piece->get_working_entity());
     ASSERT_NE(brep, nullptr);
     EXPECT_TRUE(brep->check_validity().ok());
-    const KorCgSurface* s = brep->geometry();
-    double lo = 2.0;
-    double hi = -1.0;
-    for (int i = 0; i <= 6; ++i)
-      for (int j = 0; j <= 6; ++j) {
-        const KorUVPar at(s->uv_min().u() + (s->uv_max().u() - s->uv_min().u()) * i / 6.0,
-                          s->uv_min().v() + (s->uv_max().v() - s->uv_min().v()) * j / 6.0);
-        KorUVPar uv;
-        double d = 1.0;
-        ASSERT_TRUE(KelCgSrfDistPt(original.get(), s->position(at), 1e-12, uv, d).ok());
-        EXPECT_LT(d, 1e-9);
-        lo = std::fmin(lo, uv.u());
-        hi = std::fmax(hi, uv.u());
-      }
-    spans.emplace_back(lo, hi);
+    KorUVPar lo;
+    KorUVPar hi;
+    EXPECT_LT(seg_piece_box(*original, *brep->geometry(), lo, hi), 1e-9);
+    spans.emplace_back(lo.u(), hi.u());
   }
   std::sort(spans.begin(), spans.end());
   for (int k = 0; k < 4; ++k) {
@@ -1061,30 +1082,10 @@ KorBrBezSurfaceCurve* seg_bulging_edge(const KorCgSurface* surface, bool reverse
 }
 
 // The face over the whole patch whose first edge is the bulging cubic (its curve running against the loop when
-// reversed), the other three straight.
+// reversed), modelled through its edges.
 KorDMObject* seg_edge_face(KorCgSurface* surface, bool reversed) {
-  KorBrBuilder builder;
-  KorBrFace* face = nullptr;
-  EXPECT_TRUE(builder.construct_face(face, surface, nullptr, 0, KorBrFace::TrimmedBoundary).ok());
-  KorBrBoundary* boundary = nullptr;
-  KorBrLoop* loop = nullptr;
-  EXPECT_TRUE(builder.construct_boundary(boundary, face, nullptr, nullptr).ok());
-  EXPECT_TRUE(builder.construct_loop(loop, boundary).ok());
-  KorBrDirEdge* diredge = nullptr;
-  EXPECT_TRUE(builder
-                  .construct_diredge(diredge, seg_bulging_edge(surface, reversed), KorInterval(0.0, 1.0), nullptr, loop,
-                                     reversed, reversed)
-                  .ok());
-  const KorUVPar c[4] = {KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1), KorUVPar(0, 0)};
-  for (int k = 0; k < 3; ++k)
-    EXPECT_TRUE(builder
-                    .construct_diredge(diredge, KorBrSplSurfaceCurve::make_segment(surface, c[k], c[k + 1], 0.0, 1.0),
-                                       KorInterval(0.0, 1.0), nullptr, loop, false, false)
-                    .ok());
-  EXPECT_TRUE(face->check_validity().ok());
-  KorCgEntity* entity = face;
-  auto* object = new KorDMObject(entity, nullptr);
-  object->set_modeling_mode(2);  // the face is modelled through its edges
+  KorDMObject* object = seg_face_object(surface, seg_bulging_edge(surface, reversed), reversed);
+  object->set_modeling_mode(2);
   return object;
 }
 
@@ -1168,14 +1169,7 @@ TEST(KorDMFuncSegment, EdgeKnotRemovalStaysWithinItsToleranceAndKeepsTheEdgeRang
   }));
   const KorBrSurfaceCurve* back = seg_edge_curve(edge);
   EXPECT_NE(KorBrBezSurfaceCurve::cast(back), nullptr);
-  double worst = 0.0;
-  for (int k = 0; k <= 100; ++k) {
-    double t = 0.0;
-    double d = 0.0;
-    ASSERT_TRUE(KelCgCrvDistPt(back, original->position(k / 100.0), 1e-12, t, d).ok());
-    worst = std::fmax(worst, d);
-  }
-  EXPECT_LE(worst, 1e-3);
+  EXPECT_LE(seg_worst_distance(back, *original, 100, 1e-12), 1e-3);
   EXPECT_TRUE(seg_face_valid(face));
   // The second half of a split straight (spline) edge runs over [0.5, 1]: after knots in and out it keeps that range
   // (a Bezier form over [0, 1] would no longer fit the edge's interval).
@@ -1224,11 +1218,7 @@ TEST(KorDMFuncSegment, AnEdgeSplitAtTwoValuesStaysWithItsFaceInTheSetAndTheDatab
     KorDMObject* edge = face->get_half_edges()[0];
     KorDMFuncSegment function;
     function.set_insertion(edge, original->position(0.4), KorCg::C2, true, 3);
-    function.attach_modifier(&modifier);
-    bool first = false;
-    bool references = false;
-    ASSERT_TRUE(function.init(first, references) && function.doit(references) && function.exit())
-        << ::testing::PrintToString(recorder.stems_and_lines());
+    ASSERT_TRUE(seg_apply(function, modifier)) << ::testing::PrintToString(recorder.stems_and_lines());
     ASSERT_EQ(function.new_objects().size(), 2u);
     EXPECT_EQ(face->get_half_edges().size(), 6u);
     EXPECT_TRUE(seg_face_valid(face));
@@ -1306,31 +1296,16 @@ TEST(KorDMFuncSegment, AFaceTrimmedToOneSideIsReplacedByThatSide) {
     const KorDMSurfacePar side(row.side);
     KorDMFuncSegment function;
     function.set_trimming(face, seg_points({original->position(row.at)}), &side);
-    function.attach_modifier(&modifier);
-    bool first = false;
-    bool references = false;
-    ASSERT_TRUE(function.init(first, references) && function.doit(references) && function.exit())
-        << ::testing::PrintToString(recorder.stems_and_lines());
+    ASSERT_TRUE(seg_apply(function, modifier)) << ::testing::PrintToString(recorder.stems_and_lines());
     ASSERT_EQ(function.new_objects().size(), 1u);
     KorDMObject* kept = function.new_objects()[0];
     const KorBrFace* brep = KorBrFace::cast(kept->get_working_entity());
     ASSERT_NE(brep, nullptr);
     EXPECT_TRUE(brep->check_validity().ok());
     // The kept piece lies on the original and spans the expected box, measured by projection.
-    const KorCgSurface* s = brep->geometry();
-    KorUVPar lo(2.0, 2.0);
-    KorUVPar hi(-1.0, -1.0);
-    for (int i = 0; i <= 6; ++i)
-      for (int j = 0; j <= 6; ++j) {
-        const KorUVPar at(s->uv_min().u() + (s->uv_max().u() - s->uv_min().u()) * i / 6.0,
-                          s->uv_min().v() + (s->uv_max().v() - s->uv_min().v()) * j / 6.0);
-        KorUVPar uv;
-        double d = 1.0;
-        ASSERT_TRUE(KelCgSrfDistPt(original.get(), s->position(at), 1e-12, uv, d).ok());
-        EXPECT_LT(d, 1e-9);
-        lo = KorUVPar(std::fmin(lo.u(), uv.u()), std::fmin(lo.v(), uv.v()));
-        hi = KorUVPar(std::fmax(hi.u(), uv.u()), std::fmax(hi.v(), uv.v()));
-      }
+    KorUVPar lo;
+    KorUVPar hi;
+    EXPECT_LT(seg_piece_box(*original, *brep->geometry(), lo, hi), 1e-9);
     EXPECT_LT(lo.distance(row.lo), 1e-9);
     EXPECT_LT(hi.distance(row.hi), 1e-9);
     KorArray<KorDMObject*> out;
