@@ -1224,6 +1224,7 @@ TEST(KorDMFuncSegment, AnEdgeSplitAtTwoValuesStaysWithItsFaceInTheSetAndTheDatab
     EXPECT_TRUE(seg_face_valid(face));
     // The three pieces lie on the edge and cover thirds of it, measured by projection onto the original.
     std::vector<std::pair<double, double>> spans;
+    for (KorDMObject* piece : function.new_objects()) EXPECT_TRUE(modifier.get_pick(1)->contains(piece));
     for (KorDMObject* piece : {edge, function.new_objects()[0], function.new_objects()[1]}) {
       EXPECT_EQ(piece->get_mother_face(), face);
       const KorBrSurfaceCurve* curve = seg_edge_curve(piece);
