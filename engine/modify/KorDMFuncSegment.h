@@ -21,6 +21,7 @@ class KorCgEntity;
 class KorCgPolygon;
 class KorCgSurface;
 class KorDMPar;
+class KorExtendedDbObj;
 
 // Most parameters one request may produce; a request asking for more is
 // refused with a report and appends nothing.
@@ -54,8 +55,11 @@ BLX_BASICS_API bool refine_point_list(double distance, KorArray<Kor3dPoint>& poi
 // removal and polygon refinement and filtering. Use: one set-up operation, attach to a
 // modifier as static function, apply, then get_new_objects.
 //
-// Control-point curves, control-point surfaces and polygons are handled;
-// the edges of faces and faces themselves are refused (change answers false).
+// Control-point curves, control-point surfaces, polygons, faces (through their
+// surface) and the edges of faces (half-edge objects) are handled. A face split
+// or trimmed to one side is replaced by its pieces in get_new_objects; a split
+// half-edge stays with its face, and the face is put back into the set so that
+// the set knows its new half-edges.
 // A copy holds its own side parameter, polyline and points, no adjust records and no
 // created objects.
 class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
@@ -110,12 +114,24 @@ class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
   bool change_segmentation(KorDMObject* object, KorArray<KorDMPar*>& parameters);
   bool change_curve(KorDMObject* object, const KorCgCurve* curve, KorArray<KorDMPar*>& parameters,
                     KorArray<KorCgEntity*>& created, KorCgEntity*& result);
+  // Knot removal (removal mode) or insertion with the function's continuity on a curve; the kernel may replace it.
+  bool change_curve_knots(KorCgCurve*& curve, const KorArray<double>& values) const;
   bool change_surface(KorDMObject* object, const KorCgSurface* surface, KorArray<KorDMPar*>& parameters,
                       KorArray<KorCgEntity*>& created, KorCgEntity*& result);
   bool change_polygon(const KorCgPolygon* polygon, KorArray<KorDMPar*>& parameters, KorArray<KorCgEntity*>& created,
                       KorCgEntity*& result);
   bool change_face(KorDMObject* object, const KorCgSurface* surface, KorArray<KorDMPar*>& parameters);
   bool split_face(KorDMObject* object, const KorCgSurface* surface, KorArray<KorDMPar*>& parameters);
+  bool trim_face(KorDMObject* object, const KorCgSurface* surface, KorArray<KorDMPar*>& parameters);
+  // A working copy of the face outside every set (attributes copied).
+  KorDMObject* face_working_copy(KorDMObject* object) const;
+  bool change_edge(KorDMObject* object, KorArray<KorDMPar*>& parameters);
+  bool split_half_edge(KorDMObject* object, const KorArray<double>& values);
+  // Hands a half-edge made by a split to the modifier's pick and, among the
+  // objects to modify, to the global modeller; then lists it as created.
+  void add_created_half_edge(KorDMObject* half_edge);
+  // Puts a face whose half-edges changed back into the set (and database).
+  void hand_over_face(KorDMObject* face, KorDMObjectSet* set, KorExtendedDbObj* db);
   bool segment_object(KorDMObject* object, KorArray<KorDMObject*>& modified);
   bool trim_surface();
   // Running (F) and cut (G) coordinates of the trimming, and back.

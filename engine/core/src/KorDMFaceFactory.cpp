@@ -73,10 +73,9 @@ void trim_to_interval(KorBrDirEdge* edge, int failure_line) {
     return;
   }
   if (!piece) return;
-  const double start = piece->start_param();
-  const double end = piece->end_param();
   update_qrt_curve_from_qrt_curve(curve, piece, false);
-  edge->set_interval(KorInterval(start, end));
+  // The interval follows the curve as updated: a Bezier curve takes the piece over [0, 1].
+  edge->set_interval(KorInterval(curve->start_param(), curve->end_param()));
   delete piece;
 }
 

@@ -291,3 +291,31 @@ TEST(KorDMFaceFactory, ABezierFaceIsReparameterisedOntoTheUnitSquare) {
   { KorDMFaceFactory factory(plane->get_half_edges()[0], none); }
   EXPECT_EQ(recorder.stems_and_lines(), (FactoryLines{{"kordmfacefactory", 446}}));
 }
+
+TEST(KorDMFaceFactory, SplittingABezierHalfEdgeGivesEachPieceTheIntervalOfItsCurve) {
+  KorAssertionRecorder recorder;
+  std::unique_ptr<KorDMObject> face(factory_face(KorBrTest_make_planar_square(1.0)));
+  KorDMObject* split = face->get_half_edges()[0];
+  const KorCgSurface* surface = KorBrFace::cast(face->get_working_entity())->geometry();
+  // A cubic along the first edge, unevenly parametrised: the split point is not at the quarter of the length.
+  std::unique_ptr<KorBrBezSurfaceCurve> original(new KorBrBezSurfaceCurve(
+      surface, KorArray<KorUVPar>{KorUVPar(0, 0), KorUVPar(0.1, 0), KorUVPar(0.2, 0), KorUVPar(1, 0)}));
+  KorBrSurfaceCurve* curve = original->clone();
+  { KorDMFaceFactory factory(split, curve, true); }
+  KorDMObject* piece = nullptr;
+  { KorDMFaceFactory factory(split, 0.25, piece); }
+  ASSERT_NE(piece, nullptr);
+  for (KorDMObject* half_edge : {split, piece}) {
+    const KorBrDirEdge* edge = half_edge->get_related_dir_edge();
+    const auto* own = static_cast<const KorCgCurve*>(half_edge->get_working_entity());
+    EXPECT_EQ(edge->interval().start(), own->start_param());
+    EXPECT_EQ(edge->interval().end(), own->end_param());
+  }
+  const Kor3dPoint cut = original->position(0.25);
+  EXPECT_NEAR(curve_point(split, false).distance(Kor3dPoint(0, 0, 0)), 0.0, 1e-12);
+  EXPECT_NEAR(curve_point(split, true).distance(cut), 0.0, 1e-12);
+  EXPECT_NEAR(curve_point(piece, false).distance(cut), 0.0, 1e-12);
+  EXPECT_NEAR(curve_point(piece, true).distance(Kor3dPoint(1, 0, 0)), 0.0, 1e-12);
+  EXPECT_TRUE(KorBrFace::cast(face->get_working_entity())->check_validity().ok());
+  EXPECT_TRUE(recorder.empty());
+}

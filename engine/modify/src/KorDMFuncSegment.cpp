@@ -11,8 +11,10 @@
 #include "KelCgDist.h"
 #include "Kor3dResObj.h"
 #include "KorAssert.h"
+#include "KorBrCurveUpdate.h"
 #include "KorBrFace.h"
 #include "KorBrSurfaceCurve.h"
+#include "KorBrUtils.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
@@ -24,7 +26,10 @@
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
+#include "KorDMPick.h"
+#include "KorDMRef.h"
 #include "KorDMTopoUtils.h"
+#include "KorDMUtils.h"
 #include "KorSbQrt1Spline.h"
 #include "KorSbQrt2Spline.h"
 #include "KorStPointFilterOperator.h"
@@ -82,6 +87,13 @@ constexpr int kAtSegmentFaceNotTaken = 1489;
 constexpr int kAtSegmentFaceBothDirections = 1437;
 constexpr int kAtSegmentFaceRemoveDb = 405;
 constexpr int kAtSegmentFaceRemoveSet = 407;
+constexpr int kAtSegmentFaceReaddDb = 445;
+constexpr int kAtSegmentFaceReaddSet = 449;
+constexpr int kAtSegmentFaceTrimSide = 1347;
+constexpr int kAtSegmentFaceTrimNothing = 1348;
+constexpr int kAtSegmentEdgeConvert = 1213;
+constexpr int kAtSegmentEdgeSplit = 1212;
+constexpr int kAtSegmentEdgeNotTaken = 1214;
 
 constexpr double kSegmentParTolFactor = 1000.0;
 
@@ -623,6 +635,33 @@ KorCgSurface* segment_surface_piece(const KorCgSurface* surface, const KorUVPar&
   return piece;
 }
 
+// The u values of the surface parameters strictly inside the u range, and the v values inside the v range.
+void segment_surface_values(const KorUVPar& lo, const KorUVPar& hi, const KorArray<KorDMPar*>& parameters,
+                            KorArray<double> (&values)[2]) {
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    const auto* par = dynamic_cast<const KorDMSurfacePar*>(parameters[i]);
+    if (!par) continue;
+    const KorUVPar& uv = par->get_uv();
+    if (uv.u() > lo.u() && uv.u() < hi.u()) values[0].append(uv.u());
+    if (uv.v() > lo.v() && uv.v() < hi.v()) values[1].append(uv.v());
+  }
+}
+
+// The one-segment Bezier form of a changed edge curve, taken only when it keeps the curve's parameter range (the
+// directed edge's interval refers to it).
+void segment_simplify_edge_curve(KorCgCurve*& curve) {
+  const double start = curve->start_param();
+  const double end = curve->end_param();
+  KorCgCurve* probe = curve->clone();
+  if (convert_if_possible_to_bezier(probe) && probe->start_param() == start && probe->end_param() == end) {
+    delete curve;
+    curve = probe;
+  } else {
+    delete probe;
+  }
+  normalize_if_possible(curve);
+}
+
 void segment_delete_entities(KorArray<KorCgEntity*>& entities) {
   for (std::size_t i = 0; i < entities.size(); ++i) delete entities[i];
   entities.clear();
@@ -692,7 +731,9 @@ KorDMFuncSegment::~KorDMFuncSegment() {
 
 void KorDMFuncSegment::drop_new_objects() {
   // Created objects that were never handed over belong to nobody else.
-  for (std::size_t i = 0; i < new_objects_.size(); ++i) new_objects_[i]->delete_object(false);
+  // Half-edges made by a split stay with their face.
+  for (std::size_t i = 0; i < new_objects_.size(); ++i)
+    if (!new_objects_[i]->is_surface_curve()) new_objects_[i]->delete_object(false);
   new_objects_.clear();
   split_face_ = nullptr;
 }
@@ -1115,8 +1156,18 @@ void KorDMFuncSegment::get_new_objects(KorArray<KorDMObject*>& out, KorDMObjectS
     if (set->is_member(face) && !set->remove_object(face, true, true))
       qrt_soft_assertion(kSegmentSource, kAtSegmentFaceRemoveSet);
   }
+  KorArray<KorDMObject*> faces_done;
   for (std::size_t i = 0; i < new_objects_.size(); ++i) {
     KorDMObject* created = new_objects_[i];
+    if (created->is_surface_curve()) {
+      // A new half-edge: its face stands in for it, once.
+      KorDMObject* face = created->get_mother_face();
+      if (face && faces_done.find(face) < 0) {
+        faces_done.append(face);
+        hand_over_face(face, set, db);
+      }
+      continue;
+    }
     // Pieces share the sets of the object they came from; only others join here.
     if (!set->is_member(created) && !set->add_object(created, true, true))
       qrt_soft_assertion(kSegmentSource, kAtSegmentAddObject);
@@ -1138,14 +1189,11 @@ bool KorDMFuncSegment::change_segmentation(KorDMObject* object, KorArray<KorDMPa
       qrt_soft_assertion(kSegmentSource, kAtSegmentOtherGeometry);
       return false;
     }
-    if (insertion_ && split_ && !keep_one_side_) return split_face(object, surface, parameters);
+    if (insertion_ && split_ && keep_one_side_) return trim_face(object, surface, parameters);
+    if (insertion_ && split_) return split_face(object, surface, parameters);
     return change_face(object, surface, parameters);
   }
-  if (object->is_surface_curve()) {
-    // The edges of faces are not segmented here.
-    qrt_soft_assertion(kSegmentSource, kAtSegmentOtherGeometry);
-    return false;
-  }
+  if (object->is_surface_curve()) return change_edge(object, parameters);
   if (const auto* polygon = dynamic_cast<const KorCgPolygon*>(entity)) {
     handled = change_polygon(polygon, parameters, created, result);
   } else if (const auto* curve = dynamic_cast<const KorCgControlPointCurve*>(entity)) {
@@ -1215,13 +1263,7 @@ bool KorDMFuncSegment::split_face(KorDMObject* object, const KorCgSurface* surfa
   const KorUVPar lo = surface->uv_min();
   const KorUVPar hi = surface->uv_max();
   KorArray<double> values[2];
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    const auto* par = dynamic_cast<const KorDMSurfacePar*>(parameters[i]);
-    if (!par) continue;
-    const KorUVPar& uv = par->get_uv();
-    if (uv.u() > lo.u() && uv.u() < hi.u()) values[0].append(uv.u());
-    if (uv.v() > lo.v() && uv.v() < hi.v()) values[1].append(uv.v());
-  }
+  segment_surface_values(lo, hi, parameters, values);
   if (values[0].size() > 0 && values[1].size() > 0) qrt_soft_assertion(kSegmentSource, kAtSegmentFaceBothDirections);
   const int dir = values[1].size() > 0 ? 1 : 0;
   const KorArray<double>& cuts = values[dir];
@@ -1229,9 +1271,7 @@ bool KorDMFuncSegment::split_face(KorDMObject* object, const KorCgSurface* surfa
     qrt_soft_assertion(kSegmentSource, kAtSegmentSurfaceSplitEmpty);
     return false;
   }
-  KorCgEntity* entity = object->get_working_entity()->clone();
-  auto* working = new KorDMObject(entity, get_cache());
-  KorDMObject::copy_all_attributes(object, working, false);
+  KorDMObject* working = face_working_copy(object);
   KorArray<KorDMObject*> current{working};
   KorArray<KorDMObject*> pieces;
   for (std::size_t k = 0; k < cuts.size(); ++k) {
@@ -1264,33 +1304,39 @@ bool KorDMFuncSegment::split_face(KorDMObject* object, const KorCgSurface* surfa
   return true;
 }
 
+bool KorDMFuncSegment::change_curve_knots(KorCgCurve*& curve, const KorArray<double>& values) const {
+  if (!insertion_) {
+    if (KelCgCrvRemoveKnots(curve, values, use_removal_tolerance_ ? &removal_tolerance_ : nullptr).failed()) {
+      qrt_soft_assertion(kSegmentSource, kAtSegmentRemoveKnots);
+      return false;
+    }
+    return true;
+  }
+  KorArray<int> continuities;
+  for (std::size_t i = 0; i < values.size(); ++i) continuities.append(continuity_);
+  if (KelCgCrvInsertKnots(curve, values, continuities, 0.1).failed()) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentInsertKnots);
+    return false;
+  }
+  return true;
+}
+
 bool KorDMFuncSegment::change_curve(KorDMObject*, const KorCgCurve* curve, KorArray<KorDMPar*>& parameters,
                                     KorArray<KorCgEntity*>& created, KorCgEntity*& result) {
   KorArray<double> values;
   for (std::size_t i = 0; i < parameters.size(); ++i)
     if (const auto* par = dynamic_cast<const KorDMCurvePar*>(parameters[i])) values.append(par->get_param());
   segment_sort(values);
-  if (!insertion_) {
+  if (!insertion_ || !split_) {
     KorCgCurve* copy = curve->clone();
-    if (KelCgCrvRemoveKnots(copy, values, use_removal_tolerance_ ? &removal_tolerance_ : nullptr).failed()) {
-      // Nothing removed: the object keeps its geometry and is not reported changed.
-      qrt_soft_assertion(kSegmentSource, kAtSegmentRemoveKnots);
+    if (!change_curve_knots(copy, values)) {
+      // The object keeps its geometry and is not reported changed.
       delete copy;
       return false;
     }
-    convert_if_possible_to_bezier(copy);
-    normalize_if_possible(copy);
-    result = copy;
-    return true;
-  }
-  if (!split_) {
-    KorCgCurve* copy = curve->clone();
-    KorArray<int> continuities;
-    for (std::size_t i = 0; i < values.size(); ++i) continuities.append(continuity_);
-    if (KelCgCrvInsertKnots(copy, values, continuities, 0.1).failed()) {
-      qrt_soft_assertion(kSegmentSource, kAtSegmentInsertKnots);
-      delete copy;
-      return false;
+    if (!insertion_) {
+      convert_if_possible_to_bezier(copy);
+      normalize_if_possible(copy);
     }
     result = copy;
     return true;
@@ -1332,13 +1378,7 @@ bool KorDMFuncSegment::change_surface(KorDMObject*, const KorCgSurface* surface,
   const KorUVPar lo = surface->uv_min();
   const KorUVPar hi = surface->uv_max();
   KorArray<double> values[2];
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    const auto* par = dynamic_cast<const KorDMSurfacePar*>(parameters[i]);
-    if (!par) continue;
-    const KorUVPar& uv = par->get_uv();
-    if (uv.u() > lo.u() && uv.u() < hi.u()) values[0].append(uv.u());
-    if (uv.v() > lo.v() && uv.v() < hi.v()) values[1].append(uv.v());
-  }
+  segment_surface_values(lo, hi, parameters, values);
   if (!insertion_) {
     KorCgSurface* copy = surface->clone();
     if (KelCgSrfRemoveKnots(copy, values, use_removal_tolerance_ ? &removal_tolerance_ : nullptr).failed()) {
@@ -1537,4 +1577,175 @@ bool KorDMFuncSegment::change_polygon(const KorCgPolygon* polygon, KorArray<KorD
     piece.append(pts[i]);
   created.append(new KorCgPolygon(piece));
   return true;
+}
+
+KorDMObject* KorDMFuncSegment::face_working_copy(KorDMObject* object) const {
+  KorCgEntity* entity = object->get_working_entity()->clone();
+  auto* working = new KorDMObject(entity, get_cache());
+  KorDMObject::copy_all_attributes(object, working, false);
+  return working;
+}
+
+// Trims a face to the side of one isoline that holds the side parameter: the face is cut at the first u value (the
+// first v value without one) and the pieces on the other side are dropped. The face object itself stays as it is;
+// get_new_objects puts the kept pieces in its place.
+bool KorDMFuncSegment::trim_face(KorDMObject* object, const KorCgSurface* surface, KorArray<KorDMPar*>& parameters) {
+  const auto* side = dynamic_cast<const KorDMSurfacePar*>(trim_side_);
+  if (!side) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentFaceTrimSide);
+    return false;
+  }
+  const KorUVPar lo = surface->uv_min();
+  const KorUVPar hi = surface->uv_max();
+  KorArray<double> values[2];
+  segment_surface_values(lo, hi, parameters, values);
+  if (values[0].size() > 0 && values[1].size() > 0) qrt_soft_assertion(kSegmentSource, kAtSegmentSurfaceTrimBoth);
+  if (values[0].size() == 0 && values[1].size() == 0) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentFaceTrimNothing);
+    return false;
+  }
+  const int dir = values[0].size() > 0 ? 0 : 1;
+  const double cut = values[dir][0];
+  const auto along = [dir](const KorUVPar& uv) { return dir == 0 ? uv.u() : uv.v(); };
+  const bool keep_low = along(side->get_uv()) < cut;
+  KorDMObject* working = face_working_copy(object);
+  KorArray<KorDMObject*> near_pieces;
+  KorArray<KorDMObject*> far_pieces;
+  {
+    const KorUVPar at = dir == 0 ? KorUVPar(cut, hi.v()) : KorUVPar(hi.u(), cut);
+    KorDMFaceFactory factory(working, at, near_pieces, far_pieces);
+  }
+  KorArray<KorDMObject*> pieces = near_pieces;
+  pieces.append(far_pieces);
+  if (pieces.size() == 0) {
+    working->delete_object(false);
+    qrt_soft_assertion(kSegmentSource, kAtSegmentFaceTrimNothing);
+    return false;
+  }
+  // Each piece's side is measured: a point inside it, projected onto the face's surface.
+  KorArray<KorDMObject*> kept;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const KorBrFace* face = KorBrFace::cast(pieces[i]->get_working_entity());
+    KorUVPar inside;
+    KorUVPar on_surface;
+    double distance = 0.0;
+    const bool placed =
+        face && face->geometry() && KorBrUtils::KorBrFace_GetInsideUv(face, inside).ok() &&
+        KelCgSrfDistPt(surface, face->geometry()->position(inside), Kor3dResObj::same_point_tol(), on_surface, distance)
+            .ok();
+    if (placed && (along(on_surface) < cut) == keep_low)
+      kept.append(pieces[i]);
+    else
+      pieces[i]->delete_object(false);
+  }
+  if (kept.size() == 0) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentFaceTrimNothing);
+    return false;
+  }
+  for (std::size_t i = 0; i < kept.size(); ++i) new_objects_.append(kept[i]);
+  split_face_ = object;
+  return true;
+}
+
+// Knot insertion, knot removal and splits of a face's edge (a half-edge object). Knots change on a plain curve in
+// the scaled parameter plane; the result goes back onto the face's surface and the directed edge takes it.
+bool KorDMFuncSegment::change_edge(KorDMObject* object, KorArray<KorDMPar*>& parameters) {
+  auto* edge_curve = KorBrSurfaceCurve::cast(object->get_working_entity());
+  if (!edge_curve || !(is_bezier_surface_curve(edge_curve) || is_spline_surface_curve(edge_curve))) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentOtherGeometry);
+    return false;
+  }
+  KorArray<double> values;
+  for (std::size_t i = 0; i < parameters.size(); ++i)
+    if (const auto* par = dynamic_cast<const KorDMCurvePar*>(parameters[i])) values.append(par->get_param());
+  segment_sort(values);
+  if (insertion_ && split_) return split_half_edge(object, values);
+  KorCgCurve* plain = convert_surface_curve(edge_curve, true, nullptr, 1000.0);
+  if (!plain) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentEdgeConvert);
+    return false;
+  }
+  if (!change_curve_knots(plain, values)) {
+    delete plain;
+    return false;
+  }
+  if (!insertion_) segment_simplify_edge_curve(plain);
+  KorCgCurve* back = convert_surface_curve(plain, true, const_cast<KorCgSurface*>(edge_curve->surface_ref()), 0.001);
+  delete plain;
+  KorBrSurfaceCurve* given = KorBrSurfaceCurve::cast(back);
+  if (!given) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentEdgeConvert);
+    delete back;
+    return false;
+  }
+  { KorDMFaceFactory factory(object, given, true); }
+  if (given) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentEdgeNotTaken);
+    delete given;
+    return false;
+  }
+  object->delete_discretization();
+  return true;
+}
+
+// Splits a half-edge at the values (ascending, in the parameters of its curve before the split). Each cut goes to the
+// half-edge that holds the rest of the curve, at the rest's own parameter for the value.
+bool KorDMFuncSegment::split_half_edge(KorDMObject* object, const KorArray<double>& values) {
+  const auto* whole = KorBrSurfaceCurve::cast(object->get_working_entity());
+  const double start = whole->start_param();
+  const double end = whole->end_param();
+  const KorUVPar end_uv = whole->uv(end);
+  KorDMObject* rest = object;
+  double previous = start;
+  std::size_t made = 0;
+  for (std::size_t j = 0; j < values.size(); ++j) {
+    const double value = values[j];
+    if (!(value > previous && value < end)) continue;
+    const auto* rest_curve = KorBrSurfaceCurve::cast(rest->get_working_entity());
+    const double a = rest_curve->start_param();
+    const double b = rest_curve->end_param();
+    const double t = a + (value - previous) / (end - previous) * (b - a);
+    KorDMObject* piece = nullptr;
+    { KorDMFaceFactory factory(rest, t, piece); }
+    if (!piece) {
+      qrt_soft_assertion(kSegmentSource, kAtSegmentEdgeSplit);
+      break;
+    }
+    add_created_half_edge(piece);
+    ++made;
+    // The rest is the half-edge whose curve still ends where the whole one did.
+    const auto* piece_curve = KorBrSurfaceCurve::cast(piece->get_working_entity());
+    const auto* kept_curve = KorBrSurfaceCurve::cast(rest->get_working_entity());
+    const double piece_gap = (piece_curve->uv(piece_curve->end_param()) - end_uv).length();
+    const double kept_gap = (kept_curve->uv(kept_curve->end_param()) - end_uv).length();
+    if (piece_gap < kept_gap) rest = piece;
+    previous = value;
+  }
+  return made > 0;
+}
+
+void KorDMFuncSegment::add_created_half_edge(KorDMObject* half_edge) {
+  if (auto* modifier = const_cast<KorDMModify*>(get_modifier())) {
+    const KorDM::ObjectType type = half_edge->get_object_type(modifier);
+    if (KorDMPick* pick = modifier->get_pick(type)) pick->add_object(half_edge, false);
+    if (type == 1) modifier->get_glob_modeller().add_object(half_edge, false);
+  }
+  new_objects_.append(half_edge);
+}
+
+void KorDMFuncSegment::hand_over_face(KorDMObject* face, KorDMObjectSet* set, KorExtendedDbObj* db) {
+  // A second set holds the face while it is out of `set` (leaving its last set would end it).
+  KorDMObjectSet holder(set->get_control(), -1, 0);
+  holder.add_object(face, false, false);
+  if (db && face->get_db_item_key(true)) {
+    if (!face->remove_from_db()) qrt_soft_assertion(kSegmentSource, kAtSegmentFaceReaddDb);
+    // Stored afresh under new keys: its layout changed.
+    KorDbItemKey* none = nullptr;
+    face->set_db_item_key(face->get_db_obj(), none);
+  }
+  if (set->is_member(face) && !set->remove_object(face, true, true))
+    qrt_soft_assertion(kSegmentSource, kAtSegmentFaceReaddSet);
+  if (!set->add_object(face, true, true)) qrt_soft_assertion(kSegmentSource, kAtSegmentAddObject);
+  if (db && !face->store_in_db(db, false)) qrt_soft_assertion(kSegmentSource, kAtSegmentStoreObject);
+  holder.remove_object(face, false, false);
 }

@@ -112,6 +112,14 @@ void seg_expect_values(const std::vector<double>& got, const std::vector<double>
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << i;
 }
 
+// Attaches the function to the modifier and runs init, doit and exit.
+bool seg_apply(KorDMFuncSegment& function, KorDMModify& modifier) {
+  function.attach_modifier(&modifier);
+  bool first = false;
+  bool references = false;
+  return function.init(first, references) && function.doit(references) && function.exit();
+}
+
 // A modifier whose objects to modify are one set (the set keeps its objects).
 struct SegScene {
   KorDMControl control;
@@ -123,13 +131,7 @@ struct SegScene {
     return object;
   }
   void attach() { objects.attach_to_modifier(&modifier, 1); }
-  bool run(KorDMFuncSegment& function) {
-    function.attach_modifier(&modifier);
-    bool first = false;
-    bool references = false;
-    const bool ok = function.init(first, references) && function.doit(references) && function.exit();
-    return ok;
-  }
+  bool run(KorDMFuncSegment& function) { return seg_apply(function, modifier); }
 };
 
 const KorCgCurve* seg_curve_of(const KorDMObject* object) {
@@ -146,6 +148,19 @@ double seg_piece_gap(const KorCgCurve& original, const KorCgCurve& piece, double
     gap = std::fmax(gap, piece.position(t).distance(original.position(a + s * (b - a))));
   }
   return gap;
+}
+
+// Largest distance from points of the original (n + 1 samples over [0, 1]) to the curve, by closest-point projection.
+double seg_worst_distance(const KorCgCurve* curve, const KorCgCurve& original, int n, double tolerance) {
+  double worst = 0.0;
+  for (int k = 0; k <= n; ++k) {
+    double t = 0.0;
+    double d = 0.0;
+    if (KelCgCrvDistPt(curve, original.position(k / static_cast<double>(n)), tolerance, t, d).failed())
+      return std::numeric_limits<double>::infinity();
+    worst = std::fmax(worst, d);
+  }
+  return worst;
 }
 
 double seg_patch_gap(const KorCgSurface& original, const KorCgSurface& piece, const KorUVPar& a, const KorUVPar& b) {
@@ -501,14 +516,7 @@ TEST(KorDMFuncSegment, KnotRemovalStaysWithinItsTolerance) {
     function.set_removal(loose, true, -1e-3, seg_points({plain->position(0.3)}));
     ASSERT_TRUE(scene.run(function));
     const auto* changed = seg_curve_of(loose);
-    double worst = 0.0;
-    for (int k = 0; k <= 200; ++k) {
-      double t = 0.0;
-      double d = 0.0;
-      ASSERT_TRUE(KelCgCrvDistPt(changed, plain->position(k / 200.0), 1e-9, t, d).ok());
-      worst = std::fmax(worst, d);
-    }
-    EXPECT_LE(worst, 1e-3);
+    EXPECT_LE(seg_worst_distance(changed, *plain, 200, 1e-9), 1e-3);
     // One break left inside.
     const auto* spline = dynamic_cast<const KorCgSplineCurve*>(changed);
     ASSERT_NE(spline, nullptr);
@@ -932,8 +940,9 @@ TEST(KorDMFuncSegment, HandOverNeedsASetAndAnEmptyRunOnlyEmptiesTheOutput) {
   EXPECT_EQ(function.new_objects().size(), 0u);
 }
 
-// The face over the whole of a one-segment patch, its boundary counter-clockwise.
-KorDMObject* seg_face_object(KorCgSurface* surface) {
+// The face over the whole of a one-segment patch, its boundary counter-clockwise. The first edge (from (0, 0) to
+// (1, 0)) is `first` when given (running against the loop when `reversed`), else straight like the others.
+KorDMObject* seg_face_object(KorCgSurface* surface, KorBrSurfaceCurve* first = nullptr, bool reversed = false) {
   KorBrBuilder builder;
   KorBrFace* face = nullptr;
   EXPECT_TRUE(builder.construct_face(face, surface, nullptr, 0, KorBrFace::TrimmedBoundary).ok());
@@ -943,15 +952,42 @@ KorDMObject* seg_face_object(KorCgSurface* surface) {
   EXPECT_TRUE(builder.construct_loop(loop, boundary).ok());
   const KorUVPar c[5] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1), KorUVPar(0, 0)};
   for (int k = 0; k < 4; ++k) {
+    KorBrSurfaceCurve* curve =
+        k == 0 && first ? first : KorBrSplSurfaceCurve::make_segment(surface, c[k], c[k + 1], 0.0, 1.0);
+    const bool against = k == 0 && first && reversed;
     KorBrDirEdge* diredge = nullptr;
-    EXPECT_TRUE(builder
-                    .construct_diredge(diredge, KorBrSplSurfaceCurve::make_segment(surface, c[k], c[k + 1], 0.0, 1.0),
-                                       KorInterval(0.0, 1.0), nullptr, loop, false, false)
-                    .ok());
+    EXPECT_TRUE(builder.construct_diredge(diredge, curve, KorInterval(0.0, 1.0), nullptr, loop, against, against).ok());
   }
+  EXPECT_TRUE(face->check_validity().ok());
   KorCgEntity* entity = face;
   return new KorDMObject(entity, nullptr);
 }
+
+namespace {
+
+// Projects 7 x 7 samples of the piece onto the original: the box of their parameters on the original, and the
+// largest distance (infinite when a projection fails).
+double seg_piece_box(const KorCgSurface& original, const KorCgSurface& piece, KorUVPar& lo, KorUVPar& hi) {
+  lo = KorUVPar(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+  hi = KorUVPar(-lo.u(), -lo.v());
+  double worst = 0.0;
+  const KorUVPar a = piece.uv_min();
+  const KorUVPar b = piece.uv_max();
+  for (int i = 0; i <= 6; ++i)
+    for (int j = 0; j <= 6; ++j) {
+      const KorUVPar at(a.u() + (b.u() - a.u()) * i / 6.0, a.v() + (b.v() - a.v()) * j / 6.0);
+      KorUVPar uv;
+      double d = 1.0;
+      if (KelCgSrfDistPt(&original, piece.position(at), 1e-12, uv, d).failed())
+        return std::numeric_limits<double>::infinity();
+      worst = std::fmax(worst, d);
+      lo = KorUVPar(std::fmin(lo.u(), uv.u()), std::fmin(lo.v(), uv.v()));
+      hi = KorUVPar(std::fmax(hi.u(), uv.u()), std::fmax(hi.v(), uv.v()));
+    }
+  return worst;
+}
+
+}  // namespace
 
 TEST(KorDMFuncSegment, AFaceSplitInUIsReplacedByItsPiecesInTheSetAndTheDatabase) {
   KorAssertionRecorder recorder;
@@ -972,11 +1008,7 @@ TEST(KorDMFuncSegment, AFaceSplitInUIsReplacedByItsPiecesInTheSetAndTheDatabase)
   KorDMFuncSegment function;
   // A point on the v-min edge and four pieces: three cuts in u at 1/4, 1/2, 3/4.
   function.set_insertion(face, original->position(KorUVPar(0.4, 0.0)), KorCg::C2, true, 4);
-  function.attach_modifier(&modifier);
-  bool first = false;
-  bool references = false;
-  ASSERT_TRUE(function.init(first, references) && function.doit(references) && function.exit())
-      << ::testing::PrintToString(recorder.stems_and_lines());
+  ASSERT_TRUE(seg_apply(function, modifier)) << ::testing::PrintToString(recorder.stems_and_lines());
   ASSERT_EQ(function.new_objects().size(), 4u);
   // Each piece lies on the original surface and covers one quarter of its u range.
   std::vector<std::pair<double, double>> spans;
@@ -984,21 +1016,10 @@ TEST(KorDMFuncSegment, AFaceSplitInUIsReplacedByItsPiecesInTheSetAndTheDatabase)
     const KorBrFace* brep = KorBrFace::cast(piece->get_working_entity());
     ASSERT_NE(brep, nullptr);
     EXPECT_TRUE(brep->check_validity().ok());
-    const KorCgSurface* s = brep->geometry();
-    double lo = 2.0;
-    double hi = -1.0;
-    for (int i = 0; i <= 6; ++i)
-      for (int j = 0; j <= 6; ++j) {
-        const KorUVPar at(s->uv_min().u() + (s->uv_max().u() - s->uv_min().u()) * i / 6.0,
-                          s->uv_min().v() + (s->uv_max().v() - s->uv_min().v()) * j / 6.0);
-        KorUVPar uv;
-        double d = 1.0;
-        ASSERT_TRUE(KelCgSrfDistPt(original.get(), s->position(at), 1e-12, uv, d).ok());
-        EXPECT_LT(d, 1e-9);
-        lo = std::fmin(lo, uv.u());
-        hi = std::fmax(hi, uv.u());
-      }
-    spans.emplace_back(lo, hi);
+    KorUVPar lo;
+    KorUVPar hi;
+    EXPECT_LT(seg_piece_box(*original, *brep->geometry(), lo, hi), 1e-9);
+    spans.emplace_back(lo.u(), hi.u());
   }
   std::sort(spans.begin(), spans.end());
   for (int k = 0; k < 4; ++k) {
@@ -1044,4 +1065,306 @@ TEST(KorDMFuncSegment, KnotInsertionIntoAFaceKeepsItsShapeAndItsPlace) {
       EXPECT_NEAR(now->position(uv).distance(original->position(uv)), 0.0, 1e-12);
     }
   EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+namespace {
+
+// A bilinear-like cubic patch over [0, 1]^2 for faces with a curved edge.
+KorCgSurface* seg_edge_surface() {
+  return move_bezier_patch([](double u, double v) { return Kor3dPoint(2 * u, 1.5 * v, 0.3 * u * v - 0.2 * u * u); });
+}
+
+// The cubic uv curve of the first edge, from (0, 0) to (1, 0) bulging into the face; reversed: from (1, 0) to (0, 0).
+KorBrBezSurfaceCurve* seg_bulging_edge(const KorCgSurface* surface, bool reversed) {
+  KorArray<KorUVPar> points{KorUVPar(0, 0), KorUVPar(0.3, 0.2), KorUVPar(0.7, 0.1), KorUVPar(1, 0)};
+  if (reversed) points = KorArray<KorUVPar>{points[3], points[2], points[1], points[0]};
+  return new KorBrBezSurfaceCurve(surface, points);
+}
+
+// The face over the whole patch whose first edge is the bulging cubic (its curve running against the loop when
+// reversed), modelled through its edges.
+KorDMObject* seg_edge_face(KorCgSurface* surface, bool reversed) {
+  KorDMObject* object = seg_face_object(surface, seg_bulging_edge(surface, reversed), reversed);
+  object->set_modeling_mode(2);
+  return object;
+}
+
+const KorBrSurfaceCurve* seg_edge_curve(const KorDMObject* half_edge) {
+  return KorBrSurfaceCurve::cast(half_edge->get_working_entity());
+}
+
+bool seg_face_valid(const KorDMObject* face) {
+  const KorBrFace* brep = KorBrFace::cast(face->get_working_entity());
+  return brep && brep->check_validity().ok();
+}
+
+// Largest distance between two edge curves at the same parameters over [a, b], in uv and in space.
+double seg_edge_gap(const KorBrSurfaceCurve& a, const KorBrSurfaceCurve& b, double lo, double hi) {
+  double gap = 0.0;
+  for (int k = 0; k <= 60; ++k) {
+    const double t = lo + (hi - lo) * k / 60.0;
+    gap = std::fmax(gap, a.uv(t).distance(b.uv(t)));
+    gap = std::fmax(gap, a.position(t).distance(b.position(t)));
+  }
+  return gap;
+}
+
+}  // namespace
+
+TEST(KorDMFuncSegment, EdgeKnotInsertionKeepsTheEdgeWithTheQualitysContinuity) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSurface> surface(seg_edge_surface());
+  std::unique_ptr<KorBrSurfaceCurve> original(seg_bulging_edge(surface.get(), false));
+  struct Row {
+    KorCg::TransitionQuality quality;
+    int multiplicity;  // degree 3 minus the continuity kept
+  };
+  for (const Row& row : {Row{KorCg::C2, 1}, Row{KorCg::G1, 2}, Row{KorCg::C0, 3}}) {
+    SCOPED_TRACE(row.quality);
+    KorDMObject* face = seg_edge_face(surface->clone(), false);
+    ASSERT_TRUE(scene.objects.add_object(face, true, false));
+    scene.objects.attach_to_modifier(&scene.modifier, 1);
+    KorDMObject* edge = face->get_half_edges()[0];
+    KorDMFuncSegment function;
+    // Three pieces in the edge's one segment: knots at 1/3 and 2/3.
+    function.set_insertion(edge, original->position(0.4), row.quality, false, 3);
+    ASSERT_TRUE(scene.run(function)) << ::testing::PrintToString(recorder.stems_and_lines());
+    EXPECT_EQ(function.new_objects().size(), 0u);
+    EXPECT_EQ(face->get_half_edges().size(), 4u);
+    const auto* changed = KorBrSplSurfaceCurve::cast(seg_edge_curve(edge));
+    ASSERT_NE(changed, nullptr);
+    const KorSbQrt1Spline& spline = changed->spline_curve().spl1_map();
+    ASSERT_EQ(spline.n_bp(), 4u);
+    EXPECT_NEAR(spline.bp_val(1), 1.0 / 3.0, 1e-12);
+    EXPECT_NEAR(spline.bp_val(2), 2.0 / 3.0, 1e-12);
+    EXPECT_EQ(spline.bp_mult(1), row.multiplicity);
+    EXPECT_EQ(spline.bp_mult(2), row.multiplicity);
+    EXPECT_LT(seg_edge_gap(*original, *changed, 0.0, 1.0), 1e-12);
+    EXPECT_EQ(edge->get_related_dir_edge()->geometry(), changed);
+    EXPECT_TRUE(seg_face_valid(face));
+    scene.objects.detach_from_modifier(&scene.modifier);
+  }
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, EdgeKnotRemovalStaysWithinItsToleranceAndKeepsTheEdgeRange) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSurface> surface(seg_edge_surface());
+  std::unique_ptr<KorBrSurfaceCurve> original(seg_bulging_edge(surface.get(), false));
+  KorDMObject* face = seg_edge_face(surface->clone(), false);
+  ASSERT_TRUE(scene.objects.add_object(face, true, false));
+  scene.attach();
+  KorDMObject* edge = face->get_half_edges()[0];
+  auto run = [&](auto setup) {
+    KorDMFuncSegment function;
+    setup(function);
+    return scene.run(function);
+  };
+  // Knots in, then out again between two points: the edge is its cubic again.
+  ASSERT_TRUE(run([&](KorDMFuncSegment& f) { f.set_insertion(edge, original->position(0.4), KorCg::C2, false, 3); }));
+  ASSERT_TRUE(run([&](KorDMFuncSegment& f) {
+    f.set_removal(edge, true, 1e-3, seg_points({original->position(0.1), original->position(0.9)}));
+  }));
+  const KorBrSurfaceCurve* back = seg_edge_curve(edge);
+  EXPECT_NE(KorBrBezSurfaceCurve::cast(back), nullptr);
+  EXPECT_LE(seg_worst_distance(back, *original, 100, 1e-12), 1e-3);
+  EXPECT_TRUE(seg_face_valid(face));
+  // The second half of a split straight (spline) edge runs over [0.5, 1]: after knots in and out it keeps that range
+  // (a Bezier form over [0, 1] would no longer fit the edge's interval).
+  std::unique_ptr<KorBrSurfaceCurve> side(
+      KorBrSplSurfaceCurve::make_segment(surface.get(), KorUVPar(1, 0), KorUVPar(1, 1), 0.0, 1.0));
+  KorDMObject* half = nullptr;
+  {
+    KorDMFuncSegment split;
+    split.set_insertion(face->get_half_edges()[1], side->position(0.4), KorCg::C2, true, 2);
+    ASSERT_TRUE(scene.run(split));
+    ASSERT_EQ(split.new_objects().size(), 1u);
+    half = split.new_objects()[0];
+  }
+  // Never handed over: the new half-edge stays with its face all the same.
+  ASSERT_EQ(face->get_half_edges().size(), 5u);
+  EXPECT_EQ(face->get_half_edges()[2], half);
+  ASSERT_EQ(seg_edge_curve(half)->start_param(), 0.5);
+  ASSERT_TRUE(run([&](KorDMFuncSegment& f) { f.set_insertion(half, side->position(0.7), KorCg::C0, false, 2); }));
+  ASSERT_TRUE(run([&](KorDMFuncSegment& f) {
+    f.set_removal(half, true, 1e-3, seg_points({side->position(0.55), side->position(0.95)}));
+  })) << ::testing::PrintToString(recorder.stems_and_lines());
+  const KorBrSurfaceCurve* rest = seg_edge_curve(half);
+  EXPECT_EQ(rest->start_param(), 0.5);
+  EXPECT_EQ(rest->end_param(), 1.0);
+  EXPECT_LT(seg_edge_gap(*side, *rest, 0.5, 1.0), 1e-12);
+  // The topology step after each run left the joint of the two halves where the cut put it.
+  EXPECT_LT(seg_edge_gap(*side, *seg_edge_curve(face->get_half_edges()[1]), 0.0, 0.5), 1e-12);
+  EXPECT_TRUE(seg_face_valid(face));
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, AnEdgeSplitAtTwoValuesStaysWithItsFaceInTheSetAndTheDatabase) {
+  std::unique_ptr<KorCgSurface> surface(seg_edge_surface());
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "edge against its loop" : "edge along its loop");
+    KorAssertionRecorder recorder;
+    KorDMTestDatabase db;
+    KorDMControl control(&db, nullptr, nullptr, nullptr);
+    KorDMModify modifier(nullptr, nullptr, nullptr, nullptr);
+    KorDMObjectSet objects(&control, 1, 1);
+    std::unique_ptr<KorBrSurfaceCurve> original(seg_bulging_edge(surface.get(), reversed));
+    KorDMObject* face = seg_edge_face(surface->clone(), reversed);
+    ASSERT_TRUE(objects.add_object(face, true, false));
+    ASSERT_TRUE(face->store_in_db(control.get_db_obj(), false));
+    objects.attach_to_modifier(&modifier, 1);
+    KorDMObject* edge = face->get_half_edges()[0];
+    KorDMFuncSegment function;
+    function.set_insertion(edge, original->position(0.4), KorCg::C2, true, 3);
+    ASSERT_TRUE(seg_apply(function, modifier)) << ::testing::PrintToString(recorder.stems_and_lines());
+    ASSERT_EQ(function.new_objects().size(), 2u);
+    EXPECT_EQ(face->get_half_edges().size(), 6u);
+    EXPECT_TRUE(seg_face_valid(face));
+    // The three pieces lie on the edge and cover thirds of it, measured by projection onto the original.
+    std::vector<std::pair<double, double>> spans;
+    for (KorDMObject* piece : function.new_objects()) EXPECT_TRUE(modifier.get_pick(1)->contains(piece));
+    for (KorDMObject* piece : {edge, function.new_objects()[0], function.new_objects()[1]}) {
+      EXPECT_EQ(piece->get_mother_face(), face);
+      const KorBrSurfaceCurve* curve = seg_edge_curve(piece);
+      double lo = 2.0;
+      double hi = -1.0;
+      for (int k = 0; k <= 20; ++k) {
+        double t = 0.0;
+        double d = 1.0;
+        const double s = curve->start_param() + (curve->end_param() - curve->start_param()) * k / 20.0;
+        ASSERT_TRUE(KelCgCrvDistPt(original.get(), curve->position(s), 1e-12, t, d).ok());
+        EXPECT_LT(d, 1e-9);
+        lo = std::fmin(lo, t);
+        hi = std::fmax(hi, t);
+      }
+      spans.emplace_back(lo, hi);
+    }
+    std::sort(spans.begin(), spans.end());
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(spans[k].first, k / 3.0, 1e-9) << k;
+      EXPECT_NEAR(spans[k].second, (k + 1) / 3.0, 1e-9) << k;
+    }
+    const int old_id = dynamic_cast<const KorDMTestDbKey*>(face->get_db_item_key(true))->id();
+    const KorArray<KorDMObject*> made = function.new_objects();
+    KorArray<KorDMObject*> out;
+    function.get_new_objects(out, &objects, true);
+    EXPECT_EQ(out, made);
+    EXPECT_TRUE(objects.is_member(face));
+    EXPECT_EQ(objects.n_objects(), 1);
+    // The database holds the face with its six edges.
+    const auto* key = dynamic_cast<const KorDMTestDbKey*>(face->get_db_item_key(true));
+    ASSERT_NE(key, nullptr);
+    const KorBrFace* stored = KorBrFace::cast(db.item_entity(key->id()));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->boundary(0)->loop1()->n_diredges(), 6u);
+    EXPECT_FALSE(db.has_item(old_id));
+    EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+    objects.detach_from_modifier(&modifier);
+  }
+}
+
+TEST(KorDMFuncSegment, AFaceTrimmedToOneSideIsReplacedByThatSide) {
+  const KorSbQrtBSpline bu(3, {0.0, 1.0}, {4, 4});
+  const KorSbQrtBSpline bv(2, {0.0, 1.0}, {3, 3});
+  KorArray<Kor3dPoint> net;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 4; ++i) net.append(Kor3dPoint(i, 1.5 * j, 0.4 * i * j - 0.2 * i * i));
+  std::unique_ptr<KorCgSurface> original(new KorCgSplineSurface(bu, bv, net, nullptr, true));
+  struct Row {
+    const char* name;
+    KorUVPar at;      // where the cut is asked for, on the boundary
+    KorUVPar side;    // the part to keep holds this
+    KorUVPar lo, hi;  // the kept part's parameter box on the original
+  };
+  const Row rows[] = {
+      {"u cut, lower side", KorUVPar(0.4, 0.0), KorUVPar(0.2, 0.5), KorUVPar(0.0, 0.0), KorUVPar(0.4, 1.0)},
+      {"u cut, upper side", KorUVPar(0.4, 0.0), KorUVPar(0.7, 0.5), KorUVPar(0.4, 0.0), KorUVPar(1.0, 1.0)},
+      {"v cut, upper side", KorUVPar(0.0, 0.3), KorUVPar(0.5, 0.6), KorUVPar(0.0, 0.3), KorUVPar(1.0, 1.0)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KorAssertionRecorder recorder;
+    KorDMTestDatabase db;
+    KorDMControl control(&db, nullptr, nullptr, nullptr);
+    KorDMModify modifier(nullptr, nullptr, nullptr, nullptr);
+    KorDMObjectSet objects(&control, 1, 1);
+    KorDMObject* face = seg_face_object(original->clone());
+    face->set_modeling_mode(1);
+    ASSERT_TRUE(objects.add_object(face, true, false));
+    objects.attach_to_modifier(&modifier, 1);
+    const KorDMSurfacePar side(row.side);
+    KorDMFuncSegment function;
+    function.set_trimming(face, seg_points({original->position(row.at)}), &side);
+    ASSERT_TRUE(seg_apply(function, modifier)) << ::testing::PrintToString(recorder.stems_and_lines());
+    ASSERT_EQ(function.new_objects().size(), 1u);
+    KorDMObject* kept = function.new_objects()[0];
+    const KorBrFace* brep = KorBrFace::cast(kept->get_working_entity());
+    ASSERT_NE(brep, nullptr);
+    EXPECT_TRUE(brep->check_validity().ok());
+    // The kept piece lies on the original and spans the expected box, measured by projection.
+    KorUVPar lo;
+    KorUVPar hi;
+    EXPECT_LT(seg_piece_box(*original, *brep->geometry(), lo, hi), 1e-9);
+    EXPECT_LT(lo.distance(row.lo), 1e-9);
+    EXPECT_LT(hi.distance(row.hi), 1e-9);
+    KorArray<KorDMObject*> out;
+    function.get_new_objects(out, &objects, true);
+    EXPECT_EQ(out.size(), 1u);
+    EXPECT_FALSE(objects.is_member(face));
+    EXPECT_TRUE(objects.is_member(kept));
+    EXPECT_NE(kept->get_db_item_key(true), nullptr);
+    EXPECT_EQ(objects.n_objects(), 1);
+    EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+    objects.detach_from_modifier(&modifier);
+  }
+  {
+    // Without a surface parameter as side nothing is cut: init fails, the face stays.
+    KorAssertionRecorder recorder;
+    SegScene scene;
+    KorDMObject* face = seg_face_object(original->clone());
+    face->set_modeling_mode(1);
+    ASSERT_TRUE(scene.objects.add_object(face, true, false));
+    scene.attach();
+    const KorDMCurvePar not_a_surface_side(0.5);
+    KorDMFuncSegment function;
+    function.set_trimming(face, seg_points({original->position(KorUVPar(0.4, 0.0))}), &not_a_surface_side);
+    EXPECT_FALSE(scene.run(function));
+    EXPECT_TRUE(recorder.contains(kSegStem, 1347));
+    EXPECT_EQ(function.new_objects().size(), 0u);
+    EXPECT_TRUE(scene.objects.is_member(face));
+    EXPECT_LT(seg_patch_gap(*original, *KorBrFace::cast(face->get_working_entity())->geometry(), KorUVPar(0, 0),
+                            KorUVPar(1, 1)),
+              1e-15);
+  }
+}
+
+TEST(KorDMFuncSegment, AFailedRefitOfTheTrimmingLeavesTheSurfaceAndAnswersFalse) {
+  // A rational patch cannot be re-fitted on its own basis: both the one-side and the two-side trimming fail.
+  KorArray<Kor3dPoint> points;
+  KorArray<double> weights;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      points.append(Kor3dPoint(i, j, 0.3 * i * j));
+      weights.append(1.0 + 0.5 * ((i + j) % 2));
+    }
+  std::unique_ptr<KorCgSurface> original(new KorCgBezierSurface(3, 3, points, &weights, true));
+  SegScene scene;
+  KorDMObject* both = scene.add(original->clone());
+  KorDMObject* one = scene.add(original->clone());
+  scene.attach();
+  const KorDMSurfacePar side(KorUVPar(0.5, 0.1));
+  for (KorDMObject* object : {both, one}) {
+    KorAssertionRecorder recorder;
+    KorArray<KorUVPar>* line = seg_trim_line({KorUVPar(0, 0.4), KorUVPar(1, 0.6)});
+    KorDMFuncSegment function;
+    function.set_reapprox_trimming(object, 0, line, object == both, &side);
+    EXPECT_FALSE(scene.run(function));
+    EXPECT_TRUE(recorder.contains(kSegStem, 703));
+    EXPECT_EQ(function.new_objects().size(), 0u);
+    const auto* now = dynamic_cast<const KorCgSurface*>(object->get_working_entity());
+    ASSERT_NE(now, nullptr);
+    EXPECT_LT(seg_patch_gap(*original, *now, KorUVPar(0, 0), KorUVPar(1, 1)), 1e-15);
+  }
 }

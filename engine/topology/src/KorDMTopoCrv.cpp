@@ -103,10 +103,18 @@ Kor3dVector crv_unit_or(const Kor3dVector& v, const Kor3dVector& fallback) {
   return u.normalize() && crv_finite(u) ? u : fallback;
 }
 
+// A record side's parameter. A curve's end is read where the curve ends now: the record's parameter may predate
+// a change of the curve's range (a split edge keeps the part up to the cut).
+double crv_side_param(const KorCgEntity* entity, const KorDMPar* par, KorDM::CrvParInfo end) {
+  if (const auto* curve = dynamic_cast<const KorCgCurve*>(entity); curve && (end == 2 || end == 3))
+    return end == 2 ? curve->start_param() : curve->end_param();
+  return par_value(par);
+}
+
 // The jet of a curve-like entity at a record side's parameter.
 void crv_side_jet(const KorCgEntity* entity, const KorDMPar* par, KorDM::CrvParInfo end, KorDMJet& jet) {
   const KorEvalLimit limit = end == 2 ? KorEvalFromRight : KorEvalFromLeft;
-  compute_jet(entity, par_value(par), limit, jet);
+  compute_jet(entity, crv_side_param(entity, par, end), limit, jet);
 }
 
 // Point P - ((P - O) . z) z of the plane through O across the unit z.
@@ -390,7 +398,8 @@ void KorDMTopo::close_face_loops(KorScVertex* vertex, bool second_slot) {
   const KorDM::CrvParInfo ends[2] = {record->crv_par_info1, record->crv_par_info2};
   KorUVPar uv[2];
   for (int i = 0; i < 2; ++i)
-    if (const auto* sc = KorBrSurfaceCurve::cast(curves[i])) sc->evaluate_uv(par_value(pars[i]), uv[i]);
+    if (const auto* sc = KorBrSurfaceCurve::cast(curves[i]))
+      sc->evaluate_uv(crv_side_param(sc, pars[i], ends[i]), uv[i]);
   const Kor3dPoint p(0.5 * uv[0].u() + 0.5 * uv[1].u(), 0.5 * uv[0].v() + 0.5 * uv[1].v(), 0.0);
   record->work_data.jet1.position = p;
   for (int i = 0; i < 2; ++i) {

@@ -1,0 +1,65 @@
+// Benchmark of the segmentation function (one core): a cubic spline of 1,000
+// segments split into separate objects at 100 parameters (one break segment
+// divided into 101 pieces), run by a modifier as its static function. Each
+// iteration works on a fresh curve object; making it and dropping the pieces
+// are outside the timed part.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "KorArray.h"
+#include "KorCgSplineCurve.h"
+#include "KorDMControl.h"
+#include "KorDMFuncSegment.h"
+#include "KorDMModify.h"
+#include "KorDMObject.h"
+#include "KorDMObjectSet.h"
+#include "KorDMOutput.h"
+#include "KorSbQrtBSpline.h"
+
+namespace {
+
+void BM_SplitSplineOf1000SegmentsAt100Parameters(benchmark::State& state) {
+  const int segments = 1000;
+  const int n = segments + 3;
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), static_cast<std::size_t>(n - 2), 1);
+  KorArray<Kor3dPoint> points;
+  for (int i = 0; i < n; ++i) {
+    const double s = i / (n - 1.0);
+    points.append(Kor3dPoint(100.0 * s, std::sin(40.0 * s), 0.3 * std::cos(25.0 * s)));
+  }
+  const std::unique_ptr<KorCgSplineCurve> original(new KorCgSplineCurve(basis, points));
+  // A point in the break segment [0.5, 0.501].
+  const Kor3dPoint at = original->position(0.5005);
+  KorDMControl control;
+  KorDMModify modifier(control.get_proj_base());
+  KorDMObjectSet objects(&control, 1, 1);
+  objects.attach_to_modifier(&modifier, 1);
+  KorDMFuncSegment function;
+  modifier.attach_static_function(&function);
+  std::size_t pieces = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    KorCgEntity* entity = original->clone();
+    auto* object = new KorDMObject(entity, nullptr);
+    objects.add_object(object, false, false);
+    function.set_insertion(object, at, KorCg::C2, true, 101);
+    state.ResumeTiming();
+    KorDMOutput output;
+    benchmark::DoNotOptimize(modifier.apply_static_function(Kor3dDirection::z_dir(), output));
+    state.PauseTiming();
+    pieces = function.new_objects().size() + 1;
+    KorArray<KorDMObject*> made;
+    function.get_new_objects(made, &objects, false);
+    for (std::size_t i = 0; i < made.size(); ++i) objects.remove_object(made[i], false, false);
+    objects.remove_object(object, false, false);
+    state.ResumeTiming();
+  }
+  state.counters["pieces"] = static_cast<double>(pieces);
+}
+BENCHMARK(BM_SplitSplineOf1000SegmentsAt100Parameters)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
