@@ -15,6 +15,7 @@
 #include "KorBrDirEdge.h"
 #include "KorBrFace.h"
 #include "KorBrFactory.h"
+#include "KorBrLoop.h"
 #include "KorBrSurfaceCurve.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
