@@ -7,6 +7,7 @@
 
 #include "BLXCellRestructuringParameters.h"
 #include "BLXKorBody.h"
+#include "BLXTopAdaptorFailure.h"
 #include "BLXTopOperator.h"
 #include "KorBrContainer.h"
 #include "KorBrEdge.h"
@@ -104,6 +105,8 @@ KorResult MapPlanes(KorBtContainer* container) {
 KorResult BLXTopAdaptor::convert(const BLXBody* body, KorBtContainer*& container, int plane_map_mode,
                                  const KorString* name) {
   container = nullptr;
+  if (BLXTopAdaptor_take_failure(BLXTopAdaptorFailPoint::Conversion))
+    return KorResult::failure("BLXTopAdaptor: conversion failure injected");
   if (plane_map_mode != PlaneMapAsHeld && plane_map_mode != PlaneMapAsPlane)
     return KorResult::failure("BLXTopAdaptor: unknown plane map mode");
   if (!body) return KorResult::failure("BLXTopAdaptor: no body");
@@ -176,6 +179,8 @@ KorBtContainer* BLXTopAdaptor::auxiliary_container(int index) const {
 
 KorResult BLXTopAdaptor::get_result_body(BLXBody_var& body) {
   body = NULL_var;
+  if (BLXTopAdaptor_take_failure(BLXTopAdaptorFailPoint::ResultBody))
+    return KorResult::failure("BLXTopAdaptor: result body failure injected");
   if (!operator_) return KorResult::failure("BLXTopAdaptor: no operator bound");
   DRXGeoFactory_var factory = operator_->GetFactory();
   if (!factory) return KorResult::failure("BLXTopAdaptor: the operator has no geometry factory");
