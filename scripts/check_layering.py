@@ -104,10 +104,12 @@ RULES = [
     ("inspection/", ("platform/", "features/support/", OWN),
      "an inspection component stands on the platform and the feature framework's interfaces, and includes no "
      "other component"),
-    ("operators/creation/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),
-     "a plug-in stands on the frame and includes no other plug-in"),
-    ("operators/modification/", ("platform/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),
-     "a plug-in stands on the frame and includes no other plug-in"),
+    ("operators/creation/", ("platform/", "engine/", "operators/framework/", "operators/support/", "operators/plugin/",
+                              OWN),
+     "a plug-in stands on the frame (and on the engine, which lies below it) and includes no other plug-in"),
+    ("operators/modification/", ("platform/", "engine/", "operators/framework/", "operators/support/", "operators/plugin/",
+                              OWN),
+     "a plug-in stands on the frame (and on the engine, which lies below it) and includes no other plug-in"),
 ]
 
 # What tests of any layer may include besides their layer's folders.
