@@ -250,7 +250,11 @@ bool KorDMFuncCrowning::restore_recorded_geometry(KorDMObject* object) {
   ObjectHolder* const* holder = data()->geometry_info.find(object);
   const ObjectInfo* record = holder && *holder ? (*holder)->get() : nullptr;
   if (!record || !record->recorded_geometry) return false;
-  if (object->update_geometry(record->recorded_geometry, false) == KorDMGeometry::Refused)
+  // The object is given a copy: updating a face tells the function of every
+  // edge it changes, and a notification may record the object anew, which
+  // frees the recorded geometry while the update still walks its edges.
+  const std::unique_ptr<KorCgEntity> restored(record->recorded_geometry->clone());
+  if (!restored || object->update_geometry(restored.get(), false) == KorDMGeometry::Refused)
     qrt_soft_assertion(kCrowningSource, kAtCrownResetFailed);
   return true;
 }

@@ -10,6 +10,7 @@
 
 #include "CrowningTestSupport.h"
 #include "KorAssertionRecorder.h"
+#include "KorBrFace.h"
 #include "KorCgSplineSurface.h"
 
 namespace {
@@ -106,6 +107,35 @@ TEST(Crowning, PanelIsRaisedByTheVectorAtItsCentreOverAGivenPlane) {
   const auto& reference = dynamic_cast<const KorCgSplineSurface&>(*plane);
   EXPECT_EQ(batch_eval(reference, 1.0, 1.0), Kor3dPoint(100, 100, 0));
   EXPECT_EQ(batch_eval(reference, 0.3, 0.6).z(), 0.0);
+}
+
+// A face is crowned like its surface: resetting the face to its recorded
+// geometry while the vectors are placed walks the recorded face's edges, and
+// the face's own edge updates must not free that record under the walk.
+TEST(Crowning, AFaceIsCrownedLikeItsSurface) {
+  KorAssertionRecorder recorder;
+  BatchPanels panels;
+  KorArray<KorCgEntity*> faces{new KorBrFace(static_cast<KorCgSurface*>(panels.entities[0]->clone()), true)};
+  std::unique_ptr<KorCgEntity> plane(crown_test_plane(0.0));
+  std::unique_ptr<KorBrFace> plane_face(new KorBrFace(crown_test_plane(0.0), true));
+  KorArray<Kor3dPoint> points{{50, 50, 0}}, face_points{{50, 50, 0}};
+  KorArray<Kor3dVector> vectors{{0, 0, 5}}, face_vectors{{0, 0, 5}};
+  ASSERT_TRUE(crowning(panels.entities, plane.get(), points, vectors, 0.1, 2, 1.0, false, 10.0, false, 2));
+  ASSERT_TRUE(crowning(faces, plane_face.get(), face_points, face_vectors, 0.1, 2, 1.0, false, 10.0, false, 2));
+  std::unique_ptr<KorCgEntity> face_back(faces[0]);
+  const KorBrFace* face = KorBrFace::cast(face_back.get());
+  ASSERT_NE(face, nullptr);
+  double gap = 0.0;
+  for (int i = 0; i <= 10; ++i)
+    for (int j = 0; j <= 10; ++j)
+      gap = std::fmax(
+          gap,
+          face->position(KorUVPar(i / 10.0, j / 10.0)).distance(batch_eval(panels.surface(0), i / 10.0, j / 10.0)));
+  EXPECT_LT(gap, 1e-9);
+  EXPECT_NEAR(batch_eval(*face->geometry(), 0.5, 0.5).z(), 5.0, 0.1);
+  ASSERT_EQ(face_points.size(), points.size());
+  EXPECT_LT(face_points[0].distance(points[0]), 1e-9);
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
 
 TEST(Crowning, WithoutAReferenceTheAutomaticPatchCarriesTheBulge) {
