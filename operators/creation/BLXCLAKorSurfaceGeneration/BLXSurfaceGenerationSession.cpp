@@ -4,10 +4,13 @@
 
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "BLXAssertion.h"
 #include "BLXCLASurfaceGeneration.h"
 #include "BLXConvert3d.h"
+#include "KorBrEdge.h"
+#include "KorCgCurve.h"
 #include "KorDMControl.h"
 #include "KorDMFuncGenerate.h"
 #include "KorDMModify.h"
@@ -58,6 +61,23 @@ void SurfaceGenerationRawPatch(KorDMFuncGenerate& generator, const BLXSurfaceGen
   }
 }
 
+// The points of an edge are those of its curve over the edge's range: the
+// engine's objects take curves, surfaces, faces and meshes, and an edge of a
+// wire would give them none. A copy of the curve, trimmed to the range,
+// stands in for the edge (the edge itself stays untouched); null for any
+// other entity or when no copy results.
+KorCgCurve* SurfaceGenerationEdgeCurve(const KorCgEntity* entity) {
+  const auto* edge = dynamic_cast<const KorBrEdge*>(entity);
+  const KorCgCurve* geometry = edge ? edge->geometry() : nullptr;
+  if (!geometry) return nullptr;
+  std::unique_ptr<KorCgCurve> copy(geometry->clone());
+  if (!copy) return nullptr;
+  const KorInterval& range = edge->range();
+  if ((range.start() != copy->start_param() || range.end() != copy->end_param()) && copy->trim_extend(range).failed())
+    return nullptr;
+  return copy.release();
+}
+
 // Every object of the set hands its entity back: the entities stay with
 // their owner when the objects go.
 void SurfaceGenerationHandBack(const KorDMObjectSet& set) {
@@ -96,12 +116,17 @@ KorCgEntity* BLXGenerateSurfaceInSession(const KorArray<KorCgEntity*>& entities,
   KorDMObjectSet* set = new KorDMObjectSet(session, kSurfaceGenerationOperationId, kSurfaceGenerationObjectsToModify);
   set->attach_to_modifier(modifier, kSurfaceGenerationObjectsToModify);
   std::unordered_set<const KorCgEntity*> lentOnce;
+  std::vector<std::unique_ptr<KorCgCurve>> edgeCurves;  // lent in place of edges, ours again after the session
   for (KorCgEntity* lent : entities) {
     // An entity listed twice (a body given twice) is one object of the session.
     if (!lent || !lentOnce.insert(lent).second) continue;
     // The object takes over and clears the pointer it is given: a copy, so
     // that the list keeps its entries.
     KorCgEntity* entity = lent;
+    if (KorCgCurve* curve = SurfaceGenerationEdgeCurve(lent)) {
+      edgeCurves.emplace_back(curve);
+      entity = curve;
+    }
     auto* object = new KorDMObject(entity, nullptr);
     if (!set->add_object(object, false, false)) {
       BLXSoftAssertion(kSurfaceGenerationSessionSource, kAtGenerationObjectRefused);

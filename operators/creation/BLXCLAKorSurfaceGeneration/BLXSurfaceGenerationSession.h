@@ -5,7 +5,8 @@
 // only for the call: a session without database, journal, view or cache; its
 // modifier for operation id 30 with picking off at view level 0; one object
 // set of objects to modify (type 1) holding one modelling object per entity,
-// in list order; a patch generator as the modifier's static function. The
+// in list order (an edge, which gives the engine's objects no points, is
+// represented by a copy of its curve over the edge's range); a patch generator as the modifier's static function. The
 // generation type picks the patch:
 //   1  the automatic patch over all the objects' points in a plane: with
 //      plane positions and vectors, n = the number of vectors, the plane

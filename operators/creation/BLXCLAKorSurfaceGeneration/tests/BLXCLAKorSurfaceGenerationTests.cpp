@@ -25,6 +25,8 @@
 #include "DRXSoftwareConfiguration.h"
 #include "KorBrEdge.h"
 #include "KorBrFace.h"
+#include "KorBrTestShapes.h"
+#include "KorBrWire.h"
 #include "KorBtSourceObject.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
@@ -316,6 +318,26 @@ INSTANTIATE_TEST_SUITE_P(Table, SurfaceGenerationPlanes,
                                                      Kor3dPoint(0, 0, 2),
                                                      Kor3dVector(0, 0, 1)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Bodies of other kinds: a shell of a planar face and a wire of edges lend
+// their faces and edges; the patch lies in their plane just beyond the face's
+// corners and the wire's vertices.
+TEST_F(SurfaceGenerationModule, FacesAndWireEdgesAreGeneratedOverToo) {
+  BLXISurfaceGenerationOperator_var op = Create();
+  KorBrFace* square = KorBrTest_make_planar_square(2.0);
+  std::vector<Kor3dPoint> points;
+  for (double s : {0.0, 1.0})
+    for (double t : {0.0, 1.0}) points.push_back(GenerationAt(*square, s, t));
+  const Kor3dPoint wire[3] = {Kor3dPoint(-1, 0.5, 0), Kor3dPoint(3, 1, 0), Kor3dPoint(3.5, 3, 0)};
+  points.insert(points.end(), wire, wire + 3);
+  DRXListValBLXBody_var bodies;
+  bodies.Append(ShellBody(factory, square));
+  bodies.Append(EntityBody(factory, KorBrTest_make_polyline_wire({wire[0], wire[1], wire[2]})));
+  op->SetObjects(bodies);
+  const KorBrFace* face = RunToFace(op);
+  ASSERT_NE(face, nullptr);
+  ExpectPatchJustBeyond(*face, Kor3dPlane(points[0], Kor3dDirection(Kor3dVector(0, 0, 1))), points);
+}
 
 struct RegionCase {
   const char* name;
