@@ -14,7 +14,8 @@
 #   engine/, operators/framework      the system's own code, on the platform
 #   operators/support                 on the framework
 #   operators/plugin                  on the support
-#   operators/creation|modification   the plug-ins, on the frame
+#   operators/creation|modification   the plug-ins, on the frame (and the engine, whose
+#                                     public API the engine-driven operators call)
 #   exchange/BLXExternalIOOptions     on the platform
 #   exchange/<Deliverable>            on the platform and the exchange options
 #   features/                         on the operator framework and support, and
@@ -104,12 +105,12 @@ RULES = [
     ("inspection/", ("platform/", "features/support/", OWN),
      "an inspection component stands on the platform and the feature framework's interfaces, and includes no "
      "other component"),
-    ("operators/creation/", ("platform/", "engine/", "operators/framework/", "operators/support/", "operators/plugin/",
-                              OWN),
-     "a plug-in stands on the frame (and on the engine, which lies below it) and includes no other plug-in"),
-    ("operators/modification/", ("platform/", "engine/", "operators/framework/", "operators/support/", "operators/plugin/",
-                              OWN),
-     "a plug-in stands on the frame (and on the engine, which lies below it) and includes no other plug-in"),
+    ("operators/creation/",
+     ("platform/", "engine/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),
+     "a plug-in stands on the frame (and the engine) and includes no other plug-in"),
+    ("operators/modification/",
+     ("platform/", "engine/", "operators/framework/", "operators/support/", "operators/plugin/", OWN),
+     "a plug-in stands on the frame (and the engine) and includes no other plug-in"),
 ]
 
 # What tests of any layer may include besides their layer's folders.
@@ -212,6 +213,7 @@ def self_test():
         ({"operators/support/S.h": '#include "P.h"\n', "operators/plugin/P.h": ""}, ["operators/support/S.h:1"]),
         ({"operators/modification/A/A.cpp": '#include "B.h"\n', "operators/modification/B/B.h": ""},
          ["operators/modification/A/A.cpp:1"]),
+        ({"operators/modification/A/A.cpp": '#include "Crowning.h"\n', "engine/globalmodelling/Crowning.h": ""}, []),
         ({"platform/kernel/base/tests/t.cpp": '#include "KorAssertionRecorder.h"\n',
           "platform/testing/kernel/KorAssertionRecorder.h": ""}, []),
         ({"platform/kernel/base/KorA.cpp": '#include "KorAssertionRecorder.h"\n',

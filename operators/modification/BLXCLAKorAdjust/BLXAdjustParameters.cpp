@@ -2,8 +2,6 @@
 // data-mapping localization.
 #include "BLXAdjustParameters.h"
 
-#include "BLXDataMappingParameters.h"
-
 #define DRX_GUID DRX_GUID_DEFINE
 #include "BLXAdjustIdentifiers.def"
 #undef DRX_GUID
@@ -27,14 +25,3 @@ const BLXAdjustParameters::Table& BLXAdjustParameters::VersionTable() {
 BLXAdjustParameters::BLXAdjustParameters() : BLXPluginParameters(VersionTable()) {}
 
 BLXAdjustParameters::~BLXAdjustParameters() = default;
-
-HRESULT BLXAdjustDataMappingParametersLocalization::Localize(BLXDataMappingParameters* component,
-                                                             const BLXOperatorComponentParameters* own) {
-  if (!component || component->GetVersion() != 0 || !own) return S_OK;
-  const short version = own->GetVersion();
-  if (version == -1 || version > 0)
-    component->EnableMappingAdjustments();
-  else if (version == 0)
-    component->DisableMappingAdjustments();
-  return S_OK;
-}

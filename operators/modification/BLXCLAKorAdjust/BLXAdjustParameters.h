@@ -11,7 +11,7 @@
 // stored version is 0.
 #pragma once
 
-#include "BLXOperatorComponentParametersLocalization.h"
+#include "BLXMappingAdjustmentsLocalization.h"
 #include "BLXPluginParameters.h"
 
 #define DRX_GUID DRX_GUID_DECLARE
@@ -35,8 +35,4 @@ class BLXAdjustParameters : public BLXPluginParameters<BLXAdjustBehaviour> {
   static const Table& VersionTable();
 };
 
-class BLXAdjustDataMappingParametersLocalization : public BLXDataMappingParametersLocalization {
- public:
-  // Always 0 (S_OK).
-  HRESULT Localize(BLXDataMappingParameters* component, const BLXOperatorComponentParameters* own) override;
-};
+class BLXAdjustDataMappingParametersLocalization : public BLXMappingAdjustmentsLocalization {};

@@ -2,8 +2,6 @@
 // its data-mapping localization.
 #include "BLXOvercrowningParameters.h"
 
-#include "BLXDataMappingParameters.h"
-
 #define DRX_GUID DRX_GUID_DEFINE
 #include "BLXOvercrowningIdentifiers.def"
 #undef DRX_GUID
@@ -24,14 +22,3 @@ const BLXOvercrowningParameters::Table& BLXOvercrowningParameters::VersionTable(
 BLXOvercrowningParameters::BLXOvercrowningParameters() : BLXPluginParameters(VersionTable()) {}
 
 BLXOvercrowningParameters::~BLXOvercrowningParameters() = default;
-
-HRESULT BLXOvercrowningDataMappingParametersLocalization::Localize(BLXDataMappingParameters* component,
-                                                                   const BLXOperatorComponentParameters* own) {
-  if (!component || component->GetVersion() != 0 || !own) return S_OK;
-  const short version = own->GetVersion();
-  if (version == -1 || version > 0)
-    component->EnableMappingAdjustments();
-  else if (version == 0)
-    component->DisableMappingAdjustments();
-  return S_OK;
-}

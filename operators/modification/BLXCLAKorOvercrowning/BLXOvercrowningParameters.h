@@ -11,7 +11,7 @@
 // stored version is 0.
 #pragma once
 
-#include "BLXOperatorComponentParametersLocalization.h"
+#include "BLXMappingAdjustmentsLocalization.h"
 #include "BLXPluginParameters.h"
 
 #define DRX_GUID DRX_GUID_DECLARE
@@ -34,8 +34,4 @@ class BLXOvercrowningParameters : public BLXPluginParameters<BLXOvercrowningBeha
   static const Table& VersionTable();
 };
 
-class BLXOvercrowningDataMappingParametersLocalization : public BLXDataMappingParametersLocalization {
- public:
-  // Always 0 (S_OK).
-  HRESULT Localize(BLXDataMappingParameters* component, const BLXOperatorComponentParameters* own) override;
-};
+class BLXOvercrowningDataMappingParametersLocalization : public BLXMappingAdjustmentsLocalization {};
