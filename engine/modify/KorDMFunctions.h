@@ -1,10 +1,10 @@
-// First cuts of the modelling functions the session builds by id: curve and
-// patch generation and quick surfacing. Each is an undo-versioned KorDMFunc
+// First cuts of the modelling functions the session builds by id: curve
+// generation and quick surfacing. Each is an undo-versioned KorDMFunc
 // with its constructor defaults; their steps refuse (init answers false)
 // until each function is built in full. The move (KorDMFuncMove.h),
 // global-modification (KorDMFuncGlobMod.h), crowning (KorDMFuncCrowning.h),
-// smoothing (KorDMFuncSmooth.h) and scan (KorDMFuncScan.h) functions have
-// their own headers.
+// smoothing (KorDMFuncSmooth.h), scan (KorDMFuncScan.h) and patch-generation
+// (KorDMFuncPatchGenerate.h) functions have their own headers.
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -35,11 +35,6 @@ class BLX_BASICS_API KorDMFuncRefusing : public KorDMFunc {
 class BLX_BASICS_API KorDMFuncCurveGenerate : public KorDMFuncRefusing {
  public:
   KorDMFuncCurveGenerate() = default;
-};
-
-class BLX_BASICS_API KorDMFuncPatchGenerate : public KorDMFuncRefusing {
- public:
-  KorDMFuncPatchGenerate() = default;
 };
 
 class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFuncRefusing {

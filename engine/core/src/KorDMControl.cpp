@@ -6,6 +6,7 @@
 #include "KorDMCreate.h"
 #include "KorDMFunc.h"
 #include "KorDMFuncCrowning.h"
+#include "KorDMFuncPatchGenerate.h"
 #include "KorDMFunctions.h"
 #include "KorDMModify.h"
 #include "KorDMObjectSet.h"

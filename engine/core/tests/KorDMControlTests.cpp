@@ -19,6 +19,7 @@
 #include "KorCgSplineSurface.h"
 #include "KorDMCreate.h"
 #include "KorDMFuncCrowning.h"
+#include "KorDMFuncPatchGenerate.h"
 #include "KorDMFunctions.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
