@@ -1,17 +1,16 @@
 // KorDMFuncGenerate: the function that makes one new patch for a modelling
-// session (first cut: construction, parameters, the automatic patch over the
-// objects to modify, the patch over the selected scan-region vertices and
-// the static steps). It has no function id: its users construct it, set its
+// session. It has no function id: its users construct it, set its
 // parameters, attach it to a modifier as static function when the operation
 // needs one, and call the operations directly.
 //
-// The automatic patch is a bilinear Bezier patch spanning the box of the
-// points on a plane (given, or fitted to the points), widened by 0.1 % of
-// each half extent on every side. The scan-region patch is a Bezier patch of
-// the set order over the same box whose heights above the fitted plane are
-// the least-squares fit of the selected vertices; post_process refits a
-// generated patch to its points in space (foot-point parameters) and measures
-// its largest deviation; get_new_object wraps the last generated patch.
+// Raw patches: the automatic patch (a bilinear Bezier patch spanning the box
+// of the objects' points flattened into a plane, given or fitted, widened by
+// 0.1 % of each half extent on every side), the region reference over a
+// closed polygon of points (bilinear for four corners, else a one-face scan
+// mesh retriangulated) and the scan-region patch (the automatic patch over
+// the selected scan-region vertices, taken as they are). post_process
+// finishes a raw patch into the result object that get_new_object hands
+// over.
 #pragma once
 
 #include <vector>
@@ -23,6 +22,7 @@
 
 class KorCgEntity;
 class KorDbItemKey;
+class KorString;
 class KorDMObject;
 class KorDMObjectSet;
 class KorDMProjBase;
@@ -35,7 +35,7 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   // Forgets the object set and the result object without deleting them.
   ~KorDMFuncGenerate() override;
   // A copy shares the (not owned) set and result object with its source and
-  // keeps its points; the generated patch not yet wrapped stays the
+  // copies every other field; the raw patch not yet wrapped stays the
   // source's.
   KorDMFuncGenerate(const KorDMFuncGenerate& other);
   KorDMFuncGenerate& operator=(const KorDMFuncGenerate& other);
@@ -52,16 +52,27 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   // A new bilinear patch (the caller owns it) over the discretisation points
   // and control points of the attached modifier's objects to modify, flattened
   // into `plane`, or into the plane fitted to them when `plane` is null.
-  // `patch` is set to null first; false without modifier, without points,
-  // when a point or the plane is not finite or when the points span no
-  // rectangle.
+  // `patch` is set to null first; false, nothing made, without modifier,
+  // without points, when no plane fits the points, when a point or the plane
+  // is not finite or when the points span no rectangle.
   bool generate_auto_patch(const Kor3dPlane* plane, KorCgEntity*& patch);
-  // A new patch (the caller owns it) over the selected scan-region vertices
-  // of the projection base (the attached modifier's when null): Bezier of the
-  // set order in both directions (at least 2), heights above the vertices'
-  // fitted plane fitted by least squares. `patch` is set to null first; false
-  // without base, without selected vertex, when they span no rectangle, for
-  // an order above the kernel's highest degree + 1 or a non-finite vertex.
+  // A new patch (the caller owns it) over the closed polygon `points`: each
+  // point is put into `plane` (its foot point) with `project_in_plane`, else
+  // picked on the modifier's objects along the plane's normal (a point that
+  // cannot be picked is skipped, with an assertion); repeated points and a
+  // last point equal to the first are dropped. Four corners give a bilinear
+  // Bezier patch (control net P0, P1, P3, P2), other counts a new scan mesh
+  // with one face through the points, retriangulated. `patch` is set to null
+  // first; false without parameters or modifier, and (with an assertion)
+  // for fewer than three points, a point or plane that is not finite, fewer
+  // than three points kept, or four corners spanning no area.
+  bool generate_region_ref(const KorArray<Kor3dPoint>& points, bool project_in_plane, const Kor3dPlane& plane,
+                           KorCgEntity*& patch);
+  // The automatic patch over the selected scan-region vertices of the
+  // projection base (the attached modifier's when null), taken as they are
+  // (not flattened). `patch` is set to null first; false without base,
+  // without selected vertex, when no plane fits them or when they span no
+  // rectangle.
   bool generate_scan_region_patch(KorCgEntity*& patch, const KorDMProjBase* proj_base);
   // Refits the patch (a non-rational Bezier surface) to the points of the
   // generation that made it: two rounds of foot-point parameters and a
@@ -70,11 +81,15 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   // unchanged, for a null or other entity, without points, or when the fit
   // would not be finite.
   bool post_process(KorCgEntity*& patch);
-  // The last generated patch as a new modelling object that owns it (not
-  // stored, in no set); it becomes the result object. Null when no patch is
-  // waiting, or when asked to store it or under a key (not done here). The
-  // caller must not delete the patch after handing it over this way.
-  KorDMObject* get_new_object(bool store, KorDbItemKey* key);
+  // Hands the result object over (the caller owns it; null when none is
+  // present), and forgets it. With `store_in_database` and a set, the object
+  // is stored in the database of the set's controller (an assertion when
+  // that fails: the object is still handed over). A key given with such a
+  // controller is taken over by the object when the object's stored entity
+  // is of the type last given to post_process; otherwise the item under the
+  // key is deleted from the database. A given key is always taken over: kept
+  // by the object or deleted.
+  KorDMObject* get_new_object(bool store_in_database, KorDbItemKey* key);
   // Largest distance of the points from the patch after post_process; -1
   // before one succeeded.
   double get_deviation() const { return deviation_; }
@@ -89,6 +104,8 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   double get_tolerance() const { return tolerance_; }
   double get_smoothing_factor() const { return smoothing_factor_; }
   KorDMObject* get_result_object() const { return result_object_; }
+  // Kernel type of the entity last given to post_process (null before).
+  const KorString* get_input_type() const { return input_type_; }
 
   // Static steps: init succeeds while a result object is present and the
   // set is attached to the modifier as objects (1) or references (2, which
@@ -103,6 +120,9 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   // fitted plane, widened, as a bilinear patch into `patch` (left untouched
   // when the box is degenerate or no plane fits).
   bool auto_patch_core(const KorArray<KorScVertex*>& vertices, KorCgEntity*& patch);
+  // Wraps the raw patch that post_process refitted in place as the result
+  // object (nothing when a result object is present or nothing was refitted).
+  void adopt_refitted_patch();
 
   bool has_parameters_ = false;
   KorDMObjectSet* object_set_ = nullptr;  // not owned
@@ -113,8 +133,10 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   double tolerance_ = 0.0;
   double smoothing_factor_ = 0.0;
   KorDMObject* result_object_ = nullptr;  // not owned
-  // The points of the last generation and the patch it made (owned by the
-  // caller until get_new_object wraps it).
+  const KorString* input_type_ = nullptr;
+  // The points of the last generation and the raw patch it made (owned by
+  // the caller): post_process refits that patch in place to the points, and
+  // the next hand-over or static step wraps it as the result object.
   std::vector<Kor3dPoint> fit_points_;
   KorCgEntity* generated_ = nullptr;
   double deviation_ = -1.0;

@@ -1,5 +1,5 @@
-// KorDMFuncGenerate (first cut): parameters, the automatic and scan-region
-// patches through their common core, and the static steps.
+// KorDMFuncGenerate: parameters, the automatic, region and scan-region
+// patches, the hand-over of the result object and the static steps.
 #include "KorDMFuncGenerate.h"
 
 #include <algorithm>
@@ -11,27 +11,65 @@
 #include "KorCgBezierSurface.h"
 #include "KorCgControlPointCurve.h"
 #include "KorCgControlPointSurface.h"
+#include "KorDMControl.h"
 #include "KorDMGeometry.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
+#include "KorDMPick.h"
+#include "KorDMPickInfo.h"
 #include "KorDMProjBase.h"
+#include "KorDbItemKey.h"
+#include "KorExtendedDbObj.h"
 #include "KorIterator.h"
 #include "KorJournal.h"
 #include "KorSb.h"
 #include "KorScElements.h"
+#include "KorScMeshOp.h"
+#include "KorScScan.h"
 #include "KorStVertexFitPlaneOperator.h"
 #include "KorUVPar.h"
 
 namespace {
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtGenerateBadParameters = 160;
+constexpr int kAtGenerateRegionRefused = 340;
+constexpr int kAtGenerateRegionPointNotPicked = 375;
+constexpr int kAtGenerateRegionTooSmall = 389;
+constexpr int kAtGenerateKeyRemoveFailed = 965;
+constexpr int kAtGenerateStoreFailed = 974;
 constexpr int kAtGenerateInitRefused = 999;
 
 constexpr const char* kDMFuncGenerateSource = "kordmfuncgenerate";
 
 // Share of each half extent by which the patch reaches beyond the points' box.
 constexpr double kAutoPatchMargin = 0.001;
+
+bool gen_finite(const Kor3dPoint& p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
+
+bool gen_finite_plane(const Kor3dPlane& plane) {
+  return gen_finite(plane.origin()) && gen_finite(Kor3dPoint(plane.normal().vector())) &&
+         gen_finite(Kor3dPoint(plane.x_axis().vector()));
+}
+
+// Whether the closed polygon spans an area: the length of its vector area,
+// divided by its largest side, exceeds the same-point tolerance (so that
+// coincident, collinear and folded outlines span none).
+bool gen_polygon_spans_area(const KorArray<Kor3dPoint>& points) {
+  const std::size_t n = points.size();
+  Kor3dVector area;
+  double side = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Kor3dPoint& a = points[i];
+    const Kor3dPoint& b = points[(i + 1) % n];
+    area = area + (a - points[0]) * (b - points[0]) * 0.5;
+    side = std::max(side, a.distance(b));
+  }
+  return side > 0.0 && area.length() / side > Kor3dResObj::same_point_tol();
+}
 
 // Weight of the fit's regularisation relative to the mean diagonal of the
 // data's normal matrix: small enough not to bias a well-determined fit,
@@ -145,6 +183,7 @@ KorDMFuncGenerate::KorDMFuncGenerate(const KorDMFuncGenerate& other)
       tolerance_(other.tolerance_),
       smoothing_factor_(other.smoothing_factor_),
       result_object_(other.result_object_),
+      input_type_(other.input_type_),
       fit_points_(other.fit_points_),
       deviation_(other.deviation_) {}
 
@@ -160,6 +199,7 @@ KorDMFuncGenerate& KorDMFuncGenerate::operator=(const KorDMFuncGenerate& other) 
   tolerance_ = other.tolerance_;
   smoothing_factor_ = other.smoothing_factor_;
   result_object_ = other.result_object_;
+  input_type_ = other.input_type_;
   fit_points_ = other.fit_points_;
   generated_ = nullptr;
   deviation_ = other.deviation_;
@@ -168,6 +208,12 @@ KorDMFuncGenerate& KorDMFuncGenerate::operator=(const KorDMFuncGenerate& other) 
 
 void KorDMFuncGenerate::set_parameter(KorDMObjectSet* set, int rep_type, int order, bool use_relative_tolerance,
                                       int relative_tolerance, double tolerance, double smoothing_factor) {
+  // A tolerance or smoothing factor that is not finite would reach every
+  // tessellation and approximation: refused, the parameters stay as they were.
+  if (!std::isfinite(tolerance) || !std::isfinite(smoothing_factor)) {
+    qrt_soft_assertion(kDMFuncGenerateSource, kAtGenerateBadParameters);
+    return;
+  }
   object_set_ = set;
   rep_type_ = rep_type;
   order_ = order;
@@ -187,6 +233,7 @@ bool KorDMFuncGenerate::generate_auto_patch(const Kor3dPlane* plane, KorCgEntity
   deviation_ = -1.0;
   const KorDMModify* modifier = get_modifier();
   if (!modifier) return false;
+  if (plane && !gen_finite_plane(*plane)) return false;
 
   // Discretisation points and control points of every object to modify.
   std::vector<std::unique_ptr<KorScVertex1>> owned;
@@ -221,6 +268,8 @@ bool KorDMFuncGenerate::generate_auto_patch(const Kor3dPlane* plane, KorCgEntity
   }
   if (vertices.is_empty()) return false;
 
+  // The plane: the given one, else the one fitted to the points. A failed
+  // fit leaves no plane to flatten into: nothing is made.
   Kor3dPlane flat;
   if (plane) {
     flat = *plane;
@@ -236,11 +285,72 @@ bool KorDMFuncGenerate::generate_auto_patch(const Kor3dPlane* plane, KorCgEntity
   for (KorScVertex* vertex : vertices) {
     Kor3dPoint local = to_frame.apply(vertex->geometry());
     local.set(local.x(), local.y(), 0.0);
-    // A plane or point that is not finite flattens nothing: no patch.
+    // A point that is not finite flattens nothing: no patch.
     if (!vertex->set_geometry(from_frame.apply(local))) return false;
   }
   if (!auto_patch_core(vertices, patch)) return false;
   for (const KorScVertex* vertex : vertices) fit_points_.push_back(vertex->point());
+  generated_ = patch;
+  return true;
+}
+
+bool KorDMFuncGenerate::generate_region_ref(const KorArray<Kor3dPoint>& points, bool project_in_plane,
+                                            const Kor3dPlane& plane, KorCgEntity*& patch) {
+  print_string(get_dbf(), get_dbf_level(), "in: KorDMFuncGenerate::generate_region_ref", 1);
+  patch = nullptr;
+  generated_ = nullptr;
+  fit_points_.clear();
+  deviation_ = -1.0;
+  KorDMModify* modifier = const_cast<KorDMModify*>(get_modifier());
+  if (!has_parameters_ || !modifier) return false;
+  bool finite = gen_finite_plane(plane);
+  for (const Kor3dPoint& p : points) finite = finite && gen_finite(p);
+  if (points.size() < 3 || !finite) {
+    qrt_soft_assertion(kDMFuncGenerateSource, kAtGenerateRegionRefused);
+    return false;
+  }
+
+  // Each point into the plane or picked on the objects along its normal;
+  // repeats of the point kept last are dropped.
+  KorArray<Kor3dPoint> kept;
+  const Kor3dVector normal = plane.normal().vector();
+  for (const Kor3dPoint& p : points) {
+    Kor3dPoint q;
+    if (project_in_plane) {
+      q = plane.evaluate(plane.find_parameter(p));
+    } else {
+      KorDMPick* pick = modifier->get_pick(1);
+      std::unique_ptr<KorDMPickPT> hit(pick ? pick->pick_point(Kor3dLine(p, normal), 0, nullptr, nullptr, nullptr)
+                                            : nullptr);
+      if (!hit || !gen_finite(hit->geometry(false))) {
+        qrt_soft_assertion(kDMFuncGenerateSource, kAtGenerateRegionPointNotPicked);
+        continue;
+      }
+      q = hit->geometry(false);
+    }
+    if (kept.is_empty() || !q.geom_equal(kept.last())) kept.append(q);
+  }
+  if (kept.size() > 1 && kept.last().geom_equal(kept[0])) kept.remove_last();
+  // Fewer than three corners, or an outline spanning no area (coincident,
+  // collinear or folded back on itself), bounds no region.
+  if (kept.size() <= 2 || !gen_polygon_spans_area(kept)) {
+    qrt_soft_assertion(kDMFuncGenerateSource, kAtGenerateRegionTooSmall);
+    return false;
+  }
+
+  if (kept.size() == 4) {
+    // Loop order P0, P1, P2, P3 to the control net P0, P1, P3, P2.
+    std::swap(kept[2], kept[3]);
+    patch = new KorCgBezierSurface(1, 1, kept, nullptr, false);
+  } else {
+    auto* scan = new KorScScan();
+    KorArray<KorScVertex*> loop;
+    for (const Kor3dPoint& q : kept) loop.append(scan->create_vertex(q));
+    KorScFace* face = scan->create_face(loop);
+    KorScMeshModOp(scan, nullptr).retriangulate_face(face, nullptr);
+    patch = scan;
+  }
+  for (const Kor3dPoint& q : kept) fit_points_.push_back(q);
   generated_ = patch;
   return true;
 }
@@ -255,73 +365,12 @@ bool KorDMFuncGenerate::generate_scan_region_patch(KorCgEntity*& patch, const Ko
     proj_base = modifier ? modifier->get_proj_base() : nullptr;
   }
   if (!proj_base) return false;
-  if (order_ > KorSb::max_degree() + 1) return false;
-  const int degree = std::max(order_, 2) - 1;
   KorArray<KorScVertex*> vertices;
   proj_base->get_scan_region(vertices);
   if (vertices.is_empty()) return false;
-
-  KorArrayValueIterator<KorScVertex*> it(vertices);
-  KorStVertexFitPlaneOperator fit(&it);
-  if (fit.perform_operation().failed()) return false;
-  const Kor3dBBox& fitted = fit.get_bbox_on_fitting_plane();
-  const Kor3dPoint c = fitted.center();
-  Kor3dBBox box = fitted;
-  box.add(fitted.min() + (fitted.min() - c) * kAutoPatchMargin);
-  box.add(fitted.max() + (fitted.max() - c) * kAutoPatchMargin);
-  const double x0 = box.min().x(), y0 = box.min().y();
-  const double dx = box.max().x() - x0, dy = box.max().y() - y0;
-  const double tol = Kor3dResObj::same_point_tol();
-  if (!(dx > tol) || !(dy > tol)) return false;
-  const Kor3dTransform to_frame(fit.get_coordsys(), 0);
-  const Kor3dTransform to_global(fit.get_coordsys(), 1);
-
-  // Heights above the plane: normal equations of the Bernstein tensor basis
-  // with a membrane term between neighbouring control heights.
-  const int n = degree + 1, unknowns = n * n;
-  std::vector<double> m(static_cast<std::size_t>(unknowns) * unknowns, 0.0), rhs(unknowns, 0.0);
-  std::vector<double> bu, bv, phi(unknowns);
-  std::vector<Kor3dPoint> points;
-  points.reserve(vertices.size());
-  for (KorScVertex* vertex : vertices) {
-    if (!vertex) continue;
-    const Kor3dPoint local = to_frame.apply(vertex->point());
-    const double u = (local.x() - x0) / dx, v = (local.y() - y0) / dy;
-    if (!std::isfinite(u) || !std::isfinite(v) || !std::isfinite(local.z())) return false;
-    gen_bernstein(degree, std::clamp(u, 0.0, 1.0), bu);
-    gen_bernstein(degree, std::clamp(v, 0.0, 1.0), bv);
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) phi[i + j * n] = bu[i] * bv[j];
-    for (int a = 0; a < unknowns; ++a) {
-      if (phi[a] == 0.0) continue;
-      rhs[a] += phi[a] * local.z();
-      for (int b = 0; b < unknowns; ++b) m[a * unknowns + b] += phi[a] * phi[b];
-    }
-    points.push_back(vertex->point());
-  }
-  if (points.empty()) return false;
-  double trace = 0.0;
-  for (int a = 0; a < unknowns; ++a) trace += m[a * unknowns + a];
-  const double lambda = kGenFitRegularisation * trace / unknowns;
-  const auto couple = [&](int a, int b) {
-    m[a * unknowns + a] += lambda;
-    m[b * unknowns + b] += lambda;
-    m[a * unknowns + b] -= lambda;
-    m[b * unknowns + a] -= lambda;
-  };
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      if (i + 1 < n) couple(i + j * n, i + 1 + j * n);
-      if (j + 1 < n) couple(i + j * n, i + (j + 1) * n);
-    }
-  if (!gen_solve_spd(m, rhs, unknowns, 1)) return false;
-
-  KorArray<Kor3dPoint> net;
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i)
-      net.append(to_global.apply(Kor3dPoint(x0 + dx * i / degree, y0 + dy * j / degree, rhs[i + j * n])));
-  patch = new KorCgBezierSurface(degree, degree, net, nullptr, true);
-  fit_points_ = std::move(points);
+  if (!auto_patch_core(vertices, patch)) return false;
+  for (const KorScVertex* vertex : vertices)
+    if (vertex) fit_points_.push_back(vertex->point());
   generated_ = patch;
   return true;
 }
@@ -382,12 +431,43 @@ bool KorDMFuncGenerate::post_process(KorCgEntity*& patch) {
   return true;
 }
 
-KorDMObject* KorDMFuncGenerate::get_new_object(bool store, KorDbItemKey* key) {
-  if (store || key || !generated_) return nullptr;
+void KorDMFuncGenerate::adopt_refitted_patch() {
+  // A raw patch that post_process refitted in place becomes the result
+  // object; a post_process that makes the result object itself leaves no
+  // raw patch behind.
+  if (result_object_ || !generated_ || deviation_ < 0.0) return;
   KorCgEntity* entity = generated_;
   generated_ = nullptr;
+  input_type_ = &entity->class_name();
   result_object_ = new KorDMObject(entity, nullptr);
-  return result_object_;
+}
+
+KorDMObject* KorDMFuncGenerate::get_new_object(bool store_in_database, KorDbItemKey* key) {
+  adopt_refitted_patch();
+  KorDMObject* object = result_object_;
+  KorDMControl* control = store_in_database && object_set_ ? object_set_->get_control() : nullptr;
+  KorExtendedDbObj* db = control ? control->get_db_obj() : nullptr;
+
+  if (key && db) {
+    const KorCgEntity* original = object ? object->get_stored_entity() : nullptr;
+    if (original && input_type_ && original->isA(input_type_)) {
+      object->set_db_item_key(db, key);
+    } else {
+      const bool removed = !db->is_item_protected(key) && db->delete_item(key).ok();
+      if (!removed) qrt_soft_assertion(kDMFuncGenerateSource, kAtGenerateKeyRemoveFailed);
+    }
+  }
+  delete key;
+
+  if (control) {
+    if (object && db && object->store_in_db(db, false)) {
+      result_object_ = nullptr;
+      return object;
+    }
+    qrt_soft_assertion(kDMFuncGenerateSource, kAtGenerateStoreFailed);
+  }
+  result_object_ = nullptr;
+  return object;
 }
 
 bool KorDMFuncGenerate::auto_patch_core(const KorArray<KorScVertex*>& vertices, KorCgEntity*& patch) {
@@ -415,6 +495,7 @@ bool KorDMFuncGenerate::auto_patch_core(const KorArray<KorScVertex*>& vertices, 
 }
 
 bool KorDMFuncGenerate::init(bool& run_global_modeller, bool& references) {
+  adopt_refitted_patch();
   run_global_modeller = false;
   KorDM::ObjectType type = 0;
   if (object_set_) type = object_set_->get_object_type(const_cast<KorDMModify*>(get_modifier()));
@@ -428,6 +509,7 @@ bool KorDMFuncGenerate::init(bool& run_global_modeller, bool& references) {
 }
 
 bool KorDMFuncGenerate::doit(bool) {
+  adopt_refitted_patch();
   return result_object_ != nullptr;
 }
 

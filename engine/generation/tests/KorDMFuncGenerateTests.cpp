@@ -1,7 +1,8 @@
 // The patch generator: the automatic patch spans the points of the objects
 // to modify (checked by closest-point search on the patch and by its corners
 // against the points' box), refuses points that span no rectangle, traces,
-// and its static steps without a result object.
+// and its static steps without a result object; the scan-region patch is the
+// same box over the selected vertices; the result object is handed over once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -280,39 +281,44 @@ TEST(KorDMFuncGenerate, TracesTheAutoPatchAndRefusesStaticStepsWithoutResult) {
   EXPECT_TRUE(recorder.contains("kordmfuncgenerate", 999));
 }
 
-TEST(KorDMFuncGenerate, TheScanRegionPatchOfAnOrderFitsACurvedRegion) {
+TEST(KorDMFuncGenerate, TheScanRegionPatchIsTheBoxUnderTheSelectionForEveryOrder) {
   DomeScan dome(9);
   ASSERT_EQ(dome.selected.size(), 81u);
-  // A bilinear patch cannot follow the dome; order 3 holds a paraboloid.
-  struct Case {
-    int order;
-    double max_fit;
-  };
-  for (const Case c : {Case{2, 1.0}, Case{3, 1e-6}, Case{5, 1e-6}}) {
-    SCOPED_TRACE(c.order);
+  // Whatever the order asked, the raw patch is the bilinear box on the
+  // vertices' plane at the foot of their widened box: every vertex lies
+  // above it, the lowest by 0.05 % of their height range. A bilinear patch
+  // cannot follow the dome.
+  for (const int order : {2, 3, 5, KorSb::max_degree() + 2}) {
+    SCOPED_TRACE(order);
     KorDMFuncGenerate generate;
-    generate.set_parameter(nullptr, 1, c.order, true, 0, 0.0, 0.0);
+    generate.set_parameter(nullptr, 1, order, true, 0, 0.0, 0.0);
     KorCgEntity* patch = nullptr;
     ASSERT_TRUE(generate.generate_scan_region_patch(patch, &dome.base));
     std::unique_ptr<KorCgEntity> owned(patch);
     const auto* bezier = dynamic_cast<const KorCgBezierSurface*>(patch);
     ASSERT_NE(bezier, nullptr);
-    EXPECT_EQ(bezier->degree_u(), c.order - 1);
-    EXPECT_EQ(bezier->degree_v(), c.order - 1);
-    double before = 0.0;
-    for (KorScVertex* s : dome.selected) before = std::max(before, generate_distance(*bezier, s->point()));
-    EXPECT_LT(before, c.max_fit);
+    EXPECT_EQ(bezier->degree_u(), 1);
+    EXPECT_EQ(bezier->degree_v(), 1);
+    const Kor3dPoint p0 = bezier->control_point(0, 0);
+    Kor3dVector n = (bezier->control_point(1, 0) - p0) * (bezier->control_point(0, 1) - p0);
+    ASSERT_TRUE(n.normalize());
+    if (n.z() < 0.0) n = n * -1.0;
+    double lowest = 1e300, highest = -1e300, before = 0.0;
+    for (KorScVertex* s : dome.selected) {
+      lowest = std::min(lowest, (s->point() - p0) % n);
+      highest = std::max(highest, (s->point() - p0) % n);
+      before = std::max(before, generate_distance(*bezier, s->point()));
+    }
+    EXPECT_NEAR(lowest, 0.0005 * (highest - lowest), 1e-9);
+    EXPECT_GT(before, 0.4);
 
     // The refit measures its deviation; the kernel's own distances agree and
-    // the refit is no worse than the height fit.
+    // the refit is no worse than the raw patch.
     ASSERT_TRUE(generate.post_process(patch));
     double after = 0.0;
     for (KorScVertex* s : dome.selected) after = std::max(after, generate_distance(*bezier, s->point()));
     EXPECT_NEAR(generate.get_deviation(), after, 1e-6);
     EXPECT_LE(after, before + 1e-9);
-    if (c.order == 2) {
-      EXPECT_GT(after, 0.05);
-    }
   }
 }
 
@@ -323,24 +329,23 @@ TEST(KorDMFuncGenerate, TheNewObjectWrapsTheGeneratedPatchOnce) {
   generate.set_parameter(nullptr, 1, 3, true, 0, 0.0, 0.0);
   KorCgEntity* patch = nullptr;
   ASSERT_TRUE(generate.generate_scan_region_patch(patch, &dome.base));
+  // A raw patch not yet finished is no result object.
+  EXPECT_EQ(generate.get_new_object(false, nullptr), nullptr);
   ASSERT_TRUE(generate.post_process(patch));
-  // Asked to store it: not done here, the patch stays with the caller.
-  EXPECT_EQ(generate.get_new_object(true, nullptr), nullptr);
-  KorDMObject* object = generate.get_new_object(false, nullptr);
+  // Asked to store it without a set: nothing to store in, handed over all
+  // the same.
+  KorDMObject* object = generate.get_new_object(true, nullptr);
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->get_working_entity(), patch);
-  EXPECT_EQ(generate.get_result_object(), object);
+  EXPECT_EQ(object->get_db_obj(), nullptr);
+  EXPECT_EQ(generate.get_result_object(), nullptr);
   EXPECT_EQ(generate.get_new_object(false, nullptr), nullptr);
   object->delete_object(false);
 }
 
-TEST(KorDMFuncGenerate, RefusesBadOrdersEntitiesAndMissingPoints) {
-  DomeScan dome(5);
+TEST(KorDMFuncGenerate, PostProcessRefusesMissingEntitiesAndPatchesWithoutPoints) {
   KorDMFuncGenerate generate;
   generate.set_parameter(nullptr, 1, KorSb::max_degree() + 2, true, 0, 0.0, 0.0);
-  KorCgEntity* patch = nullptr;
-  EXPECT_FALSE(generate.generate_scan_region_patch(patch, &dome.base));
-  EXPECT_EQ(patch, nullptr);
   EXPECT_EQ(generate.get_new_object(false, nullptr), nullptr);
 
   KorCgEntity* none = nullptr;

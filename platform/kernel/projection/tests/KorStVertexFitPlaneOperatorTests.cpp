@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "KorScElements.h"
+#include "KorScIterators.h"
+#include "KorScMesh.h"
 #include "KorStVertexFitPlaneOperator.h"
 
 namespace {
@@ -109,6 +111,35 @@ TEST(KorStVertexFitPlaneOperator, RefusesInputThatSpansNoPlane) {
   }
   KorStVertexFitPlaneOperator without(nullptr);
   EXPECT_TRUE(without.perform_operation().failed());
+}
+
+TEST(KorStVertexFitPlaneOperator, RunsOverTheSelectedVerticesOfAMesh) {
+  // A mesh whose selected vertices lie on the tilted plane (s in [0, 3], t
+  // in [0, 2]) and whose other vertices lie far off it: the fit over the
+  // selection sees only the plane.
+  KorScMesh1 mesh;
+  for (int j = 0; j <= 2; ++j)
+    for (int i = 0; i <= 3; ++i) mesh.select(mesh.create_vertex(fit_plane_point(i, j, 0.0)));
+  mesh.create_vertex(fit_plane_point(1.0, 1.0, 5.0));
+  mesh.create_vertex(fit_plane_point(2.0, 0.0, -3.0));
+  KorScMeshVertexIterator selected(&mesh, true);
+  KorStVertexFitPlaneOperator fit(&selected);
+  ASSERT_TRUE(fit.perform_operation().ok());
+  EXPECT_EQ(fit.n_vertices(), 12);
+  EXPECT_NEAR(fit.get_max_deviation(), 0.0, 1e-12);
+  EXPECT_NEAR(std::fabs(fit.get_fitting_plane().normal().vector() % kN), 1.0, 1e-12);
+  // The box in the fitted frame: 3 along x (the larger spread), 2 along y.
+  const Kor3dVector extent = fit.get_bbox_on_fitting_plane().max() - fit.get_bbox_on_fitting_plane().min();
+  EXPECT_NEAR(extent.x(), 3.0, 1e-12);
+  EXPECT_NEAR(extent.y(), 2.0, 1e-12);
+  EXPECT_NEAR(extent.z(), 0.0, 1e-12);
+
+  // All vertices: the two off the plane tilt the fit away from it.
+  KorScMeshVertexIterator all(&mesh);
+  KorStVertexFitPlaneOperator everything(&all);
+  ASSERT_TRUE(everything.perform_operation().ok());
+  EXPECT_EQ(everything.n_vertices(), 14);
+  EXPECT_GT(everything.get_max_deviation(), 1.0);
 }
 
 }  // namespace
