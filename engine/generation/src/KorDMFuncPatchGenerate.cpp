@@ -22,6 +22,8 @@
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorGtTrimFaceByCurves.h"
+#include "KorSSIResult.h"
+#include "KorSectionsResult.h"
 
 namespace {
 
@@ -95,17 +97,27 @@ KorCgCurve* patch_gen_trim_curve(KorDMObject* object, const KorCgSurface* surfac
   KorCgEntity* entity = object->get_working_entity();
   auto* diagnosis = dynamic_cast<KorCurvedDiagnosisResult*>(entity);
   if (object->is_surface_curve() || diagnosis) {
-    // The candidate on the face's surface; a curve on another surface object
-    // that equals it numerically is put onto the face's surface.
-    if (auto* candidate = dynamic_cast<KorBrSurfaceCurve*>(entity)) {
-      const KorCgSurface* own = candidate->surface_ref();
-      if (own && KelCgSrfNumEqual(own, surface, kPatchGenSurfaceEqualTol)) {
-        if (own == surface) return candidate;
-        KorBrSurfaceCurve* copy = candidate->clone();
-        copy->set_surface_ref(surface);
-        made.reset(copy);
-        return copy;
-      }
+    // The candidates: the surface curve itself, the curve of a section, the
+    // two curves of a surface intersection.
+    KorBrSurfaceCurve* candidates[2] = {nullptr, nullptr};
+    if (auto* ssi = dynamic_cast<KorSSIResult*>(entity)) {
+      candidates[0] = ssi->get_surface_curve(0);
+      candidates[1] = ssi->get_surface_curve(1);
+    } else if (auto* sections = dynamic_cast<KorSectionsResult*>(entity)) {
+      candidates[0] = sections->get_surface_curve();
+    } else {
+      candidates[0] = dynamic_cast<KorBrSurfaceCurve*>(entity);
+    }
+    // The first on the face's surface; one on another surface object that
+    // equals it numerically is put onto the face's surface.
+    for (KorBrSurfaceCurve* candidate : candidates) {
+      const KorCgSurface* own = candidate ? candidate->surface_ref() : nullptr;
+      if (!own || !KelCgSrfNumEqual(own, surface, kPatchGenSurfaceEqualTol)) continue;
+      if (own == surface) return candidate;
+      KorBrSurfaceCurve* copy = candidate->clone();
+      copy->set_surface_ref(surface);
+      made.reset(copy);
+      return copy;
     }
     if (diagnosis && diagnosis->get_curve()) return diagnosis->get_curve();
   }
@@ -350,7 +362,8 @@ bool KorDMFuncPatchGenerate::generate_face(const Kor3dDirection& direction) {
   KorArray<KorCgCurve*> curves;
   std::vector<std::unique_ptr<KorCgCurve>> made;
   for (KorDMObject* object : boundary_objects_) {
-    if (!object || !object->is_gen_curve()) {
+    // Diagnosis results (sections, surface intersections) carry their curves.
+    if (!object || !(object->is_gen_curve() || dynamic_cast<KorCurvedDiagnosisResult*>(object->get_working_entity()))) {
       qrt_soft_assertion(kPatchGenSource, kAtPatchGenNoCurve);
       continue;  // a missing curve is left out of the trim
     }

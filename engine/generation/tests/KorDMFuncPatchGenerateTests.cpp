@@ -29,6 +29,8 @@
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMTestDatabase.h"
+#include "KorSSIResult.h"
+#include "KorSectionsResult.h"
 
 namespace {
 
@@ -474,21 +476,32 @@ TEST(KorDMFuncPatchGenerate, LeavesMissingBoundaryCurvesOutOfTheTrim) {
   EXPECT_EQ(scene.function.new_patches().size(), 1u);
 }
 
-// A surface-curve object on another surface object equal to the picked one
-// is put onto the picked face's surface.
-TEST(KorDMFuncPatchGenerate, TrimsByASurfaceCurveOfAnEqualSurface) {
+// Boundaries given as curves on another surface object equal to the picked
+// one (a surface curve, a section, a surface intersection whose second curve
+// lies on it) are put onto the picked face's surface.
+struct PgSurfaceCurveCase {
+  const char* name;
+  std::function<KorCgEntity*(KorBrSurfaceCurve* on_twin, const KorCgSurface* elsewhere)> wrap;
+};
+
+class KorDMFuncPatchGenerateSurfaceCurve : public ::testing::TestWithParam<PgSurfaceCurveCase> {};
+
+TEST_P(KorDMFuncPatchGenerateSurfaceCurve, TrimsByTheCurveOnTheEqualSurface) {
   PgScene scene;
   std::unique_ptr<KorCgBezierSurface> surface(pg_bicubic());
   std::unique_ptr<KorCgBezierSurface> twin(pg_bicubic());
+  const KorArray<Kor3dPoint> flat{Kor3dPoint(0, 0, 5), Kor3dPoint(1, 0, 5), Kor3dPoint(0, 1, 5), Kor3dPoint(1, 1, 5)};
+  std::unique_ptr<KorCgBezierSurface> elsewhere(new KorCgBezierSurface(1, 1, flat, nullptr, false));
   KorDMObject* picked = scene.add(surface->clone());
-  KorArray<KorUVPar> uv;
-  for (int i = 0; i <= 40; ++i) uv.append(KorUVPar(0.6 + 0.1 * std::sin(3.0 * i / 40.0), i / 40.0));
-  KorCgSplineCurve* uv_curve = nullptr;
   KorArray<Kor3dPoint> uv_points;
-  for (const KorUVPar& p : uv) uv_points.append(Kor3dPoint(p.u(), p.v(), 0.0));
+  for (int i = 0; i <= 40; ++i) uv_points.append(Kor3dPoint(0.6 + 0.1 * std::sin(3.0 * i / 40.0), i / 40.0, 0.0));
+  KorCgSplineCurve* uv_curve = nullptr;
   ASSERT_TRUE(KelCgCrvConvertPolygonToSpline(uv_points, uv_curve, 3).ok());
   std::unique_ptr<KorCgSplineCurve> owned(uv_curve);
-  KorDMObject* boundary = scene.add(new KorBrSplSurfaceCurve(twin.get(), *uv_curve));
+  auto* on_twin = new KorBrSplSurfaceCurve(twin.get(), *uv_curve);
+  // The measure: the same curve on the picked surface.
+  const KorBrSplSurfaceCurve expected(surface.get(), *uv_curve);
+  KorDMObject* boundary = scene.add(GetParam().wrap(on_twin, elsewhere.get()));
   auto record = pg_record(&scene.set, 2);
   scene.function.set_parameter(record);
   ASSERT_TRUE(scene.function.set_face_generation(picked, KorUVPar(0.1, 0.5), KorArray<KorDMObject*>{boundary},
@@ -499,9 +512,25 @@ TEST(KorDMFuncPatchGenerate, TrimsByASurfaceCurveOfAnEqualSurface) {
   EXPECT_TRUE(face->param_in_face(KorUVPar(0.1, 0.5)));
   EXPECT_FALSE(face->param_in_face(KorUVPar(0.9, 0.5)));
   bool found = false;
-  EXPECT_LE(pg_new_edge_distance(*face, *static_cast<const KorCgCurve*>(boundary->get_working_entity()), found), 0.001);
+  EXPECT_LE(pg_new_edge_distance(*face, expected, found), 0.001);
   EXPECT_TRUE(found);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KorDMFuncPatchGenerateSurfaceCurve,
+    ::testing::Values(PgSurfaceCurveCase{"SurfaceCurve",
+                                         [](KorBrSurfaceCurve* c, const KorCgSurface*) -> KorCgEntity* { return c; }},
+                      PgSurfaceCurveCase{"Section",
+                                         [](KorBrSurfaceCurve* c, const KorCgSurface*) -> KorCgEntity* {
+                                           return new KorSectionsResult(c);
+                                         }},
+                      PgSurfaceCurveCase{"Intersection",
+                                         [](KorBrSurfaceCurve* c, const KorCgSurface* other) -> KorCgEntity* {
+                                           auto* first = KorBrSplSurfaceCurve::make_segment(other, KorUVPar(0, 0),
+                                                                                            KorUVPar(1, 1), 0.0, 1.0);
+                                           return new KorSSIResult(first, c);
+                                         }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KorDMFuncPatchGenerate, ATrimThatCutsNothingOffFails) {
   PgScene scene;
