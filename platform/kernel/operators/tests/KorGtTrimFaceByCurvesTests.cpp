@@ -15,6 +15,7 @@
 #include "KorBrEdge.h"
 #include "KorBrFace.h"
 #include "KorBrSurfaceCurve.h"
+#include "KorBrTestShapes.h"
 #include "KorCgSplineCurve.h"
 #include "KorGtTrimFaceByCurves.h"
 #include "KorOperatorsTestSupport.h"
@@ -32,15 +33,6 @@ std::unique_ptr<KorCgCurve> tfc_curve_on(const KorCgSurface& surface, const UvPa
   KorCgSplineCurve* curve = nullptr;
   EXPECT_TRUE(KelCgCrvConvertPolygonToSpline(points, curve, 3).ok());
   return std::unique_ptr<KorCgCurve>(curve);
-}
-
-double tfc_uv_area(const KorBrFace& face) {
-  KorArray<KorArray<KorUVPar>> polygons;
-  KorArray<double> areas;
-  face.get_uv_polygons(polygons, &areas);
-  double sum = 0.0;
-  for (double a : areas) sum += a;
-  return sum;
 }
 
 // The directed edges of the face that do not run on the border of the
@@ -118,9 +110,9 @@ TEST_P(TrimFaceByCurvesSide, KeepsTheSideOfThePointWithItsNewEdgeOnTheCurve) {
   ASSERT_FALSE(tfc_inner_diredges(*kept).empty());
   EXPECT_LE(tfc_edge_distance(*kept, *curve, [](const Kor3dPoint& p) { return p; }), 0.001);
   // The input face is not touched.
-  EXPECT_NEAR(tfc_uv_area(face), 2.0, 1e-9);
-  EXPECT_GT(tfc_uv_area(*kept), 0.1);
-  EXPECT_LT(tfc_uv_area(*kept), 1.9);
+  EXPECT_NEAR(KorBrTest_uv_area(face), 2.0, 1e-9);
+  EXPECT_GT(KorBrTest_uv_area(*kept), 0.1);
+  EXPECT_LT(KorBrTest_uv_area(*kept), 1.9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, TrimFaceByCurvesSide,
@@ -139,7 +131,7 @@ TEST(TrimFaceByCurves, TheTwoSidesTogetherCoverTheFace) {
     const KorResult result = KorGt_trim_face_by_curves(curves, &face, nullptr, 0.001, 0.5, tfc_options(keep), faces);
     ASSERT_TRUE(result.ok()) << result.message().c_str();
     std::unique_ptr<KorBrFace> kept(faces[0]);
-    area += tfc_uv_area(*kept);
+    area += KorBrTest_uv_area(*kept);
   }
   EXPECT_NEAR(area, 2.0, 1e-4);
 }
@@ -193,7 +185,7 @@ TEST_P(TrimFaceByCurvesExtension, ExtendsEndsToTheBoundaryOnlyWithinTheAllowedLe
   // The whole strip below the line is gone, up to the sides.
   EXPECT_FALSE(kept->param_in_face(KorUVPar(0.1, 1.5)));
   EXPECT_FALSE(kept->param_in_face(KorUVPar(9.9, 1.5)));
-  EXPECT_NEAR(tfc_uv_area(*kept), 60.0 - 10.0 * 2.25, 1e-3);
+  EXPECT_NEAR(KorBrTest_uv_area(*kept), 60.0 - 10.0 * 2.25, 1e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, TrimFaceByCurvesExtension,
@@ -215,7 +207,7 @@ TEST(TrimFaceByCurves, CutsByEveryCurveInTurn) {
   std::unique_ptr<KorBrFace> kept(faces[0]);
   EXPECT_EQ(report.n_cuts, 2);
   EXPECT_LE(report.deviation, 0.001);
-  EXPECT_NEAR(tfc_uv_area(*kept), 6.0 * 4.0, 1e-6);
+  EXPECT_NEAR(KorBrTest_uv_area(*kept), 6.0 * 4.0, 1e-6);
   EXPECT_TRUE(kept->check_validity().ok());
 }
 
