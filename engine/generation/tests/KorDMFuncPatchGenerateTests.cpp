@@ -532,6 +532,39 @@ INSTANTIATE_TEST_SUITE_P(
                                          }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct PgFaceRefusal {
+  const char* name;
+  int mode;
+  bool null_object;
+  bool curve_object;
+  KorUVPar par;
+};
+
+class KorDMFuncPatchGenerateFaceRefusal : public ::testing::TestWithParam<PgFaceRefusal> {};
+
+TEST_P(KorDMFuncPatchGenerateFaceRefusal, MakesNothing) {
+  const PgFaceRefusal& c = GetParam();
+  PgScene scene;
+  std::unique_ptr<KorCgBezierSurface> surface(pg_bicubic());
+  KorDMObject* boundary = scene.add(pg_curve_on(*surface, pg_crossing));
+  KorDMObject* picked = c.null_object ? nullptr : (c.curve_object ? boundary : scene.add(surface->clone()));
+  auto record = pg_record(&scene.set, c.mode);
+  scene.function.set_parameter(record);
+  KorAssertionRecorder recorder;
+  EXPECT_FALSE(
+      scene.function.set_face_generation(picked, c.par, KorArray<KorDMObject*>{boundary}, Kor3dDirection(0, 0, 1)));
+  EXPECT_EQ(recorder.stems_and_lines(), (PgLines{{"kordmfuncpatchgenerate", 365}}));
+  EXPECT_TRUE(scene.function.new_patches().empty());
+  EXPECT_EQ(scene.function.face(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, KorDMFuncPatchGenerateFaceRefusal,
+                         ::testing::Values(PgFaceRefusal{"CornerMode", 1, false, false, KorUVPar(0.5, 0.9)},
+                                           PgFaceRefusal{"NoObject", 2, true, false, KorUVPar(0.5, 0.9)},
+                                           PgFaceRefusal{"CurveObject", 2, false, true, KorUVPar(0.5, 0.9)},
+                                           PgFaceRefusal{"NaNParameter", 2, false, false, KorUVPar(kPgNaN, 0.9)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(KorDMFuncPatchGenerate, ATrimThatCutsNothingOffFails) {
   PgScene scene;
   std::unique_ptr<KorCgBezierSurface> surface(pg_bicubic());
