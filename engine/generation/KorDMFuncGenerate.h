@@ -27,6 +27,7 @@ class KorDMObject;
 class KorDMObjectSet;
 class KorDMProjBase;
 class KorScVertex;
+class KorString;
 
 class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
  public:
@@ -74,13 +75,17 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   // without selected vertex, when no plane fits them or when they span no
   // rectangle.
   bool generate_scan_region_patch(KorCgEntity*& patch, const KorDMProjBase* proj_base);
-  // Refits the patch (a non-rational Bezier surface) to the points of the
-  // generation that made it: two rounds of foot-point parameters and a
-  // least-squares solve of the control points; the largest distance of the
-  // points from the refitted patch is measured (get_deviation). False, patch
-  // unchanged, for a null or other entity, without points, or when the fit
-  // would not be finite.
-  bool post_process(KorCgEntity*& patch);
+  // Converts the entity (taken over; null afterwards) into the set
+  // representation of at least the set order and wraps it in a new result
+  // object (added to the object set when there is one): 1 a one-segment
+  // Bezier curve or surface, 2 a B-spline curve or surface (exact where the
+  // kernel forms allow, otherwise fitted to the entity's discretisation
+  // points), 3 a polygon or mesh (surfaces and faces tessellated). A polygon
+  // asked as 1 or 2 becomes a curve fitted to its points; a scan mesh asked
+  // as 1 or 2 becomes a patch over its region projected onto it. Another
+  // representation wraps the entity unchanged. False, no object, the entity
+  // deleted, when the entity does not fit the representation or a fit fails.
+  bool post_process(KorCgEntity*& entity);
   // Hands the result object over (the caller owns it; null when none is
   // present), and forgets it. With `store_in_database` and a set, the object
   // is stored in the database of the set's controller (an assertion when
@@ -90,8 +95,9 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   // key is deleted from the database. A given key is always taken over: kept
   // by the object or deleted.
   KorDMObject* get_new_object(bool store_in_database, KorDbItemKey* key);
-  // Largest distance of the points from the patch after post_process; -1
-  // before one succeeded.
+  // Largest distance of the sample points from the entity that the last
+  // post_process fitted to them (0 for an exact conversion); -1 while no
+  // post_process succeeded.
   double get_deviation() const { return deviation_; }
   std::size_t n_fit_points() const { return fit_points_.size(); }
 
@@ -120,9 +126,11 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   // fitted plane, widened, as a bilinear patch into `patch` (left untouched
   // when the box is degenerate or no plane fits).
   bool auto_patch_core(const KorArray<KorScVertex*>& vertices, KorCgEntity*& patch);
-  // Wraps the raw patch that post_process refitted in place as the result
-  // object (nothing when a result object is present or nothing was refitted).
-  void adopt_refitted_patch();
+  // post_process of a scan mesh asked as a patch: in a temporary session a
+  // nested generator fits a Bezier patch over the mesh's region and projects
+  // it onto the mesh; `entity` (taken over) becomes that patch, or the mesh
+  // again when no patch results.
+  void post_mesh_to_patch(KorCgEntity*& entity);
 
   bool has_parameters_ = false;
   KorDMObjectSet* object_set_ = nullptr;  // not owned
@@ -135,8 +143,7 @@ class BLX_BASICS_API KorDMFuncGenerate : public KorDMFunc {
   KorDMObject* result_object_ = nullptr;  // not owned
   const KorString* input_type_ = nullptr;
   // The points of the last generation and the raw patch it made (owned by
-  // the caller): post_process refits that patch in place to the points, and
-  // the next hand-over or static step wraps it as the result object.
+  // the caller; not read by post_process, which works on what it is given).
   std::vector<Kor3dPoint> fit_points_;
   KorCgEntity* generated_ = nullptr;
   double deviation_ = -1.0;

@@ -37,6 +37,15 @@
 //   at the sample. The masked form leaves out the samples whose flag is false;
 //   its four constraint arrays (points, vectors and their indices) must be
 //   empty: constraints are not supported (refused otherwise).
+// - Row form of the surface fit (the discretization's fitting layout,
+//   KorDMDiscretization::row_offsets and parameters): row offsets counting
+//   coordinates (three per point; the first 0, rising, one past the last
+//   row's end = 3 * number of points), the row parameters (v) followed by
+//   the in-row parameters (u) of every point, row after row. Rows may differ
+//   in length. Refused: fewer than two offsets (no row), offsets that do not
+//   start at 0, fall, are no multiple of 3 or do not end at the points'
+//   count, a parameter list of another length. Points and direction as in
+//   the other forms.
 // - Curves with a direction read ordinary 3D points (their heights along d
 //   are matched); a caller holding signed displacements h from the curve's
 //   present points passes present point + h d.
@@ -49,6 +58,8 @@
 //   points, or data that do not determine the free control points (rank
 //   deficient without smoothing).
 #pragma once
+
+#include <cstddef>
 
 #include "Kor3d.h"
 #include "KorArray.h"
@@ -75,6 +86,9 @@ class KOR_MODELLING_API KorDMApprox {
                const KorArray<Kor3dVector>& dv_offsets, const KorArray<int>& dv_samples, double tolerance,
                const Kor3dDirection* direction = nullptr);
   bool surface(KorCgSurface* surface, const KorArray<int>& ints, const KorArray<double>& reals,
+               const KorArray<Kor3dPoint>& points, const double* smoothing = nullptr,
+               const Kor3dDirection* direction = nullptr);
+  bool surface(KorCgSurface* surface, const KorArray<std::size_t>& row_offsets, const KorArray<double>& parameters,
                const KorArray<Kor3dPoint>& points, const double* smoothing = nullptr,
                const Kor3dDirection* direction = nullptr);
   bool surface(KorCgSurface* surface, const KorArray<bool>& flags, const KorArray<int>& ints,

@@ -317,6 +317,14 @@ class KOR_MODELLING_API KorDMCoordSys : public KorCgEntity {
 // {nu, nv} and the nu u values followed by the nv v values (point i + nu * j
 // lies at (u_i, v_j)); curves {n} and the n parameters; polygons {n} and the
 // point indices; meshes {n} and no reals; a coordinate system {1}, {0}.
+// The fitting layout beside them (get_parameters, row_offsets): a curve's
+// parameter list holds its parameter per point (a polygon's point index);
+// a surface or face is read as rows of constant v (row j: the points
+// k * j .. k * j + k - 1 for k points per row): the row offsets, one per row
+// and one past the last, count coordinates (three per point, so the first
+// two differ by 3 k), and the parameter list holds first one row parameter
+// (v) per row, then row after row one in-row parameter (u) per point, so it
+// has rows * (k + 1) entries. Other entities have neither list.
 class KOR_MODELLING_API KorDMDiscretization {
  public:
   KorDMDiscretization() = default;
@@ -334,9 +342,16 @@ class KOR_MODELLING_API KorDMDiscretization {
   const KorArray<double>& reals() const { return reals_; }
   // The writable sample points under the name the projection uses.
   KorArray<Kor3dPoint>& get_new_points() { return points_; }
+  // The fitting layout (see above); the parameters are writable so that a
+  // fitting caller may normalise them in place.
+  const KorArray<std::size_t>& row_offsets() const { return row_offsets_; }
+  const KorArray<double>& parameters() const { return parameters_; }
+  KorArray<double>& get_parameters() { return parameters_; }
 
  private:
   friend class KorDMGeometry;
+  KorArray<std::size_t> row_offsets_;
+  KorArray<double> parameters_;
   KorArray<int> ints_;
   KorArray<double> reals_;
   KorArray<Kor3dPoint> points_;

@@ -71,97 +71,6 @@ bool gen_polygon_spans_area(const KorArray<Kor3dPoint>& points) {
   return side > 0.0 && area.length() / side > Kor3dResObj::same_point_tol();
 }
 
-// Weight of the fit's regularisation relative to the mean diagonal of the
-// data's normal matrix: small enough not to bias a well-determined fit,
-// large enough to keep control points without data in place.
-constexpr double kGenFitRegularisation = 1e-7;
-// Rounds of foot-point parameters and refit in post_process.
-constexpr int kGenRefitRounds = 2;
-// Newton steps of one foot-point search and the start grid per direction.
-constexpr int kGenFootSteps = 30;
-constexpr int kGenFootGrid = 6;
-
-// Bernstein polynomials of `degree` at t into b[0..degree].
-void gen_bernstein(int degree, double t, std::vector<double>& b) {
-  b.assign(degree + 1, 0.0);
-  b[0] = 1.0;
-  const double s = 1.0 - t;
-  for (int k = 1; k <= degree; ++k) {
-    double saved = 0.0;
-    for (int i = 0; i < k; ++i) {
-      const double temp = b[i];
-      b[i] = saved + s * temp;
-      saved = t * temp;
-    }
-    b[k] = saved;
-  }
-}
-
-// Solves the symmetric positive definite system m x = rhs (n x n, row-major)
-// in place by Cholesky factorisation; each column of rhs (n x cols) becomes a
-// solution. False when the matrix is not positive definite or a value is not
-// finite.
-bool gen_solve_spd(std::vector<double>& m, std::vector<double>& rhs, int n, int cols) {
-  for (int j = 0; j < n; ++j) {
-    double d = m[j * n + j];
-    for (int k = 0; k < j; ++k) d -= m[j * n + k] * m[j * n + k];
-    if (!(d > 0.0) || !std::isfinite(d)) return false;
-    const double l = std::sqrt(d);
-    m[j * n + j] = l;
-    for (int i = j + 1; i < n; ++i) {
-      double v = m[i * n + j];
-      for (int k = 0; k < j; ++k) v -= m[i * n + k] * m[j * n + k];
-      m[i * n + j] = v / l;
-    }
-  }
-  for (int c = 0; c < cols; ++c) {
-    for (int i = 0; i < n; ++i) {
-      double v = rhs[i * cols + c];
-      for (int k = 0; k < i; ++k) v -= m[i * n + k] * rhs[k * cols + c];
-      rhs[i * cols + c] = v / m[i * n + i];
-    }
-    for (int i = n - 1; i >= 0; --i) {
-      double v = rhs[i * cols + c];
-      for (int k = i + 1; k < n; ++k) v -= m[k * n + i] * rhs[k * cols + c];
-      rhs[i * cols + c] = v / m[i * n + i];
-      if (!std::isfinite(rhs[i * cols + c])) return false;
-    }
-  }
-  return true;
-}
-
-// The parameter of the point of `surface` nearest to p: best start on a
-// grid, then Gauss-Newton steps kept in [0, 1]^2.
-KorUVPar gen_foot_point(const KorCgSurface& surface, const Kor3dPoint& p) {
-  double best_u = 0.0, best_v = 0.0, best = -1.0;
-  for (int i = 0; i <= kGenFootGrid; ++i)
-    for (int j = 0; j <= kGenFootGrid; ++j) {
-      const double u = static_cast<double>(i) / kGenFootGrid, v = static_cast<double>(j) / kGenFootGrid;
-      Kor3dPoint q;
-      surface.evaluate(KorUVPar(u, v), &q);
-      const double d = q.sq_distance(p);
-      if (best < 0.0 || d < best) best = d, best_u = u, best_v = v;
-    }
-  double u = best_u, v = best_v;
-  for (int step = 0; step < kGenFootSteps; ++step) {
-    Kor3dPoint q;
-    Kor3dVector su, sv;
-    surface.evaluate(KorUVPar(u, v), &q, &su, &sv);
-    const Kor3dVector r = p - q;
-    const double a = su % su, b = su % sv, c = sv % sv, gu = su % r, gv = sv % r;
-    const double det = a * c - b * b;
-    if (!(std::fabs(det) > 0.0)) break;
-    const double du = (c * gu - b * gv) / det, dv = (a * gv - b * gu) / det;
-    const double nu = std::clamp(u + du, 0.0, 1.0), nv = std::clamp(v + dv, 0.0, 1.0);
-    if (!std::isfinite(nu) || !std::isfinite(nv)) break;
-    const bool done = std::fabs(nu - u) < 1e-15 && std::fabs(nv - v) < 1e-15;
-    u = nu;
-    v = nv;
-    if (done) break;
-  }
-  return KorUVPar(u, v);
-}
-
 }  // namespace
 
 KorDMFuncGenerate::KorDMFuncGenerate() = default;
@@ -375,75 +284,7 @@ bool KorDMFuncGenerate::generate_scan_region_patch(KorCgEntity*& patch, const Ko
   return true;
 }
 
-bool KorDMFuncGenerate::post_process(KorCgEntity*& patch) {
-  auto* surface = dynamic_cast<KorCgBezierSurface*>(patch);
-  if (!surface || !surface->is_valid() || surface->is_rational() || fit_points_.empty()) return false;
-  const int du = surface->degree_u(), dv = surface->degree_v();
-  const int nu = du + 1, nv = dv + 1, unknowns = nu * nv;
-  std::unique_ptr<KorCgBezierSurface> work(surface->clone());
-  std::vector<double> bu, bv, phi(unknowns);
-  for (int round = 0; round < kGenRefitRounds; ++round) {
-    std::vector<double> m(static_cast<std::size_t>(unknowns) * unknowns, 0.0), rhs(3 * unknowns, 0.0);
-    for (const Kor3dPoint& p : fit_points_) {
-      const KorUVPar uv = gen_foot_point(*work, p);
-      gen_bernstein(du, uv.u(), bu);
-      gen_bernstein(dv, uv.v(), bv);
-      for (int j = 0; j < nv; ++j)
-        for (int i = 0; i < nu; ++i) phi[i + j * nu] = bu[i] * bv[j];
-      for (int a = 0; a < unknowns; ++a) {
-        if (phi[a] == 0.0) continue;
-        rhs[3 * a] += phi[a] * p.x();
-        rhs[3 * a + 1] += phi[a] * p.y();
-        rhs[3 * a + 2] += phi[a] * p.z();
-        for (int b = 0; b < unknowns; ++b) m[a * unknowns + b] += phi[a] * phi[b];
-      }
-    }
-    // A pull towards the present net keeps points without data in place.
-    double trace = 0.0;
-    for (int a = 0; a < unknowns; ++a) trace += m[a * unknowns + a];
-    const double lambda = kGenFitRegularisation * trace / unknowns;
-    for (int j = 0; j < nv; ++j)
-      for (int i = 0; i < nu; ++i) {
-        const int a = i + j * nu;
-        const Kor3dPoint q = work->control_point(i, j);
-        m[a * unknowns + a] += lambda;
-        rhs[3 * a] += lambda * q.x();
-        rhs[3 * a + 1] += lambda * q.y();
-        rhs[3 * a + 2] += lambda * q.z();
-      }
-    if (!gen_solve_spd(m, rhs, unknowns, 3)) return false;
-    for (int j = 0; j < nv; ++j)
-      for (int i = 0; i < nu; ++i) {
-        const int a = i + j * nu;
-        if (work->set_control_point(i, j, Kor3dPoint(rhs[3 * a], rhs[3 * a + 1], rhs[3 * a + 2])).failed())
-          return false;
-      }
-  }
-  double deviation = 0.0;
-  for (const Kor3dPoint& p : fit_points_) {
-    Kor3dPoint q;
-    work->evaluate(gen_foot_point(*work, p), &q);
-    deviation = std::max(deviation, q.distance(p));
-  }
-  for (int j = 0; j < nv; ++j)
-    for (int i = 0; i < nu; ++i) surface->set_control_point(i, j, work->control_point(i, j));
-  deviation_ = deviation;
-  return true;
-}
-
-void KorDMFuncGenerate::adopt_refitted_patch() {
-  // A raw patch that post_process refitted in place becomes the result
-  // object; a post_process that makes the result object itself leaves no
-  // raw patch behind.
-  if (result_object_ || !generated_ || deviation_ < 0.0) return;
-  KorCgEntity* entity = generated_;
-  generated_ = nullptr;
-  input_type_ = &entity->class_name();
-  result_object_ = new KorDMObject(entity, nullptr);
-}
-
 KorDMObject* KorDMFuncGenerate::get_new_object(bool store_in_database, KorDbItemKey* key) {
-  adopt_refitted_patch();
   KorDMObject* object = result_object_;
   KorDMControl* control = store_in_database && object_set_ ? object_set_->get_control() : nullptr;
   KorExtendedDbObj* db = control ? control->get_db_obj() : nullptr;
@@ -495,7 +336,6 @@ bool KorDMFuncGenerate::auto_patch_core(const KorArray<KorScVertex*>& vertices, 
 }
 
 bool KorDMFuncGenerate::init(bool& run_global_modeller, bool& references) {
-  adopt_refitted_patch();
   run_global_modeller = false;
   KorDM::ObjectType type = 0;
   if (object_set_) type = object_set_->get_object_type(const_cast<KorDMModify*>(get_modifier()));
@@ -509,7 +349,6 @@ bool KorDMFuncGenerate::init(bool& run_global_modeller, bool& references) {
 }
 
 bool KorDMFuncGenerate::doit(bool) {
-  adopt_refitted_patch();
   return result_object_ != nullptr;
 }
 

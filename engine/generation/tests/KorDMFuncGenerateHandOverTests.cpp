@@ -47,6 +47,24 @@ struct HandOverScene {
     delete patch;
     return false;
   }
+  // The result object belongs to the set that post_process put it in.
+  void drop(KorDMObject* object) {
+    if (object && results.is_member(object))
+      results.remove_object(object, false, false);
+    else
+      delete object;
+  }
+  // An item of another entity already in the database, protected when
+  // asked; its id.
+  int add_old_item(bool protect) {
+    std::unique_ptr<KorCgEntity> old(basics_test_curve());
+    KorDbItemKey* item = nullptr;
+    if (!db.add_item(*old, item, nullptr).ok()) return -1;
+    const int id = hand_over_key_id(item);
+    if (protect) db.set_protected(item, true);
+    delete item;
+    return id;
+  }
   KorDMTestDatabase db;
   KorDMControl control{&db, nullptr, nullptr, nullptr};
   KorDMModify modifier{nullptr, nullptr, nullptr, nullptr};
@@ -68,11 +86,8 @@ TEST(KorDMFuncGenerateHandOver, TheResultIsStoredUnderANewOrTheGivenKey) {
     {
       KorAssertionRecorder recorder;
       HandOverScene scene;
-      std::unique_ptr<KorCgEntity> old(basics_test_curve());
-      KorDbItemKey* item = nullptr;
-      ASSERT_TRUE(scene.db.add_item(*old, item, nullptr).ok());
-      const int item_id = hand_over_key_id(item);
-      delete item;
+      const int item_id = scene.add_old_item(false);
+      ASSERT_GE(item_id, 0);
       ASSERT_TRUE(scene.make_result());
       KorDMObject* object =
           scene.generate.get_new_object(true, c.given_key ? KorDMTestDatabase::key_of(item_id) : nullptr);
@@ -97,7 +112,7 @@ TEST(KorDMFuncGenerateHandOver, TheResultIsStoredUnderANewOrTheGivenKey) {
         }
       EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
       EXPECT_EQ(scene.generate.get_new_object(true, nullptr), nullptr);
-      delete object;
+      scene.drop(object);
     }
     EXPECT_EQ(KorDMTestDbKey::live, keys_before);
   }
@@ -144,12 +159,8 @@ TEST(KorDMFuncGenerateHandOver, KeysNotTakenOverAreDeletedAndFailuresReported) {
     {
       KorAssertionRecorder recorder;
       HandOverScene scene;
-      std::unique_ptr<KorCgEntity> old(basics_test_curve());
-      KorDbItemKey* item = nullptr;
-      ASSERT_TRUE(scene.db.add_item(*old, item, nullptr).ok());
-      const int item_id = hand_over_key_id(item);
-      if (c.protect) scene.db.set_protected(item, true);
-      delete item;
+      const int item_id = scene.add_old_item(c.protect);
+      ASSERT_GE(item_id, 0);
       if (c.result) ASSERT_TRUE(scene.make_result());
       scene.db.set_failure(KorDMTestDatabase::AddItem, c.fail_store);
       recorder.clear();
@@ -166,7 +177,7 @@ TEST(KorDMFuncGenerateHandOver, KeysNotTakenOverAreDeletedAndFailuresReported) {
         EXPECT_EQ(recorder.stems_and_lines(), c.reports);
       }
       if (object && !c.store) EXPECT_EQ(object->get_db_obj(), nullptr);
-      delete object;
+      scene.drop(object);
       scene.db.set_failure(KorDMTestDatabase::AddItem, false);
     }
     EXPECT_EQ(KorDMTestDbKey::live, keys_before);
@@ -231,7 +242,7 @@ TEST(KorDMFuncGenerateHandOver, StaticStepsRunWhileAResultWaitsInAnAttachedSet) 
     EXPECT_TRUE(scene.generate.doit(references));
     EXPECT_TRUE(scene.generate.exit());
     // Handed over, the result is gone: the steps have nothing to run on.
-    delete scene.generate.get_new_object(false, nullptr);
+    scene.drop(scene.generate.get_new_object(false, nullptr));
     EXPECT_FALSE(scene.generate.doit(references));
   }
 }

@@ -418,6 +418,24 @@ bool KorDMApprox::surface(KorCgSurface* target, const KorArray<int>& ints, const
   return surface(target, all, ints, reals, points, {}, {}, {}, {}, smoothing, direction);
 }
 
+bool KorDMApprox::surface(KorCgSurface* target, const KorArray<std::size_t>& row_offsets,
+                          const KorArray<double>& parameters, const KorArray<Kor3dPoint>& points,
+                          const double* smoothing, const Kor3dDirection* direction) {
+  if (!target || row_offsets.size() < 2 || row_offsets[0] != 0) return false;
+  const std::size_t rows = row_offsets.size() - 1;
+  for (std::size_t r = 0; r < rows; ++r)
+    if (row_offsets[r + 1] < row_offsets[r]) return false;
+  if (row_offsets[rows] % 3 != 0 || row_offsets[rows] / 3 != points.size() || parameters.size() != rows + points.size())
+    return false;
+  KorArray<KorUVPar> uv(points.size());
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (row_offsets[r] % 3 != 0) return false;
+    for (std::size_t k = row_offsets[r] / 3; k < row_offsets[r + 1] / 3; ++k)
+      uv[k] = KorUVPar(parameters[rows + k], parameters[r]);
+  }
+  return surface(target, uv, points, smoothing, direction);
+}
+
 bool KorDMApprox::surface(KorCgSurface* target, const KorArray<bool>& flags, const KorArray<int>& ints,
                           const KorArray<double>& reals, const KorArray<Kor3dPoint>& points,
                           const KorArray<Kor3dPoint>& constraint_points, const KorArray<int>& constraint_point_indices,

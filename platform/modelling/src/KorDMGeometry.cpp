@@ -690,6 +690,7 @@ KorDMDiscretization* KorDMGeometry::get_discretization_for_mod(int level) {
       disc->points_.append(polygon->get_point(i));
       disc->pars_.append(new KorDMPolygonPar(static_cast<int>(i)));
       disc->reals_.append(static_cast<double>(i));
+      disc->parameters_.append(static_cast<double>(i));
     }
   } else if (const KorCgCurve* curve = as_curve(e)) {
     const int n = 16 * level + 1;
@@ -701,6 +702,7 @@ KorDMDiscretization* KorDMGeometry::get_discretization_for_mod(int level) {
       disc->points_.append(curve->position(t));
       disc->pars_.append(new KorDMCurvePar(t));
       disc->reals_.append(t);
+      disc->parameters_.append(t);
     }
   } else if (const auto* mesh = dynamic_cast<const KorScMesh*>(e)) {
     for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) {
@@ -718,11 +720,15 @@ KorDMDiscretization* KorDMGeometry::get_discretization_for_mod(int level) {
     disc->ints_.append(n);
     for (int i = 0; i < n; ++i) disc->reals_.append(lo.u() + (hi.u() - lo.u()) * i / (n - 1));
     for (int j = 0; j < n; ++j) disc->reals_.append(lo.v() + (hi.v() - lo.v()) * j / (n - 1));
+    // Fitting layout: rows of constant v, u along each row.
+    for (int j = 0; j <= n; ++j) disc->row_offsets_.append(static_cast<std::size_t>(3 * n * j));
+    for (int j = 0; j < n; ++j) disc->parameters_.append(disc->reals_[static_cast<std::size_t>(n + j)]);
     for (int j = 0; j < n; ++j) {
       for (int i = 0; i < n; ++i) {
         const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / (n - 1), lo.v() + (hi.v() - lo.v()) * j / (n - 1));
         disc->points_.append(s->position(uv));
         disc->pars_.append(new KorDMSurfacePar(uv));
+        disc->parameters_.append(uv.u());
       }
     }
   } else if (const auto* frame = dynamic_cast<const KorDMCoordSys*>(e)) {

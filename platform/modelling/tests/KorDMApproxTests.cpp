@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -348,6 +349,60 @@ TEST(KorDMApprox, GridFormsReadHeightsAlongTheDirectionAndLeaveOutMaskedSamples)
   nan_heights[3] = Kor3dPoint(std::nan(""), 0, 0);
   EXPECT_FALSE(approx.surface(&work, ints, reals, nan_heights, nullptr, &up));
   EXPECT_EQ(work.control_point(1, 1).z(), approx_surface(-0.5).control_point(1, 1).z());
+}
+
+// The row form reads rows of constant v (rows of unequal length too) and
+// recovers the surface it sampled; malformed layouts are refused untouched.
+TEST(KorDMApprox, RowFormRecoversTheSurfaceAndRefusesMalformedLayouts) {
+  const KorCgSplineSurface target = approx_surface(1.0);
+  const std::size_t lengths[] = {9, 7, 9, 8, 9, 9};
+  const std::size_t rows = std::size(lengths);
+  KorArray<std::size_t> offsets{0};
+  KorArray<double> row_pars, in_row;
+  KorArray<Kor3dPoint> points;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const double v = r / (rows - 1.0);
+    row_pars.append(v);
+    for (std::size_t i = 0; i < lengths[r]; ++i) {
+      const double u = i / (lengths[r] - 1.0);
+      in_row.append(u);
+      points.append(target.position(KorUVPar(u, v)));
+    }
+    offsets.append(offsets.last() + 3 * lengths[r]);
+  }
+  KorArray<double> pars = row_pars;
+  for (double u : in_row) pars.append(u);
+  KorDMApprox approx;
+  KorCgSplineSurface fit = approx_surface(-0.5);
+  ASSERT_TRUE(approx.surface(&fit, offsets, pars, points));
+  for (std::size_t i = 0; i < target.n_control_points_u(); ++i)
+    for (std::size_t j = 0; j < target.n_control_points_v(); ++j)
+      EXPECT_LT((fit.control_point(i, j) - target.control_point(i, j)).length(), 1e-9);
+  EXPECT_LT(approx.get_deviation(), 1e-9);
+
+  KorArray<std::size_t> one{0};
+  KorArray<std::size_t> from_one = offsets;
+  from_one[0] = 3;
+  KorArray<std::size_t> falling = offsets;
+  std::swap(falling[1], falling[2]);
+  KorArray<std::size_t> not_triple = offsets;
+  not_triple[1] += 1;
+  KorArray<std::size_t> short_end = offsets;
+  short_end.last() -= 3;
+  KorArray<double> short_pars = pars;
+  short_pars.remove_last();
+  struct Case {
+    const char* name;
+    const KorArray<std::size_t>* offsets;
+    const KorArray<double>* pars;
+  } cases[] = {{"one offset", &one, &pars},      {"not from zero", &from_one, &pars},
+               {"falling", &falling, &pars},     {"no triple", &not_triple, &pars},
+               {"end short", &short_end, &pars}, {"parameters short", &offsets, &short_pars}};
+  for (const Case& c : cases) {
+    KorCgSplineSurface work = approx_surface(-0.5);
+    EXPECT_FALSE(approx.surface(&work, *c.offsets, *c.pars, points)) << c.name;
+    EXPECT_EQ(work.control_point(1, 1).z(), approx_surface(-0.5).control_point(1, 1).z()) << c.name;
+  }
 }
 
 // A curve on a surface is fitted in the parameter plane: (u, v) samples of

@@ -165,6 +165,40 @@ TEST(KorDMGeometry, DiscretizationCoversTheWholeRangeWithRisingParameters) {
   EXPECT_LT(grid->points()[80].distance(Kor3dPoint(2, 2, 0)), 1e-15);
 }
 
+// The fitting layout: rows of constant v; each point evaluates on the face
+// at (in-row u, row v) read from the layout; a curve lists its parameters.
+TEST(KorDMGeometry, FittingLayoutListsRowOffsetsThenRowAndInRowParameters) {
+  auto square = wrap(KorBrTest_make_planar_square(2.0));
+  const auto* face = static_cast<const KorBrFace*>(square->get_working_entity());
+  for (int level : {1, 2}) {
+    KorDMDiscretization* d = square->get_discretization_for_mod(level);
+    ASSERT_NE(d, nullptr);
+    const KorArray<std::size_t>& offsets = d->row_offsets();
+    const KorArray<double>& pars = d->parameters();
+    ASSERT_GE(offsets.size(), 2u);
+    const std::size_t rows = offsets.size() - 1, k = (offsets[1] - offsets[0]) / 3;
+    ASSERT_EQ(rows * k, d->n_points());
+    ASSERT_EQ(pars.size(), rows * (k + 1));
+    for (std::size_t r = 0; r < rows; ++r) {
+      EXPECT_EQ(offsets[r + 1] - offsets[r], 3 * k);
+      for (std::size_t i = 0; i < k; ++i) {
+        const std::size_t point = offsets[r] / 3 + i;
+        const KorUVPar uv(pars[rows + r * k + i], pars[r]);
+        EXPECT_LT(face->geometry()->position(uv).distance(d->points()[point]), 1e-15) << r << " " << i;
+      }
+    }
+    // Writable in place.
+    d->get_parameters()[0] = 7.0;
+    EXPECT_EQ(d->parameters()[0], 7.0);
+    square->delete_discretization();
+  }
+  auto cubic = wrap(geometry_test_cubic());
+  const KorDMDiscretization* c = cubic->get_discretization(1);
+  ASSERT_EQ(c->parameters().size(), c->n_points());
+  for (std::size_t i = 0; i < c->n_points(); ++i) EXPECT_EQ(c->parameters()[i], c->param(i));
+  EXPECT_TRUE(c->row_offsets().empty());
+}
+
 TEST(KorDMGeometry, DiscretizationArraysDescribeTheGridAndMeshSamplesNameTheirVertices) {
   auto square = wrap(KorBrTest_make_planar_square(2.0));
   for (int level : {1, 3}) {
