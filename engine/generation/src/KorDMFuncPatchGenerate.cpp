@@ -308,6 +308,10 @@ void KorDMFuncPatchGenerate::generate_patch() {
   }
   KorCgEntity* patch = new KorCgBezierSurface(1, 1, data_->points, nullptr, false);
   KorDMFuncGenerate generation;
+  // Linked to this function's modifier (not run by it) so that the patch
+  // object is versioned under the modifier's cache: a patch that new corners
+  // replace then stays for undo instead of being destroyed.
+  generation.attach_modifier(get_modifier());
   generation.set_parameter(object_set_, data_->rep_type, data_->order, use_relative_tolerance_, relative_tolerance_,
                            tolerance_, 0.0);
   if (!generation.post_process(patch)) {

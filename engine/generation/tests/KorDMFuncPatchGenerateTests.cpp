@@ -21,6 +21,7 @@
 #include "KorBrFace.h"
 #include "KorBrSurfaceCurve.h"
 #include "KorCMCache.h"
+#include "KorCgControlPointSurface.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMControl.h"
@@ -37,7 +38,8 @@ namespace {
 using PgLines = std::vector<std::pair<std::string, int>>;
 
 struct PgScene {
-  explicit PgScene(KorDM::ObjectType type = 1, KorExtendedDbObj* db = nullptr) : control(db) {
+  explicit PgScene(KorDM::ObjectType type = 1, KorExtendedDbObj* db = nullptr, KorCMCache* cache = nullptr)
+      : control(db), modifier(nullptr, nullptr, nullptr, cache) {
     set.attach_to_modifier(&modifier, type);
     modifier.attach_static_function(&function);
   }
@@ -47,7 +49,7 @@ struct PgScene {
     return object;
   }
   KorDMControl control;
-  KorDMModify modifier{nullptr, nullptr, nullptr, nullptr};
+  KorDMModify modifier;
   KorDMObjectSet set{&control, 1, 1};
   KorDMObjectSet sources{&control, 1, 1};
   KorDMFuncPatchGenerate function;
@@ -295,6 +297,121 @@ TEST(KorDMFuncPatchGenerate, ThreeOrFourPointsRunAroundThePatch) {
   EXPECT_EQ(c[1], p1);
   EXPECT_EQ(c[3], p2);
   EXPECT_EQ(c[2], p3);
+}
+
+// The bilinear patch over the corners, evaluated by the test itself.
+Kor3dPoint pg_bilinear(const KorArray<Kor3dPoint>& c, double u, double v) {
+  const Kor3dVector p = c[0].vector() * ((1 - u) * (1 - v)) + c[1].vector() * ((1 - u) * v) +
+                        c[2].vector() * (u * (1 - v)) + c[3].vector() * (u * v);
+  return Kor3dPoint() + p;
+}
+
+struct PgCornerPatchCase {
+  const char* name;
+  KorArray<Kor3dPoint> points;
+  Kor3dDirection d1, d2;
+  int rep_type;
+  int order;
+};
+
+class KorDMFuncPatchGenerateCornerPatch : public ::testing::TestWithParam<PgCornerPatchCase> {};
+
+TEST_P(KorDMFuncPatchGenerateCornerPatch, IsTheBilinearPatchOverTheCornersInTheFormAsked) {
+  const PgCornerPatchCase& c = GetParam();
+  PgScene scene;
+  auto record = pg_record(&scene.set, 1, c.order, c.rep_type);
+  scene.function.set_parameter(record);
+  KorAssertionRecorder recorder;
+  ASSERT_TRUE(scene.function.set_points(c.points, c.d1, c.d2));
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+  const KorArray<Kor3dPoint> corners = scene.function.points();
+  ASSERT_EQ(scene.function.new_patches().size(), 1u);
+  KorDMObject* patch = scene.function.new_patches()[0];
+  EXPECT_TRUE(scene.set.is_member(patch));
+  const auto* surface = dynamic_cast<const KorCgControlPointSurface*>(patch->get_working_entity());
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(dynamic_cast<const KorCgBezierSurface*>(surface) != nullptr, c.rep_type == 1);
+  EXPECT_EQ(surface->degree_u(), c.order - 1);
+  EXPECT_EQ(surface->degree_v(), c.order - 1);
+  const KorUVPar lo = surface->uv_min();
+  const KorUVPar hi = surface->uv_max();
+  for (int i = 0; i <= 6; ++i)
+    for (int j = 0; j <= 6; ++j) {
+      const double u = i / 6.0, v = j / 6.0;
+      const Kor3dPoint at = surface->position(KorUVPar(lo.u() + u * (hi.u() - lo.u()), lo.v() + v * (hi.v() - lo.v())));
+      EXPECT_LT(at.distance(pg_bilinear(corners, u, v)), 1e-12) << u << " " << v;
+    }
+  // The static steps report the patch.
+  bool run = true;
+  bool references = true;
+  EXPECT_TRUE(scene.function.init(run, references));
+  EXPECT_FALSE(references);
+  EXPECT_TRUE(scene.function.doit(references));
+  EXPECT_TRUE(scene.function.exit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, KorDMFuncPatchGenerateCornerPatch,
+                         ::testing::Values(PgCornerPatchCase{"TwoBezier",
+                                                             {Kor3dPoint(0, 0, 0), Kor3dPoint(2, 1, 1)},
+                                                             Kor3dDirection(1, 0, 0),
+                                                             Kor3dDirection(0, 1, 0),
+                                                             1,
+                                                             4},
+                                           PgCornerPatchCase{
+                                               "ThreeBSpline",
+                                               {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0.2), Kor3dPoint(1.3, 1, 0.5)},
+                                               Kor3dDirection(),
+                                               Kor3dDirection(),
+                                               2,
+                                               3},
+                                           PgCornerPatchCase{"FourBezier",
+                                                             {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0.2),
+                                                              Kor3dPoint(1.3, 1, 0.5), Kor3dPoint(-0.1, 1.1, 0.4)},
+                                                             Kor3dDirection(),
+                                                             Kor3dDirection(),
+                                                             1,
+                                                             6},
+                                           PgCornerPatchCase{"FourBilinear",
+                                                             {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0.2),
+                                                              Kor3dPoint(1.3, 1, 0.5), Kor3dPoint(-0.1, 1.1, 0.4)},
+                                                             Kor3dDirection(),
+                                                             Kor3dDirection(),
+                                                             1,
+                                                             2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The session's modifier works under its cache: the replaced patch stays
+// with the cache for undo.
+TEST(KorDMFuncPatchGenerate, NewCornersReplaceThePatchAndUndoBringsTheFirstBack) {
+  KorCMCache cache;
+  PgScene scene(1, nullptr, &cache);
+  auto record = pg_record(&scene.set, 1, 4, 1);
+  scene.function.set_parameter(record);
+  ASSERT_TRUE(cache.open_step(1));
+  ASSERT_TRUE(
+      scene.function.set_points(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0)},
+                                Kor3dDirection(), Kor3dDirection()));
+  ASSERT_TRUE(cache.close_step());
+  ASSERT_EQ(scene.function.new_patches().size(), 1u);
+  KorDMObject* first = scene.function.new_patches()[0];
+  ASSERT_TRUE(cache.open_step(2));
+  ASSERT_TRUE(
+      scene.function.set_points(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(2, 0, 1), Kor3dPoint(2, 2, 1)},
+                                Kor3dDirection(), Kor3dDirection()));
+  ASSERT_TRUE(cache.close_step());
+  ASSERT_EQ(scene.function.new_patches().size(), 1u);
+  KorDMObject* second = scene.function.new_patches()[0];
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(scene.set.is_member(first));
+  EXPECT_TRUE(scene.set.is_member(second));
+  ASSERT_TRUE(cache.undo_redo(1));
+  ASSERT_EQ(scene.function.new_patches().size(), 1u);
+  EXPECT_EQ(scene.function.new_patches()[0], first);
+  EXPECT_TRUE(scene.set.is_member(first));
+  EXPECT_FALSE(scene.set.is_member(second));
+  ASSERT_TRUE(cache.undo_redo(2));
+  EXPECT_EQ(scene.function.new_patches()[0], second);
+  EXPECT_TRUE(scene.set.is_member(second));
 }
 
 struct PgPointsRefusal {
@@ -639,7 +756,7 @@ TEST(KorDMFuncPatchGenerate, DeletedFunctionIsInvalidAndASecondDeleteIsReported)
 
 TEST(KorDMFuncPatchGenerate, CornersAndOrderComeBackWithUndoAndRedo) {
   KorCMCache cache;
-  PgScene scene;
+  PgScene scene(1, nullptr, &cache);
   const KorArray<Kor3dPoint> first{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0)};
   const KorArray<Kor3dPoint> second{Kor3dPoint(0, 0, 0), Kor3dPoint(2, 0, 1), Kor3dPoint(2, 3, 1), Kor3dPoint(0, 3, 0)};
   ASSERT_TRUE(cache.open_step(1));
@@ -665,7 +782,7 @@ TEST(KorDMFuncPatchGenerate, CornersAndOrderComeBackWithUndoAndRedo) {
 
 TEST(KorDMFuncPatchGenerate, NewFacesLeaveAndReturnWithUndoAndRedo) {
   KorCMCache cache;
-  PgScene scene;
+  PgScene scene(1, nullptr, &cache);
   std::unique_ptr<KorCgBezierSurface> surface(pg_bicubic());
   KorDMObject* picked = scene.add(surface->clone());
   KorDMObject* boundary = scene.add(pg_curve_on(*surface, pg_crossing));
