@@ -31,6 +31,8 @@
 #include "KorDMObjectSet.h"
 #include "KorDMTestDatabase.h"
 #include "KorSSIResult.h"
+#include "KorScIterators.h"
+#include "KorScScan.h"
 #include "KorSectionsResult.h"
 
 namespace {
@@ -379,6 +381,28 @@ INSTANTIATE_TEST_SUITE_P(Points, KorDMFuncPatchGenerateCornerPatch,
                                                              1,
                                                              2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KorDMFuncPatchGenerate, AMeshPatchHasItsVerticesOnTheBilinearPatch) {
+  PgScene scene;
+  auto record = pg_record(&scene.set, 1, 4, 3);
+  record.tolerance = 0.01;
+  scene.function.set_parameter(record);
+  ASSERT_TRUE(scene.function.set_points(
+      KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(2, 0, 0.5), Kor3dPoint(2.5, 2, 1.5), Kor3dPoint(0, 2, 0)},
+      Kor3dDirection(), Kor3dDirection()));
+  const KorArray<Kor3dPoint> corners = scene.function.points();
+  ASSERT_EQ(scene.function.new_patches().size(), 1u);
+  const auto* mesh = dynamic_cast<const KorScScan*>(scene.function.new_patches()[0]->get_working_entity());
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_GT(mesh->n_vertices(), 3u);
+  double worst = 0.0;
+  for (KorScMeshFaceIterator it(mesh); !it.done(); it.next())
+    for (std::size_t k = 0; k < it.current_item()->n_vertices(); ++k) {
+      const KorScVertex* vertex = it.current_item()->vertex(k);
+      worst = std::max(worst, vertex->point().distance(pg_bilinear(corners, vertex->uv().u(), vertex->uv().v())));
+    }
+  EXPECT_LT(worst, 1e-12);
+}
 
 // The session's modifier works under its cache: the replaced patch stays
 // with the cache for undo.
