@@ -12,6 +12,7 @@
 #include "Kor3dResObj.h"
 #include "KorBrFace.h"
 #include "KorBrFaceSplit.h"
+#include "KorBrLoop.h"
 #include "KorBrSurfaceCurve.h"
 #include "KorBtModelSupport.h"
 #include "KorCgCurve.h"
