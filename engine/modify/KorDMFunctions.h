@@ -1,11 +1,10 @@
-// First cuts of the modelling functions the session builds by id: patch
-// generation and quick surfacing. Each is an undo-versioned KorDMFunc
-// with its constructor defaults; their steps refuse (init answers false)
-// until each function is built in full. The move (KorDMFuncMove.h),
+// First cut of a modelling function the session builds by id: quick
+// surfacing, an undo-versioned KorDMFunc with its constructor defaults whose
+// steps refuse (init answers false) until it is built in full. The move (KorDMFuncMove.h),
 // global-modification (KorDMFuncGlobMod.h), crowning (KorDMFuncCrowning.h),
 // smoothing (KorDMFuncSmooth.h) and scan (KorDMFuncScan.h) functions have
-// their own headers, and so has the curve generation
-// (KorDMFuncCurveGenerate.h in engine/generation).
+// their own headers, and so have the curve and patch generation
+// (KorDMFuncCurveGenerate.h, KorDMFuncPatchGenerate.h in engine/generation).
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -31,11 +30,6 @@ class BLX_BASICS_API KorDMFuncRefusing : public KorDMFunc {
   }
   bool doit(bool) override { return false; }
   bool exit() override { return false; }
-};
-
-class BLX_BASICS_API KorDMFuncPatchGenerate : public KorDMFuncRefusing {
- public:
-  KorDMFuncPatchGenerate() = default;
 };
 
 class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFuncRefusing {

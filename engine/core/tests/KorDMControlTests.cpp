@@ -20,6 +20,7 @@
 #include "KorDMCreate.h"
 #include "KorDMFuncCrowning.h"
 #include "KorDMFuncCurveGenerate.h"
+#include "KorDMFuncPatchGenerate.h"
 #include "KorDMFunctions.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"

@@ -1,7 +1,8 @@
 // Shared steps of the topology operators: the input model (copies of the
 // inputs, made in one copy run, each named with its reference text), the
 // result lists (counted references on the results, so that containers may
-// share them) and the fit of curves in a face's parameters.
+// share them), the fit of curves in a face's parameters and the split of a
+// face along such a curve.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,8 @@
 #include "KorResult.h"
 
 class KorBrContainer;
+class KorBrFace;
+class KorBrSplSurfaceCurve;
 class KorCgEntity;
 class KorCgSplineCurve;
 
@@ -39,4 +42,13 @@ void release(const KorCgEntity* entity);
 KorCgSplineCurve* fit_uv_spline(const KorArray<Kor3dPoint>& uv_points, const KorArray<double>& params,
                                 double uv_tolerance, double tol, int rounds,
                                 const std::function<double(const KorCgSplineCurve&)>& measure, double& deviation);
+
+// Splits the face in place along the open uv curve (taken over) whose ends lie
+// on its outer loop (within ten times tol in space): the directed edges under
+// the ends are split there, the curve becomes a new edge (its space curve
+// within tol) and the part left of the curve (in uv, along its direction)
+// stays when keep_left, else the part right of it. The face's other loops
+// stay. Failure when an end misses the outer loop or both ends meet one point
+// of it.
+KorResult split_face_along_uv_curve(KorBrFace* face, KorBrSplSurfaceCurve* curve, double tol, bool keep_left);
 }  // namespace korbt_detail

@@ -35,13 +35,9 @@ std::unique_ptr<KorBrWire> trim_circle(double r, bool reversed = false) {
   return std::unique_ptr<KorBrWire>(wires[0]);
 }
 
+// The unit square's uv box is [0, 1]^2.
 double face_area(const KorBrFace* face) {
-  KorArray<KorArray<KorUVPar>> polygons;
-  KorArray<double> areas;
-  face->get_uv_polygons(polygons, &areas);
-  double sum = 0.0;
-  for (double a : areas) sum += a;
-  return std::fabs(sum);  // the unit square's uv box is [0, 1]^2
+  return std::fabs(KorBrTest_uv_area(*face));
 }
 
 TEST(KorBtShellTrimOperator, CircleKeepsTheSideAsked) {

@@ -17,16 +17,6 @@
 
 namespace {
 
-// The face's area in uv: the sum of its loops' signed polygon areas.
-double uv_area(const KorBrFace& face) {
-  KorArray<KorArray<KorUVPar>> polygons;
-  KorArray<double> areas;
-  face.get_uv_polygons(polygons, &areas);
-  double total = 0.0;
-  for (double a : areas) total += a;
-  return total;
-}
-
 void delete_all(KorArray<KorBrFace*>& faces) {
   for (KorBrFace* face : faces) delete face;
   faces.clear();
@@ -42,8 +32,8 @@ TEST(KorBrFaceSplit, AlongUTheTwoPiecesCoverTheSquare) {
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_TRUE(pieces[0]->check_validity().ok());
   EXPECT_TRUE(pieces[1]->check_validity().ok());
-  EXPECT_NEAR(uv_area(*pieces[0]), 0.25, 1e-9);
-  EXPECT_NEAR(uv_area(*pieces[1]), 0.75, 1e-9);
+  EXPECT_NEAR(KorBrTest_uv_area(*pieces[0]), 0.25, 1e-9);
+  EXPECT_NEAR(KorBrTest_uv_area(*pieces[1]), 0.75, 1e-9);
   // Below first: its surface ends at the line, the other begins there.
   EXPECT_DOUBLE_EQ(pieces[0]->geometry()->uv_max().u(), 0.25);
   EXPECT_DOUBLE_EQ(pieces[1]->geometry()->uv_min().u(), 0.25);
@@ -55,13 +45,13 @@ TEST(KorBrFaceSplit, AlongUTheTwoPiecesCoverTheSquare) {
 
 TEST(KorBrFaceSplit, AHoleGoesWithItsSideAndACrossedHoleIsRefused) {
   std::unique_ptr<KorBrFace> holed(KorBrTest_make_square_with_hole(0.25));
-  const double whole = uv_area(*holed);
+  const double whole = KorBrTest_uv_area(*holed);
   KorArray<KorBrFace*> pieces;
   ASSERT_TRUE(KorGt_split_face_at_isolines(holed.get(), {KorGtIsoline{1, 0.2}}, pieces).ok());
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_EQ(pieces[0]->n_boundaries(), 1u);
   EXPECT_EQ(pieces[1]->n_boundaries(), 2u);
-  EXPECT_NEAR(uv_area(*pieces[0]) + uv_area(*pieces[1]), whole, 1e-6);
+  EXPECT_NEAR(KorBrTest_uv_area(*pieces[0]) + KorBrTest_uv_area(*pieces[1]), whole, 1e-6);
   EXPECT_TRUE(pieces[1]->check_validity().ok());
   delete_all(pieces);
   const KorResult crossed = KorGt_split_face_at_isolines(holed.get(), {KorGtIsoline{0, 0.5}}, pieces);
