@@ -1176,7 +1176,29 @@ KorResult KelCgPlgnDistPlgn(const KorArray<Kor3dPoint>& a, const KorArray<Kor3dP
       T[k] = t;
       D[k] = (Kor3dPoint::interpolate(a[i], a[i + 1], s) - Kor3dPoint::interpolate(b[j], b[j + 1], t)).sq_length();
     }
-  const std::vector<std::size_t> minima = grid_minima(D, na, nb);
+  // A pair of segments holds a local closest approach unless a neighbouring
+  // pair is closer and its own closest pair lies beyond the boundary where
+  // this pair's closest points sit (the distance of two segments is convex
+  // in their fractions: only across that boundary can it fall further). A
+  // pair whose closest points lie inside the fractions' range is always one.
+  std::vector<std::size_t> minima;
+  for (std::size_t j = 0; j < nb; ++j)
+    for (std::size_t i = 0; i < na; ++i) {
+      const std::size_t k = i + j * na;
+      bool minimum = true;
+      for (int dj = -1; dj <= 1 && minimum; ++dj)
+        for (int di = -1; di <= 1 && minimum; ++di) {
+          if ((di == 0 && dj == 0) || (di < 0 && i == 0) || (dj < 0 && j == 0) || (di > 0 && i + 1 == na) ||
+              (dj > 0 && j + 1 == nb))
+            continue;
+          const bool across_a = di == 0 || S[k] == (di > 0 ? 1.0 : 0.0);
+          const bool across_b = dj == 0 || T[k] == (dj > 0 ? 1.0 : 0.0);
+          const std::size_t n = (i + di) + (j + dj) * na;
+          if (across_a && across_b && D[n] < D[k]) minimum = false;
+        }
+      if (minimum) minima.push_back(k);
+    }
+  std::stable_sort(minima.begin(), minima.end(), [&](std::size_t a, std::size_t b) { return D[a] < D[b]; });
   struct Pair {
     double d2;
     int i, j;

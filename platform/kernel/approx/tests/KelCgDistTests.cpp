@@ -359,6 +359,39 @@ TEST(KelCgPlgnDistPlgn, CrossingAndParallelPolylines) {
   EXPECT_TRUE(KelCgPlgnDistPlgn(a, single, 1e-6, sq, sa, pa, sb, pb).failed());
 }
 
+TEST(KelCgPlgnDistPlgn, ApproachesAtVerticesTwoSegmentsApartAreBothFound) {
+  // A zigzag touching a straight line near two of its vertices, two segments
+  // apart (the second at the zigzag's end, then one segment further on): both
+  // approaches are local closest pairs, whichever polyline comes first.
+  const KorArray<Kor3dPoint> line{Kor3dPoint(0, 0, 0), Kor3dPoint(5, 0, 0), Kor3dPoint(10, 0, 0)};
+  const std::vector<KorArray<Kor3dPoint>> zigzags{
+      {Kor3dPoint(1, 1, 0), Kor3dPoint(2, 0.001, 0), Kor3dPoint(3, 1, 0), Kor3dPoint(4, 0.002, 0)},
+      {Kor3dPoint(1, 1, 0), Kor3dPoint(2, 0.001, 0), Kor3dPoint(3, 1, 0), Kor3dPoint(4, 0.002, 0),
+       Kor3dPoint(4.5, 1, 0)}};
+  for (std::size_t z = 0; z < zigzags.size(); ++z) {
+    for (const bool zigzag_first : {true, false}) {
+      KorArray<double> sq, pa, pb;
+      KorArray<int> sa, sb;
+      const KorArray<Kor3dPoint>& a = zigzag_first ? zigzags[z] : line;
+      const KorArray<Kor3dPoint>& b = zigzag_first ? line : zigzags[z];
+      ASSERT_TRUE(KelCgPlgnDistPlgn(a, b, 1e-6, sq, sa, pa, sb, pb).ok());
+      // The pairs' points on the zigzag, measured from the segments found.
+      std::vector<Kor3dPoint> feet;
+      for (std::size_t k = 0; k < sq.size(); ++k) {
+        const KorArray<Kor3dPoint>& z_points = zigzags[z];
+        const int seg = zigzag_first ? sa[k] : sb[k];
+        const double par = zigzag_first ? pa[k] : pb[k];
+        feet.push_back(Kor3dPoint::interpolate(z_points[seg], z_points[seg + 1], par));
+      }
+      ASSERT_EQ(sq.size(), 2u) << z << zigzag_first;
+      EXPECT_NEAR(sq[0], 1e-6, 1e-15);
+      EXPECT_NEAR(sq[1], 4e-6, 1e-15);
+      EXPECT_NEAR(feet[0].distance(Kor3dPoint(2, 0.001, 0)), 0.0, 1e-12);
+      EXPECT_NEAR(feet[1].distance(Kor3dPoint(4, 0.002, 0)), 0.0, 1e-12);
+    }
+  }
+}
+
 TEST(KelCgSrfIntersectLine, VerticalLinesHitAGraphOnce) {
   const KorCgSplineSurface s = graph_surface(10, 2, 0.2);
   std::mt19937 gen(3);
