@@ -115,14 +115,6 @@ class SurfaceGenerationModule : public ::testing::Test {
     }
     return bodies;
   }
-  // A body whose container holds nothing.
-  BLXBody_var EmptyBody() {
-    KorBtContainer* container = new KorBtContainer;
-    DRXGeoFactory_var f(factory.get());
-    BLXBody_var body;
-    EXPECT_EQ(BLXCreateBodyFromContainer(f, container, body), S_OK);
-    return body;
-  }
   // Runs and takes the result body; its first face, or null.
   const KorBrFace* RunToFace(BLXISurfaceGenerationOperator* op) {
     EXPECT_EQ(Base(op)->Run(), 0);
@@ -548,7 +540,7 @@ TEST_F(SurfaceGenerationModule, StateTable) {
       {"an empty body",
        [](SurfaceGenerationModule& m, BLXISurfaceGenerationOperator* op) {
          DRXListValBLXBody_var bodies;
-         bodies.Append(m.EmptyBody());
+         bodies.Append(EmptyBody(m.factory));
          op->SetObjects(bodies);
        },
        5},

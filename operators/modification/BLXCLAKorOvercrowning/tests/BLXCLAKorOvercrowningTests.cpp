@@ -115,14 +115,6 @@ class OvercrowningModule : public ::testing::Test {
   }
   BLXBody_var Plate(int segments = 10) { return ShellBody(factory, new KorBrFace(OvercrowningPlate(segments), true)); }
   BLXBody_var Reference() { return ShellBody(factory, new KorBrFace(OvercrowningFlatPatch(), true)); }
-  // A body whose container holds nothing.
-  BLXBody_var EmptyBody() {
-    KorBtContainer* container = new KorBtContainer;
-    DRXGeoFactory_var f(factory.get());
-    BLXBody_var body;
-    EXPECT_EQ(BLXCreateBodyFromContainer(f, container, body), S_OK);
-    return body;
-  }
   // Objects, reference and one vector (0, 0, height) at (x, y) of the plate.
   void Prepare(BLXIOvercrowningOperator* op, const BLXBody_var& object, double x = 50, double y = 50,
                double height = 5.0) {
@@ -551,13 +543,14 @@ INSTANTIATE_TEST_SUITE_P(
         OvercrowningStateCase{"EmptyObject",
                               [](auto& m, auto* op) {
                                 DRXListValBLXBody_var objects;
-                                objects.Append(m.EmptyBody());
+                                objects.Append(EmptyBody(m.factory));
                                 op->SetObjects(objects);
                               },
                               -1, 6},
         // A reference that gives no entity: the engine crowns over a reference
         // of its own.
-        OvercrowningStateCase{"EmptyReference", [](auto& m, auto* op) { op->SetReference(m.EmptyBody()); }, -1, 0},
+        OvercrowningStateCase{"EmptyReference", [](auto& m, auto* op) { op->SetReference(EmptyBody(m.factory)); }, -1,
+                              0},
         OvercrowningStateCase{"NoResultBody",
                               [](auto&, auto*) { BLXTopAdaptor_fail_next(BLXTopAdaptorFailPoint::ResultBody, 1); }, -1,
                               6}),
