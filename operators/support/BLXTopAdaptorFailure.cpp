@@ -9,8 +9,15 @@ struct BLXTopAdaptorFailCounter {
 };
 
 BLXTopAdaptorFailCounter& BLXTopAdaptorFailCounterOf(BLXTopAdaptorFailPoint point) {
-  static BLXTopAdaptorFailCounter counters[2];
-  return counters[point == BLXTopAdaptorFailPoint::ResultBody ? 1 : 0];
+  static BLXTopAdaptorFailCounter counters[3];
+  switch (point) {
+    case BLXTopAdaptorFailPoint::ResultBody:
+      return counters[1];
+    case BLXTopAdaptorFailPoint::ResultShell:
+      return counters[2];
+    default:
+      return counters[0];
+  }
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "BLXAssertion.h"
 #include "BLXISurfaceGenerationOperator.h"
 #include "BLXSurfaceGenerationSession.h"
+#include "BLXTopAdaptorFailure.h"
 #include "KorBrContainer.h"
 #include "KorBrEdge.h"
 #include "KorBrFace.h"
@@ -88,7 +89,7 @@ int BLXCLAKorSurfaceGeneration::Run() {
 
   auto face = std::make_unique<KorBrFace>(surface, true);
   KorBrShell* shell = nullptr;
-  KorBr_CreateShell(face.get(), shell);
+  if (!BLXTopAdaptor_take_failure(BLXTopAdaptorFailPoint::ResultShell)) KorBr_CreateShell(face.get(), shell);
   if (!shell) return FinishRun(BLXOperatorState::ResultFailure);
   KorBrFace* madeFace = face.release();  // held by the shell
   std::unique_ptr<KorBrShell> owned(shell);

@@ -2,6 +2,7 @@
 // driving the engine's patch generator.
 #include "BLXSurfaceGenerationSession.h"
 
+#include <atomic>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -28,6 +29,8 @@ constexpr int kAtGenerationObjectRefused = 340;
 constexpr const char* kSurfaceGenerationSessionSource = "BLXSurfaceGenerationSession";
 constexpr int kSurfaceGenerationOperationId = 30;
 constexpr KorDM::ObjectType kSurfaceGenerationObjectsToModify = 1;
+
+std::atomic<int> surfaceGenerationSessions{0};
 
 // The plane of an automatic patch, or false for a plane fitted by the engine.
 bool SurfaceGenerationAutoPlane(const BLXSurfaceGenerationSettings& s, Kor3dPlane& plane) {
@@ -109,6 +112,7 @@ KorCgEntity* BLXGenerateSurfaceInSession(const KorArray<KorCgEntity*>& entities,
   if (entities.empty()) return nullptr;
 
   auto* session = new KorDMControl(nullptr, nullptr, nullptr, nullptr);
+  ++surfaceGenerationSessions;
   KorDMModify* modifier = session->create_modifier(kSurfaceGenerationOperationId);
   modifier->disable_pick();
   modifier->set_view_level(0);
@@ -164,4 +168,8 @@ KorCgEntity* BLXGenerateSurfaceInSession(const KorArray<KorCgEntity*>& entities,
   if (held) SurfaceGenerationHandBack(*held);
   session->delete_object(false);  // modifier, set and objects go with it
   return surface;
+}
+
+int BLXSurfaceGenerationSessionsMade() {
+  return surfaceGenerationSessions.load();
 }

@@ -54,3 +54,7 @@ BLXSurfaceGenerationSettings BLXReadSurfaceGenerationSettings(BLXCLASurfaceGener
 // surface type 3).
 KorCgEntity* BLXGenerateSurfaceInSession(const KorArray<KorCgEntity*>& entities,
                                          const BLXSurfaceGenerationSettings& settings);
+
+// How many sessions the calls of this library have made so far (each is
+// deleted before its call returns).
+int BLXSurfaceGenerationSessionsMade();

@@ -62,4 +62,17 @@ TEST_F(AdaptorFailure, ResultBodyFailsUntilTheScopeEnds) {
   EXPECT_TRUE(adaptor.get_result_body(result).ok());
   EXPECT_NE(result.get(), nullptr);
 }
+// The shell switch is asked by the operator itself; it counts on its own and
+// leaves the adaptor's conversions and result bodies alone.
+TEST_F(AdaptorFailure, ResultShellSwitchCountsOnItsOwn) {
+  BLXTopAdaptorFailureScope scope(BLXTopAdaptorFailPoint::ResultShell, 1, 1);
+  KorBtContainer* container = nullptr;
+  EXPECT_TRUE(adaptor.get_container(body, container).ok());
+  adaptor.result_container()->add_member(container->member(0));
+  BLXBody_var result;
+  EXPECT_TRUE(adaptor.get_result_body(result).ok());
+  EXPECT_FALSE(BLXTopAdaptor_take_failure(BLXTopAdaptorFailPoint::ResultShell));
+  EXPECT_TRUE(BLXTopAdaptor_take_failure(BLXTopAdaptorFailPoint::ResultShell));
+  EXPECT_FALSE(BLXTopAdaptor_take_failure(BLXTopAdaptorFailPoint::ResultShell));
+}
 }  // namespace

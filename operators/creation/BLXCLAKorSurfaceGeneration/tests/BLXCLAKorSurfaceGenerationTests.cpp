@@ -16,16 +16,20 @@
 #include "BLXAssertionRecorder.h"
 #include "BLXBodyFixtures.h"
 #include "BLXCreateTopologicalOperator.h"
+#include "BLXDataMappingParameters.h"
 #include "BLXISurfaceGenerationOperator.h"
 #include "BLXKorBody.h"
+#include "BLXOpaqueOperationBehaviourParameters.h"
 #include "BLXOperatorPlugin.h"
 #include "BLXSurfaceGenerationParameters.h"
 #include "BLXTopAdaptorFailure.h"
 #include "BLXVirtualSlot.h"
 #include "DRXSoftwareConfiguration.h"
+#include "KorBrContainer.h"
 #include "KorBrEdge.h"
 #include "KorBrFace.h"
 #include "KorBrTestShapes.h"
+#include "KorBrVertex.h"
 #include "KorBrWire.h"
 #include "KorBtSourceObject.h"
 #include "KorCgSplineCurve.h"
@@ -206,6 +210,23 @@ TEST_F(SurfaceGenerationModule, DefaultsAndListSettersThroughTheInterface) {
   EXPECT_EQ(op->GetRegionPoints().Size(), 0);
 }
 
+// The components a run needs, and only those: the own parameters, data
+// mapping and the opaque operation behaviour.
+TEST_F(SurfaceGenerationModule, AttachesOwnDataMappingAndBehaviourComponents) {
+  BLXISurfaceGenerationOperator_var op = Create();
+  auto* top = dynamic_cast<BLXTopOperator*>(Base(op).get());
+  ASSERT_NE(top, nullptr);
+  EXPECT_NE(dynamic_cast<BLXSurfaceGenerationParameters*>(top->GetComponentParameters(BLXTopOperator::OwnParameters)),
+            nullptr);
+  EXPECT_NE(dynamic_cast<BLXDataMappingParameters*>(top->GetComponentParameters(BLXTopOperator::DataMapping)), nullptr);
+  EXPECT_NE(dynamic_cast<BLXOpaqueOperationBehaviourParameters*>(
+                top->GetComponentParameters(BLXTopOperator::OpaqueOperationBehaviour)),
+            nullptr);
+  for (int type : {BLXTopOperator::ApproximationMapping, BLXTopOperator::CellRestructuringMapping,
+                   BLXTopOperator::ResultQualitiesMapping})
+    EXPECT_EQ(top->GetComponentParameters(type), nullptr) << type;
+}
+
 // Head version 0: every stored version the framework lets through is
 // accepted; one above the head is refused at registration, and the run then
 // ends with 4.
@@ -310,6 +331,11 @@ INSTANTIATE_TEST_SUITE_P(Table, SurfaceGenerationPlanes,
                                            PlaneCase{"PositionsWithoutVectorsFitThePlane",
                                                      {Kor3dPoint(0, 0, 7)},
                                                      {},
+                                                     Kor3dPoint(0, 0, 2),
+                                                     Kor3dVector(0, 0, 1)},
+                                           PlaneCase{"ZeroVectorFitsThePlane",
+                                                     {Kor3dPoint(0, 0, 7)},
+                                                     {Kor3dVector(0, 0, 0)},
                                                      Kor3dPoint(0, 0, 2),
                                                      Kor3dVector(0, 0, 1)},
                                            PlaneCase{"FewerPositionsThanVectorsFitThePlane",
@@ -487,6 +513,44 @@ TEST_F(SurfaceGenerationModule, StateTable) {
          SetPlane(op, {Kor3dPoint(0, 0, 2)}, {});
        },
        2},
+      {"region with a plane vector but no position",
+       [&](auto& m, auto* op) {
+         lines(m, op);
+         op->SetGenerationType(Itf::RegionPatch);
+         SetPlane(op, {}, {Kor3dVector(0, 0, 1)});
+       },
+       2},
+      {"plane vector not a number",
+       [&](auto& m, auto* op) {
+         lines(m, op);
+         SetPlane(op, {Kor3dPoint(0, 0, 2)}, {Kor3dVector(0, nan, 1)});
+       },
+       2},
+      {"region point not a number",
+       [&](auto& m, auto* op) {
+         lines(m, op);
+         op->SetGenerationType(Itf::RegionPatch);
+         SetPlane(op, {Kor3dPoint(0, 0, 2)}, {Kor3dVector(0, 0, 1)});
+         DRXListValDRXMathPoint region;
+         for (const DRXMathPoint& p : {DRXMathPoint(0, 0, 2), DRXMathPoint(4, 0, 2), DRXMathPoint(4, nan, 2)})
+           region.Append(p);
+         op->SetRegionPoints(&region);
+       },
+       2},
+      {"an empty body",
+       [](SurfaceGenerationModule& m, BLXISurfaceGenerationOperator* op) {
+         DRXListValBLXBody_var bodies;
+         bodies.Append(EmptyBody(m.factory));
+         op->SetObjects(bodies);
+       },
+       5},
+      {"a body without geometry to generate over",
+       [](SurfaceGenerationModule& m, BLXISurfaceGenerationOperator* op) {
+         DRXListValBLXBody_var bodies;
+         bodies.Append(EntityBody(m.factory, new KorBrVertex(Kor3dPoint(1, 2, 3))));
+         op->SetObjects(bodies);
+       },
+       5},
       {"region with a zero plane vector",
        [&](auto& m, auto* op) {
          lines(m, op);
@@ -544,6 +608,17 @@ TEST_F(SurfaceGenerationModule, StateTable) {
     op->SetObjects(LineBodies());
     BLXTopAdaptorFailureScope failing(BLXTopAdaptorFailPoint::ResultBody, 1);
     EXPECT_EQ(Base(op)->Run(), 6);
+  }
+  {
+    SCOPED_TRACE("no shell of the face");
+    BLXISurfaceGenerationOperator_var op = Create();
+    op->SetObjects(LineBodies());
+    BLXTopAdaptorFailureScope failing(BLXTopAdaptorFailPoint::ResultShell, 1);
+    EXPECT_EQ(Base(op)->Run(), 6);
+    BLXBody_var none;
+    Base(op)->GetResult(none);
+    EXPECT_FALSE(none);
+    EXPECT_TRUE(Adaptor(op).result_container()->empty());
   }
   {
     SCOPED_TRACE("output still present");

@@ -8,8 +8,10 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BLXCLASurfaceGeneration.h"
+#include "KorBrContainer.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMObject.h"
@@ -92,7 +94,70 @@ TEST(SurfaceGenerationSession, LendsTheEntitiesAndHandsThemBack) {
   EXPECT_EQ(KorDMObject::n_registered(), before);
 
   entities.clear();
+  const int sessions = BLXSurfaceGenerationSessionsMade();
   EXPECT_EQ(BLXGenerateSurfaceInSession(entities, settings), nullptr);
   EXPECT_EQ(KorDMObject::n_registered(), before);
+  EXPECT_EQ(BLXSurfaceGenerationSessionsMade(), sessions);
 }
+
+struct LendingCase {
+  const char* name;
+  int generationType, surfaceType;
+  std::vector<Kor3dPoint> region;
+  bool surface;  // a surface results
+};
+
+class SurfaceGenerationLending : public ::testing::TestWithParam<LendingCase> {};
+
+// Whether the generation succeeds, fails or makes no surface, the entities
+// lent from a container come back to it unchanged, in their places, the
+// list keeps its entries and the one session the call made is gone with
+// every object.
+TEST_P(SurfaceGenerationLending, EntitiesStayInTheirContainerOnEveryPath) {
+  const LendingCase& c = GetParam();
+  const std::vector<std::vector<Kor3dPoint>> poles = {{Kor3dPoint(0, 0, 1), Kor3dPoint(4, 1, 1)},
+                                                      {Kor3dPoint(0, 3, 1), Kor3dPoint(2, 4, 1), Kor3dPoint(4, 3, 1)}};
+  KorBtContainer container;
+  std::vector<const KorCgBezierCurve*> curves;
+  for (const auto& p : poles) {
+    KorArray<Kor3dPoint> points;
+    for (const Kor3dPoint& q : p) points.append(q);
+    auto* curve = new KorCgBezierCurve(points);
+    curves.push_back(curve);
+    ASSERT_TRUE(container.add_member(curve).ok());
+  }
+  KorArray<KorCgEntity*> entities;
+  ASSERT_TRUE(KorBt_extract_from_container(&container, entities, nullptr, true, false).ok());
+  BLXSurfaceGenerationSettings settings;
+  settings.generationType = c.generationType;
+  settings.surfaceType = c.surfaceType;
+  settings.planePositions.append(Kor3dPoint(0, 0, 1));
+  settings.planeVectors.append(Kor3dVector(0, 0, 1));
+  for (const Kor3dPoint& q : c.region) settings.regionPoints.append(q);
+  settings.projectInPlane = true;
+  const int objects = KorDMObject::n_registered();
+  const int sessions = BLXSurfaceGenerationSessionsMade();
+  std::unique_ptr<KorCgEntity> made(BLXGenerateSurfaceInSession(entities, settings));
+  EXPECT_EQ(dynamic_cast<KorCgSurface*>(made.get()) != nullptr, c.surface);
+  EXPECT_EQ(BLXSurfaceGenerationSessionsMade(), sessions + 1);
+  EXPECT_EQ(KorDMObject::n_registered(), objects);
+  ASSERT_EQ(entities.size(), curves.size());
+  ASSERT_EQ(container.size(), curves.size());
+  for (std::size_t k = 0; k < curves.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(entities[k], curves[k]);
+    EXPECT_EQ(container.member(k), curves[k]);
+    ASSERT_EQ(curves[k]->n_control_points(), poles[k].size());
+    for (std::size_t i = 0; i < poles[k].size(); ++i) EXPECT_EQ(curves[k]->control_point(i).distance(poles[k][i]), 0.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SurfaceGenerationLending,
+                         ::testing::Values(LendingCase{"AutomaticPatch", 1, 1, {}, true},
+                                           LendingCase{
+                                               "RegionPatch", 2, 2, {{0, 0, 1}, {4, 0, 1}, {4, 4, 1}, {0, 4, 1}}, true},
+                                           LendingCase{"GenerationType3", 3, 1, {}, false},
+                                           LendingCase{"TessellatedResult", 1, 3, {}, false},
+                                           LendingCase{"RegionOfTwoPoints", 2, 1, {{0, 0, 1}, {4, 0, 1}}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 }  // namespace

@@ -12,13 +12,16 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "BLXAssertionRecorder.h"
 #include "BLXBodyFixtures.h"
 #include "BLXCreateTopologicalOperator.h"
+#include "BLXDataMappingParameters.h"
 #include "BLXIOvercrowningOperator.h"
 #include "BLXKorBody.h"
+#include "BLXOpaqueOperationBehaviourParameters.h"
 #include "BLXOperatorPlugin.h"
 #include "BLXOvercrowningParameters.h"
 #include "BLXTopAdaptorFailure.h"
@@ -26,11 +29,14 @@
 #include "Crowning.h"
 #include "DRXSoftwareConfiguration.h"
 #include "KorBrContainer.h"
+#include "KorBrEdge.h"
 #include "KorBrFace.h"
+#include "KorBrIterators.h"
 #include "KorBrShell.h"
 #include "KorBrTestShapes.h"
 #include "KorBrVertex.h"
 #include "KorCgSplineSurface.h"
+#include "KorDMObject.h"
 #include "KorObjectDependency.h"
 #include "KorSbQrtBSpline.h"
 
@@ -358,6 +364,86 @@ TEST_F(OvercrowningModule, CopiesAreRecordedWithTheDependencyOptionOfTheStoredVe
   }
 }
 
+// A zero vector asks for no change: the copy stays where the object is.
+TEST_F(OvercrowningModule, ZeroVectorLeavesTheCopyInPlace) {
+  BLXIOvercrowningOperator_var op = Create();
+  BLXBody_var object = Plate(6);
+  Prepare(op, object, 40, 55, 0.0);
+  ASSERT_EQ(Base(op)->Run(), 0);
+  BLXBody_var result = Result(op);
+  EXPECT_LT(OvercrowningFaceGap(BLXGetBodyFirstFace(result), BLXGetBodyFirstFace(object)), 1e-9);
+}
+
+// The copy records name, besides the shell, each of its faces, edges,
+// vertices and surfaces, each with its original as source, and carry no
+// qualifier.
+TEST_F(OvercrowningModule, CopyRecordsNameEverySubEntityWithoutQualifier) {
+  BLXIOvercrowningOperator_var op = Create();
+  Prepare(op, Plate(4));
+  ASSERT_EQ(Base(op)->Run(), 0);
+  const KorBrShell* copy = KorBrShell::cast(Adaptor(op).result_container()->member(0));
+  ASSERT_NE(copy, nullptr);
+  const KorObjectDependency* recorder = Adaptor(op).dependency_recorder();
+  ASSERT_NE(recorder, nullptr);
+  std::vector<const KorObject*> expected = {copy};
+  for (std::size_t f = 0; f < copy->n_faces(); ++f) {
+    const KorBrFace* face = copy->face(f);
+    expected.push_back(face);
+    expected.push_back(face->geometry());
+    for (KorBrFaceEdgeItr edges(face); !edges.done(); edges.next()) {
+      expected.push_back(edges.current());
+      for (const KorBrVertex* vertex : {edges.current()->start_vertex(), edges.current()->end_vertex()})
+        expected.push_back(vertex);
+    }
+  }
+  for (const KorObject* target : expected) {
+    bool found = false;
+    for (std::size_t i = 0; i < recorder->n_records(); ++i) {
+      const KorObjectDependency::Record& r = recorder->record(i);
+      if (r.target != target) continue;
+      found = true;
+      EXPECT_NE(r.source, nullptr);
+      EXPECT_NE(r.source, r.target);
+      EXPECT_EQ(typeid(*r.source), typeid(*r.target));
+    }
+    EXPECT_TRUE(found) << typeid(*target).name();
+  }
+  for (std::size_t i = 0; i < recorder->n_records(); ++i) EXPECT_FALSE(recorder->record(i).has_qualifier) << i;
+}
+
+// The components a run needs: the own parameters, data mapping, whose
+// adjustments follow the own stored version where the mapping's stored
+// version is 0, and the opaque operation behaviour; no others.
+TEST_F(OvercrowningModule, AttachesItsComponentsWithTheMappingLocalization) {
+  const struct {
+    short own;
+    bool adjustments;
+  } cases[] = {{0, false}, {1, true}, {2, true}, {-1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.own);
+    configuration = DRXAdopt(new DRXSoftwareConfiguration());
+    if (c.own != -1) configuration->SetVersion(GUID_BLXOvercrowningParameters, c.own);
+    configuration->SetVersion(BLXDataMappingParameters().GetVersionId(), 0);
+    DRXTopData topData(configuration);
+    DRXGeoFactory_var f(factory.get());
+    BLXITopologicalOperator_var op;
+    ASSERT_EQ(BLXCreateTopologicalOperator(IID_BLXIOvercrowningOperator, op, f, &topData), S_OK);
+    auto* top = dynamic_cast<BLXTopOperator*>(op.get());
+    ASSERT_NE(top, nullptr);
+    EXPECT_NE(dynamic_cast<BLXOvercrowningParameters*>(top->GetComponentParameters(BLXTopOperator::OwnParameters)),
+              nullptr);
+    auto* mapping = dynamic_cast<BLXDataMappingParameters*>(top->GetComponentParameters(BLXTopOperator::DataMapping));
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(mapping->UseMappingAdjustments(), c.adjustments);
+    EXPECT_NE(dynamic_cast<BLXOpaqueOperationBehaviourParameters*>(
+                  top->GetComponentParameters(BLXTopOperator::OpaqueOperationBehaviour)),
+              nullptr);
+    for (int type : {BLXTopOperator::ApproximationMapping, BLXTopOperator::CellRestructuringMapping,
+                     BLXTopOperator::ResultQualitiesMapping})
+      EXPECT_EQ(top->GetComponentParameters(type), nullptr) << type;
+  }
+}
+
 struct OvercrowningStateCase {
   const char* name;
   std::function<void(OvercrowningModule&, BLXIOvercrowningOperator*)> change;
@@ -384,11 +470,21 @@ TEST_P(OvercrowningStates, StateTable) {
   const DRXListValDRXMathPoint positions = op->GetCrowningPositions();
   const DRXListValDRXMathVector vectors = op->GetCrowningVectors();
   BLXAssertionRecorder hooks;
+  const int engineObjects = KorDMObject::n_registered();
   EXPECT_EQ(Base(op)->Run(), c.state);
+  EXPECT_EQ(KorDMObject::n_registered(), engineObjects);  // the engine's session went with its objects
   OvercrowningError error = DRXAdopt(Base(op)->GetState());
   EXPECT_EQ(error.get() == nullptr, c.state == 0);
   if (object) EXPECT_EQ(OvercrowningFaceGap(BLXGetBodyFirstFace(op->GetObjects()[1]), object.get()), 0.0);
   if (reference) EXPECT_EQ(OvercrowningFaceGap(BLXGetBodyFirstFace(op->GetReference()), reference.get()), 0.0);
+  if (c.state == 5 && object) {
+    // The copies lent to the failed crowning are back in the result
+    // container, unchanged.
+    KorArray<KorCgEntity*> copies;
+    ASSERT_TRUE(KorBt_extract_from_container(Adaptor(op).result_container(), copies, nullptr, true, false).ok());
+    ASSERT_FALSE(copies.is_empty());
+    for (KorCgEntity* copy : copies) EXPECT_EQ(OvercrowningFaceGap(KorBrFace::cast(copy), object.get()), 0.0);
+  }
   if (c.state == 0 || c.state == 3) return;
   BLXBody_var output;
   EXPECT_EQ(Base(op)->GetResult(output), E_FAIL);
@@ -440,6 +536,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 op->SetObjects(objects);
                               },
                               -1, 5},
+        OvercrowningStateCase{"ZeroVector",
+                              [](auto&, auto* op) { op->GetCrowningVectors()[1] = DRXMathVector(0, 0, 0); }, -1, 0},
+        // Nothing to crown: the crowning succeeds on no entity and leaves no
+        // result body to take.
+        OvercrowningStateCase{"EmptyObject",
+                              [](auto& m, auto* op) {
+                                DRXListValBLXBody_var objects;
+                                objects.Append(EmptyBody(m.factory));
+                                op->SetObjects(objects);
+                              },
+                              -1, 6},
+        // A reference that gives no entity: the engine crowns over a reference
+        // of its own.
+        OvercrowningStateCase{"EmptyReference", [](auto& m, auto* op) { op->SetReference(EmptyBody(m.factory)); }, -1,
+                              0},
         OvercrowningStateCase{"NoResultBody",
                               [](auto&, auto*) { BLXTopAdaptor_fail_next(BLXTopAdaptorFailPoint::ResultBody, 1); }, -1,
                               6}),
