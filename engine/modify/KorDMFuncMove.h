@@ -237,6 +237,7 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   void doit_imp(const Kor3dPoint& target);
   // Hands the stored displacement and scalar to every strategy of the move
   // table; a surface curve that leaves its surface gets its curve back.
+  // Ratios that are not finite move nothing (reported).
   void apply_modification();
   // The frame of a rotation in move mode 6 about rotation_center and
   // rotation_axis through the picked point; the angle is measured from the
