@@ -253,6 +253,8 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   void clear_display();
   // The item keys of the four display slots (empty before the first draw).
   const KorArray<KorDiItemKey*>& display_keys() const { return display_keys_; }
+  // The display attributes of the four slots (empty when nothing is shown).
+  const KorArray<KorAttrib*>& display_attributes() const { return display_attribs_; }
   // The pick as it was at init and the key points shown for the pick (the
   // addressed row, column or cell, and the direction key points of move
   // mode 2), as the selection leaves them. Each setter takes the new value
