@@ -222,6 +222,12 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // The fast-operations object kept for the mother face of moved surface
   // curves (null when none).
   KorDMFastOps* face_fast_ops(KorDMObject* face) const;
+  // The adjust record of the current init for a mother face of moved surface
+  // curves (null when none).
+  const KorDMTopoAdjustInfo* face_adjust_info(KorDMObject* face) const {
+    KorDMTopoAdjustInfo* const* found = object_adjust_infos_.find(face);
+    return found ? *found : nullptr;
+  }
 
   // ---- steps
   bool init(bool& reinit_references, bool& references) override;
