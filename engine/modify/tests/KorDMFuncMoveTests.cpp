@@ -306,6 +306,14 @@ TEST(KorDMFuncMove, RadialLawsAndBorderWidening) {
   KorDMFuncMove::widen_range(a, b, 7, KorDMFuncMove::curve_band(3, 0, 7));
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 2);
+  // The ratio law on the widened range: all of it moves fully, the border key
+  // point 0 too (outside a range it would stay); key point 3 takes one ratio.
+  const int ratio_exponents[] = {0, 0, 0, 1};
+  for (int i = 0; i <= 3; ++i) {
+    const KorDMFuncMove::KPWeight w = KorDMFuncMove::falloff_weight(i, 7, a, b, 8, false);
+    EXPECT_EQ(w.weight, 1.0) << i;
+    EXPECT_EQ(w.exponent, ratio_exponents[i]) << i;
+  }
   a = b = 6;
   KorDMFuncMove::widen_range(a, b, 7, KorDMFuncMove::curve_band(2, 0, 7));
   EXPECT_EQ(a, 5);
