@@ -222,6 +222,12 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // The fast-operations object kept for the mother face of moved surface
   // curves (null when none).
   KorDMFastOps* face_fast_ops(KorDMObject* face) const;
+  // The adjust record of the current init for a mother face of moved surface
+  // curves (null when none).
+  const KorDMTopoAdjustInfo* face_adjust_info(KorDMObject* face) const {
+    KorDMTopoAdjustInfo* const* found = object_adjust_infos_.find(face);
+    return found ? *found : nullptr;
+  }
 
   // ---- steps
   bool init(bool& reinit_references, bool& references) override;
@@ -237,6 +243,7 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   void doit_imp(const Kor3dPoint& target);
   // Hands the stored displacement and scalar to every strategy of the move
   // table; a surface curve that leaves its surface gets its curve back.
+  // Ratios that are not finite move nothing (reported).
   void apply_modification();
   // The frame of a rotation in move mode 6 about rotation_center and
   // rotation_axis through the picked point; the angle is measured from the
@@ -252,6 +259,8 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   void clear_display();
   // The item keys of the four display slots (empty before the first draw).
   const KorArray<KorDiItemKey*>& display_keys() const { return display_keys_; }
+  // The display attributes of the four slots (empty when nothing is shown).
+  const KorArray<KorAttrib*>& display_attributes() const { return display_attribs_; }
   // The pick as it was at init and the key points shown for the pick (the
   // addressed row, column or cell, and the direction key points of move
   // mode 2), as the selection leaves them. Each setter takes the new value

@@ -166,6 +166,13 @@ KorDMFastOps* KorDMFuncMove::face_fast_ops_for(const KorDMObject* object) const 
 void KorDMFuncMove::apply_modification() {
   MoveTable* table = data_ ? data_->modified_infos : nullptr;
   if (!table) return;
+  // Ratios that are not finite would place key points nowhere, whatever the
+  // strategy: nothing moves.
+  for (double ratio : data_->ratio)
+    if (!std::isfinite(ratio)) {
+      qrt_soft_assertion(kMoveDisplaceSource, kAtMoveDragUnusable);
+      return;
+    }
   for (auto& [object, holder] : *table) {
     // Entries without a strategy, and objects that have ended, are skipped.
     if (!object || !holder || !holder->get() || !object->is_valid()) continue;

@@ -308,6 +308,31 @@ TEST(KorDMFuncMoveDisplace, UnusableDragsMoveNothing) {
   EXPECT_LT(drag_gap(session.object, start, Kor3dVector()), 1e-15);
 }
 
+TEST(KorDMFuncMoveDisplace, RatiosNotFiniteMoveNothingAndFiniteOnesMoveAgain) {
+  const Kor3dVector d(0.4, -0.3, 0.2);
+  for (double bad : {kDragNaN, std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(bad);
+    KorAssertionRecorder recorder;
+    DragSession session(drag_curve());
+    session.start(DragSettings(), drag_cp_pick(session.object));
+    const Kor3dPoint picked = session.function.pick_ref()->get_original_point();
+    const std::vector<Kor3dPoint> start = drag_samples(session.object);
+    // New ratios, then a drag step with them: refused, the curve stays.
+    session.function.set_move_dynamic_doit(KorArray<double>{0.5, bad});
+    EXPECT_TRUE(session.function.doit(false));
+    session.function.doit_imp(picked + d);
+    EXPECT_EQ(recorder.stems_and_lines(),
+              (std::vector<std::pair<std::string, int>>{{"kordmfuncmove", 1487}, {"kordmfuncmove", 1487}}));
+    EXPECT_LT(drag_gap(session.object, start, Kor3dVector()), 1e-15);
+    // Finite ratios: the kept drag applies (every key point takes it whole).
+    recorder.clear();
+    session.function.set_move_dynamic_doit(KorArray<double>(2, 0.5));
+    EXPECT_TRUE(session.function.doit(false));
+    EXPECT_LT(drag_gap(session.object, start, d), 1e-12);
+    EXPECT_TRUE(recorder.empty());
+  }
+}
+
 TEST(KorDMFuncMoveDisplace, SurfaceCurveLeavingItsSurfaceIsPutBack) {
   KorAssertionRecorder recorder;
   const KorInterval unit(0.0, 1.0);

@@ -155,15 +155,37 @@ TEST(KorDMFuncMoveDisplay, SlotsFollowTheirConditionsAndViewLevelZeroRemovesEver
   ASSERT_EQ(view.n_items(), 1u);
   EXPECT_NE(display_only(view, "KorDi3dStringArrayItem"), nullptr);
 
-  // View level 0 removes everything; a higher level brings it back.
+  // A record that leaves the move mode and both switches as they are does
+  // not redraw; a new move mode does.
+  const int updates = view.n_accepted(KorDiDraw::UpdateItem);
+  const int adds = view.n_accepted(KorDiDraw::AddItem);
+  f.set_general_parameter(drag_record(s));
+  s.step_length = 2.5;
+  s.locks = KorArray<bool>{true, false, false};
+  f.set_general_parameter(drag_record(s));
+  EXPECT_EQ(view.n_accepted(KorDiDraw::UpdateItem), updates);
+  EXPECT_EQ(view.n_accepted(KorDiDraw::AddItem), adds);
+  s.move_mode = 0;
+  f.set_general_parameter(drag_record(s));
+  EXPECT_GT(view.n_accepted(KorDiDraw::UpdateItem), updates);
+  ASSERT_EQ(view.n_items(), 1u);
+
+  // View level 0 removes every item and deletes the attributes; a higher
+  // level brings the item back with a new attribute.
+  ASSERT_EQ(f.display_attributes().size(), 4u);
+  EXPECT_NE(f.display_attributes()[3], nullptr);
   session.modifier.set_view_level(0);
   f.draw();
   EXPECT_EQ(view.n_items(), 0u);
   EXPECT_TRUE(f.display_keys().empty());
+  EXPECT_TRUE(f.display_attributes().empty());
   session.modifier.set_view_level(1);
   f.draw();
   EXPECT_EQ(view.n_items(), 1u);
   EXPECT_EQ(f.display_keys().size(), 4u);
+  ASSERT_EQ(f.display_attributes().size(), 4u);
+  EXPECT_NE(f.display_attributes()[3], nullptr);
+  EXPECT_EQ(f.display_attributes()[0], nullptr);
   // (The modifier reports its own view-level change; the display reports nothing.)
   for (const KorAssertionRecord& record : recorder.records()) EXPECT_NE(record.stem, "kordmfuncmove") << record.line;
 }

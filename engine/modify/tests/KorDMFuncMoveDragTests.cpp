@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "KorDMParam.h"
 #include "KorDMTopo.h"
 #include "KorGtSurfaceContinuity.h"
+#include "KorSbQrtBSpline.h"
 #include "MoveDragTestSupport.h"
 
 namespace {
@@ -37,11 +39,11 @@ KorDMParam::Topo chain_topo_settings() {
                           false, 28, 24, 11, 19);
 }
 
-// Key-point picks (pick kind 2) or point picks (1), law 3 with falloff in
-// both directions, extrapolation option 1 in move mode 4.
-KorDMParam::Move chain_move_record(int move_mode = 0, int pick_kind = 2) {
+// Key-point picks (pick kind 2) or point picks (1), law 3 (or `law`) with
+// falloff in both directions, extrapolation option 1 in move mode 4.
+KorDMParam::Move chain_move_record(int move_mode = 0, int pick_kind = 2, int law = 3) {
   return KorDMParam::Move(pick_kind, 1, move_mode, KorArray<bool>(3, false), KorArray<bool>(2, true),
-                          KorArray<int>(2, 3), false, 0.0, 0.0, Kor3dDirection::z_dir(), Kor3dPoint(),
+                          KorArray<int>(2, law), false, 0.0, 0.0, Kor3dDirection::z_dir(), Kor3dPoint(),
                           Kor3dDirection::z_dir(), 5.0, true, false, false, false, 1);
 }
 
@@ -99,8 +101,8 @@ struct ChainSession {
     return out;
   }
   // Starts a drag of control point `index` of the middle curve, viewed along -z.
-  bool start(int index, int move_mode = 0) {
-    function.set_general_parameter(chain_move_record(move_mode));
+  bool start(int index, int move_mode = 0, int law = 3) {
+    function.set_general_parameter(chain_move_record(move_mode, 2, law));
     const Kor3dPoint at = chain_spline(curves[1])->control_point(index);
     function.set_move_dynamic_init(Kor3dLine(at + Kor3dVector(0, 0, 10), Kor3dVector(0, 0, -1)),
                                    KorArray<double>(2, 0.5), Kor3dDirection::y_dir(), 1.0, nullptr, 0, 1, curves[1], 0,
@@ -236,21 +238,36 @@ TEST(KorDMFuncMoveDrag, CurveChainKeepsBothJointsG2AtEveryStep) {
 }
 
 TEST(KorDMFuncMoveDrag, PickAtAJointWidensTheRangeByTheMatchLevel) {
-  KorAssertionRecorder recorder;
-  ChainSession s;
-  const KorArray<Kor3dPoint> start = s.control_points(1);
-  ASSERT_TRUE(s.start(0));
-  const Kor3dVector drag(0.1, 0.3, -0.2);
-  s.function.set_move_dynamic_doit(Kor3dLine(start[0], Kor3dVector(0, 0, -1)));
-  s.function.set_move_dynamic_doit(start[0] + drag);
-  ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
-  // G2 at the start joint: control points 0 to 2 move fully.
-  const KorArray<Kor3dPoint> now = s.control_points(1);
-  for (int i = 0; i <= 2; ++i) EXPECT_LE(now[i].distance(start[i] + drag), 1e-9) << i;
-  chain_expect_g2(s.curves[0], s.curves[1], "first joint");
-  chain_expect_g2(s.curves[1], s.curves[2], "second joint");
-  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
-  EXPECT_TRUE(recorder.empty()) << recorder.count();
+  // G2 at the start joint (match level 3): control points 0 to 2 move fully,
+  // the others by the law counted from the widened range's end: the power
+  // law from 2 to the far end 6, the ratio law by the pick's ratio 0.5 per
+  // key point with the far end staying.
+  struct Case {
+    int law;
+    double (*share)(int i);
+  };
+  const Case cases[] = {
+      {3, [](int i) { return i <= 2 ? 1.0 : std::pow((6.0 - i) / 4.0, 2); }},
+      {8, [](int i) { return i <= 2   ? 1.0
+                             : i == 6 ? 0.0
+                                      : std::pow(0.5, i - 2); }},
+  };
+  for (const Case& c : cases) {
+    KorAssertionRecorder recorder;
+    ChainSession s;
+    const KorArray<Kor3dPoint> start = s.control_points(1);
+    ASSERT_TRUE(s.start(0, 0, c.law)) << c.law;
+    const Kor3dVector drag(0.1, 0.3, -0.2);
+    s.function.set_move_dynamic_doit(Kor3dLine(start[0], Kor3dVector(0, 0, -1)));
+    s.function.set_move_dynamic_doit(start[0] + drag);
+    ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output)) << c.law;
+    const KorArray<Kor3dPoint> now = s.control_points(1);
+    for (int i = 0; i < 7; ++i) EXPECT_LE(now[i].distance(start[i] + c.share(i) * drag), 1e-9) << c.law << " " << i;
+    chain_expect_g2(s.curves[0], s.curves[1], "first joint");
+    chain_expect_g2(s.curves[1], s.curves[2], "second joint");
+    EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+    EXPECT_TRUE(recorder.empty()) << c.law << " " << recorder.count();
+  }
 }
 
 TEST(KorDMFuncMoveDrag, SurfaceRowKeepsBothSharedEdgesWithinTheTolerancesAndUndoRestoresAll) {
@@ -279,9 +296,10 @@ TEST(KorDMFuncMoveDrag, SurfaceRowKeepsBothSharedEdgesWithinTheTolerancesAndUndo
     row_expect_g2(s, 1, 2, 2.0, "right edge");
     EXPECT_LE(row_distance(s.edge(0, 0.0), far_left), 1e-12);
     EXPECT_LE(row_distance(s.edge(2, 3.0), far_right), 1e-12);
-    // The output lists the moved surfaces, the dragged one first.
-    ASSERT_FALSE(s.output.objects.empty());
+    // The output lists the three moved surfaces, the dragged one first.
+    ASSERT_EQ(s.output.objects.size(), 3u);
     EXPECT_EQ(s.output.objects[0], s.surfaces[1]);
+    for (KorDMObject* surface : s.surfaces) EXPECT_TRUE(s.output.objects.contains(surface));
   }
   EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
   ASSERT_TRUE(s.cache.close_step());
@@ -382,5 +400,84 @@ TEST(KorDMFuncMoveDrag, ExtrapolationLengthensACurveToTheDrag) {
     EXPECT_LE(curve->position(curve->start_param()).distance(Kor3dPoint()), 1e-9) << to;
   }
   EXPECT_TRUE(session.modifier.apply_dynamic_function_exit());
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
+}
+
+namespace {
+
+// A flat bicubic 4 x 4 patch over [-10, 20]^2 in z = 0: control point (1, 1)
+// lies at the origin.
+KorCgSplineSurface* refdrag_plane() {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 2, 1);
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) points.append(Kor3dPoint(-10.0 + 10.0 * i, -10.0 + 10.0 * j, 0.0));
+  return new KorCgSplineSurface(basis, basis, points, nullptr, true);
+}
+
+KorCgSplineCurve* refdrag_curve() {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 4, 1);
+  KorArray<Kor3dPoint> points;
+  for (std::size_t i = 0; i < basis.n_coeff(); ++i)
+    points.append(Kor3dPoint(0.6 * i, 1.0 + std::sin(1.3 * i), 2.0 + 0.1 * i));
+  return new KorCgSplineCurve(basis, points);
+}
+
+}  // namespace
+
+TEST(KorDMFuncMoveDrag, DraggingAReferenceListsTheObjectsItCarriesBeforeIt) {
+  KorAssertionRecorder recorder;
+  KorDMControl control;
+  KorDMModify modifier(control.get_proj_base(), nullptr, nullptr, nullptr);
+  KorDMObjectSet objects(&control, 1, 1);
+  KorDMObjectSet references(&control, 1, 2);
+  KorCgEntity* plane_entity = refdrag_plane();
+  KorCgEntity* curve_entity = refdrag_curve();
+  auto* plane = new KorDMObject(plane_entity, nullptr);
+  auto* curve = new KorDMObject(curve_entity, nullptr);
+  ASSERT_TRUE(objects.add_object(curve, false, false));
+  ASSERT_TRUE(references.add_object(plane, false, false));
+  ASSERT_TRUE(objects.attach_to_modifier(&modifier, 1));
+  ASSERT_TRUE(references.attach_to_modifier(&modifier, 2));
+  ASSERT_TRUE(modifier.set_parameter_glob_mod(
+      KorDMParam::GlobMod(true, 3, false, false, Kor3dDirection::z_dir(), false, false, 50.0, 0.0)));
+  modifier.update_glob_mod_relations(false);
+  const std::unique_ptr<KorCgCurve> curve0(static_cast<KorCgCurve*>(curve->get_working_entity()->clone()));
+  const std::unique_ptr<KorCgSurface> plane0(static_cast<KorCgSurface*>(plane->get_working_entity()->clone()));
+  KorDMFuncMove function;
+  modifier.attach_dynamic_function(&function);
+  // Law 1 with falloff: the picked reference moves whole; references and
+  // objects, so that the modeller carries the curve along.
+  KorDMParam::Move record = chain_move_record(0, 2, 1);
+  record.use_references = true;
+  function.set_general_parameter(record);
+  const Kor3dPoint picked(0.0, 0.0, 0.0);
+  function.set_move_dynamic_init(Kor3dLine(picked + Kor3dVector(0, 0, 10), Kor3dVector(0, 0, -1)),
+                                 KorArray<double>(2, 0.5), Kor3dDirection::y_dir(), 1.0, nullptr, 0, 2, plane, 0, 0.01,
+                                 KorDMFuncMove::EdgeInfos(), 3, 2);
+  KorDMOutput output;
+  ASSERT_TRUE(modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));
+  ASSERT_NE(function.pick_ref(), nullptr);
+  EXPECT_EQ(function.pick_ref()->get_object(), plane);
+  for (const Kor3dVector& drag : {Kor3dVector(0.5, -0.25, 1.0), Kor3dVector(-0.2, 0.4, -0.6)}) {
+    function.set_move_dynamic_doit(picked + drag);
+    ASSERT_TRUE(modifier.apply_dynamic_function_doit(output));
+    // The plane and the curve the modeller carries both move by the drag,
+    // sampled on each entity.
+    const auto* p = static_cast<const KorCgSurface*>(plane->get_working_entity());
+    const auto* c = static_cast<const KorCgCurve*>(curve->get_working_entity());
+    double plane_gap = 0.0, curve_gap = 0.0;
+    for (int k = 0; k <= 20; ++k) {
+      const double t = k / 20.0;
+      plane_gap = std::max(plane_gap,
+                           p->position(KorUVPar(t, 1.0 - t)).distance(plane0->position(KorUVPar(t, 1.0 - t)) + drag));
+      curve_gap = std::max(curve_gap, c->position(t).distance(curve0->position(t) + drag));
+    }
+    EXPECT_LE(plane_gap, 1e-9);
+    EXPECT_LE(curve_gap, 1e-9);
+    // The object to modify comes before the reference.
+    EXPECT_EQ(output.objects, (KorArray<KorDMObject*>{curve, plane}));
+  }
+  EXPECT_TRUE(modifier.apply_dynamic_function_exit());
   EXPECT_TRUE(recorder.empty()) << recorder.count();
 }

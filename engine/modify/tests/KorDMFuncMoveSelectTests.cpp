@@ -17,6 +17,8 @@
 #include "Kor3d.h"
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
+#include "KorBrFace.h"
+#include "KorBrTestShapes.h"
 #include "KorCgJets.h"
 #include "KorCgSplineCurve.h"
 #include "KorDMControl.h"
@@ -32,8 +34,10 @@
 #include "KorDMObjectSet.h"
 #include "KorDMParam.h"
 #include "KorDMPick.h"
+#include "KorDMPickTestSupport.h"
 #include "KorDMTopo.h"
 #include "KorSbQrtBSpline.h"
+#include "KorScMesh.h"
 #include "MoveTestSupport.h"
 
 namespace {
@@ -488,6 +492,76 @@ TEST(KorDMFuncMoveSelect, ThePointPickOfEachMoveModeGetsItsStrategy) {
     KorRCPtr<KorDMMove>* const* other = chain.function.modified_infos()->find(chain.c());
     EXPECT_EQ(other != nullptr, c.kind == ExtrapolationMulti) << c.move_mode;
     if (other) EXPECT_EQ(*other, nullptr);
+    chain.function.exit();
+  }
+}
+
+TEST(KorDMFuncMoveSelect, APointPickOnASurfaceAFaceOrAScanIsOfClassThree) {
+  struct Case {
+    const char* name;
+    KorDMObject* (*make)();
+    Kor3dPoint (*on)(const KorDMObject*);  // a point of the object, by its own evaluation
+  };
+  const Case cases[] = {
+      {"surface", [] { return pick_test_object(pick_test_grid()); },
+       [](const KorDMObject* o) { return move_surface_of(o)->position(KorUVPar(0.4, 0.6)); }},
+      {"face", [] { return pick_test_object(KorBrTest_make_bicubic_face()); },
+       [](const KorDMObject* o) {
+         return KorBrFace::cast(o->get_working_entity())->geometry()->position(KorUVPar(0.45, 0.55));
+       }},
+      {"scan mesh", [] { return pick_test_object(pick_test_scan()); },
+       [](const KorDMObject* o) {
+         // The centroid of the triangle of vertices 5, 9 and 10.
+         const auto* mesh = dynamic_cast<const KorScMesh*>(o->get_working_entity());
+         Kor3dVector sum;
+         for (std::size_t i : {5u, 9u, 10u}) sum = sum + mesh->vertex_by_number(i)->point().vector();
+         return Kor3dPoint() + sum / 3.0;
+       }},
+  };
+  for (const Case& c : cases) {
+    KorAssertionRecorder recorder;
+    KorDMControl control;
+    KorDMModify modifier(nullptr, nullptr, nullptr, nullptr);
+    KorDMObjectSet objects(&control, 1, 1);
+    KorDMObject* object = c.make();
+    ASSERT_TRUE(objects.add_object(object, true, false)) << c.name;
+    objects.attach_to_modifier(&modifier, 1);
+    KorDMFuncMove function;
+    function.attach_modifier(&modifier);
+    function.set_general_parameter(movesel_record(1, 0, 3, true));
+    function.set_move_static(movesel_line_through(c.on(object)), KorArray<double>(2, 0.5), nullptr, Kor3dPoint(), 0, 1,
+                             object, 1, 0.01, KorDMFuncMove::EdgeInfos(), 3, 2);
+    bool reinit = false, references = false;
+    ASSERT_TRUE(function.init(reinit, references)) << c.name;
+    ASSERT_NE(function.pick_ref(), nullptr) << c.name;
+    EXPECT_EQ(function.pick_ref()->get_object(), object) << c.name;
+    EXPECT_EQ(function.kp_class(), 3) << c.name;
+    function.exit();
+    EXPECT_TRUE(recorder.stems_and_lines().empty()) << c.name;
+  }
+}
+
+TEST(KorDMFuncMoveSelect, ANeighbourWithAPropertyFollowsOnlyOutsideModesFourAndFive) {
+  struct Case {
+    int move_mode;
+    bool rigid_neighbour, follows;
+  };
+  const Case cases[] = {{0, true, true},  {3, true, true},  {4, true, false},
+                        {4, false, true}, {5, true, false}, {5, false, true}};
+  for (const Case& c : cases) {
+    KorAssertionRecorder recorder;
+    MoveSelChain chain;
+    if (c.rigid_neighbour) {
+      KorDMProperty* rigid = new KorDMProperty(2);
+      chain.a()->set_property(rigid);
+    }
+    chain.function.set_general_parameter(movesel_record(2, c.move_mode, 3, true));
+    // B's start is A's end: A is the pick's neighbour there.
+    ASSERT_TRUE(chain.select(movesel_line_through(chain.cp(chain.b(), 0)), chain.b(), 0.01)) << c.move_mode;
+    EXPECT_EQ(chain.function.picked_object(), chain.b());
+    EXPECT_EQ(chain.function.modified_infos()->contains(chain.a()), c.follows)
+        << c.move_mode << " " << c.rigid_neighbour;
+    EXPECT_FALSE(chain.function.modified_infos()->contains(chain.c())) << c.move_mode;
     chain.function.exit();
   }
 }

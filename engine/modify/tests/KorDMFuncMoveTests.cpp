@@ -14,6 +14,9 @@
 #include "Kor3d.h"
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
+#include "KorBrFace.h"
+#include "KorBrSurfaceCurve.h"
+#include "KorBrTestShapes.h"
 #include "KorCMCache.h"
 #include "KorCgEntity.h"
 #include "KorCgPolygon.h"
@@ -27,6 +30,8 @@
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMParam.h"
+#include "KorDMPickInfo.h"
+#include "KorDMTopoAdjustInfo.h"
 #include "MoveTestSupport.h"
 
 namespace {
@@ -301,6 +306,14 @@ TEST(KorDMFuncMove, RadialLawsAndBorderWidening) {
   KorDMFuncMove::widen_range(a, b, 7, KorDMFuncMove::curve_band(3, 0, 7));
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 2);
+  // The ratio law on the widened range: all of it moves fully, the border key
+  // point 0 too (outside a range it would stay); key point 3 takes one ratio.
+  const int ratio_exponents[] = {0, 0, 0, 1};
+  for (int i = 0; i <= 3; ++i) {
+    const KorDMFuncMove::KPWeight w = KorDMFuncMove::falloff_weight(i, 7, a, b, 8, false);
+    EXPECT_EQ(w.weight, 1.0) << i;
+    EXPECT_EQ(w.exponent, ratio_exponents[i]) << i;
+  }
   a = b = 6;
   KorDMFuncMove::widen_range(a, b, 7, KorDMFuncMove::curve_band(2, 0, 7));
   EXPECT_EQ(a, 5);
@@ -496,4 +509,48 @@ TEST(KorDMFuncMove, UndoAndRedoRestoreTheDragValues) {
   EXPECT_EQ(f.ratio()[2], 0.75);
   EXPECT_EQ(f.pick_line().image(Kor3dPoint(5.0, 5.0, 5.0)), Kor3dPoint(2.0, 5.0, 0.0));
   EXPECT_TRUE(recorder.stems_and_lines().empty());
+}
+
+TEST(KorDMFuncMove, EachInitOnAFaceEdgeMakesTheFaceRecordAfresh) {
+  KorAssertionRecorder recorder;
+  KorDMControl control;
+  KorDMModify modifier(nullptr, nullptr, nullptr, nullptr);
+  KorDMObjectSet objects(&control, 1, 1);
+  KorCgEntity* entity = KorBrTest_make_bicubic_face();
+  auto* face = new KorDMObject(entity, nullptr);
+  face->set_modeling_mode(2);  // modelled through its edges
+  ASSERT_TRUE(objects.add_object(face, true, false));
+  objects.attach_to_modifier(&modifier, 1);
+  ASSERT_FALSE(face->get_half_edges().empty());
+  KorDMObject* edge = face->get_half_edges()[0];
+  const auto* edge_curve = KorBrSurfaceCurve::cast(edge->get_working_entity());
+  ASSERT_NE(edge_curve, nullptr);
+  KorDMFuncMove function;
+  function.attach_modifier(&modifier);
+  KorDMParam::Move record = move_record(true, false, three_locks());
+  record.selection_kind = 1;  // point picks
+  function.set_general_parameter(record);
+  // Two drags, each picking the edge at another place: each init lists the
+  // edge in a record of its face of its own, not in the one before.
+  for (const double at : {0.3, 0.6}) {
+    SCOPED_TRACE(at);
+    const double t = edge_curve->start_param() + at * (edge_curve->end_param() - edge_curve->start_param());
+    const Kor3dPoint on = KorBrSurfaceCurve::cast(edge->get_working_entity())->position(t);
+    function.set_move_dynamic_init(Kor3dLine(on + Kor3dVector(0, 0, 10), Kor3dVector(0, 0, -1)),
+                                   KorArray<double>(2, 0.5), Kor3dDirection::y_dir(), 1.0, nullptr, 0, 1, face, 1, 0.01,
+                                   KorDMFuncMove::EdgeInfos(), 3, 2);
+    bool reinit = false, references = false;
+    ASSERT_TRUE(function.init(reinit, references));
+    ASSERT_NE(function.pick_ref(), nullptr);
+    EXPECT_EQ(function.pick_ref()->get_object(), edge);
+    const KorDMTopoAdjustInfo* info = function.face_adjust_info(face);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(std::count(info->modified_objects.begin(), info->modified_objects.end(), edge), 1);
+    EXPECT_NE(function.face_fast_ops(face), nullptr);
+    function.set_move_dynamic_doit(Kor3dLine(on + Kor3dVector(0.0, 0.05, 10.0), Kor3dVector(0, 0, -1)));
+    EXPECT_TRUE(function.doit(false));
+    EXPECT_TRUE(KorBrFace::cast(face->get_working_entity())->check_validity().ok());
+    EXPECT_TRUE(function.exit());
+  }
+  EXPECT_TRUE(recorder.empty()) << recorder.count();
 }
