@@ -52,6 +52,8 @@ constexpr int kAtSegmentSurfaceCount = 2181;
 constexpr int kAtSegmentSurfaceRemoveCount = 2237;
 constexpr int kAtSegmentSurfaceOther = 2240;
 
+// Points along the cut side of a re-fitted part at which its deviation is measured.
+constexpr int kTrimBoundarySamples = 400;
 constexpr int kAtSegmentNoSet = 256;
 constexpr int kAtSegmentNoKinds = 258;
 constexpr int kAtSegmentTrimNotSurface = 308;
@@ -941,8 +943,9 @@ bool KorDMFuncSegment::trim_surface() {
   const bool make_lower = !keep_one_side_ || keep_lower;
   const bool make_upper = !keep_one_side_ || !keep_lower;
   KorDMApprox approx;
-  // Fits a clone of `part` to targets computed per sample of the part.
-  auto fit_part = [&](const KorCgSurface& part, auto target_of) -> KorCgSurface* {
+  // Fits a clone of `part` to targets computed per sample of the part. The deviation counts both the
+  // samples and the side `boundary_g` that follows the cut, measured densely along F against its targets.
+  auto fit_part = [&](const KorCgSurface& part, double boundary_g, auto target_of) -> KorCgSurface* {
     KorCgEntity* sample_entity = part.clone();
     auto* sampler = new KorDMObject(sample_entity, nullptr);
     const KorDMDiscretization* samples = sampler->get_discretization(1);
@@ -962,6 +965,13 @@ bool KorDMFuncSegment::trim_surface() {
         fitted = nullptr;
       } else {
         fit_deviation_ = std::fmax(fit_deviation_, approx.get_deviation());
+        const double f0 = trim_f(part.uv_min());
+        const double f1 = trim_f(part.uv_max());
+        for (int k = 0; k <= kTrimBoundarySamples; ++k) {
+          const KorUVPar uv = trim_uv(f0 + (f1 - f0) * k / kTrimBoundarySamples, boundary_g);
+          Kor3dPoint target;
+          if (target_of(uv, target)) fit_deviation_ = std::fmax(fit_deviation_, fitted->position(uv).distance(target));
+        }
       }
     }
     sampler->delete_object(false);
@@ -972,14 +982,14 @@ bool KorDMFuncSegment::trim_surface() {
   KorCgSurface* upper = nullptr;
   if (dynamic_cast<const KorCgBezierSurface*>(surface)) {
     if (make_lower)
-      lower = fit_part(*surface, [&](const KorUVPar& uv, Kor3dPoint& target) {
+      lower = fit_part(*surface, trim_g(surface->uv_max()), [&](const KorUVPar& uv, Kor3dPoint& target) {
         double c = 0.0;
         if (!trim_cut(trim_f(uv), c)) return false;
         target = surface->position(trim_uv(trim_f(uv), c * trim_g(uv)));
         return true;
       });
     if (make_upper)
-      upper = fit_part(*surface, [&](const KorUVPar& uv, Kor3dPoint& target) {
+      upper = fit_part(*surface, trim_g(surface->uv_min()), [&](const KorUVPar& uv, Kor3dPoint& target) {
         double c = 0.0;
         if (!trim_cut(trim_f(uv), c)) return false;
         target = surface->position(trim_uv(trim_f(uv), 1.0 - (1.0 - trim_g(uv)) * (1.0 - c)));
@@ -1024,7 +1034,7 @@ bool KorDMFuncSegment::trim_surface() {
       std::unique_ptr<KorCgSurface> part(segment_surface_piece(surface, a, z));
       if (!part) return nullptr;
       const KorCgSurface* p = part.get();
-      return fit_part(*p, [&](const KorUVPar& uv, Kor3dPoint& target) {
+      return fit_part(*p, lower_part ? gc : gb, [&](const KorUVPar& uv, Kor3dPoint& target) {
         const double g = trim_g(uv);
         if (g < gb || g > gc) {
           target = p->position(uv);
