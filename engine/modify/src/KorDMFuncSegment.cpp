@@ -145,8 +145,56 @@ void segment_add_curve_param(const SegmentCurveView& view, double t, double lo, 
 
 // Number of pieces of [lo, hi]: the count, or the arc length over spacing plus one
 // (negative when the length cannot be measured).
+// Bounds on the arc length over [lo, hi] of a polynomial control-point curve of degree 3 at most, when
+// [lo, hi] lies in one break segment: the chord below and the length of the piece's Bezier polygon (built
+// from the derivatives at lo) above.
+bool segment_length_bounds(const KorCgCurve* curve, double lo, double hi, double& low, double& high) {
+  const auto* cp = dynamic_cast<const KorCgControlPointCurve*>(curve);
+  if (!cp || !cp->is_valid() || cp->is_rational() || cp->periodic() || !(lo < hi)) return false;
+  const int p = cp->degree();
+  if (p < 1 || p > 3) return false;
+  const KorSbQrtBSpline& basis = cp->basis();
+  if (basis.span(lo, KorEvalFromRight) != basis.span(hi, KorEvalFromLeft)) return false;
+  Kor3dPoint c0;
+  Kor3dVector d[3];
+  cp->evaluate(lo, KorEvalFromRight, &c0, &d[0], &d[1], &d[2]);
+  // Forward differences of the Bezier points: (p - j)! / p! h^j C^(j)(lo).
+  const double h = hi - lo;
+  Kor3dVector delta[4];
+  double scale = 1.0;
+  for (int j = 1; j <= p; ++j) {
+    scale *= h / (p - j + 1);
+    delta[j] = d[j - 1] * scale;
+  }
+  // b_k = sum over j of binomial(k, j) delta^j b_0.
+  Kor3dPoint b[4];
+  for (int k = 0; k <= p; ++k) {
+    b[k] = c0;
+    double binomial = 1.0;
+    for (int j = 1; j <= k; ++j) {
+      binomial = binomial * (k - j + 1) / j;
+      b[k] = b[k] + delta[j] * binomial;
+    }
+  }
+  low = b[p].distance(b[0]);
+  high = 0.0;
+  for (int k = 0; k < p; ++k) high += b[k + 1].distance(b[k]);
+  return std::isfinite(high);
+}
+
 double segment_piece_count(const KorCgCurve* curve, double lo, double hi, int count, double spacing) {
   if (count != -1) return count;
+  // The count only needs the length's multiple of the spacing: where the bounds agree on it, and lie
+  // clear of a whole multiple, the quadrature is not needed.
+  double low = 0.0;
+  double high = 0.0;
+  if (segment_length_bounds(curve, lo, hi, low, high)) {
+    const double q_low = low / spacing;
+    const double q_high = high / spacing;
+    const double margin = 1e-9 * std::fmax(1.0, q_high);
+    const double n_low = std::floor(q_low - margin);
+    if (n_low == std::floor(q_high + margin)) return n_low + 1.0;
+  }
   double length = 0.0;
   if (lo < hi && KelCgCrvArcLength(curve, lo, hi, length).failed()) return -1.0;
   return std::floor(length / spacing) + 1.0;

@@ -241,6 +241,36 @@ TEST(KorDMFuncSegmentParams, SpacingCountsPiecesByArcLength) {
   EXPECT_TRUE(recorder.empty());
 }
 
+TEST(KorDMFuncSegmentParams, SpacingCountsPiecesOfACurvedSplineByTheirArcLength) {
+  // Each break segment of the wave gets floor(length / spacing) + 1 equal pieces; the lengths are measured
+  // here on a fine polyline of the curve.
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  std::unique_ptr<KorCgSplineCurve> wave(seg_wave_curve());
+  KorDMObject* curve = objects.add(wave->clone());
+  const KorSbQrt1Spline& spline = wave->spl1_map();
+  for (const double spacing : {0.45, 0.8, 1.3, 2.2, 3.1}) {
+    SCOPED_TRACE(spacing);
+    std::vector<double> want;
+    for (std::size_t i = 0; i + 1 < spline.n_bp(); ++i) {
+      const double lo = spline.bp_val(i);
+      const double hi = spline.bp_val(i + 1);
+      double length = 0.0;
+      for (int k = 0; k < 4000; ++k)
+        length +=
+            wave->position(lo + (hi - lo) * (k + 1) / 4000.0).distance(wave->position(lo + (hi - lo) * k / 4000.0));
+      const double pieces = std::floor(length / spacing) + 1.0;
+      ASSERT_GT(std::fabs(length / spacing - std::round(length / spacing)), 1e-6);  // clear of a whole multiple
+      for (int k = 1; k < static_cast<int>(pieces); ++k) want.push_back(lo + k * (hi - lo) / pieces);
+    }
+    SegParams out;
+    EXPECT_EQ(compute_segment_parameters(curve, KorArray<Kor3dPoint>(), true, false, false, -1, spacing, out.list),
+              !want.empty());
+    seg_expect_values(out.curve_values(), want);
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
 TEST(KorDMFuncSegmentParams, InsertionAtPoints) {
   KorAssertionRecorder recorder;
   MoveObjects objects;
@@ -1224,15 +1254,31 @@ TEST(KorDMFuncSegment, EdgeKnotInsertionKeepsTheEdgeWithTheQualitysContinuity) {
   EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
 
+namespace {
+
+// A scene whose object is the face over the edge patch with the bulging first edge, modelled through its edges.
+struct SegEdgeScene : SegScene {
+  std::unique_ptr<KorCgSurface> surface{seg_edge_surface()};
+  std::unique_ptr<KorBrSurfaceCurve> original{seg_bulging_edge(surface.get(), false)};
+  KorDMObject* face = nullptr;
+  KorDMObject* edge = nullptr;
+  SegEdgeScene() {
+    face = seg_edge_face(surface->clone(), false);
+    EXPECT_TRUE(objects.add_object(face, true, false));
+    attach();
+    edge = face->get_half_edges()[0];
+  }
+};
+
+}  // namespace
+
 TEST(KorDMFuncSegment, EdgeKnotRemovalStaysWithinItsToleranceAndKeepsTheEdgeRange) {
   KorAssertionRecorder recorder;
-  SegScene scene;
-  std::unique_ptr<KorCgSurface> surface(seg_edge_surface());
-  std::unique_ptr<KorBrSurfaceCurve> original(seg_bulging_edge(surface.get(), false));
-  KorDMObject* face = seg_edge_face(surface->clone(), false);
-  ASSERT_TRUE(scene.objects.add_object(face, true, false));
-  scene.attach();
-  KorDMObject* edge = face->get_half_edges()[0];
+  SegEdgeScene scene;
+  const std::unique_ptr<KorCgSurface>& surface = scene.surface;
+  const std::unique_ptr<KorBrSurfaceCurve>& original = scene.original;
+  KorDMObject* face = scene.face;
+  KorDMObject* edge = scene.edge;
   auto run = [&](auto setup) {
     KorDMFuncSegment function;
     setup(function);
@@ -1531,13 +1577,10 @@ TEST(KorDMFuncSegment, RepeatedRunsOnAnEdgeFreeTheFaceRecordsOfTheRunBefore) {
   // Each init prepares one adjust record for the edge's face; LeakSanitizer checks that the record of the init
   // before goes, and the edge keeps its shape through every run.
   KorAssertionRecorder recorder;
-  SegScene scene;
-  std::unique_ptr<KorCgSurface> surface(seg_edge_surface());
-  std::unique_ptr<KorBrSurfaceCurve> original(seg_bulging_edge(surface.get(), false));
-  KorDMObject* face = seg_edge_face(surface->clone(), false);
-  ASSERT_TRUE(scene.objects.add_object(face, true, false));
-  scene.attach();
-  KorDMObject* edge = face->get_half_edges()[0];
+  SegEdgeScene scene;
+  const std::unique_ptr<KorBrSurfaceCurve>& original = scene.original;
+  KorDMObject* face = scene.face;
+  KorDMObject* edge = scene.edge;
   KorDMFuncSegment function;
   for (const double at : {0.4, 0.8, 0.15}) {
     SCOPED_TRACE(at);
