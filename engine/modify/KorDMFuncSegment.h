@@ -107,7 +107,8 @@ class BLX_BASICS_API KorDMFuncSegment : public KorDMFunc {
   int get_continuity() const { return continuity_; }
   const KorDMPar* get_trim_side() const { return trim_side_; }
   const KorArray<KorDMObject*>& new_objects() const { return new_objects_; }
-  // Largest deviation the re-fits of the last re-approximated trimming measured.
+  // Largest deviation the re-fits of the last re-approximated trimming measured: at the samples they were
+  // fitted to, and along each part's side that follows the cut (401 evenly spread points).
   double get_fit_deviation() const { return fit_deviation_; }
 
  private:

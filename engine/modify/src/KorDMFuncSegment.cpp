@@ -52,6 +52,8 @@ constexpr int kAtSegmentSurfaceCount = 2181;
 constexpr int kAtSegmentSurfaceRemoveCount = 2237;
 constexpr int kAtSegmentSurfaceOther = 2240;
 
+// Points along the cut side of a re-fitted part at which its deviation is measured.
+constexpr int kTrimBoundarySamples = 400;
 constexpr int kAtSegmentNoSet = 256;
 constexpr int kAtSegmentNoKinds = 258;
 constexpr int kAtSegmentTrimNotSurface = 308;
@@ -143,8 +145,56 @@ void segment_add_curve_param(const SegmentCurveView& view, double t, double lo, 
 
 // Number of pieces of [lo, hi]: the count, or the arc length over spacing plus one
 // (negative when the length cannot be measured).
+// Bounds on the arc length over [lo, hi] of a polynomial control-point curve of degree 3 at most, when
+// [lo, hi] lies in one break segment: the chord below and the length of the piece's Bezier polygon (built
+// from the derivatives at lo) above.
+bool segment_length_bounds(const KorCgCurve* curve, double lo, double hi, double& low, double& high) {
+  const auto* cp = dynamic_cast<const KorCgControlPointCurve*>(curve);
+  if (!cp || !cp->is_valid() || cp->is_rational() || cp->periodic() || !(lo < hi)) return false;
+  const int p = cp->degree();
+  if (p < 1 || p > 3) return false;
+  const KorSbQrtBSpline& basis = cp->basis();
+  if (basis.span(lo, KorEvalFromRight) != basis.span(hi, KorEvalFromLeft)) return false;
+  Kor3dPoint c0;
+  Kor3dVector d[3];
+  cp->evaluate(lo, KorEvalFromRight, &c0, &d[0], &d[1], &d[2]);
+  // Forward differences of the Bezier points: (p - j)! / p! h^j C^(j)(lo).
+  const double h = hi - lo;
+  Kor3dVector delta[4];
+  double scale = 1.0;
+  for (int j = 1; j <= p; ++j) {
+    scale *= h / (p - j + 1);
+    delta[j] = d[j - 1] * scale;
+  }
+  // b_k = sum over j of binomial(k, j) delta^j b_0.
+  Kor3dPoint b[4];
+  for (int k = 0; k <= p; ++k) {
+    b[k] = c0;
+    double binomial = 1.0;
+    for (int j = 1; j <= k; ++j) {
+      binomial = binomial * (k - j + 1) / j;
+      b[k] = b[k] + delta[j] * binomial;
+    }
+  }
+  low = b[p].distance(b[0]);
+  high = 0.0;
+  for (int k = 0; k < p; ++k) high += b[k + 1].distance(b[k]);
+  return std::isfinite(high);
+}
+
 double segment_piece_count(const KorCgCurve* curve, double lo, double hi, int count, double spacing) {
   if (count != -1) return count;
+  // The count only needs the length's multiple of the spacing: where the bounds agree on it, and lie
+  // clear of a whole multiple, the quadrature is not needed.
+  double low = 0.0;
+  double high = 0.0;
+  if (segment_length_bounds(curve, lo, hi, low, high)) {
+    const double q_low = low / spacing;
+    const double q_high = high / spacing;
+    const double margin = 1e-9 * std::fmax(1.0, q_high);
+    const double n_low = std::floor(q_low - margin);
+    if (n_low == std::floor(q_high + margin)) return n_low + 1.0;
+  }
   double length = 0.0;
   if (lo < hi && KelCgCrvArcLength(curve, lo, hi, length).failed()) return -1.0;
   return std::floor(length / spacing) + 1.0;
@@ -941,8 +991,9 @@ bool KorDMFuncSegment::trim_surface() {
   const bool make_lower = !keep_one_side_ || keep_lower;
   const bool make_upper = !keep_one_side_ || !keep_lower;
   KorDMApprox approx;
-  // Fits a clone of `part` to targets computed per sample of the part.
-  auto fit_part = [&](const KorCgSurface& part, auto target_of) -> KorCgSurface* {
+  // Fits a clone of `part` to targets computed per sample of the part. The deviation counts both the
+  // samples and the side `boundary_g` that follows the cut, measured densely along F against its targets.
+  auto fit_part = [&](const KorCgSurface& part, double boundary_g, auto target_of) -> KorCgSurface* {
     KorCgEntity* sample_entity = part.clone();
     auto* sampler = new KorDMObject(sample_entity, nullptr);
     const KorDMDiscretization* samples = sampler->get_discretization(1);
@@ -962,6 +1013,13 @@ bool KorDMFuncSegment::trim_surface() {
         fitted = nullptr;
       } else {
         fit_deviation_ = std::fmax(fit_deviation_, approx.get_deviation());
+        const double f0 = trim_f(part.uv_min());
+        const double f1 = trim_f(part.uv_max());
+        for (int k = 0; k <= kTrimBoundarySamples; ++k) {
+          const KorUVPar uv = trim_uv(f0 + (f1 - f0) * k / kTrimBoundarySamples, boundary_g);
+          Kor3dPoint target;
+          if (target_of(uv, target)) fit_deviation_ = std::fmax(fit_deviation_, fitted->position(uv).distance(target));
+        }
       }
     }
     sampler->delete_object(false);
@@ -972,14 +1030,14 @@ bool KorDMFuncSegment::trim_surface() {
   KorCgSurface* upper = nullptr;
   if (dynamic_cast<const KorCgBezierSurface*>(surface)) {
     if (make_lower)
-      lower = fit_part(*surface, [&](const KorUVPar& uv, Kor3dPoint& target) {
+      lower = fit_part(*surface, trim_g(surface->uv_max()), [&](const KorUVPar& uv, Kor3dPoint& target) {
         double c = 0.0;
         if (!trim_cut(trim_f(uv), c)) return false;
         target = surface->position(trim_uv(trim_f(uv), c * trim_g(uv)));
         return true;
       });
     if (make_upper)
-      upper = fit_part(*surface, [&](const KorUVPar& uv, Kor3dPoint& target) {
+      upper = fit_part(*surface, trim_g(surface->uv_min()), [&](const KorUVPar& uv, Kor3dPoint& target) {
         double c = 0.0;
         if (!trim_cut(trim_f(uv), c)) return false;
         target = surface->position(trim_uv(trim_f(uv), 1.0 - (1.0 - trim_g(uv)) * (1.0 - c)));
@@ -1024,7 +1082,7 @@ bool KorDMFuncSegment::trim_surface() {
       std::unique_ptr<KorCgSurface> part(segment_surface_piece(surface, a, z));
       if (!part) return nullptr;
       const KorCgSurface* p = part.get();
-      return fit_part(*p, [&](const KorUVPar& uv, Kor3dPoint& target) {
+      return fit_part(*p, lower_part ? gc : gb, [&](const KorUVPar& uv, Kor3dPoint& target) {
         const double g = trim_g(uv);
         if (g < gb || g > gc) {
           target = p->position(uv);

@@ -37,8 +37,9 @@ constexpr double kScanBumpSigma = 1.5;
 constexpr double kScanNoise = 0.01;
 
 // A 100 x 100 plane scan at z = 0 with fixed-seed noise in z and a narrow
-// Gaussian bump at the centre; vertex number = i + 100 j at (i, j).
-KorScMesh1* noisy_bump_scan() {
+// Gaussian bump at the centre; vertex number = i + 100 j at (i, j). Without
+// noise and bump the scan is exactly flat.
+KorScMesh1* noisy_bump_scan(bool flat = false) {
   std::mt19937 random(45);
   std::uniform_real_distribution<double> noise(-kScanNoise, kScanNoise);
   auto* mesh = new KorScMesh1();
@@ -46,7 +47,8 @@ KorScMesh1* noisy_bump_scan() {
   for (int j = 0; j < kScanGrid; ++j)
     for (int i = 0; i < kScanGrid; ++i) {
       const double r2 = (i - kScanCentre) * (i - kScanCentre) + (j - kScanCentre) * (j - kScanCentre);
-      const double z = kScanBumpHeight * std::exp(-r2 / (2 * kScanBumpSigma * kScanBumpSigma)) + noise(random);
+      const double z =
+          flat ? 0.0 : kScanBumpHeight * std::exp(-r2 / (2 * kScanBumpSigma * kScanBumpSigma)) + noise(random);
       v.push_back(mesh->create_vertex(Kor3dPoint(i, j, z)));
     }
   for (int j = 0; j + 1 < kScanGrid; ++j)
@@ -96,8 +98,9 @@ Kor3dLine scan_line_down(double x, double y) {
 // A modifier, the scan (in an object set attached as objects or references)
 // and the function attached as the dynamic function.
 struct ScanScene {
-  explicit ScanScene(KorDM::ObjectType type = 1, KorDiDraw* view = nullptr) : modifier(nullptr, nullptr, view) {
-    KorCgEntity* entity = noisy_bump_scan();
+  explicit ScanScene(KorDM::ObjectType type = 1, KorDiDraw* view = nullptr, bool flat = false)
+      : modifier(nullptr, nullptr, view) {
+    KorCgEntity* entity = noisy_bump_scan(flat);
     scan = new KorDMObject(entity, nullptr);
     objects.add_object(scan, true, false);
     objects.attach_to_modifier(&modifier, type);
@@ -186,6 +189,32 @@ TEST(KorDMFuncScan, OneStepPullsTheScanTowardsThePatchWithinTheRadius) {
     EXPECT_EQ(scene.function.get_proj_base(), nullptr);
     EXPECT_NE(scene.function.get_patch_object(), nullptr);
   }
+}
+
+TEST(KorDMFuncScan, VerticesAlreadyOnThePatchStayWhereTheyAre) {
+  // A flat scan: the patch fitted under the line is its own plane, so every
+  // pull vector is zero.
+  ScanScene scene(1, nullptr, true);
+  scene.function.set_scan_dynamic_init(scene.scan, 1.0, 8.0, 3);
+  bool global = false, references = false;
+  ASSERT_TRUE(scene.function.init(global, references));
+  const std::vector<Kor3dPoint> before = scan_positions(scene.scan);
+  scene.function.set_scan_dynamic_doit(scan_line_down(kScanCentre + 0.3, kScanCentre - 0.2));
+  ASSERT_TRUE(scene.function.doit(false));
+  const KorDMObject* patch_object = scene.function.get_patch_object();
+  ASSERT_NE(patch_object, nullptr);
+  const auto* patch = dynamic_cast<const KorCgSurface*>(patch_object->get_working_entity());
+  ASSERT_NE(patch, nullptr);
+  // The patch does lie in the scan's plane (measured on the patch itself).
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j) EXPECT_LT(std::fabs(patch->position(KorUVPar(i / 4.0, j / 4.0)).z()), 1e-12);
+  const std::vector<Kor3dPoint> after = scan_positions(scene.scan);
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    ASSERT_TRUE(std::isfinite(after[k].x()) && std::isfinite(after[k].y()) && std::isfinite(after[k].z())) << k;
+    EXPECT_LT(before[k].distance(after[k]), 1e-12) << k;
+  }
+  scene.function.exit();
 }
 
 TEST(KorDMFuncScan, AMissedFirstLineFitsNothingAndALaterMissKeepsTheRegion) {
@@ -282,6 +311,16 @@ TEST(KorDMFuncScan, InitFlagsReferencesAndDrawShowsThePatch) {
   scene.function.set_scan_dynamic_doit(scan_line_down(kScanCentre, kScanCentre));
   ASSERT_TRUE(scene.function.doit(false));
   EXPECT_EQ(view.n_items(), items + 1);
+  // Each step replaces the patch: the view still shows one, and it lies under the new line
+  // (LeakSanitizer checks that the patch before is freed).
+  scene.function.set_scan_dynamic_doit(scan_line_down(kScanCentre + 3, kScanCentre));
+  ASSERT_TRUE(scene.function.doit(false));
+  EXPECT_EQ(view.n_items(), items + 1);
+  ASSERT_NE(scene.function.get_patch_object(), nullptr);
+  const auto* patch = dynamic_cast<const KorCgSurface*>(scene.function.get_patch_object()->get_working_entity());
+  ASSERT_NE(patch, nullptr);
+  const Kor3dPoint centre = patch->position(KorUVPar(0.5, 0.5));
+  EXPECT_LT(std::hypot(centre.x() - (kScanCentre + 3), centre.y() - kScanCentre), 1.0);
   scene.function.clear_display();
   EXPECT_EQ(view.n_items(), items);
   scene.function.exit();

@@ -17,6 +17,7 @@
 #include "KorBrFactory.h"
 #include "KorBrLoop.h"
 #include "KorBrSurfaceCurve.h"
+#include "KorCMCache.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
@@ -240,6 +241,36 @@ TEST(KorDMFuncSegmentParams, SpacingCountsPiecesByArcLength) {
   EXPECT_TRUE(recorder.empty());
 }
 
+TEST(KorDMFuncSegmentParams, SpacingCountsPiecesOfACurvedSplineByTheirArcLength) {
+  // Each break segment of the wave gets floor(length / spacing) + 1 equal pieces; the lengths are measured
+  // here on a fine polyline of the curve.
+  KorAssertionRecorder recorder;
+  MoveObjects objects;
+  std::unique_ptr<KorCgSplineCurve> wave(seg_wave_curve());
+  KorDMObject* curve = objects.add(wave->clone());
+  const KorSbQrt1Spline& spline = wave->spl1_map();
+  for (const double spacing : {0.45, 0.8, 1.3, 2.2, 3.1}) {
+    SCOPED_TRACE(spacing);
+    std::vector<double> want;
+    for (std::size_t i = 0; i + 1 < spline.n_bp(); ++i) {
+      const double lo = spline.bp_val(i);
+      const double hi = spline.bp_val(i + 1);
+      double length = 0.0;
+      for (int k = 0; k < 4000; ++k)
+        length +=
+            wave->position(lo + (hi - lo) * (k + 1) / 4000.0).distance(wave->position(lo + (hi - lo) * k / 4000.0));
+      const double pieces = std::floor(length / spacing) + 1.0;
+      ASSERT_GT(std::fabs(length / spacing - std::round(length / spacing)), 1e-6);  // clear of a whole multiple
+      for (int k = 1; k < static_cast<int>(pieces); ++k) want.push_back(lo + k * (hi - lo) / pieces);
+    }
+    SegParams out;
+    EXPECT_EQ(compute_segment_parameters(curve, KorArray<Kor3dPoint>(), true, false, false, -1, spacing, out.list),
+              !want.empty());
+    seg_expect_values(out.curve_values(), want);
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
 TEST(KorDMFuncSegmentParams, InsertionAtPoints) {
   KorAssertionRecorder recorder;
   MoveObjects objects;
@@ -444,8 +475,9 @@ TEST(KorDMFuncSegment, KnotInsertionKeepsTheShapeWithTheQualitysContinuity) {
     int multiplicity;  // degree 3 minus the continuity kept
     KorDMObject* object;
   };
-  std::vector<Row> rows = {
-      {KorCg::C2, 1, nullptr}, {KorCg::G1, 2, nullptr}, {KorCg::C0, 3, nullptr}, {KorCg::G3, 3, nullptr}};
+  std::vector<Row> rows = {{KorCg::C2, 1, nullptr}, {KorCg::G2, 1, nullptr}, {KorCg::G1, 2, nullptr},
+                           {KorCg::C1, 2, nullptr}, {KorCg::C0, 3, nullptr}, {KorCg::DC, 3, nullptr},
+                           {KorCg::G3, 3, nullptr}, {KorCg::Max, 3, nullptr}};
   for (Row& row : rows) row.object = scene.add(original->clone());
   scene.attach();
   for (const Row& row : rows) {
@@ -471,6 +503,13 @@ TEST(KorDMFuncSegment, SplitAndTrimOfACurve) {
   std::unique_ptr<KorCgSplineCurve> original(seg_wave_curve());
   KorDMObject* split = scene.add(original->clone());
   KorDMObject* trimmed = scene.add(original->clone());
+  // The split curve's attributes: a symmetry property, a modelling mode and a second set.
+  KorDMObjectSet second(&scene.control, 1, 1);
+  ASSERT_TRUE(second.add_object(split, false, false));
+  KorDMProperty* property = new KorDMPropertySymmetric(Kor3dPoint(0, 0, 1), Kor3dVector(0, 0, 1));
+  split->set_property(property);
+  ASSERT_EQ(property, nullptr);
+  split->set_modeling_mode(3);
   scene.attach();
   {
     // Two cuts in [0.25, 0.5]: three pieces reproducing the curve.
@@ -483,6 +522,15 @@ TEST(KorDMFuncSegment, SplitAndTrimOfACurve) {
     EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(split), 0.0, a), 1e-12);
     EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(function.new_objects()[0]), a, b), 1e-12);
     EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(function.new_objects()[1]), b, 1.0), 1e-12);
+    for (KorDMObject* piece : function.new_objects()) {
+      const auto* symmetric = dynamic_cast<const KorDMPropertySymmetric*>(piece->get_property());
+      ASSERT_NE(symmetric, nullptr);
+      EXPECT_NE(piece->get_property(), split->get_property());
+      EXPECT_EQ(symmetric->get_point().distance(Kor3dPoint(0, 0, 1)), 0.0);
+      EXPECT_EQ(symmetric->get_normal().angle(Kor3dVector(0, 0, 1)), 0.0);
+      EXPECT_EQ(piece->get_modeling_mode(), 3);
+      EXPECT_TRUE(second.is_member(piece));
+    }
     KorArray<KorDMObject*> out;
     function.get_new_objects(out, &scene.objects, false);
     ASSERT_EQ(out.size(), 2u);
@@ -510,6 +558,7 @@ TEST(KorDMFuncSegment, KnotRemovalStaysWithinItsTolerance) {
   std::unique_ptr<KorCgCurve> plain(seg_plain_cubic());
   KorDMObject* loose = scene.add(plain->clone());
   KorDMObject* strict = scene.add(original->clone());
+  KorDMObject* unbounded = scene.add(original->clone());
   scene.attach();
   const KorArray<Kor3dPoint> at_half = seg_points({original->position(0.5)});
   {
@@ -532,6 +581,39 @@ TEST(KorDMFuncSegment, KnotRemovalStaysWithinItsTolerance) {
     EXPECT_LT(seg_piece_gap(*original, *seg_curve_of(strict), 0.0, 1.0), 1e-15);
     EXPECT_TRUE(recorder.contains(kSegStem, 1141));
   }
+  {
+    // Without a tolerance the same break goes whatever the shape loses.
+    KorAssertionRecorder recorder;
+    KorDMFuncSegment function;
+    function.set_removal(unbounded, false, 1e-12, at_half);
+    ASSERT_TRUE(scene.run(function));
+    const auto* spline = dynamic_cast<const KorCgSplineCurve*>(seg_curve_of(unbounded));
+    ASSERT_NE(spline, nullptr);
+    EXPECT_EQ(spline->spl1_map().n_bp(), 4u);
+    EXPECT_GT(seg_worst_distance(spline, *original, 200, 1e-9), 1e-6);
+    EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+  }
+}
+
+TEST(KorDMFuncSegment, ASurfacePointOnTheRangeBoundaryGivesNoKnotInThatDirection) {
+  KorAssertionRecorder recorder;
+  SegScene scene;
+  std::unique_ptr<KorCgSplineSurface> original(seg_surface());
+  KorDMObject* surface = scene.add(original->clone());
+  scene.attach();
+  // A point on the v-min edge: a knot at u = 0.5, none at v = 0.
+  KorDMFuncSegment function;
+  function.set_insertion(surface, original->position(KorUVPar(0.5, 0.0)), KorCg::C2, false, 0);
+  ASSERT_TRUE(scene.run(function));
+  const auto* changed = dynamic_cast<const KorCgSplineSurface*>(surface->get_working_entity());
+  ASSERT_NE(changed, nullptr);
+  const KorSbQrt2Spline& map = changed->spl2_map();
+  ASSERT_EQ(map.n_bp_u(), 5u);
+  EXPECT_NEAR(map.bp_val_u(2), 0.5, 1e-9);
+  ASSERT_EQ(map.n_bp_v(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(map.bp_val_v(i), i / 3.0, 1e-15) << i;
+  EXPECT_LT(seg_patch_gap(*original, *changed, KorUVPar(0, 0), KorUVPar(1, 1)), 1e-12);
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
 
 TEST(KorDMFuncSegment, SurfaceSplitIntoAGrid) {
@@ -672,6 +754,11 @@ TEST(KorDMFuncSegment, RefusedRunsLeaveObjectsUnchanged) {
        [&](KorDMFuncSegment& f) { f.set_insertion(wave, original->position(0.4), KorCg::C2, false, nan); }, true, 351},
       {"refine of a curve", [&](KorDMFuncSegment& f) { f.set_polygon_refine(wave, 1.0, KorArray<Kor3dPoint>()); }, true,
        350},
+      {"filter of a curve", [&](KorDMFuncSegment& f) { f.set_polygon_filter(wave, 1.0, KorArray<Kor3dPoint>()); }, true,
+       368},
+      {"a spacing longer than every segment",
+       [&](KorDMFuncSegment& f) { f.set_insertion(&scene.objects, true, false, false, KorCg::C2, false, 1e6); }, true,
+       576},
       {"no set", [&](KorDMFuncSegment& f) { f.set_insertion(nullptr, true, true, true, KorCg::C2, false, 1.0); }, true,
        256},
       {"no kinds",
@@ -855,13 +942,22 @@ TEST(KorDMFuncSegment, ReapproximatedTrimmingOfASplineBand) {
     EXPECT_NEAR(lower->uv_max().v(), 2.0 / 3.0, 1e-12);
     EXPECT_NEAR(upper->uv_min().v(), 1.0 / 3.0, 1e-12);
     // The band's kinks are not representable: the boundary follows the cut
-    // as closely as the re-fit's deviation, measured on its samples, allows
-    // (between samples a little more).
+    // as closely as the re-fit's measured deviation says.
     const double deviation = function.get_fit_deviation();
     EXPECT_GT(deviation, 0.0);
     EXPECT_LT(deviation, 0.1);
-    EXPECT_LT(seg_boundary_gap(*original, *lower, 2.0 / 3.0, cut), 2.0 * deviation);
-    EXPECT_LT(seg_boundary_gap(*original, *upper, 1.0 / 3.0, cut), 2.0 * deviation);
+    EXPECT_LE(seg_boundary_gap(*original, *lower, 2.0 / 3.0, cut), deviation + 1e-12);
+    EXPECT_LE(seg_boundary_gap(*original, *upper, 1.0 / 3.0, cut), deviation + 1e-12);
+    // Outside the band the parts were fitted to their own positions: they stay on the original there.
+    double outside = 0.0;
+    for (int i = 0; i <= 12; ++i)
+      for (const double v : {0.0, 0.1, 0.2}) {
+        const double u = i / 12.0;
+        outside = std::fmax(outside, lower->position(KorUVPar(u, v)).distance(original->position(KorUVPar(u, v))));
+        outside =
+            std::fmax(outside, upper->position(KorUVPar(u, 1 - v)).distance(original->position(KorUVPar(u, 1 - v))));
+      }
+    EXPECT_LE(outside, deviation);
     KorArray<KorDMObject*> out;
     function.get_new_objects(out, &scene.objects, false);
   }
@@ -941,6 +1037,20 @@ TEST(KorDMFuncSegment, HandOverNeedsASetAndAnEmptyRunOnlyEmptiesTheOutput) {
   EXPECT_EQ(function.new_objects().size(), 0u);
 }
 
+namespace {
+
+// A one-segment patch, cubic in u and quadratic in v.
+KorCgSurface* seg_face_patch() {
+  const KorSbQrtBSpline bu(3, {0.0, 1.0}, {4, 4});
+  const KorSbQrtBSpline bv(2, {0.0, 1.0}, {3, 3});
+  KorArray<Kor3dPoint> net;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 4; ++i) net.append(Kor3dPoint(i, 1.5 * j, 0.4 * i * j - 0.2 * i * i));
+  return new KorCgSplineSurface(bu, bv, net, nullptr, true);
+}
+
+}  // namespace
+
 // The face over the whole of a one-segment patch, its boundary counter-clockwise. The first edge (from (0, 0) to
 // (1, 0)) is `first` when given (running against the loop when `reversed`), else straight like the others.
 KorDMObject* seg_face_object(KorCgSurface* surface, KorBrSurfaceCurve* first = nullptr, bool reversed = false) {
@@ -996,12 +1106,7 @@ TEST(KorDMFuncSegment, AFaceSplitInUIsReplacedByItsPiecesInTheSetAndTheDatabase)
   KorDMControl control(&db, nullptr, nullptr, nullptr);
   KorDMModify modifier(nullptr, nullptr, nullptr, nullptr);
   KorDMObjectSet objects(&control, 1, 1);
-  const KorSbQrtBSpline bu(3, {0.0, 1.0}, {4, 4});
-  const KorSbQrtBSpline bv(2, {0.0, 1.0}, {3, 3});
-  KorArray<Kor3dPoint> net;
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 4; ++i) net.append(Kor3dPoint(i, 1.5 * j, 0.4 * i * j - 0.2 * i * i));
-  std::unique_ptr<KorCgSurface> original(new KorCgSplineSurface(bu, bv, net, nullptr, true));
+  std::unique_ptr<KorCgSurface> original(seg_face_patch());
   KorDMObject* face = seg_face_object(original->clone());
   face->set_modeling_mode(1);  // the face is modelled through its surface
   ASSERT_TRUE(objects.add_object(face, true, false));
@@ -1149,15 +1254,31 @@ TEST(KorDMFuncSegment, EdgeKnotInsertionKeepsTheEdgeWithTheQualitysContinuity) {
   EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
 
+namespace {
+
+// A scene whose object is the face over the edge patch with the bulging first edge, modelled through its edges.
+struct SegEdgeScene : SegScene {
+  std::unique_ptr<KorCgSurface> surface{seg_edge_surface()};
+  std::unique_ptr<KorBrSurfaceCurve> original{seg_bulging_edge(surface.get(), false)};
+  KorDMObject* face = nullptr;
+  KorDMObject* edge = nullptr;
+  SegEdgeScene() {
+    face = seg_edge_face(surface->clone(), false);
+    EXPECT_TRUE(objects.add_object(face, true, false));
+    attach();
+    edge = face->get_half_edges()[0];
+  }
+};
+
+}  // namespace
+
 TEST(KorDMFuncSegment, EdgeKnotRemovalStaysWithinItsToleranceAndKeepsTheEdgeRange) {
   KorAssertionRecorder recorder;
-  SegScene scene;
-  std::unique_ptr<KorCgSurface> surface(seg_edge_surface());
-  std::unique_ptr<KorBrSurfaceCurve> original(seg_bulging_edge(surface.get(), false));
-  KorDMObject* face = seg_edge_face(surface->clone(), false);
-  ASSERT_TRUE(scene.objects.add_object(face, true, false));
-  scene.attach();
-  KorDMObject* edge = face->get_half_edges()[0];
+  SegEdgeScene scene;
+  const std::unique_ptr<KorCgSurface>& surface = scene.surface;
+  const std::unique_ptr<KorBrSurfaceCurve>& original = scene.original;
+  KorDMObject* face = scene.face;
+  KorDMObject* edge = scene.edge;
   auto run = [&](auto setup) {
     KorDMFuncSegment function;
     setup(function);
@@ -1267,12 +1388,7 @@ TEST(KorDMFuncSegment, AnEdgeSplitAtTwoValuesStaysWithItsFaceInTheSetAndTheDatab
 }
 
 TEST(KorDMFuncSegment, AFaceTrimmedToOneSideIsReplacedByThatSide) {
-  const KorSbQrtBSpline bu(3, {0.0, 1.0}, {4, 4});
-  const KorSbQrtBSpline bv(2, {0.0, 1.0}, {3, 3});
-  KorArray<Kor3dPoint> net;
-  for (int j = 0; j < 3; ++j)
-    for (int i = 0; i < 4; ++i) net.append(Kor3dPoint(i, 1.5 * j, 0.4 * i * j - 0.2 * i * i));
-  std::unique_ptr<KorCgSurface> original(new KorCgSplineSurface(bu, bv, net, nullptr, true));
+  std::unique_ptr<KorCgSurface> original(seg_face_patch());
   struct Row {
     const char* name;
     KorUVPar at;      // where the cut is asked for, on the boundary
@@ -1367,5 +1483,159 @@ TEST(KorDMFuncSegment, AFailedRefitOfTheTrimmingLeavesTheSurfaceAndAnswersFalse)
     const auto* now = dynamic_cast<const KorCgSurface*>(object->get_working_entity());
     ASSERT_NE(now, nullptr);
     EXPECT_LT(seg_patch_gap(*original, *now, KorUVPar(0, 0), KorUVPar(1, 1)), 1e-15);
+  }
+}
+
+TEST(KorDMFuncSegment, PiecesNeverHandedOverGoAtTheNextSetUpAndAtTheEnd) {
+  // A face split leaves its pieces outside every set until get_new_objects; a curve split's pieces join the curve's
+  // sets at once. Neither is handed over here. Without a cache the dropped pieces are freed (LeakSanitizer checks
+  // that none is lost); under a cache they end as an undo step and come back when it is undone.
+  std::unique_ptr<KorCgSurface> original(seg_face_patch());
+  std::unique_ptr<KorCgSplineCurve> wave(seg_wave_curve());
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cache" : "no cache");
+    KorAssertionRecorder recorder;
+    KorCMCache cache;
+    KorCMCache* used = cached ? &cache : nullptr;
+    KorDMControl control;
+    KorDMModify modifier(nullptr, nullptr, nullptr, used);
+    KorDMObjectSet objects(&control, 1, 1);
+    if (cached) ASSERT_TRUE(cache.open_step(1));
+    KorDMObject* face = seg_face_object(original->clone());
+    face->set_modeling_mode(1);
+    ASSERT_TRUE(objects.add_object(face, true, false));
+    KorCgEntity* wave_entity = wave->clone();
+    auto* curve = new KorDMObject(wave_entity, used);
+    ASSERT_TRUE(objects.add_object(curve, true, false));
+    objects.attach_to_modifier(&modifier, 1);
+    std::vector<KorDMObject*> face_pieces;
+    std::vector<KorDMObject*> curve_pieces;
+    std::vector<KorDMObject*> last_pieces;
+    {
+      KorDMFuncSegment function;
+      function.set_insertion(curve, wave->position(0.3), KorCg::C2, true, 3);
+      ASSERT_TRUE(seg_apply(function, modifier));
+      for (KorDMObject* piece : function.new_objects()) curve_pieces.push_back(piece);
+      ASSERT_EQ(curve_pieces.size(), 2u);
+      if (cached) {
+        ASSERT_TRUE(cache.close_step());
+        ASSERT_TRUE(cache.open_step(2));
+      }
+      // The next set-up drops the curve's pieces, which stay with the set.
+      function.set_insertion(face, original->position(KorUVPar(0.4, 0.0)), KorCg::C2, true, 4);
+      for (KorDMObject* piece : curve_pieces) {
+        EXPECT_TRUE(piece->is_valid());
+        EXPECT_TRUE(objects.is_member(piece));
+      }
+      ASSERT_TRUE(seg_apply(function, modifier));
+      for (KorDMObject* piece : function.new_objects()) face_pieces.push_back(piece);
+      ASSERT_EQ(face_pieces.size(), 4u);
+      if (cached) {
+        ASSERT_TRUE(cache.close_step());
+        ASSERT_TRUE(cache.open_step(3));
+      }
+      // And the one after drops the face's pieces: they belong to nobody.
+      function.set_insertion(curve, wave->position(0.8), KorCg::C2, false, 2);
+      if (cached)
+        for (KorDMObject* piece : face_pieces) EXPECT_FALSE(piece->is_valid());
+      ASSERT_TRUE(seg_apply(function, modifier));
+      // A second face split, never handed over, ends with the function.
+      function.set_insertion(face, original->position(KorUVPar(0.4, 0.0)), KorCg::C2, true, 2);
+      ASSERT_TRUE(seg_apply(function, modifier));
+      for (KorDMObject* piece : function.new_objects()) last_pieces.push_back(piece);
+      ASSERT_EQ(last_pieces.size(), 2u);
+    }
+    if (cached)
+      for (KorDMObject* piece : last_pieces) EXPECT_FALSE(piece->is_valid());
+    // The face itself was never touched by its split and keeps its place.
+    EXPECT_TRUE(face->is_valid());
+    EXPECT_TRUE(objects.is_member(face));
+    EXPECT_LT(seg_patch_gap(*original, *KorBrFace::cast(face->get_working_entity())->geometry(), KorUVPar(0, 0),
+                            KorUVPar(1, 1)),
+              1e-15);
+    if (cached) {
+      ASSERT_TRUE(cache.close_step());
+      // Undoing the later set-ups brings the face's pieces back whole.
+      ASSERT_TRUE(cache.undo_redo(2));
+      for (KorDMObject* piece : face_pieces) {
+        ASSERT_TRUE(piece->is_valid());
+        const KorBrFace* brep = KorBrFace::cast(piece->get_working_entity());
+        ASSERT_NE(brep, nullptr);
+        KorUVPar lo;
+        KorUVPar hi;
+        EXPECT_LT(seg_piece_box(*original, *brep->geometry(), lo, hi), 1e-9);
+      }
+      ASSERT_TRUE(cache.undo_redo(3));
+      for (KorDMObject* piece : face_pieces) EXPECT_FALSE(piece->is_valid());
+    }
+    objects.detach_from_modifier(&modifier);
+    EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+  }
+}
+
+TEST(KorDMFuncSegment, RepeatedRunsOnAnEdgeFreeTheFaceRecordsOfTheRunBefore) {
+  // Each init prepares one adjust record for the edge's face; LeakSanitizer checks that the record of the init
+  // before goes, and the edge keeps its shape through every run.
+  KorAssertionRecorder recorder;
+  SegEdgeScene scene;
+  const std::unique_ptr<KorBrSurfaceCurve>& original = scene.original;
+  KorDMObject* face = scene.face;
+  KorDMObject* edge = scene.edge;
+  KorDMFuncSegment function;
+  for (const double at : {0.4, 0.8, 0.15}) {
+    SCOPED_TRACE(at);
+    function.set_insertion(edge, original->position(at), KorCg::C2, false, 2);
+    ASSERT_TRUE(scene.run(function)) << ::testing::PrintToString(recorder.stems_and_lines());
+    // A second doit repeats the adjust step of the same init.
+    EXPECT_TRUE(function.doit(false));
+    const auto* changed = KorBrSplSurfaceCurve::cast(seg_edge_curve(edge));
+    ASSERT_NE(changed, nullptr);
+    EXPECT_LT(seg_edge_gap(*original, *changed, 0.0, 1.0), 1e-12);
+    EXPECT_TRUE(seg_face_valid(face));
+  }
+  // Each run halved the break segment around its point.
+  const auto* changed = KorBrSplSurfaceCurve::cast(seg_edge_curve(edge));
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(changed->spline_curve().spl1_map().n_bp(), 5u);
+  EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
+}
+
+TEST(KorDMFuncSegment, ASetSplitLeavesItsFacesAloneWhileASetInsertionTakesThem) {
+  std::unique_ptr<KorCgSurface> original(seg_face_patch());
+  std::unique_ptr<KorCgSplineCurve> wave(seg_wave_curve());
+  for (const bool split : {true, false}) {
+    SCOPED_TRACE(split ? "split" : "knot insertion");
+    KorAssertionRecorder recorder;
+    SegScene scene;
+    KorDMObject* face = seg_face_object(original->clone());
+    face->set_modeling_mode(1);
+    ASSERT_TRUE(scene.objects.add_object(face, true, false));
+    KorDMObject* curve = scene.add(wave->clone());
+    scene.attach();
+    KorDMFuncSegment function;
+    // Every segment of the curve and of the face's surface is longer than the spacing.
+    function.set_insertion(&scene.objects, true, false, true, KorCg::C2, split, 1.0);
+    ASSERT_TRUE(scene.run(function)) << ::testing::PrintToString(recorder.stems_and_lines());
+    for (KorDMObject* piece : function.new_objects()) EXPECT_NE(seg_curve_of(piece), nullptr);
+    EXPECT_EQ(function.new_objects().is_empty(), !split);
+    // The curve keeps its shape in any case (over its first piece when split).
+    const KorCgCurve* now = seg_curve_of(curve);
+    ASSERT_NE(now, nullptr);
+    if (!split) EXPECT_LT(seg_piece_gap(*wave, *now, 0.0, 1.0), 1e-12);
+    const auto* surface =
+        dynamic_cast<const KorCgSplineSurface*>(KorBrFace::cast(face->get_working_entity())->geometry());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_LT(seg_patch_gap(*original, *surface, KorUVPar(0, 0), KorUVPar(1, 1)), 1e-12);
+    // Split: the face is left as it was; knot insertion: its surface gains breaks.
+    const std::size_t breaks = surface->spl2_map().n_bp_u() + surface->spl2_map().n_bp_v();
+    if (split) {
+      EXPECT_EQ(breaks, 4u);
+    } else {
+      EXPECT_GT(breaks, 4u);
+    }
+    EXPECT_TRUE(scene.objects.is_member(face));
+    KorArray<KorDMObject*> out;
+    function.get_new_objects(out, &scene.objects, false);
+    EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
   }
 }

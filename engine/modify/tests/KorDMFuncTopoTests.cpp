@@ -247,4 +247,13 @@ TEST(KorDMFuncTopo, ASurfaceCurveIsConnectedInItsMotherFacesTopology) {
   EXPECT_EQ(s.function.get_mode(), 1);
   EXPECT_EQ(s.function.get_topology(), face->get_face_topo());
   EXPECT_NE(s.function.get_topology(), s.modifier.get_topo(1));
+  // Two runs: the second init frees the face's adjust record of the first (LeakSanitizer checks), and the
+  // connected ends meet after each.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ASSERT_TRUE(s.run());
+    const auto* a = static_cast<const KorCgCurve*>(edges[0]->get_working_entity());
+    const auto* b = static_cast<const KorCgCurve*>(edges[1]->get_working_entity());
+    EXPECT_LT(a->position(a->end_param()).distance(b->position(b->start_param())), 1e-9);
+  }
 }

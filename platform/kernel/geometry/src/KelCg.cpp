@@ -597,14 +597,28 @@ double curve_period(const KorCgCurve& c) {
   return T > 0.0 && std::isfinite(T) ? T : 0.0;
 }
 
+// The curve's breakpoints (quality C_inf: every break), in order. A control-point curve's are read
+// from its basis in one pass: asking discont(k) for each k walks the basis from its start every time,
+// which makes a curve of many segments quadratic.
+std::vector<double> arc_curve_breaks(const KorCgCurve& c) {
+  std::vector<double> out;
+  if (const auto* cp = dynamic_cast<const KorCgControlPointCurve*>(&c)) {
+    if (!cp->is_valid()) return out;
+    const KorSbQrtBSpline& basis = cp->basis();
+    for (size_t i = 0; i < basis.n_bp(); ++i) out.push_back(basis.bp_val(i));
+    return out;
+  }
+  const size_t n = c.n_discont(KorCg::C_inf);
+  out.reserve(n);
+  for (size_t k = 0; k < n; ++k) out.push_back(c.discont(k, KorCg::C_inf));
+  return out;
+}
+
 // Smooth pieces of [a, b] (a < b): split at the curve's breakpoints inside.
 std::vector<double> pieces(const KorCgCurve& c, double a, double b) {
   std::vector<double> br{a, b};
-  const size_t n = c.n_discont(KorCg::C_inf);
-  for (size_t k = 0; k < n; ++k) {
-    const double t = c.discont(k, KorCg::C_inf);
+  for (const double t : arc_curve_breaks(c))
     if (t > a && t < b) br.push_back(t);
-  }
   std::sort(br.begin(), br.end());
   br.erase(std::unique(br.begin(), br.end()), br.end());
   return br;
@@ -613,7 +627,7 @@ std::vector<double> pieces(const KorCgCurve& c, double a, double b) {
 // The same with the breakpoints repeated by the period on a periodic curve.
 std::vector<double> arc_pieces(const KorCgCurve& c, double a, double b) {
   std::vector<double> br{a, b};
-  const size_t n = c.n_discont(KorCg::C_inf);
+  const std::vector<double> breaks = arc_curve_breaks(c);
   const double T = curve_period(c);
   long k0 = 0, k1 = 0;
   if (T > 0.0 && (a < c.start_param() || b > c.end_param())) {
@@ -625,8 +639,8 @@ std::vector<double> arc_pieces(const KorCgCurve& c, double a, double b) {
     }
   }
   for (long k = k0; k <= k1; ++k)
-    for (size_t i = 0; i < n; ++i) {
-      const double t = c.discont(i, KorCg::C_inf) + static_cast<double>(k) * T;
+    for (const double b0 : breaks) {
+      const double t = b0 + static_cast<double>(k) * T;
       if (t > a && t < b) br.push_back(t);
     }
   std::sort(br.begin(), br.end());
