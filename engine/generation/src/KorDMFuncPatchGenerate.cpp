@@ -72,6 +72,10 @@ bool patch_gen_finite(const Kor3dPoint& p) {
   return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
 }
 
+bool patch_gen_finite_direction(const Kor3dDirection& d) {
+  return std::isfinite(d.x()) && std::isfinite(d.y()) && std::isfinite(d.z());
+}
+
 // Twice the area the bilinear patch C0, C1, C2, C3 spans (its two triangles
 // C0 C1 C2 and C3 C2 C1), against its size.
 bool patch_gen_spans_area(const KorArray<Kor3dPoint>& c) {
@@ -341,7 +345,9 @@ bool KorDMFuncPatchGenerate::set_face_generation(KorDMObject* object, KorUVPar p
                                                  const KorArray<KorDMObject*>& boundary,
                                                  const Kor3dDirection& direction) {
   if (mode_ != 2 || !boundary_objects_.empty() || face_ || !object || !(object->is_surface() || object->is_face()) ||
-      !std::isfinite(par.u()) || !std::isfinite(par.v())) {
+      !std::isfinite(par.u()) || !std::isfinite(par.v()) || !patch_gen_finite_direction(direction)) {
+    // A non-finite direction is refused: an infinite one would reach the
+    // trim's projection, a NaN one would silently fall back to closest points.
     qrt_soft_assertion(kPatchGenSource, kAtPatchGenFaceRefused);
     return false;
   }

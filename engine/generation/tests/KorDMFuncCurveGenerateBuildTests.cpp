@@ -5,6 +5,7 @@
 // adjustment; the polygon conversion; curves from entities.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -151,6 +152,87 @@ TEST(KorDMFuncCurveGenerateBuild, ModeOneCurvesPassThroughEveryPoint) {
       const KorArray<double> t = crvbuild_chords(points);
       for (std::size_t i = 0; i < points.size(); ++i)
         EXPECT_LT(curve->point_at(t[i], KorEvalFromLeft).distance(points[i]), 1e-12) << i;
+    }
+    EXPECT_TRUE(crvgen_quiet(recorder));
+  }
+}
+
+TEST(KorDMFuncCurveGenerateBuild, ClosedAndChainCurvesPassThroughEveryPoint) {
+  // Closed mode-1 sets and mode-2 chains, open and closed. Every point is
+  // measured twice: on the curve and at the parameter or control point it
+  // drives, and against the curves' own structure (span ends, breakpoints,
+  // segment ends), the closing point included.
+  struct Case {
+    int mode;
+    int rep_type;
+    int order;
+    int continuity;
+    bool open;
+  };
+  for (const Case c :
+       {Case{1, 1, 2, 0, false}, Case{1, 1, 4, 1, false}, Case{1, 1, 6, 2, false}, Case{1, 2, 2, 0, false},
+        Case{1, 2, 4, 1, false}, Case{1, 2, 8, 3, false}, Case{2, 1, 3, 0, true}, Case{2, 1, 4, 0, true},
+        Case{2, 1, 3, 0, false}, Case{2, 1, 4, 0, false}, Case{2, 2, 4, 0, true}, Case{2, 2, 4, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " rep " << c.rep_type << " order " << c.order << " cont "
+                                    << c.continuity << (c.open ? " open" : " closed"));
+    KorAssertionRecorder recorder;
+    CrvGenScene s;
+    s.configure(c.order, 1, c.continuity, c.mode, c.rep_type, c.open);
+    const KorArray<Kor3dPoint> points = crvgen_zigzag(6);
+    s.append_points(points);
+    const std::size_t n = points.size();
+    // The defining points with the closing one: P[n] = P[0] when closed.
+    const std::size_t n_all = c.open ? n : n + 1;
+    const auto point = [&](std::size_t i) { return points[i % n]; };
+    const KorArray<KorDMObject*> curves = s.curves();
+    ASSERT_FALSE(curves.empty());
+
+    // What every point drives lies on it.
+    const KorDMFuncCurveGenerate::LocalData* data = s.function.local_data();
+    ASSERT_EQ(data->update_objects.size(), n);
+    for (std::size_t j = 0; j < n; ++j) {
+      const KorCgControlPointCurve* curve = CrvGenScene::curve_of(data->update_objects[j]);
+      ASSERT_NE(curve, nullptr) << j;
+      if (c.mode == 1) {
+        ASSERT_EQ(data->update_pars.size(), n);
+        EXPECT_LT(curve->point_at(data->update_pars[j]->get_param()).distance(points[j]), 1e-12) << j;
+      } else {
+        ASSERT_EQ(data->update_kps.size(), n);
+        const int index = data->update_kps[j]->get_index();
+        ASSERT_LT(static_cast<std::size_t>(index), curve->n_control_points()) << j;
+        EXPECT_LT(curve->control_point(static_cast<std::size_t>(index)).distance(points[j]), 1e-12) << j;
+      }
+    }
+
+    // The curves' own structure meets the points in order.
+    if (c.rep_type == 1) {
+      // Consecutive segments; in mode 1 one per span, in mode 2 the ends of
+      // segments of up to `order` points.
+      const std::size_t step = c.mode == 1 ? 1 : static_cast<std::size_t>(c.order - 1);
+      ASSERT_EQ(curves.size(), (n_all - 1 + step - 1) / step);
+      for (std::size_t i = 0; i < curves.size(); ++i) {
+        const KorCgControlPointCurve* curve = CrvGenScene::curve_of(curves[i]);
+        const std::size_t first = i * step, last = std::min(first + step, n_all - 1);
+        EXPECT_LT(curve->point_at(curve->start_param()).distance(point(first)), 1e-12) << i;
+        EXPECT_LT(curve->point_at(curve->end_param()).distance(point(last)), 1e-12) << i;
+      }
+    } else if (c.mode == 1) {
+      // One spline meeting point i at its breakpoint i.
+      ASSERT_EQ(curves.size(), 1u);
+      const KorCgControlPointCurve* curve = CrvGenScene::curve_of(curves[0]);
+      KorArray<double> breakpoints;
+      KorArray<int> mults;
+      curve->basis().get_bp(breakpoints, mults);
+      ASSERT_EQ(breakpoints.size(), n_all);
+      for (std::size_t i = 0; i < n_all; ++i)
+        EXPECT_LT(curve->point_at(breakpoints[i], KorEvalFromLeft).distance(point(i)), 1e-12) << i;
+    } else {
+      // A clamped spline over the points: it starts and ends at the first
+      // and the last of them.
+      ASSERT_EQ(curves.size(), 1u);
+      const KorCgControlPointCurve* curve = CrvGenScene::curve_of(curves[0]);
+      EXPECT_LT(curve->point_at(curve->start_param()).distance(point(0)), 1e-12);
+      EXPECT_LT(curve->point_at(curve->end_param()).distance(point(n_all - 1)), 1e-12);
     }
     EXPECT_TRUE(crvgen_quiet(recorder));
   }

@@ -3,11 +3,17 @@
 // cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "CurveGenerateTestSupport.h"
 #include "KorAssertionRecorder.h"
@@ -438,7 +444,10 @@ struct CrvUndoState {
   KorArray<KorDMObject*> curves;
   KorArray<int> degrees;
   KorArray<Kor3dPoint> ends;
-  std::size_t joints = 0;
+  // Each joint as (object, end) of both sides, the side of the lower object
+  // address first, then its position, tangent, curvature and torsion levels;
+  // sorted, as the topology's order of records is no part of its state.
+  std::vector<std::tuple<const void*, int, const void*, int, int, int, int, int>> joints;
   int order = 0;
 };
 
@@ -452,7 +461,20 @@ CrvUndoState crvundo_state(CrvGenScene& s) {
     state.degrees.append(curve ? curve->degree() : -1);
     state.ends.append(curve ? curve->point_at(curve->end_param()) : Kor3dPoint());
   }
-  state.joints = basics_topo_joints(*s.modifier.get_topo(1)).size();
+  for (const BasicsTopoJoint& joint : basics_topo_joints(*s.modifier.get_topo(1))) {
+    std::pair<const void*, int> a(joint.object1, static_cast<int>(joint.end1));
+    std::pair<const void*, int> b(joint.object2, static_cast<int>(joint.end2));
+    if (std::less<const void*>()(b.first, a.first)) std::swap(a, b);
+    state.joints.emplace_back(a.first, a.second, b.first, b.second, joint.cont.pos_info, joint.cont.tan_info,
+                              joint.cont.cur_info, joint.cont.tor_info);
+  }
+  std::sort(state.joints.begin(), state.joints.end(), [](const auto& x, const auto& y) {
+    const auto key = [](const auto& j) {
+      return std::make_tuple(reinterpret_cast<std::uintptr_t>(std::get<0>(j)), std::get<1>(j),
+                             reinterpret_cast<std::uintptr_t>(std::get<2>(j)), std::get<3>(j));
+    };
+    return key(x) < key(y);
+  });
   state.order = data->order;
   return state;
 }
@@ -495,6 +517,7 @@ TEST(KorDMFuncCurveGenerate, UndoAndRedoBringPointsCurvesAndTopologyBack) {
   ASSERT_TRUE(cache.close_step());
   const CrvUndoState third = crvundo_state(s);
   ASSERT_EQ(first.curves.size(), 3u);
+  ASSERT_EQ(first.joints.size(), 2u);  // consecutive spans are joined
   ASSERT_EQ(second.curves.size(), 2u);
   ASSERT_EQ(third.degrees[0], 5);
 

@@ -554,7 +554,8 @@ TEST(KorDMFuncGeneratePost, AWavyScanMeshBecomesABezierPatchProjectedOntoIt) {
       flat = std::max(flat, std::fabs(h));
     }
   EXPECT_GT(flat, 0.15);  // the waves are there to follow
-  EXPECT_LT(worst, 0.1 * flat);
+  // The patch follows the mesh to about 1.8 % of the wave height.
+  EXPECT_LT(worst, 0.025 * flat);
   EXPECT_NEAR(box.min().x(), -2.0, 0.01);
   EXPECT_NEAR(box.max().y(), 2.0, 0.01);
 

@@ -17,6 +17,7 @@
 #include "KelCgDist.h"
 #include "KorAssertionRecorder.h"
 #include "KorCgBezierSurface.h"
+#include "KorCgLine.h"
 #include "KorDMControl.h"
 #include "KorDMFuncGenerate.h"
 #include "KorDMModify.h"
@@ -212,6 +213,45 @@ TEST(KorDMFuncGenerate, NoPatchWithoutModifierPointsOrRectangle) {
   KorDMFuncGenerate scan;
   EXPECT_FALSE(scan.generate_scan_region_patch(patch, control.get_proj_base()));
   EXPECT_EQ(patch, nullptr);
+}
+
+TEST(KorDMFuncGenerate, NoPatchWhenAPointOfTheObjectsIsNotFinite) {
+  // The dome with a line beside it: a finite line gives a patch, a line
+  // whose root is not finite gives none, with or without a given plane.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Kor3dPlane xy;
+  struct Case {
+    const char* name;
+    Kor3dPoint root;
+    const Kor3dPlane* plane;
+    bool made;
+  };
+  const Case cases[] = {
+      {"finite, fitted plane", Kor3dPoint(12.0, 3.0, 0.5), nullptr, true},
+      {"finite, given plane", Kor3dPoint(12.0, 3.0, 0.5), &xy, true},
+      {"NaN, fitted plane", Kor3dPoint(12.0, nan, 0.5), nullptr, false},
+      {"NaN, given plane", Kor3dPoint(12.0, nan, 0.5), &xy, false},
+      {"infinite, fitted plane", Kor3dPoint(inf, 3.0, 0.5), nullptr, false},
+      {"infinite, given plane", Kor3dPoint(inf, 3.0, 0.5), &xy, false},
+  };
+  for (const Case& c : cases) {
+    GenerateScene scene;
+    scene.add(basics_test_dome(2.0));
+    scene.add(new KorCgLine(c.root, Kor3dVector(1.0, 2.0, 0.0)));
+    scene.attach();
+    KorCgEntity* patch = nullptr;
+    EXPECT_EQ(scene.generate.generate_auto_patch(c.plane, patch), c.made) << c.name;
+    std::unique_ptr<KorCgEntity> owned(patch);
+    EXPECT_EQ(patch != nullptr, c.made) << c.name;
+    if (c.made && c.plane) {
+      // The line's far end, flattened into the plane, lies on the patch.
+      const auto* bezier = dynamic_cast<const KorCgBezierSurface*>(patch);
+      ASSERT_NE(bezier, nullptr) << c.name;
+      const Kor3dPoint end = c.root + Kor3dVector(1.0, 2.0, 0.0);
+      EXPECT_LT(generate_distance(*bezier, Kor3dPoint(end.x(), end.y(), 0.0)), 1e-6) << c.name;
+    }
+  }
 }
 
 TEST(KorDMFuncGenerate, TheScanRegionPatchSpansTheSelectedVertices) {

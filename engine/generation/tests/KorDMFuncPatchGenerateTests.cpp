@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -467,6 +470,19 @@ TEST_P(KorDMFuncPatchGeneratePointsRefusal, KeepsTheCorners) {
 }
 
 const double kPgNaN = std::nan("");
+const double kPgInf = std::numeric_limits<double>::infinity();
+
+// A direction holding the given components as they are. The public
+// constructors normalise (and turn a non-finite vector into the null
+// direction), so this is how a corrupted direction handed over by a caller
+// is made.
+Kor3dDirection pg_raw_direction(double x, double y, double z) {
+  static_assert(std::is_trivially_copyable_v<Kor3dDirection> && sizeof(Kor3dDirection) == 3 * sizeof(double));
+  const double raw[3] = {x, y, z};
+  Kor3dDirection direction;
+  std::memcpy(static_cast<void*>(&direction), raw, sizeof raw);
+  return direction;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, KorDMFuncPatchGeneratePointsRefusal,
@@ -483,6 +499,24 @@ INSTANTIATE_TEST_SUITE_P(
                                       {Kor3dPoint(0, 0, 0), Kor3dPoint(2, 1, 1)},
                                       Kor3dDirection(1, 0, 0),
                                       Kor3dDirection(-1, 0, 0),
+                                      310},
+                      PgPointsRefusal{"NaNDirection",
+                                      1,
+                                      {Kor3dPoint(0, 0, 0), Kor3dPoint(2, 1, 1)},
+                                      Kor3dDirection(1, 0, 0),
+                                      pg_raw_direction(0, kPgNaN, 0),
+                                      310},
+                      PgPointsRefusal{"InfiniteDirection",
+                                      1,
+                                      {Kor3dPoint(0, 0, 0), Kor3dPoint(2, 1, 1)},
+                                      pg_raw_direction(kPgInf, 0, 0),
+                                      Kor3dDirection(0, 1, 0),
+                                      310},
+                      PgPointsRefusal{"NullDirection",
+                                      1,
+                                      {Kor3dPoint(0, 0, 0), Kor3dPoint(2, 1, 1)},
+                                      Kor3dDirection(1, 0, 0),
+                                      pg_raw_direction(0, 0, 0),
                                       310},
                       PgPointsRefusal{"NaNPoint",
                                       1,
@@ -679,6 +713,7 @@ struct PgFaceRefusal {
   bool null_object;
   bool curve_object;
   KorUVPar par;
+  Kor3dDirection direction = Kor3dDirection::z_dir();
 };
 
 class KorDMFuncPatchGenerateFaceRefusal : public ::testing::TestWithParam<PgFaceRefusal> {};
@@ -692,8 +727,7 @@ TEST_P(KorDMFuncPatchGenerateFaceRefusal, MakesNothing) {
   auto record = pg_record(&scene.set, c.mode);
   scene.function.set_parameter(record);
   KorAssertionRecorder recorder;
-  EXPECT_FALSE(
-      scene.function.set_face_generation(picked, c.par, KorArray<KorDMObject*>{boundary}, Kor3dDirection(0, 0, 1)));
+  EXPECT_FALSE(scene.function.set_face_generation(picked, c.par, KorArray<KorDMObject*>{boundary}, c.direction));
   EXPECT_EQ(recorder.stems_and_lines(), (PgLines{{"kordmfuncpatchgenerate", 365}}));
   EXPECT_TRUE(scene.function.new_patches().empty());
   EXPECT_EQ(scene.function.face(), nullptr);
@@ -703,7 +737,11 @@ INSTANTIATE_TEST_SUITE_P(Inputs, KorDMFuncPatchGenerateFaceRefusal,
                          ::testing::Values(PgFaceRefusal{"CornerMode", 1, false, false, KorUVPar(0.5, 0.9)},
                                            PgFaceRefusal{"NoObject", 2, true, false, KorUVPar(0.5, 0.9)},
                                            PgFaceRefusal{"CurveObject", 2, false, true, KorUVPar(0.5, 0.9)},
-                                           PgFaceRefusal{"NaNParameter", 2, false, false, KorUVPar(kPgNaN, 0.9)}),
+                                           PgFaceRefusal{"NaNParameter", 2, false, false, KorUVPar(kPgNaN, 0.9)},
+                                           PgFaceRefusal{"NaNDirection", 2, false, false, KorUVPar(0.5, 0.9),
+                                                         pg_raw_direction(0, 0, kPgNaN)},
+                                           PgFaceRefusal{"InfiniteDirection", 2, false, false, KorUVPar(0.5, 0.9),
+                                                         pg_raw_direction(0, -kPgInf, 0)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KorDMFuncPatchGenerate, ATrimThatCutsNothingOffFails) {
