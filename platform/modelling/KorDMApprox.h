@@ -8,6 +8,10 @@
 //   the same at the other end. For a surface the start level holds on the
 //   sides u = min and v = min, the end level on u = max and v = max (the
 //   outer rows of control points).
+// - Kept sides (`surface_keeping_sides`): the outer row of control points of
+//   each named side stays as it is, so the fitted surface keeps that boundary
+//   curve exactly (a clamped basis); the rest is the least-squares fit of the
+//   samples with those rows held.
 // - Smoothing: a weight w > 0 adds w times the sum of the squared second
 //   differences of the control points (along u and along v on surfaces) to
 //   the squared residuals.
@@ -59,6 +63,7 @@
 //   deficient without smoothing).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 
@@ -80,6 +85,15 @@ class KOR_MODELLING_API KorDMApprox {
   bool surface(KorCgSurface* surface, const KorArray<KorUVPar>& parameters, const KorArray<Kor3dPoint>& points,
                const double* smoothing = nullptr, const Kor3dDirection* direction = nullptr, int start_level = 0,
                int end_level = 0);
+
+  // Sides of a surface for `surface_keeping_sides`.
+  static constexpr unsigned kSideUMin = 1, kSideUMax = 2, kSideVMin = 4, kSideVMax = 8;
+  // The grid form (ints {nu, nv}, reals the u values then the v values)
+  // keeping the outer row of control points on every side named in
+  // `kept_sides`; sides in a periodic direction have none and are ignored.
+  bool surface_keeping_sides(KorCgSurface* surface, const KorArray<int>& ints, const KorArray<double>& reals,
+                             const KorArray<Kor3dPoint>& points, unsigned kept_sides,
+                             const double* smoothing = nullptr);
 
   bool surface(KorCgSurface* work, const KorArray<bool>& active, const KorArray<int>* indices,
                const KorArray<double>& uvs, const KorArray<Kor3dPoint>& offsets,
@@ -103,6 +117,12 @@ class KOR_MODELLING_API KorDMApprox {
   int n_fits() const { return n_fits_; }
 
  private:
+  // The surface fit with `rows` outer control rows kept on the sides u = min,
+  // u = max, v = min, v = max; the separable grid path only when allowed.
+  bool fit_surface(KorCgSurface* surface, const KorArray<KorUVPar>& parameters, const KorArray<Kor3dPoint>& points,
+                   const double* smoothing, const Kor3dDirection* direction, const std::array<int, 4>& rows,
+                   bool grid_allowed);
+
   // Factorised systems of recent curve fits without smoothing or direction,
   // by basis matrix and fixed ends: the edge rows of a surface topology are
   // refitted through the same parameters on the same bases again and again,

@@ -55,6 +55,44 @@ void fit_add_base(KorCgEntity* entity, const KorCgEntity* base) {
   }
 }
 
+// Sides of a surface's sample grid (ints {nu, nv}, reals the u values then
+// the v values, point i + nu * j) whose followed points all stay where the
+// surface now is (positions), or do not move (displacements), and that lie
+// on the surface's own parameter bounds: the fit keeps their outer rows of
+// control points, so a boundary the references leave in place stays exactly
+// in place instead of taking the least-squares error of the interior.
+unsigned fit_unmoved_sides(const KorCgControlPointSurface& surface, const KorDMDiscretization& d,
+                           const KorArray<Kor3dPoint>& points, bool displacements) {
+  const KorArray<int>& ints = d.ints();
+  const KorArray<double>& reals = d.reals();
+  if (ints.size() != 2 || ints[0] < 2 || ints[1] < 2) return 0;
+  const auto gu = static_cast<std::size_t>(ints[0]), gv = static_cast<std::size_t>(ints[1]);
+  if (reals.size() != gu + gv || points.size() < gu * gv) return 0;
+  const KorUVPar lo = surface.uv_min(), hi = surface.uv_max();
+  const double eps_u = 1e-9 * std::fabs(hi.u() - lo.u()), eps_v = 1e-9 * std::fabs(hi.v() - lo.v());
+  const auto at = [&](std::size_t i, std::size_t j) {
+    const Kor3dPoint& p = points[i + gu * j];
+    if (displacements) return p.vector().geom_zero();
+    return p.geom_equal(surface.position(KorUVPar(reals[i], reals[gu + j])));
+  };
+  const auto column_stays = [&](std::size_t i) {
+    for (std::size_t j = 0; j < gv; ++j)
+      if (!at(i, j)) return false;
+    return true;
+  };
+  const auto row_stays = [&](std::size_t j) {
+    for (std::size_t i = 0; i < gu; ++i)
+      if (!at(i, j)) return false;
+    return true;
+  };
+  unsigned sides = 0;
+  if (std::fabs(reals[0] - lo.u()) <= eps_u && column_stays(0)) sides |= KorDMApprox::kSideUMin;
+  if (std::fabs(reals[gu - 1] - hi.u()) <= eps_u && column_stays(gu - 1)) sides |= KorDMApprox::kSideUMax;
+  if (std::fabs(reals[gu] - lo.v()) <= eps_v && row_stays(0)) sides |= KorDMApprox::kSideVMin;
+  if (std::fabs(reals[gu + gv - 1] - hi.v()) <= eps_v && row_stays(gv - 1)) sides |= KorDMApprox::kSideVMax;
+  return sides;
+}
+
 // Takes points in space into the parameter plane of a surface: each point is
 // searched on the surface (along `along` when given, else its closest point)
 // and becomes (u, v, z) of its foot point. A search that fails or finds no
@@ -154,10 +192,27 @@ bool KorDMRefBase::approx_entity(KorCgEntity* entity, KorArray<Kor3dPoint>& poin
   }
   if (is_surface(entity)) {
     auto* surface = static_cast<KorCgSurface*>(entity);
-    if (!difference_mode_ || !dynamic_cast<KorCgControlPointSurface*>(entity))
-      return approx_.surface(surface, d->ints(), d->reals(), points);
+    auto* spline = dynamic_cast<KorCgControlPointSurface*>(entity);
+    const bool displacements = difference_mode_ && spline;
+    const unsigned kept = spline ? fit_unmoved_sides(*spline, *d, points, displacements) : 0;
+    if (!displacements)
+      return kept ? approx_.surface_keeping_sides(surface, d->ints(), d->reals(), points, kept)
+                  : approx_.surface(surface, d->ints(), d->reals(), points);
     if (!modeller_) return false;
-    if (!approx_.surface(surface, d->ints(), d->reals(), points, smoothing)) return false;
+    if (!kept) {
+      if (!approx_.surface(surface, d->ints(), d->reals(), points, smoothing)) return false;
+      fit_add_base(entity, base_fit_);
+      return true;
+    }
+    // The displacements are fitted on a copy whose kept rows hold no
+    // displacement; the entity changes only when the fit succeeds.
+    const std::unique_ptr<KorCgControlPointSurface> work(static_cast<KorCgControlPointSurface*>(spline->clone()));
+    for (std::size_t i = 0; i < work->n_control_points_u(); ++i)
+      for (std::size_t j = 0; j < work->n_control_points_v(); ++j) work->set_control_point(i, j, Kor3dPoint());
+    if (!approx_.surface_keeping_sides(work.get(), d->ints(), d->reals(), points, kept, smoothing)) return false;
+    for (std::size_t i = 0; i < work->n_control_points_u(); ++i)
+      for (std::size_t j = 0; j < work->n_control_points_v(); ++j)
+        spline->set_control_point(i, j, work->control_point(i, j));
     fit_add_base(entity, base_fit_);
     return true;
   }

@@ -109,6 +109,45 @@ TEST(Crowning, PanelIsRaisedByTheVectorAtItsCentreOverAGivenPlane) {
   EXPECT_EQ(batch_eval(reference, 0.3, 0.6).z(), 0.0);
 }
 
+// The field vanishes on every side that carries no vector: the refit keeps
+// those sides exactly where they were. A vector on a side moves that side,
+// which then follows the field up to the vector.
+TEST(Crowning, SidesWithoutAVectorStayAndASideWithOneFollowsIt) {
+  struct Row {
+    const char* name;
+    double x, y;
+    int moving_side;  // 0: u = 0 (x = 0), -1: none; sides u = 0, u = 1, v = 0, v = 1 in order
+  };
+  const Row rows[] = {{"Centre", 50, 50, -1}, {"OffCentre", 30, 65, -1}, {"OnTheSideXZero", 0, 50, 0}};
+  for (const Row& row : rows) {
+    KorAssertionRecorder recorder;
+    BatchPanels panels;
+    std::unique_ptr<KorCgEntity> plane(crown_test_plane(0.0));
+    KorArray<Kor3dPoint> points{{row.x, row.y, 0}};
+    KorArray<Kor3dVector> vectors{{0, 0, 5}};
+    ASSERT_TRUE(crowning(panels.entities, plane.get(), points, vectors, 0.1, 1, 1.0, false, 10.0, false, 2))
+        << row.name;
+    const KorCgSplineSurface& result = panels.surface(0);
+    const BatchPanels before;
+    EXPECT_NEAR(batch_height(result, row.x, row.y), 5.0, 0.05 * 5.0) << row.name;
+    for (int side = 0; side < 4; ++side) {
+      if (side == row.moving_side) continue;
+      double gap = 0.0;
+      for (int k = 0; k <= 100; ++k) {
+        const double t = k / 100.0;
+        const KorUVPar uv = side == 0   ? KorUVPar(0, t)
+                            : side == 1 ? KorUVPar(1, t)
+                            : side == 2 ? KorUVPar(t, 0)
+                                        : KorUVPar(t, 1);
+        gap =
+            std::fmax(gap, batch_eval(result, uv.u(), uv.v()).distance(batch_eval(before.surface(0), uv.u(), uv.v())));
+      }
+      EXPECT_LT(gap, 1e-9) << row.name << " side " << side;
+    }
+    EXPECT_TRUE(recorder.empty()) << row.name;
+  }
+}
+
 // A face is crowned like its surface: resetting the face to its recorded
 // geometry while the vectors are placed walks the recorded face's edges, and
 // the face's own edge updates must not free that record under the walk.

@@ -548,6 +548,44 @@ TEST(KorDMRefRun, SmoothingFadesALocalBumpOutInOneHump) {
   }
 }
 
+// A plate 1 above a flat reference of the same extent, whose inner control
+// point (4, 4) then rises by 1: the plate follows the bump, and its sides,
+// over the reference's unmoved border, stay exactly where they were, in a
+// plain refit and in a smoothed refit of the displacements alike.
+TEST(KorDMRefRun, SidesOverAnUnmovedBorderStayExactly) {
+  for (const double factor : {0.0, 1.0}) {
+    GmObjects owner;
+    KorDMObject* plane = owner.add(gm_surface(10, 0.0, 10.0, 0.0, 0.0));
+    KorDMObject* plate = owner.add(gm_surface(8, 0.0, 10.0, 1.0, 0.0));
+    const std::unique_ptr<KorCgSurface> before(static_cast<KorCgSurface*>(plate->get_working_entity()->clone()));
+    KorDMRef modeller;
+    modeller.set_parameter(gm_params(3, false, false, false, 50.0, factor));
+    modeller.add_ref_object(plane, true, true);
+    modeller.add_object(plate, true);
+    modeller.update_relations(false);
+    auto* reference = static_cast<KorCgSplineSurface*>(plane->get_working_entity());
+    ASSERT_TRUE(reference->set_control_point(4, 4, reference->control_point(4, 4) + Kor3dVector(0, 0, 1)).ok());
+    modeller.ref_object_is_modified(plane, 0);
+    ASSERT_TRUE(modeller.init()) << factor;
+    EXPECT_TRUE(modeller.doit()) << factor;
+    modeller.exit();
+    const auto* after = dynamic_cast<const KorCgSurface*>(plate->get_working_entity());
+    ASSERT_NE(after, nullptr);
+    double side_gap = 0.0, lift = 0.0;
+    for (int k = 0; k <= 100; ++k) {
+      const double t = k / 100.0;
+      for (const KorUVPar uv : {KorUVPar(0, t), KorUVPar(1, t), KorUVPar(t, 0), KorUVPar(t, 1)})
+        side_gap = std::max(side_gap, after->position(uv).distance(before->position(uv)));
+      for (int l = 0; l <= 100; ++l) {
+        const KorUVPar uv(t, l / 100.0);
+        lift = std::max(lift, after->position(uv).z() - before->position(uv).z());
+      }
+    }
+    EXPECT_LT(side_gap, 1e-9) << factor;
+    EXPECT_GT(lift, 0.1) << factor;
+  }
+}
+
 // Changes during a run: new settings drop every relation of the data version
 // and an object leaves the modeller; the run goes on with what it still
 // holds.

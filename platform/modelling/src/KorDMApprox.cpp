@@ -124,13 +124,24 @@ double measure(const std::function<Kor3dPoint(std::size_t)>& at, const KorArray<
   return worst;
 }
 
+// Outer rows of control points a surface fit keeps, per side: u = min,
+// u = max, v = min, v = max.
+struct ApproxFixedRows {
+  int u_low = 0, u_high = 0, v_low = 0, v_high = 0;
+  bool none() const { return u_low == 0 && u_high == 0 && v_low == 0 && v_high == 0; }
+};
+
 // The fit of a tensor grid of samples (u running fastest) without options:
 // the least-squares solution separates into a fit along u and one along v,
 // C = Bu+ P (Bv+)^T, with the same answer as the full system at a fraction
-// of its cost. False when the parameters are no such grid or a direction's
-// basis matrix is rank deficient (the full system would be too).
+// of its cost. Kept outer rows leave a product of free indices, so the fit
+// still separates: the kept rows' share is taken off the samples and the
+// free block is C_f = Bu_f+ (P - Bu C_kept Bv^T) (Bv_f+)^T. False when the
+// parameters are no such grid or a direction's basis matrix is rank deficient
+// (the full system would be too).
 bool approx_grid_fit(const KorCgControlPointSurface& cp, const KorArray<KorUVPar>& parameters,
-                     const KorArray<Kor3dPoint>& points, KorArray<Kor3dPoint>& result, bool& is_grid) {
+                     const KorArray<Kor3dPoint>& points, const ApproxFixedRows& fixed, KorArray<Kor3dPoint>& result,
+                     bool& is_grid) {
   is_grid = false;
   const std::size_t m = parameters.size();
   if (m == 0) return false;
@@ -159,23 +170,41 @@ bool approx_grid_fit(const KorCgControlPointSurface& cp, const KorArray<KorUVPar
     basis_v.eval_all(parameters[gu * j].v(), 0, values.data());
     for (std::size_t k = 0; k < nv; ++k) bv(static_cast<Eigen::Index>(j), static_cast<Eigen::Index>(k)) = values[k];
   }
-  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qu(bu), qv(bv);
+  // The free block of control points: [u0, u1) x [v0, v1).
+  const auto u0 = static_cast<Eigen::Index>(fixed.u_low), u1 = static_cast<Eigen::Index>(nu) - fixed.u_high;
+  const auto v0 = static_cast<Eigen::Index>(fixed.v_low), v1 = static_cast<Eigen::Index>(nv) - fixed.v_high;
+  result.set_size(nu * nv);
+  for (std::size_t j = 0; j < nv; ++j)
+    for (std::size_t i = 0; i < nu; ++i) result[i + nu * j] = cp.control_point(i, j);
+  if (u0 >= u1 || v0 >= v1) return true;
+  const Eigen::MatrixXd bu_free = bu.middleCols(u0, u1 - u0), bv_free = bv.middleCols(v0, v1 - v0);
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qu(bu_free), qv(bv_free);
   qu.setThreshold(1e-12);
   qv.setThreshold(1e-12);
-  if (qu.rank() < static_cast<Eigen::Index>(nu) || qv.rank() < static_cast<Eigen::Index>(nv)) return false;
-  result.set_size(nu * nv);
+  if (qu.rank() < u1 - u0 || qv.rank() < v1 - v0) return false;
   for (int c = 0; c < 3; ++c) {
     Eigen::MatrixXd p(static_cast<Eigen::Index>(gu), static_cast<Eigen::Index>(gv));
     for (std::size_t j = 0; j < gv; ++j)
       for (std::size_t i = 0; i < gu; ++i)
         p(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) = points[i + gu * j][static_cast<std::size_t>(c)];
-    const Eigen::MatrixXd along_u = qu.solve(p);                                     // nu x gv
-    const Eigen::MatrixXd coefficients = qv.solve(along_u.transpose()).transpose();  // nu x nv
+    if (!fixed.none()) {
+      // The kept rows' share of the samples (the free block counts as zero).
+      Eigen::MatrixXd kept = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(nu), static_cast<Eigen::Index>(nv));
+      for (std::size_t j = 0; j < nv; ++j)
+        for (std::size_t i = 0; i < nu; ++i) {
+          const auto ii = static_cast<Eigen::Index>(i), jj = static_cast<Eigen::Index>(j);
+          if (ii < u0 || ii >= u1 || jj < v0 || jj >= v1)
+            kept(ii, jj) = cp.control_point(i, j)[static_cast<std::size_t>(c)];
+        }
+      p -= bu * kept * bv.transpose();
+    }
+    const Eigen::MatrixXd along_u = qu.solve(p);                                     // free u x gv
+    const Eigen::MatrixXd coefficients = qv.solve(along_u.transpose()).transpose();  // free u x free v
     if (!coefficients.allFinite()) return false;
-    for (std::size_t j = 0; j < nv; ++j)
-      for (std::size_t i = 0; i < nu; ++i) {
-        Kor3dPoint& q = result[i + nu * j];
-        const double value = coefficients(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
+    for (Eigen::Index j = v0; j < v1; ++j)
+      for (Eigen::Index i = u0; i < u1; ++i) {
+        Kor3dPoint& q = result[static_cast<std::size_t>(i) + nu * static_cast<std::size_t>(j)];
+        const double value = coefficients(i - u0, j - v0);
         q = Kor3dPoint(c == 0 ? value : q.x(), c == 1 ? value : q.y(), c == 2 ? value : q.z());
       }
   }
@@ -308,21 +337,54 @@ bool KorDMApprox::curve(KorCgCurve* target, const KorArray<double>& parameters, 
 bool KorDMApprox::surface(KorCgSurface* target, const KorArray<KorUVPar>& parameters,
                           const KorArray<Kor3dPoint>& points, const double* smoothing, const Kor3dDirection* direction,
                           int start_level, int end_level) {
+  const auto* cp = dynamic_cast<const KorCgControlPointSurface*>(target);
+  if (!cp) return false;
+  const int nu = static_cast<int>(cp->n_control_points_u());
+  const int nv = static_cast<int>(cp->n_control_points_v());
+  if (start_level < 0 || end_level < 0 || start_level + end_level > std::min(nu, nv)) return false;
+  return fit_surface(target, parameters, points, smoothing, direction, {start_level, end_level, start_level, end_level},
+                     start_level == 0 && end_level == 0);
+}
+
+bool KorDMApprox::surface_keeping_sides(KorCgSurface* target, const KorArray<int>& ints, const KorArray<double>& reals,
+                                        const KorArray<Kor3dPoint>& points, unsigned kept_sides,
+                                        const double* smoothing) {
+  const auto* cp = dynamic_cast<const KorCgControlPointSurface*>(target);
+  if (!cp || ints.size() != 2) return false;
+  const long gu = ints[0], gv = ints[1];
+  if (gu < 1 || gv < 1 || static_cast<std::size_t>(gu + gv) != reals.size() ||
+      static_cast<std::size_t>(gu * gv) != points.size())
+    return false;
+  KorArray<KorUVPar> uv;
+  for (long j = 0; j < gv; ++j)
+    for (long i = 0; i < gu; ++i)
+      uv.append(KorUVPar(reals[static_cast<std::size_t>(i)], reals[static_cast<std::size_t>(gu + j)]));
+  // A periodic direction has no outer rows to keep.
+  const bool open_u = !cp->basis_u().is_periodic(), open_v = !cp->basis_v().is_periodic();
+  const std::array<int, 4> rows = {
+      open_u && (kept_sides & kSideUMin) ? 1 : 0, open_u && (kept_sides & kSideUMax) ? 1 : 0,
+      open_v && (kept_sides & kSideVMin) ? 1 : 0, open_v && (kept_sides & kSideVMax) ? 1 : 0};
+  return fit_surface(target, uv, points, smoothing, nullptr, rows, true);
+}
+
+bool KorDMApprox::fit_surface(KorCgSurface* target, const KorArray<KorUVPar>& parameters,
+                              const KorArray<Kor3dPoint>& points, const double* smoothing,
+                              const Kor3dDirection* direction, const std::array<int, 4>& rows, bool grid_allowed) {
   auto* cp = dynamic_cast<KorCgControlPointSurface*>(target);
   if (!cp || !cp->is_valid() || cp->is_rational() || parameters.size() != points.size() ||
       !usable_options(smoothing, direction))
     return false;
   const int nu = static_cast<int>(cp->n_control_points_u());
   const int nv = static_cast<int>(cp->n_control_points_v());
-  if (start_level < 0 || end_level < 0 || start_level + end_level > std::min(nu, nv)) return false;
+  const ApproxFixedRows fixed{rows[0], rows[1], rows[2], rows[3]};
   for (std::size_t i = 0; i < points.size(); ++i)
     if (!std::isfinite(parameters[i].u()) || !std::isfinite(parameters[i].v()) || !approx_finite_point(points[i]))
       return false;
-  if ((!smoothing || *smoothing == 0.0) && !direction && start_level == 0 && end_level == 0 &&
-      !cp->basis_u().is_periodic() && !cp->basis_v().is_periodic()) {
+  if ((!smoothing || *smoothing == 0.0) && !direction && grid_allowed && !cp->basis_u().is_periodic() &&
+      !cp->basis_v().is_periodic()) {
     KorArray<Kor3dPoint> grid_result;
     bool is_grid = false;
-    const bool fitted = approx_grid_fit(*cp, parameters, points, grid_result, is_grid);
+    const bool fitted = approx_grid_fit(*cp, parameters, points, fixed, grid_result, is_grid);
     if (is_grid) {
       if (!fitted) return false;
       for (int j = 0; j < nv; ++j)
@@ -355,7 +417,7 @@ bool KorDMApprox::surface(KorCgSurface* target, const KorArray<KorUVPar>& parame
   std::vector<bool> is_free(static_cast<std::size_t>(n), true);
   for (int j = 0; j < nv; ++j)
     for (int i = 0; i < nu; ++i)
-      if (i < start_level || j < start_level || i >= nu - end_level || j >= nv - end_level)
+      if (i < fixed.u_low || j < fixed.v_low || i >= nu - fixed.u_high || j >= nv - fixed.v_high)
         is_free[static_cast<std::size_t>(i + nu * j)] = false;
   std::vector<std::array<int, 3>> differences;
   for (int j = 0; j < nv; ++j)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -476,4 +477,87 @@ TEST(KorDMApprox, RepeatedCurveFitsGiveWhatAFreshFitGives) {
     for (std::size_t i = 0; i < a.n_control_points(); ++i) EXPECT_EQ(a.control_point(i), b.control_point(i)) << k;
     EXPECT_EQ(reused.get_deviation(), fresh.get_deviation()) << k;
   }
+}
+
+namespace {
+
+// A grid of samples over [0, 1]^2 (u fastest) in the grid form's arrays.
+void approx_side_grid(const std::function<Kor3dPoint(const KorUVPar&)>& at, KorArray<int>& ints,
+                      KorArray<double>& reals, KorArray<Kor3dPoint>& points, KorArray<KorUVPar>& uvs) {
+  const int gu = 21, gv = 17;
+  ints = {gu, gv};
+  for (int i = 0; i < gu; ++i) reals.append(i / (gu - 1.0));
+  for (int j = 0; j < gv; ++j) reals.append(j / (gv - 1.0));
+  for (int j = 0; j < gv; ++j)
+    for (int i = 0; i < gu; ++i) {
+      uvs.append(KorUVPar(i / (gu - 1.0), j / (gv - 1.0)));
+      points.append(at(uvs.last()));
+    }
+}
+
+// Whether control point (i, j) of an nu x nv net lies in an outer row of a
+// side named in the mask.
+bool approx_in_kept_row(unsigned sides, std::size_t i, std::size_t j, std::size_t nu, std::size_t nv) {
+  return ((sides & KorDMApprox::kSideUMin) && i == 0) || ((sides & KorDMApprox::kSideUMax) && i + 1 == nu) ||
+         ((sides & KorDMApprox::kSideVMin) && j == 0) || ((sides & KorDMApprox::kSideVMax) && j + 1 == nv);
+}
+
+}  // namespace
+
+TEST(KorDMApprox, KeptSidesHoldTheirRowsAndTheRestIsFitted) {
+  using A = KorDMApprox;
+  const unsigned masks[] = {0u, A::kSideUMin, A::kSideUMax | A::kSideVMin, A::kSideUMin | A::kSideUMax | A::kSideVMax,
+                            A::kSideUMin | A::kSideUMax | A::kSideVMin | A::kSideVMax};
+  const KorCgSplineSurface target = approx_surface(1.0);
+  const KorCgSplineSurface present = approx_surface(0.2);
+  const std::size_t nu = target.n_control_points_u(), nv = target.n_control_points_v();
+  for (const unsigned sides : masks) {
+    // Data from the net that has the present rows on the kept sides and the
+    // target's elsewhere: the fit recovers that net exactly.
+    KorCgSplineSurface expected = approx_surface(1.0);
+    for (std::size_t i = 0; i < nu; ++i)
+      for (std::size_t j = 0; j < nv; ++j)
+        if (approx_in_kept_row(sides, i, j, nu, nv)) expected.set_control_point(i, j, present.control_point(i, j));
+    KorArray<int> ints;
+    KorArray<double> reals;
+    KorArray<Kor3dPoint> points;
+    KorArray<KorUVPar> uvs;
+    approx_side_grid([&](const KorUVPar& uv) { return expected.position(uv); }, ints, reals, points, uvs);
+    for (const double weight : {0.0, 1e-3}) {
+      KorCgSplineSurface work = approx_surface(0.2);
+      A approx;
+      ASSERT_TRUE(approx.surface_keeping_sides(&work, ints, reals, points, sides, weight > 0 ? &weight : nullptr))
+          << sides;
+      for (std::size_t i = 0; i < nu; ++i)
+        for (std::size_t j = 0; j < nv; ++j) {
+          if (approx_in_kept_row(sides, i, j, nu, nv))
+            EXPECT_EQ(work.control_point(i, j), present.control_point(i, j)) << sides << " " << i << " " << j;
+          else if (weight == 0.0)
+            EXPECT_LT(work.control_point(i, j).distance(expected.control_point(i, j)), 1e-9)
+                << sides << " " << i << " " << j;
+        }
+    }
+  }
+  // Data off the spline space: holding all four sides answers what the full
+  // system with one level at both ends answers (the grid path separates).
+  const auto wave = [](const KorUVPar& uv) {
+    return Kor3dPoint(5 * uv.u(), 3 * uv.v(), std::sin(4 * uv.u()) * std::cos(3 * uv.v()));
+  };
+  KorArray<int> ints;
+  KorArray<double> reals;
+  KorArray<Kor3dPoint> points;
+  KorArray<KorUVPar> uvs;
+  approx_side_grid(wave, ints, reals, points, uvs);
+  KorCgSplineSurface by_sides = approx_surface(0.2), by_levels = approx_surface(0.2);
+  A sides_fit, levels_fit;
+  ASSERT_TRUE(sides_fit.surface_keeping_sides(&by_sides, ints, reals, points, masks[4]));
+  ASSERT_TRUE(levels_fit.surface(&by_levels, uvs, points, nullptr, nullptr, 1, 1));
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j)
+      EXPECT_LT(by_sides.control_point(i, j).distance(by_levels.control_point(i, j)), 1e-9) << i << " " << j;
+  EXPECT_NEAR(sides_fit.get_deviation(), levels_fit.get_deviation(), 1e-9);
+  // A malformed grid is refused and leaves the surface.
+  KorArray<int> wrong{21, 16};
+  EXPECT_FALSE(sides_fit.surface_keeping_sides(&by_sides, wrong, reals, points, masks[1]));
+  EXPECT_LT(by_sides.control_point(2, 2).distance(by_levels.control_point(2, 2)), 1e-9);
 }

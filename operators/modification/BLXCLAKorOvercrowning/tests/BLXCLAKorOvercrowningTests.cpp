@@ -202,17 +202,20 @@ TEST_F(OvercrowningModule, CopyFollowsTheVectorAndKeepsItsBoundary) {
   const KorBrFace* crowned = BLXGetBodyFirstFace(result);
   ASSERT_NE(crowned, nullptr);
   EXPECT_NEAR(OvercrowningHeight(*crowned, 50, 50), 5.0, 0.05 * 5.0);
-  for (int k = 0; k <= 40; ++k) {
-    const double t = k / 40.0;
-    for (const KorUVPar uv : {KorUVPar(t, 0), KorUVPar(t, 1), KorUVPar(0, t), KorUVPar(1, t)}) {
-      // The boundary keeps its run exactly; it lifts by less than a fifth of
-      // a per cent of the vector (the engine refits the field by least
-      // squares instead of holding the outer rows).
-      const Kor3dPoint now = crowned->position(uv), was = before->position(uv);
-      EXPECT_LT(std::hypot(now.x() - was.x(), now.y() - was.y()), 1e-9) << t;
-      EXPECT_LT(std::fabs(now.z() - was.z()), 0.002 * 5.0) << t;
-    }
+  // The boundary stays in place, sampled densely between the refit's own
+  // samples.
+  double boundary_gap = 0.0;
+  for (int k = 0; k <= 100; ++k) {
+    const double t = k / 100.0;
+    for (const KorUVPar uv : {KorUVPar(t, 0), KorUVPar(t, 1), KorUVPar(0, t), KorUVPar(1, t)})
+      boundary_gap = std::max(boundary_gap, crowned->position(uv).distance(before->position(uv)));
   }
+  EXPECT_LT(boundary_gap, 1e-3);
+  // Inside, the bump is there: halfway to the side it has neither vanished
+  // nor stayed at full height.
+  const double halfway = OvercrowningHeight(*crowned, 25, 50);
+  EXPECT_GT(halfway, 0.1);
+  EXPECT_LT(halfway, 4.5);
   EXPECT_EQ(OvercrowningFaceGap(BLXGetBodyFirstFace(object), before.get()), 0.0);
 
   // The engine on copies of the same geometry.
