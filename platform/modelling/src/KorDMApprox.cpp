@@ -45,6 +45,9 @@ int build_fit_system(const Eigen::MatrixXd& basis, const KorArray<Kor3dPoint>& p
   for (int i = 0; i < m; ++i) {
     Eigen::Vector3d residual(points[i].x(), points[i].y(), points[i].z());
     for (int j = 0; j < n; ++j) {
+      // A basis function that vanishes at the sample adds nothing to the
+      // row (the matrix starts at zero) nor to the right-hand side.
+      if (basis(i, j) == 0.0) continue;
       const Eigen::Vector3d p(present[j].x(), present[j].y(), present[j].z());
       // Fixed control points stay; with a direction every point keeps its
       // present position and moves only along d (unknown: the height).
