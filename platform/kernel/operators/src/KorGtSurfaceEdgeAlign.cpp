@@ -135,9 +135,9 @@ KorResult align_orders(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& w
         for (double& c : cross_values) c = -c;
       const KorArray<double>& tp = *in.strip_params[s];
       for (size_t m = 0; m < tp.size(); ++m) {
-        KorCgSurfaceJet jet;
-        if (!in.strips[s]->evaluate_surface_jet(tp[m], k, jet)) return KorResult::failure("strip not evaluable");
-        const Kor3dVector target = k == 0 ? jet.position().vector() : jet.partial(0, k);
+        Kor3dVector target;
+        if (!in.strips[s]->evaluate_cross_derivative(tp[m], k, target))
+          return KorResult::failure("strip not evaluable");
         const std::vector<double>& along_m = along_values[s][m];
         KorGtSparseEquation e;
         Eigen::Vector3d r(target.x(), target.y(), target.z());
