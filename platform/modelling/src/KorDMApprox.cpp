@@ -303,7 +303,20 @@ bool KorDMApprox::curve(KorCgCurve* target, const KorArray<double>& parameters, 
         cp->set_control_point(static_cast<std::size_t>(k), present[static_cast<std::size_t>(k)]);
       return false;
     }
-  deviation_ = measure([&](std::size_t i) { return cp->position(parameters[i]); }, points, direction);
+  // The fitted curve at the samples from the same basis values its own
+  // evaluation takes there (the functions in the curve's order).
+  KorArray<Kor3dPoint> fitted;
+  cp->get_control_points(fitted);
+  deviation_ = measure(
+      [&](std::size_t i) {
+        Kor3dVector sum;
+        for (int j = 0; j < n; ++j) {
+          const double value = basis(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
+          if (value != 0.0) sum = sum + value * fitted[static_cast<std::size_t>(j)].vector();
+        }
+        return Kor3dPoint(sum);
+      },
+      points, direction);
   ++n_fits_;
   return true;
 }
