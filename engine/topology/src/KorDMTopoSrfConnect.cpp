@@ -66,6 +66,40 @@ constexpr int kAtPickedNoPieceEdge = 6213;
 
 constexpr const char* kSrfConnectSource = "kordmtoposrf";
 
+// An active outer edge (no second object) whose levels are all "not
+// required" and whose side fixes no order: its edge step raises no level of
+// the side, so the side's stripe takes rows from it only for another edge.
+bool srf_edge_imposes_nothing(KorScEdge* edge, bool second_slot) {
+  const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(edge);
+  if (!r || r->object2 || !r->object1 || r->data.samples.empty()) return false;
+  const std::size_t slot = second_slot ? 1 : 0;
+  if (slot >= r->mod_info.size() || !r->mod_info[slot].active) return false;
+  const KorDMContInfo& c = r->cont_info;
+  if (c.pos_info != 1 || c.tan_info != 1 || c.cur_info != 1 || c.tor_info != 1) return false;
+  for (std::size_t k = 0; k < c.fixed1.size(); ++k)
+    if (c.fixed1[k]) return false;
+  return true;
+}
+
+// Whether another edge of the pass on the same side stripe as the outer
+// edge's side raised rows there (the stripe then reads this edge's rows too).
+bool srf_stripe_takes_rows(KorScEdge* edge, const KorDMTopoAdjustInfo& info) {
+  const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(edge);
+  if (!r) return true;
+  for (const auto& entry : info.srf_edges) {
+    if (entry.first == edge) continue;
+    const KorDMSrfCont* q = kor_topo_detail::srf_edge_record(entry.first);
+    if (!q) continue;
+    if (q->object1 == r->object1 && q->srf_edge_info1 == r->srf_edge_info1 && q->edge_object1 == r->edge_object1 &&
+        q->work_data.level_done1 > 0)
+      return true;
+    if (q->object2 == r->object1 && q->srf_edge_info2 == r->srf_edge_info1 && q->edge_object2 == r->edge_object1 &&
+        q->work_data.level_done2 > 0)
+      return true;
+  }
+  return false;
+}
+
 Kor3dPoint connect_point(const KorDMObject* object, const KorUVPar& uv) {
   const KorCgEntity* entity = object ? object->get_working_entity() : nullptr;
   if (const auto* face = dynamic_cast<const KorBrFace*>(entity))
@@ -725,9 +759,22 @@ void KorDMTopo::fix_all_srf(const KorMap<KorDMObject*, KorDM::SrfEdgeInfo>& obje
 
 bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   // The corners first, then the edges (which read the corners), then the
-  // objects' adjusters impose the edges' rows.
-  for (const auto& entry : info.srf_vertices) adjust_srf_vertex(entry.first, info.second_slot());
-  for (const auto& entry : info.srf_edges) adjust_srf_edge(entry.first, info.second_slot());
+  // objects' adjusters impose the edges' rows. An outer edge that requires
+  // nothing of its side leaves that side no rows to impose; its rows matter
+  // only when another edge of the same side stripe imposes rows through it,
+  // so it is adjusted after the others and only then (the edges of a pass do
+  // not read one another's records).
+  const bool second_slot = info.second_slot();
+  for (const auto& entry : info.srf_vertices) adjust_srf_vertex(entry.first, second_slot);
+  std::vector<KorScEdge*> deferred;
+  for (const auto& entry : info.srf_edges) {
+    if (srf_edge_imposes_nothing(entry.first, second_slot))
+      deferred.push_back(entry.first);
+    else
+      adjust_srf_edge(entry.first, second_slot);
+  }
+  for (KorScEdge* edge : deferred)
+    if (srf_stripe_takes_rows(edge, info)) adjust_srf_edge(edge, second_slot);
   bool result = true;
   for (const auto& entry : info.srf_objects)
     if (!adjust_object(entry.first, info.second_slot())) result = false;

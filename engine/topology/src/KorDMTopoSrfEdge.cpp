@@ -5,11 +5,14 @@
 // with the corner data at the edge's two vertices; the number of rows the
 // stripes impose is recorded per side. Also the fresh record of an outer
 // edge. Only the edge record changes; the adjusters impose it afterwards.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "KorAssert.h"
 #include "KorCgCurve.h"
 #include "KorCgJets.h"
+#include "KorCgSplineCurve.h"
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
 #include "KorDMSrfCont.h"
@@ -20,6 +23,8 @@
 #include "KorDMTopoInternal.h"
 #include "KorDMTopoSrfEdgeRules.h"
 #include "KorGtCurveContinuity.h"
+#include "KorSbQrt1Spline.h"
+#include "KorSbQrtBSpline.h"
 #include "KorScElements.h"
 
 namespace {
@@ -257,6 +262,36 @@ void KorDMTopoAlignRow3Ends(KorCgCurve* curve, const KorDMSrfEdgeCornerData& sta
   edge_align_row(curve, 3, start, end, start_flags, end_flags);
 }
 
+// The basis functions of a side's row curves with their first and second
+// derivatives at the sample parameters (evaluated from the right, as the
+// read-backs do). Every row of a side lies on one basis at the same
+// parameters, so the read-backs of a step evaluate them once; a row on
+// another basis makes them anew.
+struct SrfEdgeRowBasis {
+  bool made = false;
+  KorSbQrtBSpline basis;
+  std::vector<std::size_t> spans;
+  std::vector<double> ders;  // per sample: orders 0..2, degree + 1 values each
+
+  bool fits(const KorSbQrtBSpline& b) const { return made && b.equals(basis); }
+  void make(const KorSbQrtBSpline& b, const KorArray<double>& params) {
+    made = true;
+    basis = b;
+    const int p = b.degree();
+    const int nd = std::min(2, p);
+    const std::size_t stride = 3 * static_cast<std::size_t>(p + 1);
+    spans.assign(params.size(), 0);
+    ders.assign(params.size() * stride, 0.0);
+    double values[(KORSB_MAX_DEGREE + 1) * (KORSB_MAX_DEGREE + 1)];
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const double t = b.map_param(params[i], KorEvalFromRight);
+      spans[i] = b.span(t, KorEvalFromRight);
+      b.basis_derivs(spans[i], t, nd, values);
+      std::copy(values, values + static_cast<std::size_t>(nd + 1) * (p + 1), ders.begin() + i * stride);
+    }
+  }
+};
+
 // One side of the edge: its object, entity and the work arrays of its rows.
 struct SrfEdgeSide {
   KorDMObject* object = nullptr;
@@ -291,6 +326,8 @@ struct SrfEdgeSide {
   bool held[2] = {false, false};
   // The other side leads the order (0 position .. 3 torsion).
   bool follows[4] = {false, false, false, false};
+  // The rows' basis at the samples, shared by every read-back of the step.
+  SrfEdgeRowBasis row_basis;
 
   bool fixed_order(int k) const { return fixed && fixed->size() > static_cast<std::size_t>(k) && (*fixed)[k]; }
   bool all_fixed() const { return fixed_order(0) && fixed_order(1) && fixed_order(2) && fixed_order(3); }
@@ -349,10 +386,42 @@ void edge_refit(SrfEdgeSide& s, int row) {
 }
 
 // Evaluates side curve k at every sample parameter (point, first and second
-// derivative); false for a non-finite result (nothing is written then).
-bool edge_eval(const SrfEdgeSide& s, int row, std::size_t i, Kor3dPoint& q, Kor3dVector& q1, Kor3dVector& q2) {
-  (*s.curves)[row]->evaluate((*s.params)[i], KorEvalFromRight, &q, &q1, &q2);
-  return edge_finite(q) && edge_finite(q1) && edge_finite(q2);
+// derivative) and hands each finite result to `take(i, q, q1, q2)`. A
+// polynomial spline row is summed from the side's basis values with the
+// same products in the same order as its own evaluation.
+template <class Take>
+void edge_eval_row(SrfEdgeSide& s, int row, Take take) {
+  const KorCgCurve* curve = (*s.curves)[static_cast<std::size_t>(row)];
+  if (!curve) return;
+  const auto* cp = dynamic_cast<const KorCgControlPointCurve*>(curve);
+  const bool summed = cp && cp->is_valid() && !cp->is_rational() && cp->spl1_map().dim() == 3;
+  if (summed && !s.row_basis.fits(cp->basis())) s.row_basis.make(cp->basis(), *s.params);
+  for (std::size_t i = 0; i < s.points->size(); ++i) {
+    Kor3dPoint q;
+    Kor3dVector q1, q2;
+    if (summed) {
+      const KorSbQrtBSpline& b = cp->basis();
+      const int p = b.degree();
+      const int nd = std::min(2, p);
+      const std::size_t k = s.row_basis.spans[i];
+      const double* ders = s.row_basis.ders.data() + i * 3 * static_cast<std::size_t>(p + 1);
+      const double* c = cp->spl1_map().coeff_data();
+      double out[3][3] = {};
+      for (int o = 0; o <= nd; ++o) {
+        const double* values = ders + o * (p + 1);
+        for (int j = 0; j <= p; ++j) {
+          const double* cj = c + b.coeff_index(k - static_cast<std::size_t>(p) + static_cast<std::size_t>(j)) * 3;
+          for (int d = 0; d < 3; ++d) out[o][d] += values[j] * cj[d];
+        }
+      }
+      q = Kor3dPoint(out[0][0], out[0][1], out[0][2]);
+      q1 = Kor3dVector(out[1][0], out[1][1], out[1][2]);
+      q2 = Kor3dVector(out[2][0], out[2][1], out[2][2]);
+    } else {
+      curve->evaluate((*s.params)[i], KorEvalFromRight, &q, &q1, &q2);
+    }
+    if (edge_finite(q) && edge_finite(q1) && edge_finite(q2)) take(i, q, q1, q2);
+  }
 }
 
 // The corner data of the side at both vertices, along the edge and across it.
@@ -479,24 +548,18 @@ void edge_align_joined_row0(SrfEdgeSide& s1, SrfEdgeSide& s2, KorDMSrfCorner* co
 // Step 6.4: row 0 read back from the aligned side curve.
 void edge_read_row0(SrfEdgeSide& s) {
   if (!s.surface) return;
-  for (std::size_t i = 0; i < s.points->size(); ++i) {
-    Kor3dPoint q;
-    Kor3dVector q1, q2;
-    if (!edge_eval(s, 0, i, q, q1, q2)) continue;
+  edge_eval_row(s, 0, [&](std::size_t i, const Kor3dPoint& q, const Kor3dVector& q1, const Kor3dVector& q2) {
     (*s.points)[i] = q;
     (*s.tangents)[i] = q1;
     (*s.second)[i] = q2;
-  }
+  });
 }
 
 // Step 8: row 1 read back; a normal that the tangent and the row-1 offset do
 // not define (zero or parallel offset) stays as it was.
 void edge_read_row1(SrfEdgeSide& s, bool& degenerate) {
   if (!s.surface) return;
-  for (std::size_t i = 0; i < s.points->size(); ++i) {
-    Kor3dPoint q;
-    Kor3dVector q1, q2;
-    if (!edge_eval(s, 1, i, q, q1, q2)) continue;
+  edge_eval_row(s, 1, [&](std::size_t i, const Kor3dPoint& q, const Kor3dVector& q1, const Kor3dVector& q2) {
     const Kor3dVector a = q - (*s.points)[i];
     (*s.row1)[i] = a;
     (*s.row1_tangent)[i] = q1 - (*s.tangents)[i];
@@ -507,7 +570,7 @@ void edge_read_row1(SrfEdgeSide& s, bool& degenerate) {
       (*s.normals)[i] = Kor3dDirection(nn % (*s.normals)[i].vector() < 0.0 ? -nn / len : nn / len);
     else
       degenerate = true;
-  }
+  });
 }
 
 // The largest angle (its sine) between the two sides' row normals.
@@ -523,13 +586,10 @@ double edge_g1_defect(const KorDMSrfContWorkData& w, std::size_t n) {
 // Step 11: row 2 read back (point and first derivative).
 void edge_read_row2(SrfEdgeSide& s) {
   if (!s.surface) return;
-  for (std::size_t i = 0; i < s.points->size(); ++i) {
-    Kor3dPoint q;
-    Kor3dVector q1, q2;
-    if (!edge_eval(s, 2, i, q, q1, q2)) continue;
+  edge_eval_row(s, 2, [&](std::size_t i, const Kor3dPoint& q, const Kor3dVector& q1, const Kor3dVector&) {
     (*s.row2)[i] = q - (*s.points)[i];
     (*s.row2_tangent)[i] = q1 - (*s.tangents)[i];
-  }
+  });
 }
 
 // A coordinate-system side offers the foot points of the other side on its

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -31,11 +32,12 @@ KorDMParam::Topo connect_settings() {
 
 // A flat clamped bicubic of 7 x 7 control points over [0, 1]^2 covering
 // [x0, x0 + 6] x [y0, y0 + height] in the plane z = 0.
-KorDMObject* connect_square(double x0, double y0 = 0.0, double height = 6.0, KorCMCache* cache = nullptr) {
+KorDMObject* connect_square(double x0, double y0 = 0.0, double height = 6.0, KorCMCache* cache = nullptr,
+                            double z = 0.0) {
   const KorSbQrtBSpline b(3, KorInterval(0.0, 1.0), 5, 1);
   KorArray<Kor3dPoint> pts;
   for (int j = 0; j < 7; ++j)
-    for (int i = 0; i < 7; ++i) pts.append(Kor3dPoint(x0 + i, y0 + height * j / 6.0, 0.0));
+    for (int i = 0; i < 7; ++i) pts.append(Kor3dPoint(x0 + i, y0 + height * j / 6.0, z));
   KorCgEntity* entity = new KorCgSplineSurface(b, b, pts, nullptr, true);
   return new KorDMObject(entity, cache);
 }
@@ -60,7 +62,8 @@ std::vector<KorScEdge*> connect_inner_edges(const KorDMObject* o) {
 }
 
 struct ConnectPair {
-  explicit ConnectPair(double b_y0 = 0.0, double b_height = 6.0) : b(connect_square(6.0, b_y0, b_height)) {
+  explicit ConnectPair(double b_y0 = 0.0, double b_height = 6.0, double b_z = 0.0)
+      : b(connect_square(6.0, b_y0, b_height, nullptr, b_z)) {
     topo->set_parameter(connect_settings());
     topo->connect_all(1, 1, 1, 1, nullptr);
     topo->add_object(a, false);
@@ -195,6 +198,45 @@ TEST(KorDMTopoSrfConnectSingle, AMiddleThirdRangeInsertsTwoVerticesAndConnectsOn
   EXPECT_EQ(pieces, 2);
   EXPECT_TRUE(p.mesh()->check().ok());
   EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMTopoSrfConnectSingle, AMiddleThirdJoinedAboveItsSideIsAdjustedWithTheFreeThirdsAround) {
+  // B's u-min side lies 0.3 above the middle third of A's u-max side: the
+  // adjustment joins them there, and A's side stripe takes its rows from the
+  // shared third and from the two free thirds around it.
+  ConnectPair p(2.0, 2.0, 0.3);
+  KorDMTopoConnectPar pa(KorUVPar(1.0, 0.5), KorUVPar(1.0, 1.0 / 3.0), KorUVPar(1.0, 2.0 / 3.0));
+  ASSERT_TRUE(p.connect(pa, KorDMTopoConnectPar(KorUVPar(0.0, 0.5)), 2, 2, 1, 1));
+  ASSERT_NE(p.last_info, nullptr);
+  ASSERT_TRUE(p.topo->adjust(*p.last_info));
+  const auto* sa = dynamic_cast<const KorCgSurface*>(p.a->get_working_entity());
+  const auto* sb = dynamic_cast<const KorCgSurface*>(p.b->get_working_entity());
+  ASSERT_NE(sa, nullptr);
+  ASSERT_NE(sb, nullptr);
+  double gap = 0.0, angle = 0.0, lifted = 0.0;
+  for (int m = 0; m <= 50; ++m) {
+    const double w = m / 50.0;
+    const KorUVPar on_a(1.0, (1.0 + w) / 3.0), on_b(0.0, w);
+    gap = std::max(gap, sa->position(on_a).distance(sb->position(on_b)));
+    Kor3dVector na, nb;
+    ASSERT_TRUE(sa->normal(on_a, na) && sb->normal(on_b, nb));
+    angle = std::max(angle, na.normalized().cross(nb.normalized()).length());
+    lifted = std::max(lifted, std::fabs(sa->position(on_a).z()));
+  }
+  // One pass on these 7 x 7 nets closes a third of a side only roughly (it
+  // leaves about 0.06 of the 0.3 step and about 3 degrees); rows missing
+  // from the free thirds would tear A's side apart instead.
+  EXPECT_LE(gap, 0.1);
+  EXPECT_LE(angle, 0.1);
+  EXPECT_GE(lifted, 0.1);  // A's side rose to meet B
+  // The free thirds follow the lifted middle without a kink at the new
+  // vertices: A's boundary row along the side turns smoothly there.
+  for (double v : {1.0 / 3.0, 2.0 / 3.0}) {
+    const double h = 1e-4;
+    const Kor3dVector before = sa->position(KorUVPar(1.0, v)) - sa->position(KorUVPar(1.0, v - h));
+    const Kor3dVector after = sa->position(KorUVPar(1.0, v + h)) - sa->position(KorUVPar(1.0, v));
+    EXPECT_LE(before.normalized().cross(after.normalized()).length(), 1e-2) << v;
+  }
 }
 
 TEST(KorDMTopoSrfConnectSingle, ARangeThatCollapsesConnectsNothing) {

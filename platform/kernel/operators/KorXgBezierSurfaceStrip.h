@@ -52,6 +52,11 @@ class KOR_OPERATORS_API KorXgBezierSurfaceStrip {
   // not finite, or an order outside 0..3. normal, when given, receives the
   // unit normal; it is left untouched when there is no row 1 or it vanishes.
   virtual bool evaluate_surface_jet(double t, int order, KorCgSurfaceJet& jet, Kor3dVector* normal = nullptr) const;
+  // The pure cross derivative of order `order` (0..3; 0 the position as a
+  // vector) at parameter t: the jet's partial (0, order) without the
+  // derivatives along the strip. False (value untouched) where the jet of
+  // that order is refused.
+  virtual bool evaluate_cross_derivative(double t, int order, Kor3dVector& value) const;
   // Evaluator of the base curve R0 (null without it).
   virtual const KorCgCurveEval* base_curve_eval() const;
 

@@ -45,6 +45,9 @@ int build_fit_system(const Eigen::MatrixXd& basis, const KorArray<Kor3dPoint>& p
   for (int i = 0; i < m; ++i) {
     Eigen::Vector3d residual(points[i].x(), points[i].y(), points[i].z());
     for (int j = 0; j < n; ++j) {
+      // A basis function that vanishes at the sample adds nothing to the
+      // row (the matrix starts at zero) nor to the right-hand side.
+      if (basis(i, j) == 0.0) continue;
       const Eigen::Vector3d p(present[j].x(), present[j].y(), present[j].z());
       // Fixed control points stay; with a direction every point keeps its
       // present position and moves only along d (unknown: the height).
@@ -329,7 +332,20 @@ bool KorDMApprox::curve(KorCgCurve* target, const KorArray<double>& parameters, 
         cp->set_control_point(static_cast<std::size_t>(k), present[static_cast<std::size_t>(k)]);
       return false;
     }
-  deviation_ = measure([&](std::size_t i) { return cp->position(parameters[i]); }, points, direction);
+  // The fitted curve at the samples from the same basis values its own
+  // evaluation takes there (the functions in the curve's order).
+  KorArray<Kor3dPoint> fitted;
+  cp->get_control_points(fitted);
+  deviation_ = measure(
+      [&](std::size_t i) {
+        Kor3dVector sum;
+        for (int j = 0; j < n; ++j) {
+          const double value = basis(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
+          if (value != 0.0) sum = sum + value * fitted[static_cast<std::size_t>(j)].vector();
+        }
+        return Kor3dPoint(sum);
+      },
+      points, direction);
   ++n_fits_;
   return true;
 }

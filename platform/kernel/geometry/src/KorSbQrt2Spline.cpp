@@ -246,7 +246,19 @@ bool KorSbQrt2Spline::evaluate_derivs(double u, double v, int n, double* out, Ko
   for (int k = 0; k <= p; ++k) iu[k] = bu_.coeff_index(ku - p + k);
   // rows[a][l] = sum_k Du[a][k] * P(iu_k, iv_l)
   const int na = n + 1;
-  std::vector<double> rows(static_cast<size_t>(na) * (q + 1) * d, 0.0);
+  // On the stack for up to four coordinates (every call of the adjust
+  // passes), on the heap beyond.
+  constexpr size_t kStackRows = 4 * MAXP * 4;
+  double stack_rows[kStackRows];
+  std::vector<double> heap_rows;
+  const size_t n_rows = static_cast<size_t>(na) * (q + 1) * d;
+  double* rows = stack_rows;
+  if (n_rows <= kStackRows) {
+    std::fill(stack_rows, stack_rows + n_rows, 0.0);
+  } else {
+    heap_rows.assign(n_rows, 0.0);
+    rows = heap_rows.data();
+  }
   for (int l = 0; l <= q; ++l) {
     const size_t iv = bv_.coeff_index(kv - q + l);
     const double* base = c_.data() + iv * nu * d;
@@ -254,7 +266,7 @@ bool KorSbQrt2Spline::evaluate_derivs(double u, double v, int n, double* out, Ko
       const double* P = base + iu[k] * d;
       for (int a = 0; a < na; ++a) {
         const double w = Du[a * (p + 1) + k];
-        double* r = rows.data() + (a * (q + 1) + l) * d;
+        double* r = rows + (a * (q + 1) + l) * d;
         for (int c = 0; c < d; ++c) r[c] += w * P[c];
       }
     }
@@ -267,7 +279,7 @@ bool KorSbQrt2Spline::evaluate_derivs(double u, double v, int n, double* out, Ko
       for (int c = 0; c < d; ++c) dst[c] = 0.0;
       for (int l = 0; l <= q; ++l) {
         const double w = Dv[b * (q + 1) + l];
-        const double* r = rows.data() + (a * (q + 1) + l) * d;
+        const double* r = rows + (a * (q + 1) + l) * d;
         for (int c = 0; c < d; ++c) dst[c] += w * r[c];
       }
       ++slot;

@@ -4,11 +4,13 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "Kor3dResObj.h"
 #include "KorCgJets.h"
+#include "KorGtBlockLeastSquares.h"
 #include "KorSbQrtBSpline.h"
 #include "KorXgBezierSurfaceStrip.h"
 
@@ -97,70 +99,82 @@ KorResult align_orders(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& w
           level[static_cast<size_t>(i * nv + j)] = std::min(level[static_cast<size_t>(i * nv + j)], d);
       }
 
+  // The basis values along each side at its samples serve every order.
+  std::vector<std::vector<double>> along_values[4];
+  for (int s = 0; s < 4; ++s) {
+    if (highest[s] < first_order) continue;
+    const bool along_u = (s % 2 == 0);
+    const KorSbQrtBSpline& along = along_u ? bu : bv;
+    const KorArray<double>& list = along_u ? *in.samples_u : *in.samples_v;
+    along_values[s].reserve(list.size());
+    for (size_t m = 0; m < list.size(); ++m)
+      along_values[s].push_back(align_basis(along, std::clamp(list[m], along.start_param(), along.end_param()), 0));
+  }
+
   KorMatrix<Kor3dPoint> work = points;
+  std::vector<int> column(static_cast<size_t>(nu * nv), -1);
+  std::vector<int> nonzero_u, nonzero_v;
+  std::vector<KorGtSparseEquation> equations;
+  std::vector<std::array<double, 3>> delta;
   for (int k = first_order; k <= last_order; ++k) {
     std::vector<int> unknown;  // i * nv + j
     for (int i = 0; i < nu; ++i)
       for (int j = 0; j < nv; ++j)
         if (level[static_cast<size_t>(i * nv + j)] == k) unknown.push_back(i * nv + j);
-    std::vector<int> column(static_cast<size_t>(nu * nv), -1);
+    std::fill(column.begin(), column.end(), -1);
     for (size_t c = 0; c < unknown.size(); ++c) column[static_cast<size_t>(unknown[c])] = static_cast<int>(c);
-    std::vector<std::vector<double>> rows;
-    std::vector<Eigen::Vector3d> rhs;
+    equations.clear();
     for (int s = 0; s < 4; ++s) {
       if (highest[s] < k) continue;
       const bool along_u = (s % 2 == 0);
-      const KorSbQrtBSpline& along = along_u ? bu : bv;
       const KorSbQrtBSpline& cross = along_u ? bv : bu;
       const bool at_max = (s == 1 || s == 2);
       const double cross_at = at_max ? cross.end_param() : cross.start_param();
       std::vector<double> cross_values = align_basis(cross, cross_at, k);
       if (at_max && k % 2 == 1)
         for (double& c : cross_values) c = -c;
-      const KorArray<double>& list = along_u ? *in.samples_u : *in.samples_v;
       const KorArray<double>& tp = *in.strip_params[s];
-      for (size_t m = 0; m < list.size(); ++m) {
-        const double a = std::clamp(list[m], along.start_param(), along.end_param());
-        KorCgSurfaceJet jet;
-        if (!in.strips[s]->evaluate_surface_jet(tp[m], k, jet)) return KorResult::failure("strip not evaluable");
-        const Kor3dVector target = k == 0 ? jet.position().vector() : jet.partial(0, k);
-        const std::vector<double> along_values = align_basis(along, a, 0);
-        std::vector<double> row(unknown.size(), 0.0);
+      for (size_t m = 0; m < tp.size(); ++m) {
+        Kor3dVector target;
+        if (!in.strips[s]->evaluate_cross_derivative(tp[m], k, target))
+          return KorResult::failure("strip not evaluable");
+        const std::vector<double>& along_m = along_values[s][m];
+        KorGtSparseEquation e;
         Eigen::Vector3d r(target.x(), target.y(), target.z());
         // Only the control points whose basis functions do not vanish there
         // take part (in the net's order, as every product with a zero does
         // nothing).
-        const std::vector<double>& u_values = along_u ? along_values : cross_values;
-        const std::vector<double>& v_values = along_u ? cross_values : along_values;
-        for (int i = 0; i < nu; ++i) {
-          if (u_values[static_cast<size_t>(i)] == 0.0) continue;
-          for (int j = 0; j < nv; ++j) {
-            const double c = along_u ? along_values[static_cast<size_t>(i)] * cross_values[static_cast<size_t>(j)]
-                                     : cross_values[static_cast<size_t>(i)] * along_values[static_cast<size_t>(j)];
-            if (v_values[static_cast<size_t>(j)] == 0.0 || c == 0.0) continue;
+        const std::vector<double>& u_values = along_u ? along_m : cross_values;
+        const std::vector<double>& v_values = along_u ? cross_values : along_m;
+        nonzero_u.clear();
+        nonzero_v.clear();
+        for (int i = 0; i < nu; ++i)
+          if (u_values[static_cast<size_t>(i)] != 0.0) nonzero_u.push_back(i);
+        for (int j = 0; j < nv; ++j)
+          if (v_values[static_cast<size_t>(j)] != 0.0) nonzero_v.push_back(j);
+        for (int i : nonzero_u)
+          for (int j : nonzero_v) {
+            const double c = along_u ? along_m[static_cast<size_t>(i)] * cross_values[static_cast<size_t>(j)]
+                                     : cross_values[static_cast<size_t>(i)] * along_m[static_cast<size_t>(j)];
+            if (c == 0.0) continue;
             const Kor3dPoint& p = work(static_cast<size_t>(i), static_cast<size_t>(j));
             r -= c * Eigen::Vector3d(p.x(), p.y(), p.z());
             const int col = column[static_cast<size_t>(i * nv + j)];
-            if (col >= 0) row[static_cast<size_t>(col)] = c;
+            if (col >= 0) e.terms.emplace_back(col, c);
           }
-        }
-        rows.push_back(std::move(row));
-        rhs.push_back(r);
+        e.rhs = {r.x(), r.y(), r.z()};
+        equations.push_back(std::move(e));
       }
     }
-    if (unknown.empty() || rows.empty()) continue;
-    Eigen::MatrixXd a(static_cast<Eigen::Index>(rows.size()), static_cast<Eigen::Index>(unknown.size()));
-    Eigen::MatrixXd b(static_cast<Eigen::Index>(rows.size()), 3);
-    for (size_t r = 0; r < rows.size(); ++r) {
-      for (size_t c = 0; c < unknown.size(); ++c)
-        a(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) = rows[r][c];
-      b.row(static_cast<Eigen::Index>(r)) = rhs[r].transpose();
-    }
-    const Eigen::MatrixXd delta = a.completeOrthogonalDecomposition().solve(b);
+    if (unknown.empty() || equations.empty()) continue;
+    // The unknowns behind opposite sides share no sample, and those of
+    // neighbouring sides only through the samples near their common corner:
+    // the system falls into independent blocks, solved one by one.
+    if (!KorGt_solve_least_squares_by_blocks(static_cast<int>(unknown.size()), equations, delta))
+      return KorResult::failure("alignment system not solvable");
     for (size_t c = 0; c < unknown.size(); ++c) {
       const size_t i = static_cast<size_t>(unknown[c] / nv), j = static_cast<size_t>(unknown[c] % nv);
-      const Eigen::Index ci = static_cast<Eigen::Index>(c);
-      const Kor3dPoint moved = work(i, j) + Kor3dVector(delta(ci, 0), delta(ci, 1), delta(ci, 2));
+      const Kor3dPoint moved = work(i, j) + Kor3dVector(delta[c][0], delta[c][1], delta[c][2]);
       if (!std::isfinite(moved.x()) || !std::isfinite(moved.y()) || !std::isfinite(moved.z()) || moved.out_of_range())
         return KorResult::failure("aligned control point leaves model space");
       work(i, j) = moved;

@@ -15,6 +15,11 @@ namespace {
 // range up to rounding.
 constexpr double kStripRangeSlack = 1e-9;
 
+// Cross differences at w = 0: the b-th w-derivative of S is
+// (3! / (3 - b)!) times the b-th forward difference of the rows.
+constexpr double kStripFactor[4] = {1.0, 3.0, 6.0, 6.0};
+constexpr int kStripBinom[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
+
 bool strip_in_range(const KorCgCurve& c, double t) {
   const double a = c.start_param(), b = c.end_param();
   const double slack = kStripRangeSlack * (std::fabs(b - a) + 1.0);
@@ -65,6 +70,24 @@ const KorCgCurveEval* KorXgBezierSurfaceStrip::base_curve_eval() const {
   return rows_[0];
 }
 
+bool KorXgBezierSurfaceStrip::evaluate_cross_derivative(double t, int order, Kor3dVector& value) const {
+  if (highest_row_ < 0 || order < 0 || order > 3 || !std::isfinite(t)) return false;
+  for (int k = 0; k <= highest_row_; ++k)
+    if (!rows_[k] || !strip_in_range(*rows_[k], t)) return false;
+  Kor3dVector v;
+  if (order <= highest_row_) {
+    for (int k = 0; k <= order; ++k) {
+      Kor3dPoint p;
+      rows_[k]->evaluate(t, KorEvalFromRight, &p, nullptr, nullptr, nullptr);
+      const double sign = ((order - k) % 2 == 0) ? 1.0 : -1.0;
+      v = v + (p - Kor3dPoint()) * (sign * kStripBinom[order][k]);
+    }
+    v = v * kStripFactor[order];
+  }
+  value = v;
+  return true;
+}
+
 bool KorXgBezierSurfaceStrip::evaluate_surface_jet(double t, int order, KorCgSurfaceJet& jet,
                                                    Kor3dVector* normal) const {
   if (highest_row_ < 0 || order < 0 || order > 3 || !std::isfinite(t)) return false;
@@ -87,10 +110,6 @@ bool KorXgBezierSurfaceStrip::evaluate_surface_jet(double t, int order, KorCgSur
     d[k][2] = d2;
     d[k][3] = d3;
   }
-  // Cross differences at w = 0: the b-th w-derivative of S is
-  // (3! / (3 - b)!) times the b-th forward difference of the rows.
-  static const double kFactor[4] = {1.0, 3.0, 6.0, 6.0};
-  static const int kBinom[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
   KorCgSurfaceJet out;
   for (int a = 0; a <= order; ++a)
     for (int b = 0; a + b <= order; ++b) {
@@ -98,9 +117,9 @@ bool KorXgBezierSurfaceStrip::evaluate_surface_jet(double t, int order, KorCgSur
       if (b <= h) {
         for (int k = 0; k <= b; ++k) {
           const double sign = ((b - k) % 2 == 0) ? 1.0 : -1.0;
-          v = v + d[k][a] * (sign * kBinom[b][k]);
+          v = v + d[k][a] * (sign * kStripBinom[b][k]);
         }
-        v = v * kFactor[b];
+        v = v * kStripFactor[b];
       }
       if (a + b == 0)
         out.set_position(Kor3dPoint() + v);

@@ -144,3 +144,42 @@ TEST(KorXgBezierSurfaceStrip, LowerOrderJetsAndTheNormalAgreeWithTheFullJet) {
     }
   }
 }
+
+TEST(KorXgBezierSurfaceStrip, CrossDerivativesMatchTheStripSurfaceSampledAcrossAndTheRefusedJets) {
+  // Measured on S(t, w) built from the rows' own positions (w-differences of
+  // the cubic, exact for it up to rounding with a wide step), for every
+  // highest row and order; orders above the highest row give zero.
+  const double h = 0.25;
+  for (int highest = 0; highest <= 3; ++highest) {
+    const KorXgBezierSurfaceStrip strip = make_strip(highest);
+    for (double t : {0.0, 0.7, 1.35, 2.0}) {
+      auto s = [&](double w) { return strip_point(strip, t, w).vector(); };
+      const Kor3dVector measured[4] = {
+          s(0.0), (-s(2 * h) + 8.0 * s(h) - 8.0 * s(-h) + s(-2 * h)) / (12 * h),
+          (-s(2 * h) + 16.0 * s(h) - 30.0 * s(0.0) + 16.0 * s(-h) - s(-2 * h)) / (12 * h * h),
+          (s(2 * h) - 2.0 * s(h) + 2.0 * s(-h) - s(-2 * h)) / (2 * h * h * h)};
+      for (int order = 0; order <= 3; ++order) {
+        Kor3dVector v(9.0, 9.0, 9.0);
+        ASSERT_TRUE(strip.evaluate_cross_derivative(t, order, v));
+        const Kor3dVector expected = order <= highest ? measured[order] : Kor3dVector();
+        EXPECT_NEAR((v - expected).length(), 0.0, 1e-9) << highest << " " << t << " " << order;
+      }
+    }
+  }
+  const KorXgBezierSurfaceStrip full = make_strip(3);
+  const KorXgBezierSurfaceStrip empty;
+  const Kor3dVector kept(1.0, 2.0, 3.0);
+  struct Refused {
+    const KorXgBezierSurfaceStrip* strip;
+    double t;
+    int order;
+  };
+  for (const Refused& r : {Refused{&empty, 0.5, 0}, Refused{&full, 2.5, 1}, Refused{&full, std::nan(""), 0},
+                           Refused{&full, 0.5, 4}, Refused{&full, 0.5, -1}}) {
+    Kor3dVector v = kept;
+    EXPECT_FALSE(r.strip->evaluate_cross_derivative(r.t, r.order, v)) << r.t << " " << r.order;
+    EXPECT_EQ(v.x(), kept.x());
+    KorCgSurfaceJet jet;
+    if (r.order >= 0) EXPECT_FALSE(r.strip->evaluate_surface_jet(r.t, r.order, jet));
+  }
+}
