@@ -1,0 +1,804 @@
+// Tests of quick surfacing's knot normals, faces, fallback face and display.
+// The networks are built knot by knot and connection by connection, so that
+// each case shows the geometry it needs; pieces, inner lines and outlines
+// are checked against the tests' own measure of the polylines.
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Kor3d.h"
+#include "KorArray.h"
+#include "KorAssertionRecorder.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMControl.h"
+#include "KorDMFuncQuickSurfacing.h"
+#include "KorDMModify.h"
+#include "KorDMObject.h"
+#include "KorDMObjectSet.h"
+#include "KorDMTestDatabase.h"
+#include "KorDMUtils.h"
+#include "KorDaGa.h"
+#include "KorDiDraw.h"
+#include "KorDiItem.h"
+
+struct QsFacesTag;
+
+template <>
+struct KorDMFuncQuickSurfacingTestAccess<QsFacesTag> {
+  using F = KorDMFuncQuickSurfacing;
+  static F::Knot* new_knot(F& f) { return f.new_knot(); }
+  static void compute_normals(F& f) { f.compute_normals(); }
+  static void compute_faces(F& f) { f.compute_faces(); }
+  static void create_single_face(F& f, const KorArray<F::Knot*>& knots) { f.create_single_face(knots); }
+  static void draw(F& f) { f.draw(); }
+};
+
+namespace {
+
+using QsAccess = KorDMFuncQuickSurfacingTestAccess<QsFacesTag>;
+using QsKnot = KorDMFuncQuickSurfacing::Knot;
+using QsConnection = KorDMFuncQuickSurfacing::Connection;
+using QsFace = KorDMFuncQuickSurfacing::Face;
+using QsLines = std::vector<std::pair<std::string, int>>;
+
+constexpr double kQsTol = 1e-9;
+
+// A session whose modifier holds the function and a view.
+struct QsFacesScene {
+  QsFacesScene() : control(&db, nullptr, &view, nullptr), modifier(control.get_proj_base(), nullptr, &view, nullptr) {
+    EXPECT_TRUE(objects.attach_to_modifier(&modifier, 1));
+    function.attach_modifier(&modifier);
+    KorDMFuncQuickSurfacingParameter p;
+    p.object_set = &objects;
+    EXPECT_TRUE(function.set_parameter(p));
+  }
+
+  QsKnot* knot(double x, double y, double z = 0.0) {
+    QsKnot* k = QsAccess::new_knot(function);
+    k->point = Kor3dPoint(x, y, z);
+    function.knots().append(k);
+    return k;
+  }
+  // A connection from a to b along the polyline a, interior..., b; its end
+  // directions follow the polyline's first and last segment. The knot with
+  // the lower creation number starts it.
+  QsConnection* link(QsKnot* a, QsKnot* b, const KorArray<Kor3dPoint>& interior = {}) {
+    KorArray<Kor3dPoint> points;
+    points.append(a->point);
+    points.append(interior);
+    points.append(b->point);
+    return link_along(a, b, points);
+  }
+  QsConnection* link_along(QsKnot* a, QsKnot* b, KorArray<Kor3dPoint> points) {
+    if (a->serial > b->serial) {
+      std::swap(a, b);
+      points.reverse();
+    }
+    auto* c = new QsConnection;
+    c->start = a;
+    c->end = b;
+    c->points = points;
+    const std::size_t n = points.size();
+    const Kor3dVector first = points[1] - points[0], last = points[n - 1] - points[n - 2];
+    if (first.length() > 0.0) c->start_dir = Kor3dDirection(first);
+    if (last.length() > 0.0) c->end_dir = Kor3dDirection(last);
+    KorArray<QsConnection*>*& list = function.connections()[a];
+    if (!list) list = new KorArray<QsConnection*>;
+    list->append(c);
+    a->links.append(c);
+    b->links.append(c);
+    return c;
+  }
+  void normals_and_faces() {
+    QsAccess::compute_normals(function);
+    QsAccess::compute_faces(function);
+  }
+  std::vector<QsConnection*> all_connections() {
+    std::vector<QsConnection*> out;
+    for (const auto& entry : function.connections())
+      for (QsConnection* c : *entry.second) out.push_back(c);
+    return out;
+  }
+
+  KorDMTestDatabase db;
+  KorDiDraw view;
+  KorDMControl control;
+  KorDMModify modifier;
+  KorDMObjectSet objects{&control, 1, 1};
+  KorDMFuncQuickSurfacing function{10.0, 25.0, 0.01, 3, false};
+};
+
+double qs_length(const KorArray<Kor3dPoint>& points) {
+  double length = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) length += points[i].distance(points[i - 1]);
+  return length;
+}
+
+// The point at a share of a polyline's length, walked by the test itself.
+Kor3dPoint qs_point_at(const KorArray<Kor3dPoint>& points, double share) {
+  double rest = share * qs_length(points);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double d = points[i].distance(points[i - 1]);
+    if (rest <= d && d > 0.0) return Kor3dPoint::interpolate(points[i - 1], points[i], rest / d);
+    rest -= d;
+  }
+  return points.last();
+}
+
+// Points of a circular arc of the xy plane, centre (cx, cy), from angle a0 to
+// a1, with `n` segments.
+KorArray<Kor3dPoint> qs_arc(double cx, double cy, double r, double a0, double a1, int n) {
+  KorArray<Kor3dPoint> points;
+  for (int i = 0; i <= n; ++i) {
+    const double a = a0 + (a1 - a0) * i / n;
+    points.append(Kor3dPoint(cx + r * std::cos(a), cy + r * std::sin(a), 0.0));
+  }
+  return points;
+}
+
+void qs_expect_near(const Kor3dPoint& p, const Kor3dPoint& q, double tol = kQsTol) {
+  EXPECT_LT(p.distance(q), tol) << "(" << p.x() << ", " << p.y() << ", " << p.z() << ") against (" << q.x() << ", "
+                                << q.y() << ", " << q.z() << ")";
+}
+
+// A grid of (n + 1) x (n + 1) knots of spacing 1 in the xy plane with its
+// straight connections (each with a point in the middle).
+std::vector<std::vector<QsKnot*>> qs_grid(QsFacesScene& s, int n) {
+  std::vector<std::vector<QsKnot*>> k(n + 1, std::vector<QsKnot*>(n + 1));
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) k[i][j] = s.knot(i, j);
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) {
+      if (i < n) s.link(k[i][j], k[i + 1][j], {Kor3dPoint(i + 0.5, j, 0.0)});
+      if (j < n) s.link(k[i][j], k[i][j + 1], {Kor3dPoint(i, j + 0.5, 0.0)});
+    }
+  return k;
+}
+
+}  // namespace
+
+// ---- knot normals -------------------------------------------------------------------------------
+
+TEST(KorDMFuncQuickSurfacingNormals, ACylinderGridGetsRadialNormalsOrientedAlike) {
+  KorAssertionRecorder recorder;
+  QsFacesScene s;
+  // Knots on a cylinder of radius 5 about the x axis: rings at x = 0, 2, 4,
+  // each of six knots 30 degrees apart, joined along x and around (arcs).
+  const double r = 5.0;
+  const double step = std::numbers::pi / 6.0;
+  std::vector<std::vector<QsKnot*>> k(3, std::vector<QsKnot*>(6));
+  auto ring_point = [&](double x, double a) { return Kor3dPoint(x, r * std::cos(a), r * std::sin(a)); };
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 6; ++j) {
+      const Kor3dPoint p = ring_point(2.0 * i, j * step);
+      k[i][j] = s.knot(p.x(), p.y(), p.z());
+    }
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 6; ++j) {
+      if (i < 2) s.link(k[i][j], k[i + 1][j]);
+      if (j < 5) {
+        KorArray<Kor3dPoint> interior;
+        for (int m = 1; m < 8; ++m) interior.append(ring_point(2.0 * i, (j + m / 8.0) * step));
+        s.link(k[i][j], k[i][j + 1], interior);
+      }
+    }
+  QsAccess::compute_normals(s.function);
+
+  double sign = 0.0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 6; ++j) {
+      const Kor3dVector radial(0.0, std::cos(j * step), std::sin(j * step));
+      const double along = k[i][j]->normal % radial;
+      EXPECT_GT(std::fabs(along), 0.999) << "knot " << i << ", " << j;
+      if (sign == 0.0) sign = along;
+      EXPECT_GT(along * sign, 0.0) << "knot " << i << ", " << j << " is oriented against the others";
+      EXPECT_EQ(k[i][j]->group, nullptr);
+    }
+  for (const QsConnection* c : s.all_connections()) EXPECT_TRUE(c->consistent);
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMFuncQuickSurfacingNormals, ALoneLinkGivesTheZNormalAndTwoSeparatePartsAreReported) {
+  KorAssertionRecorder recorder;
+  QsFacesScene s;
+  // Part one: a triangle in the plane z = 0 with a dangling connection (its
+  // free knot comes first, so the orientation spreads away from it); part
+  // two: a triangle standing in the plane x = 10.
+  QsKnot* dangling = s.knot(-1, -1, 1);
+  QsKnot* a = s.knot(0, 0);
+  QsKnot* b = s.knot(4, 0);
+  QsKnot* c = s.knot(0, 3);
+  s.link(a, b);
+  s.link(b, c);
+  s.link(c, a);
+  s.link(a, dangling);
+  QsKnot* d = s.knot(10, 0, 0);
+  QsKnot* e = s.knot(10, 4, 0);
+  QsKnot* f = s.knot(10, 0, 3);
+  s.link(d, e);
+  s.link(e, f);
+  s.link(f, d);
+  QsAccess::compute_normals(s.function);
+
+  EXPECT_EQ(dangling->normal, Kor3dDirection::z_dir());
+  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 2315},
+                                                 {"kordmfuncquicksurfacing", 2328},
+                                                 {"kordmfuncquicksurfacing", 2392}}));
+  // Each part keeps one orientation of its own plane.
+  for (QsKnot* k : {b, c}) EXPECT_NEAR(k->normal % Kor3dVector(0, 0, 1), b->normal % Kor3dVector(0, 0, 1), 1e-9);
+  EXPECT_NEAR(std::fabs(b->normal.z()), 1.0, 1e-9);
+  for (QsKnot* k : {e, f}) EXPECT_NEAR(k->normal.x(), d->normal.x(), 1e-9);
+  EXPECT_NEAR(std::fabs(d->normal.x()), 1.0, 1e-9);
+  for (const QsConnection* conn : s.all_connections()) EXPECT_TRUE(conn->consistent);
+}
+
+// ---- faces --------------------------------------------------------------------------------------
+
+TEST(KorDMFuncQuickSurfacingFaces, ATwoByTwoGridGivesFourCellsAndNoOuterFace) {
+  KorAssertionRecorder recorder;
+  QsFacesScene s;
+  qs_grid(s, 2);
+  s.normals_and_faces();
+
+  ASSERT_EQ(s.function.faces().size(), 4u);
+  std::vector<Kor3dPoint> centres;
+  for (const QsFace* face : s.function.faces()) {
+    ASSERT_EQ(face->sides.size(), 4u);
+    ASSERT_EQ(face->piece_points.size(), 4u);
+    EXPECT_TRUE(face->inner_points.empty());
+    Kor3dVector sum;
+    for (std::size_t p = 0; p < 4; ++p) {
+      const KorArray<Kor3dPoint>& piece = face->piece_points[p];
+      EXPECT_NEAR(qs_length(piece), 1.0, kQsTol);
+      EXPECT_NEAR(piece.first().distance(piece.last()), 1.0, kQsTol);
+      // Consecutive pieces meet at the corners.
+      qs_expect_near(piece.last(), face->piece_points[(p + 1) % 4].first());
+      sum += piece.first().vector();
+      ASSERT_EQ(face->piece_pars[p].size(), piece.size());
+      EXPECT_EQ(face->piece_pars[p].first(), 0.0);
+      EXPECT_EQ(face->piece_pars[p].last(), 1.0);
+      EXPECT_EQ(face->side_pars[p].size(), 2u);
+    }
+    centres.push_back(Kor3dPoint(sum * 0.25));
+  }
+  for (const Kor3dPoint& cell :
+       {Kor3dPoint(0.5, 0.5, 0), Kor3dPoint(1.5, 0.5, 0), Kor3dPoint(0.5, 1.5, 0), Kor3dPoint(1.5, 1.5, 0)}) {
+    int found = 0;
+    for (const Kor3dPoint& c : centres) found += c.distance(cell) < kQsTol;
+    EXPECT_EQ(found, 1) << "cell at " << cell.x() << ", " << cell.y();
+  }
+  // The four inner connections carry two faces, the eight outer ones one.
+  for (const QsConnection* c : s.all_connections()) {
+    const Kor3dPoint mid = c->points[1];
+    const bool outer = mid.x() == 0.0 || mid.x() == 2.0 || mid.y() == 0.0 || mid.y() == 2.0;
+    EXPECT_NE(c->face1, nullptr);
+    EXPECT_EQ(c->face2 == nullptr, outer);
+    EXPECT_NE(c->face1, c->face2);
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMFuncQuickSurfacingFaces, AStartInTheMiddleOfASideIsMergedIntoOneSide) {
+  KorAssertionRecorder recorder;
+  QsFacesScene s;
+  // The first knot lies in the middle of the square's lower side, so every
+  // walk starts there.
+  QsKnot* m = s.knot(1, 0);
+  QsKnot* a = s.knot(0, 0);
+  QsKnot* b = s.knot(2, 0);
+  QsKnot* c = s.knot(2, 2);
+  QsKnot* d = s.knot(0, 2);
+  s.link(m, b);
+  s.link(b, c);
+  s.link(c, d);
+  s.link(d, a);
+  s.link(a, m);
+  s.normals_and_faces();
+
+  ASSERT_EQ(s.function.faces().size(), 1u);
+  const QsFace* face = s.function.faces()[0];
+  ASSERT_EQ(face->sides.size(), 4u);
+  // The merged side comes first: two connections, the knot m half way.
+  ASSERT_EQ(face->sides[0]->size(), 2u);
+  ASSERT_EQ(face->side_pars[0].size(), 3u);
+  EXPECT_NEAR(face->side_pars[0][1], 0.5, kQsTol);
+  EXPECT_EQ(face->side_pars[0][2], 1.0);
+  EXPECT_NEAR(qs_length(face->piece_points[0]), 2.0, kQsTol);
+  EXPECT_TRUE(face->piece_points[0].contains(m->point));
+  EXPECT_TRUE(recorder.empty());
+}
+
+struct QsPolygonCase {
+  const char* name;
+  int sides;
+};
+
+class KorDMFuncQuickSurfacingPolygonFaces : public ::testing::TestWithParam<QsPolygonCase> {};
+
+// A regular polygon of n sides (each with two interior points) gives 2n
+// half-side pieces and n inner lines from the side midpoints to their mean.
+TEST_P(KorDMFuncQuickSurfacingPolygonFaces, HalvesEverySideAndJoinsTheMidpointsToTheirMean) {
+  KorAssertionRecorder recorder;
+  QsFacesScene s;
+  const int n = GetParam().sides;
+  std::vector<QsKnot*> k;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2.0 * std::numbers::pi * i / n;
+    k.push_back(s.knot(3.0 * std::cos(a), 3.0 * std::sin(a)));
+  }
+  std::vector<Kor3dPoint> midpoints;
+  for (int i = 0; i < n; ++i) {
+    const Kor3dPoint p = k[i]->point, q = k[(i + 1) % n]->point;
+    s.link(k[i], k[(i + 1) % n], {Kor3dPoint::interpolate(p, q, 0.2), Kor3dPoint::interpolate(p, q, 0.7)});
+    midpoints.push_back(Kor3dPoint::interpolate(p, q, 0.5));
+  }
+  Kor3dVector sum;
+  for (const Kor3dPoint& p : midpoints) sum += p.vector() / n;
+  const Kor3dPoint centre(sum);
+  const double side = k[0]->point.distance(k[1]->point);
+  s.normals_and_faces();
+
+  ASSERT_EQ(s.function.faces().size(), 1u);
+  const QsFace* face = s.function.faces()[0];
+  ASSERT_EQ(face->sides.size(), static_cast<std::size_t>(n));
+  ASSERT_EQ(face->piece_points.size(), static_cast<std::size_t>(2 * n));
+  ASSERT_EQ(face->inner_points.size(), static_cast<std::size_t>(n));
+  ASSERT_EQ(face->piece_pars.size(), face->piece_points.size());
+  ASSERT_EQ(face->inner_pars.size(), face->inner_points.size());
+  for (int p = 0; p < 2 * n; ++p) {
+    const KorArray<Kor3dPoint>& piece = face->piece_points[p];
+    EXPECT_NEAR(qs_length(piece), 0.5 * side, kQsTol) << "piece " << p;
+    qs_expect_near(piece.last(), face->piece_points[(p + 1) % (2 * n)].first());
+  }
+  for (int i = 0; i < n; ++i) {
+    const KorArray<Kor3dPoint>& line = face->inner_points[i];
+    ASSERT_EQ(line.size(), 2u);
+    // Line i starts where the second half of side i begins: a side midpoint.
+    qs_expect_near(line.first(), face->piece_points[2 * i + 1].first());
+    int found = 0;
+    for (const Kor3dPoint& m : midpoints) found += m.distance(line.first()) < kQsTol;
+    EXPECT_EQ(found, 1);
+    qs_expect_near(line.last(), centre);
+    EXPECT_EQ(face->inner_pars[i].last(), 1.0);
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Polygons, KorDMFuncQuickSurfacingPolygonFaces,
+                         ::testing::Values(QsPolygonCase{"Triangle", 3}, QsPolygonCase{"Pentagon", 5},
+                                           QsPolygonCase{"Hexagon", 6}),
+                         [](const ::testing::TestParamInfo<QsPolygonCase>& info) { return info.param.name; });
+
+TEST(KorDMFuncQuickSurfacingFaces, ALensGivesSixThirdsAndFiveInnerLines) {
+  KorAssertionRecorder recorder;
+  QsFacesScene s;
+  // Two arcs of radius 10 between (-6, 0) and (6, 0), bulging up and down.
+  QsKnot* a = s.knot(-6, 0);
+  QsKnot* b = s.knot(6, 0);
+  const double half = std::asin(0.6);
+  const KorArray<Kor3dPoint> upper = qs_arc(0, -8, 10, std::numbers::pi / 2 + half, std::numbers::pi / 2 - half, 24);
+  const KorArray<Kor3dPoint> lower = qs_arc(0, 8, 10, -std::numbers::pi / 2 - half, -std::numbers::pi / 2 + half, 24);
+  s.link_along(a, b, upper);
+  s.link_along(a, b, lower);
+  s.normals_and_faces();
+
+  ASSERT_EQ(s.function.faces().size(), 1u);
+  const QsFace* face = s.function.faces()[0];
+  ASSERT_EQ(face->sides.size(), 2u);
+  ASSERT_EQ(face->piece_points.size(), 6u);
+  ASSERT_EQ(face->inner_points.size(), 5u);
+  const double third = qs_length(upper) / 3.0;
+  for (std::size_t p = 0; p < 6; ++p) EXPECT_NEAR(qs_length(face->piece_points[p]), third, 1e-9) << "piece " << p;
+
+  // a1, a2 at one and two thirds of side 0; b1, b2 likewise along side 1.
+  const KorArray<Kor3dPoint> side0 = face->sides[0]->first()->points;
+  const bool side0_upper = side0[12].y() > 0.0;
+  KorArray<Kor3dPoint> walk0 = side0_upper ? upper : lower;
+  KorArray<Kor3dPoint> walk1 = side0_upper ? lower : upper;
+  if (face->side_reversed[0]->first())
+    walk0.reverse();
+  else
+    walk1.reverse();
+  const Kor3dPoint a1 = qs_point_at(walk0, 1.0 / 3.0), a2 = qs_point_at(walk0, 2.0 / 3.0);
+  const Kor3dPoint b1 = qs_point_at(walk1, 1.0 / 3.0), b2 = qs_point_at(walk1, 2.0 / 3.0);
+  qs_expect_near(face->piece_points[1].first(), a1);
+  qs_expect_near(face->piece_points[1].last(), a2);
+  qs_expect_near(face->piece_points[4].first(), b1);
+  qs_expect_near(face->piece_points[4].last(), b2);
+  // The interior points lie 30 and 70 percent of the way from mid(a1, b2) to mid(a2, b1).
+  const Kor3dPoint m1 = Kor3dPoint::interpolate(a1, b2, 0.5), m2 = Kor3dPoint::interpolate(a2, b1, 0.5);
+  const Kor3dPoint q0 = Kor3dPoint::interpolate(m1, m2, 0.3), q1 = Kor3dPoint::interpolate(m1, m2, 0.7);
+  const Kor3dPoint expected[5][2] = {{a1, q0}, {a2, q1}, {b1, q1}, {b2, q0}, {q0, q1}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(face->inner_points[i].size(), 2u);
+    qs_expect_near(face->inner_points[i].first(), expected[i][0]);
+    qs_expect_near(face->inner_points[i].last(), expected[i][1]);
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMFuncQuickSurfacingFaces, ALoopWithoutCornersGetsOneSideAndNoPieces) {
+  KorAssertionRecorder recorder;
+  QsFacesScene s;
+  // A circle of two half circles: the turns at both knots are 0.
+  QsKnot* a = s.knot(10, 0);
+  QsKnot* b = s.knot(-10, 0);
+  s.link_along(a, b, qs_arc(0, 0, 10, 0.0, std::numbers::pi, 36));
+  s.link_along(a, b, qs_arc(0, 0, 10, 2.0 * std::numbers::pi, std::numbers::pi, 36));
+  s.normals_and_faces();
+
+  ASSERT_FALSE(s.function.faces().empty());
+  for (const QsFace* face : s.function.faces()) {
+    EXPECT_EQ(face->sides.size(), 1u);
+    EXPECT_EQ(face->sides[0]->size(), 2u);
+    EXPECT_TRUE(face->piece_points.empty());
+    EXPECT_TRUE(face->inner_points.empty());
+  }
+  for (const QsConnection* c : s.all_connections()) EXPECT_EQ(c->face1, nullptr);
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMFuncQuickSurfacingFaces, AWalkAlongAnInconsistentConnectionIsDroppedWithAReport) {
+  KorAssertionRecorder recorder;
+  QsFacesScene s;
+  QsKnot* a = s.knot(0, 0);
+  QsKnot* b = s.knot(4, 0);
+  QsKnot* c = s.knot(0, 3);
+  s.link(a, b);
+  QsConnection* bc = s.link(b, c);
+  s.link(c, a);
+  QsAccess::compute_normals(s.function);
+  bc->consistent = false;
+  QsAccess::compute_faces(s.function);
+
+  EXPECT_TRUE(s.function.faces().empty());
+  EXPECT_TRUE(recorder.contains("kordmfuncquicksurfacing", 2497));
+  for (const QsConnection* conn : s.all_connections()) EXPECT_EQ(conn->face1, nullptr);
+}
+
+TEST(KorDMFuncQuickSurfacingFaces, ASideOfZeroLengthDropsTheFaceWithNoPiecesLeft) {
+  KorAssertionRecorder recorder;
+  QsFacesScene s;
+  // A square whose upper side shrank to a point: its two upper corners
+  // coincide, while the connection directions still turn as in a square.
+  QsKnot* a = s.knot(0, 0);
+  QsKnot* b = s.knot(2, 0);
+  QsKnot* c = s.knot(1, 2);
+  QsKnot* d = s.knot(1, 2);
+  s.link(a, b);
+  QsConnection* bc = s.link(b, c);
+  QsConnection* cd = s.link(c, d);
+  QsConnection* da = s.link(d, a);
+  bc->end_dir = Kor3dDirection(0, 1, 0);
+  cd->start_dir = cd->end_dir = Kor3dDirection(-1, 0, 0);
+  da->start_dir = Kor3dDirection(0, -1, 0);
+  // Oriented by hand: the degenerate corner gives the orientation step nothing to go by.
+  for (QsKnot* k : {a, b, c, d}) k->normal = Kor3dDirection::z_dir();
+  for (QsConnection* conn : s.all_connections()) conn->consistent = true;
+  QsAccess::compute_faces(s.function);
+
+  EXPECT_TRUE(s.function.faces().empty());
+  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 2643}}));
+  for (const QsConnection* conn : s.all_connections()) {
+    EXPECT_EQ(conn->face1, nullptr);
+    EXPECT_EQ(conn->face2, nullptr);
+  }
+}
+
+// ---- the fallback face --------------------------------------------------------------------------
+
+TEST(KorDMFuncQuickSurfacingSingleFace, FourLinkedCornersGiveFourPiecesAndATrackedBilinearSurface) {
+  KorAssertionRecorder recorder;
+  QsFacesScene s;
+  QsKnot* k0 = s.knot(0, 0, 0);
+  QsKnot* k1 = s.knot(3, 0, 1);
+  QsKnot* k2 = s.knot(3, 2, 0);
+  QsKnot* k3 = s.knot(0, 2, 2);
+  s.link(k0, k1, {Kor3dPoint(1.5, -0.5, 0.5)});
+  s.link(k1, k2);
+  s.link(k2, k3);
+  s.link(k3, k0);
+  QsAccess::create_single_face(s.function, KorArray<QsKnot*>{k0, k1, k2, k3});
+
+  ASSERT_EQ(s.function.faces().size(), 1u);
+  const QsFace* face = s.function.faces()[0];
+  EXPECT_TRUE(face->sides.empty());
+  ASSERT_EQ(face->piece_points.size(), 4u);
+  const QsKnot* corners[4] = {k0, k1, k2, k3};
+  for (std::size_t i = 0; i < 4; ++i) {
+    // Piece i runs from corner i to corner i + 1, whatever way its connection runs.
+    EXPECT_EQ(face->piece_points[i].first(), corners[i]->point);
+    EXPECT_EQ(face->piece_points[i].last(), corners[(i + 1) % 4]->point);
+    EXPECT_EQ(face->piece_pars[i].last(), 1.0);
+  }
+  ASSERT_EQ(face->surfaces.size(), 1u);
+  KorDMObject* object = face->surfaces[0];
+  EXPECT_TRUE(s.objects.is_member(object));
+  ASSERT_EQ(s.function.get_new_surfaces().size(), 1u);
+  EXPECT_EQ(s.function.get_new_surfaces()[0], object);
+  const auto* surface = dynamic_cast<const KorCgBezierSurface*>(object->get_working_entity());
+  ASSERT_NE(surface, nullptr);
+  // Bilinear over the corners: the corners at the parameter corners, the
+  // middle at their mean.
+  qs_expect_near(surface->position(KorUVPar(0, 0)), k0->point);
+  qs_expect_near(surface->position(KorUVPar(1, 0)), k1->point);
+  qs_expect_near(surface->position(KorUVPar(1, 1)), k2->point);
+  qs_expect_near(surface->position(KorUVPar(0, 1)), k3->point);
+  qs_expect_near(surface->position(KorUVPar(0.5, 0.5)),
+                 Kor3dPoint((k0->point.vector() + k1->point.vector() + k2->point.vector() + k3->point.vector()) / 4));
+  EXPECT_TRUE(recorder.empty());
+}
+
+struct QsSingleFaceFault {
+  const char* name;
+  bool three_corners;  // else four corners not in cycle order
+  int line;
+};
+
+class KorDMFuncQuickSurfacingSingleFaceFaults : public ::testing::TestWithParam<QsSingleFaceFault> {};
+
+TEST_P(KorDMFuncQuickSurfacingSingleFaceFaults, LeaveNoFaceAndNoSurface) {
+  KorAssertionRecorder recorder;
+  QsFacesScene s;
+  QsKnot* k0 = s.knot(0, 0);
+  QsKnot* k1 = s.knot(3, 0);
+  QsKnot* k2 = s.knot(3, 2);
+  QsKnot* k3 = s.knot(0, 2);
+  s.link(k0, k1);
+  s.link(k1, k2);
+  s.link(k2, k3);
+  s.link(k3, k0);
+  const KorArray<QsKnot*> corners =
+      GetParam().three_corners ? KorArray<QsKnot*>{k0, k1, k2} : KorArray<QsKnot*>{k0, k2, k1, k3};
+  QsAccess::create_single_face(s.function, corners);
+  EXPECT_TRUE(s.function.faces().empty());
+  EXPECT_TRUE(s.function.get_new_surfaces().empty());
+  EXPECT_EQ(s.objects.n_objects(), 0);
+  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", GetParam().line}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, KorDMFuncQuickSurfacingSingleFaceFaults,
+                         ::testing::Values(QsSingleFaceFault{"ThreeCorners", true, 3649},
+                                           QsSingleFaceFault{"CornersOutOfCycleOrder", false, 3678}),
+                         [](const ::testing::TestParamInfo<QsSingleFaceFault>& info) { return info.param.name; });
+
+// ---- display ------------------------------------------------------------------------------------
+
+namespace {
+
+// A triangle with an inner knot, its normals and its face, shown at level 2.
+struct QsShowScene : QsFacesScene {
+  QsShowScene() {
+    a = knot(0, 0);
+    b = knot(4, 0);
+    c = knot(0, 3);
+    inner = knot(2, 0);
+    inner->inner = true;
+    link(a, b, {Kor3dPoint(1, 0, 0), Kor3dPoint(3, 0, 0)});
+    link(b, c);
+    link(c, a, {Kor3dPoint(0, 1.5, 0)});
+    normals_and_faces();
+    modifier.set_view_level(2);
+  }
+  // The items leave the view before the view ends.
+  ~QsShowScene() {
+    modifier.set_view_level(0);
+    draw();
+  }
+  void draw() { QsAccess::draw(function); }
+  const KorDiRecordedItem* item(std::size_t k) { return view.find(function.display_items()[k]); }
+
+  QsKnot* a = nullptr;
+  QsKnot* b = nullptr;
+  QsKnot* c = nullptr;
+  QsKnot* inner = nullptr;
+};
+
+// The looks of the five items: point array (mode) or direction array, and
+// the first three appearance fields.
+struct QsShowLook {
+  bool directions;
+  int mode;
+  int appearance[3];
+};
+constexpr QsShowLook kQsShowLooks[5] = {
+    {false, 0, {20, 2, 2}}, {true, 0, {20, 1, 2}}, {false, 1, {20, 1, 2}},
+    {false, 1, {21, 1, 2}}, {true, 0, {25, 1, 2}},
+};
+
+}  // namespace
+
+TEST(KorDMFuncQuickSurfacingDisplay, AtLevelTwoTheFiveItemsShowTheStructure) {
+  KorAssertionRecorder recorder;
+  QsShowScene s;
+  ASSERT_EQ(s.function.faces().size(), 1u);
+  s.draw();
+  ASSERT_EQ(s.view.n_items(), 5u);
+  for (std::size_t k = 0; k < 5; ++k) {
+    const KorDiRecordedItem* item = s.item(k);
+    ASSERT_NE(item, nullptr) << "item " << k;
+    const auto* attribute = item->attribute_as<KorDaGaAttrib>();
+    ASSERT_NE(attribute, nullptr);
+    for (std::size_t f = 0; f < 3; ++f) EXPECT_EQ(attribute->appearance(f), kQsShowLooks[k].appearance[f]);
+    if (kQsShowLooks[k].directions) {
+      const auto* directions = item->content_as<KorDi3dDirectionArrayItem>();
+      ASSERT_NE(directions, nullptr) << "item " << k;
+      EXPECT_EQ(directions->length(), 0.1);
+    } else {
+      const auto* points = item->content_as<KorDi3dPointArrayItem>();
+      ASSERT_NE(points, nullptr) << "item " << k;
+      EXPECT_EQ(points->representation_mode(), kQsShowLooks[k].mode);
+    }
+  }
+
+  // 0: every knot, the inner one included.
+  const auto* knots = s.item(0)->content_as<KorDi3dPointArrayItem>();
+  EXPECT_EQ(std::vector<Kor3dPoint>(knots->points().begin(), knots->points().end()),
+            (std::vector<Kor3dPoint>{s.a->point, s.b->point, s.c->point, s.inner->point}));
+  // 1: the normals of the knots that are not inner.
+  const auto* normals = s.item(1)->content_as<KorDi3dDirectionArrayItem>();
+  ASSERT_EQ(normals->n_points(), 3u);
+  const QsKnot* outer[3] = {s.a, s.b, s.c};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(normals->points()[i], outer[i]->point);
+    qs_expect_near(normals->end_point(i), outer[i]->point + outer[i]->normal * 0.1);
+  }
+  // 2: every segment of every connection as a pair.
+  const auto* segments = s.item(2)->content_as<KorDi3dPointArrayItem>();
+  std::vector<std::pair<Kor3dPoint, Kor3dPoint>> expected_segments;
+  for (const QsConnection* conn : s.all_connections())
+    for (std::size_t i = 1; i < conn->points.size(); ++i)
+      expected_segments.emplace_back(conn->points[i - 1], conn->points[i]);
+  ASSERT_EQ(segments->n_segments(), expected_segments.size());
+  EXPECT_EQ(expected_segments.size(), 6u);
+  for (std::size_t i = 0; i < expected_segments.size(); ++i) {
+    Kor3dPoint p, q;
+    ASSERT_TRUE(segments->segment(i, p, q));
+    EXPECT_EQ(p, expected_segments[i].first);
+    EXPECT_EQ(q, expected_segments[i].second);
+  }
+  // 3: the face's boundary points at 90 percent about their mean.
+  const QsFace* face = s.function.faces()[0];
+  std::vector<Kor3dPoint> boundary;
+  Kor3dVector sum;
+  for (const KorArray<Kor3dPoint>& piece : face->piece_points)
+    for (const Kor3dPoint& p : piece) {
+      boundary.push_back(p);
+      sum += p.vector();
+    }
+  const Kor3dPoint mean(sum / static_cast<double>(boundary.size()));
+  const auto* outline = s.item(3)->content_as<KorDi3dPointArrayItem>();
+  ASSERT_EQ(outline->n_points(), boundary.size());
+  for (std::size_t i = 0; i < boundary.size(); ++i) {
+    qs_expect_near(outline->points()[i], mean + (boundary[i] - mean) * 0.9);
+    EXPECT_NEAR(outline->points()[i].distance(mean), 0.9 * boundary[i].distance(mean), kQsTol);
+  }
+  // 4: at both ends of every connection, the direction into it.
+  const auto* ends = s.item(4)->content_as<KorDi3dDirectionArrayItem>();
+  const std::vector<QsConnection*> conns = s.all_connections();
+  ASSERT_EQ(ends->n_points(), 2 * conns.size());
+  for (std::size_t i = 0; i < conns.size(); ++i) {
+    const QsConnection* conn = conns[i];
+    EXPECT_EQ(ends->points()[2 * i], conn->start->point);
+    EXPECT_EQ(ends->points()[2 * i + 1], conn->end->point);
+    // Both point from the knot into the connection's polyline.
+    EXPECT_GT((ends->end_point(2 * i) - conn->start->point) % (conn->points[1] - conn->points[0]), 0.0);
+    EXPECT_GT(
+        (ends->end_point(2 * i + 1) - conn->end->point) % (conn->points[conn->points.size() - 2] - conn->points.last()),
+        0.0);
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMFuncQuickSurfacingDisplay, LevelOneRemovesTheItemsAndLevelTwoBringsThemBackWithTheSameAttributes) {
+  KorAssertionRecorder recorder;
+  QsShowScene s;
+  s.draw();
+  ASSERT_EQ(s.view.n_items(), 5u);
+  std::vector<int> numbers, attributes;
+  for (std::size_t k = 0; k < 5; ++k) {
+    numbers.push_back(s.item(k)->item_number());
+    attributes.push_back(s.item(k)->attribute_identity());
+  }
+  s.modifier.set_view_level(1);
+  s.draw();
+  EXPECT_EQ(s.view.n_items(), 0u);
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(s.function.display_items()[k], nullptr);
+
+  s.modifier.set_view_level(2);
+  s.draw();
+  ASSERT_EQ(s.view.n_items(), 5u);
+  for (std::size_t k = 0; k < 5; ++k) {
+    EXPECT_NE(s.item(k)->item_number(), numbers[k]);
+    EXPECT_EQ(s.item(k)->attribute_identity(), attributes[k]);
+  }
+  // A redraw updates the items under their keys.
+  s.draw();
+  EXPECT_EQ(s.view.n_items(), 5u);
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(s.item(k)->n_updates(), 2);
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMFuncQuickSurfacingDisplay, KnotsWithoutConnectionsShowOnlyKnotsAndNormals) {
+  KorAssertionRecorder recorder;
+  QsFacesScene s;
+  s.knot(0, 0);
+  s.knot(1, 1);
+  s.modifier.set_view_level(2);
+  QsAccess::draw(s.function);
+  EXPECT_EQ(s.view.n_items(), 2u);
+  EXPECT_NE(s.function.display_items()[0], nullptr);
+  EXPECT_NE(s.function.display_items()[1], nullptr);
+  for (std::size_t k = 2; k < 5; ++k) EXPECT_EQ(s.function.display_items()[k], nullptr);
+  s.modifier.set_view_level(0);
+  QsAccess::draw(s.function);
+  EXPECT_EQ(s.view.n_items(), 0u);
+}
+
+TEST(KorDMFuncQuickSurfacingDisplay, AFaceWithoutPiecesIsReportedAndAddsNoOutline) {
+  KorAssertionRecorder recorder;
+  QsShowScene s;
+  // A second face with one side and no pieces.
+  auto* bare = new QsFace;
+  s.function.faces().append(bare);
+  s.draw();
+  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 4605}}));
+  std::size_t boundary = 0;
+  for (const KorArray<Kor3dPoint>& piece : s.function.faces()[0]->piece_points) boundary += piece.size();
+  EXPECT_EQ(s.item(3)->content_as<KorDi3dPointArrayItem>()->n_points(), boundary);
+
+  // With both faces bare, the outline item leaves the view.
+  recorder.clear();
+  s.function.faces()[0]->piece_points.set_size(0);
+  s.draw();
+  EXPECT_EQ(s.function.display_items()[3], nullptr);
+  EXPECT_EQ(s.view.n_items(), 4u);
+  EXPECT_EQ(recorder.stems_and_lines(),
+            (QsLines{{"kordmfuncquicksurfacing", 4605}, {"kordmfuncquicksurfacing", 4605}}));
+}
+
+TEST(KorDMFuncQuickSurfacingDisplay, InvalidDataRemovesEveryItem) {
+  KorAssertionRecorder recorder;
+  QsShowScene s;
+  s.draw();
+  ASSERT_EQ(s.view.n_items(), 5u);
+  s.function.delete_object();
+  ASSERT_FALSE(s.function.is_valid());
+  QsAccess::draw(s.function);
+  EXPECT_EQ(s.view.n_items(), 0u);
+}
+
+TEST(KorDMFuncQuickSurfacingDisplay, RefusedViewOperationsAreReportedPerItem) {
+  KorAssertionRecorder recorder;
+  QsShowScene s;
+  // Every insertion refused: each item reports its insertion and its update.
+  s.view.fail_next(KorDiDraw::AddItem, 5);
+  s.draw();
+  EXPECT_EQ(s.view.n_items(), 0u);
+  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 4477},
+                                                 {"kordmfuncquicksurfacing", 4479},
+                                                 {"kordmfuncquicksurfacing", 4519},
+                                                 {"kordmfuncquicksurfacing", 4521},
+                                                 {"kordmfuncquicksurfacing", 4568},
+                                                 {"kordmfuncquicksurfacing", 4570},
+                                                 {"kordmfuncquicksurfacing", 4626},
+                                                 {"kordmfuncquicksurfacing", 4628},
+                                                 {"kordmfuncquicksurfacing", 4676},
+                                                 {"kordmfuncquicksurfacing", 4678}}));
+  // Shown, then every update refused: the update lines alone.
+  s.draw();
+  ASSERT_EQ(s.view.n_items(), 5u);
+  recorder.clear();
+  s.view.fail_next(KorDiDraw::UpdateItem, 5);
+  s.draw();
+  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 4479},
+                                                 {"kordmfuncquicksurfacing", 4521},
+                                                 {"kordmfuncquicksurfacing", 4570},
+                                                 {"kordmfuncquicksurfacing", 4628},
+                                                 {"kordmfuncquicksurfacing", 4678}}));
+}
