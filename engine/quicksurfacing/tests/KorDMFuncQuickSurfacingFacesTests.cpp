@@ -20,6 +20,7 @@
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
+#include "KorDMProjBase.h"
 #include "KorDMTestDatabase.h"
 #include "KorDMUtils.h"
 #include "KorDaGa.h"
@@ -36,6 +37,7 @@ struct KorDMFuncQuickSurfacingTestAccess<QsFacesTag> {
   static void compute_faces(F& f) { f.compute_faces(); }
   static void create_single_face(F& f, const KorArray<F::Knot*>& knots) { f.create_single_face(knots); }
   static void draw(F& f) { f.draw(); }
+  static void set_proj_base(F& f, KorDMProjBase* base) { f.proj_base_ = base; }
 };
 
 namespace {
@@ -158,6 +160,36 @@ std::vector<std::vector<QsKnot*>> qs_grid(QsFacesScene& s, int n) {
       if (j < n) s.link(k[i][j], k[i][j + 1], {Kor3dPoint(i, j + 0.5, 0.0)});
     }
   return k;
+}
+
+// A regular polygon of n sides about the origin, each side with two interior
+// points; the side midpoints and their mean.
+Kor3dPoint qs_polygon(QsFacesScene& s, int n, std::vector<Kor3dPoint>& midpoints) {
+  std::vector<QsKnot*> k;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2.0 * std::numbers::pi * i / n;
+    k.push_back(s.knot(3.0 * std::cos(a), 3.0 * std::sin(a)));
+  }
+  Kor3dVector sum;
+  for (int i = 0; i < n; ++i) {
+    const Kor3dPoint p = k[i]->point, q = k[(i + 1) % n]->point;
+    s.link(k[i], k[(i + 1) % n], {Kor3dPoint::interpolate(p, q, 0.2), Kor3dPoint::interpolate(p, q, 0.7)});
+    midpoints.push_back(Kor3dPoint::interpolate(p, q, 0.5));
+    sum += midpoints.back().vector() / n;
+  }
+  return Kor3dPoint(sum);
+}
+
+// A lens of two arcs of radius 10 between (-6, 0) and (6, 0), bulging up and
+// down; both arcs run from the left knot to the right one.
+void qs_lens(QsFacesScene& s, KorArray<Kor3dPoint>& upper, KorArray<Kor3dPoint>& lower) {
+  QsKnot* a = s.knot(-6, 0);
+  QsKnot* b = s.knot(6, 0);
+  const double half = std::asin(0.6);
+  upper = qs_arc(0, -8, 10, std::numbers::pi / 2 + half, std::numbers::pi / 2 - half, 24);
+  lower = qs_arc(0, 8, 10, -std::numbers::pi / 2 - half, -std::numbers::pi / 2 + half, 24);
+  s.link_along(a, b, upper);
+  s.link_along(a, b, lower);
 }
 
 }  // namespace
@@ -326,21 +358,9 @@ TEST_P(KorDMFuncQuickSurfacingPolygonFaces, HalvesEverySideAndJoinsTheMidpointsT
   KorAssertionRecorder recorder;
   QsFacesScene s;
   const int n = GetParam().sides;
-  std::vector<QsKnot*> k;
-  for (int i = 0; i < n; ++i) {
-    const double a = 2.0 * std::numbers::pi * i / n;
-    k.push_back(s.knot(3.0 * std::cos(a), 3.0 * std::sin(a)));
-  }
   std::vector<Kor3dPoint> midpoints;
-  for (int i = 0; i < n; ++i) {
-    const Kor3dPoint p = k[i]->point, q = k[(i + 1) % n]->point;
-    s.link(k[i], k[(i + 1) % n], {Kor3dPoint::interpolate(p, q, 0.2), Kor3dPoint::interpolate(p, q, 0.7)});
-    midpoints.push_back(Kor3dPoint::interpolate(p, q, 0.5));
-  }
-  Kor3dVector sum;
-  for (const Kor3dPoint& p : midpoints) sum += p.vector() / n;
-  const Kor3dPoint centre(sum);
-  const double side = k[0]->point.distance(k[1]->point);
+  const Kor3dPoint centre = qs_polygon(s, n, midpoints);
+  const double side = midpoints[0].distance(midpoints[1]) / std::cos(std::numbers::pi / n);
   s.normals_and_faces();
 
   ASSERT_EQ(s.function.faces().size(), 1u);
@@ -377,14 +397,8 @@ INSTANTIATE_TEST_SUITE_P(Polygons, KorDMFuncQuickSurfacingPolygonFaces,
 TEST(KorDMFuncQuickSurfacingFaces, ALensGivesSixThirdsAndFiveInnerLines) {
   KorAssertionRecorder recorder;
   QsFacesScene s;
-  // Two arcs of radius 10 between (-6, 0) and (6, 0), bulging up and down.
-  QsKnot* a = s.knot(-6, 0);
-  QsKnot* b = s.knot(6, 0);
-  const double half = std::asin(0.6);
-  const KorArray<Kor3dPoint> upper = qs_arc(0, -8, 10, std::numbers::pi / 2 + half, std::numbers::pi / 2 - half, 24);
-  const KorArray<Kor3dPoint> lower = qs_arc(0, 8, 10, -std::numbers::pi / 2 - half, -std::numbers::pi / 2 + half, 24);
-  s.link_along(a, b, upper);
-  s.link_along(a, b, lower);
+  KorArray<Kor3dPoint> upper, lower;
+  qs_lens(s, upper, lower);
   s.normals_and_faces();
 
   ASSERT_EQ(s.function.faces().size(), 1u);
@@ -421,6 +435,52 @@ TEST(KorDMFuncQuickSurfacingFaces, ALensGivesSixThirdsAndFiveInnerLines) {
   }
   EXPECT_TRUE(recorder.empty());
 }
+
+struct QsUnprojectedCase {
+  const char* name;
+  int sides;  // 2: the lens; else a regular polygon
+  QsLines reports;
+};
+
+class KorDMFuncQuickSurfacingUnprojected : public ::testing::TestWithParam<QsUnprojectedCase> {};
+
+// With a projection base that hits nothing, the interior points and the
+// centre stay where they were built, with a report for each.
+TEST_P(KorDMFuncQuickSurfacingUnprojected, InteriorPointsThatCannotBeProjectedStayWithAReport) {
+  KorAssertionRecorder recorder;
+  QsFacesScene s;
+  QsAccess::set_proj_base(s.function, s.modifier.get_proj_base());
+  std::vector<Kor3dPoint> midpoints;
+  KorArray<Kor3dPoint> upper, lower;
+  Kor3dPoint centre;
+  if (GetParam().sides == 2)
+    qs_lens(s, upper, lower);
+  else
+    centre = qs_polygon(s, GetParam().sides, midpoints);
+  s.normals_and_faces();
+  ASSERT_EQ(s.function.faces().size(), 1u);
+  const QsFace* face = s.function.faces()[0];
+  if (GetParam().sides == 2) {
+    // The interior points keep their mix of the thirds' ends.
+    const Kor3dPoint a1 = face->piece_points[1].first(), a2 = face->piece_points[1].last();
+    const Kor3dPoint b1 = face->piece_points[4].first(), b2 = face->piece_points[4].last();
+    qs_expect_near(face->inner_points[4].first(),
+                   Kor3dPoint(0.35 * a1.vector() + 0.15 * a2.vector() + 0.15 * b1.vector() + 0.35 * b2.vector()));
+    qs_expect_near(face->inner_points[4].last(),
+                   Kor3dPoint(0.15 * a1.vector() + 0.35 * a2.vector() + 0.35 * b1.vector() + 0.15 * b2.vector()));
+  } else {
+    for (const KorArray<Kor3dPoint>& line : face->inner_points) qs_expect_near(line.last(), centre);
+  }
+  EXPECT_EQ(recorder.stems_and_lines(), GetParam().reports);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, KorDMFuncQuickSurfacingUnprojected,
+                         ::testing::Values(
+                             QsUnprojectedCase{
+                                 "Lens", 2, {{"kordmfuncquicksurfacing", 2678}, {"kordmfuncquicksurfacing", 2678}}},
+                             QsUnprojectedCase{"Triangle", 3, {{"kordmfuncquicksurfacing", 2716}}},
+                             QsUnprojectedCase{"Pentagon", 5, {{"kordmfuncquicksurfacing", 2716}}}),
+                         [](const ::testing::TestParamInfo<QsUnprojectedCase>& info) { return info.param.name; });
 
 TEST(KorDMFuncQuickSurfacingFaces, ALoopWithoutCornersGetsOneSideAndNoPieces) {
   KorAssertionRecorder recorder;
