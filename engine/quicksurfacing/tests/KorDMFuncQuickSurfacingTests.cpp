@@ -1,26 +1,65 @@
 // Tests of the quick-surfacing function's core: the parameter record and its
-// persistent form, construction, the run steps and the parameter setter.
+// persistent form, construction, the run steps, the parameter setter, the
+// curve intake, chord-length parameters, the point-set split, refinement and
+// curve fitting, and what these steps rely on of the kernel's services.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "KelCg.h"
+#include "KelCgDist.h"
+#include "KelCgFit.h"
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
+#include "KorCgEllipse.h"
+#include "KorCgLine.h"
+#include "KorCgPolygon.h"
+#include "KorCgSplineCurve.h"
+#include "KorCurvedDiagnosisResult.h"
 #include "KorDMControl.h"
 #include "KorDMFuncQuickSurfacing.h"
+#include "KorDMGeometry.h"
 #include "KorDMModify.h"
+#include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMTestDatabase.h"
 #include "KorDiDraw.h"
+#include "KorHeap.h"
+#include "KorSbQrtBSpline.h"
+#include "KorScScan.h"
+#include "ScTesselationFactory.h"
+
+struct QsCoreTag {};
+
+template <>
+struct KorDMFuncQuickSurfacingTestAccess<QsCoreTag> {
+  using F = KorDMFuncQuickSurfacing;
+  static void compute_parameters(const F& f, const KorArray<Kor3dPoint>& points, KorArray<double>& pars) {
+    f.compute_parameters(points, pars);
+  }
+  static void split(F& f, KorArray<Kor3dPoint>& points, KorArray<Kor3dPoint>& tail, double fraction) {
+    f.split_point_set(points, tail, fraction);
+  }
+  static void refine(F& f, KorArray<Kor3dPoint>& points, const KorCgCurve* curve) { f.refine_point_set(points, curve); }
+  static void fit(F& f, const KorArray<Kor3dPoint>& points, const KorArray<double>& params, bool reverse,
+                  KorDMObject*& object, KorSbBSpline*& basis) {
+    f.compute_approximating_curve(points, params, reverse, object, basis);
+  }
+};
 
 namespace {
 
 using QsLines = std::vector<std::pair<std::string, int>>;
+using QsAccess = KorDMFuncQuickSurfacingTestAccess<QsCoreTag>;
 
 // A session with one object set of objects to modify whose modifier holds
 // the function.
@@ -215,5 +254,414 @@ TEST(KorDMFuncQuickSurfacing, SetParameterChangeTableDecidesWhetherObjectsAreKep
     ASSERT_TRUE(scene.function.set_parameter(p));
     c.change(p);
     EXPECT_EQ(scene.function.set_parameter(p), c.result);
+  }
+}
+
+namespace {
+
+// The function's reports of the curve intake, in order (the later steps'
+// reports are left out).
+QsLines qs_intake_lines(const KorAssertionRecorder& recorder) {
+  static const std::set<int> intake{712, 749, 751, 780, 781, 793, 813, 826, 852, 867, 875};
+  QsLines lines;
+  for (const auto& line : recorder.stems_and_lines())
+    if (line.first == "kordmfuncquicksurfacing" && intake.contains(line.second)) lines.push_back(line);
+  return lines;
+}
+
+// The kernel entities of the selected curves, in selection order.
+std::vector<const KorCgCurve*> qs_selected(const KorDMFuncQuickSurfacing& f) {
+  std::vector<const KorCgCurve*> curves;
+  for (const auto& entry : f.selected_curves())
+    curves.push_back(dynamic_cast<const KorCgCurve*>(entry.first->get_working_entity()));
+  return curves;
+}
+
+std::vector<Kor3dPoint> qs_points(const KorCgCurve* curve) {
+  const auto* polygon = dynamic_cast<const KorCgPolygon*>(curve);
+  return polygon ? std::vector<Kor3dPoint>(polygon->points().begin(), polygon->points().end())
+                 : std::vector<Kor3dPoint>();
+}
+
+KorCgPolygon* qs_polygon(std::initializer_list<Kor3dPoint> points) {
+  KorArray<Kor3dPoint> list;
+  for (const Kor3dPoint& p : points) list.append(p);
+  return new KorCgPolygon(list);
+}
+
+// Largest distance of samples of `part` from `whole` (closest points).
+double qs_off_curve(const KorCgCurve& part, const KorCgCurve& whole) {
+  double largest = 0.0;
+  for (int k = 0; k <= 16; ++k) {
+    const double t = part.start_param() + (part.end_param() - part.start_param()) * k / 16.0;
+    double u = 0.0;
+    double d = 0.0;
+    EXPECT_TRUE(KelCgCrvDistPt(&whole, part.position(t), 1e-12, u, d).ok());
+    largest = std::max(largest, d);
+  }
+  return largest;
+}
+
+bool qs_same(const Kor3dPoint& a, const Kor3dPoint& b, double tolerance = 1e-12) {
+  return a.distance(b) <= tolerance;
+}
+
+}  // namespace
+
+TEST(KorDMFuncQuickSurfacingIntake, EntitiesAreTakenInSplitMergedOrRejected) {
+  const Kor3dPoint o(0, 0, 0);
+  const KorCgBezierCurve open_wave{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(2, -1, 0), Kor3dPoint(3, 0, 0)};
+  const KorCgBezierCurve loop{Kor3dPoint(0, 0, 0), Kor3dPoint(3, 3, 0), Kor3dPoint(-3, 3, 0), Kor3dPoint(0, 0, 0)};
+  const std::vector<Kor3dPoint> square{o, Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(0, 1, 0), o};
+  struct Case {
+    const char* name;
+    std::vector<KorCgEntity*> (*make)();
+    QsLines lines;
+    // Checks the selected curves by measuring them.
+    std::function<void(const std::vector<const KorCgCurve*>&)> check;
+  };
+  const Case cases[] = {
+      {"open_curve_stays_one",
+       [] {
+         return std::vector<KorCgEntity*>{
+             new KorCgBezierCurve{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(2, -1, 0), Kor3dPoint(3, 0, 0)}};
+       },
+       {},
+       [&](const std::vector<const KorCgCurve*>& c) {
+         ASSERT_EQ(c.size(), 1u);
+         EXPECT_LT(qs_off_curve(*c[0], open_wave), 1e-9);
+         EXPECT_TRUE(qs_same(c[0]->start_position(), open_wave.start_position()));
+         EXPECT_TRUE(qs_same(c[0]->end_position(), open_wave.end_position()));
+       }},
+      {"closed_curve_into_two_halves",
+       [] {
+         return std::vector<KorCgEntity*>{
+             new KorCgBezierCurve{Kor3dPoint(0, 0, 0), Kor3dPoint(3, 3, 0), Kor3dPoint(-3, 3, 0), Kor3dPoint(0, 0, 0)}};
+       },
+       {},
+       [&](const std::vector<const KorCgCurve*>& c) {
+         ASSERT_EQ(c.size(), 2u);
+         // The second half is taken first; the halves meet at the middle.
+         const Kor3dPoint middle = loop.position(0.5);
+         EXPECT_TRUE(qs_same(c[0]->start_position(), middle, 1e-9));
+         EXPECT_TRUE(qs_same(c[0]->end_position(), loop.end_position(), 1e-9));
+         EXPECT_TRUE(qs_same(c[1]->start_position(), loop.start_position(), 1e-9));
+         EXPECT_TRUE(qs_same(c[1]->end_position(), middle, 1e-9));
+         EXPECT_LT(qs_off_curve(*c[0], loop), 1e-9);
+         EXPECT_LT(qs_off_curve(*c[1], loop), 1e-9);
+       }},
+      {"closed_polygon_split_at_the_middle_of_its_range",
+       [] {
+         return std::vector<KorCgEntity*>{qs_polygon({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0),
+                                                      Kor3dPoint(0, 1, 0), Kor3dPoint(0, 0, 0)})};
+       },
+       {},
+       [&](const std::vector<const KorCgCurve*>& c) {
+         ASSERT_EQ(c.size(), 2u);
+         EXPECT_EQ(qs_points(c[0]), std::vector<Kor3dPoint>(square.begin() + 2, square.end()));
+         EXPECT_EQ(qs_points(c[1]), std::vector<Kor3dPoint>(square.begin(), square.begin() + 3));
+       }},
+      {"ends_within_tolerance_close_at_their_midpoint",
+       [] {
+         return std::vector<KorCgEntity*>{
+             qs_polygon({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(0.005, 0, 0)})};
+       },
+       {},
+       [&](const std::vector<const KorCgCurve*>& c) {
+         ASSERT_EQ(c.size(), 2u);
+         const Kor3dPoint middle = (Kor3dPoint(0, 0, 0) + Kor3dPoint(0.005, 0, 0)) * 0.5;
+         const std::vector<Kor3dPoint> tail = qs_points(c[0]);
+         const std::vector<Kor3dPoint> head = qs_points(c[1]);
+         ASSERT_FALSE(tail.empty());
+         ASSERT_FALSE(head.empty());
+         EXPECT_TRUE(qs_same(tail.back(), middle));
+         EXPECT_TRUE(qs_same(head.front(), middle));
+         // Split at the middle of the range 0 .. 3: half way along segment 1.
+         EXPECT_TRUE(qs_same(head.back(), (Kor3dPoint(1, 0, 0) + Kor3dPoint(1, 1, 0)) * 0.5));
+         EXPECT_TRUE(qs_same(tail.front(), head.back()));
+       }},
+      {"consecutive_points_merged_by_removing_the_later",
+       [] {
+         return std::vector<KorCgEntity*>{
+             qs_polygon({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1.004, 0, 0), Kor3dPoint(2, 0, 0)})};
+       },
+       {},
+       [&](const std::vector<const KorCgCurve*>& c) {
+         ASSERT_EQ(c.size(), 1u);
+         EXPECT_EQ(qs_points(c[0]), (std::vector<Kor3dPoint>{o, Kor3dPoint(1, 0, 0), Kor3dPoint(2, 0, 0)}));
+       }},
+      {"diagnosis_result_gives_its_curve",
+       [] {
+         return std::vector<KorCgEntity*>{new KorCurvedDiagnosisResult(new KorCgBezierCurve{
+             Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(2, -1, 0), Kor3dPoint(3, 0, 0)})};
+       },
+       {},
+       [&](const std::vector<const KorCgCurve*>& c) {
+         ASSERT_EQ(c.size(), 1u);
+         ASSERT_NE(dynamic_cast<const KorCgBezierCurve*>(c[0]), nullptr);
+         EXPECT_LT(qs_off_curve(*c[0], open_wave), 1e-9);
+       }},
+      {"tiny_curve_dropped",
+       [] { return std::vector<KorCgEntity*>{new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(0.005, 0, 0))}; },
+       {{"kordmfuncquicksurfacing", 749}, {"kordmfuncquicksurfacing", 875}},
+       [](const std::vector<const KorCgCurve*>& c) { EXPECT_TRUE(c.empty()); }},
+      {"point_that_is_no_number_dropped",
+       [] {
+         return std::vector<KorCgEntity*>{
+             qs_polygon({Kor3dPoint(0, 0, 0), Kor3dPoint(std::nan(""), 0, 0), Kor3dPoint(2, 0, 0)}),
+             new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0))};
+       },
+       {{"kordmfuncquicksurfacing", 751}},
+       [](const std::vector<const KorCgCurve*>& c) { EXPECT_EQ(c.size(), 1u); }},
+      {"polygon_merged_to_one_point_dropped",
+       [] {
+         return std::vector<KorCgEntity*>{
+             qs_polygon({Kor3dPoint(0, 0, 0), Kor3dPoint(0.009, 0, 0), Kor3dPoint(0.018, 0, 0)})};
+       },
+       {{"kordmfuncquicksurfacing", 781}, {"kordmfuncquicksurfacing", 875}},
+       [](const std::vector<const KorCgCurve*>& c) { EXPECT_TRUE(c.empty()); }},
+      {"null_entries_and_empty_results_skipped",
+       [] {
+         return std::vector<KorCgEntity*>{nullptr, new KorCurvedDiagnosisResult(nullptr)};
+       },
+       {{"kordmfuncquicksurfacing", 875}},
+       [](const std::vector<const KorCgCurve*>& c) { EXPECT_TRUE(c.empty()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QsCoreScene scene;
+    KorDMFuncQuickSurfacingParameter p = scene.record();
+    ASSERT_TRUE(scene.function.set_parameter(p));
+    KorAssertionRecorder recorder;
+    const std::vector<KorCgEntity*> made = c.make();
+    KorArray<KorCgEntity*> entities;
+    for (KorCgEntity* e : made) entities.append(e);
+    scene.function.set_selected_curves(entities);
+    EXPECT_EQ(qs_intake_lines(recorder), c.lines);
+    c.check(qs_selected(scene.function));
+  }
+}
+
+TEST(KorDMFuncQuickSurfacingIntake, EmptyArrayKeepsTheSelectionAndRejectedOnesEndIt) {
+  QsCoreScene scene;
+  KorDMFuncQuickSurfacingParameter p = scene.record();
+  ASSERT_TRUE(scene.function.set_parameter(p));
+  scene.function.set_selected_curves(KorArray<KorCgEntity*>{new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0)),
+                                                            new KorCgLine(Kor3dPoint(0, 1, 0), Kor3dVector(1, 0, 0))});
+  ASSERT_EQ(qs_selected(scene.function).size(), 2u);
+  const std::vector<const KorCgCurve*> before = qs_selected(scene.function);
+
+  KorAssertionRecorder recorder;
+  scene.function.set_selected_curves(KorArray<KorCgEntity*>());
+  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 712}}));
+  EXPECT_EQ(qs_selected(scene.function), before);
+
+  recorder.clear();
+  scene.function.set_selected_curves(
+      KorArray<KorCgEntity*>{new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(0.001, 0, 0))});
+  EXPECT_EQ(qs_intake_lines(recorder), (QsLines{{"kordmfuncquicksurfacing", 749}, {"kordmfuncquicksurfacing", 875}}));
+  EXPECT_TRUE(scene.function.selected_curves().empty());
+  KorArray<Kor3dPoint> knots(3, Kor3dPoint(1, 1, 1));
+  scene.function.get_knots(knots);
+  EXPECT_TRUE(knots.empty());
+}
+
+TEST(KorDMFuncQuickSurfacingIntake, ChordLengthParametersAreNormalised) {
+  QsCoreScene scene;
+  const std::vector<std::vector<Kor3dPoint>> cases{
+      {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(3, 0, 0)},
+      {Kor3dPoint(2, 2, 2), Kor3dPoint(2, 2, 2), Kor3dPoint(2, 2, 2)},
+      {Kor3dPoint(0, 0, 0), Kor3dPoint(0, 3, 4), Kor3dPoint(0, 3, 4), Kor3dPoint(1, 3, 4)},
+      {Kor3dPoint(5, 5, 5)},
+  };
+  for (const std::vector<Kor3dPoint>& points : cases) {
+    KorArray<Kor3dPoint> list;
+    for (const Kor3dPoint& point : points) list.append(point);
+    KorArray<double> pars;
+    QsAccess::compute_parameters(scene.function, list, pars);
+    ASSERT_EQ(pars.size(), points.size());
+    double total = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i) total += points[i].distance(points[i - 1]);
+    double run = 0.0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      if (i > 0) run += points[i].distance(points[i - 1]);
+      EXPECT_DOUBLE_EQ(pars[i], total > 0.0 ? run / total : 0.0);
+    }
+  }
+  KorAssertionRecorder recorder;
+  KorArray<double> pars(2, 1.0);
+  QsAccess::compute_parameters(scene.function, KorArray<Kor3dPoint>(), pars);
+  EXPECT_TRUE(pars.empty());
+  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 4337}}));
+}
+
+TEST(KorDMFuncQuickSurfacingFit, SplitCutsAtTheFractionOfTheChordLength) {
+  QsCoreScene scene;
+  struct Case {
+    const char* name;
+    std::vector<Kor3dPoint> points;
+    double fraction;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"two_points_at_half", {Kor3dPoint(0, 0, 0), Kor3dPoint(2, 0, 0)}, 0.5, true},
+      {"third_of_a_bent_line", {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 2, 0)}, 1.0 / 3.0, true},
+      {"half_on_a_point", {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(2, 0, 0)}, 0.5, true},
+      {"fraction_one_changes_nothing", {Kor3dPoint(0, 0, 0), Kor3dPoint(2, 0, 0)}, 1.0, false},
+      {"coincident_points_not_cut", {Kor3dPoint(1, 1, 1), Kor3dPoint(1, 1, 1), Kor3dPoint(1, 1, 1)}, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorArray<Kor3dPoint> head;
+    for (const Kor3dPoint& p : c.points) head.append(p);
+    KorArray<Kor3dPoint> tail(1, Kor3dPoint(9, 9, 9));
+    QsAccess::split(scene.function, head, tail, c.fraction);
+    if (!c.cut) {
+      EXPECT_EQ(std::vector<Kor3dPoint>(head.begin(), head.end()), c.points);
+      EXPECT_EQ(tail.size(), 1u);
+      continue;
+    }
+    // The cut point is where the given share of the length is walked.
+    double total = 0.0;
+    for (std::size_t i = 1; i < c.points.size(); ++i) total += c.points[i].distance(c.points[i - 1]);
+    double head_length = 0.0;
+    for (std::size_t i = 1; i < head.size(); ++i) head_length += head[i].distance(head[i - 1]);
+    double tail_length = 0.0;
+    for (std::size_t i = 1; i < tail.size(); ++i) tail_length += tail[i].distance(tail[i - 1]);
+    EXPECT_NEAR(head_length, c.fraction * total, 1e-12);
+    EXPECT_NEAR(tail_length, (1.0 - c.fraction) * total, 1e-12);
+    ASSERT_FALSE(tail.empty());
+    EXPECT_TRUE(qs_same(head[head.size() - 1], tail[0]));
+    EXPECT_TRUE(qs_same(head[0], c.points.front()));
+    EXPECT_TRUE(qs_same(tail[tail.size() - 1], c.points.back()));
+  }
+}
+
+TEST(KorDMFuncQuickSurfacingFit, RefinementInsertsProjectedMidpointsTwiceAtMost) {
+  QsCoreScene scene;
+  // Against the straight line the points lie on: nothing to insert.
+  const KorCgLine line(Kor3dPoint(0, 0, 0), Kor3dVector(4, 0, 0));
+  KorArray<Kor3dPoint> straight{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(4, 0, 0)};
+  const KorArray<Kor3dPoint> given = straight;
+  QsAccess::refine(scene.function, straight, &line);
+  EXPECT_EQ(std::vector<Kor3dPoint>(straight.begin(), straight.end()),
+            std::vector<Kor3dPoint>(given.begin(), given.end()));
+
+  // A circle of radius 10 sampled every 90 degrees: each gap gets three
+  // points, on the circle, in order of angle.
+  const KorCgEllipse circle(0.0, 2.0 * std::numbers::pi, Kor3dPoint(0, 0, 0), Kor3dVector(10, 0, 0),
+                            Kor3dVector(0, 10, 0));
+  KorArray<Kor3dPoint> quarter;
+  for (int k = 0; k <= 4; ++k) quarter.append(circle.position(k * std::numbers::pi / 2.0));
+  QsAccess::refine(scene.function, quarter, &circle);
+  ASSERT_EQ(quarter.size(), 17u);
+  for (std::size_t k = 0; k < quarter.size(); ++k) {
+    EXPECT_NEAR(quarter[k].distance(Kor3dPoint(0, 0, 0)), 10.0, 1e-6);
+    // Equal steps of 22.5 degrees: each inserted point halves its gap.
+    const Kor3dPoint expected = circle.position(k * std::numbers::pi / 8.0);
+    EXPECT_LT(quarter[k].distance(expected), 1e-6) << k;
+  }
+
+  // Without a curve and without projection objects nothing changes.
+  KorArray<Kor3dPoint> free_points = given;
+  QsAccess::refine(scene.function, free_points, nullptr);
+  EXPECT_EQ(free_points.size(), given.size());
+}
+
+TEST(KorDMFuncQuickSurfacingFit, ApproximatingCurvesFollowTheRepresentationAndReproduceStraightData) {
+  struct Case {
+    const char* name;
+    int rep_type;
+    int order;
+    int segments;
+    bool reverse;
+    double smoothing;
+    std::size_t n_control;
+  };
+  // Smoothing keeps straight data exact where the line's control points are
+  // evenly spaced (one span); on several spans it would bend them.
+  const Case cases[] = {
+      {"bezier_cubic", 1, 4, 1, false, 0.1, 4},
+      {"bezier_reversed", 1, 4, 1, true, 0.1, 4},
+      {"spline_one_span_smoothed", 2, 4, 1, false, 0.1, 4},
+      {"spline_three_spans", 2, 4, 3, false, 0.0, 6},
+      {"spline_quadratic_reversed", 2, 3, 2, true, 0.0, 4},
+  };
+  // Points of a straight line, unevenly spaced.
+  const Kor3dPoint a(1, 2, 3);
+  const Kor3dVector d(4, -2, 1);
+  KorArray<Kor3dPoint> points;
+  for (double s : {0.0, 0.1, 0.35, 0.5, 0.9, 1.0}) points.append(a + d * s);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QsCoreScene scene;
+    KorDMFuncQuickSurfacingParameter p = scene.record();
+    p.rep_type = c.rep_type;
+    p.order = c.order;
+    p.segments = c.segments;
+    p.smoothing_factor = c.smoothing;
+    ASSERT_TRUE(scene.function.set_parameter(p));
+    KorArray<double> pars;
+    QsAccess::compute_parameters(scene.function, points, pars);
+    KorDMObject* object = nullptr;
+    KorSbBSpline* basis = nullptr;
+    KorAssertionRecorder recorder;
+    QsAccess::fit(scene.function, points, pars, c.reverse, object, basis);
+    EXPECT_TRUE(recorder.empty());
+    ASSERT_NE(object, nullptr);
+    const auto* curve = dynamic_cast<const KorCgControlPointCurve*>(object->get_working_entity());
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->n_control_points(), c.n_control);
+    EXPECT_EQ(curve->degree(), c.order - 1);
+    EXPECT_EQ(c.rep_type == 1, dynamic_cast<const KorCgBezierCurve*>(curve) != nullptr);
+    EXPECT_EQ(c.rep_type == 1, basis == nullptr);
+    // The curve runs along the line from the first point (the last when
+    // reversed), at the chord-length speed.
+    for (int k = 0; k <= 20; ++k) {
+      const double t = curve->start_param() + (curve->end_param() - curve->start_param()) * k / 20.0;
+      const double s = c.reverse ? 1.0 - k / 20.0 : k / 20.0;
+      EXPECT_LT(curve->position(t).distance(a + d * s), 1e-9) << k;
+    }
+    if (basis) {
+      // Uniform spans with clamped ends.
+      auto* spline = dynamic_cast<KorSbQrtBSpline*>(basis);
+      ASSERT_NE(spline, nullptr);
+      EXPECT_EQ(spline->n_coeff(), c.n_control);
+      // A given basis is used unchanged.
+      KorDMObject* again = nullptr;
+      KorSbBSpline* same = basis;
+      QsAccess::fit(scene.function, points, pars, false, again, same);
+      EXPECT_EQ(same, basis);
+      ASSERT_NE(again, nullptr);
+      again->delete_object(false);
+    }
+    object->delete_object(false);
+    delete basis;
+  }
+}
+
+TEST(KorDMFuncQuickSurfacingFit, AFailedFitHandsOutNoCurve) {
+  QsCoreScene scene;
+  KorDMFuncQuickSurfacingParameter p = scene.record();
+  ASSERT_TRUE(scene.function.set_parameter(p));
+  KorArray<Kor3dPoint> points{Kor3dPoint(0, 0, 0), Kor3dPoint(std::nan(""), 0, 0), Kor3dPoint(2, 0, 0)};
+  KorArray<double> pars{0.0, 0.5, 1.0};
+  KorDMObject* object = nullptr;
+  KorSbBSpline* basis = nullptr;
+  KorAssertionRecorder recorder;
+  QsAccess::fit(scene.function, points, pars, false, object, basis);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 4441}}));
+  // Fewer than two points: reported, and the curve sits on the one point.
+  recorder.clear();
+  QsAccess::fit(scene.function, KorArray<Kor3dPoint>(1, Kor3dPoint(1, 1, 1)), KorArray<double>(1, 0.0), false, object,
+                basis);
+  ASSERT_FALSE(recorder.empty());
+  EXPECT_EQ(recorder.stems_and_lines().front(), (std::pair<std::string, int>{"kordmfuncquicksurfacing", 4397}));
+  if (object) {
+    const auto* curve = dynamic_cast<const KorCgCurve*>(object->get_working_entity());
+    ASSERT_NE(curve, nullptr);
+    EXPECT_LT(curve->position(0.5).distance(Kor3dPoint(1, 1, 1)), 1e-9);
+    object->delete_object(false);
   }
 }
