@@ -665,3 +665,179 @@ TEST(KorDMFuncQuickSurfacingFit, AFailedFitHandsOutNoCurve) {
     object->delete_object(false);
   }
 }
+
+// ---- what quick surfacing relies on of the kernel's services -------------------------------------
+
+TEST(QuickSurfacingKernelServices, CurvePairsGiveClosestApproachesWithParametersAndDistances) {
+  // Two lines crossing 0.3 apart (one lifted in z): the pair sits where the
+  // crossing is, at the lift's distance; parallel lines 0.2 apart meet at
+  // their ends.
+  struct Case {
+    KorCgLine a;
+    KorCgLine b;
+    double distance;
+  };
+  const Case cases[] = {
+      {KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(4, 0, 0)), KorCgLine(Kor3dPoint(1, -1, 0.3), Kor3dVector(0, 4, 0)),
+       0.3},
+      {KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(2, 2, 0)), KorCgLine(Kor3dPoint(2, 0, 0), Kor3dVector(-2, 2, 0)),
+       0.0},
+  };
+  for (const Case& c : cases) {
+    KorArray<double> par_a, par_b, dist;
+    ASSERT_TRUE(KelCgCrvDistCrv(&c.a, &c.b, 0.02, par_a, par_b, dist).ok());
+    ASSERT_FALSE(dist.empty());
+    // The nearest pair comes first; its points are as far apart as stated.
+    EXPECT_NEAR(dist[0], c.distance, 1e-9);
+    EXPECT_NEAR(c.a.position(par_a[0]).distance(c.b.position(par_b[0])), c.distance, 1e-9);
+    for (std::size_t i = 1; i < dist.size(); ++i) EXPECT_GE(dist[i], dist[0]);
+  }
+}
+
+TEST(QuickSurfacingKernelServices, PolylinePairsGiveSquaredDistancesSegmentsAndFractions) {
+  KorArray<Kor3dPoint> a{Kor3dPoint(0, 0, 0), Kor3dPoint(2, 0, 0), Kor3dPoint(4, 0, 0)};
+  KorArray<Kor3dPoint> b{Kor3dPoint(3, -1, 0.3), Kor3dPoint(3, 1, 0.3)};
+  KorArray<double> sq;
+  KorArray<int> seg_a, seg_b;
+  KorArray<double> par_a, par_b;
+  ASSERT_TRUE(KelCgPlgnDistPlgn(a, b, 0.02, sq, seg_a, par_a, seg_b, par_b).ok());
+  ASSERT_FALSE(sq.empty());
+  // Squared distance; the points rebuilt from segment and fraction.
+  const Kor3dPoint on_a = a[seg_a[0] + 1] * par_a[0] + a[seg_a[0]] * (1.0 - par_a[0]);
+  const Kor3dPoint on_b = b[seg_b[0] + 1] * par_b[0] + b[seg_b[0]] * (1.0 - par_b[0]);
+  EXPECT_NEAR(sq[0], 0.09, 1e-12);
+  EXPECT_NEAR(on_a.distance(Kor3dPoint(3, 0, 0)), 0.0, 1e-12);
+  EXPECT_NEAR(on_b.distance(Kor3dPoint(3, 0, 0.3)), 0.0, 1e-12);
+  EXPECT_EQ(seg_a[0], 1);
+  EXPECT_NEAR(par_a[0], 0.5, 1e-12);
+}
+
+TEST(QuickSurfacingKernelServices, SplineThroughAPolygonRunsFromZeroToOneEvenlyPerSegment) {
+  const KorArray<Kor3dPoint> points{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 3, 0), Kor3dPoint(2, 3, 1)};
+  KorCgSplineCurve* spline = nullptr;
+  ASSERT_TRUE(KelCgCrvConvertPolygonToSpline(points, spline).ok());
+  std::unique_ptr<KorCgSplineCurve> owned(spline);
+  EXPECT_DOUBLE_EQ(spline->start_param(), 0.0);
+  EXPECT_DOUBLE_EQ(spline->end_param(), 1.0);
+  for (std::size_t i = 0; i < points.size(); ++i)
+    EXPECT_LT(spline->position(static_cast<double>(i) / 3.0).distance(points[i]), 1e-12) << i;
+  // Half way along a segment is half way along its chord.
+  EXPECT_LT(spline->position(0.5).distance(Kor3dPoint(1, 1.5, 0)), 1e-12);
+}
+
+TEST(QuickSurfacingKernelServices, PolygonOfACurveOverAnIntervalStartsAndEndsAtTheInterval) {
+  const KorCgEllipse circle(0.0, 2.0 * std::numbers::pi, Kor3dPoint(0, 0, 0), Kor3dVector(10, 0, 0),
+                            Kor3dVector(0, 10, 0));
+  const KorInterval interval(0.5, 2.0);
+  KorArray<Kor3dPoint> points;
+  KorArray<double> params;
+  ASSERT_TRUE(KelCgCrvApproxPlgn(&circle, 10, points, params, &interval).ok());
+  ASSERT_GE(points.size(), 2u);
+  ASSERT_EQ(params.size(), points.size());
+  EXPECT_DOUBLE_EQ(params[0], 0.5);
+  EXPECT_DOUBLE_EQ(params[params.size() - 1], 2.0);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_LT(points[i].distance(circle.position(params[i])), 1e-9);
+    if (i > 0) EXPECT_GT(params[i], params[i - 1]);
+  }
+}
+
+TEST(QuickSurfacingKernelServices, ClosestPointOfACurveAndItsFirstDerivative) {
+  const KorCgEllipse circle(0.0, 2.0 * std::numbers::pi, Kor3dPoint(0, 0, 0), Kor3dVector(10, 0, 0),
+                            Kor3dVector(0, 10, 0));
+  for (double angle : {0.3, 1.7, 4.0}) {
+    const Kor3dPoint outside(12.0 * std::cos(angle), 12.0 * std::sin(angle), 0.5);
+    double t = 0.0;
+    double distance = 0.0;
+    ASSERT_TRUE(KelCgCrvDistPt(&circle, outside, 0.02, t, distance).ok());
+    EXPECT_NEAR(distance, std::hypot(2.0, 0.5), 1e-6);
+    EXPECT_LT(circle.position(t).distance(Kor3dPoint(10.0 * std::cos(angle), 10.0 * std::sin(angle), 0)), 1e-6);
+    EXPECT_GT(circle.derivative(t, 1).length(), 0.0);
+  }
+}
+
+TEST(QuickSurfacingKernelServices, SplitRightKeepsTheHeadAndHandsOutTheTail) {
+  // A polygon split half way along a segment gets the cut point in both parts.
+  KorCgPolygon polygon(
+      KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(0, 1, 0)});
+  KorCgCurve* tail = nullptr;
+  ASSERT_TRUE(polygon.split_right(1.5, tail).ok());
+  std::unique_ptr<KorCgCurve> owned(tail);
+  ASSERT_NE(dynamic_cast<KorCgPolygon*>(tail), nullptr);
+  EXPECT_EQ(qs_points(&polygon),
+            (std::vector<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 0.5, 0)}));
+  EXPECT_EQ(qs_points(tail),
+            (std::vector<Kor3dPoint>{Kor3dPoint(1, 0.5, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(0, 1, 0)}));
+  // A curve split at the middle of its range: head and tail meet there.
+  KorCgBezierCurve curve{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 2, 0), Kor3dPoint(3, 2, 0), Kor3dPoint(4, 0, 1)};
+  const KorCgBezierCurve whole = curve;
+  KorCgCurve* second = nullptr;
+  ASSERT_TRUE(curve.split_right(0.5, second).ok());
+  std::unique_ptr<KorCgCurve> owned_second(second);
+  EXPECT_LT(curve.end_position().distance(whole.position(0.5)), 1e-12);
+  EXPECT_LT(second->start_position().distance(whole.position(0.5)), 1e-12);
+  EXPECT_LT(second->end_position().distance(whole.end_position()), 1e-12);
+  EXPECT_LT(qs_off_curve(curve, whole), 1e-9);
+  EXPECT_LT(qs_off_curve(*second, whole), 1e-9);
+}
+
+TEST(QuickSurfacingKernelServices, PriorityQueueHandsOutLargestFirstWhenDescending) {
+  const std::vector<double> keys{0.4, 2.5, -1.0, 2.5, 0.0};
+  for (bool descending : {true, false}) {
+    KorPriQueue<int, double> queue(descending);
+    for (std::size_t i = 0; i < keys.size(); ++i) queue.insert(static_cast<int>(i), keys[i]);
+    std::vector<double> out;
+    int item = 0;
+    double key = 0.0;
+    while (queue.remove_top(&item, &key)) {
+      EXPECT_EQ(key, keys[static_cast<std::size_t>(item)]);
+      out.push_back(key);
+    }
+    std::vector<double> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    if (descending) std::reverse(sorted.begin(), sorted.end());
+    EXPECT_EQ(out, sorted);
+  }
+}
+
+TEST(QuickSurfacingKernelServices, TessellationModesTakeAbsoluteAndRelativeTolerances) {
+  KorArray<Kor3dPoint> net;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) net.append(Kor3dPoint(2.0 * i, 2.0 * j, (i == 1 && j == 1) ? 3.0 : 0.0));
+  const KorCgBezierSurface dome(2, 2, net, nullptr, true);
+  const double diagonal = dome.bbox().diagonal().length();
+  ScTesselationFactory absolute(nullptr);
+  absolute.set_tesselation_mode(1, 0.02);
+  EXPECT_EQ(absolute.tesselation_mode(), 1);
+  EXPECT_EQ(absolute.tolerance(), 0.02);
+  std::unique_ptr<KorScScan> fine(absolute.tesselate(&dome));
+  ASSERT_NE(fine, nullptr);
+  // Relative value v stands for v times the box diagonal.
+  ScTesselationFactory relative(nullptr);
+  relative.set_tesselation_mode(2, 0.02 / diagonal);
+  EXPECT_EQ(relative.tesselation_mode(), 2);
+  std::unique_ptr<KorScScan> same(relative.tesselate(&dome));
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(same->n_vertices(), fine->n_vertices());
+  ScTesselationFactory coarse(nullptr);
+  coarse.set_tesselation_mode(1, 0.5);
+  std::unique_ptr<KorScScan> rough(coarse.tesselate(&dome));
+  ASSERT_NE(rough, nullptr);
+  EXPECT_LT(rough->n_vertices(), fine->n_vertices());
+}
+
+TEST(QuickSurfacingKernelServices, PolygonParameterAtTheLastIndexEvaluatesToTheLastPoint) {
+  const KorCgPolygon polygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 2, 0)});
+  struct Case {
+    int index;
+    double fraction;
+    Kor3dPoint expected;
+  };
+  const Case cases[] = {{2, 0.0, Kor3dPoint(1, 2, 0)}, {1, 0.25, Kor3dPoint(1, 0.5, 0)}, {0, 1.0, Kor3dPoint(1, 0, 0)}};
+  for (const Case& c : cases) {
+    const KorDMPolygonPar par(c.index, &c.fraction);
+    Kor3dPoint point;
+    ASSERT_TRUE(par.evaluate(polygon, point));
+    EXPECT_LT(point.distance(c.expected), 1e-15) << c.index << " " << c.fraction;
+  }
+}
