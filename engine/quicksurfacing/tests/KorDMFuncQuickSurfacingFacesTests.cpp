@@ -14,6 +14,7 @@
 #include "Kor3d.h"
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
+#include "KorCgBezierCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMControl.h"
 #include "KorDMFuncQuickSurfacing.h"
@@ -42,17 +43,17 @@ struct KorDMFuncQuickSurfacingTestAccess<QsFacesTag> {
 
 namespace {
 
-using QsAccess = KorDMFuncQuickSurfacingTestAccess<QsFacesTag>;
-using QsKnot = KorDMFuncQuickSurfacing::Knot;
-using QsConnection = KorDMFuncQuickSurfacing::Connection;
-using QsFace = KorDMFuncQuickSurfacing::Face;
-using QsLines = std::vector<std::pair<std::string, int>>;
+using QsfAccess = KorDMFuncQuickSurfacingTestAccess<QsFacesTag>;
+using QsfKnot = KorDMFuncQuickSurfacing::Knot;
+using QsfConnection = KorDMFuncQuickSurfacing::Connection;
+using QsfFace = KorDMFuncQuickSurfacing::Face;
+using QsfLines = std::vector<std::pair<std::string, int>>;
 
-constexpr double kQsTol = 1e-9;
+constexpr double kQsfTol = 1e-9;
 
 // A session whose modifier holds the function and a view.
-struct QsFacesScene {
-  QsFacesScene() : control(&db, nullptr, &view, nullptr), modifier(control.get_proj_base(), nullptr, &view, nullptr) {
+struct QsfScene {
+  QsfScene() : control(&db, nullptr, &view, nullptr), modifier(control.get_proj_base(), nullptr, &view, nullptr) {
     EXPECT_TRUE(objects.attach_to_modifier(&modifier, 1));
     function.attach_modifier(&modifier);
     KorDMFuncQuickSurfacingParameter p;
@@ -60,8 +61,8 @@ struct QsFacesScene {
     EXPECT_TRUE(function.set_parameter(p));
   }
 
-  QsKnot* knot(double x, double y, double z = 0.0) {
-    QsKnot* k = QsAccess::new_knot(function);
+  QsfKnot* knot(double x, double y, double z = 0.0) {
+    QsfKnot* k = QsfAccess::new_knot(function);
     k->point = Kor3dPoint(x, y, z);
     function.knots().append(k);
     return k;
@@ -69,19 +70,19 @@ struct QsFacesScene {
   // A connection from a to b along the polyline a, interior..., b; its end
   // directions follow the polyline's first and last segment. The knot with
   // the lower creation number starts it.
-  QsConnection* link(QsKnot* a, QsKnot* b, const KorArray<Kor3dPoint>& interior = {}) {
+  QsfConnection* link(QsfKnot* a, QsfKnot* b, const KorArray<Kor3dPoint>& interior = {}) {
     KorArray<Kor3dPoint> points;
     points.append(a->point);
     points.append(interior);
     points.append(b->point);
     return link_along(a, b, points);
   }
-  QsConnection* link_along(QsKnot* a, QsKnot* b, KorArray<Kor3dPoint> points) {
+  QsfConnection* link_along(QsfKnot* a, QsfKnot* b, KorArray<Kor3dPoint> points) {
     if (a->serial > b->serial) {
       std::swap(a, b);
       points.reverse();
     }
-    auto* c = new QsConnection;
+    auto* c = new QsfConnection;
     c->start = a;
     c->end = b;
     c->points = points;
@@ -89,21 +90,21 @@ struct QsFacesScene {
     const Kor3dVector first = points[1] - points[0], last = points[n - 1] - points[n - 2];
     if (first.length() > 0.0) c->start_dir = Kor3dDirection(first);
     if (last.length() > 0.0) c->end_dir = Kor3dDirection(last);
-    KorArray<QsConnection*>*& list = function.connections()[a];
-    if (!list) list = new KorArray<QsConnection*>;
+    KorArray<QsfConnection*>*& list = function.connections()[a];
+    if (!list) list = new KorArray<QsfConnection*>;
     list->append(c);
     a->links.append(c);
     b->links.append(c);
     return c;
   }
   void normals_and_faces() {
-    QsAccess::compute_normals(function);
-    QsAccess::compute_faces(function);
+    QsfAccess::compute_normals(function);
+    QsfAccess::compute_faces(function);
   }
-  std::vector<QsConnection*> all_connections() {
-    std::vector<QsConnection*> out;
+  std::vector<QsfConnection*> all_connections() {
+    std::vector<QsfConnection*> out;
     for (const auto& entry : function.connections())
-      for (QsConnection* c : *entry.second) out.push_back(c);
+      for (QsfConnection* c : *entry.second) out.push_back(c);
     return out;
   }
 
@@ -115,15 +116,15 @@ struct QsFacesScene {
   KorDMFuncQuickSurfacing function{10.0, 25.0, 0.01, 3, false};
 };
 
-double qs_length(const KorArray<Kor3dPoint>& points) {
+double qsf_length(const KorArray<Kor3dPoint>& points) {
   double length = 0.0;
   for (std::size_t i = 1; i < points.size(); ++i) length += points[i].distance(points[i - 1]);
   return length;
 }
 
 // The point at a share of a polyline's length, walked by the test itself.
-Kor3dPoint qs_point_at(const KorArray<Kor3dPoint>& points, double share) {
-  double rest = share * qs_length(points);
+Kor3dPoint qsf_point_at(const KorArray<Kor3dPoint>& points, double share) {
+  double rest = share * qsf_length(points);
   for (std::size_t i = 1; i < points.size(); ++i) {
     const double d = points[i].distance(points[i - 1]);
     if (rest <= d && d > 0.0) return Kor3dPoint::interpolate(points[i - 1], points[i], rest / d);
@@ -134,7 +135,7 @@ Kor3dPoint qs_point_at(const KorArray<Kor3dPoint>& points, double share) {
 
 // Points of a circular arc of the xy plane, centre (cx, cy), from angle a0 to
 // a1, with `n` segments.
-KorArray<Kor3dPoint> qs_arc(double cx, double cy, double r, double a0, double a1, int n) {
+KorArray<Kor3dPoint> qsf_arc(double cx, double cy, double r, double a0, double a1, int n) {
   KorArray<Kor3dPoint> points;
   for (int i = 0; i <= n; ++i) {
     const double a = a0 + (a1 - a0) * i / n;
@@ -143,15 +144,15 @@ KorArray<Kor3dPoint> qs_arc(double cx, double cy, double r, double a0, double a1
   return points;
 }
 
-void qs_expect_near(const Kor3dPoint& p, const Kor3dPoint& q, double tol = kQsTol) {
+void qsf_expect_near(const Kor3dPoint& p, const Kor3dPoint& q, double tol = kQsfTol) {
   EXPECT_LT(p.distance(q), tol) << "(" << p.x() << ", " << p.y() << ", " << p.z() << ") against (" << q.x() << ", "
                                 << q.y() << ", " << q.z() << ")";
 }
 
 // A grid of (n + 1) x (n + 1) knots of spacing 1 in the xy plane with its
 // straight connections (each with a point in the middle).
-std::vector<std::vector<QsKnot*>> qs_grid(QsFacesScene& s, int n) {
-  std::vector<std::vector<QsKnot*>> k(n + 1, std::vector<QsKnot*>(n + 1));
+std::vector<std::vector<QsfKnot*>> qsf_grid(QsfScene& s, int n) {
+  std::vector<std::vector<QsfKnot*>> k(n + 1, std::vector<QsfKnot*>(n + 1));
   for (int j = 0; j <= n; ++j)
     for (int i = 0; i <= n; ++i) k[i][j] = s.knot(i, j);
   for (int j = 0; j <= n; ++j)
@@ -164,8 +165,8 @@ std::vector<std::vector<QsKnot*>> qs_grid(QsFacesScene& s, int n) {
 
 // A regular polygon of n sides about the origin, each side with two interior
 // points; the side midpoints and their mean.
-Kor3dPoint qs_polygon(QsFacesScene& s, int n, std::vector<Kor3dPoint>& midpoints) {
-  std::vector<QsKnot*> k;
+Kor3dPoint qsf_polygon(QsfScene& s, int n, std::vector<Kor3dPoint>& midpoints) {
+  std::vector<QsfKnot*> k;
   for (int i = 0; i < n; ++i) {
     const double a = 2.0 * std::numbers::pi * i / n;
     k.push_back(s.knot(3.0 * std::cos(a), 3.0 * std::sin(a)));
@@ -182,12 +183,12 @@ Kor3dPoint qs_polygon(QsFacesScene& s, int n, std::vector<Kor3dPoint>& midpoints
 
 // A lens of two arcs of radius 10 between (-6, 0) and (6, 0), bulging up and
 // down; both arcs run from the left knot to the right one.
-void qs_lens(QsFacesScene& s, KorArray<Kor3dPoint>& upper, KorArray<Kor3dPoint>& lower) {
-  QsKnot* a = s.knot(-6, 0);
-  QsKnot* b = s.knot(6, 0);
+void qsf_lens(QsfScene& s, KorArray<Kor3dPoint>& upper, KorArray<Kor3dPoint>& lower) {
+  QsfKnot* a = s.knot(-6, 0);
+  QsfKnot* b = s.knot(6, 0);
   const double half = std::asin(0.6);
-  upper = qs_arc(0, -8, 10, std::numbers::pi / 2 + half, std::numbers::pi / 2 - half, 24);
-  lower = qs_arc(0, 8, 10, -std::numbers::pi / 2 - half, -std::numbers::pi / 2 + half, 24);
+  upper = qsf_arc(0, -8, 10, std::numbers::pi / 2 + half, std::numbers::pi / 2 - half, 24);
+  lower = qsf_arc(0, 8, 10, -std::numbers::pi / 2 - half, -std::numbers::pi / 2 + half, 24);
   s.link_along(a, b, upper);
   s.link_along(a, b, lower);
 }
@@ -198,12 +199,12 @@ void qs_lens(QsFacesScene& s, KorArray<Kor3dPoint>& upper, KorArray<Kor3dPoint>&
 
 TEST(KorDMFuncQuickSurfacingNormals, ACylinderGridGetsRadialNormalsOrientedAlike) {
   KorAssertionRecorder recorder;
-  QsFacesScene s;
+  QsfScene s;
   // Knots on a cylinder of radius 5 about the x axis: rings at x = 0, 2, 4,
   // each of six knots 30 degrees apart, joined along x and around (arcs).
   const double r = 5.0;
   const double step = std::numbers::pi / 6.0;
-  std::vector<std::vector<QsKnot*>> k(3, std::vector<QsKnot*>(6));
+  std::vector<std::vector<QsfKnot*>> k(3, std::vector<QsfKnot*>(6));
   auto ring_point = [&](double x, double a) { return Kor3dPoint(x, r * std::cos(a), r * std::sin(a)); };
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 6; ++j) {
@@ -219,7 +220,7 @@ TEST(KorDMFuncQuickSurfacingNormals, ACylinderGridGetsRadialNormalsOrientedAlike
         s.link(k[i][j], k[i][j + 1], interior);
       }
     }
-  QsAccess::compute_normals(s.function);
+  QsfAccess::compute_normals(s.function);
 
   double sign = 0.0;
   for (int i = 0; i < 3; ++i)
@@ -231,65 +232,65 @@ TEST(KorDMFuncQuickSurfacingNormals, ACylinderGridGetsRadialNormalsOrientedAlike
       EXPECT_GT(along * sign, 0.0) << "knot " << i << ", " << j << " is oriented against the others";
       EXPECT_EQ(k[i][j]->group, nullptr);
     }
-  for (const QsConnection* c : s.all_connections()) EXPECT_TRUE(c->consistent);
+  for (const QsfConnection* c : s.all_connections()) EXPECT_TRUE(c->consistent);
   EXPECT_TRUE(recorder.empty());
 }
 
 TEST(KorDMFuncQuickSurfacingNormals, ALoneLinkGivesTheZNormalAndTwoSeparatePartsAreReported) {
   KorAssertionRecorder recorder;
-  QsFacesScene s;
+  QsfScene s;
   // Part one: a triangle in the plane z = 0 with a dangling connection (its
   // free knot comes first, so the orientation spreads away from it); part
   // two: a triangle standing in the plane x = 10.
-  QsKnot* dangling = s.knot(-1, -1, 1);
-  QsKnot* a = s.knot(0, 0);
-  QsKnot* b = s.knot(4, 0);
-  QsKnot* c = s.knot(0, 3);
+  QsfKnot* dangling = s.knot(-1, -1, 1);
+  QsfKnot* a = s.knot(0, 0);
+  QsfKnot* b = s.knot(4, 0);
+  QsfKnot* c = s.knot(0, 3);
   s.link(a, b);
   s.link(b, c);
   s.link(c, a);
   s.link(a, dangling);
-  QsKnot* d = s.knot(10, 0, 0);
-  QsKnot* e = s.knot(10, 4, 0);
-  QsKnot* f = s.knot(10, 0, 3);
+  QsfKnot* d = s.knot(10, 0, 0);
+  QsfKnot* e = s.knot(10, 4, 0);
+  QsfKnot* f = s.knot(10, 0, 3);
   s.link(d, e);
   s.link(e, f);
   s.link(f, d);
-  QsAccess::compute_normals(s.function);
+  QsfAccess::compute_normals(s.function);
 
   EXPECT_EQ(dangling->normal, Kor3dDirection::z_dir());
-  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 2315},
-                                                 {"kordmfuncquicksurfacing", 2328},
-                                                 {"kordmfuncquicksurfacing", 2392}}));
+  EXPECT_EQ(recorder.stems_and_lines(), (QsfLines{{"kordmfuncquicksurfacing", 2315},
+                                                  {"kordmfuncquicksurfacing", 2328},
+                                                  {"kordmfuncquicksurfacing", 2392}}));
   // Each part keeps one orientation of its own plane.
-  for (QsKnot* k : {b, c}) EXPECT_NEAR(k->normal % Kor3dVector(0, 0, 1), b->normal % Kor3dVector(0, 0, 1), 1e-9);
+  for (QsfKnot* k : {b, c}) EXPECT_NEAR(k->normal % Kor3dVector(0, 0, 1), b->normal % Kor3dVector(0, 0, 1), 1e-9);
   EXPECT_NEAR(std::fabs(b->normal.z()), 1.0, 1e-9);
-  for (QsKnot* k : {e, f}) EXPECT_NEAR(k->normal.x(), d->normal.x(), 1e-9);
+  for (QsfKnot* k : {e, f}) EXPECT_NEAR(k->normal.x(), d->normal.x(), 1e-9);
   EXPECT_NEAR(std::fabs(d->normal.x()), 1.0, 1e-9);
-  for (const QsConnection* conn : s.all_connections()) EXPECT_TRUE(conn->consistent);
+  for (const QsfConnection* conn : s.all_connections()) EXPECT_TRUE(conn->consistent);
 }
 
 // ---- faces --------------------------------------------------------------------------------------
 
 TEST(KorDMFuncQuickSurfacingFaces, ATwoByTwoGridGivesFourCellsAndNoOuterFace) {
   KorAssertionRecorder recorder;
-  QsFacesScene s;
-  qs_grid(s, 2);
+  QsfScene s;
+  qsf_grid(s, 2);
   s.normals_and_faces();
 
   ASSERT_EQ(s.function.faces().size(), 4u);
   std::vector<Kor3dPoint> centres;
-  for (const QsFace* face : s.function.faces()) {
+  for (const QsfFace* face : s.function.faces()) {
     ASSERT_EQ(face->sides.size(), 4u);
     ASSERT_EQ(face->piece_points.size(), 4u);
     EXPECT_TRUE(face->inner_points.empty());
     Kor3dVector sum;
     for (std::size_t p = 0; p < 4; ++p) {
       const KorArray<Kor3dPoint>& piece = face->piece_points[p];
-      EXPECT_NEAR(qs_length(piece), 1.0, kQsTol);
-      EXPECT_NEAR(piece.first().distance(piece.last()), 1.0, kQsTol);
+      EXPECT_NEAR(qsf_length(piece), 1.0, kQsfTol);
+      EXPECT_NEAR(piece.first().distance(piece.last()), 1.0, kQsfTol);
       // Consecutive pieces meet at the corners.
-      qs_expect_near(piece.last(), face->piece_points[(p + 1) % 4].first());
+      qsf_expect_near(piece.last(), face->piece_points[(p + 1) % 4].first());
       sum += piece.first().vector();
       ASSERT_EQ(face->piece_pars[p].size(), piece.size());
       EXPECT_EQ(face->piece_pars[p].first(), 0.0);
@@ -301,11 +302,11 @@ TEST(KorDMFuncQuickSurfacingFaces, ATwoByTwoGridGivesFourCellsAndNoOuterFace) {
   for (const Kor3dPoint& cell :
        {Kor3dPoint(0.5, 0.5, 0), Kor3dPoint(1.5, 0.5, 0), Kor3dPoint(0.5, 1.5, 0), Kor3dPoint(1.5, 1.5, 0)}) {
     int found = 0;
-    for (const Kor3dPoint& c : centres) found += c.distance(cell) < kQsTol;
+    for (const Kor3dPoint& c : centres) found += c.distance(cell) < kQsfTol;
     EXPECT_EQ(found, 1) << "cell at " << cell.x() << ", " << cell.y();
   }
   // The four inner connections carry two faces, the eight outer ones one.
-  for (const QsConnection* c : s.all_connections()) {
+  for (const QsfConnection* c : s.all_connections()) {
     const Kor3dPoint mid = c->points[1];
     const bool outer = mid.x() == 0.0 || mid.x() == 2.0 || mid.y() == 0.0 || mid.y() == 2.0;
     EXPECT_NE(c->face1, nullptr);
@@ -317,14 +318,14 @@ TEST(KorDMFuncQuickSurfacingFaces, ATwoByTwoGridGivesFourCellsAndNoOuterFace) {
 
 TEST(KorDMFuncQuickSurfacingFaces, AStartInTheMiddleOfASideIsMergedIntoOneSide) {
   KorAssertionRecorder recorder;
-  QsFacesScene s;
+  QsfScene s;
   // The first knot lies in the middle of the square's lower side, so every
   // walk starts there.
-  QsKnot* m = s.knot(1, 0);
-  QsKnot* a = s.knot(0, 0);
-  QsKnot* b = s.knot(2, 0);
-  QsKnot* c = s.knot(2, 2);
-  QsKnot* d = s.knot(0, 2);
+  QsfKnot* m = s.knot(1, 0);
+  QsfKnot* a = s.knot(0, 0);
+  QsfKnot* b = s.knot(2, 0);
+  QsfKnot* c = s.knot(2, 2);
+  QsfKnot* d = s.knot(0, 2);
   s.link(m, b);
   s.link(b, c);
   s.link(c, d);
@@ -333,38 +334,38 @@ TEST(KorDMFuncQuickSurfacingFaces, AStartInTheMiddleOfASideIsMergedIntoOneSide) 
   s.normals_and_faces();
 
   ASSERT_EQ(s.function.faces().size(), 1u);
-  const QsFace* face = s.function.faces()[0];
+  const QsfFace* face = s.function.faces()[0];
   ASSERT_EQ(face->sides.size(), 4u);
   // The merged side comes first: two connections, the knot m half way.
   ASSERT_EQ(face->sides[0]->size(), 2u);
   ASSERT_EQ(face->side_pars[0].size(), 3u);
-  EXPECT_NEAR(face->side_pars[0][1], 0.5, kQsTol);
+  EXPECT_NEAR(face->side_pars[0][1], 0.5, kQsfTol);
   EXPECT_EQ(face->side_pars[0][2], 1.0);
-  EXPECT_NEAR(qs_length(face->piece_points[0]), 2.0, kQsTol);
+  EXPECT_NEAR(qsf_length(face->piece_points[0]), 2.0, kQsfTol);
   EXPECT_TRUE(face->piece_points[0].contains(m->point));
   EXPECT_TRUE(recorder.empty());
 }
 
-struct QsPolygonCase {
+struct QsfPolygonCase {
   const char* name;
   int sides;
 };
 
-class KorDMFuncQuickSurfacingPolygonFaces : public ::testing::TestWithParam<QsPolygonCase> {};
+class KorDMFuncQuickSurfacingPolygonFaces : public ::testing::TestWithParam<QsfPolygonCase> {};
 
 // A regular polygon of n sides (each with two interior points) gives 2n
 // half-side pieces and n inner lines from the side midpoints to their mean.
 TEST_P(KorDMFuncQuickSurfacingPolygonFaces, HalvesEverySideAndJoinsTheMidpointsToTheirMean) {
   KorAssertionRecorder recorder;
-  QsFacesScene s;
+  QsfScene s;
   const int n = GetParam().sides;
   std::vector<Kor3dPoint> midpoints;
-  const Kor3dPoint centre = qs_polygon(s, n, midpoints);
+  const Kor3dPoint centre = qsf_polygon(s, n, midpoints);
   const double side = midpoints[0].distance(midpoints[1]) / std::cos(std::numbers::pi / n);
   s.normals_and_faces();
 
   ASSERT_EQ(s.function.faces().size(), 1u);
-  const QsFace* face = s.function.faces()[0];
+  const QsfFace* face = s.function.faces()[0];
   ASSERT_EQ(face->sides.size(), static_cast<std::size_t>(n));
   ASSERT_EQ(face->piece_points.size(), static_cast<std::size_t>(2 * n));
   ASSERT_EQ(face->inner_points.size(), static_cast<std::size_t>(n));
@@ -372,42 +373,42 @@ TEST_P(KorDMFuncQuickSurfacingPolygonFaces, HalvesEverySideAndJoinsTheMidpointsT
   ASSERT_EQ(face->inner_pars.size(), face->inner_points.size());
   for (int p = 0; p < 2 * n; ++p) {
     const KorArray<Kor3dPoint>& piece = face->piece_points[p];
-    EXPECT_NEAR(qs_length(piece), 0.5 * side, kQsTol) << "piece " << p;
-    qs_expect_near(piece.last(), face->piece_points[(p + 1) % (2 * n)].first());
+    EXPECT_NEAR(qsf_length(piece), 0.5 * side, kQsfTol) << "piece " << p;
+    qsf_expect_near(piece.last(), face->piece_points[(p + 1) % (2 * n)].first());
   }
   for (int i = 0; i < n; ++i) {
     const KorArray<Kor3dPoint>& line = face->inner_points[i];
     ASSERT_EQ(line.size(), 2u);
     // Line i starts where the second half of side i begins: a side midpoint.
-    qs_expect_near(line.first(), face->piece_points[2 * i + 1].first());
+    qsf_expect_near(line.first(), face->piece_points[2 * i + 1].first());
     int found = 0;
-    for (const Kor3dPoint& m : midpoints) found += m.distance(line.first()) < kQsTol;
+    for (const Kor3dPoint& m : midpoints) found += m.distance(line.first()) < kQsfTol;
     EXPECT_EQ(found, 1);
-    qs_expect_near(line.last(), centre);
+    qsf_expect_near(line.last(), centre);
     EXPECT_EQ(face->inner_pars[i].last(), 1.0);
   }
   EXPECT_TRUE(recorder.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Polygons, KorDMFuncQuickSurfacingPolygonFaces,
-                         ::testing::Values(QsPolygonCase{"Triangle", 3}, QsPolygonCase{"Pentagon", 5},
-                                           QsPolygonCase{"Hexagon", 6}),
-                         [](const ::testing::TestParamInfo<QsPolygonCase>& info) { return info.param.name; });
+                         ::testing::Values(QsfPolygonCase{"Triangle", 3}, QsfPolygonCase{"Pentagon", 5},
+                                           QsfPolygonCase{"Hexagon", 6}),
+                         [](const ::testing::TestParamInfo<QsfPolygonCase>& info) { return info.param.name; });
 
 TEST(KorDMFuncQuickSurfacingFaces, ALensGivesSixThirdsAndFiveInnerLines) {
   KorAssertionRecorder recorder;
-  QsFacesScene s;
+  QsfScene s;
   KorArray<Kor3dPoint> upper, lower;
-  qs_lens(s, upper, lower);
+  qsf_lens(s, upper, lower);
   s.normals_and_faces();
 
   ASSERT_EQ(s.function.faces().size(), 1u);
-  const QsFace* face = s.function.faces()[0];
+  const QsfFace* face = s.function.faces()[0];
   ASSERT_EQ(face->sides.size(), 2u);
   ASSERT_EQ(face->piece_points.size(), 6u);
   ASSERT_EQ(face->inner_points.size(), 5u);
-  const double third = qs_length(upper) / 3.0;
-  for (std::size_t p = 0; p < 6; ++p) EXPECT_NEAR(qs_length(face->piece_points[p]), third, 1e-9) << "piece " << p;
+  const double third = qsf_length(upper) / 3.0;
+  for (std::size_t p = 0; p < 6; ++p) EXPECT_NEAR(qsf_length(face->piece_points[p]), third, 1e-9) << "piece " << p;
 
   // a1, a2 at one and two thirds of side 0; b1, b2 likewise along side 1.
   const KorArray<Kor3dPoint> side0 = face->sides[0]->first()->points;
@@ -418,133 +419,133 @@ TEST(KorDMFuncQuickSurfacingFaces, ALensGivesSixThirdsAndFiveInnerLines) {
     walk0.reverse();
   else
     walk1.reverse();
-  const Kor3dPoint a1 = qs_point_at(walk0, 1.0 / 3.0), a2 = qs_point_at(walk0, 2.0 / 3.0);
-  const Kor3dPoint b1 = qs_point_at(walk1, 1.0 / 3.0), b2 = qs_point_at(walk1, 2.0 / 3.0);
-  qs_expect_near(face->piece_points[1].first(), a1);
-  qs_expect_near(face->piece_points[1].last(), a2);
-  qs_expect_near(face->piece_points[4].first(), b1);
-  qs_expect_near(face->piece_points[4].last(), b2);
+  const Kor3dPoint a1 = qsf_point_at(walk0, 1.0 / 3.0), a2 = qsf_point_at(walk0, 2.0 / 3.0);
+  const Kor3dPoint b1 = qsf_point_at(walk1, 1.0 / 3.0), b2 = qsf_point_at(walk1, 2.0 / 3.0);
+  qsf_expect_near(face->piece_points[1].first(), a1);
+  qsf_expect_near(face->piece_points[1].last(), a2);
+  qsf_expect_near(face->piece_points[4].first(), b1);
+  qsf_expect_near(face->piece_points[4].last(), b2);
   // The interior points lie 30 and 70 percent of the way from mid(a1, b2) to mid(a2, b1).
   const Kor3dPoint m1 = Kor3dPoint::interpolate(a1, b2, 0.5), m2 = Kor3dPoint::interpolate(a2, b1, 0.5);
   const Kor3dPoint q0 = Kor3dPoint::interpolate(m1, m2, 0.3), q1 = Kor3dPoint::interpolate(m1, m2, 0.7);
   const Kor3dPoint expected[5][2] = {{a1, q0}, {a2, q1}, {b1, q1}, {b2, q0}, {q0, q1}};
   for (std::size_t i = 0; i < 5; ++i) {
     ASSERT_EQ(face->inner_points[i].size(), 2u);
-    qs_expect_near(face->inner_points[i].first(), expected[i][0]);
-    qs_expect_near(face->inner_points[i].last(), expected[i][1]);
+    qsf_expect_near(face->inner_points[i].first(), expected[i][0]);
+    qsf_expect_near(face->inner_points[i].last(), expected[i][1]);
   }
   EXPECT_TRUE(recorder.empty());
 }
 
-struct QsUnprojectedCase {
+struct QsfUnprojectedCase {
   const char* name;
   int sides;  // 2: the lens; else a regular polygon
-  QsLines reports;
+  QsfLines reports;
 };
 
-class KorDMFuncQuickSurfacingUnprojected : public ::testing::TestWithParam<QsUnprojectedCase> {};
+class KorDMFuncQuickSurfacingUnprojected : public ::testing::TestWithParam<QsfUnprojectedCase> {};
 
 // With a projection base that hits nothing, the interior points and the
 // centre stay where they were built, with a report for each.
 TEST_P(KorDMFuncQuickSurfacingUnprojected, InteriorPointsThatCannotBeProjectedStayWithAReport) {
   KorAssertionRecorder recorder;
-  QsFacesScene s;
-  QsAccess::set_proj_base(s.function, s.modifier.get_proj_base());
+  QsfScene s;
+  QsfAccess::set_proj_base(s.function, s.modifier.get_proj_base());
   std::vector<Kor3dPoint> midpoints;
   KorArray<Kor3dPoint> upper, lower;
   Kor3dPoint centre;
   if (GetParam().sides == 2)
-    qs_lens(s, upper, lower);
+    qsf_lens(s, upper, lower);
   else
-    centre = qs_polygon(s, GetParam().sides, midpoints);
+    centre = qsf_polygon(s, GetParam().sides, midpoints);
   s.normals_and_faces();
   ASSERT_EQ(s.function.faces().size(), 1u);
-  const QsFace* face = s.function.faces()[0];
+  const QsfFace* face = s.function.faces()[0];
   if (GetParam().sides == 2) {
     // The interior points keep their mix of the thirds' ends.
     const Kor3dPoint a1 = face->piece_points[1].first(), a2 = face->piece_points[1].last();
     const Kor3dPoint b1 = face->piece_points[4].first(), b2 = face->piece_points[4].last();
-    qs_expect_near(face->inner_points[4].first(),
-                   Kor3dPoint(0.35 * a1.vector() + 0.15 * a2.vector() + 0.15 * b1.vector() + 0.35 * b2.vector()));
-    qs_expect_near(face->inner_points[4].last(),
-                   Kor3dPoint(0.15 * a1.vector() + 0.35 * a2.vector() + 0.35 * b1.vector() + 0.15 * b2.vector()));
+    qsf_expect_near(face->inner_points[4].first(),
+                    Kor3dPoint(0.35 * a1.vector() + 0.15 * a2.vector() + 0.15 * b1.vector() + 0.35 * b2.vector()));
+    qsf_expect_near(face->inner_points[4].last(),
+                    Kor3dPoint(0.15 * a1.vector() + 0.35 * a2.vector() + 0.35 * b1.vector() + 0.15 * b2.vector()));
   } else {
-    for (const KorArray<Kor3dPoint>& line : face->inner_points) qs_expect_near(line.last(), centre);
+    for (const KorArray<Kor3dPoint>& line : face->inner_points) qsf_expect_near(line.last(), centre);
   }
   EXPECT_EQ(recorder.stems_and_lines(), GetParam().reports);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, KorDMFuncQuickSurfacingUnprojected,
                          ::testing::Values(
-                             QsUnprojectedCase{
+                             QsfUnprojectedCase{
                                  "Lens", 2, {{"kordmfuncquicksurfacing", 2678}, {"kordmfuncquicksurfacing", 2678}}},
-                             QsUnprojectedCase{"Triangle", 3, {{"kordmfuncquicksurfacing", 2716}}},
-                             QsUnprojectedCase{"Pentagon", 5, {{"kordmfuncquicksurfacing", 2716}}}),
-                         [](const ::testing::TestParamInfo<QsUnprojectedCase>& info) { return info.param.name; });
+                             QsfUnprojectedCase{"Triangle", 3, {{"kordmfuncquicksurfacing", 2716}}},
+                             QsfUnprojectedCase{"Pentagon", 5, {{"kordmfuncquicksurfacing", 2716}}}),
+                         [](const ::testing::TestParamInfo<QsfUnprojectedCase>& info) { return info.param.name; });
 
 TEST(KorDMFuncQuickSurfacingFaces, ALoopWithoutCornersGetsOneSideAndNoPieces) {
   KorAssertionRecorder recorder;
-  QsFacesScene s;
+  QsfScene s;
   // A circle of two half circles: the turns at both knots are 0.
-  QsKnot* a = s.knot(10, 0);
-  QsKnot* b = s.knot(-10, 0);
-  s.link_along(a, b, qs_arc(0, 0, 10, 0.0, std::numbers::pi, 36));
-  s.link_along(a, b, qs_arc(0, 0, 10, 2.0 * std::numbers::pi, std::numbers::pi, 36));
+  QsfKnot* a = s.knot(10, 0);
+  QsfKnot* b = s.knot(-10, 0);
+  s.link_along(a, b, qsf_arc(0, 0, 10, 0.0, std::numbers::pi, 36));
+  s.link_along(a, b, qsf_arc(0, 0, 10, 2.0 * std::numbers::pi, std::numbers::pi, 36));
   s.normals_and_faces();
 
   ASSERT_FALSE(s.function.faces().empty());
-  for (const QsFace* face : s.function.faces()) {
+  for (const QsfFace* face : s.function.faces()) {
     EXPECT_EQ(face->sides.size(), 1u);
     EXPECT_EQ(face->sides[0]->size(), 2u);
     EXPECT_TRUE(face->piece_points.empty());
     EXPECT_TRUE(face->inner_points.empty());
   }
-  for (const QsConnection* c : s.all_connections()) EXPECT_EQ(c->face1, nullptr);
+  for (const QsfConnection* c : s.all_connections()) EXPECT_EQ(c->face1, nullptr);
   EXPECT_TRUE(recorder.empty());
 }
 
 TEST(KorDMFuncQuickSurfacingFaces, AWalkAlongAnInconsistentConnectionIsDroppedWithAReport) {
   KorAssertionRecorder recorder;
-  QsFacesScene s;
-  QsKnot* a = s.knot(0, 0);
-  QsKnot* b = s.knot(4, 0);
-  QsKnot* c = s.knot(0, 3);
+  QsfScene s;
+  QsfKnot* a = s.knot(0, 0);
+  QsfKnot* b = s.knot(4, 0);
+  QsfKnot* c = s.knot(0, 3);
   s.link(a, b);
-  QsConnection* bc = s.link(b, c);
+  QsfConnection* bc = s.link(b, c);
   s.link(c, a);
-  QsAccess::compute_normals(s.function);
+  QsfAccess::compute_normals(s.function);
   bc->consistent = false;
-  QsAccess::compute_faces(s.function);
+  QsfAccess::compute_faces(s.function);
 
   EXPECT_TRUE(s.function.faces().empty());
   EXPECT_TRUE(recorder.contains("kordmfuncquicksurfacing", 2497));
-  for (const QsConnection* conn : s.all_connections()) EXPECT_EQ(conn->face1, nullptr);
+  for (const QsfConnection* conn : s.all_connections()) EXPECT_EQ(conn->face1, nullptr);
 }
 
 TEST(KorDMFuncQuickSurfacingFaces, ASideOfZeroLengthDropsTheFaceWithNoPiecesLeft) {
   KorAssertionRecorder recorder;
-  QsFacesScene s;
+  QsfScene s;
   // A square whose upper side shrank to a point: its two upper corners
   // coincide, while the connection directions still turn as in a square.
-  QsKnot* a = s.knot(0, 0);
-  QsKnot* b = s.knot(2, 0);
-  QsKnot* c = s.knot(1, 2);
-  QsKnot* d = s.knot(1, 2);
+  QsfKnot* a = s.knot(0, 0);
+  QsfKnot* b = s.knot(2, 0);
+  QsfKnot* c = s.knot(1, 2);
+  QsfKnot* d = s.knot(1, 2);
   s.link(a, b);
-  QsConnection* bc = s.link(b, c);
-  QsConnection* cd = s.link(c, d);
-  QsConnection* da = s.link(d, a);
+  QsfConnection* bc = s.link(b, c);
+  QsfConnection* cd = s.link(c, d);
+  QsfConnection* da = s.link(d, a);
   bc->end_dir = Kor3dDirection(0, 1, 0);
   cd->start_dir = cd->end_dir = Kor3dDirection(-1, 0, 0);
   da->start_dir = Kor3dDirection(0, -1, 0);
   // Oriented by hand: the degenerate corner gives the orientation step nothing to go by.
-  for (QsKnot* k : {a, b, c, d}) k->normal = Kor3dDirection::z_dir();
-  for (QsConnection* conn : s.all_connections()) conn->consistent = true;
-  QsAccess::compute_faces(s.function);
+  for (QsfKnot* k : {a, b, c, d}) k->normal = Kor3dDirection::z_dir();
+  for (QsfConnection* conn : s.all_connections()) conn->consistent = true;
+  QsfAccess::compute_faces(s.function);
 
   EXPECT_TRUE(s.function.faces().empty());
-  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 2643}}));
-  for (const QsConnection* conn : s.all_connections()) {
+  EXPECT_EQ(recorder.stems_and_lines(), (QsfLines{{"kordmfuncquicksurfacing", 2643}}));
+  for (const QsfConnection* conn : s.all_connections()) {
     EXPECT_EQ(conn->face1, nullptr);
     EXPECT_EQ(conn->face2, nullptr);
   }
@@ -554,22 +555,22 @@ TEST(KorDMFuncQuickSurfacingFaces, ASideOfZeroLengthDropsTheFaceWithNoPiecesLeft
 
 TEST(KorDMFuncQuickSurfacingSingleFace, FourLinkedCornersGiveFourPiecesAndATrackedBilinearSurface) {
   KorAssertionRecorder recorder;
-  QsFacesScene s;
-  QsKnot* k0 = s.knot(0, 0, 0);
-  QsKnot* k1 = s.knot(3, 0, 1);
-  QsKnot* k2 = s.knot(3, 2, 0);
-  QsKnot* k3 = s.knot(0, 2, 2);
+  QsfScene s;
+  QsfKnot* k0 = s.knot(0, 0, 0);
+  QsfKnot* k1 = s.knot(3, 0, 1);
+  QsfKnot* k2 = s.knot(3, 2, 0);
+  QsfKnot* k3 = s.knot(0, 2, 2);
   s.link(k0, k1, {Kor3dPoint(1.5, -0.5, 0.5)});
   s.link(k1, k2);
   s.link(k2, k3);
   s.link(k3, k0);
-  QsAccess::create_single_face(s.function, KorArray<QsKnot*>{k0, k1, k2, k3});
+  QsfAccess::create_single_face(s.function, KorArray<QsfKnot*>{k0, k1, k2, k3});
 
   ASSERT_EQ(s.function.faces().size(), 1u);
-  const QsFace* face = s.function.faces()[0];
+  const QsfFace* face = s.function.faces()[0];
   EXPECT_TRUE(face->sides.empty());
   ASSERT_EQ(face->piece_points.size(), 4u);
-  const QsKnot* corners[4] = {k0, k1, k2, k3};
+  const QsfKnot* corners[4] = {k0, k1, k2, k3};
   for (std::size_t i = 0; i < 4; ++i) {
     // Piece i runs from corner i to corner i + 1, whatever way its connection runs.
     EXPECT_EQ(face->piece_points[i].first(), corners[i]->point);
@@ -585,55 +586,55 @@ TEST(KorDMFuncQuickSurfacingSingleFace, FourLinkedCornersGiveFourPiecesAndATrack
   ASSERT_NE(surface, nullptr);
   // Bilinear over the corners: the corners at the parameter corners, the
   // middle at their mean.
-  qs_expect_near(surface->position(KorUVPar(0, 0)), k0->point);
-  qs_expect_near(surface->position(KorUVPar(1, 0)), k1->point);
-  qs_expect_near(surface->position(KorUVPar(1, 1)), k2->point);
-  qs_expect_near(surface->position(KorUVPar(0, 1)), k3->point);
-  qs_expect_near(surface->position(KorUVPar(0.5, 0.5)),
-                 Kor3dPoint((k0->point.vector() + k1->point.vector() + k2->point.vector() + k3->point.vector()) / 4));
+  qsf_expect_near(surface->position(KorUVPar(0, 0)), k0->point);
+  qsf_expect_near(surface->position(KorUVPar(1, 0)), k1->point);
+  qsf_expect_near(surface->position(KorUVPar(1, 1)), k2->point);
+  qsf_expect_near(surface->position(KorUVPar(0, 1)), k3->point);
+  qsf_expect_near(surface->position(KorUVPar(0.5, 0.5)),
+                  Kor3dPoint((k0->point.vector() + k1->point.vector() + k2->point.vector() + k3->point.vector()) / 4));
   EXPECT_TRUE(recorder.empty());
 }
 
-struct QsSingleFaceFault {
+struct QsfSingleFaceFault {
   const char* name;
   bool three_corners;  // else four corners not in cycle order
   int line;
 };
 
-class KorDMFuncQuickSurfacingSingleFaceFaults : public ::testing::TestWithParam<QsSingleFaceFault> {};
+class KorDMFuncQuickSurfacingSingleFaceFaults : public ::testing::TestWithParam<QsfSingleFaceFault> {};
 
 TEST_P(KorDMFuncQuickSurfacingSingleFaceFaults, LeaveNoFaceAndNoSurface) {
   KorAssertionRecorder recorder;
-  QsFacesScene s;
-  QsKnot* k0 = s.knot(0, 0);
-  QsKnot* k1 = s.knot(3, 0);
-  QsKnot* k2 = s.knot(3, 2);
-  QsKnot* k3 = s.knot(0, 2);
+  QsfScene s;
+  QsfKnot* k0 = s.knot(0, 0);
+  QsfKnot* k1 = s.knot(3, 0);
+  QsfKnot* k2 = s.knot(3, 2);
+  QsfKnot* k3 = s.knot(0, 2);
   s.link(k0, k1);
   s.link(k1, k2);
   s.link(k2, k3);
   s.link(k3, k0);
-  const KorArray<QsKnot*> corners =
-      GetParam().three_corners ? KorArray<QsKnot*>{k0, k1, k2} : KorArray<QsKnot*>{k0, k2, k1, k3};
-  QsAccess::create_single_face(s.function, corners);
+  const KorArray<QsfKnot*> corners =
+      GetParam().three_corners ? KorArray<QsfKnot*>{k0, k1, k2} : KorArray<QsfKnot*>{k0, k2, k1, k3};
+  QsfAccess::create_single_face(s.function, corners);
   EXPECT_TRUE(s.function.faces().empty());
   EXPECT_TRUE(s.function.get_new_surfaces().empty());
   EXPECT_EQ(s.objects.n_objects(), 0);
-  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", GetParam().line}}));
+  EXPECT_EQ(recorder.stems_and_lines(), (QsfLines{{"kordmfuncquicksurfacing", GetParam().line}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, KorDMFuncQuickSurfacingSingleFaceFaults,
-                         ::testing::Values(QsSingleFaceFault{"ThreeCorners", true, 3649},
-                                           QsSingleFaceFault{"CornersOutOfCycleOrder", false, 3678}),
-                         [](const ::testing::TestParamInfo<QsSingleFaceFault>& info) { return info.param.name; });
+                         ::testing::Values(QsfSingleFaceFault{"ThreeCorners", true, 3649},
+                                           QsfSingleFaceFault{"CornersOutOfCycleOrder", false, 3678}),
+                         [](const ::testing::TestParamInfo<QsfSingleFaceFault>& info) { return info.param.name; });
 
 // ---- display ------------------------------------------------------------------------------------
 
 namespace {
 
 // A triangle with an inner knot, its normals and its face, shown at level 2.
-struct QsShowScene : QsFacesScene {
-  QsShowScene() {
+struct QsfShowScene : QsfScene {
+  QsfShowScene() {
     a = knot(0, 0);
     b = knot(4, 0);
     c = knot(0, 3);
@@ -646,27 +647,27 @@ struct QsShowScene : QsFacesScene {
     modifier.set_view_level(2);
   }
   // The items leave the view before the view ends.
-  ~QsShowScene() {
+  ~QsfShowScene() {
     modifier.set_view_level(0);
     draw();
   }
-  void draw() { QsAccess::draw(function); }
+  void draw() { QsfAccess::draw(function); }
   const KorDiRecordedItem* item(std::size_t k) { return view.find(function.display_items()[k]); }
 
-  QsKnot* a = nullptr;
-  QsKnot* b = nullptr;
-  QsKnot* c = nullptr;
-  QsKnot* inner = nullptr;
+  QsfKnot* a = nullptr;
+  QsfKnot* b = nullptr;
+  QsfKnot* c = nullptr;
+  QsfKnot* inner = nullptr;
 };
 
 // The looks of the five items: point array (mode) or direction array, and
 // the first three appearance fields.
-struct QsShowLook {
+struct QsfShowLook {
   bool directions;
   int mode;
   int appearance[3];
 };
-constexpr QsShowLook kQsShowLooks[5] = {
+constexpr QsfShowLook kQsfShowLooks[5] = {
     {false, 0, {20, 2, 2}}, {true, 0, {20, 1, 2}}, {false, 1, {20, 1, 2}},
     {false, 1, {21, 1, 2}}, {true, 0, {25, 1, 2}},
 };
@@ -675,7 +676,7 @@ constexpr QsShowLook kQsShowLooks[5] = {
 
 TEST(KorDMFuncQuickSurfacingDisplay, AtLevelTwoTheFiveItemsShowTheStructure) {
   KorAssertionRecorder recorder;
-  QsShowScene s;
+  QsfShowScene s;
   ASSERT_EQ(s.function.faces().size(), 1u);
   s.draw();
   ASSERT_EQ(s.view.n_items(), 5u);
@@ -684,15 +685,15 @@ TEST(KorDMFuncQuickSurfacingDisplay, AtLevelTwoTheFiveItemsShowTheStructure) {
     ASSERT_NE(item, nullptr) << "item " << k;
     const auto* attribute = item->attribute_as<KorDaGaAttrib>();
     ASSERT_NE(attribute, nullptr);
-    for (std::size_t f = 0; f < 3; ++f) EXPECT_EQ(attribute->appearance(f), kQsShowLooks[k].appearance[f]);
-    if (kQsShowLooks[k].directions) {
+    for (std::size_t f = 0; f < 3; ++f) EXPECT_EQ(attribute->appearance(f), kQsfShowLooks[k].appearance[f]);
+    if (kQsfShowLooks[k].directions) {
       const auto* directions = item->content_as<KorDi3dDirectionArrayItem>();
       ASSERT_NE(directions, nullptr) << "item " << k;
       EXPECT_EQ(directions->length(), 0.1);
     } else {
       const auto* points = item->content_as<KorDi3dPointArrayItem>();
       ASSERT_NE(points, nullptr) << "item " << k;
-      EXPECT_EQ(points->representation_mode(), kQsShowLooks[k].mode);
+      EXPECT_EQ(points->representation_mode(), kQsfShowLooks[k].mode);
     }
   }
 
@@ -703,15 +704,15 @@ TEST(KorDMFuncQuickSurfacingDisplay, AtLevelTwoTheFiveItemsShowTheStructure) {
   // 1: the normals of the knots that are not inner.
   const auto* normals = s.item(1)->content_as<KorDi3dDirectionArrayItem>();
   ASSERT_EQ(normals->n_points(), 3u);
-  const QsKnot* outer[3] = {s.a, s.b, s.c};
+  const QsfKnot* outer[3] = {s.a, s.b, s.c};
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(normals->points()[i], outer[i]->point);
-    qs_expect_near(normals->end_point(i), outer[i]->point + outer[i]->normal * 0.1);
+    qsf_expect_near(normals->end_point(i), outer[i]->point + outer[i]->normal * 0.1);
   }
   // 2: every segment of every connection as a pair.
   const auto* segments = s.item(2)->content_as<KorDi3dPointArrayItem>();
   std::vector<std::pair<Kor3dPoint, Kor3dPoint>> expected_segments;
-  for (const QsConnection* conn : s.all_connections())
+  for (const QsfConnection* conn : s.all_connections())
     for (std::size_t i = 1; i < conn->points.size(); ++i)
       expected_segments.emplace_back(conn->points[i - 1], conn->points[i]);
   ASSERT_EQ(segments->n_segments(), expected_segments.size());
@@ -723,7 +724,7 @@ TEST(KorDMFuncQuickSurfacingDisplay, AtLevelTwoTheFiveItemsShowTheStructure) {
     EXPECT_EQ(q, expected_segments[i].second);
   }
   // 3: the face's boundary points at 90 percent about their mean.
-  const QsFace* face = s.function.faces()[0];
+  const QsfFace* face = s.function.faces()[0];
   std::vector<Kor3dPoint> boundary;
   Kor3dVector sum;
   for (const KorArray<Kor3dPoint>& piece : face->piece_points)
@@ -735,15 +736,15 @@ TEST(KorDMFuncQuickSurfacingDisplay, AtLevelTwoTheFiveItemsShowTheStructure) {
   const auto* outline = s.item(3)->content_as<KorDi3dPointArrayItem>();
   ASSERT_EQ(outline->n_points(), boundary.size());
   for (std::size_t i = 0; i < boundary.size(); ++i) {
-    qs_expect_near(outline->points()[i], mean + (boundary[i] - mean) * 0.9);
-    EXPECT_NEAR(outline->points()[i].distance(mean), 0.9 * boundary[i].distance(mean), kQsTol);
+    qsf_expect_near(outline->points()[i], mean + (boundary[i] - mean) * 0.9);
+    EXPECT_NEAR(outline->points()[i].distance(mean), 0.9 * boundary[i].distance(mean), kQsfTol);
   }
   // 4: at both ends of every connection, the direction into it.
   const auto* ends = s.item(4)->content_as<KorDi3dDirectionArrayItem>();
-  const std::vector<QsConnection*> conns = s.all_connections();
+  const std::vector<QsfConnection*> conns = s.all_connections();
   ASSERT_EQ(ends->n_points(), 2 * conns.size());
   for (std::size_t i = 0; i < conns.size(); ++i) {
-    const QsConnection* conn = conns[i];
+    const QsfConnection* conn = conns[i];
     EXPECT_EQ(ends->points()[2 * i], conn->start->point);
     EXPECT_EQ(ends->points()[2 * i + 1], conn->end->point);
     // Both point from the knot into the connection's polyline.
@@ -757,7 +758,7 @@ TEST(KorDMFuncQuickSurfacingDisplay, AtLevelTwoTheFiveItemsShowTheStructure) {
 
 TEST(KorDMFuncQuickSurfacingDisplay, LevelOneRemovesTheItemsAndLevelTwoBringsThemBackWithTheSameAttributes) {
   KorAssertionRecorder recorder;
-  QsShowScene s;
+  QsfShowScene s;
   s.draw();
   ASSERT_EQ(s.view.n_items(), 5u);
   std::vector<int> numbers, attributes;
@@ -786,28 +787,28 @@ TEST(KorDMFuncQuickSurfacingDisplay, LevelOneRemovesTheItemsAndLevelTwoBringsThe
 
 TEST(KorDMFuncQuickSurfacingDisplay, KnotsWithoutConnectionsShowOnlyKnotsAndNormals) {
   KorAssertionRecorder recorder;
-  QsFacesScene s;
+  QsfScene s;
   s.knot(0, 0);
   s.knot(1, 1);
   s.modifier.set_view_level(2);
-  QsAccess::draw(s.function);
+  QsfAccess::draw(s.function);
   EXPECT_EQ(s.view.n_items(), 2u);
   EXPECT_NE(s.function.display_items()[0], nullptr);
   EXPECT_NE(s.function.display_items()[1], nullptr);
   for (std::size_t k = 2; k < 5; ++k) EXPECT_EQ(s.function.display_items()[k], nullptr);
   s.modifier.set_view_level(0);
-  QsAccess::draw(s.function);
+  QsfAccess::draw(s.function);
   EXPECT_EQ(s.view.n_items(), 0u);
 }
 
 TEST(KorDMFuncQuickSurfacingDisplay, AFaceWithoutPiecesIsReportedAndAddsNoOutline) {
   KorAssertionRecorder recorder;
-  QsShowScene s;
+  QsfShowScene s;
   // A second face with one side and no pieces.
-  auto* bare = new QsFace;
+  auto* bare = new QsfFace;
   s.function.faces().append(bare);
   s.draw();
-  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 4605}}));
+  EXPECT_EQ(recorder.stems_and_lines(), (QsfLines{{"kordmfuncquicksurfacing", 4605}}));
   std::size_t boundary = 0;
   for (const KorArray<Kor3dPoint>& piece : s.function.faces()[0]->piece_points) boundary += piece.size();
   EXPECT_EQ(s.item(3)->content_as<KorDi3dPointArrayItem>()->n_points(), boundary);
@@ -819,46 +820,118 @@ TEST(KorDMFuncQuickSurfacingDisplay, AFaceWithoutPiecesIsReportedAndAddsNoOutlin
   EXPECT_EQ(s.function.display_items()[3], nullptr);
   EXPECT_EQ(s.view.n_items(), 4u);
   EXPECT_EQ(recorder.stems_and_lines(),
-            (QsLines{{"kordmfuncquicksurfacing", 4605}, {"kordmfuncquicksurfacing", 4605}}));
+            (QsfLines{{"kordmfuncquicksurfacing", 4605}, {"kordmfuncquicksurfacing", 4605}}));
 }
 
 TEST(KorDMFuncQuickSurfacingDisplay, InvalidDataRemovesEveryItem) {
   KorAssertionRecorder recorder;
-  QsShowScene s;
+  QsfShowScene s;
   s.draw();
   ASSERT_EQ(s.view.n_items(), 5u);
   s.function.delete_object();
   ASSERT_FALSE(s.function.is_valid());
-  QsAccess::draw(s.function);
+  QsfAccess::draw(s.function);
   EXPECT_EQ(s.view.n_items(), 0u);
 }
 
 TEST(KorDMFuncQuickSurfacingDisplay, RefusedViewOperationsAreReportedPerItem) {
   KorAssertionRecorder recorder;
-  QsShowScene s;
+  QsfShowScene s;
   // Every insertion refused: each item reports its insertion and its update.
   s.view.fail_next(KorDiDraw::AddItem, 5);
   s.draw();
   EXPECT_EQ(s.view.n_items(), 0u);
-  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 4477},
-                                                 {"kordmfuncquicksurfacing", 4479},
-                                                 {"kordmfuncquicksurfacing", 4519},
-                                                 {"kordmfuncquicksurfacing", 4521},
-                                                 {"kordmfuncquicksurfacing", 4568},
-                                                 {"kordmfuncquicksurfacing", 4570},
-                                                 {"kordmfuncquicksurfacing", 4626},
-                                                 {"kordmfuncquicksurfacing", 4628},
-                                                 {"kordmfuncquicksurfacing", 4676},
-                                                 {"kordmfuncquicksurfacing", 4678}}));
+  EXPECT_EQ(recorder.stems_and_lines(), (QsfLines{{"kordmfuncquicksurfacing", 4477},
+                                                  {"kordmfuncquicksurfacing", 4479},
+                                                  {"kordmfuncquicksurfacing", 4519},
+                                                  {"kordmfuncquicksurfacing", 4521},
+                                                  {"kordmfuncquicksurfacing", 4568},
+                                                  {"kordmfuncquicksurfacing", 4570},
+                                                  {"kordmfuncquicksurfacing", 4626},
+                                                  {"kordmfuncquicksurfacing", 4628},
+                                                  {"kordmfuncquicksurfacing", 4676},
+                                                  {"kordmfuncquicksurfacing", 4678}}));
   // Shown, then every update refused: the update lines alone.
   s.draw();
   ASSERT_EQ(s.view.n_items(), 5u);
   recorder.clear();
   s.view.fail_next(KorDiDraw::UpdateItem, 5);
   s.draw();
-  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 4479},
-                                                 {"kordmfuncquicksurfacing", 4521},
-                                                 {"kordmfuncquicksurfacing", 4570},
-                                                 {"kordmfuncquicksurfacing", 4628},
-                                                 {"kordmfuncquicksurfacing", 4678}}));
+  EXPECT_EQ(recorder.stems_and_lines(), (QsfLines{{"kordmfuncquicksurfacing", 4479},
+                                                  {"kordmfuncquicksurfacing", 4521},
+                                                  {"kordmfuncquicksurfacing", 4570},
+                                                  {"kordmfuncquicksurfacing", 4628},
+                                                  {"kordmfuncquicksurfacing", 4678}}));
+}
+
+// ---- through the curve intake -------------------------------------------------------------------
+
+namespace {
+
+KorArray<KorCgEntity*> qsf_lines(const std::vector<std::pair<Kor3dPoint, Kor3dPoint>>& ends) {
+  KorArray<KorCgEntity*> lines;
+  for (const auto& [a, b] : ends) lines.append(new KorCgBezierCurve({a, b}));
+  return lines;
+}
+
+// The object set holds exactly the new surfaces, and every surface of a face
+// is one of them.
+void qsf_expect_tracked(QsfScene& s) {
+  const KorArray<KorDMObject*>& surfaces = s.function.get_new_surfaces();
+  EXPECT_EQ(static_cast<std::size_t>(s.objects.n_objects()), surfaces.size());
+  for (KorDMObject* object : surfaces) EXPECT_TRUE(s.objects.is_member(object));
+  for (const QsfFace* face : s.function.faces())
+    for (KorDMObject* object : face->surfaces) EXPECT_TRUE(surfaces.contains(object));
+}
+
+}  // namespace
+
+TEST(KorDMFuncQuickSurfacingFaces, ACurveGridOfTwoByTwoCellsGivesFourFourSidedFaces) {
+  QsfScene s;
+  std::vector<std::pair<Kor3dPoint, Kor3dPoint>> ends;
+  for (int j = 0; j <= 2; ++j) {
+    ends.emplace_back(Kor3dPoint(0, j, 0), Kor3dPoint(2, j, 0));
+    ends.emplace_back(Kor3dPoint(j, 0, 0), Kor3dPoint(j, 2, 0));
+  }
+  s.function.set_selected_curves(qsf_lines(ends));
+
+  ASSERT_EQ(s.function.faces().size(), 4u);
+  std::vector<Kor3dPoint> centres;
+  for (const QsfFace* face : s.function.faces()) {
+    ASSERT_EQ(face->sides.size(), 4u);
+    ASSERT_EQ(face->piece_points.size(), 4u);
+    Kor3dVector sum;
+    for (const KorArray<Kor3dPoint>& piece : face->piece_points) {
+      EXPECT_NEAR(qsf_length(piece), 1.0, 1e-6);
+      sum += piece.first().vector() * 0.25;
+    }
+    centres.push_back(Kor3dPoint(sum));
+  }
+  for (const Kor3dPoint& cell :
+       {Kor3dPoint(0.5, 0.5, 0), Kor3dPoint(1.5, 0.5, 0), Kor3dPoint(0.5, 1.5, 0), Kor3dPoint(1.5, 1.5, 0)}) {
+    int found = 0;
+    for (const Kor3dPoint& c : centres) found += c.distance(cell) < 1e-6;
+    EXPECT_EQ(found, 1) << "cell at " << cell.x() << ", " << cell.y();
+  }
+  qsf_expect_tracked(s);
+}
+
+TEST(KorDMFuncQuickSurfacingSingleFace, TwoCurvesWithoutCrossingGetOneFaceWhoseSurfaceIsTracked) {
+  KorAssertionRecorder recorder;
+  QsfScene s;
+  s.function.set_selected_curves(
+      qsf_lines({{Kor3dPoint(0, 0, 0), Kor3dPoint(3, 0, 0)}, {Kor3dPoint(0, 2, 0.5), Kor3dPoint(3, 2, 0.5)}}));
+  ASSERT_EQ(s.function.faces().size(), 1u);
+  const QsfFace* face = s.function.faces()[0];
+  EXPECT_TRUE(face->sides.empty());
+  ASSERT_EQ(face->piece_points.size(), 4u);
+  // The pieces run around the face: the two curves and the straight sides
+  // joining their ends pairwise.
+  for (std::size_t i = 0; i < 4; ++i)
+    qsf_expect_near(face->piece_points[i].last(), face->piece_points[(i + 1) % 4].first());
+  double total = 0.0;
+  for (const KorArray<Kor3dPoint>& piece : face->piece_points) total += qsf_length(piece);
+  EXPECT_NEAR(total, 3.0 + 3.0 + 2.0 * std::hypot(2.0, 0.5), 1e-9);
+  EXPECT_FALSE(s.function.get_new_surfaces().empty());
+  qsf_expect_tracked(s);
 }
