@@ -4,6 +4,7 @@
 // are checked against the tests' own measure of the polylines.
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -96,6 +97,14 @@ struct QsfScene {
     a->links.append(c);
     b->links.append(c);
     return c;
+  }
+  // Knots at the points, in this order, joined in a closed chain by straight
+  // connections.
+  std::vector<QsfKnot*> loop(std::initializer_list<Kor3dPoint> points) {
+    std::vector<QsfKnot*> k;
+    for (const Kor3dPoint& p : points) k.push_back(knot(p.x(), p.y(), p.z()));
+    for (std::size_t i = 0; i < k.size(); ++i) link(k[i], k[(i + 1) % k.size()]);
+    return k;
   }
   void normals_and_faces() {
     QsfAccess::compute_normals(function);
@@ -243,19 +252,10 @@ TEST(KorDMFuncQuickSurfacingNormals, ALoneLinkGivesTheZNormalAndTwoSeparateParts
   // free knot comes first, so the orientation spreads away from it); part
   // two: a triangle standing in the plane x = 10.
   QsfKnot* dangling = s.knot(-1, -1, 1);
-  QsfKnot* a = s.knot(0, 0);
-  QsfKnot* b = s.knot(4, 0);
-  QsfKnot* c = s.knot(0, 3);
-  s.link(a, b);
-  s.link(b, c);
-  s.link(c, a);
-  s.link(a, dangling);
-  QsfKnot* d = s.knot(10, 0, 0);
-  QsfKnot* e = s.knot(10, 4, 0);
-  QsfKnot* f = s.knot(10, 0, 3);
-  s.link(d, e);
-  s.link(e, f);
-  s.link(f, d);
+  const std::vector<QsfKnot*> t1 = s.loop({{0, 0, 0}, {4, 0, 0}, {0, 3, 0}});
+  s.link(t1[0], dangling);
+  const std::vector<QsfKnot*> t2 = s.loop({{10, 0, 0}, {10, 4, 0}, {10, 0, 3}});
+  QsfKnot *b = t1[1], *c = t1[2], *d = t2[0], *e = t2[1], *f = t2[2];
   QsfAccess::compute_normals(s.function);
 
   EXPECT_EQ(dangling->normal, Kor3dDirection::z_dir());
@@ -321,16 +321,7 @@ TEST(KorDMFuncQuickSurfacingFaces, AStartInTheMiddleOfASideIsMergedIntoOneSide) 
   QsfScene s;
   // The first knot lies in the middle of the square's lower side, so every
   // walk starts there.
-  QsfKnot* m = s.knot(1, 0);
-  QsfKnot* a = s.knot(0, 0);
-  QsfKnot* b = s.knot(2, 0);
-  QsfKnot* c = s.knot(2, 2);
-  QsfKnot* d = s.knot(0, 2);
-  s.link(m, b);
-  s.link(b, c);
-  s.link(c, d);
-  s.link(d, a);
-  s.link(a, m);
+  const QsfKnot* m = s.loop({{1, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}})[0];
   s.normals_and_faces();
 
   ASSERT_EQ(s.function.faces().size(), 1u);
@@ -507,14 +498,9 @@ TEST(KorDMFuncQuickSurfacingFaces, ALoopWithoutCornersGetsOneSideAndNoPieces) {
 TEST(KorDMFuncQuickSurfacingFaces, AWalkAlongAnInconsistentConnectionIsDroppedWithAReport) {
   KorAssertionRecorder recorder;
   QsfScene s;
-  QsfKnot* a = s.knot(0, 0);
-  QsfKnot* b = s.knot(4, 0);
-  QsfKnot* c = s.knot(0, 3);
-  s.link(a, b);
-  QsfConnection* bc = s.link(b, c);
-  s.link(c, a);
+  s.loop({{0, 0, 0}, {4, 0, 0}, {0, 3, 0}});
   QsfAccess::compute_normals(s.function);
-  bc->consistent = false;
+  s.all_connections()[1]->consistent = false;
   QsfAccess::compute_faces(s.function);
 
   EXPECT_TRUE(s.function.faces().empty());
@@ -606,16 +592,9 @@ class KorDMFuncQuickSurfacingSingleFaceFaults : public ::testing::TestWithParam<
 TEST_P(KorDMFuncQuickSurfacingSingleFaceFaults, LeaveNoFaceAndNoSurface) {
   KorAssertionRecorder recorder;
   QsfScene s;
-  QsfKnot* k0 = s.knot(0, 0);
-  QsfKnot* k1 = s.knot(3, 0);
-  QsfKnot* k2 = s.knot(3, 2);
-  QsfKnot* k3 = s.knot(0, 2);
-  s.link(k0, k1);
-  s.link(k1, k2);
-  s.link(k2, k3);
-  s.link(k3, k0);
+  const std::vector<QsfKnot*> k = s.loop({{0, 0, 0}, {3, 0, 0}, {3, 2, 0}, {0, 2, 0}});
   const KorArray<QsfKnot*> corners =
-      GetParam().three_corners ? KorArray<QsfKnot*>{k0, k1, k2} : KorArray<QsfKnot*>{k0, k2, k1, k3};
+      GetParam().three_corners ? KorArray<QsfKnot*>{k[0], k[1], k[2]} : KorArray<QsfKnot*>{k[0], k[2], k[1], k[3]};
   QsfAccess::create_single_face(s.function, corners);
   EXPECT_TRUE(s.function.faces().empty());
   EXPECT_TRUE(s.function.get_new_surfaces().empty());
