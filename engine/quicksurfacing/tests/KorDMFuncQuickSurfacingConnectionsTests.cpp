@@ -150,6 +150,32 @@ TEST(QsConnections, PolygonStretchTakesTheVerticesStrictlyBetweenItsKnots) {
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_LT(c.points[i].distance(expected[i]), 1e-9);
 }
 
+TEST(QsConnections, PolygonTangentFollowsTheSmoothCurveThroughTheVertices) {
+  // A polygon of 36 points on a circle of radius 10 (10 degrees apart): at
+  // a vertex its segments turn by 5 degrees either side of the circle's
+  // tangent, the fitted tangent follows the circle where the window reaches
+  // five vertices to both sides.
+  QsNetworkScene scene;
+  KorArray<Kor3dPoint> points;
+  for (int k = 0; k < 36; ++k) {
+    const double a = k * 10.0 * kQsConnPi / 180.0;
+    points.append(Kor3dPoint(10 * std::cos(a), 10 * std::sin(a), 0));
+  }
+  const KorCgPolygon polygon(points);
+  const std::pair<int, double> rows[] = {{8, 0.0}, {17, 0.5}, {25, 1.0}, {12, 0.25}};
+  for (const auto& [index, fraction] : rows) {
+    const double a = (index + fraction) * 10.0 * kQsConnPi / 180.0;
+    const Kor3dVector circle_tangent(-std::sin(a), std::cos(a), 0);
+    Kor3dDirection dir(0, 0, 1);
+    QsNetworkAccess::polygon_tangent(scene.function, &polygon, index, fraction, dir);
+    EXPECT_LT(dir.vector().angle(circle_tangent), 1.0 * kQsConnPi / 180.0) << index << " " << fraction;
+  }
+  // The fit leaves the function's parameters as they were.
+  EXPECT_EQ(scene.function.order(), 4);
+  EXPECT_EQ(scene.function.rep_type(), 1);
+  EXPECT_EQ(scene.function.smoothing_factor(), 0.1);
+}
+
 // ---- fallback networks ------------------------------------------------------------------------------------------
 
 // The fallback as the face rebuild runs it: knots without removal, the
