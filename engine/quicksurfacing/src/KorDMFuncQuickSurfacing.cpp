@@ -10,6 +10,7 @@
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
+#include "KorDiDraw.h"
 #include "KorObject.h"
 #include "KorSb.h"
 
@@ -305,6 +306,10 @@ KorDMFuncQuickSurfacing::~KorDMFuncQuickSurfacing() {
     if (KorDMObject::is_registered(entry.first) && entry.first->is_valid()) entry.first->delete_object(false);
   for (KorAttrib* attribute : display_attributes_) delete attribute;
   display_attributes_.resize(0);
+  // The keys the view handed out are the function's; the view (which may
+  // have ended before the function) is not asked again.
+  for (KorDiItemKey* key : display_items_) delete key;
+  display_items_.resize(0);
   aux_pointer_ = nullptr;
   object_set_ = nullptr;
   proj_base_ = nullptr;

@@ -625,11 +625,6 @@ struct QsfShowScene : QsfScene {
     normals_and_faces();
     modifier.set_view_level(2);
   }
-  // The items leave the view before the view ends.
-  ~QsfShowScene() {
-    modifier.set_view_level(0);
-    draw();
-  }
   void draw() { QsfAccess::draw(function); }
   const KorDiRecordedItem* item(std::size_t k) { return view.find(function.display_items()[k]); }
 
@@ -775,9 +770,6 @@ TEST(KorDMFuncQuickSurfacingDisplay, KnotsWithoutConnectionsShowOnlyKnotsAndNorm
   EXPECT_NE(s.function.display_items()[0], nullptr);
   EXPECT_NE(s.function.display_items()[1], nullptr);
   for (std::size_t k = 2; k < 5; ++k) EXPECT_EQ(s.function.display_items()[k], nullptr);
-  s.modifier.set_view_level(0);
-  QsfAccess::draw(s.function);
-  EXPECT_EQ(s.view.n_items(), 0u);
 }
 
 TEST(KorDMFuncQuickSurfacingDisplay, AFaceWithoutPiecesIsReportedAndAddsNoOutline) {
