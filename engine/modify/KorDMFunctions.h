@@ -1,7 +1,7 @@
-// First cuts of the modelling functions the session builds by id: patch
-// generation and quick surfacing. Each is an undo-versioned KorDMFunc
-// with its constructor defaults; their steps refuse (init answers false)
-// until each function is built in full. The move (KorDMFuncMove.h),
+// First cut of a modelling function the session builds by id: patch
+// generation, an undo-versioned KorDMFunc whose steps refuse (init answers
+// false) until it is built in full. Quick surfacing has its own header
+// (KorDMFuncQuickSurfacing.h in engine/quicksurfacing). The move (KorDMFuncMove.h),
 // global-modification (KorDMFuncGlobMod.h), crowning (KorDMFuncCrowning.h),
 // smoothing (KorDMFuncSmooth.h) and scan (KorDMFuncScan.h) functions have
 // their own headers, and so has the curve generation
@@ -36,23 +36,4 @@ class BLX_BASICS_API KorDMFuncRefusing : public KorDMFunc {
 class BLX_BASICS_API KorDMFuncPatchGenerate : public KorDMFuncRefusing {
  public:
   KorDMFuncPatchGenerate() = default;
-};
-
-class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFuncRefusing {
- public:
-  // The two angles are given in degrees and kept in radians; the mode is 2
-  // with `flag`, else 1.
-  KorDMFuncQuickSurfacing(double angle1, double angle2, double value, int count, bool flag);
-  double get_angle1() const { return angle1_; }
-  double get_angle2() const { return angle2_; }
-  double get_value() const { return value_; }
-  int get_count() const { return count_; }
-  int get_mode() const { return mode_; }
-
- private:
-  double angle1_;
-  double angle2_;
-  double value_;
-  int count_;
-  int mode_;
 };

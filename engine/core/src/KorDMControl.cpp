@@ -7,6 +7,7 @@
 #include "KorDMFunc.h"
 #include "KorDMFuncCrowning.h"
 #include "KorDMFuncCurveGenerate.h"
+#include "KorDMFuncQuickSurfacing.h"
 #include "KorDMFunctions.h"
 #include "KorDMModify.h"
 #include "KorDMObjectSet.h"
