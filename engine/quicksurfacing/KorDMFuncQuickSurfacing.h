@@ -303,6 +303,11 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
   // ---- point-set split, refinement and fitting
   void split_point_set(KorArray<Kor3dPoint>& points, KorArray<Kor3dPoint>& tail, double fraction);
   void refine_point_set(KorArray<Kor3dPoint>& points, const KorCgCurve* curve);
+  // A new object (no cache; the caller owns it) around a curve fitted to the
+  // points at their parameters: a Bezier curve of `order` control points for
+  // rep_type 1, else a B-spline on `basis` (made when null: degree order - 1,
+  // `segments` uniform spans; the caller owns it). When the fit fails the
+  // report is made and `object` comes back null.
   void compute_approximating_curve(const KorArray<Kor3dPoint>& points, const KorArray<double>& params, bool reverse,
                                    KorDMObject*& object, KorSbBSpline*& basis);
 

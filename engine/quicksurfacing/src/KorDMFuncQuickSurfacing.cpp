@@ -11,6 +11,7 @@
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorObject.h"
+#include "KorSb.h"
 
 namespace {
 
@@ -293,6 +294,14 @@ KorDMFuncQuickSurfacing::KorDMFuncQuickSurfacing(double corner_angle_deg, double
       data_set_(data_, this, false) {}
 
 KorDMFuncQuickSurfacing::~KorDMFuncQuickSurfacing() {
+  // The selected curve objects belong to the function and to no set: those
+  // still alive in any version end with it (each once).
+  KorScHashMap<KorDMObject*, int> curves;
+  for (std::size_t v = 0; v < data_set_.count(); ++v)
+    if (const auto* version = static_cast<const LocalData*>(data_set_.version(v)))
+      for (const auto& entry : version->selected_curves) curves.enter(entry.first, 0);
+  for (const auto& entry : curves)
+    if (KorDMObject::is_registered(entry.first) && entry.first->is_valid()) entry.first->delete_object(false);
   for (KorAttrib* attribute : display_attributes_) delete attribute;
   display_attributes_.resize(0);
   aux_pointer_ = nullptr;
@@ -324,6 +333,11 @@ bool KorDMFuncQuickSurfacing::set_parameter(KorDMFuncQuickSurfacingParameter& pa
   if (parameter.level > 2) parameter.level = 2;
   if (parameter.rep_type < 1) parameter.rep_type = 1;
   if (parameter.rep_type > 3) parameter.rep_type = 3;
+  // A curve needs two control points (the surface nets divide by order - 1)
+  // and the kernel has a largest degree; a B-spline at least one span.
+  if (parameter.order < 2) parameter.order = 2;
+  if (parameter.order > KorSb::max_degree() + 1) parameter.order = KorSb::max_degree() + 1;
+  if (parameter.segments < 1) parameter.segments = 1;
 
   bool structure_change = false;
   bool surface_change = false;

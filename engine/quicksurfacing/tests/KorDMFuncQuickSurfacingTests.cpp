@@ -1,26 +1,65 @@
 // Tests of the quick-surfacing function's core: the parameter record and its
-// persistent form, construction, the run steps and the parameter setter.
+// persistent form, construction, the run steps, the parameter setter, the
+// curve intake, chord-length parameters, the point-set split, refinement and
+// curve fitting, and what these steps rely on of the kernel's services.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "KelCg.h"
+#include "KelCgDist.h"
+#include "KelCgFit.h"
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
+#include "KorCgEllipse.h"
+#include "KorCgLine.h"
+#include "KorCgPolygon.h"
+#include "KorCgSplineCurve.h"
+#include "KorCurvedDiagnosisResult.h"
 #include "KorDMControl.h"
 #include "KorDMFuncQuickSurfacing.h"
+#include "KorDMGeometry.h"
 #include "KorDMModify.h"
+#include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMTestDatabase.h"
 #include "KorDiDraw.h"
+#include "KorHeap.h"
+#include "KorSbQrtBSpline.h"
+#include "KorScScan.h"
+#include "ScTesselationFactory.h"
+
+struct QsCoreTag {};
+
+template <>
+struct KorDMFuncQuickSurfacingTestAccess<QsCoreTag> {
+  using F = KorDMFuncQuickSurfacing;
+  static void compute_parameters(const F& f, const KorArray<Kor3dPoint>& points, KorArray<double>& pars) {
+    f.compute_parameters(points, pars);
+  }
+  static void split(F& f, KorArray<Kor3dPoint>& points, KorArray<Kor3dPoint>& tail, double fraction) {
+    f.split_point_set(points, tail, fraction);
+  }
+  static void refine(F& f, KorArray<Kor3dPoint>& points, const KorCgCurve* curve) { f.refine_point_set(points, curve); }
+  static void fit(F& f, const KorArray<Kor3dPoint>& points, const KorArray<double>& params, bool reverse,
+                  KorDMObject*& object, KorSbBSpline*& basis) {
+    f.compute_approximating_curve(points, params, reverse, object, basis);
+  }
+};
 
 namespace {
 
 using QsLines = std::vector<std::pair<std::string, int>>;
+using QsAccess = KorDMFuncQuickSurfacingTestAccess<QsCoreTag>;
 
 // A session with one object set of objects to modify whose modifier holds
 // the function.
@@ -215,5 +254,590 @@ TEST(KorDMFuncQuickSurfacing, SetParameterChangeTableDecidesWhetherObjectsAreKep
     ASSERT_TRUE(scene.function.set_parameter(p));
     c.change(p);
     EXPECT_EQ(scene.function.set_parameter(p), c.result);
+  }
+}
+
+namespace {
+
+// The function's reports of the curve intake, in order (the later steps'
+// reports are left out).
+QsLines qs_intake_lines(const KorAssertionRecorder& recorder) {
+  static const std::set<int> intake{712, 749, 751, 780, 781, 793, 813, 826, 852, 867, 875};
+  QsLines lines;
+  for (const auto& line : recorder.stems_and_lines())
+    if (line.first == "kordmfuncquicksurfacing" && intake.contains(line.second)) lines.push_back(line);
+  return lines;
+}
+
+// The kernel entities of the selected curves, in selection order.
+std::vector<const KorCgCurve*> qs_selected(const KorDMFuncQuickSurfacing& f) {
+  std::vector<const KorCgCurve*> curves;
+  for (const auto& entry : f.selected_curves())
+    curves.push_back(dynamic_cast<const KorCgCurve*>(entry.first->get_working_entity()));
+  return curves;
+}
+
+std::vector<Kor3dPoint> qs_points(const KorCgCurve* curve) {
+  const auto* polygon = dynamic_cast<const KorCgPolygon*>(curve);
+  return polygon ? std::vector<Kor3dPoint>(polygon->points().begin(), polygon->points().end())
+                 : std::vector<Kor3dPoint>();
+}
+
+KorCgPolygon* qs_polygon(std::initializer_list<Kor3dPoint> points) {
+  KorArray<Kor3dPoint> list;
+  for (const Kor3dPoint& p : points) list.append(p);
+  return new KorCgPolygon(list);
+}
+
+// Largest distance of samples of `part` from `whole` (closest points).
+double qs_off_curve(const KorCgCurve& part, const KorCgCurve& whole) {
+  double largest = 0.0;
+  for (int k = 0; k <= 16; ++k) {
+    const double t = part.start_param() + (part.end_param() - part.start_param()) * k / 16.0;
+    double u = 0.0;
+    double d = 0.0;
+    EXPECT_TRUE(KelCgCrvDistPt(&whole, part.position(t), 1e-12, u, d).ok());
+    largest = std::max(largest, d);
+  }
+  return largest;
+}
+
+bool qs_same(const Kor3dPoint& a, const Kor3dPoint& b, double tolerance = 1e-12) {
+  return a.distance(b) <= tolerance;
+}
+
+}  // namespace
+
+TEST(KorDMFuncQuickSurfacingIntake, EntitiesAreTakenInSplitMergedOrRejected) {
+  const Kor3dPoint o(0, 0, 0);
+  const KorCgBezierCurve open_wave{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(2, -1, 0), Kor3dPoint(3, 0, 0)};
+  const KorCgBezierCurve loop{Kor3dPoint(0, 0, 0), Kor3dPoint(3, 3, 0), Kor3dPoint(-3, 3, 0), Kor3dPoint(0, 0, 0)};
+  const std::vector<Kor3dPoint> square{o, Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(0, 1, 0), o};
+  struct Case {
+    const char* name;
+    std::vector<KorCgEntity*> (*make)();
+    QsLines lines;
+    // Checks the selected curves by measuring them.
+    std::function<void(const std::vector<const KorCgCurve*>&)> check;
+  };
+  const Case cases[] = {
+      {"open_curve_stays_one",
+       [] {
+         return std::vector<KorCgEntity*>{
+             new KorCgBezierCurve{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(2, -1, 0), Kor3dPoint(3, 0, 0)}};
+       },
+       {},
+       [&](const std::vector<const KorCgCurve*>& c) {
+         ASSERT_EQ(c.size(), 1u);
+         EXPECT_LT(qs_off_curve(*c[0], open_wave), 1e-9);
+         EXPECT_TRUE(qs_same(c[0]->start_position(), open_wave.start_position()));
+         EXPECT_TRUE(qs_same(c[0]->end_position(), open_wave.end_position()));
+       }},
+      {"closed_curve_into_two_halves",
+       [] {
+         return std::vector<KorCgEntity*>{
+             new KorCgBezierCurve{Kor3dPoint(0, 0, 0), Kor3dPoint(3, 3, 0), Kor3dPoint(-3, 3, 0), Kor3dPoint(0, 0, 0)}};
+       },
+       {},
+       [&](const std::vector<const KorCgCurve*>& c) {
+         ASSERT_EQ(c.size(), 2u);
+         // The second half is taken first; the halves meet at the middle.
+         const Kor3dPoint middle = loop.position(0.5);
+         EXPECT_TRUE(qs_same(c[0]->start_position(), middle, 1e-9));
+         EXPECT_TRUE(qs_same(c[0]->end_position(), loop.end_position(), 1e-9));
+         EXPECT_TRUE(qs_same(c[1]->start_position(), loop.start_position(), 1e-9));
+         EXPECT_TRUE(qs_same(c[1]->end_position(), middle, 1e-9));
+         EXPECT_LT(qs_off_curve(*c[0], loop), 1e-9);
+         EXPECT_LT(qs_off_curve(*c[1], loop), 1e-9);
+       }},
+      {"closed_polygon_split_at_the_middle_of_its_range",
+       [] {
+         return std::vector<KorCgEntity*>{qs_polygon({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0),
+                                                      Kor3dPoint(0, 1, 0), Kor3dPoint(0, 0, 0)})};
+       },
+       {},
+       [&](const std::vector<const KorCgCurve*>& c) {
+         ASSERT_EQ(c.size(), 2u);
+         EXPECT_EQ(qs_points(c[0]), std::vector<Kor3dPoint>(square.begin() + 2, square.end()));
+         EXPECT_EQ(qs_points(c[1]), std::vector<Kor3dPoint>(square.begin(), square.begin() + 3));
+       }},
+      {"ends_within_tolerance_close_at_their_midpoint",
+       [] {
+         return std::vector<KorCgEntity*>{
+             qs_polygon({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(0.005, 0, 0)})};
+       },
+       {},
+       [&](const std::vector<const KorCgCurve*>& c) {
+         ASSERT_EQ(c.size(), 2u);
+         const Kor3dPoint middle = (Kor3dPoint(0, 0, 0) + Kor3dPoint(0.005, 0, 0)) * 0.5;
+         const std::vector<Kor3dPoint> tail = qs_points(c[0]);
+         const std::vector<Kor3dPoint> head = qs_points(c[1]);
+         ASSERT_FALSE(tail.empty());
+         ASSERT_FALSE(head.empty());
+         EXPECT_TRUE(qs_same(tail.back(), middle));
+         EXPECT_TRUE(qs_same(head.front(), middle));
+         // Split at the middle of the range 0 .. 3: half way along segment 1.
+         EXPECT_TRUE(qs_same(head.back(), (Kor3dPoint(1, 0, 0) + Kor3dPoint(1, 1, 0)) * 0.5));
+         EXPECT_TRUE(qs_same(tail.front(), head.back()));
+       }},
+      {"consecutive_points_merged_by_removing_the_later",
+       [] {
+         return std::vector<KorCgEntity*>{
+             qs_polygon({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1.004, 0, 0), Kor3dPoint(2, 0, 0)})};
+       },
+       {},
+       [&](const std::vector<const KorCgCurve*>& c) {
+         ASSERT_EQ(c.size(), 1u);
+         EXPECT_EQ(qs_points(c[0]), (std::vector<Kor3dPoint>{o, Kor3dPoint(1, 0, 0), Kor3dPoint(2, 0, 0)}));
+       }},
+      {"diagnosis_result_gives_its_curve",
+       [] {
+         return std::vector<KorCgEntity*>{new KorCurvedDiagnosisResult(new KorCgBezierCurve{
+             Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(2, -1, 0), Kor3dPoint(3, 0, 0)})};
+       },
+       {},
+       [&](const std::vector<const KorCgCurve*>& c) {
+         ASSERT_EQ(c.size(), 1u);
+         ASSERT_NE(dynamic_cast<const KorCgBezierCurve*>(c[0]), nullptr);
+         EXPECT_LT(qs_off_curve(*c[0], open_wave), 1e-9);
+       }},
+      {"tiny_curve_dropped",
+       [] { return std::vector<KorCgEntity*>{new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(0.005, 0, 0))}; },
+       {{"kordmfuncquicksurfacing", 749}, {"kordmfuncquicksurfacing", 875}},
+       [](const std::vector<const KorCgCurve*>& c) { EXPECT_TRUE(c.empty()); }},
+      {"point_that_is_no_number_dropped",
+       [] {
+         return std::vector<KorCgEntity*>{
+             qs_polygon({Kor3dPoint(0, 0, 0), Kor3dPoint(std::nan(""), 0, 0), Kor3dPoint(2, 0, 0)}),
+             new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0))};
+       },
+       {{"kordmfuncquicksurfacing", 751}},
+       [](const std::vector<const KorCgCurve*>& c) { EXPECT_EQ(c.size(), 1u); }},
+      {"polygon_merged_to_one_point_dropped",
+       [] {
+         return std::vector<KorCgEntity*>{
+             qs_polygon({Kor3dPoint(0, 0, 0), Kor3dPoint(0.009, 0, 0), Kor3dPoint(0.018, 0, 0)})};
+       },
+       {{"kordmfuncquicksurfacing", 781}, {"kordmfuncquicksurfacing", 875}},
+       [](const std::vector<const KorCgCurve*>& c) { EXPECT_TRUE(c.empty()); }},
+      {"null_entries_and_empty_results_skipped",
+       [] {
+         return std::vector<KorCgEntity*>{nullptr, new KorCurvedDiagnosisResult(nullptr)};
+       },
+       {{"kordmfuncquicksurfacing", 875}},
+       [](const std::vector<const KorCgCurve*>& c) { EXPECT_TRUE(c.empty()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QsCoreScene scene;
+    KorDMFuncQuickSurfacingParameter p = scene.record();
+    ASSERT_TRUE(scene.function.set_parameter(p));
+    KorAssertionRecorder recorder;
+    const std::vector<KorCgEntity*> made = c.make();
+    KorArray<KorCgEntity*> entities;
+    for (KorCgEntity* e : made) entities.append(e);
+    scene.function.set_selected_curves(entities);
+    EXPECT_EQ(qs_intake_lines(recorder), c.lines);
+    c.check(qs_selected(scene.function));
+  }
+}
+
+TEST(KorDMFuncQuickSurfacingIntake, EmptyArrayKeepsTheSelectionAndRejectedOnesEndIt) {
+  QsCoreScene scene;
+  KorDMFuncQuickSurfacingParameter p = scene.record();
+  ASSERT_TRUE(scene.function.set_parameter(p));
+  scene.function.set_selected_curves(KorArray<KorCgEntity*>{new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0)),
+                                                            new KorCgLine(Kor3dPoint(0, 1, 0), Kor3dVector(1, 0, 0))});
+  ASSERT_EQ(qs_selected(scene.function).size(), 2u);
+  const std::vector<const KorCgCurve*> before = qs_selected(scene.function);
+
+  KorAssertionRecorder recorder;
+  scene.function.set_selected_curves(KorArray<KorCgEntity*>());
+  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 712}}));
+  EXPECT_EQ(qs_selected(scene.function), before);
+
+  recorder.clear();
+  scene.function.set_selected_curves(
+      KorArray<KorCgEntity*>{new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(0.001, 0, 0))});
+  EXPECT_EQ(qs_intake_lines(recorder), (QsLines{{"kordmfuncquicksurfacing", 749}, {"kordmfuncquicksurfacing", 875}}));
+  EXPECT_TRUE(scene.function.selected_curves().empty());
+  KorArray<Kor3dPoint> knots(3, Kor3dPoint(1, 1, 1));
+  scene.function.get_knots(knots);
+  EXPECT_TRUE(knots.empty());
+}
+
+TEST(KorDMFuncQuickSurfacingIntake, ChordLengthParametersAreNormalised) {
+  QsCoreScene scene;
+  const std::vector<std::vector<Kor3dPoint>> cases{
+      {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(3, 0, 0)},
+      {Kor3dPoint(2, 2, 2), Kor3dPoint(2, 2, 2), Kor3dPoint(2, 2, 2)},
+      {Kor3dPoint(0, 0, 0), Kor3dPoint(0, 3, 4), Kor3dPoint(0, 3, 4), Kor3dPoint(1, 3, 4)},
+      {Kor3dPoint(5, 5, 5)},
+  };
+  for (const std::vector<Kor3dPoint>& points : cases) {
+    KorArray<Kor3dPoint> list;
+    for (const Kor3dPoint& point : points) list.append(point);
+    KorArray<double> pars;
+    QsAccess::compute_parameters(scene.function, list, pars);
+    ASSERT_EQ(pars.size(), points.size());
+    double total = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i) total += points[i].distance(points[i - 1]);
+    double run = 0.0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      if (i > 0) run += points[i].distance(points[i - 1]);
+      EXPECT_DOUBLE_EQ(pars[i], total > 0.0 ? run / total : 0.0);
+    }
+  }
+  KorAssertionRecorder recorder;
+  KorArray<double> pars(2, 1.0);
+  QsAccess::compute_parameters(scene.function, KorArray<Kor3dPoint>(), pars);
+  EXPECT_TRUE(pars.empty());
+  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 4337}}));
+}
+
+TEST(KorDMFuncQuickSurfacingFit, SplitCutsAtTheFractionOfTheChordLength) {
+  QsCoreScene scene;
+  struct Case {
+    const char* name;
+    std::vector<Kor3dPoint> points;
+    double fraction;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"two_points_at_half", {Kor3dPoint(0, 0, 0), Kor3dPoint(2, 0, 0)}, 0.5, true},
+      {"third_of_a_bent_line", {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 2, 0)}, 1.0 / 3.0, true},
+      {"half_on_a_point", {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(2, 0, 0)}, 0.5, true},
+      {"fraction_one_changes_nothing", {Kor3dPoint(0, 0, 0), Kor3dPoint(2, 0, 0)}, 1.0, false},
+      {"coincident_points_not_cut", {Kor3dPoint(1, 1, 1), Kor3dPoint(1, 1, 1), Kor3dPoint(1, 1, 1)}, 0.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorArray<Kor3dPoint> head;
+    for (const Kor3dPoint& p : c.points) head.append(p);
+    KorArray<Kor3dPoint> tail(1, Kor3dPoint(9, 9, 9));
+    QsAccess::split(scene.function, head, tail, c.fraction);
+    if (!c.cut) {
+      EXPECT_EQ(std::vector<Kor3dPoint>(head.begin(), head.end()), c.points);
+      EXPECT_EQ(tail.size(), 1u);
+      continue;
+    }
+    // The cut point is where the given share of the length is walked.
+    double total = 0.0;
+    for (std::size_t i = 1; i < c.points.size(); ++i) total += c.points[i].distance(c.points[i - 1]);
+    double head_length = 0.0;
+    for (std::size_t i = 1; i < head.size(); ++i) head_length += head[i].distance(head[i - 1]);
+    double tail_length = 0.0;
+    for (std::size_t i = 1; i < tail.size(); ++i) tail_length += tail[i].distance(tail[i - 1]);
+    EXPECT_NEAR(head_length, c.fraction * total, 1e-12);
+    EXPECT_NEAR(tail_length, (1.0 - c.fraction) * total, 1e-12);
+    ASSERT_FALSE(tail.empty());
+    EXPECT_TRUE(qs_same(head[head.size() - 1], tail[0]));
+    EXPECT_TRUE(qs_same(head[0], c.points.front()));
+    EXPECT_TRUE(qs_same(tail[tail.size() - 1], c.points.back()));
+  }
+}
+
+TEST(KorDMFuncQuickSurfacingFit, RefinementInsertsProjectedMidpointsTwiceAtMost) {
+  QsCoreScene scene;
+  // Against the straight line the points lie on: nothing to insert.
+  const KorCgLine line(Kor3dPoint(0, 0, 0), Kor3dVector(4, 0, 0));
+  KorArray<Kor3dPoint> straight{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(4, 0, 0)};
+  const KorArray<Kor3dPoint> given = straight;
+  QsAccess::refine(scene.function, straight, &line);
+  EXPECT_EQ(std::vector<Kor3dPoint>(straight.begin(), straight.end()),
+            std::vector<Kor3dPoint>(given.begin(), given.end()));
+
+  // A circle of radius 10 sampled every 90 degrees: each gap gets three
+  // points, on the circle, in order of angle.
+  const KorCgEllipse circle(0.0, 2.0 * std::numbers::pi, Kor3dPoint(0, 0, 0), Kor3dVector(10, 0, 0),
+                            Kor3dVector(0, 10, 0));
+  KorArray<Kor3dPoint> quarter;
+  for (int k = 0; k <= 4; ++k) quarter.append(circle.position(k * std::numbers::pi / 2.0));
+  QsAccess::refine(scene.function, quarter, &circle);
+  ASSERT_EQ(quarter.size(), 17u);
+  for (std::size_t k = 0; k < quarter.size(); ++k) {
+    EXPECT_NEAR(quarter[k].distance(Kor3dPoint(0, 0, 0)), 10.0, 1e-6);
+    // Equal steps of 22.5 degrees: each inserted point halves its gap.
+    const Kor3dPoint expected = circle.position(k * std::numbers::pi / 8.0);
+    EXPECT_LT(quarter[k].distance(expected), 1e-6) << k;
+  }
+
+  // Without a curve and without projection objects nothing changes.
+  KorArray<Kor3dPoint> free_points = given;
+  QsAccess::refine(scene.function, free_points, nullptr);
+  EXPECT_EQ(free_points.size(), given.size());
+}
+
+TEST(KorDMFuncQuickSurfacingFit, ApproximatingCurvesFollowTheRepresentationAndReproduceStraightData) {
+  struct Case {
+    const char* name;
+    int rep_type;
+    int order;
+    int segments;
+    bool reverse;
+    double smoothing;
+    std::size_t n_control;
+  };
+  // Smoothing keeps straight data exact where the line's control points are
+  // evenly spaced (one span); on several spans it would bend them.
+  const Case cases[] = {
+      {"bezier_cubic", 1, 4, 1, false, 0.1, 4},
+      {"bezier_reversed", 1, 4, 1, true, 0.1, 4},
+      {"spline_one_span_smoothed", 2, 4, 1, false, 0.1, 4},
+      {"spline_three_spans", 2, 4, 3, false, 0.0, 6},
+      {"spline_quadratic_reversed", 2, 3, 2, true, 0.0, 4},
+  };
+  // Points of a straight line, unevenly spaced.
+  const Kor3dPoint a(1, 2, 3);
+  const Kor3dVector d(4, -2, 1);
+  KorArray<Kor3dPoint> points;
+  for (double s : {0.0, 0.1, 0.35, 0.5, 0.9, 1.0}) points.append(a + d * s);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QsCoreScene scene;
+    KorDMFuncQuickSurfacingParameter p = scene.record();
+    p.rep_type = c.rep_type;
+    p.order = c.order;
+    p.segments = c.segments;
+    p.smoothing_factor = c.smoothing;
+    ASSERT_TRUE(scene.function.set_parameter(p));
+    KorArray<double> pars;
+    QsAccess::compute_parameters(scene.function, points, pars);
+    KorDMObject* object = nullptr;
+    KorSbBSpline* basis = nullptr;
+    KorAssertionRecorder recorder;
+    QsAccess::fit(scene.function, points, pars, c.reverse, object, basis);
+    EXPECT_TRUE(recorder.empty());
+    ASSERT_NE(object, nullptr);
+    const auto* curve = dynamic_cast<const KorCgControlPointCurve*>(object->get_working_entity());
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->n_control_points(), c.n_control);
+    EXPECT_EQ(curve->degree(), c.order - 1);
+    EXPECT_EQ(c.rep_type == 1, dynamic_cast<const KorCgBezierCurve*>(curve) != nullptr);
+    EXPECT_EQ(c.rep_type == 1, basis == nullptr);
+    // The curve runs along the line from the first point (the last when
+    // reversed), at the chord-length speed.
+    for (int k = 0; k <= 20; ++k) {
+      const double t = curve->start_param() + (curve->end_param() - curve->start_param()) * k / 20.0;
+      const double s = c.reverse ? 1.0 - k / 20.0 : k / 20.0;
+      EXPECT_LT(curve->position(t).distance(a + d * s), 1e-9) << k;
+    }
+    if (basis) {
+      // Uniform spans with clamped ends.
+      auto* spline = dynamic_cast<KorSbQrtBSpline*>(basis);
+      ASSERT_NE(spline, nullptr);
+      EXPECT_EQ(spline->n_coeff(), c.n_control);
+      // A given basis is used unchanged.
+      KorDMObject* again = nullptr;
+      KorSbBSpline* same = basis;
+      QsAccess::fit(scene.function, points, pars, false, again, same);
+      EXPECT_EQ(same, basis);
+      ASSERT_NE(again, nullptr);
+      again->delete_object(false);
+    }
+    object->delete_object(false);
+    delete basis;
+  }
+}
+
+TEST(KorDMFuncQuickSurfacingFit, AFailedFitHandsOutNoCurve) {
+  QsCoreScene scene;
+  KorDMFuncQuickSurfacingParameter p = scene.record();
+  ASSERT_TRUE(scene.function.set_parameter(p));
+  KorArray<Kor3dPoint> points{Kor3dPoint(0, 0, 0), Kor3dPoint(std::nan(""), 0, 0), Kor3dPoint(2, 0, 0)};
+  KorArray<double> pars{0.0, 0.5, 1.0};
+  KorDMObject* object = nullptr;
+  KorSbBSpline* basis = nullptr;
+  KorAssertionRecorder recorder;
+  QsAccess::fit(scene.function, points, pars, false, object, basis);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 4441}}));
+  // Fewer than two points: reported, and the curve sits on the one point.
+  recorder.clear();
+  QsAccess::fit(scene.function, KorArray<Kor3dPoint>(1, Kor3dPoint(1, 1, 1)), KorArray<double>(1, 0.0), false, object,
+                basis);
+  ASSERT_FALSE(recorder.empty());
+  EXPECT_EQ(recorder.stems_and_lines().front(), (std::pair<std::string, int>{"kordmfuncquicksurfacing", 4397}));
+  if (object) {
+    const auto* curve = dynamic_cast<const KorCgCurve*>(object->get_working_entity());
+    ASSERT_NE(curve, nullptr);
+    EXPECT_LT(curve->position(0.5).distance(Kor3dPoint(1, 1, 1)), 1e-9);
+    object->delete_object(false);
+  }
+}
+
+// ---- what quick surfacing relies on of the kernel's services -------------------------------------
+
+TEST(QuickSurfacingKernelServices, CurvePairsGiveClosestApproachesWithParametersAndDistances) {
+  // Two lines crossing 0.3 apart (one lifted in z): the pair sits where the
+  // crossing is, at the lift's distance; parallel lines 0.2 apart meet at
+  // their ends.
+  struct Case {
+    KorCgLine a;
+    KorCgLine b;
+    double distance;
+  };
+  const Case cases[] = {
+      {KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(4, 0, 0)), KorCgLine(Kor3dPoint(1, -1, 0.3), Kor3dVector(0, 4, 0)),
+       0.3},
+      {KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(2, 2, 0)), KorCgLine(Kor3dPoint(2, 0, 0), Kor3dVector(-2, 2, 0)),
+       0.0},
+  };
+  for (const Case& c : cases) {
+    KorArray<double> par_a, par_b, dist;
+    ASSERT_TRUE(KelCgCrvDistCrv(&c.a, &c.b, 0.02, par_a, par_b, dist).ok());
+    ASSERT_FALSE(dist.empty());
+    // The nearest pair comes first; its points are as far apart as stated.
+    EXPECT_NEAR(dist[0], c.distance, 1e-9);
+    EXPECT_NEAR(c.a.position(par_a[0]).distance(c.b.position(par_b[0])), c.distance, 1e-9);
+    for (std::size_t i = 1; i < dist.size(); ++i) EXPECT_GE(dist[i], dist[0]);
+  }
+}
+
+TEST(QuickSurfacingKernelServices, PolylinePairsGiveSquaredDistancesSegmentsAndFractions) {
+  KorArray<Kor3dPoint> a{Kor3dPoint(0, 0, 0), Kor3dPoint(2, 0, 0), Kor3dPoint(4, 0, 0)};
+  KorArray<Kor3dPoint> b{Kor3dPoint(3, -1, 0.3), Kor3dPoint(3, 1, 0.3)};
+  KorArray<double> sq;
+  KorArray<int> seg_a, seg_b;
+  KorArray<double> par_a, par_b;
+  ASSERT_TRUE(KelCgPlgnDistPlgn(a, b, 0.02, sq, seg_a, par_a, seg_b, par_b).ok());
+  ASSERT_FALSE(sq.empty());
+  // Squared distance; the points rebuilt from segment and fraction.
+  const Kor3dPoint on_a = a[seg_a[0] + 1] * par_a[0] + a[seg_a[0]] * (1.0 - par_a[0]);
+  const Kor3dPoint on_b = b[seg_b[0] + 1] * par_b[0] + b[seg_b[0]] * (1.0 - par_b[0]);
+  EXPECT_NEAR(sq[0], 0.09, 1e-12);
+  EXPECT_NEAR(on_a.distance(Kor3dPoint(3, 0, 0)), 0.0, 1e-12);
+  EXPECT_NEAR(on_b.distance(Kor3dPoint(3, 0, 0.3)), 0.0, 1e-12);
+  EXPECT_EQ(seg_a[0], 1);
+  EXPECT_NEAR(par_a[0], 0.5, 1e-12);
+}
+
+TEST(QuickSurfacingKernelServices, SplineThroughAPolygonRunsFromZeroToOneEvenlyPerSegment) {
+  const KorArray<Kor3dPoint> points{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 3, 0), Kor3dPoint(2, 3, 1)};
+  KorCgSplineCurve* spline = nullptr;
+  ASSERT_TRUE(KelCgCrvConvertPolygonToSpline(points, spline).ok());
+  std::unique_ptr<KorCgSplineCurve> owned(spline);
+  EXPECT_DOUBLE_EQ(spline->start_param(), 0.0);
+  EXPECT_DOUBLE_EQ(spline->end_param(), 1.0);
+  for (std::size_t i = 0; i < points.size(); ++i)
+    EXPECT_LT(spline->position(static_cast<double>(i) / 3.0).distance(points[i]), 1e-12) << i;
+  // Half way along a segment is half way along its chord.
+  EXPECT_LT(spline->position(0.5).distance(Kor3dPoint(1, 1.5, 0)), 1e-12);
+}
+
+TEST(QuickSurfacingKernelServices, PolygonOfACurveOverAnIntervalStartsAndEndsAtTheInterval) {
+  const KorCgEllipse circle(0.0, 2.0 * std::numbers::pi, Kor3dPoint(0, 0, 0), Kor3dVector(10, 0, 0),
+                            Kor3dVector(0, 10, 0));
+  const KorInterval interval(0.5, 2.0);
+  KorArray<Kor3dPoint> points;
+  KorArray<double> params;
+  ASSERT_TRUE(KelCgCrvApproxPlgn(&circle, 10, points, params, &interval).ok());
+  ASSERT_GE(points.size(), 2u);
+  ASSERT_EQ(params.size(), points.size());
+  EXPECT_DOUBLE_EQ(params[0], 0.5);
+  EXPECT_DOUBLE_EQ(params[params.size() - 1], 2.0);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    EXPECT_LT(points[i].distance(circle.position(params[i])), 1e-9);
+    if (i > 0) EXPECT_GT(params[i], params[i - 1]);
+  }
+}
+
+TEST(QuickSurfacingKernelServices, ClosestPointOfACurveAndItsFirstDerivative) {
+  const KorCgEllipse circle(0.0, 2.0 * std::numbers::pi, Kor3dPoint(0, 0, 0), Kor3dVector(10, 0, 0),
+                            Kor3dVector(0, 10, 0));
+  for (double angle : {0.3, 1.7, 4.0}) {
+    const Kor3dPoint outside(12.0 * std::cos(angle), 12.0 * std::sin(angle), 0.5);
+    double t = 0.0;
+    double distance = 0.0;
+    ASSERT_TRUE(KelCgCrvDistPt(&circle, outside, 0.02, t, distance).ok());
+    EXPECT_NEAR(distance, std::hypot(2.0, 0.5), 1e-6);
+    EXPECT_LT(circle.position(t).distance(Kor3dPoint(10.0 * std::cos(angle), 10.0 * std::sin(angle), 0)), 1e-6);
+    EXPECT_GT(circle.derivative(t, 1).length(), 0.0);
+  }
+}
+
+TEST(QuickSurfacingKernelServices, SplitRightKeepsTheHeadAndHandsOutTheTail) {
+  // A polygon split half way along a segment gets the cut point in both parts.
+  KorCgPolygon polygon(
+      KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(0, 1, 0)});
+  KorCgCurve* tail = nullptr;
+  ASSERT_TRUE(polygon.split_right(1.5, tail).ok());
+  std::unique_ptr<KorCgCurve> owned(tail);
+  ASSERT_NE(dynamic_cast<KorCgPolygon*>(tail), nullptr);
+  EXPECT_EQ(qs_points(&polygon),
+            (std::vector<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 0.5, 0)}));
+  EXPECT_EQ(qs_points(tail),
+            (std::vector<Kor3dPoint>{Kor3dPoint(1, 0.5, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(0, 1, 0)}));
+  // A curve split at the middle of its range: head and tail meet there.
+  KorCgBezierCurve curve{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 2, 0), Kor3dPoint(3, 2, 0), Kor3dPoint(4, 0, 1)};
+  const KorCgBezierCurve whole = curve;
+  KorCgCurve* second = nullptr;
+  ASSERT_TRUE(curve.split_right(0.5, second).ok());
+  std::unique_ptr<KorCgCurve> owned_second(second);
+  EXPECT_LT(curve.end_position().distance(whole.position(0.5)), 1e-12);
+  EXPECT_LT(second->start_position().distance(whole.position(0.5)), 1e-12);
+  EXPECT_LT(second->end_position().distance(whole.end_position()), 1e-12);
+  EXPECT_LT(qs_off_curve(curve, whole), 1e-9);
+  EXPECT_LT(qs_off_curve(*second, whole), 1e-9);
+}
+
+TEST(QuickSurfacingKernelServices, PriorityQueueHandsOutLargestFirstWhenDescending) {
+  const std::vector<double> keys{0.4, 2.5, -1.0, 2.5, 0.0};
+  for (bool descending : {true, false}) {
+    KorPriQueue<int, double> queue(descending);
+    for (std::size_t i = 0; i < keys.size(); ++i) queue.insert(static_cast<int>(i), keys[i]);
+    std::vector<double> out;
+    int item = 0;
+    double key = 0.0;
+    while (queue.remove_top(&item, &key)) {
+      EXPECT_EQ(key, keys[static_cast<std::size_t>(item)]);
+      out.push_back(key);
+    }
+    std::vector<double> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    if (descending) std::reverse(sorted.begin(), sorted.end());
+    EXPECT_EQ(out, sorted);
+  }
+}
+
+TEST(QuickSurfacingKernelServices, TessellationModesTakeAbsoluteAndRelativeTolerances) {
+  KorArray<Kor3dPoint> net;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) net.append(Kor3dPoint(2.0 * i, 2.0 * j, (i == 1 && j == 1) ? 3.0 : 0.0));
+  const KorCgBezierSurface dome(2, 2, net, nullptr, true);
+  const double diagonal = dome.bbox().diagonal().length();
+  ScTesselationFactory absolute(nullptr);
+  absolute.set_tesselation_mode(1, 0.02);
+  EXPECT_EQ(absolute.tesselation_mode(), 1);
+  EXPECT_EQ(absolute.tolerance(), 0.02);
+  std::unique_ptr<KorScScan> fine(absolute.tesselate(&dome));
+  ASSERT_NE(fine, nullptr);
+  // Relative value v stands for v times the box diagonal.
+  ScTesselationFactory relative(nullptr);
+  relative.set_tesselation_mode(2, 0.02 / diagonal);
+  EXPECT_EQ(relative.tesselation_mode(), 2);
+  std::unique_ptr<KorScScan> same(relative.tesselate(&dome));
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(same->n_vertices(), fine->n_vertices());
+  ScTesselationFactory coarse(nullptr);
+  coarse.set_tesselation_mode(1, 0.5);
+  std::unique_ptr<KorScScan> rough(coarse.tesselate(&dome));
+  ASSERT_NE(rough, nullptr);
+  EXPECT_LT(rough->n_vertices(), fine->n_vertices());
+}
+
+TEST(QuickSurfacingKernelServices, PolygonParameterAtTheLastIndexEvaluatesToTheLastPoint) {
+  const KorCgPolygon polygon(KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 2, 0)});
+  struct Case {
+    int index;
+    double fraction;
+    Kor3dPoint expected;
+  };
+  const Case cases[] = {{2, 0.0, Kor3dPoint(1, 2, 0)}, {1, 0.25, Kor3dPoint(1, 0.5, 0)}, {0, 1.0, Kor3dPoint(1, 0, 0)}};
+  for (const Case& c : cases) {
+    const KorDMPolygonPar par(c.index, &c.fraction);
+    Kor3dPoint point;
+    ASSERT_TRUE(par.evaluate(polygon, point));
+    EXPECT_LT(point.distance(c.expected), 1e-15) << c.index << " " << c.fraction;
   }
 }
