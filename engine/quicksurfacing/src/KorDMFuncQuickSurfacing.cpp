@@ -36,6 +36,14 @@ void qs_delete_lists(KorArray<KorArray<T>*>& lists) {
   lists.resize(0);
 }
 
+// The copy of a record in the undo copy's map from originals to copies (null
+// for null or a record that has none).
+template <class T>
+T* qs_mapped(const KorScHashMap<const T*, T*>& map, const T* original) {
+  T* const* found = original ? map.find(original) : nullptr;
+  return found ? *found : nullptr;
+}
+
 }  // namespace
 
 // ---- records ---------------------------------------------------------------------------------------
@@ -131,10 +139,7 @@ KorDMFuncQuickSurfacing::LocalData* KorDMFuncQuickSurfacing::LocalData::clone(bo
     twin->knots.append(fresh);
     knot_map.enter(knot, fresh);
   }
-  auto map_knot = [&knot_map](const Knot* knot) -> Knot* {
-    Knot* const* found = knot ? knot_map.find(knot) : nullptr;
-    return found ? *found : nullptr;
-  };
+  auto map_knot = [&knot_map](const Knot* knot) { return qs_mapped(knot_map, knot); };
 
   KorScHashMap<const Connection*, Connection*> connection_map;
   for (const auto& entry : connections) {
@@ -159,9 +164,8 @@ KorDMFuncQuickSurfacing::LocalData* KorDMFuncQuickSurfacing::LocalData::clone(bo
     }
     twin->connections.enter(map_knot(entry.first), list);
   }
-  auto map_connection = [&connection_map](const Connection* connection) -> Connection* {
-    Connection* const* found = connection ? connection_map.find(connection) : nullptr;
-    return found ? *found : nullptr;
+  auto map_connection = [&connection_map](const Connection* connection) {
+    return qs_mapped(connection_map, connection);
   };
 
   KorScHashMap<const Face*, Face*> face_map;
@@ -184,10 +188,7 @@ KorDMFuncQuickSurfacing::LocalData* KorDMFuncQuickSurfacing::LocalData::clone(bo
     fresh->surfaces = face->surfaces;
     twin->faces.append(fresh);
   }
-  auto map_face = [&face_map](const Face* face) -> Face* {
-    Face* const* found = face ? face_map.find(face) : nullptr;
-    return found ? *found : nullptr;
-  };
+  auto map_face = [&face_map](const Face* face) { return qs_mapped(face_map, face); };
 
   for (std::size_t i = 0; i < knots.size(); ++i) {
     Knot* fresh = twin->knots[i];

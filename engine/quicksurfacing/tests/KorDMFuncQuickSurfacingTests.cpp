@@ -20,6 +20,7 @@
 #include "KelCgFit.h"
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
+#include "KorCMCache.h"
 #include "KorCgEllipse.h"
 #include "KorCgLine.h"
 #include "KorCgPolygon.h"
@@ -50,6 +51,8 @@ struct KorDMFuncQuickSurfacingTestAccess<QsCoreTag> {
     f.split_point_set(points, tail, fraction);
   }
   static void refine(F& f, KorArray<Kor3dPoint>& points, const KorCgCurve* curve) { f.refine_point_set(points, curve); }
+  static F::LocalData& data(F& f) { return *f.data_; }
+  static void convert(F& f) { f.convert_objects(); }
   static void fit(F& f, const KorArray<Kor3dPoint>& points, const KorArray<double>& params, bool reverse,
                   KorDMObject*& object, KorSbBSpline*& basis) {
     f.compute_approximating_curve(points, params, reverse, object, basis);
@@ -64,7 +67,8 @@ using QsAccess = KorDMFuncQuickSurfacingTestAccess<QsCoreTag>;
 // A session with one object set of objects to modify whose modifier holds
 // the function.
 struct QsCoreScene {
-  QsCoreScene() : control(&db, nullptr, &view, nullptr), modifier(control.get_proj_base(), nullptr, &view, nullptr) {
+  explicit QsCoreScene(KorCMCache* cache = nullptr)
+      : control(&db, nullptr, &view, cache), modifier(control.get_proj_base(), nullptr, &view, cache) {
     EXPECT_TRUE(objects.attach_to_modifier(&modifier, 1));
     function.attach_modifier(&modifier);
   }
@@ -839,5 +843,281 @@ TEST(QuickSurfacingKernelServices, PolygonParameterAtTheLastIndexEvaluatesToTheL
     Kor3dPoint point;
     ASSERT_TRUE(par.evaluate(polygon, point));
     EXPECT_LT(point.distance(c.expected), 1e-15) << c.index << " " << c.fraction;
+  }
+}
+
+// ---- the undoable data ---------------------------------------------------------------------------
+
+TEST(KorDMFuncQuickSurfacingData, DeepCopyMapsEveryRecordOntoItsOwnCopies) {
+  QsCoreScene scene;
+  KorCgEntity* e1 = new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0));
+  KorCgEntity* e2 = new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(0, 1, 0));
+  std::unique_ptr<KorDMObject> c1(new KorDMObject(e1, nullptr));
+  std::unique_ptr<KorDMObject> c2(new KorDMObject(e2, nullptr));
+  using F = KorDMFuncQuickSurfacing;
+  F::LocalData data(&scene.function);
+  data.order = 5;
+  data.gap_tolerance = 0.7;
+  KorArray<F::Knot*> group;
+  for (int k = 0; k < 3; ++k) {
+    auto* knot = new F::Knot();
+    knot->point = Kor3dPoint(k, 2.0 * k, 0);
+    knot->inner = k == 1;
+    knot->normal = Kor3dDirection(0, 1, 0);
+    knot->group = &group;
+    knot->serial = 10 + k;
+    auto* inner = new KorScHashMap<KorDMObject*, KorDMPar*>();
+    inner->enter(c2.get(), new KorDMCurvePar(0.25 * k));
+    knot->curve_pars.enter(c1.get(), inner);
+    data.knots.append(knot);
+  }
+  data.knots[0]->other_knots.append(data.knots[2]);
+  auto* list = new KorArray<F::Connection*>();
+  for (int k = 0; k < 2; ++k) {
+    auto* connection = new F::Connection();
+    connection->start = data.knots[0];
+    connection->end = data.knots[k + 1];
+    connection->first_curve = c1.get();
+    connection->points.append(data.knots[0]->point);
+    connection->points.append(data.knots[k + 1]->point);
+    list->append(connection);
+    data.knots[0]->links.append(connection);
+    data.knots[0]->link_used.append(k == 0);
+    data.knots[k + 1]->links.append(connection);
+    data.knots[k + 1]->link_used.append(false);
+  }
+  data.connections.enter(data.knots[0], list);
+  auto* face = new F::Face();
+  face->sides.append(new KorArray<F::Connection*>(*list));
+  face->side_reversed.append(new KorArray<bool>(KorArray<bool>{false, true}));
+  face->side_pars.append(KorArray<double>{0.0, 0.5, 1.0});
+  face->piece_points.append(KorArray<Kor3dPoint>{Kor3dPoint(1, 1, 1)});
+  face->surfaces.append(c2.get());
+  data.faces.append(face);
+  (*list)[0]->face1 = face;
+  auto* info = new F::Info();
+  info->hull_radius = 0.3;
+  info->curve_knots.append(data.knots[2]);
+  data.selected_curves.enter(c1.get(), info);
+  data.new_surfaces.append(c2.get());
+
+  std::unique_ptr<F::LocalData> empty(data.clone(false));
+  EXPECT_TRUE(empty->knots.empty());
+  EXPECT_TRUE(empty->selected_curves.empty());
+
+  std::unique_ptr<F::LocalData> twin(data.clone(true));
+  EXPECT_EQ(twin->order, 5);
+  EXPECT_EQ(twin->gap_tolerance, 0.7);
+  EXPECT_EQ(twin->owner, &scene.function);
+  ASSERT_EQ(twin->knots.size(), 3u);
+  auto index_of = [&](const F::Knot* knot) {
+    for (std::size_t k = 0; k < twin->knots.size(); ++k)
+      if (twin->knots[k] == knot) return static_cast<int>(k);
+    return -1;
+  };
+  for (std::size_t k = 0; k < 3; ++k) {
+    const F::Knot* copy = twin->knots[k];
+    const F::Knot* original = data.knots[k];
+    EXPECT_NE(copy, original);
+    EXPECT_EQ(copy->point, original->point);
+    EXPECT_EQ(copy->inner, original->inner);
+    EXPECT_EQ(copy->serial, original->serial);
+    EXPECT_EQ(copy->group, nullptr);
+    EXPECT_EQ(std::vector<bool>(copy->link_used.begin(), copy->link_used.end()),
+              std::vector<bool>(original->link_used.begin(), original->link_used.end()));
+    ASSERT_TRUE(copy->curve_pars.contains(c1.get()));
+    const KorScHashMap<KorDMObject*, KorDMPar*>* inner = copy->curve_pars.retrieve(c1.get());
+    ASSERT_TRUE(inner && inner->contains(c2.get()));
+    const KorDMPar* par = inner->retrieve(c2.get());
+    EXPECT_NE(par, original->curve_pars.retrieve(c1.get())->retrieve(c2.get()));
+    EXPECT_TRUE(par->is_equal(*original->curve_pars.retrieve(c1.get())->retrieve(c2.get())));
+    for (const F::Connection* link : copy->links) EXPECT_TRUE(index_of(link->start) >= 0 && index_of(link->end) >= 0);
+  }
+  EXPECT_EQ(twin->knots[0]->other_knots.size(), 1u);
+  EXPECT_EQ(twin->knots[0]->other_knots[0], twin->knots[2]);
+  ASSERT_TRUE(twin->connections.contains(twin->knots[0]));
+  const KorArray<F::Connection*>* copies = twin->connections.retrieve(twin->knots[0]);
+  ASSERT_EQ(copies->size(), 2u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_NE((*copies)[k], (*list)[k]);
+    EXPECT_EQ((*copies)[k]->start, twin->knots[0]);
+    EXPECT_EQ((*copies)[k]->end, twin->knots[k + 1]);
+    EXPECT_EQ((*copies)[k]->first_curve, c1.get());
+    EXPECT_EQ((*copies)[k]->points.size(), 2u);
+    EXPECT_EQ(twin->knots[0]->links[k], (*copies)[k]);
+  }
+  ASSERT_EQ(twin->faces.size(), 1u);
+  const F::Face* face_copy = twin->faces[0];
+  EXPECT_NE(face_copy, face);
+  EXPECT_EQ((*copies)[0]->face1, face_copy);
+  EXPECT_EQ((*copies)[1]->face1, nullptr);
+  ASSERT_EQ(face_copy->sides.size(), 1u);
+  EXPECT_NE(face_copy->sides[0], face->sides[0]);
+  EXPECT_EQ((*face_copy->sides[0])[1], (*copies)[1]);
+  EXPECT_NE(face_copy->side_reversed[0], face->side_reversed[0]);
+  EXPECT_EQ((*face_copy->side_reversed[0])[1], true);
+  EXPECT_EQ(face_copy->side_pars[0].size(), 3u);
+  EXPECT_EQ(face_copy->surfaces[0], c2.get());
+  ASSERT_TRUE(twin->selected_curves.contains(c1.get()));
+  const F::Info* info_copy = twin->selected_curves.retrieve(c1.get());
+  EXPECT_NE(info_copy, info);
+  EXPECT_EQ(info_copy->hull_radius, 0.3);
+  ASSERT_EQ(info_copy->curve_knots.size(), 1u);
+  EXPECT_EQ(info_copy->curve_knots[0], twin->knots[2]);
+  EXPECT_EQ(twin->new_surfaces[0], c2.get());
+
+  // Clearing a copy leaves the original whole.
+  twin->clear();
+  EXPECT_TRUE(twin->knots.empty());
+  EXPECT_TRUE(twin->connections.empty());
+  EXPECT_EQ(data.knots.size(), 3u);
+  EXPECT_EQ(data.knots[0]->links[1]->end, data.knots[2]);
+}
+
+namespace {
+
+// What undo must bring back: the selection, the structure, the surfaces and
+// their membership in the set, the parameters.
+struct QsUndoState {
+  std::vector<std::pair<Kor3dPoint, Kor3dPoint>> curves;
+  std::vector<Kor3dPoint> knots;
+  std::size_t n_faces = 0;
+  std::vector<KorDMObject*> surfaces;
+  std::vector<bool> members;
+  int order = 0;
+  double gap = 0.0;
+  bool operator==(const QsUndoState&) const = default;
+};
+
+QsUndoState qs_undo_state(QsCoreScene& s) {
+  QsUndoState state;
+  for (const KorCgCurve* curve : qs_selected(s.function))
+    state.curves.emplace_back(curve->start_position(), curve->end_position());
+  KorArray<Kor3dPoint> knots;
+  s.function.get_knots(knots);
+  state.knots.assign(knots.begin(), knots.end());
+  state.n_faces = s.function.faces().size();
+  for (KorDMObject* surface : s.function.get_new_surfaces()) {
+    state.surfaces.push_back(surface);
+    state.members.push_back(s.objects.is_member(surface));
+  }
+  state.order = s.function.order();
+  state.gap = s.function.gap_tolerance();
+  return state;
+}
+
+// Four lines around the unit square, each reaching past the corners.
+KorArray<KorCgEntity*> qs_square_network(double size) {
+  return KorArray<KorCgEntity*>{new KorCgLine(Kor3dPoint(-0.5, 0, 0), Kor3dVector(size + 1.0, 0, 0)),
+                                new KorCgLine(Kor3dPoint(-0.5, size, 0), Kor3dVector(size + 1.0, 0, 0)),
+                                new KorCgLine(Kor3dPoint(0, -0.5, 0), Kor3dVector(0, size + 1.0, 0)),
+                                new KorCgLine(Kor3dPoint(size, -0.5, 0), Kor3dVector(0, size + 1.0, 0))};
+}
+
+}  // namespace
+
+TEST(KorDMFuncQuickSurfacingData, UndoAndRedoRestoreSelectionStructureSurfacesAndMembership) {
+  KorCMCache cache;
+  QsCoreScene s(&cache);
+  ASSERT_TRUE(cache.open_step(2));
+  KorDMFuncQuickSurfacingParameter p = s.record();
+  ASSERT_TRUE(s.function.set_parameter(p));
+  s.function.set_selected_curves(qs_square_network(1.0));
+  ASSERT_TRUE(cache.close_step());
+  const QsUndoState first = qs_undo_state(s);
+  ASSERT_TRUE(cache.open_step(3));
+  s.function.set_selected_curves(qs_square_network(2.0));
+  ASSERT_TRUE(cache.close_step());
+  const QsUndoState second = qs_undo_state(s);
+  ASSERT_TRUE(cache.open_step(4));
+  p.order = 3;
+  p.gap_tolerance = 0.4;
+  ASSERT_TRUE(s.function.set_parameter(p));
+  ASSERT_TRUE(cache.close_step());
+  const QsUndoState third = qs_undo_state(s);
+  ASSERT_EQ(first.curves.size(), 4u);
+  ASSERT_NE(first.curves, second.curves);
+  ASSERT_EQ(third.order, 3);
+
+  const std::pair<int, const QsUndoState*> steps[] = {{3, &second}, {2, &first}, {3, &second}, {4, &third}};
+  for (const auto& [code, expected] : steps) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(cache.undo_redo(code));
+    const QsUndoState now = qs_undo_state(s);
+    EXPECT_EQ(now.curves, expected->curves);
+    EXPECT_EQ(now.knots, expected->knots);
+    EXPECT_EQ(now.n_faces, expected->n_faces);
+    EXPECT_EQ(now.surfaces, expected->surfaces);
+    for (bool member : now.members) EXPECT_TRUE(member);
+    EXPECT_EQ(now.order, expected->order);
+    EXPECT_EQ(now.gap, expected->gap);
+  }
+}
+
+TEST(KorDMFuncQuickSurfacingData, DeleteObjectTakesTheSurfacesOutAndEndsTheData) {
+  QsCoreScene s;
+  KorDMFuncQuickSurfacingParameter p = s.record();
+  ASSERT_TRUE(s.function.set_parameter(p));
+  KorArray<Kor3dPoint> net;
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i) net.append(Kor3dPoint(i, j, 0));
+  KorCgEntity* entity = new KorCgBezierSurface(1, 1, net, nullptr, true);
+  auto* surface = new KorDMObject(entity, nullptr);
+  ASSERT_TRUE(s.objects.add_object(surface, false, true));
+  QsAccess::data(s.function).new_surfaces.append(surface);
+  KorAssertionRecorder recorder;
+  s.function.delete_object();
+  EXPECT_EQ(s.objects.n_objects(), 0);
+  EXPECT_FALSE(s.function.is_valid());
+  EXPECT_TRUE(s.function.is_physically_deletable());
+  // A second call finds the function no longer valid.
+  s.function.delete_object();
+  ASSERT_FALSE(recorder.empty());
+  EXPECT_EQ(recorder.stems_and_lines().front(), (std::pair<std::string, int>{"kordmfuncquicksurfacing", 520}));
+}
+
+TEST(KorDMFuncQuickSurfacingData, MeshesReplaceTheSurfacesOnlyForRepresentationThree) {
+  for (int rep_type : {1, 2, 3}) {
+    SCOPED_TRACE(rep_type);
+    QsCoreScene s;
+    KorDMFuncQuickSurfacingParameter p = s.record();
+    p.rep_type = rep_type;
+    p.absolute_value = 0.05;
+    ASSERT_TRUE(s.function.set_parameter(p));
+    KorArray<Kor3dPoint> net;
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) net.append(Kor3dPoint(i, j, (i == 1 && j == 1) ? 1.0 : 0.0));
+    KorCgEntity* entity = new KorCgBezierSurface(2, 2, net, nullptr, true);
+    const std::unique_ptr<KorCgBezierSurface> shape(static_cast<KorCgBezierSurface*>(entity->clone()));
+    auto* surface = new KorDMObject(entity, nullptr);
+    ASSERT_TRUE(s.objects.add_object(surface, false, true));
+    auto& data = QsAccess::data(s.function);
+    data.new_surfaces.append(surface);
+    auto* face = new KorDMFuncQuickSurfacing::Face();
+    face->surfaces.append(surface);
+    data.faces.append(face);
+    KorAssertionRecorder recorder;
+    QsAccess::convert(s.function);
+    EXPECT_TRUE(recorder.empty());
+    ASSERT_EQ(s.function.get_new_surfaces().size(), 1u);
+    KorDMObject* result = s.function.get_new_surfaces()[0];
+    EXPECT_TRUE(s.objects.is_member(result));
+    EXPECT_EQ(s.objects.n_objects(), 1);
+    EXPECT_EQ(face->surfaces[0], result);
+    if (rep_type != 3) {
+      EXPECT_EQ(result, surface);
+      continue;
+    }
+    const auto* mesh = dynamic_cast<const KorScScan*>(result->get_working_entity());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_GT(mesh->n_vertices(), 4u);
+    // Every mesh vertex lies on the surface at its own (u, v).
+    for (std::size_t v = 0; v < result->get_discretization(1)->n_points(); ++v) {
+      const Kor3dPoint point = result->get_discretization(1)->points()[v];
+      double distance = 0.0;
+      KorUVPar uv;
+      ASSERT_TRUE(KelCgSrfDistPt(shape.get(), point, 1e-12, uv, distance).ok());
+      EXPECT_LT(distance, 1e-9);
+    }
   }
 }
