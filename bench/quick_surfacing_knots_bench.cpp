@@ -72,25 +72,24 @@ struct QsKnotsBenchNetwork {
   std::vector<KorDMObject*> objects;
 };
 
-void BM_QsKnotsWithHullPruning(benchmark::State& state) {
+// One knot search per iteration, from a structure without knots.
+void qs_knots_bench_run(benchmark::State& state, void (*search)(KorDMFuncQuickSurfacing&)) {
   QsKnotsBenchNetwork network;
   for (auto _ : state) {
     QsBenchAccess::reset(network.function);
-    QsBenchAccess::pruned(network.function);
+    search(network.function);
     benchmark::DoNotOptimize(network.function.knots().size());
   }
   state.counters["knots"] = static_cast<double>(network.function.knots().size());
 }
+
+void BM_QsKnotsWithHullPruning(benchmark::State& state) {
+  qs_knots_bench_run(state, &QsBenchAccess::pruned);
+}
 BENCHMARK(BM_QsKnotsWithHullPruning)->Unit(benchmark::kMillisecond);
 
 void BM_QsKnotsAllPairs(benchmark::State& state) {
-  QsKnotsBenchNetwork network;
-  for (auto _ : state) {
-    QsBenchAccess::reset(network.function);
-    QsBenchAccess::all_pairs(network.function);
-    benchmark::DoNotOptimize(network.function.knots().size());
-  }
-  state.counters["knots"] = static_cast<double>(network.function.knots().size());
+  qs_knots_bench_run(state, &QsBenchAccess::all_pairs);
 }
 BENCHMARK(BM_QsKnotsAllPairs)->Unit(benchmark::kMillisecond);
 

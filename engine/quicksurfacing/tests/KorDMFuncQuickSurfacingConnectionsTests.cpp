@@ -131,6 +131,67 @@ INSTANTIATE_TEST_SUITE_P(Cases, QsClosedRuns,
                            return std::string(info.param.name);
                          });
 
+struct QsShapeCase {
+  const char* name;
+  void (*build)(QsNetworkScene&);
+  std::size_t connections;
+};
+
+void PrintTo(const QsShapeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The four sides of the square with corner (x, y) and side 10.
+void qs_conn_square(QsNetworkScene& s, double x, double y) {
+  const Kor3dPoint p0(x, y, 0), p1(x + 10, y, 0), p2(x + 10, y + 10, 0), p3(x, y + 10, 0);
+  s.line(p0, p1);
+  s.line(p1, p2);
+  s.line(p2, p3);
+  s.line(p3, p0);
+}
+
+class QsNetworkShapes : public testing::TestWithParam<QsShapeCase> {};
+
+TEST_P(QsNetworkShapes, EveryStretchBetweenCornersIsOneConnection) {
+  const QsShapeCase& c = GetParam();
+  QsNetworkScene scene;
+  c.build(scene);
+  scene.network();
+  const auto all = QsNetworkAccess::all_connections(scene.function);
+  EXPECT_EQ(all.size(), c.connections);
+  for (const Connection* connection : all) qs_conn_expect_along(*connection, scene.objects);
+  // Every link of a knot is a connection that starts or ends there.
+  for (const Knot* knot : scene.function.knots())
+    for (const Connection* link : knot->links) EXPECT_TRUE(link->start == knot || link->end == knot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QsNetworkShapes,
+                         testing::Values(QsShapeCase{"TwoSeparateSquares",
+                                                     [](QsNetworkScene& s) {
+                                                       qs_conn_square(s, 0, 0);
+                                                       qs_conn_square(s, 30, 5);
+                                                     },
+                                                     8},
+                                         QsShapeCase{"SquareWithDiagonal",
+                                                     [](QsNetworkScene& s) {
+                                                       qs_conn_square(s, 0, 0);
+                                                       s.line({0, 0, 0}, {10, 10, 0});
+                                                     },
+                                                     5},
+                                         QsShapeCase{"StarWithoutLoop",
+                                                     [](QsNetworkScene& s) {
+                                                       s.line({0, 0, 0}, {10, 0, 0});
+                                                       s.line({0, 0, 0}, {0, 10, 0});
+                                                       s.line({0, 0, 0}, {-7, -7, 0});
+                                                     },
+                                                     0},
+                                         QsShapeCase{"SingleCurve",
+                                                     [](QsNetworkScene& s) {
+                                                       s.line({0, 0, 0}, {10, 0, 0});
+                                                     },
+                                                     0}),
+                         [](const testing::TestParamInfo<QsShapeCase>& info) { return std::string(info.param.name); });
+
 TEST(QsConnections, PolygonStretchTakesTheVerticesStrictlyBetweenItsKnots) {
   // Knots on vertex 1 and halfway along segment 3: the stretch holds the
   // knot points and vertices 2 and 3 only.
@@ -148,6 +209,32 @@ TEST(QsConnections, PolygonStretchTakesTheVerticesStrictlyBetweenItsKnots) {
   if (c.points.first().x() > 2) expected = {{3.5, 0, 0}, {3, 0, 0}, {2, 0, 0}, {1, 0, 0}};
   ASSERT_EQ(c.points.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_LT(c.points[i].distance(expected[i]), 1e-9);
+}
+
+TEST(QsConnections, PolygonTangentFollowsTheSmoothCurveThroughTheVertices) {
+  // A polygon of 36 points on a circle of radius 10 (10 degrees apart): at
+  // a vertex its segments turn by 5 degrees either side of the circle's
+  // tangent, the fitted tangent follows the circle where the window reaches
+  // five vertices to both sides.
+  QsNetworkScene scene;
+  KorArray<Kor3dPoint> points;
+  for (int k = 0; k < 36; ++k) {
+    const double a = k * 10.0 * kQsConnPi / 180.0;
+    points.append(Kor3dPoint(10 * std::cos(a), 10 * std::sin(a), 0));
+  }
+  const KorCgPolygon polygon(points);
+  const std::pair<int, double> rows[] = {{8, 0.0}, {17, 0.5}, {25, 1.0}, {12, 0.25}};
+  for (const auto& [index, fraction] : rows) {
+    const double a = (index + fraction) * 10.0 * kQsConnPi / 180.0;
+    const Kor3dVector circle_tangent(-std::sin(a), std::cos(a), 0);
+    Kor3dDirection dir(0, 0, 1);
+    QsNetworkAccess::polygon_tangent(scene.function, &polygon, index, fraction, dir);
+    EXPECT_LT(dir.vector().angle(circle_tangent), 1.0 * kQsConnPi / 180.0) << index << " " << fraction;
+  }
+  // The fit leaves the function's parameters as they were.
+  EXPECT_EQ(scene.function.order(), 4);
+  EXPECT_EQ(scene.function.rep_type(), 1);
+  EXPECT_EQ(scene.function.smoothing_factor(), 0.1);
 }
 
 // ---- fallback networks ------------------------------------------------------------------------------------------

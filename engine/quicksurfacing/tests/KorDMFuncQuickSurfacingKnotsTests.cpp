@@ -417,4 +417,15 @@ TEST(QsKnots, BrokenCurvesGiveNoKnotAndNoFault) {
   QsNetworkAccess::connections(scene.function);
 }
 
+TEST(QsKnots, GapToleranceThatAdmitsNoDistanceGivesNoKnot) {
+  for (double gap : {std::numeric_limits<double>::quiet_NaN(), 0.0, -1.0}) {
+    QsNetworkScene scene(gap);
+    scene.line({-5, 0, 0}, {5, 0, 0});
+    scene.line({0, -5, 0}, {0, 5, 0});
+    scene.network();
+    EXPECT_TRUE(scene.function.knots().empty()) << gap;
+    EXPECT_TRUE(scene.function.connections().empty()) << gap;
+  }
+}
+
 }  // namespace
