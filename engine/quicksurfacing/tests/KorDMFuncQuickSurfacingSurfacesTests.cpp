@@ -16,6 +16,7 @@
 
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
+#include "KorCMCache.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorDMControl.h"
@@ -61,9 +62,10 @@ constexpr double kQsSrfFitTol = 0.02;
 // A session with one object set of objects to modify whose modifier holds
 // the function; its topology manager for that set is active.
 struct QsSrfScene {
-  explicit QsSrfScene(bool tangent = false, int rep_type = 1, int order = 4, int segments = 1, double smoothing = 0.1)
-      : control(&db, nullptr, &view, nullptr),
-        modifier(control.get_proj_base(), nullptr, &view, nullptr),
+  explicit QsSrfScene(bool tangent = false, int rep_type = 1, int order = 4, int segments = 1, double smoothing = 0.1,
+                      KorCMCache* cache = nullptr)
+      : control(&db, nullptr, &view, cache),
+        modifier(control.get_proj_base(), nullptr, &view, cache),
         function(10.0, 25.0, 0.01, 3, tangent) {
     EXPECT_TRUE(objects.attach_to_modifier(&modifier, 1));
     function.attach_modifier(&modifier);
@@ -883,4 +885,249 @@ TEST(KorDMFuncQuickSurfacingContinuity, OnlyConnectionsBetweenTwoFacesOfTwoSides
   KorDMFuncQuickSurfacing bare(10.0, 25.0, 0.01, 3, false);
   QsSrfAccess::single_topology(bare, grid.v(1, 0));
   EXPECT_EQ(recorder.stems_and_lines(), (QsSrfLines{{"kordmfuncquicksurfacing", 2970}}));
+}
+
+// ---- the whole pipeline from a curve network -------------------------------------------------------
+
+namespace {
+
+// The isoline of the wave at x = c (along y) or y = c (along x) over [0, 6]:
+// a cubic, given exactly as a Bezier curve by its ends and end derivatives.
+KorCgEntity* qs_wave_isoline(bool along_y, double c) {
+  auto derivative = [](double t) { return (3.0 * t * t - 18.0 * t + 18.0) / 10.4; };
+  auto point = [&](double t) { return along_y ? Kor3dPoint(c, t, qs_wave(c, t)) : Kor3dPoint(t, c, qs_wave(t, c)); };
+  auto slope = [&](double t) {
+    const double dz = derivative(t) * (0.15 + 0.05 * qs_wave_cubic(c));
+    return along_y ? Kor3dVector(0.0, 6.0, 6.0 * dz) : Kor3dVector(6.0, 0.0, 6.0 * dz);
+  };
+  return new KorCgBezierCurve({point(0.0), point(0.0) + slope(0.0) / 3.0, point(6.0) - slope(6.0) / 3.0, point(6.0)});
+}
+
+// One edge of a surface, as a uv segment.
+struct QsSrfEdge {
+  const KorCgSurface* surface;
+  KorUVPar from, to;
+};
+
+// The edges of every new surface of the function that lie against an edge of
+// another new surface (their middles coincide), as pairs.
+std::vector<std::pair<QsSrfEdge, QsSrfEdge>> qs_shared_edges(const KorDMFuncQuickSurfacing& f) {
+  std::vector<QsSrfEdge> edges;
+  for (KorDMObject* object : f.get_new_surfaces()) {
+    const KorCgSurface* s = qs_srf(object);
+    if (!s) continue;
+    const KorUVPar c[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
+    for (int k = 0; k < 4; ++k) edges.push_back({s, c[k], c[(k + 1) % 4]});
+  }
+  auto middle = [](const QsSrfEdge& e) { return e.surface->position(KorUVPar::interpolate(e.from, e.to, 0.5)); };
+  std::vector<std::pair<QsSrfEdge, QsSrfEdge>> pairs;
+  for (std::size_t a = 0; a < edges.size(); ++a)
+    for (std::size_t b = a + 1; b < edges.size(); ++b)
+      if (edges[a].surface != edges[b].surface && middle(edges[a]).distance(middle(edges[b])) < 0.05)
+        pairs.emplace_back(edges[a], edges[b]);
+  return pairs;
+}
+
+}  // namespace
+
+TEST(KorDMFuncQuickSurfacingNetwork, FiveByFiveWaveIsolinesGiveSixteenClosedBicubicSurfaces) {
+  // The network's curves go in through the curve intake; the surfaces are
+  // measured against the wave's isolines and against each other.
+  for (const bool tangent : {false, true}) {
+    SCOPED_TRACE(tangent ? "tangent" : "position");
+    KorAssertionRecorder recorder;
+    QsSrfScene scene(tangent, 1, 4, 1, 0.0);
+    KorArray<KorCgEntity*> network;
+    for (int k = 0; k <= 4; ++k) {
+      network.append(qs_wave_isoline(true, 1.5 * k));
+      network.append(qs_wave_isoline(false, 1.5 * k));
+    }
+    scene.function.set_selected_curves(network);
+    for (const auto& report : recorder.stems_and_lines()) EXPECT_NE(report.first, "kordmfuncquicksurfacing");
+    ASSERT_EQ(scene.function.get_new_surfaces().size(), 16u);
+    EXPECT_EQ(scene.objects.n_objects(), 16);
+
+    for (KorDMObject* object : scene.function.get_new_surfaces()) {
+      const auto* s = dynamic_cast<const KorCgBezierSurface*>(qs_srf(object));
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->degree_u(), 3);
+      EXPECT_EQ(s->degree_v(), 3);
+      if (tangent) continue;
+      // Each edge follows the isoline it was fitted to: the one of constant x
+      // or y through both of its ends.
+      const KorUVPar c[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
+      for (int k = 0; k < 4; ++k) {
+        const Kor3dPoint a = s->position(c[k]);
+        const Kor3dPoint b = s->position(c[(k + 1) % 4]);
+        const bool along_y = std::fabs(a.x() - b.x()) < std::fabs(a.y() - b.y());
+        const double at = 1.5 * std::round((along_y ? a.x() : a.y()) / 1.5);
+        const auto curve = along_y ? QsGrid::line(at, 0.0, at, 6.0) : QsGrid::line(0.0, at, 6.0, at);
+        EXPECT_LT(qs_edge_to_curve(s, c[k], c[(k + 1) % 4], curve), 0.01) << k;
+      }
+    }
+    // 24 shared curve pieces in the 4 x 4 patchwork, each closed (and with
+    // the tangent flag smooth) after the adjust passes.
+    const auto shared = qs_shared_edges(scene.function);
+    EXPECT_EQ(shared.size(), 24u);
+    for (const auto& pair : shared) {
+      const QsEdgeJoin join = qs_edge_join(pair.first.surface, pair.first.from, pair.first.to, pair.second.surface,
+                                           pair.second.from, pair.second.to);
+      EXPECT_LT(join.gap, kQsSrfPosTol);
+      if (tangent) EXPECT_LT(join.angle, kQsSrfAngleTol);
+    }
+  }
+}
+
+TEST(KorDMFuncQuickSurfacingNetwork, TriangleAndLensAreCoveredBySurfacesJoinedInsideTheFace) {
+  struct Case {
+    const char* name;
+    std::function<KorArray<KorCgEntity*>()> network;
+    std::size_t surfaces;
+    std::size_t inner_joins;
+  };
+  const Case cases[] = {
+      {"triangle",
+       [] {
+         const Kor3dPoint a(0, 0, 0), b(4, 0, 0.3), c(1, 3, 0.6);
+         return KorArray<KorCgEntity*>{new KorCgBezierCurve({a, b}), new KorCgBezierCurve({b, c}),
+                                       new KorCgBezierCurve({c, a})};
+       },
+       3, 3},
+      {"lens",
+       [] {
+         const Kor3dPoint a(0, 0, 0), b(6, 0, 0);
+         return KorArray<KorCgEntity*>{new KorCgBezierCurve({a, Kor3dPoint(2, -2.5, 0.3), Kor3dPoint(4, -2.5, 0.3), b}),
+                                       new KorCgBezierCurve({a, Kor3dPoint(2, 2.5, 0.3), Kor3dPoint(4, 2.5, 0.3), b})};
+       },
+       4, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorAssertionRecorder recorder;
+    QsSrfScene scene;
+    scene.function.set_selected_curves(c.network());
+    EXPECT_EQ(recorder.stems_and_lines(), QsSrfLines());
+    ASSERT_EQ(scene.function.faces().size(), 1u);
+    EXPECT_EQ(scene.function.faces()[0]->surfaces.size(), c.surfaces);
+    EXPECT_EQ(scene.function.get_new_surfaces().size(), c.surfaces);
+    const auto shared = qs_shared_edges(scene.function);
+    EXPECT_EQ(shared.size(), c.inner_joins);
+    for (const auto& pair : shared) {
+      const QsEdgeJoin join = qs_edge_join(pair.first.surface, pair.first.from, pair.first.to, pair.second.surface,
+                                           pair.second.from, pair.second.to);
+      EXPECT_LT(join.gap, kQsSrfPosTol);
+    }
+  }
+}
+
+TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapToleranceReplacesThem) {
+  KorAssertionRecorder recorder;
+  QsSrfScene scene(false, 1, 4, 1, 0.0);
+  KorArray<KorCgEntity*> network;
+  for (int k = 0; k <= 2; ++k) {
+    network.append(qs_wave_isoline(true, 3.0 * k));
+    network.append(qs_wave_isoline(false, 3.0 * k));
+  }
+  scene.function.set_selected_curves(network);
+  const KorArray<KorDMObject*> first = scene.function.get_new_surfaces();
+  ASSERT_EQ(first.size(), 4u);
+  KorArray<Kor3dPoint> before;
+  dynamic_cast<const KorCgControlPointSurface*>(qs_srf(first[0]))->get_control_points(before);
+
+  // Smoothing: the same objects, in the set, with new geometry, still closed
+  // along their shared curves.
+  KorDMFuncQuickSurfacingParameter p;
+  scene.function.get_parameter(p);
+  p.smoothing_factor = 0.3;
+  EXPECT_FALSE(scene.function.set_parameter(p));
+  ASSERT_EQ(scene.function.get_new_surfaces().size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(scene.function.get_new_surfaces()[k], first[k]);
+    EXPECT_TRUE(scene.objects.is_member(first[k]));
+  }
+  KorArray<Kor3dPoint> after;
+  dynamic_cast<const KorCgControlPointSurface*>(qs_srf(first[0]))->get_control_points(after);
+  ASSERT_EQ(after.size(), before.size());
+  double moved = 0.0;
+  for (std::size_t k = 0; k < after.size(); ++k) moved = std::max(moved, after[k].distance(before[k]));
+  EXPECT_GT(moved, 1e-6);
+  const auto shared = qs_shared_edges(scene.function);
+  EXPECT_EQ(shared.size(), 4u);
+  for (const auto& pair : shared)
+    EXPECT_LT(qs_edge_join(pair.first.surface, pair.first.from, pair.first.to, pair.second.surface, pair.second.from,
+                           pair.second.to)
+                  .gap,
+              kQsSrfPosTol);
+
+  // The gap tolerance rebuilds everything: new objects replace the old ones
+  // in the set.
+  p.gap_tolerance = 0.4;
+  EXPECT_TRUE(scene.function.set_parameter(p));
+  ASSERT_EQ(scene.function.get_new_surfaces().size(), 4u);
+  EXPECT_EQ(scene.objects.n_objects(), 4);
+  for (KorDMObject* old : first) EXPECT_FALSE(KorDMObject::is_registered(old));
+  for (const auto& report : recorder.stems_and_lines()) EXPECT_NE(report.first, "kordmfuncquicksurfacing");
+}
+
+TEST(KorDMFuncQuickSurfacingNetwork, RefitsAndRebuildsUndoneAndRedoneRestoreGeometryAndObjects) {
+  // Under a cache: a refit in place (smoothing) and a rebuild (gap
+  // tolerance) undone and redone; the objects a rebuild took out come back
+  // with their geometry, and a refit after the undo works on them.
+  KorCMCache cache;
+  ASSERT_TRUE(cache.open_step(2));
+  QsSrfScene scene(false, 1, 4, 1, 0.0, &cache);
+  KorArray<KorCgEntity*> network;
+  for (int k = 0; k <= 2; ++k) {
+    network.append(qs_wave_isoline(true, 3.0 * k));
+    network.append(qs_wave_isoline(false, 3.0 * k));
+  }
+  scene.function.set_selected_curves(network);
+  ASSERT_TRUE(cache.close_step());
+  const KorArray<KorDMObject*> built = scene.function.get_new_surfaces();
+  ASSERT_EQ(built.size(), 4u);
+  auto net_of = [](const KorDMObject* object) {
+    KorArray<Kor3dPoint> points;
+    if (const auto* s = dynamic_cast<const KorCgControlPointSurface*>(qs_srf(object))) s->get_control_points(points);
+    return std::vector<Kor3dPoint>(points.begin(), points.end());
+  };
+  const std::vector<Kor3dPoint> net_built = net_of(built[0]);
+
+  KorDMFuncQuickSurfacingParameter p;
+  scene.function.get_parameter(p);
+  ASSERT_TRUE(cache.open_step(3));
+  p.smoothing_factor = 0.3;
+  EXPECT_FALSE(scene.function.set_parameter(p));
+  ASSERT_TRUE(cache.close_step());
+  const std::vector<Kor3dPoint> net_refit = net_of(built[0]);
+  ASSERT_NE(net_refit, net_built);
+
+  ASSERT_TRUE(cache.open_step(4));
+  p.gap_tolerance = 0.4;
+  EXPECT_TRUE(scene.function.set_parameter(p));
+  ASSERT_TRUE(cache.close_step());
+  const KorArray<KorDMObject*> rebuilt = scene.function.get_new_surfaces();
+  ASSERT_EQ(rebuilt.size(), 4u);
+  EXPECT_FALSE(scene.objects.is_member(built[0]));
+
+  ASSERT_TRUE(cache.undo_redo(3));
+  EXPECT_EQ(scene.function.get_new_surfaces()[0], built[0]);
+  EXPECT_TRUE(scene.objects.is_member(built[0]));
+  EXPECT_EQ(scene.objects.n_objects(), 4);
+  EXPECT_EQ(net_of(built[0]), net_refit);
+  ASSERT_TRUE(cache.undo_redo(2));
+  EXPECT_EQ(net_of(built[0]), net_built);
+  ASSERT_TRUE(cache.undo_redo(4));
+  EXPECT_EQ(scene.function.get_new_surfaces()[0], rebuilt[0]);
+  EXPECT_FALSE(scene.objects.is_member(built[0]));
+  ASSERT_TRUE(cache.undo_redo(2));
+
+  // A refit on the restored objects: same objects, new geometry.
+  ASSERT_TRUE(cache.open_step(5));
+  scene.function.get_parameter(p);
+  p.smoothing_factor = 0.2;
+  EXPECT_FALSE(scene.function.set_parameter(p));
+  ASSERT_TRUE(cache.close_step());
+  EXPECT_EQ(scene.function.get_new_surfaces()[0], built[0]);
+  EXPECT_NE(net_of(built[0]), net_built);
+  EXPECT_NE(net_of(built[0]), net_refit);
 }
