@@ -14,6 +14,8 @@
 #include "KorDMFuncQuickSurfacing.h"
 #include "KorDMModify.h"
 #include "KorDMObjectSet.h"
+#include "KorDMParam.h"
+#include "KorDMTopo.h"
 
 namespace {
 
@@ -45,6 +47,9 @@ void BM_QuickSurfacing5x5Network(benchmark::State& state) {
   KorDMModify modifier(control.get_proj_base());
   KorDMObjectSet objects(&control, 1, 1);
   objects.attach_to_modifier(&modifier, 1);
+  // The topology joins and adjusts: position tolerance 1e-3, angle 0.01.
+  modifier.get_topo(1)->set_parameter(KorDMParam::Topo(1, true, false, false, 1e-3, 0.01, 0.05, 0.01, 1e-3, 0.01, 0.05,
+                                                       0.01, false, false, false, false, 28, 24, 11, 19));
   KorDMFuncQuickSurfacing function(10.0, 25.0, 0.01, 3, false);
   function.attach_modifier(&modifier);
   KorDMFuncQuickSurfacingParameter parameter;

@@ -164,6 +164,10 @@ void KorDMFuncQuickSurfacing::set_selected_curves(const KorArray<KorCgEntity*>& 
 
   if (selected_curves().empty()) {
     qrt_soft_assertion(kAssertSource, kAtQsIntakeNothingAccepted);
+    // The knots and connections named the curves that just ended: no record
+    // may keep a pointer to them.
+    clear_structure();
+    draw();
     return;
   }
   compute_hulls();

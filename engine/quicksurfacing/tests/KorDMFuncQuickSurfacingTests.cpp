@@ -61,8 +61,8 @@ struct KorDMFuncQuickSurfacingTestAccess<QsCoreTag> {
 
 namespace {
 
-using QsLines = std::vector<std::pair<std::string, int>>;
-using QsAccess = KorDMFuncQuickSurfacingTestAccess<QsCoreTag>;
+using QsCoreLines = std::vector<std::pair<std::string, int>>;
+using QsCoreAccess = KorDMFuncQuickSurfacingTestAccess<QsCoreTag>;
 
 // A session with one object set of objects to modify whose modifier holds
 // the function.
@@ -139,7 +139,7 @@ TEST(KorDMFuncQuickSurfacingParameter, ShortArraysAreRefusedAndLeaveTheRecord) {
     KorDMFuncQuickSurfacingParameter p;
     EXPECT_FALSE(p.set_data(KorArray<int>(6, 9), KorArray<double>(3, 9.0), KorArray<int>(c.n_ints, 9),
                             KorArray<double>(c.n_doubles, 9.0)));
-    EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 4736}}));
+    EXPECT_EQ(recorder.stems_and_lines(), (QsCoreLines{{"kordmfuncquicksurfacing", 4736}}));
     EXPECT_EQ(p.order, 4);
     EXPECT_EQ(p.segments, 1);
     EXPECT_EQ(p.gap_tolerance, 0.5);
@@ -169,9 +169,9 @@ TEST(KorDMFuncQuickSurfacing, ConstructionConvertsTheAnglesAndTheStepsOnlyReport
   EXPECT_FALSE(refs);
   EXPECT_TRUE(plain.doit(true));
   EXPECT_TRUE(plain.exit());
-  EXPECT_EQ(
-      recorder.stems_and_lines(),
-      (QsLines{{"kordmfuncquicksurfacing", 907}, {"kordmfuncquicksurfacing", 916}, {"kordmfuncquicksurfacing", 923}}));
+  EXPECT_EQ(recorder.stems_and_lines(),
+            (QsCoreLines{
+                {"kordmfuncquicksurfacing", 907}, {"kordmfuncquicksurfacing", 916}, {"kordmfuncquicksurfacing", 923}}));
 }
 
 TEST(KorDMFuncQuickSurfacing, SetParameterStoresClampsAndRefusesAnotherSet) {
@@ -211,7 +211,7 @@ TEST(KorDMFuncQuickSurfacing, SetParameterStoresClampsAndRefusesAnotherSet) {
   q.object_set = &other;
   q.order = 3;
   EXPECT_FALSE(scene.function.set_parameter(q));
-  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 619}}));
+  EXPECT_EQ(recorder.stems_and_lines(), (QsCoreLines{{"kordmfuncquicksurfacing", 619}}));
   EXPECT_EQ(scene.function.order(), 5);
   EXPECT_EQ(scene.function.object_set(), &scene.objects);
 
@@ -222,7 +222,8 @@ TEST(KorDMFuncQuickSurfacing, SetParameterStoresClampsAndRefusesAnotherSet) {
   KorDMFuncQuickSurfacing lone(10.0, 25.0, 0.01, 3, false);
   EXPECT_FALSE(lone.set_parameter(p));
   EXPECT_FALSE(lone.has_parameters());
-  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 619}, {"kordmfuncquicksurfacing", 619}}));
+  EXPECT_EQ(recorder.stems_and_lines(),
+            (QsCoreLines{{"kordmfuncquicksurfacing", 619}, {"kordmfuncquicksurfacing", 619}}));
 }
 
 TEST(KorDMFuncQuickSurfacing, SetParameterChangeTableDecidesWhetherObjectsAreKept) {
@@ -265,9 +266,9 @@ namespace {
 
 // The function's reports of the curve intake, in order (the later steps'
 // reports are left out).
-QsLines qs_intake_lines(const KorAssertionRecorder& recorder) {
+QsCoreLines qs_intake_lines(const KorAssertionRecorder& recorder) {
   static const std::set<int> intake{712, 749, 751, 780, 781, 793, 813, 826, 852, 867, 875};
-  QsLines lines;
+  QsCoreLines lines;
   for (const auto& line : recorder.stems_and_lines())
     if (line.first == "kordmfuncquicksurfacing" && intake.contains(line.second)) lines.push_back(line);
   return lines;
@@ -320,7 +321,7 @@ TEST(KorDMFuncQuickSurfacingIntake, EntitiesAreTakenInSplitMergedOrRejected) {
   struct Case {
     const char* name;
     std::vector<KorCgEntity*> (*make)();
-    QsLines lines;
+    QsCoreLines lines;
     // Checks the selected curves by measuring them.
     std::function<void(const std::vector<const KorCgCurve*>&)> check;
   };
@@ -457,13 +458,14 @@ TEST(KorDMFuncQuickSurfacingIntake, EmptyArrayKeepsTheSelectionAndRejectedOnesEn
 
   KorAssertionRecorder recorder;
   scene.function.set_selected_curves(KorArray<KorCgEntity*>());
-  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 712}}));
+  EXPECT_EQ(recorder.stems_and_lines(), (QsCoreLines{{"kordmfuncquicksurfacing", 712}}));
   EXPECT_EQ(qs_selected(scene.function), before);
 
   recorder.clear();
   scene.function.set_selected_curves(
       KorArray<KorCgEntity*>{new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(0.001, 0, 0))});
-  EXPECT_EQ(qs_intake_lines(recorder), (QsLines{{"kordmfuncquicksurfacing", 749}, {"kordmfuncquicksurfacing", 875}}));
+  EXPECT_EQ(qs_intake_lines(recorder),
+            (QsCoreLines{{"kordmfuncquicksurfacing", 749}, {"kordmfuncquicksurfacing", 875}}));
   EXPECT_TRUE(scene.function.selected_curves().empty());
   KorArray<Kor3dPoint> knots(3, Kor3dPoint(1, 1, 1));
   scene.function.get_knots(knots);
@@ -482,7 +484,7 @@ TEST(KorDMFuncQuickSurfacingIntake, ChordLengthParametersAreNormalised) {
     KorArray<Kor3dPoint> list;
     for (const Kor3dPoint& point : points) list.append(point);
     KorArray<double> pars;
-    QsAccess::compute_parameters(scene.function, list, pars);
+    QsCoreAccess::compute_parameters(scene.function, list, pars);
     ASSERT_EQ(pars.size(), points.size());
     double total = 0.0;
     for (std::size_t i = 1; i < points.size(); ++i) total += points[i].distance(points[i - 1]);
@@ -494,9 +496,9 @@ TEST(KorDMFuncQuickSurfacingIntake, ChordLengthParametersAreNormalised) {
   }
   KorAssertionRecorder recorder;
   KorArray<double> pars(2, 1.0);
-  QsAccess::compute_parameters(scene.function, KorArray<Kor3dPoint>(), pars);
+  QsCoreAccess::compute_parameters(scene.function, KorArray<Kor3dPoint>(), pars);
   EXPECT_TRUE(pars.empty());
-  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 4337}}));
+  EXPECT_EQ(recorder.stems_and_lines(), (QsCoreLines{{"kordmfuncquicksurfacing", 4337}}));
 }
 
 TEST(KorDMFuncQuickSurfacingFit, SplitCutsAtTheFractionOfTheChordLength) {
@@ -519,7 +521,7 @@ TEST(KorDMFuncQuickSurfacingFit, SplitCutsAtTheFractionOfTheChordLength) {
     KorArray<Kor3dPoint> head;
     for (const Kor3dPoint& p : c.points) head.append(p);
     KorArray<Kor3dPoint> tail(1, Kor3dPoint(9, 9, 9));
-    QsAccess::split(scene.function, head, tail, c.fraction);
+    QsCoreAccess::split(scene.function, head, tail, c.fraction);
     if (!c.cut) {
       EXPECT_EQ(std::vector<Kor3dPoint>(head.begin(), head.end()), c.points);
       EXPECT_EQ(tail.size(), 1u);
@@ -547,7 +549,7 @@ TEST(KorDMFuncQuickSurfacingFit, RefinementInsertsProjectedMidpointsTwiceAtMost)
   const KorCgLine line(Kor3dPoint(0, 0, 0), Kor3dVector(4, 0, 0));
   KorArray<Kor3dPoint> straight{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(4, 0, 0)};
   const KorArray<Kor3dPoint> given = straight;
-  QsAccess::refine(scene.function, straight, &line);
+  QsCoreAccess::refine(scene.function, straight, &line);
   EXPECT_EQ(std::vector<Kor3dPoint>(straight.begin(), straight.end()),
             std::vector<Kor3dPoint>(given.begin(), given.end()));
 
@@ -557,7 +559,7 @@ TEST(KorDMFuncQuickSurfacingFit, RefinementInsertsProjectedMidpointsTwiceAtMost)
                             Kor3dVector(0, 10, 0));
   KorArray<Kor3dPoint> quarter;
   for (int k = 0; k <= 4; ++k) quarter.append(circle.position(k * std::numbers::pi / 2.0));
-  QsAccess::refine(scene.function, quarter, &circle);
+  QsCoreAccess::refine(scene.function, quarter, &circle);
   ASSERT_EQ(quarter.size(), 17u);
   for (std::size_t k = 0; k < quarter.size(); ++k) {
     EXPECT_NEAR(quarter[k].distance(Kor3dPoint(0, 0, 0)), 10.0, 1e-6);
@@ -568,7 +570,7 @@ TEST(KorDMFuncQuickSurfacingFit, RefinementInsertsProjectedMidpointsTwiceAtMost)
 
   // Without a curve and without projection objects nothing changes.
   KorArray<Kor3dPoint> free_points = given;
-  QsAccess::refine(scene.function, free_points, nullptr);
+  QsCoreAccess::refine(scene.function, free_points, nullptr);
   EXPECT_EQ(free_points.size(), given.size());
 }
 
@@ -606,11 +608,11 @@ TEST(KorDMFuncQuickSurfacingFit, ApproximatingCurvesFollowTheRepresentationAndRe
     p.smoothing_factor = c.smoothing;
     ASSERT_TRUE(scene.function.set_parameter(p));
     KorArray<double> pars;
-    QsAccess::compute_parameters(scene.function, points, pars);
+    QsCoreAccess::compute_parameters(scene.function, points, pars);
     KorDMObject* object = nullptr;
     KorSbBSpline* basis = nullptr;
     KorAssertionRecorder recorder;
-    QsAccess::fit(scene.function, points, pars, c.reverse, object, basis);
+    QsCoreAccess::fit(scene.function, points, pars, c.reverse, object, basis);
     EXPECT_TRUE(recorder.empty());
     ASSERT_NE(object, nullptr);
     const auto* curve = dynamic_cast<const KorCgControlPointCurve*>(object->get_working_entity());
@@ -634,7 +636,7 @@ TEST(KorDMFuncQuickSurfacingFit, ApproximatingCurvesFollowTheRepresentationAndRe
       // A given basis is used unchanged.
       KorDMObject* again = nullptr;
       KorSbBSpline* same = basis;
-      QsAccess::fit(scene.function, points, pars, false, again, same);
+      QsCoreAccess::fit(scene.function, points, pars, false, again, same);
       EXPECT_EQ(same, basis);
       ASSERT_NE(again, nullptr);
       again->delete_object(false);
@@ -653,13 +655,13 @@ TEST(KorDMFuncQuickSurfacingFit, AFailedFitHandsOutNoCurve) {
   KorDMObject* object = nullptr;
   KorSbBSpline* basis = nullptr;
   KorAssertionRecorder recorder;
-  QsAccess::fit(scene.function, points, pars, false, object, basis);
+  QsCoreAccess::fit(scene.function, points, pars, false, object, basis);
   EXPECT_EQ(object, nullptr);
-  EXPECT_EQ(recorder.stems_and_lines(), (QsLines{{"kordmfuncquicksurfacing", 4441}}));
+  EXPECT_EQ(recorder.stems_and_lines(), (QsCoreLines{{"kordmfuncquicksurfacing", 4441}}));
   // Fewer than two points: reported, and the curve sits on the one point.
   recorder.clear();
-  QsAccess::fit(scene.function, KorArray<Kor3dPoint>(1, Kor3dPoint(1, 1, 1)), KorArray<double>(1, 0.0), false, object,
-                basis);
+  QsCoreAccess::fit(scene.function, KorArray<Kor3dPoint>(1, Kor3dPoint(1, 1, 1)), KorArray<double>(1, 0.0), false,
+                    object, basis);
   ASSERT_FALSE(recorder.empty());
   EXPECT_EQ(recorder.stems_and_lines().front(), (std::pair<std::string, int>{"kordmfuncquicksurfacing", 4397}));
   if (object) {
@@ -1064,7 +1066,7 @@ TEST(KorDMFuncQuickSurfacingData, DeleteObjectTakesTheSurfacesOutAndEndsTheData)
   KorCgEntity* entity = new KorCgBezierSurface(1, 1, net, nullptr, true);
   auto* surface = new KorDMObject(entity, nullptr);
   ASSERT_TRUE(s.objects.add_object(surface, false, true));
-  QsAccess::data(s.function).new_surfaces.append(surface);
+  QsCoreAccess::data(s.function).new_surfaces.append(surface);
   KorAssertionRecorder recorder;
   s.function.delete_object();
   EXPECT_EQ(s.objects.n_objects(), 0);
@@ -1091,13 +1093,13 @@ TEST(KorDMFuncQuickSurfacingData, MeshesReplaceTheSurfacesOnlyForRepresentationT
     const std::unique_ptr<KorCgBezierSurface> shape(static_cast<KorCgBezierSurface*>(entity->clone()));
     auto* surface = new KorDMObject(entity, nullptr);
     ASSERT_TRUE(s.objects.add_object(surface, false, true));
-    auto& data = QsAccess::data(s.function);
+    auto& data = QsCoreAccess::data(s.function);
     data.new_surfaces.append(surface);
     auto* face = new KorDMFuncQuickSurfacing::Face();
     face->surfaces.append(surface);
     data.faces.append(face);
     KorAssertionRecorder recorder;
-    QsAccess::convert(s.function);
+    QsCoreAccess::convert(s.function);
     EXPECT_TRUE(recorder.empty());
     ASSERT_EQ(s.function.get_new_surfaces().size(), 1u);
     KorDMObject* result = s.function.get_new_surfaces()[0];
