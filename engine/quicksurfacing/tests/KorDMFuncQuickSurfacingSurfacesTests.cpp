@@ -903,6 +903,16 @@ KorCgEntity* qs_wave_isoline(bool along_y, double c) {
   return new KorCgBezierCurve({point(0.0), point(0.0) + slope(0.0) / 3.0, point(6.0) - slope(6.0) / 3.0, point(6.0)});
 }
 
+// The network of n + 1 isolines in each direction, `step` apart.
+KorArray<KorCgEntity*> qs_wave_network(int n, double step) {
+  KorArray<KorCgEntity*> network;
+  for (int k = 0; k <= n; ++k) {
+    network.append(qs_wave_isoline(true, step * k));
+    network.append(qs_wave_isoline(false, step * k));
+  }
+  return network;
+}
+
 // One edge of a surface, as a uv segment.
 struct QsSrfEdge {
   const KorCgSurface* surface;
@@ -928,6 +938,11 @@ std::vector<std::pair<QsSrfEdge, QsSrfEdge>> qs_shared_edges(const KorDMFuncQuic
   return pairs;
 }
 
+QsEdgeJoin qs_pair_join(const std::pair<QsSrfEdge, QsSrfEdge>& pair) {
+  return qs_edge_join(pair.first.surface, pair.first.from, pair.first.to, pair.second.surface, pair.second.from,
+                      pair.second.to);
+}
+
 }  // namespace
 
 TEST(KorDMFuncQuickSurfacingNetwork, FiveByFiveWaveIsolinesGiveSixteenClosedBicubicSurfaces) {
@@ -937,12 +952,7 @@ TEST(KorDMFuncQuickSurfacingNetwork, FiveByFiveWaveIsolinesGiveSixteenClosedBicu
     SCOPED_TRACE(tangent ? "tangent" : "position");
     KorAssertionRecorder recorder;
     QsSrfScene scene(tangent, 1, 4, 1, 0.0);
-    KorArray<KorCgEntity*> network;
-    for (int k = 0; k <= 4; ++k) {
-      network.append(qs_wave_isoline(true, 1.5 * k));
-      network.append(qs_wave_isoline(false, 1.5 * k));
-    }
-    scene.function.set_selected_curves(network);
+    scene.function.set_selected_curves(qs_wave_network(4, 1.5));
     for (const auto& report : recorder.stems_and_lines()) EXPECT_NE(report.first, "kordmfuncquicksurfacing");
     ASSERT_EQ(scene.function.get_new_surfaces().size(), 16u);
     EXPECT_EQ(scene.objects.n_objects(), 16);
@@ -970,8 +980,7 @@ TEST(KorDMFuncQuickSurfacingNetwork, FiveByFiveWaveIsolinesGiveSixteenClosedBicu
     const auto shared = qs_shared_edges(scene.function);
     EXPECT_EQ(shared.size(), 24u);
     for (const auto& pair : shared) {
-      const QsEdgeJoin join = qs_edge_join(pair.first.surface, pair.first.from, pair.first.to, pair.second.surface,
-                                           pair.second.from, pair.second.to);
+      const QsEdgeJoin join = qs_pair_join(pair);
       EXPECT_LT(join.gap, kQsSrfPosTol);
       if (tangent) EXPECT_LT(join.angle, kQsSrfAngleTol);
     }
@@ -1013,8 +1022,7 @@ TEST(KorDMFuncQuickSurfacingNetwork, TriangleAndLensAreCoveredBySurfacesJoinedIn
     const auto shared = qs_shared_edges(scene.function);
     EXPECT_EQ(shared.size(), c.inner_joins);
     for (const auto& pair : shared) {
-      const QsEdgeJoin join = qs_edge_join(pair.first.surface, pair.first.from, pair.first.to, pair.second.surface,
-                                           pair.second.from, pair.second.to);
+      const QsEdgeJoin join = qs_pair_join(pair);
       EXPECT_LT(join.gap, kQsSrfPosTol);
     }
   }
@@ -1023,12 +1031,7 @@ TEST(KorDMFuncQuickSurfacingNetwork, TriangleAndLensAreCoveredBySurfacesJoinedIn
 TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapToleranceReplacesThem) {
   KorAssertionRecorder recorder;
   QsSrfScene scene(false, 1, 4, 1, 0.0);
-  KorArray<KorCgEntity*> network;
-  for (int k = 0; k <= 2; ++k) {
-    network.append(qs_wave_isoline(true, 3.0 * k));
-    network.append(qs_wave_isoline(false, 3.0 * k));
-  }
-  scene.function.set_selected_curves(network);
+  scene.function.set_selected_curves(qs_wave_network(2, 3.0));
   const KorArray<KorDMObject*> first = scene.function.get_new_surfaces();
   ASSERT_EQ(first.size(), 4u);
   KorArray<Kor3dPoint> before;
@@ -1053,11 +1056,7 @@ TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapTo
   EXPECT_GT(moved, 1e-6);
   const auto shared = qs_shared_edges(scene.function);
   EXPECT_EQ(shared.size(), 4u);
-  for (const auto& pair : shared)
-    EXPECT_LT(qs_edge_join(pair.first.surface, pair.first.from, pair.first.to, pair.second.surface, pair.second.from,
-                           pair.second.to)
-                  .gap,
-              kQsSrfPosTol);
+  for (const auto& pair : shared) EXPECT_LT(qs_pair_join(pair).gap, kQsSrfPosTol);
 
   // The gap tolerance rebuilds everything: new objects replace the old ones
   // in the set.
@@ -1076,12 +1075,7 @@ TEST(KorDMFuncQuickSurfacingNetwork, RefitsAndRebuildsUndoneAndRedoneRestoreGeom
   KorCMCache cache;
   ASSERT_TRUE(cache.open_step(2));
   QsSrfScene scene(false, 1, 4, 1, 0.0, &cache);
-  KorArray<KorCgEntity*> network;
-  for (int k = 0; k <= 2; ++k) {
-    network.append(qs_wave_isoline(true, 3.0 * k));
-    network.append(qs_wave_isoline(false, 3.0 * k));
-  }
-  scene.function.set_selected_curves(network);
+  scene.function.set_selected_curves(qs_wave_network(2, 3.0));
   ASSERT_TRUE(cache.close_step());
   const KorArray<KorDMObject*> built = scene.function.get_new_surfaces();
   ASSERT_EQ(built.size(), 4u);
