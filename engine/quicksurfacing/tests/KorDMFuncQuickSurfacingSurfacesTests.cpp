@@ -4,8 +4,10 @@
 // continuity along shared connections after the adjust passes, measured on
 // the surfaces' own evaluation.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -637,10 +639,12 @@ TEST(KorDMFuncQuickSurfacingSurfaces, PolygonFacesGiveOneSurfacePerCornerJoinedA
   }
 }
 
-TEST(KorDMFuncQuickSurfacingSurfaces, TwoSidedFaceGivesFourSurfacesJoinedInFourPlaces) {
-  // A lens: two arcs between A and B, thirds of each side, the five inner
-  // lines of the two interior points.
-  const Kor3dPoint A(0, 0, 0), B(6, 0, 0);
+namespace {
+
+// A lens: two arcs between A = (0, 0, 0) and B = (6, 0, 0), the thirds of
+// each side as pieces and the five straight inner lines of the two interior
+// points q0 (near A) and q1 (near B).
+QsFace* qs_lens_face() {
   auto arc = [](double sign) {
     return
         [sign](double t) { return Kor3dPoint(6 * t, sign * 2.0 * std::sin(std::numbers::pi * t), 0.3 * t * (1 - t)); };
@@ -666,6 +670,16 @@ TEST(KorDMFuncQuickSurfacingSurfaces, TwoSidedFaceGivesFourSurfacesJoinedInFourP
     face->inner_points.append(KorArray<Kor3dPoint>{line.first, line.second});
   for (const auto& piece : face->piece_points) face->piece_pars.append(qs_chord_pars(piece));
   for (const auto& line : face->inner_points) face->inner_pars.append(qs_chord_pars(line));
+  return face;
+}
+
+}  // namespace
+
+TEST(KorDMFuncQuickSurfacingSurfaces, TwoSidedFaceGivesFourSurfacesJoinedInFourPlaces) {
+  QsFace* face = qs_lens_face();
+  const Kor3dPoint A(0, 0, 0), B(6, 0, 0);
+  const Kor3dPoint a1 = face->piece_points[1].first(), b1 = face->piece_points[4].first();
+  const Kor3dPoint q0 = face->inner_points[4].first(), q1 = face->inner_points[4].last();
 
   KorAssertionRecorder recorder;
   QsSrfScene scene;
@@ -1124,4 +1138,67 @@ TEST(KorDMFuncQuickSurfacingNetwork, RefitsAndRebuildsUndoneAndRedoneRestoreGeom
   EXPECT_EQ(scene.function.get_new_surfaces()[0], built[0]);
   EXPECT_NE(net_of(built[0]), net_built);
   EXPECT_NE(net_of(built[0]), net_refit);
+}
+
+TEST(KorDMFuncQuickSurfacingSurfaces, AFailedBoundaryFitKeepsTheInitialBilinearSurface) {
+  // A piece with a point that is not finite cannot be fitted: its surface
+  // keeps the bilinear surface over its four corners (reported), the other
+  // surfaces are fitted. For the corner surface of a two-sided face the
+  // corners (0, 1) and (1, 1) are the inner end and the face end of its inner
+  // line.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::function<QsFace*()> make;
+    std::size_t piece;                                                // the piece spoiled
+    std::size_t surface;                                              // the surface that keeps its bilinear geometry
+    std::function<std::array<Kor3dPoint, 4>(const QsFace*)> corners;  // (0,0), (1,0), (0,1), (1,1)
+  };
+  auto seg = [](Kor3dPoint a, Kor3dPoint b) {
+    return std::function<Kor3dPoint(double)>([a, b](double t) { return Kor3dPoint::interpolate(a, b, t); });
+  };
+  const Case cases[] = {
+      {"four_sides",
+       [&] {
+         const Kor3dPoint p00(0, 0, 0), p10(4, 0, 1), p11(5, 3, 0), p01(-1, 2, 2);
+         const std::function<Kor3dPoint(double)> sides[4] = {seg(p00, p10), seg(p10, p11), seg(p11, p01),
+                                                             seg(p01, p00)};
+         return qs_quad_face(sides);
+       },
+       1, 0,
+       [](const QsFace* f) {
+         return std::array<Kor3dPoint, 4>{f->piece_points[0].first(), f->piece_points[0].last(),
+                                          f->piece_points[2].last(), f->piece_points[2].first()};
+       }},
+      {"lens_corner", qs_lens_face, 2, 1,
+       [](const QsFace* f) {
+         return std::array<Kor3dPoint, 4>{f->piece_points[2].first(), f->piece_points[2].last(),
+                                          f->inner_points[1].last(), f->inner_points[2].first()};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorAssertionRecorder recorder;
+    QsSrfScene scene;
+    QsFace* face = c.make();
+    face->piece_points[c.piece][2] = Kor3dPoint(nan, 0.0, 0.0);
+    scene.function.faces().append(face);
+    // The face alone, before any adjust pass moves the joined surfaces.
+    QsSrfAccess::surface(scene.function, face, true);
+    bool kept_reported = false;
+    for (const auto& report : recorder.stems_and_lines())
+      kept_reported = kept_reported || report == std::pair<std::string, int>("kordmfuncquicksurfacing", 4172);
+    EXPECT_TRUE(kept_reported);
+    ASSERT_GT(face->surfaces.size(), c.surface);
+    EXPECT_TRUE(scene.objects.is_member(face->surfaces[c.surface]));
+    const auto* s = dynamic_cast<const KorCgControlPointSurface*>(qs_srf(face->surfaces[c.surface]));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->degree_u(), 1);
+    EXPECT_EQ(s->degree_v(), 1);
+    const std::array<Kor3dPoint, 4> want = c.corners(face);
+    const KorUVPar at[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(0, 1), KorUVPar(1, 1)};
+    for (int k = 0; k < 4; ++k) EXPECT_LT(s->position(at[k]).distance(want[k]), 1e-12) << k;
+    for (std::size_t k = 0; k < face->surfaces.size(); ++k)
+      if (k != c.surface) EXPECT_EQ(qs_srf(face->surfaces[k])->degree_u(), 3) << k;
+  }
 }
