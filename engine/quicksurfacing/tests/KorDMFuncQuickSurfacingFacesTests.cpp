@@ -911,6 +911,7 @@ TEST(KorDMFuncQuickSurfacingSingleFace, TwoCurvesWithoutCrossingGetOneFaceWhoseS
   double total = 0.0;
   for (const KorArray<Kor3dPoint>& piece : face->piece_points) total += qsf_length(piece);
   EXPECT_NEAR(total, 3.0 + 3.0 + 2.0 * std::hypot(2.0, 0.5), 1e-9);
-  EXPECT_FALSE(s.function.get_new_surfaces().empty());
+  // One surface over the one face: the fitted surface replaces the bilinear one.
+  EXPECT_EQ(s.function.get_new_surfaces().size(), 1u);
   qsf_expect_tracked(s);
 }
