@@ -1,12 +1,11 @@
 // KorDMFuncMove: the move function (function id 1). It moves what the user
-// picked on the modifier's objects. This cut holds the function's state and
-// its run protocol: the move-parameter record, the set-up operations and
-// their entry states, init/doit/exit as the modifier drives them, the move
-// table (one shared move strategy per moved object) under undo, the topology
-// adjustment around each step and the clean-up. The static replacement of an
-// object's geometry runs in full; the selection of what a pick moves and the
-// displacement of a drag are not built yet and answer "nothing selected" and
-// "no displacement" (each with its report).
+// picked on the modifier's objects. It holds the function's state and its run
+// protocol: the move-parameter record, the set-up operations and their entry
+// states, init/doit/exit as the modifier drives them, the move table (one
+// shared move strategy per moved object) under undo, the topology adjustment
+// around each step and the clean-up; the selection of what a pick moves with
+// the key-point weights, the drag step (displacement by move mode, fixed
+// steps, scalar, application) and the display of the pick.
 #pragma once
 
 #include "BLXbasicsExport.h"
@@ -21,7 +20,10 @@
 #include "KorMap.h"
 #include "KorRCPtr.h"
 
+class KorAttrib;
 class KorCgEntity;
+class KorDiItemKey;
+class KorObject;
 class KorDMCurvePar;
 class KorDMFastOps;
 class KorDMKP;
@@ -226,6 +228,37 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   bool doit(bool references) override;
   bool exit() override;
 
+  // ---- displacement
+  // One drag step towards target: the displacement (target minus the pick's
+  // original point, times scale) constrained by the move mode and quantised
+  // by the fixed step, the scalar of the mode (signed length, length ratio or
+  // unwrapped angle), both kept in the data block and applied. A drag that is
+  // not finite moves nothing (reported).
+  void doit_imp(const Kor3dPoint& target);
+  // Hands the stored displacement and scalar to every strategy of the move
+  // table; a surface curve that leaves its surface gets its curve back.
+  void apply_modification();
+  // The frame of a rotation in move mode 6 about rotation_center and
+  // rotation_axis through the picked point; the angle is measured from the
+  // pick and starts at 0.
+  void set_rotation_frame(const Kor3dPoint& picked);
+
+  // ---- display
+  // Shows the picked point, the addressed key points, the direction key
+  // points of move mode 2 and the distance or angle label in the modifier's
+  // view; everything is taken out at view level 0.
+  void draw() override;
+  // Removes every item from the view and deletes the display attributes.
+  void clear_display();
+  // The item keys of the four display slots (empty before the first draw).
+  const KorArray<KorDiItemKey*>& display_keys() const { return display_keys_; }
+  // The pick as it was at init and the key points shown for the pick (the
+  // addressed row, column or cell, and the direction key points of move
+  // mode 2), as the selection leaves them. Each setter takes the new value
+  // over and deletes the old one.
+  void set_init_pick(KorDMPickInfo* pick);
+  void set_shown_kps(KorArray<KorDMKP*> pick_kps, KorArray<KorDMKP*> tangent_kps);
+
   // ---- undo slots
   bool enable_undo(int code, int depth) override;
   bool undo_redo(int code) override;
@@ -240,13 +273,22 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
  private:
   void clear();
   void clean_up(bool keep_moves);
-  // The displacement of a drag towards `target`; not built yet: reports and
-  // moves nothing.
-  bool displace_nothing_yet(const Kor3dPoint& target);
   void set_line_move(const Kor3dLine& line, const KorArray<double>& values, Kor3dCoordSys* cs, KorDM::PickMode mode,
                      KorDM::ObjectType type, KorDMObject* object, KorDM::PickType pick_type, double tolerance,
                      const EdgeInfos& edges, int colour, int line_width);
   KorDMTopo* topo_for(bool references) const;
+  // The displacement of a drag constrained by the move mode and the fixed step.
+  Kor3dVector constrained_displacement(const Kor3dPoint& target) const;
+  // The rotation angle of a drag towards target, unwrapped against last_angle.
+  double rotation_angle(const Kor3dPoint& target) const;
+  // The search structure of a moved surface curve's mother face (null when
+  // none is kept).
+  KorDMFastOps* face_fast_ops_for(const KorDMObject* object) const;
+  // Recomputes the tangents shown at the pick (exit of a drag).
+  void update_pick_tangents();
+  // Display slots: the item of slot `slot` shows `item` with its attribute
+  // (created on first use), or is removed when item is null.
+  void show_slot(std::size_t slot, const KorObject* item, int colour, int point_size, int line_width);
   // The selection's own state: shown key points, the pick at init.
   void clear_selection_kps();
   // Deletes the face fast-operations (their objects and the map).
@@ -331,6 +373,10 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   Kor3dVector rotation_e2_;
   double last_angle_ = 0.0;
   KorScHashMap<KorDMObject*, KorDMFastOps*>* face_fast_ops_ = nullptr;  // owned with its entries
+  // The display: one attribute (owned) and one item key per slot.
+  KorArray<KorAttrib*> display_attribs_;
+  KorArray<KorDiItemKey*> display_keys_;
+  KorArray<Kor3dPoint> display_points_;
   LocalData* data_;
   KorDMDataSet data_set_;
 };

@@ -331,6 +331,11 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
                          KorArray<double>& ends);
   void set_single_topology(Connection* c);
   void set_topology();
+  // Merges the pieces of one connection on its two faces (as compute_topo_info
+  // gives them) into common pieces: both sets of lists are rewritten so that
+  // piece k of the one lies against piece k of the other.
+  static void merge_topo_info(KorArray<KorDMObject*>& objects_a, KorArray<KorUVPar>& uvs_a, KorArray<double>& ends_a,
+                              KorArray<KorDMObject*>& objects_b, KorArray<KorUVPar>& uvs_b, KorArray<double>& ends_b);
 
   // ---- shared helpers of the sources
   // A new knot with the next creation number.

@@ -39,8 +39,6 @@ constexpr int kAtMoveTargetOutsideDrag = 971;
 constexpr int kAtMoveStaticSeveral = 1117;
 constexpr int kAtMoveStaticRefused = 1122;
 constexpr int kAtMoveEntryState = 1147;
-// Report of the part not built yet: the displacement.
-constexpr int kAtMoveNoDisplacement = 1201;
 
 template <class T>
 KorArray<T> move_sized_copy(const KorArray<T>& values, std::size_t n) {
@@ -103,9 +101,9 @@ void KorDMFuncMove::clear() {
   for (auto& entry : object_adjust_infos_) delete entry.second;
   object_adjust_infos_.clear();
   if (is_valid()) clean_up(false);
+  clear_display();
   drop_face_fast_ops();
-  delete init_pick_;
-  init_pick_ = nullptr;
+  set_init_pick(nullptr);
   clear_selection_kps();
 }
 
@@ -263,11 +261,6 @@ KorDMTopo* KorDMFuncMove::topo_for(bool references) const {
   return modifier ? modifier->get_topo(references ? 2 : 1) : nullptr;
 }
 
-bool KorDMFuncMove::displace_nothing_yet(const Kor3dPoint&) {
-  qrt_soft_assertion(kFuncMoveSource, kAtMoveNoDisplacement);
-  return false;
-}
-
 bool KorDMFuncMove::init(bool& reinit_references, bool& references) {
   reinit_references = true;
   references = false;
@@ -344,21 +337,25 @@ bool KorDMFuncMove::doit(bool references) {
       break;
     }
     case 1:
-      displace_nothing_yet(static_target_);
+      doit_imp(static_target_);
       break;
     case 2: {
       const KorDMModify* modifier = get_modifier();
       if (modifier && modifier->get_proj_base()) modifier->get_proj_base()->adjust_pick_line(data_->pick_line);
+      // A pick line without a usable direction gives no drag position.
+      const Kor3dLine& line = data_->pick_line;
+      const bool usable = !line.is_degenerate() && std::isfinite(line.vector().sq_length()) &&
+                          std::isfinite(line.point().vector().sq_length());
       const Kor3dPoint from = data_->pick_ref ? data_->pick_ref->geometry(false) : Kor3dPoint();
-      displace_nothing_yet(data_->pick_line.image(from));
+      doit_imp(usable ? line.image(from) : Kor3dPoint(NAN, NAN, NAN));
       break;
     }
     case 3:
-      displace_nothing_yet(Kor3dPoint());
+      apply_modification();
       break;
     case 4:
       entry_state_ = 2;
-      displace_nothing_yet(data_->target_point);
+      doit_imp(data_->target_point);
       break;
     default:
       qrt_soft_assertion(kFuncMoveSource, kAtMoveEntryState);
@@ -371,6 +368,7 @@ bool KorDMFuncMove::doit(bool references) {
 bool KorDMFuncMove::exit() {
   const bool had = has_modified_;
   has_modified_ = false;
+  if (entry_state_ <= 2) update_pick_tangents();
   return had;
 }
 

@@ -280,11 +280,7 @@ void KorDMFuncMove::init_imp(bool references) {
     Kor3dDirection normal = Kor3dDirection::z_dir();
     pick->set_vector(pick->get_normal(normal) ? normal.vector() : Kor3dVector());
   } else if (move_mode_ == 6) {
-    const Kor3dVector axis = rotation_axis_.vector();
-    const Kor3dVector v = pick->get_original_point() - rotation_center_;
-    rotation_e1_ = v - v.dot(axis) * axis;
-    rotation_e2_ = axis * v;
-    last_angle_ = 0.0;
+    set_rotation_frame(pick->get_original_point());
   }
   init_pick_ = pick->clone();
   if (!data_->modified_infos) data_->modified_infos = new MoveTable;

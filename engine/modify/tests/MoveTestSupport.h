@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KorArray.h"
+#include "KorBrTestShapes.h"
 #include "KorCgJets.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
@@ -147,26 +148,7 @@ inline std::vector<KorCgSplineSurface*> move_surface_row(int n, int pieces) {
 // cubic spline with simple inner knots over [0, 12]: they meet with C2
 // continuity. The caller owns them.
 inline std::vector<KorCgCurve*> move_c2_chain() {
-  KorArray<double> breaks;
-  KorArray<int> mults;
-  for (int i = 0; i <= 12; ++i) {
-    breaks.append(i);
-    mults.append(i == 0 || i == 12 ? 4 : 1);
-  }
-  const KorSbQrtBSpline basis(3, breaks, mults);
-  KorArray<Kor3dPoint> points;
-  for (std::size_t i = 0; i < basis.n_coeff(); ++i)
-    points.append(Kor3dPoint(static_cast<double>(i), std::sin(1.3 * i), 0.3 * std::cos(0.7 * i) * i));
-  KorCgCurve* rest = new KorCgSplineCurve(basis, points);
-  std::vector<KorCgCurve*> pieces;
-  for (double at : {4.0, 8.0}) {
-    KorCgCurve* right = nullptr;
-    if (!rest->split_right(at, right).ok()) break;
-    pieces.push_back(rest);
-    rest = right;
-  }
-  pieces.push_back(rest);
-  return pieces;
+  return KorBrTest_make_cubic_chain(3);
 }
 
 // The jet of an object's curve at its start or end (from inside the curve).

@@ -49,26 +49,7 @@ KorDMParam::Topo manager_settings(bool keep = true, bool align = false) {
 // A cubic spline with simple inner knots over [0, 4 n], cut at 4, 8, ... into
 // n clamped curves of seven control points, meeting with C2 continuity.
 std::vector<KorCgCurve*> cubic_pieces(int n, double lift = 0.3) {
-  KorArray<double> breaks;
-  KorArray<int> mults;
-  for (int i = 0; i <= 4 * n; ++i) {
-    breaks.append(i);
-    mults.append(i == 0 || i == 4 * n ? 4 : 1);
-  }
-  const KorSbQrtBSpline basis(3, breaks, mults);
-  KorArray<Kor3dPoint> points;
-  for (std::size_t i = 0; i < basis.n_coeff(); ++i)
-    points.append(Kor3dPoint(static_cast<double>(i), std::sin(1.3 * i), lift * std::cos(0.7 * i) * i));
-  KorCgCurve* rest = new KorCgSplineCurve(basis, points);
-  std::vector<KorCgCurve*> pieces;
-  for (int k = 1; k < n; ++k) {
-    KorCgCurve* right = nullptr;
-    EXPECT_TRUE(rest->split_right(4.0 * k, right).ok());
-    pieces.push_back(rest);
-    rest = right;
-  }
-  pieces.push_back(rest);
-  return pieces;
+  return KorBrTest_make_cubic_chain(n, lift);
 }
 
 KorCgSplineCurve* spline(KorDMObject* object) {

@@ -12,6 +12,8 @@
 #include "KorBrSurfaceCurve.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
+#include "KorSbBasisFuns.h"
+#include "KorSbQrtBSpline.h"
 
 namespace {
 
@@ -190,15 +192,19 @@ bool KorDMApprox::curve(KorCgCurve* target, const KorArray<double>& parameters, 
     if (!std::isfinite(parameters[i]) || !approx_finite_point(points[i])) return false;
   KorArray<Kor3dPoint> present;
   cp->get_control_points(present);
-  // Basis values by linearity: one control point at a time set to (1, 0, 0).
-  std::unique_ptr<KorCgControlPointCurve> probe(static_cast<KorCgControlPointCurve*>(cp->clone()));
-  for (int j = 0; j < n; ++j) probe->set_control_point(static_cast<std::size_t>(j), Kor3dPoint());
-  Eigen::MatrixXd basis(static_cast<Eigen::Index>(points.size()), n);
-  for (int j = 0; j < n; ++j) {
-    probe->set_control_point(static_cast<std::size_t>(j), Kor3dPoint(1, 0, 0));
-    for (std::size_t i = 0; i < points.size(); ++i)
-      basis(static_cast<Eigen::Index>(i), j) = probe->position(parameters[i]).x();
-    probe->set_control_point(static_cast<std::size_t>(j), Kor3dPoint());
+  // Basis values at the parameters, as the curve's own evaluation takes them
+  // (the same span and the same non-zero functions, so the same numbers).
+  const KorSbQrtBSpline& curve_basis = cp->basis();
+  const int p = curve_basis.degree();
+  Eigen::MatrixXd basis = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(points.size()), n);
+  double values[KORSB_MAX_DEGREE + 1];
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const double t = curve_basis.map_param(parameters[i], KorEvalFromRight);
+    const std::size_t span = curve_basis.span(t, KorEvalFromRight);
+    curve_basis.basis(span, t, values);
+    for (int j = 0; j <= p; ++j)
+      basis(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(curve_basis.coeff_index(span - p + j))) +=
+          values[j];
   }
   std::vector<bool> is_free(static_cast<std::size_t>(n), true);
   for (int j = 0; j < start_level; ++j) is_free[static_cast<std::size_t>(j)] = false;

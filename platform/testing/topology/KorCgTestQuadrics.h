@@ -10,8 +10,8 @@
 //   cylinder   radius r about the x axis from x = x0 to x = x1: u runs once
 //              around the axis over [0, 4] starting at (x, r, 0) towards +z,
 //              v along x over [x0, x1] (degree 1); normal outward.
-//   graph piece the clamped bicubic over [u0, u0 + 1] x [v0, v0 + 1] (7 x 7
-//              control points, uniform knots) that is exactly (u, v, f(u, v))
+//   graph piece the clamped bicubic over [u0, u0 + 1] x [v0, v0 + 1] (n x n
+//              control points, 7 unless asked, uniform knots) that is exactly (u, v, f(u, v))
 //              with f = a (u - cu)^2 + b (v - cv)^2 + c u v: control points
 //              from the blossoms of the polynomial. `push` lifts the control
 //              column i = 1 by that much, except its point on the v-max edge.
@@ -29,4 +29,4 @@ struct KorCgTestQuadraticGraph {
   double a, b, c, cu, cv;
 };
 KorCgSplineSurface* KorCgTest_make_graph_piece(const KorCgTestQuadraticGraph& f, double u0, double v0,
-                                               double push = 0.0);
+                                               double push = 0.0, int n = 7);

@@ -1,0 +1,120 @@
+// Benchmarks of one drag step of the move function through its modifier (one
+// core): the function's doit with the topology adjustment after it, on the
+// middle of a row of three 20 x 20 bicubic surfaces joined G2, and on the
+// middle of a chain of three cubic curves of seven control points joined G2.
+// The session, the pick and the move table are made outside the timed loop;
+// every iteration is one further step, alternating between two targets.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "KorAssert.h"
+#include "KorBrTestShapes.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorCgTestQuadrics.h"
+#include "KorDMControl.h"
+#include "KorDMFuncMove.h"
+#include "KorDMModify.h"
+#include "KorDMObject.h"
+#include "KorDMObjectSet.h"
+#include "KorDMOutput.h"
+#include "KorDMParam.h"
+#include "KorDMTopo.h"
+
+namespace {
+
+// Reports while a benchmark runs (the counter "reports": a step that reports
+// did not do all its work).
+int drag_bench_reports = 0;
+void drag_bench_count(const char*, int) {
+  ++drag_bench_reports;
+}
+
+struct DragBenchReports {
+  DragBenchReports() {
+    drag_bench_reports = 0;
+    previous = qrt_assertion_handler;
+    qrt_assertion_handler = &drag_bench_count;
+  }
+  ~DragBenchReports() { qrt_assertion_handler = previous; }
+  DragBenchReports(const DragBenchReports&) = delete;
+  DragBenchReports& operator=(const DragBenchReports&) = delete;
+  QrtAssertionHandler previous;
+};
+
+// A modifier over three objects connected G2 by its topology, the move
+// function dragging a key point of the middle one (law 3 with falloff).
+struct DragBenchSession {
+  DragBenchSession(const std::vector<KorCgEntity*>& entities, bool connected) : objects(&control, 1, 1) {
+    for (KorCgEntity* entity : entities) {
+      moved.push_back(new KorDMObject(entity, nullptr));
+      objects.add_object(moved.back(), true, false);
+    }
+    objects.attach_to_modifier(&modifier, 1);
+    modifier.get_topo(1)->set_parameter(KorDMParam::Topo(1, true, false, false, 1e-6, 1e-3, 0.05, 1e-3, 1e-6, 1e-3,
+                                                         0.05, 1e-3, false, false, false, false, 28, 24, 11, 19));
+    if (connected) modifier.get_topo(1)->connect_all(2, 2, 2, 1, nullptr);
+    modifier.attach_dynamic_function(&function);
+    function.set_general_parameter(KorDMParam::Move(
+        2, 1, 0, KorArray<bool>(3, false), KorArray<bool>(2, true), KorArray<int>(2, 3), false, 0.0, 0.0,
+        Kor3dDirection::z_dir(), Kor3dPoint(), Kor3dDirection::z_dir(), 5.0, true, false, false, false, 1));
+  }
+  bool start(const Kor3dPoint& at) {
+    picked = at;
+    function.set_move_dynamic_init(Kor3dLine(at + Kor3dVector(0, 0, 10), Kor3dVector(0, 0, -1)),
+                                   KorArray<double>(2, 0.5), Kor3dDirection::y_dir(), 1.0, nullptr, 0, 1, moved[1], 0,
+                                   0.01, KorDMFuncMove::EdgeInfos(), 3, 2);
+    return modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output);
+  }
+  void run(benchmark::State& state, const Kor3dVector& drag) {
+    DragBenchReports reports;
+    int step = 0;
+    for (auto _ : state) {
+      function.set_move_dynamic_doit(picked + (++step % 2 ? drag : 0.5 * drag));
+      benchmark::DoNotOptimize(modifier.apply_dynamic_function_doit(output));
+    }
+    state.counters["reports"] = drag_bench_reports;
+    modifier.apply_dynamic_function_exit();
+  }
+  KorDMControl control;
+  KorDMModify modifier;
+  KorDMObjectSet objects;
+  std::vector<KorDMObject*> moved;
+  KorDMFuncMove function;
+  KorDMOutput output;
+  Kor3dPoint picked;
+};
+
+// The row joined G2 (argument 1), or the same three surfaces left apart (0:
+// the drag step without the neighbours' adjustment).
+void BM_MoveDoitSurfaceRow(benchmark::State& state) {
+  const KorCgTestQuadraticGraph graph{0.2, 0.15, 0.1, 1.5, 0.5};
+  std::vector<KorCgEntity*> pieces;
+  for (int k = 0; k < 3; ++k) pieces.push_back(KorCgTest_make_graph_piece(graph, k, 0.0, 0.0, 20));
+  DragBenchSession session(pieces, state.range(0) != 0);
+  const auto* middle = static_cast<const KorCgSplineSurface*>(session.moved[1]->get_working_entity());
+  if (!session.start(middle->control_point(1, 10))) {
+    state.SkipWithError("no drag");
+    return;
+  }
+  session.run(state, Kor3dVector(0.01, 0.0, 0.04));
+}
+BENCHMARK(BM_MoveDoitSurfaceRow)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveDoitCurveChain(benchmark::State& state) {
+  std::vector<KorCgEntity*> pieces;
+  for (KorCgCurve* piece : KorBrTest_make_cubic_chain(3)) pieces.push_back(piece);
+  DragBenchSession session(pieces, true);
+  const auto* middle = static_cast<const KorCgSplineCurve*>(session.moved[1]->get_working_entity());
+  if (!session.start(middle->control_point(3))) {
+    state.SkipWithError("no drag");
+    return;
+  }
+  session.run(state, Kor3dVector(0.2, 0.3, -0.1));
+}
+BENCHMARK(BM_MoveDoitCurveChain)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
