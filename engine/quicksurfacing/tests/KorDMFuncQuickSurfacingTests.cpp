@@ -32,7 +32,9 @@
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
+#include "KorDMParam.h"
 #include "KorDMTestDatabase.h"
+#include "KorDMTopo.h"
 #include "KorDiDraw.h"
 #include "KorHeap.h"
 #include "KorSbQrtBSpline.h"
@@ -1122,4 +1124,112 @@ TEST(KorDMFuncQuickSurfacingData, MeshesReplaceTheSurfacesOnlyForRepresentationT
       EXPECT_LT(distance, 1e-9);
     }
   }
+}
+
+// ---- parameter changes on a computed network -------------------------------------------------------
+
+namespace {
+
+// A 2 x 2 grid of cells: three lines each way over [0, 2], reaching past
+// the outer ones.
+KorArray<KorCgEntity*> qs_core_grid() {
+  KorArray<KorCgEntity*> lines;
+  for (int k = 0; k <= 2; ++k) {
+    lines.append(new KorCgLine(Kor3dPoint(-0.5, k, 0.1 * k), Kor3dVector(3.0, 0, 0)));
+    lines.append(new KorCgLine(Kor3dPoint(k, -0.5, 0.1 * k), Kor3dVector(0, 3.0, 0.0)));
+  }
+  return lines;
+}
+
+struct QsCoreNetwork {
+  std::vector<KorDMObject*> surfaces;
+  std::vector<const KorDMFuncQuickSurfacing::Knot*> knots;
+  std::vector<const KorDMFuncQuickSurfacing::Connection*> connections;
+};
+
+QsCoreNetwork qs_core_network(const KorDMFuncQuickSurfacing& f) {
+  QsCoreNetwork n;
+  for (KorDMObject* s : f.get_new_surfaces()) n.surfaces.push_back(s);
+  for (const KorDMFuncQuickSurfacing::Knot* k : f.knots()) n.knots.push_back(k);
+  for (const auto& entry : f.connections())
+    for (const KorDMFuncQuickSurfacing::Connection* c : *entry.second) n.connections.push_back(c);
+  return n;
+}
+
+}  // namespace
+
+TEST(KorDMFuncQuickSurfacing, ParameterChangesRefitReplaceOrRebuildTheNetwork) {
+  KorCMCache cache;
+  QsCoreScene s(&cache);
+  s.modifier.get_topo(1)->set_parameter(KorDMParam::Topo(1, true, false, false, 1e-3, 0.01, 0.05, 0.01, 1e-3, 0.01,
+                                                         0.05, 0.01, false, false, false, false, 28, 24, 11, 19));
+  KorDMFuncQuickSurfacingParameter p = s.record();
+  p.rep_type = 2;
+  ASSERT_TRUE(cache.open_step(2));
+  ASSERT_TRUE(s.function.set_parameter(p));
+  s.function.set_selected_curves(qs_core_grid());
+  ASSERT_TRUE(cache.close_step());
+  const QsCoreNetwork built = qs_core_network(s.function);
+  ASSERT_EQ(built.surfaces.size(), 4u);
+  auto members = [&](const std::vector<KorDMObject*>& surfaces) {
+    int n = 0;
+    for (KorDMObject* surface : surfaces) n += s.objects.is_member(surface) ? 1 : 0;
+    return n;
+  };
+  auto surface_point = [](const KorDMObject* object) {
+    const auto* surface = dynamic_cast<const KorCgSurface*>(object->get_working_entity());
+    return surface ? surface->position(KorUVPar(0.5, 0.5)) : Kor3dPoint(0, 0, 0);
+  };
+  const Kor3dPoint before = surface_point(built.surfaces[0]);
+
+  // Smoothing and order: the same objects with new geometry, the same structure.
+  ASSERT_TRUE(cache.open_step(3));
+  p.smoothing_factor = 2.0;
+  p.order = 3;
+  EXPECT_FALSE(s.function.set_parameter(p));
+  ASSERT_TRUE(cache.close_step());
+  const QsCoreNetwork refit = qs_core_network(s.function);
+  EXPECT_EQ(refit.surfaces, built.surfaces);
+  EXPECT_EQ(refit.knots, built.knots);
+  EXPECT_EQ(refit.connections, built.connections);
+  EXPECT_EQ(members(refit.surfaces), 4);
+  const auto* quadratic = dynamic_cast<const KorCgControlPointSurface*>(refit.surfaces[0]->get_working_entity());
+  ASSERT_NE(quadratic, nullptr);
+  EXPECT_EQ(quadratic->n_control_points_u(), 3u);
+  EXPECT_GT(surface_point(refit.surfaces[0]).distance(before), 0.0);
+
+  // Meshes: new objects in the set, the surfaces out of it.
+  ASSERT_TRUE(cache.open_step(4));
+  p.rep_type = 3;
+  EXPECT_TRUE(s.function.set_parameter(p));
+  ASSERT_TRUE(cache.close_step());
+  const QsCoreNetwork meshed = qs_core_network(s.function);
+  ASSERT_EQ(meshed.surfaces.size(), 4u);
+  EXPECT_EQ(members(meshed.surfaces), 4);
+  EXPECT_EQ(members(built.surfaces), 0);
+  for (KorDMObject* mesh : meshed.surfaces)
+    EXPECT_NE(dynamic_cast<const KorScScan*>(mesh->get_working_entity()), nullptr);
+  EXPECT_EQ(s.objects.n_objects(), 4);
+
+  // The gap tolerance rebuilds knots, connections and surfaces.
+  ASSERT_TRUE(cache.open_step(5));
+  p.rep_type = 2;
+  p.gap_tolerance = 0.3;
+  EXPECT_TRUE(s.function.set_parameter(p));
+  ASSERT_TRUE(cache.close_step());
+  const QsCoreNetwork rebuilt = qs_core_network(s.function);
+  ASSERT_EQ(rebuilt.surfaces.size(), 4u);
+  EXPECT_EQ(members(rebuilt.surfaces), 4);
+  EXPECT_EQ(s.objects.n_objects(), 4);
+  EXPECT_EQ(rebuilt.knots.size(), built.knots.size());
+  for (const auto* knot : rebuilt.knots)
+    EXPECT_EQ(std::find(built.knots.begin(), built.knots.end(), knot), built.knots.end());
+  for (KorDMObject* surface : rebuilt.surfaces)
+    EXPECT_EQ(std::find(meshed.surfaces.begin(), meshed.surfaces.end(), surface), meshed.surfaces.end());
+
+  // Undo back to the first step brings the first surfaces back into the set.
+  ASSERT_TRUE(cache.undo_redo(2));
+  EXPECT_EQ(qs_core_network(s.function).surfaces, built.surfaces);
+  EXPECT_EQ(members(built.surfaces), 4);
+  EXPECT_EQ(s.objects.n_objects(), 4);
 }
