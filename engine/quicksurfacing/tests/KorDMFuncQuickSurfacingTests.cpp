@@ -37,6 +37,7 @@
 #include "KorDMTopo.h"
 #include "KorDiDraw.h"
 #include "KorHeap.h"
+#include "KorSb.h"
 #include "KorSbQrtBSpline.h"
 #include "KorScScan.h"
 #include "ScTesselationFactory.h"
@@ -1232,4 +1233,66 @@ TEST(KorDMFuncQuickSurfacing, ParameterChangesRefitReplaceOrRebuildTheNetwork) {
   EXPECT_EQ(qs_core_network(s.function).surfaces, built.surfaces);
   EXPECT_EQ(members(built.surfaces), 4);
   EXPECT_EQ(s.objects.n_objects(), 4);
+}
+
+TEST(KorDMFuncQuickSurfacing, SparseAndOddNetworksGiveTheirFacesWithinBounds) {
+  // One curve has no loop; two crossing curves get the fallback face; a
+  // dangling curve is left out; separate parts give a face each; orders of 1
+  // and above the kernel's largest are clamped (and written back).
+  struct Case {
+    const char* name;
+    std::function<KorArray<KorCgEntity*>()> make;
+    int order;
+    std::size_t faces;
+    int degree;
+  };
+  const Case cases[] = {
+      {"one_curve", [] { return KorArray<KorCgEntity*>{new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0))}; }, 4,
+       0, 3},
+      {"two_crossing_curves",
+       [] {
+         return KorArray<KorCgEntity*>{new KorCgLine(Kor3dPoint(-1, 0, 0), Kor3dVector(2, 0, 0)),
+                                       new KorCgLine(Kor3dPoint(0, -1, 0), Kor3dVector(0, 2, 0))};
+       },
+       4, 1, 3},
+      {"square_with_a_dangling_curve",
+       [] {
+         KorArray<KorCgEntity*> all = qs_square_network(1.0);
+         all.append(new KorCgLine(Kor3dPoint(1, 1, 0), Kor3dVector(2, 2, 0)));
+         return all;
+       },
+       4, 1, 3},
+      {"two_separate_squares",
+       [] {
+         KorArray<KorCgEntity*> all = qs_square_network(1.0);
+         for (KorCgEntity* e : qs_square_network(1.0)) {
+           e->transform(Kor3dTransform::translation(Kor3dVector(5, 0, 0)));
+           all.append(e);
+         }
+         return all;
+       },
+       4, 2, 3},
+      {"order_one", [] { return qs_square_network(1.0); }, 1, 1, 1},
+      {"order_thirty", [] { return qs_square_network(1.0); }, 30, 1, KorSb::max_degree()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QsCoreScene s;
+    s.modifier.get_topo(1)->set_parameter(KorDMParam::Topo(1, true, false, false, 1e-3, 0.01, 0.05, 0.01, 1e-3, 0.01,
+                                                           0.05, 0.01, false, false, false, false, 28, 24, 11, 19));
+    KorDMFuncQuickSurfacingParameter p = s.record();
+    p.order = c.order;
+    ASSERT_TRUE(s.function.set_parameter(p));
+    EXPECT_EQ(p.order, c.degree + 1);
+    s.function.set_selected_curves(c.make());
+    EXPECT_EQ(s.function.faces().size(), c.faces);
+    EXPECT_EQ(s.function.get_new_surfaces().size(), c.faces);
+    EXPECT_EQ(s.objects.n_objects(), static_cast<int>(c.faces));
+    for (KorDMObject* surface : s.function.get_new_surfaces()) {
+      EXPECT_TRUE(s.objects.is_member(surface));
+      const auto* net = dynamic_cast<const KorCgControlPointSurface*>(surface->get_working_entity());
+      ASSERT_NE(net, nullptr);
+      EXPECT_EQ(static_cast<int>(net->n_control_points_u()), c.degree + 1);
+    }
+  }
 }
