@@ -5,14 +5,17 @@
 // hands the function a fresh copy of the network.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
+#include "KelCgDist.h"
 #include "KorArray.h"
 #include "KorCgSplineCurve.h"
 #include "KorDMControl.h"
 #include "KorDMFuncQuickSurfacing.h"
 #include "KorDMModify.h"
+#include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMParam.h"
 #include "KorDMTopo.h"
@@ -42,6 +45,35 @@ KorCgBezierCurve* qs_bench_isoline(bool along_v, double s) {
   return new KorCgBezierCurve(points);
 }
 
+// The largest gap along the shared edges: every edge sample of a surface
+// that lies within 0.1 of another surface (edges on the outer border lie
+// farther) is taken to its closest point there.
+double qs_bench_largest_gap(const KorArray<KorDMObject*>& objects) {
+  KorArray<const KorCgSurface*> surfaces;
+  for (const KorDMObject* object : objects)
+    if (const auto* surface = dynamic_cast<const KorCgSurface*>(object->get_working_entity())) surfaces.append(surface);
+  double largest = 0.0;
+  for (std::size_t a = 0; a < surfaces.size(); ++a)
+    for (int edge = 0; edge < 4; ++edge)
+      for (int k = 1; k < 8; ++k) {
+        const double t = k / 8.0;
+        const KorUVPar uv = edge == 0   ? KorUVPar(t, 0)
+                            : edge == 1 ? KorUVPar(1, t)
+                            : edge == 2 ? KorUVPar(t, 1)
+                                        : KorUVPar(0, t);
+        const Kor3dPoint p = surfaces[a]->position(uv);
+        double nearest = 1e300;
+        for (std::size_t b = 0; b < surfaces.size(); ++b) {
+          KorUVPar foot;
+          double distance = 0.0;
+          if (b != a && KelCgSrfDistPt(surfaces[b], p, 1e-9, foot, distance).ok())
+            nearest = std::min(nearest, distance);
+        }
+        if (nearest < 0.1) largest = std::max(largest, nearest);
+      }
+  return largest;
+}
+
 void BM_QuickSurfacing5x5Network(benchmark::State& state) {
   KorDMControl control;
   KorDMModify modifier(control.get_proj_base());
@@ -67,6 +99,7 @@ void BM_QuickSurfacing5x5Network(benchmark::State& state) {
   }
   state.counters["surfaces"] = static_cast<double>(function.get_new_surfaces().size());
   state.counters["faces"] = static_cast<double>(function.faces().size());
+  state.counters["largest_gap"] = qs_bench_largest_gap(function.get_new_surfaces());
 }
 BENCHMARK(BM_QuickSurfacing5x5Network)->Unit(benchmark::kMillisecond);
 
