@@ -8,6 +8,7 @@
 #include "KorDMFuncCrowning.h"
 #include "KorDMFuncCurveGenerate.h"
 #include "KorDMFuncPatchGenerate.h"
+#include "KorDMFuncQuickSurfacing.h"
 #include "KorDMFunctions.h"
 #include "KorDMModify.h"
 #include "KorDMObjectSet.h"

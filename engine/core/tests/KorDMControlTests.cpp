@@ -21,6 +21,7 @@
 #include "KorDMFuncCrowning.h"
 #include "KorDMFuncCurveGenerate.h"
 #include "KorDMFuncPatchGenerate.h"
+#include "KorDMFuncQuickSurfacing.h"
 #include "KorDMFunctions.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
@@ -152,8 +153,9 @@ TEST_P(KorDMControlFunctions, TheFactoryBuildsTheKindOfEachId) {
   EXPECT_EQ(session.get_function(5, static_cast<KorDMControl::FunctionId>(c.id), true), function);
   EXPECT_EQ(session.n_owned_functions(), 1);
   // Steps refuse until each function is built in full; the crowning
-  // function's run without vectors succeeds.
-  EXPECT_EQ(function->apply(), c.kind == "crowning");
+  // function's run without vectors succeeds, and quick surfacing's steps
+  // only report and answer true.
+  EXPECT_EQ(function->apply(), c.kind == "crowning" || c.kind == "quick");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, KorDMControlFunctions,
@@ -169,11 +171,11 @@ TEST(KorDMControl, FunctionDefaultsAndLookupsWithoutBuilding) {
   KorDMControl session;
   auto* quick = dynamic_cast<KorDMFuncQuickSurfacing*>(session.get_function(3, KorDMControl::QuickSurfacing, true));
   ASSERT_NE(quick, nullptr);
-  EXPECT_DOUBLE_EQ(quick->get_angle1(), 10.0 * std::numbers::pi / 180.0);
-  EXPECT_DOUBLE_EQ(quick->get_angle2(), 25.0 * std::numbers::pi / 180.0);
-  EXPECT_EQ(quick->get_value(), 0.01);
-  EXPECT_EQ(quick->get_count(), 3);
-  EXPECT_EQ(quick->get_mode(), 1);
+  EXPECT_DOUBLE_EQ(quick->corner_angle(), 10.0 * std::numbers::pi / 180.0);
+  EXPECT_DOUBLE_EQ(quick->turn_angle(), 25.0 * std::numbers::pi / 180.0);
+  EXPECT_EQ(quick->refine_tolerance(), 0.01);
+  EXPECT_EQ(quick->adjust_passes(), 3);
+  EXPECT_EQ(quick->tangent_info(), 1);
 
   auto* lonely = dynamic_cast<KorDMFuncCrowning*>(session.get_function(40, KorDMControl::Crowning, true));
   ASSERT_NE(lonely, nullptr);

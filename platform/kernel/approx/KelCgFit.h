@@ -52,6 +52,19 @@ KOR_APPROX_API KorResult KelCgSrfFitGrid(KorCgControlPointSurface* surface, cons
 KOR_APPROX_API KorResult KelCgPlaneFit(const KorArray<Kor3dPoint>& points, Kor3dPlane& plane,
                                        double* max_deviation = nullptr, const KorArray<double>* weights = nullptr);
 
+// The same plane as a value whose first member is its unit normal. With
+// `by_turning_sense` the normal is oriented as KelCgPlaneFit orients it;
+// without, so that its largest component is positive, whatever the order of
+// the points. A failed fit (as KelCgPlaneFit fails) answers valid false with
+// the normal (0, 0, 1) and the origin at the origin.
+struct Kor3dFittedPlane {
+  Kor3dDirection normal = Kor3dDirection::z_dir();
+  Kor3dPoint origin = Kor3dPoint(0.0, 0.0, 0.0);
+  double max_deviation = 0.0;
+  bool valid = false;
+};
+KOR_APPROX_API Kor3dFittedPlane Kor3d_fit_plane_to_points(const KorArray<Kor3dPoint>& points, bool by_turning_sense);
+
 // ---- polygons -------------------------------------------------------------------
 // A spline curve through the points over [0, 1], point i at parameter
 // i / (n - 1) (evenly per segment). Degree 1 (the default) reproduces the

@@ -184,6 +184,26 @@ KorResult KelCgPlaneFit(const KorArray<Kor3dPoint>& points, Kor3dPlane& plane, d
   return KorResult::success();
 }
 
+Kor3dFittedPlane Kor3d_fit_plane_to_points(const KorArray<Kor3dPoint>& points, bool by_turning_sense) {
+  Kor3dFittedPlane fitted;
+  Kor3dPlane plane;
+  double deviation = 0.0;
+  if (KelCgPlaneFit(points, plane, &deviation).failed()) return fitted;
+  Kor3dVector normal = plane.normal().vector();
+  if (!by_turning_sense) {
+    const double ax = std::fabs(normal.x());
+    const double ay = std::fabs(normal.y());
+    const double az = std::fabs(normal.z());
+    const double largest = ax >= ay && ax >= az ? normal.x() : (ay >= az ? normal.y() : normal.z());
+    if (largest < 0.0) normal = normal * -1.0;
+  }
+  fitted.normal = Kor3dDirection(normal.x(), normal.y(), normal.z());
+  fitted.origin = plane.origin();
+  fitted.max_deviation = deviation;
+  fitted.valid = true;
+  return fitted;
+}
+
 // ---------------------------------------------------------------- polygons
 
 KorResult KelCgCrvConvertPolygonToSpline(const KorArray<Kor3dPoint>& points, KorCgSplineCurve*& curve, int degree) {

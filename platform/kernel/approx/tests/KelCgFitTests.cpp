@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <utility>
 
 #include "KelCgDist.h"
 #include "KelCgFit.h"
@@ -61,6 +62,38 @@ TEST(KelCgPlaneFit, NormalFollowsTheTurningSense) {
   for (int k = 3; k >= 0; --k) reversed.append(square[static_cast<std::size_t>(k)]);
   ASSERT_TRUE(KelCgPlaneFit(reversed, plane).ok());
   EXPECT_NEAR(plane.normal().z(), -1.0, 1e-14);
+}
+
+TEST(KelCgPlaneFit, FittedPlaneValueCarriesTheNormalFirstAndItsOrientationRule) {
+  // A square loop in the tilted plane x + 2y + 2z = 0 (unit normal (1, 2, 2) / 3).
+  const Kor3dVector n(1.0 / 3.0, 2.0 / 3.0, 2.0 / 3.0);
+  const Kor3dVector e1 = Kor3dVector(2, -1, 0).normalized();
+  const Kor3dVector e2 = n * e1;
+  KorArray<Kor3dPoint> loop;
+  for (const auto& [a, b] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}})
+    loop.append(Kor3dPoint(3, 1, 2) + e1 * a + e2 * b + n * (0.01 * (a - b)));
+  KorArray<Kor3dPoint> reversed;
+  for (std::size_t k = loop.size(); k-- > 0;) reversed.append(loop[k]);
+  for (const KorArray<Kor3dPoint>* points : {&loop, &reversed}) {
+    const Kor3dFittedPlane free_sign = Kor3d_fit_plane_to_points(*points, false);
+    ASSERT_TRUE(free_sign.valid);
+    // Largest component positive whatever the order of the points.
+    EXPECT_NEAR(free_sign.normal.vector() % n, 1.0, 1e-4);
+    double largest = 0.0;
+    for (std::size_t k = 0; k < points->size(); ++k)
+      largest = std::max(largest, std::fabs(((*points)[k] - free_sign.origin) % free_sign.normal.vector()));
+    EXPECT_NEAR(free_sign.max_deviation, largest, 1e-12);
+    // The turning sense follows the order of the points.
+    const Kor3dFittedPlane turning = Kor3d_fit_plane_to_points(*points, true);
+    ASSERT_TRUE(turning.valid);
+    const double sense = (e1 * e2) % n;
+    EXPECT_NEAR(turning.normal.vector() % n, points == &loop ? sense : -sense, 1e-4);
+  }
+  KorArray<Kor3dPoint> line;
+  for (int k = 0; k < 4; ++k) line.append(Kor3dPoint(k, k, k));
+  const Kor3dFittedPlane none = Kor3d_fit_plane_to_points(line, false);
+  EXPECT_FALSE(none.valid);
+  EXPECT_EQ(none.normal.vector().z(), 1.0);
 }
 
 TEST(KelCgPlaneFit, DegenerateInputFails) {

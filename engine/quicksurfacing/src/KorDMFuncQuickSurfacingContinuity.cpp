@@ -1,0 +1,270 @@
+// Quick surfacing: the continuity connections between the surfaces of the
+// two faces along a shared connection. Each face covers its side of the
+// connection with a sequence of surface edges; the two sequences of
+// breakpoints are merged into common pieces, one continuity connection each.
+#include <cmath>
+#include <cstddef>
+
+#include "KorAssert.h"
+#include "KorDMFuncQuickSurfacing.h"
+#include "KorDMObject.h"
+#include "KorDMTopo.h"
+#include "KorDMTopoAdjustInfo.h"
+#include "KorDMTopoParams.h"
+
+namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtQsContObjectsUnequal = 2950;
+constexpr int kAtQsContUvsUnequal = 2951;
+constexpr int kAtQsContUvsNotTwice = 2953;
+constexpr int kAtQsContConnectFailed = 2970;
+constexpr int kAtQsContNotInFace = 3006;
+constexpr int kAtQsContEmptyExtent = 3011;
+constexpr int kAtQsContEndsUnequal = 3238;
+constexpr int kAtQsContUvsTwice = 3239;
+
+// Breakpoints closer than this (along the part of the connection not yet
+// merged) count as one.
+constexpr double kQsContMergeTolerance = 0.01;
+// Pieces whose end lies this close to the previous end have no length.
+constexpr double kQsContZeroPiece = 1e-12;
+
+// The pieces of a connection on one face: objects, two uv points per piece,
+// and the end of every piece along the connection.
+struct QsTopoPieces {
+  KorArray<KorDMObject*> objects;
+  KorArray<KorUVPar> uvs;
+  KorArray<double> ends;
+};
+
+// Snaps a side position onto a cut value that lies within 0.005.
+double qsc_snap(double x, double cut) {
+  return std::fabs(x - cut) < 0.005 ? cut : x;
+}
+
+// Drops pieces of no length (an end that does not pass the previous one);
+// the last end becomes exactly 1.
+void qsc_drop_zero_pieces(QsTopoPieces& pieces) {
+  double previous = 0.0;
+  std::size_t k = 0;
+  while (k < pieces.ends.size() && k < pieces.objects.size() && 2 * k + 1 < pieces.uvs.size()) {
+    if (!(pieces.ends[k] - previous > kQsContZeroPiece)) {
+      pieces.ends.remove(k);
+      pieces.objects.remove(k);
+      pieces.uvs.remove(2 * k, 2);
+      continue;
+    }
+    previous = pieces.ends[k];
+    ++k;
+  }
+  if (!pieces.ends.empty()) pieces.ends.last() = 1.0;
+}
+
+// Re-expresses ends[from..] relative to the breakpoint `at`: the rest of the
+// connection then runs from 0 to 1 again.
+void qsc_reexpress(KorArray<double>& ends, std::size_t from, double at) {
+  if (ends.empty()) return;
+  const double span = ends.last() - at;
+  for (std::size_t k = from; k < ends.size(); ++k) ends[k] = span > 0.0 ? (ends[k] - at) / span : 1.0;
+}
+
+// Cuts piece d of `pieces` at the fraction o of its length: the piece is
+// listed twice, the first ending and the second starting at the cut.
+void qsc_cut_piece(QsTopoPieces& pieces, std::size_t d, double o) {
+  if (d >= pieces.objects.size() || 2 * d + 1 >= pieces.uvs.size()) return;
+  const KorUVPar w = KorUVPar::interpolate(pieces.uvs[2 * d], pieces.uvs[2 * d + 1], o);
+  pieces.objects.insert(d + 1, pieces.objects[d]);
+  pieces.uvs.insert(2 * d + 1, w);
+  pieces.uvs.insert(2 * d + 1, w);
+}
+
+}  // namespace
+
+void KorDMFuncQuickSurfacing::compute_topo_info(Face* face, Connection* c, KorArray<KorDMObject*>& objects,
+                                                KorArray<KorUVPar>& uvs, KorArray<double>& ends) {
+  if (!face) return;
+  objects.resize(0);
+  uvs.resize(0);
+  ends.resize(0);
+
+  const std::size_t n = face->sides.size();
+  std::size_t s = n;
+  std::size_t j = 0;
+  for (std::size_t k = 0; k < n && s == n; ++k) {
+    const KorArray<Connection*>* side = face->sides[k];
+    if (!side) continue;
+    for (std::size_t x = 0; x < side->size(); ++x) {
+      if ((*side)[x] == c) {
+        s = k;
+        j = x;
+        break;
+      }
+    }
+  }
+  if (s == n) {
+    qrt_soft_assertion(kAssertSource, kAtQsContNotInFace);
+    return;
+  }
+  if (s >= face->side_pars.size() || j + 1 >= face->side_pars[s].size() || s >= face->side_reversed.size() ||
+      !face->side_reversed[s] || j >= face->side_reversed[s]->size()) {
+    qrt_soft_assertion(kAssertSource, kAtQsContNotInFace);
+    return;
+  }
+  double a = face->side_pars[s][j];
+  double b = face->side_pars[s][j + 1];
+  if (!(b > a)) qrt_soft_assertion(kAssertSource, kAtQsContEmptyExtent);
+  const bool r = (*face->side_reversed[s])[j];
+
+  // The ranges of the side, each on one surface with its map from the
+  // position x along the side to the surface's unit square.
+  struct Range {
+    double from;
+    double to;
+    std::size_t surface;
+    KorUVPar (*map)(double);
+  };
+  KorArray<Range> ranges;
+  if (n == 4) {
+    static constexpr KorUVPar (*side_maps[4])(double) = {
+        [](double x) { return KorUVPar(x, 0.0); }, [](double x) { return KorUVPar(1.0, x); },
+        [](double x) { return KorUVPar(1.0 - x, 1.0); }, [](double x) { return KorUVPar(0.0, 1.0 - x); }};
+    ranges.append(Range{0.0, 1.0, 0, side_maps[s]});
+  } else if (n == 2) {
+    for (double* x : {&a, &b}) {
+      const double snapped = qsc_snap(*x, 1.0 / 3.0);
+      *x = snapped == *x ? qsc_snap(*x, 2.0 / 3.0) : snapped;
+    }
+    ranges.append(Range{0.0, 1.0 / 3.0, 3 - 2 * s, [](double x) { return KorUVPar(1.0, 3.0 * x); }});
+    ranges.append(Range{1.0 / 3.0, 2.0 / 3.0, 2 * s, [](double x) { return KorUVPar(3.0 * x - 1.0, 0.0); }});
+    ranges.append(Range{2.0 / 3.0, 1.0, 2 * s + 1, [](double x) { return KorUVPar(3.0 * x - 2.0, 0.0); }});
+  } else {
+    a = qsc_snap(a, 0.5);
+    b = qsc_snap(b, 0.5);
+    ranges.append(Range{0.0, 0.5, (s + n - 1) % n, [](double x) { return KorUVPar(1.0, 2.0 * x); }});
+    ranges.append(Range{0.5, 1.0, s, [](double x) { return KorUVPar(2.0 * x - 1.0, 0.0); }});
+  }
+
+  // The range a stretch beginning at x lies in (a cut value begins the next
+  // range).
+  auto range_of = [&ranges](double x) {
+    for (std::size_t k = 0; k + 1 < ranges.size(); ++k)
+      if (x < ranges[k].to) return k;
+    return ranges.size() - 1;
+  };
+
+  // The cut values strictly inside (a, b), increasing.
+  KorArray<double> cuts;
+  for (std::size_t k = 0; k + 1 < ranges.size(); ++k)
+    if (a < ranges[k].to && ranges[k].to < b) cuts.append(ranges[k].to);
+
+  // The stretches along the side in increasing x, then in the order along
+  // the connection.
+  KorArray<double> bounds;
+  bounds.append(a);
+  for (double cut : cuts) bounds.append(cut);
+  bounds.append(b);
+  const std::size_t n_pieces = bounds.size() - 1;
+  for (std::size_t q = 0; q < n_pieces; ++q) {
+    const std::size_t k = r ? n_pieces - 1 - q : q;
+    const double lo = bounds[k];
+    const double hi = bounds[k + 1];
+    const Range& range = ranges[range_of(lo)];
+    KorDMObject* object = range.surface < face->surfaces.size() ? face->surfaces[range.surface] : nullptr;
+    objects.append(object);
+    if (r) {
+      uvs.append(range.map(hi));
+      uvs.append(range.map(lo));
+    } else {
+      uvs.append(range.map(lo));
+      uvs.append(range.map(hi));
+    }
+    if (q + 1 < n_pieces) {
+      const double cut = r ? lo : hi;
+      ends.append(r ? (b - cut) / (b - a) : (cut - a) / (b - a));
+    }
+  }
+  ends.append(1.0);
+
+  if (ends.size() != objects.size()) qrt_soft_assertion(kAssertSource, kAtQsContEndsUnequal);
+  if (uvs.size() != 2 * objects.size()) qrt_soft_assertion(kAssertSource, kAtQsContUvsTwice);
+}
+
+void KorDMFuncQuickSurfacing::merge_topo_info(KorArray<KorDMObject*>& objects_a, KorArray<KorUVPar>& uvs_a,
+                                              KorArray<double>& ends_a, KorArray<KorDMObject*>& objects_b,
+                                              KorArray<KorUVPar>& uvs_b, KorArray<double>& ends_b) {
+  QsTopoPieces pa{objects_a, uvs_a, ends_a};
+  QsTopoPieces pb{objects_b, uvs_b, ends_b};
+  qsc_drop_zero_pieces(pa);
+  qsc_drop_zero_pieces(pb);
+
+  // Both lists of ends give positions within the part of the connection not
+  // yet merged, which starts at 0. The merge stops when either list ends.
+  std::size_t ca = 0;
+  std::size_t cb = 0;
+  std::size_t d = 0;
+  while (ca < pa.ends.size() && cb < pb.ends.size()) {
+    const double ea = pa.ends[ca];
+    const double eb = pb.ends[cb];
+    if (ea < eb - kQsContMergeTolerance) {
+      // A's breakpoint comes first: B's piece d is cut there.
+      qsc_cut_piece(pb, d, ea / eb);
+      qsc_reexpress(pa.ends, ca + 1, ea);
+      qsc_reexpress(pb.ends, cb, ea);
+      ++ca;
+    } else if (eb < ea - kQsContMergeTolerance) {
+      qsc_cut_piece(pa, d, eb / ea);
+      qsc_reexpress(pb.ends, cb + 1, eb);
+      qsc_reexpress(pa.ends, ca, eb);
+      ++cb;
+    } else {
+      qsc_reexpress(pa.ends, ca + 1, ea);
+      qsc_reexpress(pb.ends, cb + 1, eb);
+      ++ca;
+      ++cb;
+    }
+    ++d;
+  }
+
+  if (pa.objects.size() != pb.objects.size()) qrt_soft_assertion(kAssertSource, kAtQsContObjectsUnequal);
+  if (pa.uvs.size() != pb.uvs.size()) qrt_soft_assertion(kAssertSource, kAtQsContUvsUnequal);
+  if (pa.uvs.size() != 2 * pa.objects.size()) qrt_soft_assertion(kAssertSource, kAtQsContUvsNotTwice);
+  objects_a = pa.objects;
+  uvs_a = pa.uvs;
+  ends_a = pa.ends;
+  objects_b = pb.objects;
+  uvs_b = pb.uvs;
+  ends_b = pb.ends;
+}
+
+void KorDMFuncQuickSurfacing::set_single_topology(Connection* c) {
+  if (!c || !c->face1 || !c->face2 || c->face1->sides.size() < 2 || c->face2->sides.size() < 2) return;
+
+  QsTopoPieces pa;
+  QsTopoPieces pb;
+  compute_topo_info(c->face1, c, pa.objects, pa.uvs, pa.ends);
+  compute_topo_info(c->face2, c, pb.objects, pb.uvs, pb.ends);
+  merge_topo_info(pa.objects, pa.uvs, pa.ends, pb.objects, pb.uvs, pb.ends);
+
+  // Only the pieces both sides hold are joined.
+  std::size_t count = pa.objects.size() < pb.objects.size() ? pa.objects.size() : pb.objects.size();
+  while (count > 0 && (2 * count > pa.uvs.size() || 2 * count > pb.uvs.size())) --count;
+  for (std::size_t k = 0; k < count; ++k) {
+    KorDMTopoConnectPar at_a(pa.uvs[2 * k], pa.uvs[2 * k + 1]);
+    KorDMTopoConnectPar at_b(pb.uvs[2 * k], pb.uvs[2 * k + 1]);
+    KorDMTopoAdjustInfo* info = nullptr;
+    KorArray<KorDMObject*> involved;
+    const bool done =
+        topo_ && topo_->connect_single(pa.objects[k], pb.objects[k], at_a, at_b, true, 2, Kor3dVector(0.0, 0.0, 0.0),
+                                       tangent_info_, 0.0, 1, 1, info, involved);
+    delete info;
+    if (!done) qrt_soft_assertion(kAssertSource, kAtQsContConnectFailed);
+  }
+}
+
+void KorDMFuncQuickSurfacing::set_topology() {
+  for (const auto& entry : connections()) {
+    if (!entry.second) continue;
+    for (Connection* c : *entry.second) set_single_topology(c);
+  }
+}

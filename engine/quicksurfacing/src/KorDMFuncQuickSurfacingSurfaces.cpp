@@ -1,0 +1,386 @@
+// Quick surfacing: the four-sided surfaces of each face, fitted to the
+// face's boundary pieces and inner lines (the boundary curves share one basis
+// and the control net is their discrete Coons patch), the continuity
+// connections inside a face, and the adjust passes over all new surfaces.
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "KorAssert.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMFuncQuickSurfacing.h"
+#include "KorDMGeometry.h"
+#include "KorDMModify.h"
+#include "KorDMObject.h"
+#include "KorDMObjectSet.h"
+#include "KorDMParam.h"
+#include "KorDMProjBase.h"
+#include "KorDMProjDiagOptions.h"
+#include "KorDMTopo.h"
+#include "KorDMTopoAdjustInfo.h"
+#include "KorDMTopoParams.h"
+#include "KorInterval.h"
+#include "KorSbQrtBSpline.h"
+
+namespace {
+
+// Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
+constexpr int kAtQsSrfRemoveOld = 3731;
+constexpr int kAtQsSrfAdjust = 3780;
+constexpr int kAtQsSrfNullFace = 3792;
+constexpr int kAtQsSrfTooFewSides = 3803;
+constexpr int kAtQsSrfUpdateMiddle = 3837;
+constexpr int kAtQsSrfAddMiddle = 3857;
+constexpr int kAtQsSrfUpdateCorner = 3874;
+constexpr int kAtQsSrfAddCorner = 3894;
+constexpr int kAtQsSrfJoinMiddles = 3920;
+constexpr int kAtQsSrfJoinMiddleCorner = 3937;
+constexpr int kAtQsSrfJoinCornerMiddle = 3951;
+constexpr int kAtQsSrfUpdateOther = 3978;
+constexpr int kAtQsSrfAddOther = 3996;
+constexpr int kAtQsSrfJoinOther = 4023;
+constexpr int kAtQsSrfUpdateFour = 4047;
+constexpr int kAtQsSrfAddFour = 4065;
+constexpr int kAtQsSrfFitNotTaken = 4169;
+// The four boundary fits give no usable control net (a curve missing, of
+// another count, not finite, or collapsed to a point): the object keeps the
+// geometry it had.
+constexpr int kAtQsSrfNoNet = 4172;
+// A face whose boundary lists do not hold what its side count needs.
+constexpr int kAtQsSrfMissingPieces = 4173;
+
+// One surface of a face: the polylines of its four boundaries, the two points
+// of each of the initial bilinear surface's rows, and its report positions.
+struct QsSurfaceLayout {
+  const KorArray<Kor3dPoint>* points[4] = {nullptr, nullptr, nullptr, nullptr};
+  const KorArray<double>* pars[4] = {nullptr, nullptr, nullptr, nullptr};
+  bool reversed[4] = {false, false, false, false};
+  Kor3dPoint corners[4];  // (0, 0), (1, 0), (0, 1), (1, 1)
+  int at_update = 0;
+  int at_add = 0;
+};
+
+bool qss_finite(const Kor3dPoint& p) {
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
+
+// The control points of a fitted boundary curve; false when the object holds
+// no control-point curve.
+bool qss_curve_points(KorDMObject* object, KorArray<Kor3dPoint>& points, Kor3dPoint& start) {
+  points.resize(0);
+  const auto* curve = object ? dynamic_cast<const KorCgControlPointCurve*>(object->get_working_entity()) : nullptr;
+  if (!curve || !curve->is_valid()) return false;
+  curve->get_control_points(points);
+  start = curve->start_position();
+  return true;
+}
+
+}  // namespace
+
+void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
+  prepare_for_modification(true);
+
+  if (full) {
+    const KorArray<KorDMObject*> old_surfaces = new_surfaces();
+    new_surfaces().resize(0);
+    for (KorDMObject* object : old_surfaces) {
+      if (object_set_ && object_set_->is_member(object)) {
+        if (object_set_->remove_object(object, false, true)) continue;
+      }
+      qrt_soft_assertion(kAssertSource, kAtQsSrfRemoveOld);
+      // An object that no set holds would never end otherwise.
+      if (object && KorDMObject::is_registered(object) && object->is_valid() && object->n_object_sets() == 0)
+        object->delete_object(false);
+    }
+  }
+
+  const KorDMModify* modifier = get_modifier();
+  proj_base_ = nullptr;
+  if (object_set_ && modifier) {
+    const KorDM::ObjectType type = object_set_->get_object_type();
+    if ((type != 1 || modifier->project_geometry()) && (type != 2 || modifier->project_reference()))
+      proj_base_ = modifier->get_proj_base();
+  }
+  KorDMParam::Proj saved;
+  if (proj_base_) {
+    proj_base_->get_parameter(saved);
+    proj_base_->set_parameter(KorDMParam::Proj(2, false, false, 0.0, smoothing_factor(), saved.object_option, false,
+                                               saved.show_regions, saved.region_value_1, saved.region_value_2,
+                                               saved.region_value_3, 5, Kor3dDirection::z_dir()));
+  }
+
+  // compute_surface may add objects to the list; iterate over a copy.
+  const KorArray<Face*> face_list = faces();
+  for (Face* face : face_list) compute_surface(face, full);
+
+  if (proj_base_) proj_base_->set_parameter(saved);
+
+  if (full) {
+    for (const auto& entry : connections()) {
+      if (!entry.second) continue;
+      for (Connection* c : *entry.second) set_single_topology(c);
+    }
+  }
+
+  KorDMTopoAdjustInfo info(false);
+  if (topo_) topo_->prepare_adjust(new_surfaces(), true, true, info, nullptr);
+  for (int pass = 0; pass < adjust_passes_; ++pass) {
+    if (!topo_ || !topo_->adjust(info)) qrt_soft_assertion(kAssertSource, kAtQsSrfAdjust);
+  }
+
+  if (full) convert_objects();
+}
+
+void KorDMFuncQuickSurfacing::compute_surface(Face* face, bool full) {
+  if (!face) {
+    qrt_soft_assertion(kAssertSource, kAtQsSrfNullFace);
+    return;
+  }
+  if (full) face->surfaces.resize(0);
+
+  const std::size_t n = face->sides.empty() ? face->piece_points.size() : face->sides.size();
+  if (n < 2) {
+    qrt_soft_assertion(kAssertSource, kAtQsSrfTooFewSides);
+    return;
+  }
+
+  // What the side count needs of the boundary lists; a face without them
+  // (a side of zero length, a fallback face missing pieces) gets no surface.
+  const std::size_t n_pieces = n == 4 ? 4 : (n == 2 ? 6 : 2 * n);
+  const std::size_t n_inner = n == 4 ? 0 : (n == 2 ? 5 : n);
+  bool complete = face->piece_points.size() >= n_pieces && face->piece_pars.size() >= n_pieces &&
+                  face->inner_points.size() >= n_inner && face->inner_pars.size() >= n_inner;
+  for (std::size_t k = 0; complete && k < n_pieces; ++k)
+    complete = !face->piece_points[k].empty() && face->piece_points[k].size() == face->piece_pars[k].size();
+  for (std::size_t k = 0; complete && k < n_inner; ++k)
+    complete = !face->inner_points[k].empty() && face->inner_points[k].size() == face->inner_pars[k].size();
+  if (!complete) {
+    qrt_soft_assertion(kAssertSource, kAtQsSrfMissingPieces);
+    return;
+  }
+
+  auto piece = [face](QsSurfaceLayout& layout, int boundary, std::size_t k, bool reversed) {
+    layout.points[boundary] = &face->piece_points[k];
+    layout.pars[boundary] = &face->piece_pars[k];
+    layout.reversed[boundary] = reversed;
+  };
+  auto inner = [face](QsSurfaceLayout& layout, int boundary, std::size_t k, bool reversed) {
+    layout.points[boundary] = &face->inner_points[k];
+    layout.pars[boundary] = &face->inner_pars[k];
+    layout.reversed[boundary] = reversed;
+  };
+
+  // The surfaces in the order of the face's `surfaces` list.
+  KorArray<QsSurfaceLayout> layouts;
+  if (n == 4) {
+    QsSurfaceLayout layout;
+    for (int b = 0; b < 4; ++b) piece(layout, b, static_cast<std::size_t>(b), false);
+    layout.corners[0] = face->piece_points[0].first();
+    layout.corners[1] = face->piece_points[0].last();
+    layout.corners[2] = face->piece_points[2].last();
+    layout.corners[3] = face->piece_points[2].first();
+    layout.at_update = kAtQsSrfUpdateFour;
+    layout.at_add = kAtQsSrfAddFour;
+    layouts.append(layout);
+  } else if (n == 2) {
+    for (std::size_t t = 0; t < 2; ++t) {
+      QsSurfaceLayout middle;
+      piece(middle, 0, 3 * t + 1, false);
+      inner(middle, 1, 2 * t + 1, false);
+      inner(middle, 2, 4, t == 0);
+      inner(middle, 3, 2 * t, true);
+      middle.corners[0] = face->piece_points[3 * t + 1].first();
+      middle.corners[1] = face->piece_points[3 * t + 1].last();
+      middle.corners[2] = t == 0 ? face->inner_points[4].first() : face->inner_points[4].last();
+      middle.corners[3] = t == 0 ? face->inner_points[4].last() : face->inner_points[4].first();
+      middle.at_update = kAtQsSrfUpdateMiddle;
+      middle.at_add = kAtQsSrfAddMiddle;
+      layouts.append(middle);
+
+      QsSurfaceLayout corner;
+      piece(corner, 0, 3 * t + 2, false);
+      piece(corner, 1, (3 * t + 3) % 6, false);
+      inner(corner, 2, 2 - 2 * t, false);
+      inner(corner, 3, 2 * t + 1, true);
+      // Inner line 2 - 2t runs from (1, 1) at the face's edge to (0, 1) in
+      // the middle: its last point is the corner (0, 1).
+      corner.corners[0] = face->piece_points[3 * t + 2].first();
+      corner.corners[1] = face->piece_points[3 * t + 2].last();
+      corner.corners[2] = face->inner_points[2 - 2 * t].last();
+      corner.corners[3] = face->inner_points[2 - 2 * t].first();
+      corner.at_update = kAtQsSrfUpdateCorner;
+      corner.at_add = kAtQsSrfAddCorner;
+      layouts.append(corner);
+    }
+  } else {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t j = (i + 1) % n;
+      QsSurfaceLayout layout;
+      piece(layout, 0, 2 * i + 1, false);
+      piece(layout, 1, 2 * j, false);
+      inner(layout, 2, j, false);
+      inner(layout, 3, i, true);
+      layout.corners[0] = face->piece_points[2 * i + 1].first();
+      layout.corners[1] = face->piece_points[2 * i + 1].last();
+      layout.corners[2] = face->inner_points[j].last();
+      layout.corners[3] = face->inner_points[j].first();
+      layout.at_update = kAtQsSrfUpdateOther;
+      layout.at_add = kAtQsSrfAddOther;
+      layouts.append(layout);
+    }
+  }
+
+  const KorDMModify* modifier = get_modifier();
+  for (std::size_t index = 0; index < layouts.size(); ++index) {
+    const QsSurfaceLayout& layout = layouts[index];
+    KorArray<Kor3dPoint> corners;
+    for (const Kor3dPoint& p : layout.corners) corners.append(p);
+    KorCgEntity* initial = new KorCgBezierSurface(1, 1, corners, nullptr, true);
+
+    KorDMObject* object = nullptr;
+    if (full) {
+      object = new KorDMObject(initial, modifier ? modifier->get_cache() : nullptr);
+      face->surfaces.append(object);
+    } else {
+      // An object that has ended since (or a list that is shorter) is not
+      // touched.
+      if (index < face->surfaces.size() && KorDMObject::is_registered(face->surfaces[index]) &&
+          face->surfaces[index]->is_valid())
+        object = face->surfaces[index];
+      if (!object || object->update_geometry(initial, false) == KorDMGeometry::Refused)
+        qrt_soft_assertion(kAssertSource, layout.at_update);
+      delete initial;
+    }
+
+    KorArray<bool> reversed;
+    for (bool flag : layout.reversed) reversed.append(flag);
+    if (object)
+      compute_object(object, *layout.points[0], *layout.pars[0], *layout.points[1], *layout.pars[1], *layout.points[2],
+                     *layout.pars[2], *layout.points[3], *layout.pars[3], reversed);
+
+    if (full) {
+      if (!object_set_ || !object_set_->add_object(object, false, true))
+        qrt_soft_assertion(kAssertSource, layout.at_add);
+      new_surfaces().append(object);
+    }
+  }
+
+  if (!full || n == 4) return;
+
+  // Continuity inside the face, at uv points of each surface's unit square.
+  KorArray<KorDMObject*> joined;
+  auto join = [this, face, &joined](std::size_t a, const KorUVPar& at_a, std::size_t b, const KorUVPar& at_b, int at) {
+    KorDMTopoConnectPar par_a(at_a);
+    KorDMTopoConnectPar par_b(at_b);
+    KorDMTopoAdjustInfo* info = nullptr;
+    const bool done = topo_ && a < face->surfaces.size() && b < face->surfaces.size() &&
+                      topo_->connect_single(face->surfaces[a], face->surfaces[b], par_a, par_b, true, 2,
+                                            Kor3dVector(0.0, 0.0, 0.0), tangent_info_, 0.0, 1, 1, info, joined);
+    delete info;
+    if (!done) qrt_soft_assertion(kAssertSource, at);
+  };
+  if (n == 2) {
+    join(0, KorUVPar(0.5, 1.0), 2, KorUVPar(0.5, 1.0), kAtQsSrfJoinMiddles);
+    for (std::size_t t = 0; t < 2; ++t) {
+      join(2 * t, KorUVPar(1.0, 0.5), 2 * t + 1, KorUVPar(0.0, 0.5), kAtQsSrfJoinMiddleCorner);
+      join(2 * t + 1, KorUVPar(0.5, 1.0), 2 - 2 * t, KorUVPar(0.0, 0.5), kAtQsSrfJoinCornerMiddle);
+    }
+  } else {
+    for (std::size_t i = 0; i < n; ++i) join(i, KorUVPar(0.5, 1.0), (i + 1) % n, KorUVPar(0.0, 0.5), kAtQsSrfJoinOther);
+  }
+}
+
+void KorDMFuncQuickSurfacing::compute_object(KorDMObject* object, const KorArray<Kor3dPoint>& p1,
+                                             const KorArray<double>& t1, const KorArray<Kor3dPoint>& p2,
+                                             const KorArray<double>& t2, const KorArray<Kor3dPoint>& p3,
+                                             const KorArray<double>& t3, const KorArray<Kor3dPoint>& p4,
+                                             const KorArray<double>& t4, const KorArray<bool>& reversed) {
+  const KorArray<Kor3dPoint>* points[4] = {&p1, &p2, &p3, &p4};
+  const KorArray<double>* pars[4] = {&t1, &t2, &t3, &t4};
+  KorDMObject* curves[4] = {nullptr, nullptr, nullptr, nullptr};
+  KorSbBSpline* basis = nullptr;
+  for (std::size_t k = 0; k < 4; ++k)
+    compute_approximating_curve(*points[k], *pars[k], k < reversed.size() && reversed[k], curves[k], basis);
+
+  // The curves run around the surface, so their starts are the corners
+  // (0, 0), (1, 0), (1, 1) and (0, 1). Curves 3 and 4 are then taken the
+  // other way round (the control points of a turned curve are its own in
+  // reverse order), so that curves 1 and 3 run with u, curves 2 and 4 with v.
+  KorArray<Kor3dPoint> control[4];
+  Kor3dPoint starts[4];
+  bool usable = true;
+  for (std::size_t k = 0; k < 4; ++k) {
+    usable = qss_curve_points(curves[k], control[k], starts[k]) && usable;
+    if (k >= 2) {
+      const std::size_t count = control[k].size();
+      for (std::size_t x = 0; x < count / 2; ++x) std::swap(control[k][x], control[k][count - 1 - x]);
+    }
+  }
+
+  const std::size_t m = control[0].size();
+  if (m < 2) usable = false;
+  for (std::size_t k = 0; k < 4 && usable; ++k) {
+    usable = control[k].size() == m && qss_finite(starts[k]);
+    double extent = 0.0;
+    for (const Kor3dPoint& p : control[k]) {
+      if (!qss_finite(p)) usable = false;
+      extent = std::fmax(extent, p.distance(control[k][0]));
+    }
+    // A curve collapsed to one point while its polyline is not: the fit did
+    // not take place.
+    const KorArray<Kor3dPoint>& line = *points[k];
+    if (usable && extent == 0.0 && line.size() >= 2 && line.last().distance(line.first()) > 0.0) usable = false;
+  }
+
+  KorCgEntity* surface = nullptr;
+  if (usable) {
+    const Kor3dPoint& c1 = starts[0];
+    const Kor3dPoint& c2 = starts[1];
+    const Kor3dPoint& c3 = starts[2];
+    const Kor3dPoint& c4 = starts[3];
+    KorArray<Kor3dPoint> net;
+    net.reserve(m * m);
+    const double last = static_cast<double>(m - 1);
+    for (std::size_t i = 0; i < m; ++i) {
+      const double r = static_cast<double>(i) / last;
+      for (std::size_t j = 0; j < m; ++j) {
+        const double s = static_cast<double>(j) / last;
+        const Kor3dPoint ruled =
+            (1.0 - s) * control[0][i] + s * control[2][i] + (1.0 - r) * control[3][j] + r * control[1][j];
+        const Kor3dPoint bilinear = (1.0 - s) * ((1.0 - r) * c1 + r * c2) + s * ((1.0 - r) * c4 + r * c3);
+        net.append(Kor3dPoint(ruled - bilinear));
+      }
+    }
+    if (rep_type() == 1) {
+      surface = new KorCgBezierSurface(static_cast<int>(m - 1), static_cast<int>(m - 1), net, nullptr, false);
+    } else if (basis) {
+      auto* spline = new KorCgSplineSurface(*basis, *basis, net, nullptr, false);
+      // The continuity connections address each surface by its unit square.
+      const KorUVPar lo = spline->uv_min();
+      const KorUVPar hi = spline->uv_max();
+      if (spline->is_valid() && (lo.u() != 0.0 || lo.v() != 0.0 || hi.u() != 1.0 || hi.v() != 1.0))
+        spline->reparametrize(KorInterval(0.0, 1.0), KorInterval(0.0, 1.0));
+      surface = spline;
+    }
+    const auto* control_surface = dynamic_cast<const KorCgControlPointSurface*>(surface);
+    if (!control_surface || !control_surface->is_valid()) usable = false;
+  }
+
+  for (KorDMObject* curve : curves)
+    if (curve) curve->delete_object(false);
+  delete basis;
+
+  if (!usable) {
+    // The object keeps the geometry it had (its initial bilinear surface).
+    qrt_soft_assertion(kAssertSource, kAtQsSrfNoNet);
+    delete surface;
+    return;
+  }
+
+  if (!object || object->update_geometry(surface, false) == KorDMGeometry::Refused)
+    qrt_soft_assertion(kAssertSource, kAtQsSrfFitNotTaken);
+  delete surface;
+
+  if (proj_base_ && object) proj_base_->project_object(object, KorDMProjDiagOptions(), nullptr);
+}
