@@ -161,7 +161,9 @@ TEST(KorDMFuncGenerateHandOver, KeysNotTakenOverAreDeletedAndFailuresReported) {
       HandOverScene scene;
       const int item_id = scene.add_old_item(c.protect);
       ASSERT_GE(item_id, 0);
-      if (c.result) ASSERT_TRUE(scene.make_result());
+      if (c.result) {
+        ASSERT_TRUE(scene.make_result());
+      }
       scene.db.set_failure(KorDMTestDatabase::AddItem, c.fail_store);
       recorder.clear();
       KorDMObject* object =
@@ -176,7 +178,9 @@ TEST(KorDMFuncGenerateHandOver, KeysNotTakenOverAreDeletedAndFailuresReported) {
       } else {
         EXPECT_EQ(recorder.stems_and_lines(), c.reports);
       }
-      if (object && !c.store) EXPECT_EQ(object->get_db_obj(), nullptr);
+      if (object && !c.store) {
+        EXPECT_EQ(object->get_db_obj(), nullptr);
+      }
       scene.drop(object);
       scene.db.set_failure(KorDMTestDatabase::AddItem, false);
     }
@@ -231,7 +235,9 @@ TEST(KorDMFuncGenerateHandOver, StaticStepsRunWhileAResultWaitsInAnAttachedSet) 
     SCOPED_TRACE(c.name);
     KorAssertionRecorder recorder;
     HandOverScene scene;
-    if (c.attach != 0) ASSERT_TRUE(scene.results.attach_to_modifier(&scene.modifier, c.attach));
+    if (c.attach != 0) {
+      ASSERT_TRUE(scene.results.attach_to_modifier(&scene.modifier, c.attach));
+    }
     ASSERT_TRUE(scene.make_result());
     recorder.clear();
     bool global = true, references = !c.references;

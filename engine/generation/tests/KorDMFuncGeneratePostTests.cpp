@@ -221,7 +221,9 @@ TEST(KorDMFuncGeneratePost, ExactConversionsKeepTheShapeInTheFormAsked) {
       const auto* input = static_cast<const KorCgControlPointCurve*>(before.get());
       EXPECT_EQ(curve->is_rational(), input->is_rational());
       if (input->is_rational() && input->degree() == curve->degree())
-        for (std::size_t i = 0; i < input->n_control_points(); ++i) EXPECT_EQ(curve->weight(i), input->weight(i));
+        for (std::size_t i = 0; i < input->n_control_points(); ++i) {
+          EXPECT_EQ(curve->weight(i), input->weight(i));
+        }
     } else {
       const auto* surface = static_cast<const KorCgControlPointSurface*>(result);
       EXPECT_EQ(surface->degree_u(), c.degree_u);

@@ -197,10 +197,14 @@ TEST(KorDMFuncMoveSelect, KeyPointPickMovesTheCurveByTheLawAndLeavesItsNeighbour
   const Kor3dVector d(0.2, -0.4, 0.7);
   chain.apply(d);
   const std::vector<Kor3dPoint> after = movesel_control_points(chain.b());
-  for (int i = 0; i < 7; ++i) EXPECT_LT(after[i].distance(before[i] + movesel_law3(i, 3, 3) * d), 1e-12) << i;
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_LT(after[i].distance(before[i] + movesel_law3(i, 3, 3) * d), 1e-12) << i;
+  }
   EXPECT_NEAR((after[1] - before[1]).length(), d.length() / 9.0, 1e-12);
   const std::vector<Kor3dPoint> after_a = movesel_control_points(chain.a());
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(after_a[i], before_a[i]) << i;
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(after_a[i], before_a[i]) << i;
+  }
   EXPECT_TRUE(chain.function.exit());
   EXPECT_TRUE(recorder.stems_and_lines().empty());
 }
@@ -232,7 +236,9 @@ TEST(KorDMFuncMoveSelect, APickAtASharedEndWidensTheRangeAndMovesTheNeighbourThe
       EXPECT_LT(b1[i].distance(b0[i] + wb * d), 1e-12) << c.law << " B " << i;
       EXPECT_LT(a1[i].distance(a0[i] + wa * d), 1e-12) << c.law << " A " << i;
     }
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(movesel_control_points(chain.c())[i], c0[i]);
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_EQ(movesel_control_points(chain.c())[i], c0[i]);
+    }
     // The joint A-B keeps G2, measured on the curves themselves.
     const KorCgCurveJet ja = move_curve_jet(chain.a(), true);
     const KorCgCurveJet jb = move_curve_jet(chain.b(), false);
@@ -416,7 +422,9 @@ TEST(KorDMFuncMoveSelect, SurfaceNeighboursAtThePickedPlaceFollowAndTheEdgeStays
     EXPECT_EQ(row.function.kp_class(), 2) << c.name;
     ASSERT_EQ(row.function.pick_kps().size(), 8u) << c.name;
     // The column's ends lie on both shared edges: both neighbours follow.
-    for (int k = 0; k < 3; ++k) EXPECT_TRUE(row.function.modified_infos()->contains(row.pieces[k])) << c.name << k;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_TRUE(row.function.modified_infos()->contains(row.pieces[k])) << c.name << k;
+    }
     const Kor3dVector d(0.0, 0.0, 0.4);
     const double s = 0.25;
     ASSERT_NE(row.function.modified_infos(), nullptr);
@@ -486,12 +494,16 @@ TEST(KorDMFuncMoveSelect, ThePointPickOfEachMoveModeGetsItsStrategy) {
     const bool kinds[] = {type == typeid(KorDMMoveKP), type == typeid(KorDMMoveOffset),
                           type == typeid(KorDMMoveRotation), type == typeid(KorDMMoveExtrapolation),
                           type == typeid(KorDMMoveExtrapolationMulti)};
-    for (int k = 0; k < 5; ++k) EXPECT_EQ(kinds[k], k == c.kind) << c.move_mode << " " << k;
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_EQ(kinds[k], k == c.kind) << c.move_mode << " " << k;
+    }
     // The multi-object extrapolation enters the other objects of the edge map
     // without a move of their own.
     KorRCPtr<KorDMMove>* const* other = chain.function.modified_infos()->find(chain.c());
     EXPECT_EQ(other != nullptr, c.kind == ExtrapolationMulti) << c.move_mode;
-    if (other) EXPECT_EQ(*other, nullptr);
+    if (other) {
+      EXPECT_EQ(*other, nullptr);
+    }
     chain.function.exit();
   }
 }

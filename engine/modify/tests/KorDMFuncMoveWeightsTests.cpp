@@ -209,7 +209,9 @@ TEST(KorDMFuncMoveWeights, SurfacePointPickFollowsTheLawsOfBothBases) {
         EXPECT_LT((shift - share * d).length(), 1e-12) << law;
         EXPECT_GE(share, -1e-12);
         EXPECT_LE(share, 1.0 + 1e-12);
-        if (law == 1) EXPECT_NEAR(share, 1.0, 1e-12);
+        if (law == 1) {
+          EXPECT_NEAR(share, 1.0, 1e-12);
+        }
       }
     const double picked_share = (move_surface_of(object)->position(picked) - picked_before).dot(d) / d.dot(d);
     EXPECT_GT(picked_share, law == 1 ? 1.0 - 1e-12 : 0.5) << law;
@@ -236,7 +238,9 @@ TEST(KorDMFuncMoveWeights, PolygonKeyPointPairFollowsTheRatioLaw) {
   const auto* moved = dynamic_cast<const KorCgPolygon*>(object->get_working_entity());
   // Range 3..4; the end points stay, the others fall off by 0.5 a step.
   const double share[9] = {0.0, 0.25, 0.5, 1.0, 1.0, 0.5, 0.25, 0.125, 0.0};
-  for (std::size_t i = 0; i < 9; ++i) EXPECT_LT(moved->get_point(i).distance(points[i] + share[i] * d), 1e-12) << i;
+  for (std::size_t i = 0; i < 9; ++i) {
+    EXPECT_LT(moved->get_point(i).distance(points[i] + share[i] * d), 1e-12) << i;
+  }
   EXPECT_TRUE(recorder.stems_and_lines().empty());
 }
 

@@ -111,7 +111,9 @@ KorCgCurve* seg_plain_cubic() {
 
 void seg_expect_values(const std::vector<double>& got, const std::vector<double>& want) {
   ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-12) << i;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(got[i], want[i], 1e-12) << i;
+  }
 }
 
 // Attaches the function to the modifier and runs init, doit and exit.
@@ -190,7 +192,9 @@ std::vector<Kor3dPoint> seg_polygon_points(const KorDMObject* object) {
 
 void seg_expect_points(const std::vector<Kor3dPoint>& got, const std::vector<Kor3dPoint>& want) {
   ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_LT(got[i].distance(want[i]), 1e-12) << i;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_LT(got[i].distance(want[i]), 1e-12) << i;
+  }
 }
 
 }  // namespace
@@ -302,7 +306,9 @@ TEST(KorDMFuncSegmentParams, InsertionAtPoints) {
         !row.want.empty());
     const std::vector<double> got = out.curve_values();
     ASSERT_EQ(got.size(), row.want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], row.want[i], 1e-8);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i], row.want[i], 1e-8);
+    }
   }
   {
     // A Bezier line keeps its whole range as the segment.
@@ -611,7 +617,9 @@ TEST(KorDMFuncSegment, ASurfacePointOnTheRangeBoundaryGivesNoKnotInThatDirection
   ASSERT_EQ(map.n_bp_u(), 5u);
   EXPECT_NEAR(map.bp_val_u(2), 0.5, 1e-9);
   ASSERT_EQ(map.n_bp_v(), 4u);
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(map.bp_val_v(i), i / 3.0, 1e-15) << i;
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(map.bp_val_v(i), i / 3.0, 1e-15) << i;
+  }
   EXPECT_LT(seg_patch_gap(*original, *changed, KorUVPar(0, 0), KorUVPar(1, 1)), 1e-12);
   EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
 }
@@ -823,9 +831,13 @@ TEST(KorDMFuncSegment, PolygonFilterThinsOnlyTheRange) {
   ASSERT_GT(got.size(), 100u);
   ASSERT_LT(got.size(), 170u);
   // The points outside the range stay as they were, at both ends.
-  for (int i = 0; i <= 50; ++i) EXPECT_EQ(got[i].distance(wave[i]), 0.0) << i;
+  for (int i = 0; i <= 50; ++i) {
+    EXPECT_EQ(got[i].distance(wave[i]), 0.0) << i;
+  }
   const std::size_t tail = got.size() - 50;
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(got[tail + i].distance(wave[150 + i]), 0.0) << i;
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(got[tail + i].distance(wave[150 + i]), 0.0) << i;
+  }
   // Every removed point lies within the distance of the thinned polygon.
   const auto* thinned = dynamic_cast<const KorCgPolygon*>(polygon->get_working_entity());
   for (int i = 50; i <= 150; ++i) {
@@ -1346,7 +1358,9 @@ TEST(KorDMFuncSegment, AnEdgeSplitAtTwoValuesStaysWithItsFaceInTheSetAndTheDatab
     EXPECT_TRUE(seg_face_valid(face));
     // The three pieces lie on the edge and cover thirds of it, measured by projection onto the original.
     std::vector<std::pair<double, double>> spans;
-    for (KorDMObject* piece : function.new_objects()) EXPECT_TRUE(modifier.get_pick(1)->contains(piece));
+    for (KorDMObject* piece : function.new_objects()) {
+      EXPECT_TRUE(modifier.get_pick(1)->contains(piece));
+    }
     for (KorDMObject* piece : {edge, function.new_objects()[0], function.new_objects()[1]}) {
       EXPECT_EQ(piece->get_mother_face(), face);
       const KorBrSurfaceCurve* curve = seg_edge_curve(piece);
@@ -1500,7 +1514,9 @@ TEST(KorDMFuncSegment, PiecesNeverHandedOverGoAtTheNextSetUpAndAtTheEnd) {
     KorDMControl control;
     KorDMModify modifier(nullptr, nullptr, nullptr, used);
     KorDMObjectSet objects(&control, 1, 1);
-    if (cached) ASSERT_TRUE(cache.open_step(1));
+    if (cached) {
+      ASSERT_TRUE(cache.open_step(1));
+    }
     KorDMObject* face = seg_face_object(original->clone());
     face->set_modeling_mode(1);
     ASSERT_TRUE(objects.add_object(face, true, false));
@@ -1537,7 +1553,9 @@ TEST(KorDMFuncSegment, PiecesNeverHandedOverGoAtTheNextSetUpAndAtTheEnd) {
       // And the one after drops the face's pieces: they belong to nobody.
       function.set_insertion(curve, wave->position(0.8), KorCg::C2, false, 2);
       if (cached)
-        for (KorDMObject* piece : face_pieces) EXPECT_FALSE(piece->is_valid());
+        for (KorDMObject* piece : face_pieces) {
+          EXPECT_FALSE(piece->is_valid());
+        }
       ASSERT_TRUE(seg_apply(function, modifier));
       // A second face split, never handed over, ends with the function.
       function.set_insertion(face, original->position(KorUVPar(0.4, 0.0)), KorCg::C2, true, 2);
@@ -1546,7 +1564,9 @@ TEST(KorDMFuncSegment, PiecesNeverHandedOverGoAtTheNextSetUpAndAtTheEnd) {
       ASSERT_EQ(last_pieces.size(), 2u);
     }
     if (cached)
-      for (KorDMObject* piece : last_pieces) EXPECT_FALSE(piece->is_valid());
+      for (KorDMObject* piece : last_pieces) {
+        EXPECT_FALSE(piece->is_valid());
+      }
     // The face itself was never touched by its split and keeps its place.
     EXPECT_TRUE(face->is_valid());
     EXPECT_TRUE(objects.is_member(face));
@@ -1566,7 +1586,9 @@ TEST(KorDMFuncSegment, PiecesNeverHandedOverGoAtTheNextSetUpAndAtTheEnd) {
         EXPECT_LT(seg_piece_box(*original, *brep->geometry(), lo, hi), 1e-9);
       }
       ASSERT_TRUE(cache.undo_redo(3));
-      for (KorDMObject* piece : face_pieces) EXPECT_FALSE(piece->is_valid());
+      for (KorDMObject* piece : face_pieces) {
+        EXPECT_FALSE(piece->is_valid());
+      }
     }
     objects.detach_from_modifier(&modifier);
     EXPECT_TRUE(recorder.empty()) << ::testing::PrintToString(recorder.stems_and_lines());
@@ -1616,12 +1638,16 @@ TEST(KorDMFuncSegment, ASetSplitLeavesItsFacesAloneWhileASetInsertionTakesThem) 
     // Every segment of the curve and of the face's surface is longer than the spacing.
     function.set_insertion(&scene.objects, true, false, true, KorCg::C2, split, 1.0);
     ASSERT_TRUE(scene.run(function)) << ::testing::PrintToString(recorder.stems_and_lines());
-    for (KorDMObject* piece : function.new_objects()) EXPECT_NE(seg_curve_of(piece), nullptr);
+    for (KorDMObject* piece : function.new_objects()) {
+      EXPECT_NE(seg_curve_of(piece), nullptr);
+    }
     EXPECT_EQ(function.new_objects().is_empty(), !split);
     // The curve keeps its shape in any case (over its first piece when split).
     const KorCgCurve* now = seg_curve_of(curve);
     ASSERT_NE(now, nullptr);
-    if (!split) EXPECT_LT(seg_piece_gap(*wave, *now, 0.0, 1.0), 1e-12);
+    if (!split) {
+      EXPECT_LT(seg_piece_gap(*wave, *now, 0.0, 1.0), 1e-12);
+    }
     const auto* surface =
         dynamic_cast<const KorCgSplineSurface*>(KorBrFace::cast(face->get_working_entity())->geometry());
     ASSERT_NE(surface, nullptr);

@@ -65,7 +65,9 @@ TEST(QsConnections, SquareOfArcsGivesOneConnectionPerSide) {
     ASSERT_TRUE(scene.function.connections().contains(c->start));
   }
   EXPECT_EQ(covered, std::set<KorDMObject*>(sides, sides + 4));
-  for (const Knot* knot : scene.function.knots()) EXPECT_EQ(knot->links.size(), 2u);
+  for (const Knot* knot : scene.function.knots()) {
+    EXPECT_EQ(knot->links.size(), 2u);
+  }
 }
 
 TEST(QsConnections, StretchThroughAnInnerKnotFollowsBothCurves) {
@@ -94,8 +96,9 @@ TEST(QsConnections, StretchThroughAnInnerKnotFollowsBothCurves) {
     if (p.distance(m) < 1e-9) through_join = true;
   EXPECT_TRUE(through_join);
   // The points run monotonically along the side.
-  for (std::size_t i = 1; i < bottom->points.size(); ++i)
+  for (std::size_t i = 1; i < bottom->points.size(); ++i) {
     EXPECT_EQ(bottom->points[i].x() > bottom->points[i - 1].x(), bottom->points.last().x() > bottom->points[0].x());
+  }
 }
 
 struct QsClosedRunCase {
@@ -121,7 +124,9 @@ TEST_P(QsClosedRuns, ClosedRunWithAtMostOneCornerGivesNoConnection) {
   for (const Knot* knot : scene.function.knots()) corners += knot->inner ? 0 : 1;
   EXPECT_EQ(corners, c.corners);
   EXPECT_TRUE(scene.function.connections().empty());
-  for (const Knot* knot : scene.function.knots()) EXPECT_TRUE(knot->links.empty());
+  for (const Knot* knot : scene.function.knots()) {
+    EXPECT_TRUE(knot->links.empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QsClosedRuns,
@@ -162,7 +167,9 @@ TEST_P(QsNetworkShapes, EveryStretchBetweenCornersIsOneConnection) {
   for (const Connection* connection : all) qs_conn_expect_along(*connection, scene.objects);
   // Every link of a knot is a connection that starts or ends there.
   for (const Knot* knot : scene.function.knots())
-    for (const Connection* link : knot->links) EXPECT_TRUE(link->start == knot || link->end == knot);
+    for (const Connection* link : knot->links) {
+      EXPECT_TRUE(link->start == knot || link->end == knot);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QsNetworkShapes,
@@ -208,7 +215,9 @@ TEST(QsConnections, PolygonStretchTakesTheVerticesStrictlyBetweenItsKnots) {
   std::vector<Kor3dPoint> expected{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {3.5, 0, 0}};
   if (c.points.first().x() > 2) expected = {{3.5, 0, 0}, {3, 0, 0}, {2, 0, 0}, {1, 0, 0}};
   ASSERT_EQ(c.points.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_LT(c.points[i].distance(expected[i]), 1e-9);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_LT(c.points[i].distance(expected[i]), 1e-9);
+  }
 }
 
 TEST(QsConnections, PolygonTangentFollowsTheSmoothCurveThroughTheVertices) {
@@ -280,8 +289,12 @@ TEST_P(QsFallbackTwoCurves, StraightSidesJoinTheNearerEnds) {
   EXPECT_TRUE(qs_conn_joins(straight[0], {0, 0, 0}, a) || qs_conn_joins(straight[1], {0, 0, 0}, a));
   EXPECT_TRUE(qs_conn_joins(straight[0], {10, 0, 0}, b) || qs_conn_joins(straight[1], {10, 0, 0}, b));
   for (const Connection* c : all)
-    if (!c->first_curve) EXPECT_EQ(c->points.size(), 2u);
-  for (const Knot* knot : scene.function.knots()) EXPECT_EQ(knot->links.size(), 2u);
+    if (!c->first_curve) {
+      EXPECT_EQ(c->points.size(), 2u);
+    }
+  for (const Knot* knot : scene.function.knots()) {
+    EXPECT_EQ(knot->links.size(), 2u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QsFallbackTwoCurves, testing::Values(false, true),
@@ -316,7 +329,9 @@ TEST(QsConnections, FallbackOfTwoCrossingCurvesCopiesTheStretchesOntoTheNewSides
     // the far end of c2 copies the stretch along c1.
     const bool along_c1 = c->start->point.distance(n2) < 1e-9 || c->end->point.distance(n2) < 1e-9;
     const Kor3dVector offset = along_c1 ? n2 - k->point : n1 - k->point;
-    for (const Kor3dPoint& p : c->points) EXPECT_LT(qs_net_distance(along_c1 ? c1 : c2, p - offset), 1e-6);
+    for (const Kor3dPoint& p : c->points) {
+      EXPECT_LT(qs_net_distance(along_c1 ? c1 : c2, p - offset), 1e-6);
+    }
     EXPECT_GE(c->points.size(), along_c1 ? 3u : 2u);
   }
 }
@@ -339,7 +354,9 @@ TEST(QsConnections, FallbackOfOneConnectionClosesTheFaceWithAShiftedCopy) {
     EXPECT_LT(c->points.first().distance(c->start->point), 1e-9);
     EXPECT_LT(c->points.last().distance(c->end->point), 1e-9);
     EXPECT_GE(c->points.size(), 3u);
-    for (const Kor3dPoint& p : c->points) EXPECT_LT(qs_net_distance(arc, p - Kor3dVector(0, 5, 0)), 1e-6);
+    for (const Kor3dPoint& p : c->points) {
+      EXPECT_LT(qs_net_distance(arc, p - Kor3dVector(0, 5, 0)), 1e-6);
+    }
   }
 }
 

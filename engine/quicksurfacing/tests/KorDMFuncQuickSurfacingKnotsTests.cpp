@@ -78,8 +78,9 @@ TEST_P(QsKnotCrossings, KnotsSitWhereTheCurvesMeetWithinTheGap) {
     }
     qs_knot_expect_parameters_at_point(*knot, c.gap);
     // Every knot is listed on exactly its own curves.
-    for (KorDMObject* curve : scene.objects)
+    for (KorDMObject* curve : scene.objects) {
       EXPECT_EQ(scene.info(curve).curve_knots.contains(const_cast<Knot*>(knot)), knot->curve_pars.contains(curve));
+    }
   }
 }
 
@@ -239,7 +240,9 @@ TEST(QsKnots, DanglingChainIsRemovedCurveByCurve) {
       }
     EXPECT_TRUE(found);
   }
-  for (KorDMObject* side : sides) EXPECT_EQ(scene.info(side).curve_knots.size(), 2u);
+  for (KorDMObject* side : sides) {
+    EXPECT_EQ(scene.info(side).curve_knots.size(), 2u);
+  }
   EXPECT_TRUE(scene.info(hang1).curve_knots.empty());
   EXPECT_TRUE(scene.info(hang2).curve_knots.empty());
 }
@@ -279,7 +282,9 @@ TEST(QsKnots, KnotsAreOrderedAlongEachCurve) {
                                                           : dynamic_cast<const KorDMPolygonPar*>(par)->get_param();
       EXPECT_GT(value, last_par);
       last_par = value;
-      if (i > 0) EXPECT_EQ(list[i]->point.x() > last_x, curve == base);
+      if (i > 0) {
+        EXPECT_EQ(list[i]->point.x() > last_x, curve == base);
+      }
       last_x = list[i]->point.x();
     }
   }

@@ -19,6 +19,7 @@
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
 #include "KorCMCache.h"
+#include "KorCgBezierCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorDMControl.h"
@@ -404,14 +405,18 @@ TEST(KorDMFuncQuickSurfacingTopoInfo, PiecesFollowTheSideMapsOfEachSideCount) {
     QsSrfAccess::topo_info(f, face.get(), &target, objects, uvs, ends);
     EXPECT_TRUE(recorder.empty());
     ASSERT_EQ(objects.size(), c.surfaces.size());
-    for (std::size_t k = 0; k < objects.size(); ++k) EXPECT_EQ(objects[k], fake[c.surfaces[k]]) << k;
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+      EXPECT_EQ(objects[k], fake[c.surfaces[k]]) << k;
+    }
     ASSERT_EQ(uvs.size(), c.uvs.size());
     for (std::size_t k = 0; k < uvs.size(); ++k) {
       EXPECT_NEAR(uvs[k].u(), c.uvs[k].first, 1e-12) << k;
       EXPECT_NEAR(uvs[k].v(), c.uvs[k].second, 1e-12) << k;
     }
     ASSERT_EQ(ends.size(), c.ends.size());
-    for (std::size_t k = 0; k < ends.size(); ++k) EXPECT_NEAR(ends[k], c.ends[k], 1e-12) << k;
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+      EXPECT_NEAR(ends[k], c.ends[k], 1e-12) << k;
+    }
   }
 }
 
@@ -513,7 +518,9 @@ TEST(KorDMFuncQuickSurfacingMerge, BreakpointsOfBothFacesGiveCommonPieces) {
   };
   auto check = [&o](const Side& want, const KorArray<KorDMObject*>& objects, const KorArray<KorUVPar>& uvs) {
     ASSERT_EQ(objects.size(), want.objects.size());
-    for (std::size_t k = 0; k < objects.size(); ++k) EXPECT_EQ(objects[k], o[want.objects[k]]) << k;
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+      EXPECT_EQ(objects[k], o[want.objects[k]]) << k;
+    }
     ASSERT_EQ(uvs.size(), want.uvs.size());
     for (std::size_t k = 0; k < uvs.size(); ++k) {
       EXPECT_NEAR(uvs[k].u(), want.uvs[k].first, 1e-12) << k;
@@ -803,7 +810,9 @@ TEST(KorDMFuncQuickSurfacingSurfaces, WithoutTopologyEveryJoinAndPassReportsButS
   f.faces().append(face);
   QsSrfAccess::surfaces(f, true);
   ASSERT_EQ(face->surfaces.size(), 3u);
-  for (KorDMObject* object : face->surfaces) EXPECT_NE(qs_srf(object), nullptr);
+  for (KorDMObject* object : face->surfaces) {
+    EXPECT_NE(qs_srf(object), nullptr);
+  }
   // Three surfaces not taken by a set, three joins without topology, two
   // passes without topology.
   EXPECT_EQ(recorder.stems_and_lines(), (QsSrfLines{{"kordmfuncquicksurfacing", 3996},
@@ -818,7 +827,9 @@ TEST(KorDMFuncQuickSurfacingSurfaces, WithoutTopologyEveryJoinAndPassReportsButS
   const KorArray<KorDMObject*> first = f.get_new_surfaces();
   recorder.clear();
   QsSrfAccess::surfaces(f, true);
-  for (KorDMObject* object : first) EXPECT_FALSE(KorDMObject::is_registered(object));
+  for (KorDMObject* object : first) {
+    EXPECT_FALSE(KorDMObject::is_registered(object));
+  }
   for (KorDMObject* object : f.get_new_surfaces()) object->delete_object(false);
   f.new_surfaces().resize(0);
 }
@@ -842,8 +853,12 @@ TEST(KorDMFuncQuickSurfacingContinuity, GridOfWaveIsolinesClosesWithinTolerance)
     QsSrfAccess::surfaces(scene.function, true);
     // Nothing of quick surfacing is reported (the topology manager may
     // report its own corner steps while it makes the normals agree).
-    for (const auto& report : recorder.stems_and_lines()) EXPECT_NE(report.first, "kordmfuncquicksurfacing");
-    if (!tangent) EXPECT_TRUE(recorder.empty());
+    for (const auto& report : recorder.stems_and_lines()) {
+      EXPECT_NE(report.first, "kordmfuncquicksurfacing");
+    }
+    if (!tangent) {
+      EXPECT_TRUE(recorder.empty());
+    }
     ASSERT_EQ(scene.function.get_new_surfaces().size(), 16u);
     auto surface = [&](int i, int j) {
       return qs_srf(scene.function.faces()[static_cast<std::size_t>(i * kCells + j)]->surfaces[0]);
@@ -865,13 +880,17 @@ TEST(KorDMFuncQuickSurfacingContinuity, GridOfWaveIsolinesClosesWithinTolerance)
           const QsEdgeJoin join =
               qs_edge_join(s, KorUVPar(1, 0), KorUVPar(1, 1), surface(i + 1, j), KorUVPar(0, 0), KorUVPar(0, 1));
           EXPECT_LT(join.gap, kQsSrfPosTol) << i << "," << j << " u";
-          if (tangent) EXPECT_LT(join.angle, kQsSrfAngleTol) << i << "," << j << " u";
+          if (tangent) {
+            EXPECT_LT(join.angle, kQsSrfAngleTol) << i << "," << j << " u";
+          }
         }
         if (j + 1 < kCells) {
           const QsEdgeJoin join =
               qs_edge_join(s, KorUVPar(0, 1), KorUVPar(1, 1), surface(i, j + 1), KorUVPar(0, 0), KorUVPar(1, 0));
           EXPECT_LT(join.gap, kQsSrfPosTol) << i << "," << j << " v";
-          if (tangent) EXPECT_LT(join.angle, kQsSrfAngleTol) << i << "," << j << " v";
+          if (tangent) {
+            EXPECT_LT(join.angle, kQsSrfAngleTol) << i << "," << j << " v";
+          }
         }
       }
   }
@@ -967,7 +986,9 @@ TEST(KorDMFuncQuickSurfacingNetwork, FiveByFiveWaveIsolinesGiveSixteenClosedBicu
     KorAssertionRecorder recorder;
     QsSrfScene scene(tangent, 1, 4, 1, 0.0);
     scene.function.set_selected_curves(qs_wave_network(4, 1.5));
-    for (const auto& report : recorder.stems_and_lines()) EXPECT_NE(report.first, "kordmfuncquicksurfacing");
+    for (const auto& report : recorder.stems_and_lines()) {
+      EXPECT_NE(report.first, "kordmfuncquicksurfacing");
+    }
     ASSERT_EQ(scene.function.get_new_surfaces().size(), 16u);
     EXPECT_EQ(scene.objects.n_objects(), 16);
 
@@ -996,7 +1017,9 @@ TEST(KorDMFuncQuickSurfacingNetwork, FiveByFiveWaveIsolinesGiveSixteenClosedBicu
     for (const auto& pair : shared) {
       const QsEdgeJoin join = qs_pair_join(pair);
       EXPECT_LT(join.gap, kQsSrfPosTol);
-      if (tangent) EXPECT_LT(join.angle, kQsSrfAngleTol);
+      if (tangent) {
+        EXPECT_LT(join.angle, kQsSrfAngleTol);
+      }
     }
   }
 }
@@ -1070,7 +1093,9 @@ TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapTo
   EXPECT_GT(moved, 1e-6);
   const auto shared = qs_shared_edges(scene.function);
   EXPECT_EQ(shared.size(), 4u);
-  for (const auto& pair : shared) EXPECT_LT(qs_pair_join(pair).gap, kQsSrfPosTol);
+  for (const auto& pair : shared) {
+    EXPECT_LT(qs_pair_join(pair).gap, kQsSrfPosTol);
+  }
 
   // The gap tolerance rebuilds everything: new objects replace the old ones
   // in the set.
@@ -1078,8 +1103,12 @@ TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapTo
   EXPECT_TRUE(scene.function.set_parameter(p));
   ASSERT_EQ(scene.function.get_new_surfaces().size(), 4u);
   EXPECT_EQ(scene.objects.n_objects(), 4);
-  for (KorDMObject* old : first) EXPECT_FALSE(KorDMObject::is_registered(old));
-  for (const auto& report : recorder.stems_and_lines()) EXPECT_NE(report.first, "kordmfuncquicksurfacing");
+  for (KorDMObject* old : first) {
+    EXPECT_FALSE(KorDMObject::is_registered(old));
+  }
+  for (const auto& report : recorder.stems_and_lines()) {
+    EXPECT_NE(report.first, "kordmfuncquicksurfacing");
+  }
 }
 
 TEST(KorDMFuncQuickSurfacingNetwork, RefitsAndRebuildsUndoneAndRedoneRestoreGeometryAndObjects) {
@@ -1197,8 +1226,12 @@ TEST(KorDMFuncQuickSurfacingSurfaces, AFailedBoundaryFitKeepsTheInitialBilinearS
     EXPECT_EQ(s->degree_v(), 1);
     const std::array<Kor3dPoint, 4> want = c.corners(face);
     const KorUVPar at[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(0, 1), KorUVPar(1, 1)};
-    for (int k = 0; k < 4; ++k) EXPECT_LT(s->position(at[k]).distance(want[k]), 1e-12) << k;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_LT(s->position(at[k]).distance(want[k]), 1e-12) << k;
+    }
     for (std::size_t k = 0; k < face->surfaces.size(); ++k)
-      if (k != c.surface) EXPECT_EQ(qs_srf(face->surfaces[k])->degree_u(), 3) << k;
+      if (k != c.surface) {
+        EXPECT_EQ(qs_srf(face->surfaces[k])->degree_u(), 3) << k;
+      }
   }
 }

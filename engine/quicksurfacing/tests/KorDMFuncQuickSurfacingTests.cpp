@@ -699,7 +699,9 @@ TEST(QuickSurfacingKernelServices, CurvePairsGiveClosestApproachesWithParameters
     // The nearest pair comes first; its points are as far apart as stated.
     EXPECT_NEAR(dist[0], c.distance, 1e-9);
     EXPECT_NEAR(c.a.position(par_a[0]).distance(c.b.position(par_b[0])), c.distance, 1e-9);
-    for (std::size_t i = 1; i < dist.size(); ++i) EXPECT_GE(dist[i], dist[0]);
+    for (std::size_t i = 1; i < dist.size(); ++i) {
+      EXPECT_GE(dist[i], dist[0]);
+    }
   }
 }
 
@@ -728,8 +730,9 @@ TEST(QuickSurfacingKernelServices, SplineThroughAPolygonRunsFromZeroToOneEvenlyP
   std::unique_ptr<KorCgSplineCurve> owned(spline);
   EXPECT_DOUBLE_EQ(spline->start_param(), 0.0);
   EXPECT_DOUBLE_EQ(spline->end_param(), 1.0);
-  for (std::size_t i = 0; i < points.size(); ++i)
+  for (std::size_t i = 0; i < points.size(); ++i) {
     EXPECT_LT(spline->position(static_cast<double>(i) / 3.0).distance(points[i]), 1e-12) << i;
+  }
   // Half way along a segment is half way along its chord.
   EXPECT_LT(spline->position(0.5).distance(Kor3dPoint(1, 1.5, 0)), 1e-12);
 }
@@ -747,7 +750,9 @@ TEST(QuickSurfacingKernelServices, PolygonOfACurveOverAnIntervalStartsAndEndsAtT
   EXPECT_DOUBLE_EQ(params[params.size() - 1], 2.0);
   for (std::size_t i = 0; i < points.size(); ++i) {
     EXPECT_LT(points[i].distance(circle.position(params[i])), 1e-9);
-    if (i > 0) EXPECT_GT(params[i], params[i - 1]);
+    if (i > 0) {
+      EXPECT_GT(params[i], params[i - 1]);
+    }
   }
 }
 
@@ -936,7 +941,9 @@ TEST(KorDMFuncQuickSurfacingData, DeepCopyMapsEveryRecordOntoItsOwnCopies) {
     const KorDMPar* par = inner->retrieve(c2.get());
     EXPECT_NE(par, original->curve_pars.retrieve(c1.get())->retrieve(c2.get()));
     EXPECT_TRUE(par->is_equal(*original->curve_pars.retrieve(c1.get())->retrieve(c2.get())));
-    for (const F::Connection* link : copy->links) EXPECT_TRUE(index_of(link->start) >= 0 && index_of(link->end) >= 0);
+    for (const F::Connection* link : copy->links) {
+      EXPECT_TRUE(index_of(link->start) >= 0 && index_of(link->end) >= 0);
+    }
   }
   EXPECT_EQ(twin->knots[0]->other_knots.size(), 1u);
   EXPECT_EQ(twin->knots[0]->other_knots[0], twin->knots[2]);
@@ -1053,7 +1060,9 @@ TEST(KorDMFuncQuickSurfacingData, UndoAndRedoRestoreSelectionStructureSurfacesAn
     EXPECT_EQ(now.knots, expected->knots);
     EXPECT_EQ(now.n_faces, expected->n_faces);
     EXPECT_EQ(now.surfaces, expected->surfaces);
-    for (bool member : now.members) EXPECT_TRUE(member);
+    for (bool member : now.members) {
+      EXPECT_TRUE(member);
+    }
     EXPECT_EQ(now.order, expected->order);
     EXPECT_EQ(now.gap, expected->gap);
   }
@@ -1208,8 +1217,9 @@ TEST(KorDMFuncQuickSurfacing, ParameterChangesRefitReplaceOrRebuildTheNetwork) {
   ASSERT_EQ(meshed.surfaces.size(), 4u);
   EXPECT_EQ(members(meshed.surfaces), 4);
   EXPECT_EQ(members(built.surfaces), 0);
-  for (KorDMObject* mesh : meshed.surfaces)
+  for (KorDMObject* mesh : meshed.surfaces) {
     EXPECT_NE(dynamic_cast<const KorScScan*>(mesh->get_working_entity()), nullptr);
+  }
   EXPECT_EQ(s.objects.n_objects(), 4);
 
   // The gap tolerance rebuilds knots, connections and surfaces.
@@ -1223,10 +1233,12 @@ TEST(KorDMFuncQuickSurfacing, ParameterChangesRefitReplaceOrRebuildTheNetwork) {
   EXPECT_EQ(members(rebuilt.surfaces), 4);
   EXPECT_EQ(s.objects.n_objects(), 4);
   EXPECT_EQ(rebuilt.knots.size(), built.knots.size());
-  for (const auto* knot : rebuilt.knots)
+  for (const auto* knot : rebuilt.knots) {
     EXPECT_EQ(std::find(built.knots.begin(), built.knots.end(), knot), built.knots.end());
-  for (KorDMObject* surface : rebuilt.surfaces)
+  }
+  for (KorDMObject* surface : rebuilt.surfaces) {
     EXPECT_EQ(std::find(meshed.surfaces.begin(), meshed.surfaces.end(), surface), meshed.surfaces.end());
+  }
 
   // Undo back to the first step brings the first surfaces back into the set.
   ASSERT_TRUE(cache.undo_redo(2));

@@ -53,8 +53,9 @@ TEST(KorDMApprox, RecoversACurveSampledFromItsOwnBasis) {
   KorDMApprox approx;
   ASSERT_TRUE(approx.curve(&work, t, p));
   EXPECT_LT(approx.get_deviation(), 1e-9);
-  for (std::size_t i = 0; i < work.n_control_points(); ++i)
+  for (std::size_t i = 0; i < work.n_control_points(); ++i) {
     EXPECT_NEAR((work.control_point(i) - target.control_point(i)).length(), 0.0, 1e-9) << i;
+  }
 }
 
 TEST(KorDMApprox, RecoversASurfaceSampledFromItsOwnBasis) {
@@ -71,8 +72,9 @@ TEST(KorDMApprox, RecoversASurfaceSampledFromItsOwnBasis) {
   ASSERT_TRUE(approx.surface(&work, uv, p));
   EXPECT_LT(approx.get_deviation(), 1e-9);
   for (std::size_t i = 0; i < work.n_control_points_u(); ++i)
-    for (std::size_t j = 0; j < work.n_control_points_v(); ++j)
+    for (std::size_t j = 0; j < work.n_control_points_v(); ++j) {
       EXPECT_NEAR((work.control_point(i, j) - target.control_point(i, j)).length(), 0.0, 1e-9);
+    }
   // Levels on surfaces keep the outer rows; with a direction only heights move.
   KorCgSplineSurface kept = approx_surface(-0.5);
   const Kor3dDirection up(0, 0, 1);
@@ -148,7 +150,9 @@ TEST(KorDMApprox, SmoothingDirectionAndRefusals) {
   EXPECT_FALSE(approx.curve(nullptr, t, p));
   const double negative = -1.0;
   EXPECT_FALSE(approx.curve(&work, t, p, &negative));
-  for (std::size_t i = 0; i < work.n_control_points(); ++i) EXPECT_EQ(work.control_point(i), before.control_point(i));
+  for (std::size_t i = 0; i < work.n_control_points(); ++i) {
+    EXPECT_EQ(work.control_point(i), before.control_point(i));
+  }
 }
 
 TEST(KorDMApprox, GridSamplesFitAsTheFullSystemDoes) {
@@ -179,8 +183,9 @@ TEST(KorDMApprox, GridSamplesFitAsTheFullSystemDoes) {
   ASSERT_TRUE(grid.surface(&grid_fit, parameters, points));
   ASSERT_TRUE(full.surface(&full_fit, v_fastest_parameters, v_fastest_points));
   for (std::size_t j = 0; j < bv.n_coeff(); ++j)
-    for (std::size_t i = 0; i < bu.n_coeff(); ++i)
+    for (std::size_t i = 0; i < bu.n_coeff(); ++i) {
       EXPECT_LT(grid_fit.control_point(i, j).distance(full_fit.control_point(i, j)), 1e-10) << i << " " << j;
+    }
   EXPECT_NEAR(grid.get_deviation(), full.get_deviation(), 1e-10);
   EXPECT_GT(grid.get_deviation(), 0.0);
   // Fewer grid lines than control points along u: refused as the full system is.
@@ -244,7 +249,9 @@ TEST(KorDMApproxDisplacement, MatchesValuesAndDerivativesAndLeavesUnreachedContr
   }
   // Basis functions 4..6 in u vanish on [0, 0.25]: those control points stay zero.
   for (std::size_t i = 4; i < 7; ++i)
-    for (std::size_t j = 0; j < 7; ++j) EXPECT_EQ(work.control_point(i, j), Kor3dPoint()) << i << "," << j;
+    for (std::size_t j = 0; j < 7; ++j) {
+      EXPECT_EQ(work.control_point(i, j), Kor3dPoint()) << i << "," << j;
+    }
 }
 
 TEST(KorDMApproxDisplacement, OnlyListedControlPointsAndHeightsAlongTheDirection) {
@@ -306,7 +313,9 @@ TEST(KorDMApproxDisplacement, RefusesUnreachableOrMalformedDataAndLeavesTheWorkS
         approx.surface(&work, two_active, nullptr, same_uv, *c.offsets, *c.du, *c.du_at, none, no_samples, c.tol))
         << c.name;
     for (std::size_t i = 0; i < 7; ++i)
-      for (std::size_t j = 0; j < 7; ++j) EXPECT_EQ(work.control_point(i, j), original.control_point(i, j)) << c.name;
+      for (std::size_t j = 0; j < 7; ++j) {
+        EXPECT_EQ(work.control_point(i, j), original.control_point(i, j)) << c.name;
+      }
   }
 }
 
@@ -378,8 +387,9 @@ TEST(KorDMApprox, RowFormRecoversTheSurfaceAndRefusesMalformedLayouts) {
   KorCgSplineSurface fit = approx_surface(-0.5);
   ASSERT_TRUE(approx.surface(&fit, offsets, pars, points));
   for (std::size_t i = 0; i < target.n_control_points_u(); ++i)
-    for (std::size_t j = 0; j < target.n_control_points_v(); ++j)
+    for (std::size_t j = 0; j < target.n_control_points_v(); ++j) {
       EXPECT_LT((fit.control_point(i, j) - target.control_point(i, j)).length(), 1e-9);
+    }
   EXPECT_LT(approx.get_deviation(), 1e-9);
 
   KorArray<std::size_t> one{0};
@@ -429,8 +439,12 @@ TEST(KorDMApprox, SurfaceCurveFitsItsUvCurveToParameterPoints) {
   EXPECT_FALSE(approx.curve(&curve, params, uv_points, nullptr, &z));
   ASSERT_TRUE(approx.curve(&curve, params, uv_points));
   EXPECT_LT(approx.get_deviation(), 1e-12);
-  for (std::size_t i = 0; i < goal.size(); ++i) EXPECT_LT(curve.control_point(i).distance(goal[i]), 1e-12);
-  for (int k = 0; k <= 20; ++k) EXPECT_LT(curve.position(k / 20.0).distance(target.position(k / 20.0)), 1e-12);
+  for (std::size_t i = 0; i < goal.size(); ++i) {
+    EXPECT_LT(curve.control_point(i).distance(goal[i]), 1e-12);
+  }
+  for (int k = 0; k <= 20; ++k) {
+    EXPECT_LT(curve.position(k / 20.0).distance(target.position(k / 20.0)), 1e-12);
+  }
   const KorArray<double> weights{1.0, 2.0, 1.0, 1.0, 1.0};
   KorBrSplSurfaceCurve rational(&carrier, basis, start, &weights);
   EXPECT_FALSE(approx.curve(&rational, params, uv_points));
@@ -474,7 +488,9 @@ TEST(KorDMApprox, RepeatedCurveFitsGiveWhatAFreshFitGives) {
     KorDMApprox fresh;
     ASSERT_TRUE(reused.curve(&a, t, p, nullptr, nullptr, fit.start_level, 0)) << k;
     ASSERT_TRUE(fresh.curve(&b, t, p, nullptr, nullptr, fit.start_level, 0)) << k;
-    for (std::size_t i = 0; i < a.n_control_points(); ++i) EXPECT_EQ(a.control_point(i), b.control_point(i)) << k;
+    for (std::size_t i = 0; i < a.n_control_points(); ++i) {
+      EXPECT_EQ(a.control_point(i), b.control_point(i)) << k;
+    }
     EXPECT_EQ(reused.get_deviation(), fresh.get_deviation()) << k;
   }
 }
@@ -530,11 +546,12 @@ TEST(KorDMApprox, KeptSidesHoldTheirRowsAndTheRestIsFitted) {
           << sides;
       for (std::size_t i = 0; i < nu; ++i)
         for (std::size_t j = 0; j < nv; ++j) {
-          if (approx_in_kept_row(sides, i, j, nu, nv))
+          if (approx_in_kept_row(sides, i, j, nu, nv)) {
             EXPECT_EQ(work.control_point(i, j), present.control_point(i, j)) << sides << " " << i << " " << j;
-          else if (weight == 0.0)
+          } else if (weight == 0.0) {
             EXPECT_LT(work.control_point(i, j).distance(expected.control_point(i, j)), 1e-9)
                 << sides << " " << i << " " << j;
+          }
         }
     }
   }
@@ -553,8 +570,9 @@ TEST(KorDMApprox, KeptSidesHoldTheirRowsAndTheRestIsFitted) {
   ASSERT_TRUE(sides_fit.surface_keeping_sides(&by_sides, ints, reals, points, masks[4]));
   ASSERT_TRUE(levels_fit.surface(&by_levels, uvs, points, nullptr, nullptr, 1, 1));
   for (std::size_t i = 0; i < nu; ++i)
-    for (std::size_t j = 0; j < nv; ++j)
+    for (std::size_t j = 0; j < nv; ++j) {
       EXPECT_LT(by_sides.control_point(i, j).distance(by_levels.control_point(i, j)), 1e-9) << i << " " << j;
+    }
   EXPECT_NEAR(sides_fit.get_deviation(), levels_fit.get_deviation(), 1e-9);
   // A malformed grid is refused and leaves the surface.
   KorArray<int> wrong{21, 16};

@@ -184,7 +184,9 @@ TEST(OvercrowningInterface, EighteenMethodsInSlotOrder) {
                                              BLXVirtualSlot(&Itf::SetMinOrder)};
   const std::ptrdiff_t first = BLXVirtualSlot(&FirstOwn::Own);
   ASSERT_GT(first, 0);
-  for (std::size_t i = 0; i < slots.size(); ++i) EXPECT_EQ(slots[i], first + static_cast<std::ptrdiff_t>(i)) << i;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    EXPECT_EQ(slots[i], first + static_cast<std::ptrdiff_t>(i)) << i;
+  }
   EXPECT_EQ(BLXVirtualSlot(&AfterTheInterface::Next), first + static_cast<std::ptrdiff_t>(slots.size()));
 }
 
@@ -270,8 +272,9 @@ TEST_F(OvercrowningModule, ShellOfSeveralFacesIsCrownedAsOne) {
       // The outer sides of the face (the ones on the border of [0, 10]^2).
       const double outer_x = k % 2 == 0 ? 0.0 : 10.0, outer_y = k < 2 ? 0.0 : 10.0;
       const double along_x = 5.0 * (k % 2) + t, along_y = 5.0 * (k / 2) + t;
-      for (const KorUVPar uv : {KorUVPar(outer_x, along_y), KorUVPar(along_x, outer_y)})
+      for (const KorUVPar uv : {KorUVPar(outer_x, along_y), KorUVPar(along_x, outer_y)}) {
         EXPECT_LT(after->face(k)->position(uv).distance(before->face(k)->position(uv)), 0.01) << k << " " << t;
+      }
     }
   }
   // Neighbours meet along x = 5 and y = 5 (within the refit's accuracy).
@@ -316,9 +319,9 @@ TEST_F(OvercrowningModule, SettingsBeyondTheEnginesLimitsActAsTheLimit) {
       results[k] = Result(op);
     }
     const double gap = OvercrowningFaceGap(BLXGetBodyFirstFace(results[0]), BLXGetBodyFirstFace(results[1]));
-    if (c.equal)
+    if (c.equal) {
       EXPECT_EQ(gap, 0.0) << c.name;
-    else
+    } else
       EXPECT_GT(gap, 1e-3) << c.name;
   }
 }
@@ -411,7 +414,9 @@ TEST_F(OvercrowningModule, CopyRecordsNameEverySubEntityWithoutQualifier) {
     }
     EXPECT_TRUE(found) << typeid(*target).name();
   }
-  for (std::size_t i = 0; i < recorder->n_records(); ++i) EXPECT_FALSE(recorder->record(i).has_qualifier) << i;
+  for (std::size_t i = 0; i < recorder->n_records(); ++i) {
+    EXPECT_FALSE(recorder->record(i).has_qualifier) << i;
+  }
 }
 
 // The components a run needs: the own parameters, data mapping, whose
@@ -478,15 +483,21 @@ TEST_P(OvercrowningStates, StateTable) {
   EXPECT_EQ(KorDMObject::n_registered(), engineObjects);  // the engine's session went with its objects
   OvercrowningError error = DRXAdopt(Base(op)->GetState());
   EXPECT_EQ(error.get() == nullptr, c.state == 0);
-  if (object) EXPECT_EQ(OvercrowningFaceGap(BLXGetBodyFirstFace(op->GetObjects()[1]), object.get()), 0.0);
-  if (reference) EXPECT_EQ(OvercrowningFaceGap(BLXGetBodyFirstFace(op->GetReference()), reference.get()), 0.0);
+  if (object) {
+    EXPECT_EQ(OvercrowningFaceGap(BLXGetBodyFirstFace(op->GetObjects()[1]), object.get()), 0.0);
+  }
+  if (reference) {
+    EXPECT_EQ(OvercrowningFaceGap(BLXGetBodyFirstFace(op->GetReference()), reference.get()), 0.0);
+  }
   if (c.state == 5 && object) {
     // The copies lent to the failed crowning are back in the result
     // container, unchanged.
     KorArray<KorCgEntity*> copies;
     ASSERT_TRUE(KorBt_extract_from_container(Adaptor(op).result_container(), copies, nullptr, true, false).ok());
     ASSERT_FALSE(copies.is_empty());
-    for (KorCgEntity* copy : copies) EXPECT_EQ(OvercrowningFaceGap(KorBrFace::cast(copy), object.get()), 0.0);
+    for (KorCgEntity* copy : copies) {
+      EXPECT_EQ(OvercrowningFaceGap(KorBrFace::cast(copy), object.get()), 0.0);
+    }
   }
   if (c.state == 0 || c.state == 3) return;
   BLXBody_var output;

@@ -137,9 +137,12 @@ TEST(KorXgBezierSurfaceStrip, LowerOrderJetsAndTheNormalAgreeWithTheFullJet) {
         EXPECT_NEAR(jet.position().distance(full.position()), 0.0, 1e-12) << t << " " << order;
         for (int a = 0; a <= order; ++a)
           for (int b = 0; a + b <= order; ++b)
-            if (a + b > 0)
+            if (a + b > 0) {
               EXPECT_NEAR((jet.partial(a, b) - full.partial(a, b)).length(), 0.0, 1e-9) << t << " " << a << b;
-        if (with_normal) EXPECT_NEAR((normal - full_normal).length(), 0.0, 1e-12) << t << " " << order;
+            }
+        if (with_normal) {
+          EXPECT_NEAR((normal - full_normal).length(), 0.0, 1e-12) << t << " " << order;
+        }
       }
     }
   }
@@ -180,6 +183,8 @@ TEST(KorXgBezierSurfaceStrip, CrossDerivativesMatchTheStripSurfaceSampledAcrossA
     EXPECT_FALSE(r.strip->evaluate_cross_derivative(r.t, r.order, v)) << r.t << " " << r.order;
     EXPECT_EQ(v.x(), kept.x());
     KorCgSurfaceJet jet;
-    if (r.order >= 0) EXPECT_FALSE(r.strip->evaluate_surface_jet(r.t, r.order, jet));
+    if (r.order >= 0) {
+      EXPECT_FALSE(r.strip->evaluate_surface_jet(r.t, r.order, jet));
+    }
   }
 }
