@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace {
 
 using Knot = KorDMFuncQuickSurfacing::Knot;
 using ParMap = KorScHashMap<KorDMObject*, KorDMPar*>;
+using QsKnotLines = std::vector<std::pair<std::string, int>>;
 
 // Every parameter of the knot lies on its curve at the knot point.
 void qs_knot_expect_parameters_at_point(const Knot& knot, double tol) {
@@ -419,15 +421,27 @@ TEST(QsKnots, BrokenCurvesGiveNoKnotAndNoFault) {
   for (const Knot* knot : scene.function.knots())
     if (knot->point.distance(Kor3dPoint(0.5, 1, 0)) < 1e-6) crossing = true;
   EXPECT_TRUE(crossing);
+  // The collapsed polygon and the zero-length line, in selection order, each
+  // report a closed curve whose middle point meets its ends and a hull
+  // without an axis; the polygon with the non-finite point reports nothing,
+  // and the connections add no report.
+  const QsKnotLines hull_reports{{"kordmfuncquicksurfacing", 952},
+                                 {"kordmfuncquicksurfacing", 984},
+                                 {"kordmfuncquicksurfacing", 952},
+                                 {"kordmfuncquicksurfacing", 984}};
+  EXPECT_EQ(recorder.stems_and_lines(), hull_reports);
   QsNetworkAccess::connections(scene.function);
+  EXPECT_EQ(recorder.stems_and_lines(), hull_reports);
 }
 
 TEST(QsKnots, GapToleranceThatAdmitsNoDistanceGivesNoKnot) {
   for (double gap : {std::numeric_limits<double>::quiet_NaN(), 0.0, -1.0}) {
+    KorAssertionRecorder recorder;
     QsNetworkScene scene(gap);
     scene.line({-5, 0, 0}, {5, 0, 0});
     scene.line({0, -5, 0}, {0, 5, 0});
     scene.network();
+    EXPECT_EQ(recorder.stems_and_lines(), QsKnotLines()) << gap;
     EXPECT_TRUE(scene.function.knots().empty()) << gap;
     EXPECT_TRUE(scene.function.connections().empty()) << gap;
   }

@@ -1030,6 +1030,10 @@ TEST(KorDMFuncQuickSurfacingNetwork, TriangleAndLensAreCoveredBySurfacesJoinedIn
     std::function<KorArray<KorCgEntity*>()> network;
     std::size_t surfaces;
     std::size_t inner_joins;
+    // Whether the case is also built with the tangent flag. The lens is not
+    // yet: there the corner adjustment reports that it cannot turn the
+    // normals about their edges, and the inner joins stay off tangency.
+    bool tangent_build;
   };
   const Case cases[] = {
       {"triangle",
@@ -1038,29 +1042,37 @@ TEST(KorDMFuncQuickSurfacingNetwork, TriangleAndLensAreCoveredBySurfacesJoinedIn
          return KorArray<KorCgEntity*>{new KorCgBezierCurve({a, b}), new KorCgBezierCurve({b, c}),
                                        new KorCgBezierCurve({c, a})};
        },
-       3, 3},
+       3, 3, true},
       {"lens",
        [] {
          const Kor3dPoint a(0, 0, 0), b(6, 0, 0);
          return KorArray<KorCgEntity*>{new KorCgBezierCurve({a, Kor3dPoint(2, -2.5, 0.3), Kor3dPoint(4, -2.5, 0.3), b}),
                                        new KorCgBezierCurve({a, Kor3dPoint(2, 2.5, 0.3), Kor3dPoint(4, 2.5, 0.3), b})};
        },
-       4, 5},
+       4, 5, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    KorAssertionRecorder recorder;
-    QsSrfScene scene;
-    scene.function.set_selected_curves(c.network());
-    EXPECT_EQ(recorder.stems_and_lines(), QsSrfLines());
-    ASSERT_EQ(scene.function.faces().size(), 1u);
-    EXPECT_EQ(scene.function.faces()[0]->surfaces.size(), c.surfaces);
-    EXPECT_EQ(scene.function.get_new_surfaces().size(), c.surfaces);
-    const auto shared = qs_shared_edges(scene.function);
-    EXPECT_EQ(shared.size(), c.inner_joins);
-    for (const auto& pair : shared) {
-      const QsEdgeJoin join = qs_pair_join(pair);
-      EXPECT_LT(join.gap, kQsSrfPosTol);
+  // Built with the tangent flag, the normals across every join inside the
+  // face also agree within the topology's tangent tolerance.
+  for (const bool tangent : {false, true}) {
+    for (const Case& c : cases) {
+      if (tangent && !c.tangent_build) continue;
+      SCOPED_TRACE(std::string(c.name) + (tangent ? " tangent" : " position"));
+      KorAssertionRecorder recorder;
+      QsSrfScene scene(tangent);
+      scene.function.set_selected_curves(c.network());
+      EXPECT_EQ(recorder.stems_and_lines(), QsSrfLines());
+      ASSERT_EQ(scene.function.faces().size(), 1u);
+      EXPECT_EQ(scene.function.faces()[0]->surfaces.size(), c.surfaces);
+      EXPECT_EQ(scene.function.get_new_surfaces().size(), c.surfaces);
+      const auto shared = qs_shared_edges(scene.function);
+      EXPECT_EQ(shared.size(), c.inner_joins);
+      for (const auto& pair : shared) {
+        const QsEdgeJoin join = qs_pair_join(pair);
+        EXPECT_LT(join.gap, kQsSrfPosTol);
+        if (tangent) {
+          EXPECT_LT(join.angle, kQsSrfAngleTol);
+        }
+      }
     }
   }
 }

@@ -1050,7 +1050,11 @@ TEST(KorDMFuncQuickSurfacingData, UndoAndRedoRestoreSelectionStructureSurfacesAn
   ASSERT_EQ(first.curves.size(), 4u);
   ASSERT_NE(first.curves, second.curves);
   ASSERT_EQ(third.order, 3);
+  ASSERT_FALSE(first.surfaces.empty());
+  ASSERT_FALSE(second.surfaces.empty());
+  ASSERT_FALSE(third.surfaces.empty());
 
+  const QsUndoState* const states[] = {&first, &second, &third};
   const std::pair<int, const QsUndoState*> steps[] = {{3, &second}, {2, &first}, {3, &second}, {4, &third}};
   for (const auto& [code, expected] : steps) {
     SCOPED_TRACE(code);
@@ -1062,6 +1066,15 @@ TEST(KorDMFuncQuickSurfacingData, UndoAndRedoRestoreSelectionStructureSurfacesAn
     EXPECT_EQ(now.surfaces, expected->surfaces);
     for (bool member : now.members) {
       EXPECT_TRUE(member);
+    }
+    // The set holds this step's surfaces and none of the other steps'.
+    EXPECT_EQ(s.objects.n_objects(), static_cast<int>(expected->surfaces.size()));
+    for (const QsUndoState* other : states) {
+      for (KorDMObject* surface : other->surfaces) {
+        if (std::find(expected->surfaces.begin(), expected->surfaces.end(), surface) == expected->surfaces.end()) {
+          EXPECT_FALSE(s.objects.is_member(surface));
+        }
+      }
     }
     EXPECT_EQ(now.order, expected->order);
     EXPECT_EQ(now.gap, expected->gap);
