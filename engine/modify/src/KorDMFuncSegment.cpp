@@ -717,6 +717,22 @@ void segment_delete_entities(KorArray<KorCgEntity*>& entities) {
   entities.clear();
 }
 
+// One piece of a split: the first becomes the result, the others join the
+// created pieces. A missing piece is reported and the result dropped.
+bool segment_keep_piece(KorCgEntity* piece, KorArray<KorCgEntity*>& created, KorCgEntity*& result) {
+  if (!piece) {
+    qrt_soft_assertion(kSegmentSource, kAtSegmentPieceFailed);
+    delete result;
+    result = nullptr;
+    return false;
+  }
+  if (!result)
+    result = piece;
+  else
+    created.append(piece);
+  return true;
+}
+
 }  // namespace
 
 // ---- the segmentation function
@@ -1415,17 +1431,7 @@ bool KorDMFuncSegment::change_curve(KorDMObject*, const KorCgCurve* curve, KorAr
   values.append(curve->end_param());
   double lo = curve->start_param();
   for (std::size_t i = 0; i < values.size(); ++i) {
-    KorCgCurve* piece = segment_curve_piece(curve, lo, values[i]);
-    if (!piece) {
-      qrt_soft_assertion(kSegmentSource, kAtSegmentPieceFailed);
-      delete result;
-      result = nullptr;
-      return false;
-    }
-    if (!result)
-      result = piece;
-    else
-      created.append(piece);
+    if (!segment_keep_piece(segment_curve_piece(curve, lo, values[i]), created, result)) return false;
     lo = values[i];
   }
   return true;
@@ -1497,17 +1503,9 @@ bool KorDMFuncSegment::change_surface(KorDMObject*, const KorCgSurface* surface,
   for (std::size_t i = 0; i < values[0].size(); ++i) {
     double vlo = lo.v();
     for (std::size_t j = 0; j < values[1].size(); ++j) {
-      KorCgSurface* piece = segment_surface_piece(surface, KorUVPar(ulo, vlo), KorUVPar(values[0][i], values[1][j]));
-      if (!piece) {
-        qrt_soft_assertion(kSegmentSource, kAtSegmentPieceFailed);
-        delete result;
-        result = nullptr;
+      if (!segment_keep_piece(segment_surface_piece(surface, KorUVPar(ulo, vlo), KorUVPar(values[0][i], values[1][j])),
+                              created, result))
         return false;
-      }
-      if (!result)
-        result = piece;
-      else
-        created.append(piece);
       vlo = values[1][j];
     }
     ulo = values[0][i];
