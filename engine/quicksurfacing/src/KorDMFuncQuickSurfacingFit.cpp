@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "KorAssert.h"
+#include "KorCgControlPointCurve.h"
 #include "KorCgCurve.h"
 #include "KorCgSplineCurve.h"
 #include "KorDMFastOps.h"
@@ -178,8 +179,19 @@ void KorDMFuncQuickSurfacing::compute_approximating_curve(const KorArray<Kor3dPo
     targets[k] = points[j] * w + points[j - 1] * (1.0 - w);
   }
   const KorArray<Kor3dPoint> samples = targets;
-  auto* fitted = dynamic_cast<KorCgCurve*>(object->get_working_entity());
-  if (!fitted || !approx_.curve(fitted, us, samples, &smoothing_factor(), nullptr, 0, 0)) {
+  auto* fitted = dynamic_cast<KorCgControlPointCurve*>(object->get_working_entity());
+  // The curve ends where its polyline ends. A plain least-squares fit (the
+  // more so with smoothing) pulls the ends off the points, and the curves
+  // fitted to the pieces that meet at a corner would then each end somewhere
+  // else: the Coons net of a surface would no longer have its boundary curves
+  // as border rows, and two surfaces sharing an inner line would leave the
+  // corner with different edges. With both end control points in place the
+  // fit holds them (a curve of two control points is the chord itself).
+  const std::size_t n_cp = fitted ? fitted->n_control_points() : 0;
+  bool fit_done =
+      fitted && n_cp >= 2 && fitted->set_control_point(0, first).ok() && fitted->set_control_point(n_cp - 1, last).ok();
+  if (fit_done && n_cp > 2) fit_done = approx_.curve(fitted, us, samples, &smoothing_factor(), nullptr, 1, 1);
+  if (!fit_done) {
     // A failed fit would leave every control point at the origin: no curve
     // is handed out (the caller keeps what it had).
     qrt_soft_assertion(kAssertSource, kAtQsFitFailed);

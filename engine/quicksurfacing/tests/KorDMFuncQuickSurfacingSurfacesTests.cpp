@@ -1030,10 +1030,6 @@ TEST(KorDMFuncQuickSurfacingNetwork, TriangleAndLensAreCoveredBySurfacesJoinedIn
     std::function<KorArray<KorCgEntity*>()> network;
     std::size_t surfaces;
     std::size_t inner_joins;
-    // Whether the case is also built with the tangent flag. The lens is not
-    // yet: there the corner adjustment reports that it cannot turn the
-    // normals about their edges, and the inner joins stay off tangency.
-    bool tangent_build;
   };
   const Case cases[] = {
       {"triangle",
@@ -1042,20 +1038,19 @@ TEST(KorDMFuncQuickSurfacingNetwork, TriangleAndLensAreCoveredBySurfacesJoinedIn
          return KorArray<KorCgEntity*>{new KorCgBezierCurve({a, b}), new KorCgBezierCurve({b, c}),
                                        new KorCgBezierCurve({c, a})};
        },
-       3, 3, true},
+       3, 3},
       {"lens",
        [] {
          const Kor3dPoint a(0, 0, 0), b(6, 0, 0);
          return KorArray<KorCgEntity*>{new KorCgBezierCurve({a, Kor3dPoint(2, -2.5, 0.3), Kor3dPoint(4, -2.5, 0.3), b}),
                                        new KorCgBezierCurve({a, Kor3dPoint(2, 2.5, 0.3), Kor3dPoint(4, 2.5, 0.3), b})};
        },
-       4, 5, false},
+       4, 5},
   };
   // Built with the tangent flag, the normals across every join inside the
   // face also agree within the topology's tangent tolerance.
   for (const bool tangent : {false, true}) {
     for (const Case& c : cases) {
-      if (tangent && !c.tangent_build) continue;
       SCOPED_TRACE(std::string(c.name) + (tangent ? " tangent" : " position"));
       KorAssertionRecorder recorder;
       QsSrfScene scene(tangent);

@@ -649,6 +649,65 @@ TEST(KorDMFuncQuickSurfacingFit, ApproximatingCurvesFollowTheRepresentationAndRe
   }
 }
 
+TEST(KorDMFuncQuickSurfacingFit, FittedCurvesEndOnTheirPolylinesEndsUnderSmoothing) {
+  // A quarter circle of radius 5, fitted with the default smoothing: the curve
+  // still starts and ends on the polyline's end points (swapped when taken
+  // backwards), so that the curves of pieces meeting at a corner meet there.
+  struct Case {
+    const char* name;
+    int rep_type;
+    int order;
+    int segments;
+    bool reverse;
+  };
+  const Case cases[] = {
+      {"bezier_cubic", 1, 4, 1, false},
+      {"bezier_cubic_reversed", 1, 4, 1, true},
+      {"spline_three_spans", 2, 4, 3, false},
+      {"spline_quintic_reversed", 2, 6, 2, true},
+      {"chord", 1, 2, 1, false},
+  };
+  KorArray<Kor3dPoint> points;
+  for (int k = 0; k <= 12; ++k) {
+    const double a = std::numbers::pi / 2.0 * k / 12.0;
+    points.append(Kor3dPoint(5.0 * std::cos(a), 5.0 * std::sin(a), 0.1 * k));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QsCoreScene scene;
+    KorDMFuncQuickSurfacingParameter p = scene.record();
+    p.rep_type = c.rep_type;
+    p.order = c.order;
+    p.segments = c.segments;
+    p.smoothing_factor = 0.1;
+    ASSERT_TRUE(scene.function.set_parameter(p));
+    KorArray<double> pars;
+    QsCoreAccess::compute_parameters(scene.function, points, pars);
+    KorDMObject* object = nullptr;
+    KorSbBSpline* basis = nullptr;
+    KorAssertionRecorder recorder;
+    QsCoreAccess::fit(scene.function, points, pars, c.reverse, object, basis);
+    EXPECT_TRUE(recorder.empty());
+    ASSERT_NE(object, nullptr);
+    const auto* curve = dynamic_cast<const KorCgCurve*>(object->get_working_entity());
+    ASSERT_NE(curve, nullptr);
+    const Kor3dPoint& first = c.reverse ? points.last() : points.first();
+    const Kor3dPoint& last = c.reverse ? points.first() : points.last();
+    EXPECT_LT(curve->position(curve->start_param()).distance(first), 1e-12);
+    EXPECT_LT(curve->position(curve->end_param()).distance(last), 1e-12);
+    // Between the ends the curve still follows the arc: the chord lies up
+    // to 1.46 off it, a cubic within a few hundredths.
+    const double allowed = c.order == 2 ? 1.5 : 0.1;
+    for (int k = 0; k <= 10; ++k) {
+      const Kor3dPoint q =
+          curve->position(curve->start_param() + (curve->end_param() - curve->start_param()) * k / 10.0);
+      EXPECT_LT(std::fabs(std::hypot(q.x(), q.y()) - 5.0), allowed) << k;
+    }
+    object->delete_object(false);
+    delete basis;
+  }
+}
+
 TEST(KorDMFuncQuickSurfacingFit, AFailedFitHandsOutNoCurve) {
   QsCoreScene scene;
   KorDMFuncQuickSurfacingParameter p = scene.record();

@@ -135,6 +135,20 @@ KorArray<KorCgCurveJet> edge_row_jets(const KorCgCurve* curve, int row, const Ko
       jets[e].set_derivative(1, curve->derivative(t, 1, e == 0 ? KorEvalFromRight : KorEvalFromLeft));
       jets[e].set_jet_degree(1);
     }
+  // The row is read back into the surface's own control net: conditions
+  // beyond its control points would raise its degree or add knots, which the
+  // net cannot follow, and the fit of the net then misses even the lower
+  // orders at the corner (the edge tangents, and with them the normal).
+  // The highest orders give way until both ends fit on the row.
+  if (const auto* control = dynamic_cast<const KorCgControlPointCurve*>(curve)) {
+    const int room = static_cast<int>(control->n_control_points());
+    auto imposed = [&](int e) { return jets[e].jet_degree() > 0 ? jets[e].jet_degree() + 1 : 0; };
+    while (imposed(0) + imposed(1) > room) {
+      const int e = jets[1].jet_degree() > jets[0].jet_degree() ? 1 : 0;
+      if (jets[e].jet_degree() <= 1) break;
+      jets[e].set_jet_degree(jets[e].jet_degree() - 1);
+    }
+  }
   return jets;
 }
 
