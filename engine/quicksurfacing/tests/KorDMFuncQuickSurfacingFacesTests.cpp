@@ -508,6 +508,34 @@ TEST(KorDMFuncQuickSurfacingFaces, AWalkAlongAnInconsistentConnectionIsDroppedWi
   for (const QsfConnection* conn : s.all_connections()) EXPECT_EQ(conn->face1, nullptr);
 }
 
+TEST(KorDMFuncQuickSurfacingFaces, AConnectionThatAlreadyBoundsTwoFacesIsReportedAndKeepsThem) {
+  KorAssertionRecorder recorder;
+  QsfScene s;
+  s.loop({{0, 0, 0}, {4, 0, 0}, {0, 3, 0}});
+  QsfAccess::compute_normals(s.function);
+  // One connection already lies between two faces (held by the test).
+  QsfFace left, right;
+  QsfConnection* taken = s.all_connections()[1];
+  taken->face1 = &left;
+  taken->face2 = &right;
+  QsfAccess::compute_faces(s.function);
+
+  // The triangle is still traced and cut; the taken connection is reported
+  // and stays between its two faces, the others bound the new face.
+  ASSERT_EQ(s.function.faces().size(), 1u);
+  const QsfFace* face = s.function.faces()[0];
+  EXPECT_EQ(recorder.stems_and_lines(), (QsfLines{{"kordmfuncquicksurfacing", 2595}}));
+  EXPECT_EQ(taken->face1, &left);
+  EXPECT_EQ(taken->face2, &right);
+  for (const QsfConnection* conn : s.all_connections()) {
+    if (conn != taken) {
+      EXPECT_TRUE(conn->face1 == face || conn->face2 == face);
+    }
+  }
+  EXPECT_EQ(face->piece_points.size(), 6u);
+  taken->face1 = taken->face2 = nullptr;
+}
+
 TEST(KorDMFuncQuickSurfacingFaces, ASideOfZeroLengthDropsTheFaceWithNoPiecesLeft) {
   KorAssertionRecorder recorder;
   QsfScene s;

@@ -838,27 +838,20 @@ TEST(KorDMFuncQuickSurfacingSurfaces, WithoutTopologyEveryJoinAndPassReportsButS
 
 TEST(KorDMFuncQuickSurfacingContinuity, GridOfWaveIsolinesClosesWithinTolerance) {
   // 4 x 4 four-sided faces over cubic isolines of a smooth bicubic wave
-  // (fitted unsmoothed): one bicubic surface per face, each edge within 0.01
-  // of its network curve, and after the adjust passes every shared edge
-  // closed within the position tolerance. With the tangent flag the normals
-  // across every shared edge agree within the angle tolerance too (the
-  // tangent adjustment may move the edges themselves).
+  // (fitted with the default smoothing): one bicubic surface per face, each
+  // edge within 0.01 of its network curve, and after the adjust passes every
+  // shared edge closed within the position tolerance. With the tangent flag
+  // the normals across every shared edge agree within the angle tolerance
+  // too, and the edges still follow the network.
   for (const bool tangent : {false, true}) {
     SCOPED_TRACE(tangent ? "tangent" : "position");
     KorAssertionRecorder recorder;
-    QsSrfScene scene(tangent, 1, 4, 1, 0.0);
+    QsSrfScene scene(tangent);
     constexpr int kCells = 4;
     constexpr double kStep = 1.5;
     QsGrid grid(scene.function, kCells, kStep);
     QsSrfAccess::surfaces(scene.function, true);
-    // Nothing of quick surfacing is reported (the topology manager may
-    // report its own corner steps while it makes the normals agree).
-    for (const auto& report : recorder.stems_and_lines()) {
-      EXPECT_NE(report.first, "kordmfuncquicksurfacing");
-    }
-    if (!tangent) {
-      EXPECT_TRUE(recorder.empty());
-    }
+    EXPECT_TRUE(recorder.empty());
     ASSERT_EQ(scene.function.get_new_surfaces().size(), 16u);
     auto surface = [&](int i, int j) {
       return qs_srf(scene.function.faces()[static_cast<std::size_t>(i * kCells + j)]->surfaces[0]);
@@ -870,12 +863,10 @@ TEST(KorDMFuncQuickSurfacingContinuity, GridOfWaveIsolinesClosesWithinTolerance)
         EXPECT_EQ(s->degree_u(), 3);
         EXPECT_EQ(s->degree_v(), 3);
         const double x0 = i * kStep, y0 = j * kStep, x1 = x0 + kStep, y1 = y0 + kStep;
-        if (!tangent) {
-          EXPECT_LT(qs_edge_to_curve(s, KorUVPar(0, 0), KorUVPar(1, 0), QsGrid::line(x0, y0, x1, y0)), 0.01);
-          EXPECT_LT(qs_edge_to_curve(s, KorUVPar(1, 0), KorUVPar(1, 1), QsGrid::line(x1, y0, x1, y1)), 0.01);
-          EXPECT_LT(qs_edge_to_curve(s, KorUVPar(0, 1), KorUVPar(1, 1), QsGrid::line(x0, y1, x1, y1)), 0.01);
-          EXPECT_LT(qs_edge_to_curve(s, KorUVPar(0, 0), KorUVPar(0, 1), QsGrid::line(x0, y0, x0, y1)), 0.01);
-        }
+        EXPECT_LT(qs_edge_to_curve(s, KorUVPar(0, 0), KorUVPar(1, 0), QsGrid::line(x0, y0, x1, y0)), 0.01);
+        EXPECT_LT(qs_edge_to_curve(s, KorUVPar(1, 0), KorUVPar(1, 1), QsGrid::line(x1, y0, x1, y1)), 0.01);
+        EXPECT_LT(qs_edge_to_curve(s, KorUVPar(0, 1), KorUVPar(1, 1), QsGrid::line(x0, y1, x1, y1)), 0.01);
+        EXPECT_LT(qs_edge_to_curve(s, KorUVPar(0, 0), KorUVPar(0, 1), QsGrid::line(x0, y0, x0, y1)), 0.01);
         if (i + 1 < kCells) {
           const QsEdgeJoin join =
               qs_edge_join(s, KorUVPar(1, 0), KorUVPar(1, 1), surface(i + 1, j), KorUVPar(0, 0), KorUVPar(0, 1));
@@ -984,11 +975,9 @@ TEST(KorDMFuncQuickSurfacingNetwork, FiveByFiveWaveIsolinesGiveSixteenClosedBicu
   for (const bool tangent : {false, true}) {
     SCOPED_TRACE(tangent ? "tangent" : "position");
     KorAssertionRecorder recorder;
-    QsSrfScene scene(tangent, 1, 4, 1, 0.0);
+    QsSrfScene scene(tangent);
     scene.function.set_selected_curves(qs_wave_network(4, 1.5));
-    for (const auto& report : recorder.stems_and_lines()) {
-      EXPECT_NE(report.first, "kordmfuncquicksurfacing");
-    }
+    EXPECT_TRUE(recorder.empty());
     ASSERT_EQ(scene.function.get_new_surfaces().size(), 16u);
     EXPECT_EQ(scene.objects.n_objects(), 16);
 
@@ -997,7 +986,6 @@ TEST(KorDMFuncQuickSurfacingNetwork, FiveByFiveWaveIsolinesGiveSixteenClosedBicu
       ASSERT_NE(s, nullptr);
       EXPECT_EQ(s->degree_u(), 3);
       EXPECT_EQ(s->degree_v(), 3);
-      if (tangent) continue;
       // Each edge follows the isoline it was fitted to: the one of constant x
       // or y through both of its ends.
       const KorUVPar c[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
