@@ -256,6 +256,34 @@ bool qs_conn_fallback(QsNetworkScene& scene) {
   return QsNetworkAccess::special_connections(scene.function);
 }
 
+// The fallback's one face: four pieces around the four knots, each running
+// from one corner to the next along a connection between them.
+void qs_conn_expect_single_face(const KorDMFuncQuickSurfacing& f) {
+  ASSERT_EQ(f.faces().size(), 1u);
+  const KorDMFuncQuickSurfacing::Face& face = *f.faces()[0];
+  ASSERT_EQ(face.piece_points.size(), 4u);
+  std::vector<const Knot*> corners;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const KorArray<Kor3dPoint>& piece = face.piece_points[i];
+    ASSERT_GE(piece.size(), 2u);
+    EXPECT_LT(piece.last().distance(face.piece_points[(i + 1) % 4].first()), 1e-9) << i;
+    const Knot* corner = nullptr;
+    for (const Knot* knot : f.knots())
+      if (knot->point.distance(piece.first()) < 1e-9) corner = knot;
+    ASSERT_NE(corner, nullptr) << i;
+    corners.push_back(corner);
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Knot* next = corners[(i + 1) % 4];
+    bool linked = false;
+    for (const Connection* c : corners[i]->links) linked = linked || c->start == next || c->end == next;
+    EXPECT_TRUE(linked) << i;
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_NE(corners[i], corners[j]);
+    }
+  }
+}
+
 // The straight connections of the network, each as the pair of its end points.
 std::vector<std::pair<Kor3dPoint, Kor3dPoint>> qs_conn_straight(const KorDMFuncQuickSurfacing& f) {
   std::vector<std::pair<Kor3dPoint, Kor3dPoint>> sides;
@@ -280,6 +308,7 @@ TEST_P(QsFallbackTwoCurves, StraightSidesJoinTheNearerEnds) {
   const Kor3dPoint a(0, 5, 0), b(10, 5, 0);
   KorDMObject* c2 = reversed ? scene.line(b, a) : scene.line(a, b);
   ASSERT_TRUE(qs_conn_fallback(scene));
+  qs_conn_expect_single_face(scene.function);
   EXPECT_EQ(scene.function.knots().size(), 4u);
   const auto all = QsNetworkAccess::all_connections(scene.function);
   ASSERT_EQ(all.size(), 4u);
@@ -308,6 +337,7 @@ TEST(QsConnections, FallbackOfTwoCrossingCurvesCopiesTheStretchesOntoTheNewSides
   KorDMObject* c1 = scene.cubic({-2, 0, 0}, {2, 2, 0}, {6, 2, 0}, {10, 0, 0});
   KorDMObject* c2 = scene.line({0, -3, 0}, {0, 8, 0});
   ASSERT_TRUE(qs_conn_fallback(scene));
+  qs_conn_expect_single_face(scene.function);
   const auto& knots = scene.function.knots();
   ASSERT_EQ(knots.size(), 4u);
   const Knot* k = knots[0];
@@ -349,6 +379,7 @@ TEST(QsConnections, FallbackOfOneConnectionClosesTheFaceWithAShiftedCopy) {
     scene.line({0, -2, 0}, {0, 5, 0});
     scene.line({10, -2, 0}, {10, top, 0});
     ASSERT_TRUE(qs_conn_fallback(scene));
+    qs_conn_expect_single_face(scene.function);
     ASSERT_EQ(scene.function.knots().size(), 4u);
     const auto all = QsNetworkAccess::all_connections(scene.function);
     ASSERT_EQ(all.size(), 4u);
@@ -398,6 +429,7 @@ TEST(QsConnections, FallbackRefusesANetworkOfNoCase) {
   scene.line({0, 5, 0}, {10, 5, 0});
   scene.line({0, 10, 0}, {10, 10, 0});
   EXPECT_FALSE(qs_conn_fallback(scene));
+  EXPECT_TRUE(scene.function.faces().empty());
   EXPECT_TRUE(scene.function.knots().empty());
   EXPECT_TRUE(scene.function.connections().empty());
 }

@@ -931,6 +931,37 @@ TEST(KorDMFuncQuickSurfacingFit, AFailedFitHandsOutNoCurve) {
   }
 }
 
+TEST(KorDMFuncQuickSurfacingFit, ParametersShortOfTheEndsHoldTheTargetsAtTheEndPointsWithAReport) {
+  // Parameters from 0.2 to 0.8 leave the curve's first and last stretch
+  // without a pair of points around them: the targets there stay at the end
+  // points, reported for each side, and the curve keeps to the line.
+  QsCoreScene scene;
+  KorDMFuncQuickSurfacingParameter p = scene.record();
+  p.smoothing_factor = 0.0;
+  ASSERT_TRUE(scene.function.set_parameter(p));
+  const KorArray<Kor3dPoint> points{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(2, 2, 0)};
+  const KorArray<double> pars{0.2, 0.5, 0.8};
+  KorDMObject* object = nullptr;
+  KorSbBSpline* basis = nullptr;
+  KorAssertionRecorder recorder;
+  QsCoreAccess::fit(scene.function, points, pars, false, object, basis);
+  EXPECT_TRUE(recorder.contains("kordmfuncquicksurfacing", 4421));
+  EXPECT_TRUE(recorder.contains("kordmfuncquicksurfacing", 4427));
+  EXPECT_FALSE(recorder.contains("kordmfuncquicksurfacing", 4441));
+  ASSERT_NE(object, nullptr);
+  const auto* curve = dynamic_cast<const KorCgCurve*>(object->get_working_entity());
+  ASSERT_NE(curve, nullptr);
+  for (int k = 0; k <= 20; ++k) {
+    const Kor3dPoint q = curve->position(curve->start_param() + (curve->end_param() - curve->start_param()) * k / 20.0);
+    EXPECT_NEAR(q.x(), q.y(), 1e-9) << k;
+    EXPECT_NEAR(q.z(), 0.0, 1e-12) << k;
+  }
+  EXPECT_LT(curve->start_position().distance(points.first()), 1e-12);
+  EXPECT_LT(curve->end_position().distance(points.last()), 1e-12);
+  object->delete_object(false);
+  delete basis;
+}
+
 // ---- what quick surfacing relies on of the kernel's services -------------------------------------
 
 TEST(QuickSurfacingKernelServices, CurvePairsGiveClosestApproachesWithParametersAndDistances) {
