@@ -332,6 +332,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, QsFallbackTwoCurves, testing::Values(false, true
                            return std::string(info.param ? "SecondReversed" : "SameWay");
                          });
 
+TEST(QsConnections, FallbackOfTwoCurvesAtATieJoinsTheFirstStartWithTheSecondEnd) {
+  // Both pairings of the ends are equally long: the start of the first curve
+  // goes with the end of the second.
+  QsNetworkScene scene;
+  scene.line({0, 0, 0}, {10, 0, 0});
+  scene.line({5, 5, 0}, {5, 15, 0});
+  ASSERT_TRUE(qs_conn_fallback(scene));
+  qs_conn_expect_single_face(scene.function);
+  const auto straight = qs_conn_straight(scene.function);
+  ASSERT_EQ(straight.size(), 2u);
+  EXPECT_TRUE(qs_conn_joins(straight[0], {0, 0, 0}, {5, 15, 0}) || qs_conn_joins(straight[1], {0, 0, 0}, {5, 15, 0}));
+  EXPECT_TRUE(qs_conn_joins(straight[0], {10, 0, 0}, {5, 5, 0}) || qs_conn_joins(straight[1], {10, 0, 0}, {5, 5, 0}));
+}
+
 TEST(QsConnections, FallbackOfTwoCrossingCurvesCopiesTheStretchesOntoTheNewSides) {
   QsNetworkScene scene;
   KorDMObject* c1 = scene.cubic({-2, 0, 0}, {2, 2, 0}, {6, 2, 0}, {10, 0, 0});
