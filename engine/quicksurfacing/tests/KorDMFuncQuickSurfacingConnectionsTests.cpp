@@ -2,6 +2,7 @@
 // curves and polygons (through inner knots), closed runs without a corner,
 // the three fallback networks, the face-walk step and the orientation test
 // of the end normals. Points are measured against the curves themselves.
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -255,6 +256,34 @@ bool qs_conn_fallback(QsNetworkScene& scene) {
   return QsNetworkAccess::special_connections(scene.function);
 }
 
+// The fallback's one face: four pieces around the four knots, each running
+// from one corner to the next along a connection between them.
+void qs_conn_expect_single_face(const KorDMFuncQuickSurfacing& f) {
+  ASSERT_EQ(f.faces().size(), 1u);
+  const KorDMFuncQuickSurfacing::Face& face = *f.faces()[0];
+  ASSERT_EQ(face.piece_points.size(), 4u);
+  std::vector<const Knot*> corners;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const KorArray<Kor3dPoint>& piece = face.piece_points[i];
+    ASSERT_GE(piece.size(), 2u);
+    EXPECT_LT(piece.last().distance(face.piece_points[(i + 1) % 4].first()), 1e-9) << i;
+    const Knot* corner = nullptr;
+    for (const Knot* knot : f.knots())
+      if (knot->point.distance(piece.first()) < 1e-9) corner = knot;
+    ASSERT_NE(corner, nullptr) << i;
+    corners.push_back(corner);
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Knot* next = corners[(i + 1) % 4];
+    bool linked = false;
+    for (const Connection* c : corners[i]->links) linked = linked || c->start == next || c->end == next;
+    EXPECT_TRUE(linked) << i;
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_NE(corners[i], corners[j]);
+    }
+  }
+}
+
 // The straight connections of the network, each as the pair of its end points.
 std::vector<std::pair<Kor3dPoint, Kor3dPoint>> qs_conn_straight(const KorDMFuncQuickSurfacing& f) {
   std::vector<std::pair<Kor3dPoint, Kor3dPoint>> sides;
@@ -279,6 +308,7 @@ TEST_P(QsFallbackTwoCurves, StraightSidesJoinTheNearerEnds) {
   const Kor3dPoint a(0, 5, 0), b(10, 5, 0);
   KorDMObject* c2 = reversed ? scene.line(b, a) : scene.line(a, b);
   ASSERT_TRUE(qs_conn_fallback(scene));
+  qs_conn_expect_single_face(scene.function);
   EXPECT_EQ(scene.function.knots().size(), 4u);
   const auto all = QsNetworkAccess::all_connections(scene.function);
   ASSERT_EQ(all.size(), 4u);
@@ -302,11 +332,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, QsFallbackTwoCurves, testing::Values(false, true
                            return std::string(info.param ? "SecondReversed" : "SameWay");
                          });
 
+TEST(QsConnections, FallbackOfTwoCurvesAtATieJoinsTheFirstStartWithTheSecondEnd) {
+  // Both pairings of the ends are equally long: the start of the first curve
+  // goes with the end of the second.
+  QsNetworkScene scene;
+  scene.line({0, 0, 0}, {10, 0, 0});
+  scene.line({5, 5, 0}, {5, 15, 0});
+  ASSERT_TRUE(qs_conn_fallback(scene));
+  qs_conn_expect_single_face(scene.function);
+  const auto straight = qs_conn_straight(scene.function);
+  ASSERT_EQ(straight.size(), 2u);
+  EXPECT_TRUE(qs_conn_joins(straight[0], {0, 0, 0}, {5, 15, 0}) || qs_conn_joins(straight[1], {0, 0, 0}, {5, 15, 0}));
+  EXPECT_TRUE(qs_conn_joins(straight[0], {10, 0, 0}, {5, 5, 0}) || qs_conn_joins(straight[1], {10, 0, 0}, {5, 5, 0}));
+}
+
 TEST(QsConnections, FallbackOfTwoCrossingCurvesCopiesTheStretchesOntoTheNewSides) {
   QsNetworkScene scene;
   KorDMObject* c1 = scene.cubic({-2, 0, 0}, {2, 2, 0}, {6, 2, 0}, {10, 0, 0});
   KorDMObject* c2 = scene.line({0, -3, 0}, {0, 8, 0});
   ASSERT_TRUE(qs_conn_fallback(scene));
+  qs_conn_expect_single_face(scene.function);
   const auto& knots = scene.function.knots();
   ASSERT_EQ(knots.size(), 4u);
   const Knot* k = knots[0];
@@ -337,25 +382,56 @@ TEST(QsConnections, FallbackOfTwoCrossingCurvesCopiesTheStretchesOntoTheNewSides
 }
 
 TEST(QsConnections, FallbackOfOneConnectionClosesTheFaceWithAShiftedCopy) {
-  // An arc between two parallel lines that it meets at their interiors.
-  QsNetworkScene scene;
-  KorDMObject* arc = scene.cubic({0, 0, 0}, {3, 2, 0}, {7, 2, 0}, {10, 0, 0});
-  scene.line({0, -2, 0}, {0, 5, 0});
-  scene.line({10, -2, 0}, {10, 5, 0});
-  ASSERT_TRUE(qs_conn_fallback(scene));
-  ASSERT_EQ(scene.function.knots().size(), 4u);
-  const auto all = QsNetworkAccess::all_connections(scene.function);
-  ASSERT_EQ(all.size(), 4u);
-  const auto straight = qs_conn_straight(scene.function);
-  ASSERT_EQ(straight.size(), 1u);
-  EXPECT_TRUE(qs_conn_joins(straight[0], {0, 5, 0}, {10, 5, 0}));
-  for (const Connection* c : all) {
-    if (c->first_curve) continue;
-    EXPECT_LT(c->points.first().distance(c->start->point), 1e-9);
-    EXPECT_LT(c->points.last().distance(c->end->point), 1e-9);
-    EXPECT_GE(c->points.size(), 3u);
-    for (const Kor3dPoint& p : c->points) {
-      EXPECT_LT(qs_net_distance(arc, p - Kor3dVector(0, 5, 0)), 1e-6);
+  // An arc between two upright lines that it meets at their interiors; the
+  // right line reaches as high as the left one, or higher. The closing side
+  // is the arc's stretch shifted up by the left line's height at the left end
+  // and by the right line's at the right end, in between by a share of both.
+  for (const double top : {5.0, 8.0}) {
+    SCOPED_TRACE(top);
+    QsNetworkScene scene;
+    KorDMObject* arc = scene.cubic({0, 0, 0}, {3, 2, 0}, {7, 2, 0}, {10, 0, 0});
+    scene.line({0, -2, 0}, {0, 5, 0});
+    scene.line({10, -2, 0}, {10, top, 0});
+    ASSERT_TRUE(qs_conn_fallback(scene));
+    qs_conn_expect_single_face(scene.function);
+    ASSERT_EQ(scene.function.knots().size(), 4u);
+    const auto all = QsNetworkAccess::all_connections(scene.function);
+    ASSERT_EQ(all.size(), 4u);
+    const auto straight = qs_conn_straight(scene.function);
+    ASSERT_EQ(straight.size(), 1u);
+    EXPECT_TRUE(qs_conn_joins(straight[0], {0, 5, 0}, {10, top, 0}));
+    const Connection* stretch = nullptr;
+    for (const Connection* c : all)
+      if (c->first_curve == arc) stretch = c;
+    ASSERT_NE(stretch, nullptr);
+    for (const Connection* c : all) {
+      if (c->first_curve) continue;
+      EXPECT_LT(c->points.first().distance(c->start->point), 1e-9);
+      EXPECT_LT(c->points.last().distance(c->end->point), 1e-9);
+      ASSERT_EQ(c->points.size(), stretch->points.size());
+      EXPECT_GE(c->points.size(), 3u);
+      // Each point sits straight above a point of the arc's stretch; the lift
+      // grows from 5 at the left to the right line's height.
+      std::vector<std::pair<double, double>> lifts;
+      for (const Kor3dPoint& p : c->points) {
+        const Kor3dPoint* below = nullptr;
+        for (const Kor3dPoint& q : stretch->points)
+          if (std::fabs(q.x() - p.x()) < 1e-9 && std::fabs(q.z() - p.z()) < 1e-9) below = &q;
+        ASSERT_NE(below, nullptr) << p.x();
+        EXPECT_LT(qs_net_distance(arc, *below), 1e-6);
+        lifts.emplace_back(p.x(), p.y() - below->y());
+      }
+      std::sort(lifts.begin(), lifts.end());
+      EXPECT_NEAR(lifts.front().second, 5.0, 1e-9);
+      EXPECT_NEAR(lifts.back().second, top, 1e-9);
+      for (std::size_t i = 1; i < lifts.size(); ++i) {
+        EXPECT_GE(lifts[i].second, lifts[i - 1].second - 1e-12);
+      }
+      if (top > 5.0) {
+        // Inner points take a share of both heights.
+        EXPECT_GT(lifts[lifts.size() / 2].second, 5.0 + 1e-6);
+        EXPECT_LT(lifts[lifts.size() / 2].second, top - 1e-6);
+      }
     }
   }
 }
@@ -367,6 +443,7 @@ TEST(QsConnections, FallbackRefusesANetworkOfNoCase) {
   scene.line({0, 5, 0}, {10, 5, 0});
   scene.line({0, 10, 0}, {10, 10, 0});
   EXPECT_FALSE(qs_conn_fallback(scene));
+  EXPECT_TRUE(scene.function.faces().empty());
   EXPECT_TRUE(scene.function.knots().empty());
   EXPECT_TRUE(scene.function.connections().empty());
 }
@@ -455,6 +532,14 @@ TEST(QsConnections, WalkStepRefusesALinkOutsideTheKnotsFlags) {
     EXPECT_FALSE(from.link_used[0]);
   }
   EXPECT_EQ(recorder.count_of("kordmfuncquicksurfacing", 2755), 3u);
+  // A link already used is reported, and the step goes on over it.
+  from.link_used[0] = true;
+  Knot* knot = &from;
+  int used = 0;
+  EXPECT_TRUE(QsNetworkAccess::next_knot(scene.function, knot, used));
+  EXPECT_EQ(knot, &to);
+  EXPECT_EQ(used, -1);
+  EXPECT_EQ(recorder.count_of("kordmfuncquicksurfacing", 2755), 4u);
   Knot* none = nullptr;
   int i = 0;
   EXPECT_FALSE(QsNetworkAccess::next_knot(scene.function, none, i));

@@ -33,6 +33,8 @@
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMParam.h"
+#include "KorDMProjBase.h"
+#include "KorDMProjDiagOptions.h"
 #include "KorDMTestDatabase.h"
 #include "KorDMTopo.h"
 #include "KorDiDraw.h"
@@ -56,6 +58,7 @@ struct KorDMFuncQuickSurfacingTestAccess<QsCoreTag> {
   static void refine(F& f, KorArray<Kor3dPoint>& points, const KorCgCurve* curve) { f.refine_point_set(points, curve); }
   static F::LocalData& data(F& f) { return *f.data_; }
   static void convert(F& f) { f.convert_objects(); }
+  static void set_proj_base(F& f, KorDMProjBase* base) { f.proj_base_ = base; }
   static void fit(F& f, const KorArray<Kor3dPoint>& points, const KorArray<double>& params, bool reverse,
                   KorDMObject*& object, KorSbBSpline*& basis) {
     f.compute_approximating_curve(points, params, reverse, object, basis);
@@ -227,6 +230,15 @@ TEST(KorDMFuncQuickSurfacing, SetParameterStoresClampsAndRefusesAnotherSet) {
   EXPECT_FALSE(lone.has_parameters());
   EXPECT_EQ(recorder.stems_and_lines(),
             (QsCoreLines{{"kordmfuncquicksurfacing", 619}, {"kordmfuncquicksurfacing", 619}}));
+
+  // Another aux pointer later on is reported; the first one is kept.
+  recorder.clear();
+  int marker = 0;
+  KorDMFuncQuickSurfacingParameter r = p;
+  r.aux_pointer = &marker;
+  EXPECT_TRUE(scene.function.set_parameter(r));
+  EXPECT_EQ(recorder.stems_and_lines(), (QsCoreLines{{"kordmfuncquicksurfacing", 632}}));
+  EXPECT_EQ(scene.function.aux_pointer(), nullptr);
 }
 
 TEST(KorDMFuncQuickSurfacing, SetParameterChangeTableDecidesWhetherObjectsAreKept) {
@@ -428,6 +440,32 @@ TEST(KorDMFuncQuickSurfacingIntake, EntitiesAreTakenInSplitMergedOrRejected) {
        },
        {{"kordmfuncquicksurfacing", 781}, {"kordmfuncquicksurfacing", 875}},
        [](const std::vector<const KorCgCurve*>& c) { EXPECT_TRUE(c.empty()); }},
+      {"closed_polygon_without_two_usable_parts",
+       [] {
+         // The half after the middle vertex runs out and back: its ends meet.
+         return std::vector<KorCgEntity*>{qs_polygon({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(0, 0, 0),
+                                                      Kor3dPoint(0, 1, 0), Kor3dPoint(0, 0, 0)})};
+       },
+       {{"kordmfuncquicksurfacing", 813}, {"kordmfuncquicksurfacing", 875}},
+       [](const std::vector<const KorCgCurve*>& c) { EXPECT_TRUE(c.empty()); }},
+      {"closed_curve_without_two_usable_parts",
+       [] {
+         // Out along the diagonal and back through the start at the middle
+         // of its range: the second half is closed as well.
+         return std::vector<KorCgEntity*>{new KorCgBezierCurve{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0),
+                                                               Kor3dPoint(-1, -1, 0), Kor3dPoint(0, 0, 0)}};
+       },
+       {{"kordmfuncquicksurfacing", 852}, {"kordmfuncquicksurfacing", 875}},
+       [](const std::vector<const KorCgCurve*>& c) { EXPECT_TRUE(c.empty()); }},
+      {"surface_rejected",
+       [] {
+         return std::vector<KorCgEntity*>{new KorCgBezierSurface(
+             1, 1,
+             KorArray<Kor3dPoint>{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(0, 1, 0), Kor3dPoint(1, 1, 0)},
+             nullptr, true)};
+       },
+       {{"kordmfuncquicksurfacing", 867}, {"kordmfuncquicksurfacing", 875}},
+       [](const std::vector<const KorCgCurve*>& c) { EXPECT_TRUE(c.empty()); }},
       {"null_entries_and_empty_results_skipped",
        [] {
          return std::vector<KorCgEntity*>{nullptr, new KorCurvedDiagnosisResult(nullptr)};
@@ -458,11 +496,26 @@ TEST(KorDMFuncQuickSurfacingIntake, EmptyArrayKeepsTheSelectionAndRejectedOnesEn
                                                             new KorCgLine(Kor3dPoint(0, 1, 0), Kor3dVector(1, 0, 0))});
   ASSERT_EQ(qs_selected(scene.function).size(), 2u);
   const std::vector<const KorCgCurve*> before = qs_selected(scene.function);
+  const std::vector<KorDMFuncQuickSurfacing::Knot*> knots_before(scene.function.knots().begin(),
+                                                                 scene.function.knots().end());
+  const std::vector<KorDMObject*> surfaces_before(scene.function.get_new_surfaces().begin(),
+                                                  scene.function.get_new_surfaces().end());
+  ASSERT_FALSE(knots_before.empty());
+  ASSERT_FALSE(surfaces_before.empty());
 
   KorAssertionRecorder recorder;
   scene.function.set_selected_curves(KorArray<KorCgEntity*>());
   EXPECT_EQ(recorder.stems_and_lines(), (QsCoreLines{{"kordmfuncquicksurfacing", 712}}));
   EXPECT_EQ(qs_selected(scene.function), before);
+  // The structure and the surfaces stay as they were.
+  EXPECT_EQ(std::vector<KorDMFuncQuickSurfacing::Knot*>(scene.function.knots().begin(), scene.function.knots().end()),
+            knots_before);
+  EXPECT_EQ(
+      std::vector<KorDMObject*>(scene.function.get_new_surfaces().begin(), scene.function.get_new_surfaces().end()),
+      surfaces_before);
+  for (KorDMObject* surface : surfaces_before) {
+    EXPECT_TRUE(scene.objects.is_member(surface));
+  }
 
   recorder.clear();
   scene.function.set_selected_curves(
@@ -502,6 +555,119 @@ TEST(KorDMFuncQuickSurfacingIntake, ChordLengthParametersAreNormalised) {
   QsCoreAccess::compute_parameters(scene.function, KorArray<Kor3dPoint>(), pars);
   EXPECT_TRUE(pars.empty());
   EXPECT_EQ(recorder.stems_and_lines(), (QsCoreLines{{"kordmfuncquicksurfacing", 4337}}));
+}
+
+namespace {
+
+// Projection settings a session may hold: curves along x within 0.5. With
+// them nothing below reaches the projection objects.
+KorDMParam::Proj qs_core_session_projection() {
+  return KorDMParam::Proj(1, true, true, 0.5, 0.75, false, true, true, 3, 8, 2, 6, Kor3dDirection(1, 0, 0));
+}
+
+// Every field of a projection record, in constructor order.
+std::vector<double> qs_core_projection_fields(const KorDMParam::Proj& r) {
+  return {static_cast<double>(r.projection_type),
+          r.along_direction ? 1.0 : 0.0,
+          r.limit_distance ? 1.0 : 0.0,
+          r.max_distance,
+          r.approximation_value,
+          r.object_option ? 1.0 : 0.0,
+          r.adjust_pick_line ? 1.0 : 0.0,
+          r.show_regions ? 1.0 : 0.0,
+          static_cast<double>(r.region_value_1),
+          static_cast<double>(r.region_value_2),
+          static_cast<double>(r.region_value_3),
+          static_cast<double>(r.projection_value),
+          r.direction.vector().x(),
+          r.direction.vector().y(),
+          r.direction.vector().z()};
+}
+
+// A projection object for the session's projection base; the object ends
+// when the projection base lets it go.
+struct QsCoreProjectionObject {
+  QsCoreProjectionObject(KorDMProjBase* projection, KorCgEntity* entity)
+      : base(projection), object(new KorDMObject(entity, nullptr)) {
+    EXPECT_TRUE(base->add_proj_object(object, true));
+  }
+  ~QsCoreProjectionObject() {
+    base->remove_proj_object(object, true);
+    object->delete_object(false);
+  }
+  QsCoreProjectionObject(const QsCoreProjectionObject&) = delete;
+  QsCoreProjectionObject& operator=(const QsCoreProjectionObject&) = delete;
+  KorDMProjBase* base;
+  KorDMObject* object;
+};
+
+}  // namespace
+
+TEST(KorDMFuncQuickSurfacingIntake, StructureFollowsTheProjectionOfItsSetsTypeAndTheSettingsComeBack) {
+  // A triangle of lines in z = 0 under a plane projection object at z = 1.
+  // Where the set's object type is projected, the face's pieces and inner
+  // lines are projected onto the plane (closest points: the session's own
+  // settings, along x and limited to 0.5, would reach nothing); afterwards
+  // the session's settings are back.
+  struct Case {
+    const char* name;
+    KorDM::ObjectType type;
+    bool geometry;
+    bool references;
+    bool projected;
+  };
+  const Case cases[] = {
+      {"objects_with_geometry_projected", 1, true, false, true},
+      {"objects_with_only_references_projected", 1, false, true, false},
+      {"references_projected", 2, false, true, true},
+      {"references_with_only_geometry_projected", 2, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QsCoreScene s;
+    KorDMObjectSet references(&s.control, 1, 2);
+    ASSERT_TRUE(references.attach_to_modifier(&s.modifier, 2));
+    s.modifier.set_parameter_proj(
+        KorDMParam::ProjControl(false, true, c.geometry, c.references, false, KorDMProjDiagOptions()));
+    KorDMProjBase* base = s.modifier.get_proj_base();
+    ASSERT_NE(base, nullptr);
+    {
+      const QsCoreProjectionObject plane(
+          base, new KorCgBezierSurface(1, 1,
+                                       KorArray<Kor3dPoint>{Kor3dPoint(-10, -10, 1), Kor3dPoint(10, -10, 1),
+                                                            Kor3dPoint(-10, 10, 1), Kor3dPoint(10, 10, 1)},
+                                       nullptr, true));
+      base->set_parameter(qs_core_session_projection());
+      KorDMFuncQuickSurfacingParameter p = s.record();
+      if (c.type == 2) p.object_set = &references;
+      ASSERT_TRUE(s.function.set_parameter(p));
+      KorAssertionRecorder recorder;
+      s.function.set_selected_curves(
+          KorArray<KorCgEntity*>{new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(4, 0, 0)),
+                                 new KorCgLine(Kor3dPoint(4, 0, 0), Kor3dVector(-2, 3, 0)),
+                                 new KorCgLine(Kor3dPoint(2, 3, 0), Kor3dVector(-2, -3, 0))});
+      EXPECT_EQ(s.function.proj_base(), c.projected ? base : nullptr);
+      ASSERT_EQ(s.function.faces().size(), 1u);
+      const KorDMFuncQuickSurfacing::Face* face = s.function.faces()[0];
+      ASSERT_FALSE(face->piece_points.empty());
+      ASSERT_FALSE(face->inner_points.empty());
+      for (const auto* lists : {&face->piece_points, &face->inner_points}) {
+        for (const KorArray<Kor3dPoint>& list : *lists) {
+          ASSERT_FALSE(list.empty());
+          for (const Kor3dPoint& point : list) {
+            EXPECT_NEAR(point.z(), c.projected ? 1.0 : 0.0, 1e-9);
+          }
+        }
+      }
+      // No point failed its projection (the pieces' and the centre's reports).
+      EXPECT_FALSE(recorder.contains("kordmfuncquicksurfacing", 4236));
+      EXPECT_FALSE(recorder.contains("kordmfuncquicksurfacing", 2716));
+      KorDMParam::Proj after;
+      base->get_parameter(after);
+      EXPECT_EQ(qs_core_projection_fields(after), qs_core_projection_fields(qs_core_session_projection()));
+    }
+    EXPECT_TRUE(references.detach_from_modifier(&s.modifier));
+  }
 }
 
 TEST(KorDMFuncQuickSurfacingFit, SplitCutsAtTheFractionOfTheChordLength) {
@@ -575,6 +741,37 @@ TEST(KorDMFuncQuickSurfacingFit, RefinementInsertsProjectedMidpointsTwiceAtMost)
   KorArray<Kor3dPoint> free_points = given;
   QsCoreAccess::refine(scene.function, free_points, nullptr);
   EXPECT_EQ(free_points.size(), given.size());
+}
+
+TEST(KorDMFuncQuickSurfacingFit, RefinementWithoutACurveFollowsTheProjectionObjects) {
+  // The projection objects: a circle of radius 10, reached within 3.5.
+  QsCoreScene scene;
+  KorDMProjBase* base = scene.modifier.get_proj_base();
+  const KorCgEllipse circle(0.0, 2.0 * std::numbers::pi, Kor3dPoint(0, 0, 0), Kor3dVector(10, 0, 0),
+                            Kor3dVector(0, 10, 0));
+  const QsCoreProjectionObject target(base, circle.clone());
+  base->set_parameter(
+      KorDMParam::Proj(1, false, true, 3.5, 0.0, true, false, false, 2, 7, 1, 5, Kor3dDirection::z_dir()));
+  QsCoreAccess::set_proj_base(scene.function, base);
+
+  // Points every 90 degrees at radius 10.5 are first put onto the circle,
+  // then each gap gets three projected midpoints.
+  KorArray<Kor3dPoint> quarter;
+  for (int k = 0; k <= 4; ++k) quarter.append(circle.position(k * std::numbers::pi / 2.0) * 1.05);
+  KorAssertionRecorder recorder;
+  QsCoreAccess::refine(scene.function, quarter, nullptr);
+  EXPECT_TRUE(recorder.empty());
+  ASSERT_EQ(quarter.size(), 17u);
+  for (std::size_t k = 0; k < quarter.size(); ++k) {
+    EXPECT_LT(quarter[k].distance(circle.position(k * std::numbers::pi / 8.0)), 1e-6) << k;
+  }
+
+  // A point beyond the projection's reach stays where it is, reported.
+  KorArray<Kor3dPoint> far{Kor3dPoint(20, 0, 0)};
+  QsCoreAccess::refine(scene.function, far, nullptr);
+  ASSERT_EQ(far.size(), 1u);
+  EXPECT_EQ(far[0], Kor3dPoint(20, 0, 0));
+  EXPECT_EQ(recorder.stems_and_lines(), (QsCoreLines{{"kordmfuncquicksurfacing", 4236}}));
 }
 
 TEST(KorDMFuncQuickSurfacingFit, ApproximatingCurvesFollowTheRepresentationAndReproduceStraightData) {
@@ -732,6 +929,37 @@ TEST(KorDMFuncQuickSurfacingFit, AFailedFitHandsOutNoCurve) {
     EXPECT_LT(curve->position(0.5).distance(Kor3dPoint(1, 1, 1)), 1e-9);
     object->delete_object(false);
   }
+}
+
+TEST(KorDMFuncQuickSurfacingFit, ParametersShortOfTheEndsHoldTheTargetsAtTheEndPointsWithAReport) {
+  // Parameters from 0.2 to 0.8 leave the curve's first and last stretch
+  // without a pair of points around them: the targets there stay at the end
+  // points, reported for each side, and the curve keeps to the line.
+  QsCoreScene scene;
+  KorDMFuncQuickSurfacingParameter p = scene.record();
+  p.smoothing_factor = 0.0;
+  ASSERT_TRUE(scene.function.set_parameter(p));
+  const KorArray<Kor3dPoint> points{Kor3dPoint(0, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(2, 2, 0)};
+  const KorArray<double> pars{0.2, 0.5, 0.8};
+  KorDMObject* object = nullptr;
+  KorSbBSpline* basis = nullptr;
+  KorAssertionRecorder recorder;
+  QsCoreAccess::fit(scene.function, points, pars, false, object, basis);
+  EXPECT_TRUE(recorder.contains("kordmfuncquicksurfacing", 4421));
+  EXPECT_TRUE(recorder.contains("kordmfuncquicksurfacing", 4427));
+  EXPECT_FALSE(recorder.contains("kordmfuncquicksurfacing", 4441));
+  ASSERT_NE(object, nullptr);
+  const auto* curve = dynamic_cast<const KorCgCurve*>(object->get_working_entity());
+  ASSERT_NE(curve, nullptr);
+  for (int k = 0; k <= 20; ++k) {
+    const Kor3dPoint q = curve->position(curve->start_param() + (curve->end_param() - curve->start_param()) * k / 20.0);
+    EXPECT_NEAR(q.x(), q.y(), 1e-9) << k;
+    EXPECT_NEAR(q.z(), 0.0, 1e-12) << k;
+  }
+  EXPECT_LT(curve->start_position().distance(points.first()), 1e-12);
+  EXPECT_LT(curve->end_position().distance(points.last()), 1e-12);
+  object->delete_object(false);
+  delete basis;
 }
 
 // ---- what quick surfacing relies on of the kernel's services -------------------------------------
@@ -1263,6 +1491,14 @@ TEST(KorDMFuncQuickSurfacing, ParameterChangesRefitReplaceOrRebuildTheNetwork) {
     return surface ? surface->position(KorUVPar(0.5, 0.5)) : Kor3dPoint(0, 0, 0);
   };
   const Kor3dPoint before = surface_point(built.surfaces[0]);
+
+  // The same values again: nothing is recomputed.
+  EXPECT_TRUE(s.function.set_parameter(p));
+  const QsCoreNetwork again = qs_core_network(s.function);
+  EXPECT_EQ(again.surfaces, built.surfaces);
+  EXPECT_EQ(again.knots, built.knots);
+  EXPECT_EQ(again.connections, built.connections);
+  EXPECT_EQ(surface_point(again.surfaces[0]), before);
 
   // Smoothing and order: the same objects with new geometry, the same structure.
   ASSERT_TRUE(cache.open_step(3));
