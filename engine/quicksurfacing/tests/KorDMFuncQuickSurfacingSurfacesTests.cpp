@@ -28,6 +28,8 @@
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMParam.h"
+#include "KorDMProjBase.h"
+#include "KorDMProjDiagOptions.h"
 #include "KorDMTestDatabase.h"
 #include "KorDMTopo.h"
 #include "KorDiDraw.h"
@@ -758,6 +760,78 @@ TEST(KorDMFuncQuickSurfacingSurfaces, RefitWithoutFullKeepsObjectsAndReplacesGeo
   EXPECT_NE(scene.function.get_new_surfaces()[0], object);
   EXPECT_EQ(scene.objects.n_objects(), 1);
   EXPECT_FALSE(KorDMObject::is_registered(object));
+}
+
+TEST(KorDMFuncQuickSurfacingSurfaces, WhileGeometryIsProjectedTheSurfacesLieOnTheProjectionObjects) {
+  // A bicubic bump over [0, 3] x [0, 3] whose border is the flat square and
+  // whose middle rises: a face over that square fits a flat surface, which
+  // only the projection lifts towards the bump. The projection base's own
+  // parameters would project nothing (along y, within 1e-6); the surfaces
+  // are projected with the working parameters and the base gets its own back.
+  KorArray<Kor3dPoint> bump_net;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) bump_net.append(Kor3dPoint(i, j, (i % 3 != 0 && j % 3 != 0) ? 1.0 : 0.0));
+  auto seg = [](Kor3dPoint a, Kor3dPoint b) {
+    return std::function<Kor3dPoint(double)>([a, b](double t) { return Kor3dPoint::interpolate(a, b, t); });
+  };
+  const Kor3dPoint p00(0, 0, 0), p10(3, 0, 0), p11(3, 3, 0), p01(0, 3, 0);
+  const std::function<Kor3dPoint(double)> sides[4] = {seg(p00, p10), seg(p10, p11), seg(p11, p01), seg(p01, p00)};
+  const KorDMParam::Proj own(2, true, true, 1e-6, 0.0, true, false, true, 3, 8, 2, 9, Kor3dDirection(0, 1, 0));
+
+  for (const bool projected : {false, true}) {
+    SCOPED_TRACE(projected ? "projected" : "not projected");
+    KorAssertionRecorder recorder;
+    QsSrfScene scene;
+    KorDMProjBase* base = scene.control.get_proj_base();
+    KorCgEntity* bump_entity = new KorCgBezierSurface(3, 3, bump_net, nullptr, true);
+    const auto* bump = dynamic_cast<const KorCgSurface*>(bump_entity);
+    auto* reference = new KorDMObject(bump_entity, nullptr);
+    ASSERT_TRUE(base->add_proj_object(reference, true));
+    base->set_parameter(own);
+    scene.modifier.set_parameter_proj(
+        KorDMParam::ProjControl(false, projected, true, false, false, KorDMProjDiagOptions()));
+    ASSERT_EQ(scene.modifier.project_geometry(), projected);
+    scene.function.faces().append(qs_quad_face(sides));
+    QsSrfAccess::surfaces(scene.function, true);
+
+    ASSERT_EQ(scene.function.get_new_surfaces().size(), 1u);
+    const KorCgSurface* s = qs_srf(scene.function.get_new_surfaces()[0]);
+    ASSERT_NE(s, nullptr);
+    // The boundary stays on the flat square; inside, the projection lifts
+    // the surface towards the bump (how closely is the projection's own
+    // business), never above it.
+    for (const double u : {0.25, 0.5, 0.75})
+      for (const double v : {0.25, 0.5, 0.75}) {
+        const Kor3dPoint p = s->position(KorUVPar(u, v));
+        const double height = bump->position(KorUVPar(p.x() / 3.0, p.y() / 3.0)).z();
+        if (projected) {
+          EXPECT_GT(p.z(), 0.3 * height) << u << ", " << v;
+          EXPECT_LT(p.z(), height + 0.01) << u << ", " << v;
+        } else {
+          EXPECT_LT(std::fabs(p.z()), 1e-9) << u << ", " << v;
+        }
+      }
+    for (int k = 0; k <= 10; ++k) {
+      EXPECT_LT(std::fabs(s->position(KorUVPar(k / 10.0, 0.0)).z()), 1e-6) << k;
+    }
+    KorDMParam::Proj back;
+    base->get_parameter(back);
+    EXPECT_EQ(back.projection_type, own.projection_type);
+    EXPECT_EQ(back.along_direction, own.along_direction);
+    EXPECT_EQ(back.limit_distance, own.limit_distance);
+    EXPECT_EQ(back.max_distance, own.max_distance);
+    EXPECT_EQ(back.approximation_value, own.approximation_value);
+    EXPECT_EQ(back.object_option, own.object_option);
+    EXPECT_EQ(back.show_regions, own.show_regions);
+    EXPECT_EQ(back.region_value_1 * 100 + back.region_value_2 * 10 + back.region_value_3, 382);
+    EXPECT_EQ(back.projection_value, own.projection_value);
+    EXPECT_EQ(back.direction, own.direction);
+    for (const auto& report : recorder.stems_and_lines()) {
+      EXPECT_NE(report.first, "kordmfuncquicksurfacing") << report.second;
+    }
+    base->remove_proj_object(reference, true);
+    reference->delete_object(false);
+  }
 }
 
 TEST(KorDMFuncQuickSurfacingSurfaces, FacesOfTooFewSidesOrMissingPiecesGetNoSurface) {
