@@ -32,6 +32,7 @@
 #include "KorDMProjDiagOptions.h"
 #include "KorDMTestDatabase.h"
 #include "KorDMTopo.h"
+#include "KorDMTopoCont.h"
 #include "KorDiDraw.h"
 
 using QsFace = KorDMFuncQuickSurfacing::Face;
@@ -1132,6 +1133,90 @@ TEST(KorDMFuncQuickSurfacingNetwork, TriangleAndLensAreCoveredBySurfacesJoinedIn
       }
     }
   }
+}
+
+TEST(KorDMFuncQuickSurfacingNetwork, AFourSidedAndAThreeSidedFaceJoinAlongTheirSharedCurve) {
+  // A square and a triangle on a saddle-shaped graph share the curve x = 3:
+  // the square covers it with one surface edge, the triangle with the edges
+  // of its two corner surfaces, each half of it. The square's surface is
+  // joined with both of them, and each triangle edge lies on the square's.
+  auto height = [](double x, double y) { return 0.06 * x * y - 0.04 * x * x + 0.03 * y * y; };
+  // The graph over a straight line in plan is a parabola: an exact quadratic
+  // Bezier curve.
+  auto lifted = [&height](double x0, double y0, double x1, double y1) -> KorCgEntity* {
+    const double xm = 0.5 * (x0 + x1), ym = 0.5 * (y0 + y1);
+    const double zm = 2.0 * height(xm, ym) - 0.5 * (height(x0, y0) + height(x1, y1));
+    return new KorCgBezierCurve(
+        {Kor3dPoint(x0, y0, height(x0, y0)), Kor3dPoint(xm, ym, zm), Kor3dPoint(x1, y1, height(x1, y1))});
+  };
+  KorAssertionRecorder recorder;
+  QsSrfScene scene;
+  scene.function.set_selected_curves(KorArray<KorCgEntity*>{lifted(0, 0, 3, 0), lifted(3, 0, 3, 3), lifted(3, 3, 0, 3),
+                                                            lifted(0, 3, 0, 0), lifted(3, 0, 5, 1.5),
+                                                            lifted(5, 1.5, 3, 3)});
+  EXPECT_EQ(recorder.stems_and_lines(), QsSrfLines());
+  ASSERT_EQ(scene.function.faces().size(), 2u);
+  ASSERT_EQ(scene.function.get_new_surfaces().size(), 4u);
+
+  // The surface edges that run along x = 3, with their objects.
+  struct OnShared {
+    KorDMObject* object;
+    QsSrfEdge edge;
+    double length_in_y;
+  };
+  const KorUVPar c[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
+  std::vector<OnShared> on_shared;
+  for (KorDMObject* object : scene.function.get_new_surfaces()) {
+    const KorCgSurface* s = qs_srf(object);
+    ASSERT_NE(s, nullptr);
+    for (int k = 0; k < 4; ++k) {
+      const Kor3dPoint a = s->position(c[k]), b = s->position(c[(k + 1) % 4]);
+      if (std::fabs(a.x() - 3.0) < 1e-3 && std::fabs(b.x() - 3.0) < 1e-3)
+        on_shared.push_back({object, {s, c[k], c[(k + 1) % 4]}, std::fabs(b.y() - a.y())});
+    }
+  }
+  // One whole edge of the square, two halves from the triangle.
+  ASSERT_EQ(on_shared.size(), 3u);
+  std::sort(on_shared.begin(), on_shared.end(),
+            [](const OnShared& a, const OnShared& b) { return a.length_in_y > b.length_in_y; });
+  EXPECT_NEAR(on_shared[0].length_in_y, 3.0, 1e-4);
+  // The triangle's halves meet where the shared curve's length is halved
+  // (measured on the curve itself).
+  double half_y = 0.0;
+  {
+    auto point = [&height](double y) { return Kor3dPoint(3.0, y, height(3.0, y)); };
+    constexpr int kSteps = 30000;
+    std::vector<double> run(kSteps + 1, 0.0);
+    for (int k = 1; k <= kSteps; ++k)
+      run[k] = run[k - 1] + point(3.0 * k / kSteps).distance(point(3.0 * (k - 1) / kSteps));
+    int k = 0;
+    while (run[k] < 0.5 * run[kSteps]) ++k;
+    half_y = 3.0 * k / kSteps;
+  }
+  const QsSrfEdge& whole = on_shared[0].edge;
+  for (std::size_t k = 1; k < 3; ++k) {
+    const QsSrfEdge& half = on_shared[k].edge;
+    const double y0 = half.surface->position(half.from).y(), y1 = half.surface->position(half.to).y();
+    EXPECT_LT(std::min(std::fabs(y0 - half_y), std::fabs(y1 - half_y)), 1e-3) << k;
+    const QsEdgeJoin join = qs_edge_join(half.surface, half.from, half.to, whole.surface, whole.from, whole.to);
+    EXPECT_LT(join.gap, kQsSrfPosTol) << k;
+  }
+  EXPECT_NEAR(on_shared[1].length_in_y + on_shared[2].length_in_y, 3.0, 1e-4);
+
+  // The topology records the square's surface next to the triangle's two
+  // corner surfaces, and no other surface.
+  KorDMTopo* topo = scene.modifier.get_topo(1);
+  ASSERT_NE(topo, nullptr);
+  KorArray<KorDMTopoConnectInfo> infos;
+  ASSERT_TRUE(topo->get_neighbors(on_shared[0].object, infos, false));
+  std::vector<KorDMObject*> neighbours;
+  for (const KorDMTopoConnectInfo& info : infos)
+    if (info.neighbor) neighbours.push_back(info.neighbor);
+  std::sort(neighbours.begin(), neighbours.end());
+  neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+  std::vector<KorDMObject*> halves{on_shared[1].object, on_shared[2].object};
+  std::sort(halves.begin(), halves.end());
+  EXPECT_EQ(neighbours, halves);
 }
 
 TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapToleranceReplacesThem) {
