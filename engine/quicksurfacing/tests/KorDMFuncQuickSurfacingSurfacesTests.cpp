@@ -1265,6 +1265,76 @@ TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapTo
   }
 }
 
+TEST(KorDMFuncQuickSurfacingNetwork, ASmoothingChangeRefitsEverySurfaceOfATriangleAndALensInPlace) {
+  // Each object keeps its place in its face: its corners stay where the
+  // face's boundary and inner lines put them, only the fit changes.
+  struct Case {
+    const char* name;
+    std::function<KorArray<KorCgEntity*>()> network;
+  };
+  const Case cases[] = {
+      {"triangle",
+       [] {
+         const Kor3dPoint a(0, 0, 0), b(4, 0, 0.3), c(1, 3, 0.6);
+         return KorArray<KorCgEntity*>{new KorCgBezierCurve({a, Kor3dPoint(2, -0.5, 0.4), b}),
+                                       new KorCgBezierCurve({b, c}), new KorCgBezierCurve({c, a})};
+       }},
+      {"lens",
+       [] {
+         const Kor3dPoint a(0, 0, 0), b(6, 0, 0);
+         return KorArray<KorCgEntity*>{new KorCgBezierCurve({a, Kor3dPoint(2, -2.5, 0.3), Kor3dPoint(4, -2.5, 0.3), b}),
+                                       new KorCgBezierCurve({a, Kor3dPoint(2, 2.5, 0.3), Kor3dPoint(4, 2.5, 0.3), b})};
+       }},
+  };
+  const KorUVPar corners[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorAssertionRecorder recorder;
+    QsSrfScene scene(false, 1, 4, 1, 0.0);
+    scene.function.set_selected_curves(c.network());
+    ASSERT_EQ(scene.function.faces().size(), 1u);
+    const KorArray<KorDMObject*> objects = scene.function.faces()[0]->surfaces;
+    ASSERT_GE(objects.size(), 3u);
+    std::vector<std::vector<Kor3dPoint>> before;
+    for (KorDMObject* object : objects) {
+      KorArray<Kor3dPoint> net;
+      dynamic_cast<const KorCgControlPointSurface*>(qs_srf(object))->get_control_points(net);
+      before.emplace_back(net.begin(), net.end());
+    }
+    std::vector<std::array<Kor3dPoint, 4>> corners_before;
+    for (KorDMObject* object : objects) {
+      std::array<Kor3dPoint, 4> at;
+      for (int k = 0; k < 4; ++k) at[k] = qs_srf(object)->position(corners[k]);
+      corners_before.push_back(at);
+    }
+
+    KorDMFuncQuickSurfacingParameter p;
+    scene.function.get_parameter(p);
+    p.smoothing_factor = 0.5;
+    EXPECT_FALSE(scene.function.set_parameter(p));
+    ASSERT_EQ(scene.function.faces().size(), 1u);
+    const KorArray<KorDMObject*>& after = scene.function.faces()[0]->surfaces;
+    ASSERT_EQ(after.size(), objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      EXPECT_EQ(after[i], objects[i]) << i;
+      EXPECT_TRUE(scene.objects.is_member(objects[i])) << i;
+      KorArray<Kor3dPoint> net;
+      dynamic_cast<const KorCgControlPointSurface*>(qs_srf(objects[i]))->get_control_points(net);
+      EXPECT_NE(std::vector<Kor3dPoint>(net.begin(), net.end()), before[i]) << i;
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_LT(qs_srf(objects[i])->position(corners[k]).distance(corners_before[i][k]), kQsSrfPosTol)
+            << i << " " << k;
+      }
+    }
+    for (const auto& pair : qs_shared_edges(scene.function)) {
+      EXPECT_LT(qs_pair_join(pair).gap, kQsSrfPosTol);
+    }
+    for (const auto& report : recorder.stems_and_lines()) {
+      EXPECT_NE(report.first, "kordmfuncquicksurfacing") << report.second;
+    }
+  }
+}
+
 TEST(KorDMFuncQuickSurfacingNetwork, RefitsAndRebuildsUndoneAndRedoneRestoreGeometryAndObjects) {
   // Under a cache: a refit in place (smoothing) and a rebuild (gap
   // tolerance) undone and redone; the objects a rebuild took out come back
