@@ -958,6 +958,19 @@ TEST(KorDMFuncQuickSurfacingFaces, ACurveGridOfTwoByTwoCellsGivesFourFourSidedFa
   qsf_expect_tracked(s);
 }
 
+TEST(KorDMFuncQuickSurfacingSingleFace, ANetworkThatFitsNoFallbackIsReportedAndGetsNoFace) {
+  KorAssertionRecorder recorder;
+  QsfScene s;
+  // Three parallel curves: no knot, no loop and no arrangement to close.
+  s.function.set_selected_curves(qsf_lines({{Kor3dPoint(0, 0, 0), Kor3dPoint(10, 0, 0)},
+                                            {Kor3dPoint(0, 5, 0), Kor3dPoint(10, 5, 0)},
+                                            {Kor3dPoint(0, 10, 0), Kor3dPoint(10, 10, 0)}}));
+  EXPECT_TRUE(s.function.faces().empty());
+  EXPECT_TRUE(s.function.get_new_surfaces().empty());
+  EXPECT_EQ(s.objects.n_objects(), 0);
+  EXPECT_TRUE(recorder.contains("kordmfuncquicksurfacing", 3259));
+}
+
 TEST(KorDMFuncQuickSurfacingSingleFace, TwoCurvesWithoutCrossingGetOneFaceWhoseSurfaceIsTracked) {
   KorAssertionRecorder recorder;
   QsfScene s;
