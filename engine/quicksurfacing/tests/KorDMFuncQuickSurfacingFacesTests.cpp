@@ -359,6 +359,18 @@ TEST(KorDMFuncQuickSurfacingFaces, ATwoByTwoGridGivesFourCellsAndNoOuterFace) {
   EXPECT_TRUE(recorder.empty());
 }
 
+TEST(KorDMFuncQuickSurfacingFaces, LinkFlagsLeftSetByAnEarlierWalkAreClearedFirst) {
+  KorAssertionRecorder recorder;
+  QsfScene s;
+  const std::vector<QsfKnot*> k = s.loop({{0, 0, 0}, {4, 0, 0}, {0, 3, 0}});
+  QsfAccess::compute_normals(s.function);
+  for (QsfKnot* knot : k) knot->link_used = KorArray<bool>(knot->links.size(), true);
+  QsfAccess::compute_faces(s.function);
+  ASSERT_EQ(s.function.faces().size(), 1u);
+  EXPECT_EQ(s.function.faces()[0]->sides.size(), 3u);
+  EXPECT_TRUE(recorder.empty());
+}
+
 TEST(KorDMFuncQuickSurfacingFaces, AStartInTheMiddleOfASideIsMergedIntoOneSide) {
   KorAssertionRecorder recorder;
   QsfScene s;
