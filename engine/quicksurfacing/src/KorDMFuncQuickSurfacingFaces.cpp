@@ -160,8 +160,9 @@ void KorDMFuncQuickSurfacing::compute_normals() {
 // ---- faces ---------------------------------------------------------------------------------------
 
 void KorDMFuncQuickSurfacing::compute_faces() {
+  // Every flag starts false, also those a walk over an earlier state left set.
   for (Knot* knot : knots())
-    if (knot) knot->link_used.set_size(knot->links.size(), false);
+    if (knot) knot->link_used = KorArray<bool>(knot->links.size(), false);
   for (Knot* knot : knots()) {
     if (!knot) continue;
     for (std::size_t j = 0; j < knot->links.size(); ++j)

@@ -270,6 +270,49 @@ TEST(KorDMFuncQuickSurfacingNormals, ALoneLinkGivesTheZNormalAndTwoSeparateParts
   for (const QsfConnection* conn : s.all_connections()) EXPECT_TRUE(conn->consistent);
 }
 
+TEST(KorDMFuncQuickSurfacingNormals, AHalfTwistedRingKeepsTheTreeOrientationAndMarksWhereItFlips) {
+  KorAssertionRecorder recorder;
+  QsfScene s;
+  // A strip of 16 rungs around a circle of radius 10, turning half a turn
+  // about its centre line on the way round: no orientation of its normals
+  // closes. Rails run along both edges; the last ones cross to the other edge.
+  constexpr int kRungs = 16;
+  auto strip = [](double a, double across) {
+    const double r = 10.0 + across * std::cos(0.5 * a);
+    return Kor3dPoint(r * std::cos(a), r * std::sin(a), across * std::sin(0.5 * a));
+  };
+  std::vector<std::pair<QsfKnot*, QsfKnot*>> rungs;
+  for (int k = 0; k < kRungs; ++k) {
+    const double a = 2.0 * std::numbers::pi * k / kRungs;
+    const Kor3dPoint p = strip(a, 1.5), q = strip(a, -1.5);
+    rungs.emplace_back(s.knot(p.x(), p.y(), p.z()), s.knot(q.x(), q.y(), q.z()));
+  }
+  for (int k = 0; k < kRungs; ++k) {
+    s.link(rungs[k].first, rungs[k].second);
+    const auto& next = rungs[(k + 1) % kRungs];
+    s.link(rungs[k].first, k + 1 < kRungs ? next.first : next.second);
+    s.link(rungs[k].second, k + 1 < kRungs ? next.second : next.first);
+  }
+  QsfAccess::compute_normals(s.function);
+
+  // The network is one part; the cycle that cannot close is marked: a
+  // connection is consistent exactly when the normals at its ends point alike.
+  int inconsistent = 0;
+  for (const QsfConnection* c : s.all_connections()) {
+    const double alike = c->start->normal % c->end->normal;
+    EXPECT_GT(std::fabs(alike), 0.5);
+    EXPECT_EQ(c->consistent, alike > 0.0);
+    inconsistent += c->consistent ? 0 : 1;
+  }
+  EXPECT_GT(inconsistent, 0);
+  bool flipped_reported = false;
+  for (const auto& report : recorder.stems_and_lines()) {
+    EXPECT_EQ(report, std::make_pair(std::string("kordmfuncquicksurfacing"), 2370));
+    flipped_reported = flipped_reported || report.second == 2370;
+  }
+  EXPECT_TRUE(flipped_reported);
+}
+
 // ---- faces --------------------------------------------------------------------------------------
 
 TEST(KorDMFuncQuickSurfacingFaces, ATwoByTwoGridGivesFourCellsAndNoOuterFace) {
@@ -313,6 +356,18 @@ TEST(KorDMFuncQuickSurfacingFaces, ATwoByTwoGridGivesFourCellsAndNoOuterFace) {
     EXPECT_EQ(c->face2 == nullptr, outer);
     EXPECT_NE(c->face1, c->face2);
   }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMFuncQuickSurfacingFaces, LinkFlagsLeftSetByAnEarlierWalkAreClearedFirst) {
+  KorAssertionRecorder recorder;
+  QsfScene s;
+  const std::vector<QsfKnot*> k = s.loop({{0, 0, 0}, {4, 0, 0}, {0, 3, 0}});
+  QsfAccess::compute_normals(s.function);
+  for (QsfKnot* knot : k) knot->link_used = KorArray<bool>(knot->links.size(), true);
+  QsfAccess::compute_faces(s.function);
+  ASSERT_EQ(s.function.faces().size(), 1u);
+  EXPECT_EQ(s.function.faces()[0]->sides.size(), 3u);
   EXPECT_TRUE(recorder.empty());
 }
 
@@ -913,6 +968,19 @@ TEST(KorDMFuncQuickSurfacingFaces, ACurveGridOfTwoByTwoCellsGivesFourFourSidedFa
     EXPECT_EQ(found, 1) << "cell at " << cell.x() << ", " << cell.y();
   }
   qsf_expect_tracked(s);
+}
+
+TEST(KorDMFuncQuickSurfacingSingleFace, ANetworkThatFitsNoFallbackIsReportedAndGetsNoFace) {
+  KorAssertionRecorder recorder;
+  QsfScene s;
+  // Three parallel curves: no knot, no loop and no arrangement to close.
+  s.function.set_selected_curves(qsf_lines({{Kor3dPoint(0, 0, 0), Kor3dPoint(10, 0, 0)},
+                                            {Kor3dPoint(0, 5, 0), Kor3dPoint(10, 5, 0)},
+                                            {Kor3dPoint(0, 10, 0), Kor3dPoint(10, 10, 0)}}));
+  EXPECT_TRUE(s.function.faces().empty());
+  EXPECT_TRUE(s.function.get_new_surfaces().empty());
+  EXPECT_EQ(s.objects.n_objects(), 0);
+  EXPECT_TRUE(recorder.contains("kordmfuncquicksurfacing", 3259));
 }
 
 TEST(KorDMFuncQuickSurfacingSingleFace, TwoCurvesWithoutCrossingGetOneFaceWhoseSurfaceIsTracked) {

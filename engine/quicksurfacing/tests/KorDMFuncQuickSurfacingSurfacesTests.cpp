@@ -28,8 +28,11 @@
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMParam.h"
+#include "KorDMProjBase.h"
+#include "KorDMProjDiagOptions.h"
 #include "KorDMTestDatabase.h"
 #include "KorDMTopo.h"
+#include "KorDMTopoCont.h"
 #include "KorDiDraw.h"
 
 using QsFace = KorDMFuncQuickSurfacing::Face;
@@ -760,6 +763,78 @@ TEST(KorDMFuncQuickSurfacingSurfaces, RefitWithoutFullKeepsObjectsAndReplacesGeo
   EXPECT_FALSE(KorDMObject::is_registered(object));
 }
 
+TEST(KorDMFuncQuickSurfacingSurfaces, WhileGeometryIsProjectedTheSurfacesLieOnTheProjectionObjects) {
+  // A bicubic bump over [0, 3] x [0, 3] whose border is the flat square and
+  // whose middle rises: a face over that square fits a flat surface, which
+  // only the projection lifts towards the bump. The projection base's own
+  // parameters would project nothing (along y, within 1e-6); the surfaces
+  // are projected with the working parameters and the base gets its own back.
+  KorArray<Kor3dPoint> bump_net;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) bump_net.append(Kor3dPoint(i, j, (i % 3 != 0 && j % 3 != 0) ? 1.0 : 0.0));
+  auto seg = [](Kor3dPoint a, Kor3dPoint b) {
+    return std::function<Kor3dPoint(double)>([a, b](double t) { return Kor3dPoint::interpolate(a, b, t); });
+  };
+  const Kor3dPoint p00(0, 0, 0), p10(3, 0, 0), p11(3, 3, 0), p01(0, 3, 0);
+  const std::function<Kor3dPoint(double)> sides[4] = {seg(p00, p10), seg(p10, p11), seg(p11, p01), seg(p01, p00)};
+  const KorDMParam::Proj own(2, true, true, 1e-6, 0.0, true, false, true, 3, 8, 2, 9, Kor3dDirection(0, 1, 0));
+
+  for (const bool projected : {false, true}) {
+    SCOPED_TRACE(projected ? "projected" : "not projected");
+    KorAssertionRecorder recorder;
+    QsSrfScene scene;
+    KorDMProjBase* base = scene.control.get_proj_base();
+    KorCgEntity* bump_entity = new KorCgBezierSurface(3, 3, bump_net, nullptr, true);
+    const auto* bump = dynamic_cast<const KorCgSurface*>(bump_entity);
+    auto* reference = new KorDMObject(bump_entity, nullptr);
+    ASSERT_TRUE(base->add_proj_object(reference, true));
+    base->set_parameter(own);
+    scene.modifier.set_parameter_proj(
+        KorDMParam::ProjControl(false, projected, true, false, false, KorDMProjDiagOptions()));
+    ASSERT_EQ(scene.modifier.project_geometry(), projected);
+    scene.function.faces().append(qs_quad_face(sides));
+    QsSrfAccess::surfaces(scene.function, true);
+
+    ASSERT_EQ(scene.function.get_new_surfaces().size(), 1u);
+    const KorCgSurface* s = qs_srf(scene.function.get_new_surfaces()[0]);
+    ASSERT_NE(s, nullptr);
+    // The boundary stays on the flat square; inside, the projection lifts
+    // the surface towards the bump (how closely is the projection's own
+    // business), never above it.
+    for (const double u : {0.25, 0.5, 0.75})
+      for (const double v : {0.25, 0.5, 0.75}) {
+        const Kor3dPoint p = s->position(KorUVPar(u, v));
+        const double height = bump->position(KorUVPar(p.x() / 3.0, p.y() / 3.0)).z();
+        if (projected) {
+          EXPECT_GT(p.z(), 0.3 * height) << u << ", " << v;
+          EXPECT_LT(p.z(), height + 0.01) << u << ", " << v;
+        } else {
+          EXPECT_LT(std::fabs(p.z()), 1e-9) << u << ", " << v;
+        }
+      }
+    for (int k = 0; k <= 10; ++k) {
+      EXPECT_LT(std::fabs(s->position(KorUVPar(k / 10.0, 0.0)).z()), 1e-6) << k;
+    }
+    KorDMParam::Proj back;
+    base->get_parameter(back);
+    EXPECT_EQ(back.projection_type, own.projection_type);
+    EXPECT_EQ(back.along_direction, own.along_direction);
+    EXPECT_EQ(back.limit_distance, own.limit_distance);
+    EXPECT_EQ(back.max_distance, own.max_distance);
+    EXPECT_EQ(back.approximation_value, own.approximation_value);
+    EXPECT_EQ(back.object_option, own.object_option);
+    EXPECT_EQ(back.show_regions, own.show_regions);
+    EXPECT_EQ(back.region_value_1 * 100 + back.region_value_2 * 10 + back.region_value_3, 382);
+    EXPECT_EQ(back.projection_value, own.projection_value);
+    EXPECT_EQ(back.direction, own.direction);
+    for (const auto& report : recorder.stems_and_lines()) {
+      EXPECT_NE(report.first, "kordmfuncquicksurfacing") << report.second;
+    }
+    base->remove_proj_object(reference, true);
+    reference->delete_object(false);
+  }
+}
+
 TEST(KorDMFuncQuickSurfacingSurfaces, FacesOfTooFewSidesOrMissingPiecesGetNoSurface) {
   struct Case {
     const char* name;
@@ -1060,6 +1135,90 @@ TEST(KorDMFuncQuickSurfacingNetwork, TriangleAndLensAreCoveredBySurfacesJoinedIn
   }
 }
 
+TEST(KorDMFuncQuickSurfacingNetwork, AFourSidedAndAThreeSidedFaceJoinAlongTheirSharedCurve) {
+  // A square and a triangle on a saddle-shaped graph share the curve x = 3:
+  // the square covers it with one surface edge, the triangle with the edges
+  // of its two corner surfaces, each half of it. The square's surface is
+  // joined with both of them, and each triangle edge lies on the square's.
+  auto height = [](double x, double y) { return 0.06 * x * y - 0.04 * x * x + 0.03 * y * y; };
+  // The graph over a straight line in plan is a parabola: an exact quadratic
+  // Bezier curve.
+  auto lifted = [&height](double x0, double y0, double x1, double y1) -> KorCgEntity* {
+    const double xm = 0.5 * (x0 + x1), ym = 0.5 * (y0 + y1);
+    const double zm = 2.0 * height(xm, ym) - 0.5 * (height(x0, y0) + height(x1, y1));
+    return new KorCgBezierCurve(
+        {Kor3dPoint(x0, y0, height(x0, y0)), Kor3dPoint(xm, ym, zm), Kor3dPoint(x1, y1, height(x1, y1))});
+  };
+  KorAssertionRecorder recorder;
+  QsSrfScene scene;
+  scene.function.set_selected_curves(KorArray<KorCgEntity*>{lifted(0, 0, 3, 0), lifted(3, 0, 3, 3), lifted(3, 3, 0, 3),
+                                                            lifted(0, 3, 0, 0), lifted(3, 0, 5, 1.5),
+                                                            lifted(5, 1.5, 3, 3)});
+  EXPECT_EQ(recorder.stems_and_lines(), QsSrfLines());
+  ASSERT_EQ(scene.function.faces().size(), 2u);
+  ASSERT_EQ(scene.function.get_new_surfaces().size(), 4u);
+
+  // The surface edges that run along x = 3, with their objects.
+  struct OnShared {
+    KorDMObject* object;
+    QsSrfEdge edge;
+    double length_in_y;
+  };
+  const KorUVPar c[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
+  std::vector<OnShared> on_shared;
+  for (KorDMObject* object : scene.function.get_new_surfaces()) {
+    const KorCgSurface* s = qs_srf(object);
+    ASSERT_NE(s, nullptr);
+    for (int k = 0; k < 4; ++k) {
+      const Kor3dPoint a = s->position(c[k]), b = s->position(c[(k + 1) % 4]);
+      if (std::fabs(a.x() - 3.0) < 1e-3 && std::fabs(b.x() - 3.0) < 1e-3)
+        on_shared.push_back({object, {s, c[k], c[(k + 1) % 4]}, std::fabs(b.y() - a.y())});
+    }
+  }
+  // One whole edge of the square, two halves from the triangle.
+  ASSERT_EQ(on_shared.size(), 3u);
+  std::sort(on_shared.begin(), on_shared.end(),
+            [](const OnShared& a, const OnShared& b) { return a.length_in_y > b.length_in_y; });
+  EXPECT_NEAR(on_shared[0].length_in_y, 3.0, 1e-4);
+  // The triangle's halves meet where the shared curve's length is halved
+  // (measured on the curve itself).
+  double half_y = 0.0;
+  {
+    auto point = [&height](double y) { return Kor3dPoint(3.0, y, height(3.0, y)); };
+    constexpr int kSteps = 30000;
+    std::vector<double> run(kSteps + 1, 0.0);
+    for (int k = 1; k <= kSteps; ++k)
+      run[k] = run[k - 1] + point(3.0 * k / kSteps).distance(point(3.0 * (k - 1) / kSteps));
+    int k = 0;
+    while (run[k] < 0.5 * run[kSteps]) ++k;
+    half_y = 3.0 * k / kSteps;
+  }
+  const QsSrfEdge& whole = on_shared[0].edge;
+  for (std::size_t k = 1; k < 3; ++k) {
+    const QsSrfEdge& half = on_shared[k].edge;
+    const double y0 = half.surface->position(half.from).y(), y1 = half.surface->position(half.to).y();
+    EXPECT_LT(std::min(std::fabs(y0 - half_y), std::fabs(y1 - half_y)), 1e-3) << k;
+    const QsEdgeJoin join = qs_edge_join(half.surface, half.from, half.to, whole.surface, whole.from, whole.to);
+    EXPECT_LT(join.gap, kQsSrfPosTol) << k;
+  }
+  EXPECT_NEAR(on_shared[1].length_in_y + on_shared[2].length_in_y, 3.0, 1e-4);
+
+  // The topology records the square's surface next to the triangle's two
+  // corner surfaces, and no other surface.
+  KorDMTopo* topo = scene.modifier.get_topo(1);
+  ASSERT_NE(topo, nullptr);
+  KorArray<KorDMTopoConnectInfo> infos;
+  ASSERT_TRUE(topo->get_neighbors(on_shared[0].object, infos, false));
+  std::vector<KorDMObject*> neighbours;
+  for (const KorDMTopoConnectInfo& info : infos)
+    if (info.neighbor) neighbours.push_back(info.neighbor);
+  std::sort(neighbours.begin(), neighbours.end());
+  neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
+  std::vector<KorDMObject*> halves{on_shared[1].object, on_shared[2].object};
+  std::sort(halves.begin(), halves.end());
+  EXPECT_EQ(neighbours, halves);
+}
+
 TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapToleranceReplacesThem) {
   KorAssertionRecorder recorder;
   QsSrfScene scene(false, 1, 4, 1, 0.0);
@@ -1103,6 +1262,76 @@ TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapTo
   }
   for (const auto& report : recorder.stems_and_lines()) {
     EXPECT_NE(report.first, "kordmfuncquicksurfacing");
+  }
+}
+
+TEST(KorDMFuncQuickSurfacingNetwork, ASmoothingChangeRefitsEverySurfaceOfATriangleAndALensInPlace) {
+  // Each object keeps its place in its face: its corners stay where the
+  // face's boundary and inner lines put them, only the fit changes.
+  struct Case {
+    const char* name;
+    std::function<KorArray<KorCgEntity*>()> network;
+  };
+  const Case cases[] = {
+      {"triangle",
+       [] {
+         const Kor3dPoint a(0, 0, 0), b(4, 0, 0.3), c(1, 3, 0.6);
+         return KorArray<KorCgEntity*>{new KorCgBezierCurve({a, Kor3dPoint(2, -0.5, 0.4), b}),
+                                       new KorCgBezierCurve({b, c}), new KorCgBezierCurve({c, a})};
+       }},
+      {"lens",
+       [] {
+         const Kor3dPoint a(0, 0, 0), b(6, 0, 0);
+         return KorArray<KorCgEntity*>{new KorCgBezierCurve({a, Kor3dPoint(2, -2.5, 0.3), Kor3dPoint(4, -2.5, 0.3), b}),
+                                       new KorCgBezierCurve({a, Kor3dPoint(2, 2.5, 0.3), Kor3dPoint(4, 2.5, 0.3), b})};
+       }},
+  };
+  const KorUVPar corners[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KorAssertionRecorder recorder;
+    QsSrfScene scene(false, 1, 4, 1, 0.0);
+    scene.function.set_selected_curves(c.network());
+    ASSERT_EQ(scene.function.faces().size(), 1u);
+    const KorArray<KorDMObject*> objects = scene.function.faces()[0]->surfaces;
+    ASSERT_GE(objects.size(), 3u);
+    std::vector<std::vector<Kor3dPoint>> before;
+    for (KorDMObject* object : objects) {
+      KorArray<Kor3dPoint> net;
+      dynamic_cast<const KorCgControlPointSurface*>(qs_srf(object))->get_control_points(net);
+      before.emplace_back(net.begin(), net.end());
+    }
+    std::vector<std::array<Kor3dPoint, 4>> corners_before;
+    for (KorDMObject* object : objects) {
+      std::array<Kor3dPoint, 4> at;
+      for (int k = 0; k < 4; ++k) at[k] = qs_srf(object)->position(corners[k]);
+      corners_before.push_back(at);
+    }
+
+    KorDMFuncQuickSurfacingParameter p;
+    scene.function.get_parameter(p);
+    p.smoothing_factor = 0.5;
+    EXPECT_FALSE(scene.function.set_parameter(p));
+    ASSERT_EQ(scene.function.faces().size(), 1u);
+    const KorArray<KorDMObject*>& after = scene.function.faces()[0]->surfaces;
+    ASSERT_EQ(after.size(), objects.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      EXPECT_EQ(after[i], objects[i]) << i;
+      EXPECT_TRUE(scene.objects.is_member(objects[i])) << i;
+      KorArray<Kor3dPoint> net;
+      dynamic_cast<const KorCgControlPointSurface*>(qs_srf(objects[i]))->get_control_points(net);
+      EXPECT_NE(std::vector<Kor3dPoint>(net.begin(), net.end()), before[i]) << i;
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_LT(qs_srf(objects[i])->position(corners[k]).distance(corners_before[i][k]), kQsSrfPosTol)
+            << i << " " << k;
+      }
+    }
+    for (const auto& pair : qs_shared_edges(scene.function)) {
+      EXPECT_LT(qs_pair_join(pair).gap, kQsSrfPosTol);
+    }
+    for (const auto& report : recorder.stems_and_lines()) {
+      EXPECT_NE(report.first, "kordmfuncquicksurfacing") << report.second;
+    }
   }
 }
 
