@@ -1135,25 +1135,36 @@ TEST(KorDMFuncQuickSurfacingNetwork, TriangleAndLensAreCoveredBySurfacesJoinedIn
   }
 }
 
-TEST(KorDMFuncQuickSurfacingNetwork, AFourSidedAndAThreeSidedFaceJoinAlongTheirSharedCurve) {
-  // A square and a triangle on a saddle-shaped graph share the curve x = 3:
-  // the square covers it with one surface edge, the triangle with the edges
-  // of its two corner surfaces, each half of it. The square's surface is
-  // joined with both of them, and each triangle edge lies on the square's.
-  auto height = [](double x, double y) { return 0.06 * x * y - 0.04 * x * x + 0.03 * y * y; };
+namespace {
+
+// A square and a triangle on a saddle-shaped graph sharing the curve x = 3.
+double qs_saddle_height(double x, double y) {
+  return 0.06 * x * y - 0.04 * x * x + 0.03 * y * y;
+}
+
+KorArray<KorCgEntity*> qs_square_and_triangle() {
   // The graph over a straight line in plan is a parabola: an exact quadratic
   // Bezier curve.
-  auto lifted = [&height](double x0, double y0, double x1, double y1) -> KorCgEntity* {
+  auto lifted = [](double x0, double y0, double x1, double y1) -> KorCgEntity* {
     const double xm = 0.5 * (x0 + x1), ym = 0.5 * (y0 + y1);
-    const double zm = 2.0 * height(xm, ym) - 0.5 * (height(x0, y0) + height(x1, y1));
-    return new KorCgBezierCurve(
-        {Kor3dPoint(x0, y0, height(x0, y0)), Kor3dPoint(xm, ym, zm), Kor3dPoint(x1, y1, height(x1, y1))});
+    const double zm = 2.0 * qs_saddle_height(xm, ym) - 0.5 * (qs_saddle_height(x0, y0) + qs_saddle_height(x1, y1));
+    return new KorCgBezierCurve({Kor3dPoint(x0, y0, qs_saddle_height(x0, y0)), Kor3dPoint(xm, ym, zm),
+                                 Kor3dPoint(x1, y1, qs_saddle_height(x1, y1))});
   };
+  return KorArray<KorCgEntity*>{lifted(0, 0, 3, 0), lifted(3, 0, 3, 3),   lifted(3, 3, 0, 3),
+                                lifted(0, 3, 0, 0), lifted(3, 0, 5, 1.5), lifted(5, 1.5, 3, 3)};
+}
+
+}  // namespace
+
+TEST(KorDMFuncQuickSurfacingNetwork, AFourSidedAndAThreeSidedFaceJoinAlongTheirSharedCurve) {
+  // The square covers the shared curve with one surface edge, the triangle
+  // with the edges of its two corner surfaces, each half of it. The square's
+  // surface is joined with both of them, and each triangle edge lies on the
+  // square's.
   KorAssertionRecorder recorder;
   QsSrfScene scene;
-  scene.function.set_selected_curves(KorArray<KorCgEntity*>{lifted(0, 0, 3, 0), lifted(3, 0, 3, 3), lifted(3, 3, 0, 3),
-                                                            lifted(0, 3, 0, 0), lifted(3, 0, 5, 1.5),
-                                                            lifted(5, 1.5, 3, 3)});
+  scene.function.set_selected_curves(qs_square_and_triangle());
   EXPECT_EQ(recorder.stems_and_lines(), QsSrfLines());
   ASSERT_EQ(scene.function.faces().size(), 2u);
   ASSERT_EQ(scene.function.get_new_surfaces().size(), 4u);
@@ -1184,7 +1195,7 @@ TEST(KorDMFuncQuickSurfacingNetwork, AFourSidedAndAThreeSidedFaceJoinAlongTheirS
   // (measured on the curve itself).
   double half_y = 0.0;
   {
-    auto point = [&height](double y) { return Kor3dPoint(3.0, y, height(3.0, y)); };
+    auto point = [](double y) { return Kor3dPoint(3.0, y, qs_saddle_height(3.0, y)); };
     constexpr int kSteps = 30000;
     std::vector<double> run(kSteps + 1, 0.0);
     for (int k = 1; k <= kSteps; ++k)
@@ -1217,6 +1228,52 @@ TEST(KorDMFuncQuickSurfacingNetwork, AFourSidedAndAThreeSidedFaceJoinAlongTheirS
   std::vector<KorDMObject*> halves{on_shared[1].object, on_shared[2].object};
   std::sort(halves.begin(), halves.end());
   EXPECT_EQ(neighbours, halves);
+}
+
+TEST(KorDMFuncQuickSurfacingNetwork, BuiltTangentTheSquareAndTriangleStayClosedWhereTheTriangleEndsInsideTheSquare) {
+  // The triangle's two halves of the shared curve end inside the square's one
+  // surface edge: there the surfaces are joined in position only and stay
+  // closed; inside the triangle the joins are tangent. Nothing is reported.
+  KorAssertionRecorder recorder;
+  QsSrfScene scene(true);
+  scene.function.set_selected_curves(qs_square_and_triangle());
+  EXPECT_EQ(recorder.stems_and_lines(), QsSrfLines());
+  ASSERT_EQ(scene.function.get_new_surfaces().size(), 4u);
+  const KorUVPar c[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
+  std::vector<QsSrfEdge> on_shared;
+  for (KorDMObject* object : scene.function.get_new_surfaces()) {
+    const KorCgSurface* s = qs_srf(object);
+    ASSERT_NE(s, nullptr);
+    for (int k = 0; k < 4; ++k) {
+      const Kor3dPoint a = s->position(c[k]), b = s->position(c[(k + 1) % 4]);
+      if (std::fabs(a.x() - 3.0) < 1e-3 && std::fabs(b.x() - 3.0) < 1e-3)
+        on_shared.push_back({s, c[k], c[(k + 1) % 4]});
+    }
+  }
+  ASSERT_EQ(on_shared.size(), 3u);
+  std::sort(on_shared.begin(), on_shared.end(), [](const QsSrfEdge& a, const QsSrfEdge& b) {
+    return a.surface->position(a.from).distance(a.surface->position(a.to)) >
+           b.surface->position(b.from).distance(b.surface->position(b.to));
+  });
+  for (std::size_t k = 1; k < 3; ++k) {
+    const QsSrfEdge& half = on_shared[k];
+    EXPECT_LT(
+        qs_edge_join(half.surface, half.from, half.to, on_shared[0].surface, on_shared[0].from, on_shared[0].to).gap,
+        kQsSrfPosTol)
+        << k;
+  }
+  // The three inner joins of the triangle (the square's surface has no
+  // neighbour inside its face).
+  const auto inner = qs_shared_edges(scene.function);
+  std::size_t in_triangle = 0;
+  for (const auto& pair : inner) {
+    if (pair.first.surface == on_shared[0].surface || pair.second.surface == on_shared[0].surface) continue;
+    ++in_triangle;
+    const QsEdgeJoin join = qs_pair_join(pair);
+    EXPECT_LT(join.gap, kQsSrfPosTol);
+    EXPECT_LT(join.angle, kQsSrfAngleTol);
+  }
+  EXPECT_EQ(in_triangle, 3u);
 }
 
 TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapToleranceReplacesThem) {
