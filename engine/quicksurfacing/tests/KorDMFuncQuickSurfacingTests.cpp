@@ -774,6 +774,34 @@ TEST(KorDMFuncQuickSurfacingFit, RefinementWithoutACurveFollowsTheProjectionObje
   EXPECT_EQ(recorder.stems_and_lines(), (QsCoreLines{{"kordmfuncquicksurfacing", 4236}}));
 }
 
+namespace {
+
+// The representation a fit is made with.
+struct QsFitShape {
+  int rep_type;
+  int order;
+  int segments;
+  double smoothing;
+};
+
+// Gives the scene's function the representation and fits the polyline at
+// its chord-length parameters (`pars`); true when nothing was reported.
+bool qs_fit_polyline(QsCoreScene& scene, const QsFitShape& shape, const KorArray<Kor3dPoint>& points, bool reverse,
+                     KorArray<double>& pars, KorDMObject*& object, KorSbBSpline*& basis) {
+  KorDMFuncQuickSurfacingParameter p = scene.record();
+  p.rep_type = shape.rep_type;
+  p.order = shape.order;
+  p.segments = shape.segments;
+  p.smoothing_factor = shape.smoothing;
+  if (!scene.function.set_parameter(p)) return false;
+  QsCoreAccess::compute_parameters(scene.function, points, pars);
+  KorAssertionRecorder recorder;
+  QsCoreAccess::fit(scene.function, points, pars, reverse, object, basis);
+  return recorder.empty();
+}
+
+}  // namespace
+
 TEST(KorDMFuncQuickSurfacingFit, ApproximatingCurvesFollowTheRepresentationAndReproduceStraightData) {
   struct Case {
     const char* name;
@@ -801,19 +829,11 @@ TEST(KorDMFuncQuickSurfacingFit, ApproximatingCurvesFollowTheRepresentationAndRe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QsCoreScene scene;
-    KorDMFuncQuickSurfacingParameter p = scene.record();
-    p.rep_type = c.rep_type;
-    p.order = c.order;
-    p.segments = c.segments;
-    p.smoothing_factor = c.smoothing;
-    ASSERT_TRUE(scene.function.set_parameter(p));
     KorArray<double> pars;
-    QsCoreAccess::compute_parameters(scene.function, points, pars);
     KorDMObject* object = nullptr;
     KorSbBSpline* basis = nullptr;
-    KorAssertionRecorder recorder;
-    QsCoreAccess::fit(scene.function, points, pars, c.reverse, object, basis);
-    EXPECT_TRUE(recorder.empty());
+    EXPECT_TRUE(
+        qs_fit_polyline(scene, {c.rep_type, c.order, c.segments, c.smoothing}, points, c.reverse, pars, object, basis));
     ASSERT_NE(object, nullptr);
     const auto* curve = dynamic_cast<const KorCgControlPointCurve*>(object->get_working_entity());
     ASSERT_NE(curve, nullptr);
@@ -872,19 +892,10 @@ TEST(KorDMFuncQuickSurfacingFit, FittedCurvesEndOnTheirPolylinesEndsUnderSmoothi
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QsCoreScene scene;
-    KorDMFuncQuickSurfacingParameter p = scene.record();
-    p.rep_type = c.rep_type;
-    p.order = c.order;
-    p.segments = c.segments;
-    p.smoothing_factor = 0.1;
-    ASSERT_TRUE(scene.function.set_parameter(p));
     KorArray<double> pars;
-    QsCoreAccess::compute_parameters(scene.function, points, pars);
     KorDMObject* object = nullptr;
     KorSbBSpline* basis = nullptr;
-    KorAssertionRecorder recorder;
-    QsCoreAccess::fit(scene.function, points, pars, c.reverse, object, basis);
-    EXPECT_TRUE(recorder.empty());
+    EXPECT_TRUE(qs_fit_polyline(scene, {c.rep_type, c.order, c.segments, 0.1}, points, c.reverse, pars, object, basis));
     ASSERT_NE(object, nullptr);
     const auto* curve = dynamic_cast<const KorCgCurve*>(object->get_working_entity());
     ASSERT_NE(curve, nullptr);
