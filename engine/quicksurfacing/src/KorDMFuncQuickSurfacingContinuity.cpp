@@ -29,9 +29,6 @@ constexpr int kAtQsContUvsTwice = 3239;
 constexpr double kQsContMergeTolerance = 0.01;
 // Pieces whose end lies this close to the previous end have no length.
 constexpr double kQsContZeroPiece = 1e-12;
-// A piece's end this close (in the unit square) to a corner of its surface
-// is that corner.
-constexpr double kQsContCornerTol = 1e-9;
 
 // The pieces of a connection on one face: objects, two uv points per piece,
 // and the end of every piece along the connection.
@@ -252,26 +249,14 @@ void KorDMFuncQuickSurfacing::set_single_topology(Connection* c) {
   // Only the pieces both sides hold are joined.
   std::size_t count = pa.objects.size() < pb.objects.size() ? pa.objects.size() : pb.objects.size();
   while (count > 0 && (2 * count > pa.uvs.size() || 2 * count > pb.uvs.size())) --count;
-  // A piece joins the two surfaces tangentially only where it is a whole
-  // side of both. Where one face's surfaces end inside the other's surface
-  // edge (a triangle's inner line meeting a square's side), that surface
-  // would have to turn its single edge into the pieces' broken rows, which
-  // it cannot: the adjust passes would pull the patchwork open there. Such
-  // pieces are joined in position only.
-  auto corner = [](const KorUVPar& uv) {
-    auto at_end = [](double x) { return std::fabs(x) <= kQsContCornerTol || std::fabs(x - 1.0) <= kQsContCornerTol; };
-    return at_end(uv.u()) && at_end(uv.v());
-  };
   for (std::size_t k = 0; k < count; ++k) {
     KorDMTopoConnectPar at_a(pa.uvs[2 * k], pa.uvs[2 * k + 1]);
     KorDMTopoConnectPar at_b(pb.uvs[2 * k], pb.uvs[2 * k + 1]);
-    const bool whole =
-        corner(pa.uvs[2 * k]) && corner(pa.uvs[2 * k + 1]) && corner(pb.uvs[2 * k]) && corner(pb.uvs[2 * k + 1]);
     KorDMTopoAdjustInfo* info = nullptr;
     KorArray<KorDMObject*> involved;
     const bool done =
         topo_ && topo_->connect_single(pa.objects[k], pb.objects[k], at_a, at_b, true, 2, Kor3dVector(0.0, 0.0, 0.0),
-                                       whole ? tangent_info_ : 1, 0.0, 1, 1, info, involved);
+                                       tangent_info_, 0.0, 1, 1, info, involved);
     delete info;
     if (!done) qrt_soft_assertion(kAssertSource, kAtQsContConnectFailed);
   }

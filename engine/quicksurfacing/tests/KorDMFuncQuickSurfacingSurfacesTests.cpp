@@ -1232,8 +1232,8 @@ TEST(KorDMFuncQuickSurfacingNetwork, AFourSidedAndAThreeSidedFaceJoinAlongTheirS
 
 TEST(KorDMFuncQuickSurfacingNetwork, BuiltTangentTheSquareAndTriangleStayClosedWhereTheTriangleEndsInsideTheSquare) {
   // The triangle's two halves of the shared curve end inside the square's one
-  // surface edge: there the surfaces are joined in position only and stay
-  // closed; inside the triangle the joins are tangent. Nothing is reported.
+  // surface edge. The patchwork stays closed and meets tangentially across
+  // both halves as well as inside the triangle. Nothing is reported.
   KorAssertionRecorder recorder;
   QsSrfScene scene(true);
   scene.function.set_selected_curves(qs_square_and_triangle());
@@ -1257,10 +1257,10 @@ TEST(KorDMFuncQuickSurfacingNetwork, BuiltTangentTheSquareAndTriangleStayClosedW
   });
   for (std::size_t k = 1; k < 3; ++k) {
     const QsSrfEdge& half = on_shared[k];
-    EXPECT_LT(
-        qs_edge_join(half.surface, half.from, half.to, on_shared[0].surface, on_shared[0].from, on_shared[0].to).gap,
-        kQsSrfPosTol)
-        << k;
+    const QsEdgeJoin join =
+        qs_edge_join(half.surface, half.from, half.to, on_shared[0].surface, on_shared[0].from, on_shared[0].to);
+    EXPECT_LT(join.gap, kQsSrfPosTol) << k;
+    EXPECT_LT(join.angle, kQsSrfAngleTol) << k;
   }
   // The three inner joins of the triangle (the square's surface has no
   // neighbour inside its face).

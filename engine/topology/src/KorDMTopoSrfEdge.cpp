@@ -52,6 +52,8 @@ constexpr double kSrfEdgeG1Progress = 0.95;
 // Corner changes of a row below this (model units, per unit edge parameter)
 // are left to the end alignment alone.
 constexpr double kSrfEdgeSpreadMin = 1e-9;
+// Parameter rates of the two sides this close to 1 are 1.
+constexpr double kSrfEdgeSameRate = 1e-9;
 
 void edge_report(int position) {
   qrt_soft_assertion(kSrfEdgeSource, position);
@@ -514,6 +516,20 @@ void edge_align(SrfEdgeSide& s, KorDMSrfCorner* corners[2], int row, bool second
   }
 }
 
+// The rate of side 2's row parameter along side 1's (the two rows pass the
+// samples at their own parameters): the share of side 2's parameter range the
+// samples span over side 1's. Both rows run over whole ranges where two whole
+// surface edges meet (rate 1); where a surface edge goes on past this mesh
+// edge, its row covers only the part of its range the edge spans. 1 where the
+// samples give no rate.
+double edge_param_rate(const SrfEdgeSide& s1, const SrfEdgeSide& s2) {
+  const std::size_t n = s1.params->size();
+  if (n < 2 || s2.params->size() != n) return 1.0;
+  const double m = ((*s2.params)[n - 1] - (*s2.params)[0]) / ((*s1.params)[n - 1] - (*s1.params)[0]);
+  if (!std::isfinite(m) || !(m > 0.0) || std::fabs(m - 1.0) <= kSrfEdgeSameRate) return 1.0;
+  return m;
+}
+
 // Row 0 of two sides that the position rule joined ends, at each corner, in
 // one jet (apart from the required offset): the leading side's, or the mean
 // of both, with the higher degree of the two. Each side's corner data alone
@@ -527,6 +543,9 @@ void edge_align_joined_row0(SrfEdgeSide& s1, SrfEdgeSide& s2, KorDMSrfCorner* co
   edge_flags(s2, corners, 0, f2, second_slot);
   KorDMSrfEdgeCornerData c1[2] = {s1.ends[0], s1.ends[1]};
   KorDMSrfEdgeCornerData c2[2] = {s2.ends[0], s2.ends[1]};
+  // The common jet is taken in side 1's row parameter; side 2's derivatives
+  // along the edge are turned into it by the rate of side 2's parameter.
+  const double m = edge_param_rate(s1, s2);
   for (int e = 0; e < 2; ++e) {
     if (!s1.has_end[e] || !s2.has_end[e]) continue;
     for (int k = 0; k < 3; ++k) f1[e].g0[k] = f2[e].g0[k] = f1[e].g0[k] || f2[e].g0[k];
@@ -536,17 +555,23 @@ void edge_align_joined_row0(SrfEdgeSide& s1, SrfEdgeSide& s2, KorDMSrfCorner* co
     if (leader == 2) {
       common = b;
       common.x = b.x - offsets[e];
+      common.ds = m * b.ds;
+      common.dss = (m * m) * b.dss;
+      common.dsss = (m * m * m) * b.dsss;
     } else if (leader != 1) {
       common.x = 0.5 * a.x + 0.5 * b.x - 0.5 * offsets[e];
-      common.ds = 0.5 * (a.ds + b.ds);
-      common.dss = 0.5 * (a.dss + b.dss);
-      common.dsss = 0.5 * (a.dsss + b.dsss);
+      common.ds = 0.5 * (a.ds + m * b.ds);
+      common.dss = 0.5 * (a.dss + (m * m) * b.dss);
+      common.dsss = 0.5 * (a.dsss + (m * m * m) * b.dsss);
     }
     c1[e].x = common.x;
     c2[e].x = common.x + offsets[e];
-    c1[e].ds = c2[e].ds = common.ds;
-    c1[e].dss = c2[e].dss = common.dss;
-    c1[e].dsss = c2[e].dsss = common.dsss;
+    c1[e].ds = common.ds;
+    c1[e].dss = common.dss;
+    c1[e].dsss = common.dsss;
+    c2[e].ds = common.ds / m;
+    c2[e].dss = common.dss / (m * m);
+    c2[e].dsss = common.dsss / (m * m * m);
   }
   for (SrfEdgeSide* s : {&s1, &s2}) {
     if (!s->spread || s->fixed_order(0)) continue;

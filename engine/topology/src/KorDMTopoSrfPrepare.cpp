@@ -76,6 +76,26 @@ void prepare_enter(KorScHashMap<KorDMObject*, int>& map, KorDMObject* object) {
   if (object && !map.contains(object)) map.enter(object, 0);
 }
 
+// Whether the side `side` of `object` (on the face beside `edge` that holds
+// it) is joined to a further neighbour on another mesh edge than `edge`: the
+// object's one surface edge meets several neighbours.
+bool prepare_side_spans_several(KorScEdge* edge, const KorDMObject* object, KorDM::SrfEdgeInfo side) {
+  if (!edge || !object) return false;
+  for (std::size_t k = 0; k < edge->n_adj_faces(); ++k) {
+    KorScFace* f = edge->adj_face(k);
+    if (prepare_face_object(f) != object) continue;
+    for (std::size_t i = 0; i < f->n_edges(); ++i) {
+      KorScEdge* other = f->edge(i);
+      if (other == edge) continue;
+      const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(other);
+      if (r && r->object1 && r->object2 && r->object1 != r->object2 &&
+          ((r->object1 == object && r->srf_edge_info1 == side) || (r->object2 == object && r->srf_edge_info2 == side)))
+        return true;
+    }
+  }
+  return false;
+}
+
 // The work data of one side: parameters along the work basis and the per-
 // sample targets (frozen data where the side's flags say so).
 struct InitSide {
@@ -254,6 +274,29 @@ void KorDMTopo::init_vertex(KorScVertex* vertex, bool second_slot, KorScHashMap<
       }
   }
   if (mark_where([&](const KorDMObject* o) { return movable_kind(o) && kor_topo_detail::is_immovable(o); })) return;
+  // Where a surface's one edge leads the pieces of several neighbours (the
+  // edges of this vertex that it leads so), the corners of those neighbours
+  // follow it: its edge tangents and forms are those of its one edge, which
+  // cannot take theirs. Other leading surfaces keep their say.
+  KorScHashMap<KorDMObject*, int> whole;
+  KorScHashMap<KorDMObject*, int> pieces;
+  for (KorScEdge* e : vertex->adj_edges()) {
+    const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(e);
+    if (!r || r->mod_info.size() <= s || !r->object1 || !r->object2) continue;
+    const int lead = r->mod_info[s].lead;
+    if (lead != 2 && lead != 3) continue;
+    KorDMObject* leader = lead == 2 ? r->object1 : r->object2;
+    if (!prepare_side_spans_several(e, leader, lead == 2 ? r->srf_edge_info1 : r->srf_edge_info2)) continue;
+    prepare_enter(whole, leader);
+    prepare_enter(pieces, lead == 2 ? r->object2 : r->object1);
+  }
+  if (!pieces.is_empty()) {
+    for (KorDMCornerObjData* d : corner->objects)
+      if (d && movable_kind(d->object))
+        prepare_slot(d->reference, s) =
+            whole.contains(d->object) || (leading.contains(d->object) && !pieces.contains(d->object));
+    return;
+  }
   if (mark_where([&](const KorDMObject* o) {
         return movable_kind(o) && kor_topo_detail::property_kind(o) == 3 &&
                leading.contains(const_cast<KorDMObject*>(o));
@@ -356,7 +399,14 @@ void KorDMTopo::prepare_adjust_srf(const KorArray<KorDMObject*>& objects, bool m
       else
         prepare_report(kAtPrepareSrfNoRule);
     } else {
-      mod.lead = !b                      ? 2
+      // Where one side's surface edge runs on past this mesh edge and the
+      // other's ends with it, the whole edge leads: the pieces can follow it
+      // exactly, the whole edge cannot follow the pieces.
+      const bool split_a = prepare_side_spans_several(e, a, r->srf_edge_info1);
+      const bool split_b = prepare_side_spans_several(e, b, r->srf_edge_info2);
+      const int whole_leads = a && b && split_a != split_b ? (split_a ? 2 : 3) : 0;
+      mod.lead = whole_leads != 0        ? whole_leads
+                 : !b                    ? 2
                  : !a                    ? 3
                  : (ka != 0 && kb == 0)  ? 2
                  : (ka == 0 && kb != 0)  ? 3

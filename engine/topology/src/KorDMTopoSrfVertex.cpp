@@ -30,6 +30,8 @@ constexpr int kAtSrfVertexParallelTangents = 7937;
 constexpr int kAtSrfVertexDegenerate = 7938;
 
 constexpr const char* kSrfVertexSource = "kordmtoposrf";
+// Tangents turned by less than this (rad) have kept their direction.
+constexpr double kSrfVertexTurned = 1e-12;
 
 void vertex_report(int position) {
   qrt_soft_assertion(kSrfVertexSource, position);
@@ -178,16 +180,19 @@ bool vertex_leads(const KorDMCornerObjData* d, bool second_slot) {
   return d && d->reference.size() > s && d->reference[s];
 }
 
-void vertex_edge_tangents(KorDMSrfCorner& c, int n, bool second_slot) {
+// `report`: a degenerate pair is reported (the derivative step), or passed
+// over quietly (the alignment ahead of the tangent planes, which the
+// derivative step repeats).
+void vertex_edge_tangents(KorDMSrfCorner& c, int n, bool second_slot, bool report) {
   bool degenerate = false;
   for (int i = 0; i < n; ++i) {
     KorDMCornerObjData* d0 = c[i];
     KorDMCornerObjData* d1 = c[i + 1];
     KorDMCornerObjData* d2 = c[i + 2];
     KorDMCornerObjData* d3 = c[i + 3];
-    if (!d1 || !d2 || !d3) continue;
+    if (!d1 || !d2) continue;
     const bool cont0 = c(i)->tan_info == 5 && d0;
-    const bool cont2 = c(i + 2)->tan_info == 5;
+    const bool cont2 = c(i + 2)->tan_info == 5 && d3;
     const bool l0 = vertex_leads(d0, second_slot), l1 = vertex_leads(d1, second_slot);
     const bool l2 = vertex_leads(d2, second_slot), l3 = vertex_leads(d3, second_slot);
     const bool free12 = !d1->d2_fixed && !d1->d2_dir_fixed;
@@ -249,7 +254,7 @@ void vertex_edge_tangents(KorDMSrfCorner& c, int n, bool second_slot) {
     if (cont0 && free12) settle(d1->d2, l1, d0->d1, l0);
     if (cont2 && free21) settle(d2->d1, l2, d3->d2, l3);
   }
-  if (degenerate) vertex_report(kAtSrfVertexDegenerate);
+  if (degenerate && report) vertex_report(kAtSrfVertexDegenerate);
 }
 
 // Second (order 2) or third (order 3) fundamental forms of a chain made
@@ -355,7 +360,7 @@ void vertex_common_form(KorDMSrfCorner& c, int n, bool second_slot, int order) {
 
 void vertex_derivatives(KorDMSrfCorner& c, int n, bool second_slot) {
   vertex_symmetry(c, n);
-  vertex_edge_tangents(c, n, second_slot);
+  vertex_edge_tangents(c, n, second_slot, true);
   vertex_common_form(c, n, second_slot, 2);
   vertex_common_form(c, n, second_slot, 3);
 }
@@ -497,6 +502,25 @@ void KorDMTopo::adjust_srf_vertex(KorScVertex* vertex, bool second_slot) {
       continue;
     }
     d.apply_normal_change(own[i], Kor3dDirection(t));
+  }
+
+  // Step 4 turns the normals about the edge tangents two entries share:
+  // these are first given one direction (as the derivative step does again
+  // at the end), and an entry whose tangents turned so takes its normal from
+  // them anew, so that surfaces whose edges do not yet meet tangentially at
+  // the vertex get normals square to one common axis.
+  {
+    std::vector<std::pair<Kor3dVector, Kor3dVector>> before(n);
+    for (int i = 0; i < n; ++i)
+      if (surface_entry(i)) before[i] = {c[i]->d1, c[i]->d2};
+    vertex_edge_tangents(c, n, second_slot, false);
+    for (int i = 0; i < n; ++i) {
+      if (!surface_entry(i) || c[i]->normal_fixed) continue;
+      KorDMCornerObjData& d = *c[i];
+      if (d.d1.angle(before[i].first) <= kSrfVertexTurned && d.d2.angle(before[i].second) <= kSrfVertexTurned) continue;
+      const Kor3dVector t = vertex_tangent_normal(d);
+      if (!t.geom_zero() && vertex_finite(t)) d.normal = Kor3dDirection(t);
+    }
   }
 
   // Step 4: tangent planes.

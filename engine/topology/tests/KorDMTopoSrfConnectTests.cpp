@@ -1,11 +1,13 @@
 // Connecting surfaces through the manager: level raising, connecting two
 // squares along picked edges and dissolving the connection again, a picked
 // middle-third range, levels 1 gluing nothing, refusals, undo and redo of a
-// connection under a cache, and removing a connected surface.
+// connection under a cache, removing a connected surface, and two surfaces
+// joined tangentially to the two halves of one side.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -542,4 +544,99 @@ TEST(KorDMTopoSrfConnectSingle, APickedRangeEndNearAC0BreakpointSnapsOntoIt) {
   std::sort(vs.begin(), vs.end());
   EXPECT_EQ(vs[0], 0.5);  // exactly the breakpoint
   EXPECT_NEAR(vs[1], 0.9, 1e-9);
+}
+
+namespace {
+
+// A bicubic of one span (4 x 4 control points) over [0, 1]^2 above
+// [x0, x0 + 6] x [y0, y0 + height], the control points evenly spaced in plan
+// at height z(x, y): its edges run at even speed in plan.
+KorDMObject* connect_graph(double x0, double y0, double height, const std::function<double(double, double)>& z) {
+  const KorSbQrtBSpline b(3, KorInterval(0.0, 1.0), 2, 1);
+  KorArray<Kor3dPoint> pts;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      const double x = x0 + 2.0 * i, y = y0 + height * j / 3.0;
+      pts.append(Kor3dPoint(x, y, z(x, y)));
+    }
+  KorCgEntity* entity = new KorCgSplineSurface(b, b, pts, nullptr, true);
+  return new KorDMObject(entity, nullptr);
+}
+
+// The point of a surface's edge (uv from `from` to `to`) nearest to p: dense
+// samples, then the best one refined by ternary search.
+KorUVPar connect_nearest_on_edge(const KorCgSurface* s, const KorUVPar& from, const KorUVPar& to, const Kor3dPoint& p) {
+  auto at = [&](double t) { return KorUVPar::interpolate(from, to, t); };
+  constexpr int kSteps = 200;
+  int best = 0;
+  for (int k = 1; k <= kSteps; ++k)
+    if (p.distance(s->position(at(double(k) / kSteps))) < p.distance(s->position(at(double(best) / kSteps)))) best = k;
+  double lo = std::max(0.0, (best - 1.0) / kSteps), hi = std::min(1.0, (best + 1.0) / kSteps);
+  for (int it = 0; it < 80; ++it) {
+    const double m1 = lo + (hi - lo) / 3.0, m2 = hi - (hi - lo) / 3.0;
+    if (p.distance(s->position(at(m1))) < p.distance(s->position(at(m2))))
+      hi = m2;
+    else
+      lo = m1;
+  }
+  return at(0.5 * (lo + hi));
+}
+
+}  // namespace
+
+TEST(KorDMTopoSrfConnectSingle, TwoSurfacesJoinedTangentToTheHalvesOfOneSideMeetItTangentially) {
+  // A's u-max side (x = 6) is joined to B's u-min side on its lower half and
+  // to C's on its upper half, tangent; B and C are joined to each other, so
+  // their corners meet inside A's side. B and C start tilted and apart from
+  // A. Three passes close both halves with one tangent plane across them:
+  // A's one edge cannot follow two neighbours, they follow it (each half of
+  // a cubic edge is a cubic). Nothing is reported.
+  KorAssertionRecorder recorder;
+  KorDMTopo* topo = new KorDMTopo(14, nullptr);
+  topo->set_parameter(connect_settings());
+  topo->connect_all(1, 1, 1, 1, nullptr);
+  KorDMObject* a = connect_graph(0.0, 0.0, 6.0, [](double x, double y) { return 0.01 * x * (y - 2.0) * (y - 2.0); });
+  KorDMObject* b = connect_graph(6.0, 0.0, 3.0, [](double x, double y) { return 0.3 + 0.08 * (x - 6.0) + 0.02 * y; });
+  KorDMObject* c = connect_graph(6.0, 3.0, 3.0, [](double x, double y) { return 0.2 - 0.05 * (x - 6.0) + 0.03 * y; });
+  for (KorDMObject* o : {a, b, c}) topo->add_object(o, false);
+  auto join = [&](KorDMObject* o1, KorDMObject* o2, KorDMTopoConnectPar p1, KorDMTopoConnectPar p2) {
+    KorDMTopoAdjustInfo* info = nullptr;
+    KorArray<KorDMObject*> involved;
+    const bool done = topo->connect_single(o1, o2, p1, p2, true, 2, Kor3dVector(), 2, 0.0, 1, 1, info, involved);
+    delete info;
+    return done;
+  };
+  EXPECT_TRUE(join(a, b, KorDMTopoConnectPar(KorUVPar(1.0, 0.25), KorUVPar(1.0, 0.0), KorUVPar(1.0, 0.5)),
+                   KorDMTopoConnectPar(KorUVPar(0.0, 0.5))));
+  EXPECT_TRUE(join(a, c, KorDMTopoConnectPar(KorUVPar(1.0, 0.75), KorUVPar(1.0, 0.5), KorUVPar(1.0, 1.0)),
+                   KorDMTopoConnectPar(KorUVPar(0.0, 0.5))));
+  EXPECT_TRUE(join(b, c, KorDMTopoConnectPar(KorUVPar(0.5, 1.0)), KorDMTopoConnectPar(KorUVPar(0.5, 0.0))));
+  KorDMTopoAdjustInfo info(false);
+  topo->prepare_adjust(KorArray<KorDMObject*>{a, b, c}, true, true, info, nullptr);
+  for (int pass = 0; pass < 3; ++pass) EXPECT_TRUE(topo->adjust(info));
+
+  const auto* sa = dynamic_cast<const KorCgSurface*>(a->get_working_entity());
+  ASSERT_NE(sa, nullptr);
+  for (KorDMObject* half : {b, c}) {
+    const auto* s = dynamic_cast<const KorCgSurface*>(half->get_working_entity());
+    ASSERT_NE(s, nullptr);
+    double gap = 0.0, angle = 0.0;
+    for (int k = 0; k <= 20; ++k) {
+      const KorUVPar on_half(0.0, k / 20.0);
+      const Kor3dPoint p = s->position(on_half);
+      const KorUVPar on_a = connect_nearest_on_edge(sa, KorUVPar(1.0, 0.0), KorUVPar(1.0, 1.0), p);
+      gap = std::max(gap, p.distance(sa->position(on_a)));
+      Kor3dVector na, nh;
+      ASSERT_TRUE(sa->normal(on_a, na) && s->normal(on_half, nh));
+      angle = std::max(angle, na.normalized().angle(nh.normalized()));
+    }
+    EXPECT_LT(gap, 1e-6) << (half == b ? "lower half" : "upper half");
+    EXPECT_LT(angle, 1e-3) << (half == b ? "lower half" : "upper half");
+  }
+  EXPECT_TRUE(recorder.empty());
+  for (KorDMObject* o : {a, b, c}) {
+    topo->remove_object(o, false);
+    o->delete_object(false);
+  }
+  topo->delete_object(false);
 }

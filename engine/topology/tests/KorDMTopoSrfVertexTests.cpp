@@ -287,6 +287,41 @@ TEST(KorDMTopoSrfVertex, ATangentSymmetricSurfaceMeetsItsPlaneAtARightAngle) {
   EXPECT_LE(h.at(0).d1.angle(Kor3dVector(1, 0, 0)), 1e-12);
 }
 
+TEST(KorDMTopoSrfVertex, TwoSurfacesAtAFreeCornerShareTheirEdgeTangentAndOneTangentPlane) {
+  // Two surfaces meet at the corner of a patchwork: between them one shared
+  // edge, on their other sides free boundary (no entry). Their tangents along
+  // the shared edge start a little apart. Both lead; the tangent plane and
+  // the edge tangent become common, and nothing is reported.
+  for (const int leader : {-1, 0}) {
+    SCOPED_TRACE(leader < 0 ? "both lead" : "the first leads");
+    HandCorner h;
+    const Kor3dVector shared0(1, 0, 0.2), shared1 = 0.5 * Kor3dVector(1, 0.01, 0.17);
+    h.surface(Kor3dPoint(0, 0, 0), Kor3dVector(0, -1, 0.1), shared0);
+    h.surface(Kor3dPoint(0, 0, 0), shared1, Kor3dVector(0, 1, 0.05));
+    h.corner->objects.append(nullptr);
+    h.corner->conts.append(new KorDMCornerContData());
+    h.cont(0).pos_info = 2;
+    h.cont(0).tan_info = 2;
+    h.cont(0).length_ratio = 0.5;
+    for (int k = 1; k < 3; ++k) {
+      h.cont(k).pos_info = 1;
+      h.cont(k).tan_info = 1;
+    }
+    h.lead(0);
+    if (leader < 0) h.lead(1);
+    KorAssertionRecorder recorder;
+    h.run();
+    EXPECT_TRUE(recorder.empty());
+    const Kor3dVector a = h.at(0).d2, b = h.at(1).d1;
+    EXPECT_LE(a.angle(b), 1e-12);
+    EXPECT_NEAR(b.length(), 0.5 * a.length(), 1e-12);
+    if (leader == 0) EXPECT_LE(a.angle(shared0), 1e-12);
+    const Kor3dVector n0 = h.at(0).normal.vector(), n1 = h.at(1).normal.vector();
+    EXPECT_LE(n0.angle(n1), 1e-9);
+    EXPECT_NEAR(n0 % a.normalized(), 0.0, 1e-9);
+  }
+}
+
 TEST(KorDMTopoSrfVertex, EdgeTangentsShareOneDirectionWithTheLengthsOfBothParametrisations) {
   struct Case {
     const char* name;
