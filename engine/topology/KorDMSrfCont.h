@@ -11,12 +11,12 @@
 #include "KorDMApprox.h"
 #include "KorDMTopoCont.h"
 #include "KorDMTopoDiffGeom.h"
+#include "KorSbQrtBSpline.h"
 #include "KorUVPar.h"
 
 class KorCgCurve;
 class KorCgEntity;
 class KorDMSurfacePar;
-class KorSbQrtBSpline;
 
 // One sample along the edge. Owns par1, par2 and fix_set2; samples are not
 // copied by value (the record's copy() rebuilds them).
@@ -73,6 +73,10 @@ struct BLX_BASICS_API KorDMSrfContWorkData {
   int level_done2 = 0;
   KorSbQrtBSpline* work_basis1 = nullptr;  // not owned
   KorSbQrtBSpline* work_basis2 = nullptr;  // not owned
+  // A side that follows the other side's coarser basis over a range of its
+  // own parameter of another length works on this copy of that basis, mapped
+  // onto its own range (its corner derivatives are taken in that parameter).
+  KorSbQrtBSpline follow_basis1, follow_basis2;
   KorArray<double> params1, params2;
   KorArray<Kor3dPoint> points1, points2;
   KorArray<Kor3dVector> row1_offsets1, row1_offsets2;

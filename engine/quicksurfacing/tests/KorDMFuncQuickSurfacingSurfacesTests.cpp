@@ -20,6 +20,7 @@
 #include "KorAssertionRecorder.h"
 #include "KorCMCache.h"
 #include "KorCgBezierCurve.h"
+#include "KorCgPolygon.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorDMControl.h"
@@ -1274,6 +1275,72 @@ TEST(KorDMFuncQuickSurfacingNetwork, BuiltTangentTheSquareAndTriangleStayClosedW
     EXPECT_LT(join.angle, kQsSrfAngleTol);
   }
   EXPECT_EQ(in_triangle, 3u);
+}
+
+TEST(KorDMFuncQuickSurfacingNetwork,
+     ThreeSpanSurfacesStayClosedAndTangentWhereAGridAndATriangleCoverOneCurveInOtherPieces) {
+  // A 3 x 3 grid of polylines on z = 0.4 sin(x) cos(0.7 y) with a triangle on
+  // its right side: the side x = 6 is covered by three square edges and by
+  // the triangle's two halves, so vertices of either face lie inside the
+  // other's surface edges, near the knots of the three-span surfaces. After
+  // the adjust passes every surface edge meets every surface edge lying
+  // against it within the tolerances, and no pass fails. Where the two
+  // triangle pieces meet inside the middle square's edge, that edge is one
+  // polynomial piece while the pieces' edges join there with their own
+  // curvatures: on the shared curve the gap may reach twice the tolerance.
+  KorAssertionRecorder recorder;
+  QsSrfScene scene(true, 2, 4, 3);
+  auto z = [](double x, double y) { return 0.4 * std::sin(x) * std::cos(0.7 * y); };
+  auto polyline = [&](const std::function<Kor3dPoint(double)>& plan, int n) -> KorCgEntity* {
+    KorArray<Kor3dPoint> points;
+    for (int m = 0; m <= n; ++m) {
+      const Kor3dPoint p = plan(static_cast<double>(m) / n);
+      points.append(Kor3dPoint(p.x(), p.y(), z(p.x(), p.y())));
+    }
+    return new KorCgPolygon(points);
+  };
+  KorArray<KorCgEntity*> network;
+  for (int k = 0; k <= 3; ++k) {
+    const double c = 2.0 * k;
+    network.append(polyline([c](double t) { return Kor3dPoint(c, 6.0 * t, 0.0); }, 60));
+    network.append(polyline([c](double t) { return Kor3dPoint(6.0 * t, c, 0.0); }, 60));
+  }
+  network.append(polyline([](double t) { return Kor3dPoint(6.0 + 2.0 * t, 3.0 * t, 0.0); }, 30));
+  network.append(polyline([](double t) { return Kor3dPoint(8.0 - 2.0 * t, 3.0 + 3.0 * t, 0.0); }, 30));
+  scene.function.set_selected_curves(network);
+  for (const auto& line : recorder.stems_and_lines()) {
+    EXPECT_NE(line, (std::pair<std::string, int>("kordmfuncquicksurfacing", 3780)));
+    EXPECT_NE(line, (std::pair<std::string, int>("kordmtopo_utils", 2011)));
+  }
+  ASSERT_EQ(scene.function.get_new_surfaces().size(), 12u);
+  const KorUVPar c[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
+  std::vector<QsSrfEdge> edges;
+  for (KorDMObject* object : scene.function.get_new_surfaces()) {
+    const KorCgSurface* s = qs_srf(object);
+    ASSERT_NE(s, nullptr);
+    for (int k = 0; k < 4; ++k) edges.push_back({s, c[k], c[(k + 1) % 4]});
+  }
+  // Samples inside each edge against the nearest point of every other
+  // surface's edge that passes close by.
+  bool on_x6 = false;
+  for (const QsSrfEdge& a : edges)
+    for (int k = 1; k < 10; ++k) {
+      const KorUVPar uv = KorUVPar::interpolate(a.from, a.to, k / 10.0);
+      const Kor3dPoint p = a.surface->position(uv);
+      for (const QsSrfEdge& b : edges) {
+        if (b.surface == a.surface) continue;
+        double t = 0.0;
+        const double gap = qs_edge_distance(b.surface, b.from, b.to, p, &t);
+        if (gap > 0.05) continue;
+        const bool shared = std::fabs(p.x() - 6.0) < 0.05;
+        on_x6 = on_x6 || shared;
+        EXPECT_LT(gap, shared ? 2.0 * kQsSrfPosTol : kQsSrfPosTol) << p.x() << " " << p.y();
+        const double cs =
+            std::fabs(qs_normal(a.surface, uv) % qs_normal(b.surface, KorUVPar::interpolate(b.from, b.to, t)));
+        EXPECT_LT(std::acos(std::min(1.0, cs)), kQsSrfAngleTol) << p.x() << " " << p.y();
+      }
+    }
+  EXPECT_TRUE(on_x6);
 }
 
 TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapToleranceReplacesThem) {

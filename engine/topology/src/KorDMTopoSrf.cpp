@@ -74,6 +74,9 @@ constexpr int kAtRenewOtherObject = 7819;
 
 constexpr const char* kTopoSrfSource = "kordmtoposrf";
 constexpr double kOrientTolerance = 5e-4;
+// A span of an edge's basis shorter than this share of the surface's own span
+// it lies in is merged into its neighbour.
+constexpr double kRestrictedSliverShare = 0.1;
 
 KorDMSrfCont* topo_srf_record(const KorScEdge* edge) {
   return kor_topo_detail::srf_edge_record(edge);
@@ -121,7 +124,8 @@ void install_adjuster(KorDMObject* object, KorDMTopoAdjust* adjuster) {
   object->set_topo_adjuster(adjuster);
 }
 
-// The basis restricted to [a, b] (a < b), ends clamped.
+// The basis restricted to [a, b] (a < b), ends clamped; a breakpoint closer
+// to an end than a small share of its own span there is left out.
 KorSbQrtBSpline* restricted_basis(const KorSbQrtBSpline& basis, double a, double b) {
   if (!(a < b)) return nullptr;
   const int d = basis.degree();
@@ -132,12 +136,20 @@ KorSbQrtBSpline* restricted_basis(const KorSbQrtBSpline& basis, double a, double
   values.append(a);
   mults.append(d + 1);
   const double tol = 1e-12 * (b - a);
-  for (std::size_t i = 0; i < basis.n_bp(); ++i) {
+  const std::size_t n = basis.n_bp();
+  for (std::size_t i = 0; i < n; ++i) {
     const double v = basis.bp_val(i);
-    if (v > a + tol && v < b - tol) {
-      values.append(v);
-      mults.append(std::min(basis.bp_mult(i), d));
-    }
+    if (!(v > a + tol && v < b - tol)) continue;
+    // A range end that lies just short of a breakpoint (a vertex found on a
+    // surface edge near, not at, one of its knots) would leave a sliver
+    // span: its few samples pin down a whole polynomial piece, and the row
+    // curves and end conditions on it grow without bound. Such a breakpoint
+    // is merged into the span beside it.
+    const double left = i > 0 ? v - basis.bp_val(i - 1) : 0.0;
+    const double right = i + 1 < n ? basis.bp_val(i + 1) - v : 0.0;
+    if (v - a < kRestrictedSliverShare * left || b - v < kRestrictedSliverShare * right) continue;
+    values.append(v);
+    mults.append(std::min(basis.bp_mult(i), d));
   }
   values.append(b);
   mults.append(d + 1);

@@ -178,6 +178,18 @@ void init_side_targets(const InitSide& side, const KorArray<KorDMSrfContSingleDa
   }
 }
 
+// The basis a side follows: the coarser one, on the follower's own range.
+// Each side's corner data are derivatives in its own surface parameter, so a
+// row on the other side's range (of another length where the mesh edge
+// covers different shares of the two surface edges) would take them at the
+// wrong rate. Where the ranges agree the coarser basis serves as it is.
+KorSbQrtBSpline* init_follow_basis(KorSbQrtBSpline& coarser, const KorSbQrtBSpline& own, KorSbQrtBSpline& copy) {
+  if (coarser.start_param() == own.start_param() && coarser.end_param() == own.end_param()) return &coarser;
+  copy = coarser;
+  if (!copy.reparametrize(own.start_param(), own.end_param()).ok()) return &coarser;
+  return &copy;
+}
+
 }  // namespace
 
 void KorDMTopo::init_edge(KorScEdge* edge, bool second_slot) {
@@ -197,9 +209,9 @@ void KorDMTopo::init_edge(KorScEdge* edge, bool second_slot) {
   if ((pos == 2 || pos == 3) && (mod.lead == 1 || mod.lead == 4) && w.work_basis1 && w.work_basis2) {
     // Neither side leads: both follow the coarser basis.
     if (w.work_basis1->n_coeff() < w.work_basis2->n_coeff())
-      w.work_basis2 = w.work_basis1;
+      w.work_basis2 = init_follow_basis(*w.work_basis1, *w.work_basis2, w.follow_basis2);
     else if (w.work_basis2->n_coeff() < w.work_basis1->n_coeff())
-      w.work_basis1 = w.work_basis2;
+      w.work_basis1 = init_follow_basis(*w.work_basis2, *w.work_basis1, w.follow_basis1);
   }
   const InitSide side1{ea,
                        w.work_basis1,
