@@ -1021,14 +1021,26 @@ struct QsSrfEdge {
 
 // The edges of every new surface of the function that lie against an edge of
 // another new surface (their middles coincide), as pairs.
-std::vector<std::pair<QsSrfEdge, QsSrfEdge>> qs_shared_edges(const KorDMFuncQuickSurfacing& f) {
-  std::vector<QsSrfEdge> edges;
+// The four edges of every new surface of the function, with its object.
+struct QsObjectEdge {
+  KorDMObject* object;
+  QsSrfEdge edge;
+};
+
+std::vector<QsObjectEdge> qs_object_edges(const KorDMFuncQuickSurfacing& f) {
+  std::vector<QsObjectEdge> edges;
   for (KorDMObject* object : f.get_new_surfaces()) {
     const KorCgSurface* s = qs_srf(object);
     if (!s) continue;
     const KorUVPar c[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
-    for (int k = 0; k < 4; ++k) edges.push_back({s, c[k], c[(k + 1) % 4]});
+    for (int k = 0; k < 4; ++k) edges.push_back({object, {s, c[k], c[(k + 1) % 4]}});
   }
+  return edges;
+}
+
+std::vector<std::pair<QsSrfEdge, QsSrfEdge>> qs_shared_edges(const KorDMFuncQuickSurfacing& f) {
+  std::vector<QsSrfEdge> edges;
+  for (const QsObjectEdge& e : qs_object_edges(f)) edges.push_back(e.edge);
   auto middle = [](const QsSrfEdge& e) { return e.surface->position(KorUVPar::interpolate(e.from, e.to, 0.5)); };
   std::vector<std::pair<QsSrfEdge, QsSrfEdge>> pairs;
   for (std::size_t a = 0; a < edges.size(); ++a)
@@ -1156,6 +1168,26 @@ KorArray<KorCgEntity*> qs_square_and_triangle() {
                                 lifted(0, 3, 0, 0), lifted(3, 0, 5, 1.5), lifted(5, 1.5, 3, 3)};
 }
 
+// The surface edges along the square and triangle's shared curve x = 3,
+// longest first.
+std::vector<QsObjectEdge> qs_edges_on_shared_curve(const KorDMFuncQuickSurfacing& f) {
+  std::vector<QsObjectEdge> on;
+  for (const QsObjectEdge& e : qs_object_edges(f)) {
+    const Kor3dPoint a = e.edge.surface->position(e.edge.from), b = e.edge.surface->position(e.edge.to);
+    if (std::fabs(a.x() - 3.0) < 1e-3 && std::fabs(b.x() - 3.0) < 1e-3) on.push_back(e);
+  }
+  auto length = [](const QsObjectEdge& e) {
+    return e.edge.surface->position(e.edge.from).distance(e.edge.surface->position(e.edge.to));
+  };
+  std::sort(on.begin(), on.end(), [&](const QsObjectEdge& a, const QsObjectEdge& b) { return length(a) > length(b); });
+  return on;
+}
+
+// How far the edge reaches in y.
+double qs_length_in_y(const QsObjectEdge& e) {
+  return std::fabs(e.edge.surface->position(e.edge.to).y() - e.edge.surface->position(e.edge.from).y());
+}
+
 }  // namespace
 
 TEST(KorDMFuncQuickSurfacingNetwork, AFourSidedAndAThreeSidedFaceJoinAlongTheirSharedCurve) {
@@ -1170,28 +1202,10 @@ TEST(KorDMFuncQuickSurfacingNetwork, AFourSidedAndAThreeSidedFaceJoinAlongTheirS
   ASSERT_EQ(scene.function.faces().size(), 2u);
   ASSERT_EQ(scene.function.get_new_surfaces().size(), 4u);
 
-  // The surface edges that run along x = 3, with their objects.
-  struct OnShared {
-    KorDMObject* object;
-    QsSrfEdge edge;
-    double length_in_y;
-  };
-  const KorUVPar c[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
-  std::vector<OnShared> on_shared;
-  for (KorDMObject* object : scene.function.get_new_surfaces()) {
-    const KorCgSurface* s = qs_srf(object);
-    ASSERT_NE(s, nullptr);
-    for (int k = 0; k < 4; ++k) {
-      const Kor3dPoint a = s->position(c[k]), b = s->position(c[(k + 1) % 4]);
-      if (std::fabs(a.x() - 3.0) < 1e-3 && std::fabs(b.x() - 3.0) < 1e-3)
-        on_shared.push_back({object, {s, c[k], c[(k + 1) % 4]}, std::fabs(b.y() - a.y())});
-    }
-  }
   // One whole edge of the square, two halves from the triangle.
+  const std::vector<QsObjectEdge> on_shared = qs_edges_on_shared_curve(scene.function);
   ASSERT_EQ(on_shared.size(), 3u);
-  std::sort(on_shared.begin(), on_shared.end(),
-            [](const OnShared& a, const OnShared& b) { return a.length_in_y > b.length_in_y; });
-  EXPECT_NEAR(on_shared[0].length_in_y, 3.0, 1e-4);
+  EXPECT_NEAR(qs_length_in_y(on_shared[0]), 3.0, 1e-4);
   // The triangle's halves meet where the shared curve's length is halved
   // (measured on the curve itself).
   double half_y = 0.0;
@@ -1213,7 +1227,7 @@ TEST(KorDMFuncQuickSurfacingNetwork, AFourSidedAndAThreeSidedFaceJoinAlongTheirS
     const QsEdgeJoin join = qs_edge_join(half.surface, half.from, half.to, whole.surface, whole.from, whole.to);
     EXPECT_LT(join.gap, kQsSrfPosTol) << k;
   }
-  EXPECT_NEAR(on_shared[1].length_in_y + on_shared[2].length_in_y, 3.0, 1e-4);
+  EXPECT_NEAR(qs_length_in_y(on_shared[1]) + qs_length_in_y(on_shared[2]), 3.0, 1e-4);
 
   // The topology records the square's surface next to the triangle's two
   // corner surfaces, and no other surface.
@@ -1240,26 +1254,12 @@ TEST(KorDMFuncQuickSurfacingNetwork, BuiltTangentTheSquareAndTriangleStayClosedW
   scene.function.set_selected_curves(qs_square_and_triangle());
   EXPECT_EQ(recorder.stems_and_lines(), QsSrfLines());
   ASSERT_EQ(scene.function.get_new_surfaces().size(), 4u);
-  const KorUVPar c[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
-  std::vector<QsSrfEdge> on_shared;
-  for (KorDMObject* object : scene.function.get_new_surfaces()) {
-    const KorCgSurface* s = qs_srf(object);
-    ASSERT_NE(s, nullptr);
-    for (int k = 0; k < 4; ++k) {
-      const Kor3dPoint a = s->position(c[k]), b = s->position(c[(k + 1) % 4]);
-      if (std::fabs(a.x() - 3.0) < 1e-3 && std::fabs(b.x() - 3.0) < 1e-3)
-        on_shared.push_back({s, c[k], c[(k + 1) % 4]});
-    }
-  }
+  const std::vector<QsObjectEdge> on_shared = qs_edges_on_shared_curve(scene.function);
   ASSERT_EQ(on_shared.size(), 3u);
-  std::sort(on_shared.begin(), on_shared.end(), [](const QsSrfEdge& a, const QsSrfEdge& b) {
-    return a.surface->position(a.from).distance(a.surface->position(a.to)) >
-           b.surface->position(b.from).distance(b.surface->position(b.to));
-  });
+  const QsSrfEdge& whole = on_shared[0].edge;
   for (std::size_t k = 1; k < 3; ++k) {
-    const QsSrfEdge& half = on_shared[k];
-    const QsEdgeJoin join =
-        qs_edge_join(half.surface, half.from, half.to, on_shared[0].surface, on_shared[0].from, on_shared[0].to);
+    const QsSrfEdge& half = on_shared[k].edge;
+    const QsEdgeJoin join = qs_edge_join(half.surface, half.from, half.to, whole.surface, whole.from, whole.to);
     EXPECT_LT(join.gap, kQsSrfPosTol) << k;
     EXPECT_LT(join.angle, kQsSrfAngleTol) << k;
   }
@@ -1268,7 +1268,7 @@ TEST(KorDMFuncQuickSurfacingNetwork, BuiltTangentTheSquareAndTriangleStayClosedW
   const auto inner = qs_shared_edges(scene.function);
   std::size_t in_triangle = 0;
   for (const auto& pair : inner) {
-    if (pair.first.surface == on_shared[0].surface || pair.second.surface == on_shared[0].surface) continue;
+    if (pair.first.surface == whole.surface || pair.second.surface == whole.surface) continue;
     ++in_triangle;
     const QsEdgeJoin join = qs_pair_join(pair);
     EXPECT_LT(join.gap, kQsSrfPosTol);
@@ -1313,22 +1313,30 @@ TEST(KorDMFuncQuickSurfacingNetwork,
     EXPECT_NE(line, (std::pair<std::string, int>("kordmtopo_utils", 2011)));
   }
   ASSERT_EQ(scene.function.get_new_surfaces().size(), 12u);
-  const KorUVPar c[4] = {KorUVPar(0, 0), KorUVPar(1, 0), KorUVPar(1, 1), KorUVPar(0, 1)};
   std::vector<QsSrfEdge> edges;
-  for (KorDMObject* object : scene.function.get_new_surfaces()) {
-    const KorCgSurface* s = qs_srf(object);
-    ASSERT_NE(s, nullptr);
-    for (int k = 0; k < 4; ++k) edges.push_back({s, c[k], c[(k + 1) % 4]});
-  }
+  for (const QsObjectEdge& e : qs_object_edges(scene.function)) edges.push_back(e.edge);
+  ASSERT_EQ(edges.size(), 48u);
   // Samples inside each edge against the nearest point of every other
   // surface's edge that passes close by.
+  // Edges no sample of which lies within 0.25 of the point (their samples
+  // are at most 0.2 apart) pass farther than 0.05 and are not searched.
+  std::vector<std::vector<Kor3dPoint>> coarse;
+  for (const QsSrfEdge& e : edges) {
+    coarse.emplace_back();
+    for (int k = 0; k <= 20; ++k)
+      coarse.back().push_back(e.surface->position(KorUVPar::interpolate(e.from, e.to, k / 20.0)));
+  }
   bool on_x6 = false;
   for (const QsSrfEdge& a : edges)
     for (int k = 1; k < 10; ++k) {
       const KorUVPar uv = KorUVPar::interpolate(a.from, a.to, k / 10.0);
       const Kor3dPoint p = a.surface->position(uv);
-      for (const QsSrfEdge& b : edges) {
+      for (std::size_t i = 0; i < edges.size(); ++i) {
+        const QsSrfEdge& b = edges[i];
         if (b.surface == a.surface) continue;
+        double near = HUGE_VAL;
+        for (const Kor3dPoint& q : coarse[i]) near = std::min(near, q.distance(p));
+        if (near > 0.25) continue;
         double t = 0.0;
         const double gap = qs_edge_distance(b.surface, b.from, b.to, p, &t);
         if (gap > 0.05) continue;
