@@ -315,7 +315,9 @@ TEST(KorDMTopoSrfVertex, TwoSurfacesAtAFreeCornerShareTheirEdgeTangentAndOneTang
     const Kor3dVector a = h.at(0).d2, b = h.at(1).d1;
     EXPECT_LE(a.angle(b), 1e-12);
     EXPECT_NEAR(b.length(), 0.5 * a.length(), 1e-12);
-    if (leader == 0) EXPECT_LE(a.angle(shared0), 1e-12);
+    if (leader == 0) {
+      EXPECT_LE(a.angle(shared0), 1e-12);
+    }
     const Kor3dVector n0 = h.at(0).normal.vector(), n1 = h.at(1).normal.vector();
     EXPECT_LE(n0.angle(n1), 1e-9);
     EXPECT_NEAR(n0 % a.normalized(), 0.0, 1e-9);
