@@ -316,7 +316,7 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   KorArray<double> work_parameters_;
   KorArray<bool> work_flags_;
   KorJournal* journal_ = nullptr;
-  KorDebug debug_ = 1;
+  KorDebug debug_ = 0;
   KorDiDraw* view_ = nullptr;
   KorDM::ViewLevel view_level_ = 1;
   KorDMDataSet versions_;

@@ -17,14 +17,16 @@
 class KorCgCurve;
 class KorCgEntity;
 class KorCgSurface;
+class KorDMCont;
 class KorDMContInfo;
 class KorDMObject;
 class KorSbQrtBSpline;
 class KorScVertex;
 
-// The marker letters of a record's levels and side-1 flags; `curve_side`:
-// at least one of the record's objects is curve-like.
-BLX_BASICS_API KorString KorDMTopoGetContMarker(const KorDMContInfo& info, bool curve_side);
+// Appends the marker letters of a record's levels and side-1 flags to
+// `text`; the tangent letters of levels 5 and 6 depend on whether one of the
+// record's objects is curve-like.
+BLX_BASICS_API void KorDMTopoGetContMarker(const KorDMCont& record, KorString& text);
 // The match level (0..4) of a record's levels and side-1 flags.
 BLX_BASICS_API int KorDMTopoGetMatchLevel(const KorDMContInfo& info);
 

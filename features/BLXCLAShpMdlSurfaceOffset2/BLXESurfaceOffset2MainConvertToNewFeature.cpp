@@ -1,15 +1,48 @@
 // The conversion of an old surface-offset main feature into a multi-selection
 // of surface-offset elements: shared components, offset type as variant,
-// surfaces, display properties, and the data of each old sub-feature carried to
-// the element on the same surface.
+// surfaces, display properties, and the data of each old sub-feature (its own
+// flags, distances and boundary directions included) carried to the element
+// on the same surface.
 #include "BLXCLAShpMdlSurfaceOffset2.h"
 #include "BLXGeoUtils.h"
+#include "DRXGSMMultiSel.h"
 
 namespace {
 namespace A = BLXSurfaceOffset2Attributes;
 
 bool Same(DRXBaseUnknown* a, DRXBaseUnknown* b) {
   return a && b && a->IsEqual(b);
+}
+
+// The old sub-feature's own values carried to its new element: the invert
+// flags and the distances, and for a variable offset the two boundary
+// directions that order the four corner distances. The surface is the new
+// element's input already and stays. A direction that stands for the same
+// edge as the one the new element derived leaves the element's own; another
+// one replaces it (the derived one, made for the element alone, is deleted)
+// and moves under the new element when the old sub-feature owned it.
+HRESULT CarryElementValues(DRXBaseUnknown* oldSub, DRXBaseUnknown* newElement, const GUID* element) {
+  BLXIFeatureDataPropagation_var propagation(oldSub);
+  BLXIAttributeAccess_var from(oldSub);
+  BLXIAttributeAccess_var to(newElement);
+  if (!propagation || !from || !to) return E_FAIL;
+  const BLXListOfInt values{static_cast<int>(BLXAttrDefType::Bool), static_cast<int>(BLXAttrDefType::Parm)};
+  HRESULT status = propagation->PropagateFeatureAttributes(newElement, 1, &element, 1, &values);
+  if (FAILED(status) || *element != IID_BLXISurfaceOffset2Variable) return status;
+  for (int index : {A::BoundaryUDirection, A::BoundaryVDirection}) {
+    DRXBaseUnknown_var kept, derived;
+    if (FAILED(from->GetSpecObjAttrib(index, kept, element, 1, nullptr)) || !kept) continue;
+    to->GetSpecObjAttrib(index, derived, element, 1, nullptr);
+    DRXIMfBRep_var same(derived.get());
+    if (Same(kept, derived) || (same && same->IsSameAs(kept))) continue;
+    status = to->SetSpecObjAttrib(index, kept, element);
+    if (FAILED(status)) return status;
+    DRXSpecObject* old = BLXGetSpecObject(derived);
+    if (old && old->GetKind() == DRXSpecObject::Kind::BRepRef) old->Remove();
+    const HRESULT moved = BLXReaggregationTools::ReaggregateObjectIfOwned(kept, oldSub, newElement);
+    if (FAILED(moved)) return moved;
+  }
+  return S_OK;
 }
 }  // namespace
 
@@ -77,7 +110,8 @@ HRESULT BLXESurfaceOffset2MainConvertToNewFeature::TransferToNewFeature(DRXBaseU
       (oldSubs.size() != surfaces.size() || newSubs.size() != surfaces.size() || newSurfaces.size() != surfaces.size()))
     status = E_FAIL;
 
-  // 9. The components of the old sub-features to carry, without the element's own.
+  // 9. The components of the old sub-features to carry whole; the element's own
+  // component is carried value by value in step 10.
   std::vector<const GUID*> ids;
   if (SUCCEEDED(status)) {
     oldSubFeatures.clear();
@@ -113,6 +147,7 @@ HRESULT BLXESurfaceOffset2MainConvertToNewFeature::TransferToNewFeature(DRXBaseU
       if (SUCCEEDED(status))
         status =
             propagation->PropagateFeatureAttributes(newSubs[k], 1, ids.data(), static_cast<int>(ids.size()), nullptr);
+      if (SUCCEEDED(status)) status = CarryElementValues(oldSubs[j], newSubs[k], element);
       if (SUCCEEDED(status)) {
         const HRESULT moved = BLXReaggregationTools::ReaggregateObjectIfOwned(surfaces[j], oldSubs[j], newSubs[k]);
         if (FAILED(moved)) status = moved;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "DRXDictionary.h"
+#include "DRXError.h"
 
 DRX_IMPLEMENT_INTERFACE(DRXIGSMMultiSelAccess, DRXBaseUnknown)
 DRX_IMPLEMENT_INTERFACE(DRXIGSMMultiSel, DRXBaseUnknown)
@@ -229,6 +230,41 @@ class GSMMultiSel : public DRXExtension<DRXIGSMMultiSel> {
   }
 };
 
+// The build of a multi-selection: its elements were brought up to date
+// before it (they are its dependencies); it tells whether all of them built.
+class GSMBuild : public DRXExtension<DRXIBuild> {
+ public:
+  using DRXExtension<DRXIBuild>::DRXExtension;
+  HRESULT Build() override {
+    GSMMultiSel* ms = MultiSelOf(GetExtendedObject());
+    DRXSpecObject* self = ms ? ms->Self() : nullptr;
+    if (!self) return E_FAIL;
+    DRXSpecObject* failed = nullptr;
+    for (DRXSpecObject* e : ms->Elements())
+      if (e->GetResultStatus() == 0) {
+        failed = e;
+        break;
+      }
+    DRXError* error = failed ? failed->GetUpdateError() : nullptr;
+    if (error) error->AddRef();
+    self->SetUpdateError(error);
+    self->SetResultStatus(failed ? 0 : 1);
+    return failed ? E_FAIL : S_OK;
+  }
+  HRESULT ListBuildInputs(DRXBaseUnknown* feature, std::vector<DRXSpecObject*>& inputs) override {
+    GSMMultiSel* ms = MultiSelOf(feature);
+    if (!ms) return E_FAIL;
+    for (DRXSpecObject* e : ms->Elements()) inputs.push_back(e);
+    return S_OK;
+  }
+
+ private:
+  static GSMMultiSel* MultiSelOf(DRXBaseUnknown* object) {
+    DRXIGSMMultiSel_var ms(object);
+    return dynamic_cast<GSMMultiSel*>(ms.get());
+  }
+};
+
 class GSMFactory : public DRXExtension<DRXIGSMFactory> {
  public:
   using DRXExtension<DRXIGSMFactory>::DRXExtension;
@@ -337,6 +373,9 @@ class FeaturizeView : public DRXExtension<DRXIFeaturize> {
 DRXBaseUnknown* CreateMultiSel(DRXBaseUnknown* extended) {
   return Spec(extended) ? new GSMMultiSel(extended) : nullptr;
 }
+DRXBaseUnknown* CreateBuild(DRXBaseUnknown* extended) {
+  return Spec(extended) ? new GSMBuild(extended) : nullptr;
+}
 DRXBaseUnknown* CreateFactory(DRXBaseUnknown* extended) {
   return Spec(extended) ? new GSMFactory(extended) : nullptr;
 }
@@ -359,6 +398,7 @@ bool RegisterAll() {
   DRXRegisterLateType(kMultiSelType);
   DRXDictionary::Register(kMultiSelType, IID_DRXIGSMMultiSel, CreateMultiSel);
   DRXDictionary::Register(kMultiSelType, IID_DRXIGSMFactory, CreateFactory);
+  DRXDictionary::Register(kMultiSelType, IID_DRXIBuild, CreateBuild);
   DRXDictionary::Register("DRXSpecObject", IID_DRXIDescendants, CreateDescendants);
   DRXDictionary::Register("DRXSpecObject", IID_DRXIRedrawEvent, CreateRedraw);
   DRXDictionary::Register("DRXSpecObject", IID_DRXIMfBRep, CreateBRep);
@@ -375,6 +415,16 @@ HRESULT DRXGSMCreateMultiSelManager(DRXIGSMMultiSelManager*& manager) {
   if (DRXOMShouldFail(DRXOMFailPoint::GSMCreateManager)) return E_FAIL;
   manager = new GSMManager();
   return S_OK;
+}
+
+bool DRXGSMIsTemplate(const DRXSpecObject* object) {
+  const DRXSpecObject* parent = object ? object->GetParent() : nullptr;
+  if (!parent || object->GetKind() != DRXSpecObject::Kind::Feature ||
+      std::string(parent->GetInstanceLateType()) != kMultiSelType)
+    return false;
+  const DRXAttrValue* elements = parent->FindAttribute(IID_DRXIGSMMultiSel, DRXAttrType::SpecObjList, kElements);
+  return !elements ||
+         std::find(elements->objects.begin(), elements->objects.end(), object->GetId()) == elements->objects.end();
 }
 
 DRXSpecObject* DRXGSMCreateMultiSel(DRXPartModel* model, DRXSpecObject* templateFeature, DRXSpecObject* parent) {

@@ -19,6 +19,15 @@
 // - The elements and the template are kept as attributes of the
 //   multi-selection (component IID_DRXIGSMMultiSel: spec-object list 0 the
 //   elements, spec object 0 the template), so a part file keeps them.
+// - Templates: every feature below a multi-selection that is not one of its
+//   elements (the template the elements are copied from and the templates of
+//   other variants kept beside it) has no input of its own and is never
+//   built by an update: neither the multi-selection's update nor the part's
+//   reaches it (DRXGSMIsTemplate), so a template never fails the update of
+//   the multi-selection that owns it.
+// - A multi-selection builds after its elements: result status 1 when no
+//   element failed (the elements keep their own results), else 0 with the
+//   update error of the first element that failed, and E_FAIL.
 // - The manager's update (multi-selection, element) makes the element the
 //   template, turns every element into its type (an element of another type is
 //   replaced by a new copy carrying its input over) and copies the template's
@@ -84,6 +93,10 @@ DRX_DECLARE_HANDLE(DRXIGSMMultiSelManager)
 
 // A new manager (one reference for the caller): S_OK, or E_FAIL and null.
 DRX_OBJECT_MODELER_API HRESULT DRXGSMCreateMultiSelManager(DRXIGSMMultiSelManager*& manager);
+
+// Whether the object is a template of a multi-selection: a feature whose
+// parent is a multi-selection and which is none of its elements.
+DRX_OBJECT_MODELER_API bool DRXGSMIsTemplate(const DRXSpecObject* object);
 
 // A new multi-selection under `parent` (null: the insertion object) with the
 // template given (a feature of the same model, moved under it); null for a

@@ -15,6 +15,7 @@
 #include "DRXDictionary.h"
 #include "DRXError.h"
 #include "DRXErrorContext.h"
+#include "DRXGSMMultiSel.h"
 #include "KorArray.h"
 #include "KorBrContainer.h"
 #include "KorBrEdge.h"
@@ -278,8 +279,10 @@ void DRXSpecObject::MarkChanged() {
 }
 
 void DRXSpecObject::Dependencies(std::vector<DRXSpecObject*>& out) const {
+  // A multi-selection's templates have no input and are never built: they
+  // are nobody's dependency.
   auto add = [&](DRXSpecObject* o) {
-    if (o && o != this && std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
+    if (o && o != this && !DRXGSMIsTemplate(o) && std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
   };
   if (kind_ == Kind::BRepRef) {
     add(GetOwner());
@@ -481,7 +484,7 @@ HRESULT DRXPartModel::Update() {
   HRESULT hr = S_OK;
   const std::vector<DRXSpecObject_var> objects = objects_;
   for (const DRXSpecObject_var& o : objects)
-    if (!o->IsRemoved() && FAILED(o->Update())) hr = E_FAIL;
+    if (!o->IsRemoved() && !DRXGSMIsTemplate(o.get()) && FAILED(o->Update())) hr = E_FAIL;
   return hr;
 }
 

@@ -19,7 +19,9 @@
 //   attributes refer to, its feature children) is out of date or changed
 //   after it was built, transitively; a B-rep reference follows its owner.
 //   Update() brings the dependencies up to date first, then calls the
-//   feature's DRXIBuild::Build once.
+//   feature's DRXIBuild::Build once. The templates of a multi-selection
+//   (DRXGSMIsTemplate) are no dependency of anything, and the part's Update()
+//   passes them by.
 // - Cells of a geometry are numbered in one order: faces (face members, then
 //   the faces of shells, in member order), edges (those of each face in loop
 //   order, then those of wires; each once), vertices (start and end of each

@@ -669,9 +669,12 @@ KorDMPickPT* KorDMPick::search(const Kor3dPoint& origin, const Kor3dVector* dire
     return nullptr;
   }
   if (result) *result = found;
+  // The original point is the picked point on the object (its parameter
+  // evaluated, else the point the search found), wherever the pick line
+  // started: drags measure their displacement from it. The search's vector is
+  // not kept; the functions that need a vector set their own.
   auto* pick = new KorDMPickPT(picked, par, origin + offset);
-  pick->set_original_point(origin);
-  pick->set_vector(offset);
+  pick->set_original_point(pick->geometry(false));
   return pick;
 }
 

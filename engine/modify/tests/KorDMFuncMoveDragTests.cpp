@@ -379,6 +379,42 @@ TEST(KorDMFuncMoveDrag, OffsetMovesASurfaceByTheSignedDrag) {
   EXPECT_TRUE(recorder.empty()) << recorder.count();
 }
 
+// A point pick keeps the picked point as its original point, so an offset
+// drag moves a plane by exactly the dragged amount along its normal, however
+// far above the plane and at whatever slant the pick line starts.
+TEST(KorDMFuncMoveDrag, OffsetDragIsMeasuredFromThePickedPointWhereverTheLineStarts) {
+  const Kor3dPoint foot(1.7, 1.1, 0.0);  // where every pick line meets the plane z = 0
+  for (double height : {0.5, 10.0, 37.0})
+    for (const Kor3dVector& direction : {Kor3dVector(0, 0, -1), Kor3dVector(0.3, -0.2, -1.0)}) {
+      SCOPED_TRACE(::testing::Message() << "height " << height << " slant " << direction.x());
+      KorAssertionRecorder recorder;
+      DragSession session(
+          move_spline_surface(5, 4, [](double s, double t) { return Kor3dPoint(4.0 * s, 3.0 * t, 0.0); }));
+      session.modifier.attach_dynamic_function(&session.function);
+      KorDMFuncMove& f = session.function;
+      f.set_general_parameter(chain_move_record(5, 1));
+      const Kor3dPoint start = foot - (height / -direction.z()) * direction;
+      f.set_move_dynamic_init(Kor3dLine(start, direction), KorArray<double>(2, 1.0), Kor3dDirection::y_dir(), 1.0,
+                              nullptr, 0, 1, session.object, 0, 0.01, KorDMFuncMove::EdgeInfos(), 3, 2);
+      KorDMOutput output;
+      ASSERT_TRUE(session.modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output));
+      ASSERT_NE(f.pick_ref(), nullptr);
+      for (double drag : {-3.0, 1.25}) {
+        const Kor3dPoint target = foot + Kor3dVector(0.0, 0.0, drag);
+        f.set_move_dynamic_doit(Kor3dLine(target, direction));
+        f.set_move_dynamic_doit(target);
+        ASSERT_TRUE(session.modifier.apply_dynamic_function_doit(output));
+        EXPECT_NEAR(std::fabs(f.offset()), std::fabs(drag), 1e-9) << drag;
+        const KorCgSurface* moved = move_surface_of(session.object);
+        const double off_plane = move_max_over_grid(
+            8, [&](double u, double v) { return std::fabs(moved->position(KorUVPar(u, v)).z() - drag); });
+        EXPECT_LT(off_plane, 1e-9) << drag;
+      }
+      EXPECT_TRUE(session.modifier.apply_dynamic_function_exit());
+      EXPECT_TRUE(recorder.empty()) << recorder.count();
+    }
+}
+
 TEST(KorDMFuncMoveDrag, ExtrapolationLengthensACurveToTheDrag) {
   KorAssertionRecorder recorder;
   DragSession session(move_spline_curve(7, [](double t) { return Kor3dPoint(6.0 * t, 0.0, 0.0); }));

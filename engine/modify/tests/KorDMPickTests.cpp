@@ -85,8 +85,9 @@ TEST(KorDMPick, APointPickAnswersTheNearestPointOfTheObjects) {
     EXPECT_GE(picked, sampled - 2e-3);
     // The pick's parameter gives its position on the object it names.
     EXPECT_LT(hit->geometry(false).distance(hit->get_position()), 1e-9);
-    EXPECT_LT(hit->get_original_point().distance(query), 1e-15);
-    EXPECT_LT((query + hit->get_vector()).distance(hit->get_position()), 1e-12);
+    // The original point is the picked point, not the query; no vector is kept.
+    EXPECT_LT(hit->get_original_point().distance(hit->geometry(false)), 1e-15);
+    EXPECT_EQ(hit->get_vector().length(), 0.0);
   }
 }
 
@@ -133,7 +134,9 @@ TEST(KorDMPick, TheFilterAndThePickTypesRestrictTheObjects) {
   ASSERT_NE(inside, nullptr);
   Kor3dDirection normal;
   ASSERT_TRUE(inside->get_normal(normal));
-  EXPECT_NEAR(std::fabs(inside->get_vector() % normal.vector()), inside->get_vector().length(), 1e-6);
+  const Kor3dPoint above(4.0, 2.0, 4.0);
+  const Kor3dVector foot = inside->get_original_point() - above;
+  EXPECT_NEAR(std::fabs(foot % normal.vector()), foot.length(), 1e-6);
   EXPECT_FALSE(any->get_normal(normal));  // a curve has none
 }
 
@@ -281,6 +284,8 @@ TEST(KorDMPick, LinePicksLieOnTheLineAndOnTheEntity) {
     ASSERT_NE(hit->get_par(), nullptr);
     EXPECT_LT(pick_evaluated(single.object->get_working_entity(), *hit->get_par()).distance(p), 1e-9);
     EXPECT_LT(p.distance(row.through), 1e-9);
+    // The line starts ten units away: the original point is still the picked point.
+    EXPECT_LT(hit->get_original_point().distance(row.through), 1e-9);
   }
 }
 

@@ -135,6 +135,7 @@ struct BoxScene {
       EXPECT_TRUE(base.add_proj_object(scans.back(), true));
     }
     base.attach_modifier(&modifier);
+    base.set_debug_level(1);  // the trace counts the projector drops
     base.attach_journal(&journal);
     journal.clear();
   }
@@ -565,6 +566,7 @@ TEST(KorDMProjBaseScanPick, MeshesWithoutFacesOrVerticesGiveNoPickAndNoChange) {
   auto* empty = new KorDMObject(entity, nullptr);
   ASSERT_TRUE(base.add_proj_object(cloud, true));
   ASSERT_TRUE(base.add_proj_object(empty, true));
+  base.set_debug_level(1);
   base.attach_journal(&journal);
   journal.clear();
   for (KorDMObject* object : {cloud, empty}) {

@@ -52,8 +52,16 @@ TEST(KorDMProjBase, ProjectionObjectsAreVersioned) {
 }
 
 TEST(KorDMProjBase, AttachOperationsTraceTheirNames) {
-  KorJournalRecorder first, second;
+  KorJournalRecorder unasked, first, second;
   KorDMProjBase base(nullptr);
+  // A new base traces nothing until a level is asked for.
+  EXPECT_EQ(base.get_debug_level(), 0);
+  base.attach_journal(&unasked);
+  base.attach_modifier(nullptr);
+  base.set_view_level(2);
+  EXPECT_TRUE(unasked.lines().empty());
+  base.set_debug_level(1);  // traced at the level it had so far: nothing
+  EXPECT_TRUE(unasked.lines().empty());
   base.attach_journal(&first);
   base.attach_journal(&second);  // written to the journal it had so far
   base.attach_modifier(nullptr);

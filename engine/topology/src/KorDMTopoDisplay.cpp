@@ -369,8 +369,8 @@ void KorDMTopo::draw() {
     for (KorScMeshVertexIterator it(mesh); !it.done(); it.next()) {
       const KorDMCrvCont* r = vertex_record(it.current_item());
       if (!r) continue;
-      const bool curve_side = (r->object1 && r->object1->is_gen_curve()) || (r->object2 && r->object2->is_gen_curve());
-      const KorString text = KorDMTopoGetContMarker(r->cont_info, curve_side);
+      KorString text;
+      KorDMTopoGetContMarker(*r, text);
       if (text.is_empty()) continue;
       Kor3dPoint p;
       const KorCgEntity* entity = topo_slot_entity(r->object1, true);
@@ -386,7 +386,8 @@ void KorDMTopo::draw() {
       KorScEdge* edge = it.current_item();
       const KorDMSrfCont* r = srf_edge_record(edge);
       if (!r || !is_connected_edge(edge) || r->data.samples.is_empty()) continue;
-      const KorString text = KorDMTopoGetContMarker(r->cont_info, false);
+      KorString text;
+      KorDMTopoGetContMarker(*r, text);
       if (text.is_empty()) continue;
       const KorDMSrfContSingleData* mid = r->data.samples[r->data.samples.size() / 2];
       Kor3dPoint p;

@@ -68,8 +68,10 @@ Kor3dPoint curve_point(const KorCgCurve& curve, double t) {
 
 }  // namespace
 
-KorString KorDMTopoGetContMarker(const KorDMContInfo& info, bool curve_side) {
-  return KorDMTopo_marker_text(info.levels(), curve_side);
+void KorDMTopoGetContMarker(const KorDMCont& record, KorString& text) {
+  const bool curve_side =
+      (record.object1 && record.object1->is_gen_curve()) || (record.object2 && record.object2->is_gen_curve());
+  text += KorDMTopo_marker_text(record.cont_info.levels(), curve_side);
 }
 
 int KorDMTopoGetMatchLevel(const KorDMContInfo& info) {

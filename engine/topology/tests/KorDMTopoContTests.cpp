@@ -12,6 +12,7 @@
 #include "KorCgPolygon.h"
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
+#include "KorDMSrfCont.h"
 #include "KorDMTopoParams.h"
 
 namespace {
@@ -25,14 +26,12 @@ TEST(KorDMContInfo, DefaultsResetAndCopies) {
   EXPECT_EQ(info.pos_info + info.tan_info + info.cur_info + info.tor_info, 0);
   ASSERT_EQ(info.fixed1.size(), 4u);
   ASSERT_EQ(info.fixed2.size(), 4u);
-  EXPECT_EQ(std::string(KorDMTopoGetContMarker(info, true).c_str()), "UVWX");
   info.fixed1[2] = true;
   info.fixed2[3] = true;
   info.reset();
   EXPECT_EQ(info.pos_info, 1);
   EXPECT_EQ(info.tor_info, 1);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_FALSE(info.fixed1[i] || info.fixed2[i]);
-  EXPECT_EQ(std::string(KorDMTopoGetContMarker(info, true).c_str()), "");
   info.pos_info = 2;
   info.fixed2[1] = true;
   KorDMContInfo copy;
@@ -44,30 +43,64 @@ TEST(KorDMContInfo, DefaultsResetAndCopies) {
   EXPECT_EQ(neighbour.cont_info.pos_info, 0);
 }
 
+// The marker letters are appended to the caller's text; the tangent letters
+// of levels 5 and 6 follow the record's own objects: "T" when either side is
+// curve-like (a curve or a polygon), "L" when neither is.
 TEST(KorDMContInfo, MarkerAndMatchLevelOfARecord) {
+  KorArray<Kor3dPoint> pts;
+  for (int i = 0; i < 3; ++i) pts.append(Kor3dPoint(i, 1, 0));
+  KorDMObject* curve = cont_object(new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0)));
+  KorDMObject* polygon = cont_object(new KorCgPolygon(pts));
+  KorDMObject* plane = cont_object(new KorCgPlane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0)));
+  KorDMObject* other_plane =
+      cont_object(new KorCgPlane(Kor3dPoint(0, 0, 1), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0)));
   struct Row {
     int pos, tan, cur, tor;
     bool fixed_pos;
-    bool curve_side;
+    KorDMObject* side1;
+    KorDMObject* side2;
     const char* marker;
     int match;
   } rows[] = {
-      {1, 1, 1, 1, false, true, "", 0},      {2, 2, 2, 1, false, true, "PTC", 3},
-      {1, 1, 1, 1, true, true, "p", 0},      {5, 6, 4, 4, false, true, "SPTCY", 2},
-      {2, 5, 3, 3, false, false, "PLKI", 4}, {2, 2, 4, 2, false, true, "PTCY", 2},
-      {1, 6, 1, 1, false, false, "SL", 0},   {2, 2, 2, 2, true, true, "pTCY", 0},
+      {0, 0, 0, 0, false, curve, nullptr, "UVWX", 0},   {1, 1, 1, 1, false, curve, curve, "", 0},
+      {2, 2, 2, 1, false, curve, polygon, "PTC", 3},    {1, 1, 1, 1, true, curve, nullptr, "p", 0},
+      {5, 6, 4, 4, false, curve, nullptr, "SPTCY", 2},  {2, 5, 3, 3, false, plane, other_plane, "PLKI", 4},
+      {2, 5, 3, 3, false, plane, polygon, "PTKI", 4},    // the second side decides
+      {2, 5, 3, 3, false, polygon, plane, "PTKI", 4},    // a polygon is curve-like
+      {2, 6, 2, 1, false, nullptr, nullptr, "SPLC", 3},  // no object: not curve-like
+      {2, 2, 4, 2, false, curve, nullptr, "PTCY", 2},   {1, 6, 1, 1, false, plane, nullptr, "SL", 0},
+      {2, 2, 2, 2, true, curve, curve, "pTCY", 0},
   };
   for (const Row& r : rows) {
-    KorDMContInfo info;
-    info.pos_info = r.pos;
-    info.tan_info = r.tan;
-    info.cur_info = r.cur;
-    info.tor_info = r.tor;
-    info.fixed1[0] = r.fixed_pos;
-    info.fixed2[1] = true;  // side 2's flags are never consulted
-    EXPECT_EQ(std::string(KorDMTopoGetContMarker(info, r.curve_side).c_str()), r.marker);
-    EXPECT_EQ(KorDMTopoGetMatchLevel(info), r.match) << r.marker;
+    KorDMCrvCont record;
+    record.object1 = r.side1;
+    record.object2 = r.side2;
+    record.cont_info.pos_info = r.pos;
+    record.cont_info.tan_info = r.tan;
+    record.cont_info.cur_info = r.cur;
+    record.cont_info.tor_info = r.tor;
+    record.cont_info.fixed1[0] = r.fixed_pos;
+    record.cont_info.fixed2[1] = true;  // side 2's flags are never consulted
+    KorString text;
+    KorDMTopoGetContMarker(record, text);
+    EXPECT_EQ(std::string(text.c_str()), r.marker) << r.marker;
+    KorString appended("ab");
+    KorDMTopoGetContMarker(record, appended);
+    EXPECT_EQ(std::string(appended.c_str()), std::string("ab") + r.marker) << r.marker;
+    EXPECT_EQ(KorDMTopoGetMatchLevel(record.cont_info), r.match) << r.marker;
   }
+  // A surface record reads its objects the same way.
+  KorDMSrfCont edge;
+  edge.object1 = plane;
+  edge.object2 = other_plane;
+  edge.cont_info.pos_info = 2;
+  edge.cont_info.tan_info = 5;
+  edge.cont_info.cur_info = 1;
+  edge.cont_info.tor_info = 1;
+  KorString text;
+  KorDMTopoGetContMarker(edge, text);
+  EXPECT_EQ(std::string(text.c_str()), "PL");
+  for (KorDMObject* o : {curve, polygon, plane, other_plane}) o->delete_object(false);
 }
 
 TEST(KorDMCrvCont, CopiesAreDeepAndTheSemanticCopyRebuildsParameters) {

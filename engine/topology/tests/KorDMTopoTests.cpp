@@ -1130,7 +1130,7 @@ TEST_F(KorDMTopoChain, MarkersShowTheLevelsOfTheJoints) {
   topo->connect_all(2, 2, 2, 1, nullptr);
   topo->draw();
   ASSERT_EQ(topo->get_marker_texts().size(), 2u);
-  EXPECT_EQ(topo->get_marker_texts()[0], KorDMTopoGetContMarker(basics_topo_joints(*topo)[0].cont, true));
+  EXPECT_EQ(std::string(topo->get_marker_texts()[0].c_str()), "PTC");  // levels (2, 2, 2, 1) between curves
   const auto markers = view.items_of_kind("KorDi3dStringArrayItem");
   ASSERT_EQ(markers.size(), 1u);
   const auto* attribute = markers[0]->attribute_as<KorDaGaAttrib>();

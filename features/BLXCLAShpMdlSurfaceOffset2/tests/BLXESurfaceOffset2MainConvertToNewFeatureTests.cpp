@@ -3,7 +3,9 @@
 // (checked in child processes of their own).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "BLXGSMMultiSelExtension.h"
 #include "BLXSurfaceOffset2TestSupport.h"
@@ -34,6 +36,32 @@ DRX_var<I> Conv(DRXBaseUnknown* object) {
   return DRX_var<I>(object);
 }
 
+// For each corner of the input's face (in the order of the surface's
+// parameter box), the distance to the nearest corner of the feature's result;
+// empty without a result.
+std::vector<double> CornerOffsets(const DRXSpecObject* feature, const DRXSpecObject* input) {
+  const KorCgSurface* result = FirstSurface(feature->GetResult());
+  const KorCgSurface* base = FirstSurface(input->GetGeometry());
+  if (!result || !base) return {};
+  auto corners = [](const KorCgSurface* s) {
+    const KorUVPar lo = s->uv_min(), hi = s->uv_max();
+    return std::vector<Kor3dPoint>{s->position(lo), s->position(KorUVPar(hi.u(), lo.v())), s->position(hi),
+                                   s->position(KorUVPar(lo.u(), hi.v()))};
+  };
+  std::vector<double> out;
+  for (const Kor3dPoint& p : corners(base)) {
+    double nearest = 1e300;
+    for (const Kor3dPoint& q : corners(result)) nearest = std::min(nearest, p.distance(q));
+    out.push_back(nearest);
+  }
+  return out;
+}
+
+// The designer's corner distances of the old sub-features: 3 mm at every
+// corner of the first two, four different ones on the third, whose boundary
+// directions are also swapped.
+const double kOldCorners[3][4] = {{3.0, 3.0, 3.0, 3.0}, {3.0, 3.0, 3.0, 3.0}, {2.0, 3.0, 4.0, 5.0}};
+
 // An old main feature of offset type 2 with a variable sub-feature per datum;
 // each datum is owned by its sub-feature, as objects made for it are.
 DRXSpecObject* OldMainFeature(ConversionPart& part, BLXListOfSpecObj& subs) {
@@ -45,7 +73,18 @@ DRXSpecObject* OldMainFeature(ConversionPart& part, BLXListOfSpecObj& subs) {
   a->GetListOfSpecObjAttrib(A::SurfacesVariable, subs, &IID_BLXISurfaceOffset2Main, 1);
   for (std::size_t i = 0; i < subs.size(); ++i) {
     BLXGetSpecObject(part.Surfaces()[i])->SetParent(BLXGetSpecObject(subs[i]));
-    Access(BLXGetSpecObject(subs[i]))->SetBoolAttrib(1, 1, &IID_BLXISurfaceOffset2Variable);
+    BLXIAttributeAccess_var sub = Access(BLXGetSpecObject(subs[i]));
+    sub->SetBoolAttrib(1, 1, &IID_BLXISurfaceOffset2Variable);
+    for (int c = 0; c < 4 && i < 3; ++c)
+      sub->SetParmLengthAttrib(c, kOldCorners[i][c], &IID_BLXISurfaceOffset2Variable);
+  }
+  if (subs.size() == 3) {
+    BLXIAttributeAccess_var third = Access(BLXGetSpecObject(subs[2]));
+    DRXBaseUnknown_var u, v;
+    third->GetSpecObjAttrib(A::BoundaryUDirection, u, &IID_BLXISurfaceOffset2Variable, 1, nullptr);
+    third->GetSpecObjAttrib(A::BoundaryVDirection, v, &IID_BLXISurfaceOffset2Variable, 1, nullptr);
+    third->SetSpecObjAttrib(A::BoundaryUDirection, v, &IID_BLXISurfaceOffset2Variable);
+    third->SetSpecObjAttrib(A::BoundaryVDirection, u, &IID_BLXISurfaceOffset2Variable);
   }
   Conv<BLXIPropertyAccess>(main)->SetBoolProperty(3, 1);
   Conv<BLXIPropertyAccess>(main)->SetDoubleProperty(0, 2.5);
@@ -83,13 +122,26 @@ TEST(SurfaceOffset2Conversion, VariableMainFeatureBecomesVariantTwoWithPairsInOr
     EXPECT_EQ(BLXGetSpecObject(replacing[i]), BLXGetSpecObject(elements[i]));
     DRXSpecObject* element = BLXGetSpecObject(elements[i]);
     EXPECT_STREQ(element->GetInstanceLateType(), "BLXSurfaceOffset2VariableLT");
-    // The element's own component is not carried over; the shared one is.
+    // The element's own values come over with the shared ones: flags,
+    // corner distances and the boundary directions that order the corners.
     unsigned char flag = 7;
     Access(element)->GetBoolAttrib(1, flag, &IID_BLXISurfaceOffset2Variable);
-    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(flag, 1);
     double d = 0.0;
     Access(element)->GetParmAttrib(A::OffsetDistanceConstant, d, &IID_BLXISurfaceOffset2Shared);
     EXPECT_DOUBLE_EQ(d, 1.25);
+    for (int c = 0; c < 4; ++c) {
+      double corner = 0.0;
+      Access(element)->GetParmAttrib(c, corner, &IID_BLXISurfaceOffset2Variable);
+      EXPECT_DOUBLE_EQ(corner, kOldCorners[i][c]) << c;
+    }
+    for (int index : {A::BoundaryUDirection, A::BoundaryVDirection}) {
+      DRXBaseUnknown_var was, now;
+      Access(BLXGetSpecObject(subs[i]))->GetSpecObjAttrib(index, was, &IID_BLXISurfaceOffset2Variable, 1, nullptr);
+      Access(element)->GetSpecObjAttrib(index, now, &IID_BLXISurfaceOffset2Variable, 1, nullptr);
+      ASSERT_TRUE(was && now);
+      EXPECT_TRUE(DRXIMfBRep_var(now.get())->IsSameAs(was)) << index;
+    }
     // Each surface now belongs to its new element.
     EXPECT_EQ(BLXGetSpecObject(surfaces[i])->GetParent(), element);
   }
@@ -103,15 +155,38 @@ TEST(SurfaceOffset2Conversion, VariableMainFeatureBecomesVariantTwoWithPairsInOr
   EXPECT_EQ(uv, 1);
   EXPECT_DOUBLE_EQ(scale, 2.5);
 
+  // What the old sub-features build, corner by corner, before they go.
+  std::vector<std::vector<double>> oldCorners;
+  for (std::size_t i = 0; i < 3; ++i) {
+    DRXSpecObject* sub = BLXGetSpecObject(subs[i]);
+    ASSERT_EQ(sub->Update(), S_OK) << i;
+    oldCorners.push_back(CornerOffsets(sub, BLXGetSpecObject(surfaces[i])));
+    ASSERT_EQ(oldCorners.back().size(), 4u);
+  }
+
   // Deleting the old feature, as the feature conversion does, keeps the inputs.
   ASSERT_EQ(main->Remove(), S_OK);
   inputs.clear();
   Conv<DRXIGSMMultiSel>(ms)->GetInputs(inputs, 1);
   EXPECT_EQ(inputs.size(), 3u);
-  for (const auto& e : elements) {
-    DRXSpecObject* element = BLXGetSpecObject(e);
-    ASSERT_EQ(element->Update(), S_OK);
+  // The converted feature updates whole: its variant templates, which have
+  // no input, do not fail it.
+  ASSERT_EQ(ms->Update(), S_OK);
+  EXPECT_EQ(ms->GetResultStatus(), 1);
+  EXPECT_EQ(part.Model()->Update(), S_OK);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    DRXSpecObject* element = BLXGetSpecObject(elements[i]);
     EXPECT_EQ(element->GetResultStatus(), 1);
+    // Measured on the result: each corner of the input face lies its
+    // designer's distance away from the result's nearest corner (the second
+    // corner on the inverted side), with the corners in the order of the old
+    // sub-feature's directions: as the old sub-feature built them.
+    std::vector<double> measured = CornerOffsets(element, BLXGetSpecObject(surfaces[i]));
+    ASSERT_EQ(measured.size(), 4u);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(measured[c], oldCorners[i][c], 1e-3) << i << " corner " << c;
+    std::vector<double> wanted(kOldCorners[i], kOldCorners[i] + 4);
+    std::sort(measured.begin(), measured.end());
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(measured[c], wanted[c], 1e-3) << i << " corner " << c;
   }
 }
 

@@ -113,6 +113,37 @@ INSTANTIATE_TEST_SUITE_P(Failures, GSMMultiSelFailedSwitch,
                                                                          : std::string("CreateManager");
                          });
 
+// The variant templates beside the elements have no input: updating the
+// multi-selection, in either variant, or the whole part builds every element
+// and succeeds, and the templates are never built.
+TEST(GSMMultiSelMatrixConfiguration, VariantTemplatesDoNotFailTheUpdate) {
+  Part part;
+  DRXSpecObject* ms = part.NewMultiSel({0, 1, 2});
+  ASSERT_TRUE(ms);
+  ASSERT_EQ(
+      As<BLXIAttributeAccess>(ms)->SetParmLengthAttrib(A::OffsetDistanceConstant, 1.5, &IID_BLXISurfaceOffset2Shared),
+      S_OK);
+  for (int variant : {1, 2}) {
+    SCOPED_TRACE(variant);
+    // As the command does: the offset type first, then the variant.
+    ASSERT_EQ(As<BLXIAttributeAccess>(ms)->SetIntAttrib(A::OffsetTypeValue, variant, &IID_BLXISurfaceOffset2Shared),
+              S_OK);
+    ASSERT_GE(As<BLXIGSMMultiSelVariantManager>(ms)->SetVariant(variant), 0);
+    EXPECT_EQ(ms->Update(), S_OK);
+    EXPECT_EQ(ms->GetResultStatus(), 1);
+    EXPECT_EQ(ms->GetUpdateError(), nullptr);
+    const std::vector<DRXSpecObject*> elements = Elements(ms);
+    ASSERT_EQ(elements.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(elements[k]->GetResultStatus(), 1) << k;
+      EXPECT_LT(OffsetError(elements[k], part.Datum(k), 1.5), 1e-3) << k;
+    }
+    for (int n : {1, 2}) EXPECT_EQ(Variant(ms, n)->GetResultStatus(), 2) << n;  // never built
+    EXPECT_EQ(part.Model()->Update(), S_OK);
+    EXPECT_TRUE(ms->IsUpToDate());
+  }
+}
+
 TEST(GSMMultiSelMatrixConfiguration, InputRefusedByTheNewVariantIsDropped) {
   Part part;
   DRXSpecObject* ms = part.NewMultiSel({0});

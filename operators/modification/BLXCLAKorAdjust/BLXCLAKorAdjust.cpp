@@ -2,6 +2,8 @@
 // CLSID_BLXFactoryAccessKorAdjust.
 #include "BLXCLAKorAdjust.h"
 
+#include <cmath>
+
 #include "BLXAssertion.h"
 #include "BLXIAdjustOperator.h"
 #include "KorAdjust.h"
@@ -12,10 +14,15 @@ namespace {
 // line numbers; never renumber them.
 constexpr int kAtResultWarning = 61;  // the result body came with a warning
 
-// The only member of the container when it is a vertex, else null.
+// The only member of the container when it is a vertex at a finite
+// position, else null: a location point without a position cannot take part
+// in a fit.
 KorBrVertex* OnlyVertex(const KorBtContainer* container) {
   if (!container || container->size() != 1) return nullptr;
-  return KorBrVertex::cast(container->member(0));
+  KorBrVertex* vertex = KorBrVertex::cast(container->member(0));
+  if (!vertex) return nullptr;
+  const Kor3dPoint p = vertex->geometry();
+  return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()) ? vertex : nullptr;
 }
 }  // namespace
 

@@ -6,8 +6,8 @@
 //
 // Run: model cleared, PreRun; 3 output present, else Check() (2 for an image
 // list shorter than the fitting list); 4 own component missing (wins); the
-// location points converted (2), each pair a single vertex on either side
-// (2); the bodies converted (2, also for none); each copied into the result
+// location points converted (2), each pair a single vertex at a finite
+// position on either side (2, no body); the bodies converted (2, also for none); each copied into the result
 // (6 for a missing container or a failed copy); adjust (its answer unused);
 // the result body (6); PostRun and SetState.
 #pragma once

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "DRXDictionary.h"
+#include "DRXError.h"
 #include "DRXGSMMultiSel.h"
 #include "KorBrShell.h"
 #include "KorBrTestShapes.h"
@@ -38,6 +39,31 @@ const bool g_elementTypes =
     DRXRegisterLateType("DRXGSMTestElementA") && DRXRegisterLateType("DRXGSMTestElementB") &&
     DRXDictionary::Register("DRXGSMTestElementA", IID_DRXIGSMMultiSelAccess, CreateTestElementAccess) &&
     DRXDictionary::Register("DRXGSMTestElementB", IID_DRXIGSMMultiSelAccess, CreateTestElementAccess);
+
+// A test element type that builds: it succeeds when its input is set and
+// has geometry, and fails with an update error otherwise (as a template,
+// which has no input, would).
+class TestElementBuild : public DRXExtension<DRXIBuild> {
+ public:
+  using DRXExtension<DRXIBuild>::DRXExtension;
+  HRESULT Build() override {
+    auto* self = dynamic_cast<DRXSpecObject*>(GetExtendedObject());
+    const DRXAttrValue* v = self->FindAttribute(kElementComponent, DRXAttrType::SpecObj, 0);
+    DRXSpecObject* input = v && !v->objects.empty() ? self->Resolve(v->objects[0]) : nullptr;
+    const bool built = input && input->GetGeometry();
+    self->SetUpdateError(built ? nullptr : new DRXError("NoInput", "DRXGSMTest"));
+    self->SetResultStatus(built ? 1 : 0);
+    return built ? S_OK : E_FAIL;
+  }
+  HRESULT ListBuildInputs(DRXBaseUnknown*, std::vector<DRXSpecObject*>&) override { return S_OK; }
+};
+DRXBaseUnknown* CreateTestElementBuild(DRXBaseUnknown* e) {
+  return new TestElementBuild(e);
+}
+const bool g_builtType =
+    DRXRegisterLateType("DRXGSMTestBuilt") &&
+    DRXDictionary::Register("DRXGSMTestBuilt", IID_DRXIGSMMultiSelAccess, CreateTestElementAccess) &&
+    DRXDictionary::Register("DRXGSMTestBuilt", IID_DRXIBuild, CreateTestElementBuild);
 
 class GSMPart {
  public:
@@ -149,6 +175,52 @@ TEST(GSMMultiSel, ManagerTurnsElementsIntoTheTemplateTypeAndBuildsTheSameMultiSe
   DRXIGSMMultiSelManager* none = nullptr;
   EXPECT_EQ(DRXGSMCreateMultiSelManager(none), E_FAIL);
   EXPECT_EQ(none, nullptr);
+}
+
+// The templates (the one the elements copy and a second one kept beside it)
+// have no input: neither the multi-selection's update nor the part's builds
+// them, so they never fail it. The multi-selection reports its elements.
+TEST(GSMMultiSel, TemplatesNeverFailTheUpdateAndTheMultiSelectionReportsItsElements) {
+  ASSERT_TRUE(g_builtType);
+  GSMPart p;
+  DRXSpecObject* tmpl = p.model_->CreateFeature("DRXGSMTestBuilt", nullptr);
+  DRXSpecObject* ms = DRXGSMCreateMultiSel(p.model_, tmpl);
+  ASSERT_TRUE(ms);
+  DRXSpecObject* beside = p.model_->CreateFeature("DRXGSMTestBuilt", ms);
+  DRXIGSMMultiSel_var host(static_cast<DRXBaseUnknown*>(ms));
+  for (DRXSpecObject* input : p.inputs_) ASSERT_EQ(host->AddInput(input, 1), S_OK);
+  const std::vector<DRXSpecObject*> elements = ElementsOf(ms);
+  ASSERT_EQ(elements.size(), 3u);
+  EXPECT_TRUE(DRXGSMIsTemplate(tmpl));
+  EXPECT_TRUE(DRXGSMIsTemplate(beside));
+  EXPECT_TRUE(DRXGSMIsTemplate(p.tmpl_));
+  for (const DRXSpecObject* other : {elements[0], elements[2], ms, p.inputs_[0], static_cast<DRXSpecObject*>(nullptr)})
+    EXPECT_FALSE(DRXGSMIsTemplate(other));
+
+  EXPECT_EQ(ms->GetResultStatus(), 2);
+  EXPECT_EQ(ms->Update(), S_OK);
+  EXPECT_EQ(ms->GetResultStatus(), 1);
+  EXPECT_EQ(ms->GetUpdateError(), nullptr);
+  for (DRXSpecObject* e : elements) EXPECT_EQ(e->GetResultStatus(), 1);
+  EXPECT_EQ(tmpl->GetResultStatus(), 2);  // never built
+  EXPECT_EQ(beside->GetResultStatus(), 2);
+  EXPECT_TRUE(ms->IsUpToDate());
+  EXPECT_EQ(p.model_->Update(), S_OK);
+  EXPECT_EQ(tmpl->GetResultStatus(), 2);
+
+  // An element that fails fails its multi-selection, with the element's error.
+  DRXIGSMMultiSelAccess_var(static_cast<DRXBaseUnknown*>(elements[1]))->SetElem(nullptr, 1);
+  EXPECT_FALSE(ms->IsUpToDate());
+  EXPECT_EQ(ms->Update(), E_FAIL);
+  EXPECT_EQ(elements[1]->GetResultStatus(), 0);
+  EXPECT_EQ(ms->GetResultStatus(), 0);
+  ASSERT_NE(ms->GetUpdateError(), nullptr);
+  EXPECT_EQ(ms->GetUpdateError(), elements[1]->GetUpdateError());
+  // Given its input back, it builds, and so does the multi-selection.
+  DRXIGSMMultiSelAccess_var(static_cast<DRXBaseUnknown*>(elements[1]))->SetElem(p.inputs_[1], 1);
+  EXPECT_EQ(ms->Update(), S_OK);
+  EXPECT_EQ(ms->GetResultStatus(), 1);
+  EXPECT_EQ(ms->GetUpdateError(), nullptr);
 }
 
 TEST(GSMMultiSel, DescendantsRedrawsAndBRepDuplicates) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -127,6 +128,41 @@ TEST_F(AdjustModule, OldModelsCopyTheLocationVertices) {
   BLXBody_var result;
   ASSERT_EQ(Base(op)->GetResult(result), S_OK);
   EXPECT_EQ(BLXGetBodyContainer(result)->size(), 4u);  // the shell, one shared fitting vertex, two images
+}
+
+// A location point that is not finite on either side is unusable input: the
+// run refuses it with 2 and makes no body, whichever component it spoils.
+TEST_F(AdjustModule, NonFiniteLocationPointsAreRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    Kor3dPoint bad;
+    bool onImage;
+  } rows[] = {{Kor3dPoint(nan, 0, 0), false},
+              {Kor3dPoint(0, inf, 0), false},
+              {Kor3dPoint(0, 0, -inf), false},
+              {Kor3dPoint(nan, nan, nan), true},
+              {Kor3dPoint(1, 2, inf), true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.bad.x() << " " << row.bad.y() << " " << row.bad.z() << " image "
+                                      << row.onImage);
+    BLXIAdjustOperator_var op = Create();
+    op->SetBodiesToAdjust(Bodies(ShellBody(factory, KorBrTest_make_bicubic_face())));
+    DRXListValBLXBody_var fitting, image;
+    for (const Kor3dPoint& p : {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0.2), Kor3dPoint(0, 1, 0.5)}) {
+      const bool spoilt = p.x() == 1.0;  // the second pair
+      fitting.Append(Vertex(spoilt && !row.onImage ? row.bad : p));
+      image.Append(Vertex(spoilt && row.onImage ? row.bad : AdjustModuleMotion(p)));
+    }
+    op->SetLocationsToAdjust(fitting, image);
+    op->SetTranslationFlag(1);
+    op->SetRotationFlag(1);
+    BLXAssertionRecorder hooks;
+    EXPECT_EQ(Base(op)->Run(), 2);
+    BLXBody_var result;
+    EXPECT_NE(Base(op)->GetResult(result), S_OK);
+    EXPECT_FALSE(result);
+  }
 }
 
 struct AdjustFailureCase {
