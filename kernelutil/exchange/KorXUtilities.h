@@ -135,17 +135,20 @@ class BLIX_UTL_API KorXUtilities {
   static KorResult read_KorCgEntity(FILE* file, KorCgEntity*& entity);
   // All top-level entities; the array (new[]) belongs to the caller.
   static KorResult read_KorCgEntities(FILE* file, int* count, KorCgEntity**& entities);
-  // All entities appended to `entities`, text blocks into `sections`. A lone
-  // plane face with natural boundary read together with other entities is
-  // resized to their bounding box (not when the box is empty).
+  // All entities appended to `entities`, text blocks into `sections`. With
+  // `size_planar_faces`, a lone plane face with natural boundary read
+  // together with other entities is resized to their bounding box (not when
+  // the box is empty); without it every entity is kept as stored.
   static KorResult read_KorCgEntities(FILE* file, KorArray<KorCgEntity*>& entities,
-                                      KorMap<KorString, KorArray<KorString>>* sections);
+                                      KorMap<KorString, KorArray<KorString>>* sections, bool size_planar_faces = true);
   // A keyed text header and the members in order of addition.
   static KorResult write_KorBrContainer(FILE* file, const KorBrContainer* container,
                                         KorMap<KorString, KorArray<KorString>>* sections);
-  // A new container of the entities read (left as it was when none was read).
+  // A new container of the entities read (left as it was when none was read),
+  // read as read_KorCgEntities reads them. Saved-operator files pass
+  // `size_planar_faces` false: their replay needs the inputs as captured.
   static KorResult read_KorBrContainer(FILE* file, KorBrContainer*& container,
-                                       KorMap<KorString, KorArray<KorString>>* sections);
+                                       KorMap<KorString, KorArray<KorString>>* sections, bool size_planar_faces = true);
 
   // Resets the static state before a file is read or written: KorIgrMap's
   // tables, the surface registry and the text-section map pointer.
