@@ -449,3 +449,52 @@ TEST(MalformedInput, DegenerateSimpleRecordsAreRefusedByEveryReader) {
   EXPECT_TRUE(KorIgrMap::map_entity(&flat, mapped_plane).failed());
   EXPECT_EQ(mapped_plane, nullptr);
 }
+
+TEST(MalformedInput, ExtraValuesInSplineAndPointSetRecords) {
+  const Reader curve = record_reader<KorXBspCurve>();
+  const Reader surface = record_reader<KorXBspSurface>();
+  const Reader pointset = pointset_reader();
+  const std::string c = golden("bspcurv_poly.txt");
+  const std::string r = golden("bspcurv_rational.txt");
+  const std::string s = golden("bspsurf.txt");
+  const std::string p = golden("pset.txt");
+  struct Extra {
+    const char* what;
+    std::string text;
+    Reader read;
+    std::string message;
+    std::string diagnostic;
+  } cases[] = {
+      {"after the order", edited(c, "order 4\n", "order 4 5\n"), curve, "--e: failed reading : bspcurv",
+       "--failed, extra value after order\n"},
+      {"after a knot", edited(c, " 2.00000000000000000e+00\nplanar", " 2.00000000000000000e+00 9\nplanar"), curve,
+       "--e: failed reading : bspcurv", "--failed, extra value after knots\n"},
+      {"after a weight", edited(r, " 1.00000000000000000e+00\nnum_knots", " 1.00000000000000000e+00 2\nnum_knots"),
+       curve, "--e: failed reading : bspcurv", "--failed, extra value after weights\n"},
+      {"after the rational flag", edited(c, "rational 0\n", "rational 0 0\n"), curve, "--e: failed reading : bspcurv",
+       "--failed, extra value after rational\n"},
+      {"after num_boundaries", edited(c, "num_boundaries 0\n", "num_boundaries 0 3\n"), curve,
+       "--e: failed reading : bspcurv", "--failed, extra value after num_boundaries\n"},
+      {"before the curve's closing", edited(c, "}bspcurv", "7\n}bspcurv"), curve,
+       "--e: unexpected value after num_boundaries in bspcurv : 7\n", ""},
+      {"after a surface flag", edited(s, "on_off 1\n", "on_off 1 1\n"), surface, "--e: failed reading : bspsurf",
+       "--failed, extra value after on_off\n"},
+      {"after the surface's last line", edited(s, "num_boundaries 0\n", "num_boundaries 0 0\n"), surface,
+       "--e: failed reading : bspsurf", "--failed, extra value after num_boundaries\n"},
+      {"before the surface's closing", edited(s, "}bspsurf", "0\n}bspsurf"), surface,
+       "--e: unexpected value after num_boundaries in bspsurf : 0\n", ""},
+      {"after the point count", edited(p, "n_points 3\n", "n_points 3 4\n"), pointset, "--e: failed reading : pset",
+       "--failed, extra value after n_points\n"},
+      {"after the last point", edited(p, " 2.0 2.0 0.0\n}pset", " 2.0 2.0 0.0 1\n}pset"), pointset,
+       "--e: unexpected value after points in pset : 1\n", ""},
+  };
+  for (const Extra& k : cases) {
+    CountingMemory memory;
+    StderrCapture err;
+    const KorResult result = read_with(k.read, k.text, memory);
+    EXPECT_EQ(result.code(), KorResult::Error) << k.what;
+    EXPECT_EQ(result.message().str(), k.message) << k.what;
+    EXPECT_EQ(err.text(), k.diagnostic) << k.what;
+    EXPECT_EQ(memory.live(), 0u) << k.what;
+  }
+}
