@@ -1101,7 +1101,11 @@ KorXIoReturn KorXTransObj::write_object(FILE* file, bool top, KorXIoObj* entry, 
     }
     s += xtype_name(type);
     // White space in a name would split the opening token: it goes in as "_".
-    if (entry->name) s += "(" + korx::token_name(type, entry->name) + ")";
+    if (entry->name) {
+      s += '(';
+      s += korx::token_name(type, entry->name);
+      s += ')';
+    }
     s += "{ ";
     topology_fields(s, top, *entry, base);
     // A top-level entity closes on a line of its own, after its sub-level
