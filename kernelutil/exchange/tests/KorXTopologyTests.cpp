@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -518,6 +519,32 @@ TEST(KorXTopologyRoundTrip, LineEdgesKeepTheirRange) {
     ASSERT_TRUE(e->start_point(p) && e->end_point(q));
     EXPECT_EQ(dist(p, wire->edge(0)->start_vertex()->geometry()), 0.0);
     EXPECT_EQ(dist(q, wire->edge(0)->end_vertex()->geometry()), 0.0);
+  }
+  // Random lines and ranges: every wire comes back valid, its edge range,
+  // line range and vertices bit for bit.
+  const std::uint64_t seed = 20261213;
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> coordinate(-50.0, 50.0), magnitude(-3.0, 3.0);
+  for (int k = 0; k < 200; ++k) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", instance " + std::to_string(k));
+    const Kor3dPoint root(coordinate(gen), coordinate(gen), coordinate(gen));
+    const Kor3dVector direction(coordinate(gen), coordinate(gen), coordinate(gen));
+    const double a = coordinate(gen) * std::pow(10.0, magnitude(gen));
+    const double b = a + std::fabs(coordinate(gen)) * std::pow(10.0, magnitude(gen)) + 1e-3;
+    std::unique_ptr<KorBrWire> wire(line_wire(root, direction, KorInterval(a, b)));
+    const std::string text = write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrWire(wire.get(), nullptr), 0); });
+    Read r(text);
+    ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+    std::unique_ptr<KorBrWire> back(r.map<KorBrWire>(1));
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->check_validity().ok()) << back->check_validity().message().c_str();
+    const KorBrEdge* e = back->edge(0);
+    EXPECT_EQ(e->range().start(), a);
+    EXPECT_EQ(e->range().end(), b);
+    EXPECT_EQ(e->geometry()->start_param(), a);
+    EXPECT_EQ(e->geometry()->end_param(), b);
+    EXPECT_EQ(e->start_vertex()->geometry(), wire->edge(0)->start_vertex()->geometry());
+    EXPECT_EQ(e->end_vertex()->geometry(), wire->edge(0)->end_vertex()->geometry());
   }
   // A plane face whose natural boundary runs on lines beyond [0, 1], written
   // alone, comes back valid with the same edges.
