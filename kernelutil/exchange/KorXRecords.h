@@ -12,9 +12,15 @@
 class KorCgCurve;
 class KorCgSurface;
 
+// A line P(t) = start_point + t * vector over `range` when `bounded` is set
+// (written as a "range" line after "vector"); a record without it (as files
+// written before lines carried their range hold) stands for the range [0, 1],
+// widened by the transfer object to the ranges of the edges that use it.
 struct BLIX_UTL_API KorXLine {
   double start_point[3];  // the kernel line's root point
   double vector[3];       // its defining vector
+  double range[2];        // start and end parameter, when bounded
+  short bounded;
 };
 
 struct BLIX_UTL_API KorXPlane {

@@ -164,7 +164,11 @@ class BLIX_UTL_API KorXTransObj {
   KorXTransObj& operator=(const KorXTransObj&) = delete;
 
   // ---- collecting (writing mode); the name arguments are not used: names
-  // come from the entities' name attributes.
+  // come from the entities' name attributes (white space in a name is written
+  // as "_", so that the opening token stays one token). add_KorBrFace
+  // collects the face's edges and vertices only with `with_edges`; without,
+  // its directed edges read back with no edge. add_KorCgEntity collects a
+  // face with them, so that a face written alone comes back whole.
   KorXIoReturn add_KorBrShell(const KorBrShell* shell, bool trimmed, int dig_level, const char* name);
   KorXIoReturn add_KorBrFace(const KorBrFace* face, bool trimmed, int dig_level, const char* name, bool with_edges);
   KorXIoReturn add_KorBrWire(const KorBrWire* wire, const char* name);

@@ -24,8 +24,22 @@
 // that do not convert whole, are not finite or do not fit their field; counts
 // are refused before anything is allocated when they are negative, above the
 // writers' limits (1,000,000 curve poles, 100,000,000 surface poles) or too
-// large for their fields. A failed reader gives its record back to the pool
-// and leaves the out pointer null; the stream stays where reading stopped.
+// large for their fields. Reading is strict about the layout the writers
+// give: the keywords ("version", "attrib" and each value line's field) must
+// be the writers' words, and a value line holds its numbers and nothing
+// more: a misspelled field ("--e: expected <field> in <type> : <token>") or
+// an extra value ("--e: unexpected value after <field> in <type> : <token>";
+// in the B-spline and point-set bodies a "--failed, extra value after
+// <field>" diagnostic) fails the record. A line, plane or ellipse record
+// whose values give no valid kernel object fails with "--e: invalid <type>:
+// <field>": a line's vector of length 0 or empty range; a plane's u_dir of
+// length 0, a v_dir of length 0 or parallel to it, an empty u or v range; an
+// ellipse's empty range, axis1 of length 0, an axis2 of length 0 or parallel
+// to axis1. A failed reader gives its record back to the pool and leaves the
+// out pointer null; the stream stays where reading stopped.
+//
+// Line records carry their parameter range ("range" after "vector"); a
+// record without one, as files written before held, stands for [0, 1].
 //
 // Surface indices: writing a "bspsurf" record registers the kernel surface it
 // was mapped from (register_surface) when its body is written, so that the
@@ -135,17 +149,20 @@ class BLIX_UTL_API KorXUtilities {
   static KorResult read_KorCgEntity(FILE* file, KorCgEntity*& entity);
   // All top-level entities; the array (new[]) belongs to the caller.
   static KorResult read_KorCgEntities(FILE* file, int* count, KorCgEntity**& entities);
-  // All entities appended to `entities`, text blocks into `sections`. A lone
-  // plane face with natural boundary read together with other entities is
-  // resized to their bounding box (not when the box is empty).
+  // All entities appended to `entities`, text blocks into `sections`. With
+  // `size_planar_faces`, a lone plane face with natural boundary read
+  // together with other entities is resized to their bounding box (not when
+  // the box is empty); without it every entity is kept as stored.
   static KorResult read_KorCgEntities(FILE* file, KorArray<KorCgEntity*>& entities,
-                                      KorMap<KorString, KorArray<KorString>>* sections);
+                                      KorMap<KorString, KorArray<KorString>>* sections, bool size_planar_faces = true);
   // A keyed text header and the members in order of addition.
   static KorResult write_KorBrContainer(FILE* file, const KorBrContainer* container,
                                         KorMap<KorString, KorArray<KorString>>* sections);
-  // A new container of the entities read (left as it was when none was read).
+  // A new container of the entities read (left as it was when none was read),
+  // read as read_KorCgEntities reads them. Saved-operator files pass
+  // `size_planar_faces` false: their replay needs the inputs as captured.
   static KorResult read_KorBrContainer(FILE* file, KorBrContainer*& container,
-                                       KorMap<KorString, KorArray<KorString>>* sections);
+                                       KorMap<KorString, KorArray<KorString>>* sections, bool size_planar_faces = true);
 
   // Resets the static state before a file is read or written: KorIgrMap's
   // tables, the surface registry and the text-section map pointer.

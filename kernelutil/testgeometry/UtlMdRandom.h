@@ -49,7 +49,9 @@ class BLIX_UTL_API RndPlgGen {
  public:
   // n points from start to end (3 values each: r, phi, h). n < 2, or a start
   // or end of another size, report a soft assertion; such a generator is
-  // complete at once, and missing components count as 0.
+  // complete at once and next_point changes nothing. With n >= 2 its first
+  // and last columns still hold start and end (missing components 0, values
+  // beyond the third ignored) and the columns between stay 0.
   RndPlgGen(int n, const KorArray<double>& start, const KorArray<double>& end, double spread_r, double spread_phi,
             double spread_h);
   RndPlgGen(const RndPlgGen&) = default;
@@ -69,6 +71,7 @@ class BLIX_UTL_API RndPlgGen {
   double next_value(int row, double a, const Bounds& b) const;
 
   int count_ = 0;
+  bool complete_at_once_ = false;  // misused: no points are placed
   [[maybe_unused]] double spread_r_ = 0, spread_phi_ = 0, spread_h_ = 0;
   Bounds r_, phi_, h_;
   KorLaDblMat H_;

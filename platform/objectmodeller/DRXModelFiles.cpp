@@ -72,7 +72,9 @@ class ReadEntities {
             DRXDocument& document) {
     KorXUtilities::clear();
     KorBrContainer* container = nullptr;
-    const KorResult r = KorXUtilities::read_KorBrContainer(f, container, sections);
+    // The entities come back as they were written: no plane face is resized
+    // to the others.
+    const KorResult r = KorXUtilities::read_KorBrContainer(f, container, sections, false);
     KorXUtilities::clear();
     if (container) {
       for (KorCgEntity* e : *container) {
@@ -83,7 +85,10 @@ class ReadEntities {
       KorBr_destroy_container(container);
     }
     if (!r.ok()) {
-      message = "the geometry does not read";
+      // The exchange reader's own message names what was refused.
+      std::string why = r.message().c_str();
+      while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+      message = why.empty() ? "the geometry does not read" : "the geometry does not read (" + why + ")";
       return false;
     }
     for (auto& [kind, list] : byKind_)

@@ -264,10 +264,14 @@ std::size_t IgrBSpline::n_coeff() const {
 KorResult KorIgrMap::map_entity(const KorXLine* line, KorCgLine*& out) {
   if (!line) return check_failed(kNullRecord, "null line record");
   if (out) return check_failed(kOutputSet, "the output is already set");
-  if (!igr_finite_all(line->start_point, 3) || !igr_finite_all(line->vector, 3))
+  if (!igr_finite_all(line->start_point, 3) || !igr_finite_all(line->vector, 3) ||
+      (line->bounded && !igr_finite_all(line->range, 2)))
     return failure("a line value is not a finite number");
-  out = new KorCgLine(Kor3dPoint(line->start_point[0], line->start_point[1], line->start_point[2]),
-                      Kor3dVector(line->vector[0], line->vector[1], line->vector[2]));
+  const KorInterval range = line->bounded ? KorInterval(line->range[0], line->range[1]) : KorInterval(0.0, 1.0);
+  auto built = std::make_unique<KorCgLine>(Kor3dPoint(line->start_point[0], line->start_point[1], line->start_point[2]),
+                                           Kor3dVector(line->vector[0], line->vector[1], line->vector[2]), range);
+  if (!built->is_valid()) return failure("the line record gives no valid line (vector or range)");
+  out = built.release();
   return KorResult();
 }
 
@@ -277,9 +281,11 @@ KorResult KorIgrMap::map_entity(const KorXEllipse* e, KorCgEllipse*& out) {
   if (!igr_finite_all(e->center, 3) || !igr_finite_all(e->axis1, 3) || !igr_finite_all(e->axis2, 3) ||
       !igr_finite_all(e->range, 2))
     return failure("an ellipse value is not a finite number");
-  out = new KorCgEllipse(e->range[0], e->range[1], Kor3dPoint(e->center[0], e->center[1], e->center[2]),
-                         Kor3dVector(e->axis1[0], e->axis1[1], e->axis1[2]),
-                         Kor3dVector(e->axis2[0], e->axis2[1], e->axis2[2]));
+  auto built = std::make_unique<KorCgEllipse>(
+      e->range[0], e->range[1], Kor3dPoint(e->center[0], e->center[1], e->center[2]),
+      Kor3dVector(e->axis1[0], e->axis1[1], e->axis1[2]), Kor3dVector(e->axis2[0], e->axis2[1], e->axis2[2]));
+  if (!built->is_valid()) return failure("the ellipse record gives no valid ellipse (axes or range)");
+  out = built.release();
   return KorResult();
 }
 
@@ -291,9 +297,11 @@ KorResult KorIgrMap::map_entity(const KorXPlane* p, KorCgPlane*& out) {
     return failure("a plane value is not a finite number");
   const KorInterval u(p->u_range[0], p->u_range[1]);
   const KorInterval v(p->v_range[0], p->v_range[1]);
-  out = new KorCgPlane(Kor3dPoint(p->root_point[0], p->root_point[1], p->root_point[2]),
-                       Kor3dVector(p->u_dir[0], p->u_dir[1], p->u_dir[2]),
-                       Kor3dVector(p->v_dir[0], p->v_dir[1], p->v_dir[2]), &u, &v);
+  auto built = std::make_unique<KorCgPlane>(Kor3dPoint(p->root_point[0], p->root_point[1], p->root_point[2]),
+                                            Kor3dVector(p->u_dir[0], p->u_dir[1], p->u_dir[2]),
+                                            Kor3dVector(p->v_dir[0], p->v_dir[1], p->v_dir[2]), &u, &v);
+  if (!built->is_valid()) return failure("the plane record gives no valid plane (axes or ranges)");
+  out = built.release();
   return KorResult();
 }
 
@@ -391,14 +399,17 @@ KorResult KorIgrMap::map_entity(KorMemory* memory, const KorCgLine* line, KorXLi
   if (!memory || !line || !out) return check_failed(kNullArgument, "null argument");
   const Kor3dPoint& p = line->root_point();
   const Kor3dVector& v = line->direction();
-  const double values[6] = {p.x(), p.y(), p.z(), v.x(), v.y(), v.z()};
-  if (!igr_finite_all(values, 6)) return failure("a line value is not a finite number");
+  const double values[8] = {p.x(), p.y(), p.z(), v.x(), v.y(), v.z(), line->start_param(), line->end_param()};
+  if (!igr_finite_all(values, 8)) return failure("a line value is not a finite number");
   auto* rec = static_cast<KorXLine*>(memory->Alloc(sizeof(KorXLine)));
   if (!rec) return failure("the record cannot be allocated");
   for (int k = 0; k < 3; ++k) {
     rec->start_point[k] = values[k];
     rec->vector[k] = values[3 + k];
   }
+  rec->range[0] = values[6];
+  rec->range[1] = values[7];
+  rec->bounded = 1;
   *out = rec;
   return KorResult();
 }

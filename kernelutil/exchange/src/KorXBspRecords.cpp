@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "KorAssert.h"
 #include "KorIgrMap.h"
@@ -185,6 +186,17 @@ Body keyed_value(TextReader& in, const char* keyword, T& value) {
   return from(r);
 }
 
+// The rest of the line after a value must be blank: a value there would
+// otherwise be dropped unseen ("--failed, extra value after %s").
+Body line_end(TextReader& in, const char* after) {
+  bool extra = false;
+  for (int c = in.get(); c != EOF && c != '\n'; c = in.get())
+    if (!is_space(c)) extra = true;
+  if (!extra) return Body::kOk;
+  diag("--failed, extra value after %s\n", after);
+  return Body::kFailed;
+}
+
 // Reads count numbers; on a failure the diagnostic names the element
 // (index / group) with `what` ("--failed at pole %ld\n" and the like).
 Body read_numbers(TextReader& in, double* out, std::size_t count, std::size_t group, const char* what) {
@@ -222,7 +234,8 @@ Body read_weights(TextReader& in, double* poles, double* weights, std::size_t n,
         return from(r);
       }
     }
-    in.skip_line();
+    const Body end = line_end(in, "unweighted poles");
+    if (end != Body::kOk) return end;
     const Body b = keyed_value(in, "rational", flag);
     if (b != Body::kOk) return b;
   } else if (s == TextReader::kOk && std::strcmp(token, "rational") == 0) {
@@ -295,12 +308,12 @@ Body read_curve_body(TextReader& in, KorMemory* memory, KorXBspCurve** out) {
     diag("--invalid order = %d\n", order);
     return Body::kFailed;
   }
-  in.skip_line();
+  if ((b = line_end(in, "order")) != Body::kOk) return b;
   long n = 0;
   if ((b = keyed_value(in, "periodic", periodic)) != Body::kOk) return b;
-  in.skip_line();
+  if ((b = line_end(in, "periodic")) != Body::kOk) return b;
   if ((b = keyed_value(in, "non_uniform", non_uniform)) != Body::kOk) return b;
-  in.skip_line();
+  if ((b = line_end(in, "non_uniform")) != Body::kOk) return b;
   if ((b = keyed_value(in, "num_poles", n)) != Body::kOk) return b;
   if (n < order || n > kMaxCurvePoles) {
     diag("--invalid num_poles = %ld\n", n);
@@ -320,19 +333,16 @@ Body read_curve_body(TextReader& in, KorMemory* memory, KorXBspCurve** out) {
   if (b == Body::kOk) b = read_weights(in, c->poles, c->weights, count, c->rational);
   if (b == Body::kOk) {
     if (!c->rational) c->weights = nullptr;
-    in.skip_line();
+    b = line_end(in, c->rational ? "weights" : "rational");
+  }
+  if (b == Body::kOk)
     b = read_knots(in, "num_knots", n + order, c->knots, "--failed at knot[%ld]\n", "--failed at num_knots\n");
-  }
+  if (b == Body::kOk) b = line_end(in, "knots");
+  if (b == Body::kOk) b = keyed_value(in, "planar", c->planar);
+  if (b == Body::kOk) b = line_end(in, "planar");
+  if (b == Body::kOk) b = keyed_value(in, "phy_closed", c->phy_closed);
+  if (b == Body::kOk) b = line_end(in, "phy_closed");
   if (b == Body::kOk) {
-    in.skip_line();
-    b = keyed_value(in, "planar", c->planar);
-  }
-  if (b == Body::kOk) {
-    in.skip_line();
-    b = keyed_value(in, "phy_closed", c->phy_closed);
-  }
-  if (b == Body::kOk) {
-    in.skip_line();
     // The last line: "num_boundaries %hd" or "surface_index %hd".
     const TextReader::Status s = in.line(line, kFrameToken - 1);
     if (s == TextReader::kTooLong) {
@@ -345,9 +355,14 @@ Body read_curve_body(TextReader& in, KorMemory* memory, KorXBspCurve** out) {
       while (!rest.empty() && is_space(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
       std::size_t end = 0;
       while (end < rest.size() && !is_space(static_cast<unsigned char>(rest[end]))) ++end;
+      std::size_t after = end;
+      while (after < rest.size() && is_space(static_cast<unsigned char>(rest[after]))) ++after;
       if (s != TextReader::kOk || !(boundaries || index) || end == 0 ||
           parse_integer(rest.substr(0, end), surface_index) != Num::kOk) {
         diag("--failed at num_boundaries\n");
+        b = Body::kFailed;
+      } else if (after < rest.size()) {
+        diag("--failed, extra value after %s\n", boundaries ? "num_boundaries" : "surface_index");
         b = Body::kFailed;
       } else {
         if (index && surface_index < 1) qrt_soft_assertion(kSource, kSurfaceIndexBelow1);
@@ -381,25 +396,27 @@ Body read_surface_body(TextReader& in, KorMemory* memory, KorXBspSurface** out) 
     diag("--invalid u_order = %d\n", u_order);
     return Body::kFailed;
   }
-  in.skip_line();
+  if ((b = line_end(in, "u_order")) != Body::kOk) return b;
   if ((b = keyed_value(in, "v_order", v_order)) != Body::kOk) return b;
   if (v_order < 2) {
     diag("--invalid v_order = %d\n", v_order);
     return Body::kFailed;
   }
   const char* flag_names[4] = {"u_periodic", "v_periodic", "u_non_uniform", "v_non_uniform"};
+  const char* previous = "v_order";
   for (int i = 0; i < 4; ++i) {
-    in.skip_line();
+    if ((b = line_end(in, previous)) != Body::kOk) return b;
     if ((b = keyed_value(in, flag_names[i], flags[i])) != Body::kOk) return b;
+    previous = flag_names[i];
   }
   long nu = 0, nv = 0;
-  in.skip_line();
+  if ((b = line_end(in, previous)) != Body::kOk) return b;
   if ((b = keyed_value(in, "u_num_poles", nu)) != Body::kOk) return b;
   if (nu < u_order || nu > kMaxSurfacePoles) {
     diag("--invalid u_num_poles = %ld\n", nu);
     return Body::kFailed;
   }
-  in.skip_line();
+  if ((b = line_end(in, "u_num_poles")) != Body::kOk) return b;
   if ((b = keyed_value(in, "v_num_poles", nv)) != Body::kOk) return b;
   if (nv < v_order || nv > kMaxSurfacePoles || static_cast<long long>(nu) * nv > kMaxSurfacePoles) {
     diag("--invalid v_num_poles = %ld\n", nv);
@@ -419,21 +436,24 @@ Body read_surface_body(TextReader& in, KorMemory* memory, KorXBspSurface** out) 
   if (b == Body::kOk) b = read_weights(in, s->poles, s->weights, count, s->rational);
   if (b == Body::kOk) {
     if (!s->rational) s->weights = nullptr;
-    in.skip_line();
+    b = line_end(in, s->rational ? "weights" : "rational");
+  }
+  if (b == Body::kOk)
     b = read_knots(in, "u_num_knots", nu + u_order, s->u_knots, "--failed at u_knot[%ld]\n",
                    "--failed at u_num_knots\n");
-  }
-  if (b == Body::kOk) {
-    in.skip_line();
+  if (b == Body::kOk) b = line_end(in, "u_knots");
+  if (b == Body::kOk)
     b = read_knots(in, "v_num_knots", nv + v_order, s->v_knots, "--failed at v_knot[%ld]\n",
                    "--failed at v_num_knots\n");
-  }
   const char* tail_names[6] = {"planar", "u_phy_closed", "v_phy_closed", "pos_orient", "on_off", "num_boundaries"};
   short* tail[6] = {&s->planar, &s->u_phy_closed, &s->v_phy_closed, &s->pos_orient, &s->on_off, &s->num_boundaries};
+  const char* before = "v_knots";
   for (int i = 0; i < 6 && b == Body::kOk; ++i) {
-    in.skip_line();
-    b = keyed_value(in, tail_names[i], *tail[i]);
+    b = line_end(in, before);
+    if (b == Body::kOk) b = keyed_value(in, tail_names[i], *tail[i]);
+    before = tail_names[i];
   }
+  if (b == Body::kOk) b = line_end(in, "num_boundaries");
   if (b == Body::kOk && s->num_boundaries != 0) {
     diag("--failed, num_boundaries is not 0\n");
     b = Body::kFailed;
@@ -444,7 +464,6 @@ Body read_surface_body(TextReader& in, KorMemory* memory, KorXBspSurface** out) 
   }
   s->mapped = nullptr;
   s->reserved = nullptr;
-  in.skip_line();
   *out = s;
   return Body::kOk;
 }
@@ -460,7 +479,11 @@ KorResult read_bspline(FILE* file, KorMemory* memory, Record** out, int type, Re
   const Body b = body(in, memory, &rec);
   if (b == Body::kTooLong) return token_too_long();
   if (b != Body::kOk) return fail_message(std::string("--e: failed reading : ") + xtype_name(type));
-  r = find_closing(in, type);
+  const char* last = "num_boundaries";
+  if constexpr (std::is_same_v<Record, KorXBspCurve>) {
+    if (rec->surface_index > 0) last = "surface_index";
+  }
+  r = read_end(in, type, last);
   if (r.failed()) {
     memory->Free(rec);
     return r;
@@ -584,7 +607,7 @@ KorResult KorXUtilities::read_KorXBspCurve_as_pointset(FILE* file, KorMemory* me
   KorResult r = find_opening(in, type);
   if (r.ok()) r = read_version_and_attrib(in, type);
   if (r.failed()) return r;
-  in.skip_line();
+  if (line_end(in, "attrib") != Body::kOk) return failed;
   long n = 0;
   const Body b = keyed_value(in, "n_points", n);
   if (b == Body::kTooLong) return token_too_long();
@@ -604,7 +627,7 @@ KorResult KorXUtilities::read_KorXBspCurve_as_pointset(FILE* file, KorMemory* me
     return failed;
   }
   const long poles = n + (n - 1) * k;
-  in.skip_line();
+  if (line_end(in, "n_points") != Body::kOk) return failed;
   KorXBspCurve* c = nullptr;
   if (!alloc_KorXBspCurve(memory, poles, 2, 0, &c)) {
     diag("--curve allocation failed\n");
@@ -649,7 +672,7 @@ KorResult KorXUtilities::read_KorXBspCurve_as_pointset(FILE* file, KorMemory* me
   c->surface_index = 0;
   const double* last = c->poles + 3 * (poles - 1);
   c->phy_closed = (c->poles[0] == last[0] && c->poles[1] == last[1] && c->poles[2] == last[2]) ? 1 : 0;
-  r = find_closing(in, type);
+  r = read_end(in, type, "points");
   if (r.failed()) {
     memory->Free(c);
     return r;

@@ -109,7 +109,7 @@ KorResult KorXUtilities::write_KorBrWire(FILE* file, const KorBrWire* wire) {
 
 KorResult KorXUtilities::write_KorBrFace(FILE* file, const KorBrFace* face, int level, bool trimmed) {
   if (!file || !face) return KorResult::failure();
-  return write_with(file, [&](KorXTransObj& x) { return x.add_KorBrFace(face, trimmed, level, nullptr, false); });
+  return write_with(file, [&](KorXTransObj& x) { return x.add_KorBrFace(face, trimmed, level, nullptr, true); });
 }
 
 KorResult KorXUtilities::write_KorBrShell(FILE* file, const KorBrShell* shell, int level, bool trimmed) {
@@ -206,7 +206,7 @@ KorResult KorXUtilities::read_KorCgEntities(FILE* file, int* count, KorCgEntity*
 }
 
 KorResult KorXUtilities::read_KorCgEntities(FILE* file, KorArray<KorCgEntity*>& entities,
-                                            KorMap<KorString, KorArray<KorString>>* sections) {
+                                            KorMap<KorString, KorArray<KorString>>* sections, bool size_planar_faces) {
   struct Registered {
     explicit Registered(KorMap<KorString, KorArray<KorString>>* map) { text_section_map_ = map; }
     ~Registered() { text_section_map_ = nullptr; }
@@ -223,7 +223,7 @@ KorResult KorXUtilities::read_KorCgEntities(FILE* file, KorArray<KorCgEntity*>& 
     if (!e) continue;
     KorBrFace* face = dynamic_cast<KorBrFace*>(e);
     if (auto* shell = dynamic_cast<KorBrShell*>(e); shell && shell->n_faces() == 1) face = shell->face(0);
-    if (face && dynamic_cast<const KorCgPlane*>(face->geometry()) && face->natural_boundary())
+    if (size_planar_faces && face && dynamic_cast<const KorCgPlane*>(face->geometry()) && face->natural_boundary())
       planar.push_back(face);
     else
       box.add(e->bbox());
@@ -258,9 +258,9 @@ KorResult KorXUtilities::write_KorBrContainer(FILE* file, const KorBrContainer* 
 }
 
 KorResult KorXUtilities::read_KorBrContainer(FILE* file, KorBrContainer*& container,
-                                             KorMap<KorString, KorArray<KorString>>* sections) {
+                                             KorMap<KorString, KorArray<KorString>>* sections, bool size_planar_faces) {
   KorArray<KorCgEntity*> entities;
-  const KorResult r = read_KorCgEntities(file, entities, sections);
+  const KorResult r = read_KorCgEntities(file, entities, sections, size_planar_faces);
   if (!entities.is_empty()) {
     container = new KorBrContainer();
     for (KorCgEntity* e : entities) container->add_member(e);

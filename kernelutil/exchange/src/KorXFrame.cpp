@@ -84,13 +84,18 @@ KorResult find_opening(TextReader& in, int type) {
 
 namespace {
 
-KorResult read_count_line(TextReader& in, int type, const char* failure_text) {
+KorResult expected_field(int type, const char* field, const char* token) {
+  return fail_message(std::string("--e: expected ") + field + " in " + xtype_name(type) + " : " + token + "\n");
+}
+
+KorResult read_count_line(TextReader& in, int type, const char* field, const char* failure_text) {
   char keyword[kFrameToken];
   char value[kFrameToken];
   std::size_t length = 0;
   const TextReader::Status s = in.token(keyword, sizeof(keyword), length);
   if (s == TextReader::kEnd) return did_not_find_closing(type);
   if (s == TextReader::kTooLong) return token_too_long();
+  if (std::strcmp(keyword, field) != 0) return expected_field(type, field, keyword);
   int n = 0;
   const Num r = read_integer(in, n, value, sizeof(value));
   if (r != Num::kOk) return number_failure(r, type, keyword, value);
@@ -101,9 +106,9 @@ KorResult read_count_line(TextReader& in, int type, const char* failure_text) {
 }  // namespace
 
 KorResult read_version_and_attrib(TextReader& in, int type) {
-  KorResult r = read_count_line(in, type, "--e: version > 0 not yet supported : ");
+  KorResult r = read_count_line(in, type, "version", "--e: version > 0 not yet supported : ");
   if (r.failed()) return r;
-  return read_count_line(in, type, "--e: attributes not supported : ");
+  return read_count_line(in, type, "attrib", "--e: attributes not supported : ");
 }
 
 KorResult find_closing(TextReader& in, int type) {
@@ -117,6 +122,15 @@ KorResult find_closing(TextReader& in, int type) {
   }
 }
 
+KorResult read_values_after(TextReader& in, int type, const char* key, double* values, int count) {
+  char token[kFrameToken];
+  for (int i = 0; i < count; ++i) {
+    const Num r = read_double(in, values[i], token, sizeof(token));
+    if (r != Num::kOk) return number_failure(r, type, key, token);
+  }
+  return KorResult();
+}
+
 KorResult read_values(TextReader& in, int type, double* values, int count, char* keyword) {
   char own[kFrameToken];
   char* key = keyword ? keyword : own;
@@ -124,12 +138,37 @@ KorResult read_values(TextReader& in, int type, double* values, int count, char*
   const TextReader::Status s = in.token(key, kFrameToken, length);
   if (s == TextReader::kEnd) return did_not_find_closing(type);
   if (s == TextReader::kTooLong) return token_too_long();
+  return read_values_after(in, type, key, values, count);
+}
+
+KorResult read_field(TextReader& in, int type, const char* field, double* values, int count) {
+  char keyword[kFrameToken];
+  KorResult r = read_values(in, type, values, 0, keyword);
+  if (r.failed()) return r;
+  if (std::strcmp(keyword, field) != 0) return expected_field(type, field, keyword);
+  return read_values_after(in, type, keyword, values, count);
+}
+
+KorResult read_end(TextReader& in, int type, const char* field, const char* optional, bool* found) {
+  if (found) *found = false;
   char token[kFrameToken];
-  for (int i = 0; i < count; ++i) {
-    const Num r = read_double(in, values[i], token, sizeof(token));
-    if (r != Num::kOk) return number_failure(r, type, key, token);
+  std::size_t length = 0;
+  const TextReader::Status s = in.token(token, sizeof(token), length);
+  if (s == TextReader::kEnd) return did_not_find_closing(type);
+  if (s == TextReader::kTooLong) return token_too_long();
+  if (xtype_from_closing(token, length) == type) return KorResult();
+  if (optional && found && std::strcmp(token, optional) == 0) {
+    *found = true;
+    return KorResult();
   }
-  return KorResult();
+  if (xtype_from_closing(token, length) != 0 || xtype_from_keyword(token, length, nullptr) != 0)
+    return did_not_find_closing(type);
+  return fail_message(std::string("--e: unexpected value after ") + field + " in " + xtype_name(type) + " : " + token +
+                      "\n");
+}
+
+KorResult invalid_field(int type, const char* field) {
+  return fail_message(std::string("--e: invalid ") + xtype_name(type) + ": " + field + "\n");
 }
 
 }  // namespace korx

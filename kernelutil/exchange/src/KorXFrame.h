@@ -47,12 +47,27 @@ void write_closing(TextWriter& out, int type);
 // Reads tokens until an opening token of the type; other tokens (too long
 // ones included) are skipped.
 KorResult find_opening(TextReader& in, int type);
-// "%s%d" twice: version 0 and attribute count 0.
+// "version 0" and "attrib 0": the keywords must be these words, the counts 0.
 KorResult read_version_and_attrib(TextReader& in, int type);
 // Reads tokens until the closing token of the type.
 KorResult find_closing(TextReader& in, int type);
 // A keyword token and `count` reals ("%s%lf..."); keyword (if not null)
 // receives the keyword read (kFrameToken bytes).
 KorResult read_values(TextReader& in, int type, double* values, int count, char* keyword = nullptr);
+// `count` reals of the value line whose keyword `key` was read.
+KorResult read_values_after(TextReader& in, int type, const char* key, double* values, int count);
+// A value line whose keyword must be `field`: "--e: expected <field> in
+// <type> : <token>" otherwise.
+KorResult read_field(TextReader& in, int type, const char* field, double* values, int count);
+// The token after the last value line `field` must be the record's closing
+// token. An opening token or another record's closing token means the
+// closing token is missing; anything else (an extra number, a misspelled
+// field) is refused with "--e: unexpected value after <field> in <type> :
+// <token>". When `optional` is given and the token equals it, nothing is
+// refused: `*found` is set and the caller reads that line.
+KorResult read_end(TextReader& in, int type, const char* field, const char* optional = nullptr, bool* found = nullptr);
+// "--e: invalid <type>: <field>" for a record whose values give no valid
+// kernel object.
+KorResult invalid_field(int type, const char* field);
 
 }  // namespace korx

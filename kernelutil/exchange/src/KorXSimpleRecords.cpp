@@ -1,7 +1,9 @@
 // Line, plane and ellipse records and text blocks of the exchange format.
 #include <cmath>
+#include <cstring>
 #include <string>
 
+#include "Kor3dVector.h"
 #include "KorMemory.h"
 #include "KorXFrame.h"
 #include "KorXUtilities.h"
@@ -32,7 +34,8 @@ void value_line(TextWriter& out, const char* keyword, const double* values, int 
 }
 
 // Reads one simple record: frame, the record from the pool, its value lines
-// (body), the closing token. The record goes back to the pool on failure.
+// (body, which also reads the closing token). The record goes back to the
+// pool on failure.
 template <class Record, class Body>
 KorResult read_simple(FILE* file, KorMemory* memory, Record** out, int type, Body body) {
   if (!file || !memory || !out) return KorResult::failure();
@@ -43,8 +46,8 @@ KorResult read_simple(FILE* file, KorMemory* memory, Record** out, int type, Bod
   if (r.failed()) return r;
   auto* rec = static_cast<Record*>(memory->Alloc(sizeof(Record)));
   if (!rec) return fail_message(std::string("--e: allocation failed : ") + xtype_name(type) + "\n");
+  std::memset(static_cast<void*>(rec), 0, sizeof(Record));
   r = body(in, rec);
-  if (r.ok()) r = find_closing(in, type);
   if (r.failed()) {
     memory->Free(rec);
     return r;
@@ -59,15 +62,31 @@ bool closes_text_block(const std::string& line) {
   return brace != std::string::npos && line.compare(brace + 1, std::string::npos, "text") == 0;
 }
 
+// Both axes of positive length and not parallel: the test the kernel's
+// validity checks make.
+bool spans_plane(const double* a, const double* b) {
+  const Kor3dVector u(a[0], a[1], a[2]), v(b[0], b[1], b[2]);
+  return (u * v).length() > 0.0;
+}
+bool has_length(const double* a) {
+  return Kor3dVector(a[0], a[1], a[2]).length() > 0.0;
+}
+bool increasing(const double* range) {
+  return range[1] > range[0];
+}
+
 }  // namespace
 
 KorResult KorXUtilities::write_KorXLine(FILE* file, const KorXLine* line, const char* name) {
   if (!file || !line) return KorResult::failure();
-  if (!finite_all(line->start_point, 3) || !finite_all(line->vector, 3)) return not_finite(KorXIoLine);
+  if (!finite_all(line->start_point, 3) || !finite_all(line->vector, 3) ||
+      (line->bounded && !finite_all(line->range, 2)))
+    return not_finite(KorXIoLine);
   TextWriter out(file);
   write_opening(out, KorXIoLine, name);
   value_line(out, "start_point", line->start_point, 3);
   value_line(out, "vector", line->vector, 3);
+  if (line->bounded) value_line(out, "range", line->range, 2);
   write_closing(out, KorXIoLine);
   return finish(out, KorXIoLine);
 }
@@ -107,31 +126,49 @@ KorResult KorXUtilities::write_KorXEllipse(FILE* file, const KorXEllipse* e, con
 
 KorResult KorXUtilities::read_KorXLine(FILE* file, KorMemory* memory, KorXLine** line) {
   return read_simple(file, memory, line, KorXIoLine, [](TextReader& in, KorXLine* rec) {
-    KorResult r = read_values(in, KorXIoLine, rec->start_point, 3);
-    if (r.ok()) r = read_values(in, KorXIoLine, rec->vector, 3);
+    KorResult r = read_field(in, KorXIoLine, "start_point", rec->start_point, 3);
+    if (r.ok()) r = read_field(in, KorXIoLine, "vector", rec->vector, 3);
+    bool ranged = false;
+    if (r.ok()) r = read_end(in, KorXIoLine, "vector", "range", &ranged);
+    if (r.ok() && ranged) {
+      r = read_values_after(in, KorXIoLine, "range", rec->range, 2);
+      rec->bounded = 1;
+      if (r.ok()) r = read_end(in, KorXIoLine, "range");
+    }
+    if (r.ok() && !has_length(rec->vector)) r = invalid_field(KorXIoLine, "vector");
+    if (r.ok() && rec->bounded && !increasing(rec->range)) r = invalid_field(KorXIoLine, "range");
     return r;
   });
 }
 
 KorResult KorXUtilities::read_KorXPlane(FILE* file, KorMemory* memory, KorXPlane** plane) {
   return read_simple(file, memory, plane, KorXIoPlane, [](TextReader& in, KorXPlane* rec) {
-    KorResult r = read_values(in, KorXIoPlane, rec->root_point, 3);
-    if (r.ok()) r = read_values(in, KorXIoPlane, rec->u_dir, 3);
-    if (r.ok()) r = read_values(in, KorXIoPlane, rec->v_dir, 3);
-    if (r.ok()) r = read_values(in, KorXIoPlane, rec->u_range, 2);
-    if (r.ok()) r = read_values(in, KorXIoPlane, rec->v_range, 2);
+    KorResult r = read_field(in, KorXIoPlane, "root_point", rec->root_point, 3);
+    if (r.ok()) r = read_field(in, KorXIoPlane, "u_dir", rec->u_dir, 3);
+    if (r.ok()) r = read_field(in, KorXIoPlane, "v_dir", rec->v_dir, 3);
+    if (r.ok()) r = read_field(in, KorXIoPlane, "u_range", rec->u_range, 2);
+    if (r.ok()) r = read_field(in, KorXIoPlane, "v_range", rec->v_range, 2);
+    if (r.ok()) r = read_end(in, KorXIoPlane, "v_range");
+    if (r.ok() && !has_length(rec->u_dir)) r = invalid_field(KorXIoPlane, "u_dir");
+    if (r.ok() && !spans_plane(rec->u_dir, rec->v_dir)) r = invalid_field(KorXIoPlane, "v_dir");
+    if (r.ok() && !increasing(rec->u_range)) r = invalid_field(KorXIoPlane, "u_range");
+    if (r.ok() && !increasing(rec->v_range)) r = invalid_field(KorXIoPlane, "v_range");
     return r;
   });
 }
 
 KorResult KorXUtilities::read_KorXEllipse(FILE* file, KorMemory* memory, KorXEllipse** ellipse) {
   return read_simple(file, memory, ellipse, KorXIoEllipse, [](TextReader& in, KorXEllipse* rec) {
-    KorResult r = read_values(in, KorXIoEllipse, rec->center, 3);
-    if (r.ok()) r = read_values(in, KorXIoEllipse, rec->normal, 3);
-    if (r.ok()) r = read_values(in, KorXIoEllipse, rec->axis1, 3);
-    if (r.ok()) r = read_values(in, KorXIoEllipse, rec->axis2, 3);
-    if (r.ok()) r = read_values(in, KorXIoEllipse, &rec->ratio, 1);
-    if (r.ok()) r = read_values(in, KorXIoEllipse, rec->range, 2);
+    KorResult r = read_field(in, KorXIoEllipse, "center", rec->center, 3);
+    if (r.ok()) r = read_field(in, KorXIoEllipse, "normal", rec->normal, 3);
+    if (r.ok()) r = read_field(in, KorXIoEllipse, "axis1", rec->axis1, 3);
+    if (r.ok()) r = read_field(in, KorXIoEllipse, "axis2", rec->axis2, 3);
+    if (r.ok()) r = read_field(in, KorXIoEllipse, "ratio", &rec->ratio, 1);
+    if (r.ok()) r = read_field(in, KorXIoEllipse, "range", rec->range, 2);
+    if (r.ok()) r = read_end(in, KorXIoEllipse, "range");
+    if (r.ok() && !increasing(rec->range)) r = invalid_field(KorXIoEllipse, "range");
+    if (r.ok() && !has_length(rec->axis1)) r = invalid_field(KorXIoEllipse, "axis1");
+    if (r.ok() && !spans_plane(rec->axis1, rec->axis2)) r = invalid_field(KorXIoEllipse, "axis2");
     return r;
   });
 }

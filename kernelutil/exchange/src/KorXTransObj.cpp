@@ -2,6 +2,7 @@
 // writer and the text reader of the topology records.
 #include "KorXTransObj.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -44,24 +45,39 @@ constexpr int kAtVertexEdges = 205;
 constexpr int kAtUnknownWrite = 206;
 constexpr int kAtEdgeNotProcessed = 207;
 
-void fixed(std::string& out, double v) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 15);
-  const std::size_t n = static_cast<std::size_t>(r.ptr - buf);
-  if (r.ec != std::errc() || n > 40) {
-    out.append(std::string(20, '*'));
-    return;
-  }
-  if (n < 20) out.append(20 - n, ' ');
-  out.append(buf, n);
+// True when the text reads back as exactly v.
+bool reads_back(const char* first, const char* last, double v) {
+  double back = 0.0;
+  const auto r = std::from_chars(first, last, back);
+  return r.ec == std::errc() && r.ptr == last && back == v;
 }
 
+// Right-aligned in 20 columns.
+void column(std::string& out, const char* text, std::size_t n) {
+  if (n < 20) out.append(20 - n, ' ');
+  out.append(text, n);
+}
+
+// "%20.15f" when that text reads back as the same double; otherwise the
+// shortest exact text (fixed, or exponent form where fixed would not fit a
+// token), so that vertices, ranges and tolerances come back bit for bit.
+void fixed(std::string& out, double v) {
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 15);
+  if (r.ec == std::errc() && reads_back(buf, r.ptr, v)) return column(out, buf, static_cast<std::size_t>(r.ptr - buf));
+  r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  if (r.ec == std::errc() && r.ptr - buf <= 64) return column(out, buf, static_cast<std::size_t>(r.ptr - buf));
+  r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  column(out, buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+// "%20.15e" when that text reads back as the same double, else the shortest
+// exact exponent form.
 void expo(std::string& out, double v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 15);
-  const std::size_t n = static_cast<std::size_t>(r.ptr - buf);
-  if (n < 20) out.append(20 - n, ' ');
-  out.append(buf, n);
+  if (!reads_back(buf, r.ptr, v)) r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  column(out, buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 void integer(std::string& out, long long v) {
@@ -907,7 +923,9 @@ KorXIoReturn KorXTransObj::add_KorCgEntity(const KorCgEntity* entity, bool trimm
   int at = 0;
   if (const auto* s = dynamic_cast<const KorBrShell*>(entity)) return add_KorBrShell(s, trimmed, dig_level, name);
   if (const auto* w = dynamic_cast<const KorBrWire*>(entity)) return add_KorBrWire(w, name);
-  if (const auto* f = dynamic_cast<const KorBrFace*>(entity)) return add_KorBrFace(f, trimmed, dig_level, name, false);
+  // A face travels with its edges and vertices: without them its directed
+  // edges would read back with no edge.
+  if (const auto* f = dynamic_cast<const KorBrFace*>(entity)) return add_KorBrFace(f, trimmed, dig_level, name, true);
   if (const auto* e = dynamic_cast<const KorBrEdge*>(entity))
     return static_cast<KorXIoReturn>(make_xwireedge(e, true, false, at));
   if (const auto* v = dynamic_cast<const KorBrVertex*>(entity))
@@ -1082,12 +1100,17 @@ KorXIoReturn KorXTransObj::write_object(FILE* file, bool top, KorXIoObj* entry, 
       s += ' ';
     }
     s += xtype_name(type);
-    if (entry->name) s += std::string("(") + entry->name + ")";
+    // White space in a name would split the opening token: it goes in as "_".
+    if (entry->name) {
+      s += '(';
+      s += korx::token_name(type, entry->name);
+      s += ')';
+    }
     s += "{ ";
     topology_fields(s, top, *entry, base);
-    // A top-level vertex has no sub-level records: its closing token follows
-    // its fields on the same line.
-    if (top && has_run(type) && type != KorXIoVertex) {
+    // A top-level entity closes on a line of its own, after its sub-level
+    // records (a lone vertex has none).
+    if (top && has_run(type)) {
       s += '\n';
       put(file, s);
       s.clear();
@@ -1275,6 +1298,58 @@ KorResult scan_to_closing(FILE* file, int type, int top_type, bool& closed) {
   }
 }
 
+// A lone vertex has no sub-level records: its closing token must follow its
+// numbers. Any other token is left in the text for the next entity (closed
+// is set, so that nothing is scanned past it).
+KorResult expect_closing(FILE* file, int type, bool& closed) {
+  char buf[korx::kFrameToken];
+  const long pos = std::ftell(file);
+  std::size_t len = 0;
+  const TextReader::Status s = next_token(file, buf, len);
+  if (s == TextReader::kOk && is_closing_of(buf, len, type)) return KorResult();
+  closed = true;
+  if (pos >= 0 && s != TextReader::kEnd) std::fseek(file, pos, SEEK_SET);
+  return korx::did_not_find_closing(type);
+}
+
+// Line records without a range (files written before lines carried one)
+// stand for [0, 1]; an edge of such a file may use the line beyond it. The
+// range becomes the smallest one holding [0, 1] and every edge's range on the
+// line, so that the edges stay inside their curve and the line keeps its
+// points.
+void widen_unbounded_lines(KorXIoObj* list, int first, int last) {
+  for (int i = first; i <= last; ++i) {
+    double start = 0.0, end = 0.0;
+    int curve = -1;
+    if (list[i].type == KorXIoEdge && list[i].record) {
+      const auto* e = static_cast<const KorXEdge*>(list[i].record);
+      curve = e->curve;
+      start = e->range_start;
+      end = e->range_end;
+    } else if (list[i].type == KorXIoWireEdge && list[i].record) {
+      const auto* e = static_cast<const KorXWireEdge*>(list[i].record);
+      curve = e->curve;
+      start = e->range_start;
+      end = e->range_end;
+    } else {
+      continue;
+    }
+    if (curve < first || curve > last || list[curve].type != KorXIoLine || !list[curve].record) continue;
+    auto* line = static_cast<KorXLine*>(list[curve].record);
+    if (line->bounded == 1) continue;
+    if (line->bounded == 0) {  // the first edge on it: start from [0, 1]
+      line->range[0] = 0.0;
+      line->range[1] = 1.0;
+      line->bounded = 2;
+    }
+    line->range[0] = std::min(line->range[0], start);
+    line->range[1] = std::max(line->range[1], end);
+  }
+  for (int i = first; i <= last; ++i)
+    if (list[i].type == KorXIoLine && list[i].record && static_cast<KorXLine*>(list[i].record)->bounded == 2)
+      static_cast<KorXLine*>(list[i].record)->bounded = 1;
+}
+
 }  // namespace
 
 KorResult KorXTransObj::read_topology(FILE* file, int type, bool top, void*& record, int base, int top_type,
@@ -1445,7 +1520,9 @@ KorResult KorXTransObj::read_topology(FILE* file, int type, bool top, void*& rec
   if (in.ok()) {
     if (scan)
       in.result = scan_to_closing(file, type, top_type, closed);
-    else if (top && type != KorXIoVertex) {
+    else if (top && type == KorXIoVertex)
+      in.result = expect_closing(file, type, closed);
+    else if (top) {
       in.result = read_sub_level_entities(file, base, type, closed);
       if (in.ok() && !closed) in.result = korx::did_not_find_closing(type);
     }
@@ -1564,6 +1641,7 @@ KorResult KorXTransObj::read_from_file(FILE* file, int limit, KorMap<KorString, 
         void* record = nullptr;
         bool closed = false;
         r = read_topology(file, type, true, record, base, type, closed);
+        if (r.ok()) widen_unbounded_lines(sub_.entries, base, sub_.count);
         if (!add_to_top_list(static_cast<KorXIoObjType>(type), record, name_ptr, base)) {
           KorXIoObj tmp{static_cast<KorXIoObjType>(type), record, nullptr, 1, 0};
           free_record(tmp);

@@ -434,7 +434,7 @@ TEST_F(MapFixture, SimpleRecordsBothWays) {
   KorAssertionRecorder recorder;
   KorCgLine* set = l.get();
   EXPECT_TRUE(KorIgrMap::map_entity(static_cast<const KorXLine*>(nullptr), set).failed());
-  KorXLine filled{{0, 0, 0}, {1, 0, 0}};
+  KorXLine filled{{0, 0, 0}, {1, 0, 0}, {0, 0}, 0};
   EXPECT_TRUE(KorIgrMap::map_entity(&filled, set).failed());
   EXPECT_EQ(set, l.get());
   KorXPlane* untouched = reinterpret_cast<KorXPlane*>(&recorder);

@@ -1,12 +1,16 @@
 // Malformed input: every golden text cut short at every line and every byte,
 // absurd counts, overlong tokens, numbers that are not numbers, not finite or
 // out of range, decreasing knots, zero weights, versions and attribute
-// counts, and missing closing tokens. Each read fails with code 2 and a
+// counts, missing closing tokens, misspelled field names, extra values and
+// values that give no valid kernel object. Each read fails with code 2 and a
 // message, and gives back everything it took from its pool.
 #include <functional>
 
 #include "BLIXutlTestSupport.h"
 #include "KorAssertionRecorder.h"
+#include "KorCgEllipse.h"
+#include "KorCgLine.h"
+#include "KorCgPlane.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorIgrMap.h"
@@ -332,4 +336,165 @@ TEST(MalformedInput, EntryPointsReportDecreasingKnotsAndZeroWeights) {
   EXPECT_EQ(KorXUtilities::read_KorCgSurface(sin.get(), surface).message(), "--e: failed reading : bspsurf");
   EXPECT_EQ(surface, nullptr);
   EXPECT_EQ(err.text(), "--failed, weight[0] lower to 0.001000\n");
+}
+
+TEST(MalformedInput, SimpleRecordsNameTheFieldThatIsWrong) {
+  const Reader line = record_reader<KorXLine>();
+  const Reader plane = record_reader<KorXPlane>();
+  const Reader ellipse = record_reader<KorXEllipse>();
+  const Reader curve = record_reader<KorXBspCurve>();
+  const std::string l = golden("line.txt");
+  const std::string p = golden("plane.txt");
+  const std::string e = golden("ellipse.txt");
+  const std::string zero3 = " 0.0 0.0 0.0\n";
+  const std::string vector_values = " 0.00000000000000000e+00 3.25000000000000000e+00 -9.99999999999999955e-08\n";
+  const std::string ranged = edited(l, vector_values, vector_values + "range 0.0 2.0\n");
+  expect_failures({
+      // Misspelled keywords.
+      {"version keyword", edited(l, "version 0", "Version 0"), line, "--e: expected version in line : Version\n"},
+      {"attrib keyword", edited(l, "attrib 0", "atTrib 0"), line, "--e: expected attrib in line : atTrib\n"},
+      {"curve attrib keyword", edited(golden("bspcurv_poly.txt"), "attrib 0", "atTrib 0"), curve,
+       "--e: expected attrib in bspcurv : atTrib\n"},
+      {"start_point keyword", edited(l, "start_point", "startpoint"), line,
+       "--e: expected start_point in line : startpoint\n"},
+      {"vector keyword", edited(l, "vector", "vektor"), line, "--e: expected vector in line : vektor\n"},
+      {"range keyword of a line", edited(ranged, "range", "rnage"), line,
+       "--e: unexpected value after vector in line : rnage\n"},
+      {"u_range keyword", edited(p, "u_range", "urange"), plane, "--e: expected u_range in plane : urange\n"},
+      {"ratio keyword", edited(e, "ratio", "rangeatio"), ellipse, "--e: expected ratio in ellipse : rangeatio\n"},
+      // Extra numbers and tokens.
+      {"extra number after the vector",
+       edited(l, vector_values, vector_values.substr(0, vector_values.size() - 1) + " 4.0\n"), line,
+       "--e: unexpected value after vector in line : 4.0\n"},
+      {"extra number on the start point", edited(l, "1.00000000000000006e-01\n", "1.00000000000000006e-01 7\n"), line,
+       "--e: expected vector in line : 7\n"},
+      {"extra number after a line's range", edited(ranged, "range 0.0 2.0\n", "range 0.0 2.0 3.0\n"), line,
+       "--e: unexpected value after range in line : 3.0\n"},
+      {"extra tokens before the closing", edited(l, "}line\n", "extra tokens here\n}line\n"), line,
+       "--e: unexpected value after vector in line : extra\n"},
+      {"extra number after v_range", edited(p, "7.50000000000000000e-01\n", "7.50000000000000000e-01 1\n"), plane,
+       "--e: unexpected value after v_range in plane : 1\n"},
+      {"extra number on the ratio line", edited(e, "ratio 5.00000000000000000e-01", "ratio 0.5 0.7"), ellipse,
+       "--e: expected range in ellipse : 0.7\n"},
+      {"extra number after the range", edited(e, "3.14159265358979312e+00\n", "3.14159265358979312e+00 6\n"), ellipse,
+       "--e: unexpected value after range in ellipse : 6\n"},
+      // Values that give no valid kernel object.
+      {"line without direction", edited(l, " " + vector_values.substr(1), zero3), line, "--e: invalid line: vector\n"},
+      {"inverted line range", edited(ranged, "range 0.0 2.0", "range 2.0 0.0"), line, "--e: invalid line: range\n"},
+      {"empty line range", edited(ranged, "range 0.0 2.0", "range 1.0 1.0"), line, "--e: invalid line: range\n"},
+      {"plane without u axis", edited(p, "u_dir 1.00000000000000000e+00", "u_dir 0.0"), plane,
+       "--e: invalid plane: u_dir\n"},
+      {"plane with parallel axes",
+       edited(p, "v_dir 0.00000000000000000e+00 5.99999999999999978e-01 8.00000000000000044e-01", "v_dir -3 0 0"),
+       plane, "--e: invalid plane: v_dir\n"},
+      {"plane without v axis",
+       edited(p, "v_dir 0.00000000000000000e+00 5.99999999999999978e-01 8.00000000000000044e-01", "v_dir 0 0 0"), plane,
+       "--e: invalid plane: v_dir\n"},
+      {"inverted u range", edited(p, "u_range -1.00000000000000000e+00 2.00000000000000000e+00", "u_range 2 -1"), plane,
+       "--e: invalid plane: u_range\n"},
+      {"empty v range", edited(p, "v_range 0.00000000000000000e+00 7.50000000000000000e-01", "v_range 0.5 0.5"), plane,
+       "--e: invalid plane: v_range\n"},
+      {"inverted ellipse range",
+       edited(e, "range 0.00000000000000000e+00 3.14159265358979312e+00", "range 3.14159265358979312e+00 0"), ellipse,
+       "--e: invalid ellipse: range\n"},
+      {"empty ellipse range", edited(e, "range 0.00000000000000000e+00 3.14159265358979312e+00", "range 1 1"), ellipse,
+       "--e: invalid ellipse: range\n"},
+      {"ellipse without first axis", edited(e, "axis1 2.00000000000000000e+00", "axis1 0.0"), ellipse,
+       "--e: invalid ellipse: axis1\n"},
+      {"ellipse without second axis", edited(e, "axis2 0.00000000000000000e+00 1.00000000000000000e+00", "axis2 0 0"),
+       ellipse, "--e: invalid ellipse: axis2\n"},
+      {"ellipse with parallel axes",
+       edited(e, "axis2 0.00000000000000000e+00 1.00000000000000000e+00 0.00000000000000000e+00", "axis2 -1 0 0"),
+       ellipse, "--e: invalid ellipse: axis2\n"},
+  });
+}
+
+TEST(MalformedInput, DegenerateSimpleRecordsAreRefusedByEveryReader) {
+  // The single-geometry entry points and the transfer object answer with the
+  // record reader's failure and build nothing.
+  const std::string bad_ellipse = edited(golden("ellipse.txt"), "axis2 0.00000000000000000e+00 1.00000000000000000e+00",
+                                         "axis2 2.00000000000000000e+00 0.00000000000000000e+00");
+  TextStream in(bad_ellipse);
+  KorCgEllipse* e = nullptr;
+  EXPECT_EQ(KorXUtilities::read_KorCgEllipse(in.get(), e).message(), "--e: invalid ellipse: axis2\n");
+  EXPECT_EQ(e, nullptr);
+  TextStream lin(edited(golden("line.txt"),
+                        "vector 0.00000000000000000e+00 3.25000000000000000e+00 -9.99999999999999955e-08",
+                        "vector 0 0 0"));
+  KorCgLine* l = nullptr;
+  EXPECT_EQ(KorXUtilities::read_KorCgLine(lin.get(), l).message(), "--e: invalid line: vector\n");
+  EXPECT_EQ(l, nullptr);
+  const std::string parallel =
+      edited(golden("plane.txt"), "v_dir 0.00000000000000000e+00 5.99999999999999978e-01 8.00000000000000044e-01",
+             "v_dir 1 0 0");
+  TextStream pin(parallel);
+  KorCgEntity* entity = nullptr;
+  KorAssertionRecorder recorder;
+  EXPECT_EQ(KorXUtilities::read_KorCgEntity(pin.get(), entity).message(), "--e: invalid plane: v_dir\n");
+  EXPECT_EQ(entity, nullptr);
+  // Records built in memory: the mappings refuse what gives no valid object.
+  KorXLine line{{0, 0, 0}, {0, 0, 0}, {0, 1}, 1};
+  KorCgLine* mapped_line = nullptr;
+  EXPECT_TRUE(KorIgrMap::map_entity(&line, mapped_line).failed());
+  line.vector[0] = 1;
+  line.range[1] = -1;
+  EXPECT_TRUE(KorIgrMap::map_entity(&line, mapped_line).failed());
+  EXPECT_EQ(mapped_line, nullptr);
+  KorXEllipse ellipse{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {2, 0, 0}, 2, {0, 1}};
+  KorCgEllipse* mapped_ellipse = nullptr;
+  EXPECT_TRUE(KorIgrMap::map_entity(&ellipse, mapped_ellipse).failed());
+  EXPECT_EQ(mapped_ellipse, nullptr);
+  KorXPlane flat{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1}, {1, 1}};
+  KorCgPlane* mapped_plane = nullptr;
+  EXPECT_TRUE(KorIgrMap::map_entity(&flat, mapped_plane).failed());
+  EXPECT_EQ(mapped_plane, nullptr);
+}
+
+TEST(MalformedInput, ExtraValuesInSplineAndPointSetRecords) {
+  const Reader curve = record_reader<KorXBspCurve>();
+  const Reader surface = record_reader<KorXBspSurface>();
+  const Reader pointset = pointset_reader();
+  const std::string c = golden("bspcurv_poly.txt");
+  const std::string r = golden("bspcurv_rational.txt");
+  const std::string s = golden("bspsurf.txt");
+  const std::string p = golden("pset.txt");
+  struct Extra {
+    const char* what;
+    std::string text;
+    Reader read;
+    std::string message;
+    std::string diagnostic;
+  } cases[] = {
+      {"after the order", edited(c, "order 4\n", "order 4 5\n"), curve, "--e: failed reading : bspcurv",
+       "--failed, extra value after order\n"},
+      {"after a knot", edited(c, " 2.00000000000000000e+00\nplanar", " 2.00000000000000000e+00 9\nplanar"), curve,
+       "--e: failed reading : bspcurv", "--failed, extra value after knots\n"},
+      {"after a weight", edited(r, " 1.00000000000000000e+00\nnum_knots", " 1.00000000000000000e+00 2\nnum_knots"),
+       curve, "--e: failed reading : bspcurv", "--failed, extra value after weights\n"},
+      {"after the rational flag", edited(c, "rational 0\n", "rational 0 0\n"), curve, "--e: failed reading : bspcurv",
+       "--failed, extra value after rational\n"},
+      {"after num_boundaries", edited(c, "num_boundaries 0\n", "num_boundaries 0 3\n"), curve,
+       "--e: failed reading : bspcurv", "--failed, extra value after num_boundaries\n"},
+      {"before the curve's closing", edited(c, "}bspcurv", "7\n}bspcurv"), curve,
+       "--e: unexpected value after num_boundaries in bspcurv : 7\n", ""},
+      {"after a surface flag", edited(s, "on_off 1\n", "on_off 1 1\n"), surface, "--e: failed reading : bspsurf",
+       "--failed, extra value after on_off\n"},
+      {"after the surface's last line", edited(s, "num_boundaries 0\n", "num_boundaries 0 0\n"), surface,
+       "--e: failed reading : bspsurf", "--failed, extra value after num_boundaries\n"},
+      {"before the surface's closing", edited(s, "}bspsurf", "0\n}bspsurf"), surface,
+       "--e: unexpected value after num_boundaries in bspsurf : 0\n", ""},
+      {"after the point count", edited(p, "n_points 3\n", "n_points 3 4\n"), pointset, "--e: failed reading : pset",
+       "--failed, extra value after n_points\n"},
+      {"after the last point", edited(p, " 2.0 2.0 0.0\n}pset", " 2.0 2.0 0.0 1\n}pset"), pointset,
+       "--e: unexpected value after points in pset : 1\n", ""},
+  };
+  for (const Extra& k : cases) {
+    CountingMemory memory;
+    StderrCapture err;
+    const KorResult result = read_with(k.read, k.text, memory);
+    EXPECT_EQ(result.code(), KorResult::Error) << k.what;
+    EXPECT_EQ(result.message().str(), k.message) << k.what;
+    EXPECT_EQ(err.text(), k.diagnostic) << k.what;
+    EXPECT_EQ(memory.live(), 0u) << k.what;
+  }
 }

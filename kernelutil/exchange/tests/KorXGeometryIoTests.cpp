@@ -116,6 +116,20 @@ TEST_F(GeometryIo, LinesAndEllipsesRoundTripExactly) {
   EXPECT_EQ(e->axis_2(), ellipse.axis_2());
   EXPECT_EQ(e->start_param(), -0.5);
   EXPECT_EQ(e->end_param(), 2.75);
+  EXPECT_EQ(l->start_param(), 0.0);
+  EXPECT_EQ(l->end_param(), 1.0);
+  // A line over another range keeps it, and with it its points.
+  const KorCgLine longer(Kor3dPoint(0.1, -7.25, 1e-9), Kor3dVector(1.0 / 3.0, 2.0, -0.5), KorInterval(-1.0, 2.0));
+  TempFile g;
+  ASSERT_TRUE(KorXUtilities::write_KorCgCurve(g.get(), &longer).ok());
+  g.rewind();
+  KorCgLine* back = nullptr;
+  ASSERT_TRUE(KorXUtilities::read_KorCgLine(g.get(), back).ok());
+  Owned<KorCgLine> bo(back);
+  EXPECT_EQ(back->start_param(), -1.0);
+  EXPECT_EQ(back->end_param(), 2.0);
+  EXPECT_EQ(back->start_position(), longer.start_position());
+  EXPECT_EQ(back->end_position(), longer.end_position());
   // A non-null output is refused by the mapping and left as it was.
   f.rewind();
   KorCgLine* set = lo.get();

@@ -6,12 +6,13 @@
 #include <random>
 
 #include "BLIXutlTestSupport.h"
+#include "Kor3dVector.h"
 
 using namespace xtest;
 
 namespace {
 
-const KorXLine kLine = {{1.0, -2.5, 0.1}, {0.0, 3.25, -1e-7}};
+const KorXLine kLine = {{1.0, -2.5, 0.1}, {0.0, 3.25, -1e-7}, {0.0, 0.0}, 0};
 const KorXPlane kPlane = {{0.5, 1.5, -2.0}, {1.0, 0.0, 0.0}, {0.0, 0.6, 0.8}, {-1.0, 2.0}, {0.0, 0.75}};
 const KorXEllipse kEllipse = {{1.0, 2.0, 3.0},         {0.0, 0.0, 1.0}, {2.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, 0.5,
                               {0.0, 3.141592653589793}};
@@ -64,6 +65,29 @@ TEST(SimpleRecords, ReadersGiveTheValuesBack) {
   EXPECT_EQ(memory.live(), 0u);
 }
 
+TEST(SimpleRecords, LinesCarryTheirRange) {
+  KorXLine bounded = kLine;
+  bounded.range[0] = -1.0;
+  bounded.range[1] = 2.5;
+  bounded.bounded = 1;
+  const std::string text = simple_written(bounded);
+  EXPECT_EQ(text, edited(golden("line.txt"), "}line\n", "range " + e17(-1.0) + " " + e17(2.5) + "\n}line\n"));
+  CountingMemory memory;
+  TextStream in(text);
+  KorXLine* back = nullptr;
+  ASSERT_TRUE(Access::read(in.get(), &memory, &back).ok());
+  EXPECT_EQ(back->bounded, 1);
+  EXPECT_TRUE(same_record_values(back->range, bounded.range, 2));
+  memory.Free(back);
+  // A record without a range (as files written before ranges were) reads as
+  // one without: the mapping gives the line over [0, 1].
+  TextStream old(golden("line.txt"));
+  ASSERT_TRUE(Access::read(old.get(), &memory, &back).ok());
+  EXPECT_EQ(back->bounded, 0);
+  memory.Free(back);
+  EXPECT_EQ(memory.live(), 0u);
+}
+
 TEST(SimpleRecords, NumbersAreTheCLibraryText) {
   // Random bit patterns cover subnormals, huge and tiny exponents.
   std::mt19937_64 gen(20240611);
@@ -83,15 +107,22 @@ TEST(SimpleRecords, NumbersAreTheCLibraryText) {
       v[4] = 9.999999999999999e22;
       v[5] = 0.1;
     }
-    const KorXLine line = {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}};
+    const KorXLine line = {{v[0], v[1], v[2]}, {v[3], v[4], v[5]}, {0.0, 0.0}, 0};
     const std::string expected = "line{\nversion 0\nattrib 0\nstart_point " + e17(v[0]) + " " + e17(v[1]) + " " +
                                  e17(v[2]) + "\nvector " + e17(v[3]) + " " + e17(v[4]) + " " + e17(v[5]) + "\n}line\n";
     ASSERT_EQ(simple_written(line), expected) << i;
-    // ... and every value reads back exactly.
+    // ... and every value reads back exactly; a vector whose length
+    // underflows to 0 gives no valid kernel line and is refused.
     CountingMemory memory;
     TextStream in(expected);
     KorXLine* back = nullptr;
-    ASSERT_TRUE(Access::read(in.get(), &memory, &back).ok());
+    const KorResult r = Access::read(in.get(), &memory, &back);
+    if (!(Kor3dVector(v[3], v[4], v[5]).length() > 0.0)) {
+      EXPECT_EQ(r.message(), "--e: invalid line: vector\n") << i;
+      EXPECT_EQ(back, nullptr) << i;
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << i << ": " << r.message().c_str();
     ASSERT_TRUE(same_record_values(back->start_point, line.start_point, 3)) << i;
     ASSERT_TRUE(same_record_values(back->vector, line.vector, 3)) << i;
     memory.Free(back);
@@ -130,11 +161,10 @@ TEST(SimpleRecords, NamesGoIntoTheTokenWithoutWhiteSpaceAndCutToFit) {
   memory.Free(line);
 }
 
-TEST(SimpleRecords, ReadingSkipsOtherRecordsAndTrailingTokens) {
-  // A plane first, then a line with extra tokens before its closing line.
+TEST(SimpleRecords, ReadingSkipsOtherRecords) {
+  // A plane first, then the line (tokens before the closing line are refused:
+  // see the malformed-input tests).
   std::string text = golden("plane.txt") + golden("line.txt");
-  const std::string closing = "}line\n";
-  text.insert(text.size() - closing.size(), "extra tokens here\n");
   TextStream in(text);
   CountingMemory memory;
   KorXLine* line = nullptr;

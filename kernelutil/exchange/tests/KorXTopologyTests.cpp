@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "KorBrWire.h"
 #include "KorCgEllipse.h"
 #include "KorCgLine.h"
+#include "KorCgPlane.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorSbQrtBSpline.h"
@@ -319,13 +321,13 @@ TEST(KorXTopologyRoundTrip, BicubicFaceAndSquareWithHoleInShells) {
   }
 }
 
-TEST(KorXTopologyRoundTrip, LoneFaceTravelsWithoutEdges) {
+TEST(KorXTopologyRoundTrip, LoneFaceAskedWithoutEdgesTravelsWithoutThem) {
   KorAssertionRecorder recorder;
   for (bool spline : {false, true}) {
     std::unique_ptr<KorBrFace> face(KorBrTest_make_square_with_hole(0.25, spline));
     face->set_name(KorString("f1"));
     const std::string text = write_text([&](KorXTransObj& x) {
-      EXPECT_EQ(x.add_KorCgEntity(face.get(), false, 0, nullptr), 0);
+      EXPECT_EQ(x.add_KorBrFace(face.get(), false, 0, nullptr, false), 0);
       for (int i = 1; i <= x.number_of_objects(); ++i) EXPECT_NE(x.sub_entry(i)->type, KorXIoEdge);
     });
     Read r(text);
@@ -435,4 +437,200 @@ TEST(KorXTopologyBadInput, ReferencesOutsideTheRunOrOfTheWrongKind) {
     EXPECT_FALSE(r.x.get_KorCgEntity(1, e).ok());
     EXPECT_EQ(e, nullptr);
   }
+}
+
+TEST(KorXTopologyRoundTrip, NamesWithWhiteSpaceKeepTheirEntity) {
+  std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
+  cube->set_name(KorString("my shell"));
+  cube->face(1)->set_name(KorString("f 1"));
+  cube->face(4)->geometry()->set_name(KorString("side\tsurface"));
+  KorArray<KorBrEdge*> edges;
+  cube->get_edges(edges);
+  edges[3]->set_name(KorString("edge\nthree"));
+  const std::string text =
+      write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrShell(cube.get(), false, 0, nullptr), 0); });
+  EXPECT_NE(text.find("shell(my_shell){"), std::string::npos);
+  EXPECT_NE(text.find("face(f_1){"), std::string::npos);
+  Read r(text);
+  ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+  std::unique_ptr<KorBrShell> back(r.map<KorBrShell>(1));
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->n_faces(), 6u);
+  EXPECT_TRUE(back->check_validity().ok());
+  expect_same_shell(cube.get(), back.get());
+  EXPECT_STREQ(back->name()->c_str(), "my_shell");
+  ASSERT_NE(back->face(1)->name(), nullptr);
+  EXPECT_STREQ(back->face(1)->name()->c_str(), "f_1");
+  ASSERT_NE(back->face(4)->geometry()->name(), nullptr);
+  EXPECT_STREQ(back->face(4)->geometry()->name()->c_str(), "side_surface");
+  KorArray<KorBrEdge*> be;
+  back->get_edges(be);
+  ASSERT_NE(be[3]->name(), nullptr);
+  EXPECT_STREQ(be[3]->name()->c_str(), "edge_three");
+  // A wire and a vertex with blanks in their names, at top level.
+  std::unique_ptr<KorBrWire> wire(example_wire());
+  wire->set_name(KorString("wire one"));
+  wire->edge(0)->start_vertex()->set_name(KorString("start point"));
+  const std::string wtext = write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrWire(wire.get(), nullptr), 0); });
+  Read w(wtext);
+  ASSERT_TRUE(w.result.ok()) << w.result.message().c_str();
+  std::unique_ptr<KorBrWire> wback(w.map<KorBrWire>(1));
+  ASSERT_TRUE(wback);
+  EXPECT_STREQ(wback->name()->c_str(), "wire_one");
+  ASSERT_NE(wback->edge(0)->start_vertex()->name(), nullptr);
+  EXPECT_STREQ(wback->edge(0)->start_vertex()->name()->c_str(), "start_point");
+}
+
+namespace {
+
+// A wire of one line edge over `range` of the line through `root` along
+// `direction`.
+KorBrWire* line_wire(const Kor3dPoint& root, const Kor3dVector& direction, const KorInterval& range) {
+  auto* line = new KorCgLine(root, direction, range);
+  auto* a = new KorBrVertex(line->start_position(), 0.001);
+  auto* b = new KorBrVertex(line->end_position(), 0.001);
+  KorArray<KorBrEdge*> edges;
+  edges.append(new KorBrEdge(line, range, false, a, b, 0.001));
+  return new KorBrWire(edges, 0.001);
+}
+
+}  // namespace
+
+TEST(KorXTopologyRoundTrip, LineEdgesKeepTheirRange) {
+  struct Case {
+    const char* what;
+    KorInterval range;
+  } cases[] = {{"[0, 2]", KorInterval(0, 2)}, {"[-1, 2]", KorInterval(-1, 2)}, {"[0.25, 0.5]", KorInterval(0.25, 0.5)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<KorBrWire> wire(line_wire(Kor3dPoint(0.5, 1, 0), Kor3dVector(1.0 / 3.0, 0.5, 0), c.range));
+    const std::string text = write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrWire(wire.get(), nullptr), 0); });
+    Read r(text);
+    ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+    std::unique_ptr<KorBrWire> back(r.map<KorBrWire>(1));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->check_validity().ok()) << back->check_validity().message().c_str();
+    const KorBrEdge* e = back->edge(0);
+    EXPECT_EQ(e->range().start(), c.range.start());
+    EXPECT_EQ(e->range().end(), c.range.end());
+    EXPECT_EQ(e->geometry()->start_param(), c.range.start());
+    EXPECT_EQ(e->geometry()->end_param(), c.range.end());
+    Kor3dPoint p, q;
+    ASSERT_TRUE(e->start_point(p) && e->end_point(q));
+    EXPECT_EQ(dist(p, wire->edge(0)->start_vertex()->geometry()), 0.0);
+    EXPECT_EQ(dist(q, wire->edge(0)->end_vertex()->geometry()), 0.0);
+  }
+  // Random lines and ranges: every wire comes back valid, its edge range,
+  // line range and vertices bit for bit.
+  const std::uint64_t seed = 20261213;
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> coordinate(-50.0, 50.0), magnitude(-3.0, 3.0);
+  for (int k = 0; k < 200; ++k) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", instance " + std::to_string(k));
+    const Kor3dPoint root(coordinate(gen), coordinate(gen), coordinate(gen));
+    const Kor3dVector direction(coordinate(gen), coordinate(gen), coordinate(gen));
+    const double a = coordinate(gen) * std::pow(10.0, magnitude(gen));
+    const double b = a + std::fabs(coordinate(gen)) * std::pow(10.0, magnitude(gen)) + 1e-3;
+    std::unique_ptr<KorBrWire> wire(line_wire(root, direction, KorInterval(a, b)));
+    const std::string text = write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrWire(wire.get(), nullptr), 0); });
+    Read r(text);
+    ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+    std::unique_ptr<KorBrWire> back(r.map<KorBrWire>(1));
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->check_validity().ok()) << back->check_validity().message().c_str();
+    const KorBrEdge* e = back->edge(0);
+    EXPECT_EQ(e->range().start(), a);
+    EXPECT_EQ(e->range().end(), b);
+    EXPECT_EQ(e->geometry()->start_param(), a);
+    EXPECT_EQ(e->geometry()->end_param(), b);
+    EXPECT_EQ(e->start_vertex()->geometry(), wire->edge(0)->start_vertex()->geometry());
+    EXPECT_EQ(e->end_vertex()->geometry(), wire->edge(0)->end_vertex()->geometry());
+  }
+  // A plane face whose natural boundary runs on lines beyond [0, 1], written
+  // alone, comes back valid with the same edges.
+  const KorInterval ur(-1, 2), vr(0, 3);
+  std::unique_ptr<KorBrShell> shell(KorBrTest_make_shell(
+      new KorBrFace(new KorCgPlane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 1, 0), &ur, &vr), true)));
+  const std::string text =
+      write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrShell(shell.get(), false, 0, nullptr), 0); });
+  Read r(text);
+  ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+  std::unique_ptr<KorBrShell> back(r.map<KorBrShell>(1));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->check_validity().ok()) << back->check_validity().message().c_str();
+  expect_same_shell(shell.get(), back.get());
+}
+
+TEST(KorXTopologyRoundTrip, LineRecordsWrittenWithoutRangeStillRead) {
+  // Files written before line records carried their range: the line stands
+  // for [0, 1], widened to every edge's range on it, so that edges stay
+  // valid and the line keeps the points it had.
+  std::unique_ptr<KorBrWire> wire(line_wire(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), KorInterval(0.5, 2)));
+  std::string text = write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrWire(wire.get(), nullptr), 0); });
+  const std::size_t at = text.find("range ");
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, text.find('\n', at) + 1 - at);
+  ASSERT_EQ(text.find("range "), std::string::npos);
+  Read r(text);
+  ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
+  std::unique_ptr<KorBrWire> back(r.map<KorBrWire>(1));
+  ASSERT_TRUE(back);
+  EXPECT_TRUE(back->check_validity().ok()) << back->check_validity().message().c_str();
+  EXPECT_EQ(back->edge(0)->geometry()->start_param(), 0.0);
+  EXPECT_EQ(back->edge(0)->geometry()->end_param(), 2.0);
+  EXPECT_EQ(back->edge(0)->range().start(), 0.5);
+  EXPECT_EQ(back->edge(0)->range().end(), 2.0);
+  // A lone line record without range reads over [0, 1].
+  const std::string lone = "\nline{\nversion 0\nattrib 0\nstart_point 1 2 3\nvector 0 0 2\n}line\n";
+  Read l(lone);
+  ASSERT_TRUE(l.result.ok()) << l.result.message().c_str();
+  std::unique_ptr<KorCgLine> line(l.map<KorCgLine>(1));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->start_param(), 0.0);
+  EXPECT_EQ(line->end_param(), 1.0);
+  EXPECT_EQ(line->end_position().z(), 5.0);
+}
+
+TEST(KorXTopologyRoundTrip, FacesWrittenAloneComeBackWithTheirEdges) {
+  // Every face of a sewn cube (edges shared with faces not written), the
+  // square with a hole on a plane and on a spline, the bicubic face.
+  std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
+  std::vector<std::unique_ptr<KorBrFace>> own;
+  own.emplace_back(KorBrTest_make_square_with_hole(0.25, false));
+  own.emplace_back(KorBrTest_make_square_with_hole(0.25, true));
+  own.emplace_back(KorBrTest_make_bicubic_face());
+  std::vector<const KorBrFace*> faces;
+  for (std::size_t f = 0; f < cube->n_faces(); ++f) faces.push_back(cube->face(f));
+  for (auto& f : own) faces.push_back(f.get());
+  std::size_t diredges = 0;
+  for (const KorBrFace* face : faces) {
+    TempFile file;
+    KorXUtilities::clear();
+    ASSERT_TRUE(KorXUtilities::write_KorBrFace(file.get(), face, 0, false).ok());
+    KorXUtilities::clear();
+    KorBrFace* read = nullptr;
+    file.rewind();
+    const KorResult r = KorXUtilities::read_KorBrFace(file.get(), read);
+    ASSERT_TRUE(r.ok()) << r.message().c_str();
+    std::unique_ptr<KorBrFace> back(read);
+    EXPECT_TRUE(back->check_validity().ok());
+    KorArray<KorBrDirEdge*> a, b;
+    face->get_diredges(a);
+    back->get_diredges(b);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ++diredges;
+      const KorBrEdge* ea = a[i]->edge();
+      const KorBrEdge* eb = b[i]->edge();
+      ASSERT_NE(eb, nullptr) << i;
+      EXPECT_EQ(eb->range().start(), ea->range().start());
+      EXPECT_EQ(eb->range().end(), ea->range().end());
+      EXPECT_EQ(eb->tolerance(), ea->tolerance());
+      EXPECT_EQ(eb->n_diredges(), 1u);
+      ASSERT_TRUE(eb->start_vertex() && eb->end_vertex());
+      EXPECT_EQ(dist(eb->start_vertex()->geometry(), ea->start_vertex()->geometry()), 0.0);
+      EXPECT_EQ(dist(eb->end_vertex()->geometry(), ea->end_vertex()->geometry()), 0.0);
+    }
+  }
+  EXPECT_EQ(diredges, 6u * 4u + 2u * 5u + 4u);
 }

@@ -130,7 +130,8 @@ TEST(KorXTransObjText, LoneVertex) {
   EXPECT_EQ(text,
             "\nvertex{ 0 -1 0\n"
             "   1.000000000000000    2.000000000000000    3.000000000000000\n"
-            "   0.001000000000000 }vertex\n");
+            "   0.001000000000000 \n"
+            "}vertex\n");
   Read r(text);
   ASSERT_TRUE(r.result.ok()) << r.result.message().c_str();
   ASSERT_EQ(r.x.number_of_top_level_objects(), 1);
@@ -142,6 +143,37 @@ TEST(KorXTransObjText, LoneVertex) {
   EXPECT_EQ(back->geometry().z(), 3.0);
   EXPECT_EQ(back->tolerance(), 0.001);
   delete back;
+}
+
+TEST(KorXTransObjText, NumbersReadBackBitForBit) {
+  // Vertices, ranges and tolerances keep the "%20.15f" and "%20.15e" texts
+  // where those read back exactly and are written exactly otherwise.
+  const double third = 1.0 / 3.0;
+  KorBrVertex v(Kor3dPoint(third, -2.0 / 7.0, 1e-20), third * 1e-3);
+  const std::string text = write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrVertex(&v, nullptr, false), 0); });
+  Read r(text);
+  ASSERT_TRUE(r.result.ok()) << r.result.message().c_str() << text;
+  std::unique_ptr<KorBrVertex> back(r.map<KorBrVertex>(1));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->geometry().x(), third);
+  EXPECT_EQ(back->geometry().y(), -2.0 / 7.0);
+  EXPECT_EQ(back->geometry().z(), 1e-20);
+  EXPECT_EQ(back->tolerance(), third * 1e-3);
+  std::unique_ptr<KorBrWire> wire(example_wire());
+  const KorInterval range(third, 0.9);
+  KorBrEdge* e = wire->edge(0);
+  KorCgCurve* curve = e->detach_geometry();
+  e->attach_geometry(curve, range);
+  e->start_vertex()->set_geometry(curve->position(third));
+  wire->set_vertex_tolerance(third * 1e-2);
+  const std::string wtext = write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrWire(wire.get(), nullptr), 0); });
+  Read w(wtext);
+  ASSERT_TRUE(w.result.ok()) << w.result.message().c_str();
+  std::unique_ptr<KorBrWire> wback(w.map<KorBrWire>(1));
+  ASSERT_TRUE(wback);
+  EXPECT_EQ(wback->edge(0)->range().start(), third);
+  EXPECT_EQ(wback->edge(0)->start_vertex()->geometry(), e->start_vertex()->geometry());
+  EXPECT_EQ(wback->vertex_tolerance(), third * 1e-2);
 }
 
 TEST(KorXTransObjText, WireW1) {

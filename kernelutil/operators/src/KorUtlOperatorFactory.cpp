@@ -247,7 +247,8 @@ KorResult KorUtlOperatorFactory::read_saved_operator(const KorString& id, bool& 
     NumericLocaleC c_locale;
     KorXUtilities::clear();
     KorBrContainer* read = nullptr;
-    result = KorXUtilities::read_KorBrContainer(file, read, &header);
+    // The inputs come back as captured: no plane face is resized to the others.
+    result = KorXUtilities::read_KorBrContainer(file, read, &header, false);
     // A file of text blocks alone holds no input model: that is no failure.
     if (result.failed() && !read && result.message().is_empty() && !header.empty()) result = KorResult();
     if (result.failed()) {

@@ -11,11 +11,15 @@
 #include <random>
 #include <string>
 
+#include "KelCgFit.h"
 #include "KorAssertionRecorder.h"
 #include "KorBr.h"
 #include "KorBrTestShapes.h"
 #include "KorBtShellOffsetOperator.h"
 #include "KorBtShellReassemblyOperator.h"
+#include "KorBtShellTrimOperator.h"
+#include "KorCgPlane.h"
+#include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorGtShellAlignOperator.h"
 #include "KorUtlBuiltinParameter.h"
@@ -203,6 +207,73 @@ TEST(KorUtlSavedOperator, ShellOffsetIsCapturedAndReplayedFaithfully) {
       for (std::size_t i = 0; i < a->n_control_points_u(); ++i)
         EXPECT_LE(a->control_point(i, j).distance(b->control_point(i, j)), 1e-12);
   }
+}
+
+namespace {
+
+// A circle of radius r about (cx, cy) in z = 0, as a closed wire of one cubic
+// spline edge through 97 of its points.
+std::unique_ptr<KorBrWire> circle_wire(double cx, double cy, double r) {
+  KorArray<Kor3dPoint> points;
+  const int n = 96;
+  for (int i = 0; i <= n; ++i) {
+    const double a = 2.0 * M_PI * i / n;
+    points.append(Kor3dPoint(cx + r * std::cos(a), cy + r * std::sin(a), 0.0));
+  }
+  points[n] = points[0];
+  KorCgSplineCurve* curve = nullptr;
+  KelCgCrvConvertPolygonToSpline(points, curve, 3);
+  KorArray<KorCgCurve*> curves{curve};
+  KorArray<KorBrWire*> wires;
+  KorBr_CreateWires(curves, wires, 1e-9, 0);
+  return std::unique_ptr<KorBrWire>(wires.empty() ? nullptr : wires[0]);
+}
+
+}  // namespace
+
+TEST(KorUtlSavedOperator, TrimmedPlaneSquareIsReplayedBitForBit) {
+  // A lone plane face with its natural boundary among other inputs: the
+  // replay must not resize it to the box of the trim circle.
+  ScratchFolder folder;
+  std::unique_ptr<KorBrShell> square(KorBrTest_make_shell(KorBrTest_make_planar_square()));
+  std::unique_ptr<KorBrWire> circle = circle_wire(0.4, 0.55, 0.2);
+  ASSERT_TRUE(circle);
+  KorArray<const KorBrWire*> wires{circle.get()};
+  KorBtShellTrimOperator op(square.get(), &wires);
+  op.set_side_of_result(KorGt::RIGHT_SIDE);
+  KorUtlOperatorFactory factory;
+  factory.set_operator(&op);
+  ASSERT_TRUE(factory.perform_operation().normal());
+  ASSERT_NE(op.get_result_shell(), nullptr);
+  const double area = KorBrTest_uv_area(*op.get_result_shell()->face(0));
+  EXPECT_NEAR(std::fabs(area), 1.0 - M_PI * 0.04, 1e-5);
+  const std::string captured = folder.file("trim");
+  ASSERT_TRUE(factory.save_operator(KorString(captured.c_str()), nullptr).ok());
+
+  KorUtlOperatorFactory replay;
+  replay.set_repository_path(KorString(folder.path().c_str()));
+  const KorResult created = replay.create_instance("trim");
+  ASSERT_TRUE(created.ok()) << created.message().c_str();
+  ASSERT_TRUE(replay.is_ready());
+  const auto* again = static_cast<KorBtShellTrimOperator*>(replay.get_operator());
+  ASSERT_NE(again->get_shell(), nullptr);
+  const auto* plane = dynamic_cast<const KorCgPlane*>(again->get_shell()->face(0)->geometry());
+  const auto* original = dynamic_cast<const KorCgPlane*>(square->face(0)->geometry());
+  ASSERT_TRUE(plane && original);
+  EXPECT_EQ(plane->basepoint(), original->basepoint());
+  EXPECT_EQ(plane->u_axis(), original->u_axis());
+  EXPECT_EQ(plane->v_axis(), original->v_axis());
+  EXPECT_EQ(plane->range_u().start(), original->range_u().start());
+  EXPECT_EQ(plane->range_u().end(), original->range_u().end());
+  EXPECT_EQ(plane->range_v().start(), original->range_v().start());
+  EXPECT_EQ(plane->range_v().end(), original->range_v().end());
+  ASSERT_TRUE(replay.perform_operation().normal());
+  ASSERT_NE(again->get_result_shell(), nullptr);
+  EXPECT_EQ(KorBrTest_uv_area(*again->get_result_shell()->face(0)), area);
+  // Saved again, the replayed operator gives the captured file.
+  const std::string resaved = folder.file("trim_again");
+  ASSERT_TRUE(replay.save_operator(KorString(resaved.c_str()), nullptr).ok());
+  EXPECT_EQ(read_text(resaved), read_text(captured));
 }
 
 TEST(KorUtlSavedOperator, CubeFacesAsSixShellsAreReplayedIntoOneClosedShell) {

@@ -235,7 +235,8 @@ RndPlgGen::RndPlgGen(int n, const KorArray<double>& start, const KorArray<double
                      double spread_phi, double spread_h)
     : spread_r_(spread_r), spread_phi_(spread_phi), spread_h_(spread_h), H_(3, n > 0 ? n : 0, 0.0) {
   if (n < 2) qrt_soft_assertion(kMdRandomSource, kAtGeneratorSize);
-  if (start.size() != 3 || end.size() != 3) qrt_soft_assertion(kMdRandomSource, kAtGeneratorPoints);
+  const bool misused = start.size() != 3 || end.size() != 3;
+  if (misused) qrt_soft_assertion(kMdRandomSource, kAtGeneratorPoints);
   if (n < 2) return;
   // Missing components of a short start or end count as 0.
   double s[3], e[3];
@@ -244,6 +245,12 @@ RndPlgGen::RndPlgGen(int n, const KorArray<double>& start, const KorArray<double
     e[c] = c < end.size() ? end[c] : 0.0;
     H_(static_cast<int>(c), 0) = s[c];
     H_(static_cast<int>(c), n - 1) = e[c];
+  }
+  // A start or end of another size places no points: the generator is
+  // complete at once, its inner columns stay 0.
+  if (misused) {
+    complete_at_once_ = true;
+    return;
   }
   Bounds* bounds[3] = {&r_, &phi_, &h_};
   const double spreads[3] = {spread_r, spread_phi, spread_h};
@@ -273,7 +280,7 @@ RndPlgGen::RndPlgGen(int n, const KorArray<double>& start, const KorArray<double
 }
 
 bool RndPlgGen::is_complete() const {
-  return count_ + 2 >= H_.cols();
+  return complete_at_once_ || count_ + 2 >= H_.cols();
 }
 
 double RndPlgGen::next_value(int row, double a, const Bounds& b) const {

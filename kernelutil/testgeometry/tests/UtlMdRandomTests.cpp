@@ -285,8 +285,31 @@ TEST(UtlMdRandom, PolygonGeneratorMisuseReportsAndIsCompleteAtOnce) {
   EXPECT_EQ(H(0, 0), 1);
   EXPECT_EQ(H(1, 0), 0);
   EXPECT_EQ(H(0, 3), 0);
-  while (!short_points.is_complete()) short_points.next_point(0.5, 0.5, 0.5);
-  EXPECT_EQ(short_points.RPhiHMat()(0, 3), 0);
+  // Start or end points of another size than 3 place no points: complete at
+  // once, the inner columns stay 0 and next_point changes nothing.
+  struct Case {
+    const char* what;
+    KorArray<double> start, end;
+    double first[3], last[3];
+  } cases[] = {
+      {"short start and empty end", utl_vec({1}), KorArray<double>(), {1, 0, 0}, {0, 0, 0}},
+      {"two-value start", utl_vec({2, 0.5}), utl_vec({4, 1.5, 3}), {2, 0.5, 0}, {4, 1.5, 3}},
+      {"two-value end", utl_vec({2, 0.5, 1}), utl_vec({4, 1.5}), {2, 0.5, 1}, {4, 1.5, 0}},
+      {"four-value start", utl_vec({2, 0.5, 1, 9}), utl_vec({4, 1.5, 3}), {2, 0.5, 1}, {4, 1.5, 3}},
+  };
+  for (const Case& k : cases) {
+    RndPlgGen G(5, k.start, k.end, 1, 1, 1);
+    EXPECT_TRUE(G.is_complete()) << k.what;
+    const KorLaDblMat before = G.RPhiHMat();
+    G.next_point(0.5, 0.5, 0.5);
+    EXPECT_EQ(G.RPhiHMat(), before) << k.what;
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(before(c, 0), k.first[c]) << k.what;
+      EXPECT_EQ(before(c, 4), k.last[c]) << k.what;
+      for (int j = 1; j < 4; ++j) EXPECT_EQ(before(c, j), 0.0) << k.what;
+    }
+  }
+  EXPECT_EQ(recorder.count_of("utl_md_random", 361), 5u);
 }
 
 TEST(UtlMdRandom, RandomSplineMeetsItsLengthAndCentroid) {

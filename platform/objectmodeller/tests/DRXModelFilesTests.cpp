@@ -8,6 +8,8 @@
 
 #include "DRXObjectModelerTestSupport.h"
 #include "KorBrTestShapes.h"
+#include "KorBrVertex.h"
+#include "KorCgLine.h"
 
 namespace {
 
@@ -170,6 +172,37 @@ TEST(DRXModelFile, WithoutSurfaceExportTheModelHasNoSurfaceFaceOrShell) {
   EXPECT_NE(text.find("object wire Iso.2"), std::string::npos);
 }
 
+TEST(DRXModelFile, LineWiresAndPlaneFacesComeBackAsWritten) {
+  // A wire on a line edge beyond [0, 1] and a plane face with its natural
+  // boundary next to a cube: the wire stays valid and the face keeps its size.
+  OMTestsFolder folder;
+  Doc original(new DRXDocument("Lines"));
+  auto* line = new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), KorInterval(-1, 2));
+  KorArray<KorBrEdge*> edges;
+  edges.append(new KorBrEdge(line, KorInterval(-1, 2), false, new KorBrVertex(Kor3dPoint(-1, 0, 0), 1e-3),
+                             new KorBrVertex(Kor3dPoint(2, 0, 0), 1e-3), 1e-3));
+  original->AddBody("Line")->AddMember(new KorBrWire(edges, 1e-3));
+  original->AddBody("Square")->AddMember(KorBrTest_make_planar_square(0.1));
+  original->AddBody("Cube")->AddMember(KorBrTest_make_unit_cube());
+  std::string message;
+  ASSERT_TRUE(DRXWritePartFile(*original.d, folder.Path("l.DRXPart").c_str(), message)) << message;
+  Doc part(DRXReadPartFile(folder.Path("l.DRXPart").c_str(), message));
+  ASSERT_NE(part.d, nullptr) << message;
+  for (std::size_t b = 0; b < 3; ++b)
+    OMTestsExpectSameSamples(OMTestsSampleBody(*original->GetBodies()[b]), OMTestsSampleBody(*part->GetBodies()[b]));
+  ASSERT_TRUE(DRXWriteModelFile(*original.d, folder.Path("l.blix").c_str(), message)) << message;
+  OMTestsScopedOptions options(WirePerBody);
+  Doc model(DRXReadModelFile(folder.Path("l.blix").c_str(), message));
+  ASSERT_NE(model.d, nullptr) << message;
+  ASSERT_EQ(model->GetBodies().size(), 3u);
+  EXPECT_EQ(model->GetBodies()[0]->GetName(), "Line");
+  OMTestsExpectSameSamples(OMTestsSampleBody(*original->GetBodies()[0]), OMTestsSampleBody(*model->GetBodies()[0]));
+  OMTestsExpectSameSamples(OMTestsSampleBody(*original->GetBodies()[1]), OMTestsSampleBody(*model->GetBodies()[1]));
+  auto* wire = dynamic_cast<KorBrWire*>(model->GetBodies()[0]->GetContainer()->member(0));
+  ASSERT_NE(wire, nullptr);
+  EXPECT_TRUE(wire->check_validity().ok());
+}
+
 struct BadFile {
   const char* name;
   std::string (*content)(const std::string& goodPart, const std::string& goodModel);
@@ -228,6 +261,28 @@ INSTANTIATE_TEST_SUITE_P(
                   return "DRXPart 1\ndocument " + std::string(100000, 'x') + "\ngeometry\n";
                 },
                 true, "document line"},
+        BadFile{"EllipseWithParallelAxes",
+                [](const std::string&, const std::string& m) {
+                  return m + "ellipse{\nversion 0\nattrib 0\ncenter 0 0 0\nnormal 0 0 1\naxis1 1 0 0\n"
+                             "axis2 2 0 0\nratio 2\nrange 0 1\n}ellipse\n";
+                },
+                false, "the geometry does not read (--e: invalid ellipse: axis2)"},
+        BadFile{"LineWithoutDirection",
+                [](const std::string&, const std::string& m) {
+                  return m + "line{\nversion 0\nattrib 0\nstart_point 0 0 0\nvector 0 0 0\n}line\n";
+                },
+                false, "--e: invalid line: vector"},
+        BadFile{"MisspelledAttributeLine",
+                [](const std::string&, const std::string& m) {
+                  return m + "line{\nversion 0\natTrib 0\nstart_point 0 0 0\nvector 1 0 0\n}line\n";
+                },
+                false, "--e: expected attrib in line : atTrib"},
+        BadFile{"ExtraNumberInAPlane",
+                [](const std::string&, const std::string& m) {
+                  return m + "plane{\nversion 0\nattrib 0\nroot_point 0 0 0\nu_dir 1 0 0\nv_dir 0 1 0\n"
+                             "u_range 0 1\nv_range 0 1 5\n}plane\n";
+                },
+                false, "--e: unexpected value after v_range in plane : 5"},
         BadFile{"WrongModelFormat",
                 [](const std::string&, const std::string& m) {
                   std::string t = m;
