@@ -446,8 +446,12 @@ void BLXFeatureBase::Desactivate(DRXNotification*) {
 bool BLXFeatureBase::ApplyAction(bool request) {
   Trace("ApplyAction" + UIArg(request));
   if (FAILED(SetFeatureData())) return false;
-  if (DRXSpecObject* feature = UISpecObjectOf(GetFeature()))
-    if (FAILED(feature->Update())) return false;
+  HRESULT updated = S_OK;
+  if (DRXSpecObject* feature = UISpecObjectOf(GetFeature())) updated = feature->Update();
+  // A multi-selection is applied when its elements are built: its variant
+  // templates hold no input and build nothing the designer sees.
+  if (DRXIGSMMultiSel_var multi(GetFeature()); multi) updated = multi->Update();
+  if (FAILED(updated)) return false;
   bool ok = true;
   for (BLXUIFacet* facet : AllFacets()) ok = facet->ApplyActionCore(request) && ok;
   return ok;

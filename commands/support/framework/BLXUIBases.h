@@ -11,7 +11,8 @@
 //     auto-apply widget applies at once (SimulateApply(true, 1));
 //   - the feature base's ApplyAction writes the facets' data, updates the
 //     feature (its build runs), then calls ApplyActionCore; it answers false
-//     when a write or the update fails;
+//     when a write or the update fails (for a multi-selection: the update of
+//     its elements, whatever its variant templates, which hold no input, give);
 //   - on Cancel the feature base puts every feature of the part back as it was
 //     when the feature base was initialised (so the elements and sub-features
 //     that the command wrote through its feature too), removes the features
