@@ -124,8 +124,8 @@ void DRXStateCommand::ModelStepped() {
 }
 
 void DRXStateCommand::Settle() {
-  DRXIModelUndo* model = DRXCommandEngine::GetModelUndo();
-  settled_ = model ? model->Capture() : nullptr;
+  settledBy_ = DRXCommandEngine::GetModelUndo();
+  settled_ = settledBy_ ? settledBy_->Capture() : nullptr;
 }
 
 void DRXStateCommand::PreBuildGraph() {
@@ -193,13 +193,14 @@ bool DRXStateCommand::RunTransaction(const std::function<bool()>& body) {
   DRXIModelUndo* model = DRXCommandEngine::GetModelUndo();
   // The step starts where the last one left the model: previews written since
   // (a typed value, a dragged arrow) belong to this step.
-  std::shared_ptr<void> before = settled_ ? settled_ : model ? model->Capture() : nullptr;
+  std::shared_ptr<void> before = settled_ && settledBy_ == model ? settled_ : model ? model->Capture() : nullptr;
   const bool ok = body();
   // A step that fails records nothing; what it wrote stays, as the designer
   // typed it, until a later step or Cancel.
   if (!ok) return false;
   std::shared_ptr<void> after = model ? model->Capture() : nullptr;
   settled_ = after;
+  settledBy_ = model;
   DRXDiaAction_var action(applyAction_);
   std::function<bool()> undo, redo;
   if (action) {

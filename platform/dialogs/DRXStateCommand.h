@@ -258,7 +258,8 @@ class DRX_DIALOGS_API DRXStateCommand : public DRXCommand {
   std::vector<DRXDialogState*> states_;  // one reference each
   std::vector<Transition> transitions_;
   std::vector<Step> done_, undone_;
-  std::shared_ptr<void> settled_;  // the model as the last step left it (null: none kept)
+  std::shared_ptr<void> settled_;       // the model as the last step left it (null: none kept)
+  DRXIModelUndo* settledBy_ = nullptr;  // the service that took it
   DRXDialogState* current_ = nullptr;
   DRXDialogState* updateState_ = nullptr;  // one of states_
   DRXDiaAction* applyAction_ = nullptr;    // one reference
