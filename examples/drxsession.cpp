@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The host loads the modules of the workbench's own commands (a double-click
-  // then finds their edit extensions).
+  // then finds their edit extensions). The feature extensions of its
+  // multi-selection type came with the program (see CMakeLists.txt).
   if (BLXWorkBench* workbench = BLXCLACfgAddin::GetWorkbench(false))
     for (int i = 1; i <= workbench->GetNumItems(); ++i)
       if (auto* container = dynamic_cast<BLXWorkBenchContainerItem*>(workbench->GetItem(i));

@@ -301,10 +301,14 @@ bool CmdStep(std::vector<DRXCmdTransaction>& from, std::vector<DRXCmdTransaction
 }  // namespace
 
 bool DRXCommandEngine::Undo() {
-  return CmdStep(CmdEngine().undo, CmdEngine().redo, true);
+  if (!CmdStep(CmdEngine().undo, CmdEngine().redo, true)) return false;
+  if (DRXCommand* running = GetRunningCommand()) running->ModelStepped();
+  return true;
 }
 bool DRXCommandEngine::Redo() {
-  return CmdStep(CmdEngine().redo, CmdEngine().undo, false);
+  if (!CmdStep(CmdEngine().redo, CmdEngine().undo, false)) return false;
+  if (DRXCommand* running = GetRunningCommand()) running->ModelStepped();
+  return true;
 }
 
 int DRXCommandEngine::GetUndoCount() {

@@ -135,6 +135,8 @@ class DRX_DIALOGS_API DRXCommand : public DRXEventSubscriber {
   bool IsDestructionRequested() const noexcept { return destructionRequested_; }
   // Called at the idle step just before the engine lets go of the command.
   virtual void BeforeDestruction() {}
+  // Called on the running command after the engine undid or redid a transaction.
+  virtual void ModelStepped() {}
 
   // Resource chain: the host base has no catalogue of its own.
   virtual DRXString GetResourceFilename(int index);
@@ -176,7 +178,8 @@ class DRX_DIALOGS_API DRXCommandEngine {
   static void PushTransaction(DRXCommand* command, std::shared_ptr<void> before, std::shared_ptr<void> after,
                               std::function<bool()> undo, std::function<bool()> redo);
   // Undo: restores the model as before the last transaction, then calls its undo
-  // method (dropped when its command is gone). False when there is nothing to undo.
+  // method (dropped when its command is gone), then the running command's
+  // ModelStepped. False when there is nothing to undo.
   static bool Undo();
   static bool Redo();
   static int GetUndoCount();

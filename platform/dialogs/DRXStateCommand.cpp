@@ -116,6 +116,16 @@ void DRXStateCommand::SetApplyAction(DRXDiaAction* action) {
 
 void DRXStateCommand::Start() {
   BuildGraph();
+  Settle();
+}
+
+void DRXStateCommand::ModelStepped() {
+  Settle();
+}
+
+void DRXStateCommand::Settle() {
+  settledBy_ = DRXCommandEngine::GetModelUndo();
+  settled_ = settledBy_ ? settledBy_->Capture() : nullptr;
 }
 
 void DRXStateCommand::PreBuildGraph() {
@@ -181,12 +191,16 @@ unsigned DRXStateCommand::StateIndex(DRXDialogState* state) const {
 
 bool DRXStateCommand::RunTransaction(const std::function<bool()>& body) {
   DRXIModelUndo* model = DRXCommandEngine::GetModelUndo();
-  std::shared_ptr<void> before = model ? model->Capture() : nullptr;
+  // The step starts where the last one left the model: previews written since
+  // (a typed value, a dragged arrow) belong to this step.
+  std::shared_ptr<void> before = settled_ && settledBy_ == model ? settled_ : model ? model->Capture() : nullptr;
   const bool ok = body();
   // A step that fails records nothing; what it wrote stays, as the designer
   // typed it, until a later step or Cancel.
   if (!ok) return false;
   std::shared_ptr<void> after = model ? model->Capture() : nullptr;
+  settled_ = after;
+  settledBy_ = model;
   DRXDiaAction_var action(applyAction_);
   std::function<bool()> undo, redo;
   if (action) {
@@ -194,6 +208,7 @@ bool DRXStateCommand::RunTransaction(const std::function<bool()>& body) {
     redo = [action] { return action->Redo(); };
   }
   DRXCommandEngine::PushTransaction(this, std::move(before), std::move(after), std::move(undo), std::move(redo));
+  undone_.clear();
   return true;
 }
 
@@ -233,10 +248,11 @@ bool DRXStateCommand::GiveValue(const char* agentName, DRXBaseUnknown* value) {
     if (!IsTransitionOK(from, to)) continue;
     if (t.action && !t.action->Do()) break;  // a failed action leaves the state as it was
     current_ = t.to;
-    done_.push_back({i});
+    done_.push_back({i, DRXCommandEngine::GetUndoCount()});
     undone_.clear();
     StateChanged(from, to);
     agent->InitializeAcquisition();
+    Settle();
     return true;
   }
   agent->InitializeAcquisition();
@@ -246,7 +262,8 @@ bool DRXStateCommand::GiveValue(const char* agentName, DRXBaseUnknown* value) {
 bool DRXStateCommand::StepStateChange(bool undo) {
   std::vector<Step>& from = undo ? done_ : undone_;
   std::vector<Step>& to = undo ? undone_ : done_;
-  if (from.empty()) return false;
+  // A transaction made after the step (and not undone) comes first.
+  if (from.empty() || from.back().transactions != DRXCommandEngine::GetUndoCount()) return false;
   const Step step = from.back();
   from.pop_back();
   Transition& t = transitions_[step.transition];
@@ -257,6 +274,7 @@ bool DRXStateCommand::StepStateChange(bool undo) {
     StateChangedUndone(StateIndex(t.from), StateIndex(t.to));
   else
     StateChangedRedone(StateIndex(t.from), StateIndex(t.to));
+  Settle();
   return true;
 }
 

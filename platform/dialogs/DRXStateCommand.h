@@ -13,6 +13,12 @@
 //   - after OK the command ends unless its update state has a condition that
 //     holds; it then waits in the update state (IsWaitingInUpdateState);
 //   - Apply and OK that succeed are one model transaction each (DRXCommandEngine);
+//     its model before is the model as the command's last step left it (its
+//     start, a state change, a transaction, or an undo or redo of one), so
+//     what a preview wrote since, typed values included, is undone with it;
+//   - a state change made before the command's last transaction is undone
+//     (UndoStateChange) only once that transaction is, so that undo steps
+//     back in the order the designer worked;
 //   - a command that ends is cleaned (CleanCommand) at the latest just before
 //     it is destroyed at the idle step.
 #pragma once
@@ -219,6 +225,8 @@ class DRX_DIALOGS_API DRXStateCommand : public DRXCommand {
 
   // Idle step: a command not cleaned yet is cleaned before it is released.
   void BeforeDestruction() override;
+  // The model is kept as the one the next transaction starts from.
+  void ModelStepped() override;
 
  protected:
   // Runs `body` as one undoable step of the model: the model before and after
@@ -236,9 +244,12 @@ class DRX_DIALOGS_API DRXStateCommand : public DRXCommand {
   };
   struct Step {
     int transition;
+    int transactions;  // the engine's undo depth when the step was made or undone
   };
   unsigned StateIndex(DRXDialogState* state) const;
   bool StepStateChange(bool undo);
+  // Keeps the model as it is now as the one the next transaction starts from.
+  void Settle();
 
   bool creation_;
   int version_;
@@ -247,6 +258,8 @@ class DRX_DIALOGS_API DRXStateCommand : public DRXCommand {
   std::vector<DRXDialogState*> states_;  // one reference each
   std::vector<Transition> transitions_;
   std::vector<Step> done_, undone_;
+  std::shared_ptr<void> settled_;       // the model as the last step left it (null: none kept)
+  DRXIModelUndo* settledBy_ = nullptr;  // the service that took it
   DRXDialogState* current_ = nullptr;
   DRXDialogState* updateState_ = nullptr;  // one of states_
   DRXDiaAction* applyAction_ = nullptr;    // one reference

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include <functional>
 #include <sstream>
+#include <vector>
 
 #include "BLXAssertionRecorder.h"
 #include "BLXCLAShpUISurfaceOffset2TestSupport.h"
@@ -190,6 +192,105 @@ TEST_F(SurfaceOffset2CommandSession, TypedDistancesThatCannotBeOffsetLeaveTheFea
     ASSERT_EQ(main->Update(), S_OK) << row.typed;
     EXPECT_LT(MeasuredOffsetError(main.get(), part_->Datum(), row.result), 1e-3) << row.typed;
   }
+  EXPECT_TRUE(session_->GetErrors().empty());
+}
+
+TEST_F(SurfaceOffset2CommandSession, CancelAfterAnAppliedEditPutsBackTheMainFeatureAndItsElement) {
+  // An offset of 8 mm, reopened, brought to 12 mm and applied (typed then
+  // Apply, or the arrow dragged), then cancelled: the main feature and its
+  // element hold 8 again, the update and a rebuild of the saved part give the
+  // 8 mm offset.
+  struct Way {
+    const char* name;
+    std::function<bool(DRXDesignerSession&)> edit;
+  };
+  const Way ways[] = {
+      {"typed and applied",
+       [](DRXDesignerSession& s) { return s.SetWidget("ParmSpinnerDistance", "12") && s.Apply(); }},
+      {"arrow dragged", [](DRXDesignerSession& s) { return s.Drag(0, 12.0, 1); }},
+  };
+  ASSERT_TRUE(StartFromWorkbench());
+  DRXSpecObject_var main(BLXGetSpecObject(Command()->GiveMyFeature().get()));
+  ASSERT_TRUE(PickDatumFace());
+  ASSERT_TRUE(session_->SetWidget("ParmSpinnerDistance", "8"));
+  ASSERT_TRUE(session_->Ok());
+  DRXSpecObject* element = FirstElement(main.get());
+  ASSERT_NE(element, nullptr);
+  TempFolder folder;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    ASSERT_TRUE(session_->Edit(main.get()));
+    ASSERT_TRUE(way.edit(*session_)) << session_->GetLog().back();
+    EXPECT_DOUBLE_EQ(SharedDistance(element), 12.0);  // the edit reached the element
+    ASSERT_TRUE(session_->Cancel());
+    EXPECT_EQ(session_->GetRunningCommand(), nullptr);
+    EXPECT_DOUBLE_EQ(SharedDistance(main.get()), 8.0);
+    EXPECT_DOUBLE_EQ(SharedDistance(element), 8.0);
+    EXPECT_EQ(FirstElement(main.get()), element);
+    ASSERT_EQ(main->Update(), S_OK);
+    EXPECT_LT(MeasuredOffsetError(main.get(), part_->Datum(), 8.0), 1e-3);
+
+    std::string message;
+    const std::string file = folder.Path("cancelled.DRXPart");
+    ASSERT_TRUE(DRXWritePartFile(*part_->Document(), file.c_str(), message)) << message;
+    DRX_var<DRXDocument> reopened = DRXAdopt(DRXReadPartFile(file.c_str(), message));
+    ASSERT_TRUE(reopened) << message;
+    DRXPartModel* model = DRXGetPartModel(reopened);
+    ASSERT_EQ(model->Update(), S_OK);
+    DRXSpecObject* again = model->Find(main->GetId());
+    EXPECT_DOUBLE_EQ(SharedDistance(FirstElement(again)), 8.0);
+    EXPECT_LT(MeasuredOffsetError(again, model->Find(part_->Datum()->GetId()), 8.0), 1e-3);
+  }
+  EXPECT_TRUE(session_->GetErrors().empty());
+}
+
+// The elements a main feature lists now.
+std::vector<DRXSpecObject_var> Elements(DRXSpecObject* main) {
+  BLXListOfSpecObj list;
+  std::vector<DRXSpecObject_var> out;
+  if (SUCCEEDED(Access(main)->GetListOfSpecObjAttrib(A::Surfaces, list, &IID_BLXISurfaceOffset2Main, 1)))
+    for (const auto& e : list) out.emplace_back(BLXGetSpecObject(e));
+  return out;
+}
+
+TEST_F(SurfaceOffset2CommandSession, CancelRemovesTheElementsTheCommandMade) {
+  AddFaces();
+  // Created on two faces, then cancelled: the main feature and both elements go.
+  ASSERT_TRUE(StartFromWorkbench());
+  DRXSpecObject_var dropped(BLXGetSpecObject(Command()->GiveMyFeature().get()));
+  ASSERT_TRUE(PickDatumFace());
+  ASSERT_TRUE(session_->Pick(DRXMathPoint(70, 20, 100), DRXMathVector(0, 0, -1)));
+  ASSERT_TRUE(session_->SetWidget("ParmSpinnerDistance", "5"));
+  ASSERT_TRUE(session_->Apply());
+  const std::vector<DRXSpecObject_var> made = Elements(dropped.get());
+  ASSERT_EQ(made.size(), 2u);
+  ASSERT_TRUE(session_->Cancel());
+  EXPECT_TRUE(dropped->IsRemoved());
+  for (const DRXSpecObject_var& e : made) EXPECT_TRUE(e->IsRemoved());
+
+  // Created on one face; reopened, a second face picked and applied, then
+  // cancelled: the second element goes, the first stays as it was.
+  ASSERT_TRUE(StartFromWorkbench());
+  DRXSpecObject_var main(BLXGetSpecObject(Command()->GiveMyFeature().get()));
+  ASSERT_TRUE(PickDatumFace());
+  ASSERT_TRUE(session_->SetWidget("ParmSpinnerDistance", "5"));
+  ASSERT_TRUE(session_->Ok());
+  const std::vector<DRXSpecObject_var> kept = Elements(main.get());
+  ASSERT_EQ(kept.size(), 1u);
+  ASSERT_TRUE(session_->Edit(main.get()));
+  ASSERT_TRUE(session_->Pick(DRXMathPoint(70, 20, 100), DRXMathVector(0, 0, -1)));
+  ASSERT_TRUE(session_->Apply());
+  const std::vector<DRXSpecObject_var> edited = Elements(main.get());
+  ASSERT_EQ(edited.size(), 2u);
+  ASSERT_TRUE(session_->Cancel());
+  const std::vector<DRXSpecObject_var> after = Elements(main.get());
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].get(), kept[0].get());
+  EXPECT_FALSE(kept[0]->IsRemoved());
+  for (const DRXSpecObject_var& e : edited)
+    if (e.get() != kept[0].get()) EXPECT_TRUE(e->IsRemoved());
+  ASSERT_EQ(part_->Model()->Update(), S_OK);
+  EXPECT_LT(MeasuredOffsetError(main.get(), part_->Datum(), 5.0), 1e-3);
   EXPECT_TRUE(session_->GetErrors().empty());
 }
 

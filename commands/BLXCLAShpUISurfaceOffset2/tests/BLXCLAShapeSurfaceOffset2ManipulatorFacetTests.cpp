@@ -55,7 +55,51 @@ double ToNearestCorner(const KorCgSurface& face, const DRXMathPoint& p) {
 class MultiSelectionSession : public SessionFixture {
  protected:
   void WorkAMultiSelection();
+  void ApplyUndoAndRedoOnThreeElements();
 };
+
+// Each Apply on the three elements succeeds and is one undo step: Undo after
+// the Apply at 8 mm brings every element back to 5 mm, Redo to 8 mm, and the
+// elements' results follow.
+void MultiSelectionSession::ApplyUndoAndRedoOnThreeElements() {
+  ASSERT_TRUE(StartFromWorkbench());
+  DRXBaseUnknown_var multi(Command()->GiveMyFeature().get());
+  ASSERT_TRUE(DRXIGSMMultiSel_var(multi.get()));
+  for (double x : {20.0, 70.0, 120.0}) ASSERT_TRUE(session_->Pick(DRXMathPoint(x, 20, 100), DRXMathVector(0, 0, -1)));
+  const std::vector<DRXSpecObject*> elements = Elements(multi.get());
+  ASSERT_EQ(elements.size(), 3u);
+  const KorBrContainer* faces[3] = {part_->Datum()->GetGeometry(), datums_[0]->GetGeometry(),
+                                    datums_[1]->GetGeometry()};
+  auto expect_all_at = [&](double d, const char* when) {
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_DOUBLE_EQ(SharedDistance(elements[i]), d) << when << ", element " << i;
+      ASSERT_EQ(elements[i]->Update(), S_OK) << when << ", element " << i;
+      const KorCgSurface* base = FirstSurface(faces[i]);
+      const KorCgSurface* result = FirstSurface(elements[i]->GetResult());
+      ASSERT_TRUE(base && result) << when << ", element " << i;
+      const KorUVPar middle((base->uv_min().u() + base->uv_max().u()) / 2,
+                            (base->uv_min().v() + base->uv_max().v()) / 2);
+      EXPECT_LT((result->position(middle) - KorCgTest_exact_offset(*base, middle, d)).length(), 1e-3)
+          << when << ", element " << i;
+    }
+  };
+  ASSERT_TRUE(session_->SetWidget("ParmSpinnerDistance", "5"));
+  ASSERT_TRUE(session_->Apply()) << session_->GetLog().back();
+  expect_all_at(5.0, "applied at 5");
+  const int steps = DRXCommandEngine::GetUndoCount();
+  ASSERT_TRUE(session_->SetWidget("ParmSpinnerDistance", "8"));
+  ASSERT_TRUE(session_->Apply()) << session_->GetLog().back();
+  EXPECT_EQ(DRXCommandEngine::GetUndoCount(), steps + 1);
+  expect_all_at(8.0, "applied at 8");
+  ASSERT_TRUE(session_->Undo());
+  EXPECT_EQ(Text("ParmSpinnerDistance"), "5mm");
+  expect_all_at(5.0, "undone");
+  ASSERT_TRUE(session_->Redo());
+  EXPECT_EQ(Text("ParmSpinnerDistance"), "8mm");
+  expect_all_at(8.0, "redone");
+  ASSERT_TRUE(session_->Ok()) << session_->GetLog().back();
+  EXPECT_TRUE(session_->GetErrors().empty());
+}
 
 void MultiSelectionSession::WorkAMultiSelection() {
   ASSERT_TRUE(StartFromWorkbench());
@@ -181,6 +225,18 @@ TEST_F(MultiSelectionSession, ThreeFacesGiveThreeElementsWorkedByArrowsAndMenus)
         ::setenv("WKTR19HF10SurfaceOffset", "1", 1);
         AddFaces();
         WorkAMultiSelection();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(MultiSelectionSession, ApplyIsOneUndoStepOnEveryElement) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::setenv("WKTR19HF10SurfaceOffset", "1", 1);
+        AddFaces();
+        ApplyUndoAndRedoOnThreeElements();
         std::exit(::testing::Test::HasFailure() ? 1 : 0);
       },
       ::testing::ExitedWithCode(0), "");

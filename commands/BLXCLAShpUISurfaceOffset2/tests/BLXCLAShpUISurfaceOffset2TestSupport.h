@@ -20,6 +20,15 @@ namespace BLXSurfaceOffset2CmdTest {
 
 using namespace BLXSurfaceOffset2Test;
 
+// The distance a feature's shared component holds (-1 when it cannot be read).
+inline double SharedDistance(DRXSpecObject* feature) {
+  double value = -1.0;
+  if (!feature || FAILED(Access(feature)->GetParmAttrib(BLXSurfaceOffset2Attributes::OffsetDistanceConstant, value,
+                                                        &IID_BLXISurfaceOffset2Shared)))
+    return -1.0;
+  return value;
+}
+
 // A session on a part whose datum holds a doubly curved face (40 x 40 mm).
 class SessionFixture : public ::testing::Test {
  protected:

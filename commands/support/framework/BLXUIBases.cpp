@@ -161,11 +161,89 @@ void BLXDisplayBase::CleanCommand() {
 
 // ---- feature -----------------------------------------------------------------------
 
+namespace {
+
+// One feature as the command found it.
+struct UIFeatureState {
+  DRXSpecObject_var object;
+  std::map<DRXSpecObject::AttrKey, DRXAttrValue> attributes;
+  std::vector<std::pair<DRXCkeParm_var, double>> parmValues;
+};
+
+UIFeatureState UIKeepFeature(DRXSpecObject* feature) {
+  UIFeatureState state;
+  state.object = feature;
+  state.attributes = feature->GetAttributes();
+  for (const auto& [key, value] : state.attributes)
+    for (const DRXCkeParm_var& parm : value.parms)
+      if (parm) state.parmValues.emplace_back(parm, parm->GetValue());
+  return state;
+}
+
+bool UISameValue(const DRXAttrValue& a, const DRXAttrValue& b) {
+  if (a.numbers.size() != b.numbers.size() || a.texts != b.texts || a.objects != b.objects ||
+      a.parms.size() != b.parms.size())
+    return false;
+  for (std::size_t i = 0; i < a.numbers.size(); ++i)
+    if (!(a.numbers[i] == b.numbers[i] || (std::isnan(a.numbers[i]) && std::isnan(b.numbers[i])))) return false;
+  for (std::size_t i = 0; i < a.parms.size(); ++i)
+    if (a.parms[i].get() != b.parms[i].get()) return false;
+  return true;
+}
+
+// Puts a feature's attributes and parameter values back; only a feature that
+// differs is written (and so marked changed).
+void UIRestoreFeature(const UIFeatureState& state) {
+  DRXSpecObject* feature = state.object.get();
+  bool changed = false;
+  std::vector<DRXSpecObject::AttrKey> extra;
+  for (const auto& [key, value] : feature->GetAttributes())
+    if (!state.attributes.count(key)) extra.push_back(key);
+  for (const auto& key : extra) changed = feature->RemoveAttribute(key.component, key.type, key.index) || changed;
+  for (const auto& [key, value] : state.attributes) {
+    const DRXAttrValue* now = feature->FindAttribute(key.component, key.type, key.index);
+    if (now && UISameValue(*now, value)) continue;
+    feature->SetAttribute(key.component, key.type, key.index, value);
+    changed = true;
+  }
+  // Parameters are shared objects: their values are put back in place.
+  for (const auto& [parm, value] : state.parmValues)
+    if (parm->GetValue() != value) {
+      parm->SetValue(value);
+      changed = true;
+    }
+  if (changed) feature->MarkChanged();
+}
+
+// The features that `feature` holds now: itself, the features below it and
+// the features its attributes name (elements, templates, sub-features),
+// transitively, each once.
+std::vector<DRXSpecObject_var> UIHeldFeatures(DRXSpecObject* feature) {
+  std::vector<DRXSpecObject_var> held;
+  std::vector<DRXSpecObject*> pending{feature};
+  while (!pending.empty()) {
+    DRXSpecObject* object = pending.back();
+    pending.pop_back();
+    if (!object || object->IsRemoved() || object->GetKind() != DRXSpecObject::Kind::Feature) continue;
+    if (std::any_of(held.begin(), held.end(), [&](const DRXSpecObject_var& h) { return h.get() == object; })) continue;
+    held.emplace_back(object);
+    for (DRXSpecObject* child : object->GetChildren()) pending.push_back(child);
+    for (const auto& [key, value] : object->GetAttributes())
+      for (int id : value.objects)
+        if (id) pending.push_back(object->Resolve(id));
+  }
+  return held;
+}
+
+}  // namespace
+
 struct BLXFeatureBase::Snapshot {
   DRXSpecObject_var feature;
   bool created = false;
-  std::map<DRXSpecObject::AttrKey, DRXAttrValue> attributes;
-  std::vector<std::pair<DRXCkeParm_var, double>> parmValues;
+  // Every feature of the part as it was, by id: the command writes through its
+  // feature into the features that one holds (a main feature's elements, a
+  // multi-selection's elements and templates), and Cancel puts back each.
+  std::map<int, UIFeatureState> features;
 };
 
 void BLXFeatureBase::Initialize() {
@@ -180,10 +258,13 @@ void BLXFeatureBase::KeepStartState() {
   start_->feature = feature;
   DRXStateCommand* host = GetStateCommand() ? GetStateCommand()->GetHostCommand() : nullptr;
   start_->created = host && host->GetMode() == 1;
-  start_->attributes = feature->GetAttributes();
-  for (const auto& [key, value] : start_->attributes)
-    for (const DRXCkeParm_var& parm : value.parms)
-      if (parm) start_->parmValues.emplace_back(parm, parm->GetValue());
+  if (DRXPartModel* model = feature->GetModel()) {
+    for (const DRXSpecObject_var& object : model->GetObjects())
+      if (object->GetKind() == DRXSpecObject::Kind::Feature)
+        start_->features.emplace(object->GetId(), UIKeepFeature(object.get()));
+  } else {
+    start_->features.emplace(feature->GetId(), UIKeepFeature(feature));
+  }
 }
 
 DRXBaseUnknown* BLXFeatureBase::GetCurrentFeatContainer() {
@@ -225,18 +306,15 @@ void BLXFeatureBase::Cancel() {
   Trace("Cancel");
   if (!start_ || !start_->feature || start_->feature->IsRemoved()) return;
   DRXSpecObject* feature = start_->feature.get();
-  if (start_->created) {
-    feature->Remove();
-  } else {
-    std::vector<DRXSpecObject::AttrKey> now;
-    for (const auto& [key, value] : feature->GetAttributes()) now.push_back(key);
-    for (const auto& key : now)
-      if (!start_->attributes.count(key)) feature->RemoveAttribute(key.component, key.type, key.index);
-    for (const auto& [key, value] : start_->attributes)
-      feature->SetAttribute(key.component, key.type, key.index, value);
-    // Parameters are shared objects: their values are put back in place.
-    for (const auto& [parm, value] : start_->parmValues) parm->SetValue(value);
-  }
+  // Features the command made under or for its feature go; a feature it
+  // created goes with all it holds.
+  const std::vector<DRXSpecObject_var> held = UIHeldFeatures(feature);
+  if (start_->created) feature->Remove();
+  for (const DRXSpecObject_var& object : held)
+    if (!object->IsRemoved() && !start_->features.count(object->GetId())) object->Remove();
+  // Every other feature is put back as it was.
+  for (const auto& [id, state] : start_->features)
+    if (!state.object->IsRemoved()) UIRestoreFeature(state);
   start_.reset();
 }
 
@@ -368,8 +446,12 @@ void BLXFeatureBase::Desactivate(DRXNotification*) {
 bool BLXFeatureBase::ApplyAction(bool request) {
   Trace("ApplyAction" + UIArg(request));
   if (FAILED(SetFeatureData())) return false;
-  if (DRXSpecObject* feature = UISpecObjectOf(GetFeature()))
-    if (FAILED(feature->Update())) return false;
+  HRESULT updated = S_OK;
+  if (DRXSpecObject* feature = UISpecObjectOf(GetFeature())) updated = feature->Update();
+  // A multi-selection is applied when its elements are built: its variant
+  // templates hold no input and build nothing the designer sees.
+  if (DRXIGSMMultiSel_var multi(GetFeature()); multi) updated = multi->Update();
+  if (FAILED(updated)) return false;
   bool ok = true;
   for (BLXUIFacet* facet : AllFacets()) ok = facet->ApplyActionCore(request) && ok;
   return ok;

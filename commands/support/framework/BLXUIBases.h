@@ -11,10 +11,14 @@
 //     auto-apply widget applies at once (SimulateApply(true, 1));
 //   - the feature base's ApplyAction writes the facets' data, updates the
 //     feature (its build runs), then calls ApplyActionCore; it answers false
-//     when a write or the update fails;
-//   - on Cancel the feature base puts the command's feature back as it was when
-//     the feature base was initialised, or removes the feature the command
-//     created; nothing else is rolled back;
+//     when a write or the update fails (for a multi-selection: the update of
+//     its elements, whatever its variant templates, which hold no input, give);
+//   - on Cancel the feature base puts every feature of the part back as it was
+//     when the feature base was initialised (so the elements and sub-features
+//     that the command wrote through its feature too), removes the features
+//     the command's feature came to hold since, and removes the feature the
+//     command created with all it holds; removed features are not brought
+//     back, and nothing else is rolled back;
 //   - a selection state writes its objects through the feature's
 //     BLXISelection::SetSelectionSet(set, objects, component), reads them back
 //     when it is entered, then calls SetFeatureSelectionCore; its undo puts the
@@ -322,14 +326,15 @@ class BLX_UI_FRAMEWORK_API BLXFeatureBase : public BLXCommonBase {
   // Whether the command's feature is empty: no feature, or a main feature
   // whose selection sets are all empty.
   bool IsObjectEmpty() const;
-  // Remembers the feature as it is now, for Cancel (a state kept by
-  // KeepStartState for the same feature stays).
+  // Remembers the feature, and every other feature of its part, as they are
+  // now, for Cancel (a state kept by KeepStartState for the same feature stays).
   void Initialize();
   // Remembers the edited feature as it is before the edition checks change it.
   void KeepStartState();
   void SetDependentSelections();
   DRXBaseUnknown* GetGlobalUndoObject();
-  // Puts the feature back as at Initialize, or removes the one the command created.
+  // Puts the features back as at Initialize and removes those the command
+  // made, or removes the one the command created (see above).
   void Cancel();
   bool UpdateOKAction(const DRXBaseUnknown_var& feature);
   // The replace operation: starts a shared replace command over the running

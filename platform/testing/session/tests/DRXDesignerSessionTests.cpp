@@ -24,7 +24,10 @@ class SessionTestCommand : public DRXStateCommand {
     PreBuildGraph();
     panel_ = new DRXDlgDialog(DRXCommandEngine::GetApplicationWindow(), "SessionPanel");
     editor = new DRXDlgEditor(panel_, "Distance");
-    editor->AddAnalyseNotificationCB(editor, "Modify", [this](DRXDialog*, long) { ++changes; });
+    editor->AddAnalyseNotificationCB(editor, "Modify", [this](DRXDialog*, long) {
+      ++changes;
+      if (previews) Write();
+    });
     new DRXDlgCheckButton(panel_, "Invert");
     auto* combo = new DRXDlgCombo(panel_, "Mode");
     combo->SetLine(DRXUnicodeString("Constant"));
@@ -40,13 +43,21 @@ class SessionTestCommand : public DRXStateCommand {
           return true;
         },
         [this](void*) {
+          unpicked.push_back(picked.back());
           picked.pop_back();
+          return true;
+        },
+        [this](void*) {
+          picked.push_back(unpicked.back());
+          unpicked.pop_back();
           return true;
         }));
     AddTransition(objects, objects, agent.get(), nullptr, action.get());
   }
   DRXDialog* GiveMyPanel() override { return panel_; }
-  bool ApplyAction(void*) override {
+  bool ApplyAction(void*) override { return Write(); }
+  // Writes the editor's value into the feature.
+  bool Write() {
     double value = 0.0;
     auto* feature = dynamic_cast<DRXSpecObject*>(GiveMyFeature().get());
     if (!feature || !DRXString(editor->GetText().str()).ConvertToNum(value)) return false;
@@ -59,8 +70,9 @@ class SessionTestCommand : public DRXStateCommand {
     DRXStateCommand::CleanCommand();
   }
   DRXDlgEditor* editor = nullptr;
-  std::vector<DRXBaseUnknown*> picked;
+  std::vector<DRXBaseUnknown*> picked, unpicked;
   int changes = 0;
+  bool previews = false;  // a typed value is written at once (a preview)
 
  private:
   DRXDlgDialog* panel_ = nullptr;
@@ -125,6 +137,32 @@ TEST_F(DRXDesignerSessionTest, SetsWidgetsByNameAppliesAndUndoesThePart) {
   EXPECT_EQ(log.front(), "open SessionPart");
   EXPECT_EQ(log[1], "start test command as SessionTestCmd: ok");
   EXPECT_EQ(log.back(), "ok: ok");
+}
+
+TEST_F(DRXDesignerSessionTest, UndoStepsBackInTheOrderTheDesignerWorkedWhateverThePreviewsWrote) {
+  SessionTestCommand* command = StartCommand();
+  command->previews = true;
+  ASSERT_TRUE(session_->Select(datum_));
+  ASSERT_TRUE(session_->SetWidget("Distance", "5"));
+  ASSERT_TRUE(session_->Apply());
+  ASSERT_TRUE(session_->SetWidget("Distance", "8"));  // written before the Apply
+  ASSERT_TRUE(session_->Apply());
+  struct Row {
+    bool undo;
+    double distance;
+    std::size_t picked;
+  };
+  // The applies step back before the selection made ahead of them, and
+  // forward after it.
+  const Row rows[] = {{true, 5.0, 1},   {true, -1.0, 1}, {true, -1.0, 0},
+                      {false, -1.0, 1}, {false, 5.0, 1}, {false, 8.0, 1}};
+  for (const Row& row : rows) {
+    ASSERT_TRUE(row.undo ? session_->Undo() : session_->Redo()) << session_->GetLog().back();
+    EXPECT_EQ(SessionDistance(feature_), row.distance) << session_->GetLog().back();
+    EXPECT_EQ(command->picked.size(), row.picked) << session_->GetLog().back();
+  }
+  EXPECT_FALSE(session_->Redo());
+  EXPECT_TRUE(session_->GetErrors().empty());
 }
 
 TEST_F(DRXDesignerSessionTest, StepsThatCannotBeDoneAreClearSessionErrors) {
