@@ -214,9 +214,15 @@ TEST(KorDMTopoSrfConnectSingle, NeighboursWithoutFiniteGeometryAreRefusedWithARe
     ASSERT_TRUE(p.connect(pa, pb, 2, 2, 1, 1));
     ASSERT_NE(p.last_info, nullptr);
     *static_cast<KorCgSplineSurface*>(p.b->get_working_entity()) = nan_surface();
+    const auto* sa = dynamic_cast<const KorCgSplineSurface*>(p.a->get_working_entity());
+    ASSERT_NE(sa, nullptr);
+    KorArray<Kor3dPoint> before, after;
+    sa->get_control_points(before);
     EXPECT_FALSE(p.topo->adjust(*p.last_info));
     EXPECT_TRUE(recorder.contains("kordmtopo", 1437));
     EXPECT_TRUE(a_finite(p));
+    sa->get_control_points(after);
+    EXPECT_EQ(after, before);  // nothing moved
   }
 }
 
