@@ -8,6 +8,8 @@
 #   blx_resources(...)            message catalogues and other resource files for the runtime
 #   blx_benchmark(name ...)       a Google Benchmark program
 #   blx_check(name SCRIPT s)      a check of the source tree that CTest runs with the tests
+#   blx_fuzz_instrument(target [SOURCES ...])  coverage for the fuzz targets (BLX_FUZZ)
+#   blx_fuzz_target(name ...)     a libFuzzer executable and its bounded run as a test (BLX_FUZZ)
 #
 # Identifier tables are plain lines of the form
 #   DRX_GUID(CLSID_Name, "D295E600-2689-4A17-8BE1-3B6ACC42D1AE")
@@ -392,4 +394,47 @@ function(blx_write_module_dictionary)
     string(APPEND content "${text} $<TARGET_FILE:${target}>\n")
   endforeach()
   file(GENERATE OUTPUT ${BLX_MODULE_DICTIONARY} CONTENT "${content}")
+endfunction()
+
+# blx_fuzz_instrument(target [SOURCES file...]): with BLX_FUZZ, the coverage
+# instrumentation that guides libFuzzer (-fsanitize=fuzzer-no-link) for the
+# whole target, or only for the given sources (absolute paths) of it. A
+# precompiled header must be built with the same flags, so the instrumented
+# code compiles without the shared ones (and outside unity batches, for
+# single sources).
+function(blx_fuzz_instrument target)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  if(NOT BLX_FUZZ)
+    return()
+  endif()
+  if(ARG_SOURCES)
+    set_source_files_properties(${ARG_SOURCES} TARGET_DIRECTORY ${target} PROPERTIES
+      COMPILE_OPTIONS -fsanitize=fuzzer-no-link SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+  else()
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
+# blx_fuzz_target(name SOURCES ... LINK ... CORPUS folder RUNS n SECONDS s):
+# a libFuzzer executable (the entry point instrumented, libFuzzer's own
+# library linked after the sanitizer runtime, which comes first) and its
+# test Fuzz.<name without its prefix "Fuzz">: n inputs at most, s seconds at
+# most, from the seeds in `folder`, with a fixed seed; new inputs and any
+# crash go to the build tree (build/test/fuzz/<name>/), which is emptied
+# before each run. Any crash, sanitizer report, leak, broken promise of a
+# reader or input slower than 10 s fails it.
+function(blx_fuzz_target name)
+  cmake_parse_arguments(ARG "" "CORPUS;RUNS;SECONDS" "SOURCES;LINK" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  set_target_properties(${name} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} ${BLX_FUZZER_LIBRARY})
+  if(BLX_BUILD_TESTS)
+    string(REGEX REPLACE "^Fuzz" "" test_name ${name})
+    add_test(NAME Fuzz.${test_name}
+      COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DSEEDS=${ARG_CORPUS}
+              -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name} -DRUNS=${ARG_RUNS} -DSECONDS=${ARG_SECONDS}
+              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/BLXRunFuzz.cmake)
+  endif()
 endfunction()

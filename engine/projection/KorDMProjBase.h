@@ -179,6 +179,8 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
   bool set_proj_direction(const Kor3dDirection& direction);
   // True when a projection was found and accepted; `result` receives the
   // position found (in types 2 and 3 also when the distance limit rejects it).
+  // A point that is not finite or lies outside the model space is refused
+  // as bad input (kordmprojbase 2020), `result` left as it is.
   bool project_point(const Kor3dPoint& point, Kor3dPoint& result);
   // Builds of each projector (0 curves, 1 surfaces, 2 mesh box) so far, and
   // whether it exists now.

@@ -156,7 +156,8 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
                    const KorArray<KorDMObject*>* objects);
   // `info` must be null on entry (a set one is reported and refused, left
   // as it is); on success with requirements it receives the prepared
-  // adjustment of the new connection, owned by the caller.
+  // adjustment of the new connection, owned by the caller. An object whose
+  // geometry is invalid or not finite is refused (kordmtopo 1097).
   bool connect_single(KorDMObject* obj, KorDMObject* other, KorDMTopoConnectPar& par1, KorDMTopoConnectPar& par2,
                       bool both_move, KorDM::PosInfo pos, const Kor3dVector& offset, KorDM::TanInfo tan, double angle,
                       KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo*& info,
@@ -165,6 +166,8 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   void fix_modify(KorDMObject* obj, const KorDMPar& par, const KorArray<bool>& fixed, bool whole_side);
   void prepare_adjust(const KorArray<KorDMObject*>& objects, bool second_slot, bool modify_neighbours,
                       KorDMTopoAdjustInfo& info, KorDMObject* driver);
+  // False, reported (kordmtopo 1437), when an object of the pass has invalid
+  // or non-finite geometry, before the pass (nothing moved) or after it.
   bool adjust(const KorDMTopoAdjustInfo& info);
   // Number of adjust calls so far (a diagnostic for the modelling functions' tests).
   int n_adjusts() const { return n_adjusts_; }

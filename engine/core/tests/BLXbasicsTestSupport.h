@@ -1,5 +1,6 @@
 // Shared helpers of the BLXbasics tests: a database item key that compares by
-// number, test curves and a dome patch, an owner that deletes test objects
+// number, stored directions of extreme magnitudes and the re-reading of a
+// parameter record, test curves and a dome patch, an owner that deletes test objects
 // without a cache, the access to the projection base's curve-string steps,
 // and the 2 x 2 patchwork of pieces of one quadric that the surface-topology
 // tests share.
@@ -7,7 +8,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "KorArray.h"
 #include "KorCMCache.h"
@@ -21,10 +26,57 @@
 #include "KorDMTopoAttribs.h"
 #include "KorDMTopoCont.h"
 #include "KorDbItemKey.h"
+#include "KorGeneralAttribute.h"
 #include "KorSb.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
 #include "KorString.h"
+
+// Stored directions at the extremes of a double's range (large, tiny and
+// subnormal components) that every record storing a direction must read.
+inline const std::vector<Kor3dVector>& basics_extreme_directions() {
+  static const std::vector<Kor3dVector> directions = {Kor3dVector(1e160, 1e160, 1e160), Kor3dVector(1e-200, 0, 0),
+                                                      Kor3dVector(1e-160, -1e-160, 0),  Kor3dVector(0, 3e-310, 4e-310),
+                                                      Kor3dVector(1e300, 1, 1e-300),    Kor3dVector(-1e308, 1e308, 0)};
+  return directions;
+}
+
+// Reads the stored arrays of a parameter record, writes the record read and
+// reads that again: each read must succeed, and the second writing must give
+// the arrays of the first, bit for bit (a stored setting survives any number
+// of loads). Answers the arrays of the first writing (empty when a read
+// failed).
+template <class Record>
+std::pair<KorArray<int>, KorArray<double>> basics_record_reread(const KorArray<int>& ints,
+                                                                const KorArray<double>& doubles) {
+  std::pair<KorArray<int>, KorArray<double>> out;
+  const KorArray<const KorDbItemKey*> no_keys;
+  std::unique_ptr<KorGeneralAttribute> first(Record::map_attribute(ints, doubles, no_keys));
+  EXPECT_TRUE(first) << "stored arrays refused";
+  if (!first) return out;
+  KorArray<KorDbItemKey*> keys;
+  EXPECT_TRUE(first->map_attribute(out.first, out.second, keys));
+  std::unique_ptr<KorGeneralAttribute> second(Record::map_attribute(out.first, out.second, no_keys));
+  EXPECT_TRUE(second) << "the record's own arrays refused";
+  if (!second) return {};
+  KorArray<int> ints2;
+  KorArray<double> doubles2;
+  EXPECT_TRUE(second->map_attribute(ints2, doubles2, keys));
+  EXPECT_EQ(ints2, out.first);
+  EXPECT_EQ(doubles2, out.second);
+  return out;
+}
+
+// True when the three values from `at` are a unit vector along `v` (to a few
+// rounding errors, measured in extended precision).
+inline bool basics_unit_along(const KorArray<double>& d, std::size_t at, const Kor3dVector& v) {
+  const long double x = d[at], y = d[at + 1], z = d[at + 2];
+  const long double vx = v.x(), vy = v.y(), vz = v.z();
+  const long double vlen = std::sqrt(vx * vx + vy * vy + vz * vz);
+  const long double tol = 1e-15L;
+  return std::fabs(std::sqrt(x * x + y * y + z * z) - 1.0L) <= tol && std::fabs(x - vx / vlen) <= tol &&
+         std::fabs(y - vy / vlen) <= tol && std::fabs(z - vz / vlen) <= tol;
+}
 
 // An item key addressing item `number`; keys with the same number address
 // the same item.

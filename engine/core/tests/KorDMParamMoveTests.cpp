@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "BLXbasicsTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorDMParam.h"
 
@@ -128,4 +129,54 @@ TEST(KorDMParamMove, RefusesShortAndForeignVersions) {
   version[1] = 2;
   EXPECT_FALSE(read_move_record<KorDMParam::Move>(version, a.doubles));
   EXPECT_TRUE(recorder.contains("kordmparam", 786));
+}
+
+// Stored directions and values at the extremes of a double's range read,
+// write and read again unchanged (directions as unit vectors along them).
+TEST(KorDMParamGlobMod, ExtremeDirectionsAndValuesSurviveEveryLoad) {
+  KorAssertionRecorder recorder;
+  const MoveRecordArrays a = write_move_record(KorDMParam::GlobMod());
+  for (const Kor3dVector& v : basics_extreme_directions()) {
+    KorArray<double> stored = a.doubles;
+    stored[0] = v.x();
+    stored[1] = v.y();
+    stored[2] = v.z();
+    stored[3] = 1e300;
+    stored[4] = 5e-324;
+    const auto written = basics_record_reread<KorDMParam::GlobMod>(a.ints, stored);
+    ASSERT_EQ(written.second.size(), 5u) << v.x() << " " << v.y() << " " << v.z();
+    EXPECT_TRUE(basics_unit_along(written.second, 0, v)) << v.x() << " " << v.y() << " " << v.z();
+    EXPECT_EQ(written.second[3], 1e300);
+    EXPECT_EQ(written.second[4], 5e-324);
+  }
+  EXPECT_TRUE(recorder.empty());
+}
+
+TEST(KorDMParamMove, ExtremeDirectionsAndValuesSurviveEveryLoad) {
+  KorAssertionRecorder recorder;
+  const MoveRecordArrays a = write_move_record(KorDMParam::Move());
+  const std::vector<Kor3dVector>& directions = basics_extreme_directions();
+  for (std::size_t i = 0; i < directions.size(); ++i) {
+    const Kor3dVector& v = directions[i];
+    const Kor3dVector& w = directions[(i + 1) % directions.size()];
+    KorArray<double> stored = a.doubles;
+    stored[0] = -1e300;
+    stored[1] = 1e-310;
+    stored[2] = v.x();
+    stored[3] = v.y();
+    stored[4] = v.z();
+    stored[5] = 1e300;
+    stored[6] = -1e300;
+    stored[7] = 1e-300;
+    stored[8] = w.x();
+    stored[9] = w.y();
+    stored[10] = w.z();
+    stored[11] = 1e300;
+    const auto written = basics_record_reread<KorDMParam::Move>(a.ints, stored);
+    ASSERT_EQ(written.second.size(), 12u) << v.x() << " " << v.y() << " " << v.z();
+    EXPECT_TRUE(basics_unit_along(written.second, 2, v)) << v.x() << " " << v.y() << " " << v.z();
+    EXPECT_TRUE(basics_unit_along(written.second, 8, w)) << w.x() << " " << w.y() << " " << w.z();
+    for (std::size_t k : {0u, 1u, 5u, 6u, 7u, 11u}) EXPECT_EQ(written.second[k], stored[k]) << k;
+  }
+  EXPECT_TRUE(recorder.empty());
 }

@@ -156,3 +156,27 @@ TEST(KorDMParamProj, ProjControlRefusesCountsItsDoublesCannotHold) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->options.color_levels, (KorArray<double>{1.0, 2.0, 3.0}));
 }
+
+// Stored directions and distances at the extremes of a double's range read,
+// write and read again unchanged (the direction as a unit vector along it).
+TEST(KorDMParamProj, ExtremeDirectionsAndValuesSurviveEveryLoad) {
+  KorAssertionRecorder recorder;
+  KorArray<int> ints;
+  KorArray<double> doubles;
+  KorArray<KorDbItemKey*> keys;
+  ASSERT_TRUE(KorDMParam::Proj().map_attribute(ints, doubles, keys));
+  for (const Kor3dVector& v : basics_extreme_directions()) {
+    KorArray<double> stored = doubles;
+    stored[0] = 1e300;
+    stored[1] = 4e-320;
+    stored[2] = v.x();
+    stored[3] = v.y();
+    stored[4] = v.z();
+    const auto written = basics_record_reread<KorDMParam::Proj>(ints, stored);
+    ASSERT_EQ(written.second.size(), 5u) << v.x() << " " << v.y() << " " << v.z();
+    EXPECT_EQ(written.second[0], 1e300);
+    EXPECT_EQ(written.second[1], 4e-320);
+    EXPECT_TRUE(basics_unit_along(written.second, 2, v)) << v.x() << " " << v.y() << " " << v.z();
+  }
+  EXPECT_TRUE(recorder.empty());
+}

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "BLXbasicsTestSupport.h"
 #include "KorAssertionRecorder.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
@@ -101,6 +102,22 @@ TEST(KorDMParamSelectionInfo, LayoutValueRulesAndRefusals) {
   EXPECT_EQ(recorder.count_of("kordmparam", 905), 2u);
   EXPECT_FALSE(read_selection<KorDMParam::SelectionInfo>(KorArray<int>{7, 3, 0, 4, 3, 2}, a.doubles));
   EXPECT_TRUE(recorder.contains("kordmparam", 908));
+}
+
+// A stored plane with an origin and a normal at the extremes of a double's
+// range reads, writes and reads again unchanged (the normal as a unit vector
+// along it).
+TEST(KorDMParamSelectionInfo, ExtremePlanesSurviveEveryLoad) {
+  KorAssertionRecorder recorder;
+  const SelectionArrays a = write_selection(KorDMParam::SelectionInfo(1, 2, Kor3dPlane(), 1));
+  for (const Kor3dVector& v : basics_extreme_directions()) {
+    const KorArray<double> stored{1e300, -1e-310, 5e-324, v.x(), v.y(), v.z()};
+    const auto written = basics_record_reread<KorDMParam::SelectionInfo>(a.ints, stored);
+    ASSERT_EQ(written.second.size(), 6u) << v.x() << " " << v.y() << " " << v.z();
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(written.second[k], stored[k]) << k;
+    EXPECT_TRUE(basics_unit_along(written.second, 3, v)) << v.x() << " " << v.y() << " " << v.z();
+  }
+  EXPECT_TRUE(recorder.empty());
 }
 
 TEST(KorDMParamKPSelectionInfo, StoresIndicesAndConvertsByObjectKind) {

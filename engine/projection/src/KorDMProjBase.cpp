@@ -852,19 +852,25 @@ bool KorDMProjBase::search_point(KorDMFastOps& search, const Kor3dPoint& point, 
 
 bool KorDMProjBase::project_point(const Kor3dPoint& point, Kor3dPoint& result) {
   print_string(journal_, debug_, "in: KorDMProjBase::project_point", 1);
-  if (!projbase_finite(point)) return false;
+  // A point that is no number or lies outside the model space is bad input
+  // like a bad parameter value: the searches below would meet distances that
+  // overflow and answer with points that are no number.
+  if (!projbase_finite(point) || point.out_of_range()) {
+    qrt_soft_assertion(kProjBaseSource, kAtProjBadValue);
+    return false;
+  }
   construct_projectors();
   const int type = get_current_projection_type();
   if (type == 1) {
     std::unique_ptr<KelCgProjPoint> hit(curve_search(point, true));
-    if (!hit) return false;
+    if (!hit || !projbase_finite(hit->position())) return false;
     result = hit->position();
     return accepted(hit->position().distance(point));
   }
   KorDMFastOps* search = type == 2 ? &surface_search_ : (type == 3 && mesh_box_object_ ? &mesh_box_search_ : nullptr);
   if (!search) return false;
   Kor3dPoint hit;
-  if (!search_point(*search, point, hit)) return false;
+  if (!search_point(*search, point, hit) || !projbase_finite(hit)) return false;
   result = hit;
   return accepted(hit.distance(point));
 }

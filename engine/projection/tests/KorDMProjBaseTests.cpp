@@ -337,6 +337,42 @@ TEST(KorDMProjBase, ProjectsPointsOntoCurvesAndPolygonsLikeABruteForceSearch) {
   EXPECT_NEAR(result.distance(Kor3dPoint(2, 5, 0)), 0.0, 1e-9);
 }
 
+// Points that are no number or lie outside the model space are refused with
+// the report of a bad input value in every projection type, closest point or
+// along the direction, and the result is left as it was; a point just inside
+// the model space still projects to a finite point.
+TEST(KorDMProjBase, PointsOutsideTheModelSpaceAreRefusedInEveryType) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double extent = Kor3dResObj::model_extent();
+  const Kor3dPoint refused[] = {Kor3dPoint(1e300, 0, 0),         Kor3dPoint(0, -1e200, 1),
+                                Kor3dPoint(1e300, 1e300, 1e300), Kor3dPoint(extent, extent, 0),
+                                Kor3dPoint(inf, 0, 0),           Kor3dPoint(0, std::nan(""), 0)};
+  for (int type = 1; type <= 4; ++type)
+    for (bool along : {false, true}) {
+      KorAssertionRecorder recorder;
+      KorDMProjBase base(nullptr);
+      base.set_parameter(projbase_record(type, along));
+      ProjBaseScene scene(&base);
+      scene.add(basics_test_curve());
+      scene.add(projbase_bump(0.0));
+      scene.add(projbase_grid_mesh(6, 3.0, true));
+      for (const Kor3dPoint& q : refused) {
+        recorder.clear();
+        Kor3dPoint result(9, 9, 9);
+        EXPECT_FALSE(base.project_point(q, result)) << "type " << type << " along " << along << " " << q.x();
+        EXPECT_EQ(result, Kor3dPoint(9, 9, 9));
+        EXPECT_TRUE(recorder.contains("kordmprojbase", 2020)) << "type " << type << " " << q.x();
+      }
+      recorder.clear();
+      Kor3dPoint result;
+      if (base.project_point(Kor3dPoint(0.9 * extent, 1.0, 1.0), result)) {
+        EXPECT_TRUE(std::isfinite(result.x()) && std::isfinite(result.y()) && std::isfinite(result.z()))
+            << "type " << type << " along " << along;
+      }
+      EXPECT_FALSE(recorder.contains("kordmprojbase", 2020));
+    }
+}
+
 TEST(KorDMProjBase, ProjectsPointsOntoSurfacesFacesMeshesAndThroughTheMeshBox) {
   KorAssertionRecorder recorder;
   KorDMProjBase base(nullptr);

@@ -3,8 +3,12 @@
 #include "KorDMTopo.h"
 
 #include <cmath>
+#include <vector>
 
 #include "KorAssert.h"
+#include "KorBrFace.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
 #include "KorDMObject.h"
 #include "KorDMTopoAdjust.h"
 #include "KorDMTopoAdjustInfo.h"
@@ -23,6 +27,7 @@ constexpr int kAtMatchNullSecond = 907;
 constexpr int kAtMatchOtherKinds = 925;
 constexpr int kAtConnectNullObject = 1086;
 constexpr int kAtConnectNotFinite = 1094;
+constexpr int kAtConnectGeometryNotFinite = 1097;
 constexpr int kAtConnectInfoGiven = 1135;
 constexpr int kAtConnectSrfInfoGiven = 1163;
 constexpr int kAtConnectOtherKinds = 1190;
@@ -31,6 +36,7 @@ constexpr int kAtFixModifyFlagCount = 1290;
 constexpr int kAtTopoFixOtherKind = 1301;
 constexpr int kAtDrawnInWithoutPermission = 1392;
 constexpr int kAtAdjustCrvFailed = 1431;
+constexpr int kAtAdjustGeometryNotFinite = 1437;
 
 constexpr const char* kDMTopoSource = "kordmtopo";
 
@@ -44,6 +50,35 @@ double clamped_tolerance(int index, double value) {
 
 bool finite_vector(const Kor3dVector& v) {
   return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+
+// Whether an object's geometry can take part in a connection or an
+// adjustment pass: a spline surface (a face's own surface) or spline curve
+// must be valid and all its coefficients (control points, weights) finite.
+// An empty spline (what a surface or curve given a control point that is no
+// number becomes) or coefficients that are no number would spread through
+// every neighbour the pass moves. Other geometry is not judged here.
+bool topo_geometry_finite(const KorDMObject* object) {
+  const KorCgEntity* entity = object ? object->get_working_entity() : nullptr;
+  if (const KorBrFace* face = entity ? KorBrFace::cast(entity) : nullptr) entity = face->geometry();
+  auto all_finite = [](const std::vector<double>& coeffs) {
+    for (double c : coeffs)
+      if (!std::isfinite(c)) return false;
+    return true;
+  };
+  if (const auto* surface = dynamic_cast<const KorCgControlPointSurface*>(entity))
+    return surface->is_valid() && all_finite(surface->spl2_map().coeffs());
+  if (const auto* curve = dynamic_cast<const KorCgControlPointCurve*>(entity))
+    return curve->is_valid() && all_finite(curve->spl1_map().coeffs());
+  return true;
+}
+
+// Whether every object of an adjustment pass has usable geometry.
+bool topo_pass_finite(const KorDMTopoAdjustInfo& info) {
+  for (const auto* objects : {&info.srf_objects, &info.crv_objects, &info.drawn_in_objects})
+    for (const auto& entry : *objects)
+      if (!topo_geometry_finite(entry.first)) return false;
+  return true;
 }
 
 // Two frames whose z axes are parallel and whose origins lie in one plane across them.
@@ -326,6 +361,12 @@ bool KorDMTopo::connect_single(KorDMObject* obj, KorDMObject* other, KorDMTopoCo
     qrt_soft_assertion(kDMTopoSource, kAtConnectOtherKinds);
     return false;
   }
+  // Geometry that is empty or no number cannot be matched: refused before
+  // anything of the topology changes.
+  if (!topo_geometry_finite(obj) || (other && !other->is_coord_sys() && !topo_geometry_finite(other))) {
+    qrt_soft_assertion(kDMTopoSource, kAtConnectGeometryNotFinite);
+    return false;
+  }
   prepare_for_modification(true);
   build_meshes();
 
@@ -431,6 +472,12 @@ void KorDMTopo::prepare_adjust(const KorArray<KorDMObject*>& objects, bool secon
 bool KorDMTopo::adjust(const KorDMTopoAdjustInfo& info) {
   ++n_adjusts_;
   if (info.crv_objects.empty() && info.srf_objects.empty()) return true;
+  // A pass over geometry that is empty or no number would move its
+  // neighbours by it: refused, nothing moved.
+  if (!topo_pass_finite(info)) {
+    qrt_soft_assertion(kDMTopoSource, kAtAdjustGeometryNotFinite);
+    return false;
+  }
   for (const auto& entry : info.drawn_in_objects)
     if (KorDMTopoAdjust* adjuster = entry.first->get_topo_adjuster()) adjuster->update_from_copy(info.second_slot());
   bool result = true;
@@ -438,6 +485,11 @@ bool KorDMTopo::adjust(const KorDMTopoAdjustInfo& info) {
   if (surface_topo() && !info.srf_objects.empty()) result = adjust_srf(info);
   if (curve_topo() && !adjust_crv(info)) {
     qrt_soft_assertion(kDMTopoSource, kAtAdjustCrvFailed);
+    result = false;
+  }
+  // Never a success with geometry the pass left without a finite value.
+  if (result && !topo_pass_finite(info)) {
+    qrt_soft_assertion(kDMTopoSource, kAtAdjustGeometryNotFinite);
     result = false;
   }
   return result;

@@ -172,6 +172,60 @@ TEST(KorDMTopoSrfConnectSingle, TwoSquaresAreConnectedChangedAndDissolvedThrough
   EXPECT_TRUE(recorder.empty());
 }
 
+// A neighbour whose geometry holds a control point that is no number (the
+// surface comes out empty and invalid) is refused by the connection, and an
+// adjustment pass that would move by such a neighbour answers false; neither
+// leaves a surface of the pass without finite values.
+TEST(KorDMTopoSrfConnectSingle, NeighboursWithoutFiniteGeometryAreRefusedWithAReport) {
+  const auto nan_surface = [] {
+    const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 5, 1);
+    KorArray<Kor3dPoint> pts;
+    for (int j = 0; j < 7; ++j)
+      for (int i = 0; i < 7; ++i) pts.append(Kor3dPoint(6.0 + i, j, 0.0));
+    pts[24] = Kor3dPoint(std::nan(""), 3.0, 0.0);
+    return KorCgSplineSurface(basis, basis, pts, nullptr, true);
+  };
+  const auto a_finite = [](const ConnectPair& p) {
+    const auto* sa = dynamic_cast<const KorCgSurface*>(p.a->get_working_entity());
+    if (!sa || !sa->is_valid()) return false;
+    for (int m = 0; m <= 10; ++m)
+      for (int n = 0; n <= 10; ++n) {
+        const Kor3dPoint q = sa->position(KorUVPar(m / 10.0, n / 10.0));
+        if (!std::isfinite(q.x()) || !std::isfinite(q.y()) || !std::isfinite(q.z())) return false;
+      }
+    return true;
+  };
+  const KorDMTopoConnectPar pa(KorUVPar(1.0, 0.5)), pb(KorUVPar(0.0, 0.5));
+  {
+    KorAssertionRecorder recorder;
+    ConnectPair p;
+    *static_cast<KorCgSplineSurface*>(p.b->get_working_entity()) = nan_surface();
+    const std::size_t vertices = p.mesh()->n_vertices();
+    EXPECT_FALSE(p.connect(pa, pb, 2, 2, 1, 1));
+    EXPECT_TRUE(recorder.contains("kordmtopo", 1097));
+    EXPECT_EQ(p.mesh()->n_vertices(), vertices);  // nothing glued
+    EXPECT_TRUE(a_finite(p));
+  }
+  {
+    // Connected while both are sound; the neighbour loses its geometry before
+    // the adjustment runs.
+    KorAssertionRecorder recorder;
+    ConnectPair p(0.0, 6.0, 0.3);
+    ASSERT_TRUE(p.connect(pa, pb, 2, 2, 1, 1));
+    ASSERT_NE(p.last_info, nullptr);
+    *static_cast<KorCgSplineSurface*>(p.b->get_working_entity()) = nan_surface();
+    const auto* sa = dynamic_cast<const KorCgSplineSurface*>(p.a->get_working_entity());
+    ASSERT_NE(sa, nullptr);
+    KorArray<Kor3dPoint> before, after;
+    sa->get_control_points(before);
+    EXPECT_FALSE(p.topo->adjust(*p.last_info));
+    EXPECT_TRUE(recorder.contains("kordmtopo", 1437));
+    EXPECT_TRUE(a_finite(p));
+    sa->get_control_points(after);
+    EXPECT_EQ(after, before);  // nothing moved
+  }
+}
+
 TEST(KorDMTopoSrfConnectSingle, AMiddleThirdRangeInsertsTwoVerticesAndConnectsOnlyBetweenThem) {
   KorAssertionRecorder recorder;
   ConnectPair p(2.0, 2.0);  // B's u-min side covers y in [2, 4] of A's u-max side

@@ -272,16 +272,30 @@ class KOR_BASE_API Kor3dDirection {
  private:
   struct Raw {};
   constexpr Kor3dDirection(Raw, double x, double y, double z) : c_{x, y, z} {}
+  // Any finite non-null vector gives a unit vector: the components are first
+  // scaled by the largest magnitude, so that squaring neither overflows (1e160)
+  // nor underflows (1e-160, 1e-200, subnormals). A vector whose length is
+  // already 1 to within a few rounding errors is kept as it is, which makes
+  // the normalisation idempotent: a direction written out and read back is
+  // the same direction, bit for bit.
   void assign(double x, double y, double z) {
-    const double len = std::sqrt(x * x + y * y + z * z);
-    if (len > 0.0 && std::isfinite(len)) {
-      c_[0] = x / len;
-      c_[1] = y / len;
-      c_[2] = z / len;
-    } else {
+    const double m = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
+    if (!(m > 0.0) || !std::isfinite(m) || std::isnan(x) || std::isnan(y) || std::isnan(z)) {
       c_[0] = c_[1] = c_[2] = 0.0;
       qrt_soft_assertion("kor3ddirection", kor_detail::kAt3dNullDirection);
+      return;
     }
+    if (std::fabs(x * x + y * y + z * z - 1.0) <= 4.0 * std::numeric_limits<double>::epsilon()) {
+      c_[0] = x;
+      c_[1] = y;
+      c_[2] = z;
+      return;
+    }
+    const double sx = x / m, sy = y / m, sz = z / m;
+    const double len = std::sqrt(sx * sx + sy * sy + sz * sz);
+    c_[0] = sx / len;
+    c_[1] = sy / len;
+    c_[2] = sz / len;
   }
   double c_[3] = {0.0, 0.0, 1.0};
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,6 +98,53 @@ TEST(Kor3dValues, DirectionsAreUnitAndRefuseNullVectors) {
   const Kor3dDirection nan_dir(std::nan(""), 0, 0);
   EXPECT_TRUE(nan_dir.is_null());
   EXPECT_EQ(hooks.stems_and_lines(), (std::vector<Hook>{{"kor3ddirection", 31}, {"kor3ddirection", 31}}));
+}
+
+// Any finite non-null vector gives a unit direction along it, at every
+// magnitude a double holds; the reference is computed in extended precision,
+// whose exponent range squares these components without overflow or underflow.
+TEST(Kor3dValues, DirectionsOfExtremeMagnitudesAreUnitAndStable) {
+  KorAssertionRecorder hooks;
+  auto check = [](double x, double y, double z, const std::string& what) {
+    const Kor3dDirection d(x, y, z);
+    const long double lx = x, ly = y, lz = z;
+    const long double len = std::sqrt(lx * lx + ly * ly + lz * lz);
+    const double tol = 4.0 * std::numeric_limits<double>::epsilon();
+    EXPECT_NEAR(static_cast<double>(d.x()), static_cast<double>(lx / len), tol) << what;
+    EXPECT_NEAR(static_cast<double>(d.y()), static_cast<double>(ly / len), tol) << what;
+    EXPECT_NEAR(static_cast<double>(d.z()), static_cast<double>(lz / len), tol) << what;
+    const long double dx = d.x(), dy = d.y(), dz = d.z();
+    EXPECT_NEAR(static_cast<double>(std::sqrt(dx * dx + dy * dy + dz * dz)), 1.0, tol) << what;
+    // Normalising a direction again keeps it: what is written is read back.
+    EXPECT_EQ(Kor3dDirection(d.x(), d.y(), d.z()), d) << what;
+  };
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double big = std::numeric_limits<double>::max();
+  for (const Kor3dVector& v : {Kor3dVector(1e160, 0, 0), Kor3dVector(1e160, 1e160, 1e160), Kor3dVector(1e-200, 0, 0),
+                               Kor3dVector(1e-200, -1e-200, 1e-200), Kor3dVector(1e-160, 1e-160, 0),
+                               Kor3dVector(0, 0, -1e-160), Kor3dVector(tiny, tiny, 0), Kor3dVector(big, big, big),
+                               Kor3dVector(-big, tiny, 1.0), Kor3dVector(3e-310, 4e-310, 0)}) {
+    check(v.x(), v.y(), v.z(),
+          "(" + std::to_string(v.x()) + ", " + std::to_string(v.y()) + ", " + std::to_string(v.z()) + ")");
+  }
+  // Generated vectors: each component zero or of a random sign and decimal
+  // exponent between -320 and 308.
+  const unsigned seed = 6511;
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> exponent(-320, 308);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> kind(0, 5);
+  for (int instance = 0; instance < 2000; ++instance) {
+    double c[3];
+    for (double& value : c) {
+      const int k = kind(gen);
+      value = k == 0 ? 0.0 : (k % 2 ? -1.0 : 1.0) * mantissa(gen) * std::pow(10.0, exponent(gen));
+      if (std::isinf(value)) value = std::copysign(big, value);
+    }
+    if (c[0] == 0.0 && c[1] == 0.0 && c[2] == 0.0) c[0] = 1.0;
+    check(c[0], c[1], c[2], "seed " + std::to_string(seed) + " instance " + std::to_string(instance));
+  }
+  EXPECT_TRUE(hooks.empty());
 }
 
 TEST(Kor3dValues, OrthogonalVectorHasTheSameLength) {
