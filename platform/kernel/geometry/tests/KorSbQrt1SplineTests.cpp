@@ -313,6 +313,28 @@ TEST(Spline1, TrimExtendRefusesHostileRanges) {
   }
 }
 
+// A periodic spline approximated on a basis whose range lies far away or is
+// as long as the doubles allow: the periods its breakpoints repeat over are
+// counted in doubles (the index of 1e300 periods was cast to an integer) and
+// only a bounded number of them is walked; nearby, the approximation of a
+// quadratic periodic spline on a fine quadratic basis of the same breaks is
+// exact.
+TEST(Spline1, PeriodicApproximationOnFarBasesStaysBounded) {
+  const KorSbQrtBSpline pb(2, {0.0, 1.0, 2.0, 3.0}, {1, 1, 1, 1});
+  const KorSbQrt1Spline orig = random_spline(pb, 1, 93);
+  for (const double far : {1e300, -1e300, 1e17, 3e6}) {
+    const KorSbQrtBSpline target(2, {far, far + std::fabs(far) * 1e-3}, {3, 3});
+    ASSERT_TRUE(target.is_valid()) << far;
+    KorSbQrt1Spline out;
+    orig.approximate_on(target, out, false);  // any answer, but in bounded time and without undefined behaviour
+  }
+  const KorSbQrtBSpline near(2, {3.0, 4.0, 5.0, 6.0}, {3, 1, 1, 3});
+  KorSbQrt1Spline out;
+  double deviation = 1.0;
+  ASSERT_TRUE(orig.approximate_on(near, out, false, &deviation).ok());
+  EXPECT_LT(orig.max_deviation(out), 1e-12);
+}
+
 TEST(Spline1, ApproximationOnOwnBasisReproduces) {
   const KorSbQrt1Spline orig = random_spline(cubic_basis(), 3, 81);
   KorSbQrt1Spline out;
