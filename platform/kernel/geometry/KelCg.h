@@ -120,8 +120,10 @@ KOR_GEOMETRY_API KorResult KelCgCrvArcLength(const KorCgCurve* curve, double t0,
 // lengths go backwards); Newton on the arc length with bisection safeguard.
 // Lengths beyond the range continue along the analytic extension (short of a
 // pole: steps that would cross one are shortened). On a periodic curve whole
-// periods are stepped over at once. Fails (t = t0) as the arc length does, and
-// when the parameter does not converge.
+// periods are stepped over at once. Each stretch is measured from the last
+// bracket end, and the whole search shares one work bound (2^15 quadrature
+// parts). Fails (t = t0) as the arc length does, when that bound is spent
+// ("does not converge"), and when the parameter does not converge.
 KOR_GEOMETRY_API KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double length, double& t);
 
 // ---- polygon approximation ------------------------------------------------------

@@ -12,7 +12,9 @@
 // Weights follow the same order as the points. They are positive; an inner
 // control point (not on the net's boundary rows and columns) may have weight
 // 0 while every boundary weight is positive: it then takes no part in the
-// surface and control_point() reads it as the origin.
+// surface and control_point() reads it as the origin. A net whose weights 0
+// leave a point where no positive weight acts (a weight 0 where two C0 knot
+// lines cross, say) is refused: the surface would be 0 / 0 there.
 //
 // Fast evaluation: point_at, evaluate_derivs and evaluate_grid run on the
 // spline function without virtual calls or allocation per point; for a

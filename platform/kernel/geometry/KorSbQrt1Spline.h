@@ -77,8 +77,10 @@ class KOR_GEOMETRY_API KorSbQrt1Spline {
   // Raise the degree to new_degree (the same function; every multiplicity grows
   // by the degree increase so the continuity stays).
   KorResult elevate_degree(int new_degree);
-  // Restrict or extend the function to [a, b] (a < b) with clamped ends; the
-  // parts outside the old range continue the end polynomials.
+  // Restrict or extend the function to [a, b] (a < b, b - a finite) with
+  // clamped ends; the parts outside the old range continue the end
+  // polynomials. A periodic function takes a range of at most one period,
+  // anywhere (it wraps). Refused when the new coefficients would not be finite.
   KorResult trim_extend(double a, double b);
   // Raise the multiplicity of the end breakpoints (the seam of a periodic
   // spline) to m; m = degree + 1 makes the spline clamped.

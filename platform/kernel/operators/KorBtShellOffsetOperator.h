@@ -12,7 +12,9 @@
 // Failures (KorBtErr numbers): no shell (NoInput), a non-finite distance or
 // an offset algorithm other than 0, 4 or 5 (BadSetting), a face whose offset fails
 // (GeometryFailed) or is refused because it would fold, collapse or leave the
-// model space (ResultRefused). A face whose offset misses the tolerance at
+// model space, and a closed shell whose offset would enclose its volume inside
+// out or not at all (faces that passed each other, as a cube offset inward by
+// more than half its width; korgt_check_enclosed_volume) (ResultRefused). A face whose offset misses the tolerance at
 // the fit limits gives a warning. A shared edge whose two offsets part by more
 // than the maximum gap becomes two free edges, one on each face's offset
 // (sharing the vertices, tolerant by the distance of their ends), with a

@@ -11,8 +11,10 @@
 // oriented (outward when closed) and their shapes evaluated.
 //
 // Failures (KorBtErr numbers): no shells (NoInput), a resolution that is not
-// positive or fewer than one check point (BadSetting), a face that fails its
-// check (InvalidInput). A piece that cannot be oriented gives a warning.
+// positive, or not small against the model (it would merge two vertices of
+// one face), or fewer than one check point (BadSetting), a face that fails its
+// check or lies outside the model space (InvalidInput). A piece that cannot
+// be oriented gives a warning.
 //
 // Options of the shell-assembly callers (all off by default):
 //  - set_sew_input_faces: the result shells hold the input faces themselves

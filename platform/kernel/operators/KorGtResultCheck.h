@@ -72,6 +72,10 @@ struct KOR_OPERATORS_API KorGtResultCheckReport {
   double smallest_ratio = 0.0;  // smallest J over the judged samples (0 when none)
   double largest_radius = 0.0;  // largest distance of a finite sample from the origin
   KorUVPar where;               // the first sample showing the verdict's defect
+  // Set by korgt_check_enclosed_volume: the verdict compares the volumes a
+  // closed source and its result enclose (the samples are not used).
+  bool by_volume = false;
+  double source_volume = 0.0, result_volume = 0.0;
 
   bool sound() const { return defect == KorGt::RESULT_SOUND; }
   // Success when sound; otherwise a failure "<who>: the result ..." that names
@@ -109,6 +113,15 @@ class KOR_OPERATORS_API KorGtResultCheck {
   bool any_judged_ = false;
   KorUVPar first_not_finite_, first_outside_, first_collapsed_, first_reversed_;
 };
+
+// The verdict on a closed result against its closed source by the volumes
+// they enclose along their normals (KorBrShell::enclosed_volume): a result
+// that each face alone cannot show wrong, as offsets of opposite faces that
+// passed each other. Not finite (RESULT_NOT_FINITE), of the other sign than
+// the source's (RESULT_INSIDE_OUT), or at most collapse_ratio of the source's
+// in size (RESULT_COLLAPSED); a source of volume 0 gives nothing to judge.
+KOR_OPERATORS_API KorGtResultCheckReport korgt_check_enclosed_volume(
+    double source_volume, double result_volume, const KorGtResultCheckLimits& limits = KorGtResultCheckLimits());
 
 // Samples the result and the source (same parametrisation) on the grid
 // us x vs and checks the result against the source.

@@ -54,7 +54,8 @@
 // is still returned, with a warning and its measured deviation.
 //
 // Failures (KorResult failed, no result): no surface or face, a face without
-// a surface, an invalid surface, a NaN or infinite distance, an empty or
+// a surface, an invalid surface, a NaN or infinite distance, a NaN or
+// infinite tolerance while the deviation tolerance is in use, an empty or
 // inverted box, a degenerate normal (Su x Sv vanishing, also in the limit from
 // inside) at a sample of the covered box, a minimum segmentation whose first
 // pass would pass the coefficient bound.

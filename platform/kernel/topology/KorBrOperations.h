@@ -80,6 +80,18 @@ struct KorBrSewing {
 KOR_TOPOLOGY_API KorBrSewing KorBr_sew_faces(const KorArray<KorBrFace*>& faces, double tolerance, int check_points,
                                              bool non_manifold_edges = true, bool only_free_edges = false);
 
+// Whether the faces can be sewn under the tolerance (the shell assemblies ask
+// before they change anything): every face lies inside the model space (its
+// vertices within Kor3dResObj::model_extent() of the origin, its box within
+// that distance along each axis), and the tolerance is small against the
+// model: it must not reach from one vertex of a face to another of the same
+// face (vertices closer than the same-point tolerance are one point anyway),
+// as sewing would merge them and collapse the face's edges between them. The
+// failure names the face and the distance; outside_model (when given) tells
+// whether a face leaves the model space (else the tolerance is at fault).
+KOR_TOPOLOGY_API KorResult KorBr_check_sewing_scale(const KorArray<KorBrFace*>& faces, double tolerance,
+                                                    bool* outside_model = nullptr);
+
 // Makes a shell of the faces: every face is checked (check_validity), then
 // coincident vertices and edges of different faces are merged (the first one
 // in face order stays, the directed edges of a merged edge change over to it
@@ -87,7 +99,8 @@ KOR_TOPOLOGY_API KorBrSewing KorBr_sew_faces(const KorArray<KorBrFace*>& faces, 
 // evaluated and its normals oriented. Failure (no shell, the faces stay with
 // the caller unchanged) for an empty list, a null or repeated face, a face
 // that fails its check or belongs to a shell; faces that cannot be oriented
-// fail too, but stay sewn.
+// fail too, but stay sewn. With sewing, faces and a tolerance that
+// KorBr_check_sewing_scale refuses fail before anything changes.
 KOR_TOPOLOGY_API KorResult KorBr_CreateShell(const KorArray<KorBrFace*>& faces, KorBrShell*& shell,
                                              const KorBrShellOptions* options = nullptr);
 KOR_TOPOLOGY_API KorResult KorBr_CreateShell(KorBrFace* face, KorBrShell*& shell,

@@ -81,6 +81,12 @@ class KOR_TOPOLOGY_API KorBrShell : public KorBrEntity {
   void set_shape(ShellShape shape) { shape_ = shape; }
   ShellShape evaluate_shape();
   KorResult orientate_normal(int mode = 0);
+  // The volume enclosed by the faces along the shell normal (divergence
+  // theorem, the quadrature of orientate_normal over each face's uv box with
+  // the inside test): positive when the shell normals of a closed shell point
+  // outward, negative when the shell is inside out. For an open shell it is
+  // the same integral about the centre of the shell's box.
+  double enclosed_volume() const;
 
   bool is_valid() const override;
   // Every face valid and naming this shell as its shell.

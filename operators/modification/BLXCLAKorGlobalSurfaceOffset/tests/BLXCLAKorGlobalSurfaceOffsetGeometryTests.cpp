@@ -2,8 +2,8 @@
 // kernel's own measures: a quarter cylinder of radius 20 joined tangentially
 // to a plane, offset by 5 (the result at 5 from the exact input, the flip of
 // one body only, side faces as strips of width 5, the edge gaps and normal
-// angles of the algorithms), and the reported deviations against a sampled
-// measurement.
+// angles of the algorithms), the reported deviations against a sampled
+// measurement, and a closed shell offset inside out (refused).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +150,26 @@ TEST_F(GlobalOffsetGeometry, EverySampleLiesAtTheDistanceAndTheReportsMatchAMeas
   ASSERT_EQ(op->GetLargestEdgeDeviation(gap, angle), 1);
   EXPECT_LT(gap, 2 * kTolerance);
   EXPECT_GE(gap, 0.0);
+}
+
+// The unit cube offset inward by more than half its width comes back inside
+// out: the kernel refuses it and the run ends with the failure state 6,
+// leaving no result; by less it is made.
+TEST_F(GlobalOffsetGeometry, AClosedShellOffsetInsideOutFails) {
+  for (const double distance : {-0.6, -2.0, -0.3}) {
+    BLXIGlobalSurfaceOffsetOperator_var op = Create(0);
+    op->SetOffsetDistance(distance);
+    BLXBody_var result;
+    const int state = Run(op, {EntityBody(factory, KorBrTest_make_unit_cube())}, result);
+    if (distance > -0.5) {
+      EXPECT_NE(state, 6) << distance;
+      continue;
+    }
+    EXPECT_EQ(state, 6) << distance;
+    EXPECT_EQ(op->GetDeviationList(), nullptr) << distance;
+    BLXITopologicalOperator_var base(op.get());
+    EXPECT_NE(base->GetResult(result), S_OK) << distance;
+  }
 }
 
 TEST_F(GlobalOffsetGeometry, ANegativeDirectionEntryFlipsThatBodyOnly) {

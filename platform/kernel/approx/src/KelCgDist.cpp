@@ -25,6 +25,15 @@ double tolerance_of(double eps) {
   return eps > 0.0 && std::isfinite(eps) ? eps : Kor3dResObj::same_point_tol();
 }
 
+// The piece 0 .. m - 1 of a cell that holds the scaled parameter s (the
+// last piece from m on, the first below 1); a parameter that is not a
+// number falls in the first piece instead of reaching an integer cast.
+int dist_piece_index(double s, int m) {
+  if (!(s >= 1.0)) return 0;
+  if (!(s < static_cast<double>(m))) return m - 1;
+  return static_cast<int>(s);
+}
+
 bool finite(const Kor3dPoint& p) {
   return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
 }
@@ -633,8 +642,8 @@ class BezierHierarchy {
     template <int NU, int NV>
     void eval2_degrees(double u, double v, double* out) const {
       double s = (u - u0_) / hu_, t = (v - v0_) / hv_;
-      const int p = std::clamp(static_cast<int>(std::floor(s)), 0, h_.mu_ - 1);
-      const int q = std::clamp(static_cast<int>(std::floor(t)), 0, h_.mv_ - 1);
+      const int p = dist_piece_index(s, h_.mu_);
+      const int q = dist_piece_index(t, h_.mv_);
       s -= p;
       t -= q;
       const int nu = NU > 0 ? NU : h_.pu_, nv = NV > 0 ? NV : h_.pv_;
@@ -931,6 +940,7 @@ KorResult KelCgCrvDistPt(const KorCgCurve* curve, const Kor3dPoint& point, doubl
   const KorResult r = curve_range(curve, interval, lo, hi);
   if (r.failed()) return dist_fail(where, r.message().c_str());
   if (!finite(point)) return dist_fail(where, "non-finite point");
+  if (point.out_of_range()) return dist_fail(where, "point outside the model space");
   if (!std::isfinite(t0)) return dist_fail(where, "non-finite start parameter");
   const double tol = 1e-3 * tolerance_of(eps);
   const CurveHit h = curve_newton(*curve, point, t0, lo, hi, tol);
@@ -948,6 +958,7 @@ KorResult KelCgCrvDistPt(const KorCgCurve* curve, const Kor3dPoint& point, doubl
   const KorResult r = curve_range(curve, interval, lo, hi);
   if (r.failed()) return dist_fail(where, r.message().c_str());
   if (!finite(point)) return dist_fail(where, "non-finite point");
+  if (point.out_of_range()) return dist_fail(where, "point outside the model space");
   const double tol = 1e-3 * tolerance_of(eps);
   const std::vector<double> ts = korap::curve_samples(*curve, lo, hi);
   std::vector<double> d2(ts.size());
@@ -984,6 +995,7 @@ KorResult KelCgSrfDistPt(const KorCgSurface* surface, const Kor3dPoint& point, d
   const KorResult r = surface_box(surface, lo, hi);
   if (r.failed()) return dist_fail(where, r.message().c_str());
   if (!finite(point)) return dist_fail(where, "non-finite point");
+  if (point.out_of_range()) return dist_fail(where, "point outside the model space");
   if (!std::isfinite(start.u()) || !std::isfinite(start.v())) return dist_fail(where, "non-finite start parameter");
   const SurfaceEvaluator ev(*surface);
   const SurfaceHit h = surface_newton(ev, point, start.u(), start.v(), lo, hi, 1e-3 * tolerance_of(eps));
@@ -1002,6 +1014,7 @@ KorResult KelCgSrfDistPt(const KorCgSurface* surface, const Kor3dPoint& point, d
   const KorResult r = surface_box(surface, lo, hi);
   if (r.failed()) return dist_fail(where, r.message().c_str());
   if (!finite(point)) return dist_fail(where, "non-finite point");
+  if (point.out_of_range()) return dist_fail(where, "point outside the model space");
   const double tol = 1e-3 * tolerance_of(eps);
   const SurfaceEvaluator ev(*surface);
   int n_starts = 0;

@@ -151,6 +151,7 @@ KorResult KelCgCrvDistPt(const KorCgCurve* curve, const Kor3dPoint& point, doubl
   if (!across) return KelCgCrvDistPt(curve, point, eps, t, distance, t0, interval);
   if (!curve || !curve->is_valid()) return projection_fail(where, "null or invalid curve");
   if (!projection_finite(point.vector()) || !std::isfinite(t0)) return projection_fail(where, "non-finite input");
+  if (point.out_of_range()) return projection_fail(where, "point outside the model space");
   double lo = curve->start_param(), hi = curve->end_param();
   if (interval) {
     if (interval->is_empty() || !std::isfinite(interval->start()) || !std::isfinite(interval->end()))
@@ -206,6 +207,7 @@ KorResult KelCgSrfDistPt(const KorCgSurface* surface, const Kor3dPoint& point, d
   if (!surface || !surface->is_valid()) return projection_fail(where, "null or invalid surface");
   if (!projection_finite(point.vector()) || !std::isfinite(start.u()) || !std::isfinite(start.v()))
     return projection_fail(where, "non-finite input");
+  if (point.out_of_range()) return projection_fail(where, "point outside the model space");
   const KorUVPar lo = surface->uv_min(), hi = surface->uv_max();
   const KorUVVec tol = surface->same_par_tol();
   const double step_tol = std::max(1e-3 * std::min(tol.u(), tol.v()), 1e-15);

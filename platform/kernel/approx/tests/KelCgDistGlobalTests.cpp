@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "KelCgDist.h"
@@ -179,9 +180,56 @@ TEST(KelCgDistPt, AnswersThatAreNotFiniteFail) {
   EXPECT_TRUE(KelCgCrvDistPt(&line, far, 1e-9, t, d, 0.5).failed());
   EXPECT_EQ(t, 7.0);
   EXPECT_EQ(d, 7.0);
-  // A point far, but with a finite distance, is answered.
-  ASSERT_TRUE(KelCgCrvDistPt(&line, Kor3dPoint(1e100, 0, 0), 1e-9, t, d).ok());
+  // A point near the edge of the model space is answered.
+  ASSERT_TRUE(KelCgCrvDistPt(&line, Kor3dPoint(9e5, 0, 0), 1e-9, t, d).ok());
   EXPECT_DOUBLE_EQ(t, 1.0);
+}
+
+// Points beyond the model space (radius 1e6 about the origin) are refused by
+// every closest-point entry before any search: far enough out, the squared
+// distances overflowed and the cell search cast the parameter that came of
+// them to an integer. A point just inside is still answered.
+TEST(KelCgDistPt, PointsOutsideTheModelSpaceAreRefused) {
+  const KorCgSplineSurface s = wavy_net(6, 3);
+  KorArray<Kor3dPoint> pts;
+  for (int i = 0; i < 4; ++i) pts.append(Kor3dPoint(i, 0.1 * i * i, 0));
+  const KorCgSplineCurve curve(KorSbQrtBSpline(3, {0.0, 1.0}, {4, 4}), pts);
+  struct Row {
+    const char* name;
+    Kor3dPoint point;
+    bool answered;
+  };
+  const Row rows[] = {
+      {"JustInside", Kor3dPoint(0.0, -9.99e5, 0.0), true},
+      {"DiagonalInside", Kor3dPoint(5e5, 5e5, 5e5), true},
+      {"JustOutside", Kor3dPoint(0.0, 0.0, 1.0001e6), false},
+      {"DiagonalOutside", Kor3dPoint(6e5, 6e5, 6e5), false},
+      {"Far", Kor3dPoint(1e200, 0.0, 0.0), false},
+      {"FarBelow", Kor3dPoint(0.0, -1e250, 3.0), false},
+      {"LargestDoubles", Kor3dPoint(1.7e308, 1.7e308, -1.7e308), false},
+  };
+  for (const Row& row : rows) {
+    KorUVPar uv(7, 7);
+    double d = 7.0, t = 7.0;
+    const KorResult results[] = {
+        KelCgSrfDistPt(&s, row.point, 1e-9, uv, d),
+        KelCgSrfDistPt(&s, row.point, 1e-9, uv, d, KorUVPar(0.5, 0.5)),
+        KelCgCrvDistPt(&curve, row.point, 1e-9, t, d),
+        KelCgCrvDistPt(&curve, row.point, 1e-9, t, d, 0.5),
+    };
+    for (const KorResult& r : results) {
+      EXPECT_EQ(r.ok(), row.answered) << row.name << ": " << r.message().c_str();
+      if (!row.answered)
+        EXPECT_NE(std::string(r.message().c_str()).find("outside the model space"), std::string::npos) << row.name;
+    }
+    if (!row.answered) {
+      EXPECT_EQ(uv, KorUVPar(7, 7)) << row.name;
+      EXPECT_EQ(t, 7.0) << row.name;
+      EXPECT_EQ(d, 7.0) << row.name;
+    } else {
+      EXPECT_NEAR(d, row.point.distance(curve.position(t)), 1e-6 * d) << row.name;
+    }
+  }
 }
 
 }  // namespace

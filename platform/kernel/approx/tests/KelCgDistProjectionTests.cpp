@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "KelCgDist.h"
 #include "KorCgSplineCurve.h"
@@ -112,4 +113,21 @@ TEST(KelCgDistProjection, InfosThatAreNotAnsweredFailAndLeaveTheOutputs) {
   EXPECT_TRUE(KelCgCrvDistPt(curve.get(), Kor3dPoint(nan, 1, 0), 0.0, t, d, 0.0, nullptr,
                              projection_across(Kor3dVector(0, 0, 1)))
                   .failed());
+  // points beyond the model space (radius 1e6) are refused before any search
+  for (const Kor3dPoint& far : {Kor3dPoint(0, 2e6, 0), Kor3dPoint(1e200, 1, 0), Kor3dPoint(-1e300, 0, 1e300)}) {
+    t = 42.0;
+    d = 43.0;
+    const KorResult rc =
+        KelCgCrvDistPt(curve.get(), far, 0.0, t, d, 0.0, nullptr, projection_across(Kor3dVector(0, 0, 1)));
+    EXPECT_TRUE(rc.failed());
+    EXPECT_NE(std::string(rc.message().c_str()).find("outside the model space"), std::string::npos);
+    EXPECT_EQ(t, 42.0);
+    KorUVPar uv(4, 5);
+    const KorResult rs =
+        KelCgSrfDistPt(sheet.get(), far, 0.0, uv, d, KorUVPar(), nullptr, projection_across(Kor3dVector(0, 0, 1)));
+    EXPECT_TRUE(rs.failed());
+    EXPECT_NE(std::string(rs.message().c_str()).find("outside the model space"), std::string::npos);
+    EXPECT_EQ(uv.u(), 4.0);
+    EXPECT_EQ(d, 43.0);
+  }
 }

@@ -532,6 +532,10 @@ double gauss(const KorCgCurve& c, double a, double b, int n) {
 //   speed is only known to a few digits some thousands).
 constexpr int kMaxDepth = 40;
 constexpr long kMaxSubintervals = 1L << 16;
+// The work bound of one search for a parameter at an arc length, over all its
+// measurements (a search within a curve's range on a surface of a hundred
+// knot lines a side takes some thousands).
+constexpr long kMaxSearchSubintervals = 1L << 15;
 
 enum class ArcFailure { none, not_finite, pole, no_convergence };
 
@@ -563,12 +567,14 @@ struct ArcQuadrature {
   const KorCgCurve& curve;
   const KorSbQrt1Spline* rational = nullptr;
   long budget = kMaxSubintervals;
+  // Parts left to a caller that measures many times (null: no such bound).
+  long* shared_budget = nullptr;
   ArcFailure failure = ArcFailure::none;
 };
 
 double adaptive(double a, double b, double whole, int depth, ArcQuadrature& q) {
   if (q.failure != ArcFailure::none) return 0.0;
-  if (--q.budget < 0) {
+  if (--q.budget < 0 || (q.shared_budget && --*q.shared_budget < 0)) {
     q.failure = ArcFailure::no_convergence;
     return 0.0;
   }
@@ -666,12 +672,14 @@ double measure_pieces(double a, double b, ArcQuadrature& q) {
 
 // Signed arc length from a to b, or a failure naming `who`. On a periodic curve whole
 // periods are measured once: the work does not grow with the number of turns.
-KorResult arc_length(const KorCgCurve& c, double a, double b, double& length, const char* who) {
+KorResult arc_length(const KorCgCurve& c, double a, double b, double& length, const char* who,
+                     long* shared_budget = nullptr) {
   length = 0.0;
   if (a == b) return KorResult();
   const double sign = b < a ? -1.0 : 1.0;
   if (b < a) std::swap(a, b);
   ArcQuadrature q(c);
+  q.shared_budget = shared_budget;
   double total = 0.0;
   const double T = curve_period(c);
   const double turns = T > 0.0 ? std::floor((b - a) / T) : 0.0;
@@ -712,6 +720,9 @@ KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double le
   if (!std::isfinite(t0) || !std::isfinite(length))
     return kelcg_fail("KelCgCrvParamAtArcLength: argument is not finite");
   if (length == 0.0) return KorResult();
+  // Every measurement of this search draws on one work bound, so that the
+  // search as a whole stays within a few times a single measurement's.
+  long work = kMaxSearchSubintervals;
   const double dir = length > 0.0 ? 1.0 : -1.0;
   double target = std::fabs(length);
   // On a periodic curve whole periods are stepped over at once.
@@ -719,7 +730,7 @@ KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double le
   const double T = curve_period(*curve);
   if (T > 0.0) {
     double period_length = 0.0;
-    KorResult r = arc_length(*curve, t0, t0 + T, period_length, who);
+    KorResult r = arc_length(*curve, t0, t0 + T, period_length, who, &work);
     if (r.failed()) return r;
     if (period_length > 0.0 && target >= period_length) {
       const double turns = std::floor(target / period_length);
@@ -732,24 +743,26 @@ KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double le
       }
     }
   }
-  auto reach = [&](double x, double& l) {
-    KorResult r = arc_length(*curve, start, x, l, who);
-    l = std::fabs(l);
-    return r;
-  };
   // bracket [lo, hi] in the walking direction with L(lo) <= target <= L(hi); the steps
   // double while the length can be measured and are halved where it cannot (a pole of
-  // the extension ahead), so that lengths short of a pole are still reached
+  // the extension ahead), so that lengths short of a pole are still reached. Every
+  // length is measured from lo, whose length from the start is known: each step costs
+  // the length of its own stretch, not that of the whole way from the start.
   const double range = std::max(curve->end_param() - curve->start_param(), 1e-12);
   double lo = start, hi = dir > 0 ? curve->end_param() : curve->start_param();
   if ((hi - start) * dir <= 0.0) hi = start + dir * range;
   double lhi = 0.0, llo = 0.0;
+  auto reach = [&](double x, double& l) {
+    KorResult r = arc_length(*curve, lo, x, l, who, &work);
+    l = llo + std::fabs(l);
+    return r;
+  };
   KorResult r = reach(hi, lhi);
   int grow = 0, halved = 0;
   while (r.failed() || lhi < target) {
     if (r.failed()) {
       // hi cannot be reached: try half the way from lo
-      if (++halved > 200 || !(std::fabs(hi - lo) > 1e-15 * std::max(1.0, std::fabs(lo)))) return r;
+      if (++halved > 200 || work < 0 || !(std::fabs(hi - lo) > 1e-15 * std::max(1.0, std::fabs(lo)))) return r;
       hi = lo + 0.5 * (hi - lo);
       r = reach(hi, lhi);
       continue;
@@ -759,10 +772,6 @@ KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double le
     llo = lhi;
     hi = lo + dir * range * (1 << std::min(grow, 20));
     r = reach(hi, lhi);
-  }
-  if (lo != start) {
-    r = reach(lo, llo);
-    if (r.failed()) return r;
   }
   double x = lo + (hi - lo) * ((target - llo) / std::max(lhi - llo, 1e-300));
   // Done when the length is met or the parameter cannot move any more; 100 steps

@@ -33,6 +33,57 @@ bool surface_finite(const Kor3dVector& v) {
 bool good_range(const KorInterval& r) {
   return !r.is_empty() && r.end() > r.start() && std::isfinite(r.start()) && std::isfinite(r.end());
 }
+
+// The non-zero basis functions of one direction at one breakpoint, taken from
+// one side: coefficient index and value of each.
+struct SurfaceBreakpointBasis {
+  size_t coeff[KORSB_MAX_DEGREE + 1];
+  double value[KORSB_MAX_DEGREE + 1];
+  int count = 0;
+};
+
+// Every breakpoint of the basis from each side it is evaluated from (the right
+// side except at the end, the left side except at the start).
+std::vector<SurfaceBreakpointBasis> surface_breakpoint_bases(const KorSbQrtBSpline& b) {
+  std::vector<SurfaceBreakpointBasis> out;
+  const std::vector<double>& bp = b.bp_values();
+  for (size_t a = 0; a < bp.size(); ++a)
+    for (const KorEvalLimit limit : {KorEvalFromRight, KorEvalFromLeft}) {
+      if ((limit == KorEvalFromRight && a + 1 == bp.size()) || (limit == KorEvalFromLeft && a == 0)) continue;
+      SurfaceBreakpointBasis e;
+      b.eval_basis(bp[a], 0, e.value, e.coeff, limit);
+      e.count = b.degree() + 1;
+      out.push_back(e);
+    }
+  return out;
+}
+
+// True when the denominator of a rational net (homogeneous coefficients, the
+// weight fourth) vanishes somewhere in its range. The weights are not negative
+// and the basis functions not negative either, so the denominator vanishes
+// exactly where every basis function that is non-zero there belongs to a
+// weight 0. The non-zero functions at a breakpoint are a subset of those of
+// the spans beside it, so the breakpoint pairs are the places to look: where a
+// weight 0 sits where two C0 knot lines cross (or along a C0 line, with enough
+// zero neighbours), the surface is 0 / 0 there. Functions carrying less than
+// kNegligible of the partition of unity count as zero, so rounding in the
+// basis cannot hide such a point.
+bool surface_denominator_vanishes(const KorSbQrt2Spline& s) {
+  constexpr double kNegligible = 1e-9;
+  const size_t nu = s.n_coeff_u();
+  const double* c = s.coeff_data();
+  const std::vector<SurfaceBreakpointBasis> bu = surface_breakpoint_bases(s.qrt_bspline_u());
+  const std::vector<SurfaceBreakpointBasis> bv = surface_breakpoint_bases(s.qrt_bspline_v());
+  for (const SurfaceBreakpointBasis& eu : bu)
+    for (const SurfaceBreakpointBasis& ev : bv) {
+      double carried = 0.0;
+      for (int i = 0; i < eu.count; ++i)
+        for (int j = 0; j < ev.count; ++j)
+          if (c[(eu.coeff[i] + ev.coeff[j] * nu) * 4 + 3] > 0.0) carried += eu.value[i] * ev.value[j];
+      if (!(carried > kNegligible)) return true;
+    }
+  return false;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -218,13 +269,19 @@ KorResult KorCgControlPointSurface::install(KorSbQrt2Spline&& spline, bool ratio
     // then takes no part in the surface) while every boundary weight is
     // positive, so that the denominator stays positive over the whole patch.
     const size_t nu = spline.n_coeff_u(), nv = spline.n_coeff_v();
+    bool any_zero = false;
     for (size_t j = 0; j < nv; ++j)
       for (size_t i = 0; i < nu; ++i) {
         const double w = spline.coeff_data()[(i + j * nu) * 4 + 3];
         const bool inner = i > 0 && j > 0 && i + 1 < nu && j + 1 < nv;
         if (!std::isfinite(w) || w < 0.0 || (w == 0.0 && !inner))
           return surface_fail("KorCgControlPointSurface: weights must be positive (0 only at an inner control point)");
+        any_zero = any_zero || w == 0.0;
       }
+    if (any_zero && surface_denominator_vanishes(spline))
+      return surface_fail(
+          "KorCgControlPointSurface: the weights 0 leave a point where no positive weight acts (the surface would be "
+          "0 / 0 there)");
   }
   spl_ = std::move(spline);
   rational_ = rational;

@@ -65,13 +65,19 @@ std::vector<double> merged_breaks(const KorSbQrtBSpline& b1, const KorSbQrtBSpli
   auto add = [&](const KorSbQrtBSpline& bs) {
     const size_t nb = bs.n_bp();
     if (bs.is_periodic() && nb >= 2) {
+      // The period indices stay doubles (a range far away, or of the largest
+      // doubles, is never cast to an integer), and at most kMaxPeriods
+      // periods from the start of the range are walked.
+      constexpr double kMaxPeriods = 1e4;
       const double T = bs.period();
       const double s = bs.start_param();
-      const long k0 = static_cast<long>(std::floor((a - s) / T)) - 1;
-      const long k1 = static_cast<long>(std::ceil((b - s) / T)) + 1;
-      for (long k = k0; k <= k1; ++k)
+      const double k0 = std::floor((a - s) / T) - 1.0;
+      const double k1 = std::min(std::ceil((b - s) / T) + 1.0, k0 + kMaxPeriods);
+      // Beyond 2^53 periods a step of one period is lost in the doubles.
+      if (!std::isfinite(k0) || !std::isfinite(k1) || !(k0 + 1.0 > k0)) return;
+      for (double k = k0; k <= k1; k += 1.0)
         for (size_t i = 0; i + 1 < nb; ++i) {
-          const double x = bs.bp_val(i) + static_cast<double>(k) * T;
+          const double x = bs.bp_val(i) + k * T;
           if (x > a && x < b) v.push_back(x);
         }
       return;

@@ -222,6 +222,10 @@ KorResult KorSbQrt1Spline::rebase(const KorSbQrtBSpline& target, int elevate) {
       for (int cc = 0; cc < d; ++cc) dst[cc] /= q;
     }
   }
+  // A change of basis far beyond the function's range (an extension by 1e300)
+  // can overflow; the function then stays as it was.
+  for (const double v : nc)
+    if (!std::isfinite(v)) return qrt1_fail("KorSbQrt1Spline: the new basis gives coefficients that are not finite");
   basis_ = target;
   c_ = std::move(nc);
   return KorResult();
@@ -295,19 +299,27 @@ KorResult KorSbQrt1Spline::elevate_degree(int new_degree) {
 
 KorResult KorSbQrt1Spline::trim_extend(double a, double b) {
   if (!valid_) return status_;
-  if (!std::isfinite(a) || !std::isfinite(b) || !(a < b))
+  if (!std::isfinite(a) || !std::isfinite(b) || !(a < b) || !std::isfinite(b - a))
     return qrt1_fail("KorSbQrt1Spline::trim_extend: the range must be finite and increasing");
   const int p = degree();
   std::vector<double> bp{a};
   std::vector<int> mu{p + 1};
   const size_t nb = basis_.n_bp();
   if (basis_.is_periodic()) {
+    // A closed spline is trimmed or extended to at most one period (a longer
+    // range would run round the closed function again, with a piece per
+    // period walked). The range may lie any whole number of periods away from
+    // the basis's own: the period index of its start is a double, never cast
+    // to an integer, and at most three periods around it carry breakpoints.
     const double T = basis_.period(), s = start_param();
-    const long k0 = static_cast<long>(std::floor((a - s) / T)) - 1;
-    const long k1 = static_cast<long>(std::ceil((b - s) / T)) + 1;
-    for (long k = k0; k <= k1; ++k)
+    if (!(b - a <= T * (1.0 + 1e-12)))
+      return qrt1_fail("KorSbQrt1Spline::trim_extend: a periodic spline takes a range of at most one period");
+    const double k0 = std::floor((a - s) / T);
+    if (!std::isfinite(k0) || !std::isfinite(k0 * T))
+      return qrt1_fail("KorSbQrt1Spline::trim_extend: the range lies too many periods away");
+    for (int dk = -1; dk <= 2; ++dk)
       for (size_t i = 0; i + 1 < nb; ++i) {
-        const double x = basis_.bp_val(i) + static_cast<double>(k) * T;
+        const double x = basis_.bp_val(i) + (k0 + dk) * T;
         if (x > a && x < b) {
           bp.push_back(x);
           mu.push_back(basis_.bp_mult(i));

@@ -2,7 +2,7 @@
 // constructors, rational surfaces (a cylinder patch exact to 1e-12, partials
 // against finite differences, the rational grid), normals, isoparametric
 // curves, reversal and exchange of directions, a weight that makes a surface
-// rational, and bad input.
+// rational, bad input, and weights 0 that would leave a point of 0 / 0.
 #include "KelCg.h"
 #include "KorGeometryTestSupport.h"
 
@@ -10,6 +10,9 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -252,6 +255,172 @@ TEST(Surfaces, BadInputIsRefused) {
   Kor3dVector n;
   EXPECT_TRUE(deg.normal(KorUVPar(0.0, 0.0), n));
   EXPECT_NEAR(std::fabs(n.z()), 1.0, 1e-12);
+}
+
+// A rational net over the bases with every weight 1 except those listed (u
+// index, v index), which are 0; points on a gently waved grid.
+struct ZeroWeightNet {
+  const char* name;
+  KorSbQrtBSpline bu, bv;
+  std::vector<std::pair<size_t, size_t>> zeros;
+  bool accepted;
+};
+
+KorResult set_zero_weight_net(KorCgSplineSurface& s, const KorSbQrtBSpline& bu, const KorSbQrtBSpline& bv,
+                              const std::vector<std::pair<size_t, size_t>>& zeros, const std::vector<double>& w0) {
+  const size_t nu = bu.n_coeff(), nv = bv.n_coeff();
+  KorArray<Kor3dPoint> p;
+  KorArray<double> w;
+  for (size_t j = 0; j < nv; ++j)
+    for (size_t i = 0; i < nu; ++i) {
+      p.append(Kor3dPoint(double(i), double(j), 0.3 * std::sin(double(i + 2 * j))));
+      w.append(w0.empty() ? 1.0 : w0[i + j * nu]);
+    }
+  for (const auto& z : zeros) w[z.first + z.second * nu] = 0.0;
+  return s.set(bu, bv, p, &w, true);
+}
+
+// Every breakpoint of a basis with the sides it is evaluated from.
+std::vector<std::pair<double, KorEvalLimit>> surface_test_breakpoints(const KorSbQrtBSpline& b) {
+  std::vector<std::pair<double, KorEvalLimit>> out;
+  const std::vector<double>& bp = b.bp_values();
+  for (size_t a = 0; a < bp.size(); ++a) {
+    if (a + 1 < bp.size()) out.emplace_back(bp[a], KorEvalFromRight);
+    if (a > 0) out.emplace_back(bp[a], KorEvalFromLeft);
+  }
+  return out;
+}
+
+// Smallest weight coordinate of the homogeneous net (evaluated as a plain
+// spline, not through the surface) over the breakpoint pairs.
+double smallest_denominator_at_breakpoints(const KorSbQrtBSpline& bu, const KorSbQrtBSpline& bv,
+                                           const std::vector<std::pair<size_t, size_t>>& zeros,
+                                           const std::vector<double>& w0) {
+  const size_t nu = bu.n_coeff(), nv = bv.n_coeff();
+  std::vector<double> c(nu * nv * 4, 0.0);
+  for (size_t k = 0; k < nu * nv; ++k) c[k * 4 + 3] = w0.empty() ? 1.0 : w0[k];
+  for (const auto& z : zeros) c[(z.first + z.second * nu) * 4 + 3] = 0.0;
+  const KorSbQrt2Spline h(bu, bv, 4, static_cast<int>(nu * nv), c.data());
+  double smallest = 1e300;
+  for (const auto& u : surface_test_breakpoints(bu))
+    for (const auto& v : surface_test_breakpoints(bv)) {
+      double out[4];
+      EXPECT_TRUE(h.evaluate(u.first, v.first, 0, 0, out, u.second, v.second));
+      smallest = std::min(smallest, out[3]);
+    }
+  return smallest;
+}
+
+bool surface_finite_everywhere(const KorCgSplineSurface& s, std::mt19937& gen) {
+  auto finite = [](const double* d, int n) {
+    for (int i = 0; i < n; ++i)
+      if (!std::isfinite(d[i])) return false;
+    return true;
+  };
+  double out[9];
+  for (const auto& u : surface_test_breakpoints(s.basis_u()))
+    for (const auto& v : surface_test_breakpoints(s.basis_v()))
+      if (!s.evaluate_derivs(u.first, v.first, 1, out, u.second, v.second) || !finite(out, 9)) return false;
+  std::uniform_real_distribution<double> fu(s.uv_min().u(), s.uv_max().u()), fv(s.uv_min().v(), s.uv_max().v());
+  for (int k = 0; k < 40; ++k)
+    if (!s.evaluate_derivs(fu(gen), fv(gen), 1, out) || !finite(out, 9)) return false;
+  return true;
+}
+
+TEST(Surfaces, WeightsZeroThatLeaveAPointOfZeroOverZeroAreRefused) {
+  const KorSbQrtBSpline quad_c0(2, {0.0, 0.5, 1.0}, {3, 2, 3});                  // 5 coefficients, C0 at 0.5
+  const KorSbQrtBSpline quad_c1(2, {0.0, 0.5, 1.0}, {3, 1, 3});                  // 4 coefficients
+  const KorSbQrtBSpline lin3(1, {0.0, 0.5, 1.0}, {2, 1, 2});                     // 3 coefficients, C0 at 0.5
+  const KorSbQrtBSpline quad6(2, {0.0, 0.25, 0.5, 0.75, 1.0}, {3, 1, 1, 1, 3});  // 6 coefficients, C1
+  const KorSbQrtBSpline cub_c0(3, {0.0, 0.5, 1.0}, {4, 3, 4});                   // 7 coefficients, C0 at 0.5
+  const std::vector<ZeroWeightNet> table = {
+      {"QuadraticC0LinesCross", quad_c0, quad_c0, {{2, 2}}, false},
+      {"BilinearInnerPoint", lin3, lin3, {{1, 1}}, false},
+      {"CubicC0LinesCross", cub_c0, cub_c0, {{3, 3}}, false},
+      {"MixedDegreesC0LinesCross", quad_c0, cub_c0, {{2, 3}}, false},
+      {"StretchAlongAC0Line", quad_c0, quad6, {{2, 2}, {2, 3}}, false},
+      {"C0LineMeetsSmoothDirection", quad_c0, quad_c1, {{2, 1}}, true},
+      {"TwoApartOnAC0Line", quad_c0, quad6, {{2, 1}, {2, 3}}, true},
+      {"SmoothBothWays", quad_c1, quad_c1, {{1, 1}, {2, 2}}, true},
+      {"C0LinesCrossBesideTheZero", quad_c0, quad_c0, {{1, 2}, {3, 3}}, true},
+  };
+  std::mt19937 gen(7);
+  for (const ZeroWeightNet& row : table) {
+    KorCgSplineSurface s;
+    const KorResult r = set_zero_weight_net(s, row.bu, row.bv, row.zeros, {});
+    EXPECT_EQ(r.ok(), row.accepted) << row.name << ": " << r.message().c_str();
+    EXPECT_EQ(s.is_valid(), row.accepted) << row.name;
+    if (row.accepted) {
+      EXPECT_TRUE(surface_finite_everywhere(s, gen)) << row.name;
+    } else {
+      EXPECT_NE(std::string(r.message().c_str()).find("0 / 0"), std::string::npos) << row.name;
+      // the spline function handed over as it is is refused the same way
+      KorCgSplineSurface t;
+      KorCgSplineSurface good;
+      ASSERT_TRUE(set_zero_weight_net(good, row.bu, row.bv, {}, {}).ok());
+      KorSbQrt2Spline* f = good.get_spl2_map();
+      for (const auto& z : row.zeros)
+        for (int k = 0; k < 4; ++k) f->coeff(z.first, z.second, k) = 0.0;
+      EXPECT_TRUE(t.set_spl2_map(f).failed()) << row.name;
+      EXPECT_FALSE(t.is_valid()) << row.name;
+    }
+  }
+}
+
+// Random bases (degrees 1 to 3, inner multiplicities up to the degree, so C0
+// lines where they reach it), random positive weights and a few inner weights
+// 0, single or side by side. Every accepted surface evaluates finitely at every
+// breakpoint pair and at random points; every refused one has a breakpoint
+// pair where the homogeneous net's weight coordinate, evaluated on its own,
+// is 0.
+TEST(Surfaces, GeneratedZeroWeightNetsAreAcceptedExactlyWhenTheyStayFinite) {
+  int accepted = 0, refused = 0;
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    std::mt19937 gen(seed);
+    auto basis = [&gen]() {
+      const int p = 1 + static_cast<int>(gen() % 3);
+      const int inner = 1 + static_cast<int>(gen() % 3);
+      std::vector<double> bp{0.0};
+      std::vector<int> m{p + 1};
+      for (int k = 0; k < inner; ++k) {
+        bp.push_back(bp.back() + 0.2 + 0.1 * (gen() % 8));
+        m.push_back(gen() % 2 ? p : 1 + static_cast<int>(gen() % p));
+      }
+      bp.push_back(bp.back() + 0.5);
+      m.push_back(p + 1);
+      return KorSbQrtBSpline(p, bp.size(), bp.data(), m.data());
+    };
+    const KorSbQrtBSpline bu = basis(), bv = basis();
+    ASSERT_TRUE(bu.is_valid() && bv.is_valid()) << "seed " << seed;
+    const size_t nu = bu.n_coeff(), nv = bv.n_coeff();
+    std::vector<double> w0(nu * nv);
+    std::uniform_real_distribution<double> fw(0.5, 2.0);
+    for (double& w : w0) w = fw(gen);
+    std::vector<std::pair<size_t, size_t>> zeros;
+    const int n_zero = 1 + static_cast<int>(gen() % 3);
+    for (int k = 0; k < n_zero; ++k) {
+      size_t i = 1 + gen() % (nu - 2), j = 1 + gen() % (nv - 2);
+      if (k > 0 && gen() % 2) {  // beside the previous one
+        i = std::min(nu - 2, zeros.back().first + gen() % 2);
+        j = std::min(nv - 2, zeros.back().second + gen() % 2);
+      }
+      zeros.emplace_back(i, j);
+    }
+    KorCgSplineSurface s;
+    const KorResult r = set_zero_weight_net(s, bu, bv, zeros, w0);
+    const double smallest = smallest_denominator_at_breakpoints(bu, bv, zeros, w0);
+    if (r.ok()) {
+      ++accepted;
+      EXPECT_GT(smallest, 1e-9) << "seed " << seed;
+      EXPECT_TRUE(surface_finite_everywhere(s, gen)) << "seed " << seed;
+    } else {
+      ++refused;
+      EXPECT_LT(smallest, 1e-12) << "seed " << seed << ": " << r.message().c_str();
+    }
+  }
+  // the generator reaches both outcomes
+  EXPECT_GT(accepted, 30);
+  EXPECT_GT(refused, 30);
 }
 
 }  // namespace

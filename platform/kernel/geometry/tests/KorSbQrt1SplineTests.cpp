@@ -261,6 +261,80 @@ TEST(Spline1, PeriodicInsertionAndRestrictionAcrossTheSeam) {
   }
 }
 
+// Ranges for trim_extend of a periodic spline (period 3) and of a clamped
+// one: a periodic spline takes at most one period anywhere, however many
+// periods away; longer ranges (which walked every period) and ranges whose
+// period index or coefficients leave the doubles are refused and leave the
+// spline as it was.
+TEST(Spline1, TrimExtendRefusesHostileRanges) {
+  struct Row {
+    const char* name;
+    bool periodic;
+    double a, b;
+    bool accepted;
+  };
+  const Row rows[] = {
+      {"OnePeriodAcrossTheSeam", true, 2.0, 5.0, true},
+      {"FarAway", true, 2e9, 2e9 + 1.5, true},
+      {"FarAwayBelow", true, -1e9 - 0.5, -1e9 + 2.4, true},
+      {"JustBeyondOnePeriod", true, 0.5, 3.6, false},
+      {"TwoBillionPeriods", true, 0.0, 2e9, false},
+      {"UpToTheLargestDoubles", true, 0.0, 1e300, false},
+      {"AtTheLargestDoubles", true, 1e300, 1e300 + 1e285, false},
+      {"RangeLengthOverflows", true, -1e300, 1e300, false},
+      {"Infinite", true, 0.0, std::numeric_limits<double>::infinity(), false},
+      {"ClampedRangeLengthOverflows", false, -1e300, 1e300, false},
+      {"ClampedCoefficientsOverflow", false, -1e200, 1.0, false},
+      {"ClampedFarExtension", false, -50.0, 60.0, true},
+  };
+  const KorSbQrtBSpline pb(2, {0.0, 1.0, 2.0, 3.0}, {1, 1, 1, 1});
+  for (const Row& row : rows) {
+    const KorSbQrt1Spline orig = random_spline(row.periodic ? pb : cubic_basis(), 2, 91);
+    KorSbQrt1Spline s = orig;
+    const KorResult r = s.trim_extend(row.a, row.b);
+    EXPECT_EQ(r.ok(), row.accepted) << row.name << ": " << r.message().c_str();
+    if (!row.accepted) {
+      EXPECT_LT(orig.max_deviation(s), 1e-300) << row.name;
+      EXPECT_EQ(s.n_coeff(), orig.n_coeff()) << row.name;
+      continue;
+    }
+    EXPECT_EQ(s.start_param(), row.a) << row.name;
+    EXPECT_EQ(s.end_param(), row.b) << row.name;
+    // the trimmed spline follows the original (whose parameter wraps); far
+    // from 0 the parameter itself is known only to its last bits
+    const double slack = 1e-9 + 1e-13 * std::fabs(row.a);
+    for (int k = 0; k <= 20; ++k) {
+      const double t = row.a + (row.b - row.a) * k / 20.0;
+      double x[2], y[2];
+      orig.evaluate(t, 0, x);
+      s.evaluate(t, 0, y);
+      for (int c = 0; c < 2; ++c) EXPECT_NEAR(x[c], y[c], slack * (1.0 + std::fabs(x[c]))) << row.name << " at " << t;
+    }
+  }
+}
+
+// A periodic spline approximated on a basis whose range lies far away or is
+// as long as the doubles allow: the periods its breakpoints repeat over are
+// counted in doubles (the index of 1e300 periods was cast to an integer) and
+// only a bounded number of them is walked; nearby, the approximation of a
+// quadratic periodic spline on a fine quadratic basis of the same breaks is
+// exact.
+TEST(Spline1, PeriodicApproximationOnFarBasesStaysBounded) {
+  const KorSbQrtBSpline pb(2, {0.0, 1.0, 2.0, 3.0}, {1, 1, 1, 1});
+  const KorSbQrt1Spline orig = random_spline(pb, 1, 93);
+  for (const double far : {1e300, -1e300, 1e17, 3e6}) {
+    const KorSbQrtBSpline target(2, {far, far + std::fabs(far) * 1e-3}, {3, 3});
+    ASSERT_TRUE(target.is_valid()) << far;
+    KorSbQrt1Spline out;
+    orig.approximate_on(target, out, false);  // any answer, but in bounded time and without undefined behaviour
+  }
+  const KorSbQrtBSpline near(2, {3.0, 4.0, 5.0, 6.0}, {3, 1, 1, 3});
+  KorSbQrt1Spline out;
+  double deviation = 1.0;
+  ASSERT_TRUE(orig.approximate_on(near, out, false, &deviation).ok());
+  EXPECT_LT(orig.max_deviation(out), 1e-12);
+}
+
 TEST(Spline1, ApproximationOnOwnBasisReproduces) {
   const KorSbQrt1Spline orig = random_spline(cubic_basis(), 3, 81);
   KorSbQrt1Spline out;

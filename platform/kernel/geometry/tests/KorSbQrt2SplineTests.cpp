@@ -1,13 +1,15 @@
 // Tests of the tensor-product spline function: evaluation against the tensor
 // of one-parameter splines, all partials against finite differences, the grid
-// evaluator against point evaluation, isolines, per-direction operations and
-// the exchange of u and v.
+// evaluator against point evaluation, isolines, per-direction operations,
+// trimming of a periodic direction, and the exchange of u and v.
 #include "KorGeometryTestSupport.h"
 #include "KorSbQrt2Spline.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -149,6 +151,30 @@ TEST(Spline2, DirectionOperationsKeepTheShape) {
   ASSERT_TRUE(r.reduce_mult(KorDirU, 1, 0, &dev).ok());
   EXPECT_LT(dev, 1e-11);
   for (size_t i = 0; i < r.coeffs().size(); ++i) EXPECT_NEAR(r.coeffs()[i], orig.coeffs()[i], 1e-11);
+}
+
+// A periodic direction is trimmed to at most one period, however far away:
+// a range of two billion periods walked every one of them.
+TEST(Spline2, PeriodicDirectionTakesAtMostOnePeriod) {
+  const KorSbQrtBSpline bu(2, {0.0, 1.0, 2.0, 3.0}, {1, 1, 1, 1});  // periodic, period 3
+  const KorSbQrtBSpline bv(2, {0.0, 1.0}, {3, 3});
+  const std::vector<double> c = geomtest::random_values(bu.n_coeff() * bv.n_coeff() * 3, 29);
+  const KorSbQrt2Spline orig(bu, bv, 3, static_cast<int>(bu.n_coeff() * bv.n_coeff()), c.data());
+  ASSERT_TRUE(orig.is_valid());
+  for (const auto& [a, b] : {std::pair<double, double>(0.0, 2e9), {0.0, 1e300}, {-1e300, 1e300}, {0.0, 3.5}}) {
+    KorSbQrt2Spline s = orig;
+    EXPECT_TRUE(s.trim_extend(KorDirU, a, b).failed()) << a << " " << b;
+    EXPECT_LT(orig.max_deviation(s), 1e-300) << a << " " << b;
+  }
+  KorSbQrt2Spline s = orig;
+  ASSERT_TRUE(s.trim_extend(KorDirU, 2e9, 2e9 + 2.5).ok());
+  for (double f : {0.0, 0.3, 0.9, 1.0}) {
+    const double u = 2e9 + 2.5 * f;
+    double x[3], y[3];
+    orig.evaluate(u, 0.4, x);
+    s.evaluate(u, 0.4, y);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(x[k], y[k], 1e-4) << u;
+  }
 }
 
 TEST(Spline2, ReverseAndSwap) {

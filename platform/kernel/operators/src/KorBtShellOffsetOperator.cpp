@@ -20,6 +20,7 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
+#include "KorGtResultCheck.h"
 #include "KorGtSurfaceOffsetOperator.h"
 #include "KorObjectDependency.h"
 #include "KorSb.h"
@@ -485,6 +486,11 @@ KorResult KorBtShellOffsetOperator::perform_operation() {
   KorBrShell* copy = copier.make_copy(shell_);
   if (!copy) return KorBtErr::make_result(2, KorBtErr::InvalidInput, "the shell cannot be copied");
   korbt_detail::hold(copy);
+  // A closed shell's offset must still enclose its volume the right way
+  // round: each face alone cannot show offsets of opposite faces that passed
+  // each other (a cube offset inward by more than half its width).
+  const bool closed = copy->evaluate_shape() == KorBrShell::Closed;
+  const double source_volume = closed ? copy->enclosed_volume() : 0.0;
 
   KorResult result;
   // The offset core raises every result to at least cubic degree itself.
@@ -553,6 +559,13 @@ KorResult KorBtShellOffsetOperator::perform_operation() {
                                    "face " + std::to_string(i) + ": " + g.message().c_str());
     }
     record(shell_->face(i), face, KorObjectDependency::Generation);
+  }
+  if (closed) {
+    const KorGtResultCheckReport verdict = korgt_check_enclosed_volume(source_volume, copy->enclosed_volume());
+    if (!verdict.sound()) {
+      korbt_detail::release(copy);
+      return KorBtErr::make_result(2, KorBtErr::ResultRefused, verdict.result("shell offset").message().c_str());
+    }
   }
   // Each shared edge follows the face that moved last; measure how far the
   // two faces' offsets of each shared edge part.

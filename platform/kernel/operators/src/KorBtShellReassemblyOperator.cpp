@@ -231,6 +231,17 @@ KorResult KorBtShellReassemblyOperator::perform_operation() {
     }
   }
 
+  // Faces beyond the model space, and a resolution that would merge vertices
+  // of one face (collapsing its edges), are refused before any change.
+  bool outside_model = false;
+  const KorResult scale = KorBr_check_sewing_scale(faces, tol, &outside_model);
+  if (scale.failed()) {
+    restore_faces();
+    drop_faces();
+    return KorBtErr::make_result(2, outside_model ? KorBtErr::InvalidInput : KorBtErr::BadSetting,
+                                 scale.message().c_str());
+  }
+
   split_at_t_junctions(faces, group, tol, suppress_self_);
 
   // Vertices: the first of each cluster within the resolution stays. Edges

@@ -206,6 +206,12 @@ KorResult KorBtTubing::perform_operation() {
       (blend_ && blend_distance_ < 0.0))
     return fail(UnusableSettings, "a setting is not finite");
   if (!(end_ - start_ > 0.0)) return fail(UnusableSettings, "the arc is empty");
+  // Every point of the tube lies within radius + |centre offset| of its guide
+  // point: a radius that alone reaches beyond the model space is refused
+  // before any work, and the guide's own distance is added below.
+  const double reach = radius_ + std::fabs(offset_);
+  if (!(reach <= Kor3dResObj::model_extent()))
+    return fail(BadRadius, "the radius puts the tube outside the model space");
   const double sweep = std::min(end_ - start_, 2.0 * 3.14159265358979323846);
   KorCurveStretch guide;
   if (!guide.set(guide_, first_, second_, first_ == 0.0 && second_ == 1.0 ? 0 : 1))
@@ -217,13 +223,15 @@ KorResult KorBtTubing::perform_operation() {
   if (!is_finite(tolerance) || !(tolerance > 0.0)) tolerance = KorGtApproximationOptions::default_tolerance();
   const double gap = is_finite(gap_) && gap_ > 0.0 ? gap_ : 0.02;
 
-  // Guide samples: arc length and the smallest curvature radius.
+  // Guide samples: arc length, the smallest curvature radius and the farthest
+  // distance from the origin.
   std::vector<double> along(kGuideProbe + 1, 0.0);
-  double smallestRadius = HUGE_VAL, turning = 0.0;
+  double smallestRadius = HUGE_VAL, turning = 0.0, farthest = 0.0;
   {
     Kor3dVector previous;
     guide.tangent(0.0, previous);
     Kor3dPoint last = guide.point(0.0);
+    farthest = last.vector().length();
     for (int i = 1; i <= kGuideProbe; ++i) {
       const double g = static_cast<double>(i) / kGuideProbe;
       const Kor3dPoint p = guide.point(g);
@@ -231,6 +239,7 @@ KorResult KorBtTubing::perform_operation() {
       if (!guide.tangent(g, t)) return fail(UnusableSettings, "the guide's tangent vanishes");
       const double chord = p.distance(last), angle = previous.angle(t);
       along[i] = along[i - 1] + chord;
+      farthest = std::max(farthest, p.vector().length());
       turning += angle;
       if (angle > 1e-12 && chord > 0.0) smallestRadius = std::min(smallestRadius, chord / angle);
       previous = t;
@@ -239,6 +248,8 @@ KorResult KorBtTubing::perform_operation() {
   }
   if (radius_ > smallestRadius * (1.0 + 1e-6))
     return fail(BadRadius, "the radius exceeds the guide's smallest curvature radius");
+  if (!(farthest + reach <= Kor3dResObj::model_extent()))
+    return fail(BadRadius, "the radius puts the tube outside the model space");
   auto length_at = [&](double g) {
     const double x = std::clamp(g, 0.0, 1.0) * kGuideProbe;
     const int i = std::min(static_cast<int>(x), kGuideProbe - 1);

@@ -644,6 +644,10 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
     return fail("empty parameter box");
   const KorGtApproximationOptions defaults;
   const KorGtApproximationOptions& opt = rq.options ? *rq.options : defaults;
+  // A tolerance in use that is not a number is refused like a distance that
+  // is not one (it would silently fall back to the default tolerance).
+  if (opt.use_deviation_tolerance() && !offset_is_finite(opt.get_tolerance()))
+    return fail("offset tolerance is not a finite number");
   out.tolerance = opt.effective_tolerance();
   const KorGtExactOffset exact(rq);
 

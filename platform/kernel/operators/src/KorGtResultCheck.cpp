@@ -48,6 +48,13 @@ const char* KorGt::result_defect_name(ResultDefect defect) {
 KorResult KorGtResultCheckReport::result(const char* who) const {
   if (sound()) return KorResult();
   char text[400];
+  if (by_volume) {
+    std::snprintf(text, sizeof text,
+                  "%s: the result is %s: it encloses a volume of %.6g where its source encloses %.6g (faces passed "
+                  "each other)",
+                  who, KorGt::result_defect_name(defect), result_volume, source_volume);
+    return KorResult::failure(KorString(text));
+  }
   const double u = where.u(), v = where.v();
   switch (defect) {
     case KorGt::RESULT_NOT_FINITE:
@@ -194,4 +201,21 @@ KorGtResultCheckReport korgt_check_result_surface(const KorCgSurface& result, co
       check.add_frame(uv, p.data(), ru.data(), rv.data(), su.data(), sv.data());
     }
   return check.report();
+}
+
+KorGtResultCheckReport korgt_check_enclosed_volume(double source_volume, double result_volume,
+                                                   const KorGtResultCheckLimits& limits) {
+  KorGtResultCheckReport r;
+  r.by_volume = true;
+  r.source_volume = source_volume;
+  r.result_volume = result_volume;
+  if (!std::isfinite(source_volume) || !std::isfinite(result_volume))
+    r.defect = KorGt::RESULT_NOT_FINITE;
+  else if (source_volume == 0.0)
+    r.defect = KorGt::RESULT_SOUND;
+  else if (std::fabs(result_volume) <= limits.collapse_ratio * std::fabs(source_volume))
+    r.defect = KorGt::RESULT_COLLAPSED;
+  else if ((result_volume > 0.0) != (source_volume > 0.0))
+    r.defect = KorGt::RESULT_INSIDE_OUT;
+  return r;
 }

@@ -1,6 +1,7 @@
 // Tests of KorBtShellOffsetOperator and of KorBtOperator's error numbers: the
 // offset of a 2 x 2 wave shell at its distance within the tolerance with the
-// input's topology, the input and result models, and the failures.
+// input's topology, the input and result models, and the failures (among them
+// closed shells offset inside out).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,6 +193,41 @@ KorBrShell* offset_cylinder_shell() {
   return KorBrTest_make_shell(KorBrTest_make_quarter_cylinder_face(20.0, 10.0));
 }
 }  // namespace
+
+// The unit cube offset inward by more than half its width: each face alone
+// is a sound plane, but opposite faces passed each other and the shell came
+// back inside out (it was handed over with a warning only). By exactly half
+// it collapses. Offsets short of that, outward or inward, are still made.
+TEST(KorBtShellOffsetOperatorSteps, ClosedShellsOffsetInsideOutAreRefused) {
+  std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
+  ASSERT_NEAR(cube->enclosed_volume(), 1.0, 1e-9);
+  struct Row {
+    double distance;
+    bool flip;  // the offset side turned: a positive distance goes inward
+    bool refused;
+  } rows[] = {{-0.6, false, true}, {-2.0, false, true},  {-0.5, false, true}, {-1e5, false, true},
+              {0.6, true, true},   {-0.3, false, false}, {0.5, false, false}, {0.3, true, false}};
+  for (const Row& row : rows) {
+    KorBtShellOffsetOperator op(cube.get(), false, nullptr, row.distance);
+    if (row.flip) op.flip_shell_normal();
+    ASSERT_TRUE(op.perform_operation_step(3).ok());
+    const KorResult r = op.perform_operation();
+    const std::string name = std::to_string(row.distance) + (row.flip ? " flipped" : "");
+    if (!row.refused) {
+      EXPECT_FALSE(r.failed()) << name << ": " << r.message().c_str();
+      ASSERT_NE(op.get_result_shell(), nullptr) << name;
+      EXPECT_GT(op.get_result_shell()->enclosed_volume(), 0.0) << name;
+      continue;
+    }
+    EXPECT_TRUE(r.failed()) << name;
+    EXPECT_EQ(KorBtErr::error_number(r), KorBtErr::ResultRefused) << name << ": " << r.message().c_str();
+    const std::string message = r.message().c_str();
+    EXPECT_TRUE(message.find("inside out") != std::string::npos || message.find("collapsed") != std::string::npos)
+        << name << ": " << message;
+    EXPECT_EQ(op.get_result_shell(), nullptr) << name;
+    EXPECT_FALSE(op.perform_operation_done()) << name;
+  }
+}
 
 TEST(KorBtShellOffsetOperatorSteps, AnalysisFindsFoldingFacesOnTheOffsetSide) {
   std::unique_ptr<KorBrShell> shell(offset_cylinder_shell());

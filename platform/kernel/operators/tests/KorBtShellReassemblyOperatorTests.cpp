@@ -1,6 +1,7 @@
 // Tests of KorBtShellReassemblyOperator: sewing the cube's faces given as six
 // shells in both grouping modes, the non-manifold rules for edges and
-// vertices, and the failures.
+// vertices, and the failures (among them faces beyond the model space and
+// resolutions that are not small against the model).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -140,6 +141,50 @@ TEST(KorBtShellReassemblyOperator, FailuresCarryTheirNumbers) {
   ASSERT_TRUE(op.get_input_model(&input).ok());
   ASSERT_EQ(input.size(), 1u);
   EXPECT_EQ(*input.member(0)->name(), KorString("Shells"));
+}
+
+// Hostile scales: a resolution that reaches from one vertex of a face to
+// another (it merged the cube into six invalid shells with only a warning),
+// and faces beyond the model space (far enough out, the vertex grid's cell
+// index overflowed). Each is refused before any change; the inputs keep their
+// faces.
+TEST(KorBtShellReassemblyOperator, ScalesBeyondTheModelAreRefused) {
+  struct Row {
+    const char* name;
+    Kor3dVector at;  // the cube's shells moved by this
+    double resolution;
+    int number;  // 0: sewn into one closed shell
+  } rows[] = {
+      {"HalfTheEdge", Kor3dVector(0, 0, 0), 0.5, 0},
+      {"NearTheEdgeOfTheModel", Kor3dVector(5e5, -5e5, 5e5), 1e-6, 0},
+      {"TheEdge", Kor3dVector(0, 0, 0), 1.0, KorBtErr::BadSetting},
+      {"Two", Kor3dVector(0, 0, 0), 2.0, KorBtErr::BadSetting},
+      {"LargestDoubles", Kor3dVector(0, 0, 0), 1e300, KorBtErr::BadSetting},
+      {"Infinite", Kor3dVector(0, 0, 0), INFINITY, KorBtErr::BadSetting},
+      {"BeyondTheModel", Kor3dVector(2e6, 0, 0), 1e-6, KorBtErr::InvalidInput},
+      {"FarBeyondTheModel", Kor3dVector(1e13, 0, 0), 1e-6, KorBtErr::InvalidInput},
+      {"FarBelow", Kor3dVector(0, -1e250, 0), 1e-6, KorBtErr::InvalidInput},
+  };
+  for (const Row& row : rows) {
+    ShellList shells = cube_shells();
+    for (auto& s : shells) s->transform(Kor3dTransform::translation(row.at));
+    for (bool sew_inputs : {false, true}) {
+      KorBtShellReassemblyOperator op(nullptr, false, false, 3, row.resolution, true);
+      op.set_sew_input_faces(sew_inputs);
+      for (auto& s : shells) op.add_shell(s.get());
+      const KorResult r = op.perform_operation();
+      EXPECT_EQ(KorBtErr::error_number(r), row.number) << row.name << ": " << r.message().c_str();
+      if (row.number == 0) {
+        ASSERT_EQ(op.get_result_shells().size(), 1u) << row.name;
+        EXPECT_EQ(op.get_result_shells()[0]->shape(), KorBrShell::Closed) << row.name;
+        EXPECT_TRUE(op.get_result_shells()[0]->check_validity().ok()) << row.name;
+        break;  // the inputs gave their faces away
+      }
+      EXPECT_TRUE(r.failed()) << row.name;
+      EXPECT_TRUE(op.get_result_shells().empty()) << row.name;
+      for (auto& s : shells) EXPECT_EQ(s->n_faces(), 1u) << row.name;
+    }
+  }
 }
 
 }  // namespace

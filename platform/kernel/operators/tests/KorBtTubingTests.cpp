@@ -2,11 +2,13 @@
 // 5, along a circle of radius 20 a torus; the centre offset puts the guide on
 // the tube; an arc closed by its chord; blend, support trimming with its
 // reference deviation, additional curves in the auxiliary containers, the
-// local plane; the error numbers from real input.
+// local plane; the error numbers from real input; radii that put the tube
+// beyond the model space.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "KelCgDist.h"
@@ -173,6 +175,40 @@ TEST(KorBtTubing, ErrorNumbersFromRealInput) {
     EXPECT_TRUE(tube.run(radius, 0.0, end).failed()) << c.name;
     EXPECT_EQ(tube.op.error_number(), c.number) << c.name;
     EXPECT_EQ(tube.result.size(), 0u) << c.name;
+  }
+}
+
+// Radii (with the centre offset and the guide's own distance from the
+// origin) that put the tube beyond the model space (radius 1e6) are refused
+// before any work: 1e6 along a line took 46 s and succeeded, larger ones ran
+// on. A tube near the edge of the model space is still built.
+TEST(KorBtTubing, RadiiBeyondTheModelSpaceAreRefused) {
+  struct Row {
+    const char* name;
+    Kor3dPoint guide_start;
+    double radius, offset;
+    bool built;
+  } rows[] = {
+      {"NearTheEdge", Kor3dPoint(9e5, 0, 0), 5.0, 0.0, true},
+      {"RadiusOfTheModel", Kor3dPoint(0, 0, 0), 1e6, 0.0, false},
+      {"TenTimesTheModel", Kor3dPoint(0, 0, 0), 1e7, 0.0, false},
+      {"LargestDoubles", Kor3dPoint(0, 0, 0), 1e300, 0.0, false},
+      {"OffsetCarriesItOut", Kor3dPoint(0, 0, 0), 6e5, -6e5, false},
+      {"GuideCarriesItOut", Kor3dPoint(9.9e5, 0, 0), 2e4, 0.0, false},
+  };
+  for (const Row& row : rows) {
+    Tube tube(new KorCgLine(row.guide_start, Kor3dVector(0, 0, 30)));
+    const KorResult r = tube.run(row.radius, 0.0, kTwoPi, row.offset);
+    EXPECT_EQ(r.ok(), row.built) << row.name << ": " << r.message().c_str();
+    if (row.built) {
+      ASSERT_NE(tube.shell(), nullptr) << row.name;
+      for (const Kor3dPoint& p : tube.points())
+        EXPECT_NEAR(std::hypot(p.x() - row.guide_start.x(), p.y()), row.radius, 1e-3) << row.name;
+      continue;
+    }
+    EXPECT_EQ(tube.op.error_number(), 100) << row.name;
+    EXPECT_NE(std::string(r.message().c_str()).find("outside the model space"), std::string::npos) << row.name;
+    EXPECT_EQ(tube.result.size(), 0u) << row.name;
   }
 }
 

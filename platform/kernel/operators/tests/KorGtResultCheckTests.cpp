@@ -152,6 +152,33 @@ std::vector<double> steps(double lo, double hi, int n) {
   return t;
 }
 
+TEST(ResultCheckVolume, ClosedResultsAreJudgedByTheSignAndSizeOfTheirVolume) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    double source, result;
+    KorGt::ResultDefect expected;
+  } cases[] = {
+      {"grown", 1.0, 8.0, KorGt::RESULT_SOUND},
+      {"shrunk", 1.0, 0.008, KorGt::RESULT_SOUND},
+      {"inward shell", -1.0, -0.5, KorGt::RESULT_SOUND},
+      {"inside out", 1.0, -0.2, KorGt::RESULT_INSIDE_OUT},
+      {"inward shell inside out", -2.0, 3.0, KorGt::RESULT_INSIDE_OUT},
+      {"collapsed", 1.0, 1e-17, KorGt::RESULT_COLLAPSED},
+      {"nothing to judge", 0.0, -1.0, KorGt::RESULT_SOUND},
+      {"not finite", 1.0, nan, KorGt::RESULT_NOT_FINITE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const KorGtResultCheckReport r = korgt_check_enclosed_volume(c.source, c.result);
+    EXPECT_EQ(r.defect, c.expected);
+    EXPECT_EQ(r.result("Op").ok(), c.expected == KorGt::RESULT_SOUND);
+    if (c.expected != KorGt::RESULT_SOUND)
+      EXPECT_NE(std::string(r.result("Op").message().c_str()).find(KorGt::result_defect_name(c.expected)),
+                std::string::npos);
+  }
+}
+
 TEST(ResultCheckSurface, ExactOffsetsOfACylinder) {
   // The quarter cylinder of radius 20 (normal away from the axis); its offset
   // by d along the normal is the quarter cylinder of radius 20 + d with the

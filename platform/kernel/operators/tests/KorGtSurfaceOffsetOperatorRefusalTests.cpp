@@ -2,11 +2,13 @@
 // (a swallowtail), collapse, come back inside out or leave the model space
 // end in a failure with a defect and a message and hand out no surface;
 // offsets just short of those limits are still made. Each degenerate case is
-// confirmed by the test's own measurement of the exact offset.
+// confirmed by the test's own measurement of the exact offset. Tolerances
+// that are not numbers are refused as such distances are.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "KorGtSurfaceOffsetOperator.h"
@@ -120,6 +122,34 @@ TEST(SurfaceOffsetRefusal, DistancesBeyondTheModelSpaceAreRefusedBeforeAnyWork) 
   op.set_offset_distance(corners);
   EXPECT_TRUE(op.perform_operation().failed());
   EXPECT_EQ(op.get_result_defect(), KorGt::RESULT_OUTSIDE_MODEL);
+}
+
+// A NaN or infinite tolerance in use fell back to the default tolerance and
+// the offset was made; it is refused now, on a spline surface and on a plane,
+// before any fit. Not in use (the default tolerance applies), it does not
+// matter.
+TEST(SurfaceOffsetRefusal, TolerancesThatAreNotNumbersAreRefused) {
+  const auto wave = make_wave(0.87);
+  const auto plane = make_plane();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const KorCgSurface* surface :
+       {static_cast<const KorCgSurface*>(wave.get()), static_cast<const KorCgSurface*>(plane.get())})
+    for (double tolerance : {std::numeric_limits<double>::quiet_NaN(), inf, -inf}) {
+      SCOPED_TRACE(tolerance);
+      KorGtSurfaceOffsetOperator op(surface, 0.1);
+      op.approximation_options().use_deviation_tolerance(true);
+      op.approximation_options().set_tolerance(tolerance);
+      const KorResult r = op.perform_operation();
+      ASSERT_TRUE(r.failed());
+      EXPECT_NE(std::string(r.message().c_str()).find("tolerance is not a finite number"), std::string::npos)
+          << r.message().c_str();
+      EXPECT_EQ(op.get_number_of_passes(), 0);
+      KorCgEntity* result = nullptr;
+      op.get_offset_surface(result);
+      EXPECT_EQ(result, nullptr);
+      op.approximation_options().use_deviation_tolerance(false);
+      EXPECT_FALSE(op.perform_operation().failed());
+    }
 }
 
 TEST(SurfaceOffsetRefusal, ResultsLeavingTheModelSpaceAreRefused) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -208,7 +209,15 @@ KorBrSewing KorBr_sew_faces(const KorArray<KorBrFace*>& faces, double tolerance,
   // within the tolerance in keeping order wins.
   std::unordered_map<const KorBrVertex*, KorBrVertex*> rep;
   KorArray<KorBrVertex*>& kept = sewing.vertices;
-  const double cell = tolerance > 0.0 ? tolerance : 1.0;
+  // The cell is never so small against the coordinates that a cell index
+  // leaves the integers (a larger cell only puts more vertices in one cell);
+  // a vertex that is not finite merges with nothing.
+  double far_coordinate = 0.0;
+  for (const KorBrVertex* v : vertices)
+    if (v->geometry_attached())
+      for (const double c : {v->geometry().x(), v->geometry().y(), v->geometry().z()})
+        if (std::isfinite(c)) far_coordinate = std::max(far_coordinate, std::fabs(c));
+  const double cell = std::max(tolerance > 0.0 && std::isfinite(tolerance) ? tolerance : 1.0, far_coordinate * 0x1p-60);
   const auto cell_of = [cell](double x) { return static_cast<long long>(std::floor(x / cell)); };
   const auto key_of = [](long long i, long long j, long long k) {
     return (static_cast<unsigned long long>(i) * 73856093ULL) ^ (static_cast<unsigned long long>(j) * 19349663ULL) ^
@@ -217,7 +226,8 @@ KorBrSewing KorBr_sew_faces(const KorArray<KorBrFace*>& faces, double tolerance,
   std::unordered_map<unsigned long long, std::vector<std::size_t>> grid;
   for (KorBrVertex* v : vertices) {
     KorBrVertex* r = v;
-    if (v->geometry_attached()) {
+    if (v->geometry_attached() && std::isfinite(v->geometry().x()) && std::isfinite(v->geometry().y()) &&
+        std::isfinite(v->geometry().z())) {
       const Kor3dPoint& p = v->geometry();
       const long long ci = cell_of(p.x()), cj = cell_of(p.y()), ck = cell_of(p.z());
       std::size_t best = kept.size();
@@ -294,6 +304,54 @@ KorBrSewing KorBr_sew_faces(const KorArray<KorBrFace*>& faces, double tolerance,
   return sewing;
 }
 
+KorResult KorBr_check_sewing_scale(const KorArray<KorBrFace*>& faces, double tolerance, bool* outside_model) {
+  if (outside_model) *outside_model = false;
+  const auto outside = [outside_model](std::size_t i) {
+    if (outside_model) *outside_model = true;
+    return kor_br::fail("face " + std::to_string(i) + " lies outside the model space");
+  };
+  const double extent = Kor3dResObj::model_extent();
+  if (!(tolerance >= 0.0) || !(tolerance < extent))
+    return kor_br::fail("the tolerance " + std::to_string(tolerance) + " is not small against the model space");
+  KorArray<KorBrEdge*> edges;
+  std::vector<const KorBrVertex*> vs;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    const KorBrFace* f = faces[i];
+    if (!f) continue;
+    const Kor3dBBox box = f->bbox();
+    if (!box.is_empty()) {
+      const Kor3dPoint& lo = box.min();
+      const Kor3dPoint& hi = box.max();
+      if (!(std::fabs(lo.x()) <= extent && std::fabs(lo.y()) <= extent && std::fabs(lo.z()) <= extent &&
+            std::fabs(hi.x()) <= extent && std::fabs(hi.y()) <= extent && std::fabs(hi.z()) <= extent))
+        return outside(i);
+    }
+    f->get_edges(edges);
+    vs.clear();
+    for (const KorBrEdge* e : edges)
+      for (const KorBrVertex* v : {e->start_vertex(), e->end_vertex()})
+        if (v && v->geometry_attached() && std::find(vs.begin(), vs.end(), v) == vs.end()) vs.push_back(v);
+    for (const KorBrVertex* v : vs)
+      if (v->geometry().out_of_range()) return outside(i);
+    // Pairs closer than the tolerance in x first, then in space.
+    std::sort(vs.begin(), vs.end(),
+              [](const KorBrVertex* a, const KorBrVertex* b) { return a->geometry().x() < b->geometry().x(); });
+    for (std::size_t a = 0; a < vs.size(); ++a)
+      for (std::size_t b = a + 1; b < vs.size() && vs[b]->geometry().x() - vs[a]->geometry().x() <= tolerance; ++b) {
+        const double d = vs[a]->geometry().distance(vs[b]->geometry());
+        if (d > Kor3dResObj::same_point_tol() && d <= tolerance) {
+          char text[200];
+          std::snprintf(text, sizeof text,
+                        "the tolerance %.6g is not small against the model: it would merge two vertices of face %zu "
+                        "that lie %.6g apart",
+                        tolerance, i, d);
+          return kor_br::fail(text);
+        }
+      }
+  }
+  return KorResult();
+}
+
 KorResult KorBr_CreateShell(const KorArray<KorBrFace*>& faces, KorBrShell*& shell, const KorBrShellOptions* options) {
   shell = nullptr;
   const KorBrShellOptions defaults;
@@ -310,7 +368,11 @@ KorResult KorBr_CreateShell(const KorArray<KorBrFace*>& faces, KorBrShell*& shel
     if (r.failed()) return kor_br::fail("KorBr_CreateShell: face " + std::to_string(i) + ": " + r.message().c_str());
   }
   const double tol = std::max(o.tolerance, Kor3dResObj::same_point_tol());
-  if (o.sew) KorBr_sew_faces(faces, tol, 5);
+  if (o.sew) {
+    KorResult r = KorBr_check_sewing_scale(faces, tol);
+    if (r.failed()) return kor_br::fail(std::string("KorBr_CreateShell: ") + r.message().c_str());
+    KorBr_sew_faces(faces, tol, 5);
+  }
   KorBrShell* s = new KorBrShell(faces, tol, tol);
   if (o.orientate) {
     KorResult r = s->orientate_normal(o.orientation_mode);

@@ -148,8 +148,8 @@ std::vector<int> components(std::size_t n_faces, const std::vector<std::vector<U
   return comp;
 }
 
-// Six times the signed volume contribution of a face with the given sign:
-// 2 * integral of (P - centre) . (Su x Sv) over the face's uv region.
+// Three times the signed volume contribution of a face (before its sign):
+// the integral of (P - centre) . (Su x Sv) over the face's uv region.
 double face_volume_term(const KorBrFace& face, const Kor3dPoint& centre) {
   const KorCgSurface* s = face.geometry();
   if (!s) return 0.0;
@@ -260,6 +260,14 @@ KorResult KorBrShell::orientate_normal(int mode) {
   for (std::size_t f = 0; f < n; ++f)
     if (flip[f]) faces_[f]->set_reversed_to_shell_normal(!faces_[f]->reversed_to_shell_normal());
   return KorResult();
+}
+
+double KorBrShell::enclosed_volume() const {
+  const Kor3dPoint centre = bbox().center();
+  double sum = 0.0;
+  for (const KorBrFace* f : faces_) sum += f->orientation_to_shell() * face_volume_term(*f, centre);
+  // face_volume_term integrates (P - centre) . (Su x Sv): three times the volume.
+  return sum / 3.0;
 }
 
 bool KorBrShell::is_valid() const {

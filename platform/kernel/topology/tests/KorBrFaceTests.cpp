@@ -90,6 +90,18 @@ TEST(BrepCube, OrientateNormalTurnsAClosedShellInwardOrOutward) {
   expect_outward(shell.get());
 }
 
+TEST(BrepCube, EnclosedVolumeIsSignedByTheShellNormal) {
+  Owned<KorBrShell> shell(KorBrTest_make_unit_cube());
+  ASSERT_TRUE(shell);
+  EXPECT_NEAR(shell->enclosed_volume(), 1.0, 1e-12);
+  // the box centre does not matter: moved far and scaled by 3
+  ASSERT_TRUE(shell->transform(Kor3dTransform::translation(Kor3dVector(-4e5, 2e5, 7.0))).ok());
+  ASSERT_TRUE(shell->transform(Kor3dTransform::scaling(Kor3dPoint(-4e5, 2e5, 7.0), 3.0)).ok());
+  EXPECT_NEAR(shell->enclosed_volume(), 27.0, 1e-6);
+  ASSERT_TRUE(shell->orientate_normal(1).ok());
+  EXPECT_NEAR(shell->enclosed_volume(), -27.0, 1e-6);
+}
+
 TEST(BrepCube, OpenShellKeepsTheFirstFaceAndAgreesAcrossEdges) {
   KorArray<KorBrFace*> faces;
   KorBrTest_make_unit_cube_faces(faces);

@@ -1,10 +1,14 @@
 // Edits of the B-rep: geometry replacement of faces, edges and directed
 // edges (with the ownership of the geometry passed in), the split of a
-// directed edge, alone and on an edge shared by two faces, and what sewing
-// keeps when non-manifold edges are not permitted.
+// directed edge, alone and on an edge shared by two faces, what sewing
+// keeps when non-manifold edges are not permitted, and sewing at hostile
+// scales (far coordinates, tolerances not small against the model).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "KorTopologyTestSupport.h"
 
@@ -232,5 +236,80 @@ TEST(BrepSewing, ThirdFaceAtAnEdgeOnlyWhenNonManifoldEdgesArePermitted) {
     EXPECT_EQ(shared, permitted ? 3u : 2u) << permitted;
     const Owned<KorBrShell> shell = unsewn_shell(faces);  // takes the faces
     EXPECT_NE(shell, nullptr);
+  }
+}
+
+// Far from the origin against a fine tolerance the vertex grid's cell index
+// overflowed its integer; the sewing itself still merges what coincides.
+TEST(BrepSewing, FarCoordinatesAgainstAFineToleranceKeepTheGridInTheIntegers) {
+  for (double x : {1e13, -1e15, 4e15}) {  // x + 1 is still a double of its own
+    KorArray<KorBrFace*> faces;
+    for (double angle : {0.0, 2.0}) {
+      KorBrFace* face = KorBrTest_make_planar_square();
+      face->transform(Kor3dTransform::rotation(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), angle));
+      faces.append(face);
+    }
+    // moved vertex by vertex: only the positions matter to the grid
+    std::vector<KorBrVertex*> moved;
+    for (KorBrFace* f : faces) {
+      KorArray<KorBrEdge*> edges;
+      f->get_edges(edges);
+      for (KorBrEdge* e : edges)
+        for (KorBrVertex* v : {e->start_vertex(), e->end_vertex()})
+          if (std::find(moved.begin(), moved.end(), v) == moved.end()) {
+            moved.push_back(v);
+            v->set_geometry(Kor3dPoint(v->geometry().x() + x, v->geometry().y(), v->geometry().z()));
+          }
+    }
+    const KorBrSewing sewing = KorBr_sew_faces(faces, 1e-6, 3);
+    EXPECT_EQ(sewing.vertices.size(), 6u) << x;
+    EXPECT_EQ(sewing.edges.size(), 7u) << x;
+    for (KorBrFace* f : faces) delete f;
+  }
+}
+
+// A shell is refused before anything changes when a face lies beyond the
+// model space or the tolerance would merge two vertices of one face (the
+// cube's edges are 1 long).
+TEST(BrepSewing, ShellsAtScalesBeyondTheModelAreRefused) {
+  struct Row {
+    const char* name;
+    Kor3dVector at;
+    double tolerance;
+    const char* why;  // null: a closed shell
+  } rows[] = {
+      {"HalfTheEdge", Kor3dVector(0, 0, 0), 0.5, nullptr},
+      {"InsideTheModel", Kor3dVector(-5e5, 5e5, 0), 1e-6, nullptr},
+      {"TheEdge", Kor3dVector(0, 0, 0), 1.0, "not small against the model"},
+      {"Two", Kor3dVector(0, 0, 0), 2.0, "not small against the model"},
+      {"LargestDoubles", Kor3dVector(0, 0, 0), 1e300, "not small against the model"},
+      {"BeyondTheModel", Kor3dVector(0, 0, 2e6), 1e-6, "outside the model space"},
+      {"FarBeyondTheModel", Kor3dVector(1e13, 0, 0), 1e-6, "outside the model space"},
+  };
+  for (const Row& row : rows) {
+    KorArray<KorBrFace*> faces;
+    KorBrTest_make_unit_cube_faces(faces);
+    for (KorBrFace* f : faces) ASSERT_TRUE(f->transform(Kor3dTransform::translation(row.at)).ok()) << row.name;
+    KorBrShellOptions options;
+    options.tolerance = row.tolerance;
+    KorBrShell* shell = nullptr;
+    const KorResult r = KorBr_CreateShell(faces, shell, &options);
+    if (!row.why) {
+      ASSERT_TRUE(r.ok()) << row.name << ": " << r.message().c_str();
+      const Owned<KorBrShell> owned(shell);
+      EXPECT_EQ(shell->shape(), KorBrShell::Closed) << row.name;
+      continue;
+    }
+    EXPECT_TRUE(r.failed()) << row.name;
+    EXPECT_EQ(shell, nullptr) << row.name;
+    EXPECT_NE(std::string(r.message().c_str()).find(row.why), std::string::npos)
+        << row.name << ": " << r.message().c_str();
+    // nothing was sewn: the faces share no edge
+    KorArray<KorBrEdge*> edges, all;
+    for (const KorBrFace* f : faces) {
+      f->get_edges(edges);
+      for (KorBrEdge* e : edges) EXPECT_EQ(e->n_diredges(), 1u) << row.name;
+    }
+    const Owned<KorBrShell> owned = unsewn_shell(faces);
   }
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
+#include "KelCg.h"
 #include "KorTopologyTestSupport.h"
 
 using namespace breptest;
@@ -163,4 +165,50 @@ TEST(BrepSurfaceCurve, SpaceCurveStaysWithinTheTolerance) {
   EXPECT_TRUE(KorBrUtils::KorBrSurfaceCurve_Get3dCurve(c.get(), KorInterval(0.5, 0.5), 1e-3, curve).failed());
   EXPECT_TRUE(KorBrUtils::KorBrSurfaceCurve_Get3dCurve(c.get(), KorInterval(0.1, 0.5), 0.0, curve).failed());
   EXPECT_EQ(curve, nullptr);
+}
+
+namespace {
+// A curve on a surface that counts its space evaluations (the work of the
+// arc-length quadrature).
+class CountingSurfaceCurve : public KorBrBezSurfaceCurve {
+ public:
+  using KorBrBezSurfaceCurve::KorBrBezSurfaceCurve;
+  void evaluate(double t, KorEvalLimit limit, Kor3dPoint* point, Kor3dVector* d1 = nullptr, Kor3dVector* d2 = nullptr,
+                Kor3dVector* d3 = nullptr) const override {
+    ++evaluations;
+    KorBrBezSurfaceCurve::evaluate(t, limit, point, d1, d2, d3);
+  }
+  mutable long evaluations = 0;
+};
+}  // namespace
+
+// The parameter at an arc length along a curve crossing the knot lines of a
+// fine bicubic wave (100 control points a side), within the range and far
+// along the extension, where the extended surface is known to few digits:
+// the search stays within its work bound (2^15 parts of 36 speed evaluations)
+// and measures each stretch once from the last bracket end, instead of the
+// whole way from the start at every step, with a fresh bound for every
+// measurement (3.2 million evaluations here, and tens of seconds in the
+// sanitizer build for longer curves). Answers that are given reach the
+// length asked for.
+TEST(BrepSurfaceCurve, ParameterAtAnArcLengthIsFoundWithinOneWorkBound) {
+  constexpr long kBound = (1L << 15) * 36 + 100000;
+  for (int poles : {100}) {
+    std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(poles, 10.0, 0.87));
+    KorArray<KorUVPar> pts{KorUVPar(0.1, 0.2), KorUVPar(3.0, 9.0), KorUVPar(7.0, 1.0), KorUVPar(9.9, 9.7)};
+    CountingSurfaceCurve c(wave.get(), pts);
+    double whole = 0.0;
+    ASSERT_TRUE(KelCgCrvArcLength(&c, 0.0, 1.0, whole).ok());
+    for (double share : {0.5, 0.999, 3.0}) {
+      c.evaluations = 0;
+      double t = 0.0;
+      const KorResult r = KelCgCrvParamAtArcLength(&c, 0.0, share * whole, t);
+      EXPECT_LE(c.evaluations, kBound) << poles << " poles, " << share << " of the length";
+      if (r.failed()) continue;
+      double reached = 0.0;
+      ASSERT_TRUE(KelCgCrvArcLength(&c, 0.0, t, reached).ok());
+      EXPECT_NEAR(reached, share * whole, 1e-9 * std::fabs(share * whole)) << poles << " poles, " << share;
+      if (share > 0.0 && share < 1.0) EXPECT_TRUE(r.ok()) << poles << " poles, " << share;
+    }
+  }
 }
