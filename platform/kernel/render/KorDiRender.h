@@ -103,6 +103,9 @@ class KOR_RENDER_API KorDiRenderer {
 
   // Draws the view's items into the image (refusals above).
   KorResult render(const KorDiDraw& view);
+  // Draws the items of several views (null ones skipped) into one picture,
+  // the views in the given order.
+  KorResult render(const std::vector<const KorDiDraw*>& views);
   // Writes the image of the last render as a PNG file.
   KorResult write_png(const std::string& path) const;
 

@@ -156,6 +156,7 @@ class RenderGatherer {
 
   KorResult gather(const KorDiRecordedItem& record) {
     item_ = record.item_number();
+    ++order_;
     kind_ = record.kind().c_str();
     const auto* attribute = record.attribute_as<KorDaGaAttrib>();
     attribute_ = attribute;
@@ -188,7 +189,7 @@ class RenderGatherer {
   RenderStroke stroke() const {
     RenderStroke s;
     s.layer = layer_;
-    s.order = item_;
+    s.order = order_;
     s.colour = colour_;
     s.width = width_;
     s.dot_radius = dot_;
@@ -224,7 +225,7 @@ class RenderGatherer {
       for (std::size_t i = 0; i < strings->n_points() && i < strings->strings().size(); ++i) {
         RenderLabel label;
         label.layer = layer_;
-        label.order = item_;
+        label.order = order_;
         label.anchor = strings->points()[i];
         label.text = strings->strings()[i].c_str();
         label.colour = colour_;
@@ -369,6 +370,7 @@ class RenderGatherer {
   std::vector<std::string>& warnings_;
   double tolerance_;
   int item_ = 0;
+  int order_ = 0;  // over all views
   std::string kind_;
   const KorDaGaAttrib* attribute_ = nullptr;
   int layer_ = 0;
@@ -510,6 +512,10 @@ bool KorDiRenderer::project(const Kor3dPoint& point, double& x, double& y) const
 }
 
 KorResult KorDiRenderer::render(const KorDiDraw& view) {
+  return render(std::vector<const KorDiDraw*>{&view});
+}
+
+KorResult KorDiRenderer::render(const std::vector<const KorDiDraw*>& views) {
   image_ = KorDiImage();
   warnings_.clear();
   box_ = Kor3dBBox();
@@ -531,12 +537,15 @@ KorResult KorDiRenderer::render(const KorDiDraw& view) {
   // ---- the scene
   RenderScene scene;
   RenderGatherer gatherer(scene, warnings_, options_.chord_tolerance);
-  KorArray<const KorDiRecordedItem*> items = view.items();
-  for (const KorDiRecordedItem* record : items) {
-    const KorResult result = gatherer.gather(*record);
-    if (!result.ok()) {
-      warnings_.clear();
-      return result;
+  for (const KorDiDraw* view : views) {
+    if (!view) continue;
+    const KorArray<const KorDiRecordedItem*> items = view->items();
+    for (const KorDiRecordedItem* record : items) {
+      const KorResult result = gatherer.gather(*record);
+      if (!result.ok()) {
+        warnings_.clear();
+        return result;
+      }
     }
   }
   box_ = camera.box.is_empty() ? scene.box : camera.box;
