@@ -26,6 +26,9 @@
 // in the attribute's number of bands unless smooth colours are asked for.
 // Items are drawn by layer (the draw property), then in the order of addition.
 // Other recorded objects (kinds the view records by name only) are skipped.
+// Surfaces are always shaded (whatever show_shaded says); transparency, line
+// styles (every line is solid), iso lines, control nets and surface normals
+// are not drawn.
 //
 // Colour indices (the first integer setting of every display attribute) map
 // to a fixed table of 24 colours (index modulo 24; a negative index is 10, the
