@@ -142,7 +142,9 @@ TEST(KorDiRenderer, DrawsTheSceneWhereItsPointsProject) {
         continue;
       }
       if (in_label(x, y) && RenderTestDark(p)) ++label_pixels;
-      if (RenderTestDark(p)) ASSERT_TRUE(in_label(x, y) || near_tip(x, y)) << "dark pixel at " << x << " " << y;
+      if (RenderTestDark(p)) {
+        ASSERT_TRUE(in_label(x, y) || near_tip(x, y)) << "dark pixel at " << x << " " << y;
+      }
       if (RenderTestRed(p)) {
         ++red_pixels;
         ASSERT_TRUE(near_line(x, y)) << "red pixel off the polyline at " << x << " " << y;
