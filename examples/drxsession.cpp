@@ -5,13 +5,112 @@
 //   drxsession <script>
 // Prints what the script's "print" steps ask; exit code 0 when every step
 // ran, 1 with "drxsession: <script>: line N: ..." on the error stream, 2 for
-// a wrong call or an unreadable script.
+// a wrong call or an unreadable script. A "snapshot" step's picture shows,
+// over the part, the largest deviation of every feature that reports one: a
+// red needle along the result's normal at the deviation's position and a
+// label with its value.
+#include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include "BLXCLACfgAddin.h"
+#include "BLXIAttributeAccess.h"
 #include "DRXComponentRuntime.h"
+#include "DRXDesignerSession.h"
 #include "DRXSessionScript.h"
+#include "KorBrContainer.h"
+#include "KorBrFace.h"
+#include "KorBrShell.h"
+#include "KorCgSurface.h"
+#include "KorDaGa.h"
+#include "KorDiDraw.h"
+#include "KorDiItem.h"
+#include "KorGtPosition.h"
+
+namespace {
+
+// The deviation display of the snapshots: a view whose items are made again
+// at each snapshot.
+struct SessionDeviationDisplay {
+  KorDiDraw view;
+  std::vector<KorDiItemKey*> keys;
+  std::vector<std::unique_ptr<KorAttrib>> attributes;
+
+  ~SessionDeviationDisplay() { clear(); }
+  void clear() {
+    for (KorDiItemKey*& key : keys) view.remove_item(key);
+    keys.clear();
+    attributes.clear();
+  }
+  void show(const KorDiItem& item, int colour, int size, int width) {
+    std::unique_ptr<KorAttrib> attribute(view.create_attribute(&item));
+    auto* style = dynamic_cast<KorDaGaAttrib*>(attribute.get());
+    KorDiItemKey* key = nullptr;
+    if (style && style->set_style(colour, size, width) && view.add_item(key, &item, attribute.get()))
+      keys.push_back(key);
+    attributes.push_back(std::move(attribute));
+  }
+
+  const KorDiDraw* refresh(DRXDesignerSession& session) {
+    clear();
+    DRXPartModel* model = session.GetModel();
+    if (!model) return &view;
+    for (const DRXSpecObject_var& object : model->GetObjects()) {
+      if (object->GetKind() != DRXSpecObject::Kind::Feature || !object->GetGeometry()) continue;
+      BLXIDeviation_var deviation(object.get());
+      DRXCkeParm_var parameter;
+      double value = 0.0;
+      int kind = 0;
+      std::vector<DRXMathPoint> points;
+      BLXListOfParm parameters;
+      if (!deviation || FAILED(deviation->GetMaxDeviation(0, parameter, value, kind)) ||
+          FAILED(deviation->GetGraphicalDeviations(0, points, parameters, kind)) || points.empty())
+        continue;
+      // The value is the feature's own or that of its deviation parameter (in mm).
+      if (!parameters.empty() && parameters.front())
+        value = parameters.front()->GetLengthValue();
+      else if (parameter)
+        value = parameter->GetLengthValue();
+      const KorBrContainer* geometry = object->GetGeometry();
+      const Kor3dPoint at(points.front().GetX(), points.front().GetY(), points.front().GetZ());
+      // The needle stands on the result along its normal, a fifth of the result's size long.
+      Kor3dVector normal(0.0, 0.0, 1.0);
+      for (std::size_t i = 0; i < geometry->size(); ++i) {
+        const KorBrShell* shell = KorBrShell::cast(geometry->member(i));
+        Kor3dPoint foot;
+        KorBrFace* face = nullptr;
+        KorUVPar uv;
+        int where = 0;
+        if (!shell || !KorGt_project_point(at, shell, true, foot, face, uv, where).ok() || !face || !face->geometry() ||
+            !face->geometry()->normal(uv, normal))
+          continue;
+        if (face->reversed_to_shell_normal()) normal = -normal;
+        break;
+      }
+      Kor3dBBox box;
+      for (std::size_t i = 0; i < geometry->size(); ++i) box.add(geometry->member(i)->bbox());
+      const Kor3dVector needle = normal * (0.2 * box.diagonal().length());
+      KorArray<Kor3dPoint> foot;
+      foot.append(at);
+      KorArray<Kor3dVector> vectors;
+      vectors.append(needle);
+      show(KorDi3dVectorArrayItem(foot, vectors), 1, 2, 2);
+      show(KorDi3dPointArrayItem(foot, KorDiPoints), 1, 2, 1);
+      char text[64];
+      std::snprintf(text, sizeof text, " max. deviation %.3g mm", value);
+      KorArray<Kor3dPoint> tip;
+      tip.append(at + needle);
+      KorArray<KorString> texts;
+      texts.append(KorString(text));
+      show(KorDi3dStringArrayItem(tip, texts), 7, 2, 1);
+    }
+    return &view;
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -39,7 +138,9 @@ int main(int argc, char** argv) {
     return item ? item->GetHeader().Start() : nullptr;
   };
   std::string error;
-  if (!DRXSessionScript::Run(script, std::cout, starter, error)) {
+  SessionDeviationDisplay deviations;
+  const auto display = [&](DRXDesignerSession& session) { return deviations.refresh(session); };
+  if (!DRXSessionScript::Run(script, std::cout, starter, error, display)) {
     std::cerr << "drxsession: " << argv[1] << ": " << error << "\n";
     return 1;
   }

@@ -22,3 +22,8 @@ bash scripts/batch_jobs.sh build/release build/release/main
 # command creates an offset, then edits it with its arrow; the result
 # sub-command's deviation is printed after each.
 (cd build/release/main && ../bin/drxsession ../../../examples/sessions/surface-offset.session)
+
+# Pictures of the results beside the logs: the session's surface offset (its
+# snapshot steps) and the engine's displays (blx_main_pictures).
+for p in surface-offset-created surface-offset-edited; do echo "picture build/release/main/$p.png"; done
+./build/release/bin/blx_main_pictures build/release/main

@@ -8,7 +8,12 @@
 
 #include "DRXGSMMultiSel.h"
 #include "KorBrContainer.h"
+#include "KorBrEdge.h"
 #include "KorBrEntity.h"
+#include "KorBrFace.h"
+#include "KorDaGa.h"
+#include "KorDiDraw.h"
+#include "KorDiRender.h"
 #include "ScTesselationFactory.h"
 
 namespace {
@@ -276,4 +281,50 @@ bool DRXDesignerSession::Redo() {
   if (DRXStateCommand* command = GetRunningCommand(); command && command->RedoStateChange())
     return Record(true, "redo selection");
   return Record(DRXCommandEngine::Redo(), "redo");
+}
+
+DRXViewer* DRXDesignerSession::GetViewer() {
+  DRXFrmLayout* layout = DRXFrmLayout::GetCurrentLayout();
+  DRXFrmWindow* window = layout ? layout->GetCurrentWindow() : nullptr;
+  return window ? window->GetViewer() : &viewer_;
+}
+
+bool DRXDesignerSession::Snapshot(const std::string& file, const std::string& view, const KorDiDraw* display) {
+  DRXViewer* viewer = GetViewer();
+  if (!view.empty() && !viewer->SetStandardView(view)) return Error("snapshot: no standard view \"" + view + "\"");
+  // The part's geometry in a view of its own: datums blue grey (10), the
+  // features' results gold (20).
+  KorDiDraw part;
+  std::vector<KorDiItemKey*> keys;
+  std::vector<std::unique_ptr<KorAttrib>> attributes;
+  auto show = [&](const KorObject* object, int colour) {
+    std::unique_ptr<KorAttrib> attribute(part.create_attribute(object));
+    auto* settings = dynamic_cast<KorDaGaAttrib*>(attribute.get());
+    if (!settings || !settings->set_setting(0, colour).ok()) return;
+    KorDiItemKey* key = nullptr;
+    if (part.add_item(key, object, attribute.get())) keys.push_back(key);
+    attributes.push_back(std::move(attribute));
+  };
+  for (const DRXSpecObject_var& object : model_->GetObjects()) {
+    if (object->GetKind() == DRXSpecObject::Kind::BRepRef) continue;
+    const int colour = object->GetKind() == DRXSpecObject::Kind::Feature ? 20 : 10;
+    std::vector<const KorBrEntity*> faces, edges;
+    DRXListCells(object->GetGeometry(), 0, faces);
+    for (const KorBrEntity* face : faces) show(face, colour);
+    if (!faces.empty()) continue;
+    DRXListCells(object->GetGeometry(), 1, edges);
+    for (const KorBrEntity* edge : edges)
+      if (const auto* e = dynamic_cast<const KorBrEdge*>(edge); e && e->geometry()) show(e->geometry(), colour);
+  }
+  const DRXViewpoint& viewpoint = viewer->GetViewpoint();
+  KorDiRenderOptions options;
+  options.camera.direction = Kor3dVector(viewpoint.sight[0], viewpoint.sight[1], viewpoint.sight[2]);
+  options.camera.up = Kor3dVector(viewpoint.up[0], viewpoint.up[1], viewpoint.up[2]);
+  options.camera.perspective = viewpoint.perspective;
+  KorDiRenderer renderer(options);
+  KorResult result = renderer.render({&part, display});
+  if (result.ok()) result = renderer.write_png(file);
+  for (KorDiItemKey*& key : keys) part.remove_item(key);
+  if (!result.ok()) return Error("snapshot " + file + ": " + result.message().c_str());
+  return Record(true, "snapshot " + file);
 }

@@ -23,6 +23,9 @@
 #include "DRXPartModel.h"
 #include "DRXStateCommand.h"
 #include "DRXTestingSessionExport.h"
+#include "DRXViewer.h"
+
+class KorDiDraw;
 
 class DRX_TESTING_SESSION_API DRXDesignerSession {
  public:
@@ -70,6 +73,17 @@ class DRX_TESTING_SESSION_API DRXDesignerSession {
   bool Undo();
   bool Redo();
 
+  // The viewer the designer looks through: the current layout's window's
+  // viewer when there is one, else the session's own.
+  DRXViewer* GetViewer();
+  // A picture of the part as the viewer shows it, written as PNG to `file`
+  // (800 x 600 pixels): every face of every object's geometry (datums blue
+  // grey, features' results gold; curves of objects without faces), the
+  // items of `display` (when given) over them, seen from the viewer's
+  // viewpoint and fitted to the whole. A `view` name first sets the viewer's
+  // standard view of that name (DRXViewer::SetStandardView).
+  bool Snapshot(const std::string& file, const std::string& view = std::string(), const KorDiDraw* display = nullptr);
+
   const std::vector<std::string>& GetLog() const noexcept { return log_; }
   // The error lines of the log.
   std::vector<std::string> GetErrors() const;
@@ -84,5 +98,6 @@ class DRX_TESTING_SESSION_API DRXDesignerSession {
   struct ModelUndo;
   ModelUndo* undo_;
   DRXFrmEditor editor_;
+  DRXViewer viewer_;
   std::vector<std::string> log_;
 };

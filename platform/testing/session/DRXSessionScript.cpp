@@ -1,6 +1,7 @@
 // Designer-session scripts: the check of the whole script, then the run.
 #include "DRXSessionScript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -22,7 +23,8 @@ struct ScriptStep {
   std::vector<std::string> args;
 };
 
-// Argument kinds of a step: 'n' a finite number, 'i' a non-negative integer, 's' a word.
+// Argument kinds of a step: 'n' a finite number, 'i' a non-negative integer, 's' a word; the
+// arguments after a '?' may be left out.
 struct ScriptGrammar {
   const char* name;
   const char* args;
@@ -30,7 +32,7 @@ struct ScriptGrammar {
 constexpr ScriptGrammar kScriptSteps[] = {
     {"open", "s"},  {"start", "s"}, {"pick", "nnnnnn"}, {"select", "ii"}, {"type", "ss"}, {"set", "ss"},
     {"drag", "in"}, {"click", "i"}, {"menu", "ii"},     {"apply", ""},    {"ok", ""},     {"cancel", ""},
-    {"undo", ""},   {"redo", ""},   {"edit", "i"},      {"save", "s"},    {"print", "s"},
+    {"undo", ""},   {"redo", ""},   {"edit", "i"},      {"save", "s"},    {"print", "s"}, {"snapshot", "s?s"},
 };
 
 bool ScriptNumber(const std::string& text, double& value) {
@@ -72,10 +74,14 @@ bool ScriptParse(std::istream& in, std::vector<ScriptStep>& steps, std::string& 
       error = ScriptLineError(line, "unknown step \"" + step.name + "\"");
       return false;
     }
-    const std::string kinds = grammar->args;
-    if (step.args.size() != kinds.size()) {
-      error = ScriptLineError(line, step.name + " takes " + std::to_string(kinds.size()) + " arguments, not " +
-                                        std::to_string(step.args.size()));
+    std::string kinds = grammar->args;
+    const std::size_t required = std::min(kinds.find('?'), kinds.size());
+    if (required < kinds.size()) kinds.erase(required, 1);
+    if (step.args.size() < required || step.args.size() > kinds.size()) {
+      const std::string counts =
+          std::to_string(required) + (required < kinds.size() ? " or " + std::to_string(kinds.size()) : std::string());
+      error =
+          ScriptLineError(line, step.name + " takes " + counts + " arguments, not " + std::to_string(step.args.size()));
       return false;
     }
     for (std::size_t i = 0; i < kinds.size(); ++i) {
@@ -115,7 +121,8 @@ DRXSpecObject* ScriptNth(DRXPartModel* model, DRXSpecObject::Kind kind, int n) {
 
 }  // namespace
 
-bool DRXSessionScript::Run(std::istream& in, std::ostream& out, const Starter& starter, std::string& error) {
+bool DRXSessionScript::Run(std::istream& in, std::ostream& out, const Starter& starter, std::string& error,
+                           const Display& display) {
   error.clear();
   std::vector<ScriptStep> steps;
   if (!ScriptParse(in, steps, error)) return false;
@@ -188,6 +195,10 @@ bool DRXSessionScript::Run(std::istream& in, std::ostream& out, const Starter& s
         out << step.args[0] << " " << editor->GetText().str() << "\n";
       else
         ok = false, why = "no running command shows " + step.args[0];
+    } else if (name == "snapshot") {
+      ok = session->Snapshot(step.args[0], step.args.size() > 1 ? step.args[1] : std::string(),
+                             display ? display(*session) : nullptr);
+      if (ok) out << "snapshot " << step.args[0] << "\n";
     }
     if (!ok) {
       if (why.empty()) why = session->GetLog().empty() ? "refused" : session->GetLog().back();

@@ -13,6 +13,9 @@
 //   edit <feature>               double-clicks the <feature>-th feature of the part (from 1)
 //   save <part file>             writes the part document
 //   print <widget>               prints "<widget> <text>" of the running command's panel
+//   snapshot <png file> [view]   writes a picture of the part from the viewer's viewpoint (a standard
+//                                view name first sets it: iso, front, back, left, right, top,
+//                                bottom) and prints "snapshot <png file>"
 //
 // Blank lines and lines starting with '#' are skipped. The whole script is
 // read and checked first (known steps, argument counts, finite numbers, lines
@@ -28,12 +31,20 @@
 #include "DRXCommand.h"
 #include "DRXTestingSessionExport.h"
 
+class DRXDesignerSession;
+class KorDiDraw;
+
 class DRX_TESTING_SESSION_API DRXSessionScript {
  public:
   // Makes and starts the command of a class name (null when it cannot).
   using Starter = std::function<DRXCommand*(const std::string& className)>;
 
+  // What the viewer shows over the part at a snapshot (the display items of
+  // the part's features, say): a view the caller keeps alive, or null.
+  using Display = std::function<const KorDiDraw*(DRXDesignerSession& session)>;
+
   // Runs the script read from `in`, printing what "print" asks on `out`:
   // true when every step ran, else false with the error in `error`.
-  static bool Run(std::istream& in, std::ostream& out, const Starter& starter, std::string& error);
+  static bool Run(std::istream& in, std::ostream& out, const Starter& starter, std::string& error,
+                  const Display& display = Display());
 };

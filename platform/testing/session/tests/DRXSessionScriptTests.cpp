@@ -5,12 +5,20 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 
+#include "DRXDesignerSession.h"
 #include "DRXObjectModeler.h"
 #include "DRXSessionScript.h"
+#include "DRXViewer.h"
 #include "KorBrShell.h"
 #include "KorBrTestShapes.h"
+#include "KorDaGa.h"
+#include "KorDiDraw.h"
+#include "KorDiItem.h"
 
 namespace {
 
@@ -50,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptRow{"NegativeIndex", "click -1\n", "line 3: argument 1 of click (\"-1\") is no index"},
         ScriptRow{"HugeIndex", "menu 0 99999999999\n", "line 3: argument 2 of menu (\"99999999999\") is no index"},
         ScriptRow{"OverlongLine", "# " + std::string(1100, 'x') + "\n", "line 3: longer than 1024 bytes"},
-        ScriptRow{"TruncatedLastLine", "apply\nselect 1", "line 4: select takes 2 arguments, not 1"}),
+        ScriptRow{"TruncatedLastLine", "apply\nselect 1", "line 4: select takes 2 arguments, not 1"},
+        ScriptRow{"SnapshotWithoutFile", "snapshot\n", "line 3: snapshot takes 1 or 2 arguments, not 0"},
+        ScriptRow{"SnapshotPastView", "snapshot a.png top x\n", "line 3: snapshot takes 1 or 2 arguments, not 3"}),
     [](const ::testing::TestParamInfo<ScriptRow>& info) { return std::string(info.param.name); });
 
 TEST(DRXSessionScript, AScriptMustOpenAPartFirst) {
@@ -82,6 +92,73 @@ TEST(DRXSessionScript, AStepTheSessionCannotDoStopsTheRunWithItsLine) {
       start, out, [](const std::string&) { return nullptr; }, error));
   EXPECT_EQ(error, "line 2: start: error: cannot start Nothing");
   std::filesystem::remove(path);
+}
+
+std::string ScriptFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A snapshot is a picture of the part from the current viewer's viewpoint: a
+// standard view named by the step sets it, the same view gives the same
+// bytes, the caller's display items are drawn over the part, and a view of
+// no known name stops the run.
+TEST(DRXSessionScript, SnapshotsThePartFromTheViewersViewpoint) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "drxsession-snapshot";
+  std::filesystem::create_directories(folder);
+  const std::string part = folder / "square.DRXPart";
+  DRX_var<DRXDocument> document = DRXAdopt(new DRXDocument("Square"));
+  document->AddBody("Square")->AddMember(KorBrTest_make_shell(KorBrTest_make_planar_square(1.0)));
+  std::string message;
+  ASSERT_TRUE(DRXWritePartFile(*document, part.c_str(), message)) << message;
+  const std::string top = folder / "top.png", iso = folder / "iso.png", current = folder / "current.png",
+                    marked = folder / "marked.png";
+
+  // The current layout's viewer looks from the top: a snapshot without a view takes its viewpoint.
+  DRXFrmLayout layout;
+  DRXFrmLayout::SetCurrentLayout(&layout);
+  ASSERT_TRUE(layout.GetCurrentWindow()->GetViewer()->SetStandardView("top"));
+  std::istringstream script("open " + part + "\nsnapshot " + top + " top\nsnapshot " + iso + " iso\nsnapshot " +
+                            current + "\n");
+  std::ostringstream out;
+  std::string error;
+  ASSERT_TRUE(DRXSessionScript::Run(script, out, nullptr, error)) << error;
+  EXPECT_EQ(out.str(), "snapshot " + top + "\nsnapshot " + iso + "\nsnapshot " + current + "\n");
+  const std::string top_bytes = ScriptFileBytes(top);
+  ASSERT_GT(top_bytes.size(), 100u);
+  EXPECT_EQ(top_bytes.substr(1, 3), "PNG");
+  EXPECT_NE(top_bytes, ScriptFileBytes(iso));
+  // The last step named no view: the viewer kept the iso view the step before set.
+  EXPECT_EQ(ScriptFileBytes(iso), ScriptFileBytes(current));
+  EXPECT_EQ(layout.GetCurrentWindow()->GetViewer()->GetViewpoint().sight[0], -1.0);
+
+  // The display's items are drawn over the part.
+  KorDiDraw shown;
+  const KorDi3dPointArrayItem line(
+      [] {
+        KorArray<Kor3dPoint> points;
+        points.append(Kor3dPoint(0.1, 0.5, 0.0));
+        points.append(Kor3dPoint(0.9, 0.5, 0.0));
+        return points;
+      }(),
+      KorDiPolyline);
+  std::unique_ptr<KorAttrib> attribute(shown.create_attribute(&line));
+  KorDiItemKey* key = nullptr;
+  ASSERT_TRUE(shown.add_item(key, &line, attribute.get()));
+  int calls = 0;
+  std::istringstream with_display("open " + part + "\nsnapshot " + marked + " top\n");
+  ASSERT_TRUE(DRXSessionScript::Run(with_display, out, nullptr, error, [&](DRXDesignerSession&) {
+    return ++calls, &shown;
+  })) << error;
+  EXPECT_EQ(calls, 1);
+  EXPECT_NE(ScriptFileBytes(marked), top_bytes);
+  shown.remove_item(key);
+
+  std::istringstream sideways("open " + part + "\nsnapshot " + top + " sideways\n");
+  EXPECT_FALSE(DRXSessionScript::Run(sideways, out, nullptr, error));
+  EXPECT_EQ(error, "line 2: snapshot: error: snapshot: no standard view \"sideways\"");
+  DRXFrmLayout::SetCurrentLayout(nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
