@@ -33,6 +33,24 @@ constexpr ScriptGrammar kScriptSteps[] = {
     {"undo", ""},   {"redo", ""},   {"edit", "i"},      {"save", "s"},    {"print", "s"},
 };
 
+// The steps with their arguments and what they do, for Help.
+constexpr const char* kScriptStepHelp[][2] = {
+    {"open <part file>", "opens a part document (the first step; bodies no datum holds become datums)"},
+    {"start <command class>", "starts the command of that class"},
+    {"pick x y z dx dy dz", "selects the nearest face the ray meets"},
+    {"select <datum> <face>", "selects face <face> (from 0) of the <datum>-th datum (from 1)"},
+    {"type <widget> <value>", "types a value in an editor of the command's panel"},
+    {"set <widget> <value>", "sets a check button (1/0) or a combo (line), or presses a button"},
+    {"drag <arrow> <length>", "drags an arrow to a length (mm) and releases it"},
+    {"click <arrow>", "clicks an arrow"},
+    {"menu <arrow> <item>", "chooses a context item of an arrow"},
+    {"apply | ok | cancel", "the command's Apply, OK and Cancel"},
+    {"undo | redo", "undoes or redoes the last model transaction"},
+    {"edit <feature>", "double-clicks the <feature>-th feature of the part (from 1)"},
+    {"save <part file>", "writes the part document"},
+    {"print <widget>", "prints \"<widget> <text>\" of the editor <widget> of the running command's panel"},
+};
+
 bool ScriptNumber(const std::string& text, double& value) {
   const char* begin = text.c_str();
   char* end = nullptr;
@@ -196,4 +214,14 @@ bool DRXSessionScript::Run(std::istream& in, std::ostream& out, const Starter& s
     }
   }
   return true;
+}
+
+std::string DRXSessionScript::Help() {
+  std::string text;
+  for (const auto& [step, what] : kScriptStepHelp) {
+    std::string line = "  " + std::string(step);
+    line.resize(std::max<std::size_t>(line.size() + 2, 30), ' ');
+    text += line + what + "\n";
+  }
+  return text;
 }

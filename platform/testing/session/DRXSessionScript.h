@@ -36,4 +36,7 @@ class DRX_TESTING_SESSION_API DRXSessionScript {
   // Runs the script read from `in`, printing what "print" asks on `out`:
   // true when every step ran, else false with the error in `error`.
   static bool Run(std::istream& in, std::ostream& out, const Starter& starter, std::string& error);
+
+  // The steps a script may hold, one line each ("  open <part file>   opens ...").
+  static std::string Help();
 };
