@@ -325,7 +325,8 @@ TEST(BsplineRecords, WeightLimit) {
     KorXBspCurve* c = nullptr;
     const KorResult r = read_text(low, memory, &c);
     EXPECT_EQ(r.message(), "--e: failed reading : bspcurv");
-    EXPECT_EQ(err.text(), "--failed, weight[2] lower to 0.001000\n");
+    EXPECT_EQ(std::string(KorXUtilities::last_diagnostic()), "--failed, weight[2] lower to 0.001000\n");
+    EXPECT_EQ(err.text(), "");  // nothing on the error stream
   }
   std::string exact = text;
   exact.replace(exact.find(third, weights_at), third.size(), " 0.001\n");
@@ -377,7 +378,8 @@ TEST(BsplineRecords, BodyDiagnostics) {
       EXPECT_EQ(c, nullptr) << k.what;
     }
     EXPECT_EQ(r.message(), k.surface ? "--e: failed reading : bspsurf" : "--e: failed reading : bspcurv") << k.what;
-    EXPECT_EQ(err.text(), k.diagnostic) << k.what;
+    EXPECT_EQ(std::string(KorXUtilities::last_diagnostic()), k.diagnostic) << k.what;
+    EXPECT_EQ(err.text(), "") << k.what;  // nothing on the error stream
     EXPECT_EQ(memory.live(), 0u) << k.what;
   }
 }
@@ -499,7 +501,8 @@ TEST(PointSets, Failures) {
     KorXBspCurve* c = nullptr;
     const KorResult r = Access::read_pointset(in.get(), &memory, k.insert, &c);
     EXPECT_EQ(r.message(), k.message) << k.what;
-    EXPECT_EQ(err.text(), k.diagnostic) << k.what;
+    EXPECT_EQ(std::string(KorXUtilities::last_diagnostic()), k.diagnostic) << k.what;
+    EXPECT_EQ(err.text(), "") << k.what;  // nothing on the error stream
     EXPECT_EQ(c, nullptr) << k.what;
     EXPECT_EQ(memory.live(), 0u) << k.what;
   }
