@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "DRXDesignerSession.h"
+#include "DRXError.h"
 #include "DRXObjectModeler.h"
+#include "DRXPartModel.h"
 
 namespace {
 
@@ -131,6 +133,20 @@ DRXSpecObject* ScriptNth(DRXPartModel* model, DRXSpecObject::Kind kind, int n) {
   return nullptr;
 }
 
+// Why the part's features did not build: "feature <name> (<late type>): <the
+// update error's message>" for each feature whose last update failed, "; "
+// between them; empty when none did.
+std::string ScriptBuildErrors(DRXPartModel* model) {
+  std::string text;
+  for (const DRXSpecObject_var& object : model ? model->GetObjects() : std::vector<DRXSpecObject_var>{})
+    if (const DRXError* error = object->GetUpdateError()) {
+      const std::string name = object->GetName().empty() ? std::to_string(object->GetId()) : object->GetName();
+      text += (text.empty() ? "" : "; ") + std::string("feature ") + name + " (" + object->GetInstanceLateType() +
+              "): " + error->GetNLSMessage().str();
+    }
+  return text;
+}
+
 }  // namespace
 
 bool DRXSessionScript::Run(std::istream& in, std::ostream& out, const Starter& starter, std::string& error) {
@@ -208,7 +224,14 @@ bool DRXSessionScript::Run(std::istream& in, std::ostream& out, const Starter& s
         ok = false, why = "no running command shows " + step.args[0];
     }
     if (!ok) {
-      if (why.empty()) why = session->GetLog().empty() ? "refused" : session->GetLog().back();
+      if (why.empty()) {
+        // The session's last line repeats the step ("apply: refused"); a
+        // refused step says what the part knows of it.
+        const std::string last = session->GetLog().empty() ? std::string() : session->GetLog().back();
+        why = last.empty() || last == name + ": refused" ? "refused" : last;
+        if (why == "refused")
+          if (const std::string built = ScriptBuildErrors(session->GetModel()); !built.empty()) why += ": " + built;
+      }
       error = ScriptLineError(step.line, name + ": " + why);
       return false;
     }
