@@ -286,6 +286,16 @@ TEST(BsplineRecords, NamedRecordsAndNullArguments) {
   memory.Free(c);
 }
 
+// g++ 12 at -O2 and above takes the string building below for a copy of an
+// impossible length (a known false positive of libstdc++'s inlined string
+// code): silenced where it arises.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 TEST(BsplineRecords, WeightedAndUnweightedRationalFiles) {
   CountingMemory memory;
   const std::string with_block = golden("bspcurv_rational.txt");
@@ -311,7 +321,20 @@ TEST(BsplineRecords, WeightedAndUnweightedRationalFiles) {
     memory.Free(c);
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
+// g++ 12 at -O2 and above takes the string building below for a copy of an
+// impossible length (a known false positive of libstdc++'s inlined string
+// code): silenced where it arises.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 TEST(BsplineRecords, WeightLimit) {
   CountingMemory memory;
   const std::string text = golden("bspcurv_rational.txt");
@@ -335,6 +358,9 @@ TEST(BsplineRecords, WeightLimit) {
   memory.Free(c);
   EXPECT_EQ(memory.live(), 0u);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(BsplineRecords, BodyDiagnostics) {
   const std::string poly = golden("bspcurv_poly.txt");
