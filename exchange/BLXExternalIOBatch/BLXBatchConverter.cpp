@@ -90,7 +90,7 @@ DRXUnicodeString FeaturesOf(DRXDocument* document) {
       types += std::string(count++ ? ", " : "") + object->GetInstanceLateType();
     }
   if (count == 0) return DRXUnicodeString();
-  return DRXUnicodeString(std::to_string(count) + " (" + types + ")");
+  return Number(count) + DRXUnicodeString(" (" + types + ")");
 }
 
 struct Counts {
