@@ -53,6 +53,7 @@ function(blx_library name)
   _blx_common(${name})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   _blx_library_pch(${name})
+  set_property(GLOBAL APPEND PROPERTY BLX_LIBRARY_TARGETS ${name})
 endfunction()
 
 # A library linked with the link feature BLX_NEEDED stays a dependency of what
