@@ -55,16 +55,27 @@ function(blx_library name)
   _blx_common(${name})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   _blx_library_pch(${name})
+  set_property(GLOBAL APPEND PROPERTY BLX_LIBRARY_TARGETS ${name})
 endfunction()
 
-# blx_plugin(name SERVES CLSID_Name SOURCES ... [PUBLIC ...] [PRIVATE ...])
+# A library linked with the link feature BLX_NEEDED stays a dependency of what
+# links it (DT_NEEDED) even when no name of it is used: the toolchain links
+# shared libraries "as needed" and drops the others.
+set(CMAKE_LINK_LIBRARY_USING_BLX_NEEDED "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_BLX_NEEDED_SUPPORTED TRUE)
+
+# blx_plugin(name SERVES CLSID_Name SOURCES ... [PUBLIC ...] [PRIVATE ...] [NEEDED ...])
 # A shared module that exports DRXDllGetClassObject for exactly one class
 # identifier; the host finds it through the generated module dictionary, and
 # the module contract test (platform/testing/modules) checks it from there.
-# Every module is listed in the global property BLX_MODULE_TARGETS. The test
-# ModuleExports.<name> checks that it exports only its entry points.
+# NEEDED are libraries that loading the module must load although the module
+# calls none of their names (a command library whose load registers the
+# command's creator): they are linked explicitly, so that no optimisation or
+# as-needed linking drops them. Every module is listed in the global property
+# BLX_MODULE_TARGETS. The test ModuleExports.<name> checks that it exports
+# only its entry points.
 function(blx_plugin name)
-  cmake_parse_arguments(ARG "" "SERVES" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "SERVES" "SOURCES;PUBLIC;PRIVATE;NEEDED" ${ARGN})
   if(NOT ARG_SERVES)
     message(FATAL_ERROR "Module ${name} serves no class identifier (blx_plugin needs SERVES CLSID_...)")
   endif()
@@ -73,6 +84,9 @@ function(blx_plugin name)
   # A module that uses a name no library exports fails here, not when loaded.
   target_link_options(${name} PRIVATE LINKER:--no-undefined)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  foreach(needed IN LISTS ARG_NEEDED)
+    target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:BLX_NEEDED,${needed}>")
+  endforeach()
   _blx_library_pch(${name})
   set_property(GLOBAL APPEND PROPERTY BLX_MODULES "${name}|${ARG_SERVES}")
   set_property(GLOBAL APPEND PROPERTY BLX_MODULE_TARGETS ${name})
@@ -83,17 +97,20 @@ function(blx_plugin name)
   endif()
 endfunction()
 
-# blx_batch_module(name ENTRIES e... SOURCES ... [PRIVATE ...]): a shared module
-# that the batch framework loads by file and whose entries (batchmain,
-# GetBatchFrame) it resolves by name. The test ModuleExports.<name> checks
-# that it exports exactly those entries.
+# blx_batch_module(name ENTRIES e... SOURCES ... [PRIVATE ...] [NEEDED ...]): a
+# shared module that the batch framework loads by file and whose entries
+# (batchmain, GetBatchFrame) it resolves by name; NEEDED as for blx_plugin. The
+# test ModuleExports.<name> checks that it exports exactly those entries.
 function(blx_batch_module name)
-  cmake_parse_arguments(ARG "" "" "ENTRIES;SOURCES;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "ENTRIES;SOURCES;PRIVATE;NEEDED" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
   _blx_common(${name})
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
   target_link_options(${name} PRIVATE LINKER:--no-undefined)
   target_link_libraries(${name} PRIVATE ${ARG_PRIVATE})
+  foreach(needed IN LISTS ARG_NEEDED)
+    target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:BLX_NEEDED,${needed}>")
+  endforeach()
   if(BLX_BUILD_TESTS)
     string(REPLACE ";" "," entries "${ARG_ENTRIES}")
     add_test(NAME ModuleExports.${name}

@@ -77,6 +77,16 @@ void Sample(const KorCgEntity* e, std::vector<double>& out) {
 }
 
 // The kind of a member, with what distinguishes faces and shells of one kind.
+// g++ 12 at -O2 and above takes the string building below for a copy of an
+// impossible length (a known false positive of libstdc++'s inlined string
+// code): silenced where it arises.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 std::string KindOf(const KorCgEntity* e) {
   std::string kind = DRXEntityKind(e);
   if (auto* face = dynamic_cast<const KorBrFace*>(e)) kind += "/" + std::to_string(face->n_boundaries());
@@ -84,6 +94,9 @@ std::string KindOf(const KorCgEntity* e) {
   if (auto* wire = dynamic_cast<const KorBrWire*>(e)) kind += "/" + std::to_string(wire->n_edges());
   return kind;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // Model files read with one body per object, whatever the settings say.
 DRXModelExchangeOptions OnePerObject() {

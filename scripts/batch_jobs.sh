@@ -26,6 +26,7 @@ bundled_parts=()
 for f in "$samples"/*.DRXPart; do bundled_parts+=("$(basename "$f")"); done
 
 # Job 1: the bundled model files into part documents, one body per wire and per shell.
+echo "== Job 1: the bundled model files ($samples/*.blix) into part documents in $main/parts"
 "$drxbatch" prepare "$module" "$main/job1.xml" \
   press _BtnBrowseTargetDir folder "$main/parts" \
   select ComExtOutput DRXPart \
@@ -37,6 +38,7 @@ for f in "$samples"/*.DRXPart; do bundled_parts+=("$(basename "$f")"); done
 "$drxbatch" run "$module" "$main/job1.xml" "$main/job1.log"
 
 # Job 2: those parts and the bundled part documents into model files.
+echo "== Job 2: those parts and the bundled part documents ($samples/*.DRXPart) into model files in $main/models"
 parts=()
 for f in "$main"/parts/*.DRXPart; do parts+=("$(basename "$f")"); done
 "$drxbatch" prepare "$module" "$main/job2.xml" \
@@ -47,5 +49,6 @@ for f in "$main"/parts/*.DRXPart; do parts+=("$(basename "$f")"); done
 "$drxbatch" run "$module" "$main/job2.xml" "$main/job2.log"
 
 # Every bundled sample against the forms it took; a difference fails the job.
+echo "== Check of every bundled sample against the forms it took in jobs 1 and 2"
 "$build/bin/blx_model_checker" "$samples" "$main/parts" "$main/models"
 echo "Logs: $main/job1.log $main/job2.log"

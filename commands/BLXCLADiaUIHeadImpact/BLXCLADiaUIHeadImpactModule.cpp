@@ -1,8 +1,8 @@
 // The head-impact command module: loading it loads the command library, which
 // registers the creator of "BLXCLADiagHeadImpactCmd". It serves a plain
 // component under its own class identifier so that the module dictionary
-// lists it.
-#include "BLXCLADiagHeadImpactCmd.h"
+// lists it. The module calls no name of the library: the build links the
+// library explicitly (blx_plugin NEEDED), so that loading the module loads it.
 #include "DRXComponentRuntime.h"
 
 #define DRX_GUID(name, text) DRX_GUID_DEFINE(name, text)
@@ -15,9 +15,6 @@ class HeadImpactCommandModuleServer : public DRXBaseUnknown {
  public:
   HeadImpactCommandModuleServer() = default;
 };
-
-// The creator, referenced so that the command library stays linked.
-[[maybe_unused]] BLXCommandCreator const kHeadImpactModuleCreator = &fctCreateBLXCLADiagHeadImpactCmd;
 
 }  // namespace
 

@@ -44,12 +44,25 @@ void BLXPrepareSurfaceSubCmd::UseDirectionManipulators(int kind) {
   calls_.push_back("UseDirectionManipulators(" + std::to_string(kind) + ")");
 }
 
+// g++ 12 at -O2 and above takes the string building below for a copy of an
+// impossible length (a known false positive of libstdc++'s inlined string
+// code): silenced where it arises.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 void BLXPrepareSurfaceSubCmd::ShowManipulators(bool show) {
   calls_.push_back(show ? "ShowManipulators(1)" : "ShowManipulators(0)");
   shown_ = show;
   auto* owner = dynamic_cast<BLXBasesOwner*>(GetStateCommand());
   if (BLXManipulatorHandler* handler = owner ? owner->GetManips() : nullptr) CreateArrows(*handler);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void BLXPrepareSurfaceSubCmd::CreateFacets(BLXFeatureFacet*&, BLXDisplayFacet*&, BLXManipulatorFacet*& manipulator,
                                            BLXPanelFacet*&, BLXParmFacet*&, BLXSettingsFacet*&, BLXDashboardFacet*&,

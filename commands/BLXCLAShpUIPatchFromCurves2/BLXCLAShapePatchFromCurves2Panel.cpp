@@ -144,6 +144,16 @@ void BLXCLAShapePatchFromCurves2Panel::AddAutoApplyMode(int id) {
   MarkAutoApply(id);
 }
 
+// g++ 12 at -O2 and above takes the string building below for a copy of an
+// impossible length (a known false positive of libstdc++'s inlined string
+// code): silenced where it arises.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 void BLXCLAShapePatchFromCurves2Panel::Layout(const std::string& name, std::initializer_list<int> values,
                                               const char* text) {
   std::string call = name + "(";
@@ -155,3 +165,6 @@ void BLXCLAShapePatchFromCurves2Panel::Layout(const std::string& name, std::init
   if (text) call += std::string(first ? "" : ",") + text;
   layout_.push_back(call + ")");
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif

@@ -1,8 +1,9 @@
 // The patch-from-curves command module: loading it loads the command library,
 // which registers the creator of "BLXCLAShapePatchFromCurves2Cmd". It serves a
 // plain component under its own class identifier so that the module
-// dictionary lists it.
-#include "BLXCLAShapePatchFromCurves2Cmd.h"
+// dictionary lists it. The module calls no name of the library: the build
+// links the library explicitly (blx_plugin NEEDED), so that loading the module
+// loads it.
 #include "DRXComponentRuntime.h"
 
 #define DRX_GUID(name, text) DRX_GUID_DEFINE(name, text)
@@ -15,9 +16,6 @@ class PfcCommandModuleServer : public DRXBaseUnknown {
  public:
   PfcCommandModuleServer() = default;
 };
-
-// The creator, referenced so that the command library stays linked.
-[[maybe_unused]] BLXCommandCreator const kPfcModuleCreator = &fctCreateBLXCLAShapePatchFromCurves2Cmd;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "DRXErrorContext.h"
 #include "DRXMsgCatalog.h"
 #include "DRXObjectModeler.h"
+#include "DRXPartModel.h"
 #include "DRXPaths.h"
 
 namespace {
@@ -65,6 +66,33 @@ void Let(I*& p) {
   p = nullptr;
 }
 
+// Why the document services' last operation on `path` failed: their last
+// message without its "cannot open <path>: " head ("the reason unknown" when
+// they gave none).
+DRXUnicodeString Reason(const DRXUnicodeString& path) {
+  const std::string& message = DRXDocumentServices::GetLastMessage();
+  const std::string head = path.str() + ": ";
+  const std::size_t at = message.find(head);
+  if (at != std::string::npos) return DRXUnicodeString(message.substr(at + head.size()));
+  return DRXUnicodeString(message.empty() ? "the reason is unknown" : message);
+}
+
+// The features of a part document (top-level features of its part model,
+// with their late types): "2 (BLXSurfaceOffset2MainLT, BLXPatchFromCurves2LT)",
+// empty when it has none.
+DRXUnicodeString FeaturesOf(DRXDocument* document) {
+  DRXPartModel* model = DRXGetPartModel(document);
+  DRXSpecObject* container = model ? model->GetContainer() : nullptr;
+  int count = 0;
+  std::string types;
+  for (const DRXSpecObject_var& object : model ? model->GetObjects() : std::vector<DRXSpecObject_var>{})
+    if (object->GetKind() == DRXSpecObject::Kind::Feature && object->GetParent() == container) {
+      types += std::string(count++ ? ", " : "") + object->GetInstanceLateType();
+    }
+  if (count == 0) return DRXUnicodeString();
+  return Number(count) + DRXUnicodeString(" (" + types + ")");
+}
+
 struct Counts {
   int failures = 0;
   int successes = 0;
@@ -87,9 +115,12 @@ void Convert(const Reports& reports, const DRXUnicodeString& input, const DRXUni
     DRXDocument* document = nullptr;
     if (DRXDocumentServices::OpenDocument(input, document, false) != S_OK || !document) {
       ++counts.failures;
-      reports.Message(messages, "Error.Open", baseName);
+      reports.Message(messages, "Error.Open", baseName + DRXUnicodeString(": ") + Reason(input));
       return;
     }
+    // A model file holds bodies only: the part's features stay behind, and the log says so.
+    if (const DRXUnicodeString features = FeaturesOf(document); !features.IsNull())
+      reports.Message(messages, "Warning.FeaturesLeft", features);
     saved(DRXDocumentServices::SaveAs(document, outputPath, "blix", true));
     DRXDocumentServices::Remove(document, 1);
     return;
@@ -108,7 +139,7 @@ void Convert(const Reports& reports, const DRXUnicodeString& input, const DRXUni
   DRXDocument* model = modelEditor ? modelEditor->GetDocument() : nullptr;
   if (!model) {
     ++counts.failures;
-    reports.Message(messages, "Error.Open", baseName);
+    reports.Message(messages, "Error.Open", baseName + DRXUnicodeString(": ") + Reason(input));
     return;
   }
   saved(DRXDocumentServices::SaveAs(model, outputPath, "DRXPart", true));

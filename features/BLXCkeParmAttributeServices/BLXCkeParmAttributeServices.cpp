@@ -92,6 +92,16 @@ HRESULT BLXCkeParmAttributeAcc::ChangeCkeParm(DRXBaseUnknown* parameter, double 
   return FAILED(p->SetValue(stored)) ? E_FAIL : S_OK;
 }
 
+// g++ 12 at -O2 and above takes the string building below for a copy of an
+// impossible length (a known false positive of libstdc++'s inlined string
+// code): silenced where it arises.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 DRXCkeParm* BLXCkeParmAttributeAcc::CreateCkeParm(DRXCkeParmFactory* factory, const char* attributeName, double value,
                                                   int kind, int listIndex, const BLXCkeParmRangeDefData* range) {
   if (!factory) return nullptr;
@@ -124,6 +134,9 @@ DRXCkeParm* BLXCkeParmAttributeAcc::CreateCkeParm(DRXCkeParmFactory* factory, co
     BLXSoftAssertion(kSource, kAtRangeNotApplied);
   return created;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 DRXCkeParm* BLXCkeParmAttributeAcc::CopyCkeParm(DRXCkeParmFactory* factory, DRXBaseUnknown* parameter, bool flag) {
   DRXCkeParm_var source = AsParm(parameter);

@@ -18,8 +18,9 @@
 //
 // Results: a KorResult with code 0 on success and 2 on failure; reader
 // failures carry a message beginning with "--e: ". The B-spline and point-set
-// body readers also write one diagnostic line beginning with "--" to the
-// standard error stream. Readers bound every token (255 characters in the
+// body readers also keep one diagnostic line beginning with "--" that says
+// where the body failed ("--failed at pole 1\n"; last_diagnostic); nothing is
+// written to the standard streams. Readers bound every token (255 characters in the
 // frame, 511 in the bodies; "--e: token too long\n" beyond) and refuse numbers
 // that do not convert whole, are not finite or do not fit their field; counts
 // are refused before anything is allocated when they are negative, above the
@@ -167,6 +168,10 @@ class BLIX_UTL_API KorXUtilities {
   // Resets the static state before a file is read or written: KorIgrMap's
   // tables, the surface registry and the text-section map pointer.
   static void clear();
+
+  // The diagnostic line of the last B-spline or point-set record read in this
+  // thread ("--failed at pole 1\n"), empty when it read or failed without one.
+  static const char* last_diagnostic();
 
  protected:
   // ---- surface registry

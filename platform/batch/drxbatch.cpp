@@ -17,12 +17,29 @@
 //   drxbatch run <module> <parameters file> <log file>
 //       Sets DRX_BATCH_PARAMETERS and DRX_BATCH_LOG, loads the module, calls
 //       batchmain and exits with its code (codes above 255 exit with 255).
+//   drxbatch convert <input file>... <output folder>
+//       One conversion job of the exchange converter module (the module
+//       libBLXExternalIOBatch.so in the lib folder beside the runner's bin
+//       folder, or the file DRX_BATCH_CONVERTER names): each model file
+//       (.blix) becomes a part document, each part document (.DRXPart) a model
+//       file, in the output folder; the job's parameters and log are written
+//       there (drxbatch-convert.xml, drxbatch-convert.log) and the log is
+//       printed. Exits with the job's code.
+//   drxbatch --help [<module>]
+//       The calls and actions, and the controls of the module's job frame
+//       (by default the exchange converter's).
 // Settings saved by the frame's options reach the run through DRX_SETTINGS_PATH.
 #include <dlfcn.h>
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -143,10 +160,122 @@ int Run(int argc, char** argv) {
   return rc < 0 ? 255 : rc > 255 ? 255 : rc;
 }
 
+// The exchange converter module: DRX_BATCH_CONVERTER, else the module in the
+// lib folder beside the folder of this program.
+std::string ConverterModule() {
+  if (const char* named = std::getenv("DRX_BATCH_CONVERTER"); named && *named) return named;
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+  std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string("./drxbatch");
+  dir = dir.substr(0, dir.find_last_of('/') + 1) + "../lib";
+  char resolved[PATH_MAX];
+  if (::realpath(dir.c_str(), resolved)) dir = resolved;
+  return dir + "/libBLXExternalIOBatch.so";
+}
+
+std::string Extension(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : path.substr(dot + 1);
+}
+
+int Convert(int argc, char** argv) {
+  if (argc < 4) return Fail("usage: drxbatch convert <input file>... <output folder>");
+  const std::string module = ConverterModule();
+  const std::string output = argv[argc - 1];
+  std::vector<std::string> actions = {
+      "drxbatch", "prepare", module, output + "/drxbatch-convert.xml", "press", "_BtnBrowseTargetDir",
+      "folder",   output};
+  for (int i = 2; i < argc - 1; ++i) {
+    const std::string input = argv[i];
+    const std::string type = Extension(input);
+    const char* target = type == "blix" ? "DRXPart" : type == "DRXPart" ? "BLIX" : nullptr;
+    if (!target) return Fail(input + ": neither a model file (.blix) nor a part document (.DRXPart)");
+    const std::size_t slash = input.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : input.substr(0, slash);
+    const std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
+    for (const char* word : {"select", "ComExtOutput", target, "press", "_BtnAddFile", "files"})
+      actions.push_back(word);
+    actions.push_back(dir);
+    actions.push_back(name);
+  }
+  std::vector<char*> prepareArgs;
+  for (std::string& a : actions) prepareArgs.push_back(a.data());
+  const int prepared = Prepare(static_cast<int>(prepareArgs.size()), prepareArgs.data());
+  if (prepared != 0) return prepared;
+  std::string run[] = {"drxbatch", "run", module, output + "/drxbatch-convert.xml", output + "/drxbatch-convert.log"};
+  char* runArgs[] = {run[0].data(), run[1].data(), run[2].data(), run[3].data(), run[4].data()};
+  const int rc = Run(5, runArgs);
+  std::ifstream log(run[4]);
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  std::cout << text << (text.empty() || text.back() == '\n' ? "" : "\n");
+  std::cout.flush();
+  return rc;
+}
+
+// The named controls under `dialog`, one line each, with a combo's lines.
+void ListControls(DRXDialog* dialog, std::string& text) {
+  for (DRXDialog* child : dialog->GetChildren()) {
+    const char* kind = dynamic_cast<DRXDlgPushButton*>(child)    ? "push button"
+                       : dynamic_cast<DRXDlgCheckButton*>(child) ? "check button"
+                       : dynamic_cast<DRXDlgCombo*>(child)       ? "combo"
+                                                                 : nullptr;
+    if (kind) {
+      std::string line = "  " + std::string(child->GetName().c_str());
+      line.resize(std::max<std::size_t>(line.size() + 2, 24), ' ');
+      line += kind;
+      if (auto* combo = dynamic_cast<DRXDlgCombo*>(child)) {
+        line += ", lines:";
+        for (int l = 0; l < combo->GetLineCount(); ++l) line += " \"" + combo->GetLine(l).str() + "\"";
+      }
+      text += line + "\n";
+    }
+    ListControls(child, text);
+  }
+}
+
+int Help(const char* moduleArgument) {
+  std::printf(
+      "usage: drxbatch prepare <module> <parameters file> <action>...\n"
+      "       drxbatch run <module> <parameters file> <log file>\n"
+      "       drxbatch convert <input file>... <output folder>\n"
+      "       drxbatch --help [<module>]\n"
+      "\n"
+      "prepare plays the actions on the module's job frame, then saves the job's parameters;\n"
+      "run runs the job (batchmain) with those parameters, writing its log, and exits with its code;\n"
+      "convert is one job of the exchange converter: model files (.blix) become part documents,\n"
+      "part documents (.DRXPart) model files, in the output folder (its log is printed).\n"
+      "\n"
+      "Actions of prepare:\n"
+      "  press <control>              fires \"Activate\" on the push button of that name\n"
+      "  select <combo> <line text>   selects the combo line with that text\n"
+      "  check <button> <0|1>         sets the check button\n"
+      "  folder <dir>                 chooses a folder in the open file dialog\n"
+      "  files <dir> <name>...        chooses files of a folder in the open file dialog\n"
+      "  ok <dialog> | cancel <dialog>  closes a dialog with OK or Cancel\n");
+  const std::string module = moduleArgument ? moduleArgument : ConverterModule();
+  std::string error;
+  auto getFrame = reinterpret_cast<GetBatchFrameFunction>(Resolve(module.c_str(), "GetBatchFrame", error));
+  if (!getFrame) {
+    std::printf("\nThe job frame's controls are not listed: %s\n", error.c_str());
+    return 0;
+  }
+  DRXDlgFrame root(nullptr, "DRXBatchJob");
+  DRXBatchFrame* frame = getFrame(&root, DRXString("BatchJob"));
+  if (frame && frame->GetParent() != &root) delete frame;
+  std::string controls;
+  ListControls(&root, controls);
+  std::printf("\nControls of the job frame of %s:\n%s", module.c_str(), controls.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
+    return Help(argc >= 3 ? argv[2] : nullptr);
   if (argc >= 2 && std::strcmp(argv[1], "prepare") == 0) return Prepare(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return Run(argc, argv);
-  return Fail("usage: drxbatch prepare|run <module> <parameters file> ...");
+  if (argc >= 2 && std::strcmp(argv[1], "convert") == 0) return Convert(argc, argv);
+  return Fail("usage: drxbatch prepare|run|convert ... (drxbatch --help tells more)");
 }

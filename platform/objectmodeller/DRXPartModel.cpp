@@ -570,6 +570,16 @@ bool IsParmType(DRXAttrType t) {
 }
 }  // namespace
 
+// g++ 12 at -O2 and above takes the string building below for a copy of an
+// impossible length (a known false positive of libstdc++'s inlined string
+// code): silenced where it arises.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 void DRXPartModelIO::Write(const DRXDocument& document, std::vector<std::string>& lines) {
   lines.clear();
   DRXPartModel* model = document.model_;
@@ -633,6 +643,9 @@ void DRXPartModelIO::Write(const DRXDocument& document, std::vector<std::string>
     lines.push_back("end");
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 bool DRXPartModelIO::Read(DRXDocument& document, const std::vector<std::string>& lines, std::string& message) {
   if (lines.empty()) return true;

@@ -53,6 +53,16 @@ void BLXRecordingSubCmd::CreateFacets(BLXFeatureFacet*& feature, BLXDisplayFacet
   feature = new PfcSubCommandFacet(this);
 }
 
+// g++ 12 at -O2 and above takes the string building below for a copy of an
+// impossible length (a known false positive of libstdc++'s inlined string
+// code): silenced where it arises.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 void BLXRecordingSubCmd::Call(const std::string& name, std::initializer_list<int> values) {
   std::string text = name + "(";
   bool first = true;
@@ -62,6 +72,9 @@ void BLXRecordingSubCmd::Call(const std::string& name, std::initializer_list<int
   }
   calls_.push_back(text + ")");
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 DRXBaseUnknown* BLXRecordingSubCmd::Feature() const {
   BLXStateCommand* command = GetStateCommand();

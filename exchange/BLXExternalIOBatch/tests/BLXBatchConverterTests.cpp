@@ -2,11 +2,15 @@
 // the exchange options, and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "BLXExternalIOBatchTestSupport.h"
 #include "DRXMsgCatalog.h"
+#include "DRXPartModel.h"
 #include "KorCgSplineCurve.h"
 #include "KorSbQrtBSpline.h"
 
@@ -227,7 +231,7 @@ TEST(BLXBatchMain, ThreeTransfersWithOneFailure) {
   EXPECT_EQ(printed, "=> RC = 1\n");
   EXPECT_EQ(BatchTestsJob::Published(), (std::vector<int>{1, 33, 66, 100, 100}));
   const std::string log = BatchTestsJob::Log();
-  EXPECT_TRUE(Contains(log, Report("Error.Open", "broken") + "\n"));
+  EXPECT_TRUE(Contains(log, Report("Error.Open", "broken: a body's member lines are missing") + "\n"));
   EXPECT_TRUE(Contains(log, Report("Error.NbErrors", "1") + "\n" + Report("Info.NbOK", "2") + "\n *** "));
 }
 
@@ -246,6 +250,68 @@ TEST(BLXBatchMain, BadModelFilesFailTheirTransferWithTheirMessage) {
   const std::string log = BatchTestsJob::Log();
   for (const char* name : {"empty", "truncated", "other"}) EXPECT_TRUE(Contains(log, Report("Error.Open", name)));
   EXPECT_FALSE(std::filesystem::exists(job.Out() + "/empty.DRXPart"));
+}
+
+// A file that does not open is reported with the reader's reason, the line
+// and the late type of a part model included.
+TEST(BLXBatchMain, AFileThatDoesNotOpenIsReportedWithTheReadersReason) {
+  BatchTestsJob job;
+  ASSERT_TRUE(DRXRegisterLateType("BLXBatchTestReasonLT") || DRXIsLateTypeKnown("BLXBatchTestReasonLT"));
+  DRXDocument document("Cube");
+  document.AddBody("Cube")->AddMember(KorBrTest_make_unit_cube());
+  ASSERT_NE(DRXGetPartModel(&document)->CreateFeature("BLXBatchTestReasonLT", nullptr), nullptr);
+  std::string message;
+  ASSERT_TRUE(DRXWritePartFile(document, job.In("known.DRXPart").c_str(), message)) << message;
+  std::ifstream in(job.In("known.DRXPart"), std::ios::binary);
+  std::stringstream whole;
+  whole << in.rdbuf();
+  std::string unknown = whole.str();
+  const std::size_t at = unknown.find("BLXBatchTestReasonLT");
+  ASSERT_NE(at, std::string::npos);
+  unknown.replace(at, std::strlen("BLXBatchTestReasonLT"), "BLXBatchTestUnknownLT");
+  const std::size_t line = 1 + static_cast<std::size_t>(std::count(unknown.begin(), unknown.begin() + at, '\n'));
+  const std::size_t model = unknown.find("model ");
+  const std::size_t modelLine =
+      1 + static_cast<std::size_t>(std::count(unknown.begin(), unknown.begin() + model, '\n'));
+  job.WriteParameters({{job.WriteText("unknown.DRXPart", unknown), job.Out(), "blix"},
+                       {job.WriteText("broken.DRXPart", "DRXPart 1\ndocument X\nbody 1 B\n"), job.Out(), "blix"},
+                       {job.WriteText("empty.blix", ""), job.Out(), "DRXPart"}});
+  EXPECT_EQ(RunBatch(), 3);
+  const std::string log = BatchTestsJob::Log();
+  EXPECT_TRUE(Contains(log, Report("Error.Open", "unknown: part model line " + std::to_string(line - modelLine) +
+                                                     ": unknown late type \"BLXBatchTestUnknownLT\"\n")))
+      << log;
+  EXPECT_TRUE(Contains(log, Report("Error.Open", "broken: a body's member lines are missing\n"))) << log;
+  EXPECT_TRUE(Contains(log, Report("Error.Open", "empty: ") + "not a blix model file\n")) << log;
+}
+
+// A part with features becomes a model file of its bodies; the log says that
+// the features were left out.
+TEST(BLXBatchMain, APartWithFeaturesGivesItsBodiesAndSaysTheFeaturesWereLeft) {
+  BatchTestsJob job;
+  ASSERT_TRUE(DRXRegisterLateType("BLXBatchTestFeatureLT") || DRXIsLateTypeKnown("BLXBatchTestFeatureLT"));
+  DRXDocument document("Cube");
+  document.AddBody("Cube")->AddMember(KorBrTest_make_unit_cube());
+  DRXPartModel* model = DRXGetPartModel(&document);
+  ASSERT_NE(model->CreateFeature("BLXBatchTestFeatureLT", nullptr), nullptr);
+  ASSERT_NE(model->CreateFeature("BLXBatchTestFeatureLT", nullptr), nullptr);
+  std::string message;
+  ASSERT_TRUE(DRXWritePartFile(document, job.In("featured.DRXPart").c_str(), message)) << message;
+  job.WriteParameters({{job.In("featured.DRXPart"), job.Out(), "blix"}, {job.WriteCubePart(), job.Out(), "blix"}});
+  ASSERT_EQ(RunBatch(), 0) << BatchTestsJob::Log();
+  const std::string log = BatchTestsJob::Log();
+  EXPECT_TRUE(Contains(log, Report("Warning.FeaturesLeft", "2 (BLXBatchTestFeatureLT, BLXBatchTestFeatureLT)\n") +
+                                Report("Info.TransfertOK", job.Out() + "/featured.blix")))
+      << log;
+  // The part without features says nothing of them.
+  EXPECT_EQ(log.find(Report("Warning.FeaturesLeft")), log.rfind(Report("Warning.FeaturesLeft")));
+  std::unique_ptr<DRXDocument, void (*)(DRXDocument*)> read(
+      DRXReadModelFile((job.Out() + "/featured.blix").c_str(), message), [](DRXDocument* d) {
+        if (d) d->Release();
+      });
+  ASSERT_TRUE(read) << message;
+  // The cube, the one body (read with the shells joined).
+  EXPECT_EQ(read->GetBodies().size(), 1u);
 }
 
 TEST(BLXBatchMain, UnusableInputFolderAndUnwritableOutputFolderFailTheirTransfers) {

@@ -29,15 +29,16 @@ constexpr int kMaxCurveBoundaries = 10000;
 // Smallest weight the readers accept.
 constexpr double kMinWeight = 0.001;
 
-// One diagnostic line on the standard error stream (integers only; reals are
+// The diagnostic line of the last body that failed (last_diagnostic).
+thread_local char g_last_diagnostic[600] = "";
+
+// One diagnostic line, kept for last_diagnostic (integers only; reals are
 // formatted by the caller in the "C" syntax).
 void diag(const char* format, ...) {
-  char line[600];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof(line), format, args);
+  std::vsnprintf(g_last_diagnostic, sizeof(g_last_diagnostic), format, args);
   va_end(args);
-  std::fputs(line, stderr);
 }
 
 // How a body read ended.
@@ -471,6 +472,7 @@ Body read_surface_body(TextReader& in, KorMemory* memory, KorXBspSurface** out) 
 // Frame, body, closing token of a B-spline record.
 template <class Record, class Reader>
 KorResult read_bspline(FILE* file, KorMemory* memory, Record** out, int type, Reader body) {
+  g_last_diagnostic[0] = '\0';
   TextReader in(file);
   KorResult r = find_opening(in, type);
   if (r.ok()) r = read_version_and_attrib(in, type);
@@ -591,6 +593,10 @@ KorResult KorXUtilities::read_KorXBspCurve(FILE* file, KorMemory* memory, KorXBs
   return read_bspline(file, memory, curve, KorXIoBspCurve, read_curve_body);
 }
 
+const char* KorXUtilities::last_diagnostic() {
+  return g_last_diagnostic;
+}
+
 KorResult KorXUtilities::read_KorXBspSurface(FILE* file, KorMemory* memory, KorXBspSurface** surface) {
   if (surface) *surface = nullptr;
   if (!surface || !file || !memory) return KorResult::failure();
@@ -603,6 +609,7 @@ KorResult KorXUtilities::read_KorXBspCurve_as_pointset(FILE* file, KorMemory* me
   if (!curve || !file || !memory) return KorResult::failure();
   const int type = KorXIoPointSet;
   const KorResult failed = fail_message(std::string("--e: failed reading : ") + xtype_name(type));
+  g_last_diagnostic[0] = '\0';
   TextReader in(file);
   KorResult r = find_opening(in, type);
   if (r.ok()) r = read_version_and_attrib(in, type);

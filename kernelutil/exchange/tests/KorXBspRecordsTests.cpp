@@ -286,6 +286,16 @@ TEST(BsplineRecords, NamedRecordsAndNullArguments) {
   memory.Free(c);
 }
 
+// g++ 12 at -O2 and above takes the string building below for a copy of an
+// impossible length (a known false positive of libstdc++'s inlined string
+// code): silenced where it arises.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 TEST(BsplineRecords, WeightedAndUnweightedRationalFiles) {
   CountingMemory memory;
   const std::string with_block = golden("bspcurv_rational.txt");
@@ -311,7 +321,20 @@ TEST(BsplineRecords, WeightedAndUnweightedRationalFiles) {
     memory.Free(c);
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
+// g++ 12 at -O2 and above takes the string building below for a copy of an
+// impossible length (a known false positive of libstdc++'s inlined string
+// code): silenced where it arises.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 TEST(BsplineRecords, WeightLimit) {
   CountingMemory memory;
   const std::string text = golden("bspcurv_rational.txt");
@@ -325,7 +348,8 @@ TEST(BsplineRecords, WeightLimit) {
     KorXBspCurve* c = nullptr;
     const KorResult r = read_text(low, memory, &c);
     EXPECT_EQ(r.message(), "--e: failed reading : bspcurv");
-    EXPECT_EQ(err.text(), "--failed, weight[2] lower to 0.001000\n");
+    EXPECT_EQ(std::string(KorXUtilities::last_diagnostic()), "--failed, weight[2] lower to 0.001000\n");
+    EXPECT_EQ(err.text(), "");  // nothing on the error stream
   }
   std::string exact = text;
   exact.replace(exact.find(third, weights_at), third.size(), " 0.001\n");
@@ -334,6 +358,9 @@ TEST(BsplineRecords, WeightLimit) {
   memory.Free(c);
   EXPECT_EQ(memory.live(), 0u);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(BsplineRecords, BodyDiagnostics) {
   const std::string poly = golden("bspcurv_poly.txt");
@@ -377,7 +404,8 @@ TEST(BsplineRecords, BodyDiagnostics) {
       EXPECT_EQ(c, nullptr) << k.what;
     }
     EXPECT_EQ(r.message(), k.surface ? "--e: failed reading : bspsurf" : "--e: failed reading : bspcurv") << k.what;
-    EXPECT_EQ(err.text(), k.diagnostic) << k.what;
+    EXPECT_EQ(std::string(KorXUtilities::last_diagnostic()), k.diagnostic) << k.what;
+    EXPECT_EQ(err.text(), "") << k.what;  // nothing on the error stream
     EXPECT_EQ(memory.live(), 0u) << k.what;
   }
 }
@@ -499,7 +527,8 @@ TEST(PointSets, Failures) {
     KorXBspCurve* c = nullptr;
     const KorResult r = Access::read_pointset(in.get(), &memory, k.insert, &c);
     EXPECT_EQ(r.message(), k.message) << k.what;
-    EXPECT_EQ(err.text(), k.diagnostic) << k.what;
+    EXPECT_EQ(std::string(KorXUtilities::last_diagnostic()), k.diagnostic) << k.what;
+    EXPECT_EQ(err.text(), "") << k.what;  // nothing on the error stream
     EXPECT_EQ(c, nullptr) << k.what;
     EXPECT_EQ(memory.live(), 0u) << k.what;
   }

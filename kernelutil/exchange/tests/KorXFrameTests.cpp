@@ -232,7 +232,8 @@ TEST(MalformedInput, AbsurdCounts) {
     StderrCapture err;
     const KorResult r = read_with(k.is_surface ? surface : curve, k.text, memory);
     EXPECT_EQ(r.message(), k.is_surface ? "--e: failed reading : bspsurf" : "--e: failed reading : bspcurv") << k.what;
-    EXPECT_EQ(err.text(), k.diagnostic) << k.what;
+    EXPECT_EQ(std::string(KorXUtilities::last_diagnostic()), k.diagnostic) << k.what;
+    EXPECT_EQ(err.text(), "") << k.what;  // nothing on the error stream
     // Refused before anything was allocated.
     EXPECT_EQ(memory.allocations(), 0u) << k.what;
   }
@@ -335,7 +336,8 @@ TEST(MalformedInput, EntryPointsReportDecreasingKnotsAndZeroWeights) {
   KorCgSurface* surface = nullptr;
   EXPECT_EQ(KorXUtilities::read_KorCgSurface(sin.get(), surface).message(), "--e: failed reading : bspsurf");
   EXPECT_EQ(surface, nullptr);
-  EXPECT_EQ(err.text(), "--failed, weight[0] lower to 0.001000\n");
+  EXPECT_EQ(std::string(KorXUtilities::last_diagnostic()), "--failed, weight[0] lower to 0.001000\n");
+  EXPECT_EQ(err.text(), "");  // nothing on the error stream
 }
 
 TEST(MalformedInput, SimpleRecordsNameTheFieldThatIsWrong) {

@@ -418,7 +418,8 @@ TEST_F(GeometryIo, NumbersUseTheCSyntaxUnderAnyLocale) {
       golden("bspcurv_rational.txt").replace(golden("bspcurv_rational.txt").find("rational 1\n") + 11, 24, " 0.0009"));
   KorCgCurve* none = nullptr;
   KorXUtilities::read_KorCgCurve(low.get(), none);
-  const std::string diagnostic = err.text();
+  const std::string diagnostic = KorXUtilities::last_diagnostic();
+  const std::string stderr_text = err.text();
   std::setlocale(LC_ALL, saved.c_str());
 
   ASSERT_TRUE(written.ok());
@@ -426,6 +427,7 @@ TEST_F(GeometryIo, NumbersUseTheCSyntaxUnderAnyLocale) {
   ASSERT_TRUE(read.ok()) << read.message().c_str();
   expect_same_spline(dynamic_cast<const KorCgSplineCurve*>(back)->spl1_map(), c->spl1_map());
   EXPECT_EQ(diagnostic, "--failed, weight[0] lower to 0.001000\n");
+  EXPECT_EQ(stderr_text, "");  // nothing on the error stream
 }
 
 TEST_F(GeometryIo, SurfacesThatCannotBeWrittenGetNoIndex) {

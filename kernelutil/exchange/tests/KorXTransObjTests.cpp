@@ -361,6 +361,16 @@ TEST(KorXTransObjRead, FailedTrimmedFaceDoesNotSpillItsCurves) {
 
 // ---------------------------------------------------------------- bad input
 
+// g++ 12 at -O2 and above takes the string building below for a copy of an
+// impossible length (a known false positive of libstdc++'s inlined string
+// code): silenced where it arises.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 TEST(KorXTransObjBadInput, ChecksOfTheRecordReaders) {
   std::unique_ptr<KorBrShell> cube(KorBrTest_make_unit_cube());
   const std::string shell =
@@ -425,6 +435,9 @@ TEST(KorXTransObjBadInput, ChecksOfTheRecordReaders) {
     EXPECT_STRNE(r.result.message().c_str(), "");
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(KorXTransObjBadInput, EveryCutOfTheTextsFails) {
   KorAssertionRecorder recorder;

@@ -37,11 +37,24 @@ class KorUtlOwnedParameters {
 };
 
 // The value text of a parameter (its one string from get_value_string).
+// g++ 12 at -O2 and above takes the string building below for a copy of an
+// impossible length (a known false positive of libstdc++'s inlined string
+// code): silenced where it arises.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 inline std::string korutl_value_text(const KorUtlParameter& p) {
   KorArray<KorString> out;
   p.get_value_string(out);
   return out.size() == 1 ? out[0].str() : std::string("<") + std::to_string(out.size()) + " strings>";
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // Puts a locale with a decimal comma (de_DE.UTF-8) in force for the whole
 // process while alive, and then restores the locale and LOCPATH that were in

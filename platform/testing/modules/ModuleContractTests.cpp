@@ -60,6 +60,16 @@ std::string StemName(const std::string& path) {
 }
 
 // Every line that is not blank and no comment, as the host runtime reads them.
+// g++ 12 at -O2 and above takes the string building below for a copy of an
+// impossible length (a known false positive of libstdc++'s inlined string
+// code): silenced where it arises.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 std::vector<ModuleEntry> ReadDictionary() {
   std::vector<ModuleEntry> entries;
   std::ifstream in(BLX_MODULE_DICTIONARY);
@@ -82,6 +92,9 @@ std::vector<ModuleEntry> ReadDictionary() {
   }
   return entries;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 const std::vector<ModuleEntry>& Dictionary() {
   static const std::vector<ModuleEntry> entries = ReadDictionary();

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "DRXDesignerSession.h"
+#include "DRXError.h"
 #include "DRXObjectModeler.h"
+#include "DRXPartModel.h"
 
 namespace {
 
@@ -33,6 +35,24 @@ constexpr ScriptGrammar kScriptSteps[] = {
     {"open", "s"},  {"start", "s"}, {"pick", "nnnnnn"}, {"select", "ii"}, {"type", "ss"}, {"set", "ss"},
     {"drag", "in"}, {"click", "i"}, {"menu", "ii"},     {"apply", ""},    {"ok", ""},     {"cancel", ""},
     {"undo", ""},   {"redo", ""},   {"edit", "i"},      {"save", "s"},    {"print", "s"}, {"snapshot", "s?s"},
+};
+
+// The steps with their arguments and what they do, for Help.
+constexpr const char* kScriptStepHelp[][2] = {
+    {"open <part file>", "opens a part document (the first step; bodies no datum holds become datums)"},
+    {"start <command class>", "starts the command of that class"},
+    {"pick x y z dx dy dz", "selects the nearest face the ray meets"},
+    {"select <datum> <face>", "selects face <face> (from 0) of the <datum>-th datum (from 1)"},
+    {"type <widget> <value>", "types a value in an editor of the command's panel"},
+    {"set <widget> <value>", "sets a check button (1/0) or a combo (line), or presses a button"},
+    {"drag <arrow> <length>", "drags an arrow to a length (mm) and releases it"},
+    {"click <arrow>", "clicks an arrow"},
+    {"menu <arrow> <item>", "chooses a context item of an arrow"},
+    {"apply | ok | cancel", "the command's Apply, OK and Cancel"},
+    {"undo | redo", "undoes or redoes the last model transaction"},
+    {"edit <feature>", "double-clicks the <feature>-th feature of the part (from 1)"},
+    {"save <part file>", "writes the part document"},
+    {"print <widget>", "prints \"<widget> <text>\" of the editor <widget> of the running command's panel"},
 };
 
 bool ScriptNumber(const std::string& text, double& value) {
@@ -119,6 +139,20 @@ DRXSpecObject* ScriptNth(DRXPartModel* model, DRXSpecObject::Kind kind, int n) {
   return nullptr;
 }
 
+// Why the part's features did not build: "feature <name> (<late type>): <the
+// update error's message>" for each feature whose last update failed, "; "
+// between them; empty when none did.
+std::string ScriptBuildErrors(DRXPartModel* model) {
+  std::string text;
+  for (const DRXSpecObject_var& object : model ? model->GetObjects() : std::vector<DRXSpecObject_var>{})
+    if (const DRXError* error = object->GetUpdateError()) {
+      const std::string name = object->GetName().empty() ? std::to_string(object->GetId()) : object->GetName();
+      text += (text.empty() ? "" : "; ") + std::string("feature ") + name + " (" + object->GetInstanceLateType() +
+              "): " + error->GetNLSMessage().str();
+    }
+  return text;
+}
+
 }  // namespace
 
 bool DRXSessionScript::Run(std::istream& in, std::ostream& out, const Starter& starter, std::string& error,
@@ -201,10 +235,27 @@ bool DRXSessionScript::Run(std::istream& in, std::ostream& out, const Starter& s
       if (ok) out << "snapshot " << step.args[0] << "\n";
     }
     if (!ok) {
-      if (why.empty()) why = session->GetLog().empty() ? "refused" : session->GetLog().back();
+      if (why.empty()) {
+        // The session's last line repeats the step ("apply: refused"); a
+        // refused step says what the part knows of it.
+        const std::string last = session->GetLog().empty() ? std::string() : session->GetLog().back();
+        why = last.empty() || last == name + ": refused" ? "refused" : last;
+        if (why == "refused")
+          if (const std::string built = ScriptBuildErrors(session->GetModel()); !built.empty()) why += ": " + built;
+      }
       error = ScriptLineError(step.line, name + ": " + why);
       return false;
     }
   }
   return true;
+}
+
+std::string DRXSessionScript::Help() {
+  std::string text;
+  for (const auto& [step, what] : kScriptStepHelp) {
+    std::string line = "  " + std::string(step);
+    line.resize(std::max<std::size_t>(line.size() + 2, 30), ' ');
+    text += line + what + "\n";
+  }
+  return text;
 }

@@ -47,4 +47,7 @@ class DRX_TESTING_SESSION_API DRXSessionScript {
   // true when every step ran, else false with the error in `error`.
   static bool Run(std::istream& in, std::ostream& out, const Starter& starter, std::string& error,
                   const Display& display = Display());
+
+  // The steps a script may hold, one line each ("  open <part file>   opens ...").
+  static std::string Help();
 };

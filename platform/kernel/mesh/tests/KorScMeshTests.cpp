@@ -624,7 +624,9 @@ TEST(KorScMeshSelection, SelectedIteratorsWalkTheCreationOrderAndFollowChangesOn
   std::vector<KorScVertex*> seen;
   for (KorScMeshVertexIterator it(mesh.get(), true); !it.done(); it.next()) {
     seen.push_back(it.current_item());
-    if (it.current_item() == all[60]) ASSERT_TRUE(mesh->remove_vertex(lone[3]));
+    if (it.current_item() == all[60]) {
+      ASSERT_TRUE(mesh->remove_vertex(lone[3]));
+    }
   }
   EXPECT_EQ(std::count(seen.begin(), seen.end(), lone[3]), 0);
   EXPECT_EQ(seen.back(), lone[2]);

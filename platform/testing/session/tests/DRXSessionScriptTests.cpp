@@ -162,3 +162,19 @@ TEST(DRXSessionScript, SnapshotsThePartFromTheViewersViewpoint) {
 }
 
 }  // namespace
+
+// The help names every step a script may hold, at the start of its line, and
+// a step it does not name is no step.
+TEST(DRXSessionScript, HelpNamesEveryStep) {
+  const std::string help = DRXSessionScript::Help();
+  for (const char* step : {"open <part file>", "start <command class>", "pick x y z dx dy dz", "select <datum> <face>",
+                           "type <widget> <value>", "set <widget> <value>", "drag <arrow> <length>", "click <arrow>",
+                           "menu <arrow> <item>", "apply | ok | cancel", "undo | redo", "edit <feature>",
+                           "save <part file>", "print <widget>"})
+    EXPECT_NE(help.find(std::string("  ") + step + "  "), std::string::npos) << step;
+  std::istringstream in("open x.DRXPart\nfly 1\n");
+  std::ostringstream out;
+  std::string error;
+  EXPECT_FALSE(DRXSessionScript::Run(in, out, nullptr, error));
+  EXPECT_EQ(help.find("fly"), std::string::npos);
+}
