@@ -496,7 +496,8 @@ TEST(MalformedInput, ExtraValuesInSplineAndPointSetRecords) {
     const KorResult result = read_with(k.read, k.text, memory);
     EXPECT_EQ(result.code(), KorResult::Error) << k.what;
     EXPECT_EQ(result.message().str(), k.message) << k.what;
-    EXPECT_EQ(err.text(), k.diagnostic) << k.what;
+    EXPECT_EQ(err.text(), "") << k.what;
+    if (!k.diagnostic.empty()) EXPECT_EQ(std::string(KorXUtilities::last_diagnostic()), k.diagnostic) << k.what;
     EXPECT_EQ(memory.live(), 0u) << k.what;
   }
 }
