@@ -169,6 +169,16 @@ bool fillet_arc(const Kor3dPoint& c, const Kor3dPoint& a, const Kor3dPoint& b, K
   return true;
 }
 
+// The centre of the circle through a, b and c; false when they lie (nearly) on one line.
+bool fillet_circumcentre(const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& c, Kor3dPoint& centre) {
+  const Kor3dVector ea = a - c, eb = b - c;
+  const Kor3dVector axis = ea * eb;
+  const double area2 = axis % axis;
+  if (!(area2 > 1e-20 * (ea % ea) * (eb % eb))) return false;
+  centre = c + ((eb * (ea % ea) - ea * (eb % eb)) * axis) / (2.0 * area2);
+  return true;
+}
+
 // The quintic Bezier piece from a (derivatives da, dda) to b (db, ddb).
 void fillet_quintic(const Kor3dPoint& a, const Kor3dVector& da, const Kor3dVector& dda, const Kor3dPoint& b,
                     const Kor3dVector& db, const Kor3dVector& ddb, Kor3dPoint out[6]) {
@@ -690,10 +700,14 @@ KorResult KorBtFilletOperator::perform_operation() {
       if (s.centre.out_of_range()) return fail(MarchingStopped, SectionFolds, "the fillet leaves model space");
       Kor3dPoint p[3];
       for (int k = 0; k < 3; ++k) p[k] = s.centre + (s.contact[k] - s.centre) * (r / s.radius);
+      // The section is the ball's characteristic circle, where the rolling ball touches the fillet: the
+      // circle through the three contacts on the ball (a great circle only where the radius stays put).
+      Kor3dPoint circle = s.centre;
+      if (!fillet_circumcentre(p[0], p[1], p[2], circle)) circle = s.centre;
       if (rational) {
         Kor3dPoint m1, m2;
         double w1 = 1.0, w2 = 1.0;
-        if (!fillet_arc(s.centre, p[0], p[2], m1, w1) || !fillet_arc(s.centre, p[2], p[1], m2, w2))
+        if (!fillet_arc(circle, p[0], p[2], m1, w1) || !fillet_arc(circle, p[2], p[1], m2, w2))
           return fail(MarchingStopped, SectionFolds, "the section turns by half a circle or more");
         poles.insert(poles.end(), {p[0], m1, p[2], m2, p[1]});
         weights.insert(weights.end(), {1.0, w1, 1.0, w2, 1.0});
@@ -702,17 +716,18 @@ KorResult KorBtFilletOperator::perform_operation() {
         // support's normal curvature at its contact (G2) or the ball's (G1).
         Kor3dPoint half[2][6];
         for (int k = 0; k < 2; ++k) {
-          const Kor3dVector ea = p[k] - s.centre, eb = p[2] - s.centre;
+          const Kor3dVector ea = p[k] - circle, eb = p[2] - circle;
           const double angle = ea.angle(eb);
           if (!(angle < kFilletPi - 1e-6) || !(angle > 1e-9))
             return fail(MarchingStopped, SectionFolds, "the section turns by half a circle or more");
           Kor3dVector axis = ea * eb;
           if (!axis.normalize()) return fail(MarchingStopped, SectionFolds, "the section degenerates");
-          const double length = r * angle;
+          const double rc = ea.length();  // the characteristic circle's radius
+          const double length = rc * angle;
           Kor3dVector ta = axis * ea, tb = axis * eb;
           ta.normalize();
           tb.normalize();
-          double kappa_a = 1.0 / r;
+          double kappa_a = 1.0 / rc;
           Kor3dVector toward_a = -(ea / ea.length());
           if (g2[k]) {
             // The support's normal curvature along the section, for the
@@ -728,7 +743,7 @@ KorResult KorBtFilletOperator::perform_operation() {
           }
           const Kor3dVector toward_b = -(eb / eb.length());
           fillet_quintic(p[k], ta * length, toward_a * (kappa_a * length * length), p[2], tb * length,
-                         toward_b * (length * length / r), half[k]);
+                         toward_b * (length * length / rc), half[k]);
         }
         for (int j = 0; j < 6; ++j) poles.push_back(half[0][j]);
         for (int j = 4; j >= 0; --j) poles.push_back(half[1][j]);
@@ -739,34 +754,64 @@ KorResult KorBtFilletOperator::perform_operation() {
     surface.reset(korbt_skin_sections(poles, rational ? &weights : nullptr, n_u, basis_v));
     if (!surface) return fail(MarchingStopped, SectionFolds, "the sections cannot be skinned");
 
-    // Checks between the stations: the exact sections, the G1 angle (and the
-    // G2 curvature) along both supports.
+    // Checks between the stations: the distance from the exact rolling-ball surface, the G1 angle (and
+    // the G2 curvature) along both supports. The exact balls are solved at equal steps between the
+    // stations (the stations' own balls among them); the rolling-ball surface is their envelope, so a
+    // point's signed distance from it is the smallest of |x - c| - r over the balls near it (refined
+    // by a parabola through the three smallest), which also sees a point inside a neighbouring ball.
     g0 = 0.0;
     g1 = 0.0;
     double g2_worst = 0.0;
     bool fine = true;
-    for (int i = 0; i + 1 < n_u && fine; ++i) {
+    constexpr int per_span = kFilletCheckRows + 1;
+    std::vector<Kor3dPoint> ball_centres(static_cast<std::size_t>((n_u - 1) * per_span + 1));
+    std::vector<double> ball_radii(ball_centres.size());
+    for (int i = 0; i < n_u; ++i) {
+      ball_centres[static_cast<std::size_t>(i * per_span)] = stations[i].centre;
+      ball_radii[static_cast<std::size_t>(i * per_span)] = stations[i].radius + offset_;
+    }
+    for (int i = 0; i + 1 < n_u; ++i)
       for (int q = 1; q <= kFilletCheckRows; ++q) {
-        const double f = static_cast<double>(q) / (kFilletCheckRows + 1);
-        const double u = (i + f) / (n_u - 1);
+        const double f = static_cast<double>(q) / per_span;
         Station exact = stations[i];
-        const Kor3dVector t = stations[i].spine;
         exact.centre = stations[i].centre + (stations[i + 1].centre - stations[i].centre) * f;
+        exact.radius = stations[i].radius + (stations[i + 1].radius - stations[i].radius) * f;
         bool lost[3];
         bool below = false;
         for (int k = 0; k < 3; ++k) fillet_closest(work.shells[k], exact.centre, work.contacts[k]);
         const Kor3dPoint o = exact.centre;
-        if (!work.solve(o, t, exact, lost, below)) return fail(work.condition, work.indicator, work.message);
-        const double r = exact.radius + offset_;
-        for (int j = 0; j <= kFilletCheckCols; ++j) {
-          const double v = static_cast<double>(j) / kFilletCheckCols;
-          KorCgSurfaceJet jet;
-          surface->evaluate_jet(KorUVPar(u, v), jet, 1);
-          // Distance from the exact section: off the ball's sphere of the
-          // offset radius, or off the station's plane.
-          const Kor3dPoint& x = jet.position();
-          const double error = rational ? std::fabs(x.distance(exact.centre) - r) : 0.0;
-          g0 = std::max(g0, error);
+        if (!work.solve(o, stations[i].spine, exact, lost, below))
+          return fail(work.condition, work.indicator, work.message);
+        ball_centres[static_cast<std::size_t>(i * per_span + q)] = exact.centre;
+        ball_radii[static_cast<std::size_t>(i * per_span + q)] = exact.radius + offset_;
+      }
+    auto envelope_distance = [&](const Kor3dPoint& x, int index) {
+      const int last = static_cast<int>(ball_centres.size()) - 1;
+      auto e = [&](int j) { return x.distance(ball_centres[static_cast<std::size_t>(j)]) - ball_radii[j]; };
+      int best = std::clamp(index, 0, last);
+      double value = e(best);
+      for (int j = std::max(0, index - 2 * per_span); j <= std::min(last, index + 2 * per_span); ++j)
+        if (e(j) < value) {
+          value = e(j);
+          best = j;
+        }
+      if (best > 0 && best < last) {
+        const double a = e(best - 1), c = e(best + 1);
+        const double curvature = a - 2.0 * value + c;
+        if (curvature > 0.0) value -= (c - a) * (c - a) / (8.0 * curvature);
+      }
+      return value;
+    };
+    for (int i = 0; i + 1 < n_u && fine; ++i) {
+      for (int q = 1; q <= kFilletCheckRows; ++q) {
+        const double f = static_cast<double>(q) / per_span;
+        const double u = (i + f) / (n_u - 1);
+        if (rational) {
+          for (int j = 0; j <= kFilletCheckCols; ++j) {
+            const double v = static_cast<double>(j) / kFilletCheckCols;
+            const Kor3dPoint x = surface->position(KorUVPar(u, v));
+            g0 = std::max(g0, std::fabs(envelope_distance(x, i * per_span + q)));
+          }
         }
         for (int k = 0; k < 2; ++k) {
           const double v = k == 0 ? 0.0 : 1.0;

@@ -6,8 +6,11 @@
 // from real input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
+#include <string>
 
 #include "KorBrContainer.h"
 #include "KorBrDirEdge.h"
@@ -22,6 +25,7 @@
 #include "KorCgTestQuadrics.h"
 #include "KorCgTestSurfaceCurve.h"
 #include "KorFill.h"
+#include "KorSbQrtBSpline.h"
 
 namespace {
 constexpr double kFillPi = 3.14159265358979323846;
@@ -153,6 +157,89 @@ TEST(KorFill, G2FillOnTheWaveIsWithinTheCurvatureTolerance) {
   FillTestMeasure(*run.Face()->geometry(), *wave, *curve, gap, angle);
   EXPECT_LT(gap, 1e-4);
   EXPECT_LT(angle, 1e-4);
+}
+
+// ---- trimmed fills toward exact neighbours
+
+// z = s (a x^2 + b y^2 + c xy + d x) over a box, as an exact bicubic Bezier patch (the quadratic's blossom
+// at the control points).
+KorCgSplineSurface* FillQuadraticPatch(const double q[4], double scale, double x0, double x1, double y0, double y1) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 2, 1);
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      const double dx = x1 - x0, dy = y1 - y0;
+      const double xi = x0 + dx * i / 3.0, yj = y0 + dy * j / 3.0;
+      const double xx = x0 * x0 + 2.0 * x0 * dx * i / 3.0 + dx * dx * i * (i - 1) / 6.0;
+      const double yy = y0 * y0 + 2.0 * y0 * dy * j / 3.0 + dy * dy * j * (j - 1) / 6.0;
+      points.append(Kor3dPoint(xi, yj, scale * (q[0] * xx + q[1] * yy + q[2] * xi * yj + q[3] * xi)));
+    }
+  return new KorCgSplineSurface(basis, basis, points, nullptr, true);
+}
+
+// The hole [x0, x0 + w] x [y0, y0 + w] framed by four neighbour strips of width `frame`; its four sides
+// (the hole patch's boundary curves) in loop order.
+struct FramedHole {
+  std::vector<const KorCgSurface*> neighbours;
+  std::vector<const KorCgCurve*> sides;
+  FramedHole(FillRun& run, const double q[4], double scale, double x0, double y0, double w, double frame) {
+    const double x1 = x0 + w, y1 = y0 + w;
+    const double boxes[4][4] = {{x0, x1, y0 - frame, y0},
+                                {x1, x1 + frame, y0 - frame, y1 + frame},
+                                {x0, x1, y1, y1 + frame},
+                                {x0 - frame, x0, y0 - frame, y1 + frame}};
+    for (const auto& b : boxes) {
+      KorCgSplineSurface* s = FillQuadraticPatch(q, scale, b[0], b[1], b[2], b[3]);
+      run.base.add_member(new KorBrFace(s, true));
+      neighbours.push_back(s);
+    }
+    std::unique_ptr<KorCgSplineSurface> hole(FillQuadraticPatch(q, scale, x0, x1, y0, y1));
+    const int kinds[4] = {1, 0, 1, 0};
+    const double values[4] = {0.0, 1.0, 1.0, 0.0};
+    for (int k = 0; k < 4; ++k) {
+      KorCgCurve* curve = nullptr;
+      EXPECT_TRUE(hole->extract_isoparametric_curve(kinds[k], values[k], curve).ok());
+      if (k >= 2) curve->reverse();
+      run.curves.add_member(curve);
+      sides.push_back(curve);
+    }
+  }
+};
+
+TEST(KorFill, TrimmedFillMeetsExactNeighboursAtEveryContinuity) {
+  const double q[4] = {0.15, -0.10, 0.08, 0.05};
+  for (double scale : {0.3, 0.55, 1.0}) {
+    for (int code : {0, 1, 2}) {
+      const std::string label = "s " + std::to_string(scale) + " G" + std::to_string(code);
+      FillRun run;
+      FramedHole hole(run, q, scale, 1.0, 1.0, 1.0, 1.0);
+      const KorResult result = run.Run(0, {code, code, code, code}, {}, 1e-4, 1e-3, 5.0, true);
+      ASSERT_TRUE(result.ok()) << label << " " << run.op.error_number();
+      EXPECT_EQ(run.States(), KorArray<int>({code, code, code, code})) << label;
+      const KorBrFace* face = run.Face();
+      ASSERT_NE(face, nullptr) << label;
+      EXPECT_FALSE(face->natural_boundary()) << label;
+      for (int k = 0; k < 4; ++k) {
+        double gap = 0.0, angle = 0.0;
+        FillTestMeasure(*face->geometry(), *hole.neighbours[k], *hole.sides[k], gap, angle);
+        EXPECT_LT(gap, 1e-4) << label << " side " << k;
+        if (code >= 1) EXPECT_LT(angle, 1e-3) << label << " side " << k;
+      }
+    }
+  }
+}
+
+TEST(KorFill, FailedRunReportsNoContinuity) {
+  // A neighbour standing upright on the fill plane cannot be met: the run fails and reports no state.
+  FillRun run;
+  run.base.add_member(
+      new KorBrFace(new KorCgPlane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 0, 1)), true));
+  run.curves.add_member(new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0)));
+  run.curves.add_member(new KorCgLine(Kor3dPoint(1, 0, 0), Kor3dVector(0, 1, 0)));
+  run.curves.add_member(new KorCgLine(Kor3dPoint(1, 1, 0), Kor3dVector(-1, 0, 0)));
+  run.curves.add_member(new KorCgLine(Kor3dPoint(0, 1, 0), Kor3dVector(0, -1, 0)));
+  EXPECT_TRUE(run.Run(0, {1, 0, 0, 0}).failed());
+  EXPECT_EQ(run.States().size(), 0u);
 }
 
 // Four lines of a square in z = 0 with a G1 code toward a plane; the codes by position.
