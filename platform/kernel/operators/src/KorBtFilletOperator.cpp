@@ -694,10 +694,19 @@ KorResult KorBtFilletOperator::perform_operation() {
     const int n_u = static_cast<int>(stations.size());
     std::vector<Kor3dPoint> poles;
     std::vector<double> weights;
-    for (const Station& s : stations) {
+    // The section of a station's ball: its poles (and weights) appended; false with the message when it
+    // folds.
+    const char* folds = "";
+    auto section_of = [&](const Station& s, std::vector<Kor3dPoint>& out_poles, std::vector<double>& out_weights) {
       const double r = s.radius + offset_;
-      if (!(r > 1e-9 * (1.0 + s.radius))) return fail(MarchingStopped, SectionFolds, "the offset folds the section");
-      if (s.centre.out_of_range()) return fail(MarchingStopped, SectionFolds, "the fillet leaves model space");
+      if (!(r > 1e-9 * (1.0 + s.radius))) {
+        folds = "the offset folds the section";
+        return false;
+      }
+      if (s.centre.out_of_range()) {
+        folds = "the fillet leaves model space";
+        return false;
+      }
       Kor3dPoint p[3];
       for (int k = 0; k < 3; ++k) p[k] = s.centre + (s.contact[k] - s.centre) * (r / s.radius);
       // The section is the ball's characteristic circle, where the rolling ball touches the fillet: the
@@ -707,10 +716,12 @@ KorResult KorBtFilletOperator::perform_operation() {
       if (rational) {
         Kor3dPoint m1, m2;
         double w1 = 1.0, w2 = 1.0;
-        if (!fillet_arc(circle, p[0], p[2], m1, w1) || !fillet_arc(circle, p[2], p[1], m2, w2))
-          return fail(MarchingStopped, SectionFolds, "the section turns by half a circle or more");
-        poles.insert(poles.end(), {p[0], m1, p[2], m2, p[1]});
-        weights.insert(weights.end(), {1.0, w1, 1.0, w2, 1.0});
+        if (!fillet_arc(circle, p[0], p[2], m1, w1) || !fillet_arc(circle, p[2], p[1], m2, w2)) {
+          folds = "the section turns by half a circle or more";
+          return false;
+        }
+        out_poles.insert(out_poles.end(), {p[0], m1, p[2], m2, p[1]});
+        out_weights.insert(out_weights.end(), {1.0, w1, 1.0, w2, 1.0});
       } else {
         // Two quintic pieces, each meeting the ball's arc data at p3 and a
         // support's normal curvature at its contact (G2) or the ball's (G1).
@@ -718,10 +729,15 @@ KorResult KorBtFilletOperator::perform_operation() {
         for (int k = 0; k < 2; ++k) {
           const Kor3dVector ea = p[k] - circle, eb = p[2] - circle;
           const double angle = ea.angle(eb);
-          if (!(angle < kFilletPi - 1e-6) || !(angle > 1e-9))
-            return fail(MarchingStopped, SectionFolds, "the section turns by half a circle or more");
+          if (!(angle < kFilletPi - 1e-6) || !(angle > 1e-9)) {
+            folds = "the section turns by half a circle or more";
+            return false;
+          }
           Kor3dVector axis = ea * eb;
-          if (!axis.normalize()) return fail(MarchingStopped, SectionFolds, "the section degenerates");
+          if (!axis.normalize()) {
+            folds = "the section degenerates";
+            return false;
+          }
           const double rc = ea.length();  // the characteristic circle's radius
           const double length = rc * angle;
           Kor3dVector ta = axis * ea, tb = axis * eb;
@@ -745,10 +761,13 @@ KorResult KorBtFilletOperator::perform_operation() {
           fillet_quintic(p[k], ta * length, toward_a * (kappa_a * length * length), p[2], tb * length,
                          toward_b * (length * length / rc), half[k]);
         }
-        for (int j = 0; j < 6; ++j) poles.push_back(half[0][j]);
-        for (int j = 4; j >= 0; --j) poles.push_back(half[1][j]);
+        for (int j = 0; j < 6; ++j) out_poles.push_back(half[0][j]);
+        for (int j = 4; j >= 0; --j) out_poles.push_back(half[1][j]);
       }
-    }
+      return true;
+    };
+    for (const Station& s : stations)
+      if (!section_of(s, poles, weights)) return fail(MarchingStopped, SectionFolds, folds);
     const KorSbQrtBSpline basis_v =
         rational ? KorSbQrtBSpline(2, {0.0, 0.5, 1.0}, {3, 2, 3}) : KorSbQrtBSpline(5, {0.0, 0.5, 1.0}, {6, 5, 6});
     surface.reset(korbt_skin_sections(poles, rational ? &weights : nullptr, n_u, basis_v));
@@ -784,6 +803,27 @@ KorResult KorBtFilletOperator::perform_operation() {
           return fail(work.condition, work.indicator, work.message);
         ball_centres[static_cast<std::size_t>(i * per_span + q)] = exact.centre;
         ball_radii[static_cast<std::size_t>(i * per_span + q)] = exact.radius + offset_;
+        if (rational) continue;
+        // Quintic sections: the exact section of this ball (two Bezier pieces over v in [0, 0.5] and
+        // [0.5, 1]) against the surface, each point searched from where it would be skinned.
+        std::vector<Kor3dPoint> section;
+        std::vector<double> unused;
+        if (!section_of(exact, section, unused) || section.size() != 11)
+          return fail(MarchingStopped, SectionFolds, folds);
+        const double u = (i + static_cast<double>(q) / per_span) / (n_u - 1);
+        for (int j = 1; j < kFilletCheckCols; ++j) {
+          const double v = static_cast<double>(j) / kFilletCheckCols;
+          const int piece = v < 0.5 ? 0 : 1;
+          const double t = piece == 0 ? 2.0 * v : 2.0 * v - 1.0;
+          Kor3dPoint b[6];
+          for (int k = 0; k < 6; ++k) b[k] = section[static_cast<std::size_t>(5 * piece + k)];
+          for (int level = 5; level > 0; --level)
+            for (int k = 0; k < level; ++k) b[k] = Kor3dPoint(b[k].vector() * (1.0 - t) + b[k + 1].vector() * t);
+          KorUVPar uv;
+          double d = 0.0;
+          if (KelCgSrfDistPt(surface.get(), b[0], 1e-10, uv, d, KorUVPar(u, v)).failed()) d = HUGE_VAL;
+          g0 = std::max(g0, d);
+        }
       }
     auto envelope_distance = [&](const Kor3dPoint& x, int index) {
       const int last = static_cast<int>(ball_centres.size()) - 1;
