@@ -383,6 +383,15 @@ TEST_F(PatchFromCurves2Supports, NamedHolesMeetTheirTransitionsTowardSupportsOfA
     std::vector<KorCgTestContinuity> measured;
     std::vector<double> reported;
     const int state = Run(c, measured, reported);
+    if (getenv("T63PROBE")) {
+      double g1 = 0, g2 = 0, rep = 0;
+      for (int k = 0; k < 4; ++k) {
+        g1 = std::max(g1, measured[k].g1);
+        g2 = std::max(g2, measured[k].g2);
+        rep = std::max(rep, reported[k]);
+      }
+      printf("PROBE %s: state %d g1 %.3g g2 %.3g reportedG2%% %.3g\n", c.name.c_str(), state, g1, g2, rep);
+    }
     ExpectWithinTolerance(c, state, measured, c.name);
   }
 }

@@ -475,10 +475,21 @@ KorResult KorSweep::run() {
       if (!guide.closest(attach, a, attachDistance) || attachDistance > gap)
         return fail(AttachOffGuide, "the attach point lies off the guide");
     } else {
+      // The profile samples nearest the guide's samples first; the exact closest points only for the
+      // few best of them.
+      const std::vector<Kor3dPoint> onProfile = samples(profile, 129), onGuide = samples(guide, 257);
+      std::vector<std::pair<double, std::size_t>> coarse;
+      for (std::size_t i = 0; i < onProfile.size(); ++i) {
+        double nearest = HUGE_VAL;
+        for (const Kor3dPoint& p : onGuide) nearest = std::min(nearest, p.sq_distance(onProfile[i]));
+        coarse.emplace_back(nearest, i);
+      }
+      const std::size_t keep = std::min<std::size_t>(4, coarse.size());
+      std::partial_sort(coarse.begin(), coarse.begin() + static_cast<std::ptrdiff_t>(keep), coarse.end());
       double best = -1.0;
-      for (const Kor3dPoint& q : samples(profile, 129)) {
+      for (std::size_t k = 0; k < keep; ++k) {
         double g = 0.0, d = 0.0;
-        if (guide.closest(q, g, d) && (best < 0.0 || d < best)) {
+        if (guide.closest(onProfile[coarse[k].second], g, d) && (best < 0.0 || d < best)) {
           best = d;
           a = g;
         }
@@ -680,11 +691,11 @@ KorResult KorSweep::run() {
       between = 0.0;
       betweenAt = at;
       // Fractions of span i of n: the middle, the quarters in the second span from either end, every
-      // sixteenth in the end spans.
+      // eighth in the end spans.
       auto span_fractions = [](int i, int n) {
         std::vector<double> out;
         const int from_end = std::min(i, n - 1 - i);
-        const int steps = from_end == 0 ? 16 : from_end == 1 ? 4 : 2;
+        const int steps = from_end == 0 ? 8 : from_end == 1 ? 4 : 2;
         for (int k = 1; k < steps; ++k) out.push_back(static_cast<double>(k) / steps);
         return out;
       };
