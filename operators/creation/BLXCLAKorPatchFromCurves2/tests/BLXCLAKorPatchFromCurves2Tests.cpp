@@ -352,9 +352,10 @@ constexpr double kPfcG1Tolerance = 0.00436;
 constexpr double kPfcG2Tolerance = 0.05;
 
 void ExpectWithinTolerance(const SupportCase& c, int state, const std::vector<KorCgTestContinuity>& measured,
-                           const std::string& label) {
+                           const std::vector<double>& reported, const std::string& label) {
   ASSERT_EQ(state, 0) << label;
   for (int side = 0; side < 4; ++side) {
+    if (c.transition >= 2) EXPECT_LE(reported[side], 100.0 * kPfcG2Tolerance) << label << " edge " << side;
     EXPECT_LT(measured[side].g0, 1e-3) << label << " side " << side;
     EXPECT_LT(measured[side].g1, kPfcG1Tolerance) << label << " side " << side;
     if (c.transition >= 2) EXPECT_LT(measured[side].g2, kPfcG2Tolerance) << label << " side " << side;
@@ -383,16 +384,7 @@ TEST_F(PatchFromCurves2Supports, NamedHolesMeetTheirTransitionsTowardSupportsOfA
     std::vector<KorCgTestContinuity> measured;
     std::vector<double> reported;
     const int state = Run(c, measured, reported);
-    if (getenv("T63PROBE")) {
-      double g1 = 0, g2 = 0, rep = 0;
-      for (int k = 0; k < 4; ++k) {
-        g1 = std::max(g1, measured[k].g1);
-        g2 = std::max(g2, measured[k].g2);
-        rep = std::max(rep, reported[k]);
-      }
-      printf("PROBE %s: state %d g1 %.3g g2 %.3g reportedG2%% %.3g\n", c.name.c_str(), state, g1, g2, rep);
-    }
-    ExpectWithinTolerance(c, state, measured, c.name);
+    ExpectWithinTolerance(c, state, measured, reported, c.name);
   }
 }
 
@@ -417,7 +409,7 @@ TEST_F(PatchFromCurves2Supports, GeneratedHolesAndSupportsMeetTheirTransitions) 
     std::vector<KorCgTestContinuity> measured;
     std::vector<double> reported;
     const int state = Run(c, measured, reported);
-    ExpectWithinTolerance(c, state, measured, c.name);
+    ExpectWithinTolerance(c, state, measured, reported, c.name);
   }
 }
 
