@@ -52,7 +52,7 @@
 //   deviation_surf      per touch surface the smallest distance of the
 //                       surface's samples to it; per attach surface the
 //                       largest angle between its normal and the x axes used.
-// Result qualities: G0 the largest of the profile and guide deviations.
+// Result qualities: G0 the largest profile deviation.
 // Maxima -1 with empty lists when nothing was measured. After a failed run
 // the deviations measured before the failure stay (-1 for those not reached).
 //

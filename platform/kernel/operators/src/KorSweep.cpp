@@ -723,10 +723,13 @@ KorResult KorSweep::run() {
         }
       const bool across = worst <= tolerance, along = between <= tolerance;
       if ((across && along) || (n_v >= kSweepMaxSamples && n_g >= kSweepMaxSamples)) break;
-      // The profile's samples where the sections miss their own profile, the stations where the
-      // surface misses the sections between them.
-      if (!across) n_v = std::min(kSweepMaxSamples, 2 * n_v - 1);
-      if (!along || n_v >= kSweepMaxSamples) n_g = std::min(kSweepMaxSamples, 2 * n_g - 1);
+      // The profile's samples grow where the sections miss their own profile (in the first passes only,
+      // as for a skin), the stations where the surface misses the sections between them (up to their
+      // cap); a pass that would change nothing ends the refinement with the deviation reported.
+      const int previous_v = n_v, previous_g = n_g;
+      if (!across && pass + 1 < kSweepRefinements) n_v = std::min(kSweepMaxSamples, 2 * n_v - 1);
+      if (!along) n_g = std::min(kSweepMaxSamples, 2 * n_g - 1);
+      if (n_v == previous_v && n_g == previous_g) break;
     }
     stationOfProfile.push_back(a);
     betweenStations = between;
@@ -769,9 +772,9 @@ KorResult KorSweep::run() {
     record(curve_, value, at);
   }
 
-  // The largest measured distance from the exact surface: the quality check of the caller sees a result
-  // that misses the tolerance.
-  qualities_.set_g0_deviation(std::max(curve_.maximum, stringer_.maximum));
+  // The largest measured distance from the exact swept profiles: the quality check of the caller sees a
+  // result that misses the tolerance. (The guide need not lie on the surface: it does not count.)
+  qualities_.set_g0_deviation(curve_.maximum);
 
   if (domain_mode_ == 1 && korgt_apply_domain_mode(*surface, 1).failed())
     return fail(SelfIntersecting, "the surface collapses");

@@ -196,6 +196,9 @@ double SweepAgainstRevolution(const RevolvedSweep& c, double& reported, bool& ok
   KorArray<Kor3dPoint> at;
   KorArray<double> values;
   reported = run.op.deviation_curve(at, values);
+  // The caller's quality check sees the same deviation.
+  EXPECT_TRUE(run.op.result_qualities().has_g0_deviation());
+  EXPECT_EQ(run.op.result_qualities().get_g0_deviation(), reported);
   const KorCgSurface* s = run.surface();
   double worst = 0.0;
   for (int i = 0; i <= 60; ++i)
