@@ -230,16 +230,28 @@ TEST(KorFill, TrimmedFillMeetsExactNeighboursAtEveryContinuity) {
 }
 
 TEST(KorFill, FailedRunReportsNoContinuity) {
-  // A neighbour standing upright on the fill plane cannot be met: the run fails and reports no state.
+  // A fill that is measured and then cannot be kept (no result container): the run fails and reports
+  // no continuity for its pieces.
+  const double q[4] = {0.15, -0.10, 0.08, 0.05};
   FillRun run;
-  run.base.add_member(
-      new KorBrFace(new KorCgPlane(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0), Kor3dVector(0, 0, 1)), true));
-  run.curves.add_member(new KorCgLine(Kor3dPoint(0, 0, 0), Kor3dVector(1, 0, 0)));
-  run.curves.add_member(new KorCgLine(Kor3dPoint(1, 0, 0), Kor3dVector(0, 1, 0)));
-  run.curves.add_member(new KorCgLine(Kor3dPoint(1, 1, 0), Kor3dVector(-1, 0, 0)));
-  run.curves.add_member(new KorCgLine(Kor3dPoint(0, 1, 0), Kor3dVector(0, -1, 0)));
-  EXPECT_TRUE(run.Run(0, {1, 0, 0, 0}).failed());
-  EXPECT_EQ(run.States().size(), 0u);
+  FramedHole hole(run, q, 0.55, 1.0, 1.0, 1.0, 1.0);
+  KorFill op(3, nullptr, nullptr, &run.temporary, true, true, true, true, true);
+  KorGtApproximationOptions options;
+  options.set_G0_length_tolerance(1e-4);
+  options.set_G1_angle_tolerance(1e-3);
+  op.set_parameter(0, 1e-4, 0.5);
+  op.set_curves(&run.curves, {1, 1, 1, 1}, {});
+  op.set_projection_base(run.bases);
+  op.set_single_surface(true, 0.0, -1);
+  op.set_approximation_parameters(options);
+  EXPECT_TRUE(op.run().failed());
+  EXPECT_EQ(op.error_number(), KorFill::UnsoundResult);
+  KorArray<int> states;
+  op.continuity_states(states);
+  EXPECT_EQ(states.size(), 0u);
+  // The same fill kept: every piece meets G1.
+  ASSERT_TRUE(run.Run(0, {1, 1, 1, 1}, {}, 1e-4, 1e-3, 5.0, true).ok());
+  EXPECT_EQ(run.States(), KorArray<int>({1, 1, 1, 1}));
 }
 
 // ---- holes in the wave
