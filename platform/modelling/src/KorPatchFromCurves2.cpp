@@ -451,7 +451,9 @@ KorResult KorPatchFromCurves2::make_result(double g0[4], double g1[4], double g2
         }
       }
     }
-    if (missed < 0) break;
+    // A finer fit helps a result near its tolerance; one far beyond it misses in the transfinite
+    // interpolant itself.
+    if (missed < 0 || dev[1][missed] > 10.0 * g1_limit || dev[2][missed] > 10.0 * g2_limit) break;
     fit_tolerance *= 0.125;
   }
   if (missed >= 0) {

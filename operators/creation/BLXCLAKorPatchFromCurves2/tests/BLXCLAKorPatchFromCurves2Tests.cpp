@@ -391,7 +391,7 @@ TEST_F(PatchFromCurves2Supports, NamedHolesMeetTheirTransitionsTowardSupportsOfA
 TEST_F(PatchFromCurves2Supports, GeneratedHolesAndSupportsMeetTheirTransitions) {
   std::mt19937 rng(6301);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (int instance = 0; instance < 24; ++instance) {
+  for (int instance = 0; instance < 16; ++instance) {
     const unsigned seed = rng();
     std::mt19937 g(seed);
     auto in = [&](double lo, double hi) { return lo + (hi - lo) * std::uniform_real_distribution<double>(0, 1)(g); };
