@@ -31,8 +31,9 @@ constexpr int kFilletMaxStations = 4096;
 constexpr int kFilletNewtonSteps = 40;
 constexpr int kFilletRefinements = 7;
 constexpr int kFilletSeedGrid = 12;
-constexpr int kFilletCheckRows = 4;  // samples between two stations in the checks
-constexpr int kFilletCheckCols = 8;  // samples across a section in the checks
+constexpr int kFilletCheckRows = 4;      // samples between two stations in the checks
+constexpr int kFilletCheckCols = 8;      // samples across a section in the checks
+constexpr int kFilletEnvelopeCols = 32;  // samples across the fillet against the rolling-ball surface
 constexpr double kFilletPi = 3.14159265358979323846;
 
 // A contact of the ball with one shell.
@@ -835,10 +836,16 @@ KorResult KorBtFilletOperator::perform_operation() {
           value = e(j);
           best = j;
         }
-      if (best > 0 && best < last) {
-        const double a = e(best - 1), c = e(best + 1);
-        const double curvature = a - 2.0 * value + c;
-        if (curvature > 0.0) value -= (c - a) * (c - a) / (8.0 * curvature);
+      // The parabola through three neighbouring balls (kept inside the sequence at its ends); its
+      // vertex counts where it lies between the outer two.
+      if (last >= 2) {
+        const int mid = std::clamp(best, 1, last - 1);
+        const double a = e(mid - 1), b = e(mid), c = e(mid + 1);
+        const double curvature = a - 2.0 * b + c;
+        if (curvature > 0.0) {
+          const double offset = 0.5 * (a - c) / curvature;  // vertex at mid + offset
+          if (std::fabs(offset) <= 1.0) value = std::min(value, b - (c - a) * (c - a) / (8.0 * curvature));
+        }
       }
       return value;
     };
@@ -847,8 +854,8 @@ KorResult KorBtFilletOperator::perform_operation() {
         const double f = static_cast<double>(q) / per_span;
         const double u = (i + f) / (n_u - 1);
         if (rational) {
-          for (int j = 0; j <= kFilletCheckCols; ++j) {
-            const double v = static_cast<double>(j) / kFilletCheckCols;
+          for (int j = 0; j <= kFilletEnvelopeCols; ++j) {
+            const double v = static_cast<double>(j) / kFilletEnvelopeCols;
             const Kor3dPoint x = surface->position(KorUVPar(u, v));
             g0 = std::max(g0, std::fabs(envelope_distance(x, i * per_span + q)));
           }
@@ -876,6 +883,30 @@ KorResult KorBtFilletOperator::perform_operation() {
               g2_worst = std::max(g2_worst, 100.0 * std::fabs(kf - ks) / scale);
             }
           }
+        }
+      }
+    }
+    // The end spans once more, every eighth, each row against the exact ball solved there: in the end
+    // spans the skinning's error peaks off the rows above.
+    for (int i : {0, n_u - 2}) {
+      if (!rational || i < 0) continue;
+      for (int k = 1; k < 8; ++k) {
+        const double f = k / 8.0;
+        Station exact = stations[i];
+        exact.centre = stations[i].centre + (stations[i + 1].centre - stations[i].centre) * f;
+        exact.radius = stations[i].radius + (stations[i + 1].radius - stations[i].radius) * f;
+        bool lost[3];
+        bool below = false;
+        for (int c = 0; c < 3; ++c) fillet_closest(work.shells[c], exact.centre, work.contacts[c]);
+        const Kor3dPoint o = exact.centre;
+        if (!work.solve(o, stations[i].spine, exact, lost, below))
+          return fail(work.condition, work.indicator, work.message);
+        const double u = (i + f) / (n_u - 1);
+        const int index = i * per_span + static_cast<int>(std::lround(f * per_span));
+        for (int j = 0; j <= kFilletEnvelopeCols; ++j) {
+          const Kor3dPoint x = surface->position(KorUVPar(u, static_cast<double>(j) / kFilletEnvelopeCols));
+          const double own = x.distance(exact.centre) - (exact.radius + offset_);
+          g0 = std::max(g0, std::fabs(std::min(own, envelope_distance(x, index))));
         }
       }
     }

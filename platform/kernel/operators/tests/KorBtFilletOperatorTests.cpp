@@ -361,15 +361,16 @@ double FilletAgainstRollingBall(const RibShape& shape, double tolerance, double&
   const double y0 = std::min(first.centre.y(), last.centre.y()), y1 = std::max(first.centre.y(), last.centre.y());
   const Kor3dPoint seed = first.centre.y() <= last.centre.y() ? first.centre : last.centre;
   const double seed_radius = first.centre.y() <= last.centre.y() ? first.radius : last.radius;
-  if (!balls.solve(faces, y0, y1, 400, seed, seed_radius)) {
+  // Balls 1/40 apart: the parabola's error between them stays far below the tolerances.
+  if (!balls.solve(faces, y0, y1, static_cast<int>(std::ceil(40.0 * (y1 - y0))), seed, seed_radius)) {
     ok = false;
     return HUGE_VAL;
   }
   const KorCgSurface& s = *f.face()->geometry();
   double worst = 0.0;
-  for (int i = 1; i < 40; ++i)
+  for (int i = 0; i <= 160; ++i)
     for (int j = 0; j <= 16; ++j)
-      worst = std::max(worst, std::fabs(balls.distance(s.position(KorUVPar(i / 60.0, j / 30.0)))));
+      worst = std::max(worst, std::fabs(balls.distance(s.position(KorUVPar(i / 160.0, j / 16.0)))));
   return worst;
 }
 
@@ -381,6 +382,7 @@ TEST(KorBtFilletBetweenStations, CurvedRibsLieOnTheRollingBallSurfaceWithinTheTo
     RibShape shape;
     double tolerance;
   } cases[] = {
+      {"bench rib 100, 1e-3", {100.0, 4.5, 0.3, 0.4, 2.0, 1.5, 0.3, 0.05}, 1e-3},
       {"curved ribs, 1e-4", kCurvedRibShape, 1e-4},
       {"curved ribs, 1e-5", kCurvedRibShape, 1e-5},
       {"narrowing walls, 1e-4", {16.0, 4.0, 0.0, 0.8, 0.0, 0.0, 0.0, 0.0}, 1e-4},
