@@ -39,7 +39,14 @@
 // make_result builds the face (natural boundary, in a shell of its own) into
 // the result container, records a generation from every edge and support
 // entity to the face, and measures each edge against its curve (G0) and its
-// supports (G1 angle, G2 relative, G3 angle), with positions.
+// supports (G1 angle, G2 relative, G3 angle), with positions. An edge with a
+// transition (not linear) whose measured G1 angle exceeds the approximation
+// parameters' G1 angle tolerance, or G2 (transition 2) their G2 relative
+// tolerance (in percent), is built once more on a fit eight times finer
+// (unless it misses by more than ten times the tolerance: then the
+// interpolant itself misses); if it still misses, make_result fails (the deviations stay written) and no face
+// is kept: such a result is never handed out as a success. Two edges span the
+// translational surface, which reaches no transition.
 //
 // Failure switch (tests): set_next_consistency_failure(code) makes the next
 // input_consistent answer false with that code.

@@ -21,8 +21,11 @@
 // surface too); otherwise the march stops (condition 5, indicator 3 or 4).
 //
 // Sections. Transition quality 1 (C0) or 2 (G1): the circular arc p1-p3-p2 of
-// the ball (two great-circle arcs meeting at p3, each an exact rational
-// quadratic), tangent to both supports by construction. Quality 4 (G2): two
+// the ball's characteristic circle, where the rolling ball touches the
+// rolling-ball surface: the circle through the three contacts (a great circle
+// only where the radius does not change), as two exact rational quadratic
+// arcs meeting at p3, tangent to both supports by construction (the circle
+// lies on the ball). Quality 4 (G2): two
 // quintic pieces p1-p3 and p3-p2 matching each support's normal curvature in
 // the section's direction at its contact and the ball's curvature at p3 where
 // they touch the limit. Quality 6 (G3) is not reachable (condition 5,
@@ -37,8 +40,11 @@
 // (korbt_skin_sections): u runs along the fillet over [0, 1], v across from
 // support 1 (v = 0) over the limit (v = 0.5) to support 2 (v = 1). The march's
 // step starts from the fillet's size and is halved until the skinned surface
-// lies within the tolerance of the exact sections between the stations
-// (sampled) and its normal within the G1 angle tolerance of each support's
+// lies within the tolerance of the exact rolling-ball surface between the
+// stations (sampled at four rows per span: the signed distance from the
+// envelope of the exact balls solved at equal steps between the stations,
+// the least |x - c| - r over the balls near the point, refined by a
+// parabola) and its normal within the G1 angle tolerance of each support's
 // along both contacts (G2: the relative curvature difference within the G2
 // tolerance, in percent). Segment types: 1 and 2 fixed station counts (9 and
 // 17, refined only for the tolerance), 3 the default (steps from the
@@ -61,7 +67,8 @@
 // middle line for the limit) and the shell, sampled, with their points; the
 // section planes at the start, middle and end (origin the centre, normal the
 // spine direction, x axis toward p1); result qualities (G0 the skinning's
-// sampled deviation from the exact sections, G1 the largest contact angle,
+// sampled deviation from the exact rolling-ball surface (G1 sections) and
+// of its contact lines from the supports, G1 the largest contact angle,
 // orders and segments of the fillet surface).
 //
 // Error conditions (get_error_condition; the result carries KorBtErr numbers

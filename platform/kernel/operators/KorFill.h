@@ -39,7 +39,7 @@
 // loop's diameter (a floor so that nearly flat stretches do not count as
 // large relative errors). continuity_states per piece: the highest level up
 // to the required one whose errors (and those of every lower level) are
-// within tolerance, -1 when not even G0 is.
+// within tolerance, -1 when not even G0 is; none after a failed run.
 //
 // Multiple surfaces (type 2): the loop's corners (joints turning more than
 // MaxKink; every joint when fewer than three do) split it into N sides; N

@@ -14,7 +14,11 @@
 // Each side carries a transition: 0 position only; 1 (G1) the first cross
 // derivative taken from the supports; 2 (G2) also the second. Where a side
 // runs along an isoparametric line of its support the support's own partials
-// are continued (scaled to the patch's parameter); otherwise the
+// are continued, scaled to the patch's parameter: by the span of the support's
+// cross parameter between the side and the opposite side where the support
+// reaches across the hole (a hole cut from the support), else so that they
+// match the plain Coons cross derivative's length there (a neighbour of any
+// size that ends at the side); otherwise the
 // cross derivative of the plain Coons patch is turned into the support's
 // tangent plane and, for G2, its normal part set to the support's normal
 // curvature. The supports' closest points are searched once over the whole
@@ -69,10 +73,9 @@ struct KorGtPatchSide {
   std::vector<const KorCgSurface*> supports;
   int transition = 0;
   // Whether a side along an isoparametric line of its support continues the
-  // support's own partials (scaled by the support's parameter range, which
-  // suits a support of the patch's own size). Off, the cross derivative of
-  // the plain Coons patch is turned into the support's tangent plane there
-  // too (a support much larger than the patch, such as a fill's neighbour).
+  // support's own partials (scaled to the patch's parameter, see above). Off,
+  // the cross derivative of the plain Coons patch is turned into the
+  // support's tangent plane there too.
   bool continue_isoparametric = true;
   // In place of supports (G1 only): the supports' normals sampled at equal
   // fractions of the side, normals[i] at fraction i / (n - 1) as the side runs

@@ -32,18 +32,27 @@
 //
 // Surface: the sections, sampled at the same profile fractions, are
 // interpolated across (cubic splines through the samples) and along the
-// guide; the sample counts grow until the measured profile deviation is
-// within the tolerance (the approximation options' tolerance, 1e-3 when not
-// used). Domain mode as KorGtDomainMode.h.
+// guide; the sample counts grow until the measured deviation is within the
+// tolerance (the approximation options' tolerance, 1e-3 when not used): the
+// profile at its station against the surface (the profile's samples grow),
+// and for a guided sweep the exact sections between the stations (placed as
+// the stations are) against the surface, at the middle of every span of
+// stations and of profile samples, more densely in the end spans where the
+// interpolation's error peaks off the middle (the stations grow). Domain mode
+// as KorGtDomainMode.h.
 //
 // Deviations (values per item, the position of each item's largest value):
 //   deviation_curve     each profile against the surface (closest distances
-//                       of its samples) at its station;
+//                       of its samples) at its station; a guided sweep's
+//                       profile also counts the exact sections between the
+//                       stations, so that it bounds the surface's distance
+//                       from the exact swept profile;
 //   deviation_stringer  the guide's samples' distance to the surface;
 //   deviation_trimming  the second guide's samples' distance to the surface;
 //   deviation_surf      per touch surface the smallest distance of the
 //                       surface's samples to it; per attach surface the
 //                       largest angle between its normal and the x axes used.
+// Result qualities: G0 the largest profile deviation.
 // Maxima -1 with empty lists when nothing was measured. After a failed run
 // the deviations measured before the failure stay (-1 for those not reached).
 //

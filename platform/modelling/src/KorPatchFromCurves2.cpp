@@ -392,44 +392,75 @@ KorResult KorPatchFromCurves2::make_result(double g0[4], double g1[4], double g2
     side.transition = e->linear ? 0 : e->transition;
     sides.push_back(side);
   }
-  KorCgSplineSurface* built = nullptr;
-  KorGtTransfiniteReport report;
-  const KorResult patched = korgt_transfinite_patch(sides, alternative_, result_tolerance() * 0.5, built, &report);
-  if (patched.failed()) return patched;
-  std::unique_ptr<KorCgSplineSurface> surface(built);
-
-  // Edge measurements: patch side j carries edge (j + alternative) mod n for three and four edges.
+  // Built to half the result tolerance, then measured along every edge. A G1 or G2 edge that misses
+  // its tolerance (the approximation's G1 angle, G2 relative tolerance) is built once more on a finer
+  // fit; a result that still misses it is refused rather than handed out as a success.
   const int n = static_cast<int>(loop_.size());
+  const double g1_limit = approximation_parameters().get_G1_angle_tolerance();
+  const double g2_limit = approximation_parameters().get_G2_relative_tolerance() / 100.0;
+  std::unique_ptr<KorCgSplineSurface> surface;
+  KorGtTransfiniteReport report;
+  KorResult patched;
   double worstG1 = 0.0;
   bool anyG1 = false;
-  for (int j = 0; j < (n == 2 ? 2 : n); ++j) {
-    int side = j;
-    int edge = j;
-    if (n == 2) {
-      side = alternative_ == 1 ? (j == 0 ? 3 : 0) : (j == 0 ? 0 : 1);
-    } else {
-      side = ((j - alternative_) % 4 + 4) % 4;
-    }
-    const Edge& e = *loop_[edge];
-    KorGtBoundaryContinuity m;
-    if (korgt_measure_boundary_distance(*surface, side, *e.curve, 17, m).ok()) {
-      g0[e.index] = m.deviation[0];
-      p0[e.index] = m.position[0];
-    }
-    if (e.supports.empty()) continue;
-    KorGtBoundaryContinuity s;
-    if (korgt_measure_boundary_continuity(*surface, side, e.supports.data(), static_cast<int>(e.supports.size()), 17, 3,
-                                          s)
-            .ok()) {
-      for (int o = 1; o < 4; ++o) {
-        dev[o][e.index] = std::max(0.0, s.deviation[o]);
-        pos[o][e.index] = s.position[o];
+  int missed = -1;  // the edge whose transition is not reached, -1 for none
+  double fit_tolerance = result_tolerance() * 0.5;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    KorCgSplineSurface* built = nullptr;
+    patched = korgt_transfinite_patch(sides, alternative_, fit_tolerance, built, &report);
+    if (patched.failed()) return patched;
+    surface.reset(built);
+    for (int o = 0; o < 4; ++o)
+      for (int k = 0; k < 4; ++k) {
+        dev[o][k] = 0.0;
+        pos[o][k] = Kor3dPoint();
       }
-      if (e.transition >= 1) {
-        worstG1 = std::max(worstG1, dev[1][e.index]);
-        anyG1 = true;
+    worstG1 = 0.0;
+    anyG1 = false;
+    missed = -1;
+    // Edge measurements: patch side j carries edge (j + alternative) mod n for three and four edges.
+    for (int j = 0; j < (n == 2 ? 2 : n); ++j) {
+      int side = j;
+      int edge = j;
+      if (n == 2) {
+        side = alternative_ == 1 ? (j == 0 ? 3 : 0) : (j == 0 ? 0 : 1);
+      } else {
+        side = ((j - alternative_) % 4 + 4) % 4;
+      }
+      const Edge& e = *loop_[edge];
+      KorGtBoundaryContinuity m;
+      if (korgt_measure_boundary_distance(*surface, side, *e.curve, 17, m).ok()) {
+        g0[e.index] = m.deviation[0];
+        p0[e.index] = m.position[0];
+      }
+      if (e.supports.empty()) continue;
+      KorGtBoundaryContinuity s;
+      if (korgt_measure_boundary_continuity(*surface, side, e.supports.data(), static_cast<int>(e.supports.size()), 17,
+                                            3, s)
+              .ok()) {
+        for (int o = 1; o < 4; ++o) {
+          dev[o][e.index] = std::max(0.0, s.deviation[o]);
+          pos[o][e.index] = s.position[o];
+        }
+        if (e.transition >= 1) {
+          worstG1 = std::max(worstG1, dev[1][e.index]);
+          anyG1 = true;
+          if (!e.linear && missed < 0 &&
+              (dev[1][e.index] > g1_limit || (e.transition >= 2 && dev[2][e.index] > g2_limit)))
+            missed = e.index;
+        }
       }
     }
+    // A finer fit helps a result near its tolerance; one far beyond it misses in the transfinite
+    // interpolant itself.
+    if (missed < 0 || dev[1][missed] > 10.0 * g1_limit || dev[2][missed] > 10.0 * g2_limit) break;
+    fit_tolerance *= 0.125;
+  }
+  if (missed >= 0) {
+    surface_ = nullptr;
+    return KorResult::failure(dev[1][missed] > g1_limit
+                                  ? "patch from curves: an edge's tangent transition misses its angle tolerance"
+                                  : "patch from curves: an edge's curvature transition misses its tolerance");
   }
   double worstG0 = report.fit_deviation;
   for (int k = 0; k < 4; ++k) worstG0 = std::max(worstG0, g0[k]);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "BLXAssertionRecorder.h"
@@ -25,6 +27,7 @@
 #include "KorCgLine.h"
 #include "KorCgSplineSurface.h"
 #include "KorFill.h"
+#include "KorSbQrtBSpline.h"
 
 using namespace BLXBodyFixtures;
 
@@ -145,6 +148,56 @@ TEST_F(FillModule, HoleOfTheSquareFilledG1IsPlanarWithStateOne) {
   EXPECT_EQ(out.pointPositions.Size(), 1);
   EXPECT_LT(out.angle, 1e-4);
   EXPECT_EQ(out.scaling, 1.0);
+}
+
+// z = s (0.15 x^2 - 0.10 y^2 + 0.08 xy + 0.05 x) over a box as an exact bicubic Bezier patch.
+KorCgSplineSurface* SaddlePatch(double s, double x0, double x1, double y0, double y1) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 2, 1);
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      const double dx = x1 - x0, dy = y1 - y0;
+      const double xi = x0 + dx * i / 3.0, yj = y0 + dy * j / 3.0;
+      const double xx = x0 * x0 + 2.0 * x0 * dx * i / 3.0 + dx * dx * i * (i - 1) / 6.0;
+      const double yy = y0 * y0 + 2.0 * y0 * dy * j / 3.0 + dy * dy * j * (j - 1) / 6.0;
+      points.append(Kor3dPoint(xi, yj, s * (0.15 * xx - 0.10 * yy + 0.08 * xi * yj + 0.05 * xi)));
+    }
+  return new KorCgSplineSurface(basis, basis, points, nullptr, true);
+}
+
+TEST_F(FillModule, TrimmedFillTowardExactNeighboursSucceedsAtEveryContinuity) {
+  // The hole [1, 2]^2 framed by four exact neighbours; trimmed, at G0, G1 and G2, for a curved saddle.
+  for (double s : {0.55, 1.0})
+    for (int code : {0, 1, 2}) {
+      SCOPED_TRACE(std::to_string(s) + " G" + std::to_string(code));
+      BLXIFillOperator_var op = Create();
+      std::unique_ptr<KorCgSplineSurface> hole(SaddlePatch(s, 1.0, 2.0, 1.0, 2.0));
+      std::vector<KorCgCurve*> sides;
+      const int kinds[4] = {1, 0, 1, 0};
+      const double values[4] = {0.0, 1.0, 1.0, 0.0};
+      for (int k = 0; k < 4; ++k) {
+        KorCgCurve* curve = nullptr;
+        ASSERT_TRUE(hole->extract_isoparametric_curve(kinds[k], values[k], curve).ok());
+        sides.push_back(curve);
+      }
+      BLXBody_var curves = CurvesBody(sides);
+      op->SetCurves(curves);
+      DRXListValBLXBody_var base;
+      const double boxes[4][4] = {{1, 2, 0, 1}, {2, 3, 0, 3}, {1, 2, 2, 3}, {0, 1, 0, 3}};
+      for (const auto& b : boxes)
+        base.Append(ShellBody(factory, new KorBrFace(SaddlePatch(s, b[0], b[1], b[2], b[3]), true)));
+      op->SetProjBase(base);
+      op->SetTrim(1);
+      DRXRawCollint codes;
+      for (int k = 0; k < 4; ++k) codes.Append(code);
+      op->SetRequiredContinuities(codes, DRXListValDRXMathPoint());
+      ASSERT_EQ(Base(op)->Run(), 0);
+      BLXBody_var result;
+      ASSERT_EQ(Base(op)->GetResult(result), S_OK);
+      FillOutputs out(op);
+      ASSERT_EQ(out.states.Size(), 4);
+      for (int k = 1; k <= 4; ++k) EXPECT_EQ(out.states[k], code);
+    }
 }
 
 // Codes 0 and 1 at the middles of the first and the fourth side.

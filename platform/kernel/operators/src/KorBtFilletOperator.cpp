@@ -31,8 +31,9 @@ constexpr int kFilletMaxStations = 4096;
 constexpr int kFilletNewtonSteps = 40;
 constexpr int kFilletRefinements = 7;
 constexpr int kFilletSeedGrid = 12;
-constexpr int kFilletCheckRows = 4;  // samples between two stations in the checks
-constexpr int kFilletCheckCols = 8;  // samples across a section in the checks
+constexpr int kFilletCheckRows = 4;      // samples between two stations in the checks
+constexpr int kFilletCheckCols = 8;      // samples across a section in the checks
+constexpr int kFilletEnvelopeCols = 32;  // samples across the fillet against the rolling-ball surface
 constexpr double kFilletPi = 3.14159265358979323846;
 
 // A contact of the ball with one shell.
@@ -166,6 +167,16 @@ bool fillet_arc(const Kor3dPoint& c, const Kor3dPoint& a, const Kor3dPoint& b, K
   if (!bisector.normalize()) return false;
   weight = std::cos(0.5 * angle);
   middle = c + bisector * (r / weight);
+  return true;
+}
+
+// The centre of the circle through a, b and c; false when they lie (nearly) on one line.
+bool fillet_circumcentre(const Kor3dPoint& a, const Kor3dPoint& b, const Kor3dPoint& c, Kor3dPoint& centre) {
+  const Kor3dVector ea = a - c, eb = b - c;
+  const Kor3dVector axis = ea * eb;
+  const double area2 = axis % axis;
+  if (!(area2 > 1e-20 * (ea % ea) * (eb % eb))) return false;
+  centre = c + ((eb * (ea % ea) - ea * (eb % eb)) * axis) / (2.0 * area2);
   return true;
 }
 
@@ -684,35 +695,56 @@ KorResult KorBtFilletOperator::perform_operation() {
     const int n_u = static_cast<int>(stations.size());
     std::vector<Kor3dPoint> poles;
     std::vector<double> weights;
-    for (const Station& s : stations) {
+    // The section of a station's ball: its poles (and weights) appended; false with the message when it
+    // folds.
+    const char* folds = "";
+    auto section_of = [&](const Station& s, std::vector<Kor3dPoint>& out_poles, std::vector<double>& out_weights) {
       const double r = s.radius + offset_;
-      if (!(r > 1e-9 * (1.0 + s.radius))) return fail(MarchingStopped, SectionFolds, "the offset folds the section");
-      if (s.centre.out_of_range()) return fail(MarchingStopped, SectionFolds, "the fillet leaves model space");
+      if (!(r > 1e-9 * (1.0 + s.radius))) {
+        folds = "the offset folds the section";
+        return false;
+      }
+      if (s.centre.out_of_range()) {
+        folds = "the fillet leaves model space";
+        return false;
+      }
       Kor3dPoint p[3];
       for (int k = 0; k < 3; ++k) p[k] = s.centre + (s.contact[k] - s.centre) * (r / s.radius);
+      // The section is the ball's characteristic circle, where the rolling ball touches the fillet: the
+      // circle through the three contacts on the ball (a great circle only where the radius stays put).
+      Kor3dPoint circle = s.centre;
+      if (!fillet_circumcentre(p[0], p[1], p[2], circle)) circle = s.centre;
       if (rational) {
         Kor3dPoint m1, m2;
         double w1 = 1.0, w2 = 1.0;
-        if (!fillet_arc(s.centre, p[0], p[2], m1, w1) || !fillet_arc(s.centre, p[2], p[1], m2, w2))
-          return fail(MarchingStopped, SectionFolds, "the section turns by half a circle or more");
-        poles.insert(poles.end(), {p[0], m1, p[2], m2, p[1]});
-        weights.insert(weights.end(), {1.0, w1, 1.0, w2, 1.0});
+        if (!fillet_arc(circle, p[0], p[2], m1, w1) || !fillet_arc(circle, p[2], p[1], m2, w2)) {
+          folds = "the section turns by half a circle or more";
+          return false;
+        }
+        out_poles.insert(out_poles.end(), {p[0], m1, p[2], m2, p[1]});
+        out_weights.insert(out_weights.end(), {1.0, w1, 1.0, w2, 1.0});
       } else {
         // Two quintic pieces, each meeting the ball's arc data at p3 and a
         // support's normal curvature at its contact (G2) or the ball's (G1).
         Kor3dPoint half[2][6];
         for (int k = 0; k < 2; ++k) {
-          const Kor3dVector ea = p[k] - s.centre, eb = p[2] - s.centre;
+          const Kor3dVector ea = p[k] - circle, eb = p[2] - circle;
           const double angle = ea.angle(eb);
-          if (!(angle < kFilletPi - 1e-6) || !(angle > 1e-9))
-            return fail(MarchingStopped, SectionFolds, "the section turns by half a circle or more");
+          if (!(angle < kFilletPi - 1e-6) || !(angle > 1e-9)) {
+            folds = "the section turns by half a circle or more";
+            return false;
+          }
           Kor3dVector axis = ea * eb;
-          if (!axis.normalize()) return fail(MarchingStopped, SectionFolds, "the section degenerates");
-          const double length = r * angle;
+          if (!axis.normalize()) {
+            folds = "the section degenerates";
+            return false;
+          }
+          const double rc = ea.length();  // the characteristic circle's radius
+          const double length = rc * angle;
           Kor3dVector ta = axis * ea, tb = axis * eb;
           ta.normalize();
           tb.normalize();
-          double kappa_a = 1.0 / r;
+          double kappa_a = 1.0 / rc;
           Kor3dVector toward_a = -(ea / ea.length());
           if (g2[k]) {
             // The support's normal curvature along the section, for the
@@ -728,45 +760,105 @@ KorResult KorBtFilletOperator::perform_operation() {
           }
           const Kor3dVector toward_b = -(eb / eb.length());
           fillet_quintic(p[k], ta * length, toward_a * (kappa_a * length * length), p[2], tb * length,
-                         toward_b * (length * length / r), half[k]);
+                         toward_b * (length * length / rc), half[k]);
         }
-        for (int j = 0; j < 6; ++j) poles.push_back(half[0][j]);
-        for (int j = 4; j >= 0; --j) poles.push_back(half[1][j]);
+        for (int j = 0; j < 6; ++j) out_poles.push_back(half[0][j]);
+        for (int j = 4; j >= 0; --j) out_poles.push_back(half[1][j]);
       }
-    }
+      return true;
+    };
+    for (const Station& s : stations)
+      if (!section_of(s, poles, weights)) return fail(MarchingStopped, SectionFolds, folds);
     const KorSbQrtBSpline basis_v =
         rational ? KorSbQrtBSpline(2, {0.0, 0.5, 1.0}, {3, 2, 3}) : KorSbQrtBSpline(5, {0.0, 0.5, 1.0}, {6, 5, 6});
     surface.reset(korbt_skin_sections(poles, rational ? &weights : nullptr, n_u, basis_v));
     if (!surface) return fail(MarchingStopped, SectionFolds, "the sections cannot be skinned");
 
-    // Checks between the stations: the exact sections, the G1 angle (and the
-    // G2 curvature) along both supports.
+    // Checks between the stations: the distance from the exact rolling-ball surface, the G1 angle (and
+    // the G2 curvature) along both supports. The exact balls are solved at equal steps between the
+    // stations (the stations' own balls among them); the rolling-ball surface is their envelope, so a
+    // point's signed distance from it is the smallest of |x - c| - r over the balls near it (refined
+    // by a parabola through the three smallest), which also sees a point inside a neighbouring ball.
     g0 = 0.0;
     g1 = 0.0;
     double g2_worst = 0.0;
     bool fine = true;
-    for (int i = 0; i + 1 < n_u && fine; ++i) {
+    constexpr int per_span = kFilletCheckRows + 1;
+    std::vector<Kor3dPoint> ball_centres(static_cast<std::size_t>((n_u - 1) * per_span + 1));
+    std::vector<double> ball_radii(ball_centres.size());
+    for (int i = 0; i < n_u; ++i) {
+      ball_centres[static_cast<std::size_t>(i * per_span)] = stations[i].centre;
+      ball_radii[static_cast<std::size_t>(i * per_span)] = stations[i].radius + offset_;
+    }
+    for (int i = 0; i + 1 < n_u; ++i)
       for (int q = 1; q <= kFilletCheckRows; ++q) {
-        const double f = static_cast<double>(q) / (kFilletCheckRows + 1);
-        const double u = (i + f) / (n_u - 1);
+        const double f = static_cast<double>(q) / per_span;
         Station exact = stations[i];
-        const Kor3dVector t = stations[i].spine;
         exact.centre = stations[i].centre + (stations[i + 1].centre - stations[i].centre) * f;
+        exact.radius = stations[i].radius + (stations[i + 1].radius - stations[i].radius) * f;
         bool lost[3];
         bool below = false;
         for (int k = 0; k < 3; ++k) fillet_closest(work.shells[k], exact.centre, work.contacts[k]);
         const Kor3dPoint o = exact.centre;
-        if (!work.solve(o, t, exact, lost, below)) return fail(work.condition, work.indicator, work.message);
-        const double r = exact.radius + offset_;
-        for (int j = 0; j <= kFilletCheckCols; ++j) {
+        if (!work.solve(o, stations[i].spine, exact, lost, below))
+          return fail(work.condition, work.indicator, work.message);
+        ball_centres[static_cast<std::size_t>(i * per_span + q)] = exact.centre;
+        ball_radii[static_cast<std::size_t>(i * per_span + q)] = exact.radius + offset_;
+        if (rational) continue;
+        // Quintic sections: the exact section of this ball (two Bezier pieces over v in [0, 0.5] and
+        // [0.5, 1]) against the surface, each point searched from where it would be skinned.
+        std::vector<Kor3dPoint> section;
+        std::vector<double> unused;
+        if (!section_of(exact, section, unused) || section.size() != 11)
+          return fail(MarchingStopped, SectionFolds, folds);
+        const double u = (i + static_cast<double>(q) / per_span) / (n_u - 1);
+        for (int j = 1; j < kFilletCheckCols; ++j) {
           const double v = static_cast<double>(j) / kFilletCheckCols;
-          KorCgSurfaceJet jet;
-          surface->evaluate_jet(KorUVPar(u, v), jet, 1);
-          // Distance from the exact section: off the ball's sphere of the
-          // offset radius, or off the station's plane.
-          const Kor3dPoint& x = jet.position();
-          const double error = rational ? std::fabs(x.distance(exact.centre) - r) : 0.0;
-          g0 = std::max(g0, error);
+          const int piece = v < 0.5 ? 0 : 1;
+          const double t = piece == 0 ? 2.0 * v : 2.0 * v - 1.0;
+          Kor3dPoint b[6];
+          for (int k = 0; k < 6; ++k) b[k] = section[static_cast<std::size_t>(5 * piece + k)];
+          for (int level = 5; level > 0; --level)
+            for (int k = 0; k < level; ++k) b[k] = Kor3dPoint(b[k].vector() * (1.0 - t) + b[k + 1].vector() * t);
+          KorUVPar uv;
+          double d = 0.0;
+          if (KelCgSrfDistPt(surface.get(), b[0], 1e-10, uv, d, KorUVPar(u, v)).failed()) d = HUGE_VAL;
+          g0 = std::max(g0, d);
+        }
+      }
+    auto envelope_distance = [&](const Kor3dPoint& x, int index) {
+      const int last = static_cast<int>(ball_centres.size()) - 1;
+      auto e = [&](int j) { return x.distance(ball_centres[static_cast<std::size_t>(j)]) - ball_radii[j]; };
+      int best = std::clamp(index, 0, last);
+      double value = e(best);
+      for (int j = std::max(0, index - 2 * per_span); j <= std::min(last, index + 2 * per_span); ++j)
+        if (e(j) < value) {
+          value = e(j);
+          best = j;
+        }
+      // The parabola through three neighbouring balls (kept inside the sequence at its ends); its
+      // vertex counts where it lies between the outer two.
+      if (last >= 2) {
+        const int mid = std::clamp(best, 1, last - 1);
+        const double a = e(mid - 1), b = e(mid), c = e(mid + 1);
+        const double curvature = a - 2.0 * b + c;
+        if (curvature > 0.0) {
+          const double offset = 0.5 * (a - c) / curvature;  // vertex at mid + offset
+          if (std::fabs(offset) <= 1.0) value = std::min(value, b - (c - a) * (c - a) / (8.0 * curvature));
+        }
+      }
+      return value;
+    };
+    for (int i = 0; i + 1 < n_u && fine; ++i) {
+      for (int q = 1; q <= kFilletCheckRows; ++q) {
+        const double f = static_cast<double>(q) / per_span;
+        const double u = (i + f) / (n_u - 1);
+        if (rational) {
+          for (int j = 0; j <= kFilletEnvelopeCols; ++j) {
+            const double v = static_cast<double>(j) / kFilletEnvelopeCols;
+            const Kor3dPoint x = surface->position(KorUVPar(u, v));
+            g0 = std::max(g0, std::fabs(envelope_distance(x, i * per_span + q)));
+          }
         }
         for (int k = 0; k < 2; ++k) {
           const double v = k == 0 ? 0.0 : 1.0;
@@ -791,6 +883,30 @@ KorResult KorBtFilletOperator::perform_operation() {
               g2_worst = std::max(g2_worst, 100.0 * std::fabs(kf - ks) / scale);
             }
           }
+        }
+      }
+    }
+    // The end spans once more, every eighth, each row against the exact ball solved there: in the end
+    // spans the skinning's error peaks off the rows above.
+    for (int i : {0, n_u - 2}) {
+      if (!rational || i < 0) continue;
+      for (int k = 1; k < 8; ++k) {
+        const double f = k / 8.0;
+        Station exact = stations[i];
+        exact.centre = stations[i].centre + (stations[i + 1].centre - stations[i].centre) * f;
+        exact.radius = stations[i].radius + (stations[i + 1].radius - stations[i].radius) * f;
+        bool lost[3];
+        bool below = false;
+        for (int c = 0; c < 3; ++c) fillet_closest(work.shells[c], exact.centre, work.contacts[c]);
+        const Kor3dPoint o = exact.centre;
+        if (!work.solve(o, stations[i].spine, exact, lost, below))
+          return fail(work.condition, work.indicator, work.message);
+        const double u = (i + f) / (n_u - 1);
+        const int index = i * per_span + static_cast<int>(std::lround(f * per_span));
+        for (int j = 0; j <= kFilletEnvelopeCols; ++j) {
+          const Kor3dPoint x = surface->position(KorUVPar(u, static_cast<double>(j) / kFilletEnvelopeCols));
+          const double own = x.distance(exact.centre) - (exact.radius + offset_);
+          g0 = std::max(g0, std::fabs(std::min(own, envelope_distance(x, index))));
         }
       }
     }

@@ -312,6 +312,8 @@ double KorFill::angle_deviations(KorArray<Kor3dPoint>& positions, KorArray<doubl
 
 KorResult KorFill::fail(int number, const char* message) {
   error_ = number;
+  // A failed run has no result whose continuity could be reported.
+  states_.clear();
   return KorResult::failure(message);
 }
 
@@ -998,10 +1000,21 @@ struct KorFill::Impl {
         const FillPiece& p = pieces[k];
         const int m = 32;
         KorArray<KorUVPar> uv;
+        // The edge keeps the curve; its tolerance covers how far the surface curve's points lie from it
+        // (the fill meets the boundary within its G0 tolerance, not exactly).
+        double apart = 0.0;
         for (int i = 0; i <= m; ++i) {
           double x, y, z;
-          local(p.at(static_cast<double>(i) / m), x, y, z);
+          const Kor3dPoint c = p.at(static_cast<double>(i) / m);
+          local(c, x, y, z);
           uv.append(KorUVPar(std::clamp(u_of(x), 0.0, 1.0) * lu, std::clamp(v_of(y), 0.0, 1.0) * lv));
+          apart = std::max(apart, surface->position(uv[uv.size() - 1]).distance(c));
+          if (i > 0) {  // halfway between two samples the surface curve runs straight in uv
+            const KorUVPar& q0 = uv[uv.size() - 2];
+            const KorUVPar& q1 = uv[uv.size() - 1];
+            const Kor3dPoint half = surface->position(KorUVPar(0.5 * (q0.u() + q1.u()), 0.5 * (q0.v() + q1.v())));
+            apart = std::max(apart, half.distance(p.at((i - 0.5) / m)));
+          }
         }
         const KorSbQrtBSpline linear(1, KorInterval(0.0, static_cast<double>(m)), static_cast<std::size_t>(m) + 1, 1);
         auto* pcurve = new KorBrSplSurfaceCurve(surface, linear, uv, nullptr, KorBrSrfCrvNoIso, false);
@@ -1014,6 +1027,7 @@ struct KorFill::Impl {
           b = s + e - b;
         }
         auto* edge = new KorBrEdge(curve, KorInterval(a, b), false, vertices[k], vertices[(k + 1) % pieces.size()]);
+        if (apart > edge->tolerance()) edge->set_tolerance(1.01 * apart);
         loop->attach_diredge(new KorBrDirEdge(pcurve, KorInterval(0.0, static_cast<double>(m)), edge, false, false));
       }
       auto* boundary = new KorBrBoundary();

@@ -291,17 +291,65 @@ struct KorGtTransfiniteInterpolant::Impl {
     }
   }
 
-  void Prepare() {
-    if (n_sides == 2) {
-      m_u = m_v = 0;
-      return;
-    }
+  // The corner points and the sides' end derivatives, on which the plain Coons cross derivatives rest.
+  void PrepareCorners() {
+    if (n_sides == 2) return;
     c00 = Kor3dPoint() + 0.5 * ((B(0, 0) - Kor3dPoint()) + (B(3, 0) - Kor3dPoint()));
     c10 = Kor3dPoint() + 0.5 * ((B(0, 1) - Kor3dPoint()) + (B(1, 0) - Kor3dPoint()));
     c11 = Kor3dPoint() + 0.5 * ((B(1, 1) - Kor3dPoint()) + (B(2, 1) - Kor3dPoint()));
     c01 = Kor3dPoint() + 0.5 * ((B(2, 0) - Kor3dPoint()) + (B(3, 1) - Kor3dPoint()));
     for (int j = 0; j < 4; ++j)
       for (int e = 0; e < 2; ++e) Bd(j, e, end_d1[j][e], end_d2[j][e]);
+  }
+
+  // The scale of an isoparametric support's cross partial in the patch's cross parameter: the span of
+  // the support's cross parameter between the side and the opposite side where the support reaches
+  // across the hole (a hole cut from the support itself), else the length of the plain Coons cross
+  // derivative measured in the support's partial (a neighbour that ends at the side).
+  double IsoScale(int j, const KorCgSurface& s, int dir, double along) const {
+    const int opposite = (j + 2) % 4;
+    const double fractions[3] = {0.25, 0.5, 0.75};
+    double spans[3], ratios[3];
+    bool across = true;
+    double size = 0.0;
+    for (int i = 0; i < 4; ++i) size = std::max(size, B(i, 0.0).distance(B(i, 1.0)));
+    for (int i = 0; i < 3; ++i) {
+      const double r = fractions[i];
+      const int a = (j == 0 || j == 2) ? 0 : 1;
+      const Kor3dPoint pa = B(a, r), pb = B(a + 2, r);
+      const Kor3dPoint p = j < 2 ? pa : pb;
+      KorUVPar uv, far;
+      double d = 0.0, dfar = 0.0;
+      if (KelCgSrfDistPt(&s, p, 0.0, uv, d).failed()) return 0.0;
+      KorCgSurfaceJet jet;
+      s.evaluate_jet(uv, jet, 1);
+      const Kor3dVector t = dir == 0 ? jet.du() : jet.dv();
+      Kor3dVector c1, c2;
+      CoonsCross(j, r, pa, pb, c1, c2);
+      const double tt = t % t;
+      ratios[i] = tt > 0.0 ? std::fabs(c1 % t) / tt : 0.0;
+      const Kor3dPoint q = B(opposite, r);
+      if (KelCgSrfDistPt(&s, q, 0.0, far, dfar).failed() || dfar > 1e-6 * std::max(size, 1.0)) {
+        across = false;
+      } else {
+        spans[i] = std::fabs((dir == 0 ? far.u() : far.v()) - along);
+        if (!(spans[i] > 0.0)) across = false;
+      }
+    }
+    if (across) {
+      const double mean = (spans[0] + spans[1] + spans[2]) / 3.0;
+      bool agree = true;
+      for (double x : spans) agree = agree && std::fabs(x - mean) <= 1e-6 * mean;
+      if (agree) return mean;
+    }
+    return (ratios[0] + ratios[1] + ratios[2]) / 3.0;
+  }
+
+  void Prepare() {
+    if (n_sides == 2) {
+      m_u = m_v = 0;
+      return;
+    }
     m_v = std::max(sides[0].transition, sides[2].transition);
     m_u = std::max(sides[1].transition, sides[3].transition);
     if (n_sides == 2) m_u = m_v = 0;
@@ -568,6 +616,7 @@ KorResult KorGtTransfiniteInterpolant::set(const std::vector<KorGtPatchSide>& in
   } else {
     for (int j = 0; j < 4; ++j) im.sides[j] = given[(j + im.alternative) % count];
   }
+  im.PrepareCorners();
   // Isoparametric supports: five samples of the side on its nearest support.
   for (int j = 0; j < 4; ++j) {
     PatchSide& side = im.sides[j];
@@ -591,6 +640,10 @@ KorResult KorGtTransfiniteInterpolant::set(const std::vector<KorGtPatchSide>& in
     side.iso = s;
     side.iso_dir = uconst ? 0 : 1;
     side.iso_scale = uconst ? ru.length() : rv.length();
+    if (n > 2) {
+      const double scale = im.IsoScale(j, *s, side.iso_dir, uconst ? uvs[0].u() : uvs[0].v());
+      if (scale > 0.0 && std::isfinite(scale)) side.iso_scale = scale;
+    }
   }
   // The supports' feet along each G1/G2 side, found once.
   for (int j = 0; j < 4; ++j) {

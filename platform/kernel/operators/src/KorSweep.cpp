@@ -36,6 +36,7 @@ constexpr double kSweepSampleTurn = 0.1;
 constexpr int kMinSections = 9, kMinProfileSamples = 17;
 constexpr int kSweepMaxSamples = 1025;
 constexpr int kSweepRefinements = 4;
+constexpr int kSweepGuidedRefinements = 8;  // enough for the stations to double from 9 to the cap
 constexpr int kRailSamples = 512;
 constexpr int kDeviationSamples = 33;
 
@@ -362,6 +363,8 @@ KorResult KorSweep::run() {
   std::unique_ptr<KorCgSplineSurface> surface;
   std::vector<double> stationOfProfile;  // u fraction of each profile's station
   std::vector<bool> profileReversed(profiles.size(), false);
+  double betweenStations = 0.0;  // guided sweep: the largest distance of the exact sections between stations
+  Kor3dPoint betweenStationsAt;
 
   if (sweep_type_ == 0) {
     // Skin through the profiles, each running like the one before.
@@ -472,10 +475,21 @@ KorResult KorSweep::run() {
       if (!guide.closest(attach, a, attachDistance) || attachDistance > gap)
         return fail(AttachOffGuide, "the attach point lies off the guide");
     } else {
+      // The profile samples nearest the guide's samples first; the exact closest points only for the
+      // few best of them.
+      const std::vector<Kor3dPoint> onProfile = samples(profile, 129), onGuide = samples(guide, 257);
+      std::vector<std::pair<double, std::size_t>> coarse;
+      for (std::size_t i = 0; i < onProfile.size(); ++i) {
+        double nearest = HUGE_VAL;
+        for (const Kor3dPoint& p : onGuide) nearest = std::min(nearest, p.sq_distance(onProfile[i]));
+        coarse.emplace_back(nearest, i);
+      }
+      const std::size_t keep = std::min<std::size_t>(4, coarse.size());
+      std::partial_sort(coarse.begin(), coarse.begin() + static_cast<std::ptrdiff_t>(keep), coarse.end());
       double best = -1.0;
-      for (const Kor3dPoint& q : samples(profile, 129)) {
+      for (std::size_t k = 0; k < keep; ++k) {
         double g = 0.0, d = 0.0;
-        if (guide.closest(q, g, d) && (best < 0.0 || d < best)) {
+        if (guide.closest(onProfile[coarse[k].second], g, d) && (best < 0.0 || d < best)) {
           best = d;
           a = g;
         }
@@ -492,13 +506,14 @@ KorResult KorSweep::run() {
       const double dx = direction % start.x, dy = direction % start.y;
       if (std::hypot(dx, dy) > 1e-9) turn = -std::atan2(dy, dx);
     }
+    auto local_at = [&](const Kor3dPoint& q) {
+      const Kor3dVector l = start.local(q);
+      return Kor3dVector(std::cos(turn) * l.x() - std::sin(turn) * l.y(),
+                         std::sin(turn) * l.x() + std::cos(turn) * l.y(), l.z());
+    };
     auto local_profile = [&](int n) {
       std::vector<Kor3dVector> out;
-      for (const Kor3dPoint& q : samples(profile, n)) {
-        const Kor3dVector l = start.local(q);
-        out.emplace_back(std::cos(turn) * l.x() - std::sin(turn) * l.y(),
-                         std::sin(turn) * l.x() + std::cos(turn) * l.y(), l.z());
-      }
+      for (const Kor3dPoint& q : samples(profile, n)) out.push_back(local_at(q));
       return out;
     };
 
@@ -588,43 +603,67 @@ KorResult KorSweep::run() {
       touchPoint = true;
     }
 
+    // The exact section at guide fraction g: the profile's local points placed by the frame there, scaled
+    // and turned by the constraints; false with the error number and message when a constraint fails.
+    const char* why = "";
+    auto section_at = [&](double g, const std::vector<Kor3dVector>& local, std::vector<Kor3dPoint>& out, Frame& f) {
+      if (!frame_at(g, f, number)) {
+        why = "no frame at a station";
+        return false;
+      }
+      double scale = 1.0, rotation = 0.0;
+      if (hasSecond) {
+        Kor3dVector target;
+        number = ConstraintUnreachable;
+        if (!crossing(f, target)) {
+          why = "the second guide misses a section";
+          return false;
+        }
+        const double r0 = std::hypot(secondReference.x(), secondReference.y());
+        const double r1 = std::hypot(target.x(), target.y());
+        if (r1 < 1e-9) {
+          why = "the second guide meets the guide";
+          return false;
+        }
+        scale = r1 / r0;
+        rotation = std::atan2(target.y(), target.x()) - std::atan2(secondReference.y(), secondReference.x());
+      }
+      if (!touchSurfaces.empty()) {
+        const Kor3dVector ray = f.x * touchReference.x() + f.y * touchReference.y();
+        double best = -1.0;
+        for (const SurfaceRef& s : touchSurfaces) {
+          KorArray<KelCgLineSrfHit> hits;
+          if (KelCgSrfIntersectLine(s.surface, Kor3dLine(f.o, ray), 1e-10, hits).failed()) continue;
+          for (const KelCgLineSrfHit& hit : hits)
+            if (hit.s > 1e-9 && (best < 0.0 || hit.s < best)) best = hit.s;
+        }
+        if (best < 0.0) {
+          number = ConstraintUnreachable;
+          why = "a touch surface is out of reach";
+          return false;
+        }
+        scale *= best;
+      }
+      if (touchPoint)
+        scale *= touchStation > 0.0 ? 1.0 + (touchScale - 1.0) * std::min(1.0, g / touchStation) : touchScale;
+      const double c = std::cos(rotation), s = std::sin(rotation);
+      for (const Kor3dVector& q : local)
+        out.push_back(f.place(Kor3dVector(scale * (c * q.x() - s * q.y()), scale * (s * q.x() + c * q.y()), q.z())));
+      return true;
+    };
+
     int n_g = std::max(count_for(turning_of(guide), kMinSections), kMinSections);
     std::vector<Frame> placed;
-    for (int pass = 0; pass < kSweepRefinements; ++pass) {
+    double between = 0.0;
+    Kor3dPoint betweenAt;
+    for (int pass = 0; pass < kSweepGuidedRefinements; ++pass) {
       grid.clear();
       placed.clear();
       const std::vector<Kor3dVector> local = local_profile(n_v);
       for (int i = 0; i < n_g; ++i) {
         const double g = static_cast<double>(i) / (n_g - 1);
         Frame f;
-        if (!frame_at(g, f, number)) return fail(number, "no frame at a station");
-        double scale = 1.0, rotation = 0.0;
-        if (hasSecond) {
-          Kor3dVector target;
-          if (!crossing(f, target)) return fail(ConstraintUnreachable, "the second guide misses a section");
-          const double r0 = std::hypot(secondReference.x(), secondReference.y());
-          const double r1 = std::hypot(target.x(), target.y());
-          if (r1 < 1e-9) return fail(ConstraintUnreachable, "the second guide meets the guide");
-          scale = r1 / r0;
-          rotation = std::atan2(target.y(), target.x()) - std::atan2(secondReference.y(), secondReference.x());
-        }
-        if (!touchSurfaces.empty()) {
-          const Kor3dVector ray = f.x * touchReference.x() + f.y * touchReference.y();
-          double best = -1.0;
-          for (const SurfaceRef& s : touchSurfaces) {
-            KorArray<KelCgLineSrfHit> hits;
-            if (KelCgSrfIntersectLine(s.surface, Kor3dLine(f.o, ray), 1e-10, hits).failed()) continue;
-            for (const KelCgLineSrfHit& hit : hits)
-              if (hit.s > 1e-9 && (best < 0.0 || hit.s < best)) best = hit.s;
-          }
-          if (best < 0.0) return fail(ConstraintUnreachable, "a touch surface is out of reach");
-          scale *= best;
-        }
-        if (touchPoint)
-          scale *= touchStation > 0.0 ? 1.0 + (touchScale - 1.0) * std::min(1.0, g / touchStation) : touchScale;
-        const double c = std::cos(rotation), s = std::sin(rotation);
-        for (const Kor3dVector& q : local)
-          grid.push_back(f.place(Kor3dVector(scale * (c * q.x() - s * q.y()), scale * (s * q.x() + c * q.y()), q.z())));
+        if (!section_at(g, local, grid, f)) return fail(number, why);
         placed.push_back(f);
       }
       for (const Kor3dPoint& p : grid)
@@ -642,14 +681,59 @@ KorResult KorSweep::run() {
       n_u = n_g;
       surface.reset(korbt_skin(grid, n_u, n_v));
       if (!surface) return fail(SelfIntersecting, "the sections cannot be skinned");
-      // The profile at its station against the surface.
+      // The profile at its station against the surface (between its samples).
       Kor3dPoint at;
       const double worst = distance_along(surface.get(), profile, 2 * n_v - 1, a, false, at);
-      if (worst <= tolerance || (n_v >= kSweepMaxSamples && n_g >= kSweepMaxSamples)) break;
-      n_v = std::min(kSweepMaxSamples, 2 * n_v - 1);
-      n_g = std::min(kSweepMaxSamples, 2 * n_g - 1);
+      // Between the stations: the exact sections at the middle of every span, at the profile's samples
+      // and halfway between them, against the surface (each searched from where it was skinned).
+      // The end spans (in both directions) are sampled more densely: there the interpolation's error
+      // peaks off their middle.
+      between = 0.0;
+      betweenAt = at;
+      // Fractions of span i of n: the middle, the quarters in the second span from either end, every
+      // eighth in the end spans.
+      auto span_fractions = [](int i, int n) {
+        std::vector<double> out;
+        const int from_end = std::min(i, n - 1 - i);
+        const int steps = from_end == 0 ? 8 : from_end == 1 ? 4 : 2;
+        for (int k = 1; k < steps; ++k) out.push_back(static_cast<double>(k) / steps);
+        return out;
+      };
+      std::vector<double> fractions;
+      for (int j = 0; j + 1 < n_v; ++j)
+        for (double f : span_fractions(j, n_v - 1)) fractions.push_back((j + f) / (n_v - 1));
+      std::vector<Kor3dVector> dense;
+      for (double f : fractions) dense.push_back(local_at(profile.point(f)));
+      std::vector<Kor3dPoint> exact;
+      for (int i = 0; i + 1 < n_g; ++i)
+        for (double h : span_fractions(i, n_g - 1)) {
+          const double g = (i + h) / (n_g - 1);
+          Frame f;
+          exact.clear();
+          if (!section_at(g, dense, exact, f)) return fail(number, why);
+          for (std::size_t j = 0; j < exact.size(); ++j) {
+            KorUVPar uv;
+            double d = 0.0;
+            if (KelCgSrfDistPt(surface.get(), exact[j], 1e-10, uv, d, KorUVPar(g, fractions[j])).failed()) d = HUGE_VAL;
+            if (d > between) {
+              between = d;
+              betweenAt = exact[j];
+            }
+          }
+        }
+      const bool across = worst <= tolerance, along = between <= tolerance;
+      if ((across && along) || (n_v >= kSweepMaxSamples && n_g >= kSweepMaxSamples)) break;
+      // The profile's samples grow where the sections miss their own profile (in the first passes only,
+      // as for a skin), the stations where the surface misses the sections between them (up to their
+      // cap); a pass that would change nothing ends the refinement with the deviation reported.
+      const int previous_v = n_v, previous_g = n_g;
+      if (!across && pass + 1 < kSweepRefinements) n_v = std::min(kSweepMaxSamples, 2 * n_v - 1);
+      if (!along) n_g = std::min(kSweepMaxSamples, 2 * n_g - 1);
+      if (n_v == previous_v && n_g == previous_g) break;
     }
     stationOfProfile.push_back(a);
+    betweenStations = between;
+    betweenStationsAt = betweenAt;
 
     // Guide, second guide, touch and attach deviations.
     {
@@ -675,14 +759,22 @@ KorResult KorSweep::run() {
     for (std::size_t k = 0; k < attachSurfaces.size(); ++k) record(surf_, attachAngles[k], guide.point(0.0));
   }
 
-  // Profile deviations at their stations.
+  // Profile deviations at their stations; a guided sweep's profile also counts the sections between
+  // the stations, so that its value bounds the surface's distance from the exact swept profile.
   for (std::size_t k = 0; k < profiles.size(); ++k) {
     Kor3dPoint at;
-    record(curve_,
-           distance_along(surface.get(), profiles[k], 2 * n_v - 1, stationOfProfile[k],
-                          sweep_type_ == 0 && profileReversed[k], at),
-           at);
+    double value = distance_along(surface.get(), profiles[k], 2 * n_v - 1, stationOfProfile[k],
+                                  sweep_type_ == 0 && profileReversed[k], at);
+    if (sweep_type_ != 0 && betweenStations > value) {
+      value = betweenStations;
+      at = betweenStationsAt;
+    }
+    record(curve_, value, at);
   }
+
+  // The largest measured distance from the exact swept profiles: the quality check of the caller sees a
+  // result that misses the tolerance. (The guide need not lie on the surface: it does not count.)
+  qualities_.set_g0_deviation(curve_.maximum);
 
   if (domain_mode_ == 1 && korgt_apply_domain_mode(*surface, 1).failed())
     return fail(SelfIntersecting, "the surface collapses");

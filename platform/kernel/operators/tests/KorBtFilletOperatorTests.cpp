@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "KorCgSurface.h"
 #include "KorCgTestContinuity.h"
 #include "KorObjectDependency.h"
+#include "KorSbQrtBSpline.h"
 
 namespace {
 constexpr double kFilletTestPi = 3.14159265358979323846;
@@ -205,6 +208,212 @@ TEST(KorBtFilletOperator, CurvedShellsKeepTheBallTangentAndTheContinuity) {
         EXPECT_GT(g2, 0.5) << side;
       }
     }
+  }
+}
+
+// ---- between the stations: the exact rolling-ball surface
+
+// A one-face shell on the bicubic surface of 8 x 8 poles through f over [0, 1]^2 (control points at the
+// Greville abscissae).
+KorBrShell* RibShell(const std::function<Kor3dPoint(double, double)>& f) {
+  const int poles = 8;
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), static_cast<size_t>(poles - 2), 1);
+  KorArray<double> knots;
+  basis.get_knots(knots);
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j < poles; ++j)
+    for (int i = 0; i < poles; ++i)
+      points.append(
+          f((knots[i + 1] + knots[i + 2] + knots[i + 3]) / 3.0, (knots[j + 1] + knots[j + 2] + knots[j + 3]) / 3.0));
+  KorArray<KorBrFace*> faces;
+  faces.append(new KorBrFace(new KorCgSplineSurface(basis, basis, points, nullptr, true), true));
+  return new KorBrShell(faces, 1e-6, 1e-6);
+}
+
+// A rib along y of the given length: walls x = a1 sin(pi s) + k1 (t - 0.2)^2 and
+// x = width - a2 sin(pi s) - k2 (t - 0.2)^2 going down from z = 1 to z = -8, a top
+// z = lift sin(pi s) - kt (x - width / 2)^2 over them.
+struct RibShape {
+  double length, width, a1, a2, k1, k2, lift, kt;
+};
+struct ShapedRib {
+  std::unique_ptr<KorBrShell> wall1, wall2, top;
+  explicit ShapedRib(const RibShape& r) {
+    wall1.reset(RibShell([=](double s, double t) {
+      return Kor3dPoint(r.a1 * std::sin(kFilletTestPi * s) + r.k1 * (t - 0.2) * (t - 0.2), r.length * s, 1.0 - 9.0 * t);
+    }));
+    wall2.reset(RibShell([=](double s, double t) {
+      return Kor3dPoint(r.width - r.a2 * std::sin(kFilletTestPi * s) - r.k2 * (t - 0.2) * (t - 0.2), r.length * s,
+                        1.0 - 9.0 * t);
+    }));
+    top.reset(RibShell([=](double s, double t) {
+      const double x = -0.5 + (r.width + 1.0) * t;
+      return Kor3dPoint(x, r.length * s,
+                        r.lift * std::sin(kFilletTestPi * s) - r.kt * (x - 0.5 * r.width) * (x - 0.5 * r.width));
+    }));
+  }
+};
+
+// The exact rolling balls of the three shells, found independently: in each plane y = const the ball
+// centre (x, z) and radius r with equal distances to the three faces (Newton on the distances from
+// brute-force closest points, whose gradients are the unit vectors from the feet).
+struct ExactBalls {
+  std::vector<Kor3dPoint> centres;
+  std::vector<double> radii;
+  // The foot of p on the face's surface by Newton from uv (the first one by brute force).
+  static Kor3dPoint Foot(const KorBrFace& face, const Kor3dPoint& p, KorUVPar& uv, bool& seeded) {
+    if (!seeded) {
+      uv = KorCgTest_closest_uv(face, p);
+      seeded = true;
+    }
+    for (int it = 0; it < 20; ++it) {
+      KorCgSurfaceJet jet;
+      face.evaluate_jet(uv, jet, 2);
+      const Kor3dVector d = jet.position() - p;
+      const double fu = d % jet.du(), fv = d % jet.dv();
+      const double a = jet.du() % jet.du() + d % jet.duu(), b = jet.du() % jet.dv() + d % jet.duv(),
+                   c = jet.dv() % jet.dv() + d % jet.dvv();
+      const double det = a * c - b * b;
+      if (!(std::fabs(det) > 1e-300)) break;
+      const double du = (c * fu - b * fv) / det, dv = (a * fv - b * fu) / det;
+      uv = KorUVPar(uv.u() - du, uv.v() - dv);
+      if (std::fabs(du) + std::fabs(dv) < 1e-14) break;
+    }
+    return face.position(uv);
+  }
+  bool solve(const KorBrFace* faces[3], double y0, double y1, int n, Kor3dPoint seed, double seed_radius) {
+    Kor3dPoint c = seed;
+    double r = seed_radius;
+    KorUVPar uvs[3];
+    bool seeded[3] = {false, false, false};
+    for (int k = 0; k <= n; ++k) {
+      const double y = y0 + (y1 - y0) * k / n;
+      c = Kor3dPoint(c.x(), y, c.z());
+      bool converged = false;
+      for (int it = 0; it < 30 && !converged; ++it) {
+        double a[3][4];
+        for (int i = 0; i < 3; ++i) {
+          const Kor3dPoint foot = Foot(*faces[i], c, uvs[i], seeded[i]);
+          const Kor3dVector d = c - foot;
+          const double len = d.length();
+          if (!(len > 0.0)) return false;
+          a[i][0] = d.x() / len;
+          a[i][1] = d.z() / len;
+          a[i][2] = -1.0;
+          a[i][3] = -(len - r);
+        }
+        // Cramer's rule on the 3 x 3 system.
+        auto det = [](double m[3][3]) {
+          return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                 m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        };
+        double m[3][3];
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) m[i][j] = a[i][j];
+        const double d0 = det(m);
+        if (!(std::fabs(d0) > 1e-14)) return false;
+        double x[3];
+        for (int col = 0; col < 3; ++col) {
+          double mc[3][3];
+          for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) mc[i][j] = j == col ? a[i][3] : a[i][j];
+          x[col] = det(mc) / d0;
+        }
+        c = Kor3dPoint(c.x() + x[0], y, c.z() + x[1]);
+        r += x[2];
+        converged = std::fabs(x[0]) + std::fabs(x[1]) + std::fabs(x[2]) < 1e-12;
+      }
+      if (!converged) return false;
+      centres.push_back(c);
+      radii.push_back(r);
+    }
+    return true;
+  }
+  // Signed distance of p from the union of the balls (negative inside), refined by a parabola.
+  double distance(const Kor3dPoint& p) const {
+    std::size_t best = 0;
+    auto e = [&](std::size_t i) { return p.distance(centres[i]) - radii[i]; };
+    for (std::size_t i = 1; i < centres.size(); ++i)
+      if (e(i) < e(best)) best = i;
+    double value = e(best);
+    if (best > 0 && best + 1 < centres.size()) {
+      const double a = e(best - 1), c = e(best + 1), k = a - 2.0 * value + c;
+      if (k > 0.0) value -= (c - a) * (c - a) / (8.0 * k);
+    }
+    return value;
+  }
+};
+
+// Runs the rational (G1) fillet of the rib at the tolerance; the largest distance of a dense sample of
+// the fillet from the exact rolling-ball surface, and the reported G0 quality.
+double FilletAgainstRollingBall(const RibShape& shape, double tolerance, double& reported, bool& ok) {
+  ShapedRib rib(shape);
+  Fillet f(rib.wall1.get(), rib.wall2.get(), rib.top.get());
+  f.op.approximation_options().use_deviation_tolerance(true);
+  f.op.approximation_options().set_tolerance(tolerance);
+  ok = f.run().ok() && f.face();
+  if (!ok) return HUGE_VAL;
+  reported = f.op.get_result_qualities().get_g0_deviation();
+  const KorBrFace* faces[3] = {rib.wall1->face(0), rib.wall2->face(0), rib.top->face(0)};
+  const KorBtFilletOperator::Station& first = f.op.stations().front();
+  const KorBtFilletOperator::Station& last = f.op.stations().back();
+  ExactBalls balls;
+  const double y0 = std::min(first.centre.y(), last.centre.y()), y1 = std::max(first.centre.y(), last.centre.y());
+  const Kor3dPoint seed = first.centre.y() <= last.centre.y() ? first.centre : last.centre;
+  const double seed_radius = first.centre.y() <= last.centre.y() ? first.radius : last.radius;
+  // Balls 1/40 apart: the parabola's error between them stays far below the tolerances.
+  if (!balls.solve(faces, y0, y1, static_cast<int>(std::ceil(40.0 * (y1 - y0))), seed, seed_radius)) {
+    ok = false;
+    return HUGE_VAL;
+  }
+  const KorCgSurface& s = *f.face()->geometry();
+  double worst = 0.0;
+  for (int i = 0; i <= 160; ++i)
+    for (int j = 0; j <= 16; ++j)
+      worst = std::max(worst, std::fabs(balls.distance(s.position(KorUVPar(i / 160.0, j / 16.0)))));
+  return worst;
+}
+
+const RibShape kCurvedRibShape{20.0, 4.5, 0.3, 0.4, 2.0, 1.5, 0.3, 0.05};
+
+TEST(KorBtFilletBetweenStations, CurvedRibsLieOnTheRollingBallSurfaceWithinTheTolerance) {
+  const struct {
+    const char* name;
+    RibShape shape;
+    double tolerance;
+  } cases[] = {
+      {"bench rib 100, 1e-3", {100.0, 4.5, 0.3, 0.4, 2.0, 1.5, 0.3, 0.05}, 1e-3},
+      {"curved ribs, 1e-4", kCurvedRibShape, 1e-4},
+      {"curved ribs, 1e-5", kCurvedRibShape, 1e-5},
+      {"narrowing walls, 1e-4", {16.0, 4.0, 0.0, 0.8, 0.0, 0.0, 0.0, 0.0}, 1e-4},
+      {"arched top between straight walls, 1e-4", {24.0, 5.0, 0.0, 0.0, 0.5, 0.5, 1.2, 0.02}, 1e-4},
+  };
+  for (const auto& c : cases) {
+    double reported = -1.0;
+    bool ok = false;
+    const double measured = FilletAgainstRollingBall(c.shape, c.tolerance, reported, ok);
+    ASSERT_TRUE(ok) << c.name;
+    EXPECT_LE(measured, c.tolerance) << c.name;
+    EXPECT_LE(reported, c.tolerance) << c.name;
+    EXPECT_GE(reported * 1.05 + 1e-9, measured) << c.name << " reported " << reported;
+  }
+}
+
+TEST(KorBtFilletBetweenStations, GeneratedRibsLieOnTheRollingBallSurface) {
+  std::mt19937 rng(6306);
+  for (int instance = 0; instance < 10; ++instance) {
+    const unsigned seed = rng();
+    std::mt19937 g(seed);
+    auto in = [&](double lo, double hi) { return lo + (hi - lo) * std::uniform_real_distribution<double>(0, 1)(g); };
+    const RibShape shape{in(12.0, 30.0), in(3.5, 5.5), in(0.0, 0.5), in(0.0, 0.5),
+                         in(0.0, 2.0),   in(0.0, 2.0), in(0.0, 0.6), in(0.0, 0.06)};
+    const double tolerance = g() % 2 ? 1e-4 : 1e-5;
+    double reported = -1.0;
+    bool ok = false;
+    const double measured = FilletAgainstRollingBall(shape, tolerance, reported, ok);
+    ASSERT_TRUE(ok) << "seed " << seed;
+    EXPECT_LE(measured, tolerance) << "seed " << seed;
+    EXPECT_GE(reported * 1.05 + 1e-9, measured) << "seed " << seed << " reported " << reported;
   }
 }
 

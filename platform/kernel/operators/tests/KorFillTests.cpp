@@ -6,8 +6,11 @@
 // from real input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
+#include <string>
 
 #include "KorBrContainer.h"
 #include "KorBrDirEdge.h"
@@ -22,6 +25,7 @@
 #include "KorCgTestQuadrics.h"
 #include "KorCgTestSurfaceCurve.h"
 #include "KorFill.h"
+#include "KorSbQrtBSpline.h"
 
 namespace {
 constexpr double kFillPi = 3.14159265358979323846;
@@ -71,10 +75,10 @@ Kor3dVector FillTestNormal(const KorCgSurface& s, const KorUVPar& uv) {
 // Largest gap and normal angle between the fill and a neighbour along a curve,
 // by brute-force closest points on both.
 void FillTestMeasure(const KorCgSurface& fill, const KorCgSurface& neighbour, const KorCgCurve& curve, double& gap,
-                     double& angle) {
+                     double& angle, int samples = 40) {
   gap = angle = 0.0;
-  for (int k = 0; k < 40; ++k) {
-    const double t = curve.start_param() + (curve.end_param() - curve.start_param()) * (k + 0.25) / 40.0;
+  for (int k = 0; k < samples; ++k) {
+    const double t = curve.start_param() + (curve.end_param() - curve.start_param()) * (k + 0.25) / samples;
     const Kor3dPoint c = curve.position(t);
     const KorUVPar a = KorCgTest_closest_uv(fill, c), b = KorCgTest_closest_uv(neighbour, c);
     gap = std::max(gap, fill.position(a).distance(c));
@@ -153,6 +157,230 @@ TEST(KorFill, G2FillOnTheWaveIsWithinTheCurvatureTolerance) {
   FillTestMeasure(*run.Face()->geometry(), *wave, *curve, gap, angle);
   EXPECT_LT(gap, 1e-4);
   EXPECT_LT(angle, 1e-4);
+}
+
+// ---- trimmed fills toward exact neighbours
+
+// z = s (a x^2 + b y^2 + c xy + d x) over a box, as an exact bicubic Bezier patch (the quadratic's blossom
+// at the control points).
+KorCgSplineSurface* FillQuadraticPatch(const double q[4], double scale, double x0, double x1, double y0, double y1) {
+  const KorSbQrtBSpline basis(3, KorInterval(0.0, 1.0), 2, 1);
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+      const double dx = x1 - x0, dy = y1 - y0;
+      const double xi = x0 + dx * i / 3.0, yj = y0 + dy * j / 3.0;
+      const double xx = x0 * x0 + 2.0 * x0 * dx * i / 3.0 + dx * dx * i * (i - 1) / 6.0;
+      const double yy = y0 * y0 + 2.0 * y0 * dy * j / 3.0 + dy * dy * j * (j - 1) / 6.0;
+      points.append(Kor3dPoint(xi, yj, scale * (q[0] * xx + q[1] * yy + q[2] * xi * yj + q[3] * xi)));
+    }
+  return new KorCgSplineSurface(basis, basis, points, nullptr, true);
+}
+
+// The hole [x0, x0 + w] x [y0, y0 + w] framed by four neighbour strips of width `frame`; its four sides
+// (the hole patch's boundary curves) in loop order.
+struct FramedHole {
+  std::vector<const KorCgSurface*> neighbours;
+  std::vector<const KorCgCurve*> sides;
+  FramedHole(FillRun& run, const double q[4], double scale, double x0, double y0, double w, double frame) {
+    const double x1 = x0 + w, y1 = y0 + w;
+    const double boxes[4][4] = {{x0, x1, y0 - frame, y0},
+                                {x1, x1 + frame, y0 - frame, y1 + frame},
+                                {x0, x1, y1, y1 + frame},
+                                {x0 - frame, x0, y0 - frame, y1 + frame}};
+    for (const auto& b : boxes) {
+      KorCgSplineSurface* s = FillQuadraticPatch(q, scale, b[0], b[1], b[2], b[3]);
+      run.base.add_member(new KorBrFace(s, true));
+      neighbours.push_back(s);
+    }
+    std::unique_ptr<KorCgSplineSurface> hole(FillQuadraticPatch(q, scale, x0, x1, y0, y1));
+    const int kinds[4] = {1, 0, 1, 0};
+    const double values[4] = {0.0, 1.0, 1.0, 0.0};
+    for (int k = 0; k < 4; ++k) {
+      KorCgCurve* curve = nullptr;
+      EXPECT_TRUE(hole->extract_isoparametric_curve(kinds[k], values[k], curve).ok());
+      if (k >= 2) curve->reverse();
+      run.curves.add_member(curve);
+      sides.push_back(curve);
+    }
+  }
+};
+
+TEST(KorFill, TrimmedFillMeetsExactNeighboursAtEveryContinuity) {
+  const double q[4] = {0.15, -0.10, 0.08, 0.05};
+  for (double scale : {0.3, 0.55, 1.0}) {
+    for (int code : {0, 1, 2}) {
+      const std::string label = "s " + std::to_string(scale) + " G" + std::to_string(code);
+      FillRun run;
+      FramedHole hole(run, q, scale, 1.0, 1.0, 1.0, 1.0);
+      const KorResult result = run.Run(0, {code, code, code, code}, {}, 1e-4, 1e-3, 5.0, true);
+      ASSERT_TRUE(result.ok()) << label << " " << run.op.error_number();
+      EXPECT_EQ(run.States(), KorArray<int>({code, code, code, code})) << label;
+      const KorBrFace* face = run.Face();
+      ASSERT_NE(face, nullptr) << label;
+      EXPECT_FALSE(face->natural_boundary()) << label;
+      for (int k = 0; k < 4; ++k) {
+        double gap = 0.0, angle = 0.0;
+        FillTestMeasure(*face->geometry(), *hole.neighbours[k], *hole.sides[k], gap, angle, 12);
+        EXPECT_LT(gap, 1e-4) << label << " side " << k;
+        if (code >= 1) EXPECT_LT(angle, 1e-3) << label << " side " << k;
+      }
+    }
+  }
+}
+
+TEST(KorFill, FailedRunReportsNoContinuity) {
+  // A fill that is measured and then cannot be kept (no result container): the run fails and reports
+  // no continuity for its pieces.
+  const double q[4] = {0.15, -0.10, 0.08, 0.05};
+  FillRun run;
+  FramedHole hole(run, q, 0.55, 1.0, 1.0, 1.0, 1.0);
+  KorFill op(3, nullptr, nullptr, &run.temporary, true, true, true, true, true);
+  KorGtApproximationOptions options;
+  options.set_G0_length_tolerance(1e-4);
+  options.set_G1_angle_tolerance(1e-3);
+  op.set_parameter(0, 1e-4, 0.5);
+  op.set_curves(&run.curves, {1, 1, 1, 1}, {});
+  op.set_projection_base(run.bases);
+  op.set_single_surface(true, 0.0, -1);
+  op.set_approximation_parameters(options);
+  EXPECT_TRUE(op.run().failed());
+  EXPECT_EQ(op.error_number(), KorFill::UnsoundResult);
+  KorArray<int> states;
+  op.continuity_states(states);
+  EXPECT_EQ(states.size(), 0u);
+  // The same fill kept: every piece meets G1.
+  ASSERT_TRUE(run.Run(0, {1, 1, 1, 1}, {}, 1e-4, 1e-3, 5.0, true).ok());
+  EXPECT_EQ(run.States(), KorArray<int>({1, 1, 1, 1}));
+}
+
+// ---- holes in the wave
+
+// Normal curvature of a surface at uv in the 3D tangent direction d, from central differences of
+// positions only (the first fundamental form maps d into uv).
+double FillTestCurvature(const KorCgSurface& s, const KorUVPar& uv, const Kor3dVector& d, const Kor3dVector& n) {
+  const double h = 1e-4;
+  auto at = [&](double du, double dv) { return s.position(KorUVPar(uv.u() + du, uv.v() + dv)); };
+  const Kor3dPoint p = at(0, 0);
+  const Kor3dVector su = (at(h, 0) - at(-h, 0)) / (2 * h), sv = (at(0, h) - at(0, -h)) / (2 * h);
+  const Kor3dVector suu = ((at(h, 0) - p) - (p - at(-h, 0))) / (h * h);
+  const Kor3dVector svv = ((at(0, h) - p) - (p - at(0, -h))) / (h * h);
+  const Kor3dVector suv = ((at(h, h) - at(h, -h)) - (at(-h, h) - at(-h, -h))) / (4 * h * h);
+  const double e = su % su, f = su % sv, g = sv % sv, det = e * g - f * f;
+  const double a = (g * (d % su) - f * (d % sv)) / det, b = (e * (d % sv) - f * (d % su)) / det;
+  const Kor3dVector w = su * a + sv * b;
+  return (n % (suu * (a * a) + suv * (2 * a * b) + svv * (b * b))) / (w % w);
+}
+
+// Largest relative difference of the normal curvatures across the curve between the fill and the
+// neighbour, floored at 0.1 / diameter as the fill measures it.
+double FillTestCurvatureGap(const KorCgSurface& fill, const KorCgSurface& neighbour, const KorCgCurve& curve,
+                            double diameter) {
+  double worst = 0.0;
+  for (int k = 0; k < 8; ++k) {
+    const double t = curve.start_param() + (curve.end_param() - curve.start_param()) * (k + 0.4) / 8.0;
+    const Kor3dPoint c = curve.position(t);
+    Kor3dVector tangent = curve.position(t + 1e-6) - curve.position(t - 1e-6);
+    const KorUVPar a = KorCgTest_closest_uv(fill, c), b = KorCgTest_closest_uv(neighbour, c);
+    const Kor3dVector nf = FillTestNormal(fill, a);
+    Kor3dVector nn = FillTestNormal(neighbour, b);
+    if (nn % nf < 0.0) nn = -nn;
+    Kor3dVector across = nf * tangent;
+    if (!across.normalize()) continue;
+    const double kf = FillTestCurvature(fill, a, across, nf), kn = FillTestCurvature(neighbour, b, across, nn);
+    worst = std::max(worst, std::fabs(kf - kn) / std::max({std::fabs(kf), std::fabs(kn), 0.1 / diameter}));
+  }
+  return worst;
+}
+
+// A hole in the 10 x 10 wave: a rectangle [x0, x0 + w] x [y0, y0 + h] of isoparametric sides, or (round) the
+// ellipse of those radii about (x0, y0), filled at G0, G1 and G2 (trimmed or not) within the default
+// tolerances, measured here.
+struct WaveHole {
+  double x0, y0, w, h;
+  bool round, trim;
+};
+constexpr double kWaveG0 = 1e-3, kWaveG1 = 0.00436, kWaveG2 = 0.05;
+
+void FillWaveHole(const WaveHole& hole, const std::string& label) {
+  for (int code : {0, 1, 2}) {
+    FillRun run;
+    KorCgSplineSurface* wave = KorBrTest_make_wave_surface(20, 10.0, 0.87);
+    run.base.add_member(new KorBrFace(wave, true));
+    std::vector<const KorCgCurve*> sides;
+    double diameter = std::hypot(hole.w, hole.h);
+    if (hole.round) {
+      KorCgCurve* c = KorCgTest_make_uv_circle_curve(wave, KorUVPar(hole.x0, hole.y0), hole.w, hole.h);
+      run.curves.add_member(c);
+      sides.push_back(c);
+      diameter = 2.0 * std::max(hole.w, hole.h);
+    } else {
+      const double x1 = hole.x0 + hole.w, y1 = hole.y0 + hole.h;
+      const double iso[4][4] = {
+          {1, hole.y0, hole.x0, x1}, {0, x1, hole.y0, y1}, {1, y1, hole.x0, x1}, {0, hole.x0, hole.y0, y1}};
+      for (int k = 0; k < 4; ++k) {
+        KorCgCurve* c = nullptr;
+        ASSERT_TRUE(wave->extract_isoparametric_curve(static_cast<int>(iso[k][0]), iso[k][1], c).ok());
+        ASSERT_TRUE(c->trim_extend(KorInterval(iso[k][2], iso[k][3])).ok());
+        if (k >= 2) c->reverse();
+        run.curves.add_member(c);
+        sides.push_back(c);
+      }
+    }
+    KorArray<int> codes;
+    for (std::size_t k = 0; k < sides.size(); ++k) codes.append(code);
+    const std::string at = label + " G" + std::to_string(code);
+    const KorResult r = run.Run(0, codes, {}, kWaveG0, kWaveG1, 100.0 * kWaveG2, hole.trim);
+    ASSERT_TRUE(r.ok()) << at << " error " << run.op.error_number();
+    EXPECT_EQ(run.States(), codes) << at;
+    ASSERT_NE(run.Face(), nullptr) << at;
+    for (const KorCgCurve* c : sides) {
+      double gap = 0.0, angle = 0.0;
+      FillTestMeasure(*run.Face()->geometry(), *wave, *c, gap, angle, sides.size() == 1 ? 24 : 10);
+      EXPECT_LT(gap, kWaveG0) << at;
+      if (code >= 1) EXPECT_LT(angle, kWaveG1) << at;
+      if (code >= 2) EXPECT_LT(FillTestCurvatureGap(*run.Face()->geometry(), *wave, *c, diameter), kWaveG2) << at;
+    }
+  }
+}
+
+TEST(KorFill, HolesInTheWaveAreFilledAtEveryContinuity) {
+  const struct {
+    const char* name;
+    WaveHole hole;
+  } cases[] = {
+      {"1.5 x 1.5 at the middle, trimmed", {4.25, 4.25, 1.5, 1.5, false, true}},
+      {"1.5 x 1.5 on a slope, trimmed", {2.0, 3.0, 1.5, 1.5, false, true}},
+      {"2.5 x 2.5, trimmed", {3.5, 3.5, 2.5, 2.5, false, true}},
+      {"2.5 x 1.5 across a ridge", {1.0, 5.5, 2.5, 1.5, false, true}},
+      {"round, 1.5 wide", {3.0, 4.0, 0.75, 0.75, true, true}},
+      {"round, 2.5 by 5", {5.0, 5.0, 1.25, 2.5, true, false}},
+  };
+  for (const auto& c : cases) FillWaveHole(c.hole, c.name);
+}
+
+TEST(KorFill, GeneratedHolesInTheWaveAreFilledAtEveryContinuity) {
+  std::mt19937 rng(6303);
+  for (int instance = 0; instance < 5; ++instance) {
+    const unsigned seed = rng();
+    std::mt19937 g(seed);
+    auto in = [&](double lo, double hi) { return lo + (hi - lo) * std::uniform_real_distribution<double>(0, 1)(g); };
+    WaveHole hole;
+    hole.round = g() % 2 == 0;
+    hole.trim = g() % 2 == 0;
+    hole.w = in(0.5, 2.5);
+    hole.h = in(0.5, 2.5);
+    if (hole.round) {
+      hole.w *= 0.5;
+      hole.h *= 0.5;
+      hole.x0 = in(0.5 + hole.w, 9.5 - hole.w);
+      hole.y0 = in(0.5 + hole.h, 9.5 - hole.h);
+    } else {
+      hole.x0 = in(0.5, 9.5 - hole.w);
+      hole.y0 = in(0.5, 9.5 - hole.h);
+    }
+    FillWaveHole(hole, "seed " + std::to_string(seed));
+  }
 }
 
 // Four lines of a square in z = 0 with a G1 code toward a plane; the codes by position.

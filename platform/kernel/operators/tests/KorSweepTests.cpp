@@ -5,8 +5,11 @@
 // input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "KelCgDist.h"
@@ -140,6 +143,123 @@ TEST(KorSweep, CircleAlongAnArcIsATorusPatch) {
     EXPECT_GE(p.y(), -1e-6);
   }
   EXPECT_LT(worst, 1e-3);
+}
+
+// ---- between the stations
+
+// Distance in the meridian plane from (rho, z) to the ellipse (centre (c, 0), semi-axes a along rho and b
+// along z, parameters t0..t1): dense samples, then golden-section refinement.
+double MeridianDistance(double rho, double z, double c, double a, double b, double t0, double t1) {
+  auto d = [&](double t) { return std::hypot(rho - (c + a * std::cos(t)), z - b * std::sin(t)); };
+  const int n = 240;
+  int best = 0;
+  for (int i = 1; i <= n; ++i)
+    if (d(t0 + (t1 - t0) * i / n) < d(t0 + (t1 - t0) * best / n)) best = i;
+  double lo = t0 + (t1 - t0) * std::max(0, best - 1) / n, hi = t0 + (t1 - t0) * std::min(n, best + 1) / n;
+  for (int k = 0; k < 80; ++k) {
+    const double m1 = lo + (hi - lo) * 0.382, m2 = lo + (hi - lo) * 0.618;
+    if (d(m1) < d(m2))
+      hi = m2;
+    else
+      lo = m1;
+  }
+  return d(0.5 * (lo + hi));
+}
+
+struct RevolvedSweep {
+  std::string name;
+  double radius;  // the guide: an arc of this radius about the z axis in z = 0, from the x axis
+  double angle;   // the arc's angle
+  double a, b;    // the profile: an ellipse in the xz plane about (radius, 0, 0)
+  double t0, t1;  // the profile's parameter range
+  double tolerance;
+};
+
+// Sweeps the case and measures a 61 x 61 sample of the result against the exact swept surface (the
+// surface of revolution of the profile); returns that distance, the reported profile deviation in out.
+double SweepAgainstRevolution(const RevolvedSweep& c, double& reported, bool& ok) {
+  auto guide = Hold(
+      {new KorCgEllipse(0.0, c.angle, Kor3dPoint(0, 0, 0), Kor3dVector(c.radius, 0, 0), Kor3dVector(0, c.radius, 0))});
+  auto frames = FramesAlong(guide.get());
+  auto profile =
+      Hold({new KorCgEllipse(c.t0, c.t1, Kor3dPoint(c.radius, 0, 0), Kor3dVector(c.a, 0, 0), Kor3dVector(0, 0, c.b))});
+  SweepRun run;
+  run.op.guides(guide.get(), 0.0, 1.0);
+  run.op.moving_frame(frames.get());
+  run.op.profiles(profile.get());
+  KorGtApproximationOptions options;
+  options.use_deviation_tolerance(true);
+  options.set_tolerance(c.tolerance);
+  run.op.set_approximation_parameters(options);
+  ok = run.run().ok() && run.surface();
+  if (!ok) return HUGE_VAL;
+  KorArray<Kor3dPoint> at;
+  KorArray<double> values;
+  reported = run.op.deviation_curve(at, values);
+  // The caller's quality check sees the same deviation.
+  EXPECT_TRUE(run.op.result_qualities().has_g0_deviation());
+  EXPECT_EQ(run.op.result_qualities().get_g0_deviation(), reported);
+  const KorCgSurface* s = run.surface();
+  double worst = 0.0;
+  for (int i = 0; i <= 60; ++i)
+    for (int j = 0; j <= 60; ++j) {
+      const double u = s->uv_min().u() + (s->uv_max().u() - s->uv_min().u()) * i / 60;
+      const double v = s->uv_min().v() + (s->uv_max().v() - s->uv_min().v()) * j / 60;
+      Kor3dPoint p;
+      s->evaluate(KorUVPar(u, v), &p);
+      worst = std::max(worst, MeridianDistance(std::hypot(p.x(), p.y()), p.z(), c.radius, c.a, c.b, c.t0, c.t1));
+    }
+  return worst;
+}
+
+TEST(KorSweepBetweenStations, NamedSweepsHoldTheirToleranceAndReportABound) {
+  const RevolvedSweep cases[] = {
+      {"circle r 3 along an arc r 20, 1e-5", 20.0, kHalfPi, 3.0, 3.0, 0.0, 4 * kHalfPi, 1e-5},
+      {"circle r 3 along an arc r 20, 1e-4", 20.0, kHalfPi, 3.0, 3.0, 0.0, 4 * kHalfPi, 1e-4},
+      {"circle r 5 along a half circle r 8, 1e-5", 8.0, 2 * kHalfPi, 5.0, 5.0, 0.0, 4 * kHalfPi, 1e-5},
+      {"ellipse 4 x 1 along an arc r 12, 1e-5", 12.0, 1.2, 4.0, 1.0, 0.0, 4 * kHalfPi, 1e-5},
+      {"open half ellipse along an arc r 30, 1e-5", 30.0, 2.5, 2.0, 6.0, -kHalfPi, kHalfPi, 1e-5},
+  };
+  for (const RevolvedSweep& c : cases) {
+    double reported = -1.0;
+    bool ok = false;
+    const double measured = SweepAgainstRevolution(c, reported, ok);
+    ASSERT_TRUE(ok) << c.name;
+    EXPECT_LE(measured, c.tolerance) << c.name;
+    EXPECT_LE(reported, c.tolerance) << c.name;
+    // The reported deviation bounds the dense measurement (to the measurement's own accuracy).
+    EXPECT_GE(reported * 1.05 + 1e-9, measured) << c.name << " reported " << reported;
+  }
+}
+
+TEST(KorSweepBetweenStations, GeneratedProfilesAndGuidesHoldTheirTolerance) {
+  std::mt19937 rng(6304);
+  for (int instance = 0; instance < 10; ++instance) {
+    const unsigned seed = rng();
+    std::mt19937 g(seed);
+    auto in = [&](double lo, double hi) { return lo + (hi - lo) * std::uniform_real_distribution<double>(0, 1)(g); };
+    RevolvedSweep c;
+    c.radius = in(6.0, 40.0);
+    c.angle = in(0.3, 3.0);
+    c.a = in(0.3, 0.8) * c.radius * 0.6;
+    c.b = in(0.3, 6.0);
+    const bool open = g() % 2 == 0;
+    c.t0 = open ? in(-2.5, 0.0) : 0.0;
+    c.t1 = open ? c.t0 + in(0.8, 3.0) : 4 * kHalfPi;
+    const double tolerances[3] = {1e-3, 1e-4, 1e-5};
+    c.tolerance = tolerances[g() % 3];
+    const std::string label = "seed " + std::to_string(seed) + " r " + std::to_string(c.radius) + " angle " +
+                              std::to_string(c.angle) + " a " + std::to_string(c.a) + " b " + std::to_string(c.b) +
+                              " t " + std::to_string(c.t0) + ".." + std::to_string(c.t1) + " tol " +
+                              std::to_string(c.tolerance);
+    double reported = -1.0;
+    bool ok = false;
+    const double measured = SweepAgainstRevolution(c, reported, ok);
+    ASSERT_TRUE(ok) << label;
+    EXPECT_LE(measured, c.tolerance) << label;
+    EXPECT_LE(reported, c.tolerance) << label;
+    EXPECT_GE(reported * 1.05 + 1e-9, measured) << label << " reported " << reported;
+  }
 }
 
 TEST(KorSweep, SkinsThroughProfiles) {
