@@ -10,7 +10,16 @@
 #include "KorDMTopoCont.h"
 #include "KorScElements.h"
 
+class KorSbQrtBSpline;
+
 namespace kor_topo_detail {
+
+// The smallest clamped basis that holds every curve of both bases: the higher
+// degree, and every inner breakpoint of either (breakpoints closer than a
+// fiftieth of the range are one, the first basis's) with the larger
+// multiplicity after the degree is raised. `b` must span the range of `a`. False (out untouched)
+// for bases that are not clamped or span other ranges.
+bool union_basis(const KorSbQrtBSpline& a, const KorSbQrtBSpline& b, KorSbQrtBSpline& out);
 
 // The entity of the slot: the working entity (first slot) or the stored one.
 inline KorCgEntity* topo_slot_entity(const KorDMObject* object, bool second_slot) {
