@@ -62,13 +62,21 @@ bool adjust_strip_map(const KorDMStripe& stripe, double& a, double& b) {
   return a != 0.0 && std::isfinite(a) && std::isfinite(b);
 }
 
-// Refines the surface along one direction (0 u, 1 v) so that its basis holds
-// the row curves of the stripes on the two sides along it (the geometry stays
-// as it is), and gives those sides samples of the refined basis with their
-// strip parameters. Sides whose rows do not map affinely onto the side keep
-// the surface as it is in that direction.
+void adjust_refine_to(KorCgSplineSurface& surface, int direction, const KorSbQrtBSpline& target, double tol);
+
+// With `refine`, refines the surface along one direction (0 u, 1 v) so that
+// its basis holds the row curves of the stripes on the two sides along it
+// (the geometry stays as it is); with fewer than `least` coefficients the
+// longest spans are halved until it has them (the rows that the sides across
+// this direction impose then leave free control points between them). Then
+// gives the sides with rows twice the samples of the basis, with their strip
+// parameters: between samples of the basis's own density the least-squares
+// alignment leaves the rows free to wave. Sides whose rows do not map
+// affinely onto the side keep the surface and the samples as they are in
+// that direction.
 void adjust_refine_direction(KorCgSplineSurface& surface, KorDMStripe* stripes[2], int direction,
-                             KorArray<double>& samples, KorArray<double> strip_params[2]) {
+                             KorArray<double>& samples, KorArray<double> strip_params[2], std::size_t least,
+                             bool refine) {
   const KorSbQrtBSpline& own = direction == 0 ? surface.basis_u() : surface.basis_v();
   KorSbQrtBSpline target = own;
   double maps[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
@@ -93,11 +101,26 @@ void adjust_refine_direction(KorCgSplineSurface& surface, KorDMStripe* stripes[2
     target = both;
     any = true;
   }
+  if (!any) return;
   const double tol = 1e-7 * (own.end_param() - own.start_param());
-  if (!any || target.equals(own, tol)) return;
+  kor_topo_detail::halve_spans(target, least);
+  if (refine && !target.equals(own, tol)) adjust_refine_to(surface, direction, target, tol);
+  const KorSbQrtBSpline& basis = direction == 0 ? surface.basis_u() : surface.basis_v();
+  KorArray<double> params;
+  korsb_approx_param(basis, params, 2);
+  for (int k = 0; k < 2; ++k) {
+    if (!stripes[k] || stripes[k]->highest_row() < 0) continue;
+    strip_params[k].clear();
+    for (double t : params) strip_params[k].append((t - maps[k][1]) / maps[k][0]);
+  }
+  samples = params;
+}
+
+// Raises the degree of the surface along the direction and inserts the
+// breakpoints it lacks of `target`; each step keeps the geometry.
+void adjust_refine_to(KorCgSplineSurface& surface, int direction, const KorSbQrtBSpline& target, double tol) {
+  const KorSbQrtBSpline& own = direction == 0 ? surface.basis_u() : surface.basis_v();
   const KorSurfaceParDir dir = direction == 0 ? KorDirU : KorDirV;
-  // The degree first, then the breakpoints the surface lacks; each step
-  // keeps the geometry.
   KorCgSplineSurface& refined = surface;
   if (target.degree() > own.degree()) {
     const KorResult raised =
@@ -111,15 +134,6 @@ void adjust_refine_direction(KorCgSplineSurface& surface, KorDMStripe* stripes[2
     const int has = at >= 0 ? now.bp_mult(static_cast<std::size_t>(at)) : 0;
     if (has < target.bp_mult(i) && !refined.insert_bp(dir, value, target.bp_mult(i) - has).ok()) return;
   }
-  const KorSbQrtBSpline& basis = direction == 0 ? refined.basis_u() : refined.basis_v();
-  KorArray<double> params;
-  korsb_approx_param(basis, params, 1);
-  for (int k = 0; k < 2; ++k) {
-    if (!stripes[k] || stripes[k]->highest_row() < 0) continue;
-    strip_params[k].clear();
-    for (double t : params) strip_params[k].append((t - maps[k][1]) / maps[k][0]);
-  }
-  samples = params;
 }
 
 void link_cyclic(KorArray<KorDMStripe*>& stripes, std::size_t first, std::size_t count) {
@@ -215,8 +229,22 @@ bool KorDMSrfTopoAdjust::update_surface(KorCgSurface* surface) {
     }
     KorArray<double> u_params[2] = {strip_params[0], strip_params[2]};
     KorArray<double> v_params[2] = {strip_params[1], strip_params[3]};
-    adjust_refine_direction(*spline, along_u, 0, samples_u, u_params);
-    adjust_refine_direction(*spline, along_v, 1, samples_v, v_params);
+    // Rows 0..h behind a side take h + 1 rows of control points; two opposite
+    // sides with rows need one more row between them. Along a side with
+    // curvature rows, the sides it meets at its corners claim up to h + 1
+    // control points at each end: its rows need one more between them.
+    const auto across = [](const KorDMStripe* a, const KorDMStripe* b) -> std::size_t {
+      const int ha = a ? a->highest_row() : -1, hb = b ? b->highest_row() : -1;
+      return ha >= 1 && hb >= 1 ? static_cast<std::size_t>(ha + hb + 3) : 0;
+    };
+    const auto along = [](const KorDMStripe* a, const KorDMStripe* b) -> std::size_t {
+      const int h = std::max(a ? a->highest_row() : -1, b ? b->highest_row() : -1);
+      return h >= 2 ? std::max(static_cast<std::size_t>(2 * h + 3), kor_topo_detail::kCurvatureRowCoefficients) : 0;
+    };
+    const std::size_t least_u = std::max(across(along_v[0], along_v[1]), along(along_u[0], along_u[1]));
+    const std::size_t least_v = std::max(across(along_u[0], along_u[1]), along(along_v[0], along_v[1]));
+    adjust_refine_direction(*spline, along_u, 0, samples_u, u_params, least_u, may_refine_);
+    adjust_refine_direction(*spline, along_v, 1, samples_v, v_params, least_v, may_refine_);
     strip_params[0] = u_params[0];
     strip_params[2] = u_params[1];
     strip_params[1] = v_params[0];

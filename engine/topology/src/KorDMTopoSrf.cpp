@@ -360,8 +360,9 @@ double closest_side_param(const KorDMObject* o, KorDM::SrfEdgeInfo e, const KorD
 }
 
 // Where two untrimmed spline surfaces meet along whole sides whose bases
-// differ and neither holds the other, the samples follow the union of both
-// bases, so that every span of a row on the union has its samples: each
+// differ and neither holds the other, or where curvature rows need more
+// room than both have, the samples follow the union of both bases (with its
+// longest spans halved for that room), so that every span of a row on the union has its samples: each
 // side's parameters run over the union's sample parameters, side 2's then
 // moved to the closest points of side 1's samples on its side. False where
 // this does not apply (the samples are then merged by chord length).
@@ -376,7 +377,12 @@ bool union_samples(const KorDMSrfCont& r, const KorDMObject* const o[2], const K
   if (!n1.reparametrize(0.0, 1.0).ok() || !n2.reparametrize(0.0, 1.0).ok()) return false;
   KorSbQrtBSpline both;
   if (!kor_topo_detail::union_basis(n1, n2, both)) return false;
-  if (both.equals(n1, 1e-7) || both.equals(n2, 1e-7)) return false;
+  // Nested bases pair by chord length as before, unless curvature rows need
+  // more room than either basis has.
+  const int cur = r.cont_info.cur_info;
+  const std::size_t least = cur == 2 || cur == 3 ? kor_topo_detail::kCurvatureRowCoefficients : 0;
+  if ((both.equals(n1, 1e-7) || both.equals(n2, 1e-7)) && both.n_coeff() >= least) return false;
+  kor_topo_detail::halve_spans(both, least);
   KorArray<double> s;
   korsb_approx_param(both, s, 1);
   if (s.size() < 2) return false;

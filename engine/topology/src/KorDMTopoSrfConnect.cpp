@@ -776,7 +776,13 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   for (KorScEdge* edge : deferred)
     if (srf_stripe_takes_rows(edge, info)) adjust_srf_edge(edge, second_slot);
   bool result = true;
-  for (const auto& entry : info.srf_objects)
+  for (const auto& entry : info.srf_objects) {
+    // Only the neighbours drawn in may get knots: the objects the caller
+    // changes keep their nets.
+    auto* adjuster = entry.first ? dynamic_cast<KorDMSrfTopoAdjust*>(entry.first->get_topo_adjuster()) : nullptr;
+    if (adjuster) adjuster->set_may_refine(info.drawn_in_objects.contains(entry.first));
     if (!adjust_object(entry.first, info.second_slot())) result = false;
+    if (adjuster) adjuster->set_may_refine(false);
+  }
   return result;
 }

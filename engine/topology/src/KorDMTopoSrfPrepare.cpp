@@ -207,11 +207,15 @@ bool init_union_bases(KorScEdge* edge, KorDMSrfCont& r, int lead) {
   if (!mapped.reparametrize(b1.start_param(), b1.end_param()).ok()) return false;
   KorSbQrtBSpline both;
   if (!kor_topo_detail::union_basis(b1, mapped, both)) return false;
+  // Curvature rows need room between the ends their corners settle.
+  const int cur = r.cont_info.cur_info;
+  const std::size_t least = cur == 2 || cur == 3 ? kor_topo_detail::kCurvatureRowCoefficients : 0;
+  kor_topo_detail::halve_spans(both, least);
   const double tol = 1e-7 * (b1.end_param() - b1.start_param());
   const bool holds1 = both.equals(b1, tol), holds2 = both.equals(mapped, tol);
   const bool follow1 = lead != 2 && !holds1, follow2 = lead != 3 && !holds2;
   if (!follow1 && !follow2) return false;
-  if (lead == 1 && (holds1 || holds2)) return false;
+  if (lead == 1 && (holds1 || holds2) && std::min(b1.n_coeff(), b2.n_coeff()) >= least) return false;
   if (follow1) {
     w.follow_basis1 = both;
     w.work_basis1 = &w.follow_basis1;
@@ -276,6 +280,22 @@ bool kor_topo_detail::union_basis(const KorSbQrtBSpline& a, const KorSbQrtBSplin
   if (!result.is_valid()) return false;
   out = result;
   return true;
+}
+
+void kor_topo_detail::halve_spans(KorSbQrtBSpline& basis, std::size_t least) {
+  while (basis.is_valid() && basis.n_coeff() < least && basis.n_bp() >= 2) {
+    std::size_t longest = 0;
+    for (std::size_t i = 1; i + 1 < basis.n_bp(); ++i)
+      if (basis.bp_val(i + 1) - basis.bp_val(i) > basis.bp_val(longest + 1) - basis.bp_val(longest)) longest = i;
+    KorArray<double> values;
+    KorArray<int> mults;
+    basis.get_bp(values, mults);
+    values.insert(longest + 1, 0.5 * (values[longest] + values[longest + 1]));
+    mults.insert(longest + 1, 1);
+    KorSbQrtBSpline halved(basis.degree(), values, mults);
+    if (!halved.is_valid()) return;
+    basis = halved;
+  }
 }
 
 void KorDMTopo::init_edge(KorScEdge* edge, bool second_slot) {
