@@ -334,6 +334,17 @@ bool side_point(const KorDMObject* o, KorDM::SrfEdgeInfo e, const KorDMObject* c
   return true;
 }
 
+// Whether the parameters run over a whole side of an untrimmed surface.
+bool whole_side(const KorDMObject* o, KorDM::SrfEdgeInfo e, const KorArray<double>& p) {
+  const auto* surface = o ? dynamic_cast<const KorCgSurface*>(o->get_working_entity()) : nullptr;
+  if (!surface || !o->is_surface() || e < 1 || e > 4 || p.size() < 2) return false;
+  const bool along_u = e == 1 || e == 3;
+  const double lo = along_u ? surface->uv_min().u() : surface->uv_min().v();
+  const double hi = along_u ? surface->uv_max().u() : surface->uv_max().v();
+  const double tol = 1e-9 * (hi - lo);
+  return std::fabs(std::min(p[0], p.last()) - lo) <= tol && std::fabs(std::max(p[0], p.last()) - hi) <= tol;
+}
+
 // The parameter of the point of a side nearest to `target`, from t by
 // Newton steps with a difference quotient; t where they leave the open
 // interval between `a` and `b` or do not converge.
@@ -511,8 +522,9 @@ void KorDMTopo::update_edge(KorScEdge* edge, const Kor3dVector* offset, const do
       }
       // An entry taken from one side gets the other side's parameter at its
       // closest point there (chord lengths pair the sides only nearly where
-      // their speeds differ along the edge).
-      if (e[0] != 5 && e[1] != 5)
+      // their speeds differ along the edge), where both sides are whole sides
+      // of untrimmed surfaces.
+      if (whole_side(o[0], e[0], P[0]) && whole_side(o[1], e[1], P[1]))
         for (std::size_t m = 1; m + 1 < m1.size(); ++m) {
           if (refine[m] < 0) continue;
           KorArray<double>& mine = refine[m] == 1 ? m2 : m1;
