@@ -412,9 +412,10 @@ bool KorDMSrfTopoAdjustFace::update_object(bool second_slot) {
   const auto* reference =
       dynamic_cast<const KorCgControlPointSurface*>(reference_surface_ ? reference_surface_ : surface);
   if (!target || !reference || !work_surface_) {
-    // A surface without spline bases cannot take a displacement: it stays.
+    // A surface without spline bases cannot take a displacement: it stays,
+    // and the face has not followed its rows.
     qrt_soft_assertion(kSrfAdjustSource, kAtFaceFitFailed);
-    return true;
+    return false;
   }
   const KorSbQrtBSpline& bu = target->basis_u();
   const KorSbQrtBSpline& bv = target->basis_v();
@@ -467,8 +468,9 @@ bool KorDMSrfTopoAdjustFace::update_object(bool second_slot) {
   }
   if (!approx_ || !approx_->surface(work_surface_, sample_active_, nullptr, sample_uvs_, sample_offsets_, du_offsets_,
                                     du_samples_, dv_offsets_, dv_samples_, 0.001, nullptr)) {
+    // A refused fit leaves the face as it was: it has not followed.
     qrt_soft_assertion(kSrfAdjustSource, kAtFaceFitFailed);
-    return true;
+    return false;
   }
   const auto* displacement = static_cast<const KorCgControlPointSurface*>(work_surface_);
   for (std::uint64_t i = lo_u; i <= hi_u && i < nu; ++i)
