@@ -94,7 +94,7 @@ KorCgTestPatchwork KorCgTest_make_grid_patchwork(std::uint64_t seed, int n,
 // pieces (2 or 3) filling a half turn around a point of the outer boundary.
 KorCgTestPatchwork KorCgTest_make_star_patchwork(std::uint64_t seed, int valence, bool boundary);
 // One long piece below two pieces whose shared side ends inside its upper
-// side (the T vertex), and a fourth piece beside the long one.
+// side (the T vertex).
 KorCgTestPatchwork KorCgTest_make_t_patchwork(std::uint64_t seed);
 // An n x m grid on the side x >= 0 of a field that is even in x, so the
 // pieces of the first column end on the plane x = 0 at right angles.
