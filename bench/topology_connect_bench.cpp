@@ -3,7 +3,8 @@
 // built and filled outside the timed part), the matching of one shared edge,
 // and the neighbours of an inner patch; and readjusting that G2 patchwork: one
 // adjust pass after an inner piece was lifted, without and under an undo
-// cache, and the edge step of one shared edge.
+// cache, and the edge step of one shared edge; and one pass over a 5 x 5
+// patchwork of pieces of 12 x 12 control points.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -117,10 +118,12 @@ BENCHMARK(BM_NeighboursOfAnInnerPatch)->Unit(benchmark::kMicrosecond);
 // Lifts every control point of the piece by dz (with a tilt growing with i j).
 void adjust_bench_lift(KorDMObject* piece, double dz) {
   auto* s = dynamic_cast<KorCgSplineSurface*>(piece->get_working_entity());
-  for (std::size_t i = 0; i < 7; ++i)
-    for (std::size_t j = 0; j < 7; ++j)
+  const std::size_t nu = s->n_control_points_u(), nv = s->n_control_points_v();
+  const double corner = static_cast<double>((nu - 1) * (nv - 1));
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j)
       (void)s->set_control_point(
-          i, j, s->control_point(i, j) + Kor3dVector(0.0, 0.0, dz * (1.0 + static_cast<double>(i * j) / 36.0)));
+          i, j, s->control_point(i, j) + Kor3dVector(0.0, 0.0, dz * (1.0 + static_cast<double>(i * j) / corner)));
 }
 
 // One pass as a drag step makes it: the preparation before the inner piece is
@@ -151,6 +154,33 @@ void BM_AdjustPassAfterLiftingOnePieceOfTheG2Patchwork(benchmark::State& state) 
   work.release(topo);
 }
 BENCHMARK(BM_AdjustPassAfterLiftingOnePieceOfTheG2Patchwork)->Unit(benchmark::kMillisecond);
+
+// A 5 x 5 patchwork of bicubic pieces of 12 x 12 control points (the same
+// quadric), connected G2: one pass after the middle piece is lifted.
+void BM_AdjustPassOnFiveByFivePiecesOfTwelvePoles(benchmark::State& state) {
+  std::vector<KorDMObject*> pieces;
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 5; ++i) {
+      KorCgEntity* e = KorCgTest_make_graph_piece({0.02, 0.015, 0.01, 2.5, 2.5}, i, j, 0.0, 12);
+      pieces.push_back(new KorDMObject(e, nullptr));
+    }
+  auto* topo = new KorDMTopo(14, nullptr);
+  topo->set_parameter(connect_bench_settings());
+  for (KorDMObject* o : pieces) topo->add_object(o, false);
+  topo->connect_all(2, 2, 2, 1, nullptr);
+  KorDMObject* middle = pieces[2 * 5 + 2];
+  double dz = 0.01;
+  for (auto _ : state) {
+    adjust_bench_pass(topo, middle, false, dz);
+    dz = -dz;
+  }
+  for (KorDMObject* o : pieces) {
+    topo->remove_object(o, false);
+    o->delete_object(false);
+  }
+  topo->delete_object(false);
+}
+BENCHMARK(BM_AdjustPassOnFiveByFivePiecesOfTwelvePoles)->Unit(benchmark::kMillisecond);
 
 void BM_AdjustPassUnderACacheWithCopyOnWrite(benchmark::State& state) {
   KorCMCache cache;

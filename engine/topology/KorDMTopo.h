@@ -373,6 +373,8 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   // Dissolves the connections among the listed surfaces and faces (when the
   // mesh existed before), then stitches clones of them and connects every
   // shared edge at the levels it reaches.
+  void connect_partial_sides(const KorArray<KorDMObject*>& list, KorDM::PosInfo pos, KorDM::TanInfo tan,
+                             KorDM::CurInfo cur, KorDM::TorInfo tor);
   void connect_all_srf(KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::CurInfo cur, KorDM::TorInfo tor,
                        const KorArray<KorDMObject*>* objects, bool mesh_existed);
 

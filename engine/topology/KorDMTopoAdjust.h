@@ -92,6 +92,10 @@ class BLX_BASICS_API KorDMSrfTopoAdjust : public KorDMTopoAdjust {
   virtual void set_view_info(KorDiDraw* view, KorDM::ViewLevel level);
   KorDiDraw* get_view() const { return view_; }
   KorDM::ViewLevel get_view_level() const { return view_level_; }
+  // Whether the next update may refine the surface (knots and degree, the
+  // geometry kept) to take rows its net cannot: set for the neighbours a
+  // pass draws in, never for the objects the caller changes.
+  void set_may_refine(bool may) { may_refine_ = may; }
 
  protected:
   // The object must be a surface or a face (reported otherwise).
@@ -107,6 +111,7 @@ class BLX_BASICS_API KorDMSrfTopoAdjust : public KorDMTopoAdjust {
   KorArray<KorDMStripe*> stripes_;  // owned
   KorDiDraw* view_ = nullptr;       // not owned
   KorDM::ViewLevel view_level_ = 1;
+  bool may_refine_ = false;
 };
 
 // Adjuster of an untrimmed surface: one face, four stripes (sides 1 to 4).

@@ -9,15 +9,18 @@
 
 #include "KorAssert.h"
 #include "KorBrFace.h"
+#include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMApprox.h"
 #include "KorDMObject.h"
 #include "KorDMStripe.h"
 #include "KorDMTopoAdjust.h"
 #include "KorDMTopoAttribs.h"
+#include "KorDMTopoInternal.h"
 #include "KorDMTopoParams.h"
 #include "KorGtSurfaceEdgeAlign.h"
 #include "KorMatrix.h"
+#include "KorSb.h"
 #include "KorSbQrtBSpline.h"
 #include "KorScMesh.h"
 
@@ -41,6 +44,96 @@ KorCgSurface* adjust_slot_surface(const KorDMObject* object, bool second_slot) {
   KorCgEntity* entity = second_slot ? object->get_stored_entity() : object->get_working_entity();
   if (KorBrFace* face = KorBrFace::cast(entity)) return face->geometry();
   return dynamic_cast<KorCgSurface*>(entity);
+}
+
+// The affine map s = a q + b from a stripe's strip parameter q to its side
+// parameter s, when every sample lies on one (a side of one edge, or of
+// edges whose rows join without a kink in the parameter).
+bool adjust_strip_map(const KorDMStripe& stripe, double& a, double& b) {
+  const KorArray<double>& s = stripe.sample_params();
+  const KorArray<double>& q = stripe.sample_strip_params();
+  const std::size_t n = s.size();
+  if (n < 2 || q.size() != n || q[n - 1] == q[0]) return false;
+  a = (s[n - 1] - s[0]) / (q[n - 1] - q[0]);
+  b = s[0] - a * q[0];
+  const double tol = 1e-9 * std::fabs(s[n - 1] - s[0]);
+  for (std::size_t i = 0; i < n; ++i)
+    if (!(std::fabs(a * q[i] + b - s[i]) <= tol)) return false;
+  return a != 0.0 && std::isfinite(a) && std::isfinite(b);
+}
+
+void adjust_refine_to(KorCgSplineSurface& surface, int direction, const KorSbQrtBSpline& target, double tol);
+
+// With `refine`, refines the surface along one direction (0 u, 1 v) so that
+// its basis holds the row curves of the stripes on the two sides along it
+// (the geometry stays as it is); with fewer than `least` coefficients the
+// longest spans are halved until it has them (the rows that the sides across
+// this direction impose then leave free control points between them). Then
+// gives the sides with rows twice the samples of the basis, with their strip
+// parameters: between samples of the basis's own density the least-squares
+// alignment leaves the rows free to wave. Sides whose rows do not map
+// affinely onto the side keep the surface and the samples as they are in
+// that direction.
+void adjust_refine_direction(KorCgSplineSurface& surface, KorDMStripe* stripes[2], int direction,
+                             KorArray<double>& samples, KorArray<double> strip_params[2], std::size_t least,
+                             bool refine) {
+  const KorSbQrtBSpline& own = direction == 0 ? surface.basis_u() : surface.basis_v();
+  KorSbQrtBSpline target = own;
+  double maps[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+  bool any = false;
+  for (int k = 0; k < 2; ++k) {
+    const KorDMStripe* stripe = stripes[k];
+    if (!stripe || stripe->highest_row() < 0) continue;
+    if (!adjust_strip_map(*stripe, maps[k][0], maps[k][1])) return;
+    const auto* row = dynamic_cast<const KorCgControlPointCurve*>(stripe->curve(0));
+    if (!row || row->is_rational()) return;
+    KorSbQrtBSpline mapped = row->basis();
+    if (!mapped.is_valid() || !mapped.is_clamped()) return;
+    const double a = maps[k][0], b = maps[k][1];
+    double from = a * mapped.start_param() + b, to = a * mapped.end_param() + b;
+    if (a < 0.0) {
+      mapped.reverse();
+      std::swap(from, to);
+    }
+    if (!mapped.reparametrize(from, to).ok()) return;
+    KorSbQrtBSpline both;
+    if (!kor_topo_detail::union_basis(target, mapped, both)) return;
+    target = both;
+    any = true;
+  }
+  if (!any) return;
+  const double tol = 1e-7 * (own.end_param() - own.start_param());
+  kor_topo_detail::halve_spans(target, least);
+  if (refine && !target.equals(own, tol)) adjust_refine_to(surface, direction, target, tol);
+  const KorSbQrtBSpline& basis = direction == 0 ? surface.basis_u() : surface.basis_v();
+  KorArray<double> params;
+  korsb_approx_param(basis, params, 2);
+  for (int k = 0; k < 2; ++k) {
+    if (!stripes[k] || stripes[k]->highest_row() < 0) continue;
+    strip_params[k].clear();
+    for (double t : params) strip_params[k].append((t - maps[k][1]) / maps[k][0]);
+  }
+  samples = params;
+}
+
+// Raises the degree of the surface along the direction and inserts the
+// breakpoints it lacks of `target`; each step keeps the geometry.
+void adjust_refine_to(KorCgSplineSurface& surface, int direction, const KorSbQrtBSpline& target, double tol) {
+  const KorSbQrtBSpline& own = direction == 0 ? surface.basis_u() : surface.basis_v();
+  const KorSurfaceParDir dir = direction == 0 ? KorDirU : KorDirV;
+  KorCgSplineSurface& refined = surface;
+  if (target.degree() > own.degree()) {
+    const KorResult raised =
+        direction == 0 ? refined.change_degree_u(target.degree()) : refined.change_degree_v(target.degree());
+    if (!raised.ok()) return;
+  }
+  for (std::size_t i = 1; i + 1 < target.n_bp(); ++i) {
+    const KorSbQrtBSpline& now = direction == 0 ? refined.basis_u() : refined.basis_v();
+    const long at = now.find_bp(target.bp_val(i), tol);
+    const double value = at >= 0 ? now.bp_val(static_cast<std::size_t>(at)) : target.bp_val(i);
+    const int has = at >= 0 ? now.bp_mult(static_cast<std::size_t>(at)) : 0;
+    if (has < target.bp_mult(i) && !refined.insert_bp(dir, value, target.bp_mult(i) - has).ok()) return;
+  }
 }
 
 void link_cyclic(KorArray<KorDMStripe*>& stripes, std::size_t first, std::size_t count) {
@@ -124,6 +217,38 @@ bool KorDMSrfTopoAdjust::update_surface(KorCgSurface* surface) {
   if (!cp || cp->n_control_points() == 0) {
     qrt_soft_assertion(kSrfAdjustSource, kAtAlignNoControlPoints);
     return false;
+  }
+  // Rows on a finer basis than the surface's (the union with a neighbour's)
+  // are taken by refining the surface first.
+  if (auto* spline = dynamic_cast<KorCgSplineSurface*>(surface)) {
+    KorDMStripe* along_u[2] = {nullptr, nullptr};
+    KorDMStripe* along_v[2] = {nullptr, nullptr};
+    for (KorDMStripe* s : stripes_) {
+      if (!s || s->side() < 1 || s->side() > 4) continue;
+      (s->side() % 2 == 1 ? along_u : along_v)[(s->side() - 1) / 2] = s;
+    }
+    KorArray<double> u_params[2] = {strip_params[0], strip_params[2]};
+    KorArray<double> v_params[2] = {strip_params[1], strip_params[3]};
+    // Rows 0..h behind a side take h + 1 rows of control points; two opposite
+    // sides with rows need one more row between them. Along a side with
+    // curvature rows, the sides it meets at its corners claim up to h + 1
+    // control points at each end: its rows need one more between them.
+    const auto across = [](const KorDMStripe* a, const KorDMStripe* b) -> std::size_t {
+      const int ha = a ? a->highest_row() : -1, hb = b ? b->highest_row() : -1;
+      return ha >= 1 && hb >= 1 ? static_cast<std::size_t>(ha + hb + 3) : 0;
+    };
+    const auto along = [](const KorDMStripe* a, const KorDMStripe* b) -> std::size_t {
+      const int h = std::max(a ? a->highest_row() : -1, b ? b->highest_row() : -1);
+      return h >= 2 ? std::max(static_cast<std::size_t>(2 * h + 3), kor_topo_detail::kCurvatureRowCoefficients) : 0;
+    };
+    const std::size_t least_u = std::max(across(along_v[0], along_v[1]), along(along_u[0], along_u[1]));
+    const std::size_t least_v = std::max(across(along_u[0], along_u[1]), along(along_v[0], along_v[1]));
+    adjust_refine_direction(*spline, along_u, 0, samples_u, u_params, least_u, may_refine_);
+    adjust_refine_direction(*spline, along_v, 1, samples_v, v_params, least_v, may_refine_);
+    strip_params[0] = u_params[0];
+    strip_params[2] = u_params[1];
+    strip_params[1] = v_params[0];
+    strip_params[3] = v_params[1];
   }
   for (int k = 0; k < 4; ++k) in.strip_params[k] = &strip_params[k];
   in.samples_u = &samples_u;
@@ -287,9 +412,10 @@ bool KorDMSrfTopoAdjustFace::update_object(bool second_slot) {
   const auto* reference =
       dynamic_cast<const KorCgControlPointSurface*>(reference_surface_ ? reference_surface_ : surface);
   if (!target || !reference || !work_surface_) {
-    // A surface without spline bases cannot take a displacement: it stays.
+    // A surface without spline bases cannot take a displacement: it stays,
+    // and the face has not followed its rows.
     qrt_soft_assertion(kSrfAdjustSource, kAtFaceFitFailed);
-    return true;
+    return false;
   }
   const KorSbQrtBSpline& bu = target->basis_u();
   const KorSbQrtBSpline& bv = target->basis_v();
@@ -342,8 +468,9 @@ bool KorDMSrfTopoAdjustFace::update_object(bool second_slot) {
   }
   if (!approx_ || !approx_->surface(work_surface_, sample_active_, nullptr, sample_uvs_, sample_offsets_, du_offsets_,
                                     du_samples_, dv_offsets_, dv_samples_, 0.001, nullptr)) {
+    // A refused fit leaves the face as it was: it has not followed.
     qrt_soft_assertion(kSrfAdjustSource, kAtFaceFitFailed);
-    return true;
+    return false;
   }
   const auto* displacement = static_cast<const KorCgControlPointSurface*>(work_surface_);
   for (std::uint64_t i = lo_u; i <= hi_u && i < nu; ++i)

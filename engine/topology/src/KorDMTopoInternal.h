@@ -10,7 +10,24 @@
 #include "KorDMTopoCont.h"
 #include "KorScElements.h"
 
+class KorSbQrtBSpline;
+
 namespace kor_topo_detail {
+
+// The smallest clamped basis that holds every curve of both bases: the higher
+// degree, and every inner breakpoint of either (breakpoints closer than a
+// fiftieth of the range are one, the first basis's) with the larger
+// multiplicity after the degree is raised. `b` must span the range of `a`. False (out untouched)
+// for bases that are not clamped or span other ranges.
+bool union_basis(const KorSbQrtBSpline& a, const KorSbQrtBSpline& b, KorSbQrtBSpline& out);
+
+// Halves the longest span of a clamped basis (the first of equal ones) until
+// it has at least `least` coefficients.
+void halve_spans(KorSbQrtBSpline& basis, std::size_t least);
+
+// Coefficients a side's rows need along an edge of curvature continuity: the
+// sides it meets at its corners claim up to three at each end.
+constexpr std::size_t kCurvatureRowCoefficients = 7;
 
 // The entity of the slot: the working entity (first slot) or the stored one.
 inline KorCgEntity* topo_slot_entity(const KorDMObject* object, bool second_slot) {

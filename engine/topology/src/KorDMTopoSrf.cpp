@@ -324,6 +324,96 @@ KorSbQrtBSpline* srf_face_side_basis(const KorCgEntity* entity) {
   return along_u ? base_u(curve->surface_ref()) : base_v(curve->surface_ref());
 }
 
+// The point of a side at its parameter t.
+bool side_point(const KorDMObject* o, KorDM::SrfEdgeInfo e, const KorDMObject* c, double t, Kor3dPoint& point) {
+  KorUVPar uv;
+  KorUVVec along, cross;
+  const auto* surface = o ? dynamic_cast<const KorCgSurface*>(o->get_working_entity()) : nullptr;
+  if (!surface || !side_frame(o, e, c, t, uv, along, cross)) return false;
+  point = surface->position(uv);
+  return true;
+}
+
+// Whether the parameters run over a whole side of an untrimmed surface.
+bool whole_side(const KorDMObject* o, KorDM::SrfEdgeInfo e, const KorArray<double>& p) {
+  const auto* surface = o ? dynamic_cast<const KorCgSurface*>(o->get_working_entity()) : nullptr;
+  if (!surface || !o->is_surface() || e < 1 || e > 4 || p.size() < 2) return false;
+  const bool along_u = e == 1 || e == 3;
+  const double lo = along_u ? surface->uv_min().u() : surface->uv_min().v();
+  const double hi = along_u ? surface->uv_max().u() : surface->uv_max().v();
+  const double tol = 1e-9 * (hi - lo);
+  return std::fabs(std::min(p[0], p.last()) - lo) <= tol && std::fabs(std::max(p[0], p.last()) - hi) <= tol;
+}
+
+// The parameter of the point of a side nearest to `target`, from t by
+// Newton steps with a difference quotient; t where they leave the open
+// interval between `a` and `b` or do not converge.
+double closest_side_param(const KorDMObject* o, KorDM::SrfEdgeInfo e, const KorDMObject* c, const Kor3dPoint& target,
+                          double t, double a, double b) {
+  const double lo = std::min(a, b), hi = std::max(a, b);
+  const double h = 1e-6 * (hi - lo);
+  if (!(h > 0.0)) return t;
+  double x = t;
+  for (int it = 0; it < 8; ++it) {
+    Kor3dPoint p, pm, pp;
+    if (!side_point(o, e, c, x, p) || !side_point(o, e, c, x - h, pm) || !side_point(o, e, c, x + h, pp)) return t;
+    const Kor3dVector d = (pp - pm) / (2.0 * h);
+    const double dd = d % d;
+    if (!(dd > 0.0)) return t;
+    const double step = ((p - target) % d) / dd;
+    x -= step;
+    if (!std::isfinite(x) || x <= lo || x >= hi) return t;
+    if (std::fabs(step) <= 1e-14 * (hi - lo)) break;
+  }
+  Kor3dPoint at, was;
+  if (!side_point(o, e, c, x, at) || !side_point(o, e, c, t, was)) return t;
+  return at.distance(target) <= was.distance(target) ? x : t;
+}
+
+// Where two untrimmed spline surfaces meet along whole sides whose bases
+// differ and neither holds the other, or where curvature rows need more
+// room than both have, the samples follow the union of both bases (with its
+// longest spans halved for that room), so that every span of a row on the union has its samples: each
+// side's parameters run over the union's sample parameters, side 2's then
+// moved to the closest points of side 1's samples on its side. False where
+// this does not apply (the samples are then merged by chord length).
+bool union_samples(const KorDMSrfCont& r, const KorDMObject* const o[2], const KorDM::SrfEdgeInfo e[2],
+                   const KorDMObject* const c[2], KorArray<double> P[2]) {
+  const KorSbQrtBSpline* b1 = r.data.edge_basis1;
+  const KorSbQrtBSpline* b2 = r.data.edge_basis2;
+  if (!b1 || !b2 || e[0] < 1 || e[0] > 4 || e[1] < 1 || e[1] > 4) return false;
+  if (P[0].size() < 2 || P[1].size() < 2) return false;
+  if (!o[0]->is_surface() || !o[1]->is_surface()) return false;
+  KorSbQrtBSpline n1 = *b1, n2 = *b2;
+  if (!n1.reparametrize(0.0, 1.0).ok() || !n2.reparametrize(0.0, 1.0).ok()) return false;
+  KorSbQrtBSpline both;
+  if (!kor_topo_detail::union_basis(n1, n2, both)) return false;
+  // Nested bases pair by chord length as before, unless curvature rows need
+  // more room than either basis has.
+  const int cur = r.cont_info.cur_info;
+  const std::size_t least = cur == 2 || cur == 3 ? kor_topo_detail::kCurvatureRowCoefficients : 0;
+  if ((both.equals(n1, 1e-7) || both.equals(n2, 1e-7)) && both.n_coeff() >= least) return false;
+  kor_topo_detail::halve_spans(both, least);
+  KorArray<double> s;
+  korsb_approx_param(both, s, 1);
+  if (s.size() < 2) return false;
+  const double a0 = P[0][0], a1 = P[0].last(), c0 = P[1][0], c1 = P[1].last();
+  KorArray<double> q[2];
+  for (double t : s) {
+    q[0].append(a0 + t * (a1 - a0));
+    q[1].append(c0 + t * (c1 - c0));
+  }
+  // Side 2's parameters at the closest points of side 1's samples, kept in order.
+  for (std::size_t j = 1; j + 1 < s.size(); ++j) {
+    Kor3dPoint target;
+    if (!side_point(o[0], e[0], c[0], q[0][j], target)) return false;
+    q[1][j] = closest_side_param(o[1], e[1], c[1], target, q[1][j], q[1][j - 1], c1);
+  }
+  P[0] = q[0];
+  P[1] = q[1];
+  return true;
+}
+
 }  // namespace
 
 void KorDMTopoSetEdgeBase(KorScEdge* edge, KorDMObject* obj, KorArray<double>* params) {
@@ -389,7 +479,9 @@ void KorDMTopo::update_edge(KorScEdge* edge, const Kor3dVector* offset, const do
     present[i] = P[i].size() >= 2 && (i == 0 ? r->data.edge_basis1 : r->data.edge_basis2) != nullptr;
   }
   std::size_t n = std::max(present[0] ? P[0].size() : 0, present[1] ? P[1].size() : 0);
-  if (present[0] && present[1]) {
+  if (present[0] && present[1] && union_samples(*r, o, e, c, P)) {
+    n = P[0].size();
+  } else if (present[0] && present[1]) {
     const bool single_span = r->data.edge_basis1->n_bp() == 2 && r->data.edge_basis2->n_bp() == 2;
     if (single_span && e[0] != 5 && e[1] != 5) {
       if (P[0].size() != P[1].size()) {
@@ -407,23 +499,42 @@ void KorDMTopo::update_edge(KorScEdge* edge, const Kor3dVector* offset, const do
       const double tol = 0.05 / static_cast<double>(n);
       const std::size_t len1 = P[0].size(), len2 = P[1].size();
       KorArray<double> m1, m2;
+      KorArray<int> refine;  // 1: m2 interpolated, 0: m1 interpolated, -1: both given
       std::size_t k = 0, j = 0;
       while (k < len1 && j < len2) {
         if (s1[k] < s2[j] - tol || (k + 1 < len1 && j + 1 == len2)) {
           m1.append(P[0][k]);
           m2.append(interpolate_at(s1[k], s2, P[1], j));
+          refine.append(1);
           ++k;
         } else if (s2[j] < s1[k] - tol || (j + 1 < len2 && k + 1 == len1)) {
           m1.append(interpolate_at(s2[j], s1, P[0], k));
           m2.append(P[1][j]);
+          refine.append(0);
           ++j;
         } else {
           m1.append(P[0][k]);
           m2.append(P[1][j]);
+          refine.append(-1);
           ++k;
           ++j;
         }
       }
+      // An entry taken from one side gets the other side's parameter at its
+      // closest point there (chord lengths pair the sides only nearly where
+      // their speeds differ along the edge), where both sides are whole sides
+      // of untrimmed surfaces.
+      if (whole_side(o[0], e[0], P[0]) && whole_side(o[1], e[1], P[1]))
+        for (std::size_t m = 1; m + 1 < m1.size(); ++m) {
+          if (refine[m] < 0) continue;
+          KorArray<double>& mine = refine[m] == 1 ? m2 : m1;
+          const KorArray<double>& theirs = refine[m] == 1 ? m1 : m2;
+          const int side = refine[m] == 1 ? 0 : 1;
+          Kor3dPoint target;
+          if (!side_point(o[side], e[side], c[side], theirs[m], target)) continue;
+          mine[m] =
+              closest_side_param(o[1 - side], e[1 - side], c[1 - side], target, mine[m], mine[m - 1], mine.last());
+        }
       if (k != len1 || j != len2) qrt_soft_assertion(kTopoSrfSource, kAtUpdateMergeIncomplete);
       P[0] = m1;
       P[1] = m2;

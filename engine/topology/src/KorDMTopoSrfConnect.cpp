@@ -26,6 +26,7 @@
 #include "KorDMTopoParams.h"
 #include "KorHashMap.h"
 #include "KorSbQrtBSpline.h"
+#include "KorScIterators.h"
 #include "KorScMesh.h"
 
 namespace {
@@ -142,6 +143,56 @@ KorDMTopoConnectPar connect_diredge_par(const KorBrDirEdge* d) {
   curve->evaluate_uv(r.end(), to);
   if (d->reversed_from_edge()) std::swap(from, to);
   return KorDMTopoConnectPar(mid, from, to);
+}
+
+// A free side of an untrimmed surface in the mesh: its object and the uv and
+// points at the edge's two vertices.
+struct ConnectFreeSide {
+  KorDMObject* object;
+  KorUVPar from, to;
+  Kor3dPoint start, end;
+};
+
+// The fraction along a free side (0 at `from`, 1 at `to`) of the point
+// nearest to p: a scan of 64 points, then a golden-section search between the
+// neighbours of the best; `distance` gets its distance.
+double connect_side_fraction(const ConnectFreeSide& side, const Kor3dPoint& p, double& distance) {
+  const auto at = [&](double f) {
+    const KorUVPar uv(side.from.u() + f * (side.to.u() - side.from.u()),
+                      side.from.v() + f * (side.to.v() - side.from.v()));
+    return connect_point(side.object, uv).distance(p);
+  };
+  const int n = 64;
+  int best = 0;
+  double best_d = HUGE_VAL;
+  for (int k = 0; k <= n; ++k) {
+    const double d = at(static_cast<double>(k) / n);
+    if (d < best_d) {
+      best_d = d;
+      best = k;
+    }
+  }
+  double lo = static_cast<double>(std::max(best - 1, 0)) / n, hi = static_cast<double>(std::min(best + 1, n)) / n;
+  const double phi = 0.5 * (std::sqrt(5.0) - 1.0);
+  double x1 = hi - phi * (hi - lo), x2 = lo + phi * (hi - lo), d1 = at(x1), d2 = at(x2);
+  for (int it = 0; it < 60; ++it) {
+    if (d1 < d2) {
+      hi = x2;
+      x2 = x1;
+      d2 = d1;
+      x1 = hi - phi * (hi - lo);
+      d1 = at(x1);
+    } else {
+      lo = x1;
+      x1 = x2;
+      d1 = d2;
+      x2 = lo + phi * (hi - lo);
+      d2 = at(x2);
+    }
+  }
+  const double f = 0.5 * (lo + hi);
+  distance = at(f);
+  return f;
 }
 
 }  // namespace
@@ -276,6 +327,61 @@ void KorDMTopo::connect_all_srf(KorDM::PosInfo pos, KorDM::TanInfo tan, KorDM::C
     delete entity;
   }
   if (!owner.is_empty()) qrt_soft_assertion(kSrfConnectSource, kAtAllNotStitched);
+  connect_partial_sides(list, pos, tan, cur, tor);
+}
+
+void KorDMTopo::connect_partial_sides(const KorArray<KorDMObject*>& list, KorDM::PosInfo pos, KorDM::TanInfo tan,
+                                      KorDM::CurInfo cur, KorDM::TorInfo tor) {
+  // The stitcher joins only edges that run between the same two points. A
+  // side that meets part of a longer side (its ends on that side, one of
+  // them inside it: a T-junction) is joined here over its own length.
+  KorScMesh* mesh = surface_topo();
+  if (!mesh) return;
+  const auto listed = [&](const KorDMObject* o) { return std::find(list.begin(), list.end(), o) != list.end(); };
+  std::vector<ConnectFreeSide> sides;
+  for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
+    KorScEdge* e = it.current_item();
+    const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(e);
+    if (!r || r->object2 || !r->object1 || !r->object1->is_surface() || !listed(r->object1)) continue;
+    if (r->srf_edge_info1 < 1 || r->srf_edge_info1 > 4) continue;
+    ConnectFreeSide side{r->object1, KorDMTopoGetUVPar(r->object1, e->start_vertex()),
+                         KorDMTopoGetUVPar(r->object1, e->end_vertex()), Kor3dPoint(), Kor3dPoint()};
+    side.start = connect_point(side.object, side.from);
+    side.end = connect_point(side.object, side.to);
+    sides.push_back(side);
+  }
+  const double tol = match_tolerance(0);
+  for (const ConnectFreeSide& longer : sides)
+    for (const ConnectFreeSide& shorter : sides) {
+      if (longer.object == shorter.object) continue;
+      const double length = longer.start.distance(longer.end);
+      if (!(shorter.start.distance(shorter.end) < length - tol)) continue;
+      double d0 = 0.0, d1 = 0.0, dm = 0.0;
+      const double f0 = connect_side_fraction(longer, shorter.start, d0);
+      const double f1 = connect_side_fraction(longer, shorter.end, d1);
+      const KorUVPar middle(0.5 * (shorter.from.u() + shorter.to.u()), 0.5 * (shorter.from.v() + shorter.to.v()));
+      (void)connect_side_fraction(longer, connect_point(shorter.object, middle), dm);
+      if (d0 > tol || d1 > tol || dm > tol || std::fabs(f1 - f0) < 1e-6) continue;
+      const auto uv_at = [&](double f) {
+        return KorUVPar(longer.from.u() + f * (longer.to.u() - longer.from.u()),
+                        longer.from.v() + f * (longer.to.v() - longer.from.v()));
+      };
+      KorDMTopoConnectPar par(uv_at(0.5 * (f0 + f1)), uv_at(f0), uv_at(f1));
+      KorDMTopoConnectPar other_par(middle);
+      KorDM::PosInfo p = 1;
+      KorDM::TanInfo t = 1;
+      KorDM::CurInfo c = 1;
+      KorDM::TorInfo q = 1;
+      if (!compute_surface_matching(longer.object, shorter.object, par, other_par, pos, tan, cur, tor,
+                                    match_tolerance(0), match_tolerance(1), match_tolerance(2), match_tolerance(3), 3,
+                                    p, t, c, q)) {
+        qrt_soft_assertion(kSrfConnectSource, kAtAllMatchingFailed);
+        continue;
+      }
+      if (!connect_single_srf(longer.object, shorter.object, par, other_par, p, Kor3dVector(), t, 0.0, c, q, true,
+                              nullptr, nullptr))
+        qrt_soft_assertion(kSrfConnectSource, kAtAllConnectFailed);
+    }
 }
 
 void KorDMTopoRaiseLevels(KorDM::TanInfo& tan, KorDM::CurInfo& cur, KorDM::TorInfo tor) {
@@ -776,7 +882,13 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   for (KorScEdge* edge : deferred)
     if (srf_stripe_takes_rows(edge, info)) adjust_srf_edge(edge, second_slot);
   bool result = true;
-  for (const auto& entry : info.srf_objects)
+  for (const auto& entry : info.srf_objects) {
+    // Only the neighbours drawn in may get knots: the objects the caller
+    // changes keep their nets.
+    auto* adjuster = entry.first ? dynamic_cast<KorDMSrfTopoAdjust*>(entry.first->get_topo_adjuster()) : nullptr;
+    if (adjuster) adjuster->set_may_refine(info.drawn_in_objects.contains(entry.first));
     if (!adjust_object(entry.first, info.second_slot())) result = false;
+    if (adjuster) adjuster->set_may_refine(false);
+  }
   return result;
 }

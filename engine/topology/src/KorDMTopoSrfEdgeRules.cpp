@@ -90,8 +90,14 @@ void edge_rule_grow(KorArray<T>& array, std::size_t n) {
   if (array.size() < n) array.set_size(n);
 }
 
-double edge_rule_signed_mean(double m1, double m2) {
-  return std::copysign(std::sqrt(m1 * m2), m1);
+// The common normal term of two sides that neither leads: their mean. (A
+// signed geometric mean, set to zero where the product of the two terms
+// falls below a fixed threshold, jumps to zero wherever the normal curvature
+// across the edge changes sign or is small along it, and the threshold does
+// not scale with the model; the refitted rows cannot follow such a jump and
+// the two sides part again.)
+double edge_rule_common_term(double m1, double m2) {
+  return 0.5 * (m1 + m2);
 }
 
 // The dual basis of (a, t) in their plane; false when a and t are (nearly)
@@ -259,7 +265,7 @@ void edge_rule_curvature_normal(KorDMSrfCont& record, KorDMSrfEdgeRuleContext& c
       default: {
         ok = ok && edge_rule_divisor(l12) && edge_rule_divisor(l21);
         if (!ok) break;
-        const double g = m1 * m2 > kSrfEdgeRuleMeanThreshold ? edge_rule_signed_mean(m1, m2) : 0.0;
+        const double g = edge_rule_common_term(m1, m2);
         n1 = b1 + ((g - m1) / l21) * nv;
         n2 = b2 + ((g - m2) / l12) * nv;
         break;
@@ -349,13 +355,13 @@ void edge_rule_torsion_normal(KorDMSrfCont& record, KorDMSrfEdgeRuleContext& con
     Kor3dVector c1 = w.row3_offsets1[i];
     Kor3dVector c2 = w.row3_offsets2[i];
     bool ok = true;
-    // Without a leading side both normal terms become their signed mean (or 0).
+    // Without a leading side both normal terms become their mean.
     auto common = [&](double m1, double m2, double d1, double d2) {
       if (!edge_rule_divisor(d1) || !edge_rule_divisor(d2) || !std::isfinite(m1) || !std::isfinite(m2)) {
         ok = false;
         return;
       }
-      const double g = m1 * m2 > kSrfEdgeRuleMeanThreshold ? edge_rule_signed_mean(m1, m2) : 0.0;
+      const double g = edge_rule_common_term(m1, m2);
       c1 += ((g - m1) / d1) * nv1;
       c2 += ((g - m2) / d2) * nv1;
     };

@@ -3,10 +3,13 @@
 // corner entries are the reference, and the work data of the edges; and
 // renewing the records of objects whose geometry changed.
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "KorAssert.h"
 #include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
 #include "KorDMSrfCorner.h"
@@ -178,6 +181,54 @@ void init_side_targets(const InitSide& side, const KorArray<KorDMSrfContSingleDa
   }
 }
 
+// A side that follows across an edge between two untrimmed spline surfaces,
+// each meeting it with a whole side, takes the union of both bases on its own
+// range where its own basis cannot hold the other side's rows: the rows it
+// gets are then rows of its basis, and its adjuster refines the surface to
+// take them (the geometry stays as it is). A leading side keeps its own
+// basis, and so does every side of an edge whose two sides both moved.
+// Where neither side leads and one basis holds the other, both follow the
+// coarser one as before. False where the union is not taken.
+bool init_union_bases(KorScEdge* edge, KorDMSrfCont& r, int lead) {
+  KorDMSrfContWorkData& w = r.work_data;
+  if (lead != 1 && lead != 2 && lead != 3) return false;
+  if (!w.work_basis1 || !w.work_basis2 || !r.object1 || !r.object2) return false;
+  if (!r.object1->is_surface() || !r.object2->is_surface()) return false;
+  if (!dynamic_cast<const KorCgSplineSurface*>(r.object1->get_working_entity()) ||
+      !dynamic_cast<const KorCgSplineSurface*>(r.object2->get_working_entity()))
+    return false;
+  if (r.srf_edge_info1 < 1 || r.srf_edge_info1 > 4 || r.srf_edge_info2 < 1 || r.srf_edge_info2 > 4) return false;
+  if (prepare_side_spans_several(edge, r.object1, r.srf_edge_info1) ||
+      prepare_side_spans_several(edge, r.object2, r.srf_edge_info2))
+    return false;
+  const KorSbQrtBSpline& b1 = *w.work_basis1;
+  const KorSbQrtBSpline& b2 = *w.work_basis2;
+  KorSbQrtBSpline mapped = b2;
+  if (!mapped.reparametrize(b1.start_param(), b1.end_param()).ok()) return false;
+  KorSbQrtBSpline both;
+  if (!kor_topo_detail::union_basis(b1, mapped, both)) return false;
+  // Curvature rows need room between the ends their corners settle.
+  const int cur = r.cont_info.cur_info;
+  const std::size_t least = cur == 2 || cur == 3 ? kor_topo_detail::kCurvatureRowCoefficients : 0;
+  kor_topo_detail::halve_spans(both, least);
+  const double tol = 1e-7 * (b1.end_param() - b1.start_param());
+  const bool holds1 = both.equals(b1, tol), holds2 = both.equals(mapped, tol);
+  const bool follow1 = lead != 2 && !holds1, follow2 = lead != 3 && !holds2;
+  if (!follow1 && !follow2) return false;
+  if (lead == 1 && (holds1 || holds2) && std::min(b1.n_coeff(), b2.n_coeff()) >= least) return false;
+  if (follow1) {
+    w.follow_basis1 = both;
+    w.work_basis1 = &w.follow_basis1;
+  }
+  if (follow2) {
+    KorSbQrtBSpline back = both;
+    if (!back.reparametrize(b2.start_param(), b2.end_param()).ok()) return false;
+    w.follow_basis2 = back;
+    w.work_basis2 = &w.follow_basis2;
+  }
+  return true;
+}
+
 // The basis a side follows: the coarser one, on the follower's own range.
 // Each side's corner data are derivatives in its own surface parameter, so a
 // row on the other side's range (of another length where the mesh edge
@@ -191,6 +242,61 @@ KorSbQrtBSpline* init_follow_basis(KorSbQrtBSpline& coarser, const KorSbQrtBSpli
 }
 
 }  // namespace
+
+bool kor_topo_detail::union_basis(const KorSbQrtBSpline& a, const KorSbQrtBSpline& b, KorSbQrtBSpline& out) {
+  if (!a.is_valid() || !b.is_valid() || !a.is_clamped() || !b.is_clamped()) return false;
+  const double lo = a.start_param(), hi = a.end_param();
+  const double tol = 1e-7 * (hi - lo);
+  if (!(hi > lo) || std::fabs(b.start_param() - lo) > tol || std::fabs(b.end_param() - hi) > tol) return false;
+  // Breakpoints of the two bases this close are one (the first basis's):
+  // a sliver span between them would leave its rows without samples.
+  const double merge = 0.02 * (hi - lo);
+  const int degree = std::max(a.degree(), b.degree());
+  std::vector<std::pair<double, int>> inner;
+  for (const KorSbQrtBSpline* s : {&a, &b})
+    for (std::size_t i = 1; i + 1 < s->n_bp(); ++i) {
+      const double value = s->bp_val(i);
+      const int mult = std::min(s->bp_mult(i) + degree - s->degree(), degree);
+      auto same = std::find_if(inner.begin(), inner.end(),
+                               [&](const std::pair<double, int>& e) { return std::fabs(e.first - value) <= merge; });
+      if (same == inner.end())
+        inner.emplace_back(value, mult);
+      else
+        same->second = std::max(same->second, mult);
+    }
+  std::sort(inner.begin(), inner.end());
+  KorArray<double> values;
+  KorArray<int> mults;
+  values.append(lo);
+  mults.append(degree + 1);
+  for (const auto& e : inner) {
+    if (e.first - lo <= merge || hi - e.first <= merge) continue;
+    values.append(e.first);
+    mults.append(e.second);
+  }
+  values.append(hi);
+  mults.append(degree + 1);
+  KorSbQrtBSpline result(degree, values, mults);
+  if (!result.is_valid()) return false;
+  out = result;
+  return true;
+}
+
+void kor_topo_detail::halve_spans(KorSbQrtBSpline& basis, std::size_t least) {
+  while (basis.is_valid() && basis.n_coeff() < least && basis.n_bp() >= 2) {
+    std::size_t longest = 0;
+    for (std::size_t i = 1; i + 1 < basis.n_bp(); ++i)
+      if (basis.bp_val(i + 1) - basis.bp_val(i) > basis.bp_val(longest + 1) - basis.bp_val(longest)) longest = i;
+    KorArray<double> values;
+    KorArray<int> mults;
+    basis.get_bp(values, mults);
+    values.insert(longest + 1, 0.5 * (values[longest] + values[longest + 1]));
+    mults.insert(longest + 1, 1);
+    KorSbQrtBSpline halved(basis.degree(), values, mults);
+    if (!halved.is_valid()) return;
+    basis = halved;
+  }
+}
 
 void KorDMTopo::init_edge(KorScEdge* edge, bool second_slot) {
   KorDMSrfCont* record = kor_topo_detail::srf_edge_record(edge);
@@ -206,7 +312,9 @@ void KorDMTopo::init_edge(KorScEdge* edge, bool second_slot) {
   w.work_basis1 = r.data.edge_basis1;
   w.work_basis2 = r.data.edge_basis2;
   const int pos = r.cont_info.pos_info;
-  if ((pos == 2 || pos == 3) && (mod.lead == 1 || mod.lead == 4) && w.work_basis1 && w.work_basis2) {
+  if ((pos == 2 || pos == 3) && init_union_bases(edge, r, mod.lead)) {
+    // Both sides on the union of their bases.
+  } else if ((pos == 2 || pos == 3) && (mod.lead == 1 || mod.lead == 4) && w.work_basis1 && w.work_basis2) {
     // Neither side leads: both follow the coarser basis.
     if (w.work_basis1->n_coeff() < w.work_basis2->n_coeff())
       w.work_basis2 = init_follow_basis(*w.work_basis1, *w.work_basis2, w.follow_basis2);
@@ -445,6 +553,30 @@ void KorDMTopo::prepare_adjust_srf(const KorArray<KorDMObject*>& objects, bool m
       edges.enter(e);
       if (!info.srf_edges.contains(e)) info.srf_edges.enter(e, 0);
       prepare_edge(e, false);
+    }
+  }
+  // A neighbour's adjuster moves control points next to every side of it, so
+  // its shared edges that the pass would not enter join it too, led by the
+  // surface beyond them: the neighbour takes that surface's rows there and
+  // the edge stays as it was, instead of opening where the neighbour's other
+  // sides pull its net along.
+  for (KorScFace* f : neighbours.order) {
+    const KorDMObject* o = prepare_face_object(f);
+    for (std::size_t i = 0; o && i < f->n_edges(); ++i) {
+      KorScEdge* e = f->edge(i);
+      KorDMSrfCont* r = kor_topo_detail::srf_edge_record(e);
+      if (!r || edges.contains(e) || !r->object1 || !r->object2) continue;
+      if (r->object1 != o && r->object2 != o) continue;
+      const KorDMObject* beyond = r->object1 == o ? r->object2 : r->object1;
+      bool drawn_in = false;
+      for (std::size_t k = 0; k < e->n_adj_faces(); ++k)
+        if (prepare_face_object(e->adj_face(k)) == beyond && neighbours.contains(e->adj_face(k))) drawn_in = true;
+      if (drawn_in) continue;
+      edges.enter(e);
+      if (!info.srf_edges.contains(e)) info.srf_edges.enter(e, 0);
+      prepare_edge(e, false);
+      prepare_slot(r->mod_info, s).lead = beyond == r->object1 ? 2 : 3;
+      init_edge(e, second_slot);
     }
   }
 

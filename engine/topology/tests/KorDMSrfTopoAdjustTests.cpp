@@ -219,6 +219,8 @@ TEST(KorDMSrfTopoAdjust, ATrimmedFaceFollowsLiftedRowsOfItsHoleByADisplacement) 
   f->delete_object(false);
 }
 
+// The face cannot follow its rows: the update reports it and answers false
+// (the pass then answers false), the face stays as it was.
 TEST(KorDMSrfTopoAdjust, AFaceOnAPlaneWithoutSplineBasesIsReportedAndLeft) {
   KorAssertionRecorder recorder;
   KorDMTopo topo;
@@ -234,7 +236,7 @@ TEST(KorDMSrfTopoAdjust, AFaceOnAPlaneWithoutSplineBasesIsReportedAndLeft) {
     KorDMSrfCont& r = dynamic_cast<KorDMSrfContAttrib*>(hole->edge(i)->attribute())->srf_cont();
     r.work_data.level_done1 = 1;
   }
-  EXPECT_TRUE(adjuster->update_object(false));
+  EXPECT_FALSE(adjuster->update_object(false));
   EXPECT_TRUE(recorder.contains("kordmtopo_utils", 2288));
   topo.remove_object(f, false);
   f->delete_object(false);

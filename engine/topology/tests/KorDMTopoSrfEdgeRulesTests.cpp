@@ -367,10 +367,10 @@ TEST(KorDMTopoSrfEdgeRules, CurvatureLevelTwoMatchesTheNormalTerms) {
     double b1z, b2z;
     double expected1, expected2;  // normal terms afterwards (NaN: equal to each other)
   } cases[] = {
-      {"no lead, 2e-2 and 8e-2", 2, kEdgeRuleNoLead, 1, 1, 0, 0, 2e-2, 8e-2, 4e-2, 4e-2},
+      {"no lead, 2e-2 and 8e-2", 2, kEdgeRuleNoLead, 1, 1, 0, 0, 2e-2, 8e-2, 5e-2, 5e-2},
       {"no lead, opposite", 2, kEdgeRuleNoLead, 1, 1, 0, 0, 3e-2, -3e-2, 0, 0},
-      {"no lead, product exactly 1e-4", 2, kEdgeRuleNoLead, 1, 1, 0, 0, 1e-4, 1.0, 0, 0},
-      {"no lead, collinear", 5, kEdgeRuleNoLead, 0.5, 2, 0, 0, 4e-2, 4e-2, 4e-2, 4e-2},
+      {"no lead, a small and a large term", 2, kEdgeRuleNoLead, 1, 1, 0, 0, 1e-4, 1.0, 0.50005, 0.50005},
+      {"no lead, collinear", 5, kEdgeRuleNoLead, 0.5, 2, 0, 0, 4e-2, 4e-2, 5e-2, 5e-2},
       {"side 1 leads", 2, kEdgeRuleLead1, -0.8, -1.3, 0.4, -0.2, 0.3, 0.05, NAN, NAN},
       {"side 2 leads", 2, kEdgeRuleLead2, -0.8, -1.3, 0.4, -0.2, 0.3, 0.05, NAN, NAN},
   };
@@ -512,12 +512,12 @@ TEST(KorDMTopoSrfEdgeRules, TorsionLevelTwoMatchesTheNormalTerms) {
     double c1z, c2z;  // normal components of the row-3 offsets
     double expected;  // common normal term afterwards
   } cases[] = {
-      {"2e-2 and 8e-2", 2, 1, 0, 1e-2, 4e-2, 4e-2},
-      {"opposite signs", 2, 1, 0, 1e-2, -4e-2, 0},
-      {"product exactly 1e-4", 2, 1, 0, 5e-5, 0.5, 0},
+      {"2e-2 and 8e-2", 2, 1, 0, 1e-2, 4e-2, 5e-2},
+      {"opposite signs", 2, 1, 0, 1e-2, -4e-2, -3e-2},
+      {"a small and a large term", 2, 1, 0, 5e-5, 0.5, 0.50005},
       {"negative lambda, second weights", 2, -0.5, 0.4, 0.03, 0.02, NAN},
-      {"collinear, 2e-2 and 8e-2", 5, 4, 0, 2.5e-3, 1e-2, 4e-2},
-      {"collinear, opposite signs", 5, 4, 0, 2.5e-3, -1e-2, 0},
+      {"collinear, 2e-2 and 8e-2", 5, 4, 0, 2.5e-3, 1e-2, 5e-2},
+      {"collinear, opposite signs", 5, 4, 0, 2.5e-3, -1e-2, -3e-2},
   };
   for (const Case& c : cases) {
     EdgeRecord e;

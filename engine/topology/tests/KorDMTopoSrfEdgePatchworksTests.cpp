@@ -1,0 +1,407 @@
+// The surface adjust pass on generated patchworks (grids of 2 x 2 to 5 x 5
+// pieces, stars around inner and boundary corners, T-junctions, pieces
+// ending on a symmetry plane), each cut exactly from one cubic height field
+// with pieces of random degrees and knots: connect_all joins every pair of
+// sides that meet, one piece is lifted by up to a tenth of its size and the
+// pass run; every shared edge is then measured from the surfaces' own
+// evaluation (closest points on the neighbour's boundary, normals, normal
+// curvature across the edge). Each class keeps a floor on the share of its
+// edges that meet all targets and prints its worst figures; a failure names
+// the seed and the patchwork (PATCHWORK_SEED replays one instance,
+// PATCHWORK_INSTANCES sets the count). A pass that refines neighbours is
+// undone and redone bit for bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BLXbasicsTestSupport.h"
+#include "KorCMCache.h"
+#include "KorCgJets.h"
+#include "KorCgSplineSurface.h"
+#include "KorCgTestPatchworks.h"
+#include "KorDMGeometry.h"
+#include "KorDMObject.h"
+#include "KorDMSrfCont.h"
+#include "KorDMTopo.h"
+#include "KorDMTopoAdjustInfo.h"
+#include "KorDMTopoAttribs.h"
+#include "KorDMTopoConnectPar.h"
+#include "KorDMTopoUtils.h"
+#include "KorHashMap.h"
+#include "KorScIterators.h"
+#include "KorScMesh.h"
+
+namespace {
+
+// Instances per class; fewer in a sanitizer build, where every pass costs
+// tens of times more.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PATCHWORK_T_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PATCHWORK_T_SANITIZED 1
+#endif
+#ifdef PATCHWORK_T_SANITIZED
+constexpr int kPatchworkDefaultInstances = 4;
+#else
+constexpr int kPatchworkDefaultInstances = 50;
+#endif
+
+// PATCHWORK_INSTANCES sets another count; PATCHWORK_SEED replays one
+// instance (the seed a failure names) in every class.
+int patchwork_t_instances() {
+  const char* count = std::getenv("PATCHWORK_INSTANCES");
+  return count ? std::max(1, std::atoi(count)) : kPatchworkDefaultInstances;
+}
+const char* patchwork_t_replay() {
+  return std::getenv("PATCHWORK_SEED");
+}
+
+// The targets.
+constexpr double kPatchworkGap = 1e-6;
+constexpr double kPatchworkAngle = 1e-3;
+constexpr double kPatchworkCurvature = 0.05;
+
+// A generated patchwork in a topology whose pieces are connected by
+// connect_all(2, 2, 2, 1).
+struct PatchworkTWork {
+  explicit PatchworkTWork(KorCgTestPatchwork generated) : w(std::move(generated)) {
+    topo->set_parameter(basics_quadric_settings());
+    for (KorCgSplineSurface* s : w.pieces) {
+      KorCgEntity* e = s;
+      objects.push_back(new KorDMObject(e, nullptr));
+      topo->add_object(objects.back(), false);
+    }
+    topo->connect_all(2, 2, 2, 1, nullptr);
+  }
+  ~PatchworkTWork() {
+    for (KorDMObject* o : objects) {
+      topo->remove_object(o, false);
+      o->delete_object(false);
+    }
+    topo->delete_object(false);
+    if (plane) plane->delete_object(false);
+  }
+  // Joins the sides on the plane x = 0 to it as to a symmetry plane (the
+  // frame's z axis is the plane's normal); true when every join is made and
+  // adjusted.
+  bool connect_plane() {
+    KorCgEntity* frame = new KorDMCoordSys(
+        Kor3dCoordSys(Kor3dPoint(0, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 1), Kor3dVector(1, 0, 0)));
+    plane = new KorDMObject(frame, nullptr);
+    bool done = true;
+    for (const KorCgTestSide& side : w.plane_sides) {
+      KorDMTopoConnectPar pa(KorCgTest_side_uv(surface(side.piece), side.side, 0.5)), pb;
+      KorDMTopoAdjustInfo* info = nullptr;
+      KorArray<KorDMObject*> list;
+      done =
+          topo->connect_single(objects[side.piece], plane, pa, pb, true, 5, Kor3dVector(), 6, 0.0, 4, 4, info, list) &&
+          done;
+      const std::unique_ptr<KorDMTopoAdjustInfo> owned(info);
+      if (info) done = topo->adjust(*info) && done;
+    }
+    return done;
+  }
+  // The largest distance from the plane and angle of the normal out of it
+  // along the sides on the plane (50 points each).
+  void plane_figures(double& distance, double& angle) const {
+    distance = angle = 0.0;
+    for (const KorCgTestSide& side : w.plane_sides)
+      for (int k = 0; k < 50; ++k) {
+        KorCgSurfaceJet j;
+        surface(side.piece).evaluate_jet(KorCgTest_side_uv(surface(side.piece), side.side, k / 49.0), j, 1);
+        distance = std::max(distance, std::fabs(j.position().x()));
+        angle = std::max(angle, std::asin(std::min(1.0, std::fabs((j.du() * j.dv()).normalized().x()))));
+      }
+  }
+  const KorCgSplineSurface& surface(int k) const {
+    return *dynamic_cast<const KorCgSplineSurface*>(objects[k]->get_working_entity());
+  }
+  KorCgSplineSurface& surface(int k) { return *dynamic_cast<KorCgSplineSurface*>(objects[k]->get_working_entity()); }
+  std::vector<const KorCgSurface*> surfaces() const {
+    std::vector<const KorCgSurface*> all;
+    for (std::size_t k = 0; k < objects.size(); ++k) all.push_back(&surface(static_cast<int>(k)));
+    return all;
+  }
+  KorCgTestSeamFigures seam(std::size_t k) const {
+    const KorCgTestSeam& s = w.seams[k];
+    return KorCgTest_measure_seam(surface(s.first.piece), s.first, surface(s.second.piece), s.second);
+  }
+  std::vector<KorCgTestSeamFigures> seams() const {
+    std::vector<KorCgTestSeamFigures> all;
+    for (std::size_t k = 0; k < w.seams.size(); ++k) all.push_back(seam(k));
+    return all;
+  }
+  // Whether the topology holds a record joining the two pieces of seam k.
+  bool joined(std::size_t k) const {
+    const KorDMObject* a = objects[w.seams[k].first.piece];
+    const KorDMObject* b = objects[w.seams[k].second.piece];
+    for (KorScMeshEdgeIterator it(topo->surface_topo()); !it.done(); it.next()) {
+      auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
+      if (!attribute) continue;
+      const KorDMSrfCont& r = attribute->srf_cont();
+      if ((r.object1 == a && r.object2 == b) || (r.object1 == b && r.object2 == a)) return true;
+    }
+    return false;
+  }
+  // compute_matching's answer at the middle of seam k.
+  void matching(std::size_t k, KorDM::PosInfo& pos, KorDM::TanInfo& tan, KorDM::CurInfo& cur) {
+    const KorCgTestSeam& s = w.seams[k];
+    const double middle1 = 0.5 * (s.first.from + s.first.to), middle2 = 0.5 * (s.second.from + s.second.to);
+    const KorDMTopoConnectPar p1(KorCgTest_side_uv(surface(s.first.piece), s.first.side, middle1));
+    const KorDMTopoConnectPar p2(KorCgTest_side_uv(surface(s.second.piece), s.second.side, middle2));
+    KorDM::TorInfo tor = 0;
+    pos = tan = cur = 0;
+    topo->compute_matching(objects[s.first.piece], objects[s.second.piece], p1, p2, 2, 2, 2, 1, pos, tan, cur, tor);
+  }
+  // Prepares the pass for piece k, lifts it and runs the pass.
+  bool lift_and_pass(int k, KorCgTestRandom& random, double height) {
+    KorArray<KorDMObject*> moved;
+    moved.append(objects[k]);
+    KorDMTopoAdjustInfo info;
+    KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> faces;
+    prepare_adjust_aux(false, true, false, false, moved, *topo, info, faces, objects[k], nullptr);
+    KorCgTest_lift_piece(surface(k), random, height);
+    lifted = seams();
+    const bool done = adjust_aux(*topo, info, faces);
+    for (auto& entry : faces) delete entry.second;
+    return done;
+  }
+  KorCgTestPatchwork w;
+  KorDMTopo* topo = new KorDMTopo(14, nullptr);
+  KorDMObject* plane = nullptr;
+  std::vector<KorDMObject*> objects;
+  std::vector<KorCgTestSeamFigures> lifted;  // the seams after the lift, before the pass
+};
+
+// Worst figures of a class over its instances.
+struct PatchworkTWorst {
+  KorCgTestSeamFigures fresh, joined, lifted, after;
+  double corner_point = 0.0, corner_normal = 0.0;
+  int short_matching = 0, seams = 0;
+  int instances = 0, on_target = 0, worse_gap = 0, worse_angle = 0, worse_curvature = 0;
+  int claims_beyond = 0;  // seams whose matching claims a level the measure does not find
+  void take(KorCgTestSeamFigures& into, const KorCgTestSeamFigures& m) {
+    into.gap = std::max(into.gap, m.gap);
+    into.angle = std::max(into.angle, m.angle);
+    into.curvature = std::max(into.curvature, m.curvature);
+  }
+  std::string text(const char* name) const {
+    std::ostringstream s;
+    s << name << ": fresh gap " << fresh.gap << " angle " << fresh.angle << " curvature " << fresh.curvature
+      << "; joined to planes gap " << joined.gap << " angle " << joined.angle << " curvature " << joined.curvature
+      << "; lifted gap " << lifted.gap << " angle " << lifted.angle << "; after the pass gap " << after.gap << " angle "
+      << after.angle << " curvature " << after.curvature << "; corners point " << corner_point << " normal "
+      << corner_normal << "; matching short of (2, 2, 2) on " << short_matching << " of " << seams << " seams; "
+      << on_target << " seams on target; worse than before the pass: gap " << worse_gap << ", angle " << worse_angle
+      << ", curvature " << worse_curvature << "; matching above the measure on " << claims_beyond << " (" << instances
+      << " instances)";
+    return s.str();
+  }
+};
+
+// The share of a class's seams that meet all three targets after the pass
+// may not fall below `floor` (the measured shares, 12 instances a class:
+// grids 0.69 to 0.90, stars around inner corners 0.47 to 0.83, boundary
+// corners of 2 and 3 pieces 1.0 and 0.75, mirrored grids 0.51, T-junctions
+// 0.58; before the pass was mended hardly any seam of these classes met them).
+void patchwork_t_expect_share(const PatchworkTWorst& worst, double floor, const std::string& name) {
+  EXPECT_GE(worst.on_target, floor * worst.seams) << worst.text(name.c_str());
+  std::cout << worst.text(name.c_str()) << "\n";
+}
+
+// Lifts a random piece of each instance by up to a tenth of its size and runs
+// the pass; `check` asserts on the result.
+template <class Make, class Check>
+PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check, bool plane = false) {
+  PatchworkTWorst worst;
+  const int instances = patchwork_t_replay() ? 1 : patchwork_t_instances();
+  for (int n = 0; n < instances; ++n) {
+    const std::uint64_t seed = patchwork_t_replay() ? std::strtoull(patchwork_t_replay(), nullptr, 10)
+                                                    : first_seed + static_cast<std::uint64_t>(n);
+    PatchworkTWork work(make(seed));
+    SCOPED_TRACE(work.w.text);
+    for (const KorCgTestSeamFigures& m : work.seams()) {
+      // The generator cuts every piece exactly from one field.
+      EXPECT_LE(m.gap, 1e-12);
+      EXPECT_LE(m.angle, 1e-10);
+      EXPECT_LE(m.curvature, 1e-8);
+      worst.take(worst.fresh, m);
+    }
+    // connect_all joins every pair of sides that meet, also a side that
+    // meets part of a longer one.
+    for (std::size_t k = 0; k < work.w.seams.size(); ++k) EXPECT_TRUE(work.joined(k)) << "seam " << k;
+    if (plane) {
+      EXPECT_TRUE(work.connect_plane());
+      for (const KorCgTestSeamFigures& m : work.seams()) worst.take(worst.joined, m);
+    }
+    KorCgTestRandom random(seed * 7919 + 1);
+    const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+    const double height = random.uniform(0.02, 0.1) * work.w.size;
+    const bool done = work.lift_and_pass(piece, random, height);
+    EXPECT_TRUE(done);
+    const std::vector<KorCgTestSeamFigures> after = work.seams();
+    ++worst.instances;
+    for (std::size_t k = 0; k < after.size(); ++k) {
+      const KorCgTestSeamFigures& a = after[k];
+      const KorCgTestSeamFigures& b = work.lifted[k];
+      if (a.gap <= kPatchworkGap && a.angle <= kPatchworkAngle && a.curvature <= kPatchworkCurvature) ++worst.on_target;
+      if (a.gap > std::max(b.gap, kPatchworkGap)) ++worst.worse_gap;
+      if (a.angle > std::max(b.angle, kPatchworkAngle)) ++worst.worse_angle;
+      if (a.curvature > std::max(b.curvature, kPatchworkCurvature)) ++worst.worse_curvature;
+    }
+    for (const KorCgTestSeamFigures& m : work.lifted) worst.take(worst.lifted, m);
+    for (const KorCgTestSeamFigures& m : after) worst.take(worst.after, m);
+    const std::vector<const KorCgSurface*> surfaces = work.surfaces();
+    for (const KorCgTestCorner& c : work.w.corners) {
+      const KorCgTestCornerFigures f = KorCgTest_measure_corner(surfaces, c);
+      worst.corner_point = std::max(worst.corner_point, f.point);
+      worst.corner_normal = std::max(worst.corner_normal, f.normal);
+    }
+    for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+      KorDM::PosInfo pos = 0;
+      KorDM::TanInfo tan = 0;
+      KorDM::CurInfo cur = 0;
+      work.matching(k, pos, tan, cur);
+      ++worst.seams;
+      if (pos != 2 || tan != 2 || cur != 2) ++worst.short_matching;
+      if ((pos == 2 && after[k].gap > kPatchworkGap) || (tan == 2 && after[k].angle > kPatchworkAngle) ||
+          (cur == 2 && after[k].curvature > kPatchworkCurvature))
+        ++worst.claims_beyond;
+    }
+    check(work, after, piece);
+  }
+  return worst;
+}
+
+}  // namespace
+
+TEST(KorDMTopoSrfEdgePatchworks, Grids) {
+  for (int n = 2; n <= 5; ++n) {
+    const PatchworkTWorst worst = patchwork_t_run(
+        1000u * n, [n](std::uint64_t seed) { return KorCgTest_make_grid_patchwork(seed, n); },
+        [](const PatchworkTWork& work, const std::vector<KorCgTestSeamFigures>& after, int) {
+          (void)work;
+          (void)after;
+        });
+    patchwork_t_expect_share(worst, n == 2 ? 0.75 : 0.6, "grid " + std::to_string(n));
+  }
+}
+
+TEST(KorDMTopoSrfEdgePatchworks, Stars) {
+  for (int valence = 3; valence <= 6; ++valence) {
+    const PatchworkTWorst worst = patchwork_t_run(
+        2000u + 100u * valence,
+        [valence](std::uint64_t seed) { return KorCgTest_make_star_patchwork(seed, valence, false); },
+        [](const PatchworkTWork& work, const std::vector<KorCgTestSeamFigures>& after, int) {
+          (void)work;
+          (void)after;
+        });
+    const double floors[] = {0.35, 0.7, 0.45, 0.45};
+    patchwork_t_expect_share(worst, floors[valence - 3], "star " + std::to_string(valence));
+  }
+  for (int valence = 2; valence <= 3; ++valence) {
+    const PatchworkTWorst worst = patchwork_t_run(
+        3000u + 100u * valence,
+        [valence](std::uint64_t seed) { return KorCgTest_make_star_patchwork(seed, valence, true); },
+        [](const PatchworkTWork& work, const std::vector<KorCgTestSeamFigures>& after, int) {
+          (void)work;
+          (void)after;
+        });
+    patchwork_t_expect_share(worst, valence == 2 ? 0.9 : 0.4, "boundary star " + std::to_string(valence));
+  }
+}
+
+TEST(KorDMTopoSrfEdgePatchworks, MirroredGrids) {
+  double distance = 0.0, angle = 0.0;
+  const PatchworkTWorst worst = patchwork_t_run(
+      5000u, [](std::uint64_t seed) { return KorCgTest_make_mirror_patchwork(seed, 2 + seed % 2, 2 + seed % 3); },
+      [&](const PatchworkTWork& work, const std::vector<KorCgTestSeamFigures>& after, int) {
+        (void)after;
+        double d = 0.0, a = 0.0;
+        work.plane_figures(d, a);
+        distance = std::max(distance, d);
+        angle = std::max(angle, a);
+      },
+      true);
+  patchwork_t_expect_share(worst, 0.4, "mirrored grid");
+  std::cout << "mirrored grid on the plane: distance " << distance << " normal angle " << angle << "\n";
+}
+
+TEST(KorDMTopoSrfEdgePatchworks, TJunctions) {
+  const PatchworkTWorst worst = patchwork_t_run(
+      4000u, [](std::uint64_t seed) { return KorCgTest_make_t_patchwork(seed); },
+      [](const PatchworkTWork& work, const std::vector<KorCgTestSeamFigures>& after, int) {
+        (void)work;
+        (void)after;
+      });
+  patchwork_t_expect_share(worst, 0.45, "T-junction");
+}
+
+// A pass that refines neighbours (bicubic Bezier pieces get knots for their
+// curvature rows) under an undo cache: undo gives every piece its net back bit
+// for bit, redo the refined nets.
+TEST(KorDMTopoSrfEdgePatchworks, UndoAndRedoRestoreRefinedNeighboursExactly) {
+  KorCgTestPatchworkOptions options;
+  options.poles = 4;
+  KorCgTestPatchwork w = KorCgTest_make_grid_patchwork(61, 2, options);
+  KorCMCache cache;
+  ASSERT_TRUE(cache.open_step(1));
+  auto* topo = new KorDMTopo(14, &cache);
+  topo->set_parameter(basics_quadric_settings());
+  std::vector<KorDMObject*> pieces;
+  for (KorCgSplineSurface* s : w.pieces) {
+    KorCgEntity* e = s;
+    pieces.push_back(new KorDMObject(e, &cache));
+    topo->add_object(pieces.back(), false);
+  }
+  topo->connect_all(2, 2, 2, 1, nullptr);
+  ASSERT_TRUE(cache.close_step());
+  const auto nets = [&] {
+    std::vector<KorArray<Kor3dPoint>> all;
+    for (KorDMObject* o : pieces) {
+      all.emplace_back();
+      dynamic_cast<KorCgSplineSurface*>(o->get_working_entity())->get_control_points(all.back());
+    }
+    return all;
+  };
+  const std::vector<KorArray<Kor3dPoint>> before = nets();
+  ASSERT_TRUE(cache.open_step(2));
+  {
+    KorArray<KorDMObject*> objects;
+    objects.append(pieces[0]);
+    KorDMTopoAdjustInfo info;
+    KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> faces;
+    prepare_adjust_aux(false, true, false, true, objects, *topo, info, faces, pieces[0], nullptr);
+    ASSERT_TRUE(pieces[0]->prepare_for_geometry_modification());
+    KorCgTestRandom random(61);
+    KorCgTest_lift_piece(*dynamic_cast<KorCgSplineSurface*>(pieces[0]->get_working_entity()), random, 0.08);
+    ASSERT_TRUE(adjust_aux(*topo, info, faces));
+    for (auto& entry : faces) delete entry.second;
+  }
+  ASSERT_TRUE(cache.close_step());
+  const std::vector<KorArray<Kor3dPoint>> after = nets();
+  // The neighbours took knots.
+  EXPECT_GT(after[3].size(), before[3].size());
+  ASSERT_TRUE(cache.undo_redo(1));
+  EXPECT_EQ(nets(), before);
+  ASSERT_TRUE(cache.undo_redo(2));
+  EXPECT_EQ(nets(), after);
+  ASSERT_TRUE(cache.open_step(3));
+  for (KorDMObject* o : pieces) {
+    topo->remove_object(o, false);
+    o->delete_object(false);
+  }
+  topo->delete_object(false);
+  cache.close_step();
+}

@@ -1,0 +1,471 @@
+#include "KorCgTestPatchworks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "KorArray.h"
+#include "KorCgSplineSurface.h"
+#include "KorCgSurface.h"
+#include "KorCgSurfaceJet.h"
+#include "KorSbQrtBSpline.h"
+
+std::uint64_t KorCgTestRandom::next() {
+  std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+double KorCgTestRandom::uniform(double a, double b) {
+  const double unit = static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0);
+  return a + (b - a) * unit;
+}
+
+int KorCgTestRandom::integer(int a, int b) {
+  if (b <= a) return a;
+  return a + static_cast<int>(next() % static_cast<std::uint64_t>(b - a + 1));
+}
+
+double KorCgTestCubicField::value(double x, double y) const {
+  return c[0] + c[1] * x + c[2] * y + c[3] * x * x + c[4] * x * y + c[5] * y * y + c[6] * x * x * x + c[7] * x * x * y +
+         c[8] * x * y * y + c[9] * y * y * y;
+}
+
+namespace {
+
+// A planar quadrilateral, corners at uv (0, 0), (1, 0), (1, 1), (0, 1).
+struct PatchQuad {
+  double x[4], y[4];
+  void at(double s, double t, double& px, double& py) const {
+    px = (1 - s) * (1 - t) * x[0] + s * (1 - t) * x[1] + s * t * x[2] + (1 - s) * t * x[3];
+    py = (1 - s) * (1 - t) * y[0] + s * (1 - t) * y[1] + s * t * y[2] + (1 - s) * t * y[3];
+  }
+};
+
+// A random cubic over the square [cx - extent / 2, cx + extent / 2] x ...,
+// height about `height`, whose second derivatives change sign inside it; a
+// field that is even in x when `even_in_x` (and then centred on x = 0).
+KorCgTestCubicField patch_field(KorCgTestRandom& r, double cx, double cy, double extent, double height,
+                                bool even_in_x) {
+  // g(X, Y) with X = (x - cx) / extent, Y = (y - cy) / extent.
+  double g[10];
+  for (double& v : g) v = r.uniform(-1.0, 1.0);
+  // Cubic terms strong enough to turn the curvature over within the square.
+  g[6] = (g[6] < 0 ? -1.0 : 1.0) * r.uniform(0.6, 1.2);
+  g[9] = (g[9] < 0 ? -1.0 : 1.0) * r.uniform(0.6, 1.2);
+  if (even_in_x) {
+    cx = 0.0;
+    g[1] = g[4] = g[6] = g[8] = 0.0;
+  }
+  // Expand g((x - cx) / L, (y - cy) / L) * height into monomials of x and y.
+  KorCgTestCubicField f;
+  const double L = extent;
+  // Powers of (x - cx) / L as polynomials in x: coefficients of x^0..x^3.
+  const auto shift = [L](double c0, int n, double* out) {
+    // ((x - c0) / L)^n
+    for (int k = 0; k < 4; ++k) out[k] = 0.0;
+    const double binom[4][4] = {{1, 0, 0, 0}, {1, 1, 0, 0}, {1, 2, 1, 0}, {1, 3, 3, 1}};
+    for (int k = 0; k <= n; ++k) out[k] = binom[n][k] * std::pow(-c0, n - k) / std::pow(L, n);
+  };
+  const int px[10] = {0, 1, 0, 2, 1, 0, 3, 2, 1, 0}, py[10] = {0, 0, 1, 0, 1, 2, 0, 1, 2, 3};
+  for (int m = 0; m < 10; ++m) {
+    double ax[4], ay[4];
+    shift(cx, px[m], ax);
+    shift(cy, py[m], ay);
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j + i < 4; ++j) {
+        const double c = height * g[m] * ax[i] * ay[j];
+        if (c == 0.0) continue;
+        for (int k = 0; k < 10; ++k)
+          if (px[k] == i && py[k] == j) f.c[k] += c;
+      }
+  }
+  return f;
+}
+
+// A clamped basis over [0, 1] of degree 3 (more often) to 5 with 0 to 3
+// inner breakpoints, uniform or not.
+KorSbQrtBSpline patch_basis(KorCgTestRandom& r, int max_degree = 5) {
+  const int degree = max_degree <= 3 || r.chance(0.6) ? 3 : r.integer(4, max_degree);
+  const int inner = r.integer(0, 3);
+  const bool uniform = r.chance(0.4);
+  KorArray<double> bps;
+  KorArray<int> mults;
+  bps.append(0.0);
+  mults.append(degree + 1);
+  double previous = 0.0;
+  for (int k = 0; k < inner; ++k) {
+    double t = static_cast<double>(k + 1) / (inner + 1);
+    if (!uniform) {
+      const double room = 1.0 - previous - 0.12 * (inner - k + 1);
+      t = previous + 0.12 + r.uniform(0.0, std::max(room, 0.0) * 0.6);
+    }
+    bps.append(t);
+    mults.append(1);
+    previous = t;
+  }
+  bps.append(1.0);
+  mults.append(degree + 1);
+  return KorSbQrtBSpline(degree, bps, mults);
+}
+
+// Solves A x = b in place (n x n, row-major) for `columns` right-hand sides
+// stored row by row (b[row * columns + c]).
+void patch_solve(std::vector<double> a, std::vector<double>& b, int n, int columns) {
+  for (int k = 0; k < n; ++k) {
+    int pivot = k;
+    for (int i = k + 1; i < n; ++i)
+      if (std::fabs(a[i * n + k]) > std::fabs(a[pivot * n + k])) pivot = i;
+    if (pivot != k) {
+      for (int j = 0; j < n; ++j) std::swap(a[k * n + j], a[pivot * n + j]);
+      for (int c = 0; c < columns; ++c) std::swap(b[k * columns + c], b[pivot * columns + c]);
+    }
+    for (int i = k + 1; i < n; ++i) {
+      const double m = a[i * n + k] / a[k * n + k];
+      if (m == 0.0) continue;
+      for (int j = k; j < n; ++j) a[i * n + j] -= m * a[k * n + j];
+      for (int c = 0; c < columns; ++c) b[i * columns + c] -= m * b[k * columns + c];
+    }
+  }
+  for (int k = n - 1; k >= 0; --k)
+    for (int c = 0; c < columns; ++c) {
+      double s = b[k * columns + c];
+      for (int j = k + 1; j < n; ++j) s -= a[k * n + j] * b[j * columns + c];
+      b[k * columns + c] = s / a[k * n + k];
+    }
+}
+
+// Greville abscissae and the collocation matrix there.
+void patch_collocation(const KorSbQrtBSpline& basis, std::vector<double>& g, std::vector<double>& matrix) {
+  KorArray<double> knots;
+  basis.get_knots(knots);
+  const int n = static_cast<int>(basis.n_coeff()), p = basis.degree();
+  g.assign(n, 0.0);
+  for (int i = 0; i < n; ++i) {
+    for (int k = 1; k <= p; ++k) g[i] += knots[i + k];
+    g[i] /= p;
+  }
+  matrix.assign(static_cast<std::size_t>(n) * n, 0.0);
+  for (int i = 0; i < n; ++i) basis.eval_all(g[i], 0, &matrix[static_cast<std::size_t>(i) * n]);
+}
+
+// The piece of the field over the quadrilateral, exactly, in the given bases.
+KorCgSplineSurface* patch_piece(const KorCgTestCubicField& f, const PatchQuad& q, const KorSbQrtBSpline& bu,
+                                const KorSbQrtBSpline& bv) {
+  std::vector<double> gu, gv, au, av;
+  patch_collocation(bu, gu, au);
+  patch_collocation(bv, gv, av);
+  const int nu = static_cast<int>(gu.size()), nv = static_cast<int>(gv.size());
+  // Values at the Greville grid: rows i (u), columns j (v) x 3 coordinates.
+  std::vector<double> values(static_cast<std::size_t>(nu) * nv * 3);
+  for (int i = 0; i < nu; ++i)
+    for (int j = 0; j < nv; ++j) {
+      double x = 0.0, y = 0.0;
+      q.at(gu[i], gv[j], x, y);
+      double* out = &values[(static_cast<std::size_t>(i) * nv + j) * 3];
+      out[0] = x;
+      out[1] = y;
+      out[2] = f.value(x, y);
+    }
+  // Along u for every (j, coordinate), then along v.
+  patch_solve(au, values, nu, nv * 3);
+  std::vector<double> transposed(values.size());
+  for (int i = 0; i < nu; ++i)
+    for (int j = 0; j < nv; ++j)
+      for (int c = 0; c < 3; ++c)
+        transposed[(static_cast<std::size_t>(j) * nu + i) * 3 + c] =
+            values[(static_cast<std::size_t>(i) * nv + j) * 3 + c];
+  patch_solve(av, transposed, nv, nu * 3);
+  KorArray<Kor3dPoint> points;
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i) {
+      const double* p = &transposed[(static_cast<std::size_t>(j) * nu + i) * 3];
+      points.append(Kor3dPoint(p[0], p[1], p[2]));
+    }
+  return new KorCgSplineSurface(bu, bv, points, nullptr, true);
+}
+
+std::string patch_bases_text(const KorCgTestPatchwork& w) {
+  std::ostringstream s;
+  s << " degrees/poles:";
+  for (const KorCgSplineSurface* p : w.pieces)
+    s << " " << p->degree_u() << "x" << p->degree_v() << "/" << p->n_control_points_u() << "x"
+      << p->n_control_points_v();
+  return s.str();
+}
+
+// The pieces, seams and corners of a grid of quads given by its nodes
+// (columns 0..n, rows 0..m).
+void patch_grid(KorCgTestPatchwork& w, KorCgTestRandom& r, const KorCgTestCubicField& f,
+                const std::vector<std::vector<double>>& nx, const std::vector<std::vector<double>>& ny, int n, int m,
+                const KorCgTestPatchworkOptions& options = {}) {
+  const KorSbQrtBSpline fixed =
+      options.poles > 3 ? KorSbQrtBSpline(3, KorInterval(0.0, 1.0), static_cast<std::size_t>(options.poles - 2), 1)
+                        : patch_basis(r, options.max_degree);
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < n; ++i) {
+      PatchQuad q{{nx[i][j], nx[i + 1][j], nx[i + 1][j + 1], nx[i][j + 1]},
+                  {ny[i][j], ny[i + 1][j], ny[i + 1][j + 1], ny[i][j + 1]}};
+      if (options.same_basis || options.poles > 3) {
+        w.pieces.push_back(patch_piece(f, q, fixed, fixed));
+      } else {
+        const KorSbQrtBSpline bu = patch_basis(r, options.max_degree), bv = patch_basis(r, options.max_degree);
+        w.pieces.push_back(patch_piece(f, q, bu, bv));
+      }
+    }
+  const auto piece = [n](int i, int j) { return j * n + i; };
+  for (int j = 0; j < m; ++j)
+    for (int i = 0; i < n; ++i) {
+      if (i + 1 < n) w.seams.push_back({{piece(i, j), 1}, {piece(i + 1, j), 3}});
+      if (j + 1 < m) w.seams.push_back({{piece(i, j), 2}, {piece(i, j + 1), 0}});
+    }
+  for (int j = 0; j <= m; ++j)
+    for (int i = 0; i <= n; ++i) {
+      KorCgTestCorner c;
+      if (i > 0 && j > 0) c.members.push_back({piece(i - 1, j - 1), KorUVPar(1.0, 1.0)});
+      if (i < n && j > 0) c.members.push_back({piece(i, j - 1), KorUVPar(0.0, 1.0)});
+      if (i < n && j < m) c.members.push_back({piece(i, j), KorUVPar(0.0, 0.0)});
+      if (i > 0 && j < m) c.members.push_back({piece(i - 1, j), KorUVPar(1.0, 0.0)});
+      if (c.members.size() >= 2) w.corners.push_back(c);
+    }
+}
+
+}  // namespace
+
+KorCgTestPatchwork KorCgTest_make_grid_patchwork(std::uint64_t seed, int n, const KorCgTestPatchworkOptions& options) {
+  KorCgTestRandom r(seed);
+  KorCgTestPatchwork w;
+  const double extent = static_cast<double>(n);
+  const KorCgTestCubicField f =
+      patch_field(r, 0.5 * extent, 0.5 * extent, extent, r.uniform(0.1, 0.35) * extent, false);
+  std::vector<std::vector<double>> nx(n + 1, std::vector<double>(n + 1)), ny = nx;
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) {
+      nx[i][j] = i + r.uniform(-options.jitter, options.jitter);
+      ny[i][j] = j + r.uniform(-options.jitter, options.jitter);
+    }
+  patch_grid(w, r, f, nx, ny, n, n, options);
+  std::ostringstream s;
+  s << "grid " << n << "x" << n << " seed " << seed;
+  w.text = s.str() + patch_bases_text(w);
+  return w;
+}
+
+KorCgTestPatchwork KorCgTest_make_mirror_patchwork(std::uint64_t seed, int n, int m) {
+  KorCgTestRandom r(seed);
+  KorCgTestPatchwork w;
+  const double extent = static_cast<double>(std::max(n, m));
+  const KorCgTestCubicField f = patch_field(r, 0.0, 0.5 * m, 2.0 * extent, r.uniform(0.1, 0.35) * extent, true);
+  std::vector<std::vector<double>> nx(n + 1, std::vector<double>(m + 1)), ny = nx;
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= m; ++j) {
+      nx[i][j] = i == 0 ? 0.0 : i + r.uniform(-0.15, 0.15);
+      ny[i][j] = j + r.uniform(-0.15, 0.15);
+    }
+  patch_grid(w, r, f, nx, ny, n, m);
+  for (int j = 0; j < m; ++j) w.plane_sides.push_back({j * n, 3});
+  std::ostringstream s;
+  s << "mirror " << n << "x" << m << " seed " << seed;
+  w.text = s.str() + patch_bases_text(w);
+  return w;
+}
+
+KorCgTestPatchwork KorCgTest_make_star_patchwork(std::uint64_t seed, int valence, bool boundary) {
+  KorCgTestRandom r(seed);
+  KorCgTestPatchwork w;
+  const double pi = std::acos(-1.0);
+  const double turn = boundary ? pi : 2.0 * pi;
+  const int rays = boundary ? valence + 1 : valence;
+  std::vector<double> angle(rays + 1), radius(rays + 1);
+  for (int k = 0; k < rays; ++k) {
+    const double jitter = boundary && (k == 0 || k == valence) ? 0.0 : r.uniform(-0.12, 0.12) * turn / valence;
+    angle[k] = turn * k / valence + jitter;
+    radius[k] = r.uniform(0.8, 1.2);
+  }
+  angle[rays] = angle[0] + 2.0 * pi;
+  radius[rays] = radius[0];
+  if (boundary) {
+    angle[valence] = pi;
+  }
+  const KorCgTestCubicField f = patch_field(r, 0.0, 0.0, 2.0, r.uniform(0.1, 0.35) * 2.0, false);
+  for (int k = 0; k < valence; ++k) {
+    const double a0 = angle[k], a1 = angle[k + 1], half = 0.5 * (a1 - a0);
+    const double outer = std::max(radius[k], radius[k + 1]) / std::cos(std::min(half, 1.2)) * r.uniform(0.95, 1.15);
+    PatchQuad q{{0.0, radius[k] * std::cos(a0), outer * std::cos(a0 + half), radius[k + 1] * std::cos(a1)},
+                {0.0, radius[k] * std::sin(a0), outer * std::sin(a0 + half), radius[k + 1] * std::sin(a1)}};
+    const KorSbQrtBSpline bu = patch_basis(r), bv = patch_basis(r);
+    w.pieces.push_back(patch_piece(f, q, bu, bv));
+  }
+  KorCgTestCorner centre;
+  for (int k = 0; k < valence; ++k) {
+    centre.members.push_back({k, KorUVPar(0.0, 0.0)});
+    // Piece k's u-min side runs along ray k + 1, which starts piece k + 1's v-min side.
+    if (k + 1 < valence || !boundary) w.seams.push_back({{k, 3}, {(k + 1) % valence, 0}});
+  }
+  w.corners.push_back(centre);
+  std::ostringstream s;
+  s << (boundary ? "boundary star " : "star ") << valence << " seed " << seed;
+  w.text = s.str() + patch_bases_text(w);
+  return w;
+}
+
+KorCgTestPatchwork KorCgTest_make_t_patchwork(std::uint64_t seed) {
+  KorCgTestRandom r(seed);
+  KorCgTestPatchwork w;
+  const KorCgTestCubicField f = patch_field(r, 1.0, 1.0, 2.0, r.uniform(0.1, 0.35) * 2.0, false);
+  const double t = 1.0 + r.uniform(-0.3, 0.3), top = 1.0 + r.uniform(-0.25, 0.25);
+  // A: the long piece under the T; B and C above it, sharing the side from
+  // the T vertex (t, 1) up to (top, 2).
+  const PatchQuad a{{r.uniform(-0.1, 0.1), 2.0 + r.uniform(-0.1, 0.1), 2.0, 0.0},
+                    {r.uniform(-0.1, 0.1), r.uniform(-0.1, 0.1), 1.0, 1.0}};
+  const PatchQuad b{{0.0, t, top, r.uniform(-0.1, 0.1)}, {1.0, 1.0, 2.0, 2.0 + r.uniform(-0.1, 0.1)}};
+  const PatchQuad c{{t, 2.0, 2.0 + r.uniform(-0.1, 0.1), top}, {1.0, 1.0, 2.0 + r.uniform(-0.1, 0.1), 2.0}};
+  for (const PatchQuad* q : {&a, &b, &c}) {
+    const KorSbQrtBSpline bu = patch_basis(r), bv = patch_basis(r);
+    w.pieces.push_back(patch_piece(f, *q, bu, bv));
+  }
+  // A's upper side runs from (2, 1) to (0, 1); the T vertex lies at the
+  // fraction (2 - t) / 2 of it.
+  const double at = (2.0 - t) / 2.0;
+  w.seams.push_back({{2, 0}, {0, 2, 0.0, at}});
+  w.seams.push_back({{1, 0}, {0, 2, at, 1.0}});
+  w.seams.push_back({{1, 1}, {2, 3}});
+  w.corners.push_back({{{0, KorUVPar(1.0 - at, 1.0)}, {1, KorUVPar(1.0, 0.0)}, {2, KorUVPar(0.0, 0.0)}}});
+  w.corners.push_back({{{1, KorUVPar(1.0, 1.0)}, {2, KorUVPar(0.0, 1.0)}}});
+  std::ostringstream s;
+  s << "T-junction seed " << seed << " (T at x " << t << ")";
+  w.text = s.str() + patch_bases_text(w);
+  return w;
+}
+
+void KorCgTest_lift_piece(KorCgSplineSurface& piece, KorCgTestRandom& r, double height) {
+  const double a = r.uniform(0.5, 1.0), b = r.uniform(-0.5, 0.5), c = r.uniform(-0.5, 0.5);
+  const std::size_t nu = piece.n_control_points_u(), nv = piece.n_control_points_v();
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j) {
+      const double s = static_cast<double>(i) / static_cast<double>(nu - 1) - 0.5;
+      const double t = static_cast<double>(j) / static_cast<double>(nv - 1) - 0.5;
+      const double dz = height * (a + b * s + c * t);
+      (void)piece.set_control_point(i, j, piece.control_point(i, j) + Kor3dVector(0.0, 0.0, dz));
+    }
+}
+
+KorUVPar KorCgTest_side_uv(const KorCgSurface& surface, int side, double fraction) {
+  const KorUVPar lo = surface.uv_min(), hi = surface.uv_max();
+  const double du = hi.u() - lo.u(), dv = hi.v() - lo.v();
+  switch (side) {
+    case 0:
+      return KorUVPar(lo.u() + fraction * du, lo.v());
+    case 1:
+      return KorUVPar(hi.u(), lo.v() + fraction * dv);
+    case 2:
+      return KorUVPar(hi.u() - fraction * du, hi.v());
+    default:
+      return KorUVPar(lo.u(), hi.v() - fraction * dv);
+  }
+}
+
+namespace {
+
+Kor3dVector patch_normal(const KorCgSurfaceJet& j) {
+  return (j.du() * j.dv()).normalized();
+}
+
+// Normal curvature of the surface in the tangent direction t.
+double patch_normal_curvature(const KorCgSurfaceJet& jet, const Kor3dVector& n, const Kor3dVector& t) {
+  const Kor3dVector& su = jet.du();
+  const Kor3dVector& sv = jet.dv();
+  const double e = su % su, f = su % sv, g = sv % sv;
+  const double det = e * g - f * f;
+  if (det <= 0.0) return 0.0;
+  const double a = (g * (t % su) - f * (t % sv)) / det;
+  const double b = (e * (t % sv) - f * (t % su)) / det;
+  const double second = a * a * (jet.duu() % n) + 2.0 * a * b * (jet.duv() % n) + b * b * (jet.dvv() % n);
+  const double first = a * a * e + 2.0 * a * b * f + b * b * g;
+  return first > 0.0 ? second / first : 0.0;
+}
+
+// The fraction of the side part nearest to p: a scan of 200 points, then a
+// golden-section search between the neighbours of the best.
+double patch_closest_fraction(const KorCgSurface& s, const KorCgTestSide& side, const Kor3dPoint& p) {
+  const auto dist = [&](double f) { return s.position(KorCgTest_side_uv(s, side.side, f)).distance(p); };
+  const int n = 200;
+  int best = 0;
+  double best_d = 1e300;
+  for (int k = 0; k <= n; ++k) {
+    const double d = dist(side.from + (side.to - side.from) * k / n);
+    if (d < best_d) {
+      best_d = d;
+      best = k;
+    }
+  }
+  double lo = side.from + (side.to - side.from) * std::max(best - 1, 0) / n;
+  double hi = side.from + (side.to - side.from) * std::min(best + 1, n) / n;
+  if (lo > hi) std::swap(lo, hi);
+  const double phi = 0.5 * (std::sqrt(5.0) - 1.0);
+  double x1 = hi - phi * (hi - lo), x2 = lo + phi * (hi - lo);
+  double d1 = dist(x1), d2 = dist(x2);
+  for (int it = 0; it < 80 && hi - lo > 1e-15; ++it) {
+    if (d1 < d2) {
+      hi = x2;
+      x2 = x1;
+      d2 = d1;
+      x1 = hi - phi * (hi - lo);
+      d1 = dist(x1);
+    } else {
+      lo = x1;
+      x1 = x2;
+      d1 = d2;
+      x2 = lo + phi * (hi - lo);
+      d2 = dist(x2);
+    }
+  }
+  return 0.5 * (lo + hi);
+}
+
+}  // namespace
+
+KorCgTestSeamFigures KorCgTest_measure_seam(const KorCgSurface& first, const KorCgTestSide& first_side,
+                                            const KorCgSurface& second, const KorCgTestSide& second_side, int samples,
+                                            double required_angle) {
+  KorCgTestSeamFigures m;
+  std::vector<double> k1s, k2s;
+  for (int k = 0; k < samples; ++k) {
+    const double f = first_side.from + (first_side.to - first_side.from) * k / (samples - 1);
+    const KorUVPar uv1 = KorCgTest_side_uv(first, first_side.side, f);
+    KorCgSurfaceJet j1, j2;
+    first.evaluate_jet(uv1, j1, 2);
+    const double f2 = patch_closest_fraction(second, second_side, j1.position());
+    second.evaluate_jet(KorCgTest_side_uv(second, second_side.side, f2), j2, 2);
+    const Kor3dVector n1 = patch_normal(j1), n2 = patch_normal(j2);
+    m.gap = std::max(m.gap, j1.position().distance(j2.position()));
+    m.angle = std::max(m.angle, std::fabs(n1.angle(n2) - required_angle));
+    const Kor3dVector along = (first_side.side % 2 == 0) ? j1.du() : j1.dv();
+    const Kor3dVector across = (n1 * along).normalized();
+    const double k1 = patch_normal_curvature(j1, n1, across);
+    const double k2 = patch_normal_curvature(j2, n2, (across - (across % n2) * n2).normalized());
+    k1s.push_back(k1);
+    k2s.push_back(k2);
+    m.largest_curvature = std::max({m.largest_curvature, std::fabs(k1), std::fabs(k2)});
+  }
+  if (m.largest_curvature > 1e-12)
+    for (std::size_t k = 0; k < k1s.size(); ++k)
+      m.curvature = std::max(m.curvature, std::fabs(k1s[k] - k2s[k]) / m.largest_curvature);
+  return m;
+}
+
+KorCgTestCornerFigures KorCgTest_measure_corner(const std::vector<const KorCgSurface*>& surfaces,
+                                                const KorCgTestCorner& corner) {
+  KorCgTestCornerFigures m;
+  if (corner.members.empty()) return m;
+  KorCgSurfaceJet first;
+  surfaces[corner.members[0].piece]->evaluate_jet(corner.members[0].uv, first, 1);
+  for (std::size_t k = 1; k < corner.members.size(); ++k) {
+    KorCgSurfaceJet j;
+    surfaces[corner.members[k].piece]->evaluate_jet(corner.members[k].uv, j, 1);
+    m.point = std::max(m.point, j.position().distance(first.position()));
+    m.normal = std::max(m.normal, patch_normal(j).angle(patch_normal(first)));
+  }
+  return m;
+}

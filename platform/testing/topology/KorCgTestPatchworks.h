@@ -1,0 +1,131 @@
+// Seeded patchworks of spline pieces for the tests and benchmarks of the
+// surface topology, and one measurement of the continuity across their shared
+// edges that reads nothing but the surfaces' own evaluation.
+//
+// Every piece is cut exactly from one height field z = f(x, y), a cubic
+// polynomial whose curvature changes sign over the patchwork: the piece maps
+// its uv square bilinearly onto a planar quadrilateral and lifts it by f. The
+// composition is of degree 3 in u and in v, so a clamped spline of degree 3 or
+// more with any knots holds it exactly; the pieces get their degrees and knots
+// at random, each direction its own. Neighbouring pieces parametrise their
+// shared straight edge alike, so a fresh patchwork is closed and smooth across
+// every shared edge up to rounding, whatever bases its pieces have.
+//
+// Sides of a piece: 0 v-min (towards +u), 1 u-max (towards +v), 2 v-max
+// (towards -u), 3 u-min (towards -v), so that they run counter-clockwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Kor3d.h"
+#include "KorUVPar.h"
+
+class KorCgSurface;
+class KorCgSplineSurface;
+
+// Random numbers that give the same sequence on every platform (splitmix64).
+class KorCgTestRandom {
+ public:
+  explicit KorCgTestRandom(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next();
+  double uniform(double a, double b);
+  int integer(int a, int b);  // a..b inclusive
+  bool chance(double p) { return uniform(0.0, 1.0) < p; }
+
+ private:
+  std::uint64_t state_;
+};
+
+// z = sum c[k] x^i y^j over the ten monomials of degree <= 3 (1, x, y, x^2,
+// xy, y^2, x^3, x^2 y, x y^2, y^3).
+struct KorCgTestCubicField {
+  double c[10] = {};
+  double value(double x, double y) const;
+};
+
+// A part of one side of a piece, as fractions [from, to] of the side's own
+// run (from its start vertex towards its end vertex).
+struct KorCgTestSide {
+  int piece = -1;
+  int side = 0;
+  double from = 0.0;
+  double to = 1.0;
+};
+
+// Two sides that meet along their whole length (or along the given parts).
+struct KorCgTestSeam {
+  KorCgTestSide first, second;
+};
+
+// Pieces meeting at one point, each with its own uv there.
+struct KorCgTestCorner {
+  struct Member {
+    int piece;
+    KorUVPar uv;
+  };
+  std::vector<Member> members;
+};
+
+struct KorCgTestPatchwork {
+  std::vector<KorCgSplineSurface*> pieces;  // the caller takes them over
+  std::vector<KorCgTestSeam> seams;
+  std::vector<KorCgTestCorner> corners;    // points where two or more pieces meet inside the patchwork
+  std::vector<KorCgTestSide> plane_sides;  // sides lying in the plane x = 0 (mirrored patchworks)
+  double size = 1.0;                       // the typical extent of a piece
+  std::string text;                        // what was built, for failure messages
+};
+
+// What varies between the pieces: the largest degree (3 to 5), whether every
+// piece takes the same basis in both directions, how far the nodes of a grid
+// stray from the unit squares, and the poles of the fixed basis (0: random).
+struct KorCgTestPatchworkOptions {
+  int max_degree = 5;
+  bool same_basis = false;
+  double jitter = 0.15;
+  int poles = 0;
+};
+
+// An n x n grid (n 2..5) of jittered quadrilaterals.
+KorCgTestPatchwork KorCgTest_make_grid_patchwork(std::uint64_t seed, int n,
+                                                 const KorCgTestPatchworkOptions& options = {});
+// `valence` pieces around one inner point (3..6); with `boundary`, `valence`
+// pieces (2 or 3) filling a half turn around a point of the outer boundary.
+KorCgTestPatchwork KorCgTest_make_star_patchwork(std::uint64_t seed, int valence, bool boundary);
+// One long piece below two pieces whose shared side ends inside its upper
+// side (the T vertex).
+KorCgTestPatchwork KorCgTest_make_t_patchwork(std::uint64_t seed);
+// An n x m grid on the side x >= 0 of a field that is even in x, so the
+// pieces of the first column end on the plane x = 0 at right angles.
+KorCgTestPatchwork KorCgTest_make_mirror_patchwork(std::uint64_t seed, int n, int m);
+
+// Lifts a piece by a smooth random field of height up to `height` (every
+// control point, more towards one random corner).
+void KorCgTest_lift_piece(KorCgSplineSurface& piece, KorCgTestRandom& random, double height);
+
+// The uv of a fraction along a side of a surface.
+KorUVPar KorCgTest_side_uv(const KorCgSurface& surface, int side, double fraction);
+
+// Continuity across one seam at `samples` points of its first side: the gap
+// to the closest point on the second side, the angle between the normals
+// (less the required angle), and the largest difference of the normal
+// curvatures perpendicular to the edge relative to the largest of those
+// curvatures along the seam (0 where the seam is flat).
+struct KorCgTestSeamFigures {
+  double gap = 0.0;
+  double angle = 0.0;
+  double curvature = 0.0;
+  double largest_curvature = 0.0;
+};
+KorCgTestSeamFigures KorCgTest_measure_seam(const KorCgSurface& first, const KorCgTestSide& first_side,
+                                            const KorCgSurface& second, const KorCgTestSide& second_side,
+                                            int samples = 50, double required_angle = 0.0);
+
+// The spread of the points and of the normals of the pieces at a corner.
+struct KorCgTestCornerFigures {
+  double point = 0.0;
+  double normal = 0.0;
+};
+KorCgTestCornerFigures KorCgTest_measure_corner(const std::vector<const KorCgSurface*>& surfaces,
+                                                const KorCgTestCorner& corner);
