@@ -361,7 +361,27 @@ KorResult KorSbQrt2Spline::evaluate_grid_rows(const KorSbGridBasis& gu, const Ko
     }
     double* dst = out + (j - row_begin) * mu * d;
     const double* R = row;
-    if (d == 3) {
+    if (d == 3 && p == 3) {
+      // The common bicubic case, unrolled (the same sums in the same order).
+      for (size_t i = 0; i < mu; ++i) {
+        const size_t* iu = gu.index(i);
+        const double* Nu = gu.values(i, ou);
+        const double *P0 = R + iu[0] * 3, *P1 = R + iu[1] * 3, *P2 = R + iu[2] * 3, *P3 = R + iu[3] * 3;
+        double x = Nu[0] * P0[0], y = Nu[0] * P0[1], z = Nu[0] * P0[2];
+        x += Nu[1] * P1[0];
+        y += Nu[1] * P1[1];
+        z += Nu[1] * P1[2];
+        x += Nu[2] * P2[0];
+        y += Nu[2] * P2[1];
+        z += Nu[2] * P2[2];
+        x += Nu[3] * P3[0];
+        y += Nu[3] * P3[1];
+        z += Nu[3] * P3[2];
+        dst[3 * i] = x;
+        dst[3 * i + 1] = y;
+        dst[3 * i + 2] = z;
+      }
+    } else if (d == 3) {
       for (size_t i = 0; i < mu; ++i) {
         const size_t* iu = gu.index(i);
         const double* Nu = gu.values(i, ou);

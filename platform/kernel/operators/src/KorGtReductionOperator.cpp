@@ -144,13 +144,15 @@ class SurfaceMeter {
 
 // The parameter interval outside which removing one multiplicity of the
 // inner breakpoint of value t leaves the spline as it is: the supports of
-// the coefficients that move lie within degree + 1 breakpoints either side.
+// the coefficients that move lie within degree breakpoints either side.
 void removal_reach(const KorSbQrtBSpline& b, double t, double& lo, double& hi) {
   lo = b.start_param();
   hi = b.end_param();
   for (std::size_t i = 1; i + 1 < b.n_bp(); ++i) {
     if (b.bp_val(i) != t) continue;
-    const std::size_t reach = static_cast<std::size_t>(b.degree()) + 1;
+    // On a clamped basis only spans within degree breakpoints of t carry a
+    // basis function whose support holds t; a periodic one keeps a margin.
+    const std::size_t reach = static_cast<std::size_t>(b.degree()) + (b.is_periodic() ? 1 : 0);
     lo = b.bp_val(i > reach ? i - reach : 0);
     hi = b.bp_val(std::min(b.n_bp() - 1, i + reach));
     return;
@@ -198,39 +200,62 @@ long inner_bp(const KorSbQrtBSpline& b, double t) {
   return -1;
 }
 
+// The values of one spline at the probes of local_deviation, span by span,
+// kept while a sweep of candidates moves along it (each candidate's spans
+// overlap the previous one's); spans behind the sweep are let go.
+struct ProbeCache {
+  const KorSbQrt1Spline* spline = nullptr;
+  std::vector<std::vector<double>> spans;
+};
+
 // The largest distance between a spline and the same with one multiplicity
 // of its breakpoint t removed: sampled (24 steps per span, the span ends from
 // both sides) over the spans within the removal's reach, beyond which the
-// two agree.
-double local_deviation(const KorSbQrt1Spline& before, const KorSbQrt1Spline& after, double t) {
+// two agree. `cache` (optional) holds values of `before`.
+double local_deviation(const KorSbQrt1Spline& before, const KorSbQrt1Spline& after, double t,
+                       ProbeCache* cache = nullptr) {
   double lo = 0.0, hi = 0.0;
   removal_reach(before.qrt_bspline(), t, lo, hi);
-  // Only spans with a basis function whose support holds t (within degree
-  // breakpoints of it) can differ: the others sample to the same values.
-  const KorSbQrtBSpline& bb = before.qrt_bspline();
-  if (const long at = bb.is_periodic() ? -1 : inner_bp(bb, t); at >= 0) {
-    const std::size_t reach = static_cast<std::size_t>(bb.degree());
-    const std::size_t i = static_cast<std::size_t>(at);
-    lo = bb.bp_val(i > reach ? i - reach : 0);
-    hi = bb.bp_val(std::min(bb.n_bp() - 1, i + reach));
-  }
   const KorSbQrtBSpline& b = before.qrt_bspline();
   const int dim = before.dim(), per = 24;
+  if (cache && (cache->spline != &before || cache->spans.size() + 1 != b.n_bp())) {
+    cache->spline = &before;
+    cache->spans.assign(b.n_bp() > 0 ? b.n_bp() - 1 : 0, std::vector<double>());
+  }
   std::vector<double> x(dim), y(dim);
   double best = 0.0;
-  auto probe = [&](double s, KorEvalLimit limit) {
-    before.evaluate(s, 0, x.data(), limit);
+  auto probe = [&](double s, KorEvalLimit limit, const double* known) {
+    if (!known) before.evaluate(s, 0, x.data(), limit);
     after.evaluate(s, 0, y.data(), limit);
+    const double* a = known ? known : x.data();
     double d = 0.0;
-    for (int c = 0; c < dim; ++c) d += (x[c] - y[c]) * (x[c] - y[c]);
+    for (int c = 0; c < dim; ++c) d += (a[c] - y[c]) * (a[c] - y[c]);
     best = std::max(best, std::sqrt(d));
   };
+  bool first = true;
   for (std::size_t s = 0; s + 1 < b.n_bp(); ++s) {
     const double a = b.bp_val(s), e = b.bp_val(s + 1);
     if (!(e > a) || e < lo || a > hi) continue;
-    probe(a, KorEvalFromRight);
-    for (int k = 1; k < per; ++k) probe(a + (e - a) * k / per, KorEvalFromRight);
-    probe(e, KorEvalFromLeft);
+    if (!cache) {
+      probe(a, KorEvalFromRight, nullptr);
+      for (int k = 1; k < per; ++k) probe(a + (e - a) * k / per, KorEvalFromRight, nullptr);
+      probe(e, KorEvalFromLeft, nullptr);
+      continue;
+    }
+    if (first) {
+      for (std::size_t r = 0; r < s; ++r) std::vector<double>().swap(cache->spans[r]);
+      first = false;
+    }
+    std::vector<double>& known = cache->spans[s];
+    if (known.empty()) {
+      known.resize(static_cast<std::size_t>(per + 1) * dim);
+      before.evaluate(a, 0, known.data(), KorEvalFromRight);
+      for (int k = 1; k < per; ++k) before.evaluate(a + (e - a) * k / per, 0, known.data() + k * dim, KorEvalFromRight);
+      before.evaluate(e, 0, known.data() + per * dim, KorEvalFromLeft);
+    }
+    probe(a, KorEvalFromRight, known.data());
+    for (int k = 1; k < per; ++k) probe(a + (e - a) * k / per, KorEvalFromRight, known.data() + k * dim);
+    probe(e, KorEvalFromLeft, known.data() + per * dim);
   }
   return best;
 }
@@ -244,12 +269,13 @@ void remove_knots(KorSbQrt1Spline& current, const std::vector<double>& protect, 
     // Rank the candidates by the deviation of their removal alone.
     std::vector<std::pair<double, double>> ranked;  // (cost, value)
     const KorSbQrtBSpline& b = current.qrt_bspline();
+    ProbeCache cache;
     for (std::size_t i = 1; i + 1 < b.n_bp(); ++i) {
       const double t = b.bp_val(i);
       if (std::find(protect.begin(), protect.end(), t) != protect.end()) continue;
       KorSbQrt1Spline trial = current;
       if (trial.reduce_mult(i, b.bp_mult(i) - 1).failed()) continue;
-      ranked.emplace_back(local_deviation(current, trial, t), t);
+      ranked.emplace_back(local_deviation(current, trial, t, &cache), t);
     }
     std::sort(ranked.begin(), ranked.end());
     bool kept = false;

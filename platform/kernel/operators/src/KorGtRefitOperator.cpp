@@ -305,19 +305,26 @@ void KorGtRefitOperator::clear() {
   passes_ = 0;
 }
 
-double KorGtRefitOperator::distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global,
-                                               double accuracy) const {
+double KorGtRefitOperator::distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global, double accuracy,
+                                               double ahead) const {
   double best = HUGE_VAL;
   seeds_.resize(targets_.size());
+  earlier_seeds_.resize(targets_.size());
   for (std::size_t k = 0; k < targets_.size(); ++k) {
     const Target& t = targets_[k];
     KorUVPar uv;
     double d = HUGE_VAL;
     Kor3dPoint f;
-    const KorResult r = global || !seeds_[k].second
-                            ? KelCgSrfDistPt(t.surface, p, accuracy, uv, d, &f)
-                            : KelCgSrfDistPt(t.surface, p, accuracy, uv, d, seeds_[k].first, &f);
+    KorUVPar start = seeds_[k].first;
+    if (!global && ahead > 0.0 && seeds_[k].second && earlier_seeds_[k].second) {
+      const KorUVPar& a = earlier_seeds_[k].first;
+      const KorUVPar& b = seeds_[k].first;
+      start = KorUVPar(b.u() + ahead * (b.u() - a.u()), b.v() + ahead * (b.v() - a.v()));
+    }
+    const KorResult r = global || !seeds_[k].second ? KelCgSrfDistPt(t.surface, p, accuracy, uv, d, &f)
+                                                    : KelCgSrfDistPt(t.surface, p, accuracy, uv, d, start, &f);
     if (r.failed()) continue;
+    earlier_seeds_[k] = global ? std::pair<KorUVPar, bool>(KorUVPar(), false) : seeds_[k];
     seeds_[k] = {uv, true};
     if (d < best) best = d, foot = f;
   }
@@ -433,15 +440,20 @@ KorResult KorGtRefitOperator::perform_operation() {
     for (std::size_t j = 0; j < cv.size(); ++j) {
       // Each row starts with a global closest-point search; its neighbours
       // follow from the point before.
+      // (The seed follows the last two feet, scaled by the parameter steps.)
       bool global = true;
+      double last = 0.0, step = 0.0;
       for (std::size_t i = 0; i < cu.size(); ++i) {
         // Only where the source projects: parts beyond the targets are not measured.
         if (missed[cspan_u[i] + cspan_v[j] * nbu]) continue;
         fit.evaluate(cu[i], cv[j], p);
         const Kor3dPoint q(p[0], p[1], p[2]);
         Kor3dPoint foot;
+        const double ahead = !global && step > 0.0 ? (cu[i] - last) / step : 0.0;
         // Measured a thousand times finer than the tolerance it is held to.
-        const double d = distance_to_targets(q, foot, global, std::max(1e-10, 1e-3 * tolerance));
+        const double d = distance_to_targets(q, foot, global, std::max(1e-10, 1e-3 * tolerance), ahead);
+        step = global ? 0.0 : cu[i] - last;
+        last = cu[i];
         global = false;
         if (!(d < HUGE_VAL)) continue;
         if (d > worst) worst = d, point_ = foot, position_ = q;
