@@ -408,13 +408,17 @@ KorResult KorGtRefitOperator::perform_operation() {
     nodes(bv, bv.degree() + 2, vs, sv);
     KorApSurfaceData data;
     std::size_t hits = 0;
-    double p[3];
     // Cells (span pairs) where a sample found no target: not measured below.
     const std::size_t nbu = bu.n_bp();
     std::vector<char> missed(nbu * bv.n_bp(), 0);
-    for (std::size_t j = 0; j < vs.size(); ++j)
+    // The source's samples row by row through the grid evaluator.
+    const KorSbGridBasis gus(bu, us.data(), us.size()), gvs(bv, vs.data(), vs.size());
+    std::vector<double> row(3 * std::max(us.size(), std::size_t(1)));
+    for (std::size_t j = 0; j < vs.size(); ++j) {
+      if (basis.evaluate_grid_rows(gus, gvs, j, j + 1, row.data()).failed())
+        return KorResult::failure("refit: the source cannot be evaluated");
       for (std::size_t i = 0; i < us.size(); ++i) {
-        basis.evaluate(us[i], vs[j], p);
+        const double* p = row.data() + 3 * i;
         Kor3dPoint hit;
         if (!project(Kor3dPoint(p[0], p[1], p[2]), hit)) {
           missed[su[i] + sv[j] * nbu] = 1;
@@ -423,6 +427,7 @@ KorResult KorGtRefitOperator::perform_operation() {
         data.add_point(us[i], vs[j], hit);
         ++hits;
       }
+    }
     const double fraction = static_cast<double>(hits) / static_cast<double>(us.size() * vs.size());
     if (hits == 0 || fraction < min_hit_fraction_) return KorResult::failure("refit: no hit on the targets");
     fit = basis;
@@ -437,7 +442,11 @@ KorResult KorGtRefitOperator::perform_operation() {
     std::vector<char> bad_u(bu.n_bp(), 0), bad_v(bv.n_bp(), 0);
     double worst = 0.0;
     bool any_bad = false;
+    const KorSbGridBasis guc(fit.qrt_bspline_u(), cu.data(), cu.size()), gvc(fit.qrt_bspline_v(), cv.data(), cv.size());
+    std::vector<double> check_row(3 * std::max(cu.size(), std::size_t(1)));
     for (std::size_t j = 0; j < cv.size(); ++j) {
+      if (fit.evaluate_grid_rows(guc, gvc, j, j + 1, check_row.data()).failed())
+        return KorResult::failure("refit: the result cannot be evaluated");
       // Each row starts with a global closest-point search; its neighbours
       // follow from the point before.
       // (The seed follows the last two feet, scaled by the parameter steps.)
@@ -446,7 +455,7 @@ KorResult KorGtRefitOperator::perform_operation() {
       for (std::size_t i = 0; i < cu.size(); ++i) {
         // Only where the source projects: parts beyond the targets are not measured.
         if (missed[cspan_u[i] + cspan_v[j] * nbu]) continue;
-        fit.evaluate(cu[i], cv[j], p);
+        const double* p = check_row.data() + 3 * i;
         const Kor3dPoint q(p[0], p[1], p[2]);
         Kor3dPoint foot;
         const double ahead = !global && step > 0.0 ? (cu[i] - last) / step : 0.0;
