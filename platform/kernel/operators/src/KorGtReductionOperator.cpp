@@ -73,8 +73,17 @@ class SurfaceMeter {
     if (lines > 0) {
       points_.resize(trial_.size() * 3);
       const double* ts = along.data() + first_;
-      const KorResult r = dir == KorDirU ? candidate.evaluate_grid(ts, lines, vs_.data(), vs_.size(), points_.data())
-                                         : candidate.evaluate_grid(us_.data(), us_.size(), ts, lines, points_.data());
+      // The grid basis across the lines is the same for every candidate of
+      // one direction (only the other direction's knots are removed): kept.
+      const KorSbQrtBSpline& across_basis = candidate.qrt_bspline(1 - dir);
+      if (!(across_key_ == across_basis) || across_dir_ != dir) {
+        if (across_.init(across_basis, across.data(), across.size()).failed()) return HUGE_VAL;
+        across_key_ = across_basis;
+        across_dir_ = dir;
+      }
+      if (lines_.init(candidate.qrt_bspline(dir), ts, lines).failed()) return HUGE_VAL;
+      const KorResult r = dir == KorDirU ? candidate.evaluate_grid(lines_, across_, points_.data())
+                                         : candidate.evaluate_grid(across_, lines_, points_.data());
       if (r.failed()) return HUGE_VAL;
       // Row by row of the evaluated points (the grid's u runs fastest): a
       // row of `width` points that starts at grid point g0.
@@ -140,6 +149,9 @@ class SurfaceMeter {
   KorSurfaceParDir dir_ = KorDirU;
   std::size_t first_ = 0, last_ = 0;
   std::vector<double> trial_, points_;
+  KorSbGridBasis across_, lines_;
+  KorSbQrtBSpline across_key_;
+  int across_dir_ = -1;
 };
 
 // The parameter interval outside which removing one multiplicity of the
