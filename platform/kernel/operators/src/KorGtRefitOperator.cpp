@@ -444,8 +444,12 @@ KorResult KorGtRefitOperator::perform_operation() {
     bool any_bad = false;
     const KorSbGridBasis guc(fit.qrt_bspline_u(), cu.data(), cu.size()), gvc(fit.qrt_bspline_v(), cv.data(), cv.size());
     std::vector<double> check_row(3 * std::max(cu.size(), std::size_t(1)));
+    // A span's end is the next span's start: a check point (or a whole row)
+    // that repeats the one before takes the distance measured there.
+    std::vector<double> row_d(cu.size(), NAN), previous_row_d(cu.size(), NAN);
     for (std::size_t j = 0; j < cv.size(); ++j) {
-      if (fit.evaluate_grid_rows(guc, gvc, j, j + 1, check_row.data()).failed())
+      const bool repeated_row = j > 0 && cv[j] == cv[j - 1];
+      if (!repeated_row && fit.evaluate_grid_rows(guc, gvc, j, j + 1, check_row.data()).failed())
         return KorResult::failure("refit: the result cannot be evaluated");
       // Each row starts with a global closest-point search; its neighbours
       // follow from the point before.
@@ -453,25 +457,35 @@ KorResult KorGtRefitOperator::perform_operation() {
       bool global = true;
       double last = 0.0, step = 0.0;
       for (std::size_t i = 0; i < cu.size(); ++i) {
+        row_d[i] = NAN;
         // Only where the source projects: parts beyond the targets are not measured.
         if (missed[cspan_u[i] + cspan_v[j] * nbu]) continue;
         const double* p = check_row.data() + 3 * i;
         const Kor3dPoint q(p[0], p[1], p[2]);
         Kor3dPoint foot;
-        const double ahead = !global && step > 0.0 ? (cu[i] - last) / step : 0.0;
-        // Measured a thousand times finer than the tolerance it is held to.
-        const double d = distance_to_targets(q, foot, global, std::max(1e-10, 1e-3 * tolerance), ahead);
-        step = global ? 0.0 : cu[i] - last;
-        last = cu[i];
-        global = false;
+        double d = NAN;
+        if (repeated_row && !std::isnan(previous_row_d[i])) {
+          d = previous_row_d[i];
+        } else if (i > 0 && cu[i] == cu[i - 1] && !std::isnan(row_d[i - 1])) {
+          d = row_d[i - 1];
+        } else {
+          const double ahead = !global && step > 0.0 ? (cu[i] - last) / step : 0.0;
+          // Measured a thousand times finer than the tolerance it is held to.
+          d = distance_to_targets(q, foot, global, std::max(1e-10, 1e-3 * tolerance), ahead);
+          step = global ? 0.0 : cu[i] - last;
+          last = cu[i];
+          global = false;
+          if (d > worst) worst = d, point_ = foot, position_ = q;
+        }
+        row_d[i] = d;
         if (!(d < HUGE_VAL)) continue;
-        if (d > worst) worst = d, point_ = foot, position_ = q;
         if (d > tolerance) {
           bad_u[cspan_u[i]] = 1;
           bad_v[cspan_v[j]] = 1;
           any_bad = true;
         }
       }
+      std::swap(row_d, previous_row_d);
     }
     deviation_ = worst;
     // Done, or no better than before (kept boundary rows off the targets,
