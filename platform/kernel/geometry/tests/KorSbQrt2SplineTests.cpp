@@ -116,7 +116,8 @@ TEST(Spline2, GridRowsInStripsEqualTheWholeGrid) {
       for (int k = 1; k < 70; ++k) bps.push_back(3.0 * k / 70.0), mults.push_back(1);
       bps.push_back(3.0);
       mults.push_back(4);
-      const KorSbQrtBSpline wide_u = wide ? KorSbQrtBSpline(3, bps, mults) : geomtest::cubic_basis();
+      const KorSbQrtBSpline wide_u =
+          wide ? KorSbQrtBSpline(3, bps.size(), bps.data(), mults.data()) : geomtest::cubic_basis();
       const KorSbQrtBSpline bv(2, {-1.0, 0.0, 0.5, 1.0}, {3, 1, 2, 3});
       const std::vector<double> c = geomtest::random_values(wide_u.n_coeff() * bv.n_coeff() * dim, 21);
       const KorSbQrt2Spline s(wide_u, bv, dim, static_cast<int>(wide_u.n_coeff() * bv.n_coeff()), c.data());

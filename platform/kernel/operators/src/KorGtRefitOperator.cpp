@@ -407,6 +407,7 @@ KorResult KorGtRefitOperator::perform_operation() {
     nodes(bu, bu.degree() + 2, us, su);
     nodes(bv, bv.degree() + 2, vs, sv);
     KorApSurfaceData data;
+    data.reserve(us.size() * vs.size());
     std::size_t hits = 0;
     // Cells (span pairs) where a sample found no target: not measured below.
     const std::size_t nbu = bu.n_bp();
