@@ -9,6 +9,7 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -193,6 +194,17 @@ double grid_deviation(const KorSbQrt2Spline& spline, const FitCase& c) {
   return worst;
 }
 
+// Milliseconds of processor time (the process's, page faults included) of
+// one run of `call`: the first call of a fit in the process, cold.
+template <class Call>
+double first_call_ms(const Call& call) {
+  timespec t0{}, t1{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+  call();
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+  return 1e3 * static_cast<double>(t1.tv_sec - t0.tv_sec) + 1e-6 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+}
+
 void BM_GridFit400To40(benchmark::State& state) {
   const FitCase& c = fit_case();
   const std::size_t n = FitCase::n;
@@ -201,11 +213,18 @@ void BM_GridFit400To40(benchmark::State& state) {
   const KorSbQrtBSpline b = uniform_basis(3, 40);
   KorSbQrt2Spline spline(b, b, 3);
   KorApFitReport report;
-  for (auto _ : state) {
-    const KorResult r = korap_fit_surface_grid(spline, n, us.data(), n, us.data(), values.data(), {}, &report);
-    if (r.failed()) state.SkipWithError(r.message().c_str());
+  KorResult r;
+  auto call = [&] {
+    r = korap_fit_surface_grid(spline, n, us.data(), n, us.data(), values.data(), {}, &report);
     benchmark::DoNotOptimize(spline.coeff_data());
+  };
+  state.counters["first_call_ms"] = first_call_ms(call);
+  for (auto _ : state) {
+    call();
+    if (r.failed()) state.SkipWithError(r.message().c_str());
   }
+  // The report's deviation against an independent measure over every sample.
+  state.counters["measured_deviation"] = grid_deviation(spline, c);
   state.counters["max_deviation"] = report.max_deviation;
   state.counters["time_per_fit"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -225,7 +244,10 @@ void BM_GridFit400To40PlainNormalEquations(benchmark::State& state) {
   const KorSbQrtBSpline b = uniform_basis(3, 40);
   const int m = static_cast<int>(b.n_coeff());
   KorSbQrt2Spline spline(b, b, 3);
+  bool first = true;
   for (auto _ : state) {
+    timespec t0{};
+    if (first) clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
     const KorSbGridBasis grid(b, c.us.data(), n, 0);
     Eigen::MatrixXd B = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(n), m);
     for (std::size_t i = 0; i < n; ++i)
@@ -243,6 +265,13 @@ void BM_GridFit400To40PlainNormalEquations(benchmark::State& state) {
         for (int p = 0; p < m; ++p) coeff[3 * (p + static_cast<std::size_t>(q) * m) + k] = X(p, q);
     }
     benchmark::DoNotOptimize(spline.coeff_data());
+    if (first) {
+      timespec t1{};
+      clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+      state.counters["first_call_ms"] =
+          1e3 * static_cast<double>(t1.tv_sec - t0.tv_sec) + 1e-6 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+      first = false;
+    }
   }
   state.counters["max_deviation"] = grid_deviation(spline, c);
   state.counters["time_per_fit"] = benchmark::Counter(static_cast<double>(state.iterations()),

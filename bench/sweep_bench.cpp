@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 #include "KelCgFit.h"
@@ -55,14 +56,23 @@ struct Setup {
   }
 };
 
+// The frames; first_call_ms: processor time of the process (page faults
+// included) for the first run, before any other of the loop.
 void BM_MovingFramesAlongTwentySpans(benchmark::State& state) {
   Setup s;
-  for (auto _ : state) {
+  auto run = [&s] {
     KorBtMovingFrame op;
     op.set_spine(&s.guide, 0.0, 1.0, 0);
     op.set_parameter(1, false, false);
     benchmark::DoNotOptimize(op.perform_operation().ok());
-  }
+  };
+  timespec t0{}, t1{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+  run();
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+  state.counters["first_call_ms"] =
+      1e3 * static_cast<double>(t1.tv_sec - t0.tv_sec) + 1e-6 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+  for (auto _ : state) run();
 }
 BENCHMARK(BM_MovingFramesAlongTwentySpans)->Unit(benchmark::kMillisecond);
 

@@ -156,6 +156,11 @@ class KOR_APPROX_API KorApSurfaceData {
     obs_.clear();
     values_.clear();
   }
+  // Room for n observations, so that adding them moves nothing.
+  void reserve(std::size_t n) {
+    obs_.reserve(n);
+    values_.reserve(n * static_cast<std::size_t>(dim_));
+  }
 
  private:
   void add(double u, double v, int ou, int ov, const double* value, double weight);

@@ -125,6 +125,11 @@ class KOR_GEOMETRY_API KorSbQrt2Spline {
   // n_deriv) into out: gu.size() * gv.size() * dim values, u fastest.
   KorResult evaluate_grid(const KorSbGridBasis& gu, const KorSbGridBasis& gv, double* out, int order_u = 0,
                           int order_v = 0) const;
+  // Rows row_begin .. row_end - 1 of that grid (the v parameters of gv with
+  // those indices) into out, row row_begin first: lets a caller walk a large
+  // grid in strips through a buffer of its own size.
+  KorResult evaluate_grid_rows(const KorSbGridBasis& gu, const KorSbGridBasis& gv, size_t row_begin, size_t row_end,
+                               double* out, int order_u = 0, int order_v = 0) const;
   // Convenience: builds both grid bases from the parameter lists.
   KorResult evaluate_grid(const double* us, size_t n_u, const double* vs, size_t n_v, double* out) const;
 

@@ -106,8 +106,11 @@ class KOR_OPERATORS_API KorGtRefitOperator : public KorGtOperator {
   // The projection of p onto the targets: false without a hit.
   bool project(const Kor3dPoint& p, Kor3dPoint& hit) const;
   // Distance of p to the nearest target point: a global search per target,
-  // or (global false) a local one from the target's last foot point.
-  double distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global, double accuracy) const;
+  // or (global false) a local one from the target's last foot point; with
+  // `ahead` > 0 (p is that many of the previous step further along a line of
+  // points) from the foot extrapolated along the last two.
+  double distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global, double accuracy,
+                             double ahead = 0.0) const;
 
   bool normal_;
   Kor3dDirection direction_;
@@ -115,8 +118,9 @@ class KOR_OPERATORS_API KorGtRefitOperator : public KorGtOperator {
   double max_distance_;
   double min_hit_fraction_;
   std::vector<Target> targets_;
-  std::vector<std::unique_ptr<LineGrid>> grids_;          // per target during a run (null: the general search)
-  mutable std::vector<std::pair<KorUVPar, bool>> seeds_;  // last foot point per target
+  std::vector<std::unique_ptr<LineGrid>> grids_;                  // per target during a run (null: the general search)
+  mutable std::vector<std::pair<KorUVPar, bool>> seeds_;          // last foot point per target
+  mutable std::vector<std::pair<KorUVPar, bool>> earlier_seeds_;  // the one before, on the same line
   const KorCgSurface* source_ = nullptr;
   int conditions_[4] = {0, 0, 0, 0};
   bool adaptive_ = true;

@@ -127,12 +127,29 @@ KorResult korap_fit_surface(KorSbQrt2Spline& spline, const KorApSurfaceData& dat
       if (a >= u0 && a < u1 && b >= v0 && b < v1) free_index[static_cast<std::size_t>(a + b * nu)] = nf++;
   const double* c_old = spline.coeff_data();
 
-  // Observation matrix A (free columns) and right-hand side, rows scaled by sqrt(w).
+  // The normal equations N = sum w B B^T, R = sum w B (y - kept part) of the
+  // free coefficients. On clamped bases every observation touches a
+  // (pu + 1) x (pv + 1) block of the net, so N is accumulated straight into
+  // its stencil: per free coefficient the (2 pu + 1) x (2 pv + 1) neighbours
+  // (the free ones are a rectangle, numbered v outer, u inner), and the
+  // compressed matrix is read off that in order. A periodic direction wraps
+  // around and takes the general product of the observation matrix.
+  const bool stencil = !bu.is_periodic() && !bv.is_periodic();
+  const int fu = u1 - u0;
+  const int su = 2 * pu + 1, sv = 2 * pv + 1, sw_size = su * sv;
+  std::vector<double> S(stencil ? static_cast<std::size_t>(nf) * sw_size : 0, 0.0);
+  EMat R = EMat::Zero(nf, dim);
   std::vector<korap::Triplet> trip;
-  trip.reserve(n_active * static_cast<std::size_t>((pu + 1) * (pv + 1)));
-  EMat rhs(static_cast<Eigen::Index>(n_active), dim);
+  EMat rhs;
+  if (!stencil) {
+    trip.reserve(n_active * static_cast<std::size_t>((pu + 1) * (pv + 1)));
+    rhs.resize(static_cast<Eigen::Index>(n_active), dim);
+  }
   std::vector<double> du(static_cast<std::size_t>(4 * (pu + 1))), dv(static_cast<std::size_t>(4 * (pv + 1)));
   std::vector<std::size_t> iu(static_cast<std::size_t>(pu + 1)), iv(static_cast<std::size_t>(pv + 1));
+  const std::size_t block = static_cast<std::size_t>((pu + 1) * (pv + 1));
+  std::vector<int> lf(block), la(block), lb(block);
+  std::vector<double> lval(block), y(static_cast<std::size_t>(dim));
   int row = 0;
   for (const auto& it : data.observations()) {
     if (it.weight == 0.0) continue;
@@ -141,7 +158,8 @@ KorResult korap_fit_surface(KorSbQrt2Spline& spline, const KorApSurfaceData& dat
     bv.eval_basis(it.v, it.order_v, dv.data(), iv.data(), KorEvalFromRight);
     const double* Nu = du.data() + static_cast<std::size_t>(it.order_u) * (pu + 1);
     const double* Nv = dv.data() + static_cast<std::size_t>(it.order_v) * (pv + 1);
-    for (int c = 0; c < dim; ++c) rhs(row, c) = sw * data.value(it)[c];
+    for (int c = 0; c < dim; ++c) y[c] = sw * data.value(it)[c];
+    std::size_t m = 0;
     for (int j = 0; j <= pv; ++j)
       for (int i = 0; i <= pu; ++i) {
         const double bval = sw * Nu[i] * Nv[j];
@@ -149,18 +167,75 @@ KorResult korap_fit_surface(KorSbQrt2Spline& spline, const KorApSurfaceData& dat
         const std::size_t ci = iu[static_cast<std::size_t>(i)] + iv[static_cast<std::size_t>(j)] * nu;
         const int f = free_index[ci];
         if (f >= 0) {
-          trip.emplace_back(row, f, bval);
+          lf[m] = f;
+          la[m] = static_cast<int>(iu[static_cast<std::size_t>(i)]);
+          lb[m] = static_cast<int>(iv[static_cast<std::size_t>(j)]);
+          lval[m++] = bval;
+          if (!stencil) trip.emplace_back(row, f, bval);
         } else {
-          for (int c = 0; c < dim; ++c) rhs(row, c) -= bval * c_old[ci * dim + c];
+          for (int c = 0; c < dim; ++c) y[c] -= bval * c_old[ci * dim + c];
         }
       }
+    if (stencil) {
+      // The lower half of the block (N is symmetric; rows below each column):
+      // a later entry of the block has the larger index.
+      for (std::size_t x = 0; x < m; ++x) {
+        double* Sx = S.data() + static_cast<std::size_t>(lf[x]) * sw_size + (pv - lb[x]) * su + (pu - la[x]);
+        const double vx = lval[x];
+        for (int c = 0; c < dim; ++c) R(lf[x], c) += vx * y[c];
+        for (std::size_t z = x; z < m; ++z) Sx[lb[z] * su + la[z]] += vx * lval[z];
+      }
+    } else {
+      for (int c = 0; c < dim; ++c) rhs(row, c) = y[c];
+    }
     ++row;
   }
-  korap::SpMat A(row, nf);
-  A.setFromTriplets(trip.begin(), trip.end());
-  const korap::SpMat At = A.transpose();
-  const korap::SpMat N = At * A;
-  const EMat R = At * rhs;
+  korap::SpMat N(nf, nf);
+  if (stencil) {
+    // Column f = (a, b): its rows in increasing order are the neighbours by
+    // v offset, then u offset, inside the free rectangle.
+    const int fv = nf > 0 ? nf / fu : 0;
+    N.reserve(Eigen::VectorXi::Constant(nf, sw_size));
+    for (int b = 0; b < fv; ++b)
+      for (int a = 0; a < fu; ++a) {
+        const int col = a + b * fu;
+        const double* Sc = S.data() + static_cast<std::size_t>(col) * sw_size;
+        for (int db = -pv; db <= pv; ++db) {
+          if (b + db < 0 || b + db >= fv) continue;
+          for (int da = -pu; da <= pu; ++da) {
+            if (a + da < 0 || a + da >= fu) continue;
+            const int r = a + da + (b + db) * fu;
+            // Rows above the diagonal: the mirrored entry of column r.
+            const double value = r >= col ? Sc[(db + pv) * su + (da + pu)]
+                                          : S[static_cast<std::size_t>(r) * sw_size + (pv - db) * su + (pu - da)];
+            if (value != 0.0) N.insert(r, col) = value;
+          }
+        }
+      }
+    N.makeCompressed();
+  } else {
+    korap::SpMat A(row, nf);
+    A.setFromTriplets(trip.begin(), trip.end());
+    const korap::SpMat At = A.transpose();
+    N = At * A;
+    R = At * rhs;
+  }
+
+  // Without smoothing the energy only enters when the data leave the system
+  // singular: the plain solve first.
+  korap::FitSolution sol;
+  if (nf > 0 && options.smoothing == 0.0 && korap::solve_plain_sparse(N, R, sol.x)) {
+    sol.lambda = 0.0;
+    sol.underdetermined = false;
+    double* coeff = spline.coeff_data();
+    for (int ci = 0; ci < n; ++ci) {
+      const int f = free_index[static_cast<std::size_t>(ci)];
+      if (f < 0) continue;
+      for (int c = 0; c < dim; ++c) coeff[static_cast<std::size_t>(ci) * dim + c] = sol.x(f, c);
+    }
+    measure(spline, data, sol.lambda, sol.underdetermined, report);
+    return KorResult::success();
+  }
 
   // Fairing energy on the free coefficients, and its coupling to the kept ones.
   const korap::SpMat Kfull = korap::tensor_energy(bu, bv, options.fairing_order);
@@ -182,7 +257,6 @@ KorResult korap_fit_surface(KorSbQrt2Spline& spline, const KorApSurfaceData& dat
   korap::SpMat K(nf, nf);
   K.setFromTriplets(ktrip.begin(), ktrip.end());
 
-  korap::FitSolution sol;
   if (nf > 0) {
     const KorResult r = korap::solve_faired_sparse(N, R, K, coupled ? Kc : EMat(), options.smoothing, sol);
     if (r.failed()) return fail(where, r.message().c_str());

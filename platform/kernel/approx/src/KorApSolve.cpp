@@ -101,6 +101,13 @@ KorResult solve_faired_lsq(const EMat& N, const EMat& R, const EMat& K, double s
   return KorResult::success();
 }
 
+bool solve_plain_sparse(const SpMat& N, const EMat& R, EMat& x) {
+  Eigen::SimplicialLDLT<SpMat> ldlt(N);
+  if (ldlt.info() != Eigen::Success || !well_posed(ldlt.vectorD())) return false;
+  x = ldlt.solve(R);
+  return ldlt.info() == Eigen::Success && x.allFinite();
+}
+
 KorResult solve_faired_sparse(const SpMat& N, const EMat& R, const SpMat& K, const EMat& Kc, double smoothing,
                               FitSolution& out) {
   const double trN = trace(N);

@@ -34,4 +34,9 @@ KorResult solve_faired_lsq(const Eigen::MatrixXd& N, const Eigen::MatrixXd& R, c
 KorResult solve_faired_sparse(const SpMat& N, const Eigen::MatrixXd& R, const SpMat& K, const Eigen::MatrixXd& Kc,
                               double smoothing, FitSolution& out);
 
+// The first attempt of solve_faired_sparse without a fairing term: N x = R
+// by a sparse L D L^T when N is well posed (true); false leaves the
+// decision, with its fallbacks, to solve_faired_sparse.
+bool solve_plain_sparse(const SpMat& N, const Eigen::MatrixXd& R, Eigen::MatrixXd& x);
+
 }  // namespace korap

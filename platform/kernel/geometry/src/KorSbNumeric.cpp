@@ -108,6 +108,14 @@ bool fit(const KorSbQrtBSpline& basis, int dim, const std::vector<double>& break
   const double* gw;
   korsb_gauss_legendre(per, gx, gw);
 
+  // The normal matrix over the free coefficients in band form: on a clamped
+  // basis two coefficients meet in a sample only within degree indices of
+  // each other, and the compact numbering keeps that. Lower band: entry
+  // (r, c), r - p <= c <= r, at r * (p + 1) + r - c. A periodic basis wraps
+  // around and takes the general sparse factor.
+  const bool banded = !basis.is_periodic();
+  const int w = p + 1;
+  std::vector<double> band(banded ? static_cast<size_t>(nf) * w : 0, 0.0);
   std::vector<Eigen::Triplet<double>> trip;
   Eigen::MatrixXd rhs = Eigen::MatrixXd::Zero(nf, dim);
   std::vector<double> val(static_cast<size_t>(dim));
@@ -125,7 +133,7 @@ bool fit(const KorSbQrtBSpline& basis, int dim, const std::vector<double>& break
     if (!any) continue;
     for (int g = 0; g < per; ++g) {
       const double t = 0.5 * (a + b) + 0.5 * (b - a) * gx[g];
-      const double w = 0.5 * (b - a) * gw[g];
+      const double wt = 0.5 * (b - a) * gw[g];
       basis.eval_basis(t, 0, N, idx, KorEvalFromRight);
       f(t, val.data());
       for (int j = 0; j <= p; ++j)
@@ -135,28 +143,78 @@ bool fit(const KorSbQrtBSpline& basis, int dim, const std::vector<double>& break
         const long r = unknown[idx[j]];
         if (r < 0) continue;
         used[r] = 1;
-        for (int d = 0; d < dim; ++d) rhs(r, d) += w * N[j] * val[d];
+        for (int d = 0; d < dim; ++d) rhs(r, d) += wt * N[j] * val[d];
         for (int k = 0; k <= p; ++k) {
           const long c = unknown[idx[k]];
           if (c < 0) continue;
-          trip.emplace_back(r, c, w * N[j] * N[k]);
+          if (!banded) {
+            trip.emplace_back(r, c, wt * N[j] * N[k]);
+          } else if (c <= r) {
+            if (r - c > p) return false;
+            band[static_cast<size_t>(r) * w + (r - c)] += wt * N[j] * N[k];
+          }
         }
       }
     }
   }
   for (long r = 0; r < nf; ++r)
     if (!used[r]) return false;
-  Eigen::SparseMatrix<double> M(nf, nf);
-  M.setFromTriplets(trip.begin(), trip.end());
-  Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(M);
   Eigen::MatrixXd x;
-  bool ok = solver.info() == Eigen::Success;
-  if (ok) {
-    x = solver.solve(rhs);
-    ok = solver.info() == Eigen::Success && x.allFinite();
+  bool ok = false;
+  if (banded) {
+    // L D L^T in the band (D on the diagonal); a zero or non-finite pivot
+    // hands over to the rank-revealing solve below.
+    std::vector<double> A = band;
+    std::vector<double> t(static_cast<size_t>(w));
+    ok = true;
+    for (long i = 0; ok && i < nf; ++i) {
+      const long lo = std::max(0L, i - p);
+      double* Ai = A.data() + static_cast<size_t>(i) * w;
+      for (long j = lo; j < i; ++j) {
+        const double* Aj = A.data() + static_cast<size_t>(j) * w;
+        double v = Ai[i - j];
+        for (long m = std::max(lo, j - p); m < j; ++m) v -= t[m - lo] * Aj[j - m];
+        t[j - lo] = v;
+        Ai[i - j] = v / Aj[0];
+      }
+      double d = Ai[0];
+      for (long m = lo; m < i; ++m) d -= t[m - lo] * Ai[i - m];
+      if (d == 0.0 || !std::isfinite(d)) ok = false;
+      Ai[0] = d;
+    }
+    if (ok) {
+      x = rhs;
+      for (long i = 0; i < nf; ++i) {
+        const double* Ai = A.data() + static_cast<size_t>(i) * w;
+        for (long m = std::max(0L, i - p); m < i; ++m) x.row(i) -= Ai[i - m] * x.row(m);
+      }
+      for (long i = 0; i < nf; ++i) x.row(i) /= A[static_cast<size_t>(i) * w];
+      for (long i = nf - 1; i >= 0; --i) {
+        const double* Ai = A.data() + static_cast<size_t>(i) * w;
+        for (long m = std::max(0L, i - p); m < i; ++m) x.row(m) -= Ai[i - m] * x.row(i);
+      }
+      ok = x.allFinite();
+    }
+  }
+  Eigen::SparseMatrix<double> M(nf, nf);
+  if (!banded) {
+    M.setFromTriplets(trip.begin(), trip.end());
+    Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(M);
+    ok = solver.info() == Eigen::Success;
+    if (ok) {
+      x = solver.solve(rhs);
+      ok = solver.info() == Eigen::Success && x.allFinite();
+    }
   }
   if (!ok) {
-    Eigen::MatrixXd D(M);
+    Eigen::MatrixXd D(nf, nf);
+    if (banded) {
+      D.setZero();
+      for (long r = 0; r < nf; ++r)
+        for (long c = std::max(0L, r - p); c <= r; ++c) D(r, c) = D(c, r) = band[static_cast<size_t>(r) * w + (r - c)];
+    } else {
+      D = Eigen::MatrixXd(M);
+    }
     Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(D);
     if (qr.rank() < nf) return false;
     x = qr.solve(rhs);

@@ -123,11 +123,15 @@ bool KorSbQrt1Spline::evaluate(double t, int order, double* out, KorEvalLimit li
   const size_t k = basis_.span(t, limit);
   if (order == 0) {
     double N[KORSB_MAX_DEGREE + 1];
+    const double* cj[KORSB_MAX_DEGREE + 1];
     basis_.basis(k, t, N);
-    for (int c = 0; c < d; ++c) out[c] = 0.0;
-    for (int j = 0; j <= p; ++j) {
-      const double* cj = c_.data() + basis_.coeff_index(k - p + j) * d;
-      for (int c = 0; c < d; ++c) out[c] += N[j] * cj[c];
+    for (int j = 0; j <= p; ++j) cj[j] = c_.data() + basis_.coeff_index(k - p + j) * d;
+    // Each value summed in a register over the degree + 1 coefficients (the
+    // same order of terms as one pass per coefficient).
+    for (int c = 0; c < d; ++c) {
+      double s = 0.0;
+      for (int j = 0; j <= p; ++j) s += N[j] * cj[j][c];
+      out[c] = s;
     }
     return true;
   }

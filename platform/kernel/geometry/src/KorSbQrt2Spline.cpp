@@ -318,18 +318,33 @@ KorResult KorSbQrt2Spline::isoline(KorSurfaceParConst kind, double t, KorSbQrt1S
 
 KorResult KorSbQrt2Spline::evaluate_grid(const KorSbGridBasis& gu, const KorSbGridBasis& gv, double* out, int ou,
                                          int ov) const {
+  return evaluate_grid_rows(gu, gv, 0, gv.size(), out, ou, ov);
+}
+
+KorResult KorSbQrt2Spline::evaluate_grid_rows(const KorSbGridBasis& gu, const KorSbGridBasis& gv, size_t row_begin,
+                                              size_t row_end, double* out, int ou, int ov) const {
   if (!valid_) return status_;
+  if (row_begin > row_end || row_end > gv.size())
+    return qrt2_fail("KorSbQrt2Spline::evaluate_grid: rows outside the grid");
   if (gu.degree() != bu_.degree() || gu.n_coeff() != n_coeff_u() || gv.degree() != bv_.degree() ||
       gv.n_coeff() != n_coeff_v())
     return qrt2_fail("KorSbQrt2Spline::evaluate_grid: the grid bases belong to other bases");
   if (ou < 0 || ov < 0 || ou > gu.n_deriv() || ov > gv.n_deriv())
     return qrt2_fail("KorSbQrt2Spline::evaluate_grid: derivative order not prepared in the grid bases");
-  if (!out && gu.size() * gv.size() > 0) return qrt2_fail("KorSbQrt2Spline::evaluate_grid: null output");
+  if (!out && gu.size() * (row_end - row_begin) > 0) return qrt2_fail("KorSbQrt2Spline::evaluate_grid: null output");
   const int p = bu_.degree(), q = bv_.degree(), d = dim_;
-  const size_t nu = n_coeff_u(), mu = gu.size(), mv = gv.size();
-  std::vector<double> row(nu * d);
+  const size_t nu = n_coeff_u(), mu = gu.size();
+  // One contracted row of the net: on the stack for nets of up to 64 points
+  // per row in three dimensions, so that row-by-row callers allocate nothing.
+  double small[192];
+  std::vector<double> large;
+  double* row = small;
+  if (nu * d > 192) {
+    large.resize(nu * d);
+    row = large.data();
+  }
   const double* C = c_.data();
-  for (size_t j = 0; j < mv; ++j) {
+  for (size_t j = row_begin; j < row_end; ++j) {
     // contract the net with the v basis of v_j: one row of nu points
     const size_t* iv = gv.index(j);
     const double* Nv = gv.values(j, ov);
@@ -341,12 +356,32 @@ KorResult KorSbQrt2Spline::evaluate_grid(const KorSbGridBasis& gu, const KorSbGr
     for (int l = 1; l <= q; ++l) {
       const double w = Nv[l];
       const double* src = C + iv[l] * nu * d;
-      double* r = row.data();
+      double* r = row;
       for (size_t x = 0; x < nu * d; ++x) r[x] += w * src[x];
     }
-    double* dst = out + j * mu * d;
-    const double* R = row.data();
-    if (d == 3) {
+    double* dst = out + (j - row_begin) * mu * d;
+    const double* R = row;
+    if (d == 3 && p == 3) {
+      // The common bicubic case, unrolled (the same sums in the same order).
+      for (size_t i = 0; i < mu; ++i) {
+        const size_t* iu = gu.index(i);
+        const double* Nu = gu.values(i, ou);
+        const double *P0 = R + iu[0] * 3, *P1 = R + iu[1] * 3, *P2 = R + iu[2] * 3, *P3 = R + iu[3] * 3;
+        double x = Nu[0] * P0[0], y = Nu[0] * P0[1], z = Nu[0] * P0[2];
+        x += Nu[1] * P1[0];
+        y += Nu[1] * P1[1];
+        z += Nu[1] * P1[2];
+        x += Nu[2] * P2[0];
+        y += Nu[2] * P2[1];
+        z += Nu[2] * P2[2];
+        x += Nu[3] * P3[0];
+        y += Nu[3] * P3[1];
+        z += Nu[3] * P3[2];
+        dst[3 * i] = x;
+        dst[3 * i + 1] = y;
+        dst[3 * i + 2] = z;
+      }
+    } else if (d == 3) {
       for (size_t i = 0; i < mu; ++i) {
         const size_t* iu = gu.index(i);
         const double* Nu = gu.values(i, ou);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -105,6 +106,50 @@ TEST(Spline2, GridEvaluatorMatchesPointEvaluation) {
   std::vector<double> P2(P.size());
   ASSERT_TRUE(s.evaluate_grid(us.data(), us.size(), vs.data(), vs.size(), P2.data()).ok());
   EXPECT_EQ(P, P2);
+}
+
+TEST(Spline2, GridRowsInStripsEqualTheWholeGrid) {
+  // Dimensions 3 and 2 (the unrolled bicubic path and the general one), and
+  // a net of more than 64 points per row (the row buffer off the stack).
+  for (int dim : {3, 2}) {
+    for (bool wide : {false, true}) {
+      std::vector<double> bps{0.0};
+      std::vector<int> mults{4};
+      for (int k = 1; k < 70; ++k) bps.push_back(3.0 * k / 70.0), mults.push_back(1);
+      bps.push_back(3.0);
+      mults.push_back(4);
+      const KorSbQrtBSpline wide_u =
+          wide ? KorSbQrtBSpline(3, bps.size(), bps.data(), mults.data()) : geomtest::cubic_basis();
+      const KorSbQrtBSpline bv(2, {-1.0, 0.0, 0.5, 1.0}, {3, 1, 2, 3});
+      const std::vector<double> c = geomtest::random_values(wide_u.n_coeff() * bv.n_coeff() * dim, 21);
+      const KorSbQrt2Spline s(wide_u, bv, dim, static_cast<int>(wide_u.n_coeff() * bv.n_coeff()), c.data());
+      ASSERT_TRUE(s.is_valid());
+      std::vector<double> us, vs;
+      for (int i = 0; i <= 23; ++i) us.push_back(3.0 * i / 23.0);
+      for (int j = 0; j <= 9; ++j) vs.push_back(-1.0 + 2.0 * j / 9.0);
+      const KorSbGridBasis gu(s.qrt_bspline_u(), us.data(), us.size(), 1);
+      const KorSbGridBasis gv(s.qrt_bspline_v(), vs.data(), vs.size(), 1);
+      const std::size_t row = us.size() * dim;
+      for (int o = 0; o < 3; ++o) {
+        const int ou = o == 1, ov = o == 2;
+        std::vector<double> whole(row * vs.size()), strips(whole.size(), NAN);
+        ASSERT_TRUE(s.evaluate_grid(gu, gv, whole.data(), ou, ov).ok());
+        for (std::size_t j0 = 0; j0 < vs.size(); j0 += 4) {
+          const std::size_t j1 = std::min(vs.size(), j0 + 4);
+          ASSERT_TRUE(s.evaluate_grid_rows(gu, gv, j0, j1, strips.data() + j0 * row, ou, ov).ok());
+        }
+        EXPECT_EQ(whole, strips) << "dim " << dim << " order " << o << (wide ? " wide" : "");
+        // The whole grid against the point evaluator.
+        double p[3];
+        s.evaluate(us[7], vs[5], ou, ov, p);
+        for (int k = 0; k < dim; ++k) EXPECT_NEAR(whole[5 * row + 7 * dim + k], p[k], 1e-12);
+      }
+      std::vector<double> out(row * vs.size());
+      EXPECT_TRUE(s.evaluate_grid_rows(gu, gv, 3, 2, out.data()).failed());
+      EXPECT_TRUE(s.evaluate_grid_rows(gu, gv, 0, vs.size() + 1, out.data()).failed());
+      EXPECT_TRUE(s.evaluate_grid_rows(gu, gv, 2, 2, nullptr).ok());  // no rows, nothing written
+    }
+  }
 }
 
 TEST(Spline2, IsolinesAgreeWithTheSurface) {

@@ -127,6 +127,203 @@ KorResult surface_fixed(const KorSbQrt2Spline& s, const Keep& keep, std::vector<
   return KorResult::success();
 }
 
+// A symmetric banded matrix: row i keeps the entries of columns i - bw .. i
+// (the lower band), so that its LDL^T factor stays in the same storage and
+// work grows with n bw^2, not with a general sparse factor's fill.
+struct BandMatrix {
+  int n = 0, bw = 0;
+  std::vector<double> a;  // n * (bw + 1); entry (i, j), j <= i, at i * (bw + 1) + bw - (i - j)
+  std::vector<double> d;  // the pivots after factor()
+  void reset(int size, int band) {
+    n = size;
+    bw = band;
+    a.assign(static_cast<std::size_t>(n) * (bw + 1), 0.0);
+  }
+  double& at(int i, int j) { return a[static_cast<std::size_t>(i) * (bw + 1) + bw - (i - j)]; }
+  // In place L D L^T (unit L below the diagonal, D in d); false for a zero,
+  // negative or non-finite pivot, or one below 1e-13 of the largest (a
+  // rank-deficient normal matrix).
+  bool factor() {
+    d.assign(n, 0.0);
+    std::vector<double> t(bw + 1);
+    double dmax = 0.0;
+    for (int i = 0; i < n; ++i) {
+      const int lo = std::max(0, i - bw);
+      double* Li = a.data() + static_cast<std::size_t>(i) * (bw + 1) + bw - i;  // Li[j] = entry (i, j)
+      for (int j = lo; j < i; ++j) {
+        const double* Lj = a.data() + static_cast<std::size_t>(j) * (bw + 1) + bw - j;
+        double s = Li[j];
+        for (int k = std::max(lo, j - bw); k < j; ++k) s -= t[k - lo] * Lj[k];
+        t[j - lo] = s;
+        Li[j] = s / d[j];
+      }
+      double s = Li[i];
+      for (int k = lo; k < i; ++k) s -= t[k - lo] * Li[k];
+      if (!(s > 0.0) || !std::isfinite(s)) return false;
+      d[i] = s;
+      Li[i] = 1.0;
+      dmax = std::max(dmax, s);
+    }
+    for (int i = 0; i < n; ++i)
+      if (!(d[i] > 1e-13 * dmax)) return false;
+    return true;
+  }
+  // Solves in place for `cols` right-hand sides x (n x cols, row-major).
+  void solve(double* x, int cols) const {
+    for (int i = 0; i < n; ++i) {
+      const double* Li = a.data() + static_cast<std::size_t>(i) * (bw + 1) + bw - i;
+      for (int k = std::max(0, i - bw); k < i; ++k)
+        for (int c = 0; c < cols; ++c) x[i * cols + c] -= Li[k] * x[k * cols + c];
+    }
+    for (int i = 0; i < n; ++i)
+      for (int c = 0; c < cols; ++c) x[i * cols + c] /= d[i];
+    for (int i = n - 1; i >= 0; --i) {
+      const double* Li = a.data() + static_cast<std::size_t>(i) * (bw + 1) + bw - i;
+      for (int k = std::max(0, i - bw); k < i; ++k)
+        for (int c = 0; c < cols; ++c) x[k * cols + c] -= Li[k] * x[i * cols + c];
+    }
+  }
+};
+
+// The Gram matrix of order k of a clamped basis in band form: n rows of
+// 2p + 1 entries, (i, j) at i * (2p + 1) + p + j - i.
+std::vector<double> gram_band(const KorSbQrtBSpline& basis, int k) {
+  const int n = static_cast<int>(basis.n_coeff());
+  const int p = basis.degree();
+  std::vector<double> g(static_cast<std::size_t>(n) * (2 * p + 1), 0.0);
+  if (!basis.is_valid() || k > p || k < 0) return g;
+  const double *nodes, *weights;
+  korsb_gauss_legendre(p + 1, nodes, weights);
+  double ders[(KORSB_MAX_DEGREE + 1) * (KORSB_MAX_DEGREE + 1)];
+  std::size_t idx[KORSB_MAX_DEGREE + 1];
+  for (std::size_t s = 0; s + 1 < basis.n_bp(); ++s) {
+    const double a = basis.bp_val(s), b = basis.bp_val(s + 1);
+    if (!(b > a)) continue;
+    for (int q = 0; q <= p; ++q) {
+      const double x = 0.5 * (a + b) + 0.5 * (b - a) * nodes[q];
+      const double w = 0.5 * (b - a) * weights[q];
+      basis.eval_basis(x, k, ders, idx);
+      const double* dk = ders + static_cast<std::size_t>(k) * (p + 1);
+      for (int i = 0; i <= p; ++i)
+        for (int j = 0; j <= p; ++j) g[idx[i] * (2 * p + 1) + p + idx[j] - idx[i]] += w * dk[i] * dk[j];
+    }
+  }
+  return g;
+}
+
+double band_trace(const std::vector<double>& g, int n, int p) {
+  double t = 0.0;
+  for (int i = 0; i < n; ++i) t += g[static_cast<std::size_t>(i) * (2 * p + 1) + p];
+  return t;
+}
+
+// The faired surface fit on clamped bases whose data matrix is the tensor
+// product of the mass matrices (the spline's own dense samples): the
+// normal matrix N + lambda K assembled per entry from the one-dimensional
+// Gram matrices into a band over the free coefficients (a rectangle of the
+// net: kept rows are whole boundary rows), ordered along the shorter side.
+KorResult fair_surface_self_banded(KorSbQrt2Spline& spline, const Energy& energy, double smoothing, const Keep& keep) {
+  const KorSbQrtBSpline& bu = spline.qrt_bspline_u();
+  const KorSbQrtBSpline& bv = spline.qrt_bspline_v();
+  const int nu = static_cast<int>(bu.n_coeff()), nv = static_cast<int>(bv.n_coeff());
+  const int pu = bu.degree(), pv = bv.degree();
+  const int wu = 2 * pu + 1, wv = 2 * pv + 1;
+  // One term of the normal matrix: coefficient * Gv(order_v) (x) Gu(order_u).
+  struct Term {
+    double c;
+    const double* gu;
+    const double* gv;
+  };
+  std::vector<std::vector<double>> grams_u(pu + 1), grams_v(pv + 1);
+  auto gu_of = [&](int k) -> const std::vector<double>& {
+    if (grams_u[k].empty()) grams_u[k] = gram_band(bu, k);
+    return grams_u[k];
+  };
+  auto gv_of = [&](int k) -> const std::vector<double>& {
+    if (grams_v[k].empty()) grams_v[k] = gram_band(bv, k);
+    return grams_v[k];
+  };
+  const std::vector<double>& Mu = gu_of(0);
+  const std::vector<double>& Mv = gv_of(0);
+  std::vector<Term> terms;
+  terms.push_back({1.0, Mu.data(), Mv.data()});
+  // The energy terms, each order scaled to unit trace (trace of a tensor
+  // product: the product of the traces).
+  std::vector<Term> energy_terms;
+  double trK = 0.0;
+  const double mixed = std::sqrt(std::max(0.0, energy.weight_u) * std::max(0.0, energy.weight_v));
+  for (int k : energy.orders) {
+    std::vector<Term> order_terms;
+    double t = 0.0;
+    for (int i = 0; i <= k; ++i) {
+      const double w = i == k ? energy.weight_u : (i == 0 ? energy.weight_v : mixed);
+      if (!(w > 0.0) || i > pu || k - i > pv) continue;
+      const std::vector<double>& a = gu_of(i);
+      const std::vector<double>& b = gv_of(k - i);
+      const double c = binomial(k, i) * w;
+      order_terms.push_back({c, a.data(), b.data()});
+      t += c * band_trace(a, nu, pu) * band_trace(b, nv, pv);
+    }
+    if (!(t > 0.0)) continue;
+    for (Term& term : order_terms) term.c /= t;
+    energy_terms.insert(energy_terms.end(), order_terms.begin(), order_terms.end());
+    trK += 1.0;
+  }
+  const double trN = band_trace(Mu, nu, pu) * band_trace(Mv, nv, pv);
+  const double lambda = (smoothing > 0.0 && trK > 0.0) ? smoothing * trN / trK : 0.0;
+  if (lambda > 0.0)
+    for (Term term : energy_terms) {
+      term.c *= lambda;
+      terms.push_back(term);
+    }
+
+  // The free rectangle [a0, a1] x [b0, b1] of the net.
+  const int a0 = keep.level[0] + 1, a1 = nu - 2 - keep.level[1];
+  const int b0 = keep.level[2] + 1, b1 = nv - 2 - keep.level[3];
+  if (a1 < a0 || b1 < b0) return KorResult::success();
+  const int fu = a1 - a0 + 1, fv = b1 - b0 + 1, nf = fu * fv;
+  const bool u_fast = pv * fu + pu <= pu * fv + pv;
+  auto unknown = [&](int a, int b) { return u_fast ? (a - a0) + (b - b0) * fu : (b - b0) + (a - a0) * fv; };
+  BandMatrix A;
+  A.reset(nf, u_fast ? pv * fu + pu : pu * fv + pv);
+  std::vector<double> x(static_cast<std::size_t>(nf) * 3, 0.0);
+  const double* c = spline.coeff_data();
+  for (int b = b0; b <= b1; ++b)
+    for (int a = a0; a <= a1; ++a) {
+      const int r = unknown(a, b);
+      double rhs[3] = {0.0, 0.0, 0.0};
+      for (int bb = std::max(0, b - pv); bb <= std::min(nv - 1, b + pv); ++bb)
+        for (int aa = std::max(0, a - pu); aa <= std::min(nu - 1, a + pu); ++aa) {
+          const std::size_t iu = static_cast<std::size_t>(a) * wu + pu + aa - a;
+          const std::size_t iv = static_cast<std::size_t>(b) * wv + pv + bb - b;
+          const double mass = Mu[iu] * Mv[iv];
+          const double* cc = c + 3 * (aa + static_cast<std::size_t>(bb) * nu);
+          // The data: the spline's own samples, R = N c.
+          for (int q = 0; q < 3; ++q) rhs[q] += mass * cc[q];
+          const bool free = aa >= a0 && aa <= a1 && bb >= b0 && bb <= b1;
+          double value = 0.0;
+          for (const Term& term : terms) value += term.c * term.gu[iu] * term.gv[iv];
+          if (free) {
+            const int col = unknown(aa, bb);
+            if (col <= r) A.at(r, col) = value;
+          } else {
+            for (int q = 0; q < 3; ++q) rhs[q] -= value * cc[q];
+          }
+        }
+      for (int q = 0; q < 3; ++q) x[3 * static_cast<std::size_t>(r) + q] = rhs[q];
+    }
+  if (!A.factor()) return KorResult::failure("fairing: the fit's normal matrix is singular");
+  A.solve(x.data(), 3);
+  for (double value : x)
+    if (!std::isfinite(value)) return KorResult::failure("fairing: the fit's normal matrix is singular");
+  double* out = spline.coeff_data();
+  for (int b = b0; b <= b1; ++b)
+    for (int a = a0; a <= a1; ++a)
+      std::copy_n(x.data() + 3 * static_cast<std::size_t>(unknown(a, b)), 3,
+                  out + 3 * (a + static_cast<std::size_t>(b) * nu));
+  return KorResult::success();
+}
+
 Eigen::MatrixXd coefficients(const std::vector<double>& c, int n) {
   Eigen::MatrixXd m(n, 3);
   for (int i = 0; i < n; ++i)
@@ -281,6 +478,9 @@ KorResult fair_surface_self(KorSbQrt2Spline& spline, const Energy& energy, doubl
   if (r.failed()) return r;
   const KorSbQrtBSpline& bu = spline.qrt_bspline_u();
   const KorSbQrtBSpline& bv = spline.qrt_bspline_v();
+  if (!finite(spline.coeff_data(), spline.coeffs().size()))
+    return KorResult::failure("fairing: non-finite control points");
+  if (!bu.is_periodic() && !bv.is_periodic()) return fair_surface_self_banded(spline, energy, smoothing, keep);
   const int n = static_cast<int>(bu.n_coeff() * bv.n_coeff());
   // Weighted Gauss-Legendre samples of degree + 1 nodes per span integrate
   // the products of basis functions exactly: the data matrix of the dense
@@ -378,6 +578,33 @@ double surface_deviation(const SurfaceFn& a, const SurfaceFn& b, double u0, doub
   return refine_peak(a, b, u0, u1, v0, v1, (u1 - u0) / steps_u, (v1 - v0) / steps_v, best, u, v, pa, pb);
 }
 
+namespace {
+bool same_basis(const KorSbQrtBSpline& a, const KorSbQrtBSpline& b) {
+  if (a.degree() != b.degree() || a.n_bp() != b.n_bp() || a.is_periodic() != b.is_periodic()) return false;
+  for (std::size_t i = 0; i < a.n_bp(); ++i)
+    if (a.bp_val(i) != b.bp_val(i) || a.bp_mult(i) != b.bp_mult(i)) return false;
+  return true;
+}
+
+// `coarse` refined by knot insertion onto the basis `fine` of its direction
+// dir: true when both are clamped of one degree and every breakpoint of
+// coarse (with its multiplicity) is among those of fine.
+bool refine_to(const KorSbQrtBSpline& fine, KorSbQrt2Spline& coarse, KorSurfaceParDir dir) {
+  const KorSbQrtBSpline& b = coarse.qrt_bspline(dir);
+  if (b.degree() != fine.degree() || b.is_periodic() || fine.is_periodic() || b.n_bp() > fine.n_bp()) return false;
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < fine.n_bp(); ++i) {
+    int have = 0;
+    if (k < b.n_bp() && b.bp_val(k) == fine.bp_val(i)) have = b.bp_mult(k++);
+    if (have > fine.bp_mult(i) || ((i == 0 || i + 1 == fine.n_bp()) && have != fine.bp_mult(i))) return false;
+  }
+  if (k != b.n_bp()) return false;
+  KorSbQrt1Spline along = coarse.as_curve(dir);
+  if (along.refine_to(fine).failed() || coarse.from_curve(dir, along).failed()) return false;
+  return same_basis(fine, coarse.qrt_bspline(dir));
+}
+}  // namespace
+
 double spline_deviation(const KorSbQrt2Spline& a, const KorSbQrt2Spline& b, double u0, double u1, double v0, double v1,
                         int steps_u, int steps_v, double& u, double& v, double pa[3], double pb[3]) {
   const SurfaceFn fa = [&a](double s, double t, double* o) { a.evaluate(s, t, o); };
@@ -387,19 +614,61 @@ double spline_deviation(const KorSbQrt2Spline& a, const KorSbQrt2Spline& b, doub
   std::vector<double> us(steps_u + 1), vs(steps_v + 1);
   for (int i = 0; i <= steps_u; ++i) us[i] = u0 + (u1 - u0) * i / steps_u;
   for (int j = 0; j <= steps_v; ++j) vs[j] = v0 + (v1 - v0) * j / steps_v;
-  std::vector<double> ga(us.size() * vs.size() * 3), gb(ga.size());
-  if (a.dim() != 3 || b.dim() != 3 || a.evaluate_grid(us.data(), us.size(), vs.data(), vs.size(), ga.data()).failed() ||
-      b.evaluate_grid(us.data(), us.size(), vs.data(), vs.size(), gb.data()).failed())
+  if (!a.is_valid() || !b.is_valid() || a.dim() != 3 || b.dim() != 3)
     return surface_deviation(fa, fb, u0, u1, v0, v1, steps_u, steps_v, u, v, pa, pb);
+  // On one pair of bases the distance is the length of the difference
+  // spline: one grid instead of two. The grid is walked in strips of rows
+  // through buffers of a few kilobytes, whatever its size.
+  // A spline on a basis that the other's refines (a reduction's result
+  // against its original) is first refined exactly by knot insertion.
+  bool same = same_basis(a.qrt_bspline_u(), b.qrt_bspline_u()) && same_basis(a.qrt_bspline_v(), b.qrt_bspline_v());
+  KorSbQrt2Spline difference;
+  if (same) {
+    difference = a;
+    double* c = difference.coeff_data();
+    const double* cb = b.coeff_data();
+    for (std::size_t k = 0; k < difference.coeffs().size(); ++k) c[k] -= cb[k];
+  } else {
+    const bool a_finer = a.n_coeff() >= b.n_coeff();
+    const KorSbQrt2Spline& fine = a_finer ? a : b;
+    difference = a_finer ? b : a;
+    same = refine_to(fine.qrt_bspline_u(), difference, KorDirU) && refine_to(fine.qrt_bspline_v(), difference, KorDirV);
+    if (same) {
+      // fine - coarse (the sign does not matter).
+      double* c = difference.coeff_data();
+      const double* cf = fine.coeff_data();
+      for (std::size_t k = 0; k < difference.coeffs().size(); ++k) c[k] = cf[k] - c[k];
+    }
+  }
+  const KorSbQrt2Spline& first = same ? difference : a;
+  const KorSbGridBasis gua(first.qrt_bspline_u(), us.data(), us.size()),
+      gva(first.qrt_bspline_v(), vs.data(), vs.size());
+  KorSbGridBasis gub, gvb;
+  if (!same && (gub.init(b.qrt_bspline_u(), us.data(), us.size()).failed() ||
+                gvb.init(b.qrt_bspline_v(), vs.data(), vs.size()).failed()))
+    return surface_deviation(fa, fb, u0, u1, v0, v1, steps_u, steps_v, u, v, pa, pb);
+  const std::size_t strip = std::max<std::size_t>(1, 1024 / us.size());
+  std::vector<double> ga(strip * us.size() * 3), gb(same ? 0 : ga.size());
   double best = -1.0;
   u = u0;
   v = v0;
-  for (std::size_t j = 0, k = 0; j < vs.size(); ++j)
-    for (std::size_t i = 0; i < us.size(); ++i, k += 3) {
-      const double d = (ga[k] - gb[k]) * (ga[k] - gb[k]) + (ga[k + 1] - gb[k + 1]) * (ga[k + 1] - gb[k + 1]) +
-                       (ga[k + 2] - gb[k + 2]) * (ga[k + 2] - gb[k + 2]);
-      if (d > best) best = d, u = us[i], v = vs[j];
-    }
+  for (std::size_t j0 = 0; j0 < vs.size(); j0 += strip) {
+    const std::size_t j1 = std::min(vs.size(), j0 + strip);
+    const bool ok = same ? difference.evaluate_grid_rows(gua, gva, j0, j1, ga.data()).ok()
+                         : a.evaluate_grid_rows(gua, gva, j0, j1, ga.data()).ok() &&
+                               b.evaluate_grid_rows(gub, gvb, j0, j1, gb.data()).ok();
+    if (!ok) return surface_deviation(fa, fb, u0, u1, v0, v1, steps_u, steps_v, u, v, pa, pb);
+    for (std::size_t j = j0, k = 0; j < j1; ++j)
+      for (std::size_t i = 0; i < us.size(); ++i, k += 3) {
+        double d = 0.0;
+        if (same)
+          d = ga[k] * ga[k] + ga[k + 1] * ga[k + 1] + ga[k + 2] * ga[k + 2];
+        else
+          d = (ga[k] - gb[k]) * (ga[k] - gb[k]) + (ga[k + 1] - gb[k + 1]) * (ga[k + 1] - gb[k + 1]) +
+              (ga[k + 2] - gb[k + 2]) * (ga[k + 2] - gb[k + 2]);
+        if (d > best) best = d, u = us[i], v = vs[j];
+      }
+  }
   return refine_peak(fa, fb, u0, u1, v0, v1, (u1 - u0) / steps_u, (v1 - v0) / steps_v, best, u, v, pa, pb);
 }
 

@@ -51,6 +51,8 @@ class SurfaceMeter {
       : us_(us), vs_(vs), reference_(us.size() * vs.size() * 3), d2_(us.size() * vs.size(), 0.0) {
     if (original.evaluate_grid(us.data(), us.size(), vs.data(), vs.size(), reference_.data()).failed())
       reference_.assign(reference_.size(), NAN);
+    line_max_[0].assign(us.size(), 0.0);
+    line_max_[1].assign(vs.size(), 0.0);
   }
 
   // The largest distance of the candidate from the original over the whole grid.
@@ -60,64 +62,109 @@ class SurfaceMeter {
   double measure_lines(const KorSbQrt2Spline& candidate, KorSurfaceParDir dir, double lo, double hi) {
     const std::vector<double>& along = dir == KorDirU ? us_ : vs_;
     const std::vector<double>& across = dir == KorDirU ? vs_ : us_;
-    lines_.clear();
-    for (std::size_t i = 0; i < along.size(); ++i)
-      if (along[i] >= lo && along[i] <= hi) lines_.push_back(i);
-    trial_.assign(lines_.size() * across.size(), 0.0);
-    index_.assign(trial_.size(), 0);
-    if (!lines_.empty()) {
-      std::vector<double> ts(lines_.size());
-      for (std::size_t k = 0; k < lines_.size(); ++k) ts[k] = along[lines_[k]];
-      std::vector<double> points(trial_.size() * 3);
-      const KorResult r = dir == KorDirU
-                              ? candidate.evaluate_grid(ts.data(), ts.size(), vs_.data(), vs_.size(), points.data())
-                              : candidate.evaluate_grid(us_.data(), us_.size(), ts.data(), ts.size(), points.data());
+    // The parameters are sorted: the lines inside [lo, hi] are one run.
+    first_ = std::lower_bound(along.begin(), along.end(), lo) - along.begin();
+    last_ = std::upper_bound(along.begin(), along.end(), hi) - along.begin();
+    if (last_ < first_) last_ = first_;
+    dir_ = dir;
+    const std::size_t lines = last_ - first_;
+    trial_.resize(lines * across.size());
+    double m2 = 0.0;
+    if (lines > 0) {
+      points_.resize(trial_.size() * 3);
+      const double* ts = along.data() + first_;
+      // The grid basis across the lines is the same for every candidate of
+      // one direction (only the other direction's knots are removed): kept.
+      const KorSbQrtBSpline& across_basis = candidate.qrt_bspline(1 - dir);
+      if (!(across_key_ == across_basis) || across_dir_ != dir) {
+        if (across_.init(across_basis, across.data(), across.size()).failed()) return HUGE_VAL;
+        across_key_ = across_basis;
+        across_dir_ = dir;
+      }
+      if (lines_.init(candidate.qrt_bspline(dir), ts, lines).failed()) return HUGE_VAL;
+      const KorResult r = dir == KorDirU ? candidate.evaluate_grid(lines_, across_, points_.data())
+                                         : candidate.evaluate_grid(across_, lines_, points_.data());
       if (r.failed()) return HUGE_VAL;
-      for (std::size_t m = 0; m < trial_.size(); ++m) {
-        // Grid point m of the evaluated lines (the grid's u runs fastest).
-        const std::size_t line = dir == KorDirU ? m % lines_.size() : m / us_.size();
-        const std::size_t other = dir == KorDirU ? m / lines_.size() : m % us_.size();
-        const std::size_t g = dir == KorDirU ? lines_[line] + other * us_.size() : other + lines_[line] * us_.size();
-        const double* a = reference_.data() + 3 * g;
-        const double* b = points.data() + 3 * m;
-        trial_[m] = (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
-        index_[m] = g;
+      // Row by row of the evaluated points (the grid's u runs fastest): a
+      // row of `width` points that starts at grid point g0.
+      const std::size_t width = dir == KorDirU ? lines : us_.size();
+      for (std::size_t row = 0, m = 0; row < trial_.size() / width; ++row) {
+        const std::size_t g0 = dir == KorDirU ? first_ + row * us_.size() : (first_ + row) * us_.size();
+        const double* a = reference_.data() + 3 * g0;
+        for (std::size_t x = 0; x < width; ++x, ++m, a += 3) {
+          const double* b = points_.data() + 3 * m;
+          const double d =
+              (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
+          trial_[m] = d;
+          if (!(d <= m2)) m2 = d;  // NaN propagates as a miss
+        }
       }
     }
-    // Kept distances off the evaluated lines.
-    std::vector<char> fresh(d2_.size(), 0);
-    double m2 = 0.0;
-    for (std::size_t m = 0; m < trial_.size(); ++m) {
-      fresh[index_[m]] = 1;
-      if (!(trial_[m] <= m2)) m2 = trial_[m];  // NaN propagates as a miss
-    }
-    for (std::size_t g = 0; g < d2_.size(); ++g)
-      if (!fresh[g] && d2_[g] > m2) m2 = d2_[g];
+    // Kept distances off the evaluated lines: the largest of each line.
+    refresh_line_max(dir);
+    const std::vector<double>& line_max = line_max_[dir];
+    for (std::size_t i = 0; i < along.size(); ++i)
+      if ((i < first_ || i >= last_) && line_max[i] > m2) m2 = line_max[i];
     return std::isfinite(m2) ? std::sqrt(m2) : HUGE_VAL;
   }
   // The candidate last measured becomes the accepted surface.
   void accept() {
-    for (std::size_t m = 0; m < trial_.size(); ++m) d2_[index_[m]] = trial_[m];
+    const std::size_t lines = last_ - first_;
+    for (std::size_t m = 0; m < trial_.size(); ++m) d2_[grid_index(m, lines)] = trial_[m];
+    // The largest distance per line of the measured direction, on the lines
+    // that changed; every line across them changed.
+    std::vector<double>& line_max = line_max_[dir_];
+    for (std::size_t i = first_; i < last_; ++i) line_max[i] = 0.0;
+    for (std::size_t m = 0; m < trial_.size(); ++m) {
+      const std::size_t line = first_ + (dir_ == KorDirU ? m % lines : m / us_.size());
+      line_max[line] = std::max(line_max[line], trial_[m]);
+    }
+    stale_[1 - dir_] = true;
   }
 
  private:
+  std::size_t grid_index(std::size_t m, std::size_t lines) const {
+    if (dir_ == KorDirU) return first_ + m % lines + (m / lines) * us_.size();
+    return m + first_ * us_.size();
+  }
+  void refresh_line_max(KorSurfaceParDir dir) {
+    if (!stale_[dir]) return;
+    stale_[dir] = false;
+    std::vector<double>& line_max = line_max_[dir];
+    std::fill(line_max.begin(), line_max.end(), 0.0);
+    const std::size_t nu = us_.size();
+    for (std::size_t g = 0; g < d2_.size(); ++g) {
+      const std::size_t line = dir == KorDirU ? g % nu : g / nu;
+      line_max[line] = std::max(line_max[line], d2_[g]);
+    }
+  }
+
   const std::vector<double>& us_;
   const std::vector<double>& vs_;
   std::vector<double> reference_;
   std::vector<double> d2_;
-  std::vector<std::size_t> lines_, index_;
-  std::vector<double> trial_;
+  // The largest kept squared distance per line of constant u (0) and v (1).
+  std::vector<double> line_max_[2];
+  bool stale_[2] = {false, false};
+  KorSurfaceParDir dir_ = KorDirU;
+  std::size_t first_ = 0, last_ = 0;
+  std::vector<double> trial_, points_;
+  KorSbGridBasis across_, lines_;
+  KorSbQrtBSpline across_key_;
+  int across_dir_ = -1;
 };
 
 // The parameter interval outside which removing one multiplicity of the
 // inner breakpoint of value t leaves the spline as it is: the supports of
-// the coefficients that move lie within degree + 1 breakpoints either side.
+// the coefficients that move lie within degree breakpoints either side.
 void removal_reach(const KorSbQrtBSpline& b, double t, double& lo, double& hi) {
   lo = b.start_param();
   hi = b.end_param();
   for (std::size_t i = 1; i + 1 < b.n_bp(); ++i) {
     if (b.bp_val(i) != t) continue;
-    const std::size_t reach = static_cast<std::size_t>(b.degree()) + 1;
+    // On a clamped basis only spans within degree breakpoints of t carry a
+    // basis function whose support holds t; a periodic one keeps a margin.
+    const std::size_t reach = static_cast<std::size_t>(b.degree()) + (b.is_periodic() ? 1 : 0);
     lo = b.bp_val(i > reach ? i - reach : 0);
     hi = b.bp_val(std::min(b.n_bp() - 1, i + reach));
     return;
@@ -165,30 +212,62 @@ long inner_bp(const KorSbQrtBSpline& b, double t) {
   return -1;
 }
 
+// The values of one spline at the probes of local_deviation, span by span,
+// kept while a sweep of candidates moves along it (each candidate's spans
+// overlap the previous one's); spans behind the sweep are let go.
+struct ProbeCache {
+  const KorSbQrt1Spline* spline = nullptr;
+  std::vector<std::vector<double>> spans;
+};
+
 // The largest distance between a spline and the same with one multiplicity
 // of its breakpoint t removed: sampled (24 steps per span, the span ends from
 // both sides) over the spans within the removal's reach, beyond which the
-// two agree.
-double local_deviation(const KorSbQrt1Spline& before, const KorSbQrt1Spline& after, double t) {
+// two agree. `cache` (optional) holds values of `before`.
+double local_deviation(const KorSbQrt1Spline& before, const KorSbQrt1Spline& after, double t,
+                       ProbeCache* cache = nullptr) {
   double lo = 0.0, hi = 0.0;
   removal_reach(before.qrt_bspline(), t, lo, hi);
   const KorSbQrtBSpline& b = before.qrt_bspline();
   const int dim = before.dim(), per = 24;
+  if (cache && (cache->spline != &before || cache->spans.size() + 1 != b.n_bp())) {
+    cache->spline = &before;
+    cache->spans.assign(b.n_bp() > 0 ? b.n_bp() - 1 : 0, std::vector<double>());
+  }
   std::vector<double> x(dim), y(dim);
   double best = 0.0;
-  auto probe = [&](double s, KorEvalLimit limit) {
-    before.evaluate(s, 0, x.data(), limit);
+  auto probe = [&](double s, KorEvalLimit limit, const double* known) {
+    if (!known) before.evaluate(s, 0, x.data(), limit);
     after.evaluate(s, 0, y.data(), limit);
+    const double* a = known ? known : x.data();
     double d = 0.0;
-    for (int c = 0; c < dim; ++c) d += (x[c] - y[c]) * (x[c] - y[c]);
+    for (int c = 0; c < dim; ++c) d += (a[c] - y[c]) * (a[c] - y[c]);
     best = std::max(best, std::sqrt(d));
   };
+  bool first = true;
   for (std::size_t s = 0; s + 1 < b.n_bp(); ++s) {
     const double a = b.bp_val(s), e = b.bp_val(s + 1);
     if (!(e > a) || e < lo || a > hi) continue;
-    probe(a, KorEvalFromRight);
-    for (int k = 1; k < per; ++k) probe(a + (e - a) * k / per, KorEvalFromRight);
-    probe(e, KorEvalFromLeft);
+    if (!cache) {
+      probe(a, KorEvalFromRight, nullptr);
+      for (int k = 1; k < per; ++k) probe(a + (e - a) * k / per, KorEvalFromRight, nullptr);
+      probe(e, KorEvalFromLeft, nullptr);
+      continue;
+    }
+    if (first) {
+      for (std::size_t r = 0; r < s; ++r) std::vector<double>().swap(cache->spans[r]);
+      first = false;
+    }
+    std::vector<double>& known = cache->spans[s];
+    if (known.empty()) {
+      known.resize(static_cast<std::size_t>(per + 1) * dim);
+      before.evaluate(a, 0, known.data(), KorEvalFromRight);
+      for (int k = 1; k < per; ++k) before.evaluate(a + (e - a) * k / per, 0, known.data() + k * dim, KorEvalFromRight);
+      before.evaluate(e, 0, known.data() + per * dim, KorEvalFromLeft);
+    }
+    probe(a, KorEvalFromRight, known.data());
+    for (int k = 1; k < per; ++k) probe(a + (e - a) * k / per, KorEvalFromRight, known.data() + k * dim);
+    probe(e, KorEvalFromLeft, known.data() + per * dim);
   }
   return best;
 }
@@ -202,12 +281,13 @@ void remove_knots(KorSbQrt1Spline& current, const std::vector<double>& protect, 
     // Rank the candidates by the deviation of their removal alone.
     std::vector<std::pair<double, double>> ranked;  // (cost, value)
     const KorSbQrtBSpline& b = current.qrt_bspline();
+    ProbeCache cache;
     for (std::size_t i = 1; i + 1 < b.n_bp(); ++i) {
       const double t = b.bp_val(i);
       if (std::find(protect.begin(), protect.end(), t) != protect.end()) continue;
       KorSbQrt1Spline trial = current;
       if (trial.reduce_mult(i, b.bp_mult(i) - 1).failed()) continue;
-      ranked.emplace_back(local_deviation(current, trial, t), t);
+      ranked.emplace_back(local_deviation(current, trial, t, &cache), t);
     }
     std::sort(ranked.begin(), ranked.end());
     bool kept = false;

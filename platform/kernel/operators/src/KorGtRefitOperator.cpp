@@ -305,19 +305,26 @@ void KorGtRefitOperator::clear() {
   passes_ = 0;
 }
 
-double KorGtRefitOperator::distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global,
-                                               double accuracy) const {
+double KorGtRefitOperator::distance_to_targets(const Kor3dPoint& p, Kor3dPoint& foot, bool global, double accuracy,
+                                               double ahead) const {
   double best = HUGE_VAL;
   seeds_.resize(targets_.size());
+  earlier_seeds_.resize(targets_.size());
   for (std::size_t k = 0; k < targets_.size(); ++k) {
     const Target& t = targets_[k];
     KorUVPar uv;
     double d = HUGE_VAL;
     Kor3dPoint f;
-    const KorResult r = global || !seeds_[k].second
-                            ? KelCgSrfDistPt(t.surface, p, accuracy, uv, d, &f)
-                            : KelCgSrfDistPt(t.surface, p, accuracy, uv, d, seeds_[k].first, &f);
+    KorUVPar start = seeds_[k].first;
+    if (!global && ahead > 0.0 && seeds_[k].second && earlier_seeds_[k].second) {
+      const KorUVPar& a = earlier_seeds_[k].first;
+      const KorUVPar& b = seeds_[k].first;
+      start = KorUVPar(b.u() + ahead * (b.u() - a.u()), b.v() + ahead * (b.v() - a.v()));
+    }
+    const KorResult r = global || !seeds_[k].second ? KelCgSrfDistPt(t.surface, p, accuracy, uv, d, &f)
+                                                    : KelCgSrfDistPt(t.surface, p, accuracy, uv, d, start, &f);
     if (r.failed()) continue;
+    earlier_seeds_[k] = global ? std::pair<KorUVPar, bool>(KorUVPar(), false) : seeds_[k];
     seeds_[k] = {uv, true};
     if (d < best) best = d, foot = f;
   }
@@ -400,14 +407,19 @@ KorResult KorGtRefitOperator::perform_operation() {
     nodes(bu, bu.degree() + 2, us, su);
     nodes(bv, bv.degree() + 2, vs, sv);
     KorApSurfaceData data;
+    data.reserve(us.size() * vs.size());
     std::size_t hits = 0;
-    double p[3];
     // Cells (span pairs) where a sample found no target: not measured below.
     const std::size_t nbu = bu.n_bp();
     std::vector<char> missed(nbu * bv.n_bp(), 0);
-    for (std::size_t j = 0; j < vs.size(); ++j)
+    // The source's samples row by row through the grid evaluator.
+    const KorSbGridBasis gus(bu, us.data(), us.size()), gvs(bv, vs.data(), vs.size());
+    std::vector<double> row(3 * std::max(us.size(), std::size_t(1)));
+    for (std::size_t j = 0; j < vs.size(); ++j) {
+      if (basis.evaluate_grid_rows(gus, gvs, j, j + 1, row.data()).failed())
+        return KorResult::failure("refit: the source cannot be evaluated");
       for (std::size_t i = 0; i < us.size(); ++i) {
-        basis.evaluate(us[i], vs[j], p);
+        const double* p = row.data() + 3 * i;
         Kor3dPoint hit;
         if (!project(Kor3dPoint(p[0], p[1], p[2]), hit)) {
           missed[su[i] + sv[j] * nbu] = 1;
@@ -416,6 +428,7 @@ KorResult KorGtRefitOperator::perform_operation() {
         data.add_point(us[i], vs[j], hit);
         ++hits;
       }
+    }
     const double fraction = static_cast<double>(hits) / static_cast<double>(us.size() * vs.size());
     if (hits == 0 || fraction < min_hit_fraction_) return KorResult::failure("refit: no hit on the targets");
     fit = basis;
@@ -430,27 +443,50 @@ KorResult KorGtRefitOperator::perform_operation() {
     std::vector<char> bad_u(bu.n_bp(), 0), bad_v(bv.n_bp(), 0);
     double worst = 0.0;
     bool any_bad = false;
+    const KorSbGridBasis guc(fit.qrt_bspline_u(), cu.data(), cu.size()), gvc(fit.qrt_bspline_v(), cv.data(), cv.size());
+    std::vector<double> check_row(3 * std::max(cu.size(), std::size_t(1)));
+    // A span's end is the next span's start: a check point (or a whole row)
+    // that repeats the one before takes the distance measured there.
+    std::vector<double> row_d(cu.size(), NAN), previous_row_d(cu.size(), NAN);
     for (std::size_t j = 0; j < cv.size(); ++j) {
+      const bool repeated_row = j > 0 && cv[j] == cv[j - 1];
+      if (!repeated_row && fit.evaluate_grid_rows(guc, gvc, j, j + 1, check_row.data()).failed())
+        return KorResult::failure("refit: the result cannot be evaluated");
       // Each row starts with a global closest-point search; its neighbours
       // follow from the point before.
+      // (The seed follows the last two feet, scaled by the parameter steps.)
       bool global = true;
+      double last = 0.0, step = 0.0;
       for (std::size_t i = 0; i < cu.size(); ++i) {
+        row_d[i] = NAN;
         // Only where the source projects: parts beyond the targets are not measured.
         if (missed[cspan_u[i] + cspan_v[j] * nbu]) continue;
-        fit.evaluate(cu[i], cv[j], p);
+        const double* p = check_row.data() + 3 * i;
         const Kor3dPoint q(p[0], p[1], p[2]);
         Kor3dPoint foot;
-        // Measured a thousand times finer than the tolerance it is held to.
-        const double d = distance_to_targets(q, foot, global, std::max(1e-10, 1e-3 * tolerance));
-        global = false;
+        double d = NAN;
+        if (repeated_row && !std::isnan(previous_row_d[i])) {
+          d = previous_row_d[i];
+        } else if (i > 0 && cu[i] == cu[i - 1] && !std::isnan(row_d[i - 1])) {
+          d = row_d[i - 1];
+        } else {
+          const double ahead = !global && step > 0.0 ? (cu[i] - last) / step : 0.0;
+          // Measured a thousand times finer than the tolerance it is held to.
+          d = distance_to_targets(q, foot, global, std::max(1e-10, 1e-3 * tolerance), ahead);
+          step = global ? 0.0 : cu[i] - last;
+          last = cu[i];
+          global = false;
+          if (d > worst) worst = d, point_ = foot, position_ = q;
+        }
+        row_d[i] = d;
         if (!(d < HUGE_VAL)) continue;
-        if (d > worst) worst = d, point_ = foot, position_ = q;
         if (d > tolerance) {
           bad_u[cspan_u[i]] = 1;
           bad_v[cspan_v[j]] = 1;
           any_bad = true;
         }
       }
+      std::swap(row_d, previous_row_d);
     }
     deviation_ = worst;
     // Done, or no better than before (kept boundary rows off the targets,

@@ -86,16 +86,26 @@ KorGtResultCheckReport check_result(const KorSbQrt2Spline& result, const KorSbQr
                                     const std::vector<double>& us, const std::vector<double>& vs) {
   const KorSbGridBasis gu(result.qrt_bspline_u(), us.data(), us.size(), 1);
   const KorSbGridBasis gv(result.qrt_bspline_v(), vs.data(), vs.size(), 1);
-  const std::size_t n = us.size() * vs.size() * 3;
-  std::vector<double> p(n), ru(n), rv(n), su(n), sv(n);
-  bool ok = result.dim() == 3 && original.dim() == 3;
-  ok = ok && result.evaluate_grid(gu, gv, p.data()).ok() && result.evaluate_grid(gu, gv, ru.data(), 1, 0).ok() &&
-       result.evaluate_grid(gu, gv, rv.data(), 0, 1).ok() && original.evaluate_grid(gu, gv, su.data(), 1, 0).ok() &&
-       original.evaluate_grid(gu, gv, sv.data(), 0, 1).ok();
   KorGtResultCheck check;
-  if (ok) {
-    check.add_grid(us.data(), us.size(), vs.data(), vs.size(), p.data(), ru.data(), rv.data(), su.data(), sv.data());
-    return check.report();
+  if (result.dim() == 3 && original.dim() == 3) {
+    // Strips of rows through buffers of a few kilobytes, in the grid's own
+    // order (the report names the first defective sample).
+    const std::size_t strip = std::max<std::size_t>(1, 256 / std::max<std::size_t>(us.size(), 1));
+    const std::size_t n = strip * us.size() * 3;
+    std::vector<double> buffer(5 * n);
+    double *p = buffer.data(), *ru = p + n, *rv = ru + n, *su = rv + n, *sv = su + n;
+    bool ok = true;
+    for (std::size_t j0 = 0; ok && j0 < vs.size(); j0 += strip) {
+      const std::size_t j1 = std::min(vs.size(), j0 + strip);
+      ok = result.evaluate_grid_rows(gu, gv, j0, j1, p).ok() &&
+           result.evaluate_grid_rows(gu, gv, j0, j1, ru, 1, 0).ok() &&
+           result.evaluate_grid_rows(gu, gv, j0, j1, rv, 0, 1).ok() &&
+           original.evaluate_grid_rows(gu, gv, j0, j1, su, 1, 0).ok() &&
+           original.evaluate_grid_rows(gu, gv, j0, j1, sv, 0, 1).ok();
+      if (ok) check.add_grid(us.data(), us.size(), vs.data() + j0, j1 - j0, p, ru, rv, su, sv);
+    }
+    if (ok) return check.report();
+    check.reset();
   }
   // Point by point (not expected: the fit keeps the bases).
   for (double v : vs)
