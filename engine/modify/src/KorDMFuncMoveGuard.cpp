@@ -14,6 +14,7 @@
 #include "KorAssert.h"
 #include "KorBrCurveUpdate.h"
 #include "KorBrFace.h"
+#include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorDMFuncMove.h"
 #include "KorDMGeometry.h"
@@ -145,11 +146,11 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
       continue;
     StepGuard::Piece piece;
     piece.object = object;
-    // Three samples per row of the net (up to 17 rows), at least 13.
+    // Two samples per row of the net (up to 16 rows), at least 13.
     std::size_t rows = 4;
     if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(s))
       rows = std::max(net->n_control_points_u(), net->n_control_points_v());
-    piece.m = static_cast<int>(std::clamp<std::size_t>(3 * rows - 2, 13, 49));
+    piece.m = static_cast<int>(std::clamp<std::size_t>(2 * rows + 1, 13, 33));
     guard_sample(*s, piece.m, piece.normals);
     piece.accepted = guard_copy(s);
     g.pieces.push_back(std::move(piece));

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Kor3d.h"
 #include "KorArray.h"
 #include "KorCMCache.h"
