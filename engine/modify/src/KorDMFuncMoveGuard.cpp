@@ -35,9 +35,9 @@ constexpr double kGuardCollapse = 1e-4;
 // A step may turn a normal by at most 60 degrees (the cosine): a fold
 // narrower than the samples turns the normals beside it further than that.
 constexpr double kGuardTurn = 0.5;
-// Neighbouring samples whose normals differ by more than about 25 degrees
+// Neighbouring samples whose normals differ by more than about 14 degrees
 // (the cosine) are refined by kGuardRefine - 1 points between them.
-constexpr double kGuardSmooth = 0.9;
+constexpr double kGuardSmooth = 0.97;
 constexpr int kGuardRefine = 8;
 // Bisection steps of a cut-back step (the step is found to 1/64 of its length).
 constexpr int kGuardBisections = 6;
