@@ -1,11 +1,14 @@
 // Benchmarks of one drag step of the move function through its modifier (one
 // core): the function's doit with the topology adjustment after it, on the
-// middle of a row of three 20 x 20 bicubic surfaces joined G2, and on the
+// middle of a row of three 20 x 20 bicubic surfaces joined G2, on the centre
+// of a 3 x 3 patchwork of 12 x 12 bicubic pieces joined G2, and on the
 // middle of a chain of three cubic curves of seven control points joined G2.
 // The session, the pick and the move table are made outside the timed loop;
 // every iteration is one further step, alternating between two targets.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "KorAssert.h"
@@ -21,6 +24,7 @@
 #include "KorDMOutput.h"
 #include "KorDMParam.h"
 #include "KorDMTopo.h"
+#include "KorSbQrtBSpline.h"
 
 namespace {
 
@@ -60,11 +64,11 @@ struct DragBenchSession {
         2, 1, 0, KorArray<bool>(3, false), KorArray<bool>(2, true), KorArray<int>(2, 3), false, 0.0, 0.0,
         Kor3dDirection::z_dir(), Kor3dPoint(), Kor3dDirection::z_dir(), 5.0, true, false, false, false, 1));
   }
-  bool start(const Kor3dPoint& at) {
+  bool start(const Kor3dPoint& at, std::size_t dragged = 1) {
     picked = at;
     function.set_move_dynamic_init(Kor3dLine(at + Kor3dVector(0, 0, 10), Kor3dVector(0, 0, -1)),
-                                   KorArray<double>(2, 0.5), Kor3dDirection::y_dir(), 1.0, nullptr, 0, 1, moved[1], 0,
-                                   0.01, KorDMFuncMove::EdgeInfos(), 3, 2);
+                                   KorArray<double>(2, 0.5), Kor3dDirection::y_dir(), 1.0, nullptr, 0, 1,
+                                   moved[dragged], 0, 0.01, KorDMFuncMove::EdgeInfos(), 3, 2);
     return modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output);
   }
   void run(benchmark::State& state, const Kor3dVector& drag) {
@@ -101,6 +105,52 @@ void BM_MoveDoitSurfaceRow(benchmark::State& state) {
   session.run(state, Kor3dVector(0.01, 0.0, 0.04));
 }
 BENCHMARK(BM_MoveDoitSurfaceRow)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// A 3 x 3 patchwork of 12 x 12-pole bicubic pieces cut exactly (by
+// blossoming) from one bicubic polynomial graph, joined G2; a control point
+// of the centre piece next to its shared edge at u-max is dragged (the step
+// readjusts every neighbour and passes the fold guard).
+std::vector<KorCgEntity*> drag_bench_patchwork() {
+  const int n = 12, p = 3;
+  auto blossoms = [&](int i, double start) {
+    double e[4] = {1.0, 0.0, 0.0, 0.0};
+    for (int k = 1; k <= p; ++k) {
+      const double x = start + std::clamp((i + k - p) / static_cast<double>(n - p), 0.0, 1.0);
+      for (int m = p; m >= 1; --m) e[m] += e[m - 1] * x;
+    }
+    return std::array<double, 4>{e[0], e[1] / 3.0, e[2] / 3.0, e[3]};
+  };
+  const double c[4][4] = {
+      {0.0, 0.05, 0.08, -0.01}, {0.04, 0.06, -0.02, 0.0}, {0.1, 0.01, 0.0, 0.0}, {-0.02, 0.0, 0.0, 0.0}};
+  const KorSbQrtBSpline basis(p, KorInterval(0.0, 1.0), static_cast<std::size_t>(n - p + 1), 1);
+  std::vector<KorCgEntity*> pieces;
+  for (int r = 0; r < 3; ++r)
+    for (int col = 0; col < 3; ++col) {
+      KorArray<Kor3dPoint> points;
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+          const auto x = blossoms(i, col), y = blossoms(j, r);
+          double z = 0.0;
+          for (int a = 0; a <= 3; ++a)
+            for (int b = 0; b <= 3; ++b) z += c[a][b] * x[a] * y[b];
+          points.append(Kor3dPoint(x[1], y[1], z));
+        }
+      pieces.push_back(new KorCgSplineSurface(basis, basis, points, nullptr, true));
+    }
+  return pieces;
+}
+
+void BM_MoveDoitPatchwork3x3(benchmark::State& state) {
+  DragBenchSession session(drag_bench_patchwork(), true);
+  const auto* centre = static_cast<const KorCgSplineSurface*>(session.moved[4]->get_working_entity());
+  if (!session.start(centre->control_point(10, 6), 4)) {
+    state.SkipWithError("no drag");
+    return;
+  }
+  session.run(state, Kor3dVector(0.0, 0.0, 0.02));
+  state.counters["cut_back"] = session.function.cut_back_steps();
+}
+BENCHMARK(BM_MoveDoitPatchwork3x3)->Unit(benchmark::kMillisecond);
 
 void BM_MoveDoitCurveChain(benchmark::State& state) {
   std::vector<KorCgEntity*> pieces;

@@ -8,6 +8,8 @@
 // steps, scalar, application) and the display of the pick.
 #pragma once
 
+#include <memory>
+
 #include "BLXbasicsExport.h"
 #include "Kor3d.h"
 #include "KorArray.h"
@@ -250,6 +252,13 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // pick and starts at 0.
   void set_rotation_frame(const Kor3dPoint& picked);
 
+  // ---- the step guard
+  // The share of the last drag step that was applied: 1 when the whole step
+  // held, less when it was cut back because it would have folded a surface.
+  double last_step_fraction() const;
+  // How many drag steps since init were cut back.
+  int cut_back_steps() const;
+
   // ---- display
   // Shows the picked point, the addressed key points, the direction key
   // points of move mode 2 and the distance or angle label in the modifier's
@@ -282,6 +291,23 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
  private:
   void clear();
   void clean_up(bool keep_moves);
+  // The step guard: the surfaces a drag moves with their normals at the last
+  // accepted step, and the sides they share.
+  struct StepGuard;
+  struct StepGuardDeleter {
+    void operator()(StepGuard* guard) const;
+  };
+  // Starts the guard at init over the moved objects and those the
+  // readjustment touches; the geometry at init is the accepted step.
+  void start_step_guard(const KorArray<KorDMObject*>& moved);
+  // True when a moved surface now has a normal turned against its accepted
+  // step or a collapsed point, or two shared sides no longer face as at init.
+  bool step_folds() const;
+  // The current displacement and normals become the accepted step.
+  void accept_step();
+  // Readjusts the topology after a step; a step that would fold is cut back
+  // to the largest part that does not, and reported.
+  void guarded_adjust(bool references);
   void set_line_move(const Kor3dLine& line, const KorArray<double>& values, Kor3dCoordSys* cs, KorDM::PickMode mode,
                      KorDM::ObjectType type, KorDMObject* object, KorDM::PickType pick_type, double tolerance,
                      const EdgeInfos& edges, int colour, int line_width);
@@ -386,6 +412,7 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   KorArray<KorAttrib*> display_attribs_;
   KorArray<KorDiItemKey*> display_keys_;
   KorArray<Kor3dPoint> display_points_;
+  std::unique_ptr<StepGuard, StepGuardDeleter> guard_;
   LocalData* data_;
   KorDMDataSet data_set_;
 };

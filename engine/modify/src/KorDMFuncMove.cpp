@@ -319,6 +319,7 @@ bool KorDMFuncMove::init(bool& reinit_references, bool& references) {
       object->prepare_for_geometry_modification();
       object->is_modified(0, false);
     }
+    if (entry_state_ == 1 || entry_state_ == 2) start_step_guard(moved);
   }
   return has_modified_;
 }
@@ -338,7 +339,8 @@ bool KorDMFuncMove::doit(bool references) {
     }
     case 1:
       doit_imp(static_target_);
-      break;
+      guarded_adjust(references);
+      return true;
     case 2: {
       const KorDMModify* modifier = get_modifier();
       if (modifier && modifier->get_proj_base()) modifier->get_proj_base()->adjust_pick_line(data_->pick_line);
@@ -348,7 +350,8 @@ bool KorDMFuncMove::doit(bool references) {
                           std::isfinite(line.point().vector().sq_length());
       const Kor3dPoint from = data_->pick_ref ? data_->pick_ref->geometry(false) : Kor3dPoint();
       doit_imp(usable ? line.image(from) : Kor3dPoint(NAN, NAN, NAN));
-      break;
+      guarded_adjust(references);
+      return true;
     }
     case 3:
       apply_modification();
@@ -356,7 +359,8 @@ bool KorDMFuncMove::doit(bool references) {
     case 4:
       entry_state_ = 2;
       doit_imp(data_->target_point);
-      break;
+      guarded_adjust(references);
+      return true;
     default:
       qrt_soft_assertion(kFuncMoveSource, kAtMoveEntryState);
       break;

@@ -1,0 +1,151 @@
+// Drags of the move function on generated patchworks connected G2: every
+// step is measured independently (shared edges: gap, normal angle, normal
+// curvature; every piece: no turned or collapsed normal), and undo of the
+// whole drag restores every surface bit for bit. A failure prints its seed.
+// MOVE_PATCHWORK_INSTANCES sets the instances per class and runs the whole
+// ranges (pieces of 4 x 4 to 16 x 16 poles, drags of 5 to 20 steps); by
+// default one instance per class of pieces up to 7 x 7 and drags of up to 6
+// steps keeps the sanitizer run short. The figures of every class are printed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+
+#include "KorAssertionRecorder.h"
+#include "MovePatchworkTestSupport.h"
+
+namespace {
+
+// Worst figures of one class over its instances and steps.
+struct ClassFigures {
+  int instances = 0, steps = 0, cut_back = 0, within = 0;
+  EdgeFigures worst;
+  double least_orientation = 1.0;
+  void print(const char* name) const {
+    std::printf(
+        "%-34s instances %3d steps %4d within tolerance %4d cut back %3d | gap %.2e angle %.2e curvature %.3f "
+        "least normal turn cos %.3f\n",
+        name, instances, steps, within, cut_back, worst.gap, worst.angle, worst.ratio, least_orientation);
+  }
+};
+
+int patch_instances() {
+  const char* text = std::getenv("MOVE_PATCHWORK_INSTANCES");
+  return text ? std::max(0, std::atoi(text)) : 0;
+}
+
+// One drag on one generated patchwork: pick kind 2 (control point) or 1
+// (surface point), at `place` 0 next to an inner edge, 1 next to an inner
+// corner, 2 in the middle of the most surrounded piece.
+void patch_drag(std::uint32_t seed, int grid, int pick_kind, int place, bool full, ClassFigures& figures) {
+  std::mt19937 rng(seed * 7919u + 13u);
+  const int degree = std::uniform_int_distribution<int>(3, 5)(rng);
+  const int n = std::uniform_int_distribution<int>(std::max(4, degree + 1), full ? 16 : 7)(rng);
+  KorAssertionRecorder recorder;
+  PatchworkSession s(patchwork_spec(seed, grid, grid, n, degree));
+  SCOPED_TRACE(s.spec.describe() + " pick kind " + std::to_string(pick_kind) + " place " + std::to_string(place));
+  const std::vector<Kor3dPoint> before = s.control_points();
+  const int k = grid == 3 ? s.piece(1, 1) : 0;
+  // Towards the inner edge at u-max (the side shared in both grids).
+  const int ci = place == 2 ? n / 2 : n - 2, cj = place == 1 ? n - 2 : n / 2;
+  const double fu = place == 2 ? 0.5 : 0.93, fv = place == 1 ? 0.93 : 0.5;
+  const Kor3dPoint at = pick_kind == 2 ? s.surface(k)->control_point(ci, cj) : s.surface(k)->position(KorUVPar(fu, fv));
+  ASSERT_TRUE(s.cache.open_step(2));
+  ASSERT_TRUE(s.start(k, at, pick_kind));
+  ++figures.instances;
+  std::vector<Kor3dVector> normals = patch_normals(s);
+  const int steps = std::uniform_int_distribution<int>(5, full ? 20 : 6)(rng);
+  std::uniform_real_distribution<double> any(-1.0, 1.0);
+  Kor3dPoint target = at;
+  for (int step = 1; step <= steps; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    // Up to a tenth of the piece's size per step.
+    Kor3dVector drag(any(rng), any(rng), any(rng));
+    drag = drag.normalized() * (0.1 * std::fabs(any(rng)));
+    target = target + drag;
+    s.function.set_move_dynamic_doit(target);
+    ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+    ++figures.steps;
+    if (s.function.last_step_fraction() < 1.0) ++figures.cut_back;
+    const EdgeFigures f = patch_worst_edges(s);
+    const std::vector<Kor3dVector> now = patch_normals(s);
+    const double orientation = patch_least_orientation(now, normals);
+    normals = now;
+    // No fold, ever: no normal turned over or collapsed, none turned against its neighbour's.
+    EXPECT_GT(orientation, 0.0);
+    EXPECT_LT(f.angle, 0.5 * std::numbers::pi);
+    // The pieces stay joined.
+    EXPECT_LE(f.gap, 10 * kPatchDistance);
+    figures.worst.gap = std::max(figures.worst.gap, f.gap);
+    figures.worst.angle = std::max(figures.worst.angle, f.angle);
+    figures.worst.ratio = std::max(figures.worst.ratio, f.ratio);
+    figures.least_orientation = std::min(figures.least_orientation, orientation);
+    if (f.angle <= kPatchAngle && f.ratio <= kPatchRatio) ++figures.within;
+  }
+  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+  ASSERT_TRUE(s.cache.close_step());
+  // Undo of the whole drag restores every surface bit for bit.
+  ASSERT_TRUE(s.cache.undo_redo(1));
+  const std::vector<Kor3dPoint> after = s.control_points();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i)
+    ASSERT_TRUE(after[i].x() == before[i].x() && after[i].y() == before[i].y() && after[i].z() == before[i].z()) << i;
+}
+
+}  // namespace
+
+TEST(KorDMFuncMovePatchwork, DragsNeverFoldKeepThePiecesJoinedAndUndoRestoresEverySurface) {
+  const int asked = patch_instances();
+  const bool full = asked > 0;
+  const int instances = full ? asked : 1;
+  const char* places[] = {"edge", "corner", "middle"};
+  for (int grid : {2, 3})
+    for (int pick_kind : {2, 1})
+      for (int place = 0; place < 3; ++place) {
+        ClassFigures figures;
+        for (int i = 0; i < instances; ++i)
+          patch_drag(static_cast<std::uint32_t>(1000 * grid + 100 * pick_kind + 10 * place + i), grid, pick_kind, place,
+                     full, figures);
+        const std::string name = std::to_string(grid) + "x" + std::to_string(grid) + " " +
+                                 (pick_kind == 2 ? "control point" : "surface point") + " next to " + places[place];
+        figures.print(name.c_str());
+      }
+}
+
+// The drag that folded a neighbour: a 2 x 2 patchwork of 12 x 12 bicubic
+// pieces, a control point next to the inner corner lifted by 0.03 per step.
+// Every step that would fold is cut back to the largest part that does not
+// (reported), and the drag goes on from there.
+TEST(KorDMFuncMovePatchwork, AStepThatWouldFoldIsCutBackAndReported) {
+  for (std::uint32_t seed : {1u}) {
+    KorAssertionRecorder recorder;
+    PatchworkSession s(patchwork_spec(seed, 2, 2, 12, 3));
+    SCOPED_TRACE(s.spec.describe());
+    const Kor3dPoint at = s.surface(0)->control_point(10, 10);
+    ASSERT_TRUE(s.cache.open_step(2));
+    ASSERT_TRUE(s.start(0, at));
+    std::vector<Kor3dVector> normals = patch_normals(s);
+    double lifted = 0.0;
+    for (int step = 1; step <= 3; ++step) {
+      SCOPED_TRACE(step);
+      s.function.set_move_dynamic_doit(at + Kor3dVector(0, 0, 0.03 * step));
+      ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+      const EdgeFigures f = patch_worst_edges(s);
+      const std::vector<Kor3dVector> now = patch_normals(s);
+      EXPECT_GT(patch_least_orientation(now, normals), 0.0);
+      EXPECT_LT(f.angle, 0.5 * std::numbers::pi);
+      normals = now;
+      // The picked control point is where the accepted part of the drag put it.
+      const double z = s.surface(0)->control_point(10, 10).z() - at.z();
+      EXPECT_GE(z, lifted - 1e-12);
+      EXPECT_LE(z, 0.03 * step + 1e-9);
+      lifted = z;
+    }
+    // Without the cut-back these steps fold (a neighbour's normal turns over along half a shared edge).
+    EXPECT_GE(s.function.cut_back_steps(), 1);
+    EXPECT_EQ(recorder.count_of("kordmfuncmove", 3301), static_cast<std::size_t>(s.function.cut_back_steps()));
+    EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+    ASSERT_TRUE(s.cache.close_step());
+  }
+}

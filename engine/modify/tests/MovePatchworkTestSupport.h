@@ -1,0 +1,275 @@
+// Shared fixtures of the move function's patchwork drags: a seeded
+// generator of rows x cols patchworks of spline pieces cut exactly (by
+// blossoming) from one polynomial graph, so every shared edge starts C2; a
+// modifier over them connected G2 by its topology; and an independent
+// measurement of the shared edges (closest points by Newton steps on the
+// neighbour, normals and normal curvatures from each surface's own
+// evaluation) and of folds (normal orientation, |Su x Sv|).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Kor3d.h"
+#include "KorArray.h"
+#include "KorCMCache.h"
+#include "KorCgJets.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMControl.h"
+#include "KorDMFuncMove.h"
+#include "KorDMModify.h"
+#include "KorDMObject.h"
+#include "KorDMObjectSet.h"
+#include "KorDMOutput.h"
+#include "KorDMParam.h"
+#include "KorDMTopo.h"
+#include "KorSbQrtBSpline.h"
+
+// One patchwork: rows x cols pieces of n x n control points of degree p,
+// piece (r, c) over [c, c + 1] x [r, r + 1] in (x, y) with (u, v) = (x - c,
+// y - r), the graph z = sum coeff[a][b] x^a y^b (a, b <= 3).
+struct PatchworkSpec {
+  int rows = 2, cols = 2, n = 7, degree = 3;
+  double coeff[4][4] = {};
+  std::uint32_t seed = 0;
+  std::string describe() const {
+    return "seed " + std::to_string(seed) + " (" + std::to_string(rows) + "x" + std::to_string(cols) + " pieces of " +
+           std::to_string(n) + "x" + std::to_string(n) + " poles, degree " + std::to_string(degree) + ")";
+  }
+};
+
+// The graph of a bicubic polynomial with moderate slopes over a unit piece.
+inline PatchworkSpec patchwork_spec(std::uint32_t seed, int rows, int cols, int n, int degree) {
+  PatchworkSpec spec;
+  spec.rows = rows;
+  spec.cols = cols;
+  spec.n = n;
+  spec.degree = degree;
+  spec.seed = seed;
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> any(-1.0, 1.0);
+  const double scale[4] = {0.0, 0.1, 0.12, 0.03};
+  for (int a = 0; a <= 3; ++a)
+    for (int b = 0; a + b <= 3; ++b) spec.coeff[a][b] = any(rng) * scale[std::max(a, b)];
+  return spec;
+}
+
+// The blossoms of 1, x, x^2, ..., x^p at control point i of a clamped
+// uniform basis of degree p with n control points over [start, start + 1].
+inline std::vector<double> patchwork_blossoms(int i, int n, int p, double start) {
+  std::vector<double> args;
+  for (int k = 1; k <= p; ++k) args.push_back(start + std::clamp((i + k - p) / static_cast<double>(n - p), 0.0, 1.0));
+  // Elementary symmetric functions e_0..e_p, divided by the binomials.
+  std::vector<double> e(p + 1, 0.0);
+  e[0] = 1.0;
+  for (double x : args)
+    for (int m = p; m >= 1; --m) e[m] += e[m - 1] * x;
+  double binom = 1.0;
+  for (int m = 0; m <= p; ++m) {
+    e[m] /= binom;
+    binom = binom * (p - m) / (m + 1);
+  }
+  return e;
+}
+
+inline std::vector<KorCgSplineSurface*> make_patchwork(const PatchworkSpec& spec) {
+  const int n = spec.n, p = spec.degree;
+  const KorSbQrtBSpline basis(p, KorInterval(0.0, 1.0), static_cast<std::size_t>(n - p + 1), 1);
+  std::vector<KorCgSplineSurface*> pieces;
+  for (int r = 0; r < spec.rows; ++r)
+    for (int c = 0; c < spec.cols; ++c) {
+      KorArray<Kor3dPoint> points;
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+          const std::vector<double> x = patchwork_blossoms(i, n, p, c), y = patchwork_blossoms(j, n, p, r);
+          double z = 0.0;
+          for (int a = 0; a <= 3; ++a)
+            for (int b = 0; b <= 3; ++b) z += spec.coeff[a][b] * x[a] * y[b];
+          points.append(Kor3dPoint(x[1], y[1], z));
+        }
+      pieces.push_back(new KorCgSplineSurface(basis, basis, points, nullptr, true));
+    }
+  return pieces;
+}
+
+// Tolerances of the patchwork topology: distance, normal angle, curvature ratio.
+constexpr double kPatchDistance = 1e-6, kPatchAngle = 1e-3, kPatchRatio = 0.05;
+
+// A modifier whose objects to modify are the pieces of a patchwork, versioned
+// under a cache, connected G2 by its topology, with the move function as its
+// dynamic function.
+struct PatchworkSession {
+  explicit PatchworkSession(const PatchworkSpec& patchwork) : spec(patchwork), objects(&control, 1, 1) {
+    EXPECT_TRUE(cache.open_step(1));
+    for (KorCgSplineSurface* piece : make_patchwork(spec)) {
+      KorCgEntity* entity = piece;
+      pieces.push_back(new KorDMObject(entity, &cache));
+      objects.add_object(pieces.back(), true, false);
+    }
+    objects.attach_to_modifier(&modifier, 1);
+    KorDMTopo* topo = modifier.get_topo(1);
+    topo->set_parameter(KorDMParam::Topo(1, true, false, false, kPatchDistance, kPatchAngle, kPatchRatio, 1e-3,
+                                         kPatchDistance, kPatchAngle, kPatchRatio, 1e-3, false, false, false, false, 28,
+                                         24, 11, 19));
+    topo->connect_all(2, 2, 2, 1, nullptr);
+    modifier.attach_dynamic_function(&function);
+    EXPECT_TRUE(cache.close_step());
+  }
+  const KorCgSplineSurface* surface(int k) const {
+    return dynamic_cast<const KorCgSplineSurface*>(pieces[k]->get_working_entity());
+  }
+  int piece(int r, int c) const { return r * spec.cols + c; }
+  // Starts a key-point (pick_kind 2) or point (1) drag at `at` on piece k,
+  // viewed along -z; law 3 with falloff in both directions.
+  bool start(int k, const Kor3dPoint& at, int pick_kind = 2) {
+    function.set_general_parameter(KorDMParam::Move(
+        pick_kind, 1, 0, KorArray<bool>(3, false), KorArray<bool>(2, true), KorArray<int>(2, 3), false, 0.0, 0.0,
+        Kor3dDirection::z_dir(), Kor3dPoint(), Kor3dDirection::z_dir(), 5.0, true, false, false, false, 1));
+    function.set_move_dynamic_init(Kor3dLine(at + Kor3dVector(0, 0, 10), Kor3dVector(0, 0, -1)),
+                                   KorArray<double>(2, 0.5), Kor3dDirection::y_dir(), 1.0, nullptr, 0, 1, pieces[k], 0,
+                                   0.01, KorDMFuncMove::EdgeInfos(), 3, 2);
+    return modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), output);
+  }
+  // Every control point of every piece.
+  std::vector<Kor3dPoint> control_points() const {
+    std::vector<Kor3dPoint> out;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      KorArray<Kor3dPoint> points;
+      surface(static_cast<int>(k))->get_control_points(points);
+      out.insert(out.end(), points.begin(), points.end());
+    }
+    return out;
+  }
+  PatchworkSpec spec;
+  KorCMCache cache;
+  KorDMControl control;
+  KorDMModify modifier;
+  KorDMObjectSet objects;
+  std::vector<KorDMObject*> pieces;
+  KorDMFuncMove function;
+  KorDMOutput output;
+};
+
+// ---- the independent measurement
+
+// The uv on s nearest to point, by Newton steps from `guess`, kept in the range.
+inline KorUVPar patch_closest_uv(const KorCgSurface& s, const Kor3dPoint& point, KorUVPar guess) {
+  const KorUVPar lo = s.uv_min(), hi = s.uv_max();
+  for (int it = 0; it < 30; ++it) {
+    Kor3dPoint p;
+    Kor3dVector su, sv;
+    s.evaluate(guess, &p, &su, &sv);
+    const Kor3dVector r = point - p;
+    const double a = su % su, b = su % sv, c = sv % sv, det = a * c - b * b;
+    if (!(det > 0.0)) break;
+    const double ru = r % su, rv = r % sv;
+    const double du = (c * ru - b * rv) / det, dv = (a * rv - b * ru) / det;
+    const KorUVPar next(std::clamp(guess.u() + du, lo.u(), hi.u()), std::clamp(guess.v() + dv, lo.v(), hi.v()));
+    const double moved = std::fabs(next.u() - guess.u()) + std::fabs(next.v() - guess.v());
+    guess = next;
+    if (moved < 1e-15) break;
+  }
+  return guess;
+}
+
+// Normal curvature of s at uv in the tangent direction d (projected into the tangent plane), normal n.
+inline double patch_normal_curvature(const KorCgSurface& s, const KorUVPar& uv, const Kor3dVector& d,
+                                     const Kor3dVector& n) {
+  KorCgSurfaceJet jet;
+  s.evaluate_jet(uv, jet, 2);
+  const Kor3dVector su = jet.du(), sv = jet.dv();
+  const double e = su % su, f = su % sv, g = sv % sv, det = e * g - f * f;
+  const double a = (g * (d % su) - f * (d % sv)) / det, b = (e * (d % sv) - f * (d % su)) / det;
+  const double second = a * a * (jet.duu() % n) + 2 * a * b * (jet.partial(1, 1) % n) + b * b * (jet.partial(0, 2) % n);
+  const double first = a * a * e + 2 * a * b * f + b * b * g;
+  return second / first;
+}
+
+inline Kor3dVector patch_normal(const KorCgSurface& s, const KorUVPar& uv) {
+  Kor3dPoint p;
+  Kor3dVector su, sv;
+  s.evaluate(uv, &p, &su, &sv);
+  return (su * sv).normalized();
+}
+
+struct EdgeFigures {
+  double gap = 0.0;    // largest closest-point distance
+  double angle = 0.0;  // largest oriented normal angle (a fold shows as about pi)
+  double ratio = 0.0;  // largest normal-curvature difference over the largest curvature on the edge
+};
+
+// The shared edge of pieces a and b (b to the right of a when `across_u`,
+// else above it) at `samples` points of a's side.
+inline EdgeFigures patch_edge_figures(const KorCgSurface& a, const KorCgSurface& b, bool across_u, int samples = 51) {
+  EdgeFigures out;
+  double largest = 1e-2, worst_difference = 0.0;
+  for (int i = 0; i < samples; ++i) {
+    const double r = i / static_cast<double>(samples - 1);
+    const KorUVPar ua = across_u ? KorUVPar(a.uv_max().u(), r) : KorUVPar(r, a.uv_max().v());
+    const KorUVPar guess = across_u ? KorUVPar(b.uv_min().u(), r) : KorUVPar(r, b.uv_min().v());
+    const Kor3dPoint p = a.position(ua);
+    const KorUVPar ub = patch_closest_uv(b, p, guess);
+    out.gap = std::max(out.gap, b.position(ub).distance(p));
+    const Kor3dVector na = patch_normal(a, ua), nb = patch_normal(b, ub);
+    out.angle = std::max(out.angle, std::acos(std::clamp(na % nb, -1.0, 1.0)));
+    // Across the edge: the tangent-plane direction normal to the edge tangent.
+    Kor3dPoint q;
+    Kor3dVector su, sv;
+    a.evaluate(ua, &q, &su, &sv);
+    const Kor3dVector t = (across_u ? sv : su).normalized();
+    const Kor3dVector d = (na * t).normalized();
+    const Kor3dVector db = (d - (d % nb) * nb).normalized();
+    const double ka = patch_normal_curvature(a, ua, d, na), kb = patch_normal_curvature(b, ub, db, nb);
+    largest = std::max({largest, std::fabs(ka), std::fabs(kb)});
+    worst_difference = std::max(worst_difference, std::fabs(ka - kb));
+  }
+  out.ratio = worst_difference / largest;
+  return out;
+}
+
+// Every shared edge of the patchwork, worst figures.
+inline EdgeFigures patch_worst_edges(const PatchworkSession& s) {
+  EdgeFigures worst;
+  auto take = [&worst](const EdgeFigures& f) {
+    worst.gap = std::max(worst.gap, f.gap);
+    worst.angle = std::max(worst.angle, f.angle);
+    worst.ratio = std::max(worst.ratio, f.ratio);
+  };
+  for (int r = 0; r < s.spec.rows; ++r)
+    for (int c = 0; c < s.spec.cols; ++c) {
+      if (c + 1 < s.spec.cols) take(patch_edge_figures(*s.surface(s.piece(r, c)), *s.surface(s.piece(r, c + 1)), true));
+      if (r + 1 < s.spec.rows)
+        take(patch_edge_figures(*s.surface(s.piece(r, c)), *s.surface(s.piece(r + 1, c)), false));
+    }
+  return worst;
+}
+
+// Normals of every piece on an m x m grid (the orientation a fold would turn).
+inline std::vector<Kor3dVector> patch_normals(const PatchworkSession& s, int m = 25) {
+  std::vector<Kor3dVector> out;
+  for (std::size_t k = 0; k < s.pieces.size(); ++k)
+    for (int j = 0; j < m; ++j)
+      for (int i = 0; i < m; ++i) {
+        Kor3dPoint p;
+        Kor3dVector su, sv;
+        s.surface(static_cast<int>(k))->evaluate(KorUVPar(i / (m - 1.0), j / (m - 1.0)), &p, &su, &sv);
+        const Kor3dVector cross = su * sv;
+        // |Su x Sv| against |Su||Sv|: a collapsed point counts as a turned normal.
+        out.push_back(cross.length() > 1e-6 * su.length() * sv.length() ? cross.normalized() : Kor3dVector());
+      }
+  return out;
+}
+
+// The smallest scalar product of the normals now with those before (-1: a
+// normal turned over; 0: a collapsed point).
+inline double patch_least_orientation(const std::vector<Kor3dVector>& now, const std::vector<Kor3dVector>& before) {
+  double least = 1.0;
+  for (std::size_t k = 0; k < now.size(); ++k) least = std::min(least, now[k] % before[k]);
+  return least;
+}
