@@ -331,6 +331,10 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
                          KorArray<double>& ends);
   void set_single_topology(Connection* c);
   void set_topology();
+  // The largest angle between the normals of the two faces along their shared
+  // connections and the largest distance between their points (sampled on
+  // every common piece).
+  void largest_join_deviation(double& angle, double& gap);
   // Merges the pieces of one connection on its two faces (as compute_topo_info
   // gives them) into common pieces: both sets of lists are rewritten so that
   // piece k of the one lies against piece k of the other.

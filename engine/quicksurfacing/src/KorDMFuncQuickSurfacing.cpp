@@ -477,6 +477,11 @@ void KorDMFuncQuickSurfacing::delete_object() {
     if (!object_set_ || !object_set_->remove_object(surface, false, true))
       qrt_soft_assertion(kAssertSource, kAtQsDeleteRemove);
   }
+  // The selected curve objects are the function's own: they end with it (in
+  // a session with a cache the step keeps them for undo).
+  for (const auto& entry : selected_curves())
+    if (entry.first && KorDMObject::is_registered(entry.first) && entry.first->is_valid())
+      entry.first->delete_object(false);
   // The base runs while this data is still valid, then the data ends.
   KorDMFunc::delete_object();
   data_->clear();

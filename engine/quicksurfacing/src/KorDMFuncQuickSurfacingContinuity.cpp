@@ -2,10 +2,12 @@
 // two faces along a shared connection. Each face covers its side of the
 // connection with a sequence of surface edges; the two sequences of
 // breakpoints are merged into common pieces, one continuity connection each.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 #include "KorAssert.h"
+#include "KorCgSurface.h"
 #include "KorDMFuncQuickSurfacing.h"
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
@@ -77,6 +79,16 @@ void qsc_cut_piece(QsTopoPieces& pieces, std::size_t d, double o) {
   pieces.objects.insert(d + 1, pieces.objects[d]);
   pieces.uvs.insert(2 * d + 1, w);
   pieces.uvs.insert(2 * d + 1, w);
+}
+
+// The point and the normal (not normalised) of a surface at a point of its
+// unit square.
+Kor3dVector qsc_normal(const KorCgSurface& surface, const KorUVPar& unit, Kor3dPoint& p) {
+  const KorUVPar lo = surface.uv_min(), hi = surface.uv_max();
+  Kor3dVector du, dv;
+  surface.evaluate(KorUVPar(lo.u() + (hi.u() - lo.u()) * unit.u(), lo.v() + (hi.v() - lo.v()) * unit.v()), &p, &du,
+                   &dv);
+  return du * dv;
 }
 
 }  // namespace
@@ -259,6 +271,43 @@ void KorDMFuncQuickSurfacing::set_single_topology(Connection* c) {
                                        tangent_info_, 0.0, 1, 1, info, involved);
     delete info;
     if (!done) qrt_soft_assertion(kAssertSource, kAtQsContConnectFailed);
+  }
+}
+
+void KorDMFuncQuickSurfacing::largest_join_deviation(double& largest, double& largest_gap) {
+  largest = 0.0;
+  largest_gap = 0.0;
+  for (const auto& entry : connections()) {
+    if (!entry.second) continue;
+    for (Connection* c : *entry.second) {
+      if (!c || !c->face1 || !c->face2 || c->face1->sides.size() < 2 || c->face2->sides.size() < 2) continue;
+      QsTopoPieces pa;
+      QsTopoPieces pb;
+      compute_topo_info(c->face1, c, pa.objects, pa.uvs, pa.ends);
+      compute_topo_info(c->face2, c, pb.objects, pb.uvs, pb.ends);
+      merge_topo_info(pa.objects, pa.uvs, pa.ends, pb.objects, pb.uvs, pb.ends);
+      const std::size_t count = std::min({pa.objects.size(), pb.objects.size(), pa.uvs.size() / 2, pb.uvs.size() / 2});
+      for (std::size_t k = 0; k < count; ++k) {
+        const auto* sa =
+            pa.objects[k] ? dynamic_cast<const KorCgSurface*>(pa.objects[k]->get_working_entity()) : nullptr;
+        const auto* sb =
+            pb.objects[k] ? dynamic_cast<const KorCgSurface*>(pb.objects[k]->get_working_entity()) : nullptr;
+        if (!sa || !sb) continue;
+        for (double t : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+          Kor3dPoint pa_at, pb_at;
+          const Kor3dVector na = qsc_normal(*sa, KorUVPar::interpolate(pa.uvs[2 * k], pa.uvs[2 * k + 1], t), pa_at);
+          const Kor3dVector nb = qsc_normal(*sb, KorUVPar::interpolate(pb.uvs[2 * k], pb.uvs[2 * k + 1], t), pb_at);
+          largest_gap = std::fmax(largest_gap, pa_at.distance(pb_at));
+          const double la = na.length(), lb = nb.length();
+          if (!(la > 0.0) || !(lb > 0.0)) {
+            largest = INFINITY;
+            continue;
+          }
+          const double cosine = std::fabs(na % nb) / (la * lb);
+          largest = std::fmax(largest, std::acos(std::fmin(1.0, cosine)));
+        }
+      }
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "KorAssert.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
+#include "KorCgSurface.h"
 #include "KorDMFuncQuickSurfacing.h"
 #include "KorDMGeometry.h"
 #include "KorDMModify.h"
@@ -49,6 +50,23 @@ constexpr int kAtQsSrfFitNotTaken = 4169;
 constexpr int kAtQsSrfNoNet = 4172;
 // A face whose boundary lists do not hold what its side count needs.
 constexpr int kAtQsSrfMissingPieces = 4173;
+// The adjustment folded the faces (took an edge far off its curve) and
+// neither the fitted surfaces nor the adjusted ones with their edges put back
+// join the faces within the tolerances: the better of the two is kept.
+constexpr int kAtQsSrfAdjustLeftCurves = 4174;
+
+// The distance below which an adjusted edge still lies on its curve, when
+// the topology manager gives no position tolerance of its own.
+constexpr double kQsSrfEdgeTolerance = 1e-3;
+// An adjustment that takes an edge more than this many position tolerances
+// farther off its curve than the fit has folded the face rather than traded
+// some position for tangency.
+constexpr double kQsSrfFoldMargin = 100.0;
+// The angle below which the faces' normals agree, when the topology
+// manager gives no angle tolerance of its own.
+constexpr double kQsSrfAngleTolerance = 1e-2;
+// Samples of an edge checked after the adjustment.
+constexpr int kQsSrfEdgeChecks = 24;
 
 // One surface of a face: the polylines of its four boundaries, the two points
 // of each of the initial bilinear surface's rows, and its report positions.
@@ -60,6 +78,145 @@ struct QsSurfaceLayout {
   int at_update = 0;
   int at_add = 0;
 };
+
+// The edges of a face's surfaces that lie on the network's curves (not on
+// inner lines), by surface index, as corner fractions (u0, v0) -> (u1, v1)
+// of the unit square: all four of a four-sided face; v = 0 of a middle
+// surface and v = 0, u = 1 of a corner surface of a two-sided face; v = 0 and
+// u = 1 of every corner surface of any other face.
+struct QssEdge {
+  double u0, v0, u1, v1;
+};
+constexpr QssEdge kQssEdges[4] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
+
+int qss_n_boundary_edges(std::size_t n_surfaces, std::size_t index) {
+  if (n_surfaces == 1) return 4;
+  if (n_surfaces == 4 && index % 2 == 0) return 1;
+  return 2;
+}
+
+// Points of an edge of a surface at evenly spaced fractions.
+void qss_edge_points(const KorCgSurface& surface, const QssEdge& edge, int segments, KorArray<Kor3dPoint>& points) {
+  points.resize(0);
+  const Kor3dPoint lo(surface.uv_min().u(), surface.uv_min().v(), 0.0);
+  const double du = surface.uv_max().u() - lo.x(), dv = surface.uv_max().v() - lo.y();
+  for (int k = 0; k <= segments; ++k) {
+    const double t = static_cast<double>(k) / segments;
+    const double fu = edge.u0 + (edge.u1 - edge.u0) * t, fv = edge.v0 + (edge.v1 - edge.v0) * t;
+    points.append(surface.position(KorUVPar(lo.x() + du * fu, lo.y() + dv * fv)));
+  }
+}
+
+// The distance of a point from a polyline.
+double qss_polyline_distance(const KorArray<Kor3dPoint>& polyline, const Kor3dPoint& p) {
+  double best = INFINITY;
+  for (std::size_t i = 0; i + 1 < polyline.size(); ++i) {
+    const Kor3dVector v = polyline[i + 1] - polyline[i];
+    const double length2 = v.sq_length();
+    double t = length2 > 0.0 ? ((p - polyline[i]) % v) / length2 : 0.0;
+    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    best = std::fmin(best, p.distance(polyline[i] + v * t));
+  }
+  return best;
+}
+
+// The control points (u index, v index) of edge e at position k along it and
+// of the row next to it inside the net.
+void qss_edge_indices(int e, std::size_t k, std::size_t nu, std::size_t nv, std::size_t& ei, std::size_t& ej,
+                      std::size_t& ii, std::size_t& ij) {
+  switch (e) {
+    case 0:
+      ei = ii = k;
+      ej = 0;
+      ij = 1;
+      break;
+    case 1:
+      ei = nu - 1;
+      ii = nu - 2;
+      ej = ij = k;
+      break;
+    case 2:
+      ei = ii = k;
+      ej = nv - 1;
+      ij = nv - 2;
+      break;
+    default:
+      ei = 0;
+      ii = 1;
+      ej = ij = k;
+      break;
+  }
+}
+
+// The adjusted net with its edges on the network's curves put back onto the
+// fitted ones, each moving the row next to it along (so that the adjusted
+// cross derivative stays); null when the nets differ in structure.
+KorCgControlPointSurface* qss_repaired(const KorCgSurface* fitted_surface, const KorCgSurface* adjusted_surface,
+                                       int n_edges) {
+  const auto* fitted = dynamic_cast<const KorCgControlPointSurface*>(fitted_surface);
+  const auto* adjusted = dynamic_cast<const KorCgControlPointSurface*>(adjusted_surface);
+  if (!fitted || !adjusted) return nullptr;
+  const std::size_t nu = adjusted->n_control_points_u(), nv = adjusted->n_control_points_v();
+  if (nu < 2 || nv < 2 || fitted->n_control_points_u() != nu || fitted->n_control_points_v() != nv) return nullptr;
+  auto* repaired = dynamic_cast<KorCgControlPointSurface*>(adjusted->clone());
+  if (!repaired) return nullptr;
+  KorArray<Kor3dVector> shift;
+  KorArray<int> count;
+  for (std::size_t k = 0; k < nu * nv; ++k) {
+    shift.append(Kor3dVector(0.0, 0.0, 0.0));
+    count.append(0);
+  }
+  for (int e = 0; e < n_edges; ++e) {
+    const std::size_t n = e % 2 == 0 ? nu : nv;
+    for (std::size_t k = 0; k < n; ++k) {
+      std::size_t ei = 0, ej = 0, ii = 0, ij = 0;
+      qss_edge_indices(e, k, nu, nv, ei, ej, ii, ij);
+      shift[ii * nv + ij] = shift[ii * nv + ij] + (fitted->control_point(ei, ej) - adjusted->control_point(ei, ej));
+      ++count[ii * nv + ij];
+    }
+  }
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j)
+      if (count[i * nv + j] > 0)
+        repaired->set_control_point(i, j,
+                                    adjusted->control_point(i, j) + shift[i * nv + j] * (1.0 / count[i * nv + j]));
+  for (int e = 0; e < n_edges; ++e) {
+    const std::size_t n = e % 2 == 0 ? nu : nv;
+    for (std::size_t k = 0; k < n; ++k) {
+      std::size_t ei = 0, ej = 0, ii = 0, ij = 0;
+      qss_edge_indices(e, k, nu, nv, ei, ej, ii, ij);
+      repaired->set_control_point(ei, ej, fitted->control_point(ei, ej));
+    }
+  }
+  return repaired;
+}
+
+// All points in one plane, within a relative 1e-12 of their extent.
+bool qss_coplanar(const KorArray<Kor3dPoint>& points) {
+  if (points.size() < 3) return true;
+  const Kor3dPoint origin = points[0];
+  double extent = 0.0;
+  std::size_t far = 0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double d = points[i].distance(origin);
+    if (d > extent) {
+      extent = d;
+      far = i;
+    }
+  }
+  if (!(extent > 0.0)) return true;
+  const Kor3dVector axis = points[far] - origin;
+  Kor3dVector normal(0.0, 0.0, 0.0);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const Kor3dVector n = axis * (points[i] - origin);
+    if (n.length() > normal.length()) normal = n;
+  }
+  const double length = normal.length();
+  if (!(length > 1e-12 * extent * extent)) return true;
+  for (const Kor3dPoint& p : points)
+    if (!(std::fabs((p - origin) % normal) / length <= 1e-12 * extent)) return false;
+  return true;
+}
 
 bool qss_finite(const Kor3dPoint& p) {
   return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
@@ -123,11 +280,136 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
     }
   }
 
+  // The fitted geometry, the number of its edges on the network's curves and
+  // the face's pieces of those curves, kept to check the adjustment against.
+  struct Kept {
+    KorDMObject* object;
+    KorCgEntity* entity;
+    int n_edges;
+    const Face* face;
+  };
+  KorArray<Kept> kept;
+  for (Face* face : faces()) {
+    if (!face) continue;
+    for (std::size_t i = 0; i < face->surfaces.size(); ++i) {
+      KorDMObject* object = face->surfaces[i];
+      const auto* surface = object ? dynamic_cast<const KorCgSurface*>(object->get_working_entity()) : nullptr;
+      if (!surface) continue;
+      kept.append(Kept{object, surface->clone(), qss_n_boundary_edges(face->surfaces.size(), i), face});
+    }
+  }
+
+  // A fit whose control points all lie in one plane (a planar network).
+  bool planar = !kept.empty();
+  {
+    KorArray<Kor3dPoint> all;
+    for (const Kept& k : kept) {
+      const auto* net = dynamic_cast<const KorCgControlPointSurface*>(k.entity);
+      if (!net) {
+        planar = false;
+        break;
+      }
+      for (std::size_t i = 0; i < net->n_control_points_u(); ++i)
+        for (std::size_t j = 0; j < net->n_control_points_v(); ++j) all.append(net->control_point(i, j));
+    }
+    if (planar) planar = qss_coplanar(all);
+  }
+
   KorDMTopoAdjustInfo info(false);
   if (topo_) topo_->prepare_adjust(new_surfaces(), true, true, info, nullptr);
   for (int pass = 0; pass < adjust_passes_; ++pass) {
     if (!topo_ || !topo_->adjust(info)) qrt_soft_assertion(kAssertSource, kAtQsSrfAdjust);
   }
+
+  // An adjustment that takes an edge off its curve is not kept: every
+  // surface goes back to its fitted geometry (which meets the curves), so
+  // that the faces still cover the network.
+  double tolerance = kQsSrfEdgeTolerance;
+  double angle_tolerance = kQsSrfAngleTolerance;
+  if (topo_) {
+    const KorDMParam::Topo given = topo_->get_parameter();
+    if (given.tolerances_1[0] > 0.0 && std::isfinite(given.tolerances_1[0])) tolerance = given.tolerances_1[0];
+    if (given.tolerances_1[1] > 0.0 && std::isfinite(given.tolerances_1[1])) angle_tolerance = given.tolerances_1[1];
+  }
+  // The adjustment has taken an edge off its curve when it moved it farther
+  // from the face's pieces than the fit left it by more than the tolerance.
+  auto off_curves = [](const Face& face, const KorCgSurface& surface, int e) {
+    KorArray<Kor3dPoint> now;
+    qss_edge_points(surface, kQssEdges[e], kQsSrfEdgeChecks, now);
+    double off = 0.0;
+    for (const Kor3dPoint& p : now) {
+      double best = INFINITY;
+      for (const KorArray<Kor3dPoint>& piece : face.piece_points)
+        best = std::fmin(best, qss_polyline_distance(piece, p));
+      off = std::fmax(off, best);
+    }
+    return off;
+  };
+  double excess = 0.0;
+  for (const Kept& k : kept) {
+    const auto* surface = dynamic_cast<const KorCgSurface*>(k.object->get_working_entity());
+    const auto* fitted = dynamic_cast<const KorCgSurface*>(k.entity);
+    if (!surface || !fitted) continue;
+    for (int e = 0; e < k.n_edges; ++e) {
+      const double more = off_curves(*k.face, *surface, e) - off_curves(*k.face, *fitted, e);
+      excess = std::isnan(more) ? INFINITY : std::fmax(excess, more);
+    }
+  }
+  const bool left = !(excess <= tolerance);
+  if (left) {
+    // Three candidates: the adjusted surfaces (A), the adjusted ones with
+    // their edges put back onto the fitted ones and the rows next to them
+    // moved along (B), the fitted ones (C); B and C keep every edge on its
+    // curve. A planar fit is tangent everywhere already: C. B when its faces
+    // join along their shared connections within the tolerances. A
+    // otherwise (it trades some position for tangency), unless it took an
+    // edge so far off its curve that it folded the faces: then the one of
+    // B and C that joins them better.
+    KorArray<KorCgEntity*> adjusted;
+    KorArray<KorCgEntity*> repaired;
+    bool complete = true;
+    for (const Kept& k : kept) {
+      const auto* now = dynamic_cast<const KorCgSurface*>(k.object->get_working_entity());
+      adjusted.append(now ? now->clone() : nullptr);
+      KorCgControlPointSurface* r = qss_repaired(dynamic_cast<const KorCgSurface*>(k.entity), now, k.n_edges);
+      complete = complete && r && now;
+      repaired.append(r);
+    }
+    double angle[3] = {INFINITY, INFINITY, INFINITY};
+    double gap[3] = {INFINITY, INFINITY, INFINITY};
+    auto apply = [&](int candidate) {
+      for (std::size_t i = 0; i < kept.size(); ++i) {
+        const KorCgEntity* entity = candidate == 0 ? adjusted[i] : (candidate == 1 ? repaired[i] : kept[i].entity);
+        if (entity) kept[i].object->update_geometry(entity, false);
+      }
+    };
+    largest_join_deviation(angle[0], gap[0]);
+    if (complete) {
+      apply(1);
+      largest_join_deviation(angle[1], gap[1]);
+    }
+    apply(2);
+    largest_join_deviation(angle[2], gap[2]);
+    auto joined = [&](int candidate) { return angle[candidate] <= angle_tolerance && gap[candidate] <= tolerance; };
+    auto score = [&](int candidate) {
+      return std::fmax(angle[candidate] / angle_tolerance, gap[candidate] / tolerance);
+    };
+    int chosen = 0;
+    if (planar) {
+      chosen = 2;
+    } else if (complete && joined(1)) {
+      chosen = 1;
+    } else if (!(excess <= kQsSrfFoldMargin * tolerance)) {
+      chosen = complete && score(1) < score(2) ? 1 : 2;
+    }
+    if (chosen != 2) apply(chosen);
+    // A folded adjustment replaced by surfaces that do not join within the
+    // tolerances: the faces miss the tangency asked for.
+    if (chosen != 0 && !joined(chosen)) qrt_soft_assertion(kAssertSource, kAtQsSrfAdjustLeftCurves);
+    for (KorCgEntity* r : repaired) delete r;
+    for (KorCgEntity* a : adjusted) delete a;
+  }
+  for (const Kept& k : kept) delete k.entity;
 
   if (full) convert_objects();
 }

@@ -1401,6 +1401,49 @@ TEST(KorDMFuncQuickSurfacingData, DeleteObjectTakesTheSurfacesOutAndEndsTheData)
   EXPECT_EQ(recorder.stems_and_lines().front(), (std::pair<std::string, int>{"kordmfuncquicksurfacing", 520}));
 }
 
+// The selected curve objects end with the function's deletion: without a
+// cache at once, with a cache as the step's (undo brings them back).
+TEST(KorDMFuncQuickSurfacingData, DeleteObjectEndsTheSelectedCurveObjects) {
+  {
+    QsCoreScene s;
+    const int before = KorDMObject::n_registered();
+    KorDMFuncQuickSurfacingParameter p = s.record();
+    ASSERT_TRUE(s.function.set_parameter(p));
+    s.function.set_selected_curves(qs_square_network(1.0));
+    std::vector<KorDMObject*> curves;
+    for (const auto& entry : s.function.selected_curves()) curves.push_back(entry.first);
+    ASSERT_FALSE(curves.empty());
+    s.function.delete_object();
+    for (KorDMObject* curve : curves) {
+      EXPECT_FALSE(KorDMObject::is_registered(curve));
+    }
+    EXPECT_EQ(KorDMObject::n_registered(), before);
+  }
+  {
+    KorCMCache cache;
+    QsCoreScene s(&cache);
+    ASSERT_TRUE(cache.open_step(2));
+    KorDMFuncQuickSurfacingParameter p = s.record();
+    ASSERT_TRUE(s.function.set_parameter(p));
+    s.function.set_selected_curves(qs_square_network(1.0));
+    ASSERT_TRUE(cache.close_step());
+    std::vector<KorDMObject*> curves;
+    for (const auto& entry : s.function.selected_curves()) curves.push_back(entry.first);
+    ASSERT_FALSE(curves.empty());
+    ASSERT_TRUE(cache.open_step(3));
+    s.function.delete_object();
+    ASSERT_TRUE(cache.close_step());
+    for (KorDMObject* curve : curves) {
+      EXPECT_FALSE(KorDMObject::is_registered(curve) && curve->is_valid());
+    }
+    ASSERT_TRUE(cache.undo_redo(2));
+    EXPECT_TRUE(s.function.is_valid());
+    for (KorDMObject* curve : curves) {
+      EXPECT_TRUE(KorDMObject::is_registered(curve) && curve->is_valid());
+    }
+  }
+}
+
 TEST(KorDMFuncQuickSurfacingData, MeshesReplaceTheSurfacesOnlyForRepresentationThree) {
   for (int rep_type : {1, 2, 3}) {
     SCOPED_TRACE(rep_type);
