@@ -220,7 +220,8 @@ TEST(BrepSurfaceCurve, ParameterAtAnArcLengthIsFoundWithinOneWorkBound) {
 // 36 speed evaluations, besides the measurement of the range itself, so that
 // each answers or refuses soon (instead of spending the whole bound of 2^15
 // parts, seconds in the sanitizer build). Answers that are given reach the
-// length asked for; lengths just beyond the range are still answered.
+// length asked for; lengths just beyond the range are answered (bracketed
+// close by, with steps sized by the speed, not a whole range's step).
 TEST(BrepSurfaceCurve, ParameterFarAlongTheExtensionAnswersWithinTheExtensionBound) {
   std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(100, 10.0, 0.87));
   const struct {
