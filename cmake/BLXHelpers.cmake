@@ -433,16 +433,17 @@ function(blx_fuzz_instrument target)
   endif()
 endfunction()
 
-# blx_fuzz_target(name SOURCES ... LINK ... CORPUS folder RUNS n SECONDS s):
+# blx_fuzz_target(name SOURCES ... LINK ... CORPUS folder RUNS n SECONDS s [ENVIRONMENT var=value...]):
 # a libFuzzer executable (the entry point instrumented, libFuzzer's own
 # library linked after the sanitizer runtime, which comes first) and its
 # test Fuzz.<name without its prefix "Fuzz">: n inputs at most, s seconds at
 # most, from the seeds in `folder`, with a fixed seed; new inputs and any
 # crash go to the build tree (build/test/fuzz/<name>/), which is emptied
 # before each run. Any crash, sanitizer report, leak, broken promise of a
-# reader or input slower than 10 s fails it.
+# reader or input slower than 10 s fails it. ENVIRONMENT is set for the run
+# (a target's stricter checks).
 function(blx_fuzz_target name)
-  cmake_parse_arguments(ARG "" "CORPUS;RUNS;SECONDS" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;RUNS;SECONDS" "SOURCES;LINK;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
   set_target_properties(${name} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
@@ -453,5 +454,8 @@ function(blx_fuzz_target name)
       COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DSEEDS=${ARG_CORPUS}
               -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name} -DRUNS=${ARG_RUNS} -DSECONDS=${ARG_SECONDS}
               -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/BLXRunFuzz.cmake)
+    if(ARG_ENVIRONMENT)
+      set_tests_properties(Fuzz.${test_name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
   endif()
 endfunction()

@@ -178,7 +178,10 @@ struct KorXTopologyMapping {
   KorBrFace* face(KorXFace* rec) {
     KorIgrMapFaceFactory factory(rec, list, first, last);
     const KorResult status = factory.status();
-    if (!status.ok()) return fail(status.message().c_str()), nullptr;
+    if (!status.ok()) {
+      const std::string why = status.message().c_str();
+      return fail(why.rfind("--e:", 0) == 0 ? why : "--e: the face cannot be built: " + why + "\n"), nullptr;
+    }
     KorDynIterator<KorCgEntity>& it = factory.entities();
     it.reset();
     auto* f = it.done() ? nullptr : const_cast<KorBrFace*>(dynamic_cast<const KorBrFace*>(it.current_item()));
@@ -303,6 +306,19 @@ void name_entity(KorCgEntity* e, const char* name) {
   if (e && name && *name) e->add_attrib(new KorNameAttrib(KorString(name)));
 }
 
+// A shell or wire whose topology and geometry disagree (an edge's curve that
+// misses its vertices, a loop that does not close) is deleted, with the
+// reason of its validity check.
+KorBrEntity* refuse_invalid(KorBrEntity* built, const char* what, std::string& why) {
+  if (!built) return nullptr;
+  const KorResult valid = built->check_validity();
+  if (valid.ok()) return built;
+  if (why.empty()) why = std::string("--e: the ") + what + " is not valid: " + valid.message().c_str() + "\n";
+  qrt_soft_assertion(kXTopologySource, kAtMappingFailed);
+  delete built;
+  return nullptr;
+}
+
 KorResult failed(const std::string& why) {
   return KorResult::failure(KorString(why.empty() ? std::string("--e: cannot map the entity\n") : why));
 }
@@ -330,6 +346,7 @@ KorResult KorXTransObj::map_entry(KorXIoObj* entry, int first, int last, KorCgEn
       } else {
         built = m.shell(static_cast<KorXShell*>(entry->record));
       }
+      built = refuse_invalid(static_cast<KorBrShell*>(built), "shell", m.why);
       break;
     }
     case KorXIoWire: {
@@ -343,7 +360,7 @@ KorResult KorXTransObj::map_entry(KorXIoObj* entry, int first, int last, KorCgEn
         w = m.wire(static_cast<KorXWire*>(entry->record));
       }
       if (w) w->evaluate_shape(false);
-      built = w;
+      built = refuse_invalid(w, "wire", m.why);
       break;
     }
     case KorXIoFace: {

@@ -201,3 +201,116 @@ TEST(KorXEntityIo, LonePlaneFaceIsResizedToWhatWasReadWithIt) {
     }
   }
 }
+
+// Files the exchange fuzz target found read with code 0 into entities that
+// are not valid: line records whose keyword and field names are cut short, a
+// wire whose edge curve ends 1.41 from the edge's end vertex, a shell whose
+// face has an open loop (its misspelled field names corrected in the second
+// file, so that the loop is what is refused). Each is refused with code 2 and
+// a "--e:" message naming what is wrong.
+TEST(KorXEntityIo, FuzzedFilesOfInvalidEntitiesAreRefused) {
+  KorAssertionRecorder recorder;
+  const struct {
+    const char* file;
+    const char* named;
+  } cases[] = {
+      {"line_abbreviated_fields_1.x", "expected version in line"},
+      {"line_abbreviated_fields_2.x", "expected version in line"},
+      {"line_abbreviated_fields_3.x", "expected version in line"},
+      {"wire_edge_misses_vertex.x",
+       "the wire is not valid: KorBrWire: edge 1: KorBrEdge: the curve does not reach the "
+       "end vertex (distance 1.414214"},
+      {"shell_open_loop.x", "expected attrib in bspcurv"},
+      {"shell_open_loop_read_fields.x",
+       "the shell is not valid: KorBrShell: face 0: KorBrFace: boundary 0: "
+       "KorBrBoundary: loop 1: KorBrLoop: the loop is not closed: gap 1.000000"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = golden(std::string("refused/") + c.file);
+    ASSERT_FALSE(text.empty()) << c.file;
+    KorXUtilities::clear();
+    TextStream in(text);
+    KorArray<KorCgEntity*> entities;
+    const KorResult r = KorXUtilities::read_KorCgEntities(in.get(), entities, nullptr);
+    for (KorCgEntity* e : entities) {
+      EXPECT_TRUE(e->is_valid()) << c.file;
+      delete e;
+    }
+    const std::string message = r.message().c_str();
+    EXPECT_EQ(r.code(), KorResult::Error) << c.file << ": " << message;
+    EXPECT_EQ(message.rfind("--e: ", 0), 0u) << c.file << ": " << message;
+    EXPECT_NE(message.find(c.named), std::string::npos) << c.file << ": " << message;
+  }
+}
+
+// A sound wire and shell, written and then edited where their geometry and
+// topology must agree: a wire vertex moved 1.41 off the end of its edge's
+// curve; the uv curve of a directed edge of the shell's face, and then the
+// space curve of its edge, moved half a unit away from their vertices. Each
+// edit reads back with code 2 and a "--e:" message that names what is
+// wrong; unedited, each text reads back with 0.
+TEST(KorXEntityIo, WiresAndShellsWhoseGeometryMissesTheirTopologyAreRefused) {
+  KorAssertionRecorder recorder;
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string from, to;
+    const char* named;
+  };
+  std::vector<Case> cases;
+  {
+    std::unique_ptr<KorBrWire> wire(
+        KorBrTest_make_polyline_wire({Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0)}));
+    TempFile file;
+    KorXUtilities::clear();
+    ASSERT_TRUE(KorXUtilities::write_KorBrWire(file.get(), wire.get()).ok());
+    cases.push_back({"wire", file.text(), "1.000000000000000    1.000000000000000    0.000000000000000",
+                     "2.000000000000000    2.000000000000000    0.000000000000000",
+                     "the wire is not valid: KorBrWire: edge 1: KorBrEdge: the curve does not reach the end vertex"});
+  }
+  {
+    std::unique_ptr<KorBrShell> shell(KorBrTest_make_shell(KorBrTest_make_planar_square()));
+    TempFile file;
+    KorXUtilities::clear();
+    ASSERT_TRUE(KorXUtilities::write_KorBrShell(file.get(), shell.get(), 0, false).ok());
+    // The second directed edge's curve (x = 1 of the square) moved to x = 0.5.
+    const std::string head =
+        "#12\nbspcurv{\nversion 0\nattrib 0\nBScurve\norder 2\nperiodic 0\nnon_uniform 1\n"
+        "num_poles 2\n";
+    const std::string one = " 1.00000000000000000e+00 ", half = " 5.00000000000000000e-01 ";
+    const std::string tail = "0.00000000000000000e+00 0.00000000000000000e+00\n";
+    const std::string tail1 = "1.00000000000000000e+00 0.00000000000000000e+00\n";
+    cases.push_back(
+        {"face", file.text(), head + one + tail + one + tail1, head + half + tail + half + tail1,
+         "the face cannot be built: construct_diredge: the surface curve does not reach the edge's vertex"});
+    const std::string head3 =
+        "#14\nbspcurv{\nversion 0\nattrib 0\nBScurve\norder 2\nperiodic 0\nnon_uniform 1\n"
+        "num_poles 2\n";
+    cases.push_back({"edge", file.text(), head3 + one + tail + one + tail1, head3 + half + tail + half + tail1,
+                     "the face cannot be built: construct_edge: the curve does not reach its vertices"});
+  }
+  for (const Case& c : cases) {
+    for (bool edited : {false, true}) {
+      std::string text = c.text;
+      if (edited) {
+        const std::size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.what << "\n" << text;
+        ASSERT_EQ(text.find(c.from, at + 1), std::string::npos) << c.what << "\n" << text;
+        text.replace(at, c.from.size(), c.to);
+      }
+      KorXUtilities::clear();
+      TextStream in(text);
+      KorArray<KorCgEntity*> entities;
+      const KorResult r = KorXUtilities::read_KorCgEntities(in.get(), entities, nullptr);
+      for (KorCgEntity* e : entities) {
+        EXPECT_TRUE(e->is_valid()) << c.what;
+        delete e;
+      }
+      EXPECT_EQ(r.code(), edited ? KorResult::Error : KorResult::Normal) << c.what << ": " << r.message().c_str();
+      if (!edited) continue;
+      const std::string message = r.message().c_str();
+      EXPECT_EQ(message.rfind("--e:", 0), 0u) << c.what << ": " << message;
+      EXPECT_NE(message.find(c.named), std::string::npos) << c.what << ": " << message;
+    }
+  }
+}

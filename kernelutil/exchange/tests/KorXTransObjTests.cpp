@@ -165,6 +165,7 @@ TEST(KorXTransObjText, NumbersReadBackBitForBit) {
   KorCgCurve* curve = e->detach_geometry();
   e->attach_geometry(curve, range);
   e->start_vertex()->set_geometry(curve->position(third));
+  e->end_vertex()->set_geometry(curve->position(0.9));
   wire->set_vertex_tolerance(third * 1e-2);
   const std::string wtext = write_text([&](KorXTransObj& x) { EXPECT_EQ(x.add_KorBrWire(wire.get(), nullptr), 0); });
   Read w(wtext);

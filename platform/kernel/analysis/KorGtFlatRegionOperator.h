@@ -22,7 +22,9 @@
 // Failures: no input surface (types 0 and 1) or no disc (type 2), a face
 // without surface, a null mesh for types 0 and 1, a ball radius that is not
 // above 0 or NaN (types 0 and 1), a negative or NaN curvature radius or
-// zero-curvature tolerance, a type outside 0..2.
+// zero-curvature tolerance, a type outside 0..2, a mesh vertex outside the
+// model space (type 0: "KorGtFlatRegionOperator: a mesh vertex lies outside
+// the model space").
 #pragma once
 
 #include <vector>

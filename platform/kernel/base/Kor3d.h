@@ -85,6 +85,21 @@ inline double component(const double* c, std::size_t i) {
   }
   return c[i];
 }
+// The unit vector along (x, y, z) into `out`, for any finite non-null
+// vector: the components are first scaled by the largest magnitude, so that
+// squaring neither overflows (1e160) nor underflows (1e-160, 1e-200,
+// subnormals). Answers false, leaving `out` as it is, for a null vector or a
+// component that is not finite.
+inline bool scaled_unit(double x, double y, double z, double out[3]) {
+  const double m = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
+  if (!(m > 0.0) || !std::isfinite(m) || std::isnan(x) || std::isnan(y) || std::isnan(z)) return false;
+  const double sx = x / m, sy = y / m, sz = z / m;
+  const double len = std::sqrt(sx * sx + sy * sy + sz * sz);
+  out[0] = sx / len;
+  out[1] = sy / len;
+  out[2] = sz / len;
+  return true;
+}
 }  // namespace kor_detail
 
 class KOR_BASE_API Kor3dVector {
@@ -131,12 +146,18 @@ class KOR_BASE_API Kor3dVector {
 
   constexpr double sq_length() const { return *this % *this; }
   double length() const { return std::sqrt(sq_length()); }
-  // Scales to length 1; a null vector stays and answers false.
+  // Scales to length 1 (any finite non-null vector, whatever its magnitude);
+  // a null vector or one with a component that is not finite stays and
+  // answers false. Where the squared length is safely inside the range of
+  // doubles it divides by the length directly (the same bits as always),
+  // elsewhere it scales first.
   bool normalize() {
-    const double len = length();
-    if (!(len > 0.0) || !std::isfinite(len)) return false;
-    *this /= len;
-    return true;
+    const double sq = sq_length();
+    if (sq >= 1e-280 && sq <= 1e280) {
+      *this /= std::sqrt(sq);
+      return true;
+    }
+    return kor_detail::scaled_unit(c_[0], c_[1], c_[2], c_);
   }
   // The unit vector along this one (the null vector for a null vector).
   Kor3dVector normalized() const {
@@ -272,30 +293,21 @@ class KOR_BASE_API Kor3dDirection {
  private:
   struct Raw {};
   constexpr Kor3dDirection(Raw, double x, double y, double z) : c_{x, y, z} {}
-  // Any finite non-null vector gives a unit vector: the components are first
-  // scaled by the largest magnitude, so that squaring neither overflows (1e160)
-  // nor underflows (1e-160, 1e-200, subnormals). A vector whose length is
-  // already 1 to within a few rounding errors is kept as it is, which makes
-  // the normalisation idempotent: a direction written out and read back is
-  // the same direction, bit for bit.
+  // Any finite non-null vector gives a unit vector (kor_detail::scaled_unit,
+  // which scales before it squares). A vector whose length is already 1 to within a few rounding errors is kept as it
+  // is, which makes the normalisation idempotent: a direction written out and read back is the same direction, bit for
+  // bit.
   void assign(double x, double y, double z) {
-    const double m = std::max({std::fabs(x), std::fabs(y), std::fabs(z)});
-    if (!(m > 0.0) || !std::isfinite(m) || std::isnan(x) || std::isnan(y) || std::isnan(z)) {
-      c_[0] = c_[1] = c_[2] = 0.0;
-      qrt_soft_assertion("kor3ddirection", kor_detail::kAt3dNullDirection);
-      return;
-    }
     if (std::fabs(x * x + y * y + z * z - 1.0) <= 4.0 * std::numeric_limits<double>::epsilon()) {
       c_[0] = x;
       c_[1] = y;
       c_[2] = z;
       return;
     }
-    const double sx = x / m, sy = y / m, sz = z / m;
-    const double len = std::sqrt(sx * sx + sy * sy + sz * sz);
-    c_[0] = sx / len;
-    c_[1] = sy / len;
-    c_[2] = sz / len;
+    if (!kor_detail::scaled_unit(x, y, z, c_)) {
+      c_[0] = c_[1] = c_[2] = 0.0;
+      qrt_soft_assertion("kor3ddirection", kor_detail::kAt3dNullDirection);
+    }
   }
   double c_[3] = {0.0, 0.0, 1.0};
 };

@@ -122,8 +122,11 @@ KOR_GEOMETRY_API KorResult KelCgCrvArcLength(const KorCgCurve* curve, double t0,
 // pole: steps that would cross one are shortened). On a periodic curve whole
 // periods are stepped over at once. Each stretch is measured from the last
 // bracket end, and the whole search shares one work bound (2^15 quadrature
-// parts). Fails (t = t0) as the arc length does, when that bound is spent
-// ("does not converge"), and when the parameter does not converge.
+// parts), of which at most 2^11 beyond the curve's range (a non-periodic
+// curve's extension, where a curve on a surface far along the surface's
+// extension is known to few digits). Fails (t = t0) as the arc length does,
+// when either bound is spent ("does not converge"), and when the parameter
+// does not converge.
 KOR_GEOMETRY_API KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double length, double& t);
 
 // ---- polygon approximation ------------------------------------------------------

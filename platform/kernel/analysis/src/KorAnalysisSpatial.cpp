@@ -195,6 +195,32 @@ bool TriangleTree::any_within(const Kor3dPoint& p, double distance) const {
   return false;
 }
 
+namespace {
+// Cell indices -1 .. kGridLastCell per axis fit the key's 21 bits.
+constexpr long kGridLastCell = (1L << 21) - 2;
+
+// The cell of an offset along one axis, clamped to the packing: a value
+// that is not finite or beyond the packing is never cast.
+long grid_cell(double offset, double cell) {
+  const double c = std::floor(offset / cell);
+  if (!(c >= -1.0)) return -1;  // also NaN
+  return c >= static_cast<double>(kGridLastCell) ? kGridLastCell : static_cast<long>(c);
+}
+}  // namespace
+
+bool PointGrid::fits(const std::vector<Kor3dPoint>& points, double cell) {
+  if (!(cell > 0.0) || !std::isfinite(cell)) return false;
+  Kor3dBBox box;
+  for (const Kor3dPoint& p : points) {
+    if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(p.z())) return false;
+    box.add(p);
+  }
+  if (box.is_empty()) return true;
+  const Kor3dVector span = box.max() - box.min();
+  const double widest = std::max({span.x(), span.y(), span.z()});
+  return std::isfinite(widest) && widest / cell < static_cast<double>(kGridLastCell - 1);
+}
+
 PointGrid::PointGrid(const std::vector<Kor3dPoint>& points, double cell) : points_(points), cell_(cell) {
   Kor3dBBox box;
   for (const Kor3dPoint& p : points) box.add(p);
@@ -202,8 +228,7 @@ PointGrid::PointGrid(const std::vector<Kor3dPoint>& points, double cell) : point
   cell_of_.resize(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Kor3dVector d = points[i] - origin_;
-    cell_of_[i] = key(static_cast<long>(std::floor(d.x() / cell_)), static_cast<long>(std::floor(d.y() / cell_)),
-                      static_cast<long>(std::floor(d.z() / cell_)));
+    cell_of_[i] = key(grid_cell(d.x(), cell_), grid_cell(d.y(), cell_), grid_cell(d.z(), cell_));
   }
   sorted_.resize(points.size());
   std::iota(sorted_.begin(), sorted_.end(), 0);
@@ -213,24 +238,26 @@ PointGrid::PointGrid(const std::vector<Kor3dPoint>& points, double cell) : point
 }
 
 long PointGrid::key(long i, long j, long k) const {
-  // Cells of one model fit far inside this packing (2^20 cells per axis).
+  // Indices -1 .. kGridLastCell (21 bits per axis).
   return ((i + 1) << 42) | ((j + 1) << 21) | (k + 1);
 }
 
 void PointGrid::within(const Kor3dPoint& p, double radius, std::vector<int>& found) const {
   found.clear();
   const Kor3dVector d = p - origin_;
-  const long ci = static_cast<long>(std::floor(d.x() / cell_)), cj = static_cast<long>(std::floor(d.y() / cell_)),
-             ck = static_cast<long>(std::floor(d.z() / cell_));
-  const long reach = static_cast<long>(std::ceil(radius / cell_));
+  const long ci = grid_cell(d.x(), cell_), cj = grid_cell(d.y(), cell_), ck = grid_cell(d.z(), cell_);
+  // The reach in cells, at most the packing's width (a radius that is not
+  // finite or above 0 finds nothing).
+  if (!(radius >= 0.0)) return;
+  const double cells = std::ceil(radius / cell_);
+  const long reach = cells < static_cast<double>(kGridLastCell) ? static_cast<long>(cells) : kGridLastCell + 1;
   const double squared = radius * radius;
-  for (long i = ci - reach; i <= ci + reach; ++i)
-    for (long j = cj - reach; j <= cj + reach; ++j) {
-      if (i < -1 || j < -1) continue;
+  for (long i = std::max(ci - reach, -1L); i <= std::min(ci + reach, kGridLastCell); ++i)
+    for (long j = std::max(cj - reach, -1L); j <= std::min(cj + reach, kGridLastCell); ++j) {
       // The cells of one (i, j) column are consecutive keys: one search for
       // the column's first, then along the sorted keys.
       const long k0 = std::max(ck - reach, -1L);
-      const long last = key(i, j, ck + reach);
+      const long last = key(i, j, std::min(ck + reach, kGridLastCell));
       for (auto it = std::lower_bound(keys_.begin(), keys_.end(), key(i, j, k0)); it != keys_.end() && *it <= last;
            ++it) {
         const int index = sorted_[static_cast<std::size_t>(it - keys_.begin())];

@@ -58,6 +58,12 @@ class TriangleTree {
 
 class PointGrid {
  public:
+  // Whether the points and the cell size fit the grid's packing (finite
+  // points, a finite cell above 0, about two million cells across the
+  // points' box per axis). A grid of points that do not fit still answers
+  // without undefined behaviour, but its cells are clamped: callers refuse
+  // such input first.
+  static bool fits(const std::vector<Kor3dPoint>& points, double cell);
   // Points with a cell size (about the search radius).
   PointGrid(const std::vector<Kor3dPoint>& points, double cell);
   // Indices of the points within `radius` of p (grouped by cell).

@@ -79,9 +79,17 @@ KorResult KorGtFlatRegionOperator::flat_angles() {
       vertices.push_back(v);
     }
   }
+  // The grid's cells are counted in integers: a vertex outside the model
+  // space is refused before any is counted.
   Kor3dBBox box;
-  for (const Kor3dPoint& p : points) box.add(p);
+  for (const Kor3dPoint& p : points) {
+    if (p.out_of_range())
+      return KorResult::failure("KorGtFlatRegionOperator: a mesh vertex lies outside the model space");
+    box.add(p);
+  }
   const double cell = std::max(ball_radius_, box.diagonal().length() * 1e-6);
+  if (!kor_analysis::PointGrid::fits(points, cell))
+    return KorResult::failure("KorGtFlatRegionOperator: the meshes are too wide for the ball radius");
   const kor_analysis::PointGrid grid(points, cell);
   std::vector<int> near;
   for (std::size_t i = 0; i < points.size(); ++i) {

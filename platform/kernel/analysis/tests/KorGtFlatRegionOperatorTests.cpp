@@ -142,4 +142,27 @@ TEST(KorGtFlatRegionOperator, RefusesMissingInputsAndBadSettings) {
   noMesh.add_input_surface(face.get(), nullptr);
   EXPECT_TRUE(noMesh.perform_operation().failed());
 }
+
+// Flat angles count the cells of a grid over the vertices in integers: a
+// vertex outside the model space (as far as the largest doubles, whose
+// offsets overflow) is refused with a message and no value is put.
+TEST(KorGtFlatRegionOperator, RefusesVerticesOutsideTheModelSpace) {
+  for (const double far : {2e6, 1e200, 1.7e308}) {
+    KorCgSplineSurface* sphere = KorCgTest_make_sphere(Kor3dPoint(), 100.0);
+    ASSERT_TRUE(sphere->trim_extend(KorInterval(0.0, 0.4), KorInterval(0.8, 1.2)).ok());
+    Meshed patch = MeshOfFace(sphere, 0.05, 2.0);
+    ASSERT_NE(patch.mesh, nullptr);
+    ASSERT_NE(patch.mesh->create_vertex(Kor3dPoint(far, -far, far)), nullptr);
+    ASSERT_NE(patch.mesh->create_vertex(Kor3dPoint(-far, far, 0.0)), nullptr);
+    KorGtFlatRegionOperator op(0);
+    op.set_ball_radius(10.0);
+    op.set_curvature_radius(0.1);
+    op.add_input_surface(patch.face.get(), patch.mesh.get());
+    const KorResult r = op.perform_operation();
+    EXPECT_TRUE(r.failed()) << far;
+    EXPECT_STREQ(r.message().c_str(), "KorGtFlatRegionOperator: a mesh vertex lies outside the model space") << far;
+    KorScMeshVertexIterator it(patch.mesh.get());
+    for (it.reset(); !it.done(); it.next()) EXPECT_FALSE(it.current_item()->attribute()) << far;
+  }
+}
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -145,6 +146,53 @@ TEST(Kor3dValues, DirectionsOfExtremeMagnitudesAreUnitAndStable) {
     check(c[0], c[1], c[2], "seed " + std::to_string(seed) + " instance " + std::to_string(instance));
   }
   EXPECT_TRUE(hooks.empty());
+}
+
+// Vectors normalise in place to a unit vector along them at every magnitude
+// a double holds (reference in extended precision, as for directions); a
+// null vector or one with a component that is not finite stays and answers
+// false.
+TEST(Kor3dValues, VectorsOfExtremeMagnitudesNormalizeToUnit) {
+  auto check = [](const Kor3dVector& v, const std::string& what) {
+    Kor3dVector u = v;
+    ASSERT_TRUE(u.normalize()) << what;
+    EXPECT_EQ(v.normalized(), u) << what;
+    const long double lx = v.x(), ly = v.y(), lz = v.z();
+    const long double len = std::sqrt(lx * lx + ly * ly + lz * lz);
+    const double tol = 4.0 * std::numeric_limits<double>::epsilon();
+    EXPECT_NEAR(u.x(), static_cast<double>(lx / len), tol) << what;
+    EXPECT_NEAR(u.y(), static_cast<double>(ly / len), tol) << what;
+    EXPECT_NEAR(u.z(), static_cast<double>(lz / len), tol) << what;
+  };
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double big = std::numeric_limits<double>::max();
+  for (const Kor3dVector& v : {Kor3dVector(1e160, 0, 0), Kor3dVector(1e160, 1e160, 1e160), Kor3dVector(1e-200, 0, 0),
+                               Kor3dVector(1e-200, -1e-200, 1e-200), Kor3dVector(1e-160, 1e-160, 0),
+                               Kor3dVector(0, 0, -1e-160), Kor3dVector(tiny, tiny, 0), Kor3dVector(big, big, big),
+                               Kor3dVector(-big, tiny, 1.0), Kor3dVector(3e-310, 4e-310, 0), Kor3dVector(1, 2, 3)})
+    check(v, "(" + std::to_string(v.x()) + ", " + std::to_string(v.y()) + ", " + std::to_string(v.z()) + ")");
+  const unsigned seed = 6512;
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> exponent(-320, 308);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> kind(0, 5);
+  for (int instance = 0; instance < 2000; ++instance) {
+    double c[3];
+    for (double& value : c) {
+      const int k = kind(gen);
+      value = k == 0 ? 0.0 : (k % 2 ? -1.0 : 1.0) * mantissa(gen) * std::pow(10.0, exponent(gen));
+      if (std::isinf(value)) value = std::copysign(big, value);
+    }
+    if (c[0] == 0.0 && c[1] == 0.0 && c[2] == 0.0) c[0] = 1.0;
+    check(Kor3dVector(c[0], c[1], c[2]), "seed " + std::to_string(seed) + " instance " + std::to_string(instance));
+  }
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  for (const Kor3dVector& v :
+       {Kor3dVector(), Kor3dVector(inf, 0, 0), Kor3dVector(1, nan, 0), Kor3dVector(-inf, 1, 1)}) {
+    Kor3dVector u = v;
+    EXPECT_FALSE(u.normalize());
+    EXPECT_TRUE(std::memcmp(u.data(), v.data(), sizeof(double) * 3) == 0);
+  }
 }
 
 TEST(Kor3dValues, OrthogonalVectorHasTheSameLength) {

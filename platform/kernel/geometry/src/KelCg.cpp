@@ -536,6 +536,12 @@ constexpr long kMaxSubintervals = 1L << 16;
 // measurements (a search within a curve's range on a surface of a hundred
 // knot lines a side takes some thousands).
 constexpr long kMaxSearchSubintervals = 1L << 15;
+// The part of that bound a search may spend beyond the curve's range, on its
+// analytic extension. A smooth extension needs a few parts per stretch; where
+// the extended curve is known to few digits only (a curve on a surface far
+// along the surface's extension, whose speed is noise at the quadrature's
+// tolerance) the quadrature would split until the whole bound is spent.
+constexpr long kMaxExtensionSubintervals = 1L << 11;
 
 enum class ArcFailure { none, not_finite, pole, no_convergence };
 
@@ -569,12 +575,17 @@ struct ArcQuadrature {
   long budget = kMaxSubintervals;
   // Parts left to a caller that measures many times (null: no such bound).
   long* shared_budget = nullptr;
+  // Parts left to such a caller beyond the curve's range [range_lo, range_hi]
+  // (null: no such bound).
+  long* extension_budget = nullptr;
+  double range_lo = 0.0, range_hi = 0.0;
   ArcFailure failure = ArcFailure::none;
 };
 
 double adaptive(double a, double b, double whole, int depth, ArcQuadrature& q) {
   if (q.failure != ArcFailure::none) return 0.0;
-  if (--q.budget < 0 || (q.shared_budget && --*q.shared_budget < 0)) {
+  const bool extension = q.extension_budget && (a < q.range_lo || b > q.range_hi);
+  if (--q.budget < 0 || (q.shared_budget && --*q.shared_budget < 0) || (extension && --*q.extension_budget < 0)) {
     q.failure = ArcFailure::no_convergence;
     return 0.0;
   }
@@ -673,13 +684,18 @@ double measure_pieces(double a, double b, ArcQuadrature& q) {
 // Signed arc length from a to b, or a failure naming `who`. On a periodic curve whole
 // periods are measured once: the work does not grow with the number of turns.
 KorResult arc_length(const KorCgCurve& c, double a, double b, double& length, const char* who,
-                     long* shared_budget = nullptr) {
+                     long* shared_budget = nullptr, long* extension_budget = nullptr) {
   length = 0.0;
   if (a == b) return KorResult();
   const double sign = b < a ? -1.0 : 1.0;
   if (b < a) std::swap(a, b);
   ArcQuadrature q(c);
   q.shared_budget = shared_budget;
+  if (extension_budget && curve_period(c) == 0.0) {
+    q.extension_budget = extension_budget;
+    q.range_lo = c.start_param();
+    q.range_hi = c.end_param();
+  }
   double total = 0.0;
   const double T = curve_period(c);
   const double turns = T > 0.0 ? std::floor((b - a) / T) : 0.0;
@@ -722,7 +738,7 @@ KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double le
   if (length == 0.0) return KorResult();
   // Every measurement of this search draws on one work bound, so that the
   // search as a whole stays within a few times a single measurement's.
-  long work = kMaxSearchSubintervals;
+  long work = kMaxSearchSubintervals, extension_work = kMaxExtensionSubintervals;
   const double dir = length > 0.0 ? 1.0 : -1.0;
   double target = std::fabs(length);
   // On a periodic curve whole periods are stepped over at once.
@@ -748,12 +764,25 @@ KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double le
   // the extension ahead), so that lengths short of a pole are still reached. Every
   // length is measured from lo, whose length from the start is known: each step costs
   // the length of its own stretch, not that of the whole way from the start.
+  // Beyond the range a step is first sized by the speed at its start (a
+  // quarter more than the length still missing needs at that speed), and
+  // doubles from there while it falls short: a length just beyond the range
+  // is bracketed on the extension close by, which is measured quickly, rather
+  // than by a whole range's step far out, where a curve on a surface may be
+  // known to a few digits only.
   const double range = std::max(curve->end_param() - curve->start_param(), 1e-12);
+  auto step_from = [&](double from, double missing, int doubled) {
+    const double sp = speed(*curve, from);
+    const double full = range * static_cast<double>(1L << std::min(doubled + 1, 20));
+    if (!(sp > 0.0) || !std::isfinite(sp)) return full;
+    const double predicted = 1.25 * missing / sp * static_cast<double>(1L << std::min(doubled, 20));
+    return predicted > 0.0 && std::isfinite(predicted) ? std::min(predicted, full) : full;
+  };
   double lo = start, hi = dir > 0 ? curve->end_param() : curve->start_param();
-  if ((hi - start) * dir <= 0.0) hi = start + dir * range;
+  if ((hi - start) * dir <= 0.0) hi = start + dir * step_from(start, target, 0);
   double lhi = 0.0, llo = 0.0;
   auto reach = [&](double x, double& l) {
-    KorResult r = arc_length(*curve, lo, x, l, who, &work);
+    KorResult r = arc_length(*curve, lo, x, l, who, &work, &extension_work);
     l = llo + std::fabs(l);
     return r;
   };
@@ -762,7 +791,9 @@ KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double le
   while (r.failed() || lhi < target) {
     if (r.failed()) {
       // hi cannot be reached: try half the way from lo
-      if (++halved > 200 || work < 0 || !(std::fabs(hi - lo) > 1e-15 * std::max(1.0, std::fabs(lo)))) return r;
+      if (++halved > 200 || work < 0 || extension_work < 0 ||
+          !(std::fabs(hi - lo) > 1e-15 * std::max(1.0, std::fabs(lo))))
+        return r;
       hi = lo + 0.5 * (hi - lo);
       r = reach(hi, lhi);
       continue;
@@ -770,7 +801,7 @@ KorResult KelCgCrvParamAtArcLength(const KorCgCurve* curve, double t0, double le
     if (++grow > 60) return kelcg_fail("KelCgCrvParamAtArcLength: length out of reach");
     lo = hi;
     llo = lhi;
-    hi = lo + dir * range * (1 << std::min(grow, 20));
+    hi = lo + dir * step_from(lo, target - llo, grow - 1);
     r = reach(hi, lhi);
   }
   double x = lo + (hi - lo) * ((target - llo) / std::max(lhi - llo, 1e-300));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 #include "KelCg.h"
@@ -209,6 +210,45 @@ TEST(BrepSurfaceCurve, ParameterAtAnArcLengthIsFoundWithinOneWorkBound) {
       ASSERT_TRUE(KelCgCrvArcLength(&c, 0.0, t, reached).ok());
       EXPECT_NEAR(reached, share * whole, 1e-9 * std::fabs(share * whole)) << poles << " poles, " << share;
       if (share > 0.0 && share < 1.0) EXPECT_TRUE(r.ok()) << poles << " poles, " << share;
+    }
+  }
+}
+
+// Searches that leave the curve's range run along the surface's extension,
+// where the speed of a curve on a finely knotted surface is known to few
+// digits far out: beyond its range the search spends at most 2^11 parts of
+// 36 speed evaluations, besides the measurement of the range itself, so that
+// each answers or refuses soon (instead of spending the whole bound of 2^15
+// parts, seconds in the sanitizer build). Answers that are given reach the
+// length asked for; lengths just beyond the range are answered (bracketed
+// close by, with steps sized by the speed, not a whole range's step).
+TEST(BrepSurfaceCurve, ParameterFarAlongTheExtensionAnswersWithinTheExtensionBound) {
+  std::unique_ptr<KorCgSplineSurface> wave(KorBrTest_make_wave_surface(100, 10.0, 0.87));
+  const struct {
+    KorArray<KorUVPar> points;
+  } curves[] = {
+      {KorArray<KorUVPar>{KorUVPar(0.1, 0.2), KorUVPar(3.0, 9.0), KorUVPar(7.0, 1.0), KorUVPar(9.9, 9.7)}},
+      {KorArray<KorUVPar>{KorUVPar(5.0, 0.3), KorUVPar(5.2, 4.0), KorUVPar(4.8, 9.6)}},
+      {KorArray<KorUVPar>{KorUVPar(0.5, 0.5), KorUVPar(9.5, 9.5)}},
+  };
+  for (std::size_t k = 0; k < std::size(curves); ++k) {
+    CountingSurfaceCurve c(wave.get(), curves[k].points);
+    double whole = 0.0;
+    c.evaluations = 0;
+    ASSERT_TRUE(KelCgCrvArcLength(&c, 0.0, 1.0, whole).ok());
+    const long range_work = c.evaluations;
+    const long bound = range_work + (1L << 11) * 36 + 20000;
+    for (double share : {1.05, 3.0, 30.0, 1e4, -0.05, -5.0, -1e3}) {
+      c.evaluations = 0;
+      double t = 0.0;
+      const KorResult r = KelCgCrvParamAtArcLength(&c, 0.0, share * whole, t);
+      EXPECT_LE(c.evaluations, bound) << "curve " << k << ", " << share << " of the length";
+      if (share == 1.05 || share == -0.05)
+        EXPECT_TRUE(r.ok()) << "curve " << k << ", " << share << ": " << r.message().c_str();
+      if (r.failed()) continue;
+      double reached = 0.0;
+      ASSERT_TRUE(KelCgCrvArcLength(&c, 0.0, t, reached).ok()) << "curve " << k << ", " << share;
+      EXPECT_NEAR(reached, share * whole, 1e-9 * std::fabs(share * whole)) << "curve " << k << ", " << share;
     }
   }
 }
