@@ -298,6 +298,39 @@ TEST_F(FillModule, KernelSwitchNumbersZeroAndOutsideTheTable) {
   }
 }
 
+// A failed kernel run's message carries the kernel's reason after the
+// catalogue's text of its state; a face that cannot be trimmed (kernel number
+// 109) is not reported as a fold but as a failed fill with that reason.
+TEST_F(FillModule, KernelFailureMessagesSayWhy) {
+  struct MessageCase {
+    int number;
+    const char* message;
+  };
+  const MessageCase cases[] = {
+      {109, "The fill failed: failure asked for."},
+      {107, "The fill surface would fold or leave the model space: failure asked for."},
+  };
+  for (const MessageCase& c : cases) {
+    BLXIFillOperator_var op = Create();
+    BLXBody_var curves = UnitSquare();
+    op->SetCurves(curves);
+    KorFill::set_next_failure(c.number);
+    Base(op)->Run();
+    FillError error = DRXAdopt(Base(op)->GetState());
+    ASSERT_NE(error.get(), nullptr) << c.number;
+    EXPECT_EQ(error->GetNLSMessage(), c.message) << c.number;
+  }
+  // The kernel's own words for an unusable setting.
+  BLXIFillOperator_var op = Create();
+  BLXBody_var curves = UnitSquare();
+  op->SetCurves(curves);
+  op->SetMaxGap(-1.0);
+  EXPECT_EQ(Base(op)->Run(), 27);
+  FillError error = DRXAdopt(Base(op)->GetState());
+  ASSERT_NE(error.get(), nullptr);
+  EXPECT_EQ(error->GetNLSMessage(), "The fill settings are not usable: unusable gap or kink.");
+}
+
 TEST_F(FillModule, EarlyStatesLeaveTheEarlyOutputs) {
   {
     // No factory and an unusable stored version: 4, not 2.

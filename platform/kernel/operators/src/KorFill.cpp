@@ -1141,6 +1141,9 @@ KorResult KorFill::run() {
   KorGtOperatorResultQualitiesServices::set_result_qualities_from_shell_not_possible(qualities_, surface.get(),
                                                                                      point_max_, angle_max_);
   KorBrShell* shell = impl.make_shell(surface.release(), lu, lv);
+  // The surface is sound here: only the face on it failed, which with
+  // trimming on means its loop did not make a valid boundary.
+  if (!shell && trim_) return fail(UntrimmableFace, "fill: the fill surface could not be trimmed to the boundary loop");
   if (!shell) return fail(UnsoundResult, "fill: no face");
   if (!result_ || result_->add_member(shell).failed()) {
     delete shell;
