@@ -22,6 +22,16 @@ BLXProductError::BLXProductError(int number, int secondNumber, const char* catal
 
 BLXProductError::~BLXProductError() = default;
 
+DRXUnicodeString BLXProductError::GetNLSMessage() const {
+  std::string text = DRXError::GetNLSMessage().str();
+  const std::string detail = detail_.str();
+  if (detail.empty()) return DRXUnicodeString(text.c_str());
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  text += ": " + detail;
+  if (text.back() != '.') text += '.';
+  return DRXUnicodeString(text.c_str());
+}
+
 BLXInputError::BLXInputError(int number, int secondNumber, const char* catalogue)
     : BLXProductError(number, secondNumber, catalogue, "BLXInputError") {}
 

@@ -7,6 +7,11 @@
 // catalogue is given and the second number is not negative (operators put the
 // message number there: code minus 20), and the error number otherwise.
 // Message parameters are set with SetNLSParameters (DRXError).
+//
+// A product error may also carry a detail: the reason a lower layer gave (for
+// example the kernel's "the result folds over itself ..."). It does not change
+// the catalogue, the key or the parameters; the message is the catalogue's text
+// followed by ": <detail>." in place of its closing full stop.
 #pragma once
 
 #include "BLXProductServicesExport.h"
@@ -23,10 +28,18 @@ class BLX_PRODUCT_SERVICES_API BLXProductError : public DRXError {
   // The catalogue given at construction; null when none was given.
   const char* GetCatalogueName() const noexcept { return hasCatalogue_ ? GetMessageCatalog().c_str() : nullptr; }
 
+  // The reason of the lower layer; empty when none was given.
+  void SetDetail(const DRXUnicodeString& detail) { detail_ = detail; }
+  const DRXUnicodeString& GetDetail() const noexcept { return detail_; }
+
+  // The catalogue's message, with the detail when there is one (file comment).
+  DRXUnicodeString GetNLSMessage() const override;
+
  private:
   int number_;
   int second_;
   bool hasCatalogue_;
+  DRXUnicodeString detail_;
 };
 
 class BLX_PRODUCT_SERVICES_API BLXInputError : public BLXProductError {

@@ -3,6 +3,7 @@
 #include "BLXCLAKorFill.h"
 
 #include <memory>
+#include <string>
 
 #include "BLXAssertion.h"
 #include "BLXCLAProject.h"
@@ -133,9 +134,14 @@ int BLXCLAKorFill::Run() {
                                         ? 1
                                         : 2);
     kernel->set_qualify_copy_targets_flag(parameters->QualifyCopyTargets);
-    if (kernel->run().failed()) {
+    const KorResult ran = kernel->run();
+    if (ran.failed()) {
       SetErrorClassification(BLXTopOperator::InputErrorClass);
       state = StateOfKernelError(kernel->error_number());
+      // The kernel's reason ("fill: <reason>") goes with the state's message.
+      const std::string message = ran.message().c_str();
+      const std::string prefix = "fill: ";
+      SetErrorDetail(DRXUnicodeString(message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message));
     }
     KorArray<int> kernelStates;
     kernel->continuity_states(kernelStates);

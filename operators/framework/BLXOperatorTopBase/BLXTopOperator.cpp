@@ -260,6 +260,10 @@ void BLXTopOperator::SetErrorArguments(const DRXListValDRXUnicodeString& argumen
   for (int i = 1; i <= arguments.Size(); ++i) errorArguments_[i] = arguments[i];
 }
 
+void BLXTopOperator::SetErrorDetail(const DRXUnicodeString& detail) {
+  errorDetail_ = detail;
+}
+
 void BLXTopOperator::SetState(int code) {
   DRXError* error = nullptr;
   if (code > 20) {
@@ -329,6 +333,10 @@ void BLXTopOperator::SetState(int code) {
         break;
     }
   }
+  // The lower layer's reason goes with this state only.
+  if (auto* product = dynamic_cast<BLXProductError*>(error); product && !errorDetail_.str().empty())
+    product->SetDetail(errorDetail_);
+  errorDetail_ = DRXUnicodeString();
   SetState(error);
 }
 

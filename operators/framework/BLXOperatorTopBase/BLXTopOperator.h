@@ -121,6 +121,11 @@ class BLX_OPERATOR_TOP_BASE_API BLXTopOperator : public BLXITopologicalOperator 
 
   void SetErrorClassification(ErrorClassification classification);
   void SetErrorArguments(const DRXListValDRXUnicodeString& arguments);
+  // The reason a lower layer gave for the failure the next SetState(int)
+  // reports: that state's error carries it as its detail (BLXProductError),
+  // beside its catalogue message and parameters. SetState(int) consumes it, so
+  // it never reaches the state of a later run.
+  void SetErrorDetail(const DRXUnicodeString& detail);
 
   // Stores error as the state and clears the caller's pointer.
   void SetState(DRXError*& error);
@@ -141,6 +146,7 @@ class BLX_OPERATOR_TOP_BASE_API BLXTopOperator : public BLXITopologicalOperator 
   BLXBodyCountingParameters bodyCountingParameters_;
   ErrorClassification errorClassification_;
   DRXListValDRXUnicodeString errorArguments_;
+  DRXUnicodeString errorDetail_;
   DRXError* state_;  // one reference held
   BLXUtlAlgorithmVersioningService versioningService_;
   DRXRawCollint componentTypes_;  // 1-based, parallel to components_

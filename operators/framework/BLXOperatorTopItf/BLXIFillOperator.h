@@ -2,6 +2,14 @@
 // (interface identifier IID_BLXIFillOperator, component CLSID_BLXFactoryAccessKorFill;
 // served by the operator module BLXCLAKorFill), and its tie template
 // TIEBLXIFillOperator. 38 methods.
+//
+// Units: MaxGap and the point deviations in millimetres; MaxKink, MinKink and
+// the angle deviations in radians. Run() answers 0 on success (then GetResult
+// gives the fill body, trimmed to the boundary loop when Trim is non-zero);
+// 2 no usable boundary or factory, 3 a result still held, 4 missing
+// parameters, 5 or 21 to 33 a boundary or setting the fill refuses or a fill it
+// cannot make (the error's message says which and why), 6 a result that could
+// not be built (BLXITopologicalOperator.h).
 #pragma once
 
 #include "BLXBody.h"
@@ -57,9 +65,15 @@ class BLX_OPERATOR_TOP_ITF_API BLXIFillOperator : public DRXBaseUnknown {
   // Codes 0 G0, 1 G1, 2 G2, with the positions that assign them to curves.
   virtual void GetRequiredContinuities(DRXRawCollint& codes, DRXListValDRXMathPoint& positions) = 0;
   virtual void SetRequiredContinuities(const DRXRawCollint& codes, const DRXListValDRXMathPoint& positions) = 0;
+  // Per boundary curve, the continuity reached: -1 none (not even G0), 0 G0,
+  // 1 G1, 2 G2, within the approximation tolerances. Empty after a run that
+  // stopped before the fill was computed; a failed fill reports no
+  // continuity.
   virtual void GetContinuityStates(DRXRawCollint& states) = 0;
   virtual void SetContinuityStates(const DRXRawCollint& states) = 0;
-  // The largest deviation (-1.0 when none was measured), filling the values and their positions.
+  // The largest deviation (-1.0 when none was measured), filling the values and their positions:
+  // the point deviation is the gap to the boundary in mm, the angle deviation the normal angle to
+  // the neighbouring surface in radians.
   virtual double GetPointDeviation(DRXRawColldouble& values, DRXListValDRXMathPoint& positions) = 0;
   virtual double GetAngleDeviation(DRXRawColldouble& values, DRXListValDRXMathPoint& positions) = 0;
 };

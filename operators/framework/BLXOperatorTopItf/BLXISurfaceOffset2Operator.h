@@ -3,6 +3,16 @@
 // served by the operator module BLXCLAKorSurfaceOffset2), and its tie template
 // TIEBLXISurfaceOffset2Operator, the view that forwards every method to the
 // same-named method of the operator object.
+//
+// Distances are in millimetres. The offset side: with invert flag 0 a face is
+// offset along its own normal, that is along the surface normal (Su x Sv) of
+// its surface when the face's orientation flag is 0 and against it when the
+// flag is 1; invert flag 1 offsets to the other side. Run() answers 0 on
+// success (then GetResult gives the offset body and the deviation outputs are
+// set); 2 refused inputs, 3 a result still held, 4 missing parameters, 6 an
+// offset that cannot be made (it would fold over itself, collapse, turn inside
+// out or leave the model space: the error's message says which), 21 to 31 a
+// violated result quality (BLXITopologicalOperator.h).
 #pragma once
 
 #include <utility>
@@ -65,8 +75,9 @@ class BLX_OPERATOR_TOP_ITF_API BLXISurfaceOffset2Operator : public DRXBaseUnknow
   virtual unsigned char GetUseBasicSurfaceForVariableOffset() = 0;
   virtual void SetUseBasicSurfaceForVariableOffset(unsigned char useBasicSurface) = 0;
 
-  // Outputs of a successful run: the deviation of the offset surface from the
-  // exact offset and where it occurs.
+  // Outputs of a successful run: the largest distance (mm) of the offset
+  // surface from the exact offset and the model point (mm) where it occurs. A
+  // failed run leaves them as they were.
   virtual double GetDeviationValue() = 0;
   virtual void SetDeviationValue(double deviation) = 0;
   virtual DRXMathPoint GetDeviationPosition() = 0;

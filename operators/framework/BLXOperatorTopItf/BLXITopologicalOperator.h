@@ -1,6 +1,21 @@
 // BLXITopologicalOperator: the interface every operator component answers:
 // identity, geometry factory, topology context, the three parameter values,
 // run, result, state and versions.
+//
+// What every caller must know:
+//  - Units: lengths, distances, gaps and tolerances are in millimetres (the
+//    model's unit); angles, kinks and angle deviations are in radians; points
+//    are model coordinates in millimetres.
+//  - Run() answers a state code: 0 is success and the only state with a result
+//    body (GetResult) and meaningful deviation outputs. Every other code is a
+//    failure, explained by the error object of GetState(): 1, 2, 7, 8 refused
+//    inputs (BLXInputError), 3, 4, 5, 9 and 10 to 20 internal errors
+//    (BLXInternalError: a result still held, missing parameters, a failed
+//    computation), 6 a result that could not be built (BLXResourceError; its
+//    message carries the lower layer's reason, such as a fold), above 20 the
+//    operator's own codes (its message catalogue is GetOperatorId()) or a
+//    violated result quality (catalogue "BLXOperatorResultQualities"). Read the
+//    text with GetNLSMessage() of the error.
 #pragma once
 
 #include "BLXApproximationParameters.h"

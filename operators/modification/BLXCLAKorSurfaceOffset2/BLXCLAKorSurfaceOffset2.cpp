@@ -3,6 +3,7 @@
 #include "BLXCLAKorSurfaceOffset2.h"
 
 #include <memory>
+#include <string>
 
 #include "BLXAssertion.h"
 #include "BLXConvert3d.h"
@@ -37,20 +38,33 @@ constexpr int kAtCornersNotMapped = 223;
 constexpr int kAtCornersNotPlaced = 230;
 constexpr int kAtCornerParametersNotFound = 243;
 
+// The kernel's reason as the user reads it: its message without the leading
+// "<kernel operator>: ".
+DRXUnicodeString KernelReason(const std::string& message) {
+  const std::size_t colon = message.find(": ");
+  const bool named = colon != std::string::npos && message.find(' ') > colon;
+  return DRXUnicodeString(named ? message.substr(colon + 2) : message);
+}
+
 // Runs a prepared offset operator and takes its surface and deviation. A
-// refusal's message goes to the operation's journal, when it has one.
+// refusal's message goes to the operation's journal, when it has one, and its
+// reason to `reason`.
 bool PerformOffset(KorGtSurfaceOffsetOperator& offset, const BLXApproximationParameters& approximation,
-                   DRXCGMJournalList* journal, KorCgSurface*& surface, Kor3dPoint& point, Kor3dPoint& position,
-                   double& deviation) {
+                   DRXCGMJournalList* journal, DRXUnicodeString& reason, KorCgSurface*& surface, Kor3dPoint& point,
+                   Kor3dPoint& position, double& deviation) {
   BLXMapApproximationOptions(approximation, offset.approximation_options(), 0);
   const KorResult performed = offset.perform_operation();
   if (performed.failed()) {
     if (journal) journal->AddItem(DRXString(performed.message().c_str()));
+    reason = KernelReason(performed.message().c_str());
     BLXSoftAssertion(kSource, kAtOffsetFailed);
     return false;
   }
   KorCgEntity* entity = nullptr;
-  if (offset.get_offset_surface(entity).failed() || !entity) return false;
+  if (offset.get_offset_surface(entity).failed() || !entity) {
+    reason = DRXUnicodeString("the kernel gave no offset surface");
+    return false;
+  }
   surface = dynamic_cast<KorCgSurface*>(entity);
   if (!surface) {
     delete entity;
@@ -143,6 +157,7 @@ int BLXCLAKorSurfaceOffset2::OffsetShell() {
   Kor3dPoint point;
   Kor3dPoint position;
   KorCgSurface* surface = nullptr;
+  offsetRefusal_ = DRXUnicodeString();
   const bool offset =
       type == BLXISurfaceOffset2Operator::ConstantOffset
           ? OffsetFaceConstant(copy.get(), distance, invert, GetApproximationParameters(), surface, point, position,
@@ -152,6 +167,8 @@ int BLXCLAKorSurfaceOffset2::OffsetShell() {
                                GetApproximationParameters(), surface, point, position, deviation);
   if (!offset || !surface) {
     delete surface;
+    // The kernel's reason (fold, collapse, model space) goes with the state.
+    if (!offsetRefusal_.str().empty()) SetErrorDetail(offsetRefusal_);
     return BLXOperatorState::ResultFailure;
   }
 
@@ -195,7 +212,7 @@ bool BLXCLAKorSurfaceOffset2::OffsetFaceConstant(const KorBrShell* shell, double
   offset.set_surface(basic);
   offset.set_offset_distance(distance);
   offset.set_offset_direction(direction);
-  return PerformOffset(offset, approximation, GetJournal(), surface, point, position, deviation);
+  return PerformOffset(offset, approximation, GetJournal(), offsetRefusal_, surface, point, position, deviation);
 }
 
 bool BLXCLAKorSurfaceOffset2::OffsetFaceVariable(const KorBrShell* shell, const KorBrWire* uWire,
@@ -234,7 +251,7 @@ bool BLXCLAKorSurfaceOffset2::OffsetFaceVariable(const KorBrShell* shell, const 
     if (!ok) BLXSoftAssertion(kSource, kAtCornerParametersNotFound);
     offset.set_result_as_untrimmed_surface(true);
   }
-  return PerformOffset(offset, approximation, GetJournal(), surface, point, position, deviation);
+  return PerformOffset(offset, approximation, GetJournal(), offsetRefusal_, surface, point, position, deviation);
 }
 
 BLX_PLUGIN_MODULE(BLXCLAKorSurfaceOffset2, BLXCLASurfaceOffset2, CLSID_BLXFactoryAccessKorSurfaceOffset2,

@@ -24,6 +24,7 @@
 #include "BLXOperatorPlugin.h"
 #include "BLXPluginModule.h"
 #include "BLXSurfaceOffset2Parameters.h"
+#include "DRXUnicodeString.h"
 #include "Kor3dPoint.h"
 
 class KorBrShell;
@@ -56,4 +57,7 @@ class BLXCLAKorSurfaceOffset2 : public BLXOperatorPlugin<BLXCLASurfaceOffset2, B
                           double distance4, bool invert4, bool useBasicSurface,
                           const BLXApproximationParameters& approximation, KorCgSurface*& surface, Kor3dPoint& point,
                           Kor3dPoint& position, double& deviation);
+
+  // Why the last kernel call made no surface, for the state's message.
+  DRXUnicodeString offsetRefusal_;
 };

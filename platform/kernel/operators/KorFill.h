@@ -71,6 +71,9 @@
 //   107 the result folds or leaves model space (a neighbour nearly
 //       perpendicular to the fill plane, non-finite coefficients)
 //   108 no usable boundary piece (no curve, edge or wire in the container)
+//   109 the fill surface was made but its face could not be trimmed to the
+//       boundary loop (with trimming on)
+// A failed run's message names the reason ("fill: <reason>").
 // selection_ok() is false without curves, or (type 1) without reference.
 //
 // Failure switch (tests): set_next_failure(number) makes the next run fail
@@ -102,7 +105,8 @@ class KOR_OPERATORS_API KorFill {
     InconsistentStarData = 105,
     UnusableSettings = 106,
     UnsoundResult = 107,
-    NoBoundary = 108
+    NoBoundary = 108,
+    UntrimmableFace = 109
   };
 
   // The journal type, recorder and containers are kept (not owned); the flags

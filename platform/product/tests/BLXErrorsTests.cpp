@@ -72,4 +72,23 @@ TEST(ProductErrors, ParametersTravelWithTheError) {
   EXPECT_EQ(error.GetNLSMessage(), "BLXCLAKorNoSuchCatalogue.Error_4 (5, 7)");
 }
 
+TEST(ProductErrors, ADetailSaysWhyAndKeepsTheKey) {
+  BLXResourceError resource(1);
+  resource.SetDetail("the result folds over itself at (1, 2, 3)");
+  EXPECT_EQ(resource.GetMessageKey(), "Error_1");
+  EXPECT_EQ(resource.GetNLSParameterCount(), 0);
+  EXPECT_EQ(resource.GetNLSMessage(), "The result body could not be built: the result folds over itself at (1, 2, 3).");
+
+  // After the parameters, and a detail that ends its own sentence.
+  BLXInputError coded(24, 4, "BLXCLAKorNoSuchCatalogue");
+  const DRXUnicodeString limit("5"), achieved("7");
+  coded.SetNLSParameters(2, &limit, &achieved);
+  coded.SetDetail("measured on the boundary.");
+  EXPECT_EQ(coded.GetNLSMessage(), "BLXCLAKorNoSuchCatalogue.Error_4 (5, 7): measured on the boundary.");
+
+  // An empty detail leaves the message as the catalogue has it.
+  resource.SetDetail("");
+  EXPECT_EQ(resource.GetNLSMessage(), "The result body could not be built.");
+}
+
 }  // namespace

@@ -298,6 +298,70 @@ TEST_F(FillModule, KernelSwitchNumbersZeroAndOutsideTheTable) {
   }
 }
 
+// A boundary whose pieces leave gaps below the gap limit is filled and the
+// face trimmed to it, its loop closing across the gaps (a gap at each corner
+// in turn, of several sizes).
+TEST_F(FillModule, TrimmedFillClosesItsLoopAcrossAcceptedGaps) {
+  for (double gap : {1e-4, 1e-3, 2e-2})
+    for (int corner = 0; corner < 4; ++corner) {
+      SCOPED_TRACE("gap " + std::to_string(gap) + " corner " + std::to_string(corner));
+      const Kor3dPoint p[4] = {Kor3dPoint(0, 0, 0), Kor3dPoint(1, 0, 0), Kor3dPoint(1, 1, 0), Kor3dPoint(0, 1, 0)};
+      std::vector<KorCgCurve*> sides;
+      for (int k = 0; k < 4; ++k) {
+        // The side after `corner` starts `gap` along itself.
+        const Kor3dVector along = p[(k + 1) % 4] - p[k];
+        const Kor3dPoint start = k == (corner + 1) % 4 ? p[k] + along * gap : p[k];
+        sides.push_back(new KorCgLine(start, p[(k + 1) % 4] - start));
+      }
+      BLXIFillOperator_var op = Create();
+      BLXBody_var curves = CurvesBody(sides);
+      op->SetCurves(curves);
+      op->SetProjBase(PlaneBase());
+      op->SetTrim(1);
+      op->SetMaxGap(0.05);
+      ASSERT_EQ(Base(op)->Run(), 0);
+      BLXBody_var result;
+      ASSERT_EQ(Base(op)->GetResult(result), S_OK);
+      const KorBrFace* face = BLXGetBodyFirstFace(result);
+      ASSERT_NE(face, nullptr);
+      EXPECT_FALSE(face->natural_boundary());
+      EXPECT_TRUE(face->check_validity().ok());
+    }
+}
+
+// A failed kernel run's message carries the kernel's reason after the
+// catalogue's text of its state; a face that cannot be trimmed (kernel number
+// 109) is not reported as a fold but as a failed fill with that reason.
+TEST_F(FillModule, KernelFailureMessagesSayWhy) {
+  struct MessageCase {
+    int number;
+    const char* message;
+  };
+  const MessageCase cases[] = {
+      {109, "The fill failed: failure asked for."},
+      {107, "The fill surface would fold or leave the model space: failure asked for."},
+  };
+  for (const MessageCase& c : cases) {
+    BLXIFillOperator_var op = Create();
+    BLXBody_var curves = UnitSquare();
+    op->SetCurves(curves);
+    KorFill::set_next_failure(c.number);
+    Base(op)->Run();
+    FillError error = DRXAdopt(Base(op)->GetState());
+    ASSERT_NE(error.get(), nullptr) << c.number;
+    EXPECT_EQ(error->GetNLSMessage(), c.message) << c.number;
+  }
+  // The kernel's own words for an unusable setting.
+  BLXIFillOperator_var op = Create();
+  BLXBody_var curves = UnitSquare();
+  op->SetCurves(curves);
+  op->SetMaxGap(-1.0);
+  EXPECT_EQ(Base(op)->Run(), 27);
+  FillError error = DRXAdopt(Base(op)->GetState());
+  ASSERT_NE(error.get(), nullptr);
+  EXPECT_EQ(error->GetNLSMessage(), "The fill settings are not usable: unusable gap or kink.");
+}
+
 TEST_F(FillModule, EarlyStatesLeaveTheEarlyOutputs) {
   {
     // No factory and an unusable stored version: 4, not 2.

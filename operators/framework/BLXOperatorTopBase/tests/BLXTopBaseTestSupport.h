@@ -107,6 +107,7 @@ class ProbeOperator : public BLXTopOperator {
   using BLXTopOperator::PreRun;
   using BLXTopOperator::SetErrorArguments;
   using BLXTopOperator::SetErrorClassification;
+  using BLXTopOperator::SetErrorDetail;
   using BLXTopOperator::SetState;
 
  protected:

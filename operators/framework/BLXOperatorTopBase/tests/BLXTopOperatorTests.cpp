@@ -146,6 +146,40 @@ TEST_F(TopBaseOperator, ClassificationEmptiesTheArguments) {
   EXPECT_EQ(error->GetNLSParameterCount(), 0);
 }
 
+// The lower layer's reason rides on the next state's error, whatever its
+// class, without touching its key or parameters, and only on that state.
+TEST_F(TopBaseOperator, DetailGoesWithTheNextStateOnly) {
+  op->SetErrorDetail("the result folds over itself");
+  op->SetState(6);
+  ErrorHandle resource = TakeState(*op);
+  ASSERT_NE(resource.get(), nullptr);
+  EXPECT_EQ(resource->GetMessageKey(), "Error_1");
+  EXPECT_EQ(resource->GetNLSParameterCount(), 0);
+  EXPECT_EQ(resource->GetNLSMessage(), "The result body could not be built: the result folds over itself.");
+
+  op->SetState(6);
+  ErrorHandle later = TakeState(*op);
+  ASSERT_NE(later.get(), nullptr);
+  EXPECT_EQ(later->GetNLSMessage(), "The result body could not be built.");
+
+  op->SetErrorClassification(1);
+  op->SetErrorArguments(Arguments(2));
+  op->SetErrorDetail("the face could not be trimmed");
+  op->SetState(22);
+  ErrorHandle coded = TakeState(*op);
+  ASSERT_NE(coded.get(), nullptr);
+  EXPECT_EQ(coded->GetNLSParameterCount(), 2);
+  EXPECT_EQ(static_cast<const BLXProductError*>(coded.get())->GetDetail(), "the face could not be trimmed");
+
+  // A success consumes it too.
+  op->SetErrorDetail("stale");
+  op->SetState(0);
+  op->SetState(6);
+  ErrorHandle fresh = TakeState(*op);
+  ASSERT_NE(fresh.get(), nullptr);
+  EXPECT_EQ(static_cast<const BLXProductError*>(fresh.get())->GetDetail(), "");
+}
+
 TEST_F(TopBaseOperator, SuccessClearsAnEarlierError) {
   op->SetState(5);
   op->SetState(0);

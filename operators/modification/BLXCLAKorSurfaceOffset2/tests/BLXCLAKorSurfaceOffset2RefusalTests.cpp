@@ -1,9 +1,9 @@
 // Degenerate offsets through the operator factory: a distance above the
 // smallest concave radius (a swallowtail), equal to it (the face collapses
 // onto the axis), inward beyond it (inside out) and outside the model space
-// end in the kernel-failure state 6 with its resource error and message; the
-// kernel's reason is written to the operation's journal, and no result body,
-// no deviation output is produced.
+// end in the kernel-failure state 6 with its resource error, whose message
+// carries the kernel's reason; the reason is also written to the operation's
+// journal, and no result body, no deviation output is produced.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,7 +82,12 @@ TEST_P(SurfaceOffset2Refusal, EndsInTheKernelFailureStateWithAMessage) {
   const auto* resource = dynamic_cast<const BLXResourceError*>(error.get());
   ASSERT_NE(resource, nullptr);
   EXPECT_EQ(resource->GetErrorNumber(), 1);
-  EXPECT_EQ(error->GetNLSMessage(), "The result body could not be built.");
+  EXPECT_EQ(error->GetMessageKey(), "Error_1");
+  // The message says why: the catalogue's text, then the kernel's reason.
+  const std::string message = error->GetNLSMessage().str();
+  EXPECT_EQ(message.rfind("The result body could not be built: ", 0), 0u) << message;
+  EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+  EXPECT_EQ(message.find("KorGtSurfaceOffsetOperator"), std::string::npos) << message;
 
   // The kernel's reason, in the operation's journal.
   ASSERT_GE(journal->GetItemCount(), 1);

@@ -1027,6 +1027,10 @@ struct KorFill::Impl {
           b = s + e - b;
         }
         auto* edge = new KorBrEdge(curve, KorInterval(a, b), false, vertices[k], vertices[(k + 1) % pieces.size()]);
+        // The loop closes across the gaps the fill accepted (up to the gap
+        // limit): the edge ends at the next piece's start vertex, so its
+        // tolerance covers that gap too.
+        apart = std::max(apart, p.at(1.0).distance(pieces[(k + 1) % pieces.size()].start()));
         if (apart > edge->tolerance()) edge->set_tolerance(1.01 * apart);
         loop->attach_diredge(new KorBrDirEdge(pcurve, KorInterval(0.0, static_cast<double>(m)), edge, false, false));
       }
@@ -1035,12 +1039,16 @@ struct KorFill::Impl {
       face->attach_boundary(boundary);
     }
     KorBrShell* shell = nullptr;
-    if (KorBr_CreateShell(face, shell).failed() || !shell) {
+    const KorResult created = KorBr_CreateShell(face, shell);
+    if (created.failed() || !shell) {
+      shell_refusal = created.message().c_str();
       delete face;
       return nullptr;
     }
     return shell;
   }
+  // Why the last make_shell made no shell.
+  std::string shell_refusal;
 };
 
 KorResult KorFill::run() {
@@ -1141,6 +1149,12 @@ KorResult KorFill::run() {
   KorGtOperatorResultQualitiesServices::set_result_qualities_from_shell_not_possible(qualities_, surface.get(),
                                                                                      point_max_, angle_max_);
   KorBrShell* shell = impl.make_shell(surface.release(), lu, lv);
+  // The surface is sound here: only the face on it failed, which with
+  // trimming on means its loop did not make a valid boundary.
+  if (!shell && trim_)
+    return fail(
+        UntrimmableFace,
+        ("fill: the fill surface could not be trimmed to the boundary loop (" + impl.shell_refusal + ")").c_str());
   if (!shell) return fail(UnsoundResult, "fill: no face");
   if (!result_ || result_->add_member(shell).failed()) {
     delete shell;
