@@ -10,7 +10,7 @@
 #   platform/modelling                on the kernel
 #   platform/product                  on the host (its inspection/ folder also on the
 #                                     kernel, the modelling layer and the object modeller)
-#   platform/testing                  recorders and fixtures, on the platform
+#   platform/testing                  recorders and fixtures, on the platform (and kernelutil/)
 #   engine/, operators/framework      the system's own code, on the platform
 #   operators/support                 on the framework
 #   operators/plugin                  on the support
@@ -25,6 +25,7 @@
 #   commands/BLXCommandDefinitions    on the platform
 #   commands/support/framework        the interactive framework: on the platform, the
 #                                     feature framework's interfaces and the definitions
+#                                     (and the number reader of kernelutil/)
 #   commands/BLXUICommand             on the interactive framework
 #   commands/support/workbench        the product workbench: on the definitions
 #   commands/support/subcommands      the framework sub-commands: on the state command and
@@ -98,7 +99,8 @@ RULES = [
      "the inspection framework stands on the host, the kernel, the modelling layer, the object modeller and the product services"),
     ("platform/product/", ("platform/host/", "platform/product/"),
      "the product services stand on the host"),
-    ("platform/testing/", ("platform/",), "the platform stays below the system's own code"),
+    ("platform/testing/", ("platform/", "kernelutil/"),
+     "the platform stays below the system's own code (its test sessions read numbers with the kernel utilities)"),
     ("engine/", ("platform/", "engine/"), "the engine stands on the platform"),
     ("operators/framework/", ("platform/", "operators/framework/"),
      "the operator framework stands on the platform"),
@@ -129,9 +131,10 @@ RULES = [
      "preparation features and the diagnosis, not on plug-ins nor on another model"),
     ("commands/BLXCommandDefinitions/", ("platform/", "commands/BLXCommandDefinitions/"),
      "the command definitions stand on the platform"),
-    ("commands/support/framework/", ("platform/", "features/support/", "commands/BLXCommandDefinitions/",
-                                     "commands/support/framework/"),
-     "the interactive framework stands on the platform, the feature framework's interfaces and the definitions"),
+    ("commands/support/framework/", ("platform/", "kernelutil/", "features/support/",
+                                     "commands/BLXCommandDefinitions/", "commands/support/framework/"),
+     "the interactive framework stands on the platform, the number reader of the kernel utilities, the feature "
+     "framework's interfaces and the definitions"),
     ("commands/BLXUICommand/", ("platform/", "features/support/", "commands/BLXCommandDefinitions/",
                                 "commands/support/framework/", "commands/BLXUICommand/"),
      "the state command stands on the interactive framework, below every concrete command"),

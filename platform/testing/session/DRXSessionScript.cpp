@@ -12,6 +12,7 @@
 
 #include "DRXDesignerSession.h"
 #include "DRXObjectModeler.h"
+#include "KorUtlNumberText.h"
 
 namespace {
 
@@ -35,11 +36,10 @@ constexpr ScriptGrammar kScriptSteps[] = {
     {"undo", ""},   {"redo", ""},   {"edit", "i"},      {"save", "s"},    {"print", "s"}, {"snapshot", "s?s"},
 };
 
+// Numbers of a script read in the "C" syntax whatever the process locale.
 bool ScriptNumber(const std::string& text, double& value) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  value = std::strtod(begin, &end);
-  return end != begin && *end == '\0' && std::isfinite(value);
+  const char* end = nullptr;
+  return korutl::read_double(text.c_str(), value, end) == korutl::NumberRead::ok && *end == '\0';
 }
 
 bool ScriptIndex(const std::string& text, int& value) {
@@ -108,7 +108,10 @@ bool ScriptParse(std::istream& in, std::vector<ScriptStep>& steps, std::string& 
 }
 
 double ScriptArg(const ScriptStep& step, std::size_t i) {
-  return std::strtod(step.args[i].c_str(), nullptr);
+  double value = 0.0;
+  const char* end = nullptr;
+  korutl::read_double(step.args[i].c_str(), value, end);
+  return value;
 }
 
 // The n-th (from 1) spec object of the model of `kind` whose parent is the container.
