@@ -17,6 +17,6 @@ fi
 # (they build it themselves when it is missing, more slowly).
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo -n"
   $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8 || echo "de_DE.UTF-8 not generated; the locale tests build it themselves"
 fi
