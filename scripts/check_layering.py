@@ -49,7 +49,9 @@
 # target_link_libraries calls) must live in a folder its folder may include
 # from. Targets the tree does not declare (GoogleTest, Eigen) are outside.
 #
-# Tests (files in a tests/ folder) may also use platform/testing.
+# Tests (files in a tests/ folder) may also use platform/testing; a feature
+# model's tests other models' extensions, an inspection component's tests the
+# preparation features (TEST_EXTRAS).
 # An include is "from" a folder when the header it names lives there (searched
 # in the including file's folder first, then by its path anywhere in the tree);
 # includes that name no file of the tree (the standard library, GoogleTest,
