@@ -34,11 +34,11 @@
 #   examples/, bench/
 #   kernelutil/                       on the kernel only
 #
-# Inside features/ the folders run: support (the framework's interfaces and
-# the framework; BLXCkeParmAttributeServices, the knowledge-parameter services
-# on the interfaces, is the one deliverable the framework stands on), frame
-# (what the models share), then prepare and diagnosis (on the frame), then the
-# feature models, each on its own folder only.
+# Inside features/ the folders run: interfaces (the framework's interfaces),
+# BLXCkeParmAttributeServices (the knowledge-parameter services, on the
+# interfaces), support (the framework), frame (what the models share), then
+# prepare and diagnosis (on the frame), then the feature models, each on its
+# own folder only.
 # The engine's folders get no rules yet: engine/ is one library whose folders
 # include each other both ways; their order is still to be declared.
 #
@@ -51,7 +51,8 @@
 #
 # Tests (files in a tests/ folder) may also use platform/testing; a feature
 # model's tests other models' extensions, an inspection component's tests the
-# preparation features (TEST_EXTRAS).
+# preparation features, the knowledge-parameter services' tests the framework
+# (TEST_EXTRAS).
 # An include is "from" a folder when the header it names lives there (searched
 # in the including file's folder first, then by its path anywhere in the tree);
 # includes that name no file of the tree (the standard library, GoogleTest,
@@ -83,7 +84,9 @@ OWN = "<own deliverable>"
 # may also use the shared test helpers (TEST_HELPERS). Folders not listed
 # (examples/, bench/) may include from anywhere below them.
 # What every feature folder may use: the platform, the operator framework and support, the feature framework.
-FEATURE_BASE = ("platform/", "operators/framework/", "operators/support/", "features/support/")
+FEATURE_BASE = ("platform/", "operators/framework/", "operators/support/", "features/interfaces/", "features/support/")
+# What the framework's interfaces and the knowledge-parameter services may use: the framework stands on them.
+FEATURE_BOTTOM = ("platform/", "operators/framework/", "operators/support/", "features/interfaces/")
 
 RULES = [
     ("platform/host/", ("platform/host/",), "the host stands on nothing of the tree"),
@@ -115,10 +118,12 @@ RULES = [
      "the exchange options stand on the platform"),
     ("exchange/", ("platform/", "exchange/BLXExternalIOOptions/", OWN),
      "an exchange deliverable stands on the platform and the exchange options"),
+    ("features/interfaces/", FEATURE_BOTTOM,
+     "the feature framework's interfaces stand on the operator framework and support, below everything of features/"),
     ("features/support/", FEATURE_BASE + ("features/BLXCkeParmAttributeServices/",),
      "the feature framework stands on the operator framework and support and on the knowledge-parameter services, "
      "below the frame and every feature model"),
-    ("features/BLXCkeParmAttributeServices/", FEATURE_BASE + ("features/BLXCkeParmAttributeServices/",),
+    ("features/BLXCkeParmAttributeServices/", FEATURE_BOTTOM + ("features/BLXCkeParmAttributeServices/",),
      "the knowledge-parameter services stand on the feature framework's interfaces"),
     ("features/frame/", FEATURE_BASE + ("features/BLXCkeParmAttributeServices/", "features/frame/"),
      "the frame stands on the feature framework, below the preparation features, the diagnosis and the models"),
@@ -133,23 +138,23 @@ RULES = [
      "preparation features and the diagnosis, not on plug-ins nor on another model"),
     ("commands/BLXCommandDefinitions/", ("platform/", "commands/BLXCommandDefinitions/"),
      "the command definitions stand on the platform"),
-    ("commands/support/framework/", ("platform/", "kernelutil/", "features/support/",
+    ("commands/support/framework/", ("platform/", "kernelutil/", "features/interfaces/", "features/support/",
                                      "commands/BLXCommandDefinitions/", "commands/support/framework/"),
      "the interactive framework stands on the platform, the number reader of the kernel utilities, the feature "
      "framework's interfaces and the definitions"),
-    ("commands/BLXUICommand/", ("platform/", "features/support/", "commands/BLXCommandDefinitions/",
+    ("commands/BLXUICommand/", ("platform/", "features/interfaces/", "features/support/", "commands/BLXCommandDefinitions/",
                                 "commands/support/framework/", "commands/BLXUICommand/"),
      "the state command stands on the interactive framework, below every concrete command"),
     ("commands/support/workbench/", ("platform/", "commands/BLXCommandDefinitions/", "commands/support/workbench/",
                                      "commands/support/framework/", "commands/BLXUICommand/"),
      "the workbench stands on the definitions (its test module on the state command)"),
-    ("commands/support/subcommands/", ("platform/", "operators/framework/", "operators/support/", "features/support/",
-                                       "features/BLXCkeParmAttributeServices/", "commands/BLXCommandDefinitions/",
+    ("commands/support/subcommands/", ("platform/", "operators/framework/", "operators/support/", "features/interfaces/",
+                                       "features/support/", "features/BLXCkeParmAttributeServices/", "commands/BLXCommandDefinitions/",
                                        "commands/support/framework/", "commands/BLXUICommand/",
                                        "commands/support/subcommands/"),
      "the framework sub-commands stand on the state command and the feature framework, below every concrete command"),
     ("commands/support/", ("commands/",), "the command support folders are each ruled above"),
-    ("inspection/", ("platform/", "features/support/", OWN),
+    ("inspection/", ("platform/", "features/interfaces/", "features/support/", OWN),
      "an inspection component stands on the platform and the feature framework's interfaces, and includes no "
      "other component"),
     ("operators/creation/",
@@ -167,8 +172,10 @@ RULES = [
 TEST_HELPERS = ("platform/testing/",)
 # And what the tests of one rule's folders may use besides: a feature model's
 # tests run it with the extensions other models bring, an inspection
-# component's tests build their parts with the preparation features.
-TEST_EXTRAS = {"features/": ("features/",), "inspection/": ("features/prepare/",)}
+# component's tests build their parts with the preparation features, the
+# knowledge-parameter services' tests read attributes the framework stores.
+TEST_EXTRAS = {"features/": ("features/",), "inspection/": ("features/prepare/",),
+               "features/BLXCkeParmAttributeServices/": ("features/support/",)}
 
 # Header names the kernel may not include at all: the host's and the product's.
 KERNEL = "platform/kernel/"
@@ -371,6 +378,14 @@ def self_test():
                                              "target_link_libraries(A_tests PRIVATE B)\n",
           "commands/A/CMakeLists.txt": "blx_library(A SOURCES a.cpp)\n",
           "commands/B/CMakeLists.txt": "blx_library(B SOURCES b.cpp)\n"}, ["commands/A/tests/CMakeLists.txt:2"]),
+        # Features: the interfaces below the knowledge-parameter services, both below the framework.
+        ({"features/BLXCkeParmAttributeServices/C.cpp": '#include "Itf.h"\n#include "Base.h"\n',
+          "features/interfaces/Itf.h": "", "features/support/Base.h": ""},
+         ["features/BLXCkeParmAttributeServices/C.cpp:2"]),
+        ({"features/support/CMakeLists.txt": "blx_library(Support SOURCES s.cpp PUBLIC Itf Cke)\n",
+          "features/interfaces/CMakeLists.txt": "blx_library(Itf SOURCES i.cpp PUBLIC Support)\n",
+          "features/BLXCkeParmAttributeServices/CMakeLists.txt": "blx_library(Cke SOURCES c.cpp PUBLIC Itf)\n"},
+         ["features/interfaces/CMakeLists.txt:1"]),
         # Features: the framework below the frame, the frame below preparation, diagnosis and models.
         ({"features/support/P.cpp": '#include "Frame.h"\n', "features/frame/Frame.h": ""},
          ["features/support/P.cpp:1"]),
