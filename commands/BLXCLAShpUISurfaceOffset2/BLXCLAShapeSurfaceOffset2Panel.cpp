@@ -9,6 +9,7 @@
 #include "BLXGSMMultiSelAccessBase.h"
 #include "BLXGeoUtils.h"
 #include "DRXMsgCatalog.h"
+#include "KorUtlNumberText.h"
 
 namespace {
 
@@ -71,10 +72,12 @@ double GetSpinnerValue(BLXSubPanel* panel, int widget) {
   auto* editor = panel ? dynamic_cast<DRXDlgEditor*>(panel->GetWidget(widget)) : nullptr;
   if (!editor) return 1.0;
   const std::string text = editor->GetText().str();
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  // The spinner's range is 1 to 10000; anything else reads as its low end.
-  if (end == text.c_str() || !std::isfinite(value) || value < 1.0 || value > 10000.0) return 1.0;
+  const char* end = nullptr;
+  double value = 0.0;
+  // The spinner's range is 1 to 10000; anything else reads as its low end
+  // ("C" syntax whatever the locale).
+  if (korutl::read_double(text.c_str(), value, end) != korutl::NumberRead::ok || value < 1.0 || value > 10000.0)
+    return 1.0;
   return value;
 }
 

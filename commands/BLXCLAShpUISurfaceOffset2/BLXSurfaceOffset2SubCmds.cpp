@@ -8,6 +8,7 @@
 
 #include "BLXApproximationAttributeDefinition.h"
 #include "BLXCLAShapeSurfaceOffset2Facets.h"
+#include "KorUtlNumberText.h"
 
 namespace {
 
@@ -66,10 +67,11 @@ class ApproximationSubCmdFacet : public BLXUIFacet {
     auto* tolerance = SubCmdWidget<DRXDlgEditor>(sub_, kApproxToleranceWidget);
     if (!access || !enabled || !tolerance) return S_OK;
     const std::string text = tolerance->GetText().str();
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    // A tolerance must be a finite positive length.
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(value) || value <= 0.0) return E_FAIL;
+    const char* end = nullptr;
+    double value = 0.0;
+    // A tolerance must be a finite positive length ("C" syntax whatever the locale).
+    if (korutl::read_double(text.c_str(), value, end) != korutl::NumberRead::ok || *end != '\0' || value <= 0.0)
+      return E_FAIL;
     if (HRESULT hr = access->SetBoolAttrib(BLXApproximationAttributes::ApproxEnabled,
                                            enabled->GetState() == DRXDlgChecked, &IID_BLXIApproximation);
         FAILED(hr))

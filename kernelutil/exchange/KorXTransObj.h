@@ -234,6 +234,9 @@ class BLIX_UTL_API KorXTransObj {
   int check_realloc(List& list, int delta);
   int add_to_list(KorXIoObjType type, void* record, const char* name, int& position);
   int add_to_top_list(KorXIoObjType type, void* record, const char* name, int base);
+  // A new record into the top list (top) or the sub list (position set); the
+  // position in its list, or 0 with the record freed when the list cannot grow.
+  int store_record(KorXIoObjType type, void* record, const char* name, bool top, int& position);
   char* copy_name(const char* name);
   void free_record(KorXIoObj& entry);
   void clear();

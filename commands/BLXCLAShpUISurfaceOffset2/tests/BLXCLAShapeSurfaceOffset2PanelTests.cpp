@@ -13,6 +13,7 @@
 #include "BLXFeaturePropertyBase.h"
 #include "DRXDictionary.h"
 #include "KorBrWire.h"
+#include "KorDecimalCommaLocale.h"
 
 namespace BLXSurfaceOffset2CmdTest {
 namespace {
@@ -228,6 +229,27 @@ TEST_F(SurfaceOffset2Panel, SubCommandsWriteTheApproximationAndOutputAndShowTheR
   ASSERT_TRUE(session_->Edit(main));
   EXPECT_EQ(Text("EditorApproximationTolerance"), "0.002");
   EXPECT_EQ(dynamic_cast<DRXDlgCheckButton*>(Widget("CheckButtonOneOutputPerInput"))->GetState(), DRXDlgUnchecked);
+  ASSERT_TRUE(session_->Cancel());
+}
+
+// The tolerance typed into the approximation sub-panel is read in the "C"
+// syntax whatever the process locale.
+TEST_F(SurfaceOffset2Panel, ReadsTheToleranceWithADecimalPointUnderADecimalCommaLocale) {
+  KorDecimalCommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << comma.why();
+  ASSERT_TRUE(StartFromWorkbench());
+  DRXSpecObject* main = BLXGetSpecObject(Command()->GiveMyFeature().get());
+  ASSERT_TRUE(PickDatumFace());
+  ASSERT_TRUE(session_->SetWidget("EditorApproximationTolerance", "0.0025"));
+  ASSERT_TRUE(session_->Apply());
+  double tolerance = 0.0;
+  ASSERT_EQ(Access(main)->GetDoubleAttrib(BLXApproximationAttributes::Tolerance, tolerance, &IID_BLXIApproximation),
+            S_OK);
+  EXPECT_DOUBLE_EQ(tolerance, 0.0025);
+  ASSERT_TRUE(session_->SetWidget("EditorApproximationTolerance", "0,5"));
+  EXPECT_FALSE(session_->Apply());
+  Access(main)->GetDoubleAttrib(BLXApproximationAttributes::Tolerance, tolerance, &IID_BLXIApproximation);
+  EXPECT_DOUBLE_EQ(tolerance, 0.0025);
   ASSERT_TRUE(session_->Cancel());
 }
 

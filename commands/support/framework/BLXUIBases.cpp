@@ -16,6 +16,7 @@
 #include "DRXObjectModeler.h"
 #include "DRXPartModel.h"
 #include "DRXSpecServices.h"
+#include "KorUtlNumberText.h"
 
 namespace {
 
@@ -667,12 +668,11 @@ DRXCkeParm* BLXParmBase::GetBoundParameter(int id) const {
 
 namespace {
 
-// A typed value in mm ("12", "12mm", "-3.5 mm"); false for anything else.
+// A typed value in mm ("12", "12mm", "-3.5 mm"), read in the "C" syntax
+// whatever the process locale; false for anything else.
 bool UIReadTypedValue(const std::string& text, double& value) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  value = std::strtod(begin, &end);
-  if (end == begin || !std::isfinite(value)) return false;
+  const char* end = nullptr;
+  if (korutl::read_double(text.c_str(), value, end) != korutl::NumberRead::ok) return false;
   std::string rest(end);
   rest.erase(std::remove(rest.begin(), rest.end(), ' '), rest.end());
   return rest.empty() || rest == "mm";

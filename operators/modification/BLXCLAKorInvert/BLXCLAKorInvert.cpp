@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "BLXAssertion.h"
-#include "BLXGeoUtils.h"
 #include "BLXIInvertOperator.h"
+#include "BLXOperatorGeoUtils.h"
 #include "BLXUtlMapping.h"
 #include "DRXSoftwareConfiguration.h"
 #include "KorBrEdge.h"
@@ -125,7 +125,7 @@ int BLXCLAKorInvert::Run() {
   if (state == BLXOperatorState::Success) {
     if (objects.Size() == 0) state = BLXOperatorState::UnusableInput;
     for (int i = 1; i <= objects.Size() && state == BLXOperatorState::Success; ++i)
-      if (!BLXGeoUtils::CheckContinuity(objects[i], 2)) state = BLXOperatorState::ContinuityFailure;
+      if (!BLXOperatorGeoUtils::CheckContinuity(objects[i], 2)) state = BLXOperatorState::ContinuityFailure;
   }
   DRXGeoFactory_var factory = GetFactory();
   const bool oneShell = ForceSingleDomain() && !datum && mode >= 16 && mode <= 18;
@@ -178,7 +178,8 @@ int BLXCLAKorInvert::Run() {
   KorCgEntity* reference = nullptr;
   if (mode >= 16 && mode <= 18) {
     int cell = 1, member = 1, sub = 1;
-    const bool found = BLXGeoUtils::FindCellPosition(GetReference(), objects, mode == 18 ? 1 : 2, cell, member, sub);
+    const bool found =
+        BLXOperatorGeoUtils::FindCellPosition(GetReference(), objects, mode == 18 ? 1 : 2, cell, member, sub);
     long at = -1;
     for (std::size_t k = 0; found && k < positions.size() && k < inputs.size(); ++k)
       if (positions[k] == cell) at = static_cast<long>(k);

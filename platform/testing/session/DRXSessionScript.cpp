@@ -14,6 +14,7 @@
 #include "DRXError.h"
 #include "DRXObjectModeler.h"
 #include "DRXPartModel.h"
+#include "KorUtlNumberText.h"
 
 namespace {
 
@@ -53,13 +54,14 @@ constexpr const char* kScriptStepHelp[][2] = {
     {"edit <feature>", "double-clicks the <feature>-th feature of the part (from 1)"},
     {"save <part file>", "writes the part document"},
     {"print <widget>", "prints \"<widget> <text>\" of the editor <widget> of the running command's panel"},
+    {"snapshot <png file> [view]",
+     "writes a picture of the part from the viewer's viewpoint (a standard view name sets it first)"},
 };
 
+// Numbers of a script read in the "C" syntax whatever the process locale.
 bool ScriptNumber(const std::string& text, double& value) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  value = std::strtod(begin, &end);
-  return end != begin && *end == '\0' && std::isfinite(value);
+  const char* end = nullptr;
+  return korutl::read_double(text.c_str(), value, end) == korutl::NumberRead::ok && *end == '\0';
 }
 
 bool ScriptIndex(const std::string& text, int& value) {
@@ -128,7 +130,10 @@ bool ScriptParse(std::istream& in, std::vector<ScriptStep>& steps, std::string& 
 }
 
 double ScriptArg(const ScriptStep& step, std::size_t i) {
-  return std::strtod(step.args[i].c_str(), nullptr);
+  double value = 0.0;
+  const char* end = nullptr;
+  korutl::read_double(step.args[i].c_str(), value, end);
+  return value;
 }
 
 // The n-th (from 1) spec object of the model of `kind` whose parent is the container.

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "BLXUIBases.h"
+#include "BLXUIPanels.h"
 #include "BLXUITrace.h"
+#include "KorDecimalCommaLocale.h"
 
 namespace {
 
@@ -71,6 +73,26 @@ TEST(BLXUITrace, RecordsOnlyWhileAScopeLives) {
     EXPECT_TRUE(BLXUITrace::Take().empty());
   }
   EXPECT_FALSE(BLXUITrace::IsOn());
+}
+
+// A value typed into a parameter widget is read in the "C" syntax whatever
+// the process locale: under a decimal-comma locale "0.5 mm" is half a
+// millimetre and "0,5" no value.
+TEST(BLXParmWidget, ReadsTypedValuesWithADecimalPointUnderADecimalCommaLocale) {
+  KorDecimalCommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << comma.why();
+  DRXDlgFrame root(nullptr, "Root");
+  auto* panel = new BLXSubPanel(&root, "Panel");
+  auto* distance = new BLXParmWidget(panel, "Distance", 1, 29);
+  ASSERT_TRUE(panel->AddWidget(35, distance));
+  for (const char* typed : {"0.5 mm", "0.5", "5e-1mm"}) {
+    distance->SetText(DRXUnicodeString(typed));
+    EXPECT_TRUE(distance->TakeText()) << typed;
+    EXPECT_NEAR(panel->GetParmValueDouble(29), 0.5, 1e-12) << typed;
+  }
+  distance->SetText(DRXUnicodeString("0,25"));
+  EXPECT_FALSE(distance->TakeText());
+  EXPECT_NEAR(panel->GetParmValueDouble(29), 0.5, 1e-12);
 }
 
 }  // namespace

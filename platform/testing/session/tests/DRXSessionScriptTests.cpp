@@ -17,6 +17,7 @@
 #include "KorBrShell.h"
 #include "KorBrTestShapes.h"
 #include "KorDaGa.h"
+#include "KorDecimalCommaLocale.h"
 #include "KorDiDraw.h"
 #include "KorDiItem.h"
 
@@ -92,6 +93,22 @@ TEST(DRXSessionScript, AStepTheSessionCannotDoStopsTheRunWithItsLine) {
       start, out, [](const std::string&) { return nullptr; }, error));
   EXPECT_EQ(error, "line 2: start: error: cannot start Nothing");
   std::filesystem::remove(path);
+}
+
+// Numbers of a script are read in the "C" syntax whatever the process locale:
+// under a decimal-comma locale "0.5" is still a number and "0,5" still none.
+TEST(DRXSessionScript, ReadsNumbersWithADecimalPointUnderADecimalCommaLocale) {
+  KorDecimalCommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << comma.why();
+  std::ostringstream out;
+  std::string error;
+  std::istringstream with_comma("open /nonexistent/part.DRXPart\ndrag 0 0,5\n");
+  EXPECT_FALSE(DRXSessionScript::Run(with_comma, out, nullptr, error));
+  EXPECT_EQ(error, "line 2: argument 2 of drag (\"0,5\") is no finite number");
+  // Checked whole, the script runs up to its first step, which finds no part.
+  std::istringstream with_point("open /nonexistent/part.DRXPart\ndrag 0 0.5\npick 0.25 -1.5e-1 0 0 0 -1\n");
+  EXPECT_FALSE(DRXSessionScript::Run(with_point, out, nullptr, error));
+  EXPECT_EQ(error.rfind("line 1: cannot open /nonexistent/part.DRXPart", 0), 0u) << error;
 }
 
 std::string ScriptFileBytes(const std::string& path) {
@@ -170,7 +187,7 @@ TEST(DRXSessionScript, HelpNamesEveryStep) {
   for (const char* step : {"open <part file>", "start <command class>", "pick x y z dx dy dz", "select <datum> <face>",
                            "type <widget> <value>", "set <widget> <value>", "drag <arrow> <length>", "click <arrow>",
                            "menu <arrow> <item>", "apply | ok | cancel", "undo | redo", "edit <feature>",
-                           "save <part file>", "print <widget>"})
+                           "save <part file>", "print <widget>", "snapshot <png file> [view]"})
     EXPECT_NE(help.find(std::string("  ") + step + "  "), std::string::npos) << step;
   std::istringstream in("open x.DRXPart\nfly 1\n");
   std::ostringstream out;

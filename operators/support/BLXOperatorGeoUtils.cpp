@@ -1,6 +1,6 @@
 // Geometric tests on host bodies: continuity of shells and the position of a
 // cell picked by a reference.
-#include "BLXGeoUtils.h"
+#include "BLXOperatorGeoUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,7 +170,7 @@ Picked pick(const KorBtContainer& container) {
 
 }  // namespace
 
-bool BLXGeoUtils::CheckContinuity(const BLXBody* object, int level) {
+bool BLXOperatorGeoUtils::CheckContinuity(const BLXBody* object, int level) {
   const KorBtContainer* container = BLXGetBodyContainer(object);
   if (!container) return false;
   for (KorCgEntity* member : *container) {
@@ -185,8 +185,8 @@ bool BLXGeoUtils::CheckContinuity(const BLXBody* object, int level) {
   return true;
 }
 
-bool BLXGeoUtils::FindCellPosition(const BLXBody* reference, const DRXListValBLXBody_var& objects, int kind, int& cell,
-                                   int& member, int& sub) {
+bool BLXOperatorGeoUtils::FindCellPosition(const BLXBody* reference, const DRXListValBLXBody_var& objects, int kind,
+                                           int& cell, int& member, int& sub) {
   const KorBtContainer* picked_from = BLXGetBodyContainer(reference);
   if (!picked_from || (kind != 1 && kind != 2)) return false;
   const Picked picked = pick(*picked_from);

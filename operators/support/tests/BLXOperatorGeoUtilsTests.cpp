@@ -1,7 +1,7 @@
 // The geometric tests on host bodies: continuity of shells at level 2 and
 // the positions of a cell picked by a reference (numerically equal face or
 // edge, point on a cell).
-#include "BLXGeoUtils.h"
+#include "BLXOperatorGeoUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +24,16 @@ class GeoUtils : public ::testing::Test {
 };
 
 TEST_F(GeoUtils, ContinuityOfShells) {
-  EXPECT_TRUE(BLXGeoUtils::CheckContinuity(CubeBody(factory), 2));
-  EXPECT_FALSE(BLXGeoUtils::CheckContinuity(nullptr, 2));
+  EXPECT_TRUE(BLXOperatorGeoUtils::CheckContinuity(CubeBody(factory), 2));
+  EXPECT_FALSE(BLXOperatorGeoUtils::CheckContinuity(nullptr, 2));
   // A face whose surface moved away from its edges.
   KorBrShell* cube = KorBrTest_make_unit_cube();
   KorCgSurface* moved = cube->face(0)->geometry()->clone();
   ASSERT_TRUE(moved->transform(Kor3dTransform::translation(Kor3dVector(0.0, 0.0, 0.01))).ok());
   cube->face(0)->attach_geometry(moved);
   BLXBody_var broken = EntityBody(factory, cube);
-  EXPECT_FALSE(BLXGeoUtils::CheckContinuity(broken, 2));
-  EXPECT_TRUE(BLXGeoUtils::CheckContinuity(broken, 1));
+  EXPECT_FALSE(BLXOperatorGeoUtils::CheckContinuity(broken, 2));
+  EXPECT_TRUE(BLXOperatorGeoUtils::CheckContinuity(broken, 1));
 }
 
 TEST_F(GeoUtils, FindsTheCellPosition) {
@@ -59,7 +59,7 @@ TEST_F(GeoUtils, FindsTheCellPosition) {
   for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     const Case& c = cases[i];
     int cell = 0, member = 0, sub = 0;
-    EXPECT_EQ(BLXGeoUtils::FindCellPosition(c.reference, objects, c.kind, cell, member, sub), c.found) << i;
+    EXPECT_EQ(BLXOperatorGeoUtils::FindCellPosition(c.reference, objects, c.kind, cell, member, sub), c.found) << i;
     EXPECT_EQ(cell, c.cell) << i;
     EXPECT_EQ(member, c.member) << i;
     EXPECT_EQ(sub, c.sub) << i;

@@ -1,4 +1,6 @@
-// BLXGeoUtils: geometric tests on host bodies with kernel content.
+// BLXOperatorGeoUtils: geometric tests on host bodies with kernel content,
+// for the operators. Named apart from the feature framework's geometry
+// services (BLXGeoUtils of features/support), which share the process.
 //
 // CheckContinuity(object, level): level 2 (and above): in every shell of the
 // body, the faces meet along their shared edges: each surface curve of every
@@ -28,7 +30,7 @@
 #include "BLXOperatorSupportExport.h"
 #include "DRXCollections.h"
 
-class BLX_OPERATOR_SUPPORT_API BLXGeoUtils {
+class BLX_OPERATOR_SUPPORT_API BLXOperatorGeoUtils {
  public:
   static bool CheckContinuity(const BLXBody* object, int level);
   static bool FindCellPosition(const BLXBody* reference, const DRXListValBLXBody_var& objects, int kind, int& cell,

@@ -1,4 +1,4 @@
-// The framework sub-commands of the patch-from-curves command.
+// The framework sub-commands (stand-ins) that the concrete commands attach.
 #include "BLXPatchFromCurvesSubCommands.h"
 
 #include "BLXFeaturePropertyBase.h"

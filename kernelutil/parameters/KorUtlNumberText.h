@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "BLIXutlExport.h"
+
 namespace korutl {
 
 enum class NumberRead {
@@ -18,16 +20,16 @@ enum class NumberRead {
 // Skips C white space and reads one integer at `text`, as the C library's
 // "%i" does: an optional sign, then "0x" for hexadecimal, a leading "0" for
 // octal, or decimal. `end` is set after the text taken (to `text` when none).
-NumberRead read_int_any_base(const char* text, int& value, const char*& end);
+BLIX_UTL_API NumberRead read_int_any_base(const char* text, int& value, const char*& end);
 // As read_int_any_base with decimal digits only (strtol with base 10).
-NumberRead read_int_decimal(const char* text, int& value, const char*& end);
+BLIX_UTL_API NumberRead read_int_decimal(const char* text, int& value, const char*& end);
 // Skips C white space and reads one double as strtod does in the "C" locale
 // (sign, decimal or hexadecimal digits, exponent); "nan" and "inf" are taken
 // but refused, as are values beyond the double range.
-NumberRead read_double(const char* text, double& value, const char*& end);
+BLIX_UTL_API NumberRead read_double(const char* text, double& value, const char*& end);
 
 // The C format "%lf" when its text reads back as the same double, otherwise
 // the shortest text that does; "nan", "inf", "-inf" for non-finite values.
-std::string double_text(double value);
+BLIX_UTL_API std::string double_text(double value);
 
 }  // namespace korutl

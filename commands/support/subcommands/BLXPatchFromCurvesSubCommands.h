@@ -1,7 +1,8 @@
-// The framework sub-commands that the patch-from-curves command attaches
-// (stand-ins, built for that command): prepare curves, result, approximation,
-// output and topology. Each keeps the arguments it was built with and the
-// configuration calls it received, in order, as text ("Name(a,b)").
+// The framework sub-commands (stand-ins) that the patch-from-curves command
+// attaches and whose topology and result the head-impact command attaches too:
+// prepare curves, result, approximation, output and topology. Each keeps the
+// arguments it was built with and the configuration calls it received, in
+// order, as text ("Name(a,b)").
 //
 // What they do:
 //   - prepare curves (edge `edge`, 0-based): owns the curve part of its edge's
