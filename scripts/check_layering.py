@@ -18,6 +18,8 @@
 #                                     public API the engine-driven operators call)
 #   exchange/BLXExternalIOOptions     on the platform
 #   exchange/<Deliverable>            on the platform and the exchange options
+#   exchange/BLXExternalIOBatch       also on the feature models, which it loads to read
+#                                     part documents that hold features
 #   features/                         on the operator framework and support, and
 #                                     on the feature framework (features/support)
 #   inspection/<Deliverable>          on the platform and the feature framework (features/support),
@@ -116,6 +118,9 @@ RULES = [
     ("kernelutil/", ("platform/kernel/", "kernelutil/"), "the kernel utilities stand on the kernel only"),
     ("exchange/BLXExternalIOOptions/", ("platform/", "exchange/BLXExternalIOOptions/"),
      "the exchange options stand on the platform"),
+    ("exchange/BLXExternalIOBatch/", ("platform/", "exchange/BLXExternalIOOptions/", "features/", "exchange/BLXExternalIOBatch/"),
+     "the batch converter stands on the platform, the exchange options and the feature models (whose libraries "
+     "register the late types a part document names)"),
     ("exchange/", ("platform/", "exchange/BLXExternalIOOptions/", OWN),
      "an exchange deliverable stands on the platform and the exchange options"),
     ("features/interfaces/", FEATURE_BOTTOM,
