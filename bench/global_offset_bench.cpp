@@ -6,6 +6,8 @@
 // Counters: the largest deviation the operator reports and the one measured
 // independently (KorCgTest_offset_deviation per face: parameter-matched
 // distance of the result face from S + d N of its input face, 101 x 101).
+// BM_FacesAloneKernelOffset: the reference, the kernel surface offset of each
+// of the 16 faces' surfaces on its own (no shell, no edges, no joins).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "KorBrTestShapes.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgTestMeasures.h"
+#include "KorGtSurfaceOffsetOperator.h"
 
 namespace {
 constexpr double kDistance = 0.5;
@@ -93,6 +96,32 @@ void BM_GlobalSurfaceOffsetOperator(benchmark::State& state) {
   DestroyBLXBody(factory, last);
 }
 BENCHMARK(BM_GlobalSurfaceOffsetOperator)->Unit(benchmark::kMillisecond);
+
+void BM_FacesAloneKernelOffset(benchmark::State& state) {
+  const std::unique_ptr<KorBrShell> shell(KorBrTest_make_wave_shell(20, 10.0, kCells));
+  if (!shell || shell->n_faces() != kCells * kCells) {
+    state.SkipWithError("no input shell");
+    return;
+  }
+  for (auto _ : state) {
+    for (std::size_t f = 0; f < shell->n_faces(); ++f) {
+      const KorCgSurface* in = shell->face(f)->geometry();
+      const double d = shell->face(f)->reversed_to_shell_normal() ? -kDistance : kDistance;
+      KorGtSurfaceOffsetOperator offset(in, d);
+      offset.set_tolerance(kTolerance);
+      if (offset.perform_operation().failed()) {
+        state.SkipWithError("offset failed");
+        return;
+      }
+      KorCgEntity* entity = nullptr;
+      offset.get_offset_surface(entity);
+      benchmark::DoNotOptimize(entity);
+      delete entity;
+    }
+  }
+  state.counters["faces"] = static_cast<double>(shell->n_faces());
+}
+BENCHMARK(BM_FacesAloneKernelOffset)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

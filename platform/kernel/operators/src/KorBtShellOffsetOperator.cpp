@@ -24,6 +24,7 @@
 #include "KorGtSurfaceOffsetOperator.h"
 #include "KorObjectDependency.h"
 #include "KorSb.h"
+#include "KorSbQrt2Spline.h"
 #include "KorSbQrtBSpline.h"
 
 namespace {
@@ -149,15 +150,49 @@ struct Measured {
 };
 Measured offset_distance_error(const KorCgSurface* result, const KorCgSurface* base, double d) {
   const KorUVPar lo = result->uv_min(), hi = result->uv_max();
+  std::vector<double> us(kJoinCheck), vs(kJoinCheck);
+  for (int i = 0; i < kJoinCheck; ++i) {
+    us[static_cast<std::size_t>(i)] = lo.u() + (hi.u() - lo.u()) * i / (kJoinCheck - 1.0);
+    vs[static_cast<std::size_t>(i)] = lo.v() + (hi.v() - lo.v()) * i / (kJoinCheck - 1.0);
+  }
   Measured worst;
-  for (int iu = 0; iu < kJoinCheck; ++iu)
-    for (int iv = 0; iv < kJoinCheck; ++iv) {
-      const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * iu / (kJoinCheck - 1.0),
-                        lo.v() + (hi.v() - lo.v()) * iv / (kJoinCheck - 1.0));
+  auto measure = [&](const Kor3dPoint& p, const Kor3dVector& n, const Kor3dPoint& at) {
+    const Kor3dPoint exact = p + n * d;
+    if (at.distance(exact) > worst.value) worst = {at.distance(exact), exact, at};
+  };
+  // Spline surfaces on both sides: the grid at once (positions and first partials of the base, positions
+  // of the result); the normal from the partials, as the surface gives it, or the surface's own where
+  // they are parallel.
+  const auto* sb = dynamic_cast<const KorCgSplineSurface*>(base);
+  const auto* sr = dynamic_cast<const KorCgSplineSurface*>(result);
+  if (sb && sr) {
+    const std::size_t n = us.size() * vs.size();
+    std::vector<double> p(3 * n), pu(3 * n), pv(3 * n), r(3 * n);
+    const KorSbGridBasis bu(sb->basis_u(), us.data(), us.size(), 1), bv(sb->basis_v(), vs.data(), vs.size(), 1);
+    const KorSbGridBasis ru(sr->basis_u(), us.data(), us.size(), 0), rv(sr->basis_v(), vs.data(), vs.size(), 0);
+    if (sb->evaluate_grid(bu, bv, p.data(), pu.data(), pv.data()).ok() && sr->evaluate_grid(ru, rv, r.data()).ok()) {
+      for (std::size_t iv = 0; iv < vs.size(); ++iv)
+        for (std::size_t iu = 0; iu < us.size(); ++iu) {
+          const std::size_t k = 3 * (iv * us.size() + iu);
+          const KorUVPar uv(us[iu], vs[iv]);
+          const Kor3dVector c = Kor3dVector(pu[k], pu[k + 1], pu[k + 2]) * Kor3dVector(pv[k], pv[k + 1], pv[k + 2]);
+          Kor3dVector normal;
+          if (c.length() > 0.0)
+            normal = c / c.length();
+          else if (!base->normal(uv, normal))
+            continue;
+          measure(Kor3dPoint(p[k], p[k + 1], p[k + 2]), normal, Kor3dPoint(r[k], r[k + 1], r[k + 2]));
+        }
+      return worst;
+    }
+    worst = Measured();
+  }
+  for (double u : us)
+    for (double v : vs) {
+      const KorUVPar uv(u, v);
       Kor3dVector n;
       if (!base->normal(uv, n)) continue;
-      const Kor3dPoint exact = base->position(uv) + n * d, at = result->position(uv);
-      if (at.distance(exact) > worst.value) worst = {at.distance(exact), exact, at};
+      measure(base->position(uv), n, result->position(uv));
     }
   return worst;
 }
@@ -214,13 +249,24 @@ double matching_fraction(const KorBrDirEdge* d0, double f, const KorBrDirEdge* d
   const bool along = a0.distance(b0) <= a0.distance(b1);
   const Kor3dPoint p = diredge_point(d0, f);
   double lo = std::max(0.0, (along ? f : 1.0 - f) - 0.1), hi = std::min(1.0, (along ? f : 1.0 - f) + 0.1);
+  // Each step keeps one of the two inner points (at the golden ratio) and measures one new point.
   const double r = 0.5 * (std::sqrt(5.0) - 1.0);
+  double x1 = hi - r * (hi - lo), x2 = lo + r * (hi - lo);
+  double f1 = diredge_point(d1, x1).distance(p), f2 = diredge_point(d1, x2).distance(p);
   for (int it = 0; it < 40; ++it) {
-    const double x1 = hi - r * (hi - lo), x2 = lo + r * (hi - lo);
-    if (diredge_point(d1, x1).distance(p) < diredge_point(d1, x2).distance(p))
+    if (f1 < f2) {
       hi = x2;
-    else
+      x2 = x1;
+      f2 = f1;
+      x1 = hi - r * (hi - lo);
+      f1 = diredge_point(d1, x1).distance(p);
+    } else {
       lo = x1;
+      x1 = x2;
+      f1 = f2;
+      x2 = lo + r * (hi - lo);
+      f2 = diredge_point(d1, x2).distance(p);
+    }
   }
   return 0.5 * (lo + hi);
 }

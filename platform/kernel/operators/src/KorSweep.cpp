@@ -19,6 +19,7 @@
 #include "KorBtOperator.h"
 #include "KorBtSkin.h"
 #include "KorCgCurve.h"
+#include "KorCgJets.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
@@ -151,7 +152,8 @@ double distance_to(const KorCgSurface* surface, const std::vector<Kor3dPoint>& p
 
 // Largest closest distance of n samples of the curve to the surface, each
 // searched from the surface parameter the curve sample was skinned at
-// (u = station, v = fraction, before any domain mode).
+// (u = station, v = fraction, before any domain mode); a sample no farther
+// from that surface point than the largest so far cannot raise it.
 double distance_along(const KorCgSurface* surface, const KorCurveStretch& c, int n, double u, bool reversed,
                       Kor3dPoint& worst) {
   double maximum = 0.0;
@@ -159,9 +161,12 @@ double distance_along(const KorCgSurface* surface, const KorCurveStretch& c, int
   for (int j = 0; j < n; ++j) {
     const double f = static_cast<double>(j) / (n - 1);
     const Kor3dPoint p = c.point(f);
+    const KorUVPar from(u, reversed ? 1.0 - f : f);
+    // The distance to the surface point skinned there bounds the closest distance.
+    if (surface->position(from).distance(p) <= maximum) continue;
     KorUVPar uv;
     double d = 0.0;
-    if (KelCgSrfDistPt(surface, p, 1e-10, uv, d, KorUVPar(u, reversed ? 1.0 - f : f)).failed()) d = HUGE_VAL;
+    if (KelCgSrfDistPt(surface, p, 1e-10, uv, d, from).failed()) d = HUGE_VAL;
     if (d > maximum) {
       maximum = d;
       worst = p;
@@ -207,20 +212,39 @@ struct KorSweep::Impl {
     for (std::size_t i = 1; i < rail.size(); ++i)
       if (rail[i].sq_distance(p) < rail[best].sq_distance(p)) best = i;
     double lo = us[best == 0 ? 0 : best - 1], hi = us[std::min(best + 1, us.size() - 1)];
-    auto at = [&](double u) {
-      Kor3dPoint q;
-      frames->evaluate(KorUVPar(u, frames->uv_min().v()), &q);
-      return q.distance(p);
+    // The nearest spine point between the neighbouring samples: where the slope of the squared distance
+    // changes sign, Newton steps from the nearest sample kept inside a shrinking bracket of that change
+    // (halving it where a step would leave it); without a change, the nearer end.
+    const double v = frames->uv_min().v();
+    auto slope = [&](double u, double& value, double& derivative) {
+      KorCgSurfaceJet jet;
+      frames->evaluate_jet(KorUVPar(u, v), jet, 2);
+      const Kor3dVector r = jet.position() - p, su = jet.partial(1, 0);
+      value = r % su;
+      derivative = su % su + r % jet.partial(2, 0);
+      return r.length();
     };
-    for (int k = 0; k < 60; ++k) {
-      const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
-      if (at(a) < at(b))
-        hi = b;
-      else
-        lo = a;
+    double flo = 0.0, fhi = 0.0, g = 0.0, dg = 0.0;
+    const double dlo = slope(lo, flo, dg), dhi = slope(hi, fhi, dg);
+    double u = us[best];
+    if (!(flo < 0.0 && fhi > 0.0)) {
+      u = flo >= 0.0 && fhi >= 0.0 ? lo : flo <= 0.0 && fhi <= 0.0 ? hi : (dlo <= dhi ? lo : hi);
+    } else {
+      for (int k = 0; k < 60; ++k) {
+        slope(u, g, dg);
+        if (g == 0.0) break;
+        if (g < 0.0)
+          lo = u;
+        else
+          hi = u;
+        double next = dg > 0.0 ? u - g / dg : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        const bool done = std::fabs(next - u) <= 1e-15 * (1.0 + std::fabs(u));
+        u = next;
+        if (done || hi - lo <= 1e-15 * (1.0 + std::fabs(u))) break;
+      }
     }
-    const double u = 0.5 * (lo + hi);
-    distance = at(u);
+    distance = slope(u, g, dg);
     return KorBt_moving_frame_at(frames, u, frame);
   }
 };
@@ -705,13 +729,18 @@ KorResult KorSweep::run() {
       std::vector<Kor3dVector> dense;
       for (double f : fractions) dense.push_back(local_at(profile.point(f)));
       std::vector<Kor3dPoint> exact;
-      for (int i = 0; i + 1 < n_g; ++i)
+      // A pass whose stations will double anyway stops measuring once a section misses the tolerance.
+      const bool refinable = n_g < kSweepMaxSamples && pass + 1 < kSweepGuidedRefinements;
+      for (int i = 0; i + 1 < n_g && !(refinable && between > tolerance); ++i)
         for (double h : span_fractions(i, n_g - 1)) {
           const double g = (i + h) / (n_g - 1);
           Frame f;
           exact.clear();
           if (!section_at(g, dense, exact, f)) return fail(number, why);
           for (std::size_t j = 0; j < exact.size(); ++j) {
+            // The distance to the surface point skinned there bounds the closest distance: only a point
+            // farther from it than the largest distance so far needs its closest point.
+            if (surface->position(KorUVPar(g, fractions[j])).distance(exact[j]) <= between) continue;
             KorUVPar uv;
             double d = 0.0;
             if (KelCgSrfDistPt(surface.get(), exact[j], 1e-10, uv, d, KorUVPar(g, fractions[j])).failed()) d = HUGE_VAL;

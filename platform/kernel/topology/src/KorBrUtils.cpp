@@ -5,13 +5,64 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "KelCg.h"
 #include "KorBrDirEdge.h"
 #include "KorBrFace.h"
 #include "KorBrGeom.h"
 #include "KorBrSurfaceCurve.h"
+#include "KorCgSplineCurve.h"
+#include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
+
+namespace {
+// The space curve of a surface curve that runs along an isoparametric line of a polynomial spline surface
+// on a straight uv segment (one span of degree 1, so that the parameter runs uniformly): the surface's own
+// isoparametric curve over that stretch, reparametrised onto the range, is exact. Checked at a few points
+// against the surface curve; null when the curve is not of that kind or the check fails.
+KorCgCurve* korbr_exact_iso_curve(const KorBrSurfaceCurve* curve, const KorInterval& range, double tolerance,
+                                  double* deviation) {
+  const auto* surface = dynamic_cast<const KorCgSplineSurface*>(curve->surface_ref());
+  const KorCgControlPointCurve& uv = curve->uv_curve();
+  if (!surface || surface->is_rational() || uv.is_rational() || uv.degree() != 1 || uv.n_control_points() != 2)
+    return nullptr;
+  const double t0 = range.start(), t1 = range.end();
+  if (!(t1 > t0)) return nullptr;
+  const KorUVPar a = curve->uv(t0), b = curve->uv(t1);
+  const KorUVPar c0 = curve->control_point(0), c1 = curve->control_point(1);
+  const bool fixed_u = c0.u() == c1.u(), fixed_v = c0.v() == c1.v();
+  if (fixed_u == fixed_v) return nullptr;
+  const double value = fixed_u ? c0.u() : c0.v();
+  const double from = fixed_u ? a.v() : a.u(), to = fixed_u ? b.v() : b.u();
+  KorCgCurve* extracted = nullptr;
+  if (surface->extract_isoparametric_curve(fixed_u ? 0 : 1, value, extracted).failed() || !extracted) {
+    delete extracted;
+    return nullptr;
+  }
+  std::unique_ptr<KorCgSplineCurve> iso(dynamic_cast<KorCgSplineCurve*>(extracted));
+  if (!iso) {
+    delete extracted;
+    return nullptr;
+  }
+  const double lo = std::min(from, to), hi = std::max(from, to);
+  if ((lo > iso->start_param() || hi < iso->end_param()) && iso->trim_extend(KorInterval(lo, hi)).failed())
+    return nullptr;
+  if (from > to && iso->reverse().failed()) return nullptr;
+  if (iso->reparametrize(t0, t1).failed()) return nullptr;
+  double worst = 0.0;
+  constexpr int kChecks = 8;
+  for (int k = 0; k <= kChecks; ++k) {
+    const double t = t0 + (t1 - t0) * k / kChecks;
+    Kor3dPoint p;
+    curve->evaluate(t, KorEvalFromRight, &p);
+    worst = std::max(worst, p.distance(iso->position(t)));
+  }
+  if (!(worst <= tolerance)) return nullptr;
+  if (deviation) *deviation = worst;
+  return iso.release();
+}
+}  // namespace
 
 namespace KorBrUtils {
 
@@ -78,6 +129,12 @@ KorResult KorBrSurfaceCurve_ExtractCurveRange(const KorBrSurfaceCurve* curve, co
 
 KorResult KorBrSurfaceCurve_Get3dCurve(const KorBrSurfaceCurve* curve, const KorInterval& range, double tolerance,
                                        KorCgCurve*& result, double* deviation) {
+  if (curve && curve->surface_ref() && curve->uv_curve().is_valid()) {
+    if (KorCgCurve* exact = korbr_exact_iso_curve(curve, range, tolerance, deviation)) {
+      result = exact;
+      return KorResult();
+    }
+  }
   result = nullptr;
   if (!curve || !curve->surface_ref() || !curve->uv_curve().is_valid())
     return kor_br::fail("KorBrSurfaceCurve_Get3dCurve: no curve or no surface");

@@ -65,6 +65,44 @@ TEST(BrepReplaceGeometry, FaceTakesAnOffsetSurfaceAndItsEdgesFollow) {
   EXPECT_TRUE(shell->check_validity().failed());
 }
 
+// Faces of wave shells (cut from one bicubic wave; the turned shell has faces
+// reversed in u and with u and v exchanged) take moved and turned copies of
+// their surfaces: every edge rebuilt from its directed edge follows the
+// surface curve on the new surface along its whole interval, measured at 65
+// points, and its vertices sit at the curve's ends.
+TEST(BrepReplaceGeometry, SplineFacesRebuildTheirBoundaryEdgesOnTheNewSurface) {
+  for (int seed = 0; seed < 6; ++seed) {
+    const bool turned = seed % 2 == 1;
+    Owned<KorBrShell> shell(KorBrTest_make_wave_shell(9 + seed, 6.0 + seed, 2 + seed % 3, turned));
+    ASSERT_TRUE(shell) << "seed " << seed;
+    const Kor3dVector shift(0.3 * seed - 0.7, 1.1 - 0.2 * seed, 0.5 + 0.1 * seed);
+    const Kor3dTransform move = Kor3dTransform::translation(shift);
+    for (std::size_t i = 0; i < shell->n_faces(); ++i) {
+      KorBrFace* face = shell->face(i);
+      KorCgSurface* moved = face->geometry()->clone();
+      ASSERT_TRUE(moved->transform(move).ok());
+      ASSERT_TRUE(KorBr_replace_geometry(face, moved, true).ok()) << "seed " << seed << " face " << i;
+      KorArray<KorBrDirEdge*> diredges;
+      face->get_diredges(diredges);
+      for (const KorBrDirEdge* d : diredges) {
+        const KorBrEdge* e = d->edge();
+        ASSERT_TRUE(e && e->geometry());
+        double worst = 0.0;
+        for (int k = 0; k <= 64; ++k) {
+          const double t = d->interval().param(k / 64.0);
+          worst = std::max(worst, e->geometry()->position(t).distance(d->surface_curve(0)->position(t)));
+        }
+        EXPECT_LT(worst, 1e-9) << "seed " << seed << " face " << i;
+        const double t0 = d->interval().param(0.0), t1 = d->interval().param(1.0);
+        const Kor3dPoint a = d->surface_curve(0)->position(t0), b = d->surface_curve(0)->position(t1);
+        const Kor3dPoint v0 = e->start_vertex()->geometry(), v1 = e->end_vertex()->geometry();
+        EXPECT_LT(std::min(v0.distance(a) + v1.distance(b), v0.distance(b) + v1.distance(a)), 1e-9)
+            << "seed " << seed << " face " << i;
+      }
+    }
+  }
+}
+
 TEST(BrepReplaceGeometry, FaceWithoutTopologyUpdateKeepsItsEdges) {
   Owned<KorBrFace> face(KorBrTest_make_planar_square());
   const KorInterval ur(0.0, 2.0), vr(-1.0, 1.0);
