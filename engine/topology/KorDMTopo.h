@@ -346,6 +346,8 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
                          KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
                          KorArray<KorDMObject*>* objects);
   bool adjust_srf(const KorDMTopoAdjustInfo& info);
+  // The corner, edge and object steps of adjust_srf, without its safety net.
+  bool adjust_srf_steps(const KorDMTopoAdjustInfo& info);
   // The surface step of prepare_adjust: the info's surface vertices, edges,
   // objects and drawn-in neighbours, the lead of every edge and the corner
   // references for the info's slot.
