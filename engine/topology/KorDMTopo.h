@@ -168,6 +168,11 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
                       KorDMTopoAdjustInfo& info, KorDMObject* driver);
   // False, reported (kordmtopo 1437), when an object of the pass has invalid
   // or non-finite geometry, before the pass (nothing moved) or after it.
+  // False, reported (kordmtoposrf 3410, 3411), when the surface step would
+  // leave a shared edge next to the surfaces it changes worse than it found
+  // it (gap, normal angle or curvature across, at the levels the edge's
+  // record asks for) or fold a surface: those surfaces keep their input
+  // (3410), or, where that is not enough, every surface of the pass (3411).
   bool adjust(const KorDMTopoAdjustInfo& info);
   // Number of adjust calls so far (a diagnostic for the modelling functions' tests).
   int n_adjusts() const { return n_adjusts_; }

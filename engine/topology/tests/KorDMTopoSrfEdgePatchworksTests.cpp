@@ -5,7 +5,10 @@
 // sides that meet, one piece is lifted by up to a tenth of its size and the
 // pass run; every shared edge is then measured from the surfaces' own
 // evaluation (closest points on the neighbour's boundary, normals, normal
-// curvature across the edge). Each class keeps a floor on the share of its
+// curvature across the edge). Every instance asserts that no piece folds,
+// that no edge comes out worse than the pass found it (a pass that cannot
+// help it answers false) and that compute_matching claims no level the
+// measurement does not find. Each class keeps a floor on the share of its
 // edges that meet all targets and prints its worst figures; a failure names
 // the seed and the patchwork (PATCHWORK_SEED replays one instance,
 // PATCHWORK_INSTANCES sets the count). A pass that refines neighbours is
@@ -262,8 +265,8 @@ struct PatchworkTWorst {
 
 // The share of a class's seams that meet all three targets after the pass
 // may not fall below `floor` (the measured shares, 12 instances a class:
-// grids 0.69 to 0.90, stars around inner corners 0.47 to 0.83, boundary
-// corners of 2 and 3 pieces 1.0 and 0.75, mirrored grids 0.51, T-junctions
+// grids 0.85 to 0.93, stars around inner corners 0.50 to 0.81, boundary
+// corners of 2 and 3 pieces 1.0 and 0.79, mirrored grids 0.76, T-junctions
 // 0.58; before the pass was mended hardly any seam of these classes met them).
 void patchwork_t_expect_share(const PatchworkTWorst& worst, double floor, const std::string& name) {
   EXPECT_GE(worst.on_target, floor * worst.seams) << worst.text(name.c_str());
