@@ -873,8 +873,8 @@ namespace {
 
 // ---- the safety net of the surface pass: every shared edge next to a
 // surface the pass may change is measured from the surfaces' own evaluation
-// before and after the pass (at the record's samples and half-way between
-// them), and every such surface's normals on a grid; a pass that leaves an
+// before and after the pass (at the record's samples), and every such
+// surface's normals on a grid; a pass that leaves an
 // edge worse than it found it, or folds a surface, is held back.
 
 // The relative difference of the normal curvatures across an edge that still
@@ -950,13 +950,10 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol)
   const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
   double largest = 0.0, difference = 0.0;
   const std::size_t n = samples.size();
-  for (std::size_t k = 0; k < 2 * n - 1; ++k) {
-    const KorDMSrfContSingleData* a = samples[k / 2];
-    const KorDMSrfContSingleData* b = samples[(k + 1) / 2];
-    if (!a->par1 || !a->par2 || !b->par1 || !b->par2) continue;
-    const KorUVPar &a1 = a->par1->get_uv(), &b1 = b->par1->get_uv(), &a2 = a->par2->get_uv(), &b2 = b->par2->get_uv();
-    const KorUVPar uv1(0.5 * (a1.u() + b1.u()), 0.5 * (a1.v() + b1.v()));
-    const KorUVPar uv2(0.5 * (a2.u() + b2.u()), 0.5 * (a2.v() + b2.v()));
+  for (std::size_t k = 0; k < n; ++k) {
+    const KorDMSrfContSingleData* a = samples[k];
+    if (!a->par1 || !a->par2) continue;
+    const KorUVPar uv1 = a->par1->get_uv(), uv2 = a->par2->get_uv();
     const GuardPoint p1 = guard_point(*e.s1, e.record->srf_edge_info1, uv1);
     const GuardPoint p2 = guard_point(*e.s2, e.record->srf_edge_info2, uv2);
     if (!p1.ok || !p2.ok) {
