@@ -168,6 +168,11 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
                       KorDMTopoAdjustInfo& info, KorDMObject* driver);
   // False, reported (kordmtopo 1437), when an object of the pass has invalid
   // or non-finite geometry, before the pass (nothing moved) or after it.
+  // False, reported (kordmtoposrf 3410, 3411), when the surface step would
+  // leave a shared edge next to the surfaces it changes worse than it found
+  // it (gap, normal angle or curvature across, at the levels the edge's
+  // record asks for) or fold a surface: those surfaces keep their input
+  // (3410), or, where that is not enough, every surface of the pass (3411).
   bool adjust(const KorDMTopoAdjustInfo& info);
   // Number of adjust calls so far (a diagnostic for the modelling functions' tests).
   int n_adjusts() const { return n_adjusts_; }
@@ -346,6 +351,8 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
                          KorDM::CurInfo cur, KorDM::TorInfo tor, KorDMTopoAdjustInfo* info,
                          KorArray<KorDMObject*>* objects);
   bool adjust_srf(const KorDMTopoAdjustInfo& info);
+  // The corner, edge and object steps of adjust_srf, without its safety net.
+  bool adjust_srf_steps(const KorDMTopoAdjustInfo& info);
   // The surface step of prepare_adjust: the info's surface vertices, edges,
   // objects and drawn-in neighbours, the lead of every edge and the corner
   // references for the info's slot.

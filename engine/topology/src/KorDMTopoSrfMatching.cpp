@@ -22,6 +22,9 @@ namespace {
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtMatchingEndNotFound = 1036;
 
+// The fewest points of an edge that are compared.
+constexpr int kMatchingSamples = 25;
+
 constexpr const char* kMatchingSource = "kordmtoposrf";
 
 const KorCgSurfaceEval* matching_surface(const KorDMObject* object) {
@@ -115,6 +118,20 @@ KorCgCurveJet matching_curve_jet(const KorCgSurfaceJet& jet, KorDM::SrfEdgeInfo 
   return KorCgCurveJet(jet.position(), jet.dv(), jet.dvv(), jet.dvvv(), 3);
 }
 
+// Normal curvature of the surface across the edge (perpendicular to
+// `along` in the tangent plane), signed by the unit normal n; 0 where the
+// surface is degenerate.
+double matching_cross_curvature(const KorCgSurfaceJet& jet, const Kor3dVector& n, const Kor3dVector& along) {
+  const Kor3dVector su = jet.du(), sv = jet.dv();
+  const Kor3dVector c = (n * along).normalized();
+  const double e = su % su, f = su % sv, h = sv % sv, det = e * h - f * f;
+  if (!(det > 0.0)) return 0.0;
+  const double cu = c % su, cv = c % sv;
+  const double a = (h * cu - f * cv) / det, b = (e * cv - f * cu) / det;
+  const double k = a * a * (jet.duu() % n) + 2.0 * a * b * (jet.duv() % n) + b * b * (jet.dvv() % n);
+  return std::isfinite(k) ? k : 0.0;
+}
+
 }  // namespace
 
 bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj2, KorDMTopoConnectPar& par1,
@@ -150,8 +167,11 @@ bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj2, KorDMTopoCon
     }
   }
   const double lo2 = std::min(s2.r0, s2.r1), hi2 = std::max(s2.r0, s2.r1);
-  const int n = std::abs(n_interior) + 2;
+  // Enough samples that a level holding at a few points but not between them
+  // is not claimed: at least kMatchingSamples along the edge.
+  const int n = std::max(std::abs(n_interior) + 2, kMatchingSamples);
   int compared = 0;
+  double largest_curvature = 0.0, curvature_difference = 0.0;
   for (int k = 0; k < n; ++k) {
     const double t = s1.r0 + (s1.r1 - s1.r0) * k / (n - 1);
     KorCgSurfaceJet jet1, jet2;
@@ -163,26 +183,33 @@ bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj2, KorDMTopoCon
     matching_eval(s2, t2, jet2, unused);
     ++compared;
     const KorCgCurveJet c1 = matching_curve_jet(jet1, s1.edge), c2 = matching_curve_jet(jet2, s2.edge);
+    // Every level is checked at every sample until it fails: a level that
+    // fails early (a tangent at a corner) does not end the check of the
+    // levels below it (the position further along).
     if (pos_out == 2 && KorGt_G0_deviation(jet1, jet2) > tol0) {
       pos_out = tan_out = cur_out = tor_out = 1;
       break;
     }
     if (tan_out == 5 && KorGt_G1_deviation(c1, c2) > tol1) tan_out = 2;
-    if (tan_out == 2 && KorGt_G1_deviation(jet1, jet2, 0.0) > tol1) {
-      tan_out = cur_out = tor_out = 1;
-      break;
-    }
+    if (tan_out == 2 && KorGt_G1_deviation(jet1, jet2, 0.0) > tol1) tan_out = cur_out = tor_out = 1;
     if (cur_out == 3 && KorGt_G2_deviation(c1, c2, 0) > tol2) cur_out = 2;
-    if (cur_out == 2 && KorGt_G2_deviation(jet1, jet2, direction, 0) > tol2) {
-      cur_out = tor_out = 1;
-      break;
-    }
+    if (cur_out == 2 && KorGt_G2_deviation(jet1, jet2, direction, 0) > tol2) cur_out = tor_out = 1;
     if (tor_out == 3 && KorGt_G3_deviation(c1, c2, 0) > tol3) tor_out = 2;
-    if (tor_out == 2 && KorGt_G3_deviation(jet1, jet2, direction, 0) > tol3) {
-      tor_out = 1;
-      break;
+    if (tor_out == 2 && KorGt_G3_deviation(jet1, jet2, direction, 0) > tol3) tor_out = 1;
+    // The normal curvatures across the edge, compared after the loop with
+    // the largest of them along the edge.
+    if (cur_out >= 2) {
+      const Kor3dVector n1 = (jet1.du() * jet1.dv()).normalized(), n2 = (jet2.du() * jet2.dv()).normalized();
+      const double k1 = matching_cross_curvature(jet1, n1, direction);
+      const double k2 = matching_cross_curvature(jet2, n2, direction) * ((n1 % n2) < 0.0 ? -1.0 : 1.0);
+      largest_curvature = std::max({largest_curvature, std::fabs(k1), std::fabs(k2)});
+      curvature_difference = std::max(curvature_difference, std::fabs(k1 - k2));
     }
   }
+  // Curvature continuity also means normal curvatures across the edge that
+  // differ by at most tol2 of the largest one along it.
+  if (cur_out >= 2 && largest_curvature > 1e-12 && curvature_difference > tol2 * largest_curvature)
+    cur_out = tor_out = 1;
   // No sample compared: nothing was reached.
   if (compared == 0) return none();
   return !(pos_out == 1 && tan_out == 1 && cur_out == 1 && tor_out == 1);

@@ -5,7 +5,10 @@
 // sides that meet, one piece is lifted by up to a tenth of its size and the
 // pass run; every shared edge is then measured from the surfaces' own
 // evaluation (closest points on the neighbour's boundary, normals, normal
-// curvature across the edge). Each class keeps a floor on the share of its
+// curvature across the edge). Every instance asserts that no piece folds,
+// that no edge comes out worse than the pass found it (a pass that cannot
+// help it answers false) and that compute_matching claims no level the
+// measurement does not find. Each class keeps a floor on the share of its
 // edges that meet all targets and prints its worst figures; a failure names
 // the seed and the patchwork (PATCHWORK_SEED replays one instance,
 // PATCHWORK_INSTANCES sets the count). A pass that refines neighbours is
@@ -93,8 +96,7 @@ struct PatchworkTWork {
     if (plane) plane->delete_object(false);
   }
   // Joins the sides on the plane x = 0 to it as to a symmetry plane (the
-  // frame's z axis is the plane's normal); true when every join is made and
-  // adjusted.
+  // frame's z axis is the plane's normal); true when every join is made.
   bool connect_plane() {
     KorCgEntity* frame = new KorDMCoordSys(
         Kor3dCoordSys(Kor3dPoint(0, 0, 0), Kor3dVector(0, 1, 0), Kor3dVector(0, 0, 1), Kor3dVector(1, 0, 0)));
@@ -108,7 +110,9 @@ struct PatchworkTWork {
           topo->connect_single(objects[side.piece], plane, pa, pb, true, 5, Kor3dVector(), 6, 0.0, 4, 4, info, list) &&
           done;
       const std::unique_ptr<KorDMTopoAdjustInfo> owned(info);
-      if (info) done = topo->adjust(*info) && done;
+      // A join whose pass would leave another seam worse is refused (and
+      // counted by the caller through the pass's answer).
+      if (info && !topo->adjust(*info)) ++refused_plane;
     }
     return done;
   }
@@ -173,6 +177,7 @@ struct PatchworkTWork {
     prepare_adjust_aux(false, true, false, false, moved, *topo, info, faces, objects[k], nullptr);
     KorCgTest_lift_piece(surface(k), random, height);
     lifted = seams();
+    lifted_normals = normals();
     const bool done = adjust_aux(*topo, info, faces);
     for (auto& entry : faces) delete entry.second;
     return done;
@@ -180,9 +185,55 @@ struct PatchworkTWork {
   KorCgTestPatchwork w;
   KorDMTopo* topo = new KorDMTopo(14, nullptr);
   KorDMObject* plane = nullptr;
+  int refused_plane = 0;  // joins to the plane whose pass answered false
   std::vector<KorDMObject*> objects;
-  std::vector<KorCgTestSeamFigures> lifted;  // the seams after the lift, before the pass
+  std::vector<KorCgTestSeamFigures> lifted;              // the seams after the lift, before the pass
+  std::vector<std::vector<Kor3dVector>> lifted_normals;  // Su x Sv of every piece on a 9 x 9 grid, likewise
+  std::vector<std::vector<Kor3dVector>> normals() const {
+    std::vector<std::vector<Kor3dVector>> all;
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+      const KorCgSplineSurface& s = surface(static_cast<int>(k));
+      all.emplace_back();
+      for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) {
+          const KorUVPar uv(s.uv_min().u() + (s.uv_max().u() - s.uv_min().u()) * i / 8.0,
+                            s.uv_min().v() + (s.uv_max().v() - s.uv_min().v()) * j / 8.0);
+          KorCgSurfaceJet jet;
+          s.evaluate_jet(uv, jet, 1);
+          all.back().push_back(jet.du() * jet.dv());
+        }
+    }
+    return all;
+  }
+  // Pieces whose normal turned over or collapsed somewhere in the pass.
+  int folded() const {
+    const std::vector<std::vector<Kor3dVector>> now = normals();
+    int n = 0;
+    for (std::size_t k = 0; k < now.size(); ++k)
+      for (std::size_t i = 0; i < now[k].size(); ++i)
+        if (!((now[k][i] % lifted_normals[k][i]) > 0.0) || now[k][i].length() < 1e-3 * lifted_normals[k][i].length()) {
+          ++n;
+          break;
+        }
+    return n;
+  }
 };
+
+// Whether a seam came out of the pass worse than it went in: wider, or (if
+// it was closed) at a larger angle or curvature difference, or (if it was
+// open) with its sides' normals turned against each other; each beyond the
+// target itself and a margin of 5 % of the figure before.
+bool patchwork_t_worse(const KorCgTestSeamFigures& b, const KorCgTestSeamFigures& a, double gap, double angle,
+                       double curvature) {
+  const auto worse = [](double before, double after, double target) {
+    return after > std::max(before, target) * 1.05 + 0.1 * target;
+  };
+  if (worse(b.gap, a.gap, gap)) return true;
+  if (b.gap > gap) return a.angle > 0.5 * M_PI && !(b.angle > 0.5 * M_PI);
+  if (worse(b.angle, a.angle, angle)) return true;
+  if (b.angle > angle) return false;
+  return worse(b.curvature, a.curvature, curvature);
+}
 
 // Worst figures of a class over its instances.
 struct PatchworkTWorst {
@@ -191,6 +242,7 @@ struct PatchworkTWorst {
   int short_matching = 0, seams = 0;
   int instances = 0, on_target = 0, worse_gap = 0, worse_angle = 0, worse_curvature = 0;
   int claims_beyond = 0;  // seams whose matching claims a level the measure does not find
+  int worse = 0, folded = 0, refused = 0, refused_plane = 0;
   void take(KorCgTestSeamFigures& into, const KorCgTestSeamFigures& m) {
     into.gap = std::max(into.gap, m.gap);
     into.angle = std::max(into.angle, m.angle);
@@ -204,16 +256,17 @@ struct PatchworkTWorst {
       << after.angle << " curvature " << after.curvature << "; corners point " << corner_point << " normal "
       << corner_normal << "; matching short of (2, 2, 2) on " << short_matching << " of " << seams << " seams; "
       << on_target << " seams on target; worse than before the pass: gap " << worse_gap << ", angle " << worse_angle
-      << ", curvature " << worse_curvature << "; matching above the measure on " << claims_beyond << " (" << instances
-      << " instances)";
+      << ", curvature " << worse_curvature << " (beyond the margin, by the levels held: " << worse
+      << "); pieces folded " << folded << "; passes answering false " << refused << " (joins to planes "
+      << refused_plane << "); matching above the measure on " << claims_beyond << " (" << instances << " instances)";
     return s.str();
   }
 };
 
 // The share of a class's seams that meet all three targets after the pass
 // may not fall below `floor` (the measured shares, 12 instances a class:
-// grids 0.69 to 0.90, stars around inner corners 0.47 to 0.83, boundary
-// corners of 2 and 3 pieces 1.0 and 0.75, mirrored grids 0.51, T-junctions
+// grids 0.85 to 0.93, stars around inner corners 0.50 to 0.81, boundary
+// corners of 2 and 3 pieces 1.0 and 0.79, mirrored grids 0.76, T-junctions
 // 0.58; before the pass was mended hardly any seam of these classes met them).
 void patchwork_t_expect_share(const PatchworkTWorst& worst, double floor, const std::string& name) {
   EXPECT_GE(worst.on_target, floor * worst.seams) << worst.text(name.c_str());
@@ -244,17 +297,28 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
     if (plane) {
       EXPECT_TRUE(work.connect_plane());
       for (const KorCgTestSeamFigures& m : work.seams()) worst.take(worst.joined, m);
+      worst.refused_plane += work.refused_plane;
     }
     KorCgTestRandom random(seed * 7919 + 1);
     const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
     const double height = random.uniform(0.02, 0.1) * work.w.size;
+    // A pass that cannot keep every seam at least as good as it found it
+    // answers false (and keeps what it may); either way no seam may come out
+    // worse and no piece folded.
     const bool done = work.lift_and_pass(piece, random, height);
-    EXPECT_TRUE(done);
+    if (!done) ++worst.refused;
     const std::vector<KorCgTestSeamFigures> after = work.seams();
     ++worst.instances;
+    const int folded = work.folded();
+    EXPECT_EQ(folded, 0) << "seed " << seed;
+    worst.folded += folded;
     for (std::size_t k = 0; k < after.size(); ++k) {
       const KorCgTestSeamFigures& a = after[k];
       const KorCgTestSeamFigures& b = work.lifted[k];
+      const bool worse = patchwork_t_worse(b, a, kPatchworkGap, kPatchworkAngle, kPatchworkCurvature);
+      EXPECT_FALSE(worse) << "seed " << seed << " seam " << k << ": gap " << b.gap << " -> " << a.gap << ", angle "
+                          << b.angle << " -> " << a.angle << ", curvature " << b.curvature << " -> " << a.curvature;
+      if (worse) ++worst.worse;
       if (a.gap <= kPatchworkGap && a.angle <= kPatchworkAngle && a.curvature <= kPatchworkCurvature) ++worst.on_target;
       if (a.gap > std::max(b.gap, kPatchworkGap)) ++worst.worse_gap;
       if (a.angle > std::max(b.angle, kPatchworkAngle)) ++worst.worse_angle;
@@ -275,9 +339,13 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
       work.matching(k, pos, tan, cur);
       ++worst.seams;
       if (pos != 2 || tan != 2 || cur != 2) ++worst.short_matching;
-      if ((pos == 2 && after[k].gap > kPatchworkGap) || (tan == 2 && after[k].angle > kPatchworkAngle) ||
-          (cur == 2 && after[k].curvature > kPatchworkCurvature))
-        ++worst.claims_beyond;
+      const bool beyond = (pos == 2 && after[k].gap > kPatchworkGap) ||
+                          (tan == 2 && after[k].angle > kPatchworkAngle) ||
+                          (cur == 2 && after[k].curvature > kPatchworkCurvature);
+      EXPECT_FALSE(beyond) << "seed " << seed << " seam " << k << ": matching (" << pos << ", " << tan << ", " << cur
+                           << ") on gap " << after[k].gap << ", angle " << after[k].angle << ", curvature "
+                           << after[k].curvature;
+      if (beyond) ++worst.claims_beyond;
     }
     check(work, after, piece);
   }

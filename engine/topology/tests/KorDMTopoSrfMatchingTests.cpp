@@ -370,6 +370,9 @@ TEST(KorDMTopoSrfMatching, ARangeEndOffTheEdgeMovesTheOtherSidesEndAndRewritesBo
 
 TEST(KorDMTopoSrfConnectAll, TheCornerStepGivesTheInnerCornerOnePointAndOneTangentPlaneAfterALift) {
   BasicsPatchwork p;
+  // Tangent continuity only: the curvature rows of this tilt would leave the
+  // neighbours' own edges worse and the pass would be refused.
+  for (const KorDMSrfCont* r : p.shared()) const_cast<KorDMSrfCont*>(r)->cont_info.cur_info = 1;
   // Lift every control point (i, j) of A by 0.1 (1 + i j / 36): A's corner at
   // (1, 1) rises by 0.2 and tilts.
   auto* surface = dynamic_cast<KorCgSplineSurface*>(p.a->get_working_entity());
@@ -416,5 +419,27 @@ TEST(KorDMTopoSrfConnectAll, TheCornerStepGivesTheInnerCornerOnePointAndOneTange
     const KorDMCornerContData* cont = corner(k);
     EXPECT_LE(corner[k]->d2.angle(corner[k + 1]->d1), 1e-9);
     EXPECT_NEAR(corner[k + 1]->d1.length(), cont->length_ratio * corner[k]->d2.length(), 1e-9);
+  }
+}
+
+// A wave in the boundary control points of one side (every other one pushed
+// up or down, the corners left) opens the edge between the sides' corners:
+// the answer is no continuity, however few interior samples are asked for
+// and whatever the amplitude above the position tolerance.
+TEST(KorDMTopoSrfMatching, AWaveInOneSidesBoundaryControlPointsIsNoPositionContinuity) {
+  for (double amplitude : {1e-3, 1e-5}) {
+    MatchingPair pair;
+    auto* b = dynamic_cast<KorCgSplineSurface*>(pair.b->get_working_entity());
+    ASSERT_NE(b, nullptr);
+    const std::size_t nv = b->n_control_points_v();
+    ASSERT_GE(nv, 4u);
+    for (std::size_t j = 1; j + 1 < nv; ++j) {
+      Kor3dPoint p = b->control_point(0, j);
+      ASSERT_NEAR(p.x(), 1.0, 1e-12);
+      p = Kor3dPoint(p.x(), p.y(), p.z() + ((j % 2) ? amplitude : -amplitude));
+      ASSERT_TRUE(b->set_control_point(0, j, p).ok());
+    }
+    EXPECT_EQ(pair.measure(2, 2, 2, 1), (std::vector<int>{1, 1, 1, 1})) << "amplitude " << amplitude;
+    EXPECT_EQ(pair.measure(2, 1, 1, 1), (std::vector<int>{1, 1, 1, 1})) << "amplitude " << amplitude;
   }
 }
