@@ -2,10 +2,13 @@
 // and the topology readjusted) every surface the drag moves is checked for a
 // fold: a normal turned against the surface's previous accepted state, a
 // point where Su x Sv collapses, or a shared side whose two surfaces' normals
-// no longer face the way they did at init. A step that would fold is cut
-// back to the largest part of it that does not (by bisection of the step
-// between the last accepted displacement and the asked one), reported, and
-// the drag goes on from there: a fold is never left as a result.
+// no longer face the way they did at init; and for the shared sides, a gap
+// wider than at the last accepted step (a readjustment that refused its pass
+// leaves the dragged piece apart from its neighbours). A step that would fold
+// or open a shared side is cut back to the largest part of it that does not
+// (by bisection of the step between the last accepted displacement and the
+// asked one), reported, and the drag goes on from there: neither is ever left
+// as a result.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -43,6 +46,9 @@ constexpr int kGuardRefine = 8;
 constexpr int kGuardBisections = 6;
 // Absolute part of the distance within which two sides coincide.
 constexpr double kGuardSideAbsolute = 1e-9;
+// A shared side may open by at most this share of the smaller surface's size
+// beyond its gap at the last accepted step.
+constexpr double kGuardGapGrowth = 1e-7;
 
 KorCgSurface* guard_surface(const KorDMObject* object) {
   if (!object || !object->is_valid()) return nullptr;
@@ -95,6 +101,9 @@ struct KorDMFuncMove::StepGuard {
     int side_a = 0, side_b = 0, samples = 0;
     bool reversed = false;
     double sign = 1.0;
+    // The widest distance between the sides at the last accepted step, and
+    // how much more a step may open them.
+    double gap = 0.0, slack = 0.0;
   };
   std::vector<Piece> pieces;
   std::vector<Pair> pairs;
@@ -119,6 +128,18 @@ void guard_sample(const KorCgSurface& s, int m, std::vector<Kor3dVector>& normal
 
 std::unique_ptr<KorCgSurface> guard_copy(const KorCgSurface* s) {
   return std::unique_ptr<KorCgSurface>(s ? dynamic_cast<KorCgSurface*>(s->clone()) : nullptr);
+}
+
+// The widest distance between two sides at `samples` points along them.
+double guard_side_gap(const KorCgSurface& sa, int side_a, const KorCgSurface& sb, int side_b, int samples,
+                      bool reversed) {
+  double gap = 0.0;
+  for (int k = 0; k < samples; ++k) {
+    const double r = k / (samples - 1.0);
+    gap = std::max(gap, sa.position(guard_side_uv(sa, side_a, r))
+                            .distance(sb.position(guard_side_uv(sb, side_b, reversed ? 1.0 - r : r))));
+  }
+  return gap;
 }
 
 }  // namespace
@@ -183,7 +204,10 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
                    guard_normal(sb, guard_side_uv(sb, side_b, reversed ? 1.0 - r : r));
           }
           if (std::fabs(sum) < 0.5 * samples) continue;
-          g.pairs.push_back(StepGuard::Pair{a, b, side_a, side_b, samples, reversed, sum > 0.0 ? 1.0 : -1.0});
+          const double gap = guard_side_gap(sa, side_a, sb, side_b, samples, reversed);
+          const double slack = kGuardGapGrowth * (tol - kGuardSideAbsolute) / 1e-3 + kGuardSideAbsolute;
+          g.pairs.push_back(
+              StepGuard::Pair{a, b, side_a, side_b, samples, reversed, sum > 0.0 ? 1.0 : -1.0, gap, slack});
         }
     }
   g.active = true;
@@ -243,6 +267,8 @@ bool KorDMFuncMove::step_folds() const {
                             guard_normal(*sb, guard_side_uv(*sb, pair.side_b, pair.reversed ? 1.0 - r : r));
       if (facing * pair.sign <= kGuardTurn) return true;
     }
+    if (guard_side_gap(*sa, pair.side_a, *sb, pair.side_b, pair.samples, pair.reversed) > pair.gap + pair.slack)
+      return true;
   }
   return false;
 }
@@ -257,6 +283,11 @@ void KorDMFuncMove::accept_step() {
       guard_sample(*s, piece.m, piece.normals);
       piece.accepted = guard_copy(s);
     }
+  for (StepGuard::Pair& pair : g.pairs) {
+    const KorCgSurface* sa = guard_surface(g.pieces[pair.a].object);
+    const KorCgSurface* sb = guard_surface(g.pieces[pair.b].object);
+    if (sa && sb) pair.gap = guard_side_gap(*sa, pair.side_a, *sb, pair.side_b, pair.samples, pair.reversed);
+  }
 }
 
 void KorDMFuncMove::guarded_adjust(bool references) {
