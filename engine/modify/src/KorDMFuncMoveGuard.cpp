@@ -50,7 +50,7 @@ constexpr double kGuardSideAbsolute = 1e-9;
 // beyond its gap at the last accepted step.
 constexpr double kGuardGapGrowth = 1e-7;
 
-KorCgSurface* guard_surface(const KorDMObject* object) {
+KorCgSurface* move_guard_surface(const KorDMObject* object) {
   if (!object || !object->is_valid()) return nullptr;
   KorCgEntity* entity = object->get_working_entity();
   if (KorBrFace* face = KorBrFace::cast(entity)) return dynamic_cast<KorCgSurface*>(face->geometry());
@@ -160,7 +160,7 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
     if (const auto* set = modifier->get_objects(object_type_))
       for (const auto& entry : *set) objects.append(entry.first);
   for (KorDMObject* object : objects) {
-    const KorCgSurface* s = guard_surface(object);
+    const KorCgSurface* s = move_guard_surface(object);
     if (!s) continue;
     if (std::any_of(g.pieces.begin(), g.pieces.end(),
                     [object](const StepGuard::Piece& p) { return p.object == object; }))
@@ -180,8 +180,8 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
   // surface's size), and how their normals face each other.
   for (std::size_t a = 0; a < g.pieces.size(); ++a)
     for (std::size_t b = a + 1; b < g.pieces.size(); ++b) {
-      const KorCgSurface& sa = *guard_surface(g.pieces[a].object);
-      const KorCgSurface& sb = *guard_surface(g.pieces[b].object);
+      const KorCgSurface& sa = *move_guard_surface(g.pieces[a].object);
+      const KorCgSurface& sb = *move_guard_surface(g.pieces[b].object);
       const double tol =
           1e-3 * std::min(sa.bbox().diagonal().length(), sb.bbox().diagonal().length()) + kGuardSideAbsolute;
       for (int side_a = 0; side_a < 4; ++side_a)
@@ -221,7 +221,7 @@ bool KorDMFuncMove::step_folds() const {
   const bool own_orientation = move_mode_ != 6;
   std::vector<Kor3dVector> now;
   for (const StepGuard::Piece& piece : g.pieces) {
-    const KorCgSurface* s = guard_surface(piece.object);
+    const KorCgSurface* s = move_guard_surface(piece.object);
     if (!s) continue;
     guard_sample(*s, piece.m, now);
     for (std::size_t k = 0; k < now.size(); ++k) {
@@ -258,8 +258,8 @@ bool KorDMFuncMove::step_folds() const {
         }
   }
   for (const StepGuard::Pair& pair : g.pairs) {
-    const KorCgSurface* sa = guard_surface(g.pieces[pair.a].object);
-    const KorCgSurface* sb = guard_surface(g.pieces[pair.b].object);
+    const KorCgSurface* sa = move_guard_surface(g.pieces[pair.a].object);
+    const KorCgSurface* sb = move_guard_surface(g.pieces[pair.b].object);
     if (!sa || !sb) continue;
     for (int k = 0; k < pair.samples; ++k) {
       const double r = k / (pair.samples - 1.0);
@@ -279,13 +279,13 @@ void KorDMFuncMove::accept_step() {
   g.accepted_diff = data_->diff;
   g.accepted_offset = data_->offset;
   for (StepGuard::Piece& piece : g.pieces)
-    if (const KorCgSurface* s = guard_surface(piece.object)) {
+    if (const KorCgSurface* s = move_guard_surface(piece.object)) {
       guard_sample(*s, piece.m, piece.normals);
       piece.accepted = guard_copy(s);
     }
   for (StepGuard::Pair& pair : g.pairs) {
-    const KorCgSurface* sa = guard_surface(g.pieces[pair.a].object);
-    const KorCgSurface* sb = guard_surface(g.pieces[pair.b].object);
+    const KorCgSurface* sa = move_guard_surface(g.pieces[pair.a].object);
+    const KorCgSurface* sb = move_guard_surface(g.pieces[pair.b].object);
     if (sa && sb) pair.gap = guard_side_gap(*sa, pair.side_a, *sb, pair.side_b, pair.samples, pair.reversed);
   }
 }
@@ -325,11 +325,11 @@ void KorDMFuncMove::guarded_adjust(bool references) {
       continue;
     }
     held = t;
-    for (StepGuard::Piece& piece : g.pieces) piece.candidate = guard_copy(guard_surface(piece.object));
+    for (StepGuard::Piece& piece : g.pieces) piece.candidate = guard_copy(move_guard_surface(piece.object));
   }
   set_part(held);
   for (StepGuard::Piece& piece : g.pieces) {
-    KorCgSurface* s = guard_surface(piece.object);
+    KorCgSurface* s = move_guard_surface(piece.object);
     const KorCgSurface* kept = held > 0.0 ? piece.candidate.get() : piece.accepted.get();
     if (s && kept && update_qrt_surface_from_qrt_surface(s, kept, false).failed())
       qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);

@@ -909,7 +909,7 @@ struct GuardSurface {
   bool restored = false;
 };
 
-KorCgControlPointSurface* guard_surface(KorDMObject* object) {
+KorCgControlPointSurface* srf_pass_surface(KorDMObject* object) {
   KorCgEntity* entity = object ? object->get_working_entity() : nullptr;
   auto* s = dynamic_cast<KorCgControlPointSurface*>(entity);
   if (!s) return nullptr;
@@ -1042,7 +1042,7 @@ struct PassGuard {
     gap_tol = gap > 0.0 ? gap : 1e-6;
     angle_tol = angle > 0.0 ? angle : 1e-3;
     for (const auto& entry : info.srf_objects) {
-      KorCgControlPointSurface* s = guard_surface(entry.first);
+      KorCgControlPointSurface* s = srf_pass_surface(entry.first);
       if (!s) return;
       if (find(s)) continue;
       GuardSurface g;
