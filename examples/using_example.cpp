@@ -233,6 +233,17 @@ int main(int argc, char** argv) {
     std::printf("not written: %s\n", added ? message.c_str() : "a body is missing");
     ++failures;
   }
+  // The same bodies as a model file (.blix) beside the part.
+  std::string model(file);
+  if (const std::size_t dot = model.rfind('.'); dot != std::string::npos && model.find('/', dot) == std::string::npos)
+    model.erase(dot);
+  model += ".blix";
+  if (added && DRXWriteModelFile(document, model.c_str(), message))
+    std::printf("wrote %s: the same bodies as a model file\n", model.c_str());
+  else {
+    std::printf("model file not written: %s\n", added ? message.c_str() : "a body is missing");
+    ++failures;
+  }
 
   DestroyBLXBody(factory, offset);
   DestroyBLXBody(factory, filled);
