@@ -94,9 +94,9 @@ class BLX_SHP_MDL_PATCH_FROM_CURVES2_API BLXEPatchFromCurves2 : public BLXFeatur
   HRESULT NDeviationTypes(int& count);
   HRESULT GetMaxDeviation(int type, DRXCkeParm_var& parameter, double& value, int& kind);
   HRESULT GetGraphicalDeviations(int type, std::vector<DRXMathPoint>& points, BLXListOfParm& parameters, int& kind);
-  bool IsSpecificationAvailable(BLXITopologyValues::Specification valueKind);
-  HRESULT GetTopologyValue(BLXITopologyValues::Specification valueKind, DRXCkeParm_var& parameter, double& value);
-  HRESULT SetTopologyValue(BLXITopologyValues::Specification valueKind, double value);
+  bool IsValueKindAvailable(BLXITopologyValues::ValueKind valueKind);
+  HRESULT GetTopologyValue(BLXITopologyValues::ValueKind valueKind, DRXCkeParm_var& parameter, double& value);
+  HRESULT SetTopologyValue(BLXITopologyValues::ValueKind valueKind, double value);
 
   // The four cell-fusion values (G0 0.01, G1 0.5 degree, G2 5, G3 15 degrees,
   // replaced in order by the host's tolerances for topology creation up to
@@ -110,7 +110,7 @@ class BLX_SHP_MDL_PATCH_FROM_CURVES2_API BLXEPatchFromCurves2 : public BLXFeatur
 
   // Kind (1 G0, 3 G1, 4 G2 and T1, 5 G3; 0 outside 0 to 27), parameter
   // index and position index (-1 outside 0 to 27) of a deviation type.
-  static int get_dev_specification(int type);
+  static int get_dev_value_kind(int type);
   static int get_dev_index(int type);
   static int get_pos_index(int type);
 };

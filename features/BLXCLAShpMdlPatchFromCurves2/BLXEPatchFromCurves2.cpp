@@ -136,7 +136,7 @@ HRESULT BLXEPatchFromCurves2::GetObjectSelectionRestrictions(int set, BLXListOfS
 
 // ---- deviations
 
-int BLXEPatchFromCurves2::get_dev_specification(int type) {
+int BLXEPatchFromCurves2::get_dev_value_kind(int type) {
   if (type < 0 || type >= kPfc2DeviationTypes) return 0;
   static const int kinds[] = {1, 3, 4, 5, 1, 3, 4};
   return kinds[type / 4];
@@ -158,7 +158,7 @@ HRESULT BLXEPatchFromCurves2::NDeviationTypes(int& count) {
 
 HRESULT BLXEPatchFromCurves2::GetMaxDeviation(int type, DRXCkeParm_var& parameter, double& value, int& kind) {
   value = 0.0;
-  kind = get_dev_specification(type);
+  kind = get_dev_value_kind(type);
   if (kind == 0) return E_FAIL;
   const HRESULT hr = GetParmAttrib(get_dev_index(type), parameter, nullptr, false);
   if (FAILED(hr)) BLXSoftAssertion(kEPfc2Source, kAtPfc2MaxDeviation);
@@ -167,7 +167,7 @@ HRESULT BLXEPatchFromCurves2::GetMaxDeviation(int type, DRXCkeParm_var& paramete
 
 HRESULT BLXEPatchFromCurves2::GetGraphicalDeviations(int type, std::vector<DRXMathPoint>& points,
                                                      BLXListOfParm& parameters, int& kind) {
-  kind = get_dev_specification(type);
+  kind = get_dev_value_kind(type);
   if (kind == 0) {
     BLXSoftAssertion(kEPfc2Source, kAtPfc2GraphicalType);
     return E_FAIL;
@@ -186,12 +186,12 @@ HRESULT BLXEPatchFromCurves2::GetGraphicalDeviations(int type, std::vector<DRXMa
 
 // ---- topology values
 
-bool BLXEPatchFromCurves2::IsSpecificationAvailable(BLXITopologyValues::Specification valueKind) {
+bool BLXEPatchFromCurves2::IsValueKindAvailable(BLXITopologyValues::ValueKind valueKind) {
   return valueKind == BLXITopologyValues::GapTolerance || valueKind == BLXITopologyValues::AngleTolerance;
 }
 
-HRESULT BLXEPatchFromCurves2::SetTopologyValue(BLXITopologyValues::Specification valueKind, double value) {
-  if (!IsSpecificationAvailable(valueKind)) return E_FAIL;
+HRESULT BLXEPatchFromCurves2::SetTopologyValue(BLXITopologyValues::ValueKind valueKind, double value) {
+  if (!IsValueKindAvailable(valueKind)) return E_FAIL;
   for (int edge = 0; edge < 4; ++edge) {
     BLXIAttributeAccess_var sub = Pfc2EdgeSubFeature(this, edge);
     if (!sub) continue;
@@ -204,10 +204,10 @@ HRESULT BLXEPatchFromCurves2::SetTopologyValue(BLXITopologyValues::Specification
   return S_OK;
 }
 
-HRESULT BLXEPatchFromCurves2::GetTopologyValue(BLXITopologyValues::Specification valueKind, DRXCkeParm_var& parameter,
+HRESULT BLXEPatchFromCurves2::GetTopologyValue(BLXITopologyValues::ValueKind valueKind, DRXCkeParm_var& parameter,
                                                double& value) {
   parameter = nullptr;
-  if (!IsSpecificationAvailable(valueKind)) return E_FAIL;
+  if (!IsValueKindAvailable(valueKind)) return E_FAIL;
   BLXIAttributeAccess_var sub = Pfc2EdgeSubFeature(this, 0);
   if (!sub) return E_FAIL;
   const int index = valueKind == BLXITopologyValues::GapTolerance ? BLXPrepareCurvesAttributes::GapTolerance

@@ -73,9 +73,9 @@ class BLX_SHP_MDL_PATCH_FROM_PATCHES_API BLXEPatchFromPatches : public BLXFeatur
   HRESULT NDeviationTypes(int& count);
   HRESULT GetMaxDeviation(int type, DRXCkeParm_var& parameter, double& value, int& kind);
   HRESULT GetGraphicalDeviations(int type, std::vector<DRXMathPoint>& points, BLXListOfParm& parameters, int& kind);
-  bool IsSpecificationAvailable(BLXITopologyValues::Specification valueKind);
-  HRESULT GetTopologyValue(BLXITopologyValues::Specification valueKind, DRXCkeParm_var& parameter, double& value);
-  HRESULT SetTopologyValue(BLXITopologyValues::Specification valueKind, double value);
+  bool IsValueKindAvailable(BLXITopologyValues::ValueKind valueKind);
+  HRESULT GetTopologyValue(BLXITopologyValues::ValueKind valueKind, DRXCkeParm_var& parameter, double& value);
+  HRESULT SetTopologyValue(BLXITopologyValues::ValueKind valueKind, double value);
 };
 
 // Display properties: five bools at head 0.0, all true; none for any other version.

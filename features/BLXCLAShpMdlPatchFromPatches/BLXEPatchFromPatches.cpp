@@ -118,11 +118,11 @@ HRESULT BLXEPatchFromPatches::GetGraphicalDeviations(int type, std::vector<DRXMa
   return hr;
 }
 
-bool BLXEPatchFromPatches::IsSpecificationAvailable(BLXITopologyValues::Specification valueKind) {
+bool BLXEPatchFromPatches::IsValueKindAvailable(BLXITopologyValues::ValueKind valueKind) {
   return valueKind == BLXITopologyValues::GapTolerance || valueKind == BLXITopologyValues::AngleTolerance;
 }
 
-HRESULT BLXEPatchFromPatches::SetTopologyValue(BLXITopologyValues::Specification valueKind, double value) {
+HRESULT BLXEPatchFromPatches::SetTopologyValue(BLXITopologyValues::ValueKind valueKind, double value) {
   if (valueKind == BLXITopologyValues::GapTolerance) {
     BLXIAttributeAccess_var sub = PfpPreparation(this);
     if (!sub ||
@@ -135,7 +135,7 @@ HRESULT BLXEPatchFromPatches::SetTopologyValue(BLXITopologyValues::Specification
   return E_FAIL;
 }
 
-HRESULT BLXEPatchFromPatches::GetTopologyValue(BLXITopologyValues::Specification valueKind, DRXCkeParm_var& parameter,
+HRESULT BLXEPatchFromPatches::GetTopologyValue(BLXITopologyValues::ValueKind valueKind, DRXCkeParm_var& parameter,
                                                double& value) {
   parameter = nullptr;
   value = 0.0;

@@ -185,11 +185,11 @@ class BLXTieTopologyValues : public DRXExtension<BLXITopologyValues> {
  public:
   explicit BLXTieTopologyValues(DRXBaseUnknown* extended)
       : DRXExtension<BLXITopologyValues>(extended), impl_(extended) {}
-  bool IsSpecificationAvailable(Specification valueKind) override { return impl_.IsSpecificationAvailable(valueKind); }
-  HRESULT GetTopologyValue(Specification valueKind, DRXCkeParm_var& parameter, double& value) override {
+  bool IsValueKindAvailable(ValueKind valueKind) override { return impl_.IsValueKindAvailable(valueKind); }
+  HRESULT GetTopologyValue(ValueKind valueKind, DRXCkeParm_var& parameter, double& value) override {
     return impl_.GetTopologyValue(valueKind, parameter, value);
   }
-  HRESULT SetTopologyValue(Specification valueKind, double value) override {
+  HRESULT SetTopologyValue(ValueKind valueKind, double value) override {
     return impl_.SetTopologyValue(valueKind, value);
   }
 

@@ -254,10 +254,10 @@ class BLX_FEATURE_ITF_API BLXIPrepareSurfaces : public DRXBaseUnknown {
 class BLX_FEATURE_ITF_API BLXITopologyValues : public DRXBaseUnknown {
   DRX_DECLARE_INTERFACE(BLXITopologyValues)
  public:
-  enum Specification : int { Unknown = 0, GapTolerance = 1, AngleTolerance = 2 };
-  virtual bool IsSpecificationAvailable(Specification valueKind) = 0;
-  virtual HRESULT GetTopologyValue(Specification valueKind, DRXCkeParm_var& parameter, double& value) = 0;
-  virtual HRESULT SetTopologyValue(Specification valueKind, double value) = 0;
+  enum ValueKind : int { Unknown = 0, GapTolerance = 1, AngleTolerance = 2 };
+  virtual bool IsValueKindAvailable(ValueKind valueKind) = 0;
+  virtual HRESULT GetTopologyValue(ValueKind valueKind, DRXCkeParm_var& parameter, double& value) = 0;
+  virtual HRESULT SetTopologyValue(ValueKind valueKind, double value) = 0;
 };
 DRX_DECLARE_HANDLE(BLXITopologyValues)
 

@@ -221,7 +221,7 @@ BLXOutputSubCmd::BLXOutputSubCmd(BLXStateCommand* command, int id, int parentWid
 BLXTopologySubCmd::BLXTopologySubCmd(BLXStateCommand* command, int id, int parentWidget, bool flag)
     : BLXRecordingSubCmd(command, id, parentWidget, {flag}) {}
 
-HRESULT BLXTopologySubCmd::SetTopologyValue(BLXITopologyValues::Specification valueKind, double value) {
+HRESULT BLXTopologySubCmd::SetTopologyValue(BLXITopologyValues::ValueKind valueKind, double value) {
   BLXITopologyValues_var values(Feature());
   return values ? values->SetTopologyValue(valueKind, value) : E_FAIL;
 }

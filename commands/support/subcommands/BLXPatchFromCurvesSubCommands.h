@@ -133,5 +133,5 @@ class BLX_PFC_SUBCOMMANDS_API BLXTopologySubCmd : public BLXRecordingSubCmd {
  public:
   BLXTopologySubCmd(BLXStateCommand* command, int id, int parentWidget, bool flag);
   // The feature's BLXITopologyValues write; E_FAIL without feature or interface.
-  HRESULT SetTopologyValue(BLXITopologyValues::Specification valueKind, double value);
+  HRESULT SetTopologyValue(BLXITopologyValues::ValueKind valueKind, double value);
 };

@@ -137,7 +137,7 @@ TEST(PatchFromCurves2Deviations, TypesAddressTheirParameterKindAndPosition) {
   const int table[][4] = {{0, 1, 0, 0},    {5, 3, 5, 5},    {10, 4, 10, 10}, {15, 5, 15, 15}, {16, 1, 16, 16},
                           {21, 3, 21, 17}, {26, 4, 26, 18}, {27, 4, 27, 19}, {28, 0, -1, -1}, {-1, 0, -1, -1}};
   for (const auto& row : table) {
-    EXPECT_EQ(BLXEPatchFromCurves2::get_dev_specification(row[0]), row[1]) << row[0];
+    EXPECT_EQ(BLXEPatchFromCurves2::get_dev_value_kind(row[0]), row[1]) << row[0];
     EXPECT_EQ(BLXEPatchFromCurves2::get_dev_index(row[0]), row[2]) << row[0];
     EXPECT_EQ(BLXEPatchFromCurves2::get_pos_index(row[0]), row[3]) << row[0];
   }
@@ -189,10 +189,10 @@ TEST(PatchFromCurves2TopologyValues, WritesEveryEdgeAndReadsEdgeOne) {
   for (int i = 0; i < 3; ++i) ASSERT_NE(subs[i] = part.SetEdge(feature, i, i), nullptr);
   BLXITopologyValues_var values(static_cast<DRXBaseUnknown*>(feature));
   ASSERT_TRUE(values);
-  EXPECT_FALSE(values->IsSpecificationAvailable(BLXITopologyValues::Unknown));
-  EXPECT_TRUE(values->IsSpecificationAvailable(BLXITopologyValues::GapTolerance));
-  EXPECT_TRUE(values->IsSpecificationAvailable(BLXITopologyValues::AngleTolerance));
-  EXPECT_FALSE(values->IsSpecificationAvailable(static_cast<BLXITopologyValues::Specification>(3)));
+  EXPECT_FALSE(values->IsValueKindAvailable(BLXITopologyValues::Unknown));
+  EXPECT_TRUE(values->IsValueKindAvailable(BLXITopologyValues::GapTolerance));
+  EXPECT_TRUE(values->IsValueKindAvailable(BLXITopologyValues::AngleTolerance));
+  EXPECT_FALSE(values->IsValueKindAvailable(static_cast<BLXITopologyValues::ValueKind>(3)));
 
   ASSERT_EQ(values->SetTopologyValue(BLXITopologyValues::AngleTolerance, 0.03), S_OK);
   ASSERT_EQ(values->SetTopologyValue(BLXITopologyValues::GapTolerance, 0.02), S_OK);
@@ -210,8 +210,8 @@ TEST(PatchFromCurves2TopologyValues, WritesEveryEdgeAndReadsEdgeOne) {
   ASSERT_EQ(values->GetTopologyValue(BLXITopologyValues::AngleTolerance, parameter, value), S_OK);
   EXPECT_NEAR(value, 0.03, 1e-12);
   EXPECT_FALSE(parameter);
-  EXPECT_EQ(values->GetTopologyValue(static_cast<BLXITopologyValues::Specification>(3), parameter, value), E_FAIL);
-  EXPECT_EQ(values->SetTopologyValue(static_cast<BLXITopologyValues::Specification>(3), 1.0), E_FAIL);
+  EXPECT_EQ(values->GetTopologyValue(static_cast<BLXITopologyValues::ValueKind>(3), parameter, value), E_FAIL);
+  EXPECT_EQ(values->SetTopologyValue(static_cast<BLXITopologyValues::ValueKind>(3), 1.0), E_FAIL);
 
   // Without a sub-feature on edge 1: E_FAIL.
   DRXSpecObject* bare = part.NewFeature(IID_BLXIPatchFromCurves2);

@@ -124,9 +124,9 @@ TEST(PatchFromPatchesTopologyValues, GapGoesToThePreparationAngleToTheFeature) {
   ASSERT_EQ(values->GetTopologyValue(BLXITopologyValues::AngleTolerance, parameter, value), S_OK);
   ASSERT_TRUE(parameter);
   EXPECT_NEAR(parameter->GetRealValue(), 0.05, 1e-12);
-  EXPECT_EQ(values->GetTopologyValue(static_cast<BLXITopologyValues::Specification>(0), parameter, value), E_FAIL);
+  EXPECT_EQ(values->GetTopologyValue(static_cast<BLXITopologyValues::ValueKind>(0), parameter, value), E_FAIL);
   EXPECT_FALSE(parameter);
-  EXPECT_EQ(values->SetTopologyValue(static_cast<BLXITopologyValues::Specification>(3), 1.0), E_FAIL);
+  EXPECT_EQ(values->SetTopologyValue(static_cast<BLXITopologyValues::ValueKind>(3), 1.0), E_FAIL);
 
   DRXSpecObject* bare = part.NewFeature(IID_BLXIPatchFromPatches);
   BLXITopologyValues_var bareValues(static_cast<DRXBaseUnknown*>(bare));
