@@ -8,7 +8,9 @@
 // the maximum distance (when it is used) are dropped. The result keeps the
 // source's basis (degree and breakpoints; a plane starts as the bilinear
 // spline raised to degree 3) and is fitted to the projected points by least
-// squares at the samples' parameters; boundary conditions keep coefficient
+// squares at the samples' parameters (when every sample found a target the
+// samples are a grid and the same problem is solved separably, a banded
+// solve per direction); boundary conditions keep coefficient
 // rows of the source as the smoothing operator does (DC none, C0 the
 // boundary, C1 also the cross tangents, C2 / C3 more rows). The
 // result-to-target distance is then measured at the points halfway between
@@ -29,7 +31,8 @@
 // once per run onto the plane across the direction and their cells binned
 // there; a sample's line then tries the cells over its foot (each cell as two
 // triangles, slightly enlarged) and refines every crossing by Gauss-Newton on
-// the surface and the line. When cells were tried and none gave a hit, and
+// the surface and the line (a start within a quarter cell of a crossing
+// already found is not refined again). When cells were tried and none gave a hit, and
 // for other targets, the general line/surface intersection decides.
 //
 // Targets: add_projection_target takes a container (its faces, shells'

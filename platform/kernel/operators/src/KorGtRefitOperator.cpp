@@ -198,6 +198,14 @@ struct KorGtRefitOperator::LineGrid {
         const double b0 = 1.0 - b1 - b2;
         double u = std::clamp(b0 * cu[tr[0]] + b1 * cu[tr[1]] + b2 * cu[tr[2]], ulo, uhi);
         double v = std::clamp(b0 * cv[tr[0]] + b1 * cv[tr[1]] + b2 * cv[tr[2]], vlo, vhi);
+        // The candidates of neighbouring triangles overlap by their margin: a
+        // start this near a crossing already found leads to it again.
+        bool seen = false;
+        for (const KelCgLineSrfHit& h : hits)
+          if (std::fabs(h.uv.u() - u) <= 0.25 * (us[i + 1] - us[i]) &&
+              std::fabs(h.uv.v() - v) <= 0.25 * (vs[j + 1] - vs[j]))
+            seen = true;
+        if (seen) continue;
         double s = (e2 % qv) / det;
         KelCgLineSrfHit hit;
         if (!refine(p, dd, tol, ulo, uhi, vlo, vhi, u, v, s, hit)) continue;
@@ -406,8 +414,10 @@ KorResult KorGtRefitOperator::perform_operation() {
     std::vector<int> su, sv;
     nodes(bu, bu.degree() + 2, us, su);
     nodes(bv, bv.degree() + 2, vs, sv);
-    KorApSurfaceData data;
-    data.reserve(us.size() * vs.size());
+    // The hits on the sample grid (u fastest); only where every sample hit is
+    // the data a grid, else they are scattered.
+    std::vector<double> on_grid(3 * us.size() * vs.size());
+    std::vector<char> hit_here(us.size() * vs.size(), 0);
     std::size_t hits = 0;
     // Cells (span pairs) where a sample found no target: not measured below.
     const std::size_t nbu = bu.n_bp();
@@ -421,18 +431,33 @@ KorResult KorGtRefitOperator::perform_operation() {
       for (std::size_t i = 0; i < us.size(); ++i) {
         const double* p = row.data() + 3 * i;
         Kor3dPoint hit;
+        double* at = on_grid.data() + 3 * (i + j * us.size());
         if (!project(Kor3dPoint(p[0], p[1], p[2]), hit)) {
           missed[su[i] + sv[j] * nbu] = 1;
           continue;
         }
-        data.add_point(us[i], vs[j], hit);
+        at[0] = hit.x(), at[1] = hit.y(), at[2] = hit.z();
+        hit_here[i + j * us.size()] = 1;
         ++hits;
       }
     }
     const double fraction = static_cast<double>(hits) / static_cast<double>(us.size() * vs.size());
     if (hits == 0 || fraction < min_hit_fraction_) return KorResult::failure("refit: no hit on the targets");
     fit = basis;
-    r = korap_fit_surface(fit, data, options);
+    if (hits == us.size() * vs.size()) {
+      // The same least-squares problem solved separably: a banded solve along
+      // v, then one along u.
+      r = korap_fit_surface_grid(fit, us.size(), us.data(), vs.size(), vs.data(), on_grid.data(), options);
+    } else {
+      KorApSurfaceData data;
+      data.reserve(hits);
+      for (std::size_t j = 0; j < vs.size(); ++j)
+        for (std::size_t i = 0; i < us.size(); ++i) {
+          const double* at = on_grid.data() + 3 * (i + j * us.size());
+          if (hit_here[i + j * us.size()]) data.add_point(us[i], vs[j], Kor3dPoint(at[0], at[1], at[2]));
+        }
+      r = korap_fit_surface(fit, data, options);
+    }
     if (r.failed()) return r;
 
     // Result-to-target distance between the samples.
