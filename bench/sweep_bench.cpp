@@ -2,7 +2,8 @@
 // gently winding 20-span cubic guide: rotation-minimising frames along it, a
 // 5-span closed profile (radius about 1) swept along it at tolerance 1e-3,
 // and a tube of radius 1 along it. The measured deviations are reported as
-// counters.
+// counters (the sweep's guide lies inside the tube it sweeps: its deviation is
+// the closest distance of the guide's samples from the surface, about 0.9).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -78,7 +79,7 @@ BENCHMARK(BM_MovingFramesAlongTwentySpans)->Unit(benchmark::kMillisecond);
 
 void BM_SweepFiveSpanProfileAlongTwentySpans(benchmark::State& state) {
   Setup s;
-  double deviation = -1.0;
+  double deviation = -1.0, guide_deviation = -1.0;
   for (auto _ : state) {
     KorBtContainer result;
     KorSweep op(9, nullptr, &result, nullptr, true, true);
@@ -90,8 +91,10 @@ void BM_SweepFiveSpanProfileAlongTwentySpans(benchmark::State& state) {
     KorArray<Kor3dPoint> at;
     KorArray<double> values;
     deviation = op.deviation_curve(at, values);
+    guide_deviation = op.deviation_stringer(at, values);
   }
   state.counters["profile_deviation"] = deviation;
+  state.counters["guide_deviation"] = guide_deviation;
 }
 BENCHMARK(BM_SweepFiveSpanProfileAlongTwentySpans)->Unit(benchmark::kMillisecond);
 

@@ -134,17 +134,56 @@ bool sweep_finite(const Kor3dPoint& p) {
   return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
 }
 
-// Largest closest distance of the points to the surface, with its point.
-double distance_to(const KorCgSurface* surface, const std::vector<Kor3dPoint>& points, Kor3dPoint& worst) {
+// Largest closest distance of the points to the surface skinned through the grid (n_u sections of n_v
+// points, point (i, j) at the surface parameter (i / (n_u - 1), j / (n_v - 1))), with its point.
+// Each point first gets the distance of a local closest point, searched from the nearest of a sparse
+// sampling of the grid: a distance to a point of the surface, so no smaller than the closest one. The
+// global searches then run from the largest of those down; a point whose local distance does not exceed
+// the largest closest distance found cannot raise it and needs none.
+double distance_to(const KorCgSurface* surface, const std::vector<Kor3dPoint>& points,
+                   const std::vector<Kor3dPoint>& grid, int n_u, int n_v, Kor3dPoint& worst) {
+  constexpr int kSeedSamples = 16;  // grid points per direction the seeds are taken from, about
+  auto sparse = [](int n) {
+    std::vector<int> out;
+    for (int i = 0; i < n - 1; i += std::max(1, (n - 1) / kSeedSamples)) out.push_back(i);
+    out.push_back(n - 1);
+    return out;
+  };
+  const std::vector<int> rows = sparse(n_u), columns = sparse(n_v);
+  std::vector<std::pair<double, std::size_t>> local;  // (local distance, index), largest first below
+  local.reserve(points.size());
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const Kor3dPoint& p = points[k];
+    int bi = 0, bj = 0;
+    double best = HUGE_VAL;
+    for (int i : rows)
+      for (int j : columns) {
+        const double d2 = grid[static_cast<std::size_t>(i) * n_v + j].sq_distance(p);
+        if (d2 < best) {
+          best = d2;
+          bi = i;
+          bj = j;
+        }
+      }
+    KorUVPar uv;
+    double d = HUGE_VAL;
+    const KorUVPar from(static_cast<double>(bi) / (n_u - 1), static_cast<double>(bj) / (n_v - 1));
+    if (KelCgSrfDistPt(surface, p, 1e-10, uv, d, from).failed()) d = HUGE_VAL;
+    local.emplace_back(d, k);
+  }
+  std::stable_sort(local.begin(), local.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   double maximum = 0.0;
   worst = points.empty() ? Kor3dPoint() : points.front();
-  for (const Kor3dPoint& p : points) {
+  for (const auto& [bound, k] : local) {
+    if (bound <= maximum) break;
     KorUVPar uv;
     double d = 0.0;
-    if (KelCgSrfDistPt(surface, p, 1e-10, uv, d).failed()) d = HUGE_VAL;
+    if (KelCgSrfDistPt(surface, points[k], 1e-10, uv, d).failed()) d = HUGE_VAL;
+    // Both are distances to points of the surface: the nearer one is the better answer.
+    d = std::min(d, bound);
     if (d > maximum) {
       maximum = d;
-      worst = p;
+      worst = points[k];
     }
   }
   return maximum;
@@ -190,9 +229,14 @@ void record(KorSweep::Deviation& d, double value, const Kor3dPoint& at) {
 
 // The frame body read along its spine.
 struct KorSweep::Impl {
+  // Rail samples per block of the nearest-sample search.
+  static constexpr std::size_t kRailBlock = 16;
   const KorCgSurface* frames = nullptr;
   std::vector<double> us;
   std::vector<Kor3dPoint> rail;
+  // Per block of kRailBlock consecutive rail samples: a ball holding them (centre, radius).
+  std::vector<Kor3dPoint> block_centre;
+  std::vector<double> block_radius;
   bool set(const KorCgSurface* s) {
     frames = s;
     if (!s) return false;
@@ -204,13 +248,41 @@ struct KorSweep::Impl {
       us.push_back(u);
       rail.push_back(p);
     }
+    for (std::size_t b = 0; b < rail.size(); b += kRailBlock) {
+      const std::size_t e = std::min(rail.size(), b + kRailBlock);
+      Kor3dVector sum;
+      for (std::size_t i = b; i < e; ++i) sum += rail[i].vector();
+      const Kor3dPoint centre(sum / static_cast<double>(e - b));
+      double radius = 0.0;
+      for (std::size_t i = b; i < e; ++i) radius = std::max(radius, rail[i].distance(centre));
+      block_centre.push_back(centre);
+      // Grown a little so that rounding cannot make the ball miss one of its samples.
+      block_radius.push_back(radius * (1.0 + 1e-12) + 1e-12);
+    }
     return true;
+  }
+  // The first rail sample nearest p: blocks whose ball lies farther than the nearest sample so far are
+  // passed over (none of their samples can be as near).
+  std::size_t nearest_sample(const Kor3dPoint& p) const {
+    std::size_t best = 0;
+    double best_d2 = rail[0].sq_distance(p);
+    for (std::size_t b = 0; b < block_centre.size(); ++b) {
+      const double gap = block_centre[b].distance(p) - block_radius[b];
+      if (gap > 0.0 && gap * gap > best_d2) continue;
+      const std::size_t e = std::min(rail.size(), (b + 1) * kRailBlock);
+      for (std::size_t i = b * kRailBlock; i < e; ++i) {
+        const double d2 = rail[i].sq_distance(p);
+        if (d2 < best_d2) {
+          best_d2 = d2;
+          best = i;
+        }
+      }
+    }
+    return best;
   }
   // The frame whose spine point is nearest p, and that distance.
   bool frame_near(const Kor3dPoint& p, KorBtFrame& frame, double& distance) const {
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < rail.size(); ++i)
-      if (rail[i].sq_distance(p) < rail[best].sq_distance(p)) best = i;
+    const std::size_t best = nearest_sample(p);
     double lo = us[best == 0 ? 0 : best - 1], hi = us[std::min(best + 1, us.size() - 1)];
     // The nearest spine point between the neighbouring samples: where the slope of the squared distance
     // changes sign, Newton steps from the nearest sample kept inside a shrinking bracket of that change
@@ -767,8 +839,9 @@ KorResult KorSweep::run() {
     // Guide, second guide, touch and attach deviations.
     {
       Kor3dPoint at;
-      record(stringer_, distance_to(surface.get(), samples(guide, kDeviationSamples), at), at);
-      if (hasSecond) record(trimming_, distance_to(surface.get(), samples(second, kDeviationSamples), at), at);
+      record(stringer_, distance_to(surface.get(), samples(guide, kDeviationSamples), grid, n_u, n_v, at), at);
+      if (hasSecond)
+        record(trimming_, distance_to(surface.get(), samples(second, kDeviationSamples), grid, n_u, n_v, at), at);
     }
     for (const SurfaceRef& s : touchSurfaces) {
       double nearest = -1.0;
