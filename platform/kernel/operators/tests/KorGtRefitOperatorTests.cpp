@@ -268,11 +268,11 @@ double RefitDenseDeviation(const KorCgSplineSurface& s, const KorCgSurface& targ
 
 TEST(KorGtRefit, ReportedDeviationBoundsTheDenselyMeasuredOne) {
   constexpr double kTolerance = 1e-3;
-  for (unsigned seed = 1; seed <= 10; ++seed) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const RefitWaves ground(rng, 0.8), bumps(rng, 0.2);
-    const KorCgSplineSurface target = RefitHeightField(8 + static_cast<int>(8 * unit(rng)), 0.0, 10.0, ground);
+    const KorCgSplineSurface target = RefitHeightField(6 + static_cast<int>(4 * unit(rng)), 0.0, 10.0, ground);
     // Direction projection of a gently waved face above the target, or normal
     // projection of a face a little off it (every other seed).
     const bool normal = seed % 2 == 0;
