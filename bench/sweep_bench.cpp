@@ -2,7 +2,8 @@
 // gently winding 20-span cubic guide: rotation-minimising frames along it, a
 // 5-span closed profile (radius about 1) swept along it at tolerance 1e-3,
 // and a tube of radius 1 along it. The measured deviations are reported as
-// counters.
+// counters (the sweep's guide lies inside the tube it sweeps: its deviation is
+// the closest distance of the guide's samples from the surface, about 0.9).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -76,10 +77,11 @@ void BM_MovingFramesAlongTwentySpans(benchmark::State& state) {
 }
 BENCHMARK(BM_MovingFramesAlongTwentySpans)->Unit(benchmark::kMillisecond);
 
+// The sweep; first_call_ms as for the frames.
 void BM_SweepFiveSpanProfileAlongTwentySpans(benchmark::State& state) {
   Setup s;
-  double deviation = -1.0;
-  for (auto _ : state) {
+  double deviation = -1.0, guide_deviation = -1.0;
+  auto run = [&] {
     KorBtContainer result;
     KorSweep op(9, nullptr, &result, nullptr, true, true);
     op.guides(&s.guide, 0.0, 1.0);
@@ -90,8 +92,17 @@ void BM_SweepFiveSpanProfileAlongTwentySpans(benchmark::State& state) {
     KorArray<Kor3dPoint> at;
     KorArray<double> values;
     deviation = op.deviation_curve(at, values);
-  }
+    guide_deviation = op.deviation_stringer(at, values);
+  };
+  timespec t0{}, t1{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+  run();
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+  state.counters["first_call_ms"] =
+      1e3 * static_cast<double>(t1.tv_sec - t0.tv_sec) + 1e-6 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+  for (auto _ : state) run();
   state.counters["profile_deviation"] = deviation;
+  state.counters["guide_deviation"] = guide_deviation;
 }
 BENCHMARK(BM_SweepFiveSpanProfileAlongTwentySpans)->Unit(benchmark::kMillisecond);
 

@@ -8,28 +8,37 @@
 // the maximum distance (when it is used) are dropped. The result keeps the
 // source's basis (degree and breakpoints; a plane starts as the bilinear
 // spline raised to degree 3) and is fitted to the projected points by least
-// squares at the samples' parameters; boundary conditions keep coefficient
+// squares at the samples' parameters (when every sample found a target the
+// samples are a grid and the same problem is solved separably, a banded
+// solve per direction); boundary conditions keep coefficient
 // rows of the source as the smoothing operator does (DC none, C0 the
 // boundary, C1 also the cross tangents, C2 / C3 more rows). The
 // result-to-target distance is then measured at the points halfway between
 // the samples (closest point on the targets, each distance found to a
-// thousandth of the tolerance); while it misses the tolerance
-// (effective_tolerance() of the approximation options; along each row of
-// check points the closest point follows from its neighbour's, each row
-// starting with a global search) the spans whose check
-// points miss it are split at their middle (every span when the control
-// point distribution flag is off), within the options' maximum segmentation
-// (default 64 per direction), then the degree is raised up to the maximum
-// order (default degree 9). At most 12 passes; the passes also stop when the
-// distance improves by less than a tenth (kept boundary rows away from the
-// targets, for example): the result then comes with a warning.
+// thousandth of the tolerance; along each row of check points the closest
+// point follows from its neighbour's, each row starting with a global
+// search). Between the check points the distance may rise above them: at
+// every local maximum of the checked distances within a fifth of the largest,
+// parabolas through its neighbours along u and v put the peak, measured there
+// (global search), then again at the top of the parabolas a quarter step
+// around it; these count like check points, so the reported deviation bounds
+// the distance between the checks as well (to the accuracy of the searches).
+// While the distance misses the tolerance (effective_tolerance() of the
+// approximation options) the spans whose check points miss it are split at
+// their middle (every span when the control point distribution flag is off),
+// within the options' maximum segmentation (default 64 per direction), then
+// the degree is raised up to the maximum order (default degree 9). At most 12
+// passes; the passes also stop when the distance improves by less than a
+// tenth (kept boundary rows away from the targets, for example): the result
+// then comes with a warning.
 //
 // Direction projection of the samples: for a polynomial spline target the
 // target's samples (breakpoints and degree + 1 steps per span) are projected
 // once per run onto the plane across the direction and their cells binned
 // there; a sample's line then tries the cells over its foot (each cell as two
 // triangles, slightly enlarged) and refines every crossing by Gauss-Newton on
-// the surface and the line. When cells were tried and none gave a hit, and
+// the surface and the line (a start within a quarter cell of a crossing
+// already found is not refined again). When cells were tried and none gave a hit, and
 // for other targets, the general line/surface intersection decides.
 //
 // Targets: add_projection_target takes a container (its faces, shells'

@@ -53,6 +53,85 @@ void checks(const KorSbQrtBSpline& b, int per_span, std::vector<double>& t, std:
     }
   }
 }
+
+// Top of the parabola through three points (x increasing), kept in [lo, hi];
+// `fallback` where the parabola does not open downward.
+double parabola_top(const double x[3], const double f[3], double lo, double hi, double fallback) {
+  const double a = x[0] - x[1], c = x[2] - x[1];  // abscissae about the middle one
+  if (!(a < 0.0 && c > 0.0)) return fallback;
+  const double s0 = (f[1] - f[0]) / -a, s1 = (f[2] - f[1]) / c;  // slopes of the two chords
+  const double curvature = (s1 - s0) / (c - a);                  // f = f1 + b t + curvature t^2
+  if (!(curvature < 0.0) || !std::isfinite(curvature)) return fallback;
+  const double b = s0 - curvature * a;
+  return std::clamp(x[1] - b / (2.0 * curvature), lo, hi);
+}
+
+// Where the distance peaks between the check points. `d` holds the distances
+// measured on the grid of distinct check parameters us x vs (u fastest; NaN
+// where nothing was measured). At every local maximum of the grid at or above
+// `from`, a parabola through its neighbours along u and one along v put the
+// peak; `measure(u, v)` measures it there, and again at the top of the
+// parabolas through that point and its neighbours a quarter of the check step
+// away along u and along v. `measure` returns the distance (HUGE_VAL when it
+// has none).
+template <class Measure>
+void measure_peaks(const std::vector<double>& us, const std::vector<double>& vs, const std::vector<double>& d,
+                   double from, const Measure& measure) {
+  const std::size_t nu = us.size(), nv = vs.size();
+  if (nu < 3 || nv < 3) return;
+  auto at = [&](std::size_t i, std::size_t j) { return d[i + j * nu]; };
+  // The top along one direction through the checks around index k (an end:
+  // between it and its neighbour).
+  auto top = [](const std::vector<double>& t, std::size_t k, const auto& value) {
+    const std::size_t n = t.size();
+    const std::size_t first = k == 0 ? 0 : k + 1 == n ? n - 3 : k - 1;
+    const double x[3] = {t[first], t[first + 1], t[first + 2]};
+    const double f[3] = {value(first), value(first + 1), value(first + 2)};
+    if (std::isnan(f[0]) || std::isnan(f[1]) || std::isnan(f[2])) return t[k];
+    return parabola_top(x, f, t[k == 0 ? 0 : k - 1], t[k + 1 == n ? k : k + 1], t[k]);
+  };
+  for (std::size_t j = 0; j < nv; ++j)
+    for (std::size_t i = 0; i < nu; ++i) {
+      const double here = at(i, j);
+      if (!(here >= from) || !(here > 0.0) || !(here < HUGE_VAL)) continue;
+      bool peak = true;
+      for (std::size_t jj = j > 0 ? j - 1 : 0; jj <= std::min(j + 1, nv - 1) && peak; ++jj)
+        for (std::size_t ii = i > 0 ? i - 1 : 0; ii <= std::min(i + 1, nu - 1); ++ii)
+          if (at(ii, jj) > here) peak = false;
+      if (!peak) continue;
+      const double u = top(us, i, [&](std::size_t k) { return at(k, j); });
+      const double v = top(vs, j, [&](std::size_t k) { return at(i, k); });
+      const double centre = measure(u, v);
+      if (!(centre < HUGE_VAL)) continue;
+      // A quarter of the check step around the first estimate.
+      auto quarter_step = [](const std::vector<double>& t, std::size_t k) {
+        const std::size_t lo = k > 0 ? k - 1 : 0, hi = std::min(k + 1, t.size() - 1);
+        return 0.25 * (t[hi] - t[lo]) / static_cast<double>(hi - lo);
+      };
+      const double hu = quarter_step(us, i), hv = quarter_step(vs, j);
+      const double u_lo = std::max(us.front(), u - hu), u_hi = std::min(us.back(), u + hu);
+      const double v_lo = std::max(vs.front(), v - hv), v_hi = std::min(vs.back(), v + hv);
+      double u2 = u, v2 = v;
+      if (u_lo < u && u < u_hi) {
+        const double x[3] = {u_lo, u, u_hi}, f[3] = {measure(u_lo, v), centre, measure(u_hi, v)};
+        if (f[0] < HUGE_VAL && f[2] < HUGE_VAL)
+          u2 = parabola_top(x, f, std::max(us.front(), u - 2 * hu), std::min(us.back(), u + 2 * hu), u);
+      }
+      if (v_lo < v && v < v_hi) {
+        const double x[3] = {v_lo, v, v_hi}, f[3] = {measure(u, v_lo), centre, measure(u, v_hi)};
+        if (f[0] < HUGE_VAL && f[2] < HUGE_VAL)
+          v2 = parabola_top(x, f, std::max(vs.front(), v - 2 * hv), std::min(vs.back(), v + 2 * hv), v);
+      }
+      if (u2 != u || v2 != v) measure(u2, v2);
+    }
+}
+
+// The span of the breakpoints holding t (the last one for its end).
+std::size_t span_of(const KorSbQrtBSpline& b, double t) {
+  std::size_t s = 0;
+  while (s + 2 < b.n_bp() && t >= b.bp_val(s + 1)) ++s;
+  return s;
+}
 }  // namespace
 
 struct KorGtRefitOperator::LineGrid {
@@ -198,6 +277,14 @@ struct KorGtRefitOperator::LineGrid {
         const double b0 = 1.0 - b1 - b2;
         double u = std::clamp(b0 * cu[tr[0]] + b1 * cu[tr[1]] + b2 * cu[tr[2]], ulo, uhi);
         double v = std::clamp(b0 * cv[tr[0]] + b1 * cv[tr[1]] + b2 * cv[tr[2]], vlo, vhi);
+        // The candidates of neighbouring triangles overlap by their margin: a
+        // start this near a crossing already found leads to it again.
+        bool seen = false;
+        for (const KelCgLineSrfHit& h : hits)
+          if (std::fabs(h.uv.u() - u) <= 0.25 * (us[i + 1] - us[i]) &&
+              std::fabs(h.uv.v() - v) <= 0.25 * (vs[j + 1] - vs[j]))
+            seen = true;
+        if (seen) continue;
         double s = (e2 % qv) / det;
         KelCgLineSrfHit hit;
         if (!refine(p, dd, tol, ulo, uhi, vlo, vhi, u, v, s, hit)) continue;
@@ -406,8 +493,10 @@ KorResult KorGtRefitOperator::perform_operation() {
     std::vector<int> su, sv;
     nodes(bu, bu.degree() + 2, us, su);
     nodes(bv, bv.degree() + 2, vs, sv);
-    KorApSurfaceData data;
-    data.reserve(us.size() * vs.size());
+    // The hits on the sample grid (u fastest); only where every sample hit is
+    // the data a grid, else they are scattered.
+    std::vector<double> on_grid(3 * us.size() * vs.size());
+    std::vector<char> hit_here(us.size() * vs.size(), 0);
     std::size_t hits = 0;
     // Cells (span pairs) where a sample found no target: not measured below.
     const std::size_t nbu = bu.n_bp();
@@ -421,18 +510,33 @@ KorResult KorGtRefitOperator::perform_operation() {
       for (std::size_t i = 0; i < us.size(); ++i) {
         const double* p = row.data() + 3 * i;
         Kor3dPoint hit;
+        double* at = on_grid.data() + 3 * (i + j * us.size());
         if (!project(Kor3dPoint(p[0], p[1], p[2]), hit)) {
           missed[su[i] + sv[j] * nbu] = 1;
           continue;
         }
-        data.add_point(us[i], vs[j], hit);
+        at[0] = hit.x(), at[1] = hit.y(), at[2] = hit.z();
+        hit_here[i + j * us.size()] = 1;
         ++hits;
       }
     }
     const double fraction = static_cast<double>(hits) / static_cast<double>(us.size() * vs.size());
     if (hits == 0 || fraction < min_hit_fraction_) return KorResult::failure("refit: no hit on the targets");
     fit = basis;
-    r = korap_fit_surface(fit, data, options);
+    if (hits == us.size() * vs.size()) {
+      // The same least-squares problem solved separably: a banded solve along
+      // v, then one along u.
+      r = korap_fit_surface_grid(fit, us.size(), us.data(), vs.size(), vs.data(), on_grid.data(), options);
+    } else {
+      KorApSurfaceData data;
+      data.reserve(hits);
+      for (std::size_t j = 0; j < vs.size(); ++j)
+        for (std::size_t i = 0; i < us.size(); ++i) {
+          const double* at = on_grid.data() + 3 * (i + j * us.size());
+          if (hit_here[i + j * us.size()]) data.add_point(us[i], vs[j], Kor3dPoint(at[0], at[1], at[2]));
+        }
+      r = korap_fit_surface(fit, data, options);
+    }
     if (r.failed()) return r;
 
     // Result-to-target distance between the samples.
@@ -448,6 +552,19 @@ KorResult KorGtRefitOperator::perform_operation() {
     // A span's end is the next span's start: a check point (or a whole row)
     // that repeats the one before takes the distance measured there.
     std::vector<double> row_d(cu.size(), NAN), previous_row_d(cu.size(), NAN);
+    // The distinct check parameters and the distances there (NaN where not measured).
+    std::vector<double> distinct_u, distinct_v;
+    std::vector<std::size_t> place_u, place_v;
+    for (int dir = 0; dir < 2; ++dir) {
+      const std::vector<double>& t = dir == 0 ? cu : cv;
+      std::vector<double>& out = dir == 0 ? distinct_u : distinct_v;
+      std::vector<std::size_t>& place = dir == 0 ? place_u : place_v;
+      for (std::size_t k = 0; k < t.size(); ++k) {
+        if (k == 0 || t[k] != t[k - 1]) out.push_back(t[k]);
+        place.push_back(out.size() - 1);
+      }
+    }
+    std::vector<double> checked(distinct_u.size() * distinct_v.size(), NAN);
     for (std::size_t j = 0; j < cv.size(); ++j) {
       const bool repeated_row = j > 0 && cv[j] == cv[j - 1];
       if (!repeated_row && fit.evaluate_grid_rows(guc, gvc, j, j + 1, check_row.data()).failed())
@@ -479,6 +596,7 @@ KorResult KorGtRefitOperator::perform_operation() {
           if (d > worst) worst = d, point_ = foot, position_ = q;
         }
         row_d[i] = d;
+        checked[place_u[i] + place_v[j] * distinct_u.size()] = d;
         if (!(d < HUGE_VAL)) continue;
         if (d > tolerance) {
           bad_u[cspan_u[i]] = 1;
@@ -488,6 +606,33 @@ KorResult KorGtRefitOperator::perform_operation() {
       }
       std::swap(row_d, previous_row_d);
     }
+    // Between the checks the distance may rise above them: measured again
+    // where it peaks, near the largest (a peak between checks rises above
+    // them by far less than a quarter).
+    const KorSbQrtBSpline& fu = fit.qrt_bspline_u();
+    const KorSbQrtBSpline& fv = fit.qrt_bspline_v();
+    bool evaluation_failed = false;
+    measure_peaks(distinct_u, distinct_v, checked, 0.8 * worst, [&](double u, double v) {
+      double p[3];
+      if (!fit.evaluate(u, v, 0, 0, p)) {
+        evaluation_failed = true;
+        return HUGE_VAL;
+      }
+      const std::size_t su_at = span_of(fu, u), sv_at = span_of(fv, v);
+      if (missed[su_at + sv_at * nbu]) return HUGE_VAL;
+      const Kor3dPoint q(p[0], p[1], p[2]);
+      Kor3dPoint foot;
+      const double d = distance_to_targets(q, foot, true, std::max(1e-10, 1e-3 * tolerance), 0.0);
+      if (!(d < HUGE_VAL)) return HUGE_VAL;
+      if (d > worst) worst = d, point_ = foot, position_ = q;
+      if (d > tolerance) {
+        bad_u[su_at] = 1;
+        bad_v[sv_at] = 1;
+        any_bad = true;
+      }
+      return d;
+    });
+    if (evaluation_failed) return KorResult::failure("refit: the result cannot be evaluated");
     deviation_ = worst;
     // Done, or no better than before (kept boundary rows off the targets,
     // for example): refining further would not help.

@@ -5,11 +5,13 @@
 // the result lies on the hill and its corners where the general line/surface
 // intersection puts the source corners' lines;
 // targets beyond the maximum distance, too few hits and bad inputs give no
-// result.
+// result; on generated targets, sources and directions the reported deviation
+// is no smaller than the distance measured on a grid denser than the checks.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 #include "KelCgDist.h"
 #include "KorBrFace.h"
@@ -196,4 +198,106 @@ TEST(KorGtRefit, BadInputsFail) {
   nan.set_source_model(&plane);
   EXPECT_TRUE(nan.perform_operation().failed());
   EXPECT_TRUE(nan.set_boundary_condition(0, KorCg::C0).failed());
+}
+
+namespace {
+// A seeded height field: three waves, z(x, y) = sum a sin(f x + p) cos(g y - p).
+struct RefitWaves {
+  double w[3][4];
+  RefitWaves(std::mt19937& rng, double amplitude) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (auto& k : w) {
+      k[0] = amplitude * unit(rng);
+      k[1] = 0.2 + 0.6 * unit(rng);
+      k[2] = 0.2 + 0.6 * unit(rng);
+      k[3] = 6.3 * unit(rng);
+    }
+  }
+  double operator()(double x, double y) const {
+    double z = 0.0;
+    for (const auto& k : w) z += k[0] * std::sin(k[1] * x + k[3]) * std::cos(k[2] * y - k[3]);
+    return z;
+  }
+};
+
+// A bicubic surface of n x n poles over [lo, hi] x [lo, hi] at the height z.
+template <class Height>
+KorCgSplineSurface RefitHeightField(int n, double lo, double hi, const Height& z) {
+  const KorSbQrtBSpline b(3, KorInterval(0.0, 1.0), n - 2, 1);  // n - 2 breakpoints: n poles
+  KorArray<Kor3dPoint> poles;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const double x = lo + (hi - lo) * i / (n - 1), y = lo + (hi - lo) * j / (n - 1);
+      poles.push_back(Kor3dPoint(x, y, z(x, y)));
+    }
+  return KorCgSplineSurface(b, b, poles, nullptr, true);
+}
+
+// Largest closest distance of the surface from the target over a grid of
+// `per_span` steps in every span of its breakpoints: along each row the
+// search starts from the foot before, each row from a global search (a local
+// answer can only be farther than the closest one).
+double RefitDenseDeviation(const KorCgSplineSurface& s, const KorCgSurface& target, int per_span) {
+  auto params = [per_span](const KorSbQrtBSpline& b) {
+    std::vector<double> t;
+    for (std::size_t k = 0; k + 1 < b.n_bp(); ++k)
+      for (int q = 0; q < per_span; ++q) t.push_back(b.bp_val(k) + (b.bp_val(k + 1) - b.bp_val(k)) * q / per_span);
+    t.push_back(b.end_param());
+    return t;
+  };
+  const std::vector<double> us = params(s.basis_u()), vs = params(s.basis_v());
+  double worst = 0.0;
+  for (double v : vs) {
+    KorUVPar foot;
+    bool seeded = false;
+    for (double u : us) {
+      const Kor3dPoint p = s.position(KorUVPar(u, v));
+      double d = HUGE_VAL;
+      KorUVPar uv;
+      const KorResult r =
+          seeded ? KelCgSrfDistPt(&target, p, 1e-10, uv, d, foot) : KelCgSrfDistPt(&target, p, 1e-10, uv, d);
+      if (r.failed()) return HUGE_VAL;
+      foot = uv;
+      seeded = true;
+      worst = std::max(worst, d);
+    }
+  }
+  return worst;
+}
+}  // namespace
+
+TEST(KorGtRefit, ReportedDeviationBoundsTheDenselyMeasuredOne) {
+  constexpr double kTolerance = 1e-3;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const RefitWaves ground(rng, 0.8), bumps(rng, 0.2);
+    const KorCgSplineSurface target = RefitHeightField(6 + static_cast<int>(4 * unit(rng)), 0.0, 10.0, ground);
+    // Direction projection of a gently waved face above the target, or normal
+    // projection of a face a little off it (every other seed).
+    const bool normal = seed % 2 == 0;
+    const KorCgSplineSurface source = RefitHeightField(
+        4 + static_cast<int>(4 * unit(rng)), 1.0, 9.0,
+        [&](double x, double y) { return normal ? ground(x, y) + 0.3 + bumps(x, y) : 6.0 + bumps(x, y); });
+    const Kor3dVector direction(0.3 * (unit(rng) - 0.5), 0.3 * (unit(rng) - 0.5), -1.0);
+    KorGtRefitOperator op(normal, Kor3dDirection(direction), false, 0.0, 0.005);
+    op.use_deviation_tolerance(true);
+    op.set_tolerance(kTolerance);
+    op.add_projection_target(&target);
+    op.set_source_model(&source);
+    const KorResult r = op.perform_operation();
+    ASSERT_TRUE(r.normal()) << "seed " << seed << ": " << r.message().c_str();
+    const std::unique_ptr<KorCgSurface> result = RefitResult(op);
+    const auto* spline = dynamic_cast<const KorCgSplineSurface*>(result.get());
+    ASSERT_NE(spline, nullptr) << seed;
+    Kor3dPoint p, q;
+    double reported = HUGE_VAL;
+    ASSERT_TRUE(op.get_deviation(p, q, reported).ok()) << seed;
+    EXPECT_LE(reported, kTolerance) << "seed " << seed;
+    // Seven steps a span: between the checks (five a span) as well as at them;
+    // the distances are found to a thousandth of the tolerance.
+    const double measured = RefitDenseDeviation(*spline, target, 7);
+    EXPECT_LE(measured, reported + 1e-3 * kTolerance)
+        << "seed " << seed << (normal ? " normal" : " along a direction") << " reported " << reported;
+  }
 }

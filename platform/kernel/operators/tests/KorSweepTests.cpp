@@ -200,6 +200,14 @@ double SweepAgainstRevolution(const RevolvedSweep& c, double& reported, bool& ok
   EXPECT_TRUE(run.op.result_qualities().has_g0_deviation());
   EXPECT_EQ(run.op.result_qualities().get_g0_deviation(), reported);
   const KorCgSurface* s = run.surface();
+  // The guide's deviation: the largest closest distance of its 33 samples from the surface (the guide
+  // runs inside the tube, every section about equally near), each found here by a global search.
+  double along = 0.0;
+  for (int k = 0; k <= 32; ++k) {
+    const double a = c.angle * k / 32;
+    along = std::max(along, SurfaceDistance(s, Kor3dPoint(c.radius * std::cos(a), c.radius * std::sin(a), 0.0)));
+  }
+  EXPECT_NEAR(run.op.deviation_stringer(at, values), along, 1e-9 * (1.0 + along)) << c.name;
   double worst = 0.0;
   for (int i = 0; i <= 60; ++i)
     for (int j = 0; j <= 60; ++j) {
@@ -252,6 +260,7 @@ TEST(KorSweepBetweenStations, GeneratedProfilesAndGuidesHoldTheirTolerance) {
                               std::to_string(c.angle) + " a " + std::to_string(c.a) + " b " + std::to_string(c.b) +
                               " t " + std::to_string(c.t0) + ".." + std::to_string(c.t1) + " tol " +
                               std::to_string(c.tolerance);
+    c.name = label;
     double reported = -1.0;
     bool ok = false;
     const double measured = SweepAgainstRevolution(c, reported, ok);
