@@ -25,6 +25,10 @@
 #include "KorObjectDependency.h"
 #include "KorSbQrtBSpline.h"
 
+// A named namespace rather than an anonymous one: KorBtFilletOperator::Work, a class of the
+// operator, holds these types. The using-directive below makes the names as
+// visible as anonymous ones (to later files of a unity batch too), so they
+// follow the same rule: unique in the target.
 namespace korbt_fillet {
 constexpr int kFilletMaxStations = 4096;
 constexpr int kFilletNewtonSteps = 40;

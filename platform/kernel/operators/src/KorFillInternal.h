@@ -35,6 +35,10 @@
 #include "KorObjectDependency.h"
 #include "KorSbQrtBSpline.h"
 
+// A named namespace rather than an anonymous one: KorFill::Impl, a class of the
+// operator, holds these types. The using-directive below makes the names as
+// visible as anonymous ones (to later files of a unity batch too), so they
+// follow the same rule: unique in the target.
 namespace korfill {
 constexpr double kPi = 3.14159265358979323846;
 

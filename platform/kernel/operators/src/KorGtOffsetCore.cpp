@@ -667,7 +667,7 @@ KorResult offset_measure_pass(const KorGtExactOffset& exact, const DirPlan& pu, 
 // How a pass that misses the tolerance is improved: the options' bettering
 // and refinement strategies.
 struct OffsetImprovement {
-  KorGtApproximationOptions::BetteringStrategy strategy;
+  KorGtApproximationOptions::BetteringStrategy strategy = KorGtApproximationOptions::None;
   bool may_split = false;
   bool uniform_split = false;
 
