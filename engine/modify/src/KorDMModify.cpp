@@ -115,7 +115,7 @@ bool KorDMModify::remove_object_set(KorDMObjectSet* set, KorDM::ObjectType type)
   }
   if (!data()->sets.contains(set)) {
     // Nothing to detach: the caller's aim holds already.
-    qrt_soft_assertion(kDMModifySource, kAtRemoveSetUnknown);
+    qrt_soft_assertion(kDMModifySource, kAtModifyRemoveSetUnknown);
     return true;
   }
   prepare_for_modification(true);
