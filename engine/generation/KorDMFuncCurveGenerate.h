@@ -193,6 +193,14 @@ class BLX_BASICS_API KorDMFuncCurveGenerate : public KorDMFunc {
   void clear(bool remove_from_db);
   // Rebuilds the curves from the point sets.
   void generate_curve(bool preview);
+  // The steps of generate_curve: the curves of one point set by mode, one
+  // curve object per curve, the objects joined, closed sets reopened.
+  void build_bezier_pieces(const KorArray<Kor3dPoint>& P, KorArray<KorCgEntity*>& curves, KorArray<int>& point_map);
+  void build_control_spline(const KorArray<Kor3dPoint>& P, KorArray<KorCgEntity*>& curves, KorArray<int>& point_map);
+  void build_interpolating_curves(int set_index, KorArray<KorCgEntity*>& curves, KorArray<int>& point_map);
+  void keep_curve_objects(KorArray<KorCgEntity*>& curves);
+  void connect_curve_objects();
+  void reopen_closed_sets(const KorArray<bool>& closed_sets);
   bool snap_point(Kor3dPoint& point);
   bool compute_auto_curve();
   void convert_to_polygon();

@@ -244,6 +244,21 @@ class BLX_BASICS_API KorDMProjBase : public KorDMUndoRedo {
 
   bool project_object(KorDMObject* object, bool test_only, const KorDMProjDiagOptions* options, KorDMTopo* topology,
                       KorArray<Kor3dPoint>* sources, KorArray<Kor3dPoint>* projected, KorArray<double>* weights);
+  // The steps of project_object, over the state of one run.
+  struct ObjectRun;
+  void object_choose_target(ObjectRun& r);
+  bool object_install(KorDMGeometry* into, KorCgEntity* written);
+  bool object_any_accepted(const KelCgProjStringList& list) const;
+  bool object_finish_curve(ObjectRun& r, KelCgProjStringList& list, const Kor3dDirection* direction);
+  void object_onto_curves(ObjectRun& r);
+  void object_frame_onto_curves(ObjectRun& r);
+  void object_onto_surfaces(ObjectRun& r);
+  void object_frame_onto_surfaces(ObjectRun& r, KorDMFastOps& search);
+  void object_curve_onto_surfaces(ObjectRun& r);
+  void object_pointwise(ObjectRun& r, KorDMFastOps& search);
+  void object_move_frame(ObjectRun& r);
+  void object_write_back_control_points(ObjectRun& r);
+  void object_adjust_rigid_pairs(const KorArray<Kor3dPoint>& sources, KorArray<Kor3dPoint>& projected);
   void curve_fix_boundary(KorDMGeometry* object, KorCgCurve* source, KorCgCurve* modified,
                           const KelCgProjStringList& list, KorArray<int>& levels, KorDMTopo* topology);
   void compute_boundary_derivative(const KorCgCurve* source, double t, const KorCgEntity* reference, const KorUVPar& uv,

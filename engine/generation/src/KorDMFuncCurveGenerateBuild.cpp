@@ -155,10 +155,7 @@ void KorDMFuncCurveGenerate::generate_curve(bool preview) {
   KorArray<KorCgEntity*> curves;
   KorArray<int> point_map;
   KorArray<bool> closed_sets(point_infos().size(), false);
-  const int ord = order();
-  const int cont = continuity();
   const int rep = rep_type();
-  const Kor3dVector zero(0.0, 0.0, 0.0);
   for (std::size_t k = 0; k < point_infos().size(); ++k) {
     PointInfo* info = point_infos()[k];
     KorArray<Kor3dPoint>& P = info->points;
@@ -168,100 +165,12 @@ void KorDMFuncCurveGenerate::generate_curve(bool preview) {
       P.append(P[0]);
       closed_sets[k] = true;
     }
-    const std::size_t n = P.size();
     if (crv_mode_ == 2 && rep == 1) {
-      std::size_t s = 0;
-      while (s < n) {
-        const std::size_t c = std::min(static_cast<std::size_t>(ord), n - s);
-        if (c < 2) break;
-        KorArray<Kor3dPoint> control;
-        for (std::size_t j = 0; j < c; ++j) control.append(P[s + j]);
-        for (std::size_t j = 0; j < c; ++j) {
-          if (j == 0 && s > 0) continue;
-          point_map.append(static_cast<int>(curves.size()));
-          update_kps().append(new KorDMCurveKP(static_cast<int>(j)));
-        }
-        curves.append(new KorCgBezierCurve(control));
-        s += c - 1;
-      }
+      build_bezier_pieces(P, curves, point_map);
     } else if (crv_mode_ == 2) {
-      const std::size_t order_k = std::min(static_cast<std::size_t>(ord), n);
-      KorArray<double> breakpoints;
-      KorArray<int> mults;
-      for (std::size_t i = 0; i + order_k <= n; ++i) {
-        breakpoints.append(static_cast<double>(i));
-        mults.append(1);
-      }
-      breakpoints.append(static_cast<double>(n + 1 - order_k));
-      mults.append(1);
-      mults[0] = static_cast<int>(order_k);
-      mults.last() = static_cast<int>(order_k);
-      const int index = static_cast<int>(curves.size());
-      curves.append(new KorCgSplineCurve(crvbuild_basis(static_cast<int>(order_k) - 1, breakpoints, mults), P));
-      for (std::size_t i = 0; i < n; ++i) {
-        point_map.append(index);
-        update_kps().append(new KorDMCurveKP(static_cast<int>(i)));
-      }
+      build_control_spline(P, curves, point_map);
     } else if (crv_mode_ == 1) {
-      update_data(static_cast<int>(k));
-      const KorArray<double>& t = info->parameters;
-      const KorArray<Kor3dVector>& T = info->tangents;
-      const std::size_t first_curve = curves.size();
-      if (rep == 1) {
-        for (std::size_t i = 0; i + 1 < n; ++i) {
-          const double d = (t[i + 1] - t[i]) / 3.0;
-          if (cont < 0) qrt_soft_assertion(kAssertSource, kAtCrvBuildBezierContinuity);
-          KorArray<Kor3dPoint> control;
-          control.append(P[i]);
-          if (cont >= 1) {
-            control.append(P[i] + T[i] * d);
-            control.append(P[i + 1] - T[i + 1] * d);
-          }
-          control.append(P[i + 1]);
-          const int index = static_cast<int>(curves.size());
-          point_map.append(index);
-          update_pars().append(new KorDMCurvePar(0.0));
-          if (i + 2 == n) {
-            point_map.append(index);
-            update_pars().append(new KorDMCurvePar(1.0));
-          }
-          curves.append(new KorCgBezierCurve(control));
-        }
-      } else {
-        if (cont < 0) qrt_soft_assertion(kAssertSource, kAtCrvBuildSplineContinuity);
-        KorArray<int> mults(n, cont >= 1 ? 2 : 1);
-        mults[0] = cont >= 1 ? 4 : 2;
-        mults[n - 1] = cont >= 1 ? 4 : 2;
-        KorArray<Kor3dPoint> control;
-        if (cont >= 1) {
-          control.append(P[0]);
-          for (std::size_t i = 0; i + 1 < n; ++i) {
-            const double d = (t[i + 1] - t[i]) / 3.0;
-            control.append(P[i] + T[i] * d);
-            control.append(P[i + 1] - T[i + 1] * d);
-          }
-          control.append(P[n - 1]);
-        } else {
-          control = P;
-        }
-        // A point that repeats its predecessor (a closed set ending on its
-        // first point) leaves no breakpoint span: no spline for this set.
-        const KorSbQrtBSpline basis = crvbuild_basis(cont >= 1 ? 3 : 1, t, mults);
-        if (!basis.is_valid()) {
-          qrt_soft_assertion(kAssertSource, kAtCrvBuildRepeatedPoint);
-          continue;
-        }
-        const int index = static_cast<int>(curves.size());
-        curves.append(new KorCgSplineCurve(basis, control));
-        for (std::size_t i = 0; i < n; ++i) {
-          point_map.append(index);
-          update_pars().append(new KorDMCurvePar(t[i]));
-        }
-      }
-      for (std::size_t i = first_curve; i < curves.size(); ++i) {
-        auto* curve = static_cast<KorCgCurve*>(curves[i]);
-        if (curve->degree() < ord - 1) KelCgCrvChangeDegree(curve, ord - 1);
-      }
+      build_interpolating_curves(static_cast<int>(k), curves, point_map);
     } else {
       if (rep != 3) update_data(static_cast<int>(k));
       curves.append(new KorCgPolygon(P));
@@ -269,7 +178,133 @@ void KorDMFuncCurveGenerate::generate_curve(bool preview) {
   }
   if (crv_mode_ >= 3 && rep != 3) convert_to_curve(curves);
 
-  // Keep exactly one curve object per built curve.
+  keep_curve_objects(curves);
+  for (int index : point_map) update_objects().append(new_curves()[static_cast<std::size_t>(index)]);
+  if (crv_mode_ <= 2 && object_set_) connect_curve_objects();
+  if (!open()) reopen_closed_sets(closed_sets);
+}
+
+// Control-point mode, Bezier pieces: the points taken order at a time (each
+// piece starting on the last point of the one before).
+void KorDMFuncCurveGenerate::build_bezier_pieces(const KorArray<Kor3dPoint>& P, KorArray<KorCgEntity*>& curves,
+                                                 KorArray<int>& point_map) {
+  const int ord = order();
+  const std::size_t n = P.size();
+  std::size_t s = 0;
+  while (s < n) {
+    const std::size_t c = std::min(static_cast<std::size_t>(ord), n - s);
+    if (c < 2) break;
+    KorArray<Kor3dPoint> control;
+    for (std::size_t j = 0; j < c; ++j) control.append(P[s + j]);
+    for (std::size_t j = 0; j < c; ++j) {
+      if (j == 0 && s > 0) continue;
+      point_map.append(static_cast<int>(curves.size()));
+      update_kps().append(new KorDMCurveKP(static_cast<int>(j)));
+    }
+    curves.append(new KorCgBezierCurve(control));
+    s += c - 1;
+  }
+}
+
+// Control-point mode, spline: the points as control points of one clamped
+// spline of the order (less with fewer points) on integer breakpoints.
+void KorDMFuncCurveGenerate::build_control_spline(const KorArray<Kor3dPoint>& P, KorArray<KorCgEntity*>& curves,
+                                                  KorArray<int>& point_map) {
+  const std::size_t n = P.size();
+  const std::size_t order_k = std::min(static_cast<std::size_t>(order()), n);
+  KorArray<double> breakpoints;
+  KorArray<int> mults;
+  for (std::size_t i = 0; i + order_k <= n; ++i) {
+    breakpoints.append(static_cast<double>(i));
+    mults.append(1);
+  }
+  breakpoints.append(static_cast<double>(n + 1 - order_k));
+  mults.append(1);
+  mults[0] = static_cast<int>(order_k);
+  mults.last() = static_cast<int>(order_k);
+  const int index = static_cast<int>(curves.size());
+  curves.append(new KorCgSplineCurve(crvbuild_basis(static_cast<int>(order_k) - 1, breakpoints, mults), P));
+  for (std::size_t i = 0; i < n; ++i) {
+    point_map.append(index);
+    update_kps().append(new KorDMCurveKP(static_cast<int>(i)));
+  }
+}
+
+// Interpolation mode: through the points of set k at their chord parameters,
+// with the estimated tangents for continuity 1 and above, as Bezier pieces
+// or one spline; raised to the order.
+void KorDMFuncCurveGenerate::build_interpolating_curves(int set_index, KorArray<KorCgEntity*>& curves,
+                                                        KorArray<int>& point_map) {
+  const int ord = order();
+  const int cont = continuity();
+  update_data(set_index);
+  const PointInfo* info = point_infos()[static_cast<std::size_t>(set_index)];
+  const KorArray<Kor3dPoint>& P = info->points;
+  const std::size_t n = P.size();
+  const KorArray<double>& t = info->parameters;
+  const KorArray<Kor3dVector>& T = info->tangents;
+  const std::size_t first_curve = curves.size();
+  if (rep_type() == 1) {
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const double d = (t[i + 1] - t[i]) / 3.0;
+      if (cont < 0) qrt_soft_assertion(kAssertSource, kAtCrvBuildBezierContinuity);
+      KorArray<Kor3dPoint> control;
+      control.append(P[i]);
+      if (cont >= 1) {
+        control.append(P[i] + T[i] * d);
+        control.append(P[i + 1] - T[i + 1] * d);
+      }
+      control.append(P[i + 1]);
+      const int index = static_cast<int>(curves.size());
+      point_map.append(index);
+      update_pars().append(new KorDMCurvePar(0.0));
+      if (i + 2 == n) {
+        point_map.append(index);
+        update_pars().append(new KorDMCurvePar(1.0));
+      }
+      curves.append(new KorCgBezierCurve(control));
+    }
+  } else {
+    if (cont < 0) qrt_soft_assertion(kAssertSource, kAtCrvBuildSplineContinuity);
+    KorArray<int> mults(n, cont >= 1 ? 2 : 1);
+    mults[0] = cont >= 1 ? 4 : 2;
+    mults[n - 1] = cont >= 1 ? 4 : 2;
+    KorArray<Kor3dPoint> control;
+    if (cont >= 1) {
+      control.append(P[0]);
+      for (std::size_t i = 0; i + 1 < n; ++i) {
+        const double d = (t[i + 1] - t[i]) / 3.0;
+        control.append(P[i] + T[i] * d);
+        control.append(P[i + 1] - T[i + 1] * d);
+      }
+      control.append(P[n - 1]);
+    } else {
+      control = P;
+    }
+    // A point that repeats its predecessor (a closed set ending on its
+    // first point) leaves no breakpoint span: no spline for this set.
+    const KorSbQrtBSpline basis = crvbuild_basis(cont >= 1 ? 3 : 1, t, mults);
+    if (!basis.is_valid()) {
+      qrt_soft_assertion(kAssertSource, kAtCrvBuildRepeatedPoint);
+      return;
+    }
+    const int index = static_cast<int>(curves.size());
+    curves.append(new KorCgSplineCurve(basis, control));
+    for (std::size_t i = 0; i < n; ++i) {
+      point_map.append(index);
+      update_pars().append(new KorDMCurvePar(t[i]));
+    }
+  }
+  for (std::size_t i = first_curve; i < curves.size(); ++i) {
+    auto* curve = static_cast<KorCgCurve*>(curves[i]);
+    if (curve->degree() < ord - 1) KelCgCrvChangeDegree(curve, ord - 1);
+  }
+}
+
+// Keeps exactly one curve object per built curve (taken out of the
+// topology, given the new geometry or replaced, surplus ones removed) and
+// joins them into the topology again.
+void KorDMFuncCurveGenerate::keep_curve_objects(KorArray<KorCgEntity*>& curves) {
   KorDMTopo* topo = set_topo();
   for (KorDMObject* curve : new_curves())
     if (!topo || !topo->remove_object(curve, false)) qrt_soft_assertion(kAssertSource, kAtCrvBuildTopoRemove);
@@ -304,44 +339,49 @@ void KorDMFuncCurveGenerate::generate_curve(bool preview) {
         qrt_soft_assertion(kAssertSource, kAtCrvBuildNewAdd);
     }
   }
-  for (int index : point_map) update_objects().append(new_curves()[static_cast<std::size_t>(index)]);
+}
 
-  if (crv_mode_ <= 2 && object_set_) {
-    const KorDM::ObjectType type = get_object_type();
-    if (type == 1 || type == 2) {
-      KorDMTopo* connect_topo = get_modifier() ? get_modifier()->get_topo(type) : nullptr;
-      const std::size_t total = new_curves().size();
-      const std::size_t count = open() ? (total > 0 ? total - 1 : 0) : total;
-      for (std::size_t i = 0; i < count; ++i) {
-        KorDMObject* first = new_curves()[i];
-        KorDMObject* second = new_curves()[(i + 1) % total];
-        const auto* c1 = first->is_curve() ? static_cast<const KorCgCurve*>(first->get_working_entity()) : nullptr;
-        const auto* c2 = second->is_curve() ? static_cast<const KorCgCurve*>(second->get_working_entity()) : nullptr;
-        KorDMTopoConnectPar par1(c1 ? c1->end_param() : 1.0);
-        KorDMTopoConnectPar par2(c2 ? c2->start_param() : 0.0);
-        KorDMTopoAdjustInfo* info = nullptr;
-        KorArray<KorDMObject*> objects;
-        const bool connected =
-            connect_topo && connect_topo->connect_single(first, second, par1, par2, true, 2, zero, cont >= 1 ? 2 : 1,
-                                                         0.0, cont >= 2 ? 2 : 1, cont == 3 ? 2 : 1, info, objects);
-        delete info;
-        if (!connected) qrt_soft_assertion(kAssertSource, kAtCrvBuildConnect);
-      }
-    }
+// Joins each curve object to the next (and the last to the first of a
+// closed set) in the topology of the function's object type, with the
+// continuity asked for.
+void KorDMFuncCurveGenerate::connect_curve_objects() {
+  const KorDM::ObjectType type = get_object_type();
+  if (type != 1 && type != 2) return;
+  const int cont = continuity();
+  const Kor3dVector zero(0.0, 0.0, 0.0);
+  KorDMTopo* connect_topo = get_modifier() ? get_modifier()->get_topo(type) : nullptr;
+  const std::size_t total = new_curves().size();
+  const std::size_t count = open() ? (total > 0 ? total - 1 : 0) : total;
+  for (std::size_t i = 0; i < count; ++i) {
+    KorDMObject* first = new_curves()[i];
+    KorDMObject* second = new_curves()[(i + 1) % total];
+    const auto* c1 = first->is_curve() ? static_cast<const KorCgCurve*>(first->get_working_entity()) : nullptr;
+    const auto* c2 = second->is_curve() ? static_cast<const KorCgCurve*>(second->get_working_entity()) : nullptr;
+    KorDMTopoConnectPar par1(c1 ? c1->end_param() : 1.0);
+    KorDMTopoConnectPar par2(c2 ? c2->start_param() : 0.0);
+    KorDMTopoAdjustInfo* info = nullptr;
+    KorArray<KorDMObject*> objects;
+    const bool connected =
+        connect_topo && connect_topo->connect_single(first, second, par1, par2, true, 2, zero, cont >= 1 ? 2 : 1, 0.0,
+                                                     cont >= 2 ? 2 : 1, cont == 3 ? 2 : 1, info, objects);
+    delete info;
+    if (!connected) qrt_soft_assertion(kAssertSource, kAtCrvBuildConnect);
   }
+}
 
-  if (!open()) {
-    for (std::size_t k = 0; k < point_infos().size(); ++k)
-      if (closed_sets[k]) point_infos()[k]->points.resize(point_infos()[k]->points.size() - 1);
-    if (!update_objects().empty()) update_objects().resize(update_objects().size() - 1);
-    if (!update_kps().empty()) {
-      delete update_kps().last();
-      update_kps().resize(update_kps().size() - 1);
-    }
-    if (!update_pars().empty()) {
-      delete update_pars().last();
-      update_pars().resize(update_pars().size() - 1);
-    }
+// A closed set gives back the first point appended to it, and the last
+// update entries that belonged to that point.
+void KorDMFuncCurveGenerate::reopen_closed_sets(const KorArray<bool>& closed_sets) {
+  for (std::size_t k = 0; k < point_infos().size(); ++k)
+    if (closed_sets[k]) point_infos()[k]->points.resize(point_infos()[k]->points.size() - 1);
+  if (!update_objects().empty()) update_objects().resize(update_objects().size() - 1);
+  if (!update_kps().empty()) {
+    delete update_kps().last();
+    update_kps().resize(update_kps().size() - 1);
+  }
+  if (!update_pars().empty()) {
+    delete update_pars().last();
+    update_pars().resize(update_pars().size() - 1);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "BLXmath.h"
 #include "KorAssert.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
@@ -97,30 +98,23 @@ bool smooth_fit_cubic(const double* t, const Kor3dPoint* q, int n, double weight
   for (auto& row : a)
     for (double v : row) scale = std::max(scale, std::fabs(v));
   if (!(scale > 0.0)) return false;
-  // Gaussian elimination with partial pivoting.
-  int order[4] = {0, 1, 2, 3};
-  for (int c = 0; c < 4; ++c) {
-    int best = c;
-    for (int i = c + 1; i < 4; ++i)
-      if (std::fabs(a[order[i]][c]) > std::fabs(a[order[best]][c])) best = i;
-    std::swap(order[c], order[best]);
-    const double pivot = a[order[c]][c];
-    if (!(std::fabs(pivot) > 1e-12 * scale)) return false;
-    for (int i = c + 1; i < 4; ++i) {
-      const double f = a[order[i]][c] / pivot;
-      if (f == 0.0) continue;
-      for (int j = c; j < 4; ++j) a[order[i]][j] -= f * a[order[c]][j];
-      for (int j = 0; j < 3; ++j) r[order[i]][j] -= f * r[order[c]][j];
-    }
+  // The normal equations by BLXmath's least-squares solver (no constraints,
+  // three right-hand sides, each row's coordinates together). The solver
+  // leaves the triangle of its factorisation in the matrix: a diagonal entry
+  // at or below 1e-12 of the largest matrix entry counts as singular.
+  double matrix[16], rhs[12], x[4][3];
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) matrix[i + 4 * j] = a[i][j];
+    for (int k = 0; k < 3; ++k) rhs[k + 3 * i] = r[i][k];
   }
-  double x[4][3];
-  for (int c = 3; c >= 0; --c) {
-    for (int j = 0; j < 3; ++j) {
-      double v = r[order[c]][j];
-      for (int k = c + 1; k < 4; ++k) v -= a[order[c]][k] * x[k][j];
-      x[c][j] = v / a[order[c]][c];
-    }
-  }
+  const int n_rhs = 3, n_unknowns = 4, n_constraints = 0, n_rows = 4;
+  double no_constraints = 0.0;
+  int status = 0;
+  lglse_(&n_rhs, &n_unknowns, &n_constraints, &n_rows, &no_constraints, &no_constraints, matrix, rhs, &x[0][0],
+         &status);
+  if (status != 0) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!(std::fabs(matrix[i + 4 * i]) > 1e-12 * scale)) return false;
   for (int c = 0; c < 4; ++c) {
     if (!std::isfinite(x[c][0]) || !std::isfinite(x[c][1]) || !std::isfinite(x[c][2])) return false;
     out[c] = Kor3dPoint(x[c][0], x[c][1], x[c][2]);

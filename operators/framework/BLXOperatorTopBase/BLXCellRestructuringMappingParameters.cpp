@@ -42,23 +42,16 @@ static_assert(sizeof(kVersions) / sizeof(kVersions[0]) == BLXCellRestructuringMa
 
 BLXCellRestructuringMappingParameters::BLXCellRestructuringMappingParameters(
     BLXOperatorComponentParametersLocalization* localization)
-    : BLXOperatorComponentParameters(localization),
+    : BLXTopologyMappingParameters(localization),
       ignoreCellRestructuringEnabledSwitch_(false),
       useNoRestructuringInsteadOfBezierSingleCells_(false),
       objDepAbsorptionInheritTargetQualifier_(true),
       useSpecializedInsteadOfGenericOperator_(false),
       useSpecializedAndGenericOperator_(false),
       allowClosedTopologyForCellReduction_(true),
-      setModelResolution_(false),
-      avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_(false),
-      propagateShellNormalFlag_(false),
-      cleanDegeneratedEdges_(false),
-      setDegeneratedEdgeTolerance_(false),
-      recomputationOfTopologicalTolerances_(false),
       automaticOrderIncreaseForC2_(false),
       decreaseInnerMultiplicitiesForC2_(false),
-      applyBugfixForPartialWireReduction_(false),
-      degeneratedEdgeTolerance_(1e-8) {}
+      applyBugfixForPartialWireReduction_(false) {}
 
 BLXCellRestructuringMappingParameters::~BLXCellRestructuringMappingParameters() = default;
 
@@ -88,11 +81,6 @@ HRESULT BLXCellRestructuringMappingParameters::AdaptParametersToCurrentVersion(
   applyBugfixForPartialWireReduction_ = row->partialWireFix;
   return BLXTopBase::Localize<BLXCellRestructuringMappingParametersLocalization>(
       this, Localization(), ownParameters, kCellRestructuringMappingSource, kAtCellRestructuringForeignLocalization);
-}
-
-bool BLXCellRestructuringMappingParameters::IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const {
-  if (setDegeneratedEdgeTolerance_) tolerance = degeneratedEdgeTolerance_;
-  return setDegeneratedEdgeTolerance_;
 }
 
 void BLXCellRestructuringMappingParameters::MapToCellRestructuringParameters(
@@ -145,20 +133,6 @@ BLX_SWITCH(DisableUsageOfSpecializedInsteadOfGenericOperator, useSpecializedInst
 BLX_SWITCH(DisableUsageOfSpecializedAndGenericOperator, useSpecializedAndGenericOperator_, false)
 BLX_SWITCH(EnableClosedTopologyForCellReduction, allowClosedTopologyForCellReduction_, true)
 BLX_SWITCH(DisableClosedTopologyForCellReduction, allowClosedTopologyForCellReduction_, false)
-BLX_SWITCH(EnableSetModelResolution, setModelResolution_, true)
-BLX_SWITCH(DisableSetModelResolution, setModelResolution_, false)
-BLX_SWITCH(EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly,
-           avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_, true)
-BLX_SWITCH(DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly,
-           avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_, false)
-BLX_SWITCH(EnablePropagateShellNormalFlag, propagateShellNormalFlag_, true)
-BLX_SWITCH(DisablePropagateShellNormalFlag, propagateShellNormalFlag_, false)
-BLX_SWITCH(EnableCleanDegeneratedEdges, cleanDegeneratedEdges_, true)
-BLX_SWITCH(DisableCleanDegeneratedEdges, cleanDegeneratedEdges_, false)
-BLX_SWITCH(EnableSetDegeneratedEdgeTolerance, setDegeneratedEdgeTolerance_, true)
-BLX_SWITCH(DisableSetDegeneratedEdgeTolerance, setDegeneratedEdgeTolerance_, false)
-BLX_SWITCH(EnableRecomputationOfTopologicalTolerances, recomputationOfTopologicalTolerances_, true)
-BLX_SWITCH(DisableRecomputationOfTopologicalTolerances, recomputationOfTopologicalTolerances_, false)
 BLX_SWITCH(EnableAutomaticOrderIncreaseForC2, automaticOrderIncreaseForC2_, true)
 BLX_SWITCH(DisableAutomaticOrderIncreaseForC2, automaticOrderIncreaseForC2_, false)
 BLX_SWITCH(EnableDecreaseInnerMultiplicitiesForC2, decreaseInnerMultiplicitiesForC2_, true)

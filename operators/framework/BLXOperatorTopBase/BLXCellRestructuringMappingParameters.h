@@ -4,10 +4,10 @@
 #pragma once
 
 #include "BLXCellRestructuringParameters.h"
-#include "BLXOperatorComponentParameters.h"
 #include "BLXOperatorTopBaseExport.h"
+#include "BLXTopologyMappingParameters.h"
 
-class BLX_OPERATOR_TOP_BASE_API BLXCellRestructuringMappingParameters : public BLXOperatorComponentParameters {
+class BLX_OPERATOR_TOP_BASE_API BLXCellRestructuringMappingParameters : public BLXTopologyMappingParameters {
  public:
   // Takes ownership of the localization.
   explicit BLXCellRestructuringMappingParameters(BLXOperatorComponentParametersLocalization* localization = nullptr);
@@ -23,15 +23,6 @@ class BLX_OPERATOR_TOP_BASE_API BLXCellRestructuringMappingParameters : public B
   bool UseSpecializedInsteadOfGenericOperator() const { return useSpecializedInsteadOfGenericOperator_; }
   bool UseSpecializedAndGenericOperator() const { return useSpecializedAndGenericOperator_; }
   bool AllowClosedTopologyForCellReduction() const { return allowClosedTopologyForCellReduction_; }
-  bool IsSetModelResolutionEnabled() const { return setModelResolution_; }
-  bool IsAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnlyEnabled() const {
-    return avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_;
-  }
-  bool IsPropagateShellNormalFlagEnabled() const { return propagateShellNormalFlag_; }
-  bool IsCleanDegeneratedEdgesEnabled() const { return cleanDegeneratedEdges_; }
-  // Writes the tolerance only when enabled.
-  bool IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const;
-  bool IsRecomputationOfTopologicalTolerancesEnabled() const { return recomputationOfTopologicalTolerances_; }
   bool IsAutomaticOrderIncreaseForC2Enabled() const { return automaticOrderIncreaseForC2_; }
   bool IsDecreaseInnerMultiplicitiesForC2Enabled() const { return decreaseInnerMultiplicitiesForC2_; }
   bool IsApplyBugfixForPartialWireReductionEnabled() const { return applyBugfixForPartialWireReduction_; }
@@ -51,18 +42,6 @@ class BLX_OPERATOR_TOP_BASE_API BLXCellRestructuringMappingParameters : public B
   void DisableUsageOfSpecializedAndGenericOperator();
   void EnableClosedTopologyForCellReduction();
   void DisableClosedTopologyForCellReduction();
-  void EnableSetModelResolution();
-  void DisableSetModelResolution();
-  void EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly();
-  void DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly();
-  void EnablePropagateShellNormalFlag();
-  void DisablePropagateShellNormalFlag();
-  void EnableCleanDegeneratedEdges();
-  void DisableCleanDegeneratedEdges();
-  void EnableSetDegeneratedEdgeTolerance();
-  void DisableSetDegeneratedEdgeTolerance();
-  void EnableRecomputationOfTopologicalTolerances();
-  void DisableRecomputationOfTopologicalTolerances();
   void EnableAutomaticOrderIncreaseForC2();
   void DisableAutomaticOrderIncreaseForC2();
   void EnableDecreaseInnerMultiplicitiesForC2();
@@ -85,14 +64,7 @@ class BLX_OPERATOR_TOP_BASE_API BLXCellRestructuringMappingParameters : public B
   bool useSpecializedInsteadOfGenericOperator_;
   bool useSpecializedAndGenericOperator_;
   bool allowClosedTopologyForCellReduction_;
-  bool setModelResolution_;
-  bool avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_;
-  bool propagateShellNormalFlag_;
-  bool cleanDegeneratedEdges_;
-  bool setDegeneratedEdgeTolerance_;
-  bool recomputationOfTopologicalTolerances_;
   bool automaticOrderIncreaseForC2_;
   bool decreaseInnerMultiplicitiesForC2_;
   bool applyBugfixForPartialWireReduction_;
-  double degeneratedEdgeTolerance_;
 };

@@ -43,22 +43,15 @@ static_assert(sizeof(kDataMappingVersions) / sizeof(kDataMappingVersions[0]) ==
 }  // namespace
 
 BLXDataMappingParameters::BLXDataMappingParameters(BLXOperatorComponentParametersLocalization* localization)
-    : BLXOperatorComponentParameters(localization),
+    : BLXTopologyMappingParameters(localization),
       extrapolationCutOff_(false),
       reparametrization_(false),
       mappingAdjustments_(true),
-      setModelResolution_(false),
-      avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_(false),
-      cleanDegeneratedEdges_(false),
-      setDegeneratedEdgeTolerance_(false),
-      recomputationOfTopologicalTolerances_(false),
       fixShellBeforeQrtImport_(false),
-      propagateShellNormalFlag_(false),
       map3DCurveToSplineCurve_(false),
       objectDependencyConsiderSplitModificational_(true),
       restrictUsExtensionAndIncreaseIsotol_(false),
-      keepIsoLinesOneSegment_(false),
-      degeneratedEdgeTolerance_(1e-8) {}
+      keepIsoLinesOneSegment_(false) {}
 
 BLXDataMappingParameters::~BLXDataMappingParameters() = default;
 
@@ -94,11 +87,6 @@ HRESULT BLXDataMappingParameters::AdaptParametersToCurrentVersion(const BLXOpera
       this, Localization(), ownParameters, kDataMappingSource, kAtDataMappingForeignLocalization);
 }
 
-bool BLXDataMappingParameters::IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const {
-  if (setDegeneratedEdgeTolerance_) tolerance = degeneratedEdgeTolerance_;
-  return setDegeneratedEdgeTolerance_;
-}
-
 // Switches. Each one marks the component changed.
 #define BLX_SWITCH(Name, Member, Value) BLX_TOPBASE_SWITCH(BLXDataMappingParameters, Name, Member, Value)
 
@@ -108,22 +96,8 @@ BLX_SWITCH(EnableReparametrization, reparametrization_, true)
 BLX_SWITCH(DisableReparametrization, reparametrization_, false)
 BLX_SWITCH(EnableMappingAdjustments, mappingAdjustments_, true)
 BLX_SWITCH(DisableMappingAdjustments, mappingAdjustments_, false)
-BLX_SWITCH(EnableSetModelResolution, setModelResolution_, true)
-BLX_SWITCH(DisableSetModelResolution, setModelResolution_, false)
-BLX_SWITCH(EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly,
-           avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_, true)
-BLX_SWITCH(DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly,
-           avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_, false)
-BLX_SWITCH(EnableCleanDegeneratedEdges, cleanDegeneratedEdges_, true)
-BLX_SWITCH(DisableCleanDegeneratedEdges, cleanDegeneratedEdges_, false)
-BLX_SWITCH(EnableSetDegeneratedEdgeTolerance, setDegeneratedEdgeTolerance_, true)
-BLX_SWITCH(DisableSetDegeneratedEdgeTolerance, setDegeneratedEdgeTolerance_, false)
-BLX_SWITCH(EnableRecomputationOfTopologicalTolerances, recomputationOfTopologicalTolerances_, true)
-BLX_SWITCH(DisableRecomputationOfTopologicalTolerances, recomputationOfTopologicalTolerances_, false)
 BLX_SWITCH(EnableFixShellBeforeQrtImport, fixShellBeforeQrtImport_, true)
 BLX_SWITCH(DisableFixShellBeforeQrtImport, fixShellBeforeQrtImport_, false)
-BLX_SWITCH(EnablePropagateShellNormalFlag, propagateShellNormalFlag_, true)
-BLX_SWITCH(DisablePropagateShellNormalFlag, propagateShellNormalFlag_, false)
 BLX_SWITCH(EnableMap3DCurveToSplineCurve, map3DCurveToSplineCurve_, true)
 BLX_SWITCH(DisableMap3DCurveToSplineCurve, map3DCurveToSplineCurve_, false)
 BLX_SWITCH(EnableObjectDependencyConsiderSplitModificational, objectDependencyConsiderSplitModificational_, true)

@@ -3,10 +3,10 @@
 // to the kernel and back; the operators read them directly.
 #pragma once
 
-#include "BLXOperatorComponentParameters.h"
 #include "BLXOperatorTopBaseExport.h"
+#include "BLXTopologyMappingParameters.h"
 
-class BLX_OPERATOR_TOP_BASE_API BLXDataMappingParameters : public BLXOperatorComponentParameters {
+class BLX_OPERATOR_TOP_BASE_API BLXDataMappingParameters : public BLXTopologyMappingParameters {
  public:
   // Takes ownership of the localization.
   explicit BLXDataMappingParameters(BLXOperatorComponentParametersLocalization* localization = nullptr);
@@ -19,16 +19,7 @@ class BLX_OPERATOR_TOP_BASE_API BLXDataMappingParameters : public BLXOperatorCom
   bool IsExtrapolationCutOffEnabled() const { return extrapolationCutOff_; }
   bool IsReparametrizationEnabled() const { return reparametrization_; }
   bool UseMappingAdjustments() const { return mappingAdjustments_; }
-  bool IsSetModelResolutionEnabled() const { return setModelResolution_; }
-  bool IsAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnlyEnabled() const {
-    return avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_;
-  }
-  bool IsCleanDegeneratedEdgesEnabled() const { return cleanDegeneratedEdges_; }
-  // Writes the tolerance only when enabled.
-  bool IsSetDegeneratedEdgeToleranceEnabled(double& tolerance) const;
-  bool IsRecomputationOfTopologicalTolerancesEnabled() const { return recomputationOfTopologicalTolerances_; }
   bool IsFixShellBeforeQrtImportEnabled() const { return fixShellBeforeQrtImport_; }
-  bool IsPropagateShellNormalFlagEnabled() const { return propagateShellNormalFlag_; }
   bool IsMap3DCurveToSplineCurveEnabled() const { return map3DCurveToSplineCurve_; }
   bool IsObjectDependencyConsiderSplitModificational() const { return objectDependencyConsiderSplitModificational_; }
   bool IsRestrictUsExtensionAndIncreaseIsotolEnabled() const { return restrictUsExtensionAndIncreaseIsotol_; }
@@ -41,20 +32,8 @@ class BLX_OPERATOR_TOP_BASE_API BLXDataMappingParameters : public BLXOperatorCom
   void DisableReparametrization();
   void EnableMappingAdjustments();
   void DisableMappingAdjustments();
-  void EnableSetModelResolution();
-  void DisableSetModelResolution();
-  void EnableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly();
-  void DisableAvoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly();
-  void EnableCleanDegeneratedEdges();
-  void DisableCleanDegeneratedEdges();
-  void EnableSetDegeneratedEdgeTolerance();
-  void DisableSetDegeneratedEdgeTolerance();
-  void EnableRecomputationOfTopologicalTolerances();
-  void DisableRecomputationOfTopologicalTolerances();
   void EnableFixShellBeforeQrtImport();
   void DisableFixShellBeforeQrtImport();
-  void EnablePropagateShellNormalFlag();
-  void DisablePropagateShellNormalFlag();
   void EnableMap3DCurveToSplineCurve();
   void DisableMap3DCurveToSplineCurve();
   void EnableObjectDependencyConsiderSplitModificational();
@@ -72,16 +51,9 @@ class BLX_OPERATOR_TOP_BASE_API BLXDataMappingParameters : public BLXOperatorCom
   bool extrapolationCutOff_;
   bool reparametrization_;
   bool mappingAdjustments_;
-  bool setModelResolution_;
-  bool avoidSurfacecurveDiscontinuitiesOfBasicSurfaceOnly_;
-  bool cleanDegeneratedEdges_;
-  bool setDegeneratedEdgeTolerance_;
-  bool recomputationOfTopologicalTolerances_;
   bool fixShellBeforeQrtImport_;
-  bool propagateShellNormalFlag_;
   bool map3DCurveToSplineCurve_;
   bool objectDependencyConsiderSplitModificational_;
   bool restrictUsExtensionAndIncreaseIsotol_;
   bool keepIsoLinesOneSegment_;
-  double degeneratedEdgeTolerance_;
 };

@@ -53,6 +53,7 @@
 // (GeometryFailed, TopologyFailed); nothing is kept from a failed run.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Kor3d.h"
@@ -65,6 +66,7 @@
 class KorBrContainer;
 class KorBrFace;
 class KorBrShell;
+class KorCgSplineSurface;
 
 class KOR_OPERATORS_API KorBtChessboardShellApproximationOperator : public KorBtOperator {
  public:
@@ -113,6 +115,15 @@ class KOR_OPERATORS_API KorBtChessboardShellApproximationOperator : public KorBt
     Kor3dPoint point, position;
   };
   void release_results();
+  // The steps of perform_operation, over the state of one run.
+  struct Run;
+  KorResult approximate_in_place(Run& run, std::size_t first);
+  KorResult approximate_board(Run& run, const std::vector<int>& cell_of, int bi, int bj);
+  KorResult fit_board(Run& run, const std::vector<int>& cell_of, int bi, int bj,
+                      std::vector<std::unique_ptr<KorCgSplineSurface>>& surf);
+  KorResult make_board_shell(Run& run, const std::vector<int>& cell_of, int bi, int bj,
+                             std::vector<std::unique_ptr<KorCgSplineSurface>>& surf,
+                             std::unique_ptr<KorCgSplineSurface>& fused, Result& one);
 
   KorArray<KorBrFace*> faces_;
   std::vector<bool> from_shell_;  // per face: added with its shell

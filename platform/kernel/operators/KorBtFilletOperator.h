@@ -87,6 +87,7 @@
 // Run observer (tests): set_run_observer.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Kor3d.h"
@@ -100,6 +101,7 @@
 class KorBrShell;
 class KorCgEntity;
 class KorCgSurface;
+class KorCgSplineSurface;
 
 class KOR_OPERATORS_API KorBtFilletOperator : public KorBtOperator {
  public:
@@ -201,6 +203,32 @@ class KOR_OPERATORS_API KorBtFilletOperator : public KorBtOperator {
  private:
   struct Work;
   KorResult fail(int condition, int indicator, const char* message);
+  // The steps of perform_operation: settings, stations, sections, checks.
+  KorResult check_settings();
+  bool by_segment_tolerance() const;
+  void set_up_work(Work& work) const;
+  // The stations marched both ways from the seed and resampled (to
+  // fixed_count stations when above 0).
+  KorResult march_stations(Work& work, const Station& seed, double step, int fixed_count,
+                           std::vector<Station>& stations);
+  // The section of a station's ball: its poles (and weights) appended; false
+  // with the reason in `folds` when it folds.
+  bool section_of(Work& work, const Station& s, bool rational, const bool g2[2], std::vector<Kor3dPoint>& out_poles,
+                  std::vector<double>& out_weights, const char*& folds) const;
+  KorResult skin_sections(Work& work, const std::vector<Station>& stations, bool rational, const bool g2[2],
+                          std::unique_ptr<KorCgSplineSurface>& surface);
+  KorResult check_fillet(Work& work, const std::vector<Station>& stations, const KorCgSplineSurface& surface,
+                         bool rational, const bool g2[2], double& g0, double& g1, double& g2_worst);
+  KorResult solve_exact_balls(Work& work, const std::vector<Station>& stations, const KorCgSplineSurface& surface,
+                              bool rational, const bool g2[2], std::vector<Kor3dPoint>& ball_centres,
+                              std::vector<double>& ball_radii, double& g0);
+  KorResult check_rows(Work& work, const std::vector<Station>& stations, const KorCgSplineSurface& surface,
+                       const bool g2[2], const std::vector<Kor3dPoint>& ball_centres,
+                       const std::vector<double>& ball_radii, bool rational, double& g0, double& g1, double& g2_worst);
+  KorResult check_end_spans(Work& work, const std::vector<Station>& stations, const KorCgSplineSurface& surface,
+                            const std::vector<Kor3dPoint>& ball_centres, const std::vector<double>& ball_radii,
+                            double& g0);
+  void measure_outputs(Work& work, const std::vector<Station>& stations, const KorCgSplineSurface& surface);
   KorResult build_results();
   void clear_results();
 

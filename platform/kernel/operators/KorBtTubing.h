@@ -111,6 +111,8 @@ class KOR_OPERATORS_API KorBtTubing : public KorBtOperator {
   };
 
  private:
+  // The failure switch and the settings that no guide can answer.
+  KorResult check_settings();
   // The options' one-value set_tolerance stays hidden: tubing takes the four values above.
   using KorBtOperator::set_tolerance;
 

@@ -134,6 +134,15 @@ class KOR_RENDER_API KorDiRenderer {
     double scale = 1.0;
     double cx = 0.0, cy = 0.0;
   };
+  // The steps of render, over the state of one render.
+  struct Pass;
+  void set_up_frame(Pass& pass, const Kor3dVector& sight, const Kor3dVector& up);
+  void shade_meshes(Pass& pass);
+  void begin_picture(Pass& pass);
+  void draw_boundaries(Pass& pass);
+  void draw_strokes_and_labels(Pass& pass);
+  void draw_legends(Pass& pass);
+  void take_picture(Pass& pass);
 
   KorDiRenderOptions options_;
   KorDiImage image_;

@@ -5,10 +5,11 @@
 
 #include "KorBrContainer.h"
 #include "KorCgCurve.h"
+#include "KorFailureSwitch.h"
 #include "KorPatchFromCurves2.h"
 
 namespace {
-bool g_fail_next_result = false;
+KorFailureSwitch<> g_patch_result_failure;
 int g_last_transitions[4] = {0, 0, 0, 0};
 }  // namespace
 
@@ -29,7 +30,7 @@ KorPatchFromCurves::~KorPatchFromCurves() {
 }
 
 void KorPatchFromCurves::set_next_result_failure() {
-  g_fail_next_result = true;
+  g_patch_result_failure.arm(true);
 }
 
 const KorCgSurface* KorPatchFromCurves::result_surface() const {
@@ -120,8 +121,7 @@ KorResult KorPatchFromCurves::make_result(const int transitions[4], bool approxi
   journaling_ = journaling_method;
   result_option_ = result_option;
   set_deviation_type(deviation_type);
-  if (g_fail_next_result) {
-    g_fail_next_result = false;
+  if (g_patch_result_failure.take()) {
     return KorResult::failure("patch from curves: failure asked for");
   }
   if (!consistent_ || !core_) return KorResult::failure("patch from curves: the input was not checked");

@@ -15,13 +15,14 @@
 #include "KorBrWire.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
+#include "KorFailureSwitch.h"
 #include "KorGtBoundaryContinuity.h"
 #include "KorGtTransfinitePatch.h"
 #include "KorObjectDependency.h"
 #include "KorSbQrtBSpline.h"
 
 namespace {
-int g_next_failure = 0;
+KorFailureSwitch<int> g_patch2_consistency_failure;  // armed with a non-zero error code
 
 // The curve an edge container gives (a new curve owned by the caller), and the entity it came from.
 KorCgCurve* CurveOf(const KorBtContainer* container, const KorCgEntity*& source) {
@@ -161,7 +162,10 @@ void KorPatchFromCurves2::set_reparam(const bool reparam[4]) {
 }
 
 void KorPatchFromCurves2::set_next_consistency_failure(int code) {
-  g_next_failure = code;
+  if (code != 0)
+    g_patch2_consistency_failure.arm(code);
+  else
+    g_patch2_consistency_failure.disarm();
 }
 
 const std::vector<const KorCgSurface*>& KorPatchFromCurves2::supports(int edge) const {
@@ -243,9 +247,8 @@ bool KorPatchFromCurves2::input_consistent(const int transitions[4], const bool 
     corner_g0[k] = corner_g1[k] = corner_t1[k] = 0.0;
     corners[k] = Kor3dPoint();
   }
-  if (g_next_failure != 0) {
-    error = g_next_failure;
-    g_next_failure = 0;
+  if (const std::optional<int> injected = g_patch2_consistency_failure.take()) {
+    error = *injected;
     return false;
   }
   if (!Prepare(transitions, project, linear, error)) return false;

@@ -201,6 +201,223 @@ double ngups1_(const int* ld, const int* m, const int* n, const double* J, const
 
 }  // extern "C"
 
+namespace {
+
+// One run of the solver: sizes, settings with the defaults filled in, the
+// caller's callback, the trace files and the work arrays.
+struct NgSolverRun {
+  int M = 0, N = 0, LDA = 0;
+  long mn = 0;
+  MathNonLinearSolverRecord rec;
+  double tol = 0.0;
+  void* context = nullptr;
+  MathNonLinearCallback callback = nullptr;
+  std::FILE* t3 = nullptr;
+  std::FILE* t4 = nullptr;
+  int eval_flag = 0, check_flag = 0;
+  double dummy[1] = {0.0};
+  int* ip = nullptr;
+  double* D = nullptr;
+  double* J = nullptr;
+  double* Jf = nullptr;  // factorised copy, later the trial Jacobian
+  double* g = nullptr;
+  double* fp = nullptr;
+  double* Aug = nullptr;
+  double* rhs = nullptr;
+  double* w = nullptr;  // column norms, scalars, trial variables
+
+  int check(const double* at) {
+    const int req_check = kMathNlsCheck;
+    callback(&req_check, context, at, dummy, dummy, &check_flag);
+    return check_flag;
+  }
+  void evaluate(const double* at, double* values, double* jacobian) {
+    const int req_eval = kMathNlsEvaluate;
+    callback(&req_eval, context, at, values, jacobian, &eval_flag);
+  }
+  // The caller's check of the point when the record asks for it: false with
+  // the status (5 refused, 3 rejected) when it does not pass.
+  bool point_passes(const double* at, int* status) {
+    if (rec.check == 0) return true;
+    const int flag = check(at);
+    if (flag < 0) {
+      *status = 5;
+      return false;
+    }
+    if (flag > 0) {
+      *status = 3;
+      return false;
+    }
+    return true;
+  }
+};
+
+// The start: the residuals and Jacobian at x, the variables' scaling and the
+// first trust radius. False with the status when the run ends here (refused
+// evaluation, values that are not numbers, or x already a solution).
+bool ngsolver_start(NgSolverRun& run, const double* x, double* f, double& delta, int* status) {
+  const int M = run.M, N = run.N;
+  run.evaluate(x, f, run.J);
+  if (run.eval_flag < 0) {
+    *status = 5;
+    return false;
+  }
+  if (!ngsolver_all_finite(f, M) || !ngsolver_all_finite(run.J, run.mn)) {
+    *status = 7;
+    return false;
+  }
+  if (!(norm(M, f) > run.tol)) {
+    *status = 0;
+    return false;
+  }
+  double* D = run.D;
+  std::fill(D, D + N, 0.0);
+  ngvsc1_(&M, &M, &N, run.J, D);
+  const double tD = norm(N, D);
+  const double floor_d = tD * std::pow(1e-8, 2.0 / 3.0);
+  for (int i = 0; i < N; ++i)
+    if (D[i] < floor_d) D[i] = floor_d;
+  delta = tD * run.rec.initial_radius_factor;
+  *status = 2;
+  return true;
+}
+
+// The step of one iteration: the Gauss-Newton step from the QR factors of
+// the Jacobian (rank-deficient columns left at zero), replaced by the
+// Levenberg-Marquardt step with parameter alpha when it leaves the trust
+// radius. Returns its scaled length.
+double ngsolver_step(NgSolverRun& run, const double* f, double* dx, const double& delta, double& alpha) {
+  const int M = run.M, N = run.N, LDA = run.LDA;
+  std::FILE* t3 = run.t3;
+  std::FILE* t4 = run.t4;
+  double* J = run.J;
+  double* Jf = run.Jf;
+  double* g = run.g;
+  double* w = run.w;
+  alpha = 0.0;
+  for (int i = 0; i < M; ++i) g[i] = -f[i];
+  std::memcpy(Jf, J, sizeof(double) * static_cast<size_t>(run.mn));
+  lgqrfc_(&M, &M, &N, Jf, w, run.ip);
+  for (int k = 1; k <= N; ++k) {
+    const int mode2 = 2, l1 = k + 1, one = 1;
+    const double htol = 1e-8;
+    int st = 0;
+    lghtr_(&mode2, &k, &l1, &M, Jf + static_cast<long>(k - 1) * M, &one, &w[k - 1], g, &one, &M, &one, &htol, &st);
+    if (t4) std::fprintf(t4, "\nierr nach lghtr = %4d\n", st);
+  }
+  const int kind_rows = 2;
+  const double rank_tol = 1e-8 * lmnrmn_(&kind_rows, &M, &M, &N, J);
+  const int r = lmtrkn_(&M, &N, Jf, &rank_tol);
+
+  // Gauss-Newton step.
+  std::memcpy(dx, g, sizeof(double) * static_cast<size_t>(N));
+  if (t3)
+    for (int i = 0; i < N; ++i) std::fprintf(t3, "VDIFF IN 200 LOOP= %20.12g\n", dx[i]);
+  const int upper = 2;
+  if (r == N) {
+    if (lgdre1_(&upper, &M, &N, Jf, dx) != 0) std::fill(dx, dx + N, 0.0);
+    if (t3)
+      for (int i = 0; i < N; ++i) std::fprintf(t3, "VDIFF NACH LGDRE1 = %20.12g\n", dx[i]);
+  } else {
+    for (int i = r; i < N; ++i) dx[i] = 0.0;
+    if (lgdre1_(&upper, &M, &r, Jf, dx) != 0) std::fill(dx, dx + N, 0.0);
+    if (t3)
+      for (int i = 0; i < N; ++i) std::fprintf(t3, "VDIFF nach LGRE1 = %20.12g\n", dx[i]);
+  }
+  const int back = -1;
+  lvprmn_(&back, &N, dx, dx, run.ip);
+
+  double* D = run.D;
+  ngvsc1_(&M, &M, &N, J, D);
+  double s = scaled_norm(N, D, dx);
+  if (s >= 1.1 * delta) {
+    double* Aug = run.Aug;
+    double* rhs = run.rhs;
+    for (int j = 0; j < N; ++j)
+      for (int i = 0; i < LDA; ++i)
+        Aug[i + static_cast<long>(j) * LDA] = (i < M) ? J[i + static_cast<long>(j) * M] : 0.0;
+    for (int i = 0; i < LDA; ++i) rhs[i] = (i < M) ? f[i] : 0.0;
+    const double sigma = 0.1;
+    const int maxit = 10;
+    int iter_alpha = 0;
+    ngpar1_(&LDA, &M, &N, Jf, g, Aug, rhs, dx, D, &alpha, &delta, &sigma, &maxit, &r, run.ip, w, &iter_alpha);
+    if (t3) {
+      std::fprintf(t3, "   ITER ALFA = %5d\n", iter_alpha);
+      std::fprintf(t3, "   ALFA = %f\n", alpha);
+      for (int i = 0; i < N; ++i) std::fprintf(t3, "VDIFF NACH NGPAR1 = %20.12g\n", dx[i]);
+    }
+    s = scaled_norm(N, D, dx);
+  }
+  return s;
+}
+
+// The trial point x + dx: the stop tests (ending with the better of the two
+// points), its acceptance by the ratio of actual to predicted reduction and
+// the new trust radius. False with the status when the run ends.
+bool ngsolver_try(NgSolverRun& run, double* x, double* f, const double* dx, double s, double& delta, double alpha,
+                  int* status) {
+  const int M = run.M, N = run.N;
+  std::FILE* t3 = run.t3;
+  double* J = run.J;
+  double* Jf = run.Jf;
+  double* fp = run.fp;
+  double* D = run.D;
+  // Trial point; its Jacobian goes to the factorisation's storage.
+  double* xp = run.w;
+  for (int i = 0; i < N; ++i) xp[i] = x[i] + dx[i];
+  run.evaluate(xp, fp, Jf);
+  if (run.eval_flag < 0) {
+    *status = 5;
+    return false;
+  }
+  const bool trial_ok = ngsolver_all_finite(fp, M) && ngsolver_all_finite(Jf, run.mn);
+
+  if (trial_ok) {
+    bool stop = false, small_residual = false;
+    for (int kind = 1; kind <= 3 && !stop; ++kind) {
+      if (ngstp1_(&kind, &M, &M, &N, J, fp, dx, D, xp, &delta, &alpha, &run.tol, run.rhs)) {
+        stop = true;
+        small_residual = (kind == 1);
+      }
+    }
+    if (stop) {
+      // A stop test ends the iteration with the better of the current and the trial point.
+      if (small_residual || norm(M, fp) <= norm(M, f)) {
+        std::memcpy(x, xp, sizeof(double) * static_cast<size_t>(N));
+        std::memcpy(f, fp, sizeof(double) * static_cast<size_t>(M));
+      }
+      *status = 0;
+      return false;
+    }
+  }
+
+  const double rho = trial_ok ? ngrat1_(&M, &M, &N, J, f, fp, dx, D, &alpha) : 0.0;
+  if (t3) std::fprintf(t3, "   RHO = %20.12g\n", rho);
+  if (rho > 1e-4) {
+    std::memcpy(x, xp, sizeof(double) * static_cast<size_t>(N));
+    std::memcpy(f, fp, sizeof(double) * static_cast<size_t>(M));
+    std::memcpy(J, Jf, sizeof(double) * static_cast<size_t>(run.mn));
+  }
+  if (rho >= 0.75) {
+    delta = 2.0 * s;
+  } else if (alpha == 0.0 && rho >= 0.25) {
+    delta = 2.0 * s;
+  } else if (rho < 0.25) {
+    delta *= trial_ok ? ngups1_(&M, &M, &N, J, f, fp, dx, D, &alpha, &rho) : 0.1;
+  }
+  double dsum = 0.0;
+  for (int i = 0; i < N; ++i) dsum += std::fabs(D[i]);
+  delta = std::min(delta, run.rec.radius_bound_factor * dsum);
+  if (t3) {
+    std::fprintf(t3, "DELTA = %20.12g\n", delta);
+    for (int i = 0; i < N; ++i) std::fprintf(t3, "   VAR %d = %20.12g\n", i, x[i]);
+    for (int i = 0; i < M; ++i) std::fprintf(t3, "   RES %d = %20.12g\n", i, f[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
 void MathNonLinearSolver(const MathNonLinearSolverRecord* record, const int* m, const int* n, void* context,
                          MathNonLinearCallback callback, const int* trace_level, std::FILE* trace, double* x, double* f,
                          double* dx, int* status) {
@@ -217,18 +434,25 @@ void MathNonLinearSolver(const MathNonLinearSolverRecord* record, const int* m, 
     *status = 8;
     return;
   }
+  NgSolverRun run;
+  run.M = M;
+  run.N = N;
+  run.context = context;
+  run.callback = callback;
   // Private copy of the record with the defaults filled in.
-  MathNonLinearSolverRecord rec = *record;
+  MathNonLinearSolverRecord& rec = run.rec;
+  rec = *record;
   if (rec.max_iterations < 1) rec.max_iterations = 20;
   if (!(rec.initial_radius_factor > 0.0)) rec.initial_radius_factor = 0.05;
   if (!(rec.radius_bound_factor > 0.0)) rec.radius_bound_factor = 0.1;
   if (!(rec.tolerance > 0.0)) rec.tolerance = 1e-8;
   if (!(rec.tolerance2 > 0.0)) rec.tolerance2 = 1e-9;
-  const double tol = rec.tolerance;
+  run.tol = rec.tolerance;
 
   const int level = trace_level ? *trace_level : 0;
   std::FILE* t3 = (level >= 3) ? trace : nullptr;
-  std::FILE* t4 = (level >= 4) ? trace : nullptr;
+  run.t3 = t3;
+  run.t4 = (level >= 4) ? trace : nullptr;
 
   std::fill(dx, dx + N, 0.0);
   if (t3) {
@@ -236,14 +460,6 @@ void MathNonLinearSolver(const MathNonLinearSolverRecord* record, const int* m, 
     std::fprintf(t3, "ANZAHL GLEICHUNGEN = %4d\n", M);
     std::fprintf(t3, "ANZAHL VARIABLEN =  %4d\n", N);
   }
-
-  int eval_flag = 0, check_flag = 0;
-  double dummy[1] = {0.0};
-  const int req_eval = kMathNlsEvaluate, req_check = kMathNlsCheck;
-  auto check = [&](const double* at) {
-    callback(&req_check, context, at, dummy, dummy, &check_flag);
-    return check_flag;
-  };
 
   // Work memory: interchange record and one block of 3m + n (n + 3m + 3) doubles.
   const int64_t block = 3 * static_cast<int64_t>(M) + static_cast<int64_t>(N) * (N + 3 * static_cast<int64_t>(M) + 3);
@@ -257,179 +473,38 @@ void MathNonLinearSolver(const MathNonLinearSolverRecord* record, const int* m, 
           blxmath::scratch_alloc(sizeof(double) * static_cast<size_t>(block), "mathngsolver", kAtSolverWorkAlloc));
   }
 
-  const long mn = static_cast<long>(M) * N;
-  const int LDA = M + N;
-  double* D = work;
-  double* J = D ? D + N : nullptr;
-  double* Jf = J ? J + mn : nullptr;  // factorised copy, later the trial Jacobian
-  double* g = Jf ? Jf + mn : nullptr;
-  double* fp = g ? g + M : nullptr;
-  double* Aug = fp ? fp + M : nullptr;
-  double* rhs = Aug ? Aug + static_cast<long>(LDA) * N : nullptr;
-  double* w = rhs ? rhs + LDA : nullptr;  // column norms, scalars, trial variables
+  run.mn = static_cast<long>(M) * N;
+  run.LDA = M + N;
+  run.ip = ip;
+  run.D = work;
+  run.J = run.D ? run.D + N : nullptr;
+  run.Jf = run.J ? run.J + run.mn : nullptr;
+  run.g = run.Jf ? run.Jf + run.mn : nullptr;
+  run.fp = run.g ? run.g + M : nullptr;
+  run.Aug = run.fp ? run.fp + M : nullptr;
+  run.rhs = run.Aug ? run.Aug + static_cast<long>(run.LDA) * N : nullptr;
+  run.w = run.rhs ? run.rhs + run.LDA : nullptr;
 
   do {
     if (!work) {
       *status = 4;
       break;
     }
-    if (rec.check != 0) {
-      const int flag = check(x);
-      if (flag < 0) {
-        *status = 5;
-        break;
-      }
-      if (flag > 0) {
-        *status = 3;
-        break;
-      }
-    }
-    callback(&req_eval, context, x, f, J, &eval_flag);
-    if (eval_flag < 0) {
-      *status = 5;
-      break;
-    }
-    if (!ngsolver_all_finite(f, M) || !ngsolver_all_finite(J, mn)) {
-      *status = 7;
-      break;
-    }
-    if (!(norm(M, f) > tol)) {
-      *status = 0;
-      break;
-    }
-    std::fill(D, D + N, 0.0);
-    ngvsc1_(&M, &M, &N, J, D);
-    const double tD = norm(N, D);
-    const double floor_d = tD * std::pow(1e-8, 2.0 / 3.0);
-    for (int i = 0; i < N; ++i)
-      if (D[i] < floor_d) D[i] = floor_d;
-    double delta = tD * rec.initial_radius_factor;
-    *status = 2;
-    double alpha = 0.0;
-
+    if (!run.point_passes(x, status)) break;
+    double delta = 0.0;
+    if (!ngsolver_start(run, x, f, delta, status)) break;
     for (int iteration = 1;; ++iteration) {
       if (t3) std::fprintf(t3, "\nITERATION = %4d\n", iteration);
-      alpha = 0.0;
-      for (int i = 0; i < M; ++i) g[i] = -f[i];
-      std::memcpy(Jf, J, sizeof(double) * static_cast<size_t>(mn));
-      lgqrfc_(&M, &M, &N, Jf, w, ip);
-      for (int k = 1; k <= N; ++k) {
-        const int mode2 = 2, l1 = k + 1, one = 1;
-        const double htol = 1e-8;
-        int st = 0;
-        lghtr_(&mode2, &k, &l1, &M, Jf + static_cast<long>(k - 1) * M, &one, &w[k - 1], g, &one, &M, &one, &htol, &st);
-        if (t4) std::fprintf(t4, "\nierr nach lghtr = %4d\n", st);
-      }
-      const int kind_rows = 2;
-      const double rank_tol = 1e-8 * lmnrmn_(&kind_rows, &M, &M, &N, J);
-      const int r = lmtrkn_(&M, &N, Jf, &rank_tol);
-
-      // Gauss-Newton step.
-      std::memcpy(dx, g, sizeof(double) * static_cast<size_t>(N));
-      if (t3)
-        for (int i = 0; i < N; ++i) std::fprintf(t3, "VDIFF IN 200 LOOP= %20.12g\n", dx[i]);
-      const int upper = 2;
-      if (r == N) {
-        if (lgdre1_(&upper, &M, &N, Jf, dx) != 0) std::fill(dx, dx + N, 0.0);
-        if (t3)
-          for (int i = 0; i < N; ++i) std::fprintf(t3, "VDIFF NACH LGDRE1 = %20.12g\n", dx[i]);
-      } else {
-        for (int i = r; i < N; ++i) dx[i] = 0.0;
-        if (lgdre1_(&upper, &M, &r, Jf, dx) != 0) std::fill(dx, dx + N, 0.0);
-        if (t3)
-          for (int i = 0; i < N; ++i) std::fprintf(t3, "VDIFF nach LGRE1 = %20.12g\n", dx[i]);
-      }
-      const int back = -1;
-      lvprmn_(&back, &N, dx, dx, ip);
-
-      ngvsc1_(&M, &M, &N, J, D);
-      double s = scaled_norm(N, D, dx);
-      if (s >= 1.1 * delta) {
-        for (int j = 0; j < N; ++j)
-          for (int i = 0; i < LDA; ++i)
-            Aug[i + static_cast<long>(j) * LDA] = (i < M) ? J[i + static_cast<long>(j) * M] : 0.0;
-        for (int i = 0; i < LDA; ++i) rhs[i] = (i < M) ? f[i] : 0.0;
-        const double sigma = 0.1;
-        const int maxit = 10;
-        int iter_alpha = 0;
-        ngpar1_(&LDA, &M, &N, Jf, g, Aug, rhs, dx, D, &alpha, &delta, &sigma, &maxit, &r, ip, w, &iter_alpha);
-        if (t3) {
-          std::fprintf(t3, "   ITER ALFA = %5d\n", iter_alpha);
-          std::fprintf(t3, "   ALFA = %f\n", alpha);
-          for (int i = 0; i < N; ++i) std::fprintf(t3, "VDIFF NACH NGPAR1 = %20.12g\n", dx[i]);
-        }
-        s = scaled_norm(N, D, dx);
-      }
-
-      if (rec.check != 0) {
-        const int flag = check(x);
-        if (flag < 0) {
-          *status = 5;
-          break;
-        }
-        if (flag > 0) {
-          *status = 3;
-          break;
-        }
-      }
-
-      // Trial point; its Jacobian goes to the factorisation's storage.
-      double* xp = w;
-      for (int i = 0; i < N; ++i) xp[i] = x[i] + dx[i];
-      callback(&req_eval, context, xp, fp, Jf, &eval_flag);
-      if (eval_flag < 0) {
-        *status = 5;
-        break;
-      }
-      const bool trial_ok = ngsolver_all_finite(fp, M) && ngsolver_all_finite(Jf, mn);
-
-      if (trial_ok) {
-        bool stop = false, small_residual = false;
-        for (int kind = 1; kind <= 3 && !stop; ++kind) {
-          if (ngstp1_(&kind, &M, &M, &N, J, fp, dx, D, xp, &delta, &alpha, &tol, rhs)) {
-            stop = true;
-            small_residual = (kind == 1);
-          }
-        }
-        if (stop) {
-          // A stop test ends the iteration with the better of the current and the trial point.
-          if (small_residual || norm(M, fp) <= norm(M, f)) {
-            std::memcpy(x, xp, sizeof(double) * static_cast<size_t>(N));
-            std::memcpy(f, fp, sizeof(double) * static_cast<size_t>(M));
-          }
-          *status = 0;
-          break;
-        }
-      }
-
-      const double rho = trial_ok ? ngrat1_(&M, &M, &N, J, f, fp, dx, D, &alpha) : 0.0;
-      if (t3) std::fprintf(t3, "   RHO = %20.12g\n", rho);
-      if (rho > 1e-4) {
-        std::memcpy(x, xp, sizeof(double) * static_cast<size_t>(N));
-        std::memcpy(f, fp, sizeof(double) * static_cast<size_t>(M));
-        std::memcpy(J, Jf, sizeof(double) * static_cast<size_t>(mn));
-      }
-      if (rho >= 0.75) {
-        delta = 2.0 * s;
-      } else if (alpha == 0.0 && rho >= 0.25) {
-        delta = 2.0 * s;
-      } else if (rho < 0.25) {
-        delta *= trial_ok ? ngups1_(&M, &M, &N, J, f, fp, dx, D, &alpha, &rho) : 0.1;
-      }
-      double dsum = 0.0;
-      for (int i = 0; i < N; ++i) dsum += std::fabs(D[i]);
-      delta = std::min(delta, rec.radius_bound_factor * dsum);
-      if (t3) {
-        std::fprintf(t3, "DELTA = %20.12g\n", delta);
-        for (int i = 0; i < N; ++i) std::fprintf(t3, "   VAR %d = %20.12g\n", i, x[i]);
-        for (int i = 0; i < M; ++i) std::fprintf(t3, "   RES %d = %20.12g\n", i, f[i]);
-      }
+      double alpha = 0.0;
+      const double s = ngsolver_step(run, f, dx, delta, alpha);
+      if (!run.point_passes(x, status)) break;
+      if (!ngsolver_try(run, x, f, dx, s, delta, alpha, status)) break;
       if (iteration > rec.max_iterations) break;
     }
   } while (false);
 
   if (*status == 0 && rec.final_check != 0) {
-    const int flag = check(x);
+    const int flag = run.check(x);
     if (flag < 0)
       *status = 5;
     else if (flag > 0)

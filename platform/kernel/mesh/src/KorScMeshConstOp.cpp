@@ -1,5 +1,6 @@
 // KorScMeshConstOp: connected components, vertex normals and curvatures,
 // feature values and feature-line extraction.
+#include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -12,34 +13,20 @@
 
 namespace {
 
-// Solves the n x n system (row-major `m`, right side `r`) by Gaussian
-// elimination with partial pivoting; false when a pivot falls below `tiny`
+// Solves the n x n system (row-major `m`, right side `r`) by LU
+// decomposition with partial pivoting; false when a pivot falls below `tiny`
 // relative to the largest matrix entry.
-bool solve(int n, double* m, double* r, double* x) {
+bool solve(int n, const double* m, const double* r, double* x) {
   double scale = 0.0;
   for (int i = 0; i < n * n; ++i) scale = std::max(scale, std::fabs(m[i]));
   if (!(scale > 0.0)) return false;
   const double tiny = scale * 1e-12;
-  for (int c = 0; c < n; ++c) {
-    int p = c;
-    for (int i = c + 1; i < n; ++i)
-      if (std::fabs(m[i * n + c]) > std::fabs(m[p * n + c])) p = i;
-    if (std::fabs(m[p * n + c]) <= tiny) return false;
-    if (p != c) {
-      for (int j = 0; j < n; ++j) std::swap(m[p * n + j], m[c * n + j]);
-      std::swap(r[p], r[c]);
-    }
-    for (int i = c + 1; i < n; ++i) {
-      const double f = m[i * n + c] / m[c * n + c];
-      for (int j = c; j < n; ++j) m[i * n + j] -= f * m[c * n + j];
-      r[i] -= f * r[c];
-    }
-  }
-  for (int i = n - 1; i >= 0; --i) {
-    double s = r[i];
-    for (int j = i + 1; j < n; ++j) s -= m[i * n + j] * x[j];
-    x[i] = s / m[i * n + i];
-  }
+  const Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>> a(m, n, n);
+  const Eigen::PartialPivLU<Eigen::MatrixXd> lu(a);
+  for (int i = 0; i < n; ++i)
+    if (!(std::fabs(lu.matrixLU()(i, i)) > tiny)) return false;
+  const Eigen::VectorXd solution = lu.solve(Eigen::Map<const Eigen::VectorXd>(r, n));
+  for (int i = 0; i < n; ++i) x[i] = solution(i);
   return true;
 }
 

@@ -296,17 +296,27 @@ double KorBtChessboardShellApproximationOperator::get_maximum_deviation(int i, K
   return r.deviation;
 }
 
-KorResult KorBtChessboardShellApproximationOperator::perform_operation() {
-  release_results();
-  if (faces_.empty()) return KorBtErr::make_result(2, KorBtErr::NoInput, "no faces to approximate");
-  begin_recording();
-  const KorGtApproximationOptions options(approximation_options());
-  const double tol = std::max(get_model_resolution(), 1e-9);
+// The state of one run, shared by its steps.
+struct KorBtChessboardShellApproximationOperator::Run {
+  explicit Run(const KorGtApproximationOptions& o) : options(o) {}
+  const KorGtApproximationOptions options;
+  double tol = 0.0;
+  std::vector<ChessCell> cells;
+  std::vector<Result> made;  // the result shells so far (deleted on failure)
+  ChessQualities ranges;
+  KorResult result;
+};
 
-  std::vector<ChessCell> cells(faces_.size());
+namespace {
+
+// The cells and which of their sides meet (each side with at most one
+// other); faces of added shells meet only where their shell joins them.
+KorResult chess_collect_cells(const KorArray<KorBrFace*>& faces, const std::vector<bool>& from_shell, double tol,
+                              std::vector<ChessCell>& cells) {
+  cells.assign(faces.size(), ChessCell());
   for (std::size_t c = 0; c < cells.size(); ++c) {
     ChessCell& cell = cells[c];
-    cell.face = faces_[c];
+    cell.face = faces[c];
     cell.surface = cell.face->geometry();
     if (!cell.surface)
       return KorBtErr::make_result(2, KorBtErr::InvalidInput, "face " + std::to_string(c) + " has no surface");
@@ -316,12 +326,10 @@ KorResult KorBtChessboardShellApproximationOperator::perform_operation() {
         for (int k = 0; k < kChessSidePoints; ++k)
           cell.side[s][k] = chess_side_point(cell.surface, s, k / (kChessSidePoints - 1.0));
   }
-  // Sides that meet (each side with at most one other).
   for (std::size_t a = 0; a < cells.size(); ++a)
     for (std::size_t b = a + 1; b < cells.size() && cells[a].is_cell; ++b) {
       if (!cells[b].is_cell) continue;
-      // Faces of added shells meet only where their shell joins them.
-      if (from_shell_[a] && from_shell_[b] && !chess_share_edge(cells[a].face, cells[b].face)) continue;
+      if (from_shell[a] && from_shell[b] && !chess_share_edge(cells[a].face, cells[b].face)) continue;
       for (int sa = 0; sa < 4; ++sa)
         for (int sb = 0; sb < 4 && cells[a].neighbour[sa] < 0; ++sb) {
           if (cells[b].neighbour[sb] >= 0) continue;
@@ -335,309 +343,370 @@ KorResult KorBtChessboardShellApproximationOperator::perform_operation() {
           cells[b].neighbour_reversed[sb] = meet < 0;
         }
     }
+  return KorResult::success();
+}
 
-  std::vector<Result> made;
-  ChessQualities ranges;
-  KorResult result;
-  auto fail = [&](int number, const std::string& text) {
-    for (Result& r : made) delete r.shell;
-    return KorBtErr::make_result(2, number, text);
-  };
+// The group of cells reached from `first`, each placed on the grid (its
+// place and the turn of its parameters); false when the placements
+// contradict each other.
+bool chess_place_group(std::vector<ChessCell>& cells, std::size_t first, std::vector<int>& group) {
+  bool grid = true;
+  cells[first].placed = true;
+  std::deque<int> queue{static_cast<int>(first)};
+  while (!queue.empty()) {
+    const int at = queue.front();
+    queue.pop_front();
+    group.push_back(at);
+    const ChessCell& a = cells[static_cast<std::size_t>(at)];
+    for (int s = 0; s < 4; ++s) {
+      const int bi = a.neighbour[s];
+      if (bi < 0) continue;
+      ChessCell& b = cells[static_cast<std::size_t>(bi)];
+      const int across = s < 2 ? 0 : 1;
+      auto [axis, sign] = chess_image(a, across);
+      sign *= s % 2 == 1 ? 1 : -1;  // the step from a to b
+      const int sign_along = chess_image(a, 1 - across).second;
+      const int sb = a.neighbour_side[s];
+      const int across_b = sb < 2 ? 0 : 1;
+      const int sign_across_b = sb % 2 == 1 ? -sign : sign;
+      const int sign_along_b = a.neighbour_reversed[s] ? -sign_along : sign_along;
+      ChessCell frame;
+      if (axis == 0) {
+        frame.p_i = across_b;
+        frame.s_i = sign_across_b;
+        frame.s_j = sign_along_b;
+      } else {
+        frame.p_i = 1 - across_b;
+        frame.s_i = sign_along_b;
+        frame.s_j = sign_across_b;
+      }
+      const int gi = a.gi + (axis == 0 ? sign : 0), gj = a.gj + (axis == 1 ? sign : 0);
+      if (b.placed) {
+        if (b.gi != gi || b.gj != gj || b.p_i != frame.p_i || b.s_i != frame.s_i || b.s_j != frame.s_j) grid = false;
+        continue;
+      }
+      b.placed = true;
+      b.gi = gi;
+      b.gj = gj;
+      b.p_i = frame.p_i;
+      b.s_i = frame.s_i;
+      b.s_j = frame.s_j;
+      queue.push_back(bi);
+    }
+  }
+  return grid;
+}
 
-  for (std::size_t first = 0; first < cells.size(); ++first) {
-    if (cells[first].done) continue;
-    if (!cells[first].is_cell) {
-      // No cell: approximated in place, on a copy with its trimming.
-      cells[first].done = true;
-      KorBrFace* copy = cells[first].face->clone();
-      KorBrShell* shell = nullptr;
-      if (!copy || KorBr_CreateShell(copy, shell).failed() || !shell) {
-        delete copy;
-        return fail(KorBtErr::TopologyFailed, "face " + std::to_string(first) + ": no shell");
-      }
-      copy->set_reversed_to_shell_normal(cells[first].face->reversed_to_shell_normal());
-      KorGtShellApproximateGeometryOperator in_place(shell, tol, tol);
-      in_place.set_approximation_options(options);
-      in_place.set_model_resolution(get_model_resolution());
-      const KorResult r = in_place.perform_operation();
-      if (r.failed()) {
-        delete shell;
-        return fail(KorBtErr::GeometryFailed, "face " + std::to_string(first) + ": " + r.message().c_str());
-      }
-      result.merge(r);
-      Result one;
-      one.shell = shell;
-      one.deviation = in_place.get_maximum_deviation_per_shell(one.point, one.position);
-      record(cells[first].face, copy, KorObjectDependency::Generation);
-      ranges.add(shell);
-      made.push_back(one);
-      continue;
-    }
-    // The group of cells reached from this one, laid out on the grid.
-    std::vector<int> group;
-    bool grid = true;
-    cells[first].placed = true;
-    std::deque<int> queue{static_cast<int>(first)};
-    while (!queue.empty()) {
-      const int at = queue.front();
-      queue.pop_front();
-      group.push_back(at);
-      const ChessCell& a = cells[static_cast<std::size_t>(at)];
-      for (int s = 0; s < 4; ++s) {
-        const int bi = a.neighbour[s];
-        if (bi < 0) continue;
-        ChessCell& b = cells[static_cast<std::size_t>(bi)];
-        const int across = s < 2 ? 0 : 1;
-        auto [axis, sign] = chess_image(a, across);
-        sign *= s % 2 == 1 ? 1 : -1;  // the step from a to b
-        const int sign_along = chess_image(a, 1 - across).second;
-        const int sb = a.neighbour_side[s];
-        const int across_b = sb < 2 ? 0 : 1;
-        const int sign_across_b = sb % 2 == 1 ? -sign : sign;
-        const int sign_along_b = a.neighbour_reversed[s] ? -sign_along : sign_along;
-        ChessCell frame;
-        if (axis == 0) {
-          frame.p_i = across_b;
-          frame.s_i = sign_across_b;
-          frame.s_j = sign_along_b;
-        } else {
-          frame.p_i = 1 - across_b;
-          frame.s_i = sign_along_b;
-          frame.s_j = sign_across_b;
-        }
-        const int gi = a.gi + (axis == 0 ? sign : 0), gj = a.gj + (axis == 1 ? sign : 0);
-        if (b.placed) {
-          if (b.gi != gi || b.gj != gj || b.p_i != frame.p_i || b.s_i != frame.s_i || b.s_j != frame.s_j) grid = false;
-          continue;
-        }
-        b.placed = true;
-        b.gi = gi;
-        b.gj = gj;
-        b.p_i = frame.p_i;
-        b.s_i = frame.s_i;
-        b.s_j = frame.s_j;
-        queue.push_back(bi);
-      }
-    }
-    int i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+// The boards of a placed group: the group itself when it fills its grid
+// rectangle with neighbours meeting across every inner side, otherwise each
+// cell on its own grid of one. Every cell of the group is done afterwards.
+void chess_group_boards(std::vector<ChessCell>& cells, const std::vector<int>& group, bool grid,
+                        std::vector<std::vector<int>>& boards, std::vector<std::pair<int, int>>& sizes) {
+  int i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+  for (int c : group) {
+    i0 = std::min(i0, cells[static_cast<std::size_t>(c)].gi);
+    i1 = std::max(i1, cells[static_cast<std::size_t>(c)].gi);
+    j0 = std::min(j0, cells[static_cast<std::size_t>(c)].gj);
+    j1 = std::max(j1, cells[static_cast<std::size_t>(c)].gj);
+  }
+  const int ni = i1 - i0 + 1, nj = j1 - j0 + 1;
+  std::vector<int> at(static_cast<std::size_t>(ni * nj), -1);
+  if (grid && static_cast<int>(group.size()) == ni * nj) {
     for (int c : group) {
-      i0 = std::min(i0, cells[static_cast<std::size_t>(c)].gi);
-      i1 = std::max(i1, cells[static_cast<std::size_t>(c)].gi);
-      j0 = std::min(j0, cells[static_cast<std::size_t>(c)].gj);
-      j1 = std::max(j1, cells[static_cast<std::size_t>(c)].gj);
+      int& slot = at[static_cast<std::size_t>((cells[static_cast<std::size_t>(c)].gi - i0) +
+                                              ni * (cells[static_cast<std::size_t>(c)].gj - j0))];
+      if (slot >= 0) grid = false;
+      slot = c;
     }
-    const int ni = i1 - i0 + 1, nj = j1 - j0 + 1;
-    std::vector<int> at(static_cast<std::size_t>(ni * nj), -1);
-    if (grid && static_cast<int>(group.size()) == ni * nj) {
-      for (int c : group) {
-        int& slot = at[static_cast<std::size_t>((cells[static_cast<std::size_t>(c)].gi - i0) +
-                                                ni * (cells[static_cast<std::size_t>(c)].gj - j0))];
-        if (slot >= 0) grid = false;
-        slot = c;
+    auto meet = [&](int x, int y) {
+      for (int s = 0; s < 4; ++s)
+        if (cells[static_cast<std::size_t>(x)].neighbour[s] == y) return true;
+      return false;
+    };
+    for (int j = 0; j < nj && grid; ++j)
+      for (int i = 0; i < ni && grid; ++i) {
+        const int c = at[static_cast<std::size_t>(i + ni * j)];
+        if (c < 0 || (i + 1 < ni && !meet(c, at[static_cast<std::size_t>(i + 1 + ni * j)])) ||
+            (j + 1 < nj && !meet(c, at[static_cast<std::size_t>(i + ni * (j + 1))])))
+          grid = false;
       }
-      auto meet = [&](int x, int y) {
-        for (int s = 0; s < 4; ++s)
-          if (cells[static_cast<std::size_t>(x)].neighbour[s] == y) return true;
-        return false;
-      };
-      for (int j = 0; j < nj && grid; ++j)
-        for (int i = 0; i < ni && grid; ++i) {
-          const int c = at[static_cast<std::size_t>(i + ni * j)];
-          if (c < 0 || (i + 1 < ni && !meet(c, at[static_cast<std::size_t>(i + 1 + ni * j)])) ||
-              (j + 1 < nj && !meet(c, at[static_cast<std::size_t>(i + ni * (j + 1))])))
-            grid = false;
-        }
+  } else {
+    grid = false;
+  }
+  if (grid) {
+    boards.push_back(at);
+    sizes.emplace_back(ni, nj);
+  } else {
+    for (int c : group) {
+      ChessCell& cell = cells[static_cast<std::size_t>(c)];
+      cell.p_i = 0;
+      cell.s_i = cell.s_j = 1;
+      boards.push_back({c});
+      sizes.emplace_back(1, 1);
+    }
+  }
+  for (int c : group) cells[static_cast<std::size_t>(c)].done = true;
+}
+
+// The largest deviation of a board's result from its input faces, measured
+// at the same place of the grid: into one's deviation, point and position.
+template <class ResultOf, class Deviation>
+void chess_measure_board(const std::vector<ChessCell>& cells, const std::vector<int>& cell_of, int bi,
+                         const std::vector<std::unique_ptr<KorCgSplineSurface>>& surf, bool fused,
+                         const ResultOf& result_of, Deviation& one) {
+  one.deviation = 0.0;
+  for (std::size_t k = 0; k < cell_of.size(); ++k) {
+    const ChessCell& cell = cells[static_cast<std::size_t>(cell_of[k])];
+    const KorCgSplineSurface* s = result_of(k);
+    const double gi = static_cast<double>(k % static_cast<std::size_t>(bi));
+    const double gj = static_cast<double>(k / static_cast<std::size_t>(bi));
+    Kor3dPoint p, q;
+    const double d = korgt_detail::measured_distance(
+        cell.surface, s,
+        korgt_detail::measurement_samples(fused ? surf[k].get() : s,
+                                          KorBtChessboardShellApproximationOperator::kCellSamples),
+        [&](const KorUVPar& uv) {
+          const KorUVPar f = chess_fraction(cell.surface, uv);
+          const KorUVPar g = chess_to_grid(cell, f.u(), f.v());
+          return KorUVPar(gi + g.u(), gj + g.v());
+        },
+        p, q);
+    if (d > one.deviation || k == 0) {
+      one.deviation = d;
+      one.point = p;
+      one.position = q;
+    }
+  }
+}
+
+}  // namespace
+
+KorResult KorBtChessboardShellApproximationOperator::perform_operation() {
+  release_results();
+  if (faces_.empty()) return KorBtErr::make_result(2, KorBtErr::NoInput, "no faces to approximate");
+  begin_recording();
+  Run run{KorGtApproximationOptions(approximation_options())};
+  run.tol = std::max(get_model_resolution(), 1e-9);
+  const KorResult collected = chess_collect_cells(faces_, from_shell_, run.tol, run.cells);
+  if (collected.failed()) return collected;
+
+  for (std::size_t first = 0; first < run.cells.size(); ++first) {
+    if (run.cells[first].done) continue;
+    KorResult step;
+    if (!run.cells[first].is_cell) {
+      // No cell: approximated in place, on a copy with its trimming.
+      step = approximate_in_place(run, first);
     } else {
-      grid = false;
+      std::vector<int> group;
+      const bool grid = chess_place_group(run.cells, first, group);
+      std::vector<std::vector<int>> boards;
+      std::vector<std::pair<int, int>> sizes;
+      chess_group_boards(run.cells, group, grid, boards, sizes);
+      for (std::size_t board = 0; board < boards.size() && !step.failed(); ++board)
+        step = approximate_board(run, boards[board], sizes[board].first, sizes[board].second);
     }
-    // A group that is no chessboard: each cell on its own grid of one.
-    std::vector<std::vector<int>> boards;
-    std::vector<std::pair<int, int>> sizes;
-    if (grid) {
-      boards.push_back(at);
-      sizes.emplace_back(ni, nj);
-    } else {
-      for (int c : group) {
-        ChessCell& cell = cells[static_cast<std::size_t>(c)];
-        cell.p_i = 0;
-        cell.s_i = cell.s_j = 1;
-        boards.push_back({c});
-        sizes.emplace_back(1, 1);
-      }
-    }
-    for (int c : group) cells[static_cast<std::size_t>(c)].done = true;
-
-    for (std::size_t board = 0; board < boards.size(); ++board) {
-      const std::vector<int>& cell_of = boards[board];
-      const int bi = sizes[board].first, bj = sizes[board].second;
-      const std::size_t n = cell_of.size();
-      std::vector<std::unique_ptr<KorCgSplineSurface>> surf(n);
-      std::vector<bool> kept(n, false);
-      // Cells joined to neighbours are fitted to half the tolerance: the
-      // common boundary rows and tangent rows move them by up to as much.
-      KorGtApproximationOptions joined(options);
-      joined.set_tolerance(options.effective_tolerance() * 0.5);
-      joined.use_deviation_tolerance(true);
-      for (std::size_t k = 0; k < n; ++k) {
-        const ChessCell& cell = cells[static_cast<std::size_t>(cell_of[k])];
-        std::unique_ptr<KorCgSurface> fitted;
-        if (!every_cell_ && korgt_detail::surface_meets_options(cell.surface, options)) {
-          kept[k] = true;
-          fitted.reset(cell.surface->clone());
-        } else {
-          const KorResult r = korgt_detail::approximate_surface(cell.surface, n > 1 ? joined : options, fitted);
-          if (r.failed())
-            return fail(KorBtErr::GeometryFailed, "face " + std::to_string(cell_of[k]) + ": " + r.message().c_str());
-          result.merge(r);
-        }
-        surf[k].reset(dynamic_cast<KorCgSplineSurface*>(fitted.get()));
-        if (!surf[k])
-          return fail(KorBtErr::GeometryFailed, "face " + std::to_string(cell_of[k]) + ": no spline approximation");
-        fitted.release();
-        if (cell.p_i == 1) surf[k]->swap_uv();
-        if (cell.s_i < 0) surf[k]->reverse_u();
-        if (cell.s_j < 0) surf[k]->reverse_v();
-      }
-      // One degree per direction, one knot vector per column (u) and row (v).
-      int degree[2] = {1, 1};
-      for (const auto& s : surf) {
-        degree[0] = std::max(degree[0], s->degree_u());
-        degree[1] = std::max(degree[1], s->degree_v());
-      }
-      for (auto& s : surf)
-        if (s->change_degree_u(degree[0]).failed() || s->change_degree_v(degree[1]).failed())
-          return fail(KorBtErr::GeometryFailed, "the degrees of a chessboard cannot be made one");
-      for (int i = 0; i < bi; ++i) {
-        std::map<double, int> bps;
-        for (int j = 0; j < bj; ++j) chess_add_inner_bps(surf[static_cast<std::size_t>(i + bi * j)]->basis_u(), bps);
-        for (int j = 0; j < bj; ++j)
-          if (chess_refine(surf[static_cast<std::size_t>(i + bi * j)].get(), 0, bps).failed())
-            return fail(KorBtErr::GeometryFailed, "the knots of a chessboard column cannot be made one");
-      }
-      for (int j = 0; j < bj; ++j) {
-        std::map<double, int> bps;
-        for (int i = 0; i < bi; ++i) chess_add_inner_bps(surf[static_cast<std::size_t>(i + bi * j)]->basis_v(), bps);
-        for (int i = 0; i < bi; ++i)
-          if (chess_refine(surf[static_cast<std::size_t>(i + bi * j)].get(), 1, bps).failed())
-            return fail(KorBtErr::GeometryFailed, "the knots of a chessboard row cannot be made one");
-      }
-      // Common boundaries (and tangent planes) of grid neighbours.
-      std::vector<korbt_detail::SideJoin> pairs;
-      for (int j = 0; j < bj; ++j)
-        for (int i = 0; i < bi; ++i) {
-          const std::size_t k = static_cast<std::size_t>(i + bi * j);
-          const std::size_t right = k + 1, up = k + static_cast<std::size_t>(bi);
-          if (i + 1 < bi) pairs.push_back({{surf[k].get(), 1}, {surf[right].get(), 0}, false, kept[k], kept[right]});
-          if (j + 1 < bj) pairs.push_back({{surf[k].get(), 3}, {surf[up].get(), 2}, false, kept[k], kept[up]});
-        }
-      for (const korbt_detail::SideJoin& p : pairs)
-        if (p.a.count() != p.b.count() || !korbt_detail::same_side_basis(p.a.along(), p.b.along(), false))
-          return fail(KorBtErr::GeometryFailed, "neighbouring cells do not run on one basis");
-      korbt_detail::join_side_rows(pairs, tangent_, kChessJoinPasses);
-
-      // Every cell on its square of the grid, [i, i + 1] x [j, j + 1]; with
-      // cell fusion the board becomes one surface over the whole grid.
-      for (int j = 0; j < bj; ++j)
-        for (int i = 0; i < bi; ++i)
-          if (surf[static_cast<std::size_t>(i + bi * j)]
-                  ->reparametrize(KorInterval(i, i + 1.0), KorInterval(j, j + 1.0))
-                  .failed())
-            return fail(KorBtErr::GeometryFailed, "a cell cannot be placed on its grid square");
-      std::unique_ptr<KorCgSplineSurface> fused;
-      if (n > 1 && options.get_cell_fusion_type() != KorAp::DisableCellFusion) {
-        fused.reset(chess_fuse(surf, bi, bj));
-        if (!fused) return fail(KorBtErr::GeometryFailed, "the cells of a chessboard cannot be fused");
-      }
-      auto result_of = [&](std::size_t k) -> const KorCgSplineSurface* { return fused ? fused.get() : surf[k].get(); };
-
-      // Measured against the input faces at the same place of the grid.
-      Result one;
-      one.deviation = 0.0;
-      for (std::size_t k = 0; k < n; ++k) {
-        const ChessCell& cell = cells[static_cast<std::size_t>(cell_of[k])];
-        const KorCgSplineSurface* s = result_of(k);
-        const double gi = static_cast<double>(k % static_cast<std::size_t>(bi));
-        const double gj = static_cast<double>(k / static_cast<std::size_t>(bi));
-        Kor3dPoint p, q;
-        const double d = korgt_detail::measured_distance(
-            cell.surface, s, korgt_detail::measurement_samples(fused ? surf[k].get() : s, kCellSamples),
-            [&](const KorUVPar& uv) {
-              const KorUVPar f = chess_fraction(cell.surface, uv);
-              const KorUVPar g = chess_to_grid(cell, f.u(), f.v());
-              return KorUVPar(gi + g.u(), gj + g.v());
-            },
-            p, q);
-        if (d > one.deviation || k == 0) {
-          one.deviation = d;
-          one.point = p;
-          one.position = q;
-        }
-      }
-
-      // The result faces: the cells (or the fused board), cut into their
-      // segments when asked.
-      KorArray<KorBrFace*> faces;
-      const std::size_t n_surfaces = fused ? 1 : n;
-      for (std::size_t k = 0; k < n_surfaces; ++k) {
-        KorCgSplineSurface* s = fused ? fused.get() : surf[k].get();
-        KorArray<KorCgSplineSurface*> pieces;
-        if (split_) {
-          const std::vector<double>& bu = s->basis_u().bp_values();
-          const std::vector<double>& bv = s->basis_v().bp_values();
-          for (std::size_t iv = 0; iv + 1 < bv.size(); ++iv)
-            for (std::size_t iu = 0; iu + 1 < bu.size(); ++iu) {
-              KorCgSplineSurface* piece = s->clone();
-              if (piece->trim_extend(KorInterval(bu[iu], bu[iu + 1]), KorInterval(bv[iv], bv[iv + 1])).failed()) {
-                delete piece;
-                for (KorCgSplineSurface* q2 : pieces) delete q2;
-                chess_delete_faces(faces);
-                return fail(KorBtErr::GeometryFailed, "a cell cannot be cut into its segments");
-              }
-              pieces.append(piece);
-            }
-        } else {
-          pieces.append(fused ? fused.release() : surf[k].release());
-        }
-        for (KorCgSplineSurface* piece : pieces) {
-          auto* face = new KorBrFace(piece, true);
-          faces.append(face);
-          for (std::size_t c = 0; c < n; ++c)
-            if (fused || c == k)
-              record(cells[static_cast<std::size_t>(cell_of[c])].face, face, KorObjectDependency::Generation);
-        }
-      }
-      KorBrShellOptions sewing;
-      sewing.tolerance = tol;
-      KorBrShell* shell = nullptr;
-      const KorResult built = KorBr_CreateShell(faces, shell, &sewing);
-      if (built.failed() || !shell) {
-        chess_delete_faces(faces);
-        return fail(KorBtErr::TopologyFailed, std::string("the cells cannot be sewn: ") + built.message().c_str());
-      }
-      // Turned to the input's side (the first face decides): its centre in
-      // grid coordinates names the cell and the place in it.
-      const KorCgSurface* r0 = faces[0]->geometry();
-      const KorUVPar mid((r0->uv_min().u() + r0->uv_max().u()) * 0.5, (r0->uv_min().v() + r0->uv_max().v()) * 0.5);
-      const int ci = std::clamp(static_cast<int>(std::floor(mid.u())), 0, bi - 1);
-      const int cj = std::clamp(static_cast<int>(std::floor(mid.v())), 0, bj - 1);
-      const ChessCell& cell0 = cells[static_cast<std::size_t>(cell_of[static_cast<std::size_t>(ci + bi * cj)])];
-      const KorUVPar own = chess_from_grid(cell0, mid.u() - ci, mid.v() - cj);
-      chess_orient_like(shell, faces[0], mid, cell0.face, chess_at_fraction(cell0.surface, own));
-      one.shell = shell;
-      ranges.add(shell);
-      made.push_back(one);
+    if (step.failed()) {
+      for (Result& r : run.made) delete r.shell;
+      return step;
     }
   }
 
-  results_ = std::move(made);
+  results_ = std::move(run.made);
   double worst = -1.0;
   for (const Result& r : results_) worst = std::max(worst, r.deviation);
+  const ChessQualities& ranges = run.ranges;
   if (ranges.any) {
     qualities_.set_orders(ranges.min_order[0], ranges.max_order[0], ranges.min_order[1], ranges.max_order[1]);
     qualities_.set_segments(ranges.min_seg[0], ranges.max_seg[0], ranges.min_seg[1], ranges.max_seg[1]);
   }
   if (worst >= 0.0) qualities_.set_g0_deviation(worst);
-  return result;
+  return run.result;
+}
+
+KorResult KorBtChessboardShellApproximationOperator::approximate_in_place(Run& run, std::size_t first) {
+  ChessCell& cell = run.cells[first];
+  cell.done = true;
+  KorBrFace* copy = cell.face->clone();
+  KorBrShell* shell = nullptr;
+  if (!copy || KorBr_CreateShell(copy, shell).failed() || !shell) {
+    delete copy;
+    return KorBtErr::make_result(2, KorBtErr::TopologyFailed, "face " + std::to_string(first) + ": no shell");
+  }
+  copy->set_reversed_to_shell_normal(cell.face->reversed_to_shell_normal());
+  KorGtShellApproximateGeometryOperator in_place(shell, run.tol, run.tol);
+  in_place.set_approximation_options(run.options);
+  in_place.set_model_resolution(get_model_resolution());
+  const KorResult r = in_place.perform_operation();
+  if (r.failed()) {
+    delete shell;
+    return KorBtErr::make_result(2, KorBtErr::GeometryFailed,
+                                 "face " + std::to_string(first) + ": " + r.message().c_str());
+  }
+  run.result.merge(r);
+  Result one;
+  one.shell = shell;
+  one.deviation = in_place.get_maximum_deviation_per_shell(one.point, one.position);
+  record(cell.face, copy, KorObjectDependency::Generation);
+  run.ranges.add(shell);
+  run.made.push_back(one);
+  return KorResult::success();
+}
+
+KorResult KorBtChessboardShellApproximationOperator::approximate_board(Run& run, const std::vector<int>& cell_of,
+                                                                       int bi, int bj) {
+  const std::size_t n = cell_of.size();
+  std::vector<std::unique_ptr<KorCgSplineSurface>> surf(n);
+  const KorResult fitted = fit_board(run, cell_of, bi, bj, surf);
+  if (fitted.failed()) return fitted;
+  std::unique_ptr<KorCgSplineSurface> fused;
+  if (n > 1 && run.options.get_cell_fusion_type() != KorAp::DisableCellFusion) {
+    fused.reset(chess_fuse(surf, bi, bj));
+    if (!fused) return KorBtErr::make_result(2, KorBtErr::GeometryFailed, "the cells of a chessboard cannot be fused");
+  }
+  auto result_of = [&](std::size_t k) -> const KorCgSplineSurface* { return fused ? fused.get() : surf[k].get(); };
+  Result one;
+  chess_measure_board(run.cells, cell_of, bi, surf, fused != nullptr, result_of, one);
+  const KorResult built = make_board_shell(run, cell_of, bi, bj, surf, fused, one);
+  if (built.failed()) return built;
+  run.ranges.add(one.shell);
+  run.made.push_back(one);
+  return KorResult::success();
+}
+
+KorResult KorBtChessboardShellApproximationOperator::fit_board(Run& run, const std::vector<int>& cell_of, int bi,
+                                                               int bj,
+                                                               std::vector<std::unique_ptr<KorCgSplineSurface>>& surf) {
+  auto fail = [](const std::string& text) { return KorBtErr::make_result(2, KorBtErr::GeometryFailed, text); };
+  const KorGtApproximationOptions& options = run.options;
+  const std::size_t n = cell_of.size();
+  std::vector<bool> kept(n, false);
+  // Cells joined to neighbours are fitted to half the tolerance: the
+  // common boundary rows and tangent rows move them by up to as much.
+  KorGtApproximationOptions joined(options);
+  joined.set_tolerance(options.effective_tolerance() * 0.5);
+  joined.use_deviation_tolerance(true);
+  for (std::size_t k = 0; k < n; ++k) {
+    const ChessCell& cell = run.cells[static_cast<std::size_t>(cell_of[k])];
+    std::unique_ptr<KorCgSurface> fitted;
+    if (!every_cell_ && korgt_detail::surface_meets_options(cell.surface, options)) {
+      kept[k] = true;
+      fitted.reset(cell.surface->clone());
+    } else {
+      const KorResult r = korgt_detail::approximate_surface(cell.surface, n > 1 ? joined : options, fitted);
+      if (r.failed()) return fail("face " + std::to_string(cell_of[k]) + ": " + r.message().c_str());
+      run.result.merge(r);
+    }
+    surf[k].reset(dynamic_cast<KorCgSplineSurface*>(fitted.get()));
+    if (!surf[k]) return fail("face " + std::to_string(cell_of[k]) + ": no spline approximation");
+    fitted.release();
+    if (cell.p_i == 1) surf[k]->swap_uv();
+    if (cell.s_i < 0) surf[k]->reverse_u();
+    if (cell.s_j < 0) surf[k]->reverse_v();
+  }
+  // One degree per direction, one knot vector per column (u) and row (v).
+  int degree[2] = {1, 1};
+  for (const auto& s : surf) {
+    degree[0] = std::max(degree[0], s->degree_u());
+    degree[1] = std::max(degree[1], s->degree_v());
+  }
+  for (auto& s : surf)
+    if (s->change_degree_u(degree[0]).failed() || s->change_degree_v(degree[1]).failed())
+      return fail("the degrees of a chessboard cannot be made one");
+  for (int i = 0; i < bi; ++i) {
+    std::map<double, int> bps;
+    for (int j = 0; j < bj; ++j) chess_add_inner_bps(surf[static_cast<std::size_t>(i + bi * j)]->basis_u(), bps);
+    for (int j = 0; j < bj; ++j)
+      if (chess_refine(surf[static_cast<std::size_t>(i + bi * j)].get(), 0, bps).failed())
+        return fail("the knots of a chessboard column cannot be made one");
+  }
+  for (int j = 0; j < bj; ++j) {
+    std::map<double, int> bps;
+    for (int i = 0; i < bi; ++i) chess_add_inner_bps(surf[static_cast<std::size_t>(i + bi * j)]->basis_v(), bps);
+    for (int i = 0; i < bi; ++i)
+      if (chess_refine(surf[static_cast<std::size_t>(i + bi * j)].get(), 1, bps).failed())
+        return fail("the knots of a chessboard row cannot be made one");
+  }
+  // Common boundaries (and tangent planes) of grid neighbours.
+  std::vector<korbt_detail::SideJoin> pairs;
+  for (int j = 0; j < bj; ++j)
+    for (int i = 0; i < bi; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i + bi * j);
+      const std::size_t right = k + 1, up = k + static_cast<std::size_t>(bi);
+      if (i + 1 < bi) pairs.push_back({{surf[k].get(), 1}, {surf[right].get(), 0}, false, kept[k], kept[right]});
+      if (j + 1 < bj) pairs.push_back({{surf[k].get(), 3}, {surf[up].get(), 2}, false, kept[k], kept[up]});
+    }
+  for (const korbt_detail::SideJoin& p : pairs)
+    if (p.a.count() != p.b.count() || !korbt_detail::same_side_basis(p.a.along(), p.b.along(), false))
+      return fail("neighbouring cells do not run on one basis");
+  korbt_detail::join_side_rows(pairs, tangent_, kChessJoinPasses);
+
+  // Every cell on its square of the grid, [i, i + 1] x [j, j + 1]; with
+  // cell fusion the board becomes one surface over the whole grid.
+  for (int j = 0; j < bj; ++j)
+    for (int i = 0; i < bi; ++i)
+      if (surf[static_cast<std::size_t>(i + bi * j)]
+              ->reparametrize(KorInterval(i, i + 1.0), KorInterval(j, j + 1.0))
+              .failed())
+        return fail("a cell cannot be placed on its grid square");
+  return KorResult::success();
+}
+
+KorResult KorBtChessboardShellApproximationOperator::make_board_shell(
+    Run& run, const std::vector<int>& cell_of, int bi, int bj, std::vector<std::unique_ptr<KorCgSplineSurface>>& surf,
+    std::unique_ptr<KorCgSplineSurface>& fused, Result& one) {
+  const std::size_t n = cell_of.size();
+  // The result faces: the cells (or the fused board), cut into their
+  // segments when asked.
+  KorArray<KorBrFace*> faces;
+  const std::size_t n_surfaces = fused ? 1 : n;
+  for (std::size_t k = 0; k < n_surfaces; ++k) {
+    KorCgSplineSurface* s = fused ? fused.get() : surf[k].get();
+    KorArray<KorCgSplineSurface*> pieces;
+    if (split_) {
+      const std::vector<double>& bu = s->basis_u().bp_values();
+      const std::vector<double>& bv = s->basis_v().bp_values();
+      for (std::size_t iv = 0; iv + 1 < bv.size(); ++iv)
+        for (std::size_t iu = 0; iu + 1 < bu.size(); ++iu) {
+          KorCgSplineSurface* piece = s->clone();
+          if (piece->trim_extend(KorInterval(bu[iu], bu[iu + 1]), KorInterval(bv[iv], bv[iv + 1])).failed()) {
+            delete piece;
+            for (KorCgSplineSurface* q2 : pieces) delete q2;
+            chess_delete_faces(faces);
+            return KorBtErr::make_result(2, KorBtErr::GeometryFailed, "a cell cannot be cut into its segments");
+          }
+          pieces.append(piece);
+        }
+    } else {
+      pieces.append(fused ? fused.release() : surf[k].release());
+    }
+    for (KorCgSplineSurface* piece : pieces) {
+      auto* face = new KorBrFace(piece, true);
+      faces.append(face);
+      for (std::size_t c = 0; c < n; ++c)
+        if (fused || c == k)
+          record(run.cells[static_cast<std::size_t>(cell_of[c])].face, face, KorObjectDependency::Generation);
+    }
+  }
+  KorBrShellOptions sewing;
+  sewing.tolerance = run.tol;
+  KorBrShell* shell = nullptr;
+  const KorResult built = KorBr_CreateShell(faces, shell, &sewing);
+  if (built.failed() || !shell) {
+    chess_delete_faces(faces);
+    return KorBtErr::make_result(2, KorBtErr::TopologyFailed,
+                                 std::string("the cells cannot be sewn: ") + built.message().c_str());
+  }
+  // Turned to the input's side (the first face decides): its centre in
+  // grid coordinates names the cell and the place in it.
+  const KorCgSurface* r0 = faces[0]->geometry();
+  const KorUVPar mid((r0->uv_min().u() + r0->uv_max().u()) * 0.5, (r0->uv_min().v() + r0->uv_max().v()) * 0.5);
+  const int ci = std::clamp(static_cast<int>(std::floor(mid.u())), 0, bi - 1);
+  const int cj = std::clamp(static_cast<int>(std::floor(mid.v())), 0, bj - 1);
+  const ChessCell& cell0 = run.cells[static_cast<std::size_t>(cell_of[static_cast<std::size_t>(ci + bi * cj)])];
+  const KorUVPar own = chess_from_grid(cell0, mid.u() - ci, mid.v() - cj);
+  chess_orient_like(shell, faces[0], mid, cell0.face, chess_at_fraction(cell0.surface, own));
+  one.shell = shell;
+  return KorResult::success();
 }
 
 KorResult KorBt_merge_result_shells(KorArray<KorBrShell*>& shells, KorArray<KorBrShell*>& merged,

@@ -14,9 +14,10 @@
 #include "KorBtCurveStretch.h"
 #include "KorCgCurve.h"
 #include "KorCgSurface.h"
+#include "KorFailureSwitch.h"
 
 namespace {
-int g_next_failure = -1;
+KorFailureSwitch<int> g_moving_frame_failure;  // armed with 0 or a KorBtErr number
 KorBtMovingFrame::Observer g_observer = nullptr;
 void* g_observer_data = nullptr;
 
@@ -124,7 +125,10 @@ KorBtMovingFrame::~KorBtMovingFrame() {
 }
 
 void KorBtMovingFrame::set_next_failure(int number) {
-  g_next_failure = number;
+  if (number >= 0)
+    g_moving_frame_failure.arm(number);
+  else
+    g_moving_frame_failure.disarm();
 }
 
 void KorBtMovingFrame::set_run_observer(Observer observer, void* data) {
@@ -211,9 +215,8 @@ KorResult KorBtMovingFrame::perform_operation() {
   delete body_;
   body_ = nullptr;
   if (g_observer) g_observer(*this, g_observer_data);
-  if (g_next_failure >= 0) {
-    const int number = g_next_failure;
-    g_next_failure = -1;
+  if (const std::optional<int> injected = g_moving_frame_failure.take()) {
+    const int number = *injected;
     if (number == 0) return KorResult::failure("moving frame: failure switch");
     return fail(number, "moving frame: failure switch");
   }

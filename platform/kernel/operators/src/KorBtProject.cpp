@@ -17,10 +17,11 @@
 #include "KorBrWire.h"
 #include "KorCgLine.h"
 #include "KorCgSplineCurve.h"
+#include "KorFailureSwitch.h"
 #include "KorSbQrtBSpline.h"
 
 namespace {
-int g_project_next_failure = 0;
+KorFailureSwitch<int> g_project_failure;  // armed with a non-zero error
 
 // The curve a container gives (a new curve owned by the caller).
 KorCgCurve* FirstCurve(const KorBtContainer* container) {
@@ -73,13 +74,16 @@ KorBtProjectBase::~KorBtProjectBase() {
 }
 
 void KorBtProjectBase::set_next_failure(int error) {
-  g_project_next_failure = error;
+  if (error != 0)
+    g_project_failure.arm(error);
+  else
+    g_project_failure.disarm();
 }
 
 bool KorBtProjectBase::TakeFailureSwitch() {
-  if (g_project_next_failure == 0) return false;
-  error_ = g_project_next_failure;
-  g_project_next_failure = 0;
+  const std::optional<int> injected = g_project_failure.take();
+  if (!injected) return false;
+  error_ = *injected;
   return true;
 }
 

@@ -316,19 +316,32 @@ KorResult outer_loop(const std::vector<const KorBrFace*>& faces, Loop& loop) {
   return KorResult::success();
 }
 
-KorResult make_cell(const std::vector<const KorBrFace*>& faces, Loop& loop, const std::size_t corners[4],
-                    const CellSettings& settings, CellResult& out) {
+namespace {
+
+// Deviations of the cell from a set of faces halfway between the fit's samples.
+struct CellMeasure {
+  double max = 0.0;
+  KorArray<Kor3dPoint> points, feet;
+  KorArray<double> values;
+};
+
+// The sample grid of one pass and the feet of its samples on the shaping faces.
+struct CellSamples {
+  int nu = 0, nv = 0;
+  std::vector<double> us, vs;
+  std::vector<Foot> feet;
+};
+
+// The sides: chains from corner to corner, taken over from the loop edges
+// (every loop curve belongs to a side afterwards), and where each side
+// starts on the support (seeds that spare the searches a global start).
+void cell_sides(Loop& loop, const std::size_t corners[4], std::size_t n_faces,
+                std::vector<std::unique_ptr<ChainCurve>>& sides, Foot side_start[4], CellResult& out) {
   const std::size_t n = loop.edges.size();
-  for (int s = 0; s < 4; ++s)
-    if (corners[s] >= n) return KorResult::failure("single cell: a corner outside the loop");
-  // Sides: chains from corner to corner, taken over from the loop edges.
-  std::vector<std::unique_ptr<ChainCurve>> sides;
   out.loop_edges.clear();
-  // Where each side starts on the support: seeds that spare the searches a global start.
-  Foot sideStart[4];
   for (int s = 0; s < 4; ++s) {
     const LoopEdge& first = loop.edges[corners[s]];
-    sideStart[s] = {first.face, first.start_uv, first.face < faces.size()};
+    side_start[s] = {first.face, first.start_uv, first.face < n_faces};
     auto chain = std::make_unique<ChainCurve>();
     const std::size_t from = corners[s], to = corners[(s + 1) % 4];
     for (std::size_t k = from; k != to; k = (k + 1) % n) {
@@ -338,7 +351,168 @@ KorResult make_cell(const std::vector<const KorBrFace*>& faces, Loop& loop, cons
     }
     sides.push_back(std::move(chain));
   }
-  loop.release();  // every loop curve now belongs to a side
+  loop.release();
+}
+
+// The sides of the interpolant with cross tangents. Continuity 1: the normals
+// of the shaping faces along each side, found once per side (each foot
+// seeded from the one before), so that the cross tangents cost no search
+// later; a side without a tangent plane somewhere keeps position only.
+std::vector<KorGtPatchSide> cell_patch_sides(const std::vector<std::unique_ptr<ChainCurve>>& sides,
+                                             const FootFinder& shaping, const Foot side_start[4], bool use_reference,
+                                             int continuity) {
+  std::vector<KorGtPatchSide> patch_sides(4);
+  for (int s = 0; s < 4; ++s) {
+    patch_sides[s].curve = sides[s].get();
+    if (continuity == 0) continue;
+    patch_sides[s].transition = 1;
+    std::vector<Kor3dVector>& normals = patch_sides[s].normals;
+    const double length = sides[s]->end_param();
+    Foot seed = use_reference ? Foot() : side_start[s];
+    for (int i = 0; i < kNormalSamples; ++i) {
+      const Kor3dPoint p = sides[s]->position(length * i / (kNormalSamples - 1));
+      Kor3dPoint foot;
+      Foot found;
+      Kor3dVector normal;
+      if (!shaping.find(p, seed, foot, found) || !shaping.face(found.face).geometry()->normal(found.uv, normal)) {
+        normals.clear();
+        patch_sides[s].transition = 0;
+        break;
+      }
+      normals.push_back(normal);
+      seed = found;
+    }
+  }
+  return patch_sides;
+}
+
+// One pass: the samples (with approximation taken to the shaping faces) and
+// the fit with the boundary rows held. The first pass starts from the
+// interpolant, every later one from the cell before it, which lies nearer
+// the target, so that closest points do not jump between hills; the
+// boundary rows come from the sides.
+KorResult cell_fit(const KorGtTransfiniteInterpolant& coons, const KorGtTransfiniteInterpolant& boundary,
+                   const FootFinder& shaping, const CellLimits* limits, const int segments[2], bool approximate,
+                   const Foot& corner_seed, std::unique_ptr<KorCgSplineSurface>& cell, CellSamples& samples,
+                   KorApFitReport& residuals) {
+  const int perSpan[2] = {std::max(3, limits[0].degree), std::max(3, limits[1].degree)};
+  const int nu = segments[0] * perSpan[0] + 1, nv = segments[1] * perSpan[1] + 1;
+  samples.nu = nu;
+  samples.nv = nv;
+  std::vector<double>& us = samples.us;
+  std::vector<double>& vs = samples.vs;
+  us.assign(nu, 0.0);
+  vs.assign(nv, 0.0);
+  for (int i = 0; i < nu; ++i) us[i] = static_cast<double>(i) / (nu - 1);
+  for (int j = 0; j < nv; ++j) vs[j] = static_cast<double>(j) / (nv - 1);
+  std::vector<double> values(static_cast<std::size_t>(nu) * nv * 3);
+  std::vector<Foot>& feet = samples.feet;
+  feet.assign(static_cast<std::size_t>(nu) * nv, Foot());
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i) {
+      const bool rim = i == 0 || j == 0 || i == nu - 1 || j == nv - 1;
+      Kor3dPoint p = cell && !rim ? cell->point_at(us[i], vs[j]) : coons.position(us[i], vs[j]);
+      const std::size_t at = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * nu;
+      if (approximate && !rim) {
+        const Foot seed = j > 0 ? feet[at - nu] : (i > 0 ? feet[at - 1] : Foot());
+        shaping.find(p, seed, p, feet[at]);
+      } else if (approximate && (i == 0 || j == 0)) {
+        // The rim keeps its point; its foot seeds the row above and the next sample.
+        Kor3dPoint q;
+        const Foot seed = j > 0 ? feet[at - nu] : (i > 0 ? feet[at - 1] : corner_seed);
+        shaping.find(p, seed, q, feet[at]);
+      }
+      for (int c = 0; c < 3; ++c) values[at * 3 + c] = p[c];
+    }
+  KorSbQrtBSpline bu(limits[0].degree, KorInterval(0.0, 1.0), static_cast<std::size_t>(segments[0]) + 1, 1);
+  KorSbQrtBSpline bv(limits[1].degree, KorInterval(0.0, 1.0), static_cast<std::size_t>(segments[1]) + 1, 1);
+  KorSbQrt2Spline spline(bu, bv, 3);
+  KorApSurfaceFitOptions fit;
+  if (!boundary.hold_boundary(spline, fit.keep_boundary))
+    return KorResult::failure("single cell: the boundary rows could not be fitted");
+  if (korap_fit_surface_grid(spline, nu, us.data(), nv, vs.data(), values.data(), fit, &residuals).failed())
+    return KorResult::failure("single cell: the fit failed");
+  auto next = std::make_unique<KorCgSplineSurface>();
+  if (next->set_spl2_map(new KorSbQrt2Spline(spline)).failed()) return KorResult::failure("single cell: no surface");
+  cell = std::move(next);
+  return KorResult::success();
+}
+
+// Deviations halfway between the samples, each foot seeded from its sample's
+// foot on the same faces, or else from the foot before it.
+void cell_measure(const KorCgSplineSurface& cell, const CellSamples& samples, const FootFinder& target, bool seeded,
+                  const Foot& start, CellMeasure& into) {
+  const int nu = samples.nu, nv = samples.nv;
+  const std::vector<double>& us = samples.us;
+  const std::vector<double>& vs = samples.vs;
+  into = CellMeasure();
+  Foot chain = start, rowStart = start;
+  for (int j = 0; j + 1 < nv; ++j)
+    for (int i = 0; i + 1 < nu; ++i) {
+      if (i == 0) chain = rowStart;  // a row starts next to the start of the row before
+      const Kor3dPoint r = cell.point_at(0.5 * (us[i] + us[i + 1]), 0.5 * (vs[j] + vs[j + 1]));
+      const Foot& sample = samples.feet[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * nu];
+      Kor3dPoint foot;
+      Foot where;
+      target.find(r, seeded && sample.set ? sample : chain, foot, where);
+      chain = where;
+      if (i == 0) rowStart = where;
+      const double d = r.distance(foot);
+      into.points.append(r);
+      into.feet.append(foot);
+      into.values.append(d);
+      into.max = std::max(into.max, d);
+    }
+}
+
+// More segments where the deviation asks: the error of a degree-p fit falls
+// with the (p + 1)-th power of the span, so the factor is the ratio's root,
+// with a margin. False when no direction could grow.
+bool cell_grow(const CellLimits* limits, double tolerance, double deviation, int segments[2]) {
+  const int degree = std::min(limits[0].degree, limits[1].degree);
+  const double ratio = std::isfinite(deviation) ? deviation / tolerance : 1e300;
+  const double factor = std::clamp(1.15 * std::pow(ratio, 1.0 / (degree + 1)), 1.25, 2.0);
+  bool grown = false;
+  for (int d = 0; d < 2; ++d) {
+    const int wanted = std::min(limits[d].max_segments, static_cast<int>(std::ceil(segments[d] * factor)));
+    if (wanted > segments[d]) grown = true;
+    segments[d] = std::max(segments[d], wanted);
+  }
+  return grown;
+}
+
+// Soundness of the cell against the Coons frame of its sides.
+KorResult cell_check_frame(const KorCgSplineSurface& cell, const KorGtTransfiniteInterpolant& coons) {
+  std::vector<double> grid(17);
+  for (int i = 0; i <= 16; ++i) grid[i] = i / 16.0;
+  KorGtResultCheck check;
+  for (double v : grid)
+    for (double u : grid) {
+      Kor3dPoint p;
+      Kor3dVector ru, rv;
+      cell.evaluate(KorUVPar(u, v), &p, &ru, &rv);
+      const double h = 1e-5;
+      const Kor3dVector su = (coons.position(std::min(1.0, u + h), v) - coons.position(std::max(0.0, u - h), v)) /
+                             (std::min(1.0, u + h) - std::max(0.0, u - h));
+      const Kor3dVector sv = (coons.position(u, std::min(1.0, v + h)) - coons.position(u, std::max(0.0, v - h))) /
+                             (std::min(1.0, v + h) - std::max(0.0, v - h));
+      check.add_frame(KorUVPar(u, v), p.data(), ru.data(), rv.data(), su.data(), sv.data());
+    }
+  const KorGtResultCheckReport verdict = check.report();
+  if (!verdict.sound()) return verdict.result("single cell");
+  return KorResult::success();
+}
+
+}  // namespace
+
+KorResult make_cell(const std::vector<const KorBrFace*>& faces, Loop& loop, const std::size_t corners[4],
+                    const CellSettings& settings, CellResult& out) {
+  const std::size_t n = loop.edges.size();
+  for (int s = 0; s < 4; ++s)
+    if (corners[s] >= n) return KorResult::failure("single cell: a corner outside the loop");
+  std::vector<std::unique_ptr<ChainCurve>> sides;
+  Foot sideStart[4];
+  cell_sides(loop, corners, faces.size(), sides, sideStart, out);
 
   // The faces that shape the cell: the reference when one is given, else the support.
   static const std::vector<const KorBrFace*> kNoFaces;
@@ -347,31 +521,8 @@ KorResult make_cell(const std::vector<const KorBrFace*>& faces, Loop& loop, cons
   const FootFinder onReference(useReference ? *settings.reference : kNoFaces);
   const FootFinder& shaping = useReference ? onReference : onSupport;
   const int continuity = settings.continuity;
+  const std::vector<KorGtPatchSide> patchSides = cell_patch_sides(sides, shaping, sideStart, useReference, continuity);
 
-  // Continuity 1: the normals of the shaping faces along each side, found once per side
-  // (each foot seeded from the one before), so that the cross tangents cost no search later.
-  std::vector<KorGtPatchSide> patchSides(4);
-  for (int s = 0; s < 4; ++s) {
-    patchSides[s].curve = sides[s].get();
-    if (continuity == 0) continue;
-    patchSides[s].transition = 1;
-    std::vector<Kor3dVector>& normals = patchSides[s].normals;
-    const double length = sides[s]->end_param();
-    Foot seed = useReference ? Foot() : sideStart[s];
-    for (int i = 0; i < kNormalSamples; ++i) {
-      const Kor3dPoint p = sides[s]->position(length * i / (kNormalSamples - 1));
-      Kor3dPoint foot;
-      Foot found;
-      Kor3dVector normal;
-      if (!shaping.find(p, seed, foot, found) || !shaping.face(found.face).geometry()->normal(found.uv, normal)) {
-        normals.clear();  // no tangent plane here: this side keeps position only
-        patchSides[s].transition = 0;
-        break;
-      }
-      normals.push_back(normal);
-      seed = found;
-    }
-  }
   // The plain Coons patch of the sides starts the first pass and is the frame the result is judged
   // against; the interpolant with the cross tangents gives the held boundary rows.
   std::vector<KorGtPatchSide> plainSides(4);
@@ -386,14 +537,8 @@ KorResult make_cell(const std::vector<const KorBrFace*>& faces, Loop& loop, cons
   const double tolerance = settings.tolerance;
   const bool approximate = settings.approximate;
   int segments[2] = {limits[0].start_segments, limits[1].start_segments};
-  // Deviations of the cell from a set of faces halfway between the fit's samples.
-  struct Measure {
-    double max = 0.0;
-    KorArray<Kor3dPoint> points, feet;
-    KorArray<double> values;
-  };
   std::unique_ptr<KorCgSplineSurface> cell;
-  Measure shaped, supportMeasure;
+  CellMeasure shaped, supportMeasure;
   // The first sample is the first corner: on the support where side 0 starts; on the reference
   // found once and kept for every pass.
   Foot cornerSeed = sideStart[0];
@@ -402,92 +547,23 @@ KorResult make_cell(const std::vector<const KorBrFace*>& faces, Loop& loop, cons
     onReference.find(sides[0]->start_position(), Foot(), foot, cornerSeed);
   }
   for (int pass = 0; pass <= settings.iterations; ++pass) {
-    const int perSpan[2] = {std::max(3, limits[0].degree), std::max(3, limits[1].degree)};
-    const int nu = segments[0] * perSpan[0] + 1, nv = segments[1] * perSpan[1] + 1;
-    std::vector<double> us(nu), vs(nv);
-    for (int i = 0; i < nu; ++i) us[i] = static_cast<double>(i) / (nu - 1);
-    for (int j = 0; j < nv; ++j) vs[j] = static_cast<double>(j) / (nv - 1);
-    std::vector<double> values(static_cast<std::size_t>(nu) * nv * 3);
-    std::vector<Foot> feet(static_cast<std::size_t>(nu) * nv);
-    for (int j = 0; j < nv; ++j)
-      for (int i = 0; i < nu; ++i) {
-        // The first pass starts from the interpolant, every later one from the cell before it,
-        // which lies nearer the target, so that closest points do not jump between hills.
-        // The boundary rows come from the sides (and are held in the fit).
-        const bool rim = i == 0 || j == 0 || i == nu - 1 || j == nv - 1;
-        Kor3dPoint p = cell && !rim ? cell->point_at(us[i], vs[j]) : coons.position(us[i], vs[j]);
-        const std::size_t at = static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * nu;
-        if (approximate && !rim) {
-          const Foot seed = j > 0 ? feet[at - nu] : (i > 0 ? feet[at - 1] : Foot());
-          shaping.find(p, seed, p, feet[at]);
-        } else if (approximate && (i == 0 || j == 0)) {
-          // The rim keeps its point; its foot seeds the row above and the next sample.
-          Kor3dPoint q;
-          const Foot seed = j > 0 ? feet[at - nu] : (i > 0 ? feet[at - 1] : cornerSeed);
-          shaping.find(p, seed, q, feet[at]);
-        }
-        for (int c = 0; c < 3; ++c) values[at * 3 + c] = p[c];
-      }
-    KorSbQrtBSpline bu(limits[0].degree, KorInterval(0.0, 1.0), static_cast<std::size_t>(segments[0]) + 1, 1);
-    KorSbQrtBSpline bv(limits[1].degree, KorInterval(0.0, 1.0), static_cast<std::size_t>(segments[1]) + 1, 1);
-    KorSbQrt2Spline spline(bu, bv, 3);
-    KorApSurfaceFitOptions fit;
-    if (!boundary.hold_boundary(spline, fit.keep_boundary))
-      return KorResult::failure("single cell: the boundary rows could not be fitted");
+    CellSamples samples;
     KorApFitReport residuals;
-    if (korap_fit_surface_grid(spline, nu, us.data(), nv, vs.data(), values.data(), fit, &residuals).failed())
-      return KorResult::failure("single cell: the fit failed");
-    auto next = std::make_unique<KorCgSplineSurface>();
-    if (next->set_spl2_map(new KorSbQrt2Spline(spline)).failed()) return KorResult::failure("single cell: no surface");
-    cell = std::move(next);
-    // Deviations halfway between the samples, each foot seeded from its sample's foot on the same
-    // faces, or else from the foot before it.
-    auto measure = [&](const FootFinder& target, bool seeded, const Foot& start, Measure& into) {
-      into = Measure();
-      Foot chain = start, rowStart = start;
-      for (int j = 0; j + 1 < nv; ++j)
-        for (int i = 0; i + 1 < nu; ++i) {
-          if (i == 0) chain = rowStart;  // a row starts next to the start of the row before
-          const Kor3dPoint r = cell->point_at(0.5 * (us[i] + us[i + 1]), 0.5 * (vs[j] + vs[j + 1]));
-          const Foot& sample = feet[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * nu];
-          Kor3dPoint foot;
-          Foot where;
-          target.find(r, seeded && sample.set ? sample : chain, foot, where);
-          chain = where;
-          if (i == 0) rowStart = where;
-          const double d = r.distance(foot);
-          into.points.append(r);
-          into.feet.append(foot);
-          into.values.append(d);
-          into.max = std::max(into.max, d);
-        }
-    };
-    // More segments where the deviation asks: the error of a degree-p fit falls with the
-    // (p + 1)-th power of the span, so the factor is the ratio's root, with a margin.
-    auto grow = [&](double deviation) {
-      const int degree = std::min(limits[0].degree, limits[1].degree);
-      const double ratio = std::isfinite(deviation) ? deviation / tolerance : 1e300;
-      const double factor = std::clamp(1.15 * std::pow(ratio, 1.0 / (degree + 1)), 1.25, 2.0);
-      bool grown = false;
-      for (int d = 0; d < 2; ++d) {
-        const int wanted = std::min(limits[d].max_segments, static_cast<int>(std::ceil(segments[d] * factor)));
-        if (wanted > segments[d]) grown = true;
-        segments[d] = std::max(segments[d], wanted);
-      }
-      return grown;
-    };
+    const KorResult fitted =
+        cell_fit(coons, boundary, shaping, limits, segments, approximate, cornerSeed, cell, samples, residuals);
+    if (fitted.failed()) return fitted;
     // A fit whose own samples lie well beyond the tolerance grows without measuring; the
     // measurement decides only once the samples come near.
     if (approximate && pass < settings.iterations && residuals.max_deviation > 2.0 * tolerance &&
-        grow(residuals.max_deviation))
+        cell_grow(limits, tolerance, residuals.max_deviation, segments))
       continue;
-    measure(shaping, approximate, cornerSeed, shaped);
+    cell_measure(*cell, samples, shaping, approximate, cornerSeed, shaped);
     bool last = !approximate || shaped.max <= tolerance || pass == settings.iterations;
-    if (!last) last = !grow(shaped.max);
+    if (!last) last = !cell_grow(limits, tolerance, shaped.max, segments);
     if (last) {
       // The support deviation is always the distance from the support.
       if (useReference)
-        measure(onSupport, false, sideStart[0], supportMeasure);
+        cell_measure(*cell, samples, onSupport, false, sideStart[0], supportMeasure);
       else
         supportMeasure = shaped;
       break;
@@ -498,26 +574,8 @@ KorResult make_cell(const std::vector<const KorBrFace*>& faces, Loop& loop, cons
   out.support_points = supportMeasure.points;
   out.support_feet = supportMeasure.feet;
   out.support_values = supportMeasure.values;
-  // Soundness against the Coons frame.
-  {
-    std::vector<double> grid(17);
-    for (int i = 0; i <= 16; ++i) grid[i] = i / 16.0;
-    KorGtResultCheck check;
-    for (double v : grid)
-      for (double u : grid) {
-        Kor3dPoint p;
-        Kor3dVector ru, rv;
-        cell->evaluate(KorUVPar(u, v), &p, &ru, &rv);
-        const double h = 1e-5;
-        const Kor3dVector su = (coons.position(std::min(1.0, u + h), v) - coons.position(std::max(0.0, u - h), v)) /
-                               (std::min(1.0, u + h) - std::max(0.0, u - h));
-        const Kor3dVector sv = (coons.position(u, std::min(1.0, v + h)) - coons.position(u, std::max(0.0, v - h))) /
-                               (std::min(1.0, v + h) - std::max(0.0, v - h));
-        check.add_frame(KorUVPar(u, v), p.data(), ru.data(), rv.data(), su.data(), sv.data());
-      }
-    const KorGtResultCheckReport verdict = check.report();
-    if (!verdict.sound()) return verdict.result("single cell");
-  }
+  const KorResult sound = cell_check_frame(*cell, coons);
+  if (sound.failed()) return sound;
   // Boundary deviation against the four sides.
   out.boundary_max = 0.0;
   for (int s = 0; s < 4; ++s) {

@@ -5,10 +5,11 @@
 #include "KorBrFace.h"
 #include "KorBrShell.h"
 #include "KorBtCopyFactory.h"
+#include "KorFailureSwitch.h"
 #include "KorObjectDependency.h"
 
 namespace {
-bool g_fail_next = false;
+KorFailureSwitch<> g_shell_failure;
 }  // namespace
 
 KorBtShellOperator::KorBtShellOperator(KorObjectDependency* recorder) : recorder_(recorder) {}
@@ -18,7 +19,10 @@ KorBtShellOperator::~KorBtShellOperator() {
 }
 
 void KorBtShellOperator::set_next_failure(bool fail) {
-  g_fail_next = fail;
+  if (fail)
+    g_shell_failure.arm(true);
+  else
+    g_shell_failure.disarm();
 }
 
 void KorBtShellOperator::drop_pieces() {
@@ -28,8 +32,7 @@ void KorBtShellOperator::drop_pieces() {
 
 KorResult KorBtShellOperator::disassemble(const KorBrShell* shell) {
   drop_pieces();
-  const bool injected = g_fail_next;
-  g_fail_next = false;
+  const bool injected = g_shell_failure.take().has_value();
   if (!shell || shell->n_faces() == 0) return KorResult::failure("KorBtShellOperator: no shell or no faces");
   edge_tolerance_ = shell->edge_tolerance();
   vertex_tolerance_ = shell->vertex_tolerance();

@@ -12,10 +12,11 @@
 #include "KorBrShell.h"
 #include "KorBtShellCellCore.h"
 #include "KorCgSplineSurface.h"
+#include "KorFailureSwitch.h"
 #include "KorObjectDependency.h"
 
 namespace {
-bool g_single_cell_fail_next = false;
+KorFailureSwitch<> g_single_cell_failure;
 }  // namespace
 
 KorBtSingleCell::KorBtSingleCell() = default;
@@ -25,7 +26,7 @@ KorBtSingleCell::~KorBtSingleCell() {
 }
 
 void KorBtSingleCell::set_next_failure() {
-  g_single_cell_fail_next = true;
+  g_single_cell_failure.arm(true);
 }
 
 void KorBtSingleCell::get_result_objects(KorArray<KorCgEntity*>& objects) {
@@ -55,8 +56,7 @@ KorResult KorBtSingleCell::perform_operation() {
   support_values_.clear();
   boundary_values_.clear();
   qualities_.clear();
-  if (g_single_cell_fail_next) {
-    g_single_cell_fail_next = false;
+  if (g_single_cell_failure.take()) {
     return KorResult::failure("single cell: failure asked for");
   }
   if (iterations_ < 0) return KorResult::failure("single cell: a negative iteration count");

@@ -9,9 +9,10 @@
 #include "KorBtShellCellCore.h"
 #include "KorCgCurve.h"
 #include "KorCgSplineSurface.h"
+#include "KorFailureSwitch.h"
 
 namespace {
-bool g_surface_from_shell_fail_next = false;
+KorFailureSwitch<> g_surface_from_shell_failure;
 }  // namespace
 
 struct KorBtSurfaceFromShellOperator::State {
@@ -20,7 +21,7 @@ struct KorBtSurfaceFromShellOperator::State {
 };
 
 void KorBtSurfaceFromShellOperator::set_next_failure() {
-  g_surface_from_shell_fail_next = true;
+  g_surface_from_shell_failure.arm(true);
 }
 
 KorBtSurfaceFromShellOperator::KorBtSurfaceFromShellOperator(const KorBrShell* shell, KorObjectDependency* recorder,
@@ -98,8 +99,7 @@ KorResult KorBtSurfaceFromShellOperator::get_deviation(Kor3dPoint& shell_point, 
 }
 
 KorResult KorBtSurfaceFromShellOperator::perform_operation(int step) {
-  if (g_surface_from_shell_fail_next) {
-    g_surface_from_shell_fail_next = false;
+  if (g_surface_from_shell_failure.take()) {
     return KorResult::failure("surface from shell: failure asked for");
   }
   if (!shell_) return KorResult::failure("surface from shell: no shell");

@@ -16,10 +16,11 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
+#include "KorFailureSwitch.h"
 #include "KorGtDomainMode.h"
 
 namespace {
-int g_tubing_next_failure = -1;
+KorFailureSwitch<int> g_tubing_failure;  // armed with 0 or a KorBtErr number
 KorBtTubing::Observer g_tubing_observer = nullptr;
 void* g_tubing_observer_data = nullptr;
 
@@ -116,7 +117,10 @@ void KorBtTubing::clear_results() {
 }
 
 void KorBtTubing::set_next_failure(int number) {
-  g_tubing_next_failure = number;
+  if (number >= 0)
+    g_tubing_failure.arm(number);
+  else
+    g_tubing_failure.disarm();
 }
 void KorBtTubing::set_run_observer(Observer observer, void* data) {
   g_tubing_observer = observer;
@@ -188,46 +192,25 @@ KorResult KorBtTubing::fail(int number, const char* message) {
   return KorBtErr::make_result(2, number, message);
 }
 
-KorResult KorBtTubing::perform_operation() {
-  error_ = 0;
-  clear_results();
-  circular_ = reference_ = Deviation();
-  has_plane_ = false;
-  qualities_.clear();
-  if (g_tubing_observer) g_tubing_observer(*this, g_tubing_observer_data);
-  if (g_tubing_next_failure >= 0) {
-    const int number = g_tubing_next_failure;
-    g_tubing_next_failure = -1;
-    if (number == 0) return KorResult::failure("tubing: failure switch");
-    return fail(number, "tubing: failure switch");
-  }
-  if (!is_finite(radius_) || !(radius_ > 0.0)) return fail(BadRadius, "the radius is not positive");
-  if (!is_finite(start_) || !is_finite(end_) || !is_finite(offset_) || (blend_ && !(is_finite(blend_distance_))) ||
-      (blend_ && blend_distance_ < 0.0))
-    return fail(UnusableSettings, "a setting is not finite");
-  if (!(end_ - start_ > 0.0)) return fail(UnusableSettings, "the arc is empty");
-  // Every point of the tube lies within radius + |centre offset| of its guide
-  // point: a radius that alone reaches beyond the model space is refused
-  // before any work, and the guide's own distance is added below.
-  const double reach = radius_ + std::fabs(offset_);
-  if (!(reach <= Kor3dResObj::model_extent()))
-    return fail(BadRadius, "the radius puts the tube outside the model space");
-  const double sweep = std::min(end_ - start_, 2.0 * 3.14159265358979323846);
-  KorCurveStretch guide;
-  if (!guide.set(guide_, first_, second_, first_ == 0.0 && second_ == 1.0 ? 0 : 1))
-    return fail(UnusableSettings, "the guide or its stretch is unusable");
-  FrameReader frames;
-  if (!frames.set(KorBt_moving_frame_surface(frames_))) return fail(FramesNotCovering, "no frame strip");
-  double tolerance =
-      options_.use_deviation_tolerance() ? options_.get_tolerance() : KorGtApproximationOptions::default_tolerance();
-  if (!is_finite(tolerance) || !(tolerance > 0.0)) tolerance = KorGtApproximationOptions::default_tolerance();
-  const double gap = is_finite(gap_) && gap_ > 0.0 ? gap_ : 0.02;
+namespace {
 
-  // Guide samples: arc length, the smallest curvature radius and the farthest
-  // distance from the origin.
-  std::vector<double> along(kGuideProbe + 1, 0.0);
-  double smallestRadius = HUGE_VAL, turning = 0.0, farthest = 0.0;
-  {
+// One section of the tube: its centre, the frame across (x, y) and along
+// (t) the guide, and its radius.
+struct TubeSection {
+  Kor3dPoint centre;
+  Kor3dVector x, y, t;
+  double r;
+};
+
+// The guide sampled: arc length at kGuideProbe + 1 samples, the smallest
+// curvature radius, the whole turning and the farthest distance from the
+// origin.
+struct TubeGuideProbe {
+  std::vector<double> along = std::vector<double>(kGuideProbe + 1, 0.0);
+  double smallest_radius = HUGE_VAL, turning = 0.0, farthest = 0.0;
+
+  // False when the guide's tangent vanishes at a sample.
+  bool measure(const KorCurveStretch& guide) {
     Kor3dVector previous;
     guide.tangent(0.0, previous);
     Kor3dPoint last = guide.point(0.0);
@@ -236,29 +219,29 @@ KorResult KorBtTubing::perform_operation() {
       const double g = static_cast<double>(i) / kGuideProbe;
       const Kor3dPoint p = guide.point(g);
       Kor3dVector t;
-      if (!guide.tangent(g, t)) return fail(UnusableSettings, "the guide's tangent vanishes");
+      if (!guide.tangent(g, t)) return false;
       const double chord = p.distance(last), angle = previous.angle(t);
       along[i] = along[i - 1] + chord;
       farthest = std::max(farthest, p.vector().length());
       turning += angle;
-      if (angle > 1e-12 && chord > 0.0) smallestRadius = std::min(smallestRadius, chord / angle);
+      if (angle > 1e-12 && chord > 0.0) smallest_radius = std::min(smallest_radius, chord / angle);
       previous = t;
       last = p;
     }
+    return true;
   }
-  if (radius_ > smallestRadius * (1.0 + 1e-6))
-    return fail(BadRadius, "the radius exceeds the guide's smallest curvature radius");
-  if (!(farthest + reach <= Kor3dResObj::model_extent()))
-    return fail(BadRadius, "the radius puts the tube outside the model space");
-  auto length_at = [&](double g) {
+  double length_at(double g) const {
     const double x = std::clamp(g, 0.0, 1.0) * kGuideProbe;
     const int i = std::min(static_cast<int>(x), kGuideProbe - 1);
     return along[i] + (x - i) * (along[i + 1] - along[i]);
-  };
+  }
+};
 
-  // Support surfaces: the stretch ends where the guide first changes side.
+// The support surfaces of the containers: the faces of shells, faces and
+// surfaces.
+std::vector<SupportRef> tubing_supports(const KorArray<KorBtContainer*>& containers) {
   std::vector<SupportRef> supports;
-  for (KorBtContainer* c : supports_) {
+  for (KorBtContainer* c : containers) {
     if (!c) continue;
     for (KorCgEntity* m : *c) {
       if (const auto* shell = dynamic_cast<const KorBrShell*>(m)) {
@@ -271,8 +254,15 @@ KorResult KorBtTubing::perform_operation() {
       }
     }
   }
-  double gEnd = 1.0;
-  int cutBy = -1;
+  return supports;
+}
+
+// Where the guide first changes side of a support: the stretch ends there
+// (g_end, below 1) and cut_by names the support (-1: none).
+void tubing_first_cut(const std::vector<SupportRef>& supports, const KorCurveStretch& guide, double& g_end,
+                      int& cut_by) {
+  g_end = 1.0;
+  cut_by = -1;
   for (std::size_t k = 0; k < supports.size(); ++k) {
     double d0 = 0.0;
     if (!signed_distance(supports[k], guide.point(0.0), d0)) continue;
@@ -281,7 +271,7 @@ KorResult KorBtTubing::perform_operation() {
     double previousG = 0.0;
     for (int i = 1; i <= kScan; ++i) {
       const double g = static_cast<double>(i) / kScan;
-      if (g >= gEnd) break;
+      if (g >= g_end) break;
       double d = 0.0;
       if (!signed_distance(supports[k], guide.point(g), d)) continue;
       if (side * d < 0.0) {
@@ -294,29 +284,35 @@ KorResult KorBtTubing::perform_operation() {
           else
             lo = mid;
         }
-        if (lo < gEnd && lo > 0.0) {
-          gEnd = lo;
-          cutBy = static_cast<int>(k);
+        if (lo < g_end && lo > 0.0) {
+          g_end = lo;
+          cut_by = static_cast<int>(k);
         }
         break;
       }
       previousG = g;
     }
   }
-  const double stretchLength = length_at(gEnd);
+}
 
-  auto radius_at = [&](double g) {
-    if (!blend_ || !(blend_distance_ > 0.0)) return radius_;
-    const double s = length_at(g), fromEnd = stretchLength - s;
+// The sections of the tube along its guide: the frame nearest to the guide
+// point (within the gap), the radius blended to zero at both ends of the
+// stretch when asked.
+struct TubeSectioner {
+  const KorCurveStretch& guide;
+  const FrameReader& frames;
+  const TubeGuideProbe& probe;
+  double gap, offset, radius;
+  bool blend;
+  double blend_distance, stretch_length;
+
+  double radius_at(double g) const {
+    if (!blend || !(blend_distance > 0.0)) return radius;
+    const double s = probe.length_at(g), fromEnd = stretch_length - s;
     auto b = [](double x) { return x >= 1.0 ? 1.0 : x <= 0.0 ? 0.0 : x * x * (3.0 - 2.0 * x); };
-    return radius_ * std::min(b(s / blend_distance_), b(fromEnd / blend_distance_));
-  };
-  struct Section {
-    Kor3dPoint centre;
-    Kor3dVector x, y, t;
-    double r;
-  };
-  auto section_at = [&](double g, Section& out) {
+    return radius * std::min(b(s / blend_distance), b(fromEnd / blend_distance));
+  }
+  bool section_at(double g, TubeSection& out) const {
     KorBtFrame f;
     double distance = 0.0;
     const Kor3dPoint p = guide.point(g);
@@ -325,41 +321,64 @@ KorResult KorBtTubing::perform_operation() {
     if (!guide.tangent(g, t)) return false;
     Kor3dVector x = f.x - t * (f.x % t);
     if (!x.normalize()) return false;
-    out = {p + x * offset_, x, t * x, t, radius_at(g)};
+    out = {p + x * offset, x, t * x, t, radius_at(g)};
     return true;
-  };
+  }
+};
 
-  int n_g = std::clamp(static_cast<int>(std::ceil(turning * gEnd / kSampleTurn)) + 1, kMinSamples, kMaxSamples);
-  if (blend_) n_g = std::max(n_g, 33);
-  int n_v = std::clamp(static_cast<int>(std::ceil(sweep / kSampleTurn)) + 1, kMinSamples, kMaxSamples);
-  std::unique_ptr<KorCgSplineSurface> tube, chord;
-  std::vector<Section> sections;
+// The points of a section's arc, n_v of them from `start` over `sweep`.
+std::vector<Kor3dPoint> tubing_section_curve(const TubeSection& s, double start, double sweep, int n_v) {
+  std::vector<Kor3dPoint> points;
+  for (int j = 0; j < n_v; ++j) {
+    const double a = start + sweep * j / (n_v - 1);
+    points.push_back(s.centre + (s.x * std::cos(a) + s.y * std::sin(a)) * s.r);
+  }
+  return points;
+}
+
+// The tube skinned through n_g sections of n_v points (the chord surface of
+// an open arc when asked), refined until the sampled radial error between
+// the samples is within the tolerance or the samples reach their limit.
+// 0, or the failure number with its message.
+int tubing_skin(const TubeSectioner& at, double g_end, double start, double sweep, bool close, double tolerance,
+                int& n_g, int& n_v, std::unique_ptr<KorCgSplineSurface>& tube,
+                std::unique_ptr<KorCgSplineSurface>& chord, std::vector<TubeSection>& sections,
+                KorBtTubing::Deviation& circular, const char*& message) {
   for (int pass = 0; pass < kRefinements; ++pass) {
-    sections.assign(n_g, Section());
+    sections.assign(n_g, TubeSection());
     std::vector<Kor3dPoint> grid, chordGrid;
     for (int i = 0; i < n_g; ++i) {
-      const double g = gEnd * i / (n_g - 1);
-      if (!section_at(g, sections[i])) return fail(FramesNotCovering, "the frames do not cover the guide");
-      const Section& s = sections[i];
+      const double g = g_end * i / (n_g - 1);
+      if (!at.section_at(g, sections[i])) {
+        message = "the frames do not cover the guide";
+        return KorBtTubing::FramesNotCovering;
+      }
+      const TubeSection& s = sections[i];
       for (int j = 0; j < n_v; ++j) {
-        const double a = start_ + sweep * j / (n_v - 1);
+        const double a = start + sweep * j / (n_v - 1);
         grid.push_back(s.centre + (s.x * std::cos(a) + s.y * std::sin(a)) * s.r);
       }
       chordGrid.push_back(grid.back());
       chordGrid.push_back(grid[grid.size() - n_v]);
     }
     tube.reset(korbt_skin(grid, n_g, n_v));
-    if (!tube) return fail(UnusableSettings, "the sections cannot be skinned");
-    if (close_ && sweep < 2.0 * 3.14159265358979323846 - 1e-12) chord.reset(korbt_skin(chordGrid, n_g, 2));
+    if (!tube) {
+      message = "the sections cannot be skinned";
+      return KorBtTubing::UnusableSettings;
+    }
+    if (close && sweep < 2.0 * 3.14159265358979323846 - 1e-12) chord.reset(korbt_skin(chordGrid, n_g, 2));
     // Sampled radial error between the samples used.
-    circular_ = Deviation();
+    circular = KorBtTubing::Deviation();
     constexpr int kRows = 16, kCols = 16;
     for (int i = 0; i < kRows; ++i) {
       const double u = (i + 0.5) / kRows;
-      Section s;
-      if (!section_at(gEnd * u, s)) return fail(FramesNotCovering, "the frames do not cover the guide");
+      TubeSection s;
+      if (!at.section_at(g_end * u, s)) {
+        message = "the frames do not cover the guide";
+        return KorBtTubing::FramesNotCovering;
+      }
       double worst = 0.0;
-      Kor3dPoint at;
+      Kor3dPoint where;
       for (int j = 0; j <= kCols; ++j) {
         Kor3dPoint p;
         tube->evaluate(KorUVPar(u, (j + 0.5) / (kCols + 1)), &p);
@@ -368,41 +387,102 @@ KorResult KorBtTubing::perform_operation() {
         const double error = std::hypot((d - s.t * h).length() - s.r, h);
         if (error >= worst) {
           worst = error;
-          at = p;
+          where = p;
         }
       }
-      add_value(circular_, worst, at);
+      add_value(circular, worst, where);
     }
-    if (circular_.maximum <= tolerance || (n_g >= kMaxSamples && n_v >= kMaxSamples)) break;
+    if (circular.maximum <= tolerance || (n_g >= kMaxSamples && n_v >= kMaxSamples)) break;
     n_g = std::min(kMaxSamples, 2 * n_g - 1);
     n_v = std::min(kMaxSamples, 2 * n_v - 1);
   }
+  return 0;
+}
+
+}  // namespace
+
+KorResult KorBtTubing::check_settings() {
+  if (const std::optional<int> injected = g_tubing_failure.take()) {
+    const int number = *injected;
+    if (number == 0) return KorResult::failure("tubing: failure switch");
+    return fail(number, "tubing: failure switch");
+  }
+  if (!is_finite(radius_) || !(radius_ > 0.0)) return fail(BadRadius, "the radius is not positive");
+  if (!is_finite(start_) || !is_finite(end_) || !is_finite(offset_) || (blend_ && !(is_finite(blend_distance_))) ||
+      (blend_ && blend_distance_ < 0.0))
+    return fail(UnusableSettings, "a setting is not finite");
+  if (!(end_ - start_ > 0.0)) return fail(UnusableSettings, "the arc is empty");
+  // Every point of the tube lies within radius + |centre offset| of its guide
+  // point: a radius that alone reaches beyond the model space is refused
+  // before any work, and the guide's own distance is added below.
+  if (!(radius_ + std::fabs(offset_) <= Kor3dResObj::model_extent()))
+    return fail(BadRadius, "the radius puts the tube outside the model space");
+  return KorResult();
+}
+
+KorResult KorBtTubing::perform_operation() {
+  error_ = 0;
+  clear_results();
+  circular_ = reference_ = Deviation();
+  has_plane_ = false;
+  qualities_.clear();
+  if (g_tubing_observer) g_tubing_observer(*this, g_tubing_observer_data);
+  const KorResult settings = check_settings();
+  if (settings.failed()) return settings;
+  const double reach = radius_ + std::fabs(offset_);
+  const double sweep = std::min(end_ - start_, 2.0 * 3.14159265358979323846);
+  KorCurveStretch guide;
+  if (!guide.set(guide_, first_, second_, first_ == 0.0 && second_ == 1.0 ? 0 : 1))
+    return fail(UnusableSettings, "the guide or its stretch is unusable");
+  FrameReader frames;
+  if (!frames.set(KorBt_moving_frame_surface(frames_))) return fail(FramesNotCovering, "no frame strip");
+  double tolerance =
+      options_.use_deviation_tolerance() ? options_.get_tolerance() : KorGtApproximationOptions::default_tolerance();
+  if (!is_finite(tolerance) || !(tolerance > 0.0)) tolerance = KorGtApproximationOptions::default_tolerance();
+  const double gap = is_finite(gap_) && gap_ > 0.0 ? gap_ : 0.02;
+
+  TubeGuideProbe probe;
+  if (!probe.measure(guide)) return fail(UnusableSettings, "the guide's tangent vanishes");
+  if (radius_ > probe.smallest_radius * (1.0 + 1e-6))
+    return fail(BadRadius, "the radius exceeds the guide's smallest curvature radius");
+  if (!(probe.farthest + reach <= Kor3dResObj::model_extent()))
+    return fail(BadRadius, "the radius puts the tube outside the model space");
+
+  // Support surfaces: the stretch ends where the guide first changes side.
+  const std::vector<SupportRef> supports = tubing_supports(supports_);
+  double gEnd = 1.0;
+  int cutBy = -1;
+  tubing_first_cut(supports, guide, gEnd, cutBy);
+  const TubeSectioner at{guide, frames, probe, gap, offset_, radius_, blend_, blend_distance_, probe.length_at(gEnd)};
+
+  int n_g = std::clamp(static_cast<int>(std::ceil(probe.turning * gEnd / kSampleTurn)) + 1, kMinSamples, kMaxSamples);
+  if (blend_) n_g = std::max(n_g, 33);
+  int n_v = std::clamp(static_cast<int>(std::ceil(sweep / kSampleTurn)) + 1, kMinSamples, kMaxSamples);
+  std::unique_ptr<KorCgSplineSurface> tube, chord;
+  std::vector<TubeSection> sections;
+  const char* message = "";
+  const int refused =
+      tubing_skin(at, gEnd, start_, sweep, close_, tolerance, n_g, n_v, tube, chord, sections, circular_, message);
+  if (refused != 0) return fail(refused, message);
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const Kor3dPoint& c = sections[i].centre;
     if (!std::isfinite(c.x()) || c.out_of_range()) return fail(UnusableSettings, "the tube leaves model space");
   }
 
   // Section curves: start, end and the trim curve.
-  auto section_curve = [&](const Section& s) {
-    std::vector<Kor3dPoint> points;
-    for (int j = 0; j < n_v; ++j) {
-      const double a = start_ + sweep * j / (n_v - 1);
-      points.push_back(s.centre + (s.x * std::cos(a) + s.y * std::sin(a)) * s.r);
-    }
-    return points;
-  };
+  auto section_curve = [&](const TubeSection& s) { return tubing_section_curve(s, start_, sweep, n_v); };
   if (cutBy >= 0) {
     const std::vector<Kor3dPoint> trim = section_curve(sections.back());
     double worst = 0.0;
-    Kor3dPoint at = trim.front();
+    Kor3dPoint where = trim.front();
     for (const Kor3dPoint& p : trim) {
       double d = 0.0;
       if (signed_distance(supports[cutBy], p, d) && std::fabs(d) >= worst) {
         worst = std::fabs(d);
-        at = p;
+        where = p;
       }
     }
-    add_value(reference_, worst, at);
+    add_value(reference_, worst, where);
   }
 
   if (domain_mode_ == 1) {
@@ -422,7 +502,7 @@ KorResult KorBtTubing::perform_operation() {
   };
   if (additional_[0]) {
     std::vector<Kor3dPoint> centres;
-    for (const Section& s : sections) centres.push_back(s.centre);
+    for (const TubeSection& s : sections) centres.push_back(s.centre);
     add_curve(centres, 0);
   }
   if (additional_[1]) add_curve(section_curve(sections.front()), 1);

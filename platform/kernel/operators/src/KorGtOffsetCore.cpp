@@ -1,5 +1,5 @@
-// The offset surface computation: exact offset on grids, the exact plane
-// cases, and the refined gridded least-squares approximation with its sampled
+// The offset surface computation: the exact plane cases, and the refined
+// gridded least-squares approximation of the exact offset with its sampled
 // deviation measurement.
 #include "KorGtOffsetCore.h"
 
@@ -15,6 +15,7 @@
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorGt.h"
+#include "KorGtOffsetCoreInternal.h"
 #include "KorGtOwnBasis.h"
 #include "KorJournal.h"
 #include "KorSb.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr const char* kWhere = "KorGtSurfaceOffsetOperator";
 // Continuity of a breakpoint that refinement inserted: as smooth as the
 // degree allows (multiplicity 1).
 constexpr int kSmooth = INT_MAX / 2;
@@ -30,16 +30,6 @@ constexpr int kSmooth = INT_MAX / 2;
 // coordinate) beyond which no pass is started.
 constexpr int kMaxPasses = 16;
 constexpr std::size_t kMaxCoefficients = 250000;
-
-KorResult fail(const char* what) {
-  char text[256];
-  std::snprintf(text, sizeof text, "%s: %s", kWhere, what);
-  return KorResult::failure(KorString(text));
-}
-
-bool offset_is_finite(double x) {
-  return std::isfinite(x);
-}
 
 // The continuity order a transition quality asks for (-1: none): the level a
 // boundary keeps, except that the qualities above the third order ask for
@@ -514,123 +504,20 @@ KorResult offset_plane(const KorGtOffsetRequest& rq, const KorGtExactOffset& exa
 
 }  // namespace
 
-// ---- exact offset -------------------------------------------------------------
-
-double KorGtExactOffset::distance(double u, double v) const {
-  if (!rq_.variable) return rq_.sign * rq_.distance[0];
-  const double du = rq_.corner_hi.u() - rq_.corner_lo.u(), dv = rq_.corner_hi.v() - rq_.corner_lo.v();
-  const double s = du > 0.0 ? (u - rq_.corner_lo.u()) / du : 0.0;
-  const double t = dv > 0.0 ? (v - rq_.corner_lo.v()) / dv : 0.0;
-  const double* d = rq_.distance;
-  const double value = (1 - s) * (1 - t) * d[KorGt::CORNER_UMIN_VMIN] + (1 - s) * t * d[KorGt::CORNER_UMIN_VMAX] +
-                       s * t * d[KorGt::CORNER_UMAX_VMAX] + s * (1 - t) * d[KorGt::CORNER_UMAX_VMIN];
-  return rq_.sign * value;
-}
-
-bool KorGtExactOffset::limit_normal(double u, double v, Kor3dVector& n) const {
-  const double hu = 1e-7 * (rq_.hi.u() - rq_.lo.u()), hv = 1e-7 * (rq_.hi.v() - rq_.lo.v());
-  const double su = u < 0.5 * (rq_.lo.u() + rq_.hi.u()) ? 1.0 : -1.0;
-  const double sv = v < 0.5 * (rq_.lo.v() + rq_.hi.v()) ? 1.0 : -1.0;
-  const double steps[3][2] = {{0.0, sv * hv}, {su * hu, 0.0}, {su * hu, sv * hv}};
-  for (const auto& st : steps) {
-    Kor3dPoint p;
-    Kor3dVector a, b;
-    rq_.surface->evaluate(KorUVPar(u + st[0], v + st[1]), &p, &a, &b);
-    Kor3dVector c = a * b;
-    const double scale = a.sq_length() + b.sq_length();
-    const double len = c.length();
-    if (offset_is_finite(len) && scale > 0.0 && len > 1e-12 * scale) {
-      n = c / len;
-      return true;
-    }
-  }
-  return false;
-}
-
-KorResult KorGtExactOffset::evaluate_grid(const std::vector<double>& us, const std::vector<double>& vs,
-                                          std::vector<double>& out, std::vector<double>* su,
-                                          std::vector<double>* sv) const {
-  const std::size_t n = us.size() * vs.size() * 3;
-  out.resize(n);
-  if (su) su->resize(n);
-  if (sv) sv->resize(n);
-  KorSbGridBasis gu, gv;
-  std::vector<double> work;
-  if (prepare_columns(us, gu).failed()) return fail("the surface could not be evaluated on the sample grid");
-  return evaluate_rows(us, gu, vs.data(), vs.size(), out.data(), su ? su->data() : nullptr, sv ? sv->data() : nullptr,
-                       gv, work);
-}
-
-KorResult KorGtExactOffset::prepare_columns(const std::vector<double>& us, KorSbGridBasis& gu) const {
-  if (!rq_.surface->isA(KorCgControlPointSurface::type_id())) return KorResult();
-  const auto& cps = static_cast<const KorCgControlPointSurface&>(*rq_.surface);
-  return gu.init(cps.basis_u(), us.data(), us.size(), 1);
-}
-
-KorResult KorGtExactOffset::evaluate_rows(const std::vector<double>& us, const KorSbGridBasis& gu, const double* vs,
-                                          std::size_t nv, double* out, double* su, double* sv, KorSbGridBasis& gv,
-                                          std::vector<double>& work) const {
-  const std::size_t nu = us.size(), n = nu * nv;
-  work.resize(n * 3 * (1 + (su ? 0 : 1) + (sv ? 0 : 1)));
-  double* P = work.data();
-  double* DU = su ? su : P + n * 3;
-  double* DV = sv ? sv : P + n * 3 * (su ? 1 : 2);
-  const KorCgSurface& s = *rq_.surface;
-  if (s.isA(KorCgControlPointSurface::type_id())) {
-    const auto& cps = static_cast<const KorCgControlPointSurface&>(s);
-    if (gu.size() != nu || gv.init(cps.basis_v(), vs, nv, 1).failed() || cps.evaluate_grid(gu, gv, P, DU, DV).failed())
-      return fail("the surface could not be evaluated on the sample grid");
-  } else {
-    for (std::size_t j = 0; j < nv; ++j)
-      for (std::size_t i = 0; i < nu; ++i) {
-        Kor3dPoint p;
-        Kor3dVector a, b;
-        s.evaluate(KorUVPar(us[i], vs[j]), &p, &a, &b);
-        const std::size_t k = (i + j * nu) * 3;
-        for (int c = 0; c < 3; ++c) {
-          P[k + c] = p[c];
-          DU[k + c] = a[c];
-          DV[k + c] = b[c];
-        }
-      }
-  }
-  for (std::size_t j = 0; j < nv; ++j)
-    for (std::size_t i = 0; i < nu; ++i) {
-      const std::size_t k = (i + j * nu) * 3;
-      const Kor3dVector a(DU[k], DU[k + 1], DU[k + 2]), b(DV[k], DV[k + 1], DV[k + 2]);
-      Kor3dVector c = a * b;
-      const double scale = a.sq_length() + b.sq_length();
-      const double len = c.length();
-      Kor3dVector nrm;
-      if (offset_is_finite(len) && scale > 0.0 && len > 1e-12 * scale) {
-        nrm = c / len;
-      } else if (!offset_is_finite(len) || !offset_is_finite(scale) || !limit_normal(us[i], vs[j], nrm)) {
-        char text[160];
-        std::snprintf(text, sizeof text, "degenerate normal at (%.9g, %.9g): the offset is not defined there", us[i],
-                      vs[j]);
-        return fail(text);
-      }
-      const double d = distance(us[i], vs[j]);
-      for (int q = 0; q < 3; ++q) out[k + q] = P[k + q] + d * nrm[q];
-      if (!offset_is_finite(out[k]) || !offset_is_finite(out[k + 1]) || !offset_is_finite(out[k + 2])) {
-        char text[160];
-        std::snprintf(text, sizeof text, "the surface gives no finite point at (%.9g, %.9g)", us[i], vs[j]);
-        return fail(text);
-      }
-    }
-  return KorResult();
-}
-
 // ---- approximation -------------------------------------------------------------
 
-KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome& out) {
-  out = KorGtOffsetOutcome();
+namespace {
+
+// Refuses a request no offset can answer: no or an invalid surface, a
+// distance that is not a number or longer than the model space's radius
+// (it cannot give a result inside it), an empty parameter box, a tolerance
+// in use that is not a number (it would silently fall back to the default).
+KorResult offset_check_request(const KorGtOffsetRequest& rq, const KorGtApproximationOptions& opt,
+                               KorGtOffsetOutcome& out) {
   if (!rq.surface) return fail("no surface");
   if (!rq.surface->is_valid()) return fail("invalid surface");
   for (int k = 0; k < (rq.variable ? 4 : 1); ++k)
     if (!offset_is_finite(rq.distance[k])) return fail("offset distance is not a finite number");
-  // A distance longer than the model space's radius cannot give a result
-  // inside it: refused before any work.
   for (int k = 0; k < (rq.variable ? 4 : 1); ++k)
     if (!(std::fabs(rq.distance[k]) <= Kor3dResObj::model_extent())) {
       out.defect = KorGt::RESULT_OUTSIDE_MODEL;
@@ -642,33 +529,21 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
   if (!offset_is_finite(rq.lo.u()) || !offset_is_finite(rq.lo.v()) || !offset_is_finite(rq.hi.u()) ||
       !offset_is_finite(rq.hi.v()) || !(rq.lo.u() < rq.hi.u()) || !(rq.lo.v() < rq.hi.v()))
     return fail("empty parameter box");
-  const KorGtApproximationOptions defaults;
-  const KorGtApproximationOptions& opt = rq.options ? *rq.options : defaults;
-  // A tolerance in use that is not a number is refused like a distance that
-  // is not one (it would silently fall back to the default tolerance).
   if (opt.use_deviation_tolerance() && !offset_is_finite(opt.get_tolerance()))
     return fail("offset tolerance is not a finite number");
-  out.tolerance = opt.effective_tolerance();
-  const KorGtExactOffset exact(rq);
+  return KorResult();
+}
 
-  if (rq.surface->isA(KorCgPlane::type_id())) {
-    KorResult r = offset_plane(rq, exact, out);
-    if (r.ok()) {
-      DirPlan linear;
-      linear.degree = 1;
-      linear.uniform(0.0, 1.0, 1);
-      trace(rq.journal, "surface offset (plane)", 1, linear, linear, out.deviation);
-    }
-    return r;
-  }
-
+// The plans of the first pass, bounded like every later one. A minimum
+// segmentation whose coefficients alone (at least segments + 1 per
+// direction) pass the bound is refused before any basis is built.
+KorResult offset_first_plans(const KorGtOffsetRequest& rq, const KorGtApproximationOptions& opt, DirLimits& lu,
+                             DirLimits& lv, DirPlan& pu, DirPlan& pv) {
   const KorCgControlPointSurface* cps = rq.surface->isA(KorCgControlPointSurface::type_id())
                                             ? static_cast<const KorCgControlPointSurface*>(rq.surface)
                                             : nullptr;
-  DirLimits lu = limits_of(opt, 0, 128, 9), lv = limits_of(opt, 1, 128, 9);
-  // The first pass is bounded like every later one. A minimum segmentation
-  // whose coefficients alone (at least segments + 1 per direction) pass the
-  // bound is refused before any basis is built.
+  lu = limits_of(opt, 0, 128, 9);
+  lv = limits_of(opt, 1, 128, 9);
   if (static_cast<double>(lu.min_segments + 1) * static_cast<double>(lv.min_segments + 1) >
       static_cast<double>(kMaxCoefficients)) {
     char text[200];
@@ -677,233 +552,219 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
     return fail(text);
   }
   const int c_req = required_continuity(opt.get_geometry_continuity());
-  DirPlan pu = initial_plan(cps ? &cps->basis_u() : nullptr, rq.lo.u(), rq.hi.u(), lu, c_req);
-  DirPlan pv = initial_plan(cps ? &cps->basis_v() : nullptr, rq.lo.v(), rq.hi.v(), lv, c_req);
+  pu = initial_plan(cps ? &cps->basis_u() : nullptr, rq.lo.u(), rq.hi.u(), lu, c_req);
+  pv = initial_plan(cps ? &cps->basis_v() : nullptr, rq.lo.v(), rq.hi.v(), lv, c_req);
   if (pu.n_coeff() * pv.n_coeff() > kMaxCoefficients) {
     char text[200];
     std::snprintf(text, sizeof text, "the first pass would need %zu x %zu coefficients, more than %zu", pu.n_coeff(),
                   pv.n_coeff(), kMaxCoefficients);
     return fail(text);
   }
+  return KorResult();
+}
 
-  KorApSurfaceFitOptions fit_options;
-  if (opt.use_smoothing_factor()) {
-    const double s = std::max(opt.get_smoothing_factor(2, 0), opt.get_smoothing_factor(2, 1));
-    if (offset_is_finite(s) && s > 0.0) fit_options.smoothing = s;
+// The fit of one pass on its sample grid (the exact offset evaluated in
+// blocks of rows).
+KorResult offset_fit_pass(const KorGtExactOffset& exact, const DirPlan& pu, const DirPlan& pv,
+                          const KorSbQrtBSpline& bu, const KorSbQrtBSpline& bv,
+                          const KorApSurfaceFitOptions& fit_options, OffsetScratch& ws,
+                          std::unique_ptr<KorSbQrt2Spline>& spline) {
+  const std::vector<double> fu = pu.params(pu.degree + 1), fv = pv.params(pv.degree + 1);
+  ws.fit_values.resize(fu.size() * fv.size() * 3);
+  KorResult r = exact.prepare_columns(fu, ws.source_u);
+  if (r.failed()) return fail("the surface could not be evaluated on the sample grid");
+  for (std::size_t j0 = 0; j0 < fv.size(); j0 += kRowBlock) {
+    const std::size_t nb = std::min(kRowBlock, fv.size() - j0);
+    r = exact.evaluate_rows(fu, ws.source_u, fv.data() + j0, nb, ws.fit_values.data() + j0 * fu.size() * 3, nullptr,
+                            nullptr, ws.source_v, ws.work);
+    if (r.failed()) return r;
   }
-  const KorGtApproximationOptions::BetteringStrategy strategy = opt.get_bettering_strategy();
-  const KorAp::RefineStrategy refine = opt.get_refine_strategy();
-  const bool may_split = refine != KorAp::NO_REFINE;
-  const bool uniform_split = refine == KorAp::UNLIMITED_UNIFORM || refine == KorAp::LIMITED_UNIFORM;
+  spline = std::make_unique<KorSbQrt2Spline>(bu, bv, 3);
+  r = korap_fit_surface_grid(*spline, fu.size(), fu.data(), fv.size(), fv.data(), ws.fit_values.data(), fit_options);
+  if (r.failed()) return fail(r.message().c_str());
+  return KorResult();
+}
 
-  std::unique_ptr<KorSbQrt2Spline> best;
-  KorGtOffsetOutcome best_out;
-  double best_max = HUGE_VAL;
-  int stalls = 0;
-  OffsetScratch& ws = offset_scratch();
-  const ScratchTrim trim(ws);
-  std::vector<double> best_cu, best_cv;  // the check grid of the best pass
+// What the check grid of one pass measured.
+struct OffsetPassCheck {
+  int fu_step = 0, fv_step = 0;  // check points between two fit samples, twice
+  int su = 0, sv = 0;            // check points per span
+  int nsu = 0, nsv = 0;          // spans
+  std::vector<double> cu, cv;    // the check grid
+  std::vector<double> eu, ev;    // per span: the largest deviation on the lines through the fit samples
+  Measure m;                     // the largest deviation and where
+  Kor3dPoint max_exact, max_result;
+  KorGtResultCheck shape;  // the exact offset's own shape (first pass)
+};
 
-  for (int pass = 1; pass <= kMaxPasses; ++pass) {
-    if (pu.n_coeff() * pv.n_coeff() > kMaxCoefficients && best) break;
-    const KorSbQrtBSpline bu = pu.basis(), bv = pv.basis();
-    if (!bu.is_valid() || !bv.is_valid()) return fail("the result basis could not be built");
-
-    // Fit on the sample grid (its exact offset evaluated in blocks of rows).
-    const std::vector<double> fu = pu.params(pu.degree + 1), fv = pv.params(pv.degree + 1);
-    ws.fit_values.resize(fu.size() * fv.size() * 3);
-    KorResult r = exact.prepare_columns(fu, ws.source_u);
-    if (r.failed()) return fail("the surface could not be evaluated on the sample grid");
-    for (std::size_t j0 = 0; j0 < fv.size(); j0 += kRowBlock) {
-      const std::size_t nb = std::min(kRowBlock, fv.size() - j0);
-      r = exact.evaluate_rows(fu, ws.source_u, fv.data() + j0, nb, ws.fit_values.data() + j0 * fu.size() * 3, nullptr,
-                              nullptr, ws.source_v, ws.work);
-      if (r.failed()) return r;
-    }
-    auto spline = std::make_unique<KorSbQrt2Spline>(bu, bv, 3);
-    r = korap_fit_surface_grid(*spline, fu.size(), fu.data(), fv.size(), fv.data(), ws.fit_values.data(), fit_options);
-    if (r.failed()) return fail(r.message().c_str());
-
-    // Measure on the check grid, one span of rows at a time: the largest
-    // deviation and where, the largest per cell (span pair) and per span on
-    // the lines through the fit samples; on the first pass also the exact
-    // offset's own shape.
-    const int fu_step = 2 * check_factor(pu), fv_step = 2 * check_factor(pv);
-    const int su = (pu.degree + 1) * fu_step, sv = (pv.degree + 1) * fv_step;
-    const std::vector<double> cu = pu.params(su), cv = pv.params(sv);
-    const int nsu = pu.segments(), nsv = pv.segments();
-    const std::size_t nu = cu.size();
-    if (exact.prepare_columns(cu, ws.source_u).failed() || ws.result_u.init(bu, cu.data(), nu, 0).failed())
+// Measures the pass's result on the check grid, one span of rows at a time:
+// the largest deviation and where, the largest per cell (span pair, into
+// the scratch) and per span on the lines through the fit samples; on the
+// first pass also the exact offset's own shape.
+KorResult offset_measure_pass(const KorGtExactOffset& exact, const DirPlan& pu, const DirPlan& pv,
+                              const KorSbQrtBSpline& bu, const KorSbQrtBSpline& bv, const KorSbQrt2Spline& spline,
+                              bool first_pass, OffsetScratch& ws, OffsetPassCheck& c) {
+  c.fu_step = 2 * check_factor(pu);
+  c.fv_step = 2 * check_factor(pv);
+  c.su = (pu.degree + 1) * c.fu_step;
+  c.sv = (pv.degree + 1) * c.fv_step;
+  c.cu = pu.params(c.su);
+  c.cv = pv.params(c.sv);
+  c.nsu = pu.segments();
+  c.nsv = pv.segments();
+  const int su = c.su, sv = c.sv, nsu = c.nsu, nsv = c.nsv;
+  const std::vector<double>& cu = c.cu;
+  const std::vector<double>& cv = c.cv;
+  const std::size_t nu = cu.size();
+  if (exact.prepare_columns(cu, ws.source_u).failed() || ws.result_u.init(bu, cu.data(), nu, 0).failed())
+    return fail("the result could not be evaluated on the check grid");
+  ws.cell_max.assign(static_cast<std::size_t>(nsu) * nsv, 0.0);
+  c.eu.assign(nsu, 0.0);
+  c.ev.assign(nsv, 0.0);
+  double max2 = -1.0;
+  for (int b = 0; b < nsv; ++b) {
+    const std::size_t j0 = static_cast<std::size_t>(b) * sv;
+    const std::size_t j1 = b + 1 == nsv ? cv.size() : j0 + sv;
+    const std::size_t nb = j1 - j0, n = nu * nb * 3;
+    ws.O.resize(n);
+    ws.Su.resize(n);
+    ws.Sv.resize(n);
+    ws.R.resize(n);
+    const KorResult r = exact.evaluate_rows(cu, ws.source_u, cv.data() + j0, nb, ws.O.data(), ws.Su.data(),
+                                            ws.Sv.data(), ws.source_v, ws.work);
+    if (r.failed()) return r;
+    if (ws.result_v.init(bv, cv.data() + j0, nb, 0).failed() ||
+        spline.evaluate_grid(ws.result_u, ws.result_v, ws.R.data()).failed())
       return fail("the result could not be evaluated on the check grid");
-    ws.cell_max.assign(static_cast<std::size_t>(nsu) * nsv, 0.0);
-    std::vector<double> eu(nsu, 0.0), ev(nsv, 0.0);
-    Measure m;
-    double max2 = -1.0;
-    Kor3dPoint max_exact, max_result;
-    KorGtResultCheck shape;
-    for (int b = 0; b < nsv; ++b) {
-      const std::size_t j0 = static_cast<std::size_t>(b) * sv;
-      const std::size_t j1 = b + 1 == nsv ? cv.size() : j0 + sv;
-      const std::size_t nb = j1 - j0, n = nu * nb * 3;
-      ws.O.resize(n);
-      ws.Su.resize(n);
-      ws.Sv.resize(n);
-      ws.R.resize(n);
-      r = exact.evaluate_rows(cu, ws.source_u, cv.data() + j0, nb, ws.O.data(), ws.Su.data(), ws.Sv.data(), ws.source_v,
-                              ws.work);
-      if (r.failed()) return r;
-      if (ws.result_v.init(bv, cv.data() + j0, nb, 0).failed() ||
-          spline->evaluate_grid(ws.result_u, ws.result_v, ws.R.data()).failed())
-        return fail("the result could not be evaluated on the check grid");
-      if (pass == 1) add_exact_shape(shape, cu, cv, su, sv, j0, nb, ws);
-      for (std::size_t jj = 0; jj < nb; ++jj) {
-        const std::size_t j = j0 + jj;
-        const bool on_fit_line_v = (j % sv) % fv_step == 0;
-        for (std::size_t i = 0; i < nu; ++i) {
-          const std::size_t k = 3 * (i + jj * nu);
-          const double dx = ws.R[k] - ws.O[k], dy = ws.R[k + 1] - ws.O[k + 1], dz = ws.R[k + 2] - ws.O[k + 2];
-          const double d2 = dx * dx + dy * dy + dz * dz;
-          const double e = std::sqrt(d2);
-          const int a = span_of(i, su, nsu);
-          double& cell = ws.cell_max[a + static_cast<std::size_t>(b) * nsu];
-          cell = std::max(cell, e);
-          if (on_fit_line_v) eu[a] = std::max(eu[a], e);
-          if ((i % su) % fu_step == 0) ev[b] = std::max(ev[b], e);
-          if (d2 > max2) {
-            max2 = d2;
-            m.i = i;
-            m.j = j;
-            max_exact = Kor3dPoint(ws.O[k], ws.O[k + 1], ws.O[k + 2]);
-            max_result = Kor3dPoint(ws.R[k], ws.R[k + 1], ws.R[k + 2]);
-          }
+    if (first_pass) add_exact_shape(c.shape, cu, cv, su, sv, j0, nb, ws);
+    for (std::size_t jj = 0; jj < nb; ++jj) {
+      const std::size_t j = j0 + jj;
+      const bool on_fit_line_v = (j % sv) % c.fv_step == 0;
+      for (std::size_t i = 0; i < nu; ++i) {
+        const std::size_t k = 3 * (i + jj * nu);
+        const double dx = ws.R[k] - ws.O[k], dy = ws.R[k + 1] - ws.O[k + 1], dz = ws.R[k + 2] - ws.O[k + 2];
+        const double d2 = dx * dx + dy * dy + dz * dz;
+        const double e = std::sqrt(d2);
+        const int a = span_of(i, su, nsu);
+        double& cell = ws.cell_max[a + static_cast<std::size_t>(b) * nsu];
+        cell = std::max(cell, e);
+        if (on_fit_line_v) c.eu[a] = std::max(c.eu[a], e);
+        if ((i % su) % c.fu_step == 0) c.ev[b] = std::max(c.ev[b], e);
+        if (d2 > max2) {
+          max2 = d2;
+          c.m.i = i;
+          c.m.j = j;
+          c.max_exact = Kor3dPoint(ws.O[k], ws.O[k + 1], ws.O[k + 2]);
+          c.max_result = Kor3dPoint(ws.R[k], ws.R[k + 1], ws.R[k + 2]);
         }
       }
     }
-    m.max = std::sqrt(std::max(0.0, max2));
-    if (pass == 1) {
-      // An exact offset that folds, collapses, turns inside out or leaves the
-      // model space has no sound approximation: refused before any refinement.
-      const KorGtResultCheckReport verdict = shape.report();
-      if (!verdict.sound()) {
-        out.defect = verdict.defect;
-        return verdict.result(kWhere);
-      }
-    }
-    // The largest deviation between the check points near the worst one.
-    const int peak_span_u = span_of(m.i, su, nsu), peak_span_v = span_of(m.j, sv, nsv);
-    const PeakInfo peak =
-        local_peak(*spline, exact, KorUVPar(cu[m.i], cv[m.j]), (pu.bp[peak_span_u + 1] - pu.bp[peak_span_u]) / su,
-                   (pv.bp[peak_span_v + 1] - pv.bp[peak_span_v]) / sv, rq.lo, rq.hi);
-    const double max_dev = std::max(m.max, peak.value);
-    trace(rq.journal, "surface offset", pass, pu, pv, max_dev);
-    out.passes = pass;
-    if (max_dev < best_max) {
-      stalls = max_dev > 0.9 * best_max ? stalls + 1 : 0;
-      best_max = max_dev;
-      best = std::move(spline);
-      best_out.deviation = m.max;
-      best_out.uv = KorUVPar(cu[m.i], cv[m.j]);
-      best_out.exact = max_exact;
-      best_out.result = max_result;
-      best_cu = cu;
-      best_cv = cv;
-      if (peak.value > m.max) {
-        best_out.deviation = peak.value;
-        best_out.uv = peak.uv;
-        best_out.exact = peak.exact;
-        best_out.result = peak.result;
-      }
-    } else {
-      ++stalls;
-    }
-    if (max_dev <= out.tolerance || strategy == KorGtApproximationOptions::None || stalls >= 2) break;
-
-    // Where to improve: the spans holding samples above the tolerance, in
-    // the direction whose error dominates there. The error of direction u is
-    // read on the lines v = fit sample, that of v on the lines u = fit sample.
-    // Each cell (a pair of spans) counts with its largest sample.
-    std::vector<char> mark_u(nsu, 0), mark_v(nsv, 0);
-    std::vector<double> worst_u(nsu, 0.0), worst_v(nsv, 0.0);
-    for (int b = 0; b < nsv; ++b)
-      for (int a = 0; a < nsu; ++a) {
-        const double e = ws.cell_max[a + static_cast<std::size_t>(b) * nsu];
-        if (e <= out.tolerance) continue;
-        if (eu[a] >= 0.5 * ev[b]) {
-          mark_u[a] = 1;
-          worst_u[a] = std::max(worst_u[a], e);
-        }
-        if (ev[b] >= 0.5 * eu[a]) {
-          mark_v[b] = 1;
-          worst_v[b] = std::max(worst_v[b], e);
-        }
-      }
-    if (std::find(mark_u.begin(), mark_u.end(), 1) == mark_u.end() &&
-        std::find(mark_v.begin(), mark_v.end(), 1) == mark_v.end()) {
-      // Only the peak between the check points misses the tolerance.
-      const int a = peak_span_u, b = peak_span_v;
-      if (eu[a] >= 0.5 * ev[b]) mark_u[a] = 1;
-      if (ev[b] >= 0.5 * eu[a]) mark_v[b] = 1;
-      worst_u[a] = worst_v[b] = peak.value;
-    }
-    const bool any_u = std::find(mark_u.begin(), mark_u.end(), 1) != mark_u.end();
-    const bool any_v = std::find(mark_v.begin(), mark_v.end(), 1) != mark_v.end();
-
-    // Splits the marked spans of a direction within its segment limit (the
-    // worst first); false when nothing could be split.
-    auto split = [&](DirPlan& plan, std::vector<char>& marked, const std::vector<double>& worst, const DirLimits& lim) {
-      if (!may_split) return false;
-      if (uniform_split) std::fill(marked.begin(), marked.end(), 1);
-      const int room = lim.max_segments - plan.segments();
-      if (room <= 0) return false;
-      std::vector<int> order;
-      for (int s = 0; s < plan.segments(); ++s)
-        if (marked[s]) order.push_back(s);
-      if (order.empty()) return false;
-      if (static_cast<int>(order.size()) > room) {
-        std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return worst[x] > worst[y]; });
-        std::vector<char> keep(marked.size(), 0);
-        for (int k = 0; k < room; ++k) keep[order[k]] = 1;
-        marked.swap(keep);
-      }
-      plan.split_marked(marked);
-      return true;
-    };
-    auto raise = [&](DirPlan& plan, const DirLimits& lim) {
-      if (plan.degree >= lim.max_degree || plan.degree >= KorSb::max_degree()) return false;
-      ++plan.degree;
-      return true;
-    };
-    auto improve = [&](DirPlan& plan, std::vector<char>& marked, const std::vector<double>& worst,
-                       const DirLimits& lim) {
-      switch (strategy) {
-        case KorGtApproximationOptions::IncreaseOrderOnly:
-          return raise(plan, lim);
-        case KorGtApproximationOptions::IncreaseOrderPrimarily:
-          return raise(plan, lim) || split(plan, marked, worst, lim);
-        case KorGtApproximationOptions::IncreaseSegmentationPrimarily:
-          return split(plan, marked, worst, lim) || raise(plan, lim);
-        case KorGtApproximationOptions::IncreaseSegmentationOnly:
-        default:
-          return split(plan, marked, worst, lim);
-      }
-    };
-    bool changed = false;
-    if (any_u) changed = improve(pu, mark_u, worst_u, lu) || changed;
-    if (any_v) changed = improve(pv, mark_v, worst_v, lv) || changed;
-    if (!changed) break;
   }
+  c.m.max = std::sqrt(std::max(0.0, max2));
+  return KorResult();
+}
 
-  if (!best) return fail("no result could be fitted");
-  {
-    // The result itself, with its own partials, against the surface.
-    const KorGtResultCheckReport verdict = check_result(*best, exact, best_cu, best_cv, ws);
-    if (!verdict.sound()) {
-      const int passes = out.passes;
-      out = KorGtOffsetOutcome();
-      out.passes = passes;
-      out.defect = verdict.defect;
-      return verdict.result(kWhere);
+// How a pass that misses the tolerance is improved: the options' bettering
+// and refinement strategies.
+struct OffsetImprovement {
+  KorGtApproximationOptions::BetteringStrategy strategy = KorGtApproximationOptions::None;
+  bool may_split = false;
+  bool uniform_split = false;
+
+  // Splits the marked spans of a direction within its segment limit (the
+  // worst first); false when nothing could be split.
+  bool split(DirPlan& plan, std::vector<char>& marked, const std::vector<double>& worst, const DirLimits& lim) const {
+    if (!may_split) return false;
+    if (uniform_split) std::fill(marked.begin(), marked.end(), 1);
+    const int room = lim.max_segments - plan.segments();
+    if (room <= 0) return false;
+    std::vector<int> order;
+    for (int s = 0; s < plan.segments(); ++s)
+      if (marked[s]) order.push_back(s);
+    if (order.empty()) return false;
+    if (static_cast<int>(order.size()) > room) {
+      std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return worst[x] > worst[y]; });
+      std::vector<char> keep(marked.size(), 0);
+      for (int k = 0; k < room; ++k) keep[order[k]] = 1;
+      marked.swap(keep);
     }
+    plan.split_marked(marked);
+    return true;
+  }
+  static bool raise(DirPlan& plan, const DirLimits& lim) {
+    if (plan.degree >= lim.max_degree || plan.degree >= KorSb::max_degree()) return false;
+    ++plan.degree;
+    return true;
+  }
+  bool improve(DirPlan& plan, std::vector<char>& marked, const std::vector<double>& worst, const DirLimits& lim) const {
+    switch (strategy) {
+      case KorGtApproximationOptions::IncreaseOrderOnly:
+        return raise(plan, lim);
+      case KorGtApproximationOptions::IncreaseOrderPrimarily:
+        return raise(plan, lim) || split(plan, marked, worst, lim);
+      case KorGtApproximationOptions::IncreaseSegmentationPrimarily:
+        return split(plan, marked, worst, lim) || raise(plan, lim);
+      case KorGtApproximationOptions::IncreaseSegmentationOnly:
+      default:
+        return split(plan, marked, worst, lim);
+    }
+  }
+};
+
+// Improves the plans where the pass missed the tolerance: the spans holding
+// samples above it, in the direction whose error dominates there. The error
+// of direction u is read on the lines v = fit sample, that of v on the lines
+// u = fit sample. Each cell (a pair of spans) counts with its largest
+// sample. False when neither plan changed.
+bool offset_improve_plans(const OffsetImprovement& how, const OffsetPassCheck& c, const std::vector<double>& cell_max,
+                          double tolerance, int peak_span_u, int peak_span_v, double peak_value, DirPlan& pu,
+                          DirPlan& pv, const DirLimits& lu, const DirLimits& lv) {
+  const int nsu = c.nsu, nsv = c.nsv;
+  const std::vector<double>& eu = c.eu;
+  const std::vector<double>& ev = c.ev;
+  std::vector<char> mark_u(nsu, 0), mark_v(nsv, 0);
+  std::vector<double> worst_u(nsu, 0.0), worst_v(nsv, 0.0);
+  for (int b = 0; b < nsv; ++b)
+    for (int a = 0; a < nsu; ++a) {
+      const double e = cell_max[a + static_cast<std::size_t>(b) * nsu];
+      if (e <= tolerance) continue;
+      if (eu[a] >= 0.5 * ev[b]) {
+        mark_u[a] = 1;
+        worst_u[a] = std::max(worst_u[a], e);
+      }
+      if (ev[b] >= 0.5 * eu[a]) {
+        mark_v[b] = 1;
+        worst_v[b] = std::max(worst_v[b], e);
+      }
+    }
+  if (std::find(mark_u.begin(), mark_u.end(), 1) == mark_u.end() &&
+      std::find(mark_v.begin(), mark_v.end(), 1) == mark_v.end()) {
+    // Only the peak between the check points misses the tolerance.
+    const int a = peak_span_u, b = peak_span_v;
+    if (eu[a] >= 0.5 * ev[b]) mark_u[a] = 1;
+    if (ev[b] >= 0.5 * eu[a]) mark_v[b] = 1;
+    worst_u[a] = worst_v[b] = peak_value;
+  }
+  const bool any_u = std::find(mark_u.begin(), mark_u.end(), 1) != mark_u.end();
+  const bool any_v = std::find(mark_v.begin(), mark_v.end(), 1) != mark_v.end();
+  bool changed = false;
+  if (any_u) changed = how.improve(pu, mark_u, worst_u, lu) || changed;
+  if (any_v) changed = how.improve(pv, mark_v, worst_v, lv) || changed;
+  return changed;
+}
+
+// The best pass's result checked with its own partials against the surface
+// and handed out as a surface; a warning when it misses the tolerance.
+KorResult offset_finish(std::unique_ptr<KorSbQrt2Spline> best, const KorGtOffsetOutcome& best_out,
+                        const KorGtExactOffset& exact, const std::vector<double>& best_cu,
+                        const std::vector<double>& best_cv, OffsetScratch& ws, KorGtOffsetOutcome& out) {
+  const KorGtResultCheckReport verdict = check_result(*best, exact, best_cu, best_cv, ws);
+  if (!verdict.sound()) {
+    const int passes = out.passes;
+    out = KorGtOffsetOutcome();
+    out.passes = passes;
+    out.defect = verdict.defect;
+    return verdict.result(kWhere);
   }
   auto* surface = new KorCgSplineSurface;
   KorResult r = surface->set_spl2_map(best.release());
@@ -924,6 +785,108 @@ KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome&
     return KorResult::warning(KorString(text));
   }
   return KorResult();
+}
+
+}  // namespace
+
+KorResult korgt_offset_surface(const KorGtOffsetRequest& rq, KorGtOffsetOutcome& out) {
+  out = KorGtOffsetOutcome();
+  const KorGtApproximationOptions defaults;
+  const KorGtApproximationOptions& opt = rq.options ? *rq.options : defaults;
+  const KorResult request = offset_check_request(rq, opt, out);
+  if (request.failed()) return request;
+  out.tolerance = opt.effective_tolerance();
+  const KorGtExactOffset exact(rq);
+
+  if (rq.surface->isA(KorCgPlane::type_id())) {
+    KorResult r = offset_plane(rq, exact, out);
+    if (r.ok()) {
+      DirPlan linear;
+      linear.degree = 1;
+      linear.uniform(0.0, 1.0, 1);
+      trace(rq.journal, "surface offset (plane)", 1, linear, linear, out.deviation);
+    }
+    return r;
+  }
+
+  DirLimits lu, lv;
+  DirPlan pu, pv;
+  const KorResult planned = offset_first_plans(rq, opt, lu, lv, pu, pv);
+  if (planned.failed()) return planned;
+
+  KorApSurfaceFitOptions fit_options;
+  if (opt.use_smoothing_factor()) {
+    const double s = std::max(opt.get_smoothing_factor(2, 0), opt.get_smoothing_factor(2, 1));
+    if (offset_is_finite(s) && s > 0.0) fit_options.smoothing = s;
+  }
+  OffsetImprovement how;
+  how.strategy = opt.get_bettering_strategy();
+  const KorAp::RefineStrategy refine = opt.get_refine_strategy();
+  how.may_split = refine != KorAp::NO_REFINE;
+  how.uniform_split = refine == KorAp::UNLIMITED_UNIFORM || refine == KorAp::LIMITED_UNIFORM;
+
+  std::unique_ptr<KorSbQrt2Spline> best;
+  KorGtOffsetOutcome best_out;
+  double best_max = HUGE_VAL;
+  int stalls = 0;
+  OffsetScratch& ws = offset_scratch();
+  const ScratchTrim trim(ws);
+  std::vector<double> best_cu, best_cv;  // the check grid of the best pass
+
+  for (int pass = 1; pass <= kMaxPasses; ++pass) {
+    if (pu.n_coeff() * pv.n_coeff() > kMaxCoefficients && best) break;
+    const KorSbQrtBSpline bu = pu.basis(), bv = pv.basis();
+    if (!bu.is_valid() || !bv.is_valid()) return fail("the result basis could not be built");
+    std::unique_ptr<KorSbQrt2Spline> spline;
+    KorResult r = offset_fit_pass(exact, pu, pv, bu, bv, fit_options, ws, spline);
+    if (r.failed()) return r;
+    OffsetPassCheck c;
+    r = offset_measure_pass(exact, pu, pv, bu, bv, *spline, pass == 1, ws, c);
+    if (r.failed()) return r;
+    if (pass == 1) {
+      // An exact offset that folds, collapses, turns inside out or leaves the
+      // model space has no sound approximation: refused before any refinement.
+      const KorGtResultCheckReport verdict = c.shape.report();
+      if (!verdict.sound()) {
+        out.defect = verdict.defect;
+        return verdict.result(kWhere);
+      }
+    }
+    // The largest deviation between the check points near the worst one.
+    const Measure& m = c.m;
+    const int peak_span_u = span_of(m.i, c.su, c.nsu), peak_span_v = span_of(m.j, c.sv, c.nsv);
+    const PeakInfo peak =
+        local_peak(*spline, exact, KorUVPar(c.cu[m.i], c.cv[m.j]), (pu.bp[peak_span_u + 1] - pu.bp[peak_span_u]) / c.su,
+                   (pv.bp[peak_span_v + 1] - pv.bp[peak_span_v]) / c.sv, rq.lo, rq.hi);
+    const double max_dev = std::max(m.max, peak.value);
+    trace(rq.journal, "surface offset", pass, pu, pv, max_dev);
+    out.passes = pass;
+    if (max_dev < best_max) {
+      stalls = max_dev > 0.9 * best_max ? stalls + 1 : 0;
+      best_max = max_dev;
+      best = std::move(spline);
+      best_out.deviation = m.max;
+      best_out.uv = KorUVPar(c.cu[m.i], c.cv[m.j]);
+      best_out.exact = c.max_exact;
+      best_out.result = c.max_result;
+      best_cu = c.cu;
+      best_cv = c.cv;
+      if (peak.value > m.max) {
+        best_out.deviation = peak.value;
+        best_out.uv = peak.uv;
+        best_out.exact = peak.exact;
+        best_out.result = peak.result;
+      }
+    } else {
+      ++stalls;
+    }
+    if (max_dev <= out.tolerance || how.strategy == KorGtApproximationOptions::None || stalls >= 2) break;
+    if (!offset_improve_plans(how, c, ws.cell_max, out.tolerance, peak_span_u, peak_span_v, peak.value, pu, pv, lu, lv))
+      break;
+  }
+
+  if (!best) return fail("no result could be fitted");
+  return offset_finish(std::move(best), best_out, exact, best_cu, best_cv, ws, out);
 }
 
 void korgt_release_offset_scratch() {

@@ -12,9 +12,10 @@
 #include "KorBrShell.h"
 #include "KorCgCurve.h"
 #include "KorCgSurface.h"
+#include "KorFailureSwitch.h"
 
 namespace {
-bool g_model_inspection_fail_next = false;
+KorFailureSwitch<> g_model_inspection_failure;
 
 struct FaceFoot {
   Kor3dPoint point;
@@ -37,7 +38,7 @@ bool FootOn(const KorBrFace* face, const Kor3dPoint& p, KorUVPar& uv, bool& seed
 }  // namespace
 
 void KorIhVDAModelInspectionOperator::set_next_failure() {
-  g_model_inspection_fail_next = true;
+  g_model_inspection_failure.arm(true);
 }
 
 KorIhVDAModelInspectionOperator::KorIhVDAModelInspectionOperator(const KorArray<KorCgEntity*>& entities,
@@ -45,8 +46,7 @@ KorIhVDAModelInspectionOperator::KorIhVDAModelInspectionOperator(const KorArray<
     : entities_(entities), tolerances_(tolerances) {}
 
 KorResult KorIhVDAModelInspectionOperator::perform_inspection(int mode) {
-  if (g_model_inspection_fail_next) {
-    g_model_inspection_fail_next = false;
+  if (g_model_inspection_failure.take()) {
     return KorResult::failure("VDA inspection: failure asked for");
   }
   const KorIhVDAModelTolerances& t = tolerances_;

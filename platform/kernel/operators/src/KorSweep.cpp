@@ -22,12 +22,13 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
+#include "KorFailureSwitch.h"
 #include "KorGtDomainMode.h"
 #include "KorSbQrtBSpline.h"
 #include "KorSweepSteps.h"
 
 namespace {
-int g_sweep_next_failure = -1;
+KorFailureSwitch<int> g_sweep_failure;  // armed with 0 or a KorBtErr number
 KorSweep::Observer g_sweep_observer = nullptr;
 void* g_sweep_observer_data = nullptr;
 }  // namespace
@@ -104,7 +105,10 @@ KorSweep::KorSweep(int kernel_level, KorObjectDependency* recorder, KorBtContain
 KorSweep::~KorSweep() = default;
 
 void KorSweep::set_next_failure(int number) {
-  g_sweep_next_failure = number;
+  if (number >= 0)
+    g_sweep_failure.arm(number);
+  else
+    g_sweep_failure.disarm();
 }
 void KorSweep::set_run_observer(Observer observer, void* data) {
   g_sweep_observer = observer;
@@ -279,9 +283,8 @@ KorResult KorSweep::run() {
   curve_ = stringer_ = trimming_ = surf_ = Deviation();
   qualities_.clear();
   if (g_sweep_observer) g_sweep_observer(*this, g_sweep_observer_data);
-  if (g_sweep_next_failure >= 0) {
-    const int number = g_sweep_next_failure;
-    g_sweep_next_failure = -1;
+  if (const std::optional<int> injected = g_sweep_failure.take()) {
+    const int number = *injected;
     if (number == 0) return KorResult::failure("sweep: failure switch");
     return fail(number, "sweep: failure switch");
   }

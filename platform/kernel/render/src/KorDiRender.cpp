@@ -515,6 +515,82 @@ KorResult KorDiRenderer::render(const KorDiDraw& view) {
   return render(std::vector<const KorDiDraw*>{&view});
 }
 
+// The state of one render, shared by its steps: the scene, the frame's
+// derived values, the supersampled colour and depth buffers and the cairo
+// picture drawn over them.
+struct KorDiRenderer::Pass {
+  RenderScene scene;
+  int width = 0, height = 0, ss = 1;
+  double legend_reserve = 0.0, margin = 0.0, radius = 0.0, near_depth = 0.0;
+  int big_w = 0, big_h = 0;
+  std::vector<std::uint32_t> colour;
+  std::vector<double> depth;
+  cairo_surface_t* big = nullptr;
+  cairo_surface_t* picture = nullptr;
+  cairo_t* cr = nullptr;
+  const Frame* frame = nullptr;
+
+  // Where p lands, in pixels of a picture `factor` times the size, with its
+  // depth key; not ok at or behind a perspective eye's near plane.
+  RenderProjected project3(const Kor3dPoint& p, double factor) const {
+    RenderProjected out;
+    const Frame& f = *frame;
+    const Kor3dVector d = p - (f.perspective ? f.eye : f.centre);
+    double a = d.dot(f.right), b = d.dot(f.up);
+    const double z = d.dot(f.sight);
+    if (f.perspective) {
+      if (!(z > near_depth)) return out;
+      a /= z;
+      b /= z;
+      out.key = -1.0 / z;
+    } else {
+      out.key = z;
+    }
+    out.x = (f.cx + f.scale * a) * factor;
+    out.y = (f.cy - f.scale * b) * factor;
+    out.ok = std::isfinite(out.x) && std::isfinite(out.y);
+    return out;
+  }
+};
+
+namespace {
+
+// The camera's unit sight and up directions (up made normal to the sight), or
+// the refusal.
+KorResult RenderCameraAxes(const KorDiCamera& camera, Kor3dVector& sight, Kor3dVector& up) {
+  if (!RenderFinite(camera.direction) || !RenderFinite(camera.up))
+    return KorResult::failure("the camera's directions are not finite");
+  if (!camera.box.is_empty() && (!RenderFinite(camera.box.min()) || !RenderFinite(camera.box.max())))
+    return KorResult::failure("the camera's box has a non-finite coordinate");
+  sight = camera.direction;
+  if (!sight.normalize()) return KorResult::failure("the camera's sight direction vanishes");
+  up = camera.up - sight * camera.up.dot(sight);
+  if (!(up.length() > 1e-9 * camera.up.length()) || !up.normalize())
+    return KorResult::failure("the camera's up direction vanishes or is parallel to its sight");
+  return KorResult::success();
+}
+
+// The items of the views (null ones skipped) gathered into the scene; the
+// first refusal clears the warnings.
+KorResult RenderGatherViews(const std::vector<const KorDiDraw*>& views, RenderScene& scene,
+                            std::vector<std::string>& warnings, double chord_tolerance) {
+  RenderGatherer gatherer(scene, warnings, chord_tolerance);
+  for (const KorDiDraw* view : views) {
+    if (!view) continue;
+    const KorArray<const KorDiRecordedItem*> items = view->items();
+    for (const KorDiRecordedItem* record : items) {
+      const KorResult result = gatherer.gather(*record);
+      if (!result.ok()) {
+        warnings.clear();
+        return result;
+      }
+    }
+  }
+  return KorResult::success();
+}
+
+}  // namespace
+
 KorResult KorDiRenderer::render(const std::vector<const KorDiDraw*>& views) {
   image_ = KorDiImage();
   warnings_.clear();
@@ -524,50 +600,49 @@ KorResult KorDiRenderer::render(const std::vector<const KorDiDraw*>& views) {
     return KorResult::failure("the picture's size must be 8 to 8192 pixels each way");
   if (ss < 1 || ss > 4) return KorResult::failure("the supersampling factor must be 1 to 4");
   const KorDiCamera& camera = options_.camera;
-  if (!RenderFinite(camera.direction) || !RenderFinite(camera.up))
-    return KorResult::failure("the camera's directions are not finite");
-  if (!camera.box.is_empty() && (!RenderFinite(camera.box.min()) || !RenderFinite(camera.box.max())))
-    return KorResult::failure("the camera's box has a non-finite coordinate");
-  Kor3dVector sight = camera.direction;
-  if (!sight.normalize()) return KorResult::failure("the camera's sight direction vanishes");
-  Kor3dVector up = camera.up - sight * camera.up.dot(sight);
-  if (!(up.length() > 1e-9 * camera.up.length()) || !up.normalize())
-    return KorResult::failure("the camera's up direction vanishes or is parallel to its sight");
+  Kor3dVector sight, up;
+  const KorResult axes = RenderCameraAxes(camera, sight, up);
+  if (axes.failed()) return axes;
 
-  // ---- the scene
-  RenderScene scene;
-  RenderGatherer gatherer(scene, warnings_, options_.chord_tolerance);
-  for (const KorDiDraw* view : views) {
-    if (!view) continue;
-    const KorArray<const KorDiRecordedItem*> items = view->items();
-    for (const KorDiRecordedItem* record : items) {
-      const KorResult result = gatherer.gather(*record);
-      if (!result.ok()) {
-        warnings_.clear();
-        return result;
-      }
-    }
-  }
-  box_ = camera.box.is_empty() ? scene.box : camera.box;
+  Pass pass;
+  pass.width = width;
+  pass.height = height;
+  pass.ss = ss;
+  const KorResult gathered = RenderGatherViews(views, pass.scene, warnings_, options_.chord_tolerance);
+  if (!gathered.ok()) return gathered;
+  box_ = camera.box.is_empty() ? pass.scene.box : camera.box;
   if (!box_.is_empty() && (box_.min().out_of_range() || box_.max().out_of_range()))
     return KorResult::failure("the scene reaches beyond the model extent");
   if (box_.is_empty()) box_ = Kor3dBBox(Kor3dPoint(-0.5, -0.5, -0.5), Kor3dPoint(0.5, 0.5, 0.5));
   if (box_.diagonal().length() <= 0.0) box_.enlarge(0.5);
 
-  // ---- the frame
-  const double legend_reserve = std::min(kRenderLegendWidth * scene.legends.size(), 0.5 * width);
-  const double margin = std::max(4.0, 0.06 * std::min(width, height));
-  const double half_w = std::max(1.0, 0.5 * (width - legend_reserve) - margin);
-  const double half_h = std::max(1.0, 0.5 * height - margin);
+  set_up_frame(pass, sight, up);
+  shade_meshes(pass);
+  begin_picture(pass);
+  draw_boundaries(pass);
+  draw_strokes_and_labels(pass);
+  draw_legends(pass);
+  take_picture(pass);
+  return KorResult::success();
+}
+
+// The frame: the box's corners fill the picture (less the legends and a
+// margin) seen along the sight, from an eye 2.5 radii off for perspective.
+void KorDiRenderer::set_up_frame(Pass& pass, const Kor3dVector& sight, const Kor3dVector& up) {
+  const int width = pass.width, height = pass.height;
+  pass.legend_reserve = std::min(kRenderLegendWidth * pass.scene.legends.size(), 0.5 * width);
+  pass.margin = std::max(4.0, 0.06 * std::min(width, height));
+  const double half_w = std::max(1.0, 0.5 * (width - pass.legend_reserve) - pass.margin);
+  const double half_h = std::max(1.0, 0.5 * height - pass.margin);
   frame_ = Frame();
   frame_.sight = sight;
   frame_.up = up;
   frame_.right = sight.cross(up);
-  frame_.perspective = camera.perspective;
+  frame_.perspective = options_.camera.perspective;
   frame_.centre = box_.center();
   const double radius = 0.5 * box_.diagonal().length();
   frame_.eye = frame_.centre - sight * (2.5 * radius);
-  frame_.cx = 0.5 * (width - legend_reserve);
+  frame_.cx = 0.5 * (width - pass.legend_reserve);
   frame_.cy = 0.5 * height;
   double extent_a = 0.0, extent_b = 0.0;
   for (int corner = 0; corner < 8; ++corner) {
@@ -587,38 +662,28 @@ KorResult KorDiRenderer::render(const std::vector<const KorDiDraw*>& views) {
   const double scale_b = extent_b > 0.0 ? half_h / extent_b : std::numeric_limits<double>::infinity();
   frame_.scale = std::min(scale_a, scale_b);
   if (!std::isfinite(frame_.scale)) frame_.scale = std::min(half_w, half_h) / std::max(radius, 1e-300);
-  const double near_depth = 1e-6 * radius;
+  pass.radius = radius;
+  pass.near_depth = 1e-6 * radius;
+  pass.frame = &frame_;
+}
 
-  auto project3 = [&](const Kor3dPoint& p, double factor) {
-    RenderProjected out;
-    const Kor3dVector d = p - (frame_.perspective ? frame_.eye : frame_.centre);
-    double a = d.dot(frame_.right), b = d.dot(frame_.up);
-    const double z = d.dot(sight);
-    if (frame_.perspective) {
-      if (!(z > near_depth)) return out;
-      a /= z;
-      b /= z;
-      out.key = -1.0 / z;
-    } else {
-      out.key = z;
-    }
-    out.x = (frame_.cx + frame_.scale * a) * factor;
-    out.y = (frame_.cy - frame_.scale * b) * factor;
-    out.ok = std::isfinite(out.x) && std::isfinite(out.y);
-    return out;
-  };
-
-  // ---- the shaded meshes at the supersampled size, with a depth buffer
-  const int big_w = width * ss, big_h = height * ss;
+// The shaded meshes at the supersampled size, with a depth buffer.
+void KorDiRenderer::shade_meshes(Pass& pass) {
+  const int ss = pass.ss;
+  const int big_w = pass.width * ss, big_h = pass.height * ss;
+  pass.big_w = big_w;
+  pass.big_h = big_h;
   const std::size_t n_big = static_cast<std::size_t>(big_w) * big_h;
-  std::vector<std::uint32_t> colour(n_big, options_.background | 0xff000000u);
-  std::vector<double> depth(n_big, std::numeric_limits<double>::infinity());
+  pass.colour.assign(n_big, options_.background | 0xff000000u);
+  pass.depth.assign(n_big, std::numeric_limits<double>::infinity());
+  std::vector<std::uint32_t>& colour = pass.colour;
+  std::vector<double>& depth = pass.depth;
   // A headlight a little above and to the left of the eye, and an ambient part.
-  Kor3dVector light = -sight + up * 0.35 - frame_.right * 0.2;
+  Kor3dVector light = -frame_.sight + frame_.up * 0.35 - frame_.right * 0.2;
   light.normalize();
-  for (const RenderMesh& mesh : scene.meshes) {
+  for (const RenderMesh& mesh : pass.scene.meshes) {
     std::vector<RenderProjected> at(mesh.positions.size());
-    for (std::size_t v = 0; v < mesh.positions.size(); ++v) at[v] = project3(mesh.positions[v], ss);
+    for (std::size_t v = 0; v < mesh.positions.size(); ++v) at[v] = pass.project3(mesh.positions[v], ss);
     for (std::size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
       const int ia = mesh.triangles[t], ib = mesh.triangles[t + 1], ic = mesh.triangles[t + 2];
       const RenderProjected &a = at[ia], &b = at[ib], &c = at[ic];
@@ -664,35 +729,45 @@ KorResult KorDiRenderer::render(const std::vector<const KorDiDraw*>& views) {
       }
     }
   }
+}
 
-  // ---- reduce, then draw over with cairo
-  cairo_surface_t* big = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(colour.data()),
-                                                             CAIRO_FORMAT_ARGB32, big_w, big_h, big_w * 4);
-  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  cairo_t* cr = cairo_create(picture);
+// The shaded picture reduced to the picture's size, ready to be drawn over
+// with cairo.
+void KorDiRenderer::begin_picture(Pass& pass) {
+  const int ss = pass.ss;
+  pass.big = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pass.colour.data()),
+                                                 CAIRO_FORMAT_ARGB32, pass.big_w, pass.big_h, pass.big_w * 4);
+  pass.picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pass.width, pass.height);
+  cairo_t* cr = cairo_create(pass.picture);
+  pass.cr = cr;
   cairo_save(cr);
   cairo_scale(cr, 1.0 / ss, 1.0 / ss);
-  cairo_set_source_surface(cr, big, 0.0, 0.0);
+  cairo_set_source_surface(cr, pass.big, 0.0, 0.0);
   cairo_pattern_set_filter(cairo_get_source(cr), ss > 1 ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
   cairo_restore(cr);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
 
-  // Boundaries of the shaded surfaces where they are seen (the depth at the
-  // middle of each piece of about a pixel against the buffer).
-  const double depth_tolerance = 2e-3 * 2.0 * radius;
-  for (const RenderMesh& mesh : scene.meshes) {
+// Boundaries of the shaded surfaces where they are seen (the depth at the
+// middle of each piece of about a pixel against the buffer).
+void KorDiRenderer::draw_boundaries(Pass& pass) {
+  cairo_t* cr = pass.cr;
+  const int ss = pass.ss, big_w = pass.big_w, big_h = pass.big_h;
+  const std::vector<double>& depth = pass.depth;
+  const double depth_tolerance = 2e-3 * 2.0 * pass.radius;
+  for (const RenderMesh& mesh : pass.scene.meshes) {
     if (mesh.boundary.empty()) continue;
     for (const auto& [p, q] : mesh.boundary) {
-      const RenderProjected a = project3(p, 1.0), b = project3(q, 1.0);
+      const RenderProjected a = pass.project3(p, 1.0), b = pass.project3(q, 1.0);
       if (!a.ok || !b.ok) continue;
       const int pieces = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y))));
       for (int k = 0; k < pieces; ++k) {
         const Kor3dPoint s = Kor3dPoint::interpolate(p, q, static_cast<double>(k) / pieces);
         const Kor3dPoint e = Kor3dPoint::interpolate(p, q, static_cast<double>(k + 1) / pieces);
-        const RenderProjected m = project3(Kor3dPoint::interpolate(s, e, 0.5), ss);
+        const RenderProjected m = pass.project3(Kor3dPoint::interpolate(s, e, 0.5), ss);
         if (!m.ok) continue;
         const int mx = static_cast<int>(m.x), my = static_cast<int>(m.y);
         double nearest = std::numeric_limits<double>::infinity();
@@ -705,7 +780,7 @@ KorResult KorDiRenderer::render(const std::vector<const KorDiDraw*>& views) {
         double tolerance = depth_tolerance;
         if (frame_.perspective) tolerance = depth_tolerance * m.key * m.key;
         if (m.key > nearest + tolerance) continue;
-        const RenderProjected ps = project3(s, 1.0), pe = project3(e, 1.0);
+        const RenderProjected ps = pass.project3(s, 1.0), pe = pass.project3(e, 1.0);
         cairo_move_to(cr, ps.x, ps.y);
         cairo_line_to(cr, pe.x, pe.y);
       }
@@ -714,15 +789,20 @@ KorResult KorDiRenderer::render(const std::vector<const KorDiDraw*>& views) {
     cairo_set_line_width(cr, 1.0);
     cairo_stroke(cr);
   }
+}
 
-  // Strokes and dots, by layer, then in the order of addition.
+// Strokes and dots, by layer, then in the order of addition; then the labels
+// the same way.
+void KorDiRenderer::draw_strokes_and_labels(Pass& pass) {
+  cairo_t* cr = pass.cr;
+  RenderScene& scene = pass.scene;
   std::stable_sort(scene.strokes.begin(), scene.strokes.end(), [](const RenderStroke& a, const RenderStroke& b) {
     return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
   });
   for (const RenderStroke& s : scene.strokes) {
     cairo_set_line_width(cr, s.width);
     for (std::size_t i = 0; i < s.segments.size(); ++i) {
-      const RenderProjected a = project3(s.segments[i].first, 1.0), b = project3(s.segments[i].second, 1.0);
+      const RenderProjected a = pass.project3(s.segments[i].first, 1.0), b = pass.project3(s.segments[i].second, 1.0);
       if (!a.ok || !b.ok) continue;
       cairo_move_to(cr, a.x, a.y);
       cairo_line_to(cr, b.x, b.y);
@@ -736,7 +816,7 @@ KorResult KorDiRenderer::render(const std::vector<const KorDiDraw*>& views) {
       cairo_stroke(cr);
     }
     for (const Kor3dPoint& p : s.dots) {
-      const RenderProjected a = project3(p, 1.0);
+      const RenderProjected a = pass.project3(p, 1.0);
       if (!a.ok) continue;
       cairo_new_sub_path(cr);
       cairo_arc(cr, a.x, a.y, s.dot_radius, 0.0, 6.283185307179586);
@@ -745,19 +825,24 @@ KorResult KorDiRenderer::render(const std::vector<const KorDiDraw*>& views) {
     cairo_fill(cr);
   }
 
-  // Labels.
   std::stable_sort(scene.labels.begin(), scene.labels.end(), [](const RenderLabel& a, const RenderLabel& b) {
     return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
   });
   for (const RenderLabel& label : scene.labels) {
-    const RenderProjected a = project3(label.anchor, 1.0);
+    const RenderProjected a = pass.project3(label.anchor, 1.0);
     if (!a.ok) continue;
     RenderFont(cr, label.size);
     RenderText(cr, label.text, a.x + 4.0, a.y - 4.0, label.colour, options_.background);
   }
+}
 
-  // Legends, from the right edge inwards.
-  for (std::size_t k = 0; k < scene.legends.size() && (k + 1) * kRenderLegendWidth <= legend_reserve + 0.5; ++k) {
+// Legends, from the right edge inwards.
+void KorDiRenderer::draw_legends(Pass& pass) {
+  cairo_t* cr = pass.cr;
+  const int width = pass.width, height = pass.height;
+  const double margin = pass.margin;
+  const RenderScene& scene = pass.scene;
+  for (std::size_t k = 0; k < scene.legends.size() && (k + 1) * kRenderLegendWidth <= pass.legend_reserve + 0.5; ++k) {
     const RenderLegend& legend = scene.legends[k];
     const double left = width - (k + 1) * kRenderLegendWidth + 8.0;
     const double top = margin, bar_h = std::max(8.0, height - 2.0 * margin), bar_w = 14.0;
@@ -801,12 +886,16 @@ KorResult KorDiRenderer::render(const std::vector<const KorDiDraw*>& views) {
       RenderText(cr, RenderNumber(value), left + bar_w + 3.0, top + bar_h * (1.0 - fraction) + 3.5, 0x202020u,
                  options_.background);
   }
+}
 
-  cairo_surface_flush(picture);
-  cairo_destroy(cr);
-  cairo_surface_destroy(big);
-  const unsigned char* data = cairo_image_surface_get_data(picture);
-  const int stride = cairo_image_surface_get_stride(picture);
+// The cairo picture read into the image; the cairo objects released.
+void KorDiRenderer::take_picture(Pass& pass) {
+  const int width = pass.width, height = pass.height;
+  cairo_surface_flush(pass.picture);
+  cairo_destroy(pass.cr);
+  cairo_surface_destroy(pass.big);
+  const unsigned char* data = cairo_image_surface_get_data(pass.picture);
+  const int stride = cairo_image_surface_get_stride(pass.picture);
   image_.width = width;
   image_.height = height;
   image_.pixels.resize(static_cast<std::size_t>(width) * height);
@@ -814,8 +903,7 @@ KorResult KorDiRenderer::render(const std::vector<const KorDiDraw*>& views) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
     for (int x = 0; x < width; ++x) image_.pixels[static_cast<std::size_t>(y) * width + x] = row[x] | 0xff000000u;
   }
-  cairo_surface_destroy(picture);
-  return KorResult::success();
+  cairo_surface_destroy(pass.picture);
 }
 
 KorResult KorDiRenderer::write_png(const std::string& path) const {
