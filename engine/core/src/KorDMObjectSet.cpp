@@ -3,11 +3,11 @@
 #include "KorDMObjectSet.h"
 
 #include "KorAssert.h"
-#include "KorDMControl.h"
 #include "KorDMCreate.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMProjBase.h"
+#include "KorDMSessionLinks.h"
 #include "KorDbItemKey.h"
 
 namespace {
@@ -163,8 +163,8 @@ bool KorDMObjectSet::add_object(KorDMObject* object, bool update, bool recompute
   }
   prepare_for_modification(true);
   if (control_) {
-    object->attach_view(control_->get_view());
-    object->set_view_level(control_->get_view_level());
+    object->attach_view(kordm_session::view(control_));
+    object->set_view_level(kordm_session::view_level(control_));
   } else {
     qrt_soft_assertion(kDMObjectSetSource, kAtAddNoControl);
   }

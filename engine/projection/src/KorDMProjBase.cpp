@@ -10,12 +10,12 @@
 #include "KorBrFace.h"
 #include "KorCMCache.h"
 #include "KorCgPolygon.h"
-#include "KorDMControl.h"
 #include "KorDMMeshRegion.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMOutput.h"
+#include "KorDMSessionLinks.h"
 #include "KorDiDraw.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
@@ -426,8 +426,8 @@ void KorDMProjBase::scan_region_copy(bool split, KorArray<KorDMObject*>& objects
     const auto* mesh = entry.first ? dynamic_cast<const KorScMesh*>(entry.first->get_working_entity()) : nullptr;
     if (entry.second && mesh && mesh->anything_selected()) meshes.append(entry.first);
   }
-  KorDMControl* control = set->get_control();
-  KorExtendedDbObj* db = control ? control->get_db_obj() : nullptr;
+  const KorDMControl* control = set->get_control();
+  KorExtendedDbObj* db = kordm_session::db_obj(control);
   for (KorDMObject* source : meshes) {
     const auto* mesh = dynamic_cast<const KorScMesh*>(source->get_working_entity());
     if (!get_mesh_region(source) || !mesh) {

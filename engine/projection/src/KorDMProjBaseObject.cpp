@@ -13,13 +13,13 @@
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
-#include "KorDMFuncProperty.h"
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
 #include "KorDMProjBase.h"
 #include "KorDMProjDiag.h"
 #include "KorDMProjDiagOptions.h"
 #include "KorDMRigidMotion.h"
+#include "KorDMSessionLinks.h"
 #include "KorScElements.h"
 #include "KorScMesh.h"
 
@@ -474,7 +474,7 @@ bool KorDMProjBase::project_object(KorDMObject* object, bool test_only, const Ko
     }
   }
 
-  if (!test_only && projobj_property(object) != 0) KorDMFuncProperty::apply_property(object, true);
+  if (!test_only && projobj_property(object) != 0) kordm_session::apply_property(object, true);
   // A projection object that moved: the searches measure it again.
   if (!test_only && result && is_proj_object(object)) {
     surface_search_.objects_changed();
