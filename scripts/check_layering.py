@@ -218,9 +218,9 @@ TEST_EXTRAS.update({"engine/%s/" % folder: ("engine/",) for folder in ENGINE_FOL
 # object set and the function base call their modifiers and the projection
 # base; the face factory, the face conversion and the topology records'
 # conversion connect through the face's topology; the modifier holds the
-# global modeller's reference; the projection base reads the modifier; scan
-# runs a generation. The compiler lets these units see the folders above
-# theirs (engine/<folder>/CMakeLists.txt) until the links become interfaces.
+# global modeller's reference; the projection base reads the modifier. The
+# compiler lets these units see the folders above theirs
+# (engine/<folder>/CMakeLists.txt) until the links become interfaces.
 ENGINE_STILL_UP = {
     ("engine/core/src/KorDMFaceFactory.cpp", "KorDMTopo.h"),
     ("engine/core/src/KorDMFunc.cpp", "KorDMModify.h"),
@@ -234,9 +234,7 @@ ENGINE_STILL_UP = {
     ("engine/core/src/KorDMObjectSet.cpp", "KorDMProjBase.h"),
     ("engine/core/src/KorDMParam.cpp", "KorDMTopo.h"),
     ("engine/modify/KorDMModify.h", "KorDMRef.h"),
-    ("engine/modify/KorDMFunctions.h", "KorDMFuncGlobMod.h"),
     ("engine/modify/src/KorDMFuncSegment.cpp", "KorDMRef.h"),
-    ("engine/modify/src/KorDMFuncScan.cpp", "KorDMFuncGenerate.h"),
     ("engine/projection/src/KorDMProjBase.cpp", "KorDMModify.h"),
     ("engine/projection/src/KorDMProjBaseScanPick.cpp", "KorDMModify.h"),
 }

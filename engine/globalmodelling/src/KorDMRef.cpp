@@ -7,7 +7,6 @@
 
 #include "KorAssert.h"
 #include "KorDMFuncCrowning.h"
-#include "KorDMFunctions.h"
 #include "KorDMObject.h"
 #include "KorDMRefBase.h"
 #include "KorDMTopo.h"

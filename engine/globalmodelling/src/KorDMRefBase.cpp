@@ -13,7 +13,6 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMFuncCrowning.h"
-#include "KorDMFunctions.h"
 #include "KorDMGeometry.h"
 #include "KorDMMove.h"
 #include "KorDMObject.h"

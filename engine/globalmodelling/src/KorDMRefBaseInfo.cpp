@@ -6,7 +6,6 @@
 #include "KorAssert.h"
 #include "KorDMFastPar.h"
 #include "KorDMFuncCrowning.h"
-#include "KorDMFunctions.h"
 #include "KorDMObject.h"
 
 namespace {
