@@ -214,29 +214,24 @@ TEST_EXTRAS.update({"engine/%s/" % folder: ("engine/",) for folder in ENGINE_FOL
 
 # The engine's includes that still reach a folder above their own, each
 # (file, header): the modelled object keeps its face's topology, topology
-# adjuster and projection diagnoses and tells its modifiers of changes; the
-# object set and the function base call their modifiers and the projection
-# base; the face factory, the face conversion and the topology records'
-# conversion connect through the face's topology; the modifier holds the
-# global modeller's reference; the projection base reads the modifier. The
+# adjuster and projection diagnoses; the face factory, the face conversion and
+# the topology records' conversion connect through the face's topology; the
+# modifier holds the global modeller's reference, which segment reads. The
 # compiler lets these units see the folders above theirs
-# (engine/<folder>/CMakeLists.txt) until the links become interfaces.
+# (engine/<folder>/CMakeLists.txt) until the links are cut. What the core and
+# the projection ask of the modifier, the projection base and the session goes
+# through links these install at load (KorDMModifierLinks.h,
+# KorDMProjBaseLinks.h, KorDMSessionLinks.h).
 ENGINE_STILL_UP = {
     ("engine/core/src/KorDMFaceFactory.cpp", "KorDMTopo.h"),
-    ("engine/core/src/KorDMFunc.cpp", "KorDMModify.h"),
-    ("engine/core/src/KorDMObject.cpp", "KorDMModify.h"),
     ("engine/core/src/KorDMObject.cpp", "KorDMProjDiag.h"),
     ("engine/core/src/KorDMObject.cpp", "KorDMTopo.h"),
     ("engine/core/src/KorDMObject.cpp", "KorDMTopoAdjust.h"),
     ("engine/core/src/KorDMObjectDisplay.cpp", "KorDMTopo.h"),
     ("engine/core/src/KorDMObjectFace.cpp", "KorDMTopo.h"),
-    ("engine/core/src/KorDMObjectSet.cpp", "KorDMModify.h"),
-    ("engine/core/src/KorDMObjectSet.cpp", "KorDMProjBase.h"),
     ("engine/core/src/KorDMParam.cpp", "KorDMTopo.h"),
     ("engine/modify/KorDMModify.h", "KorDMRef.h"),
     ("engine/modify/src/KorDMFuncSegment.cpp", "KorDMRef.h"),
-    ("engine/projection/src/KorDMProjBase.cpp", "KorDMModify.h"),
-    ("engine/projection/src/KorDMProjBaseScanPick.cpp", "KorDMModify.h"),
 }
 
 # Header names the kernel may not include at all: the host's and the product's.
@@ -519,7 +514,7 @@ def self_test():
           "engine/generation/CMakeLists.txt": "blx_object_library(Gen PART_OF Lib SOURCES g.cpp)\n"},
          ["engine/quicksurfacing/CMakeLists.txt:1"]),
         # The listed includes that still reach up pass; an entry whose include is gone is reported.
-        ({"engine/core/src/KorDMFunc.cpp": '#include "KorDMModify.h"\n', "engine/modify/sub/KorDMModify.h": "",
+        ({"engine/core/src/KorDMObjectDisplay.cpp": '#include "KorDMTopo.h"\n', "engine/topology/KorDMTopo.h": "",
           "engine/core/src/KorDMParam.cpp": '#include "KorDMTopoConnectPar.h"\n',
           "engine/core/KorDMTopoConnectPar.h": ""}, ["engine/core/src/KorDMParam.cpp:0"]),
     ]

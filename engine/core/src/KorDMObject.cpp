@@ -6,7 +6,7 @@
 
 #include "KorAssert.h"
 #include "KorDMCreate.h"
-#include "KorDMModify.h"
+#include "KorDMModifierLinks.h"
 #include "KorDMObjectSet.h"
 #include "KorDMOutput.h"
 #include "KorDMProjDiag.h"
@@ -314,7 +314,8 @@ void KorDMObject::set_modeling_mode(KorDM::ModelMode mode) {
   if (const KorDMObject_Data* data = object_data()) {
     const auto modifiers = data->modifiers;
     for (const auto& entry : modifiers)
-      if (!entry.first->set_modeling_mode(this, previous)) qrt_soft_assertion(kDMObjectSource, kAtModeRefused);
+      if (!kordm_modifier::set_modeling_mode(entry.first, this, previous))
+        qrt_soft_assertion(kDMObjectSource, kAtModeRefused);
   }
   if (is_face() || is_surface_curve()) set_bg_visibility();
   if (is_face()) {
@@ -331,7 +332,7 @@ void KorDMObject::set_property(KorDMProperty*& property) {
   if (const KorDMObject_Data* data = object_data()) {
     const auto modifiers = data->modifiers;
     for (const auto& entry : modifiers)
-      if (!entry.first->set_property(this)) qrt_soft_assertion(kDMObjectSource, kAtPropertyRefused);
+      if (!kordm_modifier::set_property(entry.first, this)) qrt_soft_assertion(kDMObjectSource, kAtPropertyRefused);
   }
   if (face_clone) {
     for (KorDMObject* half_edge : get_half_edges()) {

@@ -11,10 +11,11 @@
 #include "KorCMCache.h"
 #include "KorCgPolygon.h"
 #include "KorDMMeshRegion.h"
-#include "KorDMModify.h"
+#include "KorDMModifierLinks.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMOutput.h"
+#include "KorDMProjBaseLinks.h"
 #include "KorDMSessionLinks.h"
 #include "KorDiDraw.h"
 #include "KorScIterators.h"
@@ -71,6 +72,20 @@ bool projbase_is_surface_like(const KorDMObject* object) {
   const auto* mesh = dynamic_cast<const KorScMesh*>(object->get_working_entity());
   return mesh && mesh->n_vertices() > 0 && mesh->n_faces() > 0;
 }
+
+// The links of the core to the projection base (KorDMProjBaseLinks.h),
+// installed when the library loads.
+[[maybe_unused]] const bool kProjBaseLinksInstalled = [] {
+  kordm_proj_base::Links links;
+  links.add_proj_object = [](KorDMProjBase& base, KorDMObject* object, bool update) {
+    return base.add_proj_object(object, update);
+  };
+  links.remove_proj_object = [](KorDMProjBase& base, KorDMObject* object, bool update) {
+    return base.remove_proj_object(object, update);
+  };
+  kordm_proj_base::install(links);
+  return true;
+}();
 
 }  // namespace
 
@@ -234,8 +249,8 @@ int KorDMProjBase::get_current_projection_type() const {
   if (!modifier_) {
     mc = true;
   } else {
-    if (modifier_->project_geometry()) {
-      if (const auto* objects = modifier_->get_objects(1)) {
+    if (kordm_modifier::project_geometry(modifier_)) {
+      if (const auto* objects = kordm_modifier::get_objects(modifier_, 1)) {
         seen = !objects->empty();
         for (const auto& entry : *objects) {
           if (!entry.first) continue;
@@ -244,8 +259,8 @@ int KorDMProjBase::get_current_projection_type() const {
         }
       }
     }
-    if (!(mc && ms) && modifier_->project_reference()) {
-      if (const auto* references = modifier_->get_objects(2)) {
+    if (!(mc && ms) && kordm_modifier::project_reference(modifier_)) {
+      if (const auto* references = kordm_modifier::get_objects(modifier_, 2)) {
         seen = seen || !references->empty();
         for (const auto& entry : *references) {
           if (!entry.first) continue;
