@@ -215,13 +215,12 @@ TEST_EXTRAS.update({"engine/%s/" % folder: ("engine/",) for folder in ENGINE_FOL
 # The engine's includes that still reach a folder above their own, each
 # (file, header): the modelled object keeps its face's topology, topology
 # adjuster and projection diagnoses; the face factory, the face conversion and
-# the topology records' conversion connect through the face's topology; the
-# modifier holds the global modeller's reference, which segment reads. The
+# the topology records' conversion connect through the face's topology. The
 # compiler lets these units see the folders above theirs
-# (engine/<folder>/CMakeLists.txt) until the links are cut. What the core and
-# the projection ask of the modifier, the projection base and the session goes
-# through links these install at load (KorDMModifierLinks.h,
-# KorDMProjBaseLinks.h, KorDMSessionLinks.h).
+# (engine/core/CMakeLists.txt) until the links are cut. What the folders ask
+# of the modifier, the projection base, the crowning function and the session
+# above them goes through links these install at load (KorDMModifierLinks.h,
+# KorDMProjBaseLinks.h, KorDMCrowningLinks.h, KorDMSessionLinks.h).
 ENGINE_STILL_UP = {
     ("engine/core/src/KorDMFaceFactory.cpp", "KorDMTopo.h"),
     ("engine/core/src/KorDMObject.cpp", "KorDMProjDiag.h"),
@@ -230,8 +229,6 @@ ENGINE_STILL_UP = {
     ("engine/core/src/KorDMObjectDisplay.cpp", "KorDMTopo.h"),
     ("engine/core/src/KorDMObjectFace.cpp", "KorDMTopo.h"),
     ("engine/core/src/KorDMParam.cpp", "KorDMTopo.h"),
-    ("engine/modify/KorDMModify.h", "KorDMRef.h"),
-    ("engine/modify/src/KorDMFuncSegment.cpp", "KorDMRef.h"),
 }
 
 # Header names the kernel may not include at all: the host's and the product's.
