@@ -47,9 +47,9 @@
 # on modify, and the session on top (the session, its function factory, the
 # statics unit, the functions that reach every subsystem, the entry points
 # that run a session of their own); its test database on the whole engine.
-# The engine's tests run each folder through the whole engine. The includes
-# that still reach up are listed one by one (ENGINE_STILL_UP); an entry whose
-# include is gone is reported too, so that the list only shrinks.
+# The engine's tests run each folder through the whole engine. What a folder
+# asks of one above it goes through links that folder installs at load
+# (engine/core/KorDM*Links.h, engine/modify/KorDMCrowningLinks.h).
 #
 # The same rules hold the declared link graph: each library, module or test
 # executable of a CMakeLists.txt (blx_library, blx_plugin, blx_batch_module,
@@ -212,24 +212,6 @@ TEST_EXTRAS = {"features/": ("features/",), "inspection/": ("features/prepare/",
 ENGINE_FOLDERS = ("core", "topology", "projection", "modify", "generation", "globalmodelling", "quicksurfacing")
 TEST_EXTRAS.update({"engine/%s/" % folder: ("engine/",) for folder in ENGINE_FOLDERS})
 
-# The engine's includes that still reach a folder above their own, each
-# (file, header): the modelled object keeps its face's topology, topology
-# adjuster and projection diagnoses; the face factory, the face conversion and
-# the topology records' conversion connect through the face's topology. The
-# compiler lets these units see the folders above theirs
-# (engine/core/CMakeLists.txt) until the links are cut. What the folders ask
-# of the modifier, the projection base, the crowning function and the session
-# above them goes through links these install at load (KorDMModifierLinks.h,
-# KorDMProjBaseLinks.h, KorDMCrowningLinks.h, KorDMSessionLinks.h).
-ENGINE_STILL_UP = {
-    ("engine/core/src/KorDMFaceFactory.cpp", "KorDMTopo.h"),
-    ("engine/core/src/KorDMObject.cpp", "KorDMProjDiag.h"),
-    ("engine/core/src/KorDMObject.cpp", "KorDMTopo.h"),
-    ("engine/core/src/KorDMObject.cpp", "KorDMTopoAdjust.h"),
-    ("engine/core/src/KorDMObjectDisplay.cpp", "KorDMTopo.h"),
-    ("engine/core/src/KorDMObjectFace.cpp", "KorDMTopo.h"),
-    ("engine/core/src/KorDMParam.cpp", "KorDMTopo.h"),
-}
 
 # Header names the kernel may not include at all: the host's and the product's.
 KERNEL = "platform/kernel/"
@@ -271,7 +253,6 @@ def check(root):
     for f in files:
         by_name.setdefault(os.path.basename(f), []).append(f)
     offences = []
-    still_up = set()
     for path in files:
         rule = rule_for(path)
         in_kernel = path.startswith(KERNEL)
@@ -299,15 +280,8 @@ def check(root):
                     allowed += TEST_HELPERS + TEST_EXTRAS.get(folder, ())
                 # Of two headers of one name the build finds the one it may see.
                 if not any(t.startswith(allowed) for t in targets):
-                    listed = (path, os.path.basename(name))
-                    if listed in ENGINE_STILL_UP:
-                        still_up.add(listed)
-                        continue
                     offences.append("%s:%d: %s -> %s: %s (%s may include from %s only)" %
                                     (path, number, shown, targets[0], reason, folder, ", ".join(allowed)))
-    for path, header in sorted(ENGINE_STILL_UP - still_up):
-        if path in file_set:
-            offences.append("%s:0: %s no longer reaches up: remove it from ENGINE_STILL_UP" % (path, header))
     return offences
 
 # The CMake calls that declare a target of the folder, and the keywords after
@@ -510,10 +484,6 @@ def self_test():
         ({"engine/quicksurfacing/CMakeLists.txt": "blx_object_library(QS PART_OF Lib SOURCES q.cpp PUBLIC Gen)\n",
           "engine/generation/CMakeLists.txt": "blx_object_library(Gen PART_OF Lib SOURCES g.cpp)\n"},
          ["engine/quicksurfacing/CMakeLists.txt:1"]),
-        # The listed includes that still reach up pass; an entry whose include is gone is reported.
-        ({"engine/core/src/KorDMObjectDisplay.cpp": '#include "KorDMTopo.h"\n', "engine/topology/KorDMTopo.h": "",
-          "engine/core/src/KorDMParam.cpp": '#include "KorDMTopoConnectPar.h"\n',
-          "engine/core/KorDMTopoConnectPar.h": ""}, ["engine/core/src/KorDMParam.cpp:0"]),
     ]
     failures = 0
     for index, (tree, expected) in enumerate(cases, 1):
