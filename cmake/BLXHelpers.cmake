@@ -1,6 +1,7 @@
 # Small helpers shared by every folder of the build:
 #   blx_identifiers(FILE f)       read the GUID table of a deliverable (name -> text form)
 #   blx_library(name ...)         a deliverable shared library (or a static platform piece)
+#   blx_object_library(name PART_OF library ...)  one folder of a library, compiled on its own
 #   blx_plugin(name SERVES id)    a component module served by one class identifier
 #   blx_batch_module(name ENTRIES e...)  a module of the batch framework, found by its entries' names
 #   blx_depends_on_every_module(target)  build target after every component module
@@ -42,6 +43,25 @@ function(_blx_common name)
   # with its own macro (KorGeometry: KOR_GEOMETRY_API from KorGeometryExport.h),
   # a module only its DRX_MODULE_EXPORT entry points.
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# blx_object_library(name PART_OF library SOURCES ... [PUBLIC ...] [PRIVATE ...])
+# One folder of a library that is built from several folders: an object library
+# whose objects go into `library` (which links it), compiled as that library's
+# own sources are (position-independent, hidden visibility, its export mark).
+# Its folder is its include folder; it sees another folder's headers only
+# through the folders it links (PUBLIC), so the order of the folders is the
+# order of these links, and the compiler refuses a header of a folder above.
+function(blx_object_library name)
+  cmake_parse_arguments(ARG "" "PART_OF" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  if(NOT ARG_PART_OF)
+    message(FATAL_ERROR "blx_object_library(${name}): name the library it is part of (PART_OF)")
+  endif()
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  _blx_common(${name})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  _blx_library_pch(${name})
 endfunction()
 
 # blx_library(name [STATIC] SOURCES ... [PUBLIC ...] [PRIVATE ...])

@@ -41,8 +41,15 @@
 # interfaces), support (the framework), frame (what the models share), then
 # prepare and diagnosis (on the frame), then the feature models, each on its
 # own folder only.
-# The engine's folders get no rules yet: engine/ is one library whose folders
-# include each other both ways; their order is still to be declared.
+# The engine (one library, BLXbasics, each folder an object library linked on
+# the folders below it) runs: support (its own libraries), core, topology,
+# projection, modify, then generation and globalmodelling on it, quicksurfacing
+# on modify, and the session on top (the session, its function factory, the
+# statics unit, the functions that reach every subsystem, the entry points
+# that run a session of their own); its test database on the whole engine.
+# The engine's tests run each folder through the whole engine. What a folder
+# asks of one above it goes through links that folder installs at load
+# (engine/core/KorDM*Links.h, engine/modify/KorDMCrowningLinks.h).
 #
 # The same rules hold the declared link graph: each library, module or test
 # executable of a CMakeLists.txt (blx_library, blx_plugin, blx_batch_module,
@@ -90,6 +97,9 @@ FEATURE_BASE = ("platform/", "operators/framework/", "operators/support/", "feat
 # What the framework's interfaces and the knowledge-parameter services may use: the framework stands on them.
 FEATURE_BOTTOM = ("platform/", "operators/framework/", "operators/support/", "features/interfaces/")
 
+# What every folder of the engine may use: the platform, the engine's support libraries, its core.
+ENGINE_BASE = ("platform/", "engine/support/", "engine/core/")
+
 RULES = [
     ("platform/host/", ("platform/host/",), "the host stands on nothing of the tree"),
     ("platform/kernel/", ("platform/kernel/",), "the kernel stands on nothing of the tree"),
@@ -108,6 +118,23 @@ RULES = [
      "the product services stand on the host"),
     ("platform/testing/", ("platform/", "kernelutil/"),
      "the platform stays below the system's own code (its test sessions read numbers with the kernel utilities)"),
+    ("engine/support/", ("platform/", "engine/support/"),
+     "the engine's support libraries stand on the platform, below the engine"),
+    ("engine/core/", ENGINE_BASE, "the engine's core is its bottom: it stands on the platform and the support libraries"),
+    ("engine/topology/", ENGINE_BASE + ("engine/topology/",), "the topology stands on the engine's core"),
+    ("engine/projection/", ENGINE_BASE + ("engine/topology/", "engine/projection/"),
+     "the projection stands on the topology"),
+    ("engine/modify/", ENGINE_BASE + ("engine/topology/", "engine/projection/", "engine/modify/"),
+     "the modifier stands on the projection, below the generation, the global modeller and quick surfacing"),
+    ("engine/generation/", ENGINE_BASE + ("engine/topology/", "engine/projection/", "engine/modify/",
+                                          "engine/generation/"),
+     "the generation stands on the modifier, below the global modeller and the session"),
+    ("engine/globalmodelling/", ENGINE_BASE + ("engine/topology/", "engine/projection/", "engine/modify/",
+                                               "engine/generation/", "engine/globalmodelling/"),
+     "the global modeller stands on the generation, below the session"),
+    ("engine/quicksurfacing/", ENGINE_BASE + ("engine/topology/", "engine/projection/", "engine/modify/",
+                                              "engine/quicksurfacing/"),
+     "quick surfacing stands on the modifier, below the session"),
     ("engine/", ("platform/", "engine/"), "the engine stands on the platform"),
     ("operators/framework/", ("platform/", "operators/framework/"),
      "the operator framework stands on the platform"),
@@ -181,6 +208,10 @@ TEST_HELPERS = ("platform/testing/",)
 # knowledge-parameter services' tests read attributes the framework stores.
 TEST_EXTRAS = {"features/": ("features/",), "inspection/": ("features/prepare/",),
                "features/BLXCkeParmAttributeServices/": ("features/support/",)}
+# The engine's tests run each folder through the whole engine (sessions, the test database).
+ENGINE_FOLDERS = ("core", "topology", "projection", "modify", "generation", "globalmodelling", "quicksurfacing")
+TEST_EXTRAS.update({"engine/%s/" % folder: ("engine/",) for folder in ENGINE_FOLDERS})
+
 
 # Header names the kernel may not include at all: the host's and the product's.
 KERNEL = "platform/kernel/"
@@ -255,11 +286,11 @@ def check(root):
 
 # The CMake calls that declare a target of the folder, and the keywords after
 # which the call names the targets it links.
-DECLARING = ("blx_library", "blx_plugin", "blx_batch_module", "blx_test", "blx_benchmark", "blx_fuzz_target",
+DECLARING = ("blx_library", "blx_object_library", "blx_plugin", "blx_batch_module", "blx_test", "blx_benchmark", "blx_fuzz_target",
              "add_library", "add_executable")
 LINK_KEYWORDS = ("PUBLIC", "PRIVATE", "INTERFACE", "LINK")
 # Keywords that end a list of linked targets.
-OTHER_KEYWORDS = ("SOURCES", "SERVES", "ENTRIES", "MODULES", "ENVIRONMENT", "ISOLATED", "SHARDS", "STATIC", "SHARED",
+OTHER_KEYWORDS = ("SOURCES", "PART_OF", "SERVES", "ENTRIES", "MODULES", "ENVIRONMENT", "ISOLATED", "SHARDS", "STATIC", "SHARED",
                   "MODULE", "OBJECT", "CORPUS", "RUNS", "SECONDS", "FILE", "FILES", "SCRIPT")
 CMAKE_CALL = re.compile(r"^\s*([A-Za-z_][A-Za-z_0-9]*)\s*\(", re.M)
 
@@ -361,7 +392,7 @@ def self_test():
         ({"operators/support/S.h": '#include "P.h"\n', "operators/plugin/P.h": ""}, ["operators/support/S.h:1"]),
         ({"operators/modification/A/A.cpp": '#include "B.h"\n', "operators/modification/B/B.h": ""},
          ["operators/modification/A/A.cpp:1"]),
-        ({"operators/modification/A/A.cpp": '#include "Crowning.h"\n', "engine/globalmodelling/Crowning.h": ""}, []),
+        ({"operators/modification/A/A.cpp": '#include "Crowning.h"\n', "engine/session/Crowning.h": ""}, []),
         ({"platform/kernel/base/tests/t.cpp": '#include "KorAssertionRecorder.h"\n',
           "platform/testing/kernel/KorAssertionRecorder.h": ""}, []),
         ({"platform/kernel/base/KorA.cpp": '#include "KorAssertionRecorder.h"\n',
@@ -416,6 +447,43 @@ def self_test():
         ({"features/ModelA/tests/CMakeLists.txt": "blx_test(ModelA_tests SOURCES t.cpp LINK ModelA ModelB)\n",
           "features/ModelA/CMakeLists.txt": "blx_library(ModelA SOURCES a.cpp)\n",
           "features/ModelB/CMakeLists.txt": "blx_library(ModelB SOURCES b.cpp)\n"}, []),
+        # The engine: core at the bottom, then topology, projection, modify, generation and the global
+        # modeller on it, quick surfacing on modify, the session on top; the support libraries below all.
+        ({"engine/core/src/O.cpp": '#include "KorDMTopo.h"\n#include "BLXmath.h"\n#include "KorK.h"\n',
+          "engine/topology/KorDMTopo.h": "", "engine/support/BLXmath/BLXmath.h": "",
+          "platform/kernel/KorK.h": ""}, ["engine/core/src/O.cpp:1"]),
+        ({"engine/topology/KorDMTopo.h": '#include "KorDMObject.h"\n#include "kelcg_sort_t.h"\n',
+          "engine/core/KorDMObject.h": "", "engine/generation/kelcg_sort_t.h": ""},
+         ["engine/topology/KorDMTopo.h:2"]),
+        ({"engine/projection/src/P.cpp": '#include "KorDMTopo.h"\n#include "KorDMKPMod.h"\n',
+          "engine/topology/KorDMTopo.h": "", "engine/modify/KorDMKPMod.h": ""},
+         ["engine/projection/src/P.cpp:2"]),
+        ({"engine/modify/src/M.cpp": '#include "KorDMProj.h"\n#include "KorDMRef.h"\n#include "KorDMFuncGenerate.h"\n',
+          "engine/projection/KorDMProj.h": "", "engine/globalmodelling/KorDMRef.h": "",
+          "engine/generation/KorDMFuncGenerate.h": ""}, ["engine/modify/src/M.cpp:2", "engine/modify/src/M.cpp:3"]),
+        ({"engine/generation/src/G.cpp": '#include "KorDMKPMod.h"\n#include "KorDMControl.h"\n',
+          "engine/modify/KorDMKPMod.h": "", "engine/session/KorDMControl.h": ""},
+         ["engine/generation/src/G.cpp:2"]),
+        ({"engine/globalmodelling/src/R.cpp": '#include "KorDMFuncGenerate.h"\n#include "QS.h"\n',
+          "engine/generation/KorDMFuncGenerate.h": "", "engine/quicksurfacing/QS.h": ""},
+         ["engine/globalmodelling/src/R.cpp:2"]),
+        ({"engine/quicksurfacing/src/Q.cpp": '#include "KorDMKPMod.h"\n#include "KorDMFuncGenerate.h"\n',
+          "engine/modify/KorDMKPMod.h": "", "engine/generation/KorDMFuncGenerate.h": ""},
+         ["engine/quicksurfacing/src/Q.cpp:2"]),
+        ({"engine/support/BLXmath/M.cpp": '#include "KorDMObject.h"\n', "engine/core/KorDMObject.h": ""},
+         ["engine/support/BLXmath/M.cpp:1"]),
+        ({"engine/session/src/C.cpp": '#include "QS.h"\n#include "KorDMRef.h"\n',
+          "engine/quicksurfacing/QS.h": "", "engine/globalmodelling/KorDMRef.h": "",
+          "engine/core/tests/T.cpp": '#include "KorDMControl.h"\n#include "KorDMTestDatabase.h"\n',
+          "engine/session/KorDMControl.h": "", "engine/testsupport/KorDMTestDatabase.h": ""}, []),
+        ({"engine/core/CMakeLists.txt": "blx_object_library(Core PART_OF Lib SOURCES c.cpp PUBLIC Topo BLXmath)\n",
+          "engine/topology/CMakeLists.txt": "blx_object_library(Topo PART_OF Lib SOURCES t.cpp PUBLIC Core)\n",
+          "engine/support/BLXmath/CMakeLists.txt": "blx_library(BLXmath SOURCES m.cpp)\n",
+          "engine/session/CMakeLists.txt": "blx_library(Lib PRIVATE Core Topo)\n"},
+         ["engine/core/CMakeLists.txt:1"]),
+        ({"engine/quicksurfacing/CMakeLists.txt": "blx_object_library(QS PART_OF Lib SOURCES q.cpp PUBLIC Gen)\n",
+          "engine/generation/CMakeLists.txt": "blx_object_library(Gen PART_OF Lib SOURCES g.cpp)\n"},
+         ["engine/quicksurfacing/CMakeLists.txt:1"]),
     ]
     failures = 0
     for index, (tree, expected) in enumerate(cases, 1):

@@ -17,8 +17,8 @@
 #include "KorCgBezierSurface.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
-#include "KorDMTopo.h"
 #include "KorDMTopoAdjustInfo.h"
+#include "KorDMTopoLinks.h"
 #include "KorDMUtils.h"
 
 namespace {
@@ -84,7 +84,8 @@ bool connect(KorDMTopo* topo, KorDMObject* a, KorDMObject* b, double ta, double 
   KorArray<KorDMObject*> touched;
   KorDMTopoConnectPar at_a(ta);
   KorDMTopoConnectPar at_b(tb);
-  const bool done = topo->connect_single(a, b, at_a, at_b, false, pos, Kor3dVector(), 1, 0.0, 1, 1, info, touched);
+  const bool done =
+      kordm_topo::connect_single(topo, a, b, at_a, at_b, false, pos, Kor3dVector(), 1, 0.0, 1, 1, info, touched);
   delete info;
   for (auto& object : touched) object = nullptr;
   touched.set_size(0);
@@ -179,7 +180,7 @@ void KorDMFaceFactory::split_half_edge(KorDMObject* half_edge, double t, KorDMOb
   }
   KorDMObject* opposite = nullptr;
   KorDMPar* opposite_par = nullptr;
-  if (!topo->get_crv_match_opposite(half_edge, 3, opposite, opposite_par, false))
+  if (!kordm_topo::get_crv_match_opposite(topo, half_edge, 3, opposite, opposite_par, false))
     qrt_soft_assertion(kDMFaceFactorySource, kAtSplitNoMatch);
   const auto* curve_par = dynamic_cast<const KorDMCurvePar*>(opposite_par);
   const double t_opposite = curve_par ? curve_par->get_param() : 0.0;
@@ -233,8 +234,8 @@ void KorDMFaceFactory::split_half_edge(KorDMObject* half_edge, double t, KorDMOb
     if (reversed && info[(b + n - 1) % n] != opposite) qrt_soft_assertion(kDMFaceFactorySource, kAtSplitOrderReversed);
   }
 
-  topo->add_object(piece, false);
-  topo->objects_are_modified(KorArray<KorDMObject*>{half_edge}, false);
+  kordm_topo::add_object(topo, piece, false);
+  kordm_topo::objects_are_modified(topo, KorArray<KorDMObject*>{half_edge}, false);
   const auto* first_curve = edge->surface_curve(0);
   const auto* second_curve = second->surface_curve(0);
   if (!connect(topo, half_edge, piece, first_curve->end_param(), second_curve->start_param(), 2))

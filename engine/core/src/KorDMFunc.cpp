@@ -3,7 +3,7 @@
 #include "KorDMFunc.h"
 
 #include "KorAssert.h"
-#include "KorDMModify.h"
+#include "KorDMModifierLinks.h"
 
 namespace {
 
@@ -58,25 +58,25 @@ void KorDMFunc::draw() {
 }
 
 const KorDMRef* KorDMFunc::get_glob_modeller() const {
-  return modifier_ ? &modifier_->get_glob_modeller() : nullptr;
+  return modifier_ ? kordm_modifier::get_glob_modeller(modifier_) : nullptr;
 }
 bool& KorDMFunc::gm_is_active() const {
-  return modifier_ ? modifier_->gm_is_active() : shared_gm_flag();
+  return modifier_ ? kordm_modifier::gm_is_active(modifier_) : shared_gm_flag();
 }
 KorJournal* KorDMFunc::get_dbf() const {
-  return modifier_ ? modifier_->get_journal() : nullptr;
+  return modifier_ ? kordm_modifier::get_journal(modifier_) : nullptr;
 }
 KorDebug KorDMFunc::get_dbf_level() const {
-  return modifier_ ? modifier_->get_debug_level() : 0;
+  return modifier_ ? kordm_modifier::get_debug_level(modifier_) : 0;
 }
 KorDiDraw* KorDMFunc::get_view() const {
-  return modifier_ ? modifier_->get_view() : nullptr;
+  return modifier_ ? kordm_modifier::get_view(modifier_) : nullptr;
 }
 KorDM::ViewLevel KorDMFunc::get_view_level() const {
-  return modifier_ ? modifier_->get_view_level() : 0;
+  return modifier_ ? kordm_modifier::get_view_level(modifier_) : 0;
 }
 KorCMCache* KorDMFunc::get_cache() const {
-  return modifier_ ? modifier_->get_cache() : nullptr;
+  return modifier_ ? kordm_modifier::get_cache(modifier_) : nullptr;
 }
 
 bool KorDMFunc::enable_undo(int code, int depth) {

@@ -6,12 +6,12 @@
 
 #include "KorAssert.h"
 #include "KorDMCreate.h"
-#include "KorDMModify.h"
+#include "KorDMModifierLinks.h"
 #include "KorDMObjectSet.h"
 #include "KorDMOutput.h"
-#include "KorDMProjDiag.h"
-#include "KorDMTopo.h"
+#include "KorDMProjDiagLinks.h"
 #include "KorDMTopoAdjust.h"
+#include "KorDMTopoLinks.h"
 #include "KorDbItemKey.h"
 
 namespace {
@@ -71,7 +71,7 @@ class NoVersionsScope {
 
 KorDMFaceStructure::~KorDMFaceStructure() {
   if (face_topo) {
-    face_topo->delete_object(false);
+    kordm_topo::delete_object(face_topo, false);
     face_topo = nullptr;
     const KorArray<KorDMObject*> half_edges = face_info;
     face_info.clear();
@@ -133,8 +133,8 @@ KorDMObject::~KorDMObject() {
   clear_display();
   // Every diagnosis the object held, kept for undo or not, goes once.
   for (KorDMProjDiag* diagnosis : diagnoses_) {
-    if (view_) diagnosis->clear_display(view_);
-    delete diagnosis;
+    if (view_) kordm_proj_diag::clear_display(diagnosis, view_);
+    kordm_proj_diag::destroy(diagnosis);
   }
   diagnoses_.clear();
   KorDMOutput::forget_everywhere(this);
@@ -314,7 +314,8 @@ void KorDMObject::set_modeling_mode(KorDM::ModelMode mode) {
   if (const KorDMObject_Data* data = object_data()) {
     const auto modifiers = data->modifiers;
     for (const auto& entry : modifiers)
-      if (!entry.first->set_modeling_mode(this, previous)) qrt_soft_assertion(kDMObjectSource, kAtModeRefused);
+      if (!kordm_modifier::set_modeling_mode(entry.first, this, previous))
+        qrt_soft_assertion(kDMObjectSource, kAtModeRefused);
   }
   if (is_face() || is_surface_curve()) set_bg_visibility();
   if (is_face()) {
@@ -331,7 +332,7 @@ void KorDMObject::set_property(KorDMProperty*& property) {
   if (const KorDMObject_Data* data = object_data()) {
     const auto modifiers = data->modifiers;
     for (const auto& entry : modifiers)
-      if (!entry.first->set_property(this)) qrt_soft_assertion(kDMObjectSource, kAtPropertyRefused);
+      if (!kordm_modifier::set_property(entry.first, this)) qrt_soft_assertion(kDMObjectSource, kAtPropertyRefused);
   }
   if (face_clone) {
     for (KorDMObject* half_edge : get_half_edges()) {
@@ -498,11 +499,11 @@ KorDMProjDiag* KorDMObject::get_proj_diag() {
   if (object_data()->proj_diag) return object_data()->proj_diag;
   KorDMProjDiag* diagnosis = nullptr;
   if (is_gen_curve())
-    diagnosis = new KorDMCurveProjDiag();
+    diagnosis = kordm_proj_diag::create(kordm_proj_diag::Kind::Curve);
   else if (is_surface() || is_face())
-    diagnosis = new KorDMSurfaceProjDiag();
+    diagnosis = kordm_proj_diag::create(kordm_proj_diag::Kind::Surface);
   else if (is_mesh())
-    diagnosis = new KorDMMeshProjDiag();
+    diagnosis = kordm_proj_diag::create(kordm_proj_diag::Kind::Mesh);
   if (!diagnosis) return nullptr;
   diagnoses_.append(diagnosis);
   object_data_for_mod()->proj_diag = diagnosis;
@@ -513,8 +514,8 @@ void KorDMObject::delete_proj_diag() {
   const KorDMObject_Data* data = object_data();
   KorDMProjDiag* diagnosis = data ? data->proj_diag : nullptr;
   if (!diagnosis) return;
-  diagnosis->clear_display(view_);
-  diagnosis->delete_object();
+  kordm_proj_diag::clear_display(diagnosis, view_);
+  kordm_proj_diag::delete_object(diagnosis);
   // Under a cache an older version may still show it: it stays until the object ends.
   if (!is_cached()) forget_diagnosis(diagnosis);
   if (KorDMObject_Data* own = object_data_for_mod()) own->proj_diag = nullptr;
@@ -523,7 +524,7 @@ void KorDMObject::delete_proj_diag() {
 void KorDMObject::forget_diagnosis(KorDMProjDiag* diagnosis) {
   const long at = diagnoses_.find(diagnosis);
   if (at >= 0) diagnoses_.remove(static_cast<std::size_t>(at));
-  delete diagnosis;
+  kordm_proj_diag::destroy(diagnosis);
 }
 
 // ---- faces and half-edges -------------------------------------------------------------------------
@@ -575,7 +576,7 @@ void KorDMObject::set_parameter_face_topo(const KorDMParam::Topo& parameter) {
     qrt_soft_assertion(kDMObjectSource, kAtFaceTopoMissing);
     return;
   }
-  topo->set_parameter(parameter);
+  kordm_topo::set_parameter(topo, parameter);
 }
 
 // ---- database keys ---------------------------------------------------------------------------------

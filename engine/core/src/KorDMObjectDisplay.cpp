@@ -5,7 +5,7 @@
 #include "KorAssert.h"
 #include "KorBrFace.h"
 #include "KorDMObject.h"
-#include "KorDMTopo.h"
+#include "KorDMTopoLinks.h"
 #include "KorDMUtils.h"
 
 namespace {
@@ -51,12 +51,12 @@ void KorDMObject::draw(bool with_topology) {
   }
 
   if (structure && structure->face_topo) {
-    if (with_topology) structure->face_topo->draw();
+    if (with_topology) kordm_topo::draw(structure->face_topo);
     for (KorDMObject* half_edge : structure->face_info)
       if (half_edge) half_edge->draw(false);
   } else if (with_topology && is_half_edge()) {
     KorDMObject* face = get_mother_face();
-    if (face && face->is_valid() && face->get_face_topo()) face->get_face_topo()->draw();
+    if (face && face->is_valid() && face->get_face_topo()) kordm_topo::draw(face->get_face_topo());
   }
 }
 
@@ -69,7 +69,7 @@ void KorDMObject::attach_view(KorDiDraw* view) {
   draw(true);
   const KorDMFaceStructure* structure = face_structure();
   if (structure && structure->face_topo) {
-    structure->face_topo->attach_view(view);
+    kordm_topo::attach_view(structure->face_topo, view);
     for (KorDMObject* half_edge : structure->face_info)
       if (half_edge) half_edge->attach_view(view);
   }
@@ -81,7 +81,7 @@ void KorDMObject::set_view_level(KorDM::ViewLevel level) {
   draw(true);
   const KorDMFaceStructure* structure = face_structure();
   if (structure && structure->face_topo) {
-    if (get_modeling_mode() == 2) structure->face_topo->set_view_level(level);
+    if (get_modeling_mode() == 2) kordm_topo::set_view_level(structure->face_topo, level);
     for (KorDMObject* half_edge : structure->face_info)
       if (half_edge) half_edge->set_view_level(level);
   }
@@ -120,7 +120,7 @@ void KorDMObject::set_bg_visibility() {
   const KorDMFaceStructure* structure = face_structure();
   const KorDM::ModelMode mode = get_modeling_mode();
   if (structure && structure->face_topo) {
-    structure->face_topo->set_view_level(mode == 2 ? view_level_ : 0);
+    kordm_topo::set_view_level(structure->face_topo, mode == 2 ? view_level_ : 0);
     background_visible_ = mode != 0;
   } else {
     background_visible_ = mode == 2;

@@ -15,8 +15,8 @@
 #include "KorBrUtils.h"
 #include "KorDMObject.h"
 #include "KorDMParam.h"
-#include "KorDMTopo.h"
 #include "KorDMTopoAdjustInfo.h"
+#include "KorDMTopoLinks.h"
 
 namespace {
 
@@ -112,12 +112,12 @@ void KorDMObject::generate_face_info() {
   KorDMObject_Data* data = first ? object_data_for_mod() : current_data_mutable();
   KorDMFaceStructure* structure = data->face_structure.get();
 
-  auto* topo = new KorDMTopo(24, get_cache());
+  KorDMTopo* topo = kordm_topo::create(24, get_cache());
   structure->face_topo = topo;
-  topo->attach_view(view_);
-  topo->set_view_level(get_modeling_mode() == 2 ? view_level_ : 0);
-  topo->set_parameter(KorDMParam::Topo(0, true, true, false, 0.01, 0.0175, 0.1, 0.0175, 0.01, 0.0175, 0.1, 0.0175,
-                                       false, false, false, false, 28, 24, 11, 19));
+  kordm_topo::attach_view(topo, view_);
+  kordm_topo::set_view_level(topo, get_modeling_mode() == 2 ? view_level_ : 0);
+  kordm_topo::set_parameter(topo, KorDMParam::Topo(0, true, true, false, 0.01, 0.0175, 0.1, 0.0175, 0.01, 0.0175, 0.1,
+                                                   0.0175, false, false, false, false, 28, 24, 11, 19));
 
   KorArray<KorBrLoop*> loops;
   face_info_order(face, loops);
@@ -156,7 +156,7 @@ void KorDMObject::generate_face_info() {
         half_edge = structure->face_info[next];
       }
       ++next;
-      topo->add_object(half_edge, false);
+      kordm_topo::add_object(topo, half_edge, false);
       by_curve.enter(diredge->geometry(), half_edge);
     }
   }
@@ -186,12 +186,12 @@ void KorDMObject::generate_face_info() {
       KorDM::TanInfo tan = 1;
       KorDM::CurInfo cur = 1;
       KorDM::TorInfo tor = 1;
-      if (!topo->compute_matching(object, next_object, end_par, start_par, 2, 2, 2, 2, pos, tan, cur, tor))
+      if (!kordm_topo::compute_matching(topo, object, next_object, end_par, start_par, 2, 2, 2, 2, pos, tan, cur, tor))
         qrt_soft_assertion(kDMObjectFaceSource, kAtMatchingFailed);
       KorDMTopoAdjustInfo* info = nullptr;
       KorArray<KorDMObject*> touched;
-      if (!topo->connect_single(object, next_object, end_par, start_par, true, 2, Kor3dVector(), tan, 0.0, cur, tor,
-                                info, touched))
+      if (!kordm_topo::connect_single(topo, object, next_object, end_par, start_par, true, 2, Kor3dVector(), tan, 0.0,
+                                      cur, tor, info, touched))
         qrt_soft_assertion(kDMObjectFaceSource, kAtConnectFailed);
       delete info;
     }

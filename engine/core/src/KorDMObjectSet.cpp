@@ -3,11 +3,11 @@
 #include "KorDMObjectSet.h"
 
 #include "KorAssert.h"
-#include "KorDMControl.h"
 #include "KorDMCreate.h"
-#include "KorDMModify.h"
+#include "KorDMModifierLinks.h"
 #include "KorDMObject.h"
-#include "KorDMProjBase.h"
+#include "KorDMProjBaseLinks.h"
+#include "KorDMSessionLinks.h"
 #include "KorDbItemKey.h"
 
 namespace {
@@ -146,7 +146,7 @@ void KorDMObjectSet::clear() {
   current_->objects().clear();
   for (KorDMModify* modifier : keys_of(current_->modifiers())) {
     KorDM::ObjectType* type = current_->modifiers().release(modifier);
-    modifier->remove_object_set(this, *type);
+    kordm_modifier::remove_object_set(modifier, this, *type);
     delete type;
   }
   for (KorDMCreate* creater : keys_of(current_->creaters())) {
@@ -163,8 +163,8 @@ bool KorDMObjectSet::add_object(KorDMObject* object, bool update, bool recompute
   }
   prepare_for_modification(true);
   if (control_) {
-    object->attach_view(control_->get_view());
-    object->set_view_level(control_->get_view_level());
+    object->attach_view(kordm_session::view(control_));
+    object->set_view_level(kordm_session::view_level(control_));
   } else {
     qrt_soft_assertion(kDMObjectSetSource, kAtAddNoControl);
   }
@@ -173,14 +173,14 @@ bool KorDMObjectSet::add_object(KorDMObject* object, bool update, bool recompute
   for (const auto& entry : KorScHashMap<KorDMModify*, KorDM::ObjectType*>(current_->modifiers())) {
     if (!object->attach_to_modifier(entry.first, *entry.second))
       qrt_soft_assertion(kDMObjectSetSource, kAtAddModifierKnown);
-    entry.first->object_is_added(this, object, *entry.second, update, recompute_diagnosis);
+    kordm_modifier::object_is_added(entry.first, this, object, *entry.second, update, recompute_diagnosis);
   }
   for (const auto& entry : KorScHashMap<KorDMCreate*, KorDM::ObjectType*>(current_->creaters())) {
     if (!object->attach_to_creater(entry.first, *entry.second))
       qrt_soft_assertion(kDMObjectSetSource, kAtAddCreaterKnown);
     entry.first->object_is_added(this, object);
   }
-  if (proj_base_ && !proj_base_->add_proj_object(object, update))
+  if (proj_base_ && !kordm_proj_base::add_proj_object(proj_base_, object, update))
     qrt_soft_assertion(kDMObjectSetSource, kAtAddProjRefused);
   return true;
 }
@@ -194,14 +194,15 @@ bool KorDMObjectSet::remove_object(KorDMObject* object, bool update, bool recomp
   current_->objects().remove(object);
   if (!object->detach_from_object_set(this)) qrt_soft_assertion(kDMObjectSetSource, kAtRemoveSetUnknown);
   for (KorDMModify* modifier : keys_of(current_->modifiers())) {
-    modifier->object_is_removed(this, object, *current_->modifiers().retrieve(modifier), update, recompute_diagnosis);
+    kordm_modifier::object_is_removed(modifier, this, object, *current_->modifiers().retrieve(modifier), update,
+                                      recompute_diagnosis);
     if (!object->detach_from_modifier(modifier)) qrt_soft_assertion(kDMObjectSetSource, kAtRemoveModifierUnknown);
   }
   for (KorDMCreate* creater : keys_of(current_->creaters())) {
     creater->object_is_removed(this, object);
     if (!object->detach_from_creater(creater)) qrt_soft_assertion(kDMObjectSetSource, kAtRemoveCreaterUnknown);
   }
-  if (proj_base_ && !proj_base_->remove_proj_object(object, update))
+  if (proj_base_ && !kordm_proj_base::remove_proj_object(proj_base_, object, update))
     qrt_soft_assertion(kDMObjectSetSource, kAtRemoveProjRefused);
   object->delete_object(false);
   return true;
@@ -270,7 +271,7 @@ bool KorDMObjectSet::attach_to_modifier(KorDMModify* modifier, KorDM::ObjectType
     qrt_soft_assertion(kDMObjectSetSource, kAtModifierOtherType);
     return false;
   }
-  if (!modifier->add_object_set(this, type)) {
+  if (!kordm_modifier::add_object_set(modifier, this, type)) {
     qrt_soft_assertion(kDMObjectSetSource, kAtModifierRefused);
     return false;
   }
@@ -287,7 +288,7 @@ bool KorDMObjectSet::detach_from_modifier(KorDMModify* modifier) {
     qrt_soft_assertion(kDMObjectSetSource, kAtModifierNotAttached);
     return false;
   }
-  if (!modifier->remove_object_set(this, *current_->modifiers().retrieve(modifier)))
+  if (!kordm_modifier::remove_object_set(modifier, this, *current_->modifiers().retrieve(modifier)))
     qrt_soft_assertion(kDMObjectSetSource, kAtModifierRemoveRefused);
   prepare_for_modification(true);
   delete current_->modifiers().release(modifier);
@@ -345,15 +346,17 @@ bool KorDMObjectSet::object_is_modified(KorDMObject* object, KorDM::Modification
     return false;
   }
   for (KorDMModify* modifier : keys_of(current_->modifiers()))
-    if (!modifier->object_is_modified(this, object, type, recompute_diagnosis))
+    if (!kordm_modifier::object_is_modified(modifier, this, object, type, recompute_diagnosis))
       qrt_soft_assertion(kDMObjectSetSource, kAtModifiedModifierRefused);
   for (KorDMCreate* creater : keys_of(current_->creaters()))
     if (!creater->object_is_modified(this, object, type))
       qrt_soft_assertion(kDMObjectSetSource, kAtModifiedCreaterRefused);
   if (proj_base_) {
     qrt_soft_assertion(kDMObjectSetSource, kAtModifiedWithProjBase);
-    if (!proj_base_->remove_proj_object(object, false)) qrt_soft_assertion(kDMObjectSetSource, kAtModifiedProjRemove);
-    if (!proj_base_->add_proj_object(object, true)) qrt_soft_assertion(kDMObjectSetSource, kAtModifiedProjAdd);
+    if (!kordm_proj_base::remove_proj_object(proj_base_, object, false))
+      qrt_soft_assertion(kDMObjectSetSource, kAtModifiedProjRemove);
+    if (!kordm_proj_base::add_proj_object(proj_base_, object, true))
+      qrt_soft_assertion(kDMObjectSetSource, kAtModifiedProjAdd);
   }
   return true;
 }
@@ -361,7 +364,7 @@ bool KorDMObjectSet::object_is_modified(KorDMObject* object, KorDM::Modification
 KorDMTopo* KorDMObjectSet::get_topo() const {
   if (!current_) return nullptr;
   for (const auto& entry : current_->modifiers())
-    if (KorDMTopo* topo = entry.first->get_topo(*entry.second)) return topo;
+    if (KorDMTopo* topo = kordm_modifier::get_topo(entry.first, *entry.second)) return topo;
   return nullptr;
 }
 

@@ -8,8 +8,8 @@
 #include "KorCgPolygon.h"
 #include "KorDMObject.h"
 #include "KorDMParamRecord.h"
-#include "KorDMTopo.h"
 #include "KorDMTopoAdjustInfo.h"
+#include "KorDMTopoLinks.h"
 #include "KorDbItemKey.h"
 
 namespace {
@@ -218,7 +218,7 @@ bool TopoFix::convert_attribute(KorDMObject* object_in, KorDMTopo* topology) {
   }
   for (std::size_t i = 0; i < 3; ++i) fixed[i] = ints[3 + i] != 0;
   fixed[3] = ints[2] >= 1 && ints.size() >= 7 && ints[6] != 0;
-  if (topology && parameter) topology->fix_modify(object, *parameter, fixed, false);
+  if (topology && parameter) kordm_topo::fix_modify(topology, object, *parameter, fixed, false);
   return false;
 }
 
@@ -361,8 +361,8 @@ bool TopoConnect::convert_attribute(KorDMObject* object_in, KorDMObject* other, 
   if (topology) {
     KorDMTopoAdjustInfo* info = nullptr;
     KorArray<KorDMObject*> touched;
-    connected = topology->connect_single(object, other_object, connect_par_1, connect_par_2, true, pos_info, vector,
-                                         tan_info, tan_value, cur_info, tor_info, info, touched);
+    connected = kordm_topo::connect_single(topology, object, other_object, connect_par_1, connect_par_2, true, pos_info,
+                                           vector, tan_info, tan_value, cur_info, tor_info, info, touched);
     delete info;
   }
   if (!connected) qrt_soft_assertion(kDMParamSource, version == 1 ? kAtConnectRefused1 : kAtConnectRefused2);

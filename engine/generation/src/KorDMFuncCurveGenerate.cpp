@@ -8,11 +8,11 @@
 #include "KorAssert.h"
 #include "KorCgEntity.h"
 #include "KorCgSplineCurve.h"
-#include "KorDMControl.h"
 #include "KorDMGeometry.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
+#include "KorDMSessionLinks.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoAdjustInfo.h"
 #include "KorDiDraw.h"
@@ -388,9 +388,9 @@ const KorArray<KorDMObject*>& KorDMFuncCurveGenerate::get_new_curves(bool finish
     if (rep_type() == 3 && !new_curves().empty()) convert_to_polygon();
   }
   if (parameters_set_ && object_set_) {
-    if (KorDMControl* control = object_set_->get_control()) {
+    if (const KorDMControl* control = object_set_->get_control()) {
       for (KorDMObject* curve : new_curves())
-        if (!curve || !curve->store_in_db(control->get_db_obj(), true))
+        if (!curve || !curve->store_in_db(kordm_session::db_obj(control), true))
           qrt_soft_assertion(kAssertSource, kAtCrvGenStoreFailed);
     }
   }

@@ -2,8 +2,8 @@
 // preview curves in the view of the attached modifier.
 #include "KorAssert.h"
 #include "KorCgSplineCurve.h"
-#include "KorDMControl.h"
 #include "KorDMFuncCurveGenerate.h"
+#include "KorDMSessionLinks.h"
 #include "KorDMUtils.h"
 #include "KorDaGa.h"
 #include "KorDiDraw.h"
@@ -29,7 +29,7 @@ constexpr int kCrvShowDefaultColour = 10;
 
 const KorAttrib* crvshow_curve_attrib() {
   const KorString type_name("KorCgCurve");
-  return KorDMControl::get_display_attrib(&type_name);
+  return kordm_session::display_attrib(&type_name);
 }
 
 // Shows `object` with `attribute` under `key`: added when the key is empty,

@@ -11,7 +11,6 @@
 #include "KorAssert.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
-#include "KorDMControl.h"
 #include "KorDMFuncCurveGenerate.h"
 #include "KorDMGeometry.h"
 #include "KorDMModify.h"
@@ -21,6 +20,7 @@
 #include "KorDMPick.h"
 #include "KorDMPickInfo.h"
 #include "KorDMProjBase.h"
+#include "KorDMSessionLinks.h"
 #include "KorDMTopoParams.h"
 #include "KorDbItemKey.h"
 #include "KorHashMap.h"
@@ -364,15 +364,15 @@ bool KorDMFuncCurveGenerate::snap_point(Kor3dPoint& point) {
     return false;
   }
   // The snap objects, loaded for this pick only.
-  KorDMControl* control = object_set_->get_control();
+  KorExtendedDbObj* const db = kordm_session::db_obj(object_set_->get_control());
   KorArray<KorDMObject*> loaded;
   KorScHashMap<KorDMObject*, int> filter;
   for (const KorDbItemKey* key : snap_keys_) {
-    if (!key || !control || !control->get_db_obj()) continue;
+    if (!key || !db) continue;
     KorDbItemKey* copy = dynamic_cast<KorDbItemKey*>(key->clone());
     if (!copy) continue;
     bool ok = false;
-    auto* object = new KorDMObject(control->get_db_obj(), copy, &ok, nullptr);
+    auto* object = new KorDMObject(db, copy, &ok, nullptr);
     delete copy;
     if (ok && pick->add_object(object, false)) {
       filter.enter(object, 0);

@@ -11,7 +11,6 @@
 #include "KorCgBezierSurface.h"
 #include "KorCgControlPointCurve.h"
 #include "KorCgControlPointSurface.h"
-#include "KorDMControl.h"
 #include "KorDMGeometry.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
@@ -19,6 +18,7 @@
 #include "KorDMPick.h"
 #include "KorDMPickInfo.h"
 #include "KorDMProjBase.h"
+#include "KorDMSessionLinks.h"
 #include "KorDbItemKey.h"
 #include "KorExtendedDbObj.h"
 #include "KorIterator.h"
@@ -286,8 +286,8 @@ bool KorDMFuncGenerate::generate_scan_region_patch(KorCgEntity*& patch, const Ko
 
 KorDMObject* KorDMFuncGenerate::get_new_object(bool store_in_database, KorDbItemKey* key) {
   KorDMObject* object = result_object_;
-  KorDMControl* control = store_in_database && object_set_ ? object_set_->get_control() : nullptr;
-  KorExtendedDbObj* db = control ? control->get_db_obj() : nullptr;
+  const KorDMControl* control = store_in_database && object_set_ ? object_set_->get_control() : nullptr;
+  KorExtendedDbObj* db = kordm_session::db_obj(control);
 
   if (key && db) {
     const KorCgEntity* original = object ? object->get_stored_entity() : nullptr;

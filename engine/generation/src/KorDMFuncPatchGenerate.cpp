@@ -16,11 +16,11 @@
 #include "KorBrSurfaceCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorCurvedDiagnosisResult.h"
-#include "KorDMControl.h"
 #include "KorDMFuncGenerate.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
+#include "KorDMSessionLinks.h"
 #include "KorGtTrimFaceByCurves.h"
 #include "KorSSIResult.h"
 #include "KorSectionsResult.h"
@@ -415,10 +415,10 @@ bool KorDMFuncPatchGenerate::generate_face(const Kor3dDirection& direction) {
 // ---- result ------------------------------------------------------------------------------
 
 const KorArray<KorDMObject*>& KorDMFuncPatchGenerate::get_new_surfaces(bool store) {
-  KorDMControl* control = object_set_ ? object_set_->get_control() : nullptr;
+  const KorDMControl* control = object_set_ ? object_set_->get_control() : nullptr;
   if (has_parameters_ && store && control && data_) {
     for (KorDMObject* object : data_->new_patches)
-      if (!object->store_in_db(control->get_db_obj(), true))
+      if (!object->store_in_db(kordm_session::db_obj(control), true))
         qrt_soft_assertion(kPatchGenSource, kAtPatchGenStoreFailed);
   }
   return new_patches();

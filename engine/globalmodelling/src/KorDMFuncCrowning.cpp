@@ -12,6 +12,7 @@
 #include "KorCgCurve.h"
 #include "KorCgEntity.h"
 #include "KorCgPolygon.h"
+#include "KorDMCrowningLinks.h"
 #include "KorDMFuncCrowningData.h"
 #include "KorDMFuncGenerate.h"
 #include "KorDMGeometry.h"
@@ -64,6 +65,37 @@ constexpr const char* kCrowningSource = "kordmfunccrowning";
 bool crown_finite(const Kor3dVector& v) {
   return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
+
+// The links of the global modeller's references to the crowning function
+// (KorDMCrowningLinks.h), installed when the library loads.
+[[maybe_unused]] const bool kCrowningLinksInstalled = [] {
+  kordm_crowning::Links links;
+  links.add_object = [](KorDMFuncCrowning& crowning, KorDMObject* object, bool flag) {
+    return crowning.add_object(object, flag);
+  };
+  links.remove_object = [](KorDMFuncCrowning& crowning, KorDMObject* object, bool flag) {
+    return crowning.remove_object(object, flag);
+  };
+  links.add_ref_object = [](KorDMFuncCrowning& crowning, KorDMObject* object) {
+    return crowning.add_ref_object(object);
+  };
+  links.remove_ref_object = [](KorDMFuncCrowning& crowning, KorDMObject* object) {
+    return crowning.remove_ref_object(object);
+  };
+  links.object_is_modified = [](KorDMFuncCrowning& crowning, KorDMObject* object, KorDM::ModificationType type) {
+    return crowning.object_is_modified(object, type);
+  };
+  links.ref_object_is_modified = [](KorDMFuncCrowning& crowning, KorDMObject* object, KorDM::ModificationType type) {
+    return crowning.ref_object_is_modified(object, type);
+  };
+  links.recompute_relation = [](KorDMFuncCrowning& crowning) { return crowning.recompute_relation(); };
+  links.reset_object = [](KorDMFuncCrowning& crowning, KorDMObject* object) { return crowning.reset_object(object); };
+  links.get_ref_position = [](KorDMFuncCrowning& crowning, const KorDMPar* par, Kor3dPoint& point) {
+    return crowning.get_ref_position(par, point);
+  };
+  kordm_crowning::install(links);
+  return true;
+}();
 
 }  // namespace
 

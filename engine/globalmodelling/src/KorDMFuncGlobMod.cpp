@@ -4,7 +4,6 @@
 #include "KorAssert.h"
 #include "KorBrFace.h"
 #include "KorCgEntity.h"
-#include "KorDMControl.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMRef.h"

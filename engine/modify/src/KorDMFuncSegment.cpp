@@ -22,7 +22,6 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMApprox.h"
-#include "KorDMControl.h"
 #include "KorDMFaceFactory.h"
 #include "KorDMGeometry.h"
 #include "KorDMGeometryFaceFactory.h"
@@ -31,6 +30,7 @@
 #include "KorDMObjectSet.h"
 #include "KorDMPick.h"
 #include "KorDMRef.h"
+#include "KorDMSessionLinks.h"
 #include "KorDMTopoUtils.h"
 #include "KorDMUtils.h"
 #include "KorSbQrt1Spline.h"
@@ -522,8 +522,7 @@ void KorDMFuncSegment::get_new_objects(KorArray<KorDMObject*>& out, KorDMObjectS
     qrt_soft_assertion(kSegmentSource, kAtSegmentNewObjectsNoSet);
     return;
   }
-  KorDMControl* control = store ? set->get_control() : nullptr;
-  KorExtendedDbObj* db = control ? control->get_db_obj() : nullptr;
+  KorExtendedDbObj* db = store ? kordm_session::db_obj(set->get_control()) : nullptr;
   if (KorDMObject* face = split_face_) {
     // The pieces take the split face's place.
     split_face_ = nullptr;

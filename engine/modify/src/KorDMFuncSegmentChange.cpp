@@ -22,7 +22,6 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMApprox.h"
-#include "KorDMControl.h"
 #include "KorDMFaceFactory.h"
 #include "KorDMGeometry.h"
 #include "KorDMGeometryFaceFactory.h"

@@ -25,7 +25,6 @@
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMApprox.h"
-#include "KorDMControl.h"
 #include "KorDMFaceFactory.h"
 #include "KorDMGeometry.h"
 #include "KorDMGeometryFaceFactory.h"

@@ -10,12 +10,59 @@
 #include "KorAssert.h"
 #include "KorCMCache.h"
 #include "KorDMFunc.h"
+#include "KorDMModifierLinks.h"
 #include "KorDMModifyInternal.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMProjBase.h"
 #include "KorDMProjDiag.h"
 #include "KorDMTopo.h"
+
+namespace {
+
+// The links of the core and the projection to the modifier
+// (KorDMModifierLinks.h), installed when the library loads.
+[[maybe_unused]] const bool kModifierLinksInstalled = [] {
+  kordm_modifier::Links links;
+  links.get_glob_modeller = [](const KorDMModify& modifier) { return &modifier.get_glob_modeller(); };
+  links.gm_is_active = [](const KorDMModify& modifier) { return &modifier.gm_is_active(); };
+  links.get_journal = [](const KorDMModify& modifier) { return modifier.get_journal(); };
+  links.get_debug_level = [](const KorDMModify& modifier) { return modifier.get_debug_level(); };
+  links.get_view = [](const KorDMModify& modifier) { return modifier.get_view(); };
+  links.get_view_level = [](const KorDMModify& modifier) { return modifier.get_view_level(); };
+  links.get_cache = [](const KorDMModify& modifier) { return modifier.get_cache(); };
+  links.add_object_set = [](KorDMModify& modifier, KorDMObjectSet* set, KorDM::ObjectType type) {
+    return modifier.add_object_set(set, type);
+  };
+  links.remove_object_set = [](KorDMModify& modifier, KorDMObjectSet* set, KorDM::ObjectType type) {
+    return modifier.remove_object_set(set, type);
+  };
+  links.object_is_added = [](KorDMModify& modifier, KorDMObjectSet* set, KorDMObject* object, KorDM::ObjectType type,
+                             bool update, bool recompute_diagnosis) {
+    return modifier.object_is_added(set, object, type, update, recompute_diagnosis);
+  };
+  links.object_is_modified = [](KorDMModify& modifier, KorDMObjectSet* set, KorDMObject* object,
+                                KorDM::ModificationType type, bool recompute_diagnosis) {
+    return modifier.object_is_modified(set, object, type, recompute_diagnosis);
+  };
+  links.object_is_removed = [](KorDMModify& modifier, KorDMObjectSet* set, KorDMObject* object, KorDM::ObjectType type,
+                               bool update, bool recompute_diagnosis) {
+    return modifier.object_is_removed(set, object, type, update, recompute_diagnosis);
+  };
+  links.set_modeling_mode = [](KorDMModify& modifier, KorDMObject* object, KorDM::ModelMode previous) {
+    return modifier.set_modeling_mode(object, previous);
+  };
+  links.set_property = [](KorDMModify& modifier, KorDMObject* object) { return modifier.set_property(object); };
+  links.get_topo = [](const KorDMModify& modifier, KorDM::ObjectType type) { return modifier.get_topo(type); };
+  links.project_geometry = [](const KorDMModify& modifier) { return modifier.project_geometry(); };
+  links.project_reference = [](const KorDMModify& modifier) { return modifier.project_reference(); };
+  links.get_objects = [](const KorDMModify& modifier, KorDM::ObjectType type) { return modifier.get_objects(type); };
+  links.recompute_proj_diag = [](KorDMModify& modifier, KorDMObject* object) { modifier.recompute_proj_diag(object); };
+  kordm_modifier::install(links);
+  return true;
+}();
+
+}  // namespace
 
 KorDMModify::KorDMModify(KorDMProjBase* proj_base, KorJournal* journal, KorDiDraw* view, KorCMCache* cache)
     : proj_base_(proj_base),

@@ -75,7 +75,7 @@ Kor3dVector offset_direction(const KorCgEntity& entity, const KorDMPar& par, Kor
   return direction;
 }
 
-bool move_finite(const Kor3dPoint& p) {
+bool move_point_finite(const Kor3dPoint& p) {
   return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
 }
 
@@ -336,7 +336,7 @@ void KorDMMoveOffset::modify(const Kor3dVector&, double value, const KorArray<do
   points.set_size(n);
   for (std::size_t i = 0; i < n; ++i) {
     points[i] = (*start_points)[i] + value * (*start_normals)[i];
-    if (!move_finite(points[i])) {
+    if (!move_point_finite(points[i])) {
       qrt_soft_assertion(kMoveSource, kAtOffsetBadValue);
       return;
     }

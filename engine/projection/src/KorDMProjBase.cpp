@@ -10,12 +10,13 @@
 #include "KorBrFace.h"
 #include "KorCMCache.h"
 #include "KorCgPolygon.h"
-#include "KorDMControl.h"
 #include "KorDMMeshRegion.h"
-#include "KorDMModify.h"
+#include "KorDMModifierLinks.h"
 #include "KorDMObject.h"
 #include "KorDMObjectSet.h"
 #include "KorDMOutput.h"
+#include "KorDMProjBaseLinks.h"
+#include "KorDMSessionLinks.h"
 #include "KorDiDraw.h"
 #include "KorScIterators.h"
 #include "KorScMesh.h"
@@ -71,6 +72,20 @@ bool projbase_is_surface_like(const KorDMObject* object) {
   const auto* mesh = dynamic_cast<const KorScMesh*>(object->get_working_entity());
   return mesh && mesh->n_vertices() > 0 && mesh->n_faces() > 0;
 }
+
+// The links of the core to the projection base (KorDMProjBaseLinks.h),
+// installed when the library loads.
+[[maybe_unused]] const bool kProjBaseLinksInstalled = [] {
+  kordm_proj_base::Links links;
+  links.add_proj_object = [](KorDMProjBase& base, KorDMObject* object, bool update) {
+    return base.add_proj_object(object, update);
+  };
+  links.remove_proj_object = [](KorDMProjBase& base, KorDMObject* object, bool update) {
+    return base.remove_proj_object(object, update);
+  };
+  kordm_proj_base::install(links);
+  return true;
+}();
 
 }  // namespace
 
@@ -234,8 +249,8 @@ int KorDMProjBase::get_current_projection_type() const {
   if (!modifier_) {
     mc = true;
   } else {
-    if (modifier_->project_geometry()) {
-      if (const auto* objects = modifier_->get_objects(1)) {
+    if (kordm_modifier::project_geometry(modifier_)) {
+      if (const auto* objects = kordm_modifier::get_objects(modifier_, 1)) {
         seen = !objects->empty();
         for (const auto& entry : *objects) {
           if (!entry.first) continue;
@@ -244,8 +259,8 @@ int KorDMProjBase::get_current_projection_type() const {
         }
       }
     }
-    if (!(mc && ms) && modifier_->project_reference()) {
-      if (const auto* references = modifier_->get_objects(2)) {
+    if (!(mc && ms) && kordm_modifier::project_reference(modifier_)) {
+      if (const auto* references = kordm_modifier::get_objects(modifier_, 2)) {
         seen = seen || !references->empty();
         for (const auto& entry : *references) {
           if (!entry.first) continue;
@@ -426,8 +441,8 @@ void KorDMProjBase::scan_region_copy(bool split, KorArray<KorDMObject*>& objects
     const auto* mesh = entry.first ? dynamic_cast<const KorScMesh*>(entry.first->get_working_entity()) : nullptr;
     if (entry.second && mesh && mesh->anything_selected()) meshes.append(entry.first);
   }
-  KorDMControl* control = set->get_control();
-  KorExtendedDbObj* db = control ? control->get_db_obj() : nullptr;
+  const KorDMControl* control = set->get_control();
+  KorExtendedDbObj* db = kordm_session::db_obj(control);
   for (KorDMObject* source : meshes) {
     const auto* mesh = dynamic_cast<const KorScMesh*>(source->get_working_entity());
     if (!get_mesh_region(source) || !mesh) {

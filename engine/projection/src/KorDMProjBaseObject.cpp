@@ -13,13 +13,13 @@
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
-#include "KorDMFuncProperty.h"
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
 #include "KorDMProjBase.h"
 #include "KorDMProjDiag.h"
 #include "KorDMProjDiagOptions.h"
 #include "KorDMRigidMotion.h"
+#include "KorDMSessionLinks.h"
 #include "KorScElements.h"
 #include "KorScMesh.h"
 
@@ -172,7 +172,7 @@ bool KorDMProjBase::project_object(KorDMObject* object, bool test_only, const Ko
   if (r.pairs && projected && !along_direction_ && !sources->empty() && sources->size() == projected->size())
     object_adjust_rigid_pairs(*sources, *projected);
 
-  if (!test_only && projobj_property(object) != 0) KorDMFuncProperty::apply_property(object, true);
+  if (!test_only && projobj_property(object) != 0) kordm_session::apply_property(object, true);
   // A projection object that moved: the searches measure it again.
   if (!test_only && r.result && is_proj_object(object)) {
     surface_search_.objects_changed();

@@ -7,7 +7,7 @@
 #include "KorAssert.h"
 #include "KorDMGeometry.h"
 #include "KorDMMeshRegion.h"
-#include "KorDMModify.h"
+#include "KorDMModifierLinks.h"
 #include "KorDMObject.h"
 #include "KorDMPickInfo.h"
 #include "KorDMProjBase.h"
@@ -168,7 +168,7 @@ void KorDMProjBase::scan_regions_changed(bool ask_modifier) {
   delete_projectors();
   if (!ask_modifier || !modifier_) return;
   ++n_diagnosis_requests_;
-  modifier_->recompute_proj_diag(nullptr);
+  kordm_modifier::recompute_proj_diag(modifier_, nullptr);
 }
 
 bool KorDMProjBase::scan_region_flat(KorDMObject* object, const Kor3dLine& line, double max_angle, bool add,

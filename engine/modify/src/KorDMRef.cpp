@@ -6,8 +6,7 @@
 #include <cmath>
 
 #include "KorAssert.h"
-#include "KorDMFuncCrowning.h"
-#include "KorDMFunctions.h"
+#include "KorDMCrowningLinks.h"
 #include "KorDMObject.h"
 #include "KorDMRefBase.h"
 #include "KorDMTopo.h"
@@ -210,7 +209,7 @@ bool KorDMRef::add_object(KorDMObject* object, bool) {
   if (!object || !data() || objects().contains(object)) return false;
   prepare_for_modification(true);
   objects().enter(object, nullptr);
-  if (func_crowning()) ref_crowning_check(func_crowning()->add_object(object, true));
+  if (func_crowning()) ref_crowning_check(kordm_crowning::add_object(func_crowning(), object, true));
   return true;
 }
 
@@ -223,7 +222,7 @@ bool KorDMRef::remove_object(KorDMObject* object, bool) {
   working_relations_.remove(object);
   // The object may go with its removal: no component of a run keeps it.
   for (auto* component : rigid_components_) component->remove(object);
-  if (func_crowning()) ref_crowning_check(func_crowning()->remove_object(object, true));
+  if (func_crowning()) ref_crowning_check(kordm_crowning::remove_object(func_crowning(), object, true));
   return true;
 }
 
@@ -235,7 +234,7 @@ bool KorDMRef::add_ref_object(KorDMObject* object, bool, bool evaluation) {
   ref_objects().enter(object, evaluation ? 1 : 0);
   reference_search_.add_object(object, 3);
   drop_all_relations();
-  if (func_crowning()) ref_crowning_check(func_crowning()->add_ref_object(object));
+  if (func_crowning()) ref_crowning_check(kordm_crowning::add_ref_object(func_crowning(), object));
   return true;
 }
 
@@ -260,7 +259,7 @@ bool KorDMRef::remove_ref_object(KorDMObject* object, bool) {
   drop_relations_on(object);
   if (single != single_coordsys_) drop_all_relations();
   single_coordsys_ = single;
-  if (func_crowning()) ref_crowning_check(func_crowning()->remove_ref_object(object));
+  if (func_crowning()) ref_crowning_check(kordm_crowning::remove_ref_object(func_crowning(), object));
   return true;
 }
 
@@ -292,7 +291,7 @@ bool KorDMRef::object_is_modified(KorDMObject* object, KorDM::ModificationType t
     prepare_for_modification(true);
     drop_relation(object);
   }
-  if (func_crowning()) ref_crowning_check(func_crowning()->object_is_modified(object, type));
+  if (func_crowning()) ref_crowning_check(kordm_crowning::object_is_modified(func_crowning(), object, type));
   return true;
 }
 
@@ -314,7 +313,7 @@ bool KorDMRef::ref_object_is_modified(KorDMObject* object, KorDM::ModificationTy
     prepare_for_modification(true);
     drop_relations_on(object);
   }
-  if (func_crowning()) ref_crowning_check(func_crowning()->ref_object_is_modified(object, type));
+  if (func_crowning()) ref_crowning_check(kordm_crowning::ref_object_is_modified(func_crowning(), object, type));
   return true;
 }
 
@@ -400,7 +399,7 @@ void KorDMRef::update_relations(bool recompute) {
     for (std::size_t i = 0; i < new_relations.size(); ++i)
       objects().enter(new_objects[i], new Holder(new_relations[i]));
   }
-  if (func_crowning() && changed) ref_crowning_check(func_crowning()->recompute_relation());
+  if (func_crowning() && changed) ref_crowning_check(kordm_crowning::recompute_relation(func_crowning()));
 }
 
 // ---- the run -------------------------------------------------------------------------------------

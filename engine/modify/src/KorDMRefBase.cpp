@@ -12,8 +12,7 @@
 #include "KorCgPolygon.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
-#include "KorDMFuncCrowning.h"
-#include "KorDMFunctions.h"
+#include "KorDMCrowningLinks.h"
 #include "KorDMGeometry.h"
 #include "KorDMMove.h"
 #include "KorDMObject.h"
@@ -168,7 +167,8 @@ void KorDMRefBase::update_relation() {
   if (!object_ || relation_property(object_) == 1) return;
   KorDMRef& m = *modeller_;
   KorDMFuncCrowning* crowning = m.get_crowning();
-  if (crowning && !crowning->reset_object(object_)) qrt_soft_assertion(kRelationSource, kAtRelCrowningReset);
+  if (crowning && !kordm_crowning::reset_object(crowning, object_))
+    qrt_soft_assertion(kRelationSource, kAtRelCrowningReset);
   const bool single = m.single_coordsys_;
   KorDMObject* single_reference =
       single && m.data() && !m.ref_objects().empty() ? m.ref_objects().begin()->first : nullptr;

@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include "KorAssert.h"
+#include "KorDMCrowningLinks.h"
 #include "KorDMFastPar.h"
-#include "KorDMFuncCrowning.h"
-#include "KorDMFunctions.h"
 #include "KorDMObject.h"
 
 namespace {
@@ -218,7 +217,7 @@ KorDMRefBaseCrowning::KorDMRefBaseCrowning(KorDMFuncCrowning* crowning, KorDMObj
 }
 
 void KorDMRefBaseCrowning::get_position(Kor3dPoint& p, bool) const {
-  if (!crowning_ || !crowning_->get_ref_position(parameter_, aux_p_)) {
+  if (!crowning_ || !kordm_crowning::get_ref_position(crowning_, parameter_, aux_p_)) {
     qrt_soft_assertion(kRefBaseSource, kAtInfoCrowningNoRefPosition);
     aux_p_ = point_;
   }
@@ -226,7 +225,7 @@ void KorDMRefBaseCrowning::get_position(Kor3dPoint& p, bool) const {
 }
 
 void KorDMRefBaseCrowning::get_difference(Kor3dVector& v, bool) const {
-  if (!crowning_ || !crowning_->get_ref_position(parameter_, aux_p_)) {
+  if (!crowning_ || !kordm_crowning::get_ref_position(crowning_, parameter_, aux_p_)) {
     qrt_soft_assertion(kRefBaseSource, kAtInfoCrowningNoRefPosition);
     aux_p_ = point_;
   }

@@ -8,11 +8,13 @@
 #include "KorDMFuncCrowning.h"
 #include "KorDMFuncCurveGenerate.h"
 #include "KorDMFuncPatchGenerate.h"
+#include "KorDMFuncProperty.h"
 #include "KorDMFuncQuickSurfacing.h"
 #include "KorDMFunctions.h"
 #include "KorDMModify.h"
 #include "KorDMObjectSet.h"
 #include "KorDMProjBase.h"
+#include "KorDMSessionLinks.h"
 
 namespace {
 
@@ -44,6 +46,19 @@ void end_all(KorArray<T*>& elements) {
   }
   elements.clear();
 }
+
+// The links of the engine's lower folders to the session (KorDMSessionLinks.h),
+// installed when the library loads.
+[[maybe_unused]] const bool kSessionLinksInstalled = [] {
+  kordm_session::Links links;
+  links.db_obj = [](const KorDMControl& control) { return control.get_db_obj(); };
+  links.view = [](const KorDMControl& control) { return control.get_view(); };
+  links.view_level = [](const KorDMControl& control) { return control.get_view_level(); };
+  links.display_attrib = &KorDMControl::get_display_attrib;
+  links.apply_property = &KorDMFuncProperty::apply_property;
+  kordm_session::install(links);
+  return true;
+}();
 
 }  // namespace
 
