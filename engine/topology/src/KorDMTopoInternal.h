@@ -10,7 +10,9 @@
 #include "KorDMTopoCont.h"
 #include "KorScElements.h"
 
+class KorDMTopoAdjustInfo;
 class KorSbQrtBSpline;
+class KorScMesh;
 
 namespace kor_topo_detail {
 
@@ -24,6 +26,12 @@ bool union_basis(const KorSbQrtBSpline& a, const KorSbQrtBSpline& b, KorSbQrtBSp
 // Halves the longest span of a clamped basis (the first of equal ones) until
 // it has at least `least` coefficients.
 void halve_spans(KorSbQrtBSpline& basis, std::size_t least);
+
+// The closing step of a surface pass: moves the drawn-in untrimmed spline
+// neighbours together, in `rounds` least-squares solves over all their
+// control points, towards meeting the levels of every shared edge next to
+// them, the other surfaces holding. False when it moved nothing.
+bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds);
 
 // Coefficients a side's rows need along an edge of curvature continuity: the
 // sides it meets at its corners claim up to three at each end.

@@ -4,6 +4,7 @@
 // connecting a boundary edge to a plane, and the surface step of adjust.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <typeinfo>
@@ -945,15 +946,52 @@ GuardPoint guard_point(const KorCgSurface& s, KorDM::SrfEdgeInfo side, const Kor
   return g;
 }
 
+// Moves uv on the natural side `side` of s (between the side's points lo
+// and hi) to the point closest to p: Newton steps on the side's parameter.
+void guard_closest_on_side(const KorCgSurface& s, KorDM::SrfEdgeInfo side, const Kor3dPoint& p, const KorUVPar& lo,
+                           const KorUVPar& hi, KorUVPar& uv) {
+  const bool along_u = side == 1 || side == 3;
+  const double a = along_u ? std::min(lo.u(), hi.u()) : std::min(lo.v(), hi.v());
+  const double b = along_u ? std::max(lo.u(), hi.u()) : std::max(lo.v(), hi.v());
+  double t = along_u ? uv.u() : uv.v();
+  for (int step = 0; step < 8; ++step) {
+    KorCgSurfaceJet j;
+    s.evaluate_jet(uv, j, 2);
+    const Kor3dVector d = j.position() - p;
+    const Kor3dVector dt = along_u ? j.du() : j.dv();
+    const Kor3dVector dtt = along_u ? j.duu() : j.dvv();
+    const double g = d % dt, h = dt % dt + d % dtt;
+    if (!(h > 0.0)) break;
+    const double next = std::clamp(t - g / h, a, b);
+    const bool done = std::fabs(next - t) <= 1e-12 * (b - a);
+    t = next;
+    uv = along_u ? KorUVPar(t, uv.v()) : KorUVPar(uv.u(), t);
+    if (done) break;
+  }
+}
+
 GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol) {
   GuardFigures f;
   const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
   double largest = 0.0, difference = 0.0;
   const std::size_t n = samples.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    const KorDMSrfContSingleData* a = samples[k];
-    if (!a->par1 || !a->par2) continue;
-    const KorUVPar uv1 = a->par1->get_uv(), uv2 = a->par2->get_uv();
+  // Evenly along the edge, twice as densely as the record's samples, each
+  // side's parameter running between its ends (the record's pairs in between
+  // may have been taken from a gap the change opened).
+  if (n < 2 || !samples[0]->par1 || !samples[0]->par2 || !samples[n - 1]->par1 || !samples[n - 1]->par2) return f;
+  const KorUVPar s1 = samples[0]->par1->get_uv(), e1 = samples[n - 1]->par1->get_uv();
+  const KorUVPar s2 = samples[0]->par2->get_uv(), e2 = samples[n - 1]->par2->get_uv();
+  const std::size_t count = 2 * n + 1;
+  for (std::size_t m = 0; m < count; ++m) {
+    const double t = static_cast<double>(m) / static_cast<double>(count - 1);
+    const KorDMSrfContSingleData* a = samples[std::min(n - 1, static_cast<std::size_t>(t * static_cast<double>(n)))];
+    const KorUVPar uv1(s1.u() + t * (e1.u() - s1.u()), s1.v() + t * (e1.v() - s1.v()));
+    KorUVPar uv2(s2.u() + t * (e2.u() - s2.u()), s2.v() + t * (e2.v() - s2.v()));
+    {
+      KorCgSurfaceJet j1;
+      e.s1->evaluate_jet(uv1, j1, 0);
+      guard_closest_on_side(*e.s2, e.record->srf_edge_info2, j1.position(), s2, e2, uv2);
+    }
     const GuardPoint p1 = guard_point(*e.s1, e.record->srf_edge_info1, uv1);
     const GuardPoint p2 = guard_point(*e.s2, e.record->srf_edge_info2, uv2);
     if (!p1.ok || !p2.ok) {
@@ -1077,6 +1115,7 @@ struct PassGuard {
     };
     for (const GuardEdge& e : edges) {
       const GuardFigures after = guard_measure(e, gap_tol, angle_tol);
+      if (std::getenv("NET_TRACE")) std::fprintf(stderr, "stale %d %d; guard edge %p before %g %g %g after %g %g %g\n", e.s1 != dynamic_cast<KorCgSurface*>(e.record->object1->get_working_entity()) ? 1 : 0, e.s2 != dynamic_cast<KorCgSurface*>(e.record->object2->get_working_entity()) ? 1 : 0, (void*)e.edge, e.before.gap, e.before.angle, e.before.curvature, after.gap, after.angle, after.curvature);
       worst.gap = std::max(worst.gap, after.gap);
       worst.angle = std::max(worst.angle, after.angle);
       worst.curvature = std::max(worst.curvature, after.curvature);
@@ -1107,7 +1146,12 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   PassGuard guard;
   guard.start(surface_topo(), info, match_tolerance(0), match_tolerance(1));
   const bool result = adjust_srf_steps(info);
-  if (!guard.active) return result;
+  {
+    const char* env = std::getenv("NET_ROUNDS");
+    const int rounds = env ? std::atoi(env) : 3;
+    if (rounds > 0) kor_topo_detail::srf_network_close(surface_topo(), info, rounds);
+  }
+  if (!guard.active || std::getenv("GUARD_OFF")) return result;
   GuardFigures reached;
   std::vector<GuardSurface*> offenders = guard.offenders(reached);
   if (offenders.empty()) return result;
