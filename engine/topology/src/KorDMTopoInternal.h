@@ -3,6 +3,8 @@
 // curve-mesh vertex and the adjuster edge of a curve object.
 #pragma once
 
+#include <functional>
+
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
 #include "KorDMTopoAdjust.h"
@@ -11,6 +13,7 @@
 #include "KorScElements.h"
 
 class KorDMTopoAdjustInfo;
+class KorCgSplineSurface;
 class KorSbQrtBSpline;
 class KorScMesh;
 
@@ -31,7 +34,10 @@ void halve_spans(KorSbQrtBSpline& basis, std::size_t least);
 // neighbours together, in `rounds` least-squares solves over all their
 // control points, towards meeting the levels of every shared edge next to
 // them, the other surfaces holding. False when it moved nothing.
-bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds);
+// `before` gives a neighbour's surface as it was before the pass (null:
+// the present one); the solve starts from there.
+bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
+                       const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before);
 
 // Coefficients a side's rows need along an edge of curvature continuity: the
 // sides it meets at its corners claim up to three at each end.

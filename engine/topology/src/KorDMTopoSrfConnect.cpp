@@ -4,8 +4,8 @@
 // connecting a boundary edge to a plane, and the surface step of adjust.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -885,6 +885,8 @@ constexpr double kGuardCurvature = 0.05;
 constexpr double kGuardFactor = 1.05;
 constexpr double kGuardSlack = 0.1;
 constexpr int kGuardGrid = 6;
+// Gauss-Newton rounds of the closing step over the drawn-in neighbours.
+constexpr int kNetworkRounds = 5;
 
 // The figures of one edge in units of the targets (gap over the position
 // tolerance, angle over the angle tolerance, curvature difference relative to
@@ -1115,7 +1117,6 @@ struct PassGuard {
     };
     for (const GuardEdge& e : edges) {
       const GuardFigures after = guard_measure(e, gap_tol, angle_tol);
-      if (std::getenv("NET_TRACE")) std::fprintf(stderr, "stale %d %d; guard edge %p before %g %g %g after %g %g %g\n", e.s1 != dynamic_cast<KorCgSurface*>(e.record->object1->get_working_entity()) ? 1 : 0, e.s2 != dynamic_cast<KorCgSurface*>(e.record->object2->get_working_entity()) ? 1 : 0, (void*)e.edge, e.before.gap, e.before.angle, e.before.curvature, after.gap, after.angle, after.curvature);
       worst.gap = std::max(worst.gap, after.gap);
       worst.angle = std::max(worst.angle, after.angle);
       worst.curvature = std::max(worst.curvature, after.curvature);
@@ -1145,13 +1146,18 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   // and the pass answers false with a report of the level it reached.
   PassGuard guard;
   guard.start(surface_topo(), info, match_tolerance(0), match_tolerance(1));
+  std::vector<std::pair<const KorDMObject*, std::unique_ptr<KorCgSplineSurface>>> before;
+  if (!info.second_slot())
+    for (const auto& entry : info.drawn_in_objects)
+      if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
+        before.emplace_back(entry.first, std::make_unique<KorCgSplineSurface>(*s));
   const bool result = adjust_srf_steps(info);
-  {
-    const char* env = std::getenv("NET_ROUNDS");
-    const int rounds = env ? std::atoi(env) : 3;
-    if (rounds > 0) kor_topo_detail::srf_network_close(surface_topo(), info, rounds);
-  }
-  if (!guard.active || std::getenv("GUARD_OFF")) return result;
+  kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, [&](const KorDMObject* o) {
+    for (const auto& b : before)
+      if (b.first == o) return static_cast<const KorCgSplineSurface*>(b.second.get());
+    return static_cast<const KorCgSplineSurface*>(nullptr);
+  });
+  if (!guard.active) return result;
   GuardFigures reached;
   std::vector<GuardSurface*> offenders = guard.offenders(reached);
   if (offenders.empty()) return result;

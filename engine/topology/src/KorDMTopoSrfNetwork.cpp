@@ -26,8 +26,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <numeric>
 #include <queue>
 #include <vector>
@@ -45,10 +43,13 @@
 
 namespace {
 
-// The weight of the nets' second differences against the edge equations and
-// the share of a plain displacement that keeps the system definite.
-const double kNetSmoothing = std::getenv("NET_SMOOTH") ? std::atof(std::getenv("NET_SMOOTH")) : 1e-9;
+// The weight of the nets' second differences against the edge equations, the
+// share of a plain displacement that keeps the system definite and the weight
+// of the position equations against the derivative ones (a gap of the
+// position tolerance weighs as much as an angle of the angle tolerance).
+constexpr double kNetSmoothing = 1e-9;
 constexpr double kNetRidge = 1e-9;
+constexpr double kNetPositionWeight = 100.0;
 // Samples along an edge per coefficient of the longer side basis.
 constexpr int kNetSamplesPerCoefficient = 3;
 
@@ -157,8 +158,6 @@ struct NetRow {
   std::vector<std::size_t> index;
   std::vector<double> coeff;
   Kor3dVector rhs;
-  int kind = -1, sample = -1;
-  const NetEdge* edge = nullptr;
 };
 
 // Adds `factor` times the quantities `k` of a stencil to a row.
@@ -424,7 +423,8 @@ void net_edge_rows(const NetEdge& e, const std::vector<NetSurface>& nets, std::v
   // Cross steps of a net's first rows, for the units of the derivative rows.
   const auto cross_step = [&](const NetSide& s, const KorCgSurface& surface) {
     const bool along_u = s.info == 1 || s.info == 3;
-    const double range = along_u ? surface.uv_max().v() - surface.uv_min().v() : surface.uv_max().u() - surface.uv_min().u();
+    const double range =
+        along_u ? surface.uv_max().v() - surface.uv_min().v() : surface.uv_max().u() - surface.uv_min().u();
     std::size_t n = 8;
     if (s.net >= 0) n = along_u ? nets[s.net].nv : nets[s.net].nu;
     return range / static_cast<double>(std::max<std::size_t>(n, 2) - 1);
@@ -438,13 +438,11 @@ void net_edge_rows(const NetEdge& e, const std::vector<NetSurface>& nets, std::v
     if (sa.net >= 0) st_a = net_stencil(nets[sa.net], sa.info, uv1[k]);
     if (sb.net >= 0) st_b = net_stencil(nets[sb.net], sb.info, uv2[k]);
     if (e.pos) {
-      static const double pw = std::getenv("NET_POSW") ? std::atof(std::getenv("NET_POSW")) : 100.0;
-      const double wp = weight * pw;
+      const double wp = weight * kNetPositionWeight;
       NetRow row;
       if (sa.net >= 0) net_add(row, st_a, 0, wp);
       if (sb.net >= 0) net_add(row, st_b, 0, -wp);
       row.rhs = (jb.d[0] - ja.d[0]) * wp;
-      row.kind = 0, row.sample = static_cast<int>(k), row.edge = &e;
       if (!row.index.empty()) {
         net_compact(row);
         rows.push_back(std::move(row));
@@ -461,7 +459,6 @@ void net_edge_rows(const NetEdge& e, const std::vector<NetSurface>& nets, std::v
         net_add(row, st_b, 2, -q * s);
       }
       row.rhs = (ja.d[1] - jb.d[1] * p - jb.d[2] * q) * (-s);
-      row.kind = 1, row.sample = static_cast<int>(k), row.edge = &e;
       if (!row.index.empty()) {
         net_compact(row);
         rows.push_back(std::move(row));
@@ -482,7 +479,6 @@ void net_edge_rows(const NetEdge& e, const std::vector<NetSurface>& nets, std::v
         net_add(row, st_b, 2, -w * s);
       }
       row.rhs = (ja.d[3] - known - jb.d[1] * r - jb.d[2] * w) * (-s);
-      row.kind = 2, row.sample = static_cast<int>(k), row.edge = &e;
       if (!row.index.empty()) {
         net_compact(row);
         rows.push_back(std::move(row));
@@ -505,12 +501,9 @@ void net_smoothing_rows(const NetSurface& n, double weight, std::vector<NetRow>&
       if (i + 2 < n.nu) add({id(i, j), id(i + 1, j), id(i + 2, j)}, {1.0, -2.0, 1.0});
       if (j + 2 < n.nv) add({id(i, j), id(i, j + 1), id(i, j + 2)}, {1.0, -2.0, 1.0});
       if (i + 1 < n.nu && j + 1 < n.nv)
-        add({id(i, j), id(i + 1, j), id(i, j + 1), id(i + 1, j + 1)},
-            {M_SQRT2, -M_SQRT2, -M_SQRT2, M_SQRT2});
+        add({id(i, j), id(i + 1, j), id(i, j + 1), id(i + 1, j + 1)}, {M_SQRT2, -M_SQRT2, -M_SQRT2, M_SQRT2});
     }
 }
-
-
 
 // Inserts a breakpoint `mult` times, at an existing one within `tol`.
 bool net_insert(KorCgSplineSurface& s, int dir, double value, int mult, double tol) {
@@ -557,8 +550,8 @@ void net_refine(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges
         const std::size_t least = e.cur ? 7 : e.tan ? 5 : 2;
         changed = net_least(s, 0, least) || changed;
         changed = net_least(s, 1, least) || changed;
-        const auto* o = other.net >= 0 ? nets[other.net].surface
-                                       : dynamic_cast<const KorCgSplineSurface*>(other.surface);
+        const auto* o =
+            other.net >= 0 ? nets[other.net].surface : dynamic_cast<const KorCgSplineSurface*>(other.surface);
         if (!o) continue;
         const int dir = (own.info == 1 || own.info == 3) ? 0 : 1;
         const int odir = (other.info == 1 || other.info == 3) ? 0 : 1;
@@ -590,7 +583,8 @@ void net_refine(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges
 
 namespace kor_topo_detail {
 
-bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds) {
+bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
+                       const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before) {
   if (!mesh || info.second_slot()) return false;
   std::vector<NetSurface> nets;
   for (const auto& entry : info.drawn_in_objects) {
@@ -646,13 +640,15 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
       e.pos = c.pos_info >= 2;
       e.tan = c.tan_info >= 2 && e.pos;
       e.cur = c.cur_info >= 2 && e.tan;
-      if (const char* lv = std::getenv("NET_LEVEL")) {
-        if (std::atoi(lv) < 2) e.cur = false;
-        if (std::atoi(lv) < 1) e.tan = false;
-      }
       if (e.pos) edges.push_back(e);
     }
   }
+  // The neighbours start from their surfaces before the pass: closed and
+  // smooth towards everything that holds, so the fitted relations along
+  // those edges are the true ones.
+  for (NetSurface& n : nets)
+    if (n.movable && before)
+      if (const KorCgSplineSurface* old = before(n.object)) *n.surface = *old;
   net_refine(nets, edges);
   std::size_t unknowns = 0;
   for (NetSurface& n : nets) {
@@ -673,19 +669,6 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     std::vector<NetRow> rows;
     for (const NetEdge& e : edges) net_edge_rows(e, nets, rows);
     if (rows.empty()) break;
-    if (std::getenv("NET_TRACE")) {
-      double worst = 0.0;
-      const NetRow* wr = nullptr;
-      for (const NetRow& r : rows)
-        if (r.rhs.length() > worst) worst = r.rhs.length(), wr = &r;
-      if (wr)
-        std::fprintf(stderr, "  worst kind %d sample %d of %zu edge sides %d/%d - %d/%d\n", wr->kind, wr->sample,
-                     wr->edge->record->data.samples.size(), wr->edge->side[0].net, (int)wr->edge->side[0].info,
-                     wr->edge->side[1].net, (int)wr->edge->side[1].info);
-      int movable = 0;
-      for (const NetSurface& n : nets) movable += n.movable ? 1 : 0;
-      std::fprintf(stderr, "net round %d: %zu nets, %d movable, %zu edges, %zu unknowns, %zu rows, worst rhs %.3g\n", round, nets.size(), movable, edges.size(), unknowns, rows.size(), worst);
-    }
     if (round == 0) {
       std::vector<NetRow> all = rows;
       all.insert(all.end(), smoothing.begin(), smoothing.end());

@@ -307,9 +307,7 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
     // worse and no piece folded.
     const bool done = work.lift_and_pass(piece, random, height);
     if (!done) ++worst.refused;
-    if (std::getenv("SEAM_TRACE")) setenv("SEAM_DUMP", "1", 1);
     const std::vector<KorCgTestSeamFigures> after = work.seams();
-    unsetenv("SEAM_DUMP");
     ++worst.instances;
     const int folded = work.folded();
     EXPECT_EQ(folded, 0) << "seed " << seed;
@@ -322,11 +320,6 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
                           << b.angle << " -> " << a.angle << ", curvature " << b.curvature << " -> " << a.curvature;
       if (worse) ++worst.worse;
       if (a.gap <= kPatchworkGap && a.angle <= kPatchworkAngle && a.curvature <= kPatchworkCurvature) ++worst.on_target;
-      else if (std::getenv("SEAM_TRACE"))
-        std::cout << "seed " << seed << " lifted " << piece << " seam " << work.w.seams[k].first.piece << "/"
-                  << work.w.seams[k].first.side << "-" << work.w.seams[k].second.piece << "/"
-                  << work.w.seams[k].second.side << " gap " << a.gap << " angle " << a.angle << " curv "
-                  << a.curvature << "\n";
       if (a.gap > std::max(b.gap, kPatchworkGap)) ++worst.worse_gap;
       if (a.angle > std::max(b.angle, kPatchworkAngle)) ++worst.worse_angle;
       if (a.curvature > std::max(b.curvature, kPatchworkCurvature)) ++worst.worse_curvature;

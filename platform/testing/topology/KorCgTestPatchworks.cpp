@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 #include "KorArray.h"
@@ -454,8 +452,6 @@ KorCgTestSeamFigures KorCgTest_measure_seam(const KorCgSurface& first, const Kor
   if (m.largest_curvature > 1e-12)
     for (std::size_t k = 0; k < k1s.size(); ++k)
       m.curvature = std::max(m.curvature, std::fabs(k1s[k] - k2s[k]) / m.largest_curvature);
-  if (std::getenv("SEAM_DUMP") && m.curvature > 0.05)
-    for (std::size_t k = 0; k < k1s.size(); ++k) std::printf("  k %zu: %g %g\n", k, k1s[k], k2s[k]);
   return m;
 }
 
