@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -1128,6 +1129,22 @@ struct PassGuard {
       if (!g.restored && guard_folded(g)) add(&g);
     return out;
   }
+  // How far the present surfaces are from the targets: the number of edges
+  // off a level their records ask for (a folded surface counts as many as
+  // all edges), then the largest figure.
+  std::pair<int, double> score() const {
+    int off = 0;
+    double largest = 0.0;
+    for (const GuardEdge& e : edges) {
+      const GuardFigures f = guard_measure(e, gap_tol, angle_tol);
+      const double m = std::max({f.gap, f.angle, f.curvature});
+      if (m > 1.0 || f.turned) ++off;
+      largest = std::max(largest, m);
+    }
+    for (const GuardSurface& g : surfaces)
+      if (guard_folded(g)) off += static_cast<int>(edges.size()) + 1;
+    return {off, largest};
+  }
   static void restore(GuardSurface& g) {
     if (auto* spline = dynamic_cast<KorCgSplineSurface*>(g.surface))
       *spline = *dynamic_cast<const KorCgSplineSurface*>(g.copy.get());
@@ -1152,11 +1169,25 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
       if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
         before.emplace_back(entry.first, std::make_unique<KorCgSplineSurface>(*s));
   const bool result = adjust_srf_steps(info);
-  kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, [&](const KorDMObject* o) {
+  // Where the edges' rows leave an edge off its levels, the drawn-in
+  // neighbours are solved for together from where they started; the better
+  // of the two results stays.
+  const std::pair<int, double> rows_score =
+      guard.active ? guard.score() : std::pair<int, double>(1, std::numeric_limits<double>::infinity());
+  if (rows_score.first > 0) {
+    std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>> rows_result;
     for (const auto& b : before)
-      if (b.first == o) return static_cast<const KorCgSplineSurface*>(b.second.get());
-    return static_cast<const KorCgSplineSurface*>(nullptr);
-  });
+      if (auto* s = dynamic_cast<KorCgSplineSurface*>(b.first->get_working_entity()))
+        rows_result.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
+    const bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds,
+                                                          [&](const KorDMObject* o) -> const KorCgSplineSurface* {
+                                                            for (const auto& b : before)
+                                                              if (b.first == o) return b.second.get();
+                                                            return nullptr;
+                                                          });
+    if (moved && guard.active && guard.score() > rows_score)
+      for (auto& r : rows_result) *r.first = *r.second;
+  }
   if (!guard.active) return result;
   GuardFigures reached;
   std::vector<GuardSurface*> offenders = guard.offenders(reached);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <numeric>
 #include <queue>
 #include <vector>
@@ -56,9 +57,12 @@ constexpr int kNetSamplesPerCoefficient = 3;
 struct NetSurface {
   KorDMObject* object = nullptr;
   KorCgSplineSurface* surface = nullptr;
-  std::size_t offset = 0;  // index of control point (0, 0) among the unknowns
   std::size_t nu = 0, nv = 0;
   bool movable = true;
+  // The unknown of control point (i, j) at i * nv + j; -1 for a point that
+  // holds (next to a side whose levels are fixed).
+  std::vector<long> unknown;
+  long at(std::size_t i, std::size_t j) const { return unknown[i * nv + j]; }
 };
 
 // One side of an edge: a movable net (index into the surfaces) or a surface
@@ -71,8 +75,18 @@ struct NetSide {
 
 struct NetEdge {
   const KorDMSrfCont* record = nullptr;
+  bool swapped = false;  // side[0] is the record's side 2
   NetSide side[2];
   bool pos = false, tan = false, cur = false;
+};
+
+// A side of a movable net whose record holds some of its levels as they are
+// (position, tangent plane, curvature): its along parameters t0..t1.
+struct NetHold {
+  int net = -1;
+  KorDM::SrfEdgeInfo info = 0;
+  double t0 = 0.0, t1 = 0.0;
+  bool level[3] = {false, false, false};
 };
 
 // The cross (inward) and along directions in uv of a natural side (1 v-min,
@@ -141,7 +155,9 @@ NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUV
       const double nuu = du[2 * (pu + 1) + i] * dv[j], nuv = du[(pu + 1) + i] * dv[(pv + 1) + j],
                    nvv = du[i] * dv[2 * (pv + 1) + j];
       const std::size_t ci = ku - pu + i, cj = kv - pv + j;
-      st.index.push_back(n.offset + ci * n.nv + cj);
+      const long u = n.at(ci, cj);
+      if (u < 0) continue;
+      st.index.push_back(static_cast<std::size_t>(u));
       st.w[0].push_back(n0);
       st.w[1].push_back(nu_ * c[0] + nv_ * c[1]);
       st.w[2].push_back(nu_ * a[0] + nv_ * a[1]);
@@ -353,8 +369,10 @@ bool net_edge_ends(const NetEdge& e, double t1[2], double t2[2]) {
   const KorDMSrfContSingleData* ends[2] = {samples[0], samples.last()};
   for (int k = 0; k < 2; ++k) {
     if (!ends[k] || !ends[k]->par1 || !ends[k]->par2) return false;
-    t1[k] = net_along(e.side[0].info, ends[k]->par1->get_uv());
-    t2[k] = net_along(e.side[1].info, ends[k]->par2->get_uv());
+    const KorUVPar a = (e.swapped ? ends[k]->par2 : ends[k]->par1)->get_uv();
+    const KorUVPar b = (e.swapped ? ends[k]->par1 : ends[k]->par2)->get_uv();
+    t1[k] = net_along(e.side[0].info, a);
+    t2[k] = net_along(e.side[1].info, b);
   }
   return t1[0] != t1[1] && t2[0] != t2[1];
 }
@@ -451,7 +469,8 @@ void net_edge_rows(const NetEdge& e, const std::vector<NetSurface>& nets, std::v
     double p = 0.0, q = 0.0;
     net_fit2(ja.d[1], jb.d[1], jb.d[2], p, q);
     if (e.tan) {
-      const double s = weight * h;
+      static const double g1w = std::getenv("NET_G1W") ? std::atof(std::getenv("NET_G1W")) : 1.0;
+      const double s = weight * h * g1w;
       NetRow row;
       if (sa.net >= 0) net_add(row, st_a, 1, s);
       if (sb.net >= 0) {
@@ -468,7 +487,8 @@ void net_edge_rows(const NetEdge& e, const std::vector<NetSurface>& nets, std::v
       const Kor3dVector known = jb.d[3] * (p * p) + jb.d[4] * (2.0 * p * q) + jb.d[5] * (q * q);
       double r = 0.0, w = 0.0;
       net_fit2(ja.d[3] - known, jb.d[1], jb.d[2], r, w);
-      const double s = weight * h * h;
+      static const double g2w = std::getenv("NET_G2W") ? std::atof(std::getenv("NET_G2W")) : 1.0;
+      const double s = weight * h * h * g2w;
       NetRow row;
       if (sa.net >= 0) net_add(row, st_a, 3, s);
       if (sb.net >= 0) {
@@ -487,14 +507,53 @@ void net_edge_rows(const NetEdge& e, const std::vector<NetSurface>& nets, std::v
   }
 }
 
+// The rows that keep a held side's levels where they are.
+void net_hold_rows(const NetHold& hold, const std::vector<NetSurface>& nets, std::vector<NetRow>& rows) {
+  const NetSurface& n = nets[hold.net];
+  const bool along_u = hold.info == 1 || hold.info == 3;
+  const KorSbQrtBSpline& basis = along_u ? n.surface->basis_u() : n.surface->basis_v();
+  std::vector<double> ts;
+  const std::size_t count = std::max<std::size_t>(8, kNetSamplesPerCoefficient * basis.n_coeff());
+  for (std::size_t k = 0; k < count; ++k)
+    ts.push_back(hold.t0 + (hold.t1 - hold.t0) * static_cast<double>(k) / static_cast<double>(count - 1));
+  const double lo = std::min(hold.t0, hold.t1), hi = std::max(hold.t0, hold.t1);
+  for (std::size_t i = 0; i + 1 < basis.n_bp(); ++i)
+    for (double at : {0.25, 0.5, 0.75}) {
+      const double x = basis.bp_val(i) + at * (basis.bp_val(i + 1) - basis.bp_val(i));
+      if (x > lo && x < hi) ts.push_back(x);
+    }
+  const double range =
+      along_u ? n.surface->uv_max().v() - n.surface->uv_min().v() : n.surface->uv_max().u() - n.surface->uv_min().u();
+  const double h = range / static_cast<double>(std::max<std::size_t>(along_u ? n.nv : n.nu, 2) - 1);
+  const double weight = 1.0 / std::sqrt(static_cast<double>(ts.size()));
+  const int quantity[3] = {0, 1, 3};
+  const double scale[3] = {kNetPositionWeight, h, h * h};
+  for (double t : ts) {
+    const NetStencil st = net_stencil(n, hold.info, net_side_uv(*n.surface, hold.info, t));
+    for (int l = 0; l < 3; ++l) {
+      if (!hold.level[l]) continue;
+      NetRow row;
+      net_add(row, st, quantity[l], weight * scale[l]);
+      net_compact(row);
+      rows.push_back(std::move(row));
+    }
+  }
+}
+
 // Second differences of a net's displacement along u, along v and across.
 void net_smoothing_rows(const NetSurface& n, double weight, std::vector<NetRow>& rows) {
-  const auto id = [&](std::size_t i, std::size_t j) { return n.offset + i * n.nv + j; };
-  const auto add = [&](std::initializer_list<std::size_t> index, std::initializer_list<double> coeff) {
+  const auto id = [&](std::size_t i, std::size_t j) { return n.at(i, j); };
+  const auto add = [&](std::initializer_list<long> index, std::initializer_list<double> coeff) {
     NetRow row;
-    row.index.assign(index.begin(), index.end());
-    for (double c : coeff) row.coeff.push_back(c * weight);
-    rows.push_back(std::move(row));
+    const double* c = coeff.begin();
+    for (long u : index) {
+      if (u >= 0) {
+        row.index.push_back(static_cast<std::size_t>(u));
+        row.coeff.push_back(*c * weight);
+      }
+      ++c;
+    }
+    if (!row.index.empty()) rows.push_back(std::move(row));
   };
   for (std::size_t i = 0; i < n.nu; ++i)
     for (std::size_t j = 0; j < n.nv; ++j) {
@@ -605,15 +664,42 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
   // The edges next to the movable nets; a net with an edge this step cannot
   // write down (a face, an offset, an angle, a plane) stays as it is.
   std::vector<NetEdge> edges;
+  std::vector<NetHold> holds;
   for (bool changed = true; changed;) {
     changed = false;
     edges.clear();
+    holds.clear();
     for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
       const KorDMSrfCont* r = srf_edge_record(it.current_item());
       if (!r || !r->object1) continue;
       const int n1 = net_of(r->object1), n2 = r->object2 ? net_of(r->object2) : -1;
       if (n1 < 0 && n2 < 0) continue;
       const KorDMContInfo& c = r->cont_info;
+      for (int k = 0; k < 2; ++k) {
+        const int n = k == 0 ? n1 : n2;
+        const KorArray<bool>& fixed = k == 0 ? c.fixed1 : c.fixed2;
+        if (n < 0 || fixed.size() < 3 || !(fixed[0] || fixed[1] || fixed[2])) continue;
+        NetHold h;
+        h.net = n;
+        h.info = k == 0 ? r->srf_edge_info1 : r->srf_edge_info2;
+        bool first = true;
+        for (const KorDMSrfContSingleData* d : r->data.samples) {
+          const KorDMSurfacePar* par = d ? (k == 0 ? d->par1 : d->par2) : nullptr;
+          if (!par) continue;
+          const double t = net_along(h.info, par->get_uv());
+          if (first) h.t0 = t;
+          h.t1 = t;
+          first = false;
+        }
+        for (int l = 0; l < 3; ++l) h.level[l] = fixed[l];
+        if (h.info < 1 || h.info > 4 || first || h.t0 == h.t1) {
+          nets[n].movable = false;
+          changed = true;
+          break;
+        }
+        holds.push_back(h);
+      }
+      if (changed) break;
       if (!r->object2) continue;  // a free side
       const auto* s1 = dynamic_cast<const KorCgSurface*>(r->object1->get_working_entity());
       const auto* s2 = dynamic_cast<const KorCgSurface*>(r->object2->get_working_entity());
@@ -637,6 +723,10 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
       e.record = r;
       e.side[0] = NetSide{n1, s1, r->srf_edge_info1};
       e.side[1] = NetSide{n2, s2, r->srf_edge_info2};
+      // A side that holds is written as side B: its relation's coefficients
+      // then multiply known derivatives only.
+      e.swapped = n1 < 0;
+      if (e.swapped) std::swap(e.side[0], e.side[1]);
       e.pos = c.pos_info >= 2;
       e.tan = c.tan_info >= 2 && e.pos;
       e.cur = c.cur_info >= 2 && e.tan;
@@ -651,12 +741,44 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
       if (const KorCgSplineSurface* old = before(n.object)) *n.surface = *old;
   net_refine(nets, edges);
   std::size_t unknowns = 0;
-  for (NetSurface& n : nets) {
+  for (std::size_t k = 0; k < nets.size(); ++k) {
+    NetSurface& n = nets[k];
     if (!n.movable) continue;
-    n.offset = unknowns;
     n.nu = n.surface->n_control_points_u();
     n.nv = n.surface->n_control_points_v();
-    unknowns += n.nu * n.nv;
+    n.unknown.assign(n.nu * n.nv, 0);
+    // A whole side whose levels hold keeps the rows of control points that
+    // carry them exactly.
+    for (const NetHold& hold : holds) {
+      if (hold.net != static_cast<int>(k)) continue;
+      const bool along_u = hold.info == 1 || hold.info == 3;
+      const KorSbQrtBSpline& b = along_u ? n.surface->basis_u() : n.surface->basis_v();
+      const double tol = 1e-9 * (b.end_param() - b.start_param());
+      const double lo = std::min(hold.t0, hold.t1), hi = std::max(hold.t0, hold.t1);
+      if (!(lo <= b.start_param() + tol && hi >= b.end_param() - tol)) continue;
+      const int rows = hold.level[2] ? 3 : hold.level[1] ? 2 : 1;
+      for (int r = 0; r < rows; ++r)
+        for (std::size_t m = 0; m < (along_u ? n.nu : n.nv); ++m) {
+          std::size_t i = 0, j = 0;
+          switch (hold.info) {
+            case 1:
+              i = m, j = static_cast<std::size_t>(r);
+              break;
+            case 2:
+              i = n.nu - 1 - static_cast<std::size_t>(r), j = m;
+              break;
+            case 3:
+              i = m, j = n.nv - 1 - static_cast<std::size_t>(r);
+              break;
+            default:
+              i = static_cast<std::size_t>(r), j = m;
+              break;
+          }
+          if (i < n.nu && j < n.nv) n.unknown[i * n.nv + j] = -1;
+        }
+    }
+    for (long& u : n.unknown)
+      if (u == 0) u = static_cast<long>(unknowns++);
   }
   if (unknowns == 0 || edges.empty()) return false;
 
@@ -668,6 +790,7 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
   for (int round = 0; round < rounds; ++round) {
     std::vector<NetRow> rows;
     for (const NetEdge& e : edges) net_edge_rows(e, nets, rows);
+    for (const NetHold& hold : holds) net_hold_rows(hold, nets, rows);
     if (rows.empty()) break;
     if (round == 0) {
       std::vector<NetRow> all = rows;
@@ -683,17 +806,19 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     const std::vector<Kor3dVector> d = system.solve();
     for (const NetSurface& n : nets) {
       if (!n.movable) continue;
-      for (std::size_t i = 0; i < n.nu; ++i)
-        for (std::size_t j = 0; j < n.nv; ++j) {
-          const Kor3dVector& v = d[n.offset + i * n.nv + j];
-          if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z())) return moved;
-        }
+      for (long u : n.unknown) {
+        if (u < 0) continue;
+        const Kor3dVector& v = d[static_cast<std::size_t>(u)];
+        if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z())) return moved;
+      }
     }
     for (const NetSurface& n : nets) {
       if (!n.movable) continue;
       for (std::size_t i = 0; i < n.nu; ++i)
         for (std::size_t j = 0; j < n.nv; ++j)
-          (void)n.surface->set_control_point(i, j, n.surface->control_point(i, j) + d[n.offset + i * n.nv + j]);
+          if (n.at(i, j) >= 0)
+            (void)n.surface->set_control_point(
+                i, j, n.surface->control_point(i, j) + d[static_cast<std::size_t>(n.at(i, j))]);
     }
     moved = true;
   }
