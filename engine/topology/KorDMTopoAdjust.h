@@ -15,6 +15,7 @@
 #include "KorDM.h"
 #include "KorDMUndoRedo.h"
 
+class KorBrFace;
 class KorCgControlPointSurface;
 class KorCgEntity;
 class KorCgSurface;
@@ -157,7 +158,9 @@ class BLX_BASICS_API KorDMSrfTopoAdjustFace : public KorDMSrfTopoAdjust {
   bool face_stripe_follows(const KorDMStripe& stripe, std::size_t slot) const;
   // One fit of the displacement to the stripes' rows, added to the reference
   // shape; false (target untouched) when the fit is refused.
-  bool fit_displacement(KorCgControlPointSurface* target, const std::vector<bool>& follows);
+  // (A displacement that folds the face, or turns its normal inside it by
+  // more than 60 degrees, is refused as well.)
+  bool fit_displacement(KorCgControlPointSurface* target, const std::vector<bool>& follows, const KorBrFace* face);
   // Halves every span of the target's net and of the reference's.
   bool refine_for_fit(KorCgControlPointSurface* target);
 

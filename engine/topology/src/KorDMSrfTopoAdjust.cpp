@@ -42,9 +42,13 @@ constexpr int kAtFaceFitFailed = 2288;
 // coarse for its rows, the most poles a direction may reach by them, and the
 // most samples between two of a stripe's own.
 constexpr int kFaceFitRefinements = 3;
-constexpr std::size_t kFaceFitMostPoles = 48;
+constexpr std::size_t kFaceFitMostPoles = 24;
 constexpr int kFaceFitMostBetween = 24;
 constexpr double kFaceFitTolerance = 0.001;
+// The largest turn of a face's normal a displacement may give it anywhere
+// inside the face (60 degrees), checked on a grid of this many spans.
+constexpr double kFaceFitMostTurn = 1.0471975511965976;
+constexpr int kFaceFitTurnGrid = 16;
 constexpr double kFaceFitSmoothing[] = {1e-6, 1e-9};
 
 constexpr const char* kSrfAdjustSource = "kordmtopo_utils";
@@ -478,10 +482,11 @@ bool KorDMSrfTopoAdjustFace::update_object(bool second_slot) {
     qrt_soft_assertion(kSrfAdjustSource, kAtFaceFitFailed);
     return false;
   }
+  const KorBrFace* face = KorBrFace::cast(second_slot ? object->get_stored_entity() : object->get_working_entity());
   // A net too coarse for the rows is refined (the geometry kept) when the
   // pass allows it, and the fit tried again.
   for (int round = 0;; ++round) {
-    if (fit_displacement(target, follows)) return true;
+    if (fit_displacement(target, follows, face)) return true;
     if (!may_refine_ || round >= kFaceFitRefinements || !refine_for_fit(target)) break;
   }
   // A refused fit leaves the face as it was: it has not followed.
@@ -546,7 +551,8 @@ double face_smallest_span(const KorSbQrtBSpline& basis) {
 
 }  // namespace
 
-bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, const std::vector<bool>& follows) {
+bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, const std::vector<bool>& follows,
+                                              const KorBrFace* face) {
   const auto* reference =
       dynamic_cast<const KorCgControlPointSurface*>(reference_surface_ ? reference_surface_ : target);
   if (!reference) return false;
@@ -664,6 +670,27 @@ bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, 
     const double s = j < t->sample_params().size() ? t->sample_params()[j] : 0.0;
     condition(t, KorUVPar(sample_uvs_[2 * k], sample_uvs_[2 * k + 1]), sp, along(t, j, s), follows[i], false, k);
   }
+  // A corner shared with a stripe without rows kept that stripe's sample
+  // (init keeps one sample per point): the rows' stripe takes its end
+  // sample back there, else the corner would lose the rows' tangent plane.
+  for (std::size_t i = 0; i < stripes_.size(); ++i) {
+    const KorDMStripe* t = stripes_[i];
+    const std::size_t n = std::min(t->sample_uvs().size(), t->sample_strip_params().size());
+    if (!follows[i] || n == 0) continue;
+    for (std::size_t j : {std::size_t{0}, n - 1}) {
+      bool kept = false, other_rows = false;
+      for (std::size_t k = 0; k < sample_stripe_.size(); ++k) {
+        if (KorDMTopoUVDistance(KorUVPar(sample_uvs_[2 * k], sample_uvs_[2 * k + 1]), t->sample_uvs()[j]) > 1e-12)
+          continue;
+        const std::size_t other = static_cast<std::size_t>(sample_stripe_[k]);
+        if (other == i && static_cast<std::size_t>(sample_index_[k]) == j) kept = true;
+        if (other != i && stripes_[other]->highest_row() >= 0) other_rows = true;
+      }
+      if (kept || other_rows) continue;
+      const double s = j < t->sample_params().size() ? t->sample_params()[j] : 0.0;
+      condition(t, t->sample_uvs()[j], t->sample_strip_params()[j], along(t, j, s), true, true, active.size());
+    }
+  }
   const std::size_t base_samples = active.size(), base_du = du_samples_.size(), base_dv = dv_samples_.size();
   const double step = 0.05 * std::min(face_smallest_span(bu), face_smallest_span(bv));
   for (std::size_t i = 0; i < stripes_.size(); ++i) {
@@ -695,6 +722,35 @@ bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, 
   // samples between them join only where that fit strays from the rows
   // (more conditions than the net meets exactly make the fit a compromise
   // that also moves, by a little, what the own samples hold).
+  // A displacement that meets the rows by folding the face or turning its
+  // normal somewhere inside it by more than kFaceFitMostTurn (a net too
+  // coarse for the rows bends through) is no fit.
+  const auto distorted = [&] {
+    if (!face) return false;
+    std::unique_ptr<KorCgControlPointSurface> candidate(
+        static_cast<KorCgControlPointSurface*>(static_cast<const KorCgSurface*>(reference)->clone()));
+    const auto* displacement = static_cast<const KorCgControlPointSurface*>(work_surface_);
+    for (std::uint64_t i = lo_u; i <= hi_u && i < nu; ++i)
+      for (std::uint64_t j = lo_v; j <= hi_v && j < nv; ++j)
+        (void)candidate->set_control_point(i, j,
+                                           reference->control_point(i, j) + displacement->control_point(i, j).vector());
+    const KorUVPar lo = candidate->uv_min(), hi = candidate->uv_max();
+    for (int i = 0; i <= kFaceFitTurnGrid; ++i)
+      for (int j = 0; j <= kFaceFitTurnGrid; ++j) {
+        const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / kFaceFitTurnGrid,
+                          lo.v() + (hi.v() - lo.v()) * j / kFaceFitTurnGrid);
+        if (!face->param_in_face(uv)) continue;
+        Kor3dPoint p;
+        Kor3dVector ru, rv, cu, cv;
+        reference->evaluate(uv, &p, &ru, &rv);
+        candidate->evaluate(uv, &p, &cu, &cv);
+        const Kor3dVector before = ru * rv, after = cu * cv;
+        if (!(after.length() >= 1e-3 * before.length()) || !((before % after) > 0.0) ||
+            before.angle(after) > kFaceFitMostTurn)
+          return true;
+      }
+    return false;
+  };
   const auto fit = [&](std::size_t n, std::size_t n_du, std::size_t n_dv) {
     if (!approx_) return false;
     KorArray<bool> a;
@@ -717,7 +773,9 @@ bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, 
       dv_at.append(dv_samples_[k]);
     }
     for (double weight : kFaceFitSmoothing)
-      if (approx_->surface(work_surface_, a, nullptr, at, o, du, du_at, dv, dv_at, kFaceFitTolerance, nullptr, weight))
+      if (approx_->surface(work_surface_, a, nullptr, at, o, du, du_at, dv, dv_at, kFaceFitTolerance, nullptr,
+                           weight) &&
+          !distorted())
         return true;
     return false;
   };

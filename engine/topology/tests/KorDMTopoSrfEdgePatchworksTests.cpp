@@ -519,6 +519,19 @@ struct TrimmedPairWork {
       }
     return all;
   }
+  // The normals Su x Sv of face k on the same grid.
+  std::vector<Kor3dVector> inside_normals(int k) const {
+    std::vector<Kor3dVector> all;
+    for (int i = 0; i <= 40; ++i)
+      for (int j = 0; j <= 20; ++j) {
+        const double x = 2.0 * i / 40.0, y = j / 20.0;
+        if (!w.inside(k, x, y)) continue;
+        KorCgSurfaceJet jet;
+        surface(k).evaluate_jet(w.uv_of(k, x, y), jet, 1);
+        all.push_back(jet.du() * jet.dv());
+      }
+    return all;
+  }
   // Whether the topology holds a record joining the two faces.
   bool joined() const {
     for (KorScMeshEdgeIterator it(topo->surface_topo()); !it.done(); it.next()) {
@@ -540,6 +553,8 @@ struct TrimmedPairWork {
     KorCgTest_lift_piece(surface(k), random, height);
     lifted = seam();
     lifted_leader = inside_points(k);
+    lifted_follower_normals = inside_normals(1 - k);
+    follower_poles = surface(1 - k).n_control_points();
     const bool done = adjust_aux(*topo, info, faces);
     for (auto& entry : faces) delete entry.second;
     return done;
@@ -547,8 +562,10 @@ struct TrimmedPairWork {
   KorCgTestTrimmedPair w;
   KorDMTopo* topo = new KorDMTopo(14, nullptr);
   std::vector<KorDMObject*> objects;
-  KorCgTestSeamFigures lifted;            // the shared curve after the lift, before the pass
-  std::vector<Kor3dPoint> lifted_leader;  // the leader inside its part, likewise
+  KorCgTestSeamFigures lifted;                       // the shared curve after the lift, before the pass
+  std::vector<Kor3dPoint> lifted_leader;             // the leader inside its part, likewise
+  std::vector<Kor3dVector> lifted_follower_normals;  // the follower's normals inside its part, likewise
+  std::size_t follower_poles = 0;                    // the follower's control points, likewise
 };
 
 }  // namespace
@@ -562,7 +579,7 @@ struct TrimmedPairWork {
 TEST(KorDMTopoSrfEdgePatchworks, TrimmedFaces) {
   const int instances = patchwork_t_replay() ? 1 : patchwork_t_instances();
   double worst_gap = 0.0, worst_angle = 0.0, worst_leader = 0.0, worst_lifted_gap = 0.0, worst_lifted_angle = 0.0;
-  int followed = 0, refused = 0, refused_but_followed = 0;
+  int followed = 0, refused = 0, refused_but_followed = 0, refined = 0;
   for (int n = 0; n < instances; ++n) {
     const std::uint64_t seed = patchwork_t_replay() ? std::strtoull(patchwork_t_replay(), nullptr, 10) : 6000u + n;
     TrimmedPairWork work(KorCgTest_make_trimmed_pair(seed));
@@ -590,6 +607,15 @@ TEST(KorDMTopoSrfEdgePatchworks, TrimmedFaces) {
     // A pass that answers true has made the follower follow.
     if (done) EXPECT_TRUE(follows) << "seed " << seed << ": the pass answered true";
     EXPECT_LE(moved, kTrimmedLeaderMove) << "seed " << seed << " leader " << leader;
+    // The follower neither folds nor collapses.
+    const std::vector<Kor3dVector> normals = work.inside_normals(1 - leader);
+    int folded = 0;
+    for (std::size_t i = 0; i < normals.size(); ++i)
+      if (!((normals[i] % work.lifted_follower_normals[i]) > 0.0) ||
+          normals[i].length() < 1e-3 * work.lifted_follower_normals[i].length())
+        ++folded;
+    EXPECT_EQ(folded, 0) << "seed " << seed;
+    refined += work.surface(1 - leader).n_control_points() > work.follower_poles ? 1 : 0;
     followed += follows ? 1 : 0;
     refused += done ? 0 : 1;
     refused_but_followed += !done && follows ? 1 : 0;
@@ -602,5 +628,5 @@ TEST(KorDMTopoSrfEdgePatchworks, TrimmedFaces) {
   std::cout << "trimmed pairs: lifted gap " << worst_lifted_gap << " angle " << worst_lifted_angle
             << "; after the pass gap " << worst_gap << " angle " << worst_angle << "; leader moved " << worst_leader
             << "; followed " << followed << " of " << instances << "; passes answering false " << refused << " ("
-            << refused_but_followed << " of them followed)\n";
+            << refused_but_followed << " of them followed); followers refined " << refined << "\n";
 }
