@@ -160,7 +160,11 @@ class BLX_BASICS_API KorDMSrfTopoAdjustFace : public KorDMSrfTopoAdjust {
   // shape; false (target untouched) when the fit is refused.
   // (A displacement that folds the face, or turns its normal inside it by
   // more than 60 degrees, is refused as well.)
-  bool fit_displacement(KorCgControlPointSurface* target, const std::vector<bool>& follows, const KorBrFace* face);
+  // Between the stripes' samples the rows' positions, and with
+  // `tangents_between` their tangent planes too, join the fit where the fit
+  // to the samples alone strays from them.
+  bool fit_displacement(KorCgControlPointSurface* target, const std::vector<bool>& follows, const KorBrFace* face,
+                        bool tangents_between);
   // Halves every span of the target's net and of the reference's.
   bool refine_for_fit(KorCgControlPointSurface* target);
 

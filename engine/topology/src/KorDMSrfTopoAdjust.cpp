@@ -49,6 +49,9 @@ constexpr double kFaceFitTolerance = 0.001;
 // inside the face (60 degrees), checked on a grid of this many spans.
 constexpr double kFaceFitMostTurn = 1.0471975511965976;
 constexpr int kFaceFitTurnGrid = 16;
+// The largest angle between the rows' tangent plane and the fit's where the
+// fit takes the rows' positions alone (between their samples).
+constexpr double kFaceFitMostWaver = 0.01;
 constexpr double kFaceFitSmoothing[] = {1e-6, 1e-9};
 
 constexpr const char* kSrfAdjustSource = "kordmtopo_utils";
@@ -486,9 +489,12 @@ bool KorDMSrfTopoAdjustFace::update_object(bool second_slot) {
   // A net too coarse for the rows is refined (the geometry kept) when the
   // pass allows it, and the fit tried again.
   for (int round = 0;; ++round) {
-    if (fit_displacement(target, follows, face)) return true;
+    if (fit_displacement(target, follows, face, true)) return true;
     if (!may_refine_ || round >= kFaceFitRefinements || !refine_for_fit(target)) break;
   }
+  // The rows' tangent planes between their samples can waver more than the
+  // tolerance allows: the last net then takes the positions there only.
+  if (fit_displacement(target, follows, face, false)) return true;
   // A refused fit leaves the face as it was: it has not followed.
   qrt_soft_assertion(kSrfAdjustSource, kAtFaceFitFailed);
   return false;
@@ -552,7 +558,7 @@ double face_smallest_span(const KorSbQrtBSpline& basis) {
 }  // namespace
 
 bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, const std::vector<bool>& follows,
-                                              const KorBrFace* face) {
+                                              const KorBrFace* face, bool tangents_between) {
   const auto* reference =
       dynamic_cast<const KorCgControlPointSurface*>(reference_surface_ ? reference_surface_ : target);
   if (!reference) return false;
@@ -572,11 +578,12 @@ bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, 
   KorArray<double> uvs;
   KorArray<Kor3dPoint> offsets;
   // One condition at uv p from stripe t at strip parameter sp (rows r).
+  std::vector<std::pair<std::size_t, Kor3dVector>> planes;  // conditions k without their rows' tangent plane
   // `along`: the uv derivative of the boundary by the strip parameter at p
   // (zero where unknown).
   const auto condition = [&](const KorDMStripe* t, const KorUVPar& p, double sp, const KorUVVec& along, bool follow,
-                             bool fill, std::size_t k) {
-    const int r = t->highest_row();
+                             bool fill, std::size_t k, bool tangent = true) {
+    const int r = tangent ? t->highest_row() : std::min(t->highest_row(), 0);
     Kor3dPoint offset;
     bool on = false;
     if (r < 0) {
@@ -593,6 +600,10 @@ bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, 
     } else {
       KorCgSurfaceJet jet;
       Kor3dVector normal;
+      // Positions alone where the rows hold a tangent plane: the plane is
+      // kept to check the fit against.
+      if (!tangent && t->highest_row() >= 1 && t->evaluate_surface_jet(sp, 1, jet, &normal))
+        planes.emplace_back(k, normal);
       if (t->evaluate_surface_jet(sp, r >= 1 ? 1 : 0, jet, &normal)) {
         Kor3dPoint rp;
         Kor3dVector ru, rv;
@@ -711,7 +722,8 @@ bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, 
         const double s = (1.0 - a) * params[j] + a * params[j + 1];
         KorUVPar p;
         if (!face_stripe_uv(*t, s, p)) continue;
-        condition(t, p, (1.0 - a) * strip[j] + a * strip[j + 1], along(t, j, s), true, true, active.size());
+        condition(t, p, (1.0 - a) * strip[j] + a * strip[j + 1], along(t, j, s), true, true, active.size(),
+                  tangents_between);
       }
     }
   }
@@ -751,6 +763,23 @@ bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, 
       }
     return false;
   };
+  // Where only positions join between the samples, the fit's tangent plane
+  // may leave the rows' there by kFaceFitMostWaver at most.
+  const auto wavers = [&](std::size_t n) {
+    for (const auto& [k, normal] : planes) {
+      if (k >= n) continue;
+      const KorUVPar uv(uvs[2 * k], uvs[2 * k + 1]);
+      Kor3dPoint p;
+      Kor3dVector ru, rv, du, dv;
+      reference->evaluate(uv, &p, &ru, &rv);
+      work_surface_->evaluate(uv, &p, &du, &dv);
+      const Kor3dVector n_fit = (ru + du) * (rv + dv);
+      if (!(n_fit.length() > 0.0)) return true;
+      const double angle = n_fit.angle(normal);
+      if (!(std::min(angle, M_PI - angle) <= kFaceFitMostWaver)) return true;
+    }
+    return false;
+  };
   const auto fit = [&](std::size_t n, std::size_t n_du, std::size_t n_dv) {
     if (!approx_) return false;
     KorArray<bool> a;
@@ -775,7 +804,7 @@ bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, 
     for (double weight : kFaceFitSmoothing)
       if (approx_->surface(work_surface_, a, nullptr, at, o, du, du_at, dv, dv_at, kFaceFitTolerance, nullptr,
                            weight) &&
-          !distorted())
+          !distorted() && !wavers(n))
         return true;
     return false;
   };
