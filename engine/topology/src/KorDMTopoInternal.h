@@ -26,6 +26,13 @@ namespace kor_topo_detail {
 // for bases that are not clamped or span other ranges.
 bool union_basis(const KorSbQrtBSpline& a, const KorSbQrtBSpline& b, KorSbQrtBSpline& out);
 
+// The basis of the rows along a trimmed face's boundary curve (a surface
+// curve entity): its uv curve's basis, raised to degree 3 at least and with
+// its spans halved until there are twice as many as the surface's spans the
+// curve crosses (and 8 at least), so that the rows can hold the surface
+// along the curve. Null for another entity; owned by the caller.
+KorSbQrtBSpline* face_boundary_row_basis(const KorCgEntity* entity);
+
 // Halves the longest span of a clamped basis (the first of equal ones) until
 // it has at least `least` coefficients.
 void halve_spans(KorSbQrtBSpline& basis, std::size_t least);
