@@ -957,7 +957,7 @@ void guard_closest_on_side(const KorCgSurface& s, KorDM::SrfEdgeInfo side, const
   const double a = along_u ? std::min(lo.u(), hi.u()) : std::min(lo.v(), hi.v());
   const double b = along_u ? std::max(lo.u(), hi.u()) : std::max(lo.v(), hi.v());
   double t = along_u ? uv.u() : uv.v();
-  for (int step = 0; step < 8; ++step) {
+  for (int step = 0; step < 4; ++step) {
     KorCgSurfaceJet j;
     s.evaluate_jet(uv, j, 2);
     const Kor3dVector d = j.position() - p;

@@ -26,7 +26,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <numeric>
 #include <queue>
 #include <vector>
@@ -51,8 +50,10 @@ namespace {
 constexpr double kNetSmoothing = 1e-9;
 constexpr double kNetRidge = 1e-9;
 constexpr double kNetPositionWeight = 100.0;
+// Rows whose right-hand sides are all below this are met.
+constexpr double kNetConverged = 1e-13;
 // Samples along an edge per coefficient of the longer side basis.
-constexpr int kNetSamplesPerCoefficient = 3;
+constexpr int kNetSamplesPerCoefficient = 2;
 
 struct NetSurface {
   KorDMObject* object = nullptr;
@@ -130,9 +131,11 @@ NetJet net_jet(const KorCgSurface& s, KorDM::SrfEdgeInfo info, const KorUVPar& u
 }
 
 // The coefficients of a net's control points in the six quantities of a
-// NetJet at uv: entries (unknown, six weights).
+// NetJet at uv: per entry the control point (i * nv + j), its unknown (-1
+// for a point that holds) and six weights.
 struct NetStencil {
-  std::vector<std::size_t> index;
+  std::vector<std::size_t> point;
+  std::vector<long> index;
   std::vector<double> w[6];
 };
 
@@ -155,9 +158,8 @@ NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUV
       const double nuu = du[2 * (pu + 1) + i] * dv[j], nuv = du[(pu + 1) + i] * dv[(pv + 1) + j],
                    nvv = du[i] * dv[2 * (pv + 1) + j];
       const std::size_t ci = ku - pu + i, cj = kv - pv + j;
-      const long u = n.at(ci, cj);
-      if (u < 0) continue;
-      st.index.push_back(static_cast<std::size_t>(u));
+      st.point.push_back(ci * n.nv + cj);
+      st.index.push_back(n.at(ci, cj));
       st.w[0].push_back(n0);
       st.w[1].push_back(nu_ * c[0] + nv_ * c[1]);
       st.w[2].push_back(nu_ * a[0] + nv_ * a[1]);
@@ -179,9 +181,32 @@ struct NetRow {
 // Adds `factor` times the quantities `k` of a stencil to a row.
 void net_add(NetRow& row, const NetStencil& st, int k, double factor) {
   for (std::size_t m = 0; m < st.index.size(); ++m) {
-    row.index.push_back(st.index[m]);
+    if (st.index[m] < 0) continue;
+    row.index.push_back(static_cast<std::size_t>(st.index[m]));
     row.coeff.push_back(factor * st.w[k][m]);
   }
+}
+
+// Adds the combination sum_k factor[k] times the quantities k of a stencil.
+void net_add_combined(NetRow& row, const NetStencil& st, const double factor[6]) {
+  for (std::size_t m = 0; m < st.index.size(); ++m) {
+    if (st.index[m] < 0) continue;
+    double c = 0.0;
+    for (int k = 0; k < 6; ++k)
+      if (factor[k] != 0.0) c += factor[k] * st.w[k][m];
+    row.index.push_back(static_cast<std::size_t>(st.index[m]));
+    row.coeff.push_back(c);
+  }
+}
+
+// The quantities of a stencil on a net's control points.
+NetJet net_stencil_jet(const NetStencil& st, const std::vector<Kor3dVector>& points) {
+  NetJet j;
+  for (std::size_t m = 0; m < st.point.size(); ++m) {
+    const Kor3dVector& p = points[st.point[m]];
+    for (int k = 0; k < 6; ++k) j.d[k] = j.d[k] + p * st.w[k][m];
+  }
+  return j;
 }
 
 // Adds up the coefficients of an unknown that a row names more than once.
@@ -273,16 +298,25 @@ class NetSystem {
   }
 
   void add_rows(const std::vector<NetRow>& rows) {
-    for (const NetRow& r : rows)
+    std::vector<std::size_t> at_;
+    for (const NetRow& r : rows) {
+      at_.resize(r.index.size());
+      for (std::size_t m = 0; m < r.index.size(); ++m) at_[m] = position_[r.index[m]];
       for (std::size_t m = 0; m < r.index.size(); ++m) {
-        const std::size_t a = position_[r.index[m]];
-        rhs_[a] = rhs_[a] + r.rhs * r.coeff[m];
-        for (std::size_t l = 0; l < r.index.size(); ++l) {
-          const std::size_t b = position_[r.index[l]];
-          if (b > a) continue;
-          at(a, b) += r.coeff[m] * r.coeff[l];
-        }
+        const std::size_t a = at_[m];
+        const double cm = r.coeff[m];
+        rhs_[a] = rhs_[a] + r.rhs * cm;
+        double* row = &values_[start_[a] - first_[a]];
+        for (std::size_t l = 0; l < r.index.size(); ++l)
+          if (at_[l] <= a) row[at_[l]] += cm * r.coeff[l];
       }
+    }
+  }
+  // Keeps the present matrix as the part every round starts from.
+  void keep_base() { base_ = values_; }
+  void start_from_base() {
+    values_ = base_;
+    std::fill(rhs_.begin(), rhs_.end(), Kor3dVector());
   }
   void add_diagonal(double value) {
     for (std::size_t k = 0; k < n_; ++k) at(k, k) += value;
@@ -333,7 +367,7 @@ class NetSystem {
   double& at(std::size_t i, std::size_t j) { return values_[start_[i] + (j - first_[i])]; }
   std::size_t n_;
   std::vector<std::size_t> position_, first_, start_;
-  std::vector<double> values_;
+  std::vector<double> values_, base_;
   std::vector<Kor3dVector> rhs_;
 };
 
@@ -424,85 +458,97 @@ void net_fit2(const Kor3dVector& v, const Kor3dVector& e, const Kor3dVector& f, 
 }
 
 // The rows of one edge at the present surfaces.
-void net_edge_rows(const NetEdge& e, const std::vector<NetSurface>& nets, std::vector<NetRow>& rows) {
+// What an edge's rows need that stays the same from round to round: the
+// sample pairs, the movable sides' stencils, the holding sides' jets.
+struct NetEdgeCache {
+  std::vector<NetStencil> stencil[2];
+  std::vector<NetJet> fixed[2];
+  std::size_t samples = 0;
+  double h = 0.0, weight = 0.0;
+};
+
+NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& nets) {
+  NetEdgeCache cache;
+  const KorCgSurface* surface[2];
+  for (int k = 0; k < 2; ++k) surface[k] = e.side[k].net >= 0 ? nets[e.side[k].net].surface : e.side[k].surface;
+  std::size_t least = 8;
+  for (const NetSide& s : e.side)
+    if (s.net >= 0) {
+      const NetSurface& n = nets[s.net];
+      least = std::max(least, kNetSamplesPerCoefficient * ((s.info == 1 || s.info == 3) ? n.nu : n.nv));
+    }
+  std::vector<KorUVPar> uv[2];
+  net_samples(e, *surface[0], *surface[1], least, uv[0], uv[1]);
+  cache.samples = uv[0].size();
+  for (int k = 0; k < 2; ++k)
+    for (const KorUVPar& p : uv[k]) {
+      if (e.side[k].net >= 0)
+        cache.stencil[k].push_back(net_stencil(nets[e.side[k].net], e.side[k].info, p));
+      else
+        cache.fixed[k].push_back(net_jet(*surface[k], e.side[k].info, p));
+    }
+  // Cross steps of side A's first rows, for the units of the derivative rows.
+  const NetSide& sa = e.side[0];
+  const bool along_u = sa.info == 1 || sa.info == 3;
+  const double range = along_u ? surface[0]->uv_max().v() - surface[0]->uv_min().v()
+                               : surface[0]->uv_max().u() - surface[0]->uv_min().u();
+  std::size_t n = 8;
+  if (sa.net >= 0) n = along_u ? nets[sa.net].nv : nets[sa.net].nu;
+  cache.h = range / static_cast<double>(std::max<std::size_t>(n, 2) - 1);
+  cache.weight = 1.0 / std::sqrt(static_cast<double>(std::max<std::size_t>(cache.samples, 1)));
+  return cache;
+}
+
+// The rows of one edge at the present nets (`points`: each net's control
+// points at i * nv + j).
+void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vector<std::vector<Kor3dVector>>& points,
+                   std::vector<NetRow>& rows) {
   const NetSide& sa = e.side[0];
   const NetSide& sb = e.side[1];
-  const KorCgSurface& A = sa.net >= 0 ? *nets[sa.net].surface : *sa.surface;
-  const KorCgSurface& B = sb.net >= 0 ? *nets[sb.net].surface : *sb.surface;
-  std::size_t least = 8;
-  for (const NetSide* s : {&sa, &sb})
-    if (s->net >= 0) {
-      const NetSurface& n = nets[s->net];
-      const std::size_t along = (s->info == 1 || s->info == 3) ? n.nu : n.nv;
-      least = std::max(least, kNetSamplesPerCoefficient * along);
-    }
-  std::vector<KorUVPar> uv1, uv2;
-  net_samples(e, A, B, std::max<std::size_t>(least, 2), uv1, uv2);
-  // Cross steps of a net's first rows, for the units of the derivative rows.
-  const auto cross_step = [&](const NetSide& s, const KorCgSurface& surface) {
-    const bool along_u = s.info == 1 || s.info == 3;
-    const double range =
-        along_u ? surface.uv_max().v() - surface.uv_min().v() : surface.uv_max().u() - surface.uv_min().u();
-    std::size_t n = 8;
-    if (s.net >= 0) n = along_u ? nets[s.net].nv : nets[s.net].nu;
-    return range / static_cast<double>(std::max<std::size_t>(n, 2) - 1);
+  const double h = cache.h, weight = cache.weight;
+  const bool shared = sa.net >= 0 && sa.net == sb.net;
+  const auto push = [&](NetRow& row) {
+    if (row.index.empty()) return;
+    if (shared) net_compact(row);
+    rows.push_back(std::move(row));
   };
-  const double h = cross_step(sa, A);
-  const double weight = 1.0 / std::sqrt(static_cast<double>(std::max<std::size_t>(uv1.size(), 1)));
-  for (std::size_t k = 0; k < uv1.size(); ++k) {
-    const NetJet ja = net_jet(A, sa.info, uv1[k]);
-    const NetJet jb = net_jet(B, sb.info, uv2[k]);
-    NetStencil st_a, st_b;
-    if (sa.net >= 0) st_a = net_stencil(nets[sa.net], sa.info, uv1[k]);
-    if (sb.net >= 0) st_b = net_stencil(nets[sb.net], sb.info, uv2[k]);
+  for (std::size_t k = 0; k < cache.samples; ++k) {
+    const NetJet ja = sa.net >= 0 ? net_stencil_jet(cache.stencil[0][k], points[sa.net]) : cache.fixed[0][k];
+    const NetJet jb = sb.net >= 0 ? net_stencil_jet(cache.stencil[1][k], points[sb.net]) : cache.fixed[1][k];
     if (e.pos) {
       const double wp = weight * kNetPositionWeight;
       NetRow row;
-      if (sa.net >= 0) net_add(row, st_a, 0, wp);
-      if (sb.net >= 0) net_add(row, st_b, 0, -wp);
+      if (sa.net >= 0) net_add(row, cache.stencil[0][k], 0, wp);
+      if (sb.net >= 0) net_add(row, cache.stencil[1][k], 0, -wp);
       row.rhs = (jb.d[0] - ja.d[0]) * wp;
-      if (!row.index.empty()) {
-        net_compact(row);
-        rows.push_back(std::move(row));
-      }
+      push(row);
     }
     double p = 0.0, q = 0.0;
     net_fit2(ja.d[1], jb.d[1], jb.d[2], p, q);
     if (e.tan) {
-      static const double g1w = std::getenv("NET_G1W") ? std::atof(std::getenv("NET_G1W")) : 1.0;
-      const double s = weight * h * g1w;
+      const double s = weight * h;
       NetRow row;
-      if (sa.net >= 0) net_add(row, st_a, 1, s);
+      if (sa.net >= 0) net_add(row, cache.stencil[0][k], 1, s);
       if (sb.net >= 0) {
-        net_add(row, st_b, 1, -p * s);
-        net_add(row, st_b, 2, -q * s);
+        const double f[6] = {0.0, -p * s, -q * s, 0.0, 0.0, 0.0};
+        net_add_combined(row, cache.stencil[1][k], f);
       }
       row.rhs = (ja.d[1] - jb.d[1] * p - jb.d[2] * q) * (-s);
-      if (!row.index.empty()) {
-        net_compact(row);
-        rows.push_back(std::move(row));
-      }
+      push(row);
     }
     if (e.cur) {
       const Kor3dVector known = jb.d[3] * (p * p) + jb.d[4] * (2.0 * p * q) + jb.d[5] * (q * q);
       double r = 0.0, w = 0.0;
       net_fit2(ja.d[3] - known, jb.d[1], jb.d[2], r, w);
-      static const double g2w = std::getenv("NET_G2W") ? std::atof(std::getenv("NET_G2W")) : 1.0;
-      const double s = weight * h * h * g2w;
+      const double s = weight * h * h;
       NetRow row;
-      if (sa.net >= 0) net_add(row, st_a, 3, s);
+      if (sa.net >= 0) net_add(row, cache.stencil[0][k], 3, s);
       if (sb.net >= 0) {
-        net_add(row, st_b, 3, -p * p * s);
-        net_add(row, st_b, 4, -2.0 * p * q * s);
-        net_add(row, st_b, 5, -q * q * s);
-        net_add(row, st_b, 1, -r * s);
-        net_add(row, st_b, 2, -w * s);
+        const double f[6] = {0.0, -r * s, -w * s, -p * p * s, -2.0 * p * q * s, -q * q * s};
+        net_add_combined(row, cache.stencil[1][k], f);
       }
       row.rhs = (ja.d[3] - known - jb.d[1] * r - jb.d[2] * w) * (-s);
-      if (!row.index.empty()) {
-        net_compact(row);
-        rows.push_back(std::move(row));
-      }
+      push(row);
     }
   }
 }
@@ -785,22 +831,38 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
   std::vector<NetRow> smoothing;
   for (const NetSurface& n : nets)
     if (n.movable) net_smoothing_rows(n, std::sqrt(kNetSmoothing), smoothing);
+  std::vector<NetEdgeCache> caches;
+  for (const NetEdge& e : edges) caches.push_back(net_edge_cache(e, nets));
+  std::vector<NetRow> held;
+  for (const NetHold& hold : holds) net_hold_rows(hold, nets, held);
   bool moved = false;
   NetSystem system(unknowns);
+  std::vector<std::vector<Kor3dVector>> points(nets.size());
   for (int round = 0; round < rounds; ++round) {
+    for (std::size_t k = 0; k < nets.size(); ++k) {
+      const NetSurface& n = nets[k];
+      if (!n.movable) continue;
+      points[k].resize(n.nu * n.nv);
+      for (std::size_t i = 0; i < n.nu; ++i)
+        for (std::size_t j = 0; j < n.nv; ++j) points[k][i * n.nv + j] = n.surface->control_point(i, j) - Kor3dPoint();
+    }
     std::vector<NetRow> rows;
-    for (const NetEdge& e : edges) net_edge_rows(e, nets, rows);
-    for (const NetHold& hold : holds) net_hold_rows(hold, nets, rows);
-    if (rows.empty()) break;
+    for (std::size_t k = 0; k < edges.size(); ++k) net_edge_rows(edges[k], caches[k], points, rows);
+    // Nothing left to close: the surfaces meet their levels already.
+    double largest = 0.0;
+    for (const NetRow& r : rows) largest = std::max(largest, r.rhs.length());
+    if (rows.empty() || largest <= kNetConverged) break;
+    rows.insert(rows.end(), held.begin(), held.end());
     if (round == 0) {
       std::vector<NetRow> all = rows;
       all.insert(all.end(), smoothing.begin(), smoothing.end());
       system.layout(all);
+      system.add_rows(smoothing);
+      system.keep_base();
     } else {
-      system.clear();
+      system.start_from_base();
     }
     system.add_rows(rows);
-    system.add_rows(smoothing);
     system.add_diagonal(kNetRidge * std::max(system.diagonal_mean(), 1e-300));
     if (!system.factor()) break;
     const std::vector<Kor3dVector> d = system.solve();

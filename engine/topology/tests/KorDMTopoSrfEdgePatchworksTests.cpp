@@ -266,10 +266,12 @@ struct PatchworkTWorst {
 };
 
 // The share of a class's seams that meet all three targets after the pass
-// may not fall below `floor` (the measured shares, 12 instances a class:
-// grids 0.85 to 0.93, stars around inner corners 0.50 to 0.81, boundary
-// corners of 2 and 3 pieces 1.0 and 0.79, mirrored grids 0.76, T-junctions
-// 0.58; before the pass was mended hardly any seam of these classes met them).
+// may not fall below `floor` (the measured shares, 50 instances a class:
+// grids 0.98 to 1.0, stars around inner corners 0.83, 0.99, 1.0 and 0.95,
+// boundary corners of 2 and 3 pieces 1.0 and 0.94, mirrored grids 0.79,
+// T-junctions 0.96; with rows imposed one neighbour at a time, 12 instances:
+// grids 0.85 to 0.93, stars 0.50 to 0.81, T-junctions 0.58; before that
+// hardly any seam of these classes met them).
 void patchwork_t_expect_share(const PatchworkTWorst& worst, double floor, const std::string& name) {
   EXPECT_GE(worst.on_target, floor * worst.seams) << worst.text(name.c_str());
   std::cout << worst.text(name.c_str()) << "\n";
@@ -364,7 +366,7 @@ TEST(KorDMTopoSrfEdgePatchworks, Grids) {
           (void)work;
           (void)after;
         });
-    patchwork_t_expect_share(worst, n == 2 ? 0.75 : 0.6, "grid " + std::to_string(n));
+    patchwork_t_expect_share(worst, 0.9, "grid " + std::to_string(n));
   }
 }
 
@@ -377,7 +379,7 @@ TEST(KorDMTopoSrfEdgePatchworks, Stars) {
           (void)work;
           (void)after;
         });
-    const double floors[] = {0.35, 0.7, 0.45, 0.45};
+    const double floors[] = {0.7, 0.9, 0.9, 0.85};
     patchwork_t_expect_share(worst, floors[valence - 3], "star " + std::to_string(valence));
   }
   for (int valence = 2; valence <= 3; ++valence) {
@@ -388,7 +390,7 @@ TEST(KorDMTopoSrfEdgePatchworks, Stars) {
           (void)work;
           (void)after;
         });
-    patchwork_t_expect_share(worst, valence == 2 ? 0.9 : 0.4, "boundary star " + std::to_string(valence));
+    patchwork_t_expect_share(worst, valence == 2 ? 0.95 : 0.85, "boundary star " + std::to_string(valence));
   }
 }
 
@@ -404,7 +406,7 @@ TEST(KorDMTopoSrfEdgePatchworks, MirroredGrids) {
         angle = std::max(angle, a);
       },
       true);
-  patchwork_t_expect_share(worst, 0.4, "mirrored grid");
+  patchwork_t_expect_share(worst, 0.6, "mirrored grid");
   std::cout << "mirrored grid on the plane: distance " << distance << " normal angle " << angle << "\n";
 }
 
@@ -415,7 +417,7 @@ TEST(KorDMTopoSrfEdgePatchworks, TJunctions) {
         (void)work;
         (void)after;
       });
-  patchwork_t_expect_share(worst, 0.45, "T-junction");
+  patchwork_t_expect_share(worst, 0.85, "T-junction");
 }
 
 // A pass that refines neighbours (bicubic Bezier pieces get knots for their
@@ -595,7 +597,9 @@ TEST(KorDMTopoSrfEdgePatchworks, TrimmedFaces) {
     KorAssertionRecorder recorder;
     const bool done = work.lift_and_pass(leader, random, height);
     // A refused fit is reported and the pass answers false.
-    if (recorder.contains("kordmtopo_utils", 2288)) EXPECT_FALSE(done) << "seed " << seed;
+    if (recorder.contains("kordmtopo_utils", 2288)) {
+      EXPECT_FALSE(done) << "seed " << seed;
+    }
     const KorCgTestSeamFigures after = work.seam();
     const std::vector<Kor3dPoint> leader_now = work.inside_points(leader);
     double moved = 0.0;
@@ -605,7 +609,9 @@ TEST(KorDMTopoSrfEdgePatchworks, TrimmedFaces) {
     EXPECT_TRUE(follows) << "seed " << seed << " leader " << leader << ": gap " << work.lifted.gap << " -> "
                          << after.gap << ", angle " << work.lifted.angle << " -> " << after.angle;
     // A pass that answers true has made the follower follow.
-    if (done) EXPECT_TRUE(follows) << "seed " << seed << ": the pass answered true";
+    if (done) {
+      EXPECT_TRUE(follows) << "seed " << seed << ": the pass answered true";
+    }
     EXPECT_LE(moved, kTrimmedLeaderMove) << "seed " << seed << " leader " << leader;
     // The follower neither folds nor collapses.
     const std::vector<Kor3dVector> normals = work.inside_normals(1 - leader);
