@@ -6,12 +6,17 @@
 // object's ends to the targets the topology left in the joint records.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "BLXbasicsExport.h"
 #include "Kor3d.h"
 #include "KorArray.h"
 #include "KorDM.h"
 #include "KorDMUndoRedo.h"
 
+class KorBrFace;
+class KorCgControlPointSurface;
 class KorCgEntity;
 class KorCgSurface;
 class KorDMApprox;
@@ -148,6 +153,20 @@ class BLX_BASICS_API KorDMSrfTopoAdjustFace : public KorDMSrfTopoAdjust {
  private:
   void reinit(KorDiDraw* view, KorDM::ViewLevel level);
   void init();
+  // Whether the face follows the rows of the stripe in the slot's pass (some
+  // edge of it is led by the other side or by neither).
+  bool face_stripe_follows(const KorDMStripe& stripe, std::size_t slot) const;
+  // One fit of the displacement to the stripes' rows, added to the reference
+  // shape; false (target untouched) when the fit is refused.
+  // (A displacement that folds the face, or turns its normal inside it by
+  // more than 60 degrees, is refused as well.)
+  // Between the stripes' samples the rows' positions, and with
+  // `tangents_between` their tangent planes too, join the fit where the fit
+  // to the samples alone strays from them.
+  bool fit_displacement(KorCgControlPointSurface* target, const std::vector<bool>& follows, const KorBrFace* face,
+                        bool tangents_between);
+  // Halves every span of the target's net and of the reference's.
+  bool refine_for_fit(KorCgControlPointSurface* target);
 
   bool initialised_ = false;
   KorArray<int> sample_stripe_;

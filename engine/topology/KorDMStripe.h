@@ -47,6 +47,8 @@ class BLX_BASICS_API KorDMStripe : public KorXgBezierSurfaceStrip {
   void set_view_info(KorDiDraw* view, KorDM::ViewLevel level);
 
   KorDM::SrfEdgeInfo side() const { return side_; }
+  // The boundary curve object of a face's stripe (null for a surface's side).
+  const KorDMObject* edge_object() const { return edge_object_; }
   const KorArray<KorScEdge*>& edges() const { return edges_; }
   const KorArray<bool>& object_is_first() const { return object_is_first_; }
   const KorArray<bool>& reversed() const { return reversed_; }

@@ -28,12 +28,19 @@
 //   control points whose basis functions reach no constraint become zero;
 //   with an index list (entries i + n_u * j) only those control points may be
 //   non-zero; with a direction the field runs along it and only the heights
-//   along it are matched. The measured maximum residual (values and
+//   along it are matched. With a smoothing weight w > 0 the field is instead
+//   the least-squares fit that adds w times the sum of the squared second
+//   differences of its control points along u and along v (and 1e-6 w times
+//   their squares) to the squared residuals, then corrected four times
+//   towards the constraints with the same weights: control points that no
+//   constraint reaches continue the field smoothly instead of dropping to
+//   zero, and constraints that hardly reach a control point no longer blow
+//   it up. The measured maximum residual (values and
 //   derivatives, on the result's own evaluation) must be within the
 //   tolerance, else false with the work surface untouched. Refused as well:
 //   sizes that do not agree, a sample index out of range, values that are not
-//   finite, a negative or non-finite tolerance, a rational or non-spline
-//   surface.
+//   finite, a negative or non-finite tolerance or smoothing weight, a
+//   rational or non-spline surface.
 // - Grid form of the surface fit (the discretization's integer and real
 //   arrays, KorDMDiscretization): ints {nu, nv}, reals the nu u values then
 //   the nv v values, point i + nu * j at (u_i, v_j). With a direction d its
@@ -99,7 +106,7 @@ class KOR_MODELLING_API KorDMApprox {
                const KorArray<double>& uvs, const KorArray<Kor3dPoint>& offsets,
                const KorArray<Kor3dVector>& du_offsets, const KorArray<int>& du_samples,
                const KorArray<Kor3dVector>& dv_offsets, const KorArray<int>& dv_samples, double tolerance,
-               const Kor3dDirection* direction = nullptr);
+               const Kor3dDirection* direction = nullptr, double smoothing = 0.0);
   bool surface(KorCgSurface* surface, const KorArray<int>& ints, const KorArray<double>& reals,
                const KorArray<Kor3dPoint>& points, const double* smoothing = nullptr,
                const Kor3dDirection* direction = nullptr);

@@ -9,9 +9,11 @@
 
 #include "KorAssert.h"
 #include "KorBrFace.h"
+#include "KorBrSurfaceCurve.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMApprox.h"
+#include "KorDMGeometry.h"
 #include "KorDMObject.h"
 #include "KorDMStripe.h"
 #include "KorDMTopoAdjust.h"
@@ -35,6 +37,22 @@ constexpr int kAtAlignRefused = 2011;
 constexpr int kAtAlignNoControlPoints = 2017;
 constexpr int kAtFaceAdjustNotFace = 2163;
 constexpr int kAtFaceFitFailed = 2288;
+
+// The displacement fit of a trimmed face: the most refinements of a net too
+// coarse for its rows, the most poles a direction may reach by them, and the
+// most samples between two of a stripe's own.
+constexpr int kFaceFitRefinements = 3;
+constexpr std::size_t kFaceFitMostPoles = 24;
+constexpr int kFaceFitMostBetween = 24;
+constexpr double kFaceFitTolerance = 0.001;
+// The largest turn of a face's normal a displacement may give it anywhere
+// inside the face (60 degrees), checked on a grid of this many spans.
+constexpr double kFaceFitMostTurn = 1.0471975511965976;
+constexpr int kFaceFitTurnGrid = 16;
+// The largest angle between the rows' tangent plane and the fit's where the
+// fit takes the rows' positions alone (between their samples).
+constexpr double kFaceFitMostWaver = 0.01;
+constexpr double kFaceFitSmoothing[] = {1e-6, 1e-9};
 
 constexpr const char* kSrfAdjustSource = "kordmtopo_utils";
 
@@ -142,6 +160,45 @@ void link_cyclic(KorArray<KorDMStripe*>& stripes, std::size_t first, std::size_t
 }
 
 }  // namespace
+
+KorSbQrtBSpline* kor_topo_detail::face_boundary_row_basis(const KorCgEntity* entity) {
+  const auto* curve = KorBrSurfaceCurve::cast(const_cast<KorCgEntity*>(entity));
+  if (!curve || !curve->surface_ref() || curve->n_control_points() == 0) return nullptr;
+  const KorSbQrtBSpline& own = curve->uv_curve().basis();
+  if (!own.is_valid() || !own.is_clamped()) return nullptr;
+  const std::unique_ptr<KorSbQrtBSpline> bu(base_u(curve->surface_ref())), bv(base_v(curve->surface_ref()));
+  // The surface's spans the curve runs through, counted at every change.
+  std::size_t crossed = 2;
+  if (bu && bv) {
+    const std::size_t steps = 64 * std::max<std::size_t>(own.n_bp(), 2);
+    std::size_t last_u = 0, last_v = 0;
+    for (std::size_t k = 0; k <= steps; ++k) {
+      KorUVPar uv;
+      curve->evaluate_uv(own.start_param() + (own.end_param() - own.start_param()) * k / steps, uv);
+      if (!std::isfinite(uv.u()) || !std::isfinite(uv.v())) return nullptr;
+      const std::size_t su = bu->segment(std::clamp(uv.u(), bu->start_param(), bu->end_param()), KorEvalFromRight);
+      const std::size_t sv = bv->segment(std::clamp(uv.v(), bv->start_param(), bv->end_param()), KorEvalFromRight);
+      if (k > 0) crossed += (su != last_u) + (sv != last_v);
+      last_u = su;
+      last_v = sv;
+    }
+  }
+  const int degree = std::max(3, own.degree());
+  KorArray<double> bps;
+  KorArray<int> mults;
+  for (std::size_t i = 0; i < own.n_bp(); ++i) {
+    bps.append(own.bp_val(i));
+    const bool end = i == 0 || i + 1 == own.n_bp();
+    mults.append(end ? degree + 1 : std::min(degree, own.bp_mult(i) + degree - own.degree()));
+  }
+  auto* basis = new KorSbQrtBSpline(degree, bps, mults);
+  if (!basis->is_valid()) {
+    delete basis;
+    return nullptr;
+  }
+  halve_spans(*basis, std::max<std::size_t>(8, 2 * crossed) + static_cast<std::size_t>(degree));
+  return basis;
+}
 
 // ---- base ----------------------------------------------------------------------------------
 
@@ -408,15 +465,103 @@ bool KorDMSrfTopoAdjustFace::update_object(bool second_slot) {
     (void)update_surface(surface);
     return true;
   }
+  // Stripes whose rows this face leads on every edge of the pass hold the
+  // face's own boundary: the face keeps its shape there (the rows only
+  // repeat it, up to their refit). A face that leads all its rows keeps its
+  // surface as it is.
+  const std::size_t slot = second_slot ? 1 : 0;
+  std::vector<bool> follows(stripes_.size(), false);
+  bool any_follows = false;
+  for (std::size_t i = 0; i < stripes_.size(); ++i) {
+    follows[i] = stripes_[i]->highest_row() >= 0 && face_stripe_follows(*stripes_[i], slot);
+    any_follows = any_follows || follows[i];
+  }
+  if (!any_follows) return true;
   auto* target = dynamic_cast<KorCgControlPointSurface*>(surface);
-  const auto* reference =
-      dynamic_cast<const KorCgControlPointSurface*>(reference_surface_ ? reference_surface_ : surface);
-  if (!target || !reference || !work_surface_) {
+  if (!target || !work_surface_ ||
+      !(reference_surface_ ? dynamic_cast<KorCgControlPointSurface*>(reference_surface_) : target)) {
     // A surface without spline bases cannot take a displacement: it stays,
     // and the face has not followed its rows.
     qrt_soft_assertion(kSrfAdjustSource, kAtFaceFitFailed);
     return false;
   }
+  const KorBrFace* face = KorBrFace::cast(second_slot ? object->get_stored_entity() : object->get_working_entity());
+  // A net too coarse for the rows is refined (the geometry kept) when the
+  // pass allows it, and the fit tried again.
+  for (int round = 0;; ++round) {
+    if (fit_displacement(target, follows, face, true)) return true;
+    if (!may_refine_ || round >= kFaceFitRefinements || !refine_for_fit(target)) break;
+  }
+  // The rows' tangent planes between their samples can waver more than the
+  // tolerance allows: the last net then takes the positions there only.
+  if (fit_displacement(target, follows, face, false)) return true;
+  // A refused fit leaves the face as it was: it has not followed.
+  qrt_soft_assertion(kSrfAdjustSource, kAtFaceFitFailed);
+  return false;
+}
+
+bool KorDMSrfTopoAdjustFace::face_stripe_follows(const KorDMStripe& stripe, std::size_t slot) const {
+  // The face leads a stripe only where every edge of it joins another face
+  // or surface in this pass and the face leads the positions there (as the
+  // edge step decides: the lead of the pass, or the face's side held and the
+  // other's not). Rows on free edges and on edges to a coordinate system are
+  // conditions the face follows.
+  const KorArray<KorScEdge*>& edges = stripe.edges();
+  if (edges.empty()) return true;
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(edges[k]);
+    if (!r || !r->object1 || !r->object2 || slot >= r->mod_info.size() || !r->mod_info[slot].active) return true;
+    const bool first = k < stripe.object_is_first().size() && stripe.object_is_first()[k];
+    const KorDMObject* other_object = first ? r->object2 : r->object1;
+    if (is_coord_sys(other_object->get_working_entity())) return true;
+    const KorArray<bool>& own = first ? r->cont_info.fixed1 : r->cont_info.fixed2;
+    const KorArray<bool>& other = first ? r->cont_info.fixed2 : r->cont_info.fixed1;
+    const bool own_fixed = !own.empty() && own[0], other_fixed = !other.empty() && other[0];
+    const bool leads = r->mod_info[slot].lead == (first ? 2 : 3) || (own_fixed && !other_fixed);
+    if (!leads) return true;
+  }
+  return false;
+}
+
+namespace {
+
+// The uv of a stripe's boundary at its own sample parameter s, and its
+// derivative by s.
+bool face_stripe_uv(const KorDMStripe& stripe, double s, KorUVPar& uv, KorUVVec* d = nullptr) {
+  const KorDMObject* edge_object = stripe.edge_object();
+  const auto* curve = edge_object ? KorBrSurfaceCurve::cast(edge_object->get_working_entity()) : nullptr;
+  if (!curve || !curve->surface_ref()) return false;
+  if (stripe.side() == 5) {
+    curve->evaluate_uv(s, uv, d);
+    return std::isfinite(uv.u()) && std::isfinite(uv.v());
+  }
+  const KorUVPar lo = curve->surface_ref()->uv_min(), hi = curve->surface_ref()->uv_max();
+  const int side = stripe.side();
+  uv = side == 1   ? KorUVPar(s, lo.v())
+       : side == 2 ? KorUVPar(hi.u(), s)
+       : side == 3 ? KorUVPar(s, hi.v())
+                   : KorUVPar(lo.u(), s);
+  if (d) *d = side == 1 || side == 3 ? KorUVVec(1.0, 0.0) : KorUVVec(0.0, 1.0);
+  return true;
+}
+
+// The smallest nonzero span of a basis.
+double face_smallest_span(const KorSbQrtBSpline& basis) {
+  double smallest = basis.end_param() - basis.start_param();
+  for (std::size_t i = 1; i < basis.n_bp(); ++i) {
+    const double span = basis.bp_val(i) - basis.bp_val(i - 1);
+    if (span > 0.0) smallest = std::min(smallest, span);
+  }
+  return smallest;
+}
+
+}  // namespace
+
+bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, const std::vector<bool>& follows,
+                                              const KorBrFace* face, bool tangents_between) {
+  const auto* reference =
+      dynamic_cast<const KorCgControlPointSurface*>(reference_surface_ ? reference_surface_ : target);
+  if (!reference) return false;
   const KorSbQrtBSpline& bu = target->basis_u();
   const KorSbQrtBSpline& bv = target->basis_v();
   const std::size_t nu = target->n_control_points_u(), nv = target->n_control_points_v();
@@ -425,38 +570,80 @@ bool KorDMSrfTopoAdjustFace::update_object(bool second_slot) {
   du_samples_.clear();
   dv_offsets_.clear();
   dv_samples_.clear();
-  for (std::size_t k = 0; k < sample_stripe_.size(); ++k) {
-    const KorDMStripe* t = stripes_[static_cast<std::size_t>(sample_stripe_[k])];
-    const std::size_t j = static_cast<std::size_t>(sample_index_[k]);
-    const KorUVPar p(sample_uvs_[2 * k], sample_uvs_[2 * k + 1]);
-    const int r = t->highest_row();
-    sample_offsets_[k] = Kor3dPoint();
-    sample_active_[k] = false;
+  // The conditions of the fit: the stripes' samples (the tables of init),
+  // then samples between them along the rows the face follows, dense
+  // enough that the displacement cannot stray between them (every span of
+  // the net that the boundary crosses gets several).
+  KorArray<bool> active;
+  KorArray<double> uvs;
+  KorArray<Kor3dPoint> offsets;
+  // One condition at uv p from stripe t at strip parameter sp (rows r).
+  std::vector<std::pair<std::size_t, Kor3dVector>> planes;  // conditions k without their rows' tangent plane
+  // `along`: the uv derivative of the boundary by the strip parameter at p
+  // (zero where unknown).
+  const auto condition = [&](const KorDMStripe* t, const KorUVPar& p, double sp, const KorUVVec& along, bool follow,
+                             bool fill, std::size_t k, bool tangent = true) {
+    const int r = tangent ? t->highest_row() : std::min(t->highest_row(), 0);
+    Kor3dPoint offset;
+    bool on = false;
     if (r < 0) {
-      sample_active_[k] = t->predecessor()->highest_row() < 0 && t->successor()->highest_row() < 0;
+      on = t->predecessor()->highest_row() < 0 && t->successor()->highest_row() < 0;
+    } else if (!follow) {
+      // Led by this face: it stays, with its tangent plane where rows hold one.
+      on = true;
+      if (r >= 1) {
+        du_offsets_.append(Kor3dVector());
+        du_samples_.append(static_cast<int>(k));
+        dv_offsets_.append(Kor3dVector());
+        dv_samples_.append(static_cast<int>(k));
+      }
     } else {
       KorCgSurfaceJet jet;
       Kor3dVector normal;
-      const double sp = j < t->sample_strip_params().size() ? t->sample_strip_params()[j] : 0.0;
-      if (!t->evaluate_surface_jet(sp, r >= 1 ? 1 : 0, jet, &normal)) continue;
-      Kor3dPoint rp;
-      Kor3dVector ru, rv;
-      reference->evaluate(p, &rp, &ru, &rv);
-      sample_offsets_[k] = Kor3dPoint(jet.position() - rp);
-      sample_active_[k] = true;
-      if (r >= 1) {
-        auto turned = [&](const Kor3dVector& d) {
-          Kor3dVector in_plane = (normal * d) * normal;
-          const double len = in_plane.length();
-          return len > 0.0 ? in_plane * (d.length() / len) : d;
-        };
-        du_offsets_.append(turned(ru) - ru);
-        du_samples_.append(static_cast<int>(k));
-        dv_offsets_.append(turned(rv) - rv);
-        dv_samples_.append(static_cast<int>(k));
+      // Positions alone where the rows hold a tangent plane: the plane is
+      // kept to check the fit against.
+      if (!tangent && t->highest_row() >= 1 && t->evaluate_surface_jet(sp, 1, jet, &normal))
+        planes.emplace_back(k, normal);
+      if (t->evaluate_surface_jet(sp, r >= 1 ? 1 : 0, jet, &normal)) {
+        Kor3dPoint rp;
+        Kor3dVector ru, rv;
+        reference->evaluate(p, &rp, &ru, &rv);
+        offset = Kor3dPoint(jet.position() - rp);
+        on = true;
+        if (r >= 1) {
+          auto turned = [&](const Kor3dVector& d) {
+            Kor3dVector in_plane = (normal * d) * normal;
+            const double len = in_plane.length();
+            return len > 0.0 ? in_plane * (d.length() / len) : d;
+          };
+          Kor3dVector su = turned(ru), sv = turned(rv);
+          // Along the boundary the derivative is the row's own (the row's
+          // positions fix it); across it the reference's cross derivative
+          // turned into the row's tangent plane. Turning the u and v
+          // derivatives each on their own asks for an along derivative the
+          // positions contradict wherever the boundary stretched.
+          const double au = along.u(), av = along.v(), det = au * au + av * av;
+          if (det > 0.0 && std::isfinite(det)) {
+            const Kor3dVector da = jet.du(), db = turned(rv * au - ru * av);
+            su = (da * au - db * av) / det;
+            sv = (da * av + db * au) / det;
+          }
+          du_offsets_.append(su - ru);
+          du_samples_.append(static_cast<int>(k));
+          dv_offsets_.append(sv - rv);
+          dv_samples_.append(static_cast<int>(k));
+        }
       }
     }
-    if (sample_active_[k]) {
+    if (!fill) {
+      sample_offsets_[k] = offset;
+      sample_active_[k] = on;
+    }
+    active.append(on);
+    uvs.append(p.u());
+    uvs.append(p.v());
+    offsets.append(offset);
+    if (on) {
       std::uint64_t a = 0, b = 0;
       get_index_range(bu, p.u(), r >= 1, a, b);
       lo_u = std::min(lo_u, a);
@@ -465,17 +652,214 @@ bool KorDMSrfTopoAdjustFace::update_object(bool second_slot) {
       lo_v = std::min(lo_v, a);
       hi_v = std::max(hi_v, b);
     }
+  };
+  // The uv derivative by the strip parameter at sample j of a stripe (from
+  // its neighbour on the same mesh edge, where the map is affine) or between
+  // samples j and j + 1 at the boundary's parameter s.
+  const auto along = [](const KorDMStripe* t, std::size_t j, double s) {
+    const KorArray<double>& params = t->sample_params();
+    const KorArray<double>& strip = t->sample_strip_params();
+    const KorArray<int>& edge = t->sample_edge();
+    const std::size_t n = std::min({params.size(), strip.size(), edge.size()});
+    std::size_t a = j, b = j + 1;
+    if (b >= n || edge[a] != edge[b]) {
+      if (j == 0 || j >= n || edge[j - 1] != edge[j]) return KorUVVec(0.0, 0.0);
+      a = j - 1;
+      b = j;
+    }
+    const double rate = (strip[b] - strip[a]) / (params[b] - params[a]);
+    KorUVPar uv;
+    KorUVVec d(0.0, 0.0);
+    if (!(std::fabs(rate) > 0.0) || !std::isfinite(rate) || !face_stripe_uv(*t, s, uv, &d)) return KorUVVec(0.0, 0.0);
+    return KorUVVec(d.u() / rate, d.v() / rate);
+  };
+  for (std::size_t k = 0; k < sample_stripe_.size(); ++k) {
+    const std::size_t i = static_cast<std::size_t>(sample_stripe_[k]);
+    const KorDMStripe* t = stripes_[i];
+    const std::size_t j = static_cast<std::size_t>(sample_index_[k]);
+    const double sp = j < t->sample_strip_params().size() ? t->sample_strip_params()[j] : 0.0;
+    const double s = j < t->sample_params().size() ? t->sample_params()[j] : 0.0;
+    condition(t, KorUVPar(sample_uvs_[2 * k], sample_uvs_[2 * k + 1]), sp, along(t, j, s), follows[i], false, k);
   }
-  if (!approx_ || !approx_->surface(work_surface_, sample_active_, nullptr, sample_uvs_, sample_offsets_, du_offsets_,
-                                    du_samples_, dv_offsets_, dv_samples_, 0.001, nullptr)) {
-    // A refused fit leaves the face as it was: it has not followed.
-    qrt_soft_assertion(kSrfAdjustSource, kAtFaceFitFailed);
+  // A corner shared with a stripe without rows kept that stripe's sample
+  // (init keeps one sample per point): the rows' stripe takes its end
+  // sample back there, else the corner would lose the rows' tangent plane.
+  for (std::size_t i = 0; i < stripes_.size(); ++i) {
+    const KorDMStripe* t = stripes_[i];
+    const std::size_t n = std::min(t->sample_uvs().size(), t->sample_strip_params().size());
+    if (!follows[i] || n == 0) continue;
+    for (std::size_t j : {std::size_t{0}, n - 1}) {
+      bool kept = false, other_rows = false;
+      for (std::size_t k = 0; k < sample_stripe_.size(); ++k) {
+        if (KorDMTopoUVDistance(KorUVPar(sample_uvs_[2 * k], sample_uvs_[2 * k + 1]), t->sample_uvs()[j]) > 1e-12)
+          continue;
+        const std::size_t other = static_cast<std::size_t>(sample_stripe_[k]);
+        if (other == i && static_cast<std::size_t>(sample_index_[k]) == j) kept = true;
+        if (other != i && stripes_[other]->highest_row() >= 0) other_rows = true;
+      }
+      if (kept || other_rows) continue;
+      const double s = j < t->sample_params().size() ? t->sample_params()[j] : 0.0;
+      condition(t, t->sample_uvs()[j], t->sample_strip_params()[j], along(t, j, s), true, true, active.size());
+    }
+  }
+  const std::size_t base_samples = active.size(), base_du = du_samples_.size(), base_dv = dv_samples_.size();
+  const double step = 0.05 * std::min(face_smallest_span(bu), face_smallest_span(bv));
+  for (std::size_t i = 0; i < stripes_.size(); ++i) {
+    const KorDMStripe* t = stripes_[i];
+    if (!follows[i]) continue;
+    const KorArray<KorUVPar>& at = t->sample_uvs();
+    const KorArray<double>& params = t->sample_params();
+    const KorArray<double>& strip = t->sample_strip_params();
+    const KorArray<int>& edge = t->sample_edge();
+    for (std::size_t j = 0; j + 1 < at.size() && j + 1 < strip.size() && j + 1 < params.size(); ++j) {
+      // Between samples on one mesh edge the strip parameter runs affinely
+      // with the boundary's own.
+      if (edge[j] != edge[j + 1]) continue;
+      const int count = std::clamp(static_cast<int>(std::ceil(KorDMTopoUVDistance(at[j], at[j + 1]) / step)), 10,
+                                   kFaceFitMostBetween);
+      for (int m = 1; m <= count; ++m) {
+        const double a = static_cast<double>(m) / (count + 1);
+        const double s = (1.0 - a) * params[j] + a * params[j + 1];
+        KorUVPar p;
+        if (!face_stripe_uv(*t, s, p)) continue;
+        condition(t, p, (1.0 - a) * strip[j] + a * strip[j + 1], along(t, j, s), true, true, active.size(),
+                  tangents_between);
+      }
+    }
+  }
+  // A smooth displacement (the net's second differences weighted in): the
+  // smallest norm alone lets constraints that barely reach a control point
+  // throw it far off. The lightest weight that still meets the tolerance
+  // after a heavier one missed it. First on the stripes' own samples; the
+  // samples between them join only where that fit strays from the rows
+  // (more conditions than the net meets exactly make the fit a compromise
+  // that also moves, by a little, what the own samples hold).
+  // A displacement that meets the rows by folding the face or turning its
+  // normal somewhere inside it by more than kFaceFitMostTurn (a net too
+  // coarse for the rows bends through) is no fit.
+  const auto distorted = [&] {
+    if (!face) return false;
+    std::unique_ptr<KorCgControlPointSurface> candidate(
+        static_cast<KorCgControlPointSurface*>(static_cast<const KorCgSurface*>(reference)->clone()));
+    const auto* displacement = static_cast<const KorCgControlPointSurface*>(work_surface_);
+    for (std::uint64_t i = lo_u; i <= hi_u && i < nu; ++i)
+      for (std::uint64_t j = lo_v; j <= hi_v && j < nv; ++j)
+        (void)candidate->set_control_point(i, j,
+                                           reference->control_point(i, j) + displacement->control_point(i, j).vector());
+    const KorUVPar lo = candidate->uv_min(), hi = candidate->uv_max();
+    for (int i = 0; i <= kFaceFitTurnGrid; ++i)
+      for (int j = 0; j <= kFaceFitTurnGrid; ++j) {
+        const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / kFaceFitTurnGrid,
+                          lo.v() + (hi.v() - lo.v()) * j / kFaceFitTurnGrid);
+        if (!face->param_in_face(uv)) continue;
+        Kor3dPoint p;
+        Kor3dVector ru, rv, cu, cv;
+        reference->evaluate(uv, &p, &ru, &rv);
+        candidate->evaluate(uv, &p, &cu, &cv);
+        const Kor3dVector before = ru * rv, after = cu * cv;
+        if (!(after.length() >= 1e-3 * before.length()) || !((before % after) > 0.0) ||
+            before.angle(after) > kFaceFitMostTurn)
+          return true;
+      }
     return false;
-  }
+  };
+  // Where only positions join between the samples, the fit's tangent plane
+  // may leave the rows' there by kFaceFitMostWaver at most.
+  const auto wavers = [&](std::size_t n) {
+    for (const auto& [k, normal] : planes) {
+      if (k >= n) continue;
+      const KorUVPar uv(uvs[2 * k], uvs[2 * k + 1]);
+      Kor3dPoint p;
+      Kor3dVector ru, rv, du, dv;
+      reference->evaluate(uv, &p, &ru, &rv);
+      work_surface_->evaluate(uv, &p, &du, &dv);
+      const Kor3dVector n_fit = (ru + du) * (rv + dv);
+      if (!(n_fit.length() > 0.0)) return true;
+      const double angle = n_fit.angle(normal);
+      if (!(std::min(angle, M_PI - angle) <= kFaceFitMostWaver)) return true;
+    }
+    return false;
+  };
+  const auto fit = [&](std::size_t n, std::size_t n_du, std::size_t n_dv) {
+    if (!approx_) return false;
+    KorArray<bool> a;
+    KorArray<double> at;
+    KorArray<Kor3dPoint> o;
+    KorArray<Kor3dVector> du, dv;
+    KorArray<int> du_at, dv_at;
+    for (std::size_t k = 0; k < n; ++k) {
+      a.append(active[k]);
+      at.append(uvs[2 * k]);
+      at.append(uvs[2 * k + 1]);
+      o.append(offsets[k]);
+    }
+    for (std::size_t k = 0; k < n_du; ++k) {
+      du.append(du_offsets_[k]);
+      du_at.append(du_samples_[k]);
+    }
+    for (std::size_t k = 0; k < n_dv; ++k) {
+      dv.append(dv_offsets_[k]);
+      dv_at.append(dv_samples_[k]);
+    }
+    for (double weight : kFaceFitSmoothing)
+      if (approx_->surface(work_surface_, a, nullptr, at, o, du, du_at, dv, dv_at, kFaceFitTolerance, nullptr,
+                           weight) &&
+          !distorted() && !wavers(n))
+        return true;
+    return false;
+  };
+  const auto jet_at = [&](std::size_t k, KorCgSurfaceJet& jet) {
+    const KorUVPar uv(uvs[2 * k], uvs[2 * k + 1]);
+    work_surface_->evaluate_jet(uv, jet, 1, uv.u() >= bu.end_param() ? KorEvalFromLeft : KorEvalFromRight,
+                                uv.v() >= bv.end_param() ? KorEvalFromLeft : KorEvalFromRight);
+  };
+  const auto strays = [&] {
+    KorCgSurfaceJet jet;
+    for (std::size_t k = base_samples; k < active.size(); ++k) {
+      if (!active[k]) continue;
+      jet_at(k, jet);
+      if (!(jet.position().distance(offsets[k]) <= kFaceFitTolerance)) return true;
+    }
+    for (std::size_t k = base_du; k < du_samples_.size(); ++k) {
+      jet_at(static_cast<std::size_t>(du_samples_[k]), jet);
+      if (!((jet.du() - du_offsets_[k]).length() <= kFaceFitTolerance)) return true;
+    }
+    for (std::size_t k = base_dv; k < dv_samples_.size(); ++k) {
+      jet_at(static_cast<std::size_t>(dv_samples_[k]), jet);
+      if (!((jet.dv() - dv_offsets_[k]).length() <= kFaceFitTolerance)) return true;
+    }
+    return false;
+  };
+  bool fitted = fit(base_samples, base_du, base_dv) && !strays();
+  if (!fitted && active.size() > base_samples) fitted = fit(active.size(), du_samples_.size(), dv_samples_.size());
+  if (!fitted) return false;
   const auto* displacement = static_cast<const KorCgControlPointSurface*>(work_surface_);
   for (std::uint64_t i = lo_u; i <= hi_u && i < nu; ++i)
     for (std::uint64_t j = lo_v; j <= hi_v && j < nv; ++j)
       (void)target->set_control_point(i, j,
                                       reference->control_point(i, j) + displacement->control_point(i, j).vector());
+  return true;
+}
+
+bool KorDMSrfTopoAdjustFace::refine_for_fit(KorCgControlPointSurface* target) {
+  auto* spline = dynamic_cast<KorCgSplineSurface*>(target);
+  auto* reference = dynamic_cast<KorCgSplineSurface*>(reference_surface_);
+  if (!spline || (reference_surface_ && !reference)) return false;
+  if (spline->n_control_points_u() > kFaceFitMostPoles || spline->n_control_points_v() > kFaceFitMostPoles)
+    return false;
+  // Every span halved in both directions, on the reference too (both keep
+  // their geometry and share the net's indices).
+  for (int direction = 0; direction < 2; ++direction) {
+    const KorSbQrtBSpline basis = direction == 0 ? spline->basis_u() : spline->basis_v();
+    const KorSurfaceParDir dir = direction == 0 ? KorDirU : KorDirV;
+    for (std::size_t i = 1; i < basis.n_bp(); ++i) {
+      const double a = basis.bp_val(i - 1), b = basis.bp_val(i);
+      if (!(b > a)) continue;
+      if (!spline->insert_bp(dir, 0.5 * (a + b), 1).ok()) return false;
+      if (reference && !reference->insert_bp(dir, 0.5 * (a + b), 1).ok()) return false;
+    }
+  }
+  delete work_surface_;
+  work_surface_ = static_cast<KorCgSurface*>(spline->clone());
   return true;
 }

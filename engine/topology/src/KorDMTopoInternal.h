@@ -3,6 +3,8 @@
 // curve-mesh vertex and the adjuster edge of a curve object.
 #pragma once
 
+#include <functional>
+
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
 #include "KorDMTopoAdjust.h"
@@ -10,7 +12,10 @@
 #include "KorDMTopoCont.h"
 #include "KorScElements.h"
 
+class KorDMTopoAdjustInfo;
+class KorCgSplineSurface;
 class KorSbQrtBSpline;
+class KorScMesh;
 
 namespace kor_topo_detail {
 
@@ -21,9 +26,25 @@ namespace kor_topo_detail {
 // for bases that are not clamped or span other ranges.
 bool union_basis(const KorSbQrtBSpline& a, const KorSbQrtBSpline& b, KorSbQrtBSpline& out);
 
+// The basis of the rows along a trimmed face's boundary curve (a surface
+// curve entity): its uv curve's basis, raised to degree 3 at least and with
+// its spans halved until there are twice as many as the surface's spans the
+// curve crosses (and 8 at least), so that the rows can hold the surface
+// along the curve. Null for another entity; owned by the caller.
+KorSbQrtBSpline* face_boundary_row_basis(const KorCgEntity* entity);
+
 // Halves the longest span of a clamped basis (the first of equal ones) until
 // it has at least `least` coefficients.
 void halve_spans(KorSbQrtBSpline& basis, std::size_t least);
+
+// The closing step of a surface pass: moves the drawn-in untrimmed spline
+// neighbours together, in `rounds` least-squares solves over all their
+// control points, towards meeting the levels of every shared edge next to
+// them, the other surfaces holding. False when it moved nothing.
+// `before` gives a neighbour's surface as it was before the pass (null:
+// the present one); the solve starts from there.
+bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
+                       const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before);
 
 // Coefficients a side's rows need along an edge of curvature continuity: the
 // sides it meets at its corners claim up to three at each end.

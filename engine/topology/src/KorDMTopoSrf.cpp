@@ -437,6 +437,7 @@ void KorDMTopoSetEdgeBase(KorScEdge* edge, KorDMObject* obj, KorArray<double>* p
   } else if (obj && obj->is_face()) {
     if (e != 5 || !c) qrt_soft_assertion(kTopoSrfSource, kAtEdgeBaseOtherKind);
     std::unique_ptr<KorSbQrtBSpline> full(c ? srf_face_side_basis(c->get_working_entity()) : nullptr);
+    if (!full && c) full.reset(kor_topo_detail::face_boundary_row_basis(c->get_working_entity()));
     if (!full && c) full.reset(base_3d(c->get_working_entity(), 0.0, 0.0));
     if (full) basis = restricted_basis(*full, lo, hi);
   } else {

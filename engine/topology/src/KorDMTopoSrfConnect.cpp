@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -884,6 +886,8 @@ constexpr double kGuardCurvature = 0.05;
 constexpr double kGuardFactor = 1.05;
 constexpr double kGuardSlack = 0.1;
 constexpr int kGuardGrid = 6;
+// Gauss-Newton rounds of the closing step over the drawn-in neighbours.
+constexpr int kNetworkRounds = 5;
 
 // The figures of one edge in units of the targets (gap over the position
 // tolerance, angle over the angle tolerance, curvature difference relative to
@@ -945,15 +949,52 @@ GuardPoint guard_point(const KorCgSurface& s, KorDM::SrfEdgeInfo side, const Kor
   return g;
 }
 
+// Moves uv on the natural side `side` of s (between the side's points lo
+// and hi) to the point closest to p: Newton steps on the side's parameter.
+void guard_closest_on_side(const KorCgSurface& s, KorDM::SrfEdgeInfo side, const Kor3dPoint& p, const KorUVPar& lo,
+                           const KorUVPar& hi, KorUVPar& uv) {
+  const bool along_u = side == 1 || side == 3;
+  const double a = along_u ? std::min(lo.u(), hi.u()) : std::min(lo.v(), hi.v());
+  const double b = along_u ? std::max(lo.u(), hi.u()) : std::max(lo.v(), hi.v());
+  double t = along_u ? uv.u() : uv.v();
+  for (int step = 0; step < 4; ++step) {
+    KorCgSurfaceJet j;
+    s.evaluate_jet(uv, j, 2);
+    const Kor3dVector d = j.position() - p;
+    const Kor3dVector dt = along_u ? j.du() : j.dv();
+    const Kor3dVector dtt = along_u ? j.duu() : j.dvv();
+    const double g = d % dt, h = dt % dt + d % dtt;
+    if (!(h > 0.0)) break;
+    const double next = std::clamp(t - g / h, a, b);
+    const bool done = std::fabs(next - t) <= 1e-12 * (b - a);
+    t = next;
+    uv = along_u ? KorUVPar(t, uv.v()) : KorUVPar(uv.u(), t);
+    if (done) break;
+  }
+}
+
 GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol) {
   GuardFigures f;
   const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
   double largest = 0.0, difference = 0.0;
   const std::size_t n = samples.size();
-  for (std::size_t k = 0; k < n; ++k) {
-    const KorDMSrfContSingleData* a = samples[k];
-    if (!a->par1 || !a->par2) continue;
-    const KorUVPar uv1 = a->par1->get_uv(), uv2 = a->par2->get_uv();
+  // Evenly along the edge, twice as densely as the record's samples, each
+  // side's parameter running between its ends (the record's pairs in between
+  // may have been taken from a gap the change opened).
+  if (n < 2 || !samples[0]->par1 || !samples[0]->par2 || !samples[n - 1]->par1 || !samples[n - 1]->par2) return f;
+  const KorUVPar s1 = samples[0]->par1->get_uv(), e1 = samples[n - 1]->par1->get_uv();
+  const KorUVPar s2 = samples[0]->par2->get_uv(), e2 = samples[n - 1]->par2->get_uv();
+  const std::size_t count = 2 * n + 1;
+  for (std::size_t m = 0; m < count; ++m) {
+    const double t = static_cast<double>(m) / static_cast<double>(count - 1);
+    const KorDMSrfContSingleData* a = samples[std::min(n - 1, static_cast<std::size_t>(t * static_cast<double>(n)))];
+    const KorUVPar uv1(s1.u() + t * (e1.u() - s1.u()), s1.v() + t * (e1.v() - s1.v()));
+    KorUVPar uv2(s2.u() + t * (e2.u() - s2.u()), s2.v() + t * (e2.v() - s2.v()));
+    {
+      KorCgSurfaceJet j1;
+      e.s1->evaluate_jet(uv1, j1, 0);
+      guard_closest_on_side(*e.s2, e.record->srf_edge_info2, j1.position(), s2, e2, uv2);
+    }
     const GuardPoint p1 = guard_point(*e.s1, e.record->srf_edge_info1, uv1);
     const GuardPoint p2 = guard_point(*e.s2, e.record->srf_edge_info2, uv2);
     if (!p1.ok || !p2.ok) {
@@ -1088,6 +1129,22 @@ struct PassGuard {
       if (!g.restored && guard_folded(g)) add(&g);
     return out;
   }
+  // How far the present surfaces are from the targets: the number of edges
+  // off a level their records ask for (a folded surface counts as many as
+  // all edges), then the largest figure.
+  std::pair<int, double> score() const {
+    int off = 0;
+    double largest = 0.0;
+    for (const GuardEdge& e : edges) {
+      const GuardFigures f = guard_measure(e, gap_tol, angle_tol);
+      const double m = std::max({f.gap, f.angle, f.curvature});
+      if (m > 1.0 || f.turned) ++off;
+      largest = std::max(largest, m);
+    }
+    for (const GuardSurface& g : surfaces)
+      if (guard_folded(g)) off += static_cast<int>(edges.size()) + 1;
+    return {off, largest};
+  }
   static void restore(GuardSurface& g) {
     if (auto* spline = dynamic_cast<KorCgSplineSurface*>(g.surface))
       *spline = *dynamic_cast<const KorCgSplineSurface*>(g.copy.get());
@@ -1106,7 +1163,31 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   // and the pass answers false with a report of the level it reached.
   PassGuard guard;
   guard.start(surface_topo(), info, match_tolerance(0), match_tolerance(1));
+  std::vector<std::pair<const KorDMObject*, std::unique_ptr<KorCgSplineSurface>>> before;
+  if (!info.second_slot())
+    for (const auto& entry : info.drawn_in_objects)
+      if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
+        before.emplace_back(entry.first, std::make_unique<KorCgSplineSurface>(*s));
   const bool result = adjust_srf_steps(info);
+  // Where the edges' rows leave an edge off its levels, the drawn-in
+  // neighbours are solved for together from where they started; the better
+  // of the two results stays.
+  const std::pair<int, double> rows_score =
+      guard.active ? guard.score() : std::pair<int, double>(1, std::numeric_limits<double>::infinity());
+  if (rows_score.first > 0) {
+    std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>> rows_result;
+    for (const auto& b : before)
+      if (auto* s = dynamic_cast<KorCgSplineSurface*>(b.first->get_working_entity()))
+        rows_result.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
+    const bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds,
+                                                          [&](const KorDMObject* o) -> const KorCgSplineSurface* {
+                                                            for (const auto& b : before)
+                                                              if (b.first == o) return b.second.get();
+                                                            return nullptr;
+                                                          });
+    if (moved && guard.active && guard.score() > rows_score)
+      for (auto& r : rows_result) *r.first = *r.second;
+  }
   if (!guard.active) return result;
   GuardFigures reached;
   std::vector<GuardSurface*> offenders = guard.offenders(reached);

@@ -23,7 +23,7 @@ namespace {
 constexpr int kAtMatchingEndNotFound = 1036;
 
 // The fewest points of an edge that are compared.
-constexpr int kMatchingSamples = 25;
+constexpr int kMatchingSamples = 61;
 
 constexpr const char* kMatchingSource = "kordmtoposrf";
 

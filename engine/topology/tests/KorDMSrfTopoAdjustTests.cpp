@@ -242,6 +242,42 @@ TEST(KorDMSrfTopoAdjust, AFaceOnAPlaneWithoutSplineBasesIsReportedAndLeft) {
   f->delete_object(false);
 }
 
+// A bilinear face held along its natural sides cannot lift its hole: the fit
+// is refused, reported, the face keeps every control point and the update
+// answers false (the pass then answers false); a net the pass may not refine
+// stays as coarse as it is.
+TEST(KorDMSrfTopoAdjust, ARefusedDisplacementFitIsReportedAndLeavesTheFace) {
+  KorAssertionRecorder recorder;
+  KorDMTopo topo;
+  topo.set_parameter(adjust_settings());
+  topo.connect_all(1, 1, 1, 1, nullptr);
+  KorCgEntity* e = KorBrTest_make_square_with_hole(0.25, true);
+  KorDMObject* f = new KorDMObject(e, nullptr);
+  ASSERT_TRUE(topo.add_object(f, false));
+  auto* adjuster = dynamic_cast<KorDMSrfTopoAdjustFace*>(f->get_topo_adjuster());
+  ASSERT_NE(adjuster, nullptr);
+  const KorScFace* hole = adjuster->get_faces()[1];
+  for (std::size_t i = 0; i < hole->n_vertices(); ++i) {
+    KorDMSrfCont& r = dynamic_cast<KorDMSrfContAttrib*>(hole->edge(i)->attribute())->srf_cont();
+    KorCgCurve* lifted = r.get_crvs1(0, false)->clone();
+    ASSERT_TRUE(lifted->transform(Kor3dTransform::translation(Kor3dVector(0, 0, 0.05))).ok());
+    delete r.work_data.side_curves1[0];
+    r.work_data.side_curves1[0] = lifted;
+    r.work_data.level_done1 = 1;
+    r.mod_info[0].active = true;
+  }
+  const auto* surface = static_cast<const KorCgSplineSurface*>(KorBrFace::cast(f->get_working_entity())->geometry());
+  KorArray<Kor3dPoint> before;
+  surface->get_control_points(before);
+  EXPECT_FALSE(adjuster->update_object(false));
+  EXPECT_TRUE(recorder.contains("kordmtopo_utils", 2288));
+  KorArray<Kor3dPoint> after;
+  surface->get_control_points(after);
+  EXPECT_EQ(after, before);
+  topo.remove_object(f, false);
+  f->delete_object(false);
+}
+
 TEST(KorDMSrfTopoAdjust, ReplacingAFaceTakesOnlyOwnFacesAndCarriesTheAttributeOver) {
   AdjustedSurface a(1.0);
   KorCgEntity* e = adjust_bicubic(0.5);

@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "BLXbasicsTestSupport.h"
+#include "KorAssertionRecorder.h"
+#include "KorBrFace.h"
 #include "KorCMCache.h"
 #include "KorCgJets.h"
 #include "KorCgSplineSurface.h"
@@ -264,10 +266,12 @@ struct PatchworkTWorst {
 };
 
 // The share of a class's seams that meet all three targets after the pass
-// may not fall below `floor` (the measured shares, 12 instances a class:
-// grids 0.85 to 0.93, stars around inner corners 0.50 to 0.81, boundary
-// corners of 2 and 3 pieces 1.0 and 0.79, mirrored grids 0.76, T-junctions
-// 0.58; before the pass was mended hardly any seam of these classes met them).
+// may not fall below `floor` (the measured shares, 50 instances a class:
+// grids 0.98 to 1.0, stars around inner corners 0.83, 0.99, 1.0 and 0.95,
+// boundary corners of 2 and 3 pieces 1.0 and 0.94, mirrored grids 0.79,
+// T-junctions 0.96; with rows imposed one neighbour at a time, 12 instances:
+// grids 0.85 to 0.93, stars 0.50 to 0.81, T-junctions 0.58; before that
+// hardly any seam of these classes met them).
 void patchwork_t_expect_share(const PatchworkTWorst& worst, double floor, const std::string& name) {
   EXPECT_GE(worst.on_target, floor * worst.seams) << worst.text(name.c_str());
   std::cout << worst.text(name.c_str()) << "\n";
@@ -362,7 +366,7 @@ TEST(KorDMTopoSrfEdgePatchworks, Grids) {
           (void)work;
           (void)after;
         });
-    patchwork_t_expect_share(worst, n == 2 ? 0.75 : 0.6, "grid " + std::to_string(n));
+    patchwork_t_expect_share(worst, 0.9, "grid " + std::to_string(n));
   }
 }
 
@@ -375,7 +379,7 @@ TEST(KorDMTopoSrfEdgePatchworks, Stars) {
           (void)work;
           (void)after;
         });
-    const double floors[] = {0.35, 0.7, 0.45, 0.45};
+    const double floors[] = {0.7, 0.9, 0.9, 0.85};
     patchwork_t_expect_share(worst, floors[valence - 3], "star " + std::to_string(valence));
   }
   for (int valence = 2; valence <= 3; ++valence) {
@@ -386,7 +390,7 @@ TEST(KorDMTopoSrfEdgePatchworks, Stars) {
           (void)work;
           (void)after;
         });
-    patchwork_t_expect_share(worst, valence == 2 ? 0.9 : 0.4, "boundary star " + std::to_string(valence));
+    patchwork_t_expect_share(worst, valence == 2 ? 0.95 : 0.85, "boundary star " + std::to_string(valence));
   }
 }
 
@@ -402,7 +406,7 @@ TEST(KorDMTopoSrfEdgePatchworks, MirroredGrids) {
         angle = std::max(angle, a);
       },
       true);
-  patchwork_t_expect_share(worst, 0.4, "mirrored grid");
+  patchwork_t_expect_share(worst, 0.6, "mirrored grid");
   std::cout << "mirrored grid on the plane: distance " << distance << " normal angle " << angle << "\n";
 }
 
@@ -413,7 +417,7 @@ TEST(KorDMTopoSrfEdgePatchworks, TJunctions) {
         (void)work;
         (void)after;
       });
-  patchwork_t_expect_share(worst, 0.45, "T-junction");
+  patchwork_t_expect_share(worst, 0.85, "T-junction");
 }
 
 // A pass that refines neighbours (bicubic Bezier pieces get knots for their
@@ -472,4 +476,163 @@ TEST(KorDMTopoSrfEdgePatchworks, UndoAndRedoRestoreRefinedNeighboursExactly) {
   }
   topo->delete_object(false);
   cache.close_step();
+}
+
+namespace {
+
+// The targets of two trimmed faces along a curve of their parameter planes:
+// the follower's side of the shared curve within this gap and angle of the
+// leader's, and the leader inside its part within this distance of the shape
+// the change gave it.
+constexpr double kTrimmedGap = 1e-3;
+constexpr double kTrimmedAngle = 1e-2;
+constexpr double kTrimmedLeaderMove = 1e-3;
+
+// A generated trimmed pair in a topology, the faces connected by
+// connect_all(2, 2, 2, 1).
+struct TrimmedPairWork {
+  explicit TrimmedPairWork(KorCgTestTrimmedPair generated) : w(std::move(generated)) {
+    topo->set_parameter(basics_quadric_settings());
+    for (KorBrFace* f : w.faces) {
+      KorCgEntity* e = f;
+      objects.push_back(new KorDMObject(e, nullptr));
+      topo->add_object(objects.back(), false);
+    }
+    topo->connect_all(2, 2, 2, 1, nullptr);
+  }
+  ~TrimmedPairWork() {
+    for (KorDMObject* o : objects) {
+      topo->remove_object(o, false);
+      o->delete_object(false);
+    }
+    topo->delete_object(false);
+  }
+  KorCgSplineSurface& surface(int k) const {
+    return *dynamic_cast<KorCgSplineSurface*>(KorBrFace::cast(objects[k]->get_working_entity())->geometry());
+  }
+  KorCgTestSeamFigures seam() const { return KorCgTest_measure_trimmed_seam(surface(0), surface(1), w); }
+  // Points of face k's surface on a grid over its part of the plane.
+  std::vector<Kor3dPoint> inside_points(int k) const {
+    std::vector<Kor3dPoint> all;
+    for (int i = 0; i <= 40; ++i)
+      for (int j = 0; j <= 20; ++j) {
+        const double x = 2.0 * i / 40.0, y = j / 20.0;
+        if (w.inside(k, x, y)) all.push_back(surface(k).position(w.uv_of(k, x, y)));
+      }
+    return all;
+  }
+  // The normals Su x Sv of face k on the same grid.
+  std::vector<Kor3dVector> inside_normals(int k) const {
+    std::vector<Kor3dVector> all;
+    for (int i = 0; i <= 40; ++i)
+      for (int j = 0; j <= 20; ++j) {
+        const double x = 2.0 * i / 40.0, y = j / 20.0;
+        if (!w.inside(k, x, y)) continue;
+        KorCgSurfaceJet jet;
+        surface(k).evaluate_jet(w.uv_of(k, x, y), jet, 1);
+        all.push_back(jet.du() * jet.dv());
+      }
+    return all;
+  }
+  // Whether the topology holds a record joining the two faces.
+  bool joined() const {
+    for (KorScMeshEdgeIterator it(topo->surface_topo()); !it.done(); it.next()) {
+      auto* attribute = dynamic_cast<KorDMSrfContAttrib*>(it.current_item()->attribute());
+      if (!attribute) continue;
+      const KorDMSrfCont& r = attribute->srf_cont();
+      if ((r.object1 == objects[0] && r.object2 == objects[1]) || (r.object1 == objects[1] && r.object2 == objects[0]))
+        return true;
+    }
+    return false;
+  }
+  // Prepares the pass for face k, lifts its surface and runs the pass.
+  bool lift_and_pass(int k, KorCgTestRandom& random, double height) {
+    KorArray<KorDMObject*> moved;
+    moved.append(objects[k]);
+    KorDMTopoAdjustInfo info;
+    KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> faces;
+    prepare_adjust_aux(false, true, false, false, moved, *topo, info, faces, objects[k], nullptr);
+    KorCgTest_lift_piece(surface(k), random, height);
+    lifted = seam();
+    lifted_leader = inside_points(k);
+    lifted_follower_normals = inside_normals(1 - k);
+    follower_poles = surface(1 - k).n_control_points();
+    const bool done = adjust_aux(*topo, info, faces);
+    for (auto& entry : faces) delete entry.second;
+    return done;
+  }
+  KorCgTestTrimmedPair w;
+  KorDMTopo* topo = new KorDMTopo(14, nullptr);
+  std::vector<KorDMObject*> objects;
+  KorCgTestSeamFigures lifted;                       // the shared curve after the lift, before the pass
+  std::vector<Kor3dPoint> lifted_leader;             // the leader inside its part, likewise
+  std::vector<Kor3dVector> lifted_follower_normals;  // the follower's normals inside its part, likewise
+  std::size_t follower_poles = 0;                    // the follower's control points, likewise
+};
+
+}  // namespace
+
+// Two trimmed faces along a random curve of their parameter planes, each on
+// its own surface with its own bases and extents; one is lifted by up to a
+// tenth of the size. The follower's side of the curve follows the leader's
+// (gap and normals), the leader keeps the shape of the change inside its part,
+// and a pass that cannot make the follower follow answers false (a failure is
+// never reported as success).
+TEST(KorDMTopoSrfEdgePatchworks, TrimmedFaces) {
+  const int instances = patchwork_t_replay() ? 1 : patchwork_t_instances();
+  double worst_gap = 0.0, worst_angle = 0.0, worst_leader = 0.0, worst_lifted_gap = 0.0, worst_lifted_angle = 0.0;
+  int followed = 0, refused = 0, refused_but_followed = 0, refined = 0;
+  for (int n = 0; n < instances; ++n) {
+    const std::uint64_t seed = patchwork_t_replay() ? std::strtoull(patchwork_t_replay(), nullptr, 10) : 6000u + n;
+    TrimmedPairWork work(KorCgTest_make_trimmed_pair(seed));
+    SCOPED_TRACE(work.w.text);
+    // The generator cuts both faces exactly from one field.
+    const KorCgTestSeamFigures fresh = work.seam();
+    EXPECT_LE(fresh.gap, 1e-9);
+    EXPECT_LE(fresh.angle, 1e-8);
+    EXPECT_TRUE(work.joined());
+    KorCgTestRandom random(seed * 7919 + 1);
+    const int leader = random.integer(0, 1);
+    const double height = random.uniform(0.02, 0.1) * work.w.size;
+    KorAssertionRecorder recorder;
+    const bool done = work.lift_and_pass(leader, random, height);
+    // A refused fit is reported and the pass answers false.
+    if (recorder.contains("kordmtopo_utils", 2288)) {
+      EXPECT_FALSE(done) << "seed " << seed;
+    }
+    const KorCgTestSeamFigures after = work.seam();
+    const std::vector<Kor3dPoint> leader_now = work.inside_points(leader);
+    double moved = 0.0;
+    for (std::size_t i = 0; i < leader_now.size(); ++i)
+      moved = std::max(moved, leader_now[i].distance(work.lifted_leader[i]));
+    const bool follows = after.gap <= kTrimmedGap && after.angle <= kTrimmedAngle;
+    EXPECT_TRUE(follows) << "seed " << seed << " leader " << leader << ": gap " << work.lifted.gap << " -> "
+                         << after.gap << ", angle " << work.lifted.angle << " -> " << after.angle;
+    // A pass that answers true has made the follower follow.
+    if (done) {
+      EXPECT_TRUE(follows) << "seed " << seed << ": the pass answered true";
+    }
+    EXPECT_LE(moved, kTrimmedLeaderMove) << "seed " << seed << " leader " << leader;
+    // The follower neither folds nor collapses.
+    const std::vector<Kor3dVector> normals = work.inside_normals(1 - leader);
+    int folded = 0;
+    for (std::size_t i = 0; i < normals.size(); ++i)
+      if (!((normals[i] % work.lifted_follower_normals[i]) > 0.0) ||
+          normals[i].length() < 1e-3 * work.lifted_follower_normals[i].length())
+        ++folded;
+    EXPECT_EQ(folded, 0) << "seed " << seed;
+    refined += work.surface(1 - leader).n_control_points() > work.follower_poles ? 1 : 0;
+    followed += follows ? 1 : 0;
+    refused += done ? 0 : 1;
+    refused_but_followed += !done && follows ? 1 : 0;
+    worst_gap = std::max(worst_gap, after.gap);
+    worst_angle = std::max(worst_angle, after.angle);
+    worst_leader = std::max(worst_leader, moved);
+    worst_lifted_gap = std::max(worst_lifted_gap, work.lifted.gap);
+    worst_lifted_angle = std::max(worst_lifted_angle, work.lifted.angle);
+  }
+  std::cout << "trimmed pairs: lifted gap " << worst_lifted_gap << " angle " << worst_lifted_angle
+            << "; after the pass gap " << worst_gap << " angle " << worst_angle << "; leader moved " << worst_leader
+            << "; followed " << followed << " of " << instances << "; passes answering false " << refused << " ("
+            << refused_but_followed << " of them followed); followers refined " << refined << "\n";
 }

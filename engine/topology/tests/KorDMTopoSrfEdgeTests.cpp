@@ -563,24 +563,16 @@ TEST(KorDMTopoSrfEdgeAdjust, TheLiftedPieceKeepsItsFixedOuterBoundary) {
   const std::vector<EdgeTSeam> seams = edge_t_seams(p);
   std::vector<EdgeTMeasure> before;
   for (const EdgeTSeam& seam : seams) before.push_back(edge_t_measure({seam}));
-  std::vector<std::vector<Kor3dPoint>> neighbours;
-  for (KorDMObject* o : {p.b, p.c, p.d}) neighbours.push_back(edge_t_points(o));
-  // With A's outer boundary held, the neighbours' rows that close A's edges
-  // pull the curvature and angle of their own edges B-D and C-D along (to
-  // 0.19 and 2.1e-3 rad): the pass may not hand that back as a success. It
-  // keeps the neighbours as they were, answers false and reports it.
-  KorAssertionRecorder recorder;
-  EXPECT_FALSE(pass.adjust());
-  EXPECT_TRUE(recorder.contains("kordmtoposrf", 3410) || recorder.contains("kordmtoposrf", 3411));
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(edge_t_points(k == 0 ? p.b : k == 1 ? p.c : p.d), neighbours[k]) << k;
-  // No shared edge is wider than before, and the edges that were closed keep
-  // their angle and curvature.
+  // With A's outer boundary held, rows imposed one neighbour at a time pull
+  // the curvature and angle of the neighbours' own edges B-D and C-D along
+  // (to 0.19 and 2.1e-3 rad); solved together, the neighbours close A's
+  // edges and keep their own within the targets.
+  EXPECT_TRUE(pass.adjust());
   for (std::size_t k = 0; k < seams.size(); ++k) {
     const EdgeTMeasure m = edge_t_measure({seams[k]});
-    EXPECT_LE(m.gap, before[k].gap + 1e-9) << k;
-    if (before[k].gap > 1e-6) continue;
-    EXPECT_LE(m.angle, std::max(before[k].angle, 1e-3)) << k;
-    EXPECT_LE(m.curvature, std::max(before[k].curvature, 0.05)) << k;
+    EXPECT_LE(m.gap, 1e-6) << k;
+    EXPECT_LE(m.angle, 1e-3) << k;
+    EXPECT_LE(m.curvature, 0.05) << k;
   }
   // The patchwork's outer boundary, corners included, against the quadric
   // itself: the lift is taken back on A's outer sides, and the neighbours'
@@ -620,7 +612,9 @@ TEST(KorDMTopoSrfEdgeAdjust, ATangentAngleOfThreeTenthsTurnsTheFollowerAboutTheE
   EXPECT_TRUE(topo->connect_single(a, b, pa, pb, false, 2, Kor3dVector(), 3, 0.3, 1, 1, info, list));
   EXPECT_NE(info, nullptr);
   const std::unique_ptr<KorDMTopoAdjustInfo> owned(info);
-  if (info) EXPECT_TRUE(topo->adjust(*info));
+  if (info) {
+    EXPECT_TRUE(topo->adjust(*info));
+  }
   const EdgeTMeasure m = edge_t_measure({seam}, 0.3);
   EXPECT_LE(m.gap, 1e-9);
   EXPECT_LE(m.angle, 1e-3);

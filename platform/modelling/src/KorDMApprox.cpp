@@ -2,6 +2,8 @@
 #include "KorDMApprox.h"
 
 #include <Eigen/Dense>
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -467,13 +469,17 @@ std::vector<double> approx_basis_row(const KorSbQrtBSpline& b, double t, int d) 
 
 }  // namespace
 
+// Corrections of a smoothed displacement fit towards its constraints.
+constexpr int kSmoothingCorrections = 4;
+
 bool KorDMApprox::surface(KorCgSurface* work, const KorArray<bool>& active, const KorArray<int>* indices,
                           const KorArray<double>& uvs, const KorArray<Kor3dPoint>& offsets,
                           const KorArray<Kor3dVector>& du_offsets, const KorArray<int>& du_samples,
                           const KorArray<Kor3dVector>& dv_offsets, const KorArray<int>& dv_samples, double tolerance,
-                          const Kor3dDirection* direction) {
+                          const Kor3dDirection* direction, double smoothing) {
   auto* cp = dynamic_cast<KorCgControlPointSurface*>(work);
   if (!cp || !cp->is_valid() || cp->is_rational() || !std::isfinite(tolerance) || tolerance < 0.0) return false;
+  if (!std::isfinite(smoothing) || smoothing < 0.0) return false;
   if (direction && direction->is_null()) return false;
   const std::size_t n_samples = active.size();
   if (offsets.size() != n_samples || uvs.size() != 2 * n_samples || du_offsets.size() != du_samples.size() ||
@@ -542,7 +548,48 @@ bool KorDMApprox::surface(KorCgSurface* work, const KorArray<bool>& active, cons
       b.row(static_cast<Eigen::Index>(r)) = Eigen::RowVector3d(c.target.x(), c.target.y(), c.target.z());
   }
   Eigen::MatrixXd x = Eigen::MatrixXd::Zero(f, dims);
-  if (!conditions.empty() && f > 0) x = a.completeOrthogonalDecomposition().solve(b);
+  if (!conditions.empty() && f > 0 && smoothing > 0.0) {
+    // Normal equations of the residuals and the weighted second differences
+    // of the free control points along u and along v, with a far smaller
+    // weight on the points themselves (the differences leave bilinear fields
+    // free): sparse, one band per direction.
+    std::vector<Eigen::Triplet<double>> terms;
+    Eigen::MatrixXd rhs = Eigen::MatrixXd::Zero(f, dims);
+    std::vector<std::pair<int, double>> nonzero;
+    for (Eigen::Index r = 0; r < a.rows(); ++r) {
+      nonzero.clear();
+      for (int c = 0; c < f; ++c)
+        if (a(r, c) != 0.0) nonzero.emplace_back(c, a(r, c));
+      for (const auto& [ci, vi] : nonzero) {
+        rhs.row(ci) += vi * b.row(r);
+        for (const auto& [cj, vj] : nonzero) terms.emplace_back(ci, cj, vi * vj);
+      }
+    }
+    const auto difference = [&](int c0, int c1, int c2) {
+      if (c0 < 0 || c1 < 0 || c2 < 0) return;
+      const int cols[3] = {c0, c1, c2};
+      const double w[3] = {1.0, -2.0, 1.0};
+      for (int p = 0; p < 3; ++p)
+        for (int q = 0; q < 3; ++q) terms.emplace_back(cols[p], cols[q], smoothing * w[p] * w[q]);
+    };
+    const auto col = [&](int i, int j) { return column[static_cast<std::size_t>(i + nu * j)]; };
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i + 2 < nu; ++i) difference(col(i, j), col(i + 1, j), col(i + 2, j));
+    for (int i = 0; i < nu; ++i)
+      for (int j = 0; j + 2 < nv; ++j) difference(col(i, j), col(i, j + 1), col(i, j + 2));
+    for (int c = 0; c < f; ++c) terms.emplace_back(c, c, 1e-6 * smoothing);
+    Eigen::SparseMatrix<double> normal(f, f);
+    normal.setFromTriplets(terms.begin(), terms.end());
+    const Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> ldlt(normal);
+    if (ldlt.info() != Eigen::Success) return false;
+    x = ldlt.solve(rhs);
+    // Corrections with the same matrix take the field on towards the
+    // constraints where they determine it, while the weight still holds the
+    // directions they hardly reach (iterated regularisation).
+    for (int step = 0; step < kSmoothingCorrections; ++step) x += ldlt.solve(a.transpose() * (b - a * x));
+  } else if (!conditions.empty() && f > 0) {
+    x = a.completeOrthogonalDecomposition().solve(b);
+  }
   if (!x.allFinite()) return false;
   std::unique_ptr<KorCgControlPointSurface> result(static_cast<KorCgControlPointSurface*>(cp->clone()));
   for (int j = 0; j < nv; ++j)

@@ -254,6 +254,49 @@ TEST(KorDMApproxDisplacement, MatchesValuesAndDerivativesAndLeavesUnreachedContr
     }
 }
 
+// With a smoothing weight the field continues smoothly where no constraint
+// reaches: a lift of 0.1 along u = 0.3 and none along u = 1 give a field that
+// falls steadily between them (the smallest norm drops it to zero next to
+// the lifted line and bulges where the constraints barely reach), within
+// the tolerance at every constraint.
+TEST(KorDMApproxDisplacement, ASmoothingWeightContinuesTheFieldBetweenItsConstraints) {
+  KorArray<bool> active;
+  KorArray<double> uvs;
+  KorArray<Kor3dPoint> offsets;
+  for (double u : {0.3, 1.0})
+    for (int c = 0; c <= 20; ++c) {
+      active.append(true);
+      uvs.append(u);
+      uvs.append(0.05 * c);
+      offsets.append(Kor3dPoint(0.0, 0.0, u < 0.5 ? 0.1 : 0.0));
+    }
+  const KorArray<Kor3dVector> none;
+  const KorArray<int> no_samples;
+  KorDMApprox approx;
+  KorCgSplineSurface smooth = displacement_work();
+  ASSERT_TRUE(
+      approx.surface(&smooth, active, nullptr, uvs, offsets, none, no_samples, none, no_samples, 1e-3, nullptr, 1e-4));
+  for (std::size_t k = 0; k < active.size(); ++k)
+    EXPECT_NEAR(smooth.position(KorUVPar(uvs[2 * k], uvs[2 * k + 1])).distance(offsets[k]), 0.0, 1e-3) << k;
+  double previous = 1.0;
+  for (int m = 0; m <= 14; ++m) {
+    const double z = smooth.position(KorUVPar(0.3 + 0.05 * m, 0.5)).z();
+    EXPECT_LE(z, previous + 1e-9) << m;
+    EXPECT_GE(z, -1e-3) << m;
+    previous = z;
+  }
+  for (std::size_t i = 0; i < 7; ++i)
+    for (std::size_t j = 0; j < 7; ++j) EXPECT_LE(smooth.control_point(i, j).vector().length(), 0.2);
+  // A negative or non-finite weight is refused.
+  KorCgSplineSurface work = displacement_work();
+  const Kor3dPoint before = work.control_point(3, 3);
+  EXPECT_FALSE(
+      approx.surface(&work, active, nullptr, uvs, offsets, none, no_samples, none, no_samples, 1e-3, nullptr, -1.0));
+  EXPECT_FALSE(approx.surface(&work, active, nullptr, uvs, offsets, none, no_samples, none, no_samples, 1e-3, nullptr,
+                              std::nan("")));
+  EXPECT_EQ(work.control_point(3, 3), before);
+}
+
 TEST(KorDMApproxDisplacement, OnlyListedControlPointsAndHeightsAlongTheDirection) {
   KorCgSplineSurface work = displacement_work();
   KorArray<bool> active;

@@ -5,6 +5,13 @@
 #include <sstream>
 
 #include "KorArray.h"
+#include "KorBrDirEdge.h"
+#include "KorBrEdge.h"
+#include "KorBrFace.h"
+#include "KorBrLoop.h"
+#include "KorBrSurfaceCurve.h"
+#include "KorBrVertex.h"
+#include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorCgSurfaceJet.h"
@@ -466,6 +473,184 @@ KorCgTestCornerFigures KorCgTest_measure_corner(const std::vector<const KorCgSur
     surfaces[corner.members[k].piece]->evaluate_jet(corner.members[k].uv, j, 1);
     m.point = std::max(m.point, j.position().distance(first.position()));
     m.normal = std::max(m.normal, patch_normal(j).angle(patch_normal(first)));
+  }
+  return m;
+}
+
+// ---- trimmed faces along a curve --------------------------------------------------------------
+
+namespace {
+
+double trimmed_bezier(const double* c, double t) {
+  const double s = 1.0 - t;
+  return s * s * s * c[0] + 3.0 * s * s * t * c[1] + 3.0 * s * t * t * c[2] + t * t * t * c[3];
+}
+
+// The parameter of the shared curve at height y (its y rises with t).
+double trimmed_curve_at_y(const KorCgTestTrimmedPair& w, double y) {
+  double lo = 0.0, hi = 1.0;
+  for (int it = 0; it < 60; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    (trimmed_bezier(w.bezier_y, mid) < y ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+// One edge of a face: the xy path p(t), t over [0, 1] (a cubic Bezier curve
+// given by its control points), as a uv curve on the face's surface and the
+// exact space curve of degree 9 through the field.
+KorBrDirEdge* trimmed_edge(const KorCgTestTrimmedPair& w, int k, const KorCgTestCubicField& f, const double* bx,
+                           const double* by, KorBrVertex* start, KorBrVertex* end, bool reversed) {
+  KorBrFace* face = w.faces[k];
+  const KorSbQrtBSpline cubic(3, {0.0, 1.0}, {4, 4});
+  KorArray<KorUVPar> uv;
+  for (int i = 0; i < 4; ++i) uv.append(w.uv_of(k, bx[i], by[i]));
+  auto* pcurve = new KorBrSplSurfaceCurve(face->geometry(), cubic, uv, nullptr, KorBrSrfCrvNoIso, false);
+  const KorSbQrtBSpline nonic(9, {0.0, 1.0}, {10, 10});
+  std::vector<double> g, matrix;
+  patch_collocation(nonic, g, matrix);
+  std::vector<double> values;
+  for (double t : g) {
+    const double x = trimmed_bezier(bx, t), y = trimmed_bezier(by, t);
+    values.insert(values.end(), {x, y, f.value(x, y)});
+  }
+  patch_solve(matrix, values, 10, 3);
+  KorArray<Kor3dPoint> points;
+  for (int i = 0; i < 10; ++i) points.append(Kor3dPoint(values[3 * i], values[3 * i + 1], values[3 * i + 2]));
+  auto* edge = new KorBrEdge(new KorCgSplineCurve(nonic, points), KorInterval(0.0, 1.0), false, reversed ? end : start,
+                             reversed ? start : end);
+  return new KorBrDirEdge(pcurve, KorInterval(0.0, 1.0), edge, reversed, false);
+}
+
+}  // namespace
+
+KorUVPar KorCgTestTrimmedPair::uv_of(int k, double x, double y) const {
+  return KorUVPar((x - origin_x[k]) / scale_x[k], (y - origin_y[k]) / scale_y[k]);
+}
+
+KorUVPar KorCgTestTrimmedPair::shared_uv(int k, double t) const {
+  return uv_of(k, trimmed_bezier(bezier_x, t), trimmed_bezier(bezier_y, t));
+}
+
+bool KorCgTestTrimmedPair::inside(int k, double x, double y, double margin) const {
+  if (!(y > 0.0 && y < 1.0 && x > 0.0 && x < 2.0)) return false;
+  const double c = trimmed_bezier(bezier_x, trimmed_curve_at_y(*this, y));
+  return k == 0 ? x < c - margin : x > c + margin;
+}
+
+KorCgTestTrimmedPair KorCgTest_make_trimmed_pair(std::uint64_t seed) {
+  KorCgTestRandom r(seed);
+  KorCgTestTrimmedPair w;
+  const KorCgTestCubicField f = patch_field(r, 1.0, 0.5, 2.0, r.uniform(0.1, 0.35) * 2.0, false);
+  // The shared curve: ends on the bottom and the top near x = 1, its inner
+  // control points pulled sideways (y rises monotonically along it).
+  for (int i = 0; i < 4; ++i) {
+    w.bezier_x[i] = 1.0 + r.uniform(-0.3, 0.3);
+    w.bezier_y[i] = i / 3.0 + (i == 0 || i == 3 ? 0.0 : r.uniform(-0.08, 0.08));
+  }
+  double lo = 2.0, hi = 0.0;
+  for (int i = 0; i <= 100; ++i) {
+    const double x = trimmed_bezier(w.bezier_x, i / 100.0);
+    lo = std::min(lo, x);
+    hi = std::max(hi, x);
+  }
+  // Each face's rectangle covers its part, sometimes reaching beyond it.
+  const auto beyond = [&r] { return r.chance(0.5) ? 0.0 : r.uniform(0.05, 0.25); };
+  const auto below = [&beyond] { return 0.0 - beyond() + 0.0; };
+  const double rect[2][4] = {{below(), hi + 0.05 + beyond(), below(), 1.0 + beyond()},
+                             {lo - 0.05 - beyond(), 2.0 + beyond(), below(), 1.0 + beyond()}};
+  std::ostringstream s;
+  s << "trimmed pair seed " << seed << " curve x";
+  for (double x : w.bezier_x) s << " " << x;
+  for (int k = 0; k < 2; ++k) {
+    w.origin_x[k] = rect[k][0];
+    w.scale_x[k] = rect[k][1] - rect[k][0];
+    w.origin_y[k] = rect[k][2];
+    w.scale_y[k] = rect[k][3] - rect[k][2];
+    const PatchQuad q{{rect[k][0], rect[k][1], rect[k][1], rect[k][0]},
+                      {rect[k][2], rect[k][2], rect[k][3], rect[k][3]}};
+    const KorSbQrtBSpline bu = patch_basis(r), bv = patch_basis(r);
+    KorCgSplineSurface* surface = patch_piece(f, q, bu, bv);
+    s << "; face " << k << " on x " << rect[k][0] << ".." << rect[k][1] << ", y " << rect[k][2] << ".." << rect[k][3]
+      << " degrees/poles " << surface->degree_u() << "x" << surface->degree_v() << "/" << surface->n_control_points_u()
+      << "x" << surface->n_control_points_v();
+    w.faces[k] = new KorBrFace(surface, false);
+  }
+  // The corners of the parts in xy, and the loops.
+  const double c0 = w.bezier_x[0], c1 = w.bezier_x[3];
+  const auto segment = [](double x0, double y0, double x1, double y1, double* bx, double* by) {
+    for (int i = 0; i < 4; ++i) {
+      bx[i] = x0 + (x1 - x0) * i / 3.0;
+      by[i] = y0 + (y1 - y0) * i / 3.0;
+    }
+  };
+  for (int k = 0; k < 2; ++k) {
+    const double outer = k == 0 ? 0.0 : 2.0;
+    // Corners: bottom of the curve, top of the curve, top outer, bottom outer.
+    const double cx[4] = {c0, c1, outer, outer}, cy[4] = {0.0, 1.0, 1.0, 0.0};
+    KorBrVertex* v[4];
+    for (int i = 0; i < 4; ++i) v[i] = new KorBrVertex(Kor3dPoint(cx[i], cy[i], f.value(cx[i], cy[i])));
+    double bx[4], by[4];
+    KorArray<KorBrDirEdge*> edges;
+    if (k == 0) {
+      segment(0.0, 0.0, c0, 0.0, bx, by);
+      edges.append(trimmed_edge(w, k, f, bx, by, v[3], v[0], false));
+      edges.append(trimmed_edge(w, k, f, w.bezier_x, w.bezier_y, v[0], v[1], false));
+      segment(c1, 1.0, 0.0, 1.0, bx, by);
+      edges.append(trimmed_edge(w, k, f, bx, by, v[1], v[2], false));
+      segment(0.0, 1.0, 0.0, 0.0, bx, by);
+      edges.append(trimmed_edge(w, k, f, bx, by, v[2], v[3], false));
+    } else {
+      segment(c0, 0.0, 2.0, 0.0, bx, by);
+      edges.append(trimmed_edge(w, k, f, bx, by, v[0], v[3], false));
+      segment(2.0, 0.0, 2.0, 1.0, bx, by);
+      edges.append(trimmed_edge(w, k, f, bx, by, v[3], v[2], false));
+      segment(2.0, 1.0, c1, 1.0, bx, by);
+      edges.append(trimmed_edge(w, k, f, bx, by, v[2], v[1], false));
+      // The shared curve runs upwards: the loop takes it reversed.
+      edges.append(trimmed_edge(w, k, f, w.bezier_x, w.bezier_y, v[1], v[0], true));
+    }
+    auto* loop = new KorBrLoop();
+    for (KorBrDirEdge* e : edges) (void)loop->attach_diredge(e);
+    auto* boundary = new KorBrBoundary();
+    (void)boundary->attach_loop1(loop);
+    (void)w.faces[k]->attach_boundary(boundary);
+  }
+  w.text = s.str();
+  return w;
+}
+
+KorCgTestSeamFigures KorCgTest_measure_trimmed_seam(const KorCgSurface& first, const KorCgSurface& second,
+                                                    const KorCgTestTrimmedPair& pair, int samples) {
+  KorCgTestSeamFigures m;
+  const auto on_second = [&](double t) { return second.position(pair.shared_uv(1, t)); };
+  for (int k = 0; k < samples; ++k) {
+    KorCgSurfaceJet j1, j2;
+    first.evaluate_jet(pair.shared_uv(0, static_cast<double>(k) / (samples - 1)), j1, 1);
+    const Kor3dPoint p = j1.position();
+    // The closest point of the second side: a scan, then a golden-section search.
+    const int n = 200;
+    int best = 0;
+    double best_d = 1e300;
+    for (int i = 0; i <= n; ++i) {
+      const double d = on_second(static_cast<double>(i) / n).distance(p);
+      if (d < best_d) {
+        best_d = d;
+        best = i;
+      }
+    }
+    double lo = std::max(best - 1, 0) / static_cast<double>(n), hi = std::min(best + 1, n) / static_cast<double>(n);
+    const double phi = 0.5 * (std::sqrt(5.0) - 1.0);
+    for (int it = 0; it < 80 && hi - lo > 1e-15; ++it) {
+      const double x1 = hi - phi * (hi - lo), x2 = lo + phi * (hi - lo);
+      if (on_second(x1).distance(p) < on_second(x2).distance(p))
+        hi = x2;
+      else
+        lo = x1;
+    }
+    second.evaluate_jet(pair.shared_uv(1, 0.5 * (lo + hi)), j2, 1);
+    m.gap = std::max(m.gap, p.distance(j2.position()));
+    m.angle = std::max(m.angle, patch_normal(j1).angle(patch_normal(j2)));
   }
   return m;
 }

@@ -22,6 +22,7 @@
 #include "Kor3d.h"
 #include "KorUVPar.h"
 
+class KorBrFace;
 class KorCgSurface;
 class KorCgSplineSurface;
 
@@ -129,3 +130,38 @@ struct KorCgTestCornerFigures {
 };
 KorCgTestCornerFigures KorCgTest_measure_corner(const std::vector<const KorCgSurface*>& surfaces,
                                                 const KorCgTestCorner& corner);
+
+// Two trimmed faces cut from one field that meet along a random smooth curve
+// of their parameter planes. The curve runs from the bottom y = 0 to the top
+// y = 1 of the region [0, 2] x [0, 1] of the xy plane, near x = 1 (a cubic
+// Bezier curve in x and y); face 0 holds the part left of it, face 1 the part
+// right of it. Each face lies on its own spline surface, cut exactly from the
+// field over a rectangle of x and y that covers its part (and may reach
+// beyond it, so its sides are trimming curves too), with random degrees and
+// knots of its own; its surface parameters are affine in x and y, so every
+// boundary curve is exact in uv (a segment, or the cubic of the shared curve)
+// and its edge's curve is the exact space curve (degree 9). The faces share no
+// B-rep entity. One outer loop per face, counter-clockwise in uv: face 0
+// bottom, shared curve (upwards), top, left side; face 1 bottom, right side,
+// top, shared curve (downwards).
+struct KorCgTestTrimmedPair {
+  KorBrFace* faces[2] = {nullptr, nullptr};   // the caller takes them over
+  double bezier_x[4] = {}, bezier_y[4] = {};  // the shared curve in x and y, t over [0, 1]
+  double origin_x[2] = {}, origin_y[2] = {};  // per face: x = origin_x + scale_x u, y = origin_y + scale_y v
+  double scale_x[2] = {1.0, 1.0}, scale_y[2] = {1.0, 1.0};
+  double size = 1.0;
+  std::string text;
+  // The uv on face k's surface of the point of the shared curve at t.
+  KorUVPar shared_uv(int k, double t) const;
+  // Whether the point (x, y) lies inside face k's part (and at least
+  // `margin` away from the shared curve along x).
+  bool inside(int k, double x, double y, double margin = 0.0) const;
+  KorUVPar uv_of(int k, double x, double y) const;
+};
+KorCgTestTrimmedPair KorCgTest_make_trimmed_pair(std::uint64_t seed);
+
+// Continuity across the shared curve of a trimmed pair at `samples` points of
+// face 0's side of it (on `first`, face 0's surface): the gap to the closest
+// point of face 1's side on `second` and the angle between the normals.
+KorCgTestSeamFigures KorCgTest_measure_trimmed_seam(const KorCgSurface& first, const KorCgSurface& second,
+                                                    const KorCgTestTrimmedPair& pair, int samples = 50);

@@ -1,0 +1,890 @@
+// The closing step of the surface pass: the drawn-in untrimmed spline
+// neighbours move together, in one least-squares solve over all of their
+// control points, so that every shared edge next to them meets the levels its
+// record asks for at once. The edges' rows, imposed one neighbour at a time,
+// disagree where a neighbour's rows along two of its sides share control
+// points near a corner; here every edge and corner is one system, and the
+// surfaces the pass may not move (the changed ones and those beyond the
+// drawn-in ring) hold their side.
+//
+// Each shared edge is linearised around the present surfaces: along the edge
+// the side A is written through the side B as a reparametrisation would,
+//   A_c  = p B_c + q B_a,
+//   A_cc = p^2 B_cc + 2 p q B_ca + q^2 B_aa + r B_c + w B_a,
+// with c the inward cross and a the along direction of each side and p, q,
+// r, w fitted at every sample; the displacements d of the movable nets then
+// satisfy, in the least-squares sense,
+//   dA - dB = B - A,
+//   dA_c - p dB_c - q dB_a = -(A_c - p B_c - q B_a),
+//   dA_cc - p^2 dB_cc - ... = -(residual of the second relation),
+// for the levels the record requires. Relations with fixed p, q, r, w are
+// linear in both surfaces, so what holds for the surfaces before and for the
+// displacement holds for their sum; a few Gauss-Newton rounds refit them.
+// The displacements are kept small and smooth by the second differences of
+// each net. The symmetric system is solved by a Cholesky factorisation in
+// envelope form after a reverse Cuthill-McKee ordering.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numeric>
+#include <queue>
+#include <vector>
+
+#include "KorCgJets.h"
+#include "KorCgSplineSurface.h"
+#include "KorDMObject.h"
+#include "KorDMSrfCont.h"
+#include "KorDMTopoAdjustInfo.h"
+#include "KorDMTopoInternal.h"
+#include "KorSbBasisFuns.h"
+#include "KorSbQrtBSpline.h"
+#include "KorScIterators.h"
+#include "KorScMesh.h"
+
+namespace {
+
+// The weight of the nets' second differences against the edge equations, the
+// share of a plain displacement that keeps the system definite and the weight
+// of the position equations against the derivative ones (a gap of the
+// position tolerance weighs as much as an angle of the angle tolerance).
+constexpr double kNetSmoothing = 1e-9;
+constexpr double kNetRidge = 1e-9;
+constexpr double kNetPositionWeight = 100.0;
+// Rows whose right-hand sides are all below this are met.
+constexpr double kNetConverged = 1e-13;
+// Samples along an edge per coefficient of the longer side basis.
+constexpr int kNetSamplesPerCoefficient = 2;
+
+struct NetSurface {
+  KorDMObject* object = nullptr;
+  KorCgSplineSurface* surface = nullptr;
+  std::size_t nu = 0, nv = 0;
+  bool movable = true;
+  // The unknown of control point (i, j) at i * nv + j; -1 for a point that
+  // holds (next to a side whose levels are fixed).
+  std::vector<long> unknown;
+  long at(std::size_t i, std::size_t j) const { return unknown[i * nv + j]; }
+};
+
+// One side of an edge: a movable net (index into the surfaces) or a surface
+// that holds.
+struct NetSide {
+  int net = -1;
+  const KorCgSurface* surface = nullptr;
+  KorDM::SrfEdgeInfo info = 0;
+};
+
+struct NetEdge {
+  const KorDMSrfCont* record = nullptr;
+  bool swapped = false;  // side[0] is the record's side 2
+  NetSide side[2];
+  bool pos = false, tan = false, cur = false;
+};
+
+// A side of a movable net whose record holds some of its levels as they are
+// (position, tangent plane, curvature): its along parameters t0..t1.
+struct NetHold {
+  int net = -1;
+  KorDM::SrfEdgeInfo info = 0;
+  double t0 = 0.0, t1 = 0.0;
+  bool level[3] = {false, false, false};
+};
+
+// The cross (inward) and along directions in uv of a natural side (1 v-min,
+// 2 u-max, 3 v-max, 4 u-min); the along direction is the side's parameter.
+void net_side_dirs(KorDM::SrfEdgeInfo info, double c[2], double a[2]) {
+  switch (info) {
+    case 1:
+      c[0] = 0, c[1] = 1, a[0] = 1, a[1] = 0;
+      break;
+    case 2:
+      c[0] = -1, c[1] = 0, a[0] = 0, a[1] = 1;
+      break;
+    case 3:
+      c[0] = 0, c[1] = -1, a[0] = 1, a[1] = 0;
+      break;
+    default:
+      c[0] = 1, c[1] = 0, a[0] = 0, a[1] = 1;
+      break;
+  }
+}
+
+// Position and the derivatives in the side's directions: [0] point, [1] c,
+// [2] a, [3] cc, [4] ca, [5] aa.
+struct NetJet {
+  Kor3dVector d[6];
+};
+
+NetJet net_jet(const KorCgSurface& s, KorDM::SrfEdgeInfo info, const KorUVPar& uv) {
+  KorCgSurfaceJet j;
+  s.evaluate_jet(uv, j, 2);
+  double c[2], a[2];
+  net_side_dirs(info, c, a);
+  NetJet out;
+  out.d[0] = j.position() - Kor3dPoint(0, 0, 0);
+  out.d[1] = j.du() * c[0] + j.dv() * c[1];
+  out.d[2] = j.du() * a[0] + j.dv() * a[1];
+  out.d[3] = j.duu() * (c[0] * c[0]) + j.duv() * (2.0 * c[0] * c[1]) + j.dvv() * (c[1] * c[1]);
+  out.d[4] = j.duu() * (c[0] * a[0]) + j.duv() * (c[0] * a[1] + c[1] * a[0]) + j.dvv() * (c[1] * a[1]);
+  out.d[5] = j.duu() * (a[0] * a[0]) + j.duv() * (2.0 * a[0] * a[1]) + j.dvv() * (a[1] * a[1]);
+  return out;
+}
+
+// The coefficients of a net's control points in the six quantities of a
+// NetJet at uv: per entry the control point (i * nv + j), its unknown (-1
+// for a point that holds) and six weights.
+struct NetStencil {
+  std::vector<std::size_t> point;
+  std::vector<long> index;
+  std::vector<double> w[6];
+};
+
+NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUVPar& uv) {
+  const KorSbQrtBSpline& bu = n.surface->basis_u();
+  const KorSbQrtBSpline& bv = n.surface->basis_v();
+  const int pu = bu.degree(), pv = bv.degree();
+  const std::size_t ku = korsb_find_span(bu.knots(), bu.n_coeff(), pu, uv.u(), KorEvalFromRight);
+  const std::size_t kv = korsb_find_span(bv.knots(), bv.n_coeff(), pv, uv.v(), KorEvalFromRight);
+  std::vector<double> du(3 * (pu + 1), 0.0), dv(3 * (pv + 1), 0.0);
+  korsb_ders_basis_funs(bu.knots(), ku, pu, uv.u(), 2, du.data());
+  korsb_ders_basis_funs(bv.knots(), kv, pv, uv.v(), 2, dv.data());
+  double c[2], a[2];
+  net_side_dirs(info, c, a);
+  NetStencil st;
+  for (int i = 0; i <= pu; ++i)
+    for (int j = 0; j <= pv; ++j) {
+      const double n0 = du[i] * dv[j];
+      const double nu_ = du[(pu + 1) + i] * dv[j], nv_ = du[i] * dv[(pv + 1) + j];
+      const double nuu = du[2 * (pu + 1) + i] * dv[j], nuv = du[(pu + 1) + i] * dv[(pv + 1) + j],
+                   nvv = du[i] * dv[2 * (pv + 1) + j];
+      const std::size_t ci = ku - pu + i, cj = kv - pv + j;
+      st.point.push_back(ci * n.nv + cj);
+      st.index.push_back(n.at(ci, cj));
+      st.w[0].push_back(n0);
+      st.w[1].push_back(nu_ * c[0] + nv_ * c[1]);
+      st.w[2].push_back(nu_ * a[0] + nv_ * a[1]);
+      st.w[3].push_back(nuu * c[0] * c[0] + 2.0 * nuv * c[0] * c[1] + nvv * c[1] * c[1]);
+      st.w[4].push_back(nuu * c[0] * a[0] + nuv * (c[0] * a[1] + c[1] * a[0]) + nvv * c[1] * a[1]);
+      st.w[5].push_back(nuu * a[0] * a[0] + 2.0 * nuv * a[0] * a[1] + nvv * a[1] * a[1]);
+    }
+  return st;
+}
+
+// One equation: sum coefficient x unknown = rhs (a vector: one column per
+// coordinate), with its weight folded into the coefficients.
+struct NetRow {
+  std::vector<std::size_t> index;
+  std::vector<double> coeff;
+  Kor3dVector rhs;
+};
+
+// Adds `factor` times the quantities `k` of a stencil to a row.
+void net_add(NetRow& row, const NetStencil& st, int k, double factor) {
+  for (std::size_t m = 0; m < st.index.size(); ++m) {
+    if (st.index[m] < 0) continue;
+    row.index.push_back(static_cast<std::size_t>(st.index[m]));
+    row.coeff.push_back(factor * st.w[k][m]);
+  }
+}
+
+// Adds the combination sum_k factor[k] times the quantities k of a stencil.
+void net_add_combined(NetRow& row, const NetStencil& st, const double factor[6]) {
+  for (std::size_t m = 0; m < st.index.size(); ++m) {
+    if (st.index[m] < 0) continue;
+    double c = 0.0;
+    for (int k = 0; k < 6; ++k)
+      if (factor[k] != 0.0) c += factor[k] * st.w[k][m];
+    row.index.push_back(static_cast<std::size_t>(st.index[m]));
+    row.coeff.push_back(c);
+  }
+}
+
+// The quantities of a stencil on a net's control points.
+NetJet net_stencil_jet(const NetStencil& st, const std::vector<Kor3dVector>& points) {
+  NetJet j;
+  for (std::size_t m = 0; m < st.point.size(); ++m) {
+    const Kor3dVector& p = points[st.point[m]];
+    for (int k = 0; k < 6; ++k) j.d[k] = j.d[k] + p * st.w[k][m];
+  }
+  return j;
+}
+
+// Adds up the coefficients of an unknown that a row names more than once.
+void net_compact(NetRow& row) {
+  std::vector<std::size_t> order(row.index.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return row.index[a] < row.index[b]; });
+  std::vector<std::size_t> index;
+  std::vector<double> coeff;
+  for (std::size_t k : order) {
+    if (!index.empty() && index.back() == row.index[k])
+      coeff.back() += row.coeff[k];
+    else {
+      index.push_back(row.index[k]);
+      coeff.push_back(row.coeff[k]);
+    }
+  }
+  row.index.swap(index);
+  row.coeff.swap(coeff);
+}
+
+// The symmetric definite system of the normal equations in envelope form.
+class NetSystem {
+ public:
+  explicit NetSystem(std::size_t n) : n_(n) {}
+
+  // Orders the unknowns (reverse Cuthill-McKee on the rows' couplings) and
+  // lays out the envelope.
+  void layout(const std::vector<NetRow>& rows) {
+    // Couplings through the rows, each listed once (a stamp per unknown
+    // marks those already listed).
+    std::vector<std::vector<std::size_t>> incident(n_);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+      for (std::size_t a : rows[r].index) incident[a].push_back(r);
+    std::vector<std::vector<std::size_t>> adjacent(n_);
+    std::vector<std::size_t> stamp(n_, static_cast<std::size_t>(-1));
+    for (std::size_t v = 0; v < n_; ++v) {
+      stamp[v] = v;
+      for (std::size_t r : incident[v])
+        for (std::size_t w : rows[r].index)
+          if (stamp[w] != v) {
+            stamp[w] = v;
+            adjacent[v].push_back(w);
+          }
+    }
+    std::vector<std::size_t> order;
+    std::vector<bool> seen(n_, false);
+    std::vector<std::size_t> by_degree(n_);
+    std::iota(by_degree.begin(), by_degree.end(), 0);
+    std::stable_sort(by_degree.begin(), by_degree.end(),
+                     [&](std::size_t a, std::size_t b) { return adjacent[a].size() < adjacent[b].size(); });
+    for (std::size_t start : by_degree) {
+      if (seen[start]) continue;
+      std::queue<std::size_t> queue;
+      queue.push(start);
+      seen[start] = true;
+      while (!queue.empty()) {
+        const std::size_t v = queue.front();
+        queue.pop();
+        order.push_back(v);
+        std::vector<std::size_t> next;
+        for (std::size_t w : adjacent[v])
+          if (!seen[w]) {
+            seen[w] = true;
+            next.push_back(w);
+          }
+        std::sort(next.begin(), next.end(),
+                  [&](std::size_t a, std::size_t b) { return adjacent[a].size() < adjacent[b].size(); });
+        for (std::size_t w : next) queue.push(w);
+      }
+    }
+    std::reverse(order.begin(), order.end());
+    position_.assign(n_, 0);
+    for (std::size_t k = 0; k < n_; ++k) position_[order[k]] = k;
+    first_.assign(n_, 0);
+    for (std::size_t v = 0; v < n_; ++v) {
+      std::size_t f = position_[v];
+      for (std::size_t w : adjacent[v]) f = std::min(f, position_[w]);
+      first_[position_[v]] = f;
+    }
+    start_.assign(n_ + 1, 0);
+    for (std::size_t k = 0; k < n_; ++k) start_[k + 1] = start_[k] + (k - first_[k] + 1);
+    values_.assign(start_[n_], 0.0);
+    rhs_.assign(n_, Kor3dVector());
+  }
+  void clear() {
+    std::fill(values_.begin(), values_.end(), 0.0);
+    std::fill(rhs_.begin(), rhs_.end(), Kor3dVector());
+  }
+
+  void add_rows(const std::vector<NetRow>& rows) {
+    std::vector<std::size_t> at_;
+    for (const NetRow& r : rows) {
+      at_.resize(r.index.size());
+      for (std::size_t m = 0; m < r.index.size(); ++m) at_[m] = position_[r.index[m]];
+      for (std::size_t m = 0; m < r.index.size(); ++m) {
+        const std::size_t a = at_[m];
+        const double cm = r.coeff[m];
+        rhs_[a] = rhs_[a] + r.rhs * cm;
+        double* row = &values_[start_[a] - first_[a]];
+        for (std::size_t l = 0; l < r.index.size(); ++l)
+          if (at_[l] <= a) row[at_[l]] += cm * r.coeff[l];
+      }
+    }
+  }
+  // Keeps the present matrix as the part every round starts from.
+  void keep_base() { base_ = values_; }
+  void start_from_base() {
+    values_ = base_;
+    std::fill(rhs_.begin(), rhs_.end(), Kor3dVector());
+  }
+  void add_diagonal(double value) {
+    for (std::size_t k = 0; k < n_; ++k) at(k, k) += value;
+  }
+  double diagonal_mean() const {
+    double sum = 0.0;
+    for (std::size_t k = 0; k < n_; ++k) sum += values_[start_[k + 1] - 1];
+    return n_ ? sum / static_cast<double>(n_) : 0.0;
+  }
+
+  // Cholesky in place; false where the system is not definite.
+  bool factor() {
+    for (std::size_t i = 0; i < n_; ++i) {
+      for (std::size_t j = first_[i]; j <= i; ++j) {
+        const std::size_t from = std::max(first_[i], first_[j]);
+        double sum = at(i, j);
+        const double* ri = &values_[start_[i] + (from - first_[i])];
+        const double* rj = &values_[start_[j] + (from - first_[j])];
+        for (std::size_t k = from; k < j; ++k) sum -= *ri++ * *rj++;
+        if (j == i) {
+          if (!(sum > 0.0) || !std::isfinite(sum)) return false;
+          at(i, i) = std::sqrt(sum);
+        } else {
+          at(i, j) = sum / at(j, j);
+        }
+      }
+    }
+    return true;
+  }
+  // The solution per unknown (in the callers' numbering).
+  std::vector<Kor3dVector> solve() {
+    std::vector<Kor3dVector> y = rhs_;
+    for (std::size_t i = 0; i < n_; ++i) {
+      Kor3dVector s = y[i];
+      for (std::size_t k = first_[i]; k < i; ++k) s = s - y[k] * at(i, k);
+      y[i] = s * (1.0 / at(i, i));
+    }
+    for (std::size_t i = n_; i-- > 0;) {
+      y[i] = y[i] * (1.0 / at(i, i));
+      for (std::size_t k = first_[i]; k < i; ++k) y[k] = y[k] - y[i] * at(i, k);
+    }
+    std::vector<Kor3dVector> out(n_);
+    for (std::size_t v = 0; v < n_; ++v) out[v] = y[position_[v]];
+    return out;
+  }
+
+ private:
+  double& at(std::size_t i, std::size_t j) { return values_[start_[i] + (j - first_[i])]; }
+  std::size_t n_;
+  std::vector<std::size_t> position_, first_, start_;
+  std::vector<double> values_, base_;
+  std::vector<Kor3dVector> rhs_;
+};
+
+bool net_plain_spline(const KorCgSplineSurface* s) {
+  return s && !s->is_rational() && s->basis_u().is_clamped() && s->basis_v().is_clamped() &&
+         s->n_control_points_u() >= 2 && s->n_control_points_v() >= 2;
+}
+
+// The along parameter of a side at uv (1 and 3 run along u).
+double net_along(KorDM::SrfEdgeInfo info, const KorUVPar& uv) {
+  return (info == 1 || info == 3) ? uv.u() : uv.v();
+}
+
+// The uv of a natural side at its along parameter t.
+KorUVPar net_side_uv(const KorCgSurface& s, KorDM::SrfEdgeInfo info, double t) {
+  switch (info) {
+    case 1:
+      return KorUVPar(t, s.uv_min().v());
+    case 2:
+      return KorUVPar(s.uv_max().u(), t);
+    case 3:
+      return KorUVPar(t, s.uv_max().v());
+    default:
+      return KorUVPar(s.uv_min().u(), t);
+  }
+}
+
+// The along parameters of both sides at the record's first and last sample
+// (the edge's ends).
+bool net_edge_ends(const NetEdge& e, double t1[2], double t2[2]) {
+  const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
+  if (samples.size() < 2) return false;
+  const KorDMSrfContSingleData* ends[2] = {samples[0], samples.last()};
+  for (int k = 0; k < 2; ++k) {
+    if (!ends[k] || !ends[k]->par1 || !ends[k]->par2) return false;
+    const KorUVPar a = (e.swapped ? ends[k]->par2 : ends[k]->par1)->get_uv();
+    const KorUVPar b = (e.swapped ? ends[k]->par1 : ends[k]->par2)->get_uv();
+    t1[k] = net_along(e.side[0].info, a);
+    t2[k] = net_along(e.side[1].info, b);
+  }
+  return t1[0] != t1[1] && t2[0] != t2[1];
+}
+
+// The samples of an edge: `count` pairs spaced along it (closer towards its
+// ends) and three in every span of either side's basis, side 2's parameter
+// mapped affinely from side 1's by the edge's ends (sides of one edge run
+// alike; a pairing taken from the surfaces' closest points would follow
+// whatever gap the change opened).
+void net_samples(const NetEdge& e, const KorCgSurface& A, const KorCgSurface& B, std::size_t count,
+                 std::vector<KorUVPar>& uv1, std::vector<KorUVPar>& uv2) {
+  double t1[2], t2[2];
+  if (!net_edge_ends(e, t1, t2)) return;
+  std::vector<double> fractions;
+  for (std::size_t k = 0; k < count; ++k)
+    fractions.push_back(0.5 - 0.5 * std::cos(M_PI * static_cast<double>(k) / static_cast<double>(count - 1)));
+  // Every span of either side's basis along the edge gets samples of its
+  // own: a short span between close breakpoints is otherwise free to bend.
+  for (int k = 0; k < 2; ++k) {
+    const auto* spline = dynamic_cast<const KorCgSplineSurface*>(k == 0 ? &A : &B);
+    if (!spline) continue;
+    const KorDM::SrfEdgeInfo info = e.side[k].info;
+    const KorSbQrtBSpline& basis = (info == 1 || info == 3) ? spline->basis_u() : spline->basis_v();
+    const double* t = k == 0 ? t1 : t2;
+    for (std::size_t i = 0; i + 1 < basis.n_bp(); ++i)
+      for (double at : {0.25, 0.5, 0.75}) {
+        const double x = basis.bp_val(i) + at * (basis.bp_val(i + 1) - basis.bp_val(i));
+        const double f = (x - t[0]) / (t[1] - t[0]);
+        if (f > 0.0 && f < 1.0) fractions.push_back(f);
+      }
+  }
+  std::sort(fractions.begin(), fractions.end());
+  for (double f : fractions) {
+    uv1.push_back(net_side_uv(A, e.side[0].info, t1[0] + f * (t1[1] - t1[0])));
+    uv2.push_back(net_side_uv(B, e.side[1].info, t2[0] + f * (t2[1] - t2[0])));
+  }
+}
+
+// Least-squares x, y of v = x e + y f.
+void net_fit2(const Kor3dVector& v, const Kor3dVector& e, const Kor3dVector& f, double& x, double& y) {
+  const double ee = e % e, ef = e % f, ff = f % f, ve = v % e, vf = v % f;
+  const double det = ee * ff - ef * ef;
+  if (!(std::fabs(det) > 1e-300)) {
+    x = y = 0.0;
+    return;
+  }
+  x = (ve * ff - vf * ef) / det;
+  y = (vf * ee - ve * ef) / det;
+}
+
+// The rows of one edge at the present surfaces.
+// What an edge's rows need that stays the same from round to round: the
+// sample pairs, the movable sides' stencils, the holding sides' jets.
+struct NetEdgeCache {
+  std::vector<NetStencil> stencil[2];
+  std::vector<NetJet> fixed[2];
+  std::size_t samples = 0;
+  double h = 0.0, weight = 0.0;
+};
+
+NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& nets) {
+  NetEdgeCache cache;
+  const KorCgSurface* surface[2];
+  for (int k = 0; k < 2; ++k) surface[k] = e.side[k].net >= 0 ? nets[e.side[k].net].surface : e.side[k].surface;
+  std::size_t least = 8;
+  for (const NetSide& s : e.side)
+    if (s.net >= 0) {
+      const NetSurface& n = nets[s.net];
+      least = std::max(least, kNetSamplesPerCoefficient * ((s.info == 1 || s.info == 3) ? n.nu : n.nv));
+    }
+  std::vector<KorUVPar> uv[2];
+  net_samples(e, *surface[0], *surface[1], least, uv[0], uv[1]);
+  cache.samples = uv[0].size();
+  for (int k = 0; k < 2; ++k)
+    for (const KorUVPar& p : uv[k]) {
+      if (e.side[k].net >= 0)
+        cache.stencil[k].push_back(net_stencil(nets[e.side[k].net], e.side[k].info, p));
+      else
+        cache.fixed[k].push_back(net_jet(*surface[k], e.side[k].info, p));
+    }
+  // Cross steps of side A's first rows, for the units of the derivative rows.
+  const NetSide& sa = e.side[0];
+  const bool along_u = sa.info == 1 || sa.info == 3;
+  const double range = along_u ? surface[0]->uv_max().v() - surface[0]->uv_min().v()
+                               : surface[0]->uv_max().u() - surface[0]->uv_min().u();
+  std::size_t n = 8;
+  if (sa.net >= 0) n = along_u ? nets[sa.net].nv : nets[sa.net].nu;
+  cache.h = range / static_cast<double>(std::max<std::size_t>(n, 2) - 1);
+  cache.weight = 1.0 / std::sqrt(static_cast<double>(std::max<std::size_t>(cache.samples, 1)));
+  return cache;
+}
+
+// The rows of one edge at the present nets (`points`: each net's control
+// points at i * nv + j).
+void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vector<std::vector<Kor3dVector>>& points,
+                   std::vector<NetRow>& rows) {
+  const NetSide& sa = e.side[0];
+  const NetSide& sb = e.side[1];
+  const double h = cache.h, weight = cache.weight;
+  const bool shared = sa.net >= 0 && sa.net == sb.net;
+  const auto push = [&](NetRow& row) {
+    if (row.index.empty()) return;
+    if (shared) net_compact(row);
+    rows.push_back(std::move(row));
+  };
+  for (std::size_t k = 0; k < cache.samples; ++k) {
+    const NetJet ja = sa.net >= 0 ? net_stencil_jet(cache.stencil[0][k], points[sa.net]) : cache.fixed[0][k];
+    const NetJet jb = sb.net >= 0 ? net_stencil_jet(cache.stencil[1][k], points[sb.net]) : cache.fixed[1][k];
+    if (e.pos) {
+      const double wp = weight * kNetPositionWeight;
+      NetRow row;
+      if (sa.net >= 0) net_add(row, cache.stencil[0][k], 0, wp);
+      if (sb.net >= 0) net_add(row, cache.stencil[1][k], 0, -wp);
+      row.rhs = (jb.d[0] - ja.d[0]) * wp;
+      push(row);
+    }
+    double p = 0.0, q = 0.0;
+    net_fit2(ja.d[1], jb.d[1], jb.d[2], p, q);
+    if (e.tan) {
+      const double s = weight * h;
+      NetRow row;
+      if (sa.net >= 0) net_add(row, cache.stencil[0][k], 1, s);
+      if (sb.net >= 0) {
+        const double f[6] = {0.0, -p * s, -q * s, 0.0, 0.0, 0.0};
+        net_add_combined(row, cache.stencil[1][k], f);
+      }
+      row.rhs = (ja.d[1] - jb.d[1] * p - jb.d[2] * q) * (-s);
+      push(row);
+    }
+    if (e.cur) {
+      const Kor3dVector known = jb.d[3] * (p * p) + jb.d[4] * (2.0 * p * q) + jb.d[5] * (q * q);
+      double r = 0.0, w = 0.0;
+      net_fit2(ja.d[3] - known, jb.d[1], jb.d[2], r, w);
+      const double s = weight * h * h;
+      NetRow row;
+      if (sa.net >= 0) net_add(row, cache.stencil[0][k], 3, s);
+      if (sb.net >= 0) {
+        const double f[6] = {0.0, -r * s, -w * s, -p * p * s, -2.0 * p * q * s, -q * q * s};
+        net_add_combined(row, cache.stencil[1][k], f);
+      }
+      row.rhs = (ja.d[3] - known - jb.d[1] * r - jb.d[2] * w) * (-s);
+      push(row);
+    }
+  }
+}
+
+// The rows that keep a held side's levels where they are.
+void net_hold_rows(const NetHold& hold, const std::vector<NetSurface>& nets, std::vector<NetRow>& rows) {
+  const NetSurface& n = nets[hold.net];
+  const bool along_u = hold.info == 1 || hold.info == 3;
+  const KorSbQrtBSpline& basis = along_u ? n.surface->basis_u() : n.surface->basis_v();
+  std::vector<double> ts;
+  const std::size_t count = std::max<std::size_t>(8, kNetSamplesPerCoefficient * basis.n_coeff());
+  for (std::size_t k = 0; k < count; ++k)
+    ts.push_back(hold.t0 + (hold.t1 - hold.t0) * static_cast<double>(k) / static_cast<double>(count - 1));
+  const double lo = std::min(hold.t0, hold.t1), hi = std::max(hold.t0, hold.t1);
+  for (std::size_t i = 0; i + 1 < basis.n_bp(); ++i)
+    for (double at : {0.25, 0.5, 0.75}) {
+      const double x = basis.bp_val(i) + at * (basis.bp_val(i + 1) - basis.bp_val(i));
+      if (x > lo && x < hi) ts.push_back(x);
+    }
+  const double range =
+      along_u ? n.surface->uv_max().v() - n.surface->uv_min().v() : n.surface->uv_max().u() - n.surface->uv_min().u();
+  const double h = range / static_cast<double>(std::max<std::size_t>(along_u ? n.nv : n.nu, 2) - 1);
+  const double weight = 1.0 / std::sqrt(static_cast<double>(ts.size()));
+  const int quantity[3] = {0, 1, 3};
+  const double scale[3] = {kNetPositionWeight, h, h * h};
+  for (double t : ts) {
+    const NetStencil st = net_stencil(n, hold.info, net_side_uv(*n.surface, hold.info, t));
+    for (int l = 0; l < 3; ++l) {
+      if (!hold.level[l]) continue;
+      NetRow row;
+      net_add(row, st, quantity[l], weight * scale[l]);
+      net_compact(row);
+      rows.push_back(std::move(row));
+    }
+  }
+}
+
+// Second differences of a net's displacement along u, along v and across.
+void net_smoothing_rows(const NetSurface& n, double weight, std::vector<NetRow>& rows) {
+  const auto id = [&](std::size_t i, std::size_t j) { return n.at(i, j); };
+  const auto add = [&](std::initializer_list<long> index, std::initializer_list<double> coeff) {
+    NetRow row;
+    const double* c = coeff.begin();
+    for (long u : index) {
+      if (u >= 0) {
+        row.index.push_back(static_cast<std::size_t>(u));
+        row.coeff.push_back(*c * weight);
+      }
+      ++c;
+    }
+    if (!row.index.empty()) rows.push_back(std::move(row));
+  };
+  for (std::size_t i = 0; i < n.nu; ++i)
+    for (std::size_t j = 0; j < n.nv; ++j) {
+      if (i + 2 < n.nu) add({id(i, j), id(i + 1, j), id(i + 2, j)}, {1.0, -2.0, 1.0});
+      if (j + 2 < n.nv) add({id(i, j), id(i, j + 1), id(i, j + 2)}, {1.0, -2.0, 1.0});
+      if (i + 1 < n.nu && j + 1 < n.nv)
+        add({id(i, j), id(i + 1, j), id(i, j + 1), id(i + 1, j + 1)}, {M_SQRT2, -M_SQRT2, -M_SQRT2, M_SQRT2});
+    }
+}
+
+// Inserts a breakpoint `mult` times, at an existing one within `tol`.
+bool net_insert(KorCgSplineSurface& s, int dir, double value, int mult, double tol) {
+  const KorSbQrtBSpline& b = dir == 0 ? s.basis_u() : s.basis_v();
+  if (!(value > b.start_param() + tol && value < b.end_param() - tol)) return false;
+  const long at = b.find_bp(value, tol);
+  const double x = at >= 0 ? b.bp_val(static_cast<std::size_t>(at)) : value;
+  const int has = at >= 0 ? b.bp_mult(static_cast<std::size_t>(at)) : 0;
+  const int want = std::min(mult, b.degree());
+  if (has >= want) return false;
+  return s.insert_bp(dir == 0 ? KorDirU : KorDirV, x, want - has).ok();
+}
+
+// Halves the longest spans of one direction until it has `least` coefficients.
+bool net_least(KorCgSplineSurface& s, int dir, std::size_t least) {
+  bool changed = false;
+  for (int guard = 0; guard < 64; ++guard) {
+    const KorSbQrtBSpline& b = dir == 0 ? s.basis_u() : s.basis_v();
+    if (b.n_coeff() >= least) break;
+    std::size_t longest = 0;
+    for (std::size_t i = 1; i + 1 < b.n_bp(); ++i)
+      if (b.bp_val(i + 1) - b.bp_val(i) > b.bp_val(longest + 1) - b.bp_val(longest)) longest = i;
+    if (!s.insert_bp(dir == 0 ? KorDirU : KorDirV, 0.5 * (b.bp_val(longest) + b.bp_val(longest + 1)), 1).ok()) break;
+    changed = true;
+  }
+  return changed;
+}
+
+// Refines the movable nets (their geometry stays as it is) so that along
+// every shared edge a movable side holds the other side's curves: its degree
+// and, where the two sides' parameters map affinely onto each other, its
+// breakpoints with the multiplicities that keep their continuity; sides of
+// curvature edges get at least seven coefficients both ways (three rows at
+// either end), of tangent edges five.
+void net_refine(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges) {
+  for (int pass = 0; pass < 3; ++pass) {
+    bool changed = false;
+    for (const NetEdge& e : edges)
+      for (int k = 0; k < 2; ++k) {
+        const NetSide& own = e.side[k];
+        const NetSide& other = e.side[1 - k];
+        if (own.net < 0) continue;
+        KorCgSplineSurface& s = *nets[own.net].surface;
+        const std::size_t least = e.cur ? 7 : e.tan ? 5 : 2;
+        changed = net_least(s, 0, least) || changed;
+        changed = net_least(s, 1, least) || changed;
+        const auto* o =
+            other.net >= 0 ? nets[other.net].surface : dynamic_cast<const KorCgSplineSurface*>(other.surface);
+        if (!o) continue;
+        const int dir = (own.info == 1 || own.info == 3) ? 0 : 1;
+        const int odir = (other.info == 1 || other.info == 3) ? 0 : 1;
+        double ends1[2], ends2[2];
+        if (!net_edge_ends(e, ends1, ends2)) continue;
+        const double* ts = k == 0 ? ends1 : ends2;
+        const double* to = k == 0 ? ends2 : ends1;
+        const KorSbQrtBSpline own_basis = dir == 0 ? s.basis_u() : s.basis_v();
+        const KorSbQrtBSpline& ob = odir == 0 ? o->basis_u() : o->basis_v();
+        const double range = own_basis.end_param() - own_basis.start_param();
+        const double tol = 1e-7 * range;
+        if (ob.degree() > own_basis.degree()) {
+          if ((dir == 0 ? s.change_degree_u(ob.degree()) : s.change_degree_v(ob.degree())).ok()) changed = true;
+        }
+        const double a = (ts[1] - ts[0]) / (to[1] - to[0]), b = ts[0] - a * to[0];
+        const int degree = (dir == 0 ? s.basis_u() : s.basis_v()).degree();
+        const double lo = std::min(to[0], to[1]), hi = std::max(to[0], to[1]);
+        for (std::size_t i = 1; i + 1 < ob.n_bp(); ++i) {
+          const double x = ob.bp_val(i);
+          if (!(x > lo && x < hi)) continue;
+          changed = net_insert(s, dir, a * x + b, ob.bp_mult(i) + degree - ob.degree(), tol) || changed;
+        }
+      }
+    if (!changed) break;
+  }
+}
+
+}  // namespace
+
+namespace kor_topo_detail {
+
+bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
+                       const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before) {
+  if (!mesh || info.second_slot()) return false;
+  std::vector<NetSurface> nets;
+  for (const auto& entry : info.drawn_in_objects) {
+    KorDMObject* o = entry.first;
+    auto* s = o ? dynamic_cast<KorCgSplineSurface*>(o->get_working_entity()) : nullptr;
+    if (!net_plain_spline(s) || o->is_face()) continue;
+    NetSurface n;
+    n.object = o;
+    n.surface = s;
+    nets.push_back(n);
+  }
+  if (nets.empty()) return false;
+  const auto net_of = [&](const KorDMObject* o) {
+    for (std::size_t k = 0; k < nets.size(); ++k)
+      if (nets[k].object == o && nets[k].movable) return static_cast<int>(k);
+    return -1;
+  };
+  // The edges next to the movable nets; a net with an edge this step cannot
+  // write down (a face, an offset, an angle, a plane) stays as it is.
+  std::vector<NetEdge> edges;
+  std::vector<NetHold> holds;
+  for (bool changed = true; changed;) {
+    changed = false;
+    edges.clear();
+    holds.clear();
+    for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
+      const KorDMSrfCont* r = srf_edge_record(it.current_item());
+      if (!r || !r->object1) continue;
+      const int n1 = net_of(r->object1), n2 = r->object2 ? net_of(r->object2) : -1;
+      if (n1 < 0 && n2 < 0) continue;
+      const KorDMContInfo& c = r->cont_info;
+      for (int k = 0; k < 2; ++k) {
+        const int n = k == 0 ? n1 : n2;
+        const KorArray<bool>& fixed = k == 0 ? c.fixed1 : c.fixed2;
+        if (n < 0 || fixed.size() < 3 || !(fixed[0] || fixed[1] || fixed[2])) continue;
+        NetHold h;
+        h.net = n;
+        h.info = k == 0 ? r->srf_edge_info1 : r->srf_edge_info2;
+        bool first = true;
+        for (const KorDMSrfContSingleData* d : r->data.samples) {
+          const KorDMSurfacePar* par = d ? (k == 0 ? d->par1 : d->par2) : nullptr;
+          if (!par) continue;
+          const double t = net_along(h.info, par->get_uv());
+          if (first) h.t0 = t;
+          h.t1 = t;
+          first = false;
+        }
+        for (int l = 0; l < 3; ++l) h.level[l] = fixed[l];
+        if (h.info < 1 || h.info > 4 || first || h.t0 == h.t1) {
+          nets[n].movable = false;
+          changed = true;
+          break;
+        }
+        holds.push_back(h);
+      }
+      if (changed) break;
+      if (!r->object2) continue;  // a free side
+      const auto* s1 = dynamic_cast<const KorCgSurface*>(r->object1->get_working_entity());
+      const auto* s2 = dynamic_cast<const KorCgSurface*>(r->object2->get_working_entity());
+      bool plain = s1 && s2 && !r->object1->is_face() && !r->object2->is_face() && r->srf_edge_info1 >= 1 &&
+                   r->srf_edge_info1 <= 4 && r->srf_edge_info2 >= 1 && r->srf_edge_info2 <= 4 &&
+                   r->data.samples.size() >= 2;
+      for (const KorDMSrfContSingleData* s : r->data.samples)
+        if (!s || !s->par1 || !s->par2 || s->offset.length() > 0.0 || std::fabs(s->sin_angle) > 1e-12 ||
+            s->cos_angle < 0.0)
+          plain = false;
+      if (!plain) {
+        for (int n : {n1, n2})
+          if (n >= 0) {
+            nets[n].movable = false;
+            changed = true;
+          }
+        if (changed) break;
+        continue;
+      }
+      NetEdge e;
+      e.record = r;
+      e.side[0] = NetSide{n1, s1, r->srf_edge_info1};
+      e.side[1] = NetSide{n2, s2, r->srf_edge_info2};
+      // A side that holds is written as side B: its relation's coefficients
+      // then multiply known derivatives only.
+      e.swapped = n1 < 0;
+      if (e.swapped) std::swap(e.side[0], e.side[1]);
+      e.pos = c.pos_info >= 2;
+      e.tan = c.tan_info >= 2 && e.pos;
+      e.cur = c.cur_info >= 2 && e.tan;
+      if (e.pos) edges.push_back(e);
+    }
+  }
+  // The neighbours start from their surfaces before the pass: closed and
+  // smooth towards everything that holds, so the fitted relations along
+  // those edges are the true ones.
+  for (NetSurface& n : nets)
+    if (n.movable && before)
+      if (const KorCgSplineSurface* old = before(n.object)) *n.surface = *old;
+  net_refine(nets, edges);
+  std::size_t unknowns = 0;
+  for (std::size_t k = 0; k < nets.size(); ++k) {
+    NetSurface& n = nets[k];
+    if (!n.movable) continue;
+    n.nu = n.surface->n_control_points_u();
+    n.nv = n.surface->n_control_points_v();
+    n.unknown.assign(n.nu * n.nv, 0);
+    // A whole side whose levels hold keeps the rows of control points that
+    // carry them exactly.
+    for (const NetHold& hold : holds) {
+      if (hold.net != static_cast<int>(k)) continue;
+      const bool along_u = hold.info == 1 || hold.info == 3;
+      const KorSbQrtBSpline& b = along_u ? n.surface->basis_u() : n.surface->basis_v();
+      const double tol = 1e-9 * (b.end_param() - b.start_param());
+      const double lo = std::min(hold.t0, hold.t1), hi = std::max(hold.t0, hold.t1);
+      if (!(lo <= b.start_param() + tol && hi >= b.end_param() - tol)) continue;
+      const int rows = hold.level[2] ? 3 : hold.level[1] ? 2 : 1;
+      for (int r = 0; r < rows; ++r)
+        for (std::size_t m = 0; m < (along_u ? n.nu : n.nv); ++m) {
+          std::size_t i = 0, j = 0;
+          switch (hold.info) {
+            case 1:
+              i = m, j = static_cast<std::size_t>(r);
+              break;
+            case 2:
+              i = n.nu - 1 - static_cast<std::size_t>(r), j = m;
+              break;
+            case 3:
+              i = m, j = n.nv - 1 - static_cast<std::size_t>(r);
+              break;
+            default:
+              i = static_cast<std::size_t>(r), j = m;
+              break;
+          }
+          if (i < n.nu && j < n.nv) n.unknown[i * n.nv + j] = -1;
+        }
+    }
+    for (long& u : n.unknown)
+      if (u == 0) u = static_cast<long>(unknowns++);
+  }
+  if (unknowns == 0 || edges.empty()) return false;
+
+  std::vector<NetRow> smoothing;
+  for (const NetSurface& n : nets)
+    if (n.movable) net_smoothing_rows(n, std::sqrt(kNetSmoothing), smoothing);
+  std::vector<NetEdgeCache> caches;
+  for (const NetEdge& e : edges) caches.push_back(net_edge_cache(e, nets));
+  std::vector<NetRow> held;
+  for (const NetHold& hold : holds) net_hold_rows(hold, nets, held);
+  bool moved = false;
+  NetSystem system(unknowns);
+  std::vector<std::vector<Kor3dVector>> points(nets.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t k = 0; k < nets.size(); ++k) {
+      const NetSurface& n = nets[k];
+      if (!n.movable) continue;
+      points[k].resize(n.nu * n.nv);
+      for (std::size_t i = 0; i < n.nu; ++i)
+        for (std::size_t j = 0; j < n.nv; ++j) points[k][i * n.nv + j] = n.surface->control_point(i, j) - Kor3dPoint();
+    }
+    std::vector<NetRow> rows;
+    for (std::size_t k = 0; k < edges.size(); ++k) net_edge_rows(edges[k], caches[k], points, rows);
+    // Nothing left to close: the surfaces meet their levels already.
+    double largest = 0.0;
+    for (const NetRow& r : rows) largest = std::max(largest, r.rhs.length());
+    if (rows.empty() || largest <= kNetConverged) break;
+    rows.insert(rows.end(), held.begin(), held.end());
+    if (round == 0) {
+      std::vector<NetRow> all = rows;
+      all.insert(all.end(), smoothing.begin(), smoothing.end());
+      system.layout(all);
+      system.add_rows(smoothing);
+      system.keep_base();
+    } else {
+      system.start_from_base();
+    }
+    system.add_rows(rows);
+    system.add_diagonal(kNetRidge * std::max(system.diagonal_mean(), 1e-300));
+    if (!system.factor()) break;
+    const std::vector<Kor3dVector> d = system.solve();
+    for (const NetSurface& n : nets) {
+      if (!n.movable) continue;
+      for (long u : n.unknown) {
+        if (u < 0) continue;
+        const Kor3dVector& v = d[static_cast<std::size_t>(u)];
+        if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z())) return moved;
+      }
+    }
+    for (const NetSurface& n : nets) {
+      if (!n.movable) continue;
+      for (std::size_t i = 0; i < n.nu; ++i)
+        for (std::size_t j = 0; j < n.nv; ++j)
+          if (n.at(i, j) >= 0)
+            (void)n.surface->set_control_point(
+                i, j, n.surface->control_point(i, j) + d[static_cast<std::size_t>(n.at(i, j))]);
+    }
+    moved = true;
+  }
+  return moved;
+}
+
+}  // namespace kor_topo_detail
