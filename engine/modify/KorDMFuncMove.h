@@ -302,9 +302,12 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   void start_step_guard(const KorArray<KorDMObject*>& moved);
   // True when a moved surface now has a normal turned against its accepted
   // step or a collapsed point, or two shared sides no longer face as at init.
-  bool step_folds() const;
-  // The current displacement and normals become the accepted step.
-  void accept_step();
+  // Surfaces whose nets the step left as they were are not checked again.
+  bool step_folds();
+  // The current displacement and normals become the accepted step; checked
+  // when step_folds has just passed the geometry as it stands (its samples
+  // are taken over).
+  void accept_step(bool checked);
   // Readjusts the topology after a step; a step that would fold is cut back
   // to the largest part that does not, and reported.
   void guarded_adjust(bool references);
