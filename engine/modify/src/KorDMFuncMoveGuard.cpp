@@ -52,6 +52,14 @@ constexpr double kGuardTurn = 0.5;
 // (the cosine) are refined by kGuardRefine - 1 points between them.
 constexpr double kGuardSmooth = 0.97;
 constexpr int kGuardRefine = 8;
+// A pass after a step of a continued falloff may move the surfaces along
+// their normals by at most this share of the step's displacement (at the
+// samples, per direction, of kGuardContinuedSamples + 1): it closes the
+// residual the falloff leaves across the shared sides, which is a small
+// part of the step; a pass that moves them by more than the step itself
+// does not carry the falloff.
+constexpr double kGuardContinuedSpread = 1.0;
+constexpr int kGuardContinuedSamples = 8;
 // Bisection steps of a cut-back step (the step is found to 1/64 of its length).
 constexpr int kGuardBisections = 6;
 // Absolute part of the distance within which two sides coincide.
@@ -428,9 +436,26 @@ void KorDMFuncMove::accept_step(bool checked) {
 void KorDMFuncMove::guarded_adjust(bool references) {
   KorDMTopo* topo = topo_for(references);
   auto readjust = [&]() {
-    if (topo) adjust_aux(*topo, adjust_info_, object_adjust_infos_);
+    if (!topo) return;
+    refresh_continued_copies();
+    adjust_aux(*topo, adjust_info_, object_adjust_infos_);
   };
-  readjust();
+  if (continued_neighbours_.empty()) {
+    readjust();
+  } else {
+    // A continued falloff leaves the readjustment a small residual to close;
+    // a pass that does much more than that does not carry it here, and the
+    // drag goes on with the picked surface's own laws.
+    std::vector<std::pair<const KorCgSurface*, std::unique_ptr<KorCgSurface>>> moved;
+    for (const auto& entry : *data_->modified_infos)
+      if (const KorCgSurface* s = move_guard_surface(entry.first)) moved.emplace_back(s, guard_copy(s));
+    readjust();
+    if (!continued_pass_holds(moved)) {
+      drop_continued_falloff(references);
+      apply_modification();
+      readjust();
+    }
+  }
   if (!guard_ || !guard_->active) return;
   StepGuard& g = *guard_;
   g.last_fraction = 1.0;
@@ -475,6 +500,28 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   ++g.cut_backs;
   qrt_soft_assertion(kMoveGuardSource, kAtMoveStepCutBack);
   accept_step(false);
+}
+
+bool KorDMFuncMove::continued_pass_holds(
+    const std::vector<std::pair<const KorCgSurface*, std::unique_ptr<KorCgSurface>>>& moved) const {
+  const double bound = kGuardContinuedSpread * data_->diff.length();
+  for (const auto& [now, before] : moved) {
+    if (!before) continue;
+    const KorUVPar lo = before->uv_min(), hi = before->uv_max();
+    for (int j = 0; j <= kGuardContinuedSamples; ++j)
+      for (int i = 0; i <= kGuardContinuedSamples; ++i) {
+        const double r = i / static_cast<double>(kGuardContinuedSamples);
+        const double t = j / static_cast<double>(kGuardContinuedSamples);
+        const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * r, lo.v() + (hi.v() - lo.v()) * t);
+        Kor3dPoint p;
+        Kor3dVector su, sv;
+        before->evaluate(uv, &p, &su, &sv);
+        const Kor3dVector normal = guard_unit_normal(su, sv);
+        if (normal.geom_zero()) continue;
+        if (!(std::fabs((now->position(uv) - p) % normal) <= bound)) return false;
+      }
+  }
+  return true;
 }
 
 double KorDMFuncMove::last_step_fraction() const {
