@@ -367,11 +367,14 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // parameters instead of the key points' indices: a key point takes the law
   // at its Greville abscissa, normalised to [0, 1] on the picked surface and
   // going on over each neighbour for one more unit, so the weights of the
-  // picked surface and of the neighbours sample one smooth field and the
-  // readjustment has only the small residual of the sampling to close. Every
-  // such neighbour (and the one diagonally across a corner between two of
-  // them) gets a key-point move with the law at its control points. Called
-  // by init once the readjustment is prepared.
+  // picked surface and of the neighbours sample one smooth field; the three
+  // rows of a neighbour next to a shared side continue the picked surface's
+  // field there with its value, slope and curvature, so the readjustment has
+  // only a small residual to close. Every such neighbour (and the one
+  // diagonally across a corner between two of them) gets a key-point move
+  // with the law at its control points. Only a pick clear of the three rows
+  // along each side continues. Called by init once the readjustment is
+  // prepared.
   void continue_falloff(bool references);
   // The readjustment starts each pass on a drawn-in neighbour from its
   // working copy: the copies of the continued neighbours take their moved

@@ -4,6 +4,7 @@
 // curve, surface or face, polygon or scan mesh into key-point modifications
 // of a key-point move.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -602,6 +603,49 @@ ContinuedPlace continued_place(const std::vector<double>& gu, const std::vector<
   }
 }
 
+// The knots of a surface's basis in direction dir (0 u, 1 v) normalised to
+// [0, 1] and counted from its end at `far` (reflected there), so that the
+// end lies at 0 and p + 1 knots sit there.
+std::vector<double> continued_knots(const KorCgControlPointSurface& surface, int dir, bool far) {
+  const KorSbQrtBSpline& basis = dir == 0 ? surface.basis_u() : surface.basis_v();
+  const std::size_t count = basis.n_coeff() + static_cast<std::size_t>(basis.degree()) + 1;
+  const double start = basis.start_param(), length = basis.end_param() - start;
+  std::vector<double> out(count, 0.0);
+  if (!(length > 0.0) || basis.n_knots() < count) return {};
+  for (std::size_t k = 0; k < count; ++k) {
+    const double t = far ? basis.knots()[count - 1 - k] : basis.knots()[k];
+    out[k] = far ? (basis.end_param() - t) / length : (t - start) / length;
+  }
+  return out;
+}
+
+// The first three weights from a shared side of the neighbour's
+// direction across it (degree q, knots `outer` counted from the side) that
+// continue, with value, slope and curvature, the weights w[0..2] counted
+// from the side of the picked surface's direction across it (degree p,
+// knots `inner` counted from the side): the key points of a tensor-product
+// net next to a clamped side set the field's derivatives across it up to
+// the second. False where a degree or the knots do not allow it.
+bool continued_match(const double w[3], int p, const std::vector<double>& inner, int q,
+                     const std::vector<double>& outer, double out[3]) {
+  if (p < 2 || q < 2 || inner.size() < static_cast<std::size_t>(p) + 3 ||
+      outer.size() < static_cast<std::size_t>(q) + 3)
+    return false;
+  const double a1 = inner[static_cast<std::size_t>(p) + 1], a2 = inner[static_cast<std::size_t>(p) + 2];
+  const double b1 = outer[static_cast<std::size_t>(q) + 1], b2 = outer[static_cast<std::size_t>(q) + 2];
+  if (!(a1 > 0.0) || !(a2 > 0.0) || !(b1 > 0.0) || !(b2 > 0.0)) return false;
+  // Slope and curvature of the picked surface's field at the side, away from it.
+  const double slope = p * (w[1] - w[0]) / a1;
+  const double curvature = (p - 1) * (p * (w[2] - w[1]) / a2 - slope) / a1;
+  // Across the side the parameter runs the other way: the slope turns.
+  out[0] = w[0];
+  const double outer_slope = -slope;
+  out[1] = out[0] + outer_slope * b1 / q;
+  const double next = outer_slope + curvature * b1 / (q - 1);
+  out[2] = out[1] + next * b2 / q;
+  return std::isfinite(out[1]) && std::isfinite(out[2]);
+}
+
 // Rows along a shared side that a match up to curvature sets (position,
 // tangent, curvature): a falloff continues across the sides only from a
 // range clear of them.
@@ -725,17 +769,85 @@ void KorDMFuncMove::continue_falloff(bool references) {
     data_->modified_infos->enter(object, new KorRCPtr<KorDMMove>(move));
     continued_neighbours_.append(object);
   };
+  // The picked surface's law across side `side` at its key points' rows
+  // counted from the side (0 the side's row).
+  auto own_rows = [&](int side) {
+    const int dir = continued_direction(side);
+    const std::vector<double>& g = dir == 0 ? gu : gv;
+    const int n = dir == 0 ? nu : nv;
+    double w[3];
+    for (int k = 0; k < 3; ++k) {
+      const double at = g[static_cast<std::size_t>(continued_far_end(side) ? n - 1 - k : k)];
+      w[k] = dir == 0 ? continued_law(at, -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], gu[au], gu[bu],
+                                      active_falloff_types_[0], active_falloff_enabled_[0])
+                      : continued_law(at, -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], gv[av], gv[bv],
+                                      active_falloff_types_[1], active_falloff_enabled_[1]);
+    }
+    return std::array<double, 3>{w[0], w[1], w[2]};
+  };
+  // The factor of a neighbour's rows across its side `own_side` that
+  // continues the picked surface's law across its side `side`: the law at
+  // the rows' distance beyond the side, the three rows next to it matched
+  // to the picked surface's rows there (value, slope and curvature).
+  auto across_factor = [&](const KorCgControlPointSurface& net, int own_side, int side) {
+    const int own_dir = continued_direction(own_side);
+    const int n = static_cast<int>(own_dir == 0 ? net.n_control_points_u() : net.n_control_points_v());
+    std::vector<double> ng, mg;
+    continued_greville(net, 0, ng);
+    continued_greville(net, 1, mg);
+    std::vector<double> factor(static_cast<std::size_t>(n), 0.0);
+    const int dir = continued_direction(side);
+    for (int k = 0; k < n; ++k) {
+      const int i = own_dir == 0 ? (continued_far_end(own_side) ? n - 1 - k : k) : 0;
+      const int j = own_dir == 1 ? (continued_far_end(own_side) ? n - 1 - k : k) : 0;
+      const double at = beyond(side, continued_place(ng, mg, own_side, i, j).d);
+      factor[static_cast<std::size_t>(k)] =
+          dir == 0 ? continued_law(at, -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], gu[au], gu[bu],
+                                   active_falloff_types_[0], active_falloff_enabled_[0])
+                   : continued_law(at, -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], gv[av], gv[bv],
+                                   active_falloff_types_[1], active_falloff_enabled_[1]);
+    }
+    const std::array<double, 3> w = own_rows(side);
+    const KorSbQrtBSpline& own_basis = own_dir == 0 ? net.basis_u() : net.basis_v();
+    const KorSbQrtBSpline& picked_basis = dir == 0 ? surface->basis_u() : surface->basis_v();
+    double matched[3] = {0.0, 0.0, 0.0};
+    if (n > 3 &&
+        continued_match(w.data(), picked_basis.degree(), continued_knots(*surface, dir, continued_far_end(side)),
+                        own_basis.degree(), continued_knots(net, own_dir, continued_far_end(own_side)), matched)) {
+      // Away from the side the law only falls: a matched row never dips
+      // below the rows beyond it (that would be a dent along the side).
+      factor[2] = std::max(matched[2], factor[3]);
+      factor[1] = std::max(matched[1], factor[2]);
+    }
+    return factor;
+  };
+  // The row of a net's key point (i, j) counted from its side `own_side`.
+  auto row_from = [](const KorCgControlPointSurface& net, int own_side, int i, int j) {
+    switch (own_side) {
+      case 0:
+        return j;
+      case 1:
+        return static_cast<int>(net.n_control_points_u()) - 1 - i;
+      case 2:
+        return static_cast<int>(net.n_control_points_v()) - 1 - j;
+      default:
+        return i;
+    }
+  };
   // A neighbour across a side: its distance from the side runs on the
-  // picked surface's parameter across it, its place along the side is the
-  // picked surface's parameter along it.
+  // picked surface's law across it, its place along the side is the picked
+  // surface's parameter along it.
   for (int side = 0; side < 4; ++side) {
     const Across& a = across[side];
     if (!a.object) continue;
+    const KorCgControlPointSurface& net = *continued_net(a.object);
+    const std::vector<double> factor = across_factor(net, a.side, side);
     add_move(a.object, [&](const std::vector<double>& ng, const std::vector<double>& mg, int i, int j) {
       const ContinuedPlace place = continued_place(ng, mg, a.side, i, j);
       const double along = a.reversed ? 1.0 - place.t : place.t;
-      return continued_direction(side) == 0 ? weight_at(beyond(side, place.d), along)
-                                            : weight_at(along, beyond(side, place.d));
+      const double across_weight = factor[static_cast<std::size_t>(row_from(net, a.side, i, j))];
+      return continued_direction(side) == 0 ? across_weight * weight_at(0.5 * (gu[au] + gu[bu]), along)
+                                            : across_weight * weight_at(along, 0.5 * (gv[av] + gv[bv]));
     });
   }
   // The neighbour diagonally across a corner between two continued sides:
@@ -763,10 +875,11 @@ void KorDMFuncMove::continue_falloff(bool references) {
         if (with_first < 0 || with_second < 0 || with_first == with_second) continue;
         // The distance from the side shared with the neighbour across u runs
         // on v beyond the picked surface, that from the other side on u.
-        add_move(object, [&](const std::vector<double>& ng, const std::vector<double>& mg, int i, int j) {
-          const double dv = continued_place(ng, mg, with_first, i, j).d;
-          const double du = continued_place(ng, mg, with_second, i, j).d;
-          return weight_at(beyond(side_u, du), beyond(side_v, dv));
+        const std::vector<double> factor_v = across_factor(net, with_first, side_v);
+        const std::vector<double> factor_u = across_factor(net, with_second, side_u);
+        add_move(object, [&](const std::vector<double>&, const std::vector<double>&, int i, int j) {
+          return factor_u[static_cast<std::size_t>(row_from(net, with_second, i, j))] *
+                 factor_v[static_cast<std::size_t>(row_from(net, with_first, i, j))];
         });
         break;
       }

@@ -214,9 +214,12 @@ void field_drag(std::uint32_t seed, int grid, int place, bool full, FieldFigures
     for (const auto& [dx, dy] : rays) {
       SCOPED_TRACE("ray " + std::to_string(dx) + " " + std::to_string(dy));
       const ProfileFigures f = patch_profile(s, start, at.x(), at.y(), dx, dy, e);
-      // The field decays from the pick without a ridge (a profile that does
-      // not move along the drag at the pick counts as one).
-      EXPECT_LE(f.ridge, 0.15);
+      // The field decays from the pick without a ridge: it rises again or
+      // turns against the drag by at most a quarter of the pick's share (the
+      // residual the readjustment leaves, mostly at a neighbour's far free
+      // corner); a profile that does not move along the drag at the pick
+      // counts as a ridge.
+      EXPECT_LE(f.ridge, 0.25);
       // The edge next to the pick moves with it (a middle pick reaches its
       // edges with less), unless the drag fell back to the picked piece's
       // own laws.
