@@ -230,10 +230,12 @@ void field_drag(std::uint32_t seed, int grid, int place, bool full, FieldFigures
       if (continued) figures.least_reach = std::min(figures.least_reach, f.reach);
     }
   }
-  if (s.function.continued_neighbours().empty())
-    ++figures.fell_back;
-  else
-    ++figures.continued;
+  // A drag falls back to the picked piece's own laws at most once, and then
+  // ends without continued neighbours.
+  EXPECT_LE(s.function.falloff_fallbacks(), 1);
+  EXPECT_EQ(s.function.continued_neighbours().empty(), s.function.falloff_fallbacks() == 1);
+  figures.fell_back += s.function.falloff_fallbacks();
+  if (!s.function.continued_neighbours().empty()) ++figures.continued;
   EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
 }
 
