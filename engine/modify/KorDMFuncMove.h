@@ -9,6 +9,8 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "BLXbasicsExport.h"
 #include "Kor3d.h"
@@ -24,6 +26,7 @@
 
 class KorAttrib;
 class KorCgEntity;
+class KorCgSurface;
 class KorDiItemKey;
 class KorObject;
 class KorDMCurvePar;
@@ -137,6 +140,11 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   static int curve_band(int near_level, int far_level, int n);
   // Widens [a, b] (n key points) by band rows at the border it touches.
   static void widen_range(int& a, int& b, int n, int band);
+  // The power law of a direction whose falloff goes on across shared sides,
+  // over the picked surface's parameter normalised to [0, 1] and beyond it
+  // over the neighbours (each one more unit): 1 within [a, b], decaying to
+  // 0 at lo below and at hi above, at the normalised parameter s.
+  static double continued_law(double s, double lo, double hi, double a, double b, int law, bool follow);
   // What the selection decides for the current pick: the key-point class
   // (1 single, 2 pair, 3 cell) and the falloff per parameter direction.
   void set_pick_class(int kp_class, const KorArray<bool>& enabled, const KorArray<int>& types);
@@ -258,6 +266,12 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   double last_step_fraction() const;
   // How many drag steps since init were cut back.
   int cut_back_steps() const;
+  // The neighbours the falloff of the current drag continues into (empty
+  // when it ends at the picked surface's sides), and how many drags fell
+  // back to the picked surface's own laws because the readjustment did not
+  // carry the continued falloff.
+  const KorArray<KorDMObject*>& continued_neighbours() const { return continued_neighbours_; }
+  int falloff_fallbacks() const { return falloff_fallbacks_; }
 
   // ---- display
   // Shows the picked point, the addressed key points, the direction key
@@ -302,9 +316,12 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   void start_step_guard(const KorArray<KorDMObject*>& moved);
   // True when a moved surface now has a normal turned against its accepted
   // step or a collapsed point, or two shared sides no longer face as at init.
-  bool step_folds() const;
-  // The current displacement and normals become the accepted step.
-  void accept_step();
+  // Surfaces whose nets the step left as they were are not checked again.
+  bool step_folds();
+  // The current displacement and normals become the accepted step; checked
+  // when step_folds has just passed the geometry as it stands (its samples
+  // are taken over).
+  void accept_step(bool checked);
   // Readjusts the topology after a step; a step that would fold is cut back
   // to the largest part that does not, and reported.
   void guarded_adjust(bool references);
@@ -344,6 +361,36 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   template <class MakeKP>
   void add_row_normals(const KorCgEntity& entity, int n, int first_start, int second_start, KorDMMoveKP* move,
                        MakeKP make_kp) const;
+  // The falloff of a key-point pick on a surface continued across the sides
+  // it shares with neighbours that the readjustment draws in (and no
+  // strategy moves yet). The power laws then run over the surfaces'
+  // parameters instead of the key points' indices: a key point takes the law
+  // at its Greville abscissa, normalised to [0, 1] on the picked surface and
+  // going on over each neighbour for one more unit, so the weights of the
+  // picked surface and of the neighbours sample one smooth field; the three
+  // rows of a neighbour next to a shared side continue the picked surface's
+  // field there with its value, slope and curvature, so the readjustment has
+  // only a small residual to close. Every such neighbour (and the one
+  // diagonally across a corner between two of them) gets a key-point move
+  // with the law at its control points. Only a pick clear of the three rows
+  // along each side continues. Called by init once the readjustment is
+  // prepared.
+  void continue_falloff(bool references);
+  // The readjustment starts each pass on a drawn-in neighbour from its
+  // working copy: the copies of the continued neighbours take their moved
+  // geometry before every pass, so the pass closes what is left between them.
+  void refresh_continued_copies();
+  // Whether the pass just run only closed what the continued falloff left
+  // open: the picked surface and the continued neighbours stay within the
+  // step's displacement (along their normals) of where the moves put them
+  // (`moved`, each surface with its state before the pass).
+  bool continued_pass_holds(
+      const std::vector<std::pair<const KorCgSurface*, std::unique_ptr<KorCgSurface>>>& moved) const;
+  // Falls back to the picked surface's own laws for the rest of the drag:
+  // the neighbours' moves are dropped and the readjustment starts them from
+  // their state at init again.
+  void drop_continued_falloff(bool references);
+  void clear_continued_falloff();
   // The key-point builder of the object's kind (curve, surface or face,
   // polygon, scan mesh) for picked key points.
   void add_modified_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps, KorDMMoveKP* move,
@@ -413,6 +460,16 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   KorArray<KorDiItemKey*> display_keys_;
   KorArray<Kor3dPoint> display_points_;
   std::unique_ptr<StepGuard, StepGuardDeleter> guard_;
+  // While continue_falloff builds: whether the laws run over parameters, and
+  // how far (in units of the picked surface's normalised parameter) they go
+  // on before 0 and after 1 per direction.
+  bool falloff_continues_ = false;
+  double falloff_beyond_[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+  // The drawn-in neighbours the falloff continues into with their surfaces
+  // at init (owned), and how many drags fell back to the own laws.
+  KorArray<KorDMObject*> continued_neighbours_;
+  KorArray<KorCgSurface*> continued_starts_;
+  int falloff_fallbacks_ = 0;
   LocalData* data_;
   KorDMDataSet data_set_;
 };

@@ -105,6 +105,7 @@ void KorDMFuncMove::clear() {
   drop_face_fast_ops();
   set_init_pick(nullptr);
   clear_selection_kps();
+  clear_continued_falloff();
 }
 
 void KorDMFuncMove::clean_up(bool keep_moves) {
@@ -297,8 +298,12 @@ bool KorDMFuncMove::init(bool& reinit_references, bool& references) {
   }
   if (has_modified_) {
     build_face_fast_ops();
+    // A new selection starts without continued neighbours; those of an
+    // earlier one stay drawn in (the readjustment keeps following them).
+    if (entry_state_ == 1 || entry_state_ == 2) continued_neighbours_.clear();
     KorArray<KorDMObject*> moved;
-    for (const auto& entry : *data_->modified_infos) moved.append(entry.first);
+    for (const auto& entry : *data_->modified_infos)
+      if (continued_neighbours_.find(entry.first) < 0) moved.append(entry.first);
     // Records of an earlier init are dropped before new ones are made.
     for (auto& entry : object_adjust_infos_) delete entry.second;
     object_adjust_infos_.clear();
@@ -319,6 +324,7 @@ bool KorDMFuncMove::init(bool& reinit_references, bool& references) {
       object->prepare_for_geometry_modification();
       object->is_modified(0, false);
     }
+    if (entry_state_ == 1 || entry_state_ == 2) continue_falloff(references);
     if (entry_state_ == 1 || entry_state_ == 2) start_step_guard(moved);
   }
   return has_modified_;
@@ -365,7 +371,10 @@ bool KorDMFuncMove::doit(bool references) {
       qrt_soft_assertion(kFuncMoveSource, kAtMoveEntryState);
       break;
   }
-  if (KorDMTopo* topo = topo_for(references)) adjust_aux(*topo, adjust_info_, object_adjust_infos_);
+  if (KorDMTopo* topo = topo_for(references)) {
+    refresh_continued_copies();
+    adjust_aux(*topo, adjust_info_, object_adjust_infos_);
+  }
   return true;
 }
 

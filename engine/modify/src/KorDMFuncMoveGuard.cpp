@@ -9,8 +9,17 @@
 // (by bisection of the step between the last accepted displacement and the
 // asked one), reported, and the drag goes on from there: neither is ever left
 // as a result.
+//
+// The checks are cheap enough to run at every step of a drag: a surface with
+// control points is sampled on its grid in one pass of the grid evaluator
+// (its bases are kept between steps), a surface whose net the step left as
+// it was is not checked again (nothing of it changed, so nothing of it can
+// fold), the samples a step was checked with become the accepted ones
+// without a second evaluation, and a shared side reads its normals and
+// points from the grids of its two surfaces.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,6 +34,7 @@
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoUtils.h"
+#include "KorSbQrt2Spline.h"
 
 namespace {
 
@@ -42,6 +52,14 @@ constexpr double kGuardTurn = 0.5;
 // (the cosine) are refined by kGuardRefine - 1 points between them.
 constexpr double kGuardSmooth = 0.97;
 constexpr int kGuardRefine = 8;
+// A pass after a step of a continued falloff may move the surfaces along
+// their normals by at most this share of the step's displacement (at the
+// samples, per direction, of kGuardContinuedSamples + 1): it closes the
+// residual the falloff leaves across the shared sides, which is a small
+// part of the step; a pass that moves them by more than the step itself
+// does not carry the falloff.
+constexpr double kGuardContinuedSpread = 1.0;
+constexpr int kGuardContinuedSamples = 8;
 // Bisection steps of a cut-back step (the step is found to 1/64 of its length).
 constexpr int kGuardBisections = 6;
 // Absolute part of the distance within which two sides coincide.
@@ -73,27 +91,140 @@ KorUVPar guard_side_uv(const KorCgSurface& s, int side, double r) {
   }
 }
 
+// The unit normal of the partials su, sv (zero where Su x Sv collapses).
+// (Squared lengths: one root per normal, as many normals are taken per step.)
+Kor3dVector guard_unit_normal(const Kor3dVector& su, const Kor3dVector& sv) {
+  const double cx = su.y() * sv.z() - su.z() * sv.y();
+  const double cy = su.z() * sv.x() - su.x() * sv.z();
+  const double cz = su.x() * sv.y() - su.y() * sv.x();
+  const double cross = cx * cx + cy * cy + cz * cz;
+  const double size = (su % su) * (sv % sv);
+  if (!(cross > kGuardCollapse * kGuardCollapse * size) || !std::isfinite(size)) return Kor3dVector();
+  const double inverse = 1.0 / std::sqrt(cross);
+  return Kor3dVector(cx * inverse, cy * inverse, cz * inverse);
+}
+
 // Su x Sv at uv (zero where it collapses).
 Kor3dVector guard_normal(const KorCgSurface& s, const KorUVPar& uv) {
   Kor3dPoint p;
   Kor3dVector su, sv;
   s.evaluate(uv, &p, &su, &sv);
-  const Kor3dVector cross = su * sv;
-  const double size = su.length() * sv.length();
-  if (!(cross.length() > kGuardCollapse * size) || !std::isfinite(size)) return Kor3dVector();
-  return cross / cross.length();
+  return guard_unit_normal(su, sv);
+}
+
+// Whether two surfaces have the same net (bases, control points and weights
+// bit for bit); false for surfaces without one.
+bool guard_same_net(const KorCgSurface& a, const KorCgSurface& b) {
+  const auto* na = dynamic_cast<const KorCgControlPointSurface*>(&a);
+  const auto* nb = dynamic_cast<const KorCgControlPointSurface*>(&b);
+  if (!na || !nb || !na->is_valid() || !nb->is_valid() || na->is_rational() != nb->is_rational()) return false;
+  const KorSbQrt2Spline& sa = na->spl2_map();
+  const KorSbQrt2Spline& sb = nb->spl2_map();
+  if (sa.dim() != sb.dim() || sa.n_coeff() != sb.n_coeff() || !(na->basis_u() == nb->basis_u()) ||
+      !(na->basis_v() == nb->basis_v()))
+    return false;
+  return std::memcmp(sa.coeff_data(), sb.coeff_data(), sizeof(double) * sa.n_coeff() * sa.dim()) == 0;
+}
+
+// The grid index of sample k of `samples` along side `side` of an m x m grid.
+std::size_t guard_side_index(int side, int k, int m) {
+  switch (side) {
+    case 0:
+      return static_cast<std::size_t>(k);
+    case 1:
+      return static_cast<std::size_t>(k * m + m - 1);
+    case 2:
+      return static_cast<std::size_t>((m - 1) * m + k);
+    default:
+      return static_cast<std::size_t>(k * m);
+  }
 }
 
 }  // namespace
 
 struct KorDMFuncMove::StepGuard {
-  // A moved surface and its normals on an m x m grid at the last accepted step.
+  // A moved surface and its normals and points on an m x m grid at the last
+  // accepted step.
   struct Piece {
     KorDMObject* object = nullptr;
     int m = 0;
     std::vector<Kor3dVector> normals;
+    std::vector<Kor3dPoint> points;
     // The surface at the accepted step, and at the best part of a step being cut back.
     std::unique_ptr<KorCgSurface> accepted, candidate;
+    // The grid bases of a surface with control points (for the bases they
+    // were made of), and the samples of the step being checked.
+    KorSbQrtBSpline basis_u, basis_v;
+    KorSbGridBasis grid_u, grid_v;
+    bool has_grid = false;
+    std::vector<double> scratch;
+    std::vector<Kor3dVector> now_normals;
+    std::vector<Kor3dPoint> now_points;
+    // Whether the step being checked changed the surface (its net differs
+    // from the accepted one); a surface it left as it was is not checked.
+    bool changed = false;
+
+    // Normals and points of s on the m x m grid (u fastest), at the
+    // fractions i / (m - 1) of the uv range that the sides use too.
+    void sample(const KorCgSurface& s, std::vector<Kor3dVector>& ns, std::vector<Kor3dPoint>& ps) {
+      const std::size_t count = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
+      ns.assign(count, Kor3dVector());
+      ps.assign(count, Kor3dPoint());
+      const KorUVPar lo = s.uv_min(), hi = s.uv_max();
+      std::vector<double> us(static_cast<std::size_t>(m)), vs(static_cast<std::size_t>(m));
+      for (int i = 0; i < m; ++i) {
+        const double r = i / (m - 1.0);
+        us[static_cast<std::size_t>(i)] = lo.u() + (hi.u() - lo.u()) * r;
+        vs[static_cast<std::size_t>(i)] = lo.v() + (hi.v() - lo.v()) * r;
+      }
+      // The last samples lie on the far sides exactly, as the sides' own do.
+      us.back() = hi.u();
+      vs.back() = hi.v();
+      if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s); net && net->is_valid()) {
+        if (!has_grid || !(net->basis_u() == basis_u) || !(net->basis_v() == basis_v)) {
+          basis_u = net->basis_u();
+          basis_v = net->basis_v();
+          has_grid =
+              grid_u.init(basis_u, us.data(), us.size(), 1).ok() && grid_v.init(basis_v, vs.data(), vs.size(), 1).ok();
+        }
+        scratch.resize(9 * count);
+        double* p = scratch.data();
+        double* du = p + 3 * count;
+        double* dv = du + 3 * count;
+        if (has_grid && net->evaluate_grid(grid_u, grid_v, p, du, dv).ok()) {
+          for (std::size_t k = 0; k < count; ++k) {
+            ps[k] = Kor3dPoint(p[3 * k], p[3 * k + 1], p[3 * k + 2]);
+            ns[k] = guard_unit_normal(Kor3dVector(du[3 * k], du[3 * k + 1], du[3 * k + 2]),
+                                      Kor3dVector(dv[3 * k], dv[3 * k + 1], dv[3 * k + 2]));
+          }
+          return;
+        }
+      }
+      for (int j = 0; j < m; ++j)
+        for (int i = 0; i < m; ++i) {
+          const std::size_t k = static_cast<std::size_t>(j * m + i);
+          Kor3dVector su, sv;
+          s.evaluate(KorUVPar(us[static_cast<std::size_t>(i)], vs[static_cast<std::size_t>(j)]), &ps[k], &su, &sv);
+          ns[k] = guard_unit_normal(su, sv);
+        }
+    }
+    // The normal and point of s at sample k of `samples` along side `side`:
+    // from the grid of the step being checked (the accepted one when the step
+    // left s as it was) when the side has as many samples, else evaluated.
+    void side_sample(const KorCgSurface& s, int side, int k, int samples, Kor3dVector& n, Kor3dPoint& p) const {
+      const std::vector<Kor3dVector>& ns = changed ? now_normals : normals;
+      const std::vector<Kor3dPoint>& ps = changed ? now_points : points;
+      const std::size_t count = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
+      if (samples == m && ns.size() == count && ps.size() == count) {
+        const std::size_t at = guard_side_index(side, k, m);
+        n = ns[at];
+        p = ps[at];
+        return;
+      }
+      Kor3dVector su, sv;
+      s.evaluate(guard_side_uv(s, side, k / (samples - 1.0)), &p, &su, &sv);
+      n = guard_unit_normal(su, sv);
+    }
   };
   // Two sides that coincide at init, with the sign of their normals' product then.
   struct Pair {
@@ -105,6 +236,23 @@ struct KorDMFuncMove::StepGuard {
     // how much more a step may open them.
     double gap = 0.0, slack = 0.0;
   };
+  // The sum of the normals' products and the widest distance of a pair's
+  // sides at its samples.
+  void measure(const Pair& pair, const KorCgSurface& sa, const KorCgSurface& sb, double& facing_sum, double& gap,
+               double* least_facing) const {
+    facing_sum = 0.0;
+    gap = 0.0;
+    for (int k = 0; k < pair.samples; ++k) {
+      Kor3dVector na, nb;
+      Kor3dPoint pa, pb;
+      pieces[pair.a].side_sample(sa, pair.side_a, k, pair.samples, na, pa);
+      pieces[pair.b].side_sample(sb, pair.side_b, pair.reversed ? pair.samples - 1 - k : k, pair.samples, nb, pb);
+      const double facing = na % nb;
+      facing_sum += facing;
+      if (least_facing) *least_facing = std::min(*least_facing, facing * pair.sign);
+      gap = std::max(gap, pa.distance(pb));
+    }
+  }
   std::vector<Piece> pieces;
   std::vector<Pair> pairs;
   Kor3dVector accepted_diff;
@@ -116,30 +264,8 @@ struct KorDMFuncMove::StepGuard {
 
 namespace {
 
-void guard_sample(const KorCgSurface& s, int m, std::vector<Kor3dVector>& normals) {
-  normals.assign(static_cast<std::size_t>(m * m), Kor3dVector());
-  const KorUVPar lo = s.uv_min(), hi = s.uv_max();
-  for (int j = 0; j < m; ++j)
-    for (int i = 0; i < m; ++i) {
-      const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / (m - 1), lo.v() + (hi.v() - lo.v()) * j / (m - 1));
-      normals[static_cast<std::size_t>(j * m + i)] = guard_normal(s, uv);
-    }
-}
-
 std::unique_ptr<KorCgSurface> guard_copy(const KorCgSurface* s) {
   return std::unique_ptr<KorCgSurface>(s ? dynamic_cast<KorCgSurface*>(s->clone()) : nullptr);
-}
-
-// The widest distance between two sides at `samples` points along them.
-double guard_side_gap(const KorCgSurface& sa, int side_a, const KorCgSurface& sb, int side_b, int samples,
-                      bool reversed) {
-  double gap = 0.0;
-  for (int k = 0; k < samples; ++k) {
-    const double r = k / (samples - 1.0);
-    gap = std::max(gap, sa.position(guard_side_uv(sa, side_a, r))
-                            .distance(sb.position(guard_side_uv(sb, side_b, reversed ? 1.0 - r : r))));
-  }
-  return gap;
 }
 
 }  // namespace
@@ -172,7 +298,7 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
     if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(s))
       rows = std::max(net->n_control_points_u(), net->n_control_points_v());
     piece.m = static_cast<int>(std::clamp<std::size_t>(2 * rows + 1, 13, 33));
-    guard_sample(*s, piece.m, piece.normals);
+    piece.sample(*s, piece.normals, piece.points);
     piece.accepted = guard_copy(s);
     g.pieces.push_back(std::move(piece));
   }
@@ -196,34 +322,40 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
           else
             continue;
           if (at_a(0.5).distance(at_b(0.5)) > tol || at_a(0.0).distance(at_a(1.0)) <= tol) continue;
-          const int samples = std::max(g.pieces[a].m, g.pieces[b].m);
+          StepGuard::Pair pair;
+          pair.a = a;
+          pair.b = b;
+          pair.side_a = side_a;
+          pair.side_b = side_b;
+          pair.samples = std::max(g.pieces[a].m, g.pieces[b].m);
+          pair.reversed = reversed;
           double sum = 0.0;
-          for (int k = 0; k < samples; ++k) {
-            const double r = k / (samples - 1.0);
-            sum += guard_normal(sa, guard_side_uv(sa, side_a, r)) %
-                   guard_normal(sb, guard_side_uv(sb, side_b, reversed ? 1.0 - r : r));
-          }
-          if (std::fabs(sum) < 0.5 * samples) continue;
-          const double gap = guard_side_gap(sa, side_a, sb, side_b, samples, reversed);
-          const double slack = kGuardGapGrowth * (tol - kGuardSideAbsolute) / 1e-3 + kGuardSideAbsolute;
-          g.pairs.push_back(
-              StepGuard::Pair{a, b, side_a, side_b, samples, reversed, sum > 0.0 ? 1.0 : -1.0, gap, slack});
+          g.measure(pair, sa, sb, sum, pair.gap, nullptr);
+          if (std::fabs(sum) < 0.5 * pair.samples) continue;
+          pair.sign = sum > 0.0 ? 1.0 : -1.0;
+          pair.slack = kGuardGapGrowth * (tol - kGuardSideAbsolute) / 1e-3 + kGuardSideAbsolute;
+          g.pairs.push_back(pair);
         }
     }
   g.active = true;
 }
 
-bool KorDMFuncMove::step_folds() const {
+bool KorDMFuncMove::step_folds() {
   if (!guard_ || !guard_->active) return false;
-  const StepGuard& g = *guard_;
+  StepGuard& g = *guard_;
   // Whole turns of a rotation may turn a surface over without a fold: only
   // collapse and the sides are checked then.
   const bool own_orientation = move_mode_ != 6;
-  std::vector<Kor3dVector> now;
-  for (const StepGuard::Piece& piece : g.pieces) {
+  for (StepGuard::Piece& piece : g.pieces) {
+    piece.changed = false;
     const KorCgSurface* s = move_guard_surface(piece.object);
     if (!s) continue;
-    guard_sample(*s, piece.m, now);
+    // A net the step left as it was has nothing new to check.
+    const KorCgSurface* before = piece.accepted.get();
+    if (before && guard_same_net(*s, *before)) continue;
+    piece.changed = true;
+    piece.sample(*s, piece.now_normals, piece.now_points);
+    const std::vector<Kor3dVector>& now = piece.now_normals;
     for (std::size_t k = 0; k < now.size(); ++k) {
       if (piece.normals[k].geom_zero()) continue;  // collapsed before: not this step's doing
       if (now[k].geom_zero()) return true;
@@ -232,7 +364,6 @@ bool KorDMFuncMove::step_folds() const {
     // Where the normal turns fast between two samples, the samples say
     // little of the points between them: those are checked as well, against
     // the accepted surface at the same place.
-    const KorCgSurface* before = piece.accepted.get();
     if (!before) continue;
     const KorUVPar lo = s->uv_min(), hi = s->uv_max();
     const int m = piece.m;
@@ -258,49 +389,78 @@ bool KorDMFuncMove::step_folds() const {
         }
   }
   for (const StepGuard::Pair& pair : g.pairs) {
+    if (!g.pieces[pair.a].changed && !g.pieces[pair.b].changed) continue;
     const KorCgSurface* sa = move_guard_surface(g.pieces[pair.a].object);
     const KorCgSurface* sb = move_guard_surface(g.pieces[pair.b].object);
     if (!sa || !sb) continue;
-    for (int k = 0; k < pair.samples; ++k) {
-      const double r = k / (pair.samples - 1.0);
-      const double facing = guard_normal(*sa, guard_side_uv(*sa, pair.side_a, r)) %
-                            guard_normal(*sb, guard_side_uv(*sb, pair.side_b, pair.reversed ? 1.0 - r : r));
-      if (facing * pair.sign <= kGuardTurn) return true;
-    }
-    if (guard_side_gap(*sa, pair.side_a, *sb, pair.side_b, pair.samples, pair.reversed) > pair.gap + pair.slack)
-      return true;
+    double sum = 0.0, gap = 0.0, least = 1.0;
+    g.measure(pair, *sa, *sb, sum, gap, &least);
+    if (least <= kGuardTurn || gap > pair.gap + pair.slack) return true;
   }
   return false;
 }
 
-void KorDMFuncMove::accept_step() {
+void KorDMFuncMove::accept_step(bool checked) {
   if (!guard_ || !guard_->active) return;
   StepGuard& g = *guard_;
   g.accepted_diff = data_->diff;
   g.accepted_offset = data_->offset;
-  for (StepGuard::Piece& piece : g.pieces)
-    if (const KorCgSurface* s = move_guard_surface(piece.object)) {
-      guard_sample(*s, piece.m, piece.normals);
-      piece.accepted = guard_copy(s);
+  // After a check of the geometry as it stands the samples of the changed
+  // surfaces are taken over; otherwise every surface is sampled again.
+  std::vector<char> renewed(g.pieces.size(), 0);
+  for (std::size_t k = 0; k < g.pieces.size(); ++k) {
+    StepGuard::Piece& piece = g.pieces[k];
+    const KorCgSurface* s = move_guard_surface(piece.object);
+    if (s && checked && piece.changed) {
+      std::swap(piece.normals, piece.now_normals);
+      std::swap(piece.points, piece.now_points);
+    } else if (s && !checked) {
+      piece.sample(*s, piece.normals, piece.points);
+    } else {
+      piece.changed = false;
+      continue;
     }
+    piece.changed = false;
+    piece.accepted = guard_copy(s);
+    renewed[k] = 1;
+  }
   for (StepGuard::Pair& pair : g.pairs) {
+    if (!renewed[pair.a] && !renewed[pair.b]) continue;
     const KorCgSurface* sa = move_guard_surface(g.pieces[pair.a].object);
     const KorCgSurface* sb = move_guard_surface(g.pieces[pair.b].object);
-    if (sa && sb) pair.gap = guard_side_gap(*sa, pair.side_a, *sb, pair.side_b, pair.samples, pair.reversed);
+    double sum = 0.0;
+    if (sa && sb) g.measure(pair, *sa, *sb, sum, pair.gap, nullptr);
   }
 }
 
 void KorDMFuncMove::guarded_adjust(bool references) {
   KorDMTopo* topo = topo_for(references);
   auto readjust = [&]() {
-    if (topo) adjust_aux(*topo, adjust_info_, object_adjust_infos_);
+    if (!topo) return;
+    refresh_continued_copies();
+    adjust_aux(*topo, adjust_info_, object_adjust_infos_);
   };
-  readjust();
+  if (continued_neighbours_.empty()) {
+    readjust();
+  } else {
+    // A continued falloff leaves the readjustment a small residual to close;
+    // a pass that does much more than that does not carry it here, and the
+    // drag goes on with the picked surface's own laws.
+    std::vector<std::pair<const KorCgSurface*, std::unique_ptr<KorCgSurface>>> moved;
+    for (const auto& entry : *data_->modified_infos)
+      if (const KorCgSurface* s = move_guard_surface(entry.first)) moved.emplace_back(s, guard_copy(s));
+    readjust();
+    if (!continued_pass_holds(moved)) {
+      drop_continued_falloff(references);
+      apply_modification();
+      readjust();
+    }
+  }
   if (!guard_ || !guard_->active) return;
   StepGuard& g = *guard_;
   g.last_fraction = 1.0;
   if (!step_folds()) {
-    accept_step();
+    accept_step(true);
     return;
   }
   // The largest part of the step from the accepted displacement that does
@@ -339,7 +499,29 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   g.last_fraction = held;
   ++g.cut_backs;
   qrt_soft_assertion(kMoveGuardSource, kAtMoveStepCutBack);
-  accept_step();
+  accept_step(false);
+}
+
+bool KorDMFuncMove::continued_pass_holds(
+    const std::vector<std::pair<const KorCgSurface*, std::unique_ptr<KorCgSurface>>>& moved) const {
+  const double bound = kGuardContinuedSpread * data_->diff.length();
+  for (const auto& [now, before] : moved) {
+    if (!before) continue;
+    const KorUVPar lo = before->uv_min(), hi = before->uv_max();
+    for (int j = 0; j <= kGuardContinuedSamples; ++j)
+      for (int i = 0; i <= kGuardContinuedSamples; ++i) {
+        const double r = i / static_cast<double>(kGuardContinuedSamples);
+        const double t = j / static_cast<double>(kGuardContinuedSamples);
+        const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * r, lo.v() + (hi.v() - lo.v()) * t);
+        Kor3dPoint p;
+        Kor3dVector su, sv;
+        before->evaluate(uv, &p, &su, &sv);
+        const Kor3dVector normal = guard_unit_normal(su, sv);
+        if (normal.geom_zero()) continue;
+        if (!(std::fabs((now->position(uv) - p) % normal) <= bound)) return false;
+      }
+  }
+  return true;
 }
 
 double KorDMFuncMove::last_step_fraction() const {

@@ -4,12 +4,15 @@
 // curve, surface or face, polygon or scan mesh into key-point modifications
 // of a key-point move.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "KorAssert.h"
+#include "KorBrCurveUpdate.h"
 #include "KorBrFace.h"
 #include "KorCgCurve.h"
 #include "KorCgEntity.h"
@@ -22,8 +25,11 @@
 #include "KorDMMove.h"
 #include "KorDMMoveKP.h"
 #include "KorDMObject.h"
+#include "KorDMPick.h"
 #include "KorDMPickInfo.h"
 #include "KorDMTopo.h"
+#include "KorDMTopoAdjust.h"
+#include "KorDMTopoUtils.h"
 #include "KorDMUtils.h"
 #include "KorSbQrt1Spline.h"
 #include "KorSbQrtBSpline.h"
@@ -50,6 +56,25 @@ const Kor3dVector kMoveStartNormal(0.0, 0.0, 1.0);
 
 const KorCgControlPointSurface* moveweights_surface(const KorDMObject* object) {
   return dynamic_cast<const KorCgControlPointSurface*>(KorDMMove::working_entity(object));
+}
+
+// The Greville abscissas of a surface's control points in direction dir (0
+// u, 1 v), normalised to [0, 1] over the surface's range; false for a basis
+// that is not clamped.
+bool continued_greville(const KorCgControlPointSurface& surface, int dir, std::vector<double>& out) {
+  const KorSbQrtBSpline& basis = dir == 0 ? surface.basis_u() : surface.basis_v();
+  const int p = basis.degree();
+  const std::size_t n = basis.n_coeff();
+  const double start = basis.start_param(), length = basis.end_param() - start;
+  if (!basis.is_clamped() || p < 1 || n < 2 || basis.n_knots() < n + p + 1 || !(length > 0.0)) return false;
+  const double* t = basis.knots();
+  out.assign(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    double sum = 0.0;
+    for (int k = 1; k <= p; ++k) sum += t[i + static_cast<std::size_t>(k)];
+    out[i] = std::clamp((sum / p - start) / length, 0.0, 1.0);
+  }
+  return true;
 }
 
 }  // namespace
@@ -99,6 +124,16 @@ double KorDMFuncMove::radial_weight(double distance, double radius, int law) {
     default:
       return 1.0 - u * u * u * (10.0 - 15.0 * u + 6.0 * u * u);
   }
+}
+
+double KorDMFuncMove::continued_law(double s, double lo, double hi, double a, double b, int law, bool follow) {
+  if (s >= a && s <= b) return 1.0;
+  if (!follow) return 0.0;
+  const double base = s < a ? (a > lo ? (s - lo) / (a - lo) : 0.0) : (hi > b ? (hi - s) / (hi - b) : 0.0);
+  const double clamped = std::clamp(base, 0.0, 1.0);
+  double weight = 1.0;
+  for (int k = 0; k < law - 1; ++k) weight *= clamped;
+  return weight;
 }
 
 int KorDMFuncMove::curve_band(int near_level, int far_level, int n) {
@@ -434,9 +469,20 @@ void KorDMFuncMove::add_modified_surface_kps_kp(KorDMObject* object, bool refere
     widen_range(va, vb, nv, band_at(1, {{au, 0}, {au2, 0}}));
   else if (vb == nv - 1)
     widen_range(va, vb, nv, band_at(3, {{au, nv - 1}, {au2, nv - 1}}));
+  // A falloff continued into neighbours runs over the parameters.
+  std::vector<double> gu, gv;
+  if (falloff_continues_ && !continued_greville(*surface, 0, gu)) gu.clear();
+  if (falloff_continues_ && !continued_greville(*surface, 1, gv)) gv.clear();
+  const bool by_parameter = falloff_continues_ && !gu.empty() && !gv.empty();
   each([&](int i, int j) {
-    const KPWeight wu = falloff_weight(i, nu, ua, ub, active_falloff_types_[0], active_falloff_enabled_[0]);
-    const KPWeight wv = falloff_weight(j, nv, va, vb, active_falloff_types_[1], active_falloff_enabled_[1]);
+    KPWeight wu = falloff_weight(i, nu, ua, ub, active_falloff_types_[0], active_falloff_enabled_[0]);
+    KPWeight wv = falloff_weight(j, nv, va, vb, active_falloff_types_[1], active_falloff_enabled_[1]);
+    if (by_parameter) {
+      wu.weight = continued_law(gu[i], -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], gu[ua], gu[ub],
+                                active_falloff_types_[0], active_falloff_enabled_[0]);
+      wv.weight = continued_law(gv[j], -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], gv[va], gv[vb],
+                                active_falloff_types_[1], active_falloff_enabled_[1]);
+    }
     add_kp_mod(*surface, new KorDMSurfaceKP(i, j), wu.weight * wv.weight, wu.exponent, wv.exponent, move);
   });
 }
@@ -492,4 +538,395 @@ void KorDMFuncMove::add_modified_scan_kps_kp(KorDMObject* object, bool, const Ko
   const std::size_t count = std::min(static_cast<std::size_t>(std::clamp(kp_class_, 0, 3)), kps.size());
   for (std::size_t k = 0; k < count; ++k)
     if (kps[k]) add_kp_mod(*mesh, kps[k]->clone(), 1.0, 0, 0, move);
+}
+
+// ---- the falloff across shared sides -----------------------------------------------------------
+
+namespace {
+
+// A plain surface with control points (not a face's), valid, or null.
+const KorCgControlPointSurface* continued_net(const KorDMObject* object) {
+  const auto* net = dynamic_cast<const KorCgControlPointSurface*>(object ? object->get_working_entity() : nullptr);
+  return net && net->is_valid() && net->n_control_points_u() > 1 && net->n_control_points_v() > 1 ? net : nullptr;
+}
+
+// The point of side `side` (0 v-min, 1 u-max, 2 v-max, 3 u-min) at fraction r.
+Kor3dPoint continued_side_point(const KorCgSurface& s, int side, double r) {
+  const KorUVPar lo = s.uv_min(), hi = s.uv_max();
+  const double u = lo.u() + (hi.u() - lo.u()) * r, v = lo.v() + (hi.v() - lo.v()) * r;
+  switch (side) {
+    case 0:
+      return s.position(KorUVPar(u, lo.v()));
+    case 1:
+      return s.position(KorUVPar(hi.u(), v));
+    case 2:
+      return s.position(KorUVPar(u, hi.v()));
+    default:
+      return s.position(KorUVPar(lo.u(), v));
+  }
+}
+
+// Whether side sa of a and side sb of b are one curve (seven points within
+// a millionth of the smaller surface's size), and whether b runs the other
+// way along it.
+bool continued_sides_meet(const KorCgSurface& a, int sa, const KorCgSurface& b, int sb, bool& reversed) {
+  const double tol = 1e-6 * std::min(a.bbox().diagonal().length(), b.bbox().diagonal().length()) + 1e-9;
+  for (int way = 0; way < 2; ++way) {
+    bool all = true;
+    for (int k = 0; k <= 6 && all; ++k) {
+      const double r = k / 6.0;
+      all = continued_side_point(a, sa, r).distance(continued_side_point(b, sb, way ? 1.0 - r : r)) <= tol;
+    }
+    if (all && continued_side_point(a, sa, 0.0).distance(continued_side_point(a, sa, 1.0)) > tol) {
+      reversed = way == 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Control point (i, j) of a net seen from its side `side` (normalised
+// Greville abscissas gu, gv): how far from the side and where along it.
+struct ContinuedPlace {
+  double d = 0.0, t = 0.0;
+};
+ContinuedPlace continued_place(const std::vector<double>& gu, const std::vector<double>& gv, int side, int i, int j) {
+  switch (side) {
+    case 0:
+      return {gv[j], gu[i]};
+    case 1:
+      return {1.0 - gu[i], gv[j]};
+    case 2:
+      return {1.0 - gv[j], gu[i]};
+    default:
+      return {gu[i], gv[j]};
+  }
+}
+
+// The knots of a surface's basis in direction dir (0 u, 1 v) normalised to
+// [0, 1] and counted from its end at `far` (reflected there), so that the
+// end lies at 0 and p + 1 knots sit there.
+std::vector<double> continued_knots(const KorCgControlPointSurface& surface, int dir, bool far) {
+  const KorSbQrtBSpline& basis = dir == 0 ? surface.basis_u() : surface.basis_v();
+  const std::size_t count = basis.n_coeff() + static_cast<std::size_t>(basis.degree()) + 1;
+  const double start = basis.start_param(), length = basis.end_param() - start;
+  std::vector<double> out(count, 0.0);
+  if (!(length > 0.0) || basis.n_knots() < count) return {};
+  for (std::size_t k = 0; k < count; ++k) {
+    const double t = far ? basis.knots()[count - 1 - k] : basis.knots()[k];
+    out[k] = far ? (basis.end_param() - t) / length : (t - start) / length;
+  }
+  return out;
+}
+
+// The first three weights from a shared side of the neighbour's
+// direction across it (degree q, knots `outer` counted from the side) that
+// continue, with value, slope and curvature, the weights w[0..2] counted
+// from the side of the picked surface's direction across it (degree p,
+// knots `inner` counted from the side): the key points of a tensor-product
+// net next to a clamped side set the field's derivatives across it up to
+// the second. False where a degree or the knots do not allow it.
+bool continued_match(const double w[3], int p, const std::vector<double>& inner, int q,
+                     const std::vector<double>& outer, double out[3]) {
+  if (p < 2 || q < 2 || inner.size() < static_cast<std::size_t>(p) + 3 ||
+      outer.size() < static_cast<std::size_t>(q) + 3)
+    return false;
+  const double a1 = inner[static_cast<std::size_t>(p) + 1], a2 = inner[static_cast<std::size_t>(p) + 2];
+  const double b1 = outer[static_cast<std::size_t>(q) + 1], b2 = outer[static_cast<std::size_t>(q) + 2];
+  if (!(a1 > 0.0) || !(a2 > 0.0) || !(b1 > 0.0) || !(b2 > 0.0)) return false;
+  // Slope and curvature of the picked surface's field at the side, away from it.
+  const double slope = p * (w[1] - w[0]) / a1;
+  const double curvature = (p - 1) * (p * (w[2] - w[1]) / a2 - slope) / a1;
+  // Across the side the parameter runs the other way: the slope turns.
+  out[0] = w[0];
+  const double outer_slope = -slope;
+  out[1] = out[0] + outer_slope * b1 / q;
+  const double next = outer_slope + curvature * b1 / (q - 1);
+  out[2] = out[1] + next * b2 / q;
+  return std::isfinite(out[1]) && std::isfinite(out[2]);
+}
+
+// Rows along a shared side that a match up to curvature sets (position,
+// tangent, curvature): a falloff continues across the sides only from a
+// range clear of them.
+constexpr int kContinuedClearRows = 3;
+
+// The picked surface's direction across side `side` (0 u for sides 1 and 3,
+// 1 v for sides 0 and 2) and whether the side is that direction's far end.
+int continued_direction(int side) {
+  return side == 1 || side == 3 ? 0 : 1;
+}
+bool continued_far_end(int side) {
+  return side == 1 || side == 2;
+}
+
+}  // namespace
+
+void KorDMFuncMove::continue_falloff(bool references) {
+  clear_continued_falloff();
+  falloff_continues_ = false;
+  falloff_beyond_[0][0] = falloff_beyond_[0][1] = falloff_beyond_[1][0] = falloff_beyond_[1][1] = 0.0;
+  // Weights along the drag of a single control point or a cell, by power laws.
+  if (pick_kind_ != 2 || (kp_class_ != 1 && kp_class_ != 3) || !data_ || !data_->modified_infos) return;
+  if (move_mode_ != 0 && move_mode_ != 1 && move_mode_ != 3 && !(move_mode_ == 2 && kp_class_ == 3)) return;
+  const auto* kp_pick = dynamic_cast<const KorDMPickKP*>(data_->pick_ref);
+  KorDMObject* picked = kp_pick ? kp_pick->get_object() : nullptr;
+  const KorCgControlPointSurface* surface = continued_net(picked);
+  if (!surface || kp_pick->get_vertices().empty() || !kp_pick->get_vertices()[0] ||
+      !data_->modified_infos->contains(picked))
+    return;
+  // A range on a border moves the neighbour there by its own pick (widened
+  // by the match level); a range within the rows that a match up to
+  // curvature sets along a side would have its own peak rewritten by the
+  // readjustment. Only a range clear of both continues.
+  const int nu = static_cast<int>(surface->n_control_points_u()), nv = static_cast<int>(surface->n_control_points_v());
+  const int au = kp_pick->get_vertices()[0]->get_index(), av = kp_pick->get_vertices()[0]->get_index2();
+  const int cell = kp_class_ == 3 ? 1 : 0;
+  const int bu = au + cell, bv = av + cell;
+  if (au < kContinuedClearRows || av < kContinuedClearRows || bu > nu - 1 - kContinuedClearRows ||
+      bv > nv - 1 - kContinuedClearRows)
+    return;
+  const KorDMProperty* property = picked->get_property();
+  if (property && property->get_type() != 0) return;
+  for (int dir = 0; dir < 2; ++dir)
+    if (active_falloff_types_[dir] == kMoveRatioLaw || active_falloff_types_[dir] < 1) return;
+  if (const KorDMModify* modifier = get_modifier())
+    if (const KorDMPick* context = modifier->get_pick(references ? 2 : 1))
+      if (const KorDMPick::KPSelection* preselected = context->get_pre_defined_kps();
+          preselected && !preselected->empty())
+        return;
+  bool continues[2];
+  for (int dir = 0; dir < 2; ++dir) continues[dir] = active_falloff_enabled_[dir] && active_falloff_types_[dir] >= 2;
+  if (!continues[0] && !continues[1]) return;
+  std::vector<double> gu, gv;
+  if (!continued_greville(*surface, 0, gu) || !continued_greville(*surface, 1, gv)) return;
+
+  // The drawn-in surfaces that no strategy moves, and which of them lies
+  // across each side of the picked surface.
+  std::vector<KorDMObject*> candidates;
+  for (const auto& entry : adjust_info_.drawn_in_objects) {
+    KorDMObject* object = entry.first;
+    if (!object || object == picked || data_->modified_infos->contains(object)) continue;
+    const KorCgControlPointSurface* net = continued_net(object);
+    std::vector<double> probe;
+    if (!net || !continued_greville(*net, 0, probe) || !continued_greville(*net, 1, probe)) continue;
+    const KorDMProperty* other = object->get_property();
+    if (other && other->get_type() != 0) continue;
+    candidates.push_back(object);
+  }
+  struct Across {
+    KorDMObject* object = nullptr;
+    int side = 0;
+    bool reversed = false;
+  };
+  Across across[4];
+  for (int side = 0; side < 4; ++side) {
+    if (!continues[continued_direction(side)]) continue;
+    for (KorDMObject* object : candidates) {
+      if (std::any_of(across, across + 4, [object](const Across& a) { return a.object == object; })) continue;
+      const KorCgControlPointSurface& net = *continued_net(object);
+      for (int other = 0; other < 4 && !across[side].object; ++other) {
+        bool reversed = false;
+        if (continued_sides_meet(*surface, side, net, other, reversed)) across[side] = Across{object, other, reversed};
+      }
+      if (across[side].object) break;
+    }
+  }
+  if (!std::any_of(across, across + 4, [](const Across& a) { return a.object != nullptr; })) return;
+  for (int side = 0; side < 4; ++side)
+    if (across[side].object) falloff_beyond_[continued_direction(side)][continued_far_end(side) ? 1 : 0] = 1.0;
+  falloff_continues_ = true;
+
+  // The picked surface's weights again, with the laws over the parameters.
+  {
+    KorDMPar* par = data_->pick_ref->parameter();
+    auto* move = new KorDMMoveKP(picked, par);
+    delete par;
+    add_modified_surface_kps_kp(picked, references, kp_pick->get_vertices(), move, 1.0);
+    KorRCPtr<KorDMMove>** slot = data_->modified_infos->find(picked);
+    delete *slot;
+    *slot = new KorRCPtr<KorDMMove>(move);
+  }
+  // The weight at (x, y) of the picked surface's normalised parameters.
+  auto weight_at = [&](double x, double y) {
+    return continued_law(x, -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], gu[au], gu[bu],
+                         active_falloff_types_[0], active_falloff_enabled_[0]) *
+           continued_law(y, -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], gv[av], gv[bv],
+                         active_falloff_types_[1], active_falloff_enabled_[1]);
+  };
+  // The picked surface's parameter that `d` beyond its side `side` stands for.
+  auto beyond = [](int side, double d) { return continued_far_end(side) ? 1.0 + d : -d; };
+  auto add_move = [&](KorDMObject* object, auto&& weight_of) {
+    const KorCgControlPointSurface& net = *continued_net(object);
+    std::vector<double> nu_g, nv_g;
+    continued_greville(net, 0, nu_g);
+    continued_greville(net, 1, nv_g);
+    KorDMPar* none = nullptr;
+    auto* move = new KorDMMoveKP(object, none);
+    for (int j = 0; j < static_cast<int>(net.n_control_points_v()); ++j)
+      for (int i = 0; i < static_cast<int>(net.n_control_points_u()); ++i)
+        add_kp_mod(net, new KorDMSurfaceKP(i, j), weight_of(nu_g, nv_g, i, j), 0, 0, move);
+    data_->modified_infos->enter(object, new KorRCPtr<KorDMMove>(move));
+    continued_neighbours_.append(object);
+  };
+  // The picked surface's law across side `side` at its key points' rows
+  // counted from the side (0 the side's row).
+  auto own_rows = [&](int side) {
+    const int dir = continued_direction(side);
+    const std::vector<double>& g = dir == 0 ? gu : gv;
+    const int n = dir == 0 ? nu : nv;
+    double w[3];
+    for (int k = 0; k < 3; ++k) {
+      const double at = g[static_cast<std::size_t>(continued_far_end(side) ? n - 1 - k : k)];
+      w[k] = dir == 0 ? continued_law(at, -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], gu[au], gu[bu],
+                                      active_falloff_types_[0], active_falloff_enabled_[0])
+                      : continued_law(at, -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], gv[av], gv[bv],
+                                      active_falloff_types_[1], active_falloff_enabled_[1]);
+    }
+    return std::array<double, 3>{w[0], w[1], w[2]};
+  };
+  // The factor of a neighbour's rows across its side `own_side` that
+  // continues the picked surface's law across its side `side`: the law at
+  // the rows' distance beyond the side, the three rows next to it matched
+  // to the picked surface's rows there (value, slope and curvature).
+  auto across_factor = [&](const KorCgControlPointSurface& net, int own_side, int side) {
+    const int own_dir = continued_direction(own_side);
+    const int n = static_cast<int>(own_dir == 0 ? net.n_control_points_u() : net.n_control_points_v());
+    std::vector<double> ng, mg;
+    continued_greville(net, 0, ng);
+    continued_greville(net, 1, mg);
+    std::vector<double> factor(static_cast<std::size_t>(n), 0.0);
+    const int dir = continued_direction(side);
+    for (int k = 0; k < n; ++k) {
+      const int i = own_dir == 0 ? (continued_far_end(own_side) ? n - 1 - k : k) : 0;
+      const int j = own_dir == 1 ? (continued_far_end(own_side) ? n - 1 - k : k) : 0;
+      const double at = beyond(side, continued_place(ng, mg, own_side, i, j).d);
+      factor[static_cast<std::size_t>(k)] =
+          dir == 0 ? continued_law(at, -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], gu[au], gu[bu],
+                                   active_falloff_types_[0], active_falloff_enabled_[0])
+                   : continued_law(at, -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], gv[av], gv[bv],
+                                   active_falloff_types_[1], active_falloff_enabled_[1]);
+    }
+    const std::array<double, 3> w = own_rows(side);
+    const KorSbQrtBSpline& own_basis = own_dir == 0 ? net.basis_u() : net.basis_v();
+    const KorSbQrtBSpline& picked_basis = dir == 0 ? surface->basis_u() : surface->basis_v();
+    double matched[3] = {0.0, 0.0, 0.0};
+    if (n > 3 &&
+        continued_match(w.data(), picked_basis.degree(), continued_knots(*surface, dir, continued_far_end(side)),
+                        own_basis.degree(), continued_knots(net, own_dir, continued_far_end(own_side)), matched)) {
+      // Away from the side the law only falls: a matched row never dips
+      // below the rows beyond it (that would be a dent along the side).
+      factor[2] = std::max(matched[2], factor[3]);
+      factor[1] = std::max(matched[1], factor[2]);
+    }
+    return factor;
+  };
+  // The row of a net's key point (i, j) counted from its side `own_side`.
+  auto row_from = [](const KorCgControlPointSurface& net, int own_side, int i, int j) {
+    switch (own_side) {
+      case 0:
+        return j;
+      case 1:
+        return static_cast<int>(net.n_control_points_u()) - 1 - i;
+      case 2:
+        return static_cast<int>(net.n_control_points_v()) - 1 - j;
+      default:
+        return i;
+    }
+  };
+  // A neighbour across a side: its distance from the side runs on the
+  // picked surface's law across it, its place along the side is the picked
+  // surface's parameter along it.
+  for (int side = 0; side < 4; ++side) {
+    const Across& a = across[side];
+    if (!a.object) continue;
+    const KorCgControlPointSurface& net = *continued_net(a.object);
+    const std::vector<double> factor = across_factor(net, a.side, side);
+    add_move(a.object, [&](const std::vector<double>& ng, const std::vector<double>& mg, int i, int j) {
+      const ContinuedPlace place = continued_place(ng, mg, a.side, i, j);
+      const double along = a.reversed ? 1.0 - place.t : place.t;
+      const double across_weight = factor[static_cast<std::size_t>(row_from(net, a.side, i, j))];
+      return continued_direction(side) == 0 ? across_weight * weight_at(0.5 * (gu[au] + gu[bu]), along)
+                                            : across_weight * weight_at(along, 0.5 * (gv[av] + gv[bv]));
+    });
+  }
+  // The neighbour diagonally across a corner between two continued sides:
+  // the one surface that shares a side with both neighbours there.
+  for (int side_u : {1, 3})
+    for (int side_v : {0, 2}) {
+      const Across& first = across[side_u];
+      const Across& second = across[side_v];
+      if (!first.object || !second.object) continue;
+      const KorCgControlPointSurface& first_net = *continued_net(first.object);
+      const KorCgControlPointSurface& second_net = *continued_net(second.object);
+      for (KorDMObject* object : candidates) {
+        if (object == first.object || object == second.object || continued_neighbours_.find(object) >= 0) continue;
+        const KorCgControlPointSurface& net = *continued_net(object);
+        int with_first = -1, with_second = -1;
+        for (int own = 0; own < 4; ++own)
+          for (int other = 0; other < 4; ++other) {
+            bool reversed = false;
+            if (with_first < 0 && other != first.side && continued_sides_meet(net, own, first_net, other, reversed))
+              with_first = own;
+            else if (with_second < 0 && other != second.side &&
+                     continued_sides_meet(net, own, second_net, other, reversed))
+              with_second = own;
+          }
+        if (with_first < 0 || with_second < 0 || with_first == with_second) continue;
+        // The distance from the side shared with the neighbour across u runs
+        // on v beyond the picked surface, that from the other side on u.
+        const std::vector<double> factor_v = across_factor(net, with_first, side_v);
+        const std::vector<double> factor_u = across_factor(net, with_second, side_u);
+        add_move(object, [&](const std::vector<double>&, const std::vector<double>&, int i, int j) {
+          return factor_u[static_cast<std::size_t>(row_from(net, with_second, i, j))] *
+                 factor_v[static_cast<std::size_t>(row_from(net, with_first, i, j))];
+        });
+        break;
+      }
+    }
+  falloff_continues_ = false;
+  falloff_beyond_[0][0] = falloff_beyond_[0][1] = falloff_beyond_[1][0] = falloff_beyond_[1][1] = 0.0;
+  // The neighbours as they start (a fall back to the picked surface's own
+  // laws starts them again from there).
+  for (KorDMObject* object : continued_neighbours_)
+    continued_starts_.append(dynamic_cast<KorCgSurface*>(continued_net(object)->clone()));
+}
+
+void KorDMFuncMove::drop_continued_falloff(bool references) {
+  const auto* kp_pick = data_ ? dynamic_cast<const KorDMPickKP*>(data_->pick_ref) : nullptr;
+  KorDMObject* picked = kp_pick ? kp_pick->get_object() : nullptr;
+  for (std::size_t k = 0; k < continued_neighbours_.size(); ++k) {
+    KorDMObject* object = continued_neighbours_[k];
+    if (KorRCPtr<KorDMMove>** slot = data_ ? data_->modified_infos->find(object) : nullptr) {
+      delete *slot;
+      data_->modified_infos->remove(object);
+    }
+    // The readjustment starts the neighbour from where it was at init again.
+    auto* s = dynamic_cast<KorCgSurface*>(object->get_working_entity());
+    if (s && k < continued_starts_.size() && continued_starts_[k] &&
+        update_qrt_surface_from_qrt_surface(s, continued_starts_[k], false).ok())
+      if (KorDMTopoAdjust* adjuster = object->get_topo_adjuster()) adjuster->generate_copy(adjust_info_.second_slot());
+  }
+  clear_continued_falloff();
+  ++falloff_fallbacks_;
+  KorRCPtr<KorDMMove>** slot = picked ? data_->modified_infos->find(picked) : nullptr;
+  if (!slot) return;
+  KorDMPar* par = data_->pick_ref->parameter();
+  auto* move = new KorDMMoveKP(picked, par);
+  delete par;
+  add_modified_surface_kps_kp(picked, references, kp_pick->get_vertices(), move, 1.0);
+  delete *slot;
+  *slot = new KorRCPtr<KorDMMove>(move);
+}
+
+void KorDMFuncMove::clear_continued_falloff() {
+  for (KorCgSurface* s : continued_starts_) delete s;
+  continued_starts_.clear();
+  continued_neighbours_.clear();
+}
+
+void KorDMFuncMove::refresh_continued_copies() {
+  for (KorDMObject* object : continued_neighbours_)
+    if (object && object->is_valid())
+      if (KorDMTopoAdjust* adjuster = object->get_topo_adjuster()) adjuster->generate_copy(adjust_info_.second_slot());
 }

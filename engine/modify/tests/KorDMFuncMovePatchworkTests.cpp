@@ -149,3 +149,109 @@ TEST(KorDMFuncMovePatchwork, AStepThatWouldFoldIsCutBackAndReported) {
     ASSERT_TRUE(s.cache.close_step());
   }
 }
+
+namespace {
+
+// Worst figures of the displacement field of one class of drags.
+struct FieldFigures {
+  int instances = 0, steps = 0, continued = 0, fell_back = 0;
+  double ridge = 0.0, least_reach = 1.0;
+  void print(const char* name) const {
+    std::printf(
+        "%-34s instances %3d (continued %3d, fell back %3d) steps %4d | worst ridge %.3f least share at the first "
+        "edge %.3f\n",
+        name, instances, continued, fell_back, steps, ridge, least_reach);
+  }
+};
+
+// A control-point drag next to an inner edge (place 0), an inner corner (1)
+// or in the middle (2) of a piece of a generated patchwork (n x n poles, n
+// from 7, degree 3 to 5; the pick clear of the three rows along each side
+// that a match up to curvature sets): after every step the
+// displacement since the start, measured from the surfaces' own evaluation
+// along the drag, is followed on rays from the pick across the shared edges
+// into the neighbours (towards the edge, the corner and the diagonal; from
+// the middle every way): it decays from the pick without rising again or
+// turning against the drag, and the shared edge the ray meets first moves
+// with the drag.
+void field_drag(std::uint32_t seed, int grid, int place, bool full, FieldFigures& figures) {
+  std::mt19937 rng(seed * 104729u + 7u);
+  const int degree = std::uniform_int_distribution<int>(3, 5)(rng);
+  const int n = std::uniform_int_distribution<int>(std::max(7, degree + 2), full ? 16 : 9)(rng);
+  KorAssertionRecorder recorder;
+  PatchworkSession s(patchwork_spec(seed, grid, grid, n, degree));
+  SCOPED_TRACE(s.spec.describe() + " place " + std::to_string(place));
+  const int k = grid == 3 ? s.piece(1, 1) : 0;
+  // Next to an edge or a corner: the fourth row from it, the first one clear
+  // of the rows a match up to curvature sets along the edge.
+  const int ci = place == 2 ? n / 2 : n - 4, cj = place == 1 ? n - 4 : n / 2;
+  const Kor3dPoint at = s.surface(k)->control_point(ci, cj);
+  const auto start = patch_copies(s);
+  ASSERT_TRUE(s.start(k, at));
+  ++figures.instances;
+  // An inner pick next to drawn-in neighbours continues its falloff into them.
+  if (s.function.continued_neighbours().empty()) ADD_FAILURE() << "the falloff ends at the picked piece";
+  // The rays in the plane: towards the shared edge at u-max, and from a
+  // corner pick also towards v-max and the corner; from the middle every way.
+  std::vector<std::pair<double, double>> rays = {{1.0, 0.0}};
+  if (place == 1) rays.insert(rays.end(), {{0.0, 1.0}, {1.0, 1.0}});
+  if (place == 2) rays.insert(rays.end(), {{0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}});
+  const int steps = std::uniform_int_distribution<int>(2, full ? 8 : 3)(rng);
+  std::uniform_real_distribution<double> any(-1.0, 1.0);
+  Kor3dPoint target = at;
+  for (int step = 1; step <= steps; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    // Up to a tenth of the piece's size per step, mostly off the surface.
+    Kor3dVector drag(0.3 * any(rng), 0.3 * any(rng), any(rng) > -0.6 ? 1.0 : -1.0);
+    drag = drag.normalized() * (0.02 + 0.08 * std::fabs(any(rng)));
+    target = target + drag;
+    s.function.set_move_dynamic_doit(target);
+    ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+    ++figures.steps;
+    if (s.function.last_step_fraction() < 1.0) continue;  // a cut-back step ends short of the target
+    const bool continued = !s.function.continued_neighbours().empty();
+    const Kor3dVector e = (target - at).normalized();
+    for (const auto& [dx, dy] : rays) {
+      SCOPED_TRACE("ray " + std::to_string(dx) + " " + std::to_string(dy));
+      const ProfileFigures f = patch_profile(s, start, at.x(), at.y(), dx, dy, e);
+      // The field decays from the pick without a ridge: it rises again or
+      // turns against the drag by at most a quarter of the pick's share (the
+      // residual the readjustment leaves, mostly at a neighbour's far free
+      // corner); a profile that does not move along the drag at the pick
+      // counts as a ridge.
+      EXPECT_LE(f.ridge, 0.25);
+      // The edge next to the pick moves with it (a middle pick reaches its
+      // edges with less), unless the drag fell back to the picked piece's
+      // own laws.
+      if (place != 2 && continued) {
+        EXPECT_GE(f.reach, 0.2);
+      }
+      figures.ridge = std::max(figures.ridge, f.ridge);
+      if (continued) figures.least_reach = std::min(figures.least_reach, f.reach);
+    }
+  }
+  // A drag falls back to the picked piece's own laws at most once, and then
+  // ends without continued neighbours.
+  EXPECT_LE(s.function.falloff_fallbacks(), 1);
+  EXPECT_EQ(s.function.continued_neighbours().empty(), s.function.falloff_fallbacks() == 1);
+  figures.fell_back += s.function.falloff_fallbacks();
+  if (!s.function.continued_neighbours().empty()) ++figures.continued;
+  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+}
+
+}  // namespace
+
+TEST(KorDMFuncMovePatchwork, TheFalloffOfADragContinuesAcrossSharedEdgesWithoutARidge) {
+  const int asked = patch_instances();
+  const bool full = asked > 0;
+  const int instances = full ? asked : 2;
+  const char* places[] = {"edge", "corner", "middle"};
+  for (int grid : {2, 3})
+    for (int place = 0; place < 3; ++place) {
+      FieldFigures figures;
+      for (int i = 0; i < instances; ++i)
+        field_drag(static_cast<std::uint32_t>(5000 + 1000 * grid + 100 * place + i), grid, place, full, figures);
+      const std::string name = std::to_string(grid) + "x" + std::to_string(grid) + " field next to " + places[place];
+      figures.print(name.c_str());
+    }
+}

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -272,4 +273,67 @@ inline double patch_least_orientation(const std::vector<Kor3dVector>& now, const
   double least = 1.0;
   for (std::size_t k = 0; k < now.size(); ++k) least = std::min(least, now[k] % before[k]);
   return least;
+}
+
+// ---- the displacement field of a drag
+
+// Copies of every piece (the state a drag starts from).
+inline std::vector<std::unique_ptr<KorCgSurface>> patch_copies(const PatchworkSession& s) {
+  std::vector<std::unique_ptr<KorCgSurface>> out;
+  for (std::size_t k = 0; k < s.pieces.size(); ++k)
+    out.emplace_back(dynamic_cast<KorCgSurface*>(s.surface(static_cast<int>(k))->clone()));
+  return out;
+}
+
+// The displacement since `start` at (x, y) of the patchwork's plane (the
+// piece over that place, at the same parameter before and now), along e.
+inline double patch_displacement_along(const PatchworkSession& s,
+                                       const std::vector<std::unique_ptr<KorCgSurface>>& start, double x, double y,
+                                       const Kor3dVector& e) {
+  const int c = std::clamp(static_cast<int>(std::floor(x)), 0, s.spec.cols - 1);
+  const int r = std::clamp(static_cast<int>(std::floor(y)), 0, s.spec.rows - 1);
+  const KorUVPar uv(std::clamp(x - c, 0.0, 1.0), std::clamp(y - r, 0.0, 1.0));
+  const int k = s.piece(r, c);
+  return (s.surface(k)->position(uv) - start[static_cast<std::size_t>(k)]->position(uv)) % e;
+}
+
+// The shape of the displacement along e on the ray from (x, y) in direction
+// (dx, dy) of the plane to the patchwork's border, in shares of the
+// displacement at the ray's start: `ridge`, how far it rises again after it
+// has fallen, or turns against e (a fold line or a dent of the surfaces
+// along the way; 0 for a falloff that decays smoothly from the pick), and
+// `reach`, the share left where the ray leaves the piece it starts on.
+struct ProfileFigures {
+  double ridge = 0.0, reach = 0.0, peak = 0.0;
+};
+inline ProfileFigures patch_profile(const PatchworkSession& s, const std::vector<std::unique_ptr<KorCgSurface>>& start,
+                                    double x, double y, double dx, double dy, const Kor3dVector& e, int samples = 120) {
+  ProfileFigures out;
+  // The ray's length up to the border.
+  double t_max = 1e9;
+  if (dx > 0) t_max = std::min(t_max, (s.spec.cols - x) / dx);
+  if (dx < 0) t_max = std::min(t_max, -x / dx);
+  if (dy > 0) t_max = std::min(t_max, (s.spec.rows - y) / dy);
+  if (dy < 0) t_max = std::min(t_max, -y / dy);
+  const double first = patch_displacement_along(s, start, x, y, e);
+  out.peak = first;
+  if (!(first > 0.0)) {
+    out.ridge = 1.0;
+    return out;
+  }
+  const int c0 = static_cast<int>(std::floor(x)), r0 = static_cast<int>(std::floor(y));
+  double lowest = 1.0;
+  bool left = false;
+  for (int k = 1; k <= samples; ++k) {
+    const double t = t_max * k / samples;
+    const double px = x + t * dx, py = y + t * dy;
+    const double q = patch_displacement_along(s, start, px, py, e) / first;
+    out.ridge = std::max({out.ridge, q - lowest, -q});
+    lowest = std::min(lowest, q);
+    if (!left && (static_cast<int>(std::floor(px)) != c0 || static_cast<int>(std::floor(py)) != r0)) {
+      left = true;
+      out.reach = q;
+    }
+  }
+  return out;
 }
