@@ -32,6 +32,7 @@
 
 #include "KorCgJets.h"
 #include "KorCgSplineSurface.h"
+#include "KorDMGeometry.h"
 #include "KorDMObject.h"
 #include "KorDMSrfCont.h"
 #include "KorDMTopoAdjustInfo.h"
@@ -88,6 +89,19 @@ struct NetHold {
   KorDM::SrfEdgeInfo info = 0;
   double t0 = 0.0, t1 = 0.0;
   bool level[3] = {false, false, false};
+};
+
+// A side of a movable net joined to a symmetry plane (the xy plane of a
+// coordinate system): it lies in the plane, and with tangent continuity its
+// cross derivative has no part in the plane across the side, so that the
+// piece and its mirror image meet without a kink.
+struct NetPlane {
+  int net = -1;
+  KorDM::SrfEdgeInfo info = 0;
+  double t0 = 0.0, t1 = 0.0;
+  Kor3dPoint origin;
+  Kor3dVector normal;
+  bool pos = false, tan = false;
 };
 
 // The cross (inward) and along directions in uv of a natural side (1 v-min,
@@ -586,6 +600,43 @@ void net_hold_rows(const NetHold& hold, const std::vector<NetSurface>& nets, std
   }
 }
 
+// The rows of a side on a symmetry plane at the present net.
+void net_plane_rows(const NetPlane& plane, const std::vector<NetSurface>& nets,
+                    const std::vector<std::vector<Kor3dVector>>& points, std::vector<NetRow>& rows) {
+  const NetSurface& n = nets[plane.net];
+  const bool along_u = plane.info == 1 || plane.info == 3;
+  const KorSbQrtBSpline& basis = along_u ? n.surface->basis_u() : n.surface->basis_v();
+  std::vector<double> ts;
+  const std::size_t count = std::max<std::size_t>(8, kNetSamplesPerCoefficient * basis.n_coeff());
+  for (std::size_t k = 0; k < count; ++k)
+    ts.push_back(plane.t0 + (plane.t1 - plane.t0) * static_cast<double>(k) / static_cast<double>(count - 1));
+  const double range =
+      along_u ? n.surface->uv_max().v() - n.surface->uv_min().v() : n.surface->uv_max().u() - n.surface->uv_min().u();
+  const double h = range / static_cast<double>(std::max<std::size_t>(along_u ? n.nv : n.nu, 2) - 1);
+  const double weight = 1.0 / std::sqrt(static_cast<double>(ts.size()));
+  const Kor3dVector o = plane.origin - Kor3dPoint();
+  for (double t : ts) {
+    const NetStencil st = net_stencil(n, plane.info, net_side_uv(*n.surface, plane.info, t));
+    const NetJet j = net_stencil_jet(st, points[plane.net]);
+    {
+      NetRow row;
+      const double wp = weight * kNetPositionWeight;
+      net_add(row, st, 0, wp);
+      row.rhs = plane.normal * (-((j.d[0] - o) % plane.normal) * wp);
+      if (!row.index.empty()) rows.push_back(std::move(row));
+    }
+    if (plane.tan) {
+      double lambda = 0.0, q = 0.0;
+      net_fit2(j.d[1], plane.normal, j.d[2], lambda, q);
+      const double f[6] = {0.0, weight * h, -q * weight * h, 0.0, 0.0, 0.0};
+      NetRow row;
+      net_add_combined(row, st, f);
+      row.rhs = (j.d[1] - plane.normal * lambda - j.d[2] * q) * (-weight * h);
+      if (!row.index.empty()) rows.push_back(std::move(row));
+    }
+  }
+}
+
 // Second differences of a net's displacement along u, along v and across.
 void net_smoothing_rows(const NetSurface& n, double weight, std::vector<NetRow>& rows) {
   const auto id = [&](std::size_t i, std::size_t j) { return n.at(i, j); };
@@ -692,7 +743,12 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
                        const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before) {
   if (!mesh || info.second_slot()) return false;
   std::vector<NetSurface> nets;
-  for (const auto& entry : info.drawn_in_objects) {
+  // The drawn-in neighbours move; a pass that draws none in (the objects
+  // themselves follow, as when pieces are joined to a plane) moves its
+  // objects.
+  const KorScHashMap<KorDMObject*, int>& movers =
+      info.drawn_in_objects.is_empty() ? info.srf_objects : info.drawn_in_objects;
+  for (const auto& entry : movers) {
     KorDMObject* o = entry.first;
     auto* s = o ? dynamic_cast<KorCgSplineSurface*>(o->get_working_entity()) : nullptr;
     if (!net_plain_spline(s) || o->is_face()) continue;
@@ -711,10 +767,12 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
   // write down (a face, an offset, an angle, a plane) stays as it is.
   std::vector<NetEdge> edges;
   std::vector<NetHold> holds;
+  std::vector<NetPlane> planes;
   for (bool changed = true; changed;) {
     changed = false;
     edges.clear();
     holds.clear();
+    planes.clear();
     for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
       const KorDMSrfCont* r = srf_edge_record(it.current_item());
       if (!r || !r->object1) continue;
@@ -747,6 +805,39 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
       }
       if (changed) break;
       if (!r->object2) continue;  // a free side
+      if (r->object1->is_coord_sys() || r->object2->is_coord_sys()) {
+        const bool plane1 = r->object1->is_coord_sys();
+        const int n = plane1 ? n2 : n1;
+        const auto* frame =
+            dynamic_cast<const KorDMCoordSys*>((plane1 ? r->object1 : r->object2)->get_working_entity());
+        if (n < 0) continue;
+        NetPlane plane;
+        plane.net = n;
+        plane.info = plane1 ? r->srf_edge_info2 : r->srf_edge_info1;
+        bool first = true;
+        for (const KorDMSrfContSingleData* d : r->data.samples) {
+          const KorDMSurfacePar* par = d ? (plane1 ? d->par2 : d->par1) : nullptr;
+          if (!par) continue;
+          const double t = net_along(plane.info, par->get_uv());
+          if (first) plane.t0 = t;
+          plane.t1 = t;
+          first = false;
+        }
+        if (frame) {
+          plane.origin = frame->get_coord_sys().origin();
+          plane.normal = frame->get_coord_sys().z_axis().normalized();
+        }
+        plane.pos = c.pos_info >= 2;
+        plane.tan = c.tan_info >= 2 && plane.pos;
+        if (!frame || first || plane.t0 == plane.t1 || plane.info < 1 || plane.info > 4 ||
+            !(plane.normal.length() > 0.5)) {
+          nets[n].movable = false;
+          changed = true;
+          break;
+        }
+        if (plane.pos) planes.push_back(plane);
+        continue;
+      }
       const auto* s1 = dynamic_cast<const KorCgSurface*>(r->object1->get_working_entity());
       const auto* s2 = dynamic_cast<const KorCgSurface*>(r->object2->get_working_entity());
       bool plain = s1 && s2 && !r->object1->is_face() && !r->object2->is_face() && r->srf_edge_info1 >= 1 &&
@@ -826,7 +917,7 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     for (long& u : n.unknown)
       if (u == 0) u = static_cast<long>(unknowns++);
   }
-  if (unknowns == 0 || edges.empty()) return false;
+  if (unknowns == 0 || (edges.empty() && planes.empty())) return false;
 
   std::vector<NetRow> smoothing;
   for (const NetSurface& n : nets)
@@ -848,6 +939,7 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     }
     std::vector<NetRow> rows;
     for (std::size_t k = 0; k < edges.size(); ++k) net_edge_rows(edges[k], caches[k], points, rows);
+    for (const NetPlane& plane : planes) net_plane_rows(plane, nets, points, rows);
     // Nothing left to close: the surfaces meet their levels already.
     double largest = 0.0;
     for (const NetRow& r : rows) largest = std::max(largest, r.rhs.length());
