@@ -32,7 +32,7 @@ constexpr int kAtCrvAttribRefused = 126;
 constexpr int kAtInitNullObject = 160;
 constexpr int kAtInitNullVertex = 163;
 constexpr int kAtInitBadEnd = 181;
-constexpr int kAtRemoveNoAdjuster = 210;
+constexpr int kAtCrvRemoveNoAdjuster = 210;
 constexpr int kAtRemoveNoAttrib = 214;
 constexpr int kAtRemoveNotOnEdge = 219;
 constexpr int kAtRemoveNotInRecord = 236;
@@ -74,7 +74,7 @@ constexpr int kAtVertexTorsion = 936;
 constexpr int kAtLegsNullCurve = 960;
 constexpr int kAtLegsOtherKind = 972;
 constexpr int kAtFixNoAdjuster = 1010;
-constexpr int kAtFixNoEdge = 1012;
+constexpr int kAtCrvFixNoEdge = 1012;
 constexpr int kAtFixNoVertex = 1021;
 constexpr int kAtModifiedNoAdjuster = 1040;
 constexpr int kAtModifiedNotInRecord = 1049;
@@ -306,7 +306,7 @@ void KorDMTopo::add_crv_object(KorDMObject* obj) {
 void KorDMTopo::remove_crv_object(KorDMObject* obj) {
   KorScMesh* mesh = curve_topo();
   KorDMCrvTopoAdjust* adjuster = own_adjuster(obj);
-  if (!adjuster) crv_report(kAtRemoveNoAdjuster);
+  if (!adjuster) crv_report(kAtCrvRemoveNoAdjuster);
   KorScEdge* edge = adjuster ? adjuster->get_edge() : nullptr;
   if (edge && mesh->contains(edge)) {
     KorDMCrvObjectAttrib* attribute = edge_attrib(edge);
@@ -1224,7 +1224,7 @@ void KorDMTopo::fix_modify_crv(KorDMObject* obj, double t, const KorArray<bool>&
     return;
   }
   if (!adjuster->get_edge()) {
-    crv_report(kAtFixNoEdge);
+    crv_report(kAtCrvFixNoEdge);
     return;
   }
   KorScVertex* vertex = end_vertex_of(adjuster->get_edge(), obj, end);
