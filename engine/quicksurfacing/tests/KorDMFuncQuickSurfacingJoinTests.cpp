@@ -17,6 +17,7 @@
 
 #include "KelCgDist.h"
 #include "KorArray.h"
+#include "KorAssertionRecorder.h"
 #include "KorCgPolygon.h"
 #include "KorCgSurface.h"
 #include "KorDMControl.h"
@@ -299,13 +300,13 @@ struct QsJoinCase {
   unsigned seed;
 };
 
-QsJoinMeasure qs_join_build(const QsJoinCase& c, bool tangent) {
+QsJoinMeasure qs_join_build(const QsJoinCase& c, bool tangent, double smoothing = 0.0) {
   std::mt19937 rng(c.seed);
   const QsJoinNetwork network = qs_join_network(c.na, c.nb, c.field, c.straight, c.jitter, rng);
   QsJoinScene s(tangent);
   KorDMFuncQuickSurfacingParameter p;
   p.object_set = &s.objects;
-  p.smoothing_factor = 0.0;
+  p.smoothing_factor = smoothing;
   EXPECT_TRUE(s.function.set_parameter(p));
   s.function.set_selected_curves(qs_join_entities(network));
   return qs_join_measure(s.function, network);
@@ -406,5 +407,35 @@ TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsOnCurvedNetworksJoinWithinTheAngl
     EXPECT_LE(m.angle, kQsJoinAngleTolerance);
     EXPECT_LE(m.inner_gap, kQsJoinPositionTolerance);
     EXPECT_LE(m.inner_angle, kQsJoinAngleTolerance);
+  }
+}
+
+// Networks too strongly curved (or boundary curves smoothed too far apart)
+// for the surfaces to meet within the angle tolerance: the build says so.
+// Whatever a build reaches, a join measured clearly outside the tolerance
+// is reported, one measured clearly inside it is not.
+TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsThatMissTheAngleToleranceReportIt) {
+  struct Strained {
+    QsJoinCase c;
+    double smoothing;
+  };
+  std::vector<Strained> cases;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(9000 + seed);
+    std::uniform_int_distribution<int> sides(3, 6);
+    std::uniform_real_distribution<double> bowl(0.25, 0.35), saddle(-0.15, 0.15);
+    const int na = sides(rng), nb = sides(rng);
+    const double a = bowl(rng), b = saddle(rng);
+    cases.push_back({{na, nb, {a, b}, false, 0.2, 9000 + seed}, 0.0});
+  }
+  for (const QsJoinCase& c : qs_join_curved_cases()) cases.push_back({c, 0.3});
+  for (const Strained& s : cases) {
+    KorAssertionRecorder recorder;
+    const QsJoinMeasure m = qs_join_build(s.c, true, s.smoothing);
+    SCOPED_TRACE(qs_join_trace(s.c, true, m) + " smoothing " + std::to_string(s.smoothing));
+    const double worst = std::fmax(m.angle, m.inner_angle);
+    const bool reported = recorder.contains("kordmfuncquicksurfacing", 4175);
+    if (worst > 2.0 * kQsJoinAngleTolerance) EXPECT_TRUE(reported);
+    if (worst < 0.5 * kQsJoinAngleTolerance) EXPECT_FALSE(reported);
   }
 }
