@@ -2,7 +2,8 @@
 // neighbouring surfaces share along the network's curves and along the inner
 // lines of a face, and the rows of every surface's net set from them. Each
 // connection carries one field of plane normals, blended along it from the
-// normals of its two knots; every face reads its boundary pieces' planes from
+// planes of its two knots (fitted to the tangents of the edges meeting
+// there); every face reads its boundary pieces' planes from
 // the fields of its connections, so the two faces of a shared curve meet the
 // same planes and are tangent to each other by construction. The inner lines
 // of a face of three, five or more sides leave each side and reach the face's
@@ -269,6 +270,12 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
     }
   }
 
+  struct InnerLine {
+    Face* face;
+    std::size_t index;
+    QstpLine line;
+  };
+  std::vector<InnerLine> inner_lines;
   for (Face* face : faces()) {
     const std::size_t n = face->sides.size();
     KorArray<const QstpLine*> own;
@@ -292,8 +299,12 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
         }
         line.normals.append(normal);
       }
-      for (std::size_t i = 0; i < line.points.size(); ++i)
+      // One orientation along the piece, also where it passes from one
+      // connection to the next.
+      for (std::size_t i = 0; i < line.points.size(); ++i) {
         line.normals[i] = qstp_across(line.normals[i], qstp_polyline_tangent(line.points, i));
+        if (i > 0 && line.normals[i] % line.normals[i - 1] < 0.0) line.normals[i] = -line.normals[i];
+      }
       planes.lines[&face->piece_points[k]] = line;
     }
     if (n == 4) continue;
@@ -343,10 +354,15 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
         line.points.append(p);
         line.normals.append(qstp_across(normals[s] * (1.0 - t) + centre_normal * t, d));
       }
-      face->inner_points[s] = line.points;
-      compute_parameters(face->inner_points[s], face->inner_pars[s]);
-      planes.lines[&face->inner_points[s]] = line;
+      inner_lines.push_back({face, s, line});
     }
+  }
+  // Only a complete set of planes changes the faces' inner lines.
+  for (const InnerLine& inner : inner_lines) {
+    Face* face = inner.face;
+    face->inner_points[inner.index] = inner.line.points;
+    compute_parameters(face->inner_points[inner.index], face->inner_pars[inner.index]);
+    planes.lines[&face->inner_points[inner.index]] = inner.line;
   }
   return true;
 }
