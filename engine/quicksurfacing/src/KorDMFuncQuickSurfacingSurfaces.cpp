@@ -471,15 +471,27 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
     for (KorCgEntity* a : adjusted) delete a;
   }
   // Planes the nets could not hold within the tolerances (faces curved too
-  // strongly for the surfaces' degree): of the readjusted surfaces and the
-  // built ones (every edge on its curve), the ones that join better stay;
-  // a join outside the tolerances is reported.
+  // strongly for the surfaces' degree, boundary curves smoothed apart): the
+  // built surfaces (every edge where its curve's fit is) stay where they
+  // miss the tolerances clearly less than the readjusted ones, which may
+  // have traded position for tangency (edges moved off their curves count
+  // in position tolerances). The joins are measured at corresponding
+  // parameters, which a readjustment that moves edges along their curves
+  // can lose: the margin keeps the readjusted ones where the two are close.
+  // Joins outside the tolerances are reported.
   if (by_planes && !joined_as_built) {
-    // The built surfaces only where they join clearly better: the joins are
-    // measured at corresponding parameters, which a readjustment that moves
-    // edges along their curves can lose.
+    double moved = 0.0;
+    for (const Kept& k : kept) {
+      const auto* surface = dynamic_cast<const KorCgSurface*>(k.object->get_working_entity());
+      const auto* fitted = dynamic_cast<const KorCgSurface*>(k.entity);
+      if (!surface || !fitted) continue;
+      for (int e = 0; e < k.n_edges; ++e) {
+        const double more = off_curves(*k.face, *surface, e) - off_curves(*k.face, *fitted, e);
+        moved = std::isnan(more) ? INFINITY : std::fmax(moved, more);
+      }
+    }
     const double score = join_score();
-    const bool take_built = built_score < kQsSrfBuiltMargin * score;
+    const bool take_built = built_score < kQsSrfBuiltMargin * std::fmax(score, moved / tolerance);
     std::size_t at = 0;
     for (const Face* face : faces())
       for (KorDMObject* object : face->surfaces) {
@@ -491,7 +503,7 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
       faces()[k]->inner_points = built_points[k];
       faces()[k]->inner_pars = built_pars[k];
     }
-    if (!(std::fmin(score, built_score) <= 1.0)) qrt_soft_assertion(kAssertSource, kAtQsSrfPlanesMissed);
+    if (!((take_built ? built_score : score) <= 1.0)) qrt_soft_assertion(kAssertSource, kAtQsSrfPlanesMissed);
   }
   for (KorCgEntity* entity : built) delete entity;
   for (const Kept& k : kept) delete k.entity;
