@@ -1,7 +1,8 @@
 // Benchmark of quick surfacing (one core): a 5 x 5 network of cubic isolines
 // of a smooth bicubic wave covered with its 16 surfaces, from the intake of
 // the curves through knots, connections, faces, the fitted surfaces, their
-// continuity connections and the topology adjust passes. Every iteration
+// continuity connections and the topology adjust passes, built with position
+// and with tangent continuity. Every iteration
 // hands the function a fresh copy of the network.
 #include <benchmark/benchmark.h>
 
@@ -74,7 +75,10 @@ double qs_bench_largest_gap(const KorArray<KorDMObject*>& objects) {
   return largest;
 }
 
+// The network surfaced with position (argument 0) or tangent (argument 1)
+// continuity.
 void BM_QuickSurfacing5x5Network(benchmark::State& state) {
+  const bool tangent = state.range(0) != 0;
   KorDMControl control;
   KorDMModify modifier(control.get_proj_base());
   KorDMObjectSet objects(&control, 1, 1);
@@ -82,7 +86,7 @@ void BM_QuickSurfacing5x5Network(benchmark::State& state) {
   // The topology joins and adjusts: position tolerance 1e-3, angle 0.01.
   modifier.get_topo(1)->set_parameter(KorDMParam::Topo(1, true, false, false, 1e-3, 0.01, 0.05, 0.01, 1e-3, 0.01, 0.05,
                                                        0.01, false, false, false, false, 28, 24, 11, 19));
-  KorDMFuncQuickSurfacing function(10.0, 25.0, 0.01, 3, false);
+  KorDMFuncQuickSurfacing function(10.0, 25.0, 0.01, 3, tangent);
   function.attach_modifier(&modifier);
   KorDMFuncQuickSurfacingParameter parameter;
   parameter.object_set = &objects;
@@ -101,7 +105,7 @@ void BM_QuickSurfacing5x5Network(benchmark::State& state) {
   state.counters["faces"] = static_cast<double>(function.faces().size());
   state.counters["largest_gap"] = qs_bench_largest_gap(function.get_new_surfaces());
 }
-BENCHMARK(BM_QuickSurfacing5x5Network)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickSurfacing5x5Network)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

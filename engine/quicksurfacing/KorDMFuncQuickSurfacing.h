@@ -12,8 +12,11 @@
 // point-set split, refinement and fitting (...Fit.cpp), knots (...Knots.cpp),
 // connections (...Connections.cpp), normals and faces (...Faces.cpp),
 // surfaces of a face (...Surfaces.cpp), continuity across faces
-// (...Continuity.cpp) and display (...Display.cpp).
+// (...Continuity.cpp), shared tangent planes of tangent builds
+// (...Tangent.cpp) and display (...Display.cpp).
 #pragma once
+
+#include <map>
 
 #include "BLXbasicsExport.h"
 #include "Kor3d.h"
@@ -133,6 +136,17 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
     KorArray<KorArray<Kor3dPoint>> inner_points;
     KorArray<KorArray<double>> inner_pars;
     KorArray<KorDMObject*> surfaces;  // not owned
+  };
+
+  // The tangent planes a tangent build gives every face along its boundary
+  // pieces and inner lines: by the face's polyline, its points again with
+  // the plane's normal at each.
+  struct TangentLine {
+    KorArray<Kor3dPoint> points;
+    KorArray<Kor3dVector> normals;
+  };
+  struct TangentPlanes {
+    std::map<const KorArray<Kor3dPoint>*, TangentLine> lines;
   };
 
   // Per selected curve: its hull and the knots on it.
@@ -308,8 +322,10 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
   // rep_type 1, else a B-spline on `basis` (made when null: degree order - 1,
   // `segments` uniform spans; the caller owns it). When the fit fails the
   // report is made and `object` comes back null.
+  // Without `smooth` the fit takes no smoothing (for lines the function
+  // constructs smooth itself).
   void compute_approximating_curve(const KorArray<Kor3dPoint>& points, const KorArray<double>& params, bool reverse,
-                                   KorDMObject*& object, KorSbBSpline*& basis);
+                                   KorDMObject*& object, KorSbBSpline*& basis, bool smooth = true);
 
   // ---- normals and faces
   void compute_normals();
@@ -320,11 +336,25 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
 
   // ---- surfaces of a face
   void compute_surfaces(bool full);
-  void compute_surface(Face* face, bool full);
+  // Fills `planes` for every face and gives the faces of three, five and more
+  // sides inner lines that leave each side and reach the centre in those
+  // planes; false (planes empty) where the faces are not built that way.
+  bool compute_tangent_planes(TangentPlanes& planes);
+  // With planes, every surface's rows next to its edges are set so that its
+  // normals along each edge follow the planes there.
+  void compute_surface(Face* face, bool full, const TangentPlanes* planes = nullptr);
+  // Sets the rows of the object's net next to its four edges (the polylines
+  // of its boundaries in surface order v = 0, u = 1, v = 1, u = 0) so that
+  // the normals along every edge follow the planes there; the edges stay.
+  void impose_tangent_planes(KorDMObject* object, const KorArray<Kor3dPoint>* const boundaries[4],
+                             const TangentPlanes& planes);
+  // The largest angle between the normals of neighbouring surfaces of one
+  // face along its inner lines and the largest distance between them.
+  void largest_inner_deviation(double& angle, double& gap);
   void compute_object(KorDMObject* object, const KorArray<Kor3dPoint>& p1, const KorArray<double>& t1,
                       const KorArray<Kor3dPoint>& p2, const KorArray<double>& t2, const KorArray<Kor3dPoint>& p3,
                       const KorArray<double>& t3, const KorArray<Kor3dPoint>& p4, const KorArray<double>& t4,
-                      const KorArray<bool>& reversed);
+                      const KorArray<bool>& reversed, const KorArray<bool>* unsmoothed = nullptr);
 
   // ---- continuity across faces
   void compute_topo_info(Face* face, Connection* c, KorArray<KorDMObject*>& objects, KorArray<KorUVPar>& uvs,

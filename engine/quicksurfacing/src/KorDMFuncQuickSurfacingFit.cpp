@@ -116,7 +116,7 @@ void KorDMFuncQuickSurfacing::refine_point_set(KorArray<Kor3dPoint>& points, con
 
 void KorDMFuncQuickSurfacing::compute_approximating_curve(const KorArray<Kor3dPoint>& points,
                                                           const KorArray<double>& params, bool reverse,
-                                                          KorDMObject*& object, KorSbBSpline*& basis) {
+                                                          KorDMObject*& object, KorSbBSpline*& basis, bool smooth) {
   // set_parameter keeps the order within 2 .. the kernel's largest order and
   // the segments at 1 or more; the clamps here only guard the fit itself.
   const int n_control = std::clamp(order(), 2, KorSb::max_degree() + 1);
@@ -190,7 +190,9 @@ void KorDMFuncQuickSurfacing::compute_approximating_curve(const KorArray<Kor3dPo
   const std::size_t n_cp = fitted ? fitted->n_control_points() : 0;
   bool fit_done =
       fitted && n_cp >= 2 && fitted->set_control_point(0, first).ok() && fitted->set_control_point(n_cp - 1, last).ok();
-  if (fit_done && n_cp > 2) fit_done = approx_.curve(fitted, us, samples, &smoothing_factor(), nullptr, 1, 1);
+  const double no_smoothing = 0.0;
+  if (fit_done && n_cp > 2)
+    fit_done = approx_.curve(fitted, us, samples, smooth ? &smoothing_factor() : &no_smoothing, nullptr, 1, 1);
   if (!fit_done) {
     // A failed fit would leave every control point at the origin: no curve
     // is handed out (the caller keeps what it had).

@@ -54,6 +54,9 @@ constexpr int kAtQsSrfMissingPieces = 4173;
 // neither the fitted surfaces nor the adjusted ones with their edges put back
 // join the faces within the tolerances: the better of the two is kept.
 constexpr int kAtQsSrfAdjustLeftCurves = 4174;
+// A tangent build whose surfaces, built on the shared tangent planes and
+// then readjusted, still do not join within the tolerances.
+constexpr int kAtQsSrfPlanesMissed = 4175;
 
 // The distance below which an adjusted edge still lies on its curve, when
 // the topology manager gives no position tolerance of its own.
@@ -65,6 +68,9 @@ constexpr double kQsSrfFoldMargin = 100.0;
 // The angle below which the faces' normals agree, when the topology
 // manager gives no angle tolerance of its own.
 constexpr double kQsSrfAngleTolerance = 1e-2;
+// Surfaces built on shared tangent planes that miss the tolerances replace
+// the readjusted ones only when their joins are this much better.
+constexpr double kQsSrfBuiltMargin = 0.5;
 // Samples of an edge checked after the adjustment.
 constexpr int kQsSrfEdgeChecks = 24;
 
@@ -74,7 +80,8 @@ struct QsSurfaceLayout {
   const KorArray<Kor3dPoint>* points[4] = {nullptr, nullptr, nullptr, nullptr};
   const KorArray<double>* pars[4] = {nullptr, nullptr, nullptr, nullptr};
   bool reversed[4] = {false, false, false, false};
-  Kor3dPoint corners[4];  // (0, 0), (1, 0), (0, 1), (1, 1)
+  bool inner[4] = {false, false, false, false};  // an inner line, not a piece of the network
+  Kor3dPoint corners[4];                         // (0, 0), (1, 0), (0, 1), (1, 1)
   int at_update = 0;
   int at_add = 0;
 };
@@ -267,9 +274,68 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
                                                saved.region_value_3, 5, Kor3dDirection::z_dir()));
   }
 
+  double tolerance = kQsSrfEdgeTolerance;
+  double angle_tolerance = kQsSrfAngleTolerance;
+  if (topo_) {
+    const KorDMParam::Topo given = topo_->get_parameter();
+    if (given.tolerances_1[0] > 0.0 && std::isfinite(given.tolerances_1[0])) tolerance = given.tolerances_1[0];
+    if (given.tolerances_1[1] > 0.0 && std::isfinite(given.tolerances_1[1])) angle_tolerance = given.tolerances_1[1];
+  }
+
+  // The joins (along the curves between faces and the inner lines of each
+  // face) as a multiple of the tolerances: 1 or less is within them.
+  auto join_score = [&]() {
+    double angle = INFINITY, gap = INFINITY, inner_angle = INFINITY, inner_gap = INFINITY;
+    largest_join_deviation(angle, gap);
+    largest_inner_deviation(inner_angle, inner_gap);
+    return std::fmax(std::fmax(angle, inner_angle) / angle_tolerance, std::fmax(gap, inner_gap) / tolerance);
+  };
+
+  // A tangent build gives neighbouring surfaces shared tangent planes along
+  // the curves and inner lines between them. The straight inner lines are
+  // kept for the readjusted build.
+  KorArray<KorArray<KorArray<Kor3dPoint>>> straight_points;
+  KorArray<KorArray<KorArray<double>>> straight_pars;
+  for (const Face* face : faces()) {
+    straight_points.append(face ? face->inner_points : KorArray<KorArray<Kor3dPoint>>());
+    straight_pars.append(face ? face->inner_pars : KorArray<KorArray<double>>());
+  }
+  TangentPlanes planes;
+  const bool by_planes = compute_tangent_planes(planes);
+
   // compute_surface may add objects to the list; iterate over a copy.
   const KorArray<Face*> face_list = faces();
-  for (Face* face : face_list) compute_surface(face, full);
+  for (Face* face : face_list) compute_surface(face, full, by_planes ? &planes : nullptr);
+
+  // Surfaces built on shared planes that join within the tolerances are
+  // kept as built: the readjustment has nothing to bring together. Where
+  // the nets cannot hold the planes within the tolerances (faces curved too
+  // strongly for the surfaces' degree, boundary curves smoothed apart), the
+  // built geometry is kept aside and the faces are fitted and readjusted as
+  // without planes; the better of the two stays.
+  bool joined_as_built = false;
+  double built_score = INFINITY;
+  KorArray<KorCgEntity*> built;
+  KorArray<KorArray<KorArray<Kor3dPoint>>> built_points;
+  KorArray<KorArray<KorArray<double>>> built_pars;
+  if (by_planes) {
+    built_score = join_score();
+    joined_as_built = built_score <= 1.0;
+    if (!joined_as_built) {
+      for (const Face* face : faces())
+        for (KorDMObject* object : face->surfaces) {
+          const auto* surface = object ? dynamic_cast<const KorCgSurface*>(object->get_working_entity()) : nullptr;
+          built.append(surface ? surface->clone() : nullptr);
+        }
+      for (std::size_t k = 0; k < faces().size() && k < straight_points.size(); ++k) {
+        built_points.append(faces()[k]->inner_points);
+        built_pars.append(faces()[k]->inner_pars);
+        faces()[k]->inner_points = straight_points[k];
+        faces()[k]->inner_pars = straight_pars[k];
+      }
+      for (Face* face : face_list) compute_surface(face, false, nullptr);
+    }
+  }
 
   if (proj_base_) proj_base_->set_parameter(saved);
 
@@ -315,22 +381,17 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
     if (planar) planar = qss_coplanar(all);
   }
 
-  KorDMTopoAdjustInfo info(false);
-  if (topo_) topo_->prepare_adjust(new_surfaces(), true, true, info, nullptr);
-  for (int pass = 0; pass < adjust_passes_; ++pass) {
-    if (!topo_ || !topo_->adjust(info)) qrt_soft_assertion(kAssertSource, kAtQsSrfAdjust);
+  if (!joined_as_built) {
+    KorDMTopoAdjustInfo info(false);
+    if (topo_) topo_->prepare_adjust(new_surfaces(), true, true, info, nullptr);
+    for (int pass = 0; pass < adjust_passes_; ++pass) {
+      if (!topo_ || !topo_->adjust(info)) qrt_soft_assertion(kAssertSource, kAtQsSrfAdjust);
+    }
   }
 
   // An adjustment that takes an edge off its curve is not kept: every
   // surface goes back to its fitted geometry (which meets the curves), so
   // that the faces still cover the network.
-  double tolerance = kQsSrfEdgeTolerance;
-  double angle_tolerance = kQsSrfAngleTolerance;
-  if (topo_) {
-    const KorDMParam::Topo given = topo_->get_parameter();
-    if (given.tolerances_1[0] > 0.0 && std::isfinite(given.tolerances_1[0])) tolerance = given.tolerances_1[0];
-    if (given.tolerances_1[1] > 0.0 && std::isfinite(given.tolerances_1[1])) angle_tolerance = given.tolerances_1[1];
-  }
   // The adjustment has taken an edge off its curve when it moved it farther
   // from the face's pieces than the fit left it by more than the tolerance.
   auto off_curves = [](const Face& face, const KorCgSurface& surface, int e) {
@@ -409,12 +470,48 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
     for (KorCgEntity* r : repaired) delete r;
     for (KorCgEntity* a : adjusted) delete a;
   }
+  // Planes the nets could not hold within the tolerances (faces curved too
+  // strongly for the surfaces' degree, boundary curves smoothed apart): the
+  // built surfaces (every edge where its curve's fit is) stay where they
+  // miss the tolerances clearly less than the readjusted ones, which may
+  // have traded position for tangency (edges moved off their curves count
+  // in position tolerances). The joins are measured at corresponding
+  // parameters, which a readjustment that moves edges along their curves
+  // can lose: the margin keeps the readjusted ones where the two are close.
+  // Joins outside the tolerances are reported.
+  if (by_planes && !joined_as_built) {
+    double moved = 0.0;
+    for (const Kept& k : kept) {
+      const auto* surface = dynamic_cast<const KorCgSurface*>(k.object->get_working_entity());
+      const auto* fitted = dynamic_cast<const KorCgSurface*>(k.entity);
+      if (!surface || !fitted) continue;
+      for (int e = 0; e < k.n_edges; ++e) {
+        const double more = off_curves(*k.face, *surface, e) - off_curves(*k.face, *fitted, e);
+        moved = std::isnan(more) ? INFINITY : std::fmax(moved, more);
+      }
+    }
+    const double score = join_score();
+    const bool take_built = built_score < kQsSrfBuiltMargin * std::fmax(score, moved / tolerance);
+    std::size_t at = 0;
+    for (const Face* face : faces())
+      for (KorDMObject* object : face->surfaces) {
+        KorCgEntity* entity = at < built.size() ? built[at] : nullptr;
+        ++at;
+        if (take_built && object && entity) object->update_geometry(entity, false);
+      }
+    for (std::size_t k = 0; take_built && k < faces().size() && k < built_points.size(); ++k) {
+      faces()[k]->inner_points = built_points[k];
+      faces()[k]->inner_pars = built_pars[k];
+    }
+    if (!((take_built ? built_score : score) <= 1.0)) qrt_soft_assertion(kAssertSource, kAtQsSrfPlanesMissed);
+  }
+  for (KorCgEntity* entity : built) delete entity;
   for (const Kept& k : kept) delete k.entity;
 
   if (full) convert_objects();
 }
 
-void KorDMFuncQuickSurfacing::compute_surface(Face* face, bool full) {
+void KorDMFuncQuickSurfacing::compute_surface(Face* face, bool full, const TangentPlanes* planes) {
   if (!face) {
     qrt_soft_assertion(kAssertSource, kAtQsSrfNullFace);
     return;
@@ -451,6 +548,7 @@ void KorDMFuncQuickSurfacing::compute_surface(Face* face, bool full) {
     layout.points[boundary] = &face->inner_points[k];
     layout.pars[boundary] = &face->inner_pars[k];
     layout.reversed[boundary] = reversed;
+    layout.inner[boundary] = true;
   };
 
   // The surfaces in the order of the face's `surfaces` list.
@@ -537,9 +635,15 @@ void KorDMFuncQuickSurfacing::compute_surface(Face* face, bool full) {
 
     KorArray<bool> reversed;
     for (bool flag : layout.reversed) reversed.append(flag);
-    if (object)
+    // The inner lines of a tangent build are smooth cubics in the shared
+    // planes already: smoothing would turn them out of those planes.
+    KorArray<bool> unsmoothed;
+    for (bool flag : layout.inner) unsmoothed.append(planes && flag);
+    if (object) {
       compute_object(object, *layout.points[0], *layout.pars[0], *layout.points[1], *layout.pars[1], *layout.points[2],
-                     *layout.pars[2], *layout.points[3], *layout.pars[3], reversed);
+                     *layout.pars[2], *layout.points[3], *layout.pars[3], reversed, &unsmoothed);
+      if (planes) impose_tangent_planes(object, layout.points, *planes);
+    }
 
     if (full) {
       if (!object_set_ || !object_set_->add_object(object, false, true))
@@ -577,13 +681,15 @@ void KorDMFuncQuickSurfacing::compute_object(KorDMObject* object, const KorArray
                                              const KorArray<double>& t1, const KorArray<Kor3dPoint>& p2,
                                              const KorArray<double>& t2, const KorArray<Kor3dPoint>& p3,
                                              const KorArray<double>& t3, const KorArray<Kor3dPoint>& p4,
-                                             const KorArray<double>& t4, const KorArray<bool>& reversed) {
+                                             const KorArray<double>& t4, const KorArray<bool>& reversed,
+                                             const KorArray<bool>* unsmoothed) {
   const KorArray<Kor3dPoint>* points[4] = {&p1, &p2, &p3, &p4};
   const KorArray<double>* pars[4] = {&t1, &t2, &t3, &t4};
   KorDMObject* curves[4] = {nullptr, nullptr, nullptr, nullptr};
   KorSbBSpline* basis = nullptr;
   for (std::size_t k = 0; k < 4; ++k)
-    compute_approximating_curve(*points[k], *pars[k], k < reversed.size() && reversed[k], curves[k], basis);
+    compute_approximating_curve(*points[k], *pars[k], k < reversed.size() && reversed[k], curves[k], basis,
+                                !(unsmoothed && k < unsmoothed->size() && (*unsmoothed)[k]));
 
   // The curves run around the surface, so their starts are the corners
   // (0, 0), (1, 0), (1, 1) and (0, 1). Curves 3 and 4 are then taken the

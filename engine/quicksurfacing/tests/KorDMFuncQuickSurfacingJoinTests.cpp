@@ -17,6 +17,7 @@
 
 #include "KelCgDist.h"
 #include "KorArray.h"
+#include "KorAssertionRecorder.h"
 #include "KorCgPolygon.h"
 #include "KorCgSurface.h"
 #include "KorDMControl.h"
@@ -165,7 +166,24 @@ struct QsJoinMeasure {
   double shared_uncovered = 0.0;  // largest distance of a shared-curve point from either face
   double gap = 0.0;               // largest distance between the two faces' closest points
   double angle = 0.0;             // largest angle between their normals
+  double inner_gap = 0.0;         // the same between neighbouring surfaces inside one face
+  double inner_angle = 0.0;
 };
+
+// The unit normal of a surface at a parameter, from its own derivatives
+// (null where they are parallel).
+Kor3dVector qs_join_normal(const KorCgSurface& surface, const KorUVPar& uv) {
+  Kor3dPoint at;
+  Kor3dVector du, dv;
+  surface.evaluate(uv, &at, &du, &dv);
+  return (du * dv).normalized();
+}
+
+// The angle between two lines along the normals (pi / 2 for a null one).
+double qs_join_normal_angle(const Kor3dVector& a, const Kor3dVector& b) {
+  if (!(a.length() > 0.5) || !(b.length() > 0.5)) return std::numbers::pi / 2;
+  return std::acos(std::fmin(1.0, std::fabs(a % b)));
+}
 
 // Edges on the network: a four-sided face's four edges; for three, five and
 // more sides, each corner surface's edges v = 0 and u = 1 (the halves of two
@@ -204,6 +222,25 @@ QsJoinMeasure qs_join_measure(const KorDMFuncQuickSurfacing& function, const QsJ
               std::fmax(m.out_of_plane, std::fabs(surface->position(qs_join_uv(*surface, i / 8.0, j / 8.0)).z()));
     }
     face_surfaces.push_back(list);
+    // Inside a face of three, five or six sides, surface i ends along the
+    // line it shares with surface i + 1 at v = 1: points of that edge, the
+    // closest point of the neighbour and the normals of both there.
+    for (std::size_t i = 0; !four && list.size() > 2 && i < list.size(); ++i) {
+      const KorCgSurface* a = list[i];
+      const KorCgSurface* b = list[(i + 1) % list.size()];
+      for (int k = 1; k < 20; ++k) {
+        const KorUVPar at = qs_join_uv(*a, k / 20.0, 1.0);
+        const Kor3dPoint p = a->position(at);
+        KorUVPar uv;
+        double d = 0.0;
+        if (!KelCgSrfDistPt(b, p, 1e-10, uv, d, nullptr).ok()) {
+          m.inner_gap = std::numeric_limits<double>::infinity();
+          continue;
+        }
+        m.inner_gap = std::fmax(m.inner_gap, d);
+        m.inner_angle = std::fmax(m.inner_angle, qs_join_normal_angle(qs_join_normal(*a, at), qs_join_normal(*b, uv)));
+      }
+    }
   }
   if (face_surfaces.size() != 2) return m;
   // Along the shared curve, away from its ends: the closest point of each
@@ -245,12 +282,12 @@ QsJoinMeasure qs_join_measure(const KorDMFuncQuickSurfacing& function, const QsJ
 }
 
 std::string qs_join_describe(const QsJoinMeasure& m) {
-  char text[320];
+  char text[400];
   std::snprintf(text, sizeof text,
                 "faces %d surfaces %d edges on curves %d/%d (worst %.3g) out of plane %.3g shared uncovered %.3g "
-                "gap %.3g angle %.3g",
+                "gap %.3g angle %.3g inside faces gap %.3g angle %.3g",
                 m.faces, m.surfaces, m.edges_on, m.edges, m.edge_off, m.out_of_plane, m.shared_uncovered, m.gap,
-                m.angle);
+                m.angle, m.inner_gap, m.inner_angle);
   return text;
 }
 
@@ -263,13 +300,13 @@ struct QsJoinCase {
   unsigned seed;
 };
 
-QsJoinMeasure qs_join_build(const QsJoinCase& c, bool tangent) {
+QsJoinMeasure qs_join_build(const QsJoinCase& c, bool tangent, double smoothing = 0.0) {
   std::mt19937 rng(c.seed);
   const QsJoinNetwork network = qs_join_network(c.na, c.nb, c.field, c.straight, c.jitter, rng);
   QsJoinScene s(tangent);
   KorDMFuncQuickSurfacingParameter p;
   p.object_set = &s.objects;
-  p.smoothing_factor = 0.0;
+  p.smoothing_factor = smoothing;
   EXPECT_TRUE(s.function.set_parameter(p));
   s.function.set_selected_curves(qs_join_entities(network));
   return qs_join_measure(s.function, network);
@@ -290,6 +327,21 @@ std::vector<QsJoinCase> qs_join_curved_cases() {
     std::uniform_real_distribution<double> coefficient(0.03, 0.08);
     const double a = coefficient(rng), b = coefficient(rng) - 0.05;
     cases.push_back({3 + static_cast<int>(seed % 4), 3 + static_cast<int>((seed / 4) % 4), {a, b}, false, 0.15, seed});
+  }
+  return cases;
+}
+
+// More generated networks: sides drawn from 3 to 6 for both faces, bowls
+// and saddles of either sign, corners moved by up to a quarter.
+std::vector<QsJoinCase> qs_join_varied_cases(unsigned count) {
+  std::vector<QsJoinCase> cases;
+  for (unsigned seed = 1; seed <= count; ++seed) {
+    std::mt19937 rng(7000 + seed);
+    std::uniform_int_distribution<int> sides(3, 6);
+    std::uniform_real_distribution<double> bowl(-0.12, 0.12), saddle(-0.08, 0.08), jitter(0.0, 0.25);
+    const int na = sides(rng), nb = sides(rng);
+    const double a = bowl(rng), b = saddle(rng);
+    cases.push_back({na, nb, {a, b}, false, jitter(rng), 7000 + seed});
   }
   return cases;
 }
@@ -338,16 +390,52 @@ TEST(KorDMFuncQuickSurfacingJoin, CurvedNetworksKeepTheirFacesOnTheirSidesAndDoN
   }
 }
 
-// The tangent target on the same networks: normals across the shared side
-// within the angle tolerance, every edge on its side within the position
-// tolerance. Not reached yet for faces that are not four-sided (the
-// adjustment that should bring the normals together folds them and is not
-// kept); run with --gtest_also_run_disabled_tests to see the figures.
-TEST(KorDMFuncQuickSurfacingJoin, DISABLED_TangentBuildsOnCurvedNetworksJoinWithinTheAngleTolerance) {
-  for (const QsJoinCase& c : qs_join_curved_cases()) {
+// The tangent target on the same networks and on more generated ones:
+// normals across the shared side and across the lines between the surfaces
+// inside each face within the angle tolerance, every edge on its side within
+// the position tolerance, the faces closed.
+TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsOnCurvedNetworksJoinWithinTheAngleTolerance) {
+  std::vector<QsJoinCase> cases = qs_join_curved_cases();
+  for (const QsJoinCase& c : qs_join_varied_cases(20)) cases.push_back(c);
+  for (const QsJoinCase& c : cases) {
     const QsJoinMeasure m = qs_join_build(c, true);
     SCOPED_TRACE(qs_join_trace(c, true, m));
+    EXPECT_EQ(m.faces, 2);
     EXPECT_EQ(m.edges_on, m.edges);
+    EXPECT_LE(m.shared_uncovered, kQsJoinPositionTolerance);
+    EXPECT_LE(m.gap, kQsJoinPositionTolerance);
     EXPECT_LE(m.angle, kQsJoinAngleTolerance);
+    EXPECT_LE(m.inner_gap, kQsJoinPositionTolerance);
+    EXPECT_LE(m.inner_angle, kQsJoinAngleTolerance);
+  }
+}
+
+// Networks too strongly curved (or boundary curves smoothed too far apart)
+// for the surfaces to meet within the angle tolerance: the build says so.
+// Whatever a build reaches, a join measured clearly outside the tolerance
+// is reported, one measured clearly inside it is not.
+TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsThatMissTheAngleToleranceReportIt) {
+  struct Strained {
+    QsJoinCase c;
+    double smoothing;
+  };
+  std::vector<Strained> cases;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(9000 + seed);
+    std::uniform_int_distribution<int> sides(3, 6);
+    std::uniform_real_distribution<double> bowl(0.25, 0.35), saddle(-0.15, 0.15);
+    const int na = sides(rng), nb = sides(rng);
+    const double a = bowl(rng), b = saddle(rng);
+    cases.push_back({{na, nb, {a, b}, false, 0.2, 9000 + seed}, 0.0});
+  }
+  for (const QsJoinCase& c : qs_join_curved_cases()) cases.push_back({c, 0.3});
+  for (const Strained& s : cases) {
+    KorAssertionRecorder recorder;
+    const QsJoinMeasure m = qs_join_build(s.c, true, s.smoothing);
+    SCOPED_TRACE(qs_join_trace(s.c, true, m) + " smoothing " + std::to_string(s.smoothing));
+    const double worst = std::fmax(m.angle, m.inner_angle);
+    const bool reported = recorder.contains("kordmfuncquicksurfacing", 4175);
+    if (worst > 2.0 * kQsJoinAngleTolerance) EXPECT_TRUE(reported);
+    if (worst < 0.5 * kQsJoinAngleTolerance) EXPECT_FALSE(reported);
   }
 }

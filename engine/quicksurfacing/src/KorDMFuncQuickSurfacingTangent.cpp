@@ -1,0 +1,516 @@
+// Quick surfacing built with tangent continuity: the tangent planes that
+// neighbouring surfaces share along the network's curves and along the inner
+// lines of a face, and the rows of every surface's net set from them. Each
+// connection carries one field of plane normals, blended along it from the
+// planes of its two knots (fitted to the tangents of the edges meeting
+// there); every face reads its boundary pieces' planes from
+// the fields of its connections, so the two faces of a shared curve meet the
+// same planes and are tangent to each other by construction. The inner lines
+// of a face of three, five or more sides leave each side and reach the face's
+// centre inside those planes.
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "KelCgFit.h"
+#include "KorCgControlPointCurve.h"
+#include "KorCgSplineSurface.h"
+#include "KorCgSurface.h"
+#include "KorDMFuncQuickSurfacing.h"
+#include "KorDMModify.h"
+#include "KorDMObject.h"
+#include "KorDMProjBase.h"
+
+namespace {
+
+// Points of an inner line between a side's middle and the face's centre.
+constexpr int kQstpInnerPoints = 17;
+// Samples of an edge at which the surface's normal is held in the plane.
+constexpr int kQstpEdgeSamples = 16;
+// Weight of keeping the fitted net against the planes (relative to the size
+// of the surface): small, it only settles what the planes leave open.
+constexpr double kQstpKeepNet = 1e-2;
+// Weight of keeping the fitted cross derivative's part across an edge
+// inside the plane (relative to holding the plane).
+constexpr double kQstpKeepAcross = 0.1;
+
+using QstpLine = KorDMFuncQuickSurfacing::TangentLine;
+
+// The plane normal at the point of the line nearest to p, interpolated
+// between the line's points; false for a line without points.
+bool qstp_normal_at(const QstpLine& line, const Kor3dPoint& p, Kor3dVector& normal, double* distance = nullptr) {
+  const std::size_t n = line.points.size();
+  if (n == 0 || line.normals.size() != n) return false;
+  double best = INFINITY;
+  if (n == 1) {
+    normal = line.normals[0];
+    best = p.distance(line.points[0]);
+  }
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const Kor3dVector v = line.points[i + 1] - line.points[i];
+    const double length2 = v.sq_length();
+    double t = length2 > 0.0 ? ((p - line.points[i]) % v) / length2 : 0.0;
+    t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+    const double d = p.distance(line.points[i] + v * t);
+    if (d < best) {
+      best = d;
+      normal = line.normals[i] * (1.0 - t) + line.normals[i + 1] * t;
+    }
+  }
+  if (distance) *distance = best;
+  return true;
+}
+
+// The tangent of a polyline at point k (central where it can be).
+Kor3dVector qstp_polyline_tangent(const KorArray<Kor3dPoint>& points, std::size_t k) {
+  const std::size_t n = points.size();
+  if (n < 2) return Kor3dVector(0.0, 0.0, 0.0);
+  const std::size_t a = k == 0 ? 0 : k - 1;
+  const std::size_t b = k + 1 < n ? k + 1 : n - 1;
+  return points[b] - points[a];
+}
+
+// The unit tangent of a polyline at its first point (from its end when
+// `from_end`), from the parabola through its first three points.
+Kor3dVector qstp_end_tangent(const KorArray<Kor3dPoint>& points, bool from_end) {
+  const std::size_t n = points.size();
+  if (n < 2) return Kor3dVector(0.0, 0.0, 0.0);
+  const Kor3dPoint& p0 = from_end ? points[n - 1] : points[0];
+  const Kor3dPoint& p1 = from_end ? points[n - 2] : points[1];
+  const double h1 = p0.distance(p1);
+  if (n < 3) return (p1 - p0).normalized();
+  const Kor3dPoint& p2 = from_end ? points[n - 3] : points[2];
+  const double h2 = p1.distance(p2);
+  if (!(h1 > 0.0) || !(h2 > 0.0)) return (p1 - p0).normalized();
+  const Kor3dVector d = (p1 - p0) * ((h1 + h2) / (h1 * h2)) - (p2 - p0) * (h1 / (h2 * (h1 + h2)));
+  return d.normalized();
+}
+
+// The vector without its part along the axis, at unit length; the vector
+// itself when that leaves nothing.
+Kor3dVector qstp_across(const Kor3dVector& v, const Kor3dVector& axis) {
+  const double a2 = axis.sq_length();
+  Kor3dVector w = a2 > 0.0 ? v - axis * ((v % axis) / a2) : v;
+  if (!(w.length() > 1e-12 * v.length())) w = v;
+  return w.normalized();
+}
+
+// Solves the symmetric system a x = b (n x n, row after row) by elimination
+// with partial pivoting; false when it is singular.
+bool qstp_solve(std::vector<double>& a, std::vector<double>& b, std::size_t n) {
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t pivot = c;
+    for (std::size_t r = c + 1; r < n; ++r)
+      if (std::fabs(a[r * n + c]) > std::fabs(a[pivot * n + c])) pivot = r;
+    if (!(std::fabs(a[pivot * n + c]) > 0.0)) return false;
+    if (pivot != c) {
+      for (std::size_t k = 0; k < n; ++k) std::swap(a[c * n + k], a[pivot * n + k]);
+      std::swap(b[c], b[pivot]);
+    }
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const double f = a[r * n + c] / a[c * n + c];
+      if (f == 0.0) continue;
+      for (std::size_t k = c; k < n; ++k) a[r * n + k] -= f * a[c * n + k];
+      b[r] -= f * b[c];
+    }
+  }
+  for (std::size_t c = n; c-- > 0;) {
+    double s = b[c];
+    for (std::size_t k = c + 1; k < n; ++k) s -= a[c * n + k] * b[k];
+    b[c] = s / a[c * n + c];
+    if (!std::isfinite(b[c])) return false;
+  }
+  return true;
+}
+
+// The surface edges in the order of a surface's boundaries, as corner
+// fractions (u0, v0) -> (u1, v1).
+struct QstpEdge {
+  double u0, v0, u1, v1;
+};
+constexpr QstpEdge kQstpEdges[4] = {{0, 0, 1, 0}, {1, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 0, 0}};
+
+// The normal (not normalised) of a surface at a point of its unit square.
+Kor3dVector qstp_unit_normal(const KorCgSurface& surface, double fu, double fv, Kor3dPoint& p) {
+  const KorUVPar lo = surface.uv_min(), hi = surface.uv_max();
+  Kor3dVector du, dv;
+  surface.evaluate(KorUVPar(lo.u() + (hi.u() - lo.u()) * fu, lo.v() + (hi.v() - lo.v()) * fv), &p, &du, &dv);
+  return du * dv;
+}
+
+}  // namespace
+
+bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
+  planes.lines.clear();
+  if (tangent_info_ != 2 || faces().empty()) return false;
+  // Surfaces projected onto projection objects afterwards would not keep
+  // the planes: such builds are joined by the topology readjustment.
+  const KorDMModify* modifier = get_modifier();
+  const KorScHashMap<KorDMObject*, void*>* targets = modifier ? modifier->get_objects(3) : nullptr;
+  if (proj_base_ && targets && !targets->empty()) return false;
+  for (const Face* face : faces()) {
+    if (!face) return false;
+    const std::size_t n = face->sides.size();
+    // A face of two sides (its middle surfaces meet around two inner points)
+    // is joined by the readjustment.
+    if (n < 3) return false;
+    const std::size_t n_pieces = n == 4 ? 4 : 2 * n;
+    const std::size_t n_inner = n == 4 ? 0 : n;
+    if (face->piece_points.size() < n_pieces || face->inner_points.size() < n_inner ||
+        face->inner_pars.size() < n_inner)
+      return false;
+    for (std::size_t k = 0; k < n_pieces; ++k)
+      if (face->piece_points[k].size() < 2) return false;
+  }
+
+  // The plane of every knot: fitted to the tangents there of the faces'
+  // edges that meet at it (the plane of the two tangents at a knot of two),
+  // turned like the knot's normal. A face's corner contributes the tangents
+  // of its fitted boundary curves, which its surfaces take; where the knot
+  // lies inside a side, the connection's own tangent counts.
+  std::map<const Knot*, KorArray<Kor3dVector>> tangents;
+  auto add_tangent = [&tangents](const Knot* knot, const Kor3dVector& d) {
+    KorArray<Kor3dVector>& list = tangents[knot];
+    for (const Kor3dVector& other : list)
+      if ((other - d).length() < 1e-9 || (other + d).length() < 1e-9) return;
+    list.append(d);
+  };
+  // The unit tangent of the boundary curve fitted to a piece, at its start
+  // or end (null when the fit fails).
+  auto fitted_tangent = [this](const KorArray<Kor3dPoint>& points, const KorArray<double>& pars, bool at_end) {
+    KorDMObject* object = nullptr;
+    KorSbBSpline* basis = nullptr;
+    compute_approximating_curve(points, pars, false, object, basis);
+    Kor3dVector d(0.0, 0.0, 0.0);
+    const auto* curve = object ? dynamic_cast<const KorCgControlPointCurve*>(object->get_working_entity()) : nullptr;
+    KorArray<Kor3dPoint> control;
+    if (curve && curve->is_valid()) curve->get_control_points(control);
+    const std::size_t m = control.size();
+    if (m >= 2) d = (at_end ? control[m - 2] - control[m - 1] : control[1] - control[0]).normalized();
+    if (object) object->delete_object(false);
+    delete basis;
+    return d;
+  };
+  std::map<std::pair<const Connection*, bool>, bool> at_corner;
+  for (const Face* face : faces()) {
+    const std::size_t n = face->sides.size();
+    for (std::size_t s = 0; s < n; ++s) {
+      const KorArray<Connection*>* side = face->sides[s];
+      const KorArray<bool>* flags = s < face->side_reversed.size() ? face->side_reversed[s] : nullptr;
+      if (!side || side->empty() || !flags || flags->size() != side->size()) return false;
+      for (const Connection* c : *side)
+        if (!c || !c->start || !c->end || c->points.size() < 2) return false;
+      // The side runs from corner s (where its first connection begins in
+      // the walk) to corner s + 1.
+      const Connection* first = side->first();
+      const Connection* last = side->last();
+      const bool first_back = flags->first(), last_back = flags->last();
+      const std::size_t head = n == 4 ? s : 2 * s, tail = n == 4 ? s : 2 * s + 1;
+      if (tail >= face->piece_pars.size() || face->piece_pars[head].size() != face->piece_points[head].size() ||
+          face->piece_pars[tail].size() != face->piece_points[tail].size())
+        return false;
+      const Kor3dVector d0 = fitted_tangent(face->piece_points[head], face->piece_pars[head], false);
+      const Kor3dVector d1 = fitted_tangent(face->piece_points[tail], face->piece_pars[tail], true);
+      if (d0.length() > 0.5) add_tangent(first_back ? first->end : first->start, d0);
+      if (d1.length() > 0.5) add_tangent(last_back ? last->start : last->end, d1);
+      at_corner[{first, first_back}] = true;
+      at_corner[{last, !last_back}] = true;
+    }
+  }
+  for (const Face* face : faces())
+    for (const KorArray<Connection*>* side : face->sides)
+      for (const Connection* c : *side)
+        for (const bool at_end : {false, true})
+          if (!at_corner.count({c, at_end}))
+            add_tangent(at_end ? c->end : c->start, qstp_end_tangent(c->points, at_end));
+  std::map<const Knot*, Kor3dVector> knot_normals;
+  for (const auto& entry : tangents) {
+    Kor3dVector normal = entry.first->normal.vector();
+    KorArray<Kor3dPoint> cross;
+    cross.append(entry.first->point);
+    for (const Kor3dVector& d : entry.second) {
+      cross.append(entry.first->point + d);
+      cross.append(entry.first->point - d);
+    }
+    if (cross.size() >= 5) {
+      const Kor3dVector fitted = Kor3d_fit_plane_to_points(cross, false).normal.vector();
+      if (fitted.length() > 0.5) normal = fitted % normal < 0.0 ? -fitted : fitted;
+    }
+    knot_normals.emplace(entry.first, normal);
+  }
+
+  // The field of every connection: the knots' normals blended by the length
+  // along it, each turned square to the connection.
+  std::map<const Connection*, QstpLine> along;
+  for (const Face* face : faces()) {
+    for (const KorArray<Connection*>* side : face->sides) {
+      if (!side) return false;
+      for (const Connection* c : *side) {
+        if (!c || !c->start || !c->end || c->points.size() < 2) return false;
+        if (along.count(c)) continue;
+        QstpLine line;
+        line.points = c->points;
+        const Kor3dVector n0 = knot_normals.at(c->start);
+        Kor3dVector n1 = knot_normals.at(c->end);
+        if (n0 % n1 < 0.0) n1 = -n1;
+        KorArray<double> lengths;
+        lengths.append(0.0);
+        for (std::size_t k = 1; k < c->points.size(); ++k)
+          lengths.append(lengths.last() + c->points[k].distance(c->points[k - 1]));
+        const double total = lengths.last();
+        for (std::size_t k = 0; k < c->points.size(); ++k) {
+          const double w = total > 0.0 ? lengths[k] / total : 0.0;
+          line.normals.append(qstp_across(n0 * (1.0 - w) + n1 * w, qstp_polyline_tangent(c->points, k)));
+        }
+        along.emplace(c, line);
+      }
+    }
+  }
+
+  struct InnerLine {
+    Face* face;
+    std::size_t index;
+    QstpLine line;
+  };
+  std::vector<InnerLine> inner_lines;
+  for (Face* face : faces()) {
+    const std::size_t n = face->sides.size();
+    KorArray<const QstpLine*> own;
+    for (const KorArray<Connection*>* side : face->sides)
+      for (const Connection* c : *side) own.append(&along.at(c));
+    // Each boundary piece takes the planes of the connection it runs on.
+    const std::size_t n_pieces = n == 4 ? 4 : 2 * n;
+    for (std::size_t k = 0; k < n_pieces; ++k) {
+      QstpLine line;
+      line.points = face->piece_points[k];
+      for (const Kor3dPoint& p : line.points) {
+        Kor3dVector normal(0.0, 0.0, 1.0);
+        double best = INFINITY;
+        for (const QstpLine* c : own) {
+          Kor3dVector candidate;
+          double d = INFINITY;
+          if (qstp_normal_at(*c, p, candidate, &d) && d < best) {
+            best = d;
+            normal = candidate;
+          }
+        }
+        line.normals.append(normal);
+      }
+      // One orientation along the piece, also where it passes from one
+      // connection to the next.
+      for (std::size_t i = 0; i < line.points.size(); ++i) {
+        line.normals[i] = qstp_across(line.normals[i], qstp_polyline_tangent(line.points, i));
+        if (i > 0 && line.normals[i] % line.normals[i - 1] < 0.0) line.normals[i] = -line.normals[i];
+      }
+      planes.lines[&face->piece_points[k]] = line;
+    }
+    if (n == 4) continue;
+
+    // The middles of the sides with their planes, the centre between them
+    // and its plane.
+    KorArray<Kor3dPoint> middles;
+    KorArray<Kor3dVector> normals;
+    Kor3dVector sum(0.0, 0.0, 0.0);
+    Kor3dVector centre_normal(0.0, 0.0, 0.0);
+    for (std::size_t s = 0; s < n; ++s) {
+      const QstpLine& half = planes.lines[&face->piece_points[2 * s + 1]];
+      middles.append(half.points.first());
+      Kor3dVector normal = half.normals.first();
+      if (!normals.empty() && normal % normals.first() < 0.0) normal = -normal;
+      normals.append(normal);
+      sum += half.points.first().vector();
+      centre_normal += normal;
+    }
+    const Kor3dPoint average(sum * (1.0 / static_cast<double>(n)));
+    // The middles' average lies off a curved face by about as much as the
+    // middles' tangent planes, followed to it, lie off on the other side:
+    // half of that correction puts a face curved like a paraboloid's
+    // through its centre exactly.
+    Kor3dVector correction(0.0, 0.0, 0.0);
+    for (std::size_t s = 0; s < n; ++s)
+      correction += normals[s] * (normals[s] % (average - middles[s])) * (0.5 / static_cast<double>(n));
+    const Kor3dPoint centre = average - correction;
+    if (!centre_normal.normalize()) return false;
+
+    // Each inner line: the cubic from the side's middle to the centre that
+    // leaves and arrives along the chord turned into the planes there.
+    for (std::size_t s = 0; s < n; ++s) {
+      const Kor3dPoint m = middles[s];
+      const Kor3dVector chord = centre - m;
+      const double length = chord.length();
+      if (!(length > 0.0)) return false;
+      const Kor3dVector t0 = qstp_across(chord, normals[s]) * length;
+      const Kor3dVector t1 = qstp_across(chord, centre_normal) * length;
+      QstpLine line;
+      for (int k = 0; k < kQstpInnerPoints; ++k) {
+        const double t = static_cast<double>(k) / (kQstpInnerPoints - 1);
+        const double t2 = t * t, t3 = t2 * t;
+        const Kor3dPoint p(m.vector() * (2 * t3 - 3 * t2 + 1) + t0 * (t3 - 2 * t2 + t) +
+                           centre.vector() * (-2 * t3 + 3 * t2) + t1 * (t3 - t2));
+        const Kor3dVector d = chord * (6 * t - 6 * t2) + t0 * (3 * t2 - 4 * t + 1) + t1 * (3 * t2 - 2 * t);
+        line.points.append(p);
+        line.normals.append(qstp_across(normals[s] * (1.0 - t) + centre_normal * t, d));
+      }
+      inner_lines.push_back({face, s, line});
+    }
+  }
+  // Only a complete set of planes changes the faces' inner lines.
+  for (const InnerLine& inner : inner_lines) {
+    Face* face = inner.face;
+    face->inner_points[inner.index] = inner.line.points;
+    compute_parameters(face->inner_points[inner.index], face->inner_pars[inner.index]);
+    planes.lines[&face->inner_points[inner.index]] = inner.line;
+  }
+  return true;
+}
+
+void KorDMFuncQuickSurfacing::impose_tangent_planes(KorDMObject* object,
+                                                    const KorArray<Kor3dPoint>* const boundaries[4],
+                                                    const TangentPlanes& planes) {
+  const auto* fitted = object ? dynamic_cast<const KorCgControlPointSurface*>(object->get_working_entity()) : nullptr;
+  if (!fitted || !fitted->is_valid() || fitted->is_rational()) return;
+  const std::size_t nu = fitted->n_control_points_u(), nv = fitted->n_control_points_v();
+  if (nu < 3 || nv < 3) return;
+
+  // The unknowns: the control points inside the net (the edges stay).
+  struct Index {
+    std::size_t i, j;
+  };
+  std::vector<Index> inside;
+  for (std::size_t i = 1; i + 1 < nu; ++i)
+    for (std::size_t j = 1; j + 1 < nv; ++j) inside.push_back(Index{i, j});
+  const std::size_t n = 3 * inside.size();
+
+  // The surface is linear in its control points: the net with the inside
+  // at the origin gives the fixed part of every derivative, a net that is
+  // zero but for one inside point at (1, 0, 0) that point's weight in it.
+  auto copy = [fitted]() {
+    return std::unique_ptr<KorCgControlPointSurface>(dynamic_cast<KorCgControlPointSurface*>(fitted->clone()));
+  };
+  std::unique_ptr<KorCgControlPointSurface> fixed = copy();
+  if (!fixed) return;
+  for (const Index& x : inside) fixed->set_control_point(x.i, x.j, Kor3dPoint(0.0, 0.0, 0.0));
+  std::vector<std::unique_ptr<KorCgControlPointSurface>> units;
+  for (std::size_t k = 0; k < inside.size(); ++k) {
+    units.push_back(copy());
+    if (!units.back()) return;
+    for (std::size_t i = 0; i < nu; ++i)
+      for (std::size_t j = 0; j < nv; ++j) units.back()->set_control_point(i, j, Kor3dPoint(0.0, 0.0, 0.0));
+    units.back()->set_control_point(inside[k].i, inside[k].j, Kor3dPoint(1.0, 0.0, 0.0));
+  }
+
+  double extent = 0.0;
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j)
+      extent = std::fmax(extent, fitted->control_point(i, j).distance(fitted->control_point(0, 0)));
+  if (!(extent > 0.0)) return;
+
+  // Least squares: the cross derivative along every edge square to the
+  // plane's normal (each condition divided by the derivative's length, so
+  // that it weighs as an angle), and the inside kept near the fitted net.
+  std::vector<double> a(n * n, 0.0), b(n, 0.0);
+  std::vector<double> row(n, 0.0);
+  const KorUVPar lo = fitted->uv_min(), hi = fitted->uv_max();
+  int conditions = 0;
+  for (int e = 0; e < 4; ++e) {
+    const auto found = boundaries[e] ? planes.lines.find(boundaries[e]) : planes.lines.end();
+    if (found == planes.lines.end()) continue;
+    const QstpEdge& edge = kQstpEdges[e];
+    for (int k = 0; k < kQstpEdgeSamples; ++k) {
+      const double s = (k + 0.5) / kQstpEdgeSamples;
+      const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * (edge.u0 + (edge.u1 - edge.u0) * s),
+                        lo.v() + (hi.v() - lo.v()) * (edge.v0 + (edge.v1 - edge.v0) * s));
+      Kor3dPoint p;
+      Kor3dVector du, dv;
+      fitted->evaluate(uv, &p, &du, &dv);
+      const Kor3dVector along = e % 2 == 0 ? du : dv;
+      const Kor3dVector across = e % 2 == 0 ? dv : du;
+      Kor3dVector normal;
+      if (!qstp_normal_at(found->second, p, normal)) continue;
+      normal = normal - along * ((normal % along) / along.sq_length());
+      if (!normal.normalize() || !(across.length() > 0.0)) continue;
+      const double weight = 1.0 / across.length();
+      // Two conditions: the cross derivative square to the normal, and its
+      // part across the edge inside the plane kept as fitted (more weakly),
+      // so that it cannot fall onto the edge's tangent where the normal
+      // would vanish.
+      const Kor3dVector inward = (normal * along).normalized();
+      Kor3dVector fdu, fdv;
+      fixed->evaluate(uv, nullptr, &fdu, &fdv);
+      const Kor3dVector fixed_across = e % 2 == 0 ? fdv : fdu;
+      std::vector<double> coefficient(inside.size(), 0.0);
+      for (std::size_t x = 0; x < inside.size(); ++x) {
+        Kor3dVector udu, udv;
+        units[x]->evaluate(uv, nullptr, &udu, &udv);
+        coefficient[x] = (e % 2 == 0 ? udv : udu).x() * weight;
+      }
+      const Kor3dVector directions[2] = {normal, inward * kQstpKeepAcross};
+      const double targets[2] = {0.0, (across % inward) * weight * kQstpKeepAcross};
+      for (int d = 0; d < 2; ++d) {
+        const double rhs = targets[d] - (fixed_across % directions[d]) * weight;
+        for (std::size_t x = 0; x < inside.size(); ++x) {
+          row[3 * x] = coefficient[x] * directions[d].x();
+          row[3 * x + 1] = coefficient[x] * directions[d].y();
+          row[3 * x + 2] = coefficient[x] * directions[d].z();
+        }
+        for (std::size_t r = 0; r < n; ++r) {
+          if (row[r] == 0.0) continue;
+          for (std::size_t q = 0; q < n; ++q) a[r * n + q] += row[r] * row[q];
+          b[r] += row[r] * rhs;
+        }
+      }
+      ++conditions;
+    }
+  }
+  if (conditions == 0) return;
+  const double keep = (kQstpKeepNet / extent) * (kQstpKeepNet / extent);
+  for (std::size_t x = 0; x < inside.size(); ++x) {
+    const Kor3dPoint p = fitted->control_point(inside[x].i, inside[x].j);
+    for (std::size_t d = 0; d < 3; ++d) {
+      a[(3 * x + d) * n + 3 * x + d] += keep;
+      b[3 * x + d] += keep * p.vector()[d];
+    }
+  }
+  if (!qstp_solve(a, b, n)) return;
+
+  std::unique_ptr<KorCgControlPointSurface> result = copy();
+  if (!result) return;
+  for (std::size_t x = 0; x < inside.size(); ++x)
+    result->set_control_point(inside[x].i, inside[x].j, Kor3dPoint(b[3 * x], b[3 * x + 1], b[3 * x + 2]));
+  object->update_geometry(result.get(), false);
+}
+
+void KorDMFuncQuickSurfacing::largest_inner_deviation(double& angle, double& gap) {
+  angle = 0.0;
+  gap = 0.0;
+  for (const Face* face : faces()) {
+    if (!face) continue;
+    const std::size_t n = face->sides.size();
+    if (n < 3 || n == 4 || face->surfaces.size() != n) continue;
+    // Surface i ends along inner line i + 1 at v = 1 (from its side at u = 1
+    // to the centre at u = 0); surface i + 1 begins along it at u = 0 (from
+    // the centre at v = 1 to the side at v = 0).
+    for (std::size_t i = 0; i < n; ++i) {
+      const KorDMObject* first = face->surfaces[i];
+      const KorDMObject* second = face->surfaces[(i + 1) % n];
+      const auto* a = first ? dynamic_cast<const KorCgSurface*>(first->get_working_entity()) : nullptr;
+      const auto* b = second ? dynamic_cast<const KorCgSurface*>(second->get_working_entity()) : nullptr;
+      if (!a || !b) continue;
+      for (double t : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+        Kor3dPoint pa, pb;
+        const Kor3dVector na = qstp_unit_normal(*a, 1.0 - t, 1.0, pa);
+        const Kor3dVector nb = qstp_unit_normal(*b, 0.0, t, pb);
+        gap = std::fmax(gap, pa.distance(pb));
+        const double la = na.length(), lb = nb.length();
+        if (!(la > 0.0) || !(lb > 0.0)) {
+          angle = INFINITY;
+          continue;
+        }
+        angle = std::fmax(angle, std::acos(std::fmin(1.0, std::fabs(na % nb) / (la * lb))));
+      }
+    }
+  }
+}
