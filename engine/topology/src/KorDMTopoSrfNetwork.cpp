@@ -567,16 +567,17 @@ void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vecto
   }
 }
 
-// The rows that keep a held side's levels where they are.
-void net_hold_rows(const NetHold& hold, const std::vector<NetSurface>& nets, std::vector<NetRow>& rows) {
-  const NetSurface& n = nets[hold.net];
-  const bool along_u = hold.info == 1 || hold.info == 3;
+// The parameters t0..t1 along one side of a net at which its rows are
+// written (evenly, and one in every quarter of each span of the side's
+// basis), and the cross step of the net's first rows there.
+std::vector<double> net_side_params(const NetSurface& n, KorDM::SrfEdgeInfo info, double t0, double t1, double& h) {
+  const bool along_u = info == 1 || info == 3;
   const KorSbQrtBSpline& basis = along_u ? n.surface->basis_u() : n.surface->basis_v();
   std::vector<double> ts;
   const std::size_t count = std::max<std::size_t>(8, kNetSamplesPerCoefficient * basis.n_coeff());
   for (std::size_t k = 0; k < count; ++k)
-    ts.push_back(hold.t0 + (hold.t1 - hold.t0) * static_cast<double>(k) / static_cast<double>(count - 1));
-  const double lo = std::min(hold.t0, hold.t1), hi = std::max(hold.t0, hold.t1);
+    ts.push_back(t0 + (t1 - t0) * static_cast<double>(k) / static_cast<double>(count - 1));
+  const double lo = std::min(t0, t1), hi = std::max(t0, t1);
   for (std::size_t i = 0; i + 1 < basis.n_bp(); ++i)
     for (double at : {0.25, 0.5, 0.75}) {
       const double x = basis.bp_val(i) + at * (basis.bp_val(i + 1) - basis.bp_val(i));
@@ -584,7 +585,15 @@ void net_hold_rows(const NetHold& hold, const std::vector<NetSurface>& nets, std
     }
   const double range =
       along_u ? n.surface->uv_max().v() - n.surface->uv_min().v() : n.surface->uv_max().u() - n.surface->uv_min().u();
-  const double h = range / static_cast<double>(std::max<std::size_t>(along_u ? n.nv : n.nu, 2) - 1);
+  h = range / static_cast<double>(std::max<std::size_t>(along_u ? n.nv : n.nu, 2) - 1);
+  return ts;
+}
+
+// The rows that keep a held side's levels where they are.
+void net_hold_rows(const NetHold& hold, const std::vector<NetSurface>& nets, std::vector<NetRow>& rows) {
+  const NetSurface& n = nets[hold.net];
+  double h = 0.0;
+  const std::vector<double> ts = net_side_params(n, hold.info, hold.t0, hold.t1, h);
   const double weight = 1.0 / std::sqrt(static_cast<double>(ts.size()));
   const int quantity[3] = {0, 1, 3};
   const double scale[3] = {kNetPositionWeight, h, h * h};
@@ -604,15 +613,8 @@ void net_hold_rows(const NetHold& hold, const std::vector<NetSurface>& nets, std
 void net_plane_rows(const NetPlane& plane, const std::vector<NetSurface>& nets,
                     const std::vector<std::vector<Kor3dVector>>& points, std::vector<NetRow>& rows) {
   const NetSurface& n = nets[plane.net];
-  const bool along_u = plane.info == 1 || plane.info == 3;
-  const KorSbQrtBSpline& basis = along_u ? n.surface->basis_u() : n.surface->basis_v();
-  std::vector<double> ts;
-  const std::size_t count = std::max<std::size_t>(8, kNetSamplesPerCoefficient * basis.n_coeff());
-  for (std::size_t k = 0; k < count; ++k)
-    ts.push_back(plane.t0 + (plane.t1 - plane.t0) * static_cast<double>(k) / static_cast<double>(count - 1));
-  const double range =
-      along_u ? n.surface->uv_max().v() - n.surface->uv_min().v() : n.surface->uv_max().u() - n.surface->uv_min().u();
-  const double h = range / static_cast<double>(std::max<std::size_t>(along_u ? n.nv : n.nu, 2) - 1);
+  double h = 0.0;
+  const std::vector<double> ts = net_side_params(n, plane.info, plane.t0, plane.t1, h);
   const double weight = 1.0 / std::sqrt(static_cast<double>(ts.size()));
   const Kor3dVector o = plane.origin - Kor3dPoint();
   for (double t : ts) {
