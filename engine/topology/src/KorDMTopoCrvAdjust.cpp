@@ -98,43 +98,15 @@ bool KorDMTopo::adjust_crv(const KorDMTopoAdjustInfo& info) {
   return result;
 }
 
-void KorDMTopo::adjust_crv_vertex(KorScVertex* vertex, bool second_slot) {
-  KorDMCrvCont* record = vertex_record(vertex);
-  if (!record) return;
-  KorDMCrvCont& r = *record;
-  const KorDMContModInfo& mod = r.mod_info[second_slot ? 1 : 0];
-  if (!mod.active) {
-    crv_report(kAtVertexNotActive);
-    return;
-  }
-  const int mode = mod.lead;
-  KorCgEntity* e1 = topo_slot_entity(r.object1, second_slot);
-  KorCgEntity* e2 = r.object2 ? topo_slot_entity(r.object2, second_slot) : nullptr;
-  KorDMCrvContWorkData& w = r.work_data;
-  w.n_jet1 = w.n_jet2 = 0;
-  if (align_control_points_) KorDMTopoAlignCrvEndLegs(r, e1, e2);
-  w.n_jet1 = w.n_jet2 = 0;
-  KorDMJet& j1 = w.jet1;
-  KorDMJet& j2 = w.jet2;
-  if (is_gen_curve(e1)) crv_side_jet(e1, r.data.par1, r.crv_par_info1, j1);
-  if (is_coord_sys(e1) && (!e2 || is_coord_sys(e2))) crv_report(kAtVertexTwoPlanes);
-  if (is_gen_curve(e2)) crv_side_jet(e2, r.data.par2, r.crv_par_info2, j2);
-  if (is_coord_sys(e2)) {
-    const auto* cs = static_cast<const KorDMCoordSys*>(e2);
-    j2 = KorDMJet();
-    j2.position = crv_plane_projection(j1.position, cs->get_coord_sys());
-    j2.d1 = crv_frame_normal(e2);
-  }
-  if (is_coord_sys(e1) && e2) {
-    const auto* cs = static_cast<const KorDMCoordSys*>(e1);
-    j1 = KorDMJet();
-    j1.position = crv_plane_projection(j2.position, cs->get_coord_sys());
-    j1.d1 = crv_frame_normal(e1);
-  }
+namespace {
+
+// The position step of a curve joint: the ends' positions to the record's
+// position level (fixed, met in the middle or by one side). False when the
+// joint can go no further.
+bool crv_vertex_position(const KorDMCrvCont& r, int mode, const KorCgEntity* e2, bool single_side, KorDMJet& j1,
+                         KorDMJet& j2, KorDMCrvContWorkData& w) {
   const KorArray<bool>& fixed = r.cont_info.fixed1;
   const KorDMJet& f = r.data.fixed_jet;
-  const bool single_side = !e2 || is_coord_sys(e2);
-  // Position.
   switch (r.cont_info.pos_info) {
     case 1:
       if (fixed[0]) {
@@ -149,7 +121,7 @@ void KorDMTopo::adjust_crv_vertex(KorScVertex* vertex, bool second_slot) {
     case 4: {
       if (!e2) {
         crv_report(kAtVertexPosition);
-        return;
+        return false;
       }
       const bool gap = r.cont_info.pos_info == 3 || r.cont_info.pos_info == 4;
       const Kor3dVector g = gap ? r.data.offset : Kor3dVector(0, 0, 0);
@@ -175,15 +147,18 @@ void KorDMTopo::adjust_crv_vertex(KorScVertex* vertex, bool second_slot) {
     }
     default:
       crv_report(kAtVertexPosition);
-      return;
+      return false;
   }
-  double h = r.crv_par_info1 == r.crv_par_info2 ? -1.0 : 1.0;
-  if ((e1 && j1.d1.geom_zero()) || (e2 && j2.d1.geom_zero())) {
-    // Without a tangent nothing beyond the positions can be aimed at.
-    crv_report(kAtVertexZeroTangent);
-    return;
-  }
-  // Tangent.
+  return true;
+}
+
+// The tangent step of a curve joint: the ends' first derivatives to the
+// record's tangent level (a symmetry plane turns the sign `h` of the second
+// side). False when the joint can go no further.
+bool crv_vertex_tangent(const KorDMCrvCont& r, int mode, const KorCgEntity* e1, const KorCgEntity* e2, bool single_side,
+                        double& h, KorDMJet& j1, KorDMJet& j2, KorDMCrvContWorkData& w) {
+  const KorArray<bool>& fixed = r.cont_info.fixed1;
+  const KorDMJet& f = r.data.fixed_jet;
   const double c = r.data.cos_angle;
   const double sn = r.data.sin_angle;
   int tan_level = r.cont_info.tan_info;
@@ -203,7 +178,7 @@ void KorDMTopo::adjust_crv_vertex(KorScVertex* vertex, bool second_slot) {
     case 4: {
       if (!e2) {
         crv_report(kAtVertexTangent);
-        return;
+        return false;
       }
       const bool uv_side = is_surface_curve(e1) || is_surface_curve(e2);
       const Kor3dVector u1 = crv_unit_or(j1.d1, Kor3dVector(0, 0, 1));
@@ -250,7 +225,7 @@ void KorDMTopo::adjust_crv_vertex(KorScVertex* vertex, bool second_slot) {
     case 5:
       if (!e2) {
         crv_report(kAtVertexTangent);
-        return;
+        return false;
       }
       if (fixed[1]) {
         j1.d1 = f.d1;
@@ -263,8 +238,86 @@ void KorDMTopo::adjust_crv_vertex(KorScVertex* vertex, bool second_slot) {
       break;
     default:
       crv_report(kAtVertexTangent);
-      return;
+      return false;
   }
+  return true;
+}
+
+// The torsion step of a joint in a plane: the third derivative of the leading
+// side loses its part out of the osculating plane.
+void crv_vertex_torsion_in_plane(int mode, KorDMJet& j1, KorDMJet& j2, KorDMCrvContWorkData& w) {
+  KorDMJet& side = mode == 2 ? j2 : j1;
+  const Kor3dVector t = side.d1;
+  const Kor3dVector a = side.d2;
+  Kor3dVector x = side.d3;
+  Kor3dVector b = t * a;
+  if (b.geom_zero()) {
+    x = ((t % x) / (t % t)) * t;
+  } else {
+    Kor3dVector n = b * t;
+    b.normalize();
+    n.normalize();
+    x = x - (b % x) * b;
+    const Kor3dVector y = x - (3.0 * (t % a) / (t % t)) * a;
+    x = x - (n % y) * n;
+  }
+  side.d3 = x;
+  if (mode == 2)
+    w.n_jet2 = 4;
+  else if (mode == 3)
+    w.n_jet1 = 4;
+  else
+    crv_report(kAtVertexTorsion);
+}
+
+}  // namespace
+
+void KorDMTopo::adjust_crv_vertex(KorScVertex* vertex, bool second_slot) {
+  KorDMCrvCont* record = vertex_record(vertex);
+  if (!record) return;
+  KorDMCrvCont& r = *record;
+  const KorDMContModInfo& mod = r.mod_info[second_slot ? 1 : 0];
+  if (!mod.active) {
+    crv_report(kAtVertexNotActive);
+    return;
+  }
+  const int mode = mod.lead;
+  KorCgEntity* e1 = topo_slot_entity(r.object1, second_slot);
+  KorCgEntity* e2 = r.object2 ? topo_slot_entity(r.object2, second_slot) : nullptr;
+  KorDMCrvContWorkData& w = r.work_data;
+  w.n_jet1 = w.n_jet2 = 0;
+  if (align_control_points_) KorDMTopoAlignCrvEndLegs(r, e1, e2);
+  w.n_jet1 = w.n_jet2 = 0;
+  KorDMJet& j1 = w.jet1;
+  KorDMJet& j2 = w.jet2;
+  if (is_gen_curve(e1)) crv_side_jet(e1, r.data.par1, r.crv_par_info1, j1);
+  if (is_coord_sys(e1) && (!e2 || is_coord_sys(e2))) crv_report(kAtVertexTwoPlanes);
+  if (is_gen_curve(e2)) crv_side_jet(e2, r.data.par2, r.crv_par_info2, j2);
+  if (is_coord_sys(e2)) {
+    const auto* cs = static_cast<const KorDMCoordSys*>(e2);
+    j2 = KorDMJet();
+    j2.position = crv_plane_projection(j1.position, cs->get_coord_sys());
+    j2.d1 = crv_frame_normal(e2);
+  }
+  if (is_coord_sys(e1) && e2) {
+    const auto* cs = static_cast<const KorDMCoordSys*>(e1);
+    j1 = KorDMJet();
+    j1.position = crv_plane_projection(j2.position, cs->get_coord_sys());
+    j1.d1 = crv_frame_normal(e1);
+  }
+  const KorArray<bool>& fixed = r.cont_info.fixed1;
+  const KorDMJet& f = r.data.fixed_jet;
+  const bool single_side = !e2 || is_coord_sys(e2);
+  // Position.
+  if (!crv_vertex_position(r, mode, e2, single_side, j1, j2, w)) return;
+  double h = r.crv_par_info1 == r.crv_par_info2 ? -1.0 : 1.0;
+  if ((e1 && j1.d1.geom_zero()) || (e2 && j2.d1.geom_zero())) {
+    // Without a tangent nothing beyond the positions can be aimed at.
+    crv_report(kAtVertexZeroTangent);
+    return;
+  }
+  // Tangent.
+  if (!crv_vertex_tangent(r, mode, e1, e2, single_side, h, j1, j2, w)) return;
   const double k = j1.d1.length() > 0.0 ? h * j2.d1.length() / j1.d1.length() : 0.0;
   // Curvature.
   switch (r.cont_info.cur_info) {
@@ -302,31 +355,9 @@ void KorDMTopo::adjust_crv_vertex(KorScVertex* vertex, bool second_slot) {
       if (!crv_meet_order(mode, k, k * k * k, goal, h, j1.d3, j2.d3, 4, w)) crv_report(kAtVertexTorsion);
       break;
     }
-    case 4: {
-      KorDMJet& side = mode == 2 ? j2 : j1;
-      const Kor3dVector t = side.d1;
-      const Kor3dVector a = side.d2;
-      Kor3dVector x = side.d3;
-      Kor3dVector b = t * a;
-      if (b.geom_zero()) {
-        x = ((t % x) / (t % t)) * t;
-      } else {
-        Kor3dVector n = b * t;
-        b.normalize();
-        n.normalize();
-        x = x - (b % x) * b;
-        const Kor3dVector y = x - (3.0 * (t % a) / (t % t)) * a;
-        x = x - (n % y) * n;
-      }
-      side.d3 = x;
-      if (mode == 2)
-        w.n_jet2 = 4;
-      else if (mode == 3)
-        w.n_jet1 = 4;
-      else
-        crv_report(kAtVertexTorsion);
+    case 4:
+      crv_vertex_torsion_in_plane(mode, j1, j2, w);
       break;
-    }
     default:
       crv_report(kAtVertexTorsion);
       break;
