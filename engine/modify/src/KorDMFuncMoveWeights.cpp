@@ -660,6 +660,63 @@ bool continued_far_end(int side) {
   return side == 1 || side == 2;
 }
 
+// A drawn-in neighbour across a side of the picked surface: its side there
+// and whether it runs the other way along it.
+struct ContinuedAcross {
+  KorDMObject* object = nullptr;
+  int side = 0;
+  bool reversed = false;
+};
+
+// The neighbour across each side of the picked surface `surface` whose
+// direction continues (one surface per side, each at most once).
+void continued_find_across(const KorCgControlPointSurface& surface, const std::vector<KorDMObject*>& candidates,
+                           const bool continues[2], ContinuedAcross across[4]) {
+  for (int side = 0; side < 4; ++side) {
+    if (!continues[continued_direction(side)]) continue;
+    for (KorDMObject* object : candidates) {
+      if (std::any_of(across, across + 4, [object](const ContinuedAcross& a) { return a.object == object; })) continue;
+      const KorCgControlPointSurface& net = *continued_net(object);
+      for (int other = 0; other < 4 && !across[side].object; ++other) {
+        bool reversed = false;
+        if (continued_sides_meet(surface, side, net, other, reversed))
+          across[side] = ContinuedAcross{object, other, reversed};
+      }
+      if (across[side].object) break;
+    }
+  }
+}
+
+// The row of a net's key point (i, j) counted from its side `own_side`.
+int continued_row_from(const KorCgControlPointSurface& net, int own_side, int i, int j) {
+  switch (own_side) {
+    case 0:
+      return j;
+    case 1:
+      return static_cast<int>(net.n_control_points_u()) - 1 - i;
+    case 2:
+      return static_cast<int>(net.n_control_points_v()) - 1 - j;
+    default:
+      return i;
+  }
+}
+
+// The sides of `net` it shares with the neighbours across u (`first_net`,
+// whose side `first_side` faces the picked surface) and across v; -1 where
+// it shares none.
+void continued_corner_sides(const KorCgControlPointSurface& net, const KorCgControlPointSurface& first_net,
+                            int first_side, const KorCgControlPointSurface& second_net, int second_side,
+                            int& with_first, int& with_second) {
+  for (int own = 0; own < 4; ++own)
+    for (int other = 0; other < 4; ++other) {
+      bool reversed = false;
+      if (with_first < 0 && other != first_side && continued_sides_meet(net, own, first_net, other, reversed))
+        with_first = own;
+      else if (with_second < 0 && other != second_side && continued_sides_meet(net, own, second_net, other, reversed))
+        with_second = own;
+    }
+}
+
 }  // namespace
 
 void KorDMFuncMove::continue_falloff(bool references) {
@@ -714,25 +771,9 @@ void KorDMFuncMove::continue_falloff(bool references) {
     if (other && other->get_type() != 0) continue;
     candidates.push_back(object);
   }
-  struct Across {
-    KorDMObject* object = nullptr;
-    int side = 0;
-    bool reversed = false;
-  };
-  Across across[4];
-  for (int side = 0; side < 4; ++side) {
-    if (!continues[continued_direction(side)]) continue;
-    for (KorDMObject* object : candidates) {
-      if (std::any_of(across, across + 4, [object](const Across& a) { return a.object == object; })) continue;
-      const KorCgControlPointSurface& net = *continued_net(object);
-      for (int other = 0; other < 4 && !across[side].object; ++other) {
-        bool reversed = false;
-        if (continued_sides_meet(*surface, side, net, other, reversed)) across[side] = Across{object, other, reversed};
-      }
-      if (across[side].object) break;
-    }
-  }
-  if (!std::any_of(across, across + 4, [](const Across& a) { return a.object != nullptr; })) return;
+  ContinuedAcross across[4];
+  continued_find_across(*surface, candidates, continues, across);
+  if (!std::any_of(across, across + 4, [](const ContinuedAcross& a) { return a.object != nullptr; })) return;
   for (int side = 0; side < 4; ++side)
     if (across[side].object) falloff_beyond_[continued_direction(side)][continued_far_end(side) ? 1 : 0] = 1.0;
   falloff_continues_ = true;
@@ -821,31 +862,18 @@ void KorDMFuncMove::continue_falloff(bool references) {
     }
     return factor;
   };
-  // The row of a net's key point (i, j) counted from its side `own_side`.
-  auto row_from = [](const KorCgControlPointSurface& net, int own_side, int i, int j) {
-    switch (own_side) {
-      case 0:
-        return j;
-      case 1:
-        return static_cast<int>(net.n_control_points_u()) - 1 - i;
-      case 2:
-        return static_cast<int>(net.n_control_points_v()) - 1 - j;
-      default:
-        return i;
-    }
-  };
   // A neighbour across a side: its distance from the side runs on the
   // picked surface's law across it, its place along the side is the picked
   // surface's parameter along it.
   for (int side = 0; side < 4; ++side) {
-    const Across& a = across[side];
+    const ContinuedAcross& a = across[side];
     if (!a.object) continue;
     const KorCgControlPointSurface& net = *continued_net(a.object);
     const std::vector<double> factor = across_factor(net, a.side, side);
     add_move(a.object, [&](const std::vector<double>& ng, const std::vector<double>& mg, int i, int j) {
       const ContinuedPlace place = continued_place(ng, mg, a.side, i, j);
       const double along = a.reversed ? 1.0 - place.t : place.t;
-      const double across_weight = factor[static_cast<std::size_t>(row_from(net, a.side, i, j))];
+      const double across_weight = factor[static_cast<std::size_t>(continued_row_from(net, a.side, i, j))];
       return continued_direction(side) == 0 ? across_weight * weight_at(0.5 * (gu[au] + gu[bu]), along)
                                             : across_weight * weight_at(along, 0.5 * (gv[av] + gv[bv]));
     });
@@ -854,8 +882,8 @@ void KorDMFuncMove::continue_falloff(bool references) {
   // the one surface that shares a side with both neighbours there.
   for (int side_u : {1, 3})
     for (int side_v : {0, 2}) {
-      const Across& first = across[side_u];
-      const Across& second = across[side_v];
+      const ContinuedAcross& first = across[side_u];
+      const ContinuedAcross& second = across[side_v];
       if (!first.object || !second.object) continue;
       const KorCgControlPointSurface& first_net = *continued_net(first.object);
       const KorCgControlPointSurface& second_net = *continued_net(second.object);
@@ -863,23 +891,15 @@ void KorDMFuncMove::continue_falloff(bool references) {
         if (object == first.object || object == second.object || continued_neighbours_.find(object) >= 0) continue;
         const KorCgControlPointSurface& net = *continued_net(object);
         int with_first = -1, with_second = -1;
-        for (int own = 0; own < 4; ++own)
-          for (int other = 0; other < 4; ++other) {
-            bool reversed = false;
-            if (with_first < 0 && other != first.side && continued_sides_meet(net, own, first_net, other, reversed))
-              with_first = own;
-            else if (with_second < 0 && other != second.side &&
-                     continued_sides_meet(net, own, second_net, other, reversed))
-              with_second = own;
-          }
+        continued_corner_sides(net, first_net, first.side, second_net, second.side, with_first, with_second);
         if (with_first < 0 || with_second < 0 || with_first == with_second) continue;
         // The distance from the side shared with the neighbour across u runs
         // on v beyond the picked surface, that from the other side on u.
         const std::vector<double> factor_v = across_factor(net, with_first, side_v);
         const std::vector<double> factor_u = across_factor(net, with_second, side_u);
         add_move(object, [&](const std::vector<double>&, const std::vector<double>&, int i, int j) {
-          return factor_u[static_cast<std::size_t>(row_from(net, with_second, i, j))] *
-                 factor_v[static_cast<std::size_t>(row_from(net, with_first, i, j))];
+          return factor_u[static_cast<std::size_t>(continued_row_from(net, with_second, i, j))] *
+                 factor_v[static_cast<std::size_t>(continued_row_from(net, with_first, i, j))];
         });
         break;
       }

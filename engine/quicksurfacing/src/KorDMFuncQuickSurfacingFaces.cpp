@@ -77,6 +77,78 @@ void qsface_unlink(QsFaceFace* face) {
   }
 }
 
+// 3. The walk began its first side at the start whether or not the start
+// is a corner: a straight continuation there merges the last side into
+// the first. `source` names the reports.
+void qsface_merge_straight_start(QsFaceFace* face, double corner_angle, const char* source) {
+  if (face->sides.size() > 1) {
+    const QsFaceConnection* c_last = face->sides.last()->last();
+    const bool last_reversed = face->side_reversed.last()->last();
+    const QsFaceConnection* c_first = face->sides.first()->first();
+    const bool first_reversed = face->side_reversed.first()->first();
+    QsFaceKnot* at = qsface_walk_end(c_last, last_reversed);
+    if (at != qsface_walk_begin(c_first, first_reversed)) qrt_soft_assertion(source, kAtQsFaceEndsApart);
+    const Kor3dVector a = at == c_last->end ? c_last->end_dir.vector() : -c_last->start_dir.vector();
+    const Kor3dVector b = at == c_first->start ? c_first->start_dir.vector() : -c_first->end_dir.vector();
+    const Kor3dVector n = at ? at->normal.vector() : Kor3dVector(0.0, 0.0, 1.0);
+    const Kor3dVector y = (n * a).normalized();
+    const Kor3dVector x = (y * n).normalized();
+    const double bx = b % x;
+    const double by = b % y;
+    const double s = std::sqrt(bx * bx + by * by);
+    if (s != 0.0 && std::acos(std::clamp(bx / s, -1.0, 1.0)) < corner_angle) {
+      KorArray<QsFaceConnection*>* merged = face->sides.last();
+      KorArray<bool>* merged_flags = face->side_reversed.last();
+      face->sides.remove_last();
+      face->side_reversed.remove_last();
+      merged->append(*face->sides.first());
+      merged_flags->append(*face->side_reversed.first());
+      delete face->sides.first();
+      delete face->side_reversed.first();
+      face->sides.first() = merged;
+      face->side_reversed.first() = merged_flags;
+    }
+  }
+}
+
+// 5. Each side's polyline with the positions of its connection ends. False
+// when a side has no length (or one that is not a number): the face cannot
+// be cut into pieces.
+bool qsface_side_polylines(QsFaceFace* face, std::size_t n) {
+  face->piece_points.set_size(n == 4 ? 4 : (n == 2 ? 6 : 2 * n));
+  face->side_pars.set_size(n);
+  for (std::size_t s = 0; s < n; ++s) {
+    const std::size_t k = n == 4 ? s : (n == 2 ? 3 * s : 2 * s);
+    KorArray<Kor3dPoint>& piece = face->piece_points[k];
+    KorArray<double>& pars = face->side_pars[s];
+    piece.set_size(0);
+    pars.set_size(0);
+    pars.append(0.0);
+    const KorArray<QsFaceConnection*>& side = *face->sides[s];
+    const KorArray<bool>& flags = *face->side_reversed[s];
+    for (std::size_t i = 0; i < side.size(); ++i) {
+      pars.append(pars.last());
+      const KorArray<Kor3dPoint>& points = side[i]->points;
+      const bool backwards = i < flags.size() && flags[i];
+      const bool skip_first = !piece.empty();
+      for (std::size_t m = skip_first ? 1 : 0; m < points.size(); ++m) {
+        const Kor3dPoint& p = points[backwards ? points.size() - 1 - m : m];
+        if (!piece.empty()) pars.last() += p.distance(piece.last());
+        piece.append(p);
+      }
+    }
+    // A side without length (or with a length that is not a number) cannot
+    // be cut into pieces.
+    const double length = pars.last();
+    if (!(length > 0.0) || !std::isfinite(length)) {
+      return false;
+    }
+    for (std::size_t i = 1; i + 1 < pars.size(); ++i) pars[i] /= length;
+    pars.last() = 1.0;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- knot normals --------------------------------------------------------------------------------
@@ -224,34 +296,7 @@ void KorDMFuncQuickSurfacing::compute_face(Knot* start, int link) {
   // 3. The walk began its first side at the start whether or not the start
   // is a corner: a straight continuation there merges the last side into
   // the first.
-  if (face->sides.size() > 1) {
-    const Connection* c_last = face->sides.last()->last();
-    const bool last_reversed = face->side_reversed.last()->last();
-    const Connection* c_first = face->sides.first()->first();
-    const bool first_reversed = face->side_reversed.first()->first();
-    Knot* at = qsface_walk_end(c_last, last_reversed);
-    if (at != qsface_walk_begin(c_first, first_reversed)) qrt_soft_assertion(kAssertSource, kAtQsFaceEndsApart);
-    const Kor3dVector a = at == c_last->end ? c_last->end_dir.vector() : -c_last->start_dir.vector();
-    const Kor3dVector b = at == c_first->start ? c_first->start_dir.vector() : -c_first->end_dir.vector();
-    const Kor3dVector n = at ? at->normal.vector() : Kor3dVector(0.0, 0.0, 1.0);
-    const Kor3dVector y = (n * a).normalized();
-    const Kor3dVector x = (y * n).normalized();
-    const double bx = b % x;
-    const double by = b % y;
-    const double s = std::sqrt(bx * bx + by * by);
-    if (s != 0.0 && std::acos(std::clamp(bx / s, -1.0, 1.0)) < corner_angle_) {
-      KorArray<Connection*>* merged = face->sides.last();
-      KorArray<bool>* merged_flags = face->side_reversed.last();
-      face->sides.remove_last();
-      face->side_reversed.remove_last();
-      merged->append(*face->sides.first());
-      merged_flags->append(*face->side_reversed.first());
-      delete face->sides.first();
-      delete face->side_reversed.first();
-      face->sides.first() = merged;
-      face->side_reversed.first() = merged_flags;
-    }
-  }
+  qsface_merge_straight_start(face, corner_angle_, kAssertSource);
 
   // A loop without a corner gets no pieces.
   const std::size_t n = face->sides.size();
@@ -279,37 +324,9 @@ void KorDMFuncQuickSurfacing::compute_face(Knot* start, int link) {
   }
 
   // 5. Each side's polyline with the positions of its connection ends.
-  face->piece_points.set_size(n == 4 ? 4 : (n == 2 ? 6 : 2 * n));
-  face->side_pars.set_size(n);
-  for (std::size_t s = 0; s < n; ++s) {
-    const std::size_t k = n == 4 ? s : (n == 2 ? 3 * s : 2 * s);
-    KorArray<Kor3dPoint>& piece = face->piece_points[k];
-    KorArray<double>& pars = face->side_pars[s];
-    piece.set_size(0);
-    pars.set_size(0);
-    pars.append(0.0);
-    const KorArray<Connection*>& side = *face->sides[s];
-    const KorArray<bool>& flags = *face->side_reversed[s];
-    for (std::size_t i = 0; i < side.size(); ++i) {
-      pars.append(pars.last());
-      const KorArray<Kor3dPoint>& points = side[i]->points;
-      const bool backwards = i < flags.size() && flags[i];
-      const bool skip_first = !piece.empty();
-      for (std::size_t m = skip_first ? 1 : 0; m < points.size(); ++m) {
-        const Kor3dPoint& p = points[backwards ? points.size() - 1 - m : m];
-        if (!piece.empty()) pars.last() += p.distance(piece.last());
-        piece.append(p);
-      }
-    }
-    // A side without length (or with a length that is not a number) cannot
-    // be cut into pieces.
-    const double length = pars.last();
-    if (!(length > 0.0) || !std::isfinite(length)) {
-      drop_face();
-      return;
-    }
-    for (std::size_t i = 1; i + 1 < pars.size(); ++i) pars[i] /= length;
-    pars.last() = 1.0;
+  if (!qsface_side_polylines(face, n)) {
+    drop_face();
+    return;
   }
 
   // 6. Pieces and inner lines by the number of sides.

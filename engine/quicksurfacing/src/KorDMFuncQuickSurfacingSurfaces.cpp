@@ -240,6 +240,97 @@ bool qss_curve_points(KorDMObject* object, KorArray<Kor3dPoint>& points, Kor3dPo
   return true;
 }
 
+// The fitted geometry, the number of its edges on the network's curves and
+// the face's pieces of those curves, kept to check the adjustment against.
+struct QssKept {
+  KorDMObject* object;
+  KorCgEntity* entity;
+  int n_edges;
+  const KorDMFuncQuickSurfacing::Face* face;
+};
+
+// The fitted surfaces of the faces, kept aside (the entities are copies the
+// caller frees).
+KorArray<QssKept> qss_keep_fitted(const KorArray<KorDMFuncQuickSurfacing::Face*>& faces) {
+  KorArray<QssKept> kept;
+  for (KorDMFuncQuickSurfacing::Face* face : faces) {
+    if (!face) continue;
+    for (std::size_t i = 0; i < face->surfaces.size(); ++i) {
+      KorDMObject* object = face->surfaces[i];
+      const auto* surface = object ? dynamic_cast<const KorCgSurface*>(object->get_working_entity()) : nullptr;
+      if (!surface) continue;
+      kept.append(QssKept{object, surface->clone(), qss_n_boundary_edges(face->surfaces.size(), i), face});
+    }
+  }
+  return kept;
+}
+
+// A fit whose control points all lie in one plane (a planar network).
+bool qss_planar_fit(const KorArray<QssKept>& kept) {
+  bool planar = !kept.empty();
+  {
+    KorArray<Kor3dPoint> all;
+    for (const QssKept& k : kept) {
+      const auto* net = dynamic_cast<const KorCgControlPointSurface*>(k.entity);
+      if (!net) {
+        planar = false;
+        break;
+      }
+      for (std::size_t i = 0; i < net->n_control_points_u(); ++i)
+        for (std::size_t j = 0; j < net->n_control_points_v(); ++j) all.append(net->control_point(i, j));
+    }
+    if (planar) planar = qss_coplanar(all);
+  }
+  return planar;
+}
+
+// The adjustment has taken an edge off its curve when it moved it farther
+// from the face's pieces than the fit left it by more than the tolerance.
+double qss_off_curves(const KorDMFuncQuickSurfacing::Face& face, const KorCgSurface& surface, int e) {
+  KorArray<Kor3dPoint> now;
+  qss_edge_points(surface, kQssEdges[e], kQsSrfEdgeChecks, now);
+  double off = 0.0;
+  for (const Kor3dPoint& p : now) {
+    double best = INFINITY;
+    for (const KorArray<Kor3dPoint>& piece : face.piece_points) best = std::fmin(best, qss_polyline_distance(piece, p));
+    off = std::fmax(off, best);
+  }
+  return off;
+}
+
+// How much farther than the fit the present surfaces' edges lie from their
+// curves (infinite when a distance is not a number).
+double qss_moved_off_curves(const KorArray<QssKept>& kept) {
+  double moved = 0.0;
+  for (const QssKept& k : kept) {
+    const auto* surface = dynamic_cast<const KorCgSurface*>(k.object->get_working_entity());
+    const auto* fitted = dynamic_cast<const KorCgSurface*>(k.entity);
+    if (!surface || !fitted) continue;
+    for (int e = 0; e < k.n_edges; ++e) {
+      const double more = qss_off_curves(*k.face, *surface, e) - qss_off_curves(*k.face, *fitted, e);
+      moved = std::isnan(more) ? INFINITY : std::fmax(moved, more);
+    }
+  }
+  return moved;
+}
+
+// The surfaces and inner lines built on shared planes given back to the faces.
+void qss_restore_built(const KorArray<KorDMFuncQuickSurfacing::Face*>& faces, const KorArray<KorCgEntity*>& built,
+                       const KorArray<KorArray<KorArray<Kor3dPoint>>>& built_points,
+                       const KorArray<KorArray<KorArray<double>>>& built_pars) {
+  std::size_t at = 0;
+  for (const KorDMFuncQuickSurfacing::Face* face : faces)
+    for (KorDMObject* object : face->surfaces) {
+      KorCgEntity* entity = at < built.size() ? built[at] : nullptr;
+      ++at;
+      if (object && entity) object->update_geometry(entity, false);
+    }
+  for (std::size_t k = 0; k < faces.size() && k < built_points.size(); ++k) {
+    faces[k]->inner_points = built_points[k];
+    faces[k]->inner_pars = built_pars[k];
+  }
+}
+
 }  // namespace
 
 void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
@@ -346,40 +437,10 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
     }
   }
 
-  // The fitted geometry, the number of its edges on the network's curves and
-  // the face's pieces of those curves, kept to check the adjustment against.
-  struct Kept {
-    KorDMObject* object;
-    KorCgEntity* entity;
-    int n_edges;
-    const Face* face;
-  };
-  KorArray<Kept> kept;
-  for (Face* face : faces()) {
-    if (!face) continue;
-    for (std::size_t i = 0; i < face->surfaces.size(); ++i) {
-      KorDMObject* object = face->surfaces[i];
-      const auto* surface = object ? dynamic_cast<const KorCgSurface*>(object->get_working_entity()) : nullptr;
-      if (!surface) continue;
-      kept.append(Kept{object, surface->clone(), qss_n_boundary_edges(face->surfaces.size(), i), face});
-    }
-  }
+  KorArray<QssKept> kept = qss_keep_fitted(faces());
 
   // A fit whose control points all lie in one plane (a planar network).
-  bool planar = !kept.empty();
-  {
-    KorArray<Kor3dPoint> all;
-    for (const Kept& k : kept) {
-      const auto* net = dynamic_cast<const KorCgControlPointSurface*>(k.entity);
-      if (!net) {
-        planar = false;
-        break;
-      }
-      for (std::size_t i = 0; i < net->n_control_points_u(); ++i)
-        for (std::size_t j = 0; j < net->n_control_points_v(); ++j) all.append(net->control_point(i, j));
-    }
-    if (planar) planar = qss_coplanar(all);
-  }
+  const bool planar = qss_planar_fit(kept);
 
   if (!joined_as_built) {
     KorDMTopoAdjustInfo info(false);
@@ -392,30 +453,7 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
   // An adjustment that takes an edge off its curve is not kept: every
   // surface goes back to its fitted geometry (which meets the curves), so
   // that the faces still cover the network.
-  // The adjustment has taken an edge off its curve when it moved it farther
-  // from the face's pieces than the fit left it by more than the tolerance.
-  auto off_curves = [](const Face& face, const KorCgSurface& surface, int e) {
-    KorArray<Kor3dPoint> now;
-    qss_edge_points(surface, kQssEdges[e], kQsSrfEdgeChecks, now);
-    double off = 0.0;
-    for (const Kor3dPoint& p : now) {
-      double best = INFINITY;
-      for (const KorArray<Kor3dPoint>& piece : face.piece_points)
-        best = std::fmin(best, qss_polyline_distance(piece, p));
-      off = std::fmax(off, best);
-    }
-    return off;
-  };
-  double excess = 0.0;
-  for (const Kept& k : kept) {
-    const auto* surface = dynamic_cast<const KorCgSurface*>(k.object->get_working_entity());
-    const auto* fitted = dynamic_cast<const KorCgSurface*>(k.entity);
-    if (!surface || !fitted) continue;
-    for (int e = 0; e < k.n_edges; ++e) {
-      const double more = off_curves(*k.face, *surface, e) - off_curves(*k.face, *fitted, e);
-      excess = std::isnan(more) ? INFINITY : std::fmax(excess, more);
-    }
-  }
+  const double excess = qss_moved_off_curves(kept);
   const bool left = !(excess <= tolerance);
   if (left) {
     // Three candidates: the adjusted surfaces (A), the adjusted ones with
@@ -429,7 +467,7 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
     KorArray<KorCgEntity*> adjusted;
     KorArray<KorCgEntity*> repaired;
     bool complete = true;
-    for (const Kept& k : kept) {
+    for (const QssKept& k : kept) {
       const auto* now = dynamic_cast<const KorCgSurface*>(k.object->get_working_entity());
       adjusted.append(now ? now->clone() : nullptr);
       KorCgControlPointSurface* r = qss_repaired(dynamic_cast<const KorCgSurface*>(k.entity), now, k.n_edges);
@@ -480,33 +518,14 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
   // can lose: the margin keeps the readjusted ones where the two are close.
   // Joins outside the tolerances are reported.
   if (by_planes && !joined_as_built) {
-    double moved = 0.0;
-    for (const Kept& k : kept) {
-      const auto* surface = dynamic_cast<const KorCgSurface*>(k.object->get_working_entity());
-      const auto* fitted = dynamic_cast<const KorCgSurface*>(k.entity);
-      if (!surface || !fitted) continue;
-      for (int e = 0; e < k.n_edges; ++e) {
-        const double more = off_curves(*k.face, *surface, e) - off_curves(*k.face, *fitted, e);
-        moved = std::isnan(more) ? INFINITY : std::fmax(moved, more);
-      }
-    }
+    const double moved = qss_moved_off_curves(kept);
     const double score = join_score();
     const bool take_built = built_score < kQsSrfBuiltMargin * std::fmax(score, moved / tolerance);
-    std::size_t at = 0;
-    for (const Face* face : faces())
-      for (KorDMObject* object : face->surfaces) {
-        KorCgEntity* entity = at < built.size() ? built[at] : nullptr;
-        ++at;
-        if (take_built && object && entity) object->update_geometry(entity, false);
-      }
-    for (std::size_t k = 0; take_built && k < faces().size() && k < built_points.size(); ++k) {
-      faces()[k]->inner_points = built_points[k];
-      faces()[k]->inner_pars = built_pars[k];
-    }
+    if (take_built) qss_restore_built(faces(), built, built_points, built_pars);
     if (!((take_built ? built_score : score) <= 1.0)) qrt_soft_assertion(kAssertSource, kAtQsSrfPlanesMissed);
   }
   for (KorCgEntity* entity : built) delete entity;
-  for (const Kept& k : kept) delete k.entity;
+  for (const QssKept& k : kept) delete k.entity;
 
   if (full) convert_objects();
 }

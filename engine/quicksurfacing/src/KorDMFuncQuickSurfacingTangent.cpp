@@ -141,6 +141,79 @@ Kor3dVector qstp_unit_normal(const KorCgSurface& surface, double fu, double fv, 
   return du * dv;
 }
 
+using QstpKnot = KorDMFuncQuickSurfacing::Knot;
+using QstpConnection = KorDMFuncQuickSurfacing::Connection;
+
+// The plane normal of every knot from the tangents there (a plane fitted to
+// them where there are two or more, turned like the knot's normal; else the
+// knot's normal).
+std::map<const QstpKnot*, Kor3dVector> qstp_knot_normals(
+    const std::map<const QstpKnot*, KorArray<Kor3dVector>>& tangents) {
+  std::map<const QstpKnot*, Kor3dVector> knot_normals;
+  for (const auto& entry : tangents) {
+    Kor3dVector normal = entry.first->normal.vector();
+    KorArray<Kor3dPoint> cross;
+    cross.append(entry.first->point);
+    for (const Kor3dVector& d : entry.second) {
+      cross.append(entry.first->point + d);
+      cross.append(entry.first->point - d);
+    }
+    if (cross.size() >= 5) {
+      const Kor3dVector fitted = Kor3d_fit_plane_to_points(cross, false).normal.vector();
+      if (fitted.length() > 0.5) normal = fitted % normal < 0.0 ? -fitted : fitted;
+    }
+    knot_normals.emplace(entry.first, normal);
+  }
+  return knot_normals;
+}
+
+// The field of a connection: its knots' normals blended by the length along
+// it, each turned square to the connection.
+QstpLine qstp_connection_line(const QstpConnection* c, const std::map<const QstpKnot*, Kor3dVector>& knot_normals) {
+  QstpLine line;
+  line.points = c->points;
+  const Kor3dVector n0 = knot_normals.at(c->start);
+  Kor3dVector n1 = knot_normals.at(c->end);
+  if (n0 % n1 < 0.0) n1 = -n1;
+  KorArray<double> lengths;
+  lengths.append(0.0);
+  for (std::size_t k = 1; k < c->points.size(); ++k)
+    lengths.append(lengths.last() + c->points[k].distance(c->points[k - 1]));
+  const double total = lengths.last();
+  for (std::size_t k = 0; k < c->points.size(); ++k) {
+    const double w = total > 0.0 ? lengths[k] / total : 0.0;
+    line.normals.append(qstp_across(n0 * (1.0 - w) + n1 * w, qstp_polyline_tangent(c->points, k)));
+  }
+  return line;
+}
+
+// A boundary piece with the planes of the connections it runs on (`own`, the
+// nearest at each point), in one orientation along the piece.
+QstpLine qstp_piece_line(const KorArray<Kor3dPoint>& points, const KorArray<const QstpLine*>& own) {
+  QstpLine line;
+  line.points = points;
+  for (const Kor3dPoint& p : line.points) {
+    Kor3dVector normal(0.0, 0.0, 1.0);
+    double best = INFINITY;
+    for (const QstpLine* c : own) {
+      Kor3dVector candidate;
+      double d = INFINITY;
+      if (qstp_normal_at(*c, p, candidate, &d) && d < best) {
+        best = d;
+        normal = candidate;
+      }
+    }
+    line.normals.append(normal);
+  }
+  // One orientation along the piece, also where it passes from one
+  // connection to the next.
+  for (std::size_t i = 0; i < line.points.size(); ++i) {
+    line.normals[i] = qstp_across(line.normals[i], qstp_polyline_tangent(line.points, i));
+    if (i > 0 && line.normals[i] % line.normals[i - 1] < 0.0) line.normals[i] = -line.normals[i];
+  }
+  return line;
+}
+
 }  // namespace
 
 bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
@@ -226,21 +299,7 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
         for (const bool at_end : {false, true})
           if (!at_corner.count({c, at_end}))
             add_tangent(at_end ? c->end : c->start, qstp_end_tangent(c->points, at_end));
-  std::map<const Knot*, Kor3dVector> knot_normals;
-  for (const auto& entry : tangents) {
-    Kor3dVector normal = entry.first->normal.vector();
-    KorArray<Kor3dPoint> cross;
-    cross.append(entry.first->point);
-    for (const Kor3dVector& d : entry.second) {
-      cross.append(entry.first->point + d);
-      cross.append(entry.first->point - d);
-    }
-    if (cross.size() >= 5) {
-      const Kor3dVector fitted = Kor3d_fit_plane_to_points(cross, false).normal.vector();
-      if (fitted.length() > 0.5) normal = fitted % normal < 0.0 ? -fitted : fitted;
-    }
-    knot_normals.emplace(entry.first, normal);
-  }
+  const std::map<const Knot*, Kor3dVector> knot_normals = qstp_knot_normals(tangents);
 
   // The field of every connection: the knots' normals blended by the length
   // along it, each turned square to the connection.
@@ -251,20 +310,7 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
       for (const Connection* c : *side) {
         if (!c || !c->start || !c->end || c->points.size() < 2) return false;
         if (along.count(c)) continue;
-        QstpLine line;
-        line.points = c->points;
-        const Kor3dVector n0 = knot_normals.at(c->start);
-        Kor3dVector n1 = knot_normals.at(c->end);
-        if (n0 % n1 < 0.0) n1 = -n1;
-        KorArray<double> lengths;
-        lengths.append(0.0);
-        for (std::size_t k = 1; k < c->points.size(); ++k)
-          lengths.append(lengths.last() + c->points[k].distance(c->points[k - 1]));
-        const double total = lengths.last();
-        for (std::size_t k = 0; k < c->points.size(); ++k) {
-          const double w = total > 0.0 ? lengths[k] / total : 0.0;
-          line.normals.append(qstp_across(n0 * (1.0 - w) + n1 * w, qstp_polyline_tangent(c->points, k)));
-        }
+        const QstpLine line = qstp_connection_line(c, knot_normals);
         along.emplace(c, line);
       }
     }
@@ -284,27 +330,7 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
     // Each boundary piece takes the planes of the connection it runs on.
     const std::size_t n_pieces = n == 4 ? 4 : 2 * n;
     for (std::size_t k = 0; k < n_pieces; ++k) {
-      QstpLine line;
-      line.points = face->piece_points[k];
-      for (const Kor3dPoint& p : line.points) {
-        Kor3dVector normal(0.0, 0.0, 1.0);
-        double best = INFINITY;
-        for (const QstpLine* c : own) {
-          Kor3dVector candidate;
-          double d = INFINITY;
-          if (qstp_normal_at(*c, p, candidate, &d) && d < best) {
-            best = d;
-            normal = candidate;
-          }
-        }
-        line.normals.append(normal);
-      }
-      // One orientation along the piece, also where it passes from one
-      // connection to the next.
-      for (std::size_t i = 0; i < line.points.size(); ++i) {
-        line.normals[i] = qstp_across(line.normals[i], qstp_polyline_tangent(line.points, i));
-        if (i > 0 && line.normals[i] % line.normals[i - 1] < 0.0) line.normals[i] = -line.normals[i];
-      }
+      const QstpLine line = qstp_piece_line(face->piece_points[k], own);
       planes.lines[&face->piece_points[k]] = line;
     }
     if (n == 4) continue;

@@ -555,6 +555,113 @@ double face_smallest_span(const KorSbQrtBSpline& basis) {
   return smallest;
 }
 
+// The uv derivative by the strip parameter at sample j of a stripe (from
+// its neighbour on the same mesh edge, where the map is affine) or between
+// samples j and j + 1 at the boundary's parameter s.
+KorUVVec face_strip_along(const KorDMStripe* t, std::size_t j, double s) {
+  const KorArray<double>& params = t->sample_params();
+  const KorArray<double>& strip = t->sample_strip_params();
+  const KorArray<int>& edge = t->sample_edge();
+  const std::size_t n = std::min({params.size(), strip.size(), edge.size()});
+  std::size_t a = j, b = j + 1;
+  if (b >= n || edge[a] != edge[b]) {
+    if (j == 0 || j >= n || edge[j - 1] != edge[j]) return KorUVVec(0.0, 0.0);
+    a = j - 1;
+    b = j;
+  }
+  const double rate = (strip[b] - strip[a]) / (params[b] - params[a]);
+  KorUVPar uv;
+  KorUVVec d(0.0, 0.0);
+  if (!(std::fabs(rate) > 0.0) || !std::isfinite(rate) || !face_stripe_uv(*t, s, uv, &d)) return KorUVVec(0.0, 0.0);
+  return KorUVVec(d.u() / rate, d.v() / rate);
+}
+
+// A displacement that meets the rows by folding the face or turning its
+// normal somewhere inside it by more than kFaceFitMostTurn (a net too
+// coarse for the rows bends through) is no fit.
+bool face_fit_distorted(const KorBrFace* face, const KorCgControlPointSurface* reference,
+                        const KorCgSurface* work_surface, std::uint64_t lo_u, std::uint64_t hi_u, std::uint64_t lo_v,
+                        std::uint64_t hi_v, std::size_t nu, std::size_t nv) {
+  if (!face) return false;
+  std::unique_ptr<KorCgControlPointSurface> candidate(
+      static_cast<KorCgControlPointSurface*>(static_cast<const KorCgSurface*>(reference)->clone()));
+  const auto* displacement = static_cast<const KorCgControlPointSurface*>(work_surface);
+  for (std::uint64_t i = lo_u; i <= hi_u && i < nu; ++i)
+    for (std::uint64_t j = lo_v; j <= hi_v && j < nv; ++j)
+      (void)candidate->set_control_point(i, j,
+                                         reference->control_point(i, j) + displacement->control_point(i, j).vector());
+  const KorUVPar lo = candidate->uv_min(), hi = candidate->uv_max();
+  for (int i = 0; i <= kFaceFitTurnGrid; ++i)
+    for (int j = 0; j <= kFaceFitTurnGrid; ++j) {
+      const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / kFaceFitTurnGrid,
+                        lo.v() + (hi.v() - lo.v()) * j / kFaceFitTurnGrid);
+      if (!face->param_in_face(uv)) continue;
+      Kor3dPoint p;
+      Kor3dVector ru, rv, cu, cv;
+      reference->evaluate(uv, &p, &ru, &rv);
+      candidate->evaluate(uv, &p, &cu, &cv);
+      const Kor3dVector before = ru * rv, after = cu * cv;
+      if (!(after.length() >= 1e-3 * before.length()) || !((before % after) > 0.0) ||
+          before.angle(after) > kFaceFitMostTurn)
+        return true;
+    }
+  return false;
+}
+
+// Where only positions join between the samples, the fit's tangent plane
+// may leave the rows' there by kFaceFitMostWaver at most.
+// `planes` holds the conditions without their rows' tangent plane (those
+// before `n` count).
+bool face_fit_wavers(const std::vector<std::pair<std::size_t, Kor3dVector>>& planes, const KorArray<double>& uvs,
+                     const KorCgControlPointSurface* reference, const KorCgSurface* work_surface, std::size_t n) {
+  for (const auto& [k, normal] : planes) {
+    if (k >= n) continue;
+    const KorUVPar uv(uvs[2 * k], uvs[2 * k + 1]);
+    Kor3dPoint p;
+    Kor3dVector ru, rv, du, dv;
+    reference->evaluate(uv, &p, &ru, &rv);
+    work_surface->evaluate(uv, &p, &du, &dv);
+    const Kor3dVector n_fit = (ru + du) * (rv + dv);
+    if (!(n_fit.length() > 0.0)) return true;
+    const double angle = n_fit.angle(normal);
+    if (!(std::min(angle, M_PI - angle) <= kFaceFitMostWaver)) return true;
+  }
+  return false;
+}
+
+// The fitted displacement's jet at condition k (from inside the net at its far ends).
+void face_fit_jet_at(const KorCgSurface* work_surface, const KorSbQrtBSpline& bu, const KorSbQrtBSpline& bv,
+                     const KorArray<double>& uvs, std::size_t k, KorCgSurfaceJet& jet) {
+  const KorUVPar uv(uvs[2 * k], uvs[2 * k + 1]);
+  work_surface->evaluate_jet(uv, jet, 1, uv.u() >= bu.end_param() ? KorEvalFromLeft : KorEvalFromRight,
+                             uv.v() >= bv.end_param() ? KorEvalFromLeft : KorEvalFromRight);
+}
+
+// Whether the fitted displacement misses a condition from the samples
+// between the stripes' own (those from `base_samples`, `base_du` and
+// `base_dv` on) by more than the fit's tolerance.
+bool face_fit_strays(const KorCgSurface* work_surface, const KorSbQrtBSpline& bu, const KorSbQrtBSpline& bv,
+                     const KorArray<bool>& active, const KorArray<double>& uvs, const KorArray<Kor3dPoint>& offsets,
+                     std::size_t base_samples, const KorArray<Kor3dVector>& du_offsets, const KorArray<int>& du_samples,
+                     std::size_t base_du, const KorArray<Kor3dVector>& dv_offsets, const KorArray<int>& dv_samples,
+                     std::size_t base_dv) {
+  KorCgSurfaceJet jet;
+  for (std::size_t k = base_samples; k < active.size(); ++k) {
+    if (!active[k]) continue;
+    face_fit_jet_at(work_surface, bu, bv, uvs, k, jet);
+    if (!(jet.position().distance(offsets[k]) <= kFaceFitTolerance)) return true;
+  }
+  for (std::size_t k = base_du; k < du_samples.size(); ++k) {
+    face_fit_jet_at(work_surface, bu, bv, uvs, static_cast<std::size_t>(du_samples[k]), jet);
+    if (!((jet.du() - du_offsets[k]).length() <= kFaceFitTolerance)) return true;
+  }
+  for (std::size_t k = base_dv; k < dv_samples.size(); ++k) {
+    face_fit_jet_at(work_surface, bu, bv, uvs, static_cast<std::size_t>(dv_samples[k]), jet);
+    if (!((jet.dv() - dv_offsets[k]).length() <= kFaceFitTolerance)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, const std::vector<bool>& follows,
@@ -653,33 +760,14 @@ bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, 
       hi_v = std::max(hi_v, b);
     }
   };
-  // The uv derivative by the strip parameter at sample j of a stripe (from
-  // its neighbour on the same mesh edge, where the map is affine) or between
-  // samples j and j + 1 at the boundary's parameter s.
-  const auto along = [](const KorDMStripe* t, std::size_t j, double s) {
-    const KorArray<double>& params = t->sample_params();
-    const KorArray<double>& strip = t->sample_strip_params();
-    const KorArray<int>& edge = t->sample_edge();
-    const std::size_t n = std::min({params.size(), strip.size(), edge.size()});
-    std::size_t a = j, b = j + 1;
-    if (b >= n || edge[a] != edge[b]) {
-      if (j == 0 || j >= n || edge[j - 1] != edge[j]) return KorUVVec(0.0, 0.0);
-      a = j - 1;
-      b = j;
-    }
-    const double rate = (strip[b] - strip[a]) / (params[b] - params[a]);
-    KorUVPar uv;
-    KorUVVec d(0.0, 0.0);
-    if (!(std::fabs(rate) > 0.0) || !std::isfinite(rate) || !face_stripe_uv(*t, s, uv, &d)) return KorUVVec(0.0, 0.0);
-    return KorUVVec(d.u() / rate, d.v() / rate);
-  };
   for (std::size_t k = 0; k < sample_stripe_.size(); ++k) {
     const std::size_t i = static_cast<std::size_t>(sample_stripe_[k]);
     const KorDMStripe* t = stripes_[i];
     const std::size_t j = static_cast<std::size_t>(sample_index_[k]);
     const double sp = j < t->sample_strip_params().size() ? t->sample_strip_params()[j] : 0.0;
     const double s = j < t->sample_params().size() ? t->sample_params()[j] : 0.0;
-    condition(t, KorUVPar(sample_uvs_[2 * k], sample_uvs_[2 * k + 1]), sp, along(t, j, s), follows[i], false, k);
+    condition(t, KorUVPar(sample_uvs_[2 * k], sample_uvs_[2 * k + 1]), sp, face_strip_along(t, j, s), follows[i], false,
+              k);
   }
   // A corner shared with a stripe without rows kept that stripe's sample
   // (init keeps one sample per point): the rows' stripe takes its end
@@ -699,7 +787,8 @@ bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, 
       }
       if (kept || other_rows) continue;
       const double s = j < t->sample_params().size() ? t->sample_params()[j] : 0.0;
-      condition(t, t->sample_uvs()[j], t->sample_strip_params()[j], along(t, j, s), true, true, active.size());
+      condition(t, t->sample_uvs()[j], t->sample_strip_params()[j], face_strip_along(t, j, s), true, true,
+                active.size());
     }
   }
   const std::size_t base_samples = active.size(), base_du = du_samples_.size(), base_dv = dv_samples_.size();
@@ -722,7 +811,7 @@ bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, 
         const double s = (1.0 - a) * params[j] + a * params[j + 1];
         KorUVPar p;
         if (!face_stripe_uv(*t, s, p)) continue;
-        condition(t, p, (1.0 - a) * strip[j] + a * strip[j + 1], along(t, j, s), true, true, active.size(),
+        condition(t, p, (1.0 - a) * strip[j] + a * strip[j + 1], face_strip_along(t, j, s), true, true, active.size(),
                   tangents_between);
       }
     }
@@ -734,52 +823,6 @@ bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, 
   // samples between them join only where that fit strays from the rows
   // (more conditions than the net meets exactly make the fit a compromise
   // that also moves, by a little, what the own samples hold).
-  // A displacement that meets the rows by folding the face or turning its
-  // normal somewhere inside it by more than kFaceFitMostTurn (a net too
-  // coarse for the rows bends through) is no fit.
-  const auto distorted = [&] {
-    if (!face) return false;
-    std::unique_ptr<KorCgControlPointSurface> candidate(
-        static_cast<KorCgControlPointSurface*>(static_cast<const KorCgSurface*>(reference)->clone()));
-    const auto* displacement = static_cast<const KorCgControlPointSurface*>(work_surface_);
-    for (std::uint64_t i = lo_u; i <= hi_u && i < nu; ++i)
-      for (std::uint64_t j = lo_v; j <= hi_v && j < nv; ++j)
-        (void)candidate->set_control_point(i, j,
-                                           reference->control_point(i, j) + displacement->control_point(i, j).vector());
-    const KorUVPar lo = candidate->uv_min(), hi = candidate->uv_max();
-    for (int i = 0; i <= kFaceFitTurnGrid; ++i)
-      for (int j = 0; j <= kFaceFitTurnGrid; ++j) {
-        const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / kFaceFitTurnGrid,
-                          lo.v() + (hi.v() - lo.v()) * j / kFaceFitTurnGrid);
-        if (!face->param_in_face(uv)) continue;
-        Kor3dPoint p;
-        Kor3dVector ru, rv, cu, cv;
-        reference->evaluate(uv, &p, &ru, &rv);
-        candidate->evaluate(uv, &p, &cu, &cv);
-        const Kor3dVector before = ru * rv, after = cu * cv;
-        if (!(after.length() >= 1e-3 * before.length()) || !((before % after) > 0.0) ||
-            before.angle(after) > kFaceFitMostTurn)
-          return true;
-      }
-    return false;
-  };
-  // Where only positions join between the samples, the fit's tangent plane
-  // may leave the rows' there by kFaceFitMostWaver at most.
-  const auto wavers = [&](std::size_t n) {
-    for (const auto& [k, normal] : planes) {
-      if (k >= n) continue;
-      const KorUVPar uv(uvs[2 * k], uvs[2 * k + 1]);
-      Kor3dPoint p;
-      Kor3dVector ru, rv, du, dv;
-      reference->evaluate(uv, &p, &ru, &rv);
-      work_surface_->evaluate(uv, &p, &du, &dv);
-      const Kor3dVector n_fit = (ru + du) * (rv + dv);
-      if (!(n_fit.length() > 0.0)) return true;
-      const double angle = n_fit.angle(normal);
-      if (!(std::min(angle, M_PI - angle) <= kFaceFitMostWaver)) return true;
-    }
-    return false;
-  };
   const auto fit = [&](std::size_t n, std::size_t n_du, std::size_t n_dv) {
     if (!approx_) return false;
     KorArray<bool> a;
@@ -804,33 +847,14 @@ bool KorDMSrfTopoAdjustFace::fit_displacement(KorCgControlPointSurface* target, 
     for (double weight : kFaceFitSmoothing)
       if (approx_->surface(work_surface_, a, nullptr, at, o, du, du_at, dv, dv_at, kFaceFitTolerance, nullptr,
                            weight) &&
-          !distorted() && !wavers(n))
+          !face_fit_distorted(face, reference, work_surface_, lo_u, hi_u, lo_v, hi_v, nu, nv) &&
+          !face_fit_wavers(planes, uvs, reference, work_surface_, n))
         return true;
     return false;
   };
-  const auto jet_at = [&](std::size_t k, KorCgSurfaceJet& jet) {
-    const KorUVPar uv(uvs[2 * k], uvs[2 * k + 1]);
-    work_surface_->evaluate_jet(uv, jet, 1, uv.u() >= bu.end_param() ? KorEvalFromLeft : KorEvalFromRight,
-                                uv.v() >= bv.end_param() ? KorEvalFromLeft : KorEvalFromRight);
-  };
-  const auto strays = [&] {
-    KorCgSurfaceJet jet;
-    for (std::size_t k = base_samples; k < active.size(); ++k) {
-      if (!active[k]) continue;
-      jet_at(k, jet);
-      if (!(jet.position().distance(offsets[k]) <= kFaceFitTolerance)) return true;
-    }
-    for (std::size_t k = base_du; k < du_samples_.size(); ++k) {
-      jet_at(static_cast<std::size_t>(du_samples_[k]), jet);
-      if (!((jet.du() - du_offsets_[k]).length() <= kFaceFitTolerance)) return true;
-    }
-    for (std::size_t k = base_dv; k < dv_samples_.size(); ++k) {
-      jet_at(static_cast<std::size_t>(dv_samples_[k]), jet);
-      if (!((jet.dv() - dv_offsets_[k]).length() <= kFaceFitTolerance)) return true;
-    }
-    return false;
-  };
-  bool fitted = fit(base_samples, base_du, base_dv) && !strays();
+  bool fitted = fit(base_samples, base_du, base_dv) &&
+                !face_fit_strays(work_surface_, bu, bv, active, uvs, offsets, base_samples, du_offsets_, du_samples_,
+                                 base_du, dv_offsets_, dv_samples_, base_dv);
   if (!fitted && active.size() > base_samples) fitted = fit(active.size(), du_samples_.size(), dv_samples_.size());
   if (!fitted) return false;
   const auto* displacement = static_cast<const KorCgControlPointSurface*>(work_surface_);

@@ -699,20 +699,10 @@ void edge_one_sided_levels(KorDMSrfCont& r, const SrfEdgeSide& s1) {
   }
 }
 
-}  // namespace
-
-// ---- the edge step ------------------------------------------------------------------------------
-
-void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
-  KorDMSrfCont* record = kor_topo_detail::srf_edge_record(edge);
-  if (!record) return;
-  KorDMSrfCont& r = *record;
+// Binds the two sides of an edge step to the record's data and work data of
+// the slot.
+void edge_bind_sides(KorDMSrfCont& r, bool second_slot, SrfEdgeSide& s1, SrfEdgeSide& s2) {
   KorDMSrfContWorkData& w = r.work_data;
-  const std::size_t slot = second_slot ? 1 : 0;
-  if (slot >= r.mod_info.size() || !r.mod_info[slot].active) edge_report(kAtSrfEdgeNotActive);
-  const int lead = slot < r.mod_info.size() ? r.mod_info[slot].lead : 0;
-
-  SrfEdgeSide s1, s2;
   s1.object = r.object1;
   s1.other = r.object2;
   s1.entity = kor_topo_detail::topo_slot_entity(r.object1, second_slot);
@@ -751,6 +741,66 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
   s2.row2_tangent = &w.row2_tangent_diffs2;
   s2.curves = &w.side_curves2;
   s2.level_done = &w.level_done2;
+}
+
+// 7. Tangent and 8. row 1 of an edge step: the tangent rule, row 1 refitted,
+// aligned with the corners and read back, the rule and the refit taking
+// turns where the rows must meet in one tangent plane.
+void edge_tangent_rows(KorDMSrfCont& r, KorDMSrfEdgeRuleContext& context, SrfEdgeSide& s1, SrfEdgeSide& s2,
+                       KorDMSrfCorner* corners[2], bool joined, std::size_t n, bool second_slot) {
+  // 7. Tangent.
+  if (joined) KorDMTopoSrfEdgeTangentRule(r, context);
+  // 8. Row 1.
+  edge_refit(s1, 1);
+  edge_refit(s2, 1);
+  bool degenerate = false;
+  for (SrfEdgeSide* s : {&s1, &s2}) {
+    if (!s->surface) continue;
+    edge_align(*s, corners, 1, second_slot);
+    edge_read_row1(*s, degenerate);
+  }
+  // The alignment moves control points towards the middle of the edge and
+  // with them the row-1 offsets out of the tangent planes the rule settled:
+  // the rule runs once more on the aligned rows, which are refitted again
+  // (the ends, already in place, barely move).
+  const int tan = r.cont_info.tan_info;
+  // For plain tangent continuity the rule and the refit take turns until the
+  // refitted rows meet in one tangent plane at every sample (a refit alone
+  // leaves up to about 2e-3 rad where the rows bend strongly along the edge).
+  // The turns stop as well once a pass no longer lowers the defect
+  // noticeably: the refit then undoes what the rule does.
+  if (joined && tan >= 2 && tan <= 6) {
+    int passes = 0;
+    double defect = HUGE_VAL, before = HUGE_VAL;
+    do {
+      KorDMTopoSrfEdgeTangentRule(r, context);
+      edge_refit(s1, 1);
+      edge_refit(s2, 1);
+      for (SrfEdgeSide* s : {&s1, &s2})
+        if (s->surface) edge_read_row1(*s, degenerate);
+      if (tan != 2) break;
+      before = defect;
+      defect = edge_g1_defect(r.work_data, n);
+    } while (++passes < kSrfEdgeG1Passes && defect > kSrfEdgeG1Settled && defect < kSrfEdgeG1Progress * before);
+  }
+  if (degenerate) edge_report(kAtSrfEdgeDegenerateNormal);
+}
+
+}  // namespace
+
+// ---- the edge step ------------------------------------------------------------------------------
+
+void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
+  KorDMSrfCont* record = kor_topo_detail::srf_edge_record(edge);
+  if (!record) return;
+  KorDMSrfCont& r = *record;
+  KorDMSrfContWorkData& w = r.work_data;
+  const std::size_t slot = second_slot ? 1 : 0;
+  if (slot >= r.mod_info.size() || !r.mod_info[slot].active) edge_report(kAtSrfEdgeNotActive);
+  const int lead = slot < r.mod_info.size() ? r.mod_info[slot].lead : 0;
+
+  SrfEdgeSide s1, s2;
+  edge_bind_sides(r, second_slot, s1, s2);
   if (!s1.entity) edge_report(kAtSrfEdgeNoEntity);
 
   const std::size_t n = r.data.samples.size();
@@ -848,42 +898,7 @@ void KorDMTopo::adjust_srf_edge(KorScEdge* edge, bool second_slot) {
   edge_read_row0(s1);
   edge_read_row0(s2);
 
-  // 7. Tangent.
-  if (joined) KorDMTopoSrfEdgeTangentRule(r, context);
-  // 8. Row 1.
-  edge_refit(s1, 1);
-  edge_refit(s2, 1);
-  bool degenerate = false;
-  for (SrfEdgeSide* s : {&s1, &s2}) {
-    if (!s->surface) continue;
-    edge_align(*s, corners, 1, second_slot);
-    edge_read_row1(*s, degenerate);
-  }
-  // The alignment moves control points towards the middle of the edge and
-  // with them the row-1 offsets out of the tangent planes the rule settled:
-  // the rule runs once more on the aligned rows, which are refitted again
-  // (the ends, already in place, barely move).
-  const int tan = r.cont_info.tan_info;
-  // For plain tangent continuity the rule and the refit take turns until the
-  // refitted rows meet in one tangent plane at every sample (a refit alone
-  // leaves up to about 2e-3 rad where the rows bend strongly along the edge).
-  // The turns stop as well once a pass no longer lowers the defect
-  // noticeably: the refit then undoes what the rule does.
-  if (joined && tan >= 2 && tan <= 6) {
-    int passes = 0;
-    double defect = HUGE_VAL, before = HUGE_VAL;
-    do {
-      KorDMTopoSrfEdgeTangentRule(r, context);
-      edge_refit(s1, 1);
-      edge_refit(s2, 1);
-      for (SrfEdgeSide* s : {&s1, &s2})
-        if (s->surface) edge_read_row1(*s, degenerate);
-      if (tan != 2) break;
-      before = defect;
-      defect = edge_g1_defect(r.work_data, n);
-    } while (++passes < kSrfEdgeG1Passes && defect > kSrfEdgeG1Settled && defect < kSrfEdgeG1Progress * before);
-  }
-  if (degenerate) edge_report(kAtSrfEdgeDegenerateNormal);
+  edge_tangent_rows(r, context, s1, s2, corners, joined, n, second_slot);
   // 9. Coupling coefficients.
   if (joined && (r.cont_info.cur_info > 1 || r.cont_info.tor_info > 1)) KorDMTopoSrfEdgeCoupling(r, context);
   // 10. Curvature.

@@ -737,46 +737,22 @@ void net_refine(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges
   }
 }
 
-}  // namespace
-
-namespace kor_topo_detail {
-
-bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
-                       const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before) {
-  if (!mesh || info.second_slot()) return false;
-  std::vector<NetSurface> nets;
-  // The drawn-in neighbours move; a pass that draws none in (the objects
-  // themselves follow, as when pieces are joined to a plane) moves its
-  // objects.
-  const KorScHashMap<KorDMObject*, int>& movers =
-      info.drawn_in_objects.is_empty() ? info.srf_objects : info.drawn_in_objects;
-  for (const auto& entry : movers) {
-    KorDMObject* o = entry.first;
-    auto* s = o ? dynamic_cast<KorCgSplineSurface*>(o->get_working_entity()) : nullptr;
-    if (!net_plain_spline(s) || o->is_face()) continue;
-    NetSurface n;
-    n.object = o;
-    n.surface = s;
-    nets.push_back(n);
-  }
-  if (nets.empty()) return false;
+// The edges next to the movable nets; a net with an edge this step cannot
+// write down (a face, an offset, an angle, a plane) stays as it is.
+void net_collect_edges(KorScMesh* mesh, std::vector<NetSurface>& nets, std::vector<NetEdge>& edges,
+                       std::vector<NetHold>& holds, std::vector<NetPlane>& planes) {
   const auto net_of = [&](const KorDMObject* o) {
     for (std::size_t k = 0; k < nets.size(); ++k)
       if (nets[k].object == o && nets[k].movable) return static_cast<int>(k);
     return -1;
   };
-  // The edges next to the movable nets; a net with an edge this step cannot
-  // write down (a face, an offset, an angle, a plane) stays as it is.
-  std::vector<NetEdge> edges;
-  std::vector<NetHold> holds;
-  std::vector<NetPlane> planes;
   for (bool changed = true; changed;) {
     changed = false;
     edges.clear();
     holds.clear();
     planes.clear();
     for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
-      const KorDMSrfCont* r = srf_edge_record(it.current_item());
+      const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(it.current_item());
       if (!r || !r->object1) continue;
       const int n1 = net_of(r->object1), n2 = r->object2 ? net_of(r->object2) : -1;
       if (n1 < 0 && n2 < 0) continue;
@@ -872,13 +848,11 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
       if (e.pos) edges.push_back(e);
     }
   }
-  // The neighbours start from their surfaces before the pass: closed and
-  // smooth towards everything that holds, so the fitted relations along
-  // those edges are the true ones.
-  for (NetSurface& n : nets)
-    if (n.movable && before)
-      if (const KorCgSplineSurface* old = before(n.object)) *n.surface = *old;
-  net_refine(nets, edges);
+}
+
+// Numbers the control points of the movable nets that the solve moves; the
+// rows of a whole side whose levels hold stay. The count of unknowns.
+std::size_t net_number_unknowns(std::vector<NetSurface>& nets, const std::vector<NetHold>& holds) {
   std::size_t unknowns = 0;
   for (std::size_t k = 0; k < nets.size(); ++k) {
     NetSurface& n = nets[k];
@@ -919,6 +893,44 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     for (long& u : n.unknown)
       if (u == 0) u = static_cast<long>(unknowns++);
   }
+  return unknowns;
+}
+
+}  // namespace
+
+namespace kor_topo_detail {
+
+bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
+                       const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before) {
+  if (!mesh || info.second_slot()) return false;
+  std::vector<NetSurface> nets;
+  // The drawn-in neighbours move; a pass that draws none in (the objects
+  // themselves follow, as when pieces are joined to a plane) moves its
+  // objects.
+  const KorScHashMap<KorDMObject*, int>& movers =
+      info.drawn_in_objects.is_empty() ? info.srf_objects : info.drawn_in_objects;
+  for (const auto& entry : movers) {
+    KorDMObject* o = entry.first;
+    auto* s = o ? dynamic_cast<KorCgSplineSurface*>(o->get_working_entity()) : nullptr;
+    if (!net_plain_spline(s) || o->is_face()) continue;
+    NetSurface n;
+    n.object = o;
+    n.surface = s;
+    nets.push_back(n);
+  }
+  if (nets.empty()) return false;
+  std::vector<NetEdge> edges;
+  std::vector<NetHold> holds;
+  std::vector<NetPlane> planes;
+  net_collect_edges(mesh, nets, edges, holds, planes);
+  // The neighbours start from their surfaces before the pass: closed and
+  // smooth towards everything that holds, so the fitted relations along
+  // those edges are the true ones.
+  for (NetSurface& n : nets)
+    if (n.movable && before)
+      if (const KorCgSplineSurface* old = before(n.object)) *n.surface = *old;
+  net_refine(nets, edges);
+  const std::size_t unknowns = net_number_unknowns(nets, holds);
   if (unknowns == 0 || (edges.empty() && planes.empty())) return false;
 
   std::vector<NetRow> smoothing;

@@ -365,28 +365,25 @@ void vertex_derivatives(KorDMSrfCorner& c, int n, bool second_slot) {
   vertex_common_form(c, n, second_slot, 3);
 }
 
-}  // namespace
+// Whether entry i of the corner is a surface's (not missing, not a plane's).
+bool vertex_surface_entry(KorDMSrfCorner& c, int i) {
+  return c[i] && !vertex_plane(c.obj(i));
+}
 
-void KorDMTopo::adjust_srf_vertex(KorScVertex* vertex, bool second_slot) {
-  KorDMSrfCorner* corner = kor_topo_detail::srf_vertex_corner(vertex);
-  if (!corner) return;
-  KorDMSrfCorner& c = *corner;
-  const int n = static_cast<int>(c.n_objects());
-  if (n != static_cast<int>(c.n_conts()) || n < 2) {
-    vertex_report(kAtSrfVertexCounts);
-    return;
-  }
-  for (int k = 0; k < n; ++k)
-    if (!c(k)) {
-      vertex_report(kAtSrfVertexCounts);
-      return;
-    }
-  auto surface_entry = [&](int i) { return c[i] && !vertex_plane(c.obj(i)); };
+// The plane of a coordinate-system neighbour (reported when it is none).
+bool vertex_plane_of(KorDMSrfCorner& c, int k, Kor3dVector& nc, Kor3dPoint& oc) {
+  if (!vertex_plane(c.obj(k))) vertex_report(kAtSrfVertexNotPlane);
+  if (!c[k]) return false;
+  nc = c[k]->normal.vector();
+  oc = c[k]->position;
+  return true;
+}
 
-  // Step 1: re-evaluation. An entry whose slot holds no entity keeps its data.
-  std::vector<Kor3dDirection> own(n);
+// Step 1: re-evaluation. An entry whose slot holds no entity keeps its data.
+// `own` takes each surface entry's own normal.
+void vertex_reevaluate(KorDMSrfCorner& c, int n, bool second_slot, std::vector<Kor3dDirection>& own) {
   for (int i = 0; i < n; ++i) {
-    if (!surface_entry(i)) continue;
+    if (!vertex_surface_entry(c, i)) continue;
     KorDMCornerObjData& d = *c[i];
     own[i] = d.normal;
     const auto* par = dynamic_cast<const KorDMSurfacePar*>(d.par);
@@ -415,21 +412,14 @@ void KorDMTopo::adjust_srf_vertex(KorScVertex* vertex, bool second_slot) {
     if (!d.d122_fixed) d.d122 = get_d3x(d.dir1, d.dir2, d.dir2, xuuu, xuuv, xuvv, xvvv);
     if (!d.d222_fixed) d.d222 = get_d3x(d.dir2, d.dir2, d.dir2, xuuu, xuuv, xuvv, xvvv);
   }
+}
 
-  // The plane of a coordinate-system neighbour (reported when it is none).
-  auto plane = [&](int k, Kor3dVector& nc, Kor3dPoint& oc) {
-    if (!vertex_plane(c.obj(k))) vertex_report(kAtSrfVertexNotPlane);
-    if (!c[k]) return false;
-    nc = c[k]->normal.vector();
-    oc = c[k]->position;
-    return true;
-  };
-
-  // Step 2: positions.
+// Step 2: positions.
+void vertex_positions(KorDMSrfCorner& c, int n, bool second_slot) {
   for (const auto& chain :
        vertex_chains(c, n, [](const KorDMCornerContData& d) { return d.pos_info >= 2 && d.pos_info <= 4; })) {
     const int a = chain.first, b = chain.second;
-    if (!surface_entry(a) || c[a]->pos_fixed) continue;
+    if (!vertex_surface_entry(c, a) || c[a]->pos_fixed) continue;
     auto pos = [&](int k) -> Kor3dPoint& { return c[k]->position; };
     bool whole = true;
     for (int k = a; k <= b; ++k) whole = whole && c[k];
@@ -462,8 +452,8 @@ void KorDMTopo::adjust_srf_vertex(KorScVertex* vertex, bool second_slot) {
     const bool before = c(a - 1)->pos_info == 5;
     const bool after = c(b)->pos_info == 5;
     if (before && after) {
-      const bool p1 = plane(a - 1, nc1, o1);
-      const bool p2 = plane(b + 1, nc2, o2);
+      const bool p1 = vertex_plane_of(c, a - 1, nc1, o1);
+      const bool p2 = vertex_plane_of(c, b + 1, nc2, o2);
       if (!p1 || !p2) continue;
       if (c.obj(a - 1) == c.obj(b + 1)) {
         shift(((pos(a) - o1) % nc1) * nc1);
@@ -481,15 +471,17 @@ void KorDMTopo::adjust_srf_vertex(KorScVertex* vertex, bool second_slot) {
         vertex_report(kAtSrfVertexTwoPlanesChain);
       }
     } else if (before) {
-      if (plane(a - 1, nc1, o1)) shift(((pos(a) - o1) % nc1) * nc1);
+      if (vertex_plane_of(c, a - 1, nc1, o1)) shift(((pos(a) - o1) % nc1) * nc1);
     } else if (after) {
-      if (plane(b + 1, nc1, o1) && c[b]) shift(((pos(b) - o1) % nc1) * nc1);
+      if (vertex_plane_of(c, b + 1, nc1, o1) && c[b]) shift(((pos(b) - o1) % nc1) * nc1);
     }
   }
+}
 
-  // Step 3: normals from tangents.
+// Step 3: normals from tangents.
+void vertex_normals_from_tangents(KorDMSrfCorner& c, int n, const std::vector<Kor3dDirection>& own) {
   for (int i = 0; i < n; ++i) {
-    if (!surface_entry(i)) continue;
+    if (!vertex_surface_entry(c, i)) continue;
     KorDMCornerObjData& d = *c[i];
     if (d.normal_fixed) {
       d.apply_normal_change(own[i], d.normal);
@@ -503,31 +495,33 @@ void KorDMTopo::adjust_srf_vertex(KorScVertex* vertex, bool second_slot) {
     }
     d.apply_normal_change(own[i], Kor3dDirection(t));
   }
+}
 
-  // Step 4 turns the normals about the edge tangents two entries share:
-  // these are first given one direction (as the derivative step does again
-  // at the end), and an entry whose tangents turned so takes its normal from
-  // them anew, so that surfaces whose edges do not yet meet tangentially at
-  // the vertex get normals square to one common axis.
-  {
-    std::vector<std::pair<Kor3dVector, Kor3dVector>> before(n);
-    for (int i = 0; i < n; ++i)
-      if (surface_entry(i)) before[i] = {c[i]->d1, c[i]->d2};
-    vertex_edge_tangents(c, n, second_slot, false);
-    for (int i = 0; i < n; ++i) {
-      if (!surface_entry(i) || c[i]->normal_fixed) continue;
-      KorDMCornerObjData& d = *c[i];
-      if (d.d1.angle(before[i].first) <= kSrfVertexTurned && d.d2.angle(before[i].second) <= kSrfVertexTurned) continue;
-      const Kor3dVector t = vertex_tangent_normal(d);
-      if (!t.geom_zero() && vertex_finite(t)) d.normal = Kor3dDirection(t);
-    }
+// Step 4 turns the normals about the edge tangents two entries share:
+// these are first given one direction (as the derivative step does again
+// at the end), and an entry whose tangents turned so takes its normal from
+// them anew, so that surfaces whose edges do not yet meet tangentially at
+// the vertex get normals square to one common axis.
+void vertex_turn_normals(KorDMSrfCorner& c, int n, bool second_slot) {
+  std::vector<std::pair<Kor3dVector, Kor3dVector>> before(n);
+  for (int i = 0; i < n; ++i)
+    if (vertex_surface_entry(c, i)) before[i] = {c[i]->d1, c[i]->d2};
+  vertex_edge_tangents(c, n, second_slot, false);
+  for (int i = 0; i < n; ++i) {
+    if (!vertex_surface_entry(c, i) || c[i]->normal_fixed) continue;
+    KorDMCornerObjData& d = *c[i];
+    if (d.d1.angle(before[i].first) <= kSrfVertexTurned && d.d2.angle(before[i].second) <= kSrfVertexTurned) continue;
+    const Kor3dVector t = vertex_tangent_normal(d);
+    if (!t.geom_zero() && vertex_finite(t)) d.normal = Kor3dDirection(t);
   }
+}
 
-  // Step 4: tangent planes.
+// Step 4: tangent planes.
+void vertex_tangent_planes(KorDMSrfCorner& c, int n, bool second_slot) {
   for (const auto& chain :
        vertex_chains(c, n, [](const KorDMCornerContData& d) { return d.tan_info >= 2 && d.tan_info <= 5; })) {
     const int a = chain.first, b = chain.second;
-    if (!surface_entry(a)) continue;
+    if (!vertex_surface_entry(c, a)) continue;
     std::vector<int> f;
     for (int j = a; j <= b; ++j)
       if (c[j] && c[j]->normal_fixed) f.push_back(j);
@@ -542,8 +536,8 @@ void KorDMTopo::adjust_srf_vertex(KorScVertex* vertex, bool second_slot) {
     const bool before = c(a - 1)->tan_info == 6;
     const bool after = c(b)->tan_info == 6;
     if (before && after) {
-      const bool p1 = plane(a - 1, nc1, o1);
-      const bool p2 = plane(b + 1, nc2, o2);
+      const bool p1 = vertex_plane_of(c, a - 1, nc1, o1);
+      const bool p2 = vertex_plane_of(c, b + 1, nc2, o2);
       if (p1 && p2) {
         if (c.obj(a - 1) == c.obj(b + 1)) {
           for (int j = a; j <= b; ++j) onto_plane(j, nc1);
@@ -561,10 +555,10 @@ void KorDMTopo::adjust_srf_vertex(KorScVertex* vertex, bool second_slot) {
         }
       }
     } else if (before) {
-      if (plane(a - 1, nc1, o1)) onto_plane(a, nc1);
+      if (vertex_plane_of(c, a - 1, nc1, o1)) onto_plane(a, nc1);
       l.assign(1, a);
     } else if (after) {
-      if (plane(b + 1, nc1, o1)) onto_plane(b, nc1);
+      if (vertex_plane_of(c, b + 1, nc1, o1)) onto_plane(b, nc1);
       l.assign(1, b);
     }
     if (a == b) continue;
@@ -598,6 +592,40 @@ void KorDMTopo::adjust_srf_vertex(KorScVertex* vertex, bool second_slot) {
       }
     }
   }
+}
+
+}  // namespace
+
+void KorDMTopo::adjust_srf_vertex(KorScVertex* vertex, bool second_slot) {
+  KorDMSrfCorner* corner = kor_topo_detail::srf_vertex_corner(vertex);
+  if (!corner) return;
+  KorDMSrfCorner& c = *corner;
+  const int n = static_cast<int>(c.n_objects());
+  if (n != static_cast<int>(c.n_conts()) || n < 2) {
+    vertex_report(kAtSrfVertexCounts);
+    return;
+  }
+  for (int k = 0; k < n; ++k)
+    if (!c(k)) {
+      vertex_report(kAtSrfVertexCounts);
+      return;
+    }
+
+  // Step 1: re-evaluation. An entry whose slot holds no entity keeps its data.
+  std::vector<Kor3dDirection> own(n);
+  vertex_reevaluate(c, n, second_slot, own);
+
+  // Step 2: positions.
+  vertex_positions(c, n, second_slot);
+
+  // Step 3: normals from tangents.
+  vertex_normals_from_tangents(c, n, own);
+
+  // Step 4, first: the normals turned about the edge tangents two entries share.
+  vertex_turn_normals(c, n, second_slot);
+
+  // Step 4: tangent planes.
+  vertex_tangent_planes(c, n, second_slot);
 
   vertex_derivatives(c, n, second_slot);
 }
