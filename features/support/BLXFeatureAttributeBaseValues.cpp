@@ -142,12 +142,25 @@ HRESULT BLXFeatureAttributeBase::GetListOfPointSize(int index, int& size, const 
   size = static_cast<int>(n.size() / 3);
   return S_OK;
 }
+namespace {
+template <class V>
+std::vector<double> TripleNumbers(const std::vector<V>& values) {
+  std::vector<double> n;
+  for (const V& v : values) n.insert(n.end(), {v.GetX(), v.GetY(), v.GetZ()});
+  return n;
+}
+// The values of a list of triples (a trailing incomplete triple is dropped).
+template <class V>
+void FromTriples(const std::vector<double>& n, std::vector<V>& values) {
+  values.clear();
+  for (std::size_t k = 0; k + 2 < n.size(); k += 3) values.emplace_back(n[k], n[k + 1], n[k + 2]);
+}
+}  // namespace
 HRESULT BLXFeatureAttributeBase::GetListOfPointAttrib(int index, std::vector<DRXMathPoint>& values,
                                                       const GUID* component) {
   std::vector<double> n;
   if (FAILED(GetNumbers(BLXAttrDefType::MathList, index, n, component))) return E_FAIL;
-  values.clear();
-  for (std::size_t k = 0; k + 2 < n.size(); k += 3) values.emplace_back(n[k], n[k + 1], n[k + 2]);
+  FromTriples(n, values);
   return S_OK;
 }
 HRESULT BLXFeatureAttributeBase::SetVectorAttrib(int index, const DRXMathVector& value, const GUID* component) {
@@ -183,14 +196,6 @@ HRESULT BLXFeatureAttributeBase::GetPlaneAttrib(int index, DRXMathPlane& value, 
       DRXMathPlane(DRXMathPoint(n[0], n[1], n[2]), DRXMathVector(n[3], n[4], n[5]), DRXMathVector(n[6], n[7], n[8]));
   return S_OK;
 }
-namespace {
-template <class V>
-std::vector<double> TripleNumbers(const std::vector<V>& values) {
-  std::vector<double> n;
-  for (const V& v : values) n.insert(n.end(), {v.GetX(), v.GetY(), v.GetZ()});
-  return n;
-}
-}  // namespace
 
 HRESULT BLXFeatureAttributeBase::SetListOfVectorAttrib(int index, const std::vector<DRXMathVector>& values,
                                                        const GUID* component) {
@@ -203,8 +208,7 @@ HRESULT BLXFeatureAttributeBase::GetListOfVectorAttrib(int index, std::vector<DR
                                                        const GUID* component) {
   std::vector<double> n;
   if (FAILED(GetNumbers(BLXAttrDefType::MathList, index, n, component))) return E_FAIL;
-  values.clear();
-  for (std::size_t k = 0; k + 2 < n.size(); k += 3) values.emplace_back(n[k], n[k + 1], n[k + 2]);
+  FromTriples(n, values);
   return S_OK;
 }
 HRESULT BLXFeatureAttributeBase::SetListOfDirectionAttrib(int index, const std::vector<DRXMathDirection>& values,
@@ -218,8 +222,7 @@ HRESULT BLXFeatureAttributeBase::GetListOfDirectionAttrib(int index, std::vector
                                                           const GUID* component) {
   std::vector<double> n;
   if (FAILED(GetNumbers(BLXAttrDefType::MathList, index, n, component))) return E_FAIL;
-  values.clear();
-  for (std::size_t k = 0; k + 2 < n.size(); k += 3) values.emplace_back(n[k], n[k + 1], n[k + 2]);
+  FromTriples(n, values);
   return S_OK;
 }
 HRESULT BLXFeatureAttributeBase::SetListOfPlaneAttrib(int index, const std::vector<DRXMathPlane>& values,

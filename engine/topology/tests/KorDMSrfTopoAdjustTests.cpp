@@ -219,27 +219,48 @@ TEST(KorDMSrfTopoAdjust, ATrimmedFaceFollowsLiftedRowsOfItsHoleByADisplacement) 
   f->delete_object(false);
 }
 
+namespace {
+
+// A square face with a hole in a topology of its own (`spline`: spline bases
+// on its surface), with its adjuster and the hole's mesh face.
+struct AdjustHoleFace {
+  explicit AdjustHoleFace(bool spline) {
+    topo.set_parameter(adjust_settings());
+    topo.connect_all(1, 1, 1, 1, nullptr);
+    KorCgEntity* e = KorBrTest_make_square_with_hole(0.25, spline);
+    face = new KorDMObject(e, nullptr);
+    added = topo.add_object(face, false);
+    adjuster = dynamic_cast<KorDMSrfTopoAdjustFace*>(face->get_topo_adjuster());
+    if (adjuster) hole = adjuster->get_faces()[1];
+  }
+  ~AdjustHoleFace() {
+    topo.remove_object(face, false);
+    face->delete_object(false);
+  }
+  AdjustHoleFace(const AdjustHoleFace&) = delete;
+  AdjustHoleFace& operator=(const AdjustHoleFace&) = delete;
+  KorDMSrfCont& hole_record(std::size_t i) const {
+    return dynamic_cast<KorDMSrfContAttrib*>(hole->edge(i)->attribute())->srf_cont();
+  }
+  KorDMTopo topo;
+  KorDMObject* face = nullptr;
+  bool added = false;
+  KorDMSrfTopoAdjustFace* adjuster = nullptr;
+  const KorScFace* hole = nullptr;
+};
+
+}  // namespace
+
 // The face cannot follow its rows: the update reports it and answers false
 // (the pass then answers false), the face stays as it was.
 TEST(KorDMSrfTopoAdjust, AFaceOnAPlaneWithoutSplineBasesIsReportedAndLeft) {
   KorAssertionRecorder recorder;
-  KorDMTopo topo;
-  topo.set_parameter(adjust_settings());
-  topo.connect_all(1, 1, 1, 1, nullptr);
-  KorCgEntity* e = KorBrTest_make_square_with_hole(0.25, false);
-  KorDMObject* f = new KorDMObject(e, nullptr);
-  ASSERT_TRUE(topo.add_object(f, false));
-  auto* adjuster = dynamic_cast<KorDMSrfTopoAdjustFace*>(f->get_topo_adjuster());
-  ASSERT_NE(adjuster, nullptr);
-  const KorScFace* hole = adjuster->get_faces()[1];
-  for (std::size_t i = 0; i < hole->n_vertices(); ++i) {
-    KorDMSrfCont& r = dynamic_cast<KorDMSrfContAttrib*>(hole->edge(i)->attribute())->srf_cont();
-    r.work_data.level_done1 = 1;
-  }
-  EXPECT_FALSE(adjuster->update_object(false));
+  AdjustHoleFace h(false);
+  ASSERT_TRUE(h.added);
+  ASSERT_NE(h.adjuster, nullptr);
+  for (std::size_t i = 0; i < h.hole->n_vertices(); ++i) h.hole_record(i).work_data.level_done1 = 1;
+  EXPECT_FALSE(h.adjuster->update_object(false));
   EXPECT_TRUE(recorder.contains("kordmtopo_utils", 2288));
-  topo.remove_object(f, false);
-  f->delete_object(false);
 }
 
 // A bilinear face held along its natural sides cannot lift its hole: the fit
@@ -248,17 +269,11 @@ TEST(KorDMSrfTopoAdjust, AFaceOnAPlaneWithoutSplineBasesIsReportedAndLeft) {
 // stays as coarse as it is.
 TEST(KorDMSrfTopoAdjust, ARefusedDisplacementFitIsReportedAndLeavesTheFace) {
   KorAssertionRecorder recorder;
-  KorDMTopo topo;
-  topo.set_parameter(adjust_settings());
-  topo.connect_all(1, 1, 1, 1, nullptr);
-  KorCgEntity* e = KorBrTest_make_square_with_hole(0.25, true);
-  KorDMObject* f = new KorDMObject(e, nullptr);
-  ASSERT_TRUE(topo.add_object(f, false));
-  auto* adjuster = dynamic_cast<KorDMSrfTopoAdjustFace*>(f->get_topo_adjuster());
-  ASSERT_NE(adjuster, nullptr);
-  const KorScFace* hole = adjuster->get_faces()[1];
-  for (std::size_t i = 0; i < hole->n_vertices(); ++i) {
-    KorDMSrfCont& r = dynamic_cast<KorDMSrfContAttrib*>(hole->edge(i)->attribute())->srf_cont();
+  AdjustHoleFace h(true);
+  ASSERT_TRUE(h.added);
+  ASSERT_NE(h.adjuster, nullptr);
+  for (std::size_t i = 0; i < h.hole->n_vertices(); ++i) {
+    KorDMSrfCont& r = h.hole_record(i);
     KorCgCurve* lifted = r.get_crvs1(0, false)->clone();
     ASSERT_TRUE(lifted->transform(Kor3dTransform::translation(Kor3dVector(0, 0, 0.05))).ok());
     delete r.work_data.side_curves1[0];
@@ -266,16 +281,15 @@ TEST(KorDMSrfTopoAdjust, ARefusedDisplacementFitIsReportedAndLeavesTheFace) {
     r.work_data.level_done1 = 1;
     r.mod_info[0].active = true;
   }
-  const auto* surface = static_cast<const KorCgSplineSurface*>(KorBrFace::cast(f->get_working_entity())->geometry());
+  const auto* surface =
+      static_cast<const KorCgSplineSurface*>(KorBrFace::cast(h.face->get_working_entity())->geometry());
   KorArray<Kor3dPoint> before;
   surface->get_control_points(before);
-  EXPECT_FALSE(adjuster->update_object(false));
+  EXPECT_FALSE(h.adjuster->update_object(false));
   EXPECT_TRUE(recorder.contains("kordmtopo_utils", 2288));
   KorArray<Kor3dPoint> after;
   surface->get_control_points(after);
   EXPECT_EQ(after, before);
-  topo.remove_object(f, false);
-  f->delete_object(false);
 }
 
 TEST(KorDMSrfTopoAdjust, ReplacingAFaceTakesOnlyOwnFacesAndCarriesTheAttributeOver) {

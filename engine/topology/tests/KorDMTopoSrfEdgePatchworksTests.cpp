@@ -77,19 +77,21 @@ constexpr double kPatchworkGap = 1e-6;
 constexpr double kPatchworkAngle = 1e-3;
 constexpr double kPatchworkCurvature = 0.05;
 
-// A generated patchwork in a topology whose pieces are connected by
-// connect_all(2, 2, 2, 1).
-struct PatchworkTWork {
-  explicit PatchworkTWork(KorCgTestPatchwork generated) : w(std::move(generated)) {
+// A topology holding generated pieces (surfaces or trimmed faces) as
+// objects connected by connect_all(2, 2, 2, 1), and the pass after one of
+// them is changed; an optional plane object goes after the topology.
+struct PatchworkTTopology {
+  template <class Pieces>
+  explicit PatchworkTTopology(const Pieces& pieces) {
     topo->set_parameter(basics_quadric_settings());
-    for (KorCgSplineSurface* s : w.pieces) {
-      KorCgEntity* e = s;
+    for (auto* piece : pieces) {
+      KorCgEntity* e = piece;
       objects.push_back(new KorDMObject(e, nullptr));
       topo->add_object(objects.back(), false);
     }
     topo->connect_all(2, 2, 2, 1, nullptr);
   }
-  ~PatchworkTWork() {
+  ~PatchworkTTopology() {
     for (KorDMObject* o : objects) {
       topo->remove_object(o, false);
       o->delete_object(false);
@@ -97,6 +99,32 @@ struct PatchworkTWork {
     topo->delete_object(false);
     if (plane) plane->delete_object(false);
   }
+  PatchworkTTopology(const PatchworkTTopology&) = delete;
+  PatchworkTTopology& operator=(const PatchworkTTopology&) = delete;
+  // Prepares the pass for object k, lets `change` change it (and take its
+  // figures before the pass) and runs the pass.
+  template <class Change>
+  bool pass_after(int k, Change change) {
+    KorArray<KorDMObject*> moved;
+    moved.append(objects[k]);
+    KorDMTopoAdjustInfo info;
+    KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> faces;
+    prepare_adjust_aux(false, true, false, false, moved, *topo, info, faces, objects[k], nullptr);
+    change();
+    const bool done = adjust_aux(*topo, info, faces);
+    for (auto& entry : faces) delete entry.second;
+    return done;
+  }
+  KorDMTopo* topo = new KorDMTopo(14, nullptr);
+  std::vector<KorDMObject*> objects;
+  KorDMObject* plane = nullptr;
+};
+
+// A generated patchwork in a topology whose pieces are connected by
+// connect_all(2, 2, 2, 1).
+struct PatchworkTWork : PatchworkTTopology {
+  explicit PatchworkTWork(KorCgTestPatchwork generated)
+      : PatchworkTTopology(generated.pieces), w(std::move(generated)) {}
   // Joins the sides on the plane x = 0 to it as to a symmetry plane (the
   // frame's z axis is the plane's normal); true when every join is made.
   bool connect_plane() {
@@ -172,23 +200,14 @@ struct PatchworkTWork {
   }
   // Prepares the pass for piece k, lifts it and runs the pass.
   bool lift_and_pass(int k, KorCgTestRandom& random, double height) {
-    KorArray<KorDMObject*> moved;
-    moved.append(objects[k]);
-    KorDMTopoAdjustInfo info;
-    KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> faces;
-    prepare_adjust_aux(false, true, false, false, moved, *topo, info, faces, objects[k], nullptr);
-    KorCgTest_lift_piece(surface(k), random, height);
-    lifted = seams();
-    lifted_normals = normals();
-    const bool done = adjust_aux(*topo, info, faces);
-    for (auto& entry : faces) delete entry.second;
-    return done;
+    return pass_after(k, [&] {
+      KorCgTest_lift_piece(surface(k), random, height);
+      lifted = seams();
+      lifted_normals = normals();
+    });
   }
   KorCgTestPatchwork w;
-  KorDMTopo* topo = new KorDMTopo(14, nullptr);
-  KorDMObject* plane = nullptr;
-  int refused_plane = 0;  // joins to the plane whose pass answered false
-  std::vector<KorDMObject*> objects;
+  int refused_plane = 0;                                 // joins to the plane whose pass answered false
   std::vector<KorCgTestSeamFigures> lifted;              // the seams after the lift, before the pass
   std::vector<std::vector<Kor3dVector>> lifted_normals;  // Su x Sv of every piece on a 9 x 9 grid, likewise
   std::vector<std::vector<Kor3dVector>> normals() const {
@@ -490,23 +509,9 @@ constexpr double kTrimmedLeaderMove = 1e-3;
 
 // A generated trimmed pair in a topology, the faces connected by
 // connect_all(2, 2, 2, 1).
-struct TrimmedPairWork {
-  explicit TrimmedPairWork(KorCgTestTrimmedPair generated) : w(std::move(generated)) {
-    topo->set_parameter(basics_quadric_settings());
-    for (KorBrFace* f : w.faces) {
-      KorCgEntity* e = f;
-      objects.push_back(new KorDMObject(e, nullptr));
-      topo->add_object(objects.back(), false);
-    }
-    topo->connect_all(2, 2, 2, 1, nullptr);
-  }
-  ~TrimmedPairWork() {
-    for (KorDMObject* o : objects) {
-      topo->remove_object(o, false);
-      o->delete_object(false);
-    }
-    topo->delete_object(false);
-  }
+struct TrimmedPairWork : PatchworkTTopology {
+  explicit TrimmedPairWork(KorCgTestTrimmedPair generated)
+      : PatchworkTTopology(generated.faces), w(std::move(generated)) {}
   KorCgSplineSurface& surface(int k) const {
     return *dynamic_cast<KorCgSplineSurface*>(KorBrFace::cast(objects[k]->get_working_entity())->geometry());
   }
@@ -547,23 +552,15 @@ struct TrimmedPairWork {
   }
   // Prepares the pass for face k, lifts its surface and runs the pass.
   bool lift_and_pass(int k, KorCgTestRandom& random, double height) {
-    KorArray<KorDMObject*> moved;
-    moved.append(objects[k]);
-    KorDMTopoAdjustInfo info;
-    KorScHashMap<KorDMObject*, KorDMTopoAdjustInfo*> faces;
-    prepare_adjust_aux(false, true, false, false, moved, *topo, info, faces, objects[k], nullptr);
-    KorCgTest_lift_piece(surface(k), random, height);
-    lifted = seam();
-    lifted_leader = inside_points(k);
-    lifted_follower_normals = inside_normals(1 - k);
-    follower_poles = surface(1 - k).n_control_points();
-    const bool done = adjust_aux(*topo, info, faces);
-    for (auto& entry : faces) delete entry.second;
-    return done;
+    return pass_after(k, [&] {
+      KorCgTest_lift_piece(surface(k), random, height);
+      lifted = seam();
+      lifted_leader = inside_points(k);
+      lifted_follower_normals = inside_normals(1 - k);
+      follower_poles = surface(1 - k).n_control_points();
+    });
   }
   KorCgTestTrimmedPair w;
-  KorDMTopo* topo = new KorDMTopo(14, nullptr);
-  std::vector<KorDMObject*> objects;
   KorCgTestSeamFigures lifted;                       // the shared curve after the lift, before the pass
   std::vector<Kor3dPoint> lifted_leader;             // the leader inside its part, likewise
   std::vector<Kor3dVector> lifted_follower_normals;  // the follower's normals inside its part, likewise
