@@ -295,11 +295,21 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   // and the pass answers false with a report of the level it reached.
   PassGuard guard;
   guard.start(surface_topo(), info, match_tolerance(0), match_tolerance(1));
-  std::vector<std::pair<const KorDMObject*, std::unique_ptr<KorCgSplineSurface>>> before;
-  if (!info.second_slot())
+  // The neighbours as they were before the pass, where the solve below
+  // starts: the safety net's copies, or copies of their own without it.
+  std::vector<std::pair<const KorDMObject*, std::unique_ptr<KorCgSplineSurface>>> own_copies;
+  if (!guard.active && !info.second_slot())
     for (const auto& entry : info.drawn_in_objects)
       if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
-        before.emplace_back(entry.first, std::make_unique<KorCgSplineSurface>(*s));
+        own_copies.emplace_back(entry.first, std::make_unique<KorCgSplineSurface>(*s));
+  const auto before = [&](const KorDMObject* o) -> const KorCgSplineSurface* {
+    if (!info.drawn_in_objects.contains(const_cast<KorDMObject*>(o))) return nullptr;
+    for (const GuardSurface& g : guard.surfaces)
+      if (g.object == o) return dynamic_cast<const KorCgSplineSurface*>(g.copy.get());
+    for (const auto& c : own_copies)
+      if (c.first == o) return c.second.get();
+    return nullptr;
+  };
   const bool result = adjust_srf_steps(info);
   // Where the edges' rows leave an edge off its levels, the drawn-in
   // neighbours are solved for together from where they started; the better
@@ -308,15 +318,10 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
       guard.active ? guard.score() : std::pair<int, double>(1, std::numeric_limits<double>::infinity());
   if (rows_score.first > 0) {
     std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>> rows_result;
-    for (const auto& b : before)
-      if (auto* s = dynamic_cast<KorCgSplineSurface*>(b.first->get_working_entity()))
+    for (const auto& entry : info.drawn_in_objects)
+      if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
         rows_result.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
-    const bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds,
-                                                          [&](const KorDMObject* o) -> const KorCgSplineSurface* {
-                                                            for (const auto& b : before)
-                                                              if (b.first == o) return b.second.get();
-                                                            return nullptr;
-                                                          });
+    const bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before);
     if (moved && guard.active && guard.score() > rows_score)
       for (auto& r : rows_result) *r.first = *r.second;
   }
