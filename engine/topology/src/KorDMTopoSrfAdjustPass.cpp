@@ -62,10 +62,8 @@ struct GuardPoint {
   bool ok = false;
 };
 
-GuardPoint guard_point(const KorCgSurface& s, KorDM::SrfEdgeInfo side, const KorUVPar& uv) {
+GuardPoint guard_point(const KorCgSurfaceJet& j, KorDM::SrfEdgeInfo side) {
   GuardPoint g;
-  KorCgSurfaceJet j;
-  s.evaluate_jet(uv, j, 2);
   const Kor3dVector su = j.du(), sv = j.dv();
   g.p = j.position();
   g.n = su * sv;
@@ -83,26 +81,27 @@ GuardPoint guard_point(const KorCgSurface& s, KorDM::SrfEdgeInfo side, const Kor
 
 // Moves uv on the natural side `side` of s (between the side's points lo
 // and hi) to the point closest to p: Newton steps on the side's parameter.
+// `j` gets the surface's second-order jet at the final uv (a step below the
+// parameter's resolution is not taken, so that the last jet is the one there).
 void guard_closest_on_side(const KorCgSurface& s, KorDM::SrfEdgeInfo side, const Kor3dPoint& p, const KorUVPar& lo,
-                           const KorUVPar& hi, KorUVPar& uv) {
+                           const KorUVPar& hi, KorUVPar& uv, KorCgSurfaceJet& j) {
   const bool along_u = side == 1 || side == 3;
   const double a = along_u ? std::min(lo.u(), hi.u()) : std::min(lo.v(), hi.v());
   const double b = along_u ? std::max(lo.u(), hi.u()) : std::max(lo.v(), hi.v());
   double t = along_u ? uv.u() : uv.v();
   for (int step = 0; step < 4; ++step) {
-    KorCgSurfaceJet j;
     s.evaluate_jet(uv, j, 2);
     const Kor3dVector d = j.position() - p;
     const Kor3dVector dt = along_u ? j.du() : j.dv();
     const Kor3dVector dtt = along_u ? j.duu() : j.dvv();
     const double g = d % dt, h = dt % dt + d % dtt;
-    if (!(h > 0.0)) break;
+    if (!(h > 0.0)) return;
     const double next = std::clamp(t - g / h, a, b);
-    const bool done = std::fabs(next - t) <= 1e-12 * (b - a);
+    if (std::fabs(next - t) <= 1e-12 * (b - a)) return;
     t = next;
     uv = along_u ? KorUVPar(t, uv.v()) : KorUVPar(uv.u(), t);
-    if (done) break;
   }
+  s.evaluate_jet(uv, j, 2);
 }
 
 GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol) {
@@ -122,13 +121,11 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol)
     const KorDMSrfContSingleData* a = samples[std::min(n - 1, static_cast<std::size_t>(t * static_cast<double>(n)))];
     const KorUVPar uv1(s1.u() + t * (e1.u() - s1.u()), s1.v() + t * (e1.v() - s1.v()));
     KorUVPar uv2(s2.u() + t * (e2.u() - s2.u()), s2.v() + t * (e2.v() - s2.v()));
-    {
-      KorCgSurfaceJet j1;
-      e.s1->evaluate_jet(uv1, j1, 0);
-      guard_closest_on_side(*e.s2, e.record->srf_edge_info2, j1.position(), s2, e2, uv2);
-    }
-    const GuardPoint p1 = guard_point(*e.s1, e.record->srf_edge_info1, uv1);
-    const GuardPoint p2 = guard_point(*e.s2, e.record->srf_edge_info2, uv2);
+    KorCgSurfaceJet j1, j2;
+    e.s1->evaluate_jet(uv1, j1, 2);
+    guard_closest_on_side(*e.s2, e.record->srf_edge_info2, j1.position(), s2, e2, uv2, j2);
+    const GuardPoint p1 = guard_point(j1, e.record->srf_edge_info1);
+    const GuardPoint p2 = guard_point(j2, e.record->srf_edge_info2);
     if (!p1.ok || !p2.ok) {
       // A collapsed normal is as bad as it gets.
       f.angle = std::max(f.angle, M_PI / angle_tol);
@@ -202,6 +199,11 @@ struct PassGuard {
   std::vector<GuardSurface> surfaces;
   double gap_tol = 1e-6, angle_tol = 1e-3;
   bool active = false;
+  // The figures of the edges and the surfaces' folds as score() last
+  // measured them; `measured` while the surfaces are still those it measured.
+  std::vector<GuardFigures> figures;
+  std::vector<bool> folded;
+  bool measured = false;
 
   GuardSurface* find(const KorCgSurface* s) {
     for (GuardSurface& g : surfaces)
@@ -248,8 +250,9 @@ struct PassGuard {
     const auto add = [&](GuardSurface* g) {
       if (g && !g->restored && std::find(out.begin(), out.end(), g) == out.end()) out.push_back(g);
     };
-    for (const GuardEdge& e : edges) {
-      const GuardFigures after = guard_measure(e, gap_tol, angle_tol);
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+      const GuardEdge& e = edges[k];
+      const GuardFigures after = measured ? figures[k] : guard_measure(e, gap_tol, angle_tol);
       worst.gap = std::max(worst.gap, after.gap);
       worst.angle = std::max(worst.angle, after.angle);
       worst.curvature = std::max(worst.curvature, after.curvature);
@@ -257,27 +260,36 @@ struct PassGuard {
       add(find(e.s1));
       add(find(e.s2));
     }
-    for (GuardSurface& g : surfaces)
-      if (!g.restored && guard_folded(g)) add(&g);
+    for (std::size_t k = 0; k < surfaces.size(); ++k) {
+      GuardSurface& g = surfaces[k];
+      if (!g.restored && (measured ? folded[k] : guard_folded(g))) add(&g);
+    }
     return out;
   }
   // How far the present surfaces are from the targets: the number of edges
   // off a level their records ask for (a folded surface counts as many as
   // all edges), then the largest figure.
-  std::pair<int, double> score() const {
+  std::pair<int, double> score() {
     int off = 0;
     double largest = 0.0;
+    figures.clear();
     for (const GuardEdge& e : edges) {
       const GuardFigures f = guard_measure(e, gap_tol, angle_tol);
+      figures.push_back(f);
       const double m = std::max({f.gap, f.angle, f.curvature});
       if (m > 1.0 || f.turned) ++off;
       largest = std::max(largest, m);
     }
-    for (const GuardSurface& g : surfaces)
-      if (guard_folded(g)) off += static_cast<int>(edges.size()) + 1;
+    folded.clear();
+    for (const GuardSurface& g : surfaces) {
+      folded.push_back(guard_folded(g));
+      if (folded.back()) off += static_cast<int>(edges.size()) + 1;
+    }
+    measured = true;
     return {off, largest};
   }
-  static void restore(GuardSurface& g) {
+  void restore(GuardSurface& g) {
+    measured = false;
     if (auto* spline = dynamic_cast<KorCgSplineSurface*>(g.surface))
       *spline = *dynamic_cast<const KorCgSplineSurface*>(g.copy.get());
     else if (auto* bezier = dynamic_cast<KorCgBezierSurface*>(g.surface))
@@ -321,9 +333,16 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     for (const auto& entry : info.drawn_in_objects)
       if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
         rows_result.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
+    // The rows' figures stay with the rows' result should it come back.
+    std::vector<GuardFigures> rows_figures = guard.figures;
+    std::vector<bool> rows_folded = guard.folded;
+    guard.measured = false;
     const bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before);
-    if (moved && guard.active && guard.score() > rows_score)
+    if (moved && guard.active && guard.score() > rows_score) {
       for (auto& r : rows_result) *r.first = *r.second;
+      guard.figures.swap(rows_figures);
+      guard.folded.swap(rows_folded);
+    }
   }
   if (!guard.active) return result;
   GuardFigures reached;
@@ -331,7 +350,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   if (offenders.empty()) return result;
   int held = 0;
   for (int round = 0; round < 2 && !offenders.empty(); ++round) {
-    for (GuardSurface* g : offenders) PassGuard::restore(*g);
+    for (GuardSurface* g : offenders) guard.restore(*g);
     held += static_cast<int>(offenders.size());
     GuardFigures unused;
     offenders = guard.offenders(unused);
@@ -346,7 +365,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
                   reached.curvature * kGuardCurvature);
   } else {
     for (GuardSurface& g : guard.surfaces)
-      if (!g.restored) PassGuard::restore(g);
+      if (!g.restored) guard.restore(g);
     qrt_soft_assertion(kSrfConnectSource, kAtPassReverted);
     std::snprintf(text, sizeof text,
                   "surface pass undone: it reached gap %.3g, angle %.3g rad, curvature %.3g and left an edge "
