@@ -524,9 +524,10 @@ bool net_edge_ends(const NetEdge& e, double t1[2], double t2[2]) {
 // ends) and three in every span of either side's basis, side 2's parameter
 // mapped affinely from side 1's by the edge's ends (sides of one edge run
 // alike; a pairing taken from the surfaces' closest points would follow
-// whatever gap the change opened).
+// whatever gap the change opened). A sample met more than once (the sides'
+// spans coincide) is listed once with the number of times in `repeats`.
 void net_samples(const NetEdge& e, const KorCgSurface& A, const KorCgSurface& B, std::size_t count,
-                 std::vector<KorUVPar>& uv1, std::vector<KorUVPar>& uv2) {
+                 std::vector<KorUVPar>& uv1, std::vector<KorUVPar>& uv2, std::vector<int>& repeats) {
   double t1[2], t2[2];
   if (!net_edge_ends(e, t1, t2)) return;
   std::vector<double> fractions;
@@ -548,7 +549,13 @@ void net_samples(const NetEdge& e, const KorCgSurface& A, const KorCgSurface& B,
       }
   }
   std::sort(fractions.begin(), fractions.end());
-  for (double f : fractions) {
+  for (std::size_t k = 0; k < fractions.size(); ++k) {
+    const double f = fractions[k];
+    if (k > 0 && f == fractions[k - 1]) {
+      ++repeats.back();
+      continue;
+    }
+    repeats.push_back(1);
     uv1.push_back(net_side_uv(A, e.side[0].info, t1[0] + f * (t1[1] - t1[0])));
     uv2.push_back(net_side_uv(B, e.side[1].info, t2[0] + f * (t2[1] - t2[0])));
   }
@@ -574,6 +581,8 @@ struct NetEdgeCache {
   std::vector<NetJet> fixed[2];
   std::size_t samples = 0;
   double h = 0.0, weight = 0.0;
+  // Per sample the factor of its rows: the root of the times it is met.
+  std::vector<double> scale;
 };
 
 NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& nets) {
@@ -587,8 +596,14 @@ NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& net
       least = std::max(least, kNetSamplesPerCoefficient * ((s.info == 1 || s.info == 3) ? n.nu : n.nv));
     }
   std::vector<KorUVPar> uv[2];
-  net_samples(e, *surface[0], *surface[1], least, uv[0], uv[1]);
+  std::vector<int> repeats;
+  net_samples(e, *surface[0], *surface[1], least, uv[0], uv[1], repeats);
   cache.samples = uv[0].size();
+  std::size_t met = 0;
+  for (int r : repeats) {
+    met += static_cast<std::size_t>(r);
+    cache.scale.push_back(r == 1 ? 1.0 : std::sqrt(static_cast<double>(r)));
+  }
   for (int k = 0; k < 2; ++k)
     for (const KorUVPar& p : uv[k]) {
       if (e.side[k].net >= 0)
@@ -604,7 +619,7 @@ NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& net
   std::size_t n = 8;
   if (sa.net >= 0) n = along_u ? nets[sa.net].nv : nets[sa.net].nu;
   cache.h = range / static_cast<double>(std::max<std::size_t>(n, 2) - 1);
-  cache.weight = 1.0 / std::sqrt(static_cast<double>(std::max<std::size_t>(cache.samples, 1)));
+  cache.weight = 1.0 / std::sqrt(static_cast<double>(std::max<std::size_t>(met, 1)));
   return cache;
 }
 
@@ -614,7 +629,7 @@ void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vecto
                    NetRows& rows) {
   const NetSide& sa = e.side[0];
   const NetSide& sb = e.side[1];
-  const double h = cache.h, weight = cache.weight;
+  const double h = cache.h;
   const bool shared = sa.net >= 0 && sa.net == sb.net;
   // The derivative rows' coefficients follow the fitted relation only where
   // side B moves.
@@ -627,6 +642,7 @@ void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vecto
     if (shared) net_compact(row);
   };
   for (std::size_t k = 0; k < cache.samples; ++k) {
+    const double weight = cache.weight * cache.scale[k];
     const NetJet ja = sa.net >= 0 ? net_stencil_jet(cache.stencil[0][k], points[sa.net]) : cache.fixed[0][k];
     const NetJet jb = sb.net >= 0 ? net_stencil_jet(cache.stencil[1][k], points[sb.net]) : cache.fixed[1][k];
     if (e.pos) {
