@@ -159,12 +159,16 @@ NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUV
   const int pu = bu.degree(), pv = bv.degree();
   const std::size_t ku = korsb_find_span(bu.knots(), bu.n_coeff(), pu, uv.u(), KorEvalFromRight);
   const std::size_t kv = korsb_find_span(bv.knots(), bv.n_coeff(), pv, uv.v(), KorEvalFromRight);
-  std::vector<double> du(3 * (pu + 1), 0.0), dv(3 * (pv + 1), 0.0);
-  korsb_ders_basis_funs(bu.knots(), ku, pu, uv.u(), 2, du.data());
-  korsb_ders_basis_funs(bv.knots(), kv, pv, uv.v(), 2, dv.data());
+  double du[3 * (KORSB_MAX_DEGREE + 1)] = {}, dv[3 * (KORSB_MAX_DEGREE + 1)] = {};
+  korsb_ders_basis_funs(bu.knots(), ku, pu, uv.u(), 2, du);
+  korsb_ders_basis_funs(bv.knots(), kv, pv, uv.v(), 2, dv);
   double c[2], a[2];
   net_side_dirs(info, c, a);
   NetStencil st;
+  const std::size_t count = static_cast<std::size_t>((pu + 1) * (pv + 1));
+  st.point.reserve(count);
+  st.index.reserve(count);
+  for (std::vector<double>& w : st.w) w.reserve(count);
   for (int i = 0; i <= pu; ++i)
     for (int j = 0; j <= pv; ++j) {
       const double n0 = du[i] * dv[j];
@@ -377,13 +381,18 @@ class NetSystem {
 
   // Adds a row's part of the normal equations: its matrix, its right-hand
   // side or both.
-  void add(const NetRow& r, bool matrix, bool rhs) {
+  void add(const NetRow& r, bool matrix, bool rhs) { add(r, nullptr, matrix, rhs); }
+  // Adds two rows' parts at once; `second`, where given, names the same
+  // unknowns as `r` in the same order (the levels of one sample).
+  void add(const NetRow& r, const NetRow* second, bool matrix, bool rhs) {
     const std::size_t count = r.index.size();
-    const double* coeff = r.coeff.data();
     if (rhs)
-      for (std::size_t m = 0; m < count; ++m) {
-        Kor3dVector& b = rhs_[position_[r.index[m]]];
-        b = b + r.rhs * coeff[m];
+      for (const NetRow* q : {&r, second}) {
+        if (!q) continue;
+        for (std::size_t m = 0; m < count; ++m) {
+          Kor3dVector& b = rhs_[position_[q->index[m]]];
+          b = b + q->rhs * q->coeff[m];
+        }
       }
     if (!matrix) return;
     // The entries by their place in the system, so that each one meets
@@ -399,9 +408,11 @@ class NetSystem {
     }
     at_.resize(count);
     sorted_.resize(count);
+    second_.assign(count, 0.0);
     for (std::size_t m = 0; m < count; ++m) {
       at_[m] = position_[r.index[order[m]]];
-      sorted_[m] = coeff[order[m]];
+      sorted_[m] = r.coeff[order[m]];
+      if (second) second_[m] = second->coeff[order[m]];
     }
     for (std::size_t m = 0; m < count; ++m) {
       const std::size_t a = at_[m];
@@ -411,7 +422,12 @@ class NetSystem {
       // each other.
       std::size_t end = m + 1;
       while (end < count && at_[end] == a) ++end;
-      for (std::size_t l = 0; l < end; ++l) row[at_[l]] += cm * sorted_[l];
+      if (second) {
+        const double dm = second_[m];
+        for (std::size_t l = 0; l < end; ++l) row[at_[l]] += cm * sorted_[l] + dm * second_[l];
+      } else {
+        for (std::size_t l = 0; l < end; ++l) row[at_[l]] += cm * sorted_[l];
+      }
     }
   }
   template <class Rows>
@@ -435,6 +451,9 @@ class NetSystem {
 
   // Cholesky in place; false where the system is not definite.
   bool factor() {
+    // The diagonal's inverses: a product instead of a division on the
+    // chain from one entry of a row to the next.
+    inverse_.assign(n_, 0.0);
     for (std::size_t i = 0; i < n_; ++i) {
       for (std::size_t j = first_[i]; j <= i; ++j) {
         const std::size_t from = std::max(first_[i], first_[j]);
@@ -444,8 +463,9 @@ class NetSystem {
         if (j == i) {
           if (!(sum > 0.0) || !std::isfinite(sum)) return false;
           at(i, i) = std::sqrt(sum);
+          inverse_[i] = 1.0 / at(i, i);
         } else {
-          at(i, j) = sum / at(j, j);
+          at(i, j) = sum * inverse_[j];
         }
       }
     }
@@ -472,12 +492,12 @@ class NetSystem {
   double& at(std::size_t i, std::size_t j) { return values_[start_[i] + (j - first_[i])]; }
   std::size_t n_;
   std::vector<std::size_t> position_, first_, start_;
-  std::vector<double> values_, base_;
+  std::vector<double> values_, base_, inverse_;
   std::vector<Kor3dVector> rhs_;
   // A row's places and coefficients in the system's order, kept for their
   // storage.
   std::vector<std::size_t> at_;
-  std::vector<double> sorted_;
+  std::vector<double> sorted_, second_;
 };
 
 bool net_plain_spline(const KorCgSplineSurface* s) {
@@ -1092,7 +1112,17 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
       system.keep_base();
     }
     system.start_from_base();
-    for (const NetRow& r : rows) system.add(r, !r.constant, true);
+    for (const NetRow* r = rows.begin(); r != rows.end(); ++r) {
+      // The changing rows of one sample name the same unknowns: they are
+      // added together.
+      const NetRow* next = r + 1;
+      if (!r->constant && next != rows.end() && !next->constant && next->index == r->index) {
+        system.add(*r, next, true, true);
+        ++r;
+      } else {
+        system.add(*r, !r->constant, true);
+      }
+    }
     system.add_diagonal(kNetRidge * std::max(system.diagonal_mean(), 1e-300));
     if (!system.factor()) break;
     const std::vector<Kor3dVector> d = system.solve();
