@@ -281,19 +281,15 @@ void net_compact(NetRow& row) {
   row.coeff.swap(coeff);
 }
 
-// The dot product of two rows of the factor, in four independent sums (the
+// The dot product of two rows of the factor, in eight independent sums (the
 // factorisation's time is almost all here).
 double net_dot(const double* a, const double* b, std::size_t count) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  double s[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   std::size_t k = 0;
-  for (; k + 4 <= count; k += 4) {
-    s0 += a[k] * b[k];
-    s1 += a[k + 1] * b[k + 1];
-    s2 += a[k + 2] * b[k + 2];
-    s3 += a[k + 3] * b[k + 3];
-  }
-  for (; k < count; ++k) s0 += a[k] * b[k];
-  return (s0 + s1) + (s2 + s3);
+  for (; k + 8 <= count; k += 8)
+    for (int l = 0; l < 8; ++l) s[l] += a[k + l] * b[k + l];
+  for (; k < count; ++k) s[0] += a[k] * b[k];
+  return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
 // The symmetric definite system of the normal equations in envelope form.
@@ -344,8 +340,44 @@ class NetSystem {
     std::stable_sort(by_degree.begin(), by_degree.end(),
                      [&](std::size_t a, std::size_t b) { return degree(a) < degree(b); });
     std::vector<std::size_t> next;
+    // A pseudo-peripheral start of a component (the far end of repeated
+    // breadth-first searches): the search's levels stay narrow.
+    std::vector<std::size_t> level(n_, 0), reached;
+    std::vector<bool> in(n_, false);
+    const auto far_end = [&](std::size_t from, std::size_t& depth) {
+      reached.clear();
+      reached.push_back(from);
+      std::fill(in.begin(), in.end(), false);
+      in[from] = true;
+      level[from] = 0;
+      for (std::size_t h = 0; h < reached.size(); ++h) {
+        const std::size_t v = reached[h];
+        for (std::size_t k = adjacent_start[v]; k < adjacent_start[v + 1]; ++k) {
+          const std::size_t w = adjacent[k];
+          if (!in[w]) {
+            in[w] = true;
+            level[w] = level[v] + 1;
+            reached.push_back(w);
+          }
+        }
+      }
+      depth = level[reached.back()];
+      std::size_t best = reached.back();
+      for (std::size_t v : reached)
+        if (level[v] == depth && degree(v) < degree(best)) best = v;
+      return best;
+    };
     for (std::size_t start : by_degree) {
       if (seen[start]) continue;
+      std::size_t depth = 0, further = 0;
+      std::size_t at = far_end(start, depth);
+      for (int round = 0; round < 8; ++round) {
+        const std::size_t beyond = far_end(at, further);
+        if (further <= depth) break;
+        depth = further;
+        at = beyond;
+      }
+      start = at;
       // The order itself is the queue of the breadth-first search.
       std::size_t head = order.size();
       order.push_back(start);
@@ -381,19 +413,18 @@ class NetSystem {
 
   // Adds a row's part of the normal equations: its matrix, its right-hand
   // side or both.
-  void add(const NetRow& r, bool matrix, bool rhs) { add(r, nullptr, matrix, rhs); }
-  // Adds two rows' parts at once; `second`, where given, names the same
-  // unknowns as `r` in the same order (the levels of one sample).
-  void add(const NetRow& r, const NetRow* second, bool matrix, bool rhs) {
+  void add(const NetRow& r, bool matrix, bool rhs) { add(&r, 1, matrix, rhs); }
+  // Adds the parts of `count` rows at once that name the same unknowns in
+  // the same order (the levels of one sample); at most three.
+  void add(const NetRow* group, std::size_t rows, bool matrix, bool rhs) {
+    const NetRow& r = group[0];
     const std::size_t count = r.index.size();
     if (rhs)
-      for (const NetRow* q : {&r, second}) {
-        if (!q) continue;
+      for (std::size_t g = 0; g < rows; ++g)
         for (std::size_t m = 0; m < count; ++m) {
-          Kor3dVector& b = rhs_[position_[q->index[m]]];
-          b = b + q->rhs * q->coeff[m];
+          Kor3dVector& b = rhs_[position_[group[g].index[m]]];
+          b = b + group[g].rhs * group[g].coeff[m];
         }
-      }
     if (!matrix) return;
     // The entries by their place in the system, so that each one meets
     // those before it in the lower triangle.
@@ -407,28 +438,36 @@ class NetSystem {
       ordered_for = r.index;
     }
     at_.resize(count);
-    sorted_.resize(count);
-    second_.assign(count, 0.0);
+    for (std::vector<double>& c : sorted_) c.assign(count, 0.0);
     for (std::size_t m = 0; m < count; ++m) {
       at_[m] = position_[r.index[order[m]]];
-      sorted_[m] = r.coeff[order[m]];
-      if (second) second_[m] = second->coeff[order[m]];
+      for (std::size_t g = 0; g < rows; ++g) sorted_[g][m] = group[g].coeff[order[m]];
     }
+    const double* c0 = sorted_[0].data();
+    const double* c1 = sorted_[1].data();
+    const double* c2 = sorted_[2].data();
     for (std::size_t m = 0; m < count; ++m) {
       const std::size_t a = at_[m];
-      const double cm = sorted_[m];
       double* row = &values_[start_[a] - first_[a]];
       // Entries of one unknown named twice follow each other: both meet
       // each other.
       std::size_t end = m + 1;
       while (end < count && at_[end] == a) ++end;
-      if (second) {
-        const double dm = second_[m];
-        for (std::size_t l = 0; l < end; ++l) row[at_[l]] += cm * sorted_[l] + dm * second_[l];
-      } else {
-        for (std::size_t l = 0; l < end; ++l) row[at_[l]] += cm * sorted_[l];
-      }
+      const double d0 = c0[m], d1 = c1[m], d2 = c2[m];
+      if (rows == 1)
+        for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l];
+      else if (rows == 2)
+        for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l] + d1 * c1[l];
+      else
+        for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l] + d1 * c1[l] + d2 * c2[l];
     }
+  }
+  // The rows from `r` on (up to three) that share its unknowns and whether
+  // their coefficients stay.
+  static std::size_t group_of(const NetRow* r, const NetRow* end) {
+    std::size_t count = 1;
+    while (count < 3 && r + count != end && r[count].constant == r->constant && r[count].index == r->index) ++count;
+    return count;
   }
   template <class Rows>
   void add_rows(const Rows& rows) {
@@ -497,7 +536,7 @@ class NetSystem {
   // A row's places and coefficients in the system's order, kept for their
   // storage.
   std::vector<std::size_t> at_;
-  std::vector<double> sorted_, second_;
+  std::vector<double> sorted_[3];
 };
 
 bool net_plain_spline(const KorCgSplineSurface* s) {
@@ -1107,21 +1146,20 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
       system.layout(all);
       system.add_rows(smoothing);
       system.add_rows(held);
-      for (const NetRow& r : rows)
-        if (r.constant) system.add(r, true, false);
+      for (const NetRow* r = rows.begin(); r != rows.end();) {
+        const std::size_t count = NetSystem::group_of(r, rows.end());
+        if (r->constant) system.add(r, count, true, false);
+        r += count;
+      }
       system.keep_base();
     }
     system.start_from_base();
-    for (const NetRow* r = rows.begin(); r != rows.end(); ++r) {
-      // The changing rows of one sample name the same unknowns: they are
-      // added together.
-      const NetRow* next = r + 1;
-      if (!r->constant && next != rows.end() && !next->constant && next->index == r->index) {
-        system.add(*r, next, true, true);
-        ++r;
-      } else {
-        system.add(*r, !r->constant, true);
-      }
+    // The rows of one sample name the same unknowns: those whose
+    // coefficients change go into the matrix together.
+    for (const NetRow* r = rows.begin(); r != rows.end();) {
+      const std::size_t count = NetSystem::group_of(r, rows.end());
+      system.add(r, count, !r->constant, true);
+      r += count;
     }
     system.add_diagonal(kNetRidge * std::max(system.diagonal_mean(), 1e-300));
     if (!system.factor()) break;
