@@ -2,6 +2,7 @@
 // safety net, which holds back a pass that leaves a shared edge worse than
 // it found it or folds a surface.
 #include "KorDMTopoSrfConnectInternal.h"
+#include "KorSbBasisFuns.h"
 
 namespace {
 
@@ -79,18 +80,81 @@ GuardPoint guard_point(const KorCgSurfaceJet& j, KorDM::SrfEdgeInfo side) {
   return g;
 }
 
+// The second-order jets of a surface along one of its natural sides, the
+// cross parameter fixed at `cross`: for a plain spline the cross basis there
+// is combined with the control points once, so that a jet costs one basis of
+// the along direction; at another cross parameter, or for a surface of
+// another kind, the surface is evaluated itself.
+class GuardSideJets {
+ public:
+  GuardSideJets(const KorCgSurface& s, KorDM::SrfEdgeInfo side, double cross) : surface_(s), cross_(cross) {
+    const auto* spline = dynamic_cast<const KorCgSplineSurface*>(&s);
+    if (!spline || spline->is_rational() || !spline->basis_u().is_clamped() || !spline->basis_v().is_clamped()) return;
+    along_u_ = side == 1 || side == 3;
+    const KorSbQrtBSpline& cb = along_u_ ? spline->basis_v() : spline->basis_u();
+    along_ = along_u_ ? &spline->basis_u() : &spline->basis_v();
+    if (!(cross >= cb.start_param() && cross <= cb.end_param())) return;
+    const int q = cb.degree();
+    if (q > KORSB_MAX_DEGREE || along_->degree() > KORSB_MAX_DEGREE) return;
+    const std::size_t span = korsb_find_span(cb.knots(), cb.n_coeff(), q, cross, KorEvalFromRight);
+    double d[3 * (KORSB_MAX_DEGREE + 1)] = {};
+    korsb_ders_basis_funs(cb.knots(), span, q, cross, 2, d);
+    const std::size_t n = along_->n_coeff();
+    for (int b = 0; b < 3; ++b) rows_[b].assign(n, Kor3dVector());
+    for (std::size_t i = 0; i < n; ++i)
+      for (int l = 0; l <= q; ++l) {
+        const std::size_t c = span - static_cast<std::size_t>(q) + static_cast<std::size_t>(l);
+        const Kor3dVector p = (along_u_ ? spline->control_point(i, c) : spline->control_point(c, i)) - Kor3dPoint();
+        for (int b = 0; b < 3; ++b) rows_[b][i] = rows_[b][i] + p * d[b * (q + 1) + l];
+      }
+    ready_ = true;
+  }
+  void jet(const KorUVPar& uv, KorCgSurfaceJet& j) const {
+    const double t = along_u_ ? uv.u() : uv.v();
+    if (!ready_ || (along_u_ ? uv.v() : uv.u()) != cross_ ||
+        !(t >= along_->start_param() && t <= along_->end_param())) {
+      surface_.evaluate_jet(uv, j, 2);
+      return;
+    }
+    const int p = along_->degree();
+    const std::size_t span = korsb_find_span(along_->knots(), along_->n_coeff(), p, t, KorEvalFromRight);
+    double d[3 * (KORSB_MAX_DEGREE + 1)] = {};
+    korsb_ders_basis_funs(along_->knots(), span, p, t, 2, d);
+    // s[a][b]: a derivatives along, b across.
+    Kor3dVector s[3][3];
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; a + b < 3; ++b)
+        for (int k = 0; k <= p; ++k)
+          s[a][b] =
+              s[a][b] + rows_[b][span - static_cast<std::size_t>(p) + static_cast<std::size_t>(k)] * d[a * (p + 1) + k];
+    j = KorCgSurfaceJet();
+    j.set_position(Kor3dPoint() + s[0][0]);
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; a + b < 3; ++b)
+        if (a + b > 0) j.set_partial(along_u_ ? a : b, along_u_ ? b : a, s[a][b]);
+    j.set_order(2);
+  }
+
+ private:
+  const KorCgSurface& surface_;
+  double cross_ = 0.0;
+  bool along_u_ = true, ready_ = false;
+  const KorSbQrtBSpline* along_ = nullptr;
+  std::vector<Kor3dVector> rows_[3];
+};
+
 // Moves uv on the natural side `side` of s (between the side's points lo
 // and hi) to the point closest to p: Newton steps on the side's parameter.
 // `j` gets the surface's second-order jet at the final uv (a step below the
 // parameter's resolution is not taken, so that the last jet is the one there).
-void guard_closest_on_side(const KorCgSurface& s, KorDM::SrfEdgeInfo side, const Kor3dPoint& p, const KorUVPar& lo,
+void guard_closest_on_side(const GuardSideJets& s, KorDM::SrfEdgeInfo side, const Kor3dPoint& p, const KorUVPar& lo,
                            const KorUVPar& hi, KorUVPar& uv, KorCgSurfaceJet& j) {
   const bool along_u = side == 1 || side == 3;
   const double a = along_u ? std::min(lo.u(), hi.u()) : std::min(lo.v(), hi.v());
   const double b = along_u ? std::max(lo.u(), hi.u()) : std::max(lo.v(), hi.v());
   double t = along_u ? uv.u() : uv.v();
   for (int step = 0; step < 4; ++step) {
-    s.evaluate_jet(uv, j, 2);
+    s.jet(uv, j);
     const Kor3dVector d = j.position() - p;
     const Kor3dVector dt = along_u ? j.du() : j.dv();
     const Kor3dVector dtt = along_u ? j.duu() : j.dvv();
@@ -101,7 +165,7 @@ void guard_closest_on_side(const KorCgSurface& s, KorDM::SrfEdgeInfo side, const
     t = next;
     uv = along_u ? KorUVPar(t, uv.v()) : KorUVPar(uv.u(), t);
   }
-  s.evaluate_jet(uv, j, 2);
+  s.jet(uv, j);
 }
 
 GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol) {
@@ -116,14 +180,17 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol)
   const KorUVPar s1 = samples[0]->par1->get_uv(), e1 = samples[n - 1]->par1->get_uv();
   const KorUVPar s2 = samples[0]->par2->get_uv(), e2 = samples[n - 1]->par2->get_uv();
   const std::size_t count = 2 * n + 1;
+  const KorDM::SrfEdgeInfo side1 = e.record->srf_edge_info1, side2 = e.record->srf_edge_info2;
+  const GuardSideJets jets1(*e.s1, side1, (side1 == 1 || side1 == 3) ? s1.v() : s1.u());
+  const GuardSideJets jets2(*e.s2, side2, (side2 == 1 || side2 == 3) ? s2.v() : s2.u());
   for (std::size_t m = 0; m < count; ++m) {
     const double t = static_cast<double>(m) / static_cast<double>(count - 1);
     const KorDMSrfContSingleData* a = samples[std::min(n - 1, static_cast<std::size_t>(t * static_cast<double>(n)))];
     const KorUVPar uv1(s1.u() + t * (e1.u() - s1.u()), s1.v() + t * (e1.v() - s1.v()));
     KorUVPar uv2(s2.u() + t * (e2.u() - s2.u()), s2.v() + t * (e2.v() - s2.v()));
     KorCgSurfaceJet j1, j2;
-    e.s1->evaluate_jet(uv1, j1, 2);
-    guard_closest_on_side(*e.s2, e.record->srf_edge_info2, j1.position(), s2, e2, uv2, j2);
+    jets1.jet(uv1, j1);
+    guard_closest_on_side(jets2, side2, j1.position(), s2, e2, uv2, j2);
     const GuardPoint p1 = guard_point(j1, e.record->srf_edge_info1);
     const GuardPoint p2 = guard_point(j2, e.record->srf_edge_info2);
     if (!p1.ok || !p2.ok) {
