@@ -2,6 +2,7 @@
 // safety net, which holds back a pass that leaves a shared edge worse than
 // it found it or folds a surface.
 #include "KorDMTopoSrfConnectInternal.h"
+#include "KorSbBasisFuns.h"
 
 namespace {
 
@@ -62,10 +63,8 @@ struct GuardPoint {
   bool ok = false;
 };
 
-GuardPoint guard_point(const KorCgSurface& s, KorDM::SrfEdgeInfo side, const KorUVPar& uv) {
+GuardPoint guard_point(const KorCgSurfaceJet& j, KorDM::SrfEdgeInfo side) {
   GuardPoint g;
-  KorCgSurfaceJet j;
-  s.evaluate_jet(uv, j, 2);
   const Kor3dVector su = j.du(), sv = j.dv();
   g.p = j.position();
   g.n = su * sv;
@@ -81,28 +80,92 @@ GuardPoint guard_point(const KorCgSurface& s, KorDM::SrfEdgeInfo side, const Kor
   return g;
 }
 
+// The second-order jets of a surface along one of its natural sides, the
+// cross parameter fixed at `cross`: for a plain spline the cross basis there
+// is combined with the control points once, so that a jet costs one basis of
+// the along direction; at another cross parameter, or for a surface of
+// another kind, the surface is evaluated itself.
+class GuardSideJets {
+ public:
+  GuardSideJets(const KorCgSurface& s, KorDM::SrfEdgeInfo side, double cross) : surface_(s), cross_(cross) {
+    const auto* spline = dynamic_cast<const KorCgSplineSurface*>(&s);
+    if (!spline || spline->is_rational() || !spline->basis_u().is_clamped() || !spline->basis_v().is_clamped()) return;
+    along_u_ = side == 1 || side == 3;
+    const KorSbQrtBSpline& cb = along_u_ ? spline->basis_v() : spline->basis_u();
+    along_ = along_u_ ? &spline->basis_u() : &spline->basis_v();
+    if (!(cross >= cb.start_param() && cross <= cb.end_param())) return;
+    const int q = cb.degree();
+    if (q > KORSB_MAX_DEGREE || along_->degree() > KORSB_MAX_DEGREE) return;
+    const std::size_t span = korsb_find_span(cb.knots(), cb.n_coeff(), q, cross, KorEvalFromRight);
+    double d[3 * (KORSB_MAX_DEGREE + 1)] = {};
+    korsb_ders_basis_funs(cb.knots(), span, q, cross, 2, d);
+    const std::size_t n = along_->n_coeff();
+    for (int b = 0; b < 3; ++b) rows_[b].assign(n, Kor3dVector());
+    for (std::size_t i = 0; i < n; ++i)
+      for (int l = 0; l <= q; ++l) {
+        const std::size_t c = span - static_cast<std::size_t>(q) + static_cast<std::size_t>(l);
+        const Kor3dVector p = (along_u_ ? spline->control_point(i, c) : spline->control_point(c, i)) - Kor3dPoint();
+        for (int b = 0; b < 3; ++b) rows_[b][i] = rows_[b][i] + p * d[b * (q + 1) + l];
+      }
+    ready_ = true;
+  }
+  void jet(const KorUVPar& uv, KorCgSurfaceJet& j) const {
+    const double t = along_u_ ? uv.u() : uv.v();
+    if (!ready_ || (along_u_ ? uv.v() : uv.u()) != cross_ ||
+        !(t >= along_->start_param() && t <= along_->end_param())) {
+      surface_.evaluate_jet(uv, j, 2);
+      return;
+    }
+    const int p = along_->degree();
+    const std::size_t span = korsb_find_span(along_->knots(), along_->n_coeff(), p, t, KorEvalFromRight);
+    double d[3 * (KORSB_MAX_DEGREE + 1)] = {};
+    korsb_ders_basis_funs(along_->knots(), span, p, t, 2, d);
+    // s[a][b]: a derivatives along, b across.
+    Kor3dVector s[3][3];
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; a + b < 3; ++b)
+        for (int k = 0; k <= p; ++k)
+          s[a][b] =
+              s[a][b] + rows_[b][span - static_cast<std::size_t>(p) + static_cast<std::size_t>(k)] * d[a * (p + 1) + k];
+    j = KorCgSurfaceJet();
+    j.set_position(Kor3dPoint() + s[0][0]);
+    for (int a = 0; a < 3; ++a)
+      for (int b = 0; a + b < 3; ++b)
+        if (a + b > 0) j.set_partial(along_u_ ? a : b, along_u_ ? b : a, s[a][b]);
+    j.set_order(2);
+  }
+
+ private:
+  const KorCgSurface& surface_;
+  double cross_ = 0.0;
+  bool along_u_ = true, ready_ = false;
+  const KorSbQrtBSpline* along_ = nullptr;
+  std::vector<Kor3dVector> rows_[3];
+};
+
 // Moves uv on the natural side `side` of s (between the side's points lo
 // and hi) to the point closest to p: Newton steps on the side's parameter.
-void guard_closest_on_side(const KorCgSurface& s, KorDM::SrfEdgeInfo side, const Kor3dPoint& p, const KorUVPar& lo,
-                           const KorUVPar& hi, KorUVPar& uv) {
+// `j` gets the surface's second-order jet at the final uv (a step below the
+// parameter's resolution is not taken, so that the last jet is the one there).
+void guard_closest_on_side(const GuardSideJets& s, KorDM::SrfEdgeInfo side, const Kor3dPoint& p, const KorUVPar& lo,
+                           const KorUVPar& hi, KorUVPar& uv, KorCgSurfaceJet& j) {
   const bool along_u = side == 1 || side == 3;
   const double a = along_u ? std::min(lo.u(), hi.u()) : std::min(lo.v(), hi.v());
   const double b = along_u ? std::max(lo.u(), hi.u()) : std::max(lo.v(), hi.v());
   double t = along_u ? uv.u() : uv.v();
   for (int step = 0; step < 4; ++step) {
-    KorCgSurfaceJet j;
-    s.evaluate_jet(uv, j, 2);
+    s.jet(uv, j);
     const Kor3dVector d = j.position() - p;
     const Kor3dVector dt = along_u ? j.du() : j.dv();
     const Kor3dVector dtt = along_u ? j.duu() : j.dvv();
     const double g = d % dt, h = dt % dt + d % dtt;
-    if (!(h > 0.0)) break;
+    if (!(h > 0.0)) return;
     const double next = std::clamp(t - g / h, a, b);
-    const bool done = std::fabs(next - t) <= 1e-12 * (b - a);
+    if (std::fabs(next - t) <= 1e-12 * (b - a)) return;
     t = next;
     uv = along_u ? KorUVPar(t, uv.v()) : KorUVPar(uv.u(), t);
-    if (done) break;
   }
+  s.jet(uv, j);
 }
 
 GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol) {
@@ -117,18 +180,19 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol)
   const KorUVPar s1 = samples[0]->par1->get_uv(), e1 = samples[n - 1]->par1->get_uv();
   const KorUVPar s2 = samples[0]->par2->get_uv(), e2 = samples[n - 1]->par2->get_uv();
   const std::size_t count = 2 * n + 1;
+  const KorDM::SrfEdgeInfo side1 = e.record->srf_edge_info1, side2 = e.record->srf_edge_info2;
+  const GuardSideJets jets1(*e.s1, side1, (side1 == 1 || side1 == 3) ? s1.v() : s1.u());
+  const GuardSideJets jets2(*e.s2, side2, (side2 == 1 || side2 == 3) ? s2.v() : s2.u());
   for (std::size_t m = 0; m < count; ++m) {
     const double t = static_cast<double>(m) / static_cast<double>(count - 1);
     const KorDMSrfContSingleData* a = samples[std::min(n - 1, static_cast<std::size_t>(t * static_cast<double>(n)))];
     const KorUVPar uv1(s1.u() + t * (e1.u() - s1.u()), s1.v() + t * (e1.v() - s1.v()));
     KorUVPar uv2(s2.u() + t * (e2.u() - s2.u()), s2.v() + t * (e2.v() - s2.v()));
-    {
-      KorCgSurfaceJet j1;
-      e.s1->evaluate_jet(uv1, j1, 0);
-      guard_closest_on_side(*e.s2, e.record->srf_edge_info2, j1.position(), s2, e2, uv2);
-    }
-    const GuardPoint p1 = guard_point(*e.s1, e.record->srf_edge_info1, uv1);
-    const GuardPoint p2 = guard_point(*e.s2, e.record->srf_edge_info2, uv2);
+    KorCgSurfaceJet j1, j2;
+    jets1.jet(uv1, j1);
+    guard_closest_on_side(jets2, side2, j1.position(), s2, e2, uv2, j2);
+    const GuardPoint p1 = guard_point(j1, e.record->srf_edge_info1);
+    const GuardPoint p2 = guard_point(j2, e.record->srf_edge_info2);
     if (!p1.ok || !p2.ok) {
       // A collapsed normal is as bad as it gets.
       f.angle = std::max(f.angle, M_PI / angle_tol);
@@ -202,6 +266,11 @@ struct PassGuard {
   std::vector<GuardSurface> surfaces;
   double gap_tol = 1e-6, angle_tol = 1e-3;
   bool active = false;
+  // The figures of the edges and the surfaces' folds as score() last
+  // measured them; `measured` while the surfaces are still those it measured.
+  std::vector<GuardFigures> figures;
+  std::vector<bool> folded;
+  bool measured = false;
 
   GuardSurface* find(const KorCgSurface* s) {
     for (GuardSurface& g : surfaces)
@@ -248,8 +317,9 @@ struct PassGuard {
     const auto add = [&](GuardSurface* g) {
       if (g && !g->restored && std::find(out.begin(), out.end(), g) == out.end()) out.push_back(g);
     };
-    for (const GuardEdge& e : edges) {
-      const GuardFigures after = guard_measure(e, gap_tol, angle_tol);
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+      const GuardEdge& e = edges[k];
+      const GuardFigures after = measured ? figures[k] : guard_measure(e, gap_tol, angle_tol);
       worst.gap = std::max(worst.gap, after.gap);
       worst.angle = std::max(worst.angle, after.angle);
       worst.curvature = std::max(worst.curvature, after.curvature);
@@ -257,27 +327,36 @@ struct PassGuard {
       add(find(e.s1));
       add(find(e.s2));
     }
-    for (GuardSurface& g : surfaces)
-      if (!g.restored && guard_folded(g)) add(&g);
+    for (std::size_t k = 0; k < surfaces.size(); ++k) {
+      GuardSurface& g = surfaces[k];
+      if (!g.restored && (measured ? folded[k] : guard_folded(g))) add(&g);
+    }
     return out;
   }
   // How far the present surfaces are from the targets: the number of edges
   // off a level their records ask for (a folded surface counts as many as
   // all edges), then the largest figure.
-  std::pair<int, double> score() const {
+  std::pair<int, double> score() {
     int off = 0;
     double largest = 0.0;
+    figures.clear();
     for (const GuardEdge& e : edges) {
       const GuardFigures f = guard_measure(e, gap_tol, angle_tol);
+      figures.push_back(f);
       const double m = std::max({f.gap, f.angle, f.curvature});
       if (m > 1.0 || f.turned) ++off;
       largest = std::max(largest, m);
     }
-    for (const GuardSurface& g : surfaces)
-      if (guard_folded(g)) off += static_cast<int>(edges.size()) + 1;
+    folded.clear();
+    for (const GuardSurface& g : surfaces) {
+      folded.push_back(guard_folded(g));
+      if (folded.back()) off += static_cast<int>(edges.size()) + 1;
+    }
+    measured = true;
     return {off, largest};
   }
-  static void restore(GuardSurface& g) {
+  void restore(GuardSurface& g) {
+    measured = false;
     if (auto* spline = dynamic_cast<KorCgSplineSurface*>(g.surface))
       *spline = *dynamic_cast<const KorCgSplineSurface*>(g.copy.get());
     else if (auto* bezier = dynamic_cast<KorCgBezierSurface*>(g.surface))
@@ -321,9 +400,16 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     for (const auto& entry : info.drawn_in_objects)
       if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
         rows_result.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
+    // The rows' figures stay with the rows' result should it come back.
+    std::vector<GuardFigures> rows_figures = guard.figures;
+    std::vector<bool> rows_folded = guard.folded;
+    guard.measured = false;
     const bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before);
-    if (moved && guard.active && guard.score() > rows_score)
+    if (moved && guard.active && guard.score() > rows_score) {
       for (auto& r : rows_result) *r.first = *r.second;
+      guard.figures.swap(rows_figures);
+      guard.folded.swap(rows_folded);
+    }
   }
   if (!guard.active) return result;
   GuardFigures reached;
@@ -331,7 +417,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   if (offenders.empty()) return result;
   int held = 0;
   for (int round = 0; round < 2 && !offenders.empty(); ++round) {
-    for (GuardSurface* g : offenders) PassGuard::restore(*g);
+    for (GuardSurface* g : offenders) guard.restore(*g);
     held += static_cast<int>(offenders.size());
     GuardFigures unused;
     offenders = guard.offenders(unused);
@@ -346,7 +432,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
                   reached.curvature * kGuardCurvature);
   } else {
     for (GuardSurface& g : guard.surfaces)
-      if (!g.restored) PassGuard::restore(g);
+      if (!g.restored) guard.restore(g);
     qrt_soft_assertion(kSrfConnectSource, kAtPassReverted);
     std::snprintf(text, sizeof text,
                   "surface pass undone: it reached gap %.3g, angle %.3g rad, curvature %.3g and left an edge "

@@ -159,12 +159,16 @@ NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUV
   const int pu = bu.degree(), pv = bv.degree();
   const std::size_t ku = korsb_find_span(bu.knots(), bu.n_coeff(), pu, uv.u(), KorEvalFromRight);
   const std::size_t kv = korsb_find_span(bv.knots(), bv.n_coeff(), pv, uv.v(), KorEvalFromRight);
-  std::vector<double> du(3 * (pu + 1), 0.0), dv(3 * (pv + 1), 0.0);
-  korsb_ders_basis_funs(bu.knots(), ku, pu, uv.u(), 2, du.data());
-  korsb_ders_basis_funs(bv.knots(), kv, pv, uv.v(), 2, dv.data());
+  double du[3 * (KORSB_MAX_DEGREE + 1)] = {}, dv[3 * (KORSB_MAX_DEGREE + 1)] = {};
+  korsb_ders_basis_funs(bu.knots(), ku, pu, uv.u(), 2, du);
+  korsb_ders_basis_funs(bv.knots(), kv, pv, uv.v(), 2, dv);
   double c[2], a[2];
   net_side_dirs(info, c, a);
   NetStencil st;
+  const std::size_t count = static_cast<std::size_t>((pu + 1) * (pv + 1));
+  st.point.reserve(count);
+  st.index.reserve(count);
+  for (std::vector<double>& w : st.w) w.reserve(count);
   for (int i = 0; i <= pu; ++i)
     for (int j = 0; j <= pv; ++j) {
       const double n0 = du[i] * dv[j];
@@ -190,6 +194,41 @@ struct NetRow {
   std::vector<std::size_t> index;
   std::vector<double> coeff;
   Kor3dVector rhs;
+  // The coefficients stay the same from round to round (only the right-hand
+  // side follows the surfaces): the row's part of the matrix is assembled
+  // once.
+  bool constant = false;
+  // The entries in the order of the system's unknowns, for the unknowns
+  // `ordered_for` (kept with the row's storage: the rows of every round name
+  // the same unknowns).
+  std::vector<std::size_t> order, ordered_for;
+};
+
+// The rows of one round, kept from round to round so that their storage is
+// reused.
+class NetRows {
+ public:
+  // A fresh row at the end.
+  NetRow& next(bool constant) {
+    if (used_ == rows_.size()) rows_.emplace_back();
+    NetRow& r = rows_[used_++];
+    r.index.clear();
+    r.coeff.clear();
+    r.rhs = Kor3dVector();
+    r.constant = constant;
+    return r;
+  }
+  // Drops the last row again.
+  void drop_last() { --used_; }
+  void clear() { used_ = 0; }
+  std::size_t size() const { return used_; }
+  bool empty() const { return used_ == 0; }
+  const NetRow* begin() const { return rows_.data(); }
+  const NetRow* end() const { return rows_.data() + used_; }
+
+ private:
+  std::vector<NetRow> rows_;
+  std::size_t used_ = 0;
 };
 
 // Adds `factor` times the quantities `k` of a stencil to a row.
@@ -242,54 +281,119 @@ void net_compact(NetRow& row) {
   row.coeff.swap(coeff);
 }
 
+// The dot product of two rows of the factor, in eight independent sums (the
+// factorisation's time is almost all here).
+double net_dot(const double* a, const double* b, std::size_t count) {
+  double s[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8)
+    for (int l = 0; l < 8; ++l) s[l] += a[k + l] * b[k + l];
+  for (; k < count; ++k) s[0] += a[k] * b[k];
+  return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
 // The symmetric definite system of the normal equations in envelope form.
 class NetSystem {
  public:
   explicit NetSystem(std::size_t n) : n_(n) {}
 
   // Orders the unknowns (reverse Cuthill-McKee on the rows' couplings) and
-  // lays out the envelope.
-  void layout(const std::vector<NetRow>& rows) {
-    // Couplings through the rows, each listed once (a stamp per unknown
-    // marks those already listed).
-    std::vector<std::vector<std::size_t>> incident(n_);
-    for (std::size_t r = 0; r < rows.size(); ++r)
-      for (std::size_t a : rows[r].index) incident[a].push_back(r);
-    std::vector<std::vector<std::size_t>> adjacent(n_);
+  // lays out the envelope; `rows` are the rows' lists of unknowns.
+  void layout(const std::vector<const std::vector<std::size_t>*>& rows) {
+    // Rows in a row that name the same unknowns as the one before them (the
+    // levels of one sample) add no coupling.
+    std::vector<const std::vector<std::size_t>*> distinct;
+    distinct.reserve(rows.size());
+    for (const std::vector<std::size_t>* r : rows)
+      if (distinct.empty() || *distinct.back() != *r) distinct.push_back(r);
+    // The rows at each unknown, then its couplings through them, each listed
+    // once (a stamp per unknown marks those already listed); both in
+    // compressed lists.
+    std::vector<std::size_t> incident_start(n_ + 1, 0);
+    for (const std::vector<std::size_t>* r : distinct)
+      for (std::size_t a : *r) ++incident_start[a + 1];
+    for (std::size_t v = 0; v < n_; ++v) incident_start[v + 1] += incident_start[v];
+    std::vector<std::size_t> incident(incident_start[n_]);
+    {
+      std::vector<std::size_t> fill(incident_start.begin(), incident_start.end() - 1);
+      for (std::size_t r = 0; r < distinct.size(); ++r)
+        for (std::size_t a : *distinct[r]) incident[fill[a]++] = r;
+    }
+    std::vector<std::size_t> adjacent_start(n_ + 1, 0), adjacent;
     std::vector<std::size_t> stamp(n_, static_cast<std::size_t>(-1));
     for (std::size_t v = 0; v < n_; ++v) {
       stamp[v] = v;
-      for (std::size_t r : incident[v])
-        for (std::size_t w : rows[r].index)
+      for (std::size_t k = incident_start[v]; k < incident_start[v + 1]; ++k)
+        for (std::size_t w : *distinct[incident[k]])
           if (stamp[w] != v) {
             stamp[w] = v;
-            adjacent[v].push_back(w);
+            adjacent.push_back(w);
           }
+      adjacent_start[v + 1] = adjacent.size();
     }
+    const auto degree = [&](std::size_t v) { return adjacent_start[v + 1] - adjacent_start[v]; };
     std::vector<std::size_t> order;
+    order.reserve(n_);
     std::vector<bool> seen(n_, false);
     std::vector<std::size_t> by_degree(n_);
     std::iota(by_degree.begin(), by_degree.end(), 0);
     std::stable_sort(by_degree.begin(), by_degree.end(),
-                     [&](std::size_t a, std::size_t b) { return adjacent[a].size() < adjacent[b].size(); });
+                     [&](std::size_t a, std::size_t b) { return degree(a) < degree(b); });
+    std::vector<std::size_t> next;
+    // A pseudo-peripheral start of a component (the far end of repeated
+    // breadth-first searches): the search's levels stay narrow.
+    std::vector<std::size_t> level(n_, 0), reached;
+    std::vector<bool> in(n_, false);
+    const auto far_end = [&](std::size_t from, std::size_t& depth) {
+      reached.clear();
+      reached.push_back(from);
+      std::fill(in.begin(), in.end(), false);
+      in[from] = true;
+      level[from] = 0;
+      for (std::size_t h = 0; h < reached.size(); ++h) {
+        const std::size_t v = reached[h];
+        for (std::size_t k = adjacent_start[v]; k < adjacent_start[v + 1]; ++k) {
+          const std::size_t w = adjacent[k];
+          if (!in[w]) {
+            in[w] = true;
+            level[w] = level[v] + 1;
+            reached.push_back(w);
+          }
+        }
+      }
+      depth = level[reached.back()];
+      std::size_t best = reached.back();
+      for (std::size_t v : reached)
+        if (level[v] == depth && degree(v) < degree(best)) best = v;
+      return best;
+    };
     for (std::size_t start : by_degree) {
       if (seen[start]) continue;
-      std::queue<std::size_t> queue;
-      queue.push(start);
+      std::size_t depth = 0, further = 0;
+      std::size_t at = far_end(start, depth);
+      for (int round = 0; round < 8; ++round) {
+        const std::size_t beyond = far_end(at, further);
+        if (further <= depth) break;
+        depth = further;
+        at = beyond;
+      }
+      start = at;
+      // The order itself is the queue of the breadth-first search.
+      std::size_t head = order.size();
+      order.push_back(start);
       seen[start] = true;
-      while (!queue.empty()) {
-        const std::size_t v = queue.front();
-        queue.pop();
-        order.push_back(v);
-        std::vector<std::size_t> next;
-        for (std::size_t w : adjacent[v])
+      while (head < order.size()) {
+        const std::size_t v = order[head++];
+        next.clear();
+        for (std::size_t k = adjacent_start[v]; k < adjacent_start[v + 1]; ++k) {
+          const std::size_t w = adjacent[k];
           if (!seen[w]) {
             seen[w] = true;
             next.push_back(w);
           }
-        std::sort(next.begin(), next.end(),
-                  [&](std::size_t a, std::size_t b) { return adjacent[a].size() < adjacent[b].size(); });
-        for (std::size_t w : next) queue.push(w);
+        }
+        std::sort(next.begin(), next.end(), [&](std::size_t a, std::size_t b) { return degree(a) < degree(b); });
+        order.insert(order.end(), next.begin(), next.end());
       }
     }
     std::reverse(order.begin(), order.end());
@@ -298,7 +402,7 @@ class NetSystem {
     first_.assign(n_, 0);
     for (std::size_t v = 0; v < n_; ++v) {
       std::size_t f = position_[v];
-      for (std::size_t w : adjacent[v]) f = std::min(f, position_[w]);
+      for (std::size_t k = adjacent_start[v]; k < adjacent_start[v + 1]; ++k) f = std::min(f, position_[adjacent[k]]);
       first_[position_[v]] = f;
     }
     start_.assign(n_ + 1, 0);
@@ -306,25 +410,68 @@ class NetSystem {
     values_.assign(start_[n_], 0.0);
     rhs_.assign(n_, Kor3dVector());
   }
-  void clear() {
-    std::fill(values_.begin(), values_.end(), 0.0);
-    std::fill(rhs_.begin(), rhs_.end(), Kor3dVector());
-  }
 
-  void add_rows(const std::vector<NetRow>& rows) {
-    std::vector<std::size_t> at_;
-    for (const NetRow& r : rows) {
-      at_.resize(r.index.size());
-      for (std::size_t m = 0; m < r.index.size(); ++m) at_[m] = position_[r.index[m]];
-      for (std::size_t m = 0; m < r.index.size(); ++m) {
-        const std::size_t a = at_[m];
-        const double cm = r.coeff[m];
-        rhs_[a] = rhs_[a] + r.rhs * cm;
-        double* row = &values_[start_[a] - first_[a]];
-        for (std::size_t l = 0; l < r.index.size(); ++l)
-          if (at_[l] <= a) row[at_[l]] += cm * r.coeff[l];
-      }
+  // Adds a row's part of the normal equations: its matrix, its right-hand
+  // side or both.
+  void add(const NetRow& r, bool matrix, bool rhs) { add(&r, 1, matrix, rhs); }
+  // Adds the parts of `count` rows at once that name the same unknowns in
+  // the same order (the levels of one sample); at most three.
+  void add(const NetRow* group, std::size_t rows, bool matrix, bool rhs) {
+    const NetRow& r = group[0];
+    const std::size_t count = r.index.size();
+    if (rhs)
+      for (std::size_t g = 0; g < rows; ++g)
+        for (std::size_t m = 0; m < count; ++m) {
+          Kor3dVector& b = rhs_[position_[group[g].index[m]]];
+          b = b + group[g].rhs * group[g].coeff[m];
+        }
+    if (!matrix) return;
+    // The entries by their place in the system, so that each one meets
+    // those before it in the lower triangle.
+    std::vector<std::size_t>& order = const_cast<NetRow&>(r).order;
+    std::vector<std::size_t>& ordered_for = const_cast<NetRow&>(r).ordered_for;
+    if (ordered_for != r.index) {
+      order.resize(count);
+      std::iota(order.begin(), order.end(), 0);
+      std::sort(order.begin(), order.end(),
+                [&](std::size_t a, std::size_t b) { return position_[r.index[a]] < position_[r.index[b]]; });
+      ordered_for = r.index;
     }
+    at_.resize(count);
+    for (std::vector<double>& c : sorted_) c.assign(count, 0.0);
+    for (std::size_t m = 0; m < count; ++m) {
+      at_[m] = position_[r.index[order[m]]];
+      for (std::size_t g = 0; g < rows; ++g) sorted_[g][m] = group[g].coeff[order[m]];
+    }
+    const double* c0 = sorted_[0].data();
+    const double* c1 = sorted_[1].data();
+    const double* c2 = sorted_[2].data();
+    for (std::size_t m = 0; m < count; ++m) {
+      const std::size_t a = at_[m];
+      double* row = &values_[start_[a] - first_[a]];
+      // Entries of one unknown named twice follow each other: both meet
+      // each other.
+      std::size_t end = m + 1;
+      while (end < count && at_[end] == a) ++end;
+      const double d0 = c0[m], d1 = c1[m], d2 = c2[m];
+      if (rows == 1)
+        for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l];
+      else if (rows == 2)
+        for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l] + d1 * c1[l];
+      else
+        for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l] + d1 * c1[l] + d2 * c2[l];
+    }
+  }
+  // The rows from `r` on (up to three) that share its unknowns and whether
+  // their coefficients stay.
+  static std::size_t group_of(const NetRow* r, const NetRow* end) {
+    std::size_t count = 1;
+    while (count < 3 && r + count != end && r[count].constant == r->constant && r[count].index == r->index) ++count;
+    return count;
+  }
+  template <class Rows>
+  void add_rows(const Rows& rows) {
+    for (const NetRow& r : rows) add(r, true, true);
   }
   // Keeps the present matrix as the part every round starts from.
   void keep_base() { base_ = values_; }
@@ -343,18 +490,21 @@ class NetSystem {
 
   // Cholesky in place; false where the system is not definite.
   bool factor() {
+    // The diagonal's inverses: a product instead of a division on the
+    // chain from one entry of a row to the next.
+    inverse_.assign(n_, 0.0);
     for (std::size_t i = 0; i < n_; ++i) {
       for (std::size_t j = first_[i]; j <= i; ++j) {
         const std::size_t from = std::max(first_[i], first_[j]);
-        double sum = at(i, j);
         const double* ri = &values_[start_[i] + (from - first_[i])];
         const double* rj = &values_[start_[j] + (from - first_[j])];
-        for (std::size_t k = from; k < j; ++k) sum -= *ri++ * *rj++;
+        const double sum = at(i, j) - net_dot(ri, rj, j - from);
         if (j == i) {
           if (!(sum > 0.0) || !std::isfinite(sum)) return false;
           at(i, i) = std::sqrt(sum);
+          inverse_[i] = 1.0 / at(i, i);
         } else {
-          at(i, j) = sum / at(j, j);
+          at(i, j) = sum * inverse_[j];
         }
       }
     }
@@ -381,8 +531,12 @@ class NetSystem {
   double& at(std::size_t i, std::size_t j) { return values_[start_[i] + (j - first_[i])]; }
   std::size_t n_;
   std::vector<std::size_t> position_, first_, start_;
-  std::vector<double> values_, base_;
+  std::vector<double> values_, base_, inverse_;
   std::vector<Kor3dVector> rhs_;
+  // A row's places and coefficients in the system's order, kept for their
+  // storage.
+  std::vector<std::size_t> at_;
+  std::vector<double> sorted_[3];
 };
 
 bool net_plain_spline(const KorCgSplineSurface* s) {
@@ -429,9 +583,10 @@ bool net_edge_ends(const NetEdge& e, double t1[2], double t2[2]) {
 // ends) and three in every span of either side's basis, side 2's parameter
 // mapped affinely from side 1's by the edge's ends (sides of one edge run
 // alike; a pairing taken from the surfaces' closest points would follow
-// whatever gap the change opened).
+// whatever gap the change opened). A sample met more than once (the sides'
+// spans coincide) is listed once with the number of times in `repeats`.
 void net_samples(const NetEdge& e, const KorCgSurface& A, const KorCgSurface& B, std::size_t count,
-                 std::vector<KorUVPar>& uv1, std::vector<KorUVPar>& uv2) {
+                 std::vector<KorUVPar>& uv1, std::vector<KorUVPar>& uv2, std::vector<int>& repeats) {
   double t1[2], t2[2];
   if (!net_edge_ends(e, t1, t2)) return;
   std::vector<double> fractions;
@@ -453,7 +608,13 @@ void net_samples(const NetEdge& e, const KorCgSurface& A, const KorCgSurface& B,
       }
   }
   std::sort(fractions.begin(), fractions.end());
-  for (double f : fractions) {
+  for (std::size_t k = 0; k < fractions.size(); ++k) {
+    const double f = fractions[k];
+    if (k > 0 && f == fractions[k - 1]) {
+      ++repeats.back();
+      continue;
+    }
+    repeats.push_back(1);
     uv1.push_back(net_side_uv(A, e.side[0].info, t1[0] + f * (t1[1] - t1[0])));
     uv2.push_back(net_side_uv(B, e.side[1].info, t2[0] + f * (t2[1] - t2[0])));
   }
@@ -479,6 +640,8 @@ struct NetEdgeCache {
   std::vector<NetJet> fixed[2];
   std::size_t samples = 0;
   double h = 0.0, weight = 0.0;
+  // Per sample the factor of its rows: the root of the times it is met.
+  std::vector<double> scale;
 };
 
 NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& nets) {
@@ -492,8 +655,14 @@ NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& net
       least = std::max(least, kNetSamplesPerCoefficient * ((s.info == 1 || s.info == 3) ? n.nu : n.nv));
     }
   std::vector<KorUVPar> uv[2];
-  net_samples(e, *surface[0], *surface[1], least, uv[0], uv[1]);
+  std::vector<int> repeats;
+  net_samples(e, *surface[0], *surface[1], least, uv[0], uv[1], repeats);
   cache.samples = uv[0].size();
+  std::size_t met = 0;
+  for (int r : repeats) {
+    met += static_cast<std::size_t>(r);
+    cache.scale.push_back(r == 1 ? 1.0 : std::sqrt(static_cast<double>(r)));
+  }
   for (int k = 0; k < 2; ++k)
     for (const KorUVPar& p : uv[k]) {
       if (e.side[k].net >= 0)
@@ -509,29 +678,35 @@ NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& net
   std::size_t n = 8;
   if (sa.net >= 0) n = along_u ? nets[sa.net].nv : nets[sa.net].nu;
   cache.h = range / static_cast<double>(std::max<std::size_t>(n, 2) - 1);
-  cache.weight = 1.0 / std::sqrt(static_cast<double>(std::max<std::size_t>(cache.samples, 1)));
+  cache.weight = 1.0 / std::sqrt(static_cast<double>(std::max<std::size_t>(met, 1)));
   return cache;
 }
 
 // The rows of one edge at the present nets (`points`: each net's control
 // points at i * nv + j).
 void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vector<std::vector<Kor3dVector>>& points,
-                   std::vector<NetRow>& rows) {
+                   NetRows& rows) {
   const NetSide& sa = e.side[0];
   const NetSide& sb = e.side[1];
-  const double h = cache.h, weight = cache.weight;
+  const double h = cache.h;
   const bool shared = sa.net >= 0 && sa.net == sb.net;
+  // The derivative rows' coefficients follow the fitted relation only where
+  // side B moves.
+  const bool fixed_relation = sb.net < 0;
   const auto push = [&](NetRow& row) {
-    if (row.index.empty()) return;
+    if (row.index.empty()) {
+      rows.drop_last();
+      return;
+    }
     if (shared) net_compact(row);
-    rows.push_back(std::move(row));
   };
   for (std::size_t k = 0; k < cache.samples; ++k) {
+    const double weight = cache.weight * cache.scale[k];
     const NetJet ja = sa.net >= 0 ? net_stencil_jet(cache.stencil[0][k], points[sa.net]) : cache.fixed[0][k];
     const NetJet jb = sb.net >= 0 ? net_stencil_jet(cache.stencil[1][k], points[sb.net]) : cache.fixed[1][k];
     if (e.pos) {
       const double wp = weight * kNetPositionWeight;
-      NetRow row;
+      NetRow& row = rows.next(true);
       if (sa.net >= 0) net_add(row, cache.stencil[0][k], 0, wp);
       if (sb.net >= 0) net_add(row, cache.stencil[1][k], 0, -wp);
       row.rhs = (jb.d[0] - ja.d[0]) * wp;
@@ -541,7 +716,7 @@ void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vecto
     net_fit2(ja.d[1], jb.d[1], jb.d[2], p, q);
     if (e.tan) {
       const double s = weight * h;
-      NetRow row;
+      NetRow& row = rows.next(fixed_relation);
       if (sa.net >= 0) net_add(row, cache.stencil[0][k], 1, s);
       if (sb.net >= 0) {
         const double f[6] = {0.0, -p * s, -q * s, 0.0, 0.0, 0.0};
@@ -555,7 +730,7 @@ void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vecto
       double r = 0.0, w = 0.0;
       net_fit2(ja.d[3] - known, jb.d[1], jb.d[2], r, w);
       const double s = weight * h * h;
-      NetRow row;
+      NetRow& row = rows.next(fixed_relation);
       if (sa.net >= 0) net_add(row, cache.stencil[0][k], 3, s);
       if (sb.net >= 0) {
         const double f[6] = {0.0, -r * s, -w * s, -p * p * s, -2.0 * p * q * s, -q * q * s};
@@ -611,7 +786,7 @@ void net_hold_rows(const NetHold& hold, const std::vector<NetSurface>& nets, std
 
 // The rows of a side on a symmetry plane at the present net.
 void net_plane_rows(const NetPlane& plane, const std::vector<NetSurface>& nets,
-                    const std::vector<std::vector<Kor3dVector>>& points, std::vector<NetRow>& rows) {
+                    const std::vector<std::vector<Kor3dVector>>& points, NetRows& rows) {
   const NetSurface& n = nets[plane.net];
   double h = 0.0;
   const std::vector<double> ts = net_side_params(n, plane.info, plane.t0, plane.t1, h);
@@ -621,20 +796,20 @@ void net_plane_rows(const NetPlane& plane, const std::vector<NetSurface>& nets,
     const NetStencil st = net_stencil(n, plane.info, net_side_uv(*n.surface, plane.info, t));
     const NetJet j = net_stencil_jet(st, points[plane.net]);
     {
-      NetRow row;
+      NetRow& row = rows.next(true);
       const double wp = weight * kNetPositionWeight;
       net_add(row, st, 0, wp);
       row.rhs = plane.normal * (-((j.d[0] - o) % plane.normal) * wp);
-      if (!row.index.empty()) rows.push_back(std::move(row));
+      if (row.index.empty()) rows.drop_last();
     }
     if (plane.tan) {
       double lambda = 0.0, q = 0.0;
       net_fit2(j.d[1], plane.normal, j.d[2], lambda, q);
       const double f[6] = {0.0, weight * h, -q * weight * h, 0.0, 0.0, 0.0};
-      NetRow row;
+      NetRow& row = rows.next(false);
       net_add_combined(row, st, f);
       row.rhs = (j.d[1] - plane.normal * lambda - j.d[2] * q) * (-weight * h);
-      if (!row.index.empty()) rows.push_back(std::move(row));
+      if (row.index.empty()) rows.drop_last();
     }
   }
 }
@@ -943,6 +1118,7 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
   bool moved = false;
   NetSystem system(unknowns);
   std::vector<std::vector<Kor3dVector>> points(nets.size());
+  NetRows rows;
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t k = 0; k < nets.size(); ++k) {
       const NetSurface& n = nets[k];
@@ -951,24 +1127,40 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
       for (std::size_t i = 0; i < n.nu; ++i)
         for (std::size_t j = 0; j < n.nv; ++j) points[k][i * n.nv + j] = n.surface->control_point(i, j) - Kor3dPoint();
     }
-    std::vector<NetRow> rows;
+    rows.clear();
     for (std::size_t k = 0; k < edges.size(); ++k) net_edge_rows(edges[k], caches[k], points, rows);
     for (const NetPlane& plane : planes) net_plane_rows(plane, nets, points, rows);
     // Nothing left to close: the surfaces meet their levels already.
     double largest = 0.0;
     for (const NetRow& r : rows) largest = std::max(largest, r.rhs.length());
     if (rows.empty() || largest <= kNetConverged) break;
-    rows.insert(rows.end(), held.begin(), held.end());
     if (round == 0) {
-      std::vector<NetRow> all = rows;
-      all.insert(all.end(), smoothing.begin(), smoothing.end());
+      // The rows whose coefficients stay (the nets' smoothing, the held
+      // sides, the constant rows of the edges) make the matrix every round
+      // starts from.
+      std::vector<const std::vector<std::size_t>*> all;
+      all.reserve(rows.size() + held.size() + smoothing.size());
+      for (const NetRow& r : rows) all.push_back(&r.index);
+      for (const NetRow& r : held) all.push_back(&r.index);
+      for (const NetRow& r : smoothing) all.push_back(&r.index);
       system.layout(all);
       system.add_rows(smoothing);
+      system.add_rows(held);
+      for (const NetRow* r = rows.begin(); r != rows.end();) {
+        const std::size_t count = NetSystem::group_of(r, rows.end());
+        if (r->constant) system.add(r, count, true, false);
+        r += count;
+      }
       system.keep_base();
-    } else {
-      system.start_from_base();
     }
-    system.add_rows(rows);
+    system.start_from_base();
+    // The rows of one sample name the same unknowns: those whose
+    // coefficients change go into the matrix together.
+    for (const NetRow* r = rows.begin(); r != rows.end();) {
+      const std::size_t count = NetSystem::group_of(r, rows.end());
+      system.add(r, count, !r->constant, true);
+      r += count;
+    }
     system.add_diagonal(kNetRidge * std::max(system.diagonal_mean(), 1e-300));
     if (!system.factor()) break;
     const std::vector<Kor3dVector> d = system.solve();
