@@ -1,6 +1,7 @@
 // The surface step of adjust: the pass over the surface edges with its
 // safety net, which holds back a pass that leaves a shared edge worse than
 // it found it or folds a surface.
+#include "KorDMGeometry.h"
 #include "KorDMTopoSrfConnectInternal.h"
 #include "KorSbBasisFuns.h"
 
@@ -35,6 +36,11 @@ struct GuardEdge {
   const KorDMSrfCont* record = nullptr;
   KorCgSurface* s1 = nullptr;
   KorCgSurface* s2 = nullptr;
+  // A side joined to a symmetry plane (s2 null): the plane's origin and unit
+  // normal, and whether the surface is the record's side 1.
+  bool plane = false, surface_first = true;
+  Kor3dPoint origin;
+  Kor3dVector normal;
   GuardFigures before;
 };
 
@@ -168,7 +174,41 @@ void guard_closest_on_side(const GuardSideJets& s, KorDM::SrfEdgeInfo side, cons
   s.jet(uv, j);
 }
 
+// A side on a symmetry plane: its distance from the plane and the angle of
+// its normal out of the plane (the mirror image then meets it without a
+// kink; its curvature across the plane matches by symmetry).
+GuardFigures guard_measure_plane(const GuardEdge& e, double gap_tol, double angle_tol) {
+  GuardFigures f;
+  const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
+  const std::size_t n = samples.size();
+  const auto par = [&](std::size_t k) {
+    return samples[k] ? (e.surface_first ? samples[k]->par1 : samples[k]->par2) : nullptr;
+  };
+  if (n < 2 || !par(0) || !par(n - 1)) return f;
+  const KorDM::SrfEdgeInfo side = e.surface_first ? e.record->srf_edge_info1 : e.record->srf_edge_info2;
+  const KorUVPar a = par(0)->get_uv(), b = par(n - 1)->get_uv();
+  const std::size_t count = 2 * n + 1;
+  for (std::size_t m = 0; m < count; ++m) {
+    const double t = static_cast<double>(m) / static_cast<double>(count - 1);
+    KorCgSurfaceJet j;
+    e.s1->evaluate_jet(KorUVPar(a.u() + t * (b.u() - a.u()), a.v() + t * (b.v() - a.v())), j, 2);
+    const GuardPoint p = guard_point(j, side);
+    if (!p.ok) {
+      f.angle = std::max(f.angle, M_PI / angle_tol);
+      f.turned = true;
+      continue;
+    }
+    f.gap = std::max(f.gap, std::fabs((p.p - e.origin) % e.normal) / gap_tol);
+    f.angle = std::max(f.angle, std::asin(std::min(1.0, std::fabs(p.n % e.normal))) / angle_tol);
+  }
+  const KorDMContInfo& c = e.record->cont_info;
+  if (c.pos_info < 2) f.gap = 0.0;
+  if (c.tan_info < 2) f.angle = 0.0;
+  return f;
+}
+
 GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol) {
+  if (e.plane) return guard_measure_plane(e, gap_tol, angle_tol);
   GuardFigures f;
   const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
   double largest = 0.0, difference = 0.0;
@@ -301,6 +341,21 @@ struct PassGuard {
       GuardEdge e;
       e.edge = it.current_item();
       e.record = r;
+      if (r->object1->is_coord_sys() != r->object2->is_coord_sys()) {
+        // A side joined to a symmetry plane.
+        e.surface_first = r->object2->is_coord_sys();
+        const KorDMObject* plane = e.surface_first ? r->object2 : r->object1;
+        const auto* frame = dynamic_cast<const KorDMCoordSys*>(plane->get_working_entity());
+        e.s1 = dynamic_cast<KorCgSurface*>((e.surface_first ? r->object1 : r->object2)->get_working_entity());
+        const KorDM::SrfEdgeInfo side = e.surface_first ? r->srf_edge_info1 : r->srf_edge_info2;
+        if (!frame || !e.s1 || side < 1 || side > 4) continue;
+        e.plane = true;
+        e.origin = frame->get_coord_sys().origin();
+        e.normal = frame->get_coord_sys().z_axis().normalized();
+        e.before = guard_measure(e, gap_tol, angle_tol);
+        edges.push_back(e);
+        continue;
+      }
       e.s1 = dynamic_cast<KorCgSurface*>(r->object1->get_working_entity());
       e.s2 = dynamic_cast<KorCgSurface*>(r->object2->get_working_entity());
       if (!e.s1 || !e.s2 || r->srf_edge_info1 < 1 || r->srf_edge_info1 > 4 || r->srf_edge_info2 < 1 ||
@@ -396,8 +451,10 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   const std::pair<int, double> rows_score =
       guard.active ? guard.score() : std::pair<int, double>(1, std::numeric_limits<double>::infinity());
   if (rows_score.first > 0) {
+    // (The solve may also move the rows of changed surfaces next to a
+    // symmetry plane.)
     std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>> rows_result;
-    for (const auto& entry : info.drawn_in_objects)
+    for (const auto& entry : info.srf_objects)
       if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
         rows_result.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
     // The rows' figures stay with the rows' result should it come back.

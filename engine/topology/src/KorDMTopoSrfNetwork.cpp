@@ -55,12 +55,19 @@ constexpr double kNetPositionWeight = 100.0;
 constexpr double kNetConverged = 1e-13;
 // Samples along an edge per coefficient of the longer side basis.
 constexpr int kNetSamplesPerCoefficient = 2;
+// Rows of control points a changed surface moves next to a side on a
+// symmetry plane with tangent continuity (one fewer for position alone).
+constexpr std::size_t kNetPlaneRows = 3;
 
 struct NetSurface {
   KorDMObject* object = nullptr;
   KorCgSplineSurface* surface = nullptr;
   std::size_t nu = 0, nv = 0;
   bool movable = true;
+  // A changed surface joined to a symmetry plane: it keeps its net and its
+  // shape except for the rows next to its sides on the plane, which must
+  // take the plane's conditions.
+  bool plane_rows_only = false;
   // The unknown of control point (i, j) at i * nv + j; -1 for a point that
   // holds (next to a side whose levels are fixed).
   std::vector<long> unknown;
@@ -102,7 +109,53 @@ struct NetPlane {
   Kor3dPoint origin;
   Kor3dVector normal;
   bool pos = false, tan = false;
+  // The axis of the solve's frame along the normal (-1: the frame has none,
+  // and the rows hold every coordinate).
+  int axis = -1;
 };
+
+// The frame the solve runs in: the world's, turned so that the normal of
+// every symmetry plane is one of its axes, where the planes allow it (their
+// normals parallel or perpendicular to one another). A plane's rows then hold
+// the coordinate across it, or those in it, alone.
+struct NetFrame {
+  bool on = false;
+  Kor3dVector e[3];
+  Kor3dVector to(const Kor3dVector& v) const { return on ? Kor3dVector(v % e[0], v % e[1], v % e[2]) : v; }
+  Kor3dVector from(const Kor3dVector& v) const { return on ? e[0] * v.x() + e[1] * v.y() + e[2] * v.z() : v; }
+};
+
+NetFrame net_frame(std::vector<NetPlane>& planes) {
+  NetFrame f;
+  if (planes.empty()) return f;
+  constexpr double kParallel = 1e-12;
+  int axes = 0;
+  for (const NetPlane& p : planes) {
+    bool known = false, across = true;
+    for (int a = 0; a < axes; ++a) {
+      const double c = std::fabs(p.normal % f.e[a]);
+      if (c > 1.0 - kParallel) known = true;
+      if (c > kParallel) across = false;
+    }
+    if (known) continue;
+    if (!across || axes == 3) return NetFrame();
+    f.e[axes++] = p.normal.normalized();
+  }
+  if (axes == 1) {
+    const Kor3dVector& n = f.e[0];
+    const Kor3dVector t = std::fabs(n.x()) < 0.9 ? Kor3dVector(1, 0, 0) : Kor3dVector(0, 1, 0);
+    f.e[1] = (t - n * (t % n)).normalized();
+  }
+  if (axes <= 2) f.e[2] = (f.e[0] * f.e[1]).normalized();
+  f.on = true;
+  for (NetPlane& p : planes) {
+    for (int a = 0; a < 3; ++a)
+      if (std::fabs(p.normal % f.e[a]) > 1.0 - kParallel) p.axis = a;
+    p.origin = Kor3dPoint() + f.to(p.origin - Kor3dPoint());
+    p.normal = f.to(p.normal);
+  }
+  return f;
+}
 
 // The cross (inward) and along directions in uv of a natural side (1 v-min,
 // 2 u-max, 3 v-max, 4 u-min); the along direction is the side's parameter.
@@ -198,6 +251,9 @@ struct NetRow {
   // side follows the surfaces): the row's part of the matrix is assembled
   // once.
   bool constant = false;
+  // The coordinates the row holds (bit c for coordinate c): a row on a
+  // symmetry plane holds the part across the plane or the parts in it only.
+  unsigned mask = 7;
   // The entries in the order of the system's unknowns, for the unknowns
   // `ordered_for` (kept with the row's storage: the rows of every round name
   // the same unknowns).
@@ -216,6 +272,7 @@ class NetRows {
     r.coeff.clear();
     r.rhs = Kor3dVector();
     r.constant = constant;
+    r.mask = 7;
     return r;
   }
   // Drops the last row again.
@@ -293,9 +350,11 @@ double net_dot(const double* a, const double* b, std::size_t count) {
 }
 
 // The symmetric definite system of the normal equations in envelope form.
+// With rows that hold some coordinates only, every coordinate has a matrix
+// of its own (`split`); otherwise one matrix serves all three.
 class NetSystem {
  public:
-  explicit NetSystem(std::size_t n) : n_(n) {}
+  NetSystem(std::size_t n, bool split) : n_(n), count_(split ? 3 : 1) {}
 
   // Orders the unknowns (reverse Cuthill-McKee on the rows' couplings) and
   // lays out the envelope; `rows` are the rows' lists of unknowns.
@@ -407,7 +466,7 @@ class NetSystem {
     }
     start_.assign(n_ + 1, 0);
     for (std::size_t k = 0; k < n_; ++k) start_[k + 1] = start_[k] + (k - first_[k] + 1);
-    values_.assign(start_[n_], 0.0);
+    for (int c = 0; c < count_; ++c) values_[c].assign(start_[n_], 0.0);
     rhs_.assign(n_, Kor3dVector());
   }
 
@@ -423,7 +482,7 @@ class NetSystem {
       for (std::size_t g = 0; g < rows; ++g)
         for (std::size_t m = 0; m < count; ++m) {
           Kor3dVector& b = rhs_[position_[group[g].index[m]]];
-          b = b + group[g].rhs * group[g].coeff[m];
+          b = b + masked_rhs(group[g]) * group[g].coeff[m];
         }
     if (!matrix) return;
     // The entries by their place in the system, so that each one meets
@@ -446,46 +505,62 @@ class NetSystem {
     const double* c0 = sorted_[0].data();
     const double* c1 = sorted_[1].data();
     const double* c2 = sorted_[2].data();
-    for (std::size_t m = 0; m < count; ++m) {
-      const std::size_t a = at_[m];
-      double* row = &values_[start_[a] - first_[a]];
-      // Entries of one unknown named twice follow each other: both meet
-      // each other.
-      std::size_t end = m + 1;
-      while (end < count && at_[end] == a) ++end;
-      const double d0 = c0[m], d1 = c1[m], d2 = c2[m];
-      if (rows == 1)
-        for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l];
-      else if (rows == 2)
-        for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l] + d1 * c1[l];
-      else
-        for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l] + d1 * c1[l] + d2 * c2[l];
+    // Rows of one group hold the same coordinates (`group_of`).
+    for (int c = 0; c < count_; ++c) {
+      if (count_ > 1 && !(r.mask & (1u << c))) continue;
+      for (std::size_t m = 0; m < count; ++m) {
+        const std::size_t a = at_[m];
+        double* row = &values_[c][start_[a] - first_[a]];
+        // Entries of one unknown named twice follow each other: both meet
+        // each other.
+        std::size_t end = m + 1;
+        while (end < count && at_[end] == a) ++end;
+        const double d0 = c0[m], d1 = c1[m], d2 = c2[m];
+        if (rows == 1)
+          for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l];
+        else if (rows == 2)
+          for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l] + d1 * c1[l];
+        else
+          for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l] + d1 * c1[l] + d2 * c2[l];
+      }
     }
+  }
+  // The right-hand side of a row in the coordinates it holds.
+  Kor3dVector masked_rhs(const NetRow& r) const {
+    if (count_ == 1 || r.mask == 7u) return r.rhs;
+    return Kor3dVector((r.mask & 1u) ? r.rhs.x() : 0.0, (r.mask & 2u) ? r.rhs.y() : 0.0,
+                       (r.mask & 4u) ? r.rhs.z() : 0.0);
   }
   // The rows from `r` on (up to three) that share its unknowns and whether
   // their coefficients stay.
   static std::size_t group_of(const NetRow* r, const NetRow* end) {
     std::size_t count = 1;
-    while (count < 3 && r + count != end && r[count].constant == r->constant && r[count].index == r->index) ++count;
+    while (count < 3 && r + count != end && r[count].constant == r->constant && r[count].mask == r->mask &&
+           r[count].index == r->index)
+      ++count;
     return count;
   }
   template <class Rows>
   void add_rows(const Rows& rows) {
     for (const NetRow& r : rows) add(r, true, true);
   }
-  // Keeps the present matrix as the part every round starts from.
-  void keep_base() { base_ = values_; }
+  // Keeps the present matrices as the part every round starts from.
+  void keep_base() {
+    for (int c = 0; c < count_; ++c) base_[c] = values_[c];
+  }
   void start_from_base() {
-    values_ = base_;
+    for (int c = 0; c < count_; ++c) values_[c] = base_[c];
     std::fill(rhs_.begin(), rhs_.end(), Kor3dVector());
   }
   void add_diagonal(double value) {
-    for (std::size_t k = 0; k < n_; ++k) at(k, k) += value;
+    for (int c = 0; c < count_; ++c)
+      for (std::size_t k = 0; k < n_; ++k) at(c, k, k) += value;
   }
   double diagonal_mean() const {
     double sum = 0.0;
-    for (std::size_t k = 0; k < n_; ++k) sum += values_[start_[k + 1] - 1];
-    return n_ ? sum / static_cast<double>(n_) : 0.0;
+    for (int c = 0; c < count_; ++c)
+      for (std::size_t k = 0; k < n_; ++k) sum += values_[c][start_[k + 1] - 1];
+    return n_ ? sum / static_cast<double>(n_ * count_) : 0.0;
   }
 
   // Cholesky in place; false where the system is not definite.
@@ -493,34 +568,56 @@ class NetSystem {
     // The diagonal's inverses: a product instead of a division on the
     // chain from one entry of a row to the next.
     inverse_.assign(n_, 0.0);
-    for (std::size_t i = 0; i < n_; ++i) {
-      for (std::size_t j = first_[i]; j <= i; ++j) {
-        const std::size_t from = std::max(first_[i], first_[j]);
-        const double* ri = &values_[start_[i] + (from - first_[i])];
-        const double* rj = &values_[start_[j] + (from - first_[j])];
-        const double sum = at(i, j) - net_dot(ri, rj, j - from);
-        if (j == i) {
-          if (!(sum > 0.0) || !std::isfinite(sum)) return false;
-          at(i, i) = std::sqrt(sum);
-          inverse_[i] = 1.0 / at(i, i);
-        } else {
-          at(i, j) = sum * inverse_[j];
+    for (int c = 0; c < count_; ++c)
+      for (std::size_t i = 0; i < n_; ++i) {
+        for (std::size_t j = first_[i]; j <= i; ++j) {
+          const std::size_t from = std::max(first_[i], first_[j]);
+          const double* ri = &values_[c][start_[i] + (from - first_[i])];
+          const double* rj = &values_[c][start_[j] + (from - first_[j])];
+          const double sum = at(c, i, j) - net_dot(ri, rj, j - from);
+          if (j == i) {
+            if (!(sum > 0.0) || !std::isfinite(sum)) return false;
+            at(c, i, i) = std::sqrt(sum);
+            inverse_[i] = 1.0 / at(c, i, i);
+          } else {
+            at(c, i, j) = sum * inverse_[j];
+          }
         }
       }
-    }
     return true;
   }
   // The solution per unknown (in the callers' numbering).
   std::vector<Kor3dVector> solve() {
-    std::vector<Kor3dVector> y = rhs_;
-    for (std::size_t i = 0; i < n_; ++i) {
-      Kor3dVector s = y[i];
-      for (std::size_t k = first_[i]; k < i; ++k) s = s - y[k] * at(i, k);
-      y[i] = s * (1.0 / at(i, i));
-    }
-    for (std::size_t i = n_; i-- > 0;) {
-      y[i] = y[i] * (1.0 / at(i, i));
-      for (std::size_t k = first_[i]; k < i; ++k) y[k] = y[k] - y[i] * at(i, k);
+    std::vector<Kor3dVector> y;
+    if (count_ == 1) {
+      y = rhs_;
+      for (std::size_t i = 0; i < n_; ++i) {
+        Kor3dVector s = y[i];
+        for (std::size_t k = first_[i]; k < i; ++k) s = s - y[k] * at(0, i, k);
+        y[i] = s * (1.0 / at(0, i, i));
+      }
+      for (std::size_t i = n_; i-- > 0;) {
+        y[i] = y[i] * (1.0 / at(0, i, i));
+        for (std::size_t k = first_[i]; k < i; ++k) y[k] = y[k] - y[i] * at(0, i, k);
+      }
+    } else {
+      std::vector<double> part[3];
+      for (int c = 0; c < 3; ++c) {
+        std::vector<double>& x = part[c];
+        x.resize(n_);
+        for (std::size_t i = 0; i < n_; ++i) x[i] = rhs_[i][static_cast<std::size_t>(c)];
+        for (std::size_t i = 0; i < n_; ++i) {
+          double s = x[i];
+          for (std::size_t k = first_[i]; k < i; ++k) s -= x[k] * at(c, i, k);
+          x[i] = s / at(c, i, i);
+        }
+        for (std::size_t i = n_; i-- > 0;) {
+          x[i] /= at(c, i, i);
+          for (std::size_t k = first_[i]; k < i; ++k) x[k] -= x[i] * at(c, i, k);
+        }
+      }
+      y.resize(n_);
+      for (std::size_t i = 0; i < n_; ++i) y[i] = Kor3dVector(part[0][i], part[1][i], part[2][i]);
     }
     std::vector<Kor3dVector> out(n_);
     for (std::size_t v = 0; v < n_; ++v) out[v] = y[position_[v]];
@@ -528,10 +625,11 @@ class NetSystem {
   }
 
  private:
-  double& at(std::size_t i, std::size_t j) { return values_[start_[i] + (j - first_[i])]; }
+  double& at(int c, std::size_t i, std::size_t j) { return values_[c][start_[i] + (j - first_[i])]; }
   std::size_t n_;
+  int count_;
   std::vector<std::size_t> position_, first_, start_;
-  std::vector<double> values_, base_, inverse_;
+  std::vector<double> values_[3], base_[3], inverse_;
   std::vector<Kor3dVector> rhs_;
   // A row's places and coefficients in the system's order, kept for their
   // storage.
@@ -795,11 +893,16 @@ void net_plane_rows(const NetPlane& plane, const std::vector<NetSurface>& nets,
   for (double t : ts) {
     const NetStencil st = net_stencil(n, plane.info, net_side_uv(*n.surface, plane.info, t));
     const NetJet j = net_stencil_jet(st, points[plane.net]);
+    // In the solve's frame the position row holds the coordinate across the
+    // plane only (the side may slide in the plane) and the tangent row those
+    // in the plane only (the cross derivative may take any part across it).
+    const unsigned across = plane.axis >= 0 ? 1u << plane.axis : 7u;
     {
       NetRow& row = rows.next(true);
       const double wp = weight * kNetPositionWeight;
       net_add(row, st, 0, wp);
       row.rhs = plane.normal * (-((j.d[0] - o) % plane.normal) * wp);
+      row.mask = across;
       if (row.index.empty()) rows.drop_last();
     }
     if (plane.tan) {
@@ -809,6 +912,7 @@ void net_plane_rows(const NetPlane& plane, const std::vector<NetSurface>& nets,
       NetRow& row = rows.next(false);
       net_add_combined(row, st, f);
       row.rhs = (j.d[1] - plane.normal * lambda - j.d[2] * q) * (-weight * h);
+      row.mask = plane.axis >= 0 ? 7u & ~across : 7u;
       if (row.index.empty()) rows.drop_last();
     }
   }
@@ -878,7 +982,7 @@ void net_refine(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges
       for (int k = 0; k < 2; ++k) {
         const NetSide& own = e.side[k];
         const NetSide& other = e.side[1 - k];
-        if (own.net < 0) continue;
+        if (own.net < 0 || nets[own.net].plane_rows_only) continue;
         KorCgSplineSurface& s = *nets[own.net].surface;
         const std::size_t least = e.cur ? 7 : e.tan ? 5 : 2;
         changed = net_least(s, 0, least) || changed;
@@ -1027,14 +1131,42 @@ void net_collect_edges(KorScMesh* mesh, std::vector<NetSurface>& nets, std::vect
 
 // Numbers the control points of the movable nets that the solve moves; the
 // rows of a whole side whose levels hold stay. The count of unknowns.
-std::size_t net_number_unknowns(std::vector<NetSurface>& nets, const std::vector<NetHold>& holds) {
+std::size_t net_number_unknowns(std::vector<NetSurface>& nets, const std::vector<NetHold>& holds,
+                                const std::vector<NetPlane>& planes) {
   std::size_t unknowns = 0;
   for (std::size_t k = 0; k < nets.size(); ++k) {
     NetSurface& n = nets[k];
     if (!n.movable) continue;
     n.nu = n.surface->n_control_points_u();
     n.nv = n.surface->n_control_points_v();
-    n.unknown.assign(n.nu * n.nv, 0);
+    n.unknown.assign(n.nu * n.nv, n.plane_rows_only ? -1 : 0);
+    // A changed surface on a plane moves the rows next to its sides there
+    // only (its side, the row that carries its tangent plane and one more
+    // that blends the change into the rest of the net).
+    if (n.plane_rows_only)
+      for (const NetPlane& plane : planes) {
+        if (plane.net != static_cast<int>(k)) continue;
+        const std::size_t rows = plane.tan ? kNetPlaneRows : kNetPlaneRows - 1;
+        for (std::size_t r = 0; r < rows; ++r)
+          for (std::size_t m = 0; m < (plane.info == 1 || plane.info == 3 ? n.nu : n.nv); ++m) {
+            std::size_t i = 0, j = 0;
+            switch (plane.info) {
+              case 1:
+                i = m, j = r;
+                break;
+              case 2:
+                i = n.nu - 1 - r, j = m;
+                break;
+              case 3:
+                i = m, j = n.nv - 1 - r;
+                break;
+              default:
+                i = r, j = m;
+                break;
+            }
+            if (i < n.nu && j < n.nv) n.unknown[i * n.nv + j] = 0;
+          }
+      }
     // A whole side whose levels hold keeps the rows of control points that
     // carry them exactly.
     for (const NetHold& hold : holds) {
@@ -1071,6 +1203,21 @@ std::size_t net_number_unknowns(std::vector<NetSurface>& nets, const std::vector
   return unknowns;
 }
 
+// The objects the pass changes (not drawn in) that are joined to a symmetry
+// plane.
+std::vector<KorDMObject*> net_changed_on_plane(KorScMesh* mesh, const KorDMTopoAdjustInfo& info) {
+  std::vector<KorDMObject*> out;
+  for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
+    const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(it.current_item());
+    if (!r || !r->object1 || !r->object2 || r->cont_info.pos_info < 2) continue;
+    if (r->object1->is_coord_sys() == r->object2->is_coord_sys()) continue;
+    KorDMObject* o = r->object1->is_coord_sys() ? r->object2 : r->object1;
+    if (!info.srf_objects.contains(o) || info.drawn_in_objects.contains(o)) continue;
+    if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
+  }
+  return out;
+}
+
 }  // namespace
 
 namespace kor_topo_detail {
@@ -1093,6 +1240,18 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     n.surface = s;
     nets.push_back(n);
   }
+  // The changed surfaces joined to a symmetry plane take the plane's
+  // conditions on their rows next to it: the plane never moves.
+  if (!info.drawn_in_objects.is_empty())
+    for (KorDMObject* o : net_changed_on_plane(mesh, info)) {
+      auto* s = dynamic_cast<KorCgSplineSurface*>(o->get_working_entity());
+      if (!net_plain_spline(s) || o->is_face()) continue;
+      NetSurface n;
+      n.object = o;
+      n.surface = s;
+      n.plane_rows_only = true;
+      nets.push_back(n);
+    }
   if (nets.empty()) return false;
   std::vector<NetEdge> edges;
   std::vector<NetHold> holds;
@@ -1105,18 +1264,24 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     if (n.movable && before)
       if (const KorCgSplineSurface* old = before(n.object)) *n.surface = *old;
   net_refine(nets, edges);
-  const std::size_t unknowns = net_number_unknowns(nets, holds);
+  const std::size_t unknowns = net_number_unknowns(nets, holds, planes);
   if (unknowns == 0 || (edges.empty() && planes.empty())) return false;
 
   std::vector<NetRow> smoothing;
   for (const NetSurface& n : nets)
     if (n.movable) net_smoothing_rows(n, std::sqrt(kNetSmoothing), smoothing);
+  const NetFrame frame = net_frame(planes);
   std::vector<NetEdgeCache> caches;
-  for (const NetEdge& e : edges) caches.push_back(net_edge_cache(e, nets));
+  for (const NetEdge& e : edges) {
+    caches.push_back(net_edge_cache(e, nets));
+    for (std::vector<NetJet>& side : caches.back().fixed)
+      for (NetJet& j : side)
+        for (Kor3dVector& d : j.d) d = frame.to(d);
+  }
   std::vector<NetRow> held;
   for (const NetHold& hold : holds) net_hold_rows(hold, nets, held);
   bool moved = false;
-  NetSystem system(unknowns);
+  NetSystem system(unknowns, frame.on);
   std::vector<std::vector<Kor3dVector>> points(nets.size());
   NetRows rows;
   for (int round = 0; round < rounds; ++round) {
@@ -1125,7 +1290,8 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
       if (!n.movable) continue;
       points[k].resize(n.nu * n.nv);
       for (std::size_t i = 0; i < n.nu; ++i)
-        for (std::size_t j = 0; j < n.nv; ++j) points[k][i * n.nv + j] = n.surface->control_point(i, j) - Kor3dPoint();
+        for (std::size_t j = 0; j < n.nv; ++j)
+          points[k][i * n.nv + j] = frame.to(n.surface->control_point(i, j) - Kor3dPoint());
     }
     rows.clear();
     for (std::size_t k = 0; k < edges.size(); ++k) net_edge_rows(edges[k], caches[k], points, rows);
@@ -1178,7 +1344,7 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
         for (std::size_t j = 0; j < n.nv; ++j)
           if (n.at(i, j) >= 0)
             (void)n.surface->set_control_point(
-                i, j, n.surface->control_point(i, j) + d[static_cast<std::size_t>(n.at(i, j))]);
+                i, j, n.surface->control_point(i, j) + frame.from(d[static_cast<std::size_t>(n.at(i, j))]));
     }
     moved = true;
   }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BLXbasicsTestSupport.h"
@@ -147,16 +148,22 @@ struct PatchworkTWork : PatchworkTTopology {
     return done;
   }
   // The largest distance from the plane and angle of the normal out of it
-  // along the sides on the plane (50 points each).
-  void plane_figures(double& distance, double& angle) const {
+  // along side k on the plane (50 points).
+  void plane_figures(std::size_t k, double& distance, double& angle) const {
     distance = angle = 0.0;
-    for (const KorCgTestSide& side : w.plane_sides)
-      for (int k = 0; k < 50; ++k) {
-        KorCgSurfaceJet j;
-        surface(side.piece).evaluate_jet(KorCgTest_side_uv(surface(side.piece), side.side, k / 49.0), j, 1);
-        distance = std::max(distance, std::fabs(j.position().x()));
-        angle = std::max(angle, std::asin(std::min(1.0, std::fabs((j.du() * j.dv()).normalized().x()))));
-      }
+    const KorCgTestSide& side = w.plane_sides[k];
+    for (int m = 0; m < 50; ++m) {
+      KorCgSurfaceJet j;
+      surface(side.piece).evaluate_jet(KorCgTest_side_uv(surface(side.piece), side.side, m / 49.0), j, 1);
+      distance = std::max(distance, std::fabs(j.position().x()));
+      angle = std::max(angle, std::asin(std::min(1.0, std::fabs((j.du() * j.dv()).normalized().x()))));
+    }
+  }
+  // The same for every side on the plane.
+  std::vector<std::pair<double, double>> plane_figures() const {
+    std::vector<std::pair<double, double>> all(w.plane_sides.size());
+    for (std::size_t k = 0; k < all.size(); ++k) plane_figures(k, all[k].first, all[k].second);
+    return all;
   }
   const KorCgSplineSurface& surface(int k) const {
     return *dynamic_cast<const KorCgSplineSurface*>(objects[k]->get_working_entity());
@@ -204,10 +211,13 @@ struct PatchworkTWork : PatchworkTTopology {
       KorCgTest_lift_piece(surface(k), random, height);
       lifted = seams();
       lifted_normals = normals();
+      lifted_plane = plane_figures();
     });
   }
   KorCgTestPatchwork w;
   int refused_plane = 0;                                 // joins to the plane whose pass answered false
+  bool passed = false;                                   // the answer of the pass after the lift
+  std::vector<std::pair<double, double>> lifted_plane;   // the sides on the plane after the lift, before the pass
   std::vector<KorCgTestSeamFigures> lifted;              // the seams after the lift, before the pass
   std::vector<std::vector<Kor3dVector>> lifted_normals;  // Su x Sv of every piece on a 9 x 9 grid, likewise
   std::vector<std::vector<Kor3dVector>> normals() const {
@@ -329,6 +339,7 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
     // answers false (and keeps what it may); either way no seam may come out
     // worse and no piece folded.
     const bool done = work.lift_and_pass(piece, random, height);
+    work.passed = done;
     if (!done) ++worst.refused;
     const std::vector<KorCgTestSeamFigures> after = work.seams();
     ++worst.instances;
@@ -413,20 +424,44 @@ TEST(KorDMTopoSrfEdgePatchworks, Stars) {
   }
 }
 
+// Grids whose first column ends on the symmetry plane x = 0, joined to it
+// with the symmetric levels. Whichever piece is lifted (also one on the
+// plane, whose side the lift tilts out of it), a pass that answers true
+// brings every side the lift moved off the plane back into it with its
+// normals in it; no pass leaves a side on the plane worse than the lift did. The seams
+// between the pieces, those ending on the plane among them, keep the floor.
 TEST(KorDMTopoSrfEdgePatchworks, MirroredGrids) {
-  double distance = 0.0, angle = 0.0;
+  double distance = 0.0, angle = 0.0, lifted_angle = 0.0;
+  int sides = 0, sides_on_target = 0;
   const PatchworkTWorst worst = patchwork_t_run(
       5000u, [](std::uint64_t seed) { return KorCgTest_make_mirror_patchwork(seed, 2 + seed % 2, 2 + seed % 3); },
-      [&](const PatchworkTWork& work, const std::vector<KorCgTestSeamFigures>& after, int) {
+      [&](const PatchworkTWork& work, const std::vector<KorCgTestSeamFigures>& after, int piece) {
         (void)after;
-        double d = 0.0, a = 0.0;
-        work.plane_figures(d, a);
-        distance = std::max(distance, d);
-        angle = std::max(angle, a);
+        for (std::size_t k = 0; k < work.w.plane_sides.size(); ++k) {
+          double d = 0.0, a = 0.0;
+          work.plane_figures(k, d, a);
+          const double d0 = work.lifted_plane[k].first, a0 = work.lifted_plane[k].second;
+          const bool on_target = d <= kPatchworkGap && a <= kPatchworkAngle;
+          // (The sides of the other pieces are the pass's only to keep.)
+          if (work.passed && work.w.plane_sides[k].piece == piece) {
+            EXPECT_TRUE(on_target) << "piece " << piece << " lifted, side " << k << " on the plane: distance " << d0
+                                   << " -> " << d << ", normal out of the plane " << a0 << " -> " << a;
+          }
+          EXPECT_LE(d, std::max(d0, kPatchworkGap) * 1.05 + 0.1 * kPatchworkGap) << "side " << k;
+          EXPECT_LE(a, std::max(a0, kPatchworkAngle) * 1.05 + 0.1 * kPatchworkAngle) << "side " << k;
+          ++sides;
+          sides_on_target += on_target ? 1 : 0;
+          distance = std::max(distance, d);
+          angle = std::max(angle, a);
+          lifted_angle = std::max(lifted_angle, a0);
+        }
       },
       true);
-  patchwork_t_expect_share(worst, 0.6, "mirrored grid");
-  std::cout << "mirrored grid on the plane: distance " << distance << " normal angle " << angle << "\n";
+  patchwork_t_expect_share(worst, 0.9, "mirrored grid");
+  EXPECT_GE(sides_on_target, 0.95 * sides);
+  std::cout << "mirrored grid on the plane: lifted normal angle up to " << lifted_angle << "; after the pass distance "
+            << distance << " normal angle " << angle << "; " << sides_on_target << " of " << sides
+            << " sides within the targets\n";
 }
 
 TEST(KorDMTopoSrfEdgePatchworks, TJunctions) {
