@@ -478,10 +478,10 @@ void KorDMFuncMove::add_modified_surface_kps_kp(KorDMObject* object, bool refere
     KPWeight wu = falloff_weight(i, nu, ua, ub, active_falloff_types_[0], active_falloff_enabled_[0]);
     KPWeight wv = falloff_weight(j, nv, va, vb, active_falloff_types_[1], active_falloff_enabled_[1]);
     if (by_parameter) {
-      wu.weight = continued_law(gu[i], -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], gu[ua], gu[ub],
-                                active_falloff_types_[0], active_falloff_enabled_[0]);
-      wv.weight = continued_law(gv[j], -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], gv[va], gv[vb],
-                                active_falloff_types_[1], active_falloff_enabled_[1]);
+      wu.weight = continued_law(gu[i], -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], falloff_range_[0][0],
+                                falloff_range_[0][1], active_falloff_types_[0], active_falloff_enabled_[0]);
+      wv.weight = continued_law(gv[j], -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], falloff_range_[1][0],
+                                falloff_range_[1][1], active_falloff_types_[1], active_falloff_enabled_[1]);
     }
     add_kp_mod(*surface, new KorDMSurfaceKP(i, j), wu.weight * wv.weight, wu.exponent, wv.exponent, move);
   });
@@ -740,9 +740,10 @@ void KorDMFuncMove::continue_falloff(bool references) {
   const int au = kp_pick->get_vertices()[0]->get_index(), av = kp_pick->get_vertices()[0]->get_index2();
   const int cell = kp_class_ == 3 ? 1 : 0;
   const int bu = au + cell, bv = av + cell;
-  if (au < kContinuedClearRows || av < kContinuedClearRows || bu > nu - 1 - kContinuedClearRows ||
-      bv > nv - 1 - kContinuedClearRows)
-    return;
+  if (bu > nu - 1 || bv > nv - 1) return;
+  // The rows between the range and each side (0 v-min, 1 u-max, 2 v-max, 3 u-min).
+  const int rows_to[4] = {av, nu - 1 - bu, nv - 1 - bv, au};
+  if (std::any_of(rows_to, rows_to + 4, [](int rows) { return rows < 1; })) return;
   const KorDMProperty* property = picked->get_property();
   if (property && property->get_type() != 0) return;
   for (int dir = 0; dir < 2; ++dir)
@@ -774,8 +775,37 @@ void KorDMFuncMove::continue_falloff(bool references) {
   ContinuedAcross across[4];
   continued_find_across(*surface, candidates, continues, across);
   if (!std::any_of(across, across + 4, [](const ContinuedAcross& a) { return a.object != nullptr; })) return;
+  // A range within the rows along a side that a match up to curvature sets
+  // needs the neighbour there to continue it; a side shared with a surface
+  // that does not (or a side whose direction has no falloff) ends the
+  // continuation. A free side does not matter.
+  KorDMTopo* topo = topo_for(references);
+  for (int side = 0; side < 4; ++side) {
+    if (rows_to[side] >= kContinuedClearRows || across[side].object) continue;
+    if (!topo) return;
+    const int i = side == 1 ? nu - 1 : side == 3 ? 0 : (au + bu) / 2;
+    const int j = side == 2 ? nv - 1 : side == 0 ? 0 : (av + bv) / 2;
+    const std::unique_ptr<KorDMPar> par(KorDMSurfaceKP(i, j).parameter(*surface));
+    const auto* uv = dynamic_cast<const KorDMSurfacePar*>(par.get());
+    if (!uv || topo->get_srf_match_level(picked, static_cast<KorDM::SrfEdgeInfo>(side + 1), uv->get_uv()) > 0) return;
+  }
   for (int side = 0; side < 4; ++side)
     if (across[side].object) falloff_beyond_[continued_direction(side)][continued_far_end(side) ? 1 : 0] = 1.0;
+  // The fully moved range, widened across a side next to it into the
+  // neighbour by as much as the range lies from the side (its mirror image).
+  falloff_range_[0][0] = gu[au];
+  falloff_range_[0][1] = gu[bu];
+  falloff_range_[1][0] = gv[av];
+  falloff_range_[1][1] = gv[bv];
+  const double picked_range[2][2] = {{gu[au], gu[bu]}, {gv[av], gv[bv]}};
+  for (int side = 0; side < 4; ++side) {
+    if (rows_to[side] >= kContinuedClearRows || !across[side].object) continue;
+    const int dir = continued_direction(side);
+    if (continued_far_end(side))
+      falloff_range_[dir][1] = 2.0 - picked_range[dir][0];
+    else
+      falloff_range_[dir][0] = -picked_range[dir][1];
+  }
   falloff_continues_ = true;
 
   // The picked surface's weights again, with the laws over the parameters.
@@ -788,12 +818,10 @@ void KorDMFuncMove::continue_falloff(bool references) {
     delete *slot;
     *slot = new KorRCPtr<KorDMMove>(move);
   }
-  // The weight at (x, y) of the picked surface's normalised parameters.
-  auto weight_at = [&](double x, double y) {
-    return continued_law(x, -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], gu[au], gu[bu],
-                         active_falloff_types_[0], active_falloff_enabled_[0]) *
-           continued_law(y, -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], gv[av], gv[bv],
-                         active_falloff_types_[1], active_falloff_enabled_[1]);
+  // The law of direction dir at s of the picked surface's normalised parameter.
+  auto weight_across = [&](int dir, double at) {
+    return continued_law(at, -falloff_beyond_[dir][0], 1.0 + falloff_beyond_[dir][1], falloff_range_[dir][0],
+                         falloff_range_[dir][1], active_falloff_types_[dir], active_falloff_enabled_[dir]);
   };
   // The picked surface's parameter that `d` beyond its side `side` stands for.
   auto beyond = [](int side, double d) { return continued_far_end(side) ? 1.0 + d : -d; };
@@ -819,10 +847,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
     double w[3];
     for (int k = 0; k < 3; ++k) {
       const double at = g[static_cast<std::size_t>(continued_far_end(side) ? n - 1 - k : k)];
-      w[k] = dir == 0 ? continued_law(at, -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], gu[au], gu[bu],
-                                      active_falloff_types_[0], active_falloff_enabled_[0])
-                      : continued_law(at, -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], gv[av], gv[bv],
-                                      active_falloff_types_[1], active_falloff_enabled_[1]);
+      w[k] = weight_across(dir, at);
     }
     return std::array<double, 3>{w[0], w[1], w[2]};
   };
@@ -842,11 +867,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
       const int i = own_dir == 0 ? (continued_far_end(own_side) ? n - 1 - k : k) : 0;
       const int j = own_dir == 1 ? (continued_far_end(own_side) ? n - 1 - k : k) : 0;
       const double at = beyond(side, continued_place(ng, mg, own_side, i, j).d);
-      factor[static_cast<std::size_t>(k)] =
-          dir == 0 ? continued_law(at, -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], gu[au], gu[bu],
-                                   active_falloff_types_[0], active_falloff_enabled_[0])
-                   : continued_law(at, -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], gv[av], gv[bv],
-                                   active_falloff_types_[1], active_falloff_enabled_[1]);
+      factor[static_cast<std::size_t>(k)] = weight_across(dir, at);
     }
     const std::array<double, 3> w = own_rows(side);
     const KorSbQrtBSpline& own_basis = own_dir == 0 ? net.basis_u() : net.basis_v();
@@ -855,10 +876,14 @@ void KorDMFuncMove::continue_falloff(bool references) {
     if (n > 3 &&
         continued_match(w.data(), picked_basis.degree(), continued_knots(*surface, dir, continued_far_end(side)),
                         own_basis.degree(), continued_knots(net, own_dir, continued_far_end(own_side)), matched)) {
-      // Away from the side the law only falls: a matched row never dips
-      // below the rows beyond it (that would be a dent along the side).
-      factor[2] = std::max(matched[2], factor[3]);
-      factor[1] = std::max(matched[1], factor[2]);
+      // The three rows next to the side set the field's value, slope and
+      // curvature there and keep the match; away from the side the field
+      // only falls: a row beyond them never rises above the row before it
+      // (that would be a dent along the side), and no weight turns against
+      // the drag.
+      factor[1] = std::max(matched[1], 0.0);
+      factor[2] = std::max(matched[2], 0.0);
+      for (std::size_t k = 3; k < factor.size(); ++k) factor[k] = std::min(factor[k], factor[k - 1]);
     }
     return factor;
   };
@@ -874,8 +899,8 @@ void KorDMFuncMove::continue_falloff(bool references) {
       const ContinuedPlace place = continued_place(ng, mg, a.side, i, j);
       const double along = a.reversed ? 1.0 - place.t : place.t;
       const double across_weight = factor[static_cast<std::size_t>(continued_row_from(net, a.side, i, j))];
-      return continued_direction(side) == 0 ? across_weight * weight_at(0.5 * (gu[au] + gu[bu]), along)
-                                            : across_weight * weight_at(along, 0.5 * (gv[av] + gv[bv]));
+      return continued_direction(side) == 0 ? across_weight * weight_across(1, along)
+                                            : across_weight * weight_across(0, along);
     });
   }
   // The neighbour diagonally across a corner between two continued sides:
