@@ -379,6 +379,13 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // on a shared side's own row moves the neighbour there by its own pick
   // and does not continue. Called by init once the readjustment is prepared.
   void continue_falloff(bool references);
+  // The same for a point picked on a surface: the picked surface keeps its
+  // laws, and every neighbour across a side (and diagonally across a corner
+  // between two of them) continues them, its three rows next to the side
+  // matched to the picked surface's rows there and the rows beyond falling to
+  // its far side, with the picked law along the side where both share its
+  // basis there (otherwise nothing continues).
+  void continue_point_falloff();
   // The readjustment starts each pass on a drawn-in neighbour from its
   // working copy: the copies of the continued neighbours take their moved
   // geometry before every pass, so the pass closes what is left between them.

@@ -723,6 +723,10 @@ void KorDMFuncMove::continue_falloff(bool references) {
   clear_continued_falloff();
   falloff_continues_ = false;
   falloff_beyond_[0][0] = falloff_beyond_[0][1] = falloff_beyond_[1][0] = falloff_beyond_[1][1] = 0.0;
+  if (pick_kind_ == 1) {
+    continue_point_falloff();
+    return;
+  }
   // Weights along the drag of a single control point or a cell, by power laws.
   if (pick_kind_ != 2 || (kp_class_ != 1 && kp_class_ != 3) || !data_ || !data_->modified_infos) return;
   if (move_mode_ != 0 && move_mode_ != 1 && move_mode_ != 3 && !(move_mode_ == 2 && kp_class_ == 3)) return;
@@ -933,6 +937,167 @@ void KorDMFuncMove::continue_falloff(bool references) {
   falloff_beyond_[0][0] = falloff_beyond_[0][1] = falloff_beyond_[1][0] = falloff_beyond_[1][1] = 0.0;
   // The neighbours as they start (a fall back to the picked surface's own
   // laws starts them again from there).
+  for (KorDMObject* object : continued_neighbours_)
+    continued_starts_.append(dynamic_cast<KorCgSurface*>(continued_net(object)->clone()));
+}
+
+void KorDMFuncMove::continue_point_falloff() {
+  // A point moved by the laws of the picked surface in the move modes with
+  // key-point weights, on a plain surface with control points.
+  if (!data_ || !data_->modified_infos || !data_->pick_ref || move_mode_ < 0 || move_mode_ > 3) return;
+  KorDMObject* picked = data_->pick_ref->get_object();
+  const KorCgControlPointSurface* surface = continued_net(picked);
+  if (!surface || !data_->modified_infos->contains(picked)) return;
+  const KorDMProperty* property = picked->get_property();
+  if (property && property->get_type() != 0) return;
+  const std::unique_ptr<KorDMPar> par(data_->pick_ref->parameter());
+  const auto* uv = dynamic_cast<const KorDMSurfacePar*>(par.get());
+  if (!uv) return;
+  // The laws of both directions as the picked surface's move has them: their
+  // coefficients weight the picked surface's rows and columns.
+  std::unique_ptr<KorSbQrt1Spline> laws[2];
+  const std::unique_ptr<KorSbQrtBSpline> bu(base_u(surface)), bv(base_v(surface));
+  if (bu) laws[0].reset(law(*bu, uv->get_uv().u(), active_falloff_types_[0]));
+  if (bv) laws[1].reset(law(*bv, uv->get_uv().v(), active_falloff_types_[1]));
+  const std::size_t counts[2] = {surface->n_control_points_u(), surface->n_control_points_v()};
+  for (int dir = 0; dir < 2; ++dir)
+    if (!laws[dir] || laws[dir]->n_coeff() != counts[dir]) return;
+  auto coefficient = [&](int dir, std::size_t k) { return laws[dir]->coeff(k, 0); };
+
+  std::vector<KorDMObject*> candidates;
+  for (const auto& entry : adjust_info_.drawn_in_objects) {
+    KorDMObject* object = entry.first;
+    if (!object || object == picked || data_->modified_infos->contains(object)) continue;
+    const KorCgControlPointSurface* net = continued_net(object);
+    std::vector<double> probe;
+    if (!net || !continued_greville(*net, 0, probe) || !continued_greville(*net, 1, probe)) continue;
+    const KorDMProperty* other = object->get_property();
+    if (other && other->get_type() != 0) continue;
+    candidates.push_back(object);
+  }
+  const bool continues[2] = {true, true};
+  ContinuedAcross across[4];
+  continued_find_across(*surface, candidates, continues, across);
+  if (!std::any_of(across, across + 4, [](const ContinuedAcross& a) { return a.object != nullptr; })) return;
+
+  // The factors of a neighbour's rows across its side `own_side` that
+  // continue the picked surface's law across its side `side`: the three rows
+  // next to the side matched to the picked surface's rows there (value,
+  // slope and curvature), the rows beyond falling to 0 at the far side and
+  // never above the row before. Empty where the bases do not allow a match.
+  auto across_factor = [&](const KorCgControlPointSurface& net, int own_side, int side) {
+    const int own_dir = continued_direction(own_side), dir = continued_direction(side);
+    const int n = static_cast<int>(own_dir == 0 ? net.n_control_points_u() : net.n_control_points_v());
+    const int m = static_cast<int>(counts[dir]);
+    std::vector<double> factor;
+    if (n < 4 || m < 3) return factor;
+    double w[3];
+    for (int k = 0; k < 3; ++k)
+      w[k] = coefficient(dir, static_cast<std::size_t>(continued_far_end(side) ? m - 1 - k : k));
+    double matched[3];
+    const KorSbQrtBSpline& own_basis = own_dir == 0 ? net.basis_u() : net.basis_v();
+    const KorSbQrtBSpline& picked_basis = dir == 0 ? surface->basis_u() : surface->basis_v();
+    if (!continued_match(w, picked_basis.degree(), continued_knots(*surface, dir, continued_far_end(side)),
+                         own_basis.degree(), continued_knots(net, own_dir, continued_far_end(own_side)), matched))
+      return factor;
+    std::vector<double> ng, mg;
+    continued_greville(net, 0, ng);
+    continued_greville(net, 1, mg);
+    factor.assign(static_cast<std::size_t>(n), 0.0);
+    for (int k = 0; k < 3; ++k) factor[static_cast<std::size_t>(k)] = matched[k];
+    auto distance = [&](int k) {
+      const int i = own_dir == 0 ? (continued_far_end(own_side) ? n - 1 - k : k) : 0;
+      const int j = own_dir == 1 ? (continued_far_end(own_side) ? n - 1 - k : k) : 0;
+      return continued_place(ng, mg, own_side, i, j).d;
+    };
+    const double from = distance(2);
+    for (int k = 3; k < n; ++k) {
+      const double r = from < 1.0 ? std::clamp((1.0 - distance(k)) / (1.0 - from), 0.0, 1.0) : 0.0;
+      factor[static_cast<std::size_t>(k)] =
+          factor[2] < 0.0 ? factor[2] * r * r : std::min(factor[static_cast<std::size_t>(k - 1)], factor[2] * r * r);
+    }
+    return factor;
+  };
+  // The picked surface's law along a side carried over to a neighbour whose
+  // basis along it is the same (the coefficients by index, mirrored where
+  // the neighbour runs the other way); empty otherwise.
+  auto along_law = [&](const KorCgControlPointSurface& net, int own_side, int side, bool reversed) {
+    const int own_along = 1 - continued_direction(own_side), along = 1 - continued_direction(side);
+    const KorSbQrtBSpline& own_basis = own_along == 0 ? net.basis_u() : net.basis_v();
+    const KorSbQrtBSpline& picked_basis = along == 0 ? surface->basis_u() : surface->basis_v();
+    std::vector<double> out;
+    if (own_basis.n_coeff() != picked_basis.n_coeff() || own_basis.degree() != picked_basis.degree()) return out;
+    std::vector<double> own_g, picked_g;
+    if (!continued_greville(net, own_along, own_g) || !continued_greville(*surface, along, picked_g)) return out;
+    const std::size_t n = own_g.size();
+    for (std::size_t k = 0; k < n; ++k)
+      if (std::fabs((reversed ? 1.0 - own_g[n - 1 - k] : own_g[k]) - picked_g[k]) > 1e-9) return out;
+    for (std::size_t k = 0; k < n; ++k) out.push_back(coefficient(along, reversed ? n - 1 - k : k));
+    return out;
+  };
+  struct Planned {
+    KorDMObject* object;
+    std::vector<double> weights;  // per control point, u fastest
+  };
+  std::vector<Planned> planned;
+  for (int side = 0; side < 4; ++side) {
+    const ContinuedAcross& a = across[side];
+    if (!a.object) continue;
+    const KorCgControlPointSurface& net = *continued_net(a.object);
+    const std::vector<double> factor = across_factor(net, a.side, side);
+    const std::vector<double> along = along_law(net, a.side, side, a.reversed);
+    if (factor.empty() || along.empty()) return;
+    Planned p{a.object, {}};
+    const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i < nu; ++i) {
+        const int row = continued_row_from(net, a.side, i, j);
+        const int at = continued_direction(a.side) == 0 ? j : i;
+        p.weights.push_back(factor[static_cast<std::size_t>(row)] * along[static_cast<std::size_t>(at)]);
+      }
+    planned.push_back(std::move(p));
+  }
+  // The neighbour diagonally across a corner between two continued sides.
+  for (int side_u : {1, 3})
+    for (int side_v : {0, 2}) {
+      const ContinuedAcross& first = across[side_u];
+      const ContinuedAcross& second = across[side_v];
+      if (!first.object || !second.object) continue;
+      const KorCgControlPointSurface& first_net = *continued_net(first.object);
+      const KorCgControlPointSurface& second_net = *continued_net(second.object);
+      for (KorDMObject* object : candidates) {
+        if (object == first.object || object == second.object ||
+            std::any_of(planned.begin(), planned.end(), [object](const Planned& p) { return p.object == object; }))
+          continue;
+        const KorCgControlPointSurface& net = *continued_net(object);
+        int with_first = -1, with_second = -1;
+        continued_corner_sides(net, first_net, first.side, second_net, second.side, with_first, with_second);
+        if (with_first < 0 || with_second < 0 || with_first == with_second) continue;
+        const std::vector<double> factor_v = across_factor(net, with_first, side_v);
+        const std::vector<double> factor_u = across_factor(net, with_second, side_u);
+        if (factor_v.empty() || factor_u.empty()) return;
+        Planned p{object, {}};
+        const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+        for (int j = 0; j < nv; ++j)
+          for (int i = 0; i < nu; ++i)
+            p.weights.push_back(factor_u[static_cast<std::size_t>(continued_row_from(net, with_second, i, j))] *
+                                factor_v[static_cast<std::size_t>(continued_row_from(net, with_first, i, j))]);
+        planned.push_back(std::move(p));
+        break;
+      }
+    }
+  // Every neighbour gets a key-point move with its weights.
+  for (const Planned& p : planned) {
+    const KorCgControlPointSurface& net = *continued_net(p.object);
+    KorDMPar* none = nullptr;
+    auto* move = new KorDMMoveKP(p.object, none);
+    const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i < nu; ++i)
+        add_kp_mod(net, new KorDMSurfaceKP(i, j), p.weights[static_cast<std::size_t>(j * nu + i)], 0, 0, move);
+    data_->modified_infos->enter(p.object, new KorRCPtr<KorDMMove>(move));
+    continued_neighbours_.append(p.object);
+  }
   for (KorDMObject* object : continued_neighbours_)
     continued_starts_.append(dynamic_cast<KorCgSurface*>(continued_net(object)->clone()));
 }

@@ -59,6 +59,8 @@ void patch_drag(std::uint32_t seed, int grid, int pick_kind, int place, bool ful
   const Kor3dPoint at = pick_kind == 2 ? s.surface(k)->control_point(ci, cj) : s.surface(k)->position(KorUVPar(fu, fv));
   ASSERT_TRUE(s.cache.open_step(2));
   ASSERT_TRUE(s.start(k, at, pick_kind));
+  // The falloff goes on into the neighbours the readjustment draws in.
+  EXPECT_FALSE(s.function.continued_neighbours().empty());
   ++figures.instances;
   std::vector<Kor3dVector> normals = patch_normals(s);
   const int steps = std::uniform_int_distribution<int>(5, full ? 20 : 6)(rng);
@@ -81,14 +83,10 @@ void patch_drag(std::uint32_t seed, int grid, int pick_kind, int place, bool ful
     // No fold, ever: no normal turned over or collapsed, none turned against its neighbour's.
     EXPECT_GT(orientation, 0.0);
     EXPECT_LT(f.angle, 0.5 * std::numbers::pi);
-    // The pieces stay joined; a control-point drag keeps every shared edge
-    // within the tolerances.
-    EXPECT_LE(f.gap, 10 * kPatchDistance);
-    if (pick_kind == 2) {
-      EXPECT_LE(f.gap, kPatchDistance);
-      EXPECT_LE(f.angle, kPatchAngle);
-      EXPECT_LE(f.ratio, kPatchRatio);
-    }
+    // Every shared edge keeps the tolerances.
+    EXPECT_LE(f.gap, kPatchDistance);
+    EXPECT_LE(f.angle, kPatchAngle);
+    EXPECT_LE(f.ratio, kPatchRatio);
     figures.worst.gap = std::max(figures.worst.gap, f.gap);
     figures.worst.angle = std::max(figures.worst.angle, f.angle);
     figures.worst.ratio = std::max(figures.worst.ratio, f.ratio);
@@ -107,7 +105,7 @@ void patch_drag(std::uint32_t seed, int grid, int pick_kind, int place, bool ful
 
 }  // namespace
 
-TEST(KorDMFuncMovePatchwork, DragsNeverFoldKeepThePiecesJoinedAndUndoRestoresEverySurface) {
+TEST(KorDMFuncMovePatchwork, DragsKeepEverySharedEdgeNeverFoldAndUndoRestoresEverySurface) {
   const int asked = patch_instances();
   const bool full = asked > 0;
   const int instances = full ? asked : 1;
