@@ -372,10 +372,20 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // field there with its value, slope and curvature, so the readjustment has
   // only a small residual to close. Every such neighbour (and the one
   // diagonally across a corner between two of them) gets a key-point move
-  // with the law at its control points. Only a pick clear of the three rows
-  // along each side continues. Called by init once the readjustment is
-  // prepared.
+  // with the law at its control points. A pick within the three rows along
+  // a shared side moves the rows between it and the side fully, and their
+  // mirror images in the neighbour: the field is flat across the side, so
+  // the side keeps its continuity up to curvature as the pick moves. A pick
+  // on a shared side's own row moves the neighbour there by its own pick
+  // and does not continue. Called by init once the readjustment is prepared.
   void continue_falloff(bool references);
+  // The same for a point picked on a surface: the picked surface keeps its
+  // laws, and every neighbour across a side (and diagonally across a corner
+  // between two of them) continues them, its three rows next to the side
+  // matched to the picked surface's rows there and the rows beyond falling to
+  // its far side, with the picked law along the side where both share its
+  // basis there (otherwise nothing continues).
+  void continue_point_falloff();
   // The readjustment starts each pass on a drawn-in neighbour from its
   // working copy: the copies of the continued neighbours take their moved
   // geometry before every pass, so the pass closes what is left between them.
@@ -386,6 +396,9 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // (`moved`, each surface with its state before the pass).
   bool continued_pass_holds(
       const std::vector<std::pair<const KorCgSurface*, std::unique_ptr<KorCgSurface>>>& moved) const;
+  // Whether every continued neighbour still has the net it started with (a
+  // pass that refines one leaves its key points' moves without their points).
+  bool continued_nets_kept() const;
   // Falls back to the picked surface's own laws for the rest of the drag:
   // the neighbours' moves are dropped and the readjustment starts them from
   // their state at init again.
@@ -463,8 +476,13 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // While continue_falloff builds: whether the laws run over parameters, and
   // how far (in units of the picked surface's normalised parameter) they go
   // on before 0 and after 1 per direction.
+  // The range per direction (normalised parameters of the picked surface)
+  // that moves fully: the picked key points', widened across a shared side
+  // next to them so that it reaches as far into the neighbour as the pick
+  // lies from the side.
   bool falloff_continues_ = false;
   double falloff_beyond_[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+  double falloff_range_[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
   // The drawn-in neighbours the falloff continues into with their surfaces
   // at init (owned), and how many drags fell back to the own laws.
   KorArray<KorDMObject*> continued_neighbours_;

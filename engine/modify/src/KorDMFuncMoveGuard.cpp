@@ -26,6 +26,7 @@
 #include "KorAssert.h"
 #include "KorBrCurveUpdate.h"
 #include "KorBrFace.h"
+#include "KorCgJets.h"
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorDMFuncMove.h"
@@ -258,6 +259,11 @@ struct KorDMFuncMove::StepGuard {
   Kor3dVector accepted_diff;
   double accepted_offset = 0.0;
   bool active = false;
+  // Whether every side of the moved surfaces that the topology joins to
+  // another surface is one of the pairs (a side shared with two surfaces,
+  // or a trimmed face's, is not): only then do the pairs' figures speak for
+  // all the shared sides the step changes.
+  bool sides_covered = false;
   double last_fraction = 1.0;
   int cut_backs = 0;
 };
@@ -266,6 +272,36 @@ namespace {
 
 std::unique_ptr<KorCgSurface> guard_copy(const KorCgSurface* s) {
   return std::unique_ptr<KorCgSurface>(s ? dynamic_cast<KorCgSurface*>(s->clone()) : nullptr);
+}
+
+// Point, unit normal and normal curvature across side `side` of s at uv
+// (the direction in the tangent plane normal to the side).
+struct GuardSideJet {
+  Kor3dPoint p;
+  Kor3dVector n;
+  double k = 0.0;
+  bool ok = false;
+};
+GuardSideJet guard_side_jet(const KorCgSurface& s, int side, double r) {
+  GuardSideJet out;
+  KorCgSurfaceJet jet;
+  s.evaluate_jet(guard_side_uv(s, side, r), jet, 2);
+  const Kor3dVector su = jet.du(), sv = jet.dv();
+  out.p = jet.position();
+  out.n = guard_unit_normal(su, sv);
+  if (out.n.geom_zero()) return out;
+  Kor3dVector t = side == 0 || side == 2 ? su : sv;
+  if (!t.normalize()) return out;
+  const Kor3dVector d = out.n * t;
+  const double e = su % su, f = su % sv, g = sv % sv, det = e * g - f * f;
+  if (!(det > 0.0)) return out;
+  const double a = (g * (d % su) - f * (d % sv)) / det, b = (e * (d % sv) - f * (d % su)) / det;
+  const double first = a * a * e + 2 * a * b * f + b * b * g;
+  const double second =
+      a * a * (jet.duu() % out.n) + 2 * a * b * (jet.partial(1, 1) % out.n) + b * b * (jet.partial(0, 2) % out.n);
+  out.k = second / first;
+  out.ok = std::isfinite(out.k);
+  return out;
 }
 
 }  // namespace
@@ -337,6 +373,29 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
           g.pairs.push_back(pair);
         }
     }
+  g.sides_covered = false;
+  if (KorDMTopo* topo = topo_for(object_type_ == 2); topo && data_ && data_->modified_infos) {
+    g.sides_covered = true;
+    for (const auto& entry : *data_->modified_infos) {
+      KorDMObject* object = entry.first;
+      const auto* net = dynamic_cast<const KorCgControlPointSurface*>(object ? object->get_working_entity() : nullptr);
+      const auto at = std::find_if(g.pieces.begin(), g.pieces.end(),
+                                   [object](const StepGuard::Piece& p) { return p.object == object; });
+      if (!net || at == g.pieces.end()) {
+        g.sides_covered = false;
+        break;
+      }
+      const std::size_t index = static_cast<std::size_t>(at - g.pieces.begin());
+      for (int side = 0; side < 4 && g.sides_covered; ++side) {
+        if (topo->get_srf_match_level(object, static_cast<KorDM::SrfEdgeInfo>(side + 1),
+                                      guard_side_uv(*net, side, 0.5)) <= 0)
+          continue;
+        g.sides_covered = std::any_of(g.pairs.begin(), g.pairs.end(), [&](const StepGuard::Pair& pair) {
+          return (pair.a == index && pair.side_a == side) || (pair.b == index && pair.side_b == side);
+        });
+      }
+    }
+  }
   g.active = true;
 }
 
@@ -433,29 +492,86 @@ void KorDMFuncMove::accept_step(bool checked) {
   }
 }
 
+namespace {
+
+// The worst figures of the shared sides next to the surfaces a step moved.
+struct GuardEdgeFigures {
+  double gap = 0.0, angle = 0.0, ratio = 0.0;
+  bool within(double gap_tol, double angle_tol, double ratio_tol) const {
+    return gap <= gap_tol && angle <= angle_tol && ratio <= ratio_tol;
+  }
+};
+
+}  // namespace
+
 void KorDMFuncMove::guarded_adjust(bool references) {
   KorDMTopo* topo = topo_for(references);
+  // The figures, from the surfaces' own evaluation, of the shared sides of
+  // the surfaces the moves change (gap, normal angle, difference of the
+  // normal curvatures across over the side's largest curvature).
+  auto edge_figures = [&]() {
+    GuardEdgeFigures out;
+    if (!guard_ || !guard_->active || !data_->modified_infos) return out;
+    StepGuard& g = *guard_;
+    for (const StepGuard::Pair& pair : g.pairs) {
+      KorDMObject* oa = g.pieces[pair.a].object;
+      KorDMObject* ob = g.pieces[pair.b].object;
+      if (!data_->modified_infos->contains(oa) && !data_->modified_infos->contains(ob)) continue;
+      const KorCgSurface* sa = move_guard_surface(oa);
+      const KorCgSurface* sb = move_guard_surface(ob);
+      if (!sa || !sb) continue;
+      const double size = std::min(sa->bbox().diagonal().length(), sb->bbox().diagonal().length());
+      double largest = size > 0.0 ? 1e-2 / size : 1e-2, worst = 0.0;
+      for (int k = 0; k < pair.samples; ++k) {
+        const double r = k / (pair.samples - 1.0);
+        const GuardSideJet ja = guard_side_jet(*sa, pair.side_a, r);
+        const GuardSideJet jb = guard_side_jet(*sb, pair.side_b, pair.reversed ? 1.0 - r : r);
+        out.gap = std::max(out.gap, ja.p.distance(jb.p));
+        if (!ja.ok || !jb.ok) {
+          out.angle = std::max(out.angle, 4.0);
+          continue;
+        }
+        out.angle = std::max(out.angle, std::acos(std::clamp(pair.sign * (ja.n % jb.n), -1.0, 1.0)));
+        // Both curvatures towards the normal of side a.
+        const double kb = (ja.n % jb.n) < 0.0 ? -jb.k : jb.k;
+        largest = std::max({largest, std::fabs(ja.k), std::fabs(kb)});
+        worst = std::max(worst, std::fabs(ja.k - kb));
+      }
+      out.ratio = std::max(out.ratio, worst / largest);
+    }
+    return out;
+  };
   auto readjust = [&]() {
     if (!topo) return;
     refresh_continued_copies();
     adjust_aux(*topo, adjust_info_, object_adjust_infos_);
   };
-  if (continued_neighbours_.empty()) {
-    readjust();
-  } else {
-    // A continued falloff leaves the readjustment a small residual to close;
-    // a pass that does much more than that does not carry it here, and the
-    // drag goes on with the picked surface's own laws.
+  // With a continued falloff the moves may already keep every shared side
+  // next to the surfaces they change within the tolerances: the pass has
+  // nothing to close then and is not run. Otherwise it closes the residual
+  // the falloff leaves; a pass that does much more than that (or gives a
+  // continued neighbour another net, which its key points no longer fit)
+  // does not carry the falloff here, and the drag goes on with the picked
+  // surface's own laws.
+  const KorDMParam::Topo tolerances = topo ? topo->get_parameter() : KorDMParam::Topo();
+  auto pass = [&]() {
+    if (continued_neighbours_.empty()) {
+      readjust();
+      return;
+    }
+    if (topo && guard_ && guard_->active && guard_->sides_covered &&
+        edge_figures().within(tolerances.tolerances_1[0], tolerances.tolerances_1[1], tolerances.tolerances_1[2]))
+      return;
     std::vector<std::pair<const KorCgSurface*, std::unique_ptr<KorCgSurface>>> moved;
     for (const auto& entry : *data_->modified_infos)
       if (const KorCgSurface* s = move_guard_surface(entry.first)) moved.emplace_back(s, guard_copy(s));
     readjust();
-    if (!continued_pass_holds(moved)) {
-      drop_continued_falloff(references);
-      apply_modification();
-      readjust();
-    }
-  }
+    if (continued_pass_holds(moved) && continued_nets_kept()) return;
+    drop_continued_falloff(references);
+    apply_modification();
+    readjust();
+  };
+  pass();
   if (!guard_ || !guard_->active) return;
   StepGuard& g = *guard_;
   g.last_fraction = 1.0;
@@ -479,7 +595,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     const double t = 0.5 * (held + folded);
     set_part(t);
     apply_modification();
-    readjust();
+    pass();
     if (step_folds()) {
       folded = t;
       continue;
@@ -520,6 +636,17 @@ bool KorDMFuncMove::continued_pass_holds(
         if (normal.geom_zero()) continue;
         if (!(std::fabs((now->position(uv) - p) % normal) <= bound)) return false;
       }
+  }
+  return true;
+}
+
+bool KorDMFuncMove::continued_nets_kept() const {
+  for (std::size_t k = 0; k < continued_neighbours_.size() && k < continued_starts_.size(); ++k) {
+    const auto* now = dynamic_cast<const KorCgControlPointSurface*>(move_guard_surface(continued_neighbours_[k]));
+    const auto* start = dynamic_cast<const KorCgControlPointSurface*>(continued_starts_[k]);
+    if (!now || !start || now->n_control_points_u() != start->n_control_points_u() ||
+        now->n_control_points_v() != start->n_control_points_v())
+      return false;
   }
   return true;
 }

@@ -478,10 +478,10 @@ void KorDMFuncMove::add_modified_surface_kps_kp(KorDMObject* object, bool refere
     KPWeight wu = falloff_weight(i, nu, ua, ub, active_falloff_types_[0], active_falloff_enabled_[0]);
     KPWeight wv = falloff_weight(j, nv, va, vb, active_falloff_types_[1], active_falloff_enabled_[1]);
     if (by_parameter) {
-      wu.weight = continued_law(gu[i], -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], gu[ua], gu[ub],
-                                active_falloff_types_[0], active_falloff_enabled_[0]);
-      wv.weight = continued_law(gv[j], -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], gv[va], gv[vb],
-                                active_falloff_types_[1], active_falloff_enabled_[1]);
+      wu.weight = continued_law(gu[i], -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], falloff_range_[0][0],
+                                falloff_range_[0][1], active_falloff_types_[0], active_falloff_enabled_[0]);
+      wv.weight = continued_law(gv[j], -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], falloff_range_[1][0],
+                                falloff_range_[1][1], active_falloff_types_[1], active_falloff_enabled_[1]);
     }
     add_kp_mod(*surface, new KorDMSurfaceKP(i, j), wu.weight * wv.weight, wu.exponent, wv.exponent, move);
   });
@@ -723,6 +723,10 @@ void KorDMFuncMove::continue_falloff(bool references) {
   clear_continued_falloff();
   falloff_continues_ = false;
   falloff_beyond_[0][0] = falloff_beyond_[0][1] = falloff_beyond_[1][0] = falloff_beyond_[1][1] = 0.0;
+  if (pick_kind_ == 1) {
+    continue_point_falloff();
+    return;
+  }
   // Weights along the drag of a single control point or a cell, by power laws.
   if (pick_kind_ != 2 || (kp_class_ != 1 && kp_class_ != 3) || !data_ || !data_->modified_infos) return;
   if (move_mode_ != 0 && move_mode_ != 1 && move_mode_ != 3 && !(move_mode_ == 2 && kp_class_ == 3)) return;
@@ -740,9 +744,10 @@ void KorDMFuncMove::continue_falloff(bool references) {
   const int au = kp_pick->get_vertices()[0]->get_index(), av = kp_pick->get_vertices()[0]->get_index2();
   const int cell = kp_class_ == 3 ? 1 : 0;
   const int bu = au + cell, bv = av + cell;
-  if (au < kContinuedClearRows || av < kContinuedClearRows || bu > nu - 1 - kContinuedClearRows ||
-      bv > nv - 1 - kContinuedClearRows)
-    return;
+  if (bu > nu - 1 || bv > nv - 1) return;
+  // The rows between the range and each side (0 v-min, 1 u-max, 2 v-max, 3 u-min).
+  const int rows_to[4] = {av, nu - 1 - bu, nv - 1 - bv, au};
+  if (std::any_of(rows_to, rows_to + 4, [](int rows) { return rows < 1; })) return;
   const KorDMProperty* property = picked->get_property();
   if (property && property->get_type() != 0) return;
   for (int dir = 0; dir < 2; ++dir)
@@ -774,8 +779,37 @@ void KorDMFuncMove::continue_falloff(bool references) {
   ContinuedAcross across[4];
   continued_find_across(*surface, candidates, continues, across);
   if (!std::any_of(across, across + 4, [](const ContinuedAcross& a) { return a.object != nullptr; })) return;
+  // A range within the rows along a side that a match up to curvature sets
+  // needs the neighbour there to continue it; a side shared with a surface
+  // that does not (or a side whose direction has no falloff) ends the
+  // continuation. A free side does not matter.
+  KorDMTopo* topo = topo_for(references);
+  for (int side = 0; side < 4; ++side) {
+    if (rows_to[side] >= kContinuedClearRows || across[side].object) continue;
+    if (!topo) return;
+    const int i = side == 1 ? nu - 1 : side == 3 ? 0 : (au + bu) / 2;
+    const int j = side == 2 ? nv - 1 : side == 0 ? 0 : (av + bv) / 2;
+    const std::unique_ptr<KorDMPar> par(KorDMSurfaceKP(i, j).parameter(*surface));
+    const auto* uv = dynamic_cast<const KorDMSurfacePar*>(par.get());
+    if (!uv || topo->get_srf_match_level(picked, static_cast<KorDM::SrfEdgeInfo>(side + 1), uv->get_uv()) > 0) return;
+  }
   for (int side = 0; side < 4; ++side)
     if (across[side].object) falloff_beyond_[continued_direction(side)][continued_far_end(side) ? 1 : 0] = 1.0;
+  // The fully moved range, widened across a side next to it into the
+  // neighbour by as much as the range lies from the side (its mirror image).
+  falloff_range_[0][0] = gu[au];
+  falloff_range_[0][1] = gu[bu];
+  falloff_range_[1][0] = gv[av];
+  falloff_range_[1][1] = gv[bv];
+  const double picked_range[2][2] = {{gu[au], gu[bu]}, {gv[av], gv[bv]}};
+  for (int side = 0; side < 4; ++side) {
+    if (rows_to[side] >= kContinuedClearRows || !across[side].object) continue;
+    const int dir = continued_direction(side);
+    if (continued_far_end(side))
+      falloff_range_[dir][1] = 2.0 - picked_range[dir][0];
+    else
+      falloff_range_[dir][0] = -picked_range[dir][1];
+  }
   falloff_continues_ = true;
 
   // The picked surface's weights again, with the laws over the parameters.
@@ -788,12 +822,10 @@ void KorDMFuncMove::continue_falloff(bool references) {
     delete *slot;
     *slot = new KorRCPtr<KorDMMove>(move);
   }
-  // The weight at (x, y) of the picked surface's normalised parameters.
-  auto weight_at = [&](double x, double y) {
-    return continued_law(x, -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], gu[au], gu[bu],
-                         active_falloff_types_[0], active_falloff_enabled_[0]) *
-           continued_law(y, -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], gv[av], gv[bv],
-                         active_falloff_types_[1], active_falloff_enabled_[1]);
+  // The law of direction dir at s of the picked surface's normalised parameter.
+  auto weight_across = [&](int dir, double at) {
+    return continued_law(at, -falloff_beyond_[dir][0], 1.0 + falloff_beyond_[dir][1], falloff_range_[dir][0],
+                         falloff_range_[dir][1], active_falloff_types_[dir], active_falloff_enabled_[dir]);
   };
   // The picked surface's parameter that `d` beyond its side `side` stands for.
   auto beyond = [](int side, double d) { return continued_far_end(side) ? 1.0 + d : -d; };
@@ -819,10 +851,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
     double w[3];
     for (int k = 0; k < 3; ++k) {
       const double at = g[static_cast<std::size_t>(continued_far_end(side) ? n - 1 - k : k)];
-      w[k] = dir == 0 ? continued_law(at, -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], gu[au], gu[bu],
-                                      active_falloff_types_[0], active_falloff_enabled_[0])
-                      : continued_law(at, -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], gv[av], gv[bv],
-                                      active_falloff_types_[1], active_falloff_enabled_[1]);
+      w[k] = weight_across(dir, at);
     }
     return std::array<double, 3>{w[0], w[1], w[2]};
   };
@@ -842,11 +871,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
       const int i = own_dir == 0 ? (continued_far_end(own_side) ? n - 1 - k : k) : 0;
       const int j = own_dir == 1 ? (continued_far_end(own_side) ? n - 1 - k : k) : 0;
       const double at = beyond(side, continued_place(ng, mg, own_side, i, j).d);
-      factor[static_cast<std::size_t>(k)] =
-          dir == 0 ? continued_law(at, -falloff_beyond_[0][0], 1.0 + falloff_beyond_[0][1], gu[au], gu[bu],
-                                   active_falloff_types_[0], active_falloff_enabled_[0])
-                   : continued_law(at, -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], gv[av], gv[bv],
-                                   active_falloff_types_[1], active_falloff_enabled_[1]);
+      factor[static_cast<std::size_t>(k)] = weight_across(dir, at);
     }
     const std::array<double, 3> w = own_rows(side);
     const KorSbQrtBSpline& own_basis = own_dir == 0 ? net.basis_u() : net.basis_v();
@@ -855,10 +880,14 @@ void KorDMFuncMove::continue_falloff(bool references) {
     if (n > 3 &&
         continued_match(w.data(), picked_basis.degree(), continued_knots(*surface, dir, continued_far_end(side)),
                         own_basis.degree(), continued_knots(net, own_dir, continued_far_end(own_side)), matched)) {
-      // Away from the side the law only falls: a matched row never dips
-      // below the rows beyond it (that would be a dent along the side).
-      factor[2] = std::max(matched[2], factor[3]);
-      factor[1] = std::max(matched[1], factor[2]);
+      // The three rows next to the side set the field's value, slope and
+      // curvature there and keep the match; away from the side the field
+      // only falls: a row beyond them never rises above the row before it
+      // (that would be a dent along the side), and no weight turns against
+      // the drag.
+      factor[1] = std::max(matched[1], 0.0);
+      factor[2] = std::max(matched[2], 0.0);
+      for (std::size_t k = 3; k < factor.size(); ++k) factor[k] = std::min(factor[k], factor[k - 1]);
     }
     return factor;
   };
@@ -874,8 +903,8 @@ void KorDMFuncMove::continue_falloff(bool references) {
       const ContinuedPlace place = continued_place(ng, mg, a.side, i, j);
       const double along = a.reversed ? 1.0 - place.t : place.t;
       const double across_weight = factor[static_cast<std::size_t>(continued_row_from(net, a.side, i, j))];
-      return continued_direction(side) == 0 ? across_weight * weight_at(0.5 * (gu[au] + gu[bu]), along)
-                                            : across_weight * weight_at(along, 0.5 * (gv[av] + gv[bv]));
+      return continued_direction(side) == 0 ? across_weight * weight_across(1, along)
+                                            : across_weight * weight_across(0, along);
     });
   }
   // The neighbour diagonally across a corner between two continued sides:
@@ -908,6 +937,167 @@ void KorDMFuncMove::continue_falloff(bool references) {
   falloff_beyond_[0][0] = falloff_beyond_[0][1] = falloff_beyond_[1][0] = falloff_beyond_[1][1] = 0.0;
   // The neighbours as they start (a fall back to the picked surface's own
   // laws starts them again from there).
+  for (KorDMObject* object : continued_neighbours_)
+    continued_starts_.append(dynamic_cast<KorCgSurface*>(continued_net(object)->clone()));
+}
+
+void KorDMFuncMove::continue_point_falloff() {
+  // A point moved by the laws of the picked surface in the move modes with
+  // key-point weights, on a plain surface with control points.
+  if (!data_ || !data_->modified_infos || !data_->pick_ref || move_mode_ < 0 || move_mode_ > 3) return;
+  KorDMObject* picked = data_->pick_ref->get_object();
+  const KorCgControlPointSurface* surface = continued_net(picked);
+  if (!surface || !data_->modified_infos->contains(picked)) return;
+  const KorDMProperty* property = picked->get_property();
+  if (property && property->get_type() != 0) return;
+  const std::unique_ptr<KorDMPar> par(data_->pick_ref->parameter());
+  const auto* uv = dynamic_cast<const KorDMSurfacePar*>(par.get());
+  if (!uv) return;
+  // The laws of both directions as the picked surface's move has them: their
+  // coefficients weight the picked surface's rows and columns.
+  std::unique_ptr<KorSbQrt1Spline> laws[2];
+  const std::unique_ptr<KorSbQrtBSpline> bu(base_u(surface)), bv(base_v(surface));
+  if (bu) laws[0].reset(law(*bu, uv->get_uv().u(), active_falloff_types_[0]));
+  if (bv) laws[1].reset(law(*bv, uv->get_uv().v(), active_falloff_types_[1]));
+  const std::size_t counts[2] = {surface->n_control_points_u(), surface->n_control_points_v()};
+  for (int dir = 0; dir < 2; ++dir)
+    if (!laws[dir] || laws[dir]->n_coeff() != counts[dir]) return;
+  auto coefficient = [&](int dir, std::size_t k) { return laws[dir]->coeff(k, 0); };
+
+  std::vector<KorDMObject*> candidates;
+  for (const auto& entry : adjust_info_.drawn_in_objects) {
+    KorDMObject* object = entry.first;
+    if (!object || object == picked || data_->modified_infos->contains(object)) continue;
+    const KorCgControlPointSurface* net = continued_net(object);
+    std::vector<double> probe;
+    if (!net || !continued_greville(*net, 0, probe) || !continued_greville(*net, 1, probe)) continue;
+    const KorDMProperty* other = object->get_property();
+    if (other && other->get_type() != 0) continue;
+    candidates.push_back(object);
+  }
+  const bool continues[2] = {true, true};
+  ContinuedAcross across[4];
+  continued_find_across(*surface, candidates, continues, across);
+  if (!std::any_of(across, across + 4, [](const ContinuedAcross& a) { return a.object != nullptr; })) return;
+
+  // The factors of a neighbour's rows across its side `own_side` that
+  // continue the picked surface's law across its side `side`: the three rows
+  // next to the side matched to the picked surface's rows there (value,
+  // slope and curvature), the rows beyond falling to 0 at the far side and
+  // never above the row before. Empty where the bases do not allow a match.
+  auto across_factor = [&](const KorCgControlPointSurface& net, int own_side, int side) {
+    const int own_dir = continued_direction(own_side), dir = continued_direction(side);
+    const int n = static_cast<int>(own_dir == 0 ? net.n_control_points_u() : net.n_control_points_v());
+    const int m = static_cast<int>(counts[dir]);
+    std::vector<double> factor;
+    if (n < 4 || m < 3) return factor;
+    double w[3];
+    for (int k = 0; k < 3; ++k)
+      w[k] = coefficient(dir, static_cast<std::size_t>(continued_far_end(side) ? m - 1 - k : k));
+    double matched[3];
+    const KorSbQrtBSpline& own_basis = own_dir == 0 ? net.basis_u() : net.basis_v();
+    const KorSbQrtBSpline& picked_basis = dir == 0 ? surface->basis_u() : surface->basis_v();
+    if (!continued_match(w, picked_basis.degree(), continued_knots(*surface, dir, continued_far_end(side)),
+                         own_basis.degree(), continued_knots(net, own_dir, continued_far_end(own_side)), matched))
+      return factor;
+    std::vector<double> ng, mg;
+    continued_greville(net, 0, ng);
+    continued_greville(net, 1, mg);
+    factor.assign(static_cast<std::size_t>(n), 0.0);
+    for (int k = 0; k < 3; ++k) factor[static_cast<std::size_t>(k)] = matched[k];
+    auto distance = [&](int k) {
+      const int i = own_dir == 0 ? (continued_far_end(own_side) ? n - 1 - k : k) : 0;
+      const int j = own_dir == 1 ? (continued_far_end(own_side) ? n - 1 - k : k) : 0;
+      return continued_place(ng, mg, own_side, i, j).d;
+    };
+    const double from = distance(2);
+    for (int k = 3; k < n; ++k) {
+      const double r = from < 1.0 ? std::clamp((1.0 - distance(k)) / (1.0 - from), 0.0, 1.0) : 0.0;
+      factor[static_cast<std::size_t>(k)] =
+          factor[2] < 0.0 ? factor[2] * r * r : std::min(factor[static_cast<std::size_t>(k - 1)], factor[2] * r * r);
+    }
+    return factor;
+  };
+  // The picked surface's law along a side carried over to a neighbour whose
+  // basis along it is the same (the coefficients by index, mirrored where
+  // the neighbour runs the other way); empty otherwise.
+  auto along_law = [&](const KorCgControlPointSurface& net, int own_side, int side, bool reversed) {
+    const int own_along = 1 - continued_direction(own_side), along = 1 - continued_direction(side);
+    const KorSbQrtBSpline& own_basis = own_along == 0 ? net.basis_u() : net.basis_v();
+    const KorSbQrtBSpline& picked_basis = along == 0 ? surface->basis_u() : surface->basis_v();
+    std::vector<double> out;
+    if (own_basis.n_coeff() != picked_basis.n_coeff() || own_basis.degree() != picked_basis.degree()) return out;
+    std::vector<double> own_g, picked_g;
+    if (!continued_greville(net, own_along, own_g) || !continued_greville(*surface, along, picked_g)) return out;
+    const std::size_t n = own_g.size();
+    for (std::size_t k = 0; k < n; ++k)
+      if (std::fabs((reversed ? 1.0 - own_g[n - 1 - k] : own_g[k]) - picked_g[k]) > 1e-9) return out;
+    for (std::size_t k = 0; k < n; ++k) out.push_back(coefficient(along, reversed ? n - 1 - k : k));
+    return out;
+  };
+  struct Planned {
+    KorDMObject* object;
+    std::vector<double> weights;  // per control point, u fastest
+  };
+  std::vector<Planned> planned;
+  for (int side = 0; side < 4; ++side) {
+    const ContinuedAcross& a = across[side];
+    if (!a.object) continue;
+    const KorCgControlPointSurface& net = *continued_net(a.object);
+    const std::vector<double> factor = across_factor(net, a.side, side);
+    const std::vector<double> along = along_law(net, a.side, side, a.reversed);
+    if (factor.empty() || along.empty()) return;
+    Planned p{a.object, {}};
+    const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i < nu; ++i) {
+        const int row = continued_row_from(net, a.side, i, j);
+        const int at = continued_direction(a.side) == 0 ? j : i;
+        p.weights.push_back(factor[static_cast<std::size_t>(row)] * along[static_cast<std::size_t>(at)]);
+      }
+    planned.push_back(std::move(p));
+  }
+  // The neighbour diagonally across a corner between two continued sides.
+  for (int side_u : {1, 3})
+    for (int side_v : {0, 2}) {
+      const ContinuedAcross& first = across[side_u];
+      const ContinuedAcross& second = across[side_v];
+      if (!first.object || !second.object) continue;
+      const KorCgControlPointSurface& first_net = *continued_net(first.object);
+      const KorCgControlPointSurface& second_net = *continued_net(second.object);
+      for (KorDMObject* object : candidates) {
+        if (object == first.object || object == second.object ||
+            std::any_of(planned.begin(), planned.end(), [object](const Planned& p) { return p.object == object; }))
+          continue;
+        const KorCgControlPointSurface& net = *continued_net(object);
+        int with_first = -1, with_second = -1;
+        continued_corner_sides(net, first_net, first.side, second_net, second.side, with_first, with_second);
+        if (with_first < 0 || with_second < 0 || with_first == with_second) continue;
+        const std::vector<double> factor_v = across_factor(net, with_first, side_v);
+        const std::vector<double> factor_u = across_factor(net, with_second, side_u);
+        if (factor_v.empty() || factor_u.empty()) return;
+        Planned p{object, {}};
+        const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+        for (int j = 0; j < nv; ++j)
+          for (int i = 0; i < nu; ++i)
+            p.weights.push_back(factor_u[static_cast<std::size_t>(continued_row_from(net, with_second, i, j))] *
+                                factor_v[static_cast<std::size_t>(continued_row_from(net, with_first, i, j))]);
+        planned.push_back(std::move(p));
+        break;
+      }
+    }
+  // Every neighbour gets a key-point move with its weights.
+  for (const Planned& p : planned) {
+    const KorCgControlPointSurface& net = *continued_net(p.object);
+    KorDMPar* none = nullptr;
+    auto* move = new KorDMMoveKP(p.object, none);
+    const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i < nu; ++i)
+        add_kp_mod(net, new KorDMSurfaceKP(i, j), p.weights[static_cast<std::size_t>(j * nu + i)], 0, 0, move);
+    data_->modified_infos->enter(p.object, new KorRCPtr<KorDMMove>(move));
+    continued_neighbours_.append(p.object);
+  }
   for (KorDMObject* object : continued_neighbours_)
     continued_starts_.append(dynamic_cast<KorCgSurface*>(continued_net(object)->clone()));
 }

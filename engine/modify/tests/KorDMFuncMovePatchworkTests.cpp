@@ -35,6 +35,12 @@ int patch_instances() {
   return text ? std::max(0, std::atoi(text)) : 0;
 }
 
+// MOVE_PATCHWORK_CLASS runs only the classes whose name contains it.
+bool patch_class_wanted(const std::string& name) {
+  const char* text = std::getenv("MOVE_PATCHWORK_CLASS");
+  return !text || name.find(text) != std::string::npos;
+}
+
 // One drag on one generated patchwork: pick kind 2 (control point) or 1
 // (surface point), at `place` 0 next to an inner edge, 1 next to an inner
 // corner, 2 in the middle of the most surrounded piece.
@@ -53,6 +59,8 @@ void patch_drag(std::uint32_t seed, int grid, int pick_kind, int place, bool ful
   const Kor3dPoint at = pick_kind == 2 ? s.surface(k)->control_point(ci, cj) : s.surface(k)->position(KorUVPar(fu, fv));
   ASSERT_TRUE(s.cache.open_step(2));
   ASSERT_TRUE(s.start(k, at, pick_kind));
+  // The falloff goes on into the neighbours the readjustment draws in.
+  EXPECT_FALSE(s.function.continued_neighbours().empty());
   ++figures.instances;
   std::vector<Kor3dVector> normals = patch_normals(s);
   const int steps = std::uniform_int_distribution<int>(5, full ? 20 : 6)(rng);
@@ -75,8 +83,10 @@ void patch_drag(std::uint32_t seed, int grid, int pick_kind, int place, bool ful
     // No fold, ever: no normal turned over or collapsed, none turned against its neighbour's.
     EXPECT_GT(orientation, 0.0);
     EXPECT_LT(f.angle, 0.5 * std::numbers::pi);
-    // The pieces stay joined.
-    EXPECT_LE(f.gap, 10 * kPatchDistance);
+    // Every shared edge keeps the tolerances.
+    EXPECT_LE(f.gap, kPatchDistance);
+    EXPECT_LE(f.angle, kPatchAngle);
+    EXPECT_LE(f.ratio, kPatchRatio);
     figures.worst.gap = std::max(figures.worst.gap, f.gap);
     figures.worst.angle = std::max(figures.worst.angle, f.angle);
     figures.worst.ratio = std::max(figures.worst.ratio, f.ratio);
@@ -95,7 +105,7 @@ void patch_drag(std::uint32_t seed, int grid, int pick_kind, int place, bool ful
 
 }  // namespace
 
-TEST(KorDMFuncMovePatchwork, DragsNeverFoldKeepThePiecesJoinedAndUndoRestoresEverySurface) {
+TEST(KorDMFuncMovePatchwork, DragsKeepEverySharedEdgeNeverFoldAndUndoRestoresEverySurface) {
   const int asked = patch_instances();
   const bool full = asked > 0;
   const int instances = full ? asked : 1;
@@ -103,22 +113,59 @@ TEST(KorDMFuncMovePatchwork, DragsNeverFoldKeepThePiecesJoinedAndUndoRestoresEve
   for (int grid : {2, 3})
     for (int pick_kind : {2, 1})
       for (int place = 0; place < 3; ++place) {
+        const std::string name = std::to_string(grid) + "x" + std::to_string(grid) + " " +
+                                 (pick_kind == 2 ? "control point" : "surface point") + " next to " + places[place];
+        if (!patch_class_wanted(name)) continue;
         ClassFigures figures;
         for (int i = 0; i < instances; ++i)
           patch_drag(static_cast<std::uint32_t>(1000 * grid + 100 * pick_kind + 10 * place + i), grid, pick_kind, place,
                      full, figures);
-        const std::string name = std::to_string(grid) + "x" + std::to_string(grid) + " " +
-                                 (pick_kind == 2 ? "control point" : "surface point") + " next to " + places[place];
         figures.print(name.c_str());
       }
 }
 
 // The drag that folded a neighbour: a 2 x 2 patchwork of 12 x 12 bicubic
 // pieces, a control point next to the inner corner lifted by 0.03 per step.
-// Every step that would fold is cut back to the largest part that does not
-// (reported), and the drag goes on from there.
+// The falloff goes on into the three neighbours at the corner, flat across
+// the shared edges next to the pick: every step is taken whole, and every
+// shared edge keeps the tolerances.
+TEST(KorDMFuncMovePatchwork, ADragNextToTheInnerCornerKeepsTheEdgesWithWholeSteps) {
+  KorAssertionRecorder recorder;
+  PatchworkSession s(patchwork_spec(1, 2, 2, 12, 3));
+  SCOPED_TRACE(s.spec.describe());
+  const Kor3dPoint at = s.surface(0)->control_point(10, 10);
+  ASSERT_TRUE(s.cache.open_step(2));
+  ASSERT_TRUE(s.start(0, at));
+  EXPECT_EQ(s.function.continued_neighbours().size(), 3u);
+  std::vector<Kor3dVector> normals = patch_normals(s);
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE(step);
+    s.function.set_move_dynamic_doit(at + Kor3dVector(0, 0, 0.03 * step));
+    ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+    EXPECT_EQ(s.function.last_step_fraction(), 1.0);
+    EXPECT_NEAR(s.surface(0)->control_point(10, 10).z() - at.z(), 0.03 * step, 1e-12);
+    const EdgeFigures f = patch_worst_edges(s);
+    EXPECT_LE(f.gap, kPatchDistance);
+    EXPECT_LE(f.angle, kPatchAngle);
+    EXPECT_LE(f.ratio, kPatchRatio);
+    const std::vector<Kor3dVector> now = patch_normals(s);
+    EXPECT_GT(patch_least_orientation(now, normals), 0.0);
+    normals = now;
+  }
+  EXPECT_EQ(s.function.cut_back_steps(), 0);
+  EXPECT_EQ(s.function.falloff_fallbacks(), 0);
+  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+  ASSERT_TRUE(s.cache.close_step());
+}
+
+// A drag that folds the picked piece itself: the control point next to the
+// inner corner pulled across the piece towards its free sides, further per
+// step than the falloff's slope there allows (the piece would turn over
+// between the pick and its free sides). Every such step is cut back to the
+// largest part that does not fold (reported), and the drag goes on from
+// there.
 TEST(KorDMFuncMovePatchwork, AStepThatWouldFoldIsCutBackAndReported) {
-  for (std::uint32_t seed : {1u}) {
+  for (std::uint32_t seed : {1u, 2u}) {
     KorAssertionRecorder recorder;
     PatchworkSession s(patchwork_spec(seed, 2, 2, 12, 3));
     SCOPED_TRACE(s.spec.describe());
@@ -126,10 +173,10 @@ TEST(KorDMFuncMovePatchwork, AStepThatWouldFoldIsCutBackAndReported) {
     ASSERT_TRUE(s.cache.open_step(2));
     ASSERT_TRUE(s.start(0, at));
     std::vector<Kor3dVector> normals = patch_normals(s);
-    double lifted = 0.0;
-    for (int step = 1; step <= 3; ++step) {
+    double pulled = 0.0;
+    for (int step = 1; step <= 2; ++step) {
       SCOPED_TRACE(step);
-      s.function.set_move_dynamic_doit(at + Kor3dVector(0, 0, 0.03 * step));
+      s.function.set_move_dynamic_doit(at + Kor3dVector(-0.6 * step, -0.6 * step, 0));
       ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
       const EdgeFigures f = patch_worst_edges(s);
       const std::vector<Kor3dVector> now = patch_normals(s);
@@ -137,12 +184,11 @@ TEST(KorDMFuncMovePatchwork, AStepThatWouldFoldIsCutBackAndReported) {
       EXPECT_LT(f.angle, 0.5 * std::numbers::pi);
       normals = now;
       // The picked control point is where the accepted part of the drag put it.
-      const double z = s.surface(0)->control_point(10, 10).z() - at.z();
-      EXPECT_GE(z, lifted - 1e-12);
-      EXPECT_LE(z, 0.03 * step + 1e-9);
-      lifted = z;
+      const double x = at.x() - s.surface(0)->control_point(10, 10).x();
+      EXPECT_GE(x, pulled - 1e-12);
+      EXPECT_LE(x, 0.6 * step + 1e-9);
+      pulled = x;
     }
-    // Without the cut-back these steps fold (a neighbour's normal turns over along half a shared edge).
     EXPECT_GE(s.function.cut_back_steps(), 1);
     EXPECT_EQ(recorder.count_of("kordmfuncmove", 3301), static_cast<std::size_t>(s.function.cut_back_steps()));
     EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
@@ -248,10 +294,11 @@ TEST(KorDMFuncMovePatchwork, TheFalloffOfADragContinuesAcrossSharedEdgesWithoutA
   const char* places[] = {"edge", "corner", "middle"};
   for (int grid : {2, 3})
     for (int place = 0; place < 3; ++place) {
+      const std::string name = std::to_string(grid) + "x" + std::to_string(grid) + " field next to " + places[place];
+      if (!patch_class_wanted(name)) continue;
       FieldFigures figures;
       for (int i = 0; i < instances; ++i)
         field_drag(static_cast<std::uint32_t>(5000 + 1000 * grid + 100 * place + i), grid, place, full, figures);
-      const std::string name = std::to_string(grid) + "x" + std::to_string(grid) + " field next to " + places[place];
       figures.print(name.c_str());
     }
 }
