@@ -3,6 +3,8 @@
 // projection objects) by projected midpoints, and fitting a Bezier or
 // B-spline curve to a parameterised polyline.
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <deque>
 #include <utility>
 
@@ -30,6 +32,24 @@ constexpr int kAtQsFitFailed = 4441;
 
 // A gap is halved at most twice.
 constexpr int kQsRefineLevels = 3;
+// The smoothing weight of a network curve is halved at most this often
+// before the curve is taken without smoothing.
+constexpr int kQsShiftHalvings = 12;
+// A fit without smoothing keeps this fraction of it: too little to move the
+// curve, enough to settle control points that the samples alone leave open
+// (a curve of more control points than the samples determine).
+constexpr double kQsSmoothingTrace = 1e-6;
+
+// The point of a fitted curve at a fraction of its parameter range (the
+// fits run over their polyline's chord-length parameters).
+Kor3dPoint qsf_at(const KorCgCurve& curve, double fraction) {
+  return curve.position(curve.start_param() + (curve.end_param() - curve.start_param()) * fraction);
+}
+
+const KorCgCurve* qsf_curve(const KorDMObject* object) {
+  const auto* curve = object ? dynamic_cast<const KorCgCurve*>(object->get_working_entity()) : nullptr;
+  return curve && curve->is_valid() ? curve : nullptr;
+}
 
 }  // namespace
 
@@ -117,6 +137,13 @@ void KorDMFuncQuickSurfacing::refine_point_set(KorArray<Kor3dPoint>& points, con
 void KorDMFuncQuickSurfacing::compute_approximating_curve(const KorArray<Kor3dPoint>& points,
                                                           const KorArray<double>& params, bool reverse,
                                                           KorDMObject*& object, KorSbBSpline*& basis, bool smooth) {
+  fit_approximating_curve(points, params, reverse, object, basis,
+                          smoothing_factor() * (smooth ? 1.0 : kQsSmoothingTrace));
+}
+
+void KorDMFuncQuickSurfacing::fit_approximating_curve(const KorArray<Kor3dPoint>& points,
+                                                      const KorArray<double>& params, bool reverse,
+                                                      KorDMObject*& object, KorSbBSpline*& basis, double weight) {
   // set_parameter keeps the order within 2 .. the kernel's largest order and
   // the segments at 1 or more; the clamps here only guard the fit itself.
   const int n_control = std::clamp(order(), 2, KorSb::max_degree() + 1);
@@ -190,9 +217,7 @@ void KorDMFuncQuickSurfacing::compute_approximating_curve(const KorArray<Kor3dPo
   const std::size_t n_cp = fitted ? fitted->n_control_points() : 0;
   bool fit_done =
       fitted && n_cp >= 2 && fitted->set_control_point(0, first).ok() && fitted->set_control_point(n_cp - 1, last).ok();
-  const double no_smoothing = 0.0;
-  if (fit_done && n_cp > 2)
-    fit_done = approx_.curve(fitted, us, samples, smooth ? &smoothing_factor() : &no_smoothing, nullptr, 1, 1);
+  if (fit_done && n_cp > 2) fit_done = approx_.curve(fitted, us, samples, &weight, nullptr, 1, 1);
   if (!fit_done) {
     // A failed fit would leave every control point at the origin: no curve
     // is handed out (the caller keeps what it had).
@@ -203,4 +228,109 @@ void KorDMFuncQuickSurfacing::compute_approximating_curve(const KorArray<Kor3dPo
   }
   // The fit changed the entity in place: samples taken before it are stale.
   object->delete_discretization();
+}
+
+void KorDMFuncQuickSurfacing::compute_network_shifts(NetworkShifts& shifts, double limit) {
+  shifts.by_connection.clear();
+  const double weight = smoothing_factor();
+  if (!(weight > 0.0) || !std::isfinite(weight)) return;
+  // The part of a curve that one face's piece covers is a curve of the same
+  // degree only where the curves are single polynomials: surfaces of several
+  // spans keep smoothing each piece on its own (their tangent build leans on
+  // it: unsmoothed, three-span nets on a sine-shaped grid miss the angle
+  // tolerance).
+  if (rep_type() != 1 && segments() > 1) return;
+  for (const Face* face : faces()) {
+    if (!face) continue;
+    for (const KorArray<Connection*>* side : face->sides) {
+      if (!side) continue;
+      for (const Connection* c : *side) {
+        if (!c || shifts.by_connection.count(c)) continue;
+        const KorArray<Kor3dPoint>& points = c->points;
+        KorArray<Kor3dVector> shift(points.size(), Kor3dVector(0.0, 0.0, 0.0));
+        // A chord keeps its points: smoothing has nothing to even out.
+        if (points.size() >= 3) {
+          KorArray<double> pars;
+          compute_parameters(points, pars);
+          KorSbBSpline* basis = nullptr;
+          KorDMObject* plain = nullptr;
+          fit_approximating_curve(points, pars, false, plain, basis, weight * kQsSmoothingTrace);
+          const KorCgCurve* plain_curve = qsf_curve(plain);
+          KorArray<Kor3dPoint> base;
+          if (plain_curve && pars.size() == points.size())
+            for (double t : pars) base.append(qsf_at(*plain_curve, t));
+          double w = weight;
+          for (int halving = 0; !base.empty() && halving < kQsShiftHalvings; ++halving, w *= 0.5) {
+            KorDMObject* smoothed = nullptr;
+            fit_approximating_curve(points, pars, false, smoothed, basis, w);
+            const KorCgCurve* smoothed_curve = qsf_curve(smoothed);
+            KorArray<Kor3dVector> trial;
+            double largest = smoothed_curve ? 0.0 : INFINITY;
+            for (std::size_t k = 0; smoothed_curve && k < base.size(); ++k) {
+              trial.append(qsf_at(*smoothed_curve, pars[k]) - base[k]);
+              const double moved = trial.last().length();
+              largest = std::isfinite(moved) ? std::fmax(largest, moved) : INFINITY;
+            }
+            if (smoothed) smoothed->delete_object(false);
+            if (largest <= limit) {
+              // The ends stay on their knots.
+              trial.first() = Kor3dVector(0.0, 0.0, 0.0);
+              trial.last() = Kor3dVector(0.0, 0.0, 0.0);
+              shift = trial;
+              break;
+            }
+          }
+          if (plain) plain->delete_object(false);
+          delete basis;
+        }
+        shifts.by_connection.emplace(c, shift);
+      }
+    }
+  }
+}
+
+KorArray<Kor3dPoint> KorDMFuncQuickSurfacing::shifted_points(const Face& face, const KorArray<Kor3dPoint>& points,
+                                                             const NetworkShifts& shifts, bool whole) {
+  KorArray<Kor3dPoint> moved = points;
+  // The shift at a point of the face's connections (found within a small
+  // fraction of the point's size); false when it lies on none.
+  auto shift_at = [&face, &shifts](const Kor3dPoint& p, Kor3dVector& shift) {
+    const double near = 1e-9 * (1.0 + p.vector().length());
+    double best = INFINITY;
+    for (const KorArray<Connection*>* side : face.sides) {
+      if (!side) continue;
+      for (const Connection* c : *side) {
+        const auto found = shifts.by_connection.find(c);
+        if (found == shifts.by_connection.end() || found->second.size() != c->points.size()) continue;
+        const KorArray<Kor3dPoint>& line = c->points;
+        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+          const Kor3dVector v = line[i + 1] - line[i];
+          const double length2 = v.sq_length();
+          double t = length2 > 0.0 ? ((p - line[i]) % v) / length2 : 0.0;
+          t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+          const double d = p.distance(line[i] + v * t);
+          if (d < best) {
+            best = d;
+            shift = found->second[i] * (1.0 - t) + found->second[i + 1] * t;
+          }
+        }
+      }
+    }
+    return best <= near;
+  };
+  const std::size_t n = moved.size();
+  if (whole) {
+    for (Kor3dPoint& p : moved) {
+      Kor3dVector shift;
+      if (shift_at(p, shift)) p = p + shift;
+    }
+    return moved;
+  }
+  Kor3dVector shift;
+  if (n == 0 || !shift_at(moved[0], shift)) return moved;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double fade = n > 1 ? 1.0 - static_cast<double>(k) / static_cast<double>(n - 1) : 1.0;
+    moved[k] = moved[k] + shift * fade;
+  }
+  return moved;
 }

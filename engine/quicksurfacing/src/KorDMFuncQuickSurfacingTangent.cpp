@@ -216,7 +216,7 @@ QstpLine qstp_piece_line(const KorArray<Kor3dPoint>& points, const KorArray<cons
 
 }  // namespace
 
-bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
+bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes, const NetworkShifts* shifts) {
   planes.lines.clear();
   if (tangent_info_ != 2 || faces().empty()) return false;
   // Surfaces projected onto projection objects afterwards would not keep
@@ -253,10 +253,15 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
   };
   // The unit tangent of the boundary curve fitted to a piece, at its start
   // or end (null when the fit fails).
-  auto fitted_tangent = [this](const KorArray<Kor3dPoint>& points, const KorArray<double>& pars, bool at_end) {
+  // A piece as its surfaces' edge follows it: displaced by the smoothing
+  // of its curves where that is made once for both faces.
+  auto fit_points = [shifts](const Face* face, std::size_t k) {
+    return shifts ? shifted_points(*face, face->piece_points[k], *shifts, true) : face->piece_points[k];
+  };
+  auto fitted_tangent = [this, shifts](const KorArray<Kor3dPoint>& points, const KorArray<double>& pars, bool at_end) {
     KorDMObject* object = nullptr;
     KorSbBSpline* basis = nullptr;
-    compute_approximating_curve(points, pars, false, object, basis);
+    compute_approximating_curve(points, pars, false, object, basis, !shifts);
     Kor3dVector d(0.0, 0.0, 0.0);
     const auto* curve = object ? dynamic_cast<const KorCgControlPointCurve*>(object->get_working_entity()) : nullptr;
     KorArray<Kor3dPoint> control;
@@ -285,8 +290,8 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
       if (tail >= face->piece_pars.size() || face->piece_pars[head].size() != face->piece_points[head].size() ||
           face->piece_pars[tail].size() != face->piece_points[tail].size())
         return false;
-      const Kor3dVector d0 = fitted_tangent(face->piece_points[head], face->piece_pars[head], false);
-      const Kor3dVector d1 = fitted_tangent(face->piece_points[tail], face->piece_pars[tail], true);
+      const Kor3dVector d0 = fitted_tangent(fit_points(face, head), face->piece_pars[head], false);
+      const Kor3dVector d1 = fitted_tangent(fit_points(face, tail), face->piece_pars[tail], true);
       if (d0.length() > 0.5) add_tangent(first_back ? first->end : first->start, d0);
       if (d1.length() > 0.5) add_tangent(last_back ? last->start : last->end, d1);
       at_corner[{first, first_back}] = true;
@@ -330,7 +335,7 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
     // Each boundary piece takes the planes of the connection it runs on.
     const std::size_t n_pieces = n == 4 ? 4 : 2 * n;
     for (std::size_t k = 0; k < n_pieces; ++k) {
-      const QstpLine line = qstp_piece_line(face->piece_points[k], own);
+      const QstpLine line = qstp_piece_line(fit_points(face, k), own);
       planes.lines[&face->piece_points[k]] = line;
     }
     if (n == 4) continue;
