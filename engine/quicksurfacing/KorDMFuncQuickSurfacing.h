@@ -340,8 +340,9 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
   // The smoothing of every network curve, made once for both faces along
   // it: per connection, how far the curve fitted with the smoothing lies
   // from the one fitted without at each of its points. The weight is halved
-  // until no point moves farther than `limit` (the boundary stays on its
-  // curve); empty without smoothing.
+  // until the smoothed curve passes within `limit` of every point (or within
+  // the distance of the unsmoothed fit, where that is larger), so that the
+  // boundary stays on its curve; empty without smoothing.
   void compute_network_shifts(NetworkShifts& shifts, double limit);
   // A polyline of the face moved by the shifts of its connections: with
   // `whole` every point by the shift of the connection point it lies on

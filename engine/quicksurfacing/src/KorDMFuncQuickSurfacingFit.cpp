@@ -39,11 +39,28 @@ constexpr int kQsShiftHalvings = 12;
 // curve, enough to settle control points that the samples alone leave open
 // (a curve of more control points than the samples determine).
 constexpr double kQsSmoothingTrace = 1e-6;
+// Projection steps that find the foot of a point on a curve.
+constexpr int kQsFootSteps = 3;
 
-// The point of a fitted curve at a fraction of its parameter range (the
+// The parameter of a fitted curve at a fraction of its range (the
 // fits run over their polyline's chord-length parameters).
-Kor3dPoint qsf_at(const KorCgCurve& curve, double fraction) {
-  return curve.position(curve.start_param() + (curve.end_param() - curve.start_param()) * fraction);
+double qsf_par(const KorCgCurve& curve, double fraction) {
+  return curve.start_param() + (curve.end_param() - curve.start_param()) * fraction;
+}
+
+// The parameter of the point of the curve nearest to p, searched from t by
+// a few projection steps inside the curve's range.
+double qsf_foot(const KorCgCurve& curve, const Kor3dPoint& p, double t) {
+  const double lo = curve.start_param(), hi = curve.end_param();
+  for (int step = 0; step < kQsFootSteps; ++step) {
+    const Kor3dVector d = curve.derivative(t, 1);
+    const double length2 = d.sq_length();
+    if (!(length2 > 0.0)) break;
+    const double next = std::clamp(t + ((p - curve.position(t)) % d) / length2, lo, hi);
+    if (!std::isfinite(next)) break;
+    t = next;
+  }
+  return t;
 }
 
 const KorCgCurve* qsf_curve(const KorDMObject* object) {
@@ -257,8 +274,14 @@ void KorDMFuncQuickSurfacing::compute_network_shifts(NetworkShifts& shifts, doub
           fit_approximating_curve(points, pars, false, plain, basis, weight * kQsSmoothingTrace);
           const KorCgCurve* plain_curve = qsf_curve(plain);
           KorArray<Kor3dPoint> base;
+          // The smoothed curve may lie as far from the points as `limit`, or
+          // as the curve fitted without smoothing where that lies farther.
+          double allowed = limit;
           if (plain_curve && pars.size() == points.size())
-            for (double t : pars) base.append(qsf_at(*plain_curve, t));
+            for (std::size_t k = 0; k < points.size(); ++k) {
+              base.append(plain_curve->position(qsf_foot(*plain_curve, points[k], qsf_par(*plain_curve, pars[k]))));
+              allowed = std::fmax(allowed, base.last().distance(points[k]));
+            }
           double w = weight;
           for (int halving = 0; !base.empty() && halving < kQsShiftHalvings; ++halving, w *= 0.5) {
             KorDMObject* smoothed = nullptr;
@@ -267,12 +290,14 @@ void KorDMFuncQuickSurfacing::compute_network_shifts(NetworkShifts& shifts, doub
             KorArray<Kor3dVector> trial;
             double largest = smoothed_curve ? 0.0 : INFINITY;
             for (std::size_t k = 0; smoothed_curve && k < base.size(); ++k) {
-              trial.append(qsf_at(*smoothed_curve, pars[k]) - base[k]);
-              const double moved = trial.last().length();
-              largest = std::isfinite(moved) ? std::fmax(largest, moved) : INFINITY;
+              const Kor3dPoint foot =
+                  smoothed_curve->position(qsf_foot(*smoothed_curve, points[k], qsf_par(*smoothed_curve, pars[k])));
+              trial.append(foot - base[k]);
+              const double off = foot.distance(points[k]);
+              largest = std::isfinite(off) ? std::fmax(largest, off) : INFINITY;
             }
             if (smoothed) smoothed->delete_object(false);
-            if (largest <= limit) {
+            if (largest <= allowed) {
               // The ends stay on their knots.
               trial.first() = Kor3dVector(0.0, 0.0, 0.0);
               trial.last() = Kor3dVector(0.0, 0.0, 0.0);

@@ -73,9 +73,9 @@ constexpr double kQsSrfAngleTolerance = 1e-2;
 constexpr double kQsSrfBuiltMargin = 0.5;
 // Samples of an edge checked after the adjustment.
 constexpr int kQsSrfEdgeChecks = 24;
-// The share of the position tolerance that the smoothing of a network curve
-// may take its boundary off the curve (the rest is the fit's own).
-constexpr double kQsSrfSmoothingShare = 0.5;
+// The share of the position tolerance that a smoothed network curve may
+// lie off its points (the rest is left to the fits of the faces' pieces).
+constexpr double kQsSrfSmoothingShare = 0.8;
 
 // One surface of a face: the polylines of its four boundaries, the two points
 // of each of the initial bilinear surface's rows, and its report positions.

@@ -26,6 +26,10 @@
 
 namespace {
 
+// Samples of every joined piece at which the joins are measured, spread
+// over it up to near its ends.
+constexpr int kQstpJoinSamples = 20;
+
 // Points of an inner line between a side's middle and the face's centre.
 constexpr int kQstpInnerPoints = 17;
 // Samples of an edge at which the surface's normal is held in the plane.
@@ -64,15 +68,6 @@ bool qstp_normal_at(const QstpLine& line, const Kor3dPoint& p, Kor3dVector& norm
   return true;
 }
 
-// The tangent of a polyline at point k (central where it can be).
-Kor3dVector qstp_polyline_tangent(const KorArray<Kor3dPoint>& points, std::size_t k) {
-  const std::size_t n = points.size();
-  if (n < 2) return Kor3dVector(0.0, 0.0, 0.0);
-  const std::size_t a = k == 0 ? 0 : k - 1;
-  const std::size_t b = k + 1 < n ? k + 1 : n - 1;
-  return points[b] - points[a];
-}
-
 // The unit tangent of a polyline at its first point (from its end when
 // `from_end`), from the parabola through its first three points.
 Kor3dVector qstp_end_tangent(const KorArray<Kor3dPoint>& points, bool from_end) {
@@ -87,6 +82,16 @@ Kor3dVector qstp_end_tangent(const KorArray<Kor3dPoint>& points, bool from_end) 
   if (!(h1 > 0.0) || !(h2 > 0.0)) return (p1 - p0).normalized();
   const Kor3dVector d = (p1 - p0) * ((h1 + h2) / (h1 * h2)) - (p2 - p0) * (h1 / (h2 * (h1 + h2)));
   return d.normalized();
+}
+
+// The tangent of a polyline at point k: central inside, from the parabola
+// through the last three points at an end (a one-sided difference would turn
+// it by half the bend of the end segment).
+Kor3dVector qstp_polyline_tangent(const KorArray<Kor3dPoint>& points, std::size_t k) {
+  const std::size_t n = points.size();
+  if (n < 2) return Kor3dVector(0.0, 0.0, 0.0);
+  if (k == 0 || k + 1 >= n) return qstp_end_tangent(points, k != 0) * (k == 0 ? 1.0 : -1.0);
+  return points[k + 1] - points[k - 1];
 }
 
 // The vector without its part along the axis, at unit length; the vector
@@ -392,7 +397,12 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes, cons
   for (const InnerLine& inner : inner_lines) {
     Face* face = inner.face;
     face->inner_points[inner.index] = inner.line.points;
-    compute_parameters(face->inner_points[inner.index], face->inner_pars[inner.index]);
+    // The cubic's own parameters: a fit at them gives the cubic back with
+    // the tangents it leaves and reaches the planes by (chord lengths would
+    // turn them where the line bends).
+    KorArray<double>& pars = face->inner_pars[inner.index];
+    pars.resize(0);
+    for (int k = 0; k < kQstpInnerPoints; ++k) pars.append(static_cast<double>(k) / (kQstpInnerPoints - 1));
     planes.lines[&face->inner_points[inner.index]] = inner.line;
   }
   return true;
@@ -506,7 +516,6 @@ void KorDMFuncQuickSurfacing::impose_tangent_planes(KorDMObject* object,
     }
   }
   if (!qstp_solve(a, b, n)) return;
-
   std::unique_ptr<KorCgControlPointSurface> result = copy();
   if (!result) return;
   for (std::size_t x = 0; x < inside.size(); ++x)
@@ -530,7 +539,8 @@ void KorDMFuncQuickSurfacing::largest_inner_deviation(double& angle, double& gap
       const auto* a = first ? dynamic_cast<const KorCgSurface*>(first->get_working_entity()) : nullptr;
       const auto* b = second ? dynamic_cast<const KorCgSurface*>(second->get_working_entity()) : nullptr;
       if (!a || !b) continue;
-      for (double t : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+      for (int sample = 0; sample < kQstpJoinSamples; ++sample) {
+        const double t = (sample + 0.5) / kQstpJoinSamples;
         Kor3dPoint pa, pb;
         const Kor3dVector na = qstp_unit_normal(*a, 1.0 - t, 1.0, pa);
         const Kor3dVector nb = qstp_unit_normal(*b, 0.0, t, pb);
