@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <utility>
+#include <vector>
 
 #include "KorAssert.h"
 #include "KorCgControlPointCurve.h"
@@ -276,14 +277,15 @@ void KorDMFuncQuickSurfacing::compute_network_shifts(NetworkShifts& shifts, doub
           KorArray<Kor3dPoint> base;
           // The smoothed curve may lie as far from the points as `limit`, or
           // as the curve fitted without smoothing where that lies farther.
-          double allowed = limit;
+          double base_off = 0.0;
           if (plain_curve && pars.size() == points.size())
             for (std::size_t k = 0; k < points.size(); ++k) {
               base.append(plain_curve->position(qsf_foot(*plain_curve, points[k], qsf_par(*plain_curve, pars[k]))));
-              allowed = std::fmax(allowed, base.last().distance(points[k]));
+              base_off = std::fmax(base_off, base.last().distance(points[k]));
             }
+          const double allowed = std::fmax(limit, base_off);
           double w = weight;
-          for (int halving = 0; !base.empty() && halving < kQsShiftHalvings; ++halving, w *= 0.5) {
+          for (int halving = 0; !base.empty() && halving < kQsShiftHalvings; ++halving) {
             KorDMObject* smoothed = nullptr;
             fit_approximating_curve(points, pars, false, smoothed, basis, w);
             const KorCgCurve* smoothed_curve = qsf_curve(smoothed);
@@ -304,6 +306,12 @@ void KorDMFuncQuickSurfacing::compute_network_shifts(NetworkShifts& shifts, doub
               shift = trial;
               break;
             }
+            // The curve moves off its points about in proportion to the
+            // weight once that is small: the next weight aims below the
+            // bound, and at least halves.
+            const double excess = largest - allowed;
+            const double room = allowed - base_off;
+            w *= excess > 0.0 && room > 0.0 ? std::clamp(0.8 * room / (room + excess), 0.05, 0.5) : 0.5;
           }
           if (plain) plain->delete_object(false);
           delete basis;
@@ -319,25 +327,48 @@ KorArray<Kor3dPoint> KorDMFuncQuickSurfacing::shifted_points(const Face& face, c
   KorArray<Kor3dPoint> moved = points;
   // The shift at a point of the face's connections (found within a small
   // fraction of the point's size); false when it lies on none.
-  auto shift_at = [&face, &shifts](const Kor3dPoint& p, Kor3dVector& shift) {
+  // The face's connections that carry shifts, each with the box around its
+  // points (a point outside a box does not lie on that connection).
+  struct Shifted {
+    const Connection* c;
+    const KorArray<Kor3dVector>* shift;
+    Kor3dPoint lo, hi;
+  };
+  std::vector<Shifted> lines;
+  for (const KorArray<Connection*>* side : face.sides) {
+    if (!side) continue;
+    for (const Connection* c : *side) {
+      const auto found = shifts.by_connection.find(c);
+      if (!c || found == shifts.by_connection.end() || found->second.size() != c->points.size() || c->points.empty())
+        continue;
+      Shifted entry{c, &found->second, c->points.first(), c->points.first()};
+      for (const Kor3dPoint& q : c->points) {
+        entry.lo =
+            Kor3dPoint(std::fmin(entry.lo.x(), q.x()), std::fmin(entry.lo.y(), q.y()), std::fmin(entry.lo.z(), q.z()));
+        entry.hi =
+            Kor3dPoint(std::fmax(entry.hi.x(), q.x()), std::fmax(entry.hi.y(), q.y()), std::fmax(entry.hi.z(), q.z()));
+      }
+      lines.push_back(entry);
+    }
+  }
+  auto shift_at = [&lines](const Kor3dPoint& p, Kor3dVector& shift) {
     const double near = 1e-9 * (1.0 + p.vector().length());
     double best = INFINITY;
-    for (const KorArray<Connection*>* side : face.sides) {
-      if (!side) continue;
-      for (const Connection* c : *side) {
-        const auto found = shifts.by_connection.find(c);
-        if (found == shifts.by_connection.end() || found->second.size() != c->points.size()) continue;
-        const KorArray<Kor3dPoint>& line = c->points;
-        for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-          const Kor3dVector v = line[i + 1] - line[i];
-          const double length2 = v.sq_length();
-          double t = length2 > 0.0 ? ((p - line[i]) % v) / length2 : 0.0;
-          t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
-          const double d = p.distance(line[i] + v * t);
-          if (d < best) {
-            best = d;
-            shift = found->second[i] * (1.0 - t) + found->second[i + 1] * t;
-          }
+    for (const Shifted& entry : lines) {
+      if (p.x() < entry.lo.x() - near || p.y() < entry.lo.y() - near || p.z() < entry.lo.z() - near ||
+          p.x() > entry.hi.x() + near || p.y() > entry.hi.y() + near || p.z() > entry.hi.z() + near)
+        continue;
+      const KorArray<Kor3dVector>& values = *entry.shift;
+      const KorArray<Kor3dPoint>& line = entry.c->points;
+      for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const Kor3dVector v = line[i + 1] - line[i];
+        const double length2 = v.sq_length();
+        double t = length2 > 0.0 ? ((p - line[i]) % v) / length2 : 0.0;
+        t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+        const double d = p.distance(line[i] + v * t);
+        if (d < best) {
+          best = d;
+          shift = values[i] * (1.0 - t) + values[i + 1] * t;
         }
       }
     }

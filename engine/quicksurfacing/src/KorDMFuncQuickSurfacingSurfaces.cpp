@@ -292,11 +292,36 @@ bool qss_planar_fit(const KorArray<QssKept>& kept) {
 double qss_off_curves(const KorDMFuncQuickSurfacing::Face& face, const KorCgSurface& surface, int e) {
   KorArray<Kor3dPoint> now;
   qss_edge_points(surface, kQssEdges[e], kQsSrfEdgeChecks, now);
+  // The box of every piece: a piece whose box lies farther than the nearest
+  // distance found so far is not searched.
+  const std::size_t n = face.piece_points.size();
+  KorArray<Kor3dPoint> lo, hi;
+  for (const KorArray<Kor3dPoint>& piece : face.piece_points) {
+    Kor3dPoint a = piece.empty() ? Kor3dPoint(0.0, 0.0, 0.0) : piece.first(), b = a;
+    for (const Kor3dPoint& q : piece) {
+      a = Kor3dPoint(std::fmin(a.x(), q.x()), std::fmin(a.y(), q.y()), std::fmin(a.z(), q.z()));
+      b = Kor3dPoint(std::fmax(b.x(), q.x()), std::fmax(b.y(), q.y()), std::fmax(b.z(), q.z()));
+    }
+    lo.append(a);
+    hi.append(b);
+  }
   double off = 0.0;
+  std::size_t last = 0;
   for (const Kor3dPoint& p : now) {
-    double best = INFINITY;
-    for (const KorArray<Kor3dPoint>& piece : face.piece_points) best = std::fmin(best, qss_polyline_distance(piece, p));
-    off = std::fmax(off, best);
+    double best = n > 0 ? qss_polyline_distance(face.piece_points[last], p) : INFINITY;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k == last) continue;
+      const double dx = std::fmax(0.0, std::fmax(lo[k].x() - p.x(), p.x() - hi[k].x()));
+      const double dy = std::fmax(0.0, std::fmax(lo[k].y() - p.y(), p.y() - hi[k].y()));
+      const double dz = std::fmax(0.0, std::fmax(lo[k].z() - p.z(), p.z() - hi[k].z()));
+      if (dx * dx + dy * dy + dz * dz >= best * best) continue;
+      const double d = qss_polyline_distance(face.piece_points[k], p);
+      if (d < best) {
+        best = d;
+        last = k;
+      }
+    }
+    off = std::isnan(best) ? best : std::fmax(off, best);
   }
   return off;
 }
