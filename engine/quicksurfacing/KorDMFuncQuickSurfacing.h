@@ -148,6 +148,14 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
   struct TangentPlanes {
     std::map<const KorArray<Kor3dPoint>*, TangentLine> lines;
   };
+  // The smoothing of the network's curves as displacements of their
+  // polylines' points, by connection: the faces on both sides of a curve fit
+  // their edges to the same displaced polyline without smoothing of their
+  // own, so that their edges coincide.
+  struct NetworkShifts {
+    std::map<const Connection*, KorArray<Kor3dVector>> by_connection;
+    bool empty() const { return by_connection.empty(); }
+  };
 
   // Per selected curve: its hull and the knots on it.
   struct Info {
@@ -326,6 +334,22 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
   // constructs smooth itself).
   void compute_approximating_curve(const KorArray<Kor3dPoint>& points, const KorArray<double>& params, bool reverse,
                                    KorDMObject*& object, KorSbBSpline*& basis, bool smooth = true);
+  // The same fit with the smoothing weight given.
+  void fit_approximating_curve(const KorArray<Kor3dPoint>& points, const KorArray<double>& params, bool reverse,
+                               KorDMObject*& object, KorSbBSpline*& basis, double weight);
+  // The smoothing of every network curve, made once for both faces along
+  // it: per connection, how far the curve fitted with the smoothing lies
+  // from the one fitted without at each of its points. The weight is halved
+  // until the smoothed curve passes within `limit` of every point (or within
+  // the distance of the unsmoothed fit, where that is larger), so that the
+  // boundary stays on its curve; empty without smoothing.
+  void compute_network_shifts(NetworkShifts& shifts, double limit);
+  // A polyline of the face moved by the shifts of its connections: with
+  // `whole` every point by the shift of the connection point it lies on
+  // (interpolated between two), else only a first point that lies on a
+  // connection, the shift fading along the line to nothing at its end.
+  static KorArray<Kor3dPoint> shifted_points(const Face& face, const KorArray<Kor3dPoint>& points,
+                                             const NetworkShifts& shifts, bool whole);
 
   // ---- normals and faces
   void compute_normals();
@@ -339,10 +363,15 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
   // Fills `planes` for every face and gives the faces of three, five and more
   // sides inner lines that leave each side and reach the centre in those
   // planes; false (planes empty) where the faces are not built that way.
-  bool compute_tangent_planes(TangentPlanes& planes);
+  // With shifts, the boundary pieces are taken displaced by them.
+  bool compute_tangent_planes(TangentPlanes& planes, const NetworkShifts* shifts = nullptr);
   // With planes, every surface's rows next to its edges are set so that its
   // normals along each edge follow the planes there.
-  void compute_surface(Face* face, bool full, const TangentPlanes* planes = nullptr);
+  // With shifts, the pieces of the network are fitted displaced by them and
+  // without smoothing of their own (inner lines start where their side's
+  // displaced piece does).
+  void compute_surface(Face* face, bool full, const TangentPlanes* planes = nullptr,
+                       const NetworkShifts* shifts = nullptr);
   // Sets the rows of the object's net next to its four edges (the polylines
   // of its boundaries in surface order v = 0, u = 1, v = 1, u = 0) so that
   // the normals along every edge follow the planes there; the edges stay.

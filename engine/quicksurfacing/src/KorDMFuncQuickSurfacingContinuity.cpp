@@ -16,6 +16,10 @@
 
 namespace {
 
+// Samples of every joined piece at which the joins are measured, spread
+// over it up to near its ends.
+constexpr int kQsContJoinSamples = 20;
+
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtQsContObjectsUnequal = 2950;
 constexpr int kAtQsContUvsUnequal = 2951;
@@ -293,7 +297,8 @@ void KorDMFuncQuickSurfacing::largest_join_deviation(double& largest, double& la
         const auto* sb =
             pb.objects[k] ? dynamic_cast<const KorCgSurface*>(pb.objects[k]->get_working_entity()) : nullptr;
         if (!sa || !sb) continue;
-        for (double t : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+        for (int sample = 0; sample < kQsContJoinSamples; ++sample) {
+          const double t = (sample + 0.5) / kQsContJoinSamples;
           Kor3dPoint pa_at, pb_at;
           const Kor3dVector na = qsc_normal(*sa, KorUVPar::interpolate(pa.uvs[2 * k], pa.uvs[2 * k + 1], t), pa_at);
           const Kor3dVector nb = qsc_normal(*sb, KorUVPar::interpolate(pb.uvs[2 * k], pb.uvs[2 * k + 1], t), pb_at);

@@ -3,8 +3,11 @@
 // projection objects) by projected midpoints, and fitting a Bezier or
 // B-spline curve to a parameterised polyline.
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <deque>
 #include <utility>
+#include <vector>
 
 #include "KorAssert.h"
 #include "KorCgControlPointCurve.h"
@@ -30,6 +33,41 @@ constexpr int kAtQsFitFailed = 4441;
 
 // A gap is halved at most twice.
 constexpr int kQsRefineLevels = 3;
+// The smoothing weight of a network curve is halved at most this often
+// before the curve is taken without smoothing.
+constexpr int kQsShiftHalvings = 12;
+// A fit without smoothing keeps this fraction of it: too little to move the
+// curve, enough to settle control points that the samples alone leave open
+// (a curve of more control points than the samples determine).
+constexpr double kQsSmoothingTrace = 1e-6;
+// Projection steps that find the foot of a point on a curve.
+constexpr int kQsFootSteps = 3;
+
+// The parameter of a fitted curve at a fraction of its range (the
+// fits run over their polyline's chord-length parameters).
+double qsf_par(const KorCgCurve& curve, double fraction) {
+  return curve.start_param() + (curve.end_param() - curve.start_param()) * fraction;
+}
+
+// The parameter of the point of the curve nearest to p, searched from t by
+// a few projection steps inside the curve's range.
+double qsf_foot(const KorCgCurve& curve, const Kor3dPoint& p, double t) {
+  const double lo = curve.start_param(), hi = curve.end_param();
+  for (int step = 0; step < kQsFootSteps; ++step) {
+    const Kor3dVector d = curve.derivative(t, 1);
+    const double length2 = d.sq_length();
+    if (!(length2 > 0.0)) break;
+    const double next = std::clamp(t + ((p - curve.position(t)) % d) / length2, lo, hi);
+    if (!std::isfinite(next)) break;
+    t = next;
+  }
+  return t;
+}
+
+const KorCgCurve* qsf_curve(const KorDMObject* object) {
+  const auto* curve = object ? dynamic_cast<const KorCgCurve*>(object->get_working_entity()) : nullptr;
+  return curve && curve->is_valid() ? curve : nullptr;
+}
 
 }  // namespace
 
@@ -117,6 +155,13 @@ void KorDMFuncQuickSurfacing::refine_point_set(KorArray<Kor3dPoint>& points, con
 void KorDMFuncQuickSurfacing::compute_approximating_curve(const KorArray<Kor3dPoint>& points,
                                                           const KorArray<double>& params, bool reverse,
                                                           KorDMObject*& object, KorSbBSpline*& basis, bool smooth) {
+  fit_approximating_curve(points, params, reverse, object, basis,
+                          smoothing_factor() * (smooth ? 1.0 : kQsSmoothingTrace));
+}
+
+void KorDMFuncQuickSurfacing::fit_approximating_curve(const KorArray<Kor3dPoint>& points,
+                                                      const KorArray<double>& params, bool reverse,
+                                                      KorDMObject*& object, KorSbBSpline*& basis, double weight) {
   // set_parameter keeps the order within 2 .. the kernel's largest order and
   // the segments at 1 or more; the clamps here only guard the fit itself.
   const int n_control = std::clamp(order(), 2, KorSb::max_degree() + 1);
@@ -190,9 +235,7 @@ void KorDMFuncQuickSurfacing::compute_approximating_curve(const KorArray<Kor3dPo
   const std::size_t n_cp = fitted ? fitted->n_control_points() : 0;
   bool fit_done =
       fitted && n_cp >= 2 && fitted->set_control_point(0, first).ok() && fitted->set_control_point(n_cp - 1, last).ok();
-  const double no_smoothing = 0.0;
-  if (fit_done && n_cp > 2)
-    fit_done = approx_.curve(fitted, us, samples, smooth ? &smoothing_factor() : &no_smoothing, nullptr, 1, 1);
+  if (fit_done && n_cp > 2) fit_done = approx_.curve(fitted, us, samples, &weight, nullptr, 1, 1);
   if (!fit_done) {
     // A failed fit would leave every control point at the origin: no curve
     // is handed out (the caller keeps what it had).
@@ -203,4 +246,147 @@ void KorDMFuncQuickSurfacing::compute_approximating_curve(const KorArray<Kor3dPo
   }
   // The fit changed the entity in place: samples taken before it are stale.
   object->delete_discretization();
+}
+
+void KorDMFuncQuickSurfacing::compute_network_shifts(NetworkShifts& shifts, double limit) {
+  shifts.by_connection.clear();
+  const double weight = smoothing_factor();
+  if (!(weight > 0.0) || !std::isfinite(weight)) return;
+  // The part of a curve that one face's piece covers is a curve of the same
+  // degree only where the curves are single polynomials: surfaces of several
+  // spans keep smoothing each piece on its own (their tangent build leans on
+  // it: unsmoothed, three-span nets on a sine-shaped grid miss the angle
+  // tolerance).
+  if (rep_type() != 1 && segments() > 1) return;
+  for (const Face* face : faces()) {
+    if (!face) continue;
+    for (const KorArray<Connection*>* side : face->sides) {
+      if (!side) continue;
+      for (const Connection* c : *side) {
+        if (!c || shifts.by_connection.count(c)) continue;
+        const KorArray<Kor3dPoint>& points = c->points;
+        KorArray<Kor3dVector> shift(points.size(), Kor3dVector(0.0, 0.0, 0.0));
+        // A chord keeps its points: smoothing has nothing to even out.
+        if (points.size() >= 3) {
+          KorArray<double> pars;
+          compute_parameters(points, pars);
+          KorSbBSpline* basis = nullptr;
+          KorDMObject* plain = nullptr;
+          fit_approximating_curve(points, pars, false, plain, basis, weight * kQsSmoothingTrace);
+          const KorCgCurve* plain_curve = qsf_curve(plain);
+          KorArray<Kor3dPoint> base;
+          // The smoothed curve may lie as far from the points as `limit`, or
+          // as the curve fitted without smoothing where that lies farther.
+          double base_off = 0.0;
+          if (plain_curve && pars.size() == points.size())
+            for (std::size_t k = 0; k < points.size(); ++k) {
+              base.append(plain_curve->position(qsf_foot(*plain_curve, points[k], qsf_par(*plain_curve, pars[k]))));
+              base_off = std::fmax(base_off, base.last().distance(points[k]));
+            }
+          const double allowed = std::fmax(limit, base_off);
+          double w = weight;
+          for (int halving = 0; !base.empty() && halving < kQsShiftHalvings; ++halving) {
+            KorDMObject* smoothed = nullptr;
+            fit_approximating_curve(points, pars, false, smoothed, basis, w);
+            const KorCgCurve* smoothed_curve = qsf_curve(smoothed);
+            KorArray<Kor3dVector> trial;
+            double largest = smoothed_curve ? 0.0 : INFINITY;
+            for (std::size_t k = 0; smoothed_curve && k < base.size(); ++k) {
+              const Kor3dPoint foot =
+                  smoothed_curve->position(qsf_foot(*smoothed_curve, points[k], qsf_par(*smoothed_curve, pars[k])));
+              trial.append(foot - base[k]);
+              const double off = foot.distance(points[k]);
+              largest = std::isfinite(off) ? std::fmax(largest, off) : INFINITY;
+            }
+            if (smoothed) smoothed->delete_object(false);
+            if (largest <= allowed) {
+              // The ends stay on their knots.
+              trial.first() = Kor3dVector(0.0, 0.0, 0.0);
+              trial.last() = Kor3dVector(0.0, 0.0, 0.0);
+              shift = trial;
+              break;
+            }
+            // The curve moves off its points about in proportion to the
+            // weight once that is small: the next weight aims below the
+            // bound, and at least halves.
+            const double excess = largest - allowed;
+            const double room = allowed - base_off;
+            w *= excess > 0.0 && room > 0.0 ? std::clamp(0.8 * room / (room + excess), 0.05, 0.5) : 0.5;
+          }
+          if (plain) plain->delete_object(false);
+          delete basis;
+        }
+        shifts.by_connection.emplace(c, shift);
+      }
+    }
+  }
+}
+
+KorArray<Kor3dPoint> KorDMFuncQuickSurfacing::shifted_points(const Face& face, const KorArray<Kor3dPoint>& points,
+                                                             const NetworkShifts& shifts, bool whole) {
+  KorArray<Kor3dPoint> moved = points;
+  // The shift at a point of the face's connections (found within a small
+  // fraction of the point's size); false when it lies on none.
+  // The face's connections that carry shifts, each with the box around its
+  // points (a point outside a box does not lie on that connection).
+  struct Shifted {
+    const Connection* c;
+    const KorArray<Kor3dVector>* shift;
+    Kor3dPoint lo, hi;
+  };
+  std::vector<Shifted> lines;
+  for (const KorArray<Connection*>* side : face.sides) {
+    if (!side) continue;
+    for (const Connection* c : *side) {
+      const auto found = shifts.by_connection.find(c);
+      if (!c || found == shifts.by_connection.end() || found->second.size() != c->points.size() || c->points.empty())
+        continue;
+      Shifted entry{c, &found->second, c->points.first(), c->points.first()};
+      for (const Kor3dPoint& q : c->points) {
+        entry.lo =
+            Kor3dPoint(std::fmin(entry.lo.x(), q.x()), std::fmin(entry.lo.y(), q.y()), std::fmin(entry.lo.z(), q.z()));
+        entry.hi =
+            Kor3dPoint(std::fmax(entry.hi.x(), q.x()), std::fmax(entry.hi.y(), q.y()), std::fmax(entry.hi.z(), q.z()));
+      }
+      lines.push_back(entry);
+    }
+  }
+  auto shift_at = [&lines](const Kor3dPoint& p, Kor3dVector& shift) {
+    const double near = 1e-9 * (1.0 + p.vector().length());
+    double best = INFINITY;
+    for (const Shifted& entry : lines) {
+      if (p.x() < entry.lo.x() - near || p.y() < entry.lo.y() - near || p.z() < entry.lo.z() - near ||
+          p.x() > entry.hi.x() + near || p.y() > entry.hi.y() + near || p.z() > entry.hi.z() + near)
+        continue;
+      const KorArray<Kor3dVector>& values = *entry.shift;
+      const KorArray<Kor3dPoint>& line = entry.c->points;
+      for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const Kor3dVector v = line[i + 1] - line[i];
+        const double length2 = v.sq_length();
+        double t = length2 > 0.0 ? ((p - line[i]) % v) / length2 : 0.0;
+        t = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
+        const double d = p.distance(line[i] + v * t);
+        if (d < best) {
+          best = d;
+          shift = values[i] * (1.0 - t) + values[i + 1] * t;
+        }
+      }
+    }
+    return best <= near;
+  };
+  const std::size_t n = moved.size();
+  if (whole) {
+    for (Kor3dPoint& p : moved) {
+      Kor3dVector shift;
+      if (shift_at(p, shift)) p = p + shift;
+    }
+    return moved;
+  }
+  Kor3dVector shift;
+  if (n == 0 || !shift_at(moved[0], shift)) return moved;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double fade = n > 1 ? 1.0 - static_cast<double>(k) / static_cast<double>(n - 1) : 1.0;
+    moved[k] = moved[k] + shift * fade;
+  }
+  return moved;
 }

@@ -73,6 +73,9 @@ constexpr double kQsSrfAngleTolerance = 1e-2;
 constexpr double kQsSrfBuiltMargin = 0.5;
 // Samples of an edge checked after the adjustment.
 constexpr int kQsSrfEdgeChecks = 24;
+// The share of the position tolerance that a smoothed network curve may
+// lie off its points (the rest is left to the fits of the faces' pieces).
+constexpr double kQsSrfSmoothingShare = 0.8;
 
 // One surface of a face: the polylines of its four boundaries, the two points
 // of each of the initial bilinear surface's rows, and its report positions.
@@ -289,11 +292,51 @@ bool qss_planar_fit(const KorArray<QssKept>& kept) {
 double qss_off_curves(const KorDMFuncQuickSurfacing::Face& face, const KorCgSurface& surface, int e) {
   KorArray<Kor3dPoint> now;
   qss_edge_points(surface, kQssEdges[e], kQsSrfEdgeChecks, now);
+  // The box of every piece: a piece whose box lies farther than the nearest
+  // distance found so far is not searched.
+  const std::size_t n = face.piece_points.size();
+  KorArray<Kor3dPoint> lo, hi;
+  for (const KorArray<Kor3dPoint>& piece : face.piece_points) {
+    Kor3dPoint a = piece.empty() ? Kor3dPoint(0.0, 0.0, 0.0) : piece.first(), b = a;
+    for (const Kor3dPoint& q : piece) {
+      a = Kor3dPoint(std::fmin(a.x(), q.x()), std::fmin(a.y(), q.y()), std::fmin(a.z(), q.z()));
+      b = Kor3dPoint(std::fmax(b.x(), q.x()), std::fmax(b.y(), q.y()), std::fmax(b.z(), q.z()));
+    }
+    lo.append(a);
+    hi.append(b);
+  }
   double off = 0.0;
+  std::size_t last = 0;
   for (const Kor3dPoint& p : now) {
-    double best = INFINITY;
-    for (const KorArray<Kor3dPoint>& piece : face.piece_points) best = std::fmin(best, qss_polyline_distance(piece, p));
-    off = std::fmax(off, best);
+    double best = n > 0 ? qss_polyline_distance(face.piece_points[last], p) : INFINITY;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k == last) continue;
+      const double dx = std::fmax(0.0, std::fmax(lo[k].x() - p.x(), p.x() - hi[k].x()));
+      const double dy = std::fmax(0.0, std::fmax(lo[k].y() - p.y(), p.y() - hi[k].y()));
+      const double dz = std::fmax(0.0, std::fmax(lo[k].z() - p.z(), p.z() - hi[k].z()));
+      if (dx * dx + dy * dy + dz * dz >= best * best) continue;
+      const double d = qss_polyline_distance(face.piece_points[k], p);
+      if (d < best) {
+        best = d;
+        last = k;
+      }
+    }
+    off = std::isnan(best) ? best : std::fmax(off, best);
+  }
+  return off;
+}
+
+// How far the present surfaces' edges lie from their curves at most
+// (infinite when a distance is not a number).
+double qss_off_network(const KorArray<QssKept>& kept) {
+  double off = 0.0;
+  for (const QssKept& k : kept) {
+    const auto* surface = dynamic_cast<const KorCgSurface*>(k.object->get_working_entity());
+    if (!surface) continue;
+    for (int e = 0; e < k.n_edges; ++e) {
+      const double d = qss_off_curves(*k.face, *surface, e);
+      off = std::isnan(d) ? INFINITY : std::fmax(off, d);
+    }
   }
   return off;
 }
@@ -391,12 +434,17 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
     straight_points.append(face ? face->inner_points : KorArray<KorArray<Kor3dPoint>>());
     straight_pars.append(face ? face->inner_pars : KorArray<KorArray<double>>());
   }
+  // The smoothing of each network curve, made once for the faces on both
+  // sides of it, so that their edges along it coincide.
+  NetworkShifts shifts;
+  compute_network_shifts(shifts, kQsSrfSmoothingShare * tolerance);
+  const NetworkShifts* shifted = shifts.empty() ? nullptr : &shifts;
   TangentPlanes planes;
-  const bool by_planes = compute_tangent_planes(planes);
+  const bool by_planes = compute_tangent_planes(planes, shifted);
 
   // compute_surface may add objects to the list; iterate over a copy.
   const KorArray<Face*> face_list = faces();
-  for (Face* face : face_list) compute_surface(face, full, by_planes ? &planes : nullptr);
+  for (Face* face : face_list) compute_surface(face, full, by_planes ? &planes : nullptr, shifted);
 
   // Surfaces built on shared planes that join within the tolerances are
   // kept as built: the readjustment has nothing to bring together. Where
@@ -424,7 +472,7 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
         faces()[k]->inner_points = straight_points[k];
         faces()[k]->inner_pars = straight_pars[k];
       }
-      for (Face* face : face_list) compute_surface(face, false, nullptr);
+      for (Face* face : face_list) compute_surface(face, false, nullptr, shifted);
     }
   }
 
@@ -516,13 +564,19 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
   // in position tolerances). The joins are measured at corresponding
   // parameters, which a readjustment that moves edges along their curves
   // can lose: the margin keeps the readjusted ones where the two are close.
-  // Joins outside the tolerances are reported.
-  if (by_planes && !joined_as_built) {
-    const double moved = qss_moved_off_curves(kept);
-    const double score = join_score();
-    const bool take_built = built_score < kQsSrfBuiltMargin * std::fmax(score, moved / tolerance);
-    if (take_built) qss_restore_built(faces(), built, built_points, built_pars);
-    if (!((take_built ? built_score : score) <= 1.0)) qrt_soft_assertion(kAssertSource, kAtQsSrfPlanesMissed);
+  // Joins outside the tolerances are reported, and so are edges left off
+  // their curves.
+  if (by_planes) {
+    double final_score = built_score;
+    if (!joined_as_built) {
+      const double moved = qss_moved_off_curves(kept);
+      const double score = join_score();
+      const bool take_built = built_score < kQsSrfBuiltMargin * std::fmax(score, moved / tolerance);
+      if (take_built) qss_restore_built(faces(), built, built_points, built_pars);
+      final_score = take_built ? built_score : score;
+    }
+    if (!(final_score <= 1.0) || !(qss_off_network(kept) <= tolerance))
+      qrt_soft_assertion(kAssertSource, kAtQsSrfPlanesMissed);
   }
   for (KorCgEntity* entity : built) delete entity;
   for (const QssKept& k : kept) delete k.entity;
@@ -530,7 +584,8 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
   if (full) convert_objects();
 }
 
-void KorDMFuncQuickSurfacing::compute_surface(Face* face, bool full, const TangentPlanes* planes) {
+void KorDMFuncQuickSurfacing::compute_surface(Face* face, bool full, const TangentPlanes* planes,
+                                              const NetworkShifts* shifts) {
   if (!face) {
     qrt_soft_assertion(kAssertSource, kAtQsSrfNullFace);
     return;
@@ -655,12 +710,21 @@ void KorDMFuncQuickSurfacing::compute_surface(Face* face, bool full, const Tange
     KorArray<bool> reversed;
     for (bool flag : layout.reversed) reversed.append(flag);
     // The inner lines of a tangent build are smooth cubics in the shared
-    // planes already: smoothing would turn them out of those planes.
+    // planes already: smoothing would turn them out of those planes. Pieces
+    // of the network are smoothed already where they are shifted.
     KorArray<bool> unsmoothed;
-    for (bool flag : layout.inner) unsmoothed.append(planes && flag);
+    for (bool flag : layout.inner) unsmoothed.append((planes && flag) || (shifts && !flag));
+    KorArray<Kor3dPoint> moved[4];
+    const KorArray<Kor3dPoint>* fit[4] = {layout.points[0], layout.points[1], layout.points[2], layout.points[3]};
+    if (shifts) {
+      for (int b = 0; b < 4; ++b) {
+        moved[b] = shifted_points(*face, *layout.points[b], *shifts, !layout.inner[b]);
+        fit[b] = &moved[b];
+      }
+    }
     if (object) {
-      compute_object(object, *layout.points[0], *layout.pars[0], *layout.points[1], *layout.pars[1], *layout.points[2],
-                     *layout.pars[2], *layout.points[3], *layout.pars[3], reversed, &unsmoothed);
+      compute_object(object, *fit[0], *layout.pars[0], *fit[1], *layout.pars[1], *fit[2], *layout.pars[2], *fit[3],
+                     *layout.pars[3], reversed, &unsmoothed);
       if (planes) impose_tangent_planes(object, layout.points, *planes);
     }
 

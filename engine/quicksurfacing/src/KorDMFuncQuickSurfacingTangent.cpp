@@ -26,6 +26,10 @@
 
 namespace {
 
+// Samples of every joined piece at which the joins are measured, spread
+// over it up to near its ends.
+constexpr int kQstpJoinSamples = 20;
+
 // Points of an inner line between a side's middle and the face's centre.
 constexpr int kQstpInnerPoints = 17;
 // Samples of an edge at which the surface's normal is held in the plane.
@@ -64,15 +68,6 @@ bool qstp_normal_at(const QstpLine& line, const Kor3dPoint& p, Kor3dVector& norm
   return true;
 }
 
-// The tangent of a polyline at point k (central where it can be).
-Kor3dVector qstp_polyline_tangent(const KorArray<Kor3dPoint>& points, std::size_t k) {
-  const std::size_t n = points.size();
-  if (n < 2) return Kor3dVector(0.0, 0.0, 0.0);
-  const std::size_t a = k == 0 ? 0 : k - 1;
-  const std::size_t b = k + 1 < n ? k + 1 : n - 1;
-  return points[b] - points[a];
-}
-
 // The unit tangent of a polyline at its first point (from its end when
 // `from_end`), from the parabola through its first three points.
 Kor3dVector qstp_end_tangent(const KorArray<Kor3dPoint>& points, bool from_end) {
@@ -87,6 +82,16 @@ Kor3dVector qstp_end_tangent(const KorArray<Kor3dPoint>& points, bool from_end) 
   if (!(h1 > 0.0) || !(h2 > 0.0)) return (p1 - p0).normalized();
   const Kor3dVector d = (p1 - p0) * ((h1 + h2) / (h1 * h2)) - (p2 - p0) * (h1 / (h2 * (h1 + h2)));
   return d.normalized();
+}
+
+// The tangent of a polyline at point k: central inside, from the parabola
+// through the last three points at an end (a one-sided difference would turn
+// it by half the bend of the end segment).
+Kor3dVector qstp_polyline_tangent(const KorArray<Kor3dPoint>& points, std::size_t k) {
+  const std::size_t n = points.size();
+  if (n < 2) return Kor3dVector(0.0, 0.0, 0.0);
+  if (k == 0 || k + 1 >= n) return qstp_end_tangent(points, k != 0) * (k == 0 ? 1.0 : -1.0);
+  return points[k + 1] - points[k - 1];
 }
 
 // The vector without its part along the axis, at unit length; the vector
@@ -216,7 +221,7 @@ QstpLine qstp_piece_line(const KorArray<Kor3dPoint>& points, const KorArray<cons
 
 }  // namespace
 
-bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
+bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes, const NetworkShifts* shifts) {
   planes.lines.clear();
   if (tangent_info_ != 2 || faces().empty()) return false;
   // Surfaces projected onto projection objects afterwards would not keep
@@ -253,10 +258,15 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
   };
   // The unit tangent of the boundary curve fitted to a piece, at its start
   // or end (null when the fit fails).
-  auto fitted_tangent = [this](const KorArray<Kor3dPoint>& points, const KorArray<double>& pars, bool at_end) {
+  // A piece as its surfaces' edge follows it: displaced by the smoothing
+  // of its curves where that is made once for both faces.
+  auto fit_points = [shifts](const Face* face, std::size_t k) {
+    return shifts ? shifted_points(*face, face->piece_points[k], *shifts, true) : face->piece_points[k];
+  };
+  auto fitted_tangent = [this, shifts](const KorArray<Kor3dPoint>& points, const KorArray<double>& pars, bool at_end) {
     KorDMObject* object = nullptr;
     KorSbBSpline* basis = nullptr;
-    compute_approximating_curve(points, pars, false, object, basis);
+    compute_approximating_curve(points, pars, false, object, basis, !shifts);
     Kor3dVector d(0.0, 0.0, 0.0);
     const auto* curve = object ? dynamic_cast<const KorCgControlPointCurve*>(object->get_working_entity()) : nullptr;
     KorArray<Kor3dPoint> control;
@@ -285,8 +295,8 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
       if (tail >= face->piece_pars.size() || face->piece_pars[head].size() != face->piece_points[head].size() ||
           face->piece_pars[tail].size() != face->piece_points[tail].size())
         return false;
-      const Kor3dVector d0 = fitted_tangent(face->piece_points[head], face->piece_pars[head], false);
-      const Kor3dVector d1 = fitted_tangent(face->piece_points[tail], face->piece_pars[tail], true);
+      const Kor3dVector d0 = fitted_tangent(fit_points(face, head), face->piece_pars[head], false);
+      const Kor3dVector d1 = fitted_tangent(fit_points(face, tail), face->piece_pars[tail], true);
       if (d0.length() > 0.5) add_tangent(first_back ? first->end : first->start, d0);
       if (d1.length() > 0.5) add_tangent(last_back ? last->start : last->end, d1);
       at_corner[{first, first_back}] = true;
@@ -330,7 +340,7 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
     // Each boundary piece takes the planes of the connection it runs on.
     const std::size_t n_pieces = n == 4 ? 4 : 2 * n;
     for (std::size_t k = 0; k < n_pieces; ++k) {
-      const QstpLine line = qstp_piece_line(face->piece_points[k], own);
+      const QstpLine line = qstp_piece_line(fit_points(face, k), own);
       planes.lines[&face->piece_points[k]] = line;
     }
     if (n == 4) continue;
@@ -387,7 +397,12 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes) {
   for (const InnerLine& inner : inner_lines) {
     Face* face = inner.face;
     face->inner_points[inner.index] = inner.line.points;
-    compute_parameters(face->inner_points[inner.index], face->inner_pars[inner.index]);
+    // The cubic's own parameters: a fit at them gives the cubic back with
+    // the tangents it leaves and reaches the planes by (chord lengths would
+    // turn them where the line bends).
+    KorArray<double>& pars = face->inner_pars[inner.index];
+    pars.resize(0);
+    for (int k = 0; k < kQstpInnerPoints; ++k) pars.append(static_cast<double>(k) / (kQstpInnerPoints - 1));
     planes.lines[&face->inner_points[inner.index]] = inner.line;
   }
   return true;
@@ -501,7 +516,6 @@ void KorDMFuncQuickSurfacing::impose_tangent_planes(KorDMObject* object,
     }
   }
   if (!qstp_solve(a, b, n)) return;
-
   std::unique_ptr<KorCgControlPointSurface> result = copy();
   if (!result) return;
   for (std::size_t x = 0; x < inside.size(); ++x)
@@ -525,7 +539,8 @@ void KorDMFuncQuickSurfacing::largest_inner_deviation(double& angle, double& gap
       const auto* a = first ? dynamic_cast<const KorCgSurface*>(first->get_working_entity()) : nullptr;
       const auto* b = second ? dynamic_cast<const KorCgSurface*>(second->get_working_entity()) : nullptr;
       if (!a || !b) continue;
-      for (double t : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+      for (int sample = 0; sample < kQstpJoinSamples; ++sample) {
+        const double t = (sample + 0.5) / kQstpJoinSamples;
         Kor3dPoint pa, pb;
         const Kor3dVector na = qstp_unit_normal(*a, 1.0 - t, 1.0, pa);
         const Kor3dVector nb = qstp_unit_normal(*b, 0.0, t, pb);

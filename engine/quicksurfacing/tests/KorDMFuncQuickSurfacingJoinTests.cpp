@@ -332,18 +332,33 @@ std::vector<QsJoinCase> qs_join_curved_cases() {
 }
 
 // More generated networks: sides drawn from 3 to 6 for both faces, bowls
-// and saddles of either sign, corners moved by up to a quarter.
-std::vector<QsJoinCase> qs_join_varied_cases(unsigned count) {
+// up to `bowl` and saddles up to two thirds of it, of either sign, corners
+// moved by up to a quarter.
+std::vector<QsJoinCase> qs_join_varied_cases(unsigned count, unsigned first_seed = 7000, double bowl_limit = 0.12) {
   std::vector<QsJoinCase> cases;
-  for (unsigned seed = 1; seed <= count; ++seed) {
-    std::mt19937 rng(7000 + seed);
+  for (unsigned seed = first_seed + 1; seed <= first_seed + count; ++seed) {
+    std::mt19937 rng(seed);
     std::uniform_int_distribution<int> sides(3, 6);
-    std::uniform_real_distribution<double> bowl(-0.12, 0.12), saddle(-0.08, 0.08), jitter(0.0, 0.25);
+    std::uniform_real_distribution<double> bowl(-bowl_limit, bowl_limit),
+        saddle(-bowl_limit * 2 / 3, bowl_limit * 2 / 3), jitter(0.0, 0.25);
     const int na = sides(rng), nb = sides(rng);
     const double a = bowl(rng), b = saddle(rng);
-    cases.push_back({na, nb, {a, b}, false, jitter(rng), 7000 + seed});
+    cases.push_back({na, nb, {a, b}, false, jitter(rng), seed});
   }
   return cases;
+}
+
+// The tangent target: normals across the shared side and across the lines
+// between the surfaces inside each face within the angle tolerance, every
+// edge on its side within the position tolerance, the faces closed.
+void qs_join_expect_tangent(const QsJoinMeasure& m) {
+  EXPECT_EQ(m.faces, 2);
+  EXPECT_EQ(m.edges_on, m.edges);
+  EXPECT_LE(m.shared_uncovered, kQsJoinPositionTolerance);
+  EXPECT_LE(m.gap, kQsJoinPositionTolerance);
+  EXPECT_LE(m.angle, kQsJoinAngleTolerance);
+  EXPECT_LE(m.inner_gap, kQsJoinPositionTolerance);
+  EXPECT_LE(m.inner_angle, kQsJoinAngleTolerance);
 }
 
 }  // namespace
@@ -390,23 +405,42 @@ TEST(KorDMFuncQuickSurfacingJoin, CurvedNetworksKeepTheirFacesOnTheirSidesAndDoN
   }
 }
 
-// The tangent target on the same networks and on more generated ones:
-// normals across the shared side and across the lines between the surfaces
-// inside each face within the angle tolerance, every edge on its side within
-// the position tolerance, the faces closed.
+// The tangent target on the same networks, on more generated ones and on
+// more strongly curved ones (bowls up to 0.15).
 TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsOnCurvedNetworksJoinWithinTheAngleTolerance) {
   std::vector<QsJoinCase> cases = qs_join_curved_cases();
   for (const QsJoinCase& c : qs_join_varied_cases(20)) cases.push_back(c);
+  for (const QsJoinCase& c : qs_join_varied_cases(10, 7500, 0.15)) cases.push_back(c);
   for (const QsJoinCase& c : cases) {
     const QsJoinMeasure m = qs_join_build(c, true);
     SCOPED_TRACE(qs_join_trace(c, true, m));
-    EXPECT_EQ(m.faces, 2);
-    EXPECT_EQ(m.edges_on, m.edges);
-    EXPECT_LE(m.shared_uncovered, kQsJoinPositionTolerance);
-    EXPECT_LE(m.gap, kQsJoinPositionTolerance);
-    EXPECT_LE(m.angle, kQsJoinAngleTolerance);
-    EXPECT_LE(m.inner_gap, kQsJoinPositionTolerance);
-    EXPECT_LE(m.inner_angle, kQsJoinAngleTolerance);
+    qs_join_expect_tangent(m);
+  }
+}
+
+// At the default smoothing the faces on both sides of a curve take the same
+// smoothed curve, no farther from the network than the position tolerance:
+// built tangent, the target holds as without smoothing; built with position
+// continuity, every edge stays on its side and the faces close.
+TEST(KorDMFuncQuickSurfacingJoin, BuildsAtTheDefaultSmoothingKeepTheirEdgesOnTheirCurves) {
+  const double smoothing = KorDMFuncQuickSurfacingParameter().smoothing_factor;
+  ASSERT_GT(smoothing, 0.0);
+  std::vector<QsJoinCase> cases = qs_join_curved_cases();
+  for (const QsJoinCase& c : qs_join_varied_cases(12, 7100)) cases.push_back(c);
+  for (const QsJoinCase& c : qs_join_varied_cases(6, 7600, 0.15)) cases.push_back(c);
+  for (const QsJoinCase& c : cases) {
+    for (bool tangent : {true, false}) {
+      const QsJoinMeasure m = qs_join_build(c, tangent, smoothing);
+      SCOPED_TRACE(qs_join_trace(c, tangent, m) + " smoothing " + std::to_string(smoothing));
+      if (tangent) {
+        qs_join_expect_tangent(m);
+      } else {
+        EXPECT_EQ(m.faces, 2);
+        EXPECT_EQ(m.edges_on, m.edges);
+        EXPECT_LE(m.shared_uncovered, kQsJoinPositionTolerance);
+        EXPECT_LE(m.gap, kQsJoinPositionTolerance);
+      }
+    }
   }
 }
 
@@ -435,7 +469,9 @@ TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsThatMissTheAngleToleranceReportIt
     SCOPED_TRACE(qs_join_trace(s.c, true, m) + " smoothing " + std::to_string(s.smoothing));
     const double worst = std::fmax(m.angle, m.inner_angle);
     const bool reported = recorder.contains("kordmfuncquicksurfacing", 4175);
-    if (worst > 2.0 * kQsJoinAngleTolerance) EXPECT_TRUE(reported);
-    if (worst < 0.5 * kQsJoinAngleTolerance) EXPECT_FALSE(reported);
+    // Edges left off their curves miss the target as much as a fold does.
+    const bool off = m.edge_off > 2.0 * kQsJoinPositionTolerance;
+    if (worst > 2.0 * kQsJoinAngleTolerance || off) EXPECT_TRUE(reported);
+    if (worst < 0.5 * kQsJoinAngleTolerance && m.edge_off < 0.5 * kQsJoinPositionTolerance) EXPECT_FALSE(reported);
   }
 }
