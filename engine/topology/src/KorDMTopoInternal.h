@@ -40,7 +40,8 @@ void halve_spans(KorSbQrtBSpline& basis, std::size_t least);
 // The closing step of a surface pass: moves the drawn-in untrimmed spline
 // neighbours together, in `rounds` least-squares solves over all their
 // control points, towards meeting the levels of every shared edge next to
-// them, the other surfaces holding. False when it moved nothing.
+// them, the other surfaces holding. False when it solved nothing (the
+// neighbours may then be left at their surfaces before the pass, refined).
 // `before` gives a neighbour's surface as it was before the pass (null:
 // the present one); the solve starts from there.
 bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,

@@ -462,10 +462,14 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     std::vector<bool> rows_folded = guard.folded;
     guard.measured = false;
     const bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before);
-    if (moved && guard.active && guard.score() > rows_score) {
+    // A solve that did not run has left the neighbours where it started
+    // them (before the pass): the rows' result comes back.
+    if (!moved || (guard.active && guard.score() > rows_score)) {
       for (auto& r : rows_result) *r.first = *r.second;
       guard.figures.swap(rows_figures);
       guard.folded.swap(rows_folded);
+      // The figures are those of the rows' result again.
+      guard.measured = guard.active;
     }
   }
   if (!guard.active) return result;

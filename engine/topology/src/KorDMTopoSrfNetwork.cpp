@@ -1299,7 +1299,12 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     // Nothing left to close: the surfaces meet their levels already.
     double largest = 0.0;
     for (const NetRow& r : rows) largest = std::max(largest, r.rhs.length());
-    if (rows.empty() || largest <= kNetConverged) break;
+    if (rows.empty() || largest <= kNetConverged) {
+      // Where the neighbours met their levels from the start, that start is
+      // the answer.
+      if (round == 0 && !rows.empty()) moved = true;
+      break;
+    }
     if (round == 0) {
       // The rows whose coefficients stay (the nets' smoothing, the held
       // sides, the constant rows of the edges) make the matrix every round

@@ -28,14 +28,15 @@ KorDMParam::Topo prep_settings() {
                           false, 28, 24, 11, 19);
 }
 
-// A flat clamped bicubic of 7 x 7 control points over [0, 1]^2 covering
+// A flat clamped bicubic of 7 x `nv` control points over [0, 1]^2 covering
 // [x0, x0 + 6] x [0, 6] in the plane z = 0.
-KorDMObject* prep_square(double x0) {
-  const KorSbQrtBSpline b(3, KorInterval(0.0, 1.0), 5, 1);
+KorDMObject* prep_square(double x0, int nv = 7) {
+  const KorSbQrtBSpline bu(3, KorInterval(0.0, 1.0), 5, 1);
+  const KorSbQrtBSpline bv(3, KorInterval(0.0, 1.0), static_cast<std::size_t>(nv - 2), 1);
   KorArray<Kor3dPoint> pts;
-  for (int j = 0; j < 7; ++j)
-    for (int i = 0; i < 7; ++i) pts.append(Kor3dPoint(x0 + i, j, 0.0));
-  KorCgEntity* entity = new KorCgSplineSurface(b, b, pts, nullptr, true);
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < 7; ++i) pts.append(Kor3dPoint(x0 + i, 6.0 * j / (nv - 1), 0.0));
+  KorCgEntity* entity = new KorCgSplineSurface(bu, bv, pts, nullptr, true);
   return new KorDMObject(entity, nullptr);
 }
 
@@ -62,7 +63,7 @@ int prep_side_of(const KorDMSrfCont& r, const KorDMObject* o) {
 // Two squares A = [0, 6]^2 and B = [6, 12] x [0, 6] glued along x = 6 at
 // position 2, tangent 2; the connection's info is kept.
 struct PrepPair {
-  PrepPair() {
+  explicit PrepPair(int rows_v = 7) : a(prep_square(0.0, rows_v)), b(prep_square(6.0, rows_v)) {
     topo->set_parameter(prep_settings());
     topo->connect_all(1, 1, 1, 1, nullptr);
     topo->add_object(a, false);
@@ -76,11 +77,11 @@ struct PrepPair {
     b->delete_object(false);
     topo->delete_object(false);
   }
-  bool connect(bool both_move) {
+  bool connect(bool both_move, int tan = 2) {
     KorDMTopoConnectPar pa(KorUVPar(1.0, 0.5)), pb(KorUVPar(0.0, 0.5));
     KorDMTopoAdjustInfo* made = nullptr;
     objects.clear();
-    const bool done = topo->connect_single(a, b, pa, pb, both_move, 2, Kor3dVector(), 2, 0.0, 1, 1, made, objects);
+    const bool done = topo->connect_single(a, b, pa, pb, both_move, 2, Kor3dVector(), tan, 0.0, 1, 1, made, objects);
     info.reset(made);
     return done;
   }
@@ -91,8 +92,8 @@ struct PrepPair {
     return nullptr;
   }
   KorDMTopo* topo = new KorDMTopo(14, nullptr);
-  KorDMObject* a = prep_square(0.0);
-  KorDMObject* b = prep_square(6.0);
+  KorDMObject* a;
+  KorDMObject* b;
   KorArray<KorDMObject*> objects;
   std::unique_ptr<KorDMTopoAdjustInfo> info;
 };
@@ -344,4 +345,40 @@ TEST(KorDMTopoSrfPrepare, AMovedSurfaceRenewsItsRecordsAndLeavesThemActive) {
     if (fa->edge(i)->is_boundary()) {
       EXPECT_FALSE(prep_rec(fa->edge(i))->mod_info[0].active);
     }
+}
+
+TEST(KorDMTopoSrfPrepare, APassWhoseNeighbourHasNothingToSolveDoesNotClaimAnOpenEdgeClosed) {
+  // B has four control points along the shared edge, and its two free
+  // sides across it hold two rows each: every control point of B is held,
+  // so the neighbours' joint solve has no unknown. The edge's rows move B
+  // along the shared edge; what the pass leaves is either closed there or
+  // reported as not done.
+  PrepPair p(4);
+  ASSERT_TRUE(p.connect(true, 1));
+  const KorScFace* fb = prep_face(p.b);
+  ASSERT_NE(fb, nullptr);
+  for (std::size_t i = 0; i < fb->n_edges(); ++i) {
+    KorDMSrfCont* r = prep_rec(fb->edge(i));
+    if (!r || r->object2 || (r->srf_edge_info1 != 1 && r->srf_edge_info1 != 3)) continue;
+    for (std::size_t l = 0; l < 2; ++l) r->cont_info.fixed1[l] = true;
+  }
+  KorArray<KorDMObject*> modified;
+  modified.append(p.a);
+  KorDMTopoAdjustInfo info;
+  p.topo->prepare_adjust(modified, false, true, info, p.a);
+  ASSERT_TRUE(info.drawn_in_objects.contains(p.b));
+  auto* sa = dynamic_cast<KorCgSplineSurface*>(p.a->get_working_entity());
+  auto* sb = dynamic_cast<KorCgSplineSurface*>(p.b->get_working_entity());
+  ASSERT_TRUE(sa && sb);
+  // A's side along the shared edge rises in its middle.
+  (void)p.a->prepare_for_geometry_modification();
+  for (std::size_t j = 1; j + 1 < sa->n_control_points_v(); ++j)
+    (void)sa->set_control_point(6, j, sa->control_point(6, j) + Kor3dVector(0.0, 0.0, 0.5));
+  const bool done = p.topo->adjust(info);
+  double gap = 0.0;
+  for (int k = 0; k <= 20; ++k) {
+    const double v = k / 20.0;
+    gap = std::max(gap, (sa->point_at(1.0, v) - sb->point_at(0.0, v)).length());
+  }
+  EXPECT_TRUE(!done || gap < 1e-3) << "the pass answers true with a gap of " << gap;
 }

@@ -22,6 +22,41 @@ KorResult qrt2_fail(const std::string& why) {
 }
 double qrt2_scratch_value;
 constexpr int MAXP = KORSB_MAX_DEGREE + 1;
+
+// The derivatives' sums of evaluate_derivs for D coordinates known at
+// compile time (the loops then unroll); the same products summed in the same
+// order as for any other count.
+template <int D>
+void qrt2_derivs_sums(const double* coeff, size_t nu, const size_t* iu, const size_t* iv, int p, int q, int n,
+                      const double* Du, const double* Dv, double* rows, double* out) {
+  const int na = n + 1;
+  std::fill(rows, rows + static_cast<size_t>(na) * (q + 1) * D, 0.0);
+  for (int l = 0; l <= q; ++l) {
+    const double* base = coeff + iv[l] * nu * D;
+    for (int k = 0; k <= p; ++k) {
+      const double* P = base + iu[k] * D;
+      for (int a = 0; a < na; ++a) {
+        const double w = Du[a * (p + 1) + k];
+        double* r = rows + (a * (q + 1) + l) * D;
+        for (int c = 0; c < D; ++c) r[c] += w * P[c];
+      }
+    }
+  }
+  int slot = 0;
+  for (int total = 0; total <= n; ++total) {
+    for (int a = total; a >= 0; --a) {
+      const int b = total - a;
+      double* dst = out + slot * D;
+      for (int c = 0; c < D; ++c) dst[c] = 0.0;
+      for (int l = 0; l <= q; ++l) {
+        const double w = Dv[b * (q + 1) + l];
+        const double* r = rows + (a * (q + 1) + l) * D;
+        for (int c = 0; c < D; ++c) dst[c] += w * r[c];
+      }
+      ++slot;
+    }
+  }
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -246,6 +281,16 @@ bool KorSbQrt2Spline::evaluate_derivs(double u, double v, int n, double* out, Ko
   for (int k = 0; k <= p; ++k) iu[k] = bu_.coeff_index(ku - p + k);
   // rows[a][l] = sum_k Du[a][k] * P(iu_k, iv_l)
   const int na = n + 1;
+  if (d == 3 || d == 4) {
+    size_t iv[MAXP];
+    for (int l = 0; l <= q; ++l) iv[l] = bv_.coeff_index(kv - q + l);
+    double rows[4 * MAXP * 4];
+    if (d == 3)
+      qrt2_derivs_sums<3>(c_.data(), nu, iu, iv, p, q, n, Du, Dv, rows, out);
+    else
+      qrt2_derivs_sums<4>(c_.data(), nu, iu, iv, p, q, n, Du, Dv, rows, out);
+    return true;
+  }
   // On the stack for up to four coordinates (every call of the adjust
   // passes), on the heap beyond.
   constexpr size_t kStackRows = 4 * MAXP * 4;

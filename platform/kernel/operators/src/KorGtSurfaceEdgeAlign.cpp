@@ -40,11 +40,17 @@ int align_distance(int s, int i, int j, int nu, int nv) {
   }
 }
 
-// All basis functions (derivative `order`) at t, from the inside at the ends.
+// All basis functions (derivative `order`) at t, from the inside at the ends,
+// into `values` (n_coeff of them).
+void align_basis(const KorSbQrtBSpline& b, double t, int order, double* values) {
+  std::fill(values, values + b.n_coeff(), 0.0);
+  const KorEvalLimit limit = t >= b.end_param() ? KorEvalFromLeft : KorEvalFromRight;
+  b.eval_all(t, order, values, limit);
+}
+
 std::vector<double> align_basis(const KorSbQrtBSpline& b, double t, int order) {
   std::vector<double> values(b.n_coeff(), 0.0);
-  const KorEvalLimit limit = t >= b.end_param() ? KorEvalFromLeft : KorEvalFromRight;
-  b.eval_all(t, order, values.data(), limit);
+  align_basis(b, t, order, values.data());
   return values;
 }
 
@@ -99,16 +105,19 @@ KorResult align_orders(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& w
           level[static_cast<size_t>(i * nv + j)] = std::min(level[static_cast<size_t>(i * nv + j)], d);
       }
 
-  // The basis values along each side at its samples serve every order.
-  std::vector<std::vector<double>> along_values[4];
+  // The basis values along each side at its samples serve every order (one
+  // row of n_coeff values per sample).
+  std::vector<double> along_values[4];
   for (int s = 0; s < 4; ++s) {
     if (highest[s] < first_order) continue;
     const bool along_u = (s % 2 == 0);
     const KorSbQrtBSpline& along = along_u ? bu : bv;
     const KorArray<double>& list = along_u ? *in.samples_u : *in.samples_v;
-    along_values[s].reserve(list.size());
+    const size_t width = along.n_coeff();
+    along_values[s].resize(list.size() * width);
     for (size_t m = 0; m < list.size(); ++m)
-      along_values[s].push_back(align_basis(along, std::clamp(list[m], along.start_param(), along.end_param()), 0));
+      align_basis(along, std::clamp(list[m], along.start_param(), along.end_param()), 0,
+                  along_values[s].data() + m * width);
   }
 
   KorMatrix<Kor3dPoint> work = points;
@@ -116,14 +125,16 @@ KorResult align_orders(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& w
   std::vector<int> nonzero_u, nonzero_v;
   std::vector<KorGtSparseEquation> equations;
   std::vector<std::array<double, 3>> delta;
+  std::vector<int> unknown;  // i * nv + j
   for (int k = first_order; k <= last_order; ++k) {
-    std::vector<int> unknown;  // i * nv + j
+    unknown.clear();
     for (int i = 0; i < nu; ++i)
       for (int j = 0; j < nv; ++j)
         if (level[static_cast<size_t>(i * nv + j)] == k) unknown.push_back(i * nv + j);
     std::fill(column.begin(), column.end(), -1);
     for (size_t c = 0; c < unknown.size(); ++c) column[static_cast<size_t>(unknown[c])] = static_cast<int>(c);
-    equations.clear();
+    // The equations' storage is kept from order to order.
+    size_t used = 0;
     for (int s = 0; s < 4; ++s) {
       if (highest[s] < k) continue;
       const bool along_u = (s % 2 == 0);
@@ -138,14 +149,16 @@ KorResult align_orders(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& w
         Kor3dVector target;
         if (!in.strips[s]->evaluate_cross_derivative(tp[m], k, target))
           return KorResult::failure("strip not evaluable");
-        const std::vector<double>& along_m = along_values[s][m];
-        KorGtSparseEquation e;
+        const double* along_m = along_values[s].data() + m * static_cast<size_t>(along_u ? nu : nv);
+        if (used == equations.size()) equations.emplace_back();
+        KorGtSparseEquation& e = equations[used++];
+        e.terms.clear();
         Eigen::Vector3d r(target.x(), target.y(), target.z());
         // Only the control points whose basis functions do not vanish there
         // take part (in the net's order, as every product with a zero does
         // nothing).
-        const std::vector<double>& u_values = along_u ? along_m : cross_values;
-        const std::vector<double>& v_values = along_u ? cross_values : along_m;
+        const double* u_values = along_u ? along_m : cross_values.data();
+        const double* v_values = along_u ? cross_values.data() : along_m;
         nonzero_u.clear();
         nonzero_v.clear();
         for (int i = 0; i < nu; ++i)
@@ -163,9 +176,9 @@ KorResult align_orders(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& w
             if (col >= 0) e.terms.emplace_back(col, c);
           }
         e.rhs = {r.x(), r.y(), r.z()};
-        equations.push_back(std::move(e));
       }
     }
+    equations.resize(used);
     if (unknown.empty() || equations.empty()) continue;
     // The unknowns behind opposite sides share no sample, and those of
     // neighbouring sides only through the samples near their common corner:
