@@ -3,7 +3,9 @@
 // curve-mesh vertex and the adjuster edge of a curve object.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
@@ -43,8 +45,31 @@ void halve_spans(KorSbQrtBSpline& basis, std::size_t least);
 // them, the other surfaces holding. False when it moved nothing.
 // `before` gives a neighbour's surface as it was before the pass (null:
 // the present one); the solve starts from there.
+// `corners`, called once the nets are refined, sets corners of the nets and
+// names those whose first control points stay where they are: the corner point, with `rows` 2 the next points along
+// both sides too, with 3 the second derivatives' points as well (the nets' refinement keeps the geometry at a corner,
+// so these are named after it).
+struct SrfNetworkHeldCorner {
+  const KorDMObject* object = nullptr;
+  bool u_end = false, v_end = false;  // the corner at the end of the u (v) range
+  int rows = 1;
+};
+using SrfNetworkHeld = std::vector<SrfNetworkHeldCorner>;
 bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
-                       const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before);
+                       const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before,
+                       const std::function<SrfNetworkHeld()>& corners = {});
+
+// The corners of the drawn-in neighbours made exact: at every corner of the
+// surface mesh where a neighbour meets the other pieces at its own corner,
+// its corner point goes onto the corner's point, (where the edges there
+// ask for tangent continuity) the next control points along both its sides
+// into the corner's tangent plane and (for curvature continuity) the
+// following ones so that its second fundamental form there is the corner's;
+// the corner's point, plane and form are those of the pieces that hold there
+// (their mean), or of all pieces where every one moves. The span next to each
+// such corner is halved first. The corners set are named in the answer, for the solve that
+// settles the edges around them.
+SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info);
 
 // Coefficients a side's rows need along an edge of curvature continuity: the
 // sides it meets at its corners claim up to three at each end.

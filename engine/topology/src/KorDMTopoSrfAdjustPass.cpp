@@ -286,6 +286,30 @@ struct PassGuard {
   }
 };
 
+// The corners of the drawn-in neighbours made exact (their points and
+// tangent planes those of the pieces that hold there) and the edges around
+// them settled by the solve with those control points held; kept unless an
+// edge comes out further off its levels than before.
+void srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, const PassGuard& guard) {
+  if (!mesh || info.second_slot() || info.drawn_in_objects.is_empty()) return;
+  std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>> kept;
+  for (const auto& entry : info.drawn_in_objects)
+    if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
+      kept.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
+  const std::pair<int, double> score = guard.active ? guard.score() : std::pair<int, double>(0, 0.0);
+  bool set = false;
+  const auto corners = [&] {
+    kor_topo_detail::SrfNetworkHeld held = kor_topo_detail::srf_network_corners(mesh, info);
+    set = !held.empty();
+    return held;
+  };
+  (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, corners);
+  if (!set || !guard.active) return;
+  const std::pair<int, double> now = guard.score();
+  if (now.first > score.first || now.second > std::max(score.second, 1.0) * kGuardFactor)
+    for (auto& k : kept) *k.first = *k.second;
+}
+
 }  // namespace
 
 bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
@@ -325,6 +349,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     if (moved && guard.active && guard.score() > rows_score)
       for (auto& r : rows_result) *r.first = *r.second;
   }
+  srf_pass_exact_corners(surface_topo(), info, guard);
   if (!guard.active) return result;
   GuardFigures reached;
   std::vector<GuardSurface*> offenders = guard.offenders(reached);

@@ -850,9 +850,30 @@ void net_collect_edges(KorScMesh* mesh, std::vector<NetSurface>& nets, std::vect
   }
 }
 
+// Holds the first control points of a net at one of its corners.
+void net_hold_corner(NetSurface& n, const kor_topo_detail::SrfNetworkHeldCorner& c) {
+  const long i = c.u_end ? static_cast<long>(n.nu) - 1 : 0, j = c.v_end ? static_cast<long>(n.nv) - 1 : 0;
+  const long di = c.u_end ? -1 : 1, dj = c.v_end ? -1 : 1;
+  const auto hold = [&](long a, long b) {
+    if (a >= 0 && b >= 0 && a < static_cast<long>(n.nu) && b < static_cast<long>(n.nv))
+      n.unknown[static_cast<std::size_t>(a) * n.nv + static_cast<std::size_t>(b)] = -1;
+  };
+  hold(i, j);
+  if (c.rows >= 2) {
+    hold(i + di, j);
+    hold(i, j + dj);
+  }
+  if (c.rows >= 3) {
+    hold(i + 2 * di, j);
+    hold(i + di, j + dj);
+    hold(i, j + 2 * dj);
+  }
+}
+
 // Numbers the control points of the movable nets that the solve moves; the
 // rows of a whole side whose levels hold stay. The count of unknowns.
-std::size_t net_number_unknowns(std::vector<NetSurface>& nets, const std::vector<NetHold>& holds) {
+std::size_t net_number_unknowns(std::vector<NetSurface>& nets, const std::vector<NetHold>& holds,
+                                const kor_topo_detail::SrfNetworkHeld& held) {
   std::size_t unknowns = 0;
   for (std::size_t k = 0; k < nets.size(); ++k) {
     NetSurface& n = nets[k];
@@ -890,6 +911,8 @@ std::size_t net_number_unknowns(std::vector<NetSurface>& nets, const std::vector
           if (i < n.nu && j < n.nv) n.unknown[i * n.nv + j] = -1;
         }
     }
+    for (const kor_topo_detail::SrfNetworkHeldCorner& c : held)
+      if (c.object == n.object) net_hold_corner(n, c);
     for (long& u : n.unknown)
       if (u == 0) u = static_cast<long>(unknowns++);
   }
@@ -901,7 +924,8 @@ std::size_t net_number_unknowns(std::vector<NetSurface>& nets, const std::vector
 namespace kor_topo_detail {
 
 bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
-                       const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before) {
+                       const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before,
+                       const std::function<SrfNetworkHeld()>& corners) {
   if (!mesh || info.second_slot()) return false;
   std::vector<NetSurface> nets;
   // The drawn-in neighbours move; a pass that draws none in (the objects
@@ -930,7 +954,8 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     if (n.movable && before)
       if (const KorCgSplineSurface* old = before(n.object)) *n.surface = *old;
   net_refine(nets, edges);
-  const std::size_t unknowns = net_number_unknowns(nets, holds);
+  const SrfNetworkHeld held_corners = corners ? corners() : SrfNetworkHeld();
+  const std::size_t unknowns = net_number_unknowns(nets, holds, held_corners);
   if (unknowns == 0 || (edges.empty() && planes.empty())) return false;
 
   std::vector<NetRow> smoothing;

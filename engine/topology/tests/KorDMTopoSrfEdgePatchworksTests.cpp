@@ -76,6 +76,9 @@ const char* patchwork_t_replay() {
 constexpr double kPatchworkGap = 1e-6;
 constexpr double kPatchworkAngle = 1e-3;
 constexpr double kPatchworkCurvature = 0.05;
+// The pieces meeting at a corner share its point and normal to these.
+constexpr double kPatchworkCornerPoint = 1e-9;
+constexpr double kPatchworkCornerNormal = 1e-6;
 
 // A topology holding generated pieces (surfaces or trimmed faces) as
 // objects connected by connect_all(2, 2, 2, 1), and the pass after one of
@@ -260,6 +263,7 @@ bool patchwork_t_worse(const KorCgTestSeamFigures& b, const KorCgTestSeamFigures
 struct PatchworkTWorst {
   KorCgTestSeamFigures fresh, joined, lifted, after;
   double corner_point = 0.0, corner_normal = 0.0;
+  int corners = 0, corners_off = 0;
   int short_matching = 0, seams = 0;
   int instances = 0, on_target = 0, worse_gap = 0, worse_angle = 0, worse_curvature = 0;
   int claims_beyond = 0;  // seams whose matching claims a level the measure does not find
@@ -275,8 +279,9 @@ struct PatchworkTWorst {
       << "; joined to planes gap " << joined.gap << " angle " << joined.angle << " curvature " << joined.curvature
       << "; lifted gap " << lifted.gap << " angle " << lifted.angle << "; after the pass gap " << after.gap << " angle "
       << after.angle << " curvature " << after.curvature << "; corners point " << corner_point << " normal "
-      << corner_normal << "; matching short of (2, 2, 2) on " << short_matching << " of " << seams << " seams; "
-      << on_target << " seams on target; worse than before the pass: gap " << worse_gap << ", angle " << worse_angle
+      << corner_normal << " (" << corners_off << " of " << corners << " off); matching short of (2, 2, 2) on "
+      << short_matching << " of " << seams << " seams; " << on_target
+      << " seams on target; worse than before the pass: gap " << worse_gap << ", angle " << worse_angle
       << ", curvature " << worse_curvature << " (beyond the margin, by the levels held: " << worse
       << "); pieces folded " << folded << "; passes answering false " << refused << " (joins to planes "
       << refused_plane << "); matching above the measure on " << claims_beyond << " (" << instances << " instances)";
@@ -350,10 +355,17 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
     for (const KorCgTestSeamFigures& m : work.lifted) worst.take(worst.lifted, m);
     for (const KorCgTestSeamFigures& m : after) worst.take(worst.after, m);
     const std::vector<const KorCgSurface*> surfaces = work.surfaces();
-    for (const KorCgTestCorner& c : work.w.corners) {
-      const KorCgTestCornerFigures f = KorCgTest_measure_corner(surfaces, c);
+    for (std::size_t k = 0; k < work.w.corners.size(); ++k) {
+      const KorCgTestCornerFigures f = KorCgTest_measure_corner(surfaces, work.w.corners[k]);
       worst.corner_point = std::max(worst.corner_point, f.point);
       worst.corner_normal = std::max(worst.corner_normal, f.normal);
+      // A pass that answers true has made every corner exact.
+      const bool off = f.point > kPatchworkCornerPoint || f.normal > kPatchworkCornerNormal;
+      if (done) {
+        EXPECT_FALSE(off) << "seed " << seed << " corner " << k << ": point " << f.point << ", normal " << f.normal;
+      }
+      ++worst.corners;
+      if (off) ++worst.corners_off;
     }
     for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
       KorDM::PosInfo pos = 0;
