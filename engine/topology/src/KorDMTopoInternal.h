@@ -54,7 +54,21 @@ struct SrfNetworkHeldCorner {
   bool u_end = false, v_end = false;  // the corner at the end of the u (v) range
   int rows = 1;
 };
-using SrfNetworkHeld = std::vector<SrfNetworkHeldCorner>;
+// A corner that lies inside a side of a net: the solve draws the net's point
+// there onto the corner's point and (with `tangent`) its tangent plane onto
+// the corner's, by rows that outweigh the edges' ones.
+struct SrfNetworkCornerPoint {
+  const KorDMObject* object = nullptr;
+  KorUVPar uv;
+  Kor3dPoint point;
+  Kor3dVector normal;
+  bool tangent = false;
+};
+struct SrfNetworkHeld {
+  std::vector<SrfNetworkHeldCorner> corners;
+  std::vector<SrfNetworkCornerPoint> points;
+  bool empty() const { return corners.empty() && points.empty(); }
+};
 bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
                        const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before,
                        const std::function<SrfNetworkHeld()>& corners = {});

@@ -306,6 +306,13 @@ void srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, co
   (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, corners);
   if (!set || !guard.active) return;
   const std::pair<int, double> now = guard.score();
+  if (std::getenv("T61C_DEBUG")) {
+    std::fprintf(stderr, "corners: score %d %g -> %d %g\n", score.first, score.second, now.first, now.second);
+    for (const GuardEdge& e : guard.edges) {
+      const GuardFigures f = guard_measure(e, guard.gap_tol, guard.angle_tol);
+      std::fprintf(stderr, "  edge %p: gap %g angle %g curvature %g\n", (void*)e.edge, f.gap, f.angle, f.curvature);
+    }
+  }
   if (now.first > score.first || now.second > std::max(score.second, 1.0) * kGuardFactor)
     for (auto& k : kept) *k.first = *k.second;
 }

@@ -51,6 +51,9 @@ namespace {
 constexpr double kNetSmoothing = 1e-9;
 constexpr double kNetRidge = 1e-9;
 constexpr double kNetPositionWeight = 100.0;
+// The weight of the rows of a corner inside a side of a net against the
+// edges' rows.
+constexpr double kNetCornerWeight = 1e3;
 // Rows whose right-hand sides are all below this are met.
 constexpr double kNetConverged = 1e-13;
 // Samples along an edge per coefficient of the longer side basis.
@@ -639,6 +642,41 @@ void net_plane_rows(const NetPlane& plane, const std::vector<NetSurface>& nets,
   }
 }
 
+// The rows of a corner that lies inside a side of a net: its point there
+// onto the corner's point and its derivatives there into the corner's
+// tangent plane (each displaced by its part along the normal), weighted to
+// outweigh the edges' rows.
+void net_corner_point_rows(const kor_topo_detail::SrfNetworkCornerPoint& c, const std::vector<NetSurface>& nets,
+                           const std::vector<std::vector<Kor3dVector>>& points, std::vector<NetRow>& rows) {
+  int k = -1;
+  for (std::size_t m = 0; m < nets.size(); ++m)
+    if (nets[m].object == c.object && nets[m].movable) k = static_cast<int>(m);
+  if (k < 0) return;
+  const NetSurface& n = nets[static_cast<std::size_t>(k)];
+  const NetStencil st = net_stencil(n, 1, c.uv);
+  const NetJet j = net_stencil_jet(st, points[static_cast<std::size_t>(k)]);
+  const double hu = (n.surface->uv_max().u() - n.surface->uv_min().u()) / static_cast<double>(n.nu - 1);
+  const double hv = (n.surface->uv_max().v() - n.surface->uv_min().v()) / static_cast<double>(n.nv - 1);
+  {
+    NetRow row;
+    const double w = kNetCornerWeight * kNetPositionWeight;
+    net_add(row, st, 0, w);
+    row.rhs = ((c.point - Kor3dPoint()) - j.d[0]) * w;
+    net_compact(row);
+    if (!row.index.empty()) rows.push_back(std::move(row));
+  }
+  if (!c.tangent) return;
+  // With side 1's directions, quantity 1 is the v derivative, 2 the u one.
+  for (int q = 1; q <= 2; ++q) {
+    NetRow row;
+    const double w = kNetCornerWeight * (q == 1 ? hv : hu);
+    net_add(row, st, q, w);
+    row.rhs = c.normal * (-(j.d[q] % c.normal) * w);
+    net_compact(row);
+    if (!row.index.empty()) rows.push_back(std::move(row));
+  }
+}
+
 // Second differences of a net's displacement along u, along v and across.
 void net_smoothing_rows(const NetSurface& n, double weight, std::vector<NetRow>& rows) {
   const auto id = [&](std::size_t i, std::size_t j) { return n.at(i, j); };
@@ -911,7 +949,7 @@ std::size_t net_number_unknowns(std::vector<NetSurface>& nets, const std::vector
           if (i < n.nu && j < n.nv) n.unknown[i * n.nv + j] = -1;
         }
     }
-    for (const kor_topo_detail::SrfNetworkHeldCorner& c : held)
+    for (const kor_topo_detail::SrfNetworkHeldCorner& c : held.corners)
       if (c.object == n.object) net_hold_corner(n, c);
     for (long& u : n.unknown)
       if (u == 0) u = static_cast<long>(unknowns++);
@@ -955,6 +993,9 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
       if (const KorCgSplineSurface* old = before(n.object)) *n.surface = *old;
   net_refine(nets, edges);
   const SrfNetworkHeld held_corners = corners ? corners() : SrfNetworkHeld();
+  // The knots the corners took go onto the sides across their edges too (the
+  // corners are named by their geometry, which refining keeps).
+  if (!held_corners.empty()) net_refine(nets, edges);
   const std::size_t unknowns = net_number_unknowns(nets, holds, held_corners);
   if (unknowns == 0 || (edges.empty() && planes.empty())) return false;
 
@@ -979,6 +1020,7 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     std::vector<NetRow> rows;
     for (std::size_t k = 0; k < edges.size(); ++k) net_edge_rows(edges[k], caches[k], points, rows);
     for (const NetPlane& plane : planes) net_plane_rows(plane, nets, points, rows);
+    for (const SrfNetworkCornerPoint& c : held_corners.points) net_corner_point_rows(c, nets, points, rows);
     // Nothing left to close: the surfaces meet their levels already.
     double largest = 0.0;
     for (const NetRow& r : rows) largest = std::max(largest, r.rhs.length());

@@ -239,7 +239,17 @@ SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& i
       // sides) is set.
       const long cu = corner_index(m.uv.u(), s->uv_min().u(), s->uv_max().u(), 2);
       const long cv = corner_index(m.uv.v(), s->uv_min().v(), s->uv_max().v(), 2);
-      if (cu < 0 || cv < 0) continue;
+      if (cu < 0 || cv < 0) {
+        // A corner inside one of its sides (a T vertex): drawn by the solve.
+        SrfNetworkCornerPoint p;
+        p.object = m.object;
+        p.uv = m.uv;
+        p.point = c;
+        p.normal = normal;
+        p.tangent = level >= 2;
+        held.points.push_back(p);
+        continue;
+      }
       corner_split_end_span(*s, m.uv);
       const std::size_t nu = s->n_control_points_u(), nv = s->n_control_points_v();
       // The first control points along both sides belong to this corner
@@ -255,7 +265,7 @@ SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& i
       h.v_end = j != 0;
       h.rows = level >= 2 ? 2 : 1;
       if (level < 2) {
-        held.push_back(h);
+        held.corners.push_back(h);
         continue;
       }
       for (const auto& [a, b] :
@@ -264,7 +274,7 @@ SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& i
         (void)s->set_control_point(a, b, p - normal * ((p - c) % normal));
       }
       if (!curvature) {
-        held.push_back(h);
+        held.corners.push_back(h);
         continue;
       }
       // The second row: the normal parts of the second derivatives those of
@@ -280,7 +290,7 @@ SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& i
       corner_set_second(*s, i1, j1, m.uv, 1, normal, ii(xu, xv));
       corner_set_second(*s, i, j2, m.uv, 2, normal, ii(xv, xv));
       h.rows = 3;
-      held.push_back(h);
+      held.corners.push_back(h);
     }
   }
   return held;
