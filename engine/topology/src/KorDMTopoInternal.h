@@ -84,6 +84,9 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
 // such corner is halved first. The corners set are named in the answer, for the solve that
 // settles the edges around them.
 SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info);
+// Whether the pieces at every corner of the drawn-in neighbours share its
+// point and (where the edges there ask for it) its normal already.
+bool srf_network_corners_met(KorScMesh* mesh, const KorDMTopoAdjustInfo& info);
 
 // Coefficients a side's rows need along an edge of curvature continuity: the
 // sides it meets at its corners claim up to three at each end.

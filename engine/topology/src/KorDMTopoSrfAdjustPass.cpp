@@ -286,17 +286,21 @@ struct PassGuard {
   }
 };
 
-// The corners of the drawn-in neighbours made exact (their points and
-// tangent planes those of the pieces that hold there) and the edges around
-// them settled by the solve with those control points held; kept unless an
-// edge comes out further off its levels than before.
+// The corners of the drawn-in neighbours made exact: their points, tangent
+// planes and curvature those of the pieces that hold there. The solve then
+// settles the edges around them with those control points held; kept unless
+// an edge comes out further off its levels than before. (A pass that draws
+// none in, as when pieces are joined to a plane, leaves its corners to the
+// solve.)
 void srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, const PassGuard& guard) {
   if (!mesh || info.second_slot() || info.drawn_in_objects.is_empty()) return;
+  const std::pair<int, double> score = guard.active ? guard.score() : std::pair<int, double>(0, 0.0);
+  // Nothing to do where every edge meets its levels and every corner is met.
+  if (guard.active && score.first == 0 && kor_topo_detail::srf_network_corners_met(mesh, info)) return;
   std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>> kept;
   for (const auto& entry : info.drawn_in_objects)
     if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
       kept.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
-  const std::pair<int, double> score = guard.active ? guard.score() : std::pair<int, double>(0, 0.0);
   bool set = false;
   const auto corners = [&] {
     kor_topo_detail::SrfNetworkHeld held = kor_topo_detail::srf_network_corners(mesh, info);
@@ -306,13 +310,6 @@ void srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, co
   (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, corners);
   if (!set || !guard.active) return;
   const std::pair<int, double> now = guard.score();
-  if (std::getenv("T61C_DEBUG")) {
-    std::fprintf(stderr, "corners: score %d %g -> %d %g\n", score.first, score.second, now.first, now.second);
-    for (const GuardEdge& e : guard.edges) {
-      const GuardFigures f = guard_measure(e, guard.gap_tol, guard.angle_tol);
-      std::fprintf(stderr, "  edge %p: gap %g angle %g curvature %g\n", (void*)e.edge, f.gap, f.angle, f.curvature);
-    }
-  }
   if (now.first > score.first || now.second > std::max(score.second, 1.0) * kGuardFactor)
     for (auto& k : kept) *k.first = *k.second;
 }

@@ -28,6 +28,10 @@ namespace {
 // A corner parameter of a net lies on both ends of its ranges within this
 // share of the range.
 constexpr double kCornerAtEnd = 1e-9;
+// A corner whose pieces agree to these (a tenth of the corners' targets) is
+// met already.
+constexpr double kCornerPointMet = 1e-10;
+constexpr double kCornerNormalMet = 1e-7;
 // An edge that asks for a required angle or an offset at a corner leaves
 // that corner to the solve.
 constexpr double kCornerPlainAngle = 1e-12;
@@ -159,33 +163,61 @@ void corner_split_end_span(KorCgSplineSurface& s, const KorUVPar& uv) {
   }
 }
 
+// The records' ends at every vertex of the mesh, in the mesh's order.
+std::vector<std::vector<CornerEnd>> corner_ends(KorScMesh* mesh) {
+  std::vector<std::vector<CornerEnd>> out;
+  std::map<const KorScVertex*, std::size_t> index;
+  for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
+    const KorScEdge* e = it.current_item();
+    const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(e);
+    if (!r) continue;
+    for (int end = 0; end < 2; ++end) {
+      const KorScVertex* v = e->vertex(end);
+      if (!v) continue;
+      const auto found = index.try_emplace(v, out.size());
+      if (found.second) out.emplace_back();
+      out[found.first->second].push_back({r, end});
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 namespace kor_topo_detail {
+
+bool srf_network_corners_met(KorScMesh* mesh, const KorDMTopoAdjustInfo& info) {
+  if (!mesh || info.second_slot()) return true;
+  const KorScHashMap<KorDMObject*, int>& movers =
+      info.drawn_in_objects.is_empty() ? info.srf_objects : info.drawn_in_objects;
+  for (const std::vector<CornerEnd>& ends : corner_ends(mesh)) {
+    std::vector<CornerMember> members;
+    const int level = corner_members(ends, movers, members);
+    if (level == 0 || members.size() < 2) continue;
+    if (std::none_of(members.begin(), members.end(), [](const CornerMember& m) { return m.movable; })) continue;
+    KorCgSurfaceJet first;
+    members[0].surface->evaluate_jet(members[0].uv, first, 1);
+    const Kor3dVector n0 = first.du() * first.dv();
+    for (std::size_t k = 1; k < members.size(); ++k) {
+      KorCgSurfaceJet j;
+      members[k].surface->evaluate_jet(members[k].uv, j, 1);
+      if (!(j.position().distance(first.position()) <= kCornerPointMet)) return false;
+      const Kor3dVector n = j.du() * j.dv();
+      // Orientation aside.
+      if (level >= 2 && !(std::min(n.angle(n0), n.angle(-n0)) <= kCornerNormalMet)) return false;
+    }
+  }
+  return true;
+}
 
 SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info) {
   SrfNetworkHeld held;
   if (!mesh || info.second_slot()) return held;
   const KorScHashMap<KorDMObject*, int>& movers =
       info.drawn_in_objects.is_empty() ? info.srf_objects : info.drawn_in_objects;
-  // The records' ends at every vertex, in the mesh's order.
-  std::vector<const KorScVertex*> order;
-  std::map<const KorScVertex*, std::vector<CornerEnd>> at;
-  for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
-    const KorScEdge* e = it.current_item();
-    const KorDMSrfCont* r = srf_edge_record(e);
-    if (!r) continue;
-    for (int end = 0; end < 2; ++end) {
-      const KorScVertex* v = e->vertex(end);
-      if (!v) continue;
-      std::vector<CornerEnd>& list = at[v];
-      if (list.empty()) order.push_back(v);
-      list.push_back({r, end});
-    }
-  }
-  for (const KorScVertex* v : order) {
+  for (const std::vector<CornerEnd>& ends : corner_ends(mesh)) {
     std::vector<CornerMember> members;
-    const int level = corner_members(at[v], movers, members);
+    const int level = corner_members(ends, movers, members);
     if (level == 0 || members.size() < 2) continue;
     // The corner's point and normal: those of the pieces that hold there, or
     // of all pieces where every one moves.
