@@ -81,11 +81,15 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
 // following ones so that its second fundamental form there is the corner's;
 // the corner's point, plane and form are those of the pieces that hold there
 // (their mean), or of all pieces where every one moves. The span next to each
-// such corner is halved first. The corners set are named in the answer, for the solve that
-// settles the edges around them.
-SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info);
-// Whether the pieces at every corner of the drawn-in neighbours share its
-// point and (where the edges there ask for it) its normal already.
+// such corner is halved first, down to a tenth of the range. The corners
+// set are named in the answer, for the solve that settles the edges around
+// them.
+// `attempt` 1 halves those spans further than attempt 0.
+SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int attempt);
+// The largest distance between the points and angle between the normals
+// (where the edges there ask for tangent continuity) of the pieces at a
+// corner of the drawn-in neighbours; whether they are met already.
+void srf_network_corner_spread(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, double& point, double& normal);
 bool srf_network_corners_met(KorScMesh* mesh, const KorDMTopoAdjustInfo& info);
 
 // Coefficients a side's rows need along an edge of curvature continuity: the

@@ -5,8 +5,9 @@
 // corner share its point and normal exactly and its curvature (a
 // least-squares solve over the edges alone leaves each edge's linearised
 // relation its own compromise there). The span next to such a corner is
-// halved first, so that the points held reach half as far along the sides;
-// the solve then settles the edges around them.
+// halved first (to a tenth of the range at most), so that the points held
+// reach no further along the sides; the solve then settles the edges around
+// them.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -32,6 +33,11 @@ constexpr double kCornerAtEnd = 1e-9;
 // met already.
 constexpr double kCornerPointMet = 1e-10;
 constexpr double kCornerNormalMet = 1e-7;
+// The longest span next to a corner that is set, as a share of the range,
+// and the most halvings that get it there: a first attempt, and a second one
+// with more room where the first leaves an edge off its levels.
+constexpr double kCornerEndSpan[2] = {0.1, 1.0 / 32.0};
+constexpr int kCornerSplits[2] = {4, 6};
 // An edge that asks for a required angle or an offset at a corner leaves
 // that corner to the solve.
 constexpr double kCornerPlainAngle = 1e-12;
@@ -148,19 +154,23 @@ void corner_set_second(KorCgSplineSurface& s, std::size_t a, std::size_t b, cons
   (void)s.set_control_point(a, b, p + n * ((target - now) / w));
 }
 
-// Halves the span of both directions next to the corner at uv: the control
-// points held there then reach half as far along the piece's sides, which
-// leaves the rest of them free to follow the edges' relations.
-void corner_split_end_span(KorCgSplineSurface& s, const KorUVPar& uv) {
-  for (int dir = 0; dir < 2; ++dir) {
-    const KorSbQrtBSpline& b = dir == 0 ? s.basis_u() : s.basis_v();
-    const double t = dir == 0 ? uv.u() : uv.v();
-    const std::size_t n = b.n_bp();
-    if (n < 2) continue;
-    const bool at_start = std::fabs(t - b.bp_val(0)) <= std::fabs(t - b.bp_val(n - 1));
-    const double a = at_start ? b.bp_val(0) : b.bp_val(n - 2), c = at_start ? b.bp_val(1) : b.bp_val(n - 1);
-    (void)s.insert_bp(dir == 0 ? KorDirU : KorDirV, 0.5 * (a + c), 1);
-  }
+// Halves the span of both directions next to the corner at uv until it is
+// no longer than `share` of the range (`splits` times at most): the control
+// points held there then reach no further along the piece's sides, which
+// leaves the rest of them free to follow the edges' relations. A net split so
+// once is not split again by the next pass.
+void corner_split_end_span(KorCgSplineSurface& s, const KorUVPar& uv, double share, int splits) {
+  for (int dir = 0; dir < 2; ++dir)
+    for (int k = 0; k < splits; ++k) {
+      const KorSbQrtBSpline& b = dir == 0 ? s.basis_u() : s.basis_v();
+      const double t = dir == 0 ? uv.u() : uv.v();
+      const std::size_t n = b.n_bp();
+      if (n < 2) break;
+      const bool at_start = std::fabs(t - b.bp_val(0)) <= std::fabs(t - b.bp_val(n - 1));
+      const double a = at_start ? b.bp_val(0) : b.bp_val(n - 2), c = at_start ? b.bp_val(1) : b.bp_val(n - 1);
+      if (!(c - a > share * (b.bp_val(n - 1) - b.bp_val(0)))) break;
+      if (!s.insert_bp(dir == 0 ? KorDirU : KorDirV, 0.5 * (a + c), 1).ok()) break;
+    }
 }
 
 // The records' ends at every vertex of the mesh, in the mesh's order.
@@ -186,8 +196,9 @@ std::vector<std::vector<CornerEnd>> corner_ends(KorScMesh* mesh) {
 
 namespace kor_topo_detail {
 
-bool srf_network_corners_met(KorScMesh* mesh, const KorDMTopoAdjustInfo& info) {
-  if (!mesh || info.second_slot()) return true;
+void srf_network_corner_spread(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, double& point, double& normal) {
+  point = normal = 0.0;
+  if (!mesh || info.second_slot()) return;
   const KorScHashMap<KorDMObject*, int>& movers =
       info.drawn_in_objects.is_empty() ? info.srf_objects : info.drawn_in_objects;
   for (const std::vector<CornerEnd>& ends : corner_ends(mesh)) {
@@ -201,18 +212,23 @@ bool srf_network_corners_met(KorScMesh* mesh, const KorDMTopoAdjustInfo& info) {
     for (std::size_t k = 1; k < members.size(); ++k) {
       KorCgSurfaceJet j;
       members[k].surface->evaluate_jet(members[k].uv, j, 1);
-      if (!(j.position().distance(first.position()) <= kCornerPointMet)) return false;
+      point = std::max(point, j.position().distance(first.position()));
       const Kor3dVector n = j.du() * j.dv();
       // Orientation aside.
-      if (level >= 2 && !(std::min(n.angle(n0), n.angle(-n0)) <= kCornerNormalMet)) return false;
+      if (level >= 2) normal = std::max(normal, std::min(n.angle(n0), n.angle(-n0)));
     }
   }
-  return true;
 }
 
-SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info) {
+bool srf_network_corners_met(KorScMesh* mesh, const KorDMTopoAdjustInfo& info) {
+  double point = 0.0, normal = 0.0;
+  srf_network_corner_spread(mesh, info, point, normal);
+  return point <= kCornerPointMet && normal <= kCornerNormalMet;
+}
+
+SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int attempt) {
   SrfNetworkHeld held;
-  if (!mesh || info.second_slot()) return held;
+  if (!mesh || info.second_slot() || attempt < 0 || attempt > 1) return held;
   const KorScHashMap<KorDMObject*, int>& movers =
       info.drawn_in_objects.is_empty() ? info.srf_objects : info.drawn_in_objects;
   for (const std::vector<CornerEnd>& ends : corner_ends(mesh)) {
@@ -282,7 +298,7 @@ SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& i
         held.points.push_back(p);
         continue;
       }
-      corner_split_end_span(*s, m.uv);
+      corner_split_end_span(*s, m.uv, kCornerEndSpan[attempt], kCornerSplits[attempt]);
       const std::size_t nu = s->n_control_points_u(), nv = s->n_control_points_v();
       // The first control points along both sides belong to this corner
       // alone with four rows at least.
