@@ -298,10 +298,14 @@ struct PatchworkTWorst {
 };
 
 // The share of a class's seams that meet all three targets after the pass
-// may not fall below `floor` (the measured shares, 50 instances a class:
-// grids 0.98 to 1.0, stars around inner corners 0.83, 0.99, 1.0 and 0.95,
-// boundary corners of 2 and 3 pieces 1.0 and 0.94, mirrored grids 0.79,
-// T-junctions 0.96; with rows imposed one neighbour at a time, 12 instances:
+// may not fall below `floor` (the measured shares, 50 instances a class, 100
+// in brackets: grids 1.0, 1.0, 0.998 and 0.997 (1.0, 0.998, 0.999, 0.998),
+// stars around inner corners 0.97, 1.0, 1.0 and 0.99 (0.97, 1.0, 0.99,
+// 0.98), boundary corners of 2 and 3 pieces 1.0 and 0.96 (1.0, 0.96),
+// mirrored grids 0.92 (0.91), T-junctions 0.97 (0.99); with the corners not
+// yet made exact: grids 0.98 to 1.0, stars 0.83, 0.99, 1.0 and 0.95,
+// boundary corners 1.0 and 0.94, mirrored grids 0.79, T-junctions 0.96;
+// with rows imposed one neighbour at a time, 12 instances:
 // grids 0.85 to 0.93, stars 0.50 to 0.81, T-junctions 0.58; before that
 // hardly any seam of these classes met them).
 void patchwork_t_expect_share(const PatchworkTWorst& worst, double floor, const std::string& name) {
@@ -406,7 +410,7 @@ TEST(KorDMTopoSrfEdgePatchworks, Grids) {
           (void)work;
           (void)after;
         });
-    patchwork_t_expect_share(worst, 0.9, "grid " + std::to_string(n));
+    patchwork_t_expect_share(worst, 0.93, "grid " + std::to_string(n));
   }
 }
 
@@ -419,7 +423,7 @@ TEST(KorDMTopoSrfEdgePatchworks, Stars) {
           (void)work;
           (void)after;
         });
-    const double floors[] = {0.7, 0.9, 0.9, 0.85};
+    const double floors[] = {0.85, 0.9, 0.9, 0.9};
     patchwork_t_expect_share(worst, floors[valence - 3], "star " + std::to_string(valence));
   }
   for (int valence = 2; valence <= 3; ++valence) {
@@ -457,7 +461,7 @@ TEST(KorDMTopoSrfEdgePatchworks, TJunctions) {
         (void)work;
         (void)after;
       });
-  patchwork_t_expect_share(worst, 0.85, "T-junction");
+  patchwork_t_expect_share(worst, 0.9, "T-junction");
 }
 
 // A pass that refines neighbours (bicubic Bezier pieces get knots for their
