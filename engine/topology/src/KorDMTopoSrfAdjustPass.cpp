@@ -17,7 +17,10 @@ namespace {
 constexpr double kGuardCurvature = 0.05;
 constexpr double kGuardFactor = 1.05;
 constexpr double kGuardSlack = 0.1;
-constexpr int kGuardGrid = 6;
+// The grid of a surface's normals compared before and after the pass (16 x
+// 16 steps: a fold next to a corner can lie between the points of a coarser
+// one).
+constexpr int kGuardGrid = 16;
 constexpr int kCornerFoldGrid = 24;
 // Gauss-Newton rounds of the closing step over the drawn-in neighbours.
 constexpr int kNetworkRounds = 5;
