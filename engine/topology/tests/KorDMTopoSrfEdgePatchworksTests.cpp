@@ -464,6 +464,20 @@ TEST(KorDMTopoSrfEdgePatchworks, TJunctions) {
   patchwork_t_expect_share(worst, 0.9, "T-junction");
 }
 
+// T-junctions whose pass once left a piece folded between the points of the
+// safety net's coarser grid of normals: the pass holds the piece back.
+TEST(KorDMTopoSrfEdgePatchworks, TJunctionsFoldNoPiece) {
+  for (const std::uint64_t seed : {4050u, 4052u}) {
+    PatchworkTWork work(KorCgTest_make_t_patchwork(seed));
+    SCOPED_TRACE(work.w.text);
+    KorCgTestRandom random(seed * 7919 + 1);
+    const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+    const double height = random.uniform(0.02, 0.1) * work.w.size;
+    (void)work.lift_and_pass(piece, random, height);
+    EXPECT_EQ(work.folded(), 0) << "seed " << seed;
+  }
+}
+
 // A pass that refines neighbours (bicubic Bezier pieces get knots for their
 // curvature rows) under an undo cache: undo gives every piece its net back bit
 // for bit, redo the refined nets.
