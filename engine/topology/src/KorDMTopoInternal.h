@@ -3,7 +3,9 @@
 // curve-mesh vertex and the adjuster edge of a curve object.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "KorDMGeometry.h"
 #include "KorDMObject.h"
@@ -44,8 +46,52 @@ void halve_spans(KorSbQrtBSpline& basis, std::size_t least);
 // neighbours may then be left at their surfaces before the pass, refined).
 // `before` gives a neighbour's surface as it was before the pass (null:
 // the present one); the solve starts from there.
+// `corners`, called once the nets are refined, sets corners of the nets and
+// names those whose first control points stay where they are: the corner point, with `rows` 2 the next points along
+// both sides too, with 3 the second derivatives' points as well (the nets' refinement keeps the geometry at a corner,
+// so these are named after it).
+struct SrfNetworkHeldCorner {
+  const KorDMObject* object = nullptr;
+  bool u_end = false, v_end = false;  // the corner at the end of the u (v) range
+  int rows = 1;
+};
+// A corner that lies inside a side of a net: the solve draws the net's point
+// there onto the corner's point and (with `tangent`) its tangent plane onto
+// the corner's, by rows that outweigh the edges' ones.
+struct SrfNetworkCornerPoint {
+  const KorDMObject* object = nullptr;
+  KorUVPar uv;
+  Kor3dPoint point;
+  Kor3dVector normal;
+  bool tangent = false;
+};
+struct SrfNetworkHeld {
+  std::vector<SrfNetworkHeldCorner> corners;
+  std::vector<SrfNetworkCornerPoint> points;
+  bool empty() const { return corners.empty() && points.empty(); }
+};
 bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
-                       const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before);
+                       const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before,
+                       const std::function<SrfNetworkHeld()>& corners = {});
+
+// The corners of the drawn-in neighbours made exact: at every corner of the
+// surface mesh where a neighbour meets the other pieces at its own corner,
+// its corner point goes onto the corner's point, (where the edges there
+// ask for tangent continuity) the next control points along both its sides
+// into the corner's tangent plane and (for curvature continuity) the
+// following ones so that its second fundamental form there is the corner's;
+// the corner's point, plane and form are those of the pieces that hold there
+// (their mean), or of all pieces where every one moves. The span next to each
+// such corner is halved first, down to a tenth of the range. The corners
+// set are named in the answer, for the solve that settles the edges around
+// them.
+// `attempt` 1 halves those spans further than attempt 0.
+SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int attempt);
+// The largest distance between the points and angle between the normals
+// (where the edges there ask for tangent continuity) of the pieces at a
+// corner of the drawn-in neighbours; whether they are met already.
+void srf_network_corner_spread(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, double& point, double& normal);
+bool srf_network_corners_met(KorScMesh* mesh, const KorDMTopoAdjustInfo& info);
 
 // Coefficients a side's rows need along an edge of curvature continuity: the
 // sides it meets at its corners claim up to three at each end.

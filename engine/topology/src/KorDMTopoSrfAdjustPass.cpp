@@ -19,7 +19,11 @@ namespace {
 constexpr double kGuardCurvature = 0.05;
 constexpr double kGuardFactor = 1.05;
 constexpr double kGuardSlack = 0.1;
-constexpr int kGuardGrid = 6;
+// The grid of a surface's normals compared before and after the pass (16 x
+// 16 steps: a fold next to a corner can lie between the points of a coarser
+// one).
+constexpr int kGuardGrid = 16;
+constexpr int kCornerFoldGrid = 24;
 // Gauss-Newton rounds of the closing step over the drawn-in neighbours.
 constexpr int kNetworkRounds = 5;
 
@@ -420,6 +424,64 @@ struct PassGuard {
   }
 };
 
+// Whether a surface's normal turned over or collapsed against another's
+// somewhere on a grid finer than the safety net's (the corner step moves
+// control points next to corners, where a fold can stay between the safety
+// net's points).
+bool srf_corners_folded(const KorCgSurface& before, const KorCgSurface& after) {
+  const KorUVPar lo = after.uv_min(), hi = after.uv_max();
+  for (int i = 0; i <= kCornerFoldGrid; ++i)
+    for (int j = 0; j <= kCornerFoldGrid; ++j) {
+      const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / kCornerFoldGrid,
+                        lo.v() + (hi.v() - lo.v()) * j / kCornerFoldGrid);
+      KorCgSurfaceJet a, b;
+      before.evaluate_jet(uv, a, 1);
+      after.evaluate_jet(uv, b, 1);
+      const Kor3dVector na = a.du() * a.dv(), nb = b.du() * b.dv();
+      if (!(na.length() > 0.0)) continue;
+      if (!((na % nb) > 0.0) || nb.length() < 1e-3 * na.length()) return true;
+    }
+  return false;
+}
+
+// The corners of the drawn-in neighbours made exact: their points, tangent
+// planes and curvature those of the pieces that hold there. The solve then
+// settles the edges around them with those control points held; kept unless
+// an edge comes out further off its levels than before, and tried a second
+// time with more room next to the corners if so. False where the corners
+// stay off (the surfaces are then as the pass had them before this step). (A
+// pass that draws none in, as when pieces are joined to a plane, leaves its
+// corners to the solve.)
+bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard) {
+  if (!mesh || info.second_slot() || info.drawn_in_objects.is_empty()) return true;
+  const std::pair<int, double> score = guard.active ? guard.score() : std::pair<int, double>(0, 0.0);
+  // Nothing to do where every edge meets its levels and every corner is met.
+  if (guard.active && score.first == 0 && kor_topo_detail::srf_network_corners_met(mesh, info)) return true;
+  std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>> kept;
+  for (const auto& entry : info.drawn_in_objects)
+    if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
+      kept.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool set = false;
+    const auto corners = [&] {
+      kor_topo_detail::SrfNetworkHeld held = kor_topo_detail::srf_network_corners(mesh, info, attempt);
+      set = !held.empty();
+      return held;
+    };
+    (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, corners);
+    guard.measured = false;
+    if (!set || !guard.active) return true;
+    const std::pair<int, double> now = guard.score();
+    // Against the surfaces as the pass found them.
+    bool folded = false;
+    for (const GuardSurface& g : guard.surfaces) folded = folded || srf_corners_folded(*g.copy, *g.surface);
+    if (!folded && now.first <= score.first && now.second <= std::max(score.second, 1.0) * kGuardFactor) return true;
+    for (auto& k : kept) *k.first = *k.second;
+    guard.measured = false;
+  }
+  return kor_topo_detail::srf_network_corners_met(mesh, info);
+}
+
 }  // namespace
 
 bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
@@ -472,10 +534,25 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
       guard.measured = guard.active;
     }
   }
+  const bool corners = srf_pass_exact_corners(surface_topo(), info, guard);
   if (!guard.active) return result;
   GuardFigures reached;
   std::vector<GuardSurface*> offenders = guard.offenders(reached);
-  if (offenders.empty()) return result;
+  if (offenders.empty()) {
+    if (corners) return result;
+    // The edges hold, but the pieces at a corner do not share its point and
+    // normal exactly: reported, and the pass answers false.
+    double point = 0.0, normal = 0.0;
+    kor_topo_detail::srf_network_corner_spread(surface_topo(), info, point, normal);
+    qrt_soft_assertion(kSrfConnectSource, kAtPassCornersOff);
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "surface pass: the corners could not be made exact without leaving an edge off its levels; "
+                  "their points within %.3g, normals within %.3g rad\n",
+                  point, normal);
+    trace(text);
+    return false;
+  }
   int held = 0;
   for (int round = 0; round < 2 && !offenders.empty(); ++round) {
     for (GuardSurface* g : offenders) guard.restore(*g);

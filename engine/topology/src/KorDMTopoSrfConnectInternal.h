@@ -57,6 +57,7 @@ constexpr int kAtAllMatchingFailed = 1228;
 constexpr int kAtAllNotStitched = 1238;
 constexpr int kAtPassSurfacesHeld = 3410;
 constexpr int kAtPassReverted = 3411;
+constexpr int kAtPassCornersOff = 3415;
 constexpr int kAtFixNoFace = 3401;
 constexpr int kAtFixFaceCount = 3405;
 constexpr int kAtFixEdgeNoRecord = 3402;

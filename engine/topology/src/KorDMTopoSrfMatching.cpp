@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "KelCgDist.h"
 #include "KorAssert.h"
@@ -24,6 +25,9 @@ constexpr int kAtMatchingEndNotFound = 1036;
 
 // The fewest points of an edge that are compared.
 constexpr int kMatchingSamples = 61;
+// Points compared per sample step around the sample of the largest tangent
+// deviation.
+constexpr int kMatchingRefine = 8;
 
 constexpr const char* kMatchingSource = "kordmtoposrf";
 
@@ -172,13 +176,19 @@ bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj2, KorDMTopoCon
   const int n = std::max(std::abs(n_interior) + 2, kMatchingSamples);
   int compared = 0;
   double largest_curvature = 0.0, curvature_difference = 0.0;
-  for (int k = 0; k < n; ++k) {
-    const double t = s1.r0 + (s1.r1 - s1.r0) * k / (n - 1);
+  // The tangent deviation at every sample, for the search between samples
+  // below.
+  std::vector<double> tangent(static_cast<std::size_t>(n), -1.0);
+  // Compares the sides at t; false once the position fails (nothing further
+  // is compared).
+  const auto compare = [&](double t, double& g1) {
+    g1 = -1.0;
     KorCgSurfaceJet jet1, jet2;
     Kor3dVector direction, unused;
     matching_eval(s1, t, jet1, direction);
     double t2 = 0.0, distance = 0.0;
-    if (!KelCgCrvDistPt(s2.curve.get(), jet1.position(), tol0 > 0.0 ? tol0 * 1e-3 : 1e-9, t2, distance).ok()) continue;
+    if (!KelCgCrvDistPt(s2.curve.get(), jet1.position(), tol0 > 0.0 ? tol0 * 1e-3 : 1e-9, t2, distance).ok())
+      return true;
     t2 = std::clamp(t2, lo2, hi2);
     matching_eval(s2, t2, jet2, unused);
     ++compared;
@@ -188,10 +198,13 @@ bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj2, KorDMTopoCon
     // levels below it (the position further along).
     if (pos_out == 2 && KorGt_G0_deviation(jet1, jet2) > tol0) {
       pos_out = tan_out = cur_out = tor_out = 1;
-      break;
+      return false;
     }
     if (tan_out == 5 && KorGt_G1_deviation(c1, c2) > tol1) tan_out = 2;
-    if (tan_out == 2 && KorGt_G1_deviation(jet1, jet2, 0.0) > tol1) tan_out = cur_out = tor_out = 1;
+    if (tan_out == 2) {
+      g1 = KorGt_G1_deviation(jet1, jet2, 0.0);
+      if (g1 > tol1) tan_out = cur_out = tor_out = 1;
+    }
     if (cur_out == 3 && KorGt_G2_deviation(c1, c2, 0) > tol2) cur_out = 2;
     if (cur_out == 2 && KorGt_G2_deviation(jet1, jet2, direction, 0) > tol2) cur_out = tor_out = 1;
     if (tor_out == 3 && KorGt_G3_deviation(c1, c2, 0) > tol3) tor_out = 2;
@@ -204,6 +217,22 @@ bool compute_surface_matching(KorDMObject* obj1, KorDMObject* obj2, KorDMTopoCon
       const double k2 = matching_cross_curvature(jet2, n2, direction) * ((n1 % n2) < 0.0 ? -1.0 : 1.0);
       largest_curvature = std::max({largest_curvature, std::fabs(k1), std::fabs(k2)});
       curvature_difference = std::max(curvature_difference, std::fabs(k1 - k2));
+    }
+    return true;
+  };
+  const auto at = [&](double k) { return s1.r0 + (s1.r1 - s1.r0) * k / (n - 1); };
+  bool open = false;
+  for (int k = 0; k < n && !open; ++k) open = !compare(at(k), tangent[static_cast<std::size_t>(k)]);
+  // A tangent plane that turns away between two samples: the largest
+  // deviation is looked for between the neighbours of the largest sample.
+  if (!open && tan_out == 2) {
+    const auto worst = std::max_element(tangent.begin(), tangent.end());
+    const double k = static_cast<double>(worst - tangent.begin());
+    double g1 = 0.0;
+    for (int m = 1; m < 2 * kMatchingRefine && tan_out == 2; ++m) {
+      const double f = k - 1.0 + static_cast<double>(m) / kMatchingRefine;
+      if (f <= 0.0 || f >= n - 1 || f == k) continue;
+      if (!compare(at(f), g1)) break;
     }
   }
   // Curvature continuity also means normal curvatures across the edge that

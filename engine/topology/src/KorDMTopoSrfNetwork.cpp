@@ -51,6 +51,9 @@ namespace {
 constexpr double kNetSmoothing = 1e-9;
 constexpr double kNetRidge = 1e-9;
 constexpr double kNetPositionWeight = 100.0;
+// The weight of the rows of a corner inside a side of a net against the
+// edges' rows.
+constexpr double kNetCornerWeight = 1e3;
 // Rows whose right-hand sides are all below this are met.
 constexpr double kNetConverged = 1e-13;
 // Samples along an edge per coefficient of the longer side basis.
@@ -918,6 +921,41 @@ void net_plane_rows(const NetPlane& plane, const std::vector<NetSurface>& nets,
   }
 }
 
+// The rows of a corner that lies inside a side of a net: its point there
+// onto the corner's point and its derivatives there into the corner's
+// tangent plane (each displaced by its part along the normal), weighted to
+// outweigh the edges' rows.
+void net_corner_point_rows(const kor_topo_detail::SrfNetworkCornerPoint& c, const std::vector<NetSurface>& nets,
+                           const std::vector<std::vector<Kor3dVector>>& points, NetRows& rows) {
+  int k = -1;
+  for (std::size_t m = 0; m < nets.size(); ++m)
+    if (nets[m].object == c.object && nets[m].movable) k = static_cast<int>(m);
+  if (k < 0) return;
+  const NetSurface& n = nets[static_cast<std::size_t>(k)];
+  const NetStencil st = net_stencil(n, 1, c.uv);
+  const NetJet j = net_stencil_jet(st, points[static_cast<std::size_t>(k)]);
+  const double hu = (n.surface->uv_max().u() - n.surface->uv_min().u()) / static_cast<double>(n.nu - 1);
+  const double hv = (n.surface->uv_max().v() - n.surface->uv_min().v()) / static_cast<double>(n.nv - 1);
+  {
+    NetRow& row = rows.next(false);
+    const double w = kNetCornerWeight * kNetPositionWeight;
+    net_add(row, st, 0, w);
+    row.rhs = ((c.point - Kor3dPoint()) - j.d[0]) * w;
+    net_compact(row);
+    if (row.index.empty()) rows.drop_last();
+  }
+  if (!c.tangent) return;
+  // With side 1's directions, quantity 1 is the v derivative, 2 the u one.
+  for (int q = 1; q <= 2; ++q) {
+    NetRow& row = rows.next(false);
+    const double w = kNetCornerWeight * (q == 1 ? hv : hu);
+    net_add(row, st, q, w);
+    row.rhs = c.normal * (-(j.d[q] % c.normal) * w);
+    net_compact(row);
+    if (row.index.empty()) rows.drop_last();
+  }
+}
+
 // Second differences of a net's displacement along u, along v and across.
 void net_smoothing_rows(const NetSurface& n, double weight, std::vector<NetRow>& rows) {
   const auto id = [&](std::size_t i, std::size_t j) { return n.at(i, j); };
@@ -1129,10 +1167,30 @@ void net_collect_edges(KorScMesh* mesh, std::vector<NetSurface>& nets, std::vect
   }
 }
 
+// Holds the first control points of a net at one of its corners.
+void net_hold_corner(NetSurface& n, const kor_topo_detail::SrfNetworkHeldCorner& c) {
+  const long i = c.u_end ? static_cast<long>(n.nu) - 1 : 0, j = c.v_end ? static_cast<long>(n.nv) - 1 : 0;
+  const long di = c.u_end ? -1 : 1, dj = c.v_end ? -1 : 1;
+  const auto hold = [&](long a, long b) {
+    if (a >= 0 && b >= 0 && a < static_cast<long>(n.nu) && b < static_cast<long>(n.nv))
+      n.unknown[static_cast<std::size_t>(a) * n.nv + static_cast<std::size_t>(b)] = -1;
+  };
+  hold(i, j);
+  if (c.rows >= 2) {
+    hold(i + di, j);
+    hold(i, j + dj);
+  }
+  if (c.rows >= 3) {
+    hold(i + 2 * di, j);
+    hold(i + di, j + dj);
+    hold(i, j + 2 * dj);
+  }
+}
+
 // Numbers the control points of the movable nets that the solve moves; the
 // rows of a whole side whose levels hold stay. The count of unknowns.
 std::size_t net_number_unknowns(std::vector<NetSurface>& nets, const std::vector<NetHold>& holds,
-                                const std::vector<NetPlane>& planes) {
+                                const std::vector<NetPlane>& planes, const kor_topo_detail::SrfNetworkHeld& held) {
   std::size_t unknowns = 0;
   for (std::size_t k = 0; k < nets.size(); ++k) {
     NetSurface& n = nets[k];
@@ -1197,6 +1255,8 @@ std::size_t net_number_unknowns(std::vector<NetSurface>& nets, const std::vector
           if (i < n.nu && j < n.nv) n.unknown[i * n.nv + j] = -1;
         }
     }
+    for (const kor_topo_detail::SrfNetworkHeldCorner& c : held.corners)
+      if (c.object == n.object) net_hold_corner(n, c);
     for (long& u : n.unknown)
       if (u == 0) u = static_cast<long>(unknowns++);
   }
@@ -1223,7 +1283,8 @@ std::vector<KorDMObject*> net_changed_on_plane(KorScMesh* mesh, const KorDMTopoA
 namespace kor_topo_detail {
 
 bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
-                       const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before) {
+                       const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before,
+                       const std::function<SrfNetworkHeld()>& corners) {
   if (!mesh || info.second_slot()) return false;
   std::vector<NetSurface> nets;
   // The drawn-in neighbours move; a pass that draws none in (the objects
@@ -1264,7 +1325,11 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     if (n.movable && before)
       if (const KorCgSplineSurface* old = before(n.object)) *n.surface = *old;
   net_refine(nets, edges);
-  const std::size_t unknowns = net_number_unknowns(nets, holds, planes);
+  const SrfNetworkHeld held_corners = corners ? corners() : SrfNetworkHeld();
+  // The knots the corners took go onto the sides across their edges too (the
+  // corners are named by their geometry, which refining keeps).
+  if (!held_corners.empty()) net_refine(nets, edges);
+  const std::size_t unknowns = net_number_unknowns(nets, holds, planes, held_corners);
   if (unknowns == 0 || (edges.empty() && planes.empty())) return false;
 
   std::vector<NetRow> smoothing;
@@ -1296,6 +1361,12 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     rows.clear();
     for (std::size_t k = 0; k < edges.size(); ++k) net_edge_rows(edges[k], caches[k], points, rows);
     for (const NetPlane& plane : planes) net_plane_rows(plane, nets, points, rows);
+    for (SrfNetworkCornerPoint c : held_corners.points) {
+      // In the solve's frame, as the control points.
+      c.point = Kor3dPoint() + frame.to(c.point - Kor3dPoint());
+      c.normal = frame.to(c.normal);
+      net_corner_point_rows(c, nets, points, rows);
+    }
     // Nothing left to close: the surfaces meet their levels already.
     double largest = 0.0;
     for (const NetRow& r : rows) largest = std::max(largest, r.rhs.length());

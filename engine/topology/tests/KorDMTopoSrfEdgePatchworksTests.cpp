@@ -77,6 +77,9 @@ const char* patchwork_t_replay() {
 constexpr double kPatchworkGap = 1e-6;
 constexpr double kPatchworkAngle = 1e-3;
 constexpr double kPatchworkCurvature = 0.05;
+// The pieces meeting at a corner share its point and normal to these.
+constexpr double kPatchworkCornerPoint = 1e-9;
+constexpr double kPatchworkCornerNormal = 1e-6;
 
 // A topology holding generated pieces (surfaces or trimmed faces) as
 // objects connected by connect_all(2, 2, 2, 1), and the pass after one of
@@ -164,6 +167,14 @@ struct PatchworkTWork : PatchworkTTopology {
     std::vector<std::pair<double, double>> all(w.plane_sides.size());
     for (std::size_t k = 0; k < all.size(); ++k) plane_figures(k, all[k].first, all[k].second);
     return all;
+  }
+  // Whether a piece at the corner has a side on the plane (the joins to the
+  // plane move those pieces by the plane's rows).
+  bool by_plane(const KorCgTestCorner& c) const {
+    for (const KorCgTestCorner::Member& m : c.members)
+      for (const KorCgTestSide& side : w.plane_sides)
+        if (side.piece == m.piece) return true;
+    return false;
   }
   const KorCgSplineSurface& surface(int k) const {
     return *dynamic_cast<const KorCgSplineSurface*>(objects[k]->get_working_entity());
@@ -270,6 +281,7 @@ bool patchwork_t_worse(const KorCgTestSeamFigures& b, const KorCgTestSeamFigures
 struct PatchworkTWorst {
   KorCgTestSeamFigures fresh, joined, lifted, after;
   double corner_point = 0.0, corner_normal = 0.0;
+  int corners = 0, corners_off = 0;
   int short_matching = 0, seams = 0;
   int instances = 0, on_target = 0, worse_gap = 0, worse_angle = 0, worse_curvature = 0;
   int claims_beyond = 0;  // seams whose matching claims a level the measure does not find
@@ -285,8 +297,9 @@ struct PatchworkTWorst {
       << "; joined to planes gap " << joined.gap << " angle " << joined.angle << " curvature " << joined.curvature
       << "; lifted gap " << lifted.gap << " angle " << lifted.angle << "; after the pass gap " << after.gap << " angle "
       << after.angle << " curvature " << after.curvature << "; corners point " << corner_point << " normal "
-      << corner_normal << "; matching short of (2, 2, 2) on " << short_matching << " of " << seams << " seams; "
-      << on_target << " seams on target; worse than before the pass: gap " << worse_gap << ", angle " << worse_angle
+      << corner_normal << " (" << corners_off << " of " << corners << " off); matching short of (2, 2, 2) on "
+      << short_matching << " of " << seams << " seams; " << on_target
+      << " seams on target; worse than before the pass: gap " << worse_gap << ", angle " << worse_angle
       << ", curvature " << worse_curvature << " (beyond the margin, by the levels held: " << worse
       << "); pieces folded " << folded << "; passes answering false " << refused << " (joins to planes "
       << refused_plane << "); matching above the measure on " << claims_beyond << " (" << instances << " instances)";
@@ -295,10 +308,14 @@ struct PatchworkTWorst {
 };
 
 // The share of a class's seams that meet all three targets after the pass
-// may not fall below `floor` (the measured shares, 50 instances a class:
-// grids 0.98 to 1.0, stars around inner corners 0.83, 0.99, 1.0 and 0.95,
-// boundary corners of 2 and 3 pieces 1.0 and 0.94, mirrored grids 0.79,
-// T-junctions 0.96; with rows imposed one neighbour at a time, 12 instances:
+// may not fall below `floor` (the measured shares, 50 instances a class, 100
+// in brackets: grids 1.0, 1.0, 0.998 and 0.997 (1.0, 0.998, 0.999, 0.998),
+// stars around inner corners 0.97, 1.0, 1.0 and 0.99 (0.97, 1.0, 0.99,
+// 0.98), boundary corners of 2 and 3 pieces 1.0 and 0.96 (1.0, 0.96),
+// mirrored grids 0.92 (0.91), T-junctions 0.97 (0.99); with the corners not
+// yet made exact: grids 0.98 to 1.0, stars 0.83, 0.99, 1.0 and 0.95,
+// boundary corners 1.0 and 0.94, mirrored grids 0.79, T-junctions 0.96;
+// with rows imposed one neighbour at a time, 12 instances:
 // grids 0.85 to 0.93, stars 0.50 to 0.81, T-junctions 0.58; before that
 // hardly any seam of these classes met them).
 void patchwork_t_expect_share(const PatchworkTWorst& worst, double floor, const std::string& name) {
@@ -361,10 +378,18 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
     for (const KorCgTestSeamFigures& m : work.lifted) worst.take(worst.lifted, m);
     for (const KorCgTestSeamFigures& m : after) worst.take(worst.after, m);
     const std::vector<const KorCgSurface*> surfaces = work.surfaces();
-    for (const KorCgTestCorner& c : work.w.corners) {
-      const KorCgTestCornerFigures f = KorCgTest_measure_corner(surfaces, c);
+    for (std::size_t k = 0; k < work.w.corners.size(); ++k) {
+      const KorCgTestCornerFigures f = KorCgTest_measure_corner(surfaces, work.w.corners[k]);
       worst.corner_point = std::max(worst.corner_point, f.point);
       worst.corner_normal = std::max(worst.corner_normal, f.normal);
+      // A pass that answers true has made every corner exact (those of
+      // pieces joined to a symmetry plane are counted, not held to it).
+      const bool off = f.point > kPatchworkCornerPoint || f.normal > kPatchworkCornerNormal;
+      if (done && !work.by_plane(work.w.corners[k])) {
+        EXPECT_FALSE(off) << "seed " << seed << " corner " << k << ": point " << f.point << ", normal " << f.normal;
+      }
+      ++worst.corners;
+      if (off) ++worst.corners_off;
     }
     for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
       KorDM::PosInfo pos = 0;
@@ -396,7 +421,7 @@ TEST(KorDMTopoSrfEdgePatchworks, Grids) {
           (void)work;
           (void)after;
         });
-    patchwork_t_expect_share(worst, 0.9, "grid " + std::to_string(n));
+    patchwork_t_expect_share(worst, 0.93, "grid " + std::to_string(n));
   }
 }
 
@@ -409,7 +434,7 @@ TEST(KorDMTopoSrfEdgePatchworks, Stars) {
           (void)work;
           (void)after;
         });
-    const double floors[] = {0.7, 0.9, 0.9, 0.85};
+    const double floors[] = {0.85, 0.9, 0.9, 0.9};
     patchwork_t_expect_share(worst, floors[valence - 3], "star " + std::to_string(valence));
   }
   for (int valence = 2; valence <= 3; ++valence) {
@@ -471,7 +496,21 @@ TEST(KorDMTopoSrfEdgePatchworks, TJunctions) {
         (void)work;
         (void)after;
       });
-  patchwork_t_expect_share(worst, 0.85, "T-junction");
+  patchwork_t_expect_share(worst, 0.9, "T-junction");
+}
+
+// T-junctions whose pass once left a piece folded between the points of the
+// safety net's coarser grid of normals: the pass holds the piece back.
+TEST(KorDMTopoSrfEdgePatchworks, TJunctionsFoldNoPiece) {
+  for (const std::uint64_t seed : {4050u, 4052u}) {
+    PatchworkTWork work(KorCgTest_make_t_patchwork(seed));
+    SCOPED_TRACE(work.w.text);
+    KorCgTestRandom random(seed * 7919 + 1);
+    const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+    const double height = random.uniform(0.02, 0.1) * work.w.size;
+    (void)work.lift_and_pass(piece, random, height);
+    EXPECT_EQ(work.folded(), 0) << "seed " << seed;
+  }
 }
 
 // A pass that refines neighbours (bicubic Bezier pieces get knots for their
