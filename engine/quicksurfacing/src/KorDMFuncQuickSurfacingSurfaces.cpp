@@ -71,6 +71,10 @@ constexpr double kQsSrfAngleTolerance = 1e-2;
 // Surfaces built on shared tangent planes that miss the tolerances replace
 // the readjusted ones only when their joins are this much better.
 constexpr double kQsSrfBuiltMargin = 0.5;
+// The joins are sampled at a few points of every piece: ones that come
+// within this share of the tolerances at the samples may pass beyond them
+// between, and are reported as missed.
+constexpr double kQsSrfHeldShare = 0.9;
 // Samples of an edge checked after the adjustment.
 constexpr int kQsSrfEdgeChecks = 24;
 // The share of the position tolerance that a smoothed network curve may
@@ -573,7 +577,7 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
       if (take_built) qss_restore_built(faces(), built, built_points, built_pars);
       final_score = take_built ? built_score : score;
     }
-    if (!(final_score <= 1.0) || !(qss_off_network(kept) <= tolerance))
+    if (!(final_score <= kQsSrfHeldShare) || !(qss_off_network(kept) <= tolerance))
       qrt_soft_assertion(kAssertSource, kAtQsSrfPlanesMissed);
   }
   for (KorCgEntity* entity : built) delete entity;

@@ -478,6 +478,22 @@ TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsThatMissTheAngleToleranceReportIt
   }
 }
 
+// Strongly curved generated networks (bowls up to 0.3): whatever a build
+// reaches, every one that misses a target by the tests' own measure (an
+// angle across the shared side or an inner line, an edge off its curve, a
+// gap) says so, also where it misses only just.
+TEST(KorDMFuncQuickSurfacingJoin, EveryMeasuredMissOfAStronglyCurvedNetworkIsReported) {
+  for (const QsJoinCase& c : qs_join_varied_cases(10, 7010, 0.3)) {
+    KorAssertionRecorder recorder;
+    const QsJoinMeasure m = qs_join_build(c, true);
+    SCOPED_TRACE(qs_join_trace(c, true, m));
+    const bool missed = std::fmax(m.angle, m.inner_angle) > kQsJoinAngleTolerance ||
+                        m.edge_off > kQsJoinPositionTolerance ||
+                        std::fmax(std::fmax(m.gap, m.inner_gap), m.shared_uncovered) > kQsJoinPositionTolerance;
+    if (missed) EXPECT_TRUE(recorder.contains("kordmfuncquicksurfacing", 4175));
+  }
+}
+
 // The same network built twice in one process, with the heap in another
 // state the second time (other builds before it, blocks held between): the
 // surfaces come out the same to the last bit. The order in which the joins
