@@ -45,8 +45,8 @@ constexpr int kQsFootSteps = 3;
 // Rounds of fitting again at the parameters read off the fitted curve, and
 // the distance from the polyline (relative to its chord) below which the
 // fit is taken as it is.
-constexpr int kQsFitParameterRounds = 8;
-constexpr double kQsFitParameterSlack = 1e-6;
+constexpr int kQsFitParameterRounds = 4;
+constexpr double kQsFitParameterSlack = 1e-4;
 
 // The parameter of a fitted curve at a fraction of its range (the
 // fits run over their polyline's chord-length parameters).

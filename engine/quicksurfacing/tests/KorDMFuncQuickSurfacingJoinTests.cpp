@@ -408,11 +408,13 @@ TEST(KorDMFuncQuickSurfacingJoin, CurvedNetworksKeepTheirFacesOnTheirSidesAndDoN
 }
 
 // The tangent target on the same networks, on more generated ones and on
-// more strongly curved ones (bowls up to 0.15).
+// more strongly curved ones (bowls up to 0.15, where a four-sided face's
+// whole sides, fitted at their own parameters, stay within the tolerance).
 TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsOnCurvedNetworksJoinWithinTheAngleTolerance) {
   std::vector<QsJoinCase> cases = qs_join_curved_cases();
   for (const QsJoinCase& c : qs_join_varied_cases(20)) cases.push_back(c);
   for (const QsJoinCase& c : qs_join_varied_cases(10, 7500, 0.15)) cases.push_back(c);
+  for (const QsJoinCase& c : qs_join_varied_cases(12, 8100, 0.15)) cases.push_back(c);
   for (const QsJoinCase& c : cases) {
     const QsJoinMeasure m = qs_join_build(c, true);
     SCOPED_TRACE(qs_join_trace(c, true, m));
