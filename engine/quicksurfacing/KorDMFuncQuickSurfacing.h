@@ -331,12 +331,14 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
   // `segments` uniform spans; the caller owns it). When the fit fails the
   // report is made and `object` comes back null.
   // Without `smooth` the fit takes no smoothing (for lines the function
-  // constructs smooth itself).
+  // constructs smooth itself). With `own_parameters` a fit that misses the
+  // points is made again at the parameters read off the fitted curve.
   void compute_approximating_curve(const KorArray<Kor3dPoint>& points, const KorArray<double>& params, bool reverse,
-                                   KorDMObject*& object, KorSbBSpline*& basis, bool smooth = true);
+                                   KorDMObject*& object, KorSbBSpline*& basis, bool smooth = true,
+                                   bool own_parameters = false);
   // The same fit with the smoothing weight given.
   void fit_approximating_curve(const KorArray<Kor3dPoint>& points, const KorArray<double>& params, bool reverse,
-                               KorDMObject*& object, KorSbBSpline*& basis, double weight);
+                               KorDMObject*& object, KorSbBSpline*& basis, double weight, bool own_parameters = false);
   // The smoothing of every network curve, made once for both faces along
   // it: per connection, how far the curve fitted with the smoothing lies
   // from the one fitted without at each of its points. The weight is halved
@@ -383,13 +385,27 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
   void compute_object(KorDMObject* object, const KorArray<Kor3dPoint>& p1, const KorArray<double>& t1,
                       const KorArray<Kor3dPoint>& p2, const KorArray<double>& t2, const KorArray<Kor3dPoint>& p3,
                       const KorArray<double>& t3, const KorArray<Kor3dPoint>& p4, const KorArray<double>& t4,
-                      const KorArray<bool>& reversed, const KorArray<bool>* unsmoothed = nullptr);
+                      const KorArray<bool>& reversed, const KorArray<bool>* unsmoothed = nullptr,
+                      const KorArray<bool>* own_parameters = nullptr);
+  // The one surface of a four-sided face of one span has all four of its
+  // edges on the fits of its sides, whole, and nothing else to bend along
+  // them: those fits are made at the curves' own parameters. (Faces of more
+  // surfaces, and surfaces of several spans, share their pieces' parameters
+  // with their neighbours and keep the given ones.)
+  bool fits_at_own_parameters(const Face* face) const {
+    return face && face->sides.size() == 4 && (rep_type() == 1 || segments() <= 1);
+  }
 
   // ---- continuity across faces
   void compute_topo_info(Face* face, Connection* c, KorArray<KorDMObject*>& objects, KorArray<KorUVPar>& uvs,
                          KorArray<double>& ends);
   void set_single_topology(Connection* c);
   void set_topology();
+  // The connection lists of the map in the creation order of their knots:
+  // the map's own order follows addresses, which differ from run to run, and
+  // the order of the continuity connections (and of ties between equal
+  // priorities) decides the readjustment's result.
+  KorArray<KorArray<Connection*>*> ordered_connections() const;
   // The largest angle between the normals of the two faces along their shared
   // connections and the largest distance between their points (sampled on
   // every common piece).

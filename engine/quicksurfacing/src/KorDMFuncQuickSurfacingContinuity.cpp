@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "KorAssert.h"
 #include "KorCgSurface.h"
@@ -281,9 +283,8 @@ void KorDMFuncQuickSurfacing::set_single_topology(Connection* c) {
 void KorDMFuncQuickSurfacing::largest_join_deviation(double& largest, double& largest_gap) {
   largest = 0.0;
   largest_gap = 0.0;
-  for (const auto& entry : connections()) {
-    if (!entry.second) continue;
-    for (Connection* c : *entry.second) {
+  for (KorArray<Connection*>* list : ordered_connections()) {
+    for (Connection* c : *list) {
       if (!c || !c->face1 || !c->face2 || c->face1->sides.size() < 2 || c->face2->sides.size() < 2) continue;
       QsTopoPieces pa;
       QsTopoPieces pb;
@@ -316,9 +317,20 @@ void KorDMFuncQuickSurfacing::largest_join_deviation(double& largest, double& la
   }
 }
 
+KorArray<KorArray<KorDMFuncQuickSurfacing::Connection*>*> KorDMFuncQuickSurfacing::ordered_connections() const {
+  std::vector<std::pair<const Knot*, KorArray<Connection*>*>> entries;
+  for (const auto& entry : connections())
+    if (entry.second) entries.emplace_back(entry.first, entry.second);
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    const long sa = a.first ? a.first->serial : -1, sb = b.first ? b.first->serial : -1;
+    return sa < sb;
+  });
+  KorArray<KorArray<Connection*>*> lists;
+  for (const auto& entry : entries) lists.append(entry.second);
+  return lists;
+}
+
 void KorDMFuncQuickSurfacing::set_topology() {
-  for (const auto& entry : connections()) {
-    if (!entry.second) continue;
-    for (Connection* c : *entry.second) set_single_topology(c);
-  }
+  for (KorArray<Connection*>* list : ordered_connections())
+    for (Connection* c : *list) set_single_topology(c);
 }

@@ -191,11 +191,9 @@ void KorDMFuncQuickSurfacing::compute_normals() {
   }
 
   KorPriQueue<Connection*, double> queue(true);
-  for (const auto& entry : connections()) {
-    if (!entry.second) continue;
-    for (Connection* c : *entry.second)
+  for (KorArray<Connection*>* list : ordered_connections())
+    for (Connection* c : *list)
       if (c && c->start && c->end) queue.insert(c, qsface_priority(c));
-  }
 
   Connection* c = nullptr;
   while (queue.remove_top(&c)) {

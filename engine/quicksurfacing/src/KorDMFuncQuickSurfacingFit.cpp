@@ -42,6 +42,11 @@ constexpr int kQsShiftHalvings = 12;
 constexpr double kQsSmoothingTrace = 1e-6;
 // Projection steps that find the foot of a point on a curve.
 constexpr int kQsFootSteps = 3;
+// Rounds of fitting again at the parameters read off the fitted curve, and
+// the distance from the polyline (relative to its chord) below which the
+// fit is taken as it is.
+constexpr int kQsFitParameterRounds = 4;
+constexpr double kQsFitParameterSlack = 1e-4;
 
 // The parameter of a fitted curve at a fraction of its range (the
 // fits run over their polyline's chord-length parameters).
@@ -154,14 +159,16 @@ void KorDMFuncQuickSurfacing::refine_point_set(KorArray<Kor3dPoint>& points, con
 
 void KorDMFuncQuickSurfacing::compute_approximating_curve(const KorArray<Kor3dPoint>& points,
                                                           const KorArray<double>& params, bool reverse,
-                                                          KorDMObject*& object, KorSbBSpline*& basis, bool smooth) {
+                                                          KorDMObject*& object, KorSbBSpline*& basis, bool smooth,
+                                                          bool own_parameters) {
   fit_approximating_curve(points, params, reverse, object, basis,
-                          smoothing_factor() * (smooth ? 1.0 : kQsSmoothingTrace));
+                          smoothing_factor() * (smooth ? 1.0 : kQsSmoothingTrace), own_parameters);
 }
 
 void KorDMFuncQuickSurfacing::fit_approximating_curve(const KorArray<Kor3dPoint>& points,
                                                       const KorArray<double>& params, bool reverse,
-                                                      KorDMObject*& object, KorSbBSpline*& basis, double weight) {
+                                                      KorDMObject*& object, KorSbBSpline*& basis, double weight,
+                                                      bool own_parameters) {
   // set_parameter keeps the order within 2 .. the kernel's largest order and
   // the segments at 1 or more; the clamps here only guard the fit itself.
   const int n_control = std::clamp(order(), 2, KorSb::max_degree() + 1);
@@ -204,25 +211,29 @@ void KorDMFuncQuickSurfacing::fit_approximating_curve(const KorArray<Kor3dPoint>
   targets[m - 1] = last;
   // The parameters are read only where points exist to go with them.
   const std::size_t n_pars = std::min(n, params.size());
-  for (std::size_t k = 1; k + 1 < m; ++k) {
-    if (n_pars < 2) {
-      targets[k] = n == 0 ? Kor3dPoint(0, 0, 0) : points[0];
-      continue;
+  // The polyline at the curve's samples, each read at its parameter.
+  auto fill_targets = [&](const KorArray<double>& pars_in) {
+    for (std::size_t k = 1; k + 1 < m; ++k) {
+      if (n_pars < 2) {
+        targets[k] = n == 0 ? Kor3dPoint(0, 0, 0) : points[0];
+        continue;
+      }
+      const double u = reverse ? 1.0 - us[k] : us[k];
+      std::size_t j = 1;
+      while (j < n_pars - 1 && !(u <= pars_in[j])) ++j;
+      const double span = pars_in[j] - pars_in[j - 1];
+      double w = span != 0.0 ? (u - pars_in[j - 1]) / span : 0.0;
+      if (w < 0.0) {
+        qrt_soft_assertion(kAssertSource, kAtQsFitWeightBelow);
+        w = 0.0;
+      } else if (w > 1.0) {
+        qrt_soft_assertion(kAssertSource, kAtQsFitWeightAbove);
+        w = 1.0;
+      }
+      targets[k] = points[j] * w + points[j - 1] * (1.0 - w);
     }
-    const double u = reverse ? 1.0 - us[k] : us[k];
-    std::size_t j = 1;
-    while (j < n_pars - 1 && !(u <= params[j])) ++j;
-    const double span = params[j] - params[j - 1];
-    double w = span != 0.0 ? (u - params[j - 1]) / span : 0.0;
-    if (w < 0.0) {
-      qrt_soft_assertion(kAssertSource, kAtQsFitWeightBelow);
-      w = 0.0;
-    } else if (w > 1.0) {
-      qrt_soft_assertion(kAssertSource, kAtQsFitWeightAbove);
-      w = 1.0;
-    }
-    targets[k] = points[j] * w + points[j - 1] * (1.0 - w);
-  }
+  };
+  fill_targets(params);
   const KorArray<Kor3dPoint> samples = targets;
   auto* fitted = dynamic_cast<KorCgControlPointCurve*>(object->get_working_entity());
   // The curve ends where its polyline ends. A plain least-squares fit (the
@@ -236,6 +247,55 @@ void KorDMFuncQuickSurfacing::fit_approximating_curve(const KorArray<Kor3dPoint>
   bool fit_done =
       fitted && n_cp >= 2 && fitted->set_control_point(0, first).ok() && fitted->set_control_point(n_cp - 1, last).ok();
   if (fit_done && n_cp > 2) fit_done = approx_.curve(fitted, us, samples, &weight, nullptr, 1, 1);
+  if (fit_done && own_parameters && n_cp > 2 && n_pars >= 3) {
+    // The polyline's parameters (chord lengths) are not the curve's own: a
+    // curve that bends or changes speed along the polyline is fitted with
+    // its samples pulled along it, and the fit misses the polyline across by
+    // more than its degree needs. Each round reads the parameters off the
+    // fitted curve (the feet of the polyline's points) and fits again; a
+    // round that does not bring the curve nearer to the points is undone.
+    KorArray<double> own;
+    for (std::size_t j = 0; j < n_pars; ++j) own.append(params[j]);
+    auto deviation = [&](KorArray<double>* feet) {
+      const KorCgCurve& curve = *fitted;
+      double worst = 0.0;
+      for (std::size_t j = 0; j < n_pars; ++j) {
+        const double guess = qsf_par(curve, reverse ? 1.0 - own[j] : own[j]);
+        const double t = qsf_foot(curve, points[j], guess);
+        worst = std::fmax(worst, curve.position(t).distance(points[j]));
+        if (feet) {
+          const double range = curve.end_param() - curve.start_param();
+          const double fraction = range > 0.0 ? (t - curve.start_param()) / range : 0.0;
+          feet->append(reverse ? 1.0 - fraction : fraction);
+        }
+      }
+      return worst;
+    };
+    const double extent = first.distance(last);
+    double worst = deviation(nullptr);
+    std::fprintf(stderr, "fit n %zu cp %zu worst %g extent %g\n", n_pars, n_cp, worst, extent);
+    for (int round = 0; round < kQsFitParameterRounds && worst > kQsFitParameterSlack * extent; ++round) {
+      KorArray<double> feet;
+      deviation(&feet);
+      feet[0] = 0.0;
+      feet[n_pars - 1] = 1.0;
+      for (std::size_t j = 1; j + 1 < n_pars; ++j) feet[j] = std::clamp(feet[j], feet[j - 1], 1.0);
+      KorArray<Kor3dPoint> kept;
+      for (std::size_t i = 0; i < n_cp; ++i) kept.append(fitted->control_point(i));
+      fill_targets(feet);
+      const KorArray<Kor3dPoint> moved = targets;
+      const KorArray<double> previous = own;
+      own = feet;
+      double next = INFINITY;
+      if (approx_.curve(fitted, us, moved, &weight, nullptr, 1, 1)) next = deviation(nullptr);
+      if (!(next < worst)) {
+        for (std::size_t i = 0; i < n_cp; ++i) fitted->set_control_point(i, kept[i]);
+        own = previous;
+        break;
+      }
+      worst = next;
+    }
+  }
   if (!fit_done) {
     // A failed fit would leave every control point at the origin: no curve
     // is handed out (the caller keeps what it had).

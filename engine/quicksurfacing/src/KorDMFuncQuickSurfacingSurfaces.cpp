@@ -71,6 +71,10 @@ constexpr double kQsSrfAngleTolerance = 1e-2;
 // Surfaces built on shared tangent planes that miss the tolerances replace
 // the readjusted ones only when their joins are this much better.
 constexpr double kQsSrfBuiltMargin = 0.5;
+// The joins are sampled at a few points of every piece: ones that come
+// within this share of the tolerances at the samples may pass beyond them
+// between, and are reported as missed.
+constexpr double kQsSrfHeldShare = 0.9;
 // Samples of an edge checked after the adjustment.
 constexpr int kQsSrfEdgeChecks = 24;
 // The share of the position tolerance that a smoothed network curve may
@@ -479,10 +483,8 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
   if (proj_base_) proj_base_->set_parameter(saved);
 
   if (full) {
-    for (const auto& entry : connections()) {
-      if (!entry.second) continue;
-      for (Connection* c : *entry.second) set_single_topology(c);
-    }
+    for (KorArray<Connection*>* list : ordered_connections())
+      for (Connection* c : *list) set_single_topology(c);
   }
 
   KorArray<QssKept> kept = qss_keep_fitted(faces());
@@ -575,7 +577,7 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
       if (take_built) qss_restore_built(faces(), built, built_points, built_pars);
       final_score = take_built ? built_score : score;
     }
-    if (!(final_score <= 1.0) || !(qss_off_network(kept) <= tolerance))
+    if (!(final_score <= kQsSrfHeldShare) || !(qss_off_network(kept) <= tolerance))
       qrt_soft_assertion(kAssertSource, kAtQsSrfPlanesMissed);
   }
   for (KorCgEntity* entity : built) delete entity;
@@ -714,6 +716,8 @@ void KorDMFuncQuickSurfacing::compute_surface(Face* face, bool full, const Tange
     // of the network are smoothed already where they are shifted.
     KorArray<bool> unsmoothed;
     for (bool flag : layout.inner) unsmoothed.append((planes && flag) || (shifts && !flag));
+    KorArray<bool> own;
+    for (bool flag : layout.inner) own.append(!flag && fits_at_own_parameters(face));
     KorArray<Kor3dPoint> moved[4];
     const KorArray<Kor3dPoint>* fit[4] = {layout.points[0], layout.points[1], layout.points[2], layout.points[3]};
     if (shifts) {
@@ -724,7 +728,7 @@ void KorDMFuncQuickSurfacing::compute_surface(Face* face, bool full, const Tange
     }
     if (object) {
       compute_object(object, *fit[0], *layout.pars[0], *fit[1], *layout.pars[1], *fit[2], *layout.pars[2], *fit[3],
-                     *layout.pars[3], reversed, &unsmoothed);
+                     *layout.pars[3], reversed, &unsmoothed, &own);
       if (planes) impose_tangent_planes(object, layout.points, *planes);
     }
 
@@ -765,14 +769,15 @@ void KorDMFuncQuickSurfacing::compute_object(KorDMObject* object, const KorArray
                                              const KorArray<double>& t2, const KorArray<Kor3dPoint>& p3,
                                              const KorArray<double>& t3, const KorArray<Kor3dPoint>& p4,
                                              const KorArray<double>& t4, const KorArray<bool>& reversed,
-                                             const KorArray<bool>* unsmoothed) {
+                                             const KorArray<bool>* unsmoothed, const KorArray<bool>* own_parameters) {
   const KorArray<Kor3dPoint>* points[4] = {&p1, &p2, &p3, &p4};
   const KorArray<double>* pars[4] = {&t1, &t2, &t3, &t4};
   KorDMObject* curves[4] = {nullptr, nullptr, nullptr, nullptr};
   KorSbBSpline* basis = nullptr;
   for (std::size_t k = 0; k < 4; ++k)
     compute_approximating_curve(*points[k], *pars[k], k < reversed.size() && reversed[k], curves[k], basis,
-                                !(unsmoothed && k < unsmoothed->size() && (*unsmoothed)[k]));
+                                !(unsmoothed && k < unsmoothed->size() && (*unsmoothed)[k]),
+                                own_parameters && k < own_parameters->size() && (*own_parameters)[k]);
 
   // The curves run around the surface, so their starts are the corners
   // (0, 0), (1, 0), (1, 1) and (0, 1). Curves 3 and 4 are then taken the

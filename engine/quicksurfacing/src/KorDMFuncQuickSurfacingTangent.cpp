@@ -263,10 +263,11 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes, cons
   auto fit_points = [shifts](const Face* face, std::size_t k) {
     return shifts ? shifted_points(*face, face->piece_points[k], *shifts, true) : face->piece_points[k];
   };
-  auto fitted_tangent = [this, shifts](const KorArray<Kor3dPoint>& points, const KorArray<double>& pars, bool at_end) {
+  auto fitted_tangent = [this, shifts](const KorArray<Kor3dPoint>& points, const KorArray<double>& pars, bool at_end,
+                                       bool own) {
     KorDMObject* object = nullptr;
     KorSbBSpline* basis = nullptr;
-    compute_approximating_curve(points, pars, false, object, basis, !shifts);
+    compute_approximating_curve(points, pars, false, object, basis, !shifts, own);
     Kor3dVector d(0.0, 0.0, 0.0);
     const auto* curve = object ? dynamic_cast<const KorCgControlPointCurve*>(object->get_working_entity()) : nullptr;
     KorArray<Kor3dPoint> control;
@@ -295,8 +296,10 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes, cons
       if (tail >= face->piece_pars.size() || face->piece_pars[head].size() != face->piece_points[head].size() ||
           face->piece_pars[tail].size() != face->piece_points[tail].size())
         return false;
-      const Kor3dVector d0 = fitted_tangent(fit_points(face, head), face->piece_pars[head], false);
-      const Kor3dVector d1 = fitted_tangent(fit_points(face, tail), face->piece_pars[tail], true);
+      const Kor3dVector d0 =
+          fitted_tangent(fit_points(face, head), face->piece_pars[head], false, fits_at_own_parameters(face));
+      const Kor3dVector d1 =
+          fitted_tangent(fit_points(face, tail), face->piece_pars[tail], true, fits_at_own_parameters(face));
       if (d0.length() > 0.5) add_tangent(first_back ? first->end : first->start, d0);
       if (d1.length() > 0.5) add_tangent(last_back ? last->start : last->end, d1);
       at_corner[{first, first_back}] = true;

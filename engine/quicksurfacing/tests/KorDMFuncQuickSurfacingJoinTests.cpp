@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <string>
@@ -18,6 +19,7 @@
 #include "KelCgDist.h"
 #include "KorArray.h"
 #include "KorAssertionRecorder.h"
+#include "KorCgControlPointSurface.h"
 #include "KorCgPolygon.h"
 #include "KorCgSurface.h"
 #include "KorDMControl.h"
@@ -406,11 +408,13 @@ TEST(KorDMFuncQuickSurfacingJoin, CurvedNetworksKeepTheirFacesOnTheirSidesAndDoN
 }
 
 // The tangent target on the same networks, on more generated ones and on
-// more strongly curved ones (bowls up to 0.15).
+// more strongly curved ones (bowls up to 0.15, where a four-sided face's
+// whole sides, fitted at their own parameters, stay within the tolerance).
 TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsOnCurvedNetworksJoinWithinTheAngleTolerance) {
   std::vector<QsJoinCase> cases = qs_join_curved_cases();
   for (const QsJoinCase& c : qs_join_varied_cases(20)) cases.push_back(c);
   for (const QsJoinCase& c : qs_join_varied_cases(10, 7500, 0.15)) cases.push_back(c);
+  for (const QsJoinCase& c : qs_join_varied_cases(12, 8100, 0.15)) cases.push_back(c);
   for (const QsJoinCase& c : cases) {
     const QsJoinMeasure m = qs_join_build(c, true);
     SCOPED_TRACE(qs_join_trace(c, true, m));
@@ -473,5 +477,65 @@ TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsThatMissTheAngleToleranceReportIt
     const bool off = m.edge_off > 2.0 * kQsJoinPositionTolerance;
     if (worst > 2.0 * kQsJoinAngleTolerance || off) EXPECT_TRUE(reported);
     if (worst < 0.5 * kQsJoinAngleTolerance && m.edge_off < 0.5 * kQsJoinPositionTolerance) EXPECT_FALSE(reported);
+  }
+}
+
+// Strongly curved generated networks (bowls up to 0.3): whatever a build
+// reaches, every one that misses a target by the tests' own measure (an
+// angle across the shared side or an inner line, an edge off its curve, a
+// gap) says so, also where it misses only just.
+TEST(KorDMFuncQuickSurfacingJoin, EveryMeasuredMissOfAStronglyCurvedNetworkIsReported) {
+  for (const QsJoinCase& c : qs_join_varied_cases(10, 7010, 0.3)) {
+    KorAssertionRecorder recorder;
+    const QsJoinMeasure m = qs_join_build(c, true);
+    SCOPED_TRACE(qs_join_trace(c, true, m));
+    const bool missed = std::fmax(m.angle, m.inner_angle) > kQsJoinAngleTolerance ||
+                        m.edge_off > kQsJoinPositionTolerance ||
+                        std::fmax(std::fmax(m.gap, m.inner_gap), m.shared_uncovered) > kQsJoinPositionTolerance;
+    if (missed) EXPECT_TRUE(recorder.contains("kordmfuncquicksurfacing", 4175));
+  }
+}
+
+// The same network built twice in one process, with the heap in another
+// state the second time (other builds before it, blocks held between): the
+// surfaces come out the same to the last bit. The order in which the joins
+// are handed to the readjustment must not follow the addresses of the
+// network's records.
+TEST(KorDMFuncQuickSurfacingJoin, RepeatedBuildsGiveTheSameSurfaces) {
+  auto nets = [](const QsJoinCase& c) {
+    std::mt19937 rng(c.seed);
+    const QsJoinNetwork network = qs_join_network(c.na, c.nb, c.field, c.straight, c.jitter, rng);
+    QsJoinScene s(true);
+    KorDMFuncQuickSurfacingParameter p;
+    p.object_set = &s.objects;
+    p.smoothing_factor = 0.0;
+    EXPECT_TRUE(s.function.set_parameter(p));
+    s.function.set_selected_curves(qs_join_entities(network));
+    std::vector<Kor3dPoint> points;
+    for (const KorDMFuncQuickSurfacing::Face* face : s.function.faces())
+      for (const KorDMObject* object : face->surfaces) {
+        const auto* surface =
+            object ? dynamic_cast<const KorCgControlPointSurface*>(object->get_working_entity()) : nullptr;
+        if (!surface) continue;
+        for (std::size_t i = 0; i < surface->n_control_points_u(); ++i)
+          for (std::size_t j = 0; j < surface->n_control_points_v(); ++j)
+            points.push_back(surface->control_point(i, j));
+      }
+    return points;
+  };
+  // Strongly curved networks, on which the readjustment decides the result.
+  const std::vector<QsJoinCase> cases = qs_join_varied_cases(8, 7000, 0.3);
+  std::vector<std::vector<Kor3dPoint>> first;
+  for (const QsJoinCase& c : cases) first.push_back(nets(c));
+  std::vector<std::unique_ptr<char[]>> held;
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    for (int b = 0; b < 50; ++b) held.push_back(std::make_unique<char[]>(48 + 16 * ((b * 7 + k) % 13)));
+    const std::vector<Kor3dPoint> again = nets(cases[cases.size() - 1 - k]);
+    const std::vector<Kor3dPoint>& before = first[cases.size() - 1 - k];
+    SCOPED_TRACE("seed " + std::to_string(cases[cases.size() - 1 - k].seed));
+    ASSERT_EQ(again.size(), before.size());
+    double moved = 0.0;
+    for (std::size_t i = 0; i < again.size(); ++i) moved = std::fmax(moved, again[i].distance(before[i]));
+    EXPECT_EQ(moved, 0.0);
   }
 }
