@@ -351,7 +351,7 @@ GeneratedPick generated_pick(const PatchworkSession& s, bool star, int place) {
 // as the drags above, from the generator's seam measurement, and a dense
 // fold check of every piece against its state before the step.
 void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
-                    ClassFigures& figures) {
+                    ClassFigures& figures, int fixed_steps = 0) {
   std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 29u));
   KorAssertionRecorder recorder;
   KorCgTestPatchworkOptions options;
@@ -373,7 +373,8 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
   ++figures.instances;
   std::vector<Kor3dVector> normals;
   patch_fold_figures(s, normals);
-  const int steps = std::uniform_int_distribution<int>(full ? 5 : 2, full ? 20 : 3)(rng);
+  const int drawn = std::uniform_int_distribution<int>(full ? 5 : 2, full ? 20 : 3)(rng);
+  const int steps = fixed_steps > 0 ? fixed_steps : drawn;
   std::uniform_real_distribution<double> any(-1.0, 1.0);
   Kor3dPoint target = at;
   for (int step = 1; step <= steps; ++step) {
@@ -444,4 +445,16 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
         }
         figures.print(name.c_str());
       }
+}
+
+// A drag next to the middle piece's shared side of a generated 3 x 3 grid
+// whose readjustment turned a strip of a neighbour over next to that
+// neighbour's own shared side, narrower than the guard's grid of samples:
+// the dense check along the knot spans sees it, and the step is cut back.
+TEST(KorDMFuncMovePatchwork, ANarrowFoldNextToANeighboursSharedSideIsCutBack) {
+  ClassFigures figures;
+  generated_drag(9330, 3, 3, 1, 0, false, figures, 6);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_GE(figures.cut_back, 1);
+  figures.print("generated 3x3 surface point next to edge, seed 9330");
 }
