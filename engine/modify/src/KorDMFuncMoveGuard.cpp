@@ -63,6 +63,12 @@ constexpr double kGuardContinuedSpread = 1.0;
 constexpr int kGuardContinuedSamples = 8;
 // Bisection steps of a cut-back step (the step is found to 1/64 of its length).
 constexpr int kGuardBisections = 6;
+// The normal angle and curvature ratio along a shared side are taken at
+// this many samples at least, and a step keeps them within this share of
+// the topology's tolerances (the figures between the samples may be a
+// little worse).
+constexpr int kGuardSideSamples = 49;
+constexpr double kGuardTolerancesShare = 0.8;
 // Absolute part of the distance within which two sides coincide.
 constexpr double kGuardSideAbsolute = 1e-9;
 // A shared side may open by at most this share of the smaller surface's size
@@ -111,6 +117,71 @@ Kor3dVector guard_normal(const KorCgSurface& s, const KorUVPar& uv) {
   Kor3dVector su, sv;
   s.evaluate(uv, &p, &su, &sv);
   return guard_unit_normal(su, sv);
+}
+
+// The dense fold check that follows the grid's: every knot span of a
+// surface split into at least kGuardDenseSpan equal parts, and at least
+// kGuardDenseTotal parts a direction in all. A fold narrower than the
+// grid's spacing (a strip next to a side where a pass turned one row of the
+// net over the next) lies between the grid's samples without turning their
+// normals; it spans at least part of one knot span, which this check splits.
+constexpr int kGuardDenseSpan = 6;
+constexpr int kGuardDenseTotal = 96;
+
+// The parameters of the dense check along one direction of s over [lo, hi].
+std::vector<double> guard_dense_params(const KorSbQrtBSpline* basis, double lo, double hi) {
+  std::vector<double> bp = {lo, hi};
+  if (basis && basis->is_valid() && basis->bp_values().size() >= 2) bp = basis->bp_values();
+  const std::size_t spans = bp.size() - 1;
+  const int parts =
+      std::max(kGuardDenseSpan, static_cast<int>((kGuardDenseTotal + spans - 1) / std::max<std::size_t>(spans, 1)));
+  std::vector<double> out;
+  out.reserve(spans * static_cast<std::size_t>(parts) + 1);
+  for (std::size_t k = 0; k < spans; ++k)
+    for (int i = 0; i < parts; ++i) out.push_back(bp[k] + (bp[k + 1] - bp[k]) * i / parts);
+  out.push_back(bp.back());
+  return out;
+}
+
+// Unit normals of s on the grid us x vs (u fastest; zero where collapsed).
+void guard_dense_normals(const KorCgSurface& s, const std::vector<double>& us, const std::vector<double>& vs,
+                         std::vector<Kor3dVector>& out) {
+  const std::size_t count = us.size() * vs.size();
+  out.assign(count, Kor3dVector());
+  if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s); net && net->is_valid()) {
+    KorSbGridBasis grid_u, grid_v;
+    std::vector<double> scratch(9 * count);
+    double* p = scratch.data();
+    double* du = p + 3 * count;
+    double* dv = du + 3 * count;
+    if (grid_u.init(net->basis_u(), us.data(), us.size(), 1).ok() &&
+        grid_v.init(net->basis_v(), vs.data(), vs.size(), 1).ok() &&
+        net->evaluate_grid(grid_u, grid_v, p, du, dv).ok()) {
+      for (std::size_t k = 0; k < count; ++k)
+        out[k] = guard_unit_normal(Kor3dVector(du[3 * k], du[3 * k + 1], du[3 * k + 2]),
+                                   Kor3dVector(dv[3 * k], dv[3 * k + 1], dv[3 * k + 2]));
+      return;
+    }
+  }
+  for (std::size_t j = 0; j < vs.size(); ++j)
+    for (std::size_t i = 0; i < us.size(); ++i) out[j * us.size() + i] = guard_normal(s, KorUVPar(us[i], vs[j]));
+}
+
+// Whether s, checked densely against `before` at the same parameters, has a
+// point where its normal collapsed or turned by more than the step allows.
+bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool own_orientation) {
+  const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s);
+  const KorUVPar lo = s.uv_min(), hi = s.uv_max();
+  const std::vector<double> us = guard_dense_params(net ? &net->basis_u() : nullptr, lo.u(), hi.u());
+  const std::vector<double> vs = guard_dense_params(net ? &net->basis_v() : nullptr, lo.v(), hi.v());
+  std::vector<Kor3dVector> now, was;
+  guard_dense_normals(s, us, vs, now);
+  guard_dense_normals(before, us, vs, was);
+  for (std::size_t k = 0; k < now.size(); ++k) {
+    if (was[k].geom_zero()) continue;  // collapsed before: not this step's doing
+    if (now[k].geom_zero() || (own_orientation && now[k] % was[k] <= kGuardTurn)) return true;
+  }
+  return false;
 }
 
 // Whether two surfaces have the same net (bases, control points and weights
@@ -236,6 +307,11 @@ struct KorDMFuncMove::StepGuard {
     // The widest distance between the sides at the last accepted step, and
     // how much more a step may open them.
     double gap = 0.0, slack = 0.0;
+    // Whether the topology's tolerances held along the pair at init (only
+    // such pairs are held to them), and its normal angle and curvature
+    // ratio at the last accepted step.
+    bool held = false;
+    double angle = 0.0, ratio = 0.0;
   };
   // The sum of the normals' products and the widest distance of a pair's
   // sides at its samples.
@@ -265,6 +341,15 @@ struct KorDMFuncMove::StepGuard {
   // all the shared sides the step changes.
   bool sides_covered = false;
   double last_fraction = 1.0;
+  // The topology's tolerances of normal angle and curvature ratio.
+  double angle_tolerance = 0.0, ratio_tolerance = 0.0;
+  // The normal angle (less the sign the pair faces with) and the difference
+  // of the normal curvatures across over the largest curvature of the pair
+  // (at least 1e-2 over the smaller surface's size) at its samples.
+  void figures(const Pair& pair, const KorCgSurface& sa, const KorCgSurface& sb, double& angle, double& ratio) const;
+  // Whether a pair held to the tolerances and changed by the step leaves
+  // them further than it did at the last accepted step.
+  bool sides_worse() const;
   int cut_backs = 0;
 };
 
@@ -305,6 +390,44 @@ GuardSideJet guard_side_jet(const KorCgSurface& s, int side, double r) {
 }
 
 }  // namespace
+
+void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa, const KorCgSurface& sb, double& angle,
+                                       double& ratio) const {
+  const double size = std::min(sa.bbox().diagonal().length(), sb.bbox().diagonal().length());
+  double largest = size > 0.0 ? 1e-2 / size : 1e-2, worst = 0.0;
+  angle = 0.0;
+  const int samples = std::max(pair.samples, kGuardSideSamples);
+  for (int k = 0; k < samples; ++k) {
+    const double r = k / (samples - 1.0);
+    const GuardSideJet ja = guard_side_jet(sa, pair.side_a, r);
+    const GuardSideJet jb = guard_side_jet(sb, pair.side_b, pair.reversed ? 1.0 - r : r);
+    if (!ja.ok || !jb.ok) {
+      angle = std::max(angle, 4.0);
+      continue;
+    }
+    angle = std::max(angle, std::acos(std::clamp(pair.sign * (ja.n % jb.n), -1.0, 1.0)));
+    // Both curvatures towards the normal of side a.
+    const double kb = (ja.n % jb.n) < 0.0 ? -jb.k : jb.k;
+    largest = std::max({largest, std::fabs(ja.k), std::fabs(kb)});
+    worst = std::max(worst, std::fabs(ja.k - kb));
+  }
+  ratio = worst / largest;
+}
+
+bool KorDMFuncMove::StepGuard::sides_worse() const {
+  for (const Pair& pair : pairs) {
+    if (!pair.held || (!pieces[pair.a].changed && !pieces[pair.b].changed)) continue;
+    const KorCgSurface* sa = move_guard_surface(pieces[pair.a].object);
+    const KorCgSurface* sb = move_guard_surface(pieces[pair.b].object);
+    if (!sa || !sb) continue;
+    double angle = 0.0, ratio = 0.0;
+    figures(pair, *sa, *sb, angle, ratio);
+    if (angle > std::max(kGuardTolerancesShare * angle_tolerance, pair.angle) ||
+        ratio > std::max(kGuardTolerancesShare * ratio_tolerance, pair.ratio))
+      return true;
+  }
+  return false;
+}
 
 void KorDMFuncMove::StepGuardDeleter::operator()(StepGuard* guard) const {
   delete guard;
@@ -373,6 +496,18 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
           g.pairs.push_back(pair);
         }
     }
+  // The pairs the topology's tolerances hold along at init stay within them
+  // (or within what an accepted step left) after every step.
+  if (KorDMTopo* topo = topo_for(object_type_ == 2)) {
+    const KorDMParam::Topo tolerances = topo->get_parameter();
+    g.angle_tolerance = tolerances.tolerances_1[1];
+    g.ratio_tolerance = tolerances.tolerances_1[2];
+    for (StepGuard::Pair& pair : g.pairs) {
+      g.figures(pair, *move_guard_surface(g.pieces[pair.a].object), *move_guard_surface(g.pieces[pair.b].object),
+                pair.angle, pair.ratio);
+      pair.held = pair.angle <= g.angle_tolerance && pair.ratio <= g.ratio_tolerance;
+    }
+  }
   g.sides_covered = false;
   if (KorDMTopo* topo = topo_for(object_type_ == 2); topo && data_ && data_->modified_infos) {
     g.sides_covered = true;
@@ -446,6 +581,7 @@ bool KorDMFuncMove::step_folds() {
             if (n.geom_zero() || (own_orientation && n % was <= kGuardTurn)) return true;
           }
         }
+    if (guard_dense_folds(*s, *before, own_orientation)) return true;
   }
   for (const StepGuard::Pair& pair : g.pairs) {
     if (!g.pieces[pair.a].changed && !g.pieces[pair.b].changed) continue;
@@ -489,6 +625,7 @@ void KorDMFuncMove::accept_step(bool checked) {
     const KorCgSurface* sb = move_guard_surface(g.pieces[pair.b].object);
     double sum = 0.0;
     if (sa && sb) g.measure(pair, *sa, *sb, sum, pair.gap, nullptr);
+    if (sa && sb && pair.held) g.figures(pair, *sa, *sb, pair.angle, pair.ratio);
   }
 }
 
@@ -575,28 +712,58 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   if (!guard_ || !guard_->active) return;
   StepGuard& g = *guard_;
   g.last_fraction = 1.0;
-  if (!step_folds()) {
+  // A step fails where it folds a surface or leaves a shared side outside
+  // the tolerances it kept so far.
+  auto fails = [&]() { return step_folds() || g.sides_worse(); };
+  if (!fails()) {
     accept_step(true);
     return;
   }
-  // The largest part of the step from the accepted displacement that does
-  // not fold, found by bisection. The readjustment need not give the same
-  // result twice for the same displacement (it starts from the geometry it
-  // finds), so the geometry of the best part checked is kept as it was
-  // checked and put back at the end; without one, the accepted step is.
   const Kor3dVector asked_diff = data_->diff;
   const double asked_offset = data_->offset;
   auto set_part = [&](double t) {
     data_->diff = g.accepted_diff + (asked_diff - g.accepted_diff) * t;
     data_->offset = g.accepted_offset + (asked_offset - g.accepted_offset) * t;
   };
+  // The surfaces as they were at the accepted step.
+  auto restore_accepted = [&]() {
+    for (StepGuard::Piece& piece : g.pieces) {
+      KorCgSurface* s = move_guard_surface(piece.object);
+      if (s && piece.accepted && !guard_same_net(*s, *piece.accepted) &&
+          update_qrt_surface_from_qrt_surface(s, piece.accepted.get(), false).failed())
+        qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
+    }
+  };
+  // More than the readjustment carries in one pass: the step is taken in
+  // sub-steps, each readjusted from the geometry the one before left, and
+  // holds when every sub-step does.
+  for (int parts : {2, 4}) {
+    restore_accepted();
+    bool held_all = true;
+    for (int k = 1; k <= parts && held_all; ++k) {
+      set_part(k / static_cast<double>(parts));
+      apply_modification();
+      pass();
+      held_all = !fails();
+    }
+    if (held_all) {
+      accept_step(true);
+      return;
+    }
+  }
+  // The largest part of the step from the accepted displacement that does
+  // not fail, found by bisection. The readjustment need not give the same
+  // result twice for the same displacement (it starts from the geometry it
+  // finds), so the geometry of the best part checked is kept as it was
+  // checked and put back at the end; without one, the accepted step is.
   double held = 0.0, folded = 1.0;
   for (int k = 0; k < kGuardBisections; ++k) {
     const double t = 0.5 * (held + folded);
+    restore_accepted();
     set_part(t);
     apply_modification();
     pass();
-    if (step_folds()) {
+    if (fails()) {
       folded = t;
       continue;
     }

@@ -19,14 +19,18 @@ namespace {
 
 // Worst figures of one class over its instances and steps.
 struct ClassFigures {
-  int instances = 0, steps = 0, cut_back = 0, within = 0;
+  int instances = 0, steps = 0, cut_back = 0, within = 0, folds = 0;
+  double followed = 0.0;  // the sum of the steps' fractions taken
   EdgeFigures worst;
   double least_orientation = 1.0;
   void print(const char* name) const {
     std::printf(
-        "%-34s instances %3d steps %4d within tolerance %4d cut back %3d | gap %.2e angle %.2e curvature %.3f "
+        "%-46s instances %3d steps %4d within tolerance %4d cut back %3d (mean share taken %.2f) folds %3d | gap %.2e "
+        "angle %.2e curvature "
+        "%.3f "
         "least normal turn cos %.3f\n",
-        name, instances, steps, within, cut_back, worst.gap, worst.angle, worst.ratio, least_orientation);
+        name, instances, steps, within, cut_back, steps ? followed / steps : 1.0, folds, worst.gap, worst.angle,
+        worst.ratio, least_orientation);
   }
 };
 
@@ -301,4 +305,156 @@ TEST(KorDMFuncMovePatchwork, TheFalloffOfADragContinuesAcrossSharedEdgesWithoutA
         field_drag(static_cast<std::uint32_t>(5000 + 1000 * grid + 100 * place + i), grid, place, full, figures);
       figures.print(name.c_str());
     }
+}
+
+namespace {
+
+// The pick of a drag on a generated patchwork: piece k at uv (control point
+// kind 2: the pole nearest to uv, clear of the piece's outer rows).
+struct GeneratedPick {
+  int piece = 0;
+  KorUVPar uv;
+};
+
+// Next to an inner edge (place 0), an inner corner (1) or in the middle (2)
+// of the most surrounded piece: the grid's middle piece (its u-max side and
+// its (u-max, v-max) corner), a star's first piece (a side it shares, the
+// star's inner point).
+GeneratedPick generated_pick(const PatchworkSession& s, bool star, int place) {
+  GeneratedPick pick;
+  pick.piece =
+      star ? 0 : s.piece(s.spec.rows / 2 - (s.spec.rows == 2 ? 1 : 0), s.spec.cols / 2 - (s.spec.cols == 2 ? 1 : 0));
+  const auto inward = [](double t) { return t <= 0.0 ? 0.07 : t >= 1.0 ? 0.93 : t; };
+  KorUVPar uv(0.5, 0.5);
+  if (place == 0) {
+    int side = 1;
+    if (star)
+      for (const KorCgTestSeam& seam : s.generated.seams) {
+        if (seam.first.piece == pick.piece) side = seam.first.side;
+        if (seam.second.piece == pick.piece) side = seam.second.side;
+      }
+    uv = KorCgTest_side_uv(*s.surface(pick.piece), side, 0.5);
+  } else if (place == 1) {
+    uv = KorUVPar(1.0, 1.0);
+    if (star)
+      for (const KorCgTestCorner& corner : s.generated.corners)
+        for (const KorCgTestCorner::Member& member : corner.members)
+          if (member.piece == pick.piece && corner.members.size() > 2) uv = member.uv;
+  }
+  pick.uv = KorUVPar(inward(uv.u()), inward(uv.v()));
+  return pick;
+}
+
+// One drag on one patchwork of the topology's generator (jittered pieces,
+// each with its own degrees and knots): a grid of `grid` x `grid` pieces, or
+// (grid 0) a star of `valence` pieces around an inner point. The same checks
+// as the drags above, from the generator's seam measurement, and a dense
+// fold check of every piece against its state before the step.
+void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, int place, bool full,
+                    ClassFigures& figures, int fixed_steps = 0) {
+  std::mt19937 rng(static_cast<std::uint32_t>(seed * 7919u + 29u));
+  KorAssertionRecorder recorder;
+  KorCgTestPatchworkOptions options;
+  options.max_degree = full ? 5 : 4;
+  const bool star = grid == 0;
+  PatchworkSession s(
+      star ? KorCgTest_make_star_patchwork(seed, valence, false) : KorCgTest_make_grid_patchwork(seed, grid, options),
+      std::max(grid, 1), std::max(grid, 1));
+  SCOPED_TRACE(s.generated.text + " pick kind " + std::to_string(pick_kind) + " place " + std::to_string(place));
+  const std::vector<Kor3dPoint> before = s.control_points();
+  const GeneratedPick pick = generated_pick(s, star, place);
+  const KorCgSplineSurface& picked = *s.surface(pick.piece);
+  const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
+  const int ci = std::clamp(static_cast<int>(std::lround(pick.uv.u() * (nu - 1))), 1, nu - 2);
+  const int cj = std::clamp(static_cast<int>(std::lround(pick.uv.v() * (nv - 1))), 1, nv - 2);
+  const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(pick.uv);
+  ASSERT_TRUE(s.cache.open_step(2));
+  ASSERT_TRUE(s.start(pick.piece, at, pick_kind));
+  ++figures.instances;
+  std::vector<Kor3dVector> normals;
+  patch_fold_figures(s, normals);
+  const int drawn = std::uniform_int_distribution<int>(full ? 5 : 2, full ? 20 : 3)(rng);
+  const int steps = fixed_steps > 0 ? fixed_steps : drawn;
+  std::uniform_real_distribution<double> any(-1.0, 1.0);
+  Kor3dPoint target = at;
+  for (int step = 1; step <= steps; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    Kor3dVector drag(any(rng), any(rng), any(rng));
+    drag = drag.normalized() * (0.1 * s.generated.size * std::fabs(any(rng)));
+    target = target + drag;
+    s.function.set_move_dynamic_doit(target);
+    ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+    ++figures.steps;
+    if (s.function.last_step_fraction() < 1.0) ++figures.cut_back;
+    figures.followed += s.function.last_step_fraction();
+    const EdgeFigures f = patch_worst_seams(s);
+    const FoldFigures fold = patch_fold_figures(s, normals);
+    // No fold, ever: no normal turned over or collapsed on any piece, none
+    // turned against its neighbour's across a seam.
+    EXPECT_GT(fold.least_orientation, 0.0) << "piece " << fold.piece << " at " << fold.where.u() << " "
+                                           << fold.where.v() << " (picked " << pick.piece << ")";
+    EXPECT_GT(fold.least_area, 1e-6);
+    EXPECT_LT(f.angle, 0.5 * std::numbers::pi);
+    if (fold.least_orientation <= 0.0 || fold.least_area <= 1e-6) ++figures.folds;
+    // Every seam keeps the tolerances.
+    EXPECT_LE(f.gap, kPatchDistance);
+    EXPECT_LE(f.angle, kPatchAngle);
+    EXPECT_LE(f.ratio, kPatchRatio);
+    figures.worst.gap = std::max(figures.worst.gap, f.gap);
+    figures.worst.angle = std::max(figures.worst.angle, f.angle);
+    figures.worst.ratio = std::max(figures.worst.ratio, f.ratio);
+    figures.least_orientation = std::min(figures.least_orientation, fold.least_orientation);
+    if (f.gap <= kPatchDistance && f.angle <= kPatchAngle && f.ratio <= kPatchRatio) ++figures.within;
+  }
+  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+  ASSERT_TRUE(s.cache.close_step());
+  ASSERT_TRUE(s.cache.undo_redo(1));
+  const std::vector<Kor3dPoint> after = s.control_points();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i)
+    ASSERT_TRUE(after[i].x() == before[i].x() && after[i].y() == before[i].y() && after[i].z() == before[i].z()) << i;
+}
+
+}  // namespace
+
+// The same drags on the patchworks of the topology's generator: jittered
+// grids of 2 x 2 and 3 x 3 pieces and stars of 3 to 6 pieces around an inner
+// point, every piece with its own degrees and knots, so the bases of two
+// neighbours do not match along their shared side.
+TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAndUndo) {
+  const int asked = patch_instances();
+  const bool full = asked > 0;
+  const int instances = full ? asked : 1;
+  const char* places[] = {"edge", "corner", "middle"};
+  for (int grid : {2, 3, 0})
+    for (int pick_kind : {2, 1})
+      for (int place = 0; place < 3; ++place) {
+        const std::string name = std::string("generated ") +
+                                 (grid ? std::to_string(grid) + "x" + std::to_string(grid) : std::string("star")) +
+                                 " " + (pick_kind == 2 ? "control point" : "surface point") + " next to " +
+                                 places[place];
+        if (!patch_class_wanted(name)) continue;
+        // The quick run takes one place a generator and pick kind, in turn.
+        if (!full && place != (grid + pick_kind) % 3) continue;
+        ClassFigures figures;
+        for (int i = 0; i < instances; ++i) {
+          const std::uint64_t seed = 9000u + 100u * static_cast<unsigned>(grid) +
+                                     30u * static_cast<unsigned>(pick_kind) + 10u * static_cast<unsigned>(place) +
+                                     1000u * static_cast<unsigned>(i);
+          generated_drag(seed, grid, 3 + (i + place + pick_kind) % 4, pick_kind, place, full, figures);
+        }
+        figures.print(name.c_str());
+      }
+}
+
+// A drag next to the middle piece's shared side of a generated 3 x 3 grid
+// whose readjustment turned a strip of a neighbour over next to that
+// neighbour's own shared side, narrower than the guard's grid of samples:
+// the dense check along the knot spans sees it, and the step is cut back.
+TEST(KorDMFuncMovePatchwork, ANarrowFoldNextToANeighboursSharedSideIsCutBack) {
+  ClassFigures figures;
+  generated_drag(9330, 3, 3, 1, 0, false, figures, 6);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_GE(figures.cut_back, 1);
+  figures.print("generated 3x3 surface point next to edge, seed 9330");
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "KorCMCache.h"
 #include "KorCgJets.h"
 #include "KorCgSplineSurface.h"
+#include "KorCgTestPatchworks.h"
 #include "KorDMControl.h"
 #include "KorDMFuncMove.h"
 #include "KorDMModify.h"
@@ -107,8 +109,21 @@ constexpr double kPatchDistance = 1e-6, kPatchAngle = 1e-3, kPatchRatio = 0.05;
 // dynamic function.
 struct PatchworkSession {
   explicit PatchworkSession(const PatchworkSpec& patchwork) : spec(patchwork), objects(&control, 1, 1) {
+    connect(make_patchwork(spec));
+  }
+  // The pieces of a patchwork of the topology's generator (taken over): a
+  // grid keeps its rows and columns in `spec`, the seams in `generated`.
+  PatchworkSession(KorCgTestPatchwork&& patchwork, int rows, int cols)
+      : generated(std::move(patchwork)), objects(&control, 1, 1) {
+    spec.rows = rows;
+    spec.cols = cols;
+    std::vector<KorCgSplineSurface*> taken;
+    taken.swap(generated.pieces);
+    connect(taken);
+  }
+  void connect(const std::vector<KorCgSplineSurface*>& surfaces) {
     EXPECT_TRUE(cache.open_step(1));
-    for (KorCgSplineSurface* piece : make_patchwork(spec)) {
+    for (KorCgSplineSurface* piece : surfaces) {
       KorCgEntity* entity = piece;
       pieces.push_back(new KorDMObject(entity, &cache));
       objects.add_object(pieces.back(), true, false);
@@ -148,6 +163,7 @@ struct PatchworkSession {
     return out;
   }
   PatchworkSpec spec;
+  KorCgTestPatchwork generated;
   KorCMCache cache;
   KorDMControl control;
   KorDMModify modifier;
@@ -334,6 +350,68 @@ inline ProfileFigures patch_profile(const PatchworkSession& s, const std::vector
       left = true;
       out.reach = q;
     }
+  }
+  return out;
+}
+
+// ---- patchworks of the topology's generator
+
+// Every seam of a generated patchwork by the generator's own measurement
+// (closest points, normals and normal curvatures from the surfaces' own
+// evaluation) at 51 points: worst gap, oriented normal angle (a fold across
+// the seam shows as more than pi / 2) and curvature ratio.
+inline EdgeFigures patch_worst_seams(const PatchworkSession& s) {
+  EdgeFigures worst;
+  for (const KorCgTestSeam& seam : s.generated.seams) {
+    const KorCgTestSeamFigures f = KorCgTest_measure_seam(*s.surface(seam.first.piece), seam.first,
+                                                          *s.surface(seam.second.piece), seam.second, 51);
+    worst.gap = std::max(worst.gap, f.gap);
+    worst.angle = std::max(worst.angle, f.angle);
+    // Against the largest curvature along the seam, as above at least 1e-2
+    // (a nearly flat seam is not held to a share of its own tiny curvature).
+    worst.ratio = std::max(worst.ratio, f.curvature * f.largest_curvature / std::max(f.largest_curvature, 1e-2));
+  }
+  return worst;
+}
+
+// A dense fold check of every piece: on an m x m grid of each piece's own
+// parameters (m = 97 sees a fold down to about 1 % of a piece's width), the
+// smallest |Su x Sv| / (|Su| |Sv|) and the smallest scalar product of each
+// unit normal with the one at the same parameter in `before` (captured by the
+// same call with before empty).
+struct FoldFigures {
+  double least_area = 1.0, least_orientation = 1.0;
+  int piece = -1;  // where the normal turned furthest
+  KorUVPar where;
+};
+inline FoldFigures patch_fold_figures(const PatchworkSession& s, std::vector<Kor3dVector>& normals, int m = 97) {
+  FoldFigures out;
+  const bool compare = !normals.empty();
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < s.pieces.size(); ++k) {
+    const KorCgSurface& surface = *s.surface(static_cast<int>(k));
+    const KorUVPar lo = surface.uv_min(), hi = surface.uv_max();
+    for (int j = 0; j < m; ++j)
+      for (int i = 0; i < m; ++i) {
+        const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / (m - 1.0), lo.v() + (hi.v() - lo.v()) * j / (m - 1.0));
+        Kor3dPoint p;
+        Kor3dVector su, sv;
+        surface.evaluate(uv, &p, &su, &sv);
+        const Kor3dVector cross = su * sv;
+        const double scale = su.length() * sv.length();
+        out.least_area = std::min(out.least_area, scale > 0.0 ? cross.length() / scale : 0.0);
+        const Kor3dVector n = cross.length() > 0.0 ? cross.normalized() : Kor3dVector();
+        if (compare && n % normals[at] < out.least_orientation) {
+          out.least_orientation = n % normals[at];
+          out.piece = static_cast<int>(k);
+          out.where = uv;
+        }
+        if (compare)
+          normals[at] = n;
+        else
+          normals.push_back(n);
+        ++at;
+      }
   }
   return out;
 }
