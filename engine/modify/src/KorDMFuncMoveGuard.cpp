@@ -309,8 +309,11 @@ struct KorDMFuncMove::StepGuard {
     double gap = 0.0, slack = 0.0;
     // Whether the topology's tolerances held along the pair at init (only
     // such pairs are held to them), and its normal angle and curvature
-    // ratio at the last accepted step.
+    // ratio at the last accepted step. `level` is the match level the
+    // topology joins the pair with (2 tangent, 3 curvature): a pair the
+    // topology does not join may open its kinks freely.
     bool held = false;
+    int level = 0;
     double angle = 0.0, ratio = 0.0;
   };
   // The sum of the normals' products and the widest distance of a pair's
@@ -423,7 +426,7 @@ bool KorDMFuncMove::StepGuard::sides_worse() const {
     double angle = 0.0, ratio = 0.0;
     figures(pair, *sa, *sb, angle, ratio);
     if (angle > std::max(kGuardTolerancesShare * angle_tolerance, pair.angle) ||
-        ratio > std::max(kGuardTolerancesShare * ratio_tolerance, pair.ratio))
+        (pair.level >= 3 && ratio > std::max(kGuardTolerancesShare * ratio_tolerance, pair.ratio)))
       return true;
   }
   return false;
@@ -503,9 +506,12 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
     g.angle_tolerance = tolerances.tolerances_1[1];
     g.ratio_tolerance = tolerances.tolerances_1[2];
     for (StepGuard::Pair& pair : g.pairs) {
-      g.figures(pair, *move_guard_surface(g.pieces[pair.a].object), *move_guard_surface(g.pieces[pair.b].object),
-                pair.angle, pair.ratio);
-      pair.held = pair.angle <= g.angle_tolerance && pair.ratio <= g.ratio_tolerance;
+      const KorCgSurface& sa = *move_guard_surface(g.pieces[pair.a].object);
+      g.figures(pair, sa, *move_guard_surface(g.pieces[pair.b].object), pair.angle, pair.ratio);
+      pair.level = topo->get_srf_match_level(g.pieces[pair.a].object, static_cast<KorDM::SrfEdgeInfo>(pair.side_a + 1),
+                                             guard_side_uv(sa, pair.side_a, 0.5));
+      pair.held =
+          pair.level >= 2 && pair.angle <= g.angle_tolerance && (pair.level < 3 || pair.ratio <= g.ratio_tolerance);
     }
   }
   g.sides_covered = false;

@@ -200,6 +200,32 @@ TEST(KorDMFuncMovePatchwork, AStepThatWouldFoldIsCutBackAndReported) {
   }
 }
 
+// Pieces whose sides coincide but which the topology does not join promise
+// nothing across them: a drag next to such a side opens a kink freely, with
+// no step cut back.
+TEST(KorDMFuncMovePatchwork, PiecesTheTopologyDoesNotJoinAreNotHeldTogether) {
+  for (std::uint32_t seed : {3u, 4u}) {
+    KorAssertionRecorder recorder;
+    PatchworkSession s(patchwork_spec(seed, 2, 2, 8, 3), false);
+    SCOPED_TRACE(s.spec.describe());
+    const Kor3dPoint at = s.surface(0)->control_point(6, 3);
+    ASSERT_TRUE(s.cache.open_step(2));
+    ASSERT_TRUE(s.start(0, at));
+    for (int step = 1; step <= 3; ++step) {
+      SCOPED_TRACE(step);
+      s.function.set_move_dynamic_doit(at + Kor3dVector(0, 0, 0.02 * step));
+      ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+      EXPECT_NEAR(s.surface(0)->control_point(6, 3).z(), at.z() + 0.02 * step, 1e-9);
+    }
+    // The kink the drag opened is there, and no step was held back for it.
+    EXPECT_GT(patch_worst_edges(s).angle, 10 * kPatchAngle);
+    EXPECT_EQ(s.function.cut_back_steps(), 0);
+    EXPECT_EQ(recorder.count_of("kordmfuncmove", 3301), 0u);
+    EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+    ASSERT_TRUE(s.cache.close_step());
+  }
+}
+
 namespace {
 
 // Worst figures of the displacement field of one class of drags.

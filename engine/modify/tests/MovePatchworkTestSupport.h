@@ -108,8 +108,10 @@ constexpr double kPatchDistance = 1e-6, kPatchAngle = 1e-3, kPatchRatio = 0.05;
 // under a cache, connected G2 by its topology, with the move function as its
 // dynamic function.
 struct PatchworkSession {
-  explicit PatchworkSession(const PatchworkSpec& patchwork) : spec(patchwork), objects(&control, 1, 1) {
-    connect(make_patchwork(spec));
+  // `joined` false leaves the pieces apart (their sides still coincide).
+  explicit PatchworkSession(const PatchworkSpec& patchwork, bool joined = true)
+      : spec(patchwork), objects(&control, 1, 1) {
+    connect(make_patchwork(spec), joined);
   }
   // The pieces of a patchwork of the topology's generator (taken over): a
   // grid keeps its rows and columns in `spec`, the seams in `generated`.
@@ -121,7 +123,7 @@ struct PatchworkSession {
     taken.swap(generated.pieces);
     connect(taken);
   }
-  void connect(const std::vector<KorCgSplineSurface*>& surfaces) {
+  void connect(const std::vector<KorCgSplineSurface*>& surfaces, bool joined = true) {
     EXPECT_TRUE(cache.open_step(1));
     for (KorCgSplineSurface* piece : surfaces) {
       KorCgEntity* entity = piece;
@@ -133,7 +135,7 @@ struct PatchworkSession {
     topo->set_parameter(KorDMParam::Topo(1, true, false, false, kPatchDistance, kPatchAngle, kPatchRatio, 1e-3,
                                          kPatchDistance, kPatchAngle, kPatchRatio, 1e-3, false, false, false, false, 28,
                                          24, 11, 19));
-    topo->connect_all(2, 2, 2, 1, nullptr);
+    if (joined) topo->connect_all(2, 2, 2, 1, nullptr);
     modifier.attach_dynamic_function(&function);
     EXPECT_TRUE(cache.close_step());
   }
