@@ -550,6 +550,24 @@ const KorCgControlPointSurface* continued_net(const KorDMObject* object) {
   return net && net->is_valid() && net->n_control_points_u() > 1 && net->n_control_points_v() > 1 ? net : nullptr;
 }
 
+// The drawn-in surfaces that no strategy moves and that can carry a
+// continued falloff (plain nets with Greville abscissas, no property).
+std::vector<KorDMObject*> continued_candidates(const KorScHashMap<KorDMObject*, int>& drawn_in,
+                                               const KorDMFuncMove::MoveTable& modified, const KorDMObject* picked) {
+  std::vector<KorDMObject*> candidates;
+  for (const auto& entry : drawn_in) {
+    KorDMObject* object = entry.first;
+    if (!object || object == picked || modified.contains(object)) continue;
+    const KorCgControlPointSurface* net = continued_net(object);
+    std::vector<double> probe;
+    if (!net || !continued_greville(*net, 0, probe) || !continued_greville(*net, 1, probe)) continue;
+    const KorDMProperty* other = object->get_property();
+    if (other && other->get_type() != 0) continue;
+    candidates.push_back(object);
+  }
+  return candidates;
+}
+
 // The point of side `side` (0 v-min, 1 u-max, 2 v-max, 3 u-min) at fraction r.
 Kor3dPoint continued_side_point(const KorCgSurface& s, int side, double r) {
   const KorUVPar lo = s.uv_min(), hi = s.uv_max();
@@ -765,17 +783,8 @@ void KorDMFuncMove::continue_falloff(bool references) {
 
   // The drawn-in surfaces that no strategy moves, and which of them lies
   // across each side of the picked surface.
-  std::vector<KorDMObject*> candidates;
-  for (const auto& entry : adjust_info_.drawn_in_objects) {
-    KorDMObject* object = entry.first;
-    if (!object || object == picked || data_->modified_infos->contains(object)) continue;
-    const KorCgControlPointSurface* net = continued_net(object);
-    std::vector<double> probe;
-    if (!net || !continued_greville(*net, 0, probe) || !continued_greville(*net, 1, probe)) continue;
-    const KorDMProperty* other = object->get_property();
-    if (other && other->get_type() != 0) continue;
-    candidates.push_back(object);
-  }
+  const std::vector<KorDMObject*> candidates =
+      continued_candidates(adjust_info_.drawn_in_objects, *data_->modified_infos, picked);
   ContinuedAcross across[4];
   continued_find_across(*surface, candidates, continues, across);
   if (!std::any_of(across, across + 4, [](const ContinuedAcross& a) { return a.object != nullptr; })) return;
@@ -964,17 +973,8 @@ void KorDMFuncMove::continue_point_falloff() {
     if (!laws[dir] || laws[dir]->n_coeff() != counts[dir]) return;
   auto coefficient = [&](int dir, std::size_t k) { return laws[dir]->coeff(k, 0); };
 
-  std::vector<KorDMObject*> candidates;
-  for (const auto& entry : adjust_info_.drawn_in_objects) {
-    KorDMObject* object = entry.first;
-    if (!object || object == picked || data_->modified_infos->contains(object)) continue;
-    const KorCgControlPointSurface* net = continued_net(object);
-    std::vector<double> probe;
-    if (!net || !continued_greville(*net, 0, probe) || !continued_greville(*net, 1, probe)) continue;
-    const KorDMProperty* other = object->get_property();
-    if (other && other->get_type() != 0) continue;
-    candidates.push_back(object);
-  }
+  const std::vector<KorDMObject*> candidates =
+      continued_candidates(adjust_info_.drawn_in_objects, *data_->modified_infos, picked);
   const bool continues[2] = {true, true};
   ContinuedAcross across[4];
   continued_find_across(*surface, candidates, continues, across);
