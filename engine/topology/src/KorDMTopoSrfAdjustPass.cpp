@@ -314,6 +314,7 @@ struct PassGuard {
   // measured them; `measured` while the surfaces are still those it measured.
   std::vector<GuardFigures> figures;
   std::vector<bool> folded;
+  std::pair<int, double> last{0, 0.0};
   bool measured = false;
 
   GuardSurface* find(const KorCgSurface* s) {
@@ -396,6 +397,8 @@ struct PassGuard {
   // off a level their records ask for (a folded surface counts as many as
   // all edges), then the largest figure.
   std::pair<int, double> score() {
+    // The surfaces are those last measured: the figures stand.
+    if (measured) return last;
     int off = 0;
     double largest = 0.0;
     figures.clear();
@@ -412,7 +415,8 @@ struct PassGuard {
       if (folded.back()) off += static_cast<int>(edges.size()) + 1;
     }
     measured = true;
-    return {off, largest};
+    last = {off, largest};
+    return last;
   }
   void restore(GuardSurface& g) {
     measured = false;
@@ -532,6 +536,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
       guard.folded.swap(rows_folded);
       // The figures are those of the rows' result again.
       guard.measured = guard.active;
+      guard.last = rows_score;
     }
   }
   const bool corners = srf_pass_exact_corners(surface_topo(), info, guard);
