@@ -101,10 +101,7 @@ void patch_drag(std::uint32_t seed, int grid, int pick_kind, int place, bool ful
   ASSERT_TRUE(s.cache.close_step());
   // Undo of the whole drag restores every surface bit for bit.
   ASSERT_TRUE(s.cache.undo_redo(1));
-  const std::vector<Kor3dPoint> after = s.control_points();
-  ASSERT_EQ(after.size(), before.size());
-  for (std::size_t i = 0; i < after.size(); ++i)
-    ASSERT_TRUE(after[i].x() == before[i].x() && after[i].y() == before[i].y() && after[i].z() == before[i].z()) << i;
+  expect_control_points_equal(s.control_points(), before);
 }
 
 }  // namespace
@@ -435,10 +432,7 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
   EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
   ASSERT_TRUE(s.cache.close_step());
   ASSERT_TRUE(s.cache.undo_redo(1));
-  const std::vector<Kor3dPoint> after = s.control_points();
-  ASSERT_EQ(after.size(), before.size());
-  for (std::size_t i = 0; i < after.size(); ++i)
-    ASSERT_TRUE(after[i].x() == before[i].x() && after[i].y() == before[i].y() && after[i].z() == before[i].z()) << i;
+  expect_control_points_equal(s.control_points(), before);
 }
 
 }  // namespace

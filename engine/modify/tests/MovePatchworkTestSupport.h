@@ -175,6 +175,13 @@ struct PatchworkSession {
   KorDMOutput output;
 };
 
+// Every control point bit for bit as before (undo restores them exactly).
+inline void expect_control_points_equal(const std::vector<Kor3dPoint>& now, const std::vector<Kor3dPoint>& before) {
+  ASSERT_EQ(now.size(), before.size());
+  for (std::size_t i = 0; i < now.size(); ++i)
+    ASSERT_TRUE(now[i].x() == before[i].x() && now[i].y() == before[i].y() && now[i].z() == before[i].z()) << i;
+}
+
 // ---- the independent measurement
 
 // The uv on s nearest to point, by Newton steps from `guess`, kept in the range.
