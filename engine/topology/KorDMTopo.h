@@ -173,6 +173,8 @@ class BLX_BASICS_API KorDMTopo : public KorCMDataSet<KorDMTopo_Data> {
   // it (gap, normal angle or curvature across, at the levels the edge's
   // record asks for) or fold a surface: those surfaces keep their input
   // (3410), or, where that is not enough, every surface of the pass (3411).
+  // A pass that leaves no edge worse but some edge still off its levels
+  // answers as its steps did and reports it (3416).
   bool adjust(const KorDMTopoAdjustInfo& info);
   // Number of adjust calls so far (a diagnostic for the modelling functions' tests).
   int n_adjusts() const { return n_adjusts_; }

@@ -544,7 +544,21 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   GuardFigures reached;
   std::vector<GuardSurface*> offenders = guard.offenders(reached);
   if (offenders.empty()) {
-    if (corners) return result;
+    if (corners) {
+      // No edge worse than before, but where an edge stays off its levels the
+      // shortfall is reported, never silent.
+      const std::pair<int, double> now = guard.score();
+      if (now.first > 0) {
+        qrt_soft_assertion(kSrfConnectSource, kAtPassLevelsShort);
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "surface pass: %d edge(s) stay off the levels their records ask for (no worse than before); "
+                      "worst %.3g of the tolerance\n",
+                      now.first, now.second);
+        trace(text);
+      }
+      return result;
+    }
     // The edges hold, but the pieces at a corner do not share its point and
     // normal exactly: reported, and the pass answers false.
     double point = 0.0, normal = 0.0;

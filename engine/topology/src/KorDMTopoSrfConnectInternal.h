@@ -58,6 +58,9 @@ constexpr int kAtAllNotStitched = 1238;
 constexpr int kAtPassSurfacesHeld = 3410;
 constexpr int kAtPassReverted = 3411;
 constexpr int kAtPassCornersOff = 3415;
+// A pass that leaves no edge worse but some edge still off the levels its
+// record asks for (the level reached is `compute_matching`'s answer).
+constexpr int kAtPassLevelsShort = 3416;
 constexpr int kAtFixNoFace = 3401;
 constexpr int kAtFixFaceCount = 3405;
 constexpr int kAtFixEdgeNoRecord = 3402;

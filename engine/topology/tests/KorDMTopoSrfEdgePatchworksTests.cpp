@@ -355,6 +355,7 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
     // A pass that cannot keep every seam at least as good as it found it
     // answers false (and keeps what it may); either way no seam may come out
     // worse and no piece folded.
+    KorAssertionRecorder recorder;
     const bool done = work.lift_and_pass(piece, random, height);
     work.passed = done;
     if (!done) ++worst.refused;
@@ -371,6 +372,14 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
                           << b.angle << " -> " << a.angle << ", curvature " << b.curvature << " -> " << a.curvature;
       if (worse) ++worst.worse;
       if (a.gap <= kPatchworkGap && a.angle <= kPatchworkAngle && a.curvature <= kPatchworkCurvature) ++worst.on_target;
+      // A pass that answers true with a seam clearly off its targets says so
+      // (the pass's own measure and this one differ a little at the limits).
+      if (done &&
+          (a.gap > 1.5 * kPatchworkGap || a.angle > 1.5 * kPatchworkAngle || a.curvature > 1.5 * kPatchworkCurvature)) {
+        EXPECT_GT(recorder.count_of("kordmtoposrf", 3416), 0u)
+            << "seed " << seed << " seam " << k << " left off silently: gap " << a.gap << ", angle " << a.angle
+            << ", curvature " << a.curvature;
+      }
       if (a.gap > std::max(b.gap, kPatchworkGap)) ++worst.worse_gap;
       if (a.angle > std::max(b.angle, kPatchworkAngle)) ++worst.worse_angle;
       if (a.curvature > std::max(b.curvature, kPatchworkCurvature)) ++worst.worse_curvature;
