@@ -735,6 +735,30 @@ void continued_corner_sides(const KorCgControlPointSurface& net, const KorCgCont
     }
 }
 
+// The surface diagonally across the corner between the neighbours `first`
+// (across u) and `second` (across v): the first candidate not `taken` that
+// shares a side with both, with those sides; no object where none does.
+struct ContinuedDiagonal {
+  KorDMObject* object = nullptr;
+  int with_first = -1, with_second = -1;
+};
+template <class Taken>
+ContinuedDiagonal continued_diagonal(const ContinuedAcross& first, const ContinuedAcross& second,
+                                     const std::vector<KorDMObject*>& candidates, Taken taken) {
+  const KorCgControlPointSurface& first_net = *continued_net(first.object);
+  const KorCgControlPointSurface& second_net = *continued_net(second.object);
+  for (KorDMObject* object : candidates) {
+    if (object == first.object || object == second.object || taken(object)) continue;
+    ContinuedDiagonal d;
+    continued_corner_sides(*continued_net(object), first_net, first.side, second_net, second.side, d.with_first,
+                           d.with_second);
+    if (d.with_first < 0 || d.with_second < 0 || d.with_first == d.with_second) continue;
+    d.object = object;
+    return d;
+  }
+  return ContinuedDiagonal();
+}
+
 }  // namespace
 
 void KorDMFuncMove::continue_falloff(bool references) {
@@ -923,24 +947,18 @@ void KorDMFuncMove::continue_falloff(bool references) {
       const ContinuedAcross& first = across[side_u];
       const ContinuedAcross& second = across[side_v];
       if (!first.object || !second.object) continue;
-      const KorCgControlPointSurface& first_net = *continued_net(first.object);
-      const KorCgControlPointSurface& second_net = *continued_net(second.object);
-      for (KorDMObject* object : candidates) {
-        if (object == first.object || object == second.object || continued_neighbours_.find(object) >= 0) continue;
-        const KorCgControlPointSurface& net = *continued_net(object);
-        int with_first = -1, with_second = -1;
-        continued_corner_sides(net, first_net, first.side, second_net, second.side, with_first, with_second);
-        if (with_first < 0 || with_second < 0 || with_first == with_second) continue;
-        // The distance from the side shared with the neighbour across u runs
-        // on v beyond the picked surface, that from the other side on u.
-        const std::vector<double> factor_v = across_factor(net, with_first, side_v);
-        const std::vector<double> factor_u = across_factor(net, with_second, side_u);
-        add_move(object, [&](const std::vector<double>&, const std::vector<double>&, int i, int j) {
-          return factor_u[static_cast<std::size_t>(continued_row_from(net, with_second, i, j))] *
-                 factor_v[static_cast<std::size_t>(continued_row_from(net, with_first, i, j))];
-        });
-        break;
-      }
+      const ContinuedDiagonal d = continued_diagonal(
+          first, second, candidates, [&](KorDMObject* object) { return continued_neighbours_.find(object) >= 0; });
+      if (!d.object) continue;
+      const KorCgControlPointSurface& net = *continued_net(d.object);
+      // The distance from the side shared with the neighbour across u runs
+      // on v beyond the picked surface, that from the other side on u.
+      const std::vector<double> factor_v = across_factor(net, d.with_first, side_v);
+      const std::vector<double> factor_u = across_factor(net, d.with_second, side_u);
+      add_move(d.object, [&](const std::vector<double>&, const std::vector<double>&, int i, int j) {
+        return factor_u[static_cast<std::size_t>(continued_row_from(net, d.with_second, i, j))] *
+               factor_v[static_cast<std::size_t>(continued_row_from(net, d.with_first, i, j))];
+      });
     }
   falloff_continues_ = false;
   falloff_beyond_[0][0] = falloff_beyond_[0][1] = falloff_beyond_[1][0] = falloff_beyond_[1][1] = 0.0;
@@ -1063,28 +1081,21 @@ void KorDMFuncMove::continue_point_falloff() {
       const ContinuedAcross& first = across[side_u];
       const ContinuedAcross& second = across[side_v];
       if (!first.object || !second.object) continue;
-      const KorCgControlPointSurface& first_net = *continued_net(first.object);
-      const KorCgControlPointSurface& second_net = *continued_net(second.object);
-      for (KorDMObject* object : candidates) {
-        if (object == first.object || object == second.object ||
-            std::any_of(planned.begin(), planned.end(), [object](const Planned& p) { return p.object == object; }))
-          continue;
-        const KorCgControlPointSurface& net = *continued_net(object);
-        int with_first = -1, with_second = -1;
-        continued_corner_sides(net, first_net, first.side, second_net, second.side, with_first, with_second);
-        if (with_first < 0 || with_second < 0 || with_first == with_second) continue;
-        const std::vector<double> factor_v = across_factor(net, with_first, side_v);
-        const std::vector<double> factor_u = across_factor(net, with_second, side_u);
-        if (factor_v.empty() || factor_u.empty()) return;
-        Planned p{object, {}};
-        const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
-        for (int j = 0; j < nv; ++j)
-          for (int i = 0; i < nu; ++i)
-            p.weights.push_back(factor_u[static_cast<std::size_t>(continued_row_from(net, with_second, i, j))] *
-                                factor_v[static_cast<std::size_t>(continued_row_from(net, with_first, i, j))]);
-        planned.push_back(std::move(p));
-        break;
-      }
+      const ContinuedDiagonal d = continued_diagonal(first, second, candidates, [&](KorDMObject* object) {
+        return std::any_of(planned.begin(), planned.end(), [object](const Planned& p) { return p.object == object; });
+      });
+      if (!d.object) continue;
+      const KorCgControlPointSurface& net = *continued_net(d.object);
+      const std::vector<double> factor_v = across_factor(net, d.with_first, side_v);
+      const std::vector<double> factor_u = across_factor(net, d.with_second, side_u);
+      if (factor_v.empty() || factor_u.empty()) return;
+      Planned p{d.object, {}};
+      const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
+      for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i)
+          p.weights.push_back(factor_u[static_cast<std::size_t>(continued_row_from(net, d.with_second, i, j))] *
+                              factor_v[static_cast<std::size_t>(continued_row_from(net, d.with_first, i, j))]);
+      planned.push_back(std::move(p));
     }
   // Every neighbour gets a key-point move with its weights.
   for (const Planned& p : planned) {

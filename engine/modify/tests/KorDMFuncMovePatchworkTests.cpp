@@ -23,6 +23,13 @@ struct ClassFigures {
   double followed = 0.0;  // the sum of the steps' fractions taken
   EdgeFigures worst;
   double least_orientation = 1.0;
+  // One step's worst seam figures and least normal turn.
+  void take(const EdgeFigures& f, double orientation) {
+    worst.gap = std::max(worst.gap, f.gap);
+    worst.angle = std::max(worst.angle, f.angle);
+    worst.ratio = std::max(worst.ratio, f.ratio);
+    least_orientation = std::min(least_orientation, orientation);
+  }
   void print(const char* name) const {
     std::printf(
         "%-46s instances %3d steps %4d within tolerance %4d cut back %3d (mean share taken %.2f) folds %3d | gap %.2e "
@@ -80,6 +87,7 @@ void patch_drag(std::uint32_t seed, int grid, int pick_kind, int place, bool ful
     ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
     ++figures.steps;
     if (s.function.last_step_fraction() < 1.0) ++figures.cut_back;
+    figures.followed += s.function.last_step_fraction();
     const EdgeFigures f = patch_worst_edges(s);
     const std::vector<Kor3dVector> now = patch_normals(s);
     const double orientation = patch_least_orientation(now, normals);
@@ -91,10 +99,7 @@ void patch_drag(std::uint32_t seed, int grid, int pick_kind, int place, bool ful
     EXPECT_LE(f.gap, kPatchDistance);
     EXPECT_LE(f.angle, kPatchAngle);
     EXPECT_LE(f.ratio, kPatchRatio);
-    figures.worst.gap = std::max(figures.worst.gap, f.gap);
-    figures.worst.angle = std::max(figures.worst.angle, f.angle);
-    figures.worst.ratio = std::max(figures.worst.ratio, f.ratio);
-    figures.least_orientation = std::min(figures.least_orientation, orientation);
+    figures.take(f, orientation);
     if (f.angle <= kPatchAngle && f.ratio <= kPatchRatio) ++figures.within;
   }
   EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
@@ -423,10 +428,7 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     EXPECT_LE(f.gap, kPatchDistance);
     EXPECT_LE(f.angle, kPatchAngle);
     EXPECT_LE(f.ratio, kPatchRatio);
-    figures.worst.gap = std::max(figures.worst.gap, f.gap);
-    figures.worst.angle = std::max(figures.worst.angle, f.angle);
-    figures.worst.ratio = std::max(figures.worst.ratio, f.ratio);
-    figures.least_orientation = std::min(figures.least_orientation, fold.least_orientation);
+    figures.take(f, fold.least_orientation);
     if (f.gap <= kPatchDistance && f.angle <= kPatchAngle && f.ratio <= kPatchRatio) ++figures.within;
   }
   EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
