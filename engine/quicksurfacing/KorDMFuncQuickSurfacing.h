@@ -32,6 +32,7 @@ class KorAttrib;
 class KorCgCurve;
 class KorCgEntity;
 class KorCgPolygon;
+class KorCgSurface;
 class KorDiItemKey;
 class KorDMObject;
 class KorDMObjectSet;
@@ -408,8 +409,25 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
   KorArray<KorArray<Connection*>*> ordered_connections() const;
   // The largest angle between the normals of the two faces along their shared
   // connections and the largest distance between their points (sampled on
-  // every common piece).
-  void largest_join_deviation(double& angle, double& gap);
+  // every common piece): at corresponding parameters of the two edges, or
+  // with `nearest` at the nearest point of the second face's edge (the two
+  // faces' edges need not run alike along the curve: a four-sided face's
+  // side is fitted at its own parameters, the halves of another face's side
+  // at their chord lengths).
+  void largest_join_deviation(double& angle, double& gap, bool nearest = false);
+  // The fraction s along the piece of a surface's edge from unit-square point
+  // `from` to `to` whose point lies nearest to p, searched from `guess`
+  // inside [0, 1].
+  static double edge_foot(const KorCgSurface& surface, const KorUVPar& from, const KorUVPar& to, const Kor3dPoint& p,
+                          double guess);
+  // Records where along the edges of a four-sided face's surface the points
+  // of its sides lie (the surface's edges follow their own parameters, the
+  // sides' positions are chord lengths).
+  void record_edge_fractions(const Face* face, const KorArray<Kor3dPoint>* const boundaries[4]);
+  // Moves uv points on the edges of a four-sided face's surface from the
+  // chord-length positions of its sides to the surface's own parameters
+  // there (nothing for faces without a record).
+  void follow_edge_fractions(const Face* face, KorArray<KorUVPar>& uvs) const;
   // Merges the pieces of one connection on its two faces (as compute_topo_info
   // gives them) into common pieces: both sets of lists are rewritten so that
   // piece k of the one lies against piece k of the other.
@@ -443,4 +461,12 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
   LocalData* data_;
   KorDMDataSet data_set_;
   long next_knot_serial_ = 0;
+  // Per four-sided face fitted at its sides' own parameters, per side: the
+  // chord-length positions of its points and the fractions along the
+  // surface's edge where they lie; made anew by every surface computation.
+  struct EdgeFractions {
+    KorArray<double> chord[4];
+    KorArray<double> along[4];
+  };
+  std::map<const Face*, EdgeFractions> edge_fractions_;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -419,6 +420,23 @@ TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsOnCurvedNetworksJoinWithinTheAngl
     const QsJoinMeasure m = qs_join_build(c, true);
     SCOPED_TRACE(qs_join_trace(c, true, m));
     qs_join_expect_tangent(m);
+  }
+}
+
+// Bowls up to 0.2 and saddles up to two thirds of that, without smoothing
+// and at the default smoothing: a four-sided face's one surface carries the
+// whole of every side (a side straight in plan on such a graph is a
+// parabola, which its cubic edge holds exactly at the curve's own
+// parameters, not at the polyline's chord lengths), and the faces beside it
+// meet it wherever along the curve their own pieces end.
+TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsOnMoreStronglyCurvedNetworksJoinWithinTheTolerances) {
+  const double smoothing = KorDMFuncQuickSurfacingParameter().smoothing_factor;
+  for (const QsJoinCase& c : qs_join_varied_cases(40, 7000, 0.2)) {
+    for (const double s : {0.0, smoothing}) {
+      const QsJoinMeasure m = qs_join_build(c, true, s);
+      SCOPED_TRACE(qs_join_trace(c, true, m) + " smoothing " + std::to_string(s));
+      qs_join_expect_tangent(m);
+    }
   }
 }
 
