@@ -50,6 +50,14 @@ constexpr double kQsFitNewtonDamping = 1e-9;
 // The distance (relative to the curve's size) below which the fit is taken
 // as it is.
 constexpr double kQsFitNewtonSlack = 1e-12;
+// A round that takes off less than this share of the points' summed
+// squared distances ends the refinement (the fit has settled).
+constexpr double kQsFitNewtonSettled = 0.05;
+// Projection steps that take a point's linearised parameter to its foot on
+// the moved curve.
+constexpr int kQsFitNewtonFootSteps = 1;
+// A step is damped more at most this many times before the refinement ends.
+constexpr int kQsFitNewtonRetries = 2;
 
 // The parameter of a fitted curve at a fraction of its range (the
 // fits run over their polyline's chord-length parameters).
@@ -59,9 +67,9 @@ double qsf_par(const KorCgCurve& curve, double fraction) {
 
 // The parameter of the point of the curve nearest to p, searched from t by
 // a few projection steps inside the curve's range.
-double qsf_foot(const KorCgCurve& curve, const Kor3dPoint& p, double t) {
+double qsf_foot(const KorCgCurve& curve, const Kor3dPoint& p, double t, int steps = kQsFootSteps) {
   const double lo = curve.start_param(), hi = curve.end_param();
-  for (int step = 0; step < kQsFootSteps; ++step) {
+  for (int step = 0; step < steps; ++step) {
     const Kor3dVector d = curve.derivative(t, 1);
     const double length2 = d.sq_length();
     if (!(length2 > 0.0)) break;
@@ -189,7 +197,8 @@ void qsf_refine_at_feet(KorCgControlPointCurve& curve, const KorArray<Kor3dPoint
     KorArray<Kor3dPoint> kept;
     curve.get_control_points(kept);
     bool taken = false;
-    while (!taken && damping < 1.0) {
+    bool settled = false;
+    for (int attempt = 0; !taken && attempt <= kQsFitNewtonRetries; ++attempt) {
       std::vector<double> system = a, step = b;
       for (std::size_t k = 0; k < size; ++k) system[k * size + k] += damping * diagonal;
       if (!qsf_solve(system, step, size)) {
@@ -207,10 +216,11 @@ void qsf_refine_at_feet(KorCgControlPointCurve& curve, const KorArray<Kor3dPoint
           shift = shift + Kor3dVector(step[3 * x], step[3 * x + 1], step[3 * x + 2]) * rows[j][x + 1];
         const double length2 = tangents[j].sq_length();
         const double guess = length2 > 0.0 ? std::clamp(t[j] - (shift % tangents[j]) / length2, lo, hi) : t[j];
-        moved[j] = qsf_foot(curve, points[j], std::isfinite(guess) ? guess : t[j]);
+        moved[j] = qsf_foot(curve, points[j], std::isfinite(guess) ? guess : t[j], kQsFitNewtonFootSteps);
       }
       const double next = squared(moved);
       if (next < error) {
+        settled = next > (1.0 - kQsFitNewtonSettled) * error;
         t = moved;
         error = next;
         damping = std::fmax(damping * 0.1, kQsFitNewtonDamping);
@@ -220,7 +230,7 @@ void qsf_refine_at_feet(KorCgControlPointCurve& curve, const KorArray<Kor3dPoint
         damping *= 100.0;
       }
     }
-    if (!taken) break;
+    if (!taken || settled) break;
   }
 }
 

@@ -263,20 +263,22 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes, cons
   auto fit_points = [shifts](const Face* face, std::size_t k) {
     return shifts ? shifted_points(*face, face->piece_points[k], *shifts, true) : face->piece_points[k];
   };
-  auto fitted_tangent = [this, shifts](const KorArray<Kor3dPoint>& points, const KorArray<double>& pars, bool at_end,
-                                       bool own) {
+  auto fitted_tangents = [this, shifts](const KorArray<Kor3dPoint>& points, const KorArray<double>& pars, bool own,
+                                        Kor3dVector& at_start, Kor3dVector& at_end) {
     KorDMObject* object = nullptr;
     KorSbBSpline* basis = nullptr;
     compute_approximating_curve(points, pars, false, object, basis, !shifts, own);
-    Kor3dVector d(0.0, 0.0, 0.0);
+    at_start = at_end = Kor3dVector(0.0, 0.0, 0.0);
     const auto* curve = object ? dynamic_cast<const KorCgControlPointCurve*>(object->get_working_entity()) : nullptr;
     KorArray<Kor3dPoint> control;
     if (curve && curve->is_valid()) curve->get_control_points(control);
     const std::size_t m = control.size();
-    if (m >= 2) d = (at_end ? control[m - 2] - control[m - 1] : control[1] - control[0]).normalized();
+    if (m >= 2) {
+      at_start = (control[1] - control[0]).normalized();
+      at_end = (control[m - 2] - control[m - 1]).normalized();
+    }
     if (object) object->delete_object(false);
     delete basis;
-    return d;
   };
   std::map<std::pair<const Connection*, bool>, bool> at_corner;
   for (const Face* face : faces()) {
@@ -296,10 +298,14 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes, cons
       if (tail >= face->piece_pars.size() || face->piece_pars[head].size() != face->piece_points[head].size() ||
           face->piece_pars[tail].size() != face->piece_points[tail].size())
         return false;
-      const Kor3dVector d0 =
-          fitted_tangent(fit_points(face, head), face->piece_pars[head], false, fits_at_own_parameters(face));
-      const Kor3dVector d1 =
-          fitted_tangent(fit_points(face, tail), face->piece_pars[tail], true, fits_at_own_parameters(face));
+      // A four-sided face's side is one piece: one fit gives both ends.
+      Kor3dVector d0, d1, unused;
+      if (head == tail) {
+        fitted_tangents(fit_points(face, head), face->piece_pars[head], fits_at_own_parameters(face), d0, d1);
+      } else {
+        fitted_tangents(fit_points(face, head), face->piece_pars[head], fits_at_own_parameters(face), d0, unused);
+        fitted_tangents(fit_points(face, tail), face->piece_pars[tail], fits_at_own_parameters(face), unused, d1);
+      }
       if (d0.length() > 0.5) add_tangent(first_back ? first->end : first->start, d0);
       if (d1.length() > 0.5) add_tangent(last_back ? last->start : last->end, d1);
       at_corner[{first, first_back}] = true;
