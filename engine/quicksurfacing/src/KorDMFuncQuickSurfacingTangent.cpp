@@ -40,11 +40,14 @@ constexpr double kQstpKeepNet = 1e-2;
 // Weight of keeping the fitted cross derivative's part across an edge
 // inside the plane (relative to holding the plane).
 constexpr double kQstpKeepAcross = 0.1;
-// Terms of a face's estimated surface (a cubic height), and the weight
-// (relative to the fit's size) that holds the terms of second and third
-// degree its boundary leaves open at nothing.
-constexpr int kQstpHeightTerms = 10;
+// The highest degree of a face's estimated surface (a polynomial height)
+// and its number of terms; the weight (relative to the fit's size) that
+// holds the terms of the highest degree its boundary leaves open at nothing,
+// and the factor by which that weight falls for each lower degree.
+constexpr int kQstpHeightDegree = 3;
+constexpr int kQstpHeightTerms = (kQstpHeightDegree + 1) * (kQstpHeightDegree + 2) / 2;
 constexpr double kQstpHeightSettle = 1e-9;
+constexpr double kQstpHeightSettleStep = 1e-2;
 
 using QstpLine = KorDMFuncQuickSurfacing::TangentLine;
 
@@ -136,38 +139,50 @@ bool qstp_solve(std::vector<double>& a, std::vector<double>& b, std::size_t n) {
   return true;
 }
 
-// A face's estimated surface: a cubic height over the plane fitted to its
-// boundary, fitted to the boundary's points (a surface that is a graph of
-// low degree over that plane is met exactly). The coordinates are scaled by
-// the boundary's size.
+// A face's estimated surface: a polynomial height over the plane fitted to
+// its boundary, fitted to the boundary's points (a surface that is a graph
+// of low degree over that plane is met exactly, and a curved one of small
+// extent closely). The coordinates are scaled by the boundary's size.
 struct QstpHeight {
   Kor3dPoint origin;
   Kor3dVector ex, ey, ez;
   double scale = 1.0;
+  int degree = 0;
   double c[kQstpHeightTerms] = {};
   bool valid = false;
 
+  static int n_terms(int degree) { return (degree + 1) * (degree + 2) / 2; }
+  int n_terms() const { return n_terms(degree); }
   void coords(const Kor3dPoint& p, double& x, double& y) const {
     const Kor3dVector d = p - origin;
     x = (d % ex) / scale;
     y = (d % ey) / scale;
   }
-  static void terms(double x, double y, double* f, double* fx, double* fy) {
-    const double v[kQstpHeightTerms] = {1, x, y, x * x, x * y, y * y, x * x * x, x * x * y, x * y * y, y * y * y};
-    const double vx[kQstpHeightTerms] = {0, 1, 0, 2 * x, y, 0, 3 * x * x, 2 * x * y, y * y, 0};
-    const double vy[kQstpHeightTerms] = {0, 0, 1, 0, x, 2 * y, 0, x * x, 2 * x * y, 3 * y * y};
-    for (int k = 0; k < kQstpHeightTerms; ++k) {
-      if (f) f[k] = v[k];
-      if (fx) fx[k] = vx[k];
-      if (fy) fy[k] = vy[k];
+  // The monomials x^i y^j of total degree up to `degree` (by degree, then
+  // by falling i) and their derivatives at (x, y).
+  static void terms(int degree, double x, double y, double* f, double* fx, double* fy) {
+    double px[kQstpHeightDegree + 1], py[kQstpHeightDegree + 1];
+    px[0] = py[0] = 1.0;
+    for (int k = 1; k <= degree; ++k) {
+      px[k] = px[k - 1] * x;
+      py[k] = py[k - 1] * y;
     }
+    int at = 0;
+    for (int d = 0; d <= degree; ++d)
+      for (int i = d; i >= 0; --i) {
+        const int j = d - i;
+        if (f) f[at] = px[i] * py[j];
+        if (fx) fx[at] = i > 0 ? i * px[i - 1] * py[j] : 0.0;
+        if (fy) fy[at] = j > 0 ? j * px[i] * py[j - 1] : 0.0;
+        ++at;
+      }
   }
   // The point of the surface above (x, y) and its derivatives there.
   Kor3dPoint point(double x, double y, Kor3dVector* dx = nullptr, Kor3dVector* dy = nullptr) const {
     double f[kQstpHeightTerms], fx[kQstpHeightTerms], fy[kQstpHeightTerms];
-    terms(x, y, f, fx, fy);
+    terms(degree, x, y, f, fx, fy);
     double h = 0.0, hx = 0.0, hy = 0.0;
-    for (int k = 0; k < kQstpHeightTerms; ++k) {
+    for (int k = 0; k < n_terms(); ++k) {
       h += c[k] * f[k];
       hx += c[k] * fx[k];
       hy += c[k] * fy[k];
@@ -183,14 +198,18 @@ struct QstpHeight {
   }
 };
 
-// The estimated surface of a face from the points of its boundary pieces;
-// not valid where they span no plane or the fit fails.
+// The estimated surface of a face from the points of its boundary pieces
+// (its normal on the side of `up`); not valid where they span no plane or
+// the fit fails. (A quartic height follows the boundary no closer where it
+// matters and wanders more inside.)
 QstpHeight qstp_fit_height(const KorArray<KorArray<Kor3dPoint>>& pieces, const Kor3dVector& up) {
   QstpHeight height;
+  height.degree = kQstpHeightDegree;
+  const std::size_t n = static_cast<std::size_t>(height.n_terms());
   KorArray<Kor3dPoint> all;
   for (const KorArray<Kor3dPoint>& piece : pieces)
     for (const Kor3dPoint& p : piece) all.append(p);
-  if (all.size() < static_cast<std::size_t>(kQstpHeightTerms)) return height;
+  if (all.size() < n) return height;
   Kor3dVector sum(0.0, 0.0, 0.0);
   for (const Kor3dPoint& p : all) sum += p.vector();
   height.origin = Kor3dPoint(sum * (1.0 / static_cast<double>(all.size())));
@@ -207,26 +226,31 @@ QstpHeight qstp_fit_height(const KorArray<KorArray<Kor3dPoint>>& pieces, const K
   for (const Kor3dPoint& p : all) size = std::fmax(size, p.distance(height.origin));
   if (!(size > 0.0)) return height;
   height.scale = size;
-  const std::size_t n = kQstpHeightTerms;
   std::vector<double> a(n * n, 0.0), b(n, 0.0);
   for (const Kor3dPoint& p : all) {
     double x = 0.0, y = 0.0;
     height.coords(p, x, y);
     const double h = ((p - height.origin) % height.ez) / size;
     double f[kQstpHeightTerms];
-    QstpHeight::terms(x, y, f, nullptr, nullptr);
+    QstpHeight::terms(height.degree, x, y, f, nullptr, nullptr);
     for (std::size_t r = 0; r < n; ++r) {
       b[r] += f[r] * h;
       for (std::size_t q = 0; q < n; ++q) a[r * n + q] += f[r] * f[q];
     }
   }
-  // Terms the boundary leaves open (a cubic that vanishes on three
-  // straight sides) are held at nothing.
+  // What the boundary leaves open (a cubic that vanishes on three straight
+  // sides, a quadratic on a conic) is settled by keeping the terms of the
+  // highest degree, then of each lower one, as small as the points allow: a
+  // boundary on a graph of second degree gets that graph.
   double trace = 0.0;
   for (std::size_t r = 0; r < n; ++r) trace += a[r * n + r];
-  for (std::size_t r = 3; r < n; ++r) a[r * n + r] += kQstpHeightSettle * trace;
+  std::size_t r = 3;
+  for (int d = 2; d <= height.degree; ++d) {
+    const double weight = kQstpHeightSettle * std::pow(kQstpHeightSettleStep, height.degree - d);
+    for (int k = 0; k <= d; ++k, ++r) a[r * n + r] += weight * trace;
+  }
   if (!qstp_solve(a, b, n)) return height;
-  for (std::size_t r = 0; r < n; ++r) height.c[r] = b[r];
+  for (std::size_t k = 0; k < n; ++k) height.c[k] = b[k];
   height.valid = true;
   return height;
 }
