@@ -388,13 +388,14 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
                       const KorArray<double>& t3, const KorArray<Kor3dPoint>& p4, const KorArray<double>& t4,
                       const KorArray<bool>& reversed, const KorArray<bool>* unsmoothed = nullptr,
                       const KorArray<bool>* own_parameters = nullptr);
-  // The one surface of a four-sided face of one span has all four of its
-  // edges on the fits of its sides, whole, and nothing else to bend along
-  // them: those fits are made at the curves' own parameters. (Faces of more
-  // surfaces, and surfaces of several spans, share their pieces' parameters
-  // with their neighbours and keep the given ones.)
+  // A surface of one span has its edges on the network on the fits of its
+  // pieces, and nothing else to bend along them: those fits are made at the
+  // curves' own parameters (the continuity connections follow where the
+  // pieces' points fall along the edges). Surfaces of several spans, and the
+  // faces of two sides (whose middle surfaces meet around inner points),
+  // keep the chord lengths.
   bool fits_at_own_parameters(const Face* face) const {
-    return face && face->sides.size() == 4 && (rep_type() == 1 || segments() <= 1);
+    return face && face->sides.size() >= 3 && (rep_type() == 1 || segments() <= 1);
   }
 
   // ---- continuity across faces
@@ -420,14 +421,16 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
   // inside [0, 1].
   static double edge_foot(const KorCgSurface& surface, const KorUVPar& from, const KorUVPar& to, const Kor3dPoint& p,
                           double guess);
-  // Records where along the edges of a four-sided face's surface the points
-  // of its sides lie (the surface's edges follow their own parameters, the
-  // sides' positions are chord lengths).
-  void record_edge_fractions(const Face* face, const KorArray<Kor3dPoint>* const boundaries[4]);
-  // Moves uv points on the edges of a four-sided face's surface from the
-  // chord-length positions of its sides to the surface's own parameters
-  // there (nothing for faces without a record).
-  void follow_edge_fractions(const Face* face, KorArray<KorUVPar>& uvs) const;
+  // Records where along the first `n_edges` edges of a surface (in the
+  // order of its boundaries) the points of the pieces fitted there lie: the
+  // surface's edges follow the pieces' own parameters, the connections'
+  // positions along the faces' sides are chord lengths.
+  void record_edge_fractions(const KorDMObject* object, const KorArray<Kor3dPoint>* const boundaries[4],
+                             const KorArray<double>* const pars[4], int n_edges);
+  // Moves the uv points of pieces (two per object, on its edges) from the
+  // chord-length positions of the faces' sides to the surfaces' own
+  // parameters there (nothing for surfaces without a record).
+  void follow_edge_fractions(const KorArray<KorDMObject*>& objects, KorArray<KorUVPar>& uvs) const;
   // Merges the pieces of one connection on its two faces (as compute_topo_info
   // gives them) into common pieces: both sets of lists are rewritten so that
   // piece k of the one lies against piece k of the other.
@@ -461,12 +464,13 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
   LocalData* data_;
   KorDMDataSet data_set_;
   long next_knot_serial_ = 0;
-  // Per four-sided face fitted at its sides' own parameters, per side: the
-  // chord-length positions of its points and the fractions along the
-  // surface's edge where they lie; made anew by every surface computation.
+  // Per surface whose pieces of the network are fitted at their own
+  // parameters, per such edge: the chord-length positions of the piece's
+  // points and the fractions along the surface's edge where they lie; made
+  // anew by every surface computation.
   struct EdgeFractions {
     KorArray<double> chord[4];
     KorArray<double> along[4];
   };
-  std::map<const Face*, EdgeFractions> edge_fractions_;
+  std::map<const KorDMObject*, EdgeFractions> edge_fractions_;
 };

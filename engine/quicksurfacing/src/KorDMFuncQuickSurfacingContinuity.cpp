@@ -126,62 +126,66 @@ double KorDMFuncQuickSurfacing::edge_foot(const KorCgSurface& surface, const Kor
   return s;
 }
 
-void KorDMFuncQuickSurfacing::record_edge_fractions(const Face* face, const KorArray<Kor3dPoint>* const boundaries[4]) {
-  if (!face || face->surfaces.empty()) return;
-  const KorDMObject* object = face->surfaces[0];
+void KorDMFuncQuickSurfacing::record_edge_fractions(const KorDMObject* object,
+                                                    const KorArray<Kor3dPoint>* const boundaries[4],
+                                                    const KorArray<double>* const pars[4], int n_edges) {
   const auto* surface = object ? dynamic_cast<const KorCgSurface*>(object->get_working_entity()) : nullptr;
-  if (!surface || face->piece_pars.size() < 4) return;
+  if (!surface) return;
   EdgeFractions fractions;
-  for (std::size_t e = 0; e < 4; ++e) {
+  for (int e = 0; e < n_edges && e < 4; ++e) {
     const KorArray<Kor3dPoint>* points = boundaries[e];
-    const KorArray<double>& chord = face->piece_pars[e];
-    if (!points || points->size() != chord.size() || chord.size() < 2) return;
+    const KorArray<double>* chord = pars[e];
+    if (!points || !chord || points->size() != chord->size() || chord->size() < 2) return;
     const KorUVPar from = kQsContSideCorners[e], to = kQsContSideCorners[(e + 1) % 4];
     double previous = 0.0;
-    for (std::size_t j = 0; j < chord.size(); ++j) {
+    for (std::size_t j = 0; j < chord->size(); ++j) {
       double along =
-          j == 0 ? 0.0 : (j + 1 == chord.size() ? 1.0 : edge_foot(*surface, from, to, (*points)[j], chord[j]));
+          j == 0 ? 0.0 : (j + 1 == chord->size() ? 1.0 : edge_foot(*surface, from, to, (*points)[j], (*chord)[j]));
       // The points keep their order along the edge.
       along = std::fmax(along, previous);
       previous = along;
-      fractions.chord[e].append(chord[j]);
+      fractions.chord[e].append((*chord)[j]);
       fractions.along[e].append(along);
     }
   }
-  edge_fractions_[face] = fractions;
+  edge_fractions_[object] = fractions;
 }
 
-void KorDMFuncQuickSurfacing::follow_edge_fractions(const Face* face, KorArray<KorUVPar>& uvs) const {
-  const auto found = edge_fractions_.find(face);
-  if (found == edge_fractions_.end()) return;
-  const EdgeFractions& fractions = found->second;
-  for (KorUVPar& uv : uvs) {
-    // The side the point lies on and its position x along it (a corner
-    // stays where it is).
-    std::size_t e = 4;
-    double x = 0.0;
-    if (uv.v() == 0.0) {
-      e = 0;
-      x = uv.u();
-    } else if (uv.u() == 1.0) {
-      e = 1;
-      x = uv.v();
-    } else if (uv.v() == 1.0) {
-      e = 2;
-      x = 1.0 - uv.u();
-    } else if (uv.u() == 0.0) {
-      e = 3;
-      x = 1.0 - uv.v();
+void KorDMFuncQuickSurfacing::follow_edge_fractions(const KorArray<KorDMObject*>& objects,
+                                                    KorArray<KorUVPar>& uvs) const {
+  for (std::size_t k = 0; k < objects.size() && 2 * k + 1 < uvs.size(); ++k) {
+    const auto found = edge_fractions_.find(objects[k]);
+    if (found == edge_fractions_.end()) continue;
+    const EdgeFractions& fractions = found->second;
+    for (KorUVPar* uv : {&uvs[2 * k], &uvs[2 * k + 1]}) {
+      // The edge the point lies on and its position x along it (a corner
+      // stays where it is).
+      std::size_t e = 4;
+      double x = 0.0;
+      if (uv->v() == 0.0) {
+        e = 0;
+        x = uv->u();
+      } else if (uv->u() == 1.0) {
+        e = 1;
+        x = uv->v();
+      } else if (uv->v() == 1.0) {
+        e = 2;
+        x = 1.0 - uv->u();
+      } else if (uv->u() == 0.0) {
+        e = 3;
+        x = 1.0 - uv->v();
+      }
+      if (e == 4 || !(x > 0.0 && x < 1.0)) continue;
+      const KorArray<double>& chord = fractions.chord[e];
+      const KorArray<double>& along = fractions.along[e];
+      if (chord.size() < 2 || along.size() != chord.size()) continue;
+      std::size_t j = 1;
+      while (j + 1 < chord.size() && chord[j] < x) ++j;
+      const double span = chord[j] - chord[j - 1];
+      const double w = span > 0.0 ? std::clamp((x - chord[j - 1]) / span, 0.0, 1.0) : 0.0;
+      const double y = along[j - 1] + (along[j] - along[j - 1]) * w;
+      *uv = KorUVPar::interpolate(kQsContSideCorners[e], kQsContSideCorners[(e + 1) % 4], y);
     }
-    if (e == 4 || !(x > 0.0 && x < 1.0)) continue;
-    const KorArray<double>& chord = fractions.chord[e];
-    const KorArray<double>& along = fractions.along[e];
-    std::size_t j = 1;
-    while (j + 1 < chord.size() && chord[j] < x) ++j;
-    const double span = chord[j] - chord[j - 1];
-    const double w = span > 0.0 ? std::clamp((x - chord[j - 1]) / span, 0.0, 1.0) : 0.0;
-    const double y = along[j - 1] + (along[j] - along[j - 1]) * w;
-    uv = KorUVPar::interpolate(kQsContSideCorners[e], kQsContSideCorners[(e + 1) % 4], y);
   }
 }
 
@@ -349,8 +353,8 @@ void KorDMFuncQuickSurfacing::set_single_topology(Connection* c) {
   compute_topo_info(c->face1, c, pa.objects, pa.uvs, pa.ends);
   compute_topo_info(c->face2, c, pb.objects, pb.uvs, pb.ends);
   merge_topo_info(pa.objects, pa.uvs, pa.ends, pb.objects, pb.uvs, pb.ends);
-  follow_edge_fractions(c->face1, pa.uvs);
-  follow_edge_fractions(c->face2, pb.uvs);
+  follow_edge_fractions(pa.objects, pa.uvs);
+  follow_edge_fractions(pb.objects, pb.uvs);
 
   // Only the pieces both sides hold are joined.
   std::size_t count = pa.objects.size() < pb.objects.size() ? pa.objects.size() : pb.objects.size();
@@ -379,8 +383,8 @@ void KorDMFuncQuickSurfacing::largest_join_deviation(double& largest, double& la
       compute_topo_info(c->face1, c, pa.objects, pa.uvs, pa.ends);
       compute_topo_info(c->face2, c, pb.objects, pb.uvs, pb.ends);
       merge_topo_info(pa.objects, pa.uvs, pa.ends, pb.objects, pb.uvs, pb.ends);
-      follow_edge_fractions(c->face1, pa.uvs);
-      follow_edge_fractions(c->face2, pb.uvs);
+      follow_edge_fractions(pa.objects, pa.uvs);
+      follow_edge_fractions(pb.objects, pb.uvs);
       const std::size_t count = std::min({pa.objects.size(), pb.objects.size(), pa.uvs.size() / 2, pb.uvs.size() / 2});
       for (std::size_t k = 0; k < count; ++k) {
         const auto* sa =

@@ -735,7 +735,7 @@ void KorDMFuncQuickSurfacing::compute_surface(Face* face, bool full, const Tange
       compute_object(object, *fit[0], *layout.pars[0], *fit[1], *layout.pars[1], *fit[2], *layout.pars[2], *fit[3],
                      *layout.pars[3], reversed, &unsmoothed, &own);
       if (planes) impose_tangent_planes(object, layout.points, *planes);
-      if (n == 4 && fits_at_own_parameters(face)) record_edge_fractions(face, fit);
+      if (fits_at_own_parameters(face)) record_edge_fractions(object, fit, layout.pars, n == 4 ? 4 : 2);
     }
 
     if (full) {

@@ -440,6 +440,14 @@ TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsOnMoreStronglyCurvedNetworksJoinW
       qs_join_expect_tangent(m);
     }
   }
+  // Bowls up to 0.25 at the default smoothing: the halves of the sides of
+  // faces of three, five and six sides are fitted at their own parameters
+  // too, so that their surfaces' corners take the knots' planes.
+  for (const QsJoinCase& c : qs_join_varied_cases(30, 7000, 0.25)) {
+    const QsJoinMeasure m = qs_join_build(c, true, smoothing);
+    SCOPED_TRACE(qs_join_trace(c, true, m) + " smoothing " + std::to_string(smoothing));
+    qs_join_expect_tangent(m);
+  }
 }
 
 // At the default smoothing the faces on both sides of a curve take the same
