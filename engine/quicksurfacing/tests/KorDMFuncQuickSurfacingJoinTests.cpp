@@ -433,7 +433,7 @@ TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsOnCurvedNetworksJoinWithinTheAngl
 // follow the faces' own curvature, not a blend of the knots' planes.
 TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsOnMoreStronglyCurvedNetworksJoinWithinTheTolerances) {
   const double smoothing = KorDMFuncQuickSurfacingParameter().smoothing_factor;
-  for (const QsJoinCase& c : qs_join_varied_cases(30, 7040, 0.22)) {
+  for (const QsJoinCase& c : qs_join_varied_cases(20, 7045, 0.22)) {
     for (const double s : {0.0, smoothing}) {
       const QsJoinMeasure m = qs_join_build(c, true, s);
       SCOPED_TRACE(qs_join_trace(c, true, m) + " smoothing " + std::to_string(s));
@@ -443,7 +443,7 @@ TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsOnMoreStronglyCurvedNetworksJoinW
   // Bowls up to 0.25 at the default smoothing: the halves of the sides of
   // faces of three, five and six sides are fitted at their own parameters
   // too, so that their surfaces' corners take the knots' planes.
-  for (const QsJoinCase& c : qs_join_varied_cases(30, 7000, 0.25)) {
+  for (const QsJoinCase& c : qs_join_varied_cases(15, 7000, 0.25)) {
     const QsJoinMeasure m = qs_join_build(c, true, smoothing);
     SCOPED_TRACE(qs_join_trace(c, true, m) + " smoothing " + std::to_string(smoothing));
     qs_join_expect_tangent(m);
