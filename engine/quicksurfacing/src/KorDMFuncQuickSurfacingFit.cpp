@@ -47,9 +47,10 @@ constexpr int kQsFitNewtonRounds = 12;
 // A refinement step is damped by this share of the system's diagonal at
 // first; a step that does not bring the curve nearer raises the damping.
 constexpr double kQsFitNewtonDamping = 1e-9;
-// The distance (relative to the curve's size) below which the fit is taken
-// as it is.
-constexpr double kQsFitNewtonSlack = 1e-12;
+// The root-mean-square distance of the points (relative to the curve's
+// size) below which the fit is taken as it is: far below any position
+// tolerance, and the rounds that would polish it further are saved.
+constexpr double kQsFitNewtonSlack = 1e-7;
 // A round that takes off less than this share of the points' summed
 // squared distances ends the refinement (the fit has settled).
 constexpr double kQsFitNewtonSettled = 0.05;
