@@ -32,6 +32,7 @@ class KorAttrib;
 class KorCgCurve;
 class KorCgEntity;
 class KorCgPolygon;
+class KorCgSurface;
 class KorDiItemKey;
 class KorDMObject;
 class KorDMObjectSet;
@@ -387,13 +388,14 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
                       const KorArray<double>& t3, const KorArray<Kor3dPoint>& p4, const KorArray<double>& t4,
                       const KorArray<bool>& reversed, const KorArray<bool>* unsmoothed = nullptr,
                       const KorArray<bool>* own_parameters = nullptr);
-  // The one surface of a four-sided face of one span has all four of its
-  // edges on the fits of its sides, whole, and nothing else to bend along
-  // them: those fits are made at the curves' own parameters. (Faces of more
-  // surfaces, and surfaces of several spans, share their pieces' parameters
-  // with their neighbours and keep the given ones.)
+  // A surface of one span has its edges on the network on the fits of its
+  // pieces, and nothing else to bend along them: those fits are made at the
+  // curves' own parameters (the continuity connections follow where the
+  // pieces' points fall along the edges). Surfaces of several spans, and the
+  // faces of two sides (whose middle surfaces meet around inner points),
+  // keep the chord lengths.
   bool fits_at_own_parameters(const Face* face) const {
-    return face && face->sides.size() == 4 && (rep_type() == 1 || segments() <= 1);
+    return face && face->sides.size() >= 3 && (rep_type() == 1 || segments() <= 1);
   }
 
   // ---- continuity across faces
@@ -408,8 +410,27 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
   KorArray<KorArray<Connection*>*> ordered_connections() const;
   // The largest angle between the normals of the two faces along their shared
   // connections and the largest distance between their points (sampled on
-  // every common piece).
-  void largest_join_deviation(double& angle, double& gap);
+  // every common piece): at corresponding parameters of the two edges, or
+  // with `nearest` at the nearest point of the second face's edge (the two
+  // faces' edges need not run alike along the curve: a four-sided face's
+  // side is fitted at its own parameters, the halves of another face's side
+  // at their chord lengths).
+  void largest_join_deviation(double& angle, double& gap, bool nearest = false);
+  // The fraction s along the piece of a surface's edge from unit-square point
+  // `from` to `to` whose point lies nearest to p, searched from `guess`
+  // inside [0, 1].
+  static double edge_foot(const KorCgSurface& surface, const KorUVPar& from, const KorUVPar& to, const Kor3dPoint& p,
+                          double guess);
+  // Records where along the first `n_edges` edges of a surface (in the
+  // order of its boundaries) the points of the pieces fitted there lie: the
+  // surface's edges follow the pieces' own parameters, the connections'
+  // positions along the faces' sides are chord lengths.
+  void record_edge_fractions(const KorDMObject* object, const KorArray<Kor3dPoint>* const boundaries[4],
+                             const KorArray<double>* const pars[4], int n_edges);
+  // Moves the uv points of pieces (two per object, on its edges) from the
+  // chord-length positions of the faces' sides to the surfaces' own
+  // parameters there (nothing for surfaces without a record).
+  void follow_edge_fractions(const KorArray<KorDMObject*>& objects, KorArray<KorUVPar>& uvs) const;
   // Merges the pieces of one connection on its two faces (as compute_topo_info
   // gives them) into common pieces: both sets of lists are rewritten so that
   // piece k of the one lies against piece k of the other.
@@ -443,4 +464,13 @@ class BLX_BASICS_API KorDMFuncQuickSurfacing : public KorDMFunc {
   LocalData* data_;
   KorDMDataSet data_set_;
   long next_knot_serial_ = 0;
+  // Per surface whose pieces of the network are fitted at their own
+  // parameters, per such edge: the chord-length positions of the piece's
+  // points and the fractions along the surface's edge where they lie; made
+  // anew by every surface computation.
+  struct EdgeFractions {
+    KorArray<double> chord[4];
+    KorArray<double> along[4];
+  };
+  std::map<const KorDMObject*, EdgeFractions> edge_fractions_;
 };

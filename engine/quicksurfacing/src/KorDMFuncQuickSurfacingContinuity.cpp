@@ -21,6 +21,12 @@ namespace {
 // Samples of every joined piece at which the joins are measured, spread
 // over it up to near its ends.
 constexpr int kQsContJoinSamples = 20;
+// Projection steps that find the point of the other face's edge nearest to
+// a sample.
+constexpr int kQsContFootSteps = 4;
+// The corners of the unit square in the order the sides of a four-sided
+// face's surface run through them.
+const KorUVPar kQsContSideCorners[4] = {KorUVPar(0.0, 0.0), KorUVPar(1.0, 0.0), KorUVPar(1.0, 1.0), KorUVPar(0.0, 1.0)};
 
 // Fixed report positions: identifiers that stored logs and tests rely on, not line numbers; never renumber them.
 constexpr int kAtQsContObjectsUnequal = 2950;
@@ -98,6 +104,90 @@ Kor3dVector qsc_normal(const KorCgSurface& surface, const KorUVPar& unit, Kor3dP
 }
 
 }  // namespace
+
+double KorDMFuncQuickSurfacing::edge_foot(const KorCgSurface& surface, const KorUVPar& from, const KorUVPar& to,
+                                          const Kor3dPoint& p, double guess) {
+  const KorUVPar lo = surface.uv_min(), hi = surface.uv_max();
+  const double su = (hi.u() - lo.u()) * (to.u() - from.u()), sv = (hi.v() - lo.v()) * (to.v() - from.v());
+  double s = guess;
+  for (int step = 0; step < kQsContFootSteps; ++step) {
+    const KorUVPar unit = KorUVPar::interpolate(from, to, s);
+    Kor3dPoint at;
+    Kor3dVector du, dv;
+    surface.evaluate(KorUVPar(lo.u() + (hi.u() - lo.u()) * unit.u(), lo.v() + (hi.v() - lo.v()) * unit.v()), &at, &du,
+                     &dv);
+    const Kor3dVector d = du * su + dv * sv;
+    const double length2 = d.sq_length();
+    if (!(length2 > 0.0)) break;
+    const double next = std::clamp(s + ((p - at) % d) / length2, 0.0, 1.0);
+    if (!std::isfinite(next)) break;
+    s = next;
+  }
+  return s;
+}
+
+void KorDMFuncQuickSurfacing::record_edge_fractions(const KorDMObject* object,
+                                                    const KorArray<Kor3dPoint>* const boundaries[4],
+                                                    const KorArray<double>* const pars[4], int n_edges) {
+  const auto* surface = object ? dynamic_cast<const KorCgSurface*>(object->get_working_entity()) : nullptr;
+  if (!surface) return;
+  EdgeFractions fractions;
+  for (int e = 0; e < n_edges && e < 4; ++e) {
+    const KorArray<Kor3dPoint>* points = boundaries[e];
+    const KorArray<double>* chord = pars[e];
+    if (!points || !chord || points->size() != chord->size() || chord->size() < 2) return;
+    const KorUVPar from = kQsContSideCorners[e], to = kQsContSideCorners[(e + 1) % 4];
+    double previous = 0.0;
+    for (std::size_t j = 0; j < chord->size(); ++j) {
+      double along =
+          j == 0 ? 0.0 : (j + 1 == chord->size() ? 1.0 : edge_foot(*surface, from, to, (*points)[j], (*chord)[j]));
+      // The points keep their order along the edge.
+      along = std::fmax(along, previous);
+      previous = along;
+      fractions.chord[e].append((*chord)[j]);
+      fractions.along[e].append(along);
+    }
+  }
+  edge_fractions_[object] = fractions;
+}
+
+void KorDMFuncQuickSurfacing::follow_edge_fractions(const KorArray<KorDMObject*>& objects,
+                                                    KorArray<KorUVPar>& uvs) const {
+  for (std::size_t k = 0; k < objects.size() && 2 * k + 1 < uvs.size(); ++k) {
+    const auto found = edge_fractions_.find(objects[k]);
+    if (found == edge_fractions_.end()) continue;
+    const EdgeFractions& fractions = found->second;
+    for (KorUVPar* uv : {&uvs[2 * k], &uvs[2 * k + 1]}) {
+      // The edge the point lies on and its position x along it (a corner
+      // stays where it is).
+      std::size_t e = 4;
+      double x = 0.0;
+      if (uv->v() == 0.0) {
+        e = 0;
+        x = uv->u();
+      } else if (uv->u() == 1.0) {
+        e = 1;
+        x = uv->v();
+      } else if (uv->v() == 1.0) {
+        e = 2;
+        x = 1.0 - uv->u();
+      } else if (uv->u() == 0.0) {
+        e = 3;
+        x = 1.0 - uv->v();
+      }
+      if (e == 4 || !(x > 0.0 && x < 1.0)) continue;
+      const KorArray<double>& chord = fractions.chord[e];
+      const KorArray<double>& along = fractions.along[e];
+      if (chord.size() < 2 || along.size() != chord.size()) continue;
+      std::size_t j = 1;
+      while (j + 1 < chord.size() && chord[j] < x) ++j;
+      const double span = chord[j] - chord[j - 1];
+      const double w = span > 0.0 ? std::clamp((x - chord[j - 1]) / span, 0.0, 1.0) : 0.0;
+      const double y = along[j - 1] + (along[j] - along[j - 1]) * w;
+      *uv = KorUVPar::interpolate(kQsContSideCorners[e], kQsContSideCorners[(e + 1) % 4], y);
+    }
+  }
+}
 
 void KorDMFuncQuickSurfacing::compute_topo_info(Face* face, Connection* c, KorArray<KorDMObject*>& objects,
                                                 KorArray<KorUVPar>& uvs, KorArray<double>& ends) {
@@ -263,6 +353,8 @@ void KorDMFuncQuickSurfacing::set_single_topology(Connection* c) {
   compute_topo_info(c->face1, c, pa.objects, pa.uvs, pa.ends);
   compute_topo_info(c->face2, c, pb.objects, pb.uvs, pb.ends);
   merge_topo_info(pa.objects, pa.uvs, pa.ends, pb.objects, pb.uvs, pb.ends);
+  follow_edge_fractions(pa.objects, pa.uvs);
+  follow_edge_fractions(pb.objects, pb.uvs);
 
   // Only the pieces both sides hold are joined.
   std::size_t count = pa.objects.size() < pb.objects.size() ? pa.objects.size() : pb.objects.size();
@@ -280,7 +372,7 @@ void KorDMFuncQuickSurfacing::set_single_topology(Connection* c) {
   }
 }
 
-void KorDMFuncQuickSurfacing::largest_join_deviation(double& largest, double& largest_gap) {
+void KorDMFuncQuickSurfacing::largest_join_deviation(double& largest, double& largest_gap, bool nearest) {
   largest = 0.0;
   largest_gap = 0.0;
   for (KorArray<Connection*>* list : ordered_connections()) {
@@ -291,6 +383,8 @@ void KorDMFuncQuickSurfacing::largest_join_deviation(double& largest, double& la
       compute_topo_info(c->face1, c, pa.objects, pa.uvs, pa.ends);
       compute_topo_info(c->face2, c, pb.objects, pb.uvs, pb.ends);
       merge_topo_info(pa.objects, pa.uvs, pa.ends, pb.objects, pb.uvs, pb.ends);
+      follow_edge_fractions(pa.objects, pa.uvs);
+      follow_edge_fractions(pb.objects, pb.uvs);
       const std::size_t count = std::min({pa.objects.size(), pb.objects.size(), pa.uvs.size() / 2, pb.uvs.size() / 2});
       for (std::size_t k = 0; k < count; ++k) {
         const auto* sa =
@@ -298,11 +392,17 @@ void KorDMFuncQuickSurfacing::largest_join_deviation(double& largest, double& la
         const auto* sb =
             pb.objects[k] ? dynamic_cast<const KorCgSurface*>(pb.objects[k]->get_working_entity()) : nullptr;
         if (!sa || !sb) continue;
+        // With `nearest`, each sample of the first face's edge is compared
+        // with the nearest point of the second's; a sample whose nearest
+        // point falls beyond the end of the second face's piece lies
+        // against its next piece, which is sampled for itself.
         for (int sample = 0; sample < kQsContJoinSamples; ++sample) {
           const double t = (sample + 0.5) / kQsContJoinSamples;
           Kor3dPoint pa_at, pb_at;
           const Kor3dVector na = qsc_normal(*sa, KorUVPar::interpolate(pa.uvs[2 * k], pa.uvs[2 * k + 1], t), pa_at);
-          const Kor3dVector nb = qsc_normal(*sb, KorUVPar::interpolate(pb.uvs[2 * k], pb.uvs[2 * k + 1], t), pb_at);
+          const double s = nearest ? edge_foot(*sb, pb.uvs[2 * k], pb.uvs[2 * k + 1], pa_at, t) : t;
+          if ((s <= 0.0 && k > 0) || (s >= 1.0 && k + 1 < count)) continue;
+          const Kor3dVector nb = qsc_normal(*sb, KorUVPar::interpolate(pb.uvs[2 * k], pb.uvs[2 * k + 1], s), pb_at);
           largest_gap = std::fmax(largest_gap, pa_at.distance(pb_at));
           const double la = na.length(), lb = nb.length();
           if (!(la > 0.0) || !(lb > 0.0)) {

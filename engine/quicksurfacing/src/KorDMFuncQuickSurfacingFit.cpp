@@ -42,11 +42,23 @@ constexpr int kQsShiftHalvings = 12;
 constexpr double kQsSmoothingTrace = 1e-6;
 // Projection steps that find the foot of a point on a curve.
 constexpr int kQsFootSteps = 3;
-// Rounds of fitting again at the parameters read off the fitted curve, and
-// the distance from the polyline (relative to its chord) below which the
-// fit is taken as it is.
-constexpr int kQsFitParameterRounds = 4;
-constexpr double kQsFitParameterSlack = 1e-4;
+// Gauss-Newton rounds that refine a fit at the points' own parameters.
+constexpr int kQsFitNewtonRounds = 12;
+// A refinement step is damped by this share of the system's diagonal at
+// first; a step that does not bring the curve nearer raises the damping.
+constexpr double kQsFitNewtonDamping = 1e-9;
+// The root-mean-square distance of the points (relative to the curve's
+// size) below which the fit is taken as it is: far below any position
+// tolerance, and the rounds that would polish it further are saved.
+constexpr double kQsFitNewtonSlack = 1e-7;
+// A round that takes off less than this share of the points' summed
+// squared distances ends the refinement (the fit has settled).
+constexpr double kQsFitNewtonSettled = 0.05;
+// Projection steps that take a point's linearised parameter to its foot on
+// the moved curve.
+constexpr int kQsFitNewtonFootSteps = 1;
+// A step is damped more at most this many times before the refinement ends.
+constexpr int kQsFitNewtonRetries = 2;
 
 // The parameter of a fitted curve at a fraction of its range (the
 // fits run over their polyline's chord-length parameters).
@@ -56,9 +68,9 @@ double qsf_par(const KorCgCurve& curve, double fraction) {
 
 // The parameter of the point of the curve nearest to p, searched from t by
 // a few projection steps inside the curve's range.
-double qsf_foot(const KorCgCurve& curve, const Kor3dPoint& p, double t) {
+double qsf_foot(const KorCgCurve& curve, const Kor3dPoint& p, double t, int steps = kQsFootSteps) {
   const double lo = curve.start_param(), hi = curve.end_param();
-  for (int step = 0; step < kQsFootSteps; ++step) {
+  for (int step = 0; step < steps; ++step) {
     const Kor3dVector d = curve.derivative(t, 1);
     const double length2 = d.sq_length();
     if (!(length2 > 0.0)) break;
@@ -67,6 +79,160 @@ double qsf_foot(const KorCgCurve& curve, const Kor3dPoint& p, double t) {
     t = next;
   }
   return t;
+}
+
+// The values of the curve's basis functions at t, one per control point.
+void qsf_basis_values(const KorCgControlPointCurve& curve, double t, std::vector<double>& values) {
+  const KorSbQrtBSpline& basis = curve.basis();
+  const int p = basis.degree();
+  values.assign(curve.n_control_points(), 0.0);
+  double local[KORSB_MAX_DEGREE + 1];
+  const double at = basis.map_param(t, KorEvalFromRight);
+  const std::size_t span = basis.span(at, KorEvalFromRight);
+  basis.basis(span, at, local);
+  for (int j = 0; j <= p; ++j) {
+    const std::size_t index = basis.coeff_index(span - p + static_cast<std::size_t>(j));
+    if (index < values.size()) values[index] += local[j];
+  }
+}
+
+// Solves a x = b (n x n, row after row) by elimination with partial
+// pivoting; false when it is singular.
+bool qsf_solve(std::vector<double>& a, std::vector<double>& b, std::size_t n) {
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t pivot = c;
+    for (std::size_t r = c + 1; r < n; ++r)
+      if (std::fabs(a[r * n + c]) > std::fabs(a[pivot * n + c])) pivot = r;
+    if (!(std::fabs(a[pivot * n + c]) > 0.0)) return false;
+    if (pivot != c) {
+      for (std::size_t k = 0; k < n; ++k) std::swap(a[c * n + k], a[pivot * n + k]);
+      std::swap(b[c], b[pivot]);
+    }
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const double f = a[r * n + c] / a[c * n + c];
+      if (f == 0.0) continue;
+      for (std::size_t k = c; k < n; ++k) a[r * n + k] -= f * a[c * n + k];
+      b[r] -= f * b[c];
+    }
+  }
+  for (std::size_t c = n; c-- > 0;) {
+    double sum = b[c];
+    for (std::size_t k = c + 1; k < n; ++k) sum -= a[c * n + k] * b[k];
+    b[c] = sum / a[c * n + c];
+    if (!std::isfinite(b[c])) return false;
+  }
+  return true;
+}
+
+// Refines a curve fitted to points (in the curve's direction, with its end
+// control points on the first and last of them) so that it passes as near
+// to every point as its degree allows, wherever along it the point falls:
+// the inner control points move by damped Gauss-Newton steps on the points'
+// distances across the curve (their parts along it are left to the
+// parameters), and every point's parameter then follows to its foot on the
+// moved curve. `fractions` gives the starting parameters as fractions of
+// the curve's range. A step that does not bring the points nearer is taken
+// back and damped more; the curve never ends farther from them than it was.
+void qsf_refine_at_feet(KorCgControlPointCurve& curve, const KorArray<Kor3dPoint>& points,
+                        const KorArray<double>& fractions) {
+  const std::size_t n_cp = curve.n_control_points();
+  const std::size_t n = points.size();
+  if (n_cp < 3 || n < 3 || fractions.size() != n || curve.is_rational()) return;
+  const std::size_t n_free = n_cp - 2, size = 3 * n_free;
+  const double lo = curve.start_param(), hi = curve.end_param();
+  KorArray<double> t;
+  for (std::size_t j = 0; j < n; ++j) t.append(qsf_foot(curve, points[j], qsf_par(curve, fractions[j])));
+  t.first() = lo;
+  t.last() = hi;
+  auto squared = [&](const KorArray<double>& at) {
+    double sum = 0.0;
+    for (std::size_t j = 0; j < n; ++j) sum += curve.position(at[j]).sq_distance(points[j]);
+    return sum;
+  };
+  double extent = 0.0;
+  for (const Kor3dPoint& p : points) extent = std::fmax(extent, p.distance(points[0]));
+  double error = squared(t);
+  if (!std::isfinite(error)) return;
+  double damping = kQsFitNewtonDamping;
+  std::vector<double> values;
+  std::vector<double> a(size * size), b(size);
+  for (int round = 0; round < kQsFitNewtonRounds; ++round) {
+    if (!(error > kQsFitNewtonSlack * kQsFitNewtonSlack * extent * extent * static_cast<double>(n))) break;
+    std::fill(a.begin(), a.end(), 0.0);
+    std::fill(b.begin(), b.end(), 0.0);
+    KorArray<Kor3dVector> residuals, tangents;
+    KorArray<std::vector<double>> rows;
+    for (std::size_t j = 0; j < n; ++j) {
+      Kor3dPoint at;
+      Kor3dVector d;
+      curve.evaluate(t[j], KorEvalFromRight, &at, &d);
+      const Kor3dVector r = at - points[j];
+      residuals.append(r);
+      tangents.append(d);
+      qsf_basis_values(curve, t[j], values);
+      rows.append(values);
+      const double length2 = d.sq_length();
+      // The part of the residual across the curve, and the projection
+      // that takes a vector there.
+      double q[3][3];
+      for (int c = 0; c < 3; ++c)
+        for (int e = 0; e < 3; ++e)
+          q[c][e] = (c == e ? 1.0 : 0.0) -
+                    (length2 > 0.0 ? d[static_cast<std::size_t>(c)] * d[static_cast<std::size_t>(e)] / length2 : 0.0);
+      double qr[3];
+      for (int c = 0; c < 3; ++c) qr[c] = q[c][0] * r.x() + q[c][1] * r.y() + q[c][2] * r.z();
+      for (std::size_t x = 0; x < n_free; ++x) {
+        const double bx = values[x + 1];
+        if (bx == 0.0) continue;
+        for (int c = 0; c < 3; ++c) b[3 * x + c] -= bx * qr[c];
+        for (std::size_t y = 0; y < n_free; ++y) {
+          const double by = values[y + 1];
+          if (by == 0.0) continue;
+          for (int c = 0; c < 3; ++c)
+            for (int e = 0; e < 3; ++e) a[(3 * x + c) * size + 3 * y + e] += bx * by * q[c][e];
+        }
+      }
+    }
+    double diagonal = 0.0;
+    for (std::size_t k = 0; k < size; ++k) diagonal = std::fmax(diagonal, a[k * size + k]);
+    KorArray<Kor3dPoint> kept;
+    curve.get_control_points(kept);
+    bool taken = false;
+    bool settled = false;
+    for (int attempt = 0; !taken && attempt <= kQsFitNewtonRetries; ++attempt) {
+      std::vector<double> system = a, step = b;
+      for (std::size_t k = 0; k < size; ++k) system[k * size + k] += damping * diagonal;
+      if (!qsf_solve(system, step, size)) {
+        damping *= 100.0;
+        continue;
+      }
+      for (std::size_t x = 0; x < n_free; ++x)
+        curve.set_control_point(x + 1, kept[x + 1] + Kor3dVector(step[3 * x], step[3 * x + 1], step[3 * x + 2]));
+      // Each point's parameter moves by the linearised slide along the
+      // curve, then to its foot.
+      KorArray<double> moved = t;
+      for (std::size_t j = 1; j + 1 < n; ++j) {
+        Kor3dVector shift = residuals[j];
+        for (std::size_t x = 0; x < n_free; ++x)
+          shift = shift + Kor3dVector(step[3 * x], step[3 * x + 1], step[3 * x + 2]) * rows[j][x + 1];
+        const double length2 = tangents[j].sq_length();
+        const double guess = length2 > 0.0 ? std::clamp(t[j] - (shift % tangents[j]) / length2, lo, hi) : t[j];
+        moved[j] = qsf_foot(curve, points[j], std::isfinite(guess) ? guess : t[j], kQsFitNewtonFootSteps);
+      }
+      const double next = squared(moved);
+      if (next < error) {
+        settled = next > (1.0 - kQsFitNewtonSettled) * error;
+        t = moved;
+        error = next;
+        damping = std::fmax(damping * 0.1, kQsFitNewtonDamping);
+        taken = true;
+      } else {
+        for (std::size_t x = 0; x < n_free; ++x) curve.set_control_point(x + 1, kept[x + 1]);
+        damping *= 100.0;
+      }
+    }
+    if (!taken || settled) break;
+  }
 }
 
 const KorCgCurve* qsf_curve(const KorDMObject* object) {
@@ -251,50 +417,20 @@ void KorDMFuncQuickSurfacing::fit_approximating_curve(const KorArray<Kor3dPoint>
     // The polyline's parameters (chord lengths) are not the curve's own: a
     // curve that bends or changes speed along the polyline is fitted with
     // its samples pulled along it, and the fit misses the polyline across by
-    // more than its degree needs. Each round reads the parameters off the
-    // fitted curve (the feet of the polyline's points) and fits again; a
-    // round that does not bring the curve nearer to the points is undone.
-    KorArray<double> own;
-    for (std::size_t j = 0; j < n_pars; ++j) own.append(params[j]);
-    auto deviation = [&](KorArray<double>* feet) {
-      const KorCgCurve& curve = *fitted;
-      double worst = 0.0;
-      for (std::size_t j = 0; j < n_pars; ++j) {
-        const double guess = qsf_par(curve, reverse ? 1.0 - own[j] : own[j]);
-        const double t = qsf_foot(curve, points[j], guess);
-        worst = std::fmax(worst, curve.position(t).distance(points[j]));
-        if (feet) {
-          const double range = curve.end_param() - curve.start_param();
-          const double fraction = range > 0.0 ? (t - curve.start_param()) / range : 0.0;
-          feet->append(reverse ? 1.0 - fraction : fraction);
-        }
-      }
-      return worst;
-    };
-    const double extent = first.distance(last);
-    double worst = deviation(nullptr);
-    std::fprintf(stderr, "fit n %zu cp %zu worst %g extent %g\n", n_pars, n_cp, worst, extent);
-    for (int round = 0; round < kQsFitParameterRounds && worst > kQsFitParameterSlack * extent; ++round) {
-      KorArray<double> feet;
-      deviation(&feet);
-      feet[0] = 0.0;
-      feet[n_pars - 1] = 1.0;
-      for (std::size_t j = 1; j + 1 < n_pars; ++j) feet[j] = std::clamp(feet[j], feet[j - 1], 1.0);
-      KorArray<Kor3dPoint> kept;
-      for (std::size_t i = 0; i < n_cp; ++i) kept.append(fitted->control_point(i));
-      fill_targets(feet);
-      const KorArray<Kor3dPoint> moved = targets;
-      const KorArray<double> previous = own;
-      own = feet;
-      double next = INFINITY;
-      if (approx_.curve(fitted, us, moved, &weight, nullptr, 1, 1)) next = deviation(nullptr);
-      if (!(next < worst)) {
-        for (std::size_t i = 0; i < n_cp; ++i) fitted->set_control_point(i, kept[i]);
-        own = previous;
-        break;
-      }
-      worst = next;
+    // more than its degree needs. Reading the parameters off the fitted
+    // curve and fitting again converges only by a few hundredths a round
+    // (the points slide along the curve as fast as it moves): the fit is
+    // refined instead by Gauss-Newton steps that move the control points
+    // against the points' distances across the curve, each point's
+    // parameter following its foot.
+    KorArray<Kor3dPoint> ordered;
+    KorArray<double> feet;
+    for (std::size_t j = 0; j < n_pars; ++j) {
+      const std::size_t k = reverse ? n_pars - 1 - j : j;
+      ordered.append(points[k]);
+      feet.append(reverse ? 1.0 - params[k] : params[k]);
     }
+    qsf_refine_at_feet(*fitted, ordered, feet);
   }
   if (!fit_done) {
     // A failed fit would leave every control point at the origin: no curve

@@ -382,6 +382,7 @@ void qss_restore_built(const KorArray<KorDMFuncQuickSurfacing::Face*>& faces, co
 
 void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
   prepare_for_modification(true);
+  edge_fractions_.clear();
 
   if (full) {
     const KorArray<KorDMObject*> old_surfaces = new_surfaces();
@@ -422,9 +423,9 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
 
   // The joins (along the curves between faces and the inner lines of each
   // face) as a multiple of the tolerances: 1 or less is within them.
-  auto join_score = [&]() {
+  auto join_score = [&](bool nearest) {
     double angle = INFINITY, gap = INFINITY, inner_angle = INFINITY, inner_gap = INFINITY;
-    largest_join_deviation(angle, gap);
+    largest_join_deviation(angle, gap, nearest);
     largest_inner_deviation(inner_angle, inner_gap);
     return std::fmax(std::fmax(angle, inner_angle) / angle_tolerance, std::fmax(gap, inner_gap) / tolerance);
   };
@@ -462,8 +463,12 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
   KorArray<KorArray<KorArray<Kor3dPoint>>> built_points;
   KorArray<KorArray<KorArray<double>>> built_pars;
   if (by_planes) {
-    built_score = join_score();
-    joined_as_built = built_score <= 1.0;
+    // Whether the built surfaces join is measured at the nearest points of
+    // the faces' edges; how they compare with readjusted ones, at
+    // corresponding parameters as the readjustment joins them.
+    const double nearest_score = join_score(true);
+    joined_as_built = nearest_score <= 1.0;
+    built_score = joined_as_built ? nearest_score : join_score(false);
     if (!joined_as_built) {
       for (const Face* face : faces())
         for (KorDMObject* object : face->surfaces) {
@@ -572,12 +577,12 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
     double final_score = built_score;
     if (!joined_as_built) {
       const double moved = qss_moved_off_curves(kept);
-      const double score = join_score();
+      const double score = join_score(false);
       const bool take_built = built_score < kQsSrfBuiltMargin * std::fmax(score, moved / tolerance);
       if (take_built) qss_restore_built(faces(), built, built_points, built_pars);
       final_score = take_built ? built_score : score;
     }
-    if (!(final_score <= kQsSrfHeldShare) || !(qss_off_network(kept) <= tolerance))
+    if (!(final_score <= kQsSrfHeldShare) || !(qss_off_network(kept) <= kQsSrfHeldShare * tolerance))
       qrt_soft_assertion(kAssertSource, kAtQsSrfPlanesMissed);
   }
   for (KorCgEntity* entity : built) delete entity;
@@ -730,6 +735,7 @@ void KorDMFuncQuickSurfacing::compute_surface(Face* face, bool full, const Tange
       compute_object(object, *fit[0], *layout.pars[0], *fit[1], *layout.pars[1], *fit[2], *layout.pars[2], *fit[3],
                      *layout.pars[3], reversed, &unsmoothed, &own);
       if (planes) impose_tangent_planes(object, layout.points, *planes);
+      if (fits_at_own_parameters(face)) record_edge_fractions(object, fit, layout.pars, n == 4 ? 4 : 2);
     }
 
     if (full) {

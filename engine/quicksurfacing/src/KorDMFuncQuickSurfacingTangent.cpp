@@ -40,6 +40,14 @@ constexpr double kQstpKeepNet = 1e-2;
 // Weight of keeping the fitted cross derivative's part across an edge
 // inside the plane (relative to holding the plane).
 constexpr double kQstpKeepAcross = 0.1;
+// The highest degree of a face's estimated surface (a polynomial height)
+// and its number of terms; the weight (relative to the fit's size) that
+// holds the terms of the highest degree its boundary leaves open at nothing,
+// and the factor by which that weight falls for each lower degree.
+constexpr int kQstpHeightDegree = 3;
+constexpr int kQstpHeightTerms = (kQstpHeightDegree + 1) * (kQstpHeightDegree + 2) / 2;
+constexpr double kQstpHeightSettle = 1e-9;
+constexpr double kQstpHeightSettleStep = 1e-2;
 
 using QstpLine = KorDMFuncQuickSurfacing::TangentLine;
 
@@ -131,6 +139,122 @@ bool qstp_solve(std::vector<double>& a, std::vector<double>& b, std::size_t n) {
   return true;
 }
 
+// A face's estimated surface: a polynomial height over the plane fitted to
+// its boundary, fitted to the boundary's points (a surface that is a graph
+// of low degree over that plane is met exactly, and a curved one of small
+// extent closely). The coordinates are scaled by the boundary's size.
+struct QstpHeight {
+  Kor3dPoint origin;
+  Kor3dVector ex, ey, ez;
+  double scale = 1.0;
+  int degree = 0;
+  double c[kQstpHeightTerms] = {};
+  bool valid = false;
+
+  static int n_terms(int degree) { return (degree + 1) * (degree + 2) / 2; }
+  int n_terms() const { return n_terms(degree); }
+  void coords(const Kor3dPoint& p, double& x, double& y) const {
+    const Kor3dVector d = p - origin;
+    x = (d % ex) / scale;
+    y = (d % ey) / scale;
+  }
+  // The monomials x^i y^j of total degree up to `degree` (by degree, then
+  // by falling i) and their derivatives at (x, y).
+  static void terms(int degree, double x, double y, double* f, double* fx, double* fy) {
+    double px[kQstpHeightDegree + 1], py[kQstpHeightDegree + 1];
+    px[0] = py[0] = 1.0;
+    for (int k = 1; k <= degree; ++k) {
+      px[k] = px[k - 1] * x;
+      py[k] = py[k - 1] * y;
+    }
+    int at = 0;
+    for (int d = 0; d <= degree; ++d)
+      for (int i = d; i >= 0; --i) {
+        const int j = d - i;
+        if (f) f[at] = px[i] * py[j];
+        if (fx) fx[at] = i > 0 ? i * px[i - 1] * py[j] : 0.0;
+        if (fy) fy[at] = j > 0 ? j * px[i] * py[j - 1] : 0.0;
+        ++at;
+      }
+  }
+  // The point of the surface above (x, y) and its derivatives there.
+  Kor3dPoint point(double x, double y, Kor3dVector* dx = nullptr, Kor3dVector* dy = nullptr) const {
+    double f[kQstpHeightTerms], fx[kQstpHeightTerms], fy[kQstpHeightTerms];
+    terms(degree, x, y, f, fx, fy);
+    double h = 0.0, hx = 0.0, hy = 0.0;
+    for (int k = 0; k < n_terms(); ++k) {
+      h += c[k] * f[k];
+      hx += c[k] * fx[k];
+      hy += c[k] * fy[k];
+    }
+    if (dx) *dx = (ex + ez * hx) * scale;
+    if (dy) *dy = (ey + ez * hy) * scale;
+    return origin + (ex * x + ey * y + ez * h) * scale;
+  }
+  Kor3dVector unit_normal(double x, double y) const {
+    Kor3dVector dx, dy;
+    point(x, y, &dx, &dy);
+    return (dx * dy).normalized();
+  }
+};
+
+// The estimated surface of a face from the points of its boundary pieces
+// (its normal on the side of `up`); not valid where they span no plane or
+// the fit fails. (A quartic height follows the boundary no closer where it
+// matters and wanders more inside.)
+QstpHeight qstp_fit_height(const KorArray<KorArray<Kor3dPoint>>& pieces, const Kor3dVector& up) {
+  QstpHeight height;
+  height.degree = kQstpHeightDegree;
+  const std::size_t n = static_cast<std::size_t>(height.n_terms());
+  KorArray<Kor3dPoint> all;
+  for (const KorArray<Kor3dPoint>& piece : pieces)
+    for (const Kor3dPoint& p : piece) all.append(p);
+  if (all.size() < n) return height;
+  Kor3dVector sum(0.0, 0.0, 0.0);
+  for (const Kor3dPoint& p : all) sum += p.vector();
+  height.origin = Kor3dPoint(sum * (1.0 / static_cast<double>(all.size())));
+  Kor3dVector normal = Kor3d_fit_plane_to_points(all, false).normal.vector();
+  if (!(normal.length() > 0.5)) return height;
+  if (normal % up < 0.0) normal = -normal;
+  height.ez = normal.normalized();
+  Kor3dVector ex = std::fabs(height.ez.x()) < 0.9 ? Kor3dVector(1.0, 0.0, 0.0) : Kor3dVector(0.0, 1.0, 0.0);
+  ex = ex - height.ez * (ex % height.ez);
+  if (!ex.normalize()) return height;
+  height.ex = ex;
+  height.ey = height.ez * ex;
+  double size = 0.0;
+  for (const Kor3dPoint& p : all) size = std::fmax(size, p.distance(height.origin));
+  if (!(size > 0.0)) return height;
+  height.scale = size;
+  std::vector<double> a(n * n, 0.0), b(n, 0.0);
+  for (const Kor3dPoint& p : all) {
+    double x = 0.0, y = 0.0;
+    height.coords(p, x, y);
+    const double h = ((p - height.origin) % height.ez) / size;
+    double f[kQstpHeightTerms];
+    QstpHeight::terms(height.degree, x, y, f, nullptr, nullptr);
+    for (std::size_t r = 0; r < n; ++r) {
+      b[r] += f[r] * h;
+      for (std::size_t q = 0; q < n; ++q) a[r * n + q] += f[r] * f[q];
+    }
+  }
+  // What the boundary leaves open (a cubic that vanishes on three straight
+  // sides, a quadratic on a conic) is settled by keeping the terms of the
+  // highest degree, then of each lower one, as small as the points allow: a
+  // boundary on a graph of second degree gets that graph.
+  double trace = 0.0;
+  for (std::size_t r = 0; r < n; ++r) trace += a[r * n + r];
+  std::size_t r = 3;
+  for (int d = 2; d <= height.degree; ++d) {
+    const double weight = kQstpHeightSettle * std::pow(kQstpHeightSettleStep, height.degree - d);
+    for (int k = 0; k <= d; ++k, ++r) a[r * n + r] += weight * trace;
+  }
+  if (!qstp_solve(a, b, n)) return height;
+  for (std::size_t k = 0; k < n; ++k) height.c[k] = b[k];
+  height.valid = true;
+  return height;
+}
+
 // The surface edges in the order of a surface's boundaries, as corner
 // fractions (u0, v0) -> (u1, v1).
 struct QstpEdge {
@@ -174,7 +298,8 @@ std::map<const QstpKnot*, Kor3dVector> qstp_knot_normals(
 
 // The field of a connection: its knots' normals blended by the length along
 // it, each turned square to the connection.
-QstpLine qstp_connection_line(const QstpConnection* c, const std::map<const QstpKnot*, Kor3dVector>& knot_normals) {
+QstpLine qstp_connection_line(const QstpConnection* c, const std::map<const QstpKnot*, Kor3dVector>& knot_normals,
+                              const QstpHeight* first, const QstpHeight* second) {
   QstpLine line;
   line.points = c->points;
   const Kor3dVector n0 = knot_normals.at(c->start);
@@ -185,9 +310,37 @@ QstpLine qstp_connection_line(const QstpConnection* c, const std::map<const Qstp
   for (std::size_t k = 1; k < c->points.size(); ++k)
     lengths.append(lengths.last() + c->points[k].distance(c->points[k - 1]));
   const double total = lengths.last();
-  for (std::size_t k = 0; k < c->points.size(); ++k) {
+  // The faces' estimated surfaces give the planes along the curve (their
+  // normals averaged where two faces share it); the differences from the
+  // knots' planes at its ends are spread along it, so that every curve
+  // through a knot meets it in the knot's plane. Without estimates the
+  // knots' normals are blended along the curve.
+  const QstpHeight* heights[2] = {first && first->valid ? first : nullptr, second && second->valid ? second : nullptr};
+  const std::size_t n = c->points.size();
+  KorArray<Kor3dVector> estimate;
+  for (std::size_t k = 0; k < n && (heights[0] || heights[1]); ++k) {
     const double w = total > 0.0 ? lengths[k] / total : 0.0;
-    line.normals.append(qstp_across(n0 * (1.0 - w) + n1 * w, qstp_polyline_tangent(c->points, k)));
+    const Kor3dVector blend = n0 * (1.0 - w) + n1 * w;
+    Kor3dVector sum(0.0, 0.0, 0.0);
+    for (const QstpHeight* h : heights) {
+      if (!h) continue;
+      double x = 0.0, y = 0.0;
+      h->coords(c->points[k], x, y);
+      const Kor3dVector normal = h->unit_normal(x, y);
+      sum += normal % blend < 0.0 ? -normal : normal;
+    }
+    if (!sum.normalize()) {
+      estimate.resize(0);
+      break;
+    }
+    estimate.append(sum);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const double w = total > 0.0 ? lengths[k] / total : 0.0;
+    const Kor3dVector normal = estimate.size() == n
+                                   ? estimate[k] + (n0 - estimate[0]) * (1.0 - w) + (n1 - estimate[n - 1]) * w
+                                   : n0 * (1.0 - w) + n1 * w;
+    line.normals.append(qstp_across(normal, qstp_polyline_tangent(c->points, k)));
   }
   return line;
 }
@@ -263,20 +416,22 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes, cons
   auto fit_points = [shifts](const Face* face, std::size_t k) {
     return shifts ? shifted_points(*face, face->piece_points[k], *shifts, true) : face->piece_points[k];
   };
-  auto fitted_tangent = [this, shifts](const KorArray<Kor3dPoint>& points, const KorArray<double>& pars, bool at_end,
-                                       bool own) {
+  auto fitted_tangents = [this, shifts](const KorArray<Kor3dPoint>& points, const KorArray<double>& pars, bool own,
+                                        Kor3dVector& at_start, Kor3dVector& at_end) {
     KorDMObject* object = nullptr;
     KorSbBSpline* basis = nullptr;
     compute_approximating_curve(points, pars, false, object, basis, !shifts, own);
-    Kor3dVector d(0.0, 0.0, 0.0);
+    at_start = at_end = Kor3dVector(0.0, 0.0, 0.0);
     const auto* curve = object ? dynamic_cast<const KorCgControlPointCurve*>(object->get_working_entity()) : nullptr;
     KorArray<Kor3dPoint> control;
     if (curve && curve->is_valid()) curve->get_control_points(control);
     const std::size_t m = control.size();
-    if (m >= 2) d = (at_end ? control[m - 2] - control[m - 1] : control[1] - control[0]).normalized();
+    if (m >= 2) {
+      at_start = (control[1] - control[0]).normalized();
+      at_end = (control[m - 2] - control[m - 1]).normalized();
+    }
     if (object) object->delete_object(false);
     delete basis;
-    return d;
   };
   std::map<std::pair<const Connection*, bool>, bool> at_corner;
   for (const Face* face : faces()) {
@@ -296,10 +451,14 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes, cons
       if (tail >= face->piece_pars.size() || face->piece_pars[head].size() != face->piece_points[head].size() ||
           face->piece_pars[tail].size() != face->piece_points[tail].size())
         return false;
-      const Kor3dVector d0 =
-          fitted_tangent(fit_points(face, head), face->piece_pars[head], false, fits_at_own_parameters(face));
-      const Kor3dVector d1 =
-          fitted_tangent(fit_points(face, tail), face->piece_pars[tail], true, fits_at_own_parameters(face));
+      // A four-sided face's side is one piece: one fit gives both ends.
+      Kor3dVector d0, d1, unused;
+      if (head == tail) {
+        fitted_tangents(fit_points(face, head), face->piece_pars[head], fits_at_own_parameters(face), d0, d1);
+      } else {
+        fitted_tangents(fit_points(face, head), face->piece_pars[head], fits_at_own_parameters(face), d0, unused);
+        fitted_tangents(fit_points(face, tail), face->piece_pars[tail], fits_at_own_parameters(face), unused, d1);
+      }
       if (d0.length() > 0.5) add_tangent(first_back ? first->end : first->start, d0);
       if (d1.length() > 0.5) add_tangent(last_back ? last->start : last->end, d1);
       at_corner[{first, first_back}] = true;
@@ -314,6 +473,23 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes, cons
             add_tangent(at_end ? c->end : c->start, qstp_end_tangent(c->points, at_end));
   const std::map<const Knot*, Kor3dVector> knot_normals = qstp_knot_normals(tangents);
 
+  // The estimated surface of every face, fitted to its boundary pieces as
+  // its surfaces' edges follow them.
+  std::map<const Face*, QstpHeight> heights;
+  for (const Face* face : faces()) {
+    const std::size_t n = face->sides.size();
+    const std::size_t n_pieces = n == 4 ? 4 : 2 * n;
+    KorArray<KorArray<Kor3dPoint>> pieces;
+    for (std::size_t k = 0; k < n_pieces; ++k) pieces.append(fit_points(face, k));
+    const Connection* c = face->sides.first() && !face->sides.first()->empty() ? face->sides.first()->first() : nullptr;
+    const auto up = c ? knot_normals.find(c->start) : knot_normals.end();
+    heights.emplace(face, qstp_fit_height(pieces, up != knot_normals.end() ? up->second : Kor3dVector(0.0, 0.0, 1.0)));
+  }
+  auto height_of = [&heights](const Face* face) -> const QstpHeight* {
+    const auto found = face ? heights.find(face) : heights.end();
+    return found != heights.end() ? &found->second : nullptr;
+  };
+
   // The field of every connection: the knots' normals blended by the length
   // along it, each turned square to the connection.
   std::map<const Connection*, QstpLine> along;
@@ -323,7 +499,7 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes, cons
       for (const Connection* c : *side) {
         if (!c || !c->start || !c->end || c->points.size() < 2) return false;
         if (along.count(c)) continue;
-        const QstpLine line = qstp_connection_line(c, knot_normals);
+        const QstpLine line = qstp_connection_line(c, knot_normals, height_of(c->face1), height_of(c->face2));
         along.emplace(c, line);
       }
     }
@@ -371,27 +547,71 @@ bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes, cons
     Kor3dVector correction(0.0, 0.0, 0.0);
     for (std::size_t s = 0; s < n; ++s)
       correction += normals[s] * (normals[s] % (average - middles[s])) * (0.5 / static_cast<double>(n));
-    const Kor3dPoint centre = average - correction;
+    Kor3dPoint centre = average - correction;
+    const QstpHeight* height = height_of(face);
+    // With an estimated surface, the centre lies on it above the middles'
+    // centroid, with its normal there.
+    double xc = 0.0, yc = 0.0;
+    if (height && height->valid) {
+      for (std::size_t s = 0; s < n; ++s) {
+        double x = 0.0, y = 0.0;
+        height->coords(middles[s], x, y);
+        xc += x / static_cast<double>(n);
+        yc += y / static_cast<double>(n);
+      }
+      centre = height->point(xc, yc);
+      const Kor3dVector normal = height->unit_normal(xc, yc);
+      centre_normal = normal % centre_normal < 0.0 ? -normal : normal;
+    }
     if (!centre_normal.normalize()) return false;
 
     // Each inner line: the cubic from the side's middle to the centre that
-    // leaves and arrives along the chord turned into the planes there.
+    // leaves and arrives along the chord turned into the planes there, or,
+    // with an estimated surface, along the line above the straight way
+    // between them on it (turned into the planes). Its planes follow the
+    // estimated surface, turned at both ends into the planes there.
     for (std::size_t s = 0; s < n; ++s) {
       const Kor3dPoint m = middles[s];
       const Kor3dVector chord = centre - m;
       const double length = chord.length();
       if (!(length > 0.0)) return false;
-      const Kor3dVector t0 = qstp_across(chord, normals[s]) * length;
-      const Kor3dVector t1 = qstp_across(chord, centre_normal) * length;
+      Kor3dVector t0 = qstp_across(chord, normals[s]) * length;
+      Kor3dVector t1 = qstp_across(chord, centre_normal) * length;
+      double xs = 0.0, ys = 0.0;
+      Kor3dVector lift0, lift1;
+      if (height && height->valid) {
+        height->coords(m, xs, ys);
+        Kor3dVector dx, dy;
+        height->point(xs, ys, &dx, &dy);
+        lift0 = dx * (xc - xs) + dy * (yc - ys);
+        height->point(xc, yc, &dx, &dy);
+        lift1 = dx * (xc - xs) + dy * (yc - ys);
+        t0 = lift0 - normals[s] * ((lift0 % normals[s]) / normals[s].sq_length());
+        t1 = lift1 - centre_normal * (lift1 % centre_normal);
+      }
+      Kor3dVector start_normal, end_normal;
+      if (height && height->valid) {
+        start_normal = height->unit_normal(xs, ys);
+        if (start_normal % normals[s] < 0.0) start_normal = -start_normal;
+        end_normal = centre_normal;
+      }
       QstpLine line;
       for (int k = 0; k < kQstpInnerPoints; ++k) {
         const double t = static_cast<double>(k) / (kQstpInnerPoints - 1);
         const double t2 = t * t, t3 = t2 * t;
         const Kor3dPoint p(m.vector() * (2 * t3 - 3 * t2 + 1) + t0 * (t3 - 2 * t2 + t) +
                            centre.vector() * (-2 * t3 + 3 * t2) + t1 * (t3 - t2));
-        const Kor3dVector d = chord * (6 * t - 6 * t2) + t0 * (3 * t2 - 4 * t + 1) + t1 * (3 * t2 - 2 * t);
+        const Kor3dVector d = (centre - m) * (6 * t - 6 * t2) + t0 * (3 * t2 - 4 * t + 1) + t1 * (3 * t2 - 2 * t);
         line.points.append(p);
-        line.normals.append(qstp_across(normals[s] * (1.0 - t) + centre_normal * t, d));
+        Kor3dVector normal = normals[s] * (1.0 - t) + centre_normal * t;
+        if (height && height->valid) {
+          double x = 0.0, y = 0.0;
+          height->coords(p, x, y);
+          Kor3dVector estimate = height->unit_normal(x, y);
+          if (estimate % normal < 0.0) estimate = -estimate;
+          normal = estimate + (normals[s] - start_normal) * (1.0 - t) + (centre_normal - end_normal) * t;
+        }
+        line.normals.append(qstp_across(normal, d));
       }
       inner_lines.push_back({face, s, line});
     }

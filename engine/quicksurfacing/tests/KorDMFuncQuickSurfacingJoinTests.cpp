@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -418,6 +419,33 @@ TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsOnCurvedNetworksJoinWithinTheAngl
   for (const QsJoinCase& c : cases) {
     const QsJoinMeasure m = qs_join_build(c, true);
     SCOPED_TRACE(qs_join_trace(c, true, m));
+    qs_join_expect_tangent(m);
+  }
+}
+
+// Bowls up to 0.22 and saddles up to two thirds of that, without smoothing
+// and at the default smoothing. A four-sided face's one surface carries the
+// whole of every side (a side straight in plan on such a graph is a
+// parabola, which its cubic edge holds exactly at the curve's own
+// parameters, not at the polyline's chord lengths), and the faces beside it
+// meet it wherever along the curve their own pieces end. The planes along
+// the curves and the inner lines of faces of three, five and six sides
+// follow the faces' own curvature, not a blend of the knots' planes.
+TEST(KorDMFuncQuickSurfacingJoin, TangentBuildsOnMoreStronglyCurvedNetworksJoinWithinTheTolerances) {
+  const double smoothing = KorDMFuncQuickSurfacingParameter().smoothing_factor;
+  for (const QsJoinCase& c : qs_join_varied_cases(20, 7045, 0.22)) {
+    for (const double s : {0.0, smoothing}) {
+      const QsJoinMeasure m = qs_join_build(c, true, s);
+      SCOPED_TRACE(qs_join_trace(c, true, m) + " smoothing " + std::to_string(s));
+      qs_join_expect_tangent(m);
+    }
+  }
+  // Bowls up to 0.25 at the default smoothing: the halves of the sides of
+  // faces of three, five and six sides are fitted at their own parameters
+  // too, so that their surfaces' corners take the knots' planes.
+  for (const QsJoinCase& c : qs_join_varied_cases(15, 7000, 0.25)) {
+    const QsJoinMeasure m = qs_join_build(c, true, smoothing);
+    SCOPED_TRACE(qs_join_trace(c, true, m) + " smoothing " + std::to_string(smoothing));
     qs_join_expect_tangent(m);
   }
 }
