@@ -26,6 +26,9 @@ constexpr int kGuardGrid = 16;
 constexpr int kCornerFoldGrid = 24;
 // Gauss-Newton rounds of the closing step over the drawn-in neighbours.
 constexpr int kNetworkRounds = 5;
+// The factor on the nets' smoothing of a solve tried again after it folded a
+// surface.
+constexpr double kFoldedStiffness = 1e3;
 
 // The figures of one edge in units of the targets (gap over the position
 // tolerance, angle over the angle tolerance, curvature difference relative to
@@ -448,39 +451,90 @@ bool srf_corners_folded(const KorCgSurface& before, const KorCgSurface& after) {
   return false;
 }
 
+// The records of the shared edges (not those on symmetry planes) that the
+// safety net last found off their levels.
+std::vector<const KorDMSrfCont*> srf_pass_off_edges(const PassGuard& guard) {
+  std::vector<const KorDMSrfCont*> out;
+  if (!guard.measured) return out;
+  for (std::size_t k = 0; k < guard.edges.size() && k < guard.figures.size(); ++k) {
+    const GuardFigures& f = guard.figures[k];
+    if (!guard.edges[k].plane && (f.gap > 1.0 || f.angle > 1.0 || f.curvature > 1.0 || f.turned))
+      out.push_back(guard.edges[k].record);
+  }
+  return out;
+}
+
+// The drawn-in neighbours' surfaces as they are, to come back to.
+using SrfPassKept = std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>>;
+SrfPassKept srf_pass_keep(const KorDMTopoAdjustInfo& info) {
+  SrfPassKept kept;
+  for (const auto& entry : info.drawn_in_objects)
+    if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
+      kept.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
+  return kept;
+}
+
 // The corners of the drawn-in neighbours made exact: their points, tangent
 // planes and curvature those of the pieces that hold there. The solve then
 // settles the edges around them with those control points held; kept unless
-// an edge comes out further off its levels than before, and tried a second
-// time with more room next to the corners if so. False where the corners
-// stay off (the surfaces are then as the pass had them before this step). (A
-// pass that draws none in, as when pieces are joined to a plane, leaves its
-// corners to the solve.)
+// an edge comes out further off its levels than before or a surface folds,
+// and tried again otherwise: with more room next to the corners, and (where
+// the solve folded a surface) with the nets' smoothing stiffer. Where an edge
+// stays off its levels, the nets along it are made finer and the corners
+// settled once more; kept where that brings the edges closer. False where
+// the corners stay off (the surfaces are then as the pass had them before
+// this step). (A pass that draws none in, as when pieces are joined to a
+// plane, leaves its corners to the solve.)
 bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard) {
   if (!mesh || info.second_slot() || info.drawn_in_objects.is_empty()) return true;
   const std::pair<int, double> score = guard.active ? guard.score() : std::pair<int, double>(0, 0.0);
   // Nothing to do where every edge meets its levels and every corner is met.
   if (guard.active && score.first == 0 && kor_topo_detail::srf_network_corners_met(mesh, info)) return true;
-  std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>> kept;
-  for (const auto& entry : info.drawn_in_objects)
-    if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
-      kept.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  const SrfPassKept kept = srf_pass_keep(info);
+  // Whether a surface folded against the surfaces as the pass found them.
+  const auto folded = [&] {
+    for (const GuardSurface& g : guard.surfaces)
+      if (srf_corners_folded(*g.copy, *g.surface)) return true;
+    return false;
+  };
+  bool any_folded = false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // The third attempt, with stiffer nets, only after a fold.
+    if (attempt == 2 && !any_folded) break;
     bool set = false;
     const auto corners = [&] {
-      kor_topo_detail::SrfNetworkHeld held = kor_topo_detail::srf_network_corners(mesh, info, attempt);
+      kor_topo_detail::SrfNetworkHeld held =
+          kor_topo_detail::srf_network_corners(mesh, info, attempt == 2 ? 0 : attempt);
       set = !held.empty();
       return held;
     };
-    (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, corners);
+    kor_topo_detail::SrfNetworkCourse course;
+    if (attempt == 2) course.stiffness = kFoldedStiffness;
+    (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, corners, course);
     guard.measured = false;
     if (!set || !guard.active) return true;
     const std::pair<int, double> now = guard.score();
-    // Against the surfaces as the pass found them.
-    bool folded = false;
-    for (const GuardSurface& g : guard.surfaces) folded = folded || srf_corners_folded(*g.copy, *g.surface);
-    if (!folded && now.first <= score.first && now.second <= std::max(score.second, 1.0) * kGuardFactor) return true;
-    for (auto& k : kept) *k.first = *k.second;
+    const bool fold = folded();
+    any_folded = any_folded || fold;
+    if (!fold && now.first <= score.first && now.second <= std::max(score.second, 1.0) * kGuardFactor) {
+      if (now.first > 0) {
+        // Edges still off: finer nets along them, from this result.
+        const SrfPassKept settled = srf_pass_keep(info);
+        kor_topo_detail::SrfNetworkCourse finer;
+        finer.stiffness = course.stiffness;
+        finer.finer = srf_pass_off_edges(guard);
+        const auto again = [&] { return kor_topo_detail::srf_network_corners(mesh, info, 0); };
+        (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
+        guard.measured = false;
+        const std::pair<int, double> refined = guard.score();
+        if (folded() || !(refined < now)) {
+          for (const auto& k : settled) *k.first = *k.second;
+          guard.measured = false;
+        }
+      }
+      return true;
+    }
+    for (const auto& k : kept) *k.first = *k.second;
     guard.measured = false;
   }
   return kor_topo_detail::srf_network_corners_met(mesh, info);
@@ -527,7 +581,28 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     std::vector<GuardFigures> rows_figures = guard.figures;
     std::vector<bool> rows_folded = guard.folded;
     guard.measured = false;
-    const bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before);
+    bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before);
+    // A solve that folded a surface is tried again with stiffer nets; the
+    // better of the two stays.
+    if (moved && guard.active) {
+      const std::pair<int, double> first = guard.score();
+      if (std::any_of(guard.folded.begin(), guard.folded.end(), [](bool f) { return f; })) {
+        const SrfPassKept loose = srf_pass_keep(info);
+        std::vector<GuardFigures> loose_figures = guard.figures;
+        std::vector<bool> loose_folded = guard.folded;
+        kor_topo_detail::SrfNetworkCourse stiff;
+        stiff.stiffness = kFoldedStiffness;
+        guard.measured = false;
+        const bool again = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before, {}, stiff);
+        if (!again || !(guard.score() < first)) {
+          for (const auto& k : loose) *k.first = *k.second;
+          guard.figures.swap(loose_figures);
+          guard.folded.swap(loose_folded);
+          guard.last = first;
+          guard.measured = true;
+        }
+      }
+    }
     // A solve that did not run has left the neighbours where it started
     // them (before the pass): the rows' result comes back.
     if (!moved || (guard.active && guard.score() > rows_score)) {

@@ -72,6 +72,12 @@ int patchwork_t_instances() {
 const char* patchwork_t_replay() {
   return std::getenv("PATCHWORK_SEED");
 }
+// PATCHWORK_SEED_OFFSET moves every class to other seeds (the first seed of
+// a class plus the offset), for patchworks the floors were not measured on.
+std::uint64_t patchwork_t_seed_offset() {
+  const char* offset = std::getenv("PATCHWORK_SEED_OFFSET");
+  return offset ? std::strtoull(offset, nullptr, 10) : 0u;
+}
 
 // The targets.
 constexpr double kPatchworkGap = 1e-6;
@@ -330,8 +336,9 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
   PatchworkTWorst worst;
   const int instances = patchwork_t_replay() ? 1 : patchwork_t_instances();
   for (int n = 0; n < instances; ++n) {
-    const std::uint64_t seed = patchwork_t_replay() ? std::strtoull(patchwork_t_replay(), nullptr, 10)
-                                                    : first_seed + static_cast<std::uint64_t>(n);
+    const std::uint64_t seed = patchwork_t_replay()
+                                   ? std::strtoull(patchwork_t_replay(), nullptr, 10)
+                                   : first_seed + patchwork_t_seed_offset() + static_cast<std::uint64_t>(n);
     PatchworkTWork work(make(seed));
     SCOPED_TRACE(work.w.text);
     for (const KorCgTestSeamFigures& m : work.seams()) {
@@ -371,7 +378,17 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
       EXPECT_FALSE(worse) << "seed " << seed << " seam " << k << ": gap " << b.gap << " -> " << a.gap << ", angle "
                           << b.angle << " -> " << a.angle << ", curvature " << b.curvature << " -> " << a.curvature;
       if (worse) ++worst.worse;
-      if (a.gap <= kPatchworkGap && a.angle <= kPatchworkAngle && a.curvature <= kPatchworkCurvature) ++worst.on_target;
+      if (a.gap <= kPatchworkGap && a.angle <= kPatchworkAngle && a.curvature <= kPatchworkCurvature)
+        ++worst.on_target;
+      else if (std::getenv("PATCHWORK_VERBOSE"))
+        std::cout << "  off: seed " << seed << " piece " << piece << " lifted, seam " << k << " ("
+                  << work.w.seams[k].first.piece << "." << work.w.seams[k].first.side << " / "
+                  << work.w.seams[k].second.piece << "." << work.w.seams[k].second.side << ") gap " << b.gap << " -> "
+                  << a.gap << ", angle " << b.angle << " -> " << a.angle << ", curvature " << b.curvature << " -> "
+                  << a.curvature << (done ? "" : " (pass false)") << " reports held "
+                  << recorder.count_of("kordmtoposrf", 3410) << " undone " << recorder.count_of("kordmtoposrf", 3411)
+                  << " corners " << recorder.count_of("kordmtoposrf", 3415) << " short "
+                  << recorder.count_of("kordmtoposrf", 3416) << "\n";
       // A pass that answers true with a seam clearly off its targets says so
       // (the pass's own measure and this one differ a little at the limits).
       if (done &&
@@ -522,6 +539,30 @@ TEST(KorDMTopoSrfEdgePatchworks, TJunctionsFoldNoPiece) {
   }
 }
 
+// Stars of three whose pass once fell short: one whose neighbours' solve
+// turned the seam between the two moving pieces over (both folded along it,
+// the pass answered false), one whose neighbour could not follow the lifted
+// piece's curvature, which rises steeply towards the corner, with the spans it
+// had. The pass tries a folding solve again with stiffer nets and makes the
+// nets along an edge left off its levels finer: every seam on target.
+TEST(KorDMTopoSrfEdgePatchworks, StarsOfThreeCloseWhereTheSolveFoldedOrWasTooCoarse) {
+  for (const std::uint64_t seed : {2348u, 2309u}) {
+    PatchworkTWork work(KorCgTest_make_star_patchwork(seed, 3, false));
+    SCOPED_TRACE(work.w.text);
+    KorCgTestRandom random(seed * 7919 + 1);
+    const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+    const double height = random.uniform(0.02, 0.1) * work.w.size;
+    EXPECT_TRUE(work.lift_and_pass(piece, random, height)) << "seed " << seed;
+    EXPECT_EQ(work.folded(), 0) << "seed " << seed;
+    for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+      const KorCgTestSeamFigures a = work.seam(k);
+      EXPECT_LE(a.gap, kPatchworkGap) << "seed " << seed << " seam " << k;
+      EXPECT_LE(a.angle, kPatchworkAngle) << "seed " << seed << " seam " << k;
+      EXPECT_LE(a.curvature, kPatchworkCurvature) << "seed " << seed << " seam " << k;
+    }
+  }
+}
+
 // A pass that refines neighbours (bicubic Bezier pieces get knots for their
 // curvature rows) under an undo cache: undo gives every piece its net back bit
 // for bit, redo the refined nets.
@@ -663,7 +704,8 @@ TEST(KorDMTopoSrfEdgePatchworks, TrimmedFaces) {
   double worst_gap = 0.0, worst_angle = 0.0, worst_leader = 0.0, worst_lifted_gap = 0.0, worst_lifted_angle = 0.0;
   int followed = 0, refused = 0, refused_but_followed = 0, refined = 0;
   for (int n = 0; n < instances; ++n) {
-    const std::uint64_t seed = patchwork_t_replay() ? std::strtoull(patchwork_t_replay(), nullptr, 10) : 6000u + n;
+    const std::uint64_t seed =
+        patchwork_t_replay() ? std::strtoull(patchwork_t_replay(), nullptr, 10) : 6000u + patchwork_t_seed_offset() + n;
     TrimmedPairWork work(KorCgTest_make_trimmed_pair(seed));
     SCOPED_TRACE(work.w.text);
     // The generator cuts both faces exactly from one field.
