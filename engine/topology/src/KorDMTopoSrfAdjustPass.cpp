@@ -29,6 +29,8 @@ constexpr int kNetworkRounds = 5;
 // The factor on the nets' smoothing of a solve tried again after it folded a
 // surface.
 constexpr double kFoldedStiffness = 1e3;
+// Rounds of finer nets along the edges the corners' solve leaves off.
+constexpr int kFinerRounds = 2;
 
 // The figures of one edge in units of the targets (gap over the position
 // tolerance, angle over the angle tolerance, curvature difference relative to
@@ -517,8 +519,10 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     const bool fold = folded();
     any_folded = any_folded || fold;
     if (!fold && now.first <= score.first && now.second <= std::max(score.second, 1.0) * kGuardFactor) {
-      if (now.first > 0) {
-        // Edges still off: finer nets along them, from this result.
+      // Edges still off: finer nets along them, from this result, as long as
+      // that brings the edges closer.
+      std::pair<int, double> reached = now;
+      for (int round = 0; round < kFinerRounds && reached.first > 0; ++round) {
         const SrfPassKept settled = srf_pass_keep(info);
         kor_topo_detail::SrfNetworkCourse finer;
         finer.stiffness = course.stiffness;
@@ -527,10 +531,12 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
         (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
         guard.measured = false;
         const std::pair<int, double> refined = guard.score();
-        if (folded() || !(refined < now)) {
+        if (folded() || !(refined < reached)) {
           for (const auto& k : settled) *k.first = *k.second;
           guard.measured = false;
+          break;
         }
+        reached = refined;
       }
       return true;
     }

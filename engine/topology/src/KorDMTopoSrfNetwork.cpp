@@ -61,6 +61,8 @@ constexpr int kNetSamplesPerCoefficient = 2;
 // The spans across an edge next to its side that an edge left off its levels
 // halves (those of the rows carrying the levels).
 constexpr int kNetFinerAcross = 2;
+// A side along an edge with this many coefficients is made no finer.
+constexpr std::size_t kNetFinerMost = 48;
 // Rows of control points a changed surface moves next to a side on a
 // symmetry plane with tangent continuity (one fewer for position alone).
 constexpr std::size_t kNetPlaneRows = 3;
@@ -1070,6 +1072,8 @@ void net_finer(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges,
       KorCgSplineSurface& s = *nets[side.net].surface;
       const int along = (side.info == 1 || side.info == 3) ? 0 : 1;
       const KorSbQrtBSpline a = along == 0 ? s.basis_u() : s.basis_v();
+      // (Repeated passes refine no side beyond a bound.)
+      if (a.n_coeff() >= kNetFinerMost) continue;
       for (std::size_t i = 0; i + 1 < a.n_bp(); ++i)
         (void)s.insert_bp(along == 0 ? KorDirU : KorDirV, 0.5 * (a.bp_val(i) + a.bp_val(i + 1)), 1);
       // Across: the spans next to the side (side 1 and 4 at the start of the
