@@ -310,6 +310,29 @@ bool guard_folded(const GuardSurface& g) {
   return false;
 }
 
+// How far a state of the surfaces is from the targets: the edges off a level
+// their records ask for (a folded surface counts as many as all edges) and
+// the largest figure; the folded surfaces, and the edges' excess, the sum of
+// the logarithms of their figures beyond the targets (an edge turned over
+// counts as a millionfold), by which two states compare: three edges a little
+// off are nearer the targets than one far off.
+struct GuardScore {
+  int off = 0;
+  double largest = 0.0;
+  int folds = 0;
+  double excess = 0.0;
+};
+constexpr double kGuardTurnedExcess = 13.8;  // log(1e6)
+
+// Whether state a is nearer the targets than state b: fewer folded surfaces,
+// then less excess, then (both on target) fewer edges off and a smaller
+// largest figure.
+bool guard_better(const GuardScore& a, const GuardScore& b) {
+  if (a.folds != b.folds) return a.folds < b.folds;
+  if (a.excess != b.excess) return a.excess < b.excess;
+  return std::make_pair(a.off, a.largest) < std::make_pair(b.off, b.largest);
+}
+
 struct PassGuard {
   std::vector<GuardEdge> edges;
   std::vector<GuardSurface> surfaces;
@@ -319,7 +342,7 @@ struct PassGuard {
   // measured them; `measured` while the surfaces are still those it measured.
   std::vector<GuardFigures> figures;
   std::vector<bool> folded;
-  std::pair<int, double> last{0, 0.0};
+  GuardScore last;
   bool measured = false;
 
   GuardSurface* find(const KorCgSurface* s) {
@@ -398,29 +421,30 @@ struct PassGuard {
     }
     return out;
   }
-  // How far the present surfaces are from the targets: the number of edges
-  // off a level their records ask for (a folded surface counts as many as
-  // all edges), then the largest figure.
-  std::pair<int, double> score() {
+  // How far the present surfaces are from the targets.
+  GuardScore score() {
     // The surfaces are those last measured: the figures stand.
     if (measured) return last;
-    int off = 0;
-    double largest = 0.0;
+    GuardScore now;
     figures.clear();
     for (const GuardEdge& e : edges) {
       const GuardFigures f = guard_measure(e, gap_tol, angle_tol);
       figures.push_back(f);
       const double m = std::max({f.gap, f.angle, f.curvature});
-      if (m > 1.0 || f.turned) ++off;
-      largest = std::max(largest, m);
+      if (m > 1.0 || f.turned) ++now.off;
+      now.largest = std::max(now.largest, m);
+      now.excess += f.turned ? kGuardTurnedExcess : m > 1.0 ? std::log(m) : 0.0;
     }
     folded.clear();
     for (const GuardSurface& g : surfaces) {
       folded.push_back(guard_folded(g));
-      if (folded.back()) off += static_cast<int>(edges.size()) + 1;
+      if (folded.back()) {
+        now.off += static_cast<int>(edges.size()) + 1;
+        ++now.folds;
+      }
     }
     measured = true;
-    last = {off, largest};
+    last = now;
     return last;
   }
   void restore(GuardSurface& g) {
@@ -489,9 +513,9 @@ SrfPassKept srf_pass_keep(const KorDMTopoAdjustInfo& info) {
 // plane, leaves its corners to the solve.)
 bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard) {
   if (!mesh || info.second_slot() || info.drawn_in_objects.is_empty()) return true;
-  const std::pair<int, double> score = guard.active ? guard.score() : std::pair<int, double>(0, 0.0);
+  const GuardScore score = guard.active ? guard.score() : GuardScore();
   // Nothing to do where every edge meets its levels and every corner is met.
-  if (guard.active && score.first == 0 && kor_topo_detail::srf_network_corners_met(mesh, info)) return true;
+  if (guard.active && score.off == 0 && kor_topo_detail::srf_network_corners_met(mesh, info)) return true;
   const SrfPassKept kept = srf_pass_keep(info);
   // Whether a surface folded against the surfaces as the pass found them.
   const auto folded = [&] {
@@ -515,14 +539,17 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, corners, course);
     guard.measured = false;
     if (!set || !guard.active) return true;
-    const std::pair<int, double> now = guard.score();
+    const GuardScore now = guard.score();
     const bool fold = folded();
     any_folded = any_folded || fold;
-    if (!fold && now.first <= score.first && now.second <= std::max(score.second, 1.0) * kGuardFactor) {
+    // Kept where no edge comes out further off, or the edges are nearer
+    // their targets as a whole.
+    const bool kept_levels = now.off <= score.off && now.largest <= std::max(score.largest, 1.0) * kGuardFactor;
+    if (!fold && (kept_levels || guard_better(now, score))) {
       // Edges still off: finer nets along them, from this result, as long as
       // that brings the edges closer.
-      std::pair<int, double> reached = now;
-      for (int round = 0; round < kFinerRounds && reached.first > 0; ++round) {
+      GuardScore reached = now;
+      for (int round = 0; round < kFinerRounds && reached.off > 0; ++round) {
         const SrfPassKept settled = srf_pass_keep(info);
         kor_topo_detail::SrfNetworkCourse finer;
         finer.stiffness = course.stiffness;
@@ -530,8 +557,8 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
         const auto again = [&] { return kor_topo_detail::srf_network_corners(mesh, info, 0); };
         (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
         guard.measured = false;
-        const std::pair<int, double> refined = guard.score();
-        if (folded() || !(refined < reached)) {
+        const GuardScore refined = guard.score();
+        if (folded() || !guard_better(refined, reached)) {
           for (const auto& k : settled) *k.first = *k.second;
           guard.measured = false;
           break;
@@ -574,9 +601,14 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   // Where the edges' rows leave an edge off its levels, the drawn-in
   // neighbours are solved for together from where they started; the better
   // of the two results stays.
-  const std::pair<int, double> rows_score =
-      guard.active ? guard.score() : std::pair<int, double>(1, std::numeric_limits<double>::infinity());
-  if (rows_score.first > 0) {
+  GuardScore rows_score;
+  if (guard.active) {
+    rows_score = guard.score();
+  } else {
+    rows_score.off = 1;
+    rows_score.largest = rows_score.excess = std::numeric_limits<double>::infinity();
+  }
+  if (rows_score.off > 0) {
     // (The solve may also move the rows of changed surfaces next to a
     // symmetry plane.)
     std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>> rows_result;
@@ -591,7 +623,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     // A solve that folded a surface is tried again with stiffer nets; the
     // better of the two stays.
     if (moved && guard.active) {
-      const std::pair<int, double> first = guard.score();
+      const GuardScore first = guard.score();
       if (std::any_of(guard.folded.begin(), guard.folded.end(), [](bool f) { return f; })) {
         const SrfPassKept loose = srf_pass_keep(info);
         std::vector<GuardFigures> loose_figures = guard.figures;
@@ -600,7 +632,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
         stiff.stiffness = kFoldedStiffness;
         guard.measured = false;
         const bool again = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before, {}, stiff);
-        if (!again || !(guard.score() < first)) {
+        if (!again || !guard_better(guard.score(), first)) {
           for (const auto& k : loose) *k.first = *k.second;
           guard.figures.swap(loose_figures);
           guard.folded.swap(loose_folded);
@@ -611,7 +643,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     }
     // A solve that did not run has left the neighbours where it started
     // them (before the pass): the rows' result comes back.
-    if (!moved || (guard.active && guard.score() > rows_score)) {
+    if (!moved || (guard.active && guard_better(rows_score, guard.score()))) {
       for (auto& r : rows_result) *r.first = *r.second;
       guard.figures.swap(rows_figures);
       guard.folded.swap(rows_folded);
@@ -628,14 +660,14 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     if (corners) {
       // No edge worse than before, but where an edge stays off its levels the
       // shortfall is reported, never silent.
-      const std::pair<int, double> now = guard.score();
-      if (now.first > 0) {
+      const GuardScore now = guard.score();
+      if (now.off > 0) {
         qrt_soft_assertion(kSrfConnectSource, kAtPassLevelsShort);
         char text[256];
         std::snprintf(text, sizeof text,
                       "surface pass: %d edge(s) stay off the levels their records ask for (no worse than before); "
                       "worst %.3g of the tolerance\n",
-                      now.first, now.second);
+                      now.off, now.largest);
         trace(text);
       }
       return result;

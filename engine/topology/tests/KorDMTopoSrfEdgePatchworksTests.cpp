@@ -563,6 +563,28 @@ TEST(KorDMTopoSrfEdgePatchworks, StarsOfThreeCloseWhereTheSolveFoldedOrWasTooCoa
   }
 }
 
+// A T-junction whose neighbours' solve left all three seams a little off
+// while the edges' rows left two of them far open (a gap of 5e-3): the pass
+// once kept the rows' result, as fewer edges were off, and then had to hold
+// the pieces back (answering false). States compare by how far their edges
+// are off as a whole: the solve's result is kept and settled.
+TEST(KorDMTopoSrfEdgePatchworks, ATJunctionKeepsTheSolveNearerItsTargetsOverFewerEdgesFarOff) {
+  const std::uint64_t seed = 4009u;
+  PatchworkTWork work(KorCgTest_make_t_patchwork(seed));
+  SCOPED_TRACE(work.w.text);
+  KorCgTestRandom random(seed * 7919 + 1);
+  const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+  const double height = random.uniform(0.02, 0.1) * work.w.size;
+  EXPECT_TRUE(work.lift_and_pass(piece, random, height));
+  EXPECT_EQ(work.folded(), 0);
+  for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+    const KorCgTestSeamFigures a = work.seam(k);
+    EXPECT_LE(a.gap, kPatchworkGap) << "seam " << k;
+    EXPECT_LE(a.angle, kPatchworkAngle) << "seam " << k;
+    EXPECT_LE(a.curvature, kPatchworkCurvature) << "seam " << k;
+  }
+}
+
 // A pass that refines neighbours (bicubic Bezier pieces get knots for their
 // curvature rows) under an undo cache: undo gives every piece its net back bit
 // for bit, redo the refined nets.
