@@ -24,6 +24,10 @@ constexpr double kGuardSlack = 0.1;
 // one).
 constexpr int kGuardGrid = 16;
 constexpr int kCornerFoldGrid = 24;
+// Before a pass claims its edges, those within more than this share of their
+// levels are measured again at this many points per sample of their record.
+constexpr double kGuardDenseFrom = 0.5;
+constexpr std::size_t kGuardDenseSamples = 6;
 // Gauss-Newton rounds of the closing step over the drawn-in neighbours.
 constexpr int kNetworkRounds = 5;
 // The factor on the nets' smoothing of a solve tried again after it folded a
@@ -216,19 +220,19 @@ GuardFigures guard_measure_plane(const GuardEdge& e, double gap_tol, double angl
   return f;
 }
 
-GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol) {
+GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol, std::size_t density = 2) {
   if (e.plane) return guard_measure_plane(e, gap_tol, angle_tol);
   GuardFigures f;
   const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
   double largest = 0.0, difference = 0.0;
   const std::size_t n = samples.size();
-  // Evenly along the edge, twice as densely as the record's samples, each
+  // Evenly along the edge, `density` times as densely as the record's samples, each
   // side's parameter running between its ends (the record's pairs in between
   // may have been taken from a gap the change opened).
   if (n < 2 || !samples[0]->par1 || !samples[0]->par2 || !samples[n - 1]->par1 || !samples[n - 1]->par2) return f;
   const KorUVPar s1 = samples[0]->par1->get_uv(), e1 = samples[n - 1]->par1->get_uv();
   const KorUVPar s2 = samples[0]->par2->get_uv(), e2 = samples[n - 1]->par2->get_uv();
-  const std::size_t count = 2 * n + 1;
+  const std::size_t count = density * n + 1;
   const KorDM::SrfEdgeInfo side1 = e.record->srf_edge_info1, side2 = e.record->srf_edge_info2;
   const GuardSideJets jets1(*e.s1, side1, (side1 == 1 || side1 == 3) ? s1.v() : s1.u());
   const GuardSideJets jets2(*e.s2, side2, (side2 == 1 || side2 == 3) ? s2.v() : s2.u());
@@ -447,6 +451,24 @@ struct PassGuard {
     last = now;
     return last;
   }
+  // The edges off their levels and the largest figure when the edges within
+  // half of their levels at the usual samples are measured again at `density`
+  // times the record's samples (a narrow peak of the curvature difference
+  // next to a breakpoint can lie between the usual ones).
+  std::pair<int, double> dense_off(std::size_t density) {
+    (void)score();
+    int off = 0;
+    double largest = 0.0;
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+      GuardFigures f = figures[k];
+      const double m = std::max({f.gap, f.angle, f.curvature});
+      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned) f = guard_measure(edges[k], gap_tol, angle_tol, density);
+      const double dense = std::max({f.gap, f.angle, f.curvature});
+      if (dense > 1.0 || f.turned) ++off;
+      largest = std::max(largest, dense);
+    }
+    return {off, largest};
+  }
   void restore(GuardSurface& g) {
     measured = false;
     if (auto* spline = dynamic_cast<KorCgSplineSurface*>(g.surface))
@@ -660,14 +682,14 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     if (corners) {
       // No edge worse than before, but where an edge stays off its levels the
       // shortfall is reported, never silent.
-      const GuardScore now = guard.score();
-      if (now.off > 0) {
+      const std::pair<int, double> now = guard.dense_off(kGuardDenseSamples);
+      if (now.first > 0) {
         qrt_soft_assertion(kSrfConnectSource, kAtPassLevelsShort);
         char text[256];
         std::snprintf(text, sizeof text,
                       "surface pass: %d edge(s) stay off the levels their records ask for (no worse than before); "
                       "worst %.3g of the tolerance\n",
-                      now.off, now.largest);
+                      now.first, now.second);
         trace(text);
       }
       return result;

@@ -585,6 +585,30 @@ TEST(KorDMTopoSrfEdgePatchworks, ATJunctionKeepsTheSolveNearerItsTargetsOverFewe
   }
 }
 
+// A corner of three pieces on the boundary whose pass answered true in
+// silence with one seam 6 % off in curvature: a narrow peak of the difference
+// next to a breakpoint of the lifted piece, between the safety net's samples.
+// The edges are measured more densely before the pass claims them: a seam
+// off its targets is reported.
+TEST(KorDMTopoSrfEdgePatchworks, ASeamOffBetweenTheSafetyNetsSamplesIsReported) {
+  const std::uint64_t seed = 3335u;
+  PatchworkTWork work(KorCgTest_make_star_patchwork(seed, 3, true));
+  SCOPED_TRACE(work.w.text);
+  KorCgTestRandom random(seed * 7919 + 1);
+  const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+  const double height = random.uniform(0.02, 0.1) * work.w.size;
+  KorAssertionRecorder recorder;
+  const bool done = work.lift_and_pass(piece, random, height);
+  bool off = false;
+  for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+    const KorCgTestSeamFigures a = work.seam(k);
+    off = off || a.gap > kPatchworkGap || a.angle > kPatchworkAngle || a.curvature > kPatchworkCurvature;
+  }
+  if (off && done) {
+    EXPECT_GT(recorder.count_of("kordmtoposrf", 3416), 0u);
+  }
+}
+
 // A pass that refines neighbours (bicubic Bezier pieces get knots for their
 // curvature rows) under an undo cache: undo gives every piece its net back bit
 // for bit, redo the refined nets.
