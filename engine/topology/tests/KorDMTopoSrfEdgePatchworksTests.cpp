@@ -314,8 +314,12 @@ struct PatchworkTWorst {
 };
 
 // The share of a class's seams that meet all three targets after the pass
-// may not fall below `floor` (the measured shares, 50 instances a class, 100
-// in brackets: grids 1.0, 1.0, 0.998 and 0.997 (1.0, 0.998, 0.999, 0.998),
+// may not fall below `floor` (the measured shares, 50 instances a class, with
+// the folding solve tried again stiffer, states compared by the edges' excess
+// and finer nets along the edges left off: grids 1.0, 1.0, 1.0 and 0.9985,
+// stars 1.0, boundary corners 1.0 and 0.98, mirrored grids 1.0, T-junctions
+// 0.987; before that, 100 in brackets:
+// grids 1.0, 1.0, 0.998 and 0.997 (1.0, 0.998, 0.999, 0.998),
 // stars around inner corners 0.97, 1.0, 1.0 and 0.99 (0.97, 1.0, 0.99,
 // 0.98), boundary corners of 2 and 3 pieces 1.0 and 0.96 (1.0, 0.96),
 // mirrored grids 0.92 (0.91), T-junctions 0.97 (0.99); with the corners not
