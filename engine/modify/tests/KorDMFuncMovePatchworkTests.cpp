@@ -470,13 +470,15 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
 }
 
 // A drag next to the middle piece's shared side of a generated 3 x 3 grid
-// whose readjustment turned a strip of a neighbour over next to that
-// neighbour's own shared side, narrower than the guard's grid of samples:
-// the dense check along the knot spans sees it, and the step is cut back.
-TEST(KorDMFuncMovePatchwork, ANarrowFoldNextToANeighboursSharedSideIsCutBack) {
+// whose readjustment once turned a strip of a neighbour over next to that
+// neighbour's own shared side, narrower than the guard's grid of samples (the
+// dense check along the knot spans saw it, and the step was cut back). The
+// readjustment now tries a solve that folds again with stiffer nets: no step
+// folds, and every one is taken within the tolerances.
+TEST(KorDMFuncMovePatchwork, ADragWhoseReadjustmentOnceFoldedANeighbourStaysWithinTheTolerances) {
   ClassFigures figures;
   generated_drag(9330, 3, 3, 1, 0, false, figures, 6);
   EXPECT_EQ(figures.folds, 0);
-  EXPECT_GE(figures.cut_back, 1);
+  EXPECT_EQ(figures.within, figures.steps);
   figures.print("generated 3x3 surface point next to edge, seed 9330");
 }

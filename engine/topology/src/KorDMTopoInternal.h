@@ -70,9 +70,19 @@ struct SrfNetworkHeld {
   std::vector<SrfNetworkCornerPoint> points;
   bool empty() const { return corners.empty() && points.empty(); }
 };
+// How a closing solve departs from its usual course: `stiffness` scales the
+// weight of the nets' second differences (a solve whose result folds a net
+// is tried again stiffer), and the movable sides of the edges in `finer`
+// get their spans along the edge and the first spans across it halved (an
+// edge the solve leaves off its levels where the nets are too coarse for the
+// relations along it).
+struct SrfNetworkCourse {
+  double stiffness = 1.0;
+  std::vector<const KorDMSrfCont*> finer;
+};
 bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
                        const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before,
-                       const std::function<SrfNetworkHeld()>& corners = {});
+                       const std::function<SrfNetworkHeld()>& corners = {}, const SrfNetworkCourse& course = {});
 
 // The corners of the drawn-in neighbours made exact: at every corner of the
 // surface mesh where a neighbour meets the other pieces at its own corner,

@@ -24,8 +24,17 @@ constexpr double kGuardSlack = 0.1;
 // one).
 constexpr int kGuardGrid = 16;
 constexpr int kCornerFoldGrid = 24;
+// Before a pass claims its edges, those within more than this share of their
+// levels are measured again at this many points per sample of their record.
+constexpr double kGuardDenseFrom = 0.5;
+constexpr std::size_t kGuardDenseSamples = 6;
 // Gauss-Newton rounds of the closing step over the drawn-in neighbours.
 constexpr int kNetworkRounds = 5;
+// The factor on the nets' smoothing of a solve tried again after it folded a
+// surface.
+constexpr double kFoldedStiffness = 1e3;
+// Rounds of finer nets along the edges the corners' solve leaves off.
+constexpr int kFinerRounds = 2;
 
 // The figures of one edge in units of the targets (gap over the position
 // tolerance, angle over the angle tolerance, curvature difference relative to
@@ -211,19 +220,19 @@ GuardFigures guard_measure_plane(const GuardEdge& e, double gap_tol, double angl
   return f;
 }
 
-GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol) {
+GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol, std::size_t density = 2) {
   if (e.plane) return guard_measure_plane(e, gap_tol, angle_tol);
   GuardFigures f;
   const KorArray<KorDMSrfContSingleData*>& samples = e.record->data.samples;
   double largest = 0.0, difference = 0.0;
   const std::size_t n = samples.size();
-  // Evenly along the edge, twice as densely as the record's samples, each
+  // Evenly along the edge, `density` times as densely as the record's samples, each
   // side's parameter running between its ends (the record's pairs in between
   // may have been taken from a gap the change opened).
   if (n < 2 || !samples[0]->par1 || !samples[0]->par2 || !samples[n - 1]->par1 || !samples[n - 1]->par2) return f;
   const KorUVPar s1 = samples[0]->par1->get_uv(), e1 = samples[n - 1]->par1->get_uv();
   const KorUVPar s2 = samples[0]->par2->get_uv(), e2 = samples[n - 1]->par2->get_uv();
-  const std::size_t count = 2 * n + 1;
+  const std::size_t count = density * n + 1;
   const KorDM::SrfEdgeInfo side1 = e.record->srf_edge_info1, side2 = e.record->srf_edge_info2;
   const GuardSideJets jets1(*e.s1, side1, (side1 == 1 || side1 == 3) ? s1.v() : s1.u());
   const GuardSideJets jets2(*e.s2, side2, (side2 == 1 || side2 == 3) ? s2.v() : s2.u());
@@ -305,6 +314,29 @@ bool guard_folded(const GuardSurface& g) {
   return false;
 }
 
+// How far a state of the surfaces is from the targets: the edges off a level
+// their records ask for (a folded surface counts as many as all edges) and
+// the largest figure; the folded surfaces, and the edges' excess, the sum of
+// the logarithms of their figures beyond the targets (an edge turned over
+// counts as a millionfold), by which two states compare: three edges a little
+// off are nearer the targets than one far off.
+struct GuardScore {
+  int off = 0;
+  double largest = 0.0;
+  int folds = 0;
+  double excess = 0.0;
+};
+constexpr double kGuardTurnedExcess = 13.8;  // log(1e6)
+
+// Whether state a is nearer the targets than state b: fewer folded surfaces,
+// then less excess, then (both on target) fewer edges off and a smaller
+// largest figure.
+bool guard_better(const GuardScore& a, const GuardScore& b) {
+  if (a.folds != b.folds) return a.folds < b.folds;
+  if (a.excess != b.excess) return a.excess < b.excess;
+  return std::make_pair(a.off, a.largest) < std::make_pair(b.off, b.largest);
+}
+
 struct PassGuard {
   std::vector<GuardEdge> edges;
   std::vector<GuardSurface> surfaces;
@@ -314,7 +346,7 @@ struct PassGuard {
   // measured them; `measured` while the surfaces are still those it measured.
   std::vector<GuardFigures> figures;
   std::vector<bool> folded;
-  std::pair<int, double> last{0, 0.0};
+  GuardScore last;
   bool measured = false;
 
   GuardSurface* find(const KorCgSurface* s) {
@@ -393,30 +425,49 @@ struct PassGuard {
     }
     return out;
   }
-  // How far the present surfaces are from the targets: the number of edges
-  // off a level their records ask for (a folded surface counts as many as
-  // all edges), then the largest figure.
-  std::pair<int, double> score() {
+  // How far the present surfaces are from the targets.
+  GuardScore score() {
     // The surfaces are those last measured: the figures stand.
     if (measured) return last;
-    int off = 0;
-    double largest = 0.0;
+    GuardScore now;
     figures.clear();
     for (const GuardEdge& e : edges) {
       const GuardFigures f = guard_measure(e, gap_tol, angle_tol);
       figures.push_back(f);
       const double m = std::max({f.gap, f.angle, f.curvature});
-      if (m > 1.0 || f.turned) ++off;
-      largest = std::max(largest, m);
+      if (m > 1.0 || f.turned) ++now.off;
+      now.largest = std::max(now.largest, m);
+      now.excess += f.turned ? kGuardTurnedExcess : m > 1.0 ? std::log(m) : 0.0;
     }
     folded.clear();
     for (const GuardSurface& g : surfaces) {
       folded.push_back(guard_folded(g));
-      if (folded.back()) off += static_cast<int>(edges.size()) + 1;
+      if (folded.back()) {
+        now.off += static_cast<int>(edges.size()) + 1;
+        ++now.folds;
+      }
     }
     measured = true;
-    last = {off, largest};
+    last = now;
     return last;
+  }
+  // The edges off their levels and the largest figure when the edges within
+  // half of their levels at the usual samples are measured again at `density`
+  // times the record's samples (a narrow peak of the curvature difference
+  // next to a breakpoint can lie between the usual ones).
+  std::pair<int, double> dense_off(std::size_t density) {
+    (void)score();
+    int off = 0;
+    double largest = 0.0;
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+      GuardFigures f = figures[k];
+      const double m = std::max({f.gap, f.angle, f.curvature});
+      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned) f = guard_measure(edges[k], gap_tol, angle_tol, density);
+      const double dense = std::max({f.gap, f.angle, f.curvature});
+      if (dense > 1.0 || f.turned) ++off;
+      largest = std::max(largest, dense);
+    }
+    return {off, largest};
   }
   void restore(GuardSurface& g) {
     measured = false;
@@ -448,39 +499,97 @@ bool srf_corners_folded(const KorCgSurface& before, const KorCgSurface& after) {
   return false;
 }
 
-// The corners of the drawn-in neighbours made exact: their points, tangent
-// planes and curvature those of the pieces that hold there. The solve then
-// settles the edges around them with those control points held; kept unless
-// an edge comes out further off its levels than before, and tried a second
-// time with more room next to the corners if so. False where the corners
-// stay off (the surfaces are then as the pass had them before this step). (A
-// pass that draws none in, as when pieces are joined to a plane, leaves its
-// corners to the solve.)
-bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard) {
-  if (!mesh || info.second_slot() || info.drawn_in_objects.is_empty()) return true;
-  const std::pair<int, double> score = guard.active ? guard.score() : std::pair<int, double>(0, 0.0);
-  // Nothing to do where every edge meets its levels and every corner is met.
-  if (guard.active && score.first == 0 && kor_topo_detail::srf_network_corners_met(mesh, info)) return true;
-  std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>> kept;
+// The records of the shared edges (not those on symmetry planes) that the
+// safety net last found off their levels.
+std::vector<const KorDMSrfCont*> srf_pass_off_edges(const PassGuard& guard) {
+  std::vector<const KorDMSrfCont*> out;
+  if (!guard.measured) return out;
+  for (std::size_t k = 0; k < guard.edges.size() && k < guard.figures.size(); ++k) {
+    const GuardFigures& f = guard.figures[k];
+    if (!guard.edges[k].plane && (f.gap > 1.0 || f.angle > 1.0 || f.curvature > 1.0 || f.turned))
+      out.push_back(guard.edges[k].record);
+  }
+  return out;
+}
+
+// The drawn-in neighbours' surfaces as they are, to come back to.
+using SrfPassKept = std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>>;
+SrfPassKept srf_pass_keep(const KorDMTopoAdjustInfo& info) {
+  SrfPassKept kept;
   for (const auto& entry : info.drawn_in_objects)
     if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
       kept.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  return kept;
+}
+
+// The corners of the drawn-in neighbours made exact: their points, tangent
+// planes and curvature those of the pieces that hold there. The solve then
+// settles the edges around them with those control points held; kept unless
+// an edge comes out further off its levels than before or a surface folds,
+// and tried again otherwise: with more room next to the corners, and (where
+// the solve folded a surface) with the nets' smoothing stiffer. Where an edge
+// stays off its levels, the nets along it are made finer and the corners
+// settled once more; kept where that brings the edges closer. False where
+// the corners stay off (the surfaces are then as the pass had them before
+// this step). (A pass that draws none in, as when pieces are joined to a
+// plane, leaves its corners to the solve.)
+bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard) {
+  if (!mesh || info.second_slot() || info.drawn_in_objects.is_empty()) return true;
+  const GuardScore score = guard.active ? guard.score() : GuardScore();
+  // Nothing to do where every edge meets its levels and every corner is met.
+  if (guard.active && score.off == 0 && kor_topo_detail::srf_network_corners_met(mesh, info)) return true;
+  const SrfPassKept kept = srf_pass_keep(info);
+  // Whether a surface folded against the surfaces as the pass found them.
+  const auto folded = [&] {
+    for (const GuardSurface& g : guard.surfaces)
+      if (srf_corners_folded(*g.copy, *g.surface)) return true;
+    return false;
+  };
+  bool any_folded = false;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // The third attempt, with stiffer nets, only after a fold.
+    if (attempt == 2 && !any_folded) break;
     bool set = false;
     const auto corners = [&] {
-      kor_topo_detail::SrfNetworkHeld held = kor_topo_detail::srf_network_corners(mesh, info, attempt);
+      kor_topo_detail::SrfNetworkHeld held =
+          kor_topo_detail::srf_network_corners(mesh, info, attempt == 2 ? 0 : attempt);
       set = !held.empty();
       return held;
     };
-    (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, corners);
+    kor_topo_detail::SrfNetworkCourse course;
+    if (attempt == 2) course.stiffness = kFoldedStiffness;
+    (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, corners, course);
     guard.measured = false;
     if (!set || !guard.active) return true;
-    const std::pair<int, double> now = guard.score();
-    // Against the surfaces as the pass found them.
-    bool folded = false;
-    for (const GuardSurface& g : guard.surfaces) folded = folded || srf_corners_folded(*g.copy, *g.surface);
-    if (!folded && now.first <= score.first && now.second <= std::max(score.second, 1.0) * kGuardFactor) return true;
-    for (auto& k : kept) *k.first = *k.second;
+    const GuardScore now = guard.score();
+    const bool fold = folded();
+    any_folded = any_folded || fold;
+    // Kept where no edge comes out further off, or the edges are nearer
+    // their targets as a whole.
+    const bool kept_levels = now.off <= score.off && now.largest <= std::max(score.largest, 1.0) * kGuardFactor;
+    if (!fold && (kept_levels || guard_better(now, score))) {
+      // Edges still off: finer nets along them, from this result, as long as
+      // that brings the edges closer.
+      GuardScore reached = now;
+      for (int round = 0; round < kFinerRounds && reached.off > 0; ++round) {
+        const SrfPassKept settled = srf_pass_keep(info);
+        kor_topo_detail::SrfNetworkCourse finer;
+        finer.stiffness = course.stiffness;
+        finer.finer = srf_pass_off_edges(guard);
+        const auto again = [&] { return kor_topo_detail::srf_network_corners(mesh, info, 0); };
+        (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
+        guard.measured = false;
+        const GuardScore refined = guard.score();
+        if (folded() || !guard_better(refined, reached)) {
+          for (const auto& k : settled) *k.first = *k.second;
+          guard.measured = false;
+          break;
+        }
+        reached = refined;
+      }
+      return true;
+    }
+    for (const auto& k : kept) *k.first = *k.second;
     guard.measured = false;
   }
   return kor_topo_detail::srf_network_corners_met(mesh, info);
@@ -514,9 +623,14 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   // Where the edges' rows leave an edge off its levels, the drawn-in
   // neighbours are solved for together from where they started; the better
   // of the two results stays.
-  const std::pair<int, double> rows_score =
-      guard.active ? guard.score() : std::pair<int, double>(1, std::numeric_limits<double>::infinity());
-  if (rows_score.first > 0) {
+  GuardScore rows_score;
+  if (guard.active) {
+    rows_score = guard.score();
+  } else {
+    rows_score.off = 1;
+    rows_score.largest = rows_score.excess = std::numeric_limits<double>::infinity();
+  }
+  if (rows_score.off > 0) {
     // (The solve may also move the rows of changed surfaces next to a
     // symmetry plane.)
     std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>> rows_result;
@@ -527,10 +641,31 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     std::vector<GuardFigures> rows_figures = guard.figures;
     std::vector<bool> rows_folded = guard.folded;
     guard.measured = false;
-    const bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before);
+    bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before);
+    // A solve that folded a surface is tried again with stiffer nets; the
+    // better of the two stays.
+    if (moved && guard.active) {
+      const GuardScore first = guard.score();
+      if (std::any_of(guard.folded.begin(), guard.folded.end(), [](bool f) { return f; })) {
+        const SrfPassKept loose = srf_pass_keep(info);
+        std::vector<GuardFigures> loose_figures = guard.figures;
+        std::vector<bool> loose_folded = guard.folded;
+        kor_topo_detail::SrfNetworkCourse stiff;
+        stiff.stiffness = kFoldedStiffness;
+        guard.measured = false;
+        const bool again = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before, {}, stiff);
+        if (!again || !guard_better(guard.score(), first)) {
+          for (const auto& k : loose) *k.first = *k.second;
+          guard.figures.swap(loose_figures);
+          guard.folded.swap(loose_folded);
+          guard.last = first;
+          guard.measured = true;
+        }
+      }
+    }
     // A solve that did not run has left the neighbours where it started
     // them (before the pass): the rows' result comes back.
-    if (!moved || (guard.active && guard.score() > rows_score)) {
+    if (!moved || (guard.active && guard_better(rows_score, guard.score()))) {
       for (auto& r : rows_result) *r.first = *r.second;
       guard.figures.swap(rows_figures);
       guard.folded.swap(rows_folded);
@@ -547,7 +682,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     if (corners) {
       // No edge worse than before, but where an edge stays off its levels the
       // shortfall is reported, never silent.
-      const std::pair<int, double> now = guard.score();
+      const std::pair<int, double> now = guard.dense_off(kGuardDenseSamples);
       if (now.first > 0) {
         qrt_soft_assertion(kSrfConnectSource, kAtPassLevelsShort);
         char text[256];

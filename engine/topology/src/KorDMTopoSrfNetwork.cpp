@@ -58,6 +58,11 @@ constexpr double kNetCornerWeight = 1e3;
 constexpr double kNetConverged = 1e-13;
 // Samples along an edge per coefficient of the longer side basis.
 constexpr int kNetSamplesPerCoefficient = 2;
+// The spans across an edge next to its side that an edge left off its levels
+// halves (those of the rows carrying the levels).
+constexpr int kNetFinerAcross = 2;
+// A side along an edge with this many coefficients is made no finer.
+constexpr std::size_t kNetFinerMost = 48;
 // Rows of control points a changed surface moves next to a side on a
 // symmetry plane with tangent continuity (one fewer for position alone).
 constexpr std::size_t kNetPlaneRows = 3;
@@ -1054,6 +1059,36 @@ void net_refine(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges
   }
 }
 
+// Halves, on the movable sides of the edges of `records`, every span along
+// the edge and the first spans across it (those of the rows that carry the
+// edge's levels), so that the side can follow relations that vary faster than
+// its spans allow.
+void net_finer(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges,
+               const std::vector<const KorDMSrfCont*>& records) {
+  for (const NetEdge& e : edges) {
+    if (std::find(records.begin(), records.end(), e.record) == records.end()) continue;
+    for (const NetSide& side : e.side) {
+      if (side.net < 0 || nets[side.net].plane_rows_only) continue;
+      KorCgSplineSurface& s = *nets[side.net].surface;
+      const int along = (side.info == 1 || side.info == 3) ? 0 : 1;
+      const KorSbQrtBSpline a = along == 0 ? s.basis_u() : s.basis_v();
+      // (Repeated passes refine no side beyond a bound.)
+      if (a.n_coeff() >= kNetFinerMost) continue;
+      for (std::size_t i = 0; i + 1 < a.n_bp(); ++i)
+        (void)s.insert_bp(along == 0 ? KorDirU : KorDirV, 0.5 * (a.bp_val(i) + a.bp_val(i + 1)), 1);
+      // Across: the spans next to the side (side 1 and 4 at the start of the
+      // range, 2 and 3 at its end).
+      const KorSbQrtBSpline c = along == 0 ? s.basis_v() : s.basis_u();
+      const bool at_start = side.info == 1 || side.info == 4;
+      const std::size_t spans = c.n_bp() - 1;
+      for (int k = 0; k < kNetFinerAcross && static_cast<std::size_t>(k) < spans; ++k) {
+        const std::size_t i = at_start ? static_cast<std::size_t>(k) : spans - 1 - static_cast<std::size_t>(k);
+        (void)s.insert_bp(along == 0 ? KorDirV : KorDirU, 0.5 * (c.bp_val(i) + c.bp_val(i + 1)), 1);
+      }
+    }
+  }
+}
+
 // The edges next to the movable nets; a net with an edge this step cannot
 // write down (a face, an offset, an angle, a plane) stays as it is.
 void net_collect_edges(KorScMesh* mesh, std::vector<NetSurface>& nets, std::vector<NetEdge>& edges,
@@ -1284,7 +1319,7 @@ namespace kor_topo_detail {
 
 bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rounds,
                        const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before,
-                       const std::function<SrfNetworkHeld()>& corners) {
+                       const std::function<SrfNetworkHeld()>& corners, const SrfNetworkCourse& course) {
   if (!mesh || info.second_slot()) return false;
   std::vector<NetSurface> nets;
   // The drawn-in neighbours move; a pass that draws none in (the objects
@@ -1325,6 +1360,10 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     if (n.movable && before)
       if (const KorCgSplineSurface* old = before(n.object)) *n.surface = *old;
   net_refine(nets, edges);
+  if (!course.finer.empty()) {
+    net_finer(nets, edges, course.finer);
+    net_refine(nets, edges);
+  }
   const SrfNetworkHeld held_corners = corners ? corners() : SrfNetworkHeld();
   // The knots the corners took go onto the sides across their edges too (the
   // corners are named by their geometry, which refining keeps).
@@ -1334,7 +1373,7 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
 
   std::vector<NetRow> smoothing;
   for (const NetSurface& n : nets)
-    if (n.movable) net_smoothing_rows(n, std::sqrt(kNetSmoothing), smoothing);
+    if (n.movable) net_smoothing_rows(n, std::sqrt(kNetSmoothing * course.stiffness), smoothing);
   const NetFrame frame = net_frame(planes);
   std::vector<NetEdgeCache> caches;
   for (const NetEdge& e : edges) {

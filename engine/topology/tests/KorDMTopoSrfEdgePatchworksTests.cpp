@@ -72,6 +72,12 @@ int patchwork_t_instances() {
 const char* patchwork_t_replay() {
   return std::getenv("PATCHWORK_SEED");
 }
+// PATCHWORK_SEED_OFFSET moves every class to other seeds (the first seed of
+// a class plus the offset), for patchworks the floors were not measured on.
+std::uint64_t patchwork_t_seed_offset() {
+  const char* offset = std::getenv("PATCHWORK_SEED_OFFSET");
+  return offset ? std::strtoull(offset, nullptr, 10) : 0u;
+}
 
 // The targets.
 constexpr double kPatchworkGap = 1e-6;
@@ -308,8 +314,12 @@ struct PatchworkTWorst {
 };
 
 // The share of a class's seams that meet all three targets after the pass
-// may not fall below `floor` (the measured shares, 50 instances a class, 100
-// in brackets: grids 1.0, 1.0, 0.998 and 0.997 (1.0, 0.998, 0.999, 0.998),
+// may not fall below `floor` (the measured shares, 50 instances a class, with
+// the folding solve tried again stiffer, states compared by the edges' excess
+// and finer nets along the edges left off: grids 1.0, 1.0, 1.0 and 0.9985,
+// stars 1.0, boundary corners 1.0 and 0.98, mirrored grids 1.0, T-junctions
+// 0.987; before that, 100 in brackets:
+// grids 1.0, 1.0, 0.998 and 0.997 (1.0, 0.998, 0.999, 0.998),
 // stars around inner corners 0.97, 1.0, 1.0 and 0.99 (0.97, 1.0, 0.99,
 // 0.98), boundary corners of 2 and 3 pieces 1.0 and 0.96 (1.0, 0.96),
 // mirrored grids 0.92 (0.91), T-junctions 0.97 (0.99); with the corners not
@@ -330,8 +340,9 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
   PatchworkTWorst worst;
   const int instances = patchwork_t_replay() ? 1 : patchwork_t_instances();
   for (int n = 0; n < instances; ++n) {
-    const std::uint64_t seed = patchwork_t_replay() ? std::strtoull(patchwork_t_replay(), nullptr, 10)
-                                                    : first_seed + static_cast<std::uint64_t>(n);
+    const std::uint64_t seed = patchwork_t_replay()
+                                   ? std::strtoull(patchwork_t_replay(), nullptr, 10)
+                                   : first_seed + patchwork_t_seed_offset() + static_cast<std::uint64_t>(n);
     PatchworkTWork work(make(seed));
     SCOPED_TRACE(work.w.text);
     for (const KorCgTestSeamFigures& m : work.seams()) {
@@ -371,7 +382,17 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
       EXPECT_FALSE(worse) << "seed " << seed << " seam " << k << ": gap " << b.gap << " -> " << a.gap << ", angle "
                           << b.angle << " -> " << a.angle << ", curvature " << b.curvature << " -> " << a.curvature;
       if (worse) ++worst.worse;
-      if (a.gap <= kPatchworkGap && a.angle <= kPatchworkAngle && a.curvature <= kPatchworkCurvature) ++worst.on_target;
+      if (a.gap <= kPatchworkGap && a.angle <= kPatchworkAngle && a.curvature <= kPatchworkCurvature)
+        ++worst.on_target;
+      else if (std::getenv("PATCHWORK_VERBOSE"))
+        std::cout << "  off: seed " << seed << " piece " << piece << " lifted, seam " << k << " ("
+                  << work.w.seams[k].first.piece << "." << work.w.seams[k].first.side << " / "
+                  << work.w.seams[k].second.piece << "." << work.w.seams[k].second.side << ") gap " << b.gap << " -> "
+                  << a.gap << ", angle " << b.angle << " -> " << a.angle << ", curvature " << b.curvature << " -> "
+                  << a.curvature << (done ? "" : " (pass false)") << " reports held "
+                  << recorder.count_of("kordmtoposrf", 3410) << " undone " << recorder.count_of("kordmtoposrf", 3411)
+                  << " corners " << recorder.count_of("kordmtoposrf", 3415) << " short "
+                  << recorder.count_of("kordmtoposrf", 3416) << "\n";
       // A pass that answers true with a seam clearly off its targets says so
       // (the pass's own measure and this one differ a little at the limits).
       if (done &&
@@ -522,6 +543,76 @@ TEST(KorDMTopoSrfEdgePatchworks, TJunctionsFoldNoPiece) {
   }
 }
 
+// Stars of three whose pass once fell short: one whose neighbours' solve
+// turned the seam between the two moving pieces over (both folded along it,
+// the pass answered false), one whose neighbour could not follow the lifted
+// piece's curvature, which rises steeply towards the corner, with the spans it
+// had. The pass tries a folding solve again with stiffer nets and makes the
+// nets along an edge left off its levels finer: every seam on target.
+TEST(KorDMTopoSrfEdgePatchworks, StarsOfThreeCloseWhereTheSolveFoldedOrWasTooCoarse) {
+  for (const std::uint64_t seed : {2348u, 2309u}) {
+    PatchworkTWork work(KorCgTest_make_star_patchwork(seed, 3, false));
+    SCOPED_TRACE(work.w.text);
+    KorCgTestRandom random(seed * 7919 + 1);
+    const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+    const double height = random.uniform(0.02, 0.1) * work.w.size;
+    EXPECT_TRUE(work.lift_and_pass(piece, random, height)) << "seed " << seed;
+    EXPECT_EQ(work.folded(), 0) << "seed " << seed;
+    for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+      const KorCgTestSeamFigures a = work.seam(k);
+      EXPECT_LE(a.gap, kPatchworkGap) << "seed " << seed << " seam " << k;
+      EXPECT_LE(a.angle, kPatchworkAngle) << "seed " << seed << " seam " << k;
+      EXPECT_LE(a.curvature, kPatchworkCurvature) << "seed " << seed << " seam " << k;
+    }
+  }
+}
+
+// A T-junction whose neighbours' solve left all three seams a little off
+// while the edges' rows left two of them far open (a gap of 5e-3): the pass
+// once kept the rows' result, as fewer edges were off, and then had to hold
+// the pieces back (answering false). States compare by how far their edges
+// are off as a whole: the solve's result is kept and settled.
+TEST(KorDMTopoSrfEdgePatchworks, ATJunctionKeepsTheSolveNearerItsTargetsOverFewerEdgesFarOff) {
+  const std::uint64_t seed = 4009u;
+  PatchworkTWork work(KorCgTest_make_t_patchwork(seed));
+  SCOPED_TRACE(work.w.text);
+  KorCgTestRandom random(seed * 7919 + 1);
+  const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+  const double height = random.uniform(0.02, 0.1) * work.w.size;
+  EXPECT_TRUE(work.lift_and_pass(piece, random, height));
+  EXPECT_EQ(work.folded(), 0);
+  for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+    const KorCgTestSeamFigures a = work.seam(k);
+    EXPECT_LE(a.gap, kPatchworkGap) << "seam " << k;
+    EXPECT_LE(a.angle, kPatchworkAngle) << "seam " << k;
+    EXPECT_LE(a.curvature, kPatchworkCurvature) << "seam " << k;
+  }
+}
+
+// A corner of three pieces on the boundary whose pass answered true in
+// silence with one seam 6 % off in curvature: a narrow peak of the difference
+// next to a breakpoint of the lifted piece, between the safety net's samples.
+// The edges are measured more densely before the pass claims them: a seam
+// off its targets is reported.
+TEST(KorDMTopoSrfEdgePatchworks, ASeamOffBetweenTheSafetyNetsSamplesIsReported) {
+  const std::uint64_t seed = 3335u;
+  PatchworkTWork work(KorCgTest_make_star_patchwork(seed, 3, true));
+  SCOPED_TRACE(work.w.text);
+  KorCgTestRandom random(seed * 7919 + 1);
+  const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+  const double height = random.uniform(0.02, 0.1) * work.w.size;
+  KorAssertionRecorder recorder;
+  const bool done = work.lift_and_pass(piece, random, height);
+  bool off = false;
+  for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+    const KorCgTestSeamFigures a = work.seam(k);
+    off = off || a.gap > kPatchworkGap || a.angle > kPatchworkAngle || a.curvature > kPatchworkCurvature;
+  }
+  if (off && done) {
+    EXPECT_GT(recorder.count_of("kordmtoposrf", 3416), 0u);
+  }
+}
+
 // A pass that refines neighbours (bicubic Bezier pieces get knots for their
 // curvature rows) under an undo cache: undo gives every piece its net back bit
 // for bit, redo the refined nets.
@@ -663,7 +754,8 @@ TEST(KorDMTopoSrfEdgePatchworks, TrimmedFaces) {
   double worst_gap = 0.0, worst_angle = 0.0, worst_leader = 0.0, worst_lifted_gap = 0.0, worst_lifted_angle = 0.0;
   int followed = 0, refused = 0, refused_but_followed = 0, refined = 0;
   for (int n = 0; n < instances; ++n) {
-    const std::uint64_t seed = patchwork_t_replay() ? std::strtoull(patchwork_t_replay(), nullptr, 10) : 6000u + n;
+    const std::uint64_t seed =
+        patchwork_t_replay() ? std::strtoull(patchwork_t_replay(), nullptr, 10) : 6000u + patchwork_t_seed_offset() + n;
     TrimmedPairWork work(KorCgTest_make_trimmed_pair(seed));
     SCOPED_TRACE(work.w.text);
     // The generator cuts both faces exactly from one field.
