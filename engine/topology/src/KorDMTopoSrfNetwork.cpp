@@ -56,6 +56,11 @@ constexpr double kNetPositionWeight = 100.0;
 constexpr double kNetCornerWeight = 1e3;
 // Rows whose right-hand sides are all below this are met.
 constexpr double kNetConverged = 1e-13;
+// A round whose rows' coefficients differ from those of the last factored
+// round by at most this share of each row's largest coefficient reuses that
+// factor (a chord step: the relations' coefficients have settled, and the
+// step converges as a refactored one would).
+constexpr double kNetChordChange = 1e-4;
 // Samples along an edge per coefficient of the longer side basis.
 constexpr int kNetSamplesPerCoefficient = 2;
 // Rows of control points a changed surface moves next to a side on a
@@ -551,6 +556,7 @@ class NetSystem {
   void keep_base() {
     for (int c = 0; c < count_; ++c) base_[c] = values_[c];
   }
+  void start_rhs() { std::fill(rhs_.begin(), rhs_.end(), Kor3dVector()); }
   void start_from_base() {
     for (int c = 0; c < count_; ++c) values_[c] = base_[c];
     std::fill(rhs_.begin(), rhs_.end(), Kor3dVector());
@@ -1167,6 +1173,58 @@ void net_collect_edges(KorScMesh* mesh, std::vector<NetSurface>& nets, std::vect
   }
 }
 
+// Whether the factor of the rows `factored` (the coefficients of their rows
+// whose coefficients change) serves the rows of this round: the same rows,
+// each coefficient within kNetChordChange of the row's largest.
+bool net_chord_fits(const NetRows& rows, const std::vector<double>& factored) {
+  std::size_t at = 0;
+  for (const NetRow& r : rows) {
+    if (r.constant) continue;
+    if (at + r.coeff.size() > factored.size()) return false;
+    double scale = 0.0;
+    for (double c : r.coeff) scale = std::max(scale, std::fabs(c));
+    const double tol = kNetChordChange * scale;
+    for (double c : r.coeff)
+      if (!(std::fabs(c - factored[at++]) <= tol)) return false;
+  }
+  return at == factored.size();
+}
+
+// Assembles the matrix of this round's rows and factors it; in the first
+// round the rows whose coefficients stay (the nets' smoothing, the held
+// sides, the constant rows of the edges) also lay out the system and make
+// the matrix every later round starts from. False where the system is not
+// definite.
+bool net_refactor(NetSystem& system, const NetRows& rows, const std::vector<NetRow>& held,
+                  const std::vector<NetRow>& smoothing, bool first) {
+  if (first) {
+    std::vector<const std::vector<std::size_t>*> all;
+    all.reserve(rows.size() + held.size() + smoothing.size());
+    for (const NetRow& r : rows) all.push_back(&r.index);
+    for (const NetRow& r : held) all.push_back(&r.index);
+    for (const NetRow& r : smoothing) all.push_back(&r.index);
+    system.layout(all);
+    system.add_rows(smoothing);
+    system.add_rows(held);
+    for (const NetRow* r = rows.begin(); r != rows.end();) {
+      const std::size_t count = NetSystem::group_of(r, rows.end());
+      if (r->constant) system.add(r, count, true, false);
+      r += count;
+    }
+    system.keep_base();
+  }
+  system.start_from_base();
+  // The rows of one sample name the same unknowns: those whose coefficients
+  // change go into the matrix together.
+  for (const NetRow* r = rows.begin(); r != rows.end();) {
+    const std::size_t count = NetSystem::group_of(r, rows.end());
+    system.add(r, count, !r->constant, true);
+    r += count;
+  }
+  system.add_diagonal(kNetRidge * std::max(system.diagonal_mean(), 1e-300));
+  return system.factor();
+}
+
 // Holds the first control points of a net at one of its corners.
 void net_hold_corner(NetSurface& n, const kor_topo_detail::SrfNetworkHeldCorner& c) {
   const long i = c.u_end ? static_cast<long>(n.nu) - 1 : 0, j = c.v_end ? static_cast<long>(n.nv) - 1 : 0;
@@ -1349,6 +1407,10 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
   NetSystem system(unknowns, frame.on);
   std::vector<std::vector<Kor3dVector>> points(nets.size());
   NetRows rows;
+  // The coefficients of the rows whose coefficients change, as the factor
+  // has them.
+  bool factored = false;
+  std::vector<double> factored_coeff;
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t k = 0; k < nets.size(); ++k) {
       const NetSurface& n = nets[k];
@@ -1376,35 +1438,21 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
       if (round == 0 && !rows.empty()) moved = true;
       break;
     }
-    if (round == 0) {
-      // The rows whose coefficients stay (the nets' smoothing, the held
-      // sides, the constant rows of the edges) make the matrix every round
-      // starts from.
-      std::vector<const std::vector<std::size_t>*> all;
-      all.reserve(rows.size() + held.size() + smoothing.size());
-      for (const NetRow& r : rows) all.push_back(&r.index);
-      for (const NetRow& r : held) all.push_back(&r.index);
-      for (const NetRow& r : smoothing) all.push_back(&r.index);
-      system.layout(all);
-      system.add_rows(smoothing);
-      system.add_rows(held);
+    if (factored && net_chord_fits(rows, factored_coeff)) {
+      // The factor of an earlier round serves: the right-hand side alone.
+      system.start_rhs();
       for (const NetRow* r = rows.begin(); r != rows.end();) {
         const std::size_t count = NetSystem::group_of(r, rows.end());
-        if (r->constant) system.add(r, count, true, false);
+        system.add(r, count, false, true);
         r += count;
       }
-      system.keep_base();
+    } else {
+      if (!net_refactor(system, rows, held, smoothing, round == 0)) break;
+      factored = true;
+      factored_coeff.clear();
+      for (const NetRow& r : rows)
+        if (!r.constant) factored_coeff.insert(factored_coeff.end(), r.coeff.begin(), r.coeff.end());
     }
-    system.start_from_base();
-    // The rows of one sample name the same unknowns: those whose
-    // coefficients change go into the matrix together.
-    for (const NetRow* r = rows.begin(); r != rows.end();) {
-      const std::size_t count = NetSystem::group_of(r, rows.end());
-      system.add(r, count, !r->constant, true);
-      r += count;
-    }
-    system.add_diagonal(kNetRidge * std::max(system.diagonal_mean(), 1e-300));
-    if (!system.factor()) break;
     const std::vector<Kor3dVector> d = system.solve();
     for (const NetSurface& n : nets) {
       if (!n.movable) continue;
