@@ -60,7 +60,7 @@ constexpr double kNetConverged = 1e-13;
 // round by at most this share of each row's largest coefficient reuses that
 // factor (a chord step: the relations' coefficients have settled, and the
 // step converges as a refactored one would).
-constexpr double kNetChordChange = 1e-4;
+constexpr double kNetChordChange = 1e-2;
 // Samples along an edge per coefficient of the longer side basis.
 constexpr int kNetSamplesPerCoefficient = 2;
 // Rows of control points a changed surface moves next to a side on a
