@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <numeric>
 #include <queue>
 #include <vector>
@@ -207,11 +208,16 @@ NetJet net_jet(const KorCgSurface& s, KorDM::SrfEdgeInfo info, const KorUVPar& u
 
 // The coefficients of a net's control points in the six quantities of a
 // NetJet at uv: per entry the control point (i * nv + j), its unknown (-1
-// for a point that holds) and six weights.
+// for a point that holds) and six weights. A control point whose six weights
+// all vanish there (the rows beyond the second across a side) is left out:
+// it would only widen the rows and couple unknowns the quantities do not.
+struct NetStencilEntry {
+  std::size_t point = 0;
+  long index = -1;
+  double w[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+};
 struct NetStencil {
-  std::vector<std::size_t> point;
-  std::vector<long> index;
-  std::vector<double> w[6];
+  std::vector<NetStencilEntry> entries;
 };
 
 NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUVPar& uv) {
@@ -226,10 +232,7 @@ NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUV
   double c[2], a[2];
   net_side_dirs(info, c, a);
   NetStencil st;
-  const std::size_t count = static_cast<std::size_t>((pu + 1) * (pv + 1));
-  st.point.reserve(count);
-  st.index.reserve(count);
-  for (std::vector<double>& w : st.w) w.reserve(count);
+  st.entries.reserve(static_cast<std::size_t>((pu + 1) * (pv + 1)));
   for (int i = 0; i <= pu; ++i)
     for (int j = 0; j <= pv; ++j) {
       const double n0 = du[i] * dv[j];
@@ -237,14 +240,16 @@ NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUV
       const double nuu = du[2 * (pu + 1) + i] * dv[j], nuv = du[(pu + 1) + i] * dv[(pv + 1) + j],
                    nvv = du[i] * dv[2 * (pv + 1) + j];
       const std::size_t ci = ku - pu + i, cj = kv - pv + j;
-      st.point.push_back(ci * n.nv + cj);
-      st.index.push_back(n.at(ci, cj));
-      st.w[0].push_back(n0);
-      st.w[1].push_back(nu_ * c[0] + nv_ * c[1]);
-      st.w[2].push_back(nu_ * a[0] + nv_ * a[1]);
-      st.w[3].push_back(nuu * c[0] * c[0] + 2.0 * nuv * c[0] * c[1] + nvv * c[1] * c[1]);
-      st.w[4].push_back(nuu * c[0] * a[0] + nuv * (c[0] * a[1] + c[1] * a[0]) + nvv * c[1] * a[1]);
-      st.w[5].push_back(nuu * a[0] * a[0] + 2.0 * nuv * a[0] * a[1] + nvv * a[1] * a[1]);
+      NetStencilEntry e;
+      e.point = ci * n.nv + cj;
+      e.index = n.at(ci, cj);
+      e.w[0] = n0;
+      e.w[1] = nu_ * c[0] + nv_ * c[1];
+      e.w[2] = nu_ * a[0] + nv_ * a[1];
+      e.w[3] = nuu * c[0] * c[0] + 2.0 * nuv * c[0] * c[1] + nvv * c[1] * c[1];
+      e.w[4] = nuu * c[0] * a[0] + nuv * (c[0] * a[1] + c[1] * a[0]) + nvv * c[1] * a[1];
+      e.w[5] = nuu * a[0] * a[0] + 2.0 * nuv * a[0] * a[1] + nvv * a[1] * a[1];
+      if (std::any_of(std::begin(e.w), std::end(e.w), [](double w) { return w != 0.0; })) st.entries.push_back(e);
     }
   return st;
 }
@@ -298,21 +303,21 @@ class NetRows {
 
 // Adds `factor` times the quantities `k` of a stencil to a row.
 void net_add(NetRow& row, const NetStencil& st, int k, double factor) {
-  for (std::size_t m = 0; m < st.index.size(); ++m) {
-    if (st.index[m] < 0) continue;
-    row.index.push_back(static_cast<std::size_t>(st.index[m]));
-    row.coeff.push_back(factor * st.w[k][m]);
+  for (const NetStencilEntry& e : st.entries) {
+    if (e.index < 0) continue;
+    row.index.push_back(static_cast<std::size_t>(e.index));
+    row.coeff.push_back(factor * e.w[k]);
   }
 }
 
 // Adds the combination sum_k factor[k] times the quantities k of a stencil.
 void net_add_combined(NetRow& row, const NetStencil& st, const double factor[6]) {
-  for (std::size_t m = 0; m < st.index.size(); ++m) {
-    if (st.index[m] < 0) continue;
+  for (const NetStencilEntry& e : st.entries) {
+    if (e.index < 0) continue;
     double c = 0.0;
     for (int k = 0; k < 6; ++k)
-      if (factor[k] != 0.0) c += factor[k] * st.w[k][m];
-    row.index.push_back(static_cast<std::size_t>(st.index[m]));
+      if (factor[k] != 0.0) c += factor[k] * e.w[k];
+    row.index.push_back(static_cast<std::size_t>(e.index));
     row.coeff.push_back(c);
   }
 }
@@ -320,9 +325,9 @@ void net_add_combined(NetRow& row, const NetStencil& st, const double factor[6])
 // The quantities of a stencil on a net's control points.
 NetJet net_stencil_jet(const NetStencil& st, const std::vector<Kor3dVector>& points) {
   NetJet j;
-  for (std::size_t m = 0; m < st.point.size(); ++m) {
-    const Kor3dVector& p = points[st.point[m]];
-    for (int k = 0; k < 6; ++k) j.d[k] = j.d[k] + p * st.w[k][m];
+  for (const NetStencilEntry& e : st.entries) {
+    const Kor3dVector& p = points[e.point];
+    for (int k = 0; k < 6; ++k) j.d[k] = j.d[k] + p * e.w[k];
   }
   return j;
 }
