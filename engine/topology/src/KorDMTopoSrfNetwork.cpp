@@ -351,6 +351,22 @@ void net_compact(NetRow& row) {
   row.coeff.swap(coeff);
 }
 
+// The unknowns a row names (a view of its list).
+struct NetIndexSpan {
+  const std::size_t* data = nullptr;
+  std::size_t size = 0;
+  const std::size_t* begin() const { return data; }
+  const std::size_t* end() const { return data + size; }
+  bool operator==(const NetIndexSpan& o) const { return size == o.size && std::equal(data, data + size, o.data); }
+};
+
+// A row of a net's smoothing: at most four unknowns, no right-hand side.
+struct NetSmallRow {
+  std::size_t index[4] = {0, 0, 0, 0};
+  double coeff[4] = {0.0, 0.0, 0.0, 0.0};
+  std::size_t count = 0;
+};
+
 // The dot product of two rows of the factor, in eight independent sums (the
 // factorisation's time is almost all here).
 double net_dot(const double* a, const double* b, std::size_t count) {
@@ -371,18 +387,18 @@ class NetSystem {
 
   // Orders the unknowns (reverse Cuthill-McKee on the rows' couplings) and
   // lays out the envelope; `rows` are the rows' lists of unknowns.
-  void layout(const std::vector<const std::vector<std::size_t>*>& rows) {
+  void layout(const std::vector<NetIndexSpan>& rows) {
     // Rows in a row that name the same unknowns as the one before them (the
     // levels of one sample) add no coupling.
-    std::vector<const std::vector<std::size_t>*> distinct;
+    std::vector<const NetIndexSpan*> distinct;
     distinct.reserve(rows.size());
-    for (const std::vector<std::size_t>* r : rows)
-      if (distinct.empty() || *distinct.back() != *r) distinct.push_back(r);
+    for (const NetIndexSpan& r : rows)
+      if (distinct.empty() || !(*distinct.back() == r)) distinct.push_back(&r);
     // The rows at each unknown, then its couplings through them, each listed
     // once (a stamp per unknown marks those already listed); both in
     // compressed lists.
     std::vector<std::size_t> incident_start(n_ + 1, 0);
-    for (const std::vector<std::size_t>* r : distinct)
+    for (const NetIndexSpan* r : distinct)
       for (std::size_t a : *r) ++incident_start[a + 1];
     for (std::size_t v = 0; v < n_; ++v) incident_start[v + 1] += incident_start[v];
     std::vector<std::size_t> incident(incident_start[n_]);
@@ -552,6 +568,18 @@ class NetSystem {
            r[count].index == r->index)
       ++count;
     return count;
+  }
+  // Adds the matrix of a smoothing row.
+  void add_small(const NetSmallRow& r) {
+    for (int c = 0; c < count_; ++c)
+      for (std::size_t m = 0; m < r.count; ++m) {
+        const std::size_t a = position_[r.index[m]];
+        double* row = &values_[c][start_[a] - first_[a]];
+        for (std::size_t l = 0; l < r.count; ++l) {
+          const std::size_t b = position_[r.index[l]];
+          if (b <= a) row[b] += r.coeff[m] * r.coeff[l];
+        }
+      }
   }
   template <class Rows>
   void add_rows(const Rows& rows) {
@@ -968,19 +996,19 @@ void net_corner_point_rows(const kor_topo_detail::SrfNetworkCornerPoint& c, cons
 }
 
 // Second differences of a net's displacement along u, along v and across.
-void net_smoothing_rows(const NetSurface& n, double weight, std::vector<NetRow>& rows) {
+void net_smoothing_rows(const NetSurface& n, double weight, std::vector<NetSmallRow>& rows) {
   const auto id = [&](std::size_t i, std::size_t j) { return n.at(i, j); };
   const auto add = [&](std::initializer_list<long> index, std::initializer_list<double> coeff) {
-    NetRow row;
+    NetSmallRow row;
     const double* c = coeff.begin();
     for (long u : index) {
       if (u >= 0) {
-        row.index.push_back(static_cast<std::size_t>(u));
-        row.coeff.push_back(*c * weight);
+        row.index[row.count] = static_cast<std::size_t>(u);
+        row.coeff[row.count++] = *c * weight;
       }
       ++c;
     }
-    if (!row.index.empty()) rows.push_back(std::move(row));
+    if (row.count > 0) rows.push_back(row);
   };
   for (std::size_t i = 0; i < n.nu; ++i)
     for (std::size_t j = 0; j < n.nv; ++j) {
@@ -1201,15 +1229,15 @@ bool net_chord_fits(const NetRows& rows, const std::vector<double>& factored) {
 // the matrix every later round starts from. False where the system is not
 // definite.
 bool net_refactor(NetSystem& system, const NetRows& rows, const std::vector<NetRow>& held,
-                  const std::vector<NetRow>& smoothing, bool first) {
+                  const std::vector<NetSmallRow>& smoothing, bool first) {
   if (first) {
-    std::vector<const std::vector<std::size_t>*> all;
+    std::vector<NetIndexSpan> all;
     all.reserve(rows.size() + held.size() + smoothing.size());
-    for (const NetRow& r : rows) all.push_back(&r.index);
-    for (const NetRow& r : held) all.push_back(&r.index);
-    for (const NetRow& r : smoothing) all.push_back(&r.index);
+    for (const NetRow& r : rows) all.push_back({r.index.data(), r.index.size()});
+    for (const NetRow& r : held) all.push_back({r.index.data(), r.index.size()});
+    for (const NetSmallRow& r : smoothing) all.push_back({r.index, r.count});
     system.layout(all);
-    system.add_rows(smoothing);
+    for (const NetSmallRow& r : smoothing) system.add_small(r);
     system.add_rows(held);
     for (const NetRow* r = rows.begin(); r != rows.end();) {
       const std::size_t count = NetSystem::group_of(r, rows.end());
@@ -1395,7 +1423,7 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
   const std::size_t unknowns = net_number_unknowns(nets, holds, planes, held_corners);
   if (unknowns == 0 || (edges.empty() && planes.empty())) return false;
 
-  std::vector<NetRow> smoothing;
+  std::vector<NetSmallRow> smoothing;
   for (const NetSurface& n : nets)
     if (n.movable) net_smoothing_rows(n, std::sqrt(kNetSmoothing), smoothing);
   const NetFrame frame = net_frame(planes);
