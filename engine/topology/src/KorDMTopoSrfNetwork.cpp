@@ -267,10 +267,6 @@ struct NetRow {
   // The coordinates the row holds (bit c for coordinate c): a row on a
   // symmetry plane holds the part across the plane or the parts in it only.
   unsigned mask = 7;
-  // The entries in the order of the system's unknowns, for the unknowns
-  // `ordered_for` (kept with the row's storage: the rows of every round name
-  // the same unknowns).
-  std::vector<std::size_t> order, ordered_for;
 };
 
 // The rows of one round, kept from round to round so that their storage is
@@ -515,22 +511,23 @@ class NetSystem {
         }
     if (!matrix) return;
     // The entries by their place in the system, so that each one meets
-    // those before it in the lower triangle.
-    std::vector<std::size_t>& order = const_cast<NetRow&>(r).order;
-    std::vector<std::size_t>& ordered_for = const_cast<NetRow&>(r).ordered_for;
-    if (ordered_for != r.index) {
-      order.resize(count);
-      std::iota(order.begin(), order.end(), 0);
-      std::sort(order.begin(), order.end(),
-                [&](std::size_t a, std::size_t b) { return position_[r.index[a]] < position_[r.index[b]]; });
-      ordered_for = r.index;
-    }
+    // those before it in the lower triangle (a row has a few dozen entries:
+    // sorted by insertion).
+    order_.resize(count);
     at_.resize(count);
-    for (std::vector<double>& c : sorted_) c.assign(count, 0.0);
     for (std::size_t m = 0; m < count; ++m) {
-      at_[m] = position_[r.index[order[m]]];
-      for (std::size_t g = 0; g < rows; ++g) sorted_[g][m] = group[g].coeff[order[m]];
+      const std::size_t place = position_[r.index[m]];
+      std::size_t k = m;
+      for (; k > 0 && at_[k - 1] > place; --k) {
+        at_[k] = at_[k - 1];
+        order_[k] = order_[k - 1];
+      }
+      at_[k] = place;
+      order_[k] = m;
     }
+    for (std::vector<double>& c : sorted_) c.assign(count, 0.0);
+    for (std::size_t m = 0; m < count; ++m)
+      for (std::size_t g = 0; g < rows; ++g) sorted_[g][m] = group[g].coeff[order_[m]];
     const double* c0 = sorted_[0].data();
     const double* c1 = sorted_[1].data();
     const double* c2 = sorted_[2].data();
@@ -675,7 +672,7 @@ class NetSystem {
   std::vector<Kor3dVector> rhs_;
   // A row's places and coefficients in the system's order, kept for their
   // storage.
-  std::vector<std::size_t> at_;
+  std::vector<std::size_t> at_, order_;
   std::vector<double> sorted_[3];
 };
 
