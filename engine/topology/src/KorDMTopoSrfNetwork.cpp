@@ -299,23 +299,39 @@ class NetRows {
 
 // Adds `factor` times the quantities `k` of a stencil to a row.
 void net_add(NetRow& row, const NetStencil& st, int k, double factor) {
+  const std::size_t from = row.index.size();
+  row.index.resize(from + st.entries.size());
+  row.coeff.resize(from + st.entries.size());
+  std::size_t* index = row.index.data() + from;
+  double* coeff = row.coeff.data() + from;
+  std::size_t used = 0;
   for (const NetStencilEntry& e : st.entries) {
     if (e.index < 0) continue;
-    row.index.push_back(static_cast<std::size_t>(e.index));
-    row.coeff.push_back(factor * e.w[k]);
+    index[used] = static_cast<std::size_t>(e.index);
+    coeff[used++] = factor * e.w[k];
   }
+  row.index.resize(from + used);
+  row.coeff.resize(from + used);
 }
 
 // Adds the combination sum_k factor[k] times the quantities k of a stencil.
 void net_add_combined(NetRow& row, const NetStencil& st, const double factor[6]) {
+  const std::size_t from = row.index.size();
+  row.index.resize(from + st.entries.size());
+  row.coeff.resize(from + st.entries.size());
+  std::size_t* index = row.index.data() + from;
+  double* coeff = row.coeff.data() + from;
+  std::size_t used = 0;
   for (const NetStencilEntry& e : st.entries) {
     if (e.index < 0) continue;
     double c = 0.0;
     for (int k = 0; k < 6; ++k)
       if (factor[k] != 0.0) c += factor[k] * e.w[k];
-    row.index.push_back(static_cast<std::size_t>(e.index));
-    row.coeff.push_back(c);
+    index[used] = static_cast<std::size_t>(e.index);
+    coeff[used++] = c;
   }
+  row.index.resize(from + used);
+  row.coeff.resize(from + used);
 }
 
 // The quantities of a stencil on a net's control points.
