@@ -24,11 +24,8 @@ constexpr double kGuardSlack = 0.1;
 // one).
 constexpr int kGuardGrid = 16;
 constexpr int kCornerFoldGrid = 24;
-// Gauss-Newton rounds of the closing step over the drawn-in neighbours, and
-// those of its first try when the corners are made exact right after it
-// (the corners' own solve then carries on from there).
+// Gauss-Newton rounds of the closing step over the drawn-in neighbours.
 constexpr int kNetworkRounds = 5;
-constexpr int kNetworkRoundsBeforeCorners = 3;
 
 // The figures of one edge in units of the targets (gap over the position
 // tolerance, angle over the angle tolerance, curvature difference relative to
@@ -544,25 +541,6 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
   return kor_topo_detail::srf_network_corners_met(mesh, info);
 }
 
-// The corner step's first attempt on the surfaces as they are, kept only
-// where it leaves every edge on its levels, folds nothing and meets every
-// corner; false otherwise (the surfaces are then as it left them).
-bool srf_pass_corners_at_once(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard) {
-  if (!mesh || !guard.active || info.second_slot() || info.drawn_in_objects.is_empty()) return false;
-  bool set = false;
-  const auto corners = [&] {
-    kor_topo_detail::SrfNetworkHeld held = kor_topo_detail::srf_network_corners(mesh, info, 0);
-    set = !held.empty();
-    return held;
-  };
-  (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, corners);
-  guard.measured = false;
-  if (!set || guard.score().first > 0) return false;
-  for (const GuardSurface& g : guard.surfaces)
-    if (srf_corners_folded(*g.copy, *g.surface)) return false;
-  return kor_topo_detail::srf_network_corners_met(mesh, info);
-}
-
 }  // namespace
 
 bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
@@ -593,7 +571,6 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   // of the two results stays.
   const std::pair<int, double> rows_score =
       guard.active ? guard.score() : std::pair<int, double>(1, std::numeric_limits<double>::infinity());
-  bool settled = false;
   if (rows_score.first > 0) {
     // (The solve may also move the rows of changed surfaces next to a
     // symmetry plane.)
@@ -604,32 +581,20 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     // The rows' figures stay with the rows' result should it come back.
     std::vector<GuardFigures> rows_figures = guard.figures;
     std::vector<bool> rows_folded = guard.folded;
-    const auto rows_back = [&] {
+    guard.measured = false;
+    const bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before);
+    // A solve that did not run has left the neighbours where it started
+    // them (before the pass): the rows' result comes back.
+    if (!moved || (guard.active && guard.score() > rows_score)) {
       for (auto& r : rows_result) *r.first = *r.second;
-      guard.figures = rows_figures;
-      guard.folded = rows_folded;
+      guard.figures.swap(rows_figures);
+      guard.folded.swap(rows_folded);
       // The figures are those of the rows' result again.
       guard.measured = guard.active;
       guard.last = rows_score;
-    };
-    // First a few rounds of the solve, then the corners made exact at once:
-    // kept where that leaves every edge on its levels, folds nothing and
-    // meets every corner (the corner step below then has nothing to do).
-    // Otherwise the solve runs its rounds in full and the corner step
-    // follows it.
-    guard.measured = false;
-    settled = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRoundsBeforeCorners, before) &&
-              srf_pass_corners_at_once(surface_topo(), info, guard);
-    if (!settled) {
-      rows_back();
-      guard.measured = false;
-      const bool moved = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before);
-      // A solve that did not run has left the neighbours where it started
-      // them (before the pass): the rows' result comes back.
-      if (!moved || (guard.active && guard.score() > rows_score)) rows_back();
     }
   }
-  const bool corners = settled || srf_pass_exact_corners(surface_topo(), info, guard);
+  const bool corners = srf_pass_exact_corners(surface_topo(), info, guard);
   if (!guard.active) return result;
   GuardFigures reached;
   std::vector<GuardSurface*> offenders = guard.offenders(reached);
