@@ -290,17 +290,75 @@ bool guard_worse(const GuardFigures& before, const GuardFigures& after) {
   return worse(before.curvature, after.curvature);
 }
 
-std::vector<Kor3dVector> guard_normals(const KorCgSurface& s) {
+// Su x Sv of a surface on the (grid + 1) x (grid + 1) points that divide
+// [lo, hi] evenly (u the outer index). For a plain spline the basis values
+// of every grid line are computed once and each line of u combines the
+// control points once (a point then costs one basis of v); a surface of
+// another kind evaluates each point.
+std::vector<Kor3dVector> guard_grid_normals(const KorCgSurface& s, const KorUVPar& lo, const KorUVPar& hi, int grid) {
   std::vector<Kor3dVector> normals;
-  const KorUVPar lo = s.uv_min(), hi = s.uv_max();
-  for (int i = 0; i <= kGuardGrid; ++i)
-    for (int j = 0; j <= kGuardGrid; ++j) {
-      const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / kGuardGrid, lo.v() + (hi.v() - lo.v()) * j / kGuardGrid);
-      KorCgSurfaceJet jet;
-      s.evaluate_jet(uv, jet, 1);
-      normals.push_back(jet.du() * jet.dv());
+  normals.reserve(static_cast<std::size_t>((grid + 1) * (grid + 1)));
+  const auto at = [&](int k, double a, double b) { return a + (b - a) * k / grid; };
+  const auto* spline = dynamic_cast<const KorCgSplineSurface*>(&s);
+  if (!spline || spline->is_rational() || spline->basis_u().degree() > KORSB_MAX_DEGREE ||
+      spline->basis_v().degree() > KORSB_MAX_DEGREE) {
+    for (int i = 0; i <= grid; ++i)
+      for (int j = 0; j <= grid; ++j) {
+        KorCgSurfaceJet jet;
+        s.evaluate_jet(KorUVPar(at(i, lo.u(), hi.u()), at(j, lo.v(), hi.v())), jet, 1);
+        normals.push_back(jet.du() * jet.dv());
+      }
+    return normals;
+  }
+  const KorSbQrtBSpline& bu = spline->basis_u();
+  const KorSbQrtBSpline& bv = spline->basis_v();
+  const int pu = bu.degree(), pv = bv.degree();
+  const std::size_t nv = bv.n_coeff();
+  const std::size_t width = static_cast<std::size_t>(2 * (pv + 1));
+  // The basis of v (values and first derivatives) at every grid line of v.
+  std::vector<std::size_t> span_v(static_cast<std::size_t>(grid + 1));
+  std::vector<double> basis_v(static_cast<std::size_t>(grid + 1) * width);
+  for (int j = 0; j <= grid; ++j) {
+    const double t = std::clamp(at(j, lo.v(), hi.v()), bv.start_param(), bv.end_param());
+    span_v[static_cast<std::size_t>(j)] = korsb_find_span(bv.knots(), nv, pv, t, KorEvalFromRight);
+    korsb_ders_basis_funs(bv.knots(), span_v[static_cast<std::size_t>(j)], pv, t, 1,
+                          basis_v.data() + static_cast<std::size_t>(j) * width);
+  }
+  // Per line of u: the control points combined across u (values and u
+  // derivatives), one per column of the net.
+  std::vector<Kor3dVector> value(nv), du(nv);
+  double d[2 * (KORSB_MAX_DEGREE + 1)] = {};
+  for (int i = 0; i <= grid; ++i) {
+    const double t = std::clamp(at(i, lo.u(), hi.u()), bu.start_param(), bu.end_param());
+    const std::size_t span = korsb_find_span(bu.knots(), bu.n_coeff(), pu, t, KorEvalFromRight);
+    korsb_ders_basis_funs(bu.knots(), span, pu, t, 1, d);
+    for (std::size_t l = 0; l < nv; ++l) {
+      Kor3dVector v, w;
+      for (int k = 0; k <= pu; ++k) {
+        const Kor3dVector p =
+            spline->control_point(span - static_cast<std::size_t>(pu) + static_cast<std::size_t>(k), l) - Kor3dPoint();
+        v = v + p * d[k];
+        w = w + p * d[(pu + 1) + k];
+      }
+      value[l] = v;
+      du[l] = w;
     }
+    for (int j = 0; j <= grid; ++j) {
+      const double* b = basis_v.data() + static_cast<std::size_t>(j) * width;
+      const std::size_t first = span_v[static_cast<std::size_t>(j)] - static_cast<std::size_t>(pv);
+      Kor3dVector su, sv;
+      for (int m = 0; m <= pv; ++m) {
+        su = su + du[first + static_cast<std::size_t>(m)] * b[m];
+        sv = sv + value[first + static_cast<std::size_t>(m)] * b[(pv + 1) + m];
+      }
+      normals.push_back(su * sv);
+    }
+  }
   return normals;
+}
+
+std::vector<Kor3dVector> guard_normals(const KorCgSurface& s) {
+  return guard_grid_normals(s, s.uv_min(), s.uv_max(), kGuardGrid);
 }
 
 // A normal turned over or its length collapsed to a thousandth.
@@ -485,17 +543,14 @@ struct PassGuard {
 // net's points).
 bool srf_corners_folded(const KorCgSurface& before, const KorCgSurface& after) {
   const KorUVPar lo = after.uv_min(), hi = after.uv_max();
-  for (int i = 0; i <= kCornerFoldGrid; ++i)
-    for (int j = 0; j <= kCornerFoldGrid; ++j) {
-      const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * i / kCornerFoldGrid,
-                        lo.v() + (hi.v() - lo.v()) * j / kCornerFoldGrid);
-      KorCgSurfaceJet a, b;
-      before.evaluate_jet(uv, a, 1);
-      after.evaluate_jet(uv, b, 1);
-      const Kor3dVector na = a.du() * a.dv(), nb = b.du() * b.dv();
-      if (!(na.length() > 0.0)) continue;
-      if (!((na % nb) > 0.0) || nb.length() < 1e-3 * na.length()) return true;
-    }
+  const std::vector<Kor3dVector> a = guard_grid_normals(before, lo, hi, kCornerFoldGrid);
+  const std::vector<Kor3dVector> b = guard_grid_normals(after, lo, hi, kCornerFoldGrid);
+  for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
+    const Kor3dVector& na = a[k];
+    const Kor3dVector& nb = b[k];
+    if (!(na.length() > 0.0)) continue;
+    if (!((na % nb) > 0.0) || nb.length() < 1e-3 * na.length()) return true;
+  }
   return false;
 }
 

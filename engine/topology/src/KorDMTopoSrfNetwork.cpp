@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <numeric>
 #include <queue>
 #include <vector>
@@ -56,6 +57,11 @@ constexpr double kNetPositionWeight = 100.0;
 constexpr double kNetCornerWeight = 1e3;
 // Rows whose right-hand sides are all below this are met.
 constexpr double kNetConverged = 1e-13;
+// A round whose rows' coefficients differ from those of the last factored
+// round by at most this share of each row's largest coefficient reuses that
+// factor (a chord step: the relations' coefficients have settled, and the
+// step converges as a refactored one would).
+constexpr double kNetChordChange = 1e-2;
 // Samples along an edge per coefficient of the longer side basis.
 constexpr int kNetSamplesPerCoefficient = 2;
 // The spans across an edge next to its side that an edge left off its levels
@@ -207,11 +213,16 @@ NetJet net_jet(const KorCgSurface& s, KorDM::SrfEdgeInfo info, const KorUVPar& u
 
 // The coefficients of a net's control points in the six quantities of a
 // NetJet at uv: per entry the control point (i * nv + j), its unknown (-1
-// for a point that holds) and six weights.
+// for a point that holds) and six weights. A control point whose six weights
+// all vanish there (the rows beyond the second across a side) is left out:
+// it would only widen the rows and couple unknowns the quantities do not.
+struct NetStencilEntry {
+  std::size_t point = 0;
+  long index = -1;
+  double w[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+};
 struct NetStencil {
-  std::vector<std::size_t> point;
-  std::vector<long> index;
-  std::vector<double> w[6];
+  std::vector<NetStencilEntry> entries;
 };
 
 NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUVPar& uv) {
@@ -226,10 +237,7 @@ NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUV
   double c[2], a[2];
   net_side_dirs(info, c, a);
   NetStencil st;
-  const std::size_t count = static_cast<std::size_t>((pu + 1) * (pv + 1));
-  st.point.reserve(count);
-  st.index.reserve(count);
-  for (std::vector<double>& w : st.w) w.reserve(count);
+  st.entries.reserve(static_cast<std::size_t>((pu + 1) * (pv + 1)));
   for (int i = 0; i <= pu; ++i)
     for (int j = 0; j <= pv; ++j) {
       const double n0 = du[i] * dv[j];
@@ -237,14 +245,16 @@ NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUV
       const double nuu = du[2 * (pu + 1) + i] * dv[j], nuv = du[(pu + 1) + i] * dv[(pv + 1) + j],
                    nvv = du[i] * dv[2 * (pv + 1) + j];
       const std::size_t ci = ku - pu + i, cj = kv - pv + j;
-      st.point.push_back(ci * n.nv + cj);
-      st.index.push_back(n.at(ci, cj));
-      st.w[0].push_back(n0);
-      st.w[1].push_back(nu_ * c[0] + nv_ * c[1]);
-      st.w[2].push_back(nu_ * a[0] + nv_ * a[1]);
-      st.w[3].push_back(nuu * c[0] * c[0] + 2.0 * nuv * c[0] * c[1] + nvv * c[1] * c[1]);
-      st.w[4].push_back(nuu * c[0] * a[0] + nuv * (c[0] * a[1] + c[1] * a[0]) + nvv * c[1] * a[1]);
-      st.w[5].push_back(nuu * a[0] * a[0] + 2.0 * nuv * a[0] * a[1] + nvv * a[1] * a[1]);
+      NetStencilEntry e;
+      e.point = ci * n.nv + cj;
+      e.index = n.at(ci, cj);
+      e.w[0] = n0;
+      e.w[1] = nu_ * c[0] + nv_ * c[1];
+      e.w[2] = nu_ * a[0] + nv_ * a[1];
+      e.w[3] = nuu * c[0] * c[0] + 2.0 * nuv * c[0] * c[1] + nvv * c[1] * c[1];
+      e.w[4] = nuu * c[0] * a[0] + nuv * (c[0] * a[1] + c[1] * a[0]) + nvv * c[1] * a[1];
+      e.w[5] = nuu * a[0] * a[0] + 2.0 * nuv * a[0] * a[1] + nvv * a[1] * a[1];
+      if (std::any_of(std::begin(e.w), std::end(e.w), [](double w) { return w != 0.0; })) st.entries.push_back(e);
     }
   return st;
 }
@@ -262,10 +272,6 @@ struct NetRow {
   // The coordinates the row holds (bit c for coordinate c): a row on a
   // symmetry plane holds the part across the plane or the parts in it only.
   unsigned mask = 7;
-  // The entries in the order of the system's unknowns, for the unknowns
-  // `ordered_for` (kept with the row's storage: the rows of every round name
-  // the same unknowns).
-  std::vector<std::size_t> order, ordered_for;
 };
 
 // The rows of one round, kept from round to round so that their storage is
@@ -298,31 +304,47 @@ class NetRows {
 
 // Adds `factor` times the quantities `k` of a stencil to a row.
 void net_add(NetRow& row, const NetStencil& st, int k, double factor) {
-  for (std::size_t m = 0; m < st.index.size(); ++m) {
-    if (st.index[m] < 0) continue;
-    row.index.push_back(static_cast<std::size_t>(st.index[m]));
-    row.coeff.push_back(factor * st.w[k][m]);
+  const std::size_t from = row.index.size();
+  row.index.resize(from + st.entries.size());
+  row.coeff.resize(from + st.entries.size());
+  std::size_t* index = row.index.data() + from;
+  double* coeff = row.coeff.data() + from;
+  std::size_t used = 0;
+  for (const NetStencilEntry& e : st.entries) {
+    if (e.index < 0) continue;
+    index[used] = static_cast<std::size_t>(e.index);
+    coeff[used++] = factor * e.w[k];
   }
+  row.index.resize(from + used);
+  row.coeff.resize(from + used);
 }
 
 // Adds the combination sum_k factor[k] times the quantities k of a stencil.
 void net_add_combined(NetRow& row, const NetStencil& st, const double factor[6]) {
-  for (std::size_t m = 0; m < st.index.size(); ++m) {
-    if (st.index[m] < 0) continue;
+  const std::size_t from = row.index.size();
+  row.index.resize(from + st.entries.size());
+  row.coeff.resize(from + st.entries.size());
+  std::size_t* index = row.index.data() + from;
+  double* coeff = row.coeff.data() + from;
+  std::size_t used = 0;
+  for (const NetStencilEntry& e : st.entries) {
+    if (e.index < 0) continue;
     double c = 0.0;
     for (int k = 0; k < 6; ++k)
-      if (factor[k] != 0.0) c += factor[k] * st.w[k][m];
-    row.index.push_back(static_cast<std::size_t>(st.index[m]));
-    row.coeff.push_back(c);
+      if (factor[k] != 0.0) c += factor[k] * e.w[k];
+    index[used] = static_cast<std::size_t>(e.index);
+    coeff[used++] = c;
   }
+  row.index.resize(from + used);
+  row.coeff.resize(from + used);
 }
 
 // The quantities of a stencil on a net's control points.
 NetJet net_stencil_jet(const NetStencil& st, const std::vector<Kor3dVector>& points) {
   NetJet j;
-  for (std::size_t m = 0; m < st.point.size(); ++m) {
-    const Kor3dVector& p = points[st.point[m]];
-    for (int k = 0; k < 6; ++k) j.d[k] = j.d[k] + p * st.w[k][m];
+  for (const NetStencilEntry& e : st.entries) {
+    const Kor3dVector& p = points[e.point];
+    for (int k = 0; k < 6; ++k) j.d[k] = j.d[k] + p * e.w[k];
   }
   return j;
 }
@@ -346,6 +368,22 @@ void net_compact(NetRow& row) {
   row.coeff.swap(coeff);
 }
 
+// The unknowns a row names (a view of its list).
+struct NetIndexSpan {
+  const std::size_t* data = nullptr;
+  std::size_t size = 0;
+  const std::size_t* begin() const { return data; }
+  const std::size_t* end() const { return data + size; }
+  bool operator==(const NetIndexSpan& o) const { return size == o.size && std::equal(data, data + size, o.data); }
+};
+
+// A row of a net's smoothing: at most four unknowns, no right-hand side.
+struct NetSmallRow {
+  std::size_t index[4] = {0, 0, 0, 0};
+  double coeff[4] = {0.0, 0.0, 0.0, 0.0};
+  std::size_t count = 0;
+};
+
 // The dot product of two rows of the factor, in eight independent sums (the
 // factorisation's time is almost all here).
 double net_dot(const double* a, const double* b, std::size_t count) {
@@ -366,18 +404,18 @@ class NetSystem {
 
   // Orders the unknowns (reverse Cuthill-McKee on the rows' couplings) and
   // lays out the envelope; `rows` are the rows' lists of unknowns.
-  void layout(const std::vector<const std::vector<std::size_t>*>& rows) {
+  void layout(const std::vector<NetIndexSpan>& rows) {
     // Rows in a row that name the same unknowns as the one before them (the
     // levels of one sample) add no coupling.
-    std::vector<const std::vector<std::size_t>*> distinct;
+    std::vector<const NetIndexSpan*> distinct;
     distinct.reserve(rows.size());
-    for (const std::vector<std::size_t>* r : rows)
-      if (distinct.empty() || *distinct.back() != *r) distinct.push_back(r);
+    for (const NetIndexSpan& r : rows)
+      if (distinct.empty() || !(*distinct.back() == r)) distinct.push_back(&r);
     // The rows at each unknown, then its couplings through them, each listed
     // once (a stamp per unknown marks those already listed); both in
     // compressed lists.
     std::vector<std::size_t> incident_start(n_ + 1, 0);
-    for (const std::vector<std::size_t>* r : distinct)
+    for (const NetIndexSpan* r : distinct)
       for (std::size_t a : *r) ++incident_start[a + 1];
     for (std::size_t v = 0; v < n_; ++v) incident_start[v + 1] += incident_start[v];
     std::vector<std::size_t> incident(incident_start[n_]);
@@ -494,22 +532,23 @@ class NetSystem {
         }
     if (!matrix) return;
     // The entries by their place in the system, so that each one meets
-    // those before it in the lower triangle.
-    std::vector<std::size_t>& order = const_cast<NetRow&>(r).order;
-    std::vector<std::size_t>& ordered_for = const_cast<NetRow&>(r).ordered_for;
-    if (ordered_for != r.index) {
-      order.resize(count);
-      std::iota(order.begin(), order.end(), 0);
-      std::sort(order.begin(), order.end(),
-                [&](std::size_t a, std::size_t b) { return position_[r.index[a]] < position_[r.index[b]]; });
-      ordered_for = r.index;
-    }
+    // those before it in the lower triangle (a row has a few dozen entries:
+    // sorted by insertion).
+    order_.resize(count);
     at_.resize(count);
-    for (std::vector<double>& c : sorted_) c.assign(count, 0.0);
     for (std::size_t m = 0; m < count; ++m) {
-      at_[m] = position_[r.index[order[m]]];
-      for (std::size_t g = 0; g < rows; ++g) sorted_[g][m] = group[g].coeff[order[m]];
+      const std::size_t place = position_[r.index[m]];
+      std::size_t k = m;
+      for (; k > 0 && at_[k - 1] > place; --k) {
+        at_[k] = at_[k - 1];
+        order_[k] = order_[k - 1];
+      }
+      at_[k] = place;
+      order_[k] = m;
     }
+    for (std::vector<double>& c : sorted_) c.assign(count, 0.0);
+    for (std::size_t m = 0; m < count; ++m)
+      for (std::size_t g = 0; g < rows; ++g) sorted_[g][m] = group[g].coeff[order_[m]];
     const double* c0 = sorted_[0].data();
     const double* c1 = sorted_[1].data();
     const double* c2 = sorted_[2].data();
@@ -548,6 +587,18 @@ class NetSystem {
       ++count;
     return count;
   }
+  // Adds the matrix of a smoothing row.
+  void add_small(const NetSmallRow& r) {
+    for (int c = 0; c < count_; ++c)
+      for (std::size_t m = 0; m < r.count; ++m) {
+        const std::size_t a = position_[r.index[m]];
+        double* row = &values_[c][start_[a] - first_[a]];
+        for (std::size_t l = 0; l < r.count; ++l) {
+          const std::size_t b = position_[r.index[l]];
+          if (b <= a) row[b] += r.coeff[m] * r.coeff[l];
+        }
+      }
+  }
   template <class Rows>
   void add_rows(const Rows& rows) {
     for (const NetRow& r : rows) add(r, true, true);
@@ -556,6 +607,7 @@ class NetSystem {
   void keep_base() {
     for (int c = 0; c < count_; ++c) base_[c] = values_[c];
   }
+  void start_rhs() { std::fill(rhs_.begin(), rhs_.end(), Kor3dVector()); }
   void start_from_base() {
     for (int c = 0; c < count_; ++c) values_[c] = base_[c];
     std::fill(rhs_.begin(), rhs_.end(), Kor3dVector());
@@ -641,7 +693,7 @@ class NetSystem {
   std::vector<Kor3dVector> rhs_;
   // A row's places and coefficients in the system's order, kept for their
   // storage.
-  std::vector<std::size_t> at_;
+  std::vector<std::size_t> at_, order_;
   std::vector<double> sorted_[3];
 };
 
@@ -962,19 +1014,19 @@ void net_corner_point_rows(const kor_topo_detail::SrfNetworkCornerPoint& c, cons
 }
 
 // Second differences of a net's displacement along u, along v and across.
-void net_smoothing_rows(const NetSurface& n, double weight, std::vector<NetRow>& rows) {
+void net_smoothing_rows(const NetSurface& n, double weight, std::vector<NetSmallRow>& rows) {
   const auto id = [&](std::size_t i, std::size_t j) { return n.at(i, j); };
   const auto add = [&](std::initializer_list<long> index, std::initializer_list<double> coeff) {
-    NetRow row;
+    NetSmallRow row;
     const double* c = coeff.begin();
     for (long u : index) {
       if (u >= 0) {
-        row.index.push_back(static_cast<std::size_t>(u));
-        row.coeff.push_back(*c * weight);
+        row.index[row.count] = static_cast<std::size_t>(u);
+        row.coeff[row.count++] = *c * weight;
       }
       ++c;
     }
-    if (!row.index.empty()) rows.push_back(std::move(row));
+    if (row.count > 0) rows.push_back(row);
   };
   for (std::size_t i = 0; i < n.nu; ++i)
     for (std::size_t j = 0; j < n.nv; ++j) {
@@ -1202,6 +1254,58 @@ void net_collect_edges(KorScMesh* mesh, std::vector<NetSurface>& nets, std::vect
   }
 }
 
+// Whether the factor of the rows `factored` (the coefficients of their rows
+// whose coefficients change) serves the rows of this round: the same rows,
+// each coefficient within kNetChordChange of the row's largest.
+bool net_chord_fits(const NetRows& rows, const std::vector<double>& factored) {
+  std::size_t at = 0;
+  for (const NetRow& r : rows) {
+    if (r.constant) continue;
+    if (at + r.coeff.size() > factored.size()) return false;
+    double scale = 0.0;
+    for (double c : r.coeff) scale = std::max(scale, std::fabs(c));
+    const double tol = kNetChordChange * scale;
+    for (double c : r.coeff)
+      if (!(std::fabs(c - factored[at++]) <= tol)) return false;
+  }
+  return at == factored.size();
+}
+
+// Assembles the matrix of this round's rows and factors it; in the first
+// round the rows whose coefficients stay (the nets' smoothing, the held
+// sides, the constant rows of the edges) also lay out the system and make
+// the matrix every later round starts from. False where the system is not
+// definite.
+bool net_refactor(NetSystem& system, const NetRows& rows, const std::vector<NetRow>& held,
+                  const std::vector<NetSmallRow>& smoothing, bool first) {
+  if (first) {
+    std::vector<NetIndexSpan> all;
+    all.reserve(rows.size() + held.size() + smoothing.size());
+    for (const NetRow& r : rows) all.push_back({r.index.data(), r.index.size()});
+    for (const NetRow& r : held) all.push_back({r.index.data(), r.index.size()});
+    for (const NetSmallRow& r : smoothing) all.push_back({r.index, r.count});
+    system.layout(all);
+    for (const NetSmallRow& r : smoothing) system.add_small(r);
+    system.add_rows(held);
+    for (const NetRow* r = rows.begin(); r != rows.end();) {
+      const std::size_t count = NetSystem::group_of(r, rows.end());
+      if (r->constant) system.add(r, count, true, false);
+      r += count;
+    }
+    system.keep_base();
+  }
+  system.start_from_base();
+  // The rows of one sample name the same unknowns: those whose coefficients
+  // change go into the matrix together.
+  for (const NetRow* r = rows.begin(); r != rows.end();) {
+    const std::size_t count = NetSystem::group_of(r, rows.end());
+    system.add(r, count, !r->constant, true);
+    r += count;
+  }
+  system.add_diagonal(kNetRidge * std::max(system.diagonal_mean(), 1e-300));
+  return system.factor();
+}
+
 // Holds the first control points of a net at one of its corners.
 void net_hold_corner(NetSurface& n, const kor_topo_detail::SrfNetworkHeldCorner& c) {
   const long i = c.u_end ? static_cast<long>(n.nu) - 1 : 0, j = c.v_end ? static_cast<long>(n.nv) - 1 : 0;
@@ -1371,7 +1475,7 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
   const std::size_t unknowns = net_number_unknowns(nets, holds, planes, held_corners);
   if (unknowns == 0 || (edges.empty() && planes.empty())) return false;
 
-  std::vector<NetRow> smoothing;
+  std::vector<NetSmallRow> smoothing;
   for (const NetSurface& n : nets)
     if (n.movable) net_smoothing_rows(n, std::sqrt(kNetSmoothing * course.stiffness), smoothing);
   const NetFrame frame = net_frame(planes);
@@ -1388,6 +1492,10 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
   NetSystem system(unknowns, frame.on);
   std::vector<std::vector<Kor3dVector>> points(nets.size());
   NetRows rows;
+  // The coefficients of the rows whose coefficients change, as the factor
+  // has them.
+  bool factored = false;
+  std::vector<double> factored_coeff;
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t k = 0; k < nets.size(); ++k) {
       const NetSurface& n = nets[k];
@@ -1415,35 +1523,21 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
       if (round == 0 && !rows.empty()) moved = true;
       break;
     }
-    if (round == 0) {
-      // The rows whose coefficients stay (the nets' smoothing, the held
-      // sides, the constant rows of the edges) make the matrix every round
-      // starts from.
-      std::vector<const std::vector<std::size_t>*> all;
-      all.reserve(rows.size() + held.size() + smoothing.size());
-      for (const NetRow& r : rows) all.push_back(&r.index);
-      for (const NetRow& r : held) all.push_back(&r.index);
-      for (const NetRow& r : smoothing) all.push_back(&r.index);
-      system.layout(all);
-      system.add_rows(smoothing);
-      system.add_rows(held);
+    if (factored && net_chord_fits(rows, factored_coeff)) {
+      // The factor of an earlier round serves: the right-hand side alone.
+      system.start_rhs();
       for (const NetRow* r = rows.begin(); r != rows.end();) {
         const std::size_t count = NetSystem::group_of(r, rows.end());
-        if (r->constant) system.add(r, count, true, false);
+        system.add(r, count, false, true);
         r += count;
       }
-      system.keep_base();
+    } else {
+      if (!net_refactor(system, rows, held, smoothing, round == 0)) break;
+      factored = true;
+      factored_coeff.clear();
+      for (const NetRow& r : rows)
+        if (!r.constant) factored_coeff.insert(factored_coeff.end(), r.coeff.begin(), r.coeff.end());
     }
-    system.start_from_base();
-    // The rows of one sample name the same unknowns: those whose
-    // coefficients change go into the matrix together.
-    for (const NetRow* r = rows.begin(); r != rows.end();) {
-      const std::size_t count = NetSystem::group_of(r, rows.end());
-      system.add(r, count, !r->constant, true);
-      r += count;
-    }
-    system.add_diagonal(kNetRidge * std::max(system.diagonal_mean(), 1e-300));
-    if (!system.factor()) break;
     const std::vector<Kor3dVector> d = system.solve();
     for (const NetSurface& n : nets) {
       if (!n.movable) continue;
