@@ -735,33 +735,66 @@ TEST(KorDMFuncQuickSurfacingSurfaces, TwoSidedFaceGivesFourSurfacesJoinedInFourP
 }
 
 TEST(KorDMFuncQuickSurfacingSurfaces, RefitWithoutFullKeepsObjectsAndReplacesGeometry) {
-  KorAssertionRecorder recorder;
-  QsSrfScene scene;
-  QsGrid grid(scene.function, 1, 2.0);
-  QsSrfAccess::surfaces(scene.function, true);
-  ASSERT_EQ(scene.function.get_new_surfaces().size(), 1u);
-  KorDMObject* object = scene.function.get_new_surfaces()[0];
-  KorArray<Kor3dPoint> before;
-  dynamic_cast<const KorCgControlPointSurface*>(qs_srf(object))->get_control_points(before);
+  // Without a cache the replaced object ends, and its memory may hold the
+  // new object: that it ended shows in the number of live objects. With a
+  // cache the step keeps the old object (invalid) for undo, so that the new
+  // one is told from it by its address.
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "not cached");
+    KorAssertionRecorder recorder;
+    KorCMCache cache;
+    QsSrfScene scene(false, 1, 4, 1, 0.1, cached ? &cache : nullptr);
+    QsGrid grid(scene.function, 1, 2.0);
+    auto step = [&](int code, const std::function<void()>& change) {
+      if (cached) {
+        EXPECT_TRUE(cache.open_step(code));
+      }
+      change();
+      if (cached) {
+        EXPECT_TRUE(cache.close_step());
+      }
+    };
+    step(2, [&] { QsSrfAccess::surfaces(scene.function, true); });
+    ASSERT_EQ(scene.function.get_new_surfaces().size(), 1u);
+    KorDMObject* object = scene.function.get_new_surfaces()[0];
+    KorArray<Kor3dPoint> before;
+    dynamic_cast<const KorCgControlPointSurface*>(qs_srf(object))->get_control_points(before);
 
-  scene.function.order() = 3;
-  QsSrfAccess::surfaces(scene.function, false);
-  EXPECT_TRUE(recorder.empty());
-  ASSERT_EQ(scene.function.get_new_surfaces().size(), 1u);
-  EXPECT_EQ(scene.function.get_new_surfaces()[0], object);
-  EXPECT_EQ(scene.function.faces()[0]->surfaces[0], object);
-  EXPECT_EQ(scene.objects.n_objects(), 1);
-  const auto* s = dynamic_cast<const KorCgControlPointSurface*>(qs_srf(object));
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->n_control_points_u(), 3u);
-  EXPECT_NE(before.size(), s->n_control_points());
+    const int registered = KorDMObject::n_registered();
+    step(3, [&] {
+      scene.function.order() = 3;
+      QsSrfAccess::surfaces(scene.function, false);
+    });
+    EXPECT_TRUE(recorder.empty());
+    ASSERT_EQ(scene.function.get_new_surfaces().size(), 1u);
+    EXPECT_EQ(scene.function.get_new_surfaces()[0], object);
+    EXPECT_EQ(scene.function.faces()[0]->surfaces[0], object);
+    EXPECT_EQ(scene.objects.n_objects(), 1);
+    EXPECT_TRUE(scene.objects.is_member(object));
+    EXPECT_EQ(KorDMObject::n_registered(), registered);
+    const auto* s = dynamic_cast<const KorCgControlPointSurface*>(qs_srf(object));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->n_control_points_u(), 3u);
+    EXPECT_NE(before.size(), s->n_control_points());
 
-  // A full computation replaces the object: the old one leaves the set.
-  QsSrfAccess::surfaces(scene.function, true);
-  ASSERT_EQ(scene.function.get_new_surfaces().size(), 1u);
-  EXPECT_NE(scene.function.get_new_surfaces()[0], object);
-  EXPECT_EQ(scene.objects.n_objects(), 1);
-  EXPECT_FALSE(KorDMObject::is_registered(object));
+    // A full computation replaces the object: the old one leaves the set.
+    step(4, [&] { QsSrfAccess::surfaces(scene.function, true); });
+    ASSERT_EQ(scene.function.get_new_surfaces().size(), 1u);
+    KorDMObject* fresh = scene.function.get_new_surfaces()[0];
+    EXPECT_TRUE(scene.objects.is_member(fresh));
+    EXPECT_TRUE(fresh->is_valid());
+    EXPECT_EQ(scene.objects.n_objects(), 1);
+    if (cached) {
+      EXPECT_NE(fresh, object);
+      EXPECT_TRUE(KorDMObject::is_registered(object));
+      EXPECT_FALSE(object->is_valid());
+      EXPECT_FALSE(scene.objects.is_member(object));
+    } else {
+      // One object more had the old one not ended.
+      EXPECT_EQ(KorDMObject::n_registered(), registered);
+    }
+    EXPECT_TRUE(recorder.empty());
+  }
 }
 
 TEST(KorDMFuncQuickSurfacingSurfaces, WhileGeometryIsProjectedTheSurfacesLieOnTheProjectionObjects) {
@@ -899,13 +932,18 @@ TEST(KorDMFuncQuickSurfacingSurfaces, WithoutTopologyEveryJoinAndPassReportsButS
                                                     {"kordmfuncquicksurfacing", 4023},
                                                     {"kordmfuncquicksurfacing", 3780},
                                                     {"kordmfuncquicksurfacing", 3780}}));
-  // The next full computation ends the objects no set holds.
-  const KorArray<KorDMObject*> first = f.get_new_surfaces();
+  // The next full computation ends the objects no set holds. The new ones
+  // may take the old ones' memory: that the old ones ended shows in the
+  // number of live objects (three more had they not).
+  const int registered = KorDMObject::n_registered();
   recorder.clear();
   QsSrfAccess::surfaces(f, true);
-  for (KorDMObject* object : first) {
-    EXPECT_FALSE(KorDMObject::is_registered(object));
+  ASSERT_EQ(f.get_new_surfaces().size(), 3u);
+  for (KorDMObject* object : f.get_new_surfaces()) {
+    EXPECT_TRUE(KorDMObject::is_registered(object));
+    EXPECT_TRUE(object->is_valid());
   }
+  EXPECT_EQ(KorDMObject::n_registered(), registered);
   for (KorDMObject* object : f.get_new_surfaces()) object->delete_object(false);
   f.new_surfaces().resize(0);
 }
@@ -1384,14 +1422,17 @@ TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapTo
   }
 
   // The gap tolerance rebuilds everything: new objects replace the old ones
-  // in the set.
+  // in the set, and the old ones end. The new ones may take the old ones'
+  // memory: that the old ones ended shows in the number of live objects.
+  const int registered = KorDMObject::n_registered();
   p.gap_tolerance = 0.4;
   EXPECT_TRUE(scene.function.set_parameter(p));
   ASSERT_EQ(scene.function.get_new_surfaces().size(), 4u);
   EXPECT_EQ(scene.objects.n_objects(), 4);
-  for (KorDMObject* old : first) {
-    EXPECT_FALSE(KorDMObject::is_registered(old));
+  for (KorDMObject* object : scene.function.get_new_surfaces()) {
+    EXPECT_TRUE(scene.objects.is_member(object));
   }
+  EXPECT_EQ(KorDMObject::n_registered(), registered);
   for (const auto& report : recorder.stems_and_lines()) {
     EXPECT_NE(report.first, "kordmfuncquicksurfacing");
   }
