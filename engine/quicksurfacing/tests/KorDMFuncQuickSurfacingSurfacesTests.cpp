@@ -1329,12 +1329,14 @@ TEST(KorDMFuncQuickSurfacingNetwork,
   KorAssertionRecorder recorder;
   QsSrfScene scene(true, 2, 4, 3);
   auto z = [](double x, double y) { return 0.4 * std::sin(x) * std::cos(0.7 * y); };
+  std::vector<std::vector<Kor3dPoint>> curves;
   auto polyline = [&](const std::function<Kor3dPoint(double)>& plan, int n) -> KorCgEntity* {
     KorArray<Kor3dPoint> points;
     for (int m = 0; m <= n; ++m) {
       const Kor3dPoint p = plan(static_cast<double>(m) / n);
       points.append(Kor3dPoint(p.x(), p.y(), z(p.x(), p.y())));
     }
+    curves.emplace_back(points.begin(), points.end());
     return new KorCgPolygon(points);
   };
   KorArray<KorCgEntity*> network;
@@ -1387,6 +1389,33 @@ TEST(KorDMFuncQuickSurfacingNetwork,
       }
     }
   EXPECT_TRUE(on_x6);
+  // The edges lying on network curves (all but the triangle's inner lines)
+  // stay on them within the position tolerance, or the build reports the
+  // edges it left off their curves: a readjustment that trades position for
+  // tangency is never passed off as a build that follows the network.
+  auto to_network = [&](const Kor3dPoint& p) {
+    double best = HUGE_VAL;
+    for (const auto& c : curves)
+      for (std::size_t x = 0; x + 1 < c.size(); ++x) {
+        const Kor3dVector d = c[x + 1] - c[x];
+        const double t = std::clamp(((p - c[x]) % d) / (d % d), 0.0, 1.0);
+        best = std::min(best, p.distance(c[x] + d * t));
+      }
+    return best;
+  };
+  double off = 0.0;
+  std::size_t on_network = 0;
+  for (const QsSrfEdge& e : edges) {
+    if (to_network(e.surface->position(KorUVPar::interpolate(e.from, e.to, 0.5))) > 0.1) continue;
+    ++on_network;
+    for (int k = 0; k <= 40; ++k)
+      off = std::max(off, to_network(e.surface->position(KorUVPar::interpolate(e.from, e.to, k / 40.0))));
+  }
+  EXPECT_EQ(on_network, 42u);
+  const auto lines = recorder.stems_and_lines();
+  const bool reported = std::find(lines.begin(), lines.end(),
+                                  std::pair<std::string, int>("kordmfuncquicksurfacing", 4175)) != lines.end();
+  EXPECT_TRUE(off <= kQsSrfPosTol || reported) << "edges up to " << off << " off their curves, unreported";
 }
 
 TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapToleranceReplacesThem) {
