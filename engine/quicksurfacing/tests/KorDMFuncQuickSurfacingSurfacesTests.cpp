@@ -735,33 +735,66 @@ TEST(KorDMFuncQuickSurfacingSurfaces, TwoSidedFaceGivesFourSurfacesJoinedInFourP
 }
 
 TEST(KorDMFuncQuickSurfacingSurfaces, RefitWithoutFullKeepsObjectsAndReplacesGeometry) {
-  KorAssertionRecorder recorder;
-  QsSrfScene scene;
-  QsGrid grid(scene.function, 1, 2.0);
-  QsSrfAccess::surfaces(scene.function, true);
-  ASSERT_EQ(scene.function.get_new_surfaces().size(), 1u);
-  KorDMObject* object = scene.function.get_new_surfaces()[0];
-  KorArray<Kor3dPoint> before;
-  dynamic_cast<const KorCgControlPointSurface*>(qs_srf(object))->get_control_points(before);
+  // Without a cache the replaced object ends, and its memory may hold the
+  // new object: that it ended shows in the number of live objects. With a
+  // cache the step keeps the old object (invalid) for undo, so that the new
+  // one is told from it by its address.
+  for (const bool cached : {false, true}) {
+    SCOPED_TRACE(cached ? "cached" : "not cached");
+    KorAssertionRecorder recorder;
+    KorCMCache cache;
+    QsSrfScene scene(false, 1, 4, 1, 0.1, cached ? &cache : nullptr);
+    QsGrid grid(scene.function, 1, 2.0);
+    auto step = [&](int code, const std::function<void()>& change) {
+      if (cached) {
+        EXPECT_TRUE(cache.open_step(code));
+      }
+      change();
+      if (cached) {
+        EXPECT_TRUE(cache.close_step());
+      }
+    };
+    step(2, [&] { QsSrfAccess::surfaces(scene.function, true); });
+    ASSERT_EQ(scene.function.get_new_surfaces().size(), 1u);
+    KorDMObject* object = scene.function.get_new_surfaces()[0];
+    KorArray<Kor3dPoint> before;
+    dynamic_cast<const KorCgControlPointSurface*>(qs_srf(object))->get_control_points(before);
 
-  scene.function.order() = 3;
-  QsSrfAccess::surfaces(scene.function, false);
-  EXPECT_TRUE(recorder.empty());
-  ASSERT_EQ(scene.function.get_new_surfaces().size(), 1u);
-  EXPECT_EQ(scene.function.get_new_surfaces()[0], object);
-  EXPECT_EQ(scene.function.faces()[0]->surfaces[0], object);
-  EXPECT_EQ(scene.objects.n_objects(), 1);
-  const auto* s = dynamic_cast<const KorCgControlPointSurface*>(qs_srf(object));
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->n_control_points_u(), 3u);
-  EXPECT_NE(before.size(), s->n_control_points());
+    const int registered = KorDMObject::n_registered();
+    step(3, [&] {
+      scene.function.order() = 3;
+      QsSrfAccess::surfaces(scene.function, false);
+    });
+    EXPECT_TRUE(recorder.empty());
+    ASSERT_EQ(scene.function.get_new_surfaces().size(), 1u);
+    EXPECT_EQ(scene.function.get_new_surfaces()[0], object);
+    EXPECT_EQ(scene.function.faces()[0]->surfaces[0], object);
+    EXPECT_EQ(scene.objects.n_objects(), 1);
+    EXPECT_TRUE(scene.objects.is_member(object));
+    EXPECT_EQ(KorDMObject::n_registered(), registered);
+    const auto* s = dynamic_cast<const KorCgControlPointSurface*>(qs_srf(object));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->n_control_points_u(), 3u);
+    EXPECT_NE(before.size(), s->n_control_points());
 
-  // A full computation replaces the object: the old one leaves the set.
-  QsSrfAccess::surfaces(scene.function, true);
-  ASSERT_EQ(scene.function.get_new_surfaces().size(), 1u);
-  EXPECT_NE(scene.function.get_new_surfaces()[0], object);
-  EXPECT_EQ(scene.objects.n_objects(), 1);
-  EXPECT_FALSE(KorDMObject::is_registered(object));
+    // A full computation replaces the object: the old one leaves the set.
+    step(4, [&] { QsSrfAccess::surfaces(scene.function, true); });
+    ASSERT_EQ(scene.function.get_new_surfaces().size(), 1u);
+    KorDMObject* fresh = scene.function.get_new_surfaces()[0];
+    EXPECT_TRUE(scene.objects.is_member(fresh));
+    EXPECT_TRUE(fresh->is_valid());
+    EXPECT_EQ(scene.objects.n_objects(), 1);
+    if (cached) {
+      EXPECT_NE(fresh, object);
+      EXPECT_TRUE(KorDMObject::is_registered(object));
+      EXPECT_FALSE(object->is_valid());
+      EXPECT_FALSE(scene.objects.is_member(object));
+    } else {
+      // One object more had the old one not ended.
+      EXPECT_EQ(KorDMObject::n_registered(), registered);
+    }
+    EXPECT_TRUE(recorder.empty());
+  }
 }
 
 TEST(KorDMFuncQuickSurfacingSurfaces, WhileGeometryIsProjectedTheSurfacesLieOnTheProjectionObjects) {
@@ -899,13 +932,18 @@ TEST(KorDMFuncQuickSurfacingSurfaces, WithoutTopologyEveryJoinAndPassReportsButS
                                                     {"kordmfuncquicksurfacing", 4023},
                                                     {"kordmfuncquicksurfacing", 3780},
                                                     {"kordmfuncquicksurfacing", 3780}}));
-  // The next full computation ends the objects no set holds.
-  const KorArray<KorDMObject*> first = f.get_new_surfaces();
+  // The next full computation ends the objects no set holds. The new ones
+  // may take the old ones' memory: that the old ones ended shows in the
+  // number of live objects (three more had they not).
+  const int registered = KorDMObject::n_registered();
   recorder.clear();
   QsSrfAccess::surfaces(f, true);
-  for (KorDMObject* object : first) {
-    EXPECT_FALSE(KorDMObject::is_registered(object));
+  ASSERT_EQ(f.get_new_surfaces().size(), 3u);
+  for (KorDMObject* object : f.get_new_surfaces()) {
+    EXPECT_TRUE(KorDMObject::is_registered(object));
+    EXPECT_TRUE(object->is_valid());
   }
+  EXPECT_EQ(KorDMObject::n_registered(), registered);
   for (KorDMObject* object : f.get_new_surfaces()) object->delete_object(false);
   f.new_surfaces().resize(0);
 }
@@ -1291,12 +1329,14 @@ TEST(KorDMFuncQuickSurfacingNetwork,
   KorAssertionRecorder recorder;
   QsSrfScene scene(true, 2, 4, 3);
   auto z = [](double x, double y) { return 0.4 * std::sin(x) * std::cos(0.7 * y); };
+  std::vector<std::vector<Kor3dPoint>> curves;
   auto polyline = [&](const std::function<Kor3dPoint(double)>& plan, int n) -> KorCgEntity* {
     KorArray<Kor3dPoint> points;
     for (int m = 0; m <= n; ++m) {
       const Kor3dPoint p = plan(static_cast<double>(m) / n);
       points.append(Kor3dPoint(p.x(), p.y(), z(p.x(), p.y())));
     }
+    curves.emplace_back(points.begin(), points.end());
     return new KorCgPolygon(points);
   };
   KorArray<KorCgEntity*> network;
@@ -1349,6 +1389,33 @@ TEST(KorDMFuncQuickSurfacingNetwork,
       }
     }
   EXPECT_TRUE(on_x6);
+  // The edges lying on network curves (all but the triangle's inner lines)
+  // stay on them within the position tolerance, or the build reports the
+  // edges it left off their curves: a readjustment that trades position for
+  // tangency is never passed off as a build that follows the network.
+  auto to_network = [&](const Kor3dPoint& p) {
+    double best = HUGE_VAL;
+    for (const auto& c : curves)
+      for (std::size_t x = 0; x + 1 < c.size(); ++x) {
+        const Kor3dVector d = c[x + 1] - c[x];
+        const double t = std::clamp(((p - c[x]) % d) / (d % d), 0.0, 1.0);
+        best = std::min(best, p.distance(c[x] + d * t));
+      }
+    return best;
+  };
+  double off = 0.0;
+  std::size_t on_network = 0;
+  for (const QsSrfEdge& e : edges) {
+    if (to_network(e.surface->position(KorUVPar::interpolate(e.from, e.to, 0.5))) > 0.1) continue;
+    ++on_network;
+    for (int k = 0; k <= 40; ++k)
+      off = std::max(off, to_network(e.surface->position(KorUVPar::interpolate(e.from, e.to, k / 40.0))));
+  }
+  EXPECT_EQ(on_network, 42u);
+  const auto lines = recorder.stems_and_lines();
+  const bool reported = std::find(lines.begin(), lines.end(),
+                                  std::pair<std::string, int>("kordmfuncquicksurfacing", 4175)) != lines.end();
+  EXPECT_TRUE(off <= kQsSrfPosTol || reported) << "edges up to " << off << " off their curves, unreported";
 }
 
 TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapToleranceReplacesThem) {
@@ -1384,14 +1451,17 @@ TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapTo
   }
 
   // The gap tolerance rebuilds everything: new objects replace the old ones
-  // in the set.
+  // in the set, and the old ones end. The new ones may take the old ones'
+  // memory: that the old ones ended shows in the number of live objects.
+  const int registered = KorDMObject::n_registered();
   p.gap_tolerance = 0.4;
   EXPECT_TRUE(scene.function.set_parameter(p));
   ASSERT_EQ(scene.function.get_new_surfaces().size(), 4u);
   EXPECT_EQ(scene.objects.n_objects(), 4);
-  for (KorDMObject* old : first) {
-    EXPECT_FALSE(KorDMObject::is_registered(old));
+  for (KorDMObject* object : scene.function.get_new_surfaces()) {
+    EXPECT_TRUE(scene.objects.is_member(object));
   }
+  EXPECT_EQ(KorDMObject::n_registered(), registered);
   for (const auto& report : recorder.stems_and_lines()) {
     EXPECT_NE(report.first, "kordmfuncquicksurfacing");
   }

@@ -496,8 +496,13 @@ TEST(KorDMFuncQuickSurfacingIntake, EmptyArrayKeepsTheSelectionAndRejectedOnesEn
                                                             new KorCgLine(Kor3dPoint(0, 1, 0), Kor3dVector(1, 0, 0))});
   ASSERT_EQ(qs_selected(scene.function).size(), 2u);
   const std::vector<const KorCgCurve*> before = qs_selected(scene.function);
-  const std::vector<KorDMFuncQuickSurfacing::Knot*> knots_before(scene.function.knots().begin(),
-                                                                 scene.function.knots().end());
+  // Knots by their creation numbers: a rebuilt knot may take an ended one's memory.
+  auto knot_serials = [&] {
+    std::vector<long> serials;
+    for (const KorDMFuncQuickSurfacing::Knot* knot : scene.function.knots()) serials.push_back(knot->serial);
+    return serials;
+  };
+  const std::vector<long> knots_before = knot_serials();
   const std::vector<KorDMObject*> surfaces_before(scene.function.get_new_surfaces().begin(),
                                                   scene.function.get_new_surfaces().end());
   ASSERT_FALSE(knots_before.empty());
@@ -508,8 +513,7 @@ TEST(KorDMFuncQuickSurfacingIntake, EmptyArrayKeepsTheSelectionAndRejectedOnesEn
   EXPECT_EQ(recorder.stems_and_lines(), (QsCoreLines{{"kordmfuncquicksurfacing", 712}}));
   EXPECT_EQ(qs_selected(scene.function), before);
   // The structure and the surfaces stay as they were.
-  EXPECT_EQ(std::vector<KorDMFuncQuickSurfacing::Knot*>(scene.function.knots().begin(), scene.function.knots().end()),
-            knots_before);
+  EXPECT_EQ(knot_serials(), knots_before);
   EXPECT_EQ(
       std::vector<KorDMObject*>(scene.function.get_new_surfaces().begin(), scene.function.get_new_surfaces().end()),
       surfaces_before);
@@ -1505,16 +1509,18 @@ KorArray<KorCgEntity*> qs_core_grid() {
   return lines;
 }
 
+// The knots are told apart by their creation numbers: a rebuilt knot may
+// take the memory of a knot that ended.
 struct QsCoreNetwork {
   std::vector<KorDMObject*> surfaces;
-  std::vector<const KorDMFuncQuickSurfacing::Knot*> knots;
+  std::vector<long> knots;
   std::vector<const KorDMFuncQuickSurfacing::Connection*> connections;
 };
 
 QsCoreNetwork qs_core_network(const KorDMFuncQuickSurfacing& f) {
   QsCoreNetwork n;
   for (KorDMObject* s : f.get_new_surfaces()) n.surfaces.push_back(s);
-  for (const KorDMFuncQuickSurfacing::Knot* k : f.knots()) n.knots.push_back(k);
+  for (const KorDMFuncQuickSurfacing::Knot* k : f.knots()) n.knots.push_back(k ? k->serial : 0);
   for (const auto& entry : f.connections())
     for (const KorDMFuncQuickSurfacing::Connection* c : *entry.second) n.connections.push_back(c);
   return n;
@@ -1595,8 +1601,8 @@ TEST(KorDMFuncQuickSurfacing, ParameterChangesRefitReplaceOrRebuildTheNetwork) {
   EXPECT_EQ(members(rebuilt.surfaces), 4);
   EXPECT_EQ(s.objects.n_objects(), 4);
   EXPECT_EQ(rebuilt.knots.size(), built.knots.size());
-  for (const auto* knot : rebuilt.knots) {
-    EXPECT_EQ(std::find(built.knots.begin(), built.knots.end(), knot), built.knots.end());
+  for (const long knot : rebuilt.knots) {
+    EXPECT_EQ(std::find(built.knots.begin(), built.knots.end(), knot), built.knots.end()) << knot;
   }
   for (KorDMObject* surface : rebuilt.surfaces) {
     EXPECT_EQ(std::find(meshed.surfaces.begin(), meshed.surfaces.end(), surface), meshed.surfaces.end());
