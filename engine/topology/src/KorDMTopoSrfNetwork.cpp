@@ -650,16 +650,49 @@ class NetSystem {
   std::vector<Kor3dVector> solve() {
     std::vector<Kor3dVector> y;
     if (count_ == 1) {
-      y = rhs_;
+      // The coordinates in arrays of their own: the inner loops then run over
+      // contiguous values (the same operations in the same order per
+      // coordinate).
+      std::vector<double> part(3 * n_);
+      double* x0 = part.data();
+      double* x1 = x0 + n_;
+      double* x2 = x1 + n_;
       for (std::size_t i = 0; i < n_; ++i) {
-        Kor3dVector s = y[i];
-        for (std::size_t k = first_[i]; k < i; ++k) s = s - y[k] * at(0, i, k);
-        y[i] = s * (1.0 / at(0, i, i));
+        x0[i] = rhs_[i].x();
+        x1[i] = rhs_[i].y();
+        x2[i] = rhs_[i].z();
+      }
+      const double* values = values_[0].data();
+      for (std::size_t i = 0; i < n_; ++i) {
+        const double* row = values + start_[i] - first_[i];
+        double s0 = x0[i], s1 = x1[i], s2 = x2[i];
+        for (std::size_t k = first_[i]; k < i; ++k) {
+          const double a = row[k];
+          s0 = s0 - x0[k] * a;
+          s1 = s1 - x1[k] * a;
+          s2 = s2 - x2[k] * a;
+        }
+        const double inverse = 1.0 / row[i];
+        x0[i] = s0 * inverse;
+        x1[i] = s1 * inverse;
+        x2[i] = s2 * inverse;
       }
       for (std::size_t i = n_; i-- > 0;) {
-        y[i] = y[i] * (1.0 / at(0, i, i));
-        for (std::size_t k = first_[i]; k < i; ++k) y[k] = y[k] - y[i] * at(0, i, k);
+        const double* row = values + start_[i] - first_[i];
+        const double inverse = 1.0 / row[i];
+        const double y0 = x0[i] * inverse, y1 = x1[i] * inverse, y2 = x2[i] * inverse;
+        x0[i] = y0;
+        x1[i] = y1;
+        x2[i] = y2;
+        for (std::size_t k = first_[i]; k < i; ++k) {
+          const double a = row[k];
+          x0[k] = x0[k] - y0 * a;
+          x1[k] = x1[k] - y1 * a;
+          x2[k] = x2[k] - y2 * a;
+        }
       }
+      y.resize(n_);
+      for (std::size_t i = 0; i < n_; ++i) y[i] = Kor3dVector(x0[i], x1[i], x2[i]);
     } else {
       std::vector<double> part[3];
       for (int c = 0; c < 3; ++c) {
