@@ -303,48 +303,47 @@ class NetRows {
 };
 
 // Adds `factor` times the quantities `k` of a stencil to a row.
+// (The rows keep their storage from round to round: appending within it
+// costs no allocation.)
 void net_add(NetRow& row, const NetStencil& st, int k, double factor) {
-  const std::size_t from = row.index.size();
-  row.index.resize(from + st.entries.size());
-  row.coeff.resize(from + st.entries.size());
-  std::size_t* index = row.index.data() + from;
-  double* coeff = row.coeff.data() + from;
-  std::size_t used = 0;
+  row.index.reserve(row.index.size() + st.entries.size());
+  row.coeff.reserve(row.coeff.size() + st.entries.size());
   for (const NetStencilEntry& e : st.entries) {
     if (e.index < 0) continue;
-    index[used] = static_cast<std::size_t>(e.index);
-    coeff[used++] = factor * e.w[k];
+    row.index.push_back(static_cast<std::size_t>(e.index));
+    row.coeff.push_back(factor * e.w[k]);
   }
-  row.index.resize(from + used);
-  row.coeff.resize(from + used);
 }
 
 // Adds the combination sum_k factor[k] times the quantities k of a stencil.
 void net_add_combined(NetRow& row, const NetStencil& st, const double factor[6]) {
-  const std::size_t from = row.index.size();
-  row.index.resize(from + st.entries.size());
-  row.coeff.resize(from + st.entries.size());
-  std::size_t* index = row.index.data() + from;
-  double* coeff = row.coeff.data() + from;
-  std::size_t used = 0;
+  row.index.reserve(row.index.size() + st.entries.size());
+  row.coeff.reserve(row.coeff.size() + st.entries.size());
   for (const NetStencilEntry& e : st.entries) {
     if (e.index < 0) continue;
     double c = 0.0;
     for (int k = 0; k < 6; ++k)
       if (factor[k] != 0.0) c += factor[k] * e.w[k];
-    index[used] = static_cast<std::size_t>(e.index);
-    coeff[used++] = c;
+    row.index.push_back(static_cast<std::size_t>(e.index));
+    row.coeff.push_back(c);
   }
-  row.index.resize(from + used);
-  row.coeff.resize(from + used);
 }
 
-// The quantities of a stencil on a net's control points.
-NetJet net_stencil_jet(const NetStencil& st, const std::vector<Kor3dVector>& points) {
+// The quantities of a stencil on a net's control points (those of `wanted`,
+// bit k for quantity k; the others stay zero).
+NetJet net_stencil_jet(const NetStencil& st, const std::vector<Kor3dVector>& points, unsigned wanted = 63u) {
   NetJet j;
+  if (wanted == 63u) {
+    for (const NetStencilEntry& e : st.entries) {
+      const Kor3dVector& p = points[e.point];
+      for (int k = 0; k < 6; ++k) j.d[k] = j.d[k] + p * e.w[k];
+    }
+    return j;
+  }
   for (const NetStencilEntry& e : st.entries) {
     const Kor3dVector& p = points[e.point];
-    for (int k = 0; k < 6; ++k) j.d[k] = j.d[k] + p * e.w[k];
+    for (int k = 0; k < 6; ++k)
+      if (wanted & (1u << k)) j.d[k] = j.d[k] + p * e.w[k];
   }
   return j;
 }
@@ -893,7 +892,9 @@ void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vecto
   };
   for (std::size_t k = 0; k < cache.samples; ++k) {
     const double weight = cache.weight * cache.scale[k];
-    const NetJet ja = sa.net >= 0 ? net_stencil_jet(cache.stencil[0][k], points[sa.net]) : cache.fixed[0][k];
+    // Side A's rows read its point, cross derivative and second cross
+    // derivative only.
+    const NetJet ja = sa.net >= 0 ? net_stencil_jet(cache.stencil[0][k], points[sa.net], 0b1011u) : cache.fixed[0][k];
     const NetJet jb = sb.net >= 0 ? net_stencil_jet(cache.stencil[1][k], points[sb.net]) : cache.fixed[1][k];
     if (e.pos) {
       const double wp = weight * kNetPositionWeight;
