@@ -545,7 +545,8 @@ class NetSystem {
       at_[k] = place;
       order_[k] = m;
     }
-    for (std::vector<double>& c : sorted_) c.assign(count, 0.0);
+    // (Only the groups' own rows are read below.)
+    for (std::size_t g = 0; g < rows; ++g) sorted_[g].resize(count);
     for (std::size_t m = 0; m < count; ++m)
       for (std::size_t g = 0; g < rows; ++g) sorted_[g][m] = group[g].coeff[order_[m]];
     const double* c0 = sorted_[0].data();
@@ -561,7 +562,7 @@ class NetSystem {
         // each other.
         std::size_t end = m + 1;
         while (end < count && at_[end] == a) ++end;
-        const double d0 = c0[m], d1 = c1[m], d2 = c2[m];
+        const double d0 = c0[m], d1 = rows >= 2 ? c1[m] : 0.0, d2 = rows >= 3 ? c2[m] : 0.0;
         if (rows == 1)
           for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l];
         else if (rows == 2)
@@ -1327,8 +1328,11 @@ bool net_refactor(NetSystem& system, const NetRows& rows, const std::vector<NetR
       r += count;
     }
     system.keep_base();
+    // The matrices are the base as they stand.
+    system.start_rhs();
+  } else {
+    system.start_from_base();
   }
-  system.start_from_base();
   // The rows of one sample name the same unknowns: those whose coefficients
   // change go into the matrix together.
   for (const NetRow* r = rows.begin(); r != rows.end();) {
