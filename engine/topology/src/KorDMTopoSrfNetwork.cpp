@@ -303,48 +303,47 @@ class NetRows {
 };
 
 // Adds `factor` times the quantities `k` of a stencil to a row.
+// (The rows keep their storage from round to round: appending within it
+// costs no allocation.)
 void net_add(NetRow& row, const NetStencil& st, int k, double factor) {
-  const std::size_t from = row.index.size();
-  row.index.resize(from + st.entries.size());
-  row.coeff.resize(from + st.entries.size());
-  std::size_t* index = row.index.data() + from;
-  double* coeff = row.coeff.data() + from;
-  std::size_t used = 0;
+  row.index.reserve(row.index.size() + st.entries.size());
+  row.coeff.reserve(row.coeff.size() + st.entries.size());
   for (const NetStencilEntry& e : st.entries) {
     if (e.index < 0) continue;
-    index[used] = static_cast<std::size_t>(e.index);
-    coeff[used++] = factor * e.w[k];
+    row.index.push_back(static_cast<std::size_t>(e.index));
+    row.coeff.push_back(factor * e.w[k]);
   }
-  row.index.resize(from + used);
-  row.coeff.resize(from + used);
 }
 
 // Adds the combination sum_k factor[k] times the quantities k of a stencil.
 void net_add_combined(NetRow& row, const NetStencil& st, const double factor[6]) {
-  const std::size_t from = row.index.size();
-  row.index.resize(from + st.entries.size());
-  row.coeff.resize(from + st.entries.size());
-  std::size_t* index = row.index.data() + from;
-  double* coeff = row.coeff.data() + from;
-  std::size_t used = 0;
+  row.index.reserve(row.index.size() + st.entries.size());
+  row.coeff.reserve(row.coeff.size() + st.entries.size());
   for (const NetStencilEntry& e : st.entries) {
     if (e.index < 0) continue;
     double c = 0.0;
     for (int k = 0; k < 6; ++k)
       if (factor[k] != 0.0) c += factor[k] * e.w[k];
-    index[used] = static_cast<std::size_t>(e.index);
-    coeff[used++] = c;
+    row.index.push_back(static_cast<std::size_t>(e.index));
+    row.coeff.push_back(c);
   }
-  row.index.resize(from + used);
-  row.coeff.resize(from + used);
 }
 
-// The quantities of a stencil on a net's control points.
-NetJet net_stencil_jet(const NetStencil& st, const std::vector<Kor3dVector>& points) {
+// The quantities of a stencil on a net's control points (those of `wanted`,
+// bit k for quantity k; the others stay zero).
+NetJet net_stencil_jet(const NetStencil& st, const std::vector<Kor3dVector>& points, unsigned wanted = 63u) {
   NetJet j;
+  if (wanted == 63u) {
+    for (const NetStencilEntry& e : st.entries) {
+      const Kor3dVector& p = points[e.point];
+      for (int k = 0; k < 6; ++k) j.d[k] = j.d[k] + p * e.w[k];
+    }
+    return j;
+  }
   for (const NetStencilEntry& e : st.entries) {
     const Kor3dVector& p = points[e.point];
-    for (int k = 0; k < 6; ++k) j.d[k] = j.d[k] + p * e.w[k];
+    for (int k = 0; k < 6; ++k)
+      if (wanted & (1u << k)) j.d[k] = j.d[k] + p * e.w[k];
   }
   return j;
 }
@@ -546,7 +545,8 @@ class NetSystem {
       at_[k] = place;
       order_[k] = m;
     }
-    for (std::vector<double>& c : sorted_) c.assign(count, 0.0);
+    // (Only the groups' own rows are read below.)
+    for (std::size_t g = 0; g < rows; ++g) sorted_[g].resize(count);
     for (std::size_t m = 0; m < count; ++m)
       for (std::size_t g = 0; g < rows; ++g) sorted_[g][m] = group[g].coeff[order_[m]];
     const double* c0 = sorted_[0].data();
@@ -562,7 +562,7 @@ class NetSystem {
         // each other.
         std::size_t end = m + 1;
         while (end < count && at_[end] == a) ++end;
-        const double d0 = c0[m], d1 = c1[m], d2 = c2[m];
+        const double d0 = c0[m], d1 = rows >= 2 ? c1[m] : 0.0, d2 = rows >= 3 ? c2[m] : 0.0;
         if (rows == 1)
           for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l];
         else if (rows == 2)
@@ -650,16 +650,49 @@ class NetSystem {
   std::vector<Kor3dVector> solve() {
     std::vector<Kor3dVector> y;
     if (count_ == 1) {
-      y = rhs_;
+      // The coordinates in arrays of their own: the inner loops then run over
+      // contiguous values (the same operations in the same order per
+      // coordinate).
+      std::vector<double> part(3 * n_);
+      double* x0 = part.data();
+      double* x1 = x0 + n_;
+      double* x2 = x1 + n_;
       for (std::size_t i = 0; i < n_; ++i) {
-        Kor3dVector s = y[i];
-        for (std::size_t k = first_[i]; k < i; ++k) s = s - y[k] * at(0, i, k);
-        y[i] = s * (1.0 / at(0, i, i));
+        x0[i] = rhs_[i].x();
+        x1[i] = rhs_[i].y();
+        x2[i] = rhs_[i].z();
+      }
+      const double* values = values_[0].data();
+      for (std::size_t i = 0; i < n_; ++i) {
+        const double* row = values + start_[i] - first_[i];
+        double s0 = x0[i], s1 = x1[i], s2 = x2[i];
+        for (std::size_t k = first_[i]; k < i; ++k) {
+          const double a = row[k];
+          s0 = s0 - x0[k] * a;
+          s1 = s1 - x1[k] * a;
+          s2 = s2 - x2[k] * a;
+        }
+        const double inverse = 1.0 / row[i];
+        x0[i] = s0 * inverse;
+        x1[i] = s1 * inverse;
+        x2[i] = s2 * inverse;
       }
       for (std::size_t i = n_; i-- > 0;) {
-        y[i] = y[i] * (1.0 / at(0, i, i));
-        for (std::size_t k = first_[i]; k < i; ++k) y[k] = y[k] - y[i] * at(0, i, k);
+        const double* row = values + start_[i] - first_[i];
+        const double inverse = 1.0 / row[i];
+        const double y0 = x0[i] * inverse, y1 = x1[i] * inverse, y2 = x2[i] * inverse;
+        x0[i] = y0;
+        x1[i] = y1;
+        x2[i] = y2;
+        for (std::size_t k = first_[i]; k < i; ++k) {
+          const double a = row[k];
+          x0[k] = x0[k] - y0 * a;
+          x1[k] = x1[k] - y1 * a;
+          x2[k] = x2[k] - y2 * a;
+        }
       }
+      y.resize(n_);
+      for (std::size_t i = 0; i < n_; ++i) y[i] = Kor3dVector(x0[i], x1[i], x2[i]);
     } else {
       std::vector<double> part[3];
       for (int c = 0; c < 3; ++c) {
@@ -860,7 +893,9 @@ void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vecto
   };
   for (std::size_t k = 0; k < cache.samples; ++k) {
     const double weight = cache.weight * cache.scale[k];
-    const NetJet ja = sa.net >= 0 ? net_stencil_jet(cache.stencil[0][k], points[sa.net]) : cache.fixed[0][k];
+    // Side A's rows read its point, cross derivative and second cross
+    // derivative only.
+    const NetJet ja = sa.net >= 0 ? net_stencil_jet(cache.stencil[0][k], points[sa.net], 0b1011u) : cache.fixed[0][k];
     const NetJet jb = sb.net >= 0 ? net_stencil_jet(cache.stencil[1][k], points[sb.net]) : cache.fixed[1][k];
     if (e.pos) {
       const double wp = weight * kNetPositionWeight;
@@ -1293,8 +1328,11 @@ bool net_refactor(NetSystem& system, const NetRows& rows, const std::vector<NetR
       r += count;
     }
     system.keep_base();
+    // The matrices are the base as they stand.
+    system.start_rhs();
+  } else {
+    system.start_from_base();
   }
-  system.start_from_base();
   // The rows of one sample name the same unknowns: those whose coefficients
   // change go into the matrix together.
   for (const NetRow* r = rows.begin(); r != rows.end();) {
