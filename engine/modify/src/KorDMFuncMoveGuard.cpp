@@ -37,6 +37,8 @@
 #include "KorDMTopoUtils.h"
 #include "KorSbQrt2Spline.h"
 
+#include <cstdio>
+#include <cstdlib>
 namespace {
 
 constexpr const char* kMoveGuardSource = "kordmfuncmove";
@@ -692,11 +694,12 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // With a continued falloff the moves may already keep every shared side
   // next to the surfaces they change within the tolerances: the pass has
   // nothing to close then and is not run. Otherwise it closes the residual
-  // the falloff leaves; a pass that does much more than that (or gives a
-  // continued neighbour another net, which its key points no longer fit)
-  // does not carry the falloff here, and the drag goes on with the picked
-  // surface's own laws.
+  // the falloff leaves. A pass that does much more than that (`strained`)
+  // may still give a result that holds; where it does not, whole or in
+  // sub-steps, the falloff does not carry here, and the drag goes on with
+  // the picked surface's own laws.
   const KorDMParam::Topo tolerances = topo ? topo->get_parameter() : KorDMParam::Topo();
+  bool strained = false;
   auto pass = [&]() {
     if (continued_neighbours_.empty()) {
       readjust();
@@ -709,10 +712,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     for (const auto& entry : *data_->modified_infos)
       if (const KorCgSurface* s = move_guard_surface(entry.first)) moved.emplace_back(s, guard_copy(s));
     readjust();
-    if (continued_pass_holds(moved) && continued_nets_kept()) return;
-    drop_continued_falloff(references);
-    apply_modification();
-    readjust();
+    if (!continued_pass_holds(moved)) strained = true;
   };
   pass();
   if (!guard_ || !guard_->active) return;
@@ -720,7 +720,11 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   g.last_fraction = 1.0;
   // A step fails where it folds a surface or leaves a shared side outside
   // the tolerances it kept so far.
-  auto fails = [&]() { return step_folds() || g.sides_worse(); };
+  auto fails = [&]() {
+    const bool f = step_folds();
+    const bool w = !f && g.sides_worse();
+    return f || w;
+  };
   if (!fails()) {
     accept_step(true);
     return;
@@ -743,16 +747,30 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // More than the readjustment carries in one pass: the step is taken in
   // sub-steps, each readjusted from the geometry the one before left, and
   // holds when every sub-step does.
-  for (int parts : {2, 4}) {
-    restore_accepted();
-    bool held_all = true;
-    for (int k = 1; k <= parts && held_all; ++k) {
-      set_part(k / static_cast<double>(parts));
-      apply_modification();
-      pass();
-      held_all = !fails();
+  auto in_parts = [&](std::initializer_list<int> counts) {
+    for (int parts : counts) {
+      restore_accepted();
+      bool held_all = true;
+      for (int k = 1; k <= parts && held_all; ++k) {
+        set_part(k / static_cast<double>(parts));
+        apply_modification();
+        pass();
+        held_all = !fails();
+      }
+      if (held_all) return true;
     }
-    if (held_all) {
+    return false;
+  };
+  if (in_parts({2, 4})) {
+    accept_step(true);
+    return;
+  }
+  // A continued falloff that strained the passes and holds in no sub-step
+  // gives way to the picked surface's own laws, and the step is tried again.
+  if (strained && !continued_neighbours_.empty()) {
+    restore_accepted();
+    drop_continued_falloff(references);
+    if (in_parts({1, 2, 4})) {
       accept_step(true);
       return;
     }
@@ -813,15 +831,17 @@ bool KorDMFuncMove::continued_pass_holds(
   return true;
 }
 
-bool KorDMFuncMove::continued_nets_kept() const {
+void KorDMFuncMove::restore_continued_nets() {
   for (std::size_t k = 0; k < continued_neighbours_.size() && k < continued_starts_.size(); ++k) {
-    const auto* now = dynamic_cast<const KorCgControlPointSurface*>(move_guard_surface(continued_neighbours_[k]));
+    auto* now = dynamic_cast<KorCgControlPointSurface*>(move_guard_surface(continued_neighbours_[k]));
     const auto* start = dynamic_cast<const KorCgControlPointSurface*>(continued_starts_[k]);
-    if (!now || !start || now->n_control_points_u() != start->n_control_points_u() ||
-        now->n_control_points_v() != start->n_control_points_v())
-      return false;
+    if (!now || !start ||
+        (now->n_control_points_u() == start->n_control_points_u() &&
+         now->n_control_points_v() == start->n_control_points_v()))
+      continue;
+    if (update_qrt_surface_from_qrt_surface(now, continued_starts_[k], false).failed())
+      qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
   }
-  return true;
 }
 
 double KorDMFuncMove::last_step_fraction() const {
