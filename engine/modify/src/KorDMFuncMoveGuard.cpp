@@ -18,6 +18,7 @@
 // without a second evaluation, and a shared side reads its normals and
 // points from the grids of its two surfaces.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -145,11 +146,23 @@ std::vector<double> guard_dense_params(const KorSbQrtBSpline* basis, double lo, 
   return out;
 }
 
-// Unit normals of s on the grid us x vs (u fastest; zero where collapsed).
+// Su x Sv of s on the grid us x vs (u fastest) with its squared length in
+// the fourth place; all 0 where it collapses (see guard_unit_normal). Not
+// normalised: the dense check compares directions without a root per point.
 void guard_dense_normals(const KorCgSurface& s, const std::vector<double>& us, const std::vector<double>& vs,
-                         std::vector<Kor3dVector>& out) {
+                         std::vector<std::array<double, 4>>& out) {
   const std::size_t count = us.size() * vs.size();
-  out.assign(count, Kor3dVector());
+  out.assign(count, std::array<double, 4>{0.0, 0.0, 0.0, 0.0});
+  auto take = [&](std::size_t k, const double* su, const double* sv) {
+    const double cx = su[1] * sv[2] - su[2] * sv[1];
+    const double cy = su[2] * sv[0] - su[0] * sv[2];
+    const double cz = su[0] * sv[1] - su[1] * sv[0];
+    const double cross = cx * cx + cy * cy + cz * cz;
+    const double size =
+        (su[0] * su[0] + su[1] * su[1] + su[2] * su[2]) * (sv[0] * sv[0] + sv[1] * sv[1] + sv[2] * sv[2]);
+    if (!(cross > kGuardCollapse * kGuardCollapse * size) || !std::isfinite(size)) return;
+    out[k] = {cx, cy, cz, cross};
+  };
   if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s); net && net->is_valid()) {
     KorSbGridBasis grid_u, grid_v;
     std::vector<double> scratch(9 * count);
@@ -159,14 +172,18 @@ void guard_dense_normals(const KorCgSurface& s, const std::vector<double>& us, c
     if (grid_u.init(net->basis_u(), us.data(), us.size(), 1).ok() &&
         grid_v.init(net->basis_v(), vs.data(), vs.size(), 1).ok() &&
         net->evaluate_grid(grid_u, grid_v, p, du, dv).ok()) {
-      for (std::size_t k = 0; k < count; ++k)
-        out[k] = guard_unit_normal(Kor3dVector(du[3 * k], du[3 * k + 1], du[3 * k + 2]),
-                                   Kor3dVector(dv[3 * k], dv[3 * k + 1], dv[3 * k + 2]));
+      for (std::size_t k = 0; k < count; ++k) take(k, du + 3 * k, dv + 3 * k);
       return;
     }
   }
   for (std::size_t j = 0; j < vs.size(); ++j)
-    for (std::size_t i = 0; i < us.size(); ++i) out[j * us.size() + i] = guard_normal(s, KorUVPar(us[i], vs[j]));
+    for (std::size_t i = 0; i < us.size(); ++i) {
+      Kor3dPoint point;
+      Kor3dVector su, sv;
+      s.evaluate(KorUVPar(us[i], vs[j]), &point, &su, &sv);
+      const double a[3] = {su.x(), su.y(), su.z()}, b[3] = {sv.x(), sv.y(), sv.z()};
+      take(j * us.size() + i, a, b);
+    }
 }
 
 // Whether s, checked densely against `before` at the same parameters, has a
@@ -176,12 +193,16 @@ bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool o
   const KorUVPar lo = s.uv_min(), hi = s.uv_max();
   const std::vector<double> us = guard_dense_params(net ? &net->basis_u() : nullptr, lo.u(), hi.u());
   const std::vector<double> vs = guard_dense_params(net ? &net->basis_v() : nullptr, lo.v(), hi.v());
-  std::vector<Kor3dVector> now, was;
+  std::vector<std::array<double, 4>> now, was;
   guard_dense_normals(s, us, vs, now);
   guard_dense_normals(before, us, vs, was);
   for (std::size_t k = 0; k < now.size(); ++k) {
-    if (was[k].geom_zero()) continue;  // collapsed before: not this step's doing
-    if (now[k].geom_zero() || (own_orientation && now[k] % was[k] <= kGuardTurn)) return true;
+    if (!(was[k][3] > 0.0)) continue;  // collapsed before: not this step's doing
+    if (!(now[k][3] > 0.0)) return true;
+    if (!own_orientation) continue;
+    // The cosine of the turn at most kGuardTurn (> 0), without roots.
+    const double dot = now[k][0] * was[k][0] + now[k][1] * was[k][1] + now[k][2] * was[k][2];
+    if (dot <= 0.0 || dot * dot <= kGuardTurn * kGuardTurn * now[k][3] * was[k][3]) return true;
   }
   return false;
 }
@@ -317,6 +338,10 @@ struct KorDMFuncMove::StepGuard {
     bool held = false;
     int level = 0;
     double angle = 0.0, ratio = 0.0;
+    // The figures the check of the step being taken measured (an accepted
+    // step takes them over instead of measuring them again).
+    mutable double now_angle = 0.0, now_ratio = 0.0;
+    mutable bool now_known = false;
   };
   // The sum of the normals' products and the widest distance of a pair's
   // sides at its samples.
@@ -427,6 +452,9 @@ bool KorDMFuncMove::StepGuard::sides_worse() const {
     if (!sa || !sb) continue;
     double angle = 0.0, ratio = 0.0;
     figures(pair, *sa, *sb, angle, ratio);
+    pair.now_angle = angle;
+    pair.now_ratio = ratio;
+    pair.now_known = true;
     if (angle > std::max(kGuardTolerancesShare * angle_tolerance, pair.angle) ||
         (pair.level >= 3 && ratio > std::max(kGuardTolerancesShare * ratio_tolerance, pair.ratio)))
       return true;
@@ -545,6 +573,7 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
 bool KorDMFuncMove::step_folds() {
   if (!guard_ || !guard_->active) return false;
   StepGuard& g = *guard_;
+  for (const StepGuard::Pair& pair : g.pairs) pair.now_known = false;
   // Whole turns of a rotation may turn a surface over without a fold: only
   // collapse and the sides are checked then.
   const bool own_orientation = move_mode_ != 6;
@@ -633,7 +662,14 @@ void KorDMFuncMove::accept_step(bool checked) {
     const KorCgSurface* sb = move_guard_surface(g.pieces[pair.b].object);
     double sum = 0.0;
     if (sa && sb) g.measure(pair, *sa, *sb, sum, pair.gap, nullptr);
-    if (sa && sb && pair.held) g.figures(pair, *sa, *sb, pair.angle, pair.ratio);
+    if (sa && sb && pair.held) {
+      if (checked && pair.now_known) {
+        pair.angle = pair.now_angle;
+        pair.ratio = pair.now_ratio;
+      } else {
+        g.figures(pair, *sa, *sb, pair.angle, pair.ratio);
+      }
+    }
   }
 }
 
