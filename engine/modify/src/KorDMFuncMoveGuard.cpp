@@ -731,9 +731,9 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // next to the surfaces they change within the tolerances: the pass has
   // nothing to close then and is not run. Otherwise it closes the residual
   // the falloff leaves. A pass that does much more than that (`strained`)
-  // may still give a result that holds; where it does not, whole or in
-  // sub-steps, the falloff does not carry here, and the drag goes on with
-  // the picked surface's own laws.
+  // may still give a result that holds; where no part of the step does, the
+  // falloff does not carry here, and the drag goes on with the picked
+  // surface's own laws.
   const KorDMParam::Topo tolerances = topo ? topo->get_parameter() : KorDMParam::Topo();
   bool strained = false;
   auto pass = [&]() {
@@ -801,34 +801,40 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     accept_step(true);
     return;
   }
-  // A continued falloff that strained the passes and holds in no sub-step
-  // gives way to the picked surface's own laws, and the step is tried again.
-  if (strained && !continued_neighbours_.empty()) {
+  // The largest part of the step from the accepted displacement that does
+  // not fail, found by bisection. The readjustment need not give the same
+  // result twice for the same displacement (it starts from the geometry it
+  // finds), so the geometry of the best part checked is kept as it was
+  // checked and put back at the end; without one, the accepted step is.
+  auto bisect = [&]() {
+    double held = 0.0, folded = 1.0;
+    for (int k = 0; k < kGuardBisections; ++k) {
+      const double t = 0.5 * (held + folded);
+      restore_accepted();
+      set_part(t);
+      apply_modification();
+      pass();
+      if (fails()) {
+        folded = t;
+        continue;
+      }
+      held = t;
+      for (StepGuard::Piece& piece : g.pieces) piece.candidate = guard_copy(move_guard_surface(piece.object));
+    }
+    return held;
+  };
+  double held = bisect();
+  // A continued falloff that strained the passes and holds in no part of
+  // the step gives way to the picked surface's own laws, and the step is
+  // tried again with them.
+  if (held == 0.0 && strained && !continued_neighbours_.empty()) {
     restore_accepted();
     drop_continued_falloff(references);
     if (in_parts({1, 2, 4})) {
       accept_step(true);
       return;
     }
-  }
-  // The largest part of the step from the accepted displacement that does
-  // not fail, found by bisection. The readjustment need not give the same
-  // result twice for the same displacement (it starts from the geometry it
-  // finds), so the geometry of the best part checked is kept as it was
-  // checked and put back at the end; without one, the accepted step is.
-  double held = 0.0, folded = 1.0;
-  for (int k = 0; k < kGuardBisections; ++k) {
-    const double t = 0.5 * (held + folded);
-    restore_accepted();
-    set_part(t);
-    apply_modification();
-    pass();
-    if (fails()) {
-      folded = t;
-      continue;
-    }
-    held = t;
-    for (StepGuard::Piece& piece : g.pieces) piece.candidate = guard_copy(move_guard_surface(piece.object));
+    held = bisect();
   }
   set_part(held);
   for (StepGuard::Piece& piece : g.pieces) {
