@@ -469,16 +469,18 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
       }
 }
 
-// A drag next to the middle piece's inner corner of a generated 3 x 3 grid
-// (pieces of up to degree 5, 15 steps) whose readjustment turns a strip of
-// a neighbour over, narrower than the guard's grid of samples: the dense
-// check along the knot spans sees it, and the step is cut back.
-TEST(KorDMFuncMovePatchwork, ANarrowFoldNextToANeighboursSharedSideIsCutBack) {
+// A drag next to the middle piece's shared side of a generated 3 x 3 grid
+// whose readjustment, pulling the neighbour alone, turned a strip of it over
+// next to that neighbour's own shared side (narrower than the guard's grid
+// of samples; the dense check along the knot spans cut the step back): the
+// falloff now continues into the neighbour, whose basis differs, and the
+// drag is followed whole without a fold.
+TEST(KorDMFuncMovePatchwork, ADragThatFoldedANeighbourNarrowlyIsFollowedWhole) {
   ClassFigures figures;
-  generated_drag(9340, 3, 3, 1, 1, true, figures);
+  generated_drag(9330, 3, 3, 1, 0, false, figures, 6);
   EXPECT_EQ(figures.folds, 0);
-  EXPECT_GE(figures.cut_back, 1);
-  figures.print("generated 3x3 surface point next to corner, seed 9340");
+  EXPECT_EQ(figures.cut_back, 0);
+  figures.print("generated 3x3 surface point next to edge, seed 9330");
 }
 
 // Pieces whose bases differ along their shared sides (the generator's grids:
