@@ -396,7 +396,8 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // between two of them) continues them, its three rows next to the side
   // matched to the picked surface's rows there and the rows beyond falling to
   // its far side, with the picked law along the side (refitted onto the
-  // neighbour's basis there, refined to hold it).
+  // neighbour's basis there, refined to hold it); at a corner between two
+  // such sides that no one surface closes, nothing continues.
   void continue_point_falloff();
   // The readjustment starts each pass on a drawn-in neighbour from its
   // working copy: the copies of the continued neighbours take their moved

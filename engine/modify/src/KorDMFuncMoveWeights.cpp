@@ -1638,6 +1638,16 @@ void KorDMFuncMove::continue_point_falloff() {
   ContinuedAcross across[4];
   continued_find_across(*surface, candidates, continues, across);
   if (!std::any_of(across, across + 4, [](const ContinuedAcross& a) { return a.object != nullptr; })) return;
+  // A corner between two continued sides that no one surface closes (an
+  // inner point where more or fewer than four surfaces meet): the
+  // neighbours across both sides would carry the field on to surfaces no
+  // move reaches (or onto each other), and the picked surface's own laws do
+  // not end there; the falloff does not continue.
+  for (int side_u : {1, 3})
+    for (int side_v : {0, 2})
+      if (across[side_u].object && across[side_v].object &&
+          !continued_diagonal(across[side_u], across[side_v], candidates, [](KorDMObject*) { return false; }).object)
+        return;
 
   // The factors of a neighbour's rows across its side `own_side` that
   // continue the picked surface's law across its side `side`: the three rows

@@ -527,3 +527,16 @@ TEST(KorDMFuncMovePatchwork, TheFalloffContinuesAcrossSidesWhoseBasesDiffer) {
       ASSERT_TRUE(s.cache.close_step());
     }
 }
+
+// A point dragged next to a shared side of a star of three pieces: the two
+// neighbours across the picked piece's sides share a side with each other at
+// the star's inner point, where no single piece closes the corner. The
+// falloff does not continue into them there (it would carry two fields onto
+// one side, and the readjustment turned a strip of a neighbour over at the
+// first step), and no step folds.
+TEST(KorDMFuncMovePatchwork, APointDragNextToASideOfAStarOfThreeFoldsNoNeighbour) {
+  ClassFigures figures;
+  generated_drag(16030, 0, 3, 1, 0, true, figures, 3);
+  EXPECT_EQ(figures.folds, 0);
+  figures.print("generated star 3 surface point next to edge, seed 16030");
+}
