@@ -1,8 +1,11 @@
 // Benchmarks of one drag step of the move function through its modifier (one
 // core): the function's doit with the topology adjustment after it, on the
 // middle of a row of three 20 x 20 bicubic surfaces joined G2, on the centre
-// of a 3 x 3 patchwork of 12 x 12 bicubic pieces joined G2, and on the
-// middle of a chain of three cubic curves of seven control points joined G2.
+// of a 3 x 3 patchwork of 12 x 12 bicubic pieces joined G2 (where the
+// continued falloff holds the seams by itself, and where the readjustment
+// has to run: pieces with their own knots, a pick on a shared side), and on
+// the middle of a chain of three cubic curves of seven control points joined
+// G2.
 // The session, the pick and the move table are made outside the timed loop;
 // every iteration is one further step, alternating between two targets.
 #include <benchmark/benchmark.h>
@@ -15,6 +18,7 @@
 #include "KorBrTestShapes.h"
 #include "KorCgSplineCurve.h"
 #include "KorCgSplineSurface.h"
+#include "KorCgTestPatchworks.h"
 #include "KorCgTestQuadrics.h"
 #include "KorDMControl.h"
 #include "KorDMFuncMove.h"
@@ -151,6 +155,39 @@ void BM_MoveDoitPatchwork3x3(benchmark::State& state) {
   state.counters["cut_back"] = session.function.cut_back_steps();
 }
 BENCHMARK(BM_MoveDoitPatchwork3x3)->Unit(benchmark::kMillisecond);
+
+// Steps that the readjustment carries: argument 0, the generator's jittered
+// 3 x 3 grid of 12 x 12-pole bicubic pieces, each with its own knots, a
+// control point of the centre piece four rows from a shared side dragged
+// (the continued falloff leaves a residual across the skewed sides, which
+// every step's pass closes); argument 1, the exact patchwork above with a
+// control point on the centre piece's shared side (no continued falloff:
+// the pass pulls the neighbour alone).
+void BM_MoveDoitPatchwork3x3Readjusted(benchmark::State& state) {
+  const bool mixed = state.range(0) == 0;
+  std::vector<KorCgEntity*> pieces;
+  double size = 1.0;
+  if (mixed) {
+    KorCgTestPatchworkOptions options;
+    options.max_degree = 3;
+    options.poles = 12;
+    KorCgTestPatchwork patchwork = KorCgTest_make_grid_patchwork(7, 3, options);
+    size = patchwork.size;
+    for (KorCgSplineSurface* piece : patchwork.pieces) pieces.push_back(piece);
+  } else {
+    pieces = drag_bench_patchwork();
+  }
+  DragBenchSession session(pieces, true);
+  const auto* centre = static_cast<const KorCgSplineSurface*>(session.moved[4]->get_working_entity());
+  if (!session.start(mixed ? centre->control_point(8, 6) : centre->control_point(11, 6), 4)) {
+    state.SkipWithError("no drag");
+    return;
+  }
+  session.run(state, Kor3dVector(0.0, 0.0, 0.02 * size));
+  state.counters["cut_back"] = session.function.cut_back_steps();
+  state.counters["continued"] = static_cast<double>(session.function.continued_neighbours().size());
+}
+BENCHMARK(BM_MoveDoitPatchwork3x3Readjusted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_MoveDoitCurveChain(benchmark::State& state) {
   std::vector<KorCgEntity*> pieces;

@@ -379,12 +379,25 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // on a shared side's own row moves the neighbour there by its own pick
   // and does not continue. Called by init once the readjustment is prepared.
   void continue_falloff(bool references);
+  // Where a neighbour's basis along the shared side differs from the picked
+  // surface's, the neighbour is first refined along it (exactly, as the
+  // readjustment would) so that it holds the picked surface's field there;
+  // its three rows next to the side follow the picked surface's field
+  // through the map of the two surfaces' parameters across the side (read
+  // from their own derivatives along it), so pieces of other sizes and
+  // skewed pieces meet up to curvature too; the diagonal neighbour takes the
+  // two neighbours' fields along the sides it shares with them. At a corner
+  // where more or fewer than four surfaces meet the law across the side
+  // farther from the range ends at the corner instead, and a shared side the
+  // falloff does not cross keeps its rows where they are.
+  //
   // The same for a point picked on a surface: the picked surface keeps its
   // laws, and every neighbour across a side (and diagonally across a corner
   // between two of them) continues them, its three rows next to the side
   // matched to the picked surface's rows there and the rows beyond falling to
-  // its far side, with the picked law along the side where both share its
-  // basis there (otherwise nothing continues).
+  // its far side, with the picked law along the side (refitted onto the
+  // neighbour's basis there, refined to hold it); at a corner between two
+  // such sides that no one surface closes, nothing continues.
   void continue_point_falloff();
   // The readjustment starts each pass on a drawn-in neighbour from its
   // working copy: the copies of the continued neighbours take their moved
@@ -396,9 +409,12 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // (`moved`, each surface with its state before the pass).
   bool continued_pass_holds(
       const std::vector<std::pair<const KorCgSurface*, std::unique_ptr<KorCgSurface>>>& moved) const;
-  // Whether every continued neighbour still has the net it started with (a
-  // pass that refines one leaves its key points' moves without their points).
-  bool continued_nets_kept() const;
+  // A pass may refine a continued neighbour's net (to share the picked
+  // surface's basis along their side), which its key points' moves do not
+  // fit: such a neighbour gets the net it started with back before the moves
+  // place its key points again (they place every control point of it), and
+  // the next pass refines it from there.
+  void restore_continued_nets();
   // Falls back to the picked surface's own laws for the rest of the drag:
   // the neighbours' moves are dropped and the readjustment starts them from
   // their state at init again.
@@ -483,6 +499,10 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   bool falloff_continues_ = false;
   double falloff_beyond_[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
   double falloff_range_[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+  // Rows of the picked surface at each end of each direction that a
+  // continued falloff leaves where they are (next to a shared side it does
+  // not continue across).
+  int falloff_held_[2][2] = {{0, 0}, {0, 0}};
   // The drawn-in neighbours the falloff continues into with their surfaces
   // at init (owned), and how many drags fell back to the own laws.
   KorArray<KorDMObject*> continued_neighbours_;

@@ -173,6 +173,7 @@ void KorDMFuncMove::apply_modification() {
       qrt_soft_assertion(kMoveDisplaceSource, kAtMoveDragUnusable);
       return;
     }
+  restore_continued_nets();
   for (auto& [object, holder] : *table) {
     // Entries without a strategy, and objects that have ended, are skipped.
     if (!object || !holder || !holder->get() || !object->is_valid()) continue;

@@ -18,6 +18,7 @@
 // without a second evaluation, and a shared side reads its normals and
 // points from the grids of its two surfaces.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -37,6 +38,8 @@
 #include "KorDMTopoUtils.h"
 #include "KorSbQrt2Spline.h"
 
+#include <cstdio>
+#include <cstdlib>
 namespace {
 
 constexpr const char* kMoveGuardSource = "kordmfuncmove";
@@ -143,11 +146,23 @@ std::vector<double> guard_dense_params(const KorSbQrtBSpline* basis, double lo, 
   return out;
 }
 
-// Unit normals of s on the grid us x vs (u fastest; zero where collapsed).
+// Su x Sv of s on the grid us x vs (u fastest) with its squared length in
+// the fourth place; all 0 where it collapses (see guard_unit_normal). Not
+// normalised: the dense check compares directions without a root per point.
 void guard_dense_normals(const KorCgSurface& s, const std::vector<double>& us, const std::vector<double>& vs,
-                         std::vector<Kor3dVector>& out) {
+                         std::vector<std::array<double, 4>>& out) {
   const std::size_t count = us.size() * vs.size();
-  out.assign(count, Kor3dVector());
+  out.assign(count, std::array<double, 4>{0.0, 0.0, 0.0, 0.0});
+  auto take = [&](std::size_t k, const double* su, const double* sv) {
+    const double cx = su[1] * sv[2] - su[2] * sv[1];
+    const double cy = su[2] * sv[0] - su[0] * sv[2];
+    const double cz = su[0] * sv[1] - su[1] * sv[0];
+    const double cross = cx * cx + cy * cy + cz * cz;
+    const double size =
+        (su[0] * su[0] + su[1] * su[1] + su[2] * su[2]) * (sv[0] * sv[0] + sv[1] * sv[1] + sv[2] * sv[2]);
+    if (!(cross > kGuardCollapse * kGuardCollapse * size) || !std::isfinite(size)) return;
+    out[k] = {cx, cy, cz, cross};
+  };
   if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s); net && net->is_valid()) {
     KorSbGridBasis grid_u, grid_v;
     std::vector<double> scratch(9 * count);
@@ -157,14 +172,18 @@ void guard_dense_normals(const KorCgSurface& s, const std::vector<double>& us, c
     if (grid_u.init(net->basis_u(), us.data(), us.size(), 1).ok() &&
         grid_v.init(net->basis_v(), vs.data(), vs.size(), 1).ok() &&
         net->evaluate_grid(grid_u, grid_v, p, du, dv).ok()) {
-      for (std::size_t k = 0; k < count; ++k)
-        out[k] = guard_unit_normal(Kor3dVector(du[3 * k], du[3 * k + 1], du[3 * k + 2]),
-                                   Kor3dVector(dv[3 * k], dv[3 * k + 1], dv[3 * k + 2]));
+      for (std::size_t k = 0; k < count; ++k) take(k, du + 3 * k, dv + 3 * k);
       return;
     }
   }
   for (std::size_t j = 0; j < vs.size(); ++j)
-    for (std::size_t i = 0; i < us.size(); ++i) out[j * us.size() + i] = guard_normal(s, KorUVPar(us[i], vs[j]));
+    for (std::size_t i = 0; i < us.size(); ++i) {
+      Kor3dPoint point;
+      Kor3dVector su, sv;
+      s.evaluate(KorUVPar(us[i], vs[j]), &point, &su, &sv);
+      const double a[3] = {su.x(), su.y(), su.z()}, b[3] = {sv.x(), sv.y(), sv.z()};
+      take(j * us.size() + i, a, b);
+    }
 }
 
 // Whether s, checked densely against `before` at the same parameters, has a
@@ -174,12 +193,16 @@ bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool o
   const KorUVPar lo = s.uv_min(), hi = s.uv_max();
   const std::vector<double> us = guard_dense_params(net ? &net->basis_u() : nullptr, lo.u(), hi.u());
   const std::vector<double> vs = guard_dense_params(net ? &net->basis_v() : nullptr, lo.v(), hi.v());
-  std::vector<Kor3dVector> now, was;
+  std::vector<std::array<double, 4>> now, was;
   guard_dense_normals(s, us, vs, now);
   guard_dense_normals(before, us, vs, was);
   for (std::size_t k = 0; k < now.size(); ++k) {
-    if (was[k].geom_zero()) continue;  // collapsed before: not this step's doing
-    if (now[k].geom_zero() || (own_orientation && now[k] % was[k] <= kGuardTurn)) return true;
+    if (!(was[k][3] > 0.0)) continue;  // collapsed before: not this step's doing
+    if (!(now[k][3] > 0.0)) return true;
+    if (!own_orientation) continue;
+    // The cosine of the turn at most kGuardTurn (> 0), without roots.
+    const double dot = now[k][0] * was[k][0] + now[k][1] * was[k][1] + now[k][2] * was[k][2];
+    if (dot <= 0.0 || dot * dot <= kGuardTurn * kGuardTurn * now[k][3] * was[k][3]) return true;
   }
   return false;
 }
@@ -315,6 +338,10 @@ struct KorDMFuncMove::StepGuard {
     bool held = false;
     int level = 0;
     double angle = 0.0, ratio = 0.0;
+    // The figures the check of the step being taken measured (an accepted
+    // step takes them over instead of measuring them again).
+    mutable double now_angle = 0.0, now_ratio = 0.0;
+    mutable bool now_known = false;
   };
   // The sum of the normals' products and the widest distance of a pair's
   // sides at its samples.
@@ -425,6 +452,9 @@ bool KorDMFuncMove::StepGuard::sides_worse() const {
     if (!sa || !sb) continue;
     double angle = 0.0, ratio = 0.0;
     figures(pair, *sa, *sb, angle, ratio);
+    pair.now_angle = angle;
+    pair.now_ratio = ratio;
+    pair.now_known = true;
     if (angle > std::max(kGuardTolerancesShare * angle_tolerance, pair.angle) ||
         (pair.level >= 3 && ratio > std::max(kGuardTolerancesShare * ratio_tolerance, pair.ratio)))
       return true;
@@ -543,6 +573,7 @@ void KorDMFuncMove::start_step_guard(const KorArray<KorDMObject*>& moved) {
 bool KorDMFuncMove::step_folds() {
   if (!guard_ || !guard_->active) return false;
   StepGuard& g = *guard_;
+  for (const StepGuard::Pair& pair : g.pairs) pair.now_known = false;
   // Whole turns of a rotation may turn a surface over without a fold: only
   // collapse and the sides are checked then.
   const bool own_orientation = move_mode_ != 6;
@@ -631,7 +662,14 @@ void KorDMFuncMove::accept_step(bool checked) {
     const KorCgSurface* sb = move_guard_surface(g.pieces[pair.b].object);
     double sum = 0.0;
     if (sa && sb) g.measure(pair, *sa, *sb, sum, pair.gap, nullptr);
-    if (sa && sb && pair.held) g.figures(pair, *sa, *sb, pair.angle, pair.ratio);
+    if (sa && sb && pair.held) {
+      if (checked && pair.now_known) {
+        pair.angle = pair.now_angle;
+        pair.ratio = pair.now_ratio;
+      } else {
+        g.figures(pair, *sa, *sb, pair.angle, pair.ratio);
+      }
+    }
   }
 }
 
@@ -692,11 +730,12 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // With a continued falloff the moves may already keep every shared side
   // next to the surfaces they change within the tolerances: the pass has
   // nothing to close then and is not run. Otherwise it closes the residual
-  // the falloff leaves; a pass that does much more than that (or gives a
-  // continued neighbour another net, which its key points no longer fit)
-  // does not carry the falloff here, and the drag goes on with the picked
+  // the falloff leaves. A pass that does much more than that (`strained`)
+  // may still give a result that holds; where no part of the step does, the
+  // falloff does not carry here, and the drag goes on with the picked
   // surface's own laws.
   const KorDMParam::Topo tolerances = topo ? topo->get_parameter() : KorDMParam::Topo();
+  bool strained = false;
   auto pass = [&]() {
     if (continued_neighbours_.empty()) {
       readjust();
@@ -709,10 +748,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     for (const auto& entry : *data_->modified_infos)
       if (const KorCgSurface* s = move_guard_surface(entry.first)) moved.emplace_back(s, guard_copy(s));
     readjust();
-    if (continued_pass_holds(moved) && continued_nets_kept()) return;
-    drop_continued_falloff(references);
-    apply_modification();
-    readjust();
+    if (!continued_pass_holds(moved)) strained = true;
   };
   pass();
   if (!guard_ || !guard_->active) return;
@@ -720,7 +756,11 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   g.last_fraction = 1.0;
   // A step fails where it folds a surface or leaves a shared side outside
   // the tolerances it kept so far.
-  auto fails = [&]() { return step_folds() || g.sides_worse(); };
+  auto fails = [&]() {
+    const bool f = step_folds();
+    const bool w = !f && g.sides_worse();
+    return f || w;
+  };
   if (!fails()) {
     accept_step(true);
     return;
@@ -743,38 +783,58 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // More than the readjustment carries in one pass: the step is taken in
   // sub-steps, each readjusted from the geometry the one before left, and
   // holds when every sub-step does.
-  for (int parts : {2, 4}) {
-    restore_accepted();
-    bool held_all = true;
-    for (int k = 1; k <= parts && held_all; ++k) {
-      set_part(k / static_cast<double>(parts));
-      apply_modification();
-      pass();
-      held_all = !fails();
+  auto in_parts = [&](std::initializer_list<int> counts) {
+    for (int parts : counts) {
+      restore_accepted();
+      bool held_all = true;
+      for (int k = 1; k <= parts && held_all; ++k) {
+        set_part(k / static_cast<double>(parts));
+        apply_modification();
+        pass();
+        held_all = !fails();
+      }
+      if (held_all) return true;
     }
-    if (held_all) {
-      accept_step(true);
-      return;
-    }
+    return false;
+  };
+  if (in_parts({2, 4})) {
+    accept_step(true);
+    return;
   }
   // The largest part of the step from the accepted displacement that does
   // not fail, found by bisection. The readjustment need not give the same
   // result twice for the same displacement (it starts from the geometry it
   // finds), so the geometry of the best part checked is kept as it was
   // checked and put back at the end; without one, the accepted step is.
-  double held = 0.0, folded = 1.0;
-  for (int k = 0; k < kGuardBisections; ++k) {
-    const double t = 0.5 * (held + folded);
-    restore_accepted();
-    set_part(t);
-    apply_modification();
-    pass();
-    if (fails()) {
-      folded = t;
-      continue;
+  auto bisect = [&]() {
+    double held = 0.0, folded = 1.0;
+    for (int k = 0; k < kGuardBisections; ++k) {
+      const double t = 0.5 * (held + folded);
+      restore_accepted();
+      set_part(t);
+      apply_modification();
+      pass();
+      if (fails()) {
+        folded = t;
+        continue;
+      }
+      held = t;
+      for (StepGuard::Piece& piece : g.pieces) piece.candidate = guard_copy(move_guard_surface(piece.object));
     }
-    held = t;
-    for (StepGuard::Piece& piece : g.pieces) piece.candidate = guard_copy(move_guard_surface(piece.object));
+    return held;
+  };
+  double held = bisect();
+  // A continued falloff that strained the passes and holds in no part of
+  // the step gives way to the picked surface's own laws, and the step is
+  // tried again with them.
+  if (held == 0.0 && strained && !continued_neighbours_.empty()) {
+    restore_accepted();
+    drop_continued_falloff(references);
+    if (in_parts({1, 2, 4})) {
+      accept_step(true);
+      return;
+    }
+    held = bisect();
   }
   set_part(held);
   for (StepGuard::Piece& piece : g.pieces) {
@@ -813,15 +873,17 @@ bool KorDMFuncMove::continued_pass_holds(
   return true;
 }
 
-bool KorDMFuncMove::continued_nets_kept() const {
+void KorDMFuncMove::restore_continued_nets() {
   for (std::size_t k = 0; k < continued_neighbours_.size() && k < continued_starts_.size(); ++k) {
-    const auto* now = dynamic_cast<const KorCgControlPointSurface*>(move_guard_surface(continued_neighbours_[k]));
+    auto* now = dynamic_cast<KorCgControlPointSurface*>(move_guard_surface(continued_neighbours_[k]));
     const auto* start = dynamic_cast<const KorCgControlPointSurface*>(continued_starts_[k]);
-    if (!now || !start || now->n_control_points_u() != start->n_control_points_u() ||
-        now->n_control_points_v() != start->n_control_points_v())
-      return false;
+    if (!now || !start ||
+        (now->n_control_points_u() == start->n_control_points_u() &&
+         now->n_control_points_v() == start->n_control_points_v()))
+      continue;
+    if (update_qrt_surface_from_qrt_surface(now, continued_starts_[k], false).failed())
+      qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
   }
-  return true;
 }
 
 double KorDMFuncMove::last_step_fraction() const {

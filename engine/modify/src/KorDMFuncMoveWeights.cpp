@@ -16,6 +16,7 @@
 #include "KorBrFace.h"
 #include "KorCgCurve.h"
 #include "KorCgEntity.h"
+#include "KorCgJets.h"
 #include "KorCgPolygon.h"
 #include "KorCgSplineSurface.h"
 #include "KorDMFuncMove.h"
@@ -482,6 +483,9 @@ void KorDMFuncMove::add_modified_surface_kps_kp(KorDMObject* object, bool refere
                                 falloff_range_[0][1], active_falloff_types_[0], active_falloff_enabled_[0]);
       wv.weight = continued_law(gv[j], -falloff_beyond_[1][0], 1.0 + falloff_beyond_[1][1], falloff_range_[1][0],
                                 falloff_range_[1][1], active_falloff_types_[1], active_falloff_enabled_[1]);
+      // The rows held along a side shared with a surface the falloff does not reach.
+      if (i < falloff_held_[0][0] || i > nu - 1 - falloff_held_[0][1]) wu.weight = 0.0;
+      if (j < falloff_held_[1][0] || j > nv - 1 - falloff_held_[1][1]) wv.weight = 0.0;
     }
     add_kp_mod(*surface, new KorDMSurfaceKP(i, j), wu.weight * wv.weight, wu.exponent, wv.exponent, move);
   });
@@ -664,6 +668,450 @@ bool continued_match(const double w[3], int p, const std::vector<double>& inner,
   return std::isfinite(out[1]) && std::isfinite(out[2]);
 }
 
+// Solves the symmetric positive definite system a x = rhs (m x m, a and
+// rhs overwritten, x into rhs) by Cholesky; false where a is not positive
+// definite.
+bool continued_cholesky(std::vector<double>& a, std::vector<double>& rhs, std::size_t m) {
+  for (std::size_t x = 0; x < m; ++x) {
+    for (std::size_t y = 0; y < x; ++y) a[x * m + x] -= a[x * m + y] * a[x * m + y];
+    if (!(a[x * m + x] > 0.0)) return false;
+    a[x * m + x] = std::sqrt(a[x * m + x]);
+    for (std::size_t z = x + 1; z < m; ++z) {
+      for (std::size_t y = 0; y < x; ++y) a[z * m + x] -= a[z * m + y] * a[x * m + y];
+      a[z * m + x] /= a[x * m + x];
+    }
+  }
+  for (std::size_t x = 0; x < m; ++x) {
+    for (std::size_t y = 0; y < x; ++y) rhs[x] -= a[x * m + y] * rhs[y];
+    rhs[x] /= a[x * m + x];
+  }
+  for (std::size_t x = m; x-- > 0;) {
+    for (std::size_t y = x + 1; y < m; ++y) rhs[x] -= a[y * m + x] * rhs[y];
+    rhs[x] /= a[x * m + x];
+  }
+  return true;
+}
+
+// Whether two clamped bases are one basis once both are normalised to
+// [0, 1] (the second reflected where `reversed`).
+bool continued_same_basis(const KorSbQrtBSpline& a, const KorSbQrtBSpline& b, bool reversed) {
+  if (a.degree() != b.degree() || a.n_coeff() != b.n_coeff() || a.n_bp() != b.n_bp() || a.n_bp() < 2) return false;
+  const double la = a.end_param() - a.start_param(), lb = b.end_param() - b.start_param();
+  if (!(la > 0.0) || !(lb > 0.0)) return false;
+  const std::size_t n = a.n_bp();
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t kb = reversed ? n - 1 - k : k;
+    const double ta = (a.bp_val(k) - a.start_param()) / la;
+    const double tb = (b.bp_val(kb) - b.start_param()) / lb;
+    if (std::fabs(ta - (reversed ? 1.0 - tb : tb)) > 1e-12 || a.bp_mult(k) != b.bp_mult(kb)) return false;
+  }
+  return true;
+}
+
+// Value and the first two derivatives, over the normalised parameter r in
+// [0, 1], of the spline on basis `basis` with coefficients w.
+std::array<double, 3> continued_jet(const KorSbQrtBSpline& basis, const std::vector<double>& w, double r) {
+  const double start = basis.start_param(), length = basis.end_param() - start;
+  const int p = basis.degree();
+  std::vector<double> ders(static_cast<std::size_t>(3 * (p + 1)), 0.0);
+  std::vector<std::size_t> coeff(static_cast<std::size_t>(p + 1), 0);
+  const int nd = std::min(2, p);
+  const double t = std::clamp(start + length * r, start, basis.end_param());
+  basis.eval_basis(t, nd, ders.data(), coeff.data(), r >= 1.0 ? KorEvalFromLeft : KorEvalFromRight);
+  std::array<double, 3> out = {0.0, 0.0, 0.0};
+  double scale = 1.0;
+  for (int d = 0; d <= nd; ++d) {
+    double sum = 0.0;
+    for (int k = 0; k <= p; ++k)
+      sum += ders[static_cast<std::size_t>(d * (p + 1) + k)] * w[coeff[static_cast<std::size_t>(k)]];
+    out[static_cast<std::size_t>(d)] = sum * scale;
+    scale *= length;
+  }
+  return out;
+}
+
+// The coefficients on `target` of the spline g on `source` with
+// coefficients w, the target's normalised parameter r standing for the
+// source's r (or 1 - r where `reversed`): where the two bases are one, w
+// itself (mirrored); otherwise the first three and last three coefficients
+// carry g's value, slope and curvature at the ends (so that a continued
+// field meets what lies beyond a corner as it would with matching bases),
+// and the coefficients between them fit g in the least-squares sense at
+// eight samples per knot span of either basis. Empty where the target is
+// not a clamped basis of degree 2 or more.
+std::vector<double> continued_refit(const KorSbQrtBSpline& source, const std::vector<double>& w,
+                                    const KorSbQrtBSpline& target, bool reversed) {
+  const std::size_t n = target.n_coeff();
+  if (continued_same_basis(target, source, reversed)) {
+    std::vector<double> out(w.size());
+    for (std::size_t k = 0; k < w.size(); ++k) out[k] = w[reversed ? w.size() - 1 - k : k];
+    return out;
+  }
+  const int q = target.degree();
+  const double start = target.start_param(), length = target.end_param() - start;
+  if (!target.is_clamped() || q < 2 || n < 2 || target.n_knots() < n + static_cast<std::size_t>(q) + 1 ||
+      !(length > 0.0) || w.size() != source.n_coeff())
+    return {};
+  const double sign = reversed ? -1.0 : 1.0;
+  auto g = [&](double r) {
+    std::array<double, 3> j = continued_jet(source, w, reversed ? 1.0 - r : r);
+    j[1] *= sign;
+    return j;
+  };
+  std::vector<double> out(n, 0.0);
+  std::vector<char> fixed(n, 0);
+  // The ends: value, slope and curvature over the normalised parameter (as
+  // many rows as the basis has to spare for the fit between them).
+  const int rows = n >= 7 ? 3 : n >= 5 ? 2 : 1;
+  const double* knots = target.knots();
+  for (int end = 0; end < 2; ++end) {
+    const std::array<double, 3> j = g(end == 0 ? 0.0 : 1.0);
+    const double turn = end == 0 ? 1.0 : -1.0;  // the slope away from the end
+    auto distance = [&](int k) {
+      // The k-th knot after the end's p + 1 clamped knots, as a distance from the end.
+      const std::size_t i = static_cast<std::size_t>(q) + static_cast<std::size_t>(k);
+      const double t = end == 0 ? knots[i] : knots[n + static_cast<std::size_t>(q) - i];
+      return end == 0 ? (t - start) / length : (target.end_param() - t) / length;
+    };
+    const double b1 = distance(1), b2 = distance(2);
+    const std::size_t i0 = end == 0 ? 0 : n - 1, i1 = end == 0 ? 1 : n - 2, i2 = end == 0 ? 2 : n - 3;
+    out[i0] = j[0];
+    fixed[i0] = 1;
+    if (rows >= 2 && b1 > 0.0) {
+      const double slope = turn * j[1];
+      out[i1] = out[i0] + slope * b1 / q;
+      fixed[i1] = 1;
+      if (rows >= 3 && b2 > 0.0) {
+        out[i2] = out[i1] + (slope + j[2] * b1 / (q - 1)) * b2 / q;
+        fixed[i2] = 1;
+      }
+    }
+  }
+  // The free coefficients between them: normal equations over the samples.
+  std::vector<std::size_t> free;
+  for (std::size_t k = 0; k < n; ++k)
+    if (!fixed[k]) free.push_back(k);
+  if (free.empty()) return out;
+  const std::size_t m = free.size();
+  std::vector<double> a(m * m, 0.0), rhs(m, 0.0), row(n, 0.0);
+  std::vector<double> params = target.bp_values();
+  const double source_length = source.end_param() - source.start_param();
+  for (double t : source.bp_values()) {
+    const double r = (t - source.start_param()) / source_length;
+    params.push_back(start + length * (reversed ? 1.0 - r : r));
+  }
+  std::sort(params.begin(), params.end());
+  constexpr int kRefitSamples = 8;
+  for (std::size_t s = 0; s + 1 < params.size(); ++s) {
+    if (!(params[s + 1] > params[s])) continue;
+    for (int k = 0; k < kRefitSamples; ++k) {
+      const double t = params[s] + (params[s + 1] - params[s]) * (k + 0.5) / kRefitSamples;
+      target.eval_all(t, 0, row.data());
+      double value = g((t - start) / length)[0];
+      for (std::size_t c = 0; c < n; ++c)
+        if (fixed[c]) value -= row[c] * out[c];
+      for (std::size_t x = 0; x < m; ++x) {
+        rhs[x] += row[free[x]] * value;
+        for (std::size_t y = 0; y < m; ++y) a[x * m + y] += row[free[x]] * row[free[y]];
+      }
+    }
+  }
+  if (!continued_cholesky(a, rhs, m)) return {};
+  for (std::size_t x = 0; x < m; ++x) out[free[x]] = rhs[x];
+  for (double v : out)
+    if (!std::isfinite(v)) return {};
+  return out;
+}
+
+// The basis of a net across its side `side`, running away from the side.
+KorSbQrtBSpline continued_basis_from(const KorCgControlPointSurface& net, int side) {
+  KorSbQrtBSpline basis = side == 1 || side == 3 ? net.basis_u() : net.basis_v();
+  if (side == 1 || side == 2) basis.reverse();
+  return basis;
+}
+
+// The factors of the rows of `net` counted from its side `side` that
+// continue, along a side it shares with `other`, the factors `of_other` of
+// the rows of `other` counted from its side `other_side` (the two sides
+// starting from one line, so that both count their rows away from it): the
+// other's field refitted onto the net's basis; `own` (the net's own rows'
+// factors) where that cannot be done.
+std::vector<double> continued_factor_along(const KorCgControlPointSurface& net, int side,
+                                           const KorCgControlPointSurface& other, int other_side,
+                                           const std::vector<double>& of_other, std::vector<double> own) {
+  if (of_other.empty()) return own;
+  const KorSbQrtBSpline source = continued_basis_from(other, other_side);
+  const KorSbQrtBSpline target = continued_basis_from(net, side);
+  if (of_other.size() != source.n_coeff()) return own;
+  std::vector<double> out = continued_refit(source, of_other, target, false);
+  return out.size() == target.n_coeff() ? out : own;
+}
+
+// Refines the net of `object` in direction dir (0 u, 1 v) so that its
+// basis there holds `source` (both normalised to [0, 1], the net's running
+// the other way where `reversed`): the larger of the two degrees, and every
+// breakpoint of `source` with the multiplicity that keeps its continuity.
+// The surface keeps its shape; a field on `source` is then one on the net's
+// basis exactly. The readjustment refines a drawn-in neighbour so anyway;
+// done before the falloff is continued, the neighbour's key points carry the
+// picked surface's field along their shared side without a residual.
+void continued_refine(KorDMObject* object, int dir, const KorSbQrtBSpline& source, bool reversed) {
+  const auto* now = dynamic_cast<const KorCgSplineSurface*>(object ? object->get_working_entity() : nullptr);
+  if (!now || !source.is_clamped() || source.n_bp() < 2) return;
+  std::unique_ptr<KorCgSplineSurface> refined(now->clone());
+  const KorSurfaceParDir along = dir == 0 ? KorDirU : KorDirV;
+  auto basis = [&]() -> const KorSbQrtBSpline& { return dir == 0 ? refined->basis_u() : refined->basis_v(); };
+  bool changed = false;
+  if (source.degree() > basis().degree()) {
+    if ((dir == 0 ? refined->change_degree_u(source.degree()) : refined->change_degree_v(source.degree())).failed())
+      return;
+    changed = true;
+  }
+  const double start = basis().start_param(), length = basis().end_param() - start;
+  const double source_length = source.end_param() - source.start_param();
+  if (!(length > 0.0) || !(source_length > 0.0)) return;
+  const double tol = 1e-9 * length;
+  for (std::size_t k = 1; k + 1 < source.n_bp(); ++k) {
+    const double r = (source.bp_val(k) - source.start_param()) / source_length;
+    const double t = start + length * (reversed ? 1.0 - r : r);
+    const int degree = basis().degree();
+    const int want = std::min(degree, source.bp_mult(k) + degree - source.degree());
+    const long at = basis().find_bp(t, tol);
+    const int has = at >= 0 ? basis().bp_mult(static_cast<std::size_t>(at)) : 0;
+    if (want <= has) continue;
+    const double x = at >= 0 ? basis().bp_val(static_cast<std::size_t>(at)) : t;
+    if (refined->insert_bp(along, x, want - has).failed()) return;
+    changed = true;
+  }
+  if (!changed || !refined->is_valid()) return;
+  auto* target = dynamic_cast<KorCgSurface*>(object->get_working_entity());
+  if (target) (void)update_qrt_surface_from_qrt_surface(target, refined.get(), false);
+}
+
+// The coefficients on the clamped basis `target` of the function fn over
+// its normalised parameter: the end coefficients take fn's values there, the
+// others fit fn in the least-squares sense at eight samples per knot span
+// (a function the basis holds comes back as it is). Empty where that cannot
+// be done.
+template <class Fn>
+std::vector<double> continued_fit(const KorSbQrtBSpline& target, Fn fn) {
+  const std::size_t n = target.n_coeff();
+  const double start = target.start_param(), length = target.end_param() - start;
+  if (!target.is_clamped() || n < 2 || !(length > 0.0)) return {};
+  std::vector<double> out(n, 0.0);
+  out[0] = fn(0.0);
+  out[n - 1] = fn(1.0);
+  const std::size_t m = n - 2;
+  std::vector<double> a(m * m, 0.0), rhs(m, 0.0), row(n, 0.0);
+  const std::vector<double>& bp = target.bp_values();
+  constexpr int kFitSamples = 8;
+  for (std::size_t k = 0; k + 1 < bp.size() && m > 0; ++k)
+    for (int l = 0; l < kFitSamples; ++l) {
+      const double t = bp[k] + (bp[k + 1] - bp[k]) * (l + 0.5) / kFitSamples;
+      target.eval_all(t, 0, row.data());
+      const double value = fn((t - start) / length) - row[0] * out[0] - row[n - 1] * out[n - 1];
+      for (std::size_t x = 0; x < m; ++x) {
+        rhs[x] += row[x + 1] * value;
+        for (std::size_t y = 0; y < m; ++y) a[x * m + y] += row[x + 1] * row[y + 1];
+      }
+    }
+  if (!continued_cholesky(a, rhs, m)) return {};
+  for (std::size_t x = 0; x < m; ++x) out[x + 1] = rhs[x];
+  for (double v : out)
+    if (!std::isfinite(v)) return {};
+  return out;
+}
+
+// The derivatives of a surface at the point of its side `side` at fraction
+// r, over normalised parameters: c across the side (into the surface) and t
+// along it (`along_sign` -1 where t runs against the surface's own
+// parameter); in the order c, t, cc, ct, tt. False where it cannot be
+// evaluated.
+bool continued_side_frame(const KorCgSurface& s, int side, double r, double along_sign, Kor3dVector out[5]) {
+  const KorUVPar lo = s.uv_min(), hi = s.uv_max();
+  const double lu = hi.u() - lo.u(), lv = hi.v() - lo.v();
+  if (!(lu > 0.0) || !(lv > 0.0)) return false;
+  KorUVPar uv;
+  switch (side) {
+    case 0:
+      uv = KorUVPar(lo.u() + lu * r, lo.v());
+      break;
+    case 1:
+      uv = KorUVPar(hi.u(), lo.v() + lv * r);
+      break;
+    case 2:
+      uv = KorUVPar(lo.u() + lu * r, hi.v());
+      break;
+    default:
+      uv = KorUVPar(lo.u(), lo.v() + lv * r);
+      break;
+  }
+  KorCgSurfaceJet jet;
+  s.evaluate_jet(uv, jet, 2);
+  if (jet.order() < 2) return false;
+  const bool across_u = side == 1 || side == 3;
+  const double sc = (side == 1 || side == 2 ? -1.0 : 1.0) * (across_u ? lu : lv);
+  const double st = along_sign * (across_u ? lv : lu);
+  const Kor3dVector& dc = across_u ? jet.du() : jet.dv();
+  const Kor3dVector& dt = across_u ? jet.dv() : jet.du();
+  const Kor3dVector& dcc = across_u ? jet.duu() : jet.dvv();
+  const Kor3dVector& dtt = across_u ? jet.dvv() : jet.duu();
+  out[0] = dc * sc;
+  out[1] = dt * st;
+  out[2] = dcc * (sc * sc);
+  out[3] = jet.duv() * (sc * st);
+  out[4] = dtt * (st * st);
+  return true;
+}
+
+// x, y with x a + y b closest to v.
+bool continued_solve2(const Kor3dVector& a, const Kor3dVector& b, const Kor3dVector& v, double& x, double& y) {
+  const double aa = a % a, ab = a % b, bb = b % b, av = a % v, bv = b % v;
+  const double det = aa * bb - ab * ab;
+  if (!(det > 1e-12 * aa * bb)) return false;
+  x = (av * bb - bv * ab) / det;
+  y = (bv * aa - av * ab) / det;
+  return true;
+}
+
+// The basis of a net along its side `side`.
+const KorSbQrtBSpline& own_along_of(const KorCgControlPointSurface& net, int side) {
+  return side == 1 || side == 3 ? net.basis_v() : net.basis_u();
+}
+
+// The first three rows, counted from its side `own_side`, of the weights of
+// a net that continue across the side `side` of `source` the scalar field
+// `field` of `source` (its value and derivatives there, see
+// continued_tensor_frame), each row fitted onto the net's basis along its
+// side (rows[0] kept where given). The net sees `source` through the map of
+// their parameters across the side; its derivatives there (read from the
+// two surfaces' own derivatives along the side) carry the field's: across,
+// E_s = a D_c + b D_t and E_ss = a^2 D_cc + 2 a b D_ct + b^2 D_tt + c D_c +
+// d D_t, so that the two fields fit together up to curvature whatever the
+// shapes of the pieces (skewed, of other sizes). False where the surfaces do
+// not allow it.
+template <class Field>
+bool continued_rows_of(const KorCgControlPointSurface& source, int side, const KorCgControlPointSurface& net,
+                       int own_side, bool reversed, Field field, std::vector<double> rows[3]) {
+  const int own_dir = (own_side == 1 || own_side == 3 ? 0 : 1);
+  const KorSbQrtBSpline& across = own_dir == 0 ? net.basis_u() : net.basis_v();
+  const KorSbQrtBSpline& own_along = own_dir == 0 ? net.basis_v() : net.basis_u();
+  const std::vector<double> knots = continued_knots(net, own_dir, own_side == 1 || own_side == 2);
+  const int q = across.degree();
+  if (q < 2 || knots.size() < static_cast<std::size_t>(q) + 3) return false;
+  const double b1 = knots[static_cast<std::size_t>(q) + 1], b2 = knots[static_cast<std::size_t>(q) + 2];
+  if (!(b1 > 0.0) || !(b2 > 0.0)) return false;
+  bool ok = true;
+  // The field's value and derivatives across the neighbour's side at tau along it.
+  auto jet = [&](double tau, double e[3]) {
+    Kor3dVector sp[5], np[5];
+    const double r = reversed ? 1.0 - tau : tau;
+    const double sign = reversed ? -1.0 : 1.0;
+    e[0] = e[1] = e[2] = 0.0;
+    if (!continued_side_frame(source, side, r, sign, sp) || !continued_side_frame(net, own_side, tau, 1.0, np)) {
+      ok = false;
+      return;
+    }
+    double a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+    if (!continued_solve2(sp[0], sp[1], np[0], a, b)) ok = false;
+    const Kor3dVector rest = np[2] - sp[2] * (a * a) - sp[3] * (2.0 * a * b) - sp[4] * (b * b);
+    if (!continued_solve2(sp[0], sp[1], rest, c, d)) ok = false;
+    // D, D_c, D_t, D_cc, D_ct, D_tt of the source's field there.
+    const std::array<double, 6> D = field(r, sign);
+    e[0] = D[0];
+    e[1] = a * D[1] + b * D[2];
+    e[2] = a * a * D[3] + 2.0 * a * b * D[4] + b * b * D[5] + c * D[1] + d * D[2];
+  };
+  if (rows[0].empty())
+    rows[0] = continued_fit(own_along, [&](double tau) {
+      double e[3];
+      jet(tau, e);
+      return e[0];
+    });
+  rows[1] = continued_fit(own_along, [&](double tau) {
+    double e[3];
+    jet(tau, e);
+    return e[0] + e[1] * b1 / q;
+  });
+  rows[2] = continued_fit(own_along, [&](double tau) {
+    double e[3];
+    jet(tau, e);
+    const double r1 = e[0] + e[1] * b1 / q;
+    return r1 + (e[1] + e[2] * b1 / (q - 1)) * b2 / q;
+  });
+  return ok && !rows[0].empty() && !rows[1].empty() && !rows[2].empty();
+}
+
+// The first three rows, counted from its side `own_side`, of the weights of
+// a neighbour that continue across the picked surface's side `side` the
+// picked surface's field f(c) g(t) (f's value, slope and curvature across
+// the side, away from it, over the normalised parameter: `f`; g on the
+// picked surface's basis along the side: `along`, `g`).
+bool continued_rows(const KorCgControlPointSurface& picked, int side, const KorCgControlPointSurface& net, int own_side,
+                    bool reversed, const double f[3], const KorSbQrtBSpline& along, const std::vector<double>& g,
+                    std::vector<double> rows[3]) {
+  // Along the side itself the field is the picked surface's exactly (the
+  // neighbour's basis there holds the picked surface's).
+  rows[0] = continued_refit(along, g, own_along_of(net, own_side), reversed);
+  for (double& x : rows[0]) x *= f[0];
+  return continued_rows_of(
+      picked, side, net, own_side, reversed,
+      [&](double r, double sign) {
+        const std::array<double, 3> gj = continued_jet(along, g, r);
+        const double gt = gj[1] * sign;
+        return std::array<double, 6>{f[0] * gj[0], f[1] * gj[0], f[0] * gt, f[2] * gj[0], f[1] * gt, f[0] * gj[2]};
+      },
+      rows);
+}
+
+// The value and derivatives D, D_c, D_t, D_cc, D_ct, D_tt (over normalised
+// parameters, c into the surface from its side `side`, t along it, against
+// the surface's parameter where `sign` is -1) at fraction r of that side of
+// the scalar field with weights w (u fastest) on the bases of `net`.
+std::array<double, 6> continued_tensor_frame(const KorCgControlPointSurface& net, const std::vector<double>& w,
+                                             int side, double r, double sign) {
+  std::array<double, 6> out = {0, 0, 0, 0, 0, 0};
+  const KorSbQrtBSpline& bu = net.basis_u();
+  const KorSbQrtBSpline& bv = net.basis_v();
+  const double lu = bu.end_param() - bu.start_param(), lv = bv.end_param() - bv.start_param();
+  const std::size_t nu = bu.n_coeff();
+  if (w.size() != nu * bv.n_coeff() || !(lu > 0.0) || !(lv > 0.0)) return out;
+  double ru = r, rv = r;
+  if (side == 0) rv = 0.0;
+  if (side == 2) rv = 1.0;
+  if (side == 1) ru = 1.0;
+  if (side == 3) ru = 0.0;
+  const int pu = bu.degree(), pv = bv.degree();
+  std::vector<double> du(static_cast<std::size_t>(3 * (pu + 1)), 0.0), dv(static_cast<std::size_t>(3 * (pv + 1)), 0.0);
+  std::vector<std::size_t> cu(static_cast<std::size_t>(pu + 1)), cv(static_cast<std::size_t>(pv + 1));
+  bu.eval_basis(bu.start_param() + lu * ru, std::min(2, pu), du.data(), cu.data(),
+                ru >= 1.0 ? KorEvalFromLeft : KorEvalFromRight);
+  bv.eval_basis(bv.start_param() + lv * rv, std::min(2, pv), dv.data(), cv.data(),
+                rv >= 1.0 ? KorEvalFromLeft : KorEvalFromRight);
+  // Partials of orders (i, j) over u and v.
+  auto partial = [&](int i, int j) {
+    if (i > std::min(2, pu) || j > std::min(2, pv)) return 0.0;
+    double sum = 0.0;
+    for (int a = 0; a <= pu; ++a)
+      for (int b = 0; b <= pv; ++b)
+        sum += du[static_cast<std::size_t>(i * (pu + 1) + a)] * dv[static_cast<std::size_t>(j * (pv + 1) + b)] *
+               w[cv[static_cast<std::size_t>(b)] * nu + cu[static_cast<std::size_t>(a)]];
+    return sum;
+  };
+  const bool across_u = side == 1 || side == 3;
+  const double sc = (side == 1 || side == 2 ? -1.0 : 1.0) * (across_u ? lu : lv);
+  const double st = sign * (across_u ? lv : lu);
+  const double c1 = across_u ? partial(1, 0) : partial(0, 1), t1 = across_u ? partial(0, 1) : partial(1, 0);
+  const double cc = across_u ? partial(2, 0) : partial(0, 2), tt = across_u ? partial(0, 2) : partial(2, 0);
+  out[0] = partial(0, 0);
+  out[1] = c1 * sc;
+  out[2] = t1 * st;
+  out[3] = cc * sc * sc;
+  out[4] = partial(1, 1) * sc * st;
+  out[5] = tt * st * st;
+  return out;
+}
+
 // Rows along a shared side that a match up to curvature sets (position,
 // tangent, curvature): a falloff continues across the sides only from a
 // range clear of them.
@@ -685,6 +1133,52 @@ struct ContinuedAcross {
   int side = 0;
   bool reversed = false;
 };
+
+// The weights that a continued neighbour (`a`, across from the picked
+// surface, `given` the weights of every neighbour so far, u fastest) has in
+// its rows counted from its side next to the picked surface, at the end of
+// that side next to the surface `diagonal`; empty where it has none.
+std::vector<double> continued_corner_column(const ContinuedAcross& a, const KorCgControlPointSurface& diagonal,
+                                            const std::vector<std::pair<KorDMObject*, std::vector<double>>>& given) {
+  const auto it = std::find_if(given.begin(), given.end(), [&](const auto& g) { return g.first == a.object; });
+  const KorCgControlPointSurface* net = continued_net(a.object);
+  if (it == given.end() || !net) return {};
+  const int nu = static_cast<int>(net->n_control_points_u()), nv = static_cast<int>(net->n_control_points_v());
+  if (it->second.size() != static_cast<std::size_t>(nu * nv)) return {};
+  // The end of the side nearer to a corner of the diagonal.
+  const KorUVPar lo = diagonal.uv_min(), hi = diagonal.uv_max();
+  const Kor3dPoint corners[4] = {diagonal.position(lo), diagonal.position(KorUVPar(hi.u(), lo.v())),
+                                 diagonal.position(hi), diagonal.position(KorUVPar(lo.u(), hi.v()))};
+  auto nearest = [&](const Kor3dPoint& p) {
+    double best = p.distance(corners[0]);
+    for (const Kor3dPoint& c : corners) best = std::min(best, p.distance(c));
+    return best;
+  };
+  const bool far = nearest(continued_side_point(*net, a.side, 1.0)) < nearest(continued_side_point(*net, a.side, 0.0));
+  const bool across_u = a.side == 1 || a.side == 3;
+  const int rows = across_u ? nu : nv, along = across_u ? nv : nu;
+  const int m = far ? along - 1 : 0;
+  std::vector<double> out;
+  for (int k = 0; k < rows; ++k) {
+    int i = 0, j = 0;
+    switch (a.side) {
+      case 0:
+        i = m, j = k;
+        break;
+      case 1:
+        i = nu - 1 - k, j = m;
+        break;
+      case 2:
+        i = m, j = nv - 1 - k;
+        break;
+      default:
+        i = k, j = m;
+        break;
+    }
+    out.push_back(it->second[static_cast<std::size_t>(j * nu + i)]);
+  }
+  return out;
+}
 
 // The neighbour across each side of the picked surface `surface` whose
 // direction continues (one surface per side, each at most once).
@@ -765,6 +1259,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
   clear_continued_falloff();
   falloff_continues_ = false;
   falloff_beyond_[0][0] = falloff_beyond_[0][1] = falloff_beyond_[1][0] = falloff_beyond_[1][1] = 0.0;
+  falloff_held_[0][0] = falloff_held_[0][1] = falloff_held_[1][0] = falloff_held_[1][1] = 0;
   if (pick_kind_ == 1) {
     continue_point_falloff();
     return;
@@ -811,6 +1306,23 @@ void KorDMFuncMove::continue_falloff(bool references) {
       continued_candidates(adjust_info_.drawn_in_objects, *data_->modified_infos, picked);
   ContinuedAcross across[4];
   continued_find_across(*surface, candidates, continues, across);
+  // At a corner between two continued sides that no one surface closes (an
+  // inner point where more or fewer than four surfaces meet) the neighbours
+  // across both sides would carry the field on to surfaces that no move
+  // reaches: the law of the direction whose side lies farther from the
+  // range (and clear of the rows a match sets) ends at that corner instead,
+  // with value and slope 0, and that side does not continue.
+  bool ends[4] = {false, false, false, false};
+  for (int side_u : {1, 3})
+    for (int side_v : {0, 2}) {
+      if (!across[side_u].object || !across[side_v].object ||
+          continued_diagonal(across[side_u], across[side_v], candidates, [](KorDMObject*) { return false; }).object)
+        continue;
+      const int farther = rows_to[side_u] >= rows_to[side_v] ? side_u : side_v;
+      if (rows_to[farther] >= kContinuedClearRows) ends[farther] = true;
+    }
+  for (int side = 0; side < 4; ++side)
+    if (ends[side]) across[side] = ContinuedAcross();
   if (!std::any_of(across, across + 4, [](const ContinuedAcross& a) { return a.object != nullptr; })) return;
   // A range within the rows along a side that a match up to curvature sets
   // needs the neighbour there to continue it; a side shared with a surface
@@ -825,6 +1337,21 @@ void KorDMFuncMove::continue_falloff(bool references) {
     const std::unique_ptr<KorDMPar> par(KorDMSurfaceKP(i, j).parameter(*surface));
     const auto* uv = dynamic_cast<const KorDMSurfacePar*>(par.get());
     if (!uv || topo->get_srf_match_level(picked, static_cast<KorDM::SrfEdgeInfo>(side + 1), uv->get_uv()) > 0) return;
+  }
+  // A side shared with a surface the falloff does not continue into keeps
+  // its continuity with it as the drag goes on: the picked surface's rows
+  // that a match up to curvature sets there, and one more, stay where they
+  // are (the field has value, slope, curvature and its rate 0 along the
+  // side, so a neighbour that carries it across a side meeting this one
+  // meets it flat up to curvature too).
+  for (int side = 0; side < 4; ++side) {
+    if (across[side].object || !topo) continue;
+    const int i = side == 1 ? nu - 1 : side == 3 ? 0 : nu / 2;
+    const int j = side == 2 ? nv - 1 : side == 0 ? 0 : nv / 2;
+    const std::unique_ptr<KorDMPar> par(KorDMSurfaceKP(i, j).parameter(*surface));
+    const auto* uv = dynamic_cast<const KorDMSurfacePar*>(par.get());
+    if (uv && topo->get_srf_match_level(picked, static_cast<KorDM::SrfEdgeInfo>(side + 1), uv->get_uv()) > 0)
+      falloff_held_[continued_direction(side)][continued_far_end(side) ? 1 : 0] = kContinuedClearRows + 1;
   }
   for (int side = 0; side < 4; ++side)
     if (across[side].object) falloff_beyond_[continued_direction(side)][continued_far_end(side) ? 1 : 0] = 1.0;
@@ -862,6 +1389,8 @@ void KorDMFuncMove::continue_falloff(bool references) {
   };
   // The picked surface's parameter that `d` beyond its side `side` stands for.
   auto beyond = [](int side, double d) { return continued_far_end(side) ? 1.0 + d : -d; };
+  // The weights given to each neighbour (u fastest).
+  std::vector<std::pair<KorDMObject*, std::vector<double>>> given;
   auto add_move = [&](KorDMObject* object, auto&& weight_of) {
     const KorCgControlPointSurface& net = *continued_net(object);
     std::vector<double> nu_g, nv_g;
@@ -869,9 +1398,13 @@ void KorDMFuncMove::continue_falloff(bool references) {
     continued_greville(net, 1, nv_g);
     KorDMPar* none = nullptr;
     auto* move = new KorDMMoveKP(object, none);
+    std::vector<double> weights;
     for (int j = 0; j < static_cast<int>(net.n_control_points_v()); ++j)
-      for (int i = 0; i < static_cast<int>(net.n_control_points_u()); ++i)
-        add_kp_mod(net, new KorDMSurfaceKP(i, j), weight_of(nu_g, nv_g, i, j), 0, 0, move);
+      for (int i = 0; i < static_cast<int>(net.n_control_points_u()); ++i) {
+        weights.push_back(weight_of(nu_g, nv_g, i, j));
+        add_kp_mod(net, new KorDMSurfaceKP(i, j), weights.back(), 0, 0, move);
+      }
+    given.emplace_back(object, std::move(weights));
     data_->modified_infos->enter(object, new KorRCPtr<KorDMMove>(move));
     continued_neighbours_.append(object);
   };
@@ -930,14 +1463,58 @@ void KorDMFuncMove::continue_falloff(bool references) {
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
     if (!a.object) continue;
+    continued_refine(a.object, 1 - continued_direction(a.side),
+                     continued_direction(side) == 0 ? surface->basis_v() : surface->basis_u(), a.reversed);
     const KorCgControlPointSurface& net = *continued_net(a.object);
     const std::vector<double> factor = across_factor(net, a.side, side);
+    // Along the side: where the neighbour's basis along it is the picked
+    // surface's, the law at its key points; otherwise the picked surface's
+    // field along the side refitted onto the neighbour's basis, so that the
+    // two fields meet along the whole side.
+    const int along_dir = 1 - continued_direction(side), own_along = 1 - continued_direction(a.side);
+    const KorSbQrtBSpline& own_basis = own_along == 0 ? net.basis_u() : net.basis_v();
+    const KorSbQrtBSpline& picked_basis = along_dir == 0 ? surface->basis_u() : surface->basis_v();
+    const std::vector<double>& g = along_dir == 0 ? gu : gv;
+    std::vector<double> w(g.size());
+    const int held_lo = falloff_held_[along_dir][0],
+              held_hi = static_cast<int>(g.size()) - 1 - falloff_held_[along_dir][1];
+    for (std::size_t k = 0; k < g.size(); ++k) {
+      const int row = static_cast<int>(k);
+      w[k] = row < held_lo || row > held_hi ? 0.0 : weight_across(along_dir, g[k]);
+    }
+    std::vector<double> along_weights;
+    if (!continued_same_basis(own_basis, picked_basis, a.reversed) || held_lo > 0 ||
+        held_hi < static_cast<int>(g.size()) - 1)
+      along_weights = continued_refit(picked_basis, w, own_basis, a.reversed);
+    // The three rows next to the side through the map of the two surfaces'
+    // parameters across it.
+    std::vector<double> rows[3];
+    {
+      const int dir = continued_direction(side);
+      const KorSbQrtBSpline& across_basis = dir == 0 ? surface->basis_u() : surface->basis_v();
+      const std::vector<double> inner = continued_knots(*surface, dir, continued_far_end(side));
+      const int p = across_basis.degree();
+      const std::array<double, 3> own = own_rows(side);
+      if (p >= 2 && inner.size() >= static_cast<std::size_t>(p) + 3 && inner[static_cast<std::size_t>(p) + 1] > 0.0 &&
+          inner[static_cast<std::size_t>(p) + 2] > 0.0) {
+        const double a1 = inner[static_cast<std::size_t>(p) + 1], a2 = inner[static_cast<std::size_t>(p) + 2];
+        double f[3];
+        f[0] = own[0];
+        f[1] = p * (own[1] - own[0]) / a1;
+        f[2] = (p - 1) * (p * (own[2] - own[1]) / a2 - f[1]) / a1;
+        if (!continued_rows(*surface, side, net, a.side, a.reversed, f, picked_basis, w, rows))
+          for (std::vector<double>& r : rows) r.clear();
+      }
+    }
     add_move(a.object, [&](const std::vector<double>& ng, const std::vector<double>& mg, int i, int j) {
       const ContinuedPlace place = continued_place(ng, mg, a.side, i, j);
       const double along = a.reversed ? 1.0 - place.t : place.t;
-      const double across_weight = factor[static_cast<std::size_t>(continued_row_from(net, a.side, i, j))];
-      return continued_direction(side) == 0 ? across_weight * weight_across(1, along)
-                                            : across_weight * weight_across(0, along);
+      const int row = continued_row_from(net, a.side, i, j);
+      const std::size_t at = static_cast<std::size_t>(continued_direction(a.side) == 0 ? j : i);
+      if (row < 3 && at < rows[row].size()) return rows[row][at];
+      const double across_weight = factor[static_cast<std::size_t>(row)];
+      if (at < along_weights.size()) return across_weight * along_weights[at];
+      return across_weight * weight_across(along_dir, along);
     });
   }
   // The neighbour diagonally across a corner between two continued sides:
@@ -950,18 +1527,82 @@ void KorDMFuncMove::continue_falloff(bool references) {
       const ContinuedDiagonal d = continued_diagonal(
           first, second, candidates, [&](KorDMObject* object) { return continued_neighbours_.find(object) >= 0; });
       if (!d.object) continue;
+      continued_refine(d.object, continued_direction(d.with_second),
+                       continued_basis_from(*continued_net(first.object), first.side),
+                       continued_far_end(d.with_second));
+      continued_refine(d.object, continued_direction(d.with_first),
+                       continued_basis_from(*continued_net(second.object), second.side),
+                       continued_far_end(d.with_first));
       const KorCgControlPointSurface& net = *continued_net(d.object);
       // The distance from the side shared with the neighbour across u runs
       // on v beyond the picked surface, that from the other side on u.
-      const std::vector<double> factor_v = across_factor(net, d.with_first, side_v);
-      const std::vector<double> factor_u = across_factor(net, d.with_second, side_u);
+      // Along the sides it shares with them, the neighbours' own factors
+      // across the picked surface's sides, refitted onto its bases.
+      const KorCgControlPointSurface& first_net = *continued_net(first.object);
+      const KorCgControlPointSurface& second_net = *continued_net(second.object);
+      std::vector<double> factor_v = continued_factor_along(net, d.with_first, second_net, second.side,
+                                                            across_factor(second_net, second.side, side_v),
+                                                            across_factor(net, d.with_first, side_v));
+      std::vector<double> factor_u = continued_factor_along(net, d.with_second, first_net, first.side,
+                                                            across_factor(first_net, first.side, side_u),
+                                                            across_factor(net, d.with_second, side_u));
+      // Where the neighbours' rows next to the picked surface follow its
+      // field through the map of the parameters, the diagonal takes, along
+      // the side it shares with each, that neighbour's weights there (its
+      // row of them at the end next to the corner), so that the field meets
+      // there too: u(x) v(y) / c, c their common value at the corner.
+      {
+        const std::vector<double> u = continued_factor_along(net, d.with_second, first_net, first.side,
+                                                             continued_corner_column(first, net, given), {});
+        const std::vector<double> v = continued_factor_along(net, d.with_first, second_net, second.side,
+                                                             continued_corner_column(second, net, given), {});
+        if (u.size() == factor_u.size() && v.size() == factor_v.size() && !u.empty() && !v.empty()) {
+          const double c = 0.5 * (u[0] + v[0]);
+          if (std::fabs(c) > 1e-9) {
+            factor_u = u;
+            factor_v = v;
+            for (double& x : factor_v) x /= c;
+          }
+        }
+      }
+      // The three rows next to each side it shares with them carry that
+      // neighbour's field through the map of the parameters across the side
+      // (both where the two meet at the corner).
+      std::vector<double> from_first[3], from_second[3];
+      auto rows_from = [&](const ContinuedAcross& n, int own_side, std::vector<double> rows[3]) {
+        const KorCgControlPointSurface& source = *continued_net(n.object);
+        const auto it = std::find_if(given.begin(), given.end(), [&](const auto& g) { return g.first == n.object; });
+        if (it == given.end()) return;
+        for (int other = 0; other < 4; ++other) {
+          bool reversed = false;
+          if (other == n.side || !continued_sides_meet(source, other, net, own_side, reversed)) continue;
+          const std::vector<double>& w = it->second;
+          if (!continued_rows_of(
+                  source, other, net, own_side, reversed,
+                  [&](double r, double sign) { return continued_tensor_frame(source, w, other, r, sign); }, rows))
+            for (int k = 0; k < 3; ++k) rows[k].clear();
+          return;
+        }
+      };
+      rows_from(first, d.with_first, from_first);
+      rows_from(second, d.with_second, from_second);
       add_move(d.object, [&](const std::vector<double>&, const std::vector<double>&, int i, int j) {
-        return factor_u[static_cast<std::size_t>(continued_row_from(net, d.with_second, i, j))] *
-               factor_v[static_cast<std::size_t>(continued_row_from(net, d.with_first, i, j))];
+        const int row_first = continued_row_from(net, d.with_first, i, j);
+        const int row_second = continued_row_from(net, d.with_second, i, j);
+        const std::size_t at_first = static_cast<std::size_t>(continued_direction(d.with_first) == 0 ? j : i);
+        const std::size_t at_second = static_cast<std::size_t>(continued_direction(d.with_second) == 0 ? j : i);
+        const bool near_first = row_first < 3 && at_first < from_first[row_first].size();
+        const bool near_second = row_second < 3 && at_second < from_second[row_second].size();
+        if (near_first && near_second)
+          return 0.5 * (from_first[row_first][at_first] + from_second[row_second][at_second]);
+        if (near_first) return from_first[row_first][at_first];
+        if (near_second) return from_second[row_second][at_second];
+        return factor_u[static_cast<std::size_t>(row_second)] * factor_v[static_cast<std::size_t>(row_first)];
       });
     }
   falloff_continues_ = false;
   falloff_beyond_[0][0] = falloff_beyond_[0][1] = falloff_beyond_[1][0] = falloff_beyond_[1][1] = 0.0;
+  falloff_held_[0][0] = falloff_held_[0][1] = falloff_held_[1][0] = falloff_held_[1][1] = 0;
   // The neighbours as they start (a fall back to the picked surface's own
   // laws starts them again from there).
   for (KorDMObject* object : continued_neighbours_)
@@ -997,6 +1638,16 @@ void KorDMFuncMove::continue_point_falloff() {
   ContinuedAcross across[4];
   continued_find_across(*surface, candidates, continues, across);
   if (!std::any_of(across, across + 4, [](const ContinuedAcross& a) { return a.object != nullptr; })) return;
+  // A corner between two continued sides that no one surface closes (an
+  // inner point where more or fewer than four surfaces meet): the
+  // neighbours across both sides would carry the field on to surfaces no
+  // move reaches (or onto each other), and the picked surface's own laws do
+  // not end there; the falloff does not continue.
+  for (int side_u : {1, 3})
+    for (int side_v : {0, 2})
+      if (across[side_u].object && across[side_v].object &&
+          !continued_diagonal(across[side_u], across[side_v], candidates, [](KorDMObject*) { return false; }).object)
+        return;
 
   // The factors of a neighbour's rows across its side `own_side` that
   // continue the picked surface's law across its side `side`: the three rows
@@ -1036,22 +1687,17 @@ void KorDMFuncMove::continue_point_falloff() {
     }
     return factor;
   };
-  // The picked surface's law along a side carried over to a neighbour whose
-  // basis along it is the same (the coefficients by index, mirrored where
-  // the neighbour runs the other way); empty otherwise.
+  // The picked surface's law along a side carried over to a neighbour: the
+  // coefficients by index (mirrored where the neighbour runs the other way)
+  // where its basis along the side is the same, the law refitted onto its
+  // basis otherwise; empty where neither can be done.
   auto along_law = [&](const KorCgControlPointSurface& net, int own_side, int side, bool reversed) {
     const int own_along = 1 - continued_direction(own_side), along = 1 - continued_direction(side);
     const KorSbQrtBSpline& own_basis = own_along == 0 ? net.basis_u() : net.basis_v();
     const KorSbQrtBSpline& picked_basis = along == 0 ? surface->basis_u() : surface->basis_v();
-    std::vector<double> out;
-    if (own_basis.n_coeff() != picked_basis.n_coeff() || own_basis.degree() != picked_basis.degree()) return out;
-    std::vector<double> own_g, picked_g;
-    if (!continued_greville(net, own_along, own_g) || !continued_greville(*surface, along, picked_g)) return out;
-    const std::size_t n = own_g.size();
-    for (std::size_t k = 0; k < n; ++k)
-      if (std::fabs((reversed ? 1.0 - own_g[n - 1 - k] : own_g[k]) - picked_g[k]) > 1e-9) return out;
-    for (std::size_t k = 0; k < n; ++k) out.push_back(coefficient(along, reversed ? n - 1 - k : k));
-    return out;
+    std::vector<double> w(counts[along]);
+    for (std::size_t k = 0; k < w.size(); ++k) w[k] = coefficient(along, k);
+    return continued_refit(picked_basis, w, own_basis, reversed);
   };
   struct Planned {
     KorDMObject* object;
@@ -1061,6 +1707,8 @@ void KorDMFuncMove::continue_point_falloff() {
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
     if (!a.object) continue;
+    continued_refine(a.object, 1 - continued_direction(a.side),
+                     continued_direction(side) == 0 ? surface->basis_v() : surface->basis_u(), a.reversed);
     const KorCgControlPointSurface& net = *continued_net(a.object);
     const std::vector<double> factor = across_factor(net, a.side, side);
     const std::vector<double> along = along_law(net, a.side, side, a.reversed);
@@ -1085,9 +1733,23 @@ void KorDMFuncMove::continue_point_falloff() {
         return std::any_of(planned.begin(), planned.end(), [object](const Planned& p) { return p.object == object; });
       });
       if (!d.object) continue;
+      continued_refine(d.object, continued_direction(d.with_second),
+                       continued_basis_from(*continued_net(first.object), first.side),
+                       continued_far_end(d.with_second));
+      continued_refine(d.object, continued_direction(d.with_first),
+                       continued_basis_from(*continued_net(second.object), second.side),
+                       continued_far_end(d.with_first));
       const KorCgControlPointSurface& net = *continued_net(d.object);
-      const std::vector<double> factor_v = across_factor(net, d.with_first, side_v);
-      const std::vector<double> factor_u = across_factor(net, d.with_second, side_u);
+      // Along the sides it shares with them, the neighbours' own factors
+      // across the picked surface's sides, refitted onto its bases.
+      const KorCgControlPointSurface& first_net = *continued_net(first.object);
+      const KorCgControlPointSurface& second_net = *continued_net(second.object);
+      const std::vector<double> factor_v = continued_factor_along(net, d.with_first, second_net, second.side,
+                                                                  across_factor(second_net, second.side, side_v),
+                                                                  across_factor(net, d.with_first, side_v));
+      const std::vector<double> factor_u = continued_factor_along(net, d.with_second, first_net, first.side,
+                                                                  across_factor(first_net, first.side, side_u),
+                                                                  across_factor(net, d.with_second, side_u));
       if (factor_v.empty() || factor_u.empty()) return;
       Planned p{d.object, {}};
       const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());

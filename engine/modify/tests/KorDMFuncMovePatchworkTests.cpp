@@ -470,15 +470,75 @@ TEST(KorDMFuncMovePatchwork, DragsOnGeneratedPatchworksKeepEverySeamNeverFoldAnd
 }
 
 // A drag next to the middle piece's shared side of a generated 3 x 3 grid
-// whose readjustment once turned a strip of a neighbour over next to that
-// neighbour's own shared side, narrower than the guard's grid of samples (the
-// dense check along the knot spans saw it, and the step was cut back). The
-// readjustment now tries a solve that folds again with stiffer nets: no step
-// folds, and every one is taken within the tolerances.
-TEST(KorDMFuncMovePatchwork, ADragWhoseReadjustmentOnceFoldedANeighbourStaysWithinTheTolerances) {
+// whose readjustment, pulling the neighbour alone, turned a strip of it over
+// next to that neighbour's own shared side (narrower than the guard's grid
+// of samples; the dense check along the knot spans cut the step back): the
+// falloff now continues into the neighbour, whose basis differs, a solve that
+// folds is tried again with stiffer nets, and the drag is followed whole
+// within the tolerances without a fold.
+TEST(KorDMFuncMovePatchwork, ADragThatFoldedANeighbourNarrowlyIsFollowedWhole) {
   ClassFigures figures;
   generated_drag(9330, 3, 3, 1, 0, false, figures, 6);
   EXPECT_EQ(figures.folds, 0);
   EXPECT_EQ(figures.within, figures.steps);
+  EXPECT_EQ(figures.cut_back, 0);
   figures.print("generated 3x3 surface point next to edge, seed 9330");
+}
+
+// Pieces whose bases differ along their shared sides (the generator's grids:
+// each piece its own degrees and knots): a pick next to a shared side
+// continues its falloff into the neighbour there, whether a control point
+// or a point of the surface is dragged; the neighbour's field meets the
+// picked piece's along the whole side, and lifting the pick by a hundredth
+// of the piece's size a step is followed whole, with the seams within the
+// tolerances.
+TEST(KorDMFuncMovePatchwork, TheFalloffContinuesAcrossSidesWhoseBasesDiffer) {
+  for (std::uint64_t seed : {101u, 202u, 303u, 404u})
+    for (int pick_kind : {2, 1}) {
+      KorAssertionRecorder recorder;
+      KorCgTestPatchworkOptions options;
+      options.max_degree = 4;
+      PatchworkSession s(KorCgTest_make_grid_patchwork(seed, 2, options), 2, 2);
+      SCOPED_TRACE(s.generated.text + " pick kind " + std::to_string(pick_kind));
+      const GeneratedPick pick = generated_pick(s, false, 0);
+      const KorCgSplineSurface& picked = *s.surface(pick.piece);
+      const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
+      // A control point clear of the rows a match sets along the side.
+      if (pick_kind == 2 && (nu < 7 || nv < 7)) continue;
+      const Kor3dPoint at = pick_kind == 2 ? picked.control_point(nu - 4, nv / 2) : picked.position(pick.uv);
+      ASSERT_TRUE(s.cache.open_step(2));
+      ASSERT_TRUE(s.start(pick.piece, at, pick_kind));
+      EXPECT_FALSE(s.function.continued_neighbours().empty());
+      std::vector<Kor3dVector> normals;
+      patch_fold_figures(s, normals);
+      for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        s.function.set_move_dynamic_doit(at + Kor3dVector(0, 0, 0.01 * step * s.generated.size));
+        ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+        EXPECT_EQ(s.function.last_step_fraction(), 1.0);
+        const EdgeFigures f = patch_worst_seams(s);
+        EXPECT_LE(f.gap, kPatchDistance);
+        EXPECT_LE(f.angle, kPatchAngle);
+        EXPECT_LE(f.ratio, kPatchRatio);
+        EXPECT_GT(patch_fold_figures(s, normals).least_orientation, 0.0);
+      }
+      EXPECT_EQ(s.function.cut_back_steps(), 0);
+      EXPECT_EQ(s.function.falloff_fallbacks(), 0);
+      EXPECT_FALSE(s.function.continued_neighbours().empty());
+      EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+      ASSERT_TRUE(s.cache.close_step());
+    }
+}
+
+// A point dragged next to a shared side of a star of three pieces: the two
+// neighbours across the picked piece's sides share a side with each other at
+// the star's inner point, where no single piece closes the corner. The
+// falloff does not continue into them there (it would carry two fields onto
+// one side, and the readjustment turned a strip of a neighbour over at the
+// first step), and no step folds.
+TEST(KorDMFuncMovePatchwork, APointDragNextToASideOfAStarOfThreeFoldsNoNeighbour) {
+  ClassFigures figures;
+  generated_drag(16030, 0, 3, 1, 0, true, figures, 3);
+  EXPECT_EQ(figures.folds, 0);
+  figures.print("generated star 3 surface point next to edge, seed 16030");
 }
