@@ -531,27 +531,33 @@ MultiDrag multi_extrapolation_drag(std::uint32_t seed, bool backwards) {
 
 }  // namespace
 
-// The same drag twice in one process, the pieces' objects made in the other
-// order the second time (so that the pieces of the edge map lie at addresses
-// in the other order): the move table, whose order the readjustment follows,
-// holds the pieces in the model's order both times, and the surfaces come out
-// the same to the last bit.
+// The same drag again in one process, the pieces' objects made in the other
+// order (and blocks of the heap held between the tries) until the pieces of
+// the edge map lie at addresses in the other order: the move table, whose
+// order the readjustment follows, holds the pieces in the model's order every
+// time, and the surfaces come out the same to the last bit.
 TEST(KorDMFuncMovePatchwork, RepeatedDragsGiveTheSameSurfaces) {
+  std::vector<std::unique_ptr<char[]>> held;
   for (const std::uint32_t seed : {41u, 42u, 43u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const MultiDrag first = multi_extrapolation_drag(seed, false);
-    const MultiDrag again = multi_extrapolation_drag(seed, true);
-    EXPECT_NE(first.ascending, again.ascending) << "the pieces' addresses came in the same order";
     EXPECT_EQ(first.table, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(again.table, first.table);
-    ASSERT_EQ(again.values.size(), first.values.size());
-    std::size_t differ = 0;
-    double largest = 0.0;
-    for (std::size_t k = 0; k < again.values.size(); ++k)
-      if (again.values[k] != first.values[k]) {
-        ++differ;
-        largest = std::fmax(largest, std::fabs(again.values[k] - first.values[k]));
-      }
-    EXPECT_EQ(differ, 0u) << differ << " values differ, by up to " << largest;
+    bool reordered = false;
+    for (int attempt = 0; attempt < 4 && !reordered; ++attempt) {
+      for (int b = 0; b < 40; ++b) held.push_back(std::make_unique<char[]>(32 + 48 * ((b * 7 + attempt) % 11)));
+      const MultiDrag again = multi_extrapolation_drag(seed, attempt % 2 == 0);
+      reordered = again.ascending != first.ascending;
+      EXPECT_EQ(again.table, first.table) << "attempt " << attempt;
+      ASSERT_EQ(again.values.size(), first.values.size());
+      std::size_t differ = 0;
+      double largest = 0.0;
+      for (std::size_t k = 0; k < again.values.size(); ++k)
+        if (again.values[k] != first.values[k]) {
+          ++differ;
+          largest = std::fmax(largest, std::fabs(again.values[k] - first.values[k]));
+        }
+      EXPECT_EQ(differ, 0u) << "attempt " << attempt << ": " << differ << " values differ, by up to " << largest;
+    }
+    EXPECT_TRUE(reordered) << "the pieces' addresses always came in the same order";
   }
 }
