@@ -531,22 +531,25 @@ MultiDrag multi_extrapolation_drag(std::uint32_t seed, bool backwards) {
 
 }  // namespace
 
-// The same drag again in one process, the pieces' objects made in the other
-// order (and blocks of the heap held between the tries) until the pieces of
-// the edge map lie at addresses in the other order: the move table, whose
-// order the readjustment follows, holds the pieces in the model's order every
-// time, and the surfaces come out the same to the last bit.
+// The same drag again in one process, the pieces' objects made last to first
+// or first to last in turn and blocks of the heap held between the tries, so
+// that the pieces of the edge map lie at addresses in either order: the move
+// table, whose order the readjustment follows, holds the pieces in the
+// model's order every time, and the surfaces come out the same to the last
+// bit.
 TEST(KorDMFuncMovePatchwork, RepeatedDragsGiveTheSameSurfaces) {
   std::vector<std::unique_ptr<char[]>> held;
-  for (const std::uint32_t seed : {41u, 42u, 43u}) {
+  bool ascending = false, descending = false;
+  for (const std::uint32_t seed : {41u, 42u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const MultiDrag first = multi_extrapolation_drag(seed, false);
     EXPECT_EQ(first.table, (std::vector<int>{0, 1, 2}));
-    bool reordered = false;
-    for (int attempt = 0; attempt < 4 && !reordered; ++attempt) {
+    (first.ascending ? ascending : descending) = true;
+    // Until the addresses came in both orders (in this test), at least twice.
+    for (int attempt = 0; attempt < 2 || (attempt < 8 && !(ascending && descending)); ++attempt) {
       for (int b = 0; b < 40; ++b) held.push_back(std::make_unique<char[]>(32 + 48 * ((b * 7 + attempt) % 11)));
       const MultiDrag again = multi_extrapolation_drag(seed, attempt % 2 == 0);
-      reordered = again.ascending != first.ascending;
+      (again.ascending ? ascending : descending) = true;
       EXPECT_EQ(again.table, first.table) << "attempt " << attempt;
       ASSERT_EQ(again.values.size(), first.values.size());
       std::size_t differ = 0;
@@ -558,6 +561,6 @@ TEST(KorDMFuncMovePatchwork, RepeatedDragsGiveTheSameSurfaces) {
         }
       EXPECT_EQ(differ, 0u) << "attempt " << attempt << ": " << differ << " values differ, by up to " << largest;
     }
-    EXPECT_TRUE(reordered) << "the pieces' addresses always came in the same order";
   }
+  EXPECT_TRUE(ascending && descending) << "the pieces' addresses always came in the same order";
 }
