@@ -355,9 +355,17 @@ void KorDMFuncMove::add_modified_entity_info(bool references, KorDMPickInfo* pic
   if (!strategy) return;
   if (KorRCPtr<KorDMMove>** old = data_->modified_infos->find(object)) delete *old;
   data_->modified_infos->enter(object, new KorRCPtr<KorDMMove>(strategy));
-  if (move_mode_ == 4 && shaped && extrapolation_option_ % 4 == 3)
-    for (const auto& entry : edge_infos_)
-      if (!data_->modified_infos->contains(entry.first)) data_->modified_infos->enter(entry.first, nullptr);
+  if (move_mode_ == 4 && shaped && extrapolation_option_ % 4 == 3) {
+    // The edge map is ordered by address; the table's order is the order
+    // the readjustment takes the objects in, so they go in in the model's
+    // order (the topology's list), those the topology does not hold after.
+    const auto enter = [this](KorDMObject* o) {
+      if (edge_infos_.contains(o) && !data_->modified_infos->contains(o)) data_->modified_infos->enter(o, nullptr);
+    };
+    if (KorDMTopo* topo = topo_for(references))
+      for (const auto& entry : topo->objects()) enter(entry.first);
+    for (const auto& entry : edge_infos_) enter(entry.first);
+  }
 }
 
 void KorDMFuncMove::add_modified_neighbour_info(bool references) {

@@ -542,3 +542,85 @@ TEST(KorDMFuncMovePatchwork, APointDragNextToASideOfAStarOfThreeFoldsNoNeighbour
   EXPECT_EQ(figures.folds, 0);
   figures.print("generated star 3 surface point next to edge, seed 16030");
 }
+
+namespace {
+
+// A drag of the multi-object extrapolation on a 3 x 3 patchwork: the corner
+// piece 0 picked on its free side at v-min, pieces 1 and 2 (along that row)
+// in the edge map; the pieces' objects made first to last or (`backwards`)
+// last to first. The pieces of the move table (by their place in the model),
+// each step's share taken and every piece's control points after each step
+// (the readjustment run); `ascending` whether the pieces of the edge map lay
+// at ascending addresses.
+struct MultiDrag {
+  std::vector<int> table;
+  std::vector<double> values;
+  bool ascending = false;
+};
+MultiDrag multi_extrapolation_drag(std::uint32_t seed, bool backwards) {
+  KorAssertionRecorder recorder;
+  PatchworkSession s(patchwork_spec(seed, 3, 3, 7, 3), true, backwards);
+  MultiDrag out;
+  KorDMFuncMove::EdgeInfos edges;
+  edges.enter(s.pieces[1], 1);
+  edges.enter(s.pieces[2], 1);
+  out.ascending = s.pieces[1] < s.pieces[2];
+  s.function.set_general_parameter(KorDMParam::Move(
+      1, 1, 4, KorArray<bool>(3, false), KorArray<bool>(2, true), KorArray<int>(2, 3), false, 0.0, 0.0,
+      Kor3dDirection::z_dir(), Kor3dPoint(), Kor3dDirection::z_dir(), 5.0, true, false, false, false, 3));
+  const Kor3dPoint at = s.surface(0)->position(KorUVPar(0.5, 0.0));
+  s.function.set_move_dynamic_init(Kor3dLine(at + Kor3dVector(0, 0, 10), Kor3dVector(0, 0, -1)),
+                                   KorArray<double>(2, 0.5), Kor3dDirection::y_dir(), 1.0, nullptr, 0, 1, s.pieces[0],
+                                   0, 0.01, edges, 3, 2);
+  EXPECT_TRUE(s.cache.open_step(2));
+  EXPECT_TRUE(s.modifier.apply_dynamic_function_init(Kor3dDirection::z_dir(), s.output));
+  if (const KorDMFuncMove::MoveTable* table = s.function.modified_infos())
+    for (const auto& entry : *table)
+      out.table.push_back(
+          static_cast<int>(std::find(s.pieces.begin(), s.pieces.end(), entry.first) - s.pieces.begin()));
+  for (int step = 1; step <= 3; ++step) {
+    s.function.set_move_dynamic_doit(at + Kor3dVector(0.0, -0.06 * step, 0.05 * step));
+    EXPECT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+    out.values.push_back(s.function.last_step_fraction());
+    for (const Kor3dPoint& p : s.control_points()) out.values.insert(out.values.end(), {p.x(), p.y(), p.z()});
+  }
+  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+  EXPECT_TRUE(s.cache.close_step());
+  return out;
+}
+
+}  // namespace
+
+// The same drag again in one process, the pieces' objects made last to first
+// or first to last in turn and blocks of the heap held between the tries, so
+// that the pieces of the edge map lie at addresses in either order: the move
+// table, whose order the readjustment follows, holds the pieces in the
+// model's order every time, and the surfaces come out the same to the last
+// bit.
+TEST(KorDMFuncMovePatchwork, RepeatedDragsGiveTheSameSurfaces) {
+  std::vector<std::unique_ptr<char[]>> held;
+  bool ascending = false, descending = false;
+  for (const std::uint32_t seed : {41u, 42u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const MultiDrag first = multi_extrapolation_drag(seed, false);
+    EXPECT_EQ(first.table, (std::vector<int>{0, 1, 2}));
+    (first.ascending ? ascending : descending) = true;
+    // Until the addresses came in both orders (in this test), at least twice.
+    for (int attempt = 0; attempt < 2 || (attempt < 8 && !(ascending && descending)); ++attempt) {
+      for (int b = 0; b < 40; ++b) held.push_back(std::make_unique<char[]>(32 + 48 * ((b * 7 + attempt) % 11)));
+      const MultiDrag again = multi_extrapolation_drag(seed, attempt % 2 == 0);
+      (again.ascending ? ascending : descending) = true;
+      EXPECT_EQ(again.table, first.table) << "attempt " << attempt;
+      ASSERT_EQ(again.values.size(), first.values.size());
+      std::size_t differ = 0;
+      double largest = 0.0;
+      for (std::size_t k = 0; k < again.values.size(); ++k)
+        if (again.values[k] != first.values[k]) {
+          ++differ;
+          largest = std::fmax(largest, std::fabs(again.values[k] - first.values[k]));
+        }
+      EXPECT_EQ(differ, 0u) << "attempt " << attempt << ": " << differ << " values differ, by up to " << largest;
+    }
+  }
+  EXPECT_TRUE(ascending && descending) << "the pieces' addresses always came in the same order";
+}

@@ -108,10 +108,12 @@ constexpr double kPatchDistance = 1e-6, kPatchAngle = 1e-3, kPatchRatio = 0.05;
 // under a cache, connected G2 by its topology, with the move function as its
 // dynamic function.
 struct PatchworkSession {
-  // `joined` false leaves the pieces apart (their sides still coincide).
-  explicit PatchworkSession(const PatchworkSpec& patchwork, bool joined = true)
+  // `joined` false leaves the pieces apart (their sides still coincide);
+  // `backwards` makes the pieces' objects last to first (the model's order
+  // stays, their addresses usually come in the other order).
+  explicit PatchworkSession(const PatchworkSpec& patchwork, bool joined = true, bool backwards = false)
       : spec(patchwork), objects(&control, 1, 1) {
-    connect(make_patchwork(spec), joined);
+    connect(make_patchwork(spec), joined, backwards);
   }
   // The pieces of a patchwork of the topology's generator (taken over): a
   // grid keeps its rows and columns in `spec`, the seams in `generated`.
@@ -123,12 +125,17 @@ struct PatchworkSession {
     taken.swap(generated.pieces);
     connect(taken);
   }
-  void connect(const std::vector<KorCgSplineSurface*>& surfaces, bool joined = true) {
+  void connect(const std::vector<KorCgSplineSurface*>& surfaces, bool joined = true, bool backwards = false) {
     EXPECT_TRUE(cache.open_step(1));
-    for (KorCgSplineSurface* piece : surfaces) {
-      KorCgEntity* entity = piece;
-      pieces.push_back(new KorDMObject(entity, &cache));
-      objects.add_object(pieces.back(), true, false);
+    std::vector<KorDMObject*> made(surfaces.size());
+    for (std::size_t k = 0; k < surfaces.size(); ++k) {
+      const std::size_t at = backwards ? surfaces.size() - 1 - k : k;
+      KorCgEntity* entity = surfaces[at];
+      made[at] = new KorDMObject(entity, &cache);
+    }
+    for (KorDMObject* piece : made) {
+      pieces.push_back(piece);
+      objects.add_object(piece, true, false);
     }
     objects.attach_to_modifier(&modifier, 1);
     KorDMTopo* topo = modifier.get_topo(1);
