@@ -1253,6 +1253,16 @@ ContinuedDiagonal continued_diagonal(const ContinuedAcross& first, const Continu
   return ContinuedDiagonal();
 }
 
+// The diagonal neighbour refined along both of its sides shared with the
+// neighbours across the picked surface's sides, onto their bases there.
+void continued_refine_diagonal(const ContinuedDiagonal& d, const ContinuedAcross& first,
+                               const ContinuedAcross& second) {
+  continued_refine(d.object, continued_direction(d.with_second),
+                   continued_basis_from(*continued_net(first.object), first.side), continued_far_end(d.with_second));
+  continued_refine(d.object, continued_direction(d.with_first),
+                   continued_basis_from(*continued_net(second.object), second.side), continued_far_end(d.with_first));
+}
+
 }  // namespace
 
 void KorDMFuncMove::continue_falloff(bool references) {
@@ -1527,12 +1537,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
       const ContinuedDiagonal d = continued_diagonal(
           first, second, candidates, [&](KorDMObject* object) { return continued_neighbours_.find(object) >= 0; });
       if (!d.object) continue;
-      continued_refine(d.object, continued_direction(d.with_second),
-                       continued_basis_from(*continued_net(first.object), first.side),
-                       continued_far_end(d.with_second));
-      continued_refine(d.object, continued_direction(d.with_first),
-                       continued_basis_from(*continued_net(second.object), second.side),
-                       continued_far_end(d.with_first));
+      continued_refine_diagonal(d, first, second);
       const KorCgControlPointSurface& net = *continued_net(d.object);
       // The distance from the side shared with the neighbour across u runs
       // on v beyond the picked surface, that from the other side on u.
@@ -1733,12 +1738,7 @@ void KorDMFuncMove::continue_point_falloff() {
         return std::any_of(planned.begin(), planned.end(), [object](const Planned& p) { return p.object == object; });
       });
       if (!d.object) continue;
-      continued_refine(d.object, continued_direction(d.with_second),
-                       continued_basis_from(*continued_net(first.object), first.side),
-                       continued_far_end(d.with_second));
-      continued_refine(d.object, continued_direction(d.with_first),
-                       continued_basis_from(*continued_net(second.object), second.side),
-                       continued_far_end(d.with_first));
+      continued_refine_diagonal(d, first, second);
       const KorCgControlPointSurface& net = *continued_net(d.object);
       // Along the sides it shares with them, the neighbours' own factors
       // across the picked surface's sides, refitted onto its bases.

@@ -15,6 +15,7 @@
 #include "KorCgSplineCurve.h"
 #include "KorDMFastOps.h"
 #include "KorDMFuncQuickSurfacing.h"
+#include "KorDMFuncQuickSurfacingInternal.h"
 #include "KorDMGeometry.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
@@ -96,34 +97,6 @@ void qsf_basis_values(const KorCgControlPointCurve& curve, double t, std::vector
   }
 }
 
-// Solves a x = b (n x n, row after row) by elimination with partial
-// pivoting; false when it is singular.
-bool qsf_solve(std::vector<double>& a, std::vector<double>& b, std::size_t n) {
-  for (std::size_t c = 0; c < n; ++c) {
-    std::size_t pivot = c;
-    for (std::size_t r = c + 1; r < n; ++r)
-      if (std::fabs(a[r * n + c]) > std::fabs(a[pivot * n + c])) pivot = r;
-    if (!(std::fabs(a[pivot * n + c]) > 0.0)) return false;
-    if (pivot != c) {
-      for (std::size_t k = 0; k < n; ++k) std::swap(a[c * n + k], a[pivot * n + k]);
-      std::swap(b[c], b[pivot]);
-    }
-    for (std::size_t r = c + 1; r < n; ++r) {
-      const double f = a[r * n + c] / a[c * n + c];
-      if (f == 0.0) continue;
-      for (std::size_t k = c; k < n; ++k) a[r * n + k] -= f * a[c * n + k];
-      b[r] -= f * b[c];
-    }
-  }
-  for (std::size_t c = n; c-- > 0;) {
-    double sum = b[c];
-    for (std::size_t k = c + 1; k < n; ++k) sum -= a[c * n + k] * b[k];
-    b[c] = sum / a[c * n + c];
-    if (!std::isfinite(b[c])) return false;
-  }
-  return true;
-}
-
 // Refines a curve fitted to points (in the curve's direction, with its end
 // control points on the first and last of them) so that it passes as near
 // to every point as its degree allows, wherever along it the point falls:
@@ -202,7 +175,7 @@ void qsf_refine_at_feet(KorCgControlPointCurve& curve, const KorArray<Kor3dPoint
     for (int attempt = 0; !taken && attempt <= kQsFitNewtonRetries; ++attempt) {
       std::vector<double> system = a, step = b;
       for (std::size_t k = 0; k < size; ++k) system[k * size + k] += damping * diagonal;
-      if (!qsf_solve(system, step, size)) {
+      if (!qs_solve_dense(system, step, size)) {
         damping *= 100.0;
         continue;
       }
@@ -585,4 +558,30 @@ KorArray<Kor3dPoint> KorDMFuncQuickSurfacing::shifted_points(const Face& face, c
     moved[k] = moved[k] + shift * fade;
   }
   return moved;
+}
+
+bool qs_solve_dense(std::vector<double>& a, std::vector<double>& b, std::size_t n) {
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t pivot = c;
+    for (std::size_t r = c + 1; r < n; ++r)
+      if (std::fabs(a[r * n + c]) > std::fabs(a[pivot * n + c])) pivot = r;
+    if (!(std::fabs(a[pivot * n + c]) > 0.0)) return false;
+    if (pivot != c) {
+      for (std::size_t k = 0; k < n; ++k) std::swap(a[c * n + k], a[pivot * n + k]);
+      std::swap(b[c], b[pivot]);
+    }
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const double f = a[r * n + c] / a[c * n + c];
+      if (f == 0.0) continue;
+      for (std::size_t k = c; k < n; ++k) a[r * n + k] -= f * a[c * n + k];
+      b[r] -= f * b[c];
+    }
+  }
+  for (std::size_t c = n; c-- > 0;) {
+    double sum = b[c];
+    for (std::size_t k = c + 1; k < n; ++k) sum -= a[c * n + k] * b[k];
+    b[c] = sum / a[c * n + c];
+    if (!std::isfinite(b[c])) return false;
+  }
+  return true;
 }

@@ -20,6 +20,7 @@
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorDMFuncQuickSurfacing.h"
+#include "KorDMFuncQuickSurfacingInternal.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
 #include "KorDMProjBase.h"
@@ -109,34 +110,6 @@ Kor3dVector qstp_across(const Kor3dVector& v, const Kor3dVector& axis) {
   Kor3dVector w = a2 > 0.0 ? v - axis * ((v % axis) / a2) : v;
   if (!(w.length() > 1e-12 * v.length())) w = v;
   return w.normalized();
-}
-
-// Solves the symmetric system a x = b (n x n, row after row) by elimination
-// with partial pivoting; false when it is singular.
-bool qstp_solve(std::vector<double>& a, std::vector<double>& b, std::size_t n) {
-  for (std::size_t c = 0; c < n; ++c) {
-    std::size_t pivot = c;
-    for (std::size_t r = c + 1; r < n; ++r)
-      if (std::fabs(a[r * n + c]) > std::fabs(a[pivot * n + c])) pivot = r;
-    if (!(std::fabs(a[pivot * n + c]) > 0.0)) return false;
-    if (pivot != c) {
-      for (std::size_t k = 0; k < n; ++k) std::swap(a[c * n + k], a[pivot * n + k]);
-      std::swap(b[c], b[pivot]);
-    }
-    for (std::size_t r = c + 1; r < n; ++r) {
-      const double f = a[r * n + c] / a[c * n + c];
-      if (f == 0.0) continue;
-      for (std::size_t k = c; k < n; ++k) a[r * n + k] -= f * a[c * n + k];
-      b[r] -= f * b[c];
-    }
-  }
-  for (std::size_t c = n; c-- > 0;) {
-    double s = b[c];
-    for (std::size_t k = c + 1; k < n; ++k) s -= a[c * n + k] * b[k];
-    b[c] = s / a[c * n + c];
-    if (!std::isfinite(b[c])) return false;
-  }
-  return true;
 }
 
 // A face's estimated surface: a polynomial height over the plane fitted to
@@ -249,7 +222,7 @@ QstpHeight qstp_fit_height(const KorArray<KorArray<Kor3dPoint>>& pieces, const K
     const double weight = kQstpHeightSettle * std::pow(kQstpHeightSettleStep, height.degree - d);
     for (int k = 0; k <= d; ++k, ++r) a[r * n + r] += weight * trace;
   }
-  if (!qstp_solve(a, b, n)) return height;
+  if (!qs_solve_dense(a, b, n)) return height;
   for (std::size_t k = 0; k < n; ++k) height.c[k] = b[k];
   height.valid = true;
   return height;
@@ -738,7 +711,7 @@ void KorDMFuncQuickSurfacing::impose_tangent_planes(KorDMObject* object,
       b[3 * x + d] += keep * p.vector()[d];
     }
   }
-  if (!qstp_solve(a, b, n)) return;
+  if (!qs_solve_dense(a, b, n)) return;
   std::unique_ptr<KorCgControlPointSurface> result = copy();
   if (!result) return;
   for (std::size_t x = 0; x < inside.size(); ++x)
