@@ -1134,6 +1134,13 @@ struct ContinuedAcross {
   bool reversed = false;
 };
 
+// The neighbour across the picked surface's side `side` refined along its own
+// shared side onto the picked surface's basis there.
+void continued_refine_across(const ContinuedAcross& a, int side, const KorCgControlPointSurface& picked) {
+  continued_refine(a.object, 1 - continued_direction(a.side),
+                   continued_direction(side) == 0 ? picked.basis_v() : picked.basis_u(), a.reversed);
+}
+
 // The weights that a continued neighbour (`a`, across from the picked
 // surface, `given` the weights of every neighbour so far, u fastest) has in
 // its rows counted from its side next to the picked surface, at the end of
@@ -1473,8 +1480,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
     if (!a.object) continue;
-    continued_refine(a.object, 1 - continued_direction(a.side),
-                     continued_direction(side) == 0 ? surface->basis_v() : surface->basis_u(), a.reversed);
+    continued_refine_across(a, side, *surface);
     const KorCgControlPointSurface& net = *continued_net(a.object);
     const std::vector<double> factor = across_factor(net, a.side, side);
     // Along the side: where the neighbour's basis along it is the picked
@@ -1712,8 +1718,7 @@ void KorDMFuncMove::continue_point_falloff() {
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
     if (!a.object) continue;
-    continued_refine(a.object, 1 - continued_direction(a.side),
-                     continued_direction(side) == 0 ? surface->basis_v() : surface->basis_u(), a.reversed);
+    continued_refine_across(a, side, *surface);
     const KorCgControlPointSurface& net = *continued_net(a.object);
     const std::vector<double> factor = across_factor(net, a.side, side);
     const std::vector<double> along = along_law(net, a.side, side, a.reversed);

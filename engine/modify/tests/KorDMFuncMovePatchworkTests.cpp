@@ -102,11 +102,8 @@ void patch_drag(std::uint32_t seed, int grid, int pick_kind, int place, bool ful
     figures.take(f, orientation);
     if (f.angle <= kPatchAngle && f.ratio <= kPatchRatio) ++figures.within;
   }
-  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
-  ASSERT_TRUE(s.cache.close_step());
   // Undo of the whole drag restores every surface bit for bit.
-  ASSERT_TRUE(s.cache.undo_redo(1));
-  expect_control_points_equal(s.control_points(), before);
+  end_drag_and_expect_undo(s, before);
 }
 
 }  // namespace
@@ -431,10 +428,7 @@ void generated_drag(std::uint64_t seed, int grid, int valence, int pick_kind, in
     figures.take(f, fold.least_orientation);
     if (f.gap <= kPatchDistance && f.angle <= kPatchAngle && f.ratio <= kPatchRatio) ++figures.within;
   }
-  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
-  ASSERT_TRUE(s.cache.close_step());
-  ASSERT_TRUE(s.cache.undo_redo(1));
-  expect_control_points_equal(s.control_points(), before);
+  end_drag_and_expect_undo(s, before);
 }
 
 }  // namespace

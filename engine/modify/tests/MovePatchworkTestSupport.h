@@ -189,6 +189,16 @@ inline void expect_control_points_equal(const std::vector<Kor3dPoint>& now, cons
     ASSERT_TRUE(now[i].x() == before[i].x() && now[i].y() == before[i].y() && now[i].z() == before[i].z()) << i;
 }
 
+// Ends a drag as one step of the cache and undoes it: every control point
+// comes back bit for bit.
+template <class Session>
+void end_drag_and_expect_undo(Session& s, const std::vector<Kor3dPoint>& before) {
+  EXPECT_TRUE(s.modifier.apply_dynamic_function_exit());
+  ASSERT_TRUE(s.cache.close_step());
+  ASSERT_TRUE(s.cache.undo_redo(1));
+  expect_control_points_equal(s.control_points(), before);
+}
+
 // ---- the independent measurement
 
 // The uv on s nearest to point, by Newton steps from `guess`, kept in the range.
