@@ -535,23 +535,18 @@ TEST(KorDMFuncQuickSurfacingJoin, EveryMeasuredMissOfAStronglyCurvedNetworkIsRep
   }
 }
 
-// Strongly curved generated networks (bowls up to 0.3) whose faces the
-// build readjusts: the readjustment holds every edge on its curve (it took
-// edges next to the knots up to 0.039 off them, seed 7177) and leaves no
-// edge held afterwards; the faces close, and the normals come within twice
-// the angle tolerance (a miss beyond the tolerance is reported).
-TEST(KorDMFuncQuickSurfacingJoin, ReadjustedStronglyCurvedNetworksKeepEveryEdgeOnItsCurve) {
+// Strongly curved generated networks (bowls up to 0.3, five- and six-sided
+// faces among them) whose faces the build readjusts or holds on strongly
+// turning planes: every edge stays on its curve (the readjustment took
+// edges next to the knots up to 0.039 off them, seed 7177), no edge is left
+// held in the topology manager afterwards, and the tangent target holds
+// (the nets kept their fitted cross derivatives so firmly that they missed
+// the planes by up to 1.1e-2 rad, seeds 7177 and 7183).
+TEST(KorDMFuncQuickSurfacingJoin, StronglyCurvedNetworksJoinWithEveryEdgeOnItsCurve) {
   for (const QsJoinCase& c : qs_join_varied_cases(16, 7170, 0.3)) {
-    KorAssertionRecorder recorder;
     const QsJoinMeasure m = qs_join_build(c, true);
     SCOPED_TRACE(qs_join_trace(c, true, m));
-    EXPECT_EQ(m.faces, 2);
-    EXPECT_EQ(m.edges_on, m.edges);
-    EXPECT_LE(std::fmax(m.gap, m.inner_gap), kQsJoinPositionTolerance);
-    EXPECT_LE(m.shared_uncovered, kQsJoinPositionTolerance);
-    const double angle = std::fmax(m.angle, m.inner_angle);
-    EXPECT_LE(angle, 2.0 * kQsJoinAngleTolerance);
-    if (angle > kQsJoinAngleTolerance) EXPECT_TRUE(recorder.contains("kordmfuncquicksurfacing", 4175));
+    qs_join_expect_tangent(m);
     EXPECT_EQ(m.held, 0);
   }
 }
