@@ -1423,6 +1423,10 @@ TEST(KorDMFuncQuickSurfacingNetwork,
                                     std::pair<std::string, int>("kordmfuncquicksurfacing", 4175)) != lines.end();
     EXPECT_LE(off, kQsSrfPosTol);
     EXPECT_FALSE(reported);
+    // Every edge held for the readjustment is found on its surface's face
+    // of the topology's mesh, with vertices inside it.
+    EXPECT_FALSE(recorder.contains("kordmtoposrf", 3404));
+    EXPECT_FALSE(recorder.contains("kordmtoposrf", 3405));
   }
 }
 
