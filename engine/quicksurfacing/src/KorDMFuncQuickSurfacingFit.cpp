@@ -421,12 +421,6 @@ void KorDMFuncQuickSurfacing::compute_network_shifts(NetworkShifts& shifts, doub
   shifts.by_connection.clear();
   const double weight = smoothing_factor();
   if (!(weight > 0.0) || !std::isfinite(weight)) return;
-  // The part of a curve that one face's piece covers is a curve of the same
-  // degree only where the curves are single polynomials: surfaces of several
-  // spans keep smoothing each piece on its own (their tangent build leans on
-  // it: unsmoothed, three-span nets on a sine-shaped grid miss the angle
-  // tolerance).
-  if (rep_type() != 1 && segments() > 1) return;
   for (const Face* face : faces()) {
     if (!face) continue;
     for (const KorArray<Connection*>* side : face->sides) {

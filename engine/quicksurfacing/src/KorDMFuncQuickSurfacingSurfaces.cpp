@@ -22,6 +22,7 @@
 #include "KorDMTopoAdjustInfo.h"
 #include "KorDMTopoParams.h"
 #include "KorInterval.h"
+#include "KorMap.h"
 #include "KorSbQrtBSpline.h"
 
 namespace {
@@ -68,9 +69,6 @@ constexpr double kQsSrfFoldMargin = 100.0;
 // The angle below which the faces' normals agree, when the topology
 // manager gives no angle tolerance of its own.
 constexpr double kQsSrfAngleTolerance = 1e-2;
-// Surfaces built on shared tangent planes that miss the tolerances replace
-// the readjusted ones only when their joins are this much better.
-constexpr double kQsSrfBuiltMargin = 0.5;
 // The joins are sampled at a few points of every piece: ones that come
 // within this share of the tolerances at the samples may pass beyond them
 // between, and are reported as missed.
@@ -361,6 +359,33 @@ double qss_moved_off_curves(const KorArray<QssKept>& kept) {
   return moved;
 }
 
+// Holds (or lets go again) the edges of the faces' surfaces that lie on the
+// network's curves in position for the topology manager's readjustment: the
+// curves are the boundary conditions of the surfaces, and the readjustment
+// may only turn the rows next to them. Unheld, it moved free edges and the
+// edges at knots where a curve ends inside another face's edge by several
+// hundredths to meet the planes there. Inner lines stay free. The corners
+// are refreshed so that they follow the edges' flags. The flags are cleared
+// after the adjustment: the surfaces are the user's to move afterwards.
+void qss_hold_network_edges(KorDMTopo* topo, const KorArray<QssKept>& kept, const KorArray<KorDMObject*>& objects,
+                            bool hold) {
+  if (!topo || kept.empty()) return;
+  if (hold) {
+    for (int e = 0; e < 4; ++e) {
+      KorMap<KorDMObject*, KorDM::SrfEdgeInfo> edges;
+      for (const QssKept& k : kept)
+        if (e < k.n_edges) edges.enter(k.object, static_cast<KorDM::SrfEdgeInfo>(e + 1));
+      if (edges.size() > 0) topo->fix_all(edges, KorArray<bool>{true, false, false, false});
+    }
+  } else {
+    // Value 0 with every flag clear: every edge of the object.
+    KorMap<KorDMObject*, KorDM::SrfEdgeInfo> whole;
+    for (const QssKept& k : kept) whole.enter(k.object, 0);
+    topo->fix_all(whole, KorArray<bool>{false, false, false, false});
+  }
+  topo->objects_are_modified(objects, true);
+}
+
 // The surfaces and inner lines built on shared planes given back to the faces.
 void qss_restore_built(const KorArray<KorDMFuncQuickSurfacing::Face*>& faces, const KorArray<KorCgEntity*>& built,
                        const KorArray<KorArray<KorArray<Kor3dPoint>>>& built_points,
@@ -463,12 +488,11 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
   KorArray<KorArray<KorArray<Kor3dPoint>>> built_points;
   KorArray<KorArray<KorArray<double>>> built_pars;
   if (by_planes) {
-    // Whether the built surfaces join is measured at the nearest points of
-    // the faces' edges; how they compare with readjusted ones, at
-    // corresponding parameters as the readjustment joins them.
-    const double nearest_score = join_score(true);
-    joined_as_built = nearest_score <= 1.0;
-    built_score = joined_as_built ? nearest_score : join_score(false);
+    // The joins are measured at the nearest points of the faces' edges (a
+    // face's side fitted at its own parameters and another's halves at
+    // theirs do not run alike along the curve).
+    built_score = join_score(true);
+    joined_as_built = built_score <= 1.0;
     if (!joined_as_built) {
       for (const Face* face : faces())
         for (KorDMObject* object : face->surfaces) {
@@ -499,10 +523,12 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
 
   if (!joined_as_built) {
     KorDMTopoAdjustInfo info(false);
+    qss_hold_network_edges(topo_, kept, new_surfaces(), true);
     if (topo_) topo_->prepare_adjust(new_surfaces(), true, true, info, nullptr);
     for (int pass = 0; pass < adjust_passes_; ++pass) {
       if (!topo_ || !topo_->adjust(info)) qrt_soft_assertion(kAssertSource, kAtQsSrfAdjust);
     }
+    qss_hold_network_edges(topo_, kept, new_surfaces(), false);
   }
 
   // An adjustment that takes an edge off its curve is not kept: every
@@ -566,19 +592,19 @@ void KorDMFuncQuickSurfacing::compute_surfaces(bool full) {
   // Planes the nets could not hold within the tolerances (faces curved too
   // strongly for the surfaces' degree, boundary curves smoothed apart): the
   // built surfaces (every edge where its curve's fit is) stay where they
-  // miss the tolerances clearly less than the readjusted ones, which may
-  // have traded position for tangency (edges moved off their curves count
-  // in position tolerances). The joins are measured at corresponding
-  // parameters, which a readjustment that moves edges along their curves
-  // can lose: the margin keeps the readjusted ones where the two are close.
-  // Joins outside the tolerances are reported, and so are edges left off
-  // their curves.
+  // miss the tolerances less than the readjusted ones (edges moved off
+  // their curves count in position tolerances). Both are measured alike,
+  // at the nearest points of the faces' edges: the readjustment holds the
+  // edges on the curves, and a comparison at corresponding parameters
+  // counted the built faces' different runs along a curve as gaps. Joins
+  // outside the tolerances are reported, and so are edges left off their
+  // curves.
   if (by_planes) {
     double final_score = built_score;
     if (!joined_as_built) {
       const double moved = qss_moved_off_curves(kept);
-      const double score = join_score(false);
-      const bool take_built = built_score < kQsSrfBuiltMargin * std::fmax(score, moved / tolerance);
+      const double score = join_score(true);
+      const bool take_built = built_score < std::fmax(score, moved / tolerance);
       if (take_built) qss_restore_built(faces(), built, built_points, built_pars);
       final_score = take_built ? built_score : score;
     }

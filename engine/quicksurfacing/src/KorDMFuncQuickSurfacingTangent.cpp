@@ -39,8 +39,12 @@ constexpr int kQstpEdgeSamples = 16;
 // of the surface): small, it only settles what the planes leave open.
 constexpr double kQstpKeepNet = 1e-2;
 // Weight of keeping the fitted cross derivative's part across an edge
-// inside the plane (relative to holding the plane).
-constexpr double kQstpKeepAcross = 0.1;
+// inside the plane (relative to holding the plane). It only keeps that part
+// from falling onto the edge's tangent: the fitted value is not the one the
+// planes ask for, and at 0.1 it held strongly curved five- and six-sided
+// faces (and their neighbours) up to 1.3e-2 rad off the planes; below about
+// 3e-3 the nets begin to fold.
+constexpr double kQstpKeepAcross = 0.01;
 // The highest degree of a face's estimated surface (a polynomial height)
 // and its number of terms; the weight (relative to the fit's size) that
 // holds the terms of the highest degree its boundary leaves open at nothing,

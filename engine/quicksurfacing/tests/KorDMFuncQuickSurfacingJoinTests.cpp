@@ -171,6 +171,7 @@ struct QsJoinMeasure {
   double angle = 0.0;             // largest angle between their normals
   double inner_gap = 0.0;         // the same between neighbouring surfaces inside one face
   double inner_angle = 0.0;
+  int held = 0;  // surfaces left with an edge held in the topology manager
 };
 
 // The unit normal of a surface at a parameter, from its own derivatives
@@ -312,7 +313,17 @@ QsJoinMeasure qs_join_build(const QsJoinCase& c, bool tangent, double smoothing 
   p.smoothing_factor = smoothing;
   EXPECT_TRUE(s.function.set_parameter(p));
   s.function.set_selected_curves(qs_join_entities(network));
-  return qs_join_measure(s.function, network);
+  QsJoinMeasure m = qs_join_measure(s.function, network);
+  // The build holds the edges on the curves only while it readjusts.
+  for (const KorDMFuncQuickSurfacing::Face* face : s.function.faces())
+    for (KorDMObject* object : face->surfaces) {
+      KorScFace* mesh_face = nullptr;
+      KorScEdge* edge = nullptr;
+      KorDMObject* edge_object = nullptr;
+      KorDMTopoGetSrfEdgeInfo(object, KorUVPar(0.5, 0.0), mesh_face, edge, edge_object, nullptr);
+      if (mesh_face && !KorDMTopoIsFreeFace(mesh_face, false)) ++m.held;
+    }
+  return m;
 }
 
 std::string qs_join_trace(const QsJoinCase& c, bool tangent, const QsJoinMeasure& m) {
@@ -524,6 +535,22 @@ TEST(KorDMFuncQuickSurfacingJoin, EveryMeasuredMissOfAStronglyCurvedNetworkIsRep
   }
 }
 
+// Strongly curved generated networks (bowls up to 0.3, five- and six-sided
+// faces among them) whose faces the build readjusts or holds on strongly
+// turning planes: every edge stays on its curve (the readjustment took
+// edges next to the knots up to 0.039 off them, seed 7177), no edge is left
+// held in the topology manager afterwards, and the tangent target holds
+// (the nets kept their fitted cross derivatives so firmly that they missed
+// the planes by up to 1.1e-2 rad, seeds 7177 and 7183).
+TEST(KorDMFuncQuickSurfacingJoin, StronglyCurvedNetworksJoinWithEveryEdgeOnItsCurve) {
+  for (const QsJoinCase& c : qs_join_varied_cases(16, 7170, 0.3)) {
+    const QsJoinMeasure m = qs_join_build(c, true);
+    SCOPED_TRACE(qs_join_trace(c, true, m));
+    qs_join_expect_tangent(m);
+    EXPECT_EQ(m.held, 0);
+  }
+}
+
 // The same network built twice in one process, with the heap in another
 // state the second time (other builds before it, blocks held between): the
 // surfaces come out the same to the last bit. The order in which the joins
@@ -566,4 +593,43 @@ TEST(KorDMFuncQuickSurfacingJoin, RepeatedBuildsGiveTheSameSurfaces) {
     for (std::size_t i = 0; i < again.size(); ++i) moved = std::fmax(moved, again[i].distance(before[i]));
     EXPECT_EQ(moved, 0.0);
   }
+}
+
+// The tangent target on the generator's networks, as many as asked:
+// QS_JOIN_INSTANCES networks (default 200) from seed QS_JOIN_FIRST + 1
+// (default 7000), bowls up to QS_JOIN_BOWL (default 0.3), at smoothing
+// QS_JOIN_SMOOTHING (default 0). Every miss prints its seed and figures,
+// and whether the build reported it. Too long for every run: run it with
+// --gtest_also_run_disabled_tests.
+TEST(KorDMFuncQuickSurfacingJoin, DISABLED_TangentTargetOnAsManyGeneratedNetworksAsAsked) {
+  auto number = [](const char* name, double fallback) {
+    const char* text = std::getenv(name);
+    return text ? std::atof(text) : fallback;
+  };
+  const auto count = static_cast<unsigned>(number("QS_JOIN_INSTANCES", 200));
+  const auto first = static_cast<unsigned>(number("QS_JOIN_FIRST", 7000));
+  const double bowl = number("QS_JOIN_BOWL", 0.3), smoothing = number("QS_JOIN_SMOOTHING", 0.0);
+  int misses = 0, reported = 0;
+  double worst_angle = 0.0, worst_off = 0.0, worst_gap = 0.0;
+  for (const QsJoinCase& c : qs_join_varied_cases(count, first, bowl)) {
+    KorAssertionRecorder recorder;
+    const QsJoinMeasure m = qs_join_build(c, true, smoothing);
+    const bool said = recorder.contains("kordmfuncquicksurfacing", 4175);
+    const double angle = std::fmax(m.angle, m.inner_angle);
+    const double gap = std::fmax(std::fmax(m.gap, m.inner_gap), m.shared_uncovered);
+    worst_angle = std::fmax(worst_angle, angle);
+    worst_off = std::fmax(worst_off, m.edge_off);
+    worst_gap = std::fmax(worst_gap, gap);
+    const bool missed =
+        m.faces != 2 || m.edges_on != m.edges || angle > kQsJoinAngleTolerance || gap > kQsJoinPositionTolerance;
+    if (!missed) continue;
+    ++misses;
+    reported += said ? 1 : 0;
+    ADD_FAILURE() << qs_join_trace(c, true, m) << " a " << c.field.a << " b " << c.field.b
+                  << (said ? " reported" : " NOT reported");
+  }
+  std::printf(
+      "%u networks from seed %u, bowls up to %g, smoothing %g: %d misses (%d reported); worst angle %.4g, "
+      "edge off %.3g, gap %.3g\n",
+      count, first + 1, bowl, smoothing, misses, reported, worst_angle, worst_off, worst_gap);
 }

@@ -1326,96 +1326,108 @@ TEST(KorDMFuncQuickSurfacingNetwork,
   // triangle pieces meet inside the middle square's edge, that edge is one
   // polynomial piece while the pieces' edges join there with their own
   // curvatures: on the shared curve the gap may reach twice the tolerance.
-  KorAssertionRecorder recorder;
-  QsSrfScene scene(true, 2, 4, 3);
-  auto z = [](double x, double y) { return 0.4 * std::sin(x) * std::cos(0.7 * y); };
-  std::vector<std::vector<Kor3dPoint>> curves;
-  auto polyline = [&](const std::function<Kor3dPoint(double)>& plan, int n) -> KorCgEntity* {
-    KorArray<Kor3dPoint> points;
-    for (int m = 0; m <= n; ++m) {
-      const Kor3dPoint p = plan(static_cast<double>(m) / n);
-      points.append(Kor3dPoint(p.x(), p.y(), z(p.x(), p.y())));
-    }
-    curves.emplace_back(points.begin(), points.end());
-    return new KorCgPolygon(points);
-  };
-  KorArray<KorCgEntity*> network;
-  for (int k = 0; k <= 3; ++k) {
-    const double c = 2.0 * k;
-    network.append(polyline([c](double t) { return Kor3dPoint(c, 6.0 * t, 0.0); }, 60));
-    network.append(polyline([c](double t) { return Kor3dPoint(6.0 * t, c, 0.0); }, 60));
-  }
-  network.append(polyline([](double t) { return Kor3dPoint(6.0 + 2.0 * t, 3.0 * t, 0.0); }, 30));
-  network.append(polyline([](double t) { return Kor3dPoint(8.0 - 2.0 * t, 3.0 + 3.0 * t, 0.0); }, 30));
-  scene.function.set_selected_curves(network);
-  for (const auto& line : recorder.stems_and_lines()) {
-    EXPECT_NE(line, (std::pair<std::string, int>("kordmfuncquicksurfacing", 3780)));
-    EXPECT_NE(line, (std::pair<std::string, int>("kordmtopo_utils", 2011)));
-  }
-  ASSERT_EQ(scene.function.get_new_surfaces().size(), 12u);
-  std::vector<QsSrfEdge> edges;
-  for (const QsObjectEdge& e : qs_object_edges(scene.function)) edges.push_back(e.edge);
-  ASSERT_EQ(edges.size(), 48u);
-  // Samples inside each edge against the nearest point of every other
-  // surface's edge that passes close by.
-  // Edges no sample of which lies within 0.25 of the point (their samples
-  // are at most 0.2 apart) pass farther than 0.05 and are not searched.
-  std::vector<std::vector<Kor3dPoint>> coarse;
-  for (const QsSrfEdge& e : edges) {
-    coarse.emplace_back();
-    for (int k = 0; k <= 20; ++k)
-      coarse.back().push_back(e.surface->position(KorUVPar::interpolate(e.from, e.to, k / 20.0)));
-  }
-  bool on_x6 = false;
-  for (const QsSrfEdge& a : edges)
-    for (int k = 1; k < 10; ++k) {
-      const KorUVPar uv = KorUVPar::interpolate(a.from, a.to, k / 10.0);
-      const Kor3dPoint p = a.surface->position(uv);
-      for (std::size_t i = 0; i < edges.size(); ++i) {
-        const QsSrfEdge& b = edges[i];
-        if (b.surface == a.surface) continue;
-        double near = HUGE_VAL;
-        for (const Kor3dPoint& q : coarse[i]) near = std::min(near, q.distance(p));
-        if (near > 0.25) continue;
-        double t = 0.0;
-        const double gap = qs_edge_distance(b.surface, b.from, b.to, p, &t);
-        if (gap > 0.05) continue;
-        const bool shared = std::fabs(p.x() - 6.0) < 0.05;
-        on_x6 = on_x6 || shared;
-        EXPECT_LT(gap, shared ? 2.0 * kQsSrfPosTol : kQsSrfPosTol) << p.x() << " " << p.y();
-        const double cs =
-            std::fabs(qs_normal(a.surface, uv) % qs_normal(b.surface, KorUVPar::interpolate(b.from, b.to, t)));
-        EXPECT_LT(std::acos(std::min(1.0, cs)), kQsSrfAngleTol) << p.x() << " " << p.y();
+  // At the default smoothing and without.
+  for (const double smoothing : {0.1, 0.0}) {
+    SCOPED_TRACE("smoothing " + std::to_string(smoothing));
+    KorAssertionRecorder recorder;
+    QsSrfScene scene(true, 2, 4, 3, smoothing);
+    auto z = [](double x, double y) { return 0.4 * std::sin(x) * std::cos(0.7 * y); };
+    std::vector<std::vector<Kor3dPoint>> curves;
+    auto polyline = [&](const std::function<Kor3dPoint(double)>& plan, int n) -> KorCgEntity* {
+      KorArray<Kor3dPoint> points;
+      for (int m = 0; m <= n; ++m) {
+        const Kor3dPoint p = plan(static_cast<double>(m) / n);
+        points.append(Kor3dPoint(p.x(), p.y(), z(p.x(), p.y())));
       }
+      curves.emplace_back(points.begin(), points.end());
+      return new KorCgPolygon(points);
+    };
+    KorArray<KorCgEntity*> network;
+    for (int k = 0; k <= 3; ++k) {
+      const double c = 2.0 * k;
+      network.append(polyline([c](double t) { return Kor3dPoint(c, 6.0 * t, 0.0); }, 60));
+      network.append(polyline([c](double t) { return Kor3dPoint(6.0 * t, c, 0.0); }, 60));
     }
-  EXPECT_TRUE(on_x6);
-  // The edges lying on network curves (all but the triangle's inner lines)
-  // stay on them within the position tolerance, or the build reports the
-  // edges it left off their curves: a readjustment that trades position for
-  // tangency is never passed off as a build that follows the network.
-  auto to_network = [&](const Kor3dPoint& p) {
-    double best = HUGE_VAL;
-    for (const auto& c : curves)
-      for (std::size_t x = 0; x + 1 < c.size(); ++x) {
-        const Kor3dVector d = c[x + 1] - c[x];
-        const double t = std::clamp(((p - c[x]) % d) / (d % d), 0.0, 1.0);
-        best = std::min(best, p.distance(c[x] + d * t));
+    network.append(polyline([](double t) { return Kor3dPoint(6.0 + 2.0 * t, 3.0 * t, 0.0); }, 30));
+    network.append(polyline([](double t) { return Kor3dPoint(8.0 - 2.0 * t, 3.0 + 3.0 * t, 0.0); }, 30));
+    scene.function.set_selected_curves(network);
+    for (const auto& line : recorder.stems_and_lines()) {
+      EXPECT_NE(line, (std::pair<std::string, int>("kordmfuncquicksurfacing", 3780)));
+      EXPECT_NE(line, (std::pair<std::string, int>("kordmtopo_utils", 2011)));
+    }
+    ASSERT_EQ(scene.function.get_new_surfaces().size(), 12u);
+    std::vector<QsSrfEdge> edges;
+    for (const QsObjectEdge& e : qs_object_edges(scene.function)) edges.push_back(e.edge);
+    ASSERT_EQ(edges.size(), 48u);
+    // Samples inside each edge against the nearest point of every other
+    // surface's edge that passes close by.
+    // Edges no sample of which lies within 0.25 of the point (their samples
+    // are at most 0.2 apart) pass farther than 0.05 and are not searched.
+    std::vector<std::vector<Kor3dPoint>> coarse;
+    for (const QsSrfEdge& e : edges) {
+      coarse.emplace_back();
+      for (int k = 0; k <= 20; ++k)
+        coarse.back().push_back(e.surface->position(KorUVPar::interpolate(e.from, e.to, k / 20.0)));
+    }
+    bool on_x6 = false;
+    for (const QsSrfEdge& a : edges)
+      for (int k = 1; k < 10; ++k) {
+        const KorUVPar uv = KorUVPar::interpolate(a.from, a.to, k / 10.0);
+        const Kor3dPoint p = a.surface->position(uv);
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+          const QsSrfEdge& b = edges[i];
+          if (b.surface == a.surface) continue;
+          double near = HUGE_VAL;
+          for (const Kor3dPoint& q : coarse[i]) near = std::min(near, q.distance(p));
+          if (near > 0.25) continue;
+          double t = 0.0;
+          const double gap = qs_edge_distance(b.surface, b.from, b.to, p, &t);
+          if (gap > 0.05) continue;
+          const bool shared = std::fabs(p.x() - 6.0) < 0.05;
+          on_x6 = on_x6 || shared;
+          EXPECT_LT(gap, shared ? 2.0 * kQsSrfPosTol : kQsSrfPosTol) << p.x() << " " << p.y();
+          const double cs =
+              std::fabs(qs_normal(a.surface, uv) % qs_normal(b.surface, KorUVPar::interpolate(b.from, b.to, t)));
+          EXPECT_LT(std::acos(std::min(1.0, cs)), kQsSrfAngleTol) << p.x() << " " << p.y();
+        }
       }
-    return best;
-  };
-  double off = 0.0;
-  std::size_t on_network = 0;
-  for (const QsSrfEdge& e : edges) {
-    if (to_network(e.surface->position(KorUVPar::interpolate(e.from, e.to, 0.5))) > 0.1) continue;
-    ++on_network;
-    for (int k = 0; k <= 40; ++k)
-      off = std::max(off, to_network(e.surface->position(KorUVPar::interpolate(e.from, e.to, k / 40.0))));
+    EXPECT_TRUE(on_x6);
+    // The edges lying on network curves (all but the triangle's inner lines)
+    // stay on them within the position tolerance: the readjustment holds them
+    // there (it took edges beside the knots inside the other face's edges
+    // up to 0.056 off their curves), and the faces on both sides of a curve
+    // take the same smoothed curve, also with several spans (each face
+    // smoothing its own pieces left edges 6e-3 off their curves). The build
+    // then joins within the tolerances and reports nothing.
+    auto to_network = [&](const Kor3dPoint& p) {
+      double best = HUGE_VAL;
+      for (const auto& c : curves)
+        for (std::size_t x = 0; x + 1 < c.size(); ++x) {
+          const Kor3dVector d = c[x + 1] - c[x];
+          const double t = std::clamp(((p - c[x]) % d) / (d % d), 0.0, 1.0);
+          best = std::min(best, p.distance(c[x] + d * t));
+        }
+      return best;
+    };
+    double off = 0.0;
+    std::size_t on_network = 0;
+    for (const QsSrfEdge& e : edges) {
+      if (to_network(e.surface->position(KorUVPar::interpolate(e.from, e.to, 0.5))) > 0.1) continue;
+      ++on_network;
+      for (int k = 0; k <= 40; ++k)
+        off = std::max(off, to_network(e.surface->position(KorUVPar::interpolate(e.from, e.to, k / 40.0))));
+    }
+    EXPECT_EQ(on_network, 42u);
+    const auto lines = recorder.stems_and_lines();
+    const bool reported = std::find(lines.begin(), lines.end(),
+                                    std::pair<std::string, int>("kordmfuncquicksurfacing", 4175)) != lines.end();
+    EXPECT_LE(off, kQsSrfPosTol);
+    EXPECT_FALSE(reported);
+    // Every edge held for the readjustment is found on its surface's face
+    // of the topology's mesh, with vertices inside it.
+    EXPECT_FALSE(recorder.contains("kordmtoposrf", 3404));
+    EXPECT_FALSE(recorder.contains("kordmtoposrf", 3405));
   }
-  EXPECT_EQ(on_network, 42u);
-  const auto lines = recorder.stems_and_lines();
-  const bool reported = std::find(lines.begin(), lines.end(),
-                                  std::pair<std::string, int>("kordmfuncquicksurfacing", 4175)) != lines.end();
-  EXPECT_TRUE(off <= kQsSrfPosTol || reported) << "edges up to " << off << " off their curves, unreported";
 }
 
 TEST(KorDMFuncQuickSurfacingNetwork, SmoothingChangeRefitsTheSameObjectsAndGapToleranceReplacesThem) {
