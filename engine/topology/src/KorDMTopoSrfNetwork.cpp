@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <numeric>
 #include <queue>
@@ -272,6 +273,10 @@ struct NetRow {
   // The coordinates the row holds (bit c for coordinate c): a row on a
   // symmetry plane holds the part across the plane or the parts in it only.
   unsigned mask = 7;
+  // What row of the edges' rows this is (0: none): a row met again at its
+  // place in the next round keeps its unknowns (and, constant, its
+  // coefficients).
+  std::size_t tag = 0;
 };
 
 // The rows of one round, kept from round to round so that their storage is
@@ -287,6 +292,24 @@ class NetRows {
     r.rhs = Kor3dVector();
     r.constant = constant;
     r.mask = 7;
+    r.tag = 0;
+    return r;
+  }
+  // A fresh row at the end, or the same row as the last round had at this
+  // place (`kept`: its unknowns, and its coefficients where they stay, are
+  // there already).
+  NetRow& again(bool constant, std::size_t tag, bool& kept) {
+    if (used_ == rows_.size()) rows_.emplace_back();
+    NetRow& r = rows_[used_++];
+    kept = tag != 0 && r.tag == tag && r.constant == constant && r.mask == 7u;
+    if (!kept) {
+      r.index.clear();
+      r.coeff.clear();
+    }
+    r.rhs = Kor3dVector();
+    r.constant = constant;
+    r.mask = 7;
+    r.tag = tag;
     return r;
   }
   // Drops the last row again.
@@ -315,18 +338,35 @@ void net_add(NetRow& row, const NetStencil& st, int k, double factor) {
   }
 }
 
+// The coefficient of a stencil's entry in the combination sum_k factor[k]
+// times the quantities k.
+inline double net_combined(const NetStencilEntry& e, const double factor[6]) {
+  double c = 0.0;
+  for (int k = 0; k < 6; ++k)
+    if (factor[k] != 0.0) c += factor[k] * e.w[k];
+  return c;
+}
+
 // Adds the combination sum_k factor[k] times the quantities k of a stencil.
 void net_add_combined(NetRow& row, const NetStencil& st, const double factor[6]) {
   row.index.reserve(row.index.size() + st.entries.size());
   row.coeff.reserve(row.coeff.size() + st.entries.size());
   for (const NetStencilEntry& e : st.entries) {
     if (e.index < 0) continue;
-    double c = 0.0;
-    for (int k = 0; k < 6; ++k)
-      if (factor[k] != 0.0) c += factor[k] * e.w[k];
     row.index.push_back(static_cast<std::size_t>(e.index));
-    row.coeff.push_back(c);
+    row.coeff.push_back(net_combined(e, factor));
   }
+}
+
+// The coefficients of a row kept from the last round written again from
+// `at` on, as net_add and net_add_combined write them.
+void net_set(NetRow& row, std::size_t& at, const NetStencil& st, int k, double factor) {
+  for (const NetStencilEntry& e : st.entries)
+    if (e.index >= 0) row.coeff[at++] = factor * e.w[k];
+}
+void net_set_combined(NetRow& row, std::size_t& at, const NetStencil& st, const double factor[6]) {
+  for (const NetStencilEntry& e : st.entries)
+    if (e.index >= 0) row.coeff[at++] = net_combined(e, factor);
 }
 
 // The quantities of a stencil on a net's control points (those of `wanted`,
@@ -404,12 +444,79 @@ class NetSystem {
   // Orders the unknowns (reverse Cuthill-McKee on the rows' couplings) and
   // lays out the envelope; `rows` are the rows' lists of unknowns.
   void layout(const std::vector<NetIndexSpan>& rows) {
-    // Rows in a row that name the same unknowns as the one before them (the
-    // levels of one sample) add no coupling.
+    // The passes over one patchwork (the steps of a drag) solve systems of
+    // the same pattern again and again: the layouts of the last patterns are
+    // kept (per thread) and taken again for the same pattern, unknown for
+    // unknown (the layout depends on the pattern alone).
+    struct Memo {
+      std::vector<std::uint32_t> key;
+      std::vector<std::size_t> position, first, start;
+    };
+    constexpr std::size_t kMemos = 4;
+    thread_local std::vector<Memo> memos;
+    thread_local std::vector<std::uint32_t> key;
+    std::size_t length = 1 + rows.size();
+    for (const NetIndexSpan& r : rows) length += r.size;
+    key.resize(length);
+    std::uint32_t* to = key.data();
+    *to++ = static_cast<std::uint32_t>(n_);
+    for (const NetIndexSpan& r : rows) {
+      *to++ = static_cast<std::uint32_t>(r.size);
+      for (std::size_t a : r) *to++ = static_cast<std::uint32_t>(a);
+    }
+    const bool fits32 = n_ < 0xffffffffu;
+    std::size_t found = memos.size();
+    for (std::size_t m = 0; fits32 && m < memos.size(); ++m)
+      if (memos[m].key == key) found = m;
+    if (found < memos.size()) {
+      position_ = memos[found].position;
+      first_ = memos[found].first;
+      start_ = memos[found].start;
+      // The one found goes first (the oldest is the one given up).
+      std::rotate(memos.begin(), memos.begin() + static_cast<std::ptrdiff_t>(found),
+                  memos.begin() + static_cast<std::ptrdiff_t>(found) + 1);
+    } else {
+      arrange(rows);
+      if (fits32) {
+        if (memos.size() < kMemos) memos.emplace_back();
+        std::rotate(memos.begin(), memos.end() - 1, memos.end());
+        memos.front().key.swap(key);
+        memos.front().position = position_;
+        memos.front().first = first_;
+        memos.front().start = start_;
+      }
+    }
+    for (int c = 0; c < count_; ++c) values_[c].assign(start_[n_], 0.0);
+    rhs_.assign(n_, Kor3dVector());
+    sorted_for_.clear();
+  }
+
+  // Orders the unknowns (reverse Cuthill-McKee on the rows' couplings) and
+  // lays out the envelope.
+  void arrange(const std::vector<NetIndexSpan>& rows) {
+    // A row that names the same unknowns as an earlier one (the levels of one
+    // sample, the samples of one span) adds no coupling: each list of
+    // unknowns is kept once, at its first row (a hash table of the lists).
     std::vector<const NetIndexSpan*> distinct;
     distinct.reserve(rows.size());
-    for (const NetIndexSpan& r : rows)
-      if (distinct.empty() || !(*distinct.back() == r)) distinct.push_back(&r);
+    {
+      std::size_t slots = 16;
+      while (slots < 2 * rows.size()) slots *= 2;
+      std::vector<const NetIndexSpan*> table(slots, nullptr);
+      for (const NetIndexSpan& r : rows) {
+        std::size_t h = r.size * 0x9e3779b97f4a7c15ull;
+        for (std::size_t a : r) h = (h ^ a) * 0x100000001b3ull;
+        h ^= h >> 29;
+        for (std::size_t s = h & (slots - 1);; s = (s + 1) & (slots - 1)) {
+          if (!table[s]) {
+            table[s] = &r;
+            distinct.push_back(&r);
+            break;
+          }
+          if (*table[s] == r) break;
+        }
+      }
+    }
     // The rows at each unknown, then its couplings through them, each listed
     // once (a stamp per unknown marks those already listed); both in
     // compressed lists.
@@ -511,8 +618,6 @@ class NetSystem {
     }
     start_.assign(n_ + 1, 0);
     for (std::size_t k = 0; k < n_; ++k) start_[k + 1] = start_[k] + (k - first_[k] + 1);
-    for (int c = 0; c < count_; ++c) values_[c].assign(start_[n_], 0.0);
-    rhs_.assign(n_, Kor3dVector());
   }
 
   // Adds a row's part of the normal equations: its matrix, its right-hand
@@ -533,17 +638,22 @@ class NetSystem {
     // The entries by their place in the system, so that each one meets
     // those before it in the lower triangle (a row has a few dozen entries:
     // sorted by insertion).
-    order_.resize(count);
-    at_.resize(count);
-    for (std::size_t m = 0; m < count; ++m) {
-      const std::size_t place = position_[r.index[m]];
-      std::size_t k = m;
-      for (; k > 0 && at_[k - 1] > place; --k) {
-        at_[k] = at_[k - 1];
-        order_[k] = order_[k - 1];
+    // (The samples of one span name the same unknowns as the sample before
+    // them: their order is the one found for it.)
+    if (!(sorted_for_ == r.index)) {
+      sorted_for_ = r.index;
+      order_.resize(count);
+      at_.resize(count);
+      for (std::size_t m = 0; m < count; ++m) {
+        const std::size_t place = position_[r.index[m]];
+        std::size_t k = m;
+        for (; k > 0 && at_[k - 1] > place; --k) {
+          at_[k] = at_[k - 1];
+          order_[k] = order_[k - 1];
+        }
+        at_[k] = place;
+        order_[k] = m;
       }
-      at_[k] = place;
-      order_[k] = m;
     }
     // (Only the groups' own rows are read below.)
     for (std::size_t g = 0; g < rows; ++g) sorted_[g].resize(count);
@@ -726,7 +836,7 @@ class NetSystem {
   std::vector<Kor3dVector> rhs_;
   // A row's places and coefficients in the system's order, kept for their
   // storage.
-  std::vector<std::size_t> at_, order_;
+  std::vector<std::size_t> at_, order_, sorted_for_;
   std::vector<double> sorted_[3];
 };
 
@@ -875,8 +985,8 @@ NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& net
 
 // The rows of one edge at the present nets (`points`: each net's control
 // points at i * nv + j).
-void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vector<std::vector<Kor3dVector>>& points,
-                   NetRows& rows) {
+void net_edge_rows(std::size_t edge, const NetEdge& e, const NetEdgeCache& cache,
+                   const std::vector<std::vector<Kor3dVector>>& points, NetRows& rows) {
   const NetSide& sa = e.side[0];
   const NetSide& sb = e.side[1];
   const double h = cache.h;
@@ -891,6 +1001,13 @@ void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vecto
     }
     if (shared) net_compact(row);
   };
+  // The rows of one sample and level are named by the edge, the sample and
+  // the level (none on an edge whose sides are one net: its rows are
+  // compacted).
+  const auto tag = [&](std::size_t k, std::size_t level) {
+    return shared ? std::size_t(0) : ((edge + 1) << 40) | (k << 2) | level;
+  };
+  bool kept = false;
   for (std::size_t k = 0; k < cache.samples; ++k) {
     const double weight = cache.weight * cache.scale[k];
     // Side A's rows read its point, cross derivative and second cross
@@ -899,9 +1016,11 @@ void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vecto
     const NetJet jb = sb.net >= 0 ? net_stencil_jet(cache.stencil[1][k], points[sb.net]) : cache.fixed[1][k];
     if (e.pos) {
       const double wp = weight * kNetPositionWeight;
-      NetRow& row = rows.next(true);
-      if (sa.net >= 0) net_add(row, cache.stencil[0][k], 0, wp);
-      if (sb.net >= 0) net_add(row, cache.stencil[1][k], 0, -wp);
+      NetRow& row = rows.again(true, tag(k, 0), kept);
+      if (!kept) {
+        if (sa.net >= 0) net_add(row, cache.stencil[0][k], 0, wp);
+        if (sb.net >= 0) net_add(row, cache.stencil[1][k], 0, -wp);
+      }
       row.rhs = (jb.d[0] - ja.d[0]) * wp;
       push(row);
     }
@@ -909,11 +1028,15 @@ void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vecto
     net_fit2(ja.d[1], jb.d[1], jb.d[2], p, q);
     if (e.tan) {
       const double s = weight * h;
-      NetRow& row = rows.next(fixed_relation);
-      if (sa.net >= 0) net_add(row, cache.stencil[0][k], 1, s);
-      if (sb.net >= 0) {
-        const double f[6] = {0.0, -p * s, -q * s, 0.0, 0.0, 0.0};
-        net_add_combined(row, cache.stencil[1][k], f);
+      NetRow& row = rows.again(fixed_relation, tag(k, 1), kept);
+      const double f[6] = {0.0, -p * s, -q * s, 0.0, 0.0, 0.0};
+      if (!kept) {
+        if (sa.net >= 0) net_add(row, cache.stencil[0][k], 1, s);
+        if (sb.net >= 0) net_add_combined(row, cache.stencil[1][k], f);
+      } else if (!fixed_relation) {
+        std::size_t at = 0;
+        if (sa.net >= 0) net_set(row, at, cache.stencil[0][k], 1, s);
+        if (sb.net >= 0) net_set_combined(row, at, cache.stencil[1][k], f);
       }
       row.rhs = (ja.d[1] - jb.d[1] * p - jb.d[2] * q) * (-s);
       push(row);
@@ -923,11 +1046,15 @@ void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vecto
       double r = 0.0, w = 0.0;
       net_fit2(ja.d[3] - known, jb.d[1], jb.d[2], r, w);
       const double s = weight * h * h;
-      NetRow& row = rows.next(fixed_relation);
-      if (sa.net >= 0) net_add(row, cache.stencil[0][k], 3, s);
-      if (sb.net >= 0) {
-        const double f[6] = {0.0, -r * s, -w * s, -p * p * s, -2.0 * p * q * s, -q * q * s};
-        net_add_combined(row, cache.stencil[1][k], f);
+      NetRow& row = rows.again(fixed_relation, tag(k, 2), kept);
+      const double f[6] = {0.0, -r * s, -w * s, -p * p * s, -2.0 * p * q * s, -q * q * s};
+      if (!kept) {
+        if (sa.net >= 0) net_add(row, cache.stencil[0][k], 3, s);
+        if (sb.net >= 0) net_add_combined(row, cache.stencil[1][k], f);
+      } else if (!fixed_relation) {
+        std::size_t at = 0;
+        if (sa.net >= 0) net_set(row, at, cache.stencil[0][k], 3, s);
+        if (sb.net >= 0) net_set_combined(row, at, cache.stencil[1][k], f);
       }
       row.rhs = (ja.d[3] - known - jb.d[1] * r - jb.d[2] * w) * (-s);
       push(row);
@@ -1544,7 +1671,7 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
           points[k][i * n.nv + j] = frame.to(n.surface->control_point(i, j) - Kor3dPoint());
     }
     rows.clear();
-    for (std::size_t k = 0; k < edges.size(); ++k) net_edge_rows(edges[k], caches[k], points, rows);
+    for (std::size_t k = 0; k < edges.size(); ++k) net_edge_rows(k, edges[k], caches[k], points, rows);
     for (const NetPlane& plane : planes) net_plane_rows(plane, nets, points, rows);
     for (SrfNetworkCornerPoint c : held_corners.points) {
       // In the solve's frame, as the control points.
