@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <numeric>
 #include <queue>
@@ -222,23 +223,51 @@ struct NetStencilEntry {
   long index = -1;
   double w[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 };
+// The entries of a stencil where they are stored.
+struct NetStencilView {
+  const NetStencilEntry* first = nullptr;
+  const NetStencilEntry* last = nullptr;
+  const NetStencilEntry* begin() const { return first; }
+  const NetStencilEntry* end() const { return last; }
+  std::size_t size() const { return static_cast<std::size_t>(last - first); }
+};
 struct NetStencil {
   std::vector<NetStencilEntry> entries;
+  operator NetStencilView() const { return {entries.data(), entries.data() + entries.size()}; }
 };
 
-NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUVPar& uv) {
+// The basis functions and their derivatives of one direction at the last
+// parameter asked for (the stencils along a side share the parameter across
+// it).
+struct NetBasisAt {
+  bool known = false;
+  double t = 0.0;
+  std::size_t span = 0;
+  double ders[3 * (KORSB_MAX_DEGREE + 1)] = {};
+  void at(const KorSbQrtBSpline& b, double x) {
+    if (known && x == t) return;
+    known = true;
+    t = x;
+    span = korsb_find_span(b.knots(), b.n_coeff(), b.degree(), x, KorEvalFromRight);
+    std::fill(std::begin(ders), std::end(ders), 0.0);
+    korsb_ders_basis_funs(b.knots(), span, b.degree(), x, 2, ders);
+  }
+};
+
+// Appends the entries of the stencil at uv to `out` (`bu`, `bv`: the
+// directions' bases at the parameters of the last stencil of the same net).
+void net_stencil_into(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUVPar& uv, NetBasisAt& bu_at,
+                      NetBasisAt& bv_at, std::vector<NetStencilEntry>& out) {
   const KorSbQrtBSpline& bu = n.surface->basis_u();
   const KorSbQrtBSpline& bv = n.surface->basis_v();
   const int pu = bu.degree(), pv = bv.degree();
-  const std::size_t ku = korsb_find_span(bu.knots(), bu.n_coeff(), pu, uv.u(), KorEvalFromRight);
-  const std::size_t kv = korsb_find_span(bv.knots(), bv.n_coeff(), pv, uv.v(), KorEvalFromRight);
-  double du[3 * (KORSB_MAX_DEGREE + 1)] = {}, dv[3 * (KORSB_MAX_DEGREE + 1)] = {};
-  korsb_ders_basis_funs(bu.knots(), ku, pu, uv.u(), 2, du);
-  korsb_ders_basis_funs(bv.knots(), kv, pv, uv.v(), 2, dv);
+  bu_at.at(bu, uv.u());
+  bv_at.at(bv, uv.v());
+  const std::size_t ku = bu_at.span, kv = bv_at.span;
+  const double* du = bu_at.ders;
+  const double* dv = bv_at.ders;
   double c[2], a[2];
   net_side_dirs(info, c, a);
-  NetStencil st;
-  st.entries.reserve(static_cast<std::size_t>((pu + 1) * (pv + 1)));
   for (int i = 0; i <= pu; ++i)
     for (int j = 0; j <= pv; ++j) {
       const double n0 = du[i] * dv[j];
@@ -255,8 +284,16 @@ NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUV
       e.w[3] = nuu * c[0] * c[0] + 2.0 * nuv * c[0] * c[1] + nvv * c[1] * c[1];
       e.w[4] = nuu * c[0] * a[0] + nuv * (c[0] * a[1] + c[1] * a[0]) + nvv * c[1] * a[1];
       e.w[5] = nuu * a[0] * a[0] + 2.0 * nuv * a[0] * a[1] + nvv * a[1] * a[1];
-      if (std::any_of(std::begin(e.w), std::end(e.w), [](double w) { return w != 0.0; })) st.entries.push_back(e);
+      if (std::any_of(std::begin(e.w), std::end(e.w), [](double w) { return w != 0.0; })) out.push_back(e);
     }
+}
+
+NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUVPar& uv) {
+  NetStencil st;
+  st.entries.reserve(
+      static_cast<std::size_t>((n.surface->basis_u().degree() + 1) * (n.surface->basis_v().degree() + 1)));
+  NetBasisAt bu_at, bv_at;
+  net_stencil_into(n, info, uv, bu_at, bv_at, st.entries);
   return st;
 }
 
@@ -312,6 +349,7 @@ class NetRows {
     r.tag = tag;
     return r;
   }
+  void reserve(std::size_t count) { rows_.reserve(count); }
   // Drops the last row again.
   void drop_last() { --used_; }
   void clear() { used_ = 0; }
@@ -328,10 +366,10 @@ class NetRows {
 // Adds `factor` times the quantities `k` of a stencil to a row.
 // (The rows keep their storage from round to round: appending within it
 // costs no allocation.)
-void net_add(NetRow& row, const NetStencil& st, int k, double factor) {
-  row.index.reserve(row.index.size() + st.entries.size());
-  row.coeff.reserve(row.coeff.size() + st.entries.size());
-  for (const NetStencilEntry& e : st.entries) {
+void net_add(NetRow& row, NetStencilView st, int k, double factor) {
+  row.index.reserve(row.index.size() + st.size());
+  row.coeff.reserve(row.coeff.size() + st.size());
+  for (const NetStencilEntry& e : st) {
     if (e.index < 0) continue;
     row.index.push_back(static_cast<std::size_t>(e.index));
     row.coeff.push_back(factor * e.w[k]);
@@ -348,10 +386,10 @@ inline double net_combined(const NetStencilEntry& e, const double factor[6]) {
 }
 
 // Adds the combination sum_k factor[k] times the quantities k of a stencil.
-void net_add_combined(NetRow& row, const NetStencil& st, const double factor[6]) {
-  row.index.reserve(row.index.size() + st.entries.size());
-  row.coeff.reserve(row.coeff.size() + st.entries.size());
-  for (const NetStencilEntry& e : st.entries) {
+void net_add_combined(NetRow& row, NetStencilView st, const double factor[6]) {
+  row.index.reserve(row.index.size() + st.size());
+  row.coeff.reserve(row.coeff.size() + st.size());
+  for (const NetStencilEntry& e : st) {
     if (e.index < 0) continue;
     row.index.push_back(static_cast<std::size_t>(e.index));
     row.coeff.push_back(net_combined(e, factor));
@@ -360,27 +398,36 @@ void net_add_combined(NetRow& row, const NetStencil& st, const double factor[6])
 
 // The coefficients of a row kept from the last round written again from
 // `at` on, as net_add and net_add_combined write them.
-void net_set(NetRow& row, std::size_t& at, const NetStencil& st, int k, double factor) {
-  for (const NetStencilEntry& e : st.entries)
+void net_set(NetRow& row, std::size_t& at, NetStencilView st, int k, double factor) {
+  for (const NetStencilEntry& e : st)
     if (e.index >= 0) row.coeff[at++] = factor * e.w[k];
 }
-void net_set_combined(NetRow& row, std::size_t& at, const NetStencil& st, const double factor[6]) {
-  for (const NetStencilEntry& e : st.entries)
+void net_set_combined(NetRow& row, std::size_t& at, NetStencilView st, const double factor[6]) {
+  for (const NetStencilEntry& e : st)
     if (e.index >= 0) row.coeff[at++] = net_combined(e, factor);
 }
 
 // The quantities of a stencil on a net's control points (those of `wanted`,
 // bit k for quantity k; the others stay zero).
-NetJet net_stencil_jet(const NetStencil& st, const std::vector<Kor3dVector>& points, unsigned wanted = 63u) {
+NetJet net_stencil_jet(NetStencilView st, const std::vector<Kor3dVector>& points, unsigned wanted = 63u) {
   NetJet j;
   if (wanted == 63u) {
-    for (const NetStencilEntry& e : st.entries) {
+    for (const NetStencilEntry& e : st) {
       const Kor3dVector& p = points[e.point];
       for (int k = 0; k < 6; ++k) j.d[k] = j.d[k] + p * e.w[k];
     }
     return j;
   }
-  for (const NetStencilEntry& e : st.entries) {
+  if (wanted == 0b1011u) {
+    for (const NetStencilEntry& e : st) {
+      const Kor3dVector& p = points[e.point];
+      j.d[0] = j.d[0] + p * e.w[0];
+      j.d[1] = j.d[1] + p * e.w[1];
+      j.d[3] = j.d[3] + p * e.w[3];
+    }
+    return j;
+  }
+  for (const NetStencilEntry& e : st) {
     const Kor3dVector& p = points[e.point];
     for (int k = 0; k < 6; ++k)
       if (wanted & (1u << k)) j.d[k] = j.d[k] + p * e.w[k];
@@ -448,12 +495,8 @@ class NetSystem {
     // the same pattern again and again: the layouts of the last patterns are
     // kept (per thread) and taken again for the same pattern, unknown for
     // unknown (the layout depends on the pattern alone).
-    struct Memo {
-      std::vector<std::uint32_t> key;
-      std::vector<std::size_t> position, first, start;
-    };
-    constexpr std::size_t kMemos = 4;
-    thread_local std::vector<Memo> memos;
+    memo_ = nullptr;
+    std::vector<Memo>& memos = net_memos();
     thread_local std::vector<std::uint32_t> key;
     std::size_t length = 1 + rows.size();
     for (const NetIndexSpan& r : rows) length += r.size;
@@ -475,20 +518,47 @@ class NetSystem {
       // The one found goes first (the oldest is the one given up).
       std::rotate(memos.begin(), memos.begin() + static_cast<std::ptrdiff_t>(found),
                   memos.begin() + static_cast<std::ptrdiff_t>(found) + 1);
+      memo_ = &memos.front();
     } else {
       arrange(rows);
       if (fits32) {
         if (memos.size() < kMemos) memos.emplace_back();
         std::rotate(memos.begin(), memos.end() - 1, memos.end());
-        memos.front().key.swap(key);
-        memos.front().position = position_;
-        memos.front().first = first_;
-        memos.front().start = start_;
+        Memo& m = memos.front();
+        m.key.swap(key);
+        m.position = position_;
+        m.first = first_;
+        m.start = start_;
+        m.base_key.clear();
+        for (std::vector<double>& b : m.base) b.clear();
+        memo_ = &m;
       }
     }
     for (int c = 0; c < count_; ++c) values_[c].assign(start_[n_], 0.0);
     rhs_.assign(n_, Kor3dVector());
     sorted_for_.clear();
+  }
+
+  // Takes the base matrices kept for this pattern where they were made of
+  // the coefficients `key` (then also the base of later rounds).
+  bool take_base(const std::vector<double>& key) {
+    // (Compared bit for bit.)
+    if (!memo_ || memo_->base_count != count_ || memo_->base_key.empty() || memo_->base_key.size() != key.size() ||
+        std::memcmp(memo_->base_key.data(), key.data(), key.size() * sizeof(double)) != 0)
+      return false;
+    for (int c = 0; c < count_; ++c) {
+      values_[c] = memo_->base[c];
+      base_[c] = memo_->base[c];
+    }
+    return true;
+  }
+  // Keeps the base matrices (those of keep_base) for this pattern, made of
+  // the coefficients `key`.
+  void give_base(const std::vector<double>& key) {
+    if (!memo_) return;
+    memo_->base_key = key;
+    memo_->base_count = count_;
+    for (int c = 0; c < 3; ++c) memo_->base[c] = c < count_ ? base_[c] : std::vector<double>();
   }
 
   // Orders the unknowns (reverse Cuthill-McKee on the rows' couplings) and
@@ -682,6 +752,15 @@ class NetSystem {
       }
     }
   }
+  // Adds a row's part of the right-hand side.
+  void add_rhs(const NetRow& r) {
+    const Kor3dVector b = masked_rhs(r);
+    const std::size_t count = r.index.size();
+    for (std::size_t m = 0; m < count; ++m) {
+      Kor3dVector& x = rhs_[position_[r.index[m]]];
+      x = x + b * r.coeff[m];
+    }
+  }
   // The right-hand side of a row in the coordinates it holds.
   Kor3dVector masked_rhs(const NetRow& r) const {
     if (count_ == 1 || r.mask == 7u) return r.rhs;
@@ -829,6 +908,22 @@ class NetSystem {
 
  private:
   double& at(int c, std::size_t i, std::size_t j) { return values_[c][start_[i] + (j - first_[i])]; }
+  // The layouts of the last patterns met (and the base matrices made on
+  // them), the most recent first.
+  struct Memo {
+    std::vector<std::uint32_t> key;
+    std::vector<std::size_t> position, first, start;
+    std::vector<double> base_key;
+    int base_count = 0;
+    std::vector<double> base[3];
+  };
+  static constexpr std::size_t kMemos = 4;
+  static std::vector<Memo>& net_memos() {
+    thread_local std::vector<Memo> memos;
+    return memos;
+  }
+  // This system's pattern among them (until the next layout on this thread).
+  Memo* memo_ = nullptr;
   std::size_t n_;
   int count_;
   std::vector<std::size_t> position_, first_, start_;
@@ -937,7 +1032,14 @@ void net_fit2(const Kor3dVector& v, const Kor3dVector& e, const Kor3dVector& f, 
 // What an edge's rows need that stays the same from round to round: the
 // sample pairs, the movable sides' stencils, the holding sides' jets.
 struct NetEdgeCache {
-  std::vector<NetStencil> stencil[2];
+  // The movable sides' stencils, one after the other (sample s from
+  // offset[k][s] to offset[k][s + 1]).
+  std::vector<NetStencilEntry> entries[2];
+  std::vector<std::size_t> offset[2];
+  NetStencilView stencil(int k, std::size_t s) const {
+    const NetStencilEntry* base = entries[k].data();
+    return {base + offset[k][s], base + offset[k][s + 1]};
+  }
   std::vector<NetJet> fixed[2];
   std::size_t samples = 0;
   double h = 0.0, weight = 0.0;
@@ -964,13 +1066,21 @@ NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& net
     met += static_cast<std::size_t>(r);
     cache.scale.push_back(r == 1 ? 1.0 : std::sqrt(static_cast<double>(r)));
   }
-  for (int k = 0; k < 2; ++k)
-    for (const KorUVPar& p : uv[k]) {
-      if (e.side[k].net >= 0)
-        cache.stencil[k].push_back(net_stencil(nets[e.side[k].net], e.side[k].info, p));
-      else
-        cache.fixed[k].push_back(net_jet(*surface[k], e.side[k].info, p));
+  for (int k = 0; k < 2; ++k) {
+    if (e.side[k].net >= 0) {
+      const NetSurface& n = nets[e.side[k].net];
+      cache.entries[k].reserve(uv[k].size() * static_cast<std::size_t>((n.surface->basis_u().degree() + 1) *
+                                                                       (n.surface->basis_v().degree() + 1)));
+      cache.offset[k].push_back(0);
+      NetBasisAt bu_at, bv_at;
+      for (const KorUVPar& p : uv[k]) {
+        net_stencil_into(n, e.side[k].info, p, bu_at, bv_at, cache.entries[k]);
+        cache.offset[k].push_back(cache.entries[k].size());
+      }
+    } else {
+      for (const KorUVPar& p : uv[k]) cache.fixed[k].push_back(net_jet(*surface[k], e.side[k].info, p));
     }
+  }
   // Cross steps of side A's first rows, for the units of the derivative rows.
   const NetSide& sa = e.side[0];
   const bool along_u = sa.info == 1 || sa.info == 3;
@@ -1012,14 +1122,14 @@ void net_edge_rows(std::size_t edge, const NetEdge& e, const NetEdgeCache& cache
     const double weight = cache.weight * cache.scale[k];
     // Side A's rows read its point, cross derivative and second cross
     // derivative only.
-    const NetJet ja = sa.net >= 0 ? net_stencil_jet(cache.stencil[0][k], points[sa.net], 0b1011u) : cache.fixed[0][k];
-    const NetJet jb = sb.net >= 0 ? net_stencil_jet(cache.stencil[1][k], points[sb.net]) : cache.fixed[1][k];
+    const NetJet ja = sa.net >= 0 ? net_stencil_jet(cache.stencil(0, k), points[sa.net], 0b1011u) : cache.fixed[0][k];
+    const NetJet jb = sb.net >= 0 ? net_stencil_jet(cache.stencil(1, k), points[sb.net]) : cache.fixed[1][k];
     if (e.pos) {
       const double wp = weight * kNetPositionWeight;
       NetRow& row = rows.again(true, tag(k, 0), kept);
       if (!kept) {
-        if (sa.net >= 0) net_add(row, cache.stencil[0][k], 0, wp);
-        if (sb.net >= 0) net_add(row, cache.stencil[1][k], 0, -wp);
+        if (sa.net >= 0) net_add(row, cache.stencil(0, k), 0, wp);
+        if (sb.net >= 0) net_add(row, cache.stencil(1, k), 0, -wp);
       }
       row.rhs = (jb.d[0] - ja.d[0]) * wp;
       push(row);
@@ -1031,12 +1141,12 @@ void net_edge_rows(std::size_t edge, const NetEdge& e, const NetEdgeCache& cache
       NetRow& row = rows.again(fixed_relation, tag(k, 1), kept);
       const double f[6] = {0.0, -p * s, -q * s, 0.0, 0.0, 0.0};
       if (!kept) {
-        if (sa.net >= 0) net_add(row, cache.stencil[0][k], 1, s);
-        if (sb.net >= 0) net_add_combined(row, cache.stencil[1][k], f);
+        if (sa.net >= 0) net_add(row, cache.stencil(0, k), 1, s);
+        if (sb.net >= 0) net_add_combined(row, cache.stencil(1, k), f);
       } else if (!fixed_relation) {
         std::size_t at = 0;
-        if (sa.net >= 0) net_set(row, at, cache.stencil[0][k], 1, s);
-        if (sb.net >= 0) net_set_combined(row, at, cache.stencil[1][k], f);
+        if (sa.net >= 0) net_set(row, at, cache.stencil(0, k), 1, s);
+        if (sb.net >= 0) net_set_combined(row, at, cache.stencil(1, k), f);
       }
       row.rhs = (ja.d[1] - jb.d[1] * p - jb.d[2] * q) * (-s);
       push(row);
@@ -1049,12 +1159,12 @@ void net_edge_rows(std::size_t edge, const NetEdge& e, const NetEdgeCache& cache
       NetRow& row = rows.again(fixed_relation, tag(k, 2), kept);
       const double f[6] = {0.0, -r * s, -w * s, -p * p * s, -2.0 * p * q * s, -q * q * s};
       if (!kept) {
-        if (sa.net >= 0) net_add(row, cache.stencil[0][k], 3, s);
-        if (sb.net >= 0) net_add_combined(row, cache.stencil[1][k], f);
+        if (sa.net >= 0) net_add(row, cache.stencil(0, k), 3, s);
+        if (sb.net >= 0) net_add_combined(row, cache.stencil(1, k), f);
       } else if (!fixed_relation) {
         std::size_t at = 0;
-        if (sa.net >= 0) net_set(row, at, cache.stencil[0][k], 3, s);
-        if (sb.net >= 0) net_set_combined(row, at, cache.stencil[1][k], f);
+        if (sa.net >= 0) net_set(row, at, cache.stencil(0, k), 3, s);
+        if (sb.net >= 0) net_set_combined(row, at, cache.stencil(1, k), f);
       }
       row.rhs = (ja.d[3] - known - jb.d[1] * r - jb.d[2] * w) * (-s);
       push(row);
@@ -1447,14 +1557,28 @@ bool net_refactor(NetSystem& system, const NetRows& rows, const std::vector<NetR
     for (const NetRow& r : held) all.push_back({r.index.data(), r.index.size()});
     for (const NetSmallRow& r : smoothing) all.push_back({r.index, r.count});
     system.layout(all);
-    for (const NetSmallRow& r : smoothing) system.add_small(r);
-    system.add_rows(held);
-    for (const NetRow* r = rows.begin(); r != rows.end();) {
-      const std::size_t count = NetSystem::group_of(r, rows.end());
-      if (r->constant) system.add(r, count, true, false);
-      r += count;
+    // The base depends on the pattern and on the coefficients that stay
+    // (and on which rows hold which coordinates): a pass that met the same
+    // ones before takes its base.
+    thread_local std::vector<double> key;
+    key.clear();
+    for (const NetSmallRow& r : smoothing) key.insert(key.end(), r.coeff, r.coeff + r.count);
+    for (const NetRow& r : held) key.insert(key.end(), r.coeff.begin(), r.coeff.end());
+    for (const NetRow& r : rows) {
+      key.push_back(r.constant ? static_cast<double>(r.mask) : -1.0);
+      if (r.constant) key.insert(key.end(), r.coeff.begin(), r.coeff.end());
     }
-    system.keep_base();
+    if (!system.take_base(key)) {
+      for (const NetSmallRow& r : smoothing) system.add_small(r);
+      system.add_rows(held);
+      for (const NetRow* r = rows.begin(); r != rows.end();) {
+        const std::size_t count = NetSystem::group_of(r, rows.end());
+        if (r->constant) system.add(r, count, true, false);
+        r += count;
+      }
+      system.keep_base();
+      system.give_base(key);
+    }
     // The matrices are the base as they stand.
     system.start_rhs();
   } else {
@@ -1657,6 +1781,11 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
   NetSystem system(unknowns, frame.on);
   std::vector<std::vector<Kor3dVector>> points(nets.size());
   NetRows rows;
+  {
+    std::size_t samples = 0;
+    for (const NetEdgeCache& c : caches) samples += c.samples;
+    rows.reserve(3 * samples + 64);
+  }
   // The coefficients of the rows whose coefficients change, as the factor
   // has them.
   bool factored = false;
@@ -1690,12 +1819,9 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     }
     if (factored && net_chord_fits(rows, factored_coeff)) {
       // The factor of an earlier round serves: the right-hand side alone.
+      // (Row by row: a group's rows add their parts in the same order.)
       system.start_rhs();
-      for (const NetRow* r = rows.begin(); r != rows.end();) {
-        const std::size_t count = NetSystem::group_of(r, rows.end());
-        system.add(r, count, false, true);
-        r += count;
-      }
+      for (const NetRow& r : rows) system.add_rhs(r);
     } else {
       if (!net_refactor(system, rows, held, smoothing, round == 0)) break;
       factored = true;
