@@ -477,7 +477,8 @@ double net_dot(const double* a, const double* b, std::size_t count) {
   std::size_t k = 0;
   for (; k + 8 <= count; k += 8)
     for (int l = 0; l < 8; ++l) s[l] += a[k + l] * b[k + l];
-  for (; k < count; ++k) s[0] += a[k] * b[k];
+  // (The rest into sums of their own too: not one chain.)
+  for (int l = 0; k < count; ++k, ++l) s[l] += a[k] * b[k];
   return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
@@ -854,13 +855,28 @@ class NetSystem {
       const double* values = values_[0].data();
       for (std::size_t i = 0; i < n_; ++i) {
         const double* row = values + start_[i] - first_[i];
-        double s0 = x0[i], s1 = x1[i], s2 = x2[i];
-        for (std::size_t k = first_[i]; k < i; ++k) {
+        // Two sums per coordinate (the even and the odd entries): two
+        // chains of half the length.
+        double s0 = x0[i], s1 = x1[i], s2 = x2[i], t0 = 0.0, t1 = 0.0, t2 = 0.0;
+        std::size_t k = first_[i];
+        for (; k + 1 < i; k += 2) {
+          const double a = row[k], b = row[k + 1];
+          s0 = s0 - x0[k] * a;
+          s1 = s1 - x1[k] * a;
+          s2 = s2 - x2[k] * a;
+          t0 = t0 - x0[k + 1] * b;
+          t1 = t1 - x1[k + 1] * b;
+          t2 = t2 - x2[k + 1] * b;
+        }
+        if (k < i) {
           const double a = row[k];
           s0 = s0 - x0[k] * a;
           s1 = s1 - x1[k] * a;
           s2 = s2 - x2[k] * a;
         }
+        s0 += t0;
+        s1 += t1;
+        s2 += t2;
         const double inverse = 1.0 / row[i];
         x0[i] = s0 * inverse;
         x1[i] = s1 * inverse;
