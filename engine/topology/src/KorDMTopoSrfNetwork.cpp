@@ -268,8 +268,15 @@ void net_stencil_into(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUVP
   const double* dv = bv_at.ders;
   double c[2], a[2];
   net_side_dirs(info, c, a);
-  for (int i = 0; i <= pu; ++i)
+  // A function whose value and derivatives all vanish at the parameter
+  // leaves its row (column) of control points out as a whole.
+  const auto vanishes = [](const double* d, int p, int i) {
+    return d[i] == 0.0 && d[(p + 1) + i] == 0.0 && d[2 * (p + 1) + i] == 0.0;
+  };
+  for (int i = 0; i <= pu; ++i) {
+    if (vanishes(du, pu, i)) continue;
     for (int j = 0; j <= pv; ++j) {
+      if (vanishes(dv, pv, j)) continue;
       const double n0 = du[i] * dv[j];
       const double nu_ = du[(pu + 1) + i] * dv[j], nv_ = du[i] * dv[(pv + 1) + j];
       const double nuu = du[2 * (pu + 1) + i] * dv[j], nuv = du[(pu + 1) + i] * dv[(pv + 1) + j],
@@ -286,6 +293,7 @@ void net_stencil_into(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUVP
       e.w[5] = nuu * a[0] * a[0] + 2.0 * nuv * a[0] * a[1] + nvv * a[1] * a[1];
       if (std::any_of(std::begin(e.w), std::end(e.w), [](double w) { return w != 0.0; })) out.push_back(e);
     }
+  }
 }
 
 NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUVPar& uv) {
@@ -353,6 +361,11 @@ class NetRows {
   // Drops the last row again.
   void drop_last() { --used_; }
   void clear() { used_ = 0; }
+  // Clears the rows and forgets which rows they were (the storage stays).
+  void forget() {
+    for (NetRow& r : rows_) r.tag = 0;
+    used_ = 0;
+  }
   std::size_t size() const { return used_; }
   bool empty() const { return used_ == 0; }
   const NetRow* begin() const { return rows_.data(); }
@@ -470,15 +483,26 @@ struct NetSmallRow {
   std::size_t count = 0;
 };
 
+// The factor's storage runs this far past its last entry, so that the dot
+// products below may read a whole block of eight past their end.
+constexpr std::size_t kNetDotPad = 8;
+
 // The dot product of two rows of the factor, in eight independent sums (the
-// factorisation's time is almost all here).
+// factorisation's time is almost all here). The last block of fewer than
+// eight products is read whole and its products past the end left out by a select, not by a
+// loop of varying length (whose exits the processor mispredicts). a and b
+// must be readable for a multiple of eight values.
 double net_dot(const double* a, const double* b, std::size_t count) {
   double s[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   std::size_t k = 0;
   for (; k + 8 <= count; k += 8)
     for (int l = 0; l < 8; ++l) s[l] += a[k + l] * b[k + l];
-  // (The rest into sums of their own too: not one chain.)
-  for (int l = 0; k < count; ++k, ++l) s[l] += a[k] * b[k];
+  const std::size_t rest = count - k;
+  if (rest > 0)
+    for (std::size_t l = 0; l < 8; ++l) {
+      const double p = a[k + l] * b[k + l];
+      s[l] += l < rest ? p : 0.0;
+    }
   return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
@@ -487,7 +511,19 @@ double net_dot(const double* a, const double* b, std::size_t count) {
 // of its own (`split`); otherwise one matrix serves all three.
 class NetSystem {
  public:
-  NetSystem(std::size_t n, bool split) : n_(n), count_(split ? 3 : 1) {}
+  // The matrices' storage is taken over from the last system on this
+  // thread and handed back (no fresh pages for every solve).
+  NetSystem(std::size_t n, bool split) : n_(n), count_(split ? 3 : 1) {
+    for (int c = 0; c < 3; ++c) {
+      values_[c].swap(spare()[c]);
+      values_[c].clear();
+    }
+  }
+  ~NetSystem() {
+    for (int c = 0; c < 3; ++c) spare()[c].swap(values_[c]);
+  }
+  NetSystem(const NetSystem&) = delete;
+  NetSystem& operator=(const NetSystem&) = delete;
 
   // Orders the unknowns (reverse Cuthill-McKee on the rows' couplings) and
   // lays out the envelope; `rows` are the rows' lists of unknowns.
@@ -535,7 +571,7 @@ class NetSystem {
         memo_ = &m;
       }
     }
-    for (int c = 0; c < count_; ++c) values_[c].assign(start_[n_], 0.0);
+    for (int c = 0; c < count_; ++c) values_[c].assign(start_[n_] + kNetDotPad, 0.0);
     rhs_.assign(n_, Kor3dVector());
     sorted_for_.clear();
   }
@@ -547,10 +583,10 @@ class NetSystem {
     if (!memo_ || memo_->base_count != count_ || memo_->base_key.empty() || memo_->base_key.size() != key.size() ||
         std::memcmp(memo_->base_key.data(), key.data(), key.size() * sizeof(double)) != 0)
       return false;
-    for (int c = 0; c < count_; ++c) {
-      values_[c] = memo_->base[c];
-      base_[c] = memo_->base[c];
-    }
+    for (int c = 0; c < count_; ++c) values_[c].assign(memo_->base[c].begin(), memo_->base[c].end());
+    // (The base of later rounds is the kept one: this system's pattern stays
+    // the first one kept until the next layout.)
+    base_kept_ = true;
     return true;
   }
   // Keeps the base matrices (those of keep_base) for this pattern, made of
@@ -796,10 +832,14 @@ class NetSystem {
   // Keeps the present matrices as the part every round starts from.
   void keep_base() {
     for (int c = 0; c < count_; ++c) base_[c] = values_[c];
+    base_kept_ = false;
   }
   void start_rhs() { std::fill(rhs_.begin(), rhs_.end(), Kor3dVector()); }
   void start_from_base() {
-    for (int c = 0; c < count_; ++c) values_[c] = base_[c];
+    for (int c = 0; c < count_; ++c) {
+      const std::vector<double>& base = base_kept_ && memo_ ? memo_->base[c] : base_[c];
+      values_[c].assign(base.begin(), base.end());
+    }
     std::fill(rhs_.begin(), rhs_.end(), Kor3dVector());
   }
   void add_diagonal(double value) {
@@ -820,17 +860,24 @@ class NetSystem {
     inverse_.assign(n_, 0.0);
     for (int c = 0; c < count_; ++c)
       for (std::size_t i = 0; i < n_; ++i) {
+        // The entry of row i just found: the last product of the next dot
+        // product takes it from here, so that the products before it need
+        // not wait for it (they lie off the chain from entry to entry).
+        double last = 0.0;
         for (std::size_t j = first_[i]; j <= i; ++j) {
           const std::size_t from = std::max(first_[i], first_[j]);
           const double* ri = &values_[c][start_[i] + (from - first_[i])];
           const double* rj = &values_[c][start_[j] + (from - first_[j])];
-          const double sum = at(c, i, j) - net_dot(ri, rj, j - from);
+          const std::size_t count = j - from;
+          double sum = at(c, i, j);
+          if (count > 0) sum -= net_dot(ri, rj, count - 1) + last * rj[count - 1];
           if (j == i) {
             if (!(sum > 0.0) || !std::isfinite(sum)) return false;
             at(c, i, i) = std::sqrt(sum);
             inverse_[i] = 1.0 / at(c, i, i);
           } else {
-            at(c, i, j) = sum * inverse_[j];
+            last = sum * inverse_[j];
+            at(c, i, j) = last;
           }
         }
       }
@@ -843,7 +890,8 @@ class NetSystem {
       // The coordinates in arrays of their own: the inner loops then run over
       // contiguous values (the same operations in the same order per
       // coordinate).
-      std::vector<double> part(3 * n_);
+      // (net_dot reads past its end: so do the rows of the factor.)
+      std::vector<double> part(3 * n_ + kNetDotPad);
       double* x0 = part.data();
       double* x1 = x0 + n_;
       double* x2 = x1 + n_;
@@ -855,28 +903,11 @@ class NetSystem {
       const double* values = values_[0].data();
       for (std::size_t i = 0; i < n_; ++i) {
         const double* row = values + start_[i] - first_[i];
-        // Two sums per coordinate (the even and the odd entries): two
-        // chains of half the length.
-        double s0 = x0[i], s1 = x1[i], s2 = x2[i], t0 = 0.0, t1 = 0.0, t2 = 0.0;
-        std::size_t k = first_[i];
-        for (; k + 1 < i; k += 2) {
-          const double a = row[k], b = row[k + 1];
-          s0 = s0 - x0[k] * a;
-          s1 = s1 - x1[k] * a;
-          s2 = s2 - x2[k] * a;
-          t0 = t0 - x0[k + 1] * b;
-          t1 = t1 - x1[k + 1] * b;
-          t2 = t2 - x2[k + 1] * b;
-        }
-        if (k < i) {
-          const double a = row[k];
-          s0 = s0 - x0[k] * a;
-          s1 = s1 - x1[k] * a;
-          s2 = s2 - x2[k] * a;
-        }
-        s0 += t0;
-        s1 += t1;
-        s2 += t2;
+        // Per coordinate a dot product in independent sums.
+        const std::size_t f = first_[i], count = i - f;
+        const double s0 = x0[i] - net_dot(row + f, x0 + f, count);
+        const double s1 = x1[i] - net_dot(row + f, x1 + f, count);
+        const double s2 = x2[i] - net_dot(row + f, x2 + f, count);
         const double inverse = 1.0 / row[i];
         x0[i] = s0 * inverse;
         x1[i] = s1 * inverse;
@@ -889,7 +920,18 @@ class NetSystem {
         x0[i] = y0;
         x1[i] = y1;
         x2[i] = y2;
-        for (std::size_t k = first_[i]; k < i; ++k) {
+        // (In pairs: the same operations per entry, two at a time.)
+        std::size_t k = first_[i];
+        for (; k + 2 <= i; k += 2) {
+          const double a = row[k], b = row[k + 1];
+          x0[k] = x0[k] - y0 * a;
+          x0[k + 1] = x0[k + 1] - y0 * b;
+          x1[k] = x1[k] - y1 * a;
+          x1[k + 1] = x1[k + 1] - y1 * b;
+          x2[k] = x2[k] - y2 * a;
+          x2[k + 1] = x2[k + 1] - y2 * b;
+        }
+        if (k < i) {
           const double a = row[k];
           x0[k] = x0[k] - y0 * a;
           x1[k] = x1[k] - y1 * a;
@@ -940,6 +982,12 @@ class NetSystem {
   }
   // This system's pattern among them (until the next layout on this thread).
   Memo* memo_ = nullptr;
+  // Whether the base is the one kept with memo_.
+  bool base_kept_ = false;
+  static std::vector<double> (&spare())[3] {
+    thread_local std::vector<double> storage[3];
+    return storage;
+  }
   std::size_t n_;
   int count_;
   std::vector<std::size_t> position_, first_, start_;
@@ -1796,7 +1844,19 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
   bool moved = false;
   NetSystem system(unknowns, frame.on);
   std::vector<std::vector<Kor3dVector>> points(nets.size());
-  NetRows rows;
+  // The rows' storage is that of the last solve on this thread (its rows
+  // forgotten; a solve within a solve has rows of its own).
+  thread_local NetRows shared_rows;
+  thread_local bool shared_busy = false;
+  NetRows own_rows;
+  NetRows& rows = shared_busy ? own_rows : shared_rows;
+  struct Busy {
+    bool& flag;
+    bool was;
+    ~Busy() { flag = was; }
+  } busy{shared_busy, shared_busy};
+  shared_busy = true;
+  rows.forget();
   {
     std::size_t samples = 0;
     for (const NetEdgeCache& c : caches) samples += c.samples;
