@@ -1626,6 +1626,11 @@ bool net_refactor(NetSystem& system, const NetRows& rows, const std::vector<NetR
     // ones before takes its base.
     thread_local std::vector<double> key;
     key.clear();
+    // (How many rows of each kind: the pattern names their unknowns one
+    // after the other.)
+    key.push_back(static_cast<double>(smoothing.size()));
+    key.push_back(static_cast<double>(held.size()));
+    key.push_back(static_cast<double>(rows.size()));
     for (const NetSmallRow& r : smoothing) key.insert(key.end(), r.coeff, r.coeff + r.count);
     for (const NetRow& r : held) key.insert(key.end(), r.coeff.begin(), r.coeff.end());
     for (const NetRow& r : rows) {
