@@ -488,10 +488,10 @@ struct NetSmallRow {
 constexpr std::size_t kNetDotPad = 8;
 
 // The dot product of two rows of the factor, in eight independent sums (the
-// factorisation's time is almost all here). The last block of fewer than
-// eight products is read whole and its products past the end left out by a select, not by a
-// loop of varying length (whose exits the processor mispredicts). a and b
-// must be readable for a multiple of eight values.
+// factorisation's time is almost all here). A last block of fewer than eight
+// products is read whole, the products past the end left out by a select: a
+// loop of varying length would cost a mispredicted exit per dot product. a and b
+// must be readable for up to seven values past `count`.
 double net_dot(const double* a, const double* b, std::size_t count) {
   double s[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   std::size_t k = 0;
@@ -890,7 +890,8 @@ class NetSystem {
       // The coordinates in arrays of their own: the inner loops then run over
       // contiguous values (the same operations in the same order per
       // coordinate).
-      // (net_dot reads past its end: so do the rows of the factor.)
+      // (net_dot reads up to seven values past its end: the arrays run that
+      // far, as the factor does.)
       std::vector<double> part(3 * n_ + kNetDotPad);
       double* x0 = part.data();
       double* x1 = x0 + n_;
