@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <numeric>
 #include <queue>
@@ -221,25 +223,60 @@ struct NetStencilEntry {
   long index = -1;
   double w[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 };
+// The entries of a stencil where they are stored.
+struct NetStencilView {
+  const NetStencilEntry* first = nullptr;
+  const NetStencilEntry* last = nullptr;
+  const NetStencilEntry* begin() const { return first; }
+  const NetStencilEntry* end() const { return last; }
+  std::size_t size() const { return static_cast<std::size_t>(last - first); }
+};
 struct NetStencil {
   std::vector<NetStencilEntry> entries;
+  operator NetStencilView() const { return {entries.data(), entries.data() + entries.size()}; }
 };
 
-NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUVPar& uv) {
+// The basis functions and their derivatives of one direction at the last
+// parameter asked for (the stencils along a side share the parameter across
+// it).
+struct NetBasisAt {
+  bool known = false;
+  double t = 0.0;
+  std::size_t span = 0;
+  double ders[3 * (KORSB_MAX_DEGREE + 1)] = {};
+  void at(const KorSbQrtBSpline& b, double x) {
+    if (known && x == t) return;
+    known = true;
+    t = x;
+    span = korsb_find_span(b.knots(), b.n_coeff(), b.degree(), x, KorEvalFromRight);
+    std::fill(std::begin(ders), std::end(ders), 0.0);
+    korsb_ders_basis_funs(b.knots(), span, b.degree(), x, 2, ders);
+  }
+};
+
+// Appends the entries of the stencil at uv to `out` (`bu`, `bv`: the
+// directions' bases at the parameters of the last stencil of the same net).
+void net_stencil_into(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUVPar& uv, NetBasisAt& bu_at,
+                      NetBasisAt& bv_at, std::vector<NetStencilEntry>& out) {
   const KorSbQrtBSpline& bu = n.surface->basis_u();
   const KorSbQrtBSpline& bv = n.surface->basis_v();
   const int pu = bu.degree(), pv = bv.degree();
-  const std::size_t ku = korsb_find_span(bu.knots(), bu.n_coeff(), pu, uv.u(), KorEvalFromRight);
-  const std::size_t kv = korsb_find_span(bv.knots(), bv.n_coeff(), pv, uv.v(), KorEvalFromRight);
-  double du[3 * (KORSB_MAX_DEGREE + 1)] = {}, dv[3 * (KORSB_MAX_DEGREE + 1)] = {};
-  korsb_ders_basis_funs(bu.knots(), ku, pu, uv.u(), 2, du);
-  korsb_ders_basis_funs(bv.knots(), kv, pv, uv.v(), 2, dv);
+  bu_at.at(bu, uv.u());
+  bv_at.at(bv, uv.v());
+  const std::size_t ku = bu_at.span, kv = bv_at.span;
+  const double* du = bu_at.ders;
+  const double* dv = bv_at.ders;
   double c[2], a[2];
   net_side_dirs(info, c, a);
-  NetStencil st;
-  st.entries.reserve(static_cast<std::size_t>((pu + 1) * (pv + 1)));
-  for (int i = 0; i <= pu; ++i)
+  // A function whose value and derivatives all vanish at the parameter
+  // leaves its row (column) of control points out as a whole.
+  const auto vanishes = [](const double* d, int p, int i) {
+    return d[i] == 0.0 && d[(p + 1) + i] == 0.0 && d[2 * (p + 1) + i] == 0.0;
+  };
+  for (int i = 0; i <= pu; ++i) {
+    if (vanishes(du, pu, i)) continue;
     for (int j = 0; j <= pv; ++j) {
+      if (vanishes(dv, pv, j)) continue;
       const double n0 = du[i] * dv[j];
       const double nu_ = du[(pu + 1) + i] * dv[j], nv_ = du[i] * dv[(pv + 1) + j];
       const double nuu = du[2 * (pu + 1) + i] * dv[j], nuv = du[(pu + 1) + i] * dv[(pv + 1) + j],
@@ -254,8 +291,17 @@ NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUV
       e.w[3] = nuu * c[0] * c[0] + 2.0 * nuv * c[0] * c[1] + nvv * c[1] * c[1];
       e.w[4] = nuu * c[0] * a[0] + nuv * (c[0] * a[1] + c[1] * a[0]) + nvv * c[1] * a[1];
       e.w[5] = nuu * a[0] * a[0] + 2.0 * nuv * a[0] * a[1] + nvv * a[1] * a[1];
-      if (std::any_of(std::begin(e.w), std::end(e.w), [](double w) { return w != 0.0; })) st.entries.push_back(e);
+      if (std::any_of(std::begin(e.w), std::end(e.w), [](double w) { return w != 0.0; })) out.push_back(e);
     }
+  }
+}
+
+NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUVPar& uv) {
+  NetStencil st;
+  st.entries.reserve(
+      static_cast<std::size_t>((n.surface->basis_u().degree() + 1) * (n.surface->basis_v().degree() + 1)));
+  NetBasisAt bu_at, bv_at;
+  net_stencil_into(n, info, uv, bu_at, bv_at, st.entries);
   return st;
 }
 
@@ -272,6 +318,10 @@ struct NetRow {
   // The coordinates the row holds (bit c for coordinate c): a row on a
   // symmetry plane holds the part across the plane or the parts in it only.
   unsigned mask = 7;
+  // What row of the edges' rows this is (0: none): a row met again at its
+  // place in the next round keeps its unknowns (and, constant, its
+  // coefficients).
+  std::size_t tag = 0;
 };
 
 // The rows of one round, kept from round to round so that their storage is
@@ -287,11 +337,35 @@ class NetRows {
     r.rhs = Kor3dVector();
     r.constant = constant;
     r.mask = 7;
+    r.tag = 0;
     return r;
   }
+  // A fresh row at the end, or the same row as the last round had at this
+  // place (`kept`: its unknowns, and its coefficients where they stay, are
+  // there already).
+  NetRow& again(bool constant, std::size_t tag, bool& kept) {
+    if (used_ == rows_.size()) rows_.emplace_back();
+    NetRow& r = rows_[used_++];
+    kept = tag != 0 && r.tag == tag && r.constant == constant && r.mask == 7u;
+    if (!kept) {
+      r.index.clear();
+      r.coeff.clear();
+    }
+    r.rhs = Kor3dVector();
+    r.constant = constant;
+    r.mask = 7;
+    r.tag = tag;
+    return r;
+  }
+  void reserve(std::size_t count) { rows_.reserve(count); }
   // Drops the last row again.
   void drop_last() { --used_; }
   void clear() { used_ = 0; }
+  // Clears the rows and forgets which rows they were (the storage stays).
+  void forget() {
+    for (NetRow& r : rows_) r.tag = 0;
+    used_ = 0;
+  }
   std::size_t size() const { return used_; }
   bool empty() const { return used_ == 0; }
   const NetRow* begin() const { return rows_.data(); }
@@ -305,42 +379,68 @@ class NetRows {
 // Adds `factor` times the quantities `k` of a stencil to a row.
 // (The rows keep their storage from round to round: appending within it
 // costs no allocation.)
-void net_add(NetRow& row, const NetStencil& st, int k, double factor) {
-  row.index.reserve(row.index.size() + st.entries.size());
-  row.coeff.reserve(row.coeff.size() + st.entries.size());
-  for (const NetStencilEntry& e : st.entries) {
+void net_add(NetRow& row, NetStencilView st, int k, double factor) {
+  row.index.reserve(row.index.size() + st.size());
+  row.coeff.reserve(row.coeff.size() + st.size());
+  for (const NetStencilEntry& e : st) {
     if (e.index < 0) continue;
     row.index.push_back(static_cast<std::size_t>(e.index));
     row.coeff.push_back(factor * e.w[k]);
   }
 }
 
+// The coefficient of a stencil's entry in the combination sum_k factor[k]
+// times the quantities k.
+inline double net_combined(const NetStencilEntry& e, const double factor[6]) {
+  double c = 0.0;
+  for (int k = 0; k < 6; ++k)
+    if (factor[k] != 0.0) c += factor[k] * e.w[k];
+  return c;
+}
+
 // Adds the combination sum_k factor[k] times the quantities k of a stencil.
-void net_add_combined(NetRow& row, const NetStencil& st, const double factor[6]) {
-  row.index.reserve(row.index.size() + st.entries.size());
-  row.coeff.reserve(row.coeff.size() + st.entries.size());
-  for (const NetStencilEntry& e : st.entries) {
+void net_add_combined(NetRow& row, NetStencilView st, const double factor[6]) {
+  row.index.reserve(row.index.size() + st.size());
+  row.coeff.reserve(row.coeff.size() + st.size());
+  for (const NetStencilEntry& e : st) {
     if (e.index < 0) continue;
-    double c = 0.0;
-    for (int k = 0; k < 6; ++k)
-      if (factor[k] != 0.0) c += factor[k] * e.w[k];
     row.index.push_back(static_cast<std::size_t>(e.index));
-    row.coeff.push_back(c);
+    row.coeff.push_back(net_combined(e, factor));
   }
+}
+
+// The coefficients of a row kept from the last round written again from
+// `at` on, as net_add and net_add_combined write them.
+void net_set(NetRow& row, std::size_t& at, NetStencilView st, int k, double factor) {
+  for (const NetStencilEntry& e : st)
+    if (e.index >= 0) row.coeff[at++] = factor * e.w[k];
+}
+void net_set_combined(NetRow& row, std::size_t& at, NetStencilView st, const double factor[6]) {
+  for (const NetStencilEntry& e : st)
+    if (e.index >= 0) row.coeff[at++] = net_combined(e, factor);
 }
 
 // The quantities of a stencil on a net's control points (those of `wanted`,
 // bit k for quantity k; the others stay zero).
-NetJet net_stencil_jet(const NetStencil& st, const std::vector<Kor3dVector>& points, unsigned wanted = 63u) {
+NetJet net_stencil_jet(NetStencilView st, const std::vector<Kor3dVector>& points, unsigned wanted = 63u) {
   NetJet j;
   if (wanted == 63u) {
-    for (const NetStencilEntry& e : st.entries) {
+    for (const NetStencilEntry& e : st) {
       const Kor3dVector& p = points[e.point];
       for (int k = 0; k < 6; ++k) j.d[k] = j.d[k] + p * e.w[k];
     }
     return j;
   }
-  for (const NetStencilEntry& e : st.entries) {
+  if (wanted == 0b1011u) {
+    for (const NetStencilEntry& e : st) {
+      const Kor3dVector& p = points[e.point];
+      j.d[0] = j.d[0] + p * e.w[0];
+      j.d[1] = j.d[1] + p * e.w[1];
+      j.d[3] = j.d[3] + p * e.w[3];
+    }
+    return j;
+  }
+  for (const NetStencilEntry& e : st) {
     const Kor3dVector& p = points[e.point];
     for (int k = 0; k < 6; ++k)
       if (wanted & (1u << k)) j.d[k] = j.d[k] + p * e.w[k];
@@ -383,14 +483,26 @@ struct NetSmallRow {
   std::size_t count = 0;
 };
 
+// The factor's storage runs this far past its last entry, so that the dot
+// products below may read a whole block of eight past their end.
+constexpr std::size_t kNetDotPad = 8;
+
 // The dot product of two rows of the factor, in eight independent sums (the
-// factorisation's time is almost all here).
+// factorisation's time is almost all here). A last block of fewer than eight
+// products is read whole, the products past the end left out by a select: a
+// loop of varying length would cost a mispredicted exit per dot product. a and b
+// must be readable for up to seven values past `count`.
 double net_dot(const double* a, const double* b, std::size_t count) {
   double s[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   std::size_t k = 0;
   for (; k + 8 <= count; k += 8)
     for (int l = 0; l < 8; ++l) s[l] += a[k + l] * b[k + l];
-  for (; k < count; ++k) s[0] += a[k] * b[k];
+  const std::size_t rest = count - k;
+  if (rest > 0)
+    for (std::size_t l = 0; l < 8; ++l) {
+      const double p = a[k + l] * b[k + l];
+      s[l] += l < rest ? p : 0.0;
+    }
   return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
@@ -399,17 +511,119 @@ double net_dot(const double* a, const double* b, std::size_t count) {
 // of its own (`split`); otherwise one matrix serves all three.
 class NetSystem {
  public:
-  NetSystem(std::size_t n, bool split) : n_(n), count_(split ? 3 : 1) {}
+  // The matrices' storage is taken over from the last system on this
+  // thread and handed back (no fresh pages for every solve).
+  NetSystem(std::size_t n, bool split) : n_(n), count_(split ? 3 : 1) {
+    for (int c = 0; c < 3; ++c) {
+      values_[c].swap(spare()[c]);
+      values_[c].clear();
+    }
+  }
+  ~NetSystem() {
+    for (int c = 0; c < 3; ++c) spare()[c].swap(values_[c]);
+  }
+  NetSystem(const NetSystem&) = delete;
+  NetSystem& operator=(const NetSystem&) = delete;
 
   // Orders the unknowns (reverse Cuthill-McKee on the rows' couplings) and
   // lays out the envelope; `rows` are the rows' lists of unknowns.
   void layout(const std::vector<NetIndexSpan>& rows) {
-    // Rows in a row that name the same unknowns as the one before them (the
-    // levels of one sample) add no coupling.
+    // The passes over one patchwork (the steps of a drag) solve systems of
+    // the same pattern again and again: the layouts of the last patterns are
+    // kept (per thread) and taken again for the same pattern, unknown for
+    // unknown (the layout depends on the pattern alone).
+    memo_ = nullptr;
+    std::vector<Memo>& memos = net_memos();
+    thread_local std::vector<std::uint32_t> key;
+    std::size_t length = 1 + rows.size();
+    for (const NetIndexSpan& r : rows) length += r.size;
+    key.resize(length);
+    std::uint32_t* to = key.data();
+    *to++ = static_cast<std::uint32_t>(n_);
+    for (const NetIndexSpan& r : rows) {
+      *to++ = static_cast<std::uint32_t>(r.size);
+      for (std::size_t a : r) *to++ = static_cast<std::uint32_t>(a);
+    }
+    const bool fits32 = n_ < 0xffffffffu;
+    std::size_t found = memos.size();
+    for (std::size_t m = 0; fits32 && m < memos.size(); ++m)
+      if (memos[m].key == key) found = m;
+    if (found < memos.size()) {
+      position_ = memos[found].position;
+      first_ = memos[found].first;
+      start_ = memos[found].start;
+      // The one found goes first (the oldest is the one given up).
+      std::rotate(memos.begin(), memos.begin() + static_cast<std::ptrdiff_t>(found),
+                  memos.begin() + static_cast<std::ptrdiff_t>(found) + 1);
+      memo_ = &memos.front();
+    } else {
+      arrange(rows);
+      if (fits32) {
+        if (memos.size() < kMemos) memos.emplace_back();
+        std::rotate(memos.begin(), memos.end() - 1, memos.end());
+        Memo& m = memos.front();
+        m.key.swap(key);
+        m.position = position_;
+        m.first = first_;
+        m.start = start_;
+        m.base_key.clear();
+        for (std::vector<double>& b : m.base) b.clear();
+        memo_ = &m;
+      }
+    }
+    for (int c = 0; c < count_; ++c) values_[c].assign(start_[n_] + kNetDotPad, 0.0);
+    rhs_.assign(n_, Kor3dVector());
+    sorted_for_.clear();
+  }
+
+  // Takes the base matrices kept for this pattern where they were made of
+  // the coefficients `key` (then also the base of later rounds).
+  bool take_base(const std::vector<double>& key) {
+    // (Compared bit for bit.)
+    if (!memo_ || memo_->base_count != count_ || memo_->base_key.empty() || memo_->base_key.size() != key.size() ||
+        std::memcmp(memo_->base_key.data(), key.data(), key.size() * sizeof(double)) != 0)
+      return false;
+    for (int c = 0; c < count_; ++c) values_[c].assign(memo_->base[c].begin(), memo_->base[c].end());
+    // (The base of later rounds is the kept one: this system's pattern stays
+    // the first one kept until the next layout.)
+    base_kept_ = true;
+    return true;
+  }
+  // Keeps the base matrices (those of keep_base) for this pattern, made of
+  // the coefficients `key`.
+  void give_base(const std::vector<double>& key) {
+    if (!memo_) return;
+    memo_->base_key = key;
+    memo_->base_count = count_;
+    for (int c = 0; c < 3; ++c) memo_->base[c] = c < count_ ? base_[c] : std::vector<double>();
+  }
+
+  // Orders the unknowns (reverse Cuthill-McKee on the rows' couplings) and
+  // lays out the envelope.
+  void arrange(const std::vector<NetIndexSpan>& rows) {
+    // A row that names the same unknowns as an earlier one (the levels of one
+    // sample, the samples of one span) adds no coupling: each list of
+    // unknowns is kept once, at its first row (a hash table of the lists).
     std::vector<const NetIndexSpan*> distinct;
     distinct.reserve(rows.size());
-    for (const NetIndexSpan& r : rows)
-      if (distinct.empty() || !(*distinct.back() == r)) distinct.push_back(&r);
+    {
+      std::size_t slots = 16;
+      while (slots < 2 * rows.size()) slots *= 2;
+      std::vector<const NetIndexSpan*> table(slots, nullptr);
+      for (const NetIndexSpan& r : rows) {
+        std::size_t h = r.size * 0x9e3779b97f4a7c15ull;
+        for (std::size_t a : r) h = (h ^ a) * 0x100000001b3ull;
+        h ^= h >> 29;
+        for (std::size_t s = h & (slots - 1);; s = (s + 1) & (slots - 1)) {
+          if (!table[s]) {
+            table[s] = &r;
+            distinct.push_back(&r);
+            break;
+          }
+          if (*table[s] == r) break;
+        }
+      }
+    }
     // The rows at each unknown, then its couplings through them, each listed
     // once (a stamp per unknown marks those already listed); both in
     // compressed lists.
@@ -511,8 +725,6 @@ class NetSystem {
     }
     start_.assign(n_ + 1, 0);
     for (std::size_t k = 0; k < n_; ++k) start_[k + 1] = start_[k] + (k - first_[k] + 1);
-    for (int c = 0; c < count_; ++c) values_[c].assign(start_[n_], 0.0);
-    rhs_.assign(n_, Kor3dVector());
   }
 
   // Adds a row's part of the normal equations: its matrix, its right-hand
@@ -533,17 +745,22 @@ class NetSystem {
     // The entries by their place in the system, so that each one meets
     // those before it in the lower triangle (a row has a few dozen entries:
     // sorted by insertion).
-    order_.resize(count);
-    at_.resize(count);
-    for (std::size_t m = 0; m < count; ++m) {
-      const std::size_t place = position_[r.index[m]];
-      std::size_t k = m;
-      for (; k > 0 && at_[k - 1] > place; --k) {
-        at_[k] = at_[k - 1];
-        order_[k] = order_[k - 1];
+    // (The samples of one span name the same unknowns as the sample before
+    // them: their order is the one found for it.)
+    if (!(sorted_for_ == r.index)) {
+      sorted_for_ = r.index;
+      order_.resize(count);
+      at_.resize(count);
+      for (std::size_t m = 0; m < count; ++m) {
+        const std::size_t place = position_[r.index[m]];
+        std::size_t k = m;
+        for (; k > 0 && at_[k - 1] > place; --k) {
+          at_[k] = at_[k - 1];
+          order_[k] = order_[k - 1];
+        }
+        at_[k] = place;
+        order_[k] = m;
       }
-      at_[k] = place;
-      order_[k] = m;
     }
     // (Only the groups' own rows are read below.)
     for (std::size_t g = 0; g < rows; ++g) sorted_[g].resize(count);
@@ -570,6 +787,15 @@ class NetSystem {
         else
           for (std::size_t l = 0; l < end; ++l) row[at_[l]] += d0 * c0[l] + d1 * c1[l] + d2 * c2[l];
       }
+    }
+  }
+  // Adds a row's part of the right-hand side.
+  void add_rhs(const NetRow& r) {
+    const Kor3dVector b = masked_rhs(r);
+    const std::size_t count = r.index.size();
+    for (std::size_t m = 0; m < count; ++m) {
+      Kor3dVector& x = rhs_[position_[r.index[m]]];
+      x = x + b * r.coeff[m];
     }
   }
   // The right-hand side of a row in the coordinates it holds.
@@ -606,10 +832,14 @@ class NetSystem {
   // Keeps the present matrices as the part every round starts from.
   void keep_base() {
     for (int c = 0; c < count_; ++c) base_[c] = values_[c];
+    base_kept_ = false;
   }
   void start_rhs() { std::fill(rhs_.begin(), rhs_.end(), Kor3dVector()); }
   void start_from_base() {
-    for (int c = 0; c < count_; ++c) values_[c] = base_[c];
+    for (int c = 0; c < count_; ++c) {
+      const std::vector<double>& base = base_kept_ && memo_ ? memo_->base[c] : base_[c];
+      values_[c].assign(base.begin(), base.end());
+    }
     std::fill(rhs_.begin(), rhs_.end(), Kor3dVector());
   }
   void add_diagonal(double value) {
@@ -630,17 +860,24 @@ class NetSystem {
     inverse_.assign(n_, 0.0);
     for (int c = 0; c < count_; ++c)
       for (std::size_t i = 0; i < n_; ++i) {
+        // The entry of row i just found: the last product of the next dot
+        // product takes it from here, so that the products before it need
+        // not wait for it (they lie off the chain from entry to entry).
+        double last = 0.0;
         for (std::size_t j = first_[i]; j <= i; ++j) {
           const std::size_t from = std::max(first_[i], first_[j]);
           const double* ri = &values_[c][start_[i] + (from - first_[i])];
           const double* rj = &values_[c][start_[j] + (from - first_[j])];
-          const double sum = at(c, i, j) - net_dot(ri, rj, j - from);
+          const std::size_t count = j - from;
+          double sum = at(c, i, j);
+          if (count > 0) sum -= net_dot(ri, rj, count - 1) + last * rj[count - 1];
           if (j == i) {
             if (!(sum > 0.0) || !std::isfinite(sum)) return false;
             at(c, i, i) = std::sqrt(sum);
             inverse_[i] = 1.0 / at(c, i, i);
           } else {
-            at(c, i, j) = sum * inverse_[j];
+            last = sum * inverse_[j];
+            at(c, i, j) = last;
           }
         }
       }
@@ -653,7 +890,9 @@ class NetSystem {
       // The coordinates in arrays of their own: the inner loops then run over
       // contiguous values (the same operations in the same order per
       // coordinate).
-      std::vector<double> part(3 * n_);
+      // (net_dot reads up to seven values past its end: the arrays run that
+      // far, as the factor does.)
+      std::vector<double> part(3 * n_ + kNetDotPad);
       double* x0 = part.data();
       double* x1 = x0 + n_;
       double* x2 = x1 + n_;
@@ -665,13 +904,11 @@ class NetSystem {
       const double* values = values_[0].data();
       for (std::size_t i = 0; i < n_; ++i) {
         const double* row = values + start_[i] - first_[i];
-        double s0 = x0[i], s1 = x1[i], s2 = x2[i];
-        for (std::size_t k = first_[i]; k < i; ++k) {
-          const double a = row[k];
-          s0 = s0 - x0[k] * a;
-          s1 = s1 - x1[k] * a;
-          s2 = s2 - x2[k] * a;
-        }
+        // Per coordinate a dot product in independent sums.
+        const std::size_t f = first_[i], count = i - f;
+        const double s0 = x0[i] - net_dot(row + f, x0 + f, count);
+        const double s1 = x1[i] - net_dot(row + f, x1 + f, count);
+        const double s2 = x2[i] - net_dot(row + f, x2 + f, count);
         const double inverse = 1.0 / row[i];
         x0[i] = s0 * inverse;
         x1[i] = s1 * inverse;
@@ -684,7 +921,18 @@ class NetSystem {
         x0[i] = y0;
         x1[i] = y1;
         x2[i] = y2;
-        for (std::size_t k = first_[i]; k < i; ++k) {
+        // (In pairs: the same operations per entry, two at a time.)
+        std::size_t k = first_[i];
+        for (; k + 2 <= i; k += 2) {
+          const double a = row[k], b = row[k + 1];
+          x0[k] = x0[k] - y0 * a;
+          x0[k + 1] = x0[k + 1] - y0 * b;
+          x1[k] = x1[k] - y1 * a;
+          x1[k + 1] = x1[k + 1] - y1 * b;
+          x2[k] = x2[k] - y2 * a;
+          x2[k + 1] = x2[k + 1] - y2 * b;
+        }
+        if (k < i) {
           const double a = row[k];
           x0[k] = x0[k] - y0 * a;
           x1[k] = x1[k] - y1 * a;
@@ -719,6 +967,28 @@ class NetSystem {
 
  private:
   double& at(int c, std::size_t i, std::size_t j) { return values_[c][start_[i] + (j - first_[i])]; }
+  // The layouts of the last patterns met (and the base matrices made on
+  // them), the most recent first.
+  struct Memo {
+    std::vector<std::uint32_t> key;
+    std::vector<std::size_t> position, first, start;
+    std::vector<double> base_key;
+    int base_count = 0;
+    std::vector<double> base[3];
+  };
+  static constexpr std::size_t kMemos = 4;
+  static std::vector<Memo>& net_memos() {
+    thread_local std::vector<Memo> memos;
+    return memos;
+  }
+  // This system's pattern among them (until the next layout on this thread).
+  Memo* memo_ = nullptr;
+  // Whether the base is the one kept with memo_.
+  bool base_kept_ = false;
+  static std::vector<double> (&spare())[3] {
+    thread_local std::vector<double> storage[3];
+    return storage;
+  }
   std::size_t n_;
   int count_;
   std::vector<std::size_t> position_, first_, start_;
@@ -726,7 +996,7 @@ class NetSystem {
   std::vector<Kor3dVector> rhs_;
   // A row's places and coefficients in the system's order, kept for their
   // storage.
-  std::vector<std::size_t> at_, order_;
+  std::vector<std::size_t> at_, order_, sorted_for_;
   std::vector<double> sorted_[3];
 };
 
@@ -827,7 +1097,14 @@ void net_fit2(const Kor3dVector& v, const Kor3dVector& e, const Kor3dVector& f, 
 // What an edge's rows need that stays the same from round to round: the
 // sample pairs, the movable sides' stencils, the holding sides' jets.
 struct NetEdgeCache {
-  std::vector<NetStencil> stencil[2];
+  // The movable sides' stencils, one after the other (sample s from
+  // offset[k][s] to offset[k][s + 1]).
+  std::vector<NetStencilEntry> entries[2];
+  std::vector<std::size_t> offset[2];
+  NetStencilView stencil(int k, std::size_t s) const {
+    const NetStencilEntry* base = entries[k].data();
+    return {base + offset[k][s], base + offset[k][s + 1]};
+  }
   std::vector<NetJet> fixed[2];
   std::size_t samples = 0;
   double h = 0.0, weight = 0.0;
@@ -854,13 +1131,21 @@ NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& net
     met += static_cast<std::size_t>(r);
     cache.scale.push_back(r == 1 ? 1.0 : std::sqrt(static_cast<double>(r)));
   }
-  for (int k = 0; k < 2; ++k)
-    for (const KorUVPar& p : uv[k]) {
-      if (e.side[k].net >= 0)
-        cache.stencil[k].push_back(net_stencil(nets[e.side[k].net], e.side[k].info, p));
-      else
-        cache.fixed[k].push_back(net_jet(*surface[k], e.side[k].info, p));
+  for (int k = 0; k < 2; ++k) {
+    if (e.side[k].net >= 0) {
+      const NetSurface& n = nets[e.side[k].net];
+      cache.entries[k].reserve(uv[k].size() * static_cast<std::size_t>((n.surface->basis_u().degree() + 1) *
+                                                                       (n.surface->basis_v().degree() + 1)));
+      cache.offset[k].push_back(0);
+      NetBasisAt bu_at, bv_at;
+      for (const KorUVPar& p : uv[k]) {
+        net_stencil_into(n, e.side[k].info, p, bu_at, bv_at, cache.entries[k]);
+        cache.offset[k].push_back(cache.entries[k].size());
+      }
+    } else {
+      for (const KorUVPar& p : uv[k]) cache.fixed[k].push_back(net_jet(*surface[k], e.side[k].info, p));
     }
+  }
   // Cross steps of side A's first rows, for the units of the derivative rows.
   const NetSide& sa = e.side[0];
   const bool along_u = sa.info == 1 || sa.info == 3;
@@ -875,8 +1160,8 @@ NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& net
 
 // The rows of one edge at the present nets (`points`: each net's control
 // points at i * nv + j).
-void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vector<std::vector<Kor3dVector>>& points,
-                   NetRows& rows) {
+void net_edge_rows(std::size_t edge, const NetEdge& e, const NetEdgeCache& cache,
+                   const std::vector<std::vector<Kor3dVector>>& points, NetRows& rows) {
   const NetSide& sa = e.side[0];
   const NetSide& sb = e.side[1];
   const double h = cache.h;
@@ -891,17 +1176,26 @@ void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vecto
     }
     if (shared) net_compact(row);
   };
+  // The rows of one sample and level are named by the edge, the sample and
+  // the level (none on an edge whose sides are one net: its rows are
+  // compacted).
+  const auto tag = [&](std::size_t k, std::size_t level) {
+    return shared ? std::size_t(0) : ((edge + 1) << 40) | (k << 2) | level;
+  };
+  bool kept = false;
   for (std::size_t k = 0; k < cache.samples; ++k) {
     const double weight = cache.weight * cache.scale[k];
     // Side A's rows read its point, cross derivative and second cross
     // derivative only.
-    const NetJet ja = sa.net >= 0 ? net_stencil_jet(cache.stencil[0][k], points[sa.net], 0b1011u) : cache.fixed[0][k];
-    const NetJet jb = sb.net >= 0 ? net_stencil_jet(cache.stencil[1][k], points[sb.net]) : cache.fixed[1][k];
+    const NetJet ja = sa.net >= 0 ? net_stencil_jet(cache.stencil(0, k), points[sa.net], 0b1011u) : cache.fixed[0][k];
+    const NetJet jb = sb.net >= 0 ? net_stencil_jet(cache.stencil(1, k), points[sb.net]) : cache.fixed[1][k];
     if (e.pos) {
       const double wp = weight * kNetPositionWeight;
-      NetRow& row = rows.next(true);
-      if (sa.net >= 0) net_add(row, cache.stencil[0][k], 0, wp);
-      if (sb.net >= 0) net_add(row, cache.stencil[1][k], 0, -wp);
+      NetRow& row = rows.again(true, tag(k, 0), kept);
+      if (!kept) {
+        if (sa.net >= 0) net_add(row, cache.stencil(0, k), 0, wp);
+        if (sb.net >= 0) net_add(row, cache.stencil(1, k), 0, -wp);
+      }
       row.rhs = (jb.d[0] - ja.d[0]) * wp;
       push(row);
     }
@@ -909,11 +1203,15 @@ void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vecto
     net_fit2(ja.d[1], jb.d[1], jb.d[2], p, q);
     if (e.tan) {
       const double s = weight * h;
-      NetRow& row = rows.next(fixed_relation);
-      if (sa.net >= 0) net_add(row, cache.stencil[0][k], 1, s);
-      if (sb.net >= 0) {
-        const double f[6] = {0.0, -p * s, -q * s, 0.0, 0.0, 0.0};
-        net_add_combined(row, cache.stencil[1][k], f);
+      NetRow& row = rows.again(fixed_relation, tag(k, 1), kept);
+      const double f[6] = {0.0, -p * s, -q * s, 0.0, 0.0, 0.0};
+      if (!kept) {
+        if (sa.net >= 0) net_add(row, cache.stencil(0, k), 1, s);
+        if (sb.net >= 0) net_add_combined(row, cache.stencil(1, k), f);
+      } else if (!fixed_relation) {
+        std::size_t at = 0;
+        if (sa.net >= 0) net_set(row, at, cache.stencil(0, k), 1, s);
+        if (sb.net >= 0) net_set_combined(row, at, cache.stencil(1, k), f);
       }
       row.rhs = (ja.d[1] - jb.d[1] * p - jb.d[2] * q) * (-s);
       push(row);
@@ -923,11 +1221,15 @@ void net_edge_rows(const NetEdge& e, const NetEdgeCache& cache, const std::vecto
       double r = 0.0, w = 0.0;
       net_fit2(ja.d[3] - known, jb.d[1], jb.d[2], r, w);
       const double s = weight * h * h;
-      NetRow& row = rows.next(fixed_relation);
-      if (sa.net >= 0) net_add(row, cache.stencil[0][k], 3, s);
-      if (sb.net >= 0) {
-        const double f[6] = {0.0, -r * s, -w * s, -p * p * s, -2.0 * p * q * s, -q * q * s};
-        net_add_combined(row, cache.stencil[1][k], f);
+      NetRow& row = rows.again(fixed_relation, tag(k, 2), kept);
+      const double f[6] = {0.0, -r * s, -w * s, -p * p * s, -2.0 * p * q * s, -q * q * s};
+      if (!kept) {
+        if (sa.net >= 0) net_add(row, cache.stencil(0, k), 3, s);
+        if (sb.net >= 0) net_add_combined(row, cache.stencil(1, k), f);
+      } else if (!fixed_relation) {
+        std::size_t at = 0;
+        if (sa.net >= 0) net_set(row, at, cache.stencil(0, k), 3, s);
+        if (sb.net >= 0) net_set_combined(row, at, cache.stencil(1, k), f);
       }
       row.rhs = (ja.d[3] - known - jb.d[1] * r - jb.d[2] * w) * (-s);
       push(row);
@@ -1320,14 +1622,33 @@ bool net_refactor(NetSystem& system, const NetRows& rows, const std::vector<NetR
     for (const NetRow& r : held) all.push_back({r.index.data(), r.index.size()});
     for (const NetSmallRow& r : smoothing) all.push_back({r.index, r.count});
     system.layout(all);
-    for (const NetSmallRow& r : smoothing) system.add_small(r);
-    system.add_rows(held);
-    for (const NetRow* r = rows.begin(); r != rows.end();) {
-      const std::size_t count = NetSystem::group_of(r, rows.end());
-      if (r->constant) system.add(r, count, true, false);
-      r += count;
+    // The base depends on the pattern and on the coefficients that stay
+    // (and on which rows hold which coordinates): a pass that met the same
+    // ones before takes its base.
+    thread_local std::vector<double> key;
+    key.clear();
+    // (How many rows of each kind: the pattern names their unknowns one
+    // after the other.)
+    key.push_back(static_cast<double>(smoothing.size()));
+    key.push_back(static_cast<double>(held.size()));
+    key.push_back(static_cast<double>(rows.size()));
+    for (const NetSmallRow& r : smoothing) key.insert(key.end(), r.coeff, r.coeff + r.count);
+    for (const NetRow& r : held) key.insert(key.end(), r.coeff.begin(), r.coeff.end());
+    for (const NetRow& r : rows) {
+      key.push_back(r.constant ? static_cast<double>(r.mask) : -1.0);
+      if (r.constant) key.insert(key.end(), r.coeff.begin(), r.coeff.end());
     }
-    system.keep_base();
+    if (!system.take_base(key)) {
+      for (const NetSmallRow& r : smoothing) system.add_small(r);
+      system.add_rows(held);
+      for (const NetRow* r = rows.begin(); r != rows.end();) {
+        const std::size_t count = NetSystem::group_of(r, rows.end());
+        if (r->constant) system.add(r, count, true, false);
+        r += count;
+      }
+      system.keep_base();
+      system.give_base(key);
+    }
     // The matrices are the base as they stand.
     system.start_rhs();
   } else {
@@ -1529,7 +1850,24 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
   bool moved = false;
   NetSystem system(unknowns, frame.on);
   std::vector<std::vector<Kor3dVector>> points(nets.size());
-  NetRows rows;
+  // The rows' storage is that of the last solve on this thread (its rows
+  // forgotten; a solve within a solve has rows of its own).
+  thread_local NetRows shared_rows;
+  thread_local bool shared_busy = false;
+  NetRows own_rows;
+  NetRows& rows = shared_busy ? own_rows : shared_rows;
+  struct Busy {
+    bool& flag;
+    bool was;
+    ~Busy() { flag = was; }
+  } busy{shared_busy, shared_busy};
+  shared_busy = true;
+  rows.forget();
+  {
+    std::size_t samples = 0;
+    for (const NetEdgeCache& c : caches) samples += c.samples;
+    rows.reserve(3 * samples + 64);
+  }
   // The coefficients of the rows whose coefficients change, as the factor
   // has them.
   bool factored = false;
@@ -1544,7 +1882,7 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
           points[k][i * n.nv + j] = frame.to(n.surface->control_point(i, j) - Kor3dPoint());
     }
     rows.clear();
-    for (std::size_t k = 0; k < edges.size(); ++k) net_edge_rows(edges[k], caches[k], points, rows);
+    for (std::size_t k = 0; k < edges.size(); ++k) net_edge_rows(k, edges[k], caches[k], points, rows);
     for (const NetPlane& plane : planes) net_plane_rows(plane, nets, points, rows);
     for (SrfNetworkCornerPoint c : held_corners.points) {
       // In the solve's frame, as the control points.
@@ -1563,12 +1901,9 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
     }
     if (factored && net_chord_fits(rows, factored_coeff)) {
       // The factor of an earlier round serves: the right-hand side alone.
+      // (Row by row: a group's rows add their parts in the same order.)
       system.start_rhs();
-      for (const NetRow* r = rows.begin(); r != rows.end();) {
-        const std::size_t count = NetSystem::group_of(r, rows.end());
-        system.add(r, count, false, true);
-        r += count;
-      }
+      for (const NetRow& r : rows) system.add_rhs(r);
     } else {
       if (!net_refactor(system, rows, held, smoothing, round == 0)) break;
       factored = true;
