@@ -589,6 +589,36 @@ TEST(KorDMTopoSrfEdgePatchworks, ATJunctionKeepsTheSolveNearerItsTargetsOverFewe
   }
 }
 
+// Patchworks where the seam between the lifted piece and a neighbour is
+// nearly flat across (its curvature a few hundredths of that of the seams
+// around it) while the curvature target is a share of the seam's own: the
+// neighbours' solve once met every seam's curvature to about the same
+// absolute figure, which left that seam 15 to 30 % off (a 4 x 4 grid), or
+// let the safety net hold the pass back (a star of three). The rows of such a
+// seam weigh more: every seam within its targets.
+TEST(KorDMTopoSrfEdgePatchworks, ASeamNearlyFlatAcrossMeetsItsOwnCurvatureTarget) {
+  struct Case {
+    std::uint64_t seed;
+    bool grid;
+  };
+  for (const Case c : {Case{104010u, true}, Case{202323u, false}}) {
+    PatchworkTWork work(c.grid ? KorCgTest_make_grid_patchwork(c.seed, 4)
+                               : KorCgTest_make_star_patchwork(c.seed, 3, false));
+    SCOPED_TRACE(work.w.text);
+    KorCgTestRandom random(c.seed * 7919 + 1);
+    const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+    const double height = random.uniform(0.02, 0.1) * work.w.size;
+    EXPECT_TRUE(work.lift_and_pass(piece, random, height)) << "seed " << c.seed;
+    EXPECT_EQ(work.folded(), 0) << "seed " << c.seed;
+    for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+      const KorCgTestSeamFigures a = work.seam(k);
+      EXPECT_LE(a.gap, kPatchworkGap) << "seed " << c.seed << " seam " << k;
+      EXPECT_LE(a.angle, kPatchworkAngle) << "seed " << c.seed << " seam " << k;
+      EXPECT_LE(a.curvature, kPatchworkCurvature) << "seed " << c.seed << " seam " << k;
+    }
+  }
+}
+
 // A corner of three pieces on the boundary whose pass answered true in
 // silence with one seam 6 % off in curvature: a narrow peak of the difference
 // next to a breakpoint of the lifted piece, between the safety net's samples.
