@@ -619,6 +619,36 @@ TEST(KorDMTopoSrfEdgePatchworks, ASeamNearlyFlatAcrossMeetsItsOwnCurvatureTarget
   }
 }
 
+// A T-junction whose long side follows two neighbours that meet inside it:
+// they join there only to the levels of their shared edge, while the long
+// side's net ran through that point within one span (smooth to its degree).
+// The neighbours' solve left all three seams off and the safety net held the
+// pass back (answering false, every seam as the lift left it). The long side
+// takes a breakpoint at the T vertex that keeps only the edges' levels: the
+// pass closes every seam.
+TEST(KorDMTopoSrfEdgePatchworks, TheLongSideOfATJunctionFollowsBothNeighbours) {
+  const std::uint64_t seed = 4021u;
+  PatchworkTWork work(KorCgTest_make_t_patchwork(seed));
+  SCOPED_TRACE(work.w.text);
+  KorCgTestRandom random(seed * 7919 + 1);
+  const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+  const double height = random.uniform(0.02, 0.1) * work.w.size;
+  EXPECT_TRUE(work.lift_and_pass(piece, random, height));
+  EXPECT_EQ(work.folded(), 0);
+  for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+    const KorCgTestSeamFigures a = work.seam(k);
+    EXPECT_LE(a.gap, kPatchworkGap) << "seam " << k;
+    EXPECT_LE(a.angle, kPatchworkAngle) << "seam " << k;
+    EXPECT_LE(a.curvature, kPatchworkCurvature) << "seam " << k;
+  }
+  const std::vector<const KorCgSurface*> surfaces = work.surfaces();
+  for (const KorCgTestCorner& c : work.w.corners) {
+    const KorCgTestCornerFigures f = KorCgTest_measure_corner(surfaces, c);
+    EXPECT_LE(f.point, kPatchworkCornerPoint);
+    EXPECT_LE(f.normal, kPatchworkCornerNormal);
+  }
+}
+
 // A corner of three pieces on the boundary whose pass answered true in
 // silence with one seam 6 % off in curvature: a narrow peak of the difference
 // next to a breakpoint of the lifted piece, between the safety net's samples.
