@@ -649,6 +649,60 @@ TEST(KorDMTopoSrfEdgePatchworks, TheLongSideOfATJunctionFollowsBothNeighbours) {
   }
 }
 
+// A 5 x 5 grid whose neighbours' solve folded a piece in a narrow band along
+// its side shared with another moving piece, between the points of the safety
+// net's grid of normals: the fold stayed, and every try to make the corners
+// exact (which measures on a finer grid) was refused for the fold it found,
+// so the pass answered false with two seams off. A fold on the finer grid
+// sends the solve to its stiffer try as well: every seam and corner on
+// target, and no piece folded even on a grid of 48 x 48 steps.
+TEST(KorDMTopoSrfEdgePatchworks, ASolveThatFoldsANeighbourBetweenTheSafetyNetsPointsIsTriedStiffer) {
+  const std::uint64_t seed = 5014u;
+  PatchworkTWork work(KorCgTest_make_grid_patchwork(seed, 5));
+  SCOPED_TRACE(work.w.text);
+  KorCgTestRandom random(seed * 7919 + 1);
+  const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+  const double height = random.uniform(0.02, 0.1) * work.w.size;
+  const auto fine_normals = [&] {
+    std::vector<Kor3dVector> all;
+    for (std::size_t k = 0; k < work.objects.size(); ++k) {
+      const KorCgSplineSurface& s = work.surface(static_cast<int>(k));
+      for (int i = 0; i <= 48; ++i)
+        for (int j = 0; j <= 48; ++j) {
+          KorCgSurfaceJet jet;
+          s.evaluate_jet(KorUVPar(s.uv_min().u() + (s.uv_max().u() - s.uv_min().u()) * i / 48.0,
+                                  s.uv_min().v() + (s.uv_max().v() - s.uv_min().v()) * j / 48.0),
+                         jet, 1);
+          all.push_back(jet.du() * jet.dv());
+        }
+    }
+    return all;
+  };
+  std::vector<Kor3dVector> lifted;
+  const bool done = work.pass_after(piece, [&] {
+    KorCgTest_lift_piece(work.surface(piece), random, height);
+    lifted = fine_normals();
+  });
+  EXPECT_TRUE(done);
+  const std::vector<Kor3dVector> now = fine_normals();
+  int folded = 0;
+  for (std::size_t k = 0; k < now.size(); ++k)
+    if (!((now[k] % lifted[k]) > 0.0) || now[k].length() < 1e-3 * lifted[k].length()) ++folded;
+  EXPECT_EQ(folded, 0);
+  for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+    const KorCgTestSeamFigures a = work.seam(k);
+    EXPECT_LE(a.gap, kPatchworkGap) << "seam " << k;
+    EXPECT_LE(a.angle, kPatchworkAngle) << "seam " << k;
+    EXPECT_LE(a.curvature, kPatchworkCurvature) << "seam " << k;
+  }
+  const std::vector<const KorCgSurface*> surfaces = work.surfaces();
+  for (const KorCgTestCorner& c : work.w.corners) {
+    const KorCgTestCornerFigures f = KorCgTest_measure_corner(surfaces, c);
+    EXPECT_LE(f.point, kPatchworkCornerPoint);
+    EXPECT_LE(f.normal, kPatchworkCornerNormal);
+  }
+}
+
 // A corner of three pieces on the boundary whose pass answered true in
 // silence with one seam 6 % off in curvature: a narrow peak of the difference
 // next to a breakpoint of the lifted piece, between the safety net's samples.
