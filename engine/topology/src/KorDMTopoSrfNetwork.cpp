@@ -1183,11 +1183,13 @@ void net_refine(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges
         const double a = (ts[1] - ts[0]) / (to[1] - to[0]), b = ts[0] - a * to[0];
         const int degree = (dir == 0 ? s.basis_u() : s.basis_v()).degree();
         // An edge that ends inside the side (a T vertex, where the side meets
-        // two neighbours that join there only to the edges' levels): a
-        // breakpoint there that keeps no more continuity than the levels, so
-        // that the side can follow both.
+        // two neighbours that join there only geometrically, each at its own
+        // parametric speed): a breakpoint there that keeps one order of
+        // continuity less than the edges' levels, so that the side can follow
+        // both (continuity to the levels themselves leaves it too stiff there,
+        // a plain kink too loose for the solve's rows).
         const int levels = e.cur ? 2 : e.tan ? 1 : 0;
-        for (double end : {ts[0], ts[1]}) changed = net_insert(s, dir, end, degree - levels, tol) || changed;
+        for (double end : {ts[0], ts[1]}) changed = net_insert(s, dir, end, degree - levels + 1, tol) || changed;
         const double lo = std::min(to[0], to[1]), hi = std::max(to[0], to[1]);
         for (std::size_t i = 1; i + 1 < ob.n_bp(); ++i) {
           const double x = ob.bp_val(i);

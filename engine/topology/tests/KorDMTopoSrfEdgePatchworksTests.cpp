@@ -624,8 +624,8 @@ TEST(KorDMTopoSrfEdgePatchworks, ASeamNearlyFlatAcrossMeetsItsOwnCurvatureTarget
 // side's net ran through that point within one span (smooth to its degree).
 // The neighbours' solve left all three seams off and the safety net held the
 // pass back (answering false, every seam as the lift left it). The long side
-// takes a breakpoint at the T vertex that keeps only the edges' levels: the
-// pass closes every seam.
+// takes a breakpoint at the T vertex that keeps one order of continuity less
+// than the edges' levels: the pass closes every seam.
 TEST(KorDMTopoSrfEdgePatchworks, TheLongSideOfATJunctionFollowsBothNeighbours) {
   const std::uint64_t seed = 4021u;
   PatchworkTWork work(KorCgTest_make_t_patchwork(seed));
@@ -922,3 +922,4 @@ TEST(KorDMTopoSrfEdgePatchworks, TrimmedFaces) {
             << "; followed " << followed << " of " << instances << "; passes answering false " << refused << " ("
             << refused_but_followed << " of them followed); followers refined " << refined << "\n";
 }
+
