@@ -922,4 +922,3 @@ TEST(KorDMTopoSrfEdgePatchworks, TrimmedFaces) {
             << "; followed " << followed << " of " << instances << "; passes answering false " << refused << " ("
             << refused_but_followed << " of them followed); followers refined " << refined << "\n";
 }
-
