@@ -554,6 +554,19 @@ bool srf_corners_folded(const KorCgSurface& before, const KorCgSurface& after) {
   return false;
 }
 
+// The surfaces of the pass folded against their input between the safety
+// net's points (on the corner step's finer grid) where the safety net finds
+// none.
+int srf_pass_fine_folds(PassGuard& guard) {
+  (void)guard.score();
+  int n = 0;
+  for (std::size_t k = 0; k < guard.surfaces.size(); ++k) {
+    const GuardSurface& g = guard.surfaces[k];
+    if (!g.restored && !guard.folded[k] && srf_corners_folded(*g.copy, *g.surface)) ++n;
+  }
+  return n;
+}
+
 // The records of the shared edges (not those on symmetry planes) that the
 // safety net last found off their levels.
 std::vector<const KorDMSrfCont*> srf_pass_off_edges(const PassGuard& guard) {
@@ -701,7 +714,11 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
     // better of the two stays.
     if (moved && guard.active) {
       const GuardScore first = guard.score();
-      if (std::any_of(guard.folded.begin(), guard.folded.end(), [](bool f) { return f; })) {
+      // (Folds between the safety net's points count too: a solve that
+      // folds a neighbour in a narrow band along a side leaves it there
+      // otherwise, and no later step can make the corners exact around it.)
+      const int first_folds = first.folds + srf_pass_fine_folds(guard);
+      if (first_folds > 0) {
         const SrfPassKept loose = srf_pass_keep(info);
         std::vector<GuardFigures> loose_figures = guard.figures;
         std::vector<bool> loose_folded = guard.folded;
@@ -709,7 +726,10 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
         stiff.stiffness = kFoldedStiffness;
         guard.measured = false;
         const bool again = kor_topo_detail::srf_network_close(surface_topo(), info, kNetworkRounds, before, {}, stiff);
-        if (!again || !guard_better(guard.score(), first)) {
+        const GuardScore stiffer = guard.score();
+        const int stiffer_folds = stiffer.folds + srf_pass_fine_folds(guard);
+        const bool better = stiffer_folds != first_folds ? stiffer_folds < first_folds : guard_better(stiffer, first);
+        if (!again || !better) {
           for (const auto& k : loose) *k.first = *k.second;
           guard.figures.swap(loose_figures);
           guard.folded.swap(loose_folded);

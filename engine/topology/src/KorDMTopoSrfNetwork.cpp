@@ -74,6 +74,9 @@ constexpr std::size_t kNetFinerMost = 48;
 // Rows of control points a changed surface moves next to a side on a
 // symmetry plane with tangent continuity (one fewer for position alone).
 constexpr std::size_t kNetPlaneRows = 3;
+// The most an edge's curvature rows weigh more than the others' for being
+// flatter across than the edges' typical curvature.
+constexpr double kNetCurvatureBoost = 4.0;
 
 struct NetSurface {
   KorDMObject* object = nullptr;
@@ -1110,7 +1113,47 @@ struct NetEdgeCache {
   double h = 0.0, weight = 0.0;
   // Per sample the factor of its rows: the root of the times it is met.
   std::vector<double> scale;
+  // The largest normal curvature across the edge at its samples (both
+  // sides), and the factor of its curvature rows.
+  double curvature = 0.0, curvature_factor = 1.0;
 };
+
+// The normal curvature of a side across its edge (perpendicular to the edge
+// in the tangent plane) from its jet.
+double net_cross_curvature(const NetJet& j) {
+  Kor3dVector n = j.d[1] * j.d[2];
+  if (!n.normalize()) return 0.0;
+  const Kor3dVector t = n * j.d[2];
+  // t = x c + y a.
+  double x = 0.0, y = 0.0;
+  net_fit2(t, j.d[1], j.d[2], x, y);
+  const Kor3dVector first = j.d[1] * x + j.d[2] * y;
+  const double length = first % first;
+  if (!(length > 0.0)) return 0.0;
+  return ((j.d[3] * (x * x) + j.d[4] * (2.0 * x * y) + j.d[5] * (y * y)) % n) / length;
+}
+
+// The curvature rows of every edge in units of its own target: a curvature
+// difference is held to a share of the largest curvature across its edge, so
+// an edge that is nearly flat across (while its neighbours curve) needs its
+// rows met far more closely than the others. Its rows weigh the more, by the
+// ratio of the edges' typical curvature to its own (up to
+// kNetCurvatureBoost); the others keep their weights.
+void net_curvature_factors(const std::vector<NetEdge>& edges, std::vector<NetEdgeCache>& caches) {
+  std::vector<double> all;
+  for (std::size_t k = 0; k < edges.size(); ++k)
+    if (edges[k].cur && caches[k].curvature > 0.0) all.push_back(caches[k].curvature);
+  if (all.size() < 2) return;
+  std::nth_element(all.begin(), all.begin() + static_cast<long>(all.size() / 2), all.end());
+  const double typical = all[all.size() / 2];
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    // Only an edge along a surface that holds: a seam between two moving
+    // nets is free to turn, and more weight on its rows only stiffens it.
+    if (!edges[k].cur || (edges[k].side[0].net >= 0) == (edges[k].side[1].net >= 0)) continue;
+    const double own = std::max(caches[k].curvature, typical / kNetCurvatureBoost);
+    caches[k].curvature_factor = std::max(1.0, typical / own);
+  }
+}
 
 NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& nets) {
   NetEdgeCache cache;
@@ -1144,6 +1187,12 @@ NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& net
       }
     } else {
       for (const KorUVPar& p : uv[k]) cache.fixed[k].push_back(net_jet(*surface[k], e.side[k].info, p));
+    }
+    if (e.cur) {
+      for (std::size_t i = 0; i < uv[k].size(); ++i) {
+        const NetJet j = e.side[k].net >= 0 ? net_jet(*surface[k], e.side[k].info, uv[k][i]) : cache.fixed[k][i];
+        cache.curvature = std::max(cache.curvature, std::fabs(net_cross_curvature(j)));
+      }
     }
   }
   // Cross steps of side A's first rows, for the units of the derivative rows.
@@ -1220,7 +1269,7 @@ void net_edge_rows(std::size_t edge, const NetEdge& e, const NetEdgeCache& cache
       const Kor3dVector known = jb.d[3] * (p * p) + jb.d[4] * (2.0 * p * q) + jb.d[5] * (q * q);
       double r = 0.0, w = 0.0;
       net_fit2(ja.d[3] - known, jb.d[1], jb.d[2], r, w);
-      const double s = weight * h * h;
+      const double s = weight * h * h * cache.curvature_factor;
       NetRow& row = rows.again(fixed_relation, tag(k, 2), kept);
       const double f[6] = {0.0, -r * s, -w * s, -p * p * s, -2.0 * p * q * s, -q * q * s};
       if (!kept) {
@@ -1437,6 +1486,14 @@ void net_refine(std::vector<NetSurface>& nets, const std::vector<NetEdge>& edges
         }
         const double a = (ts[1] - ts[0]) / (to[1] - to[0]), b = ts[0] - a * to[0];
         const int degree = (dir == 0 ? s.basis_u() : s.basis_v()).degree();
+        // An edge that ends inside the side (a T vertex, where the side meets
+        // two neighbours that join there only geometrically, each at its own
+        // parametric speed): a breakpoint there that keeps one order of
+        // continuity less than the edges' levels, so that the side can follow
+        // both (continuity to the levels themselves leaves it too stiff there,
+        // a plain kink too loose for the solve's rows).
+        const int levels = e.cur ? 2 : e.tan ? 1 : 0;
+        for (double end : {ts[0], ts[1]}) changed = net_insert(s, dir, end, degree - levels + 1, tol) || changed;
         const double lo = std::min(to[0], to[1]), hi = std::max(to[0], to[1]);
         for (std::size_t i = 1; i + 1 < ob.n_bp(); ++i) {
           const double x = ob.bp_val(i);
@@ -1845,6 +1902,7 @@ bool srf_network_close(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int rou
       for (NetJet& j : side)
         for (Kor3dVector& d : j.d) d = frame.to(d);
   }
+  net_curvature_factors(edges, caches);
   std::vector<NetRow> held;
   for (const NetHold& hold : holds) net_hold_rows(hold, nets, held);
   bool moved = false;

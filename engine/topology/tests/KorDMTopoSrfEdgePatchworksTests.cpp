@@ -589,6 +589,120 @@ TEST(KorDMTopoSrfEdgePatchworks, ATJunctionKeepsTheSolveNearerItsTargetsOverFewe
   }
 }
 
+// Patchworks where the seam between the lifted piece and a neighbour is
+// nearly flat across (its curvature a few hundredths of that of the seams
+// around it) while the curvature target is a share of the seam's own: the
+// neighbours' solve once met every seam's curvature to about the same
+// absolute figure, which left that seam 15 to 30 % off (a 4 x 4 grid), or
+// let the safety net hold the pass back (a star of three). The rows of such a
+// seam weigh more: every seam within its targets.
+TEST(KorDMTopoSrfEdgePatchworks, ASeamNearlyFlatAcrossMeetsItsOwnCurvatureTarget) {
+  struct Case {
+    std::uint64_t seed;
+    bool grid;
+  };
+  for (const Case c : {Case{104010u, true}, Case{202323u, false}}) {
+    PatchworkTWork work(c.grid ? KorCgTest_make_grid_patchwork(c.seed, 4)
+                               : KorCgTest_make_star_patchwork(c.seed, 3, false));
+    SCOPED_TRACE(work.w.text);
+    KorCgTestRandom random(c.seed * 7919 + 1);
+    const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+    const double height = random.uniform(0.02, 0.1) * work.w.size;
+    EXPECT_TRUE(work.lift_and_pass(piece, random, height)) << "seed " << c.seed;
+    EXPECT_EQ(work.folded(), 0) << "seed " << c.seed;
+    for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+      const KorCgTestSeamFigures a = work.seam(k);
+      EXPECT_LE(a.gap, kPatchworkGap) << "seed " << c.seed << " seam " << k;
+      EXPECT_LE(a.angle, kPatchworkAngle) << "seed " << c.seed << " seam " << k;
+      EXPECT_LE(a.curvature, kPatchworkCurvature) << "seed " << c.seed << " seam " << k;
+    }
+  }
+}
+
+// A T-junction whose long side follows two neighbours that meet inside it:
+// they join there only to the levels of their shared edge, while the long
+// side's net ran through that point within one span (smooth to its degree).
+// The neighbours' solve left all three seams off and the safety net held the
+// pass back (answering false, every seam as the lift left it). The long side
+// takes a breakpoint at the T vertex that keeps one order of continuity less
+// than the edges' levels: the pass closes every seam.
+TEST(KorDMTopoSrfEdgePatchworks, TheLongSideOfATJunctionFollowsBothNeighbours) {
+  const std::uint64_t seed = 4021u;
+  PatchworkTWork work(KorCgTest_make_t_patchwork(seed));
+  SCOPED_TRACE(work.w.text);
+  KorCgTestRandom random(seed * 7919 + 1);
+  const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+  const double height = random.uniform(0.02, 0.1) * work.w.size;
+  EXPECT_TRUE(work.lift_and_pass(piece, random, height));
+  EXPECT_EQ(work.folded(), 0);
+  for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+    const KorCgTestSeamFigures a = work.seam(k);
+    EXPECT_LE(a.gap, kPatchworkGap) << "seam " << k;
+    EXPECT_LE(a.angle, kPatchworkAngle) << "seam " << k;
+    EXPECT_LE(a.curvature, kPatchworkCurvature) << "seam " << k;
+  }
+  const std::vector<const KorCgSurface*> surfaces = work.surfaces();
+  for (const KorCgTestCorner& c : work.w.corners) {
+    const KorCgTestCornerFigures f = KorCgTest_measure_corner(surfaces, c);
+    EXPECT_LE(f.point, kPatchworkCornerPoint);
+    EXPECT_LE(f.normal, kPatchworkCornerNormal);
+  }
+}
+
+// A 5 x 5 grid whose neighbours' solve folded a piece in a narrow band along
+// its side shared with another moving piece, between the points of the safety
+// net's grid of normals: the fold stayed, and every try to make the corners
+// exact (which measures on a finer grid) was refused for the fold it found,
+// so the pass answered false with two seams off. A fold on the finer grid
+// sends the solve to its stiffer try as well: every seam and corner on
+// target, and no piece folded even on a grid of 48 x 48 steps.
+TEST(KorDMTopoSrfEdgePatchworks, ASolveThatFoldsANeighbourBetweenTheSafetyNetsPointsIsTriedStiffer) {
+  const std::uint64_t seed = 5014u;
+  PatchworkTWork work(KorCgTest_make_grid_patchwork(seed, 5));
+  SCOPED_TRACE(work.w.text);
+  KorCgTestRandom random(seed * 7919 + 1);
+  const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
+  const double height = random.uniform(0.02, 0.1) * work.w.size;
+  const auto fine_normals = [&] {
+    std::vector<Kor3dVector> all;
+    for (std::size_t k = 0; k < work.objects.size(); ++k) {
+      const KorCgSplineSurface& s = work.surface(static_cast<int>(k));
+      for (int i = 0; i <= 48; ++i)
+        for (int j = 0; j <= 48; ++j) {
+          KorCgSurfaceJet jet;
+          s.evaluate_jet(KorUVPar(s.uv_min().u() + (s.uv_max().u() - s.uv_min().u()) * i / 48.0,
+                                  s.uv_min().v() + (s.uv_max().v() - s.uv_min().v()) * j / 48.0),
+                         jet, 1);
+          all.push_back(jet.du() * jet.dv());
+        }
+    }
+    return all;
+  };
+  std::vector<Kor3dVector> lifted;
+  const bool done = work.pass_after(piece, [&] {
+    KorCgTest_lift_piece(work.surface(piece), random, height);
+    lifted = fine_normals();
+  });
+  EXPECT_TRUE(done);
+  const std::vector<Kor3dVector> now = fine_normals();
+  int folded = 0;
+  for (std::size_t k = 0; k < now.size(); ++k)
+    if (!((now[k] % lifted[k]) > 0.0) || now[k].length() < 1e-3 * lifted[k].length()) ++folded;
+  EXPECT_EQ(folded, 0);
+  for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
+    const KorCgTestSeamFigures a = work.seam(k);
+    EXPECT_LE(a.gap, kPatchworkGap) << "seam " << k;
+    EXPECT_LE(a.angle, kPatchworkAngle) << "seam " << k;
+    EXPECT_LE(a.curvature, kPatchworkCurvature) << "seam " << k;
+  }
+  const std::vector<const KorCgSurface*> surfaces = work.surfaces();
+  for (const KorCgTestCorner& c : work.w.corners) {
+    const KorCgTestCornerFigures f = KorCgTest_measure_corner(surfaces, c);
+    EXPECT_LE(f.point, kPatchworkCornerPoint);
+    EXPECT_LE(f.normal, kPatchworkCornerNormal);
+  }
+}
+
 // A corner of three pieces on the boundary whose pass answered true in
 // silence with one seam 6 % off in curvature: a narrow peak of the difference
 // next to a breakpoint of the lifted piece, between the safety net's samples.
