@@ -73,16 +73,16 @@ constexpr int kGuardBisections = 6;
 // measuring across a side may differ by).
 constexpr int kGuardSideSamples = 49;
 constexpr double kGuardTolerancesShare = 0.95;
-// Samples per knot span of either surface along a side.
+// Samples per knot span of either surface along a side, at least.
 constexpr int kGuardSpanSamples = 4;
 // Where the normal angle or the curvature ratio at the samples of a side
 // reaches this share of its tolerance, the kGuardSidePeaks highest peaks
 // (those within kGuardPeakShare of the highest) are searched for between
 // the samples by kGuardPeakSteps golden sections.
-constexpr double kGuardPeakFrom = 0.25;
+constexpr double kGuardPeakFrom = 0.5;
 constexpr int kGuardSidePeaks = 6;
 constexpr double kGuardPeakShare = 0.5;
-constexpr int kGuardPeakSteps = 10;
+constexpr int kGuardPeakSteps = 8;
 // Absolute part of the distance within which two sides coincide.
 constexpr double kGuardSideAbsolute = 1e-9;
 // A shared side may open by at most this share of the smaller surface's size
@@ -453,25 +453,25 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
                                        double& ratio) const {
   const double size = std::min(sa.bbox().diagonal().length(), sb.bbox().diagonal().length());
   double largest = size > 0.0 ? 1e-2 / size : 1e-2;
-  // The samples: evenly spaced, and kGuardSpanSamples in every knot span of
-  // either surface along the side, from its knot (the curvatures bend at the
-  // knots, and a peak of their difference narrower than the even spacing
-  // may sit on one).
-  std::vector<double> rs;
+  // The samples: every knot span of either surface along the side split
+  // evenly, at least kGuardSpanSamples parts a span and about as many
+  // samples in all as the pair has (the curvatures bend at the knots, and a
+  // peak of their difference narrower than an even spacing may sit on one).
+  std::vector<double> breaks = {0.0, 1.0};
+  guard_side_breaks(sa, pair.side_a, false, breaks);
+  guard_side_breaks(sb, pair.side_b, pair.reversed, breaks);
+  std::sort(breaks.begin(), breaks.end());
+  breaks.erase(std::unique(breaks.begin(), breaks.end(), [](double x, double y) { return y - x <= 1e-9; }),
+               breaks.end());
+  const std::size_t spans = breaks.size() - 1;
   const int samples = std::max(pair.samples, kGuardSideSamples);
-  rs.reserve(static_cast<std::size_t>(samples) + 32);
-  for (int k = 0; k < samples; ++k) rs.push_back(k / (samples - 1.0));
-  {
-    std::vector<double> breaks = {0.0, 1.0};
-    guard_side_breaks(sa, pair.side_a, false, breaks);
-    guard_side_breaks(sb, pair.side_b, pair.reversed, breaks);
-    std::sort(breaks.begin(), breaks.end());
-    breaks.erase(std::unique(breaks.begin(), breaks.end(), [](double x, double y) { return y - x <= 1e-12; }),
-                 breaks.end());
-    for (std::size_t k = 0; k + 1 < breaks.size(); ++k)
-      for (int i = 0; i < kGuardSpanSamples; ++i)
-        rs.push_back(breaks[k] + (breaks[k + 1] - breaks[k]) * i / kGuardSpanSamples);
-  }
+  const int parts =
+      std::max(kGuardSpanSamples, static_cast<int>((static_cast<std::size_t>(samples) + spans - 2) / spans));
+  std::vector<double> rs;
+  rs.reserve(spans * static_cast<std::size_t>(parts) + 1);
+  for (std::size_t k = 0; k < spans; ++k)
+    for (int i = 0; i < parts; ++i) rs.push_back(breaks[k] + (breaks[k + 1] - breaks[k]) * i / parts);
+  rs.push_back(1.0);
   std::sort(rs.begin(), rs.end());
   rs.erase(std::unique(rs.begin(), rs.end(), [](double x, double y) { return y - x <= 1e-12; }), rs.end());
   // The normal angle and the difference of the curvatures at fraction r
