@@ -211,16 +211,32 @@ void guard_dense_normals(const KorCgSurface& s, const std::vector<double>& us, c
     }
 }
 
+// The dense normals of a surface's accepted state, kept for the parameters
+// they were taken at until the accepted state changes (every check of a
+// step and of its parts compares with the same accepted state).
+struct GuardDenseBefore {
+  bool known = false;
+  std::vector<double> us, vs;
+  std::vector<std::array<double, 4>> normals;
+};
+
 // Whether s, checked densely against `before` at the same parameters, has a
 // point where its normal collapsed or turned by more than the step allows.
-bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool own_orientation) {
+bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool own_orientation,
+                       GuardDenseBefore& kept) {
   const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s);
   const KorUVPar lo = s.uv_min(), hi = s.uv_max();
   const std::vector<double> us = guard_dense_params(net ? &net->basis_u() : nullptr, lo.u(), hi.u());
   const std::vector<double> vs = guard_dense_params(net ? &net->basis_v() : nullptr, lo.v(), hi.v());
-  std::vector<std::array<double, 4>> now, was;
+  std::vector<std::array<double, 4>> now;
   guard_dense_normals(s, us, vs, now);
-  guard_dense_normals(before, us, vs, was);
+  if (!kept.known || kept.us != us || kept.vs != vs) {
+    guard_dense_normals(before, us, vs, kept.normals);
+    kept.us = us;
+    kept.vs = vs;
+    kept.known = true;
+  }
+  const std::vector<std::array<double, 4>>& was = kept.normals;
   for (std::size_t k = 0; k < now.size(); ++k) {
     if (!(was[k][3] > 0.0)) continue;  // collapsed before: not this step's doing
     if (!(now[k][3] > 0.0)) return true;
@@ -272,6 +288,8 @@ struct KorDMFuncMove::StepGuard {
     std::vector<Kor3dPoint> points;
     // The surface at the accepted step, and at the best part of a step being cut back.
     std::unique_ptr<KorCgSurface> accepted, candidate;
+    // The accepted surface's normals of the dense fold check.
+    GuardDenseBefore dense_before;
     // The grid bases of a surface with control points (for the bases they
     // were made of), and the samples of the step being checked.
     KorSbQrtBSpline basis_u, basis_v;
@@ -715,7 +733,7 @@ bool KorDMFuncMove::step_folds() {
             if (n.geom_zero() || (own_orientation && n % was <= kGuardTurn)) return true;
           }
         }
-    if (guard_dense_folds(*s, *before, own_orientation)) return true;
+    if (guard_dense_folds(*s, *before, own_orientation, piece.dense_before)) return true;
   }
   for (const StepGuard::Pair& pair : g.pairs) {
     if (!g.pieces[pair.a].changed && !g.pieces[pair.b].changed) continue;
@@ -751,6 +769,7 @@ void KorDMFuncMove::accept_step(bool checked) {
     }
     piece.changed = false;
     piece.accepted = guard_copy(s);
+    piece.dense_before.known = false;
     renewed[k] = 1;
   }
   for (StepGuard::Pair& pair : g.pairs) {
