@@ -76,11 +76,13 @@ constexpr double kGuardTolerancesShare = 0.95;
 // Samples per knot span of either surface along a side, at least.
 constexpr int kGuardSpanSamples = 4;
 // Where the normal angle or the curvature ratio at the samples of a side
-// reaches this share of its tolerance, the kGuardSidePeaks highest peaks
-// (those within kGuardPeakShare of the highest) are searched for between
-// the samples by kGuardPeakSteps golden sections.
+// reaches this share of its tolerance, the samples are made kGuardNearSplit
+// times as dense and the kGuardSidePeaks highest peaks (those within
+// kGuardPeakShare of the highest) are searched for between the samples by
+// kGuardPeakSteps golden sections.
 constexpr double kGuardPeakFrom = 0.5;
-constexpr int kGuardSidePeaks = 6;
+constexpr int kGuardSidePeaks = 8;
+constexpr int kGuardNearSplit = 4;
 constexpr double kGuardPeakShare = 0.5;
 constexpr int kGuardPeakSteps = 8;
 // Absolute part of the distance within which two sides coincide.
@@ -511,6 +513,37 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
   for (std::size_t k = 0; k < rs.size(); ++k) at(rs[k], true, angles[k], diffs[k]);
   angle = *std::max_element(angles.begin(), angles.end());
   double worst = *std::max_element(diffs.begin(), diffs.end());
+  const bool angle_near = angle < 4.0 && angle >= kGuardPeakFrom * angle_tolerance;
+  const bool ratio_near = pair.level >= 3 && worst >= kGuardPeakFrom * ratio_tolerance * largest;
+  // Near a tolerance the difference of the curvatures may swing faster than
+  // the samples (a net that a pass made finer along the side): the spacing
+  // is split kGuardNearSplit times before the peaks are searched for.
+  if (angle_near || ratio_near) {
+    std::vector<double> r2, a2, d2;
+    const std::size_t count = (rs.size() - 1) * static_cast<std::size_t>(kGuardNearSplit) + 1;
+    r2.reserve(count);
+    a2.reserve(count);
+    d2.reserve(count);
+    for (std::size_t k = 0; k < rs.size(); ++k) {
+      r2.push_back(rs[k]);
+      a2.push_back(angles[k]);
+      d2.push_back(diffs[k]);
+      if (k + 1 == rs.size()) break;
+      for (int i = 1; i < kGuardNearSplit; ++i) {
+        double a = 0.0, d = 0.0;
+        const double r = rs[k] + (rs[k + 1] - rs[k]) * i / kGuardNearSplit;
+        at(r, true, a, d);
+        r2.push_back(r);
+        a2.push_back(a);
+        d2.push_back(d);
+      }
+    }
+    rs.swap(r2);
+    angles.swap(a2);
+    diffs.swap(d2);
+    angle = *std::max_element(angles.begin(), angles.end());
+    worst = *std::max_element(diffs.begin(), diffs.end());
+  }
   // Where a figure comes near its tolerance, its highest peaks between the
   // samples are searched for (golden sections between the neighbours of
   // each): the figures are the surfaces' own, not the samples'.
@@ -551,8 +584,8 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
       }
     }
   };
-  if (angle < 4.0 && angle >= kGuardPeakFrom * angle_tolerance) refine(angles, angle, true);
-  if (pair.level >= 3 && worst >= kGuardPeakFrom * ratio_tolerance * largest) refine(diffs, worst, false);
+  if (angle_near && angle < 4.0) refine(angles, angle, true);
+  if (ratio_near) refine(diffs, worst, false);
   ratio = worst / largest;
 }
 
