@@ -480,7 +480,7 @@ TEST(KorDMFuncMovePatchwork, ADragThatFoldedANeighbourNarrowlyIsFollowedWhole) {
 }
 
 // A control point dragged next to the shared side of a generated 2 x 2 grid
-// whose pieces have their own degrees and knots: at one step the difference
+// whose pieces have their own degrees and knots: at the ninth step the difference
 // of the normal curvatures across that side peaks narrowly at a knot,
 // between evenly spaced samples (half a hundredth of the side from it, the
 // difference is about half as large). The guard measures the seams at the
@@ -488,7 +488,7 @@ TEST(KorDMFuncMovePatchwork, ADragThatFoldedANeighbourNarrowlyIsFollowedWhole) {
 // seams within the tolerances.
 TEST(KorDMFuncMovePatchwork, ACurvaturePeakBetweenEvenlySpacedSamplesIsHeld) {
   ClassFigures figures;
-  generated_drag(49260, 2, 5, 2, 0, true, figures);
+  generated_drag(49260, 2, 5, 2, 0, true, figures, 9);
   EXPECT_EQ(figures.folds, 0);
   EXPECT_EQ(figures.within, figures.steps);
   figures.print("generated 2x2 control point next to edge, seed 49260");
