@@ -67,11 +67,24 @@ constexpr int kGuardContinuedSamples = 8;
 // Bisection steps of a cut-back step (the step is found to 1/64 of its length).
 constexpr int kGuardBisections = 6;
 // The normal angle and curvature ratio along a shared side are taken at
-// this many samples at least, and a step keeps them within this share of
-// the topology's tolerances (the figures between the samples may be a
-// little worse).
+// this many samples at least (and at the knots of both surfaces along it),
+// their peaks searched for between the samples, and a step keeps them
+// within this share of the topology's tolerances (what the two ways of
+// measuring across a side may differ by).
 constexpr int kGuardSideSamples = 49;
-constexpr double kGuardTolerancesShare = 0.8;
+constexpr double kGuardTolerancesShare = 0.95;
+// Samples per knot span of either surface along a side, at least.
+constexpr int kGuardSpanSamples = 4;
+// Where the normal angle or the curvature ratio at the samples of a side
+// reaches this share of its tolerance, the samples are made kGuardNearSplit
+// times as dense and the kGuardSidePeaks highest peaks (those within
+// kGuardPeakShare of the highest) are searched for between the samples by
+// kGuardPeakSteps golden sections.
+constexpr double kGuardPeakFrom = 0.5;
+constexpr int kGuardSidePeaks = 8;
+constexpr int kGuardNearSplit = 4;
+constexpr double kGuardPeakShare = 0.5;
+constexpr int kGuardPeakSteps = 8;
 // Absolute part of the distance within which two sides coincide.
 constexpr double kGuardSideAbsolute = 1e-9;
 // A shared side may open by at most this share of the smaller surface's size
@@ -98,6 +111,20 @@ KorUVPar guard_side_uv(const KorCgSurface& s, int side, double r) {
       return KorUVPar(u, hi.v());
     default:
       return KorUVPar(lo.u(), v);
+  }
+}
+
+// The breakpoints of the basis of s along its side `side`, as fractions of
+// the side (from its other end where `reversed`), appended to out.
+void guard_side_breaks(const KorCgSurface& s, int side, bool reversed, std::vector<double>& out) {
+  const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s);
+  if (!net || !net->is_valid()) return;
+  const KorSbQrtBSpline& basis = side == 0 || side == 2 ? net->basis_u() : net->basis_v();
+  const double start = basis.start_param(), length = basis.end_param() - start;
+  if (!(length > 0.0)) return;
+  for (std::size_t k = 0; k < basis.n_bp(); ++k) {
+    const double r = std::clamp((basis.bp_val(k) - start) / length, 0.0, 1.0);
+    out.push_back(reversed ? 1.0 - r : r);
   }
 }
 
@@ -186,16 +213,32 @@ void guard_dense_normals(const KorCgSurface& s, const std::vector<double>& us, c
     }
 }
 
+// The dense normals of a surface's accepted state, kept for the parameters
+// they were taken at until the accepted state changes (every check of a
+// step and of its parts compares with the same accepted state).
+struct GuardDenseBefore {
+  bool known = false;
+  std::vector<double> us, vs;
+  std::vector<std::array<double, 4>> normals;
+};
+
 // Whether s, checked densely against `before` at the same parameters, has a
 // point where its normal collapsed or turned by more than the step allows.
-bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool own_orientation) {
+bool guard_dense_folds(const KorCgSurface& s, const KorCgSurface& before, bool own_orientation,
+                       GuardDenseBefore& kept) {
   const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s);
   const KorUVPar lo = s.uv_min(), hi = s.uv_max();
   const std::vector<double> us = guard_dense_params(net ? &net->basis_u() : nullptr, lo.u(), hi.u());
   const std::vector<double> vs = guard_dense_params(net ? &net->basis_v() : nullptr, lo.v(), hi.v());
-  std::vector<std::array<double, 4>> now, was;
+  std::vector<std::array<double, 4>> now;
   guard_dense_normals(s, us, vs, now);
-  guard_dense_normals(before, us, vs, was);
+  if (!kept.known || kept.us != us || kept.vs != vs) {
+    guard_dense_normals(before, us, vs, kept.normals);
+    kept.us = us;
+    kept.vs = vs;
+    kept.known = true;
+  }
+  const std::vector<std::array<double, 4>>& was = kept.normals;
   for (std::size_t k = 0; k < now.size(); ++k) {
     if (!(was[k][3] > 0.0)) continue;  // collapsed before: not this step's doing
     if (!(now[k][3] > 0.0)) return true;
@@ -247,6 +290,8 @@ struct KorDMFuncMove::StepGuard {
     std::vector<Kor3dPoint> points;
     // The surface at the accepted step, and at the best part of a step being cut back.
     std::unique_ptr<KorCgSurface> accepted, candidate;
+    // The accepted surface's normals of the dense fold check.
+    GuardDenseBefore dense_before;
     // The grid bases of a surface with control points (for the bases they
     // were made of), and the samples of the step being checked.
     KorSbQrtBSpline basis_u, basis_v;
@@ -380,6 +425,9 @@ struct KorDMFuncMove::StepGuard {
   // Whether a pair held to the tolerances and changed by the step leaves
   // them further than it did at the last accepted step.
   bool sides_worse() const;
+  // Whether a held pair's figures after a step stay within the share of the
+  // tolerances it is held to (or within what the last accepted step left).
+  bool within_share(const Pair& pair, double angle, double ratio) const;
   int cut_backs = 0;
 };
 
@@ -424,24 +472,126 @@ GuardSideJet guard_side_jet(const KorCgSurface& s, int side, double r) {
 void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa, const KorCgSurface& sb, double& angle,
                                        double& ratio) const {
   const double size = std::min(sa.bbox().diagonal().length(), sb.bbox().diagonal().length());
-  double largest = size > 0.0 ? 1e-2 / size : 1e-2, worst = 0.0;
-  angle = 0.0;
+  double largest = size > 0.0 ? 1e-2 / size : 1e-2;
+  // The samples: every knot span of either surface along the side split
+  // evenly, at least kGuardSpanSamples parts a span and about as many
+  // samples in all as the pair has (the curvatures bend at the knots, and a
+  // peak of their difference narrower than an even spacing may sit on one).
+  std::vector<double> breaks = {0.0, 1.0};
+  guard_side_breaks(sa, pair.side_a, false, breaks);
+  guard_side_breaks(sb, pair.side_b, pair.reversed, breaks);
+  std::sort(breaks.begin(), breaks.end());
+  breaks.erase(std::unique(breaks.begin(), breaks.end(), [](double x, double y) { return y - x <= 1e-9; }),
+               breaks.end());
+  const std::size_t spans = breaks.size() - 1;
   const int samples = std::max(pair.samples, kGuardSideSamples);
-  for (int k = 0; k < samples; ++k) {
-    const double r = k / (samples - 1.0);
+  const int parts =
+      std::max(kGuardSpanSamples, static_cast<int>((static_cast<std::size_t>(samples) + spans - 2) / spans));
+  std::vector<double> rs;
+  rs.reserve(spans * static_cast<std::size_t>(parts) + 1);
+  for (std::size_t k = 0; k < spans; ++k)
+    for (int i = 0; i < parts; ++i) rs.push_back(breaks[k] + (breaks[k + 1] - breaks[k]) * i / parts);
+  rs.push_back(1.0);
+  std::sort(rs.begin(), rs.end());
+  rs.erase(std::unique(rs.begin(), rs.end(), [](double x, double y) { return y - x <= 1e-12; }), rs.end());
+  // The normal angle and the difference of the curvatures at fraction r
+  // (the angle 4 where a normal collapses); `widen` takes the curvatures
+  // into the largest one.
+  auto at = [&](double r, bool widen, double& a, double& d) {
     const GuardSideJet ja = guard_side_jet(sa, pair.side_a, r);
     const GuardSideJet jb = guard_side_jet(sb, pair.side_b, pair.reversed ? 1.0 - r : r);
-    if (!ja.ok || !jb.ok) {
-      angle = std::max(angle, 4.0);
-      continue;
-    }
-    angle = std::max(angle, std::acos(std::clamp(pair.sign * (ja.n % jb.n), -1.0, 1.0)));
+    a = 4.0;
+    d = 0.0;
+    if (!ja.ok || !jb.ok) return;
+    a = std::acos(std::clamp(pair.sign * (ja.n % jb.n), -1.0, 1.0));
     // Both curvatures towards the normal of side a.
     const double kb = (ja.n % jb.n) < 0.0 ? -jb.k : jb.k;
-    largest = std::max({largest, std::fabs(ja.k), std::fabs(kb)});
-    worst = std::max(worst, std::fabs(ja.k - kb));
+    if (widen) largest = std::max({largest, std::fabs(ja.k), std::fabs(kb)});
+    d = std::fabs(ja.k - kb);
+  };
+  std::vector<double> angles(rs.size()), diffs(rs.size());
+  for (std::size_t k = 0; k < rs.size(); ++k) at(rs[k], true, angles[k], diffs[k]);
+  angle = *std::max_element(angles.begin(), angles.end());
+  double worst = *std::max_element(diffs.begin(), diffs.end());
+  const bool angle_near = angle < 4.0 && angle >= kGuardPeakFrom * angle_tolerance;
+  const bool ratio_near = pair.level >= 3 && worst >= kGuardPeakFrom * ratio_tolerance * largest;
+  // Near a tolerance the difference of the curvatures may swing faster than
+  // the samples (a net that a pass made finer along the side): the spacing
+  // is split kGuardNearSplit times before the peaks are searched for.
+  if (angle_near || ratio_near) {
+    std::vector<double> r2, a2, d2;
+    const std::size_t count = (rs.size() - 1) * static_cast<std::size_t>(kGuardNearSplit) + 1;
+    r2.reserve(count);
+    a2.reserve(count);
+    d2.reserve(count);
+    for (std::size_t k = 0; k < rs.size(); ++k) {
+      r2.push_back(rs[k]);
+      a2.push_back(angles[k]);
+      d2.push_back(diffs[k]);
+      if (k + 1 == rs.size()) break;
+      for (int i = 1; i < kGuardNearSplit; ++i) {
+        double a = 0.0, d = 0.0;
+        const double r = rs[k] + (rs[k + 1] - rs[k]) * i / kGuardNearSplit;
+        at(r, true, a, d);
+        r2.push_back(r);
+        a2.push_back(a);
+        d2.push_back(d);
+      }
+    }
+    rs.swap(r2);
+    angles.swap(a2);
+    diffs.swap(d2);
+    angle = *std::max_element(angles.begin(), angles.end());
+    worst = *std::max_element(diffs.begin(), diffs.end());
   }
+  // Where a figure comes near its tolerance, its highest peaks between the
+  // samples are searched for (golden sections between the neighbours of
+  // each): the figures are the surfaces' own, not the samples'.
+  auto refine = [&](const std::vector<double>& values, double& top, bool of_angle) {
+    std::vector<std::size_t> peaks;
+    for (std::size_t k = 0; k < values.size(); ++k)
+      if ((k == 0 || values[k] >= values[k - 1]) && (k + 1 == values.size() || values[k] >= values[k + 1]))
+        peaks.push_back(k);
+    std::sort(peaks.begin(), peaks.end(), [&](std::size_t x, std::size_t y) { return values[x] > values[y]; });
+    if (peaks.size() > static_cast<std::size_t>(kGuardSidePeaks))
+      peaks.resize(static_cast<std::size_t>(kGuardSidePeaks));
+    const double phi = 0.5 * (std::sqrt(5.0) - 1.0);
+    for (std::size_t k : peaks) {
+      if (values[k] < kGuardPeakShare * top) break;
+      double lo = rs[k == 0 ? 0 : k - 1], hi = rs[k + 1 == rs.size() ? k : k + 1];
+      auto value = [&](double r) {
+        double a = 0.0, d = 0.0;
+        at(r, false, a, d);
+        top = std::max(top, of_angle ? a : d);
+        return of_angle ? a : d;
+      };
+      double x1 = hi - phi * (hi - lo), x2 = lo + phi * (hi - lo);
+      double f1 = value(x1), f2 = value(x2);
+      for (int it = 0; it < kGuardPeakSteps; ++it) {
+        if (f1 > f2) {
+          hi = x2;
+          x2 = x1;
+          f2 = f1;
+          x1 = hi - phi * (hi - lo);
+          f1 = value(x1);
+        } else {
+          lo = x1;
+          x1 = x2;
+          f1 = f2;
+          x2 = lo + phi * (hi - lo);
+          f2 = value(x2);
+        }
+      }
+    }
+  };
+  if (angle_near && angle < 4.0) refine(angles, angle, true);
+  if (ratio_near) refine(diffs, worst, false);
   ratio = worst / largest;
+}
+
+bool KorDMFuncMove::StepGuard::within_share(const Pair& pair, double angle, double ratio) const {
+  return angle <= std::max(kGuardTolerancesShare * angle_tolerance, pair.angle) &&
+         (pair.level < 3 || ratio <= std::max(kGuardTolerancesShare * ratio_tolerance, pair.ratio));
 }
 
 bool KorDMFuncMove::StepGuard::sides_worse() const {
@@ -455,9 +605,7 @@ bool KorDMFuncMove::StepGuard::sides_worse() const {
     pair.now_angle = angle;
     pair.now_ratio = ratio;
     pair.now_known = true;
-    if (angle > std::max(kGuardTolerancesShare * angle_tolerance, pair.angle) ||
-        (pair.level >= 3 && ratio > std::max(kGuardTolerancesShare * ratio_tolerance, pair.ratio)))
-      return true;
+    if (!within_share(pair, angle, ratio)) return true;
   }
   return false;
 }
@@ -618,7 +766,7 @@ bool KorDMFuncMove::step_folds() {
             if (n.geom_zero() || (own_orientation && n % was <= kGuardTurn)) return true;
           }
         }
-    if (guard_dense_folds(*s, *before, own_orientation)) return true;
+    if (guard_dense_folds(*s, *before, own_orientation, piece.dense_before)) return true;
   }
   for (const StepGuard::Pair& pair : g.pairs) {
     if (!g.pieces[pair.a].changed && !g.pieces[pair.b].changed) continue;
@@ -654,6 +802,7 @@ void KorDMFuncMove::accept_step(bool checked) {
     }
     piece.changed = false;
     piece.accepted = guard_copy(s);
+    piece.dense_before.known = false;
     renewed[k] = 1;
   }
   for (StepGuard::Pair& pair : g.pairs) {
@@ -690,6 +839,7 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // The figures, from the surfaces' own evaluation, of the shared sides of
   // the surfaces the moves change (gap, normal angle, difference of the
   // normal curvatures across over the side's largest curvature).
+  const KorDMParam::Topo tolerances = topo ? topo->get_parameter() : KorDMParam::Topo();
   auto edge_figures = [&]() {
     GuardEdgeFigures out;
     if (!guard_ || !guard_->active || !data_->modified_infos) return out;
@@ -722,6 +872,26 @@ void KorDMFuncMove::guarded_adjust(bool references) {
     }
     return out;
   };
+  // Whether those sides hold the tolerances without a pass: at the even
+  // samples first, then (the pairs the guard holds to them) as the guard
+  // measures them after the step, peaks between the samples included.
+  auto sides_hold = [&]() {
+    if (!edge_figures().within(tolerances.tolerances_1[0], tolerances.tolerances_1[1], tolerances.tolerances_1[2]))
+      return false;
+    StepGuard& g = *guard_;
+    for (const StepGuard::Pair& pair : g.pairs) {
+      KorDMObject* oa = g.pieces[pair.a].object;
+      KorDMObject* ob = g.pieces[pair.b].object;
+      if (!pair.held || (!data_->modified_infos->contains(oa) && !data_->modified_infos->contains(ob))) continue;
+      const KorCgSurface* sa = move_guard_surface(oa);
+      const KorCgSurface* sb = move_guard_surface(ob);
+      if (!sa || !sb) continue;
+      double angle = 0.0, ratio = 0.0;
+      g.figures(pair, *sa, *sb, angle, ratio);
+      if (!g.within_share(pair, angle, ratio)) return false;
+    }
+    return true;
+  };
   auto readjust = [&]() {
     if (!topo) return;
     refresh_continued_copies();
@@ -734,16 +904,13 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   // may still give a result that holds; where no part of the step does, the
   // falloff does not carry here, and the drag goes on with the picked
   // surface's own laws.
-  const KorDMParam::Topo tolerances = topo ? topo->get_parameter() : KorDMParam::Topo();
   bool strained = false;
   auto pass = [&]() {
     if (continued_neighbours_.empty()) {
       readjust();
       return;
     }
-    if (topo && guard_ && guard_->active && guard_->sides_covered &&
-        edge_figures().within(tolerances.tolerances_1[0], tolerances.tolerances_1[1], tolerances.tolerances_1[2]))
-      return;
+    if (topo && guard_ && guard_->active && guard_->sides_covered && sides_hold()) return;
     std::vector<std::pair<const KorCgSurface*, std::unique_ptr<KorCgSurface>>> moved;
     for (const auto& entry : *data_->modified_infos)
       if (const KorCgSurface* s = move_guard_surface(entry.first)) moved.emplace_back(s, guard_copy(s));

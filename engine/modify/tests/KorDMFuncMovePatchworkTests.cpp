@@ -479,6 +479,21 @@ TEST(KorDMFuncMovePatchwork, ADragThatFoldedANeighbourNarrowlyIsFollowedWhole) {
   figures.print("generated 3x3 surface point next to edge, seed 9330");
 }
 
+// A control point dragged next to the shared side of a generated 2 x 2 grid
+// whose pieces have their own degrees and knots: at the ninth step the difference
+// of the normal curvatures across that side peaks narrowly at a knot,
+// between evenly spaced samples (half a hundredth of the side from it, the
+// difference is about half as large). The guard measures the seams at the
+// knots and searches the peaks between its samples, so every step holds the
+// seams within the tolerances.
+TEST(KorDMFuncMovePatchwork, ACurvaturePeakBetweenEvenlySpacedSamplesIsHeld) {
+  ClassFigures figures;
+  generated_drag(49260, 2, 5, 2, 0, true, figures, 9);
+  EXPECT_EQ(figures.folds, 0);
+  EXPECT_EQ(figures.within, figures.steps);
+  figures.print("generated 2x2 control point next to edge, seed 49260");
+}
+
 // Pieces whose bases differ along their shared sides (the generator's grids:
 // each piece its own degrees and knots): a pick next to a shared side
 // continues its falloff into the neighbour there, whether a control point
