@@ -398,15 +398,16 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // The same for a point picked on a surface: the picked surface keeps its
   // laws, and every neighbour across a side (and diagonally across a corner
   // between two of them) continues them, its three rows next to the side
-  // followed through the map of the parameters across the side like the
-  // key points' and the rows beyond falling to its far side,
+  // matched to the picked surface's rows there and the rows beyond falling
+  // to its far side,
   // with the picked law along the side (refitted onto the neighbour's basis
   // there, refined to hold it); at a corner between two such sides that no
   // one surface closes, nothing continues. A point on a shared side keeps
   // the picked surface's law flat across it (its three rows next to the side
   // move as the side does) and the surface across continues it instead of
-  // its own pick; next to a corner that no one surface closes only that
-  // side continues.
+  // its own pick, its rows next to the side through the map of the
+  // parameters across it; next to a corner that no one surface closes only
+  // that side continues.
   void continue_point_falloff();
   // The readjustment starts each pass on a drawn-in neighbour from its
   // working copy: the copies of the continued neighbours take their moved

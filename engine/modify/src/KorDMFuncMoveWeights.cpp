@@ -1826,12 +1826,15 @@ void KorDMFuncMove::continue_point_falloff() {
     const std::vector<double> factor = across_factor(net, a.side, side);
     const std::vector<double> along = along_law(net, a.side, side, a.reversed);
     if (factor.empty() || along.empty()) return;
-    // The three rows next to the side follow the picked surface's field
-    // through the map of the two surfaces' parameters across it (read from
-    // their own derivatives along the side), so that pieces of other sizes
-    // and skewed pieces meet up to curvature; the rows beyond fall as above.
+    // Across a side the point lies on, the three rows next to the side
+    // follow the picked surface's (flat) field through the map of the two
+    // surfaces' parameters across it (read from their own derivatives along
+    // the side), so that pieces of other sizes and skewed pieces meet up to
+    // curvature; the rows beyond fall as above. (Next to a side the rows
+    // keep the match over the normalised parameters: there the map left
+    // more steps to the guard and folded a neighbour once in 600 drags.)
     std::vector<double> rows[3];
-    if (!continued_point_rows(a, side, net, rows))
+    if (!on_side || !continued_point_rows(a, side, net, rows))
       for (std::vector<double>& r : rows) r.clear();
     Planned p{a.object, {}};
     const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
