@@ -1678,7 +1678,7 @@ void KorDMFuncMove::continue_point_falloff() {
   const std::size_t counts[2] = {surface->n_control_points_u(), surface->n_control_points_v()};
   std::vector<double> coefficients[2];
   for (int dir = 0; dir < 2; ++dir) {
-    if (!laws[dir] || laws[dir]->n_coeff() != counts[dir] || counts[dir] < 4) return;
+    if (!laws[dir] || laws[dir]->n_coeff() != counts[dir] || counts[dir] < 3) return;
     for (std::size_t k = 0; k < counts[dir]; ++k) coefficients[dir].push_back(laws[dir]->coeff(k, 0));
   }
   auto coefficient = [&](int dir, std::size_t k) { return coefficients[dir][k]; };
