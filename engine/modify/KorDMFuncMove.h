@@ -376,8 +376,12 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // a shared side moves the rows between it and the side fully, and their
   // mirror images in the neighbour: the field is flat across the side, so
   // the side keeps its continuity up to curvature as the pick moves. A pick
-  // on a shared side's own row moves the neighbour there by its own pick
-  // and does not continue. Called by init once the readjustment is prepared.
+  // on a shared side's own row (or at a corner where four surfaces meet)
+  // takes the rows a match sets along the side with it, and the surface
+  // across (which the selection gave its own pick) continues it instead:
+  // both move with the pick, flat across the seam. Next to a corner where
+  // more or fewer than four surfaces meet such a pick keeps the neighbours'
+  // own picks. Called by init once the readjustment is prepared.
   void continue_falloff(bool references);
   // Where a neighbour's basis along the shared side differs from the picked
   // surface's, the neighbour is first refined along it (exactly, as the
@@ -394,10 +398,16 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // The same for a point picked on a surface: the picked surface keeps its
   // laws, and every neighbour across a side (and diagonally across a corner
   // between two of them) continues them, its three rows next to the side
-  // matched to the picked surface's rows there and the rows beyond falling to
-  // its far side, with the picked law along the side (refitted onto the
-  // neighbour's basis there, refined to hold it); at a corner between two
-  // such sides that no one surface closes, nothing continues.
+  // matched to the picked surface's rows there and the rows beyond falling
+  // to its far side,
+  // with the picked law along the side (refitted onto the neighbour's basis
+  // there, refined to hold it); at a corner between two such sides that no
+  // one surface closes, nothing continues. A point on a shared side keeps
+  // the picked surface's law flat across it (its three rows next to the side
+  // move as the side does) and the surface across continues it instead of
+  // its own pick, its rows next to the side through the map of the
+  // parameters across it; next to a corner that no one surface closes only
+  // that side continues.
   void continue_point_falloff();
   // The readjustment starts each pass on a drawn-in neighbour from its
   // working copy: the copies of the continued neighbours take their moved
@@ -420,6 +430,10 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // their state at init again.
   void drop_continued_falloff(bool references);
   void clear_continued_falloff();
+  // Enters `move` for a neighbour the falloff continues into; a neighbour
+  // that moved by its own pick (a pick on the side or corner it shares)
+  // keeps that move aside until the drag ends or falls back to it.
+  void continue_into(KorDMObject* object, KorDMMoveKP* move);
   // The key-point builder of the object's kind (curve, surface or face,
   // polygon, scan mesh) for picked key points.
   void add_modified_kps_kp(KorDMObject* object, bool references, const KorArray<KorDMKP*>& kps, KorDMMoveKP* move,
@@ -507,6 +521,7 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // at init (owned), and how many drags fell back to the own laws.
   KorArray<KorDMObject*> continued_neighbours_;
   KorArray<KorCgSurface*> continued_starts_;
+  KorArray<KorRCPtr<KorDMMove>*> continued_own_moves_;  // owned; null where the neighbour had no move
   int falloff_fallbacks_ = 0;
   LocalData* data_;
   KorDMDataSet data_set_;

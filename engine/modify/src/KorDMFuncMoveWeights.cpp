@@ -557,11 +557,17 @@ const KorCgControlPointSurface* continued_net(const KorDMObject* object) {
 // The drawn-in surfaces that no strategy moves and that can carry a
 // continued falloff (plain nets with Greville abscissas, no property).
 std::vector<KorDMObject*> continued_candidates(const KorScHashMap<KorDMObject*, int>& drawn_in,
-                                               const KorDMFuncMove::MoveTable& modified, const KorDMObject* picked) {
-  std::vector<KorDMObject*> candidates;
-  for (const auto& entry : drawn_in) {
-    KorDMObject* object = entry.first;
-    if (!object || object == picked || modified.contains(object)) continue;
+                                               const KorDMFuncMove::MoveTable& modified, const KorDMObject* picked,
+                                               bool moved_too = false) {
+  std::vector<KorDMObject*> candidates, all;
+  for (const auto& entry : drawn_in) all.push_back(entry.first);
+  // The neighbours that share the picked location move by their own picks:
+  // a pick on a shared side or corner may continue into them instead.
+  if (moved_too)
+    for (const auto& entry : modified)
+      if (!drawn_in.contains(entry.first)) all.push_back(entry.first);
+  for (KorDMObject* object : all) {
+    if (!object || object == picked || (!moved_too && modified.contains(object))) continue;
     const KorCgControlPointSurface* net = continued_net(object);
     std::vector<double> probe;
     if (!net || !continued_greville(*net, 0, probe) || !continued_greville(*net, 1, probe)) continue;
@@ -1270,6 +1276,26 @@ void continued_refine_diagonal(const ContinuedDiagonal& d, const ContinuedAcross
                    continued_basis_from(*continued_net(second.object), second.side), continued_far_end(d.with_first));
 }
 
+// The first three rows, counted from its side `own_side`, of the weights of
+// the diagonal neighbour `net` that continue, through the map of the
+// parameters across the side it shares with the neighbour `n` (not the
+// neighbour's side facing the picked surface), the field of that
+// neighbour's weights `w` (u fastest); the rows stay empty where the two do
+// not meet or the surfaces do not allow it.
+void continued_rows_from_neighbour(const ContinuedAcross& n, const std::vector<double>& w,
+                                   const KorCgControlPointSurface& net, int own_side, std::vector<double> rows[3]) {
+  const KorCgControlPointSurface& source = *continued_net(n.object);
+  for (int other = 0; other < 4; ++other) {
+    bool reversed = false;
+    if (other == n.side || !continued_sides_meet(source, other, net, own_side, reversed)) continue;
+    if (!continued_rows_of(
+            source, other, net, own_side, reversed,
+            [&](double r, double sign) { return continued_tensor_frame(source, w, other, r, sign); }, rows))
+      for (int k = 0; k < 3; ++k) rows[k].clear();
+    return;
+  }
+}
+
 }  // namespace
 
 void KorDMFuncMove::continue_falloff(bool references) {
@@ -1301,7 +1327,10 @@ void KorDMFuncMove::continue_falloff(bool references) {
   if (bu > nu - 1 || bv > nv - 1) return;
   // The rows between the range and each side (0 v-min, 1 u-max, 2 v-max, 3 u-min).
   const int rows_to[4] = {av, nu - 1 - bu, nv - 1 - bv, au};
-  if (std::any_of(rows_to, rows_to + 4, [](int rows) { return rows < 1; })) return;
+  // A range on a shared side (or at a shared corner) continues into every
+  // surface across such a side, which then moves with the range instead of
+  // by its own pick.
+  const bool on_side = std::any_of(rows_to, rows_to + 4, [](int rows) { return rows < 1; });
   const KorDMProperty* property = picked->get_property();
   if (property && property->get_type() != 0) return;
   for (int dir = 0; dir < 2; ++dir)
@@ -1320,9 +1349,11 @@ void KorDMFuncMove::continue_falloff(bool references) {
   // The drawn-in surfaces that no strategy moves, and which of them lies
   // across each side of the picked surface.
   const std::vector<KorDMObject*> candidates =
-      continued_candidates(adjust_info_.drawn_in_objects, *data_->modified_infos, picked);
+      continued_candidates(adjust_info_.drawn_in_objects, *data_->modified_infos, picked, on_side);
   ContinuedAcross across[4];
   continued_find_across(*surface, candidates, continues, across);
+  for (int side = 0; side < 4; ++side)
+    if (rows_to[side] < 1 && !across[side].object) return;
   // At a corner between two continued sides that no one surface closes (an
   // inner point where more or fewer than four surfaces meet) the neighbours
   // across both sides would carry the field on to surfaces that no move
@@ -1337,6 +1368,9 @@ void KorDMFuncMove::continue_falloff(bool references) {
         continue;
       const int farther = rows_to[side_u] >= rows_to[side_v] ? side_u : side_v;
       if (rows_to[farther] >= kContinuedClearRows) ends[farther] = true;
+      // A range on a side next to such a corner or at the corner itself
+      // moves the surfaces there by their own picks.
+      if (rows_to[side_u] < 1 || rows_to[side_v] < 1) return;
     }
   for (int side = 0; side < 4; ++side)
     if (ends[side]) across[side] = ContinuedAcross();
@@ -1378,7 +1412,22 @@ void KorDMFuncMove::continue_falloff(bool references) {
   falloff_range_[0][1] = gu[bu];
   falloff_range_[1][0] = gv[av];
   falloff_range_[1][1] = gv[bv];
-  const double picked_range[2][2] = {{gu[au], gu[bu]}, {gv[av], gv[bv]}};
+  double picked_range[2][2] = {{gu[au], gu[bu]}, {gv[av], gv[bv]}};
+  // A range on a shared side takes the rows a match up to curvature sets
+  // along it (as the border widening by the match level does): the field is
+  // flat across the side, the neighbour's mirror rows move fully too.
+  for (int side = 0; side < 4; ++side) {
+    if (rows_to[side] >= 1) continue;
+    const int dir = continued_direction(side);
+    const std::vector<double>& g = dir == 0 ? gu : gv;
+    const int n = dir == 0 ? nu : nv;
+    const int band = std::min(kContinuedClearRows - 1, n - 1);
+    if (continued_far_end(side))
+      picked_range[dir][0] = falloff_range_[dir][0] =
+          std::min(picked_range[dir][0], g[static_cast<std::size_t>(n - 1 - band)]);
+    else
+      picked_range[dir][1] = falloff_range_[dir][1] = std::max(picked_range[dir][1], g[static_cast<std::size_t>(band)]);
+  }
   for (int side = 0; side < 4; ++side) {
     if (rows_to[side] >= kContinuedClearRows || !across[side].object) continue;
     const int dir = continued_direction(side);
@@ -1422,8 +1471,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
         add_kp_mod(net, new KorDMSurfaceKP(i, j), weights.back(), 0, 0, move);
       }
     given.emplace_back(object, std::move(weights));
-    data_->modified_infos->enter(object, new KorRCPtr<KorDMMove>(move));
-    continued_neighbours_.append(object);
+    continue_into(object, move);
   };
   // The picked surface's law across side `side` at its key points' rows
   // counted from the side (0 the side's row).
@@ -1581,19 +1629,8 @@ void KorDMFuncMove::continue_falloff(bool references) {
       // (both where the two meet at the corner).
       std::vector<double> from_first[3], from_second[3];
       auto rows_from = [&](const ContinuedAcross& n, int own_side, std::vector<double> rows[3]) {
-        const KorCgControlPointSurface& source = *continued_net(n.object);
         const auto it = std::find_if(given.begin(), given.end(), [&](const auto& g) { return g.first == n.object; });
-        if (it == given.end()) return;
-        for (int other = 0; other < 4; ++other) {
-          bool reversed = false;
-          if (other == n.side || !continued_sides_meet(source, other, net, own_side, reversed)) continue;
-          const std::vector<double>& w = it->second;
-          if (!continued_rows_of(
-                  source, other, net, own_side, reversed,
-                  [&](double r, double sign) { return continued_tensor_frame(source, w, other, r, sign); }, rows))
-            for (int k = 0; k < 3; ++k) rows[k].clear();
-          return;
-        }
+        if (it != given.end()) continued_rows_from_neighbour(n, it->second, net, own_side, rows);
       };
       rows_from(first, d.with_first, from_first);
       rows_from(second, d.with_second, from_second);
@@ -1639,26 +1676,66 @@ void KorDMFuncMove::continue_point_falloff() {
   if (bu) laws[0].reset(law(*bu, uv->get_uv().u(), active_falloff_types_[0]));
   if (bv) laws[1].reset(law(*bv, uv->get_uv().v(), active_falloff_types_[1]));
   const std::size_t counts[2] = {surface->n_control_points_u(), surface->n_control_points_v()};
-  for (int dir = 0; dir < 2; ++dir)
-    if (!laws[dir] || laws[dir]->n_coeff() != counts[dir]) return;
-  auto coefficient = [&](int dir, std::size_t k) { return laws[dir]->coeff(k, 0); };
+  std::vector<double> coefficients[2];
+  for (int dir = 0; dir < 2; ++dir) {
+    if (!laws[dir] || laws[dir]->n_coeff() != counts[dir] || counts[dir] < 3) return;
+    for (std::size_t k = 0; k < counts[dir]; ++k) coefficients[dir].push_back(laws[dir]->coeff(k, 0));
+  }
+  auto coefficient = [&](int dir, std::size_t k) { return coefficients[dir][k]; };
+  // The sides the picked point lies on (0 v-min, 1 u-max, 2 v-max, 3 u-min).
+  const KorUVPar at = uv->get_uv(), lo = surface->uv_min(), hi = surface->uv_max();
+  const double eps_u = 1e-9 * (hi.u() - lo.u()), eps_v = 1e-9 * (hi.v() - lo.v());
+  const bool on[4] = {at.v() <= lo.v() + eps_v, at.u() >= hi.u() - eps_u, at.v() >= hi.v() - eps_v,
+                      at.u() <= lo.u() + eps_u};
+  const bool on_side = on[0] || on[1] || on[2] || on[3];
 
   const std::vector<KorDMObject*> candidates =
-      continued_candidates(adjust_info_.drawn_in_objects, *data_->modified_infos, picked);
+      continued_candidates(adjust_info_.drawn_in_objects, *data_->modified_infos, picked, on_side);
   const bool continues[2] = {true, true};
   ContinuedAcross across[4];
   continued_find_across(*surface, candidates, continues, across);
   if (!std::any_of(across, across + 4, [](const ContinuedAcross& a) { return a.object != nullptr; })) return;
+  // A point on a shared side moves every surface across it with it.
+  for (int side = 0; side < 4; ++side)
+    if (on[side] && !across[side].object) return;
   // A corner between two continued sides that no one surface closes (an
   // inner point where more or fewer than four surfaces meet): the
   // neighbours across both sides would carry the field on to surfaces no
   // move reaches (or onto each other), and the picked surface's own laws do
-  // not end there; the falloff does not continue.
+  // not end there; the falloff does not continue, except across a side the
+  // point lies on (the other side there keeps the picked surface's laws).
   for (int side_u : {1, 3})
     for (int side_v : {0, 2})
       if (across[side_u].object && across[side_v].object &&
-          !continued_diagonal(across[side_u], across[side_v], candidates, [](KorDMObject*) { return false; }).object)
-        return;
+          !continued_diagonal(across[side_u], across[side_v], candidates, [](KorDMObject*) { return false; }).object) {
+        if (on[side_u] == on[side_v]) return;
+        across[on[side_u] ? side_v : side_u] = ContinuedAcross();
+      }
+  // Across a side the point lies on the field is flat up to curvature (the
+  // rows a match up to curvature sets along it move as the side does, as
+  // the border widening by the match level does for key points): the
+  // surface across continues it with its mirror image, and the seam keeps
+  // no crease.
+  if (on_side) {
+    for (int side = 0; side < 4; ++side) {
+      if (!on[side]) continue;
+      const int dir = continued_direction(side);
+      const std::size_t m = counts[dir];
+      const std::size_t end = continued_far_end(side) ? m - 1 : 0;
+      for (std::size_t k = 1; k < 3; ++k)
+        coefficients[dir][continued_far_end(side) ? m - 1 - k : k] = coefficients[dir][end];
+    }
+    KorDMPar* own = data_->pick_ref->parameter();
+    auto* move = new KorDMMoveKP(picked, own);
+    delete own;
+    for (std::size_t j = 0; j < counts[1]; ++j)
+      for (std::size_t i = 0; i < counts[0]; ++i)
+        add_kp_mod(*surface, new KorDMSurfaceKP(static_cast<int>(i), static_cast<int>(j)),
+                   coefficients[0][i] * coefficients[1][j], 0, 0, move);
+    KorRCPtr<KorDMMove>** slot = data_->modified_infos->find(picked);
+    delete *slot;
+    *slot = new KorRCPtr<KorDMMove>(move);
+  }
 
   // The factors of a neighbour's rows across its side `own_side` that
   // continue the picked surface's law across its side `side`: the three rows
@@ -1710,6 +1787,32 @@ void KorDMFuncMove::continue_point_falloff() {
     for (std::size_t k = 0; k < w.size(); ++k) w[k] = coefficient(along, k);
     return continued_refit(picked_basis, w, own_basis, reversed);
   };
+  // The first three rows, counted from its side, of a neighbour `a` across
+  // the picked surface's side `side` that continue the picked surface's
+  // field there: the law across the side as value, slope and curvature over
+  // the normalised parameter, the law along it on the picked surface's basis.
+  auto continued_point_rows = [&](const ContinuedAcross& a, int side, const KorCgControlPointSurface& net,
+                                  std::vector<double> rows[3]) {
+    const int dir = continued_direction(side), along = 1 - dir;
+    const KorSbQrtBSpline& across_basis = dir == 0 ? surface->basis_u() : surface->basis_v();
+    const std::vector<double> inner = continued_knots(*surface, dir, continued_far_end(side));
+    const int p = across_basis.degree();
+    const int m = static_cast<int>(counts[dir]);
+    if (p < 2 || m < 3 || inner.size() < static_cast<std::size_t>(p) + 3) return false;
+    const double a1 = inner[static_cast<std::size_t>(p) + 1], a2 = inner[static_cast<std::size_t>(p) + 2];
+    if (!(a1 > 0.0) || !(a2 > 0.0)) return false;
+    double w[3];
+    for (int k = 0; k < 3; ++k)
+      w[k] = coefficient(dir, static_cast<std::size_t>(continued_far_end(side) ? m - 1 - k : k));
+    double f[3];
+    f[0] = w[0];
+    f[1] = p * (w[1] - w[0]) / a1;
+    f[2] = (p - 1) * (p * (w[2] - w[1]) / a2 - f[1]) / a1;
+    std::vector<double> g(counts[along]);
+    for (std::size_t k = 0; k < g.size(); ++k) g[k] = coefficient(along, k);
+    return continued_rows(*surface, side, net, a.side, a.reversed, f,
+                          along == 0 ? surface->basis_u() : surface->basis_v(), g, rows);
+  };
   struct Planned {
     KorDMObject* object;
     std::vector<double> weights;  // per control point, u fastest
@@ -1723,13 +1826,26 @@ void KorDMFuncMove::continue_point_falloff() {
     const std::vector<double> factor = across_factor(net, a.side, side);
     const std::vector<double> along = along_law(net, a.side, side, a.reversed);
     if (factor.empty() || along.empty()) return;
+    // Across a side the point lies on, the three rows next to the side
+    // follow the picked surface's (flat) field through the map of the two
+    // surfaces' parameters across it (read from their own derivatives along
+    // the side), so that pieces of other sizes and skewed pieces meet up to
+    // curvature; the rows beyond fall as above. (Next to a side the rows
+    // keep the match over the normalised parameters: there the map left
+    // more steps to the guard and folded a neighbour once in 600 drags.)
+    std::vector<double> rows[3];
+    if (!on_side || !continued_point_rows(a, side, net, rows))
+      for (std::vector<double>& r : rows) r.clear();
     Planned p{a.object, {}};
     const int nu = static_cast<int>(net.n_control_points_u()), nv = static_cast<int>(net.n_control_points_v());
     for (int j = 0; j < nv; ++j)
       for (int i = 0; i < nu; ++i) {
         const int row = continued_row_from(net, a.side, i, j);
-        const int at = continued_direction(a.side) == 0 ? j : i;
-        p.weights.push_back(factor[static_cast<std::size_t>(row)] * along[static_cast<std::size_t>(at)]);
+        const std::size_t at = static_cast<std::size_t>(continued_direction(a.side) == 0 ? j : i);
+        if (row < 3 && at < rows[row].size())
+          p.weights.push_back(rows[row][at]);
+        else
+          p.weights.push_back(factor[static_cast<std::size_t>(row)] * along[at]);
       }
     planned.push_back(std::move(p));
   }
@@ -1773,11 +1889,18 @@ void KorDMFuncMove::continue_point_falloff() {
     for (int j = 0; j < nv; ++j)
       for (int i = 0; i < nu; ++i)
         add_kp_mod(net, new KorDMSurfaceKP(i, j), p.weights[static_cast<std::size_t>(j * nu + i)], 0, 0, move);
-    data_->modified_infos->enter(p.object, new KorRCPtr<KorDMMove>(move));
-    continued_neighbours_.append(p.object);
+    continue_into(p.object, move);
   }
   for (KorDMObject* object : continued_neighbours_)
     continued_starts_.append(dynamic_cast<KorCgSurface*>(continued_net(object)->clone()));
+}
+
+void KorDMFuncMove::continue_into(KorDMObject* object, KorDMMoveKP* move) {
+  KorRCPtr<KorDMMove>* own = nullptr;
+  if (KorRCPtr<KorDMMove>** slot = data_->modified_infos->find(object)) own = *slot;
+  data_->modified_infos->enter(object, new KorRCPtr<KorDMMove>(move));
+  continued_neighbours_.append(object);
+  continued_own_moves_.append(own);
 }
 
 void KorDMFuncMove::drop_continued_falloff(bool references) {
@@ -1787,7 +1910,14 @@ void KorDMFuncMove::drop_continued_falloff(bool references) {
     KorDMObject* object = continued_neighbours_[k];
     if (KorRCPtr<KorDMMove>** slot = data_ ? data_->modified_infos->find(object) : nullptr) {
       delete *slot;
-      data_->modified_infos->remove(object);
+      // A neighbour that moved by its own pick gets that move back.
+      KorRCPtr<KorDMMove>* own = k < continued_own_moves_.size() ? continued_own_moves_[k] : nullptr;
+      if (own) {
+        *slot = own;
+        continued_own_moves_[k] = nullptr;
+      } else {
+        data_->modified_infos->remove(object);
+      }
     }
     // The readjustment starts the neighbour from where it was at init again.
     auto* s = dynamic_cast<KorCgSurface*>(object->get_working_entity());
@@ -1810,6 +1940,8 @@ void KorDMFuncMove::drop_continued_falloff(bool references) {
 void KorDMFuncMove::clear_continued_falloff() {
   for (KorCgSurface* s : continued_starts_) delete s;
   continued_starts_.clear();
+  for (KorRCPtr<KorDMMove>* own : continued_own_moves_) delete own;
+  continued_own_moves_.clear();
   continued_neighbours_.clear();
 }
 

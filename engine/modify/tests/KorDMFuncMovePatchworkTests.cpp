@@ -633,3 +633,105 @@ TEST(KorDMFuncMovePatchwork, RepeatedDragsGiveTheSameSurfaces) {
   }
   EXPECT_TRUE(ascending && descending) << "the pieces' addresses always came in the same order";
 }
+
+namespace {
+
+// Figures of drags whose pick lies on a shared side.
+struct SeamPickFigures {
+  int instances = 0, steps = 0, whole = 0;
+  double followed = 0.0, ridge = 0.0;
+};
+
+// A drag of a control point on a shared side's own row (pick kind 2) or of
+// a point of a shared side (kind 1) of a generated grid (`grid` x `grid`) or
+// star (grid 0, `valence` pieces): the middle of a side the picked piece
+// shares, lifted by a hundredth of the piece's size a step. The piece
+// across the side moves with the pick (the falloff continues into it); the
+// field the drag moves the pieces by has one slope across the seam the
+// pick lies on, on every step taken whole (no ridge, no crease along the
+// seam); every seam keeps the tolerances, nothing folds, and undo restores
+// every surface bit for bit.
+void seam_pick_drag(std::uint64_t seed, int grid, int valence, int pick_kind, SeamPickFigures& figures) {
+  KorAssertionRecorder recorder;
+  KorCgTestPatchworkOptions options;
+  options.max_degree = 4;
+  const bool star = grid == 0;
+  PatchworkSession s(
+      star ? KorCgTest_make_star_patchwork(seed, valence, false) : KorCgTest_make_grid_patchwork(seed, grid, options),
+      std::max(grid, 1), std::max(grid, 1));
+  SCOPED_TRACE(s.generated.text + " pick kind " + std::to_string(pick_kind));
+  const std::vector<Kor3dPoint> before = s.control_points();
+  const GeneratedPick pick = generated_pick(s, star, 0);
+  // The side of the picked piece the pick lies on, and the piece across it.
+  int side = -1, across = -1;
+  for (const KorCgTestSeam& seam : s.generated.seams) {
+    const KorUVPar on = pick.uv;
+    for (const auto& [mine, other] : {std::pair(seam.first, seam.second), std::pair(seam.second, seam.first)}) {
+      if (mine.piece != pick.piece) continue;
+      const bool lies = (mine.side == 0 && on.v() < 0.1) || (mine.side == 1 && on.u() > 0.9) ||
+                        (mine.side == 2 && on.v() > 0.9) || (mine.side == 3 && on.u() < 0.1);
+      if (lies && side < 0) {
+        side = mine.side;
+        across = other.piece;
+      }
+    }
+  }
+  ASSERT_GE(side, 0);
+  const KorCgSplineSurface& picked = *s.surface(pick.piece);
+  const KorUVPar uv = KorCgTest_side_uv(picked, side, 0.5);
+  const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
+  const int ci = side == 1 ? nu - 1 : side == 3 ? 0 : nu / 2;
+  const int cj = side == 2 ? nv - 1 : side == 0 ? 0 : nv / 2;
+  const Kor3dPoint at = pick_kind == 2 ? picked.control_point(ci, cj) : picked.position(uv);
+  const auto start = patch_copies(s);
+  ASSERT_TRUE(s.cache.open_step(2));
+  ASSERT_TRUE(s.start(pick.piece, at, pick_kind));
+  ++figures.instances;
+  // The piece that shares the picked side moves with the pick's field.
+  EXPECT_GE(s.function.continued_neighbours().find(s.pieces[static_cast<std::size_t>(across)]), 0)
+      << "piece " << across << " across side " << side << " of piece " << pick.piece;
+  std::vector<Kor3dVector> normals;
+  patch_fold_figures(s, normals);
+  const Kor3dVector lift(0.0, 0.0, 0.01 * s.generated.size);
+  for (int step = 1; step <= 3; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    s.function.set_move_dynamic_doit(at + lift * step);
+    ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+    ++figures.steps;
+    figures.followed += s.function.last_step_fraction();
+    const EdgeFigures f = patch_worst_seams(s);
+    EXPECT_LE(f.gap, kPatchDistance);
+    EXPECT_LE(f.angle, kPatchAngle);
+    EXPECT_LE(f.ratio, kPatchRatio);
+    EXPECT_GT(patch_fold_figures(s, normals).least_orientation, 0.0);
+    if (s.function.last_step_fraction() < 1.0) continue;
+    ++figures.whole;
+    const double moved =
+        (s.surface(pick.piece)->position(uv) - start[static_cast<std::size_t>(pick.piece)]->position(uv)).length();
+    const SeamRidgeFigures r = patch_seam_ridge(s, start, lift.normalized(), moved, pick.piece, across);
+    EXPECT_LE(r.ridge, 0.1) << "seam " << r.seam << " at " << r.where;
+    figures.ridge = std::max(figures.ridge, r.ridge);
+  }
+  end_drag_and_expect_undo(s, before);
+}
+
+}  // namespace
+
+// Picks on a shared side: a control point of the side's own row or a point
+// of the side, on generated grids of 2 x 2 and 3 x 3 pieces and (points)
+// stars of 3 and 5 pieces. Both pieces at the side move with the pick, the
+// field is flat across the seam, and the drag is followed: at least 85 %
+// of the steps' shares over all of them (a field that is creased along the
+// seam left the readjustment more than it carries, and most steps were cut
+// back).
+TEST(KorDMFuncMovePatchwork, APickOnASharedSideMovesBothPiecesWithAFieldSmoothAcrossTheSeam) {
+  SeamPickFigures figures;
+  for (std::uint64_t seed : {105u, 226u})
+    for (int grid : {2, 3})
+      for (int pick_kind : {2, 1}) seam_pick_drag(seed, grid, 4, pick_kind, figures);
+  for (int valence : {3, 5}) seam_pick_drag(100u + static_cast<std::uint64_t>(valence), 0, valence, 1, figures);
+  ASSERT_GT(figures.steps, 0);
+  EXPECT_GE(figures.followed / figures.steps, 0.85);
+  std::printf("picks on a shared side: instances %d steps %d (whole %d) mean share taken %.2f worst ridge %.3f\n",
+              figures.instances, figures.steps, figures.whole, figures.followed / figures.steps, figures.ridge);
+}

@@ -441,3 +441,77 @@ inline FoldFigures patch_fold_figures(const PatchworkSession& s, std::vector<Kor
   }
   return out;
 }
+
+// ---- the displacement field across the seams of a generated patchwork
+
+// The slope of a piece's displacement field along e (its points carried by
+// their own parameters from `before` to `now`) at uv in the unit direction m
+// of the tangent plane before, from the piece's own first derivatives.
+inline double patch_field_slope(const KorCgSurface& now, const KorCgSurface& before, const KorUVPar& uv,
+                                const Kor3dVector& m, const Kor3dVector& e) {
+  Kor3dPoint p0, p1;
+  Kor3dVector su0, sv0, su1, sv1;
+  before.evaluate(uv, &p0, &su0, &sv0);
+  now.evaluate(uv, &p1, &su1, &sv1);
+  const double aa = su0 % su0, ab = su0 % sv0, bb = sv0 % sv0, am = su0 % m, bm = sv0 % m;
+  const double det = aa * bb - ab * ab;
+  if (!(det > 0.0)) return 0.0;
+  const double a = (am * bb - bm * ab) / det, b = (bm * aa - am * ab) / det;
+  return a * ((su1 - su0) % e) + b * ((sv1 - sv0) % e);
+}
+
+// The worst ridge of the displacement field along e across the seams of a
+// generated patchwork: at 19 inner points of every seam, the field's slope
+// across the seam (perpendicular to it in the tangent plane) from the piece
+// on either side, each from its own derivatives; a field that is smooth
+// across the seam has one slope there, a ridge or a crease two. The
+// difference is given in shares of `shift` (the pick's displacement) per
+// piece size, with the seam and the fraction where it is worst. `piece` and
+// `other` at 0 or more take only the seams of that piece (with that other).
+struct SeamRidgeFigures {
+  double ridge = 0.0;
+  int seam = -1;
+  double where = 0.0;
+};
+inline SeamRidgeFigures patch_seam_ridge(const PatchworkSession& s,
+                                         const std::vector<std::unique_ptr<KorCgSurface>>& start, const Kor3dVector& e,
+                                         double shift, int piece = -1, int other = -1) {
+  SeamRidgeFigures out;
+  if (!(shift > 0.0)) return out;
+  for (std::size_t k = 0; k < s.generated.seams.size(); ++k) {
+    const KorCgTestSeam& seam = s.generated.seams[k];
+    if (piece >= 0 && seam.first.piece != piece && seam.second.piece != piece) continue;
+    if (other >= 0 && seam.first.piece != other && seam.second.piece != other) continue;
+    const KorCgSurface& a0 = *start[static_cast<std::size_t>(seam.first.piece)];
+    const KorCgSurface& b0 = *start[static_cast<std::size_t>(seam.second.piece)];
+    for (int q = 1; q <= 19; ++q) {
+      const double f = seam.first.from + (seam.first.to - seam.first.from) * q / 20.0;
+      const KorUVPar ua = KorCgTest_side_uv(a0, seam.first.side, f);
+      Kor3dPoint p;
+      Kor3dVector su, sv;
+      a0.evaluate(ua, &p, &su, &sv);
+      const Kor3dVector along = seam.first.side % 2 == 0 ? su : sv;
+      Kor3dVector m = ((su * sv) * along).normalized();
+      // Out of the first piece: against its parameter's way into it.
+      const Kor3dVector inward = seam.first.side % 2 == 0 ? sv : su;
+      const bool towards = seam.first.side == 0 || seam.first.side == 3;
+      if ((m % inward > 0.0) == towards) m = -1.0 * m;
+      // The same point on the second piece: the nearer of the two ways along its side.
+      KorUVPar ub;
+      double best = 1e300;
+      for (double g : {f, 1.0 - f}) {
+        const KorUVPar guess = patch_closest_uv(b0, p, KorCgTest_side_uv(b0, seam.second.side, g));
+        const double d = b0.position(guess).distance(p);
+        if (d < best) {
+          best = d;
+          ub = guess;
+        }
+      }
+      const double da = patch_field_slope(*s.surface(seam.first.piece), a0, ua, m, e);
+      const double db = patch_field_slope(*s.surface(seam.second.piece), b0, ub, m, e);
+      const double ridge = std::fabs(da - db) * s.generated.size / shift;
+      if (ridge > out.ridge) out = SeamRidgeFigures{ridge, static_cast<int>(k), f};
+    }
+  }
+  return out;
+}
