@@ -20,6 +20,7 @@ namespace {
 // and is then evaluated at the range end.
 constexpr double kAlignRangeSlack = 1e-9;
 constexpr int kAlignUnclaimed = 99;
+constexpr size_t kAlignOrders = 4;
 
 bool align_clamped(const KorSbQrtBSpline& b) {
   return b.is_valid() && b.is_clamped() && b.n_bp() >= 2 && b.bp_mult(0) >= b.degree() + 1 &&
@@ -120,6 +121,19 @@ KorResult align_orders(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& w
                   along_values[s].data() + m * width);
   }
 
+  // The strips' cross derivatives at the samples, every order from one
+  // evaluation of the rows (kAlignOrders per sample).
+  std::vector<Kor3dVector> targets[4];
+  for (int s = 0; s < 4; ++s) {
+    if (highest[s] < first_order) continue;
+    const KorArray<double>& tp = *in.strip_params[s];
+    const int top = std::min(highest[s], last_order);
+    targets[s].resize(tp.size() * kAlignOrders);
+    for (size_t m = 0; m < tp.size(); ++m)
+      if (!in.strips[s]->evaluate_cross_derivatives(tp[m], top, targets[s].data() + m * kAlignOrders))
+        return KorResult::failure("strip not evaluable");
+  }
+
   KorMatrix<Kor3dPoint> work = points;
   std::vector<int> column(static_cast<size_t>(nu * nv), -1);
   std::vector<int> nonzero_u, nonzero_v;
@@ -146,9 +160,7 @@ KorResult align_orders(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& w
         for (double& c : cross_values) c = -c;
       const KorArray<double>& tp = *in.strip_params[s];
       for (size_t m = 0; m < tp.size(); ++m) {
-        Kor3dVector target;
-        if (!in.strips[s]->evaluate_cross_derivative(tp[m], k, target))
-          return KorResult::failure("strip not evaluable");
+        const Kor3dVector& target = targets[s][m * kAlignOrders + static_cast<size_t>(k)];
         const double* along_m = along_values[s].data() + m * static_cast<size_t>(along_u ? nu : nv);
         if (used == equations.size()) equations.emplace_back();
         KorGtSparseEquation& e = equations[used++];
@@ -221,4 +233,10 @@ KorResult KorGt_align_surface_edge_g3(KorMatrix<Kor3dPoint>& points, const KorMa
                                       const KorSbQrtBSpline& basis_u, const KorSbQrtBSpline& basis_v,
                                       const KorGtSurfaceEdgeStrips& strips) {
   return align_orders(points, weights, basis_u, basis_v, strips, 3, 3);
+}
+
+KorResult KorGt_align_surface_edge_up_to(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& weights,
+                                         const KorSbQrtBSpline& basis_u, const KorSbQrtBSpline& basis_v,
+                                         const KorGtSurfaceEdgeStrips& strips, int level) {
+  return align_orders(points, weights, basis_u, basis_v, strips, 0, std::clamp(level, 0, 3));
 }
