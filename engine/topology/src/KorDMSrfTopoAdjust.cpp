@@ -320,13 +320,7 @@ bool KorDMSrfTopoAdjust::update_surface(KorCgSurface* surface) {
     }
   const KorSbQrtBSpline& bu = cp->basis_u();
   const KorSbQrtBSpline& bv = cp->basis_v();
-  KorResult result;
-  if (level == 0)
-    result = KorGt_align_surface_edge_g0(points, weights, bu, bv, in);
-  else
-    result = KorGt_align_surface_edge_g1(points, weights, bu, bv, in);
-  if (result.ok() && level >= 2) result = KorGt_align_surface_edge_g2(points, weights, bu, bv, in);
-  if (result.ok() && level >= 3) result = KorGt_align_surface_edge_g3(points, weights, bu, bv, in);
+  const KorResult result = KorGt_align_surface_edge_up_to(points, weights, bu, bv, in, level);
   if (!result.ok()) {
     // A refused alignment leaves the surface as it was.
     qrt_soft_assertion(kSrfAdjustSource, kAtAlignRefused);

@@ -104,8 +104,13 @@ void compute_set(const KorCgEntity* entity, const KorUVPar& uv, const KorUVVec& 
   }
   KorCgSurfaceJet x;
   surface->evaluate_jet(uv, x, 3);
-  Kor3dVector n;
-  if (!surface->normal(uv, n) || !(n.length() > 0.0)) {
+  // The normal from the jet's first derivatives; at a pole (where they are
+  // parallel) the surface's own limit of it.
+  Kor3dVector n = x.du() * x.dv();
+  const double length = n.length();
+  if (length > 0.0 && std::isfinite(length))
+    n = n / length;
+  else if (!surface->normal(uv, n) || !(n.length() > 0.0)) {
     qrt_soft_assertion(kTopoDiffGeomSource, kAtSetBadInput);
     return;
   }

@@ -62,6 +62,10 @@ struct GuardSurface {
   KorCgControlPointSurface* surface = nullptr;
   std::unique_ptr<KorCgControlPointSurface> copy;
   std::vector<Kor3dVector> normals;  // Su x Sv on the grid before the pass
+  // The copy's Su x Sv on the corners' finer grid over [fine_lo, fine_hi]
+  // (the copy never changes: made once per range).
+  std::vector<Kor3dVector> fine_normals;
+  KorUVPar fine_lo, fine_hi;
   bool restored = false;
 };
 
@@ -541,9 +545,16 @@ struct PassGuard {
 // somewhere on a grid finer than the safety net's (the corner step moves
 // control points next to corners, where a fold can stay between the safety
 // net's points).
-bool srf_corners_folded(const KorCgSurface& before, const KorCgSurface& after) {
+bool srf_corners_folded(GuardSurface& g) {
+  const KorCgSurface& after = *g.surface;
   const KorUVPar lo = after.uv_min(), hi = after.uv_max();
-  const std::vector<Kor3dVector> a = guard_grid_normals(before, lo, hi, kCornerFoldGrid);
+  if (g.fine_normals.empty() || g.fine_lo.u() != lo.u() || g.fine_lo.v() != lo.v() || g.fine_hi.u() != hi.u() ||
+      g.fine_hi.v() != hi.v()) {
+    g.fine_normals = guard_grid_normals(*g.copy, lo, hi, kCornerFoldGrid);
+    g.fine_lo = lo;
+    g.fine_hi = hi;
+  }
+  const std::vector<Kor3dVector>& a = g.fine_normals;
   const std::vector<Kor3dVector> b = guard_grid_normals(after, lo, hi, kCornerFoldGrid);
   for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
     const Kor3dVector& na = a[k];
@@ -609,8 +620,8 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
   const SrfPassKept kept = srf_pass_keep(info);
   // Whether a surface folded against the surfaces as the pass found them.
   const auto folded = [&] {
-    for (const GuardSurface& g : guard.surfaces)
-      if (srf_corners_folded(*g.copy, *g.surface)) return true;
+    for (GuardSurface& g : guard.surfaces)
+      if (srf_corners_folded(g)) return true;
     return false;
   };
   bool any_folded = false;

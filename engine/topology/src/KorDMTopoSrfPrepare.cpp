@@ -490,7 +490,8 @@ void KorDMTopo::prepare_adjust_srf(const KorArray<KorDMObject*>& objects, bool m
 
   PrepareOrderedSet<KorScFace> neighbours;
   // `draw_in`: faces beside the edge that were not modified become neighbours.
-  const auto prepare_edge = [&](KorScEdge* e, bool draw_in) {
+  // Without `init` the caller settles the lead and initialises the edge itself.
+  const auto prepare_edge = [&](KorScEdge* e, bool draw_in, bool init = true) {
     KorDMSrfCont* r = kor_topo_detail::srf_edge_record(e);
     if (!r) return;
     KorDMObject* a = r->object1;
@@ -534,7 +535,7 @@ void KorDMTopo::prepare_adjust_srf(const KorArray<KorDMObject*>& objects, bool m
                  : driver && driver == b ? 3
                                          : 4;
     }
-    init_edge(e, second_slot);
+    if (init) init_edge(e, second_slot);
   };
   for (KorScEdge* e : edges.order) prepare_edge(e, true);
   // A neighbour's edges that hold fixed data of the neighbour join the pass
@@ -574,7 +575,8 @@ void KorDMTopo::prepare_adjust_srf(const KorArray<KorDMObject*>& objects, bool m
       if (drawn_in) continue;
       edges.enter(e);
       if (!info.srf_edges.contains(e)) info.srf_edges.enter(e, 0);
-      prepare_edge(e, false);
+      // The edge is initialised once, with the lead it keeps.
+      prepare_edge(e, false, false);
       prepare_slot(r->mod_info, s).lead = beyond == r->object1 ? 2 : 3;
       init_edge(e, second_slot);
     }

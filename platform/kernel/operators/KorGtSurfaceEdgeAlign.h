@@ -23,6 +23,9 @@
 //   g0  order 0 (positions)
 //   g1  orders 0 and 1 (positions and first cross derivatives)
 //   g2  order 2, g3 order 3 (the lower orders as they are)
+//   up_to(level)  orders 0 .. level in one call (level 0 as g0, level 1 as
+//                 g1, 2 as g1 then g2, 3 as g1, g2 then g3, with the same
+//                 result; the strips' rows are evaluated once per sample)
 //
 // Refused (not ok, the matrix untouched): no control points, a weight matrix
 // of another size or with unequal weights (rational nets are not aligned),
@@ -63,3 +66,8 @@ KOR_OPERATORS_API KorResult KorGt_align_surface_edge_g2(KorMatrix<Kor3dPoint>& p
 KOR_OPERATORS_API KorResult KorGt_align_surface_edge_g3(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& weights,
                                                         const KorSbQrtBSpline& basis_u, const KorSbQrtBSpline& basis_v,
                                                         const KorGtSurfaceEdgeStrips& strips);
+KOR_OPERATORS_API KorResult KorGt_align_surface_edge_up_to(KorMatrix<Kor3dPoint>& points,
+                                                           const KorMatrix<double>& weights,
+                                                           const KorSbQrtBSpline& basis_u,
+                                                           const KorSbQrtBSpline& basis_v,
+                                                           const KorGtSurfaceEdgeStrips& strips, int level);

@@ -57,6 +57,11 @@ class KOR_OPERATORS_API KorXgBezierSurfaceStrip {
   // derivatives along the strip. False (value untouched) where the jet of
   // that order is refused.
   virtual bool evaluate_cross_derivative(double t, int order, Kor3dVector& value) const;
+  // The pure cross derivatives of orders 0 .. `last` at once into values[0
+  // .. last] (each row evaluated once; the same numbers as
+  // evaluate_cross_derivative gives order by order). False (values
+  // untouched) where that refuses them.
+  bool evaluate_cross_derivatives(double t, int last, Kor3dVector* values) const;
   // Evaluator of the base curve R0 (null without it).
   virtual const KorCgCurveEval* base_curve_eval() const;
 

@@ -138,8 +138,11 @@ KorResult align_control_points(KorCgControlPointCurve& curve, const AlignEnd (&e
   for (int e = 0; e < 2; ++e) probe->evaluate_jet(param_of(curve, e + 1), limit_of(e + 1), rest[e], 3);
   const auto size = static_cast<Eigen::Index>(count);
   Eigen::MatrixXd a(size, size);
+  // One unit control point at a time, every other one zero (after the first
+  // the previous unit point alone is set back).
+  for (std::size_t i = 0; i < n; ++i) probe->set_control_point(i, Kor3dPoint(0.0, 0.0, 0.0));
   for (std::size_t j = 0; j < count; ++j) {
-    for (std::size_t i = 0; i < n; ++i) probe->set_control_point(i, Kor3dPoint(0.0, 0.0, 0.0));
+    if (j > 0) probe->set_control_point(index[j - 1], Kor3dPoint(0.0, 0.0, 0.0));
     probe->set_control_point(index[j], Kor3dPoint(1.0, 0.0, 0.0));
     Eigen::Index row = 0;
     for (int e = 0; e < 2; ++e) {

@@ -20,6 +20,7 @@ namespace {
 // and is then evaluated at the range end.
 constexpr double kAlignRangeSlack = 1e-9;
 constexpr int kAlignUnclaimed = 99;
+constexpr size_t kAlignOrders = 4;
 
 bool align_clamped(const KorSbQrtBSpline& b) {
   return b.is_valid() && b.is_clamped() && b.n_bp() >= 2 && b.bp_mult(0) >= b.degree() + 1 &&
@@ -108,6 +109,10 @@ KorResult align_orders(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& w
   // The basis values along each side at its samples serve every order (one
   // row of n_coeff values per sample).
   std::vector<double> along_values[4];
+  // The indices of the non-zero ones per sample (from along_first[s][m] to
+  // along_first[s][m + 1] in along_nonzero[s]), in the net's order.
+  std::vector<int> along_nonzero[4];
+  std::vector<size_t> along_first[4];
   for (int s = 0; s < 4; ++s) {
     if (highest[s] < first_order) continue;
     const bool along_u = (s % 2 == 0);
@@ -115,14 +120,32 @@ KorResult align_orders(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& w
     const KorArray<double>& list = along_u ? *in.samples_u : *in.samples_v;
     const size_t width = along.n_coeff();
     along_values[s].resize(list.size() * width);
-    for (size_t m = 0; m < list.size(); ++m)
-      align_basis(along, std::clamp(list[m], along.start_param(), along.end_param()), 0,
-                  along_values[s].data() + m * width);
+    along_first[s].assign(1, 0);
+    for (size_t m = 0; m < list.size(); ++m) {
+      double* values = along_values[s].data() + m * width;
+      align_basis(along, std::clamp(list[m], along.start_param(), along.end_param()), 0, values);
+      for (size_t i = 0; i < width; ++i)
+        if (values[i] != 0.0) along_nonzero[s].push_back(static_cast<int>(i));
+      along_first[s].push_back(along_nonzero[s].size());
+    }
+  }
+
+  // The strips' cross derivatives at the samples, every order from one
+  // evaluation of the rows (kAlignOrders per sample).
+  std::vector<Kor3dVector> targets[4];
+  for (int s = 0; s < 4; ++s) {
+    if (highest[s] < first_order) continue;
+    const KorArray<double>& tp = *in.strip_params[s];
+    const int top = std::min(highest[s], last_order);
+    targets[s].resize(tp.size() * kAlignOrders);
+    for (size_t m = 0; m < tp.size(); ++m)
+      if (!in.strips[s]->evaluate_cross_derivatives(tp[m], top, targets[s].data() + m * kAlignOrders))
+        return KorResult::failure("strip not evaluable");
   }
 
   KorMatrix<Kor3dPoint> work = points;
   std::vector<int> column(static_cast<size_t>(nu * nv), -1);
-  std::vector<int> nonzero_u, nonzero_v;
+  std::vector<int> cross_nonzero;
   std::vector<KorGtSparseEquation> equations;
   std::vector<std::array<double, 3>> delta;
   std::vector<int> unknown;  // i * nv + j
@@ -144,11 +167,12 @@ KorResult align_orders(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& w
       std::vector<double> cross_values = align_basis(cross, cross_at, k);
       if (at_max && k % 2 == 1)
         for (double& c : cross_values) c = -c;
+      cross_nonzero.clear();
+      for (size_t i = 0; i < cross_values.size(); ++i)
+        if (cross_values[i] != 0.0) cross_nonzero.push_back(static_cast<int>(i));
       const KorArray<double>& tp = *in.strip_params[s];
       for (size_t m = 0; m < tp.size(); ++m) {
-        Kor3dVector target;
-        if (!in.strips[s]->evaluate_cross_derivative(tp[m], k, target))
-          return KorResult::failure("strip not evaluable");
+        const Kor3dVector& target = targets[s][m * kAlignOrders + static_cast<size_t>(k)];
         const double* along_m = along_values[s].data() + m * static_cast<size_t>(along_u ? nu : nv);
         if (used == equations.size()) equations.emplace_back();
         KorGtSparseEquation& e = equations[used++];
@@ -157,16 +181,15 @@ KorResult align_orders(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& w
         // Only the control points whose basis functions do not vanish there
         // take part (in the net's order, as every product with a zero does
         // nothing).
-        const double* u_values = along_u ? along_m : cross_values.data();
-        const double* v_values = along_u ? cross_values.data() : along_m;
-        nonzero_u.clear();
-        nonzero_v.clear();
-        for (int i = 0; i < nu; ++i)
-          if (u_values[static_cast<size_t>(i)] != 0.0) nonzero_u.push_back(i);
-        for (int j = 0; j < nv; ++j)
-          if (v_values[static_cast<size_t>(j)] != 0.0) nonzero_v.push_back(j);
-        for (int i : nonzero_u)
-          for (int j : nonzero_v) {
+        const int* along_nz = along_nonzero[s].data() + along_first[s][m];
+        const size_t along_count = along_first[s][m + 1] - along_first[s][m];
+        const int* nonzero_u = along_u ? along_nz : cross_nonzero.data();
+        const size_t count_u = along_u ? along_count : cross_nonzero.size();
+        const int* nonzero_v = along_u ? cross_nonzero.data() : along_nz;
+        const size_t count_v = along_u ? cross_nonzero.size() : along_count;
+        for (size_t a = 0; a < count_u; ++a)
+          for (size_t b = 0; b < count_v; ++b) {
+            const int i = nonzero_u[a], j = nonzero_v[b];
             const double c = along_u ? along_m[static_cast<size_t>(i)] * cross_values[static_cast<size_t>(j)]
                                      : cross_values[static_cast<size_t>(i)] * along_m[static_cast<size_t>(j)];
             if (c == 0.0) continue;
@@ -221,4 +244,10 @@ KorResult KorGt_align_surface_edge_g3(KorMatrix<Kor3dPoint>& points, const KorMa
                                       const KorSbQrtBSpline& basis_u, const KorSbQrtBSpline& basis_v,
                                       const KorGtSurfaceEdgeStrips& strips) {
   return align_orders(points, weights, basis_u, basis_v, strips, 3, 3);
+}
+
+KorResult KorGt_align_surface_edge_up_to(KorMatrix<Kor3dPoint>& points, const KorMatrix<double>& weights,
+                                         const KorSbQrtBSpline& basis_u, const KorSbQrtBSpline& basis_v,
+                                         const KorGtSurfaceEdgeStrips& strips, int level) {
+  return align_orders(points, weights, basis_u, basis_v, strips, 0, std::clamp(level, 0, 3));
 }

@@ -88,6 +88,31 @@ bool KorXgBezierSurfaceStrip::evaluate_cross_derivative(double t, int order, Kor
   return true;
 }
 
+bool KorXgBezierSurfaceStrip::evaluate_cross_derivatives(double t, int last, Kor3dVector* values) const {
+  if (highest_row_ < 0 || last < 0 || last > 3 || !std::isfinite(t)) return false;
+  for (int k = 0; k <= highest_row_; ++k)
+    if (!rows_[k] || !strip_in_range(*rows_[k], t)) return false;
+  Kor3dVector rows[kMaxRows];
+  const int evaluated = std::min(last, highest_row_);
+  for (int k = 0; k <= evaluated; ++k) {
+    Kor3dPoint p;
+    rows_[k]->evaluate(t, KorEvalFromRight, &p, nullptr, nullptr, nullptr);
+    rows[k] = p - Kor3dPoint();
+  }
+  for (int order = 0; order <= last; ++order) {
+    Kor3dVector v;
+    if (order <= highest_row_) {
+      for (int k = 0; k <= order; ++k) {
+        const double sign = ((order - k) % 2 == 0) ? 1.0 : -1.0;
+        v = v + rows[k] * (sign * kStripBinom[order][k]);
+      }
+      v = v * kStripFactor[order];
+    }
+    values[order] = v;
+  }
+  return true;
+}
+
 bool KorXgBezierSurfaceStrip::evaluate_surface_jet(double t, int order, KorCgSurfaceJet& jet,
                                                    Kor3dVector* normal) const {
   if (highest_row_ < 0 || order < 0 || order > 3 || !std::isfinite(t)) return false;

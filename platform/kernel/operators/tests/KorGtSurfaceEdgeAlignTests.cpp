@@ -175,6 +175,46 @@ TEST(KorGtSurfaceEdgeAlign, TakesOverTheCrossDerivativesOfASecondSurfaceOnEveryS
     }
 }
 
+// Aligning orders 0 .. level in one call gives the net of the calls order by
+// order bit for bit, with sides of different highest rows.
+TEST(KorGtSurfaceEdgeAlign, AllOrdersInOneCallGiveTheNetOfTheCallsOrderByOrder) {
+  const KorCgSplineSurface second = align_surface(align_net(-0.7));
+  const int highest[4] = {3, 1, 2, 0};
+  AlignStrips strips(second, highest);
+  for (int level = 0; level <= 3; ++level) {
+    KorMatrix<Kor3dPoint> stepwise = align_net(1.0);
+    KorResult r =
+        level == 0
+            ? KorGt_align_surface_edge_g0(stepwise, kAlignNoWeights, align_basis_u(), align_basis_v(), strips.in)
+            : KorGt_align_surface_edge_g1(stepwise, kAlignNoWeights, align_basis_u(), align_basis_v(), strips.in);
+    if (r.ok() && level >= 2)
+      r = KorGt_align_surface_edge_g2(stepwise, kAlignNoWeights, align_basis_u(), align_basis_v(), strips.in);
+    if (r.ok() && level >= 3)
+      r = KorGt_align_surface_edge_g3(stepwise, kAlignNoWeights, align_basis_u(), align_basis_v(), strips.in);
+    ASSERT_TRUE(r.ok()) << level;
+    KorMatrix<Kor3dPoint> once = align_net(1.0);
+    ASSERT_TRUE(
+        KorGt_align_surface_edge_up_to(once, kAlignNoWeights, align_basis_u(), align_basis_v(), strips.in, level).ok());
+    bool moved = false;
+    for (size_t i = 0; i < 7; ++i)
+      for (size_t j = 0; j < 7; ++j) {
+        EXPECT_EQ(once(i, j), stepwise(i, j)) << "level " << level << " at " << i << "," << j;
+        moved = moved || !(once(i, j) == align_net(1.0)(i, j));
+      }
+    EXPECT_TRUE(moved) << level;
+  }
+  // A refused order leaves the net untouched, as the order-by-order calls
+  // leave it to their caller: a strip parameter list of another length.
+  KorArray<double> short_params;
+  short_params.append(0.0);
+  KorGtSurfaceEdgeStrips broken = strips.in;
+  broken.strip_params[0] = &short_params;
+  KorMatrix<Kor3dPoint> net = align_net(1.0);
+  EXPECT_FALSE(KorGt_align_surface_edge_up_to(net, kAlignNoWeights, align_basis_u(), align_basis_v(), broken, 2).ok());
+  for (size_t i = 0; i < 7; ++i)
+    for (size_t j = 0; j < 7; ++j) EXPECT_EQ(net(i, j), align_net(1.0)(i, j));
+}
+
 TEST(KorGtSurfaceEdgeAlign, SidesWithoutRowsImposeNothing) {
   KorMatrix<Kor3dPoint> net = align_net(1.0);
   const KorMatrix<Kor3dPoint> before = net;

@@ -169,6 +169,20 @@ TEST(KorXgBezierSurfaceStrip, CrossDerivativesMatchTheStripSurfaceSampledAcrossA
       }
     }
   }
+  // Every order at once: the numbers of the order-by-order evaluation.
+  for (int highest = 0; highest <= 3; ++highest) {
+    const KorXgBezierSurfaceStrip strip = make_strip(highest);
+    for (double t : {0.0, 0.7, 1.35, 2.0})
+      for (int last = 0; last <= 3; ++last) {
+        Kor3dVector all[4];
+        ASSERT_TRUE(strip.evaluate_cross_derivatives(t, last, all));
+        for (int order = 0; order <= last; ++order) {
+          Kor3dVector one;
+          ASSERT_TRUE(strip.evaluate_cross_derivative(t, order, one));
+          EXPECT_EQ(all[order], one) << highest << " " << t << " " << order;
+        }
+      }
+  }
   const KorXgBezierSurfaceStrip full = make_strip(3);
   const KorXgBezierSurfaceStrip empty;
   const Kor3dVector kept(1.0, 2.0, 3.0);
@@ -182,6 +196,9 @@ TEST(KorXgBezierSurfaceStrip, CrossDerivativesMatchTheStripSurfaceSampledAcrossA
     Kor3dVector v = kept;
     EXPECT_FALSE(r.strip->evaluate_cross_derivative(r.t, r.order, v)) << r.t << " " << r.order;
     EXPECT_EQ(v.x(), kept.x());
+    Kor3dVector all[4] = {kept, kept, kept, kept};
+    EXPECT_FALSE(r.strip->evaluate_cross_derivatives(r.t, r.order, all)) << r.t << " " << r.order;
+    EXPECT_EQ(all[0].x(), kept.x());
     KorCgSurfaceJet jet;
     if (r.order >= 0) {
       EXPECT_FALSE(r.strip->evaluate_surface_jet(r.t, r.order, jet));
