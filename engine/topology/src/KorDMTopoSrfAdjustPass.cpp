@@ -572,8 +572,8 @@ int srf_pass_fine_folds(PassGuard& guard) {
   (void)guard.score();
   int n = 0;
   for (std::size_t k = 0; k < guard.surfaces.size(); ++k) {
-    const GuardSurface& g = guard.surfaces[k];
-    if (!g.restored && !guard.folded[k] && srf_corners_folded(*g.copy, *g.surface)) ++n;
+    GuardSurface& g = guard.surfaces[k];
+    if (!g.restored && !guard.folded[k] && srf_corners_folded(g)) ++n;
   }
   return n;
 }
