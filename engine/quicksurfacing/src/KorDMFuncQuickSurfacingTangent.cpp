@@ -23,7 +23,10 @@
 #include "KorDMFuncQuickSurfacingInternal.h"
 #include "KorDMModify.h"
 #include "KorDMObject.h"
+#include "KorDMParam.h"
 #include "KorDMProjBase.h"
+#include "KorDMTopo.h"
+#include "KorDMTopoParams.h"
 
 namespace {
 
@@ -45,6 +48,17 @@ constexpr double kQstpKeepNet = 1e-2;
 // faces (and their neighbours) up to 1.3e-2 rad off the planes; below about
 // 3e-3 the nets begin to fold.
 constexpr double kQstpKeepAcross = 0.01;
+// Samples of an edge at which a held net's normals are compared with the
+// planes; the share of the angle tolerance (each of two neighbours may
+// miss by it) beyond which a net gets more degrees, and how many; the
+// angle tolerance when the topology manager gives none.
+constexpr int kQstpMissSamples = 24;
+constexpr double kQstpRaiseShare = 0.5;
+constexpr int kQstpRaiseDegree = 2;
+constexpr double kQstpAngleTolerance = 1e-2;
+// One less than the points in each direction of the grid at which a net
+// with more degrees is checked against folding.
+constexpr int kQstpSideSamples = 8;
 // The highest degree of a face's estimated surface (a polynomial height)
 // and its number of terms; the weight (relative to the fit's size) that
 // holds the terms of the highest degree its boundary leaves open at nothing,
@@ -349,6 +363,165 @@ QstpLine qstp_piece_line(const KorArray<Kor3dPoint>& points, const KorArray<cons
   return line;
 }
 
+// The net of `fitted` with the control points inside it set so that the
+// normals along every edge that has planes (`lines`, in surface order
+// v = 0, u = 1, v = 1, u = 0) follow them; the edges stay. Null where there
+// is nothing to set or the solve fails.
+std::unique_ptr<KorCgControlPointSurface> qstp_hold_planes(const KorCgControlPointSurface& fitted,
+                                                           const QstpLine* const lines[4]) {
+  const std::size_t nu = fitted.n_control_points_u(), nv = fitted.n_control_points_v();
+  if (nu < 3 || nv < 3) return nullptr;
+
+  // The unknowns: the control points inside the net (the edges stay).
+  struct Index {
+    std::size_t i, j;
+  };
+  std::vector<Index> inside;
+  for (std::size_t i = 1; i + 1 < nu; ++i)
+    for (std::size_t j = 1; j + 1 < nv; ++j) inside.push_back(Index{i, j});
+  const std::size_t n = 3 * inside.size();
+
+  // The surface is linear in its control points: the net with the inside
+  // at the origin gives the fixed part of every derivative, a net that is
+  // zero but for one inside point at (1, 0, 0) that point's weight in it.
+  auto copy = [&fitted]() {
+    return std::unique_ptr<KorCgControlPointSurface>(dynamic_cast<KorCgControlPointSurface*>(fitted.clone()));
+  };
+  std::unique_ptr<KorCgControlPointSurface> fixed = copy();
+  if (!fixed) return nullptr;
+  for (const Index& x : inside) fixed->set_control_point(x.i, x.j, Kor3dPoint(0.0, 0.0, 0.0));
+  std::vector<std::unique_ptr<KorCgControlPointSurface>> units;
+  for (std::size_t k = 0; k < inside.size(); ++k) {
+    units.push_back(copy());
+    if (!units.back()) return nullptr;
+    for (std::size_t i = 0; i < nu; ++i)
+      for (std::size_t j = 0; j < nv; ++j) units.back()->set_control_point(i, j, Kor3dPoint(0.0, 0.0, 0.0));
+    units.back()->set_control_point(inside[k].i, inside[k].j, Kor3dPoint(1.0, 0.0, 0.0));
+  }
+
+  double extent = 0.0;
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j)
+      extent = std::fmax(extent, fitted.control_point(i, j).distance(fitted.control_point(0, 0)));
+  if (!(extent > 0.0)) return nullptr;
+
+  // Least squares: the cross derivative along every edge square to the
+  // plane's normal (each condition divided by the derivative's length, so
+  // that it weighs as an angle), and the inside kept near the fitted net.
+  std::vector<double> a(n * n, 0.0), b(n, 0.0);
+  std::vector<double> row(n, 0.0);
+  const KorUVPar lo = fitted.uv_min(), hi = fitted.uv_max();
+  int conditions = 0;
+  for (int e = 0; e < 4; ++e) {
+    const QstpLine* line = lines[e];
+    if (!line) continue;
+    const QstpEdge& edge = kQstpEdges[e];
+    for (int k = 0; k < kQstpEdgeSamples; ++k) {
+      const double s = (k + 0.5) / kQstpEdgeSamples;
+      const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * (edge.u0 + (edge.u1 - edge.u0) * s),
+                        lo.v() + (hi.v() - lo.v()) * (edge.v0 + (edge.v1 - edge.v0) * s));
+      Kor3dPoint p;
+      Kor3dVector du, dv;
+      fitted.evaluate(uv, &p, &du, &dv);
+      const Kor3dVector along = e % 2 == 0 ? du : dv;
+      const Kor3dVector across = e % 2 == 0 ? dv : du;
+      Kor3dVector normal;
+      if (!qstp_normal_at(*line, p, normal)) continue;
+      normal = normal - along * ((normal % along) / along.sq_length());
+      if (!normal.normalize() || !(across.length() > 0.0)) continue;
+      const double weight = 1.0 / across.length();
+      // Two conditions: the cross derivative square to the normal, and its
+      // part across the edge inside the plane kept as fitted (more weakly),
+      // so that it cannot fall onto the edge's tangent where the normal
+      // would vanish.
+      const Kor3dVector inward = (normal * along).normalized();
+      Kor3dVector fdu, fdv;
+      fixed->evaluate(uv, nullptr, &fdu, &fdv);
+      const Kor3dVector fixed_across = e % 2 == 0 ? fdv : fdu;
+      std::vector<double> coefficient(inside.size(), 0.0);
+      for (std::size_t x = 0; x < inside.size(); ++x) {
+        Kor3dVector udu, udv;
+        units[x]->evaluate(uv, nullptr, &udu, &udv);
+        coefficient[x] = (e % 2 == 0 ? udv : udu).x() * weight;
+      }
+      const Kor3dVector directions[2] = {normal, inward * kQstpKeepAcross};
+      const double targets[2] = {0.0, (across % inward) * weight * kQstpKeepAcross};
+      for (int d = 0; d < 2; ++d) {
+        const double rhs = targets[d] - (fixed_across % directions[d]) * weight;
+        for (std::size_t x = 0; x < inside.size(); ++x) {
+          row[3 * x] = coefficient[x] * directions[d].x();
+          row[3 * x + 1] = coefficient[x] * directions[d].y();
+          row[3 * x + 2] = coefficient[x] * directions[d].z();
+        }
+        for (std::size_t r = 0; r < n; ++r) {
+          if (row[r] == 0.0) continue;
+          for (std::size_t q = 0; q < n; ++q) a[r * n + q] += row[r] * row[q];
+          b[r] += row[r] * rhs;
+        }
+      }
+      ++conditions;
+    }
+  }
+  if (conditions == 0) return nullptr;
+  const double keep = (kQstpKeepNet / extent) * (kQstpKeepNet / extent);
+  for (std::size_t x = 0; x < inside.size(); ++x) {
+    const Kor3dPoint p = fitted.control_point(inside[x].i, inside[x].j);
+    for (std::size_t d = 0; d < 3; ++d) {
+      a[(3 * x + d) * n + 3 * x + d] += keep;
+      b[3 * x + d] += keep * p.vector()[d];
+    }
+  }
+  if (!qs_solve_dense(a, b, n)) return nullptr;
+  std::unique_ptr<KorCgControlPointSurface> result = copy();
+  if (!result) return nullptr;
+  for (std::size_t x = 0; x < inside.size(); ++x)
+    result->set_control_point(inside[x].i, inside[x].j, Kor3dPoint(b[3 * x], b[3 * x + 1], b[3 * x + 2]));
+  return result;
+}
+
+// The largest angle between the surface's normals along its edges that have
+// planes and those planes, at samples spread over each edge up to near its
+// ends (infinite where a normal vanishes).
+double qstp_plane_miss(const KorCgControlPointSurface& surface, const QstpLine* const lines[4]) {
+  double miss = 0.0;
+  const KorUVPar lo = surface.uv_min(), hi = surface.uv_max();
+  for (int e = 0; e < 4; ++e) {
+    if (!lines[e]) continue;
+    const QstpEdge& edge = kQstpEdges[e];
+    for (int k = 0; k <= kQstpMissSamples; ++k) {
+      const double s = (k + 0.25) / (kQstpMissSamples + 0.5);
+      const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * (edge.u0 + (edge.u1 - edge.u0) * s),
+                        lo.v() + (hi.v() - lo.v()) * (edge.v0 + (edge.v1 - edge.v0) * s));
+      Kor3dPoint p;
+      Kor3dVector du, dv;
+      surface.evaluate(uv, &p, &du, &dv);
+      Kor3dVector normal;
+      if (!qstp_normal_at(*lines[e], p, normal)) continue;
+      const Kor3dVector along = e % 2 == 0 ? du : dv;
+      if (!(along.length() > 0.0)) return INFINITY;
+      normal = normal - along * ((normal % along) / along.sq_length());
+      Kor3dVector own = du * dv;
+      if (!normal.normalize() || !own.normalize()) return INFINITY;
+      miss = std::fmax(miss, std::acos(std::fmin(1.0, std::fabs(own % normal))));
+    }
+  }
+  return miss;
+}
+
+// Whether the surface's normals, at a grid over it (up to near its edges,
+// where a corner may have none), all turn less than a
+// right angle from those of the fitted surface it was made from (a net
+// that folds turns them over somewhere).
+bool qstp_keeps_side(const KorCgControlPointSurface& surface, const KorCgControlPointSurface& fitted) {
+  for (int i = 0; i <= kQstpSideSamples; ++i)
+    for (int j = 0; j <= kQstpSideSamples; ++j) {
+      const double fu = (i + 0.5) / (kQstpSideSamples + 1), fv = (j + 0.5) / (kQstpSideSamples + 1);
+      Kor3dPoint p;
+      if (!(qstp_unit_normal(surface, fu, fv, p) % qstp_unit_normal(fitted, fu, fv, p) > 0.0)) return false;
+    }
+  return true;
+}
+
 }  // namespace
 
 bool KorDMFuncQuickSurfacing::compute_tangent_planes(TangentPlanes& planes, const NetworkShifts* shifts) {
@@ -613,113 +786,34 @@ void KorDMFuncQuickSurfacing::impose_tangent_planes(KorDMObject* object,
                                                     const TangentPlanes& planes) {
   const auto* fitted = object ? dynamic_cast<const KorCgControlPointSurface*>(object->get_working_entity()) : nullptr;
   if (!fitted || !fitted->is_valid() || fitted->is_rational()) return;
-  const std::size_t nu = fitted->n_control_points_u(), nv = fitted->n_control_points_v();
-  if (nu < 3 || nv < 3) return;
-
-  // The unknowns: the control points inside the net (the edges stay).
-  struct Index {
-    std::size_t i, j;
-  };
-  std::vector<Index> inside;
-  for (std::size_t i = 1; i + 1 < nu; ++i)
-    for (std::size_t j = 1; j + 1 < nv; ++j) inside.push_back(Index{i, j});
-  const std::size_t n = 3 * inside.size();
-
-  // The surface is linear in its control points: the net with the inside
-  // at the origin gives the fixed part of every derivative, a net that is
-  // zero but for one inside point at (1, 0, 0) that point's weight in it.
-  auto copy = [fitted]() {
-    return std::unique_ptr<KorCgControlPointSurface>(dynamic_cast<KorCgControlPointSurface*>(fitted->clone()));
-  };
-  std::unique_ptr<KorCgControlPointSurface> fixed = copy();
-  if (!fixed) return;
-  for (const Index& x : inside) fixed->set_control_point(x.i, x.j, Kor3dPoint(0.0, 0.0, 0.0));
-  std::vector<std::unique_ptr<KorCgControlPointSurface>> units;
-  for (std::size_t k = 0; k < inside.size(); ++k) {
-    units.push_back(copy());
-    if (!units.back()) return;
-    for (std::size_t i = 0; i < nu; ++i)
-      for (std::size_t j = 0; j < nv; ++j) units.back()->set_control_point(i, j, Kor3dPoint(0.0, 0.0, 0.0));
-    units.back()->set_control_point(inside[k].i, inside[k].j, Kor3dPoint(1.0, 0.0, 0.0));
-  }
-
-  double extent = 0.0;
-  for (std::size_t i = 0; i < nu; ++i)
-    for (std::size_t j = 0; j < nv; ++j)
-      extent = std::fmax(extent, fitted->control_point(i, j).distance(fitted->control_point(0, 0)));
-  if (!(extent > 0.0)) return;
-
-  // Least squares: the cross derivative along every edge square to the
-  // plane's normal (each condition divided by the derivative's length, so
-  // that it weighs as an angle), and the inside kept near the fitted net.
-  std::vector<double> a(n * n, 0.0), b(n, 0.0);
-  std::vector<double> row(n, 0.0);
-  const KorUVPar lo = fitted->uv_min(), hi = fitted->uv_max();
-  int conditions = 0;
+  const QstpLine* lines[4] = {nullptr, nullptr, nullptr, nullptr};
   for (int e = 0; e < 4; ++e) {
     const auto found = boundaries[e] ? planes.lines.find(boundaries[e]) : planes.lines.end();
-    if (found == planes.lines.end()) continue;
-    const QstpEdge& edge = kQstpEdges[e];
-    for (int k = 0; k < kQstpEdgeSamples; ++k) {
-      const double s = (k + 0.5) / kQstpEdgeSamples;
-      const KorUVPar uv(lo.u() + (hi.u() - lo.u()) * (edge.u0 + (edge.u1 - edge.u0) * s),
-                        lo.v() + (hi.v() - lo.v()) * (edge.v0 + (edge.v1 - edge.v0) * s));
-      Kor3dPoint p;
-      Kor3dVector du, dv;
-      fitted->evaluate(uv, &p, &du, &dv);
-      const Kor3dVector along = e % 2 == 0 ? du : dv;
-      const Kor3dVector across = e % 2 == 0 ? dv : du;
-      Kor3dVector normal;
-      if (!qstp_normal_at(found->second, p, normal)) continue;
-      normal = normal - along * ((normal % along) / along.sq_length());
-      if (!normal.normalize() || !(across.length() > 0.0)) continue;
-      const double weight = 1.0 / across.length();
-      // Two conditions: the cross derivative square to the normal, and its
-      // part across the edge inside the plane kept as fitted (more weakly),
-      // so that it cannot fall onto the edge's tangent where the normal
-      // would vanish.
-      const Kor3dVector inward = (normal * along).normalized();
-      Kor3dVector fdu, fdv;
-      fixed->evaluate(uv, nullptr, &fdu, &fdv);
-      const Kor3dVector fixed_across = e % 2 == 0 ? fdv : fdu;
-      std::vector<double> coefficient(inside.size(), 0.0);
-      for (std::size_t x = 0; x < inside.size(); ++x) {
-        Kor3dVector udu, udv;
-        units[x]->evaluate(uv, nullptr, &udu, &udv);
-        coefficient[x] = (e % 2 == 0 ? udv : udu).x() * weight;
-      }
-      const Kor3dVector directions[2] = {normal, inward * kQstpKeepAcross};
-      const double targets[2] = {0.0, (across % inward) * weight * kQstpKeepAcross};
-      for (int d = 0; d < 2; ++d) {
-        const double rhs = targets[d] - (fixed_across % directions[d]) * weight;
-        for (std::size_t x = 0; x < inside.size(); ++x) {
-          row[3 * x] = coefficient[x] * directions[d].x();
-          row[3 * x + 1] = coefficient[x] * directions[d].y();
-          row[3 * x + 2] = coefficient[x] * directions[d].z();
-        }
-        for (std::size_t r = 0; r < n; ++r) {
-          if (row[r] == 0.0) continue;
-          for (std::size_t q = 0; q < n; ++q) a[r * n + q] += row[r] * row[q];
-          b[r] += row[r] * rhs;
-        }
-      }
-      ++conditions;
-    }
+    if (found != planes.lines.end()) lines[e] = &found->second;
   }
-  if (conditions == 0) return;
-  const double keep = (kQstpKeepNet / extent) * (kQstpKeepNet / extent);
-  for (std::size_t x = 0; x < inside.size(); ++x) {
-    const Kor3dPoint p = fitted->control_point(inside[x].i, inside[x].j);
-    for (std::size_t d = 0; d < 3; ++d) {
-      a[(3 * x + d) * n + 3 * x + d] += keep;
-      b[3 * x + d] += keep * p.vector()[d];
-    }
-  }
-  if (!qs_solve_dense(a, b, n)) return;
-  std::unique_ptr<KorCgControlPointSurface> result = copy();
+  std::unique_ptr<KorCgControlPointSurface> result = qstp_hold_planes(*fitted, lines);
   if (!result) return;
-  for (std::size_t x = 0; x < inside.size(); ++x)
-    result->set_control_point(inside[x].i, inside[x].j, Kor3dPoint(b[3 * x], b[3 * x + 1], b[3 * x + 2]));
+
+  // A net whose rows beside the edges cannot follow the planes along all of
+  // its edges at once (a strongly curved corner surface of a face of three,
+  // five or six sides, whose planes turn along every side) gets two more
+  // degrees in both directions: the same surface and edges with more rows
+  // to hold the planes by. It is kept only where it holds them better and
+  // does not fold.
+  double angle_tolerance = kQstpAngleTolerance;
+  if (topo_) {
+    const KorDMParam::Topo given = topo_->get_parameter();
+    if (given.tolerances_1[1] > 0.0 && std::isfinite(given.tolerances_1[1])) angle_tolerance = given.tolerances_1[1];
+  }
+  const double miss = qstp_plane_miss(*result, lines);
+  if (miss > kQstpRaiseShare * angle_tolerance) {
+    std::unique_ptr<KorCgControlPointSurface> raised(dynamic_cast<KorCgControlPointSurface*>(fitted->clone()));
+    if (raised && raised->change_degree_u(raised->degree_u() + kQstpRaiseDegree).ok() &&
+        raised->change_degree_v(raised->degree_v() + kQstpRaiseDegree).ok()) {
+      std::unique_ptr<KorCgControlPointSurface> held = qstp_hold_planes(*raised, lines);
+      if (held && qstp_plane_miss(*held, lines) < miss && qstp_keeps_side(*held, *fitted)) result = std::move(held);
+    }
+  }
   object->update_geometry(result.get(), false);
 }
 

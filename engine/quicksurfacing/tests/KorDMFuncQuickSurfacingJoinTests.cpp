@@ -13,6 +13,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -541,11 +542,20 @@ TEST(KorDMFuncQuickSurfacingJoin, EveryMeasuredMissOfAStronglyCurvedNetworkIsRep
 // edges next to the knots up to 0.039 off them, seed 7177), no edge is left
 // held in the topology manager afterwards, and the tangent target holds
 // (the nets kept their fitted cross derivatives so firmly that they missed
-// the planes by up to 1.1e-2 rad, seeds 7177 and 7183).
+// the planes by up to 1.1e-2 rad, seeds 7177 and 7183). Triangles and
+// four-sided faces beside five- and six-sided ones whose bicubic nets could
+// not hold the planes along all their edges at once missed them by up to
+// 2.0e-2 rad across the shared curve or inside a face (seeds 7059, 20123,
+// 30115, also smoothed).
 TEST(KorDMFuncQuickSurfacingJoin, StronglyCurvedNetworksJoinWithEveryEdgeOnItsCurve) {
-  for (const QsJoinCase& c : qs_join_varied_cases(16, 7170, 0.3)) {
-    const QsJoinMeasure m = qs_join_build(c, true);
-    SCOPED_TRACE(qs_join_trace(c, true, m));
+  std::vector<std::pair<QsJoinCase, double>> cases;
+  for (const QsJoinCase& c : qs_join_varied_cases(16, 7170, 0.3)) cases.emplace_back(c, 0.0);
+  const double smoothing = KorDMFuncQuickSurfacingParameter().smoothing_factor;
+  const std::pair<unsigned, double> beside_larger[] = {{7059, 0.0}, {20123, 0.0}, {30115, 0.0}, {30115, smoothing}};
+  for (const auto& [seed, s] : beside_larger) cases.emplace_back(qs_join_varied_cases(1, seed - 1, 0.3).front(), s);
+  for (const auto& [c, s] : cases) {
+    const QsJoinMeasure m = qs_join_build(c, true, s);
+    SCOPED_TRACE(qs_join_trace(c, true, m) + " smoothing " + std::to_string(s));
     qs_join_expect_tangent(m);
     EXPECT_EQ(m.held, 0);
   }
