@@ -36,6 +36,7 @@
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoUtils.h"
+#include "KorGoldenSection.h"
 #include "KorSbQrt2Spline.h"
 
 #include <cstdio>
@@ -555,7 +556,6 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
     std::sort(peaks.begin(), peaks.end(), [&](std::size_t x, std::size_t y) { return values[x] > values[y]; });
     if (peaks.size() > static_cast<std::size_t>(kGuardSidePeaks))
       peaks.resize(static_cast<std::size_t>(kGuardSidePeaks));
-    const double phi = 0.5 * (std::sqrt(5.0) - 1.0);
     for (std::size_t k : peaks) {
       if (values[k] < kGuardPeakShare * top) break;
       double lo = rs[k == 0 ? 0 : k - 1], hi = rs[k + 1 == rs.size() ? k : k + 1];
@@ -565,23 +565,7 @@ void KorDMFuncMove::StepGuard::figures(const Pair& pair, const KorCgSurface& sa,
         top = std::max(top, of_angle ? a : d);
         return of_angle ? a : d;
       };
-      double x1 = hi - phi * (hi - lo), x2 = lo + phi * (hi - lo);
-      double f1 = value(x1), f2 = value(x2);
-      for (int it = 0; it < kGuardPeakSteps; ++it) {
-        if (f1 > f2) {
-          hi = x2;
-          x2 = x1;
-          f2 = f1;
-          x1 = hi - phi * (hi - lo);
-          f1 = value(x1);
-        } else {
-          lo = x1;
-          x1 = x2;
-          f1 = f2;
-          x2 = lo + phi * (hi - lo);
-          f2 = value(x2);
-        }
-      }
+      (void)KorGolden_narrow(value, lo, hi, kGuardPeakSteps);
     }
   };
   if (angle_near && angle < 4.0) refine(angles, angle, true);

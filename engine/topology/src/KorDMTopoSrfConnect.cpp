@@ -5,6 +5,8 @@
 // step of adjust, with its safety net, lives in KorDMTopoSrfAdjustPass.cpp.
 #include "KorDMTopoSrfConnectInternal.h"
 
+#include "KorGoldenSection.h"
+
 namespace {
 
 Kor3dPoint connect_point(const KorDMObject* object, const KorUVPar& uv) {
@@ -78,25 +80,10 @@ double connect_side_fraction(const ConnectFreeSide& side, const Kor3dPoint& p, d
       best = k;
     }
   }
-  double lo = static_cast<double>(std::max(best - 1, 0)) / n, hi = static_cast<double>(std::min(best + 1, n)) / n;
-  const double phi = 0.5 * (std::sqrt(5.0) - 1.0);
-  double x1 = hi - phi * (hi - lo), x2 = lo + phi * (hi - lo), d1 = at(x1), d2 = at(x2);
-  for (int it = 0; it < 60; ++it) {
-    if (d1 < d2) {
-      hi = x2;
-      x2 = x1;
-      d2 = d1;
-      x1 = hi - phi * (hi - lo);
-      d1 = at(x1);
-    } else {
-      lo = x1;
-      x1 = x2;
-      d1 = d2;
-      x2 = lo + phi * (hi - lo);
-      d2 = at(x2);
-    }
-  }
-  const double f = 0.5 * (lo + hi);
+  const KorInterval near =
+      KorGolden_narrow([&](double f) { return -at(f); }, static_cast<double>(std::max(best - 1, 0)) / n,
+                       static_cast<double>(std::min(best + 1, n)) / n, 60);
+  const double f = 0.5 * (near.start() + near.end());
   distance = at(f);
   return f;
 }

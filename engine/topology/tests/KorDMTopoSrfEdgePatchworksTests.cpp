@@ -200,6 +200,25 @@ struct PatchworkTWork : PatchworkTTopology {
     for (std::size_t k = 0; k < w.seams.size(); ++k) all.push_back(seam(k));
     return all;
   }
+  // Every seam within the gap, angle and curvature targets (`label` names
+  // the instance in a failure).
+  void expect_seams_on_target(const std::string& label) const {
+    for (std::size_t k = 0; k < w.seams.size(); ++k) {
+      const KorCgTestSeamFigures a = seam(k);
+      EXPECT_LE(a.gap, kPatchworkGap) << label << " seam " << k;
+      EXPECT_LE(a.angle, kPatchworkAngle) << label << " seam " << k;
+      EXPECT_LE(a.curvature, kPatchworkCurvature) << label << " seam " << k;
+    }
+  }
+  // Every corner's points and normals together.
+  void expect_corners_exact() const {
+    const std::vector<const KorCgSurface*> all = surfaces();
+    for (const KorCgTestCorner& c : w.corners) {
+      const KorCgTestCornerFigures f = KorCgTest_measure_corner(all, c);
+      EXPECT_LE(f.point, kPatchworkCornerPoint);
+      EXPECT_LE(f.normal, kPatchworkCornerNormal);
+    }
+  }
   // Whether the topology holds a record joining the two pieces of seam k.
   bool joined(std::size_t k) const {
     const KorDMObject* a = objects[w.seams[k].first.piece];
@@ -558,12 +577,7 @@ TEST(KorDMTopoSrfEdgePatchworks, StarsOfThreeCloseWhereTheSolveFoldedOrWasTooCoa
     const double height = random.uniform(0.02, 0.1) * work.w.size;
     EXPECT_TRUE(work.lift_and_pass(piece, random, height)) << "seed " << seed;
     EXPECT_EQ(work.folded(), 0) << "seed " << seed;
-    for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
-      const KorCgTestSeamFigures a = work.seam(k);
-      EXPECT_LE(a.gap, kPatchworkGap) << "seed " << seed << " seam " << k;
-      EXPECT_LE(a.angle, kPatchworkAngle) << "seed " << seed << " seam " << k;
-      EXPECT_LE(a.curvature, kPatchworkCurvature) << "seed " << seed << " seam " << k;
-    }
+    work.expect_seams_on_target("seed " + std::to_string(seed));
   }
 }
 
@@ -581,12 +595,7 @@ TEST(KorDMTopoSrfEdgePatchworks, ATJunctionKeepsTheSolveNearerItsTargetsOverFewe
   const double height = random.uniform(0.02, 0.1) * work.w.size;
   EXPECT_TRUE(work.lift_and_pass(piece, random, height));
   EXPECT_EQ(work.folded(), 0);
-  for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
-    const KorCgTestSeamFigures a = work.seam(k);
-    EXPECT_LE(a.gap, kPatchworkGap) << "seam " << k;
-    EXPECT_LE(a.angle, kPatchworkAngle) << "seam " << k;
-    EXPECT_LE(a.curvature, kPatchworkCurvature) << "seam " << k;
-  }
+  work.expect_seams_on_target("");
 }
 
 // Patchworks where the seam between the lifted piece and a neighbour is
@@ -610,12 +619,7 @@ TEST(KorDMTopoSrfEdgePatchworks, ASeamNearlyFlatAcrossMeetsItsOwnCurvatureTarget
     const double height = random.uniform(0.02, 0.1) * work.w.size;
     EXPECT_TRUE(work.lift_and_pass(piece, random, height)) << "seed " << c.seed;
     EXPECT_EQ(work.folded(), 0) << "seed " << c.seed;
-    for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
-      const KorCgTestSeamFigures a = work.seam(k);
-      EXPECT_LE(a.gap, kPatchworkGap) << "seed " << c.seed << " seam " << k;
-      EXPECT_LE(a.angle, kPatchworkAngle) << "seed " << c.seed << " seam " << k;
-      EXPECT_LE(a.curvature, kPatchworkCurvature) << "seed " << c.seed << " seam " << k;
-    }
+    work.expect_seams_on_target("seed " + std::to_string(c.seed));
   }
 }
 
@@ -635,18 +639,8 @@ TEST(KorDMTopoSrfEdgePatchworks, TheLongSideOfATJunctionFollowsBothNeighbours) {
   const double height = random.uniform(0.02, 0.1) * work.w.size;
   EXPECT_TRUE(work.lift_and_pass(piece, random, height));
   EXPECT_EQ(work.folded(), 0);
-  for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
-    const KorCgTestSeamFigures a = work.seam(k);
-    EXPECT_LE(a.gap, kPatchworkGap) << "seam " << k;
-    EXPECT_LE(a.angle, kPatchworkAngle) << "seam " << k;
-    EXPECT_LE(a.curvature, kPatchworkCurvature) << "seam " << k;
-  }
-  const std::vector<const KorCgSurface*> surfaces = work.surfaces();
-  for (const KorCgTestCorner& c : work.w.corners) {
-    const KorCgTestCornerFigures f = KorCgTest_measure_corner(surfaces, c);
-    EXPECT_LE(f.point, kPatchworkCornerPoint);
-    EXPECT_LE(f.normal, kPatchworkCornerNormal);
-  }
+  work.expect_seams_on_target("");
+  work.expect_corners_exact();
 }
 
 // A 5 x 5 grid whose neighbours' solve folded a piece in a narrow band along
@@ -689,18 +683,8 @@ TEST(KorDMTopoSrfEdgePatchworks, ASolveThatFoldsANeighbourBetweenTheSafetyNetsPo
   for (std::size_t k = 0; k < now.size(); ++k)
     if (!((now[k] % lifted[k]) > 0.0) || now[k].length() < 1e-3 * lifted[k].length()) ++folded;
   EXPECT_EQ(folded, 0);
-  for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
-    const KorCgTestSeamFigures a = work.seam(k);
-    EXPECT_LE(a.gap, kPatchworkGap) << "seam " << k;
-    EXPECT_LE(a.angle, kPatchworkAngle) << "seam " << k;
-    EXPECT_LE(a.curvature, kPatchworkCurvature) << "seam " << k;
-  }
-  const std::vector<const KorCgSurface*> surfaces = work.surfaces();
-  for (const KorCgTestCorner& c : work.w.corners) {
-    const KorCgTestCornerFigures f = KorCgTest_measure_corner(surfaces, c);
-    EXPECT_LE(f.point, kPatchworkCornerPoint);
-    EXPECT_LE(f.normal, kPatchworkCornerNormal);
-  }
+  work.expect_seams_on_target("");
+  work.expect_corners_exact();
 }
 
 // A corner of three pieces on the boundary whose pass answered true in
