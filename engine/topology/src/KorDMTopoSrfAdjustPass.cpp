@@ -588,8 +588,8 @@ SrfPassKept srf_pass_keep(const KorDMTopoAdjustInfo& info) {
 // smoothing stiffer. Where an edge stays off its levels, the nets along it
 // are made finer and the corners settled once more; kept where that brings
 // the edges closer. False where the corners stay off (the surfaces are then
-// as the pass had them before this step). (A pass that draws none in, as when pieces are joined to a
-// plane, leaves its corners to the solve.)
+// as the pass had them before this step). (A pass that draws none in, as
+// when pieces are joined to a plane, leaves its corners to the solve.)
 bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard) {
   if (!mesh || info.second_slot() || info.drawn_in_objects.is_empty()) return true;
   const GuardScore score = guard.active ? guard.score() : GuardScore();
