@@ -603,21 +603,32 @@ SrfPassKept srf_pass_keep(const KorDMTopoAdjustInfo& info) {
 
 // The corners of the drawn-in neighbours made exact: their points, tangent
 // planes and curvature those of the pieces that hold there. The solve then
-// settles the edges around them with those control points held; kept unless
-// an edge comes out further off its levels than before or a surface folds,
-// and tried again otherwise: with more room next to the corners, and (where
-// the solve folded a surface) with the nets' smoothing stiffer. Where an edge
-// stays off its levels, the nets along it are made finer and the corners
-// settled once more; kept where that brings the edges closer. False where
-// the corners stay off (the surfaces are then as the pass had them before
-// this step). (A pass that draws none in, as when pieces are joined to a
-// plane, leaves its corners to the solve.)
+// settles the edges around them with those control points held: first on the
+// nets as they are, kept where every edge stays well within its levels (a
+// smooth patchwork needs no more), then with the spans next to the corners
+// shortened, kept unless an edge comes out further off its levels than
+// before or a surface folds, and tried again otherwise: with more room next
+// to the corners, and (where the solve folded a surface) with the nets'
+// smoothing stiffer. Where an edge stays off its levels, the nets along it
+// are made finer and the corners settled once more; kept where that brings
+// the edges closer. False where the corners stay off (the surfaces are then
+// as the pass had them before this step). (A pass that draws none in, as
+// when pieces are joined to a plane, leaves its corners to the solve.)
 bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard) {
   if (!mesh || info.second_slot() || info.drawn_in_objects.is_empty()) return true;
   const GuardScore score = guard.active ? guard.score() : GuardScore();
   // Nothing to do where every edge meets its levels and every corner is met.
   if (guard.active && score.off == 0 && kor_topo_detail::srf_network_corners_met(mesh, info)) return true;
   const SrfPassKept kept = srf_pass_keep(info);
+  // (The solve may also move the rows of changed surfaces next to a symmetry
+  // plane: the first attempt, should it not stay, gives them back too.)
+  SrfPassKept start;
+  for (const auto& entry : info.srf_objects)
+    if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
+      start.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
+  for (const auto& k : kept)
+    if (std::none_of(start.begin(), start.end(), [&](const auto& c) { return c.first == k.first; }))
+      start.emplace_back(k.first, std::make_unique<KorCgSplineSurface>(*k.second));
   // Whether a surface folded against the surfaces as the pass found them.
   const auto folded = [&] {
     for (GuardSurface& g : guard.surfaces)
@@ -625,20 +636,32 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     return false;
   };
   bool any_folded = false;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    // The third attempt, with stiffer nets, only after a fold.
-    if (attempt == 2 && !any_folded) break;
+  // (Without the safety net nothing tells whether the nets as they are serve.)
+  for (int attempt = guard.active ? 0 : 1; attempt < 4; ++attempt) {
+    // The fourth attempt, with stiffer nets, only after a fold.
+    if (attempt == 3 && !any_folded) break;
     bool set = false;
     const auto corners = [&] {
       kor_topo_detail::SrfNetworkHeld held =
-          kor_topo_detail::srf_network_corners(mesh, info, attempt == 2 ? 0 : attempt);
+          kor_topo_detail::srf_network_corners(mesh, info, attempt == 3 ? 1 : attempt);
       set = !held.empty();
       return held;
     };
     kor_topo_detail::SrfNetworkCourse course;
-    if (attempt == 2) course.stiffness = kFoldedStiffness;
+    if (attempt == 3) course.stiffness = kFoldedStiffness;
     (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, corners, course);
     guard.measured = false;
+    if (attempt == 0) {
+      // The nets as they are: kept where every corner was set and every
+      // edge stays well within its levels; otherwise the split attempts.
+      if (set && guard.active) {
+        const GuardScore now = guard.score();
+        if (now.off == 0 && now.largest <= kGuardDenseFrom && !folded()) return true;
+      }
+      for (const auto& k : start) *k.first = *k.second;
+      guard.measured = false;
+      continue;
+    }
     if (!set || !guard.active) return true;
     const GuardScore now = guard.score();
     const bool fold = folded();
@@ -655,7 +678,7 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
         kor_topo_detail::SrfNetworkCourse finer;
         finer.stiffness = course.stiffness;
         finer.finer = srf_pass_off_edges(guard);
-        const auto again = [&] { return kor_topo_detail::srf_network_corners(mesh, info, 0); };
+        const auto again = [&] { return kor_topo_detail::srf_network_corners(mesh, info, 1); };
         (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
         guard.measured = false;
         const GuardScore refined = guard.score();

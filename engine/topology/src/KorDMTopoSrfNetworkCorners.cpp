@@ -34,10 +34,13 @@ constexpr double kCornerAtEnd = 1e-9;
 constexpr double kCornerPointMet = 1e-10;
 constexpr double kCornerNormalMet = 1e-7;
 // The longest span next to a corner that is set, as a share of the range,
-// and the most halvings that get it there: a first attempt, and a second one
-// with more room where the first leaves an edge off its levels.
-constexpr double kCornerEndSpan[2] = {0.1, 1.0 / 32.0};
-constexpr int kCornerSplits[2] = {4, 6};
+// and the most halvings that get it there: a first attempt on the nets as
+// they are (halving the spans next to every corner at every pass leaves the
+// rows along the edges in narrow spans, where the next pass's rows fold the
+// nets), a second one with shorter spans and a third one with more room
+// where the one before leaves an edge off its levels.
+constexpr double kCornerEndSpan[3] = {1.0, 0.1, 1.0 / 32.0};
+constexpr int kCornerSplits[3] = {0, 4, 6};
 // An edge that asks for a required angle or an offset at a corner leaves
 // that corner to the solve.
 constexpr double kCornerPlainAngle = 1e-12;
@@ -228,7 +231,7 @@ bool srf_network_corners_met(KorScMesh* mesh, const KorDMTopoAdjustInfo& info) {
 
 SrfNetworkHeld srf_network_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, int attempt) {
   SrfNetworkHeld held;
-  if (!mesh || info.second_slot() || attempt < 0 || attempt > 1) return held;
+  if (!mesh || info.second_slot() || attempt < 0 || attempt > 2) return held;
   const KorScHashMap<KorDMObject*, int>& movers =
       info.drawn_in_objects.is_empty() ? info.srf_objects : info.drawn_in_objects;
   for (const std::vector<CornerEnd>& ends : corner_ends(mesh)) {
