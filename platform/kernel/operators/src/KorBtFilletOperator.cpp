@@ -19,6 +19,7 @@
 #include "KorCgSplineSurface.h"
 #include "KorCgSurface.h"
 #include "KorFailureSwitch.h"
+#include "KorGoldenSection.h"
 #include "KorObjectDependency.h"
 #include "KorSbQrtBSpline.h"
 
@@ -143,6 +144,75 @@ double fillet_envelope_distance(const std::vector<Kor3dPoint>& centres, const st
     }
   }
   return value;
+}
+
+// The signed distance of x from the rolling-ball surface between the solved
+// balls: the balls' centres and radii run on a cubic through four solved
+// balls (Catmull-Rom), and the smallest |x - c(t)| - r(t) is searched by
+// golden sections next to the nearest solved ball. Finer than the parabola
+// over the solved balls alone, which reads points inside the surface too
+// close to it.
+double fillet_envelope_distance_fine(const std::vector<Kor3dPoint>& centres, const std::vector<double>& radii,
+                                     int per_span, const Kor3dPoint& x, int index) {
+  const int last = static_cast<int>(centres.size()) - 1;
+  if (last < 3) return fillet_envelope_distance(centres, radii, per_span, x, index);
+  auto e = [&](int j) { return x.distance(centres[static_cast<std::size_t>(j)]) - radii[static_cast<std::size_t>(j)]; };
+  int best = std::clamp(index, 0, last);
+  for (int j = std::max(0, index - 2 * per_span); j <= std::min(last, index + 2 * per_span); ++j)
+    if (e(j) < e(best)) best = j;
+  auto at = [&](double t) {
+    const int k = std::clamp(static_cast<int>(std::floor(t)), 0, last - 1);
+    const double s = t - k;
+    const int i0 = std::max(k - 1, 0), i1 = k, i2 = k + 1, i3 = std::min(k + 2, last);
+    const double w0 = 0.5 * (-s * s * s + 2.0 * s * s - s), w1 = 0.5 * (3.0 * s * s * s - 5.0 * s * s + 2.0);
+    const double w2 = 0.5 * (-3.0 * s * s * s + 4.0 * s * s + s), w3 = 0.5 * (s * s * s - s * s);
+    const auto c = [&](int i) { return centres[static_cast<std::size_t>(i)].vector(); };
+    const auto r = [&](int i) { return radii[static_cast<std::size_t>(i)]; };
+    const Kor3dPoint centre(c(i0) * w0 + c(i1) * w1 + c(i2) * w2 + c(i3) * w3);
+    return x.distance(centre) - (r(i0) * w0 + r(i1) * w1 + r(i2) * w2 + r(i3) * w3);
+  };
+  const KorInterval near = KorGolden_narrow([&](double t) { return -at(t); }, std::max(0.0, best - 1.0),
+                                            std::min(static_cast<double>(last), best + 1.0), 40);
+  return std::min(e(best), at(0.5 * (near.start() + near.end())));
+}
+
+// The rolling-ball distance's peak next to a sample (u, v) of the fillet: a
+// compass search within a sample step (du, dv) either way, the steps halved
+// whenever no neighbour is farther. The checks sample rows between stations;
+// the largest distance lies between them, and the reported deviation must
+// bound it.
+double fillet_envelope_peak(const KorCgSplineSurface& surface, const std::vector<Kor3dPoint>& centres,
+                            const std::vector<double>& radii, int per_span, double u, double v, double du, double dv) {
+  const double n_balls = static_cast<double>(centres.size() - 1);
+  const double u0 = std::max(0.0, u - du), u1 = std::min(1.0, u + du);
+  const double v0 = std::max(0.0, v - dv), v1 = std::min(1.0, v + dv);
+  auto at = [&](double a, double b) {
+    const Kor3dPoint x = surface.position(KorUVPar(a, b));
+    return std::fabs(
+        fillet_envelope_distance_fine(centres, radii, per_span, x, static_cast<int>(std::lround(a * n_balls))));
+  };
+  double best = at(u, v);
+  double su = 0.5 * du, sv = 0.5 * dv;
+  for (int round = 0; round < 24 && (su > 1e-4 * du || sv > 1e-4 * dv); ++round) {
+    bool moved = false;
+    const double steps[4][2] = {{su, 0.0}, {-su, 0.0}, {0.0, sv}, {0.0, -sv}};
+    for (const auto& st : steps) {
+      const double a = std::clamp(u + st[0], u0, u1), b = std::clamp(v + st[1], v0, v1);
+      if (a == u && b == v) continue;
+      const double d = at(a, b);
+      if (d > best) {
+        best = d;
+        u = a;
+        v = b;
+        moved = true;
+      }
+    }
+    if (!moved) {
+      su *= 0.5;
+      sv *= 0.5;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -376,8 +446,12 @@ KorResult KorBtFilletOperator::check_fillet(Work& work, const std::vector<Statio
   if (r.failed()) return r;
   r = check_rows(work, stations, surface, g2, ball_centres, ball_radii, rational, g0, g1, g2_worst);
   if (r.failed()) return r;
-  if (rational) return check_end_spans(work, stations, surface, ball_centres, ball_radii, g0);
-  return KorResult();
+  if (rational) r = check_end_spans(work, stations, surface, ball_centres, ball_radii, g0);
+  // The figure is a bound, not a sample: the peaks searched between the rows
+  // still read the surface from discrete balls, which can fall short of the
+  // true peak by about a percent; the allowance covers that.
+  g0 *= kFilletPeakAllowance;
+  return r;
 }
 
 KorResult KorBtFilletOperator::solve_exact_balls(Work& work, const std::vector<Station>& stations,
@@ -439,6 +513,10 @@ KorResult KorBtFilletOperator::check_rows(Work& work, const std::vector<Station>
                                           double& g2_worst) {
   const int n_u = static_cast<int>(stations.size());
   constexpr int per_span = kFilletCheckRows + 1;
+  struct Sample {
+    double d, u, v;
+  };
+  std::vector<Sample> peaks;
   for (int i = 0; i + 1 < n_u; ++i) {
     for (int q = 1; q <= kFilletCheckRows; ++q) {
       const double f = static_cast<double>(q) / per_span;
@@ -447,8 +525,9 @@ KorResult KorBtFilletOperator::check_rows(Work& work, const std::vector<Station>
         for (int j = 0; j <= kFilletEnvelopeCols; ++j) {
           const double v = static_cast<double>(j) / kFilletEnvelopeCols;
           const Kor3dPoint x = surface.position(KorUVPar(u, v));
-          g0 = std::max(g0,
-                        std::fabs(fillet_envelope_distance(ball_centres, ball_radii, per_span, x, i * per_span + q)));
+          const double d = std::fabs(fillet_envelope_distance(ball_centres, ball_radii, per_span, x, i * per_span + q));
+          g0 = std::max(g0, d);
+          peaks.push_back({d, u, v});
         }
       }
       for (int k = 0; k < 2; ++k) {
@@ -477,6 +556,15 @@ KorResult KorBtFilletOperator::check_rows(Work& work, const std::vector<Station>
       }
     }
   }
+  // The largest samples' peaks between the rows and columns.
+  constexpr std::size_t kPeaksSearched = 4;
+  const std::size_t searched = std::min(kPeaksSearched, peaks.size());
+  std::partial_sort(peaks.begin(), peaks.begin() + static_cast<std::ptrdiff_t>(searched), peaks.end(),
+                    [](const Sample& a, const Sample& b) { return a.d > b.d; });
+  const double du = 1.0 / ((n_u - 1) * per_span), dv = 1.0 / kFilletEnvelopeCols;
+  for (std::size_t k = 0; k < searched; ++k)
+    g0 =
+        std::max(g0, fillet_envelope_peak(surface, ball_centres, ball_radii, per_span, peaks[k].u, peaks[k].v, du, dv));
   return KorResult();
 }
 

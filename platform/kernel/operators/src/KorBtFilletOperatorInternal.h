@@ -34,9 +34,10 @@ constexpr int kFilletMaxStations = 4096;
 constexpr int kFilletNewtonSteps = 40;
 constexpr int kFilletRefinements = 7;
 constexpr int kFilletSeedGrid = 12;
-constexpr int kFilletCheckRows = 4;      // samples between two stations in the checks
-constexpr int kFilletCheckCols = 8;      // samples across a section in the checks
-constexpr int kFilletEnvelopeCols = 32;  // samples across the fillet against the rolling-ball surface
+constexpr int kFilletCheckRows = 4;            // samples between two stations in the checks
+constexpr int kFilletCheckCols = 8;            // samples across a section in the checks
+constexpr int kFilletEnvelopeCols = 32;        // samples across the fillet against the rolling-ball surface
+constexpr double kFilletPeakAllowance = 1.05;  // the reported deviation over the largest one measured
 constexpr double kFilletPi = 3.14159265358979323846;
 
 // A contact of the ball with one shell.

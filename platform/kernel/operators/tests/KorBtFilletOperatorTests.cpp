@@ -395,7 +395,7 @@ TEST(KorBtFilletBetweenStations, CurvedRibsLieOnTheRollingBallSurfaceWithinTheTo
     ASSERT_TRUE(ok) << c.name;
     EXPECT_LE(measured, c.tolerance) << c.name;
     EXPECT_LE(reported, c.tolerance) << c.name;
-    EXPECT_GE(reported * 1.05 + 1e-9, measured) << c.name << " reported " << reported;
+    EXPECT_GE(reported, measured) << c.name << " reported " << reported;
   }
 }
 
@@ -413,7 +413,7 @@ TEST(KorBtFilletBetweenStations, GeneratedRibsLieOnTheRollingBallSurface) {
     const double measured = FilletAgainstRollingBall(shape, tolerance, reported, ok);
     ASSERT_TRUE(ok) << "seed " << seed;
     EXPECT_LE(measured, tolerance) << "seed " << seed;
-    EXPECT_GE(reported * 1.05 + 1e-9, measured) << "seed " << seed << " reported " << reported;
+    EXPECT_GE(reported, measured) << "seed " << seed << " reported " << reported;
   }
 }
 
