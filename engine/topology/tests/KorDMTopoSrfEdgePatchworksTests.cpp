@@ -250,6 +250,24 @@ struct PatchworkTWork : PatchworkTTopology {
       lifted_plane = plane_figures();
     });
   }
+  // The lift the generated runs make for `seed`: which piece, how high, and
+  // the random source the lift itself draws from. Replays of single seeds
+  // take it from here so that they lift exactly as the runs did.
+  struct SeededLift {
+    KorCgTestRandom random;
+    int piece = 0;
+    double height = 0.0;
+  };
+  SeededLift seeded_lift(std::uint64_t seed) const {
+    SeededLift l{KorCgTestRandom(seed * 7919 + 1)};
+    l.piece = l.random.integer(0, static_cast<int>(objects.size()) - 1);
+    l.height = l.random.uniform(0.02, 0.1) * w.size;
+    return l;
+  }
+  bool lift_seeded_and_pass(std::uint64_t seed) {
+    SeededLift l = seeded_lift(seed);
+    return lift_and_pass(l.piece, l.random, l.height);
+  }
   KorCgTestPatchwork w;
   int refused_plane = 0;                                 // joins to the plane whose pass answered false
   bool passed = false;                                   // the answer of the pass after the lift
@@ -379,14 +397,13 @@ PatchworkTWorst patchwork_t_run(std::uint64_t first_seed, Make make, Check check
       for (const KorCgTestSeamFigures& m : work.seams()) worst.take(worst.joined, m);
       worst.refused_plane += work.refused_plane;
     }
-    KorCgTestRandom random(seed * 7919 + 1);
-    const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
-    const double height = random.uniform(0.02, 0.1) * work.w.size;
     // A pass that cannot keep every seam at least as good as it found it
     // answers false (and keeps what it may); either way no seam may come out
     // worse and no piece folded.
+    PatchworkTWork::SeededLift lift = work.seeded_lift(seed);
+    const int piece = lift.piece;
     KorAssertionRecorder recorder;
-    const bool done = work.lift_and_pass(piece, random, height);
+    const bool done = work.lift_and_pass(piece, lift.random, lift.height);
     work.passed = done;
     if (!done) ++worst.refused;
     const std::vector<KorCgTestSeamFigures> after = work.seams();
@@ -554,10 +571,7 @@ TEST(KorDMTopoSrfEdgePatchworks, TJunctionsFoldNoPiece) {
   for (const std::uint64_t seed : {4050u, 4052u}) {
     PatchworkTWork work(KorCgTest_make_t_patchwork(seed));
     SCOPED_TRACE(work.w.text);
-    KorCgTestRandom random(seed * 7919 + 1);
-    const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
-    const double height = random.uniform(0.02, 0.1) * work.w.size;
-    (void)work.lift_and_pass(piece, random, height);
+    (void)work.lift_seeded_and_pass(seed);
     EXPECT_EQ(work.folded(), 0) << "seed " << seed;
   }
 }
@@ -572,10 +586,7 @@ TEST(KorDMTopoSrfEdgePatchworks, StarsOfThreeCloseWhereTheSolveFoldedOrWasTooCoa
   for (const std::uint64_t seed : {2348u, 2309u}) {
     PatchworkTWork work(KorCgTest_make_star_patchwork(seed, 3, false));
     SCOPED_TRACE(work.w.text);
-    KorCgTestRandom random(seed * 7919 + 1);
-    const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
-    const double height = random.uniform(0.02, 0.1) * work.w.size;
-    EXPECT_TRUE(work.lift_and_pass(piece, random, height)) << "seed " << seed;
+    EXPECT_TRUE(work.lift_seeded_and_pass(seed)) << "seed " << seed;
     EXPECT_EQ(work.folded(), 0) << "seed " << seed;
     work.expect_seams_on_target("seed " + std::to_string(seed));
   }
@@ -590,10 +601,7 @@ TEST(KorDMTopoSrfEdgePatchworks, ATJunctionKeepsTheSolveNearerItsTargetsOverFewe
   const std::uint64_t seed = 4009u;
   PatchworkTWork work(KorCgTest_make_t_patchwork(seed));
   SCOPED_TRACE(work.w.text);
-  KorCgTestRandom random(seed * 7919 + 1);
-  const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
-  const double height = random.uniform(0.02, 0.1) * work.w.size;
-  EXPECT_TRUE(work.lift_and_pass(piece, random, height));
+  EXPECT_TRUE(work.lift_seeded_and_pass(seed));
   EXPECT_EQ(work.folded(), 0);
   work.expect_seams_on_target("");
 }
@@ -614,10 +622,7 @@ TEST(KorDMTopoSrfEdgePatchworks, ASeamNearlyFlatAcrossMeetsItsOwnCurvatureTarget
     PatchworkTWork work(c.grid ? KorCgTest_make_grid_patchwork(c.seed, 4)
                                : KorCgTest_make_star_patchwork(c.seed, 3, false));
     SCOPED_TRACE(work.w.text);
-    KorCgTestRandom random(c.seed * 7919 + 1);
-    const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
-    const double height = random.uniform(0.02, 0.1) * work.w.size;
-    EXPECT_TRUE(work.lift_and_pass(piece, random, height)) << "seed " << c.seed;
+    EXPECT_TRUE(work.lift_seeded_and_pass(c.seed)) << "seed " << c.seed;
     EXPECT_EQ(work.folded(), 0) << "seed " << c.seed;
     work.expect_seams_on_target("seed " + std::to_string(c.seed));
   }
@@ -634,10 +639,7 @@ TEST(KorDMTopoSrfEdgePatchworks, TheLongSideOfATJunctionFollowsBothNeighbours) {
   const std::uint64_t seed = 4021u;
   PatchworkTWork work(KorCgTest_make_t_patchwork(seed));
   SCOPED_TRACE(work.w.text);
-  KorCgTestRandom random(seed * 7919 + 1);
-  const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
-  const double height = random.uniform(0.02, 0.1) * work.w.size;
-  EXPECT_TRUE(work.lift_and_pass(piece, random, height));
+  EXPECT_TRUE(work.lift_seeded_and_pass(seed));
   EXPECT_EQ(work.folded(), 0);
   work.expect_seams_on_target("");
   work.expect_corners_exact();
@@ -654,9 +656,7 @@ TEST(KorDMTopoSrfEdgePatchworks, ASolveThatFoldsANeighbourBetweenTheSafetyNetsPo
   const std::uint64_t seed = 5014u;
   PatchworkTWork work(KorCgTest_make_grid_patchwork(seed, 5));
   SCOPED_TRACE(work.w.text);
-  KorCgTestRandom random(seed * 7919 + 1);
-  const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
-  const double height = random.uniform(0.02, 0.1) * work.w.size;
+  PatchworkTWork::SeededLift lift = work.seeded_lift(seed);
   const auto fine_normals = [&] {
     std::vector<Kor3dVector> all;
     for (std::size_t k = 0; k < work.objects.size(); ++k) {
@@ -673,8 +673,8 @@ TEST(KorDMTopoSrfEdgePatchworks, ASolveThatFoldsANeighbourBetweenTheSafetyNetsPo
     return all;
   };
   std::vector<Kor3dVector> lifted;
-  const bool done = work.pass_after(piece, [&] {
-    KorCgTest_lift_piece(work.surface(piece), random, height);
+  const bool done = work.pass_after(lift.piece, [&] {
+    KorCgTest_lift_piece(work.surface(lift.piece), lift.random, lift.height);
     lifted = fine_normals();
   });
   EXPECT_TRUE(done);
@@ -696,11 +696,8 @@ TEST(KorDMTopoSrfEdgePatchworks, ASeamOffBetweenTheSafetyNetsSamplesIsReported) 
   const std::uint64_t seed = 3335u;
   PatchworkTWork work(KorCgTest_make_star_patchwork(seed, 3, true));
   SCOPED_TRACE(work.w.text);
-  KorCgTestRandom random(seed * 7919 + 1);
-  const int piece = random.integer(0, static_cast<int>(work.objects.size()) - 1);
-  const double height = random.uniform(0.02, 0.1) * work.w.size;
   KorAssertionRecorder recorder;
-  const bool done = work.lift_and_pass(piece, random, height);
+  const bool done = work.lift_seeded_and_pass(seed);
   bool off = false;
   for (std::size_t k = 0; k < work.w.seams.size(); ++k) {
     const KorCgTestSeamFigures a = work.seam(k);
