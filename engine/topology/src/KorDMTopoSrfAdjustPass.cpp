@@ -295,69 +295,42 @@ bool guard_worse(const GuardFigures& before, const GuardFigures& after) {
 }
 
 // Su x Sv of a surface on the (grid + 1) x (grid + 1) points that divide
-// [lo, hi] evenly (u the outer index). For a plain spline the basis values
-// of every grid line are computed once and each line of u combines the
-// control points once (a point then costs one basis of v); a surface of
-// another kind evaluates each point.
+// [lo, hi] evenly (u the outer index). A surface with a control net is
+// evaluated as one grid (the bases of each grid line computed once); a
+// surface of another kind point by point.
 std::vector<Kor3dVector> guard_grid_normals(const KorCgSurface& s, const KorUVPar& lo, const KorUVPar& hi, int grid) {
+  const std::size_t n = static_cast<std::size_t>(grid + 1);
+  std::vector<double> us(n), vs(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    us[k] = lo.u() + (hi.u() - lo.u()) * static_cast<double>(k) / grid;
+    vs[k] = lo.v() + (hi.v() - lo.v()) * static_cast<double>(k) / grid;
+  }
   std::vector<Kor3dVector> normals;
-  normals.reserve(static_cast<std::size_t>((grid + 1) * (grid + 1)));
-  const auto at = [&](int k, double a, double b) { return a + (b - a) * k / grid; };
-  const auto* spline = dynamic_cast<const KorCgSplineSurface*>(&s);
-  if (!spline || spline->is_rational() || spline->basis_u().degree() > KORSB_MAX_DEGREE ||
-      spline->basis_v().degree() > KORSB_MAX_DEGREE) {
-    for (int i = 0; i <= grid; ++i)
-      for (int j = 0; j <= grid; ++j) {
-        KorCgSurfaceJet jet;
-        s.evaluate_jet(KorUVPar(at(i, lo.u(), hi.u()), at(j, lo.v(), hi.v())), jet, 1);
-        normals.push_back(jet.du() * jet.dv());
-      }
-    return normals;
-  }
-  const KorSbQrtBSpline& bu = spline->basis_u();
-  const KorSbQrtBSpline& bv = spline->basis_v();
-  const int pu = bu.degree(), pv = bv.degree();
-  const std::size_t nv = bv.n_coeff();
-  const std::size_t width = static_cast<std::size_t>(2 * (pv + 1));
-  // The basis of v (values and first derivatives) at every grid line of v.
-  std::vector<std::size_t> span_v(static_cast<std::size_t>(grid + 1));
-  std::vector<double> basis_v(static_cast<std::size_t>(grid + 1) * width);
-  for (int j = 0; j <= grid; ++j) {
-    const double t = std::clamp(at(j, lo.v(), hi.v()), bv.start_param(), bv.end_param());
-    span_v[static_cast<std::size_t>(j)] = korsb_find_span(bv.knots(), nv, pv, t, KorEvalFromRight);
-    korsb_ders_basis_funs(bv.knots(), span_v[static_cast<std::size_t>(j)], pv, t, 1,
-                          basis_v.data() + static_cast<std::size_t>(j) * width);
-  }
-  // Per line of u: the control points combined across u (values and u
-  // derivatives), one per column of the net.
-  std::vector<Kor3dVector> value(nv), du(nv);
-  double d[2 * (KORSB_MAX_DEGREE + 1)] = {};
-  for (int i = 0; i <= grid; ++i) {
-    const double t = std::clamp(at(i, lo.u(), hi.u()), bu.start_param(), bu.end_param());
-    const std::size_t span = korsb_find_span(bu.knots(), bu.n_coeff(), pu, t, KorEvalFromRight);
-    korsb_ders_basis_funs(bu.knots(), span, pu, t, 1, d);
-    for (std::size_t l = 0; l < nv; ++l) {
-      Kor3dVector v, w;
-      for (int k = 0; k <= pu; ++k) {
-        const Kor3dVector p =
-            spline->control_point(span - static_cast<std::size_t>(pu) + static_cast<std::size_t>(k), l) - Kor3dPoint();
-        v = v + p * d[k];
-        w = w + p * d[(pu + 1) + k];
-      }
-      value[l] = v;
-      du[l] = w;
+  normals.reserve(n * n);
+  if (const auto* net = dynamic_cast<const KorCgControlPointSurface*>(&s); net && net->is_valid()) {
+    for (std::size_t k = 0; k < n; ++k) {
+      us[k] = std::clamp(us[k], net->basis_u().start_param(), net->basis_u().end_param());
+      vs[k] = std::clamp(vs[k], net->basis_v().start_param(), net->basis_v().end_param());
     }
-    for (int j = 0; j <= grid; ++j) {
-      const double* b = basis_v.data() + static_cast<std::size_t>(j) * width;
-      const std::size_t first = span_v[static_cast<std::size_t>(j)] - static_cast<std::size_t>(pv);
-      Kor3dVector su, sv;
-      for (int m = 0; m <= pv; ++m) {
-        su = su + du[first + static_cast<std::size_t>(m)] * b[m];
-        sv = sv + value[first + static_cast<std::size_t>(m)] * b[(pv + 1) + m];
-      }
-      normals.push_back(su * sv);
+    KorSbGridBasis grid_u, grid_v;
+    std::vector<double> du(3 * n * n), dv(3 * n * n);
+    if (grid_u.init(net->basis_u(), us.data(), n, 1).ok() && grid_v.init(net->basis_v(), vs.data(), n, 1).ok() &&
+        net->evaluate_grid(grid_u, grid_v, nullptr, du.data(), dv.data()).ok()) {
+      // The grid runs u fastest; the normals run v fastest.
+      for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+          const std::size_t k = 3 * (i + j * n);
+          normals.push_back(Kor3dVector(du[k], du[k + 1], du[k + 2]) * Kor3dVector(dv[k], dv[k + 1], dv[k + 2]));
+        }
+      return normals;
     }
   }
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      KorCgSurfaceJet jet;
+      s.evaluate_jet(KorUVPar(us[i], vs[j]), jet, 1);
+      normals.push_back(jet.du() * jet.dv());
+    }
   return normals;
 }
 
