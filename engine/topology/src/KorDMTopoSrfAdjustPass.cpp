@@ -34,7 +34,7 @@ constexpr int kNetworkRounds = 5;
 // surface.
 constexpr double kFoldedStiffness = 1e3;
 // Rounds of finer nets along the edges the corners' solve leaves off.
-constexpr int kFinerRounds = 2;
+constexpr int kFinerRounds = 4;
 
 // The figures of one edge in units of the targets (gap over the position
 // tolerance, angle over the angle tolerance, curvature difference relative to
@@ -504,6 +504,28 @@ struct PassGuard {
     }
     return {off, largest};
   }
+  // The score with the edges within more than half of their levels measured
+  // again at `density` times the record's samples, and the records of the
+  // edges off their levels so measured (those on symmetry planes aside).
+  GuardScore dense_score(std::size_t density, std::vector<const KorDMSrfCont*>* off_records = nullptr) {
+    GuardScore now = score();
+    now.off = 0;
+    now.largest = 0.0;
+    now.excess = 0.0;
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+      GuardFigures f = figures[k];
+      const double m = std::max({f.gap, f.angle, f.curvature});
+      if (m > kGuardDenseFrom && m <= 1.0 && !f.turned) f = guard_measure(edges[k], gap_tol, angle_tol, density);
+      const double dense = std::max({f.gap, f.angle, f.curvature});
+      const bool off = dense > 1.0 || f.turned;
+      if (off) ++now.off;
+      if (off && off_records && !edges[k].plane) off_records->push_back(edges[k].record);
+      now.largest = std::max(now.largest, dense);
+      now.excess += f.turned ? kGuardTurnedExcess : dense > 1.0 ? std::log(dense) : 0.0;
+    }
+    now.off += now.folds * (static_cast<int>(edges.size()) + 1);
+    return now;
+  }
   void restore(GuardSurface& g) {
     measured = false;
     if (auto* spline = dynamic_cast<KorCgSplineSurface*>(g.surface))
@@ -551,19 +573,6 @@ int srf_pass_fine_folds(PassGuard& guard) {
   return n;
 }
 
-// The records of the shared edges (not those on symmetry planes) that the
-// safety net last found off their levels.
-std::vector<const KorDMSrfCont*> srf_pass_off_edges(const PassGuard& guard) {
-  std::vector<const KorDMSrfCont*> out;
-  if (!guard.measured) return out;
-  for (std::size_t k = 0; k < guard.edges.size() && k < guard.figures.size(); ++k) {
-    const GuardFigures& f = guard.figures[k];
-    if (!guard.edges[k].plane && (f.gap > 1.0 || f.angle > 1.0 || f.curvature > 1.0 || f.turned))
-      out.push_back(guard.edges[k].record);
-  }
-  return out;
-}
-
 // The drawn-in neighbours' surfaces as they are, to come back to.
 using SrfPassKept = std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>>;
 SrfPassKept srf_pass_keep(const KorDMTopoAdjustInfo& info) {
@@ -577,46 +586,72 @@ SrfPassKept srf_pass_keep(const KorDMTopoAdjustInfo& info) {
 // The corners of the drawn-in neighbours made exact: their points, tangent
 // planes and curvature those of the pieces that hold there. The solve then
 // settles the edges around them with those control points held: first on the
-// nets as they are, kept where every edge stays well within its levels (a
-// smooth patchwork needs no more), then with the spans next to the corners
-// shortened, kept unless an edge comes out further off its levels than
-// before or a surface folds, and tried again otherwise: with more room next
-// to the corners, and (where the solve folded a surface) with the nets'
-// smoothing stiffer. Where an edge stays off its levels, the nets along it
-// are made finer and the corners settled once more; kept where that brings
-// the edges closer. False where the corners stay off (the surfaces are then
-// as the pass had them before this step). (A pass that draws none in, as
-// when pieces are joined to a plane, leaves its corners to the solve.)
+// nets as they are, kept at once where every edge stays well within its
+// levels (a smooth patchwork needs no more), then with the spans next to the
+// corners shortened, which stays unless an edge comes out further off its
+// levels than before or a surface folds, and tried again otherwise: with more
+// room next to the corners, and (where the solve folded a surface) with the
+// nets' smoothing stiffer. A split attempt that stays gives way to the nets
+// as they are where those met every level and it does not (shorter spans
+// next to a corner can leave a seam further off). Where an edge stays off its
+// levels (edges near their levels measured densely, so that one off between
+// the usual samples counts), the nets along it are made finer and the
+// corners settled once more, as long as that brings the edges closer. Where
+// no attempt stays, the one nearest the targets is made finer so, and kept
+// where no edge then comes out further off than before the corners were set,
+// or the edges are nearer their targets as a whole. False where the corners
+// stay off (the surfaces are then as the pass had them before this step). (A
+// pass that draws none in, as when pieces are joined to a plane, leaves its
+// corners to the solve.)
 bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard) {
   if (!mesh || info.second_slot() || info.drawn_in_objects.is_empty()) return true;
   const GuardScore score = guard.active ? guard.score() : GuardScore();
   // Nothing to do where every edge meets its levels and every corner is met.
   if (guard.active && score.off == 0 && kor_topo_detail::srf_network_corners_met(mesh, info)) return true;
-  const SrfPassKept kept = srf_pass_keep(info);
   // (The solve may also move the rows of changed surfaces next to a symmetry
-  // plane: the first attempt, should it not stay, gives them back too.)
-  SrfPassKept start;
-  for (const auto& entry : info.srf_objects)
-    if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
-      start.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
-  for (const auto& k : kept)
-    if (std::none_of(start.begin(), start.end(), [&](const auto& c) { return c.first == k.first; }))
-      start.emplace_back(k.first, std::make_unique<KorCgSplineSurface>(*k.second));
+  // plane: an attempt that does not stay gives them back too.)
+  const auto keep_all = [&] {
+    SrfPassKept all;
+    for (const auto& entry : info.srf_objects)
+      if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
+        all.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
+    for (const auto& entry : info.drawn_in_objects)
+      if (auto* s = entry.first ? dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()) : nullptr)
+        if (std::none_of(all.begin(), all.end(), [&](const auto& c) { return c.first == s; }))
+          all.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
+    return all;
+  };
+  const auto restore = [&](const SrfPassKept& kept) {
+    for (const auto& k : kept) *k.first = *k.second;
+    guard.measured = false;
+  };
+  const SrfPassKept start = keep_all();
   // Whether a surface folded against the surfaces as the pass found them.
   const auto folded = [&] {
     for (GuardSurface& g : guard.surfaces)
       if (srf_corners_folded(g)) return true;
     return false;
   };
+  // An attempt that set the corners and folded nothing: its surfaces, score,
+  // corners' attempt and stiffness.
+  struct Attempt {
+    SrfPassKept surfaces;
+    GuardScore score;
+    int corners = -1;
+    double stiffness = 1.0;
+  };
+  // The one nearest the targets, the first split attempt that stays and the
+  // one on the nets as they are where it met every level.
+  Attempt best, accepted, as_they_are;
   bool any_folded = false;
   // (Without the safety net nothing tells whether the nets as they are serve.)
   for (int attempt = guard.active ? 0 : 1; attempt < 4; ++attempt) {
     // The fourth attempt, with stiffer nets, only after a fold.
     if (attempt == 3 && !any_folded) break;
     bool set = false;
+    const int corners_attempt = attempt == 3 ? 1 : attempt;
     const auto corners = [&] {
-      kor_topo_detail::SrfNetworkHeld held =
-          kor_topo_detail::srf_network_corners(mesh, info, attempt == 3 ? 1 : attempt);
+      kor_topo_detail::SrfNetworkHeld held = kor_topo_detail::srf_network_corners(mesh, info, corners_attempt);
       set = !held.empty();
       return held;
     };
@@ -624,49 +659,77 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
     if (attempt == 3) course.stiffness = kFoldedStiffness;
     (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, corners, course);
     guard.measured = false;
-    if (attempt == 0) {
-      // The nets as they are: kept where every corner was set and every
-      // edge stays well within its levels; otherwise the split attempts.
-      if (set && guard.active) {
-        const GuardScore now = guard.score();
-        if (now.off == 0 && now.largest <= kGuardDenseFrom && !folded()) return true;
-      }
-      for (const auto& k : start) *k.first = *k.second;
-      guard.measured = false;
+    // (A pass with no corner to set keeps the solve of the split attempt.)
+    if (!set && attempt > 0) return true;
+    if (!guard.active) return true;
+    if (!set) {
+      restore(start);
       continue;
     }
-    if (!set || !guard.active) return true;
     const GuardScore now = guard.score();
     const bool fold = folded();
     any_folded = any_folded || fold;
-    // Kept where no edge comes out further off, or the edges are nearer
-    // their targets as a whole.
-    const bool kept_levels = now.off <= score.off && now.largest <= std::max(score.largest, 1.0) * kGuardFactor;
-    if (!fold && (kept_levels || guard_better(now, score))) {
-      // Edges still off: finer nets along them, from this result, as long as
-      // that brings the edges closer.
-      GuardScore reached = now;
-      for (int round = 0; round < kFinerRounds && reached.off > 0; ++round) {
-        const SrfPassKept settled = srf_pass_keep(info);
-        kor_topo_detail::SrfNetworkCourse finer;
-        finer.stiffness = course.stiffness;
-        finer.finer = srf_pass_off_edges(guard);
-        const auto again = [&] { return kor_topo_detail::srf_network_corners(mesh, info, 1); };
-        (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
-        guard.measured = false;
-        const GuardScore refined = guard.score();
-        if (folded() || !guard_better(refined, reached)) {
-          for (const auto& k : settled) *k.first = *k.second;
-          guard.measured = false;
-          break;
-        }
-        reached = refined;
-      }
-      return true;
+    // The nets as they are: kept at once where every edge stays well within
+    // its levels.
+    if (attempt == 0 && !fold && now.off == 0 && now.largest <= kGuardDenseFrom) return true;
+    if (!fold) {
+      const auto take = [&](Attempt& a) {
+        a.surfaces = keep_all();
+        a.score = now;
+        a.corners = corners_attempt;
+        a.stiffness = course.stiffness;
+      };
+      if (best.corners < 0 || guard_better(now, best.score)) take(best);
+      if (attempt == 0 && now.off == 0) take(as_they_are);
+      // A split attempt that leaves no edge further off than before, or the
+      // edges nearer their targets as a whole, ends the attempts.
+      const bool kept_levels = now.off <= score.off && now.largest <= std::max(score.largest, 1.0) * kGuardFactor;
+      if (attempt > 0 && (kept_levels || guard_better(now, score))) take(accepted);
     }
-    for (const auto& k : kept) *k.first = *k.second;
-    guard.measured = false;
+    restore(start);
+    if (accepted.corners >= 0) break;
   }
+  // The split attempt that stays, unless it leaves an edge off where the nets
+  // as they are met every level; where none stays, the attempt nearest the
+  // targets.
+  Attempt& chosen = accepted.corners < 0                                 ? best
+                    : as_they_are.corners >= 0 && accepted.score.off > 0 ? as_they_are
+                                                                         : accepted;
+  const SrfPassKept& best_surfaces = chosen.surfaces;
+  const int best_attempt = chosen.corners;
+  const double best_stiffness = chosen.stiffness;
+  if (best_attempt < 0) return guard.active ? kor_topo_detail::srf_network_corners_met(mesh, info) : true;
+  restore(best_surfaces);
+  // Edges still off (also between the usual samples of an edge near its
+  // levels): finer nets along them, from this result, as long as that brings
+  // the edges closer.
+  std::vector<const KorDMSrfCont*> off_records;
+  GuardScore reached = guard.dense_score(kGuardDenseSamples, &off_records);
+  for (int round = 0; round < kFinerRounds && reached.off > 0; ++round) {
+    const SrfPassKept settled = keep_all();
+    kor_topo_detail::SrfNetworkCourse finer;
+    finer.stiffness = best_stiffness;
+    finer.finer = off_records;
+    const auto again = [&] { return kor_topo_detail::srf_network_corners(mesh, info, best_attempt); };
+    (void)kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, nullptr, again, finer);
+    guard.measured = false;
+    std::vector<const KorDMSrfCont*> still_off;
+    const GuardScore refined = guard.dense_score(kGuardDenseSamples, &still_off);
+    if (folded() || !guard_better(refined, reached)) {
+      restore(settled);
+      break;
+    }
+    reached = refined;
+    off_records.swap(still_off);
+  }
+  // (An attempt that stays stays with its finer nets; the nearest of those
+  // that did not stay only where it leaves no edge further off than before,
+  // or the edges nearer their targets as a whole.)
+  if (accepted.corners >= 0) return true;
+  const GuardScore last = guard.score();
+  const bool kept_levels = last.off <= score.off && last.largest <= std::max(score.largest, 1.0) * kGuardFactor;
+  if (kept_levels || guard_better(last, score)) return true;
+  restore(start);
   return kor_topo_detail::srf_network_corners_met(mesh, info);
 }
 

@@ -708,6 +708,33 @@ TEST(KorDMTopoSrfEdgePatchworks, ASeamOffBetweenTheSafetyNetsSamplesIsReported) 
   }
 }
 
+// Seams along the lifted piece next to a corner, nearly flat across while the
+// seams around them curve: the corners' attempt on the nets as they were met
+// every level but was given up for not being well within them, and the
+// attempt with shorter spans next to the corners that stayed left the seam 8 to
+// 10 % off (a 5 x 5 grid); other corners' solves left a seam just off between
+// the safety net's samples, or 6 to 28 % off where two rounds of finer nets
+// were not enough (so that the pass refused the corners and answered false on
+// the star of three). The attempt nearest the targets stays, edges near their
+// levels are measured densely before finer nets are given up, and the nets are
+// made finer for as long as that helps: every seam and corner on target.
+TEST(KorDMTopoSrfEdgePatchworks, SeamsNextToACornerMeetTheirCurvatureTargets) {
+  struct Case {
+    std::uint64_t seed;
+    int kind;  // 0 a 5 x 5 grid, 1 a star of three around a boundary corner, 2 a star of three
+  };
+  for (const Case c : {Case{5007u, 0}, Case{3343u, 1}, Case{102302u, 2}, Case{102343u, 2}}) {
+    PatchworkTWork work(c.kind == 0   ? KorCgTest_make_grid_patchwork(c.seed, 5)
+                        : c.kind == 1 ? KorCgTest_make_star_patchwork(c.seed, 3, true)
+                                      : KorCgTest_make_star_patchwork(c.seed, 3, false));
+    SCOPED_TRACE(work.w.text);
+    EXPECT_TRUE(work.lift_seeded_and_pass(c.seed)) << "seed " << c.seed;
+    EXPECT_EQ(work.folded(), 0) << "seed " << c.seed;
+    work.expect_seams_on_target("seed " + std::to_string(c.seed));
+    work.expect_corners_exact();
+  }
+}
+
 // A pass that refines neighbours (bicubic Bezier pieces get knots for their
 // curvature rows) under an undo cache: undo gives every piece its net back bit
 // for bit, redo the refined nets.
