@@ -162,6 +162,12 @@ void edge_align_row(KorCgCurve* curve, int row, const KorDMSrfEdgeCornerData& st
   (void)KorGt_align_curve_end(curve, jets, 0.0, false);
 }
 
+// x to the power m as std::pow has it (the powers 0 and 1, exact either way,
+// without the call: the spread takes many of them).
+double edge_power(double x, int m) {
+  return m == 0 ? 1.0 : m == 1 ? x : std::pow(x, m);
+}
+
 // Spreads the change the corner jets ask of a fitted row over the whole edge
 // before the ends are aligned. The alignment alone moves only the few
 // control points next to each end, which puts the whole change of a moved
@@ -203,7 +209,7 @@ bool edge_spread_row(KorCgCurve* curve, const KorArray<double>& params, const Ko
       Kor3dVector diff;
       if (imposed) {
         diff = k == 0 ? jets[e].position() - q : jets[e].derivative(k) - curve->derivative(t, k, limit);
-        diff = std::pow(length, k) * diff;
+        diff = edge_power(length, k) * diff;
       }
       if (!edge_finite(diff)) return false;
       if (diff.length() > kSrfEdgeSpreadMin) moved = true;
@@ -215,7 +221,7 @@ bool edge_spread_row(KorCgCurve* curve, const KorArray<double>& params, const Ko
       for (int m = k; m < kMaxConditions; ++m) {
         double c = 1.0;
         for (int f = 0; f < k; ++f) c *= static_cast<double>(m - f);
-        a[n][m] = c * std::pow(x, m - k);
+        a[n][m] = c * edge_power(x, m - k);
       }
       ++n;
     }
@@ -244,7 +250,7 @@ bool edge_spread_row(KorCgCurve* curve, const KorArray<double>& params, const Ko
     Kor3dPoint q;
     curve->evaluate(params[i], KorEvalFromRight, &q, nullptr, nullptr);
     Kor3dVector c;
-    for (int m = 0; m < n; ++m) c = c + (std::pow(x, m) / a[m][m]) * Kor3dVector(b[m][0], b[m][1], b[m][2]);
+    for (int m = 0; m < n; ++m) c = c + (edge_power(x, m) / a[m][m]) * Kor3dVector(b[m][0], b[m][1], b[m][2]);
     target[i] = q + c;
     if (!edge_finite(target[i])) return false;
   }

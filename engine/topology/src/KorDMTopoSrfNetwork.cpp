@@ -1825,8 +1825,9 @@ std::vector<KorDMObject*> net_changed_on_plane(KorScMesh* mesh, const KorDMTopoA
   for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
     const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(it.current_item());
     if (!r || !r->object1 || !r->object2 || r->cont_info.pos_info < 2) continue;
-    if (r->object1->is_coord_sys() == r->object2->is_coord_sys()) continue;
-    KorDMObject* o = r->object1->is_coord_sys() ? r->object2 : r->object1;
+    const bool plane1 = r->object1->is_coord_sys();
+    if (plane1 == r->object2->is_coord_sys()) continue;
+    KorDMObject* o = plane1 ? r->object2 : r->object1;
     if (!info.srf_objects.contains(o) || info.drawn_in_objects.contains(o)) continue;
     if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
   }

@@ -24,11 +24,13 @@ double qrt2_scratch_value;
 constexpr int MAXP = KORSB_MAX_DEGREE + 1;
 
 // The derivatives' sums of evaluate_derivs for D coordinates known at
-// compile time (the loops then unroll); the same products summed in the same
-// order as for any other count.
-template <int D>
-void qrt2_derivs_sums(const double* coeff, size_t nu, const size_t* iu, const size_t* iv, int p, int q, int n,
-                      const double* Du, const double* Dv, double* rows, double* out) {
+// compile time, and for degrees DegreeU, DegreeV known there too (0: the
+// degrees given); the loops then unroll, and the same products are summed
+// in the same order as for any other count or degree.
+template <int D, int DegreeU = 0, int DegreeV = 0>
+void qrt2_derivs_sums(const double* coeff, size_t nu, const size_t* iu, const size_t* iv, int degree_u, int degree_v,
+                      int n, const double* Du, const double* Dv, double* rows, double* out) {
+  const int p = DegreeU > 0 ? DegreeU : degree_u, q = DegreeV > 0 ? DegreeV : degree_v;
   const int na = n + 1;
   std::fill(rows, rows + static_cast<size_t>(na) * (q + 1) * D, 0.0);
   for (int l = 0; l <= q; ++l) {
@@ -285,7 +287,9 @@ bool KorSbQrt2Spline::evaluate_derivs(double u, double v, int n, double* out, Ko
     size_t iv[MAXP];
     for (int l = 0; l <= q; ++l) iv[l] = bv_.coeff_index(kv - q + l);
     double rows[4 * MAXP * 4];
-    if (d == 3)
+    if (d == 3 && p == 3 && q == 3)
+      qrt2_derivs_sums<3, 3, 3>(c_.data(), nu, iu, iv, p, q, n, Du, Dv, rows, out);
+    else if (d == 3)
       qrt2_derivs_sums<3>(c_.data(), nu, iu, iv, p, q, n, Du, Dv, rows, out);
     else
       qrt2_derivs_sums<4>(c_.data(), nu, iu, iv, p, q, n, Du, Dv, rows, out);
