@@ -194,6 +194,9 @@ bool edge_spread_row(KorCgCurve* curve, const KorArray<double>& params, const Ko
   int n = 0;
   bool moved = false;
   KorArray<KorCgCurveJet> kept(2, KorCgCurveJet());
+  // A control-point curve's derivatives at an end come from one evaluation
+  // (each order's as its own evaluation gives it).
+  const bool one_evaluation = dynamic_cast<const KorCgControlPointCurve*>(curve) != nullptr;
   for (int e = 0; e < 2; ++e) {
     const double t = e == 0 ? t0 : t1;
     const KorEvalLimit limit = e == 0 ? KorEvalFromRight : KorEvalFromLeft;
@@ -201,14 +204,23 @@ bool edge_spread_row(KorCgCurve* curve, const KorArray<double>& params, const Ko
     const bool imposed = degree > 0;
     Kor3dPoint q;
     curve->evaluate(t, limit, &q, nullptr, nullptr);
-    kept[e] = KorCgCurveJet(q, curve->derivative(t, 1, limit), Kor3dVector(), Kor3dVector());
+    Kor3dVector derivatives[4];
+    if (one_evaluation) {
+      Kor3dPoint unused;
+      curve->evaluate(t, limit, &unused, &derivatives[1], degree >= 2 ? &derivatives[2] : nullptr,
+                      degree >= 3 ? &derivatives[3] : nullptr);
+    }
+    const auto derivative = [&](int k) {
+      return one_evaluation && k >= 1 && k <= 3 ? derivatives[k] : curve->derivative(t, k, limit);
+    };
+    kept[e] = KorCgCurveJet(q, derivative(1), Kor3dVector(), Kor3dVector());
     kept[e].set_jet_degree(!imposed && held[e] ? 1 : 0);
     const int first = imposed || held[e] ? 0 : 1;
     const int last = imposed ? degree : 1;
     for (int k = first; k <= last && n < kMaxConditions; ++k) {
       Kor3dVector diff;
       if (imposed) {
-        diff = k == 0 ? jets[e].position() - q : jets[e].derivative(k) - curve->derivative(t, k, limit);
+        diff = k == 0 ? jets[e].position() - q : jets[e].derivative(k) - derivative(k);
         diff = edge_power(length, k) * diff;
       }
       if (!edge_finite(diff)) return false;

@@ -325,10 +325,12 @@ bool KorDMApprox::curve(KorCgCurve* target, const KorArray<double>& parameters, 
   std::vector<bool> is_free(static_cast<std::size_t>(n), true);
   for (int j = 0; j < start_level; ++j) is_free[static_cast<std::size_t>(j)] = false;
   for (int j = 0; j < end_level; ++j) is_free[static_cast<std::size_t>(n - 1 - j)] = false;
-  std::vector<std::array<int, 3>> differences;
-  for (int j = 0; j + 2 < n; ++j) differences.push_back({j, j + 1, j + 2});
-  KorArray<Kor3dPoint> result;
   const double weight = smoothing ? *smoothing : 0.0;
+  // (The second differences weigh in with a smoothing only.)
+  std::vector<std::array<int, 3>> differences;
+  if (weight > 0.0)
+    for (int j = 0; j + 2 < n; ++j) differences.push_back({j, j + 1, j + 2});
+  KorArray<Kor3dPoint> result;
   if (weight == 0.0 && !direction) {
     Eigen::MatrixXd a, b;
     std::vector<int> column;
