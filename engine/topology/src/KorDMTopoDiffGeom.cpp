@@ -89,11 +89,10 @@ void compute_jet(const KorCgEntity* entity, const double& t, const KorEvalLimit&
 }
 
 void compute_set(const KorCgEntity* entity, const KorUVPar& uv, const KorUVVec& dir, KorDMSet& set) {
-  const KorCgSurfaceEval* surface = nullptr;
-  if (is_face(entity))
-    surface = static_cast<const KorBrFace*>(entity)->geometry();
-  else if (is_surface(entity))
-    surface = dynamic_cast<const KorCgSurface*>(entity);
+  // A surface is no face: the one cast answers for the common case (the
+  // edge step sets every sample of both sides of every edge here).
+  const KorCgSurfaceEval* surface = dynamic_cast<const KorCgSurface*>(entity);
+  if (!surface && is_face(entity)) surface = static_cast<const KorBrFace*>(entity)->geometry();
   if (!surface) {
     qrt_soft_assertion(kTopoDiffGeomSource, kAtSetOtherKind);
     return;

@@ -44,6 +44,28 @@ struct GuardFigures {
   bool turned = false;  // the sides' normals more than a right angle off the required angle somewhere
 };
 
+// The basis along a side (values and derivatives up to the second) at the
+// parameters an edge is measured at, kept while the side's basis stays: the
+// safety net measures every edge at the same parameters after every step of
+// the pass.
+struct GuardAlongBasis {
+  bool made = false;
+  KorSbQrtBSpline basis;
+  std::vector<double> params;
+  KorSbGridBasis grid;
+
+  // The grid of `b` at `ts`, made unless it is there already.
+  const GuardAlongBasis* at(const KorSbQrtBSpline& b, const std::vector<double>& ts) {
+    if (made && params == ts && basis.equals(b)) return this;
+    made = false;
+    if (!grid.init(b, ts.data(), ts.size(), 2).ok()) return nullptr;
+    made = true;
+    basis = b;
+    params = ts;
+    return this;
+  }
+};
+
 struct GuardEdge {
   KorScEdge* edge = nullptr;
   const KorDMSrfCont* record = nullptr;
@@ -55,6 +77,26 @@ struct GuardEdge {
   Kor3dPoint origin;
   Kor3dVector normal;
   GuardFigures before;
+  // The sides' bases at the parameters of the measure (side 1's points and
+  // side 2's first guesses): a cache of guard_measure's.
+  mutable GuardAlongBasis along[2];
+};
+
+// The grid bases of a net's normals on one grid (`grid` steps over [lo,
+// hi]), kept while the net's bases stay: the safety net measures the same
+// surfaces on the same grids again after every step of the pass.
+struct GuardGridBases {
+  bool made = false;
+  int grid = 0;
+  KorUVPar lo, hi;
+  KorSbQrtBSpline basis_u, basis_v;
+  KorSbGridBasis u, v;
+  std::vector<double> du, dv;  // the grid's derivatives (storage kept)
+
+  bool fits(const KorCgControlPointSurface& net, const KorUVPar& a, const KorUVPar& b, int steps) const {
+    return made && grid == steps && lo.u() == a.u() && lo.v() == a.v() && hi.u() == b.u() && hi.v() == b.v() &&
+           basis_u.equals(net.basis_u()) && basis_v.equals(net.basis_v());
+  }
 };
 
 struct GuardSurface {
@@ -67,6 +109,9 @@ struct GuardSurface {
   std::vector<Kor3dVector> fine_normals;
   KorUVPar fine_lo, fine_hi;
   bool restored = false;
+  // The grid bases of the surface's normals on the safety net's grid and on
+  // the corners' finer grid.
+  GuardGridBases coarse, fine;
 };
 
 KorCgControlPointSurface* srf_pass_surface(KorDMObject* object) {
@@ -132,7 +177,12 @@ class GuardSideJets {
       }
     ready_ = true;
   }
-  void jet(const KorUVPar& uv, KorCgSurfaceJet& j) const {
+  // The basis along the side where the jets are summed from the rows
+  // (null where the surface is evaluated itself).
+  const KorSbQrtBSpline* along_basis() const { return ready_ ? along_ : nullptr; }
+  // The jet at uv; where the along parameter is the `i`-th of `at` (made
+  // for this side's basis), the basis there is taken from it.
+  void jet(const KorUVPar& uv, KorCgSurfaceJet& j, const GuardAlongBasis* at = nullptr, std::size_t i = 0) const {
     const double t = along_u_ ? uv.u() : uv.v();
     if (!ready_ || (along_u_ ? uv.v() : uv.u()) != cross_ ||
         !(t >= along_->start_param() && t <= along_->end_param())) {
@@ -140,16 +190,23 @@ class GuardSideJets {
       return;
     }
     const int p = along_->degree();
-    const std::size_t span = korsb_find_span(along_->knots(), along_->n_coeff(), p, t, KorEvalFromRight);
+    const std::size_t w = static_cast<std::size_t>(p) + 1;
+    std::size_t first = 0;
     double d[3 * (KORSB_MAX_DEGREE + 1)] = {};
-    korsb_ders_basis_funs(along_->knots(), span, p, t, 2, d);
+    if (at && i < at->params.size() && at->params[i] == t) {
+      first = at->grid.index(i)[0];
+      std::copy(at->grid.values(i, 0), at->grid.values(i, 0) + 3 * w, d);
+    } else {
+      const std::size_t span = korsb_find_span(along_->knots(), along_->n_coeff(), p, t, KorEvalFromRight);
+      korsb_ders_basis_funs(along_->knots(), span, p, t, 2, d);
+      first = span - static_cast<std::size_t>(p);
+    }
     // s[a][b]: a derivatives along, b across.
     Kor3dVector s[3][3];
     for (int a = 0; a < 3; ++a)
       for (int b = 0; a + b < 3; ++b)
         for (int k = 0; k <= p; ++k)
-          s[a][b] =
-              s[a][b] + rows_[b][span - static_cast<std::size_t>(p) + static_cast<std::size_t>(k)] * d[a * (p + 1) + k];
+          s[a][b] = s[a][b] + rows_[b][first + static_cast<std::size_t>(k)] * d[a * (p + 1) + k];
     j = KorCgSurfaceJet();
     j.set_position(Kor3dPoint() + s[0][0]);
     for (int a = 0; a < 3; ++a)
@@ -171,13 +228,14 @@ class GuardSideJets {
 // `j` gets the surface's second-order jet at the final uv (a step below the
 // parameter's resolution is not taken, so that the last jet is the one there).
 void guard_closest_on_side(const GuardSideJets& s, KorDM::SrfEdgeInfo side, const Kor3dPoint& p, const KorUVPar& lo,
-                           const KorUVPar& hi, KorUVPar& uv, KorCgSurfaceJet& j) {
+                           const KorUVPar& hi, KorUVPar& uv, KorCgSurfaceJet& j, const GuardAlongBasis* at = nullptr,
+                           std::size_t i = 0) {
   const bool along_u = side == 1 || side == 3;
   const double a = along_u ? std::min(lo.u(), hi.u()) : std::min(lo.v(), hi.v());
   const double b = along_u ? std::max(lo.u(), hi.u()) : std::max(lo.v(), hi.v());
   double t = along_u ? uv.u() : uv.v();
   for (int step = 0; step < 4; ++step) {
-    s.jet(uv, j);
+    s.jet(uv, j, at, i);
     const Kor3dVector d = j.position() - p;
     const Kor3dVector dt = along_u ? j.du() : j.dv();
     const Kor3dVector dtt = along_u ? j.duu() : j.dvv();
@@ -188,7 +246,7 @@ void guard_closest_on_side(const GuardSideJets& s, KorDM::SrfEdgeInfo side, cons
     t = next;
     uv = along_u ? KorUVPar(t, uv.v()) : KorUVPar(uv.u(), t);
   }
-  s.jet(uv, j);
+  s.jet(uv, j, at, i);
 }
 
 // A side on a symmetry plane: its distance from the plane and the angle of
@@ -240,14 +298,32 @@ GuardFigures guard_measure(const GuardEdge& e, double gap_tol, double angle_tol,
   const KorDM::SrfEdgeInfo side1 = e.record->srf_edge_info1, side2 = e.record->srf_edge_info2;
   const GuardSideJets jets1(*e.s1, side1, (side1 == 1 || side1 == 3) ? s1.v() : s1.u());
   const GuardSideJets jets2(*e.s2, side2, (side2 == 1 || side2 == 3) ? s2.v() : s2.u());
+  const auto uv_at = [&](const KorUVPar& a, const KorUVPar& b, std::size_t m) {
+    const double t = static_cast<double>(m) / static_cast<double>(count - 1);
+    return KorUVPar(a.u() + t * (b.u() - a.u()), a.v() + t * (b.v() - a.v()));
+  };
+  // The bases along both sides at the points' parameters, from the last
+  // measure where the sides' bases stayed.
+  const GuardAlongBasis* along[2] = {nullptr, nullptr};
+  for (int k = 0; k < 2; ++k) {
+    const GuardSideJets& jets = k == 0 ? jets1 : jets2;
+    const KorDM::SrfEdgeInfo side = k == 0 ? side1 : side2;
+    if (!jets.along_basis()) continue;
+    std::vector<double> ts(count);
+    for (std::size_t m = 0; m < count; ++m) {
+      const KorUVPar uv = k == 0 ? uv_at(s1, e1, m) : uv_at(s2, e2, m);
+      ts[m] = (side == 1 || side == 3) ? uv.u() : uv.v();
+    }
+    along[k] = e.along[k].at(*jets.along_basis(), ts);
+  }
   for (std::size_t m = 0; m < count; ++m) {
     const double t = static_cast<double>(m) / static_cast<double>(count - 1);
     const KorDMSrfContSingleData* a = samples[std::min(n - 1, static_cast<std::size_t>(t * static_cast<double>(n)))];
-    const KorUVPar uv1(s1.u() + t * (e1.u() - s1.u()), s1.v() + t * (e1.v() - s1.v()));
-    KorUVPar uv2(s2.u() + t * (e2.u() - s2.u()), s2.v() + t * (e2.v() - s2.v()));
+    const KorUVPar uv1 = uv_at(s1, e1, m);
+    KorUVPar uv2 = uv_at(s2, e2, m);
     KorCgSurfaceJet j1, j2;
-    jets1.jet(uv1, j1);
-    guard_closest_on_side(jets2, side2, j1.position(), s2, e2, uv2, j2);
+    jets1.jet(uv1, j1, along[0], m);
+    guard_closest_on_side(jets2, side2, j1.position(), s2, e2, uv2, j2, along[1], m);
     const GuardPoint p1 = guard_point(j1, e.record->srf_edge_info1);
     const GuardPoint p2 = guard_point(j2, e.record->srf_edge_info2);
     if (!p1.ok || !p2.ok) {
@@ -296,9 +372,11 @@ bool guard_worse(const GuardFigures& before, const GuardFigures& after) {
 
 // Su x Sv of a surface on the (grid + 1) x (grid + 1) points that divide
 // [lo, hi] evenly (u the outer index). A surface with a control net is
-// evaluated as one grid (the bases of each grid line computed once); a
-// surface of another kind point by point.
-std::vector<Kor3dVector> guard_grid_normals(const KorCgSurface& s, const KorUVPar& lo, const KorUVPar& hi, int grid) {
+// evaluated as one grid (the bases of each grid line computed once, or taken
+// from `bases` where they were made for the same net and grid); a surface of
+// another kind point by point.
+std::vector<Kor3dVector> guard_grid_normals(const KorCgSurface& s, const KorUVPar& lo, const KorUVPar& hi, int grid,
+                                            GuardGridBases* bases = nullptr) {
   const std::size_t n = static_cast<std::size_t>(grid + 1);
   std::vector<double> us(n), vs(n);
   for (std::size_t k = 0; k < n; ++k) {
@@ -312,11 +390,27 @@ std::vector<Kor3dVector> guard_grid_normals(const KorCgSurface& s, const KorUVPa
       us[k] = std::clamp(us[k], net->basis_u().start_param(), net->basis_u().end_param());
       vs[k] = std::clamp(vs[k], net->basis_v().start_param(), net->basis_v().end_param());
     }
-    KorSbGridBasis grid_u, grid_v;
-    std::vector<double> du(3 * n * n), dv(3 * n * n);
-    if (grid_u.init(net->basis_u(), us.data(), n, 1).ok() && grid_v.init(net->basis_v(), vs.data(), n, 1).ok() &&
-        net->evaluate_grid(grid_u, grid_v, nullptr, du.data(), dv.data()).ok()) {
+    GuardGridBases local;
+    GuardGridBases& b = bases ? *bases : local;
+    bool ready = b.fits(*net, lo, hi, grid);
+    if (!ready) {
+      b.made = false;
+      ready = b.u.init(net->basis_u(), us.data(), n, 1).ok() && b.v.init(net->basis_v(), vs.data(), n, 1).ok();
+      if (ready) {
+        b.made = true;
+        b.grid = grid;
+        b.lo = lo;
+        b.hi = hi;
+        b.basis_u = net->basis_u();
+        b.basis_v = net->basis_v();
+      }
+    }
+    b.du.resize(3 * n * n);
+    b.dv.resize(3 * n * n);
+    if (ready && net->evaluate_grid(b.u, b.v, nullptr, b.du.data(), b.dv.data()).ok()) {
       // The grid runs u fastest; the normals run v fastest.
+      const std::vector<double>& du = b.du;
+      const std::vector<double>& dv = b.dv;
       for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j) {
           const std::size_t k = 3 * (i + j * n);
@@ -334,13 +428,13 @@ std::vector<Kor3dVector> guard_grid_normals(const KorCgSurface& s, const KorUVPa
   return normals;
 }
 
-std::vector<Kor3dVector> guard_normals(const KorCgSurface& s) {
-  return guard_grid_normals(s, s.uv_min(), s.uv_max(), kGuardGrid);
+std::vector<Kor3dVector> guard_normals(const KorCgSurface& s, GuardGridBases* bases = nullptr) {
+  return guard_grid_normals(s, s.uv_min(), s.uv_max(), kGuardGrid, bases);
 }
 
 // A normal turned over or its length collapsed to a thousandth.
-bool guard_folded(const GuardSurface& g) {
-  const std::vector<Kor3dVector> now = guard_normals(*g.surface);
+bool guard_folded(GuardSurface& g) {
+  const std::vector<Kor3dVector> now = guard_normals(*g.surface, &g.coarse);
   for (std::size_t k = 0; k < now.size() && k < g.normals.size(); ++k) {
     const double before = g.normals[k].length();
     if (!(before > 0.0)) continue;
@@ -403,7 +497,7 @@ struct PassGuard {
       g.object = entry.first;
       g.surface = s;
       g.copy.reset(dynamic_cast<KorCgControlPointSurface*>(s->clone()));
-      g.normals = guard_normals(*s);
+      g.normals = guard_normals(*s, &g.coarse);
       surfaces.push_back(std::move(g));
     }
     for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
@@ -475,7 +569,7 @@ struct PassGuard {
       now.excess += f.turned ? kGuardTurnedExcess : m > 1.0 ? std::log(m) : 0.0;
     }
     folded.clear();
-    for (const GuardSurface& g : surfaces) {
+    for (GuardSurface& g : surfaces) {
       folded.push_back(guard_folded(g));
       if (folded.back()) {
         now.off += static_cast<int>(edges.size()) + 1;
@@ -545,12 +639,12 @@ bool srf_corners_folded(GuardSurface& g) {
   const KorUVPar lo = after.uv_min(), hi = after.uv_max();
   if (g.fine_normals.empty() || g.fine_lo.u() != lo.u() || g.fine_lo.v() != lo.v() || g.fine_hi.u() != hi.u() ||
       g.fine_hi.v() != hi.v()) {
-    g.fine_normals = guard_grid_normals(*g.copy, lo, hi, kCornerFoldGrid);
+    g.fine_normals = guard_grid_normals(*g.copy, lo, hi, kCornerFoldGrid, &g.fine);
     g.fine_lo = lo;
     g.fine_hi = hi;
   }
   const std::vector<Kor3dVector>& a = g.fine_normals;
-  const std::vector<Kor3dVector> b = guard_grid_normals(after, lo, hi, kCornerFoldGrid);
+  const std::vector<Kor3dVector> b = guard_grid_normals(after, lo, hi, kCornerFoldGrid, &g.fine);
   for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
     const Kor3dVector& na = a[k];
     const Kor3dVector& nb = b[k];

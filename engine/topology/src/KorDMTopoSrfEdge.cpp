@@ -162,6 +162,12 @@ void edge_align_row(KorCgCurve* curve, int row, const KorDMSrfEdgeCornerData& st
   (void)KorGt_align_curve_end(curve, jets, 0.0, false);
 }
 
+// x to the power m as std::pow has it (the powers 0 and 1, exact either way,
+// without the call: the spread takes many of them).
+double edge_power(double x, int m) {
+  return m == 0 ? 1.0 : m == 1 ? x : std::pow(x, m);
+}
+
 // Spreads the change the corner jets ask of a fitted row over the whole edge
 // before the ends are aligned. The alignment alone moves only the few
 // control points next to each end, which puts the whole change of a moved
@@ -188,6 +194,9 @@ bool edge_spread_row(KorCgCurve* curve, const KorArray<double>& params, const Ko
   int n = 0;
   bool moved = false;
   KorArray<KorCgCurveJet> kept(2, KorCgCurveJet());
+  // A control-point curve's derivatives at an end come from one evaluation
+  // (each order's as its own evaluation gives it).
+  const bool one_evaluation = dynamic_cast<const KorCgControlPointCurve*>(curve) != nullptr;
   for (int e = 0; e < 2; ++e) {
     const double t = e == 0 ? t0 : t1;
     const KorEvalLimit limit = e == 0 ? KorEvalFromRight : KorEvalFromLeft;
@@ -195,15 +204,24 @@ bool edge_spread_row(KorCgCurve* curve, const KorArray<double>& params, const Ko
     const bool imposed = degree > 0;
     Kor3dPoint q;
     curve->evaluate(t, limit, &q, nullptr, nullptr);
-    kept[e] = KorCgCurveJet(q, curve->derivative(t, 1, limit), Kor3dVector(), Kor3dVector());
+    Kor3dVector derivatives[4];
+    if (one_evaluation) {
+      Kor3dPoint unused;
+      curve->evaluate(t, limit, &unused, &derivatives[1], degree >= 2 ? &derivatives[2] : nullptr,
+                      degree >= 3 ? &derivatives[3] : nullptr);
+    }
+    const auto derivative = [&](int k) {
+      return one_evaluation && k >= 1 && k <= 3 ? derivatives[k] : curve->derivative(t, k, limit);
+    };
+    kept[e] = KorCgCurveJet(q, derivative(1), Kor3dVector(), Kor3dVector());
     kept[e].set_jet_degree(!imposed && held[e] ? 1 : 0);
     const int first = imposed || held[e] ? 0 : 1;
     const int last = imposed ? degree : 1;
     for (int k = first; k <= last && n < kMaxConditions; ++k) {
       Kor3dVector diff;
       if (imposed) {
-        diff = k == 0 ? jets[e].position() - q : jets[e].derivative(k) - curve->derivative(t, k, limit);
-        diff = std::pow(length, k) * diff;
+        diff = k == 0 ? jets[e].position() - q : jets[e].derivative(k) - derivative(k);
+        diff = edge_power(length, k) * diff;
       }
       if (!edge_finite(diff)) return false;
       if (diff.length() > kSrfEdgeSpreadMin) moved = true;
@@ -215,7 +233,7 @@ bool edge_spread_row(KorCgCurve* curve, const KorArray<double>& params, const Ko
       for (int m = k; m < kMaxConditions; ++m) {
         double c = 1.0;
         for (int f = 0; f < k; ++f) c *= static_cast<double>(m - f);
-        a[n][m] = c * std::pow(x, m - k);
+        a[n][m] = c * edge_power(x, m - k);
       }
       ++n;
     }
@@ -244,7 +262,7 @@ bool edge_spread_row(KorCgCurve* curve, const KorArray<double>& params, const Ko
     Kor3dPoint q;
     curve->evaluate(params[i], KorEvalFromRight, &q, nullptr, nullptr);
     Kor3dVector c;
-    for (int m = 0; m < n; ++m) c = c + (std::pow(x, m) / a[m][m]) * Kor3dVector(b[m][0], b[m][1], b[m][2]);
+    for (int m = 0; m < n; ++m) c = c + (edge_power(x, m) / a[m][m]) * Kor3dVector(b[m][0], b[m][1], b[m][2]);
     target[i] = q + c;
     if (!edge_finite(target[i])) return false;
   }

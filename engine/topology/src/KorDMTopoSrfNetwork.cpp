@@ -31,6 +31,7 @@
 #include <iterator>
 #include <numeric>
 #include <queue>
+#include <typeinfo>
 #include <vector>
 
 #include "KorCgJets.h"
@@ -201,9 +202,8 @@ struct NetJet {
   Kor3dVector d[6];
 };
 
-NetJet net_jet(const KorCgSurface& s, KorDM::SrfEdgeInfo info, const KorUVPar& uv) {
-  KorCgSurfaceJet j;
-  s.evaluate_jet(uv, j, 2);
+// The NetJet of a surface's second-order jet.
+NetJet net_jet_of(const KorCgSurfaceJet& j, KorDM::SrfEdgeInfo info) {
   double c[2], a[2];
   net_side_dirs(info, c, a);
   NetJet out;
@@ -214,6 +214,12 @@ NetJet net_jet(const KorCgSurface& s, KorDM::SrfEdgeInfo info, const KorUVPar& u
   out.d[4] = j.duu() * (c[0] * a[0]) + j.duv() * (c[0] * a[1] + c[1] * a[0]) + j.dvv() * (c[1] * a[1]);
   out.d[5] = j.duu() * (a[0] * a[0]) + j.duv() * (2.0 * a[0] * a[1]) + j.dvv() * (a[1] * a[1]);
   return out;
+}
+
+NetJet net_jet(const KorCgSurface& s, KorDM::SrfEdgeInfo info, const KorUVPar& uv) {
+  KorCgSurfaceJet j;
+  s.evaluate_jet(uv, j, 2);
+  return net_jet_of(j, info);
 }
 
 // The coefficients of a net's control points in the six quantities of a
@@ -297,6 +303,43 @@ void net_stencil_into(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUVP
       if (std::any_of(std::begin(e.w), std::end(e.w), [](double w) { return w != 0.0; })) out.push_back(e);
     }
   }
+}
+
+// A spline surface whose second-order jets are summed from its bases as
+// NetBasisAt makes them (a plain polynomial net of three coordinates; null
+// for a surface of another kind).
+const KorSbQrt2Spline* net_summed_spline(const KorCgSurface& s) {
+  if (typeid(s) != typeid(KorCgSplineSurface)) return nullptr;
+  const auto& spline = static_cast<const KorCgSplineSurface&>(s);
+  const KorSbQrt2Spline& map = spline.spl2_map();
+  if (!map.is_valid() || spline.is_rational() || map.dim() != 3 || map.qrt_bspline_u().is_periodic() ||
+      map.qrt_bspline_v().is_periodic())
+    return nullptr;
+  return &map;
+}
+
+// net_jet at uv with the bases there (`bu_at`, `bv_at` at uv's parameters,
+// as net_stencil_into leaves them) where `map` (net_summed_spline of s)
+// sums the jet from them: the same numbers without making the bases again.
+NetJet net_jet_at(const KorCgSurface& s, const KorSbQrt2Spline* map, KorDM::SrfEdgeInfo info, const KorUVPar& uv,
+                  NetBasisAt& bu_at, NetBasisAt& bv_at) {
+  // (Outside the range the surface's evaluation clamps uv first.)
+  if (!map || !(uv.u() >= map->start_param_u() && uv.u() <= map->end_param_u() && uv.v() >= map->start_param_v() &&
+                uv.v() <= map->end_param_v()))
+    return net_jet(s, info, uv);
+  bu_at.at(map->qrt_bspline_u(), uv.u());
+  bv_at.at(map->qrt_bspline_v(), uv.v());
+  double o[18];
+  if (!map->evaluate_derivs_from(bu_at.span, bu_at.ders, bv_at.span, bv_at.ders, 2, o)) return net_jet(s, info, uv);
+  KorCgSurfaceJet j;
+  j.set_position(Kor3dPoint(o[0], o[1], o[2]));
+  for (int total = 1; total <= 2; ++total)
+    for (int k = 0; k <= total; ++k) {
+      const int slot = KorCgSurfaceJet::slot(total - k, k);
+      j.set_partial(total - k, k, Kor3dVector(o[slot * 3], o[slot * 3 + 1], o[slot * 3 + 2]));
+    }
+  j.set_order(2);
+  return net_jet_of(j, info);
 }
 
 NetStencil net_stencil(const NetSurface& n, KorDM::SrfEdgeInfo info, const KorUVPar& uv) {
@@ -1175,22 +1218,27 @@ NetEdgeCache net_edge_cache(const NetEdge& e, const std::vector<NetSurface>& net
     cache.scale.push_back(r == 1 ? 1.0 : std::sqrt(static_cast<double>(r)));
   }
   for (int k = 0; k < 2; ++k) {
+    // (The jets of a side are summed from the bases its stencils take.)
+    const KorSbQrt2Spline* summed = net_summed_spline(*surface[k]);
+    NetBasisAt bu_at, bv_at;
+    std::vector<NetJet> moving;
     if (e.side[k].net >= 0) {
       const NetSurface& n = nets[e.side[k].net];
       cache.entries[k].reserve(uv[k].size() * static_cast<std::size_t>((n.surface->basis_u().degree() + 1) *
                                                                        (n.surface->basis_v().degree() + 1)));
       cache.offset[k].push_back(0);
-      NetBasisAt bu_at, bv_at;
       for (const KorUVPar& p : uv[k]) {
         net_stencil_into(n, e.side[k].info, p, bu_at, bv_at, cache.entries[k]);
         cache.offset[k].push_back(cache.entries[k].size());
+        if (e.cur) moving.push_back(net_jet_at(*surface[k], summed, e.side[k].info, p, bu_at, bv_at));
       }
     } else {
-      for (const KorUVPar& p : uv[k]) cache.fixed[k].push_back(net_jet(*surface[k], e.side[k].info, p));
+      for (const KorUVPar& p : uv[k])
+        cache.fixed[k].push_back(net_jet_at(*surface[k], summed, e.side[k].info, p, bu_at, bv_at));
     }
     if (e.cur) {
       for (std::size_t i = 0; i < uv[k].size(); ++i) {
-        const NetJet j = e.side[k].net >= 0 ? net_jet(*surface[k], e.side[k].info, uv[k][i]) : cache.fixed[k][i];
+        const NetJet& j = e.side[k].net >= 0 ? moving[i] : cache.fixed[k][i];
         cache.curvature = std::max(cache.curvature, std::fabs(net_cross_curvature(j)));
       }
     }
@@ -1825,8 +1873,9 @@ std::vector<KorDMObject*> net_changed_on_plane(KorScMesh* mesh, const KorDMTopoA
   for (KorScMeshEdgeIterator it(mesh); !it.done(); it.next()) {
     const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(it.current_item());
     if (!r || !r->object1 || !r->object2 || r->cont_info.pos_info < 2) continue;
-    if (r->object1->is_coord_sys() == r->object2->is_coord_sys()) continue;
-    KorDMObject* o = r->object1->is_coord_sys() ? r->object2 : r->object1;
+    const bool plane1 = r->object1->is_coord_sys();
+    if (plane1 == r->object2->is_coord_sys()) continue;
+    KorDMObject* o = plane1 ? r->object2 : r->object1;
     if (!info.srf_objects.contains(o) || info.drawn_in_objects.contains(o)) continue;
     if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
   }

@@ -60,7 +60,8 @@ struct CornerEnd {
 };
 
 bool corner_movable(KorDMObject* o, const KorScHashMap<KorDMObject*, int>& movers) {
-  if (!o || o->is_face() || !movers.contains(o)) return false;
+  // (A face is no spline surface.)
+  if (!o || !movers.contains(o)) return false;
   const auto* s = dynamic_cast<const KorCgSplineSurface*>(o->get_working_entity());
   return s && !s->is_rational() && s->basis_u().is_clamped() && s->basis_v().is_clamped();
 }
@@ -76,7 +77,8 @@ int corner_members(const std::vector<CornerEnd>& ends, const KorScHashMap<KorDMO
   for (const CornerEnd& c : ends) {
     const KorDMSrfCont* r = c.record;
     if (!r->object1 || !r->object2) continue;  // a free side binds nothing
-    if (r->object1->is_coord_sys() || r->object2->is_coord_sys()) return 0;
+    // (A side joined to a plane or to another kind of entity has a piece
+    // that is no surface: the answer is 0 below.)
     const KorArray<KorDMSrfContSingleData*>& samples = r->data.samples;
     if (samples.empty()) return 0;
     const KorDMSrfContSingleData* s = c.end == 0 ? samples[0] : samples.last();

@@ -117,13 +117,17 @@ inline void korsb_basis_funs_d1(const double* U, size_t k, int p, double t, cons
   D[p] = dsaved;
 }
 
-// Basis functions and their derivatives up to order nd at t in span k.
-// ders[i*(p+1) + j] is the i-th derivative of N[j]; derivatives above p are 0.
-inline void korsb_ders_basis_funs(const double* U, size_t k, int p, double t, int nd, double* ders) {
-  double ndu[KORSB_MAX_DEGREE + 1][KORSB_MAX_DEGREE + 1];
-  double left[KORSB_MAX_DEGREE + 1];
-  double right[KORSB_MAX_DEGREE + 1];
-  double a[2][KORSB_MAX_DEGREE + 1] = {};
+// The work of korsb_ders_basis_funs (below) for a degree P known at compile
+// time (P > 0: the loops then unroll) or for any degree (P = 0): the same
+// operations in the same order either way, so the same numbers.
+template <int P>
+inline void korsb_ders_basis_funs_of(const double* U, size_t k, int degree, double t, int nd, double* ders) {
+  constexpr int kSize = P > 0 ? P + 1 : KORSB_MAX_DEGREE + 1;
+  const int p = P > 0 ? P : degree;
+  double ndu[kSize][kSize];
+  double left[kSize];
+  double right[kSize];
+  double a[2][kSize] = {};
   const int stride = p + 1;
   ndu[0][0] = 1.0;
   for (int j = 1; j <= p; ++j) {
@@ -173,4 +177,24 @@ inline void korsb_ders_basis_funs(const double* U, size_t k, int p, double t, in
   }
   for (int kk = n + 1; kk <= nd; ++kk)
     for (int j = 0; j <= p; ++j) ders[kk * stride + j] = 0.0;
+}
+
+// Basis functions and their derivatives up to order nd at t in span k.
+// ders[i*(p+1) + j] is the i-th derivative of N[j]; derivatives above p are 0.
+inline void korsb_ders_basis_funs(const double* U, size_t k, int p, double t, int nd, double* ders) {
+  // The common degrees unrolled: every evaluation of derivatives runs here.
+  switch (p) {
+    case 2:
+      korsb_ders_basis_funs_of<2>(U, k, p, t, nd, ders);
+      return;
+    case 3:
+      korsb_ders_basis_funs_of<3>(U, k, p, t, nd, ders);
+      return;
+    case 5:
+      korsb_ders_basis_funs_of<5>(U, k, p, t, nd, ders);
+      return;
+    default:
+      korsb_ders_basis_funs_of<0>(U, k, p, t, nd, ders);
+      return;
+  }
 }

@@ -115,6 +115,12 @@ class KOR_GEOMETRY_API KorSbQrt2Spline {
   // each, in the order S, Su, Sv, Suu, Suv, Svv, Suuu, Suuv, Suvv, Svvv.
   bool evaluate_derivs(double u, double v, int n, double* out, KorEvalLimit limit_u = KorEvalFromRight,
                        KorEvalLimit limit_v = KorEvalFromRight) const;
+  // The same for n = 2 or 3 and dimension 3 or 4 at the point whose spans and
+  // basis derivatives are given (span_u and Du as the u basis's span() and
+  // basis_derivs(span_u, u, n, Du) give them at the evaluation's parameter,
+  // likewise for v): the same sums, so the same numbers, for callers whose
+  // points share their bases. False (nothing written) otherwise.
+  bool evaluate_derivs_from(size_t span_u, const double* Du, size_t span_v, const double* Dv, int n, double* out) const;
 
   // Isoparametric line: kind KorConstV (1) at v = t gives the line in u on the
   // u basis; kind KorConstU (0) at u = t the line in v on the v basis.

@@ -23,14 +23,20 @@ bool approx_finite_point(const Kor3dPoint& p) {
   return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
 }
 
+// The columns of a basis matrix between which each row's non-zero values
+// lie (first, one past the last; a row of zeros has none).
+using ApproxRowColumns = std::vector<std::array<int, 2>>;
+
 // The least-squares system of the fit: `a` (rows x free control points), `b`
 // (rows x 3, or x 1 with a direction) and the column of each control point
-// (-1 for a fixed one); answers the number of free control points.
+// (-1 for a fixed one); answers the number of free control points. With
+// `columns`, each sample's row is read between its columns only (the others
+// are zero and add nothing).
 int build_fit_system(const Eigen::MatrixXd& basis, const KorArray<Kor3dPoint>& present,
                      const KorArray<Kor3dPoint>& points, const std::vector<bool>& is_free,
                      const std::vector<std::array<int, 3>>& second_differences, double weight,
-                     const Kor3dDirection* direction, Eigen::MatrixXd& a, Eigen::MatrixXd& b,
-                     std::vector<int>& column) {
+                     const Kor3dDirection* direction, Eigen::MatrixXd& a, Eigen::MatrixXd& b, std::vector<int>& column,
+                     const ApproxRowColumns* columns = nullptr) {
   const int n = static_cast<int>(present.size());
   const int m = static_cast<int>(points.size());
   column.assign(n, -1);
@@ -46,7 +52,9 @@ int build_fit_system(const Eigen::MatrixXd& basis, const KorArray<Kor3dPoint>& p
       direction ? Eigen::Vector3d(direction->x(), direction->y(), direction->z()) : Eigen::Vector3d::Zero();
   for (int i = 0; i < m; ++i) {
     Eigen::Vector3d residual(points[i].x(), points[i].y(), points[i].z());
-    for (int j = 0; j < n; ++j) {
+    const int first = columns ? (*columns)[static_cast<std::size_t>(i)][0] : 0;
+    const int end = columns ? (*columns)[static_cast<std::size_t>(i)][1] : n;
+    for (int j = first; j < end; ++j) {
       // A basis function that vanishes at the sample adds nothing to the
       // row (the matrix starts at zero) nor to the right-hand side.
       if (basis(i, j) == 0.0) continue;
@@ -299,26 +307,34 @@ bool KorDMApprox::curve(KorCgCurve* target, const KorArray<double>& parameters, 
   const KorSbQrtBSpline& curve_basis = cp->basis();
   const int p = curve_basis.degree();
   Eigen::MatrixXd basis = Eigen::MatrixXd::Zero(static_cast<Eigen::Index>(points.size()), n);
+  // The columns each sample's functions fall in: the fit and the measure
+  // below read its row there only.
+  ApproxRowColumns columns(points.size(), std::array<int, 2>{n, 0});
   double values[KORSB_MAX_DEGREE + 1];
   for (std::size_t i = 0; i < points.size(); ++i) {
     const double t = curve_basis.map_param(parameters[i], KorEvalFromRight);
     const std::size_t span = curve_basis.span(t, KorEvalFromRight);
     curve_basis.basis(span, t, values);
-    for (int j = 0; j <= p; ++j)
-      basis(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(curve_basis.coeff_index(span - p + j))) +=
-          values[j];
+    for (int j = 0; j <= p; ++j) {
+      const int c = static_cast<int>(curve_basis.coeff_index(span - p + j));
+      basis(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(c)) += values[j];
+      columns[i][0] = std::min(columns[i][0], c);
+      columns[i][1] = std::max(columns[i][1], c + 1);
+    }
   }
   std::vector<bool> is_free(static_cast<std::size_t>(n), true);
   for (int j = 0; j < start_level; ++j) is_free[static_cast<std::size_t>(j)] = false;
   for (int j = 0; j < end_level; ++j) is_free[static_cast<std::size_t>(n - 1 - j)] = false;
-  std::vector<std::array<int, 3>> differences;
-  for (int j = 0; j + 2 < n; ++j) differences.push_back({j, j + 1, j + 2});
-  KorArray<Kor3dPoint> result;
   const double weight = smoothing ? *smoothing : 0.0;
+  // (The second differences weigh in with a smoothing only.)
+  std::vector<std::array<int, 3>> differences;
+  if (weight > 0.0)
+    for (int j = 0; j + 2 < n; ++j) differences.push_back({j, j + 1, j + 2});
+  KorArray<Kor3dPoint> result;
   if (weight == 0.0 && !direction) {
     Eigen::MatrixXd a, b;
     std::vector<int> column;
-    const int f = build_fit_system(basis, present, points, is_free, differences, 0.0, nullptr, a, b, column);
+    const int f = build_fit_system(basis, present, points, is_free, differences, 0.0, nullptr, a, b, column, &columns);
     result = present;
     if (f > 0) {
       if (!curve_fits_.fits) curve_fits_.fits = std::make_unique<CurveFits>();
@@ -341,7 +357,7 @@ bool KorDMApprox::curve(KorCgCurve* target, const KorArray<double>& parameters, 
   deviation_ = measure(
       [&](std::size_t i) {
         Kor3dVector sum;
-        for (int j = 0; j < n; ++j) {
+        for (int j = columns[i][0]; j < columns[i][1]; ++j) {
           const double value = basis(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
           if (value != 0.0) sum = sum + value * fitted[static_cast<std::size_t>(j)].vector();
         }

@@ -24,11 +24,13 @@ double qrt2_scratch_value;
 constexpr int MAXP = KORSB_MAX_DEGREE + 1;
 
 // The derivatives' sums of evaluate_derivs for D coordinates known at
-// compile time (the loops then unroll); the same products summed in the same
-// order as for any other count.
-template <int D>
-void qrt2_derivs_sums(const double* coeff, size_t nu, const size_t* iu, const size_t* iv, int p, int q, int n,
-                      const double* Du, const double* Dv, double* rows, double* out) {
+// compile time, and for degrees DegreeU, DegreeV known there too (0: the
+// degrees given); the loops then unroll, and the same products are summed
+// in the same order as for any other count or degree.
+template <int D, int DegreeU = 0, int DegreeV = 0>
+void qrt2_derivs_sums(const double* coeff, size_t nu, const size_t* iu, const size_t* iv, int degree_u, int degree_v,
+                      int n, const double* Du, const double* Dv, double* rows, double* out) {
+  const int p = DegreeU > 0 ? DegreeU : degree_u, q = DegreeV > 0 ? DegreeV : degree_v;
   const int na = n + 1;
   std::fill(rows, rows + static_cast<size_t>(na) * (q + 1) * D, 0.0);
   for (int l = 0; l <= q; ++l) {
@@ -56,6 +58,25 @@ void qrt2_derivs_sums(const double* coeff, size_t nu, const size_t* iu, const si
       ++slot;
     }
   }
+}
+
+// The partial derivatives up to total order n of a spline with 3 or 4
+// coordinates at the point of spans ku, kv and basis derivatives Du, Dv.
+void qrt2_derivs_at(const double* coeff, const KorSbQrtBSpline& bu, const KorSbQrtBSpline& bv, int d, size_t ku,
+                    const double* Du, size_t kv, const double* Dv, int n, double* out) {
+  const int p = bu.degree(), q = bv.degree();
+  size_t iu[MAXP], iv[MAXP];
+  for (int k = 0; k <= p; ++k) iu[k] = bu.coeff_index(ku - p + k);
+  for (int l = 0; l <= q; ++l) iv[l] = bv.coeff_index(kv - q + l);
+  // rows[a][l] = sum_k Du[a][k] * P(iu_k, iv_l)
+  double rows[4 * MAXP * 4];
+  const size_t nu = bu.n_coeff();
+  if (d == 3 && p == 3 && q == 3)
+    qrt2_derivs_sums<3, 3, 3>(coeff, nu, iu, iv, p, q, n, Du, Dv, rows, out);
+  else if (d == 3)
+    qrt2_derivs_sums<3>(coeff, nu, iu, iv, p, q, n, Du, Dv, rows, out);
+  else
+    qrt2_derivs_sums<4>(coeff, nu, iu, iv, p, q, n, Du, Dv, rows, out);
 }
 }  // namespace
 
@@ -276,21 +297,15 @@ bool KorSbQrt2Spline::evaluate_derivs(double u, double v, int n, double* out, Ko
   double Du[MAXP * MAXP], Dv[MAXP * MAXP];
   bu_.basis_derivs(ku, u, n, Du);
   bv_.basis_derivs(kv, v, n, Dv);
+  if (d == 3 || d == 4) {
+    qrt2_derivs_at(c_.data(), bu_, bv_, d, ku, Du, kv, Dv, n, out);
+    return true;
+  }
   const size_t nu = n_coeff_u();
   size_t iu[MAXP];
   for (int k = 0; k <= p; ++k) iu[k] = bu_.coeff_index(ku - p + k);
   // rows[a][l] = sum_k Du[a][k] * P(iu_k, iv_l)
   const int na = n + 1;
-  if (d == 3 || d == 4) {
-    size_t iv[MAXP];
-    for (int l = 0; l <= q; ++l) iv[l] = bv_.coeff_index(kv - q + l);
-    double rows[4 * MAXP * 4];
-    if (d == 3)
-      qrt2_derivs_sums<3>(c_.data(), nu, iu, iv, p, q, n, Du, Dv, rows, out);
-    else
-      qrt2_derivs_sums<4>(c_.data(), nu, iu, iv, p, q, n, Du, Dv, rows, out);
-    return true;
-  }
   // On the stack for up to four coordinates (every call of the adjust
   // passes), on the heap beyond.
   constexpr size_t kStackRows = 4 * MAXP * 4;
@@ -330,6 +345,17 @@ bool KorSbQrt2Spline::evaluate_derivs(double u, double v, int n, double* out, Ko
       ++slot;
     }
   }
+  return true;
+}
+
+bool KorSbQrt2Spline::evaluate_derivs_from(size_t ku, const double* Du, size_t kv, const double* Dv, int n,
+                                           double* out) const {
+  const int p = bu_.degree(), q = bv_.degree(), d = dim_;
+  if (!valid_ || n < 2 || n > 3 || !out || !Du || !Dv || (d != 3 && d != 4)) return false;
+  if (ku < static_cast<size_t>(p) || ku >= bu_.n_eval_coeff() || kv < static_cast<size_t>(q) ||
+      kv >= bv_.n_eval_coeff())
+    return false;
+  qrt2_derivs_at(c_.data(), bu_, bv_, d, ku, Du, kv, Dv, n, out);
   return true;
 }
 

@@ -234,6 +234,47 @@ TEST(Spline2, ReverseAndSwap) {
   EXPECT_NEAR(a[1], b[1], 1e-13);
 }
 
+TEST(Spline2, DerivativesFromGivenBasesAreTheSameNumbers) {
+  // evaluate_derivs_from with the spans and basis derivatives at the point
+  // gives bit for bit what evaluate_derivs gives there (the bicubic net of
+  // three coordinates takes the unrolled sums; others the general ones).
+  const KorSbQrtBSpline cubic = geomtest::cubic_basis();
+  const KorSbQrtBSpline quadratic(2, {-1.0, 0.0, 0.5, 1.0}, {3, 1, 2, 3});
+  const KorSbQrtBSpline quintic(5, {0.0, 0.3, 1.0, 1.7}, {6, 2, 6, 6});
+  const std::pair<const KorSbQrtBSpline*, const KorSbQrtBSpline*> bases[] = {
+      {&cubic, &cubic}, {&cubic, &quadratic}, {&quintic, &cubic}};
+  unsigned seed = 21;
+  for (const auto& [bu, bv] : bases)
+    for (int dim : {3, 4}) {
+      const std::vector<double> c = geomtest::random_values(bu->n_coeff() * bv->n_coeff() * dim, ++seed);
+      const KorSbQrt2Spline s(*bu, *bv, dim, static_cast<int>(bu->n_coeff() * bv->n_coeff()), c.data());
+      ASSERT_TRUE(s.is_valid());
+      const std::vector<double> us = geomtest::random_values(6, ++seed, bu->start_param(), bu->end_param());
+      const std::vector<double> vs = geomtest::random_values(6, ++seed, bv->start_param(), bv->end_param());
+      for (double u : us)
+        for (double v : vs)
+          for (int n : {2, 3}) {
+            double Du[4 * (KORSB_MAX_DEGREE + 1)], Dv[4 * (KORSB_MAX_DEGREE + 1)];
+            const size_t ku = bu->span(u, KorEvalFromRight), kv = bv->span(v, KorEvalFromRight);
+            bu->basis_derivs(ku, u, n, Du);
+            bv->basis_derivs(kv, v, n, Dv);
+            double expected[40], given[40];
+            ASSERT_TRUE(s.evaluate_derivs(u, v, n, expected));
+            ASSERT_TRUE(s.evaluate_derivs_from(ku, Du, kv, Dv, n, given));
+            for (int k = 0; k < (n + 1) * (n + 2) / 2 * dim; ++k)
+              EXPECT_EQ(given[k], expected[k]) << "dim " << dim << " order " << n << " value " << k;
+          }
+      // Orders it does not serve and spans outside the bases are refused.
+      double Du[4 * (KORSB_MAX_DEGREE + 1)] = {}, Dv[4 * (KORSB_MAX_DEGREE + 1)] = {}, out[40];
+      const size_t ku = bu->span(bu->start_param(), KorEvalFromRight);
+      const size_t kv = bv->span(bv->start_param(), KorEvalFromRight);
+      EXPECT_FALSE(s.evaluate_derivs_from(ku, Du, kv, Dv, 1, out));
+      EXPECT_FALSE(s.evaluate_derivs_from(ku, Du, kv, Dv, 4, out));
+      EXPECT_FALSE(s.evaluate_derivs_from(bu->n_eval_coeff(), Du, kv, Dv, 2, out));
+      EXPECT_FALSE(s.evaluate_derivs_from(ku, Du, 0, Dv, 2, out));
+    }
+}
+
 TEST(Spline2, BadInputIsRefused) {
   const KorSbQrtBSpline bu = geomtest::cubic_basis();
   std::vector<double> c(bu.n_coeff() * bu.n_coeff() * 3, 0.0);

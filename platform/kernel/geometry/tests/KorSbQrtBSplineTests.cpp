@@ -3,6 +3,7 @@
 // discontinuities, approximation parameters and the Gauss-Legendre rules.
 #include "KorGeometryTestSupport.h"
 #include "KorSb.h"
+#include "KorSbBasisFuns.h"
 #include "KorSbQrtBSpline.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,32 @@ TEST(BSpline, CopyThroughBreakPointInterface) {
 }  // namespace
 
 namespace {
+
+TEST(BSpline, UnrolledDegreesGiveTheGeneralRecursionsNumbers) {
+  // The degrees the derivative recursion unrolls give bit for bit what the
+  // recursion for any degree gives (every evaluation of derivatives runs
+  // there: a last-bit difference would move every result).
+  for (const KorSbQrtBSpline& b :
+       {KorSbQrtBSpline(2, {-1.0, 0.0, 0.5, 1.0}, {3, 1, 2, 3}), geomtest::cubic_basis(),
+        KorSbQrtBSpline(3, {0.0, 1.0, 2.5, 3.0}, {4, 3, 2, 4}), KorSbQrtBSpline(5, {0.0, 0.3, 1.0, 1.7}, {6, 2, 6, 6}),
+        KorSbQrtBSpline(4, {0.0, 0.4, 1.0}, {5, 1, 5})}) {
+    ASSERT_TRUE(b.is_valid());
+    const int p = b.degree();
+    for (double t : {-0.7, 0.0, 0.05, 0.3, 0.5, 1.0, 1.2, 2.5, 2.9, 3.0}) {
+      for (KorEvalLimit limit : {KorEvalFromLeft, KorEvalFromRight}) {
+        const double tt = b.map_param(t, limit);
+        const size_t k = b.span(tt, limit);
+        for (int nd : {0, 1, 2, 3, 4}) {
+          double fast[5 * (KORSB_MAX_DEGREE + 1)], general[5 * (KORSB_MAX_DEGREE + 1)];
+          korsb_ders_basis_funs(b.knots(), k, p, tt, nd, fast);
+          korsb_ders_basis_funs_of<0>(b.knots(), k, p, tt, nd, general);
+          for (int j = 0; j < (nd + 1) * (p + 1); ++j)
+            EXPECT_EQ(fast[j], general[j]) << "degree " << p << " t " << t << " order " << nd << " value " << j;
+        }
+      }
+    }
+  }
+}
 
 TEST(BSpline, FastFirstDerivativesMatchTheGeneralRecursion) {
   for (const KorSbQrtBSpline& b :

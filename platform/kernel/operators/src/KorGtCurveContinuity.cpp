@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <typeinfo>
 
 #include "KorBrCurveUpdate.h"
 #include "KorBrSurfaceCurve.h"
@@ -138,17 +139,44 @@ KorResult align_control_points(KorCgControlPointCurve& curve, const AlignEnd (&e
   for (int e = 0; e < 2; ++e) probe->evaluate_jet(param_of(curve, e + 1), limit_of(e + 1), rest[e], 3);
   const auto size = static_cast<Eigen::Index>(count);
   Eigen::MatrixXd a(size, size);
-  // One unit control point at a time, every other one zero (after the first
-  // the previous unit point alone is set back).
-  for (std::size_t i = 0; i < n; ++i) probe->set_control_point(i, Kor3dPoint(0.0, 0.0, 0.0));
-  for (std::size_t j = 0; j < count; ++j) {
-    if (j > 0) probe->set_control_point(index[j - 1], Kor3dPoint(0.0, 0.0, 0.0));
-    probe->set_control_point(index[j], Kor3dPoint(1.0, 0.0, 0.0));
+  if (!curve.is_rational() &&
+      (typeid(curve) == typeid(KorCgSplineCurve) || typeid(curve) == typeid(KorCgBezierCurve))) {
+    // A plain polynomial curve's jet sums the basis derivatives times the control
+    // points: the jet of a unit control point with every other one zero is
+    // that point's basis derivatives, which are read off directly (the same
+    // numbers as the evaluation of such a probe).
+    const KorSbQrtBSpline& basis = curve.basis();
+    const int p = basis.degree();
+    const int nd = std::min(3, p);
+    double ders[4 * (KORSB_MAX_DEGREE + 1)];
     Eigen::Index row = 0;
     for (int e = 0; e < 2; ++e) {
-      KorCgCurveJet unit;
-      probe->evaluate_jet(param_of(curve, e + 1), limit_of(e + 1), unit, 3);
-      for (int k = 0; k < ends[e].imposed; ++k) a(row++, static_cast<Eigen::Index>(j)) = jet_value(unit, k).x();
+      const double t = basis.map_param(param_of(curve, e + 1), limit_of(e + 1));
+      const std::size_t span = basis.span(t, limit_of(e + 1));
+      basis.basis_derivs(span, t, nd, ders);
+      for (int k = 0; k < ends[e].imposed; ++k, ++row)
+        for (std::size_t j = 0; j < count; ++j) {
+          double value = 0.0;
+          if (k <= nd)
+            for (int l = 0; l <= p; ++l)
+              if (basis.coeff_index(span - static_cast<std::size_t>(p) + static_cast<std::size_t>(l)) == index[j])
+                value = ders[k * (p + 1) + l];
+          a(row, static_cast<Eigen::Index>(j)) = value;
+        }
+    }
+  } else {
+    // One unit control point at a time, every other one zero (after the
+    // first the previous unit point alone is set back).
+    for (std::size_t i = 0; i < n; ++i) probe->set_control_point(i, Kor3dPoint(0.0, 0.0, 0.0));
+    for (std::size_t j = 0; j < count; ++j) {
+      if (j > 0) probe->set_control_point(index[j - 1], Kor3dPoint(0.0, 0.0, 0.0));
+      probe->set_control_point(index[j], Kor3dPoint(1.0, 0.0, 0.0));
+      Eigen::Index row = 0;
+      for (int e = 0; e < 2; ++e) {
+        KorCgCurveJet unit;
+        probe->evaluate_jet(param_of(curve, e + 1), limit_of(e + 1), unit, 3);
+        for (int k = 0; k < ends[e].imposed; ++k) a(row++, static_cast<Eigen::Index>(j)) = jet_value(unit, k).x();
+      }
     }
   }
   Eigen::MatrixXd rhs(size, 3);
