@@ -8,6 +8,8 @@
 // G2.
 // The session, the pick and the move table are made outside the timed loop;
 // every iteration is one further step, alternating between two targets.
+// The readjusted cases count the readjustment passes a step runs (none where
+// the continued falloff keeps every shared side within the tolerances).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -186,6 +188,11 @@ void BM_MoveDoitPatchwork3x3Readjusted(benchmark::State& state) {
   session.run(state, Kor3dVector(0.0, 0.0, 0.02 * size));
   state.counters["cut_back"] = session.function.cut_back_steps();
   state.counters["continued"] = static_cast<double>(session.function.continued_neighbours().size());
+  // Readjustment passes per step, and those that answered false.
+  state.counters["passes"] =
+      benchmark::Counter(session.function.readjustment_passes(), benchmark::Counter::kAvgIterations);
+  state.counters["passes_false"] =
+      benchmark::Counter(session.function.readjustment_passes(true), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MoveDoitPatchwork3x3Readjusted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
