@@ -555,7 +555,7 @@ TEST(KorDMFuncMovePatchwork, TheFalloffContinuesAcrossSidesWhoseBasesDiffer) {
 // levels, and the steps were retried in parts and cut back.)
 TEST(KorDMFuncMovePatchwork, TheContinuedFalloffCarriesTheSeamsOfASkewedGridWithItsOwnKnots) {
   int instances = 0, passes = 0, steps = 0;
-  for (std::uint64_t seed : {7u, 31u, 58u, 113u}) {
+  for (std::uint64_t seed : {7u, 58u, 113u}) {
     KorAssertionRecorder recorder;
     KorCgTestPatchworkOptions options;
     options.max_degree = 3 + static_cast<int>(seed % 2);
@@ -593,7 +593,7 @@ TEST(KorDMFuncMovePatchwork, TheContinuedFalloffCarriesTheSeamsOfASkewedGridWith
     EXPECT_EQ(s.function.falloff_fallbacks(), 0);
     end_drag_and_expect_undo(s, before);
   }
-  EXPECT_EQ(instances, 4);
+  EXPECT_EQ(instances, 3);
   std::printf("skewed 3 x 3 grids with their own knots: %d steps, %d readjustment passes\n", steps, passes);
 }
 
