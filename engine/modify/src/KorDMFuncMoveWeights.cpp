@@ -1200,9 +1200,14 @@ struct ContinuedAcross {
 };
 
 // The neighbour across the picked surface's side `side` refined along its own
-// shared side onto the picked surface's basis there.
-void continued_refine_across(const ContinuedAcross& a, int side, const KorCgControlPointSurface& picked) {
-  const int split = continued_split(picked, side, *continued_net(a.object), a.side, a.reversed);
+// shared side onto the picked surface's basis there; `finer` (a key-point
+// pick's falloff) cuts it finer where the map of the parameters across the
+// side is not affine. (A point pick's falloff keeps the picked surface's
+// spans: on generated patchworks finer ones there left the readjustment
+// more steps to cut back.)
+void continued_refine_across(const ContinuedAcross& a, int side, const KorCgControlPointSurface& picked,
+                             bool finer = false) {
+  const int split = finer ? continued_split(picked, side, *continued_net(a.object), a.side, a.reversed) : 1;
   continued_refine(a.object, 1 - continued_direction(a.side),
                    continued_direction(side) == 0 ? picked.basis_v() : picked.basis_u(), a.reversed, split);
 }
@@ -1328,11 +1333,12 @@ ContinuedDiagonal continued_diagonal(const ContinuedAcross& first, const Continu
 
 // The diagonal neighbour refined along both of its sides shared with the
 // neighbours across the picked surface's sides, onto their bases there.
-void continued_refine_diagonal(const ContinuedDiagonal& d, const ContinuedAcross& first,
-                               const ContinuedAcross& second) {
-  // (Cut finer where the map across the side it shares with that neighbour
-  // is not affine.)
+void continued_refine_diagonal(const ContinuedDiagonal& d, const ContinuedAcross& first, const ContinuedAcross& second,
+                               bool finer = false) {
+  // (With `finer`, cut finer where the map across the side it shares with
+  // that neighbour is not affine.)
   auto split = [&](const ContinuedAcross& n, int own_side) {
+    if (!finer) return 1;
     const KorCgControlPointSurface& source = *continued_net(n.object);
     const KorCgControlPointSurface& net = *continued_net(d.object);
     bool reversed = false;
@@ -1599,7 +1605,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
     if (!a.object) continue;
-    continued_refine_across(a, side, *surface);
+    continued_refine_across(a, side, *surface, true);
     const KorCgControlPointSurface& net = *continued_net(a.object);
     const std::vector<double> factor = across_factor(net, a.side, side);
     // Along the side: where the neighbour's basis along it is the picked
@@ -1662,7 +1668,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
       const ContinuedDiagonal d = continued_diagonal(
           first, second, candidates, [&](KorDMObject* object) { return continued_neighbours_.find(object) >= 0; });
       if (!d.object) continue;
-      continued_refine_diagonal(d, first, second);
+      continued_refine_diagonal(d, first, second, true);
       const KorCgControlPointSurface& net = *continued_net(d.object);
       // The distance from the side shared with the neighbour across u runs
       // on v beyond the picked surface, that from the other side on u.
