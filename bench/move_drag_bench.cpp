@@ -8,6 +8,8 @@
 // G2.
 // The session, the pick and the move table are made outside the timed loop;
 // every iteration is one further step, alternating between two targets.
+// The readjusted cases count the readjustment passes a step runs (none where
+// the continued falloff keeps every shared side within the tolerances).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -156,15 +158,17 @@ void BM_MoveDoitPatchwork3x3(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveDoitPatchwork3x3)->Unit(benchmark::kMillisecond);
 
-// Steps that the readjustment carries: argument 0, the generator's jittered
-// 3 x 3 grid of 12 x 12-pole bicubic pieces, each with its own knots, a
-// control point of the centre piece four rows from a shared side dragged
-// (the continued falloff leaves a residual across the skewed sides, which
-// every step's pass closes); argument 1, the exact patchwork above with a
-// control point on the centre piece's shared side (no continued falloff:
-// the pass pulls the neighbour alone).
+// Steps with the readjustment: argument 0, the generator's jittered 3 x 3
+// grid of 12 x 12-pole bicubic pieces, each with its own knots, a control
+// point of the centre piece four rows from a shared side dragged (the
+// continued falloff carries the skewed seams, the neighbours' nets cut finer
+// along them, and the step needs no pass); argument 2, the same grid
+// dragged five times as far (a tenth of a piece's size: a pass closes the
+// residual the falloff leaves); argument 1, the exact patchwork above with a
+// control point on the centre piece's shared side (the pick continues into
+// the neighbour, and the seams hold as measured).
 void BM_MoveDoitPatchwork3x3Readjusted(benchmark::State& state) {
-  const bool mixed = state.range(0) == 0;
+  const bool mixed = state.range(0) != 1;
   std::vector<KorCgEntity*> pieces;
   double size = 1.0;
   if (mixed) {
@@ -183,11 +187,16 @@ void BM_MoveDoitPatchwork3x3Readjusted(benchmark::State& state) {
     state.SkipWithError("no drag");
     return;
   }
-  session.run(state, Kor3dVector(0.0, 0.0, 0.02 * size));
+  session.run(state, Kor3dVector(0.0, 0.0, (state.range(0) == 2 ? 0.1 : 0.02) * size));
   state.counters["cut_back"] = session.function.cut_back_steps();
   state.counters["continued"] = static_cast<double>(session.function.continued_neighbours().size());
+  // Readjustment passes per step, and those that answered false.
+  state.counters["passes"] =
+      benchmark::Counter(session.function.readjustment_passes(), benchmark::Counter::kAvgIterations);
+  state.counters["passes_false"] =
+      benchmark::Counter(session.function.readjustment_passes(true), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_MoveDoitPatchwork3x3Readjusted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveDoitPatchwork3x3Readjusted)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_MoveDoitCurveChain(benchmark::State& state) {
   std::vector<KorCgEntity*> pieces;

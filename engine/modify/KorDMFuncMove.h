@@ -266,6 +266,11 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   double last_step_fraction() const;
   // How many drag steps since init were cut back.
   int cut_back_steps() const;
+  // How many readjustment passes the drag steps since init ran (`failed`:
+  // how many of them answered false). A step whose moves keep every shared
+  // side next to them within the topology's tolerances runs none; a step
+  // taken in parts or cut back runs one a part tried.
+  int readjustment_passes(bool failed = false) const;
   // The neighbours the falloff of the current drag continues into (empty
   // when it ends at the picked surface's sides), and how many drags fell
   // back to the picked surface's own laws because the readjustment did not

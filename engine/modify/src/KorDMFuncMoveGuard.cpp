@@ -430,6 +430,9 @@ struct KorDMFuncMove::StepGuard {
   // tolerances it is held to (or within what the last accepted step left).
   bool within_share(const Pair& pair, double angle, double ratio) const;
   int cut_backs = 0;
+  // The readjustment passes the guarded steps ran, and those that answered
+  // false.
+  int passes = 0, passes_false = 0;
 };
 
 namespace {
@@ -879,7 +882,11 @@ void KorDMFuncMove::guarded_adjust(bool references) {
   auto readjust = [&]() {
     if (!topo) return;
     refresh_continued_copies();
-    adjust_aux(*topo, adjust_info_, object_adjust_infos_);
+    const bool held = adjust_aux(*topo, adjust_info_, object_adjust_infos_);
+    if (guard_) {
+      ++guard_->passes;
+      if (!held) ++guard_->passes_false;
+    }
   };
   // With a continued falloff the moves may already keep every shared side
   // next to the surfaces they change within the tolerances: the pass has
@@ -1043,4 +1050,8 @@ double KorDMFuncMove::last_step_fraction() const {
 
 int KorDMFuncMove::cut_back_steps() const {
   return guard_ ? guard_->cut_backs : 0;
+}
+
+int KorDMFuncMove::readjustment_passes(bool failed) const {
+  return guard_ ? (failed ? guard_->passes_false : guard_->passes) : 0;
 }

@@ -860,8 +860,14 @@ std::vector<double> continued_factor_along(const KorCgControlPointSurface& net, 
 // The surface keeps its shape; a field on `source` is then one on the net's
 // basis exactly. The readjustment refines a drawn-in neighbour so anyway;
 // done before the falloff is continued, the neighbour's key points carry the
-// picked surface's field along their shared side without a residual.
-void continued_refine(KorDMObject* object, int dir, const KorSbQrtBSpline& source, bool reversed) {
+// picked surface's field along their shared side without a residual. With
+// `split` above 1 every span of `source` is cut into that many equal parts
+// as well (simple knots): where the map of the two surfaces' parameters
+// across the side is not affine, the field's derivatives across it seen
+// from the net (the picked field's times the map's rational coefficients)
+// lie in no spline space, and the finer spans hold them to a sixteenth of
+// the residual per halving.
+void continued_refine(KorDMObject* object, int dir, const KorSbQrtBSpline& source, bool reversed, int split = 1) {
   const auto* now = dynamic_cast<const KorCgSplineSurface*>(object ? object->get_working_entity() : nullptr);
   if (!now || !source.is_clamped() || source.n_bp() < 2) return;
   std::unique_ptr<KorCgSplineSurface> refined(now->clone());
@@ -888,6 +894,17 @@ void continued_refine(KorDMObject* object, int dir, const KorSbQrtBSpline& sourc
     const double x = at >= 0 ? basis().bp_val(static_cast<std::size_t>(at)) : t;
     if (refined->insert_bp(along, x, want - has).failed()) return;
     changed = true;
+  }
+  for (std::size_t k = 0; k + 1 < source.n_bp() && split > 1; ++k) {
+    const double r0 = (source.bp_val(k) - source.start_param()) / source_length;
+    const double r1 = (source.bp_val(k + 1) - source.start_param()) / source_length;
+    for (int l = 1; l < split; ++l) {
+      const double r = r0 + (r1 - r0) * l / split;
+      const double t = start + length * (reversed ? 1.0 - r : r);
+      if (basis().find_bp(t, tol) >= 0) continue;
+      if (refined->insert_bp(along, t, 1).failed()) return;
+      changed = true;
+    }
   }
   if (!changed || !refined->is_valid()) return;
   auto* target = dynamic_cast<KorCgSurface*>(object->get_working_entity());
@@ -978,6 +995,48 @@ bool continued_solve2(const Kor3dVector& a, const Kor3dVector& b, const Kor3dVec
   x = (av * bb - bv * ab) / det;
   y = (bv * aa - av * ab) / det;
   return true;
+}
+
+// Whether the map of the parameters across the shared side (side `side` of
+// `source`, `own_side` of `net`) varies along it: the coefficients a, b, c,
+// d of continued_rows_of at seven points of the side differ by more than a
+// ten-millionth (pieces that are affine images of one another across the
+// side, as an exact cut of one graph, keep them constant). True where the
+// surfaces cannot be evaluated.
+bool continued_map_varies(const KorCgSurface& source, int side, const KorCgSurface& net, int own_side, bool reversed) {
+  constexpr double kMapConstant = 1e-7;
+  double first[4] = {0.0, 0.0, 0.0, 0.0};
+  for (int k = 0; k <= 6; ++k) {
+    const double tau = k / 6.0, r = reversed ? 1.0 - tau : tau;
+    Kor3dVector sp[5], np[5];
+    double m[4] = {0.0, 0.0, 0.0, 0.0};
+    if (!continued_side_frame(source, side, r, reversed ? -1.0 : 1.0, sp) ||
+        !continued_side_frame(net, own_side, tau, 1.0, np) || !continued_solve2(sp[0], sp[1], np[0], m[0], m[1]))
+      return true;
+    const Kor3dVector rest = np[2] - sp[2] * (m[0] * m[0]) - sp[3] * (2.0 * m[0] * m[1]) - sp[4] * (m[1] * m[1]);
+    if (!continued_solve2(sp[0], sp[1], rest, m[2], m[3])) return true;
+    for (int c = 0; c < 4; ++c) {
+      if (k == 0) first[c] = m[c];
+      if (std::fabs(m[c] - first[c]) > kMapConstant * (1.0 + std::fabs(first[c]))) return true;
+    }
+  }
+  return false;
+}
+
+// The spans a neighbour's basis along a shared side is cut into per span of
+// the basis it is refined onto (see continued_refine): two where the map of
+// the parameters across the side is not affine.
+int continued_split(const KorCgSurface& source, int side, const KorCgSurface& net, int own_side, bool reversed) {
+  return continued_map_varies(source, side, net, own_side, reversed) ? 2 : 1;
+}
+
+// The side of `source` other than `not_side` that is one curve with side
+// `own_side` of `net` (and whether it runs the other way); -1 where none is.
+int continued_side_towards(const KorCgSurface& source, int not_side, const KorCgSurface& net, int own_side,
+                           bool& reversed) {
+  for (int other = 0; other < 4; ++other)
+    if (other != not_side && continued_sides_meet(source, other, net, own_side, reversed)) return other;
+  return -1;
 }
 
 // The basis of a net along its side `side`.
@@ -1141,10 +1200,16 @@ struct ContinuedAcross {
 };
 
 // The neighbour across the picked surface's side `side` refined along its own
-// shared side onto the picked surface's basis there.
-void continued_refine_across(const ContinuedAcross& a, int side, const KorCgControlPointSurface& picked) {
+// shared side onto the picked surface's basis there; `finer` (a key-point
+// pick's falloff) cuts it finer where the map of the parameters across the
+// side is not affine. (A point pick's falloff keeps the picked surface's
+// spans: on generated patchworks finer ones there left the readjustment
+// more steps to cut back.)
+void continued_refine_across(const ContinuedAcross& a, int side, const KorCgControlPointSurface& picked,
+                             bool finer = false) {
+  const int split = finer ? continued_split(picked, side, *continued_net(a.object), a.side, a.reversed) : 1;
   continued_refine(a.object, 1 - continued_direction(a.side),
-                   continued_direction(side) == 0 ? picked.basis_v() : picked.basis_u(), a.reversed);
+                   continued_direction(side) == 0 ? picked.basis_v() : picked.basis_u(), a.reversed, split);
 }
 
 // The weights that a continued neighbour (`a`, across from the picked
@@ -1268,12 +1333,24 @@ ContinuedDiagonal continued_diagonal(const ContinuedAcross& first, const Continu
 
 // The diagonal neighbour refined along both of its sides shared with the
 // neighbours across the picked surface's sides, onto their bases there.
-void continued_refine_diagonal(const ContinuedDiagonal& d, const ContinuedAcross& first,
-                               const ContinuedAcross& second) {
+void continued_refine_diagonal(const ContinuedDiagonal& d, const ContinuedAcross& first, const ContinuedAcross& second,
+                               bool finer = false) {
+  // (With `finer`, cut finer where the map across the side it shares with
+  // that neighbour is not affine.)
+  auto split = [&](const ContinuedAcross& n, int own_side) {
+    if (!finer) return 1;
+    const KorCgControlPointSurface& source = *continued_net(n.object);
+    const KorCgControlPointSurface& net = *continued_net(d.object);
+    bool reversed = false;
+    const int other = continued_side_towards(source, n.side, net, own_side, reversed);
+    return other < 0 ? 1 : continued_split(source, other, net, own_side, reversed);
+  };
   continued_refine(d.object, continued_direction(d.with_second),
-                   continued_basis_from(*continued_net(first.object), first.side), continued_far_end(d.with_second));
+                   continued_basis_from(*continued_net(first.object), first.side), continued_far_end(d.with_second),
+                   split(first, d.with_first));
   continued_refine(d.object, continued_direction(d.with_first),
-                   continued_basis_from(*continued_net(second.object), second.side), continued_far_end(d.with_first));
+                   continued_basis_from(*continued_net(second.object), second.side), continued_far_end(d.with_first),
+                   split(second, d.with_second));
 }
 
 // The first three rows, counted from its side `own_side`, of the weights of
@@ -1528,7 +1605,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
   for (int side = 0; side < 4; ++side) {
     const ContinuedAcross& a = across[side];
     if (!a.object) continue;
-    continued_refine_across(a, side, *surface);
+    continued_refine_across(a, side, *surface, true);
     const KorCgControlPointSurface& net = *continued_net(a.object);
     const std::vector<double> factor = across_factor(net, a.side, side);
     // Along the side: where the neighbour's basis along it is the picked
@@ -1591,7 +1668,7 @@ void KorDMFuncMove::continue_falloff(bool references) {
       const ContinuedDiagonal d = continued_diagonal(
           first, second, candidates, [&](KorDMObject* object) { return continued_neighbours_.find(object) >= 0; });
       if (!d.object) continue;
-      continued_refine_diagonal(d, first, second);
+      continued_refine_diagonal(d, first, second, true);
       const KorCgControlPointSurface& net = *continued_net(d.object);
       // The distance from the side shared with the neighbour across u runs
       // on v beyond the picked surface, that from the other side on u.
@@ -1641,6 +1718,13 @@ void KorDMFuncMove::continue_falloff(bool references) {
         const std::size_t at_second = static_cast<std::size_t>(continued_direction(d.with_second) == 0 ? j : i);
         const bool near_first = row_first < 3 && at_first < from_first[row_first].size();
         const bool near_second = row_second < 3 && at_second < from_second[row_second].size();
+        // In the corner block both seams ask for the key point. The row on
+        // one side (row 0: the position along that seam) decides over the
+        // other seam's rows 1 and 2 (its tangent plane and curvature), so
+        // that both seams stay closed; elsewhere in the block the two meet
+        // halfway.
+        if (near_first && near_second && row_first != row_second && std::min(row_first, row_second) == 0)
+          return row_first == 0 ? from_first[row_first][at_first] : from_second[row_second][at_second];
         if (near_first && near_second)
           return 0.5 * (from_first[row_first][at_first] + from_second[row_second][at_second]);
         if (near_first) return from_first[row_first][at_first];

@@ -539,6 +539,64 @@ TEST(KorDMFuncMovePatchwork, TheFalloffContinuesAcrossSidesWhoseBasesDiffer) {
     }
 }
 
+// A control point of the middle piece of a generated 3 x 3 grid (skewed
+// pieces, each with its own knots: the map of the parameters across every
+// seam is not affine), three rows from a side and clear of the rows a match
+// sets along the others, lifted by a hundredth of the piece's size a step.
+// The falloff continues into all eight neighbours, four of them diagonally
+// across a corner between two others, and carries every seam so nearly that
+// a step runs at most one readjustment pass, which holds: each step is taken
+// whole, within the topology's tolerances. (Fitted onto the picked piece's
+// knots alone, the neighbours' rows left the seams next to the picked piece
+// up to 2.5 times the curvature tolerance off, and the diagonals' corner
+// blocks, averaged between the two neighbours' rows, opened the seams
+// between the neighbours and the diagonals; a pass then could not make the
+// corners exact without leaving a seam next to the picked piece off its
+// levels, and the steps were retried in parts and cut back.)
+TEST(KorDMFuncMovePatchwork, TheContinuedFalloffCarriesTheSeamsOfASkewedGridWithItsOwnKnots) {
+  int instances = 0, passes = 0, steps = 0;
+  for (std::uint64_t seed : {7u, 58u, 113u}) {
+    KorAssertionRecorder recorder;
+    KorCgTestPatchworkOptions options;
+    options.max_degree = 3 + static_cast<int>(seed % 2);
+    options.poles = 9 + static_cast<int>(seed % 4);
+    PatchworkSession s(KorCgTest_make_grid_patchwork(seed, 3, options), 3, 3);
+    SCOPED_TRACE(s.generated.text);
+    const std::vector<Kor3dPoint> before = s.control_points();
+    const int middle = s.piece(1, 1);
+    const KorCgSplineSurface& picked = *s.surface(middle);
+    const int nu = picked.n_control_points_u(), nv = picked.n_control_points_v();
+    const Kor3dPoint at = picked.control_point(nu - 4, nv / 2);
+    ASSERT_TRUE(s.cache.open_step(2));
+    ASSERT_TRUE(s.start(middle, at, 2));
+    EXPECT_EQ(s.function.continued_neighbours().size(), 8u);
+    ++instances;
+    std::vector<Kor3dVector> normals;
+    patch_fold_figures(s, normals);
+    for (int step = 1; step <= 3; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      const int passes_before = s.function.readjustment_passes();
+      s.function.set_move_dynamic_doit(at + Kor3dVector(0, 0, 0.01 * step * s.generated.size));
+      ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+      ++steps;
+      EXPECT_LE(s.function.readjustment_passes() - passes_before, 1);
+      EXPECT_EQ(s.function.last_step_fraction(), 1.0);
+      const EdgeFigures f = patch_worst_seams(s);
+      EXPECT_LE(f.gap, kPatchDistance);
+      EXPECT_LE(f.angle, kPatchAngle);
+      EXPECT_LE(f.ratio, kPatchRatio);
+      EXPECT_GT(patch_fold_figures(s, normals).least_orientation, 0.0);
+    }
+    passes += s.function.readjustment_passes();
+    EXPECT_EQ(s.function.readjustment_passes(true), 0);
+    EXPECT_EQ(s.function.cut_back_steps(), 0);
+    EXPECT_EQ(s.function.falloff_fallbacks(), 0);
+    end_drag_and_expect_undo(s, before);
+  }
+  EXPECT_EQ(instances, 3);
+  std::printf("skewed 3 x 3 grids with their own knots: %d steps, %d readjustment passes\n", steps, passes);
+}
+
 // A point dragged next to a shared side of a star of three pieces: the two
 // neighbours across the picked piece's sides share a side with each other at
 // the star's inner point, where no single piece closes the corner. The
