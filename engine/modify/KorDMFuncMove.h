@@ -430,6 +430,16 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   // place its key points again (they place every control point of it), and
   // the next pass refines it from there.
   void restore_continued_nets();
+  // The same for the surfaces the drag moves by their own key-point moves
+  // (the picked surface, and the neighbours at a picked side or corner that
+  // the selection gave picks of their own): their nets as the moves were
+  // built on are kept at init, and a net a pass has refined gets that net
+  // back before the moves place its key points again. (A pick exactly at a
+  // corner moves every surface there; the passes refine them onto each
+  // other's bases along the sides they share.)
+  void keep_moved_nets();
+  void restore_moved_nets();
+  void clear_moved_nets();
   // Falls back to the picked surface's own laws for the rest of the drag:
   // the neighbours' moves are dropped and the readjustment starts them from
   // their state at init again.
@@ -528,6 +538,9 @@ class BLX_BASICS_API KorDMFuncMove : public KorDMFunc {
   KorArray<KorCgSurface*> continued_starts_;
   KorArray<KorRCPtr<KorDMMove>*> continued_own_moves_;  // owned; null where the neighbour had no move
   int falloff_fallbacks_ = 0;
+  // The surfaces with key-point moves and their nets at init (owned).
+  KorArray<KorDMObject*> moved_net_objects_;
+  KorArray<KorCgSurface*> moved_net_starts_;
   LocalData* data_;
   KorDMDataSet data_set_;
 };

@@ -106,6 +106,7 @@ void KorDMFuncMove::clear() {
   set_init_pick(nullptr);
   clear_selection_kps();
   clear_continued_falloff();
+  clear_moved_nets();
 }
 
 void KorDMFuncMove::clean_up(bool keep_moves) {
@@ -324,6 +325,7 @@ bool KorDMFuncMove::init(bool& reinit_references, bool& references) {
       object->prepare_for_geometry_modification();
       object->is_modified(0, false);
     }
+    if (entry_state_ == 1 || entry_state_ == 2) keep_moved_nets();
     if (entry_state_ == 1 || entry_state_ == 2) continue_falloff(references);
     if (entry_state_ == 1 || entry_state_ == 2) start_step_guard(moved);
   }

@@ -174,6 +174,7 @@ void KorDMFuncMove::apply_modification() {
       return;
     }
   restore_continued_nets();
+  restore_moved_nets();
   for (auto& [object, holder] : *table) {
     // Entries without a strategy, and objects that have ended, are skipped.
     if (!object || !holder || !holder->get() || !object->is_valid()) continue;

@@ -33,6 +33,7 @@
 #include "KorDMFuncMove.h"
 #include "KorDMGeometry.h"
 #include "KorDMModify.h"
+#include "KorDMMoveKP.h"
 #include "KorDMObject.h"
 #include "KorDMTopo.h"
 #include "KorDMTopoUtils.h"
@@ -1042,6 +1043,41 @@ void KorDMFuncMove::restore_continued_nets() {
     if (update_qrt_surface_from_qrt_surface(now, continued_starts_[k], false).failed())
       qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
   }
+}
+
+void KorDMFuncMove::keep_moved_nets() {
+  clear_moved_nets();
+  if (!data_ || !data_->modified_infos) return;
+  for (const auto& [object, holder] : *data_->modified_infos) {
+    if (!object || !holder || !dynamic_cast<const KorDMMoveKP*>(holder->get())) continue;
+    const auto* net = dynamic_cast<const KorCgControlPointSurface*>(move_guard_surface(object));
+    if (!net || !net->is_valid()) continue;
+    moved_net_objects_.append(object);
+    moved_net_starts_.append(dynamic_cast<KorCgSurface*>(net->clone()));
+  }
+}
+
+void KorDMFuncMove::restore_moved_nets() {
+  for (std::size_t k = 0; k < moved_net_objects_.size() && k < moved_net_starts_.size(); ++k) {
+    KorDMObject* object = moved_net_objects_[k];
+    // A continued neighbour moves by the weights of its continued falloff
+    // (built on the net it had then, see restore_continued_nets).
+    if (continued_neighbours_.find(object) >= 0) continue;
+    auto* now = dynamic_cast<KorCgControlPointSurface*>(move_guard_surface(object));
+    const auto* start = dynamic_cast<const KorCgControlPointSurface*>(moved_net_starts_[k]);
+    if (!now || !start ||
+        (now->n_control_points_u() == start->n_control_points_u() &&
+         now->n_control_points_v() == start->n_control_points_v()))
+      continue;
+    if (update_qrt_surface_from_qrt_surface(now, moved_net_starts_[k], false).failed())
+      qrt_soft_assertion(kMoveGuardSource, kAtMoveStepRestore);
+  }
+}
+
+void KorDMFuncMove::clear_moved_nets() {
+  for (KorCgSurface* s : moved_net_starts_) delete s;
+  moved_net_starts_.clear();
+  moved_net_objects_.clear();
 }
 
 double KorDMFuncMove::last_step_fraction() const {

@@ -793,3 +793,111 @@ TEST(KorDMFuncMovePatchwork, APickOnASharedSideMovesBothPiecesWithAFieldSmoothAc
   std::printf("picks on a shared side: instances %d steps %d (whole %d) mean share taken %.2f worst ridge %.3f\n",
               figures.instances, figures.steps, figures.whole, figures.followed / figures.steps, figures.ridge);
 }
+
+namespace {
+
+// Figures of drags picked exactly at an inner corner.
+struct CornerPickFigures {
+  int instances = 0, steps = 0, whole = 0;
+  double followed = 0.0, least = 1.0, drift = 0.0;
+  EdgeFigures worst;
+};
+
+// A drag picked exactly at the inner corner of a generated 2 x 2 grid, where
+// its four pieces meet: the corner control point of piece 0 (pick kind 2;
+// every piece has one at the same place) or the corner point of its surface
+// (kind 1), dragged `steps` steps of a quarter to all of `reach` of a
+// piece's size in random directions. After every step every seam keeps the
+// tolerances by the independent measurement and nothing folds; undo
+// restores every surface bit for bit. Each step's share taken, and how far
+// the corner lies from where that share of the drag puts it (in shares of
+// the step), go into the figures.
+void corner_pick_drag(std::uint64_t seed, int pick_kind, int steps, double reach, CornerPickFigures& figures) {
+  std::mt19937 rng(static_cast<std::uint32_t>(seed * 2654435761u + 17u));
+  KorAssertionRecorder recorder;
+  KorCgTestPatchworkOptions options;
+  options.max_degree = 4;
+  PatchworkSession s(KorCgTest_make_grid_patchwork(seed, 2, options), 2, 2);
+  SCOPED_TRACE(s.generated.text + " pick kind " + std::to_string(pick_kind));
+  const std::vector<Kor3dPoint> before = s.control_points();
+  const KorCgSplineSurface& picked = *s.surface(0);
+  const KorUVPar corner = picked.uv_max();
+  const Kor3dPoint at = pick_kind == 2
+                            ? picked.control_point(picked.n_control_points_u() - 1, picked.n_control_points_v() - 1)
+                            : picked.position(corner);
+  ASSERT_LE(at.distance(picked.position(corner)), 1e-9);
+  // The corner is the one all four pieces share.
+  for (int k = 1; k < 4; ++k) {
+    const KorCgSurface& other = *s.surface(k);
+    const KorUVPar lo = other.uv_min(), hi = other.uv_max();
+    double nearest = 1e300;
+    for (const KorUVPar& uv : {lo, hi, KorUVPar(lo.u(), hi.v()), KorUVPar(hi.u(), lo.v())})
+      nearest = std::min(nearest, other.position(uv).distance(at));
+    ASSERT_LE(nearest, 1e-9) << "piece " << k;
+  }
+  ASSERT_TRUE(s.cache.open_step(2));
+  ASSERT_TRUE(s.start(0, at, pick_kind));
+  ++figures.instances;
+  std::vector<Kor3dVector> normals;
+  patch_fold_figures(s, normals);
+  std::uniform_real_distribution<double> any(-1.0, 1.0);
+  Kor3dPoint target = at, reached = at;
+  for (int step = 1; step <= steps; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    Kor3dVector drag(any(rng), any(rng), any(rng));
+    drag = drag.normalized() * (reach * s.generated.size * (0.25 + 0.75 * std::fabs(any(rng))));
+    target = target + drag;
+    s.function.set_move_dynamic_doit(target);
+    ASSERT_TRUE(s.modifier.apply_dynamic_function_doit(s.output));
+    const double share = s.function.last_step_fraction();
+    ++figures.steps;
+    figures.followed += share;
+    figures.least = std::min(figures.least, share);
+    if (share == 1.0) ++figures.whole;
+    const Kor3dPoint now = s.surface(0)->position(corner);
+    figures.drift =
+        std::max(figures.drift, now.distance(reached + (target - reached) * share) / (target - reached).length());
+    reached = now;
+    const EdgeFigures f = patch_worst_seams(s);
+    const FoldFigures fold = patch_fold_figures(s, normals);
+    EXPECT_GT(fold.least_orientation, 0.0)
+        << "piece " << fold.piece << " at " << fold.where.u() << " " << fold.where.v();
+    EXPECT_GT(fold.least_area, 1e-6);
+    EXPECT_LT(f.angle, 0.5 * std::numbers::pi);
+    EXPECT_LE(f.gap, kPatchDistance);
+    EXPECT_LE(f.angle, kPatchAngle);
+    EXPECT_LE(f.ratio, kPatchRatio);
+    figures.worst.gap = std::max(figures.worst.gap, f.gap);
+    figures.worst.angle = std::max(figures.worst.angle, f.angle);
+    figures.worst.ratio = std::max(figures.worst.ratio, f.ratio);
+    // Most of every step is taken: a designer dragging the corner sees the
+    // pieces follow it, a step cut back at most by a tenth (where a whole
+    // step would fold).
+    EXPECT_GE(share, 0.9);
+  }
+  end_drag_and_expect_undo(s, before);
+}
+
+}  // namespace
+
+// Picks exactly at the corner where the four pieces of a generated 2 x 2
+// grid meet (the pieces with their own degrees and knots): the control point
+// every piece there has, or the corner point of a surface, dragged five steps
+// of up to a twentieth of a piece's size each. Every piece at the corner
+// moves with the pick, and the drag is followed whole with the seams held.
+// (The passes refine the picked piece's net onto its neighbours' bases along
+// the shared sides; its moves, built on the net it had at init, must place
+// their key points on that net again: placed on the refined one, they
+// scrambled it at the second step, every further step folded at once and was
+// refused, and a drag took a fifth of what was asked.)
+TEST(KorDMFuncMovePatchwork, APickExactlyAtTheCornerOfFourPiecesIsFollowedWithTheSeamsHeld) {
+  CornerPickFigures figures;
+  for (std::uint64_t seed : {311u, 422u, 533u, 644u})
+    for (int pick_kind : {2, 1}) corner_pick_drag(seed, pick_kind, 5, 0.05, figures);
+  ASSERT_GT(figures.steps, 0);
+  std::printf(
+      "corner picks on 2x2 grids: instances %d steps %d (whole %d) mean share taken %.2f least %.2f corner off by "
+      "%.2f of a step | gap %.2e angle %.2e curvature %.3f\n",
+      figures.instances, figures.steps, figures.whole, figures.followed / figures.steps, figures.least, figures.drift,
+      figures.worst.gap, figures.worst.angle, figures.worst.ratio);
+}
