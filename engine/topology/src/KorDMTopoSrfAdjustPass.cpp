@@ -691,6 +691,41 @@ bool srf_pass_leads_everywhere(const KorDMTopoAdjustInfo& info, const KorDMObjec
   return true;
 }
 
+// Whether a drawn-in neighbour takes curvature rows along two sides that meet
+// at a corner the pass does not settle. There each edge's rows end on the
+// neighbour's own geometry while the change spreads along the other side: its
+// rows move the control points next to that corner, which the first rows
+// along this side run through, and the two edges' rows cannot both be met.
+// (At a corner the pass settles, both edges' rows end on its one jet.)
+bool srf_pass_rows_meet_unsettled(const KorDMTopoAdjustInfo& info) {
+  struct Side {
+    KorDMObject* object;
+    int side;
+    KorScEdge* edge;
+  };
+  std::vector<Side> sides;
+  for (const auto& entry : info.srf_edges) {
+    const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(entry.first);
+    if (!r || !r->object1 || !r->object2 || r->cont_info.cur_info < 2) continue;
+    for (int k = 0; k < 2; ++k) {
+      KorDMObject* o = k == 0 ? r->object1 : r->object2;
+      if (info.drawn_in_objects.contains(o))
+        sides.push_back({o, k == 0 ? r->srf_edge_info1 : r->srf_edge_info2, entry.first});
+    }
+  }
+  for (std::size_t a = 0; a < sides.size(); ++a)
+    for (std::size_t b = a + 1; b < sides.size(); ++b) {
+      const Side& p = sides[a];
+      const Side& q = sides[b];
+      // Sides 1 and 3 run along u, 2 and 4 along v: one of each meets at a corner.
+      if (p.object != q.object || (p.side + q.side) % 2 == 0) continue;
+      for (KorScVertex* v : {p.edge->start_vertex(), p.edge->end_vertex()})
+        if (v && (v == q.edge->start_vertex() || v == q.edge->end_vertex()) && !info.srf_vertices.contains(v))
+          return true;
+    }
+  return false;
+}
+
 // Whether the closing solve covers the whole pass: every surface of the pass
 // is a plain spline net (the drawn-in ones it moves), every edge of the
 // pass that asks for anything joins two of them, and the changed surfaces
@@ -720,7 +755,7 @@ bool srf_pass_solve_covers(const KorDMTopoAdjustInfo& info) {
     const bool changed2 = info.srf_objects.contains(r->object2) && !info.drawn_in_objects.contains(r->object2);
     if ((changed1 && lead != 2) || (changed2 && lead != 3)) return false;
   }
-  return true;
+  return srf_pass_rows_meet_unsettled(info);
 }
 
 // Where the solve covers the whole pass it goes first, from the neighbours
@@ -728,9 +763,11 @@ bool srf_pass_solve_covers(const KorDMTopoAdjustInfo& info) {
 // its levels or worse than before, no surface folded); otherwise every
 // surface of the pass is as it was and false (the pass then takes the edges'
 // rows first, as where the solve does not cover it).
-bool srf_pass_solve_first(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard,
+bool srf_pass_solve_first(KorDMTopo& topo, KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard,
                           const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before) {
   if (!mesh || !guard.active || !srf_pass_solve_covers(info)) return false;
+  // The corners' records as the edges' rows would read them.
+  for (const auto& entry : info.srf_vertices) topo.adjust_srf_vertex(entry.first, false);
   SrfPassKept start;
   for (const auto& entry : info.srf_objects)
     if (auto* s = dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()))
@@ -775,7 +812,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
   };
   // Where the solve covers the whole pass and closes it, the edges' rows are
   // not taken at all.
-  const bool solved_first = srf_pass_solve_first(surface_topo(), info, guard, before);
+  const bool solved_first = srf_pass_solve_first(*this, surface_topo(), info, guard, before);
   const bool result = solved_first || adjust_srf_steps(info);
   // Where the edges' rows leave an edge off its levels, the drawn-in
   // neighbours are solved for together from where they started; the better
