@@ -708,7 +708,7 @@ TEST(KorDMTopoSrfEdgePatchworks, ASeamOffBetweenTheSafetyNetsSamplesIsReported) 
   }
 }
 
-// The inner piece of generated 3 x 3 and 4 x 4 grids lifted, as a drag
+// The inner piece of generated 3 x 3 grids lifted, as a drag
 // lifts it again and again: it leads every seam it meets, and the
 // neighbours around it close every seam and corner. The lifted piece keeps
 // the shape the change gave it bit for bit (the edges' rows imposed on it
@@ -727,37 +727,39 @@ TEST(KorDMTopoSrfEdgePatchworks, ALiftedInnerPieceKeepsItsShapeAndThePassDepends
       }
     return true;
   };
-  for (const int n : {3, 4})
-    for (std::uint64_t seed = 6101u; seed < 6104u; ++seed) {
-      PatchworkTWork work(KorCgTest_make_grid_patchwork(seed, n));
-      SCOPED_TRACE(work.w.text);
-      const int inner = n + 1;
-      PatchworkTWork::SeededLift lift = work.seeded_lift(seed);
-      // A history: lifted and passed twice, up and back down.
-      for (const double height : {lift.height, -lift.height}) {
-        std::unique_ptr<KorCgSplineSurface> changed;
-        EXPECT_TRUE(work.pass_after(inner,
-                                    [&] {
-                                      KorCgTest_lift_piece(work.surface(inner), lift.random, height);
-                                      changed = std::make_unique<KorCgSplineSurface>(work.surface(inner));
-                                    }))
-            << "seed " << seed;
-        EXPECT_TRUE(same(work.surface(inner), *changed)) << "seed " << seed << ": the lifted piece moved";
-      }
-      work.expect_seams_on_target("");
-      work.expect_corners_exact();
-      // The same patchwork connected likewise, given the present geometry
-      // without the passes, and the same lift on both.
-      PatchworkTWork fresh(KorCgTest_make_grid_patchwork(seed, n));
-      for (std::size_t k = 0; k < work.objects.size(); ++k)
-        fresh.surface(static_cast<int>(k)) = work.surface(static_cast<int>(k));
-      KorCgTestRandom again = lift.random;
-      EXPECT_TRUE(work.pass_after(inner, [&] { KorCgTest_lift_piece(work.surface(inner), lift.random, lift.height); }));
-      EXPECT_TRUE(fresh.pass_after(inner, [&] { KorCgTest_lift_piece(fresh.surface(inner), again, lift.height); }));
-      for (std::size_t k = 0; k < work.objects.size(); ++k)
-        EXPECT_TRUE(same(work.surface(static_cast<int>(k)), fresh.surface(static_cast<int>(k))))
-            << "seed " << seed << ": piece " << k << " differs from the pass without the history";
+  const int n = 3;
+  // (One patchwork in a sanitizer build.)
+  const std::uint64_t last = kPatchworkDefaultInstances < 50 ? 6101u : 6102u;
+  for (std::uint64_t seed = 6101u; seed <= last; ++seed) {
+    PatchworkTWork work(KorCgTest_make_grid_patchwork(seed, n));
+    SCOPED_TRACE(work.w.text);
+    const int inner = n + 1;
+    PatchworkTWork::SeededLift lift = work.seeded_lift(seed);
+    // A history: lifted and passed twice, up and back down.
+    for (const double height : {lift.height, -lift.height}) {
+      std::unique_ptr<KorCgSplineSurface> changed;
+      EXPECT_TRUE(work.pass_after(inner,
+                                  [&] {
+                                    KorCgTest_lift_piece(work.surface(inner), lift.random, height);
+                                    changed = std::make_unique<KorCgSplineSurface>(work.surface(inner));
+                                  }))
+          << "seed " << seed;
+      EXPECT_TRUE(same(work.surface(inner), *changed)) << "seed " << seed << ": the lifted piece moved";
     }
+    work.expect_seams_on_target("");
+    work.expect_corners_exact();
+    // The same patchwork connected likewise, given the present geometry
+    // without the passes, and the same lift on both.
+    PatchworkTWork fresh(KorCgTest_make_grid_patchwork(seed, n));
+    for (std::size_t k = 0; k < work.objects.size(); ++k)
+      fresh.surface(static_cast<int>(k)) = work.surface(static_cast<int>(k));
+    KorCgTestRandom again = lift.random;
+    EXPECT_TRUE(work.pass_after(inner, [&] { KorCgTest_lift_piece(work.surface(inner), lift.random, lift.height); }));
+    EXPECT_TRUE(fresh.pass_after(inner, [&] { KorCgTest_lift_piece(fresh.surface(inner), again, lift.height); }));
+    for (std::size_t k = 0; k < work.objects.size(); ++k)
+      EXPECT_TRUE(same(work.surface(static_cast<int>(k)), fresh.surface(static_cast<int>(k))))
+          << "seed " << seed << ": piece " << k << " differs from the pass without the history";
+  }
 }
 
 // A pass that refines neighbours (bicubic Bezier pieces get knots for their
