@@ -128,8 +128,12 @@ void adjust_bench_lift(KorDMObject* piece, double dz) {
 
 // One pass as a drag step makes it: the preparation before the inner piece is
 // lifted (alternately up and back, so the geometry stays bounded), the lift,
-// then the adjustment of the piece's neighbours.
-void adjust_bench_pass(KorDMTopo* topo, KorDMObject* piece, bool prepare_drawn_in, double dz) {
+// then the adjustment of the piece's neighbours. Every pass starts from the
+// surfaces the one before left (a designer's repeated edits): the lift opens
+// the piece's seams by up to twice dz each time, and the neighbours must close
+// them again. False where the pass answered false (held back or undone: the
+// counter "passes_false" shows such passes, which would time less work).
+bool adjust_bench_pass(KorDMTopo* topo, KorDMObject* piece, bool prepare_drawn_in, double dz) {
   KorArray<KorDMObject*> objects;
   objects.append(piece);
   KorDMTopoAdjustInfo info;
@@ -137,8 +141,10 @@ void adjust_bench_pass(KorDMTopo* topo, KorDMObject* piece, bool prepare_drawn_i
   prepare_adjust_aux(false, true, false, prepare_drawn_in, objects, *topo, info, faces, piece, nullptr);
   (void)piece->prepare_for_geometry_modification();
   adjust_bench_lift(piece, dz);
-  benchmark::DoNotOptimize(adjust_aux(*topo, info, faces));
+  const bool done = adjust_aux(*topo, info, faces);
+  benchmark::DoNotOptimize(done);
   for (auto& entry : faces) delete entry.second;
+  return done;
 }
 
 void BM_AdjustPassAfterLiftingOnePieceOfTheG2Patchwork(benchmark::State& state) {
@@ -147,10 +153,12 @@ void BM_AdjustPassAfterLiftingOnePieceOfTheG2Patchwork(benchmark::State& state) 
   topo->connect_all(2, 2, 2, 1, nullptr);
   KorDMObject* inner = work.pieces[5 * kSide + 5];
   double dz = 0.01;
+  int refused = 0;
   for (auto _ : state) {
-    adjust_bench_pass(topo, inner, false, dz);
+    if (!adjust_bench_pass(topo, inner, false, dz)) ++refused;
     dz = -dz;
   }
+  state.counters["passes_false"] = refused;
   work.release(topo);
 }
 BENCHMARK(BM_AdjustPassAfterLiftingOnePieceOfTheG2Patchwork)->Unit(benchmark::kMillisecond);
@@ -170,10 +178,12 @@ void BM_AdjustPassOnFiveByFivePiecesOfTwelvePoles(benchmark::State& state) {
   topo->connect_all(2, 2, 2, 1, nullptr);
   KorDMObject* middle = pieces[2 * 5 + 2];
   double dz = 0.01;
+  int refused = 0;
   for (auto _ : state) {
-    adjust_bench_pass(topo, middle, false, dz);
+    if (!adjust_bench_pass(topo, middle, false, dz)) ++refused;
     dz = -dz;
   }
+  state.counters["passes_false"] = refused;
   for (KorDMObject* o : pieces) {
     topo->remove_object(o, false);
     o->delete_object(false);
@@ -192,12 +202,14 @@ void BM_AdjustPassUnderACacheWithCopyOnWrite(benchmark::State& state) {
   KorDMObject* inner = work.pieces[5 * kSide + 5];
   double dz = 0.01;
   int step = 2;
+  int refused = 0;
   for (auto _ : state) {
     (void)cache.open_step(step++);
-    adjust_bench_pass(topo, inner, true, dz);
+    if (!adjust_bench_pass(topo, inner, true, dz)) ++refused;
     (void)cache.close_step();
     dz = -dz;
   }
+  state.counters["passes_false"] = refused;
   (void)cache.open_step(step);
   work.release(topo);
   for (KorDMObject*& o : work.pieces) {

@@ -827,6 +827,122 @@ bool srf_pass_exact_corners(KorScMesh* mesh, const KorDMTopoAdjustInfo& info, Pa
   return kor_topo_detail::srf_network_corners_met(mesh, info);
 }
 
+// Whether a surface the caller changed leads every edge of the pass it
+// meets (sides that ask for nothing aside): its rows are then its own, and
+// imposing them again would only move its control points by their refit.
+bool srf_pass_leads_everywhere(const KorDMTopoAdjustInfo& info, const KorDMObject* object) {
+  if (!object || info.drawn_in_objects.contains(const_cast<KorDMObject*>(object))) return false;
+  const std::size_t slot = info.second_slot() ? 1 : 0;
+  for (const auto& entry : info.srf_edges) {
+    const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(entry.first);
+    if (!r || (r->object1 != object && r->object2 != object)) continue;
+    if (srf_edge_imposes_nothing(entry.first, info.second_slot())) continue;
+    // A side on a symmetry plane, or one with frozen rows, takes rows.
+    if (!r->object1 || !r->object2 || r->object1 == r->object2 || r->mod_info.size() <= slot) return false;
+    if (r->object1->is_coord_sys() || r->object2->is_coord_sys()) return false;
+    const KorArray<bool>& frozen = r->object1 == object ? r->cont_info.fixed1 : r->cont_info.fixed2;
+    if (std::any_of(frozen.begin(), frozen.end(), [](bool b) { return b; })) return false;
+    const int lead = r->mod_info[slot].lead;
+    if ((r->object1 == object && lead != 2) || (r->object2 == object && lead != 3)) return false;
+  }
+  return true;
+}
+
+// Whether a drawn-in neighbour takes curvature rows along two sides that meet
+// at a corner the pass does not settle. There each edge's rows end on the
+// neighbour's own geometry while the change spreads along the other side: its
+// rows move the control points next to that corner, which the first rows
+// along this side run through, and the two edges' rows cannot both be met.
+// (At a corner the pass settles, both edges' rows end on its one jet.)
+bool srf_pass_rows_meet_unsettled(const KorDMTopoAdjustInfo& info) {
+  struct Side {
+    KorDMObject* object;
+    int side;
+    KorScEdge* edge;
+  };
+  std::vector<Side> sides;
+  for (const auto& entry : info.srf_edges) {
+    const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(entry.first);
+    if (!r || !r->object1 || !r->object2 || r->cont_info.cur_info < 2) continue;
+    for (int k = 0; k < 2; ++k) {
+      KorDMObject* o = k == 0 ? r->object1 : r->object2;
+      if (info.drawn_in_objects.contains(o))
+        sides.push_back({o, k == 0 ? r->srf_edge_info1 : r->srf_edge_info2, entry.first});
+    }
+  }
+  for (std::size_t a = 0; a < sides.size(); ++a)
+    for (std::size_t b = a + 1; b < sides.size(); ++b) {
+      const Side& p = sides[a];
+      const Side& q = sides[b];
+      // Sides 1 and 3 run along u, 2 and 4 along v: one of each meets at a corner.
+      if (p.object != q.object || (p.side + q.side) % 2 == 0) continue;
+      for (KorScVertex* v : {p.edge->start_vertex(), p.edge->end_vertex()})
+        if (v && (v == q.edge->start_vertex() || v == q.edge->end_vertex()) && !info.srf_vertices.contains(v))
+          return true;
+    }
+  return false;
+}
+
+// Whether the closing solve covers the whole pass: every surface of the pass
+// is a plain spline net (the drawn-in ones it moves), every edge of the
+// pass that asks for anything joins two of them, and the changed surfaces
+// lead on every edge they meet (the solve never moves them). The edges'
+// rows, imposed one neighbour at a time, cannot close the curvature across
+// a ring of neighbours: a neighbour's rows along two sides share the control
+// points next to their common corner (a row 2 along one side runs through
+// the first rows the side across it imposes), and each edge sets its rows
+// without the other's; the solve treats every edge and corner as one system.
+bool srf_pass_solve_covers(const KorDMTopoAdjustInfo& info) {
+  if (info.second_slot() || info.drawn_in_objects.is_empty()) return false;
+  for (const auto& entry : info.srf_objects) {
+    KorDMObject* o = entry.first;
+    if (!o || o->is_face() || o->is_coord_sys()) return false;
+    const auto* s = dynamic_cast<const KorCgSplineSurface*>(o->get_working_entity());
+    if (!s || s->is_rational() || !s->basis_u().is_clamped() || !s->basis_v().is_clamped()) return false;
+  }
+  for (const auto& entry : info.srf_edges) {
+    // A free side that asks for nothing takes no rows.
+    if (srf_edge_imposes_nothing(entry.first, false)) continue;
+    const KorDMSrfCont* r = kor_topo_detail::srf_edge_record(entry.first);
+    if (!r || !r->object1 || !r->object2 || r->mod_info.empty()) return false;
+    if (r->object1->is_coord_sys() || r->object2->is_coord_sys() || r->object1->is_face() || r->object2->is_face())
+      return false;
+    const int lead = r->mod_info[0].lead;
+    const bool changed1 = info.srf_objects.contains(r->object1) && !info.drawn_in_objects.contains(r->object1);
+    const bool changed2 = info.srf_objects.contains(r->object2) && !info.drawn_in_objects.contains(r->object2);
+    if ((changed1 && lead != 2) || (changed2 && lead != 3)) return false;
+  }
+  return srf_pass_rows_meet_unsettled(info);
+}
+
+// Where the solve covers the whole pass it goes first, from the neighbours
+// before the pass: kept where it closes every edge and corner (no edge off
+// its levels or worse than before, no surface folded); otherwise every
+// surface of the pass is as it was and false (the pass then takes the edges'
+// rows first, as where the solve does not cover it).
+bool srf_pass_solve_first(KorDMTopo& topo, KorScMesh* mesh, const KorDMTopoAdjustInfo& info, PassGuard& guard,
+                          const std::function<const KorCgSplineSurface*(const KorDMObject*)>& before) {
+  if (!mesh || !guard.active || !srf_pass_solve_covers(info)) return false;
+  // The corners' records as the edges' rows would read them.
+  for (const auto& entry : info.srf_vertices) topo.adjust_srf_vertex(entry.first, false);
+  SrfPassKept start;
+  for (const auto& entry : info.srf_objects)
+    if (auto* s = dynamic_cast<KorCgSplineSurface*>(entry.first->get_working_entity()))
+      start.emplace_back(s, std::make_unique<KorCgSplineSurface>(*s));
+  guard.measured = false;
+  if (kor_topo_detail::srf_network_close(mesh, info, kNetworkRounds, before)) {
+    const GuardScore solved = guard.score();
+    if (solved.folds == 0 && srf_pass_fine_folds(guard) == 0 && srf_pass_exact_corners(mesh, info, guard)) {
+      const GuardScore closed = guard.score();
+      GuardFigures unused;
+      if (closed.off == 0 && closed.folds == 0 && guard.offenders(unused).empty()) return true;
+    }
+  }
+  for (const auto& k : start) *k.first = *k.second;
+  guard.measured = false;
+  return false;
+}
+
 }  // namespace
 
 bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
@@ -851,18 +967,23 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
       if (c.first == o) return c.second.get();
     return nullptr;
   };
-  const bool result = adjust_srf_steps(info);
+  // Where the solve covers the whole pass and closes it, the edges' rows are
+  // not taken at all.
+  const bool solved_first = srf_pass_solve_first(*this, surface_topo(), info, guard, before);
+  const bool result = solved_first || adjust_srf_steps(info);
   // Where the edges' rows leave an edge off its levels, the drawn-in
   // neighbours are solved for together from where they started; the better
   // of the two results stays.
   GuardScore rows_score;
-  if (guard.active) {
+  if (solved_first) {
+    rows_score = guard.score();
+  } else if (guard.active) {
     rows_score = guard.score();
   } else {
     rows_score.off = 1;
     rows_score.largest = rows_score.excess = std::numeric_limits<double>::infinity();
   }
-  if (rows_score.off > 0) {
+  if (!solved_first && rows_score.off > 0) {
     // (The solve may also move the rows of changed surfaces next to a
     // symmetry plane.)
     std::vector<std::pair<KorCgSplineSurface*, std::unique_ptr<KorCgSplineSurface>>> rows_result;
@@ -913,7 +1034,7 @@ bool KorDMTopo::adjust_srf(const KorDMTopoAdjustInfo& info) {
       guard.last = rows_score;
     }
   }
-  const bool corners = srf_pass_exact_corners(surface_topo(), info, guard);
+  const bool corners = solved_first || srf_pass_exact_corners(surface_topo(), info, guard);
   if (!guard.active) return result;
   GuardFigures reached;
   std::vector<GuardSurface*> offenders = guard.offenders(reached);
@@ -994,6 +1115,9 @@ bool KorDMTopo::adjust_srf_steps(const KorDMTopoAdjustInfo& info) {
     if (srf_stripe_takes_rows(edge, info)) adjust_srf_edge(edge, second_slot);
   bool result = true;
   for (const auto& entry : info.srf_objects) {
+    // A changed surface that leads every edge it meets keeps the shape the
+    // caller gave it.
+    if (entry.first && entry.first->is_surface() && srf_pass_leads_everywhere(info, entry.first)) continue;
     // Only the neighbours drawn in may get knots: the objects the caller
     // changes keep their nets.
     auto* adjuster = entry.first ? dynamic_cast<KorDMSrfTopoAdjust*>(entry.first->get_topo_adjuster()) : nullptr;

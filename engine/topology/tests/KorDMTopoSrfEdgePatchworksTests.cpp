@@ -735,6 +735,60 @@ TEST(KorDMTopoSrfEdgePatchworks, SeamsNextToACornerMeetTheirCurvatureTargets) {
   }
 }
 
+// The inner piece of generated 3 x 3 grids lifted, as a drag
+// lifts it again and again: it leads every seam it meets, and the
+// neighbours around it close every seam and corner. The lifted piece keeps
+// the shape the change gave it bit for bit (the edges' rows imposed on it
+// by its own adjuster moved its control points), and a pass after a history
+// of lifts gives, bit for bit, what a fresh topology of the same geometry
+// gives (the pass keeps no state of its own from one call to the next).
+TEST(KorDMTopoSrfEdgePatchworks, ALiftedInnerPieceKeepsItsShapeAndThePassDependsOnTheGeometryAlone) {
+  const auto same = [](const KorCgSplineSurface& a, const KorCgSplineSurface& b) {
+    if (!a.basis_u().equals(b.basis_u()) || !a.basis_v().equals(b.basis_v()) ||
+        a.n_control_points_u() != b.n_control_points_u() || a.n_control_points_v() != b.n_control_points_v())
+      return false;
+    for (std::size_t i = 0; i < a.n_control_points_u(); ++i)
+      for (std::size_t j = 0; j < a.n_control_points_v(); ++j) {
+        const Kor3dPoint p = a.control_point(i, j), q = b.control_point(i, j);
+        if (p.x() != q.x() || p.y() != q.y() || p.z() != q.z()) return false;
+      }
+    return true;
+  };
+  const int n = 3;
+  // (One patchwork in a sanitizer build.)
+  const std::uint64_t last = kPatchworkDefaultInstances < 50 ? 6101u : 6102u;
+  for (std::uint64_t seed = 6101u; seed <= last; ++seed) {
+    PatchworkTWork work(KorCgTest_make_grid_patchwork(seed, n));
+    SCOPED_TRACE(work.w.text);
+    const int inner = n + 1;
+    PatchworkTWork::SeededLift lift = work.seeded_lift(seed);
+    // A history: lifted and passed twice, up and back down.
+    for (const double height : {lift.height, -lift.height}) {
+      std::unique_ptr<KorCgSplineSurface> changed;
+      EXPECT_TRUE(work.pass_after(inner,
+                                  [&] {
+                                    KorCgTest_lift_piece(work.surface(inner), lift.random, height);
+                                    changed = std::make_unique<KorCgSplineSurface>(work.surface(inner));
+                                  }))
+          << "seed " << seed;
+      EXPECT_TRUE(same(work.surface(inner), *changed)) << "seed " << seed << ": the lifted piece moved";
+    }
+    work.expect_seams_on_target("");
+    work.expect_corners_exact();
+    // The same patchwork connected likewise, given the present geometry
+    // without the passes, and the same lift on both.
+    PatchworkTWork fresh(KorCgTest_make_grid_patchwork(seed, n));
+    for (std::size_t k = 0; k < work.objects.size(); ++k)
+      fresh.surface(static_cast<int>(k)) = work.surface(static_cast<int>(k));
+    KorCgTestRandom again = lift.random;
+    EXPECT_TRUE(work.pass_after(inner, [&] { KorCgTest_lift_piece(work.surface(inner), lift.random, lift.height); }));
+    EXPECT_TRUE(fresh.pass_after(inner, [&] { KorCgTest_lift_piece(fresh.surface(inner), again, lift.height); }));
+    for (std::size_t k = 0; k < work.objects.size(); ++k)
+      EXPECT_TRUE(same(work.surface(static_cast<int>(k)), fresh.surface(static_cast<int>(k))))
+          << "seed " << seed << ": piece " << k << " differs from the pass without the history";
+  }
+}
+
 // A pass that refines neighbours (bicubic Bezier pieces get knots for their
 // curvature rows) under an undo cache: undo gives every piece its net back bit
 // for bit, redo the refined nets.
